@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Checks the freestanding driver image: it exports driver_entry, imports only
+# OrvaleOS services and has no dynamic initialisers.
+set -euo pipefail
+image=$1
+services=$2
+fail=0
+undefined=$(nm -u "$image" | awk '{print $2}' | sort -u)
+imports=0
+for sym in $undefined; do
+  if grep -qx "$sym" "$services"; then
+    imports=$((imports + 1))
+  else
+    echo "image: undefined symbol that is not an OrvaleOS service: $sym"
+    fail=1
+  fi
+done
+if ! nm "$image" | grep -qE ' T driver_entry$'; then
+  echo "image: driver_entry is not defined"
+  fail=1
+fi
+if objdump -h "$image" | grep -qE '\.(init_array|ctors)'; then
+  echo "image: the image has dynamic initialisers:"
+  objdump -h "$image" | grep -E '\.(init_array|ctors)'
+  fail=1
+fi
+echo "image: $(stat -c %s "$image") bytes, $imports OrvaleOS services imported"
+exit $fail

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the host preset and boots the driver on the default simulated machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
+export CCACHE_BASEDIR="$PWD"
+cmake --preset host >/dev/null
+cmake --build --preset host -j "$(nproc)" --target orvsim
+exec build/host/orvsim "$@"

@@ -1,0 +1,116 @@
+// sim::Machine — a simulated OrvaleOS PC for tests, benchmarks and the demo.
+//
+// A machine owns the simulated physical memory (mapped at the kernel's real
+// addresses), the one simulated processor with its virtual clock and interrupt
+// flag, the OS threads (host threads of which only the holder of the CPU
+// runs), the PCI functions, the ACPI tables, the files, the service registry,
+// the display record and the debug board.  One machine exists at a time in a
+// process.  A machine that has booted the driver leaves driver state behind
+// that a second boot in the same process would see, so scenario tests boot one
+// machine per test process (CTest runs each test in a process of its own).
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/os/orvaleos.h"
+
+namespace sim {
+
+class PciFunction;  // sim/gpu/pci_function.h
+
+struct MachineConfig {
+  uint32_t memory_mb = 256;        // total RAM (18.17 reports it)
+  uint64_t seed = 1;               // the same seed and config give the same run
+  uint32_t screen_width = 1024;    // the boot screen
+  uint32_t screen_height = 768;
+  uint32_t screen_bpp = 32;
+  uint64_t cpu_hz = 2'000'000'000; // GetCpuFreq and the time-stamp counter rate
+  bool cpu_rdrand = true;          // cpuid reports RDRAND and the instruction answers
+  bool desktop_scaling = false;    // 18.26 with argument 4 answers >= 0
+  uint32_t desktop_scale = 100;    // 18.26 with argument 0
+  std::string files_root;          // host folder standing for the OS file system root; empty: a temporary one
+  std::vector<std::shared_ptr<PciFunction>> pci;  // functions on the PCI list, in list order
+  bool pci_list_self_linked = false;  // GetPCIList's head links to itself (an empty circular list)
+  bool pci_list_absent = false;       // GetPCIList returns 0
+};
+
+// Faults a test can switch on.
+struct Faults {
+  int64_t fail_alloc_at = -1;        // the Nth KernelAlloc/AllocPage(s)/UserAlloc (0-based) fails
+  int64_t fail_alloc_count = 1;      // how many in a row from there
+  std::vector<std::string> missing_files;  // LoadFile/FS_Service treat these OS paths as absent
+  std::vector<uint32_t> refused_irq_lines; // AttachIntHandler answers 0
+  int64_t fail_thread_at = -1;       // the Nth CreateThread (0-based) fails
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  ~Machine();  // stops every simulated thread and releases the memory
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  static Machine* current();  // the machine of this process, or nullptr
+
+  const MachineConfig& config() const;
+  Faults& faults();
+
+  // --- Booting the driver -------------------------------------------------
+  // Calls driver_entry(reason, cmdline) on the kernel's loading thread (an OS
+  // thread of its own) and runs the machine until that call returns.  A null
+  // cmdline passes no command line at all.  Returns the entry's result.
+  int32_t boot(const char* cmdline, uint32_t reason = 1);
+
+  // --- Time ---------------------------------------------------------------
+  void run_for_ms(uint64_t ms);         // lets virtual time pass while driver threads run
+  uint64_t now_ns() const;              // virtual time since power-on
+  uint32_t ticks() const;               // GetTimerTicks
+
+  // --- Acting as OrvaleOS programs ----------------------------------------
+  // Runs fn on a new OS thread (its own slot and pid; a new address space when
+  // pid_of_process is 0, else sharing that process's) and runs the machine
+  // until fn returns.  Returns the thread's pid.
+  uint32_t run_program(const std::function<void()>& fn, uint32_t pid_of_process = 0);
+  // Inside a program: user memory of the calling thread's process (UserAlloc).
+  void* user_alloc(uint32_t size);
+  // Inside a program: calls the named service with a request record built in
+  // user memory; returns the handler's result.  -1 when there is no service.
+  int32_t call_service(const char* name, uint32_t code, const void* in, uint32_t in_size,
+                       void* out, uint32_t out_size);
+
+  // --- Interrupts -----------------------------------------------------------
+  void raise_irq(uint32_t line);   // delivered at the next preemption point with IF set
+  void lower_irq(uint32_t line);
+
+  // --- What a user sees -----------------------------------------------------
+  std::string board() const;                 // everything written to the debug board
+  std::vector<std::string> board_lines() const;
+  bool has_service(const char* name) const;
+  orv::os::display_record* display();        // the kernel's display record
+  // The picture the kernel shows now: the current framebuffer record's pixels
+  // (XRGB, width x height) as read through its page-directory entries.
+  std::vector<uint32_t> screen_pixels(uint32_t* width, uint32_t* height) const;
+  // Host path of an OS path in the simulated file system.
+  std::string host_path(const std::string& os_path) const;
+  // Reads an OS file of the simulated file system ("" when absent).
+  std::string read_file(const std::string& os_path) const;
+  void write_file(const std::string& os_path, const std::string& contents);
+
+  // Statistics for tests of the model itself.
+  uint64_t context_switches() const;
+  std::string trace_digest() const;  // digest of the scheduling decisions so far
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
+
+// The driver image's entry point.
+extern "C" int32_t driver_entry(uint32_t reason, const char* cmdline);
