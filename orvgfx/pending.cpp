@@ -4,8 +4,10 @@
 // nothing else in the tree pretends.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/pci.h"
+#include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
+#include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
 #include "orvgfx/pending.h"
 #include "runtime/os/cpu.h"
@@ -209,35 +211,6 @@ long simple_strtol(const char* s, char** end, unsigned int base) {
   return static_cast<long>(simple_strtoul(s, end, base));
 }
 
-// replaced by kernel memory: a fresh stack straight from the OS heap, and an
-// empty FPU section (no floating point runs at start-up yet).
-int memory_init() { return 0; }
-
-namespace {
-struct fresh_call {
-  int (*fn)(void*);
-  void* arg;
-};
-intptr_t run_fresh_call(void* p) {
-  fresh_call* call = static_cast<fresh_call*>(p);
-  return call->fn(call->arg);
-}
-}  // namespace
-
-int call_on_fresh_stack(int (*fn)(void* arg), void* arg) {
-  constexpr uint32_t kStackSize = 128 * 1024;
-  void* stack = KernelAlloc(kStackSize);
-  if (!stack) return -ENOMEM;
-  fresh_call call{fn, arg};
-  uintptr_t top = (reinterpret_cast<uintptr_t>(stack) + kStackSize) & ~uintptr_t{15};
-  int r = static_cast<int>(cpu::call_on_stack(reinterpret_cast<void*>(top), run_fresh_call, &call));
-  KernelFree(stack);
-  return r;
-}
-
-void kernel_fpu_begin() {}
-void kernel_fpu_end() {}
-
 // replaced by kernel threads: no runtime thread can be created yet.
 task_record* kthread_create(int (*)(void*), void*, int, const char*, ...) { return ERR_PTR<task_record>(-ENOMEM); }
 int wake_up_process(task_record*) { return 0; }
@@ -304,5 +277,96 @@ void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
 int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
 void zeduve_pci_remove(pci_dev*) {}
+
+// --- pending: mem ---
+
+// replaced by task records, kernel threads and interrupt masking: the context
+// word, spin locks as interrupt-masking sections with a nesting depth per OS
+// slot (masking for real), and the page-fault-disable counter (nothing faults
+// here, so it counts nothing).
+constinit u32 context_count = 0;
+
+namespace {
+struct irq_nesting_record {
+  uint32_t owner_pid;
+  int32_t depth;
+  uint32_t saved_flags;
+};
+constinit irq_nesting_record irq_nesting[layout::kSlotCount] = {};
+constinit irq_nesting_record hardirq_nesting = {};
+constinit bool unlock_warned = false;
+
+irq_nesting_record* nesting_record() {
+  if (in_hardirq()) return &hardirq_nesting;
+  const uint32_t slot = (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize;
+  if (slot < 1 || slot >= layout::kSlotCount) return &irq_nesting[0];
+  irq_nesting_record* r = &irq_nesting[slot];
+  const uint32_t pid = GetPid();
+  if (r->owner_pid != pid) {
+    r->owner_pid = pid;
+    r->depth = 0;
+  }
+  return r;
+}
+}  // namespace
+
+void spin_lock(spinlock_t*) {
+  const uint32_t flags = cpu::save_flags_irq_disable();
+  irq_nesting_record* r = nesting_record();
+  if (r->depth++ == 0) r->saved_flags = flags;
+}
+
+void spin_unlock(spinlock_t*) {
+  const uint32_t flags = cpu::save_flags_irq_disable();
+  irq_nesting_record* r = nesting_record();
+  if (r->depth <= 0) {
+    r->depth = 0;
+    cpu::restore_flags(flags);
+    if (!unlock_warned) {
+      unlock_warned = true;
+      warn_at("runtime/task", 160, 9, nullptr);
+    }
+    return;
+  }
+  if (--r->depth == 0)
+    cpu::restore_flags(r->saved_flags);
+  else
+    cpu::restore_flags(flags);
+}
+
+void pagefault_disable() {}
+void pagefault_enable() {}
+
+// replaced by logging: the warning report, the fatal report and the panic
+// report, printed on the debug board; the fatal ones stop the calling thread
+// for good (no stack dump yet).
+void warn_at(const char* file, int line, int, const char* fmt, ...) {
+  printk(KERN_WARNING "------------[ cut here ]------------\n");
+  printk(KERN_WARNING "WARNING: at %s:%d\n", file, line);
+  if (fmt) {
+    char buf[256];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    printk(KERN_WARNING "%s", buf);
+  }
+}
+
+void bug_at(const char* file, int line) {
+  printk(KERN_EMERG "orvdrm: BUG at %s:%d\n", file, line);
+  for (;;) Delay(100);
+}
+
+void panic(const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  printk(KERN_EMERG "Kernel panic - not syncing: ");
+  printk(KERN_CONT "%s", buf);
+  for (;;) Delay(100);
+}
 
 }  // namespace orv

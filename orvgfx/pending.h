@@ -17,9 +17,6 @@ struct task_record;
 unsigned long simple_strtoul(const char* s, char** end, unsigned int base);
 long simple_strtol(const char* s, char** end, unsigned int base);
 
-// kernel memory
-int memory_init();
-
 // kernel threads
 [[gnu::format(printf, 4, 5)]] task_record* kthread_create(int (*fn)(void* data), void* data, int node,
                                                          const char* namefmt, ...);

@@ -1,6 +1,7 @@
 // Bring-up of the kernel-services runtime, the first step of start-up.
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/init.h"
+#include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "orvgfx/pending.h"
 
