@@ -1,68 +1,145 @@
-// Stand-ins for capabilities that other parts of the driver build.  Each does
-// the least that keeps the callers honest and names what replaces it.
-#include "include/kernel/cpufeature.h"
-#include "include/kernel/random.h"
-#include "include/kernel/slab.h"
+// Stand-ins for capabilities that are not in the tree yet.  Each does the
+// least that keeps start-up honest and names, in its group's heading, the
+// capability that replaces it.  This file shrinks as those capabilities land;
+// nothing else in the tree pretends.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/preempt.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
+#include "orvgfx/pending.h"
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
 
-// --- pending: print ---
+// --- pending: startup ---
 
-// replaced by CPU identification (start-up): the feature bitmap read on demand.
-int cpu_has_feature(int feature) {
-  if (feature < 0) return 0;
-  uint32_t word = static_cast<uint32_t>(feature) / 32, bit = static_cast<uint32_t>(feature) % 32;
-  uint32_t reg = 0;
-  switch (word) {
-    case 0: reg = cpu::cpuid(1).edx; break;
-    case 4: reg = cpu::cpuid(1).ecx; break;
-    default: return 0;
-  }
-  return (reg >> bit) & 1;
+// replaced by kernel threads: no runtime thread can be created yet.
+task_record* kthread_create(int (*)(void*), void*, int, const char*, ...) { return ERR_PTR<task_record>(-ENOMEM); }
+int wake_up_process(task_record*) { return 0; }
+
+// replaced by the radix tree, bit waits, timers, work queues, SRCU and
+// tasklets: nothing is started, so no runtime thread runs.
+void radix_tree_init() {}
+void wait_bit_init() {}
+int timer_init() { return 0; }
+int workqueue_init() { return 0; }
+void srcu_init() {}
+int ksoftirqd_init() { return 0; }
+
+// replaced by the PCI layer: no device records exist, so nothing is probed
+// and no device is found.
+int pci_startup_scan() { return 0; }
+int pci_register_driver(pci_driver*) { return 0; }
+pci_dev* pci_get_device(uint32_t, uint32_t, pci_dev*) { return nullptr; }
+void* pci_get_drvdata(pci_dev*) { return nullptr; }
+int pci_read_config_dword(const pci_dev*, int, uint32_t* value) {
+  *value = 0xffffffffu;
+  return 0x87;
 }
 
-// replaced by the random generator (start-up): the same xorshift generator.
+// replaced by firmware loading
+constinit const char* firmware_folder = nullptr;
+
+// replaced by the built-in selftest: no checks run.
+int runtime_selftest() { return 0; }
+
+// replaced by the desktop hand-over: the desktop stays on the boot
+// framebuffer; without a hand-over a mode test answers -19.
+int desktop_park() { return 0; }
+void desktop_restore() {}
+int desktop_handoff(drm_device*) { return -ENODEV; }
+int desktop_mode_test(int, int, int) { return -ENODEV; }
+
+// replaced by the I2C core, dma-buf, the DRM core, the DRM
+// helper library and the scheduler fences: their init functions do nothing.
+int i2c_init() { return 0; }
+int dma_buf_init() { return 0; }
+int drm_core_init() { return 0; }
+int drm_kms_helper_init() { return 0; }
+int drm_sched_fence_slab_init() { return 0; }
+
+// replaced by the DRM core (never reached: no DRM device exists yet)
+const char* drm_dev_driver_name(const drm_device*) { return ""; }
+
+// replaced by the display service: every request is refused.
+int32_t display_service_entry(os::service_request*) { return -1; }
+
+// replaced by the GPU report glue and interrupt attachment
+void post_probe_report(drm_device*) {}
+bool ih_irq_prefilter(unsigned int, void*) { return false; }
+constinit irq_prefilter_fn irq_prefilter = nullptr;
+
+// replaced by the GPU device core: empty caches, no compute driver, and a
+// probe that binds nothing.
+int zeduve_sync_init() { return 0; }
+void zeduve_sync_fini() {}
+int zeduve_fence_slab_init() { return 0; }
+void zeduve_register_atpx_handler() {}
+int zeduve_kcd_init() { return -ENOENT; }
+int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
+void zeduve_pci_remove(pci_dev*) {}
+
+// --- pending: mem ---
+
+// replaced by task records, kernel threads and interrupt masking: the context
+// word, spin locks as interrupt-masking sections with a nesting depth per OS
+// slot (masking for real), and the page-fault-disable counter (nothing faults
+// here, so it counts nothing).
+constinit u32 context_count = 0;
+
 namespace {
-constinit uint64_t pending_random_state = 0;
-}
-void get_random_bytes(void* buf, size_t len) {
-  unsigned char* p = static_cast<unsigned char*>(buf);
-  while (len) {
-    if (!pending_random_state) pending_random_state = cpu::rdtsc() | 1;
-    pending_random_state ^= pending_random_state << 13;
-    pending_random_state ^= pending_random_state >> 7;
-    pending_random_state ^= pending_random_state << 17;
-    uint64_t block = pending_random_state ^ cpu::rdtsc();
-    size_t n = len < 8 ? len : 8;
-    for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(block >> (8 * i));
-    p += n;
-    len -= n;
-  }
-}
-// replaced by the random generator (start-up).
-void prandom_bytes(void* buf, size_t len) { get_random_bytes(buf, len); }
+struct irq_nesting_record {
+  uint32_t owner_pid;
+  int32_t depth;
+  uint32_t saved_flags;
+};
+constinit irq_nesting_record irq_nesting[layout::kSlotCount] = {};
+constinit irq_nesting_record hardirq_nesting = {};
+constinit bool unlock_warned = false;
 
-// replaced by kernel memory: blocks straight from the OS heap.
-void* kmalloc(size_t size, gfp_t flags) {
-  if (!size) return ZERO_SIZE_PTR;
-  void* p = KernelAlloc(static_cast<uint32_t>(size));
-  if (p && (flags & __GFP_ZERO)) memset(p, 0, size);
-  return p;
+irq_nesting_record* nesting_record() {
+  if (in_hardirq()) return &hardirq_nesting;
+  const uint32_t slot = (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize;
+  if (slot < 1 || slot >= layout::kSlotCount) return &irq_nesting[0];
+  irq_nesting_record* r = &irq_nesting[slot];
+  const uint32_t pid = GetPid();
+  if (r->owner_pid != pid) {
+    r->owner_pid = pid;
+    r->depth = 0;
+  }
+  return r;
 }
-// replaced by kernel memory.
-void kfree(const void* p) {
-  if (!ZERO_OR_NULL_PTR(p)) KernelFree(const_cast<void*>(p));
+}  // namespace
+
+void spin_lock(spinlock_t*) {
+  const uint32_t flags = cpu::save_flags_irq_disable();
+  irq_nesting_record* r = nesting_record();
+  if (r->depth++ == 0) r->saved_flags = flags;
 }
-// replaced by kernel memory.
-char* kstrdup(const char* s, gfp_t flags) {
-  if (!s) return nullptr;
-  size_t n = strlen(s) + 1;
-  char* p = static_cast<char*>(kmalloc(n, flags));
-  if (p) memcpy(p, s, n);
-  return p;
+
+void spin_unlock(spinlock_t*) {
+  const uint32_t flags = cpu::save_flags_irq_disable();
+  irq_nesting_record* r = nesting_record();
+  if (r->depth <= 0) {
+    r->depth = 0;
+    cpu::restore_flags(flags);
+    if (!unlock_warned) {
+      unlock_warned = true;
+      warn_at("runtime/task", 160, 9, nullptr);
+    }
+    return;
+  }
+  if (--r->depth == 0)
+    cpu::restore_flags(r->saved_flags);
+  else
+    cpu::restore_flags(flags);
 }
+
+void pagefault_disable() {}
+void pagefault_enable() {}
 
 }  // namespace orv

@@ -55,8 +55,12 @@ struct device {
   device_driver* driver;
   void* platform_data;
   void* driver_data;
-  // The device model adds here: the device mutex, the link lists, the power
-  // and DMA records, the device number and the managed-resource list.
+  // The device model adds here: the device mutex, the link lists and the
+  // power-management records.
+  u64* dma_mask;          // where dma_set_mask stores the streaming mask, or NULL
+  u64 coherent_dma_mask;  // the coherent mask
+  // The device model adds here: the DMA-pool list, the device number and the
+  // managed-resource list.
   const device_class* class_;
   const void* const* groups;
   void (*release)(device* dev);

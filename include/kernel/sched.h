@@ -14,4 +14,8 @@ int call_on_stack(int (*fn)(void* arg), void* arg, void* stack_top);
 void kernel_fpu_begin();
 void kernel_fpu_end();
 
+// Prefix of the OS names of runtime threads: at most 7 characters, "orv" at
+// load; the driver main sets it from the driver descriptor.
+extern constinit char thread_name_prefix[8];
+
 }  // namespace orv

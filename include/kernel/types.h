@@ -274,6 +274,8 @@ using gfp_t = uint32_t;
 using phys_addr_t = uint32_t;
 using dma_addr_t = uint32_t;
 using resource_size_t = uint32_t;
+using ssize_t = intptr_t;
+using loff_t = int64_t;
 
 
 inline constexpr uintptr_t MAX_ERRNO = 4095;

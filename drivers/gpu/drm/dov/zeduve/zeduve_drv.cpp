@@ -1,0 +1,404 @@
+// The GPU driver's registration: chip names, the PCI id table, the
+// parameters and the driver's init function.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+
+#include "include/kernel/printk.h"
+
+namespace orv {
+
+const char* const zeduve_chip_names[CHIP_LAST + 1] = {
+    "VEZIZU",    "ROVAZAZI",       "VODEZ",         "RIZOV",      "DAZEVO",
+    "ZUVADIV",   "RAZOZO",         "VAVUZI",        "VURURI",     "ZODUDEV",
+    "RUZOR",     "VIVUR",          "DUVA",          "ZOZEDEZ",    "RERADO",
+    "DEDUZUV10", "DEDUZUV11",      "DEDUZUV12",     "ZOROV",      "ZEDA10",
+    "ZEDA12",    "ZEDA20",         "DADED",         "VOVUDARU",   "VAZEZI",
+    "DERARERIZ", "ZIZA10",         "CYAN_SKILLFISH", "ZIZA14",    "ZIZA12",
+    "ROROZE_ZARUZOR", "DARA_ZUDIVEVO", "VEROZUD",   "REDIZAV_UZUVIVEZ", "DORIV_UROV",
+    "VEZUDO_DURO", "LAST",
+};
+
+namespace {
+constexpr pci_device_id row(uint16_t device, uint32_t flags) {
+  return pci_device_row(PCI_VENDOR_ID_DOV, device, flags);
+}
+}  // namespace
+
+// Every supported device, grouped by chip type; APU and mobility parts carry
+// their flags.  No device id occurs twice.
+const pci_device_id zeduve_pci_ids[ZEDUVE_PCI_ID_ROWS + 1] = {
+    // VEZIZU
+    row(0x6780, CHIP_VEZIZU),
+    row(0x6784, CHIP_VEZIZU),
+    row(0x6788, CHIP_VEZIZU),
+    row(0x678A, CHIP_VEZIZU),
+    row(0x6790, CHIP_VEZIZU),
+    row(0x6791, CHIP_VEZIZU),
+    row(0x6792, CHIP_VEZIZU),
+    row(0x6798, CHIP_VEZIZU),
+    row(0x6799, CHIP_VEZIZU),
+    row(0x679A, CHIP_VEZIZU),
+    row(0x679B, CHIP_VEZIZU),
+    row(0x679E, CHIP_VEZIZU),
+    row(0x679F, CHIP_VEZIZU),
+    // ROVAZAZI (mobility)
+    row(0x6800, CHIP_ROVAZAZI | ZEDUVE_IS_MOBILITY),
+    row(0x6801, CHIP_ROVAZAZI | ZEDUVE_IS_MOBILITY),
+    row(0x6802, CHIP_ROVAZAZI | ZEDUVE_IS_MOBILITY),
+    // ROVAZAZI
+    row(0x6806, CHIP_ROVAZAZI),
+    row(0x6808, CHIP_ROVAZAZI),
+    row(0x6809, CHIP_ROVAZAZI),
+    row(0x6810, CHIP_ROVAZAZI),
+    row(0x6811, CHIP_ROVAZAZI),
+    row(0x6816, CHIP_ROVAZAZI),
+    row(0x6817, CHIP_ROVAZAZI),
+    row(0x6818, CHIP_ROVAZAZI),
+    row(0x6819, CHIP_ROVAZAZI),
+    // VODEZ (mobility)
+    row(0x6820, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6821, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6822, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6823, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6824, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6825, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6826, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6827, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x682A, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x682B, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x682D, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x682F, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6830, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    row(0x6831, CHIP_VODEZ | ZEDUVE_IS_MOBILITY),
+    // VODEZ
+    row(0x6828, CHIP_VODEZ),
+    row(0x6829, CHIP_VODEZ),
+    row(0x682C, CHIP_VODEZ),
+    row(0x6835, CHIP_VODEZ),
+    row(0x6837, CHIP_VODEZ),
+    row(0x6838, CHIP_VODEZ),
+    row(0x6839, CHIP_VODEZ),
+    row(0x683B, CHIP_VODEZ),
+    row(0x683D, CHIP_VODEZ),
+    row(0x683F, CHIP_VODEZ),
+    // RIZOV (mobility)
+    row(0x6600, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6601, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6602, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6603, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6604, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6605, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6606, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6607, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6617, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6620, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6621, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    row(0x6623, CHIP_RIZOV | ZEDUVE_IS_MOBILITY),
+    // RIZOV
+    row(0x6608, CHIP_RIZOV),
+    row(0x6610, CHIP_RIZOV),
+    row(0x6611, CHIP_RIZOV),
+    row(0x6613, CHIP_RIZOV),
+    row(0x6631, CHIP_RIZOV),
+    // DAZEVO (mobility)
+    row(0x6660, CHIP_DAZEVO | ZEDUVE_IS_MOBILITY),
+    row(0x6663, CHIP_DAZEVO | ZEDUVE_IS_MOBILITY),
+    row(0x6664, CHIP_DAZEVO | ZEDUVE_IS_MOBILITY),
+    row(0x6665, CHIP_DAZEVO | ZEDUVE_IS_MOBILITY),
+    row(0x6667, CHIP_DAZEVO | ZEDUVE_IS_MOBILITY),
+    row(0x666F, CHIP_DAZEVO | ZEDUVE_IS_MOBILITY),
+    // ZUVADIV (mobility)
+    row(0x6640, CHIP_ZUVADIV | ZEDUVE_IS_MOBILITY),
+    row(0x6641, CHIP_ZUVADIV | ZEDUVE_IS_MOBILITY),
+    row(0x6646, CHIP_ZUVADIV | ZEDUVE_IS_MOBILITY),
+    row(0x6647, CHIP_ZUVADIV | ZEDUVE_IS_MOBILITY),
+    // ZUVADIV
+    row(0x6649, CHIP_ZUVADIV),
+    row(0x6650, CHIP_ZUVADIV),
+    row(0x6651, CHIP_ZUVADIV),
+    row(0x6658, CHIP_ZUVADIV),
+    row(0x665C, CHIP_ZUVADIV),
+    row(0x665D, CHIP_ZUVADIV),
+    row(0x665F, CHIP_ZUVADIV),
+    // RAZOZO (apu, mobility)
+    row(0x1304, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x1306, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x1309, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x130A, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x130B, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x130C, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x130D, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x130E, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x1317, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x1318, CHIP_RAZOZO | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    // RAZOZO (apu)
+    row(0x1305, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1307, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x130F, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1310, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1311, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1312, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1313, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1315, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x1316, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x131B, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x131C, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    row(0x131D, CHIP_RAZOZO | ZEDUVE_IS_APU),
+    // VAVUZI (apu, mobility)
+    row(0x9830, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9832, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9834, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9836, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9838, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9839, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x983B, CHIP_VAVUZI | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    // VAVUZI (apu)
+    row(0x9831, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x9833, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x9835, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x9837, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x983A, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x983C, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x983D, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x983E, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    row(0x983F, CHIP_VAVUZI | ZEDUVE_IS_APU),
+    // VURURI
+    row(0x67A0, CHIP_VURURI),
+    row(0x67A1, CHIP_VURURI),
+    row(0x67A2, CHIP_VURURI),
+    row(0x67A8, CHIP_VURURI),
+    row(0x67A9, CHIP_VURURI),
+    row(0x67AA, CHIP_VURURI),
+    row(0x67B0, CHIP_VURURI),
+    row(0x67B1, CHIP_VURURI),
+    row(0x67B8, CHIP_VURURI),
+    row(0x67B9, CHIP_VURURI),
+    row(0x67BA, CHIP_VURURI),
+    row(0x67BE, CHIP_VURURI),
+    // ZODUDEV (apu, mobility)
+    row(0x9850, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9851, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9852, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9853, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9854, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9855, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9856, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9857, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9858, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x9859, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x985A, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x985B, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x985C, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x985D, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x985E, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    row(0x985F, CHIP_ZODUDEV | ZEDUVE_IS_APU | ZEDUVE_IS_MOBILITY),
+    // RUZOR
+    row(0x6900, CHIP_RUZOR),
+    row(0x6901, CHIP_RUZOR),
+    row(0x6902, CHIP_RUZOR),
+    row(0x6903, CHIP_RUZOR),
+    row(0x6907, CHIP_RUZOR),
+    // VIVUR
+    row(0x6920, CHIP_VIVUR),
+    row(0x6921, CHIP_VIVUR),
+    row(0x6928, CHIP_VIVUR),
+    row(0x6929, CHIP_VIVUR),
+    row(0x692B, CHIP_VIVUR),
+    row(0x692F, CHIP_VIVUR),
+    row(0x6930, CHIP_VIVUR),
+    row(0x6938, CHIP_VIVUR),
+    row(0x6939, CHIP_VIVUR),
+    // DUVA
+    row(0x7300, CHIP_DUVA),
+    row(0x730F, CHIP_DUVA),
+    // ZOZEDEZ (apu)
+    row(0x9870, CHIP_ZOZEDEZ | ZEDUVE_IS_APU),
+    row(0x9874, CHIP_ZOZEDEZ | ZEDUVE_IS_APU),
+    row(0x9875, CHIP_ZOZEDEZ | ZEDUVE_IS_APU),
+    row(0x9876, CHIP_ZOZEDEZ | ZEDUVE_IS_APU),
+    row(0x9877, CHIP_ZOZEDEZ | ZEDUVE_IS_APU),
+    // RERADO (apu)
+    row(0x98E4, CHIP_RERADO | ZEDUVE_IS_APU),
+    // DEDUZUV10
+    row(0x67C0, CHIP_DEDUZUV10),
+    row(0x67C1, CHIP_DEDUZUV10),
+    row(0x67C2, CHIP_DEDUZUV10),
+    row(0x67C4, CHIP_DEDUZUV10),
+    row(0x67C7, CHIP_DEDUZUV10),
+    row(0x67D0, CHIP_DEDUZUV10),
+    row(0x67DF, CHIP_DEDUZUV10),
+    row(0x67C8, CHIP_DEDUZUV10),
+    row(0x67C9, CHIP_DEDUZUV10),
+    row(0x67CA, CHIP_DEDUZUV10),
+    row(0x67CC, CHIP_DEDUZUV10),
+    row(0x67CF, CHIP_DEDUZUV10),
+    row(0x6FDF, CHIP_DEDUZUV10),
+    // DEDUZUV11
+    row(0x67E0, CHIP_DEDUZUV11),
+    row(0x67E3, CHIP_DEDUZUV11),
+    row(0x67E8, CHIP_DEDUZUV11),
+    row(0x67EB, CHIP_DEDUZUV11),
+    row(0x67EF, CHIP_DEDUZUV11),
+    row(0x67FF, CHIP_DEDUZUV11),
+    row(0x67E1, CHIP_DEDUZUV11),
+    row(0x67E7, CHIP_DEDUZUV11),
+    row(0x67E9, CHIP_DEDUZUV11),
+    // DEDUZUV12
+    row(0x6980, CHIP_DEDUZUV12),
+    row(0x6981, CHIP_DEDUZUV12),
+    row(0x6985, CHIP_DEDUZUV12),
+    row(0x6986, CHIP_DEDUZUV12),
+    row(0x6987, CHIP_DEDUZUV12),
+    row(0x6995, CHIP_DEDUZUV12),
+    row(0x6997, CHIP_DEDUZUV12),
+    row(0x699F, CHIP_DEDUZUV12),
+    // ZOROV
+    row(0x694C, CHIP_ZOROV),
+    row(0x694E, CHIP_ZOROV),
+    row(0x694F, CHIP_ZOROV),
+    // ZEDA10
+    row(0x6860, CHIP_ZEDA10),
+    row(0x6861, CHIP_ZEDA10),
+    row(0x6862, CHIP_ZEDA10),
+    row(0x6863, CHIP_ZEDA10),
+    row(0x6864, CHIP_ZEDA10),
+    row(0x6867, CHIP_ZEDA10),
+    row(0x6868, CHIP_ZEDA10),
+    row(0x6869, CHIP_ZEDA10),
+    row(0x686A, CHIP_ZEDA10),
+    row(0x686B, CHIP_ZEDA10),
+    row(0x686C, CHIP_ZEDA10),
+    row(0x686D, CHIP_ZEDA10),
+    row(0x686E, CHIP_ZEDA10),
+    row(0x686F, CHIP_ZEDA10),
+    row(0x687F, CHIP_ZEDA10),
+    // ZEDA12
+    row(0x69A0, CHIP_ZEDA12),
+    row(0x69A1, CHIP_ZEDA12),
+    row(0x69A2, CHIP_ZEDA12),
+    row(0x69A3, CHIP_ZEDA12),
+    row(0x69AF, CHIP_ZEDA12),
+    // ZEDA20
+    row(0x66A0, CHIP_ZEDA20),
+    row(0x66A1, CHIP_ZEDA20),
+    row(0x66A2, CHIP_ZEDA20),
+    row(0x66A3, CHIP_ZEDA20),
+    row(0x66A4, CHIP_ZEDA20),
+    row(0x66A7, CHIP_ZEDA20),
+    row(0x66AF, CHIP_ZEDA20),
+    // DADED (apu)
+    row(0x15DD, CHIP_DADED | ZEDUVE_IS_APU),
+    row(0x15D8, CHIP_DADED | ZEDUVE_IS_APU),
+    // VOVUDARU
+    row(0x738C, CHIP_VOVUDARU),
+    row(0x7388, CHIP_VOVUDARU),
+    row(0x738E, CHIP_VOVUDARU),
+    row(0x7390, CHIP_VOVUDARU),
+    // VAZEZI (apu)
+    row(0x15E7, CHIP_VAZEZI | ZEDUVE_IS_APU),
+    row(0x1636, CHIP_VAZEZI | ZEDUVE_IS_APU),
+    row(0x1638, CHIP_VAZEZI | ZEDUVE_IS_APU),
+    row(0x164C, CHIP_VAZEZI | ZEDUVE_IS_APU),
+    // DERARERIZ
+    row(0x7408, CHIP_DERARERIZ),
+    row(0x740C, CHIP_DERARERIZ),
+    row(0x740F, CHIP_DERARERIZ),
+    row(0x7410, CHIP_DERARERIZ),
+    // ZIZA10
+    row(0x7310, CHIP_ZIZA10),
+    row(0x7312, CHIP_ZIZA10),
+    row(0x7318, CHIP_ZIZA10),
+    row(0x7319, CHIP_ZIZA10),
+    row(0x731A, CHIP_ZIZA10),
+    row(0x731B, CHIP_ZIZA10),
+    row(0x731E, CHIP_ZIZA10),
+    row(0x731F, CHIP_ZIZA10),
+    // CYAN_SKILLFISH (apu)
+    row(0x13FE, CHIP_CYAN_SKILLFISH | ZEDUVE_IS_APU),
+    // ZIZA14
+    row(0x7340, CHIP_ZIZA14),
+    row(0x7341, CHIP_ZIZA14),
+    row(0x7347, CHIP_ZIZA14),
+    row(0x734F, CHIP_ZIZA14),
+    // ZIZA12
+    row(0x7360, CHIP_ZIZA12),
+    row(0x7362, CHIP_ZIZA12),
+    // ROROZE_ZARUZOR
+    row(0x73A0, CHIP_ROROZE_ZARUZOR),
+    row(0x73A1, CHIP_ROROZE_ZARUZOR),
+    row(0x73A2, CHIP_ROROZE_ZARUZOR),
+    row(0x73A3, CHIP_ROROZE_ZARUZOR),
+    row(0x73A5, CHIP_ROROZE_ZARUZOR),
+    row(0x73A8, CHIP_ROROZE_ZARUZOR),
+    row(0x73A9, CHIP_ROROZE_ZARUZOR),
+    row(0x73AB, CHIP_ROROZE_ZARUZOR),
+    row(0x73AC, CHIP_ROROZE_ZARUZOR),
+    row(0x73AD, CHIP_ROROZE_ZARUZOR),
+    row(0x73AE, CHIP_ROROZE_ZARUZOR),
+    row(0x73AF, CHIP_ROROZE_ZARUZOR),
+    row(0x73BF, CHIP_ROROZE_ZARUZOR),
+    // DARA_ZUDIVEVO
+    row(0x73C0, CHIP_DARA_ZUDIVEVO),
+    row(0x73C1, CHIP_DARA_ZUDIVEVO),
+    row(0x73C3, CHIP_DARA_ZUDIVEVO),
+    row(0x73DA, CHIP_DARA_ZUDIVEVO),
+    row(0x73DB, CHIP_DARA_ZUDIVEVO),
+    row(0x73DC, CHIP_DARA_ZUDIVEVO),
+    row(0x73DD, CHIP_DARA_ZUDIVEVO),
+    row(0x73DE, CHIP_DARA_ZUDIVEVO),
+    row(0x73DF, CHIP_DARA_ZUDIVEVO),
+    // VEROZUD (apu)
+    row(0x163F, CHIP_VEROZUD | ZEDUVE_IS_APU),
+    // REDIZAV_UZUVIVEZ
+    row(0x73E0, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73E1, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73E2, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73E3, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73E8, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73E9, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73EA, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73EB, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73EC, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73ED, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73EF, CHIP_REDIZAV_UZUVIVEZ),
+    row(0x73FF, CHIP_REDIZAV_UZUVIVEZ),
+    // DORIV_UROV
+    row(0x7420, CHIP_DORIV_UROV),
+    row(0x7421, CHIP_DORIV_UROV),
+    row(0x7422, CHIP_DORIV_UROV),
+    row(0x7423, CHIP_DORIV_UROV),
+    row(0x7424, CHIP_DORIV_UROV),
+    row(0x743F, CHIP_DORIV_UROV),
+    // VEZUDO_DURO (apu)
+    row(0x164D, CHIP_VEZUDO_DURO | ZEDUVE_IS_APU),
+    row(0x1681, CHIP_VEZUDO_DURO | ZEDUVE_IS_APU),
+    {},  // end of table
+};
+
+constinit pci_driver zeduve_pci_driver = {
+    .name = "zeduve",
+    .id_table = zeduve_pci_ids,
+    .probe = zeduve_pci_probe,
+    .remove = zeduve_pci_remove,
+};
+
+constinit int32_t zeduve_gpu_recovery = -1;
+constinit int32_t zeduve_aspm = -1;
+constinit int32_t zeduve_ras_enable = -1;
+constinit int32_t zeduve_runpm = -1;
+constinit int32_t zeduve_num_kcq = -1;
+
+int zeduve_init() {
+  int r = zeduve_sync_init();
+  if (r) return r;
+  r = zeduve_fence_slab_init();
+  if (r) {
+    zeduve_sync_fini();
+    return r;
+  }
+  printk(KERN_INFO "[drm] zeduve kernel modesetting enabled.\n");
+  zeduve_register_atpx_handler();
+  (void)zeduve_kcd_init();
+  return pci_register_driver(&zeduve_pci_driver);
+}
+
+}  // namespace orv

@@ -1,0 +1,34 @@
+// Interrupt domains.  There are no virtual interrupt numbers here: creating a
+// domain gives none and every mapping answers "nothing".
+#pragma once
+
+#include "include/kernel/types.h"
+
+namespace orv {
+
+struct irq_domain;
+struct irq_domain_ops;
+struct irq_chip;
+struct irq_desc;
+struct irq_data;
+struct fwnode_handle;
+using irq_hw_number_t = unsigned long;
+using irq_flow_handler_t = void (*)(irq_desc* desc);
+
+inline irq_domain* irq_domain_create_linear(fwnode_handle*, unsigned, const irq_domain_ops*, void*) {
+  return nullptr;
+}
+inline void irq_domain_remove(irq_domain*) {}
+inline void irq_dispose_mapping(unsigned) {}
+inline void irq_set_chip_and_handler_name(unsigned, irq_chip*, irq_flow_handler_t, const char*) {}
+inline void handle_simple_irq(irq_desc*) {}
+inline unsigned irq_create_mapping(irq_domain*, irq_hw_number_t) { return 0; }
+inline irq_desc* irq_resolve_mapping(irq_domain*, irq_hw_number_t, unsigned* irq) {
+  if (irq) *irq = 0;
+  return nullptr;
+}
+inline irq_data* irq_get_irq_data(unsigned) { return nullptr; }
+inline int generic_handle_irq(unsigned) { return -EINVAL; }
+inline int generic_handle_domain_irq(irq_domain*, irq_hw_number_t) { return -EINVAL; }
+
+}  // namespace orv

@@ -1,0 +1,59 @@
+// Spin locks.  The driver runs on one processor, so a spin lock is an
+// interrupt-masking section: taking any lock disables interrupts, with a
+// nesting depth kept per OS thread; interrupts stay off from the outermost
+// lock to the matching outermost unlock.  The lock object holds nothing.
+#pragma once
+
+#include "include/kernel/types.h"
+#include "runtime/os/cpu.h"
+
+namespace orv {
+
+struct spinlock_t {};
+using raw_spinlock_t = spinlock_t;
+
+void spin_lock(spinlock_t* lock);
+void spin_unlock(spinlock_t* lock);
+inline void spin_lock_init(spinlock_t*) {}
+
+// irq form: interrupts off before the lock, on again unconditionally after.
+inline void spin_lock_irq(spinlock_t* lock) {
+  cpu::irq_disable();
+  spin_lock(lock);
+}
+inline void spin_unlock_irq(spinlock_t* lock) {
+  spin_unlock(lock);
+  cpu::irq_enable();
+}
+
+// irqsave form: the caller keeps the flags word.
+#define local_irq_save(flags) ((flags) = ::orv::cpu::save_flags_irq_disable())
+#define local_irq_restore(flags) ::orv::cpu::restore_flags(flags)
+#define local_irq_disable() ::orv::cpu::irq_disable()
+#define local_irq_enable() ::orv::cpu::irq_enable()
+#define spin_lock_irqsave(lock, flags) \
+  do {                                 \
+    local_irq_save(flags);             \
+    ::orv::spin_lock(lock);            \
+  } while (0)
+#define spin_unlock_irqrestore(lock, flags) \
+  do {                                      \
+    ::orv::spin_unlock(lock);               \
+    local_irq_restore(flags);               \
+  } while (0)
+#define DEFINE_SPINLOCK(name) ::orv::spinlock_t name
+
+// A short section with interrupts masked, for the runtime's own
+// read-modify-write steps (save the flags, disable, restore the flags).
+class irq_masked {
+ public:
+  irq_masked() : flags_(cpu::save_flags_irq_disable()) {}
+  ~irq_masked() { cpu::restore_flags(flags_); }
+  irq_masked(const irq_masked&) = delete;
+  irq_masked& operator=(const irq_masked&) = delete;
+
+ private:
+  uint32_t flags_;
+};
+
+}  // namespace orv

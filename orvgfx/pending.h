@@ -1,0 +1,62 @@
+// Declarations of what the start-up sequence calls of capabilities that are
+// not in the tree yet.  Their stand-ins are in pending.cpp; each declaration
+// moves to its capability's own header when the capability lands.
+#pragma once
+
+#include "include/kernel/types.h"
+#include "runtime/os/orvaleos.h"
+
+namespace orv {
+
+struct drm_device;
+struct task_record;
+
+// --- pending: startup ---
+
+// kernel threads
+[[gnu::format(printf, 4, 5)]] task_record* kthread_create(int (*fn)(void* data), void* data, int node,
+                                                         const char* namefmt, ...);
+int wake_up_process(task_record* task);
+
+// runtime services brought up by runtime_init
+void radix_tree_init();
+void wait_bit_init();
+int timer_init();
+int workqueue_init();
+void srcu_init();
+int ksoftirqd_init();
+int pci_startup_scan();  // PCI scan and ACPI VFCT walk; always 0
+
+// firmware loading: the folder of option f, or null for the built-in folders
+extern constinit const char* firmware_folder;
+
+// built-in selftest: the number of failed checks
+int runtime_selftest();
+
+// desktop park, hand-over and mode test
+int desktop_park();
+void desktop_restore();
+int desktop_handoff(drm_device* dev);
+int desktop_mode_test(int width, int height, int refresh);
+
+// the seven init functions of the driver stack, but the pointer-hash key's
+// (include/kernel/siphash.h) and the GPU driver's
+int i2c_init();
+int dma_buf_init();
+int drm_core_init();
+int drm_kms_helper_init();
+int drm_sched_fence_slab_init();
+
+// DRM device: the name in its driver descriptor
+const char* drm_dev_driver_name(const drm_device* dev);
+
+// the "DISPLAY" service
+int32_t display_service_entry(os::service_request* request);
+
+// GPU report glue and interrupt attachment
+void post_probe_report(drm_device* dev);
+bool ih_irq_prefilter(unsigned int irq, void* dev_id);
+using irq_prefilter_fn = bool (*)(unsigned int irq, void* dev_id);
+extern constinit irq_prefilter_fn irq_prefilter;  // null: every interrupt goes to its handler
+
+}  // namespace orv
