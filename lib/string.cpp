@@ -1,11 +1,12 @@
 // Memory and string functions of the driver.
 #include "include/kernel/string.h"
 
+#include "include/kernel/ctype.h"
+
 namespace orv {
 
 namespace {
 inline int lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 void* memcpy(void* dst, const void* src, size_t n) { return __builtin_memcpy(dst, src, n); }
@@ -173,13 +174,13 @@ char* strsep(char** s, const char* delim) {
 }
 
 char* skip_spaces(const char* s) {
-  while (is_space(*s)) ++s;
+  while (isspace(*s)) ++s;
   return const_cast<char*>(s);
 }
 
 char* strim(char* s) {
   size_t len = strlen(s);
-  while (len && is_space(s[len - 1])) s[--len] = 0;
+  while (len && isspace(s[len - 1])) s[--len] = 0;
   return skip_spaces(s);
 }
 

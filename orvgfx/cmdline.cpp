@@ -5,6 +5,7 @@
 // leading dash are ignored.  "-force", "-selftest" and "-modetest..." are
 // matched first, so "-force" is never read as option f; otherwise the second
 // character names the option and the rest of the token is its value.
+#include "include/kernel/kstrtox.h"
 #include "include/kernel/string.h"
 #include "orvgfx/pending.h"
 #include "orvgfx/startup.h"

@@ -7,8 +7,10 @@
 // service, which refuses every request until the desktop has been handed over.
 // There is no unload path.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/kstrtox.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
+#include "include/kernel/siphash.h"
 #include "include/kernel/string.h"
 #include "orvgfx/build_stamp.h"
 #include "orvgfx/pending.h"

@@ -13,10 +13,6 @@ struct task_record;
 
 // --- pending: startup ---
 
-// number parsing
-unsigned long simple_strtoul(const char* s, char** end, unsigned int base);
-long simple_strtol(const char* s, char** end, unsigned int base);
-
 // kernel threads
 [[gnu::format(printf, 4, 5)]] task_record* kthread_create(int (*fn)(void* data), void* data, int node,
                                                          const char* namefmt, ...);
@@ -43,8 +39,8 @@ void desktop_restore();
 int desktop_handoff(drm_device* dev);
 int desktop_mode_test(int width, int height, int refresh);
 
-// the seven init functions of the driver stack, but the GPU driver's
-int initialize_ptr_random();
+// the seven init functions of the driver stack, but the pointer-hash key's
+// (include/kernel/siphash.h) and the GPU driver's
 int i2c_init();
 int dma_buf_init();
 int drm_core_init();
