@@ -1,0 +1,96 @@
+// kmalloc/kfree pairs of mixed small sizes against the host C library's
+// malloc/free in the same run, on a simulated machine; then the allocator's
+// memory overhead after a typical pattern of long-lived objects.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <vector>
+
+#include "include/kernel/mm.h"
+#include "include/kernel/slab.h"
+#include "sim/machine.h"
+
+namespace {
+
+constexpr int kPairs = 4'000'000;
+constexpr int kWindow = 64;  // blocks alive at a time
+constexpr int kSizes = 4096;
+
+struct rng {
+  uint32_t s = 0x2545F491u;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+};
+
+// Mostly small objects, as the driver's records are: 8..256 bytes, some up to 2 KB.
+std::vector<uint32_t> mixed_sizes() {
+  rng r;
+  std::vector<uint32_t> sizes(kSizes);
+  for (uint32_t& s : sizes) s = (r.next() % 8) ? 8 + r.next() % 249 : 257 + r.next() % 1792;
+  return sizes;
+}
+
+template <typename Alloc, typename Free>
+double ns_per_pair(const std::vector<uint32_t>& sizes, Alloc alloc, Free release) {
+  void* live[kWindow] = {};
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPairs; ++i) {
+    void*& slot = live[i % kWindow];
+    release(slot);
+    slot = alloc(sizes[i % kSizes]);
+    static_cast<volatile char*>(slot)[0] = 1;
+  }
+  auto end = std::chrono::steady_clock::now();
+  for (void* p : live) release(p);
+  return std::chrono::duration<double, std::nano>(end - start).count() / kPairs;
+}
+
+}  // namespace
+
+int main() {
+  sim::Machine machine;
+  machine.run_program([] {
+    if (orv::memory_init() != 0) {
+      printf("memory set-up failed\n");
+      return;
+    }
+    const std::vector<uint32_t> sizes = mixed_sizes();
+    // Overhead, on the fresh allocator: 20,000 objects of the mixed sizes stay, every third one is
+    // freed again, as records come and go during start-up.
+    std::vector<void*> kept;
+    uint64_t requested = 0;
+    for (int i = 0; i < 20000; ++i) {
+      uint32_t n = sizes[(i * 7) % kSizes];
+      void* p = orv::kmalloc(n, orv::GFP_KERNEL);
+      if (i % 3 == 2) {
+        orv::kfree(p);
+      } else {
+        kept.push_back(p);
+        requested += n;
+      }
+    }
+    uint32_t pages[orv::KMALLOC_CLASSES], free_objs[orv::KMALLOC_CLASSES];
+    orv::kmalloc_class_usage(pages, free_objs);
+    uint64_t held = 0;
+    for (int c = 0; c < orv::KMALLOC_CLASSES; ++c) held += uint64_t(pages[c]) * 4096;
+    printf("overhead: %llu bytes requested by %zu live objects, %llu bytes of class pages taken (%.1f%% more)\n",
+           (unsigned long long)requested, kept.size(), (unsigned long long)held,
+           100.0 * (double(held) - double(requested)) / double(requested));
+    for (void* p : kept) orv::kfree(p);
+
+    // A warm-up round of each, so both have their pages.
+    ns_per_pair(sizes, [](size_t n) { return orv::kmalloc(n, orv::GFP_KERNEL); }, [](void* p) { orv::kfree(p); });
+    ns_per_pair(sizes, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
+    double k = ns_per_pair(sizes, [](size_t n) { return orv::kmalloc(n, orv::GFP_KERNEL); },
+                           [](void* p) { orv::kfree(p); });
+    double c = ns_per_pair(sizes, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
+    printf("kmalloc/kfree pair: %.1f ns, malloc/free pair: %.1f ns, ratio kmalloc/malloc %.2f\n", k, c, k / c);
+
+  });
+  return 0;
+}
