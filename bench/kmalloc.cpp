@@ -9,6 +9,7 @@
 
 #include "include/kernel/mm.h"
 #include "include/kernel/slab.h"
+#include "runtime/os/cpu.h"
 #include "sim/machine.h"
 
 namespace {
@@ -90,6 +91,15 @@ int main() {
                            [](void* p) { orv::kfree(p); });
     double c = ns_per_pair(sizes, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
     printf("kmalloc/kfree pair: %.1f ns, malloc/free pair: %.1f ns, ratio kmalloc/malloc %.2f\n", k, c, k / c);
+    // Each pair masks interrupts twice; on the machine model that is a call
+    // into the model each way.
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPairs; ++i) {
+      orv::cpu::restore_flags(orv::cpu::save_flags_irq_disable());
+      orv::cpu::restore_flags(orv::cpu::save_flags_irq_disable());
+    }
+    double m = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPairs;
+    printf("of which interrupt masking: %.1f ns; allocator without it / malloc: %.2f\n", m, (k - m) / c);
 
   });
   return 0;

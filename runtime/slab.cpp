@@ -51,6 +51,13 @@ inline bool in_table(const volatile void* p) {
   return a >= layout::kKernelBase && a - layout::kKernelBase < PAGE_INFO_SPAN;
 }
 
+// The word of p's page on the hot paths: one range test and one load once
+// the table exists.
+inline u32 info_word(const void* p) {
+  if (__builtin_expect(page_info_table == nullptr, 0)) return page_info_get(p);
+  return in_table(p) ? page_info_table[page_index(p)] : 0;
+}
+
 inline void* load_link(void* obj) {
   void* next;
   __builtin_memcpy(&next, obj, sizeof next);
@@ -60,7 +67,7 @@ inline void store_link(void* obj, void* next) { __builtin_memcpy(obj, &next, siz
 
 // Takes one 4 KB page for class c, carves it and returns its first object.
 // Runs with interrupts masked, so no other allocation of the class races it.
-void* refill_class(int c) {
+[[gnu::noinline]] void* refill_class(int c) {
   void* page = KernelAlloc(kPage);
   if (!page) return nullptr;
   page_info_set(page, page_info_word(PAGE_KIND_CLASS, static_cast<u32>(c)));
@@ -78,14 +85,14 @@ void* refill_class(int c) {
   return base;
 }
 
-void warn_not_kmalloc(const void* p, u32 kind) {
+[[gnu::noinline, gnu::cold]] void warn_not_kmalloc(const void* p, u32 kind) {
   WARN(true, "kfree(%p): not a kmalloc pointer (type %u)\n", p, kind);
 }
 
 // Usable size without touching the memory-checker state.
 size_t usable_size(const void* p) {
   if (ZERO_OR_NULL_PTR(p)) return 0;
-  u32 word = page_info_get(p);
+  u32 word = info_word(p);
   switch (word >> 28) {
     case PAGE_KIND_CLASS:
       return kClassSize[word & PAGE_INFO_VALUE_MASK];
@@ -97,7 +104,7 @@ size_t usable_size(const void* p) {
   }
 }
 
-void* large_alloc(size_t size, gfp_t flags) {
+[[gnu::noinline]] void* large_alloc(size_t size, gfp_t flags) {
   if (size > kLargeMax || !page_info_ensure()) return nullptr;
   const u32 n = static_cast<u32>((size + kPage - 1) / kPage);
   void* block = nullptr;
@@ -217,7 +224,7 @@ void* kmalloc_large(size_t size, gfp_t flags, unsigned order) {
 void kfree(const void* p) {
   if (ZERO_OR_NULL_PTR(p)) return;
   void* obj = const_cast<void*>(p);
-  const u32 word = page_info_get(p);
+  const u32 word = info_word(p);
   const u32 kind = word >> 28;
   const u32 value = word & PAGE_INFO_VALUE_MASK;
   const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & (kPage - 1);

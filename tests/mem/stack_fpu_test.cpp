@@ -54,6 +54,15 @@ TEST_F(MemTest, call_on_fresh_stack_runs_on_a_vmalloc_stack_and_frees_it) {
     EXPECT_TRUE(is_vmalloc_addr(reinterpret_cast<void*>(probe.local)));
     // The stack is gone again.
     EXPECT_EQ(phys_of(reinterpret_cast<void*>(probe.local)), 0u);
+    // Without memory for a stack the function does not run.
+    probe.value = 100;
+    probe.local = 0;
+    machine.faults().fail_alloc_count = 1 << 30;
+    machine.faults().fail_alloc_at = 0;
+    const int r = call_on_fresh_stack(probe_stack, &probe);
+    machine.faults().fail_alloc_at = -1;
+    EXPECT_EQ(r, -ENOMEM);
+    EXPECT_EQ(probe.local, 0u);
   });
 }
 
