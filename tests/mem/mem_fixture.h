@@ -21,6 +21,8 @@ inline int count_of(const std::string& hay, const std::string& needle) {
   return n;
 }
 
+inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
 // The physical page mapped at a kernel address (0 when none).
 inline uint32_t phys_of(const volatile void* v) { return GetPgAddr(const_cast<const void*>(v)) & ~0xfffu; }
 

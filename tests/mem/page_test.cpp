@@ -10,12 +10,11 @@
 
 namespace {
 
+using memtest::addr;
 using memtest::count_of;
 using memtest::MemTest;
 using memtest::phys_of;
 using namespace orv;
-
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 TEST_F(MemTest, page_blocks_have_consecutive_frames_and_read_as_zero) {
   run([&] {

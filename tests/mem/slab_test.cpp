@@ -12,12 +12,11 @@
 
 namespace {
 
+using memtest::addr;
 using memtest::count_of;
 using memtest::MemTest;
 using memtest::phys_of;
 using namespace orv;
-
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 struct ClassCase {
   size_t size;
