@@ -85,7 +85,7 @@ u32 kmap_index(const volatile void* addr) {
 // Takes the lowest free slot and maps the frame there.  Interrupts are masked
 // by the caller.  Running out of slots is fatal.
 void* take_kmap_slot(page* record, phys_addr_t phys, pgprot_t prot) {
-  if (!reserve_windows()) panic("orvdrm: out of kmap slots\n");
+  BUG_ON(!reserve_windows());
   for (u32 i = 0; i < KMAP_SLOTS; ++i) {
     kmap_slot& s = kmap_slots[i];
     if (s.used) continue;

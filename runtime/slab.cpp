@@ -33,6 +33,9 @@ constinit void* class_free[KMALLOC_CLASSES] = {};
 
 constinit u32* page_info_table = nullptr;
 
+// Pages taken for each class (they are never given back).
+constinit u32 class_pages[KMALLOC_CLASSES] = {};
+
 // Index of the first class whose size is at least `size` (1..4096).
 inline int class_index(size_t size) {
   if (size <= 16) return 0;
@@ -61,6 +64,7 @@ void* refill_class(int c) {
   void* page = KernelAlloc(kPage);
   if (!page) return nullptr;
   page_info_set(page, page_info_word(PAGE_KIND_CLASS, static_cast<u32>(c)));
+  ++class_pages[c];
   const u32 size = kClassSize[c];
   char* base = static_cast<char*>(page);
   // Objects c, 2c, ... 4096 - c form the list in address order.
@@ -364,6 +368,22 @@ void kmem_cache_free_bulk(kmem_cache* cache, size_t count, void** array) {
 }
 
 u32 kmem_cache_size(kmem_cache* cache) { return cache->object_size; }
+
+void kmalloc_class_usage(u32 pages[KMALLOC_CLASSES], u32 free_objects[KMALLOC_CLASSES]) {
+  irq_masked masked;
+  for (int c = 0; c < KMALLOC_CLASSES; ++c) {
+    pages[c] = class_pages[c];
+    u32 n = 0;
+    for (void* obj = class_free[c]; obj;) {
+      hint_unpoison(obj, sizeof(void*));
+      void* next = load_link(obj);
+      hint_poison(obj, sizeof(void*));
+      ++n;
+      obj = next;
+    }
+    free_objects[c] = n;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Duplication helpers

@@ -66,7 +66,9 @@ void kmem_cache_free(kmem_cache* cache, void* object);
 int kmem_cache_alloc_bulk(kmem_cache* cache, gfp_t flags, size_t count, void** array);
 void kmem_cache_free_bulk(kmem_cache* cache, size_t count, void** array);
 u32 kmem_cache_size(kmem_cache* cache);
-int kmem_cache_shrink(kmem_cache* cache);
+
+// For the figures: pages taken by each class and objects on each free list.
+void kmalloc_class_usage(u32 pages[KMALLOC_CLASSES], u32 free_objects[KMALLOC_CLASSES]);
 
 // Duplication helpers.
 [[nodiscard]] char* kstrdup(const char* s, gfp_t flags);
