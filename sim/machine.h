@@ -37,7 +37,24 @@ struct MachineConfig {
   std::vector<std::shared_ptr<PciFunction>> pci;  // functions on the PCI list, in list order
   bool pci_list_self_linked = false;  // GetPCIList's head links to itself (an empty circular list)
   bool pci_list_absent = false;       // GetPCIList returns 0
+  bool acpi_absent = false;           // AcpiGetRootPtr returns 0
+  uint32_t acpi_revision = 2;         // of the root pointer; 2 and up carry an XSDT
+  std::vector<std::string> acpi_tables;  // further tables, each with its header (sim/fixtures/acpi.h)
+  bool boot_framebuffer_in_ram = false;  // else it lies in the first GPU's video memory
+  bool echo_board = false;            // copy the debug board to stderr as it is written
+  bool abort_on_misuse = true;        // a double free or a bad block stops the process
 };
+
+// One OS thread as a test sees it.
+struct ThreadInfo {
+  uint32_t slot;
+  uint32_t pid;
+  std::string name;   // the first 12 bytes of its slot record
+  bool running;       // runnable or holding the CPU (not waiting)
+};
+
+// The desktop picture the kernel draws: XRGB of pixel (x, y) on a w x h screen.
+uint32_t desktop_pixel(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
 // Faults a test can switch on.
 struct Faults {
@@ -75,17 +92,39 @@ class Machine {
   // Runs fn on a new OS thread (its own slot and pid; a new address space when
   // pid_of_process is 0, else sharing that process's) and runs the machine
   // until fn returns.  Returns the thread's pid.
+  // Called from a program or kernel thread, the caller waits until fn returns.
   uint32_t run_program(const std::function<void()>& fn, uint32_t pid_of_process = 0);
+  // The same without waiting: the thread is started and its pid returned.
+  uint32_t spawn_program(const std::function<void()>& fn, uint32_t pid_of_process = 0);
+  // Runs the machine until the thread with this pid has ended.
+  void wait_thread(uint32_t pid);
+  // Runs fn on a new kernel thread (the kernel's address space) until it returns.
+  uint32_t run_kernel(const std::function<void()>& fn);
   // Inside a program: user memory of the calling thread's process (UserAlloc).
   void* user_alloc(uint32_t size);
   // Inside a program: calls the named service with a request record built in
   // user memory; returns the handler's result.  -1 when there is no service.
+  // Buffers that lie in the program's user memory are passed as they are (the
+  // service may write both); others are copied into user memory first, and
+  // the output copied back.
   int32_t call_service(const char* name, uint32_t code, const void* in, uint32_t in_size,
                        void* out, uint32_t out_size);
 
-  // --- Interrupts -----------------------------------------------------------
+  // Inside a program: the calling thread's window (screen rectangle, right
+  // and bottom inclusive); marks it in the kernel's window map.
+  void set_window(const orv::os::os_rect& rect);
+
+  // --- Interrupts and devices ---------------------------------------------
   void raise_irq(uint32_t line);   // delivered at the next preemption point with IF set
-  void lower_irq(uint32_t line);
+  void lower_irq(uint32_t line);   // withdraws a line not yet delivered
+  // Runs fn (model code, never driver code) when virtual time reaches at_ns.
+  uint64_t at_time(uint64_t at_ns, std::function<void()> fn);
+  // Claims count I/O ports from base for a device model.
+  void claim_ports(uint16_t base, uint16_t count, std::function<uint32_t(uint16_t port, unsigned size)> read,
+                   std::function<void(uint16_t port, unsigned size, uint32_t value)> write);
+  // Host view of physical memory (RAM or BAR memory), nullptr when none backs it.
+  uint8_t* phys(uint32_t address, uint32_t length) const;
+  void set_mouse(int32_t x, int32_t y);
 
   // --- What a user sees -----------------------------------------------------
   std::string board() const;                 // everything written to the debug board
@@ -101,9 +140,14 @@ class Machine {
   std::string read_file(const std::string& os_path) const;
   void write_file(const std::string& os_path, const std::string& contents);
 
+  std::vector<ThreadInfo> threads() const;   // live OS threads by slot
+  uint32_t free_pages() const;                // RAM pages the OS could still hand out
+  std::vector<std::string> misuses() const;   // misuse reports so far
+
   // Statistics for tests of the model itself.
   uint64_t context_switches() const;
   std::string trace_digest() const;  // digest of the scheduling decisions so far
+  bool stalled() const;              // the last run ended with every thread waiting forever
 
  private:
   struct Impl;

@@ -1,0 +1,336 @@
+// The processor primitives of host builds.  The interrupt flag is the model's
+// (one per thread context); time and randomness follow the machine; MMIO to a
+// register window goes to its device model; port I/O goes to the port table.
+#include <string.h>
+
+#include "runtime/os/cpu.h"
+#include "sim/gpu/pci_function.h"
+#include "sim/os/kernel.h"
+
+#ifdef ORV_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+using namespace sim;
+
+namespace orv::cpu {
+
+namespace {
+Context* ctx() {
+  Context* c = t_ctx;
+  if (__builtin_expect(c == nullptr || g_kernel == nullptr, 0))
+    fatal("a processor primitive was used outside a sim::Machine's threads");
+  return c;
+}
+constexpr uint32_t kFlagsFixed = 0x2;  // bit 1 of EFLAGS always reads 1
+}  // namespace
+
+uint32_t save_flags() { return ctx()->if_flag ? (kFlagsFixed | kFlagsIF) : kFlagsFixed; }
+
+void restore_flags(uint32_t flags) {
+  Context* c = ctx();
+  bool was = c->if_flag;
+  c->if_flag = (flags & kFlagsIF) != 0;
+  if (c->if_flag && !was) g_kernel->preempt_point();
+}
+
+void irq_disable() { ctx()->if_flag = false; }
+
+void irq_enable() {
+  Context* c = ctx();
+  c->if_flag = true;
+  g_kernel->preempt_point();
+}
+
+uint32_t save_flags_irq_disable() {
+  uint32_t f = save_flags();
+  irq_disable();
+  return f;
+}
+
+cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
+  Kernel& k = kernel();
+  cpuid_regs r{0, 0, 0, 0};
+  auto text = [&r](const char* s) {
+    memcpy(&r.eax, s, 4);
+    memcpy(&r.ebx, s + 4, 4);
+    memcpy(&r.ecx, s + 8, 4);
+    memcpy(&r.edx, s + 12, 4);
+  };
+  switch (leaf) {
+    case 0:
+      r.eax = 7;
+      memcpy(&r.ebx, "Genu", 4);
+      memcpy(&r.edx, "ineI", 4);
+      memcpy(&r.ecx, "ntel", 4);
+      break;
+    case 1:
+      r.eax = 0x000906EA;                   // family 6, model 0x9E, stepping 10
+      r.ebx = (1u << 16) | (8u << 8);       // one logical processor, 64-byte cache-line flush
+      r.ecx = (1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 23);  // SSE3 SSSE3 SSE4.1 SSE4.2 POPCNT
+      if (k.config.cpu_rdrand) r.ecx |= 1u << 30;
+      r.edx = (1u << 0) | (1u << 4) | (1u << 8) | (1u << 15) | (1u << 16) | (1u << 19) | (1u << 23) |
+              (1u << 24) | (1u << 25) | (1u << 26);  // FPU TSC CX8 CMOV PAT CLFSH MMX FXSR SSE SSE2
+      break;
+    case 7:
+      if (subleaf == 0) r.ebx = 1u << 23;  // CLFLUSHOPT
+      break;
+    case 0x80000000: r.eax = 0x80000008; break;
+    case 0x80000001:
+      r.ecx = 1u << 0;                      // LAHF in 64-bit mode
+      r.edx = (1u << 20) | (1u << 29);      // NX, long mode
+      break;
+    case 0x80000002: text("Simulated x86 C"); break;
+    case 0x80000003: text("PU @ 2.00GHz\0\0\0"); break;
+    case 0x80000004: break;
+    case 0x80000006: r.ecx = (256u << 16) | (8u << 12) | 64; break;
+    case 0x80000008: r.eax = 0x3027; break;  // 39 physical, 48 linear address bits
+    default: break;
+  }
+  return r;
+}
+
+uint64_t rdtsc() {
+  Context* c = ctx();
+  Kernel& k = *g_kernel;
+  k.now += kTscReadNs;
+  if (c->if_flag) k.preempt_point();
+  return k.tsc();
+}
+
+bool rdrand32(uint32_t* value) {
+  Kernel& k = kernel();
+  if (!k.config.cpu_rdrand) return false;
+  // splitmix64 from the machine's seed
+  uint64_t z = (k.rdrand_state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  *value = uint32_t(z ^ (z >> 31));
+  return true;
+}
+
+void pause() {
+  Context* c = ctx();
+  Kernel& k = *g_kernel;
+  k.now += kTscReadNs;
+  if (c->if_flag) k.preempt_point();
+}
+
+void fnsave(void* area) { __asm__ __volatile__("fnsave (%0)" ::"r"(area) : "memory"); }
+void frstor(const void* area) { __asm__ __volatile__("frstor (%0)" ::"r"(area) : "memory"); }
+void fninit() { __asm__ __volatile__("fninit"); }
+void fxsave(void* area) { __asm__ __volatile__("fxsave (%0)" ::"r"(area) : "memory"); }
+void fxrstor(const void* area) { __asm__ __volatile__("fxrstor (%0)" ::"r"(area) : "memory"); }
+
+// ---- stack switch -------------------------------------------------------------
+
+namespace {
+
+[[gnu::noinline]] intptr_t switch_stack(void* top, intptr_t (*fn)(void*), void* arg) {
+  intptr_t result;
+#if defined(__x86_64__)
+  __asm__ __volatile__(
+      "movq %%rsp, %%rbx\n\t"
+      "movq %1, %%rsp\n\t"
+      "andq $-16, %%rsp\n\t"
+      "movq %3, %%rdi\n\t"
+      "callq *%2\n\t"
+      "movq %%rbx, %%rsp\n\t"
+      : "=a"(result)
+      : "r"(top), "r"(fn), "r"(arg)
+      : "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory", "cc", "xmm0", "xmm1",
+        "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",
+        "xmm13", "xmm14", "xmm15");
+#elif defined(__i386__)
+  __asm__ __volatile__(
+      "movl %%esp, %%ebx\n\t"
+      "movl %1, %%esp\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $12, %%esp\n\t"
+      "pushl %3\n\t"
+      "call *%2\n\t"
+      "movl %%ebx, %%esp\n\t"
+      : "=a"(result)
+      : "r"(top), "r"(fn), "r"(arg)
+      : "ebx", "ecx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6",
+        "xmm7");
+#else
+#error "call_on_stack needs an x86 host"
+#endif
+  return result;
+}
+
+#ifdef ORV_ASAN
+struct FiberCall {
+  intptr_t (*fn)(void*);
+  void* arg;
+  intptr_t result;
+  const void* old_bottom;
+  size_t old_size;
+};
+
+intptr_t fiber_trampoline(void* p) {
+  FiberCall* fc = static_cast<FiberCall*>(p);
+  __sanitizer_finish_switch_fiber(nullptr, &fc->old_bottom, &fc->old_size);
+  fc->result = fc->fn(fc->arg);
+  __sanitizer_start_switch_fiber(nullptr, fc->old_bottom, fc->old_size);
+  return 0;
+}
+#endif
+
+}  // namespace
+
+intptr_t call_on_stack(void* stack_top, intptr_t (*fn)(void* arg), void* arg) {
+  Context* c = t_ctx;
+  OsThread* t = c && c->is_thread ? static_cast<OsThread*>(c) : nullptr;
+  if (t) ++t->fiber_depth;
+#ifdef ORV_ASAN
+  // The new stack's extent: the kernel range holding it, else the 32 KB of
+  // the driver's static interrupt stack.
+  uint32_t top = addr32(stack_top) & ~15u;
+  uint32_t bottom = top - 32 * 1024;
+  if (g_kernel) {
+    auto& regions = g_kernel->kspace_region;
+    auto it = regions.upper_bound(top - 1);
+    if (it != regions.begin()) {
+      --it;
+      if (top - 1 < it->first + it->second - kPage) bottom = it->first;
+    }
+  }
+  FiberCall fc{fn, arg, 0, nullptr, 0};
+  void* fake = nullptr;
+  __sanitizer_start_switch_fiber(&fake, ptr32<void>(bottom), top - bottom);
+  switch_stack(stack_top, fiber_trampoline, &fc);
+  __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+  intptr_t result = fc.result;
+#else
+  intptr_t result = switch_stack(stack_top, fn, arg);
+#endif
+  if (t) --t->fiber_depth;
+  return result;
+}
+
+// ---- paging and caches ----------------------------------------------------------
+
+uint32_t read_cr3() {
+  Kernel& k = kernel();
+  return k.current_process()->pd;
+}
+
+void invlpg(const volatile void*) {}
+void wbinvd() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+void clflush(const volatile void*) { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+void clflushopt(const volatile void*) { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+void mfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+void sfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+void lfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+
+// ---- MMIO ------------------------------------------------------------------------
+
+namespace {
+inline const MmioPage* mmio_page(const volatile void* addr) {
+  Kernel* k = g_kernel;
+  if (!k) return nullptr;
+  uintptr_t a = reinterpret_cast<uintptr_t>(addr);
+  uintptr_t off = a - orv::layout::kKernelBase;
+  if (off < kKernelSpan) {
+    const MmioPage& p = k->mmio_kpages[off / kPage];
+    return p.handler ? &p : nullptr;
+  }
+  if (a < orv::layout::kKernelBase && !k->mmio_upages.empty()) {
+    auto it = k->mmio_upages.find(uint32_t(a) & ~0xFFFu);
+    if (it != k->mmio_upages.end() && it->second.handler) return &it->second;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T mmio_read(const volatile void* addr) {
+  if (const MmioPage* p = mmio_page(addr))
+    return T(p->handler->mmio_read(p->offset + (uint32_t(reinterpret_cast<uintptr_t>(addr)) & 0xFFF), sizeof(T)));
+  return *static_cast<const volatile T*>(addr);
+}
+
+template <typename T>
+void mmio_write(volatile void* addr, T value) {
+  if (const MmioPage* p = mmio_page(addr)) {
+    p->handler->mmio_write(p->offset + (uint32_t(reinterpret_cast<uintptr_t>(addr)) & 0xFFF), sizeof(T), value);
+    return;
+  }
+  *static_cast<volatile T*>(addr) = value;
+}
+}  // namespace
+
+uint8_t mmio_read8(const volatile void* a) { return mmio_read<uint8_t>(a); }
+uint16_t mmio_read16(const volatile void* a) { return mmio_read<uint16_t>(a); }
+uint32_t mmio_read32(const volatile void* a) { return mmio_read<uint32_t>(a); }
+uint64_t mmio_read64(const volatile void* a) { return mmio_read<uint64_t>(a); }
+void mmio_write8(volatile void* a, uint8_t v) { mmio_write<uint8_t>(a, v); }
+void mmio_write16(volatile void* a, uint16_t v) { mmio_write<uint16_t>(a, v); }
+void mmio_write32(volatile void* a, uint32_t v) { mmio_write<uint32_t>(a, v); }
+void mmio_write64(volatile void* a, uint64_t v) { mmio_write<uint64_t>(a, v); }
+
+// ---- port I/O ---------------------------------------------------------------------
+
+namespace {
+uint32_t port_in(uint16_t port, unsigned size) {
+  Kernel& k = kernel();
+  uint32_t ones = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+  int16_t i = k.port_map[port];
+  if (i >= 0) return k.ports[i].read(port, size) & ones;
+  for (auto& f : k.pci)
+    for (int b = 0; b < 6; ++b) {
+      const PciFunction::Bar& bar = f->bar(b);
+      uint64_t base = f->bar_address(b);
+      if (bar.kind == PciFunction::Bar::Io && base && port >= base && port - base < bar.size)
+        return uint32_t(bar.regs->mmio_read(uint32_t(port - base), size)) & ones;
+    }
+  return ones;
+}
+
+void port_out(uint16_t port, unsigned size, uint32_t value) {
+  Kernel& k = kernel();
+  int16_t i = k.port_map[port];
+  if (i >= 0) {
+    k.ports[i].write(port, size, value);
+    return;
+  }
+  for (auto& f : k.pci)
+    for (int b = 0; b < 6; ++b) {
+      const PciFunction::Bar& bar = f->bar(b);
+      uint64_t base = f->bar_address(b);
+      if (bar.kind == PciFunction::Bar::Io && base && port >= base && port - base < bar.size) {
+        bar.regs->mmio_write(uint32_t(port - base), size, value);
+        return;
+      }
+    }
+}
+}  // namespace
+
+uint8_t inb(uint16_t port) { return uint8_t(port_in(port, 1)); }
+uint16_t inw(uint16_t port) { return uint16_t(port_in(port, 2)); }
+uint32_t inl(uint16_t port) { return port_in(port, 4); }
+void outb(uint16_t port, uint8_t v) { port_out(port, 1, v); }
+void outw(uint16_t port, uint16_t v) { port_out(port, 2, v); }
+void outl(uint16_t port, uint32_t v) { port_out(port, 4, v); }
+
+void mem_poison(const volatile void* addr, size_t size) {
+#ifdef ORV_ASAN
+  ASAN_POISON_MEMORY_REGION(const_cast<void*>(addr), size);
+#else
+  (void)addr;
+  (void)size;
+#endif
+}
+
+void mem_unpoison(const volatile void* addr, size_t size) {
+#ifdef ORV_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(const_cast<void*>(addr), size);
+#else
+  (void)addr;
+  (void)size;
+#endif
+}
+
+}  // namespace orv::cpu

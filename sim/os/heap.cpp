@@ -1,0 +1,103 @@
+// The kernel heap behind KernelAlloc: blocks of more than 2048 bytes are whole
+// pages in a range of their own (page-aligned, guarded); smaller blocks come
+// from power-of-two classes carved out of pages of one arena.
+#include <string.h>
+
+#include "sim/os/kernel.h"
+
+#ifdef ORV_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace sim {
+
+static constexpr uint32_t kSmallMax = 2048;
+static constexpr int kClasses = 8;  // 16 .. 2048
+
+static int class_of(uint32_t size) {
+  int c = 0;
+  while ((16u << c) < size) ++c;
+  return c;
+}
+
+void* Kernel::kalloc(uint32_t size) {
+  if (size == 0) return nullptr;
+  if (heap_free.empty()) {
+    heap_free.resize(kClasses);
+    heap_base = heap_top = kspace_alloc(kHeapArenaSize);
+    if (!heap_base) fatal("cannot reserve the kernel heap");
+    heap_page_class.assign(kHeapArenaSize / kPage, 0);
+  }
+  if (size > kSmallMax) {
+    uint32_t pages = uint32_t((uint64_t(size) + kPage - 1) / kPage);
+    uint32_t va = kspace_alloc(pages * kPage);
+    if (!va) return nullptr;
+    for (uint32_t i = 0; i < pages; ++i) {
+      uint32_t f = frame_alloc();
+      if (!f) {
+        for (uint32_t j = 0; j < i; ++j) frame_free(lookup(va + j * kPage) & ~0xFFFu);
+        kspace_release(va);
+        return nullptr;
+      }
+      map_page(va + i * kPage, f, orv::os::kPagePresent | orv::os::kPageWritable);
+    }
+    big_blocks[va] = pages;
+    return ptr32<void>(va);
+  }
+  int c = class_of(size);
+  uint32_t csize = 16u << c;
+  std::vector<uint32_t>& list = heap_free[c];
+  if (list.empty()) {
+    if (heap_top >= heap_base + kHeapArenaSize) return nullptr;
+    uint32_t f = frame_alloc();
+    if (!f) return nullptr;
+    map_page(heap_top, f, orv::os::kPagePresent | orv::os::kPageWritable);
+    heap_page_class[(heap_top - heap_base) / kPage] = uint8_t(c + 1);
+    for (uint32_t off = kPage; off >= csize; off -= csize) list.push_back(heap_top + off - csize);
+    heap_top += kPage;
+  }
+  uint32_t a = list.back();
+  list.pop_back();
+  heap_live.insert(a);
+#ifdef ORV_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(ptr32<void>(a), csize);
+#endif
+  return ptr32<void>(a);
+}
+
+void* Kernel::kzalloc(uint32_t size) {
+  void* p = kalloc(size);
+  if (p) memset(p, 0, size);
+  return p;
+}
+
+bool Kernel::kfree(void* block) {
+  uint32_t a = addr32(block);
+  auto big = big_blocks.find(a);
+  if (big != big_blocks.end()) {
+    for (uint32_t i = 0; i < big->second; ++i) {
+      uint32_t pte = lookup(a + i * kPage);
+      if (pte) frame_free(pte & ~0xFFFu);
+    }
+    big_blocks.erase(big);
+    kspace_release(a);
+    return true;
+  }
+  if (a >= heap_base && a < heap_top && heap_live.erase(a)) {
+    int c = heap_page_class[(a - heap_base) / kPage] - 1;
+    heap_free[c].push_back(a);
+#ifdef ORV_ASAN
+    ASAN_POISON_MEMORY_REGION(ptr32<void>(a), 16u << c);
+#endif
+    return true;
+  }
+  return false;
+}
+
+bool Kernel::alloc_fault() {
+  int64_t n = alloc_calls++;
+  return faults.fail_alloc_at >= 0 && n >= faults.fail_alloc_at &&
+         n < faults.fail_alloc_at + faults.fail_alloc_count;
+}
+
+}  // namespace sim

@@ -1,0 +1,104 @@
+// The kernel's life: power-on in the order the parts depend on each other,
+// and teardown (every thread stopped and joined, then the memory released).
+#include "sim/os/kernel.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "sim/gpu/pci_function.h"
+
+namespace sim {
+
+Kernel* g_kernel = nullptr;
+thread_local Context* t_ctx = nullptr;
+
+void fatal(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  fprintf(stderr, "sim: fatal: ");
+  vfprintf(stderr, fmt, ap);
+  fprintf(stderr, "\n");
+  va_end(ap);
+  abort();
+}
+
+void misuse(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  fprintf(stderr, "sim: misuse: %s\n", buf);
+  if (g_kernel) {
+    g_kernel->misuses.push_back(buf);
+    if (g_kernel->config.abort_on_misuse) abort();
+  }
+}
+
+Kernel& service() {
+  Kernel& k = kernel();
+  Context* c = t_ctx;
+  if (__builtin_expect(c == nullptr, 0)) fatal("an OS service was called from a host thread that is no OS thread");
+  k.service_entry(c);
+  return k;
+}
+
+Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
+  if (g_kernel) fatal("a second sim::Machine while one exists");
+  g_kernel = this;
+  t_ctx = &controller;
+  owner.store(&controller);
+
+  uint32_t mb = config.memory_mb;
+  if (mb < 16 || mb > 3072) fatal("memory_mb must lie between 16 and 3072, not %u", mb);
+  ram_bytes = mb << 20;
+  ram_fd = memfd_create("orv-ram", 0);
+  if (ram_fd < 0 || ftruncate(ram_fd, ram_bytes) != 0) fatal("cannot create %u MB of RAM", mb);
+  void* host = mmap(nullptr, ram_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, ram_fd, 0);
+  if (host == MAP_FAILED) fatal("cannot map %u MB of RAM", mb);
+  ram_host = static_cast<uint8_t*>(host);
+  frame_bitmap.assign(ram_bytes / kPage / 8, 0);
+  frames_free = ram_bytes / kPage;
+  frame_reserve(0, kLowReserved);
+  rdrand_state = config.seed * 0x9E3779B97F4A7C15ull + 1;
+  port_map.assign(65536, -1);
+
+  vmem_init();
+  auto kp = std::make_unique<Process>();
+  kp->kernel = true;
+  kp->pd = kernel_pd;
+  processes.push_back(std::move(kp));
+  kernel_process = processes.back().get();
+
+  idle = create_thread(kernel_process, [this] {
+    for (;;) {
+      deliver_irqs(idle);
+      block(idle, WaitKind::Idle, kNever);
+    }
+  }, "OS/IDLE", true);
+  idle->state = ThreadState::Blocked;
+  idle->wait = WaitKind::Idle;
+
+  files_init();
+  pci_init();
+  acpi_init();
+  display_init();
+  update_next_check();
+}
+
+Kernel::~Kernel() {
+  kill_all();
+  for (auto& f : pci) f->detach();
+  files_fini();
+  vmem_fini();
+  munmap(ram_host, ram_bytes);
+  close(ram_fd);
+  g_kernel = nullptr;
+  t_ctx = nullptr;
+}
+
+}  // namespace sim

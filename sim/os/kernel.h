@@ -1,0 +1,368 @@
+// The simulated OrvaleOS kernel: the state behind sim::Machine and behind every
+// kernel service, system call and processor primitive of host builds.
+//
+// One Kernel exists at a time (g_kernel).  Only the holder of the simulated
+// CPU touches it, so it needs no host locks: the CPU is handed from one host
+// thread to the next with a semaphore, which also orders their memory.
+#pragma once
+
+#include <semaphore.h>
+#include <setjmp.h>
+#include <stdint.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/os/layout.h"
+#include "runtime/os/orvaleos.h"
+#include "sim/gpu/mmio.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+// --- Virtual time ----------------------------------------------------------
+inline constexpr uint64_t kNsPerTick = 10'000'000;  // 100 Hz
+inline constexpr uint64_t kServiceNs = 500;         // cost of one OS service call
+inline constexpr uint64_t kTscReadNs = 500;         // cost of one time-stamp-counter read
+inline constexpr uint64_t kNever = UINT64_MAX;
+inline constexpr uint64_t kBootGuardNs = 600ull * 1'000'000'000;  // boot gives up after 10 virtual minutes
+
+// --- Address space ---------------------------------------------------------
+inline constexpr uint32_t kPage = 4096;
+#ifdef ORV_ASAN
+// The sanitizer's shadow starts at 0x7fff8000; the kernel range stops before.
+inline constexpr uint32_t kKernelSpan = 0x3FC00000u;
+inline constexpr uint32_t kHostStackSize = 1u << 20;
+#else
+inline constexpr uint32_t kKernelSpan = 0x7DC00000u;  // up to 0xFDC00000
+inline constexpr uint32_t kHostStackSize = 256u << 10;
+#endif
+inline constexpr uint32_t kKernelDynBase = orv::layout::kKernelBase + orv::layout::kLinearMapSize;
+inline constexpr uint32_t kKernelEnd = orv::layout::kKernelBase + kKernelSpan;
+inline constexpr uint32_t kLowReserved = 1u << 20;          // real-mode area, slot records, BIOS shadow
+inline constexpr uint32_t kRsdpPhys = 0xE0000;
+inline constexpr uint32_t kPciWindowBase = 0xC0000000u;     // memory BARs are placed from here
+inline constexpr uint32_t kPciWindowEnd = 0xFEC00000u;
+inline constexpr uint32_t kHeapArenaSize = 64u << 20;       // small KernelAlloc blocks
+
+[[noreturn, gnu::format(printf, 1, 2)]] void fatal(const char* fmt, ...);
+// The driver did something the OS would not accept (double free, bad block).
+[[gnu::format(printf, 1, 2)]] void misuse(const char* fmt, ...);
+
+struct Process;
+struct OsThread;
+
+// Anything that can hold the simulated CPU: an OS thread, or the controller
+// (the host thread that owns the Machine and drives it from the test).
+struct Context {
+  sem_t sem;
+  bool if_flag = true;   // the interrupt flag of this context
+  bool is_thread = false;
+  Context() { sem_init(&sem, 0, 0); }
+  ~Context() { sem_destroy(&sem); }
+};
+
+enum class ThreadState { Created, Runnable, Blocked, Finished };
+enum class WaitKind { None, Event, Delay, Join, Idle };
+
+struct OsThread : Context {
+  uint32_t slot = 0;
+  uint32_t pid = 0;
+  Process* process = nullptr;
+  ThreadState state = ThreadState::Created;
+  WaitKind wait = WaitKind::None;
+  uint64_t deadline = kNever;
+  uint32_t wait_handle = 0;       // event handle, or pid joined
+  bool woken = false;             // woken by what it waited for (not by its deadline)
+  bool killed = false;
+  bool idle = false;              // the kernel's idle / interrupt thread
+  std::string name;
+  std::function<void()> body;
+  pthread_t host{};
+  void* stack = nullptr;          // host stack of this thread
+  uint32_t stack_size = 0;
+  jmp_buf start_jmp;
+  int fiber_depth = 0;            // call_on_stack nesting (sanitizer bookkeeping)
+  const void* host_stack_bottom = nullptr;
+  size_t host_stack_size = 0;
+  orv::os::os_rect window{0, 0, -1, -1};
+  OsThread() { is_thread = true; }
+};
+
+struct UserBlock {
+  uint32_t start = 0;
+  uint32_t pages = 0;
+  Process* process = nullptr;
+  std::vector<uint32_t> owned;    // RAM page of each page, 0 once replaced by MapPage
+};
+
+struct Process {
+  uint32_t id = 0;        // pid of its first thread
+  uint32_t pd = 0;        // physical address of its page directory
+  int threads = 0;
+  bool kernel = false;
+  std::set<uint32_t> blocks;  // start addresses of its user blocks
+};
+
+// What lies at a physical address.
+struct Backing {
+  enum Kind { None, Ram, Memory, Registers } kind = None;
+  int fd = -1;
+  uint64_t offset = 0;
+  uint8_t* host = nullptr;       // host view of the byte (Ram, Memory)
+  MmioHandler* regs = nullptr;   // Registers
+  uint32_t reg_offset = 0;       // offset of the byte within the register window
+  uint64_t extent = 0;           // bytes from here to the end of this backing
+};
+
+struct MmioPage {
+  MmioHandler* handler = nullptr;
+  uint32_t offset = 0;           // handler offset of the page's first byte
+};
+
+struct Event {
+  uint32_t id = 0;
+  bool live = false;
+  bool raised = false;
+  OsThread* owner = nullptr;     // ends with its owner
+  OsThread* waiter = nullptr;
+};
+
+struct Service {
+  std::string name;
+  orv::os::service_handler handler = nullptr;
+  uint32_t handle = 0;
+};
+
+struct IrqHandler {
+  int32_t (*entry)(void*);
+  void* arg;
+};
+
+struct ModelTimer {
+  uint64_t id;
+  std::function<void()> fn;
+};
+
+struct PortRange {
+  uint16_t base, count;
+  std::function<uint32_t(uint16_t, unsigned)> read;
+  std::function<void(uint16_t, unsigned, uint32_t)> write;
+};
+
+class Kernel {
+ public:
+  explicit Kernel(const MachineConfig& config);
+  ~Kernel();
+
+  MachineConfig config;
+  Faults faults;
+  Machine* machine = nullptr;
+  std::vector<std::string> misuses;
+
+  // ---- physical memory (physmem.cpp) -------------------------------------
+  uint32_t ram_bytes = 0;
+  int ram_fd = -1;
+  uint8_t* ram_host = nullptr;
+  std::vector<uint8_t> frame_bitmap;    // one bit per frame, 1 = in use
+  uint32_t frame_hint = 0;              // first byte that may have a free bit
+  uint32_t frames_free = 0;
+  uint32_t frame_alloc();               // 0 when none
+  uint32_t frames_alloc_run(uint32_t count);  // 8-aligned run of count (multiple of 8)
+  void frame_free(uint32_t phys);
+  bool frame_used(uint32_t phys) const;
+  void frame_reserve(uint32_t phys, uint32_t bytes);
+  uint32_t frame_alloc_zeroed();
+  uint8_t* phys_host(uint32_t phys, uint32_t len);  // nullptr unless backed by memory
+  Backing resolve(uint32_t phys);
+
+  // ---- paging and kernel/user address space (vmem.cpp) -------------------
+  uint32_t kernel_pd = 0;
+  uintptr_t user_base = 0, user_end = 0;
+  std::map<uint32_t, uint32_t> kspace_free;    // start -> bytes (kernel dynamic range)
+  std::map<uint32_t, uint32_t> kspace_region;  // returned start -> bytes of its region (guard page included)
+  uint32_t kspace_cursor = kKernelDynBase;
+  std::map<uint32_t, uint32_t> uspace_free;
+  uint32_t uspace_cursor = 0;
+  std::map<uint32_t, UserBlock> user_blocks;
+  std::vector<MmioPage> mmio_kpages;           // per kernel page
+  std::map<uint32_t, MmioPage> mmio_upages;    // user pages mapping registers
+  void vmem_init();
+  void vmem_fini();
+  uint32_t* pte_slot(uint32_t va, bool create, uint32_t pd = 0);
+  uint32_t pd_for(uint32_t va) const;
+  void map_page(uint32_t va, uint32_t phys, uint32_t flags);  // host mapping and PTE
+  void map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flags, uint32_t pd = 0);
+  void unmap_page(uint32_t va);
+  uint32_t lookup(uint32_t va);                    // PTE or 0
+  uint32_t kspace_alloc(uint32_t bytes);           // page-aligned, guarded, unmapped
+  bool kspace_release(uint32_t start);
+  uint32_t region_alloc(std::map<uint32_t, uint32_t>& free, uint32_t& cursor, uint32_t lo,
+                        uint32_t hi, uint32_t bytes);
+  void region_free(std::map<uint32_t, uint32_t>& free, uint32_t start, uint32_t bytes);
+  uint32_t user_alloc(Process* p, uint32_t bytes);
+  bool user_free(Process* p, uint32_t start);
+  UserBlock* user_block_at(uint32_t va);
+  bool mapped_valid(uint32_t va) const;
+  uint32_t new_page_directory();
+  void free_page_directory(uint32_t pd);
+
+  // ---- kernel heap (heap.cpp) -----------------------------------------------
+  uint32_t heap_base = 0, heap_top = 0;                 // arena and its committed end
+  std::vector<uint8_t> heap_page_class;                 // per arena page
+  std::vector<std::vector<uint32_t>> heap_free;         // per class
+  std::unordered_set<uint32_t> heap_live;
+  std::map<uint32_t, uint32_t> big_blocks;              // start -> pages
+  void* kalloc(uint32_t size);                          // 0 on exhaustion
+  bool kfree(void* block);
+  void* kzalloc(uint32_t size);
+  bool alloc_fault();                                   // consumes one countable allocation
+
+  // ---- CPU, threads, time, interrupts (sched.cpp) ------------------------
+  std::atomic<Context*> owner{nullptr};
+  Context controller;
+  OsThread* threads[orv::layout::kSlotCount] = {};
+  OsThread* idle = nullptr;
+  std::vector<std::unique_ptr<OsThread>> zombies;
+  std::vector<std::unique_ptr<Process>> processes;
+  Process* kernel_process = nullptr;
+  uint32_t next_pid = 1;
+  uint64_t now = 0;
+  uint64_t next_check = 0;          // a preemption point looks closer from here on
+  uint64_t slice_end = kNever;
+  uint32_t rr_slot = 0;
+  OsThread* resume_first = nullptr;
+  uint64_t switches = 0;
+  uint64_t digest = 1469598103934665603ull;
+  int64_t create_calls = 0;
+  int64_t alloc_calls = 0;
+  bool killing = false;
+  bool stalled = false;
+  struct Goal {
+    uint64_t limit = kNever;
+    OsThread* thread = nullptr;     // done when it finished
+    uint32_t event = 0;             // done when this event is raised
+    uint32_t event_id = 0;
+  } goal;
+
+  void preempt_point() {
+    if (__builtin_expect(now >= next_check || irq_ready > 0, 0)) preempt_slow();
+  }
+  void service_entry(Context* c) {
+    now += kServiceNs;
+    if (c->if_flag) preempt_point();
+  }
+  void preempt_slow();
+  void update_next_check();
+  Context* pick_next();
+  bool goal_met();
+  void hand_cpu(Context* next);
+  void after_resume(Context* self);
+  [[noreturn]] void unwind_to_start(OsThread* t);
+  void block(OsThread* t, WaitKind kind, uint64_t deadline, uint32_t handle = 0);
+  void wake(OsThread* t);
+  void yield(OsThread* t);
+  void run(const Goal& g);              // controller only: run until the goal
+  void wake_sleepers();
+  OsThread* create_thread(Process* p, std::function<void()> body, const std::string& name,
+                          bool idle_thread = false);
+  void start_host_thread(OsThread* t);
+  void finish_thread(OsThread* t);
+  void join_zombies();
+  void kill_all();
+  void trace(uint64_t a, uint64_t b);
+  uint64_t tick_deadline(uint32_t ticks) const;
+  uint64_t tsc() const;
+  Process* new_process(uint32_t id);
+  Process* find_process(uint32_t id);
+  OsThread* find_thread(uint32_t pid);
+  Process* current_process();
+  OsThread* current_thread();   // nullptr in the controller
+  uint32_t current_slot();
+
+  // events
+  std::vector<Event> events;
+  std::vector<uint32_t> free_events;
+  uint32_t next_event_id = 1;
+  Event* event_of(uint32_t handle, uint32_t id);
+
+  // interrupts
+  std::vector<IrqHandler> irq_handlers[256];
+  bool irq_pending[256] = {};
+  int irq_ready = 0;                // pending lines that have a handler
+  int irq_depth = 0;
+  void raise_irq(uint32_t line);
+  void lower_irq(uint32_t line);
+  void deliver_irqs(Context* c);
+  void recount_irqs();
+
+  // model timers (device behaviour at a virtual time)
+  std::multimap<uint64_t, ModelTimer> timers;
+  uint64_t next_timer_id = 1;
+  uint64_t add_timer(uint64_t at_ns, std::function<void()> fn);
+  void cancel_timer(uint64_t id);
+  void fire_timers();
+
+  // processor extras
+  uint64_t rdrand_state = 0;
+  std::vector<PortRange> ports;
+  std::vector<int16_t> port_map;    // port -> index in ports, -1 unclaimed
+
+  // ---- debug board, registry (misc) ---------------------------------------
+  std::string board;
+  std::deque<uint8_t> board_fifo;
+  std::vector<Service> services;
+
+  // ---- PCI and ACPI (pci_bus.cpp, acpi.cpp) -------------------------------
+  std::vector<std::shared_ptr<PciFunction>> pci;
+  uint32_t pci_list_head = 0;
+  uint32_t rsdp = 0;                // kernel address of the root pointer
+  void pci_init();
+  PciFunction* pci_find(uint32_t bus, uint32_t devfn);
+  void acpi_init();
+
+  // ---- files (files.cpp) ------------------------------------------------
+  std::string files_root;
+  bool files_root_owned = false;
+  void files_init();
+  void files_fini();
+  bool os_path_ok(const std::string& os_path) const;
+  bool path_missing(const std::string& os_path) const;
+  std::string host_path(const std::string& os_path) const;
+
+  // ---- display (display.cpp) ----------------------------------------------
+  orv::os::display_record* display = nullptr;
+  uint32_t boot_fb_record = 0;
+  uint32_t current_fb = 0;
+  uint32_t screen_w = 0, screen_h = 0, screen_pitch = 0;
+  int32_t mouse_x = 0, mouse_y = 0;
+  uint32_t window_map = 0;
+  void display_init();
+  void draw_desktop();
+  uint32_t fb_page(uint32_t record, uint32_t index);   // physical page i of a framebuffer record
+};
+
+extern Kernel* g_kernel;
+extern thread_local Context* t_ctx;
+
+// The kernel for a service call; a call without a machine is fatal.
+inline Kernel& kernel() {
+  if (__builtin_expect(g_kernel == nullptr, 0)) fatal("an OS service was called without a sim::Machine");
+  return *g_kernel;
+}
+// Entry of every OS service: charges its virtual time and is a preemption point.
+Kernel& service();
+
+inline uint32_t addr32(const volatile void* p) { return orv::os::os_addr(p); }
+template <typename T = uint8_t>
+inline T* ptr32(uint32_t a) { return orv::os::os_ptr<T>(a); }
+
+}  // namespace sim

@@ -1,0 +1,411 @@
+// One simulated processor: OS threads are host threads of which only the
+// holder of the CPU runs.  The CPU changes hands only when the holder blocks,
+// ends, or reaches a preemption point with a reason (an interrupt to deliver,
+// its time slice used up, the controller's goal reached).  The next thread is
+// chosen round robin by slot, so a run is the same step for step.
+#include <string.h>
+#include <sys/mman.h>
+
+#include "sim/os/kernel.h"
+
+#ifdef ORV_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace sim {
+
+void Kernel::trace(uint64_t a, uint64_t b) {
+  for (uint64_t v : {a, b, now}) {
+    for (int i = 0; i < 8; ++i) {
+      digest ^= (v >> (8 * i)) & 0xFF;
+      digest *= 1099511628211ull;
+    }
+  }
+}
+
+static uint64_t ctx_id(Context* c) {
+  return c->is_thread ? static_cast<OsThread*>(c)->pid : 0;
+}
+
+uint64_t Kernel::tick_deadline(uint32_t ticks) const {
+  return (now / kNsPerTick + ticks) * kNsPerTick;
+}
+
+uint64_t Kernel::tsc() const {
+  uint64_t hz = config.cpu_hz;
+  return now / 1'000'000'000 * hz + (now % 1'000'000'000) * hz / 1'000'000'000;
+}
+
+OsThread* Kernel::current_thread() {
+  Context* c = t_ctx;
+  return c && c->is_thread ? static_cast<OsThread*>(c) : nullptr;
+}
+
+uint32_t Kernel::current_slot() {
+  OsThread* t = current_thread();
+  return t ? t->slot : 0;
+}
+
+Process* Kernel::current_process() {
+  OsThread* t = current_thread();
+  return t ? t->process : kernel_process;
+}
+
+OsThread* Kernel::find_thread(uint32_t pid) {
+  if (pid == 0) return nullptr;
+  for (OsThread* t : threads)
+    if (t && t->pid == pid) return t;
+  return nullptr;
+}
+
+Process* Kernel::new_process(uint32_t id) {
+  auto p = std::make_unique<Process>();
+  p->id = id;
+  p->pd = new_page_directory();
+  if (!p->pd) return nullptr;
+  processes.push_back(std::move(p));
+  return processes.back().get();
+}
+
+Process* Kernel::find_process(uint32_t id) {
+  for (auto& p : processes)
+    if (p->id == id && p->threads > 0) return p.get();
+  return nullptr;
+}
+
+// ---- preemption ------------------------------------------------------------
+
+void Kernel::update_next_check() {
+  uint64_t n = goal.limit;
+  if (!timers.empty() && timers.begin()->first < n) n = timers.begin()->first;
+  OsThread* t = current_thread();
+  if (t && !t->idle && slice_end < n) n = slice_end;
+  next_check = n;
+}
+
+void Kernel::preempt_slow() {
+  Context* self = t_ctx;
+  fire_timers();
+  if (self->if_flag) deliver_irqs(self);
+  OsThread* t = current_thread();
+  if (t && !t->idle) {
+    bool done = goal_met();
+    if (done || now >= slice_end) {
+      t->state = ThreadState::Runnable;
+      if (done) resume_first = t;
+      hand_cpu(pick_next());
+    }
+  }
+  update_next_check();
+}
+
+bool Kernel::goal_met() {
+  if (killing) return true;
+  if (now >= goal.limit) return true;
+  if (goal.thread && goal.thread->state == ThreadState::Finished) return true;
+  if (goal.event) {
+    Event* e = event_of(goal.event, goal.event_id);
+    if (!e || e->raised) return true;
+  }
+  return false;
+}
+
+void Kernel::wake_sleepers() {
+  for (OsThread* t : threads)
+    if (t && t->state == ThreadState::Blocked && t->deadline <= now) {
+      t->state = ThreadState::Runnable;
+      t->woken = false;
+      t->deadline = kNever;
+    }
+}
+
+Context* Kernel::pick_next() {
+  for (;;) {
+    if (killing) return &controller;
+    fire_timers();
+    wake_sleepers();
+    if (goal_met()) return &controller;
+    OsThread* pick = nullptr;
+    if (resume_first) {
+      if (resume_first->state == ThreadState::Runnable) pick = resume_first;
+      resume_first = nullptr;
+    }
+    for (uint32_t i = 1; !pick && i <= orv::layout::kSlotCount; ++i) {
+      OsThread* t = threads[(rr_slot + i) % orv::layout::kSlotCount];
+      if (t && !t->idle && t->state == ThreadState::Runnable) pick = t;
+    }
+    if (pick) {
+      rr_slot = pick->slot;
+      slice_end = now + kNsPerTick;
+      return pick;
+    }
+    if (irq_ready > 0 && idle && idle->state == ThreadState::Blocked) {
+      idle->state = ThreadState::Runnable;
+      return idle;
+    }
+    // Nothing can run: the clock jumps to the next thing that happens.
+    uint64_t next = goal.limit;
+    for (OsThread* t : threads)
+      if (t && t->state == ThreadState::Blocked && t->deadline < next) next = t->deadline;
+    if (!timers.empty() && timers.begin()->first < next) next = timers.begin()->first;
+    if (next == kNever) {
+      stalled = true;
+      return &controller;
+    }
+    if (next > now) now = next;
+  }
+}
+
+void Kernel::hand_cpu(Context* next) {
+  Context* self = t_ctx;
+  if (next == self) return;
+  trace(ctx_id(self), ctx_id(next));
+  ++switches;
+  owner.store(next);
+  sem_post(&next->sem);
+  while (owner.load() != self) sem_wait(&self->sem);
+  after_resume(self);
+}
+
+void Kernel::after_resume(Context* self) {
+  if (self->is_thread && static_cast<OsThread*>(self)->killed) unwind_to_start(static_cast<OsThread*>(self));
+  update_next_check();
+}
+
+void Kernel::unwind_to_start(OsThread* t) {
+#ifdef ORV_ASAN
+  if (t->fiber_depth > 0) {
+    __sanitizer_start_switch_fiber(nullptr, t->host_stack_bottom, t->host_stack_size);
+    t->fiber_depth = -1;
+  }
+#endif
+  longjmp(t->start_jmp, 1);
+}
+
+void Kernel::block(OsThread* t, WaitKind kind, uint64_t deadline, uint32_t handle) {
+  t->state = ThreadState::Blocked;
+  t->wait = kind;
+  t->deadline = deadline;
+  t->wait_handle = handle;
+  t->woken = false;
+  hand_cpu(pick_next());
+  t->wait = WaitKind::None;
+}
+
+void Kernel::wake(OsThread* t) {
+  if (t->state != ThreadState::Blocked) return;
+  t->state = ThreadState::Runnable;
+  t->woken = true;
+  t->deadline = kNever;
+}
+
+void Kernel::yield(OsThread* t) {
+  t->state = ThreadState::Runnable;
+  hand_cpu(pick_next());
+}
+
+void Kernel::run(const Goal& g) {
+  goal = g;
+  stalled = false;
+  Context* n = pick_next();
+  if (n != &controller) hand_cpu(n);
+  goal = Goal{};
+  update_next_check();
+  join_zombies();
+}
+
+// ---- threads -----------------------------------------------------------------
+
+static void* host_main(void* arg) {
+  OsThread* t = static_cast<OsThread*>(arg);
+  t_ctx = t;
+  Kernel* k = g_kernel;
+  while (k->owner.load() != t) sem_wait(&t->sem);
+  k->update_next_check();
+  if (!t->killed) {
+    if (setjmp(t->start_jmp) == 0) {
+      t->body();
+    } else {
+#ifdef ORV_ASAN
+      if (t->fiber_depth < 0) __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+#endif
+      t->fiber_depth = 0;
+    }
+  }
+  k->finish_thread(t);
+  return nullptr;
+}
+
+OsThread* Kernel::create_thread(Process* p, std::function<void()> body, const std::string& name,
+                                bool idle_thread) {
+  uint32_t slot = 0;
+  for (uint32_t s = idle_thread ? 1 : 2; s < orv::layout::kSlotCount; ++s)
+    if (!threads[s]) {
+      slot = s;
+      break;
+    }
+  if (!slot) return nullptr;
+  auto owned = std::make_unique<OsThread>();
+  OsThread* t = owned.release();
+  t->slot = slot;
+  t->pid = next_pid++;
+  t->process = p;
+  t->idle = idle_thread;
+  t->name = name;
+  t->body = std::move(body);
+  t->state = ThreadState::Runnable;
+  p->threads++;
+  uint8_t* rec = ram_host + (orv::layout::record_of_slot(slot) - orv::layout::kKernelBase);
+  memset(rec, 0, orv::layout::kSlotRecordSize);
+  strncpy(reinterpret_cast<char*>(rec), name.c_str(), 11);
+  threads[slot] = t;
+  start_host_thread(t);
+  return t;
+}
+
+void Kernel::start_host_thread(OsThread* t) {
+  uint32_t va = kspace_alloc(kHostStackSize);
+  if (!va) fatal("no kernel address space for a thread stack");
+  void* s = mmap(ptr32<void>(va), kHostStackSize, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+  if (s != ptr32<void>(va)) fatal("cannot map a thread stack");
+  t->stack = s;
+  t->stack_size = kHostStackSize;
+  t->host_stack_bottom = s;
+  t->host_stack_size = kHostStackSize;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, s, kHostStackSize);
+  if (pthread_create(&t->host, &attr, host_main, t) != 0) fatal("cannot create a host thread");
+  pthread_attr_destroy(&attr);
+}
+
+void Kernel::finish_thread(OsThread* t) {
+  t->state = ThreadState::Finished;
+  threads[t->slot] = nullptr;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].live && events[i].owner == t) {
+      events[i] = Event{};
+      free_events.push_back(uint32_t(i));
+    } else if (events[i].waiter == t) {
+      events[i].waiter = nullptr;
+    }
+  for (OsThread* o : threads)
+    if (o && o->state == ThreadState::Blocked && o->wait == WaitKind::Join && o->wait_handle == t->pid)
+      wake(o);
+  Process* p = t->process;
+  if (--p->threads == 0 && !p->kernel) {
+    std::set<uint32_t> blocks = p->blocks;
+    for (uint32_t b : blocks) user_free(p, b);
+    free_page_directory(p->pd);
+    p->pd = 0;
+  }
+  zombies.emplace_back(t);
+  Context* n = pick_next();
+  trace(t->pid, ctx_id(n));
+  ++switches;
+  owner.store(n);
+  sem_post(&n->sem);
+}
+
+void Kernel::join_zombies() {
+  for (auto& z : zombies) {
+    pthread_join(z->host, nullptr);
+    kspace_release(addr32(z->stack));
+  }
+  zombies.clear();
+}
+
+void Kernel::kill_all() {
+  killing = true;
+  for (;;) {
+    OsThread* victim = nullptr;
+    for (OsThread* t : threads)
+      if (t) {
+        victim = t;
+        break;
+      }
+    if (!victim) break;
+    victim->killed = true;
+    hand_cpu(victim);
+  }
+  join_zombies();
+}
+
+// ---- events --------------------------------------------------------------------
+
+Event* Kernel::event_of(uint32_t handle, uint32_t id) {
+  if (handle == 0 || handle > events.size()) return nullptr;
+  Event& e = events[handle - 1];
+  return e.live && e.id == id ? &e : nullptr;
+}
+
+// ---- interrupts ------------------------------------------------------------------
+
+void Kernel::recount_irqs() {
+  irq_ready = 0;
+  for (int i = 0; i < 256; ++i)
+    if (irq_pending[i] && !irq_handlers[i].empty()) ++irq_ready;
+}
+
+void Kernel::raise_irq(uint32_t line) {
+  if (line > 255 || irq_pending[line]) return;
+  irq_pending[line] = true;
+  if (!irq_handlers[line].empty()) ++irq_ready;
+}
+
+void Kernel::lower_irq(uint32_t line) {
+  if (line > 255 || !irq_pending[line]) return;
+  irq_pending[line] = false;
+  if (!irq_handlers[line].empty()) --irq_ready;
+}
+
+void Kernel::deliver_irqs(Context* c) {
+  while (irq_ready > 0 && c->if_flag) {
+    uint32_t line = 0;
+    while (line < 256 && !(irq_pending[line] && !irq_handlers[line].empty())) ++line;
+    if (line == 256) {
+      recount_irqs();
+      break;
+    }
+    irq_pending[line] = false;
+    --irq_ready;
+    trace(0x10000 + line, ctx_id(c));
+    std::vector<IrqHandler> hs = irq_handlers[line];
+    for (const IrqHandler& h : hs) {
+      c->if_flag = false;  // the processor masks interrupts on entry
+      ++irq_depth;
+      h.entry(h.arg);
+      --irq_depth;
+      c->if_flag = true;
+    }
+  }
+}
+
+// ---- model timers ------------------------------------------------------------------
+
+uint64_t Kernel::add_timer(uint64_t at_ns, std::function<void()> fn) {
+  uint64_t id = next_timer_id++;
+  timers.emplace(at_ns, ModelTimer{id, std::move(fn)});
+  if (at_ns < next_check) next_check = at_ns;
+  return id;
+}
+
+void Kernel::cancel_timer(uint64_t id) {
+  for (auto it = timers.begin(); it != timers.end(); ++it)
+    if (it->second.id == id) {
+      timers.erase(it);
+      return;
+    }
+}
+
+void Kernel::fire_timers() {
+  while (!timers.empty() && timers.begin()->first <= now) {
+    auto fn = std::move(timers.begin()->second.fn);
+    timers.erase(timers.begin());
+    fn();
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,123 @@
+// Kernel services: memory.
+#include <string.h>
+
+#include "sim/os/kernel.h"
+
+using namespace sim;
+
+namespace {
+constexpr uint8_t kJunk = 0xA5;  // fresh pages hold junk, as real RAM does
+
+void junk(Kernel& k, uint32_t phys, uint32_t pages) { memset(k.ram_host + phys, kJunk, size_t(pages) * kPage); }
+}  // namespace
+
+extern "C" {
+
+void* KernelAlloc(uint32_t size) {
+  Kernel& k = service();
+  if (k.alloc_fault()) return nullptr;
+  void* p = k.kalloc(size);
+  if (p) memset(p, kJunk, size);
+  return p;
+}
+
+int32_t KernelFree(void* block) {
+  Kernel& k = service();
+  if (!block) return 0;
+  if (k.kfree(block)) return 1;
+  misuse("KernelFree(%p): not a block of KernelAlloc", block);
+  return 0;
+}
+
+uint32_t AllocPage(void) {
+  Kernel& k = service();
+  if (k.alloc_fault()) return 0;
+  uint32_t p = k.frame_alloc();
+  if (p) junk(k, p, 1);
+  return p;
+}
+
+uint32_t AllocPages(uint32_t count) {
+  Kernel& k = service();
+  if (count == 0 || count > k.ram_bytes / kPage) return 0;
+  if (k.alloc_fault()) return 0;
+  uint32_t n = (count + 7) & ~7u;
+  uint32_t p = k.frames_alloc_run(n);
+  if (p) junk(k, p, n);
+  return p;
+}
+
+void FreePage(uint32_t phys) {
+  Kernel& k = service();
+  k.frame_free(phys);
+}
+
+void* AllocKernelSpace(uint32_t size) {
+  Kernel& k = service();
+  return ptr32<void>(k.kspace_alloc(size));
+}
+
+void FreeKernelSpace(void* base) {
+  Kernel& k = service();
+  if (!k.kspace_release(addr32(base))) misuse("FreeKernelSpace(%p): not a range of AllocKernelSpace", base);
+}
+
+void MapPage(void* virt, uint32_t phys, uint32_t flags) {
+  Kernel& k = service();
+  uint32_t va = addr32(virt) & ~0xFFFu;
+  UserBlock* ub = va < orv::layout::kKernelBase ? k.user_block_at(va) : nullptr;
+  if (ub && ub->process != k.current_process()) ub = nullptr;
+  if (!ub && !k.mapped_valid(va)) {
+    misuse("MapPage(%p): not in a kernel range or user block of the caller", virt);
+    return;
+  }
+  if (ub) {
+    // The page the block owned gives way to the new mapping.
+    uint32_t& owned = ub->owned[(va - ub->start) / kPage];
+    if (owned) k.frame_free(owned);
+    owned = 0;
+  }
+  if (phys == 0 && flags == 0) k.unmap_page(va);
+  else k.map_page(va, phys & ~0xFFFu, flags);
+}
+
+uint32_t GetPgAddr(const void* virt) {
+  Kernel& k = service();
+  return k.lookup(addr32(virt));
+}
+
+void* MapIoMem(uint32_t phys, uint32_t size, uint32_t flags) {
+  Kernel& k = service();
+  if (size == 0) return nullptr;
+  uint64_t base = phys & ~0xFFFull;
+  uint64_t end = (uint64_t(phys) + size + kPage - 1) & ~uint64_t(kPage - 1);
+  if (end > (1ull << 32)) return nullptr;
+  uint32_t pages = uint32_t((end - base) / kPage);
+  uint32_t va = k.kspace_alloc(pages * kPage);
+  if (!va) return nullptr;
+  k.map_range(va, uint32_t(base), pages, flags | orv::os::kPagePresent);
+  return ptr32<void>(va + (phys & 0xFFFu));
+}
+
+void* UserAlloc(uint32_t size) {
+  Kernel& k = service();
+  Process* p = k.current_process();
+  if (!p || p->kernel || size == 0) return nullptr;
+  if (k.alloc_fault()) return nullptr;
+  return ptr32<void>(k.user_alloc(p, size));
+}
+
+int32_t UserFree(void* block) {
+  Kernel& k = service();
+  Process* p = k.current_process();
+  return p && k.user_free(p, addr32(block)) ? 1 : 0;
+}
+
+}  // extern "C"
+
+namespace orv::os {
+uint32_t sys_total_memory_kb() {
+  Kernel& k = service();
+  return k.ram_bytes / 1024;
+}
+}  // namespace orv::os

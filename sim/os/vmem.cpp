@@ -1,0 +1,278 @@
+// Paging: x86 page directories and tables kept in simulated RAM, mirrored by
+// real host mappings of the RAM and BAR files, so that aliases behave as on
+// the target.  Register windows are mapped inaccessible and reached through
+// the MMIO primitives.
+#include <string.h>
+#include <sys/mman.h>
+
+#include "sim/os/kernel.h"
+
+#ifdef ORV_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace sim {
+
+using orv::layout::kKernelBase;
+
+static OpenBus g_open_bus;
+
+static void host_reserve(uintptr_t va, size_t bytes, bool noreplace) {
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (noreplace ? MAP_FIXED_NOREPLACE : MAP_FIXED);
+  void* p = mmap(reinterpret_cast<void*>(va), bytes, PROT_NONE, flags, -1, 0);
+  if (p != reinterpret_cast<void*>(va)) {
+    if (p != MAP_FAILED) munmap(p, bytes);
+    fatal("cannot reserve host address range 0x%lx + 0x%lx", (unsigned long)va, (unsigned long)bytes);
+  }
+}
+
+static void unpoison(uint32_t va, uint32_t bytes) {
+#ifdef ORV_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(ptr32<void>(va), bytes);
+#else
+  (void)va;
+  (void)bytes;
+#endif
+}
+
+void Kernel::vmem_init() {
+  host_reserve(kKernelBase, kKernelSpan, true);
+  // User memory: a window below the kernel base that the host leaves free.
+  static constexpr uint32_t kUserWindow = 0x10000000u;
+  for (uint32_t base = kKernelBase - 2 * kUserWindow; base >= 0x08000000u; base -= kUserWindow / 2) {
+    void* p = mmap(ptr32<void>(base), kUserWindow, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == ptr32<void>(base)) {
+      user_base = base;
+      user_end = base + kUserWindow;
+      break;
+    }
+    if (p != MAP_FAILED) munmap(p, kUserWindow);
+  }
+  if (!user_base) fatal("no host address range left for user memory");
+  uspace_free[uint32_t(user_base)] = kUserWindow;
+  uspace_cursor = uint32_t(user_base);
+  kspace_free[kKernelDynBase] = kKernelEnd - kKernelDynBase;
+  kspace_cursor = kKernelDynBase;
+  mmio_kpages.assign(kKernelSpan / kPage, MmioPage{});
+
+  kernel_pd = frame_alloc_zeroed();
+  // The linear map: physical 0..8 MB at the kernel base.
+  map_range(kKernelBase, 0, orv::layout::kLinearMapSize / kPage, orv::os::kPagePresent | orv::os::kPageWritable);
+}
+
+void Kernel::vmem_fini() {
+  munmap(ptr32<void>(kKernelBase), kKernelSpan);
+  if (user_base) munmap(reinterpret_cast<void*>(user_base), user_end - user_base);
+}
+
+uint32_t Kernel::pd_for(uint32_t va) const {
+  if (va >= kKernelBase) return kernel_pd;
+  Context* c = t_ctx;
+  if (c && c->is_thread) return static_cast<OsThread*>(c)->process->pd;
+  return kernel_pd;
+}
+
+uint32_t* Kernel::pte_slot(uint32_t va, bool create, uint32_t pd) {
+  if (!pd) pd = pd_for(va);
+  uint32_t* dir = reinterpret_cast<uint32_t*>(ram_host + pd);
+  uint32_t& pde = dir[va >> 22];
+  if (!(pde & orv::os::kPagePresent)) {
+    if (!create) return nullptr;
+    uint32_t pt = frame_alloc_zeroed();
+    if (!pt) fatal("out of RAM for page tables");
+    pde = pt | (va < kKernelBase ? 7u : 3u);
+  }
+  uint32_t* table = reinterpret_cast<uint32_t*>(ram_host + (pde & ~0xFFFu));
+  return &table[(va >> 12) & 1023];
+}
+
+static MmioPage* mmio_slot(Kernel& k, uint32_t va) {
+  if (va >= kKernelBase && va < kKernelEnd) return &k.mmio_kpages[(va - kKernelBase) / kPage];
+  return &k.mmio_upages[va & ~0xFFFu];
+}
+
+void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flags, uint32_t pd) {
+  int prot = (flags & orv::os::kPageWritable) ? PROT_READ | PROT_WRITE : PROT_READ;
+  bool present = flags & orv::os::kPagePresent;
+  uint32_t i = 0;
+  while (i < pages) {
+    uint32_t v = va + i * kPage, p = phys + i * kPage;
+    Backing b = present ? resolve(p) : Backing{};
+    uint32_t n = 1;
+    if (b.kind == Backing::Ram || b.kind == Backing::Memory) {
+      uint64_t avail = (b.extent + kPage - 1) / kPage;
+      n = uint32_t(avail < pages - i ? avail : pages - i);
+      void* r = mmap(ptr32<void>(v), size_t(n) * kPage, prot, MAP_SHARED | MAP_FIXED, b.fd, off_t(b.offset));
+      if (r != ptr32<void>(v)) fatal("host mapping of 0x%x failed", v);
+      for (uint32_t j = 0; j < n; ++j) {
+        MmioPage* m = mmio_slot(*this, v + j * kPage);
+        *m = MmioPage{};
+      }
+      if (v < kKernelBase)
+        for (uint32_t j = 0; j < n; ++j) mmio_upages.erase(v + j * kPage);
+    } else {
+      host_reserve(v, kPage, false);
+      if (present) {
+        MmioPage* m = mmio_slot(*this, v);
+        m->handler = b.kind == Backing::Registers ? b.regs : &g_open_bus;
+        m->offset = b.reg_offset;
+      }
+    }
+    for (uint32_t j = 0; j < n; ++j) {
+      uint32_t* pte = pte_slot(v + j * kPage, true, pd);
+      *pte = ((p + j * kPage) & ~0xFFFu) | (flags & 0xFFFu);
+    }
+    i += n;
+  }
+}
+
+void Kernel::map_page(uint32_t va, uint32_t phys, uint32_t flags) { map_range(va, phys, 1, flags, 0); }
+
+void Kernel::unmap_page(uint32_t va) {
+  va &= ~0xFFFu;
+  if (uint32_t* pte = pte_slot(va, false)) *pte = 0;
+  host_reserve(va, kPage, false);
+  if (va >= kKernelBase) mmio_kpages[(va - kKernelBase) / kPage] = MmioPage{};
+  else mmio_upages.erase(va);
+}
+
+uint32_t Kernel::lookup(uint32_t va) {
+  uint32_t* pte = pte_slot(va, false);
+  return pte && (*pte & orv::os::kPagePresent) ? *pte : 0;
+}
+
+uint32_t Kernel::region_alloc(std::map<uint32_t, uint32_t>& free, uint32_t& cursor, uint32_t lo,
+                              uint32_t hi, uint32_t bytes) {
+  // Next fit: addresses move on until they wrap, so a stale pointer into a
+  // freed range usually meets nothing instead of a new owner.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto it = free.begin(); it != free.end(); ++it) {
+      uint32_t s = it->first, n = it->second;
+      uint32_t start = s < cursor && pass == 0 ? cursor : s;
+      if (start < s || start >= s + n || s + n - start < bytes) continue;
+      free.erase(it);
+      if (start > s) free[s] = start - s;
+      if (start + bytes < s + n) free[start + bytes] = s + n - (start + bytes);
+      cursor = start + bytes >= hi ? lo : start + bytes;
+      return start;
+    }
+    cursor = lo;
+  }
+  return 0;
+}
+
+void Kernel::region_free(std::map<uint32_t, uint32_t>& free, uint32_t start, uint32_t bytes) {
+  auto next = free.lower_bound(start);
+  if (next != free.end() && start + bytes == next->first) {
+    bytes += next->second;
+    next = free.erase(next);
+  }
+  if (next != free.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == start) {
+      prev->second += bytes;
+      return;
+    }
+  }
+  free[start] = bytes;
+}
+
+uint32_t Kernel::kspace_alloc(uint32_t bytes) {
+  uint64_t pages = (uint64_t(bytes) + kPage - 1) / kPage;
+  if (pages == 0 || pages > kKernelSpan / kPage) return 0;
+  uint32_t region = uint32_t(pages + 1) * kPage;  // a guard page below every range
+  uint32_t s = region_alloc(kspace_free, kspace_cursor, kKernelDynBase, kKernelEnd, region);
+  if (!s) return 0;
+  kspace_region[s + kPage] = region;
+  unpoison(s + kPage, region - kPage);
+  return s + kPage;
+}
+
+bool Kernel::kspace_release(uint32_t start) {
+  auto it = kspace_region.find(start);
+  if (it == kspace_region.end()) return false;
+  uint32_t region = it->second;
+  kspace_region.erase(it);
+  uint32_t end = start + region - kPage;
+  for (uint32_t v = start; v < end; v += kPage) {
+    if (uint32_t* pte = pte_slot(v, false)) *pte = 0;
+    mmio_kpages[(v - kKernelBase) / kPage] = MmioPage{};
+  }
+  host_reserve(start, region - kPage, false);
+  region_free(kspace_free, start - kPage, region);
+  return true;
+}
+
+bool Kernel::mapped_valid(uint32_t va) const {
+  if (va >= kKernelDynBase && va < kKernelEnd) {
+    auto it = kspace_region.upper_bound(va);
+    if (it == kspace_region.begin()) return false;
+    --it;
+    return va < it->first + it->second - kPage;
+  }
+  return false;
+}
+
+uint32_t Kernel::new_page_directory() { return frame_alloc_zeroed(); }
+
+void Kernel::free_page_directory(uint32_t pd) {
+  uint32_t* dir = reinterpret_cast<uint32_t*>(ram_host + pd);
+  for (uint32_t i = 0; i < (kKernelBase >> 22); ++i)
+    if (dir[i] & orv::os::kPagePresent) frame_free(dir[i] & ~0xFFFu);
+  frame_free(pd);
+}
+
+UserBlock* Kernel::user_block_at(uint32_t va) {
+  auto it = user_blocks.upper_bound(va);
+  if (it == user_blocks.begin()) return nullptr;
+  --it;
+  UserBlock& b = it->second;
+  return va < b.start + b.pages * kPage ? &b : nullptr;
+}
+
+uint32_t Kernel::user_alloc(Process* p, uint32_t bytes) {
+  uint64_t pages = (uint64_t(bytes) + kPage - 1) / kPage;
+  if (pages == 0 || pages >= (user_end - user_base) / kPage) return 0;
+  uint32_t region = uint32_t(pages + 1) * kPage;
+  uint32_t s = region_alloc(uspace_free, uspace_cursor, uint32_t(user_base), uint32_t(user_end), region);
+  if (!s) return 0;
+  uint32_t start = s + kPage;
+  UserBlock b;
+  b.start = start;
+  b.pages = uint32_t(pages);
+  b.process = p;
+  for (uint32_t i = 0; i < pages; ++i) {
+    uint32_t f = frame_alloc_zeroed();
+    if (!f) {
+      for (uint32_t o : b.owned) frame_free(o);
+      region_free(uspace_free, s, region);
+      return 0;
+    }
+    b.owned.push_back(f);
+  }
+  for (uint32_t i = 0; i < pages; ++i) map_range(start + i * kPage, b.owned[i], 1, 7, p->pd);
+  unpoison(start, uint32_t(pages) * kPage);
+  user_blocks[start] = std::move(b);
+  p->blocks.insert(start);
+  return start;
+}
+
+bool Kernel::user_free(Process* p, uint32_t start) {
+  auto it = user_blocks.find(start);
+  if (it == user_blocks.end() || it->second.process != p) return false;
+  UserBlock& b = it->second;
+  for (uint32_t i = 0; i < b.pages; ++i) {
+    uint32_t v = start + i * kPage;
+    if (b.owned[i]) frame_free(b.owned[i]);
+    if (uint32_t* pte = pte_slot(v, false, p->pd)) *pte = 0;
+    mmio_upages.erase(v);
+  }
+  host_reserve(start, b.pages * kPage, false);
+  region_free(uspace_free, start - kPage, (b.pages + 1) * kPage);
+  p->blocks.erase(start);
+  user_blocks.erase(it);
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,204 @@
+// One deterministic processor: threads, events, virtual time and slices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/os/cpu.h"
+#include "runtime/os/layout.h"
+#include "runtime/os/orvaleos.h"
+#include "sim/machine.h"
+
+namespace {
+
+// A workload of several kernel threads that sleep, spin, wait on events and
+// take interrupts; returns what a run leaves behind.
+struct Outcome {
+  std::string digest;
+  std::string board;
+  uint64_t now;
+};
+
+std::vector<uint32_t> g_order;
+orv::os::os_event g_ev;
+int32_t count_irq(void*) {
+  g_order.push_back(1000 + GetTimerTicks());
+  RaiseEvent(g_ev.handle, g_ev.id, 0, nullptr);
+  return 1;
+}
+
+Outcome run_workload(uint64_t seed) {
+  sim::MachineConfig c;
+  c.seed = seed;
+  sim::Machine m(c);
+  g_order.clear();
+  m.run_kernel([&m] {
+    g_ev = CreateEvent(nullptr, 0x80000000);
+    AttachIntHandler(7, count_irq, nullptr);
+    m.at_time(m.now_ns() + 35'000'000, [&m] { m.raise_irq(7); });
+    CreateThread(1, [] {
+      for (int i = 0; i < 5; ++i) {
+        Delay(2);
+        SysMsgBoardStr("a");
+      }
+      orv::os::sys_exit_thread();
+    });
+    CreateThread(1, [] {
+      uint64_t end = orv::cpu::rdtsc() + 50'000'000;  // spin 25 ms
+      while (orv::cpu::rdtsc() < end) orv::cpu::pause();
+      SysMsgBoardStr("b");
+    });
+    WaitEventTimeout(g_ev.handle, g_ev.id, 100);
+    SysMsgBoardStr("w");
+    Delay(20);
+  });
+  return {m.trace_digest(), m.board(), m.now_ns()};
+}
+
+}  // namespace
+
+TEST(Sched, same_seed_and_config_give_the_same_run) {
+  Outcome a = run_workload(5);
+  Outcome b = run_workload(5);
+  EXPECT_EQ(a.digest, b.digest);
+  EXPECT_EQ(a.board, b.board);
+  EXPECT_EQ(a.now, b.now);
+  // The spinning thread is preempted by slices, so the sleeper's output
+  // interleaves with it and the interrupt wakes the waiter.
+  EXPECT_NE(a.board.find('w'), std::string::npos);
+  EXPECT_EQ(std::count(a.board.begin(), a.board.end(), 'a'), 5);
+}
+
+TEST(Sched, twenty_second_wait_jumps_the_clock) {
+  sim::Machine m;
+  int32_t r = -1;
+  uint64_t before = m.now_ns();
+  m.run_program([&] {
+    orv::os::os_event ev = CreateEvent(nullptr, 0x80000000);
+    r = WaitEventTimeout(ev.handle, ev.id, 2000);
+  });
+  EXPECT_EQ(r, 0);
+  EXPECT_GE(m.now_ns() - before, 20'000'000'000ull);
+  EXPECT_LT(m.now_ns() - before, 20'100'000'000ull);
+  EXPECT_LT(m.context_switches(), 10u);
+}
+
+TEST(Sched, raised_event_wakes_the_waiter_and_is_kept_until_waited_for) {
+  sim::Machine m;
+  static orv::os::os_event ev;
+  std::vector<int32_t> got;
+  m.run_kernel([&] {
+    ev = CreateEvent(nullptr, 0x80000000);
+    CreateThread(1, [] {
+      Delay(3);
+      RaiseEvent(ev.handle, ev.id, 0, nullptr);
+    });
+    uint32_t t0 = GetTimerTicks();
+    got.push_back(WaitEventTimeout(ev.handle, ev.id, 100));
+    got.push_back(int32_t(GetTimerTicks() - t0));
+    RaiseEvent(ev.handle, ev.id, 0, nullptr);       // nobody waits: it stays raised
+    got.push_back(WaitEventTimeout(ev.handle, ev.id, 100));
+    got.push_back(WaitEventTimeout(ev.handle, ev.id + 1, 5));  // a stale id is no event
+  });
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 3, 1, 0}));
+}
+
+TEST(Sched, delay_ends_on_tick_boundaries_and_change_task_lets_others_run) {
+  sim::Machine m;
+  static std::string order;
+  order.clear();
+  m.run_kernel([&] {
+    uint64_t t0 = m.now_ns();
+    Delay(1);
+    EXPECT_EQ(m.now_ns() % 10'000'000, 0u);
+    EXPECT_LE(m.now_ns() - t0, 10'000'000u);
+    CreateThread(1, [] { order += "other "; });
+    order += "before ";
+    ChangeTask();
+    order += "after";
+  });
+  EXPECT_EQ(order, "before other after");
+}
+
+TEST(Sched, threads_get_slots_records_and_pids_and_slots_are_reused) {
+  sim::Machine m;
+  static uint32_t slot_rec = 0, pid = 0;
+  uint32_t prog = m.run_program([&] {
+    slot_rec = GetCurrSlot();
+    pid = GetPid();
+  });
+  uint32_t slot = orv::layout::slot_of_record(slot_rec);
+  EXPECT_GE(slot, 2u);
+  EXPECT_EQ(pid, prog);
+  EXPECT_EQ(orv::os::sys_thread_exists(prog), 0u);
+  uint32_t prog2 = m.run_program([&] {
+    EXPECT_EQ(GetCurrSlot(), slot_rec);        // the slot comes round again
+    EXPECT_NE(GetPid(), pid);                  // with a new pid
+    EXPECT_EQ(orv::os::sys_thread_exists(GetPid()), orv::layout::slot_of_record(GetCurrSlot()));
+  });
+  EXPECT_NE(prog2, prog);
+}
+
+TEST(Sched, thread_name_lives_in_the_first_bytes_of_its_record) {
+  sim::Machine m;
+  m.run_kernel([&] {
+    int32_t pid = CreateThread(1, [] {
+      char* rec = orv::os::os_ptr<char>(GetCurrSlot());
+      memcpy(rec, "@orv-ev3", 9);
+      Delay(50);
+    });
+    EXPECT_GT(pid, 0);
+    Delay(2);
+    bool found = false;
+    for (const sim::ThreadInfo& t : m.threads())
+      if (t.pid == uint32_t(pid)) found = t.name == "@orv-ev3";
+    EXPECT_TRUE(found);
+  });
+}
+
+TEST(Sched, failing_thread_creation_returns_no_thread) {
+  sim::Machine m;
+  m.faults().fail_thread_at = 1;
+  static int ran = 0;
+  ran = 0;
+  m.run_kernel([] {
+    EXPECT_GT(CreateThread(1, [] { ++ran; }), 0);
+    EXPECT_EQ(CreateThread(1, [] { ++ran; }), 0);
+    EXPECT_GT(CreateThread(1, [] { ++ran; }), 0);
+    Delay(1);
+  });
+  EXPECT_EQ(ran, 2);
+}
+
+TEST(Sched, blocking_calls_from_the_test_body_run_the_machine) {
+  sim::Machine m;
+  static int beats = 0;
+  beats = 0;
+  CreateThread(1, [] {
+    for (;;) {
+      ++beats;
+      Delay(1);
+    }
+  });
+  Delay(10);  // the test body waits 10 ticks; the thread runs meanwhile
+  EXPECT_GE(beats, 10);
+  EXPECT_EQ(m.ticks(), 10u);
+}
+
+TEST(Sched, run_for_ms_advances_virtual_time_with_threads_asleep) {
+  sim::Machine m;
+  m.run_for_ms(1500);
+  EXPECT_EQ(m.now_ns(), 1'500'000'000u);
+  EXPECT_EQ(GetTimerTicks(), 150u);
+  EXPECT_EQ(GetCpuFreq(), 2'000'000'000u);
+  EXPECT_GE(GetClockNs(), 1'500'000'000u);
+}
+
+TEST(Sched, busy_wait_on_the_time_stamp_counter_ends) {
+  sim::Machine m;
+  uint64_t start = orv::cpu::rdtsc();
+  uint64_t reads = 0;
+  while (orv::cpu::rdtsc() - start < 2'000'000) ++reads;  // 1 ms at 2 GHz
+  EXPECT_GT(reads, 100u);
+  EXPECT_LT(reads, 10000u);
+}
