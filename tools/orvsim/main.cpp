@@ -2,7 +2,7 @@
 // pass and prints the debug board.
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
-//          [--memory-mb N] [--screen WxH] [--seed N]
+//          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.
@@ -27,13 +27,14 @@ struct options {
   uint32_t memory_mb = 256;
   uint32_t width = 1024, height = 768;
   uint64_t seed = 1;
+  int64_t fail_alloc_at = -1;  // fault injection: the Nth OS allocation fails
 };
 
 [[noreturn]] void usage(const char* why) {
   if (why) std::fprintf(stderr, "orvsim: %s\n", why);
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
-               "              [--memory-mb N] [--screen WxH] [--seed N]\n");
+               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N]\n");
   std::exit(2);
 }
 
@@ -76,6 +77,8 @@ options parse(int argc, char** argv) {
       char tail;
       if (std::sscanf(v, "%ux%u%c", &o.width, &o.height, &tail) != 2 || !o.width || !o.height)
         usage("--screen wants WIDTHxHEIGHT, e.g. 1024x768");
+    } else if (a == "--fail-alloc-at") {
+      o.fail_alloc_at = static_cast<int64_t>(number(value(), "--fail-alloc-at"));
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine(config);
+  machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
 
