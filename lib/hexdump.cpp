@@ -21,6 +21,11 @@ int hex_dump_to_buffer(const void* buf, size_t len, int rowsize, int groupsize, 
   int ngroups = static_cast<int>(len) / groupsize;
   int ascii_column = rowsize * 2 + rowsize / groupsize + 1;
 
+  if (!len) {  // an empty row is an empty line
+    if (linebuflen) linebuf[0] = '\0';
+    return 0;
+  }
+
   // The whole row is built here first (at most 32 x 3 + 1 + 32 characters),
   // then as much as fits is copied out.
   char row[32 * 3 + 2 + 32 + 1];
@@ -40,7 +45,6 @@ int hex_dump_to_buffer(const void* buf, size_t len, int rowsize, int groupsize, 
   }
   row[lx] = '\0';
 
-  if (!len) lx = 0;
   if (linebuflen > static_cast<size_t>(lx)) {
     memcpy(linebuf, row, static_cast<size_t>(lx) + 1);
     return lx;

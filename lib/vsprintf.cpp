@@ -498,7 +498,7 @@ char* kvasprintf(gfp_t gfp, const char* fmt, va_list ap) {
   va_copy(aq, ap);
   unsigned first = static_cast<unsigned>(vsnprintf(nullptr, 0, fmt, aq));
   va_end(aq);
-  char* p = static_cast<char*>(kmalloc(first + 1, gfp));
+  char* p = static_cast<char*>(kmalloc_track_caller(first + 1, gfp));
   if (!p) return nullptr;
   unsigned second = static_cast<unsigned>(vsnprintf(p, first + 1, fmt, ap));
   WARN(first != second, "different return values (%u and %u) from vsnprintf(\"%s\", ...)", first, second, fmt);
@@ -514,13 +514,13 @@ char* kasprintf(gfp_t gfp, const char* fmt, ...) {
 }
 
 const char* kvasprintf_const(gfp_t gfp, const char* fmt, va_list ap) {
-  if (!strchr(fmt, '%')) return kstrdup(fmt, gfp);
+  if (!strchr(fmt, '%')) return kstrdup_const(fmt, gfp);
   if (!strcmp(fmt, "%s")) {
     va_list aq;
     va_copy(aq, ap);
     const char* s = va_arg(aq, const char*);
     va_end(aq);
-    return kstrdup(s, gfp);
+    return kstrdup_const(s, gfp);
   }
   return kvasprintf(gfp, fmt, ap);
 }

@@ -205,37 +205,34 @@ void symbol_string(out& o, void* ptr) { special_hex_number(o, reinterpret_cast<u
 
 void resource_string(out& o, const resource* res, printf_spec spec, const char* fmt) {
   if (check_pointer(o, res, spec)) return;
-  constexpr printf_spec io_spec = make_spec(6, SPECIAL | SMALL | ZEROPAD, 16);
-  constexpr printf_spec mem_spec = make_spec(10, SPECIAL | SMALL | ZEROPAD, 16);
-  constexpr printf_spec bus_spec = make_spec(2, SMALL | ZEROPAD, 16);
-  constexpr printf_spec dec_spec = make_spec(-1, 0, 10);
-  constexpr printf_spec flag_spec = make_spec(-1, SPECIAL | SMALL, 16);
+  // The first matching flag decides the kind and the number format; a
+  // resource of no known kind is always printed raw.
+  struct kind_format {
+    u32 flag;
+    const char* kind;
+    printf_spec spec;
+  };
+  static constexpr printf_spec mem_spec = make_spec(10, SPECIAL | SMALL | ZEROPAD, 16);
+  static constexpr kind_format kinds[] = {
+      {IORESOURCE_IO, "io  ", make_spec(6, SPECIAL | SMALL | ZEROPAD, 16)},
+      {IORESOURCE_MEM, "mem ", mem_spec},
+      {IORESOURCE_IRQ, "irq ", make_spec(-1, 0, 10)},
+      {IORESOURCE_DMA, "dma ", make_spec(-1, 0, 10)},
+      {IORESOURCE_BUS, "bus ", make_spec(2, SMALL | ZEROPAD, 16)},
+  };
+  static constexpr kind_format unknown = {0, "??? ", mem_spec};
 
   local_buf lb;
   out& t = lb.o;
-  bool decode = fmt[0] == 'R';
-  printf_spec specp;
-  const char* kind;
-  if (res->flags & IORESOURCE_IO) {
-    kind = "io  ";
-    specp = io_spec;
-  } else if (res->flags & IORESOURCE_MEM) {
-    kind = "mem ";
-    specp = mem_spec;
-  } else if (res->flags & IORESOURCE_IRQ) {
-    kind = "irq ";
-    specp = dec_spec;
-  } else if (res->flags & IORESOURCE_DMA) {
-    kind = "dma ";
-    specp = dec_spec;
-  } else if (res->flags & IORESOURCE_BUS) {
-    kind = "bus ";
-    specp = bus_spec;
-  } else {
-    kind = "??? ";
-    specp = mem_spec;
-    decode = false;
-  }
+  const kind_format* k = &unknown;
+  for (const kind_format& c : kinds)
+    if (res->flags & c.flag) {
+      k = &c;
+      break;
+    }
+  bool decode = fmt[0] == 'R' && k != &unknown;
+  const char* kind = k->kind;
+  printf_spec specp = k->spec;
   t.put('[');
   t.write(kind, 4);
   if (decode && (res->flags & IORESOURCE_UNSET)) {
@@ -255,7 +252,7 @@ void resource_string(out& o, const resource* res, printf_spec spec, const char* 
     if (res->flags & IORESOURCE_DISABLED) t.write(" disabled", 9);
   } else {
     t.write(" flags ", 7);
-    number(t, res->flags, flag_spec);
+    number(t, res->flags, default_flag_spec);
   }
   t.put(']');
   string_nocheck(o, lb.str(), spec);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every check: all four presets are configured, built and tested.
+# Runs every check: all four presets are configured, built and tested, then
+# the fuzz targets run for a bounded number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,4 +15,6 @@ for p in $presets; do
   cmake --build --preset "$p" -j "$jobs"
   if ! ctest --preset "$p" -j "$jobs" --timeout 600; then status=1; fi
 done
+echo "=== fuzz targets ==="
+if ! scripts/fuzz.sh; then status=1; fi
 exit $status

@@ -35,21 +35,45 @@ static void unpoison(uint32_t va, uint32_t bytes) {
 #endif
 }
 
-void Kernel::vmem_init() {
-  host_reserve(kKernelBase, kKernelSpan, true);
-  // User memory: a window below the kernel base that the host leaves free.
-  static constexpr uint32_t kUserWindow = 0x10000000u;
-  for (uint32_t base = kKernelBase - 2 * kUserWindow; base >= 0x08000000u; base -= kUserWindow / 2) {
-    void* p = mmap(ptr32<void>(base), kUserWindow, PROT_NONE,
+// The kernel range and the user window are reserved once for the life of
+// the process, when it loads, so that host mappings made between machines
+// (a test's GPU memory, say) never settle there.
+namespace {
+constexpr uint32_t kUserWindow = 0x10000000u;
+
+struct Reservations {
+  uintptr_t user_base = 0;
+  bool kernel = false;
+  void take() {
+    if (kernel) return;
+    void* p = mmap(ptr32<void>(kKernelBase), kKernelSpan, PROT_NONE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
-    if (p == ptr32<void>(base)) {
-      user_base = base;
-      user_end = base + kUserWindow;
-      break;
+    if (p != ptr32<void>(kKernelBase)) return;
+    kernel = true;
+    // User memory: a window below the kernel base that the host leaves free.
+    for (uint32_t base = kKernelBase - 2 * kUserWindow; base >= 0x08000000u; base -= kUserWindow / 2) {
+      void* u = mmap(ptr32<void>(base), kUserWindow, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+      if (u == ptr32<void>(base)) {
+        user_base = base;
+        return;
+      }
+      if (u != MAP_FAILED) munmap(u, kUserWindow);
     }
-    if (p != MAP_FAILED) munmap(p, kUserWindow);
   }
-  if (!user_base) fatal("no host address range left for user memory");
+  Reservations() { take(); }
+};
+Reservations g_reserved;
+}  // namespace
+
+void Kernel::vmem_init() {
+  g_reserved.take();
+  if (!g_reserved.kernel) fatal("cannot reserve the kernel address range 0x%x + 0x%x", kKernelBase, kKernelSpan);
+  if (!g_reserved.user_base) fatal("no host address range left for user memory");
+  host_reserve(kKernelBase, kKernelSpan, false);
+  user_base = g_reserved.user_base;
+  user_end = user_base + kUserWindow;
+  host_reserve(user_base, kUserWindow, false);
   uspace_free[uint32_t(user_base)] = kUserWindow;
   uspace_cursor = uint32_t(user_base);
   kspace_free[kKernelDynBase] = kKernelEnd - kKernelDynBase;
@@ -62,8 +86,9 @@ void Kernel::vmem_init() {
 }
 
 void Kernel::vmem_fini() {
-  munmap(ptr32<void>(kKernelBase), kKernelSpan);
-  if (user_base) munmap(reinterpret_cast<void*>(user_base), user_end - user_base);
+  // Back to bare reservations: the memory goes, the ranges stay the model's.
+  host_reserve(kKernelBase, kKernelSpan, false);
+  host_reserve(user_base, kUserWindow, false);
 }
 
 uint32_t Kernel::pd_for(uint32_t va) const {

@@ -1,0 +1,124 @@
+// orvsim: boots the driver on a simulated OrvaleOS machine, lets virtual time
+// pass and prints the debug board.
+//
+//   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
+//          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N]
+//
+// The default machine has one GPU of the driver's id table on bus 1, a
+// 1024x768 screen and 256 MB of memory.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "sim/gpu/gpu.h"
+#include "sim/machine.h"
+
+namespace {
+
+struct options {
+  const char* cmdline = nullptr;  // none: the driver gets no command line
+  uint64_t ms = 1000;
+  uint32_t reason = 1;
+  bool gpu = true;
+  uint16_t gpu_vendor = 0x1002;
+  uint16_t gpu_device = 0x731F;  // a listed device
+  uint32_t memory_mb = 256;
+  uint32_t width = 1024, height = 768;
+  uint64_t seed = 1;
+  int64_t fail_alloc_at = -1;  // fault injection: the Nth OS allocation fails
+};
+
+[[noreturn]] void usage(const char* why) {
+  if (why) std::fprintf(stderr, "orvsim: %s\n", why);
+  std::fprintf(stderr,
+               "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
+               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N]\n");
+  std::exit(2);
+}
+
+uint64_t number(const char* text, const char* what) {
+  char* end;
+  unsigned long long v = std::strtoull(text, &end, 0);
+  if (!*text || *end) usage((std::string("bad number for ") + what + ": " + text).c_str());
+  return v;
+}
+
+options parse(int argc, char** argv) {
+  options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage((a + " needs a value").c_str());
+      return argv[++i];
+    };
+    if (a == "--cmdline") {
+      o.cmdline = value();
+    } else if (a == "--ms") {
+      o.ms = number(value(), "--ms");
+    } else if (a == "--reason") {
+      o.reason = static_cast<uint32_t>(number(value(), "--reason"));
+    } else if (a == "--no-gpu") {
+      o.gpu = false;
+    } else if (a == "--gpu") {
+      const char* v = value();
+      unsigned vendor, device;
+      char tail;
+      if (std::sscanf(v, "%x:%x%c", &vendor, &device, &tail) != 2 || vendor > 0xffff || device > 0xffff)
+        usage("--gpu wants VENDOR:DEVICE in hexadecimal, e.g. 1002:731f");
+      o.gpu = true;
+      o.gpu_vendor = static_cast<uint16_t>(vendor);
+      o.gpu_device = static_cast<uint16_t>(device);
+    } else if (a == "--memory-mb") {
+      o.memory_mb = static_cast<uint32_t>(number(value(), "--memory-mb"));
+    } else if (a == "--screen") {
+      const char* v = value();
+      char tail;
+      if (std::sscanf(v, "%ux%u%c", &o.width, &o.height, &tail) != 2 || !o.width || !o.height)
+        usage("--screen wants WIDTHxHEIGHT, e.g. 1024x768");
+    } else if (a == "--fail-alloc-at") {
+      o.fail_alloc_at = static_cast<int64_t>(number(value(), "--fail-alloc-at"));
+    } else if (a == "--seed") {
+      o.seed = number(value(), "--seed");
+    } else if (a == "--help" || a == "-h") {
+      usage(nullptr);
+    } else {
+      usage(("unknown argument " + a).c_str());
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options o = parse(argc, argv);
+
+  sim::MachineConfig config;
+  config.memory_mb = o.memory_mb;
+  config.seed = o.seed;
+  config.screen_width = o.width;
+  config.screen_height = o.height;
+  if (o.gpu) {
+    std::shared_ptr<sim::PciFunction> fn;
+    if (o.gpu_vendor == sim::Gpu::kVendor)
+      fn = sim::make_gpu(o.gpu_device);
+    else
+      fn = std::make_shared<sim::PciFunction>(o.gpu_vendor, o.gpu_device, sim::Gpu::kClassVga);
+    fn->set_address(1, 0, 0);
+    config.pci.push_back(fn);
+  }
+
+  sim::Machine machine(config);
+  machine.faults().fail_alloc_at = o.fail_alloc_at;
+  int32_t result = machine.boot(o.cmdline, o.reason);
+  machine.run_for_ms(o.ms);
+
+  std::fputs(machine.board().c_str(), stdout);
+  std::printf("--- orvsim: driver_entry returned %d (0x%x); \"DISPLAY\" %s; %.3f s of virtual time\n", result,
+              static_cast<unsigned>(result),
+              machine.has_service("DISPLAY") ? "registered" : "not registered",
+              static_cast<double>(machine.now_ns()) / 1e9);
+  return 0;
+}
