@@ -80,7 +80,9 @@ class Machine {
   // --- Booting the driver -------------------------------------------------
   // Calls driver_entry(reason, cmdline) on the kernel's loading thread (an OS
   // thread of its own) and runs the machine until that call returns.  A null
-  // cmdline passes no command line at all.  Returns the entry's result.
+  // cmdline passes no command line at all.  Returns the entry's result, or
+  // INT32_MIN (with a message on stderr) when the entry has not returned
+  // after ten virtual minutes or every thread waits forever.
   int32_t boot(const char* cmdline, uint32_t reason = 1);
 
   // --- Time ---------------------------------------------------------------

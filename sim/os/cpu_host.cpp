@@ -91,13 +91,18 @@ cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
   return r;
 }
 
-uint64_t rdtsc() {
+namespace {
+// A time-stamp-counter read or a pause: its cost in time, and a preemption point.
+Kernel& spend_cycle() {
   Context* c = ctx();
   Kernel& k = *g_kernel;
   k.now += kTscReadNs;
   if (c->if_flag) k.preempt_point();
-  return k.tsc();
+  return k;
 }
+}  // namespace
+
+uint64_t rdtsc() { return spend_cycle().tsc(); }
 
 bool rdrand32(uint32_t* value) {
   Kernel& k = kernel();
@@ -110,12 +115,7 @@ bool rdrand32(uint32_t* value) {
   return true;
 }
 
-void pause() {
-  Context* c = ctx();
-  Kernel& k = *g_kernel;
-  k.now += kTscReadNs;
-  if (c->if_flag) k.preempt_point();
-}
+void pause() { spend_cycle(); }
 
 void fnsave(void* area) { __asm__ __volatile__("fnsave (%0)" ::"r"(area) : "memory"); }
 void frstor(const void* area) { __asm__ __volatile__("frstor (%0)" ::"r"(area) : "memory"); }
@@ -274,37 +274,36 @@ void mmio_write64(volatile void* a, uint64_t v) { mmio_write<uint64_t>(a, v); }
 // ---- port I/O ---------------------------------------------------------------------
 
 namespace {
+// The I/O BAR that decodes a port, with the port's offset in it.
+MmioHandler* io_bar(Kernel& k, uint16_t port, uint32_t* offset) {
+  for (auto& f : k.pci)
+    for (int b = 0; b < 6; ++b) {
+      const PciFunction::Bar& bar = f->bar(b);
+      uint64_t base = f->bar_address(b);
+      if (bar.kind == PciFunction::Bar::Io && base && port >= base && port - base < bar.size) {
+        *offset = uint32_t(port - base);
+        return bar.regs;
+      }
+    }
+  return nullptr;
+}
+
 uint32_t port_in(uint16_t port, unsigned size) {
   Kernel& k = kernel();
   uint32_t ones = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
   int16_t i = k.port_map[port];
   if (i >= 0) return k.ports[i].read(port, size) & ones;
-  for (auto& f : k.pci)
-    for (int b = 0; b < 6; ++b) {
-      const PciFunction::Bar& bar = f->bar(b);
-      uint64_t base = f->bar_address(b);
-      if (bar.kind == PciFunction::Bar::Io && base && port >= base && port - base < bar.size)
-        return uint32_t(bar.regs->mmio_read(uint32_t(port - base), size)) & ones;
-    }
+  uint32_t off;
+  if (MmioHandler* h = io_bar(k, port, &off)) return uint32_t(h->mmio_read(off, size)) & ones;
   return ones;
 }
 
 void port_out(uint16_t port, unsigned size, uint32_t value) {
   Kernel& k = kernel();
   int16_t i = k.port_map[port];
-  if (i >= 0) {
-    k.ports[i].write(port, size, value);
-    return;
-  }
-  for (auto& f : k.pci)
-    for (int b = 0; b < 6; ++b) {
-      const PciFunction::Bar& bar = f->bar(b);
-      uint64_t base = f->bar_address(b);
-      if (bar.kind == PciFunction::Bar::Io && base && port >= base && port - base < bar.size) {
-        bar.regs->mmio_write(uint32_t(port - base), size, value);
-        return;
-      }
-    }
+  uint32_t off;
+  if (i >= 0) k.ports[i].write(port, size, value);
+  else if (MmioHandler* h = io_bar(k, port, &off)) h->mmio_write(off, size, value);
 }
 }  // namespace
 

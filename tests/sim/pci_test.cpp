@@ -5,6 +5,7 @@
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/register_file.h"
 #include "sim/machine.h"
 
 using orv::os::os_ptr;
@@ -164,7 +165,18 @@ TEST(Pci, interrupt_line_is_assigned_and_raises_the_line) {
 }
 
 TEST(Pci, unclaimed_ports_read_all_ones_and_claimed_ports_answer) {
-  sim::Machine m;
+  sim::MachineConfig c;
+  auto dev = std::make_shared<sim::PciFunction>(0x1002, 0x1111, 0x038000);
+  sim::RegisterFile io(256);
+  dev->add_io_bar(4, 256, &io);
+  c.pci.push_back(dev);
+  sim::Machine m(c);
+  uint16_t base = uint16_t(dev->bar_address(4));
+  EXPECT_EQ(PciRead32(1, 0, 0x20), uint32_t(base) | 1);
+  EXPECT_EQ(size_bar(1, 0, 0x20), 0xFFFFFF01u);
+  orv::cpu::outl(base + 8, 0xDEADBEEF);
+  EXPECT_EQ(io.peek(8), 0xDEADBEEFu);
+  EXPECT_EQ(orv::cpu::inw(base + 10), 0xDEAD);
   EXPECT_EQ(orv::cpu::inb(0x3C0), 0xFF);
   EXPECT_EQ(orv::cpu::inl(0x3C0), 0xFFFFFFFFu);
   uint32_t last = 0;
