@@ -48,6 +48,8 @@ TEST(string_escape_mem, the_only_set_limits_escaping) {
   EXPECT_EQ(escape("ab\\", orv::ESCAPE_NP | orv::ESCAPE_HEX | orv::ESCAPE_APPEND, "a"), "\\x61b\\");
   EXPECT_EQ(escape("a\x01", orv::ESCAPE_HEX | orv::ESCAPE_APPEND, "a"), "\\x61\\x01");
   EXPECT_EQ(escape("a\x01", orv::ESCAPE_HEX, ""), "\\x61\\x01");  // an empty set is no set
+  // The set's terminator is not a member: a NUL byte outside it passes.
+  EXPECT_EQ(escape(std::string("\0a", 2), orv::ESCAPE_HEX, "a"), std::string("\0\\x61", 5));
 }
 
 TEST(string_unescape, decodes_the_chosen_classes) {
