@@ -16,22 +16,20 @@ bool has_line_starting(const std::vector<std::string>& lines, const std::string&
   return false;
 }
 
-TEST(boot_levels, default_and_v7_show_the_banner) {
+// Start-up prints nothing at debug level yet, so v7 shows what v6 shows.
+struct boot_console_level : ::testing::TestWithParam<const char*> {};
+
+TEST_P(boot_console_level, info_and_errors_reach_the_board_without_prefix_bytes) {
   sim::Machine m;
-  m.boot("-force -v7");
+  m.boot(GetParam());
   auto lines = m.board_lines();
   EXPECT_TRUE(has_line_starting(lines, "orvgfx (zeduve"));
+  EXPECT_TRUE(has_line_starting(lines, "orvgfx: no supported GPU initialised"));
   EXPECT_TRUE(has_line_starting(lines, "orvgfx: init failed (-19), driver stays idle"));
-  for (auto& l : lines) EXPECT_EQ(l.find('\001'), std::string::npos) << l;  // no prefix bytes reach the board
+  for (auto& l : lines) EXPECT_EQ(l.find('\001'), std::string::npos) << l;
 }
 
-TEST(boot_levels, v6_shows_what_v7_shows_without_debug_lines) {
-  sim::Machine m;
-  m.boot("-force -v6");
-  auto lines = m.board_lines();
-  EXPECT_TRUE(has_line_starting(lines, "orvgfx (zeduve"));
-  EXPECT_TRUE(has_line_starting(lines, "orvgfx: init failed (-19), driver stays idle"));
-}
+INSTANTIATE_TEST_SUITE_P(levels, boot_console_level, ::testing::Values("-force -v7", "-force -v6", "-force"));
 
 TEST(boot_levels, v3_keeps_errors_and_drops_info) {
   sim::Machine m;
