@@ -1,0 +1,63 @@
+// What start-up puts on the board at different console levels, and the log
+// file of a whole boot read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "include/kernel/printk.h"
+#include "runtime/klog.h"
+#include "sim/machine.h"
+
+namespace {
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// Start-up prints nothing at debug level yet, so v7 shows what v6 shows.
+struct boot_console_level : ::testing::TestWithParam<const char*> {};
+
+TEST_P(boot_console_level, info_and_errors_reach_the_board_without_prefix_bytes) {
+  sim::Machine m;
+  m.boot(GetParam());
+  auto lines = m.board_lines();
+  EXPECT_TRUE(has_line_starting(lines, "orvgfx (zeduve"));
+  EXPECT_TRUE(has_line_starting(lines, "orvgfx: no supported GPU initialised"));
+  EXPECT_TRUE(has_line_starting(lines, "orvgfx: init failed (-19), driver stays idle"));
+  for (auto& l : lines) EXPECT_EQ(l.find('\001'), std::string::npos) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(levels, boot_console_level, ::testing::Values("-force -v7", "-force -v6", "-force"));
+
+TEST(boot_levels, v3_keeps_errors_and_drops_info) {
+  sim::Machine m;
+  m.boot("-force -v3");
+  auto lines = m.board_lines();
+  EXPECT_FALSE(has_line_starting(lines, "orvgfx (zeduve"));
+  EXPECT_FALSE(has_line_starting(lines, "orvgfx: no supported GPU initialised"));
+  EXPECT_TRUE(has_line_starting(lines, "orvgfx: init failed (-19), driver stays idle"));
+}
+
+TEST(boot_log_file, holds_the_start_up_board_then_only_driver_messages) {
+  sim::Machine m;
+  m.boot("-force -l/boot.log");
+  // No kernel threads exist yet to run "klog": act as its thread.
+  m.run_program([] {
+    ASSERT_TRUE(orv::klog::log_open());
+    while (orv::klog::phase() != orv::klog::kPhaseRing) orv::klog::step();
+    SysMsgBoardStr("desktop: not the driver's\n");
+    orv::printk(KERN_INFO "orvdrm: after start-up\n");
+    while (!orv::klog::step()) {
+    }
+  });
+  std::string file = m.read_file("/boot.log");
+  std::string board = m.board();
+  size_t startup = board.find("desktop: not the driver's");
+  ASSERT_NE(startup, std::string::npos);
+  EXPECT_EQ(file, board.substr(0, startup) + "orvdrm: after start-up\n");
+  EXPECT_NE(file.find("init failed (-19)"), std::string::npos);
+}
+
+}  // namespace
