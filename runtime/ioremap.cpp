@@ -16,7 +16,7 @@ constexpr u32 kUncached = _PAGE_PCD | _PAGE_PWT;  // 0x18
 constexpr u32 kWriteCombined = _PAGE_PWT;         // 0x8: the OS's attribute table makes it WC
 
 void* map_io(resource_size_t phys, size_t size, u32 cache_bits) {
-  if (size == 0) return nullptr;
+  if (size == 0 || !page_info_ensure()) return nullptr;
   const u64 base = phys & ~(kPage - 1);
   const u64 end = (u64{phys} + size + kPage - 1) & ~(kPage - 1);
   // Nothing above 4 GB can be mapped (no PAE).

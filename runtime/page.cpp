@@ -65,17 +65,27 @@ bool reserve_windows() {
   return true;
 }
 
-// Backs the window page i with a zeroed page.  A missing page here is fatal:
-// the caller holds a frame and expects its record.
-void back_window_page(u32 i) {
-  if (window_page_backed(i)) return;
+// Backs the window page i with a zeroed page; false when no page can be had.
+bool back_window_page(u32 i) {
+  if (window_page_backed(i)) return true;
   irq_masked masked;
-  if (window_page_backed(i)) return;
+  if (window_page_backed(i)) return true;
   u32 phys = AllocPage();
-  BUG_ON(!phys);
+  if (!phys) return false;
   MapPage(window_page_addr(i), phys, kPageFlags);
   memset(window_page_addr(i), 0, kPage);
   window_backed[i / 32] |= 1u << (i % 32);
+  return true;
+}
+
+// Backs the records of frames first .. first + n - 1.
+bool back_records(unsigned long first, u32 n) {
+  if (!reserve_windows()) return false;
+  const u32 lo = static_cast<u32>(first * sizeof(page) / kPage);
+  const u32 hi = static_cast<u32>(((first + n) * sizeof(page) - 1) / kPage);
+  for (u32 i = lo; i <= hi; ++i)
+    if (!back_window_page(i)) return false;
+  return true;
 }
 
 u32 kmap_index(const volatile void* addr) {
@@ -138,11 +148,8 @@ page* pfn_to_page(unsigned long pfn) {
     WARN_ONCE(true, "pfn %lx: above 32-bit physical memory\n", pfn);
     return nullptr;
   }
-  BUG_ON(!reserve_windows());
-  const size_t start = pfn * sizeof(page);
-  const u32 first = static_cast<u32>(start / kPage);
-  const u32 last = static_cast<u32>((start + sizeof(page) - 1) / kPage);
-  for (u32 i = first; i <= last; ++i) back_window_page(i);
+  // A caller that holds a frame expects its record: no page for it is fatal.
+  BUG_ON(!back_records(pfn, 1));
   return record_window + pfn;
 }
 
@@ -202,22 +209,24 @@ page* alloc_pages(gfp_t flags, unsigned order) {
     }
   }
   if (!phys) return nullptr;
+  const unsigned long pfn = phys >> PAGE_SHIFT;
+  // The records first, so that running out of pages for them gives NULL
+  // rather than a stopped thread; the range needs the page table to be freed.
+  const bool mapped = !(flags & __GFP_HIGHMEM);
   char* v = nullptr;
-  if (!(flags & __GFP_HIGHMEM)) {
-    v = static_cast<char*>(AllocKernelSpace(n * kPage));
-    if (!v) {
-      for (u32 i = 0; i < n; ++i) FreePage(phys + i * kPage);
-      return nullptr;
-    }
+  if (!back_records(pfn, n) || (mapped && !page_info_ensure()) ||
+      (mapped && !(v = static_cast<char*>(AllocKernelSpace(n * kPage))))) {
+    for (u32 i = 0; i < n; ++i) FreePage(phys + i * kPage);
+    return nullptr;
+  }
+  if (mapped) {
     for (u32 i = 0; i < n; ++i) MapPage(v + size_t{i} * kPage, phys + i * kPage, kPageFlags);
     page_info_set(v, page_info_word(PAGE_KIND_PAGES, n));
   }
-  const u32 zone = v ? ZONE_MAPPED : ZONE_HIGH;
-  const unsigned long pfn = phys >> PAGE_SHIFT;
-  page* first = nullptr;
+  const u32 zone = mapped ? ZONE_MAPPED : ZONE_HIGH;
+  page* first = record_window + pfn;
   for (u32 i = 0; i < n; ++i) {
-    page* rec = pfn_to_page(pfn + i);
-    if (i == 0) first = rec;
+    page* rec = first + i;
     rec->flags = zone << PAGE_ZONE_SHIFT;
     rec->compound_head = 0;
     rec->refcount = i == 0 ? 1 : 0;

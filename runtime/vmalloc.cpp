@@ -17,7 +17,8 @@ constexpr u32 kPage = PAGE_SIZE;
 constexpr u32 kPageFlags = os::kPagePresent | os::kPageWritable;
 
 void* vmalloc_area(size_t size, bool zero) {
-  if (size == 0 || size > PAGE_INFO_SPAN) return nullptr;
+  // Without the page table the area could not be told apart when freed.
+  if (size == 0 || size > PAGE_INFO_SPAN || !page_info_ensure()) return nullptr;
   const u32 n = static_cast<u32>((size + kPage - 1) / kPage);
   char* v = static_cast<char*>(AllocKernelSpace(n * kPage));
   if (!v) return nullptr;
@@ -37,7 +38,7 @@ void* vmalloc_area(size_t size, bool zero) {
 // Maps `count` frames, frame_of(i) giving the i-th, into a fresh range.
 template <typename FrameOf>
 void* map_frames(unsigned count, pgprot_t prot, FrameOf frame_of) {
-  if (count == 0 || count > PAGE_INFO_SPAN / kPage) return nullptr;
+  if (count == 0 || count > PAGE_INFO_SPAN / kPage || !page_info_ensure()) return nullptr;
   char* v = static_cast<char*>(AllocKernelSpace(count * kPage));
   if (!v) return nullptr;
   const u32 flags = (prot & PAGE_PROT_CACHE) | kPageFlags;

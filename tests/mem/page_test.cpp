@@ -258,3 +258,65 @@ TEST_F(MemTest, the_1025th_kmap_slot_is_a_panic) {
 }
 
 }  // namespace
+
+namespace {
+
+using memtest::fail_allocations;
+
+// Before the memory set-up the first range also makes the page table; with
+// any one of its allocations failing, a range handed out must still be freed
+// as what it is.
+class MemFirstRange : public ::testing::TestWithParam<int> {};
+
+TEST_P(MemFirstRange, a_range_made_without_the_page_table_is_never_lost) {
+  sim::Machine machine;
+  machine.run_program([&] {
+    fail_allocations(machine, GetParam(), 1);
+    void* v = vmalloc(8192);
+    machine.faults().fail_alloc_at = -1;
+    if (!v) v = vmalloc(8192);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(is_vmalloc_addr(v));
+    vfree(v);
+    EXPECT_EQ(memtest::phys_of(v), 0u);
+    EXPECT_EQ(memtest::phys_of(static_cast<char*>(v) + 4096), 0u);
+  });
+  EXPECT_EQ(memtest::count_of(machine.board(), "WARNING: at "), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAllocation, MemFirstRange, ::testing::Values(0, 1, 2));
+
+TEST(MemSetup, no_page_for_a_record_fails_the_set_up_instead_of_stopping) {
+  sim::Machine machine;
+  machine.run_program([&] {
+    // Table, zero page, then the page that holds the zero page's record.
+    fail_allocations(machine, 2, 1);
+    EXPECT_EQ(memory_init(), -ENOMEM);
+    machine.faults().fail_alloc_at = -1;
+    EXPECT_EQ(memory_init(), 0);
+    EXPECT_NE(zero_page(), nullptr);
+  });
+  EXPECT_EQ(memtest::count_of(machine.board(), "BUG at"), 0);
+}
+
+TEST_F(MemTest, kvmalloc_falls_back_to_vmalloc_only_for_sleeping_callers) {
+  run([&] {
+    // The large path's contiguous pages and its heap block both fail.
+    fail_allocations(machine, 0, 2);
+    void* sleeping = kvmalloc(8192, GFP_KERNEL);
+    machine.faults().fail_alloc_at = -1;
+    ASSERT_NE(sleeping, nullptr);
+    EXPECT_TRUE(is_vmalloc_addr(sleeping));
+    kvfree(sleeping);
+    fail_allocations(machine, 0, 2);
+    void* atomic = kvmalloc(8192, GFP_ATOMIC);
+    machine.faults().fail_alloc_at = -1;
+    EXPECT_EQ(atomic, nullptr);
+    void* plain = kvmalloc(8192, GFP_KERNEL);
+    EXPECT_FALSE(is_vmalloc_addr(plain));
+    kvfree(plain);
+  });
+  EXPECT_EQ(memtest::count_of(board(), "WARNING: at "), 0);
+}
+
+}  // namespace

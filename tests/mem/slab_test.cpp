@@ -302,3 +302,21 @@ TEST(MemAsan, write_past_a_kmalloc_block_is_reported) {
 #endif
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemTest, bulk_alloc_that_fails_gives_back_what_it_took) {
+  run([&] {
+    kmem_cache* c = kmem_cache_create("big", 8192, 0, 0, nullptr);
+    void* objs[3] = {};
+    // The first object's pages come; the second's pages and heap block do not.
+    memtest::fail_allocations(machine, 1, 2);
+    EXPECT_EQ(kmem_cache_alloc_bulk(c, GFP_KERNEL, 3, objs), 0);
+    machine.faults().fail_alloc_at = -1;
+    ASSERT_NE(objs[0], nullptr);
+    EXPECT_EQ(memtest::phys_of(objs[0]), 0u);  // given back
+    kmem_cache_destroy(c);
+  });
+}
+
+}  // namespace

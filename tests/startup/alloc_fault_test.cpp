@@ -35,11 +35,7 @@ int boot_with_failed_allocation(int k) {
   return kIdleAsExpected;
 }
 
-// Known to fail while the kernel-memory set-up cannot undo a partial
-// memory_init: with the 33rd allocation failing, the fresh start-up stack
-// (allocated before memory_init) is freed as a heap block; with the 35th, a
-// missing page-record page stops the start-up thread for good.
-TEST(alloc_faults, DISABLED_every_failed_allocation_leaves_an_idle_driver_with_its_service) {
+TEST(alloc_faults, every_failed_allocation_leaves_an_idle_driver_with_its_service) {
   for (int k = 0; k < 64; ++k) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
