@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every check: all four presets are configured, built and tested, then
-# the fuzz targets run for a bounded number of inputs.
+# Runs every check: the fuzz targets for a bounded number of inputs, then all
+# four presets configured, built and tested.  The last lines are the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,12 +9,32 @@ export CCACHE_BASEDIR="$PWD"
 jobs=$(nproc)
 presets=${ORV_PRESETS:-"image host host-asan i386"}
 status=0
+echo "=== fuzz targets ==="
+if ! scripts/fuzz.sh; then status=1; fi
+passed=0
+failed=0
 for p in $presets; do
   echo "=== preset $p ==="
   cmake --preset "$p" >/dev/null
-  cmake --build --preset "$p" -j "$jobs"
-  if ! ctest --preset "$p" -j "$jobs" --timeout 600; then status=1; fi
+  if ! cmake --build --preset "$p" -j "$jobs"; then
+    echo "preset $p: build failed"
+    status=1
+    failed=$((failed + 1))
+    continue
+  fi
+  log=$(mktemp)
+  if ! ctest --preset "$p" -j "$jobs" --timeout 600 2>&1 | tee "$log"; then status=1; fi
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$summary" ]; then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+    bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
+    status=1
+  fi
+  rm -f "$log"
 done
-echo "=== fuzz targets ==="
-if ! scripts/fuzz.sh; then status=1; fi
+echo "=== all presets ==="
+echo "checks: $passed passed, $failed failed"
 exit $status
