@@ -80,7 +80,7 @@ TEST(id_table, spot_checked_rows_carry_chip_type_and_flags) {
       {0x164C, CHIP_VAZEZI | ZEDUVE_IS_APU},
       {0x7410, CHIP_DERARERIZ},
       {0x731F, CHIP_ZIZA10},
-      {0x13FE, CHIP_CYAN_SKILLFISH | ZEDUVE_IS_APU},
+      {0x13FE, CHIP_VUDAZI_ROZEV | ZEDUVE_IS_APU},
       {0x7362, CHIP_ZIZA12},
       {0x73BF, CHIP_ROROZE_ZARUZOR},
       {0x73DF, CHIP_DARA_ZUDIVEVO},
@@ -96,7 +96,7 @@ TEST(id_table, spot_checked_rows_carry_chip_type_and_flags) {
 TEST(id_table, chip_names_follow_chip_types) {
   EXPECT_STREQ(zeduve_chip_names[CHIP_VEZIZU], "VEZIZU");
   EXPECT_STREQ(zeduve_chip_names[CHIP_DEDUZUV10], "DEDUZUV10");
-  EXPECT_STREQ(zeduve_chip_names[CHIP_CYAN_SKILLFISH], "CYAN_SKILLFISH");
+  EXPECT_STREQ(zeduve_chip_names[CHIP_VUDAZI_ROZEV], "VUDAZI_ROZEV");
   EXPECT_STREQ(zeduve_chip_names[CHIP_VEZUDO_DURO], "VEZUDO_DURO");
   EXPECT_STREQ(zeduve_chip_names[CHIP_LAST], "LAST");
 }

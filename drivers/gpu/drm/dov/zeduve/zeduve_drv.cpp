@@ -12,7 +12,7 @@ const char* const zeduve_chip_names[CHIP_LAST + 1] = {
     "RUZOR",     "VIVUR",          "DUVA",          "ZOZEDEZ",    "RERADO",
     "DEDUZUV10", "DEDUZUV11",      "DEDUZUV12",     "ZOROV",      "ZEDA10",
     "ZEDA12",    "ZEDA20",         "DADED",         "VOVUDARU",   "VAZEZI",
-    "DERARERIZ", "ZIZA10",         "CYAN_SKILLFISH", "ZIZA14",    "ZIZA12",
+    "DERARERIZ", "ZIZA10",         "VUDAZI_ROZEV",  "ZIZA14",    "ZIZA12",
     "ROROZE_ZARUZOR", "DARA_ZUDIVEVO", "VEROZUD",   "REDIZAV_UZUVIVEZ", "DORIV_UROV",
     "VEZUDO_DURO", "LAST",
 };
@@ -312,8 +312,8 @@ const pci_device_id zeduve_pci_ids[ZEDUVE_PCI_ID_ROWS + 1] = {
     row(0x731B, CHIP_ZIZA10),
     row(0x731E, CHIP_ZIZA10),
     row(0x731F, CHIP_ZIZA10),
-    // CYAN_SKILLFISH (apu)
-    row(0x13FE, CHIP_CYAN_SKILLFISH | ZEDUVE_IS_APU),
+    // VUDAZI_ROZEV (apu)
+    row(0x13FE, CHIP_VUDAZI_ROZEV | ZEDUVE_IS_APU),
     // ZIZA14
     row(0x7340, CHIP_ZIZA14),
     row(0x7341, CHIP_ZIZA14),
