@@ -48,6 +48,36 @@ struct test_connector {
   }
 };
 
+// A mode record on the stack with the given timings.
+inline orv::drm_display_mode timing(int clock, int hd, int hss, int hse, int ht, int vd, int vss, int vse, int vt,
+                                    unsigned flags = 0) {
+  orv::drm_display_mode m{};
+  m.clock = clock;
+  m.h_display = static_cast<orv::u16>(hd);
+  m.h_sync_start = static_cast<orv::u16>(hss);
+  m.h_sync_end = static_cast<orv::u16>(hse);
+  m.h_total = static_cast<orv::u16>(ht);
+  m.v_display = static_cast<orv::u16>(vd);
+  m.v_sync_start = static_cast<orv::u16>(vss);
+  m.v_sync_end = static_cast<orv::u16>(vse);
+  m.v_total = static_cast<orv::u16>(vt);
+  m.flags = flags;
+  return m;
+}
+
+// 1920x1080 at 60 Hz (CEA timing).
+inline orv::drm_display_mode mode_1080p() {
+  orv::drm_display_mode m = timing(148500, 1920, 2008, 2052, 2200, 1080, 1084, 1089, 1125, 0x5);
+  orv::drm_mode_set_name(&m);
+  return m;
+}
+
+// Lets debug lines of the KMS category reach the board.
+inline void show_kms_debug() {
+  orv::console_set_level(7);
+  orv::__drm_debug = orv::DRM_UT_KMS;
+}
+
 inline int count_of(const std::string& hay, const std::string& needle) {
   int n = 0;
   for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size())) ++n;
