@@ -2,6 +2,7 @@
 // (timing_table.inc; see oracle/gen_timings.sh for how they were produced),
 // over sizes from 640 to 7680 wide in several aspects and refresh rates from
 // 24 to 240 Hz.
+#include <cstdint>
 #include <cstdio>
 
 #include "tests/drm_modes/modes_fixture.h"
@@ -45,7 +46,7 @@ std::string describe(const drm_display_mode* m) {
 //    prints the clock to 10 kHz: the clock may differ by up to 0.2 % + 10 kHz,
 //    v_total by one line and the blanking by one 16-pixel cell.
 struct ref_timing {
-  long clock;
+  int64_t clock;
   int hd, hss, hse, ht, vd, vss, vse, vt;
   unsigned flags;
 };
@@ -67,10 +68,10 @@ std::string compare(const drm_display_mode* m, ref_timing r, bool cvt, bool inte
   if (dv != 0 && dv != line && !(dv == -line && !cvt)) why += " vtotal";
   if (m->flags != r.flags) why += " flags";
   // The reference clock for our htotal.
-  long ref_clock = r.clock * m->h_total / r.ht;
-  long diff = m->clock - ref_clock;
+  int64_t ref_clock = r.clock * m->h_total / r.ht;
+  int64_t diff = m->clock - ref_clock;
   if (cvt) {
-    long one_ps = static_cast<long>(static_cast<double>(m->clock) * m->clock / (m->h_total * 1e6)) + 1;
+    int64_t one_ps = static_cast<int64_t>(static_cast<double>(m->clock) * m->clock / (m->h_total * 1e6)) + 1;
     if (m->clock % 250 || diff < (cell ? -250 : 0) || diff > 250 + one_ps) why += " clock";
   } else {
     if (diff < -(ref_clock / 500 + 10) || diff > ref_clock / 500 + 10) why += " clock";
