@@ -17,9 +17,14 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
        -DORV_HOST=1 -I. -Iinclude -Wno-unused-parameter)
 lib=(lib/vsprintf.cpp lib/vsprintf_ptr.cpp lib/ctype.cpp lib/string.cpp lib/string_helpers.cpp
      lib/time64.cpp lib/uuid.cpp lib/siphash.cpp lib/kstrtox.cpp fuzz/fuzz_support.cpp)
+# Sources a target needs beyond the library.
+declare -A extra=(
+  [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp drivers/gpu/drm/drm_print.cpp lib/list_sort.cpp"
+)
 status=0
-for target in vsnprintf sscanf; do
-  "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}"
+for target in vsnprintf sscanf modes; do
+  # shellcheck disable=SC2086
+  "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}
   echo "=== fuzz $target ($RUNS runs) ==="
   if ! "$out/${target}_fuzz" -runs="$RUNS" -seed=1 -max_len=512 -rss_limit_mb=4096 2>"$out/${target}.log"; then
     tail -40 "$out/${target}.log"

@@ -1,0 +1,33 @@
+// The DRM connector, in the least form the display-mode helpers need until
+// the DRM core lands: its device, type, mode lists and command-line mode.  The
+// DRM core replaces this record with its own (same member names).
+#pragma once
+
+#include "include/drm/drm_modes.h"
+#include "include/kernel/list.h"
+
+namespace orv {
+
+// Connector type codes.
+inline constexpr int DRM_MODE_CONNECTOR_Unknown = 0;
+inline constexpr int DRM_MODE_CONNECTOR_VGA = 1;
+inline constexpr int DRM_MODE_CONNECTOR_DVII = 2;
+inline constexpr int DRM_MODE_CONNECTOR_DVID = 3;
+inline constexpr int DRM_MODE_CONNECTOR_DVIA = 4;
+inline constexpr int DRM_MODE_CONNECTOR_DisplayPort = 10;
+inline constexpr int DRM_MODE_CONNECTOR_HDMIA = 11;
+inline constexpr int DRM_MODE_CONNECTOR_HDMIB = 12;
+inline constexpr int DRM_MODE_CONNECTOR_eDP = 14;
+
+struct drm_connector {
+  drm_device* dev;
+  const char* name;
+  int connector_type;
+  list_head modes;         // validated modes; mode-configuration mutex
+  list_head probed_modes;  // modes of the last probe; mode-configuration mutex
+  drm_cmdline_mode cmdline_mode;
+  drm_connector_force force;
+  bool ycbcr_420_allowed;
+};
+
+}  // namespace orv
