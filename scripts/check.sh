@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every check: the fuzz targets for a bounded number of inputs, then all
+# Runs every check: the fuzz targets for a bounded time each, then all
 # four presets configured, built and tested.  The last lines are the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."

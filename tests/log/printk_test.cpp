@@ -107,6 +107,8 @@ TEST_F(log_board, formatter_misuse_warns_once_and_the_output_stops) {
     orv::snprintf(buf, sizeof(buf), "%.*d", 40000, 1);
   });
   EXPECT_NE(got.find("Please remove unsupported %f in format string\n"), std::string::npos);
+  // Source paths in reports are relative to the project, wherever it was built.
+  EXPECT_NE(got.find("\nWARNING: at lib/vsprintf.cpp:"), std::string::npos) << got;
   EXPECT_EQ(got.find("%q"), std::string::npos);
   // Each one-time warning ends its line: the next report starts on its own.
   EXPECT_NE(got.find("field width 9000000 too large\n------------[ cut here ]"), std::string::npos) << got;
