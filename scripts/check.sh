@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
 presets=${ORV_PRESETS:-"image host host-asan i386"}
 status=0
 echo "=== fuzz targets ==="

@@ -34,7 +34,7 @@ for target in vsnprintf sscanf; do
   echo "=== fuzz $target (${bound[*]}) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
   if ! "$out/${target}_fuzz" "${bound[@]}" -seed=1 -max_len=512 -rss_limit_mb=4096 -print_final_stats=1 \
-       -print_coverage=1 -dict="fuzz/$target.dict" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
+       -print_coverage=1 -dict="fuzz/$target.dict" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     tail -40 "$out/${target}.log"
     status=1
     continue
