@@ -3,7 +3,8 @@
 //
 // Input: the text, a NUL, then the format.  Each of the sixteen destinations
 // is exactly as large as the longest field the text can fill (the text's
-// length and a NUL, at least 8 bytes for the 64-bit integers).
+// length and a NUL, at least 8 bytes for the 64-bit integers).  The format is
+// cut so that it never asks for more than the sixteen.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* fmt = static_cast<char*>(malloc(flen + 1));
   memcpy(fmt, nul + 1, flen);
   fmt[flen] = 0;
+  // Cut before the 17th "%": a conversion takes at most one destination ("%n"
+  // too, though it is not counted), and sixteen are passed.
+  for (size_t i = 0, percents = 0; i < flen; ++i)
+    if (fmt[i] == '%' && ++percents > 16) fmt[i] = 0;
 
   size_t dsize = tlen + 1 < 8 ? 8 : tlen + 1;
   void* d[16];
@@ -31,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The lenient and strict parsers over the same text.
   char* end;
-  unsigned base = flen ? static_cast<unsigned char>(fmt[0]) % 17 : 0;
-  if (base == 1) base = 0;
+  // Every base from 0 to 37: those the digit set does not cover (1, above 16)
+  // must be refused without reading past the text.
+  unsigned base = flen ? static_cast<unsigned char>(fmt[0]) % 38 : 0;
   orv::simple_strtoull(text, &end, base);
   if (end < text || end > text + tlen) abort();
   orv::simple_strtol(text, &end, base);
+  if (end < text || end > text + tlen) abort();
   long long ll;
   unsigned long long ull;
   int r = orv::kstrtoll(text, base, &ll) | orv::kstrtoull(text, base, &ull);

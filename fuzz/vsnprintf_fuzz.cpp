@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "include/kernel/inet.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/siphash.h"
 
@@ -22,12 +23,22 @@ namespace {
 
 constexpr size_t kArenaSize = 17u << 20;  // the widest read is 2^23 bytes
 constexpr size_t kPointerRange = 1u << 16;
+constexpr size_t kRecordIn4 = 0x100, kRecordIn6 = 0x140, kRecordMapped = 0x180;
 
 unsigned char* arena() {
   static unsigned char* a = [] {
     auto* p = static_cast<unsigned char*>(malloc(kArenaSize));
     for (size_t i = 0; i < kArenaSize; ++i) p[i] = static_cast<unsigned char>(i % 37 ? 'A' + i % 53 : 0);
     p[kArenaSize - 1] = 0;
+    // A few records the pattern never forms, for the seeds to point at:
+    // socket addresses of both families and an IPv4-mapped IPv6 address.
+    orv::sockaddr_in in4 = {orv::AF_INET, orv::htons(80), {192, 168, 0, 1}, {}};
+    memcpy(p + kRecordIn4, &in4, sizeof(in4));
+    orv::sockaddr_in6 in6 = {orv::AF_INET6, orv::htons(443), orv::htonl(0x12345), {0x20, 0x01, 0x0d, 0xb8}, 3};
+    in6.sin6_addr[15] = 1;
+    memcpy(p + kRecordIn6, &in6, sizeof(in6));
+    const unsigned char mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 1, 2, 3, 4};
+    memcpy(p + kRecordMapped, mapped, sizeof(mapped));
     return p;
   }();
   return a;

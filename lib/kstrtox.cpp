@@ -28,6 +28,9 @@ unsigned fixup_radix(const char* s, unsigned base) {
   return base;
 }
 
+// The digit set ends at "f": a base above 16, or of 1, has no digits to read.
+inline bool base_usable(unsigned base) { return base >= 2 && base <= 16; }
+
 // The value of a digit character in any base up to 16, or 16 for none.
 inline unsigned digit_value(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
@@ -41,6 +44,10 @@ inline unsigned digit_value(char c) {
 u64 parse_lenient(const char* s, unsigned base, size_t max_chars, const char** endp) {
   const char* start = s;
   base = fixup_radix(s, base);
+  if (!base_usable(base)) {
+    *endp = start;
+    return 0;
+  }
   if (base == 16 && s[0] == '0' && _tolower(s[1]) == 'x') s += 2;
   size_t prefix = static_cast<size_t>(s - start);
   if (prefix >= max_chars) {
@@ -66,6 +73,7 @@ s64 parse_lenient_signed(const char* s, unsigned base, size_t max_chars, const c
 // The strict reader: digits to the end of the text or one line end.
 int parse_strict(const char* s, unsigned base, u64* res) {
   base = fixup_radix(s, base);
+  if (!base_usable(base)) return -EINVAL;
   if (base == 16 && s[0] == '0' && _tolower(s[1]) == 'x') s += 2;
   u64 v = 0;
   bool overflow = false;

@@ -138,11 +138,16 @@ char* strnchr(const char* s, size_t n, int c) {
   return nullptr;
 }
 
+// Compares only while both strings last: the text may end anywhere, even
+// well before the needle would.
 char* strstr(const char* hay, const char* needle) {
-  size_t n = strlen(needle);
-  if (!n) return const_cast<char*>(hay);
-  for (; *hay; ++hay)
-    if (*hay == *needle && !memcmp(hay, needle, n)) return const_cast<char*>(hay);
+  if (!*needle) return const_cast<char*>(hay);
+  for (; *hay; ++hay) {
+    size_t i = 0;
+    while (needle[i] && hay[i] == needle[i]) ++i;
+    if (!needle[i]) return const_cast<char*>(hay);
+    if (!hay[i]) break;  // the rest of the text is shorter than the needle
+  }
   return nullptr;
 }
 

@@ -422,7 +422,12 @@ int vsnprintf(char* buf, size_t size, const char* format, va_list args) {
         static bool warned;
         if (!warned) {
           warned = true;
-          warn_at(__FILE__, __LINE__, 9, "Please remove unsupported %%%c in format string\n", *fmt);
+          // A lone "%" at the end has no letter: the warning is printed
+          // whole without one rather than cut at the format's NUL.
+          if (*fmt)
+            warn_at(__FILE__, __LINE__, 9, "Please remove unsupported %%%c in format string\n", *fmt);
+          else
+            warn_at(__FILE__, __LINE__, 9, "Please remove unsupported %% in format string\n");
         }
         goto done;
       }

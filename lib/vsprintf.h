@@ -72,8 +72,9 @@ constexpr printf_spec make_spec(int width, unsigned flags, unsigned base, int pr
 // The constant records the library's own conversions use.
 inline constexpr printf_spec default_str_spec = make_spec(-1, 0, 10);
 inline constexpr printf_spec default_dec_spec = make_spec(-1, 0, 10);
-inline constexpr printf_spec default_dec02_spec = make_spec(2, ZEROPAD, 10);
-inline constexpr printf_spec default_dec04_spec = make_spec(4, ZEROPAD, 10);
+// The calendar fields are signed: a year before 0 prints "-001", as "%04d" would.
+inline constexpr printf_spec default_dec02_spec = make_spec(2, ZEROPAD | SIGN, 10);
+inline constexpr printf_spec default_dec04_spec = make_spec(4, ZEROPAD | SIGN, 10);
 inline constexpr printf_spec default_flag_spec = make_spec(-1, SPECIAL | SMALL, 16);
 
 // The output sink.

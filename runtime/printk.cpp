@@ -191,13 +191,26 @@ int klog_thread(void*) {
 // ---------------------------------------------------------------------------
 // Warnings, the fatal report, the panic, the stack dump
 // ---------------------------------------------------------------------------
+namespace {
+// Prints a report's message as one whole line: a line end is added when the
+// format does not carry its own, so the next message starts a line of its own.
+void print_line(const char* fmt, va_list args) {
+  char buf[kFormatBuffer];
+  size_t n = static_cast<size_t>(vscnprintf(buf, sizeof(buf) - 1, fmt, args));
+  n = strnlen(buf, n);  // a NUL character ends the text here as on the board
+  if (n && buf[n - 1] != '\n') buf[n++] = '\n';
+  buf[n] = '\0';
+  printk("%s", buf);
+}
+}  // namespace
+
 void warn_at(const char* file, int line, int taint, const char* fmt, ...) {
   printk("\0014------------[ cut here ]------------\n");
   printk("\0014WARNING: at %s:%d\n", file, line);
   if (fmt) {
     va_list args;
     va_start(args, fmt);
-    board_printk(fmt, args);
+    print_line(fmt, args);
     va_end(args);
   }
 }
@@ -218,7 +231,7 @@ void panic(const char* fmt, ...) {
   printk("\0010Kernel panic - not syncing: ");
   va_list args;
   va_start(args, fmt);
-  board_printk(fmt, args);
+  print_line(fmt, args);
   va_end(args);
   dump_stack();
   stop_thread();

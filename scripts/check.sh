@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every check: the fuzz targets for a bounded number of inputs, then all
+# Runs every check: the fuzz targets for a bounded time each, then all
 # four presets configured, built and tested.  The last lines are the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
 presets=${ORV_PRESETS:-"image host host-asan i386"}
 status=0
 echo "=== fuzz targets ==="

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) from the driver sources they exercise and a
-# small stand-in for everything else, then runs each for a bounded number of
-# inputs from a fixed seed.
+# small stand-in for everything else, then runs each for a bounded time,
+# starting from its seed corpus (fuzz/seeds/: one entry per conversion and
+# extension, in a few argument layouts) with its dictionary of conversion
+# letters.  Each run ends with the edges reached and, per library file, the
+# functions reached and those not reached.
+# FUZZ_SECONDS (default 60) bounds each run; FUZZ_RUNS, when set, bounds the
+# number of inputs instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/fuzz
 mkdir -p "$out"
 CXX=${FUZZ_CXX:-clang++}
-RUNS=${FUZZ_RUNS:-200000}
+SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
+if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); else bound=(-max_total_time="$SECONDS_PER_TARGET"); fi
 # Argument words point anywhere into the fuzz arena, so records (bitmaps,
 # resources, socket addresses) may be misaligned; the driver's own records never
 # are and x86 reads them either way, so only that one check is off.
@@ -25,12 +31,23 @@ status=0
 for target in vsnprintf sscanf modes; do
   # shellcheck disable=SC2086
   "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}
-  echo "=== fuzz $target ($RUNS runs) ==="
-  if ! "$out/${target}_fuzz" -runs="$RUNS" -seed=1 -max_len=512 -rss_limit_mb=4096 2>"$out/${target}.log"; then
+  seeds="$out/seeds-$target"
+  corpus="$out/corpus-$target"
+  rm -rf "$seeds" "$corpus"
+  mkdir -p "$corpus" "$seeds"
+  if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
+  dict=()
+  if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
+  echo "=== fuzz $target (${bound[*]}) ==="
+  # New inputs go to a fresh folder, so every run starts from the seeds alone.
+  if ! "$out/${target}_fuzz" "${bound[@]}" -seed=1 -max_len=512 -rss_limit_mb=4096 -print_final_stats=1 \
+       -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     tail -40 "$out/${target}.log"
     status=1
-  else
-    tail -2 "$out/${target}.log"
+    continue
   fi
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
+  # Functions reached, per library file the target exercises.
+  cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py
 done
 exit $status

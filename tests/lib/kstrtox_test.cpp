@@ -6,6 +6,7 @@
 #include <string>
 
 #include "include/kernel/kstrtox.h"
+#include "tests/lib/guard_page.h"
 
 #pragma GCC diagnostic ignored "-Wformat"
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
@@ -103,6 +104,45 @@ TEST(kstrto, refuses_malformed_text_and_values_that_do_not_fit) {
   long long ll;
   EXPECT_EQ(orv::kstrtoll("9223372036854775808", 10, &ll), -34);
   EXPECT_EQ(orv::kstrtoll("-9223372036854775809", 10, &ll), -34);
+}
+
+// The digit set ends at "f": a base above 16, or of 1, is refused, and no
+// parser reads past the end of its text looking for digits of such a base.
+TEST(strto, a_base_without_a_digit_set_is_refused_within_the_text) {
+  guard_page guard;
+  const char* texts[] = {"1", "12", "0", "g", "0x1", "-5", ""};
+  unsigned bases[] = {1, 17, 20, 36, 37, 1000};
+  for (const char* text : texts) {
+    for (unsigned base : bases) {
+      const char* t = guard.at_end(text);
+      char* end = const_cast<char*>("unset");
+      EXPECT_EQ(orv::simple_strtoull(t, &end, base), 0u) << text << " base " << base;
+      EXPECT_EQ(end, t) << text << " base " << base;
+      EXPECT_EQ(orv::simple_strtoul(t, nullptr, base), 0u);
+      EXPECT_EQ(orv::simple_strtol(t, nullptr, base), 0);
+      EXPECT_EQ(orv::simple_strtoll(t, nullptr, base), 0);
+      unsigned long long u = 77;
+      long long ll = 77;
+      int i = 77;
+      orv::u8 b = 77;
+      EXPECT_EQ(orv::kstrtoull(t, base, &u), -22) << text << " base " << base;
+      EXPECT_EQ(orv::kstrtoll(t, base, &ll), -22) << text << " base " << base;
+      EXPECT_EQ(orv::kstrtoint(t, base, &i), -22);
+      EXPECT_EQ(orv::kstrtou8(t, base, &b), -22);
+      EXPECT_EQ(u, 77u);
+      EXPECT_EQ(ll, 77);
+    }
+  }
+  // The bases the digit set covers still read to the last digit and stop at the NUL.
+  unsigned long long u;
+  EXPECT_EQ(orv::kstrtoull(guard.at_end("fF"), 16, &u), 0);
+  EXPECT_EQ(u, 255u);
+  EXPECT_EQ(orv::kstrtoull(guard.at_end("101"), 2, &u), 0);
+  EXPECT_EQ(u, 5u);
+  char* end;
+  const char* t = guard.at_end("777");
+  EXPECT_EQ(orv::simple_strtoull(t, &end, 8), 511u);
+  EXPECT_EQ(end, t + 3);
 }
 
 TEST(sscanf, integers_widths_and_literals) {

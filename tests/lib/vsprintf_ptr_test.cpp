@@ -343,6 +343,36 @@ TEST(pointer_time, second_counts_and_calendar_records) {
   EXPECT_EQ(F("%ptT", nullptr), "(null)");
 }
 
+// Years before 0 (and any negative field of a raw record) print signed, as
+// "%04d" and "%02d" print them.
+TEST(pointer_time, negative_years_and_fields_print_signed) {
+  struct {
+    orv::time64_t secs;
+    const char* want;
+  } counts[] = {
+      {-62167219201, "-001-12-31T23:59:59"},  // one second before 0000-01-01
+      {-62167219200, "0000-01-01T00:00:00"},
+      {-62198755200, "-001-01-01T00:00:00"},
+      {-65322892800, "-100-01-01T00:00:00"},
+      {-1, "1969-12-31T23:59:59"},
+  };
+  for (auto& c : counts) EXPECT_EQ(F("%ptT", &c.secs), c.want) << c.secs;
+  orv::rtc_time r = {};
+  r.tm_year = -50;
+  r.tm_mon = 11;
+  r.tm_mday = 31;
+  EXPECT_EQ(F("%ptRr", &r), "-050-11-31T00:00:00");
+  EXPECT_EQ(F("%ptRd", &r), "1850-12-31");
+  r.tm_year = -1905;
+  EXPECT_EQ(F("%ptRd", &r), "-005-12-31");
+  r.tm_year = -12345;
+  EXPECT_EQ(F("%ptRdr", &r), "-12345-11-31");
+  r.tm_mon = -1;
+  r.tm_mday = -3;
+  r.tm_hour = -4;
+  EXPECT_EQ(F("%ptRr", &r), "-12345--1--3T-4:00:00");
+}
+
 TEST(pointer_misc, flag_words) {
   orv::u32 w = 0x40000400;
   EXPECT_EQ(F("%pGp", &w), "0x400|zone=1");

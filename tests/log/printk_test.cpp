@@ -107,10 +107,53 @@ TEST_F(log_board, formatter_misuse_warns_once_and_the_output_stops) {
     orv::snprintf(buf, sizeof(buf), "%.*d", 40000, 1);
   });
   EXPECT_NE(got.find("Please remove unsupported %f in format string\n"), std::string::npos);
+  // Source paths in reports are relative to the project, wherever it was built.
+  EXPECT_NE(got.find("\nWARNING: at lib/vsprintf.cpp:"), std::string::npos) << got;
   EXPECT_EQ(got.find("%q"), std::string::npos);
-  EXPECT_NE(got.find("field width 9000000 too large"), std::string::npos);
+  // Each one-time warning ends its line: the next report starts on its own.
+  EXPECT_NE(got.find("field width 9000000 too large\n------------[ cut here ]"), std::string::npos) << got;
   EXPECT_EQ(got.find("9000001"), std::string::npos);
-  EXPECT_NE(got.find("precision 40000 too large"), std::string::npos);
+  EXPECT_NE(got.find("precision 40000 too large\n"), std::string::npos) << got;
+}
+
+TEST_F(log_board, a_lone_percent_at_the_end_warns_whole) {
+  std::string got = on_board([] {
+    char buf[32];
+    EXPECT_EQ(orv::snprintf(buf, sizeof(buf), "abc%"), 3);
+    EXPECT_STREQ(buf, "abc");
+    orv::snprintf(buf, sizeof(buf), "abc%q");  // later letters stop without a warning
+    orv::printk("next\n");
+  });
+  EXPECT_NE(got.find("\nPlease remove unsupported % in format string\nnext\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("%q"), std::string::npos);
+}
+
+TEST_F(log_board, warning_messages_end_their_line_whatever_the_format) {
+  struct {
+    const char* fmt;
+    const char* shown;
+  } cases[] = {
+      {"no end %d", "no end 7\n"},
+      {"own end %d\n", "own end 7\n"},
+      {"two lines\nsecond %d", "two lines\nsecond 7\n"},
+      {"", ""},
+      {"cut %c here", "cut \n"},  // a NUL character ends the text, then the line
+  };
+  for (auto& c : cases) {
+    std::string got = on_board([&] {
+      orv::warn_at("drivers/x.cpp", 1, 9, c.fmt, c.fmt[0] == 'c' ? 0 : 7);
+      orv::printk("next\n");
+    });
+    EXPECT_EQ(got, std::string("------------[ cut here ]------------\nWARNING: at drivers/x.cpp:1\n") + c.shown + "next\n")
+        << c.fmt;
+  }
+  // The precision warning, the first one-time warning of this process.
+  std::string got = on_board([] {
+    char buf[8];
+    orv::snprintf(buf, sizeof(buf), "%.*d", -1, 5);
+    orv::printk("next\n");
+  });
+  EXPECT_NE(got.find("\nprecision -1 too large\nnext\n"), std::string::npos) << got;
 }
 
 TEST_F(log_board, stack_dump_prints_24_words_on_one_line) {
