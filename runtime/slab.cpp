@@ -10,7 +10,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
-#include "include/kernel/uaccess.h"
 #include "runtime/memhint.h"
 #include "runtime/os/orvaleos.h"
 #include "runtime/page_info.h"
@@ -422,51 +421,6 @@ char* kmemdup_nul(const char* s, size_t len, gfp_t flags) {
   if (!p) return nullptr;
   memcpy(p, s, len);
   p[len] = 0;
-  return p;
-}
-
-namespace {
-
-// memdup_user and memdup_user_nul share one warning for a negative length.
-void warn_negative_length() { WARN_ONCE(true, "memdup_user: negative length\n"); }
-
-// A length with its top bit set is negative to the caller.
-inline bool negative_length(size_t len) { return len > 0x7fffffffu; }
-
-void* copy_user(const void* src, size_t len, size_t extra, gfp_t flags) {
-  if (negative_length(len)) {
-    warn_negative_length();
-    return ERR_PTR(-EFAULT);
-  }
-  if (!access_ok(src, len)) return ERR_PTR(-EFAULT);
-  char* p = static_cast<char*>(kmalloc(len + extra, flags));
-  if (!p) return ERR_PTR(-ENOMEM);
-  if (!ZERO_OR_NULL_PTR(p)) memcpy(p, src, len);
-  if (extra) p[len] = 0;
-  return p;
-}
-
-}  // namespace
-
-void* memdup_user(const void* src, size_t len) { return copy_user(src, len, 0, GFP_USER); }
-
-void* vmemdup_user(const void* src, size_t len) { return memdup_user(src, len); }
-
-void* memdup_user_nul(const void* src, size_t len) { return copy_user(src, len, 1, GFP_KERNEL); }
-
-char* strndup_user(const char* s, long n) {
-  if (n <= 0) return ERR_PTR<char>(-EINVAL);
-  // The scan stays in user space: a string running into the kernel's range
-  // is not the caller's.
-  uintptr_t a = reinterpret_cast<uintptr_t>(s);
-  if (!access_ok(s, 1)) return ERR_PTR<char>(-EFAULT);
-  size_t room = layout::kUserTop - a;
-  size_t bound = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
-  size_t l = strnlen(s, bound);
-  if (static_cast<size_t>(n) < l + 1) return ERR_PTR<char>(-EINVAL);
-  char* p = static_cast<char*>(memdup_user(s, l + 1));
-  if (IS_ERR(p)) return p;
-  p[l] = 0;
   return p;
 }
 
