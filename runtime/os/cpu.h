@@ -37,6 +37,8 @@ void frstor(const void* area);
 void fninit();
 void fxsave(void* area);
 void fxrstor(const void* area);
+// Loads the SSE control and status word (processors with SSE only).
+void ldmxcsr(uint32_t value);
 
 // Runs fn(arg) with the stack pointer at stack_top (16-byte aligned by the
 // caller) and returns its result once fn returns, on the original stack.

@@ -122,6 +122,7 @@ void frstor(const void* area) { __asm__ __volatile__("frstor (%0)" ::"r"(area) :
 void fninit() { __asm__ __volatile__("fninit"); }
 void fxsave(void* area) { __asm__ __volatile__("fxsave (%0)" ::"r"(area) : "memory"); }
 void fxrstor(const void* area) { __asm__ __volatile__("fxrstor (%0)" ::"r"(area) : "memory"); }
+void ldmxcsr(uint32_t value) { __asm__ __volatile__("ldmxcsr %0" ::"m"(value)); }
 
 // ---- stack switch -------------------------------------------------------------
 
