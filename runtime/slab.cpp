@@ -32,6 +32,10 @@ constinit void* class_free[KMALLOC_CLASSES] = {};
 
 constinit u32* page_info_table = nullptr;
 
+// The most pages any block recorded in the table has had, so the search for
+// the block around an inner page looks back no further.
+constinit u32 widest_block = 1;
+
 // Pages taken for each class (they are never given back).
 constinit u32 class_pages[KMALLOC_CLASSES] = {};
 
@@ -88,15 +92,21 @@ inline void store_link(void* obj, void* next) { __builtin_memcpy(obj, &next, siz
   WARN(true, "kfree(%p): not a kmalloc pointer (type %u)\n", p, kind);
 }
 
-// Usable size without touching the memory-checker state.
+// Usable size without touching the memory-checker state.  Only the start of
+// a block has one: from a pointer inside an object the class size would reach
+// into the next object (kfree refuses such pointers for the same reason).
 size_t usable_size(const void* p) {
   if (ZERO_OR_NULL_PTR(p)) return 0;
   u32 word = info_word(p);
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & (kPage - 1);
   switch (word >> 28) {
-    case PAGE_KIND_CLASS:
-      return kClassSize[word & PAGE_INFO_VALUE_MASK];
+    case PAGE_KIND_CLASS: {
+      const u32 size = kClassSize[word & PAGE_INFO_VALUE_MASK];
+      return offset & (size - 1) ? 0 : size;
+    }
     case PAGE_KIND_LARGE:
     case PAGE_KIND_HEAP:
+      if (offset) return 0;
       return static_cast<size_t>(word & PAGE_INFO_VALUE_MASK) * kPage;
     default:
       return 0;
@@ -159,9 +169,42 @@ u32 page_info_get(const volatile void* addr) {
   return page_info_table[page_index(addr)];
 }
 
+namespace {
+
+// Pages a block covers from the word of its first page.
+inline u32 block_pages(u32 word) {
+  switch (word >> 28) {
+    case PAGE_KIND_LARGE:
+    case PAGE_KIND_MAPPING:
+    case PAGE_KIND_HEAP:
+    case PAGE_KIND_PAGES:
+    case PAGE_KIND_VMALLOC:
+      return word & PAGE_INFO_VALUE_MASK;
+    default:
+      return word ? 1 : 0;
+  }
+}
+
+}  // namespace
+
 void page_info_set(const volatile void* addr, u32 word) {
   if (!in_table(addr) || !page_info_ensure()) return;
   page_info_table[page_index(addr)] = word;
+  const u32 pages = block_pages(word);
+  if (pages > widest_block) widest_block = pages;
+}
+
+bool page_info_inside_block(const volatile void* addr) {
+  if (!in_table(addr) || !page_info_table) return false;
+  const u32 at = page_index(addr);
+  if (page_info_table[at]) return false;
+  // Blocks never overlap, so only the nearest block start below can hold it.
+  const u32 lowest = at >= widest_block ? at - widest_block + 1 : 0;
+  for (u32 i = at; i-- > lowest;) {
+    const u32 word = page_info_table[i];
+    if (word) return i + block_pages(word) > at;
+  }
+  return false;
 }
 
 void release_range(void* start, u32 pages, bool free_pages) {
@@ -232,6 +275,8 @@ void kfree(const void* p) {
       // Only the start of an object goes back on its list: an inner pointer
       // would put a misaligned object there and hand out overlapping blocks.
       if (offset & (kClassSize[value] - 1)) break;
+      // A second free would put the object on its list twice: two owners.
+      hint_check_not_free(obj, "kfree");
       irq_masked masked;
       hint_unpoison(obj, sizeof(void*));
       store_link(obj, class_free[value]);

@@ -168,6 +168,40 @@ TEST_F(MemTest, unmapping_what_is_no_mapping_warns_and_changes_nothing) {
   EXPECT_EQ(count_of(board(), "vfree("), 1);
 }
 
+// Only a block that came from KernelAlloc goes to KernelFree: a later page of
+// one of the runtime's own ranges would corrupt the OS heap there.
+TEST_F(MemTest, vfree_of_an_inner_page_warns_and_frees_nothing) {
+  run([&] {
+    char* v = static_cast<char*>(vmalloc(4 * 4096));
+    char* io = static_cast<char*>(ioremap(page_to_phys(alloc_pages(GFP_KERNEL, 1)), 2 * 4096));
+    char* big = static_cast<char*>(kmalloc(3 * 4096, GFP_KERNEL));
+    page* blk = alloc_pages(GFP_KERNEL, 2);
+    char* pb = static_cast<char*>(page_address(blk));
+    ASSERT_TRUE(v && io && big && pb);
+    strcpy(v + 3 * 4096, "last page");
+    char* inner[] = {v + 4096, v + 3 * 4096 + 8, io + 4096, big + 2 * 4096, pb + 3 * 4096};
+    for (char* p : inner) vfree(p);
+    EXPECT_STREQ(v + 3 * 4096, "last page");
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_NE(phys_of(v + i * 4096), 0u) << i;
+    EXPECT_NE(phys_of(io + 4096), 0u);
+    EXPECT_NE(phys_of(big + 2 * 4096), 0u);
+    EXPECT_NE(phys_of(pb + 3 * 4096), 0u);
+    vfree(v);
+    iounmap(io);
+    kfree(big);
+    put_page_order(blk, 2);
+    // Past the end of a freed range nothing is inner any more; a KernelAlloc
+    // block, small or of whole pages, still goes to KernelFree.
+    void* small = KernelAlloc(100);
+    void* pages = KernelAlloc(3 * 4096);
+    vfree(small);
+    vfree(pages);
+  });
+  EXPECT_EQ(count_of(board(), "): not a vmalloc address (type 0)"), 5);
+  EXPECT_EQ(count_of(board(), "WARNING: at "), 5);
+  EXPECT_TRUE(machine.misuses().empty());
+}
+
 TEST_F(MemTest, io_mappings_keep_the_offset_and_release_the_whole_range) {
   run([&] {
     page* p = alloc_pages(GFP_KERNEL | __GFP_ZERO, 1);

@@ -116,5 +116,6 @@ void outl(uint16_t port, uint32_t v) { __asm__ __volatile__("outl %0, %1" ::"a"(
 
 void mem_poison(const volatile void*, size_t) {}
 void mem_unpoison(const volatile void*, size_t) {}
+void mem_check_not_free(const volatile void*, const char*) {}
 
 }  // namespace orv::cpu
