@@ -66,6 +66,8 @@ void kmem_cache_free(kmem_cache* cache, void* object);
 int kmem_cache_alloc_bulk(kmem_cache* cache, gfp_t flags, size_t count, void** array);
 void kmem_cache_free_bulk(kmem_cache* cache, size_t count, void** array);
 u32 kmem_cache_size(kmem_cache* cache);
+// Caches keep no spare pages to give back: 0.
+inline int kmem_cache_shrink(kmem_cache*) { return 0; }
 
 // For the figures: pages taken by each class and objects on each free list.
 void kmalloc_class_usage(u32 pages[KMALLOC_CLASSES], u32 free_objects[KMALLOC_CLASSES]);

@@ -126,6 +126,9 @@ TEST_F(MemTest, destroying_a_cache_frees_the_objects_it_kept) {
     ASSERT_EQ(kmem_cache_alloc_bulk(c, GFP_KERNEL, 3, objs), 3);
     kmem_cache_free_bulk(c, 3, objs);
     EXPECT_LT(available(machine), before);  // still held by the cache
+    const int64_t held = available(machine);
+    EXPECT_EQ(kmem_cache_shrink(c), 0);  // keeps what it holds
+    EXPECT_EQ(available(machine), held);
     kmem_cache_destroy(c);
     kmem_cache_destroy(nullptr);
     // The record itself came from a class page, which stays.

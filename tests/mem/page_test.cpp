@@ -7,6 +7,7 @@
 #include "include/kernel/vmalloc.h"
 #include "mem_fixture.h"
 #include "runtime/os/orvaleos.h"
+#include "runtime/page_info.h"
 
 namespace {
 
@@ -148,6 +149,16 @@ TEST_F(MemTest, vzalloc_areas_are_zeroed_pages_told_apart_by_address) {
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(phys_of(v + i * 4096), 0u);
     EXPECT_EQ(vmalloc(0), nullptr);
     kfree(k);
+    // The aliases that take flags clear the area with __GFP_ZERO only; fresh
+    // pages hold junk.
+    char* z = static_cast<char*>(__vmalloc_node(3 * 4096, 1u << 20, GFP_KERNEL | __GFP_ZERO));
+    char* j = static_cast<char*>(__vmalloc_node(3 * 4096, 0, GFP_KERNEL));
+    ASSERT_TRUE(z && j);
+    EXPECT_EQ(page_info_kind(z), PAGE_KIND_VMALLOC);
+    for (uint32_t i = 0; i < 3 * 4096; ++i) ASSERT_EQ(z[i], 0) << i;
+    EXPECT_NE(memchr(j, 0xA5, 3 * 4096), nullptr);
+    vfree(z);
+    vfree(j);
   });
 }
 
