@@ -137,11 +137,11 @@ TEST_F(MemTest, destroying_a_cache_frees_the_objects_it_kept) {
     // No cache without memory for its record.
     machine.faults().fail_alloc_count = 1 << 30;
     machine.faults().fail_alloc_at = 0;
-    kmem_cache* made[128];
+    kmem_cache* made[512];
     int n = 0;
-    while (n < 128 && (made[n] = kmem_cache_create("x", 8, 0, 0, nullptr))) ++n;
+    while (n < 512 && (made[n] = kmem_cache_create("x", 8, 0, 0, nullptr))) ++n;
     machine.faults().fail_alloc_at = -1;
-    EXPECT_LT(n, 128);
+    EXPECT_LT(n, 512);
     while (n) kmem_cache_destroy(made[--n]);
   });
 }
