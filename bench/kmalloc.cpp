@@ -90,7 +90,7 @@ int main() {
     double k = ns_per_pair(sizes, [](size_t n) { return orv::kmalloc(n, orv::GFP_KERNEL); },
                            [](void* p) { orv::kfree(p); });
     double c = ns_per_pair(sizes, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
-    printf("kmalloc/kfree pair: %.1f ns, malloc/free pair: %.1f ns, ratio kmalloc/malloc %.2f\n", k, c, k / c);
+    printf("ratio kmalloc/kfree pair vs malloc/free | driver %.1f ns | host %.1f ns | %.2f\n", k, c, k / c);
     // Each pair masks interrupts twice; on the machine model that is a call
     // into the model each way.
     auto start = std::chrono::steady_clock::now();

@@ -84,7 +84,8 @@ int bench() {
   double lines = 4.0 * n * rounds;
   printf("driver snprintf: %.1f ns/line\n", t_orv / lines * 1e9);
   printf("host   snprintf: %.1f ns/line\n", t_host / lines * 1e9);
-  printf("ratio driver/host: %.2f\n", t_orv / t_host);
+  printf("ratio snprintf of a log line | driver %.1f ns | host %.1f ns | %.2f\n", t_orv / lines * 1e9,
+         t_host / lines * 1e9, t_orv / t_host);
   return sink == 0xdeadbeef;  // keeps the work alive
 }
 

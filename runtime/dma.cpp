@@ -53,6 +53,8 @@ int dma_set_coherent_mask(device* dev, u64 mask) {
   return 0;
 }
 
+int dma_supported(device*, u64 mask) { return mask >= kMask32 ? 1 : 0; }
+
 u64 dma_get_required_mask(device*) { return kMask32; }
 
 size_t dma_max_mapping_size(device*) { return 0xFFFFFFFFu; }

@@ -23,6 +23,9 @@ struct fpu_save_area {
   alignas(16) u8 image[512];  // FXSAVE image, or the 108-byte FNSAVE image
 };
 
+// Round to nearest, all exceptions masked, no flags raised.
+constexpr u32 kMxcsrDefault = 0x1F80;
+
 constinit fpu_save_area* fpu_areas[layout::kSlotCount] = {};
 
 // The calling thread's slot, 0 when the call is not allowed to touch the FPU
@@ -51,7 +54,11 @@ void kernel_fpu_begin() {
     cpu::fxsave(area->image);
   else
     cpu::fnsave(area->image);
+  // The section runs with the default floating-point environment, whatever
+  // the interrupted thread had set: a clean x87 unit, and SSE rounding to
+  // nearest with every exception masked.
   cpu::fninit();
+  if (area->fxsr && cpu_has_feature(X86_FEATURE_XMM)) cpu::ldmxcsr(kMxcsrDefault);
 }
 
 void kernel_fpu_end() {

@@ -39,6 +39,10 @@ inline u32 page_info_value(const volatile void* addr) {
 }
 // Sets the word of the page that holds `addr`; ignored outside the table.
 void page_info_set(const volatile void* addr, u32 word);
+// True when `addr` lies in a later page of a block the runtime made (a page
+// whose own word is 0 inside a large block, mapping, page block or vmalloc
+// area): such an address is no block of the OS heap either.
+bool page_info_inside_block(const volatile void* addr);
 
 // Releases a kernel range: each page is unmapped (its physical page freed when
 // free_pages and mapped), then the range goes back with FreeKernelSpace.

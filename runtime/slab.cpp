@@ -10,7 +10,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
-#include "include/kernel/uaccess.h"
 #include "runtime/memhint.h"
 #include "runtime/os/orvaleos.h"
 #include "runtime/page_info.h"
@@ -32,6 +31,10 @@ constexpr size_t kLargeMax = PAGE_INFO_SPAN;
 constinit void* class_free[KMALLOC_CLASSES] = {};
 
 constinit u32* page_info_table = nullptr;
+
+// The most pages any block recorded in the table has had, so the search for
+// the block around an inner page looks back no further.
+constinit u32 widest_block = 1;
 
 // Pages taken for each class (they are never given back).
 constinit u32 class_pages[KMALLOC_CLASSES] = {};
@@ -89,15 +92,21 @@ inline void store_link(void* obj, void* next) { __builtin_memcpy(obj, &next, siz
   WARN(true, "kfree(%p): not a kmalloc pointer (type %u)\n", p, kind);
 }
 
-// Usable size without touching the memory-checker state.
+// Usable size without touching the memory-checker state.  Only the start of
+// a block has one: from a pointer inside an object the class size would reach
+// into the next object (kfree refuses such pointers for the same reason).
 size_t usable_size(const void* p) {
   if (ZERO_OR_NULL_PTR(p)) return 0;
   u32 word = info_word(p);
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & (kPage - 1);
   switch (word >> 28) {
-    case PAGE_KIND_CLASS:
-      return kClassSize[word & PAGE_INFO_VALUE_MASK];
+    case PAGE_KIND_CLASS: {
+      const u32 size = kClassSize[word & PAGE_INFO_VALUE_MASK];
+      return offset & (size - 1) ? 0 : size;
+    }
     case PAGE_KIND_LARGE:
     case PAGE_KIND_HEAP:
+      if (offset) return 0;
       return static_cast<size_t>(word & PAGE_INFO_VALUE_MASK) * kPage;
     default:
       return 0;
@@ -160,9 +169,42 @@ u32 page_info_get(const volatile void* addr) {
   return page_info_table[page_index(addr)];
 }
 
+namespace {
+
+// Pages a block covers from the word of its first page.
+inline u32 block_pages(u32 word) {
+  switch (word >> 28) {
+    case PAGE_KIND_LARGE:
+    case PAGE_KIND_MAPPING:
+    case PAGE_KIND_HEAP:
+    case PAGE_KIND_PAGES:
+    case PAGE_KIND_VMALLOC:
+      return word & PAGE_INFO_VALUE_MASK;
+    default:
+      return word ? 1 : 0;
+  }
+}
+
+}  // namespace
+
 void page_info_set(const volatile void* addr, u32 word) {
   if (!in_table(addr) || !page_info_ensure()) return;
   page_info_table[page_index(addr)] = word;
+  const u32 pages = block_pages(word);
+  if (pages > widest_block) widest_block = pages;
+}
+
+bool page_info_inside_block(const volatile void* addr) {
+  if (!in_table(addr) || !page_info_table) return false;
+  const u32 at = page_index(addr);
+  if (page_info_table[at]) return false;
+  // Blocks never overlap, so only the nearest block start below can hold it.
+  const u32 lowest = at >= widest_block ? at - widest_block + 1 : 0;
+  for (u32 i = at; i-- > lowest;) {
+    const u32 word = page_info_table[i];
+    if (word) return i + block_pages(word) > at;
+  }
+  return false;
 }
 
 void release_range(void* start, u32 pages, bool free_pages) {
@@ -233,6 +275,8 @@ void kfree(const void* p) {
       // Only the start of an object goes back on its list: an inner pointer
       // would put a misaligned object there and hand out overlapping blocks.
       if (offset & (kClassSize[value] - 1)) break;
+      // A second free would put the object on its list twice: two owners.
+      hint_check_not_free(obj, "kfree");
       irq_masked masked;
       hint_unpoison(obj, sizeof(void*));
       store_link(obj, class_free[value]);
@@ -422,51 +466,6 @@ char* kmemdup_nul(const char* s, size_t len, gfp_t flags) {
   if (!p) return nullptr;
   memcpy(p, s, len);
   p[len] = 0;
-  return p;
-}
-
-namespace {
-
-// memdup_user and memdup_user_nul share one warning for a negative length.
-void warn_negative_length() { WARN_ONCE(true, "memdup_user: negative length\n"); }
-
-// A length with its top bit set is negative to the caller.
-inline bool negative_length(size_t len) { return len > 0x7fffffffu; }
-
-void* copy_user(const void* src, size_t len, size_t extra, gfp_t flags) {
-  if (negative_length(len)) {
-    warn_negative_length();
-    return ERR_PTR(-EFAULT);
-  }
-  if (!access_ok(src, len)) return ERR_PTR(-EFAULT);
-  char* p = static_cast<char*>(kmalloc(len + extra, flags));
-  if (!p) return ERR_PTR(-ENOMEM);
-  if (!ZERO_OR_NULL_PTR(p)) memcpy(p, src, len);
-  if (extra) p[len] = 0;
-  return p;
-}
-
-}  // namespace
-
-void* memdup_user(const void* src, size_t len) { return copy_user(src, len, 0, GFP_USER); }
-
-void* vmemdup_user(const void* src, size_t len) { return memdup_user(src, len); }
-
-void* memdup_user_nul(const void* src, size_t len) { return copy_user(src, len, 1, GFP_KERNEL); }
-
-char* strndup_user(const char* s, long n) {
-  if (n <= 0) return ERR_PTR<char>(-EINVAL);
-  // The scan stays in user space: a string running into the kernel's range
-  // is not the caller's.
-  uintptr_t a = reinterpret_cast<uintptr_t>(s);
-  if (!access_ok(s, 1)) return ERR_PTR<char>(-EFAULT);
-  size_t room = layout::kUserTop - a;
-  size_t bound = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
-  size_t l = strnlen(s, bound);
-  if (static_cast<size_t>(n) < l + 1) return ERR_PTR<char>(-EINVAL);
-  char* p = static_cast<char*>(memdup_user(s, l + 1));
-  if (IS_ERR(p)) return p;
-  p[l] = 0;
   return p;
 }
 

@@ -83,14 +83,19 @@ void vfree(const void* addr) {
       vunmap(addr);
       return;
     case PAGE_KIND_NONE:
-      KernelFree(const_cast<void*>(addr));
-      return;
+      // An inner page of one of the runtime's own blocks is not the OS
+      // heap's either; anything else is taken for a KernelAlloc block.
+      if (!page_info_inside_block(addr)) {
+        KernelFree(const_cast<void*>(addr));
+        return;
+      }
+      break;
     default:
-      // A block this runtime carved or mapped itself is not the OS heap's:
-      // handing it to KernelFree would corrupt the heap.
-      WARN(true, "vfree(%p): not a vmalloc address (type %u)\n", addr, word >> 28);
-      return;
+      break;
   }
+  // A block this runtime carved or mapped itself is not the OS heap's:
+  // handing it to KernelFree would corrupt the heap.
+  WARN(true, "vfree(%p): not a vmalloc address (type %u)\n", addr, word >> 28);
 }
 
 bool is_vmalloc_addr(const volatile void* addr) {

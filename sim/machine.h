@@ -63,6 +63,7 @@ struct Faults {
   std::vector<std::string> missing_files;  // LoadFile/FS_Service treat these OS paths as absent
   std::vector<uint32_t> refused_irq_lines; // AttachIntHandler answers 0
   int64_t fail_thread_at = -1;       // the Nth CreateThread (0-based) fails
+  bool fail_kernel_space = false;    // AllocKernelSpace answers 0 while set
 };
 
 class Machine {
@@ -144,6 +145,7 @@ class Machine {
 
   std::vector<ThreadInfo> threads() const;   // live OS threads by slot
   uint32_t free_pages() const;                // RAM pages the OS could still hand out
+  uint32_t page_table_pages() const;          // RAM pages the OS's page directories and tables hold
   std::vector<std::string> misuses() const;   // misuse reports so far
 
   // Statistics for tests of the model itself.

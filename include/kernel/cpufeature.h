@@ -19,6 +19,7 @@ inline constexpr int CPUID_7_0_EBX = 9;
 // Feature numbers the driver tests.
 inline constexpr int X86_FEATURE_CLFLUSH = 0 * 32 + 19;
 inline constexpr int X86_FEATURE_FXSR = 0 * 32 + 24;
+inline constexpr int X86_FEATURE_XMM = 0 * 32 + 25;       // SSE
 inline constexpr int X86_FEATURE_XMM4_1 = 4 * 32 + 19;     // SSE4.1
 inline constexpr int X86_FEATURE_RDRAND = 4 * 32 + 30;
 inline constexpr int X86_FEATURE_HYPERVISOR = 4 * 32 + 31;

@@ -45,6 +45,9 @@ inline int dma_set_mask_and_coherent(device* dev, u64 mask) {
   int r = dma_set_mask(dev, mask);
   return r ? r : dma_set_coherent_mask(dev, mask);
 }
+// 1 when a device with this mask reaches every bus address (the mask covers
+// 32 bits), else 0.
+int dma_supported(device* dev, u64 mask);
 u64 dma_get_required_mask(device* dev);
 size_t dma_max_mapping_size(device* dev);
 

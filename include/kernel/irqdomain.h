@@ -30,5 +30,8 @@ inline irq_desc* irq_resolve_mapping(irq_domain*, irq_hw_number_t, unsigned* irq
 inline irq_data* irq_get_irq_data(unsigned) { return nullptr; }
 inline int generic_handle_irq(unsigned) { return -EINVAL; }
 inline int generic_handle_domain_irq(irq_domain*, irq_hw_number_t) { return -EINVAL; }
+// Nothing to check or move without virtual interrupt numbers: both agree.
+inline bool irq_domain_check_msi_remap() { return true; }
+inline bool irq_can_set_affinity(unsigned) { return true; }
 
 }  // namespace orv

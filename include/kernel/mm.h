@@ -129,6 +129,11 @@ inline int set_page_dirty(page*) { return 0; }
 inline void check_move_unevictable_pages(pagevec*) {}
 inline int register_shrinker(shrinker*) { return 0; }
 inline void unregister_shrinker(shrinker*) {}
+// Pages are never on reclaim lists or mapped into programs here.
+inline void lru_add_drain() {}
+inline int page_mapped(const page*) { return 0; }
+inline int page_mapcount(const page*) { return 0; }
+inline int set_page_dirty_lock(page*) { return 0; }
 
 // The runtime's memory set-up: 0 or -12.
 int memory_init();

@@ -66,6 +66,8 @@ void kmem_cache_free(kmem_cache* cache, void* object);
 int kmem_cache_alloc_bulk(kmem_cache* cache, gfp_t flags, size_t count, void** array);
 void kmem_cache_free_bulk(kmem_cache* cache, size_t count, void** array);
 u32 kmem_cache_size(kmem_cache* cache);
+// Caches keep no spare pages to give back: 0.
+inline int kmem_cache_shrink(kmem_cache*) { return 0; }
 
 // For the figures: pages taken by each class and objects on each free list.
 void kmalloc_class_usage(u32 pages[KMALLOC_CLASSES], u32 free_objects[KMALLOC_CLASSES]);
@@ -77,9 +79,11 @@ void kfree_const(const void* p);
 [[nodiscard]] char* kstrndup(const char* s, size_t max, gfp_t flags);
 [[nodiscard]] void* kmemdup(const void* src, size_t len, gfp_t flags);
 [[nodiscard]] char* kmemdup_nul(const char* s, size_t len, gfp_t flags);
-// Copies of a calling program's memory.  The range must lie wholly in user
-// space; error pointers: -14 bad range or negative length, -12 no memory,
-// -22 (strndup_user) no terminator within n bytes.
+// Copies of a calling program's memory, made with the checked copies of
+// include/kernel/uaccess.h (runtime/uaccess.cpp): the range must lie in user
+// space and be readable by the program.  Error pointers: -14 bad range,
+// unreadable page or negative length, -12 no memory, -22 (strndup_user) no
+// terminator within n bytes.
 [[nodiscard]] void* memdup_user(const void* src, size_t len);
 [[nodiscard]] void* vmemdup_user(const void* src, size_t len);
 [[nodiscard]] void* memdup_user_nul(const void* src, size_t len);

@@ -11,6 +11,8 @@ namespace orv {
 [[nodiscard]] void* __vmalloc(size_t size, gfp_t flags);  // zeroed with __GFP_ZERO
 [[nodiscard]] inline void* vmalloc_32(size_t size) { return vmalloc(size); }
 [[nodiscard]] inline void* vmalloc_node(size_t size, int) { return vmalloc(size); }
+// (size, alignment, flags): the alignment is not read (areas are page-aligned).
+[[nodiscard]] inline void* __vmalloc_node(size_t size, unsigned long, gfp_t flags) { return __vmalloc(size, flags); }
 [[nodiscard]] void* vmap(page** pages, unsigned count, unsigned long flags, pgprot_t prot);
 [[nodiscard]] void* vmap_pfn(const unsigned long* pfns, unsigned count, pgprot_t prot);
 void vunmap(const void* addr);

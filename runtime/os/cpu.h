@@ -37,6 +37,8 @@ void frstor(const void* area);
 void fninit();
 void fxsave(void* area);
 void fxrstor(const void* area);
+// Loads the SSE control and status word (processors with SSE only).
+void ldmxcsr(uint32_t value);
 
 // Runs fn(arg) with the stack pointer at stack_top (16-byte aligned by the
 // caller) and returns its result once fn returns, on the original stack.
@@ -76,5 +78,9 @@ void outl(uint16_t port, uint32_t value);
 // sanitizer's manual poisoning with them.
 void mem_poison(const volatile void* addr, size_t size);
 void mem_unpoison(const volatile void* addr, size_t size);
+// Called by the allocator before it frees an object: in the host-asan build a
+// poisoned first byte means the object is free already, and the process stops
+// with a report naming `what` ("kfree") and the address.  Nothing on the target.
+void mem_check_not_free(const volatile void* addr, const char* what);
 
 }  // namespace orv::cpu

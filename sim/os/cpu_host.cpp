@@ -1,6 +1,8 @@
 // The processor primitives of host builds.  The interrupt flag is the model's
 // (one per thread context); time and randomness follow the machine; MMIO to a
 // register window goes to its device model; port I/O goes to the port table.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "runtime/os/cpu.h"
@@ -122,6 +124,7 @@ void frstor(const void* area) { __asm__ __volatile__("frstor (%0)" ::"r"(area) :
 void fninit() { __asm__ __volatile__("fninit"); }
 void fxsave(void* area) { __asm__ __volatile__("fxsave (%0)" ::"r"(area) : "memory"); }
 void fxrstor(const void* area) { __asm__ __volatile__("fxrstor (%0)" ::"r"(area) : "memory"); }
+void ldmxcsr(uint32_t value) { __asm__ __volatile__("ldmxcsr %0" ::"m"(value)); }
 
 // ---- stack switch -------------------------------------------------------------
 
@@ -329,6 +332,18 @@ void mem_unpoison(const volatile void* addr, size_t size) {
 #else
   (void)addr;
   (void)size;
+#endif
+}
+
+void mem_check_not_free(const volatile void* addr, const char* what) {
+#ifdef ORV_ASAN
+  if (!__asan_address_is_poisoned(const_cast<const void*>(addr))) return;
+  fprintf(stderr, "ERROR: double free: %s(%p): the object is free already\n", what, const_cast<const void*>(addr));
+  __sanitizer_print_stack_trace();
+  abort();
+#else
+  (void)addr;
+  (void)what;
 #endif
 }
 

@@ -113,6 +113,7 @@ void Kernel::display_init() {
   for (uint32_t t = 0; t * 1024 < pages; ++t) {
     uint32_t pt = frame_alloc_zeroed();
     if (!pt) fatal("no RAM for the boot framebuffer's page tables");
+    ++table_frames;
     uint32_t* e = reinterpret_cast<uint32_t*>(ram_host + pt);
     for (uint32_t i = 0; i < 1024 && t * 1024 + i < pages; ++i) e[i] = (fb_phys + (t * 1024 + i) * kPage) | 7;
     rec->pde[t] = pt | 7;

@@ -186,6 +186,7 @@ class Kernel {
 
   // ---- paging and kernel/user address space (vmem.cpp) -------------------
   uint32_t kernel_pd = 0;
+  uint32_t table_frames = 0;                   // frames held by page directories and tables
   uintptr_t user_base = 0, user_end = 0;
   std::map<uint32_t, uint32_t> kspace_free;    // start -> bytes (kernel dynamic range)
   std::map<uint32_t, uint32_t> kspace_region;  // returned start -> bytes of its region (guard page included)

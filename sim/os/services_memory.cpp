@@ -54,6 +54,7 @@ void FreePage(uint32_t phys) {
 
 void* AllocKernelSpace(uint32_t size) {
   Kernel& k = service();
+  if (k.faults.fail_kernel_space) return nullptr;
   return ptr32<void>(k.kspace_alloc(size));
 }
 

@@ -81,6 +81,7 @@ void Kernel::vmem_init() {
   mmio_kpages.assign(kKernelSpan / kPage, MmioPage{});
 
   kernel_pd = frame_alloc_zeroed();
+  ++table_frames;
   // The linear map: physical 0..8 MB at the kernel base.
   map_range(kKernelBase, 0, orv::layout::kLinearMapSize / kPage, orv::os::kPagePresent | orv::os::kPageWritable);
 }
@@ -106,6 +107,7 @@ uint32_t* Kernel::pte_slot(uint32_t va, bool create, uint32_t pd) {
     if (!create) return nullptr;
     uint32_t pt = frame_alloc_zeroed();
     if (!pt) fatal("out of RAM for page tables");
+    ++table_frames;
     pde = pt | (va < kKernelBase ? 7u : 3u);
   }
   uint32_t* table = reinterpret_cast<uint32_t*>(ram_host + (pde & ~0xFFFu));
@@ -239,13 +241,21 @@ bool Kernel::mapped_valid(uint32_t va) const {
   return false;
 }
 
-uint32_t Kernel::new_page_directory() { return frame_alloc_zeroed(); }
+uint32_t Kernel::new_page_directory() {
+  uint32_t pd = frame_alloc_zeroed();
+  if (pd) ++table_frames;
+  return pd;
+}
 
 void Kernel::free_page_directory(uint32_t pd) {
   uint32_t* dir = reinterpret_cast<uint32_t*>(ram_host + pd);
   for (uint32_t i = 0; i < (kKernelBase >> 22); ++i)
-    if (dir[i] & orv::os::kPagePresent) frame_free(dir[i] & ~0xFFFu);
+    if (dir[i] & orv::os::kPagePresent) {
+      frame_free(dir[i] & ~0xFFFu);
+      --table_frames;
+    }
   frame_free(pd);
+  --table_frames;
 }
 
 UserBlock* Kernel::user_block_at(uint32_t va) {

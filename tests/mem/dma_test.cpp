@@ -37,6 +37,7 @@ TEST_F(MemTest, masks_narrower_than_32_bits_are_refused) {
       EXPECT_EQ(dma_set_coherent_mask(&dev, c.mask), c.result) << std::hex << c.mask;
       EXPECT_EQ(streaming, c.stored ? c.mask : 1) << std::hex << c.mask;
       EXPECT_EQ(dev.coherent_dma_mask, c.stored ? c.mask : 1) << std::hex << c.mask;
+      EXPECT_EQ(dma_supported(&dev, c.mask), c.stored ? 1 : 0) << std::hex << c.mask;
     }
     device no_pointer = {};
     EXPECT_EQ(dma_set_mask(&no_pointer, DMA_BIT_MASK(40)), 0);
@@ -88,6 +89,8 @@ TEST_F(MemTest, interrupt_domains_answer_nothing) {
   EXPECT_EQ(irq_resolve_mapping(nullptr, 3, &irq), nullptr);
   EXPECT_EQ(irq, 0u);
   EXPECT_EQ(generic_handle_domain_irq(nullptr, 3), -EINVAL);
+  EXPECT_TRUE(irq_domain_check_msi_remap());
+  EXPECT_TRUE(irq_can_set_affinity(3));
 }
 
 }  // namespace

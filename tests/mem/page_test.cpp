@@ -7,6 +7,7 @@
 #include "include/kernel/vmalloc.h"
 #include "mem_fixture.h"
 #include "runtime/os/orvaleos.h"
+#include "runtime/page_info.h"
 
 namespace {
 
@@ -148,6 +149,16 @@ TEST_F(MemTest, vzalloc_areas_are_zeroed_pages_told_apart_by_address) {
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(phys_of(v + i * 4096), 0u);
     EXPECT_EQ(vmalloc(0), nullptr);
     kfree(k);
+    // The aliases that take flags clear the area with __GFP_ZERO only; fresh
+    // pages hold junk.
+    char* z = static_cast<char*>(__vmalloc_node(3 * 4096, 1u << 20, GFP_KERNEL | __GFP_ZERO));
+    char* j = static_cast<char*>(__vmalloc_node(3 * 4096, 0, GFP_KERNEL));
+    ASSERT_TRUE(z && j);
+    EXPECT_EQ(page_info_kind(z), PAGE_KIND_VMALLOC);
+    for (uint32_t i = 0; i < 3 * 4096; ++i) ASSERT_EQ(z[i], 0) << i;
+    EXPECT_NE(memchr(j, 0xA5, 3 * 4096), nullptr);
+    vfree(z);
+    vfree(j);
   });
 }
 
@@ -166,6 +177,40 @@ TEST_F(MemTest, unmapping_what_is_no_mapping_warns_and_changes_nothing) {
   });
   EXPECT_EQ(count_of(board(), "WARNING: at "), 2);
   EXPECT_EQ(count_of(board(), "vfree("), 1);
+}
+
+// Only a block that came from KernelAlloc goes to KernelFree: a later page of
+// one of the runtime's own ranges would corrupt the OS heap there.
+TEST_F(MemTest, vfree_of_an_inner_page_warns_and_frees_nothing) {
+  run([&] {
+    char* v = static_cast<char*>(vmalloc(4 * 4096));
+    char* io = static_cast<char*>(ioremap(page_to_phys(alloc_pages(GFP_KERNEL, 1)), 2 * 4096));
+    char* big = static_cast<char*>(kmalloc(3 * 4096, GFP_KERNEL));
+    page* blk = alloc_pages(GFP_KERNEL, 2);
+    char* pb = static_cast<char*>(page_address(blk));
+    ASSERT_TRUE(v && io && big && pb);
+    strcpy(v + 3 * 4096, "last page");
+    char* inner[] = {v + 4096, v + 3 * 4096 + 8, io + 4096, big + 2 * 4096, pb + 3 * 4096};
+    for (char* p : inner) vfree(p);
+    EXPECT_STREQ(v + 3 * 4096, "last page");
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_NE(phys_of(v + i * 4096), 0u) << i;
+    EXPECT_NE(phys_of(io + 4096), 0u);
+    EXPECT_NE(phys_of(big + 2 * 4096), 0u);
+    EXPECT_NE(phys_of(pb + 3 * 4096), 0u);
+    vfree(v);
+    iounmap(io);
+    kfree(big);
+    put_page_order(blk, 2);
+    // Past the end of a freed range nothing is inner any more; a KernelAlloc
+    // block, small or of whole pages, still goes to KernelFree.
+    void* small = KernelAlloc(100);
+    void* pages = KernelAlloc(3 * 4096);
+    vfree(small);
+    vfree(pages);
+  });
+  EXPECT_EQ(count_of(board(), "): not a vmalloc address (type 0)"), 5);
+  EXPECT_EQ(count_of(board(), "WARNING: at "), 5);
+  EXPECT_TRUE(machine.misuses().empty());
 }
 
 TEST_F(MemTest, io_mappings_keep_the_offset_and_release_the_whole_range) {

@@ -1,5 +1,6 @@
 // The size-class allocator, its large path, object caches and the
 // duplication helpers.
+#include <stdio.h>
 #include <string.h>
 
 #include <set>
@@ -288,6 +289,25 @@ void write_past_block() {
     p[19] = 1;
     p[20] = 2;  // inside the 32-byte class object, past the block
   });
+}
+
+// Freed twice, the object would be on its list twice and the next two
+// allocations would share it.
+void double_free() {
+  sim::Machine m;
+  m.run_program([] {
+    void* p = kmalloc(48, GFP_KERNEL);
+    kfree(p);
+    kfree(p);
+    void* a = kmalloc(48, GFP_KERNEL);
+    void* b = kmalloc(48, GFP_KERNEL);
+    if (a == b) fprintf(stderr, "one object, two owners\n");
+  });
+}
+
+TEST(MemAsan, double_kfree_is_reported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(double_free(), "double free: kfree\\(0x[0-9a-f]+\\): the object is free already");
 }
 
 TEST(MemAsan, use_after_kfree_is_reported) {

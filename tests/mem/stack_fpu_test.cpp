@@ -86,6 +86,7 @@ TEST_F(MemTest, nested_sections_save_the_full_state_once_and_restore_it_once) {
     set_x87_control(kX87Double);
     kernel_fpu_begin();
     EXPECT_EQ(x87_control(), kX87Default);  // a clean x87 unit inside
+    EXPECT_EQ(_mm_getcsr(), kMxcsrDefault);  // and the default SSE environment
     _mm_setcsr(kMxcsrDefault | kRoundUp);
     kernel_fpu_begin();
     EXPECT_EQ(_mm_getcsr(), kMxcsrDefault | kRoundUp);  // the inner begin touches nothing
@@ -101,6 +102,43 @@ TEST_F(MemTest, nested_sections_save_the_full_state_once_and_restore_it_once) {
     kernel_fpu_end();  // without a begin: nothing
     EXPECT_EQ(_mm_getcsr(), kMxcsrDefault);
     set_x87_control(kX87Default);
+  });
+}
+
+// Whatever rounding, precision and exception masks the interrupted thread
+// had, a section computes with the defaults and the thread gets its own back.
+TEST_F(MemTest, a_section_runs_with_the_default_environment_and_gives_the_threads_back) {
+  struct State {
+    unsigned mxcsr;
+    uint16_t x87;
+  };
+  constexpr State kBefore[] = {
+      {kMxcsrDefault | kRoundZero, kX87Default},
+      {kMxcsrDefault | kRoundUp | 0x8000 /* flush to zero */, kX87Double},
+      {(kMxcsrDefault & ~0x200u) | 0x40 /* divide-by-zero unmasked, denormals-are-zero */, 0x0f7f},
+      {kMxcsrDefault, 0x037e /* invalid-operation exception unmasked */},
+  };
+  run([&] {
+    for (const State& st : kBefore) {
+      SCOPED_TRACE(st.mxcsr);
+      _mm_setcsr(st.mxcsr);
+      set_x87_control(st.x87);
+      kernel_fpu_begin();
+      const unsigned inside_mxcsr = _mm_getcsr();
+      const uint16_t inside_x87 = x87_control();
+      volatile float one = 1.0f, three = 3.0f, zero = 0.0f;
+      const float third = one / three;   // rounds to nearest
+      const float inf = one / zero;      // masked: no trap
+      kernel_fpu_end();
+      EXPECT_EQ(inside_mxcsr, kMxcsrDefault);
+      EXPECT_EQ(inside_x87, kX87Default);
+      EXPECT_EQ(third, 1.0f / 3.0f);
+      EXPECT_TRUE(__builtin_isinf(inf));
+      EXPECT_EQ(_mm_getcsr(), st.mxcsr);
+      EXPECT_EQ(x87_control(), st.x87);
+      _mm_setcsr(kMxcsrDefault);
+      set_x87_control(kX87Default);
+    }
   });
 }
 

@@ -44,6 +44,7 @@ void frstor(const void* area) { __asm__ __volatile__("frstor (%0)" ::"r"(area) :
 void fninit() { __asm__ __volatile__("fninit"); }
 void fxsave(void* area) { __asm__ __volatile__("fxsave (%0)" ::"r"(area) : "memory"); }
 void fxrstor(const void* area) { __asm__ __volatile__("fxrstor (%0)" ::"r"(area) : "memory"); }
+void ldmxcsr(uint32_t value) { __asm__ __volatile__("ldmxcsr %0" ::"m"(value)); }
 
 intptr_t call_on_stack(void* stack_top, intptr_t (*fn)(void*), void* arg) {
   intptr_t result;
@@ -115,5 +116,6 @@ void outl(uint16_t port, uint32_t v) { __asm__ __volatile__("outl %0, %1" ::"a"(
 
 void mem_poison(const volatile void*, size_t) {}
 void mem_unpoison(const volatile void*, size_t) {}
+void mem_check_not_free(const volatile void*, const char*) {}
 
 }  // namespace orv::cpu

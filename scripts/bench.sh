@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in the optimised "bench" preset (driver library, model
+# and benchmarks at -O2, no sanitizers, as the image is built), runs every
+# bench_* program once, and ends with one table of every comparison the runs
+# reported: the driver's time, its host peer's time and their ratio.
+#
+# A benchmark reports a comparison with a line of the form
+#   ratio <what> | driver <ns> ns | host <ns> ns | <driver/host>
+# (below 1 means the driver is faster).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
+export CCACHE_BASEDIR="$PWD"
+jobs=${ORV_JOBS:-4}
+cmake --preset bench >/dev/null
+targets=()
+for src in bench/*.cpp; do
+  name=$(basename "$src" .cpp)
+  targets+=("bench_$name")
+done
+cmake --build --preset bench -j "$jobs" --target "${targets[@]}"
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+status=0
+for t in "${targets[@]}"; do
+  echo "=== $t ==="
+  if ! out=$("build/bench/$t" 2>&1); then status=1; fi
+  printf '%s\n' "$out"
+  grep -E '^ratio ' <<<"$out" | sed "s/^ratio /$t|/" >>"$results" || true
+done
+echo "=== driver against host, in this run ==="
+printf '%-16s %-44s %12s %12s %8s\n' "benchmark" "what" "driver ns" "host ns" "ratio"
+while IFS='|' read -r bench what driver host ratio; do
+  printf '%-16s %-44s %12s %12s %8s\n' "$bench" "$(echo "$what" | xargs)" \
+    "$(echo "$driver" | sed -E 's/ *driver *([0-9.]+) ns */\1/')" \
+    "$(echo "$host" | sed -E 's/ *host *([0-9.]+) ns */\1/')" "$(echo "$ratio" | xargs)"
+done <"$results"
+exit $status
