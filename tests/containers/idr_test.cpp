@@ -148,6 +148,13 @@ TEST_F(IdrTest, lowest_free_id_rules) {
     EXPECT_EQ(idr_remove(&a, 10), nullptr);
     EXPECT_EQ(idr_alloc(&a, ptr_of(10), 10, 0, GFP_KERNEL), 10);
     EXPECT_EQ(idr_remove(&a, 12345), nullptr);
+    // A leaf whose only other id holds NULL stays: that id remains allocated.
+    EXPECT_EQ(idr_alloc(&a, ptr_of(1), 640, 0, GFP_KERNEL), 640);
+    EXPECT_EQ(idr_alloc(&a, nullptr, 640, 0, GFP_KERNEL), 641);
+    EXPECT_EQ(idr_remove(&a, 640), ptr_of(1));
+    EXPECT_EQ(idr_alloc(&a, ptr_of(2), 641, 0, GFP_KERNEL), 642);
+    EXPECT_EQ(idr_remove(&a, 641), nullptr);
+    EXPECT_EQ(idr_alloc(&a, ptr_of(3), 641, 0, GFP_KERNEL), 641);
     // The top of the range.
     EXPECT_EQ(idr_alloc(&a, ptr_of(1), 0x7fffffff, 0, GFP_KERNEL), 0x7fffffff);
     EXPECT_EQ(idr_alloc(&a, ptr_of(1), 0x7fffffff, 0, GFP_KERNEL), -ENOSPC);

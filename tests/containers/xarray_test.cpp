@@ -214,6 +214,11 @@ TEST_F(XaTest, allocation_start_and_busy_ranges) {
     id = 77;
     EXPECT_EQ(xa_alloc(&a, &id, ptr_of(5), XA_LIMIT(5, 5), GFP_KERNEL), -EBUSY);
     EXPECT_EQ(id, 77u);
+    // Index 0 of an array reserving it is never handed out, even once used and erased.
+    EXPECT_EQ(xa_store(&b, 0, ptr_of(0), GFP_KERNEL), nullptr);
+    EXPECT_EQ(xa_erase(&b, 0), ptr_of(0));
+    ASSERT_EQ(xa_alloc(&b, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
+    EXPECT_EQ(id, 2u);
     DEFINE_XARRAY(plain);
     EXPECT_EQ(xa_alloc(&plain, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), -EINVAL);
     // The top index can be handed out, and then nothing more.
