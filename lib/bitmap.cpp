@@ -20,17 +20,17 @@ inline bool has_tail(unsigned int nbits) { return nbits % BITS_PER_LONG != 0; }
 
 void set_bit(unsigned long nr, volatile unsigned long* addr) {
   irq_masked masked;
-  addr[BIT_WORD(nr)] |= BIT_MASK(nr);
+  addr[BIT_WORD(nr)] = addr[BIT_WORD(nr)] | BIT_MASK(nr);
 }
 
 void clear_bit(unsigned long nr, volatile unsigned long* addr) {
   irq_masked masked;
-  addr[BIT_WORD(nr)] &= ~BIT_MASK(nr);
+  addr[BIT_WORD(nr)] = addr[BIT_WORD(nr)] & ~BIT_MASK(nr);
 }
 
 void change_bit(unsigned long nr, volatile unsigned long* addr) {
   irq_masked masked;
-  addr[BIT_WORD(nr)] ^= BIT_MASK(nr);
+  addr[BIT_WORD(nr)] = addr[BIT_WORD(nr)] ^ BIT_MASK(nr);
 }
 
 bool test_and_set_bit(unsigned long nr, volatile unsigned long* addr) {
