@@ -167,6 +167,19 @@ TEST(ratelimit, interval_zero_never_refuses_burst_zero_always_refuses_and_releas
   EXPECT_EQ(count_of(m.board(), "suppressed"), 0) << m.board();
 }
 
+void ratelimited_site() { printk_ratelimited(KERN_ERR "limited line\n"); }
+
+TEST(ratelimit, each_printk_ratelimited_site_has_its_own_state) {
+  sim::Machine m;
+  m.run_program([] {
+    Delay(1);
+    for (int i = 0; i < 15; ++i) ratelimited_site();
+    for (int i = 0; i < 3; ++i) printk_ratelimited(KERN_ERR "other line\n");
+  });
+  EXPECT_EQ(count_of(m.board(), "limited line\n"), 10);
+  EXPECT_EQ(count_of(m.board(), "other line\n"), 3);
+}
+
 // --- lock-less lists ---
 
 TEST(llist, add_batch_reports_emptiness_and_lists_pop_in_lifo_order) {
