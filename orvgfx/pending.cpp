@@ -21,9 +21,8 @@ namespace orv {
 task_record* kthread_create(int (*)(void*), void*, int, const char*, ...) { return ERR_PTR<task_record>(-ENOMEM); }
 int wake_up_process(task_record*) { return 0; }
 
-// replaced by the radix tree, bit waits, timers, work queues, SRCU and
+// replaced by bit waits, timers, work queues, SRCU and
 // tasklets: nothing is started, so no runtime thread runs.
-void radix_tree_init() {}
 void wait_bit_init() {}
 int timer_init() { return 0; }
 int workqueue_init() { return 0; }

@@ -19,7 +19,6 @@ struct task_record;
 int wake_up_process(task_record* task);
 
 // runtime services brought up by runtime_init
-void radix_tree_init();
 void wait_bit_init();
 int timer_init();
 int workqueue_init();

@@ -3,6 +3,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/radix-tree.h"
 #include "orvgfx/pending.h"
 
 namespace orv {
