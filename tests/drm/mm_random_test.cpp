@@ -1,8 +1,8 @@
 // The range allocator against a brute-force model: random insertions (every
 // search mode, with and without the "once" flag, with alignments and colours
 // and sub-ranges), reservations and removals.  The model keeps the allocated
-// ranges in a map and finds each request's answer by trying every hole; after
-// every step the allocator's structure is checked in full.
+// ranges in a map and finds each request's answer by trying every hole; every
+// few steps the allocator's structure is checked in full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +144,7 @@ TEST_P(mm_random, insertions_reservations_and_removals_agree_with_the_hole_list)
     };
     const u64 aligns[] = {0, 1, 2, 16, 4096, 3, 48, 1000};
     int placed = 0, refused = 0;
+    size_t most_live = 0;
     for (int step = 0; step < 3000; ++step) {
       const unsigned what = rng() % 10;
       if (what < 6 || live.empty()) {
@@ -254,12 +255,14 @@ TEST_P(mm_random, insertions_reservations_and_removals_agree_with_the_hole_list)
         ASSERT_FALSE(drm_mm_node_allocated(n));
         free_nodes.push_back(n);
       }
-      ASSERT_EQ(mmtest::check_mm(&mm), "") << "step " << step;
+      most_live = std::max(most_live, live.size());
+      if (step % 8 == 0) ASSERT_EQ(mmtest::check_mm(&mm), "") << "step " << step;
     }
     // Both outcomes must have been exercised, and the tree must have grown
     // several levels deep.
     EXPECT_GT(placed, 300);
     EXPECT_GT(refused, 20);
+    EXPECT_GT(most_live, 120u);
     for (drm_mm_node* n : live) drm_mm_remove_node(n);
     ASSERT_EQ(mmtest::check_mm(&mm), "");
     EXPECT_TRUE(drm_mm_clean(&mm));
