@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +70,7 @@ inline std::string check_mm(const drm_mm* mm) {
   std::string err;
   const drm_mm_node* head = &mm->head_node;
   std::vector<const drm_mm_node*> nodes;   // allocated, address order
-  std::set<const drm_mm_node*> with_hole;  // nodes (and the sentinel) followed by a hole
+  std::vector<const drm_mm_node*> with_hole;  // nodes (and the sentinel) followed by a hole
   auto next_of = [](const drm_mm_node* n) { return list_entry(n->node_list.next, drm_mm_node, node_list); };
   const drm_mm_node* n = head;
   size_t guard = 0;
@@ -88,18 +87,24 @@ inline std::string check_mm(const drm_mm* mm) {
     if (next != head && n != head && next->start < hole_start) err += "nodes overlap; ";
     uint64_t gap = next->start - hole_start;
     if (n->free_size != gap) err += "free_size differs from the gap; ";
-    if (gap) with_hole.insert(n);
+    if (gap) with_hole.push_back(n);
     n = next;
     if (++guard > 10000000) return "node list does not close";
   } while (n != head);
 
   // Free stack: exactly the nodes with a hole.
-  std::set<const drm_mm_node*> stacked;
+  std::sort(with_hole.begin(), with_hole.end());
+  // Compares a list of nodes, as a set, with the nodes followed by a hole.
+  auto same_set = [&](std::vector<const drm_mm_node*> v) {
+    std::sort(v.begin(), v.end());
+    return v == with_hole;
+  };
+  std::vector<const drm_mm_node*> stacked;
   for (const orv::list_head* l = mm->free_stack.next; l != &mm->free_stack; l = l->next) {
-    const drm_mm_node* h = list_entry(const_cast<orv::list_head*>(l), drm_mm_node, free_stack);
-    if (!stacked.insert(h).second) err += "node twice on the free stack; ";
+    stacked.push_back(list_entry(const_cast<orv::list_head*>(l), drm_mm_node, free_stack));
+    if (stacked.size() > with_hole.size()) break;
   }
-  if (stacked != with_hole) err += "free stack differs from the holes; ";
+  if (!same_set(stacked)) err += "free stack differs from the holes; ";
 
   // Interval tree: the allocated nodes by start.
   auto iv = rb_inorder(mm->interval_tree.rb_root.rb_node, &err);
@@ -116,31 +121,31 @@ inline std::string check_mm(const drm_mm* mm) {
 
   // Holes by size: larger first.
   auto bs = rb_inorder(mm->free_by_size.rb_root.rb_node, &err);
-  std::set<const drm_mm_node*> in_size;
+  std::vector<const drm_mm_node*> in_size;
   uint64_t prev_size = ~uint64_t{0};
   for (auto* rb : bs) {
     const drm_mm_node* h = rb_entry(const_cast<rb_node*>(rb), drm_mm_node, rb_free_size);
-    in_size.insert(h);
+    in_size.push_back(h);
     if (h->free_size > prev_size) err += "size tree out of order; ";
     prev_size = h->free_size;
   }
-  if (in_size != with_hole) err += "size tree differs from the holes; ";
+  if (!same_set(in_size)) err += "size tree differs from the holes; ";
   if (mm->free_by_size.rb_leftmost != (bs.empty() ? nullptr : bs.front())) err += "size leftmost stale; ";
 
   // Holes by address, with the largest hole of each subtree.
   auto ba = rb_inorder(mm->free_by_addr.rb_node, &err);
-  std::set<const drm_mm_node*> in_addr;
+  std::vector<const drm_mm_node*> in_addr;
   bool first = true;
   uint64_t prev_start = 0;
   for (auto* rb : ba) {
     const drm_mm_node* h = rb_entry(const_cast<rb_node*>(rb), drm_mm_node, rb_free_addr);
-    in_addr.insert(h);
+    in_addr.push_back(h);
     uint64_t s = h->start + h->size;
     if (!first && s <= prev_start) err += "address tree out of order; ";
     first = false;
     prev_start = s;
   }
-  if (in_addr != with_hole) err += "address tree differs from the holes; ";
+  if (!same_set(in_addr)) err += "address tree differs from the holes; ";
   fresh = true;
   check_augmented(mm->free_by_addr.rb_node, free_value, &fresh);
   if (!fresh) err += "stale subtree_max_free; ";

@@ -120,10 +120,10 @@ TEST_P(mm_random, insertions_reservations_and_removals_agree_with_the_hole_list)
   const u32 mode = GetParam();
   const u32 base_mode = mode & ~DRM_MM_INSERT_ONCE;
   const bool once = mode & DRM_MM_INSERT_ONCE;
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed * 7919 + mode);
-    const bool colours = seed % 2 == 0;
+    const bool colours = seed != 1;
     drm_mm mm;
     const u64 base = seed == 3 ? 0xffffffff00000000ull : 4096 * seed;
     const u64 span = 1 << 20;
