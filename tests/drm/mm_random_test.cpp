@@ -17,7 +17,6 @@
 namespace {
 
 using namespace orv;
-using u128 = unsigned __int128;
 
 // A colour rule as a GTT would use one: a node of another colour next to a
 // hole keeps a guard of kGuard units free on that side.
@@ -77,20 +76,20 @@ struct model {
       if (h.left_color && *h.left_color != r.color) cs += kGuard;
       if (h.right_color && *h.right_color != r.color) ce = ce > kGuard ? ce - kGuard : 0;
     }
-    u128 lo = std::max(cs, r.range_start), hi = std::min(ce, r.range_end);
-    if (hi < lo + r.size) return std::nullopt;
-    u64 a = r.alignment > 1 ? r.alignment : 1;
-    u64 mode = r.mode & ~DRM_MM_INSERT_ONCE;
-    u128 s;
-    if (mode == DRM_MM_INSERT_HIGH) {
-      s = hi - r.size;
-      s -= s % a;
+    const u64 lo = std::max(cs, r.range_start), hi = std::min(ce, r.range_end);
+    if (hi < lo || hi - lo < r.size) return std::nullopt;
+    const u64 a = r.alignment > 1 ? r.alignment : 1;
+    if ((r.mode & ~DRM_MM_INSERT_ONCE) == DRM_MM_INSERT_HIGH) {
+      const u64 top = hi - r.size;  // the highest start, rounded down
+      const u64 s = top - top % a;
       if (s < lo) return std::nullopt;
-    } else {
-      s = (lo + a - 1) / a * a;
-      if (s + r.size > hi) return std::nullopt;
+      return s;
     }
-    return static_cast<u64>(s);
+    const u64 rem = lo % a;  // the lowest start, rounded up
+    if (rem && lo > ~u64{0} - (a - rem)) return std::nullopt;
+    const u64 s = rem ? lo + (a - rem) : lo;
+    if (s > hi || hi - s < r.size) return std::nullopt;
+    return s;
   }
 
   void stamp(const drm_mm_node* owner) { born[owner] = ++clock; }
