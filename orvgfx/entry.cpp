@@ -7,6 +7,7 @@
 // service, which refuses every request until the desktop has been handed over.
 // There is no unload path.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/kstrtox.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
@@ -126,6 +127,7 @@ int display_driver_init(void*) {
     return r;
   }
   console_set_level(opts.console_level);
+  drm_debug_mask = opts.drm_debug;
   if (opts.firmware_dir[0]) firmware_folder = opts.firmware_dir;
   printk(KERN_INFO "%s (%s), built %s %s\n", desc->name, desc->version, driver_build_date, driver_build_time);
   if (opts.selftest) (void)runtime_selftest();

@@ -141,4 +141,10 @@ void spin_unlock(spinlock_t*) {
 void pagefault_disable() {}
 void pagefault_enable() {}
 
+// --- pending: drm ---
+
+// replaced by the kernel-interface stubs: sequence files discard their text.
+void seq_printf(seq_file*, const char*, ...) {}
+void seq_puts(seq_file*, const char*) {}
+
 }  // namespace orv

@@ -58,4 +58,11 @@ bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 using irq_prefilter_fn = bool (*)(unsigned int irq, void* dev_id);
 extern constinit irq_prefilter_fn irq_prefilter;  // null: every interrupt goes to its handler
 
+// --- pending: drm ---
+
+// sequence files: the system keeps none, so what is written is discarded
+struct seq_file;
+[[gnu::format(printf, 2, 3)]] void seq_printf(seq_file* m, const char* fmt, ...);
+void seq_puts(seq_file* m, const char* s);
+
 }  // namespace orv

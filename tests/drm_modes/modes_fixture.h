@@ -75,7 +75,7 @@ inline orv::drm_display_mode mode_1080p() {
 // Lets debug lines of the KMS category reach the board.
 inline void show_kms_debug() {
   orv::console_set_level(7);
-  orv::__drm_debug = orv::DRM_UT_KMS;
+  orv::drm_debug_mask = orv::DRM_UT_KMS;
 }
 
 inline int count_of(const std::string& hay, const std::string& needle) {

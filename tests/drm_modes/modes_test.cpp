@@ -406,7 +406,7 @@ TEST_F(ModesTest, modeline_debug_line) {
 TEST_F(ModesTest, modeline_is_silent_outside_the_kms_category) {
   std::string hidden = run([] {
     orv::console_set_level(7);
-    orv::__drm_debug = DRM_UT_CORE;
+    orv::drm_debug_mask = DRM_UT_CORE;
     drm_display_mode m = modestest::mode_1080p();
     drm_mode_log_modeline(&m);
   });

@@ -1,0 +1,99 @@
+// The range allocator at 1k, 10k and 100k nodes: filling an allocator with N
+// nodes of mixed sizes (best fit and low address, with alignments), then
+// churn (remove a random node, insert a new one) at that fill, then removing
+// everything, without and with alignments.  Reports nanoseconds per
+// operation and how they grow with N: without alignment the tree searches
+// make the cost grow with log N (and the cache misses of a larger working
+// set); with alignments a search also visits every hole that is large enough
+// but cannot hold the aligned node, which grows with the number of holes.
+#include <stdio.h>
+
+#include <chrono>
+#include <vector>
+
+#include "include/drm/drm_mm.h"
+
+namespace {
+
+using namespace orv;
+using clock_type = std::chrono::steady_clock;
+
+struct rng {
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+  uint64_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+};
+
+double ns_since(clock_type::time_point t0, size_t ops) {
+  return std::chrono::duration<double, std::nano>(clock_type::now() - t0).count() / static_cast<double>(ops);
+}
+
+struct result {
+  double fill, churn, drain;
+};
+
+result run(size_t n, u32 mode, bool aligned) {
+  const u64 aligns[] = {0, 0, 16, 64, 4096};
+  auto align_of = [&](uint64_t pick) { return aligned ? aligns[pick % 5] : 0; };
+  drm_mm mm;
+  // Twice the room the nodes need on average, so holes of all sizes exist.
+  drm_mm_init(&mm, 0, static_cast<u64>(n) * 2 * 2048);
+  std::vector<drm_mm_node> nodes(n);
+  rng r;
+  auto size_of = [&] { return 1 + r.next() % 4000; };
+
+  auto t0 = clock_type::now();
+  size_t placed = 0;
+  for (auto& node : nodes)
+    if (drm_mm_insert_node_generic(&mm, &node, size_of(), align_of(r.next()), 0, mode) == 0) ++placed;
+  result res;
+  res.fill = ns_since(t0, n);
+
+  const size_t churn_ops = 100'000;
+  t0 = clock_type::now();
+  for (size_t i = 0; i < churn_ops; ++i) {
+    drm_mm_node& node = nodes[r.next() % n];
+    if (drm_mm_node_allocated(&node)) drm_mm_remove_node(&node);
+    (void)drm_mm_insert_node_generic(&mm, &node, size_of(), align_of(r.next()), 0, mode);
+  }
+  res.churn = ns_since(t0, churn_ops);
+
+  t0 = clock_type::now();
+  for (auto& node : nodes)
+    if (drm_mm_node_allocated(&node)) drm_mm_remove_node(&node);
+  res.drain = ns_since(t0, n);
+  drm_mm_takedown(&mm);
+  if (placed != n) printf("  (only %zu of %zu nodes placed)\n", placed, n);
+  return res;
+}
+
+}  // namespace
+
+int main() {
+  const size_t counts[] = {1'000, 10'000, 100'000};
+  const struct {
+    u32 mode;
+    const char* name;
+  } modes[] = {{DRM_MM_INSERT_BEST, "best"}, {DRM_MM_INSERT_LOW, "low"}, {DRM_MM_INSERT_HIGH, "high"},
+               {DRM_MM_INSERT_EVICT, "evict"}};
+  printf("range allocator, ns per operation (fill = insert into a growing allocator,\n"
+         "churn = remove + insert at that fill, drain = remove)\n");
+  printf("%-6s %8s %10s %10s %10s\n", "mode", "nodes", "fill", "churn", "drain");
+  for (bool aligned : {false, true}) {
+    printf(aligned ? "\nsizes 1..4000, alignments none, 16, 64 or 4096\n" : "\nsizes 1..4000, no alignment\n");
+    for (auto& m : modes) {
+      result first{};
+      for (size_t n : counts) {
+        result r = run(n, m.mode, aligned);
+        if (n == counts[0]) first = r;
+        printf("%-6s %8zu %10.1f %10.1f %10.1f   (churn x%.2f of 1k)\n", m.name, n, r.fill, r.churn, r.drain,
+               r.churn / first.churn);
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+// A simulated machine for the DRM core tests: code runs on an OS thread after
+// CPU identification and memory set-up, as after start-up, and the test reads
+// what it added to the debug board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "include/kernel/cpufeature.h"
+#include "include/kernel/mm.h"
+#include "include/kernel/printk.h"
+#include "sim/machine.h"
+
+namespace drmtest {
+
+class DrmTest : public ::testing::Test {
+ protected:
+  sim::Machine machine;
+  bool memory_ready = false;
+
+  // Runs fn on an OS thread and returns what it put on the board.
+  std::string on_board(const std::function<void()>& fn) {
+    const size_t before = machine.board().size();
+    machine.run_program([&] {
+      if (!memory_ready) {
+        orv::identify_boot_cpu();
+        ASSERT_EQ(orv::memory_init(), 0);
+        memory_ready = true;
+      }
+      fn();
+    });
+    return machine.board().substr(before);
+  }
+};
+
+}  // namespace drmtest
