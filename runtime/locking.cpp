@@ -185,7 +185,8 @@ int atomic_dec_and_mutex_lock(volatile int* counter, mutex* lock) {
   int left;
   {
     irq_masked masked;
-    left = --*counter;
+    left = *counter - 1;
+    *counter = left;
   }
   if (left == 0) return 1;
   mutex_unlock(lock);

@@ -5,6 +5,11 @@
 
 #include "include/kernel/types.h"
 
+// A macro, as in the host's <time.h>, whose value it equals.
+#ifndef CLOCK_MONOTONIC
+#define CLOCK_MONOTONIC 1
+#endif
+
 namespace orv {
 
 inline constexpr u32 HZ = 100;
@@ -86,7 +91,6 @@ timer_list* timer_running();
 enum hrtimer_restart { HRTIMER_NORESTART = 0, HRTIMER_RESTART = 1 };
 inline constexpr u32 HRTIMER_MODE_ABS = 0;
 inline constexpr u32 HRTIMER_MODE_REL = 1;
-inline constexpr int CLOCK_MONOTONIC = 1;
 inline constexpr u32 kHrtimerSlots = 64;
 
 struct hrtimer;

@@ -24,7 +24,7 @@ inline constexpr u32 kWorkqueueMaxWorkers = 8;
 inline constexpr u32 kWorkerIdleTicks = 500;
 
 struct work_struct {
-  volatile u32 data;
+  u32 data;
   list_head entry;  // points to itself when not queued
   work_func_t func;
 };
@@ -133,7 +133,7 @@ void kthread_destroy_worker(kthread_worker* worker);
 // irq work: 64 slots run by one work item on "events".
 struct irq_work {
   list_head node;
-  volatile u32 flags;  // bit 0 pending
+  u32 flags;  // bit 0 pending
   void (*func)(irq_work* work);
 };
 inline constexpr u32 kIrqWorkSlots = 64;
