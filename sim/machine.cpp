@@ -278,6 +278,7 @@ void Machine::preempt_after(uint32_t n) {
 }
 
 uint64_t Machine::preemptions() const { return impl_->forced_preemptions; }
+uint64_t Machine::service_calls() const { return impl_->service_calls; }
 bool Machine::stalled() const { return impl_->stalled; }
 
 std::string Machine::trace_digest() const {

@@ -156,6 +156,7 @@ class Machine {
   // interrupts enabled (n >= 1), then back to the configured rule.
   void preempt_after(uint32_t n);
   uint64_t preemptions() const;  // forced preemptions so far
+  uint64_t service_calls() const;  // OS services and system calls made so far
 
   // Statistics for tests of the model itself.
   uint64_t context_switches() const;

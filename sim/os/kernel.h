@@ -272,7 +272,9 @@ class Kernel {
   void preempt_point() {
     if (__builtin_expect(now >= next_check || irq_ready > 0, 0)) preempt_slow();
   }
+  uint64_t service_calls = 0;
   void service_entry(Context* c) {
+    ++service_calls;
     now += kServiceNs;
     if (c->if_flag) {
       count_primitive();
