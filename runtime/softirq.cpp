@@ -28,7 +28,7 @@ constinit volatile bool tasklet_requeued = false;
 constinit task_record* ksoftirqd_task = nullptr;
 constinit bool sched_warned = false;
 
-void* state_word(tasklet_struct* t) { return const_cast<unsigned long*>(&t->state); }
+void* state_word(tasklet_struct* t) { return &t->state; }
 
 // Sets a state bit with interrupts disabled; answers whether it was set.
 bool test_and_set(tasklet_struct* t, unsigned long bit) {

@@ -8,8 +8,8 @@ namespace orv {
 
 struct tasklet_struct {
   tasklet_struct* next;
-  volatile unsigned long state;  // bit 0 scheduled, bit 1 running
-  volatile int count;            // disable count: runs only at 0
+  unsigned long state;  // bit 0 scheduled, bit 1 running
+  int count;  // disable count: runs only at 0
   u8 use_callback;
   union {
     void (*func)(unsigned long data);

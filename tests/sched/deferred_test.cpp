@@ -213,3 +213,22 @@ TEST_F(Runtime, cleanup_with_a_reader_inside_warns) {
 }
 
 }  // namespace
+
+namespace {
+
+using schedtest::Runtime;
+
+DEFINE_STATIC_SRCU(static_ss);
+
+TEST_F(Runtime, a_statically_initialised_srcu_structure_works_without_init) {
+  run([] {
+    const int slot = orv::srcu_read_lock(&static_ss);
+    orv::srcu_read_unlock(&static_ss, slot);
+    orv::synchronize_srcu(&static_ss);
+    EXPECT_EQ(static_ss.srcu_idx, 2u);
+    orv::cleanup_srcu_struct(&static_ss);
+  });
+  EXPECT_EQ(schedtest::count_of(board(), "kernel/rcu/srcutiny"), 0);
+}
+
+}  // namespace
