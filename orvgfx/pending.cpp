@@ -4,30 +4,15 @@
 // nothing else in the tree pretends.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/pci.h"
-#include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
-#include "include/kernel/sched.h"
-#include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
 #include "orvgfx/pending.h"
-#include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
 
 // --- pending: startup ---
 
-// replaced by kernel threads: no runtime thread can be created yet.
-task_record* kthread_create(int (*)(void*), void*, int, const char*, ...) { return ERR_PTR<task_record>(-ENOMEM); }
-int wake_up_process(task_record*) { return 0; }
-
-// replaced by bit waits, timers, work queues, SRCU and
-// tasklets: nothing is started, so no runtime thread runs.
-void wait_bit_init() {}
-int timer_init() { return 0; }
-int workqueue_init() { return 0; }
-void srcu_init() {}
-int ksoftirqd_init() { return 0; }
 
 // replaced by the PCI layer: no device records exist, so nothing is probed
 // and no device is found.
@@ -81,65 +66,6 @@ void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
 int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
 void zeduve_pci_remove(pci_dev*) {}
-
-// --- pending: mem ---
-
-// replaced by task records, kernel threads and interrupt masking: the context
-// word, spin locks as interrupt-masking sections with a nesting depth per OS
-// slot (masking for real), and the page-fault-disable counter (nothing faults
-// here, so it counts nothing).
-constinit u32 context_count = 0;
-
-namespace {
-struct irq_nesting_record {
-  uint32_t owner_pid;
-  int32_t depth;
-  uint32_t saved_flags;
-};
-constinit irq_nesting_record irq_nesting[layout::kSlotCount] = {};
-constinit irq_nesting_record hardirq_nesting = {};
-constinit bool unlock_warned = false;
-
-irq_nesting_record* nesting_record() {
-  if (in_hardirq()) return &hardirq_nesting;
-  const uint32_t slot = (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize;
-  if (slot < 1 || slot >= layout::kSlotCount) return &irq_nesting[0];
-  irq_nesting_record* r = &irq_nesting[slot];
-  const uint32_t pid = GetPid();
-  if (r->owner_pid != pid) {
-    r->owner_pid = pid;
-    r->depth = 0;
-  }
-  return r;
-}
-}  // namespace
-
-void spin_lock(spinlock_t*) {
-  const uint32_t flags = cpu::save_flags_irq_disable();
-  irq_nesting_record* r = nesting_record();
-  if (r->depth++ == 0) r->saved_flags = flags;
-}
-
-void spin_unlock(spinlock_t*) {
-  const uint32_t flags = cpu::save_flags_irq_disable();
-  irq_nesting_record* r = nesting_record();
-  if (r->depth <= 0) {
-    r->depth = 0;
-    cpu::restore_flags(flags);
-    if (!unlock_warned) {
-      unlock_warned = true;
-      warn_at("runtime/task", 160, 9, nullptr);
-    }
-    return;
-  }
-  if (--r->depth == 0)
-    cpu::restore_flags(r->saved_flags);
-  else
-    cpu::restore_flags(flags);
-}
-
-void pagefault_disable() {}
-void pagefault_enable() {}
 
 // --- pending: drm ---
 

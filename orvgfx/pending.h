@@ -9,21 +9,10 @@
 namespace orv {
 
 struct drm_device;
-struct task_record;
 
 // --- pending: startup ---
 
-// kernel threads
-[[gnu::format(printf, 4, 5)]] task_record* kthread_create(int (*fn)(void* data), void* data, int node,
-                                                         const char* namefmt, ...);
-int wake_up_process(task_record* task);
-
 // runtime services brought up by runtime_init
-void wait_bit_init();
-int timer_init();
-int workqueue_init();
-void srcu_init();
-int ksoftirqd_init();
 int pci_startup_scan();  // PCI scan and ACPI VFCT walk; always 0
 
 // firmware loading: the folder of option f, or null for the built-in folders

@@ -1,9 +1,15 @@
 // Bring-up of the kernel-services runtime, the first step of start-up.
 #include "include/kernel/cpufeature.h"
+#include "include/kernel/interrupt.h"
 #include "include/kernel/init.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/radix-tree.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/srcu.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/wait.h"
+#include "include/kernel/workqueue.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

@@ -270,6 +270,16 @@ uint32_t Machine::free_pages() const { return impl_->frames_free; }
 uint32_t Machine::page_table_pages() const { return impl_->table_frames; }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
 uint64_t Machine::context_switches() const { return impl_->switches; }
+
+void Machine::set_preemption(uint32_t every) { impl_->set_preemption(every); }
+
+void Machine::preempt_after(uint32_t n) {
+  impl_->preempt_countdown = int32_t(n < 1 ? 1 : n);
+  impl_->one_shot = true;
+}
+
+uint64_t Machine::preemptions() const { return impl_->forced_preemptions; }
+uint64_t Machine::service_calls() const { return impl_->service_calls; }
 bool Machine::stalled() const { return impl_->stalled; }
 
 std::string Machine::trace_digest() const {

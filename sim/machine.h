@@ -43,6 +43,10 @@ struct MachineConfig {
   bool boot_framebuffer_in_ram = false;  // else it lies in the first GPU's video memory
   bool echo_board = false;            // copy the debug board to stderr as it is written
   bool abort_on_misuse = true;        // a double free or a bad block stops the process
+  // Seed-chosen preemption: 0 off; otherwise the running thread is switched
+  // out after every k-th primitive or OS call made with interrupts enabled,
+  // k drawn from 1..preempt_every by the seed (never inside a masked section).
+  uint32_t preempt_every = 0;
 };
 
 // One OS thread as a test sees it.
@@ -147,6 +151,14 @@ class Machine {
   uint32_t free_pages() const;                // RAM pages the OS could still hand out
   uint32_t page_table_pages() const;          // RAM pages the OS's page directories and tables hold
   std::vector<std::string> misuses() const;   // misuse reports so far
+
+  // Seed-chosen preemption from now on (0 switches it off), as preempt_every.
+  void set_preemption(uint32_t every);
+  // One preemption after exactly n more primitives or OS calls made with
+  // interrupts enabled (n >= 1), then back to the configured rule.
+  void preempt_after(uint32_t n);
+  uint64_t preemptions() const;  // forced preemptions so far
+  uint64_t service_calls() const;  // OS services and system calls made so far
 
   // Statistics for tests of the model itself.
   uint64_t context_switches() const;

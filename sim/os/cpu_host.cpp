@@ -28,27 +28,50 @@ Context* ctx() {
 constexpr uint32_t kFlagsFixed = 0x2;  // bit 1 of EFLAGS always reads 1
 }  // namespace
 
-uint32_t save_flags() { return ctx()->if_flag ? (kFlagsFixed | kFlagsIF) : kFlagsFixed; }
+// The fast path is the flag itself and one decrement-and-test of the
+// preemption count; only enabling interrupts also looks at pending interrupts
+// and the time slice.
+uint32_t save_flags() {
+  Context* c = ctx();
+  if (!c->if_flag) return kFlagsFixed;
+  g_kernel->count_primitive();
+  return kFlagsFixed | kFlagsIF;
+}
+
+namespace {
+inline void enable(Context* c) {
+  Kernel* k = g_kernel;
+  if (!c->if_flag) {
+    c->if_flag = true;
+    k->preempt_point();
+  }
+  k->count_primitive();
+}
+}  // namespace
 
 void restore_flags(uint32_t flags) {
   Context* c = ctx();
-  bool was = c->if_flag;
-  c->if_flag = (flags & kFlagsIF) != 0;
-  if (c->if_flag && !was) g_kernel->preempt_point();
+  if (flags & kFlagsIF)
+    enable(c);
+  else
+    c->if_flag = false;
 }
 
-void irq_disable() { ctx()->if_flag = false; }
-
-void irq_enable() {
+void irq_disable() {
   Context* c = ctx();
-  c->if_flag = true;
-  g_kernel->preempt_point();
+  if (!c->if_flag) return;
+  g_kernel->count_primitive();
+  c->if_flag = false;
 }
+
+void irq_enable() { enable(ctx()); }
 
 uint32_t save_flags_irq_disable() {
-  uint32_t f = save_flags();
-  irq_disable();
-  return f;
+  Context* c = ctx();
+  if (!c->if_flag) return kFlagsFixed;
+  g_kernel->count_primitive();
+  c->if_flag = false;
+  return kFlagsFixed | kFlagsIF;
 }
 
 cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
@@ -99,7 +122,10 @@ Kernel& spend_cycle() {
   Context* c = ctx();
   Kernel& k = *g_kernel;
   k.now += kTscReadNs;
-  if (c->if_flag) k.preempt_point();
+  if (c->if_flag) {
+    k.count_primitive();
+    k.preempt_point();
+  }
   return k;
 }
 }  // namespace

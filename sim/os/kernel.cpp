@@ -65,6 +65,8 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   frames_free = ram_bytes / kPage;
   frame_reserve(0, kLowReserved);
   rdrand_state = config.seed * 0x9E3779B97F4A7C15ull + 1;
+  preempt_rng = config.seed * 0xD1B54A32D192ED03ull + 7;
+  set_preemption(config.preempt_every);
   port_map.assign(65536, -1);
 
   vmem_init();

@@ -254,14 +254,35 @@ class Kernel {
     uint32_t event_id = 0;
   } goal;
 
+  // Seed-chosen preemption: counted down at every primitive and OS call made
+  // with interrupts enabled; at 0 the running thread is switched out (when
+  // preemption is on) and the count drawn anew.
+  static constexpr int32_t kCountdownOff = 1 << 30;
+  int32_t preempt_countdown = kCountdownOff;
+  uint32_t preempt_every = 0;
+  uint64_t preempt_rng = 0;
+  uint64_t forced_preemptions = 0;
+  bool one_shot = false;
+  void count_primitive() {
+    if (__builtin_expect(--preempt_countdown == 0, 0)) countdown_fired();
+  }
+  void countdown_fired();
+  void reload_countdown();
+  void set_preemption(uint32_t every);
+
   void preempt_point() {
     if (__builtin_expect(now >= next_check || irq_ready > 0, 0)) preempt_slow();
   }
+  uint64_t service_calls = 0;
   void service_entry(Context* c) {
+    ++service_calls;
     now += kServiceNs;
-    if (c->if_flag) preempt_point();
+    if (c->if_flag) {
+      count_primitive();
+      preempt_point();
+    }
   }
-  void preempt_slow();
+  void preempt_slow(bool forced = false);
   void update_next_check();
   Context* pick_next();
   bool goal_met();

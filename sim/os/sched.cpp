@@ -84,14 +84,44 @@ void Kernel::update_next_check() {
   next_check = n;
 }
 
-void Kernel::preempt_slow() {
+void Kernel::reload_countdown() {
+  if (!preempt_every) {
+    preempt_countdown = kCountdownOff;
+    return;
+  }
+  // splitmix64 from the machine's seed
+  uint64_t z = (preempt_rng += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  preempt_countdown = int32_t(1 + z % preempt_every);
+}
+
+void Kernel::set_preemption(uint32_t every) {
+  preempt_every = every;
+  one_shot = false;
+  reload_countdown();
+}
+
+void Kernel::countdown_fired() {
+  const bool force = preempt_every != 0 || one_shot;
+  one_shot = false;
+  reload_countdown();
+  if (!force || killing) return;
+  OsThread* t = current_thread();
+  if (!t || t->idle || !t_ctx->if_flag) return;
+  ++forced_preemptions;
+  preempt_slow(true);
+}
+
+void Kernel::preempt_slow(bool forced) {
   Context* self = t_ctx;
   fire_timers();
   if (self->if_flag) deliver_irqs(self);
   OsThread* t = current_thread();
   if (t && !t->idle) {
     bool done = goal_met();
-    if (done || now >= slice_end) {
+    if (done || forced || now >= slice_end) {
       t->state = ThreadState::Runnable;
       if (done) resume_first = t;
       hand_cpu(pick_next());

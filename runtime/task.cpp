@@ -1,0 +1,354 @@
+// Task records, runtime kernel threads and interrupt masking on one processor.
+//
+// Every OS thread that runs driver code has a task_record, found through its
+// OS slot and checked against its pid (a slot may be reused by a new thread).
+// A spin lock is an interrupt-masking section with a nesting depth per slot;
+// runtime threads are OS threads that run their body on a 128 KB stack of
+// their own and sleep on one OS event each.
+#include "include/kernel/preempt.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/spinlock.h"
+#include "include/kernel/string.h"
+#include "include/kernel/vmalloc.h"
+#include "runtime/os/cpu.h"
+#include "runtime/os/layout.h"
+#include "runtime/os/orvaleos.h"
+
+namespace orv {
+
+constinit u32 context_count = 0;
+
+constinit task_record boot_task_record = {.comm = "boot"};
+constinit task_record irq_task_record = {.comm = "irq"};
+
+namespace {
+
+constexpr size_t kThreadStackSize = 128 * 1024;
+constexpr u32 kEventFlags = 0x80000000u;
+
+// ---- interrupt-masking nesting ------------------------------------------------
+
+struct irq_nesting_record {
+  u32 owner_pid;
+  s32 depth;
+  u32 saved_flags;
+};
+constinit irq_nesting_record irq_nesting[layout::kSlotCount] = {};
+constinit irq_nesting_record hardirq_nesting = {};
+constinit bool unlock_warned = false;
+
+// Slot number of the calling thread, modulo 2^32 as the OS record address gives it.
+u32 current_slot() { return (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize; }
+bool slot_valid(u32 slot) { return slot >= 1 && slot < layout::kSlotCount; }
+
+irq_nesting_record* nesting_record() {
+  if (in_hardirq()) return &hardirq_nesting;
+  const u32 slot = current_slot();
+  if (!slot_valid(slot)) return &irq_nesting[0];
+  irq_nesting_record* r = &irq_nesting[slot];
+  const u32 pid = GetPid();
+  if (r->owner_pid != pid) {
+    r->owner_pid = pid;
+    r->depth = 0;
+  }
+  return r;
+}
+
+// ---- task records ----------------------------------------------------------------
+
+constinit task_record* task_slot_table[layout::kSlotCount] = {};
+constinit task_record* volatile starting_kthread = nullptr;
+
+bool is_static_record(const task_record* t) { return t == &boot_task_record || t == &irq_task_record; }
+
+void make_event(task_record* t) { t->event = CreateEvent(nullptr, kEventFlags); }
+
+}  // namespace
+
+void put_task_record(task_record* t) {
+  s32 left;
+  {
+    irq_masked masked;
+    left = --t->usage;
+  }
+  if (left == 0)
+    task_record_free(t);
+  else if (left < 0)
+    WARN(true, "refcount_t: underflow; use-after-free.\n");
+}
+
+namespace {
+
+// ---- thread names ------------------------------------------------------------------
+
+struct short_name_rule {
+  const char* prefix;
+  const char* text;
+};
+constexpr short_name_rule kShortNames[] = {
+    {"events_highpri/", "evhi"}, {"events_unbound/", "evub"}, {"events_long/", "evlo"},
+    {"events/", "ev"},           {"irqpoll/", "poll"},        {"irq/", "irq"},
+    {"card0-crtc", "crtc"},      {"comp_", "cp"},             {"dm_vblank", "dmvbl"},
+    {"zeduve_dm_hpd_rx", "hpdrx"}, {"zeduve_dm_hpd", "hpd"},  {"drm_dp_mst", "mst"},
+    {"igfx_modeset/", "mdset"},  {"igfx_flip/", "flip"},      {"igfx-dp/", "dp"},
+    {"igfx/", "wq"},             {"kcursor/", "cur"},         {"ksoftirqd", "sirq"},
+};
+
+// ---- thread start --------------------------------------------------------------------
+
+// The body on the thread's own stack: wait for the first wake-up (or a stop),
+// then run the thread function.
+int kthread_body(void* arg) {
+  task_record* t = static_cast<task_record*>(arg);
+  while (t->state != TASK_RUNNING && !t->should_stop) {
+    if (t->event.handle) {
+      if (!t->woken) WaitEventTimeout(t->event.handle, t->event.id, 100);
+    } else {
+      Delay(1);
+    }
+    t->woken = 0;
+  }
+  t->state = TASK_RUNNING;
+  if (t->should_stop) return -EINTR;
+  return t->threadfn(t->data);
+}
+
+void kthread_entry() {
+  task_record* t = starting_kthread;
+  const u32 slot = current_slot();
+  const u32 pid = GetPid();
+  t->state = TASK_UNINTERRUPTIBLE;
+  t->woken = 0;
+  t->owner_pid = t->pid = t->tgid = pid;
+  make_event(t);
+  snprintf(os::os_ptr<char>(GetCurrSlot()), 12, "@%s-%s", thread_name_prefix, t->short_name);
+  {
+    irq_masked masked;
+    if (slot_valid(slot)) task_slot_table[slot] = t;
+    starting_kthread = nullptr;
+  }
+  const int result = call_on_stack(kthread_body, t, static_cast<char*>(t->stack) + kThreadStackSize);
+  t->exit_code = result;
+  t->exited = 1;
+  {
+    irq_masked masked;
+    if (slot_valid(slot) && task_slot_table[slot] == t) task_slot_table[slot] = nullptr;
+  }
+  complete_all(&t->exited_done);
+  put_task_record(t);
+  os::sys_exit_thread();
+}
+
+}  // namespace
+
+// ---- spin locks ------------------------------------------------------------------------
+
+void spin_lock(spinlock_t*) {
+  const u32 flags = cpu::save_flags_irq_disable();
+  irq_nesting_record* r = nesting_record();
+  if (r->depth++ == 0) r->saved_flags = flags;
+}
+
+void spin_unlock(spinlock_t*) {
+  irq_nesting_record* r = nesting_record();
+  if (r->depth <= 0) {
+    r->depth = 0;
+    if (!unlock_warned) {
+      unlock_warned = true;
+      warn_at("runtime/task", 160, 9, nullptr);
+    }
+    return;
+  }
+  if (--r->depth == 0) cpu::restore_flags(r->saved_flags);
+}
+
+// ---- task records ----------------------------------------------------------------------
+
+task_record* current_task() {
+  if (in_hardirq()) return &irq_task_record;
+  const u32 slot = current_slot();
+  if (!slot_valid(slot)) return &boot_task_record;
+  const u32 pid = GetPid();
+  task_record* t = task_slot_table[slot];
+  if (t && t->owner_pid == pid) return t;
+  t = static_cast<task_record*>(kzalloc(sizeof(task_record), GFP_ATOMIC));
+  if (!t) return &boot_task_record;
+  strlcpy(t->comm, "orv", sizeof(t->comm));
+  t->usage = 1;
+  t->owner_pid = t->pid = t->tgid = pid;
+  t->woken = 0;
+  t->state = TASK_RUNNING;
+  make_event(t);
+  irq_masked masked;
+  task_slot_table[slot] = t;
+  return t;
+}
+
+int wake_up_state(task_record* t, u32 mask) {
+  if (!t || is_static_record(t)) return 0;
+  {
+    irq_masked masked;
+    if (!(t->state & mask)) return 0;
+    t->state = TASK_RUNNING;
+    t->woken = 1;
+  }
+  if (t->event.handle) {
+    static constexpr u8 kNoData[24] = {};
+    RaiseEvent(t->event.handle, t->event.id, 0, kNoData);
+  }
+  return 1;
+}
+
+int wake_up_process(task_record* t) { return wake_up_state(t, TASK_INTERRUPTIBLE | TASK_UNINTERRUPTIBLE); }
+
+int default_wake_function(wait_queue_entry* entry, unsigned mode, int, void*) {
+  return wake_up_state(static_cast<task_record*>(entry->private_), mode);
+}
+
+void kthread_short_name(const char* name, char* out) {
+  for (const short_name_rule& rule : kShortNames) {
+    const size_t plen = strlen(rule.prefix);
+    if (strncmp(name, rule.prefix, plen) != 0) continue;
+    char digits[7];
+    size_t nd = 0;
+    for (const char* p = name + plen; *p && nd < 6; ++p)
+      if (*p >= '0' && *p <= '9') digits[nd++] = *p;
+    size_t keep = strlen(rule.text);
+    if (keep > 6 - nd) keep = 6 - nd;
+    memcpy(out, rule.text, keep);
+    memcpy(out + keep, digits, nd);
+    out[keep + nd] = '\0';
+    return;
+  }
+  strlcpy(out, name, 7);
+}
+
+task_record* kthread_create_v(int (*fn)(void*), void* data, const char* namefmt, va_list args) {
+  task_record* t = static_cast<task_record*>(kzalloc(sizeof(task_record), GFP_KERNEL));
+  void* stack = t ? vmalloc(kThreadStackSize) : nullptr;
+  if (!stack) {
+    kfree(t);
+    return ERR_PTR<task_record>(-ENOMEM);
+  }
+  t->stack = stack;
+  char name[64];
+  vsnprintf(name, sizeof name, namefmt, args);
+  strlcpy(t->comm, name, sizeof(t->comm));
+  kthread_short_name(name, t->short_name);
+  t->threadfn = fn;
+  t->data = data;
+  t->process_flags = PF_KTHREAD;
+  t->state = TASK_UNINTERRUPTIBLE;
+  init_completion(&t->parked_done);
+  init_completion(&t->exited_done);
+  t->usage = 2;
+  for (;;) {
+    {
+      irq_masked masked;
+      if (!starting_kthread) {
+        starting_kthread = t;
+        break;
+      }
+    }
+    Delay(1);
+  }
+  if (CreateThread(1, kthread_entry) <= 0) {
+    starting_kthread = nullptr;
+    vfree(stack);
+    kfree(t);
+    return ERR_PTR<task_record>(-EAGAIN);
+  }
+  while (starting_kthread == t) Delay(1);
+  return t;
+}
+
+task_record* kthread_create(int (*fn)(void*), void* data, int, const char* namefmt, ...) {
+  va_list args;
+  va_start(args, namefmt);
+  task_record* t = kthread_create_v(fn, data, namefmt, args);
+  va_end(args);
+  return t;
+}
+
+bool kthread_should_stop() { return current_task()->should_stop != 0; }
+bool kthread_should_park() { return current_task()->should_park != 0; }
+
+bool kthread_freezable_should_stop(bool* was_frozen) {
+  if (was_frozen) *was_frozen = false;
+  return kthread_should_stop();
+}
+
+void kthread_parkme() {
+  task_record* t = current_task();
+  bool first = true;
+  while (t->should_park) {
+    if (first) {
+      first = false;
+      t->parked = 1;
+      complete(&t->parked_done);
+    }
+    t->state = TASK_PARKED | TASK_UNINTERRUPTIBLE;
+    if (!t->should_park) break;
+    schedule();
+    if (!t->should_park) break;
+  }
+  t->state = TASK_RUNNING;
+  t->parked = 0;
+}
+
+int kthread_park(task_record* t) {
+  if (t->exited) return -ENOSYS;
+  if (t->should_park) return 0;
+  reinit_completion(&t->parked_done);
+  t->should_park = 1;
+  if (t != current_task()) {
+    wake_up_state(t, TASK_PARKED | TASK_INTERRUPTIBLE | TASK_UNINTERRUPTIBLE);
+    wait_for_completion(&t->parked_done);
+  }
+  return 0;
+}
+
+void kthread_unpark(task_record* t) {
+  t->should_park = 0;
+  wake_up_state(t, TASK_PARKED | TASK_INTERRUPTIBLE | TASK_UNINTERRUPTIBLE);
+}
+
+int kthread_stop(task_record* t) {
+  t->should_stop = 1;
+  t->woken = 1;
+  t->should_park = 0;
+  wake_up_state(t, TASK_PARKED | TASK_INTERRUPTIBLE | TASK_UNINTERRUPTIBLE);
+  if (t->event.handle) {
+    static constexpr u8 kNoData[24] = {};
+    RaiseEvent(t->event.handle, t->event.id, 0, kNoData);
+  }
+  wait_for_completion(&t->exited_done);
+  const int code = t->exit_code;
+  put_task_record(t);
+  return code;
+}
+
+void* kthread_data(task_record* t) { return t->data; }
+u32 task_pid_nr(const task_record* t) { return t ? t->pid : 0; }
+
+char* get_task_comm(char* buf, size_t size, const task_record* t) {
+  if (size) strlcpy(buf, t->comm, size);
+  return buf;
+}
+
+void set_task_comm(task_record* t, const char* name) { strlcpy(t->comm, name, sizeof(t->comm)); }
+
+void task_record_free(task_record* t) {
+  if (!t || is_static_record(t)) return;
+  if (t->stack) vfree(t->stack);
+  kfree(t);
+}
+
+// ---- page-fault disabling ------------------------------------------------------------------
+
+void pagefault_disable() { ++current_task()->pagefault_disabled; }
+void pagefault_enable() { --current_task()->pagefault_disabled; }
+
+}  // namespace orv

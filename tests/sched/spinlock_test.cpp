@@ -1,0 +1,134 @@
+// Spin locks as interrupt-masking sections: the flags are restored only at
+// the outermost unlock, the caller forms restore exactly, a stray unlock
+// warns once without touching the flags, and a reused slot starts afresh.
+#include "fixture.h"
+#include "include/kernel/preempt.h"
+#include "include/kernel/spinlock.h"
+
+namespace {
+
+using schedtest::count_of;
+using schedtest::irqs_on;
+using schedtest::Runtime;
+using namespace orv;
+
+struct nesting_case {
+  const char* name;
+  bool enabled_at_start;
+  int depth;
+};
+
+class nesting : public Runtime, public ::testing::WithParamInterface<nesting_case> {};
+
+TEST_P(nesting, interrupts_come_back_only_at_the_outermost_unlock) {
+  const nesting_case c = GetParam();
+  run([&] {
+    DEFINE_SPINLOCK(a);
+    if (!c.enabled_at_start) cpu::irq_disable();
+    for (int i = 0; i < c.depth; ++i) {
+      spin_lock(&a);
+      EXPECT_FALSE(irqs_on()) << "after lock " << i + 1;
+    }
+    for (int i = c.depth; i > 1; --i) {
+      spin_unlock(&a);
+      EXPECT_FALSE(irqs_on()) << "after unlock leaving depth " << i - 1;
+    }
+    spin_unlock(&a);
+    EXPECT_EQ(irqs_on(), c.enabled_at_start);
+    cpu::irq_enable();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(depths, nesting,
+                         ::testing::Values(nesting_case{"three_deep_enabled", true, 3},
+                                           nesting_case{"three_deep_disabled", false, 3},
+                                           nesting_case{"one_enabled", true, 1},
+                                           nesting_case{"one_disabled", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Runtime, caller_forms_restore_the_flags_as_given) {
+  run([] {
+    DEFINE_SPINLOCK(a);
+    DEFINE_SPINLOCK(b);
+    u32 flags;
+    // irqsave inside a plain section: the restore keeps interrupts off.
+    spin_lock(&a);
+    spin_lock_irqsave(&b, flags);
+    spin_unlock_irqrestore(&b, flags);
+    EXPECT_FALSE(irqs_on());
+    spin_unlock(&a);
+    EXPECT_TRUE(irqs_on());
+    // irq form with interrupts off beforehand: enabled unconditionally after.
+    cpu::irq_disable();
+    spin_lock_irq(&a);
+    spin_unlock_irq(&a);
+    EXPECT_TRUE(irqs_on());
+    // irqsave with interrupts off: they stay off.
+    cpu::irq_disable();
+    spin_lock_irqsave(&a, flags);
+    spin_unlock_irqrestore(&a, flags);
+    EXPECT_FALSE(irqs_on());
+    cpu::irq_enable();
+  });
+}
+
+TEST_F(Runtime, a_stray_unlock_warns_once_and_leaves_the_flags) {
+  run([] {
+    DEFINE_SPINLOCK(a);
+    spin_lock(&a);
+    spin_unlock(&a);
+    spin_unlock(&a);  // one too many, interrupts enabled
+    EXPECT_TRUE(irqs_on());
+    cpu::irq_disable();
+    spin_unlock(&a);  // again, interrupts disabled
+    EXPECT_FALSE(irqs_on());
+    cpu::irq_enable();
+    // The depth stayed 0: a fresh section still restores.
+    spin_lock(&a);
+    EXPECT_FALSE(irqs_on());
+    spin_unlock(&a);
+    EXPECT_TRUE(irqs_on());
+  });
+  EXPECT_EQ(count_of(board(), "WARNING: at runtime/task:160\n"), 1);
+}
+
+TEST_F(Runtime, a_reused_slot_starts_with_depth_zero_and_a_new_task_record) {
+  task_record* first = nullptr;
+  uint32_t first_pid = 0;
+  // A thread that ends inside a section (a driver fault the slot outlives).
+  run([&] {
+    static spinlock_t a;
+    first = current_task();
+    first_pid = GetPid();
+    spin_lock(&a);
+    spin_lock(&a);
+  });
+  run([&] {
+    DEFINE_SPINLOCK(a);
+    task_record* again = current_task();
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->pid, GetPid());
+    EXPECT_NE(again->pid, first_pid);
+    EXPECT_STREQ(again->comm, "orv");
+    spin_lock(&a);
+    spin_unlock(&a);  // depth 0 again: the flags come back now
+    EXPECT_TRUE(irqs_on());
+  });
+}
+
+TEST_F(Runtime, hard_interrupt_context_uses_its_own_record_and_nesting) {
+  run([] {
+    DEFINE_SPINLOCK(a);
+    spin_lock(&a);  // the thread's section
+    context_count += HARDIRQ_OFFSET;
+    EXPECT_EQ(current_task(), &irq_task_record);
+    spin_lock(&a);
+    spin_unlock(&a);
+    EXPECT_FALSE(irqs_on());
+    context_count -= HARDIRQ_OFFSET;
+    spin_unlock(&a);
+    EXPECT_TRUE(irqs_on());
+  });
+}
+
+}  // namespace

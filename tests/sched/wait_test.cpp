@@ -1,0 +1,194 @@
+// Wait queues, completions and variable waits: the wake-up walk in passes of
+// 65 with interrupts let in between, exclusive and priority entries, the
+// completion counts and the key test of the shared table.
+#include <atomic>
+#include <vector>
+
+#include "fixture.h"
+#include "include/kernel/wait.h"
+
+namespace {
+
+using schedtest::irqs_on;
+using schedtest::Runtime;
+using namespace orv;
+
+constexpr uint32_t kLine = 11;
+
+sim::Machine* the_machine = nullptr;
+int callbacks = 0;
+std::vector<int> seen_at_irq;
+std::vector<int> woken_ids;
+
+int32_t note_irq(void*) {
+  seen_at_irq.push_back(callbacks);
+  return 1;
+}
+
+// A waiter that counts its wake-up and asks for an interrupt, which can only
+// be taken where the walk lets interrupts in.
+int counting_wake(wait_queue_entry* e, unsigned, int, void*) {
+  EXPECT_FALSE(irqs_on());
+  ++callbacks;
+  woken_ids.push_back(static_cast<int>(reinterpret_cast<intptr_t>(e->private_)));
+  the_machine->raise_irq(kLine);
+  return 1;
+}
+
+TEST_F(Runtime, a_wake_up_of_200_waiters_runs_in_passes_of_65) {
+  the_machine = &machine;
+  run([] {
+    ASSERT_NE(AttachIntHandler(kLine, note_irq, nullptr), 0);
+    static wait_queue_head wq;
+    init_waitqueue_head(&wq, "&wq");
+    static wait_queue_entry entries[200];
+    for (int i = 0; i < 200; ++i) {
+      entries[i] = {0, reinterpret_cast<void*>(intptr_t{i}), counting_wake, {}};
+      add_wait_queue_exclusive(&wq, &entries[i]);
+    }
+    wake_up_queue(&wq, TASK_NORMAL, 0, nullptr);
+  });
+  EXPECT_EQ(callbacks, 200);
+  EXPECT_EQ(seen_at_irq, (std::vector<int>{65, 130, 195, 200}));
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(woken_ids[i], i);
+}
+
+TEST_F(Runtime, one_exclusive_wake_takes_the_plain_waiters_in_front_and_one_exclusive) {
+  the_machine = &machine;
+  run([] {
+    static wait_queue_head wq;
+    init_waitqueue_head(&wq);
+    static wait_queue_entry e[5];
+    auto make = [](int i) { e[i] = {0, reinterpret_cast<void*>(intptr_t{i}), counting_wake, {}}; };
+    for (int i = 0; i < 5; ++i) make(i);
+    add_wait_queue_exclusive(&wq, &e[2]);
+    add_wait_queue_exclusive(&wq, &e[3]);
+    add_wait_queue(&wq, &e[1]);           // plain: in front
+    add_wait_queue(&wq, &e[0]);
+    add_wait_queue_priority(&wq, &e[4]);  // priority: before everything, exclusive
+    wake_up_queue(&wq, TASK_NORMAL, 2, nullptr);
+  });
+  // The priority entry counts as the first exclusive, e[2] as the second.
+  EXPECT_EQ(woken_ids, (std::vector<int>{4, 0, 1, 2}));
+}
+
+std::atomic<int> cond{0};
+wait_queue_head cond_wq;
+
+int set_cond_later(void*) {
+  msleep(50);
+  cond = 1;
+  wake_up_all(&cond_wq);
+  return 0;
+}
+
+TEST_F(Runtime, wait_event_sleeps_until_the_condition_is_set_and_woken) {
+  run([] {
+    init_waitqueue_head(&cond_wq);
+    task_record* t = kthread_create(set_cond_later, nullptr, -1, "setter");
+    wake_up_process(t);
+    const uint32_t start = GetTimerTicks();
+    wait_event(cond_wq, cond.load() != 0);
+    const uint32_t took = GetTimerTicks() - start;
+    EXPECT_GE(took, 5u);
+    EXPECT_LE(took, 7u);  // woken, not the 100-tick re-test
+    EXPECT_FALSE(waitqueue_active(&cond_wq));
+    EXPECT_EQ(current_task()->state, TASK_RUNNING);
+    kthread_stop(t);
+  });
+}
+
+TEST_F(Runtime, completion_counts) {
+  run([] {
+    completion x;
+    init_completion(&x);
+    EXPECT_FALSE(try_wait_for_completion(&x));
+    complete(&x);
+    complete(&x);
+    wait_for_completion(&x);
+    EXPECT_EQ(wait_for_completion_timeout(&x, 5), 5);  // at once, with the ticks left
+    uint32_t start = GetTimerTicks();
+    EXPECT_EQ(wait_for_completion_timeout(&x, 5), 0);
+    EXPECT_GE(GetTimerTicks() - start, 5u);
+    EXPECT_TRUE(irqs_on());
+    complete_all(&x);
+    for (int i = 0; i < 5; ++i) wait_for_completion(&x);
+    EXPECT_TRUE(try_wait_for_completion(&x));
+    EXPECT_EQ(x.done, COMPLETION_ALL);
+    reinit_completion(&x);
+    EXPECT_FALSE(completion_done(&x));
+  });
+}
+
+TEST_F(Runtime, completion_waits_end_with_interrupts_enabled) {
+  run([] {
+    completion x;
+    init_completion(&x);
+    complete(&x);
+    cpu::irq_disable();
+    wait_for_completion(&x);
+    EXPECT_TRUE(irqs_on());
+  });
+}
+
+completion late;
+int complete_after(void* p) {
+  schedule_timeout_uninterruptible(static_cast<long>(reinterpret_cast<intptr_t>(p)));
+  complete(&late);
+  return 0;
+}
+
+TEST_F(Runtime, a_completion_signalled_as_the_time_runs_out_counts_as_signalled) {
+  run([] {
+    init_completion(&late);
+    task_record* t = kthread_create(complete_after, reinterpret_cast<void*>(intptr_t{4}), -1, "late");
+    wake_up_process(t);
+    const long left = wait_for_completion_timeout(&late, 4);
+    EXPECT_GE(left, 1);
+    kthread_stop(t);
+  });
+}
+
+// Two variables on the same table head: waking one leaves the other's waiter asleep.
+alignas(64) unsigned long vars[4096];
+std::atomic<int> var_woken[2];
+unsigned long* var_pair[2];
+
+int wait_on_var(void* p) {
+  const int i = static_cast<int>(reinterpret_cast<intptr_t>(p));
+  wait_var_event(var_pair[i], *var_pair[i] != 0);
+  var_woken[i] = 1;
+  return 0;
+}
+
+TEST_F(Runtime, waking_a_variable_wakes_only_its_own_waiters) {
+  run([] {
+    var_pair[0] = &vars[0];
+    var_pair[1] = nullptr;
+    for (auto& v : vars)
+      if (&v != var_pair[0] && var_waitqueue(&v) == var_waitqueue(var_pair[0])) {
+        var_pair[1] = &v;
+        break;
+      }
+    ASSERT_NE(var_pair[1], nullptr);
+    task_record* t0 = kthread_create(wait_on_var, reinterpret_cast<void*>(intptr_t{0}), -1, "var0");
+    task_record* t1 = kthread_create(wait_on_var, reinterpret_cast<void*>(intptr_t{1}), -1, "var1");
+    wake_up_process(t0);
+    wake_up_process(t1);
+    msleep(20);
+    *var_pair[0] = 1;
+    wake_up_var(var_pair[0]);
+    msleep(20);
+    EXPECT_EQ(var_woken[0].load(), 1);
+    EXPECT_EQ(var_woken[1].load(), 0);
+    EXPECT_EQ(t1->state, TASK_UNINTERRUPTIBLE);
+    *var_pair[1] = 1;
+    wake_up_var(var_pair[1]);
+    msleep(20);
+    EXPECT_EQ(var_woken[1].load(), 1);
+    kthread_stop(t0);
+    kthread_stop(t1);
+  });
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Work queues: the worker pool grows under load to its limit and shrinks
+// after 500 idle ticks, highest number first; flush and cancel wait as they
+// should; delayed work; kthread workers; irq work and its full table.
+#include <atomic>
+
+#include "fixture.h"
+#include "include/kernel/string.h"
+#include "include/kernel/workqueue.h"
+
+namespace {
+
+using schedtest::count_of;
+using schedtest::Runtime;
+using namespace orv;
+
+std::atomic<int> ran{0};
+std::atomic<int> concurrent{0};
+std::atomic<int> max_concurrent{0};
+
+void slow_item(work_struct*) {
+  const int now = ++concurrent;
+  int m = max_concurrent.load();
+  while (now > m && !max_concurrent.compare_exchange_weak(m, now)) {
+  }
+  msleep(100);
+  --concurrent;
+  ++ran;
+}
+
+TEST_F(Runtime, the_pool_grows_to_eight_under_load_and_shrinks_after_500_idle_ticks) {
+  strlcpy(thread_name_prefix, "dov", sizeof thread_name_prefix);
+  static workqueue_struct* wq;
+  static work_struct items[12];
+  run([] {
+    wq = alloc_workqueue("igfx/%d", 0, 4, 0);
+    ASSERT_NE(wq, nullptr);
+    EXPECT_EQ(wq->workers, 0u);
+    for (work_struct& w : items) {
+      INIT_WORK(&w, slow_item);
+      EXPECT_TRUE(queue_work(wq, &w));
+    }
+    EXPECT_FALSE(queue_work(wq, &items[11]));  // still pending: queued behind eight running items
+    msleep(150);
+    EXPECT_EQ(wq->workers, 8u);
+    flush_workqueue(wq);
+    EXPECT_EQ(ran.load(), 12);
+    EXPECT_EQ(max_concurrent.load(), 8);
+  });
+  EXPECT_NE(thread_names().find("@dov-wq07,"), std::string::npos) << thread_names();
+  machine.run_for_ms(4000);  // 400 idle ticks: all stay
+  EXPECT_EQ(wq->workers, 8u);
+  machine.run_for_ms(1200);  // past 500: the highest goes first
+  EXPECT_LT(wq->workers, 8u);
+  EXPECT_EQ(wq->worker[7], nullptr);
+  EXPECT_EQ(thread_names().find("@dov-wq07,"), std::string::npos) << thread_names();
+  machine.run_for_ms(60000);
+  EXPECT_EQ(wq->workers, 0u);
+  run([] {
+    INIT_WORK(&items[0], slow_item);
+    queue_work(wq, &items[0]);
+    msleep(10);
+    EXPECT_GE(wq->workers, 1u);
+    EXPECT_NE(wq->worker[0], nullptr);  // the number that became free
+    flush_work(&items[0]);
+    destroy_workqueue(wq);
+  });
+}
+
+struct ordered_case {
+  const char* name;
+  u32 flags;
+  int max_active;
+};
+
+TEST_F(Runtime, ordered_and_single_queues_never_have_two_workers) {
+  const ordered_case cases[] = {{"ordered", WQ_ORDERED, 0}, {"max1", 0, 1}};
+  for (const ordered_case& c : cases) {
+    max_concurrent = 0;
+    run([&] {
+      workqueue_struct* wq = alloc_workqueue("%s", c.flags, c.max_active, c.name);
+      static work_struct items[4];
+      for (work_struct& w : items) {
+        INIT_WORK(&w, slow_item);
+        queue_work(wq, &w);
+      }
+      flush_workqueue(wq);
+      EXPECT_EQ(wq->max_workers, 1u) << c.name;
+      EXPECT_LE(wq->workers, 1u) << c.name;
+      EXPECT_EQ(max_concurrent.load(), 1) << c.name;
+      destroy_workqueue(wq);
+    });
+  }
+}
+
+std::atomic<int> requeues{0};
+work_struct self_requeue;
+void requeue_item(work_struct* w) {
+  msleep(20);
+  if (++requeues < 50) queue_work(system_wq, w);
+}
+
+TEST_F(Runtime, flush_of_a_self_requeueing_item_waits_for_one_run_only) {
+  run([] {
+    INIT_WORK(&self_requeue, requeue_item);
+    queue_work(system_wq, &self_requeue);
+    msleep(5);
+    EXPECT_TRUE(flush_work(&self_requeue));
+    EXPECT_LE(requeues.load(), 3);
+    cancel_work_sync(&self_requeue);  // queued or running: either way it stops re-queueing
+    const int after = requeues.load();
+    msleep(100);
+    EXPECT_EQ(requeues.load(), after);
+    EXPECT_FALSE(flush_work(&self_requeue));  // idle: nothing to wait for
+    EXPECT_TRUE(queue_work(system_wq, &self_requeue));  // queueing works again
+    cancel_work_sync(&self_requeue);
+  });
+}
+
+std::atomic<int> running_item{0};
+work_struct long_item;
+void long_run(work_struct*) {
+  running_item = 1;
+  msleep(100);
+  running_item = 2;
+}
+
+TEST_F(Runtime, cancel_sync_of_a_running_item_waits_for_its_end) {
+  run([] {
+    INIT_WORK(&long_item, long_run);
+    queue_work(system_unbound_wq, &long_item);
+    while (running_item.load() == 0) msleep(1);
+    EXPECT_EQ(work_busy(&long_item), 2u);
+    EXPECT_FALSE(cancel_work_sync(&long_item));
+    EXPECT_EQ(running_item.load(), 2);
+    EXPECT_EQ(work_busy(&long_item), 0u);
+  });
+}
+
+std::atomic<uint32_t> delayed_ran_at{0};
+delayed_work dwork;
+void note_tick(work_struct*) { delayed_ran_at = GetTimerTicks(); }
+
+TEST_F(Runtime, delayed_work_waits_its_ticks_and_can_be_moved_or_flushed) {
+  run([] {
+    INIT_DELAYED_WORK(&dwork, note_tick);
+    jiffies_update();
+    uint32_t start = jiffies;
+    EXPECT_TRUE(queue_delayed_work(system_wq, &dwork, 20));
+    EXPECT_FALSE(queue_delayed_work(system_wq, &dwork, 20));
+    EXPECT_TRUE(mod_delayed_work(system_wq, &dwork, 5));  // pending before: true, timer moved
+    msleep(150);
+    EXPECT_GE(delayed_ran_at - start, 5u);
+    EXPECT_LE(delayed_ran_at - start, 8u);
+    delayed_ran_at = 0;
+    EXPECT_TRUE(queue_delayed_work(system_wq, &dwork, 500));
+    start = GetTimerTicks();
+    EXPECT_TRUE(flush_delayed_work(&dwork));
+    EXPECT_NE(delayed_ran_at.load(), 0u);
+    EXPECT_LE(delayed_ran_at - start, 2u);
+    EXPECT_TRUE(queue_delayed_work(system_wq, &dwork, 10));
+    EXPECT_TRUE(cancel_delayed_work_sync(&dwork));
+    delayed_ran_at = 0;
+    msleep(200);
+    EXPECT_EQ(delayed_ran_at.load(), 0u);
+  });
+}
+
+std::atomic<int> kwork_runs{0};
+void kwork_fn(kthread_work*) {
+  msleep(10);
+  ++kwork_runs;
+}
+
+TEST_F(Runtime, a_kthread_worker_runs_its_items_in_order) {
+  run([] {
+    kthread_worker* worker = kthread_create_worker(0, "kcursor/%d", 0);
+    ASSERT_FALSE(IS_ERR_OR_NULL(worker));
+    static kthread_work a, b;
+    kthread_init_work(&a, kwork_fn);
+    kthread_init_work(&b, kwork_fn);
+    EXPECT_TRUE(kthread_queue_work(worker, &a));
+    EXPECT_FALSE(kthread_queue_work(worker, &a));
+    EXPECT_TRUE(kthread_queue_work(worker, &b));
+    kthread_flush_work(&a);
+    EXPECT_GE(kwork_runs.load(), 1);
+    kthread_flush_worker(worker);
+    EXPECT_EQ(kwork_runs.load(), 2);
+    EXPECT_TRUE(kthread_queue_work(worker, &a));
+    EXPECT_TRUE(kthread_cancel_work_sync(&a));
+    kthread_destroy_worker(worker);
+    EXPECT_EQ(kwork_runs.load(), 2);
+  });
+}
+
+std::atomic<int> irq_work_runs{0};
+void irq_work_fn(irq_work*) { ++irq_work_runs; }
+
+// With every slot taken the item cannot run: irq_work_queue says so.
+TEST_F(Runtime, irq_work_with_every_slot_taken_is_refused_and_reported_false) {
+  run([] {
+    static irq_work items[66];
+    for (irq_work& w : items) init_irq_work(&w, irq_work_fn);
+    cpu::irq_disable();  // nothing runs meanwhile
+    for (int i = 0; i < 64; ++i) EXPECT_TRUE(irq_work_queue(&items[i])) << i;
+    EXPECT_FALSE(irq_work_queue(&items[0]));   // pending
+    EXPECT_FALSE(irq_work_queue(&items[64]));  // the 65th: dropped, and said so
+    EXPECT_FALSE(irq_work_queue(&items[65]));
+    EXPECT_FALSE(items[64].flags & 1);
+    cpu::irq_enable();
+    irq_work_sync(&items[63]);
+    EXPECT_EQ(irq_work_runs.load(), 64);
+    EXPECT_TRUE(irq_work_queue(&items[64]));  // room again
+    irq_work_sync(&items[64]);
+    EXPECT_EQ(irq_work_runs.load(), 65);
+  });
+  EXPECT_EQ(count_of(board(), "WARNING: at runtime/workqueue:756\n"), 1);
+}
+
+work_struct from_irq;
+std::atomic<int> from_irq_ran{0};
+void from_irq_fn(work_struct*) { ++from_irq_ran; }
+int32_t queue_from_irq(void*) {
+  queue_work(system_unbound_wq, &from_irq);
+  return 1;
+}
+
+TEST_F(Runtime, work_queued_from_an_interrupt_runs_once_ktimer_starts_a_worker) {
+  run([&] {
+    INIT_WORK(&from_irq, from_irq_fn);
+    ASSERT_NE(AttachIntHandler(12, queue_from_irq, nullptr), 0);
+    EXPECT_EQ(system_unbound_wq->workers, 0u);
+    machine.raise_irq(12);
+    const uint32_t start = GetTimerTicks();
+    while (!from_irq_ran.load() && GetTimerTicks() - start < 10) Delay(1);
+    EXPECT_EQ(from_irq_ran.load(), 1);
+    EXPECT_LE(GetTimerTicks() - start, 3u);
+  });
+}
+
+}  // namespace
