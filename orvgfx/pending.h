@@ -8,6 +8,7 @@
 
 namespace orv {
 
+struct device;
 struct drm_device;
 struct task_record;
 
@@ -25,7 +26,6 @@ int timer_init();
 int workqueue_init();
 void srcu_init();
 int ksoftirqd_init();
-int pci_startup_scan();  // PCI scan and ACPI VFCT walk; always 0
 
 // firmware loading: the folder of option f, or null for the built-in folders
 extern constinit const char* firmware_folder;
@@ -38,6 +38,8 @@ int desktop_park();
 void desktop_restore();
 int desktop_handoff(drm_device* dev);
 int desktop_mode_test(int width, int height, int refresh);
+// Physical address of the kernel's boot framebuffer, 0 when unknown.
+u32 boot_framebuffer_phys();
 
 // the seven init functions of the driver stack, but the pointer-hash key's
 // (include/kernel/siphash.h) and the GPU driver's
@@ -58,5 +60,10 @@ void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 using irq_prefilter_fn = bool (*)(unsigned int irq, void* dev_id);
 extern constinit irq_prefilter_fn irq_prefilter;  // null: every interrupt goes to its handler
+
+// --- pending: pci ---
+
+// managed device resources: releases every resource the device holds
+void devres_release_all(device* dev);
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/init.h"
 #include "include/kernel/mm.h"
+#include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "orvgfx/pending.h"
 
