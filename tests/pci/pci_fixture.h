@@ -18,6 +18,7 @@
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
 
 namespace pcitest {
 
@@ -96,5 +97,26 @@ inline orv::pci_dev* dev_at(uint32_t bus, uint32_t slot, uint32_t fn) {
     if (d->devfn == orv::PCI_DEVFN(slot, fn)) return d;
   return nullptr;
 }
+
+// A function model that records the configuration writes it receives, with
+// whether the writing context had interrupts enabled.
+struct ConfigWrite {
+  uint32_t reg, value;
+  bool interrupts_on;
+  bool operator==(const ConfigWrite& o) const { return reg == o.reg && value == o.value; }
+};
+inline void PrintTo(const ConfigWrite& w, std::ostream* os) { *os << std::hex << w.reg << "=" << w.value; }
+
+template <class Base>
+class Traced : public Base {
+ public:
+  using Base::Base;
+  std::vector<ConfigWrite> writes;
+  bool tracing = true;
+  void config_write(uint32_t reg, unsigned size, uint32_t value) override {
+    if (tracing) writes.push_back({reg, value, sim::t_ctx && sim::t_ctx->if_flag});
+    Base::config_write(reg, size, value);
+  }
+};
 
 }  // namespace pcitest

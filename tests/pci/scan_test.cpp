@@ -119,6 +119,34 @@ TEST(scan, sizes_the_bars_and_marks_the_one_above_4gb) {
   EXPECT_EQ(PciRead16(1, 0, 4), cmd_before);
 }
 
+// Each BAR register is sized once (the high half of a 64-bit BAR as part of
+// its pair), with decoding off and interrupts masked, and the command word
+// comes back last.
+TEST(scan, sizing_writes_each_register_once_with_decoding_off) {
+  sim::GpuConfig g;
+  g.device_id = kGpuB;
+  g.vram_bytes = 64u << 20;
+  g.rom = sim::fixtures::rom_image(0x1002, kGpuB, 4096);
+  auto gpu = std::make_shared<Traced<sim::Gpu>>(g);
+  gpu->set_address(0, 8, 0);
+  sim::MachineConfig c;
+  c.pci.push_back(gpu);
+  sim::Machine m(c);
+  gpu->writes.clear();
+  const uint32_t cmd = gpu->raw16(4);
+  std::vector<ConfigWrite> want = {{4, cmd & ~3u, false}};
+  for (uint32_t reg = 0x10; reg <= 0x24; reg += 4) {
+    want.push_back({reg, 0xffffffffu, false});
+    want.push_back({reg, gpu->raw32(reg), false});
+  }
+  want.push_back({0x30, 0xfffff800u, false});
+  want.push_back({0x30, gpu->raw32(0x30), false});
+  want.push_back({4, cmd, false});
+  run_driver(m, [] { pci_startup_scan(); });
+  EXPECT_EQ(gpu->writes, want);
+  for (const ConfigWrite& w : gpu->writes) EXPECT_FALSE(w.interrupts_on) << std::hex << w.reg;
+}
+
 TEST(scan, sizes_io_bars_to_16_bits) {
   sim::MachineConfig c;
   auto dev = std::make_shared<sim::PciFunction>(0x1002, 0x1111, 0x038000);

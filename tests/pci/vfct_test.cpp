@@ -97,6 +97,8 @@ const Case kCases[] = {
     {"table_shorter_than_its_header", length_field_below_header, false},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class vfct_record : public ::testing::TestWithParam<Case> {};
 
 }  // namespace
