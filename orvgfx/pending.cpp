@@ -21,6 +21,13 @@ namespace orv {
 // replaced by kernel threads: no runtime thread can be created yet.
 task_record* kthread_create(int (*)(void*), void*, int, const char*, ...) { return ERR_PTR<task_record>(-ENOMEM); }
 int wake_up_process(task_record*) { return 0; }
+// No thread runs these yet: a thread that never started is told to stop, and
+// stopping it answers -4 as for a thread never woken.
+bool kthread_should_stop() { return true; }
+int kthread_stop(task_record*) { return -EINTR; }
+void schedule() {}
+long schedule_timeout_uninterruptible(long) { return 0; }
+void set_current_state(u32) {}
 
 // replaced by the radix tree, bit waits, timers, work queues, SRCU and
 // tasklets: nothing is started, so no runtime thread runs.
@@ -76,7 +83,6 @@ int32_t display_service_entry(os::service_request*) { return -1; }
 // replaced by the GPU report glue and interrupt attachment
 void post_probe_report(drm_device*) {}
 bool ih_irq_prefilter(unsigned int, void*) { return false; }
-constinit irq_prefilter_fn irq_prefilter = nullptr;
 
 // replaced by the GPU device core: empty caches, no compute driver, and a
 // probe that binds nothing.

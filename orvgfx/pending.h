@@ -3,6 +3,7 @@
 // moves to its capability's own header when the capability lands.
 #pragma once
 
+#include "include/kernel/interrupt.h"
 #include "include/kernel/types.h"
 #include "runtime/os/orvaleos.h"
 
@@ -18,6 +19,11 @@ struct task_record;
 [[gnu::format(printf, 4, 5)]] task_record* kthread_create(int (*fn)(void* data), void* data, int node,
                                                          const char* namefmt, ...);
 int wake_up_process(task_record* task);
+bool kthread_should_stop();
+int kthread_stop(task_record* task);
+void schedule();
+long schedule_timeout_uninterruptible(long ticks);
+void set_current_state(u32 state);  // the calling task's state word
 
 // runtime services brought up by runtime_init
 void radix_tree_init();
@@ -58,8 +64,6 @@ int32_t display_service_entry(os::service_request* request);
 // GPU report glue and interrupt attachment
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
-using irq_prefilter_fn = bool (*)(unsigned int irq, void* dev_id);
-extern constinit irq_prefilter_fn irq_prefilter;  // null: every interrupt goes to its handler
 
 // --- pending: pci ---
 
