@@ -80,7 +80,8 @@ const char* drm_dev_driver_name(const drm_device*) { return ""; }
 // replaced by the display service: every request is refused.
 int32_t display_service_entry(os::service_request*) { return -1; }
 
-// replaced by the GPU report glue and interrupt attachment
+// replaced by the GPU report glue: the pre-filter finds no interrupt-handler
+// ring, so it declines every interrupt.
 void post_probe_report(drm_device*) {}
 bool ih_irq_prefilter(unsigned int, void*) { return false; }
 

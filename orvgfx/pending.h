@@ -61,7 +61,7 @@ const char* drm_dev_driver_name(const drm_device* dev);
 // the "DISPLAY" service
 int32_t display_service_entry(os::service_request* request);
 
-// GPU report glue and interrupt attachment
+// GPU report glue: the report after the probe and the interrupt pre-filter
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 

@@ -1,6 +1,6 @@
 // The model's configuration space, dumped in the hexadecimal form a PCI
 // listing tool reads back.  The committed dump was checked once with such a
-// tool (its reading is committed beside it, topology.lspci); this test keeps
+// tool (its reading is committed beside it, topology.listing); this test keeps
 // the model's layout equal to that dump.  ORV_WRITE_PCI_DUMP=1 rewrites it.
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -40,7 +40,7 @@ std::string dump(const sim::MachineConfig& c) {
 
 }  // namespace
 
-TEST(lspci, configuration_space_matches_the_checked_dump) {
+TEST(config_dump, configuration_space_matches_the_checked_dump) {
   Topology t = topology();
   sim::Machine m(t.config);
   std::string now = dump(t.config);
