@@ -3,6 +3,7 @@
 // capability that replaces it.  This file shrinks as those capabilities land;
 // nothing else in the tree pretends.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/io.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
@@ -13,17 +14,6 @@ namespace orv {
 
 // --- pending: startup ---
 
-
-// replaced by the PCI layer: no device records exist, so nothing is probed
-// and no device is found.
-int pci_startup_scan() { return 0; }
-int pci_register_driver(pci_driver*) { return 0; }
-pci_dev* pci_get_device(uint32_t, uint32_t, pci_dev*) { return nullptr; }
-void* pci_get_drvdata(pci_dev*) { return nullptr; }
-int pci_read_config_dword(const pci_dev*, int, uint32_t* value) {
-  *value = 0xffffffffu;
-  return 0x87;
-}
 
 // replaced by firmware loading
 constinit const char* firmware_folder = nullptr;
@@ -37,6 +27,21 @@ int desktop_park() { return 0; }
 void desktop_restore() {}
 int desktop_handoff(drm_device*) { return -ENODEV; }
 int desktop_mode_test(int, int, int) { return -ENODEV; }
+// No boot record is kept before the park exists, so the display record's
+// current framebuffer answers: the physical page behind the first entry of
+// its first page table (a 4 MB page directly), 0 when none is present.
+u32 boot_framebuffer_phys() {
+  const os::display_record* display = GetDisplay();
+  if (!display || !display->framebuffer) return 0;
+  const u32 pde = os::os_ptr<const os::framebuffer_record>(display->framebuffer)->pde[0];
+  if (!(pde & os::kPagePresent)) return 0;
+  if (pde & os::kPageLarge) return pde & ~0x3fffffu;
+  const auto* table = static_cast<const u32*>(ioremap(pde & ~0xfffu, 4096));
+  if (!table) return 0;
+  const u32 pte = table[0];
+  iounmap(table);
+  return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
+}
 
 // replaced by the I2C core, dma-buf, the DRM core, the DRM
 // helper library and the scheduler fences: their init functions do nothing.
@@ -52,10 +57,10 @@ const char* drm_dev_driver_name(const drm_device*) { return ""; }
 // replaced by the display service: every request is refused.
 int32_t display_service_entry(os::service_request*) { return -1; }
 
-// replaced by the GPU report glue and interrupt attachment
+// replaced by the GPU report glue: the pre-filter finds no interrupt-handler
+// ring, so it declines every interrupt.
 void post_probe_report(drm_device*) {}
 bool ih_irq_prefilter(unsigned int, void*) { return false; }
-constinit irq_prefilter_fn irq_prefilter = nullptr;
 
 // replaced by the GPU device core: empty caches, no compute driver, and a
 // probe that binds nothing.
@@ -66,6 +71,11 @@ void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
 int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
 void zeduve_pci_remove(pci_dev*) {}
+
+// --- pending: pci ---
+
+// replaced by managed device resources: a device holds none yet.
+void devres_release_all(device*) {}
 
 // --- pending: drm ---
 

@@ -3,17 +3,17 @@
 // moves to its capability's own header when the capability lands.
 #pragma once
 
+#include "include/kernel/interrupt.h"
 #include "include/kernel/types.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
 
+struct device;
 struct drm_device;
 
 // --- pending: startup ---
 
-// runtime services brought up by runtime_init
-int pci_startup_scan();  // PCI scan and ACPI VFCT walk; always 0
 
 // firmware loading: the folder of option f, or null for the built-in folders
 extern constinit const char* firmware_folder;
@@ -26,6 +26,8 @@ int desktop_park();
 void desktop_restore();
 int desktop_handoff(drm_device* dev);
 int desktop_mode_test(int width, int height, int refresh);
+// Physical address of the kernel's boot framebuffer, 0 when unknown.
+u32 boot_framebuffer_phys();
 
 // the seven init functions of the driver stack, but the pointer-hash key's
 // (include/kernel/siphash.h) and the GPU driver's
@@ -41,11 +43,14 @@ const char* drm_dev_driver_name(const drm_device* dev);
 // the "DISPLAY" service
 int32_t display_service_entry(os::service_request* request);
 
-// GPU report glue and interrupt attachment
+// GPU report glue: the report after the probe and the interrupt pre-filter
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
-using irq_prefilter_fn = bool (*)(unsigned int irq, void* dev_id);
-extern constinit irq_prefilter_fn irq_prefilter;  // null: every interrupt goes to its handler
+
+// --- pending: pci ---
+
+// managed device resources: releases every resource the device holds
+void devres_release_all(device* dev);
 
 // --- pending: drm ---
 

@@ -3,6 +3,7 @@
 #include "include/kernel/interrupt.h"
 #include "include/kernel/init.h"
 #include "include/kernel/mm.h"
+#include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/radix-tree.h"
 #include "include/kernel/sched.h"

@@ -41,6 +41,8 @@ struct MachineConfig {
   uint32_t acpi_revision = 2;         // of the root pointer; 2 and up carry an XSDT
   std::vector<std::string> acpi_tables;  // further tables, each with its header (sim/fixtures/acpi.h)
   bool boot_framebuffer_in_ram = false;  // else it lies in the first GPU's video memory
+  int boot_framebuffer_function = -1;    // index in pci of the display controller that holds it; -1: the first
+  std::string vbios_shadow;              // image at physical 0xC0000 (legacy video-BIOS shadow); empty: zeros
   bool echo_board = false;            // copy the debug board to stderr as it is written
   bool abort_on_misuse = true;        // a double free or a bad block stops the process
   // Seed-chosen preemption: 0 off; otherwise the running thread is switched

@@ -31,8 +31,11 @@ struct device_type {
   void (*release)(device* dev);
 };
 
+struct device_driver;
+
 struct bus_type {
   const char* name;
+  int (*match)(device* dev, device_driver* drv);
 };
 
 struct device_driver {

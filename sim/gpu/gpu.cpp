@@ -17,21 +17,19 @@ Gpu::Gpu(const GpuConfig& config)
   if (!config.rom.empty()) set_rom(config.rom);
   // Power management: version 3, D0.
   add_capability(0x01, {0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
-  // PCI Express v2, endpoint; device capabilities: 256-byte payload;
-  // link: 16 GT/s x16 capable and trained.
-  std::vector<uint8_t> pcie(0x3A, 0);
-  pcie[0] = 0x02;                       // capabilities: version 2, endpoint
-  pcie[2] = 0x01;                       // device capabilities: max payload 256
-  pcie[6] = 0x20;                       // device control: 256-byte payload, 512-byte read request
-  pcie[7] = 0x20;
-  pcie[10] = 0x04;                      // link capabilities: speed 4, width 16
-  pcie[11] = 0x01;
-  pcie[16] = 0x04;                      // link status: speed 4, width 16
-  pcie[17] = 0x01;
-  pcie[42] = 0x1E;                      // link capabilities 2: 2.5 to 16 GT/s
-  add_capability(0x10, pcie);
+  // PCI Express v2, endpoint: 256-byte payload supported and set, 512-byte
+  // read requests; link: 16 GT/s x16 capable and trained.
+  PcieCap pcie;
+  pcie.devcap = 0x1;
+  pcie.devctl = 0x2020;
+  pcie.lnkcap = 0x0104;
+  pcie.lnksta = 0x0104;
+  pcie.lnkcap2 = 0x1E;
+  add_pcie_capability(pcie);
   // MSI, 64-bit, disabled.
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  // MSI-X, 64 vectors in the register BAR, disabled.
+  add_msix_capability(64, 5, 0x40000, 0x41000);
 }
 
 }  // namespace sim

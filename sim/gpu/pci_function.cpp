@@ -220,6 +220,39 @@ uint8_t PciFunction::add_capability(uint8_t id, const std::vector<uint8_t>& body
   return at;
 }
 
+uint8_t PciFunction::add_pcie_capability(const PcieCap& c) {
+  std::vector<uint8_t> body(0x3A, 0);
+  auto put16 = [&](uint32_t reg, uint16_t v) {  // reg: offset from the capability
+    body[reg - 2] = uint8_t(v);
+    body[reg - 1] = uint8_t(v >> 8);
+  };
+  auto put32 = [&](uint32_t reg, uint32_t v) {
+    put16(reg, uint16_t(v));
+    put16(reg + 2, uint16_t(v >> 16));
+  };
+  put16(0x02, uint16_t((c.version & 0xF) | (c.port_type & 0xF) << 4));
+  put32(0x04, c.devcap);
+  put16(0x08, c.devctl);
+  put32(0x0C, c.lnkcap);
+  put16(0x12, c.lnksta);
+  put32(0x2C, c.lnkcap2);
+  uint8_t at = add_capability(0x10, body);
+  // Read-only: flags, capabilities and status registers.
+  set_writable(at + 0x02, 6, false);
+  set_writable(at + 0x0A, 4, false);
+  set_writable(at + 0x12, 2, false);
+  set_writable(at + 0x2C, 4, false);
+  return at;
+}
+
+uint8_t PciFunction::add_msix_capability(uint16_t table_size, uint8_t bar, uint32_t table_offset, uint32_t pba_offset) {
+  uint16_t ctrl = uint16_t((table_size - 1) & 0x7FF);
+  uint32_t table = (table_offset & ~7u) | (bar & 7), pba = (pba_offset & ~7u) | (bar & 7);
+  return add_capability(0x11, {uint8_t(ctrl), uint8_t(ctrl >> 8), uint8_t(table), uint8_t(table >> 8),
+                               uint8_t(table >> 16), uint8_t(table >> 24), uint8_t(pba), uint8_t(pba >> 8),
+                               uint8_t(pba >> 16), uint8_t(pba >> 24)});
+}
+
 void PciFunction::raise_irq() {
   if (kernel_ && irq_line_) kernel_->raise_irq(irq_line_);
 }
@@ -235,5 +268,36 @@ void PciFunction::attach(Kernel* kernel, uint32_t irq_line) {
 }
 
 void PciFunction::detach() { kernel_ = nullptr; }
+
+std::shared_ptr<PciFunction> make_pci_bridge(uint8_t bus, uint8_t device, uint8_t function, uint8_t secondary,
+                                             uint16_t vendor, uint16_t device_id, uint16_t lnksta) {
+  auto f = std::make_shared<PciFunction>(vendor, device_id, 0x060400);
+  f->set_address(bus, device, function);
+  f->set_config8(0x0E, 1);
+  f->set_config8(0x18, bus);
+  f->set_config8(0x19, secondary);
+  f->set_config8(0x1A, secondary);
+  f->set_writable(0x18, 3, true);
+  PciFunction::PcieCap cap;
+  cap.port_type = 4;
+  cap.devcap = 1;
+  cap.lnkcap = lnksta;
+  cap.lnksta = lnksta;
+  f->add_pcie_capability(cap);
+  return f;
+}
+
+std::shared_ptr<PciFunction> make_host_bridge(uint8_t bus, uint8_t device, uint8_t function) {
+  auto f = std::make_shared<PciFunction>(0x1022, 0x1480, 0x060000);
+  f->set_address(bus, device, function);
+  return f;
+}
+
+std::shared_ptr<PciFunction> make_isa_bridge(uint8_t bus, uint8_t device, uint8_t function) {
+  auto f = std::make_shared<PciFunction>(0x1022, 0x790E, 0x060100, 0x51);
+  f->set_address(bus, device, function);
+  f->set_config8(0x0E, 0x80);  // multi-function: the chipset's other functions sit beside it
+  return f;
+}
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ class PciFunction {
   // Appends a capability (id, next pointer, then body) to the list; returns its offset.
   uint8_t add_capability(uint8_t id, const std::vector<uint8_t>& body);
 
+  // A PCI Express capability (0x3C bytes) with the registers the firmware
+  // left; returns its offset.
+  struct PcieCap {
+    uint8_t version = 2;
+    uint8_t port_type = 0;      // 0 endpoint, 4 root port, 6 downstream port
+    uint32_t devcap = 0;        // bits 0-2: largest payload supported
+    uint16_t devctl = 0;
+    uint32_t lnkcap = 0;        // bits 0-3 speed, 4-9 width
+    uint16_t lnksta = 0;        // the same fields, as trained
+    uint32_t lnkcap2 = 0;       // supported-speeds vector in bits 1-7
+  };
+  uint8_t add_pcie_capability(const PcieCap& cap);
+  // MSI-X with a table and pending-bit array in a BAR; disabled.
+  uint8_t add_msix_capability(uint16_t table_size, uint8_t bar, uint32_t table_offset, uint32_t pba_offset);
+
   // --- Interrupt line ----------------------------------------------------------
   uint32_t irq_line() const { return irq_line_; }
   void raise_irq();
@@ -102,5 +118,15 @@ class PciFunction {
   void write_rom_register(uint32_t value);
   Bar make_memory(uint64_t size);
 };
+
+// A PCI-to-PCI bridge (header type 1) at bus:device.function leading to the
+// secondary bus, with a PCI Express root-port capability whose link status
+// the caller gives.
+std::shared_ptr<PciFunction> make_pci_bridge(uint8_t bus, uint8_t device, uint8_t function, uint8_t secondary,
+                                             uint16_t vendor = 0x1022, uint16_t device_id = 0x1483,
+                                             uint16_t lnksta = 0x0104);
+// A host bridge (class 0x060000) and an ISA bridge (class 0x060100).
+std::shared_ptr<PciFunction> make_host_bridge(uint8_t bus, uint8_t device, uint8_t function);
+std::shared_ptr<PciFunction> make_isa_bridge(uint8_t bus, uint8_t device, uint8_t function);
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-// ACPI as the firmware publishes it: the root pointer in the BIOS area below
+// ACPI and the video-BIOS shadow as the firmware publishes them: the root pointer in the BIOS area below
 // 1 MB, the RSDT and XSDT and any tables a test adds in reserved RAM at the
 // top of memory.
 #include <string.h>
@@ -9,6 +9,9 @@
 namespace sim {
 
 void Kernel::acpi_init() {
+  // The legacy video-BIOS shadow, 128 KB from 0xC0000.
+  if (config.vbios_shadow.size() > kVbiosShadowSize) fatal("a video-BIOS shadow of %zu bytes exceeds 128 KB", config.vbios_shadow.size());
+  memcpy(ram_host + kVbiosShadowPhys, config.vbios_shadow.data(), config.vbios_shadow.size());
   if (config.acpi_absent) return;
   std::vector<std::string> tables = config.acpi_tables;
   uint32_t n = uint32_t(tables.size());

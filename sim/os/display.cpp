@@ -88,8 +88,10 @@ void Kernel::display_init() {
   uint32_t fb_phys = 0;
   bool io = false;
   if (!config.boot_framebuffer_in_ram) {
-    for (auto& f : pci) {
+    for (size_t i = 0; i < pci.size(); ++i) {
+      auto& f = pci[i];
       if ((f->class_code() >> 16) != 3) continue;
+      if (config.boot_framebuffer_function >= 0 && i != size_t(config.boot_framebuffer_function)) continue;
       for (int b = 0; b < 6 && !fb_phys; ++b) {
         const PciFunction::Bar& bar = f->bar(b);
         uint64_t a = f->bar_address(b);

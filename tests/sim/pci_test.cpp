@@ -118,7 +118,7 @@ TEST(Pci, capability_list_is_walkable) {
   std::vector<uint8_t> ids;
   for (uint8_t p = PciRead8(1, 0, 0x34); p >= 0x40 && ids.size() < 48; p = PciRead8(1, 0, p + 1))
     ids.push_back(PciRead8(1, 0, p));
-  EXPECT_EQ(ids, (std::vector<uint8_t>{0x01, 0x10, 0x05}));
+  EXPECT_EQ(ids, (std::vector<uint8_t>{0x01, 0x10, 0x05, 0x11}));
 }
 
 TEST(Pci, register_bar_behind_map_io_mem_reaches_the_register_file) {

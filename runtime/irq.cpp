@@ -1,0 +1,179 @@
+// Interrupt attachment: actions on OrvaleOS interrupt lines, run on one static
+// interrupt stack after the pre-filter, with an optional handler thread and a
+// polling thread per action that runs it once per tick.
+#include "include/kernel/interrupt.h"
+
+#include "include/kernel/preempt.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/spinlock.h"
+#include "orvgfx/pending.h"
+#include "runtime/os/cpu.h"
+#include "runtime/os/orvaleos.h"
+
+namespace orv {
+
+constinit irq_prefilter_fn irq_prefilter = nullptr;
+
+namespace {
+
+constinit irqaction* actions_first = nullptr;
+constinit irqaction* actions_last = nullptr;
+
+alignas(16) constinit u8 irq_stack[IRQ_STACK_SIZE] = {};
+constinit u8 on_interrupt_stack = 0;
+
+constexpr u32 kTaskRunning = 0;
+constexpr u32 kTaskInterruptible = 1;
+
+irqreturn_t wake_thread_handler(int, void*) { return IRQ_WAKE_THREAD; }
+
+// One run of an action, from the interrupt entry or its polling thread.
+int run_action(irqaction* a) {
+  if (a->disable_count) return IRQ_NONE;
+  if (irq_prefilter && !irq_prefilter(a->irq, a->dev_id)) return IRQ_NONE;
+  const int r = a->handler(static_cast<int>(a->irq), a->dev_id);
+  if (r == IRQ_WAKE_THREAD && a->thread) {
+    a->wake = 1;
+    wake_up_process(a->thread);
+  }
+  return r;
+}
+
+int run_action_on_stack(void* a) { return run_action(static_cast<irqaction*>(a)); }
+
+int poll_thread(void* data) {
+  auto* a = static_cast<irqaction*>(data);
+  while (!kthread_should_stop()) {
+    {
+      irq_masked masked;
+      context_count += HARDIRQ_OFFSET;
+      run_action(a);
+      context_count -= HARDIRQ_OFFSET;
+    }
+    schedule_timeout_uninterruptible(1);
+  }
+  return 0;
+}
+
+int handler_thread(void* data) {
+  auto* a = static_cast<irqaction*>(data);
+  while (!kthread_should_stop()) {
+    set_current_state(kTaskInterruptible);
+    if (a->wake) {
+      set_current_state(kTaskRunning);
+      a->wake = 0;
+      a->thread_fn(static_cast<int>(a->irq), a->dev_id);
+    } else {
+      schedule();
+    }
+  }
+  set_current_state(kTaskRunning);
+  return 0;
+}
+
+irqaction* first_of_line(unsigned int irq) {
+  for (irqaction* a = actions_first; a; a = a->next)
+    if (a->irq == irq) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+int request_threaded_irq(unsigned int irq, irq_handler_t handler, irq_handler_t thread_fn, unsigned long flags,
+                         const char* name, void* dev_id) {
+  if (!handler && !thread_fn) return -EINVAL;
+  auto* a = static_cast<irqaction*>(kzalloc(sizeof(irqaction), GFP_KERNEL));
+  if (!a) return -ENOMEM;
+  a->irq = irq;
+  a->handler = handler ? handler : wake_thread_handler;
+  a->thread_fn = thread_fn;
+  a->dev_id = dev_id;
+  a->name = name;
+  a->disable_count = (flags & IRQF_NO_AUTOEN) ? 1 : 0;
+  if (thread_fn) {
+    task_record* t = kthread_create(handler_thread, a, -1, "irq/%u", irq);
+    if (IS_ERR_OR_NULL(t)) {
+      kfree(a);
+      return -ENOMEM;
+    }
+    a->thread = t;
+    wake_up_process(t);
+  }
+  if (irq < 1 || irq > 254 || !AttachIntHandler(irq, irq_entry, a))
+    printk(KERN_WARNING "orvdrm: %s: IRQ %u not usable, polling only\n", name, irq);
+  task_record* poll = kthread_create(poll_thread, a, -1, "irqpoll/%s", name);
+  if (IS_ERR_OR_NULL(poll)) {
+    printk(KERN_WARNING "orvdrm: %s: no IRQ poll thread\n", name);
+  } else {
+    a->poll_thread = poll;
+    wake_up_process(poll);
+  }
+  irq_masked masked;
+  a->prev = actions_last;
+  if (actions_last) actions_last->next = a;
+  else actions_first = a;
+  actions_last = a;
+  return 0;
+}
+
+const void* free_irq(unsigned int irq, void* dev_id) {
+  irqaction* a = actions_first;
+  while (a && !(a->irq == irq && (!dev_id || a->dev_id == dev_id))) a = a->next;
+  if (!a) return nullptr;
+  {
+    irq_masked masked;
+    a->disable_count = 1;
+  }
+  if (a->poll_thread) kthread_stop(a->poll_thread);
+  a->poll_thread = nullptr;
+  if (a->thread) kthread_stop(a->thread);
+  a->thread = nullptr;
+  // The record stays: the kernel keeps calling the entry with it, and finds
+  // it disabled.
+  irq_masked masked;
+  if (a->prev) a->prev->next = a->next;
+  else actions_first = a->next;
+  if (a->next) a->next->prev = a->prev;
+  else actions_last = a->prev;
+  a->next = a->prev = nullptr;
+  return a->name;
+}
+
+void disable_irq(unsigned int irq) {
+  irq_masked masked;
+  if (irqaction* a = first_of_line(irq)) a->disable_count++;
+}
+
+void disable_irq_nosync(unsigned int irq) { disable_irq(irq); }
+
+void enable_irq(unsigned int irq) {
+  irq_masked masked;
+  if (irqaction* a = first_of_line(irq); a && a->disable_count > 0) a->disable_count--;
+}
+
+int32_t irq_entry(void* action) {
+  auto* a = static_cast<irqaction*>(action);
+  context_count += HARDIRQ_OFFSET;
+  int r;
+  if (on_interrupt_stack) {
+    r = run_action(a);  // nested: already on the interrupt stack
+  } else {
+    on_interrupt_stack = 1;
+    r = call_on_stack(run_action_on_stack, a, irq_stack + IRQ_STACK_SIZE);
+    on_interrupt_stack = 0;
+  }
+  context_count -= HARDIRQ_OFFSET;
+  return r != IRQ_NONE ? 1 : 0;
+}
+
+void irq_enter() { context_count += HARDIRQ_OFFSET; }
+void irq_exit() { context_count -= HARDIRQ_OFFSET; }
+
+bool on_irq_stack(const void* p) {
+  const auto* b = static_cast<const u8*>(p);
+  return b >= irq_stack && b < irq_stack + IRQ_STACK_SIZE;
+}
+
+}  // namespace orv

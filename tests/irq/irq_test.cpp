@@ -1,0 +1,223 @@
+// Interrupt attachment: handlers on OrvaleOS lines, the pre-filter, the
+// interrupt stack, disabling, freeing, unusable lines and polling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "include/kernel/cpufeature.h"
+#include "include/kernel/interrupt.h"
+#include "include/kernel/mm.h"
+#include "include/kernel/preempt.h"
+#include "runtime/os/orvaleos.h"
+#include "sim/gpu/gpu.h"
+#include "sim/machine.h"
+#include "sim/os/kernel.h"
+
+using namespace orv;
+
+namespace {
+
+struct Seen {
+  int runs = 0;
+  bool on_stack = false, hardirq = false;
+  int irq = -1;
+  void* dev_id = nullptr;
+  int result = IRQ_HANDLED;
+};
+Seen seen;
+int prefilter_calls = 0;
+bool prefilter_answer = true;
+int cookie;
+
+irqreturn_t handler(int irq, void* dev_id) {
+  int local = 0;
+  seen.runs++;
+  seen.on_stack = on_irq_stack(&local);
+  seen.hardirq = in_hardirq();
+  seen.irq = irq;
+  seen.dev_id = dev_id;
+  return seen.result;
+}
+
+bool prefilter(unsigned int irq, void* dev_id) {
+  prefilter_calls++;
+  EXPECT_EQ(dev_id, &cookie);
+  EXPECT_EQ(irq, 16u);
+  return prefilter_answer;
+}
+
+sim::MachineConfig one_gpu() {
+  sim::MachineConfig c;
+  auto gpu = sim::make_gpu(0x731F);
+  gpu->set_address(0, 8, 0);
+  c.pci.push_back(gpu);
+  return c;
+}
+
+void run_driver(sim::Machine& m, const std::function<void()>& fn) {
+  m.run_kernel([&] {
+    orv::identify_boot_cpu();
+    ASSERT_EQ(orv::memory_init(), 0);
+    fn();
+  });
+}
+
+// The action the kernel holds for a line (the last attached), or null.
+irqaction* attached(uint32_t line) {
+  auto& h = sim::g_kernel->irq_handlers[line];
+  return h.empty() ? nullptr : static_cast<irqaction*>(h.back().arg);
+}
+
+// Raises the GPU's line and lets the kernel deliver it.
+void interrupt(sim::Machine& m) {
+  m.config().pci[0]->raise_irq();
+  GetPid();
+}
+
+}  // namespace
+
+TEST(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
+  sim::Machine m(one_gpu());
+  const uint32_t line = m.config().pci[0]->irq_line();
+  ASSERT_EQ(line, 16u);
+  run_driver(m, [&] {
+    ASSERT_EQ(request_irq(line, handler, IRQF_SHARED, "gpu", &cookie), 0);
+    const u32 before = context_count;
+    interrupt(m);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_TRUE(seen.on_stack);
+    EXPECT_TRUE(seen.hardirq);
+    EXPECT_EQ(seen.irq, 16);
+    EXPECT_EQ(seen.dev_id, &cookie);
+    EXPECT_EQ(context_count, before);
+    int local;
+    EXPECT_FALSE(on_irq_stack(&local));
+    // The entry's answer: handled for 1 and 2 (no thread to wake), not for 0.
+    irqaction* a = attached(line);
+    ASSERT_NE(a, nullptr);
+    for (auto [result, answer] : {std::pair{IRQ_HANDLED, 1}, {IRQ_WAKE_THREAD, 1}, {IRQ_NONE, 0}}) {
+      seen.result = result;
+      EXPECT_EQ(irq_entry(a), answer) << result;
+    }
+    EXPECT_EQ(a->wake, 0) << "nothing to wake";
+  });
+  EXPECT_EQ(m.board().find("polling only"), std::string::npos);
+}
+
+TEST(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
+  sim::Machine m(one_gpu());
+  run_driver(m, [&] {
+    irq_prefilter = prefilter;
+    prefilter_answer = false;
+    ASSERT_EQ(request_irq(16, handler, 0, "gpu", &cookie), 0);
+    interrupt(m);
+    EXPECT_EQ(prefilter_calls, 1);
+    EXPECT_EQ(seen.runs, 0);
+    EXPECT_EQ(irq_entry(attached(16)), 0);
+    prefilter_answer = true;
+    interrupt(m);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(prefilter_calls, 3);
+    irq_prefilter = nullptr;
+  });
+}
+
+TEST(irq, disabled_actions_do_not_run_until_enabled_as_often) {
+  sim::Machine m(one_gpu());
+  run_driver(m, [&] {
+    ASSERT_EQ(request_irq(16, handler, IRQF_NO_AUTOEN, "gpu", &cookie), 0);
+    irqaction* a = attached(16);
+    interrupt(m);
+    EXPECT_EQ(seen.runs, 0);
+    EXPECT_EQ(irq_entry(a), 0);
+    disable_irq(16);
+    enable_irq(16);
+    EXPECT_EQ(irq_entry(a), 0) << "still one disable left";
+    enable_irq(16);
+    EXPECT_EQ(a->disable_count, 0u);
+    enable_irq(16);
+    EXPECT_EQ(a->disable_count, 0u) << "enabling at 0 stays 0";
+    EXPECT_EQ(irq_entry(a), 1);
+    disable_irq_nosync(16);
+    EXPECT_EQ(irq_entry(a), 0);
+    disable_irq(99);  // no action: ignored
+    enable_irq(99);
+  });
+}
+
+TEST(irq, freed_action_stays_attached_but_never_runs) {
+  sim::Machine m(one_gpu());
+  static int other;
+  run_driver(m, [&] {
+    ASSERT_EQ(request_irq(16, handler, 0, "gpu", &cookie), 0);
+    irqaction* a = attached(16);
+    EXPECT_EQ(free_irq(16, &other), nullptr);
+    EXPECT_EQ(free_irq(17, nullptr), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(free_irq(16, &cookie)), "gpu");
+    EXPECT_EQ(attached(16), a);
+    interrupt(m);
+    EXPECT_EQ(seen.runs, 0);
+    EXPECT_EQ(irq_entry(a), 0);
+    EXPECT_EQ(free_irq(16, nullptr), nullptr) << "gone from the list";
+    enable_irq(16);
+    EXPECT_EQ(irq_entry(a), 0) << "no longer reachable by line";
+  });
+}
+
+TEST(irq, needs_a_handler_or_a_thread_function) {
+  sim::Machine m(one_gpu());
+  run_driver(m, [] { EXPECT_EQ(request_threaded_irq(16, nullptr, nullptr, 0, "gpu", &cookie), -EINVAL); });
+}
+
+TEST(irq, handler_thread_that_cannot_be_created_installs_nothing) {
+  sim::Machine m(one_gpu());
+  run_driver(m, [&] {
+    m.faults().fail_thread_at = 0;
+    EXPECT_EQ(request_threaded_irq(16, handler, handler, 0, "gpu", &cookie), -ENOMEM);
+    EXPECT_EQ(attached(16), nullptr);
+    EXPECT_EQ(free_irq(16, nullptr), nullptr);
+  });
+  EXPECT_EQ(m.board().find("polling only"), std::string::npos);
+}
+
+namespace {
+
+struct Unusable {
+  const char* name;
+  uint32_t line;
+  bool refused;
+};
+void PrintTo(const Unusable& u, std::ostream* os) { *os << u.name; }
+class irq_line : public ::testing::TestWithParam<Unusable> {};
+
+}  // namespace
+
+// A line outside 1-254 or one the kernel refuses is served by polling alone:
+// the request still succeeds, and the polling thread runs the handler once
+// per tick.
+TEST_P(irq_line, unusable_line_is_served_by_polling_alone) {
+  const Unusable& u = GetParam();
+  sim::Machine m(one_gpu());
+  if (u.refused) m.faults().refused_irq_lines.push_back(u.line);
+  bool polled = false;
+  run_driver(m, [&] {
+    ASSERT_EQ(request_irq(u.line, handler, 0, "gpu", &cookie), 0);
+    polled = m.board().find("no IRQ poll thread") == std::string::npos;
+  });
+  EXPECT_NE(m.board().find("orvdrm: gpu: IRQ " + std::to_string(u.line) + " not usable, polling only\n"),
+            std::string::npos)
+      << m.board();
+  if (u.line >= 1 && u.line <= 254) EXPECT_TRUE(sim::g_kernel->irq_handlers[u.line].empty());
+  ASSERT_TRUE(polled) << m.board();
+  m.run_for_ms(100);
+  EXPECT_GE(seen.runs, 9);
+  EXPECT_LE(seen.runs, 11);
+  EXPECT_FALSE(seen.on_stack) << "polling runs on the polling thread's stack";
+  EXPECT_TRUE(seen.hardirq);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, irq_line,
+                         ::testing::Values(Unusable{"line_0", 0, false}, Unusable{"line_255", 255, false},
+                                           Unusable{"refused_line", 16, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

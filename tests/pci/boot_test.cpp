@@ -1,0 +1,21 @@
+// The driver booted on the PCI topology: what the debug board shows of the
+// scan and the probe (in scan order: bus 0 before bus 1).
+#include <gtest/gtest.h>
+
+#include "tests/pci/pci_fixture.h"
+
+using namespace pcitest;
+
+TEST(pci_boot, scan_and_boot_display_choice_on_the_board) {
+  Topology t = topology();
+  sim::Machine m(t.config);
+  EXPECT_NE(m.boot("-v7"), 0);
+  EXPECT_EQ(orvdrm_lines(m), (std::vector<std::string>{
+                                 "orvdrm: 0000:01:00.0 BAR2 at 800000000 is above 4 GB, unusable",
+                                 "orvdrm: 4 PCI devices",
+                                 "orvdrm: 0000:00:08.0 video BIOS in ACPI VFCT, 4096 bytes",
+                                 "orvdrm: zeduve probe of 0000:00:08.0 failed: -19",
+                                 "orvdrm: zeduve: 0000:01:00.0 is not the boot display, skipped",
+                             }))
+      << m.board();
+}
