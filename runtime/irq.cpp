@@ -24,9 +24,6 @@ constinit irqaction* actions_last = nullptr;
 alignas(16) constinit u8 irq_stack[IRQ_STACK_SIZE] = {};
 constinit u8 on_interrupt_stack = 0;
 
-constexpr u32 kTaskRunning = 0;
-constexpr u32 kTaskInterruptible = 1;
-
 irqreturn_t wake_thread_handler(int, void*) { return IRQ_WAKE_THREAD; }
 
 // One run of an action, from the interrupt entry or its polling thread.
@@ -60,16 +57,16 @@ int poll_thread(void* data) {
 int handler_thread(void* data) {
   auto* a = static_cast<irqaction*>(data);
   while (!kthread_should_stop()) {
-    set_current_state(kTaskInterruptible);
+    set_current_state(TASK_INTERRUPTIBLE);
     if (a->wake) {
-      set_current_state(kTaskRunning);
+      set_current_state(TASK_RUNNING);
       a->wake = 0;
       a->thread_fn(static_cast<int>(a->irq), a->dev_id);
     } else {
       schedule();
     }
   }
-  set_current_state(kTaskRunning);
+  set_current_state(TASK_RUNNING);
   return 0;
 }
 

@@ -170,6 +170,44 @@ TEST(irq, needs_a_handler_or_a_thread_function) {
   run_driver(m, [] { EXPECT_EQ(request_threaded_irq(16, nullptr, nullptr, 0, "gpu", &cookie), -EINVAL); });
 }
 
+// A handler that finds work asks for its thread; "irq/<line>" then runs the
+// thread function once per request, at thread level.  The polling thread
+// offers the handler every tick too, so work whose interrupt was lost is
+// still found.
+TEST(irq, handler_asking_for_its_thread_runs_the_thread_function_once_per_request) {
+  sim::Machine m(one_gpu());
+  static int pending, handler_wakes, thread_runs;
+  static bool thread_in_hardirq;
+  pending = handler_wakes = thread_runs = 0;
+  thread_in_hardirq = true;
+  run_driver(m, [&] {
+    auto check = [](int, void*) -> irqreturn_t {
+      if (!pending) return IRQ_NONE;
+      pending--;
+      handler_wakes++;
+      return IRQ_WAKE_THREAD;
+    };
+    auto thread_fn = [](int, void*) -> irqreturn_t {
+      thread_runs++;
+      thread_in_hardirq = in_hardirq();
+      return IRQ_HANDLED;
+    };
+    ASSERT_EQ(request_threaded_irq(16, check, thread_fn, 0, "gpu", &cookie), 0);
+    Delay(3);
+    EXPECT_EQ(thread_runs, 0) << "the thread runs only when woken";
+    pending = 1;
+    interrupt(m);
+    Delay(3);
+    EXPECT_EQ(handler_wakes, 1);
+    EXPECT_EQ(thread_runs, 1);
+    EXPECT_FALSE(thread_in_hardirq);
+    pending = 1;  // work without an interrupt: the polling thread finds it
+    Delay(3);
+    EXPECT_EQ(thread_runs, 2);
+    EXPECT_NE(free_irq(16, &cookie), nullptr);
+  });
+}
+
 TEST(irq, handler_thread_that_cannot_be_created_installs_nothing) {
   sim::Machine m(one_gpu());
   run_driver(m, [&] {
