@@ -33,8 +33,40 @@ struct import {
   const char* name;
   uint32_t address;
 };
-// Every name of the service list, bound to this kernel's function of that name.
-#define SERVICE(n) {#n, reinterpret_cast<uint32_t>(&n)},
+// Every name of the service list is bound to an entry that checks the
+// caller's stack alignment and goes on to this kernel's function of that
+// name.  Compiled i386 code keeps the stack 16-byte aligned at each call; a
+// call from a misaligned stack means a stack switch that did not round its
+// top, and fails the boot here rather than at the first aligned SSE access.
+}  // namespace
+extern "C" [[noreturn]] void tb_misaligned_call(const char* service, uint32_t return_address) {
+  uint32_t off = 0;
+  const char* sym = symbol_near(return_address, &off);
+  fail("%s called on a stack that is not 16-byte aligned, from %08x%s%s+%x", service, return_address,
+       sym ? " in " : "", sym ? sym : "", sym ? off : 0);
+}
+#define SERVICE(n)                                              \
+  extern "C" void tb_entry_##n();                               \
+  __asm__(".text\n"                                             \
+          "tb_entry_" #n ":\n\t"                                 \
+          "pushl %eax\n\t"                                       \
+          "movl %esp, %eax\n\t"                                  \
+          "andl $15, %eax\n\t"                                   \
+          "cmpl $8, %eax\n\t"                                    \
+          "popl %eax\n\t"                                        \
+          "jne 1f\n\t"                                           \
+          "jmp " #n "\n"                                         \
+          "1:\n\t"                                               \
+          "pushl $tb_name_" #n "\n\t"                            \
+          "call tb_misaligned_call\n"                           \
+          ".section .rodata\n"                                   \
+          "tb_name_" #n ":\n\t"                                  \
+          ".asciz \"" #n "\"\n"                                  \
+          ".text\n");
+#include "services.inc"
+#undef SERVICE
+namespace {
+#define SERVICE(n) {#n, reinterpret_cast<uint32_t>(&tb_entry_##n)},
 const import kImports[] = {
 #include "services.inc"
 };
