@@ -6,7 +6,8 @@
 #   - "-selftest" boots, with a processor that has FXSR and one without it
 #     (the FNSAVE path), pass every check of the built-in selftest;
 #   - "-l/boot.log" leaves the log file in the stand-in's file system;
-#   - every boot ends through the stand-in's exit within a time-out.
+#   - every boot ends through the stand-in's exit within a time-out;
+#   - the stand-in's own checks of what the image leans on pass.
 # Expects the image preset built (build/image) and builds the machine model's
 # orvsim (host preset) when it is missing.  Prints "boot checks: N passed, M failed".
 set -uo pipefail
@@ -63,6 +64,13 @@ boot() {
   cat "$out/$name.err"
   return 1
 }
+
+# 0. The stand-in's own checks: threads, preemption, events, heap, files.
+if boot stand-in "$cpu_fxsr" "check" ""; then
+  pass "the stand-in's own checks"
+else
+  flunk "the stand-in's own checks"
+fi
 
 # 1. Plain boots against the machine model.
 for c in "plain||" "nogpu|pci=none|--no-gpu"; do

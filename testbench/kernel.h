@@ -139,6 +139,8 @@ using entry_fn = int32_t (*)(uint32_t reason, const char* cmdline);
 entry_fn load_image(const uint8_t* elf, uint32_t size);  // fails the boot on any error
 const char* symbol_near(uint32_t address, uint32_t* offset);  // image symbol at or below, or nullptr
 
+int stand_in_check();  // selfcheck.cpp: the number of failed checks
+
 // --- libc pieces the compiler may call -------------------------------------------
 size_t str_len(const char* s);
 int str_cmp(const char* a, const char* b);

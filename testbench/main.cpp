@@ -339,33 +339,41 @@ void set_used(uint32_t f, bool u) {
 }  // namespace
 
 uint32_t frame_alloc() {
+  uint32_t flags = irq_save();
   for (uint32_t i = 0; i < frame_count; ++i) {
     uint32_t f = (frame_hint + i) % frame_count;
     if (!used(f)) {
       set_used(f, true);
       frame_hint = f + 1;
+      irq_restore(flags);
       return f * kPageSize;
     }
   }
+  irq_restore(flags);
   return 0;
 }
 
 uint32_t frame_alloc_run(uint32_t count) {
+  uint32_t flags = irq_save();
   for (uint32_t f = 0; f + count <= frame_count; f += 8) {
     uint32_t i = 0;
     while (i < count && !used(f + i)) ++i;
     if (i == count) {
       for (i = 0; i < count; ++i) set_used(f + i, true);
+      irq_restore(flags);
       return f * kPageSize;
     }
   }
+  irq_restore(flags);
   return 0;
 }
 
 void frame_free(uint32_t phys) {
   uint32_t f = phys / kPageSize;
-  if (phys % kPageSize || f >= frame_count || !used(f)) fail("FreePage(%08x): not a page in use", phys);
+  uint32_t flags = irq_save();
+  if (phys % kPageSize || f >= frame_count || !used(f)) fail("misuse: FreePage(%08x): not a page in use", phys);
   set_used(f, false);
+  irq_restore(flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -758,13 +766,21 @@ T* low(uint32_t phys) {
 constinit entry_fn driver = nullptr;
 constinit const char* driver_cmdline = nullptr;
 constinit uint32_t after_ms = 1000;
-constinit uint32_t guard_s = 120;
+constinit uint32_t guard_s = 60;
 constinit uint64_t boot_start_tsc = 0;
 constinit volatile bool entry_returned = false;
+constinit bool check_only = false;
 
 // The loading thread: calls the entry, lets the driver's threads run for a
 // while as the machine model does after a boot, then reports and stops.
 void loader() {
+  if (check_only) {
+    int failed = stand_in_check();
+    entry_returned = true;
+    if (failed) fail("%d checks of the stand-in failed", failed);
+    say("passed");
+    stop(kExitPass);
+  }
   say("driver_entry(1, \"%s\")", driver_cmdline);
   int32_t r = driver(1, driver_cmdline);
   entry_returned = true;
@@ -780,7 +796,8 @@ void loader() {
 }
 
 // Module arguments: "ms=N" (time to run after the entry returns), "guard=N"
-// (seconds the entry may take), "pci=none" (an empty PCI list).
+// (seconds the entry may take, 60; the emulator's own time-out is longer), "pci=none" (an empty PCI list), "check" (the
+// stand-in's own checks instead of the driver).
 void parse_module_args(const char* s) {
   while (*s) {
     while (*s == ' ') ++s;
@@ -792,6 +809,7 @@ void parse_module_args(const char* s) {
     if (!str_ncmp(s, "ms=", 3)) after_ms = number(s + 3);
     else if (!str_ncmp(s, "guard=", 6)) guard_s = number(s + 6);
     else if (!str_ncmp(s, "pci=none", 8)) pci_list_empty = true;
+    else if (!str_ncmp(s, "check", 5)) check_only = true;
     while (*s && *s != ' ') ++s;
   }
 }
@@ -877,9 +895,11 @@ extern "C" void kmain(uint32_t magic, uint32_t mbi_phys) {
   if (!thread_create(&loader, "OS/LOADER")) fail("no thread for the loader");
   __asm__ __volatile__("sti");
   uint64_t guard = ticks + uint64_t(guard_s) * kTickHz;
+  uint64_t end_guard = guard + after_ms / 10 + 10 * kTickHz;
   for (;;) {
     __asm__ __volatile__("hlt");
     if (!entry_returned && ticks >= guard) fail("driver_entry has not returned after %u s", guard_s);
+    if (ticks >= end_guard) fail("the boot has not ended %u ms after the entry returned", after_ms);
   }
 }
 

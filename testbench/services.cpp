@@ -468,7 +468,38 @@ int32_t AttachIntHandler(uint32_t line, int32_t (*entry)(void*), void* arg) {
   return 0;
 }
 
+namespace {
+void* load_file(const char* path, uint32_t* size);
+int32_t fs_service(orv::os::fs_request* req, uint32_t* result);
+uint32_t reg_service(const char* name, orv::os::service_handler handler);
+}  // namespace
+
+// The file system and the registry run with interrupts masked: one caller at a time.
 void* LoadFile(const char* path, uint32_t* size) {
+  uint32_t f = irq_save();
+  void* r = load_file(path, size);
+  irq_restore(f);
+  return r;
+}
+
+int32_t FS_Service(orv::os::fs_request* req, uint32_t* result) {
+  uint32_t f = irq_save();
+  int32_t r = fs_service(req, result);
+  irq_restore(f);
+  return r;
+}
+
+uint32_t RegService(const char* name, orv::os::service_handler handler) {
+  uint32_t f = irq_save();
+  uint32_t r = reg_service(name, handler);
+  irq_restore(f);
+  return r;
+}
+
+}  // extern "C"
+
+namespace {
+void* load_file(const char* path, uint32_t* size) {
   if (size) *size = 0;
   if (!path || !path_ok(path)) return nullptr;
   file* f = file_find(path);
@@ -480,7 +511,7 @@ void* LoadFile(const char* path, uint32_t* size) {
   return block;
 }
 
-int32_t FS_Service(orv::os::fs_request* req, uint32_t* result) {
+int32_t fs_service(orv::os::fs_request* req, uint32_t* result) {
   if (result) *result = 0;
   if (!req) return kFsDeviceError;
   const char* path = req->path_flag ? reinterpret_cast<const char*>(&req->path_flag)
@@ -515,18 +546,7 @@ int32_t FS_Service(orv::os::fs_request* req, uint32_t* result) {
   return kFsOk;
 }
 
-void SysMsgBoardStr(const char* text) {
-  if (text) board_write(text);
-}
-
-uint32_t GetService(const char* name) {
-  if (!name) return 0;
-  for (service& s : services)
-    if (s.record && !str_cmp(s.record, name)) return reinterpret_cast<uint32_t>(s.record);
-  return 0;
-}
-
-uint32_t RegService(const char* name, orv::os::service_handler handler) {
+uint32_t reg_service(const char* name, orv::os::service_handler handler) {
   if (!name || !*name || !handler || GetService(name)) return 0;
   for (service& s : services)
     if (!s.record) {
@@ -537,6 +557,20 @@ uint32_t RegService(const char* name, orv::os::service_handler handler) {
       s = {rec, handler};
       return reinterpret_cast<uint32_t>(rec);
     }
+  return 0;
+}
+}  // namespace
+
+extern "C" {
+
+void SysMsgBoardStr(const char* text) {
+  if (text) board_write(text);
+}
+
+uint32_t GetService(const char* name) {
+  if (!name) return 0;
+  for (service& s : services)
+    if (s.record && !str_cmp(s.record, name)) return reinterpret_cast<uint32_t>(s.record);
   return 0;
 }
 
