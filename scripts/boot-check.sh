@@ -7,7 +7,8 @@
 #     (the FNSAVE path), pass every check of the built-in selftest;
 #   - "-l/boot.log" leaves the log file in the stand-in's file system;
 #   - every boot ends through the stand-in's exit within a time-out;
-#   - the stand-in's own checks of what the image leans on pass.
+#   - the stand-in's own checks of what the image leans on pass;
+#   - images with a foreign import or an unknown relocation are refused.
 # Expects the image preset built (build/image) and builds the machine model's
 # orvsim (host preset) when it is missing.  Prints "boot checks: N passed, M failed".
 set -uo pipefail
@@ -129,6 +130,29 @@ if boot log "$cpu_fxsr" "" "-l/boot.log"; then
 else
   flunk "log boot"
 fi
+
+# 4. Images the stand-in must refuse: one importing a symbol that is no
+# OrvaleOS service, one holding a relocation type it does not know.
+printf 'extern int printf(const char*, ...);\nint tb_call(void) { return printf("x"); }\n' >"$out/undef.c"
+printf 'extern int tb_data;\nint tb_get(void) { return tb_data; }\nint tb_data = 3;\n' >"$out/got.c"
+for c in "undef|-fno-pie|load error: undefined symbol printf is no OrvaleOS service" \
+         "got|-fPIC|load error: unknown relocation type 43"; do
+  IFS='|' read -r name flag message <<<"$c"
+  if gcc -m32 -O2 "$flag" -c "$out/$name.c" -o "$out/$name.o" &&
+     ld -m elf_i386 -r -o "$out/$name.obj" "$image_dir/orvgfx.obj" "$out/$name.o"; then
+    timeout "$boot_timeout" qemu-system-i386 -M pc -m 256 -cpu "$cpu_fxsr" -display none -monitor none \
+      -serial stdio -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=4 \
+      -kernel "$image_dir/testbench/orvboot" -initrd "$out/$name.obj" </dev/null >"$out/$name.txt" 2>&1
+    rc=$?
+    if [ $rc -eq 35 ] && grep -q "orvboot: $message" "$out/$name.txt"; then
+      pass "an image with a bad $name is refused: $message"
+    else
+      flunk "an image with a bad $name: exit status $rc, not the load error"; tail -n 5 "$out/$name.txt"
+    fi
+  else
+    flunk "cannot build the $name image"
+  fi
+done
 
 echo "boot checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -84,6 +84,7 @@ uint32_t symbol_address(const elf_symbol& s, const char* strtab, bool* ok) {
   *ok = true;
   if (s.shndx == kShnUndef) {
     const char* name = strtab + s.name;
+    if (!str_cmp(name, "_GLOBAL_OFFSET_TABLE_")) return image_lo;  // see R_386_GOTPC below
     for (const import& i : kImports)
       if (!str_cmp(i.name, name)) return i.address;
     *ok = false;
@@ -153,7 +154,7 @@ entry_fn load_image(const uint8_t* elf, uint32_t size) {
     bool ok;
     symbol_address(s, names, &ok);
     if (!ok) fail("load error: undefined symbol %s is no OrvaleOS service", names + s.name);
-    ++imported;
+    if (str_cmp(names + s.name, "_GLOBAL_OFFSET_TABLE_")) ++imported;
   }
 
   // Relocations of the allocated sections.
