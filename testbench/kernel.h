@@ -137,7 +137,8 @@ extern bool pci_list_empty;
 // --- loading the image -----------------------------------------------------------
 using entry_fn = int32_t (*)(uint32_t reason, const char* cmdline);
 entry_fn load_image(const uint8_t* elf, uint32_t size);  // fails the boot on any error
-const char* symbol_near(uint32_t address, uint32_t* offset);  // image symbol at or below, or nullptr
+// The image's symbol at or below an address (functions only, or objects too), or nullptr.
+const char* symbol_near(uint32_t address, uint32_t* offset, bool functions_only = false);
 
 int stand_in_check();  // selfcheck.cpp: the number of failed checks
 

@@ -203,14 +203,14 @@ entry_fn load_image(const uint8_t* elf, uint32_t size) {
   fail("load error: the image defines no driver_entry");
 }
 
-const char* symbol_near(uint32_t address, uint32_t* offset) {
+const char* symbol_near(uint32_t address, uint32_t* offset, bool functions_only) {
   if (!symbols || address < image_lo || address >= image_hi) return nullptr;
   const char* best = nullptr;
   uint32_t best_at = 0;
   for (uint32_t i = 1; i < symbol_count; ++i) {
     const elf_symbol& s = symbols[i];
     uint32_t type = s.info & 0xF;
-    if ((type != 1 && type != 2) || s.shndx == kShnUndef || s.shndx >= section_count || !section_base[s.shndx])
+    if ((type != 2 && (functions_only || type != 1)) || s.shndx == kShnUndef || s.shndx >= section_count || !section_base[s.shndx])
       continue;
     uint32_t a = section_base[s.shndx] + s.value;
     if (a <= address && a >= best_at) {

@@ -283,15 +283,15 @@ const char* const kExceptionNames[32] = {
   say("eax %08x ebx %08x ecx %08x edx %08x esi %08x edi %08x", f->eax, f->ebx, f->ecx, f->edx, f->esi,
       f->edi);
   say("ebp %08x esp %08x eflags %08x cs %x cr0 %08x cr2 %08x cr3 %08x cr4 %08x", f->ebp,
-      f->esp + 12 /* the frame's eip, cs, eflags */, f->eflags, f->cs, cr0, cr2, cr3, cr4);
+      f->esp + 20 /* behind vector, error code, eip, cs, eflags */, f->eflags, f->cs, cr0, cr2, cr3, cr4);
   say("thread slot %u pid %u", current ? current->slot : 0, current ? current->pid : 0);
-  const uint32_t* sp = reinterpret_cast<const uint32_t*>(f->esp + 12);
+  const uint32_t* sp = reinterpret_cast<const uint32_t*>(f->esp + 20);
   for (int i = 0; i < 16; ++i) {
     uint32_t va = reinterpret_cast<uint32_t>(sp + i);
     uint32_t* pte = pte_of(va);
     if (!pte || !(*pte & 1)) break;
     uint32_t o = 0;
-    const char* s = symbol_near(sp[i], &o);
+    const char* s = symbol_near(sp[i], &o, true);
     if (s) say("stack %08x: %08x %s+%x", va, sp[i], s, o);
   }
   fail("stopped by the exception");

@@ -144,6 +144,10 @@ int stand_in_check() {
   auto handler = [](orv::os::service_request*) -> int32_t { return 0; };
   uint32_t h = RegService("CHECK", handler);
   expect(h && GetService("CHECK") == h && RegService("CHECK", handler) == 0, "RegService and GetService");
+  uint32_t l1 = RegService("CHECK-A-LONG-NAME-1", handler);
+  uint32_t l2 = RegService("CHECK-A-LONG-NAME-2", handler);
+  expect(l1 && l2 && l1 != l2 && GetService("CHECK-A-LONG-NAME-2") == l2 && GetService("CHECK-A-LONG-NAME") == 0,
+         "service names longer than the record's field");
   return failures;
 }
 

@@ -34,7 +34,8 @@ event* event_of(uint32_t handle, uint32_t id) {
 
 // --- services ---
 struct service {
-  char* record;  // the handle: the name, then the entry at offset 16
+  char* record;  // the handle: the name's first 15 characters, then the entry at offset 16
+  char* name;    // the whole name
   orv::os::service_handler handler;
 };
 constexpr uint32_t kServices = 64;
@@ -551,10 +552,16 @@ uint32_t reg_service(const char* name, orv::os::service_handler handler) {
   for (service& s : services)
     if (!s.record) {
       char* rec = static_cast<char*>(heap_zalloc(32));
-      if (!rec) return 0;
+      char* copy = static_cast<char*>(heap_zalloc(uint32_t(str_len(name) + 1)));
+      if (!rec || !copy) {
+        if (rec) heap_free(rec);
+        if (copy) heap_free(copy);
+        return 0;
+      }
       for (int i = 0; i < 15 && name[i]; ++i) rec[i] = name[i];
       memcpy(rec + 16, &handler, sizeof handler);
-      s = {rec, handler};
+      memcpy(copy, name, str_len(name));
+      s = {rec, copy, handler};
       return reinterpret_cast<uint32_t>(rec);
     }
   return 0;
@@ -570,7 +577,7 @@ void SysMsgBoardStr(const char* text) {
 uint32_t GetService(const char* name) {
   if (!name) return 0;
   for (service& s : services)
-    if (s.record && !str_cmp(s.record, name)) return reinterpret_cast<uint32_t>(s.record);
+    if (s.record && !str_cmp(s.name, name)) return reinterpret_cast<uint32_t>(s.record);
   return 0;
 }
 
