@@ -96,8 +96,10 @@ for c in "selftest-fxsr|$cpu_fxsr" "selftest-fnsave|$cpu_nofxsr"; do
     flunk "$name boot"
     continue
   fi
-  grep -q "orvboot: cpu: fxsr $([ "$name" = selftest-fxsr ] && echo yes || echo no)" "$out/$name.txt" ||
-    { flunk "$name: the processor does not report FXSR as intended"; continue; }
+  want="fxsr no, sse2 no, rdrand no"
+  [ "$name" = selftest-fxsr ] && want="fxsr yes, sse2 yes, rdrand yes"
+  grep -q "orvboot: cpu: $want" "$out/$name.txt" ||
+    { flunk "$name: the processor does not report $want"; continue; }
   scripts/boot-compare.py selftest "$out/$name.txt"
   case $? in
     0) pass "$name: every selftest check passed" ;;

@@ -778,7 +778,7 @@ void loader() {
     int failed = stand_in_check();
     entry_returned = true;
     if (failed) fail("%d checks of the stand-in failed", failed);
-    say("passed");
+    say("passed after %u ticks", uint32_t(ticks));
     stop(kExitPass);
   }
   say("driver_entry(1, \"%s\")", driver_cmdline);
@@ -791,7 +791,7 @@ void loader() {
   irq_restore(f);
   say("\"DISPLAY\" %s", GetService("DISPLAY") ? "registered" : "not registered");
   files_dump();
-  say("passed");
+  say("passed after %u ticks", uint32_t(ticks));
   stop(kExitPass);
 }
 
