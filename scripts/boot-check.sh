@@ -74,11 +74,11 @@ else
 fi
 
 # 1. Plain boots against the machine model.
-for c in "plain||" "nogpu|pci=none|--no-gpu"; do
-  IFS='|' read -r name args simflag <<<"$c"
-  if boot "$name" "$cpu_fxsr" "$args ms=1000" ""; then
+for c in "plain|||" "nogpu|pci=none|--no-gpu|" "options|||-force -v7 -m800x600@60 x"; do
+  IFS='|' read -r name args simflag cmdline <<<"$c"
+  if boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"; then
     # shellcheck disable=SC2086
-    "$orvsim" --cmdline "" --ms 1000 $simflag >"$out/$name.model.txt" 2>&1
+    "$orvsim" --cmdline "$cmdline" --ms 1000 $simflag >"$out/$name.model.txt" 2>&1
     if scripts/boot-compare.py board "$out/$name.txt" "$out/$name.model.txt"; then
       pass "$name boot prints the machine model's board"
     else
