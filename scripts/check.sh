@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every check: the fuzz targets for a bounded time each, then all
-# four presets configured, built and tested.  The last lines are the totals.
+# four presets configured, built and tested, then the image booted on an
+# emulated PC (scripts/boot-check.sh).  The last lines are the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -35,6 +36,26 @@ for p in $presets; do
   fi
   rm -f "$log"
 done
+echo "=== boot on the emulated PC ==="
+# The image preset's image and stand-in kernel, booted under the emulator;
+# bounded as a whole so that a hang fails instead of stalling the check.
+log=$(mktemp)
+if cmake --preset image >/dev/null && cmake --build --preset image -j "$jobs" >/dev/null; then
+  if ! ORV_JOBS="$jobs" timeout 1200 scripts/boot-check.sh 2>&1 | tee "$log"; then status=1; fi
+else
+  echo "boot: the image preset does not build"
+  status=1
+fi
+summary=$(grep -E '^boot checks: [0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 || true)
+if [ -n "$summary" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$summary")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$summary")))
+else
+  echo "boot: no result (time-out?)"
+  failed=$((failed + 1))
+  status=1
+fi
+rm -f "$log"
 echo "=== all presets ==="
 echo "checks: $passed passed, $failed failed"
 exit $status

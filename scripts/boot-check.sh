@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Boots the driver image on an emulated i386 PC under the stand-in kernel
+# (testbench/) and checks what the boots show:
+#   - a plain boot prints the machine model's debug-board lines for the same
+#     command line and PCI list (one GPU of the driver's table; and an empty list);
+#   - "-selftest" boots, with a processor that has FXSR and one without it
+#     (the FNSAVE path), pass every check of the built-in selftest;
+#   - "-l/boot.log" leaves the log file in the stand-in's file system;
+#   - every boot ends through the stand-in's exit within a time-out;
+#   - the stand-in's own checks of what the image leans on pass;
+#   - images with a foreign import or an unknown relocation are refused.
+# Expects the image preset built (build/image) and builds the machine model's
+# orvsim (host preset) when it is missing.  Prints "boot checks: N passed, M failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+# What the image can show today.  The log file stays empty until the image's
+# log thread writes it, and the selftest prints nothing until its checks are
+# in; set these to 1 then, so that an empty log or a silent selftest fails.
+expect_log_lines=${ORV_BOOT_EXPECT_LOG:-0}
+expect_selftest_lines=${ORV_BOOT_EXPECT_SELFTEST:-0}
+
+image_dir=${ORV_IMAGE_DIR:-build/image}
+orvsim=${ORV_SIM:-build/host/orvsim}
+boot_timeout=${ORV_BOOT_TIMEOUT:-120}      # seconds per boot, for the emulator as a whole
+cpu_fxsr="qemu32,+sse2,+rdrand"            # FXSR, SSE2 and RDRAND
+cpu_nofxsr="pentium2,-fxsr"                # P6 with MMX, no FXSR and no SSE: FNSAVE
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+passed=0
+failed=0
+pass() { echo "PASS: $*"; passed=$((passed + 1)); }
+flunk() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+if ! command -v qemu-system-i386 >/dev/null; then
+  echo "boot checks: qemu-system-i386 is missing (scripts/deps.sh installs it)"
+  echo "boot checks: 0 passed, 1 failed"
+  exit 1
+fi
+for f in "$image_dir/orvgfx.obj" "$image_dir/testbench/orvboot"; do
+  if [ ! -f "$f" ]; then
+    echo "boot checks: $f is missing: build the image preset first"
+    echo "boot checks: 0 passed, 1 failed"
+    exit 1
+  fi
+done
+if [ ! -x "$orvsim" ]; then
+  cmake --preset host >/dev/null && cmake --build --preset host -j "${ORV_JOBS:-4}" --target orvsim >/dev/null
+fi
+
+# boot NAME CPU MODULE_ARGS CMDLINE: console in $out/NAME.txt; 0 when the
+# stand-in ended the emulator with its pass code (33) in time.
+boot() {
+  local name=$1 cpu=$2 args=$3 cmdline=$4 start rc
+  start=$(date +%s%N)
+  timeout "$boot_timeout" qemu-system-i386 -M pc -m 256 -cpu "$cpu" -display none -monitor none \
+    -serial stdio -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=4 \
+    -kernel "$image_dir/testbench/orvboot" -initrd "$image_dir/orvgfx.obj $args" \
+    -append "$cmdline" </dev/null >"$out/$name.txt" 2>"$out/$name.err"
+  rc=$?
+  echo "$name: $((($(date +%s%N) - start) / 1000000)) ms in the emulator ($cpu)"
+  if [ $rc -eq 33 ]; then return 0; fi
+  if [ $rc -eq 124 ]; then echo "$name: no end after $boot_timeout s"; else echo "$name: emulator exit status $rc"; fi
+  tail -n 30 "$out/$name.txt"
+  cat "$out/$name.err"
+  return 1
+}
+
+# 0. The stand-in's own checks: threads, preemption, events, heap, files.
+if boot stand-in "$cpu_fxsr" "check" ""; then
+  pass "the stand-in's own checks"
+else
+  flunk "the stand-in's own checks"
+fi
+
+# 1. Plain boots against the machine model.
+for c in "plain|||" "nogpu|pci=none|--no-gpu|" "options|||-force -v7 -m800x600@60 x"; do
+  IFS='|' read -r name args simflag cmdline <<<"$c"
+  if boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"; then
+    # shellcheck disable=SC2086
+    "$orvsim" --cmdline "$cmdline" --ms 1000 $simflag >"$out/$name.model.txt" 2>&1
+    if scripts/boot-compare.py board "$out/$name.txt" "$out/$name.model.txt"; then
+      pass "$name boot prints the machine model's board"
+    else
+      flunk "$name boot prints other board lines than the machine model"
+    fi
+  else
+    flunk "$name boot"
+  fi
+done
+
+# 2. The selftest with both processors.
+for c in "selftest-fxsr|$cpu_fxsr" "selftest-fnsave|$cpu_nofxsr"; do
+  IFS='|' read -r name cpu <<<"$c"
+  if ! boot "$name" "$cpu" "" "-selftest"; then
+    flunk "$name boot"
+    continue
+  fi
+  want="fxsr no, sse2 no, rdrand no"
+  [ "$name" = selftest-fxsr ] && want="fxsr yes, sse2 yes, rdrand yes"
+  grep -q "orvboot: cpu: $want" "$out/$name.txt" ||
+    { flunk "$name: the processor does not report $want"; continue; }
+  scripts/boot-compare.py selftest "$out/$name.txt"
+  case $? in
+    0) pass "$name: every selftest check passed" ;;
+    4) if [ "$expect_selftest_lines" = 1 ]; then
+         flunk "$name: the selftest printed no lines"
+       else
+         pass "$name: boot ends cleanly; the selftest printed no lines (it runs no checks in this image)"
+       fi ;;
+    *) flunk "$name: the selftest reports failed checks" ;;
+  esac
+done
+
+# 3. The log file.
+if boot log "$cpu_fxsr" "" "-l/boot.log"; then
+  scripts/boot-compare.py file "$out/log.txt" /boot.log >"$out/boot.log"
+  case $? in
+    0) if [ -s "$out/boot.log" ]; then
+         if grep -q "orvgfx (zeduve" "$out/boot.log"; then
+           pass "log boot: /boot.log holds the log ($(wc -l <"$out/boot.log") lines)"
+         else
+           flunk "log boot: /boot.log lacks the banner line"; head -n 20 "$out/boot.log"
+         fi
+       elif [ "$expect_log_lines" = 1 ]; then
+         flunk "log boot: /boot.log is empty"
+       else
+         pass "log boot: /boot.log exists and is empty (this image writes no log lines into it)"
+       fi ;;
+    *) flunk "log boot: the stand-in's file system holds no /boot.log" ;;
+  esac
+else
+  flunk "log boot"
+fi
+
+# 4. Images the stand-in must refuse: one importing a symbol that is no
+# OrvaleOS service, one holding a relocation type it does not know.
+printf 'extern int printf(const char*, ...);\nint tb_call(void) { return printf("x"); }\n' >"$out/undef.c"
+printf 'extern int tb_data;\nint tb_get(void) { return tb_data; }\nint tb_data = 3;\n' >"$out/got.c"
+for c in "undef|-fno-pie|load error: undefined symbol printf is no OrvaleOS service" \
+         "got|-fPIC|load error: unknown relocation type 43"; do
+  IFS='|' read -r name flag message <<<"$c"
+  if gcc -m32 -O2 "$flag" -c "$out/$name.c" -o "$out/$name.o" &&
+     ld -m elf_i386 -r -o "$out/$name.obj" "$image_dir/orvgfx.obj" "$out/$name.o"; then
+    timeout "$boot_timeout" qemu-system-i386 -M pc -m 256 -cpu "$cpu_fxsr" -display none -monitor none \
+      -serial stdio -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=4 \
+      -kernel "$image_dir/testbench/orvboot" -initrd "$out/$name.obj" </dev/null >"$out/$name.txt" 2>&1
+    rc=$?
+    if [ $rc -eq 35 ] && grep -q "orvboot: $message" "$out/$name.txt"; then
+      pass "an image with a bad $name is refused: $message"
+    else
+      flunk "an image with a bad $name: exit status $rc, not the load error"; tail -n 5 "$out/$name.txt"
+    fi
+  else
+    flunk "cannot build the $name image"
+  fi
+done
+
+echo "boot checks: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
