@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 # What the image can show today.  The log file stays empty until the image's
 # log thread writes it, and the selftest prints nothing until its checks are
 # in; set these to 1 then, so that an empty log or a silent selftest fails.
-expect_log_lines=${ORV_BOOT_EXPECT_LOG:-0}
+expect_log_lines=${ORV_BOOT_EXPECT_LOG:-1}
 expect_selftest_lines=${ORV_BOOT_EXPECT_SELFTEST:-0}
 
 image_dir=${ORV_IMAGE_DIR:-build/image}
