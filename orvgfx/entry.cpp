@@ -14,6 +14,7 @@
 #include "include/kernel/siphash.h"
 #include "include/kernel/string.h"
 #include "orvgfx/build_stamp.h"
+#include "include/drm/drm_device.h"
 #include "orvgfx/pending.h"
 #include "orvgfx/startup.h"
 #include "runtime/os/orvaleos.h"

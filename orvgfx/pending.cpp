@@ -43,16 +43,12 @@ u32 boot_framebuffer_phys() {
   return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
 }
 
-// replaced by the I2C core, dma-buf, the DRM core, the DRM
+// replaced by the I2C core, dma-buf, the DRM
 // helper library and the scheduler fences: their init functions do nothing.
 int i2c_init() { return 0; }
 int dma_buf_init() { return 0; }
-int drm_core_init() { return 0; }
 int drm_kms_helper_init() { return 0; }
 int drm_sched_fence_slab_init() { return 0; }
-
-// replaced by the DRM core (never reached: no DRM device exists yet)
-const char* drm_dev_driver_name(const drm_device*) { return ""; }
 
 // replaced by the display service: every request is refused.
 int32_t display_service_entry(os::service_request*) { return -1; }
@@ -78,6 +74,14 @@ void zeduve_pci_remove(pci_dev*) {}
 void devres_release_all(device*) {}
 
 // --- pending: drm ---
+
+// replaced by reservation objects: nothing to set up or take down.
+void dma_resv_init(dma_resv*) {}
+void dma_resv_fini(dma_resv*) {}
+
+// replaced by mode setting, vertical blanking, buffer sharing, sync objects
+// and leases: -38 until their handlers land.
+int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
 
 // replaced by the kernel-interface stubs: sequence files discard their text.
 void seq_printf(seq_file*, const char*, ...) {}

@@ -33,12 +33,9 @@ u32 boot_framebuffer_phys();
 // (include/kernel/siphash.h) and the GPU driver's
 int i2c_init();
 int dma_buf_init();
-int drm_core_init();
 int drm_kms_helper_init();
 int drm_sched_fence_slab_init();
 
-// DRM device: the name in its driver descriptor
-const char* drm_dev_driver_name(const drm_device* dev);
 
 // the "DISPLAY" service
 int32_t display_service_entry(os::service_request* request);
@@ -53,6 +50,19 @@ bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 void devres_release_all(device* dev);
 
 // --- pending: drm ---
+
+// replaced by reservation objects: the record a buffer object embeds, with
+// nothing in it yet.
+struct dma_resv {
+  int unused;
+};
+void dma_resv_init(dma_resv* obj);
+void dma_resv_fini(dma_resv* obj);
+
+// replaced by mode setting, vertical blanking, buffer sharing, sync objects
+// and leases: the request rows whose handlers belong to them answer -38.
+struct drm_file;
+int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
 
 // sequence files: the system keeps none, so what is written is discarded
 struct seq_file;
