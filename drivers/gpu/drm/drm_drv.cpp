@@ -48,7 +48,7 @@ int drm_minor_alloc(drm_device* dev, int type) {
   idr_preload(GFP_KERNEL);
   u32 flags;
   spin_lock_irqsave(&drm_minor_lock, flags);
-  int r = idr_alloc(&drm_minors_idr, nullptr, 64 * type, 64 * (type + 1), GFP_NOWAIT);
+  int r = idr_alloc(&drm_minors_idr, nullptr, 64 * type, 64 * (type + 1), GFP_ATOMIC);
   spin_unlock_irqrestore(&drm_minor_lock, flags);
   idr_preload_end();
   if (r < 0) return r;

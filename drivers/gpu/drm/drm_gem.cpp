@@ -97,7 +97,7 @@ int drm_gem_handle_create_tail(drm_file* file, drm_gem_object* obj, u32* handlep
 
   idr_preload(GFP_KERNEL);
   spin_lock(&file->table_lock);
-  int ret = idr_alloc(&file->object_idr, nullptr, 1, 0, GFP_NOWAIT);
+  int ret = idr_alloc(&file->object_idr, nullptr, 1, 0, GFP_ATOMIC);
   spin_unlock(&file->table_lock);
   idr_preload_end();
   mutex_unlock(&dev->object_name_lock);
