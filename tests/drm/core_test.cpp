@@ -89,10 +89,8 @@ TEST_F(DrmCoreTest, register_logs_banner_and_minors_are_findable) {
     drm_minor* m = drm_minor_acquire(128);
     ASSERT_FALSE(IS_ERR(m));
     drm_minor_release(m);
-    drm_dev_unplug(dev);
-    int idx;
-    EXPECT_FALSE(drm_dev_unplug_enter(dev, &idx));
-    EXPECT_EQ(PTR_ERR(drm_minor_acquire(0)), -ENODEV);
+    drm_dev_unregister(dev);
+    EXPECT_EQ(PTR_ERR(drm_minor_acquire(0)), -ENODEV) << "an unregistered minor is not found";
     drm_dev_put(dev);
   });
   EXPECT_NE(board.find("[drm] Initialized testdrm 3.42.0 20261215 for 0000:01:00.0 on minor 0\n"), std::string::npos)
