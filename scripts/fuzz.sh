@@ -25,7 +25,7 @@ lib=(lib/vsprintf.cpp lib/vsprintf_ptr.cpp lib/ctype.cpp lib/string.cpp lib/stri
      lib/time64.cpp lib/uuid.cpp lib/siphash.cpp lib/kstrtox.cpp fuzz/fuzz_support.cpp)
 # Sources a target needs beyond the library.
 declare -A extra=(
-  [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp drivers/gpu/drm/drm_print.cpp lib/list_sort.cpp"
+  [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp lib/list_sort.cpp"
 )
 status=0
 for target in vsnprintf sscanf modes; do
