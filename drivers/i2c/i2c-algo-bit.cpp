@@ -186,7 +186,7 @@ int readbytes(i2c_adapter* adap, i2c_msg* msg) {
   const u16 flags = msg->flags;
   while (count > 0) {
     const int inval = i2c_inb(adap);
-    if (inval < 0) break;
+    if (inval < 0) return inval;  // a time-out ends the read
     *temp = static_cast<u8>(inval);
     ++rdcount;
     --count;
