@@ -15,9 +15,6 @@ namespace orv {
 // --- pending: startup ---
 
 
-// replaced by firmware loading
-constinit const char* firmware_folder = nullptr;
-
 // replaced by the built-in selftest: no checks run.
 int runtime_selftest() { return 0; }
 
@@ -70,16 +67,5 @@ void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
 int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
 void zeduve_pci_remove(pci_dev*) {}
-
-// --- pending: pci ---
-
-// replaced by managed device resources: a device holds none yet.
-void devres_release_all(device*) {}
-
-// --- pending: drm ---
-
-// replaced by the kernel-interface stubs: sequence files discard their text.
-void seq_printf(seq_file*, const char*, ...) {}
-void seq_puts(seq_file*, const char*) {}
 
 }  // namespace orv

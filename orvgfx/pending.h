@@ -15,9 +15,6 @@ struct drm_device;
 // --- pending: startup ---
 
 
-// firmware loading: the folder of option f, or null for the built-in folders
-extern constinit const char* firmware_folder;
-
 // built-in selftest: the number of failed checks
 int runtime_selftest();
 
@@ -46,17 +43,5 @@ int32_t display_service_entry(os::service_request* request);
 // GPU report glue: the report after the probe and the interrupt pre-filter
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
-
-// --- pending: pci ---
-
-// managed device resources: releases every resource the device holds
-void devres_release_all(device* dev);
-
-// --- pending: drm ---
-
-// sequence files: the system keeps none, so what is written is discarded
-struct seq_file;
-[[gnu::format(printf, 2, 3)]] void seq_printf(seq_file* m, const char* fmt, ...);
-void seq_puts(seq_file* m, const char* s);
 
 }  // namespace orv
