@@ -43,10 +43,9 @@ u32 boot_framebuffer_phys() {
   return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
 }
 
-// replaced by the I2C core, dma-buf, the DRM core, the DRM
-// helper library and the scheduler fences: their init functions do nothing.
+// replaced by the I2C core, the DRM core, the DRM helper library and the
+// scheduler fences: their init functions do nothing.
 int i2c_init() { return 0; }
-int dma_buf_init() { return 0; }
 int drm_core_init() { return 0; }
 int drm_kms_helper_init() { return 0; }
 int drm_sched_fence_slab_init() { return 0; }

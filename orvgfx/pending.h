@@ -32,7 +32,6 @@ u32 boot_framebuffer_phys();
 // the seven init functions of the driver stack, but the pointer-hash key's
 // (include/kernel/siphash.h) and the GPU driver's
 int i2c_init();
-int dma_buf_init();
 int drm_core_init();
 int drm_kms_helper_init();
 int drm_sched_fence_slab_init();
