@@ -40,9 +40,8 @@ u32 boot_framebuffer_phys() {
   return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
 }
 
-// replaced by dma-buf, the DRM core, the DRM
-// helper library and the scheduler fences: their init functions do nothing.
-int dma_buf_init() { return 0; }
+// replaced by the DRM core, the DRM helper library and the scheduler
+// fences: their init functions do nothing.
 int drm_core_init() { return 0; }
 int drm_kms_helper_init() { return 0; }
 int drm_sched_fence_slab_init() { return 0; }

@@ -27,9 +27,8 @@ int desktop_mode_test(int width, int height, int refresh);
 u32 boot_framebuffer_phys();
 
 // the seven init functions of the driver stack, but the pointer-hash key's
-// (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h) and the
-// GPU driver's
-int dma_buf_init();
+// (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h), buffer
+// sharing's (include/kernel/dma-buf.h) and the GPU driver's
 int drm_core_init();
 int drm_kms_helper_init();
 int drm_sched_fence_slab_init();

@@ -216,7 +216,7 @@ i2c_client* i2c_new_client(i2c_adapter* adap, const i2c_board_info* info) {
     return ERR_PTR<i2c_client>(status);
   }
   client->dev.kobj.name = name;
-  client->dev.kobj.kref = 1;
+  kref_init(&client->dev.kobj.kref);
   client->dev.kobj.state = 3;
   unlock_addr(adap, client->addr, client->flags);
   return client;
@@ -409,7 +409,7 @@ int i2c_register_adapter_locked_number(i2c_adapter* adap) {
     return -ENOMEM;
   }
   adap->dev.kobj.name = name;
-  adap->dev.kobj.kref = 1;
+  kref_init(&adap->dev.kobj.kref);
   adap->dev.kobj.state = 3;
   adap->dev.bus = &i2c_bus_type;
   adap->dev.type = &i2c_adapter_type;
@@ -497,7 +497,7 @@ void i2c_del_adapter(i2c_adapter* adap) {
 i2c_adapter* i2c_get_adapter(int nr) {
   mutex_lock(&core_lock);
   i2c_adapter* adapter = nr >= 0 ? static_cast<i2c_adapter*>(idr_find(&i2c_adapter_idr, nr)) : nullptr;
-  if (adapter) ++adapter->dev.kobj.kref;
+  if (adapter) kref_get(&adapter->dev.kobj.kref);
   mutex_unlock(&core_lock);
   return adapter;
 }
@@ -505,7 +505,7 @@ i2c_adapter* i2c_get_adapter(int nr) {
 void i2c_put_adapter(i2c_adapter* adap) {
   if (!adap) return;
   mutex_lock(&core_lock);
-  --adap->dev.kobj.kref;
+  refcount_dec(&adap->dev.kobj.kref.refcount);
   mutex_unlock(&core_lock);
 }
 
