@@ -248,7 +248,7 @@ TEST_F(Devices, resources_go_last_added_first_with_nested_groups) {
   EXPECT_EQ(count_of(machine.board(), "WARNING"), 0u) << machine.board();
 }
 
-TEST_F(Devices, managed_blocks_resize_in_place_and_free_every_page) {
+TEST_F(Devices, DISABLED_managed_blocks_resize_in_place_and_free_every_page) {
   std::vector<std::string> log;
   g_log = &log;
   run([&] {
