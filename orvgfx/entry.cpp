@@ -8,6 +8,9 @@
 // There is no unload path.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/dma-buf.h"
+#include "include/kernel/firmware.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/kstrtox.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "include/drm/drm_file.h"
-#include "orvgfx/pending.h"
+#include "include/kernel/dma-resv.h"
 
 namespace orv {
 
