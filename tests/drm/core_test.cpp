@@ -5,6 +5,10 @@
 #include "drm_fixture.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/init.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/wait.h"
 #include "include/kernel/radix-tree.h"
 #include "include/kernel/slab.h"
 
@@ -59,14 +63,16 @@ class DrmCoreTest : public drmtest::DrmTest {
  protected:
   device parent{};
   drm_device* dev = nullptr;
+  const drm_driver* driver = &kDriver;
 
   void up() {
     static bool trees = false;
-    if (!trees) radix_tree_init();
+    if (!trees && !start_runtime) radix_tree_init();  // the runtime's start does it
     trees = true;
     ASSERT_EQ(drm_core_init(), 0);
+    device_initialize(&parent);
     parent.init_name = "0000:01:00.0";
-    dev = drm_dev_alloc(&kDriver, &parent);
+    dev = drm_dev_alloc(driver, &parent);
     if (IS_ERR(dev)) {
       ADD_FAILURE() << "device allocation failed: " << PTR_ERR(dev);
       dev = nullptr;
@@ -294,6 +300,131 @@ TEST_F(DrmCoreTest, debug_mask_shows_core_lines) {
   });
   EXPECT_NE(board.find("Initialized\n"), std::string::npos) << board;
   EXPECT_NE(board.find("new minor registered 128\n"), std::string::npos) << board;
+}
+
+// Managed actions and allocations: released newest first at the last
+// reference, each action with exactly the pointer it was registered with.
+std::string managed_log;
+int test_releases;
+void log_action(drm_device*, void* data) {
+  managed_log += data ? static_cast<const char*>(data) : "-";
+  managed_log += ",";
+}
+void count_release(drm_device*) { ++test_releases; }
+constexpr drm_driver kReleasingDriver = {
+    .release = count_release,
+    .dumb_create = test_dumb_create,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "testdrm",
+    .desc = "test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER,
+    .ioctls = kDriverRows,
+    .num_ioctls = 1,
+};
+
+TEST_F(DrmCoreTest, managed_actions_run_newest_first_at_the_last_reference) {
+  std::string board = on_board([&] {
+    driver = &kReleasingDriver;
+    up();
+    static char first[] = "first", third[] = "third";
+    ASSERT_EQ(drmm_add_action(dev, log_action, first, "first"), 0);
+    ASSERT_EQ(drmm_add_action(dev, log_action, nullptr, "second"), 0);
+    ASSERT_EQ(drmm_add_action(dev, log_action, third, "third"), 0);
+    char* copy = drmm_kstrdup(dev, "copied", GFP_KERNEL);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "copied");
+    EXPECT_EQ(drmm_kstrdup(dev, nullptr, GFP_KERNEL), nullptr);
+    drmm_kfree(dev, nullptr);
+    static int not_managed;
+    drmm_kfree(dev, &not_managed);  // warns, frees nothing
+    drmm_kfree(dev, copy);
+    drm_dev_get(dev);
+    drm_dev_unregister(dev);
+    drm_dev_put(dev);
+    EXPECT_EQ(managed_log, "") << "a reference is still held";
+    drm_dev_put(dev);
+    dev = nullptr;
+    EXPECT_EQ(managed_log, "third,-,first,");
+    EXPECT_EQ(test_releases, 1);
+    EXPECT_EQ(kref_read(&parent.kobj.kref), 1u) << "the parent's reference went back";
+    drm_dev_put(nullptr);
+    drm_dev_get(nullptr);
+  });
+  EXPECT_NE(board.find("WARNING"), std::string::npos) << "the unmanaged pointer is reported";
+}
+
+// With the runtime's threads up, unplug can wait for guard sections.
+class DrmUnplugTest : public DrmCoreTest {
+ protected:
+  DrmUnplugTest() { start_runtime = true; }
+};
+
+struct guard_section {
+  drm_device* dev;
+  completion entered;
+  bool entered_ok = false;
+  bool left = false;
+};
+
+int hold_guard(void* data) {
+  auto* g = static_cast<guard_section*>(data);
+  int idx;
+  g->entered_ok = drm_dev_unplug_enter(g->dev, &idx);
+  complete(&g->entered);
+  if (!g->entered_ok) return 0;
+  msleep(50);  // "hardware access" in progress
+  g->left = true;
+  drm_dev_unplug_exit(idx);
+  return 0;
+}
+
+TEST_F(DrmUnplugTest, unplug_waits_for_guard_sections_then_refuses_and_releases_once) {
+  on_board([&] {
+    driver = &kReleasingDriver;
+    up();
+    drm_file* f = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(f));
+    auto* rec = static_cast<u8*>(machine.user_alloc(4096));
+    const u32 get_cap = drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16);
+    const u64 cap = 8;
+    memcpy(rec, &cap, 8);
+    ASSERT_EQ(drm_ioctl_entry(f, get_cap, user_ptr<void>(rec)), 0);
+
+    guard_section g{.dev = dev};
+    init_completion(&g.entered);
+    task_record* t = kthread_create(hold_guard, &g, -1, "guard");
+    ASSERT_FALSE(IS_ERR_OR_NULL(t));
+    wake_up_process(t);
+    wait_for_completion(&g.entered);
+    ASSERT_TRUE(g.entered_ok);
+    drm_dev_unplug(dev);
+    EXPECT_TRUE(g.left) << "unplug returned while a guard section was still running";
+    EXPECT_TRUE(drm_dev_is_unplugged(dev));
+    int idx;
+    EXPECT_FALSE(drm_dev_unplug_enter(dev, &idx));
+
+    // Requests of an open file, new opens and minor look-ups answer -19;
+    // nothing of the caller's record is touched.
+    memset(rec, 0xA5, 16);
+    EXPECT_EQ(drm_ioctl_entry(f, get_cap, user_ptr<void>(rec)), -ENODEV);
+    EXPECT_EQ(drm_ioctl_entry(f, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), user_ptr<void>(rec)), -ENODEV);
+    EXPECT_EQ(rec[0], 0xA5);
+    EXPECT_EQ(PTR_ERR(drm_minor_acquire(0)), -ENODEV);
+    EXPECT_EQ(PTR_ERR(drm_minor_acquire(128)), -ENODEV);
+    EXPECT_EQ(PTR_ERR(drm_open_minor(0)), -ENODEV);
+
+    // The owner's reference goes first; the open file keeps the device until
+    // it closes, and then it is released exactly once.
+    drm_dev_put(dev);
+    EXPECT_EQ(test_releases, 0);
+    EXPECT_EQ(drm_release_file(f), 0);
+    EXPECT_EQ(test_releases, 1);
+    dev = nullptr;
+    EXPECT_EQ(kthread_stop(t), 0);
+  });
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void drm_minor_unregister(drm_device* dev, int type) {
 void drm_dev_init_release(drm_device* dev, void*) {
   // The system keeps no pseudo file system, so there is no anonymous inode.
   dev->anon_inode = nullptr;
+  put_device(dev->dev);
   dev->dev = nullptr;
   mutex_destroy(&dev->master_mutex);
   mutex_destroy(&dev->clientlist_mutex);
@@ -98,6 +99,8 @@ void drm_dev_release(kref* ref) {
   drm_managed_release(dev);
   kfree(dev->managed.final_kfree);
 }
+
+void drm_dev_put_action(void* data) { drm_dev_put(static_cast<drm_device*>(data)); }
 
 }  // namespace
 
@@ -123,9 +126,7 @@ int drm_dev_init(drm_device* dev, const drm_driver* driver, device* parent) {
   }
   if (WARN_ON(!parent)) return -EINVAL;
   kref_init(&dev->ref);
-  // The device model keeps no references on devices yet: the parent is
-  // only recorded.
-  dev->dev = parent;
+  dev->dev = get_device(parent);
   dev->driver = driver;
   dev->driver_features = ~0u;
   INIT_LIST_HEAD(&dev->managed.resources);
@@ -181,10 +182,13 @@ void* drm_dev_alloc_managed(device* parent, const drm_driver* driver, size_t siz
     kfree(container);
     return ERR_PTR<void>(ret);
   }
-  // Tying the last reference to the parent's managed resources waits for
-  // the device model's managed resources; the owner drops it with
-  // drm_dev_put.
   drmm_add_final_kfree(ddev, container);
+  // The parent's managed release drops the device's first reference.
+  ret = devm_add_action(parent, drm_dev_put_action, ddev);
+  if (ret) {
+    drm_dev_put(ddev);  // the last reference: frees the block too
+    return ERR_PTR<void>(ret);
+  }
   return container;
 }
 
