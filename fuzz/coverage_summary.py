@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Sums up libFuzzer's coverage report (-print_coverage=1) per library file:
-the functions and edges reached, and the functions not reached."""
+the functions and edges reached, and the functions not reached.  Arguments
+name other folders to sum up instead of lib/ (e.g. drivers/gpu/drm/)."""
 import collections
 import re
 import sys
@@ -9,12 +10,17 @@ LINE = re.compile(r"(COVERED|UNCOVERED)_FUNC: hits: *\d+ +edges: *(\d+)/(\d+) +(
 
 
 def main():
+    roots = sys.argv[1:] or ["lib/"]
     files = collections.defaultdict(lambda: {"funcs": 0, "hit": 0, "edges": 0, "edges_hit": 0, "missed": []})
     for line in sys.stdin:
         m = LINE.match(line.rstrip())
-        if not m or "/lib/" not in "/" + m.group(5):
+        if not m:
             continue
-        f = files["lib/" + m.group(5).split("lib/", 1)[1]]
+        path = "/" + m.group(5)
+        root = next((r for r in roots if "/" + r in path), None)
+        if root is None:
+            continue
+        f = files[root + path.split("/" + root, 1)[1]]
         f["funcs"] += 1
         f["edges"] += int(m.group(3))
         f["edges_hit"] += int(m.group(2))

@@ -7,6 +7,9 @@ words: pointers into the arena, small values, error pointers, a mix, and
 pointers to the socket address records the target places in its arena).
 sscanf: each line of fuzz/seeds/sscanf.txt is a text, a tab and a format,
 written as the text, a NUL and the format.
+drm_ioctl: each line of fuzz/seeds/drm_ioctl.txt is one input of requests
+(the notation is described at the top of that file; lines starting with #
+are comments), written as the target's request headers and records.
 
 Usage: make_corpus.py TARGET SEED_LIST OUT_DIR
 """
@@ -37,6 +40,42 @@ LAYOUTS = [  # (buffer size, switches, argument kind)
 ]
 
 
+def drm_pick(seed, slot):
+    # The target's slot hash (pick in fuzz/drm_ioctl_fuzz.cpp).
+    x = (seed ^ (slot * 0x9E3779B9)) & 0xFFFFFFFF
+    x ^= x >> 16
+    x = (x * 0x7FEB352D) & 0xFFFFFFFF
+    x ^= x >> 15
+    return x
+
+
+def drm_request(text):
+    head, _, record = text.partition("|")
+    words = head.split()
+    file, nr, direction, size, place, offset = words[:6]
+    slots = {}
+    for w in words[6:]:
+        slot, _, rest = w.partition("=")
+        cls, _, form = rest.partition("/")
+        slots[int(slot)] = (int(cls), int(form or 0))
+    flags, type_byte = 0, 0
+    if direction.startswith("t"):
+        flags, type_byte = 3 | 4, int(direction[1:], 16)
+    else:
+        flags = {"-": 0, "in": 1, "out": 2, "inout": 3}[direction]
+    data = bytes.fromhex(record.strip())
+    mask, seed = 0, 0
+    if slots:
+        data = data.ljust(8 * (max(slots) + 1), b"\0")
+        for slot in slots:
+            mask |= 1 << slot
+        # The first seed whose hash gives every slot its class and form.
+        while any((drm_pick(seed, s) & 15) != (c | (f << 3)) for s, (c, f) in slots.items()):
+            seed += 1
+    return struct.pack("<BBBBHBBHHI", 1 if file == "R" else 0, int(nr, 16), flags, type_byte,
+                       int(size), int(place), int(offset), len(data), mask, seed) + data
+
+
 def main():
     target, seeds, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
@@ -44,7 +83,14 @@ def main():
         lines = [l.rstrip(b"\n") for l in f if l.strip(b"\n")]
     n = 0
     for line in lines:
-        if target == "vsnprintf":
+        if target == "drm_ioctl":
+            if line.startswith(b"#"):
+                continue
+            data = b"".join(drm_request(r) for r in line.decode().split(";"))
+            with open(os.path.join(out, "seed%04d" % n), "wb") as f:
+                f.write(data)
+            n += 1
+        elif target == "vsnprintf":
             for size, switches, kind in LAYOUTS:
                 head = bytes([size, switches]) + b"".join(struct.pack("<I", word(kind, i)) for i in range(16))
                 data = head + line

@@ -30,7 +30,36 @@ declare -A extra=(
 )
 # Longest input per target (default 512): an EDID of 256 blocks.
 declare -A max_len=([edid]=32768)
+# Longest input of the request target: eight requests with their records.
+max_len[drm_ioctl]=2048
+# Files whose functions the coverage summary lists, per target (default lib/).
+declare -A covered=([drm_ioctl]="drivers/gpu/drm/")
 status=0
+
+# Runs one built target from its seeds: run_target NAME BINARY.
+run_target() {
+  local target=$1 binary=$2
+  local seeds="$out/seeds-$target"
+  local corpus="$out/corpus-$target"
+  rm -rf "$seeds" "$corpus"
+  mkdir -p "$corpus" "$seeds"
+  if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
+  local dict=()
+  if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
+  echo "=== fuzz $target (${bound[*]}) ==="
+  # New inputs go to a fresh folder, so every run starts from the seeds alone.
+  if ! "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
+       -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
+    tail -40 "$out/${target}.log"
+    status=1
+    return
+  fi
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
+  # Functions reached, per file of the part the target exercises.
+  # shellcheck disable=SC2086
+  cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
+}
+
 for target in vsnprintf sscanf modes edid; do
   # shellcheck disable=SC2086
   if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
@@ -38,23 +67,21 @@ for target in vsnprintf sscanf modes edid; do
     status=1
     continue
   fi
-  seeds="$out/seeds-$target"
-  corpus="$out/corpus-$target"
-  rm -rf "$seeds" "$corpus"
-  mkdir -p "$corpus" "$seeds"
-  if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
-  dict=()
-  if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
-  echo "=== fuzz $target (${bound[*]}) ==="
-  # New inputs go to a fresh folder, so every run starts from the seeds alone.
-  if ! "$out/${target}_fuzz" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
-       -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
-    tail -40 "$out/${target}.log"
-    status=1
-    continue
-  fi
-  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
-  # Functions reached, per library file the target exercises.
-  cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py
+  run_target "$target" "$out/${target}_fuzz"
 done
+
+# Targets that drive the whole driver on the machine model: the driver and
+# the model are built with clang, the sanitizers and the fuzzer's coverage
+# in a build folder of their own (CMake option ORV_FUZZ), one binary each.
+model_targets=(drm_ioctl)
+model_build=build/fuzz-model
+if cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
+     -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON >"$out/model-configure.log" 2>&1 &&
+   ninja -C "$model_build" -j"${FUZZ_JOBS:-3}" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
+  for target in "${model_targets[@]}"; do run_target "$target" "$model_build/${target}_fuzz"; done
+else
+  tail -40 "$out/model-configure.log" "$out/model-build.log" 2>/dev/null || true
+  echo "=== fuzz ${model_targets[*]}: does not build ==="
+  status=1
+fi
 exit $status
