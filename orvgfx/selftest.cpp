@@ -26,6 +26,7 @@
 #include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
 #include "include/kernel/xarray.h"
+#include "runtime/os/cpu.h"
 
 namespace orv {
 
@@ -93,6 +94,8 @@ bool poll_until(Cond cond) {
   for (int i = 0; i < 100 && !cond(); ++i) schedule_timeout_uninterruptible(1);
   return cond();
 }
+
+bool interrupts_masked() { return !(cpu::save_flags() & 0x200); }
 
 bool all_zero(const void* p, size_t n) {
   const u8* b = static_cast<const u8*>(p);
@@ -534,8 +537,11 @@ void check_idr_xarray() {
 
   DEFINE_XARRAY_ALLOC(xa);
   u32 xa_ids[kIds] = {};
+  // The array's lock is the interrupt-masking spin lock: held, it masks.
   xa_lock(&xa);
+  ok &= interrupts_masked();
   for (int i = 0; i < kIds; ++i) ok &= xa_alloc_locked(&xa, &xa_ids[i], &slots[i], xa_limit_32b, GFP_KERNEL) == 0;
+  ok &= interrupts_masked();
   xa_unlock(&xa);
   for (int i = 0; i < kIds; ++i) ok &= xa_load(&xa, xa_ids[i]) == &slots[i];
   xa_destroy(&xa);
@@ -583,11 +589,35 @@ void check_fence_signalled() {
 // FPU and tasklets
 // ---------------------------------------------------------------------------
 
-void check_kernel_fpu() {
+// The FPU section runs on a stack of its own whose given top lies 4 bytes
+// past a 16-byte boundary: the stack switch must round it down, as code
+// that keeps floating-point values on the stack relies on that alignment.
+struct fpu_run {
+  int value;
+  bool aligned;
+};
+
+int fpu_on_stack(void* arg) {
+  auto* run = static_cast<fpu_run*>(arg);
+  alignas(16) volatile u8 probe[16] = {};
+  // Read through a volatile word, so the compiler cannot assume the alignment.
+  volatile uintptr_t at = reinterpret_cast<uintptr_t>(&probe[0]);
+  run->aligned = (at & 15) == 0;
   kernel_fpu_begin();
-  const int value = selftest_fpu_series();
+  run->value = selftest_fpu_series();
   kernel_fpu_end();
-  report("kernel_fpu", value == 85997);
+  return 0;
+}
+
+void check_kernel_fpu() {
+  constexpr size_t kStack = 16 * 1024;
+  fpu_run run = {0, false};
+  char* stack = static_cast<char*>(vmalloc(kStack));
+  if (stack) {
+    (void)call_on_stack(fpu_on_stack, &run, stack + kStack - 12);
+    vfree(stack);
+  }
+  report("kernel_fpu", run.aligned && run.value == 85997);
 }
 
 void tasklet_fn(tasklet_struct*) { tasklet_count = tasklet_count + 1; }
