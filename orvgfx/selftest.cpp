@@ -511,7 +511,8 @@ void check_rcu_grace() {
   rcu_read_unlock();
   if (rcu_blocks[1]) kvfree_rcu_at(static_cast<rcu_head*>(rcu_blocks[1]), 0);
   synchronize_rcu();
-  for (int i = 0; i < 10 && rcu_count == 0; ++i) msleep(10);  // 10 ms at a time, 100 ticks at most
+  const u32 end = jiffies + kWaitTicks;  // 10 ms at a time, 100 ticks at most
+  while (rcu_count == 0 && time_before(jiffies, end)) msleep(10);
   const bool ok = rcu_blocks[0] && rcu_count == 1;
   rcu_barrier();
   rcu_blocks[0] = rcu_blocks[1] = nullptr;
