@@ -189,7 +189,7 @@ int store_chunk(xarray* xa, u32 index, void* chunk, bool full, gfp_t gfp) {
       src.prealloc = xa_tree::cache_alloc(gfp);
       if (src.prealloc) continue;
     }
-    if (src.prealloc) xa_tree::node_free_after_grace(src.prealloc);
+    if (src.prealloc) xa_tree::node_free_unused(src.prealloc);
     if (r) return r;
     xa_tree::store(xa, node, slot, chunk, kIdaPolicy);
     mark_chunk(xa, index, !full);

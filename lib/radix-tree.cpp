@@ -4,6 +4,7 @@
 
 #include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
@@ -49,7 +50,7 @@ int fill_reserve(gfp_t gfp) {
     if (!node) return -ENOMEM;
     irq_masked masked;
     if (reserve.nr >= RADIX_TREE_PRELOAD_SIZE) {
-      xa_tree::node_free_after_grace(node);
+      xa_tree::node_free_unused(node);
       return 0;
     }
     node->parent = reserve.nodes;
@@ -80,6 +81,12 @@ radix_tree_node* radix_alloc(xa_tree::node_source* s) {
 
 inline bool index_ok(unsigned long index) { return index <= 0xffffffffUL; }
 
+void node_rcu_free(rcu_head* head) {
+  auto* node = reinterpret_cast<radix_tree_node*>(reinterpret_cast<char*>(head) -
+                                                  offsetof(radix_tree_node, private_list));
+  xa_tree::node_free_unused(node);
+}
+
 }  // namespace
 
 namespace xa_tree {
@@ -98,12 +105,19 @@ radix_tree_node* radix_node_alloc(gfp_t gfp) {
   return radix_alloc(&src);
 }
 
-void node_free_after_grace(radix_tree_node* node) {
-  // The cache's constructor runs on every allocation; a freed node leaves
-  // with its slots and tags cleared all the same, as readers expect.
+void node_free_unused(radix_tree_node* node) {
+  // A node goes back to the cache cleared, as the constructor left it.
   memset(node->slots, 0, sizeof(node->slots));
   memset(node->tags, 0, sizeof(node->tags));
+  node->private_list.next = node->private_list.prev = &node->private_list;
   kmem_cache_free(radix_tree_node_cachep, node);
+}
+
+void node_free_after_grace(radix_tree_node* node) {
+  // The list link is free once the node has left its tree: it carries the
+  // deferred free.
+  static_assert(sizeof(node->private_list) == sizeof(rcu_head));
+  call_rcu(reinterpret_cast<rcu_head*>(&node->private_list), node_rcu_free);
 }
 
 }  // namespace xa_tree

@@ -2,6 +2,7 @@
 // report and the decrement forms that test before they change.
 #include "include/kernel/refcount.h"
 
+#include "include/kernel/mutex.h"
 #include "include/kernel/printk.h"
 
 namespace orv {
@@ -70,6 +71,16 @@ bool refcount_dec_not_one(refcount_t* r) {
       warned = true;
       warn_at("lib/refcount", __LINE__, 9, "refcount_t: underflow; use-after-free.\n");
     }
+  }
+  return true;
+}
+
+bool refcount_dec_and_mutex_lock(refcount_t* r, mutex* lock) {
+  if (refcount_dec_not_one(r)) return false;
+  mutex_lock(lock);
+  if (!refcount_dec_and_test(r)) {
+    mutex_unlock(lock);
+    return false;
   }
   return true;
 }

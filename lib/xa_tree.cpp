@@ -5,11 +5,21 @@
 
 #include "include/kernel/printk.h"
 #include "include/kernel/radix-tree.h"
+#include "include/kernel/rcupdate.h"
 #include "include/kernel/string.h"
 
 namespace orv::xa_tree {
 
 namespace {
+
+// The read-side section of a lock-free walk: nodes freed meanwhile stay
+// readable until it ends.
+struct read_section {
+  read_section() { rcu_read_lock(); }
+  ~read_section() { rcu_read_unlock(); }
+  read_section(const read_section&) = delete;
+  read_section& operator=(const read_section&) = delete;
+};
 
 inline unsigned slot_of(const radix_tree_node* node, u32 index) { return (index >> node->shift) & XA_CHUNK_MASK; }
 
@@ -117,6 +127,7 @@ void shrink(xarray* xa, const policy& p) {
 }  // namespace
 
 void* load(const xarray* xa, u32 index) {
+  read_section reader;
 restart:
   void* entry = __atomic_load_n(&xa->xa_head, __ATOMIC_ACQUIRE);
   if (!xa_is_node(entry)) return index == 0 ? entry : nullptr;
@@ -248,14 +259,17 @@ void tag_clear(xarray* xa, radix_tree_node* node, unsigned offset, unsigned mark
 }
 
 bool tag_get(const xarray* xa, u32 index, unsigned mark) {
-  void* entry = xa->xa_head;
+  read_section reader;
+restart:
+  void* entry = __atomic_load_n(&xa->xa_head, __ATOMIC_ACQUIRE);
   if (!xa_is_node(entry)) return index == 0 && entry && xa_marked(xa, mark);
   if (index > head_max_index(entry)) return false;
   for (;;) {
     const radix_tree_node* node = xa_to_node(entry);
     const unsigned offset = slot_of(node, index);
     if (!node_tag_get(node, mark, offset)) return false;
-    entry = node->slots[offset];
+    entry = __atomic_load_n(&node->slots[offset], __ATOMIC_ACQUIRE);
+    if (xa_is_retry(entry)) goto restart;
     if (!xa_is_node(entry) || node->shift == 0) return entry != nullptr;
   }
 }
@@ -263,12 +277,13 @@ bool tag_get(const xarray* xa, u32 index, unsigned mark) {
 namespace {
 
 // One search over slots: `hit(node, offset)` says whether a slot counts (or
-// is to be entered, for a node below it).  Returns as find_marked.
+// is to be entered, for a node below it).  Returns as find_marked, or -3
+// when the walk met a retry entry and must start again from the head.
 template <typename Hit>
 int search(const xarray* xa, u32* indexp, u32 max, Hit hit, void** entryp) {
   u64 index = *indexp;
   if (index > max) return 0;
-  void* head = xa->xa_head;
+  void* head = __atomic_load_n(&xa->xa_head, __ATOMIC_ACQUIRE);
   if (!xa_is_node(head)) return -2;  // the callers decide for a non-node head
   if (index > head_max_index(head)) return -1;  // bounds: index is already past the tree
   const radix_tree_node* node = xa_to_node(head);
@@ -294,7 +309,8 @@ int search(const xarray* xa, u32* indexp, u32 max, Hit hit, void** entryp) {
     const u64 slot_start = base + (u64{found} << node->shift);
     if (slot_start > index) index = slot_start;
     if (index > max) return 0;
-    void* entry = node->slots[found];
+    void* entry = __atomic_load_n(&node->slots[found], __ATOMIC_ACQUIRE);
+    if (xa_is_retry(entry)) return -3;  // a node the tree has shrunk away: walk again
     if (node->shift && xa_is_node(entry)) {
       node = xa_to_node(entry);
       base = slot_start;
@@ -310,8 +326,15 @@ int search(const xarray* xa, u32* indexp, u32 max, Hit hit, void** entryp) {
 }  // namespace
 
 int find_marked(const xarray* xa, u32* index, u32 max, unsigned mark, void** entry) {
-  const int r = search(
-      xa, index, max, [mark](const radix_tree_node* n, unsigned off) { return node_tag_get(n, mark, off); }, entry);
+  read_section reader;
+  const u32 start = *index;
+  int r;
+  do {
+    *index = start;
+    r = search(
+        xa, index, max, [mark](const radix_tree_node* n, unsigned off) { return node_tag_get(n, mark, off); },
+        entry);
+  } while (r == -3);
   if (r != -2) return r;
   // A head that is not a node: index 0 when the array carries the mark.
   if (*index == 0 && xa_marked(xa, mark)) {
@@ -326,8 +349,14 @@ int find_marked(const xarray* xa, u32* index, u32 max, unsigned mark, void** ent
 }
 
 bool find_present(const xarray* xa, u32* index, u32 max, void** entry) {
-  const int r = search(
-      xa, index, max, [](const radix_tree_node* n, unsigned off) { return n->slots[off] != nullptr; }, entry);
+  read_section reader;
+  const u32 start = *index;
+  int r;
+  do {
+    *index = start;
+    r = search(
+        xa, index, max, [](const radix_tree_node* n, unsigned off) { return n->slots[off] != nullptr; }, entry);
+  } while (r == -3);
   if (r == 1) return true;
   if (r == -2 && *index == 0 && xa->xa_head) {
     *entry = xa->xa_head;

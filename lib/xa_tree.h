@@ -57,6 +57,10 @@ void tag_set(xarray* xa, radix_tree_node* node, unsigned offset, unsigned mark);
 void tag_clear(xarray* xa, radix_tree_node* node, unsigned offset, unsigned mark);
 bool tag_get(const xarray* xa, u32 index, unsigned mark);
 
+// The lock-free readers (load, tag_get, find_marked, find_present) run inside
+// an RCU read-side section of their own and walk again from the head when
+// they meet a retry entry.
+//
 // The first index at or after *index up to max whose slot carries mark; in
 // a tracking tree an empty marked slot is a free index.  Results: 1 found
 // (*index, *entry set), 0 none up to max, -1 "bounds": the tree ends below
@@ -73,10 +77,13 @@ radix_tree_node* cache_alloc(gfp_t gfp);
 // A node for the radix tree: the cache when gfp allows sleeping or in an
 // interrupt handler, else the cache without warning and then the reserve.
 radix_tree_node* radix_node_alloc(gfp_t gfp);
-// Frees a node once lock-free readers are done with it.  Until the
-// runtime's RCU grace periods exist the node is cleared and freed at once,
-// so a lock-free reader that is preempted inside a walk while a writer
-// frees that node is not yet protected.
+// Frees a node once lock-free readers are done with it: after a grace
+// period its slots and tags are cleared and it returns to the cache.  Until
+// then it keeps what it held, so a reader inside a walk still sees its
+// entries or the retry entry that sends it back to the head.
 void node_free_after_grace(radix_tree_node* node);
+// Returns a node no reader has seen (a preallocated node left unused, a
+// reserve node beyond the reserve's size) to the cache at once.
+void node_free_unused(radix_tree_node* node);
 
 }  // namespace orv::xa_tree

@@ -49,7 +49,7 @@ struct cursor {
     if (array->xa_flags & XA_FLAGS_ACCOUNT) src.account = __GFP_ACCOUNT;
   }
   ~cursor() {
-    if (src.prealloc) xa_tree::node_free_after_grace(src.prealloc);
+    if (src.prealloc) xa_tree::node_free_unused(src.prealloc);
   }
   // The retry after -12: one node with the caller's flags, the lock dropped
   // around the allocation when those flags allow sleeping.  False: no memory.

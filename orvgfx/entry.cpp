@@ -19,6 +19,7 @@
 #include "orvgfx/build_stamp.h"
 #include "include/drm/drm_device.h"
 #include "orvgfx/pending.h"
+#include "orvgfx/selftest.h"
 #include "orvgfx/startup.h"
 #include "runtime/os/orvaleos.h"
 

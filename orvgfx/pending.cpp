@@ -15,9 +15,6 @@ namespace orv {
 // --- pending: startup ---
 
 
-// replaced by the built-in selftest: no checks run.
-int runtime_selftest() { return 0; }
-
 // replaced by the desktop hand-over: the desktop stays on the boot
 // framebuffer; without a hand-over a mode test answers -19.
 int desktop_park() { return 0; }

@@ -15,9 +15,6 @@ struct drm_device;
 // --- pending: startup ---
 
 
-// built-in selftest: the number of failed checks
-int runtime_selftest();
-
 // desktop park, hand-over and mode test
 int desktop_park();
 void desktop_restore();

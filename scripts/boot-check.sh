@@ -14,11 +14,11 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-# What the image can show today.  The log file stays empty until the image's
-# log thread writes it, and the selftest prints nothing until its checks are
-# in; set these to 1 then, so that an empty log or a silent selftest fails.
+# What the image must show: an empty log file or a selftest that prints no
+# lines fails the boot check.  At 0 (for an image without the log thread or
+# the selftest's checks) either passes with a message saying so.
 expect_log_lines=${ORV_BOOT_EXPECT_LOG:-1}
-expect_selftest_lines=${ORV_BOOT_EXPECT_SELFTEST:-0}
+expect_selftest_lines=${ORV_BOOT_EXPECT_SELFTEST:-1}
 
 image_dir=${ORV_IMAGE_DIR:-build/image}
 orvsim=${ORV_SIM:-build/host/orvsim}

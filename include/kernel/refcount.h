@@ -80,6 +80,9 @@ inline void refcount_dec(refcount_t* r) {
 // answers true; a count of 0 warns (underflow) once and answers true.
 [[nodiscard]] bool refcount_dec_not_one(refcount_t* r);
 // True, with the lock held, only when the count dropped to 0.
+struct mutex;
+// True, with the mutex held, only when the count dropped to 0; may sleep.
+[[nodiscard]] bool refcount_dec_and_mutex_lock(refcount_t* r, mutex* lock);
 [[nodiscard]] bool refcount_dec_and_lock(refcount_t* r, spinlock_t* lock);
 [[nodiscard]] bool refcount_dec_and_lock_irqsave_impl(refcount_t* r, spinlock_t* lock, uint32_t* flags);
 #define refcount_dec_and_lock_irqsave(r, lock, flags) \

@@ -6,6 +6,7 @@
 
 #include "include/kernel/kernel_services.h"
 #include "include/kernel/llist.h"
+#include "include/kernel/mutex.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/ratelimit.h"
 #include "include/kernel/refcount.h"
@@ -106,6 +107,15 @@ TEST(refcount, conditional_decrements) {
     EXPECT_FALSE(orv::cpu::save_flags() & 0x200) << "lock not held on the last put";
     orv::spin_unlock(&lock);
     EXPECT_EQ(orv::refcount_read(&r), 0u);
+    orv::mutex sleeping;
+    orv::mutex_init(&sleeping);
+    orv::refcount_set(&r, 2);
+    EXPECT_FALSE(orv::refcount_dec_and_mutex_lock(&r, &sleeping));
+    EXPECT_FALSE(orv::mutex_is_locked(&sleeping)) << "mutex taken though the count stays above 0";
+    EXPECT_TRUE(orv::refcount_dec_and_mutex_lock(&r, &sleeping));
+    EXPECT_TRUE(orv::mutex_is_locked(&sleeping)) << "mutex not held on the last put";
+    EXPECT_EQ(orv::refcount_read(&r), 0u);
+    orv::mutex_unlock(&sleeping);
     uint32_t flags = 0;
     orv::refcount_set(&r, 1);
     EXPECT_TRUE(refcount_dec_and_lock_irqsave(&r, &lock, flags));

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/xarray.h"
 #include "tests/containers/fixture.h"
@@ -299,6 +300,39 @@ TEST_F(XaTest, index_64_grows_to_two_levels_and_erasing_it_returns_index_0_to_th
     xa_erase(&xa, 0);
     EXPECT_TRUE(xa_empty(&xa));
     EXPECT_FALSE(xa_marked(&xa, XA_MARK_1));
+  });
+}
+
+// Shrinking index 64 away frees the leaf of 64, the top node and the leaf
+// that held index 0 (its slot 0 left as the retry entry).  A reader inside
+// its section keeps them readable and out of the cache; after the grace
+// period they are back in the cache for the next store.
+TEST_F(XaTest, freed_nodes_stay_readable_until_the_readers_leave) {
+  run([] {
+    DEFINE_XARRAY(xa);
+    xa_store(&xa, 0, ptr_of(0), GFP_KERNEL);
+    xa_store(&xa, 64, ptr_of(64), GFP_KERNEL);
+    radix_tree_node* top = xa_to_node(xa.xa_head);
+    radix_tree_node* leaf0 = xa_to_node(top->slots[0]);
+    radix_tree_node* leaf64 = xa_to_node(top->slots[1]);
+    rcu_read_lock();
+    xa_erase(&xa, 64);
+    EXPECT_EQ(xa.xa_head, ptr_of(0));
+    // What a reader that had reached the old leaf finds there: the retry entry.
+    EXPECT_EQ(leaf0->slots[0], XA_RETRY_ENTRY);
+    EXPECT_EQ(top->slots[0], nullptr);
+    xa_store(&xa, 64, ptr_of(64), GFP_KERNEL);
+    const std::set<radix_tree_node*> freed = {top, leaf0, leaf64};
+    radix_tree_node* new_top = xa_to_node(xa.xa_head);
+    EXPECT_EQ(freed.count(new_top), 0u);
+    EXPECT_EQ(freed.count(xa_to_node(new_top->slots[1])), 0u);
+    EXPECT_EQ(xa_load(&xa, 0), ptr_of(0));
+    rcu_read_unlock();
+    rcu_run_callbacks();
+    xa_store(&xa, 128, ptr_of(128), GFP_KERNEL);  // needs one new leaf
+    EXPECT_EQ(freed.count(xa_to_node(xa_to_node(xa.xa_head)->slots[2])), 1u);
+    xa_destroy(&xa);
+    rcu_run_callbacks();
   });
 }
 

@@ -30,6 +30,18 @@ size_t count_of(const std::string& hay, const std::string& needle) {
   return n;
 }
 
+// Pages that are free or kept for good by what hands them out: the OS's page
+// tables (a new range may need one) and the allocator's class pages (a class
+// keeps every page it carved, so a record that needs a fresh class page
+// leaves that page with the class, not leaked).
+uint32_t pages_not_in_use(const sim::Machine& m) {
+  uint32_t class_pages[KMALLOC_CLASSES], free_objects[KMALLOC_CLASSES];
+  kmalloc_class_usage(class_pages, free_objects);
+  uint32_t kept = 0;
+  for (uint32_t n : class_pages) kept += n;
+  return m.free_pages() + m.page_table_pages() + kept;
+}
+
 class Devices : public ::testing::Test {
  protected:
   sim::Machine machine;
@@ -248,7 +260,7 @@ TEST_F(Devices, resources_go_last_added_first_with_nested_groups) {
   EXPECT_EQ(count_of(machine.board(), "WARNING"), 0u) << machine.board();
 }
 
-TEST_F(Devices, DISABLED_managed_blocks_resize_in_place_and_free_every_page) {
+TEST_F(Devices, managed_blocks_resize_in_place_and_free_every_page) {
   std::vector<std::string> log;
   g_log = &log;
   run([&] {
@@ -264,10 +276,10 @@ TEST_F(Devices, DISABLED_managed_blocks_resize_in_place_and_free_every_page) {
     EXPECT_EQ(std::string(b, 100), std::string(100, 'x'));
     EXPECT_EQ(devm_kmalloc(&dev, 0, GFP_KERNEL), ZERO_SIZE_PTR);
     devm_kfree(&dev, ZERO_SIZE_PTR);
-    const uint32_t before = machine.free_pages();
+    const uint32_t before = pages_not_in_use(machine);
     unsigned long pages = devm_get_free_pages(&dev, GFP_KERNEL, 2);
     ASSERT_NE(pages, 0u);
-    EXPECT_EQ(machine.free_pages(), before - 4);
+    EXPECT_EQ(pages_not_in_use(machine), before - 4);
     unsigned long* bits = devm_bitmap_zalloc(&dev, 70000, GFP_KERNEL);
     ASSERT_NE(bits, nullptr);
     EXPECT_EQ(bits[1000], 0u);
@@ -275,7 +287,7 @@ TEST_F(Devices, DISABLED_managed_blocks_resize_in_place_and_free_every_page) {
     // b took a's place: it goes after the action added later.
     EXPECT_EQ(devres_release_all(&dev), 5);
     EXPECT_EQ(log, (std::vector<std::string>{"after a"}));
-    EXPECT_EQ(machine.free_pages(), before);
+    EXPECT_EQ(pages_not_in_use(machine), before);
     device other{};
     device_initialize(&other);
     void* mine = devm_kmalloc(&dev, 8, GFP_KERNEL);
@@ -345,15 +357,13 @@ TEST_F(Devices, backlight_lives_until_its_device_goes) {
 
 // --- Memory-backed files -------------------------------------------------------
 
-// Open: one page short after the last put (a cache leak or a node page the
-// warm-up does not reach); not yet settled, so the case is off.
-TEST_F(Devices, DISABLED_memory_backed_file_keeps_every_byte_and_leaks_no_page) {
+TEST_F(Devices, memory_backed_file_keeps_every_byte_and_leaks_no_page) {
   run([&] {
     // A first round takes what stays for good (page records, XArray nodes' class pages).
     file* warm = shmem_file_setup("", 0x10000, 0);
     for (unsigned long i = 0; i < 16; ++i) put_page(shmem_read_mapping_page(warm->f_mapping, i));
     fput(warm);
-    const uint32_t before = machine.free_pages() + machine.page_table_pages();
+    const uint32_t before = pages_not_in_use(machine);
     file* f = shmem_file_setup("", 0x10000, 0);
     ASSERT_FALSE(IS_ERR(f));
     address_space* mapping = f->f_mapping;
@@ -402,11 +412,12 @@ TEST_F(Devices, DISABLED_memory_backed_file_keeps_every_byte_and_leaks_no_page) 
     EXPECT_EQ(mapping->nrpages, 16u);
     shmem_truncate_range(f->f_inode, 100, -1);  // keeps page 0 only
     EXPECT_EQ(mapping->nrpages, 1u);
-    EXPECT_NE(pagecache_get_page(mapping, 0, 0, 0), nullptr);
-    put_page(pagecache_get_page(mapping, 0, 0, 0));
-    put_page(pagecache_get_page(mapping, 0, 0, 0));
+    page* kept = pagecache_get_page(mapping, 0, 0, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->refcount, 2);  // the page cache's and ours
+    put_page(kept);
     fput(f);
-    EXPECT_EQ(machine.free_pages() + machine.page_table_pages(), before);
+    EXPECT_EQ(pages_not_in_use(machine), before);
   });
 }
 
