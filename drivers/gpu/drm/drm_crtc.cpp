@@ -124,12 +124,8 @@ void drm_crtc_cleanup(drm_crtc* crtc) {
   drm_mode_object_unregister(dev, &crtc->base);
   list_del(&crtc->head);
   dev->mode_config.num_crtc--;
-  if (crtc->state) {
-    if (WARN_ON(!crtc->funcs->atomic_destroy_state)) {
-    } else {
-      crtc->funcs->atomic_destroy_state(crtc, crtc->state);
-    }
-  }
+  WARN_ON(crtc->state && !crtc->funcs->atomic_destroy_state);
+  if (crtc->state && crtc->funcs->atomic_destroy_state) crtc->funcs->atomic_destroy_state(crtc, crtc->state);
   kfree(crtc->name);
   memset(crtc, 0, sizeof(*crtc));
 }
