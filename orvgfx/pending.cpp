@@ -65,8 +65,9 @@ void zeduve_pci_remove(pci_dev*) {}
 
 // --- pending: drm ---
 
-// replaced by mode setting, vertical blanking, buffer sharing, sync objects
-// and leases: -38 until their handlers land.
+// replaced by vertical blanking, the cursor, gamma and page-flip requests,
+// the atomic request, buffer sharing, sync objects and leases: -38 until
+// their handlers land.
 int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
 
 // --- pending: leases ---

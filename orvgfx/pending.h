@@ -43,8 +43,9 @@ bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 
 // --- pending: drm ---
 
-// replaced by mode setting, vertical blanking, buffer sharing, sync objects
-// and leases: the request rows whose handlers belong to them answer -38.
+// replaced by vertical blanking, the cursor, gamma and page-flip requests,
+// the atomic request, buffer sharing, sync objects and leases: the request
+// rows whose handlers belong to them answer -38.
 struct drm_file;
 int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
 
