@@ -269,3 +269,52 @@ TEST_F(KmsTest, getencoder_reports_routing_and_masks) {
 }
 
 }  // namespace
+
+namespace {
+
+struct my_crtc {
+  int driver_word;
+  drm_crtc base;
+};
+struct my_plane {
+  drm_plane base;
+};
+struct my_encoder {
+  long driver_word;
+  drm_encoder base;
+};
+
+TEST_F(KmsTest, managed_objects_go_with_the_device_and_refuse_a_destroy_slot) {
+  const std::string board = on_board([&] {
+    make_device();
+    static constexpr drm_plane_funcs managed_plane = {.update_plane = plane_update, .disable_plane = plane_disable};
+    static constexpr drm_crtc_funcs managed_crtc = {.set_config = crtc_set_config};
+    auto* p = static_cast<my_plane*>(drmm_universal_plane_alloc(dev, sizeof(my_plane), offsetof(my_plane, base), 1,
+                                                                &managed_plane, kFormats, 1, nullptr,
+                                                                DRM_PLANE_TYPE_PRIMARY, "managed plane"));
+    ASSERT_FALSE(IS_ERR(p));
+    auto* c = static_cast<my_crtc*>(drmm_crtc_alloc_with_planes(dev, sizeof(my_crtc), offsetof(my_crtc, base),
+                                                                &p->base, nullptr, &managed_crtc, nullptr));
+    ASSERT_FALSE(IS_ERR(c));
+    EXPECT_EQ(c->base.primary, &p->base);
+    auto* e = static_cast<my_encoder*>(drm_encoder_alloc_managed(dev, sizeof(my_encoder), offsetof(my_encoder, base),
+                                                                 nullptr, DRM_MODE_ENCODER_DPMST, nullptr));
+    ASSERT_FALSE(IS_ERR(e));
+    EXPECT_EQ(std::string(e->base.name), "DP MST-" + std::to_string(e->base.base.id));
+    const size_t mark = machine.board().size();
+    EXPECT_EQ(PTR_ERR(drm_encoder_alloc_managed(dev, sizeof(my_encoder), offsetof(my_encoder, base), &kEncoderFuncs,
+                                                DRM_MODE_ENCODER_TMDS, nullptr)),
+              -EINVAL);
+    EXPECT_EQ(PTR_ERR(drmm_crtc_alloc_with_planes(dev, sizeof(my_crtc), offsetof(my_crtc, base), nullptr, nullptr,
+                                                  &kCrtcFuncs, nullptr)),
+              -EINVAL);
+    EXPECT_EQ(count_of(machine.board().substr(mark), "WARNING"), 2);
+    EXPECT_EQ(dev->mode_config.num_encoder, 1) << "the refused encoder took no place";
+    drm_dev_put(dev);  // managed actions clean up plane, CRTC and encoder
+    dev = nullptr;
+    drm_core_exit();
+  });
+  EXPECT_EQ(count_of(board, "WARNING"), 2) << board;
+}
+
+}  // namespace

@@ -106,7 +106,9 @@ int drm_mode_config_init(drm_device* dev) {
 void drm_mode_config_cleanup(drm_device* dev) {
   drm_mode_config* mc = &dev->mode_config;
   drm_encoder *encoder, *enct;
-  list_for_each_entry_safe(encoder, enct, &mc->encoder_list, head) encoder->funcs->destroy(encoder);
+  list_for_each_entry_safe(encoder, enct, &mc->encoder_list, head) {
+    if (encoder->funcs && encoder->funcs->destroy) encoder->funcs->destroy(encoder);
+  }
 
   drm_connector_list_iter conn_iter;
   drm_connector* connector;
@@ -128,9 +130,13 @@ void drm_mode_config_cleanup(drm_device* dev) {
   drm_property *property, *pt;
   list_for_each_entry_safe(property, pt, &mc->property_list, head) drm_property_destroy(dev, property);
   drm_plane *plane, *plt;
-  list_for_each_entry_safe(plane, plt, &mc->plane_list, head) plane->funcs->destroy(plane);
+  list_for_each_entry_safe(plane, plt, &mc->plane_list, head) {
+    if (plane->funcs->destroy) plane->funcs->destroy(plane);
+  }
   drm_crtc *crtc, *ct;
-  list_for_each_entry_safe(crtc, ct, &mc->crtc_list, head) crtc->funcs->destroy(crtc);
+  list_for_each_entry_safe(crtc, ct, &mc->crtc_list, head) {
+    if (crtc->funcs->destroy) crtc->funcs->destroy(crtc);
+  }
   drm_property_blob *blob, *bt;
   list_for_each_entry_safe(blob, bt, &mc->property_blob_list, head_global) drm_property_blob_put(blob);
 
