@@ -127,6 +127,12 @@ struct drm_device {
 };
 
 
+// The mode configuration's mutex is held (by any thread).  Header-only, so
+// the mode helpers need nothing of the lock code.
+inline bool drm_mode_config_mutex_held(const drm_device* dev) {
+  return dev && dev->mode_config.mutex.owner != nullptr;
+}
+
 // A feature is on when both the driver and the device have it.
 inline bool drm_core_check_feature(const drm_device* dev, u32 feature) {
   return (dev->driver->driver_features & dev->driver_features & feature) == feature;

@@ -149,8 +149,6 @@ struct drm_mode_config {
   const void* helper_private;
 };
 
-// The mode configuration's mutex is held (by any thread).
-bool drm_mode_config_mutex_held(const drm_device* dev);
 
 [[nodiscard]] int drm_mode_config_init(drm_device* dev);
 void drm_mode_config_init_release(drm_device* dev, void* ptr);

@@ -14,8 +14,6 @@
 
 namespace orv {
 
-bool drm_mode_config_mutex_held(const drm_device* dev) { return dev && mutex_is_locked(&dev->mode_config.mutex); }
-
 namespace {
 
 constexpr drm_prop_enum_list drm_plane_type_enum_list[] = {
