@@ -62,8 +62,22 @@ void zeduve_pci_remove(pci_dev*) {}
 
 // --- pending: drm ---
 
-// replaced by mode setting, vertical blanking, buffer sharing, sync objects
-// and leases: -38 until their handlers land.
+// replaced by vertical blanking, the cursor, gamma and page-flip requests,
+// the atomic request, buffer sharing, sync objects and leases: -38 until
+// their handlers land.
 int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
+
+// --- pending: leases ---
+
+// replaced by leases: no master is a lessee, so every file holds every
+// object and no CRTC is filtered out.
+bool _drm_lease_held(drm_file*, int) { return true; }
+bool drm_lease_held(drm_file*, int) { return true; }
+u32 drm_lease_filter_crtcs(drm_file*, u32 crtcs_in) { return crtcs_in; }
+
+// --- pending: bridges ---
+
+// replaced by bridges: nothing attaches a bridge, so there is none to detach.
+void drm_encoder_detach_bridges(drm_encoder*) {}
 
 }  // namespace orv

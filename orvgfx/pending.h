@@ -40,9 +40,26 @@ bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 
 // --- pending: drm ---
 
-// replaced by mode setting, vertical blanking, buffer sharing, sync objects
-// and leases: the request rows whose handlers belong to them answer -38.
+// replaced by vertical blanking, the cursor, gamma and page-flip requests,
+// the atomic request, buffer sharing, sync objects and leases: the request
+// rows whose handlers belong to them answer -38.
 struct drm_file;
 int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
+
+// --- pending: leases ---
+
+// Whether the file holds the object (CRTC, connector, plane id) through its
+// lease: without leases every file holds every object.
+bool _drm_lease_held(drm_file* file, int id);
+bool drm_lease_held(drm_file* file, int id);
+// The CRTC mask without the CRTCs the file does not hold.
+u32 drm_lease_filter_crtcs(drm_file* file, u32 crtcs_in);
+
+// --- pending: bridges ---
+
+// Detaches every bridge of the encoder's chain, in chain order: without
+// bridges the chain is always empty.
+struct drm_encoder;
+void drm_encoder_detach_bridges(drm_encoder* encoder);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "include/drm/drm_mm.h"
+#include "include/drm/drm_mode_config.h"
 #include "include/kernel/device.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/list.h"
@@ -35,28 +36,6 @@ enum drm_driver_feature : u32 {
   DRIVER_LEGACY = 0x4000000,
 };
 
-struct drm_mode_config_funcs {
-  // Device-wide mode check after the basic rules; may be null.  Must not sleep.
-  drm_mode_status (*mode_valid)(drm_device* dev, const drm_display_mode* mode);
-};
-
-struct drm_mode_config {
-  // Stands for the mode-configuration mutex until mode configuration lands:
-  // `held` is set while the holder has it.
-  struct {
-    bool held;
-  } mutex;
-  const drm_mode_config_funcs* funcs;
-  // What GET_CAP reports; filled by the mode configuration.
-  u32 preferred_depth;
-  u32 prefer_shadow;
-  bool async_page_flip;
-  bool allow_fb_modifiers;
-  u32 cursor_width;
-  u32 cursor_height;
-};
-
-inline bool drm_mode_config_mutex_held(const drm_device* dev);
 
 // The driver descriptor: constant, one per driver.  Hooks may sleep; none is
 // called with a spin lock held.
@@ -147,13 +126,22 @@ struct drm_device {
   void* fb_helper;
 };
 
-inline bool drm_mode_config_mutex_held(const drm_device* dev) { return dev && dev->mode_config.mutex.held; }
+
+// The mode configuration's mutex is held (by any thread).  Header-only, so
+// the mode helpers need nothing of the lock code.
+inline bool drm_mode_config_mutex_held(const drm_device* dev) {
+  return dev && dev->mode_config.mutex.owner != nullptr;
+}
 
 // A feature is on when both the driver and the device have it.
 inline bool drm_core_check_feature(const drm_device* dev, u32 feature) {
   return (dev->driver->driver_features & dev->driver_features & feature) == feature;
 }
-inline bool drm_drv_uses_atomic_modeset(const drm_device* dev) { return drm_core_check_feature(dev, DRIVER_ATOMIC); }
+// The driver uses atomic mode setting: the atomic feature, or a configuration
+// with an atomic commit.
+inline bool drm_drv_uses_atomic_modeset(const drm_device* dev) {
+  return drm_core_check_feature(dev, DRIVER_ATOMIC) || (dev->mode_config.funcs && dev->mode_config.funcs->atomic_commit);
+}
 
 // Core init, device life cycle.
 [[nodiscard]] int drm_core_init();

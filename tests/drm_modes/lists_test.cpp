@@ -45,7 +45,7 @@ TEST_F(ModesTest, probed_add_appends_and_warns_without_the_mutex) {
     size_t mark = machine.board().size();
     drm_mode_probed_add(&c.conn, a);
     EXPECT_EQ(modestest::count_of(machine.board().substr(mark), "WARNING"), 0);
-    c.dev.mode_config.mutex.held = false;
+    orv::mutex_unlock(&c.dev.mode_config.mutex);
     drm_mode_probed_add(&c.conn, b);  // warns, appends anyway
     EXPECT_EQ(modestest::count_of(machine.board().substr(mark), "WARNING"), 1);
     EXPECT_EQ(entries(&c.conn.probed_modes), (std::vector<drm_display_mode*>{a, b}));
@@ -147,7 +147,7 @@ TEST_F(ModesTest, merge_probed_modes_into_the_mode_list) {
     EXPECT_EQ(m768->type, DRM_MODE_TYPE_PREFERRED | DRM_MODE_TYPE_USERDEF);
     // (p1080, p720 and p768 were freed: the sanitizer build checks that.)
 
-    c.dev.mode_config.mutex.held = false;
+    orv::mutex_unlock(&c.dev.mode_config.mutex);
     mark = machine.board().size();
     drm_connector_merge_probed_modes(&c.conn);
     EXPECT_EQ(modestest::count_of(machine.board().substr(mark), "WARNING"), 1);

@@ -41,7 +41,8 @@ struct test_connector {
   orv::drm_device dev{};
   orv::drm_connector conn{};
   test_connector() {
-    dev.mode_config.mutex.held = true;
+    orv::mutex_init(&dev.mode_config.mutex);
+    orv::mutex_lock(&dev.mode_config.mutex);
     conn.dev = &dev;
     orv::INIT_LIST_HEAD(&conn.modes);
     orv::INIT_LIST_HEAD(&conn.probed_modes);

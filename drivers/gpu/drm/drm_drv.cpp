@@ -1,6 +1,8 @@
 // The DRM device: core init, the minor table, the device's life cycle
 // (init, registration, unregistration, unplug, release) and the unplug guard.
+#include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_sysfs.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
@@ -105,17 +107,24 @@ void drm_dev_put_action(void* data) { drm_dev_put(static_cast<drm_device*>(data)
 }  // namespace
 
 int drm_core_init() {
+  drm_connector_ida_init();
   idr_init(&drm_minors_idr);
-  // The device class, the character-device range and the connector-id
-  // allocators belong to the device-class and connector work; registering
-  // the range keeps nothing here.
+  // Registering the character-device range keeps nothing here.
+  const int ret = drm_sysfs_init();
+  if (ret < 0) {
+    DRM_ERROR("Cannot create DRM class: %d\n", ret);
+    drm_core_exit();
+    return ret;
+  }
   drm_core_init_complete = true;
   DRM_DEBUG("Initialized\n");
   return 0;
 }
 
 void drm_core_exit() {
+  drm_sysfs_destroy();
   idr_destroy(&drm_minors_idr);
+  drm_connector_ida_destroy();
   drm_core_init_complete = false;
 }
 
@@ -131,6 +140,14 @@ int drm_dev_init(drm_device* dev, const drm_driver* driver, device* parent) {
   dev->driver_features = ~0u;
   INIT_LIST_HEAD(&dev->managed.resources);
   spin_lock_init(&dev->managed.lock);
+  // Empty object lists until the driver initialises its mode configuration,
+  // so registering a device that has none walks nothing.
+  INIT_LIST_HEAD(&dev->mode_config.crtc_list);
+  INIT_LIST_HEAD(&dev->mode_config.plane_list);
+  INIT_LIST_HEAD(&dev->mode_config.encoder_list);
+  INIT_LIST_HEAD(&dev->mode_config.connector_list);
+  INIT_LIST_HEAD(&dev->mode_config.privobj_list);
+  INIT_LIST_HEAD(&dev->mode_config.fb_list);
   INIT_LIST_HEAD(&dev->filelist);
   INIT_LIST_HEAD(&dev->filelist_internal);
   INIT_LIST_HEAD(&dev->clientlist);
@@ -212,6 +229,7 @@ bool drm_dev_needs_global_mutex(const drm_device* dev) {
 int drm_dev_register(drm_device* dev, unsigned long flags) {
   const drm_driver* driver = dev->driver;
   WARN_ON(!dev->managed.final_kfree);
+  if (!driver->load) drm_mode_config_validate(dev);
   const bool global = drm_dev_needs_global_mutex(dev);
   if (global) mutex_lock(&drm_global_mutex);
 
@@ -227,7 +245,13 @@ int drm_dev_register(drm_device* dev, unsigned long flags) {
     ret = driver->load(dev, flags);
     if (ret) goto err_minors;
   }
-  // Mode objects are registered by the mode configuration once it exists.
+  if (drm_core_check_feature(dev, DRIVER_MODESET)) {
+    ret = drm_modeset_register_all(dev);
+    if (ret) {
+      if (driver->unload) driver->unload(dev);
+      goto err_minors;
+    }
+  }
 
   printk(KERN_INFO "[drm] Initialized %s %d.%d.%d %s for %s on minor %d\n", driver->name, driver->major,
          driver->minor, driver->patchlevel, driver->date, dev->dev ? dev_name(dev->dev) : "virtual device",
@@ -248,6 +272,7 @@ out:
 void drm_dev_unregister(drm_device* dev) {
   if (drm_core_check_feature(dev, DRIVER_LEGACY)) drm_lastclose(dev);
   dev->registered = false;
+  if (drm_core_check_feature(dev, DRIVER_MODESET)) drm_modeset_unregister_all(dev);
   if (dev->driver->unload) dev->driver->unload(dev);
   drm_minor_unregister(dev, DRM_MINOR_PRIMARY);
   drm_minor_unregister(dev, DRM_MINOR_RENDER);

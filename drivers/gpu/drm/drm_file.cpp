@@ -1,6 +1,8 @@
 // DRM files: allocation and teardown, open and release on a minor, and the
 // event queue a file reads.
+#include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
@@ -56,8 +58,11 @@ void drm_file_free(drm_file* file) {
     kfree(e);
   }
   spin_unlock_irqrestore(&dev->event_lock, flags);
-  // Framebuffers, property blobs and sync objects are released by their own
-  // work once it exists.
+  if (drm_core_check_feature(dev, DRIVER_MODESET)) {
+    drm_fb_release(file);
+    drm_property_destroy_user_blobs(dev, file);
+  }
+  // Sync objects are released by their own work once it exists.
   if (drm_core_check_feature(dev, DRIVER_GEM)) drm_gem_release(dev, file);
   if (drm_is_primary_client(file)) drm_master_release(file);
   if (dev->driver->postclose) dev->driver->postclose(dev, file);

@@ -1,7 +1,13 @@
 // The request dispatcher, the core request table and the core handlers
 // (version, unique name, client, statistics, capabilities, interface
 // version).
+#include "include/drm/drm_connector.h"
+#include "include/drm/drm_crtc.h"
+#include "include/drm/drm_encoder.h"
+#include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_plane.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -180,37 +186,37 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {},  // 0x9D
     {},  // 0x9E
     {},  // 0x9F
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA0, 64), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETRESOURCES"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA1, 104), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETCRTC"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA2, 104), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_SETCRTC"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA0, 64), 0, drm_mode_getresources, "DRM_IOCTL_MODE_GETRESOURCES"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA1, 104), 0, drm_mode_getcrtc, "DRM_IOCTL_MODE_GETCRTC"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA2, 104), DRM_MASTER, drm_mode_setcrtc, "DRM_IOCTL_MODE_SETCRTC"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA3, 28), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_CURSOR"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA4, 32), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETGAMMA"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA5, 32), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_SETGAMMA"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA6, 20), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETENCODER"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA7, 80), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETCONNECTOR"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA6, 20), 0, drm_mode_getencoder, "DRM_IOCTL_MODE_GETENCODER"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA7, 80), 0, drm_mode_getconnector, "DRM_IOCTL_MODE_GETCONNECTOR"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA8, 72), DRM_MASTER, drm_noop, "DRM_IOCTL_MODE_ATTACHMODE"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA9, 72), DRM_MASTER, drm_noop, "DRM_IOCTL_MODE_DETACHMODE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAA, 64), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETPROPERTY"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAB, 16), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_SETPROPERTY"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAC, 16), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETPROPBLOB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAD, 28), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETFB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAE, 28), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_ADDFB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAF, 4), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_RMFB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAA, 64), 0, drm_mode_getproperty_ioctl, "DRM_IOCTL_MODE_GETPROPERTY"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAB, 16), DRM_MASTER, drm_connector_property_set_ioctl, "DRM_IOCTL_MODE_SETPROPERTY"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAC, 16), 0, drm_mode_getblob_ioctl, "DRM_IOCTL_MODE_GETPROPBLOB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAD, 28), 0, drm_mode_getfb, "DRM_IOCTL_MODE_GETFB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAE, 28), 0, drm_mode_addfb_ioctl, "DRM_IOCTL_MODE_ADDFB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAF, 4), 0, drm_mode_rmfb_ioctl, "DRM_IOCTL_MODE_RMFB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB0, 24), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_PAGE_FLIP"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB1, 24), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_DIRTYFB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB1, 24), DRM_MASTER, drm_mode_dirtyfb_ioctl, "DRM_IOCTL_MODE_DIRTYFB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB2, 32), 0, drm_mode_create_dumb_ioctl, "DRM_IOCTL_MODE_CREATE_DUMB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB3, 16), 0, drm_mode_mmap_dumb_ioctl, "DRM_IOCTL_MODE_MAP_DUMB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB4, 4), 0, drm_mode_destroy_dumb_ioctl, "DRM_IOCTL_MODE_DESTROY_DUMB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB5, 16), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETPLANERESOURCES"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB6, 32), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETPLANE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB7, 48), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_SETPLANE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB8, 104), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_ADDFB2"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB9, 32), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_OBJ_GETPROPERTIES"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBA, 24), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_OBJ_SETPROPERTY"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB5, 16), 0, drm_mode_getplane_res, "DRM_IOCTL_MODE_GETPLANERESOURCES"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB6, 32), 0, drm_mode_getplane, "DRM_IOCTL_MODE_GETPLANE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB7, 48), DRM_MASTER, drm_mode_setplane, "DRM_IOCTL_MODE_SETPLANE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB8, 104), 0, drm_mode_addfb2_ioctl, "DRM_IOCTL_MODE_ADDFB2"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB9, 32), 0, drm_mode_obj_get_properties_ioctl, "DRM_IOCTL_MODE_OBJ_GETPROPERTIES"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBA, 24), DRM_MASTER, drm_mode_obj_set_property_ioctl, "DRM_IOCTL_MODE_OBJ_SETPROPERTY"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBB, 36), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_CURSOR2"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_ATOMIC"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBD, 16), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_CREATEPROPBLOB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBE, 4), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_DESTROYPROPBLOB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBD, 16), 0, drm_mode_createblob_ioctl, "DRM_IOCTL_MODE_CREATEPROPBLOB"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBE, 4), 0, drm_mode_destroyblob_ioctl, "DRM_IOCTL_MODE_DESTROYPROPBLOB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBF, 8), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_CREATE"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC0, 8), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_DESTROY"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC1, 16), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_HANDLE_TO_FD"},
@@ -226,7 +232,7 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCB, 24), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_QUERY"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCC, 32), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_TRANSFER"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCD, 24), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_TIMELINE_SIGNAL"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCE, 104), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETFB2"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCE, 104), 0, drm_mode_getfb2_ioctl, "DRM_IOCTL_MODE_GETFB2"},
 };
 
 namespace {

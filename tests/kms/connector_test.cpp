@@ -1,0 +1,160 @@
+// Connectors: names and numbers, limits, the deferred free, and the
+// connector properties with their name tables.
+#include "include/drm/drm_sysfs.h"
+#include "kms_fixture.h"
+
+namespace {
+
+using namespace kmstest;
+
+int destroyed = 0;
+void counting_destroy(drm_connector* c) {
+  destroyed++;
+  drm_connector_cleanup(c);
+  kfree(c);
+}
+constexpr drm_connector_funcs kCountedFuncs = {.fill_modes = connector_fill_modes, .destroy = counting_destroy};
+
+drm_connector* new_connector(drm_device* dev, int type) {
+  auto* c = static_cast<drm_connector*>(kzalloc(sizeof(drm_connector), GFP_KERNEL));
+  if (drm_connector_init(dev, c, &kCountedFuncs, type)) {
+    kfree(c);
+    return nullptr;
+  }
+  return c;
+}
+
+TEST_F(KmsTest, connector_numbers_are_reused_and_indices_end_at_32) {
+  on_board([&] {
+    make_device();
+    drm_connector* a = new_connector(dev, DRM_MODE_CONNECTOR_HDMIA);
+    drm_connector* b = new_connector(dev, DRM_MODE_CONNECTOR_HDMIA);
+    EXPECT_STREQ(a->name, "HDMI-A-1");
+    EXPECT_STREQ(b->name, "HDMI-A-2");
+    drm_connector_put(a);  // the last reference: destroyed at once
+    EXPECT_EQ(destroyed, 1);
+    drm_connector* c = new_connector(dev, DRM_MODE_CONNECTOR_HDMIA);
+    EXPECT_STREQ(c->name, "HDMI-A-1");
+    drm_connector* v = new_connector(dev, DRM_MODE_CONNECTOR_VIRTUAL);
+    EXPECT_EQ(v->properties.count, 4) << "a virtual connector has no EDID property";
+    EXPECT_NE(v->properties.properties[0], dev->mode_config.edid_property);
+    while (dev->mode_config.num_connector < 32) ASSERT_NE(new_connector(dev, DRM_MODE_CONNECTOR_VGA), nullptr);
+    EXPECT_EQ(new_connector(dev, DRM_MODE_CONNECTOR_VGA), nullptr) << "the 33rd connector";
+    EXPECT_EQ(dev->mode_config.num_connector, 32);
+    drm_dev_put(dev);  // the cleanup drops every connector
+    dev = nullptr;
+    EXPECT_EQ(destroyed, 33);
+    drm_core_exit();
+  });
+}
+
+TEST_F(KmsTest, a_last_reference_dropped_in_a_walk_is_freed_by_the_work_item) {
+  on_board([&] {
+    make_device();
+    destroyed = 0;
+    drm_connector* a = new_connector(dev, DRM_MODE_CONNECTOR_DisplayPort);
+    new_connector(dev, DRM_MODE_CONNECTOR_DisplayPort);
+    drm_connector_list_iter iter;
+    drm_connector_list_iter_begin(dev, &iter);
+    drm_connector* c = drm_connector_list_iter_next(&iter);
+    ASSERT_EQ(c, a);
+    drm_connector_put(a);  // the list's reference; the walk still holds one
+    drm_connector_list_iter_next(&iter);
+    EXPECT_EQ(destroyed, 0) << "not freed inside the walk";
+    drm_connector_list_iter_end(&iter);
+    flush_work(&dev->mode_config.connector_free_work);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(dev->mode_config.num_connector, 1);
+    drm_dev_put(dev);
+    dev = nullptr;
+    drm_core_exit();
+  });
+}
+
+TEST_F(KmsTest, connector_properties_and_their_texts) {
+  const std::string board = on_board([&] {
+    // Properties are made while the device is set up, before registration.
+    make_device();
+    make_display();
+    drm_connector* c = &disp->connector[0];
+    EXPECT_EQ(drm_connector_attach_scaling_mode_property(c, 1), -EINVAL);
+    EXPECT_EQ(drm_connector_attach_scaling_mode_property(c, 0x10), -EINVAL);
+    EXPECT_EQ(drm_connector_attach_scaling_mode_property(c, 0xa), 0);
+    drm_property_enum* e = list_first_entry(&c->scaling_mode_property->enum_list, drm_property_enum, head);
+    EXPECT_STREQ(e->name, "Full");
+    EXPECT_EQ(c->scaling_mode_property->num_values, 2u);
+    // TILE text.
+    const u8 topology[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    c->tile_group = drm_mode_create_tile_group(dev, topology);
+    ASSERT_NE(c->tile_group, nullptr);
+    drm_tile_group* found = drm_mode_get_tile_group(dev, topology);
+    EXPECT_EQ(found, c->tile_group);
+    drm_mode_put_tile_group(dev, found);
+    c->has_tile = true;
+    c->tile_is_single_monitor = true;
+    c->num_h_tile = 2;
+    c->num_v_tile = 1;
+    c->tile_h_loc = 1;
+    c->tile_v_loc = 0;
+    c->tile_h_size = 1920;
+    c->tile_v_size = 2160;
+    ASSERT_EQ(drm_connector_set_tile_property(c), 0);
+    const std::string expect = std::to_string(c->tile_group->id) + ":1:2:1:1:0:1920:2160";
+    ASSERT_NE(c->tile_blob_ptr, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(c->tile_blob_ptr->data)), expect);
+    EXPECT_EQ(c->tile_blob_ptr->length, expect.size() + 1);
+    u64 v;
+    ASSERT_EQ(drm_object_property_get_value(&c->base, dev->mode_config.tile_property, &v), 0);
+    EXPECT_EQ(v, c->tile_blob_ptr->base.id);
+    c->has_tile = false;
+    ASSERT_EQ(drm_connector_set_tile_property(c), 0);
+    EXPECT_EQ(c->tile_blob_ptr, nullptr);
+    ASSERT_EQ(drm_object_property_get_value(&c->base, dev->mode_config.tile_property, &v), 0);
+    EXPECT_EQ(v, 0u);
+    // Panel orientation: the first one given stays.
+    EXPECT_EQ(drm_connector_set_panel_orientation(c, DRM_MODE_PANEL_ORIENTATION_LEFT_UP), 0);
+    EXPECT_EQ(drm_connector_set_panel_orientation(c, DRM_MODE_PANEL_ORIENTATION_NORMAL), 0);
+    EXPECT_EQ(c->display_info.panel_orientation, DRM_MODE_PANEL_ORIENTATION_LEFT_UP);
+    EXPECT_STREQ(drm_get_dpms_name(7), "(unknown)");
+    EXPECT_STREQ(drm_get_dpms_name(2), "Suspend");
+    EXPECT_STREQ(drm_connector_status_name(3), "unknown");
+    EXPECT_STREQ(drm_get_dp_subconnector_name(18), "Wireless");
+    EXPECT_STREQ(drm_get_tv_select_name(9), "SCART");
+    EXPECT_STREQ(drm_get_connector_force_name(3), "digital");
+    EXPECT_STREQ(drm_get_connector_type_name(20), "USB");
+    EXPECT_EQ(drm_get_connector_type_name(21), nullptr);
+    ASSERT_EQ(drm_mode_create_hdmi_colorspace_property(c), 0);
+    EXPECT_EQ(c->colorspace_property->num_values, 13u);
+    const u32 formats[2] = {0x100a, 0x1013};
+    EXPECT_EQ(drm_display_info_set_bus_formats(&c->display_info, nullptr, 2), -EINVAL);
+    EXPECT_EQ(drm_display_info_set_bus_formats(&c->display_info, formats, 2), 0);
+    EXPECT_EQ(c->display_info.bus_formats[1], 0x1013u);
+    // Device-class records.
+    ASSERT_EQ(drm_dev_register(dev, 0), 0);
+    EXPECT_STREQ(dev_name(c->kdev), "card0-HDMI-A-1");
+    EXPECT_EQ(drm_sysfs_status_store(c, "on\n", 3), 3);
+    EXPECT_EQ(c->force, DRM_FORCE_ON);
+    const int probes = log.probes;
+    EXPECT_EQ(drm_sysfs_status_store(c, "on", 2), 2);
+    EXPECT_EQ(log.probes, probes) << "an unchanged force does not reprobe";
+    EXPECT_EQ(drm_sysfs_status_store(c, "detect", 6), 6);
+    EXPECT_EQ(log.probes, probes + 1);
+    EXPECT_EQ(drm_sysfs_status_store(c, "maybe", 5), -EINVAL);
+    char buf[16];
+    EXPECT_EQ(drm_sysfs_edid_read(c, buf, 1000, 16), 0);
+    drm_minor m{};
+    m.index = 128;
+    m.type = DRM_MINOR_RENDER;
+    m.dev = dev;
+    device* kdev = drm_sysfs_minor_alloc(&m);
+    ASSERT_FALSE(IS_ERR(kdev));
+    EXPECT_STREQ(dev_name(kdev), "renderD128");
+    EXPECT_EQ(kdev->devt, (226u << 20) | 128u);
+    put_device(kdev);
+    c->tile_group = nullptr;
+    down();
+  });
+  EXPECT_EQ(count_of(board, "WARNING"), 2) << board;
+}
+
+}  // namespace
