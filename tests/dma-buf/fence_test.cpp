@@ -324,19 +324,50 @@ TEST(resv, capacity_from_size_class_and_same_context_replacement) {
   });
 }
 
-TEST(resv, DISABLED_second_context_backs_off_with_minus_35) {
+namespace {
+dma_resv held_by_older;
+int older_holds_for_10_ticks(void*) {
+  ww_acquire_ctx ctx;
+  ww_acquire_init(&ctx, &reservation_ww_class);
+  EXPECT_EQ(dma_resv_lock(&held_by_older, &ctx), 0);
+  schedule_timeout_uninterruptible(10);
+  dma_resv_unlock(&held_by_older);
+  return 0;
+}
+}  // namespace
+
+// Wait-die: a younger context that already holds a reservation backs off
+// with -35; a context relocking what it holds gets -114; a younger context
+// that holds nothing waits for the older one instead (it cannot deadlock).
+TEST(resv, second_context_backs_off_with_minus_35) {
   sim::Machine m;
   run(m, [] {
-    dma_resv r;
-    dma_resv_init(&r);
+    dma_resv a, b;
+    dma_resv_init(&a);
+    dma_resv_init(&b);
     ww_acquire_ctx older, younger;
     ww_acquire_init(&older, &reservation_ww_class);
     ww_acquire_init(&younger, &reservation_ww_class);
-    ASSERT_EQ(dma_resv_lock(&r, &older), 0);
-    EXPECT_EQ(dma_resv_lock(&r, &older), -114);
-    EXPECT_EQ(dma_resv_lock(&r, &younger), -35);
-    dma_resv_unlock(&r);
-    dma_resv_fini(&r);
+    ASSERT_EQ(dma_resv_lock(&a, &older), 0);
+    EXPECT_EQ(dma_resv_lock(&a, &older), -114);
+    ASSERT_EQ(dma_resv_lock(&b, &younger), 0);
+    EXPECT_EQ(dma_resv_lock(&a, &younger), -35);
+    EXPECT_EQ(younger.acquired, 1u);
+    dma_resv_unlock(&b);
+    dma_resv_unlock(&a);
+    EXPECT_EQ(older.acquired, 0u);
+
+    dma_resv_init(&held_by_older);
+    wake_up_process(kthread_create(older_holds_for_10_ticks, nullptr, -1, "older"));
+    schedule_timeout_uninterruptible(1);
+    ASSERT_TRUE(dma_resv_is_locked(&held_by_older));
+    ww_acquire_ctx youngest;
+    ww_acquire_init(&youngest, &reservation_ww_class);
+    const u32 t0 = GetTimerTicks();
+    EXPECT_EQ(dma_resv_lock(&held_by_older, &youngest), 0) << "holding nothing, it waits";
+    EXPECT_GE(GetTimerTicks() - t0, 8u);
+    dma_resv_unlock(&held_by_older);
+    for (dma_resv* r : {&a, &b, &held_by_older}) dma_resv_fini(r);
   });
 }
 
