@@ -263,9 +263,17 @@ TEST(fence_chain, contexts_find_seqno_and_walk) {
     EXPECT_EQ(dma_fence_chain_find_seqno(&p, 6), -22);
     EXPECT_EQ(dma_fence_chain_find_seqno(&p, 0), 0);
     EXPECT_EQ(p, head);
-    ASSERT_EQ(dma_fence_chain_find_seqno(&p, 2), 0);
-    EXPECT_EQ(p->seqno, 3u);
     dma_fence_put(p);
+    // Each point finds the link that covers it: the first whose previous
+    // point lies below it.
+    const struct { u64 want_point, link; } finds[] = {{1, 1}, {2, 3}, {3, 3}, {4, 5}, {5, 5}};
+    for (auto c : finds) {
+      p = dma_fence_get(head);
+      ASSERT_EQ(dma_fence_chain_find_seqno(&p, c.want_point), 0);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->seqno, c.link) << "point " << c.want_point;
+      dma_fence_put(p);
+    }
     // The middle link's fence signalled: a walk cuts it out.
     dma_fence_signal(inner[1]);
     dma_fence* walked = dma_fence_chain_walk(dma_fence_get(head));
