@@ -3,6 +3,7 @@
 // before them and the file requests are kept.
 #include "include/kernel/dma-buf.h"
 
+#include "include/kernel/fs.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
@@ -32,7 +33,20 @@ int dma_buf_fd(dma_buf* dmabuf, int) {
 
 dma_buf* dma_buf_get(int) { return ERR_PTR<dma_buf>(-9); }  // no descriptor names a file
 
-void dma_buf_put(dma_buf* dmabuf) { WARN_ON(!dmabuf || !dmabuf->file_); }
+dma_buf* get_dma_buf(dma_buf* dmabuf) {
+  if (WARN_ON(!dmabuf || !dmabuf->file_)) return dmabuf;
+  irq_masked masked;
+  dmabuf->file_->f_count++;
+  return dmabuf;
+}
+
+// The release of the last file reference belongs to the file, which no
+// buffer here ever has.
+void dma_buf_put(dma_buf* dmabuf) {
+  if (WARN_ON(!dmabuf || !dmabuf->file_)) return;
+  irq_masked masked;
+  dmabuf->file_->f_count--;
+}
 
 int dma_buf_begin_cpu_access(dma_buf* dmabuf, int dir) {
   if (WARN_ON(!dmabuf)) return -22;

@@ -71,8 +71,15 @@ bool array_signaled(dma_fence* fence) {
     array_clear_pending_error(array);
     return true;
   }
+  // Polled without callbacks: the members' errors are taken here, so an
+  // array found signalled this way still carries the first member error.
+  int first_error = 0;
   for (u32 i = 0; i < array->num_fences; ++i) {
-    if (dma_fence_is_signaled(array->fences[i]) && --num_pending == 0) {
+    dma_fence* member = array->fences[i];
+    if (!dma_fence_is_signaled(member)) continue;
+    if (!first_error) first_error = member->error;
+    if (--num_pending == 0) {
+      array_set_pending_error(array, first_error);
       array_clear_pending_error(array);
       return true;
     }

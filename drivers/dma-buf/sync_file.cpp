@@ -1,8 +1,10 @@
 // Sync files.  Without anonymous files and descriptors no sync file can be
-// created or found; the merge of fences is kept whole beneath that.
+// created or found; the merge of fences, poll, release and the file-info
+// request work on the record beneath the file.
 #include "include/kernel/sync_file.h"
 
 #include "include/kernel/dma-fence-array.h"
+#include "include/kernel/fs.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
@@ -10,6 +12,8 @@
 namespace orv {
 
 namespace {
+
+constexpr unsigned kCloseOnExec = 0x80000;
 
 dma_fence** get_fences(dma_fence** fence, u32* num) {
   if (dma_fence_array* array = to_dma_fence_array(*fence)) {
@@ -28,9 +32,108 @@ void add_fence(dma_fence** fences, u32* i, dma_fence* fence) {
   }
 }
 
+// Sets a bit of the record's flags with interrupts masked: two pollers arm
+// one callback.
+bool test_and_set_bit_masked(u32 bit, u32* flags) {
+  irq_masked masked;
+  const bool old = (*flags >> bit) & 1u;
+  *flags |= 1u << bit;
+  return old;
+}
+
+void fence_check_cb_func(dma_fence*, dma_fence_cb* cb) {
+  wake_up_all(&container_of(cb, sync_file, cb)->wq);
+}
+
+// The file's entries, as the anonymous file would carry them.
+struct sync_file_operations {
+  u32 (*poll)(sync_file* sync_file, poll_table* wait);
+  long (*unlocked_ioctl)(sync_file* sync_file, unsigned int cmd, user_ptr<void> arg);
+  int (*release)(sync_file* sync_file);
+};
+constexpr sync_file_operations sync_file_fops = {
+    .poll = sync_file_poll,
+    .unlocked_ioctl = sync_file_ioctl,
+    .release = sync_file_release,
+};
+
+long sync_file_ioctl_merge(sync_file* s, user_ptr<void> arg) {
+  const int fd = get_unused_fd_flags(kCloseOnExec);
+  if (fd < 0) return fd;  // always here: no descriptors
+  sync_merge_data data;
+  long err;
+  if (copy_from_user(&data, arg, sizeof(data))) {
+    err = -14;
+  } else if (data.flags || data.pad) {
+    err = -22;
+  } else if (sync_file_fdget(data.fd2) == nullptr) {
+    err = -2;  // no descriptor names a file, so the request ends here
+  } else {
+    err = -12;
+  }
+  (void)s;
+  put_unused_fd(static_cast<unsigned>(fd));
+  return err;
+}
+
+long sync_file_ioctl_fence_info(sync_file* s, user_ptr<void> arg) {
+  sync_file_info info;
+  if (copy_from_user(&info, arg, sizeof(info))) return -14;
+  if (info.flags || info.pad) return -22;
+  u32 num_fences;
+  dma_fence** fences = get_fences(&s->fence, &num_fences);
+  sync_fence_info* records = nullptr;
+  if (info.num_fences == 0) {
+    // The count only: the program's array is not touched.
+    info.status = dma_fence_get_status(s->fence);
+  } else {
+    if (info.num_fences < num_fences) return -22;
+    const size_t size = static_cast<size_t>(num_fences) * sizeof(sync_fence_info);
+    if (WARN_ONCE(size >= 0x80000000u, "sync_file: fence info of %zu bytes\n", size)) return -14;
+    records = static_cast<sync_fence_info*>(kzalloc(size, GFP_KERNEL));
+    if (!records) return -12;
+    info.status = 1;
+    for (u32 i = 0; i < num_fences; ++i) {
+      dma_fence* f = fences[i];
+      sync_fence_info* r = &records[i];
+      strlcpy(r->obj_name, f->ops->get_timeline_name(f), sizeof(r->obj_name));
+      strlcpy(r->driver_name, f->ops->get_driver_name(f), sizeof(r->driver_name));
+      r->status = dma_fence_get_status(f);
+      r->flags = 0;
+      // The time stamp is written inside the signaller's masked section,
+      // so once the fence reads signalled its time-stamp bit is set too.
+      r->timestamp_ns = dma_fence_is_signaled(f) && dma_fence_test_flag(f, DMA_FENCE_FLAG_TIMESTAMP_BIT)
+                            ? static_cast<u64>(f->timestamp)
+                            : 0;
+      if (info.status == 1 && r->status <= 0) info.status = r->status;
+    }
+    if (copy_to_user(u64_to_user_ptr(info.sync_fence_info), records, size)) {
+      kfree(records);
+      return -14;
+    }
+  }
+  sync_file_get_name(s, info.name, sizeof(info.name));
+  info.num_fences = num_fences;
+  const long ret = copy_to_user(arg, &info, sizeof(info)) ? -14 : 0;
+  kfree(records);
+  return ret;
+}
+
 }  // namespace
 
-sync_file* sync_file_alloc() { return nullptr; }  // no anonymous file can be created
+sync_file* sync_file_alloc() {
+  auto* s = static_cast<sync_file*>(kzalloc(sizeof(sync_file), GFP_KERNEL));
+  if (!s) return nullptr;
+  file* f = anon_inode_getfile("sync_file", &sync_file_fops, s, 0);
+  if (IS_ERR_OR_NULL(f)) {  // always here: no anonymous files
+    kfree(s);
+    return nullptr;
+  }
+  s->file_ = f;
+  init_waitqueue_head(&s->wq, "&sync_file->wq");
+  INIT_LIST_HEAD(&s->cb.node);
+  return s;
+}
 
 sync_file* sync_file_create(dma_fence* fence) {
   sync_file* s = sync_file_alloc();
@@ -103,12 +206,39 @@ dma_fence* sync_file_merge_fences(dma_fence* a, dma_fence* b) {
   return &array->base;
 }
 
-long sync_file_ioctl(sync_file*, unsigned int cmd, uintptr_t) {
+sync_file* sync_file_merge(const char* name, sync_file* a, sync_file* b) {
+  sync_file* s = sync_file_alloc();
+  if (!s) return nullptr;  // always here
+  s->fence = sync_file_merge_fences(a->fence, b->fence);
+  if (!s->fence) {
+    kfree(s);
+    return nullptr;
+  }
+  strlcpy(s->user_name, name, sizeof(s->user_name));
+  return s;
+}
+
+u32 sync_file_poll(sync_file* s, poll_table* wait) {
+  poll_wait(s->file_, &s->wq, wait);
+  if (list_empty(&s->cb.node) && !test_and_set_bit_masked(POLL_ENABLED, &s->flags)) {
+    if (dma_fence_add_callback(s->fence, &s->cb, fence_check_cb_func) < 0) wake_up_all(&s->wq);
+  }
+  return dma_fence_is_signaled(s->fence) ? EPOLLIN : 0;
+}
+
+int sync_file_release(sync_file* s) {
+  if (s->flags & (1u << POLL_ENABLED)) dma_fence_remove_callback(s->fence, &s->cb);
+  dma_fence_put(s->fence);
+  kfree(s);
+  return 0;
+}
+
+long sync_file_ioctl(sync_file* s, unsigned int cmd, user_ptr<void> arg) {
   switch (cmd) {
-    case 0xc0303e03u:  // merge: reserving the new descriptor fails first
-      return -24;
-    case 0xc0383e04u:  // file info: no sync file exists to describe
-      return -9;
+    case SYNC_IOC_MERGE:
+      return sync_file_ioctl_merge(s, arg);
+    case SYNC_IOC_FILE_INFO:
+      return sync_file_ioctl_fence_info(s, arg);
     default:
       return -25;
   }

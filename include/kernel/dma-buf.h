@@ -71,6 +71,9 @@ int dma_buf_init();
 dma_buf* dma_buf_export(const dma_buf_export_info* info);
 int dma_buf_fd(dma_buf* dmabuf, int flags);
 dma_buf* dma_buf_get(int fd);
+// A buffer's references are its file's: get_dma_buf takes one, dma_buf_put
+// drops one (both warn for a buffer without a file).
+dma_buf* get_dma_buf(dma_buf* dmabuf);
 void dma_buf_put(dma_buf* dmabuf);
 int dma_buf_begin_cpu_access(dma_buf* dmabuf, int dir);
 int dma_buf_end_cpu_access(dma_buf* dmabuf, int dir);

@@ -9,6 +9,7 @@
 #include "include/kernel/dma-buf.h"
 #include "include/kernel/dma-fence-array.h"
 #include "include/kernel/dma-resv.h"
+#include "include/kernel/dma-seqno-fence.h"
 #include "include/kernel/init.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
@@ -205,6 +206,20 @@ TEST(fence_array, all_or_any_and_the_first_error_through_irq_work) {
     EXPECT_TRUE(dma_fence_test_flag(&a->base, DMA_FENCE_FLAG_SIGNALED_BIT));
     EXPECT_EQ(a->base.error, 0);
     dma_fence_put(&a->base);
+    // Found signalled by the polled test alone, never enabled: the member
+    // error still travels.
+    for (bool any : {false, true}) {
+      auto** polled = static_cast<dma_fence**>(kcalloc(2, sizeof(dma_fence*), GFP_KERNEL));
+      for (int i = 0; i < 2; ++i) polled[i] = new_fence(30 + i, 1);
+      polled[0]->error = -5;
+      dma_fence_signal(polled[0]);
+      dma_fence_signal(polled[1]);
+      dma_fence_array* p = dma_fence_array_create(2, polled, 79, 1, any);
+      EXPECT_TRUE(dma_fence_is_signaled(&p->base));
+      EXPECT_EQ(p->base.error, -5) << any;
+      EXPECT_EQ(dma_fence_get_status(&p->base), -5);
+      dma_fence_put(&p->base);
+    }
   });
 }
 
@@ -248,9 +263,17 @@ TEST(fence_chain, contexts_find_seqno_and_walk) {
     EXPECT_EQ(dma_fence_chain_find_seqno(&p, 6), -22);
     EXPECT_EQ(dma_fence_chain_find_seqno(&p, 0), 0);
     EXPECT_EQ(p, head);
-    ASSERT_EQ(dma_fence_chain_find_seqno(&p, 2), 0);
-    EXPECT_EQ(p->seqno, 3u);
     dma_fence_put(p);
+    // Each point finds the link that covers it: the first whose previous
+    // point lies below it.
+    const struct { u64 want_point, link; } finds[] = {{1, 1}, {2, 3}, {3, 3}, {4, 5}, {5, 5}};
+    for (auto c : finds) {
+      p = dma_fence_get(head);
+      ASSERT_EQ(dma_fence_chain_find_seqno(&p, c.want_point), 0);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->seqno, c.link) << "point " << c.want_point;
+      dma_fence_put(p);
+    }
     // The middle link's fence signalled: a walk cuts it out.
     dma_fence_signal(inner[1]);
     dma_fence* walked = dma_fence_chain_walk(dma_fence_get(head));
@@ -324,19 +347,50 @@ TEST(resv, capacity_from_size_class_and_same_context_replacement) {
   });
 }
 
-TEST(resv, DISABLED_second_context_backs_off_with_minus_35) {
+namespace {
+dma_resv held_by_older;
+int older_holds_for_10_ticks(void*) {
+  ww_acquire_ctx ctx;
+  ww_acquire_init(&ctx, &reservation_ww_class);
+  EXPECT_EQ(dma_resv_lock(&held_by_older, &ctx), 0);
+  schedule_timeout_uninterruptible(10);
+  dma_resv_unlock(&held_by_older);
+  return 0;
+}
+}  // namespace
+
+// Wait-die: a younger context that already holds a reservation backs off
+// with -35; a context relocking what it holds gets -114; a younger context
+// that holds nothing waits for the older one instead (it cannot deadlock).
+TEST(resv, second_context_backs_off_with_minus_35) {
   sim::Machine m;
   run(m, [] {
-    dma_resv r;
-    dma_resv_init(&r);
+    dma_resv a, b;
+    dma_resv_init(&a);
+    dma_resv_init(&b);
     ww_acquire_ctx older, younger;
     ww_acquire_init(&older, &reservation_ww_class);
     ww_acquire_init(&younger, &reservation_ww_class);
-    ASSERT_EQ(dma_resv_lock(&r, &older), 0);
-    EXPECT_EQ(dma_resv_lock(&r, &older), -114);
-    EXPECT_EQ(dma_resv_lock(&r, &younger), -35);
-    dma_resv_unlock(&r);
-    dma_resv_fini(&r);
+    ASSERT_EQ(dma_resv_lock(&a, &older), 0);
+    EXPECT_EQ(dma_resv_lock(&a, &older), -114);
+    ASSERT_EQ(dma_resv_lock(&b, &younger), 0);
+    EXPECT_EQ(dma_resv_lock(&a, &younger), -35);
+    EXPECT_EQ(younger.acquired, 1u);
+    dma_resv_unlock(&b);
+    dma_resv_unlock(&a);
+    EXPECT_EQ(older.acquired, 0u);
+
+    dma_resv_init(&held_by_older);
+    wake_up_process(kthread_create(older_holds_for_10_ticks, nullptr, -1, "older"));
+    schedule_timeout_uninterruptible(1);
+    ASSERT_TRUE(dma_resv_is_locked(&held_by_older));
+    ww_acquire_ctx youngest;
+    ww_acquire_init(&youngest, &reservation_ww_class);
+    const u32 t0 = GetTimerTicks();
+    EXPECT_EQ(dma_resv_lock(&held_by_older, &youngest), 0) << "holding nothing, it waits";
+    EXPECT_GE(GetTimerTicks() - t0, 8u);
+    dma_resv_unlock(&held_by_older);
+    for (dma_resv* r : {&a, &b, &held_by_older}) dma_resv_fini(r);
   });
 }
 
@@ -433,13 +487,233 @@ TEST(sync_file, merge_orders_by_context_and_keeps_the_later_fence) {
     EXPECT_STREQ(sync_file_get_name(&s, name, sizeof(name)), "drv-tl5-7");
     EXPECT_EQ(sync_file_create(s.fence), nullptr);
     EXPECT_EQ(sync_file_get_fence(3), nullptr);
-    EXPECT_EQ(sync_file_ioctl(&s, 0xc0303e03u, 0), -24);
-    EXPECT_EQ(sync_file_ioctl(&s, 0x1234, 0), -25);
+    EXPECT_EQ(sync_file_ioctl(&s, SYNC_IOC_MERGE, user_ptr<void>()), -24);
+    EXPECT_EQ(sync_file_ioctl(&s, 0x1234, user_ptr<void>()), -25);
     dma_fence_put(s.fence);
     dma_fence_put(x);
     dma_fence_put(y);
     dma_fence_put(a);
     dma_fence_put(b);
+  });
+}
+
+// ---- seqno fences ------------------------------------------------------------
+
+namespace {
+struct wrapped_calls {
+  int enable, signaled, wait, release;
+  bool answer_signaled;
+} calls;
+const char* w_drv(dma_fence*) { return "wdrv"; }
+const char* w_tl(dma_fence*) { return "wtl"; }
+bool w_enable(dma_fence*) { return ++calls.enable, true; }
+bool w_signaled(dma_fence*) { return ++calls.signaled, calls.answer_signaled; }
+long w_wait(dma_fence*, bool, long) { return ++calls.wait, 42; }
+void w_release(dma_fence* f) {
+  ++calls.release;
+  dma_fence_free(f);
+}
+const dma_fence_ops wrapped_full = {.get_driver_name = w_drv, .get_timeline_name = w_tl, .enable_signaling = w_enable,
+                                    .signaled = w_signaled, .wait = w_wait, .release = w_release};
+const dma_fence_ops wrapped_bare = {.get_driver_name = w_drv, .get_timeline_name = w_tl};
+seqno_fence* new_seqno_fence(const dma_fence_ops* ops) {
+  auto* f = static_cast<seqno_fence*>(kzalloc(sizeof(seqno_fence), GFP_KERNEL));
+  seqno_fence_init(f, &test_lock, nullptr, 8, 16, 3, 0, ops);
+  return f;
+}
+void noop_cb(dma_fence*, dma_fence_cb*) {}
+}  // namespace
+
+TEST(seqno_fence, forwards_every_slot_to_the_wrapped_kind) {
+  sim::Machine m;
+  run(m, [] {
+    calls = {};
+    seqno_fence* f = new_seqno_fence(&wrapped_full);
+    dma_fence* base = &f->base;
+    EXPECT_EQ(to_seqno_fence(base), f);
+    EXPECT_EQ(to_seqno_fence(new_fence(1, 1)) , nullptr);
+    EXPECT_STREQ(base->ops->get_driver_name(base), "wdrv");
+    EXPECT_STREQ(base->ops->get_timeline_name(base), "wtl");
+    EXPECT_FALSE(base->ops->use_64bit_seqno);
+    EXPECT_EQ(f->seqno_ofs, 16u);
+    EXPECT_EQ(dma_fence_wait_timeout(base, false, 5), 42);
+    EXPECT_EQ(calls.wait, 1);
+    EXPECT_FALSE(dma_fence_is_signaled(base));
+    dma_fence_cb cb;
+    EXPECT_EQ(dma_fence_add_callback(base, &cb, noop_cb), 0);
+    EXPECT_EQ(calls.enable, 1);
+    calls.answer_signaled = true;
+    EXPECT_TRUE(dma_fence_is_signaled(base)) << "the wrapped test signals the fence";
+    EXPECT_TRUE(dma_fence_test_flag(base, DMA_FENCE_FLAG_SIGNALED_BIT));
+    dma_fence_put(base);
+    EXPECT_EQ(calls.release, 1);
+  });
+}
+
+// Empty slots of the wrapped table act as they do for any kind instead of
+// calling through a null slot.
+TEST(seqno_fence, empty_wrapped_slots_take_the_defaults) {
+  sim::Machine m;
+  run(m, [] {
+    seqno_fence* f = new_seqno_fence(&wrapped_bare);
+    dma_fence* base = &f->base;
+    EXPECT_FALSE(dma_fence_is_signaled(base));
+    EXPECT_EQ(dma_fence_wait_timeout(base, false, 0), 0) << "the default wait";
+    dma_fence_cb cb;
+    EXPECT_EQ(dma_fence_add_callback(base, &cb, noop_cb), 0);
+    dma_fence_signal(base);
+    EXPECT_EQ(dma_fence_wait_timeout(base, false, 7), 7);
+    dma_fence_put(base);  // freed after the grace period
+  });
+}
+
+// ---- sync-file poll, release and file info ----------------------------------------
+
+namespace {
+struct poller {
+  poll_table pt;
+  wait_queue_entry entry;
+  wait_queue_head* wq;
+  int queued, woken;
+};
+int poller_wake(wait_queue_entry* e, unsigned, int, void*) {
+  container_of(e, poller, entry)->woken++;
+  return 1;
+}
+void poller_queue(file*, wait_queue_head* wq, poll_table* pt) {
+  poller* p = container_of(pt, poller, pt);
+  p->queued++;
+  if (p->wq) return;
+  p->wq = wq;
+  init_wait_entry(&p->entry, 0);
+  p->entry.func = poller_wake;
+  add_wait_queue(wq, &p->entry);
+}
+// A sync-file record as the missing file would hold it.
+sync_file* new_sync_file(dma_fence* fence) {
+  auto* s = static_cast<sync_file*>(kzalloc(sizeof(sync_file), GFP_KERNEL));
+  init_waitqueue_head(&s->wq);
+  INIT_LIST_HEAD(&s->cb.node);
+  s->fence = fence;
+  return s;
+}
+int queued_callbacks(dma_fence* f) {
+  int n = 0;
+  for (list_head* p = f->cb_list.next; p != &f->cb_list; p = p->next) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(sync_file, poll_arms_one_callback_that_wakes_the_poller) {
+  sim::Machine m;
+  run(m, [] {
+    dma_fence* f = new_fence(4, 1);
+    sync_file* s = new_sync_file(dma_fence_get(f));
+    poller p{};
+    p.pt._qproc = poller_queue;
+    EXPECT_EQ(sync_file_poll(s, &p.pt), 0u);
+    EXPECT_EQ(sync_file_poll(s, &p.pt), 0u);
+    EXPECT_EQ(p.queued, 2);
+    EXPECT_EQ(queued_callbacks(f), 1) << "two polls arm one callback";
+    EXPECT_TRUE(s->flags & 1u);
+    EXPECT_EQ(p.woken, 0);
+    dma_fence_signal(f);
+    EXPECT_EQ(p.woken, 1);
+    EXPECT_EQ(sync_file_poll(s, &p.pt), EPOLLIN);
+    remove_wait_queue(p.wq, &p.entry);
+    EXPECT_EQ(sync_file_release(s), 0);
+    EXPECT_EQ(kref_read(&f->refcount), 1u) << "release dropped the file's fence";
+
+    // A signalled fence: readable at once, and the poller is woken at once.
+    sync_file* done = new_sync_file(dma_fence_get(f));
+    poller q{};
+    q.pt._qproc = poller_queue;
+    EXPECT_EQ(sync_file_poll(done, &q.pt), EPOLLIN);
+    EXPECT_EQ(q.woken, 1);
+    remove_wait_queue(q.wq, &q.entry);
+    EXPECT_EQ(sync_file_release(done), 0);
+    dma_fence_put(f);
+  });
+}
+
+TEST(sync_file, release_takes_back_an_armed_callback) {
+  sim::Machine m;
+  run(m, [] {
+    dma_fence* f = new_fence(4, 2);
+    sync_file* s = new_sync_file(dma_fence_get(f));
+    EXPECT_EQ(sync_file_poll(s, nullptr), 0u);
+    EXPECT_EQ(queued_callbacks(f), 1);
+    EXPECT_EQ(sync_file_release(s), 0);
+    EXPECT_EQ(queued_callbacks(f), 0) << "no callback into the freed record";
+    EXPECT_EQ(kref_read(&f->refcount), 1u);
+    dma_fence_signal(f);
+    dma_fence_put(f);
+    EXPECT_EQ(sync_file_alloc(), nullptr) << "no anonymous file can be made";
+  });
+}
+
+TEST(sync_file, file_info_reports_each_fence_through_checked_copies) {
+  sim::Machine m;
+  run(m, [&m] {
+    auto** members = static_cast<dma_fence**>(kcalloc(3, sizeof(dma_fence*), GFP_KERNEL));
+    for (int i = 0; i < 3; ++i) members[i] = new_fence(11 + i, 1);
+    dma_fence_signal(members[0]);
+    members[2]->error = -5;
+    dma_fence_signal(members[2]);
+    dma_fence_array* arr = dma_fence_array_create(3, members, 60, 1, false);
+    sync_file* s = new_sync_file(&arr->base);
+
+    auto* info = static_cast<sync_file_info*>(m.user_alloc(sizeof(sync_file_info)));
+    auto* recs = static_cast<sync_fence_info*>(m.user_alloc(4 * sizeof(sync_fence_info)));
+    const user_ptr<void> arg(info);
+    auto ask = [&](u32 room, u32 flags, u32 pad, uintptr_t array) {
+      memset(info, 0, sizeof(*info));
+      memset(recs, 0xAB, 4 * sizeof(sync_fence_info));
+      info->num_fences = room;
+      info->flags = flags;
+      info->pad = pad;
+      info->sync_fence_info = array;
+      return sync_file_ioctl(s, SYNC_IOC_FILE_INFO, arg);
+    };
+    const uintptr_t ok = reinterpret_cast<uintptr_t>(recs);
+    const struct { u32 room, flags, pad; uintptr_t array; long want; } cases[] = {
+        {0, 0, 0, 0, 0}, {3, 0, 0, ok, 0}, {4, 0, 0, ok, 0}, {1, 0, 0, ok, -22}, {2, 0, 0, ok, -22},
+        {3, 1, 0, ok, -22}, {3, 0, 1, ok, -22}, {3, 0, 0, 0x1000, -14},
+        {3, 0, 0, reinterpret_cast<uintptr_t>(&calls), -14},  // a kernel address
+    };
+    for (auto c : cases) EXPECT_EQ(ask(c.room, c.flags, c.pad, c.array), c.want) << c.room << " " << c.array;
+
+    // The count only: status of the array, the program's array untouched.
+    ASSERT_EQ(ask(0, 0, 0, ok), 0);
+    EXPECT_EQ(info->num_fences, 3u);
+    EXPECT_EQ(info->status, 0);
+    EXPECT_EQ(static_cast<unsigned char>(recs[0].obj_name[0]), 0xABu);
+    char want_name[32];
+    snprintf(want_name, sizeof(want_name), "dma_fence_array-unbound%llu-1",
+             static_cast<unsigned long long>(arr->base.context));
+    EXPECT_STREQ(info->name, want_name);
+
+    ASSERT_EQ(ask(4, 0, 0, ok), 0);
+    EXPECT_EQ(info->num_fences, 3u);
+    EXPECT_EQ(info->status, 0) << "the first record at or below 0: the pending one";
+    const int want_status[3] = {1, 0, -5};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_STREQ(recs[i].obj_name, "tl");
+      EXPECT_STREQ(recs[i].driver_name, "drv");
+      EXPECT_EQ(recs[i].status, want_status[i]);
+      EXPECT_EQ(recs[i].flags, 0u);
+      EXPECT_EQ(recs[i].timestamp_ns != 0, i != 1) << i;
+    }
+    EXPECT_EQ(recs[0].timestamp_ns, static_cast<u64>(members[0]->timestamp));
+    EXPECT_EQ(static_cast<unsigned char>(recs[3].obj_name[0]), 0xABu) << "only the fences' records are written";
+
+    // A record the program cannot read is refused before anything happens.
+    EXPECT_EQ(sync_file_ioctl(s, SYNC_IOC_FILE_INFO, user_ptr<void>(uintptr_t{0x1000})), -14);
+    dma_fence_signal(members[1]);
+    ASSERT_EQ(ask(0, 0, 0, 0), 0);
+    EXPECT_EQ(info->status, -5) << "the array carries the first member error";
+    flush_workqueue(system_wq);
+    EXPECT_EQ(sync_file_release(s), 0);
   });
 }
 

@@ -1,0 +1,251 @@
+// Fences and reservation objects on a simulated machine, against a plain
+// host peer in the same run: signalling a fence with 1, 16 and 256
+// callbacks, and adding and testing 1, 4 and 64 shared fences of a
+// reservation object.  Costs are per item (callback or fence), so a flat
+// column means linear growth; the reallocation count shows that the shared
+// slot array grows geometrically instead of on every add.  Each add first
+// scans the entries for one of the same context or a signalled one to
+// replace, so with n distinct contexts the cost per added fence grows slowly
+// with n (one pointer comparison per entry) on top of the fixed part.
+//
+// The host peers do the same work with the host's own tools: a fence is a
+// std::mutex, a flag and a vector of callbacks (taken under the mutex per
+// add, run after the flag is set); a reservation object is a std::mutex and
+// a vector of fence pointers, replacing a same-context entry before growing
+// and tested under the mutex.
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "include/kernel/dma-fence.h"
+#include "include/kernel/dma-resv.h"
+#include "include/kernel/init.h"
+#include "include/kernel/rcupdate.h"
+#include "include/kernel/sched.h"
+#include "sim/machine.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double ns_since(clock_type::time_point t0) {
+  return std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
+}
+
+// ---- the driver's side -----------------------------------------------------------------
+
+const char* bench_name(orv::dma_fence*) { return "bench"; }
+const orv::dma_fence_ops bench_ops = {
+    .use_64bit_seqno = false, .get_driver_name = bench_name, .get_timeline_name = bench_name};
+orv::spinlock_t bench_lock;
+
+volatile unsigned callback_runs;
+void count_cb(orv::dma_fence*, orv::dma_fence_cb*) { callback_runs = callback_runs + 1; }
+
+// Init, n callbacks added, signal: ns per callback.
+double driver_signal(int n, int rounds) {
+  static orv::dma_fence fence;
+  std::vector<orv::dma_fence_cb> cbs(n);
+  const auto t0 = clock_type::now();
+  for (int r = 0; r < rounds; ++r) {
+    orv::dma_fence_init(&fence, &bench_ops, &bench_lock, 1, r);
+    for (auto& cb : cbs) orv::dma_fence_add_callback(&fence, &cb, count_cb);
+    orv::dma_fence_signal(&fence);
+  }
+  return ns_since(t0) / (double(rounds) * n);
+}
+
+constexpr int kMaxShared = 64;
+orv::dma_fence add_fences[kMaxShared];   // unsignalled, one context each
+orv::dma_fence test_fences[kMaxShared];  // signalled, one context each
+
+// A fresh object, n fences added one by one as callers do (reserve one
+// slot, add): ns per fence, and how often the slot array was replaced.
+double driver_add(int n, int rounds, int* reallocations) {
+  double total = 0;
+  *reallocations = 0;
+  for (int r = 0; r < rounds; ++r) {
+    orv::dma_resv obj;
+    orv::dma_resv_init(&obj);
+    const auto t0 = clock_type::now();
+    orv::dma_resv_lock(&obj, nullptr);
+    for (int k = 0; k < n; ++k) {
+      orv::dma_resv_list* before = orv::dma_resv_shared_list(&obj);
+      if (orv::dma_resv_reserve_shared(&obj, 1)) return -1;
+      if (r == 0 && orv::dma_resv_shared_list(&obj) != before) ++*reallocations;
+      orv::dma_resv_add_shared_fence(&obj, &add_fences[k]);
+    }
+    orv::dma_resv_unlock(&obj);
+    total += ns_since(t0);
+    orv::dma_resv_fini(&obj);
+    if (r % 512 == 511) orv::rcu_barrier();  // let the freed lists go
+  }
+  orv::rcu_barrier();
+  return total / (double(rounds) * n);
+}
+
+// Lock-less test of an object holding n signalled shared fences: ns per fence.
+double driver_test(int n, int rounds) {
+  orv::dma_resv obj;
+  orv::dma_resv_init(&obj);
+  orv::dma_resv_lock(&obj, nullptr);
+  for (int k = 0; k < n; ++k) {
+    if (orv::dma_resv_reserve_shared(&obj, 1)) return -1;
+    orv::dma_resv_add_shared_fence(&obj, &test_fences[k]);
+  }
+  orv::dma_resv_unlock(&obj);
+  // Signalled only now, so none replaced another while being added.
+  for (int k = 0; k < n; ++k) orv::dma_fence_signal(&test_fences[k]);
+  bool all = true;
+  const auto t0 = clock_type::now();
+  for (int r = 0; r < rounds; ++r) all = orv::dma_resv_test_signaled(&obj, true) && all;
+  const double ns = ns_since(t0) / (double(rounds) * n);
+  orv::dma_resv_fini(&obj);
+  for (int k = 0; k < n; ++k) orv::dma_fence_init(&test_fences[k], &bench_ops, &bench_lock, 1000 + k, 1);
+  return all ? ns : -1;
+}
+
+// ---- the host peers --------------------------------------------------------------------
+
+struct host_fence;
+using host_cb_fn = void (*)(host_fence*, void*);
+struct host_fence {
+  std::mutex lock;
+  std::atomic<bool> signalled{false};
+  unsigned long long context = 0;
+  std::vector<std::pair<host_cb_fn, void*>> cbs;
+};
+void host_count_cb(host_fence*, void*) { callback_runs = callback_runs + 1; }
+
+double host_signal(int n, int rounds) {
+  static host_fence fence;
+  std::vector<int> cbs(n);
+  const auto t0 = clock_type::now();
+  for (int r = 0; r < rounds; ++r) {
+    fence.signalled = false;
+    fence.cbs.clear();
+    for (auto& cb : cbs) {
+      std::lock_guard<std::mutex> g(fence.lock);
+      if (!fence.signalled) fence.cbs.emplace_back(host_count_cb, &cb);
+    }
+    std::vector<std::pair<host_cb_fn, void*>> run;
+    {
+      std::lock_guard<std::mutex> g(fence.lock);
+      fence.signalled = true;
+      run.swap(fence.cbs);
+    }
+    for (auto& [fn, arg] : run) fn(&fence, arg);
+    fence.cbs.swap(run);  // keep the capacity, as the driver's list needs none
+  }
+  return ns_since(t0) / (double(rounds) * n);
+}
+
+struct host_resv {
+  std::mutex lock;
+  std::vector<host_fence*> shared;
+};
+host_fence host_fences[kMaxShared];
+
+void host_add_fence(host_resv& obj, host_fence* f) {
+  for (auto& slot : obj.shared)
+    if (slot->context == f->context || slot->signalled) {
+      slot = f;
+      return;
+    }
+  obj.shared.push_back(f);
+}
+
+double host_add(int n, int rounds) {
+  double total = 0;
+  for (int r = 0; r < rounds; ++r) {
+    host_resv obj;
+    const auto t0 = clock_type::now();
+    {
+      std::lock_guard<std::mutex> g(obj.lock);
+      for (int k = 0; k < n; ++k) host_add_fence(obj, &host_fences[k]);
+    }
+    total += ns_since(t0);
+  }
+  return total / (double(rounds) * n);
+}
+
+double host_test(int n, int rounds) {
+  host_resv obj;
+  for (int k = 0; k < n; ++k) host_add_fence(obj, &host_fences[k]);
+  for (int k = 0; k < n; ++k) host_fences[k].signalled = true;
+  bool all = true;
+  const auto t0 = clock_type::now();
+  for (int r = 0; r < rounds; ++r) {
+    std::lock_guard<std::mutex> g(obj.lock);
+    bool done = true;
+    for (host_fence* f : obj.shared) done = done && f->signalled.load(std::memory_order_acquire);
+    all = all && done;
+  }
+  const double ns = ns_since(t0) / (double(rounds) * n);
+  for (int k = 0; k < n; ++k) host_fences[k].signalled = false;
+  return all ? ns : -1;
+}
+
+void ratio(const char* what, double driver, double host) {
+  printf("ratio %s | driver %.1f ns | host %.1f ns | %.2f\n", what, driver, host, driver / host);
+}
+
+}  // namespace
+
+int main() {
+  sim::Machine machine;
+  machine.run_program([] {
+    if (orv::runtime_init(nullptr) != 0) {
+      printf("runtime set-up failed\n");
+      return;
+    }
+    for (int k = 0; k < kMaxShared; ++k) {
+      orv::dma_fence_init(&add_fences[k], &bench_ops, &bench_lock, 100 + k, 1);
+      orv::dma_fence_init(&test_fences[k], &bench_ops, &bench_lock, 1000 + k, 1);
+      host_fences[k].context = 100 + k;
+    }
+    char what[96];
+
+    printf("fence signal: init, n callbacks added, signal; ns per callback\n");
+    double first = 0;
+    for (int n : {1, 16, 256}) {
+      const int rounds = 2'000'000 / n;
+      driver_signal(n, rounds / 10);  // warm-up
+      host_signal(n, rounds / 10);
+      const double d = driver_signal(n, rounds);
+      const double h = host_signal(n, rounds);
+      if (n == 1) first = d;
+      printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost)\n", n, d, d / first);
+      snprintf(what, sizeof(what), "fence signal, %d callback%s, per callback", n, n == 1 ? "" : "s");
+      ratio(what, d, h);
+    }
+
+    printf("reservation object: a fresh object, n shared fences added (reserve 1, add); ns per fence\n");
+    for (int n : {1, 4, 64}) {
+      const int rounds = 400'000 / n;
+      int reallocs = 0;
+      driver_add(n, rounds / 10, &reallocs);
+      host_add(n, rounds / 10);
+      const double d = driver_add(n, rounds, &reallocs);
+      const double h = host_add(n, rounds);
+      printf("  %2d fences: %7.1f ns per fence, slot array replaced %d time%s\n", n, d, reallocs,
+             reallocs == 1 ? "" : "s");
+      snprintf(what, sizeof(what), "resv add, %d shared fence%s, per fence", n, n == 1 ? "" : "s");
+      ratio(what, d, h);
+    }
+
+    printf("reservation object: lock-less test of n signalled shared fences; ns per fence\n");
+    for (int n : {1, 4, 64}) {
+      const int rounds = 4'000'000 / n;
+      const double d = driver_test(n, rounds);
+      const double h = host_test(n, rounds);
+      printf("  %2d fences: %7.1f ns per fence\n", n, d);
+      snprintf(what, sizeof(what), "resv test, %d shared fence%s, per fence", n, n == 1 ? "" : "s");
+      ratio(what, d, h);
+    }
+  });
+  return 0;
+}
