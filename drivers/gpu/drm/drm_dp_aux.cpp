@@ -248,10 +248,10 @@ static_assert((I2C_FUNC_I2C | I2C_FUNC_10BIT_ADDR | I2C_FUNC_SMBUS_PEC | I2C_FUN
 
 int drm_dp_i2c_xfer(i2c_adapter* adapter, i2c_msg* msgs, int num) {
   drm_dp_aux* aux = static_cast<drm_dp_aux*>(adapter->algo_data);
-  int transfer_size = dp_aux_i2c_transfer_size;
-  if (transfer_size < 1) transfer_size = 1;
-  if (transfer_size > DP_AUX_MAX_PAYLOAD_BYTES) transfer_size = DP_AUX_MAX_PAYLOAD_BYTES;
-  dp_aux_i2c_transfer_size = transfer_size;
+  int clamped = dp_aux_i2c_transfer_size;
+  if (clamped < 1) clamped = 1;
+  if (clamped > DP_AUX_MAX_PAYLOAD_BYTES) clamped = DP_AUX_MAX_PAYLOAD_BYTES;
+  dp_aux_i2c_transfer_size = clamped;
 
   drm_dp_aux_msg msg = {};
   int err = 0;
@@ -264,6 +264,9 @@ int drm_dp_i2c_xfer(i2c_adapter* adapter, i2c_msg* msgs, int num) {
     err = drm_dp_i2c_do_msg(aux, &msg);
     set_request(&msg, &msgs[i]);  // undo a write-status-update change
     if (err < 0) break;
+    // Each message starts with the full chunk size; a short reply lowers it
+    // for the rest of that message only.
+    int transfer_size = clamped;
     for (size_t j = 0; j < msgs[i].len; j += msg.size) {
       msg.buffer = msgs[i].buf + j;
       const size_t left = msgs[i].len - j;
