@@ -536,6 +536,23 @@ TEST_F(Windows, a_50_byte_body_to_lct_3_goes_as_43_and_7) {
   machine.run_program([&] { kfree(deep); });
 }
 
+TEST_F(Windows, a_body_that_fills_the_room_exactly_is_one_chunk) {
+  u8 data[39] = {};
+  Encoded e;
+  ASSERT_EQ(drm_dp_build_dpcd_write(&e.tx, 1, 0x100, 39, data), 0);
+  ASSERT_EQ(e.tx.cur_len, 44);  // the room beside a 3-byte header and the CRC
+  e.tx.dst = mgr.mst_primary;
+  EXPECT_EQ(send(&e.tx), 1);
+  const Bytes c = cat(window_writes());
+  ASSERT_EQ(c.size(), 48u);
+  drm_dp_sideband_msg_hdr hdr;
+  u8 hdrlen = 0;
+  ASSERT_TRUE(drm_dp_decode_sideband_msg_hdr(c.data(), 48, &hdr, &hdrlen));
+  EXPECT_TRUE(hdr.somt);
+  EXPECT_TRUE(hdr.eomt);
+  EXPECT_EQ(hdr.msg_len, 45);
+}
+
 TEST_F(Windows, a_refused_piece_restarts_the_chunk_at_most_five_times) {
   u8 data[30] = {};
   for (int failures : {5, 6}) {
