@@ -543,7 +543,8 @@ TEST_F(Windows, a_body_that_fills_the_room_exactly_is_one_chunk) {
   ASSERT_EQ(e.tx.cur_len, 44);  // the room beside a 3-byte header and the CRC
   e.tx.dst = mgr.mst_primary;
   EXPECT_EQ(send(&e.tx), 1);
-  const Bytes c = cat(window_writes());
+  Bytes c;
+  for (const Bytes& w : window_writes()) c.insert(c.end(), w.begin(), w.end());
   ASSERT_EQ(c.size(), 48u);
   drm_dp_sideband_msg_hdr hdr;
   u8 hdrlen = 0;
