@@ -93,7 +93,7 @@ TEST_F(MstRemote, a_long_read_comes_back_in_several_chunks) {
 }
 
 TEST_F(MstRemote, a_long_write_goes_out_in_several_chunks) {
-  u8 data[60];
+  u8 data[251] = {};
   for (int i = 0; i < 60; ++i) data[i] = static_cast<u8>(0xff - i);
   ssize_t ret = 0;
   on_board([&] { ret = drm_dp_dpcd_write(&port->aux, 0x400, data, 60); });

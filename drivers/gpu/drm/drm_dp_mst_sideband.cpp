@@ -145,8 +145,9 @@ int drm_dp_encode_sideband_req(const drm_dp_sideband_msg_req_body* req, drm_dp_s
   u8* buf = raw->msg;
   u8 body[DP_SIDEBAND_MSG_SIZE] = {};
   size_t idx = 0;
-  // Each data copy is checked against the room left first.
-  auto fits = [&](size_t n) { return idx + n <= sizeof(body); };
+  // Each data copy is checked first against the room a sendable body has
+  // (cur_len is 8-bit: at most 255 bytes).
+  auto fits = [&](size_t n) { return idx + n <= 255; };
   body[idx++] = req->req_type & 0x7f;
   switch (req->req_type) {
     case DP_ENUM_PATH_RESOURCES:
