@@ -27,6 +27,7 @@ lib=(lib/vsprintf.cpp lib/vsprintf_ptr.cpp lib/ctype.cpp lib/string.cpp lib/stri
 declare -A extra=(
   [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp lib/list_sort.cpp"
   [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp lib/hexdump.cpp"
+  [dp_sideband]="drivers/gpu/drm/drm_dp_mst_sideband.cpp lib/hexdump.cpp"
 )
 # Longest input per target (default 512): an EDID of 256 blocks.
 declare -A max_len=([edid]=32768)
@@ -60,7 +61,7 @@ run_target() {
   cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
 }
 
-for target in vsnprintf sscanf modes edid; do
+for target in vsnprintf sscanf modes edid dp_sideband; do
   # shellcheck disable=SC2086
   if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
     echo "=== fuzz $target: does not build ==="

@@ -1,0 +1,96 @@
+// A DisplayPort sink on the AUX channel: a DPCD register space answered by
+// native reads and writes, and I2C devices behind the sink (the EDID EEPROM
+// at 0x50) reached by I2C-over-AUX transactions, with the middle-of-
+// transaction flag keeping the I2C transaction open.  A script of faults,
+// one step per transaction, makes the sink DEFER, NACK, time out, stay busy,
+// answer short or with an invalid reply code; every transaction is traced.
+#pragma once
+
+#include <stdint.h>
+#include <stddef.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sim/display/i2c_bus.h"
+
+namespace sim {
+
+class DpSink {
+ public:
+  static constexpr uint32_t kDpcdSize = 0x100000;  // 20-bit addresses
+
+  // Request and reply codes as on the wire.
+  static constexpr uint8_t kI2cWrite = 0x0, kI2cRead = 0x1, kI2cWriteStatusUpdate = 0x2, kI2cMot = 0x4;
+  static constexpr uint8_t kNativeWrite = 0x8, kNativeRead = 0x9;
+  static constexpr uint8_t kAck = 0x0, kNativeNack = 0x1, kNativeDefer = 0x2, kI2cNack = 0x4, kI2cDefer = 0x8;
+
+  enum class Fault {
+    kNone,          // answer normally
+    kNativeDefer,   // native DEFER, nothing moved
+    kNativeNack,    // native NACK
+    kTimeout,       // the callback reports -110
+    kBusy,          // the callback reports -16
+    kError,         // the callback reports `error`
+    kI2cDefer,      // native ACK, I2C DEFER
+    kI2cNack,       // native ACK, I2C NACK
+    kShort,         // ACK, but only `short_len` bytes moved
+    kInvalidNative, // reply code 0x3
+    kInvalidI2c,    // native ACK with I2C reply 0xC
+  };
+  struct Step {
+    Fault fault = Fault::kNone;
+    int repeat = 1;
+    int short_len = 0;
+    int error = 0;
+  };
+  // Consumed one step per transaction, front first; empty means kNone.
+  std::deque<Step> script;
+  void add(Fault f, int repeat = 1, int short_len = 0) { script.push_back(Step{f, repeat, short_len, 0}); }
+
+  struct Transaction {
+    uint8_t request;
+    uint32_t address;
+    size_t size;
+    uint8_t reply;
+    long result;
+    uint64_t time_ns;
+    std::vector<uint8_t> data;  // written, or read back
+  };
+  std::vector<Transaction> trace;
+
+  std::vector<uint8_t> dpcd = std::vector<uint8_t>(kDpcdSize, 0);
+  void load(uint32_t address, const std::vector<uint8_t>& bytes);
+
+  // Bytes the I2C side moves per transaction at most (a sink with a small
+  // buffer answers I2C reads and writes in part).
+  size_t i2c_read_limit = 16;
+  size_t i2c_write_limit = 16;
+
+  void attach_i2c(uint16_t address, I2cSlave* slave) { i2c_[address] = slave; }
+
+  // Sees each byte a native write stores (after it is stored).
+  std::function<void(uint32_t address, uint8_t value)> on_write;
+  // Answers a native read of one byte instead of the register space.
+  std::function<bool(uint32_t address, uint8_t* value)> on_read;
+  // The virtual clock stamped on each transaction.
+  std::function<uint64_t()> clock;
+
+  // One AUX transaction: stores the reply code and returns the bytes moved
+  // or a negative error, as the driver's transfer callback must.
+  long transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, uint8_t* reply);
+
+  int count_requests(uint8_t request) const;
+
+ private:
+  long native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit);
+  long i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit, uint8_t* reply);
+  std::map<uint16_t, I2cSlave*> i2c_;
+  I2cSlave* open_ = nullptr;  // the I2C device of the open transaction
+  uint16_t open_address_ = 0;
+  bool open_read_ = false;
+};
+
+}  // namespace sim
