@@ -239,7 +239,7 @@ int ttm_bo_kmap(ttm_buffer_object* bo, unsigned long start_page, unsigned long n
   map->virtual_ = nullptr;
   map->bo = bo;
   if (num_pages > bo->resource->num_pages) return -EINVAL;
-  if (u64{start_page} + num_pages > bo->resource->num_pages) return -EINVAL;
+  if (start_page > bo->resource->num_pages - num_pages) return -EINVAL;  // start + count beyond, without wrapping
   int ret = ttm_mem_io_reserve(bo->bdev, bo->resource);
   if (ret) return ret;
   if (!bo->resource->bus.is_iomem) return ttm_bo_kmap_ttm(bo, start_page, num_pages, map);
