@@ -19,6 +19,7 @@
 #include "include/kernel/fs.h"
 #include "include/kernel/init.h"
 #include "include/kernel/interrupt.h"
+#include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/pci_function.h"
