@@ -77,6 +77,18 @@ TEST_F(Execbuf, without_a_ticket_a_held_buffer_gives_minus_16_and_nothing_stays_
   });
 }
 
+TEST_F(Execbuf, failed_slot_reservation_leaves_nothing_reserved) {
+  run([] {
+    auto bos = make_bos(2);
+    List l(bos);
+    l.entries[1].num_shared = 0x20000000;  // no block that large
+    ww_acquire_ctx ticket;
+    EXPECT_EQ(ttm_eu_reserve_buffers(&ticket, &l.head, false, nullptr), -12);
+    EXPECT_FALSE(locked(bos[0]) || locked(bos[1]));
+    put_all(bos);
+  });
+}
+
 TEST_F(Execbuf, fence_attaches_shared_or_exclusive_and_unlocks) {
   run([] {
     auto bos = make_bos(2);

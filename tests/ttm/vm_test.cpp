@@ -141,6 +141,13 @@ TEST_F(Vm, fault_maps_a_run_of_pages_with_the_arrays_protection) {
     EXPECT_EQ(m.fault(18), 0);
     EXPECT_EQ(inserts.size(), 2u);
     EXPECT_EQ(m.fault(20), 2) << "beyond the buffer";
+    // A mapping of the first 4 pages maps 4, though the buffer has more.
+    Mapping small(b, 4);
+    ASSERT_EQ(ttm_bo_mmap_obj(&small.vma, b), 0);
+    inserts.clear();
+    EXPECT_EQ(small.fault(0), 0);
+    EXPECT_EQ(inserts.size(), 4u);
+    small.vma.vm_ops->close(&small.vma);
     // The port's answer: nothing inserted on the first page is a retry.
     insert_result = 2;
     EXPECT_EQ(m.fault(0), 0x100);
