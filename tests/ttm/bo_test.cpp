@@ -200,6 +200,55 @@ TEST_F(Bo, empty_placement_drops_the_backing_store) {
   });
 }
 
+TEST_F(Bo, gutting_a_busy_buffer_returns_at_once_and_a_ghost_keeps_the_old_storage) {
+  run([] {
+    ttm_buffer_object* b = make_bo(4 * 4096, TTM_PL_TT);
+    ASSERT_NE(b, nullptr);
+    ttm_tt* old_tt = b->ttm;
+    auto* f = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+    dma_fence_init(f, &copy_fence_ops, &fence_lock, drv->fence_context + 100, 1);
+    ASSERT_EQ(ttm_bo_reserve(b, false, false, nullptr), 0);
+    dma_resv_add_excl_fence(b->base.resv, f);
+    ttm_placement none = {};
+    ttm_operation_ctx ctx = {};
+    const uint64_t t0 = drv->machine->now_ns();
+    EXPECT_EQ(ttm_bo_validate(b, &none, &ctx), 0);
+    EXPECT_LT(drv->machine->now_ns() - t0, 10'000'000u) << "no wait for the fence";
+    EXPECT_EQ(b->resource->mem_type, TTM_PL_SYSTEM);
+    EXPECT_NE(b->ttm, old_tt) << "a fresh page array";
+    EXPECT_FALSE(ttm_tt_is_populated(b->ttm));
+    ttm_bo_unreserve(b);
+    EXPECT_EQ(range_used(TTM_PL_TT), 4u) << "the ghost holds the old range";
+    dma_fence_signal(f);
+    dma_fence_put(f);
+    drain_delayed();
+    EXPECT_EQ(range_used(TTM_PL_TT), 0u);
+    ttm_bo_put(b);
+  });
+}
+
+TEST_F(Bo, populating_an_imported_array_counts_nothing_and_maps_nothing) {
+  run([] {
+    ttm_buffer_object* b = make_bo(2 * 4096, TTM_PL_SYSTEM);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(ttm_bo_reserve(b, false, false, nullptr), 0);
+    ttm_bo_tt_destroy(b);
+    b->type = ttm_bo_type_sg;
+    ASSERT_EQ(ttm_tt_create(b, false), 0);
+    EXPECT_TRUE(b->ttm->page_flags & TTM_TT_FLAG_EXTERNAL);
+    const unsigned long counted = ttm_pages_allocated;
+    ttm_operation_ctx ctx = {};
+    ASSERT_EQ(ttm_tt_populate(&drv->bdev, b->ttm, &ctx), 0);
+    EXPECT_EQ(ttm_pages_allocated, counted);
+    EXPECT_EQ(b->ttm->pages[0]->mapping, nullptr);
+    ttm_tt_unpopulate(&drv->bdev, b->ttm);
+    EXPECT_EQ(ttm_pages_allocated, counted);
+    b->type = ttm_bo_type_device;
+    ttm_bo_unreserve(b);
+    ttm_bo_put(b);
+  });
+}
+
 TEST_F(Bo, placement_search_failures) {
   run([&] {
     // Only types without a manager.
