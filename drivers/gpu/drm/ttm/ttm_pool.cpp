@@ -52,7 +52,8 @@ unsigned long allocated_read() {
   return ttm_pool_allocated_pages;
 }
 
-unsigned fls_index(unsigned long n) { return 31u - static_cast<unsigned>(__builtin_clz(static_cast<u32>(n))); }
+// Index of the highest set bit; 0 for 0 (the loop below also asks once the array is full).
+unsigned fls_index(unsigned long n) { return n ? 31u - static_cast<unsigned>(__builtin_clz(static_cast<u32>(n))) : 0; }
 
 page* ttm_pool_alloc_page(ttm_pool* pool, gfp_t gfp_flags, unsigned order) {
   const size_t size = size_t{PAGE_SIZE} << order;
