@@ -280,6 +280,13 @@ void Machine::preempt_after(uint32_t n) {
 
 uint64_t Machine::preemptions() const { return impl_->forced_preemptions; }
 uint64_t Machine::service_calls() const { return impl_->service_calls; }
+uint64_t Machine::line_flushes() const { return impl_->line_flushes; }
+uint64_t Machine::cache_writebacks() const { return impl_->cache_writebacks; }
+void Machine::log_line_flushes(bool on) {
+  impl_->log_line_flushes = on;
+  if (on) impl_->flushed_lines.clear();
+}
+std::vector<uint64_t> Machine::flushed_lines() const { return impl_->flushed_lines; }
 bool Machine::stalled() const { return impl_->stalled; }
 
 std::string Machine::trace_digest() const {

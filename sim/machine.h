@@ -161,6 +161,13 @@ class Machine {
   void preempt_after(uint32_t n);
   uint64_t preemptions() const;  // forced preemptions so far
   uint64_t service_calls() const;  // OS services and system calls made so far
+  // Cache maintenance asked of the processor so far: cache-line flushes and
+  // whole-cache write-backs.  While logging is on, each flushed line's
+  // address (rounded down to 64 bytes) is kept; switching it on clears the log.
+  uint64_t line_flushes() const;
+  uint64_t cache_writebacks() const;
+  void log_line_flushes(bool on);
+  std::vector<uint64_t> flushed_lines() const;
 
   // Statistics for tests of the model itself.
   uint64_t context_switches() const;

@@ -122,8 +122,20 @@ int set_memory_uc(unsigned long addr, int pages);
 int set_memory_wc(unsigned long addr, int pages);
 void flush_tlb_kernel_range(unsigned long start, unsigned long end);
 
-// Page handling that has nothing to do here.
+// Memory-pressure callbacks: registration accepts a record and never calls it.
 struct shrinker;
+struct shrink_control {
+  gfp_t gfp_mask;
+  unsigned long nr_to_scan;
+  unsigned long nr_scanned;
+};
+struct shrinker {
+  unsigned long (*count_objects)(shrinker* s, shrink_control* sc);
+  unsigned long (*scan_objects)(shrinker* s, shrink_control* sc);
+  int seeks;
+};
+
+// Page handling that has nothing to do here.
 inline void mark_page_accessed(page*) {}
 inline int set_page_dirty(page*) { return 0; }
 inline void check_move_unevictable_pages(pagevec*) {}

@@ -53,6 +53,10 @@ void clflushopt(const volatile void* addr);
 void mfence();
 void sfence();
 void lfence();
+// Copies len bytes (a multiple of 16; both addresses 16-byte aligned) with
+// streaming loads (SSE4.1), 64 bytes per step and then 16-byte blocks.
+// Only inside an FPU section: it uses the vector registers.
+void stream_load_copy(void* dst, const void* src, size_t len);
 inline void barrier() { __asm__ __volatile__("" ::: "memory"); }
 
 // Memory-mapped I/O.

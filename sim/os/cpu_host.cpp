@@ -248,9 +248,23 @@ uint32_t read_cr3() {
 }
 
 void invlpg(const volatile void*) {}
-void wbinvd() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
-void clflush(const volatile void*) { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
-void clflushopt(const volatile void*) { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+namespace {
+void count_line_flush(const volatile void* addr) {
+  __atomic_thread_fence(__ATOMIC_SEQ_CST);
+  Kernel& k = kernel();
+  ++k.line_flushes;
+  if (k.log_line_flushes) k.flushed_lines.push_back(reinterpret_cast<uintptr_t>(addr) & ~uintptr_t{63});
+}
+}  // namespace
+
+void wbinvd() {
+  __atomic_thread_fence(__ATOMIC_SEQ_CST);
+  ++kernel().cache_writebacks;
+}
+void clflush(const volatile void* addr) { count_line_flush(addr); }
+void clflushopt(const volatile void* addr) { count_line_flush(addr); }
+// Simulated memory has no write-combining: streaming loads are plain loads.
+void stream_load_copy(void* dst, const void* src, size_t len) { memcpy(dst, src, len & ~size_t{15}); }
 void mfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 void sfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 void lfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }

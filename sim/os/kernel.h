@@ -276,6 +276,13 @@ class Kernel {
     if (__builtin_expect(now >= next_check || irq_ready > 0, 0)) preempt_slow();
   }
   uint64_t service_calls = 0;
+  // Cache maintenance the processor was asked for: line flushes (clflush,
+  // clflushopt), whole-cache write-backs (wbinvd), and while logging is on
+  // the address of every flushed line.
+  uint64_t line_flushes = 0;
+  uint64_t cache_writebacks = 0;
+  bool log_line_flushes = false;
+  std::vector<uint64_t> flushed_lines;
   void service_entry(Context* c) {
     ++service_calls;
     now += kServiceNs;

@@ -77,6 +77,25 @@ void mfence() { __asm__ __volatile__("mfence" ::: "memory"); }
 void sfence() { __asm__ __volatile__("sfence" ::: "memory"); }
 void lfence() { __asm__ __volatile__("lfence" ::: "memory"); }
 
+// The vector registers are the FPU section's, saved by its begin: the
+// compiler never uses them in driver code, so they need no clobbers.
+void stream_load_copy(void* dst, const void* src, size_t len) {
+  char* d = static_cast<char*>(dst);
+  const char* s = static_cast<const char*>(src);
+  for (; len >= 64; len -= 64, d += 64, s += 64)
+    __asm__ __volatile__(
+        "movntdqa (%0), %%xmm0\n\t"
+        "movntdqa 16(%0), %%xmm1\n\t"
+        "movntdqa 32(%0), %%xmm2\n\t"
+        "movntdqa 48(%0), %%xmm3\n\t"
+        "movaps %%xmm0, (%1)\n\t"
+        "movaps %%xmm1, 16(%1)\n\t"
+        "movaps %%xmm2, 32(%1)\n\t"
+        "movaps %%xmm3, 48(%1)" ::"r"(s), "r"(d) : "memory");
+  for (; len >= 16; len -= 16, d += 16, s += 16)
+    __asm__ __volatile__("movntdqa (%0), %%xmm0\n\tmovaps %%xmm0, (%1)" ::"r"(s), "r"(d) : "memory");
+}
+
 uint8_t mmio_read8(const volatile void* a) { return *static_cast<const volatile uint8_t*>(a); }
 uint16_t mmio_read16(const volatile void* a) { return *static_cast<const volatile uint16_t*>(a); }
 uint32_t mmio_read32(const volatile void* a) { return *static_cast<const volatile uint32_t*>(a); }

@@ -1,0 +1,166 @@
+// The buffer manager on a simulated machine with 256 MB of VRAM: create (in
+// VRAM, zero-filled by the processor), validate into GTT (copied by the
+// processor) and destroy buffers of 4 KB, 1 MB and 64 MB; then fill the
+// whole VRAM with 4 MB buffers and evict it all into GTT.  Reports host
+// time per operation and per MB moved: the fixed cost per buffer (records,
+// range allocator, LRU) dominates at 4 KB, the page work (pool chunks, page
+// tables, the 4 KB copy steps) at 1 MB and above, so the cost per MB should
+// stay flat from 1 MB to 64 MB.
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "include/drm/drm_gem.h"
+#include "include/drm/ttm/ttm_bo.h"
+#include "include/kernel/fs.h"
+#include "include/kernel/init.h"
+#include "include/kernel/slab.h"
+#include "sim/gpu/pci_function.h"
+#include "sim/machine.h"
+
+namespace {
+
+using namespace orv;
+using clock_type = std::chrono::steady_clock;
+
+constexpr uint32_t kVramMB = 256;
+uint32_t vram_phys = 0;
+ttm_device bdev;
+drm_vma_offset_manager vma;
+address_space mapping;
+drm_device ddev;
+
+ttm_tt* tt_create(ttm_buffer_object* bo, u32 flags) {
+  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
+  if (tt && ttm_tt_init(tt, bo, flags, ttm_write_combined)) {
+    kfree(tt);
+    return nullptr;
+  }
+  return tt;
+}
+void tt_destroy(ttm_device* d, ttm_tt* tt) {
+  ttm_tt_destroy_common(d, tt);
+  ttm_tt_fini(tt);
+  kfree(tt);
+}
+void evict_flags(ttm_buffer_object* bo, ttm_placement* placement) {
+  static ttm_place tt = {0, 0, TTM_PL_TT, 0}, sys = {0, 0, TTM_PL_SYSTEM, 0};
+  ttm_place* p = bo->resource->mem_type == TTM_PL_VRAM ? &tt : &sys;
+  *placement = {1, p, 1, p};
+}
+int io_mem_reserve(ttm_device*, ttm_resource* mem) {
+  if (mem->mem_type != TTM_PL_VRAM) return 0;
+  mem->bus.offset = vram_phys + mem->start * 4096;
+  mem->bus.is_iomem = true;
+  mem->bus.caching = ttm_write_combined;
+  return 0;
+}
+int move(ttm_buffer_object* bo, bool, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place*) {
+  const u32 from = bo->resource->mem_type, to = new_mem->mem_type;
+  if (from != TTM_PL_VRAM && to != TTM_PL_VRAM) {
+    ttm_bo_move_null(bo, new_mem);
+    return 0;
+  }
+  return ttm_bo_move_memcpy(bo, ctx, new_mem);
+}
+const ttm_device_funcs funcs = {
+    .ttm_tt_create = tt_create,
+    .ttm_tt_destroy = tt_destroy,
+    .eviction_valuable = ttm_bo_eviction_valuable,
+    .evict_flags = evict_flags,
+    .move = move,
+    .io_mem_reserve = io_mem_reserve,
+};
+
+void destroy(ttm_buffer_object* bo) {
+  drm_gem_object_release(&bo->base);
+  kfree(bo);
+}
+
+ttm_buffer_object* create(uint32_t size, uint32_t type) {
+  auto* bo = static_cast<ttm_buffer_object*>(kzalloc(sizeof(ttm_buffer_object), GFP_KERNEL));
+  drm_gem_private_object_init(&ddev, &bo->base, size);
+  ttm_place pl = {0, 0, type, 0};
+  ttm_placement placement = {1, &pl, 1, &pl};
+  if (ttm_bo_init(&bdev, bo, size, ttm_bo_type_device, &placement, 0, false, nullptr, nullptr, destroy)) return nullptr;
+  return bo;
+}
+
+int validate(ttm_buffer_object* bo, uint32_t type) {
+  ttm_place pl = {0, 0, type, 0};
+  ttm_placement placement = {1, &pl, 1, &pl};
+  ttm_operation_ctx ctx = {};
+  (void)ttm_bo_reserve(bo, false, false, nullptr);
+  int ret = ttm_bo_validate(bo, &placement, &ctx);
+  ttm_bo_unreserve(bo);
+  return ret;
+}
+
+double ms_since(clock_type::time_point t0) {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+}
+
+void body() {
+  if (runtime_init(nullptr)) return;
+  ddev.vma_offset_manager = &vma;
+  drm_vma_offset_manager_init(&vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
+  if (ttm_device_init(&bdev, &funcs, nullptr, &mapping, &vma, false, false) ||
+      ttm_range_man_init(&bdev, TTM_PL_TT, true, 512u << 8) ||
+      ttm_range_man_init(&bdev, TTM_PL_VRAM, false, kVramMB << 8)) {
+    printf("set-up failed\n");
+    return;
+  }
+  printf("%-8s %6s %12s %12s %12s %12s\n", "size", "count", "create us", "validate us", "destroy us", "ms/MB moved");
+  struct Size {
+    const char* name;
+    uint32_t bytes, count;
+  } sizes[] = {{"4 KB", 4096, 2000}, {"1 MB", 1u << 20, 100}, {"64 MB", 64u << 20, 2}};
+  for (const Size& s : sizes) {
+    std::vector<ttm_buffer_object*> bos(s.count);
+    auto t0 = clock_type::now();
+    for (auto& b : bos) b = create(s.bytes, TTM_PL_VRAM);
+    const double c = ms_since(t0);
+    t0 = clock_type::now();
+    for (auto* b : bos)
+      if (!b || validate(b, TTM_PL_TT)) printf("validate failed\n");
+    const double v = ms_since(t0);
+    t0 = clock_type::now();
+    for (auto* b : bos)
+      if (b) ttm_bo_put(b);
+    const double d = ms_since(t0);
+    const double mb = double(s.bytes) * s.count / (1 << 20);
+    printf("%-8s %6u %12.1f %12.1f %12.1f %12.3f\n", s.name, s.count, c * 1000 / s.count, v * 1000 / s.count,
+           d * 1000 / s.count, (c + v) / (2 * mb));
+  }
+  // A full VRAM evicted into GTT.
+  const uint32_t n = kVramMB / 4;
+  std::vector<ttm_buffer_object*> bos(n);
+  for (auto& b : bos) b = create(4u << 20, TTM_PL_VRAM);
+  auto t0 = clock_type::now();
+  int ret = ttm_resource_manager_evict_all(&bdev, ttm_manager_type(&bdev, TTM_PL_VRAM));
+  const double e = ms_since(t0);
+  printf("evict all: %u buffers of 4 MB (%u MB): %.1f ms, %.1f us per buffer, %.3f ms per MB%s\n", n, kVramMB, e,
+         e * 1000 / n, e / kVramMB, ret ? " (failed)" : "");
+  for (auto* b : bos)
+    if (b) ttm_bo_put(b);
+  (void)ttm_range_man_fini(&bdev, TTM_PL_VRAM);
+  (void)ttm_range_man_fini(&bdev, TTM_PL_TT);
+  ttm_device_fini(&bdev);
+}
+
+}  // namespace
+
+int main() {
+  auto gpu = std::make_shared<sim::PciFunction>(0x1af4, 0x10f0, 0x038000);
+  gpu->add_memory_bar(0, uint64_t{kVramMB} << 20, true, true);
+  sim::MachineConfig mc;
+  mc.memory_mb = 1024;
+  mc.pci.push_back(gpu);
+  sim::Machine m(mc);
+  vram_phys = static_cast<uint32_t>(gpu->bar_address(0));
+  m.run_program(body);
+  return 0;
+}
