@@ -10,12 +10,16 @@
 
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_modes.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/slab.h"
 
 namespace orv {
 // What the mode code calls beyond the fuzzing stand-ins.
 void* kzalloc(size_t size, gfp_t) { return calloc(1, size ? size : 1); }
 int printk(const char*, ...) { return 0; }
+// Debug lines are off while fuzzing; the printers themselves are not linked.
+constinit u32 drm_debug_mask = 0;
+void drm_print_debug(u32, const char*, ...) {}
 }  // namespace orv
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

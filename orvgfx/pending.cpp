@@ -15,9 +15,6 @@ namespace orv {
 // --- pending: startup ---
 
 
-// replaced by firmware loading
-constinit const char* firmware_folder = nullptr;
-
 // replaced by the built-in selftest: no checks run.
 int runtime_selftest() { return 0; }
 
@@ -43,16 +40,10 @@ u32 boot_framebuffer_phys() {
   return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
 }
 
-// replaced by the I2C core, dma-buf, the DRM core, the DRM
-// helper library and the scheduler fences: their init functions do nothing.
-int i2c_init() { return 0; }
-int dma_buf_init() { return 0; }
-int drm_core_init() { return 0; }
+// replaced by the DRM helper library and the scheduler fences: their init
+// functions do nothing.
 int drm_kms_helper_init() { return 0; }
 int drm_sched_fence_slab_init() { return 0; }
-
-// replaced by the DRM core (never reached: no DRM device exists yet)
-const char* drm_dev_driver_name(const drm_device*) { return ""; }
 
 // replaced by the display service: every request is refused.
 int32_t display_service_entry(os::service_request*) { return -1; }
@@ -72,15 +63,10 @@ int zeduve_kcd_init() { return -ENOENT; }
 int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
 void zeduve_pci_remove(pci_dev*) {}
 
-// --- pending: pci ---
-
-// replaced by managed device resources: a device holds none yet.
-void devres_release_all(device*) {}
-
 // --- pending: drm ---
 
-// replaced by the kernel-interface stubs: sequence files discard their text.
-void seq_printf(seq_file*, const char*, ...) {}
-void seq_puts(seq_file*, const char*) {}
+// replaced by mode setting, vertical blanking, buffer sharing, sync objects
+// and leases: -38 until their handlers land.
+int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
 
 }  // namespace orv

@@ -15,9 +15,6 @@ struct drm_device;
 // --- pending: startup ---
 
 
-// firmware loading: the folder of option f, or null for the built-in folders
-extern constinit const char* firmware_folder;
-
 // built-in selftest: the number of failed checks
 int runtime_selftest();
 
@@ -30,15 +27,12 @@ int desktop_mode_test(int width, int height, int refresh);
 u32 boot_framebuffer_phys();
 
 // the seven init functions of the driver stack, but the pointer-hash key's
-// (include/kernel/siphash.h) and the GPU driver's
-int i2c_init();
-int dma_buf_init();
-int drm_core_init();
+// (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h), buffer
+// sharing's (include/kernel/dma-buf.h), the DRM core's (include/drm/drm_drv.h)
+// and the GPU driver's
 int drm_kms_helper_init();
 int drm_sched_fence_slab_init();
 
-// DRM device: the name in its driver descriptor
-const char* drm_dev_driver_name(const drm_device* dev);
 
 // the "DISPLAY" service
 int32_t display_service_entry(os::service_request* request);
@@ -47,16 +41,11 @@ int32_t display_service_entry(os::service_request* request);
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 
-// --- pending: pci ---
-
-// managed device resources: releases every resource the device holds
-void devres_release_all(device* dev);
-
 // --- pending: drm ---
 
-// sequence files: the system keeps none, so what is written is discarded
-struct seq_file;
-[[gnu::format(printf, 2, 3)]] void seq_printf(seq_file* m, const char* fmt, ...);
-void seq_puts(seq_file* m, const char* s);
+// replaced by mode setting, vertical blanking, buffer sharing, sync objects
+// and leases: the request rows whose handlers belong to them answer -38.
+struct drm_file;
+int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
 
 }  // namespace orv

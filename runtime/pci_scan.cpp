@@ -126,6 +126,7 @@ pci_dev* pci_create_device(u32 busnr, u32 devfn) {
   if (id == 0 || id == 0xffffffffu) return nullptr;
   auto* dev = static_cast<pci_dev*>(kzalloc(sizeof(pci_dev), GFP_KERNEL));
   if (!dev) return nullptr;
+  device_initialize(&dev->dev);
   // The name first: BAR messages print it.
   dev->dev.kobj.name = kasprintf(GFP_KERNEL, "0000:%02x:%02x.%d", busnr, PCI_SLOT(devfn), PCI_FUNC(devfn));
   if (!dev->dev.kobj.name) {
@@ -149,9 +150,7 @@ pci_dev* pci_create_device(u32 busnr, u32 devfn) {
   dev->error_state = pci_channel_io_normal;
   dev->cfg_size = 256;
 
-  // The embedded device, as the device model initialises it.
-  dev->dev.kobj.kref = 1;
-  dev->dev.kobj.state = 1;
+  // The embedded device.
   dev->dev.bus = &pci_bus_type;
   dev->dev.parent = bus->self ? &bus->self->dev : nullptr;
   dev->dev.coherent_dma_mask = 0xffffffffu;

@@ -25,12 +25,19 @@ lib=(lib/vsprintf.cpp lib/vsprintf_ptr.cpp lib/ctype.cpp lib/string.cpp lib/stri
      lib/time64.cpp lib/uuid.cpp lib/siphash.cpp lib/kstrtox.cpp fuzz/fuzz_support.cpp)
 # Sources a target needs beyond the library.
 declare -A extra=(
-  [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp drivers/gpu/drm/drm_print.cpp lib/list_sort.cpp"
+  [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp lib/list_sort.cpp"
+  [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp lib/hexdump.cpp"
 )
+# Longest input per target (default 512): an EDID of 256 blocks.
+declare -A max_len=([edid]=32768)
 status=0
-for target in vsnprintf sscanf modes; do
+for target in vsnprintf sscanf modes edid; do
   # shellcheck disable=SC2086
-  "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}
+  if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
+    echo "=== fuzz $target: does not build ==="
+    status=1
+    continue
+  fi
   seeds="$out/seeds-$target"
   corpus="$out/corpus-$target"
   rm -rf "$seeds" "$corpus"
@@ -40,7 +47,7 @@ for target in vsnprintf sscanf modes; do
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
-  if ! "$out/${target}_fuzz" "${bound[@]}" -seed=1 -max_len=512 -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! "$out/${target}_fuzz" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     tail -40 "$out/${target}.log"
     status=1

@@ -28,6 +28,12 @@ struct drm_connector {
   drm_cmdline_mode cmdline_mode;
   drm_connector_force force;
   bool ycbcr_420_allowed;
+  // EDID reading: whether the last EDID read needed a repair, the checksum
+  // its last block should have carried, and counts of bad and all-zero EDIDs.
+  bool edid_corrupt;
+  u8 real_edid_checksum;
+  int bad_edid_counter;
+  int null_edid_counter;
 };
 
 }  // namespace orv

@@ -112,6 +112,10 @@ void bitmap_release_region(unsigned long* bitmap, unsigned int pos, int order);
 [[nodiscard]] unsigned long* bitmap_alloc(unsigned int nbits, gfp_t flags);
 [[nodiscard]] unsigned long* bitmap_zalloc(unsigned int nbits, gfp_t flags);
 void bitmap_free(const unsigned long* bitmap);
+// Bitmaps freed with the device's managed resources.
+struct device;
+[[nodiscard]] unsigned long* devm_bitmap_alloc(device* dev, unsigned int nbits, gfp_t flags);
+[[nodiscard]] unsigned long* devm_bitmap_zalloc(device* dev, unsigned int nbits, gfp_t flags);
 
 // Text.  bitmap_parse: hexadecimal 32-bit groups, the lowest last; 0, -22 or
 // -75.  bitmap_parselist: "all", "N", "a", "a-b" and "a-b:used/group"

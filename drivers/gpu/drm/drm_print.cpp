@@ -4,6 +4,7 @@
 #include "include/kernel/io.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+#include "include/kernel/seq_file.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

@@ -1,0 +1,267 @@
+// GEM buffer objects: the device's GEM core, object init and release,
+// per-file handles, global names and their requests, map offsets, and the
+// thin wrappers around an object's funcs table.
+#include "include/drm/drm_gem.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/string.h"
+
+namespace orv {
+
+namespace {
+
+void drm_gem_init_release(drm_device* dev, void*) { drm_vma_offset_manager_destroy(dev->vma_offset_manager); }
+
+void drm_gem_object_handle_put_unlocked(drm_gem_object* obj) {
+  drm_device* dev = obj->dev;
+  if (WARN_ON(obj->handle_count == 0)) return;
+  mutex_lock(&dev->object_name_lock);
+  bool final = false;
+  if (--obj->handle_count == 0) {
+    if (obj->name) {
+      idr_remove(&dev->object_name_idr, static_cast<unsigned long>(obj->name));
+      obj->name = 0;
+    }
+    obj->dma_buf = nullptr;
+    final = true;
+  }
+  mutex_unlock(&dev->object_name_lock);
+  if (final) drm_gem_object_put(obj);
+}
+
+int drm_gem_object_release_handle(int, void* ptr, void* data) {
+  auto* file = static_cast<drm_file*>(data);
+  auto* obj = static_cast<drm_gem_object*>(ptr);
+  if (!file) {
+    WARN(true, "drm_WARN_ON(!data)");
+    return 0;
+  }
+  if (obj->funcs && obj->funcs->close) obj->funcs->close(obj, file);
+  drm_vma_node_revoke(&obj->vma_node, file);
+  drm_gem_object_handle_put_unlocked(obj);
+  return 0;
+}
+
+}  // namespace
+
+int drm_gem_init(drm_device* dev) {
+  mutex_init(&dev->object_name_lock, "&dev->object_name_lock");
+  idr_init_base(&dev->object_name_idr, 1);
+  auto* mgr = static_cast<drm_vma_offset_manager*>(drmm_kzalloc(dev, sizeof(drm_vma_offset_manager), GFP_KERNEL));
+  if (!mgr) {
+    DRM_ERROR("out of memory\n");
+    return -ENOMEM;
+  }
+  dev->vma_offset_manager = mgr;
+  drm_vma_offset_manager_init(mgr, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
+  return drm_managed_add_action_or_reset(dev, drm_gem_init_release, nullptr, "drm_gem_init_release");
+}
+
+void drm_gem_private_object_init(drm_device* dev, drm_gem_object* obj, size_t size) {
+  BUG_ON(size & 4095);
+  obj->dev = dev;
+  obj->filp = nullptr;
+  kref_init(&obj->refcount);
+  obj->handle_count = 0;
+  obj->size = static_cast<u32>(size);
+  dma_resv_init(&obj->_resv);
+  if (!obj->resv) obj->resv = &obj->_resv;
+  drm_vma_node_reset(&obj->vma_node);
+}
+
+int drm_gem_object_init(drm_device* dev, drm_gem_object* obj, size_t size) {
+  // Backing memory files come with the file emulation; until then an object
+  // is initialised without one.
+  drm_gem_private_object_init(dev, obj, size);
+  return 0;
+}
+
+void drm_gem_object_release(drm_gem_object* obj) {
+  WARN_ON(obj->dma_buf);
+  obj->filp = nullptr;
+  dma_resv_fini(&obj->_resv);
+  drm_gem_free_mmap_offset(obj);
+}
+
+void drm_gem_object_free(kref* ref) {
+  drm_gem_object* obj = container_of(ref, drm_gem_object, refcount);
+  if (WARN_ON(!obj->funcs || !obj->funcs->free)) return;
+  obj->funcs->free(obj);
+}
+
+int drm_gem_handle_create_tail(drm_file* file, drm_gem_object* obj, u32* handlep) {
+  drm_device* dev = obj->dev;
+  WARN_ON(!mutex_is_locked(&dev->object_name_lock));
+  if (obj->handle_count++ == 0) drm_gem_object_get(obj);
+
+  idr_preload(GFP_KERNEL);
+  spin_lock(&file->table_lock);
+  int ret = idr_alloc(&file->object_idr, nullptr, 1, 0, GFP_ATOMIC);
+  spin_unlock(&file->table_lock);
+  idr_preload_end();
+  mutex_unlock(&dev->object_name_lock);
+  if (ret < 0) goto err_unref;
+  {
+    const int handle = ret;
+    ret = drm_vma_node_allow(&obj->vma_node, file);
+    if (ret) goto err_remove;
+    if (obj->funcs && obj->funcs->open) {
+      ret = obj->funcs->open(obj, file);
+      if (ret) goto err_revoke;
+    }
+    spin_lock(&file->table_lock);
+    WARN_ON(idr_replace(&file->object_idr, obj, static_cast<unsigned long>(handle)) != nullptr);
+    spin_unlock(&file->table_lock);
+    *handlep = static_cast<u32>(handle);
+    return 0;
+
+  err_revoke:
+    drm_vma_node_revoke(&obj->vma_node, file);
+  err_remove:
+    spin_lock(&file->table_lock);
+    idr_remove(&file->object_idr, static_cast<unsigned long>(handle));
+    spin_unlock(&file->table_lock);
+  }
+err_unref:
+  drm_gem_object_handle_put_unlocked(obj);
+  return ret;
+}
+
+int drm_gem_handle_create(drm_file* file, drm_gem_object* obj, u32* handlep) {
+  mutex_lock(&obj->dev->object_name_lock);
+  return drm_gem_handle_create_tail(file, obj, handlep);
+}
+
+int drm_gem_handle_delete(drm_file* file, u32 handle) {
+  spin_lock(&file->table_lock);
+  void* obj = idr_find(&file->object_idr, handle) ? idr_replace(&file->object_idr, nullptr, handle) : nullptr;
+  spin_unlock(&file->table_lock);
+  if (IS_ERR_OR_NULL(obj)) return -EINVAL;
+  drm_gem_object_release_handle(static_cast<int>(handle), obj, file);
+  spin_lock(&file->table_lock);
+  idr_remove(&file->object_idr, handle);
+  spin_unlock(&file->table_lock);
+  return 0;
+}
+
+drm_gem_object* drm_gem_object_lookup(drm_file* file, u32 handle) {
+  spin_lock(&file->table_lock);
+  auto* obj = static_cast<drm_gem_object*>(idr_find(&file->object_idr, handle));
+  if (obj) drm_gem_object_get(obj);
+  spin_unlock(&file->table_lock);
+  return obj;
+}
+
+void drm_gem_open(drm_device*, drm_file* file) {
+  idr_init_base(&file->object_idr, 1);
+  spin_lock_init(&file->table_lock);
+}
+
+void drm_gem_release(drm_device*, drm_file* file) {
+  idr_for_each(&file->object_idr, drm_gem_object_release_handle, file);
+  idr_destroy(&file->object_idr);
+}
+
+int drm_gem_close_ioctl(drm_device* dev, void* data, drm_file* file) {
+  if (!drm_core_check_feature(dev, DRIVER_GEM)) return -EOPNOTSUPP;
+  return drm_gem_handle_delete(file, static_cast<drm_gem_close_rec*>(data)->handle);
+}
+
+int drm_gem_flink_ioctl(drm_device* dev, void* data, drm_file* file) {
+  auto* args = static_cast<drm_gem_flink_rec*>(data);
+  if (!drm_core_check_feature(dev, DRIVER_GEM)) return -EOPNOTSUPP;
+  drm_gem_object* obj = drm_gem_object_lookup(file, args->handle);
+  if (!obj) return -ENOENT;
+  int ret = 0;
+  mutex_lock(&dev->object_name_lock);
+  if (obj->handle_count == 0) {
+    ret = -ENOENT;
+  } else {
+    if (!obj->name) {
+      ret = idr_alloc(&dev->object_name_idr, obj, 1, 0, GFP_KERNEL);
+      if (ret >= 0) {
+        obj->name = ret;
+        ret = 0;
+      }
+    }
+    if (!ret) args->name = static_cast<u32>(obj->name);
+  }
+  mutex_unlock(&dev->object_name_lock);
+  drm_gem_object_put(obj);
+  return ret;
+}
+
+int drm_gem_open_ioctl(drm_device* dev, void* data, drm_file* file) {
+  auto* args = static_cast<drm_gem_open_rec*>(data);
+  if (!drm_core_check_feature(dev, DRIVER_GEM)) return -EOPNOTSUPP;
+  mutex_lock(&dev->object_name_lock);
+  auto* obj = args->name ? static_cast<drm_gem_object*>(idr_find(&dev->object_name_idr, args->name)) : nullptr;
+  if (!obj) {
+    mutex_unlock(&dev->object_name_lock);
+    return -ENOENT;
+  }
+  drm_gem_object_get(obj);
+  u32 handle;
+  int ret = drm_gem_handle_create_tail(file, obj, &handle);
+  if (!ret) {
+    args->handle = handle;
+    args->size = obj->size;
+  }
+  drm_gem_object_put(obj);
+  return ret;
+}
+
+int drm_gem_create_mmap_offset_size(drm_gem_object* obj, size_t size) {
+  return drm_vma_offset_add(obj->dev->vma_offset_manager, &obj->vma_node, size / 4096);
+}
+
+int drm_gem_create_mmap_offset(drm_gem_object* obj) { return drm_gem_create_mmap_offset_size(obj, obj->size); }
+
+void drm_gem_free_mmap_offset(drm_gem_object* obj) {
+  if (obj->dev->vma_offset_manager) drm_vma_offset_remove(obj->dev->vma_offset_manager, &obj->vma_node);
+}
+
+int drm_gem_dumb_map_offset(drm_file* file, drm_device*, u32 handle, u64* offset) {
+  drm_gem_object* obj = drm_gem_object_lookup(file, handle);
+  if (!obj) return -ENOENT;
+  int ret = -EINVAL;
+  if (!obj->import_attach) {
+    ret = drm_gem_create_mmap_offset(obj);
+    if (!ret) *offset = drm_vma_node_offset_addr(&obj->vma_node);
+  }
+  drm_gem_object_put(obj);
+  return ret;
+}
+
+int drm_gem_dumb_destroy(drm_file* file, drm_device*, u32 handle) { return drm_gem_handle_delete(file, handle); }
+
+int drm_gem_pin(drm_gem_object* obj) { return obj->funcs->pin ? obj->funcs->pin(obj) : 0; }
+void drm_gem_unpin(drm_gem_object* obj) {
+  if (obj->funcs->unpin) obj->funcs->unpin(obj);
+}
+int drm_gem_vmap(drm_gem_object* obj, dma_buf_map* map) {
+  if (!obj->funcs->vmap) return -EOPNOTSUPP;
+  int ret = obj->funcs->vmap(obj, map);
+  if (ret) return ret;
+  return map->vaddr ? 0 : -ENOMEM;
+}
+void drm_gem_vunmap(drm_gem_object* obj, dma_buf_map* map) {
+  if (!map->vaddr) return;
+  if (obj->funcs->vunmap) obj->funcs->vunmap(obj, map);
+  map->vaddr = 0;
+  map->is_iomem = 0;
+}
+
+void drm_gem_print_info(drm_printer* p, unsigned int indent, const drm_gem_object* obj) {
+  static constexpr char kTabs[] = "\t\t\t\t\tX";
+  const int n = static_cast<int>(indent);
+  drm_printer_printf(p, "%.*sname=%d\n", n, kTabs, obj->name);
+  drm_printer_printf(p, "%.*srefcount=%u\n", n, kTabs, kref_read(&obj->refcount));
+  drm_printer_printf(p, "%.*sstart=%08lx\n", n, kTabs, drm_vma_node_start(&obj->vma_node));
+  drm_printer_printf(p, "%.*ssize=%zu\n", n, kTabs, static_cast<size_t>(obj->size));
+  drm_printer_printf(p, "%.*simported=%s\n", n, kTabs, obj->import_attach ? "yes" : "no");
+  if (obj->funcs && obj->funcs->print_info) obj->funcs->print_info(p, indent, obj);
+}
+
+}  // namespace orv

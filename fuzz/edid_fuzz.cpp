@@ -1,0 +1,83 @@
+// Arbitrary EDIDs from a display: reading, checking and repairing never read
+// a block past its end, and what the reader returns is a whole EDID whose
+// every block passes the block check.
+//
+// Input: the display's bytes.  Block b is read from offset b * 128, wrapping
+// round the input, so short inputs still give EDIDs of up to 256 blocks; when
+// the first byte is 0xEE the display fails reads of the block named by the
+// second byte.  When the last byte has bit 0 set the first block gets the
+// right header, and with bit 1 set every whole block gets its checksum, so
+// the deeper paths are reached from random bytes.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "include/drm/drm_connector.h"
+#include "include/drm/drm_edid.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/device.h"
+#include "include/kernel/slab.h"
+
+namespace orv {
+// What the EDID code calls beyond the fuzzing stand-ins.
+void* krealloc(const void* p, size_t size, gfp_t) { return realloc(const_cast<void*>(p), size ? size : 1); }
+int printk(const char*, ...) { return 0; }
+void dev_printk(const char*, const device*, const char*, ...) {}
+constinit u32 drm_debug_mask = DRM_UT_KMS | DRM_UT_CORE;  // every debug path runs
+void drm_print_debug(u32, const char*, ...) {}
+}  // namespace orv
+
+namespace {
+
+struct Display {
+  const uint8_t* data;
+  size_t size;
+  int fail_block;
+};
+
+int read_block(void* p, orv::u8* buf, unsigned int block, size_t len) {
+  auto* d = static_cast<Display*>(p);
+  if (static_cast<int>(block) == d->fail_block) return -1;
+  size_t off = static_cast<size_t>(block) * orv::EDID_LENGTH;
+  for (size_t i = 0; i < len; i++) buf[i] = d->data[(off + i) % d->size];
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  uint8_t* bytes = static_cast<uint8_t*>(malloc(size));
+  memcpy(bytes, data, size);
+  uint8_t mode = data[size - 1];
+  if (size >= 128 && (mode & 1)) {
+    static const uint8_t header[8] = {0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0};
+    memcpy(bytes, header, 8);
+  }
+  if (mode & 2) {
+    for (size_t off = 0; off + 128 <= size; off += 128) {
+      uint8_t sum = 0;
+      for (int i = 0; i < 127; i++) sum = static_cast<uint8_t>(sum + bytes[off + i]);
+      bytes[off + 127] = static_cast<uint8_t>(256 - sum);
+    }
+  }
+  Display d{bytes, size, size >= 2 && data[0] == 0xee ? data[1] : -1};
+  orv::drm_connector conn{};
+  conn.name = "fuzz";
+  orv::edid* e = orv::drm_edid_read_blocks(&conn, read_block, &d);
+  free(bytes);
+  if (!e) return 0;
+  // A whole EDID: every block passes (the checks read exactly the blocks the
+  // count names, so a short buffer shows as an overrun).
+  auto* raw = reinterpret_cast<orv::u8*>(e);
+  for (int i = 0; i <= e->extensions; i++)
+    if (!orv::drm_edid_block_valid(raw + i * orv::EDID_LENGTH, i, false, nullptr)) abort();
+  (void)orv::drm_edid_is_valid(e);
+  (void)orv::drm_edid_get_quirks(e);
+  orv::edid* copy = orv::drm_edid_duplicate(e);
+  if (!copy || !orv::drm_edid_equal(e, copy)) abort();
+  orv::kfree(copy);
+  orv::kfree(e);
+  return 0;
+}

@@ -1,0 +1,299 @@
+// The DRM core: the request dispatcher's decoding and rights, GEM handles
+// and names, dumb buffers and the event space of a file.
+#include <string.h>
+
+#include "drm_fixture.h"
+#include "include/drm/drm_gem.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/radix-tree.h"
+#include "include/kernel/slab.h"
+
+using namespace orv;
+
+namespace {
+
+struct test_bo {
+  drm_gem_object base;
+};
+
+void test_bo_free(drm_gem_object* obj) {
+  drm_gem_object_release(obj);
+  kfree(container_of(obj, test_bo, base));
+}
+constexpr drm_gem_object_funcs kBoFuncs = {.free = test_bo_free};
+
+int test_dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args) {
+  args->pitch = args->width * ((args->bpp + 7) / 8);
+  args->size = (u64{args->pitch} * args->height + 4095) & ~u64{4095};
+  auto* bo = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+  bo->base.funcs = &kBoFuncs;
+  drm_gem_private_object_init(dev, &bo->base, static_cast<size_t>(args->size));
+  int r = drm_gem_handle_create(file, &bo->base, &args->handle);
+  drm_gem_object_put(&bo->base);
+  return r;
+}
+
+int driver_row(drm_device*, void* data, drm_file*) {
+  u32* w = static_cast<u32*>(data);
+  w[0] += 1;  // proves the record reached the handler and goes back
+  return 0;
+}
+constexpr drm_ioctl_desc kDriverRows[] = {
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), DRM_RENDER_ALLOW, driver_row, "TEST_ROW"},
+};
+
+constexpr drm_driver kDriver = {
+    .dumb_create = test_dumb_create,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "testdrm",
+    .desc = "test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER,
+    .ioctls = kDriverRows,
+    .num_ioctls = 1,
+};
+
+class DrmCoreTest : public drmtest::DrmTest {
+ protected:
+  device parent{};
+  drm_device* dev = nullptr;
+
+  void up() {
+    static bool trees = false;
+    if (!trees) radix_tree_init();
+    trees = true;
+    ASSERT_EQ(drm_core_init(), 0);
+    parent.init_name = "0000:01:00.0";
+    dev = drm_dev_alloc(&kDriver, &parent);
+    if (IS_ERR(dev)) {
+      ADD_FAILURE() << "device allocation failed: " << PTR_ERR(dev);
+      dev = nullptr;
+      return;
+    }
+    ASSERT_EQ(drm_dev_register(dev, 0), 0);
+  }
+  void down() {
+    if (!dev) return;
+    drm_dev_unregister(dev);
+    drm_dev_put(dev);
+  }
+};
+
+TEST_F(DrmCoreTest, register_logs_banner_and_minors_are_findable) {
+  std::string board = on_board([&] {
+    up();
+    EXPECT_EQ(dev->primary->index, 0);
+    EXPECT_EQ(dev->render->index, 128);
+    drm_minor* m = drm_minor_acquire(128);
+    ASSERT_FALSE(IS_ERR(m));
+    drm_minor_release(m);
+    drm_dev_unregister(dev);
+    EXPECT_EQ(PTR_ERR(drm_minor_acquire(0)), -ENODEV) << "an unregistered minor is not found";
+    drm_dev_put(dev);
+  });
+  EXPECT_NE(board.find("[drm] Initialized testdrm 3.42.0 20261215 for 0000:01:00.0 on minor 0\n"), std::string::npos)
+      << board;
+}
+
+struct DispatchCase {
+  const char* what;
+  u32 cmd;
+  int arg;  // 0 mapped record, 1 null, 2 kernel address
+  bool render;
+  long expect;
+};
+
+TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
+  const DispatchCase cases[] = {
+      {"wrong type byte", 0xC0106500u | 0x0C, 0, false, -ENOTTY},
+      {"driver number past the driver rows", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x41, 16), 0, false, -EINVAL},
+      {"number past the core table", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCF, 16), 0, false, -EINVAL},
+      {"row without handler", drm_ioc(DRM_IOC_IN, 0x0E, 8), 0, false, -EINVAL},
+      {"retired row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x04, 24), 0, false, -EINVAL},
+      {"root-only row from a program", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x12, 4), 0, false, -EACCES},
+      {"row not for render clients", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x05, 24), 0, true, -EACCES},
+      {"record at a kernel address", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), 2, false, -EFAULT},
+      {"record at null", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), 1, false, -EFAULT},
+      {"later issue's row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA0, 64), 0, false, -ENOSYS},
+      {"driver row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), 0, true, 0},
+  };
+  on_board([&] {
+    up();
+    auto* rec = static_cast<u8*>(machine.user_alloc(4096));
+    drm_file* primary = drm_open_minor(0);
+    drm_file* render = drm_open_minor(128);
+    ASSERT_FALSE(IS_ERR(primary));
+    ASSERT_FALSE(IS_ERR(render));
+    static u8 kernel_rec[64];
+    for (const DispatchCase& c : cases) {
+      memset(rec, 0, 64);
+      user_ptr<void> arg = c.arg == 0 ? user_ptr<void>(rec) : c.arg == 1 ? user_ptr<void>() : user_ptr<void>(kernel_rec);
+      EXPECT_EQ(drm_ioctl_entry(c.render ? render : primary, c.cmd, arg), c.expect) << c.what;
+    }
+    // A short GET_CAP record (8 bytes, capability only) reaches the handler
+    // zero-extended and only 8 bytes travel back.
+    memset(rec, 0xEE, 32);
+    const u64 cap = 8;  // cursor width: 64 when the mode configuration has none
+    memcpy(rec, &cap, 8);
+    EXPECT_EQ(drm_ioctl_entry(primary, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 8), user_ptr<void>(rec)), 0);
+    EXPECT_EQ(rec[8], 0xEE) << "nothing past the caller's size is written";
+    // The full record answers the value.
+    memset(rec, 0, 16);
+    memcpy(rec, &cap, 8);
+    EXPECT_EQ(drm_ioctl_entry(primary, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), user_ptr<void>(rec)), 0);
+    u64 value;
+    memcpy(&value, rec + 8, 8);
+    EXPECT_EQ(value, 64u);
+    // A record without the in bit is not read: garbage capability bytes do
+    // not reach the handler, which sees capability 0 and refuses it.
+    memset(rec, 0xFF, 16);
+    EXPECT_EQ(drm_ioctl_entry(primary, drm_ioc(DRM_IOC_OUT, 0x0C, 16), user_ptr<void>(rec)), -EINVAL);
+    // VERSION copies into the program's buffer and reports full lengths.
+    auto* v = reinterpret_cast<drm_version_rec*>(rec);
+    memset(rec, 0, 64);
+    v->name_len = 4;
+    v->name = static_cast<u32>(reinterpret_cast<uintptr_t>(rec + 256));
+    v->desc = static_cast<u32>(0x80001000u);  // a kernel address: refused
+    v->desc_len = 11;
+    EXPECT_EQ(drm_ioctl_entry(primary, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x00, 36), user_ptr<void>(rec)), -EFAULT);
+    EXPECT_EQ(v->name_len, 7u);
+    EXPECT_EQ(memcmp(rec + 256, "test", 4), 0);
+    EXPECT_EQ(v->version_minor, 42);
+    drm_release_file(render);
+    drm_release_file(primary);
+    down();
+  });
+}
+
+TEST_F(DrmCoreTest, gem_handle_name_open_life_cycle) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    drm_file* b = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 4, .width = 16, .bpp = 32};
+    ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+    EXPECT_EQ(create.handle, 1u);
+    drm_gem_object* obj = drm_gem_object_lookup(a, create.handle);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);  // handles + lookup
+    EXPECT_EQ(obj->handle_count, 1u);
+    drm_gem_flink_rec flink = {.handle = create.handle};
+    ASSERT_EQ(drm_gem_flink_ioctl(dev, &flink, a), 0);
+    EXPECT_EQ(flink.name, 1u);
+    drm_gem_flink_rec again = {.handle = create.handle};
+    ASSERT_EQ(drm_gem_flink_ioctl(dev, &again, a), 0);
+    EXPECT_EQ(again.name, flink.name);
+    drm_gem_open_rec open = {.name = flink.name};
+    ASSERT_EQ(drm_gem_open_ioctl(dev, &open, b), 0);
+    EXPECT_EQ(open.size, 4096u);
+    EXPECT_EQ(obj->handle_count, 2u);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    drm_gem_open_rec zero = {.name = 0};
+    EXPECT_EQ(drm_gem_open_ioctl(dev, &zero, b), -ENOENT);
+    drm_gem_close_rec close = {.handle = create.handle};
+    EXPECT_EQ(drm_gem_close_ioctl(dev, &close, a), 0);
+    EXPECT_EQ(drm_gem_close_ioctl(dev, &close, a), -EINVAL);
+    EXPECT_EQ(obj->handle_count, 1u);
+    EXPECT_EQ(obj->name, 1) << "a handle remains, so the name stays";
+    close.handle = open.handle;
+    EXPECT_EQ(drm_gem_close_ioctl(dev, &close, b), 0);
+    EXPECT_EQ(obj->handle_count, 0u);
+    EXPECT_EQ(kref_read(&obj->refcount), 1u) << "only the lookup's reference is left";
+    drm_gem_open_rec gone = {.name = flink.name};
+    EXPECT_EQ(drm_gem_open_ioctl(dev, &gone, b), -ENOENT);
+    drm_gem_object_put(obj);
+    // A deleted handle's number is handed out again.
+    ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+    EXPECT_EQ(create.handle, 1u);
+    drm_release_file(b);
+    drm_release_file(a);
+    down();
+  });
+}
+
+TEST_F(DrmCoreTest, dumb_create_map_destroy) {
+  on_board([&] {
+    up();
+    drm_file* f = drm_open_minor(0);
+    struct BadGeometry {
+      u32 w, h, bpp;
+    } bad[] = {{0, 1, 32}, {1, 0, 32}, {1, 1, 0}, {0x40000000, 1, 32}, {65536, 65536, 8}, {1, 1, 0xFFFFFFF8u}};
+    for (const auto& g : bad) {
+      struct drm_mode_create_dumb c = {.height = g.h, .width = g.w, .bpp = g.bpp};
+      EXPECT_EQ(drm_mode_create_dumb(dev, &c, f), -EINVAL) << g.w << "x" << g.h << "x" << g.bpp;
+    }
+    struct drm_mode_create_dumb c = {.height = 3, .width = 5, .bpp = 1};
+    ASSERT_EQ(drm_mode_create_dumb(dev, &c, f), 0);
+    EXPECT_EQ(c.pitch, 5u);
+    drm_mode_map_dumb map = {.handle = c.handle};
+    ASSERT_EQ(drm_mode_mmap_dumb_ioctl(dev, &map, f), 0);
+    EXPECT_EQ(map.offset, u64{0x10000} * 4096);
+    drm_mode_map_dumb map2 = {.handle = c.handle};
+    ASSERT_EQ(drm_mode_mmap_dumb_ioctl(dev, &map2, f), 0);
+    EXPECT_EQ(map2.offset, map.offset) << "an offset is kept";
+    drm_gem_object* obj = drm_gem_object_lookup(f, c.handle);
+    down_read(&dev->vma_offset_manager->vm_lock);
+    EXPECT_EQ(drm_vma_offset_lookup_locked(dev->vma_offset_manager, 0x10000, 1), &obj->vma_node);
+    EXPECT_EQ(drm_vma_offset_lookup_locked(dev->vma_offset_manager, 0x10001, 1), nullptr);
+    up_read(&dev->vma_offset_manager->vm_lock);
+    EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, f));
+    drm_gem_object_put(obj);
+    struct drm_mode_destroy_dumb rm = {.handle = c.handle};
+    EXPECT_EQ(drm_mode_destroy_dumb_ioctl(dev, &rm, f), 0);
+    drm_mode_map_dumb map3 = {.handle = c.handle};
+    EXPECT_EQ(drm_mode_mmap_dumb_ioctl(dev, &map3, f), -ENOENT);
+    drm_release_file(f);
+    down();
+  });
+}
+
+TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
+  on_board([&] {
+    up();
+    drm_file* f = drm_open_minor(0);
+    f->nonblock = true;
+    struct ev {
+      drm_pending_event base;
+      drm_event e;
+      u8 body[1016];
+    };
+    ev* evs[5];
+    for (int i = 0; i < 5; ++i) {
+      evs[i] = static_cast<ev*>(kzalloc(sizeof(ev), GFP_KERNEL));
+      evs[i]->e = {.type = 1, .length = 1024};
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(drm_event_reserve_init(dev, f, &evs[i]->base, &evs[i]->e), 0);
+    EXPECT_EQ(drm_event_reserve_init(dev, f, &evs[4]->base, &evs[4]->e), -ENOMEM);
+    EXPECT_EQ(f->event_space, 0);
+    drm_send_event(dev, &evs[0]->base);
+    auto* buf = static_cast<u8*>(machine.user_alloc(4096));
+    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 100), 0) << "an event is never split";
+    EXPECT_EQ(drm_read(f, user_ptr<void>(reinterpret_cast<void*>(0x80001000u)), 4096), -EFAULT);
+    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), 1024);
+    EXPECT_EQ(f->event_space, 1024);
+    EXPECT_EQ(drm_event_reserve_init(dev, f, &evs[4]->base, &evs[4]->e), 0);
+    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), -EAGAIN);
+    drm_event_cancel_free(dev, &evs[4]->base);
+    drm_send_event(dev, &evs[1]->base);
+    drm_release_file(f);  // frees the queued one; pending ones lose their file
+    drm_send_event(dev, &evs[2]->base);
+    drm_send_event(dev, &evs[3]->base);
+    down();
+  });
+}
+
+TEST_F(DrmCoreTest, debug_mask_shows_core_lines) {
+  std::string board = on_board([&] {
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_CORE;
+    up();
+    drm_debug_mask = 0;
+    down();
+  });
+  EXPECT_NE(board.find("Initialized\n"), std::string::npos) << board;
+  EXPECT_NE(board.find("new minor registered 128\n"), std::string::npos) << board;
+}
+
+}  // namespace
