@@ -119,7 +119,10 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
       return;
     case RegKind::Plain: regs_.mmio_write(offset, 4, value); return;
     case RegKind::MmIndex: mm_index_ = value; return;
-    case RegKind::MmIndexHi: mm_index_hi_ = value; return;
+    case RegKind::MmIndexHi:
+      mm_index_hi_ = value;
+      ++mm_index_hi_writes_;
+      return;
     case RegKind::MmData:
       if (mm_index_ & orv::regs::MM_INDEX_VRAM) vram_file_.write32(window_position(), value);
       else if ((mm_index_ & ~3u) < regs_.size() && (mm_index_ >> 2) != (offset >> 2)) write32(mm_index_ & ~3u, value);
@@ -131,6 +134,32 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
     case RegKind::Memsize:
     case RegKind::IovIdentifier: return;   // read only
   }
+}
+
+bool Gpu::write_back32(uint64_t gpu_addr, uint32_t value) {
+  Kernel* k = kernel();
+  if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {
+    vram_file_.write32(gpu_addr - vram_base(), value);
+    return true;
+  }
+  if (!k || gpu_addr > 0xFFFFFFFCull) return false;
+  uint8_t* host = k->phys_host(uint32_t(gpu_addr), 4);
+  if (!host) return false;
+  __atomic_store_n(reinterpret_cast<uint32_t*>(host), value, __ATOMIC_RELEASE);
+  return true;
+}
+
+bool Gpu::read_back32(uint64_t gpu_addr, uint32_t* value) const {
+  Kernel* k = kernel();
+  if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {
+    *value = vram_file_.read32(gpu_addr - vram_base());
+    return true;
+  }
+  if (!k || gpu_addr > 0xFFFFFFFCull) return false;
+  uint8_t* host = k->phys_host(uint32_t(gpu_addr), 4);
+  if (!host) return false;
+  *value = __atomic_load_n(reinterpret_cast<const uint32_t*>(host), __ATOMIC_ACQUIRE);
+  return true;
 }
 
 uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {

@@ -96,6 +96,25 @@ class Gpu : public PciFunction, private MmioHandler {
   void set_strict(bool on, StrictHandler handler = nullptr);
   uint64_t register_accesses() const { return accesses_; }
 
+  // Writes of the VRAM window's high index register (the driver rewrites it
+  // only when the position's high part changes).
+  uint64_t mm_index_hi_writes() const { return mm_index_hi_writes_; }
+
+  // --- Write-back area ---------------------------------------------------------
+  // Where the engines copy read pointers, write pointers and fence values for
+  // the driver: dwords at GPU addresses.  Until the memory controller's
+  // apertures and the GART are modelled, a GPU address is a bus address: in
+  // the VRAM BAR it reaches the VRAM file (whole VRAM, from the BAR's start),
+  // elsewhere system memory.  False when nothing backs the address.
+  bool write_back32(uint64_t gpu_addr, uint32_t value);
+  bool read_back32(uint64_t gpu_addr, uint32_t* value) const;
+  // The model's view of where the driver put its write-back buffer (the GPU
+  // address of slot 0), as the engines learn it from the ring registers;
+  // until those exist a test tells it.
+  void set_write_back_base(uint64_t gpu_addr) { wb_base_ = gpu_addr; }
+  // Writes dword `dword` of the write-back buffer (slot s starts at dword 8 s).
+  bool write_back_slot(uint32_t dword, uint32_t value) { return write_back32(wb_base_ + 4ull * dword, value); }
+
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
@@ -124,6 +143,8 @@ class Gpu : public PciFunction, private MmioHandler {
   bool strict_ = false;
   StrictHandler strict_handler_;
   uint64_t accesses_ = 0;
+  uint64_t mm_index_hi_writes_ = 0;
+  uint64_t wb_base_ = 0;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {
