@@ -136,6 +136,16 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
   }
 }
 
+void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
+  if (reg == orv::regs::PCI_CONFIG_RESET_OFFSET && size == 4 && value == orv::regs::PCI_CONFIG_RESET_VALUE) {
+    ++config_resets_;
+    regs_.reset();
+    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = 0;
+    return;
+  }
+  PciFunction::config_write(reg, size, value);
+}
+
 bool Gpu::write_back32(uint64_t gpu_addr, uint32_t value) {
   Kernel* k = kernel();
   if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {

@@ -115,6 +115,11 @@ class Gpu : public PciFunction, private MmioHandler {
   // Writes dword `dword` of the write-back buffer (slot s starts at dword 8 s).
   bool write_back_slot(uint32_t dword, uint32_t value) { return write_back32(wb_base_ + 4ull * dword, value); }
 
+  // The configuration reset: the reset value written at the reset offset
+  // puts every register back to its reset value.
+  uint64_t config_resets() const { return config_resets_; }
+  void config_write(uint32_t reg, unsigned size, uint32_t value) override;
+
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
@@ -145,6 +150,7 @@ class Gpu : public PciFunction, private MmioHandler {
   uint64_t accesses_ = 0;
   uint64_t mm_index_hi_writes_ = 0;
   uint64_t wb_base_ = 0;
+  uint64_t config_resets_ = 0;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {
