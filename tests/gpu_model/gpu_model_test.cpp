@@ -2,6 +2,8 @@
 // doorbells, layout and device time.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <set>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -208,5 +210,33 @@ TEST(GpuModel, device_time_runs_with_interrupts_masked) {
     EXPECT_TRUE(fired);   // due and run by the access, with IF = 0
     EXPECT_GE(k->now - t0, 10 * sim::kRegAccessNs);
     orv::cpu::irq_enable();
+  });
+}
+
+// The write-back area: the engines' copies land in system memory at the bus
+// address the driver's buffer has, or in VRAM through the BAR's address.
+TEST(GpuModel, write_back_area_reaches_system_memory_and_vram) {
+  sim::MachineConfig c;
+  sim::GpuConfig gc;
+  gc.device_id = 0x687F;
+  gc.vram_bytes = 16u << 20;
+  auto g = std::make_shared<sim::Gpu>(gc);
+  c.pci.push_back(g);
+  sim::Machine m(c);
+  m.run_kernel([&] {
+    constexpr uint32_t kRam = 0x00300000;   // a RAM page of the linear map
+    uint8_t* host = m.phys(kRam, 64);
+    ASSERT_NE(host, nullptr);
+    memset(host, 0, 64);
+    g->set_write_back_base(kRam);
+    ASSERT_TRUE(g->write_back_slot(8 + 2, 0xABCD0001));   // slot 1, dword 2
+    uint32_t v;
+    memcpy(&v, host + 40, 4);
+    EXPECT_EQ(v, 0xABCD0001u);
+    ASSERT_TRUE(g->read_back32(kRam + 40, &v));
+    EXPECT_EQ(v, 0xABCD0001u);
+    ASSERT_TRUE(g->write_back32(g->vram_base() + 0x2000, 0x5555AAAA));
+    EXPECT_EQ(g->vram_file().read32(0x2000), 0x5555AAAAu);
+    EXPECT_FALSE(g->write_back32(g->vram_base() + g->vram_size(), 1));   // past VRAM: nothing backs it
   });
 }

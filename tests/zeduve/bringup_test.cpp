@@ -104,6 +104,21 @@ TEST_P(BringUp, drives_every_block_through_the_phases_in_list_order) {
 INSTANTIATE_TEST_SUITE_P(families, BringUp, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
 
+// Every chip type of the id table comes up with the model's block list (the
+// stand-in lists and the model's profiles agree), none refused.
+std::vector<Family> every_chip() {
+  std::vector<Family> out;
+  for (uint32_t chip = 0; chip < orv::CHIP_LAST; ++chip)
+    for (const orv::pci_device_id* r = orv::zeduve_pci_ids; r->vendor; ++r)
+      if ((r->driver_data & orv::ZEDUVE_ASIC_MASK) == chip) {
+        out.push_back({orv::zeduve_chip_names[chip], uint16_t(r->device)});
+        break;
+      }
+  return out;
+}
+INSTANTIATE_TEST_SUITE_P(chips, BringUp, ::testing::ValuesIn(every_chip()),
+                         [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+
 // The oracle above against the steps written out for one board.
 TEST(BringUpZeda10, hook_order_written_out) {
   Board b;
