@@ -211,6 +211,15 @@ TEST_P(Unwind, takes_down_exactly_what_came_up) {
   for (int i = int(blocks.size()) - 1; i >= 0; --i)
     if (late.count(i)) add(i, LFINI);
   EXPECT_EQ(teardown, want) << b.machine->board();
+
+  // A second failing probe gives back every buffer and mapping it took (the
+  // first warmed the allocator's caches).
+  const uint64_t pages = b.pages();
+  b.run([&] {
+    orv::pci_dev* p = Board::pdev();
+    EXPECT_EQ(orv::zeduve_pci_probe(p, orv::pci_match_id(orv::zeduve_pci_ids, p)), -5);
+  });
+  EXPECT_EQ(b.pages(), pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(zeda10, Unwind, ::testing::ValuesIn(kFailures),

@@ -98,6 +98,7 @@ class Board {
       if (!up) {
         ASSERT_EQ(orv::runtime_init(""), 0);
         ASSERT_EQ(orv::drm_core_init(), 0);
+        pages_before_driver = pages();
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }
@@ -120,9 +121,13 @@ class Board {
     return out;
   }
 
+  // RAM pages the OS could hand out, counting the page tables it keeps.
+  uint64_t pages() const { return uint64_t(machine->free_pages()) + machine->page_table_pages(); }
+
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<sim::Machine> machine;
   bool up = false;
+  uint64_t pages_before_driver = 0;
 };
 
 }  // namespace zt
