@@ -50,22 +50,26 @@ int main() {
     orv::zeduve_device* adev = orv::drm_to_adev(ddev);
     constexpr uint32_t reg = 0x3000;
 
-    // The model alone: its MMIO entry, as the processor's access reaches it.
-    auto t = std::chrono::steady_clock::now();
-    for (int i = 0; i < kAccesses; ++i) gpu->mmio()->mmio_write(reg * 4, 4, uint32_t(i));
-    const double model_w = ns_since(t, kAccesses);
-    t = std::chrono::steady_clock::now();
+    // The model alone (its MMIO entry, as the processor's access reaches it)
+    // and the driver's accessor (bounds and flag checks, the MMIO primitive);
+    // the best of three rounds each, interleaved.
     volatile uint32_t sink = 0;
-    for (int i = 0; i < kAccesses; ++i) sink = sink + uint32_t(gpu->mmio()->mmio_read(reg * 4, 4));
-    const double model_r = ns_since(t, kAccesses);
-
-    // Through the driver's accessor (bounds and flag checks, the MMIO primitive).
-    t = std::chrono::steady_clock::now();
-    for (int i = 0; i < kAccesses; ++i) orv::zeduve_device_wreg(adev, reg, uint32_t(i), 0);
-    const double drv_w = ns_since(t, kAccesses);
-    t = std::chrono::steady_clock::now();
-    for (int i = 0; i < kAccesses; ++i) sink = sink + orv::zeduve_device_rreg(adev, reg, 0);
-    const double drv_r = ns_since(t, kAccesses);
+    double model_w = 1e9, model_r = 1e9, drv_w = 1e9, drv_r = 1e9;
+    auto best = [](double& b, double v) { b = v < b ? v : b; };
+    for (int round = 0; round < 3; ++round) {
+      auto t = std::chrono::steady_clock::now();
+      for (int i = 0; i < kAccesses; ++i) gpu->mmio()->mmio_write(reg * 4, 4, uint32_t(i));
+      best(model_w, ns_since(t, kAccesses));
+      t = std::chrono::steady_clock::now();
+      for (int i = 0; i < kAccesses; ++i) sink = sink + uint32_t(gpu->mmio()->mmio_read(reg * 4, 4));
+      best(model_r, ns_since(t, kAccesses));
+      t = std::chrono::steady_clock::now();
+      for (int i = 0; i < kAccesses; ++i) orv::zeduve_device_wreg(adev, reg, uint32_t(i), 0);
+      best(drv_w, ns_since(t, kAccesses));
+      t = std::chrono::steady_clock::now();
+      for (int i = 0; i < kAccesses; ++i) sink = sink + orv::zeduve_device_rreg(adev, reg, 0);
+      best(drv_r, ns_since(t, kAccesses));
+    }
 
     printf("register write: driver %.1f ns, model alone %.1f ns (model share %.0f%%)\n", drv_w, model_w,
            100.0 * model_w / drv_w);
@@ -78,7 +82,7 @@ int main() {
     const orv::pci_device_id* id = orv::pci_match_id(orv::zeduve_pci_ids, pdev);
     const uint64_t acc0 = gpu->register_accesses();
     const uint64_t calls0 = machine.service_calls();
-    t = std::chrono::steady_clock::now();
+    auto t = std::chrono::steady_clock::now();
     for (int i = 0; i < kBringUps; ++i) {
       orv::zeduve_pci_remove(pdev);
       if (orv::zeduve_pci_probe(pdev, id) != 0) {
