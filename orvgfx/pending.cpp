@@ -2,7 +2,15 @@
 // least that keeps start-up honest and names, in its group's heading, the
 // capability that replaces it.  This file shrinks as those capabilities land;
 // nothing else in the tree pretends.
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/dma-mapping.h"
+#include "include/kernel/firmware.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/workqueue.h"
+
 #include "include/kernel/io.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -50,15 +58,670 @@ int32_t display_service_entry(os::service_request*) { return -1; }
 void post_probe_report(drm_device*) {}
 bool ih_irq_prefilter(unsigned int, void*) { return false; }
 
-// replaced by the GPU device core: empty caches, no compute driver, and a
-// probe that binds nothing.
+// replaced by the sync entries, ring fences and the compute-driver
+// interface: empty caches and no compute driver.
 int zeduve_sync_init() { return 0; }
 void zeduve_sync_fini() {}
 int zeduve_fence_slab_init() { return 0; }
+void zeduve_fence_slab_fini() {}
 void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
-int zeduve_pci_probe(pci_dev*, const pci_device_id*) { return -ENODEV; }
-void zeduve_pci_remove(pci_dev*) {}
+void zeduve_kcd_fini() {}
+void zeduve_kcd_device_probe(zeduve_device*) {}
+void zeduve_kcd_device_init_memory(zeduve_device*) {}
+void zeduve_kcd_device_init(zeduve_device*) {}
+
+// --- pending: GPU device core ---
+
+// replaced by the port layer's video-block predicate: UVD, VCE, VCN, JPEG.
+bool is_video_ip_block(u32 type) {
+  return type == DOV_IP_BLOCK_TYPE_UVD || type == DOV_IP_BLOCK_TYPE_VCE || type == DOV_IP_BLOCK_TYPE_VCN ||
+         type == DOV_IP_BLOCK_TYPE_JPEG;
+}
+
+// replaced by the SoC platform blocks: each family lists its blocks as the
+// SoC code will, but every listed block is a test block whose hooks succeed
+// (or answer what a test's hook says); the SoC operations read the memory
+// size and reset nothing, and the indirect accessors use the family's
+// PCIe and SMC index/data pairs.
+constinit zeduve_stub_hook_fn zeduve_stub_block_hook = nullptr;
+
+namespace {
+
+struct stub_block {
+  zeduve_ip_funcs funcs;
+  zeduve_ip_block_version version;
+};
+constinit stub_block stub_blocks[ZEDUVE_MAX_IP_NUM] = {};
+
+template <int I>
+struct stub_hooks {
+  static int call(zeduve_device* a, zeduve_stub_hook h, u32 state = 0) {
+    return zeduve_stub_block_hook ? zeduve_stub_block_hook(a, I, stub_blocks[I].funcs.name, h, state) : 0;
+  }
+  static int early_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_EARLY_INIT); }
+  static int sw_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SW_INIT); }
+  static int hw_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_HW_INIT); }
+  static int late_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_LATE_INIT); }
+  static int resume(zeduve_device* a) { return call(a, ZEDUVE_HOOK_RESUME); }
+  static int early_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_EARLY_FINI); }
+  static int hw_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_HW_FINI); }
+  static int sw_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SW_FINI); }
+  static void late_fini(zeduve_device* a) { (void)call(a, ZEDUVE_HOOK_LATE_FINI); }
+  static int suspend(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SUSPEND); }
+  static bool is_idle(zeduve_device*) { return true; }
+  static int wait_for_idle(zeduve_device*) { return 0; }
+  static int set_cg(zeduve_device* a, dov_clockgating_state s) { return call(a, ZEDUVE_HOOK_SET_CG, s); }
+  static int set_pg(zeduve_device* a, dov_powergating_state s) { return call(a, ZEDUVE_HOOK_SET_PG, s); }
+  static constexpr zeduve_ip_funcs funcs(const char* name) {
+    return zeduve_ip_funcs{.name = name, .early_init = early_init, .late_init = late_init, .sw_init = sw_init,
+                           .sw_fini = sw_fini, .early_fini = early_fini, .hw_init = hw_init, .hw_fini = hw_fini,
+                           .late_fini = late_fini, .suspend = suspend, .resume = resume, .is_idle = is_idle,
+                           .wait_for_idle = wait_for_idle, .set_clockgating_state = set_cg,
+                           .set_powergating_state = set_pg};
+  }
+};
+
+constexpr zeduve_ip_funcs kStubFuncs[ZEDUVE_MAX_IP_NUM] = {
+    stub_hooks<0>::funcs(nullptr),  stub_hooks<1>::funcs(nullptr),  stub_hooks<2>::funcs(nullptr),
+    stub_hooks<3>::funcs(nullptr),  stub_hooks<4>::funcs(nullptr),  stub_hooks<5>::funcs(nullptr),
+    stub_hooks<6>::funcs(nullptr),  stub_hooks<7>::funcs(nullptr),  stub_hooks<8>::funcs(nullptr),
+    stub_hooks<9>::funcs(nullptr),  stub_hooks<10>::funcs(nullptr), stub_hooks<11>::funcs(nullptr),
+    stub_hooks<12>::funcs(nullptr), stub_hooks<13>::funcs(nullptr), stub_hooks<14>::funcs(nullptr),
+    stub_hooks<15>::funcs(nullptr),
+};
+
+int add_stub(zeduve_device* adev, u32 type, const char* name, u32 major, u32 minor, u32 rev = 0) {
+  const int i = adev->num_ip_blocks;
+  if (i >= ZEDUVE_MAX_IP_NUM) return -EINVAL;
+  stub_blocks[i].funcs = kStubFuncs[i];
+  stub_blocks[i].funcs.name = name;
+  stub_blocks[i].version = {static_cast<dov_ip_block_type>(type), major, minor, rev, &stub_blocks[i].funcs};
+  return zeduve_device_ip_block_add(adev, &stub_blocks[i].version);
+}
+
+u32 pair_index, pair_data, smc_index, smc_data;
+
+u32 stub_pcie_rreg(zeduve_device* adev, u32 reg) { return zeduve_device_indirect_rreg(adev, pair_index, pair_data, reg); }
+void stub_pcie_wreg(zeduve_device* adev, u32 reg, u32 v) { zeduve_device_indirect_wreg(adev, pair_index, pair_data, reg, v); }
+u64 stub_pcie_rreg64(zeduve_device* adev, u32 reg) {
+  return zeduve_device_indirect_rreg64(adev, pair_index, pair_data, reg);
+}
+void stub_pcie_wreg64(zeduve_device* adev, u32 reg, u64 v) {
+  zeduve_device_indirect_wreg64(adev, pair_index, pair_data, reg, v);
+}
+u32 stub_smc_rreg(zeduve_device* adev, u32 reg) {
+  u32 flags;
+  spin_lock_irqsave(&adev->smc_idx_lock, flags);
+  WREG32_NO_KIQ(smc_index, reg);
+  const u32 v = RREG32_NO_KIQ(smc_data);
+  spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
+  return v;
+}
+void stub_smc_wreg(zeduve_device* adev, u32 reg, u32 v) {
+  u32 flags;
+  spin_lock_irqsave(&adev->smc_idx_lock, flags);
+  WREG32_NO_KIQ(smc_index, reg);
+  WREG32_NO_KIQ(smc_data, v);
+  spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
+}
+
+u32 memsize_reg;
+u32 stub_get_config_memsize(zeduve_device* adev) { return RREG32(memsize_reg); }
+int stub_reset(zeduve_device*) { return 0; }
+bool stub_false(zeduve_device*) { return false; }
+// The SOC15 and NV doorbell layouts end at index 0x1FF (64-bit doorbells);
+// VI-era layouts at 0x3FF 32-bit doorbells.
+void stub_init_doorbell_index(zeduve_device* adev) {
+  adev->doorbell_index.max_assignment = adev->asic_type >= CHIP_ZEDA10 ? 0x1FF << 1 : 0x3FF;
+}
+void stub_flush_hdp(zeduve_device* adev, zeduve_ring*) {
+  if (adev->asic_type <= CHIP_ZOROV) WREG32_NO_KIQ(regs::mmHDP_MEM_COHERENCY_FLUSH_CNTL, 0);
+}
+void stub_invalidate_hdp(zeduve_device* adev, zeduve_ring*) {
+  if (adev->asic_type <= CHIP_ZOROV) WREG32_NO_KIQ(regs::mmHDP_DEBUG0, 1);
+}
+
+constexpr zeduve_asic_funcs stub_asic_funcs = {
+    .reset = stub_reset,
+    .get_config_memsize = stub_get_config_memsize,
+    .flush_hdp = stub_flush_hdp,
+    .invalidate_hdp = stub_invalidate_hdp,
+    .need_full_reset = stub_false,
+    .init_doorbell_index = stub_init_doorbell_index,
+    .need_reset_on_init = stub_false,
+    .supports_baco = stub_false,
+};
+
+void install_soc(zeduve_device* adev, u32 pcie_i, u32 pcie_d, bool smc, u32 smc_i, u32 smc_d, u32 memsize) {
+  pair_index = pcie_i;
+  pair_data = pcie_d;
+  smc_index = smc_i;
+  smc_data = smc_d;
+  memsize_reg = memsize;
+  adev->pcie_rreg = stub_pcie_rreg;
+  adev->pcie_wreg = stub_pcie_wreg;
+  adev->pcie_rreg64 = stub_pcie_rreg64;
+  adev->pcie_wreg64 = stub_pcie_wreg64;
+  if (smc) {
+    adev->smc_rreg = stub_smc_rreg;
+    adev->smc_wreg = stub_smc_wreg;
+  }
+  adev->asic_funcs = &stub_asic_funcs;
+  adev->rev_id = adev->pdev->revision;
+}
+
+// The display block: the display manager where the display core drives the
+// display, the virtual display when one is enabled, else the legacy engine.
+bool use_dm(zeduve_device* adev) { return zeduve_device_has_dc_support(adev); }
+
+}  // namespace
+
+int si_set_ip_blocks(zeduve_device* adev) {
+  install_soc(adev, regs::si_mmPCIE_INDEX, regs::si_mmPCIE_DATA, true, regs::si_mmSMC_IND_INDEX,
+              regs::si_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
+  const u32 c = adev->asic_type;
+  int r = 0;
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "si_common", 1, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v6_0", 6, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "si_ih", 1, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
+  if (c != CHIP_DAZEVO) {
+    if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v6_0", 6, c == CHIP_RIZOV ? 4 : 0);
+    r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v3_1", 3, 1);
+  }
+  return r ? -EINVAL : 0;
+}
+
+int cik_set_ip_blocks(zeduve_device* adev) {
+  install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true, regs::cik_mmSMC_IND_INDEX,
+              regs::cik_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
+  const u32 c = adev->asic_type;
+  const u32 gfx_minor = c == CHIP_RAZOZO ? 1 : c == CHIP_VURURI ? 3 : 2;
+  const u32 dce_minor = c == CHIP_ZUVADIV ? 2 : c == CHIP_RAZOZO ? 1 : c == CHIP_VURURI ? 5 : 3;
+  const bool rz = c == CHIP_RAZOZO || c == CHIP_VAVUZI || c == CHIP_ZODUDEV;
+  int r = 0;
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "cik_common", 1, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "cik_ih", 2, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);
+  if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+  else if (use_dm(adev)) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v8_0", 8, dce_minor);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
+  return r ? -EINVAL : 0;
+}
+
+int vi_set_ip_blocks(zeduve_device* adev) {
+  const u32 c = adev->asic_type;
+  const bool apu = c == CHIP_ZOZEDEZ || c == CHIP_RERADO;
+  install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true,
+              apu ? regs::vi_mmSMC_IND_INDEX_APU : regs::vi_mmSMC_IND_INDEX,
+              apu ? regs::vi_mmSMC_IND_DATA_APU : regs::vi_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
+  const bool polaris = c >= CHIP_DEDUZUV10;
+  int r = 0;
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
+  if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
+  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : polaris ? 1 : 0);
+  if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "vuzera_ih", 2, 4);
+  else if (apu) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zz_ih", 3, 0);
+  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "vivur_ih", 3, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
+  if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
+  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, polaris ? 1 : 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
+  if (c != CHIP_RUZOR) {
+    if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    else if (use_dm(adev)) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+    if (c == CHIP_VIVUR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
+    else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : polaris ? 3 : 0);
+    r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
+                  c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || polaris) ? 4 : 0);
+  }
+  return r ? -EINVAL : 0;
+}
+
+int soc15_set_ip_blocks(zeduve_device* adev) {
+  const u32 c = adev->asic_type;
+  if (c < CHIP_ZEDA10 || c > CHIP_DERARERIZ) return -EINVAL;
+  install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
+              0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
+  const bool dm = !adev->enable_virtual_display && use_dm(adev);
+  auto disp = [&]() {
+    if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    return dm ? add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
+  };
+  int r = 0;
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "soc15_common", 2, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v9_0", 9, 0);
+  switch (c) {
+    case CHIP_ZEDA10: case CHIP_ZEDA12: case CHIP_ZEDA20:
+      if (c == CHIP_ZEDA20) {
+        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2);
+        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      } else {
+        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0);
+        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 3, 1);
+      }
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
+      r |= disp();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v7_0", 7, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v4_0", 4, 0);
+      break;
+    case CHIP_DADED:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 10, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
+      r |= disp();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v1_0", 1, 0);
+      break;
+    case CHIP_VOVUDARU:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_5", 2, 5);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_5", 2, 5);
+      break;
+    case CHIP_VAZEZI:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 12, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 12, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
+      r |= disp();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
+      break;
+    default:  // DERARERIZ
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 13, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 13, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_6", 2, 6);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_6", 2, 6);
+      break;
+  }
+  return r ? -EINVAL : 0;
+}
+
+int nv_set_ip_blocks(zeduve_device* adev) {
+  const u32 c = adev->asic_type;
+  install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
+              0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
+  auto disp = [&]() {
+    if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    return use_dm(adev) ? add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
+  };
+  auto gfx = [&] { return add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0); };
+  auto vcn3 = [&] { return add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0); };
+  int r = 0;
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "nv_common", 1, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v10_0", 10, 0);
+  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "ziza10_ih", 5, 0);
+  switch (c) {
+    case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= disp();
+      r |= gfx();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
+      break;
+    case CHIP_VUDAZI_ROZEV:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0, 8);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= gfx();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
+      break;
+    case CHIP_DORIV_UROV:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= gfx();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
+      r |= disp();
+      r |= vcn3();
+      break;
+    case CHIP_VEZUDO_DURO:
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 13, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 13, 0);
+      r |= gfx();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
+      r |= disp();
+      r |= vcn3();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
+      break;
+    default:  // ROROZE_ZARUZOR, DARA_ZUDIVEVO, VEROZUD, REDIZAV_UZUVIVEZ
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= disp();
+      r |= gfx();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
+      r |= vcn3();
+      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
+      break;
+  }
+  return r ? -EINVAL : 0;
+}
+
+int emu_soc_asic_init(zeduve_device*) { return 0; }
+
+// replaced by GPU memory management: kernel buffers are DMA-coherent system
+// memory whatever the domain asked (VRAM placement waits for the VRAM
+// manager), their GPU address is the bus address; no VM, no context save
+// area; the buffer and VM requests answer -38.
+struct zeduve_bo {
+  size_t size;
+  void* cpu;
+  dma_addr_t bus;
+  u32 domain;
+};
+
+int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int, u32 domain, zeduve_bo** bo_ptr,
+                            u64* gpu_addr, void** cpu_addr) {
+  auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
+  if (!bo) return -ENOMEM;
+  bo->size = size;
+  bo->domain = domain;
+  bo->cpu = dma_alloc_coherent(adev->dev, size, &bo->bus, GFP_KERNEL);
+  if (!bo->cpu) {
+    kfree(bo);
+    return -ENOMEM;
+  }
+  *bo_ptr = bo;
+  if (gpu_addr) *gpu_addr = bo->bus;
+  if (cpu_addr) *cpu_addr = bo->cpu;
+  return 0;
+}
+
+void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr) {
+  if (!*bo) return;
+  dma_free_coherent(nullptr, (*bo)->size, (*bo)->cpu, (*bo)->bus);
+  kfree(*bo);
+  *bo = nullptr;
+  if (gpu_addr) *gpu_addr = 0;
+  if (cpu_addr) *cpu_addr = nullptr;
+}
+
+void zeduve_gmc_tmz_set(zeduve_device*) {}
+void zeduve_gmc_noretry_set(zeduve_device*) {}
+int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
+void zeduve_vm_check_compute_bug(zeduve_device*) {}
+void zeduve_test_moves(zeduve_device*) {}
+void zeduve_benchmark(zeduve_device*, int) {}
+long zeduve_vm_wait_idle(zeduve_fpriv*, long timeout) { return timeout; }
+int zeduve_gem_create_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_gem_mmap_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_gem_metadata_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_gem_wait_idle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_gem_va_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_gem_op_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_gem_userptr_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_mode_dumb_create(drm_file*, drm_device*, struct drm_mode_create_dumb*) { return -ENOSYS; }
+int zeduve_mode_dumb_mmap(drm_file*, drm_device*, u32, u64*) { return -ENOSYS; }
+void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
+
+// replaced by the video BIOS and legacy display: the image is the ACPI VFCT
+// copy or the PCI ROM, kept as a copy; no ATOM interpreter, so nothing is
+// posted, the clock information and the BIOS I2C buses are not read, and
+// there is no fbdev emulation.
+bool zeduve_get_bios(zeduve_device* adev) {
+  pci_dev* pdev = adev->pdev;
+  const u8* image = nullptr;
+  size_t size = 0;
+  void* map = nullptr;
+  bool rom = false;
+  if (pdev->vfct_image_phys && pdev->vfct_image_size) {
+    map = ioremap(pdev->vfct_image_phys, pdev->vfct_image_size);
+    image = static_cast<const u8*>(map);
+    size = pdev->vfct_image_size;
+  } else if ((map = pci_map_rom(pdev, &size))) {
+    image = static_cast<const u8*>(map);
+    rom = true;
+  }
+  if (image && size >= 2 && image[0] == 0x55 && image[1] == 0xAA) {
+    adev->bios = static_cast<u8*>(kmalloc(size, GFP_KERNEL));
+    if (adev->bios) {
+      for (size_t i = 0; i < size; i++) adev->bios[i] = readb(image + i);
+      adev->bios_size = static_cast<u32>(size);
+    }
+  }
+  if (map) {
+    if (rom) pci_unmap_rom(pdev, map);
+    else iounmap(map);
+  }
+  if (!adev->bios) {
+    printk(KERN_ERR "zeduve: Unable to locate a BIOS ROM\n");
+    return false;
+  }
+  return true;
+}
+int zeduve_atomrom_init(zeduve_device*) { return 0; }
+void zeduve_atomrom_fini(zeduve_device*) {}
+int zeduve_atom_asic_init(zeduve_device*) { return 0; }
+int zeduve_atomrom_get_clock_info(zeduve_device*) { return 0; }
+int zeduve_revudededevo_get_clock_info(zeduve_device*) { return 0; }
+void zeduve_atomrom_i2c_init(zeduve_device*) {}
+bool zeduve_atomrom_scratch_need_asic_init(zeduve_device*) { return false; }
+bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device*) { return false; }
+bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device*) { return false; }
+void zeduve_fbdev_init(zeduve_device*) {}
+
+// replaced by SMU power management and the power interface: no SMU firmware
+// to load, no attributes, no power gating through the SMU (-38).
+int zeduve_pm_load_smu_firmware(zeduve_device*, u32*) { return 0; }
+int zeduve_pm_sysfs_init(zeduve_device*) { return 0; }
+int zeduve_dpm_set_powergating_by_smu(zeduve_device*, u32, bool) { return -ENOSYS; }
+
+// replaced by the graphics engines: without a KIQ ring the access goes
+// straight to the aperture.
+u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg) { return RREG32_NO_KIQ(reg); }
+void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) { WREG32_NO_KIQ(reg, v); }
+
+// replaced by rings: no ring emits its own HDP flush yet.
+bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
+
+// replaced by mode setting and the aperture helpers: nothing to initialise,
+// no firmware framebuffer to remove (the desktop hand-over owns the boot
+// framebuffer), no GEM mmap or buffer sharing (-38).
+void drm_mode_config_init(drm_device*) {}
+int drm_aperture_remove_conflicting_pci_fbs(pci_dev*, const drm_driver*) { return 0; }
+int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
+int drm_gem_prime_handle_to_fd(drm_device*, drm_file*, u32, u32, int*) { return -ENOSYS; }
+int drm_gem_prime_fd_to_handle(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
+int drm_gem_prime_mmap(void*, void*) { return -ENOSYS; }
+
+// replaced by device load, per-file state and the INFO request: the load
+// runs device init and, when it fails, the unload; no instance table, no
+// per-file record; INFO answers -38.
+int zeduve_kms_load(zeduve_device* adev, u32 flags) {
+  const int r = zeduve_device_init(adev, flags);
+  if (r) {
+    printk(KERN_ERR "zeduve: Fatal error during GPU init\n");
+    zeduve_kms_unload(adev);
+  }
+  return r;
+}
+void zeduve_kms_unload(zeduve_device* adev) {
+  if (adev->rmmio) zeduve_device_fini_hw(adev);
+}
+void zeduve_kms_release(drm_device* dev) { zeduve_device_fini_sw(drm_to_adev(dev)); }
+int zeduve_kms_open(drm_device*, drm_file*) { return 0; }
+void zeduve_kms_postclose(drm_device*, drm_file*) {}
+int zeduve_info_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+void zeduve_register_gpu_instance(zeduve_device*) {}
+void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
+
+// replaced by device teardown, suspend and resume: the hardware half walks
+// the blocks (early_fini of all, ungating, hw_fini of the SMC block first
+// and then of the others in reverse order) and unmaps the apertures; the
+// software half frees the write-back and scratch buffers with the GMC block
+// and runs sw_fini and late_fini in reverse order; suspend answers -38.
+void zeduve_device_fini_hw(zeduve_device* adev) {
+  printk(KERN_INFO "zeduve: zeduve: finishing device.\n");
+  if (adev->delayed_init_work.work.func) (void)cancel_delayed_work_sync(&adev->delayed_init_work);
+  adev->shutdown = true;
+  for (int i = 0; i < adev->num_ip_blocks; i++) {
+    const zeduve_ip_funcs* f = adev->ip_blocks[i].version->funcs;
+    if (f->early_fini) {
+      const int r = f->early_fini(adev);
+      if (r) DRM_DEBUG("early_fini of IP block <%s> failed %d\n", f->name, r);
+    }
+  }
+  (void)zeduve_device_set_pg_state(adev, DOV_PG_STATE_UNGATE);
+  (void)zeduve_device_set_cg_state(adev, DOV_CG_STATE_UNGATE);
+  for (int pass = 0; pass < 2; pass++) {
+    for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+      zeduve_ip_block& b = adev->ip_blocks[i];
+      if (!b.status.hw || (pass == 0) != (b.version->type == DOV_IP_BLOCK_TYPE_SMC)) continue;
+      const int r = b.version->funcs->hw_fini ? b.version->funcs->hw_fini(adev) : 0;
+      if (r) DRM_DEBUG("hw_fini of IP block <%s> failed %d\n", b.version->funcs->name, r);
+      b.status.hw = false;
+      if (pass == 0) break;   // the first SMC block still up
+    }
+  }
+  if (adev->doorbell.ptr) iounmap(adev->doorbell.ptr);
+  adev->doorbell.ptr = nullptr;
+  iounmap(adev->rmmio);
+  adev->rmmio = nullptr;
+}
+
+void zeduve_device_fini_sw(zeduve_device* adev) {
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.sw) continue;
+    if (b.version->type == DOV_IP_BLOCK_TYPE_GMC) {
+      zeduve_device_wb_fini(adev);
+      zeduve_bo_free_kernel(&adev->vram_scratch_bo, &adev->vram_scratch_gpu_addr, &adev->vram_scratch_ptr);
+    }
+    const int r = b.version->funcs->sw_fini ? b.version->funcs->sw_fini(adev) : 0;
+    if (r) DRM_DEBUG("sw_fini of IP block <%s> failed %d\n", b.version->funcs->name, r);
+    b.status.sw = false;
+    b.status.valid = false;
+  }
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.late_initialized) continue;
+    if (b.version->funcs->late_fini) b.version->funcs->late_fini(adev);
+    b.status.late_initialized = false;
+  }
+  if (adev->gpu_info_fw) release_firmware(adev->gpu_info_fw);
+  adev->gpu_info_fw = nullptr;
+  adev->accel_working = false;
+  kfree(adev->bios);
+  adev->bios = nullptr;
+}
+
+int zeduve_device_ip_suspend(zeduve_device*) { return -ENOSYS; }
+bool zeduve_device_cache_pci_state(pci_dev* pdev) { return pci_save_state(pdev) == 0; }
+int zeduve_pmops_prepare(device*) { return 0; }
+void zeduve_pmops_complete(device*) {}
+int zeduve_pmops_suspend(device*) { return -ENOSYS; }
+int zeduve_pmops_resume(device*) { return -ENOSYS; }
+int zeduve_pmops_freeze(device*) { return -ENOSYS; }
+int zeduve_pmops_thaw(device*) { return -ENOSYS; }
+int zeduve_pmops_poweroff(device*) { return -ENOSYS; }
+int zeduve_pmops_restore(device*) { return -ENOSYS; }
+int zeduve_pmops_suspend_noirq(device*) { return -ENOSYS; }
+int zeduve_pmops_runtime_suspend(device*) { return -EBUSY; }
+int zeduve_pmops_runtime_resume(device*) { return -ENOSYS; }
+int zeduve_pmops_runtime_idle(device*) { return -EBUSY; }
+
+// replaced by GPU reset and recovery: no reset control; error recovery
+// answers "disconnect" (4).
+int zeduve_reset_init(zeduve_device*) { return 0; }
+void zeduve_device_fill_reset_magic(zeduve_device*) {}
+u32 zeduve_pci_error_detected(pci_dev*, u32) { return 4; }
+u32 zeduve_pci_mmio_enabled(pci_dev*) { return 4; }
+u32 zeduve_pci_slot_reset(pci_dev*) { return 4; }
+void zeduve_pci_resume(pci_dev*) {}
+
+// replaced by ring fences and indirect buffers: no rings, so nothing to set
+// up and no IB test to run.
+int zeduve_fence_driver_sw_init(zeduve_device*) { return 0; }
+void zeduve_fence_driver_hw_init(zeduve_device*) {}
+int zeduve_ib_pool_init(zeduve_device*) { return 0; }
+int zeduve_ib_ring_tests(zeduve_device*) { return 0; }
+
+// replaced by firmware images and headers: the size check and the
+// GPU-information header dump; no firmware buffer yet.
+void zeduve_ucode_get_load_type(zeduve_device*, int) {}
+int zeduve_ucode_validate(const firmware* fw) {
+  if (fw->size < 4) return -EINVAL;
+  const u32 size_bytes = fw->data[0] | fw->data[1] << 8 | fw->data[2] << 16 | u32{fw->data[3]} << 24;
+  return size_bytes == fw->size ? 0 : -EINVAL;
+}
+void zeduve_ucode_print_gpu_info_hdr(const u8* h) {
+  auto le16 = [&](int o) { return static_cast<unsigned>(h[o] | h[o + 1] << 8); };
+  auto le32 = [&](int o) { return static_cast<unsigned>(h[o] | h[o + 1] << 8 | h[o + 2] << 16 | u32{h[o + 3]} << 24); };
+  DRM_DEBUG_DRIVER("GPU_INFO\n");
+  DRM_DEBUG_DRIVER("size_bytes: %u\n", le32(0));
+  DRM_DEBUG_DRIVER("header_size_bytes: %u\n", le32(4));
+  DRM_DEBUG_DRIVER("header_version_major: %u\n", le16(8));
+  DRM_DEBUG_DRIVER("header_version_minor: %u\n", le16(10));
+  DRM_DEBUG_DRIVER("ip_version_major: %u\n", le16(12));
+  DRM_DEBUG_DRIVER("ip_version_minor: %u\n", le16(14));
+  DRM_DEBUG_DRIVER("ucode_version: 0x%08x\n", le32(16));
+  DRM_DEBUG_DRIVER("ucode_size_bytes: %u\n", le32(20));
+  DRM_DEBUG_DRIVER("ucode_array_offset_bytes: %u\n", le32(24));
+  DRM_DEBUG_DRIVER("crc32: 0x%08x\n", le32(28));
+  if (le16(32) == 1) {
+    DRM_DEBUG_DRIVER("version_major: %u\n", le16(32));
+    DRM_DEBUG_DRIVER("version_minor: %u\n", le16(34));
+  } else {
+    DRM_ERROR("Unknown gpu_info ucode version: %u.%u\n", le16(32), le16(34));
+  }
+}
+int zeduve_ucode_create_bo(zeduve_device*) { return 0; }
+
+// replaced by submission contexts, buffer lists, command submission and
+// waits: every request answers -38; no context to flush.
+int zeduve_ctx_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_sched_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_bo_list_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_cs_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_wait_cs_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_wait_fences_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+int zeduve_fence_to_handle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
+long zeduve_ctx_mgr_entity_flush(zeduve_fpriv*, long timeout) { return timeout; }
+
+// replaced by RAS, the FRU record, SR-IOV guest support, XGMI hives and IP
+// discovery: bare metal, one GPU, no RAS feature, no discovery table.
+int zeduve_ras_init(zeduve_device*) { return 0; }
+int zeduve_ras_recovery_init(zeduve_device*) { return 0; }
+void zeduve_ras_set_error_query_ready(zeduve_device*, bool) {}
+void zeduve_ras_resume(zeduve_device*) {}
+void zeduve_release_ras_context(zeduve_device*) {}
+bool zeduve_ras_intr_triggered() { return false; }
+void zeduve_fru_get_product_info(zeduve_device*) {}
+void zeduve_detect_virtualization(zeduve_device*) {}
+int zeduve_virt_request_full_gpu(zeduve_device*, bool) { return 0; }
+void zeduve_virt_release_full_gpu(zeduve_device*, bool) {}
+void zeduve_virt_init_data_exchange(zeduve_device*) {}
+void zeduve_virt_exchange_data(zeduve_device*) {}
+bool zeduve_virt_mmio_blocked(zeduve_device*) { return false; }
+int zeduve_virt_wait_reset(zeduve_device*) { return -ETIMEDOUT; }
+void zeduve_virt_clear_ops(zeduve_device*) {}
+void zeduve_virt_send_vf_errors(zeduve_device*) {}
+void zeduve_xgmi_add_device(zeduve_device*) {}
+void zeduve_xgmi_late_init(zeduve_device*) {}
+void zeduve_xgmi_reset(zeduve_device*) {}
+void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
+bool zeduve_discovery_loaded(zeduve_device*) { return false; }
 
 // --- pending: drm ---
 

@@ -38,6 +38,184 @@ int32_t display_service_entry(os::service_request* request);
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 
+// --- pending: GPU device core ---
+// What the GPU driver's registration, register access and device init call
+// of capabilities not in the tree yet (bodies in pending.cpp, grouped by the
+// capability that replaces them).
+
+struct zeduve_device;
+struct zeduve_bo;
+struct zeduve_ring;
+struct zeduve_fpriv;
+struct firmware;
+struct pci_dev;
+struct drm_driver;
+struct drm_file;
+enum dov_ip_block_type : u32;
+
+// SoC platform blocks: the families' block lists and SoC operations.
+[[nodiscard]] int si_set_ip_blocks(zeduve_device* adev);
+[[nodiscard]] int cik_set_ip_blocks(zeduve_device* adev);
+[[nodiscard]] int vi_set_ip_blocks(zeduve_device* adev);
+[[nodiscard]] int soc15_set_ip_blocks(zeduve_device* adev);
+[[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
+int emu_soc_asic_init(zeduve_device* adev);
+bool is_video_ip_block(u32 type);
+// The test blocks behind every listed block until the SoC and block code
+// lands: each hook of block `index` calls this when it is set (tests record
+// and fail hooks through it), else succeeds.
+enum zeduve_stub_hook : int {
+  ZEDUVE_HOOK_EARLY_INIT, ZEDUVE_HOOK_SW_INIT, ZEDUVE_HOOK_HW_INIT, ZEDUVE_HOOK_LATE_INIT,
+  ZEDUVE_HOOK_RESUME, ZEDUVE_HOOK_SET_CG, ZEDUVE_HOOK_SET_PG, ZEDUVE_HOOK_EARLY_FINI,
+  ZEDUVE_HOOK_HW_FINI, ZEDUVE_HOOK_SW_FINI, ZEDUVE_HOOK_LATE_FINI, ZEDUVE_HOOK_SUSPEND,
+};
+using zeduve_stub_hook_fn = int (*)(zeduve_device* adev, int index, const char* name, zeduve_stub_hook hook, u32 state);
+extern zeduve_stub_hook_fn zeduve_stub_block_hook;
+
+// GPU memory management: kernel buffers, their domains and the request
+// handlers of buffers and VMs.
+inline constexpr u32 ZEDUVE_GEM_DOMAIN_GTT = 0x2;
+inline constexpr u32 ZEDUVE_GEM_DOMAIN_VRAM = 0x4;
+[[nodiscard]] int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int align, u32 domain,
+                                          zeduve_bo** bo_ptr, u64* gpu_addr, void** cpu_addr);
+void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr);
+void zeduve_gmc_tmz_set(zeduve_device* adev);
+void zeduve_gmc_noretry_set(zeduve_device* adev);
+int zeduve_allocate_static_csa(zeduve_device* adev);
+void zeduve_vm_check_compute_bug(zeduve_device* adev);
+void zeduve_test_moves(zeduve_device* adev);
+void zeduve_benchmark(zeduve_device* adev, int test_number);
+long zeduve_vm_wait_idle(zeduve_fpriv* fpriv, long timeout);
+int zeduve_gem_create_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_mmap_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_metadata_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_wait_idle_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_va_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_op_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_userptr_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_vm_ioctl(drm_device* dev, void* data, drm_file* file);
+struct drm_mode_create_dumb;
+int zeduve_mode_dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args);
+int zeduve_mode_dumb_mmap(drm_file* file, drm_device* dev, u32 handle, u64* offset);
+void* zeduve_gem_prime_import(drm_device* dev, void* dma_buf);
+
+// Video BIOS and legacy display.
+bool zeduve_get_bios(zeduve_device* adev);
+int zeduve_atomrom_init(zeduve_device* adev);
+void zeduve_atomrom_fini(zeduve_device* adev);
+int zeduve_atom_asic_init(zeduve_device* adev);
+int zeduve_atomrom_get_clock_info(zeduve_device* adev);
+int zeduve_revudededevo_get_clock_info(zeduve_device* adev);
+void zeduve_atomrom_i2c_init(zeduve_device* adev);
+bool zeduve_atomrom_scratch_need_asic_init(zeduve_device* adev);
+bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device* adev);
+bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device* adev);
+void zeduve_fbdev_init(zeduve_device* adev);
+
+// SMU power management and the power interface.
+int zeduve_pm_load_smu_firmware(zeduve_device* adev, u32* smu_version);
+int zeduve_pm_sysfs_init(zeduve_device* adev);
+int zeduve_dpm_set_powergating_by_smu(zeduve_device* adev, u32 block_type, bool gate);
+
+// Graphics engines: register access through the KIQ ring.
+u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg);
+void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
+
+// Rings: the ring's own HDP flush (false: the ring has none).
+bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
+
+// Mode setting and the aperture helpers of the DRM core.
+void drm_mode_config_init(drm_device* dev);
+int drm_aperture_remove_conflicting_pci_fbs(pci_dev* pdev, const drm_driver* req_driver);
+int drm_gem_mmap(drm_file* file, void* vma);
+int drm_gem_prime_handle_to_fd(drm_device* dev, drm_file* file, u32 handle, u32 flags, int* fd);
+int drm_gem_prime_fd_to_handle(drm_device* dev, drm_file* file, int fd, u32* handle);
+int drm_gem_prime_mmap(void* obj, void* vma);
+
+// Device load, per-file state and the INFO request.
+[[nodiscard]] int zeduve_kms_load(zeduve_device* adev, u32 flags);
+void zeduve_kms_unload(zeduve_device* adev);
+void zeduve_kms_release(drm_device* dev);
+int zeduve_kms_open(drm_device* dev, drm_file* file);
+void zeduve_kms_postclose(drm_device* dev, drm_file* file);
+int zeduve_info_ioctl(drm_device* dev, void* data, drm_file* file);
+void zeduve_register_gpu_instance(zeduve_device* adev);
+void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
+
+// Device teardown, suspend and resume.
+void zeduve_device_fini_hw(zeduve_device* adev);
+void zeduve_device_fini_sw(zeduve_device* adev);
+int zeduve_device_ip_suspend(zeduve_device* adev);
+bool zeduve_device_cache_pci_state(pci_dev* pdev);
+int zeduve_pmops_prepare(device* dev);
+void zeduve_pmops_complete(device* dev);
+int zeduve_pmops_suspend(device* dev);
+int zeduve_pmops_resume(device* dev);
+int zeduve_pmops_freeze(device* dev);
+int zeduve_pmops_thaw(device* dev);
+int zeduve_pmops_poweroff(device* dev);
+int zeduve_pmops_restore(device* dev);
+int zeduve_pmops_suspend_noirq(device* dev);
+int zeduve_pmops_runtime_suspend(device* dev);
+int zeduve_pmops_runtime_resume(device* dev);
+int zeduve_pmops_runtime_idle(device* dev);
+
+// GPU reset and recovery.
+int zeduve_reset_init(zeduve_device* adev);
+void zeduve_device_fill_reset_magic(zeduve_device* adev);
+u32 zeduve_pci_error_detected(pci_dev* pdev, u32 state);
+u32 zeduve_pci_mmio_enabled(pci_dev* pdev);
+u32 zeduve_pci_slot_reset(pci_dev* pdev);
+void zeduve_pci_resume(pci_dev* pdev);
+
+// Ring fences and indirect buffers.
+int zeduve_fence_driver_sw_init(zeduve_device* adev);
+void zeduve_fence_driver_hw_init(zeduve_device* adev);
+int zeduve_ib_pool_init(zeduve_device* adev);
+int zeduve_ib_ring_tests(zeduve_device* adev);
+
+// Firmware images and headers.
+void zeduve_ucode_get_load_type(zeduve_device* adev, int load_type);
+[[nodiscard]] int zeduve_ucode_validate(const firmware* fw);
+void zeduve_ucode_print_gpu_info_hdr(const u8* header);
+int zeduve_ucode_create_bo(zeduve_device* adev);
+
+// Submission contexts, buffer lists, command submission and waits.
+int zeduve_ctx_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_sched_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_bo_list_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_cs_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_wait_cs_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_wait_fences_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_fence_to_handle_ioctl(drm_device* dev, void* data, drm_file* file);
+long zeduve_ctx_mgr_entity_flush(zeduve_fpriv* fpriv, long timeout);
+
+// RAS, the FRU record, SR-IOV, XGMI, IP discovery and the compute driver.
+int zeduve_ras_init(zeduve_device* adev);
+int zeduve_ras_recovery_init(zeduve_device* adev);
+void zeduve_ras_set_error_query_ready(zeduve_device* adev, bool ready);
+void zeduve_ras_resume(zeduve_device* adev);
+void zeduve_release_ras_context(zeduve_device* adev);
+bool zeduve_ras_intr_triggered();
+void zeduve_fru_get_product_info(zeduve_device* adev);
+void zeduve_detect_virtualization(zeduve_device* adev);
+int zeduve_virt_request_full_gpu(zeduve_device* adev, bool init);
+void zeduve_virt_release_full_gpu(zeduve_device* adev, bool init);
+void zeduve_virt_init_data_exchange(zeduve_device* adev);
+void zeduve_virt_exchange_data(zeduve_device* adev);
+bool zeduve_virt_mmio_blocked(zeduve_device* adev);
+int zeduve_virt_wait_reset(zeduve_device* adev);
+void zeduve_virt_clear_ops(zeduve_device* adev);
+void zeduve_virt_send_vf_errors(zeduve_device* adev);
+void zeduve_xgmi_add_device(zeduve_device* adev);
+void zeduve_xgmi_late_init(zeduve_device* adev);
+void zeduve_xgmi_reset(zeduve_device* adev);
+void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
+bool zeduve_discovery_loaded(zeduve_device* adev);
+void zeduve_kcd_device_probe(zeduve_device* adev);
+void zeduve_kcd_device_init_memory(zeduve_device* adev);
+void zeduve_kcd_device_init(zeduve_device* adev);
+
 // --- pending: drm ---
 
 // replaced by vertical blanking, the cursor, gamma and page-flip requests,

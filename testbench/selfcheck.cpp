@@ -1,6 +1,7 @@
 // The stand-in's own checks (module argument "check"): what the image will
 // lean on once its runtime threads run — preemption at the tick, Delay,
-// events, thread exit through int 0x40, the heap and the file system.
+// events, thread exit through int 0x40, the heap, the GPU's BARs and the
+// file system.
 #include "testbench/kernel.h"
 
 namespace tb {
@@ -119,6 +120,41 @@ int stand_in_check() {
   expect(GetPgAddr(space) == 0, "MapPage unmaps");
   FreeKernelSpace(space);
   FreePage(page);
+
+  // The GPU's BARs: sizing reads back each size and type, the high halves of
+  // the 64-bit ones take any value, unused BARs and the ROM read 0.
+  struct bar_case {
+    uint32_t reg, base, sized;
+  } bar_cases[] = {
+      {0x10, 0xC000000Cu, 0xF000000Cu}, {0x14, 0, 0xFFFFFFFFu}, {0x18, 0xD0000004u, 0xFFE00004u},
+      {0x1C, 0, 0xFFFFFFFFu},           {0x20, 0, 0},           {0x24, 0xD0200000u, 0xFFF80000u},
+      {0x30, 0, 0},
+  };
+  bool bars_ok = true;
+  for (const bar_case& c : bar_cases) {
+    uint32_t kept = PciRead32(1, 0, c.reg);
+    PciWrite32(1, 0, c.reg, 0xFFFFFFFFu);
+    uint32_t sized = PciRead32(1, 0, c.reg);
+    PciWrite32(1, 0, c.reg, kept);
+    if (kept != c.base || sized != c.sized || PciRead32(1, 0, c.reg) != c.base) {
+      say("BAR register %x: %08x, sized %08x", c.reg, kept, sized);
+      bars_ok = false;
+    }
+  }
+  PciWrite8(1, 0, 0x24, 0xFF);  // a byte write merges into the dword; no size bit takes it
+  bars_ok = bars_ok && PciRead32(1, 0, 0x24) == 0xD0200000u;
+  expect(bars_ok, "the GPU's base address registers");
+
+  // MapIoMem backs a BAR with zeroed pages of its own that keep what was
+  // written across mappings; a range running past the BAR's end is refused.
+  auto* r1 = static_cast<volatile uint32_t*>(MapIoMem(0xD0200000u + 0x7F000u, 0x1000, orv::os::kPagePresent | orv::os::kPageWritable));
+  auto* r2 = static_cast<volatile uint32_t*>(MapIoMem(0xD0200000u + 0x7F004u, 4, orv::os::kPagePresent | orv::os::kPageWritable));
+  bool zeroed = r1 && r2 && r1[0] == 0 && r1[1] == 0 && r1[1023] == 0;
+  if (r1) r1[1] = 0x12345678u;
+  expect(zeroed && r2[0] == 0x12345678u && (GetPgAddr(const_cast<uint32_t*>(r1)) & ~0xFFFu) != 0xD027F000u,
+         "MapIoMem of a GPU BAR");
+  expect(MapIoMem(0xD0200000u + 0x7F000u, 0x1001, orv::os::kPagePresent | orv::os::kPageWritable) == nullptr,
+         "MapIoMem of a range past a GPU BAR's end");
 
   // Files: create, write at an offset, read back.
   static char text[] = "hello";

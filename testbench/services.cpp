@@ -68,6 +68,59 @@ constexpr uint32_t kGpuBus = 1, kGpuDevfn = 0;
 constexpr uint16_t kGpuVendor = 0x1002, kGpuDevice = 0x731F;
 constexpr uint32_t kGpuClass = 0x030000;
 
+// The GPU's memory BARs as the machine model gives this chip and places them
+// from its PCI window (largest first, naturally aligned): VRAM behind a 64-bit
+// prefetchable BAR 0, doorbells behind a 64-bit BAR 2, the registers behind a
+// 32-bit BAR 5.  Nothing sits at those bus addresses on the emulated PC:
+// MapIoMem backs a BAR's pages with zero-filled frames the stand-in takes on
+// the first mapping and keeps, so a later mapping sees what was written.
+struct gpu_bar {
+  uint8_t index;
+  bool is64, prefetchable;
+  uint32_t base, size;
+  uint32_t* frames;  // one per page, 0 until first mapped
+};
+constinit gpu_bar gpu_bars[] = {
+    {0, true, true, 0xC0000000u, 256u << 20, nullptr},
+    {2, true, false, 0xD0000000u, 2u << 20, nullptr},
+    {5, false, false, 0xD0200000u, 512u << 10, nullptr},
+};
+
+gpu_bar* gpu_bar_at(uint32_t index) {
+  for (gpu_bar& b : gpu_bars)
+    if (b.index == index) return &b;
+  return nullptr;
+}
+
+uint32_t raw32(uint32_t reg) {
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < 4; ++i) v |= uint32_t(gpu_config[reg + i]) << (8 * i);
+  return v;
+}
+
+void set_raw32(uint32_t reg, uint32_t v) {
+  for (uint32_t i = 0; i < 4; ++i) gpu_config[reg + i] = uint8_t(v >> (8 * i));
+}
+
+// A base address register keeps the bits its size decodes and shows its type
+// bits; the high half of a 64-bit BAR keeps what its size allows; the rest
+// (and the ROM register: the GPU has no ROM) read 0.
+void write_bar(uint32_t index, uint32_t value) {
+  uint32_t reg = 0x10 + 4 * index;
+  if (const gpu_bar* b = gpu_bar_at(index)) {
+    set_raw32(reg, (value & ~(b->size - 1) & ~0xFu) | (b->is64 ? 4u : 0u) | (b->prefetchable ? 8u : 0u));
+    return;
+  }
+  const gpu_bar* low = index ? gpu_bar_at(index - 1) : nullptr;
+  set_raw32(reg, low && low->is64 ? value : 0);  // sizes below 4 GB: every high bit decodes
+}
+
+// Where a BAR decodes now (the driver may move it), 0 when above 4 GB.
+uint32_t bar_base(const gpu_bar& b) {
+  if (b.is64 && raw32(0x14 + 4 * b.index)) return 0;
+  return raw32(0x10 + 4 * b.index) & ~0xFu;
+}
+
 uint32_t config_read(uint32_t bus, uint32_t devfn, uint32_t reg, uint32_t size) {
   reg &= 0xFF;
   if (reg + size > 256) return 0xFFFFFFFFu;
@@ -88,10 +141,22 @@ void config_write(uint32_t bus, uint32_t devfn, uint32_t reg, uint32_t size, uin
   reg &= 0xFF;
   if (reg + size > 256) return;
   if (!pci_list_empty && bus == kGpuBus && devfn == kGpuDevfn) {
+    // BAR and ROM registers take whole dwords, merged with the bytes not written.
+    uint32_t dword = reg & ~3u;
+    if ((dword >= 0x10 && dword < 0x28) || dword == 0x30) {
+      uint32_t merged = raw32(dword);
+      for (uint32_t i = 0; i < size && reg + i < dword + 4; ++i) {
+        uint32_t shift = 8 * (reg + i - dword);
+        merged = (merged & ~(0xFFu << shift)) | (((value >> (8 * i)) & 0xFFu) << shift);
+      }
+      if (dword == 0x30) set_raw32(dword, 0);
+      else write_bar((dword - 0x10) / 4, merged);
+      return;
+    }
     for (uint32_t i = 0; i < size; ++i) {
       uint32_t r = reg + i;
-      // Identity, class and the base address registers (none decoded) stay.
-      if (r < 4 || (r >= 8 && r < 12) || (r >= 0x10 && r < 0x28) || r == 0x0E) continue;
+      // Identity, class, header type and subsystem stay.
+      if (r < 4 || (r >= 8 && r < 12) || r == 0x0E || (r >= 0x2C && r < 0x30)) continue;
       gpu_config[r] = uint8_t(value >> (8 * i));
     }
     return;
@@ -104,6 +169,21 @@ void config_write(uint32_t bus, uint32_t devfn, uint32_t reg, uint32_t size, uin
   uint32_t old = size == 4 ? 0 : inl(0xCFC);
   outl(0xCFC, (old & ~mask) | ((value << shift) & mask));
   irq_restore(f);
+}
+
+// The BAR whose window holds [base, end), or nullptr; *overlap is set when
+// the range touches a BAR without lying inside it.
+gpu_bar* bar_holding(uint64_t base, uint64_t end, bool* overlap) {
+  *overlap = false;
+  if (pci_list_empty) return nullptr;
+  for (gpu_bar& b : gpu_bars) {
+    uint64_t start = bar_base(b);
+    if (!start) continue;
+    uint64_t stop = start + b.size;
+    if (base >= start && end <= stop) return &b;
+    if (base < stop && end > start) *overlap = true;
+  }
+  return nullptr;
 }
 
 // --- display ---
@@ -204,6 +284,12 @@ void services_init(uint32_t w, uint32_t h) {
     gpu_config[9] = uint8_t(kGpuClass);
     gpu_config[10] = uint8_t(kGpuClass >> 8);
     gpu_config[11] = uint8_t(kGpuClass >> 16);
+    gpu_config[0x2C] = uint8_t(kGpuVendor);  // subsystem: the vendor's own board
+    gpu_config[0x2D] = uint8_t(kGpuVendor >> 8);
+    for (const gpu_bar& b : gpu_bars) {
+      write_bar(b.index, b.base);
+      if (b.is64) write_bar(b.index + 1u, 0);
+    }
   }
 
   // ACPI: the root pointer the firmware left in the BIOS area.
@@ -360,9 +446,34 @@ void* MapIoMem(uint32_t phys, uint32_t size, uint32_t flags) {
   uint64_t end = (uint64_t(phys) + size + kPageSize - 1) & ~uint64_t(kPageSize - 1);
   if (end > (1ull << 32)) return nullptr;
   uint32_t pages = uint32_t((end - base) / kPageSize);
+  bool overlap = false;
+  gpu_bar* bar = bar_holding(base, end, &overlap);
+  if (overlap) return nullptr;  // part of a BAR and part beyond it: nothing backs that
+  uint32_t masked = irq_save();  // two threads mapping one page back it once
+  if (bar && !bar->frames) {
+    bar->frames = static_cast<uint32_t*>(heap_zalloc(bar->size / kPageSize * 4));
+    if (!bar->frames) {
+      irq_restore(masked);
+      return nullptr;
+    }
+  }
+  uint32_t first = bar ? uint32_t(base - bar_base(*bar)) / kPageSize : 0;
+  if (bar)
+    for (uint32_t i = 0; i < pages; ++i) {
+      uint32_t& fr = bar->frames[first + i];
+      if (fr) continue;
+      fr = frame_alloc();
+      if (!fr) {
+        irq_restore(masked);
+        return nullptr;  // the frames taken so far stay the BAR's
+      }
+      frame_fill(fr, 0);
+    }
+  irq_restore(masked);
   uint32_t va = space_alloc(pages * kPageSize, kSpaceRange);
   if (!va) return nullptr;
-  for (uint32_t i = 0; i < pages; ++i) map(va + i * kPageSize, uint32_t(base) + i * kPageSize, flags);
+  for (uint32_t i = 0; i < pages; ++i)
+    map(va + i * kPageSize, bar ? bar->frames[first + i] : uint32_t(base) + i * kPageSize, flags);
   return reinterpret_cast<void*>(va + (phys & 0xFFFu));
 }
 

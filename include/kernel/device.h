@@ -56,6 +56,7 @@ struct bus_type {
 
 struct device_driver {
   const char* name;
+  const void* pm;   // the driver's power-management table, or null (never called)
 };
 
 // A device class ("class" is a keyword here, hence the record's name).

@@ -1,20 +1,56 @@
-// GPU model: PCI identity, BARs and capabilities.
+// GPU model: PCI identity and BARs from the chip profile, the register router
+// and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "sim/os/kernel.h"
+
 namespace sim {
+
+namespace {
+ChipProfile profile_for(const GpuConfig& c) {
+  int chip = c.chip >= 0 ? c.chip : chip_type_of_device(c.device_id);
+  // A device the id table does not hold gets the profile of a recent chip,
+  // so that the PCI layer's refusal can be tested on it.
+  return make_chip_profile(chip >= 0 ? uint32_t(chip) : 30u);
+}
+uint64_t total_vram(const GpuConfig& c, const ChipProfile& p) {
+  uint64_t window = c.vram_bytes ? c.vram_bytes : p.vram_bar_bytes;
+  uint64_t total = c.vram_total ? c.vram_total : p.vram_bytes;
+  return total < window ? window : total;
+}
+}  // namespace
 
 Gpu::Gpu(const GpuConfig& config)
     : PciFunction(kVendor, config.device_id, kClassVga, config.revision),
       config_(config),
-      regs_(config.mmio_bytes),
-      doorbells_(config.doorbell_bytes) {
+      profile_(profile_for(config)),
+      regs_(config.mmio_bytes ? config.mmio_bytes : profile_.mmio_bytes),
+      doorbells_(config.doorbell_bytes ? config.doorbell_bytes : profile_.doorbell_bytes),
+      vram_file_(total_vram(config, profile_)),
+      layout_(vram_file_.size(), config.vram_bytes ? config.vram_bytes : profile_.vram_bar_bytes) {
   set_config16(0x2C, config.subsystem_vendor);
   set_config16(0x2E, config.subsystem_device);
   set_config8(0x3D, 1);   // INTA
-  add_memory_bar(0, config.vram_bytes, true, true);
-  add_register_bar(2, config.doorbell_bytes, &doorbells_, true);
-  add_register_bar(5, config.mmio_bytes, &regs_, false);
+  add_memory_bar_window(0, vram_file_.fd(), layout_.bar_bytes(), true, true);
+  if (profile_.doorbell_bar >= 0) add_register_bar(profile_.doorbell_bar, doorbells_.size(), &doorbells_, true);
+  add_register_bar(profile_.mmio_bar, regs_.size(), this, false);
   if (!config.rom.empty()) set_rom(config.rom);
+  layout_.add_defaults();
+
+  // The router: every dword of the aperture, unnamed unless a profile row
+  // names it.  Two rows on one dword must both be declared aliases.
+  routes_.assign(regs_.size() / 4, Route{RegKind::Unnamed, 0});
+  for (size_t i = 0; i < profile_.regs.size(); ++i) {
+    const NamedReg& r = profile_.regs[i];
+    if (r.dword >= routes_.size()) continue;   // reached through the PCIe space
+    Route& slot = routes_[r.dword];
+    if (slot.kind != RegKind::Unnamed && !(r.alias && profile_.regs[slot.reg].alias))
+      fatal("registers %s and %s share dword 0x%x", profile_.regs[slot.reg].name, r.name, r.dword);
+    slot = Route{r.kind, uint16_t(i)};
+  }
+  for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
+
   // Power management: version 3, D0.
   add_capability(0x01, {0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
   // PCI Express v2, endpoint: 256-byte payload supported and set, 512-byte
@@ -29,7 +65,140 @@ Gpu::Gpu(const GpuConfig& config)
   // MSI, 64-bit, disabled.
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // MSI-X, 64 vectors in the register BAR, disabled.
-  add_msix_capability(64, 5, 0x40000, 0x41000);
+  add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
+}
+
+uint64_t Gpu::boot_framebuffer_offset() const {
+  const VramLayout::Region* r = layout_.find("boot_fb");
+  return r ? r->offset : 0;
+}
+
+void Gpu::set_strict(bool on, StrictHandler handler) {
+  strict_ = on;
+  strict_handler_ = std::move(handler);
+}
+
+void Gpu::strict_fault(uint32_t offset, bool write) {
+  if (strict_handler_) strict_handler_(offset, write);
+  else fatal("GPU %04x: %s of register 0x%x, which no header names", device(), write ? "write" : "read", offset);
+}
+
+uint64_t Gpu::window_position() const {
+  return uint64_t(mm_index_hi_) << 31 | (mm_index_ & orv::regs::MM_INDEX_POS_MASK);
+}
+
+uint32_t Gpu::read32(uint32_t offset) {
+  const Route& r = routes_[offset >> 2];
+  switch (r.kind) {
+    case RegKind::Unnamed:
+      if (strict_) strict_fault(offset, false);
+      return uint32_t(regs_.mmio_read(offset, 4));
+    case RegKind::Plain: return uint32_t(regs_.mmio_read(offset, 4));
+    case RegKind::MmIndex: return mm_index_;
+    case RegKind::MmIndexHi: return mm_index_hi_;
+    case RegKind::MmData:
+      if (mm_index_ & orv::regs::MM_INDEX_VRAM) return vram_file_.read32(window_position());
+      // Bit 31 clear: the index is a register byte offset.
+      return (mm_index_ & ~3u) < regs_.size() && (mm_index_ >> 2) != (offset >> 2) ? read32(mm_index_ & ~3u) : 0;
+    case RegKind::PcieIndex: return pcie_index_;
+    case RegKind::PcieData: return pcie_.read(pcie_index_);
+    case RegKind::SmcIndex: return smc_index_;
+    case RegKind::SmcData: return smc_.read(smc_index_);
+    case RegKind::Memsize: return uint32_t(vram_file_.size() >> 20);
+    case RegKind::IovIdentifier: return config_.iov_identifier;
+  }
+  return 0;
+}
+
+void Gpu::write32(uint32_t offset, uint32_t value) {
+  const Route& r = routes_[offset >> 2];
+  switch (r.kind) {
+    case RegKind::Unnamed:
+      if (strict_) strict_fault(offset, true);
+      regs_.mmio_write(offset, 4, value);
+      return;
+    case RegKind::Plain: regs_.mmio_write(offset, 4, value); return;
+    case RegKind::MmIndex: mm_index_ = value; return;
+    case RegKind::MmIndexHi:
+      mm_index_hi_ = value;
+      ++mm_index_hi_writes_;
+      return;
+    case RegKind::MmData:
+      if (mm_index_ & orv::regs::MM_INDEX_VRAM) vram_file_.write32(window_position(), value);
+      else if ((mm_index_ & ~3u) < regs_.size() && (mm_index_ >> 2) != (offset >> 2)) write32(mm_index_ & ~3u, value);
+      return;
+    case RegKind::PcieIndex: pcie_index_ = value; return;
+    case RegKind::PcieData: pcie_.write(pcie_index_, value); return;
+    case RegKind::SmcIndex: smc_index_ = value; return;
+    case RegKind::SmcData: smc_.write(smc_index_, value); return;
+    case RegKind::Memsize:
+    case RegKind::IovIdentifier: return;   // read only
+  }
+}
+
+void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
+  if (reg == orv::regs::PCI_CONFIG_RESET_OFFSET && size == 4 && value == orv::regs::PCI_CONFIG_RESET_VALUE) {
+    ++config_resets_;
+    regs_.reset();
+    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = 0;
+    return;
+  }
+  PciFunction::config_write(reg, size, value);
+}
+
+bool Gpu::write_back32(uint64_t gpu_addr, uint32_t value) {
+  Kernel* k = kernel();
+  if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {
+    vram_file_.write32(gpu_addr - vram_base(), value);
+    return true;
+  }
+  if (!k || gpu_addr > 0xFFFFFFFCull) return false;
+  uint8_t* host = k->phys_host(uint32_t(gpu_addr), 4);
+  if (!host) return false;
+  __atomic_store_n(reinterpret_cast<uint32_t*>(host), value, __ATOMIC_RELEASE);
+  return true;
+}
+
+bool Gpu::read_back32(uint64_t gpu_addr, uint32_t* value) const {
+  Kernel* k = kernel();
+  if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {
+    *value = vram_file_.read32(gpu_addr - vram_base());
+    return true;
+  }
+  if (!k || gpu_addr > 0xFFFFFFFCull) return false;
+  uint8_t* host = k->phys_host(uint32_t(gpu_addr), 4);
+  if (!host) return false;
+  *value = __atomic_load_n(reinterpret_cast<const uint32_t*>(host), __ATOMIC_ACQUIRE);
+  return true;
+}
+
+uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {
+  ++accesses_;
+  if (Kernel* k = kernel()) k->device_access();
+  if (offset >= regs_.size()) return ~0ull;
+  uint32_t base = offset & ~3u;
+  if (size == 8) return read32(base) | uint64_t(read32(base + 4)) << 32;
+  uint32_t v = read32(base) >> (8 * (offset & 3));
+  return size == 4 ? v : v & ((1u << (8 * size)) - 1);
+}
+
+void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
+  ++accesses_;
+  if (Kernel* k = kernel()) k->device_access();
+  if (offset >= regs_.size()) return;
+  uint32_t base = offset & ~3u;
+  if (size == 8) {
+    write32(base, uint32_t(value));
+    write32(base + 4, uint32_t(value >> 32));
+    return;
+  }
+  if (size == 4) return write32(base, uint32_t(value));
+  // Sub-dword writes merge into the dword as read (without side effects for
+  // plain registers; routed registers take the merged dword).
+  uint32_t shift = 8 * (offset & 3);
+  uint32_t mask = ((1u << (8 * size)) - 1) << shift;
+  uint32_t cur = routes_[base >> 2].kind <= RegKind::Plain ? regs_.peek(base) : read32(base);
+  write32(base, (cur & ~mask) | ((uint32_t(value) << shift) & mask));
 }
 
 }  // namespace sim

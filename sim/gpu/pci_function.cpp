@@ -150,6 +150,23 @@ uint8_t* PciFunction::add_memory_bar(int index, uint64_t size, bool prefetchable
   return b.host;
 }
 
+uint8_t* PciFunction::add_memory_bar_window(int index, int fd, uint64_t size, bool prefetchable, bool is64) {
+  if (index < 0 || index > (is64 ? 4 : 5) || !power_of_two(size) || size < 16)
+    fatal("bad memory BAR %d of %llu bytes", index, (unsigned long long)size);
+  Bar b;
+  b.size = size;
+  b.fd = dup(fd);
+  void* p = b.fd < 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, b.fd, 0);
+  if (p == MAP_FAILED) fatal("cannot map %llu bytes of BAR memory", (unsigned long long)size);
+  b.host = static_cast<uint8_t*>(p);
+  b.kind = is64 ? Bar::Mem64 : Bar::Mem32;
+  b.prefetchable = prefetchable;
+  bars_[index] = b;
+  write_bar_register(index, 0);
+  if (is64) write_bar_register(index + 1, 0);
+  return b.host;
+}
+
 void PciFunction::add_register_bar(int index, uint32_t size, MmioHandler* regs, bool is64) {
   if (index < 0 || index > (is64 ? 4 : 5) || !power_of_two(size) || size < 16)
     fatal("bad register BAR %d of %u bytes", index, size);

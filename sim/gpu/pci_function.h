@@ -58,6 +58,9 @@ class PciFunction {
   // A BAR backed by zero-filled shared memory; returns its host view.  A 64-bit
   // BAR takes index and index + 1.
   uint8_t* add_memory_bar(int index, uint64_t size, bool prefetchable, bool is64);
+  // A BAR that maps the first `size` bytes of a larger memory file (the fd
+  // is duplicated); returns its host view.
+  uint8_t* add_memory_bar_window(int index, int fd, uint64_t size, bool prefetchable, bool is64);
   // A BAR whose accesses go to a register window.
   void add_register_bar(int index, uint32_t size, MmioHandler* regs, bool is64 = false);
   void add_io_bar(int index, uint32_t size, MmioHandler* regs);
@@ -90,6 +93,9 @@ class PciFunction {
   uint8_t add_pcie_capability(const PcieCap& cap);
   // MSI-X with a table and pending-bit array in a BAR; disabled.
   uint8_t add_msix_capability(uint16_t table_size, uint8_t bar, uint32_t table_offset, uint32_t pba_offset);
+
+  // Where in its first memory BAR the firmware's boot framebuffer may go.
+  virtual uint64_t boot_framebuffer_offset() const { return 0; }
 
   // --- Interrupt line ----------------------------------------------------------
   uint32_t irq_line() const { return irq_line_; }

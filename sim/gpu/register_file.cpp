@@ -42,6 +42,13 @@ void RegisterFile::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   if (offset >= size_) return;
   uint32_t base = offset & ~3u;
   if (size == 8) {
+    auto h = write64_hooks_.find(base);
+    if (h != write64_hooks_.end() && !(base & 7)) {
+      values_[base] = uint32_t(value);
+      values_[base + 4] = uint32_t(value >> 32);
+      h->second(base, value);
+      return;
+    }
     write32(base, uint32_t(value));
     write32(base + 4, uint32_t(value >> 32));
     return;

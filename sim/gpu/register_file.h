@@ -24,6 +24,10 @@ class RegisterFile : public MmioHandler {
   void set_reset(uint32_t offset, uint32_t value);
   void on_read(uint32_t offset, ReadHook hook) { read_hooks_[offset & ~3u] = std::move(hook); }
   void on_write(uint32_t offset, WriteHook hook) { write_hooks_[offset & ~3u] = std::move(hook); }
+  // A 64-bit store at the offset is one event: both dwords are stored, then
+  // this hook runs once with the whole value (the 32-bit hooks do not run).
+  using Write64Hook = std::function<void(uint32_t offset, uint64_t value)>;
+  void on_write64(uint32_t offset, Write64Hook hook) { write64_hooks_[offset & ~7u] = std::move(hook); }
   // Model-side access: no hooks run.
   uint32_t peek(uint32_t offset) const;
   void poke(uint32_t offset, uint32_t value) { values_[offset & ~3u] = value; }
@@ -43,6 +47,7 @@ class RegisterFile : public MmioHandler {
   std::unordered_map<uint32_t, uint32_t> reset_;
   std::unordered_map<uint32_t, ReadHook> read_hooks_;
   std::unordered_map<uint32_t, WriteHook> write_hooks_;
+  std::unordered_map<uint32_t, Write64Hook> write64_hooks_;
 };
 
 }  // namespace sim

@@ -95,7 +95,8 @@ void Kernel::display_init() {
       for (int b = 0; b < 6 && !fb_phys; ++b) {
         const PciFunction::Bar& bar = f->bar(b);
         uint64_t a = f->bar_address(b);
-        if (bar.host && a && a + bar.size <= (1ull << 32) && bar.size >= fb_bytes) fb_phys = uint32_t(a);
+        uint64_t off = f->boot_framebuffer_offset();
+        if (bar.host && a && a + bar.size <= (1ull << 32) && bar.size >= off + fb_bytes) fb_phys = uint32_t(a + off);
       }
       if (fb_phys) {
         io = true;

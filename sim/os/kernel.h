@@ -32,6 +32,7 @@ namespace sim {
 inline constexpr uint64_t kNsPerTick = 10'000'000;  // 100 Hz
 inline constexpr uint64_t kServiceNs = 500;         // cost of one OS service call
 inline constexpr uint64_t kTscReadNs = 500;         // cost of one time-stamp-counter read
+inline constexpr uint64_t kRegAccessNs = 250;       // cost of one device register access
 inline constexpr uint64_t kNever = UINT64_MAX;
 inline constexpr uint64_t kBootGuardNs = 600ull * 1'000'000'000;  // boot gives up after 10 virtual minutes
 
@@ -341,6 +342,13 @@ class Kernel {
   uint64_t add_timer(uint64_t at_ns, std::function<void()> fn);
   void cancel_timer(uint64_t id);
   void fire_timers();
+  // A device register access: device time runs whatever the interrupt flag
+  // is, so the access costs its time and first runs the device events due.
+  // Interrupts those events raise still wait for the flag to be set.
+  void device_access() {
+    now += kRegAccessNs;
+    if (!timers.empty() && timers.begin()->first <= now) fire_timers();
+  }
 
   // processor extras
   uint64_t rdrand_state = 0;

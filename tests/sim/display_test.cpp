@@ -39,9 +39,12 @@ TEST(Display, boot_framebuffer_lies_in_the_first_gpus_vram) {
   EXPECT_EQ(r->pde[0] & 7, 7u);
   EXPECT_EQ(r->pde[1], 0u);  // 3 MB need one page table
   auto gpu = std::static_pointer_cast<sim::Gpu>(c.pci[0]);
-  EXPECT_EQ(first_fb_page(r, m), uint32_t(gpu->vram_base()) | 7);
+  // Above the video-BIOS copy at the start of VRAM, never at offset 0.
+  uint64_t fb = gpu->boot_framebuffer_offset();
+  EXPECT_GE(fb, sim::VramLayout::kVbiosBytes);
+  EXPECT_EQ(first_fb_page(r, m), uint32_t(gpu->vram_base() + fb) | 7);
   expect_desktop(m, 1024, 768);
-  EXPECT_EQ(reinterpret_cast<uint32_t*>(gpu->vram())[1 * 1024 + 1] & 0xFFFFFF, sim::desktop_pixel(1, 1, 1024, 768));
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(gpu->vram() + fb)[1 * 1024 + 1] & 0xFFFFFF, sim::desktop_pixel(1, 1, 1024, 768));
   EXPECT_EQ(d->cursor_list[0], orv::os::os_addr(&d->cursor_list[0]));
 }
 

@@ -1,8 +1,14 @@
-// The GPU driver's registration: chip names, the PCI id table, the
-// parameters and the driver's init function.
+// The GPU driver's registration: chip names, the PCI id table, the PCI
+// driver record, the DRM driver descriptor with its request table and file
+// operations, the parameters, and init, exit, probe, remove, shutdown and
+// flush.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/timer.h"
+#include "orvgfx/pending.h"
 
 namespace orv {
 
@@ -374,11 +380,120 @@ const pci_device_id zeduve_pci_ids[ZEDUVE_PCI_ID_ROWS + 1] = {
     {},  // end of table
 };
 
+// The power-management table: the slots this system fills; their behaviour
+// belongs to suspend and resume.
+constexpr dev_pm_ops zeduve_pm_ops = {
+    .prepare = zeduve_pmops_prepare,
+    .complete = zeduve_pmops_complete,
+    .suspend = zeduve_pmops_suspend,
+    .resume = zeduve_pmops_resume,
+    .freeze = zeduve_pmops_freeze,
+    .thaw = zeduve_pmops_thaw,
+    .poweroff = zeduve_pmops_poweroff,
+    .restore = zeduve_pmops_restore,
+    .suspend_noirq = zeduve_pmops_suspend_noirq,
+    .runtime_suspend = zeduve_pmops_runtime_suspend,
+    .runtime_resume = zeduve_pmops_runtime_resume,
+    .runtime_idle = zeduve_pmops_runtime_idle,
+};
+
+constexpr pci_error_handlers zeduve_pci_error_funcs = {
+    .error_detected = zeduve_pci_error_detected,
+    .mmio_enabled = zeduve_pci_mmio_enabled,
+    .slot_reset = zeduve_pci_slot_reset,
+    .resume = zeduve_pci_resume,
+};
+
+namespace {
+
+// Device attribute groups: named for completeness; this system publishes none.
+constexpr const char* kVramAttrs[] = {"mem_info_vram_total", "mem_info_vis_vram_total", "mem_info_vram_used",
+                                      "mem_info_vis_vram_used", "mem_info_vram_vendor", nullptr};
+constexpr const char* kGttAttrs[] = {"mem_info_gtt_total", "mem_info_gtt_used", nullptr};
+constexpr const char* kVbiosAttrs[] = {"vbios_version", nullptr};
+constexpr const void* kDevGroups[] = {kVramAttrs, kGttAttrs, kVbiosAttrs, nullptr};
+
+constexpr u32 kIocBoth = DRM_IOC_IN | DRM_IOC_OUT;
+constexpr u32 kIocWrite = DRM_IOC_IN;
+constexpr u32 kRender = DRM_AUTH | DRM_RENDER_ALLOW;   // 0x21
+
+constexpr drm_ioctl_desc ioctl_row(u32 dir, u32 nr, u32 size, u32 flags, drm_ioctl_t func, const char* name) {
+  return drm_ioctl_desc{drm_ioc(dir, DRM_COMMAND_BASE + nr, size), flags, func, name};
+}
+
+void zeduve_kms_lastclose(drm_device*) {}
+
+}  // namespace
+
+// Slot n serves request 0x40 + n; slots 10 to 15 are empty.
+constexpr drm_ioctl_desc zeduve_ioctls[ZEDUVE_NUM_IOCTLS] = {
+    ioctl_row(kIocBoth, 0x00, 32, kRender, zeduve_gem_create_ioctl, "ZEDUVE_GEM_CREATE"),
+    ioctl_row(kIocBoth, 0x01, 8, kRender, zeduve_gem_mmap_ioctl, "ZEDUVE_GEM_MMAP"),
+    ioctl_row(kIocBoth, 0x02, 16, kRender, zeduve_ctx_ioctl, "ZEDUVE_CTX"),
+    ioctl_row(kIocBoth, 0x03, 24, kRender, zeduve_bo_list_ioctl, "ZEDUVE_BO_LIST"),
+    ioctl_row(kIocBoth, 0x04, 24, kRender, zeduve_cs_ioctl, "ZEDUVE_CS"),
+    ioctl_row(kIocWrite, 0x05, 32, kRender, zeduve_info_ioctl, "ZEDUVE_INFO"),
+    ioctl_row(kIocBoth, 0x06, 288, kRender, zeduve_gem_metadata_ioctl, "ZEDUVE_GEM_METADATA"),
+    ioctl_row(kIocBoth, 0x07, 16, kRender, zeduve_gem_wait_idle_ioctl, "ZEDUVE_GEM_WAIT_IDLE"),
+    ioctl_row(kIocWrite, 0x08, 40, kRender, zeduve_gem_va_ioctl, "ZEDUVE_GEM_VA"),
+    ioctl_row(kIocBoth, 0x09, 32, kRender, zeduve_wait_cs_ioctl, "ZEDUVE_WAIT_CS"),
+    {}, {}, {}, {}, {}, {},
+    ioctl_row(kIocBoth, 0x10, 16, kRender, zeduve_gem_op_ioctl, "ZEDUVE_GEM_OP"),
+    ioctl_row(kIocBoth, 0x11, 24, kRender, zeduve_gem_userptr_ioctl, "ZEDUVE_GEM_USERPTR"),
+    ioctl_row(kIocBoth, 0x12, 24, kRender, zeduve_wait_fences_ioctl, "ZEDUVE_WAIT_FENCES"),
+    ioctl_row(kIocBoth, 0x13, 8, kRender, zeduve_vm_ioctl, "ZEDUVE_VM"),
+    ioctl_row(kIocBoth, 0x14, 32, kRender, zeduve_fence_to_handle_ioctl, "ZEDUVE_FENCE_TO_HANDLE"),
+    ioctl_row(kIocWrite, 0x15, 16, DRM_MASTER, zeduve_sched_ioctl, "ZEDUVE_SCHED"),
+};
+static_assert(sizeof(void*) != 4 || sizeof(drm_ioctl_desc) == 16);
+
+constexpr file_operations zeduve_kms_fops = {
+    .read = drm_read,
+    .poll = drm_poll,
+    .unlocked_ioctl = zeduve_file_ioctl,
+    .mmap = drm_gem_mmap,
+    .open = drm_open_minor,
+    .flush = zeduve_file_flush,
+    .release = drm_release_file,
+};
+
+constexpr drm_driver zeduve_kms_driver = {
+    .load = nullptr,
+    .open = zeduve_kms_open,
+    .postclose = zeduve_kms_postclose,
+    .lastclose = zeduve_kms_lastclose,
+    .unload = nullptr,
+    .release = zeduve_kms_release,
+    .prime_handle_to_fd = drm_gem_prime_handle_to_fd,
+    .prime_fd_to_handle = drm_gem_prime_fd_to_handle,
+    .gem_prime_import = zeduve_gem_prime_import,
+    .gem_prime_mmap = drm_gem_prime_mmap,
+    .dumb_create = zeduve_mode_dumb_create,
+    .dumb_map_offset = zeduve_mode_dumb_mmap,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "zeduve",
+    .desc = "DOV GPU",
+    .date = "20150101",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER | DRIVER_ATOMIC | DRIVER_SYNCOBJ |
+                       DRIVER_SYNCOBJ_TIMELINE,
+    .ioctls = zeduve_ioctls,
+    .num_ioctls = ZEDUVE_NUM_IOCTLS,
+    .fops = &zeduve_kms_fops,
+};
+static_assert(DRIVER_GEM + DRIVER_MODESET + DRIVER_RENDER + DRIVER_ATOMIC + DRIVER_SYNCOBJ + DRIVER_SYNCOBJ_TIMELINE ==
+              0x7b);
+
 constinit pci_driver zeduve_pci_driver = {
     .name = "zeduve",
     .id_table = zeduve_pci_ids,
     .probe = zeduve_pci_probe,
     .remove = zeduve_pci_remove,
+    .shutdown = zeduve_pci_shutdown,
+    .err_handler = &zeduve_pci_error_funcs,
+    .dev_groups = kDevGroups,
+    .driver = {.pm = &zeduve_pm_ops},
 };
 
 constinit int32_t zeduve_gpu_recovery = -1;
@@ -386,6 +501,9 @@ constinit int32_t zeduve_aspm = -1;
 constinit int32_t zeduve_ras_enable = -1;
 constinit int32_t zeduve_runpm = -1;
 constinit int32_t zeduve_num_kcq = -1;
+constinit int zeduve_si_support = 1;
+constinit int zeduve_cik_support = 1;
+constinit int zeduve_exp_hw_support = 0;
 
 int zeduve_init() {
   int r = zeduve_sync_init();
@@ -399,6 +517,125 @@ int zeduve_init() {
   zeduve_register_atpx_handler();
   (void)zeduve_kcd_init();
   return pci_register_driver(&zeduve_pci_driver);
+}
+
+void zeduve_exit() {
+  zeduve_kcd_fini();
+  pci_unregister_driver(&zeduve_pci_driver);
+  zeduve_sync_fini();
+  zeduve_fence_slab_fini();
+}
+
+namespace {
+bool is_refused(u16 device_id) {
+  for (u16 id : zeduve_refused_pci_ids)
+    if (id == device_id) return true;
+  return false;
+}
+}  // namespace
+
+int zeduve_pci_probe(pci_dev* pdev, const pci_device_id* ent) {
+  u32 flags = ent->driver_data;
+  bool supports_atomic = false;
+
+  if (zeduve_aspm == -1) zeduve_aspm = 0;
+  if (is_refused(pdev->device)) return -ENODEV;
+  if (zeduve_virtual_display || zeduve_device_asic_has_dc_support(flags & ZEDUVE_ASIC_MASK)) supports_atomic = true;
+  if ((flags & ZEDUVE_EXP_HW_SUPPORT) && !zeduve_exp_hw_support) {
+    DRM_INFO("This hardware requires experimental hardware support.\nSee modparam exp_hw_support\n");
+    return -ENODEV;
+  }
+  if (pdev->device == 0x67FF && (pdev->revision & 0xEB) == 0xE3)
+    flags = (flags & ~ZEDUVE_ASIC_MASK) | CHIP_DEDUZUV10;
+  const u32 chip = flags & ZEDUVE_ASIC_MASK;
+  if (!zeduve_si_support && chip <= CHIP_DAZEVO) {
+    dev_info(&pdev->dev, "SI support provided by rezori.\n");
+    dev_info(&pdev->dev, "Use rezori.si_support=0 zeduve.si_support=1 to override.\n");
+    return -ENODEV;
+  }
+  if (!zeduve_cik_support && chip >= CHIP_ZUVADIV && chip <= CHIP_ZODUDEV) {
+    dev_info(&pdev->dev, "CIK support provided by rezori.\n");
+    dev_info(&pdev->dev, "Use rezori.cik_support=0 zeduve.cik_support=1 to override.\n");
+    return -ENODEV;
+  }
+
+  void* rec = drm_dev_alloc_managed(&pdev->dev, &zeduve_kms_driver, sizeof(zeduve_device), 0);
+  if (IS_ERR(rec)) return static_cast<int>(PTR_ERR(rec));
+  auto* adev = static_cast<zeduve_device*>(rec);
+  drm_device* ddev = adev_to_drm(adev);
+  adev->dev = &pdev->dev;
+  adev->pdev = pdev;
+  adev->firmware_fb_removed = false;
+  if (!supports_atomic) ddev->driver_features &= ~DRIVER_ATOMIC;
+
+  int ret = pci_enable_device(pdev);
+  if (ret) {
+    drm_dev_put(ddev);
+    return ret;
+  }
+  pci_set_drvdata(pdev, ddev);
+
+  ret = zeduve_kms_load(adev, flags);
+  if (ret) goto err_pci;
+
+  for (int attempt = 1;; ++attempt) {
+    ret = drm_dev_register(ddev, flags);
+    if (ret != -EAGAIN || attempt == 4) break;
+    DRM_INFO("retry init %d\n", attempt);
+    msleep(5000);
+  }
+  if (ret) {
+    zeduve_kms_unload(adev);
+    goto err_pci;
+  }
+  return 0;
+
+err_pci:
+  pci_disable_device(pdev);
+  pci_set_drvdata(pdev, nullptr);
+  drm_dev_put(ddev);
+  return ret;
+}
+
+void zeduve_pci_remove(pci_dev* pdev) {
+  drm_device* dev = static_cast<drm_device*>(pci_get_drvdata(pdev));
+  if (!dev) return;
+  drm_dev_unplug(dev);
+  zeduve_kms_unload(drm_to_adev(dev));
+  pci_disable_device(pdev);
+  (void)pci_wait_for_pending_transaction(pdev);
+  pci_set_drvdata(pdev, nullptr);
+  drm_dev_put(dev);
+}
+
+void zeduve_pci_shutdown(pci_dev* pdev) {
+  drm_device* dev = static_cast<drm_device*>(pci_get_drvdata(pdev));
+  if (!dev) return;
+  zeduve_device* adev = drm_to_adev(dev);
+  if (zeduve_ras_intr_triggered()) return;
+  if (!zeduve_passthrough(adev)) adev->mp1_state = 2;
+  (void)zeduve_device_ip_suspend(adev);
+  adev->mp1_state = 0;
+}
+
+long zeduve_file_ioctl(drm_file* file, u32 cmd, user_ptr<void> arg) { return drm_ioctl_entry(file, cmd, arg); }
+
+int zeduve_file_flush(drm_file* file) {
+  zeduve_fpriv* fpriv = static_cast<zeduve_fpriv*>(file->driver_priv);
+  long timeout = 100;   // ticks: 1 s
+  if (fpriv) {
+    timeout = zeduve_ctx_mgr_entity_flush(fpriv, timeout);
+    if (timeout > 0) timeout = zeduve_vm_wait_idle(fpriv, timeout);
+  }
+  return timeout >= 0 ? 0 : static_cast<int>(timeout);
+}
+
+int zeduve_file_priv_get(drm_file* file, zeduve_fpriv** fpriv) {
+  if (!file || !file->minor || !file->minor->dev || !file->minor->dev->driver ||
+      file->minor->dev->driver->fops != &zeduve_kms_fops)
+    return -EINVAL;
+  *fpriv = static_cast<zeduve_fpriv*>(file->driver_priv);
+  return 0;
 }
 
 }  // namespace orv

@@ -1,0 +1,521 @@
+// The GPU device record and its IP blocks: the fields that the device core,
+// the SoC code, the display and the power code reach through one pointer,
+// the register access layer, the IP-block list with its gating operations,
+// and device init.
+#pragma once
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/bitmap.h"
+#include "include/kernel/mutex.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/spinlock.h"
+#include "include/kernel/types.h"
+#include "include/kernel/workqueue.h"
+
+namespace orv {
+
+struct zeduve_device;
+struct zeduve_bo;
+struct zeduve_ring;
+struct firmware;
+
+// --- IP blocks ----------------------------------------------------------------
+
+enum dov_ip_block_type : u32 {
+  DOV_IP_BLOCK_TYPE_COMMON = 0,
+  DOV_IP_BLOCK_TYPE_GMC,
+  DOV_IP_BLOCK_TYPE_IH,
+  DOV_IP_BLOCK_TYPE_SMC,
+  DOV_IP_BLOCK_TYPE_PSP,
+  DOV_IP_BLOCK_TYPE_DCE,
+  DOV_IP_BLOCK_TYPE_GFX,
+  DOV_IP_BLOCK_TYPE_SDMA,
+  DOV_IP_BLOCK_TYPE_UVD,
+  DOV_IP_BLOCK_TYPE_VCE,
+  DOV_IP_BLOCK_TYPE_ACP,
+  DOV_IP_BLOCK_TYPE_VCN,
+  DOV_IP_BLOCK_TYPE_MES,
+  DOV_IP_BLOCK_TYPE_JPEG,
+  DOV_IP_BLOCK_TYPE_NUM,
+};
+static_assert(DOV_IP_BLOCK_TYPE_NUM == 14);
+
+enum dov_clockgating_state : u32 { DOV_CG_STATE_GATE = 0, DOV_CG_STATE_UNGATE = 1 };
+enum dov_powergating_state : u32 { DOV_PG_STATE_GATE = 0, DOV_PG_STATE_UNGATE = 1 };
+
+// The hook table of one block implementation.  Every hook takes the device
+// record; a missing hook is skipped by every caller.  Hooks run on the
+// start-up thread (or a reset worker), may sleep, and are never called with
+// a spin lock held.  They return 0 or a negative error unless said.
+struct zeduve_ip_funcs {
+  const char* name;                                  // used in every message about the block
+  int (*early_init)(zeduve_device* adev);            // -2: the block is not present
+  int (*late_init)(zeduve_device* adev);
+  int (*sw_init)(zeduve_device* adev);
+  int (*sw_fini)(zeduve_device* adev);
+  int (*early_fini)(zeduve_device* adev);
+  int (*hw_init)(zeduve_device* adev);
+  int (*hw_fini)(zeduve_device* adev);
+  void (*late_fini)(zeduve_device* adev);
+  int (*suspend)(zeduve_device* adev);
+  int (*resume)(zeduve_device* adev);
+  bool (*is_idle)(zeduve_device* adev);
+  int (*wait_for_idle)(zeduve_device* adev);
+  bool (*check_soft_reset)(zeduve_device* adev);
+  int (*pre_soft_reset)(zeduve_device* adev);
+  int (*soft_reset)(zeduve_device* adev);
+  int (*post_soft_reset)(zeduve_device* adev);
+  int (*set_clockgating_state)(zeduve_device* adev, dov_clockgating_state state);
+  int (*set_powergating_state)(zeduve_device* adev, dov_powergating_state state);
+  void (*get_clockgating_state)(zeduve_device* adev, u32* flags);
+  int (*enable_umd_pstate)(zeduve_device* adev, u32* level);
+};
+
+// One block implementation: constant, defined by the SoC and block code.
+struct zeduve_ip_block_version {
+  dov_ip_block_type type;
+  u32 major;
+  u32 minor;
+  u32 rev;
+  const zeduve_ip_funcs* funcs;
+};
+
+struct zeduve_ip_block_status {
+  bool valid;             // takes part (decided once at early init)
+  bool sw;                // software init done
+  bool hw;                // hardware init done
+  bool late_initialized;
+  bool hang;              // set by the soft-reset check
+};
+
+struct zeduve_ip_block {
+  zeduve_ip_block_status status;
+  const zeduve_ip_block_version* version;
+};
+
+inline constexpr int ZEDUVE_MAX_IP_NUM = 16;
+
+// Harvest mask bits.
+inline constexpr u32 ZEDUVE_HARVEST_IP_VCN_MASK = 0x1;
+inline constexpr u32 ZEDUVE_HARVEST_IP_JPEG_MASK = 0x2;
+inline constexpr u32 ZEDUVE_HARVEST_IP_DMU_MASK = 0x4;
+
+// --- Families -------------------------------------------------------------------
+
+inline constexpr u32 ZEDUVE_FAMILY_SI = 110;
+inline constexpr u32 ZEDUVE_FAMILY_CI = 120;
+inline constexpr u32 ZEDUVE_FAMILY_KV = 125;   // CIK APU
+inline constexpr u32 ZEDUVE_FAMILY_VI = 130;
+inline constexpr u32 ZEDUVE_FAMILY_CZ = 135;   // VI APU
+inline constexpr u32 ZEDUVE_FAMILY_AI = 141;   // SOC15
+inline constexpr u32 ZEDUVE_FAMILY_RV = 142;   // SOC15 APU
+inline constexpr u32 ZEDUVE_FAMILY_NV = 143;
+inline constexpr u32 ZEDUVE_FAMILY_VGH = 144;  // VEROZUD
+inline constexpr u32 ZEDUVE_FAMILY_YC = 146;   // VEZUDO_DURO
+
+// APU sub-flags.
+inline constexpr u32 ZEDUVE_APU_IS_DADED = 0x1;
+inline constexpr u32 ZEDUVE_APU_IS_DADED2 = 0x2;
+inline constexpr u32 ZEDUVE_APU_IS_ZUVEVUZ = 0x4;
+inline constexpr u32 ZEDUVE_APU_IS_VAZEZI = 0x8;
+inline constexpr u32 ZEDUVE_APU_IS_DEZO_VARU = 0x10;
+inline constexpr u32 ZEDUVE_APU_IS_VEROZUD = 0x20;
+inline constexpr u32 ZEDUVE_APU_IS_VUDAZI_ROZEV = 0x40;
+
+// --- SoC operations (filled by the family code) ------------------------------------
+
+enum zeduve_reset_method : int {
+  ZEDUVE_RESET_METHOD_NONE = -1,
+  ZEDUVE_RESET_METHOD_LEGACY = 0,
+  ZEDUVE_RESET_METHOD_MODE0 = 1,
+  ZEDUVE_RESET_METHOD_MODE1 = 2,
+  ZEDUVE_RESET_METHOD_MODE2 = 3,
+  ZEDUVE_RESET_METHOD_BACO = 4,
+  ZEDUVE_RESET_METHOD_PCI = 5,
+};
+
+struct zeduve_asic_funcs {
+  bool (*read_disabled_bios)(zeduve_device* adev);
+  bool (*read_bios_from_rom)(zeduve_device* adev, u8* bios, u32 length_bytes);
+  int (*read_register)(zeduve_device* adev, u32 se_num, u32 sh_num, u32 reg_offset, u32* value);
+  void (*set_vga_state)(zeduve_device* adev, bool state);
+  int (*reset)(zeduve_device* adev);
+  int (*reset_method)(zeduve_device* adev);
+  u32 (*get_xclk)(zeduve_device* adev);
+  int (*set_uvd_clocks)(zeduve_device* adev, u32 vclk, u32 dclk);
+  int (*set_vce_clocks)(zeduve_device* adev, u32 evclk, u32 ecclk);
+  int (*get_pcie_lanes)(zeduve_device* adev);
+  void (*set_pcie_lanes)(zeduve_device* adev, int lanes);
+  u32 (*get_config_memsize)(zeduve_device* adev);   // 0xffffffff while in reset
+  void (*flush_hdp)(zeduve_device* adev, zeduve_ring* ring);
+  void (*invalidate_hdp)(zeduve_device* adev, zeduve_ring* ring);
+  bool (*need_full_reset)(zeduve_device* adev);
+  void (*init_doorbell_index)(zeduve_device* adev);
+  void (*get_pcie_usage)(zeduve_device* adev, u64* count0, u64* count1);
+  bool (*need_reset_on_init)(zeduve_device* adev);
+  u64 (*get_pcie_replay_count)(zeduve_device* adev);
+  bool (*supports_baco)(zeduve_device* adev);
+  void (*pre_asic_init)(zeduve_device* adev);
+  int (*update_umd_stable_pstate)(zeduve_device* adev, bool enter);
+  int (*query_video_codecs)(zeduve_device* adev, bool encode, const void** codecs);
+};
+
+struct zeduve_hdp_funcs {
+  void (*flush_hdp)(zeduve_device* adev, zeduve_ring* ring);
+  void (*invalidate_hdp)(zeduve_device* adev, zeduve_ring* ring);
+};
+
+// --- Sub-records -------------------------------------------------------------------
+
+// Write-back slots: 256 slots of 8 dwords in one 8192-byte buffer.
+inline constexpr u32 ZEDUVE_MAX_WB = 256;
+struct zeduve_wb {
+  zeduve_bo* wb_obj;
+  volatile u32* wb;   // CPU view, in dwords
+  u64 gpu_addr;
+  u32 num_wb;
+  DECLARE_BITMAP(used, ZEDUVE_MAX_WB);
+};
+
+struct zeduve_doorbell {
+  u32 base;           // bus address of the doorbell BAR
+  u32 size;           // bytes
+  u32 num_doorbells;  // 32-bit doorbells mapped
+  u32* ptr;
+};
+
+// The doorbell indices the SoC code assigns; device init reads the highest.
+struct zeduve_doorbell_index {
+  u32 max_assignment;
+};
+
+// Virtualisation capability bits.
+inline constexpr u32 ZEDUVE_SRIOV_CAPS_SRIOV_VBIOS = 0x1;
+inline constexpr u32 ZEDUVE_SRIOV_CAPS_ENABLE_IOV = 0x2;
+inline constexpr u32 ZEDUVE_SRIOV_CAPS_IS_VF = 0x4;
+inline constexpr u32 ZEDUVE_PASSTHROUGH_MODE = 0x8;
+inline constexpr u32 ZEDUVE_SRIOV_CAPS_RUNTIME = 0x10;
+
+struct zeduve_virt {
+  u32 caps;
+  u32 gim_feature;   // the host's feature word
+  int vf_errors[16]; // recorded VF error codes, in order
+  int vf_error_count;
+};
+
+inline bool zeduve_sriov_vf(const zeduve_device* adev);
+inline bool zeduve_sriov_runtime(const zeduve_device* adev);
+inline bool zeduve_passthrough(const zeduve_device* adev);
+
+// The graphics configuration that the GPU information firmware fills.
+struct zeduve_gfx_config {
+  u32 max_shader_engines;
+  u32 max_cu_per_sh;
+  u32 max_sh_per_se;
+  u32 max_backends_per_se;
+  u32 max_texture_channel_caches;
+  u32 max_gprs;
+  u32 max_gs_threads;
+  u32 gs_vgt_table_depth;
+  u32 gs_prim_buffer_depth;
+  u32 double_offchip_lds_buf;
+  u32 wave_size;
+  u32 max_waves_per_simd;
+  u32 max_scratch_slots_per_cu;
+  u32 lds_size;
+  u32 num_sc_per_sh;
+  u32 num_packer_per_sc;
+};
+struct zeduve_cu_info {
+  u32 number;   // active compute units
+};
+struct zeduve_gfx {
+  zeduve_gfx_config config;
+  zeduve_cu_info cu_info;
+  mutex gpu_clock_mutex;
+  mutex pipe_reserve_mutex;
+  mutex gfx_off_mutex;
+  u32 gfx_off_req_count;
+  bool gfx_off_state;
+  delayed_work gfx_off_delay_work;
+};
+
+struct zeduve_pm {
+  mutex lock;             // "&adev->pm.mutex"
+  u32 pp_feature;
+  u32 pcie_gen_mask;
+  u32 pcie_mlw_mask;
+  bool sysfs_initialized;
+  u32 smu_prv_buffer_size;
+};
+
+// --- The device record ----------------------------------------------------------------
+
+inline constexpr int ZEDUVE_MAX_RINGS = 28;
+
+struct zeduve_device {
+  drm_device ddev;             // first, so the DRM device and the record share an address
+  device* dev;
+  pci_dev* pdev;
+
+  // Identity.
+  u32 asic_type;               // zeduve_chip_type
+  u32 family;
+  u32 flags;                   // chip type in the low 16 bits, ZEDUVE_IS_* above
+  u32 apu_flags;
+  u32 rev_id;
+  u32 external_rev_id;
+  u32 usec_timeout;            // register polling limit
+  bool shutdown;
+  bool accel_working;
+  bool have_atomics_support;
+  bool enable_virtual_display;
+  bool enable_mes;
+  bool firmware_fb_removed;    // firmware framebuffers were taken over (cleared at probe)
+  bool pm_sysfs_en;
+  bool ucode_sysfs_en;
+  bool bus_power_resource;     // the upstream bridge offers D3-cold power off
+  u32 num_crtc;                // virtual display CRTCs
+
+  // Register aperture.
+  u32 rmmio_base;
+  u32 rmmio_size;
+  void* rmmio;
+  spinlock_t mmio_idx_lock;
+  spinlock_t pcie_idx_lock;
+  spinlock_t smc_idx_lock;
+  spinlock_t uvd_ctx_idx_lock;
+  spinlock_t didt_idx_lock;
+  spinlock_t gc_cac_idx_lock;
+  spinlock_t se_cac_idx_lock;
+  spinlock_t audio_endpt_idx_lock;
+  u64 last_mm_index;           // high part last written to the high index register; ~0: none
+
+  // Register accessors that the SoC code fills (the placeholders report a
+  // block that calls an accessor its chip does not have).  Callable with
+  // interrupts masked; they mask interrupts themselves around the exchange.
+  u32 (*smc_rreg)(zeduve_device* adev, u32 reg);
+  void (*smc_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u32 (*pcie_rreg)(zeduve_device* adev, u32 reg);
+  void (*pcie_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u32 (*pciep_rreg)(zeduve_device* adev, u32 reg);
+  void (*pciep_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u64 (*pcie_rreg64)(zeduve_device* adev, u32 reg);
+  void (*pcie_wreg64)(zeduve_device* adev, u32 reg, u64 v);
+  u32 (*uvd_ctx_rreg)(zeduve_device* adev, u32 reg);
+  void (*uvd_ctx_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u32 (*didt_rreg)(zeduve_device* adev, u32 reg);
+  void (*didt_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u32 (*gc_cac_rreg)(zeduve_device* adev, u32 reg);
+  void (*gc_cac_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u32 (*se_cac_rreg)(zeduve_device* adev, u32 reg);
+  void (*se_cac_wreg)(zeduve_device* adev, u32 reg, u32 v);
+  u32 (*audio_endpt_rreg)(zeduve_device* adev, u32 block, u32 reg);
+  void (*audio_endpt_wreg)(zeduve_device* adev, u32 block, u32 reg, u32 v);
+
+  // Doorbells.
+  zeduve_doorbell doorbell;
+  zeduve_doorbell_index doorbell_index;
+
+  // Write-back slots.
+  zeduve_wb wb;
+  zeduve_bo* vram_scratch_bo;
+  u64 vram_scratch_gpu_addr;
+  void* vram_scratch_ptr;
+
+  // IP blocks.
+  zeduve_ip_block ip_blocks[ZEDUVE_MAX_IP_NUM];
+  u32 harvest_ip_mask;
+  int num_ip_blocks;
+  u32 cg_flags;
+  u32 pg_flags;
+  u32 pm_state[DOV_IP_BLOCK_TYPE_NUM];   // power state per block type, 0 undetermined
+
+  zeduve_virt virt;
+  bool no_hw_access;   // set while the bus reports the device lost; every access does nothing
+
+  const zeduve_asic_funcs* asic_funcs;
+  const zeduve_hdp_funcs* hdp_funcs;
+  bool xgmi_connected_to_cpu;
+  u32 xgmi_num_physical_nodes;
+  bool xgmi_pending_reset;
+
+  // Locks.
+  mutex firmware_mutex;
+  mutex srbm_mutex;
+  mutex grbm_idx_mutex;
+  mutex mn_lock;
+  mutex vf_errors_lock;
+  mutex psp_mutex;
+  mutex notifier_lock;
+  mutex shadow_list_lock;
+  rw_semaphore reset_sem;
+  list_head shadow_list;
+
+  // Scheduling.
+  u64 fence_context;   // ring i uses fence_context + i
+  long gfx_timeout;
+  long compute_timeout;
+  long sdma_timeout;
+  long video_timeout;
+  u32 num_rings;
+  DECLARE_BITMAP(reserved_compute_pipes, 128);
+  u32 mm_stats_log2_max_mbps;   // migration limit, base-2 logarithm of MB/s
+  u64 gart_size;
+
+  // Reset state.
+  int in_gpu_reset;
+  bool has_hw_reset;
+  u8 reset_magic[64];
+  u32 mp1_state;
+  bool in_s0ix;
+  bool in_suspend;
+
+  // Video BIOS.
+  u8* bios;
+  u32 bios_size;
+  bool is_atom_fw;     // a firmware-info video BIOS
+
+  // Block-owned sub-records.
+  zeduve_gfx gfx;
+  zeduve_pm pm;
+  const firmware* gpu_info_fw;
+  const void* soc_bounding_box;
+
+  // Delayed work.
+  delayed_work delayed_init_work;
+  work_struct xgmi_reset_work;
+  unsigned long throttling_last_report;   // rate limit of thermal-throttling lines
+};
+
+inline zeduve_device* drm_to_adev(drm_device* ddev) { return reinterpret_cast<zeduve_device*>(ddev); }
+inline drm_device* adev_to_drm(zeduve_device* adev) { return &adev->ddev; }
+
+inline bool zeduve_sriov_vf(const zeduve_device* adev) { return adev->virt.caps & ZEDUVE_SRIOV_CAPS_IS_VF; }
+inline bool zeduve_sriov_runtime(const zeduve_device* adev) { return adev->virt.caps & ZEDUVE_SRIOV_CAPS_RUNTIME; }
+inline bool zeduve_passthrough(const zeduve_device* adev) { return adev->virt.caps & ZEDUVE_PASSTHROUGH_MODE; }
+
+// --- Register access ---------------------------------------------------------------------
+
+inline constexpr u32 ZEDUVE_REGS_NO_KIQ = 0x2;
+
+u32 zeduve_device_rreg(zeduve_device* adev, u32 reg, u32 acc_flags);
+void zeduve_device_wreg(zeduve_device* adev, u32 reg, u32 v, u32 acc_flags);
+// The names the description gives the same two entries.
+inline u32 zeduve_device_read_reg(zeduve_device* adev, u32 reg, u32 acc_flags) {
+  return zeduve_device_rreg(adev, reg, acc_flags);
+}
+inline void zeduve_device_write_reg(zeduve_device* adev, u32 reg, u32 v, u32 acc_flags) {
+  zeduve_device_wreg(adev, reg, v, acc_flags);
+}
+u8 zeduve_device_read_reg8(zeduve_device* adev, u32 offset);
+void zeduve_device_write_reg8(zeduve_device* adev, u32 offset, u8 value);
+void zeduve_device_write_reg_mmio_rlc(zeduve_device* adev, u32 reg, u32 v);
+
+u32 zeduve_device_indirect_rreg(zeduve_device* adev, u32 pcie_index, u32 pcie_data, u32 reg_addr);
+void zeduve_device_indirect_wreg(zeduve_device* adev, u32 pcie_index, u32 pcie_data, u32 reg_addr, u32 reg_data);
+u64 zeduve_device_indirect_rreg64(zeduve_device* adev, u32 pcie_index, u32 pcie_data, u32 reg_addr);
+void zeduve_device_indirect_wreg64(zeduve_device* adev, u32 pcie_index, u32 pcie_data, u32 reg_addr, u64 reg_data);
+
+void zeduve_device_vram_access(zeduve_device* adev, u64 pos, u32* buf, size_t size, bool write);
+void zeduve_device_vram_access_mmio(zeduve_device* adev, u64 pos, u32* buf, size_t size, bool write);
+size_t zeduve_device_aper_access(zeduve_device* adev, u64 pos, void* buf, size_t size, bool write);
+
+u32 zeduve_device_read_doorbell(zeduve_device* adev, u32 index);
+void zeduve_device_write_doorbell(zeduve_device* adev, u32 index, u32 v);
+u64 zeduve_device_read_doorbell64(zeduve_device* adev, u32 index);
+void zeduve_device_write_doorbell64(zeduve_device* adev, u32 index, u64 v);
+
+[[nodiscard]] int zeduve_device_wb_init(zeduve_device* adev);
+void zeduve_device_wb_fini(zeduve_device* adev);
+[[nodiscard]] int zeduve_device_wb_alloc(zeduve_device* adev, u32* wb);
+void zeduve_device_wb_free(zeduve_device* adev, u32 wb);
+
+void zeduve_device_program_register_sequence(zeduve_device* adev, const u32* registers, u32 array_size);
+void zeduve_device_pci_config_reset(zeduve_device* adev);
+int zeduve_device_resize_vram_bar(zeduve_device* adev);
+bool zeduve_device_skip_hw_access(zeduve_device* adev);
+bool zeduve_device_supports_powershare(zeduve_device* adev);
+bool zeduve_device_has_switchable_graphics(drm_device* dev);
+bool zeduve_device_can_power_off_bus(drm_device* dev);
+bool zeduve_device_has_baco(drm_device* dev);
+void zeduve_device_flush_hdp(zeduve_device* adev, zeduve_ring* ring);
+void zeduve_device_invalidate_hdp(zeduve_device* adev, zeduve_ring* ring);
+
+// The placeholder accessors: report the call and stop (fatal check).
+u32 zeduve_device_invalid_read(zeduve_device* adev, u32 reg);
+void zeduve_device_invalid_write(zeduve_device* adev, u32 reg, u32 v);
+u64 zeduve_device_invalid_read64(zeduve_device* adev, u32 reg);
+void zeduve_device_invalid_write64(zeduve_device* adev, u32 reg, u64 v);
+u32 zeduve_device_invalid_block_read(zeduve_device* adev, u32 block, u32 reg);
+void zeduve_device_invalid_block_write(zeduve_device* adev, u32 block, u32 reg, u32 v);
+
+#define RREG32(reg) ::orv::zeduve_device_rreg(adev, (reg), 0)
+#define RREG32_NO_KIQ(reg) ::orv::zeduve_device_rreg(adev, (reg), ::orv::ZEDUVE_REGS_NO_KIQ)
+#define WREG32(reg, v) ::orv::zeduve_device_wreg(adev, (reg), (v), 0)
+#define WREG32_NO_KIQ(reg, v) ::orv::zeduve_device_wreg(adev, (reg), (v), ::orv::ZEDUVE_REGS_NO_KIQ)
+#define RREG32_PCIE(reg) adev->pcie_rreg(adev, (reg))
+#define WREG32_PCIE(reg, v) adev->pcie_wreg(adev, (reg), (v))
+
+// --- IP-block list and gating ----------------------------------------------------------------
+
+[[nodiscard]] int zeduve_device_ip_block_add(zeduve_device* adev, const zeduve_ip_block_version* ip_block_version);
+zeduve_ip_block* zeduve_device_find_ip_block(zeduve_device* adev, dov_ip_block_type type);
+int zeduve_device_ip_block_version_cmp(zeduve_device* adev, dov_ip_block_type type, u32 major, u32 minor);
+int zeduve_device_ip_set_clockgating_state(zeduve_device* adev, dov_ip_block_type block_type,
+                                           dov_clockgating_state state);
+int zeduve_device_ip_set_powergating_state(zeduve_device* adev, dov_ip_block_type block_type,
+                                           dov_powergating_state state);
+void zeduve_device_ip_get_clockgating_state(zeduve_device* adev, u32* flags);
+int zeduve_device_ip_wait_for_idle(zeduve_device* adev, dov_ip_block_type block_type);
+bool zeduve_device_ip_is_idle(zeduve_device* adev, dov_ip_block_type block_type);
+int zeduve_device_set_cg_state(zeduve_device* adev, dov_clockgating_state state);
+int zeduve_device_set_pg_state(zeduve_device* adev, dov_powergating_state state);
+
+// --- Device init ----------------------------------------------------------------------------------
+
+[[nodiscard]] int zeduve_device_init(zeduve_device* adev, u32 flags);
+[[nodiscard]] int zeduve_device_ip_late_init(zeduve_device* adev);
+bool zeduve_device_asic_has_dc_support(u32 asic_type);
+bool zeduve_device_has_dc_support(zeduve_device* adev);
+bool zeduve_device_need_post(zeduve_device* adev);
+bool zeduve_device_host_cpu_not_intel();
+bool zeduve_device_use_aspm(zeduve_device* adev);
+bool zeduve_device_aspm_cpu_ok();
+// The family of a chip type (0 for one past the last).
+u32 zeduve_family_of(u32 asic_type, bool apu);
+
+// Built-in settings that device init reads (module settings; nothing in the
+// system changes them, tests do).
+extern int zeduve_force_asic_type;
+extern int zeduve_emu_mode;
+extern int zeduve_sched_jobs;
+extern int zeduve_sched_hw_submission;
+extern int zeduve_gart_size;
+extern int zeduve_gtt_size;
+extern int zeduve_vm_fragment_size;
+extern int zeduve_vm_size;
+extern int zeduve_vm_block_size;
+extern int zeduve_smu_memory_pool_size;
+extern int zeduve_fw_load_type;
+extern u32 zeduve_pcie_gen_cap;
+extern u32 zeduve_pcie_lane_cap;
+extern int zeduve_mcbp;
+extern int zeduve_mes;
+extern const char* zeduve_lockup_timeout;
+extern const char* zeduve_virtual_display;
+extern u32 zeduve_pp_feature_mask;
+extern u32 zeduve_ip_block_mask;
+extern u32 zeduve_cg_mask;
+extern u32 zeduve_pg_mask;
+extern int zeduve_reset_method;
+extern int zeduve_moverate;
+extern int zeduve_test;
+extern int zeduve_benchmarking;
+extern int zeduve_dc;
+extern int zeduve_si_support;
+extern int zeduve_cik_support;
+extern int zeduve_exp_hw_support;
+
+}  // namespace orv

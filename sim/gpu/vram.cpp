@@ -1,0 +1,75 @@
+// VRAM memory file and layout record.
+#include "sim/gpu/vram.h"
+
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "sim/os/kernel.h"
+
+namespace sim {
+
+Vram::Vram(uint64_t bytes) : size_(bytes) {
+  fd_ = memfd_create("orv-vram", 0);
+  if (fd_ < 0 || ftruncate64(fd_, off64_t(bytes)) != 0) fatal("cannot create %llu bytes of VRAM", (unsigned long long)bytes);
+}
+
+Vram::~Vram() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool Vram::read(uint64_t offset, void* out, uint64_t bytes) const {
+  if (offset > size_ || bytes > size_ - offset) {
+    memset(out, 0, bytes);
+    return false;
+  }
+  auto* p = static_cast<uint8_t*>(out);
+  while (bytes) {
+    ssize_t n = pread64(fd_, p, bytes, off64_t(offset));
+    if (n <= 0) fatal("VRAM read at 0x%llx failed", (unsigned long long)offset);
+    p += n, offset += uint64_t(n), bytes -= uint64_t(n);
+  }
+  return true;
+}
+
+bool Vram::write(uint64_t offset, const void* in, uint64_t bytes) {
+  if (offset > size_ || bytes > size_ - offset) return false;
+  auto* p = static_cast<const uint8_t*>(in);
+  while (bytes) {
+    ssize_t n = pwrite64(fd_, p, bytes, off64_t(offset));
+    if (n <= 0) fatal("VRAM write at 0x%llx failed", (unsigned long long)offset);
+    p += n, offset += uint64_t(n), bytes -= uint64_t(n);
+  }
+  return true;
+}
+
+uint32_t Vram::read32(uint64_t offset) const {
+  uint32_t v = 0;
+  read(offset, &v, 4);
+  return v;
+}
+
+void Vram::write32(uint64_t offset, uint32_t value) { write(offset, &value, 4); }
+
+bool VramLayout::add(const std::string& name, uint64_t offset, uint64_t size) {
+  if (size == 0 || offset > vram_ || size > vram_ - offset) return false;
+  for (const Region& r : regions_)
+    if (offset < r.offset + r.size && r.offset < offset + size) return false;
+  regions_.push_back({name, offset, size});
+  return true;
+}
+
+const VramLayout::Region* VramLayout::find(const std::string& name) const {
+  for (const Region& r : regions_)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+void VramLayout::add_defaults() {
+  add("vbios", 0, kVbiosBytes);
+  add("boot_fb", kBootFbOffset, kBootFbBytes < bar_ - kBootFbOffset ? kBootFbBytes : bar_ - kBootFbOffset);
+  add("discovery", vram_ - kDiscoveryBytes, kDiscoveryBytes);
+  add("fw_reserved", vram_ - kDiscoveryBytes - kFwReservedBytes, kFwReservedBytes);
+}
+
+}  // namespace sim

@@ -1,0 +1,65 @@
+// Video memory: a memory file of the chip's whole size, of which only the BAR
+// window is mapped into the host (so the 32-bit build works with large VRAM),
+// and the layout record of what the board keeps where.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Vram {
+ public:
+  explicit Vram(uint64_t bytes);
+  ~Vram();
+  Vram(const Vram&) = delete;
+  Vram& operator=(const Vram&) = delete;
+
+  uint64_t size() const { return size_; }
+  int fd() const { return fd_; }
+  // Offset accessors over the whole VRAM; out-of-range accesses read 0 and
+  // write nothing (and return false).
+  bool read(uint64_t offset, void* out, uint64_t bytes) const;
+  bool write(uint64_t offset, const void* in, uint64_t bytes);
+  uint32_t read32(uint64_t offset) const;
+  void write32(uint64_t offset, uint32_t value);
+
+ private:
+  uint64_t size_;
+  int fd_ = -1;
+};
+
+// Where the board keeps things in VRAM.  Regions never overlap and lie
+// inside VRAM; the boot framebuffer must also lie inside the BAR window.
+class VramLayout {
+ public:
+  struct Region {
+    std::string name;
+    uint64_t offset, size;
+  };
+  VramLayout(uint64_t vram_bytes, uint64_t bar_bytes) : vram_(vram_bytes), bar_(bar_bytes) {}
+  // False (and no change) for an empty region, one outside VRAM, or one that
+  // overlaps a region already placed.
+  bool add(const std::string& name, uint64_t offset, uint64_t size);
+  const Region* find(const std::string& name) const;
+  const std::vector<Region>& regions() const { return regions_; }
+  uint64_t bar_bytes() const { return bar_; }
+
+  // The board's default: the video-BIOS copy at 0, the boot framebuffer
+  // above it, the firmware reservation below the discovery table, which
+  // takes the top of VRAM.
+  static constexpr uint64_t kVbiosBytes = 1ull << 20;
+  static constexpr uint64_t kBootFbOffset = kVbiosBytes;
+  static constexpr uint64_t kBootFbBytes = 32ull << 20;
+  static constexpr uint64_t kDiscoveryBytes = 64ull << 10;
+  static constexpr uint64_t kFwReservedBytes = 1ull << 20;
+  void add_defaults();
+
+ private:
+  uint64_t vram_, bar_;
+  std::vector<Region> regions_;
+};
+
+}  // namespace sim

@@ -1,0 +1,242 @@
+// The GPU model's foundation: profiles, router, indirect spaces, VRAM window,
+// doorbells, layout and device time.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <set>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "runtime/os/cpu.h"
+#include "sim/gpu/gpu.h"
+#include "sim/machine.h"
+#include "sim/os/kernel.h"
+
+namespace {
+
+std::shared_ptr<sim::Gpu> gpu_of_chip(uint32_t chip) {
+  sim::GpuConfig c;
+  c.chip = int(chip);
+  c.vram_bytes = 16u << 20;
+  return std::make_shared<sim::Gpu>(c);
+}
+
+uint32_t rd(sim::Gpu& g, uint32_t dword) { return uint32_t(g.mmio()->mmio_read(dword * 4, 4)); }
+void wr(sim::Gpu& g, uint32_t dword, uint32_t v) { g.mmio()->mmio_write(dword * 4, 4, v); }
+
+}  // namespace
+
+// Every literal offset and value the driver's description gives, copied from
+// that text (not from the header), against the header's constants.
+TEST(GpuModel, pins_every_literal_register_offset) {
+  using namespace orv::regs;
+  struct Pin { uint32_t header, text; const char* what; } pins[] = {
+      {mmMM_INDEX, 0, "memory index register 0"},
+      {mmMM_DATA, 1, "data register 1"},
+      {mmMM_INDEX_HI, 6, "high index register 6"},
+      {MM_INDEX_VRAM, 0x80000000u, "bit 31 set"},
+      {si_mmPCIE_INDEX, 0x0C, "SI PCIE index"}, {si_mmPCIE_DATA, 0x0D, "SI PCIE data"},
+      {si_mmPCIE_PORT_INDEX, 0x0E, "SI PCIE port index"}, {si_mmPCIE_PORT_DATA, 0x0F, "SI PCIE port data"},
+      {si_mmSMC_IND_INDEX, 0x80, "SI SMC index"}, {si_mmSMC_IND_DATA, 0x81, "SI SMC data"},
+      {cik_mmSMC_IND_INDEX, 0x80, "CIK SMC index"}, {cik_mmSMC_IND_DATA, 0x81, "CIK SMC data"},
+      {vi_mmPCIE_INDEX, 0x0E, "VI PCIE index"}, {vi_mmPCIE_DATA, 0x0F, "VI PCIE data"},
+      {vi_mmSMC_IND_INDEX, 0x1AC, "VI SMC index"}, {vi_mmSMC_IND_DATA, 0x1AD, "VI SMC data"},
+      {vi_mmSMC_IND_INDEX_APU, 0x180, "VI APU SMC index"}, {vi_mmSMC_IND_DATA_APU, 0x181, "VI APU SMC data"},
+      {vi_mmUVD_CTX_INDEX, 0x3D28, "UVD context index"}, {vi_mmUVD_CTX_DATA, 0x3D29, "UVD context data"},
+      {vi_mmDIDT_IND_INDEX, 0x3280, "DIDT index"}, {vi_mmDIDT_IND_DATA, 0x3281, "DIDT data"},
+      {vi_mmGC_CAC_IND_INDEX, 0x129A, "GC-CAC index"}, {vi_mmGC_CAC_IND_DATA, 0x129B, "GC-CAC data"},
+      {vi_mmSRBM_GFX_CNTL, 0x391, "SRBM GFX control"},
+      {vi_mmBIF_IOV_FUNC_IDENTIFIER, 0x1503, "IOV identifier on VIVUR and DUVA"},
+      {mmCONFIG_MEMSIZE, 0x150A, "memory-size register"},
+      {mmHDP_MEM_COHERENCY_FLUSH_CNTL, 0x1520, "flush_hdp register"},
+      {mmHDP_DEBUG0, 0xBCC, "invalidate_hdp register"},
+      {nbio_mmPCIE_INDEX2, 0xE, "NBIO PCIe index S0 + 0xE"}, {nbio_mmPCIE_DATA2, 0xF, "NBIO PCIe data S0 + 0xF"},
+      {nbio_mmRCC_CONFIG_MEMSIZE, 0xC3, "NBIO memory size S2 + 0xC3"},
+      {soc15_mmRCC_IOV_FUNC_IDENTIFIER, 0xDE5, "IOV identifier 0xDE5"},
+      {PCI_CONFIG_RESET_OFFSET, 0x7c, "configuration reset offset"},
+      {PCI_CONFIG_RESET_VALUE, 0x39d5e86bu, "configuration reset value"},
+  };
+  for (const Pin& p : pins) EXPECT_EQ(p.header, p.text) << p.what;
+  // The NBIO segment 2 base of the SOC15 and NV tables puts the memory-size
+  // register at an absolute dword; the IOV identifier sits beside it.
+  auto g = gpu_of_chip(orv::CHIP_ZEDA10);
+  EXPECT_EQ(g->profile().reg_base[0].segments[2] + nbio_mmRCC_CONFIG_MEMSIZE, 0xD20u + 0xC3u);
+}
+
+// No two registers of a chip resolve to one address unless declared aliases.
+TEST(GpuModel, no_two_registers_of_a_chip_share_an_address) {
+  for (uint32_t chip = 0; chip < orv::CHIP_LAST; ++chip) {
+    sim::ChipProfile p = sim::make_chip_profile(chip);
+    std::set<uint32_t> seen;
+    for (const sim::NamedReg& r : p.regs)
+      if (!r.alias) EXPECT_TRUE(seen.insert(r.dword).second) << orv::zeduve_chip_names[chip] << " " << r.name;
+  }
+}
+
+TEST(GpuModel, every_family_profile_builds_with_its_bar_layout) {
+  for (uint32_t chip = 0; chip < orv::CHIP_LAST; ++chip) {
+    SCOPED_TRACE(orv::zeduve_chip_names[chip]);
+    auto g = gpu_of_chip(chip);
+    const sim::ChipProfile& p = g->profile();
+    bool si = chip <= 4;
+    EXPECT_EQ(g->mmio_bar(), si ? 2 : 5);
+    EXPECT_EQ(g->bar(2).regs != nullptr, true);
+    EXPECT_EQ(p.doorbell_bar, si ? -1 : 2);
+    EXPECT_EQ(g->bar(0).kind, sim::PciFunction::Bar::Mem64);
+    EXPECT_GE(g->vram_size(), g->vram_bar_size());
+    ASSERT_FALSE(p.blocks.empty());
+    EXPECT_EQ(p.blocks[0].type, uint32_t(sim::IP_COMMON));
+    EXPECT_EQ(g->ip_blocks().size(), p.blocks.size());
+    for (const sim::StubIpBlock& b : g->ip_blocks()) EXPECT_TRUE(b.idle() && b.ready()) << b.desc.name;
+    // The memory-size register reads the VRAM size in MB.
+    uint32_t memsize = si || chip <= 18 ? orv::regs::mmCONFIG_MEMSIZE : 0xD20 + orv::regs::nbio_mmRCC_CONFIG_MEMSIZE;
+    EXPECT_EQ(rd(*g, memsize), uint32_t(g->vram_size() >> 20));
+  }
+  // The id table picks the profile.
+  EXPECT_EQ(sim::make_gpu(0x6780)->profile().chip, uint32_t(orv::CHIP_VEZIZU));
+  EXPECT_EQ(sim::make_gpu(0x686C)->profile().family_id, 141u);
+  EXPECT_EQ(sim::make_gpu(0x15DD)->profile().family_id, 142u);
+  EXPECT_EQ(sim::make_gpu(0x163F)->profile().family_id, 144u);
+}
+
+TEST(GpuModel, router_names_registers_and_strict_mode_reports_an_unnamed_one) {
+  auto g = gpu_of_chip(orv::CHIP_VIVUR);
+  EXPECT_EQ(g->route(orv::regs::vi_mmPCIE_INDEX).kind, sim::RegKind::PcieIndex);
+  EXPECT_EQ(g->route(orv::regs::mmCONFIG_MEMSIZE).kind, sim::RegKind::Memsize);
+  EXPECT_EQ(g->route(0x1234).kind, sim::RegKind::Unnamed);
+  std::vector<uint32_t> faults;
+  g->set_strict(true, [&](uint32_t off, bool) { faults.push_back(off); });
+  wr(*g, orv::regs::vi_mmSRBM_GFX_CNTL, 5);
+  EXPECT_EQ(rd(*g, orv::regs::vi_mmSRBM_GFX_CNTL), 5u);
+  EXPECT_TRUE(faults.empty());
+  rd(*g, 0x1234);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0], 0x1234u * 4);
+  g->set_strict(false);
+  wr(*g, 0x1234, 7);   // off: an unnamed register keeps its value
+  EXPECT_EQ(rd(*g, 0x1234), 7u);
+  EXPECT_EQ(faults.size(), 1u);
+}
+
+TEST(GpuModel, pcie_index_data_reach_a_separate_space) {
+  struct Case { uint32_t chip, index, data; } cases[] = {
+      {orv::CHIP_VEZIZU, 0x0C, 0x0D}, {orv::CHIP_VIVUR, 0x0E, 0x0F}, {orv::CHIP_ZEDA10, 0xE, 0xF},
+      {orv::CHIP_ROROZE_ZARUZOR, 0xE, 0xF}};
+  for (const Case& c : cases) {
+    auto g = gpu_of_chip(c.chip);
+    wr(*g, c.index, 0x100000);   // past a 512 KB aperture
+    EXPECT_EQ(rd(*g, c.index), 0x100000u);   // the index reads back
+    wr(*g, c.data, 0xCAFE0001);
+    EXPECT_EQ(g->pcie().read(0x100000), 0xCAFE0001u);
+    EXPECT_EQ(g->regs().peek(0x100000 & (g->regs().size() - 1)), 0u);   // not the aperture
+    wr(*g, c.index, 0x200);
+    EXPECT_EQ(rd(*g, c.data), 0u);
+    wr(*g, c.index, 0x100000);
+    EXPECT_EQ(rd(*g, c.data), 0xCAFE0001u);
+  }
+}
+
+// The driver's window transfer: low 31 bits with bit 31 set to index 0, the
+// bits from 31 up to the high index 6 when they change, then data 1.
+TEST(GpuModel, vram_window_reads_bytes_planted_above_2gb) {
+  auto g = gpu_of_chip(orv::CHIP_ZEDA10);   // 4 GB VRAM, a 16 MB window
+  struct Plant { uint64_t pos; uint32_t value; } plants[] = {
+      {0x10, 0x11111111}, {0x7FFFFFFC, 0x22222222}, {0x80000000, 0x33333333}, {0xFFFFFF00, 0x44444444}};
+  for (const Plant& p : plants) g->vram_file().write32(p.pos, p.value);
+  for (const Plant& p : plants) {
+    wr(*g, orv::regs::mmMM_INDEX, uint32_t(p.pos & 0x7fffffff) | 0x80000000u);
+    wr(*g, orv::regs::mmMM_INDEX_HI, uint32_t(p.pos >> 31));
+    EXPECT_EQ(rd(*g, orv::regs::mmMM_DATA), p.value) << std::hex << p.pos;
+  }
+  // A write through the window lands in the file, outside the mapped BAR.
+  wr(*g, orv::regs::mmMM_INDEX, 0x80000000u | 0x100);
+  wr(*g, orv::regs::mmMM_INDEX_HI, 1);
+  wr(*g, orv::regs::mmMM_DATA, 0x55AA55AA);
+  EXPECT_EQ(g->vram_file().read32(0x80000100), 0x55AA55AAu);
+  EXPECT_EQ(g->vram_file().read32(0x100), 0u);
+}
+
+TEST(GpuModel, doorbell_64bit_store_is_one_event) {
+  auto g = gpu_of_chip(orv::CHIP_ROROZE_ZARUZOR);
+  std::vector<uint64_t> stores;
+  int halves = 0;
+  g->doorbells().on_write64(0x40, [&](uint32_t, uint64_t v) { stores.push_back(v); });
+  g->doorbells().on_write(0x40, [&](uint32_t, uint32_t, uint32_t) { ++halves; });
+  g->doorbells().on_write(0x44, [&](uint32_t, uint32_t, uint32_t) { ++halves; });
+  g->doorbells().mmio_write(0x40, 8, 0x1122334455667788ull);
+  ASSERT_EQ(stores.size(), 1u);
+  EXPECT_EQ(stores[0], 0x1122334455667788ull);
+  EXPECT_EQ(halves, 0);
+  EXPECT_EQ(g->doorbells().peek(0x44), 0x11223344u);
+  EXPECT_EQ(g->doorbells().peek(0x40), 0x55667788u);
+}
+
+TEST(GpuModel, layout_refuses_overlaps_and_places_the_defaults) {
+  auto g = gpu_of_chip(orv::CHIP_ZEDA10);
+  sim::VramLayout& l = g->layout();
+  ASSERT_NE(l.find("vbios"), nullptr);
+  ASSERT_NE(l.find("boot_fb"), nullptr);
+  EXPECT_GE(l.find("boot_fb")->offset, l.find("vbios")->offset + l.find("vbios")->size);
+  EXPECT_LE(l.find("boot_fb")->offset + l.find("boot_fb")->size, g->vram_bar_size());
+  EXPECT_EQ(l.find("discovery")->offset + l.find("discovery")->size, g->vram_size());
+  struct Case { uint64_t off, size; bool ok; } cases[] = {
+      {0x80000, 0x1000, false},                 // inside the video-BIOS copy
+      {0x100000 - 0x1000, 0x2000, false},       // straddles into the framebuffer
+      {g->vram_size() - 0x1000, 0x1000, false}, // the discovery table
+      {g->vram_size(), 1, false},               // past VRAM
+      {0x10000000, 0, false},                   // empty
+      {0x10000000, 0x100000, true},
+      {0x10000000 + 0xFFFFF, 1, false},         // its last byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(l.add("x", c.off, c.size), c.ok) << std::hex << c.off;
+}
+
+TEST(GpuModel, device_time_runs_with_interrupts_masked) {
+  sim::MachineConfig c;
+  auto g = sim::make_gpu(0x73BF);
+  c.pci.push_back(g);
+  sim::Machine m(c);
+  bool fired = false;
+  m.run_kernel([&] {
+    sim::Kernel* k = g->kernel();
+    ASSERT_NE(k, nullptr);
+    orv::cpu::irq_disable();
+    uint64_t t0 = k->now;
+    k->add_timer(t0 + 10 * sim::kRegAccessNs, [&] { fired = true; });
+    for (int i = 0; i < 9; ++i) rd(*g, orv::regs::mmMM_INDEX);
+    EXPECT_FALSE(fired);
+    rd(*g, orv::regs::mmMM_INDEX);
+    EXPECT_TRUE(fired);   // due and run by the access, with IF = 0
+    EXPECT_GE(k->now - t0, 10 * sim::kRegAccessNs);
+    orv::cpu::irq_enable();
+  });
+}
+
+// The write-back area: the engines' copies land in system memory at the bus
+// address the driver's buffer has, or in VRAM through the BAR's address.
+TEST(GpuModel, write_back_area_reaches_system_memory_and_vram) {
+  sim::MachineConfig c;
+  sim::GpuConfig gc;
+  gc.device_id = 0x687F;
+  gc.vram_bytes = 16u << 20;
+  auto g = std::make_shared<sim::Gpu>(gc);
+  c.pci.push_back(g);
+  sim::Machine m(c);
+  m.run_kernel([&] {
+    constexpr uint32_t kRam = 0x00300000;   // a RAM page of the linear map
+    uint8_t* host = m.phys(kRam, 64);
+    ASSERT_NE(host, nullptr);
+    memset(host, 0, 64);
+    g->set_write_back_base(kRam);
+    ASSERT_TRUE(g->write_back_slot(8 + 2, 0xABCD0001));   // slot 1, dword 2
+    uint32_t v;
+    memcpy(&v, host + 40, 4);
+    EXPECT_EQ(v, 0xABCD0001u);
+    ASSERT_TRUE(g->read_back32(kRam + 40, &v));
+    EXPECT_EQ(v, 0xABCD0001u);
+    ASSERT_TRUE(g->write_back32(g->vram_base() + 0x2000, 0x5555AAAA));
+    EXPECT_EQ(g->vram_file().read32(0x2000), 0x5555AAAAu);
+    EXPECT_FALSE(g->write_back32(g->vram_base() + g->vram_size(), 1));   // past VRAM: nothing backs it
+  });
+}

@@ -1,0 +1,324 @@
+// Device bring-up on a simulated board of each family: the order of the
+// blocks' hooks, the board's lines, and the unwinding after a block fails.
+#include <algorithm>
+#include <set>
+
+#include "tests/zeduve/zeduve_fixture.h"
+
+using namespace zt;
+using orv::zeduve_stub_hook;
+using H = orv::zeduve_stub_hook;
+
+namespace {
+
+constexpr auto EARLY = orv::ZEDUVE_HOOK_EARLY_INIT, SW = orv::ZEDUVE_HOOK_SW_INIT, HW = orv::ZEDUVE_HOOK_HW_INIT,
+               LATE = orv::ZEDUVE_HOOK_LATE_INIT, CG = orv::ZEDUVE_HOOK_SET_CG, PG = orv::ZEDUVE_HOOK_SET_PG,
+               EFINI = orv::ZEDUVE_HOOK_EARLY_FINI, HWFINI = orv::ZEDUVE_HOOK_HW_FINI,
+               SWFINI = orv::ZEDUVE_HOOK_SW_FINI, LFINI = orv::ZEDUVE_HOOK_LATE_FINI;
+
+bool is_video(uint32_t t) { return t == sim::IP_UVD || t == sim::IP_VCE || t == sim::IP_VCN || t == sim::IP_JPEG; }
+
+// The order the bring-up steps give, from the model's block list: early init
+// of every block but the video ones; software init in list order with the
+// common and memory-controller blocks' hardware init right after their own;
+// hardware init of the interrupt block; the security processor (from ZEDA10
+// on); hardware init of the rest; late init; clock gating, then power gating.
+std::vector<Call> expected_bring_up(const sim::ChipProfile& p) {
+  std::vector<Call> out;
+  const auto& b = p.blocks;
+  auto add = [&](size_t i, H h, uint32_t s = 0) { out.push_back({int(i), b[i].name, h, s}); };
+  std::vector<bool> hw(b.size(), false);
+  for (size_t i = 0; i < b.size(); ++i)
+    if (!is_video(b[i].type)) add(i, EARLY);
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (is_video(b[i].type)) continue;
+    add(i, SW);
+    if (b[i].type == sim::IP_COMMON || b[i].type == sim::IP_GMC) add(i, HW), hw[i] = true;
+  }
+  for (size_t i = 0; i < b.size(); ++i)
+    if (!is_video(b[i].type) && !hw[i] && b[i].type == sim::IP_IH) add(i, HW), hw[i] = true;
+  if (p.chip >= orv::CHIP_ZEDA10)
+    for (size_t i = 0; i < b.size(); ++i)
+      if (b[i].type == sim::IP_PSP) {
+        add(i, HW), hw[i] = true;
+        break;
+      }
+  for (size_t i = 0; i < b.size(); ++i)
+    if (!is_video(b[i].type) && !hw[i]) add(i, HW), hw[i] = true;
+  for (H h : {LATE, CG, PG})
+    for (size_t i = 0; i < b.size(); ++i)
+      if (!is_video(b[i].type)) add(i, h, 0);
+  return out;
+}
+
+struct Family {
+  const char* name;
+  uint16_t device;
+};
+const Family kFamilies[] = {
+    {"SI", 0x6780},     // VEZIZU
+    {"CIK", 0x6649},    // ZUVADIV
+    {"VI", 0x6939},     // VIVUR
+    {"SOC15", 0x687F},  // ZEDA10
+    {"NV", 0x731F},     // ZIZA10
+};
+
+void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
+class BringUp : public ::testing::TestWithParam<Family> {};
+
+}  // namespace
+
+TEST_P(BringUp, drives_every_block_through_the_phases_in_list_order) {
+  BoardConfig bc;
+  bc.device = GetParam().device;
+  Board b(bc);
+  b.run();
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
+  const sim::ChipProfile& p = b.gpu->profile();
+  EXPECT_EQ(rec.calls, expected_bring_up(p)) << b.machine->board();
+  // Every listed block is announced; the video blocks are switched off.
+  const orv::zeduve_device* adev = Board::adev();
+  ASSERT_EQ(adev->num_ip_blocks, int(p.blocks.size()));
+  for (size_t i = 0; i < p.blocks.size(); ++i) {
+    EXPECT_EQ(b.lines_with("[drm] add ip block number " + std::to_string(i) + " <" + p.blocks[i].name + ">").size(), 1u);
+    EXPECT_EQ(adev->ip_blocks[i].version->major, p.blocks[i].major) << p.blocks[i].name;
+    EXPECT_EQ(adev->ip_blocks[i].version->minor, p.blocks[i].minor) << p.blocks[i].name;
+    const bool video = is_video(p.blocks[i].type);
+    EXPECT_EQ(b.lines_with("disabled ip block: " + std::to_string(i) + " <" + p.blocks[i].name + ">").size(),
+              video ? 1u : 0u);
+    EXPECT_EQ(adev->ip_blocks[i].status.valid, !video);
+    EXPECT_EQ(adev->ip_blocks[i].status.late_initialized, !video);
+  }
+  EXPECT_EQ(adev->family, p.family_id);
+  EXPECT_TRUE(adev->accel_working);
+  EXPECT_EQ(b.lines_with("[drm] PCIE atomic ops is not supported").size(), 1u);
+  EXPECT_EQ(b.lines_with("[drm] Initialized zeduve 3.42.0 20150101 for ").size(), 1u) << b.machine->board();
+  // The register aperture is the family's BAR, the doorbells BAR 2 where
+  // the family has them.
+  EXPECT_EQ(adev->rmmio_base, uint32_t(b.gpu->mmio_base()));
+  EXPECT_EQ(adev->rmmio_size, b.gpu->regs().size());
+  EXPECT_EQ(adev->doorbell.ptr != nullptr, p.doorbell_bar >= 0);
+  EXPECT_EQ(adev->wb.num_wb, 256u);
+}
+
+INSTANTIATE_TEST_SUITE_P(families, BringUp, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+
+// Every chip type of the id table comes up with the model's block list (the
+// stand-in lists and the model's profiles agree), none refused.
+std::vector<Family> every_chip() {
+  std::vector<Family> out;
+  for (uint32_t chip = 0; chip < orv::CHIP_LAST; ++chip)
+    for (const orv::pci_device_id* r = orv::zeduve_pci_ids; r->vendor; ++r)
+      if ((r->driver_data & orv::ZEDUVE_ASIC_MASK) == chip) {
+        out.push_back({orv::zeduve_chip_names[chip], uint16_t(r->device)});
+        break;
+      }
+  return out;
+}
+INSTANTIATE_TEST_SUITE_P(chips, BringUp, ::testing::ValuesIn(every_chip()),
+                         [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+
+// The oracle above against the steps written out for one board.
+TEST(BringUpZeda10, hook_order_written_out) {
+  Board b;
+  b.run();
+  std::vector<std::string> got;
+  for (const Call& c : rec.calls) got.push_back(std::to_string(c.index) + "." + hook_name(c.hook));
+  const std::vector<std::string> want = {
+      "0.early_init", "1.early_init", "2.early_init", "3.early_init", "4.early_init", "5.early_init",
+      "6.early_init", "7.early_init",                                                      // 8, 9: UVD, VCE
+      "0.sw_init", "0.hw_init", "1.sw_init", "1.hw_init", "2.sw_init", "3.sw_init", "4.sw_init", "5.sw_init",
+      "6.sw_init", "7.sw_init",
+      "2.hw_init",                                                                          // interrupt block
+      "3.hw_init",                                                                          // security processor
+      "4.hw_init", "5.hw_init", "6.hw_init", "7.hw_init",
+      "0.late_init", "1.late_init", "2.late_init", "3.late_init", "4.late_init", "5.late_init", "6.late_init",
+      "7.late_init",
+      "0.set_cg", "1.set_cg", "2.set_cg", "3.set_cg", "4.set_cg", "5.set_cg", "6.set_cg", "7.set_cg",
+      "0.set_pg", "1.set_pg", "2.set_pg", "3.set_pg", "4.set_pg", "5.set_pg", "6.set_pg", "7.set_pg"};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(b.lines_with("disabled ip block: 8 <uvd_v7_0>").size(), 1u);
+  EXPECT_EQ(b.lines_with("disabled ip block: 9 <vce_v4_0>").size(), 1u);
+}
+
+// --- A block that fails ---------------------------------------------------------------------
+
+namespace {
+
+struct FailCase {
+  const char* name;
+  int index;
+  H hook;
+};
+// ZEDA10's list: 0 common, 1 GMC, 2 IH, 3 PSP, 4 GFX, 5 SDMA, 6 SMC (powerkit), 7 display.
+const FailCase kFailures[] = {
+    {"early_init_of_gfx", 4, EARLY},      {"early_init_of_common", 0, EARLY},
+    {"sw_init_of_gfx", 4, SW},            {"hw_init_of_common", 0, HW},
+    {"hw_init_of_gmc", 1, HW},            {"hw_init_of_ih", 2, HW},
+    {"hw_init_of_psp", 3, HW},            {"hw_init_of_smc", 6, HW},
+    {"hw_init_of_display", 7, HW},        {"late_init_of_sdma", 5, LATE},
+    {"clock_gating_of_gfx", 4, CG},       {"power_gating_of_display", 7, PG},
+};
+
+void PrintTo(const FailCase& f, std::ostream* os) { *os << f.name; }
+class Unwind : public ::testing::TestWithParam<FailCase> {};
+
+}  // namespace
+
+TEST_P(Unwind, takes_down_exactly_what_came_up) {
+  const FailCase& fc = GetParam();
+  Board b;
+  rec.fail_index = fc.index;
+  rec.fail_hook = fc.hook;
+  rec.fail_err = -5;
+  b.run();
+  EXPECT_EQ(Board::adev(), nullptr);
+  EXPECT_EQ(b.lines_with("orvdrm: zeduve probe of ").size(), 1u);
+  EXPECT_EQ(b.lines_with("failed: -5").size(), 1u) << b.machine->board();
+  EXPECT_EQ(b.lines_with("zeduve: Fatal error during GPU init").size(), 1u);
+  EXPECT_EQ(Board::pdev()->enable_cnt, 0u);
+
+  // What came up: the hooks that succeeded before the failing one.
+  const auto fail_at = std::find_if(rec.calls.begin(), rec.calls.end(), [&](const Call& c) {
+    return c.index == fc.index && c.hook == fc.hook;
+  });
+  ASSERT_NE(fail_at, rec.calls.end());
+  std::set<int> sw, hw, late, gated;
+  for (auto it = rec.calls.begin(); it != fail_at; ++it) {
+    if (it->hook == SW) sw.insert(it->index);
+    if (it->hook == HW) hw.insert(it->index);
+    if (it->hook == LATE) late.insert(it->index);
+  }
+  // Late init marks a block late-initialised only after its hook succeeded;
+  // a failing gating hook comes after all late inits.
+  if (fc.hook == CG || fc.hook == PG) late = {0, 1, 2, 3, 4, 5, 6, 7};
+
+  std::vector<Call> teardown(fail_at + 1, rec.calls.end());
+  std::vector<Call> want;
+  const auto& blocks = b.gpu->profile().blocks;
+  auto add = [&](int i, H h, uint32_t s = 0) { want.push_back({i, blocks[size_t(i)].name, h, s}); };
+  for (int i = 0; i < int(blocks.size()); ++i) add(i, EFINI);                 // every listed block
+  for (int i = int(blocks.size()) - 1; i >= 0; --i)
+    if (late.count(i)) add(i, PG, 1);                                          // ungate power, backwards
+  for (int i = int(blocks.size()) - 1; i >= 0; --i)
+    if (late.count(i)) add(i, CG, 1);                                          // then clocks
+  if (hw.count(6)) add(6, HWFINI);                                             // the SMC block first
+  for (int i = int(blocks.size()) - 1; i >= 0; --i)
+    if (hw.count(i) && i != 6) add(i, HWFINI);
+  for (int i = int(blocks.size()) - 1; i >= 0; --i)
+    if (sw.count(i)) add(i, SWFINI);
+  for (int i = int(blocks.size()) - 1; i >= 0; --i)
+    if (late.count(i)) add(i, LFINI);
+  EXPECT_EQ(teardown, want) << b.machine->board();
+
+  // A second failing probe gives back every buffer and mapping it took (the
+  // first warmed the allocator's caches).
+  const uint64_t pages = b.pages();
+  b.run([&] {
+    orv::pci_dev* p = Board::pdev();
+    EXPECT_EQ(orv::zeduve_pci_probe(p, orv::pci_match_id(orv::zeduve_pci_ids, p)), -5);
+  });
+  EXPECT_EQ(b.pages(), pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(zeda10, Unwind, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
+
+// A block whose early init answers -2 is dropped without a message and the
+// others come up; its later hooks are never called.
+TEST(BringUpZeda10, early_init_minus_2_drops_the_block_quietly) {
+  Board b;
+  rec.fail_index = 5;   // SDMA
+  rec.fail_hook = EARLY;
+  rec.fail_err = -2;
+  b.run();
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
+  EXPECT_FALSE(Board::adev()->ip_blocks[5].status.valid);
+  EXPECT_TRUE(b.lines_with("disabled ip block: 5").empty());
+  EXPECT_TRUE(b.lines_with("early_init of IP block").empty());
+  for (const Call& c : rec.calls)
+    if (c.index == 5) EXPECT_EQ(c.hook, EARLY) << hook_name(c.hook);
+}
+
+// The block mask switches off the memory controller: no write-back or
+// scratch buffer is then created.
+TEST(BringUpZeda10, block_mask_without_gmc_creates_no_write_back_buffer) {
+  Board b;
+  orv::zeduve_ip_block_mask = ~0x2u;
+  b.run();
+  orv::zeduve_ip_block_mask = ~0u;
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
+  EXPECT_EQ(b.lines_with("disabled ip block: 1 <gmc_v9_0>").size(), 1u);
+  EXPECT_EQ(Board::adev()->wb.wb_obj, nullptr);
+  EXPECT_EQ(Board::adev()->vram_scratch_bo, nullptr);
+}
+
+// Without a video BIOS and without the GPU information file the probe fails
+// with the Part's errors and nothing stays bound.
+TEST(BringUpZeda10, missing_video_bios_fails_with_minus_22) {
+  BoardConfig bc;
+  bc.rom = false;
+  Board b(bc);
+  b.run();
+  EXPECT_EQ(Board::adev(), nullptr);
+  EXPECT_EQ(b.lines_with("orvdrm: zeduve probe of 0000:01:00.0 failed: -22").size(), 1u) << b.machine->board();
+}
+
+// The GPU information file: missing, of a table version other than 1, or
+// of a size its header does not give.
+namespace {
+struct InfoCase {
+  const char* name;
+  bool present;
+  uint16_t major;
+  int32_t size_error;
+  const char* line;
+  int err;
+};
+const InfoCase kInfoCases[] = {
+    {"missing", false, 1, 0, "zeduve: Failed to load gpu_info firmware \"zeduve/zeda10_gpu_info.bin\"", -2},
+    {"major_2", true, 2, 0, "zeduve: Unsupported gpu_info table 65536", -22},
+    {"wrong_size", true, 1, 4, "zeduve: Failed to validate gpu_info firmware \"zeduve/zeda10_gpu_info.bin\"", -22},
+};
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+class GpuInfoFile : public ::testing::TestWithParam<InfoCase> {};
+}  // namespace
+
+TEST_P(GpuInfoFile, bad_file_fails_device_init) {
+  const InfoCase& c = GetParam();
+  BoardConfig bc;
+  bc.gpu_info = false;
+  Board b(bc);
+  if (c.present) {
+    sim::GpuInfo info;
+    info.version_major = c.major;
+    info.size_error = c.size_error;
+    b.machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file(info));
+  }
+  b.run();
+  EXPECT_EQ(Board::adev(), nullptr);
+  EXPECT_EQ(b.lines_with(c.line).size(), 1u) << b.machine->board();
+  EXPECT_EQ(b.lines_with("failed: " + std::to_string(c.err)).size(), 1u) << b.machine->board();
+  // Nothing came up past the common block's early init.
+  for (const Call& call : rec.calls)
+    EXPECT_TRUE(call.hook == EARLY || call.hook == EFINI) << hook_name(call.hook);
+}
+
+INSTANTIATE_TEST_SUITE_P(zeda10, GpuInfoFile, ::testing::ValuesIn(kInfoCases),
+                         [](const ::testing::TestParamInfo<InfoCase>& i) { return std::string(i.param.name); });
+
+// The graphics configuration comes from the file.
+TEST(BringUpZeda10, gpu_info_fills_the_graphics_configuration) {
+  Board b;
+  b.run();
+  ASSERT_NE(Board::adev(), nullptr);
+  const orv::zeduve_gfx_config& c = Board::adev()->gfx.config;
+  const sim::GpuInfo want;
+  EXPECT_EQ(c.max_shader_engines, want.shader_engines);
+  EXPECT_EQ(c.max_cu_per_sh, want.cu_per_sh);
+  EXPECT_EQ(c.max_sh_per_se, want.sh_per_se);
+  EXPECT_EQ(c.lds_size, want.lds_size);
+  EXPECT_EQ(b.lines_with("zeduve: SE 4, SH per SE 1, CU per SH 16, active_cu_number 0").size(), 1u)
+      << b.machine->board();
+}

@@ -1,0 +1,133 @@
+// A simulated board for the GPU driver: one GPU of a chosen device id with a
+// video BIOS and the GPU information files, the driver stack brought up on
+// a kernel thread as start-up does it, and test blocks behind every listed
+// block that record each hook call (and fail the one a test names).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "orvgfx/pending.h"
+#include "runtime/os/orvaleos.h"
+#include "sim/fixtures/rom.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
+#include "sim/machine.h"
+
+
+namespace zt {
+
+struct Call {
+  int index;
+  std::string name;
+  orv::zeduve_stub_hook hook;
+  uint32_t state;
+  bool operator==(const Call& o) const {
+    return index == o.index && name == o.name && hook == o.hook && state == o.state;
+  }
+};
+
+inline const char* hook_name(orv::zeduve_stub_hook h) {
+  static const char* const names[] = {"early_init", "sw_init", "hw_init", "late_init", "resume", "set_cg",
+                                      "set_pg", "early_fini", "hw_fini", "sw_fini", "late_fini", "suspend"};
+  return names[h];
+}
+inline void PrintTo(const Call& c, std::ostream* os) {
+  *os << c.index << ":" << c.name << "." << hook_name(c.hook);
+  if (c.hook == orv::ZEDUVE_HOOK_SET_CG || c.hook == orv::ZEDUVE_HOOK_SET_PG) *os << "(" << c.state << ")";
+}
+
+struct Recorder {
+  std::vector<Call> calls;
+  int fail_index = -1;
+  orv::zeduve_stub_hook fail_hook = orv::ZEDUVE_HOOK_EARLY_INIT;
+  int fail_err = 0;
+};
+inline Recorder rec;
+
+inline int record_hook(orv::zeduve_device*, int index, const char* name, orv::zeduve_stub_hook hook, uint32_t state) {
+  rec.calls.push_back({index, name, hook, state});
+  // A gating hook fails when asked to gate; ungating it again succeeds.
+  const bool gating = hook == orv::ZEDUVE_HOOK_SET_CG || hook == orv::ZEDUVE_HOOK_SET_PG;
+  return index == rec.fail_index && hook == rec.fail_hook && (!gating || state == 0) ? rec.fail_err : 0;
+}
+
+// The chips that read a GPU information file, by file name.
+inline const char* const kGpuInfoNames[] = {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi",
+                                            "dezo_varu", "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"};
+
+struct BoardConfig {
+  uint16_t device = 0x687F;   // ZEDA10
+  uint8_t revision = 0;
+  bool rom = true;
+  bool gpu_info = true;
+};
+
+class Board {
+ public:
+  explicit Board(const BoardConfig& bc = {}) {
+    sim::GpuConfig g;
+    g.device_id = bc.device;
+    g.revision = bc.revision;
+    g.vram_bytes = 64u << 20;
+    if (bc.rom) g.rom = sim::fixtures::rom_image(0x1002, bc.device, 8192);
+    gpu = std::make_shared<sim::Gpu>(g);
+    sim::MachineConfig c;
+    c.pci.push_back(gpu);
+    machine = std::make_unique<sim::Machine>(c);
+    if (bc.gpu_info)
+      for (const char* n : kGpuInfoNames) machine->write_file(sim::gpu_info_path(n), sim::gpu_info_file());
+    rec = Recorder{};
+    orv::zeduve_stub_block_hook = record_hook;
+  }
+  ~Board() { orv::zeduve_stub_block_hook = nullptr; }
+
+  // Brings the runtime, the DRM core and the GPU driver up (which probes the
+  // GPU); then runs fn on the same kernel thread.
+  void run(const std::function<void()>& fn = {}) {
+    machine->run_kernel([&] {
+      if (!up) {
+        ASSERT_EQ(orv::runtime_init(""), 0);
+        ASSERT_EQ(orv::drm_core_init(), 0);
+        pages_before_driver = pages();
+        ASSERT_EQ(orv::zeduve_init(), 0);
+        up = true;
+      }
+      if (fn) fn();
+    });
+  }
+
+  // The GPU's PCI record and the bound device record (null when the probe failed).
+  static orv::pci_dev* pdev() { return orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr); }
+  static orv::zeduve_device* adev() {
+    orv::pci_dev* p = pdev();
+    void* d = p ? orv::pci_get_drvdata(p) : nullptr;
+    return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+  }
+
+  std::vector<std::string> lines_with(const std::string& part) const {
+    std::vector<std::string> out;
+    for (const std::string& l : machine->board_lines())
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+  // RAM pages the OS could hand out, counting the page tables it keeps.
+  uint64_t pages() const { return uint64_t(machine->free_pages()) + machine->page_table_pages(); }
+
+  std::shared_ptr<sim::Gpu> gpu;
+  std::unique_ptr<sim::Machine> machine;
+  bool up = false;
+  uint64_t pages_before_driver = 0;
+};
+
+}  // namespace zt
