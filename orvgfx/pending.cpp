@@ -535,11 +535,7 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) { WREG32_NO_KIQ(reg, v
 // replaced by rings: no ring emits its own HDP flush yet.
 bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
 
-// replaced by mode setting and the aperture helpers: nothing to initialise,
-// no firmware framebuffer to remove (the desktop hand-over owns the boot
-// framebuffer), no GEM mmap or buffer sharing (-38).
-void drm_mode_config_init(drm_device*) {}
-int drm_aperture_remove_conflicting_pci_fbs(pci_dev*, const drm_driver*) { return 0; }
+// replaced by GEM mapping and buffer sharing: -38.
 int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
 int drm_gem_prime_handle_to_fd(drm_device*, drm_file*, u32, u32, int*) { return -ENOSYS; }
 int drm_gem_prime_fd_to_handle(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }

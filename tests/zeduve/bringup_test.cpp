@@ -213,11 +213,14 @@ TEST_P(Unwind, takes_down_exactly_what_came_up) {
   EXPECT_EQ(teardown, want) << b.machine->board();
 
   // A second failing probe gives back every buffer and mapping it took (the
-  // first warmed the allocator's caches).
+  // first warmed the allocator's caches).  The probe is called directly
+  // here, so the test releases the PCI device's managed resources as the PCI
+  // layer does after a failed probe: they hold the DRM device.
   const uint64_t pages = b.pages();
   b.run([&] {
     orv::pci_dev* p = Board::pdev();
     EXPECT_EQ(orv::zeduve_pci_probe(p, orv::pci_match_id(orv::zeduve_pci_ids, p)), -5);
+    (void)orv::devres_release_all(&p->dev);
   });
   EXPECT_EQ(b.pages(), pages);
 }

@@ -4,6 +4,7 @@
 // gating; the video BIOS, write-back slots, fences and RAS come up between.
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 
+#include "include/drm/drm_cache.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/dma-fence.h"
@@ -882,7 +883,8 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   }
 
   // 30.
-  drm_mode_config_init(adev_to_drm(adev));
+  r = drm_mode_config_init(adev_to_drm(adev));
+  if (r) goto failed;
 
   // 31.
   r = ip_init(adev);

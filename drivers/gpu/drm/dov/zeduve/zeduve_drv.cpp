@@ -568,11 +568,11 @@ int zeduve_pci_probe(pci_dev* pdev, const pci_device_id* ent) {
   adev->firmware_fb_removed = false;
   if (!supports_atomic) ddev->driver_features &= ~DRIVER_ATOMIC;
 
+  // The DRM device's first reference belongs to the PCI device's managed
+  // resources: a failed probe or an unbind releases them and with them the
+  // device, so neither path drops it here.
   int ret = pci_enable_device(pdev);
-  if (ret) {
-    drm_dev_put(ddev);
-    return ret;
-  }
+  if (ret) return ret;
   pci_set_drvdata(pdev, ddev);
 
   ret = zeduve_kms_load(adev, flags);
@@ -593,7 +593,6 @@ int zeduve_pci_probe(pci_dev* pdev, const pci_device_id* ent) {
 err_pci:
   pci_disable_device(pdev);
   pci_set_drvdata(pdev, nullptr);
-  drm_dev_put(ddev);
   return ret;
 }
 
@@ -605,7 +604,6 @@ void zeduve_pci_remove(pci_dev* pdev) {
   pci_disable_device(pdev);
   (void)pci_wait_for_pending_transaction(pdev);
   pci_set_drvdata(pdev, nullptr);
-  drm_dev_put(dev);
 }
 
 void zeduve_pci_shutdown(pci_dev* pdev) {
