@@ -109,7 +109,7 @@ inline void engine_reset() {
 
 // ---- the backend --------------------------------------------------------------
 
-enum class RunAs { engine, null, error };
+enum class RunAs { engine, null, error, slow };
 
 struct TestJob {
   drm_sched_job base;
@@ -126,6 +126,7 @@ struct Record {
   std::vector<int> timed_out;  // tags handed to timedout_job
   std::vector<u32> timed_out_at;  // jiffies at each time-out
   std::function<drm_gpu_sched_stat(drm_sched_job*)> on_timeout;
+  bool slow_entered = false, slow_returned = false;
 };
 inline Record rec;
 
@@ -143,6 +144,11 @@ inline dma_fence* test_run_job(drm_sched_job* job) {
   switch (t->run) {
     case RunAs::null: return nullptr;
     case RunAs::error: return ERR_PTR<dma_fence>(-EIO);
+    case RunAs::slow:  // the backend sleeps before it submits
+      rec.slow_entered = true;
+      schedule_timeout_uninterruptible(5);
+      rec.slow_returned = true;
+      return engine_submit();
     default: return engine_submit();
   }
 }

@@ -497,3 +497,25 @@ TEST_F(GpuSched, entity_init_refuses_bad_arguments) {
     drm_sched_fini(&s.sched);
   });
 }
+
+// Fini of an entity whose last job the thread is still handing over waits
+// until the thread has left the entity, so the entity may be freed after.
+TEST_F(GpuSched, entity_fini_waits_for_the_thread_to_leave_the_entity) {
+  run([] {
+    Sched s;
+    s.init();
+    auto* e = static_cast<drm_sched_entity*>(kzalloc(sizeof(drm_sched_entity), GFP_KERNEL));
+    ASSERT_EQ(drm_sched_entity_init(e, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    TestJob* j = new_job(e, 1);
+    j->run = RunAs::slow;
+    push(j, e);
+    ASSERT_TRUE(wait_until([] { return rec.slow_entered; }));
+    EXPECT_EQ(spsc_queue_count(&e->job_queue), 0);
+    drm_sched_entity_fini(e);
+    EXPECT_TRUE(rec.slow_returned);
+    memset(e, 0x6b, sizeof *e);
+    kfree(e);
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 1; }));
+    drm_sched_fini(&s.sched);
+  });
+}

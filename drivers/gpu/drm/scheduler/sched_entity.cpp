@@ -213,9 +213,12 @@ void drm_sched_entity_fini(drm_sched_entity* entity) {
     sched = entity->rq->sched;
     drm_sched_rq_remove_entity(entity->rq, entity);
   }
+  // Sleeps until the scheduler thread has left this entity, also when the
+  // queue is empty: the thread may still be running the entity's last job,
+  // and it completes `entity_idle` after `run_job` returns, so an entity
+  // freed earlier would be written after its release.
+  if (sched) wait_for_completion(&entity->entity_idle);
   if (spsc_queue_count(&entity->job_queue)) {
-    // Sleeps until the scheduler thread has left this entity.
-    if (sched) wait_for_completion(&entity->entity_idle);
     if (entity->dependency) {
       dma_fence_remove_callback(entity->dependency, &entity->cb);
       dma_fence_put(entity->dependency);
