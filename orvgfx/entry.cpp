@@ -18,6 +18,7 @@
 #include "include/kernel/string.h"
 #include "orvgfx/build_stamp.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/gpu_scheduler.h"
 #include "orvgfx/pending.h"
 #include "orvgfx/selftest.h"
 #include "orvgfx/startup.h"

@@ -25,10 +25,9 @@ u32 boot_framebuffer_phys();
 
 // the seven init functions of the driver stack, but the pointer-hash key's
 // (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h), buffer
-// sharing's (include/kernel/dma-buf.h), the DRM core's (include/drm/drm_drv.h)
-// and the GPU driver's
+// sharing's (include/kernel/dma-buf.h), the DRM core's (include/drm/drm_drv.h),
+// the scheduler fences' (include/drm/gpu_scheduler.h) and the GPU driver's
 int drm_kms_helper_init();
-int drm_sched_fence_slab_init();
 
 
 // the "DISPLAY" service

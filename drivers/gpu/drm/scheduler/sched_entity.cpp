@@ -1,0 +1,286 @@
+// Scheduler entities: one submission queue of a GPU user towards a list of
+// candidate schedulers.  Jobs enter in order on the submitting thread and
+// leave in the same order on the scheduler thread, each only once the fences
+// it depends on have signalled.
+//
+// The job queue has one producer (the submitter) and one consumer (the
+// scheduler thread).  The only step both touch, the queue's last-link
+// pointer, changes with interrupts masked, and on the one processor a masked
+// section is never preempted.
+#include "include/drm/drm_print.h"
+#include "include/drm/gpu_scheduler.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/string.h"
+
+namespace orv {
+
+namespace {
+
+drm_sched_job* to_drm_sched_job(spsc_node* node) {
+  return node ? container_of(node, drm_sched_job, queue_node) : nullptr;
+}
+
+// Appends; true when the queue was empty before.
+bool spsc_queue_push(spsc_queue* queue, spsc_node* node) {
+  node->next = nullptr;
+  drm_sched_atomic_inc(&queue->job_count);
+  spsc_node* volatile* tail;
+  {
+    irq_masked masked;
+    tail = queue->tail;
+    queue->tail = &node->next;
+    *tail = node;
+  }
+  return tail == &queue->head;
+}
+
+// Takes the first node off.
+spsc_node* spsc_queue_pop(spsc_queue* queue) {
+  spsc_node* node = queue->head;
+  if (!node) return nullptr;
+  spsc_node* next = node->next;
+  queue->head = next;
+  if (!next) {
+    bool reset;
+    {
+      irq_masked masked;
+      reset = queue->tail == &node->next;
+      if (reset) queue->tail = &queue->head;
+    }
+    if (!reset) {
+      // A producer has taken the tail after this node but not yet linked its
+      // node in.  Push does both steps in one masked section, so on this
+      // processor the gap is never seen; should it ever be, the consumer
+      // gives the processor up until the producer has run.
+      while (!node->next) yield();
+      queue->head = node->next;
+    }
+  }
+  drm_sched_atomic_dec(&queue->job_count);
+  return node;
+}
+
+void drm_sched_entity_wakeup(dma_fence* f, dma_fence_cb* cb) {
+  drm_sched_entity* entity = container_of(cb, drm_sched_entity, cb);
+  entity->dependency = nullptr;
+  dma_fence_put(f);
+  drm_sched_wakeup(entity->rq->sched);
+}
+
+// Whether the entity must wait for its current dependency: drops it and
+// answers false when it is one of the entity's own fences or has signalled;
+// a scheduled job's finished fence on the same scheduler is replaced by its
+// scheduled fence, so the job waits only until that one reached the hardware.
+bool drm_sched_entity_add_dependency_cb(drm_sched_entity* entity) {
+  drm_gpu_scheduler* sched = entity->rq->sched;
+  dma_fence* fence = entity->dependency;
+  if (fence->context == entity->fence_context || fence->context == entity->fence_context + 1) {
+    dma_fence_put(entity->dependency);
+    entity->dependency = nullptr;
+    return false;
+  }
+  drm_sched_fence* s_fence = drm_sched_fence_from_fence(fence);
+  if (s_fence && s_fence->sched == sched) {
+    fence = dma_fence_get(&s_fence->scheduled);
+    dma_fence_put(entity->dependency);
+    entity->dependency = fence;
+  }
+  if (dma_fence_add_callback(fence, &entity->cb, drm_sched_entity_wakeup) == 0) return true;
+  dma_fence_put(entity->dependency);
+  entity->dependency = nullptr;
+  return false;
+}
+
+void drm_sched_entity_kill_jobs_cb(dma_fence*, dma_fence_cb* cb) {
+  drm_sched_job* job = container_of(cb, drm_sched_job, finish_cb);
+  drm_sched_fence_finished(job->s_fence);
+  WARN_ON(job->s_fence->parent);
+  job->sched->ops->free_job(job);
+}
+
+void drm_sched_entity_kill_jobs(drm_sched_entity* entity) {
+  drm_sched_job* job;
+  while ((job = to_drm_sched_job(spsc_queue_pop(&entity->job_queue)))) {
+    drm_sched_fence* s_fence = job->s_fence;
+    dma_fence* f;
+    while ((f = job->sched->ops->dependency(job, entity))) {
+      dma_fence_wait(f, false);
+      dma_fence_put(f);
+    }
+    drm_sched_fence_scheduled(s_fence);
+    if (!WARN_ON(dma_fence_test_flag(&s_fence->finished, DMA_FENCE_FLAG_SIGNALED_BIT)))
+      s_fence->finished.error = -ESRCH;
+    if (!entity->last_scheduled) {
+      drm_sched_entity_kill_jobs_cb(nullptr, &job->finish_cb);
+      continue;
+    }
+    const int r = dma_fence_add_callback(entity->last_scheduled, &job->finish_cb, drm_sched_entity_kill_jobs_cb);
+    if (r == -ENOENT)
+      drm_sched_entity_kill_jobs_cb(nullptr, &job->finish_cb);
+    else if (r)
+      DRM_ERROR("fence add callback failed (%d)\n", r);
+  }
+}
+
+bool drm_sched_entity_is_idle(drm_sched_entity* entity) {
+  return list_empty(&entity->list) || spsc_queue_count(&entity->job_queue) == 0 ||
+         __atomic_load_n(&entity->stopped, __ATOMIC_ACQUIRE);
+}
+
+// The group leader of the calling task: runtime tasks form no groups, so
+// each is its own.
+task_record* current_group_leader() { return current_task(); }
+
+}  // namespace
+
+int drm_sched_entity_init(drm_sched_entity* entity, int priority, drm_gpu_scheduler** sched_list,
+                          unsigned num_sched_list, drm_sched_atomic* guilty) {
+  if (!entity || !sched_list || (num_sched_list && !sched_list[0])) return -EINVAL;
+  // A priority outside the four run queues would index past them.
+  if (priority < DRM_SCHED_PRIORITY_MIN || priority >= DRM_SCHED_PRIORITY_COUNT) return -EINVAL;
+  memset(entity, 0, sizeof(*entity));
+  INIT_LIST_HEAD(&entity->list);
+  entity->rq = nullptr;
+  entity->guilty = guilty;
+  entity->num_sched_list = num_sched_list;
+  entity->priority = priority;
+  entity->sched_list = num_sched_list > 1 ? sched_list : nullptr;
+  entity->last_scheduled = nullptr;
+  if (num_sched_list) entity->rq = &sched_list[0]->sched_rq[priority];
+  init_completion(&entity->entity_idle);
+  complete(&entity->entity_idle);
+  spin_lock_init(&entity->rq_lock);
+  spsc_queue_init(&entity->job_queue);
+  drm_sched_atomic_set(&entity->fence_seq, 0);
+  entity->fence_context = dma_fence_context_alloc(2);
+  INIT_LIST_HEAD(&entity->cb.node);
+  return 0;
+}
+
+void drm_sched_entity_modify_sched(drm_sched_entity* entity, drm_gpu_scheduler** sched_list,
+                                   unsigned num_sched_list) {
+  WARN_ON(!num_sched_list || !sched_list);
+  spin_lock(&entity->rq_lock);
+  entity->sched_list = sched_list;
+  entity->num_sched_list = num_sched_list;
+  spin_unlock(&entity->rq_lock);
+}
+
+void drm_sched_entity_set_priority(drm_sched_entity* entity, int priority) {
+  if (priority < DRM_SCHED_PRIORITY_MIN || priority >= DRM_SCHED_PRIORITY_COUNT) return;
+  spin_lock(&entity->rq_lock);
+  entity->priority = priority;
+  spin_unlock(&entity->rq_lock);
+}
+
+bool drm_sched_entity_is_ready(drm_sched_entity* entity) {
+  return spsc_queue_peek(&entity->job_queue) != nullptr && !entity->dependency;
+}
+
+long drm_sched_entity_flush(drm_sched_entity* entity, long timeout) {
+  if (!entity->rq) return 0;
+  drm_gpu_scheduler* sched = entity->rq->sched;
+  task_record* task = current_task();
+  const bool exiting = (task->process_flags & DRM_SCHED_TASK_EXITING) != 0;
+  long ret = timeout;
+  if (exiting && timeout) {
+    ret = wait_event_timeout(sched->job_scheduled, drm_sched_entity_is_idle(entity), timeout);
+  } else if (exiting) {
+    ret = 0;
+  } else {
+    wait_event_killable(sched->job_scheduled, drm_sched_entity_is_idle(entity));
+  }
+
+  task_record* leader = current_group_leader();
+  task_record* last_user;
+  {
+    irq_masked masked;
+    last_user = entity->last_user;
+    if (last_user == leader) entity->last_user = nullptr;
+  }
+  if ((!last_user || last_user == leader) && exiting && task->exit_code == DRM_SCHED_KILLED_EXIT_CODE) {
+    spin_lock(&entity->rq_lock);
+    entity->stopped = true;
+    if (entity->rq) drm_sched_rq_remove_entity(entity->rq, entity);
+    spin_unlock(&entity->rq_lock);
+  }
+  return ret;
+}
+
+void drm_sched_entity_fini(drm_sched_entity* entity) {
+  drm_gpu_scheduler* sched = nullptr;
+  if (entity->rq) {
+    sched = entity->rq->sched;
+    drm_sched_rq_remove_entity(entity->rq, entity);
+  }
+  // Sleeps until the scheduler thread has left this entity, also when the
+  // queue is empty: the thread may still be running the entity's last job,
+  // and it completes `entity_idle` after `run_job` returns, so an entity
+  // freed earlier would be written after its release.
+  if (sched) wait_for_completion(&entity->entity_idle);
+  if (spsc_queue_count(&entity->job_queue)) {
+    if (entity->dependency) {
+      dma_fence_remove_callback(entity->dependency, &entity->cb);
+      dma_fence_put(entity->dependency);
+      entity->dependency = nullptr;
+    }
+    drm_sched_entity_kill_jobs(entity);
+  }
+  dma_fence_put(entity->last_scheduled);
+  entity->last_scheduled = nullptr;
+}
+
+void drm_sched_entity_destroy(drm_sched_entity* entity) {
+  drm_sched_entity_flush(entity, 100);
+  drm_sched_entity_fini(entity);
+}
+
+void drm_sched_entity_select_rq(drm_sched_entity* entity) {
+  if (spsc_queue_count(&entity->job_queue) || !entity->sched_list) return;
+  dma_fence* fence = entity->last_scheduled;
+  if (fence && !dma_fence_is_signaled(fence)) return;
+  spin_lock(&entity->rq_lock);
+  drm_gpu_scheduler* sched = drm_sched_pick_best(entity->sched_list, entity->num_sched_list);
+  drm_sched_rq* rq = sched ? &sched->sched_rq[entity->priority] : nullptr;
+  if (rq != entity->rq) {
+    if (entity->rq) drm_sched_rq_remove_entity(entity->rq, entity);
+    entity->rq = rq;
+  }
+  if (entity->num_sched_list == 1) entity->sched_list = nullptr;
+  spin_unlock(&entity->rq_lock);
+}
+
+void drm_sched_entity_push_job(drm_sched_job* job, drm_sched_entity* entity) {
+  drm_sched_atomic_inc(job->sched->score);
+  __atomic_store_n(&entity->last_user, current_group_leader(), __ATOMIC_RELEASE);
+  const bool first = spsc_queue_push(&entity->job_queue, &job->queue_node);
+  if (!first) return;
+  spin_lock(&entity->rq_lock);
+  if (entity->stopped) {
+    spin_unlock(&entity->rq_lock);
+    DRM_ERROR("Trying to push to a killed entity\n");
+    return;
+  }
+  drm_sched_rq_add_entity(entity->rq, entity);
+  spin_unlock(&entity->rq_lock);
+  drm_sched_wakeup(entity->rq->sched);
+}
+
+drm_sched_job* drm_sched_entity_pop_job(drm_sched_entity* entity) {
+  drm_sched_job* job = to_drm_sched_job(spsc_queue_peek(&entity->job_queue));
+  if (!job) return nullptr;
+  drm_gpu_scheduler* sched = entity->rq->sched;
+  while ((entity->dependency = sched->ops->dependency(job, entity))) {
+    if (drm_sched_entity_add_dependency_cb(entity)) return nullptr;
+  }
+  if (entity->guilty && drm_sched_atomic_read(entity->guilty)) {
+    if (!WARN_ON(dma_fence_test_flag(&job->s_fence->finished, DMA_FENCE_FLAG_SIGNALED_BIT)))
+      job->s_fence->finished.error = -ECANCELED;
+  }
+  dma_fence_put(entity->last_scheduled);
+  entity->last_scheduled = dma_fence_get(&job->s_fence->finished);
+  spsc_queue_pop(&entity->job_queue);
+  return job;
+}
+
+}  // namespace orv
