@@ -3,6 +3,7 @@
 // DRM core replaces this record with its own (same member names).
 #pragma once
 
+#include "include/drm/drm_display_info.h"
 #include "include/drm/drm_modes.h"
 #include "include/kernel/list.h"
 
@@ -34,6 +35,19 @@ struct drm_connector {
   u8 real_edid_checksum;
   int bad_edid_counter;
   int null_edid_counter;
+  // What the EDID says of the sink (EDID parsing fills these).
+  drm_display_info display_info;
+  u8 eld[128];  // the audio description for the audio side
+  bool latency_present[2];  // progressive, interlaced
+  s32 video_latency[2];
+  s32 audio_latency[2];
+  struct hdr_sink_metadata hdr_sink_metadata;
+  // Tiled display: where this connector's tile sits.
+  bool has_tile;
+  bool tile_is_single_monitor;
+  u8 num_h_tile, num_v_tile;
+  u8 tile_h_loc, tile_v_loc;
+  u16 tile_h_size, tile_v_size;
 };
 
 }  // namespace orv
