@@ -259,6 +259,16 @@ TEST_F(Displays, hdmi_tv_sink_information_agrees_with_the_decode) {
       EXPECT_EQ(drm_mode_is_420(&info, m), is_only || is_also) << vic;
     }
   });
+  // The 59.94 Hz twins of listed 60 Hz CEA modes (and 60 of 59.94) are added.
+  auto has_mode = [&](int w, int h, int clock) {
+    for (const drm_display_mode& m : modes())
+      if (m.h_display == w && m.v_display == h && m.clock == clock) return true;
+    return false;
+  };
+  EXPECT_TRUE(has_mode(1920, 1080, 148352));
+  EXPECT_TRUE(has_mode(3840, 2160, 296703));
+  EXPECT_TRUE(has_mode(720, 480, 27027));
+  EXPECT_FALSE(has_mode(3840, 2160, 296703 - 1));
   // The ELD: name, no SADs (no audio block), HDMI connection.
   EXPECT_EQ(conn.eld[0], 0x10);
   EXPECT_EQ(conn.eld[4] & 0x1f, 9);  // "ORV TV 55"
@@ -272,6 +282,15 @@ TEST_F(Displays, dp_monitor_tile_and_displayid_timing_agree_with_the_decode) {
   compare_tile(ref);
   EXPECT_FALSE(conn.display_info.is_hdmi);
   EXPECT_EQ(conn.display_info.bpc, 10u);
+  // Continuous frequency: DMT modes inside the range limits that fit under
+  // a listed mode are inferred; none above the 600 MHz dot clock or 75 Hz.
+  bool inferred_1600 = false, over = false;
+  for (const drm_display_mode& m : modes()) {
+    if (m.h_display == 1600 && m.v_display == 1200 && drm_mode_vrefresh(&m) == 60) inferred_1600 = true;
+    if (drm_mode_vrefresh(&m) > 75) over = true;
+  }
+  EXPECT_TRUE(inferred_1600);
+  EXPECT_FALSE(over);
 }
 
 TEST_F(Displays, bad_extension_checksum_drops_the_displayid_block_and_its_tile) {
