@@ -8,12 +8,18 @@
 // second byte.  When the last byte has bit 0 set the first block gets the
 // right header, and with bit 1 set every whole block gets its checksum, so
 // the deeper paths are reached from random bytes.
+//
+// A whole EDID the reader returns then goes through every parser: the mode
+// list, the sink information and ELD, audio, tiles and the DisplayID walk.
+// The EDID sits in a block of exactly its size, so any read past its last
+// block is an overrun the address checker reports.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_device.h"
 #include "include/drm/drm_edid.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
@@ -22,6 +28,14 @@
 namespace orv {
 // What the EDID code calls beyond the fuzzing stand-ins.
 void* krealloc(const void* p, size_t size, gfp_t) { return realloc(const_cast<void*>(p), size ? size : 1); }
+void* kzalloc(size_t size, gfp_t) { return calloc(1, size ? size : 1); }
+void* kcalloc(size_t n, size_t size, gfp_t) { return calloc(n ? n : 1, size ? size : 1); }
+void* kmemdup(const void* src, size_t len, gfp_t) {
+  void* p = malloc(len ? len : 1);
+  if (p) memcpy(p, src, len);
+  return p;
+}
+void drm_print_error(const char*, ...) {}
 int printk(const char*, ...) { return 0; }
 void dev_printk(const char*, const device*, const char*, ...) {}
 constinit u32 drm_debug_mask = DRM_UT_KMS | DRM_UT_CORE;  // every debug path runs
@@ -78,6 +92,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::edid* copy = orv::drm_edid_duplicate(e);
   if (!copy || !orv::drm_edid_equal(e, copy)) abort();
   orv::kfree(copy);
+
+  // Every parser over the EDID (a new block of exactly its size).
+  orv::drm_device dev{};
+  dev.mode_config.mutex.held = true;
+  conn.dev = &dev;
+  conn.connector_type = data[0] & 1 ? orv::DRM_MODE_CONNECTOR_DisplayPort : orv::DRM_MODE_CONNECTOR_HDMIA;
+  orv::INIT_LIST_HEAD(&conn.modes);
+  orv::INIT_LIST_HEAD(&conn.probed_modes);
+  (void)orv::drm_edid_add_modes(&conn, e);
+  orv::drm_edid_read_tile_info(&conn, e);
+  orv::drm_cea_sad* sads = nullptr;
+  if (orv::drm_edid_read_sads(e, &sads) > 0) orv::kfree(sads);
+  orv::u8* sadb = nullptr;
+  if (orv::drm_edid_read_speaker_allocation(e, &sadb) > 0) orv::kfree(sadb);
+  (void)orv::drm_edid_has_monitor_audio(e);
+  (void)orv::drm_edid_is_hdmi_monitor(e);
+  char name[14];
+  orv::drm_edid_get_monitor_name(e, name, sizeof(name));
+  orv::drm_display_mode* m;
+  orv::drm_display_mode* t;
+  list_for_each_entry(m, &conn.probed_modes, head) {
+    (void)orv::drm_av_sync_delay(&conn, m);
+    (void)orv::drm_mode_validate_420(m, &conn);
+  }
+  list_for_each_entry_safe(m, t, &conn.probed_modes, head) {
+    orv::list_del(&m->head);
+    orv::drm_mode_destroy(&dev, m);
+  }
   orv::kfree(e);
   return 0;
 }

@@ -26,7 +26,7 @@ lib=(lib/vsprintf.cpp lib/vsprintf_ptr.cpp lib/ctype.cpp lib/string.cpp lib/stri
 # Sources a target needs beyond the library.
 declare -A extra=(
   [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp lib/list_sort.cpp"
-  [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp lib/hexdump.cpp"
+  [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp drivers/gpu/drm/drm_edid_timings.cpp drivers/gpu/drm/drm_edid_match.cpp drivers/gpu/drm/drm_edid_modes.cpp drivers/gpu/drm/drm_edid_sink.cpp drivers/gpu/drm/drm_displayid.cpp drivers/gpu/drm/drm_modes.cpp lib/list_sort.cpp lib/hexdump.cpp"
   [dp_sideband]="drivers/gpu/drm/drm_dp_mst_sideband.cpp lib/hexdump.cpp"
 )
 # Longest input per target (default 512): an EDID of 256 blocks.

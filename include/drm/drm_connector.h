@@ -141,6 +141,14 @@ struct drm_connector {
   int bad_edid_counter;
   int null_edid_counter;
   drm_connector_state* state;
+  // What the EDID says of the sink beyond `display_info` (EDID parsing
+  // fills these).
+  u8 eld[128];  // the audio description for the audio side
+  bool latency_present[2];  // progressive, interlaced
+  s32 video_latency[2];
+  s32 audio_latency[2];
+  struct hdr_sink_metadata hdr_sink_metadata;
+  // Tiled display: its group and where this connector's tile sits.
   drm_property_blob* tile_blob_ptr;
   bool has_tile;
   drm_tile_group* tile_group;
