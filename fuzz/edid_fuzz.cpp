@@ -95,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every parser over the EDID (a new block of exactly its size).
   orv::drm_device dev{};
-  dev.mode_config.mutex.held = true;
+  // The parsers assert that the mode-configuration mutex is held.  This
+  // target runs without the runtime's threads, so the mutex is marked as
+  // owned by a placeholder record instead of being locked.
+  alignas(8) static unsigned char owner_placeholder[8];
+  dev.mode_config.mutex.owner = reinterpret_cast<orv::task_record*>(owner_placeholder);
   conn.dev = &dev;
   conn.connector_type = data[0] & 1 ? orv::DRM_MODE_CONNECTOR_DisplayPort : orv::DRM_MODE_CONNECTOR_HDMIA;
   orv::INIT_LIST_HEAD(&conn.modes);
