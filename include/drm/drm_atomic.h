@@ -252,6 +252,11 @@ inline drm_connector_state* drm_atomic_get_new_connector_state(drm_atomic_state*
   return i < s->num_connector ? s->connectors[i].new_state : nullptr;
 }
 
+// The core's check, then the driver's; the commit runs the check first.
+[[nodiscard]] int drm_atomic_check_only(drm_atomic_state* state);
+[[nodiscard]] int drm_atomic_commit(drm_atomic_state* state);
+[[nodiscard]] int drm_atomic_commit_nonblocking(drm_atomic_state* state);
+
 // Setters and property mapping.
 [[nodiscard]] int drm_atomic_set_crtc_mode(drm_crtc_state* state, const drm_display_mode* mode);
 [[nodiscard]] int drm_atomic_set_crtc_mode_blob(drm_crtc_state* state, drm_property_blob* blob);

@@ -4,6 +4,9 @@
 
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_encoder.h"
+#include "include/drm/drm_fourcc.h"
+#include "include/drm/drm_framebuffer.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_mode_config.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -318,6 +321,180 @@ int drm_atomic_add_affected_planes(drm_atomic_state* state, drm_crtc* crtc) {
     if (IS_ERR(plane_state)) return PTR_ERR(plane_state);
   }
   return 0;
+}
+
+}  // namespace orv
+
+// --- the core's check and the hand-over to the driver ---
+
+namespace orv {
+
+static int plane_check(const drm_plane_state* old_state, const drm_plane_state* s) {
+  drm_plane* plane = s->plane;
+  drm_crtc* crtc = s->crtc;
+  const drm_framebuffer* fb = s->fb;
+  if (crtc && !fb) {
+    DRM_DEBUG_ATOMIC("[PLANE:%d:%s] CRTC set but no FB\n", plane->base.id, plane->name);
+    return -EINVAL;
+  }
+  if (fb && !crtc) {
+    DRM_DEBUG_ATOMIC("[PLANE:%d:%s] FB set but no CRTC\n", plane->base.id, plane->name);
+    return -EINVAL;
+  }
+  if (!crtc) return 0;
+  if (!(plane->possible_crtcs & drm_crtc_mask(crtc))) {
+    DRM_DEBUG_ATOMIC("Invalid [CRTC:%d:%s] for [PLANE:%d:%s]\n", crtc->base.id, crtc->name, plane->base.id,
+                     plane->name);
+    return -EINVAL;
+  }
+  int ret = drm_plane_check_pixel_format(plane, fb->format->format, fb->modifier);
+  if (ret) {
+    DRM_DEBUG_ATOMIC("[PLANE:%d:%s] invalid pixel format %p4cc, modifier 0x%llx\n", plane->base.id, plane->name,
+                     static_cast<const void*>(&fb->format->format), static_cast<unsigned long long>(fb->modifier));
+    return ret;
+  }
+  const s64 kMax = 2147483647;
+  if (s->crtc_w > kMax || s->crtc_x > kMax - static_cast<s64>(s->crtc_w) || s->crtc_h > kMax ||
+      s->crtc_y > kMax - static_cast<s64>(s->crtc_h)) {
+    DRM_DEBUG_ATOMIC("[PLANE:%d:%s] invalid CRTC coordinates %ux%u+%d+%d\n", plane->base.id, plane->name, s->crtc_w,
+                     s->crtc_h, s->crtc_x, s->crtc_y);
+    return -ERANGE;
+  }
+  // 16.16 bounds; kept 64-bit so a framebuffer of 65536 pixels or more does
+  // not wrap the bound.
+  const u64 fb_width = static_cast<u64>(fb->width) << 16;
+  const u64 fb_height = static_cast<u64>(fb->height) << 16;
+  if (s->src_w > fb_width || s->src_x > fb_width - s->src_w || s->src_h > fb_height ||
+      s->src_y > fb_height - s->src_h) {
+    DRM_DEBUG_ATOMIC(
+        "[PLANE:%d:%s] invalid source coordinates %u.%06ux%u.%06u+%u.%06u+%u.%06u (fb %ux%u)\n", plane->base.id,
+        plane->name, s->src_w >> 16, ((s->src_w & 0xffff) * 15625) >> 10, s->src_h >> 16,
+        ((s->src_h & 0xffff) * 15625) >> 10, s->src_x >> 16, ((s->src_x & 0xffff) * 15625) >> 10, s->src_y >> 16,
+        ((s->src_y & 0xffff) * 15625) >> 10, fb->width, fb->height);
+    return -ENOSPC;
+  }
+  if (s->fb_damage_clips) {
+    const auto* clips = static_cast<const s32*>(s->fb_damage_clips->data);
+    const size_t n = s->fb_damage_clips->length / 16;
+    for (size_t i = 0; i < n; i++) {
+      const s32 x1 = clips[4 * i], y1 = clips[4 * i + 1], x2 = clips[4 * i + 2], y2 = clips[4 * i + 3];
+      if (x1 >= x2 || y1 >= y2 || x1 < 0 || y1 < 0 || static_cast<u64>(x2) > fb_width ||
+          static_cast<u64>(y2) > fb_height) {
+        DRM_DEBUG_ATOMIC("[PLANE:%d:%s] invalid damage clip %d %d %d %d\n", plane->base.id, plane->name, x1, y1, x2,
+                         y2);
+        return -EINVAL;
+      }
+    }
+  }
+  if (old_state && old_state->crtc && old_state->crtc != crtc) {
+    DRM_DEBUG_ATOMIC("[PLANE:%d:%s] switching CRTC directly\n", plane->base.id, plane->name);
+    return -EINVAL;
+  }
+  return 0;
+}
+
+static int crtc_check(drm_device* dev, const drm_crtc_state* old_state, const drm_crtc_state* s) {
+  drm_crtc* crtc = s->crtc;
+  if (s->active && !s->enable) {
+    DRM_DEBUG_ATOMIC("[CRTC:%d:%s] active without enabled\n", crtc->base.id, crtc->name);
+    return -EINVAL;
+  }
+  if (drm_core_check_feature(dev, DRIVER_ATOMIC)) {
+    if (WARN_ON(s->enable && !s->mode_blob)) {
+      DRM_DEBUG_ATOMIC("[CRTC:%d:%s] enabled without mode blob\n", crtc->base.id, crtc->name);
+      return -EINVAL;
+    }
+    if (WARN_ON(!s->enable && s->mode_blob)) {
+      DRM_DEBUG_ATOMIC("[CRTC:%d:%s] disabled with mode blob\n", crtc->base.id, crtc->name);
+      return -EINVAL;
+    }
+  }
+  if (s->event && !s->active && !(old_state && old_state->active)) {
+    DRM_DEBUG_ATOMIC("[CRTC:%d:%s] requesting event but off\n", crtc->base.id, crtc->name);
+    return -EINVAL;
+  }
+  return 0;
+}
+
+static u32 enabled_crtc_mask(drm_atomic_state* state) {
+  u32 mask = 0;
+  for (int i = 0; i < state->dev->mode_config.num_crtc; i++)
+    if (state->crtcs[i].ptr && state->crtcs[i].new_state->enable) mask |= 1u << i;
+  return mask;
+}
+
+int drm_atomic_check_only(drm_atomic_state* state) {
+  drm_device* dev = state->dev;
+  drm_mode_config* config = &dev->mode_config;
+  DRM_DEBUG_ATOMIC("checking %p\n", static_cast<void*>(state));
+  const u32 requested = enabled_crtc_mask(state);
+  for (int i = 0; i < config->num_total_plane; i++) {
+    drm_plane* plane = state->planes[i].ptr;
+    if (!plane) continue;
+    const int ret = plane_check(state->planes[i].old_state, state->planes[i].new_state);
+    if (ret) {
+      DRM_DEBUG_ATOMIC("[PLANE:%d:%s] atomic core check failed\n", plane->base.id, plane->name);
+      return ret;
+    }
+  }
+  for (int i = 0; i < config->num_crtc; i++) {
+    drm_crtc* crtc = state->crtcs[i].ptr;
+    if (!crtc) continue;
+    const int ret = crtc_check(dev, state->crtcs[i].old_state, state->crtcs[i].new_state);
+    if (ret) {
+      DRM_DEBUG_ATOMIC("[CRTC:%d:%s] atomic core check failed\n", crtc->base.id, crtc->name);
+      return ret;
+    }
+  }
+  for (int i = 0; i < state->num_connector; i++) {
+    drm_connector* connector = state->connectors[i].ptr;
+    if (!connector) continue;
+    drm_connector_state* cs = state->connectors[i].new_state;
+    const u8 bpc = static_cast<u8>(connector->display_info.bpc ? connector->display_info.bpc : 8);
+    cs->max_bpc = bpc;
+    if (connector->max_bpc_property && cs->max_requested_bpc < bpc) cs->max_bpc = cs->max_requested_bpc;
+  }
+  if (config->funcs && config->funcs->atomic_check) {
+    const int ret = config->funcs->atomic_check(dev, state);
+    if (ret) {
+      DRM_DEBUG_ATOMIC("atomic driver check for %p failed: %d\n", static_cast<void*>(state), ret);
+      return ret;
+    }
+  }
+  if (!state->allow_modeset) {
+    for (int i = 0; i < config->num_crtc; i++) {
+      drm_crtc* crtc = state->crtcs[i].ptr;
+      if (!crtc) continue;
+      const drm_crtc_state* s = state->crtcs[i].new_state;
+      if (s->mode_changed || s->active_changed || s->connectors_changed) {
+        DRM_DEBUG_ATOMIC("[CRTC:%d:%s] requires full modeset\n", crtc->base.id, crtc->name);
+        return -EINVAL;
+      }
+    }
+  }
+  const u32 affected = enabled_crtc_mask(state);
+  if (affected != requested) {
+    DRM_DEBUG_ATOMIC("driver added CRTC to commit: requested 0x%x, affected 0x%0x\n", requested, affected);
+    WARN(!state->allow_modeset, "adding CRTC not allowed without modesets: requested 0x%x, affected 0x%0x\n",
+         requested, affected);
+  }
+  return 0;
+}
+
+int drm_atomic_commit(drm_atomic_state* state) {
+  drm_mode_config* config = &state->dev->mode_config;
+  const int ret = drm_atomic_check_only(state);
+  if (ret) return ret;
+  DRM_DEBUG_ATOMIC("committing %p\n", static_cast<void*>(state));
+  return config->funcs->atomic_commit(state->dev, state, false);
+}
+
+int drm_atomic_commit_nonblocking(drm_atomic_state* state) {
+  drm_mode_config* config = &state->dev->mode_config;
+  const int ret = drm_atomic_check_only(state);
+  if (ret) return ret;
+  DRM_DEBUG_ATOMIC("committing %p nonblocking\n", static_cast<void*>(state));
+  return config->funcs->atomic_commit(state->dev, state, true);
 }
 
 }  // namespace orv
