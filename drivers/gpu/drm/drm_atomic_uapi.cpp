@@ -270,7 +270,8 @@ static int plane_set_property(drm_plane* plane, drm_plane_state* state, drm_file
   } else if (property == plane->blend_mode_property) {
     state->pixel_blend_mode = static_cast<u16>(val);
   } else if (property == plane->rotation_property) {
-    if (__builtin_popcountll(val & 0xf) != 1) {
+    const u64 angle = val & 0xf;  // exactly one of the four angle bits
+    if (!angle || (angle & (angle - 1))) {
       DRM_DEBUG_ATOMIC("[PLANE:%d:%s] bad rotation bitmask: 0x%llx\n", plane->base.id, plane->name,
                        static_cast<unsigned long long>(val));
       return -EINVAL;
