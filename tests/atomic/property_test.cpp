@@ -160,3 +160,32 @@ TEST_F(AtomicTest, mode_set_twice_creates_one_blob) {
 
 }  // namespace
 }  // namespace atomictest
+
+namespace atomictest {
+namespace {
+
+TEST_F(AtomicTest, rotation_needs_exactly_one_angle_bit) {
+  on_board([&] {
+    up_atomic();
+    static constexpr drm_prop_enum_list kRot[] = {{0, "rotate-0"},   {1, "rotate-90"}, {2, "rotate-180"},
+                                                  {3, "rotate-270"}, {4, "reflect-x"}, {5, "reflect-y"}};
+    drm_plane* plane = &ad->overlay;
+    plane->rotation_property = drm_property_create_bitmask(dev, 0, "rotation", kRot, 6, 0x3f);
+    ASSERT_NE(plane->rotation_property, nullptr);
+    struct row {
+      u64 value;
+      int expected;
+    } const rows[] = {{0x1, 0}, {0x11, 0}, {0x8, 0}, {0x3, -EINVAL}, {0x10, -EINVAL}};
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.value);
+      drm_atomic_state* s = begin();
+      EXPECT_EQ(drm_atomic_set_property(s, nullptr, &plane->base, plane->rotation_property, r.value), r.expected);
+      if (!r.expected) EXPECT_EQ(s->planes[plane->index].new_state->rotation, r.value);
+      end(s);
+    }
+    down_atomic();
+  });
+}
+
+}  // namespace
+}  // namespace atomictest
