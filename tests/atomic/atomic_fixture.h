@@ -1,0 +1,205 @@
+// A small atomic test driver over the mode-setting objects: two CRTCs with a
+// primary plane each, an overlay, two encoders and an HDMI and an eDP
+// connector with fixed mode lists.  Every state it duplicates or destroys is
+// recorded, so tests see what the core handed it and that nothing leaks.
+#pragma once
+
+#include <vector>
+
+#include "include/drm/drm_atomic.h"
+#include "tests/kms/kms_fixture.h"
+
+namespace atomictest {
+
+using namespace orv;
+
+struct state_log {
+  int crtc_dups = 0, crtc_frees = 0;
+  int plane_dups = 0, plane_frees = 0;
+  int conn_dups = 0, conn_frees = 0;
+  int priv_dups = 0, priv_frees = 0;
+  int fail_dup_after = -1;  // duplicates left before one fails; -1: never
+  std::vector<const void*> destroyed;
+  bool fail_now() { return fail_dup_after >= 0 && fail_dup_after-- == 0; }
+};
+inline state_log* slog;
+
+inline drm_crtc_state* crtc_dup(drm_crtc* crtc) {
+  if (slog->fail_now()) return nullptr;
+  auto* s = static_cast<drm_crtc_state*>(kmalloc(sizeof(drm_crtc_state), GFP_KERNEL));
+  *s = *crtc->state;
+  s->state = nullptr;
+  s->commit = nullptr;
+  s->event = nullptr;
+  if (s->mode_blob) drm_property_blob_get(s->mode_blob);
+  slog->crtc_dups++;
+  return s;
+}
+inline void crtc_destroy_state(drm_crtc*, drm_crtc_state* s) {
+  if (s->mode_blob) drm_property_blob_put(s->mode_blob);
+  slog->crtc_frees++;
+  slog->destroyed.push_back(s);
+  kfree(s);
+}
+inline void crtc_destroy(drm_crtc* crtc) {
+  drm_crtc_cleanup(crtc);
+}
+inline constexpr drm_crtc_funcs kCrtcFuncs = {
+    .destroy = crtc_destroy, .atomic_duplicate_state = crtc_dup, .atomic_destroy_state = crtc_destroy_state};
+
+inline drm_plane_state* plane_dup(drm_plane* plane) {
+  if (slog->fail_now()) return nullptr;
+  auto* s = static_cast<drm_plane_state*>(kmalloc(sizeof(drm_plane_state), GFP_KERNEL));
+  *s = *plane->state;
+  s->state = nullptr;
+  s->commit = nullptr;
+  s->fence = nullptr;
+  if (s->fb) drm_framebuffer_get(s->fb);
+  slog->plane_dups++;
+  return s;
+}
+inline void plane_destroy_state(drm_plane*, drm_plane_state* s) {
+  if (s->fb) drm_framebuffer_put(s->fb);
+  slog->plane_frees++;
+  slog->destroyed.push_back(s);
+  kfree(s);
+}
+inline constexpr drm_plane_funcs kPlaneFuncs = {.destroy = drm_plane_cleanup,
+                                                .atomic_duplicate_state = plane_dup,
+                                                .atomic_destroy_state = plane_destroy_state};
+
+inline drm_connector_state* conn_dup(drm_connector* connector) {
+  if (slog->fail_now()) return nullptr;
+  auto* s = static_cast<drm_connector_state*>(kmalloc(sizeof(drm_connector_state), GFP_KERNEL));
+  *s = *connector->state;
+  s->state = nullptr;
+  s->commit = nullptr;
+  slog->conn_dups++;
+  return s;
+}
+inline void conn_destroy_state(drm_connector*, drm_connector_state* s) {
+  slog->conn_frees++;
+  slog->destroyed.push_back(s);
+  kfree(s);
+}
+inline constexpr drm_connector_funcs kConnFuncs = {.fill_modes = kmstest::connector_fill_modes,
+                                                   .destroy = drm_connector_cleanup,
+                                                   .atomic_duplicate_state = conn_dup,
+                                                   .atomic_destroy_state = conn_destroy_state};
+
+struct priv_state {
+  drm_private_state base;
+  int value;
+};
+inline drm_private_state* priv_dup(drm_private_obj* obj) {
+  if (slog->fail_now()) return nullptr;
+  auto* s = static_cast<priv_state*>(kmalloc(sizeof(priv_state), GFP_KERNEL));
+  *s = *container_of(obj->state, priv_state, base);
+  slog->priv_dups++;
+  return &s->base;
+}
+inline void priv_destroy(drm_private_obj*, drm_private_state* s) {
+  slog->priv_frees++;
+  kfree(container_of(s, priv_state, base));
+}
+inline constexpr drm_private_state_funcs kPrivFuncs = {.atomic_duplicate_state = priv_dup,
+                                                       .atomic_destroy_state = priv_destroy};
+
+inline int commit_stub(drm_device*, drm_atomic_state*, bool) { return 0; }
+inline constexpr drm_mode_config_funcs kConfigFuncs = {.fb_create = kmstest::test_fb_create,
+                                                       .atomic_commit = commit_stub};
+
+inline constexpr drm_driver kDriver = {
+    .major = 1,
+    .minor = 0,
+    .patchlevel = 0,
+    .name = "atomictest",
+    .desc = "atomic test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_ATOMIC,
+};
+
+struct atomic_display {
+  drm_crtc crtc[2];
+  drm_plane primary[2];
+  drm_plane overlay;
+  drm_encoder encoder[2];
+  drm_connector connector[2];
+  // The current states; the objects' cleanup destroys them.
+  drm_crtc_state* crtc_state[2];
+  drm_plane_state* plane_state[3];
+  drm_connector_state* conn_state[2];
+};
+
+class AtomicTest : public kmstest::KmsTest {
+ public:
+  state_log states;
+  atomic_display* ad = nullptr;
+  drm_modeset_acquire_ctx ctx{};
+
+  void up_atomic() {
+    slog = &states;
+    make_device(&kDriver);
+    dev->mode_config.funcs = &kConfigFuncs;
+    ad = static_cast<atomic_display*>(kzalloc(sizeof(atomic_display), GFP_KERNEL));
+    for (int i = 0; i < 2; i++)
+      ASSERT_EQ(drm_universal_plane_init(dev, &ad->primary[i], 0x3, &kPlaneFuncs, kmstest::kFormats, 3, nullptr,
+                                         DRM_PLANE_TYPE_PRIMARY, nullptr),
+                0);
+    ASSERT_EQ(drm_universal_plane_init(dev, &ad->overlay, 0x3, &kPlaneFuncs, kmstest::kFormats, 3, nullptr,
+                                       DRM_PLANE_TYPE_OVERLAY, nullptr),
+              0);
+    for (int i = 0; i < 2; i++)
+      ASSERT_EQ(drm_crtc_init_with_planes(dev, &ad->crtc[i], &ad->primary[i], nullptr, &kCrtcFuncs, nullptr), 0);
+    ASSERT_EQ(drm_encoder_init(dev, &ad->encoder[0], &kmstest::kEncoderFuncs, DRM_MODE_ENCODER_TMDS, nullptr), 0);
+    ASSERT_EQ(drm_encoder_init(dev, &ad->encoder[1], &kmstest::kEncoderFuncs, DRM_MODE_ENCODER_LVDS, nullptr), 0);
+    const int types[2] = {DRM_MODE_CONNECTOR_HDMIA, DRM_MODE_CONNECTOR_eDP};
+    for (int i = 0; i < 2; i++) {
+      ad->encoder[i].possible_crtcs = 0x3;
+      ASSERT_EQ(drm_connector_init(dev, &ad->connector[i], &kConnFuncs, types[i]), 0);
+      ASSERT_EQ(drm_connector_attach_encoder(&ad->connector[i], &ad->encoder[i]), 0);
+    }
+    // Current states, as a driver's reset would make them.
+    for (int i = 0; i < 2; i++) {
+      ad->crtc_state[i] = static_cast<drm_crtc_state*>(kzalloc(sizeof(drm_crtc_state), GFP_KERNEL));
+      ad->crtc_state[i]->crtc = &ad->crtc[i];
+      ad->crtc[i].state = ad->crtc_state[i];
+      ad->conn_state[i] = static_cast<drm_connector_state*>(kzalloc(sizeof(drm_connector_state), GFP_KERNEL));
+      ad->conn_state[i]->connector = &ad->connector[i];
+      ad->connector[i].state = ad->conn_state[i];
+    }
+    drm_plane* planes[3] = {&ad->primary[0], &ad->primary[1], &ad->overlay};
+    for (int i = 0; i < 3; i++) {
+      ad->plane_state[i] = static_cast<drm_plane_state*>(kzalloc(sizeof(drm_plane_state), GFP_KERNEL));
+      ad->plane_state[i]->plane = planes[i];
+      ad->plane_state[i]->rotation = 1;
+      ad->plane_state[i]->alpha = 0xffff;
+      planes[i]->state = ad->plane_state[i];
+    }
+    ASSERT_EQ(drm_dev_register(dev, 0), 0);
+  }
+
+  void down_atomic() {
+    drm_dev_unregister(dev);
+    drm_dev_put(dev);
+    dev = nullptr;
+    kfree(ad);
+    ad = nullptr;
+    drm_core_exit();
+  }
+
+  // A transaction under a fresh acquire context.
+  drm_atomic_state* begin() {
+    drm_modeset_acquire_init(&ctx, 0);
+    drm_atomic_state* s = drm_atomic_state_alloc(dev);
+    s->acquire_ctx = &ctx;
+    return s;
+  }
+  void end(drm_atomic_state* s) {
+    drm_atomic_state_put(s);
+    drm_modeset_drop_locks(&ctx);
+    drm_modeset_acquire_fini(&ctx);
+  }
+};
+
+}  // namespace atomictest
