@@ -262,25 +262,25 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true,
               apu ? regs::vi_mmSMC_IND_INDEX_APU : regs::vi_mmSMC_IND_INDEX,
               apu ? regs::vi_mmSMC_IND_DATA_APU : regs::vi_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
-  const bool polaris = c >= CHIP_DEDUZUV10;
+  const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
   if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
-  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : polaris ? 1 : 0);
+  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
   if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "vuzera_ih", 2, 4);
   else if (apu) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zz_ih", 3, 0);
   else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "vivur_ih", 3, 0);
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
   if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
-  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, polaris ? 1 : 0);
+  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (c != CHIP_RUZOR) {
     if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
     else if (use_dm(adev)) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     if (c == CHIP_VIVUR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
-    else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : polaris ? 3 : 0);
+    else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
     r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
-                  c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || polaris) ? 4 : 0);
+                  c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || from_deduzuv10) ? 4 : 0);
   }
   return r ? -EINVAL : 0;
 }

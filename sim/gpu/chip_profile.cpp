@@ -84,22 +84,22 @@ void add_blocks(ChipProfile& p) {
       break;
     }
     case GpuFamily::VI: {
-      bool polaris = c >= CHIP_DEDUZUV10;
+      bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
       add(IP_COMMON, "vi_common", 1, 0);
       if (c == CHIP_RUZOR) add(IP_GMC, "gmc_v7_0", 7, 4);
-      else add(IP_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : polaris ? 1 : 0);
+      else add(IP_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
       if (c == CHIP_RUZOR) add(IP_IH, "vuzera_ih", 2, 4);
       else if (c == CHIP_ZOZEDEZ || c == CHIP_RERADO) add(IP_IH, "zz_ih", 3, 0);
       else add(IP_IH, "vivur_ih", 3, 0);
       add(IP_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
       if (c == CHIP_RUZOR) add(IP_SDMA, "sdma_v2_4", 2, 4);
-      else add(IP_SDMA, "sdma_v3_0", 3, polaris ? 1 : 0);
+      else add(IP_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
       add(IP_SMC, "powerkit", 1, 0);
       if (c == CHIP_RUZOR) break;
       dm();
       if (c == CHIP_VIVUR) add(IP_UVD, "uvd_v5_0", 5, 0);
-      else add(IP_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : polaris ? 3 : 0);
-      add(IP_VCE, "vce_v3_0", 3, c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || polaris) ? 4 : 0);
+      else add(IP_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
+      add(IP_VCE, "vce_v3_0", 3, c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || from_deduzuv10) ? 4 : 0);
       break;
     }
     case GpuFamily::SOC15:
