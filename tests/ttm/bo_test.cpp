@@ -396,4 +396,54 @@ TEST_F(Bo, second_device_shares_the_global_state) {
   });
 }
 
+// The LRU order of one memory type and priority, as indices into bos.
+std::string lru_order(uint32_t type, ttm_buffer_object* const* bos, int n) {
+  ttm_resource_manager* man = ttm_manager_type(&drv->bdev, type);
+  std::string order;
+  spin_lock(&drv->bdev.lru_lock);
+  for (list_head* p = man->lru[0].next; p != &man->lru[0]; p = p->next)
+    for (int i = 0; i < n; ++i)
+      if (&bos[i]->lru == p) order += static_cast<char>('a' + i);
+  spin_unlock(&drv->bdev.lru_lock);
+  return order;
+}
+
+TEST_F(Bo, bulk_move_takes_each_recorded_run_to_its_list_tail_in_one_step) {
+  run([] {
+    ttm_buffer_object* v[4];
+    ttm_buffer_object* t[2];
+    for (auto& b : v) ASSERT_NE(b = make_bo(64 * 1024, TTM_PL_VRAM), nullptr);
+    for (auto& b : t) ASSERT_NE(b = make_bo(64 * 1024, TTM_PL_TT), nullptr);
+    ASSERT_EQ(lru_order(TTM_PL_VRAM, v, 4), "abcd");
+    ttm_lru_bulk_move bulk = {};
+    spin_lock(&drv->bdev.lru_lock);
+    // Each buffer goes to the tail at once; the record keeps the run a..b.
+    ttm_bo_move_to_lru_tail(v[0], v[0]->resource, &bulk);
+    ttm_bo_move_to_lru_tail(v[1], v[1]->resource, &bulk);
+    ttm_bo_move_to_lru_tail(t[0], t[0]->resource, &bulk);
+    spin_unlock(&drv->bdev.lru_lock);
+    EXPECT_EQ(bulk.vram[0].first, v[0]);
+    EXPECT_EQ(bulk.vram[0].last, v[1]);
+    EXPECT_EQ(bulk.tt[0].first, t[0]);
+    EXPECT_EQ(bulk.tt[0].last, t[0]);
+    EXPECT_EQ(lru_order(TTM_PL_VRAM, v, 4), "cdab");
+    EXPECT_EQ(lru_order(TTM_PL_TT, t, 2), "ba");
+    // Later single moves put c behind the run; the bulk step brings the
+    // run back to the tail as one block, in its own order.
+    spin_lock(&drv->bdev.lru_lock);
+    ttm_bo_move_to_lru_tail(v[2], v[2]->resource, nullptr);
+    ttm_bo_move_to_lru_tail(t[1], t[1]->resource, nullptr);
+    spin_unlock(&drv->bdev.lru_lock);
+    EXPECT_EQ(lru_order(TTM_PL_VRAM, v, 4), "dabc");
+    spin_lock(&drv->bdev.lru_lock);
+    ttm_bo_bulk_move_lru_tail(&bulk);
+    spin_unlock(&drv->bdev.lru_lock);
+    EXPECT_EQ(lru_order(TTM_PL_VRAM, v, 4), "dcab");
+    EXPECT_EQ(lru_order(TTM_PL_TT, t, 2), "ba");
+    EXPECT_EQ(lru_length(TTM_PL_VRAM), 4u) << "no buffer lost or linked twice";
+    for (auto* b : v) ttm_bo_put(b);
+    for (auto* b : t) ttm_bo_put(b);
+  });
+}
+
 }  // namespace
