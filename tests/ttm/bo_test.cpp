@@ -3,6 +3,7 @@
 // placement search's failures.
 #include <string>
 
+#include "include/kernel/scatterlist.h"
 #include "include/kernel/sched.h"
 #include "ttm_fixture.h"
 
@@ -443,6 +444,40 @@ TEST_F(Bo, bulk_move_takes_each_recorded_run_to_its_list_tail_in_one_step) {
     EXPECT_EQ(lru_length(TTM_PL_VRAM), 4u) << "no buffer lost or linked twice";
     for (auto* b : v) ttm_bo_put(b);
     for (auto* b : t) ttm_bo_put(b);
+  });
+}
+
+TEST_F(Bo, device_memory_iterator_finds_each_page_through_its_segment) {
+  run([] {
+    // Three segments of 2, 1 and 3 pages at scattered device addresses
+    // inside one I/O mapping that starts at device address 0x100000.
+    sg_table st;
+    ASSERT_EQ(sg_alloc_table(&st, 3, GFP_KERNEL), 0);
+    const struct {
+      dma_addr_t addr;
+      u32 pages;
+    } segs[] = {{0x105000, 2}, {0x101000, 1}, {0x110000, 3}};
+    scatterlist* sg = st.sgl;
+    for (const auto& seg : segs) {
+      sg_dma_address(sg) = seg.addr;
+      sg_dma_len(sg) = seg.pages * 4096;
+      sg = sg_next(sg);
+    }
+    static char mapping[0x20000];
+    ttm_kmap_iter_iomap it;
+    ttm_kmap_iter* iter = ttm_kmap_iter_iomap_init(&it, mapping, &st, 0x100000);
+    EXPECT_FALSE(iter->ops->maps_tt);
+    const uint32_t want[] = {0x5000, 0x6000, 0x1000, 0x10000, 0x11000, 0x12000};
+    // Forwards, then backwards (the cached segment starts over), then a jump.
+    const unsigned long order[] = {0, 1, 2, 3, 4, 5, 4, 1, 0, 5, 2};
+    for (unsigned long i : order) {
+      SCOPED_TRACE(i);
+      dma_buf_map m = {};
+      iter->ops->map_local(iter, &m, i);
+      EXPECT_TRUE(m.is_iomem);
+      EXPECT_EQ(os::os_ptr<char>(m.vaddr), mapping + want[i]);
+    }
+    sg_free_table(&st);
   });
 }
 
