@@ -1,8 +1,13 @@
 // Buffer objects of the test driver: placement, eviction from a full VRAM
 // through the model's copy engine, delayed destruction, swapping, and the
 // placement search's failures.
+#include <stdarg.h>
+#include <stdio.h>
+
 #include <string>
 
+#include "include/drm/drm_gem_ttm_helper.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/scatterlist.h"
 #include "include/kernel/sched.h"
 #include "ttm_fixture.h"
@@ -478,6 +483,40 @@ TEST_F(Bo, device_memory_iterator_finds_each_page_through_its_segment) {
       EXPECT_EQ(os::os_ptr<char>(m.vaddr), mapping + want[i]);
     }
     sg_free_table(&st);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+void append_to_string(drm_printer* p, va_format* vaf) {
+  char line[256];
+  va_list va;
+  va_copy(va, *vaf->va);
+  ::vsnprintf(line, sizeof(line), vaf->fmt, va);
+  va_end(va);
+  *static_cast<std::string*>(p->arg) += line;
+}
+
+TEST_F(Bo, gem_view_of_a_buffer_prints_its_placement_and_maps_through_its_reservation) {
+  run([] {
+    ttm_buffer_object* b = make_bo(8192, TTM_PL_VRAM);
+    ASSERT_NE(b, nullptr);
+    // Printed by bit number with the names of the printing table.
+    b->resource->placement = (1u << 19) | (1u << 22);
+    std::string out;
+    drm_printer p = {.printfn = append_to_string, .puts = nullptr, .arg = &out, .prefix = nullptr};
+    drm_gem_ttm_print_info(&p, 2, &b->base);
+    EXPECT_EQ(out.substr(0, 12), "\t\tplacement=");
+    EXPECT_EQ(out, "\t\tplacement=contig,topdown\n\t\tbus.offset=0\n") << "VRAM is device memory";
+    dma_buf_map map = {};
+    ASSERT_EQ(drm_gem_ttm_vmap(&b->base, &map), 0);
+    EXPECT_NE(map.vaddr, 0u);
+    EXPECT_TRUE(dma_resv_trylock(b->base.resv)) << "the reservation is free again";
+    dma_resv_unlock(b->base.resv);
+    drm_gem_ttm_vunmap(&b->base, &map);
+    ttm_bo_put(b);
   });
 }
 
