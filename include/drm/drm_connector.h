@@ -141,6 +141,7 @@ struct drm_connector {
   int bad_edid_counter;
   int null_edid_counter;
   drm_connector_state* state;
+  int dpms;  // the legacy DPMS value (0 on, 3 off); all modeset locks
   // What the EDID says of the sink beyond `display_info` (EDID parsing
   // fills these).
   u8 eld[128];  // the audio description for the audio side
