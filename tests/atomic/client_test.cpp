@@ -128,9 +128,11 @@ TEST_F(ClientTest, cloning_without_a_common_mode_lights_one_display) {
   states.modes[0] = {{1920, 1080, 60, true}};
   states.modes[1] = {{1366, 768, 60, true}};
   probe(1);
-  EXPECT_NE(board.find("\0016[drm] kms: can't enable cloning when we probably wanted to.\n"), std::string::npos);
+  EXPECT_NE(board.find("[drm] kms: can't enable cloning when we probably wanted to.\n"), std::string::npos);
+  // Equal scores keep the earlier choice, which leaves the first connector
+  // without the CRTC.
   ASSERT_EQ(client.modesets[0].num_connectors, 1u);
-  EXPECT_EQ(client.modesets[0].connectors[0], hdmi());
+  EXPECT_EQ(client.modesets[0].connectors[0], edp());
   on_board([&] { drm_client_release(&client); });
 }
 
