@@ -134,6 +134,13 @@ struct drm_connector {
   drm_encoder* encoder;
   i2c_adapter* ddc;
   bool ycbcr_420_allowed;
+  // Which mode flags the connector's probe keeps, and how its status is
+  // polled: bit 0 hot-plug capable, bit 1 poll for connection, bit 2 poll
+  // for disconnection.
+  bool interlace_allowed;
+  bool doublescan_allowed;
+  bool stereo_allowed;
+  u8 polled;
   // EDID reading: whether the last EDID read needed a repair, the checksum
   // its last block should have carried, and counts of bad and all-zero EDIDs.
   bool edid_corrupt;
