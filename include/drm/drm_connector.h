@@ -115,6 +115,7 @@ struct drm_connector {
   drm_connector_registration_state registration_state;
   list_head modes;         // validated modes; mode-configuration mutex
   drm_connector_status status;
+  int dpms;  // legacy DPMS level the atomic commit keeps in step: 0 on, 3 off
   list_head probed_modes;  // modes of the last probe; mode-configuration mutex
   drm_display_info display_info;
   const drm_connector_funcs* funcs;
