@@ -80,6 +80,7 @@ TEST_F(HelperTest, blocking_and_nonblocking_modeset_run_the_phases_in_order) {
   for (const bool nonblock : {false, true}) {
     SCOPED_TRACE(nonblock ? "nonblocking" : "blocking");
     on_board([&] {
+      hooks.calls.clear();
       up_helpers();
       ASSERT_EQ(modeset(0, nonblock), 0);
       flush_workqueue(system_unbound_wq);
