@@ -129,7 +129,14 @@ TEST_F(HelperTest, nonblocking_commit_over_a_pending_flip_is_busy) {
     const size_t before = machine.board().size();
     EXPECT_EQ(page_flip(0, fb[0]), -EBUSY);
     drm_debug_mask = 0;
-    EXPECT_NE(machine.board().find("busy with a previous commit", before), std::string::npos);
+    // The default tail retires the commit from the CRTC's list once it is
+    // cleaned up, so it is the plane's previous commit that is still waiting
+    // for its flip.
+    const std::string board = machine.board().substr(before);
+    const size_t at = board.find("] busy with a previous commit");
+    ASSERT_NE(at, std::string::npos) << board;
+    const size_t line = board.rfind('\n', at) + 1;
+    EXPECT_NE(board.substr(line, at - line).find("[PLANE:"), std::string::npos) << board;
     EXPECT_EQ(hd->primary[0].state->fb, fb[1]);  // the refused flip left no trace
     // Once the frame is out, the flip goes through.
     release_held(0);
