@@ -6,6 +6,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_crtc.h"
+#include "include/drm/drm_vblank.h"
 #include "include/kernel/dma-mapping.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
@@ -781,5 +783,20 @@ const char* drm_get_color_range_name(int range) {
   if (WARN_ON(range < 0 || range >= 2)) return "unknown";
   return kNames[range];
 }
+
+// --- pending: vblank ---
+
+// replaced by the vblank support: no CRTC has vblank interrupts, so a
+// reference is refused with -22, the count never moves, and commits send
+// their events at once through the fake-vblank path.
+bool drm_dev_has_vblank(const drm_device*) { return false; }
+int drm_crtc_vblank_get(drm_crtc*) { return -EINVAL; }
+void drm_crtc_vblank_put(drm_crtc*) {}
+void drm_crtc_vblank_reset(drm_crtc*) {}
+u64 drm_crtc_vblank_count(drm_crtc*) { return 0; }
+void drm_crtc_send_vblank_event(drm_crtc* crtc, drm_pending_vblank_event* e) {
+  drm_send_event_locked(crtc->dev, &e->base);
+}
+void drm_calc_timestamping_constants(drm_crtc*, const drm_display_mode*) {}
 
 }  // namespace orv

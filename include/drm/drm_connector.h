@@ -115,6 +115,7 @@ struct drm_connector {
   drm_connector_registration_state registration_state;
   list_head modes;         // validated modes; mode-configuration mutex
   drm_connector_status status;
+  int dpms;  // legacy DPMS level the atomic commit keeps in step: 0 on, 3 off
   list_head probed_modes;  // modes of the last probe; mode-configuration mutex
   drm_display_info display_info;
   const drm_connector_funcs* funcs;
@@ -148,7 +149,6 @@ struct drm_connector {
   int bad_edid_counter;
   int null_edid_counter;
   drm_connector_state* state;
-  int dpms;  // the legacy DPMS value (0 on, 3 off); all modeset locks
   // What the EDID says of the sink beyond `display_info` (EDID parsing
   // fills these).
   u8 eld[128];  // the audio description for the audio side
