@@ -250,4 +250,42 @@ TEST_F(GemFb, default_plane_preparation_takes_the_exclusive_fence) {
   });
 }
 
+TEST_F(GemFb, shadow_plane_state_maps_the_framebuffer_and_keeps_its_reference) {
+  on_board([&] {
+    start();
+    drm_plane* plane = &disp->primary[0];
+    drm_gem_reset_shadow_plane(plane);
+    ASSERT_NE(plane->state, nullptr);
+    EXPECT_EQ(plane->state->plane, plane);
+    drm_mode_fb_cmd2 r = command(DRM_FORMAT_NV12, 4, 4);
+    test_bo* bo0 = make_bo(4096, &r.handles[0]);
+    test_bo* bo1 = make_bo(4096, &r.handles[1]);
+    r.pitches[0] = r.pitches[1] = 4;
+    r.offsets[1] = 16;
+    drm_framebuffer* fb = drm_gem_fb_create(dev, file, &r);
+    ASSERT_FALSE(IS_ERR(fb));
+    plane->state->fb = fb;  // the current state's reference
+    drm_plane_state* dup = drm_gem_duplicate_shadow_plane_state(plane);
+    ASSERT_NE(dup, nullptr);
+    EXPECT_EQ(dup->fb, fb);
+    EXPECT_EQ(drm_framebuffer_read_refcount(fb), 2u);
+    ASSERT_EQ(drm_gem_prepare_shadow_fb(plane, dup), 0);
+    drm_shadow_plane_state* shadow = to_drm_shadow_plane_state(dup);
+    EXPECT_EQ(os::os_ptr<u8>(shadow->map[0].vaddr), bo0->bytes);
+    EXPECT_EQ(os::os_ptr<u8>(shadow->data[1].vaddr), bo1->bytes + 16);
+    EXPECT_EQ(bo0->maps + bo1->maps, 2);
+    drm_gem_cleanup_shadow_fb(plane, dup);
+    EXPECT_EQ(bo0->maps + bo1->maps, 0);
+    drm_gem_destroy_shadow_plane_state(plane, dup);
+    EXPECT_EQ(drm_framebuffer_read_refcount(fb), 1u) << "the copy's reference went with it";
+    // Resetting again destroys the current state and its reference.
+    drm_gem_reset_shadow_plane(plane);
+    EXPECT_EQ(plane->state->fb, nullptr);
+    drm_gem_destroy_shadow_plane_state(plane, plane->state);
+    plane->state = nullptr;
+    EXPECT_EQ(kref_read(&bo0->base.refcount), 1u) << "the framebuffer is gone, only the handle is left";
+    stop();
+  });
+}
+
 }  // namespace
