@@ -376,91 +376,6 @@ int client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsign
   return best_score;
 }
 
-// Clears a plane in a transaction: no CRTC, no framebuffer, zero rectangles.
-int client_plane_clear(drm_plane_state* plane_state) {
-  const int ret = drm_atomic_link_plane_to_crtc(plane_state, nullptr);
-  if (ret) return ret;
-  drm_atomic_set_plane_fb(plane_state, nullptr);
-  plane_state->crtc_x = plane_state->crtc_y = 0;
-  plane_state->crtc_w = plane_state->crtc_h = 0;
-  plane_state->src_x = plane_state->src_y = 0;
-  plane_state->src_w = plane_state->src_h = 0;
-  return 0;
-}
-
-// Applies one mode set to a transaction: the CRTC's mode and activity, its
-// primary plane showing the framebuffer from (x, y) at the mode's size, and
-// the connector routing (the set's connectors on its CRTC, everything else
-// off it, CRTCs left without connectors switched off).
-int client_apply_modeset(drm_mode_set* set, drm_atomic_state* state) {
-  drm_crtc* crtc = set->crtc;
-  drm_crtc_state* crtc_state = drm_atomic_get_crtc_state(state, crtc);
-  if (IS_ERR(crtc_state)) return static_cast<int>(PTR_ERR(crtc_state));
-  drm_plane_state* primary = drm_atomic_get_plane_state(state, crtc->primary);
-  if (IS_ERR(primary)) return static_cast<int>(PTR_ERR(primary));
-  int ret;
-  if (!set->mode) {
-    WARN_ON(set->fb || set->num_connectors);
-    ret = drm_atomic_set_crtc_mode(crtc_state, nullptr);
-    if (ret) return ret;
-    crtc_state->active = false;
-    ret = drm_atomic_link_plane_to_crtc(primary, nullptr);
-    if (ret) return ret;
-    drm_atomic_set_plane_fb(primary, nullptr);
-  } else {
-    WARN_ON(!set->fb || !set->num_connectors);
-    ret = drm_atomic_set_crtc_mode(crtc_state, set->mode);
-    if (ret) return ret;
-    crtc_state->active = true;
-    ret = drm_atomic_link_plane_to_crtc(primary, crtc);
-    if (ret) return ret;
-    drm_display_mode scan;
-    drm_mode_copy(&scan, set->mode);
-    drm_mode_set_crtc_timings(&scan, CRTC_STEREO_DOUBLE);
-    u32 w = scan.crtc_h_display, h = scan.crtc_v_display;
-    drm_atomic_set_plane_fb(primary, set->fb);
-    primary->crtc_x = primary->crtc_y = 0;
-    primary->crtc_w = w;
-    primary->crtc_h = h;
-    primary->src_x = set->x << 16;
-    primary->src_y = set->y << 16;
-    if (primary->rotation & (DRM_MODE_ROTATE_90 | DRM_MODE_ROTATE_270)) {
-      const u32 t = w;
-      w = h;
-      h = t;
-    }
-    primary->src_w = w << 16;
-    primary->src_h = h << 16;
-  }
-
-  ret = drm_modeset_lock(&state->dev->mode_config.connection_mutex, state->acquire_ctx);
-  if (ret) return ret;
-  ret = drm_atomic_add_affected_connectors(state, crtc);
-  if (ret) return ret;
-  for (int i = 0; i < state->num_connector; i++) {
-    drm_connector_state* cs = state->connectors[i].new_state;
-    if (!state->connectors[i].ptr || !cs || cs->crtc != crtc) continue;
-    ret = drm_atomic_link_connector_to_crtc(cs, nullptr);
-    if (ret) return ret;
-    cs->link_status = DRM_MODE_LINK_STATUS_GOOD;
-  }
-  for (size_t i = 0; i < set->num_connectors; i++) {
-    drm_connector_state* cs = drm_atomic_get_connector_state(state, set->connectors[i]);
-    if (IS_ERR(cs)) return static_cast<int>(PTR_ERR(cs));
-    ret = drm_atomic_link_connector_to_crtc(cs, crtc);
-    if (ret) return ret;
-  }
-  for (int i = 0; i < state->dev->mode_config.num_crtc; i++) {
-    drm_crtc* other = state->crtcs[i].ptr;
-    drm_crtc_state* other_state = state->crtcs[i].new_state;
-    if (!other || other == crtc || !other_state || other_state->connector_mask) continue;
-    ret = drm_atomic_set_crtc_mode_blob(other_state, nullptr);
-    if (ret) return ret;
-    other_state->active = false;
-  }
-  return 0;
-}
-
 int client_commit_atomic(drm_client_dev* client, bool active, bool check) {
   drm_device* dev = client->dev;
   drm_modeset_acquire_ctx ctx;
@@ -483,7 +398,7 @@ retry:
       }
       plane_state->rotation = DRM_MODE_ROTATE_0;
       if (plane->type != DRM_PLANE_TYPE_PRIMARY) {
-        ret = client_plane_clear(plane_state);
+        ret = drm_atomic_disable_plane_state(plane, plane_state);
         if (ret) goto out_state;
       }
     }
@@ -494,7 +409,7 @@ retry:
         drm_plane_state* primary = drm_atomic_get_new_plane_state(state, modeset->crtc->primary);
         if (primary) primary->rotation = rotation;
       }
-      ret = client_apply_modeset(modeset, state);
+      ret = drm_atomic_set_config(modeset, state);
       if (ret) goto out_state;
       if (!active) {
         drm_crtc_state* crtc_state = drm_atomic_get_new_crtc_state(state, modeset->crtc);
