@@ -104,7 +104,7 @@ int zeduve_ucode_check_header(const firmware* fw, zeduve_ucode_kind kind) {
       break;
     case ZEDUVE_UCODE_KIND_SMC:
       if (major == 2 && minor == 0) r = range("ppt_offset_bytes", 36, 40);
-      if (major == 2 && minor == 1 && f(40) > size) r = out_of_file("pptable_entry_offset", size);
+      if (major == 2 && minor == 1 && f(40) >= size) r = out_of_file("pptable_entry_offset", size);
       break;
     case ZEDUVE_UCODE_KIND_GFX:
       if (major == 1) r = jt(36, 40);
