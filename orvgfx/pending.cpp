@@ -5,7 +5,11 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_crtc.h"
+#include "include/drm/drm_vblank.h"
 #include "include/kernel/dma-mapping.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
@@ -16,6 +20,11 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "orvgfx/pending.h"
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_encoder.h"
+#include "include/drm/drm_framebuffer.h"
+#include "include/drm/drm_writeback.h"
+#include "include/kernel/dma-fence.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
@@ -316,6 +325,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
               0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
   if (c == CHIP_VAZEZI) set_reg_base(adev, false);
   else legacy_reg_base(adev, false);
+  adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   const bool dm = !adev->enable_virtual_display && use_dm(adev);
   auto disp = [&]() {
     if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
@@ -387,6 +397,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
               0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
   set_reg_base(adev, true);
   zeduve_discovery_harvest_ip(adev);
+  adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   auto disp = [&]() {
     if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
     return use_dm(adev) ? add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
@@ -500,6 +511,29 @@ int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_mode_dumb_create(drm_file*, drm_device*, struct drm_mode_create_dumb*) { return -ENOSYS; }
 int zeduve_mode_dumb_mmap(drm_file*, drm_device*, u32, u64*) { return -ENOSYS; }
 void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
+// The file's VM: nothing to map yet, so init and fini only mark the record;
+// the partially-resident-texture mapping is an empty record; the context
+// save area is not mapped.
+struct zeduve_bo_va {
+  zeduve_vm* vm;
+};
+int zeduve_vm_init(zeduve_device*, zeduve_vm* vm) {
+  *vm = {};
+  vm->initialized = true;
+  return 0;
+}
+void zeduve_vm_fini(zeduve_device*, zeduve_vm* vm) { vm->initialized = false; }
+zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo*) {
+  auto* va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
+  if (va) va->vm = vm;
+  return va;
+}
+void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) { kfree(va); }
+int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
+  *va = nullptr;
+  return 0;
+}
+int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
 
 // replaced by the video BIOS and legacy display: the image is the ACPI VFCT
 // copy or the PCI ROM, kept as a copy; no ATOM interpreter, so nothing is
@@ -547,6 +581,10 @@ bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device*) { return false;
 bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device*) { return false; }
 void zeduve_fbdev_init(zeduve_device*) {}
 
+// replaced by the video decode and encode blocks: no session handles.
+void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
+void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
+
 // replaced by SMU power management and the power interface: no SMU firmware
 // to load, no attributes, no power gating through the SMU (-38).
 int zeduve_pm_load_smu_firmware(zeduve_device*, u32*) { return 0; }
@@ -567,25 +605,7 @@ int drm_gem_prime_handle_to_fd(drm_device*, drm_file*, u32, u32, int*) { return 
 int drm_gem_prime_fd_to_handle(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
 int drm_gem_prime_mmap(void*, void*) { return -ENOSYS; }
 
-// replaced by device load, per-file state and the INFO request: the load
-// runs device init and, when it fails, the unload; no instance table, no
-// per-file record; INFO answers -38.
-int zeduve_kms_load(zeduve_device* adev, u32 flags) {
-  const int r = zeduve_device_init(adev, flags);
-  if (r) {
-    printk(KERN_ERR "zeduve: Fatal error during GPU init\n");
-    zeduve_kms_unload(adev);
-  }
-  return r;
-}
-void zeduve_kms_unload(zeduve_device* adev) {
-  if (adev->rmmio) zeduve_device_fini_hw(adev);
-}
-void zeduve_kms_release(drm_device* dev) { zeduve_device_fini_sw(drm_to_adev(dev)); }
-int zeduve_kms_open(drm_device*, drm_file*) { return 0; }
-void zeduve_kms_postclose(drm_device*, drm_file*) {}
-int zeduve_info_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-void zeduve_register_gpu_instance(zeduve_device*) {}
+// replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
 // replaced by device teardown, suspend and resume: the hardware half walks
@@ -691,6 +711,15 @@ int zeduve_wait_cs_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_wait_fences_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_fence_to_handle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 long zeduve_ctx_mgr_entity_flush(zeduve_fpriv*, long timeout) { return timeout; }
+void zeduve_ctx_mgr_init(zeduve_ctx_mgr* mgr) {
+  mutex_init(&mgr->lock);
+  mgr->initialized = true;
+}
+void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr) {
+  mgr->initialized = false;
+  mutex_destroy(&mgr->lock);
+}
+void zeduve_bo_list_put(zeduve_bo_list*) {}
 
 // replaced by RAS, the FRU record, SR-IOV guest support and XGMI hives: bare
 // metal, one GPU, no RAS feature.
@@ -734,5 +763,60 @@ u32 drm_lease_filter_crtcs(drm_file*, u32 crtcs_in) { return crtcs_in; }
 
 // replaced by bridges: nothing attaches a bridge, so there is none to detach.
 void drm_encoder_detach_bridges(drm_encoder*) {}
+
+// --- pending: bridge states ---
+
+// replaced by bridges: no encoder has a bridge chain.
+drm_private_state* drm_atomic_get_bridge_state(drm_atomic_state*, drm_bridge*) {
+  return ERR_PTR<drm_private_state>(-EINVAL);
+}
+drm_private_state* drm_atomic_get_old_bridge_state(drm_atomic_state*, drm_bridge*) { return nullptr; }
+drm_private_state* drm_atomic_get_new_bridge_state(drm_atomic_state*, drm_bridge*) { return nullptr; }
+int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder) {
+  if (!encoder) return 0;
+  DRM_DEBUG_ATOMIC("Adding all bridges for [encoder:%d:%s] to %p\n", encoder->base.id, encoder->name,
+                   static_cast<void*>(state));
+  return 0;
+}
+
+// --- pending: writeback connectors ---
+
+// replaced by writeback connectors: none exists, so no job is made.
+int drm_writeback_set_fb(drm_connector_state*, drm_framebuffer*) { return -ENOSYS; }
+void drm_writeback_cleanup_job(drm_writeback_job* job) {
+  if (!job) return;
+  if (job->fb) drm_framebuffer_put(job->fb);
+  if (job->out_fence) dma_fence_put(job->out_fence);
+  kfree(job);
+}
+
+// --- pending: colour management ---
+
+// replaced by blending and colour management: the name tables alone.
+const char* drm_get_color_encoding_name(int encoding) {
+  static constexpr const char* kNames[] = {"ITU-R BT.601 YCbCr", "ITU-R BT.709 YCbCr", "ITU-R BT.2020 YCbCr"};
+  if (WARN_ON(encoding < 0 || encoding >= 3)) return "unknown";
+  return kNames[encoding];
+}
+const char* drm_get_color_range_name(int range) {
+  static constexpr const char* kNames[] = {"YCbCr limited range", "YCbCr full range"};
+  if (WARN_ON(range < 0 || range >= 2)) return "unknown";
+  return kNames[range];
+}
+
+// --- pending: vblank ---
+
+// replaced by the vblank support: no CRTC has vblank interrupts, so a
+// reference is refused with -22, the count never moves, and commits send
+// their events at once through the fake-vblank path.
+bool drm_dev_has_vblank(const drm_device*) { return false; }
+int drm_crtc_vblank_get(drm_crtc*) { return -EINVAL; }
+void drm_crtc_vblank_put(drm_crtc*) {}
+void drm_crtc_vblank_reset(drm_crtc*) {}
+u64 drm_crtc_vblank_count(drm_crtc*) { return 0; }
+void drm_crtc_send_vblank_event(drm_crtc* crtc, drm_pending_vblank_event* e) {
+  drm_send_event_locked(crtc->dev, &e->base);
+}
+void drm_calc_timestamping_constants(drm_crtc*, const drm_display_mode*) {}
 
 }  // namespace orv

@@ -36,6 +36,7 @@ max_len[drm_ioctl]=2048
 # Files whose functions the coverage summary lists, per target (default lib/).
 declare -A covered=([drm_ioctl]="drivers/gpu/drm/")
 status=0
+failed_targets=()
 
 # Runs one built target from its seeds: run_target NAME BINARY.
 run_target() {
@@ -51,8 +52,11 @@ run_target() {
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
   if ! "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
-    tail -40 "$out/${target}.log"
+    # The report ends at the coverage listing; show the error before it.
+    sed '/^COVERAGE:/,$d' "$out/${target}.log" | tail -40
+    echo "=== fuzz $target: FAILED ==="
     status=1
+    failed_targets+=("$target")
     return
   fi
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
@@ -66,6 +70,7 @@ for target in vsnprintf sscanf modes edid dp_sideband; do
   if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
     echo "=== fuzz $target: does not build ==="
     status=1
+    failed_targets+=("$target")
     continue
   fi
   run_target "$target" "$out/${target}_fuzz"
@@ -84,5 +89,7 @@ else
   tail -40 "$out/model-configure.log" "$out/model-build.log" 2>/dev/null || true
   echo "=== fuzz ${model_targets[*]}: does not build ==="
   status=1
+  failed_targets+=("${model_targets[@]}")
 fi
+if [ "$status" -ne 0 ]; then echo "fuzz: failed: ${failed_targets[*]}"; fi
 exit $status

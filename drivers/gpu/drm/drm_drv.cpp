@@ -1,5 +1,6 @@
 // The DRM device: core init, the minor table, the device's life cycle
 // (init, registration, unregistration, unplug, release) and the unplug guard.
+#include "include/drm/drm_cache.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_sysfs.h"
@@ -109,6 +110,7 @@ void drm_dev_put_action(void* data) { drm_dev_put(static_cast<drm_device*>(data)
 int drm_core_init() {
   drm_connector_ida_init();
   idr_init(&drm_minors_idr);
+  drm_memcpy_init_early();
   // Registering the character-device range keeps nothing here.
   const int ret = drm_sysfs_init();
   if (ret < 0) {

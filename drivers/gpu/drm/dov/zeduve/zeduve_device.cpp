@@ -19,6 +19,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "orvgfx/pending.h"
 
 namespace orv {
