@@ -138,10 +138,9 @@ DiscoveryRun boot_with(const sim::fixtures::DiscoverySpec& spec, bool write = tr
   zt::BoardConfig bc;
   bc.device = 0x731F;
   zt::Board b(bc);
-  if (write) {
-    const std::string bin = sim::fixtures::discovery_binary(spec);
-    b.gpu->vram_file().write(b.gpu->vram_size() - 0x10000, bin.data(), bin.size());
-  }
+  // The model board carries a valid table; a board without one reads zeros.
+  const std::string bin = write ? sim::fixtures::discovery_binary(spec) : std::string(0x10000, '\0');
+  b.gpu->vram_file().write(b.gpu->vram_size() - 0x10000, bin.data(), bin.size());
   DiscoveryRun out{};
   b.run([&] {
     orv::zeduve_device* adev = zt::Board::adev();
