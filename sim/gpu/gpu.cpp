@@ -42,6 +42,13 @@ void write_discovery_table(const ChipProfile& p, Vram& vram, const VramLayout& l
   std::vector<std::pair<uint16_t, std::vector<uint32_t>>> blocks;
   for (const RegBaseRow& row : p.reg_base)
     if (uint16_t hw = hw_id_of_row(row.ip)) blocks.push_back({hw, row.segments});
+  // The video codec is listed (hardware id 12) where the chip has one, so
+  // the driver does not take it for harvested.
+  for (const IpBlockDesc& d : p.blocks)
+    if (d.type == IP_VCN) {
+      blocks.push_back({12, {0x7800, 0x7E00}});
+      break;
+    }
   const std::string bin = fixtures::discovery_binary(fixtures::discovery_spec(blocks));
   vram.write(r->offset, bin.data(), bin.size());
 }
