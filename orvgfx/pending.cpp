@@ -218,6 +218,30 @@ void install_soc(zeduve_device* adev, u32 pcie_i, u32 pcie_d, bool smc, u32 smc_
   adev->rev_id = adev->pdev->revision;
 }
 
+// The per-chip register-base tables of the SOC15 and NV chips (the NBIO,
+// GC and MMHUB segments), used without a discovery table.
+constexpr u32 nbio_reg_base[] = {0x0, 0x14, 0xD20, 0x10400};
+constexpr u32 gc_reg_base_soc15[] = {0x2000, 0xA000};
+constexpr u32 gc_reg_base_nv[] = {0x1260, 0xA000};
+constexpr u32 mmhub_reg_base[] = {0x1A000};
+
+void legacy_reg_base(zeduve_device* adev, bool nv) {
+  adev->reg_offset[NBIO_HWIP][0] = nbio_reg_base;
+  adev->reg_offset[NBIF_HWIP][0] = nbio_reg_base;
+  adev->reg_offset[GC_HWIP][0] = nv ? gc_reg_base_nv : gc_reg_base_soc15;
+  adev->reg_offset[MMHUB_HWIP][0] = mmhub_reg_base;
+}
+
+// The register bases from the discovery table when the setting asks for it,
+// else (or when the table fails its checks) from the per-chip tables.
+void set_reg_base(zeduve_device* adev, bool nv) {
+  if (zeduve_discovery) {
+    if (zeduve_discovery_reg_base_init(adev) == 0) return;
+    printk(KERN_WARNING "[drm] failed to init reg base from ip discovery table, fallback to legacy init method\n");
+  }
+  legacy_reg_base(adev, nv);
+}
+
 // The display block: the display manager where the display core drives the
 // display, the virtual display when one is enabled, else the legacy engine.
 bool use_dm(zeduve_device* adev) { return zeduve_device_has_dc_support(adev); }
@@ -299,6 +323,8 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
   if (c < CHIP_ZEDA10 || c > CHIP_DERARERIZ) return -EINVAL;
   install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
               0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
+  if (c == CHIP_VAZEZI) set_reg_base(adev, false);
+  else legacy_reg_base(adev, false);
   adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   const bool dm = !adev->enable_virtual_display && use_dm(adev);
   auto disp = [&]() {
@@ -369,6 +395,8 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   const u32 c = adev->asic_type;
   install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
               0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
+  set_reg_base(adev, true);
+  zeduve_discovery_harvest_ip(adev);
   adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   auto disp = [&]() {
     if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
@@ -635,6 +663,8 @@ void zeduve_device_fini_sw(zeduve_device* adev) {
   }
   if (adev->gpu_info_fw) release_firmware(adev->gpu_info_fw);
   adev->gpu_info_fw = nullptr;
+  zeduve_ucode_free_bo(adev);
+  zeduve_discovery_fini(adev);
   adev->accel_working = false;
   kfree(adev->bios);
   adev->bios = nullptr;
@@ -671,37 +701,6 @@ void zeduve_fence_driver_hw_init(zeduve_device*) {}
 int zeduve_ib_pool_init(zeduve_device*) { return 0; }
 int zeduve_ib_ring_tests(zeduve_device*) { return 0; }
 
-// replaced by firmware images and headers: the size check and the
-// GPU-information header dump; no firmware buffer yet.
-void zeduve_ucode_get_load_type(zeduve_device*, int) {}
-int zeduve_ucode_validate(const firmware* fw) {
-  if (fw->size < 4) return -EINVAL;
-  const u32 size_bytes = fw->data[0] | fw->data[1] << 8 | fw->data[2] << 16 | u32{fw->data[3]} << 24;
-  return size_bytes == fw->size ? 0 : -EINVAL;
-}
-void zeduve_ucode_print_gpu_info_hdr(const u8* h) {
-  auto le16 = [&](int o) { return static_cast<unsigned>(h[o] | h[o + 1] << 8); };
-  auto le32 = [&](int o) { return static_cast<unsigned>(h[o] | h[o + 1] << 8 | h[o + 2] << 16 | u32{h[o + 3]} << 24); };
-  DRM_DEBUG_DRIVER("GPU_INFO\n");
-  DRM_DEBUG_DRIVER("size_bytes: %u\n", le32(0));
-  DRM_DEBUG_DRIVER("header_size_bytes: %u\n", le32(4));
-  DRM_DEBUG_DRIVER("header_version_major: %u\n", le16(8));
-  DRM_DEBUG_DRIVER("header_version_minor: %u\n", le16(10));
-  DRM_DEBUG_DRIVER("ip_version_major: %u\n", le16(12));
-  DRM_DEBUG_DRIVER("ip_version_minor: %u\n", le16(14));
-  DRM_DEBUG_DRIVER("ucode_version: 0x%08x\n", le32(16));
-  DRM_DEBUG_DRIVER("ucode_size_bytes: %u\n", le32(20));
-  DRM_DEBUG_DRIVER("ucode_array_offset_bytes: %u\n", le32(24));
-  DRM_DEBUG_DRIVER("crc32: 0x%08x\n", le32(28));
-  if (le16(32) == 1) {
-    DRM_DEBUG_DRIVER("version_major: %u\n", le16(32));
-    DRM_DEBUG_DRIVER("version_minor: %u\n", le16(34));
-  } else {
-    DRM_ERROR("Unknown gpu_info ucode version: %u.%u\n", le16(32), le16(34));
-  }
-}
-int zeduve_ucode_create_bo(zeduve_device*) { return 0; }
-
 // replaced by submission contexts, buffer lists, command submission and
 // waits: every request answers -38; no context to flush.
 int zeduve_ctx_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
@@ -722,8 +721,8 @@ void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr) {
 }
 void zeduve_bo_list_put(zeduve_bo_list*) {}
 
-// replaced by RAS, the FRU record, SR-IOV guest support, XGMI hives and IP
-// discovery: bare metal, one GPU, no RAS feature, no discovery table.
+// replaced by RAS, the FRU record, SR-IOV guest support and XGMI hives: bare
+// metal, one GPU, no RAS feature.
 int zeduve_ras_init(zeduve_device*) { return 0; }
 int zeduve_ras_recovery_init(zeduve_device*) { return 0; }
 void zeduve_ras_set_error_query_ready(zeduve_device*, bool) {}
@@ -744,7 +743,6 @@ void zeduve_xgmi_add_device(zeduve_device*) {}
 void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
-bool zeduve_discovery_loaded(zeduve_device*) { return false; }
 
 // --- pending: drm ---
 

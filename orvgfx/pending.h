@@ -177,10 +177,6 @@ int zeduve_ib_pool_init(zeduve_device* adev);
 int zeduve_ib_ring_tests(zeduve_device* adev);
 
 // Firmware images and headers.
-void zeduve_ucode_get_load_type(zeduve_device* adev, int load_type);
-[[nodiscard]] int zeduve_ucode_validate(const firmware* fw);
-void zeduve_ucode_print_gpu_info_hdr(const u8* header);
-int zeduve_ucode_create_bo(zeduve_device* adev);
 
 // Submission contexts, buffer lists, command submission and waits.
 int zeduve_ctx_ioctl(drm_device* dev, void* data, drm_file* file);
@@ -218,7 +214,6 @@ void zeduve_xgmi_add_device(zeduve_device* adev);
 void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
-bool zeduve_discovery_loaded(zeduve_device* adev);
 void zeduve_kcd_device_probe(zeduve_device* adev);
 void zeduve_kcd_device_init_memory(zeduve_device* adev);
 void zeduve_kcd_device_init(zeduve_device* adev);

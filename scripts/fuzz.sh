@@ -28,9 +28,11 @@ declare -A extra=(
   [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp lib/list_sort.cpp"
   [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp drivers/gpu/drm/drm_edid_timings.cpp drivers/gpu/drm/drm_edid_match.cpp drivers/gpu/drm/drm_edid_modes.cpp drivers/gpu/drm/drm_edid_sink.cpp drivers/gpu/drm/drm_displayid.cpp drivers/gpu/drm/drm_modes.cpp lib/list_sort.cpp lib/hexdump.cpp"
   [dp_sideband]="drivers/gpu/drm/drm_dp_mst_sideband.cpp lib/hexdump.cpp"
+  [zeduve_fw]="drivers/gpu/drm/dov/zeduve/zeduve_discovery.cpp drivers/gpu/drm/dov/zeduve/zeduve_ucode.cpp"
 )
-# Longest input per target (default 512): an EDID of 256 blocks.
-declare -A max_len=([edid]=32768)
+# Longest input per target (default 512): an EDID of 256 blocks; a
+# discovery copy with the firmware target's two flag bytes.
+declare -A max_len=([edid]=32768 [zeduve_fw]=4098)
 # Longest input of the request target: eight requests with their records.
 max_len[drm_ioctl]=2048
 # Files whose functions the coverage summary lists, per target (default lib/).
@@ -65,7 +67,7 @@ run_target() {
   cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
 }
 
-for target in vsnprintf sscanf modes edid dp_sideband; do
+for target in vsnprintf sscanf modes edid dp_sideband zeduve_fw; do
   # shellcheck disable=SC2086
   if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
     echo "=== fuzz $target: does not build ==="

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kSmuio = 0x16000;   // dword bases placed in the register aperture for the test
 constexpr uint32_t kAthub = 0x0C00;
+constexpr uint32_t kSmuioSegments[] = {kSmuio};
+constexpr uint32_t kAthubSegments[] = {kAthub};
 
 struct SmuioCase {
   uint32_t chip;
@@ -24,7 +26,7 @@ TEST(Smuio, tables_per_generation) {
   b.run([&] {
     orv::zeduve_device* adev = Board::adev();
     ASSERT_NE(adev, nullptr);
-    adev->reg_base[orv::ZEDUVE_SMUIO_HWIP][0] = kSmuio;
+    adev->reg_offset[orv::SMUIO_HWIP][0] = kSmuioSegments;
     const SmuioCase cases[] = {
         {orv::CHIP_ZEDA10, &orv::smuio_zeda_funcs, 40, 41, 39, false},
         {orv::CHIP_VAZEZI, &orv::smuio_zeda_funcs, 40, 41, 39, false},
@@ -95,7 +97,7 @@ TEST(Athub, clock_gating_per_generation) {
   b.run([&] {
     orv::zeduve_device* adev = Board::adev();
     ASSERT_NE(adev, nullptr);
-    adev->reg_base[orv::ZEDUVE_ATHUB_HWIP][0] = kAthub;
+    adev->reg_offset[orv::ATHUB_HWIP][0] = kAthubSegments;
     const AthubCase cases[] = {
         {"zeda10", orv::athub_update_clockgating_zeda, orv::athub_get_clockgating_zeda, orv::CHIP_ZEDA10, 10, 18, 19, true},
         {"vazezi", orv::athub_update_clockgating_zeda, orv::athub_get_clockgating_zeda, orv::CHIP_VAZEZI, 10, 18, 19, true},

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 
 namespace {
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine(config);
+  // The board's firmware folder holds the GPU information file of every chip
+  // that reads one, the first file device init asks for.
+  for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
+                           "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
+    machine.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/bitmap.h"
 #include "include/kernel/mutex.h"
@@ -236,6 +238,8 @@ struct zeduve_gfx {
   mutex gpu_clock_mutex;
   mutex pipe_reserve_mutex;
   mutex gfx_off_mutex;
+  // Firmware versions the graphics block recorded from its images.
+  u32 ce_fw_version, pfp_fw_version, me_fw_version, mec_fw_version, rlc_fw_version;
   u32 gfx_off_req_count;
   bool gfx_off_state;
   delayed_work gfx_off_delay_work;
@@ -248,6 +252,8 @@ struct zeduve_pm {
   u32 pcie_mlw_mask;
   bool sysfs_initialized;
   u32 smu_prv_buffer_size;
+  const firmware* fw;     // the SMC image, chosen on the first firmware query
+  u32 fw_version;         // its firmware version
 };
 
 // Firmware versions the INFO request reports, by firmware kind.
@@ -280,12 +286,6 @@ struct zeduve_gfx_info {
   u32 ta_steering_override;
   u32 max_gs_waves_per_vgt;
 };
-
-// Block rows of the register base table and segments per row.
-inline constexpr int ZEDUVE_REG_BASE_ROWS = 32;
-inline constexpr int ZEDUVE_REG_BASE_SEGMENTS = 8;
-inline constexpr int ZEDUVE_ATHUB_HWIP = 12;
-inline constexpr int ZEDUVE_SMUIO_HWIP = 21;
 
 // --- The device record ----------------------------------------------------------------
 
@@ -417,8 +417,17 @@ struct zeduve_device {
   // Block-owned sub-records.
   zeduve_gfx gfx;
   zeduve_pm pm;
-  const firmware* gpu_info_fw;
+  const ::orv::firmware* gpu_info_fw;
   const void* soc_bounding_box;
+  zeduve_firmware firmware;
+  u32 sdma_fw_version[2];   // recorded by the SDMA block per instance
+
+  // IP discovery: the 4096-byte copy, the video codec instances it lists and
+  // the register-base table (per block row and instance, the segment bases).
+  u8* discovery_bin;
+  u32 discovery_tmr_size;
+  u8 num_vcn_inst;
+  const u32* reg_offset[ZEDUVE_MAX_HWIP][ZEDUVE_HWIP_MAX_INSTANCE];
 
   // Delayed work.
   delayed_work delayed_init_work;
@@ -428,7 +437,6 @@ struct zeduve_device {
   // What the INFO request reports and the SMUIO and ATHUB helpers read.  The
   // blocks that own these values fill them as they land; until then they
   // hold zero (or what a test sets).
-  u32 reg_base[ZEDUVE_REG_BASE_ROWS][ZEDUVE_REG_BASE_SEGMENTS];   // instance 0 segment bases by block row
   const struct zeduve_smuio_funcs* smuio_funcs;
   bool runpm;                  // runtime power management chosen at load
   u32 pm_driver_flags;         // power-management flags of the generic device

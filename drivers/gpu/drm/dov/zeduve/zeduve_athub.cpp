@@ -7,7 +7,12 @@ namespace orv {
 
 namespace {
 
-u32 athub_reg(zeduve_device* adev, u32 off) { return adev->reg_base[ZEDUVE_ATHUB_HWIP][0] + off; }
+// Segment 0 of the block's first instance; a block the register-base table
+// does not list sits at base 0.
+u32 athub_reg(zeduve_device* adev, u32 off) {
+  const u32* base = adev->reg_offset[ATHUB_HWIP][0];
+  return (base ? base[0] : 0) + off;
+}
 
 void set_bit_if(zeduve_device* adev, u32 reg, u32 bit, bool on) {
   const u32 def = RREG32(reg);

@@ -8,7 +8,12 @@ namespace orv {
 
 namespace {
 
-u32 smuio_reg(zeduve_device* adev, u32 off) { return adev->reg_base[ZEDUVE_SMUIO_HWIP][0] + off; }
+// Segment 0 of the block's first instance; a block the register-base table
+// does not list sits at base 0.
+u32 smuio_reg(zeduve_device* adev, u32 off) {
+  const u32* base = adev->reg_offset[SMUIO_HWIP][0];
+  return (base ? base[0] : 0) + off;
+}
 bool is_apu(zeduve_device* adev) { return adev->flags & ZEDUVE_IS_APU; }
 
 template <u32 Cntl, u32 Index, u32 Data>
