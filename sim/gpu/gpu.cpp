@@ -3,8 +3,6 @@
 #include "sim/gpu/gpu.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
-#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
-#include "sim/fixtures/discovery.h"
 #include "sim/os/kernel.h"
 
 namespace sim {
@@ -20,37 +18,6 @@ uint64_t total_vram(const GpuConfig& c, const ChipProfile& p) {
   uint64_t window = c.vram_bytes ? c.vram_bytes : p.vram_bar_bytes;
   uint64_t total = c.vram_total ? c.vram_total : p.vram_bytes;
   return total < window ? window : total;
-}
-
-// The chips whose driver reads its register bases from the IP discovery
-// table: the board firmware leaves a valid one at the top of VRAM, listing
-// the profile's register-base rows under their hardware ids.
-bool carries_discovery_table(const ChipProfile& p) {
-  return p.family == GpuFamily::NV || p.chip == orv::CHIP_VAZEZI;
-}
-uint16_t hw_id_of_row(uint32_t row) {
-  switch (row) {
-    case 1: return 11;     // GC
-    case 11: return 34;    // MMHUB
-    case 13: return 108;   // NBIO (also fills NBIF)
-    default: return 0;
-  }
-}
-void write_discovery_table(const ChipProfile& p, Vram& vram, const VramLayout& layout) {
-  const VramLayout::Region* r = layout.find("discovery");
-  if (!r) return;
-  std::vector<std::pair<uint16_t, std::vector<uint32_t>>> blocks;
-  for (const RegBaseRow& row : p.reg_base)
-    if (uint16_t hw = hw_id_of_row(row.ip)) blocks.push_back({hw, row.segments});
-  // The video codec is listed (hardware id 12) where the chip has one, so
-  // the driver does not take it for harvested.
-  for (const IpBlockDesc& d : p.blocks)
-    if (d.type == IP_VCN) {
-      blocks.push_back({12, {0x7800, 0x7E00}});
-      break;
-    }
-  const std::string bin = fixtures::discovery_binary(fixtures::discovery_spec(blocks));
-  vram.write(r->offset, bin.data(), bin.size());
 }
 }  // namespace
 
@@ -70,7 +37,6 @@ Gpu::Gpu(const GpuConfig& config)
   add_register_bar(profile_.mmio_bar, regs_.size(), this, false);
   if (!config.rom.empty()) set_rom(config.rom);
   layout_.add_defaults();
-  if (carries_discovery_table(profile_)) write_discovery_table(profile_, vram_file_, layout_);
 
   // The router: every dword of the aperture, unnamed unless a profile row
   // names it.  Two rows on one dword must both be declared aliases.
