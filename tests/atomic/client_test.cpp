@@ -239,5 +239,24 @@ TEST_F(ClientTest, restore_stops_at_the_first_client_that_restored) {
   });
 }
 
+
+TEST_F(ClientTest, last_close_restores_and_device_unregistration_releases_the_clients) {
+  on_board([&] {
+    up_atomic();
+    auto* a = static_cast<drm_client_dev*>(kzalloc(sizeof(drm_client_dev), GFP_KERNEL));
+    ASSERT_EQ(drm_client_init(dev, a, "a", &kRestoring), 0);
+    drm_client_register(a);
+    restores = 0;
+    drm_file* file = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR_OR_NULL(file));
+    EXPECT_EQ(restores, 0);
+    drm_release_file(file);
+    EXPECT_EQ(restores, 1) << "the last program file closed";
+    drm_dev_unregister(dev);
+    EXPECT_TRUE(list_empty(&dev->clientlist));
+    EXPECT_TRUE(list_empty(&dev->filelist_internal));
+  });
+}
+
 }  // namespace
 }  // namespace atomictest

@@ -1,6 +1,7 @@
 // The DRM device: core init, the minor table, the device's life cycle
 // (init, registration, unregistration, unplug, release) and the unplug guard.
 #include "include/drm/drm_cache.h"
+#include "include/drm/drm_client.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_sysfs.h"
@@ -274,6 +275,7 @@ out:
 void drm_dev_unregister(drm_device* dev) {
   if (drm_core_check_feature(dev, DRIVER_LEGACY)) drm_lastclose(dev);
   dev->registered = false;
+  drm_client_dev_unregister(dev);
   if (drm_core_check_feature(dev, DRIVER_MODESET)) drm_modeset_unregister_all(dev);
   if (dev->driver->unload) dev->driver->unload(dev);
   drm_minor_unregister(dev, DRM_MINOR_PRIMARY);
