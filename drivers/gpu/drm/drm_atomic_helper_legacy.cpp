@@ -11,18 +11,6 @@
 
 namespace orv {
 
-// No CRTC, no framebuffer, zero rectangles.
-static int disable_plane_state(drm_plane_state* plane_state) {
-  const int ret = drm_atomic_link_plane_to_crtc(plane_state, nullptr);
-  if (ret) return ret;
-  drm_atomic_set_plane_fb(plane_state, nullptr);
-  plane_state->crtc_x = plane_state->crtc_y = 0;
-  plane_state->crtc_w = plane_state->crtc_h = 0;
-  plane_state->src_x = plane_state->src_y = 0;
-  plane_state->src_w = plane_state->src_h = 0;
-  return 0;
-}
-
 int drm_atomic_helper_update_plane(drm_plane* plane, drm_crtc* crtc, drm_framebuffer* fb, int crtc_x, int crtc_y,
                                    unsigned int crtc_w, unsigned int crtc_h, u32 src_x, u32 src_y, u32 src_w,
                                    u32 src_h, drm_modeset_acquire_ctx* ctx) {
@@ -64,7 +52,7 @@ int drm_atomic_helper_disable_plane(drm_plane* plane, drm_modeset_acquire_ctx* c
     goto out;
   }
   if (plane_state->crtc && plane_state->crtc->cursor == plane) state->legacy_cursor_update = true;
-  ret = disable_plane_state(plane_state);
+  ret = drm_atomic_disable_plane_state(plane, plane_state);
   if (ret) goto out;
   ret = drm_atomic_commit(state);
 out:
