@@ -78,6 +78,7 @@ struct MstHub : DpTest {
     hub2.ports.push_back({.number = 1, .edid = edid_c});
     hub2.ports.push_back({.number = 3, .full_pbn = 600});
     machine.run_program([this] {
+      init_mode_config();
       ASSERT_EQ(drm_dp_mst_topology_mgr_init(&mgr, &drm, &aux, 16, 4, 4, 540000, 7), 0);
       mgr.cbs = &kCbs;
     });

@@ -170,6 +170,11 @@ int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, 
       static_cast<drm_dp_vcpi**>(kcalloc(static_cast<size_t>(max_payloads), sizeof(drm_dp_vcpi*), GFP_KERNEL));
   if (!mgr->proposed_vcpis) return -ENOMEM;
   mgr->payload_mask = 1;
+  auto* mst_state = static_cast<drm_dp_mst_topology_state*>(kzalloc(sizeof(drm_dp_mst_topology_state), GFP_KERNEL));
+  if (!mst_state) return -ENOMEM;
+  mst_state->mgr = mgr;
+  INIT_LIST_HEAD(&mst_state->vcpis);
+  drm_atomic_private_obj_init(dev, &mgr->base, &mst_state->base, &drm_dp_mst_topology_state_funcs);
   return 0;
 }
 
@@ -188,6 +193,8 @@ void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr) {
   mutex_unlock(&mgr->payload_lock);
   mgr->dev = nullptr;
   mgr->aux = nullptr;
+  if (mgr->base.funcs) drm_atomic_private_obj_fini(&mgr->base);
+  mgr->base.funcs = nullptr;
 }
 
 // --- Sending and waiting -------------------------------------------------------
