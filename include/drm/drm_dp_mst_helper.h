@@ -19,6 +19,8 @@
 
 namespace orv {
 
+struct seq_file;
+
 struct drm_dp_mst_topology_mgr;
 struct drm_dp_mst_branch;
 struct drm_dp_mst_port;
@@ -500,6 +502,9 @@ drm_dp_mst_branch* drm_dp_add_mst_branch_device(u8 lct, const u8* rad);
                                                int max_dpcd_transaction_bytes, int max_payloads,
                                                int max_lane_count, int max_link_rate, int conn_base_id);
 void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr);
+// The tree, the VCPI and payload tables and the primary's DPCD for a debug
+// file; reads the primary's DPCD and the EDIDs of ports with payloads.
+void drm_dp_mst_dump_topology(seq_file* m, drm_dp_mst_topology_mgr* mgr);
 // Appends txmsg to the transmit queue and sends its first chunk when it is
 // the only message.  Takes qlock; may sleep.
 void drm_dp_queue_down_tx(drm_dp_mst_topology_mgr* mgr, drm_dp_sideband_msg_tx* txmsg);
