@@ -20,6 +20,7 @@ struct drm_device;
 struct drm_connector;
 struct drm_crtc;
 struct drm_display_mode;
+enum drm_connector_status : int;
 struct edid;
 struct seq_file;
 struct device;
@@ -278,6 +279,13 @@ bool drm_dp_downstream_444_to_420_conversion(const u8 dpcd[DP_RECEIVER_CAP_SIZE]
 bool drm_dp_downstream_rgb_to_ycbcr_conversion(const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4],
                                                u8 color_spc);
 int drm_dp_subconnector_type(const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4]);
+// The CEA mode a downstream port without EDID announces, duplicated for dev;
+// none for other ports or announcements.
+drm_display_mode* drm_dp_downstream_mode(drm_device* dev, const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4]);
+// Stores the connector's "subconnector" value: the downstream type while
+// connected, else Unknown.
+void drm_dp_set_subconnector_property(drm_connector* connector, drm_connector_status status,
+                                      const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4]);
 bool drm_dp_read_sink_count_cap(const drm_connector* connector, const u8 dpcd[DP_RECEIVER_CAP_SIZE],
                                 const drm_dp_desc* desc);
 int drm_dp_psr_setup_time(const u8 psr_cap[2]);

@@ -6,6 +6,7 @@
 // records of the topology manager, its branch devices and ports.
 #pragma once
 
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/i2c.h"
@@ -17,6 +18,8 @@
 #include "include/kernel/workqueue.h"
 
 namespace orv {
+
+struct seq_file;
 
 struct drm_dp_mst_topology_mgr;
 struct drm_dp_mst_branch;
@@ -343,9 +346,11 @@ struct drm_dp_mst_topology_cbs {
   void (*poll_hpd_irq)(drm_dp_mst_topology_mgr* mgr);
 };
 
-// The manager.  The private atomic object (`base`) comes with the DRM core's
-// atomic state.
+// The manager.  Its private atomic object carries the MST state of a
+// transaction; the object's modeset lock guards port state that connectors
+// expose.
 struct drm_dp_mst_topology_mgr {
+  drm_private_obj base;
   drm_device* dev;
   const drm_dp_mst_topology_cbs* cbs;
   int max_dpcd_transaction_bytes;  // bytes per access of the sideband windows (at most 16 used)
@@ -384,6 +389,24 @@ struct drm_dp_mst_topology_mgr {
   work_struct up_req_work;
   u32 sideband_crc_errors;  // chunks dropped because their body CRC did not match
 };
+
+// One port's time slots in an atomic MST state.
+struct drm_dp_vcpi_allocation {
+  drm_dp_mst_port* port;  // holds a port memory reference while vcpi is not 0
+  int vcpi;               // slots requested in this state; 0 = released
+  int pbn;
+  bool dsc_enabled;
+  list_head next;
+};
+
+// The manager's private state in a transaction: the ports' allocations.
+struct drm_dp_mst_topology_state {
+  drm_private_state base;
+  list_head vcpis;
+  drm_dp_mst_topology_mgr* mgr;
+};
+
+extern const drm_private_state_funcs drm_dp_mst_topology_state_funcs;
 
 // A notification waiting for the up-request work.
 struct drm_dp_pending_up_req {
@@ -479,6 +502,9 @@ drm_dp_mst_branch* drm_dp_add_mst_branch_device(u8 lct, const u8* rad);
                                                int max_dpcd_transaction_bytes, int max_payloads,
                                                int max_lane_count, int max_link_rate, int conn_base_id);
 void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr);
+// The tree, the VCPI and payload tables and the primary's DPCD for a debug
+// file; reads the primary's DPCD and the EDIDs of ports with payloads.
+void drm_dp_mst_dump_topology(seq_file* m, drm_dp_mst_topology_mgr* mgr);
 // Appends txmsg to the transmit queue and sends its first chunk when it is
 // the only message.  Takes qlock; may sleep.
 void drm_dp_queue_down_tx(drm_dp_mst_topology_mgr* mgr, drm_dp_sideband_msg_tx* txmsg);
@@ -556,5 +582,27 @@ void drm_dp_mst_deallocate_vcpi(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* p
 [[nodiscard]] int drm_dp_mst_check_act_status(drm_dp_mst_topology_mgr* mgr);
 // One entry of the primary's payload table: 0 or negative.  May sleep.
 int drm_dp_dpcd_write_payload(drm_dp_mst_topology_mgr* mgr, int id, int start_slot, int num_slots);
+
+// --- Atomic MST state --------------------------------------------------------
+
+drm_private_state* drm_dp_mst_duplicate_state(drm_private_obj* obj);
+void drm_dp_mst_destroy_state(drm_private_obj* obj, drm_private_state* state);
+// The manager's MST state in the transaction (added if absent), or an error
+// pointer.  Takes the manager's modeset lock.
+drm_dp_mst_topology_state* drm_atomic_get_mst_topology_state(drm_atomic_state* state, drm_dp_mst_topology_mgr* mgr);
+// Slots for pbn on port in this state (a divider <= 0 means the manager's),
+// or negative.
+int drm_dp_mst_atomic_find_vcpi_slots(drm_atomic_state* state, drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port,
+                                      int pbn, int pbn_div);
+[[nodiscard]] int drm_dp_mst_atomic_release_vcpi_slots(drm_atomic_state* state, drm_dp_mst_topology_mgr* mgr,
+                                                       drm_dp_mst_port* port);
+int drm_dp_mst_atomic_enable_dsc(drm_atomic_state* state, drm_dp_mst_port* port, int pbn, int pbn_div, bool enable);
+// Slot and bandwidth limits of every MST state in the transaction.
+[[nodiscard]] int drm_dp_mst_atomic_check(drm_atomic_state* state);
+// Whether the port has a virtual DPCD; takes the manager's lock.
+bool drm_dp_mst_is_virtual_dpcd(drm_dp_mst_port* port);
+// The channel through which the port's DSC is controlled, or none.  May sleep.
+drm_dp_aux* drm_dp_mst_dsc_aux_for_port(drm_dp_mst_port* port);
+[[nodiscard]] int drm_dp_mst_add_affected_dsc_crtcs(drm_atomic_state* state, drm_dp_mst_topology_mgr* mgr);
 
 }  // namespace orv

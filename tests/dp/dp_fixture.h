@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_mode_config.h"
 #include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/i2c.h"
@@ -68,6 +69,16 @@ class DpTest : public ::testing::Test {
   }
   void add_adapter() {
     machine.run_program([this] { ASSERT_EQ(orv::drm_dp_aux_register(&aux), 0); });
+  }
+  // The mode configuration of the device, for what keeps atomic state on it
+  // (the MST manager's private object).  Once per fixture; on an OS thread.
+  void init_mode_config() {
+    if (drm.mode_config.privobj_list.next) return;
+    static constexpr orv::drm_driver kBareDriver = {.name = "dptest", .driver_features = orv::DRIVER_MODESET};
+    if (!drm.driver) drm.driver = &kBareDriver;
+    orv::INIT_LIST_HEAD(&drm.managed.resources);
+    orv::spin_lock_init(&drm.managed.lock);
+    ASSERT_EQ(orv::drm_mode_config_init(&drm), 0);
   }
   // Gaps in virtual time between consecutive transactions of the trace.
   std::vector<uint64_t> gaps_us(size_t from = 0) const {

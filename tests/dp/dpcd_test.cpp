@@ -264,6 +264,37 @@ TEST(DpDownstream, clocks_depth_and_types_per_port) {
   EXPECT_FALSE(drm_dp_downstream_is_type(dpcd, dual, DP_DS_PORT_TYPE_DP_DUALMODE));
 }
 
+TEST_F(DpTest, a_port_without_edid_announces_one_cea_mode) {
+  struct Case {
+    u8 rev, port_cap0;
+    const char* name;  // none: no mode
+  };
+  const Case cases[] = {
+      {0x12, 0x14, "1440x480i"},  {0x12, 0x24, "1440x576i"},   {0x12, 0x34, "1920x1080i"},
+      {0x12, 0x44, "1920x1080i"}, {0x12, 0x54, "1280x720"},   {0x12, 0x74, "1280x720"},
+      {0x12, 0x64, nullptr},      {0x12, 0x04, nullptr},      {0x12, 0x13, nullptr},  // an HDMI port
+      {0x10, 0x14, nullptr},                                                          // DPCD 1.0
+  };
+  const int refresh[] = {60, 50, 60, 50, 60, 50};
+  machine.run_program([&] {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(i);
+      const u8 dpcd[DP_RECEIVER_CAP_SIZE] = {c.rev, 0, 0, 0, 0, 0x11};
+      const u8 cap[4] = {c.port_cap0, 0, 0, 0};
+      drm_display_mode* m = drm_dp_downstream_mode(&drm, dpcd, cap);
+      if (!c.name) {
+        EXPECT_EQ(m, nullptr);
+        continue;
+      }
+      ASSERT_NE(m, nullptr);
+      EXPECT_STREQ(m->name, c.name);
+      EXPECT_EQ(drm_mode_vrefresh(m), refresh[i]);
+      drm_mode_destroy(&drm, m);
+    }
+  });
+}
+
 TEST(DpDownstream, colour_conversions_need_revision_1_3_and_detailed_hdmi_caps) {
   struct Case {
     u8 rev, present;

@@ -78,6 +78,7 @@ struct MstHub : DpTest {
     hub2.ports.push_back({.number = 1, .edid = edid_c});
     hub2.ports.push_back({.number = 3, .full_pbn = 600});
     machine.run_program([this] {
+      init_mode_config();
       ASSERT_EQ(drm_dp_mst_topology_mgr_init(&mgr, &drm, &aux, 16, 4, 4, 540000, 7), 0);
       mgr.cbs = &kCbs;
     });
@@ -343,6 +344,32 @@ TEST_F(MstHub, act_wait_gives_up_after_three_seconds) {
   EXPECT_GE((end - start) / 1000000, 3000u);
   EXPECT_LT((end - start) / 1000000, 3100u);
   EXPECT_NE(log.find("[drm] *ERROR* Failed to get ACT after 3000ms, last status: 01\n"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The debug dump goes to a debug file the system does not keep, but its
+// reads happen: the primary's DPCD blocks and the EDID of a port with a
+// payload, each once.
+TEST_F(MstHub, the_topology_dump_reads_the_primary_dpcd_and_payload_edids) {
+  mst_on();
+  drm_dp_mst_port* a = port_of(mgr.mst_primary, 1);
+  const int before_requests = hub.requests;
+  on_board([&] { ASSERT_TRUE(drm_dp_mst_allocate_vcpi(&mgr, a, 532, 14)); });
+  const size_t before = sink.trace.size();
+  on_board([&] { drm_dp_mst_dump_topology(nullptr, &mgr); });
+  std::vector<std::pair<uint32_t, size_t>> native_reads;
+  for (size_t i = before; i < sink.trace.size(); ++i)
+    if (sink.trace[i].request == sim::DpSink::kNativeRead && sink.trace[i].address < 0x1000 &&
+        !(sink.trace[i].address == 0 && sink.trace[i].size == 1))  // the channel's wake-up reads
+      native_reads.push_back({sink.trace[i].address, sink.trace[i].size});
+  const std::vector<std::pair<uint32_t, size_t>> expect = {{0x000, 15}, {0x020, 2}, {0x111, 1}, {0x500, 12}, {0x2C0, 16},
+                                                             {0x2D0, 16},  {0x2E0, 16}, {0x2F0, 16}};
+  EXPECT_EQ(native_reads, expect);  // the payload table in the channel's 16-byte transfers
+  EXPECT_GT(hub.requests, before_requests);  // the monitor's EDID over REMOTE_I2C_READ
+  on_board([&] { drm_dp_mst_deallocate_vcpi(&mgr, a); });
 }
 
 }  // namespace

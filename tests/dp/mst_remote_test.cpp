@@ -46,6 +46,7 @@ struct MstRemote : DpTest {
     for (int i = 0; i < 64; ++i) monitor.dpcd[0x300 + i] = static_cast<uint8_t>(i * 3);
     branch.ports.push_back({.number = 1, .sink = &monitor});
     machine.run_program([this] {
+      init_mode_config();
       ASSERT_EQ(drm_dp_mst_topology_mgr_init(&mgr, &drm, &aux, 16, 4, 4, 540000, 1), 0);
       mgr.cbs = &kCbs;
       mgr.mst_primary = drm_dp_add_mst_branch_device(1, nullptr);

@@ -436,6 +436,7 @@ struct Windows : DpTest {
     DpTest::SetUp();
     sink.dpcd[0] = 0x12;
     machine.run_program([this] {
+      init_mode_config();
       ASSERT_EQ(drm_dp_mst_topology_mgr_init(&mgr, &drm, &aux, 16, 4, 4, 540000, 1), 0);
       mgr.mst_primary = drm_dp_add_mst_branch_device(1, nullptr);
       mgr.mst_primary->mgr = &mgr;

@@ -1,5 +1,6 @@
 // Connectors: names and numbers, limits, the deferred free, and the
 // connector properties with their name tables.
+#include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_sysfs.h"
 #include "kms_fixture.h"
 
@@ -111,6 +112,17 @@ TEST_F(KmsTest, connector_properties_and_their_texts) {
     EXPECT_EQ(c->tile_blob_ptr, nullptr);
     ASSERT_EQ(drm_object_property_get_value(&c->base, dev->mode_config.tile_property, &v), 0);
     EXPECT_EQ(v, 0u);
+    // The DisplayPort subconnector follows the downstream port while
+    // connected and is Unknown otherwise.
+    drm_connector_attach_subconnector_property(c);
+    const u8 branch_dpcd[DP_RECEIVER_CAP_SIZE] = {0x12, 0, 0, 0, 0, 0x11};
+    const u8 hdmi_port[4] = {DP_DS_PORT_TYPE_HDMI, 0, 0, 0};
+    drm_dp_set_subconnector_property(c, connector_status_connected, branch_dpcd, hdmi_port);
+    ASSERT_EQ(drm_object_property_get_value(&c->base, dev->mode_config.dp_subconnector_property, &v), 0);
+    EXPECT_EQ(v, static_cast<u64>(DRM_MODE_SUBCONNECTOR_HDMIA));
+    drm_dp_set_subconnector_property(c, connector_status_disconnected, branch_dpcd, hdmi_port);
+    ASSERT_EQ(drm_object_property_get_value(&c->base, dev->mode_config.dp_subconnector_property, &v), 0);
+    EXPECT_EQ(v, static_cast<u64>(DRM_MODE_SUBCONNECTOR_Unknown));
     // Panel orientation: the first one given stays.
     EXPECT_EQ(drm_connector_set_panel_orientation(c, DRM_MODE_PANEL_ORIENTATION_LEFT_UP), 0);
     EXPECT_EQ(drm_connector_set_panel_orientation(c, DRM_MODE_PANEL_ORIENTATION_NORMAL), 0);

@@ -5,6 +5,7 @@
 // EDID test response and the VSC packet log.  Helpers that take a channel
 // read the DPCD through it; the others only decode bytes the caller read.
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_device.h"
 #include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_edid.h"
 #include "include/drm/drm_print.h"
@@ -228,6 +229,30 @@ int drm_dp_subconnector_type(const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_
     case DP_DS_PORT_TYPE_WIRELESS: return DRM_MODE_SUBCONNECTOR_Wireless;
     default: return DRM_MODE_SUBCONNECTOR_Unknown;  // without EDID, type 7
   }
+}
+
+drm_display_mode* drm_dp_downstream_mode(drm_device* dev, const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4]) {
+  if (!drm_dp_downstream_is_type(dpcd, port_cap, DP_DS_PORT_TYPE_NON_EDID)) return nullptr;
+  // A port without EDID names the one timing it carries in its capability.
+  u8 vic;
+  switch (port_cap[0] >> 4) {
+    case 1: vic = 6; break;   // 720x480i
+    case 2: vic = 21; break;  // 720x576i
+    case 3: vic = 5; break;   // 1920x1080i60
+    case 4: vic = 20; break;  // 1920x1080i50
+    case 5: vic = 4; break;   // 1280x720p60
+    case 7: vic = 19; break;  // 1280x720p50
+    default: return nullptr;
+  }
+  return drm_display_mode_from_cea_vic(dev, vic);
+}
+
+void drm_dp_set_subconnector_property(drm_connector* connector, drm_connector_status status,
+                                      const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4]) {
+  const int subconnector =
+      status == connector_status_connected ? drm_dp_subconnector_type(dpcd, port_cap) : DRM_MODE_SUBCONNECTOR_Unknown;
+  (void)drm_object_property_set_value(&connector->base, connector->dev->mode_config.dp_subconnector_property,
+                                      static_cast<u64>(subconnector));
 }
 
 bool drm_dp_read_sink_count_cap(const drm_connector* connector, const u8 dpcd[DP_RECEIVER_CAP_SIZE],

@@ -8,6 +8,8 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/string.h"
+#include "include/kernel/seq_file.h"
+#include "include/drm/drm_edid.h"
 
 namespace orv {
 
@@ -170,6 +172,11 @@ int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, 
       static_cast<drm_dp_vcpi**>(kcalloc(static_cast<size_t>(max_payloads), sizeof(drm_dp_vcpi*), GFP_KERNEL));
   if (!mgr->proposed_vcpis) return -ENOMEM;
   mgr->payload_mask = 1;
+  auto* mst_state = static_cast<drm_dp_mst_topology_state*>(kzalloc(sizeof(drm_dp_mst_topology_state), GFP_KERNEL));
+  if (!mst_state) return -ENOMEM;
+  mst_state->mgr = mgr;
+  INIT_LIST_HEAD(&mst_state->vcpis);
+  drm_atomic_private_obj_init(dev, &mgr->base, &mst_state->base, &drm_dp_mst_topology_state_funcs);
   return 0;
 }
 
@@ -188,6 +195,8 @@ void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr) {
   mutex_unlock(&mgr->payload_lock);
   mgr->dev = nullptr;
   mgr->aux = nullptr;
+  if (mgr->base.funcs) drm_atomic_private_obj_fini(&mgr->base);
+  mgr->base.funcs = nullptr;
 }
 
 // --- Sending and waiting -------------------------------------------------------
@@ -360,6 +369,98 @@ ssize_t drm_dp_mst_dpcd_write(drm_dp_aux* aux, unsigned int offset, void* buffer
   }
   drm_dp_mst_topology_put_mstb(mstb);
   return ret;
+}
+
+
+// --- Debug dump ------------------------------------------------------------------
+
+namespace {
+
+void dump_mstb(seq_file* m, drm_dp_mst_branch* mstb) {
+  char prefix[16];
+  const int depth = mstb->lct < sizeof(prefix) ? mstb->lct : static_cast<int>(sizeof(prefix)) - 1;
+  for (int i = 0; i < depth; ++i) prefix[i] = '\t';
+  prefix[depth] = 0;
+  seq_printf(m, "%smstb - [%p]: num_ports: %d\n", prefix, static_cast<void*>(mstb), mstb->num_ports);
+  drm_dp_mst_port* port;
+  list_for_each_entry(port, &mstb->ports, next) {
+    seq_printf(m, "%sport %d - [%p] (%s - %s): ddps: %d, ldps: %d, sdp: %d/%d, fec: %s, conn: %p\n", prefix,
+               port->port_num, static_cast<void*>(port), port->input ? "input" : "output",
+               drm_dp_mst_pdt_str(port->pdt), port->ddps, port->ldps, port->num_sdp_streams,
+               port->num_sdp_stream_sinks, port->fec_capable ? "true" : "false", static_cast<void*>(port->connector));
+    if (port->mstb) dump_mstb(m, port->mstb);
+  }
+}
+
+// DPCD bytes of the primary, or false when the read came up short.
+bool dump_dpcd_read(drm_dp_mst_topology_mgr* mgr, u32 offset, u8* buf, int size) {
+  return drm_dp_dpcd_read(mgr->aux, offset, buf, static_cast<size_t>(size)) == size;
+}
+
+}  // namespace
+
+void drm_dp_mst_dump_topology(seq_file* m, drm_dp_mst_topology_mgr* mgr) {
+  mutex_lock(&mgr->lock);
+  if (mgr->mst_primary) dump_mstb(m, mgr->mst_primary);
+  mutex_unlock(&mgr->lock);
+
+  mutex_lock(&mgr->payload_lock);
+  seq_printf(m, "\n*** VCPI Info ***\n");
+  seq_printf(m, "payload_mask: %lx, vcpi_mask: %lx, max_payloads: %d\n", mgr->payload_mask, mgr->vcpi_mask,
+             mgr->max_payloads);
+  seq_printf(m, "\n|   idx   |  port # |  vcp_id | # slots |     sink name     |\n");
+  for (int i = 0; i < mgr->max_payloads; i++) {
+    drm_dp_vcpi* vcpi = mgr->proposed_vcpis ? mgr->proposed_vcpis[i] : nullptr;
+    if (!vcpi) {
+      seq_printf(m, "%6d - Unused\n", i);
+      continue;
+    }
+    drm_dp_mst_port* port = container_of(vcpi, drm_dp_mst_port, vcpi);
+    char name[14] = "Unknown";
+    edid* e = drm_dp_mst_get_edid(port->connector, mgr, port);
+    if (e) drm_edid_get_monitor_name(e, name, sizeof(name));
+    kfree(e);
+    seq_printf(m, "%10d%10d%10d%10d%20s\n", i, port->port_num, vcpi->vcpi, vcpi->num_slots, name);
+  }
+  seq_printf(m, "\n*** Payload Info ***\n");
+  seq_printf(m, "|   idx   |  state  |  start slot  | # slots |\n");
+  for (int i = 0; i < mgr->max_payloads && mgr->payloads; i++)
+    seq_printf(m, "%10d%10d%15d%10d\n", i, mgr->payloads[i].payload_state, mgr->payloads[i].start_slot,
+               mgr->payloads[i].num_slots);
+  mutex_unlock(&mgr->payload_lock);
+
+  seq_printf(m, "\n*** DPCD Info ***\n");
+  mutex_lock(&mgr->lock);
+  if (mgr->mst_primary && mgr->aux) {
+    u8 buf[64];
+    if (!dump_dpcd_read(mgr, DP_DPCD_REV, buf, DP_RECEIVER_CAP_SIZE)) {
+      seq_printf(m, "dpcd read failed\n");
+    } else {
+      seq_printf(m, "dpcd: %*ph\n", DP_RECEIVER_CAP_SIZE, buf);
+      if (!dump_dpcd_read(mgr, 0x020, buf, 2)) {
+        seq_printf(m, "faux/mst read failed\n");
+      } else {
+        seq_printf(m, "faux/mst: %*ph\n", 2, buf);
+        if (!dump_dpcd_read(mgr, 0x111, buf, 1)) {
+          seq_printf(m, "mst ctrl read failed\n");
+        } else {
+          seq_printf(m, "mst ctrl: %*ph\n", 1, buf);
+          if (!dump_dpcd_read(mgr, 0x500, buf, 12)) {
+            seq_printf(m, "branch oui read failed\n");
+          } else {
+            seq_printf(m, "branch oui: %*phN devid: ", 3, buf);
+            for (int i = 0x3; i < 0x8 && buf[i]; i++) seq_printf(m, "%c", buf[i]);
+            seq_printf(m, " revision: hw: %x.%x sw: %x.%x\n", buf[0x9] >> 4, buf[0x9] & 0xf, buf[0xa], buf[0xb]);
+            // One AUX transaction carries at most 16 bytes.
+            bool ok = true;
+            for (int off = 0; off < 64 && ok; off += 16) ok = dump_dpcd_read(mgr, 0x2C0 + off, buf + off, 16);
+            if (ok) seq_printf(m, "payload table: %*ph\n", 64, buf);
+          }
+        }
+      }
+    }
+  }
+  mutex_unlock(&mgr->lock);
 }
 
 }  // namespace orv
