@@ -699,10 +699,12 @@ void zeduve_device_fini_hw(zeduve_device* adev) {
 }
 
 void zeduve_device_fini_sw(zeduve_device* adev) {
+  zeduve_fence_driver_sw_fini(adev);
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     if (!b.status.sw) continue;
     if (b.version->type == DOV_IP_BLOCK_TYPE_GMC) {
+      zeduve_ib_pool_fini(adev);
       zeduve_device_wb_fini(adev);
       zeduve_bo_free_kernel(&adev->vram_scratch_bo, &adev->vram_scratch_gpu_addr, &adev->vram_scratch_ptr);
     }
