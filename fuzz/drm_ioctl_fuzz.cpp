@@ -35,6 +35,7 @@
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_mode_config.h"
 #include "include/kernel/init.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
@@ -148,7 +149,10 @@ void set_up() {
   device_initialize(&parent);
   parent.init_name = "0000:01:00.0";
   dev = drm_dev_alloc(&kDriver, &parent);
-  if (IS_ERR(dev) || drm_dev_register(dev, 0) != 0) abort();
+  // A modesetting driver sets up its mode configuration before registering;
+  // the KMS requests then find an empty one (no objects) rather than
+  // unset locks.
+  if (IS_ERR(dev) || drm_mode_config_init(dev) != 0 || drm_dev_register(dev, 0) != 0) abort();
   kernel_guard = static_cast<u8*>(kmalloc(kKernelGuard, GFP_KERNEL));
   if (!kernel_guard) abort();
   for (uint32_t i = 0; i < kKernelGuard; ++i) kernel_guard[i] = static_cast<u8>(0xC5 ^ i);

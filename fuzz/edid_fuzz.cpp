@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Display d{bytes, size, size >= 2 && data[0] == 0xee ? data[1] : -1};
   orv::drm_connector conn{};
-  conn.name = "fuzz";
+  static char conn_name[] = "fuzz";
+  conn.name = conn_name;
   orv::edid* e = orv::drm_edid_read_blocks(&conn, read_block, &d);
   free(bytes);
   if (!e) return 0;

@@ -6,7 +6,11 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_crtc.h"
+#include "include/drm/drm_vblank.h"
 #include "include/kernel/dma-mapping.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
@@ -17,6 +21,11 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "orvgfx/pending.h"
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_encoder.h"
+#include "include/drm/drm_framebuffer.h"
+#include "include/drm/drm_writeback.h"
+#include "include/kernel/dma-fence.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
@@ -205,6 +214,30 @@ void install_soc(zeduve_device* adev, u32 pcie_i, u32 pcie_d, bool smc, u32 smc_
   adev->rev_id = adev->pdev->revision;
 }
 
+// The per-chip register-base tables of the SOC15 and NV chips (the NBIO,
+// GC and MMHUB segments), used without a discovery table.
+constexpr u32 nbio_reg_base[] = {0x0, 0x14, 0xD20, 0x10400};
+constexpr u32 gc_reg_base_soc15[] = {0x2000, 0xA000};
+constexpr u32 gc_reg_base_nv[] = {0x1260, 0xA000};
+constexpr u32 mmhub_reg_base[] = {0x1A000};
+
+void legacy_reg_base(zeduve_device* adev, bool nv) {
+  adev->reg_offset[NBIO_HWIP][0] = nbio_reg_base;
+  adev->reg_offset[NBIF_HWIP][0] = nbio_reg_base;
+  adev->reg_offset[GC_HWIP][0] = nv ? gc_reg_base_nv : gc_reg_base_soc15;
+  adev->reg_offset[MMHUB_HWIP][0] = mmhub_reg_base;
+}
+
+// The register bases from the discovery table when the setting asks for it,
+// else (or when the table fails its checks) from the per-chip tables.
+void set_reg_base(zeduve_device* adev, bool nv) {
+  if (zeduve_discovery) {
+    if (zeduve_discovery_reg_base_init(adev) == 0) return;
+    printk(KERN_WARNING "[drm] failed to init reg base from ip discovery table, fallback to legacy init method\n");
+  }
+  legacy_reg_base(adev, nv);
+}
+
 // The display block: the display manager where the display core drives the
 // display, the virtual display when one is enabled, else the legacy engine.
 bool use_dm(zeduve_device* adev) { return zeduve_device_has_dc_support(adev); }
@@ -286,6 +319,9 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
   if (c < CHIP_ZEDA10 || c > CHIP_DERARERIZ) return -EINVAL;
   install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
               0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
+  if (c == CHIP_VAZEZI) set_reg_base(adev, false);
+  else legacy_reg_base(adev, false);
+  adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   const bool dm = !adev->enable_virtual_display && use_dm(adev);
   auto disp = [&]() {
     if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
@@ -355,6 +391,9 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   const u32 c = adev->asic_type;
   install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
               0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
+  set_reg_base(adev, true);
+  zeduve_discovery_harvest_ip(adev);
+  adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   auto disp = [&]() {
     if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
     return use_dm(adev) ? add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
@@ -576,6 +615,29 @@ int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_mode_dumb_create(drm_file*, drm_device*, struct drm_mode_create_dumb*) { return -ENOSYS; }
 int zeduve_mode_dumb_mmap(drm_file*, drm_device*, u32, u64*) { return -ENOSYS; }
 void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
+// The file's VM: nothing to map yet, so init and fini only mark the record;
+// the partially-resident-texture mapping is an empty record; the context
+// save area is not mapped.
+struct zeduve_bo_va {
+  zeduve_vm* vm;
+};
+int zeduve_vm_init(zeduve_device*, zeduve_vm* vm) {
+  *vm = {};
+  vm->initialized = true;
+  return 0;
+}
+void zeduve_vm_fini(zeduve_device*, zeduve_vm* vm) { vm->initialized = false; }
+zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo*) {
+  auto* va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
+  if (va) va->vm = vm;
+  return va;
+}
+void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) { kfree(va); }
+int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
+  *va = nullptr;
+  return 0;
+}
+int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
 
 // replaced by the video BIOS and legacy display: the image is the ACPI VFCT
 // copy or the PCI ROM, kept as a copy; no ATOM interpreter, so nothing is
@@ -623,6 +685,10 @@ bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device*) { return false;
 bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device*) { return false; }
 void zeduve_fbdev_init(zeduve_device*) {}
 
+// replaced by the video decode and encode blocks: no session handles.
+void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
+void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
+
 // replaced by SMU power management and the power interface: no SMU firmware
 // to load, no attributes, no power gating through the SMU (-38).
 int zeduve_pm_load_smu_firmware(zeduve_device*, u32*) { return 0; }
@@ -643,25 +709,7 @@ int drm_gem_prime_handle_to_fd(drm_device*, drm_file*, u32, u32, int*) { return 
 int drm_gem_prime_fd_to_handle(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
 int drm_gem_prime_mmap(void*, void*) { return -ENOSYS; }
 
-// replaced by device load, per-file state and the INFO request: the load
-// runs device init and, when it fails, the unload; no instance table, no
-// per-file record; INFO answers -38.
-int zeduve_kms_load(zeduve_device* adev, u32 flags) {
-  const int r = zeduve_device_init(adev, flags);
-  if (r) {
-    printk(KERN_ERR "zeduve: Fatal error during GPU init\n");
-    zeduve_kms_unload(adev);
-  }
-  return r;
-}
-void zeduve_kms_unload(zeduve_device* adev) {
-  if (adev->rmmio) zeduve_device_fini_hw(adev);
-}
-void zeduve_kms_release(drm_device* dev) { zeduve_device_fini_sw(drm_to_adev(dev)); }
-int zeduve_kms_open(drm_device*, drm_file*) { return 0; }
-void zeduve_kms_postclose(drm_device*, drm_file*) {}
-int zeduve_info_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-void zeduve_register_gpu_instance(zeduve_device*) {}
+// replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
 // replaced by device teardown, suspend and resume: the hardware half walks
@@ -721,6 +769,8 @@ void zeduve_device_fini_sw(zeduve_device* adev) {
   }
   if (adev->gpu_info_fw) release_firmware(adev->gpu_info_fw);
   adev->gpu_info_fw = nullptr;
+  zeduve_ucode_free_bo(adev);
+  zeduve_discovery_fini(adev);
   adev->accel_working = false;
   kfree(adev->bios);
   adev->bios = nullptr;
@@ -750,36 +800,6 @@ u32 zeduve_pci_mmio_enabled(pci_dev*) { return 4; }
 u32 zeduve_pci_slot_reset(pci_dev*) { return 4; }
 void zeduve_pci_resume(pci_dev*) {}
 
-// replaced by firmware images and headers: the size check and the
-// GPU-information header dump; no firmware buffer yet.
-void zeduve_ucode_get_load_type(zeduve_device*, int) {}
-int zeduve_ucode_validate(const firmware* fw) {
-  if (fw->size < 4) return -EINVAL;
-  const u32 size_bytes = fw->data[0] | fw->data[1] << 8 | fw->data[2] << 16 | u32{fw->data[3]} << 24;
-  return size_bytes == fw->size ? 0 : -EINVAL;
-}
-void zeduve_ucode_print_gpu_info_hdr(const u8* h) {
-  auto le16 = [&](int o) { return static_cast<unsigned>(h[o] | h[o + 1] << 8); };
-  auto le32 = [&](int o) { return static_cast<unsigned>(h[o] | h[o + 1] << 8 | h[o + 2] << 16 | u32{h[o + 3]} << 24); };
-  DRM_DEBUG_DRIVER("GPU_INFO\n");
-  DRM_DEBUG_DRIVER("size_bytes: %u\n", le32(0));
-  DRM_DEBUG_DRIVER("header_size_bytes: %u\n", le32(4));
-  DRM_DEBUG_DRIVER("header_version_major: %u\n", le16(8));
-  DRM_DEBUG_DRIVER("header_version_minor: %u\n", le16(10));
-  DRM_DEBUG_DRIVER("ip_version_major: %u\n", le16(12));
-  DRM_DEBUG_DRIVER("ip_version_minor: %u\n", le16(14));
-  DRM_DEBUG_DRIVER("ucode_version: 0x%08x\n", le32(16));
-  DRM_DEBUG_DRIVER("ucode_size_bytes: %u\n", le32(20));
-  DRM_DEBUG_DRIVER("ucode_array_offset_bytes: %u\n", le32(24));
-  DRM_DEBUG_DRIVER("crc32: 0x%08x\n", le32(28));
-  if (le16(32) == 1) {
-    DRM_DEBUG_DRIVER("version_major: %u\n", le16(32));
-    DRM_DEBUG_DRIVER("version_minor: %u\n", le16(34));
-  } else {
-    DRM_ERROR("Unknown gpu_info ucode version: %u.%u\n", le16(32), le16(34));
-  }
-}
-int zeduve_ucode_create_bo(zeduve_device*) { return 0; }
 
 // replaced by submission contexts, buffer lists, command submission and
 // waits: every request answers -38; no context to flush.
@@ -791,9 +811,18 @@ int zeduve_wait_cs_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_wait_fences_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_fence_to_handle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 long zeduve_ctx_mgr_entity_flush(zeduve_fpriv*, long timeout) { return timeout; }
+void zeduve_ctx_mgr_init(zeduve_ctx_mgr* mgr) {
+  mutex_init(&mgr->lock);
+  mgr->initialized = true;
+}
+void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr) {
+  mgr->initialized = false;
+  mutex_destroy(&mgr->lock);
+}
+void zeduve_bo_list_put(zeduve_bo_list*) {}
 
-// replaced by RAS, the FRU record, SR-IOV guest support, XGMI hives and IP
-// discovery: bare metal, one GPU, no RAS feature, no discovery table.
+// replaced by RAS, the FRU record, SR-IOV guest support and XGMI hives: bare
+// metal, one GPU, no RAS feature.
 int zeduve_ras_init(zeduve_device*) { return 0; }
 int zeduve_ras_recovery_init(zeduve_device*) { return 0; }
 void zeduve_ras_set_error_query_ready(zeduve_device*, bool) {}
@@ -814,7 +843,6 @@ void zeduve_xgmi_add_device(zeduve_device*) {}
 void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
-bool zeduve_discovery_loaded(zeduve_device*) { return false; }
 
 // replaced by the interrupt sources: a ring's source is enabled by its
 // engine block; the enable references count nothing yet.
@@ -840,5 +868,60 @@ u32 drm_lease_filter_crtcs(drm_file*, u32 crtcs_in) { return crtcs_in; }
 
 // replaced by bridges: nothing attaches a bridge, so there is none to detach.
 void drm_encoder_detach_bridges(drm_encoder*) {}
+
+// --- pending: bridge states ---
+
+// replaced by bridges: no encoder has a bridge chain.
+drm_private_state* drm_atomic_get_bridge_state(drm_atomic_state*, drm_bridge*) {
+  return ERR_PTR<drm_private_state>(-EINVAL);
+}
+drm_private_state* drm_atomic_get_old_bridge_state(drm_atomic_state*, drm_bridge*) { return nullptr; }
+drm_private_state* drm_atomic_get_new_bridge_state(drm_atomic_state*, drm_bridge*) { return nullptr; }
+int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder) {
+  if (!encoder) return 0;
+  DRM_DEBUG_ATOMIC("Adding all bridges for [encoder:%d:%s] to %p\n", encoder->base.id, encoder->name,
+                   static_cast<void*>(state));
+  return 0;
+}
+
+// --- pending: writeback connectors ---
+
+// replaced by writeback connectors: none exists, so no job is made.
+int drm_writeback_set_fb(drm_connector_state*, drm_framebuffer*) { return -ENOSYS; }
+void drm_writeback_cleanup_job(drm_writeback_job* job) {
+  if (!job) return;
+  if (job->fb) drm_framebuffer_put(job->fb);
+  if (job->out_fence) dma_fence_put(job->out_fence);
+  kfree(job);
+}
+
+// --- pending: colour management ---
+
+// replaced by blending and colour management: the name tables alone.
+const char* drm_get_color_encoding_name(int encoding) {
+  static constexpr const char* kNames[] = {"ITU-R BT.601 YCbCr", "ITU-R BT.709 YCbCr", "ITU-R BT.2020 YCbCr"};
+  if (WARN_ON(encoding < 0 || encoding >= 3)) return "unknown";
+  return kNames[encoding];
+}
+const char* drm_get_color_range_name(int range) {
+  static constexpr const char* kNames[] = {"YCbCr limited range", "YCbCr full range"};
+  if (WARN_ON(range < 0 || range >= 2)) return "unknown";
+  return kNames[range];
+}
+
+// --- pending: vblank ---
+
+// replaced by the vblank support: no CRTC has vblank interrupts, so a
+// reference is refused with -22, the count never moves, and commits send
+// their events at once through the fake-vblank path.
+bool drm_dev_has_vblank(const drm_device*) { return false; }
+int drm_crtc_vblank_get(drm_crtc*) { return -EINVAL; }
+void drm_crtc_vblank_put(drm_crtc*) {}
+void drm_crtc_vblank_reset(drm_crtc*) {}
+u64 drm_crtc_vblank_count(drm_crtc*) { return 0; }
+void drm_crtc_send_vblank_event(drm_crtc* crtc, drm_pending_vblank_event* e) {
+  drm_send_event_locked(crtc->dev, &e->base);
+}
+void drm_calc_timestamping_constants(drm_crtc*, const drm_display_mode*) {}
 
 }  // namespace orv

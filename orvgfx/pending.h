@@ -97,6 +97,14 @@ struct drm_mode_create_dumb;
 int zeduve_mode_dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args);
 int zeduve_mode_dumb_mmap(drm_file* file, drm_device* dev, u32 handle, u64* offset);
 void* zeduve_gem_prime_import(drm_device* dev, void* dma_buf);
+struct zeduve_vm;
+struct zeduve_bo_va;
+[[nodiscard]] int zeduve_vm_init(zeduve_device* adev, zeduve_vm* vm);
+void zeduve_vm_fini(zeduve_device* adev, zeduve_vm* vm);
+zeduve_bo_va* zeduve_vm_bo_add(zeduve_device* adev, zeduve_vm* vm, zeduve_bo* bo);   // null: -12
+void zeduve_vm_bo_rmv(zeduve_device* adev, zeduve_bo_va* va);
+[[nodiscard]] int zeduve_map_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va** va);
+int zeduve_unmap_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va* va);
 
 // Video BIOS and legacy display.
 bool zeduve_get_bios(zeduve_device* adev);
@@ -110,6 +118,10 @@ bool zeduve_atomrom_scratch_need_asic_init(zeduve_device* adev);
 bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device* adev);
 bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device* adev);
 void zeduve_fbdev_init(zeduve_device* adev);
+
+// Video decode and encode blocks: a file's session handles.
+void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
+void zeduve_vce_free_handles(zeduve_device* adev, drm_file* file);
 
 // SMU power management and the power interface.
 int zeduve_pm_load_smu_firmware(zeduve_device* adev, u32* smu_version);
@@ -129,14 +141,7 @@ int drm_gem_prime_handle_to_fd(drm_device* dev, drm_file* file, u32 handle, u32 
 int drm_gem_prime_fd_to_handle(drm_device* dev, drm_file* file, int fd, u32* handle);
 int drm_gem_prime_mmap(void* obj, void* vma);
 
-// Device load, per-file state and the INFO request.
-[[nodiscard]] int zeduve_kms_load(zeduve_device* adev, u32 flags);
-void zeduve_kms_unload(zeduve_device* adev);
-void zeduve_kms_release(drm_device* dev);
-int zeduve_kms_open(drm_device* dev, drm_file* file);
-void zeduve_kms_postclose(drm_device* dev, drm_file* file);
-int zeduve_info_ioctl(drm_device* dev, void* data, drm_file* file);
-void zeduve_register_gpu_instance(zeduve_device* adev);
+// The multi-GPU fan boost of late init.
 void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 
 // Device teardown, suspend and resume.
@@ -166,10 +171,6 @@ u32 zeduve_pci_slot_reset(pci_dev* pdev);
 void zeduve_pci_resume(pci_dev* pdev);
 
 // Firmware images and headers.
-void zeduve_ucode_get_load_type(zeduve_device* adev, int load_type);
-[[nodiscard]] int zeduve_ucode_validate(const firmware* fw);
-void zeduve_ucode_print_gpu_info_hdr(const u8* header);
-int zeduve_ucode_create_bo(zeduve_device* adev);
 
 // Submission contexts, buffer lists, command submission and waits.
 int zeduve_ctx_ioctl(drm_device* dev, void* data, drm_file* file);
@@ -180,6 +181,11 @@ int zeduve_wait_cs_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_wait_fences_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_fence_to_handle_ioctl(drm_device* dev, void* data, drm_file* file);
 long zeduve_ctx_mgr_entity_flush(zeduve_fpriv* fpriv, long timeout);
+struct zeduve_ctx_mgr;
+struct zeduve_bo_list;
+void zeduve_ctx_mgr_init(zeduve_ctx_mgr* mgr);
+void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr);
+void zeduve_bo_list_put(zeduve_bo_list* list);
 
 // RAS, the FRU record, SR-IOV, XGMI, IP discovery and the compute driver.
 int zeduve_ras_init(zeduve_device* adev);
@@ -202,7 +208,6 @@ void zeduve_xgmi_add_device(zeduve_device* adev);
 void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
-bool zeduve_discovery_loaded(zeduve_device* adev);
 void zeduve_kcd_device_probe(zeduve_device* adev);
 void zeduve_kcd_device_init_memory(zeduve_device* adev);
 void zeduve_kcd_device_init(zeduve_device* adev);
@@ -230,5 +235,32 @@ u32 drm_lease_filter_crtcs(drm_file* file, u32 crtcs_in);
 // bridges the chain is always empty.
 struct drm_encoder;
 void drm_encoder_detach_bridges(drm_encoder* encoder);
+
+// --- pending: bridge states ---
+// A bridge's state is a private state of the bridge's private object: without
+// bridges no encoder has a chain, so adding an encoder's bridges adds
+// nothing, and no bridge state can be asked for.
+struct drm_atomic_state;
+struct drm_bridge;
+struct drm_private_state;
+drm_private_state* drm_atomic_get_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
+drm_private_state* drm_atomic_get_old_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
+drm_private_state* drm_atomic_get_new_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
+[[nodiscard]] int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder);
+
+// --- pending: writeback connectors ---
+// No connector is a writeback connector yet, so no writeback property exists
+// and no job is made: setting a job's framebuffer answers -38; releasing a
+// job drops what it holds and frees it.
+struct drm_connector_state;
+struct drm_framebuffer;
+struct drm_writeback_job;
+int drm_writeback_set_fb(drm_connector_state* conn_state, drm_framebuffer* fb);
+void drm_writeback_cleanup_job(drm_writeback_job* job);
+
+// --- pending: colour management ---
+// The names of the colour encodings and ranges; "unknown" outside the tables.
+const char* drm_get_color_encoding_name(int encoding);
+const char* drm_get_color_range_name(int range);
 
 }  // namespace orv

@@ -74,7 +74,8 @@ else
 fi
 
 # 1. Plain boots against the machine model.
-for c in "plain|||" "nogpu|pci=none|--no-gpu|" "options|||-force -v7 -m800x600@60 x"; do
+# The emulated PC's board has no firmware files, so the model boots without them.
+for c in "plain||--no-firmware|" "nogpu|pci=none|--no-gpu|" "options||--no-firmware|-force -v7 -m800x600@60 x"; do
   IFS='|' read -r name args simflag cmdline <<<"$c"
   if boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"; then
     # shellcheck disable=SC2086

@@ -11,9 +11,14 @@ jobs=${ORV_JOBS:-$(nproc)}
 presets=${ORV_PRESETS:-"image host host-asan i386"}
 status=0
 echo "=== fuzz targets ==="
-if ! scripts/fuzz.sh; then status=1; fi
 passed=0
 failed=0
+fuzz_result="fuzz targets: passed"
+if ! scripts/fuzz.sh; then
+  status=1
+  failed=$((failed + 1))
+  fuzz_result="fuzz targets: FAILED (see the fuzz lines above and build/fuzz/*.log)"
+fi
 for p in $presets; do
   echo "=== preset $p ==="
   cmake --preset "$p" >/dev/null
@@ -57,5 +62,6 @@ else
 fi
 rm -f "$log"
 echo "=== all presets ==="
+echo "$fuzz_result"
 echo "checks: $passed passed, $failed failed"
 exit $status

@@ -28,14 +28,17 @@ declare -A extra=(
   [modes]="drivers/gpu/drm/drm_modes.cpp drivers/gpu/drm/drm_modes_cmdline.cpp lib/list_sort.cpp"
   [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp drivers/gpu/drm/drm_edid_timings.cpp drivers/gpu/drm/drm_edid_match.cpp drivers/gpu/drm/drm_edid_modes.cpp drivers/gpu/drm/drm_edid_sink.cpp drivers/gpu/drm/drm_displayid.cpp drivers/gpu/drm/drm_modes.cpp lib/list_sort.cpp lib/hexdump.cpp"
   [dp_sideband]="drivers/gpu/drm/drm_dp_mst_sideband.cpp lib/hexdump.cpp"
+  [zeduve_fw]="drivers/gpu/drm/dov/zeduve/zeduve_discovery.cpp drivers/gpu/drm/dov/zeduve/zeduve_ucode.cpp"
 )
-# Longest input per target (default 512): an EDID of 256 blocks.
-declare -A max_len=([edid]=32768)
+# Longest input per target (default 512): an EDID of 256 blocks; a
+# discovery copy with the firmware target's two flag bytes.
+declare -A max_len=([edid]=32768 [zeduve_fw]=4098)
 # Longest input of the request target: eight requests with their records.
 max_len[drm_ioctl]=2048
 # Files whose functions the coverage summary lists, per target (default lib/).
 declare -A covered=([drm_ioctl]="drivers/gpu/drm/")
 status=0
+failed_targets=()
 
 # Runs one built target from its seeds: run_target NAME BINARY.
 run_target() {
@@ -51,8 +54,11 @@ run_target() {
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
   if ! "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
-    tail -40 "$out/${target}.log"
+    # The report ends at the coverage listing; show the error before it.
+    sed '/^COVERAGE:/,$d' "$out/${target}.log" | tail -40
+    echo "=== fuzz $target: FAILED ==="
     status=1
+    failed_targets+=("$target")
     return
   fi
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
@@ -61,11 +67,12 @@ run_target() {
   cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
 }
 
-for target in vsnprintf sscanf modes edid dp_sideband; do
+for target in vsnprintf sscanf modes edid dp_sideband zeduve_fw; do
   # shellcheck disable=SC2086
   if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
     echo "=== fuzz $target: does not build ==="
     status=1
+    failed_targets+=("$target")
     continue
   fi
   run_target "$target" "$out/${target}_fuzz"
@@ -84,5 +91,7 @@ else
   tail -40 "$out/model-configure.log" "$out/model-build.log" 2>/dev/null || true
   echo "=== fuzz ${model_targets[*]}: does not build ==="
   status=1
+  failed_targets+=("${model_targets[@]}")
 fi
+if [ "$status" -ne 0 ]; then echo "fuzz: failed: ${failed_targets[*]}"; fi
 exit $status

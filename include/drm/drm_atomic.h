@@ -10,6 +10,7 @@
 #include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_rect.h"
+#include "include/drm/drm_writeback.h"
 #include "include/kernel/list.h"
 #include "include/kernel/refcount.h"
 #include "include/kernel/uaccess.h"
@@ -21,7 +22,6 @@ namespace orv {
 struct drm_atomic_state;
 struct drm_property_blob;
 struct drm_pending_vblank_event;
-struct drm_writeback_job;
 struct drm_encoder;
 struct drm_file;
 struct drm_mode_object;
@@ -267,5 +267,20 @@ void drm_atomic_set_fence_for_plane(drm_plane_state* plane_state, dma_fence* fen
 int drm_atomic_get_property(drm_mode_object* obj, drm_property* property, u64* val);
 int drm_atomic_set_property(drm_atomic_state* state, drm_file* file, drm_mode_object* obj, drm_property* property,
                             u64 prop_value);
+
+int drm_atomic_connector_commit_dpms(drm_atomic_state* state, drm_connector* connector, int mode);
+
+// Plane disable and the legacy configuration (one mode, one framebuffer, a
+// list of connectors on one CRTC) expressed in a transaction.
+[[nodiscard]] int drm_atomic_disable_plane_state(drm_plane* plane, drm_plane_state* plane_state);
+[[nodiscard]] int drm_atomic_set_config(drm_mode_set* set, drm_atomic_state* state);
+
+// State printing through a printer.
+void drm_atomic_plane_print_state(drm_printer* p, const drm_plane_state* state);
+void drm_atomic_crtc_print_state(drm_printer* p, const drm_crtc_state* state);
+void drm_atomic_connector_print_state(drm_printer* p, const drm_connector_state* state);
+void drm_atomic_print_new_state(const drm_atomic_state* state, drm_printer* p);
+// Current states of every plane, CRTC and connector; takes no locks.
+void drm_state_dump(drm_device* dev, drm_printer* p);
 
 }  // namespace orv

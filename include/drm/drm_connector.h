@@ -115,6 +115,7 @@ struct drm_connector {
   drm_connector_registration_state registration_state;
   list_head modes;         // validated modes; mode-configuration mutex
   drm_connector_status status;
+  int dpms;  // legacy DPMS level the atomic commit keeps in step: 0 on, 3 off
   list_head probed_modes;  // modes of the last probe; mode-configuration mutex
   drm_display_info display_info;
   const drm_connector_funcs* funcs;
@@ -134,6 +135,13 @@ struct drm_connector {
   drm_encoder* encoder;
   i2c_adapter* ddc;
   bool ycbcr_420_allowed;
+  // Which mode flags the connector's probe keeps, and how its status is
+  // polled: bit 0 hot-plug capable, bit 1 poll for connection, bit 2 poll
+  // for disconnection.
+  bool interlace_allowed;
+  bool doublescan_allowed;
+  bool stereo_allowed;
+  u8 polled;
   // EDID reading: whether the last EDID read needed a repair, the checksum
   // its last block should have carried, and counts of bad and all-zero EDIDs.
   bool edid_corrupt;

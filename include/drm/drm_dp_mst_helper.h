@@ -8,6 +8,7 @@
 
 #include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/list.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/refcount.h"
@@ -21,6 +22,7 @@ struct drm_dp_mst_topology_mgr;
 struct drm_dp_mst_branch;
 struct drm_dp_mst_port;
 struct drm_connector;
+struct drm_modeset_acquire_ctx;
 struct edid;
 
 // --- Wire format ---------------------------------------------------------------
@@ -383,6 +385,13 @@ struct drm_dp_mst_topology_mgr {
   u32 sideband_crc_errors;  // chunks dropped because their body CRC did not match
 };
 
+// A notification waiting for the up-request work.
+struct drm_dp_pending_up_req {
+  drm_dp_sideband_msg_hdr hdr;  // the first chunk's header
+  drm_dp_sideband_msg_req_body msg;
+  list_head next;
+};
+
 // --- Sideband operations -----------------------------------------------------
 
 // CRC-4 (x^4 + x + 1) over the first num_nibbles nibbles, high nibble first.
@@ -478,5 +487,74 @@ int drm_dp_mst_wait_tx_reply(drm_dp_mst_branch* mstb, drm_dp_sideband_msg_tx* tx
 // The MST interrupt with the sink's event status bytes (sink count, then the
 // device service IRQ vector): 0.  Thread context; may sleep.
 int drm_dp_mst_hpd_irq(drm_dp_mst_topology_mgr* mgr, const u8* esi, bool* handled);
+
+// --- Ports, probing and notifications ------------------------------------------
+
+// Topology references keep a record in the tree, memory references keep its
+// memory.  The last topology reference of an output port or a branch hands it
+// to the delayed destruction on "drm_dp_mst_wq".
+void drm_dp_mst_topology_get_port(drm_dp_mst_port* port);
+void drm_dp_mst_topology_put_port(drm_dp_mst_port* port);
+// port with a topology reference when it is still in the tree, else none.
+drm_dp_mst_port* drm_dp_mst_topology_get_port_validated(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port);
+void drm_dp_mst_get_port_malloc(drm_dp_mst_port* port);
+void drm_dp_mst_put_port_malloc(drm_dp_mst_port* port);
+void drm_dp_mst_get_mstb_malloc(drm_dp_mst_branch* mstb);
+void drm_dp_mst_put_mstb_malloc(drm_dp_mst_branch* mstb);
+
+// A zeroed port of mstb with both counts 1 and its remote channel, holding a
+// memory reference on mstb; not yet linked.
+drm_dp_mst_port* drm_dp_mst_add_port(drm_device* dev, drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb,
+                                     u8 port_number);
+// 0, 1 (a child branch was created) or negative.  May sleep.
+int drm_dp_mst_port_set_pdt(drm_dp_mst_port* port, u8 new_pdt, bool new_mcs);
+// Writes the connector path of port on mstb ("mst:<base>-<hops>-<port>").
+int drm_dp_mst_connector_path(const drm_dp_mst_topology_mgr* mgr, const drm_dp_mst_branch* mstb, u8 port_num,
+                              char* out, size_t len);
+
+// 0 or negative; switching on reads the capabilities and starts the probe.
+// Thread context; may sleep.
+[[nodiscard]] int drm_dp_mst_set_mst_mode(drm_dp_mst_topology_mgr* mgr, bool mst_state);
+void drm_dp_mst_topology_mgr_suspend(drm_dp_mst_topology_mgr* mgr);
+// 0, or -1 when the topology went away during suspend.
+[[nodiscard]] int drm_dp_mst_topology_mgr_resume(drm_dp_mst_topology_mgr* mgr, bool sync);
+bool drm_dp_read_mst_cap(drm_dp_aux* aux, const u8 dpcd[DP_RECEIVER_CAP_SIZE]);
+// Connected, disconnected or unknown.  May sleep.
+int drm_dp_mst_detect_port(drm_connector* connector, drm_modeset_acquire_ctx* ctx, drm_dp_mst_topology_mgr* mgr,
+                           drm_dp_mst_port* port);
+// A fresh EDID of the port's monitor (free it), or none.  May sleep.
+edid* drm_dp_mst_get_edid(drm_connector* connector, drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port);
+[[nodiscard]] int drm_dp_send_power_updown_phy(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port, bool power_up);
+int drm_dp_mst_connector_late_register(drm_connector* connector, drm_dp_mst_port* port);
+void drm_dp_mst_connector_early_unregister(drm_connector* connector, drm_dp_mst_port* port);
+
+// The work items (set up by the manager's init).
+void drm_dp_mst_link_probe_work(work_struct* work);
+void drm_dp_mst_up_req_work(work_struct* work);
+void drm_dp_delayed_destroy_work(work_struct* work);
+// The up-request half of the MST interrupt: 0 or -12.
+int drm_dp_mst_handle_up_req(drm_dp_mst_topology_mgr* mgr);
+
+// The remote I2C adapter of an end-device port.
+extern const i2c_algorithm drm_dp_mst_i2c_algo;
+int drm_dp_mst_i2c_xfer(i2c_adapter* adapter, i2c_msg* msgs, int num);
+u32 drm_dp_mst_i2c_functionality(i2c_adapter* adapter);
+
+// --- Payloads ------------------------------------------------------------------
+
+int drm_dp_calc_pbn_mode(int clock, int bpp, bool dsc);
+// Slots for pbn on this link, or -28 above 63.
+int drm_dp_find_vcpi_slots(drm_dp_mst_topology_mgr* mgr, int pbn);
+bool drm_dp_mst_allocate_vcpi(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port, int pbn, int slots);
+int drm_dp_mst_get_vcpi_slots(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port);
+void drm_dp_mst_reset_vcpi_slots(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port);
+void drm_dp_mst_deallocate_vcpi(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port);
+// The two steps of a payload table update; payload_lock taken.  May sleep.
+[[nodiscard]] int drm_dp_mst_update_payload_part1(drm_dp_mst_topology_mgr* mgr);
+[[nodiscard]] int drm_dp_mst_update_payload_part2(drm_dp_mst_topology_mgr* mgr);
+// Polls for ACT handled: 0, -22 after 3 s, or the read error.  May sleep.
+[[nodiscard]] int drm_dp_mst_check_act_status(drm_dp_mst_topology_mgr* mgr);
+// One entry of the primary's payload table: 0 or negative.  May sleep.
+int drm_dp_dpcd_write_payload(drm_dp_mst_topology_mgr* mgr, int id, int start_slot, int num_slots);
 
 }  // namespace orv

@@ -27,6 +27,9 @@ inline constexpr u32 DRM_FORMAT_NV12 = fourcc_code('N', 'V', '1', '2');
 inline constexpr u32 DRM_FORMAT_NV15 = fourcc_code('N', 'V', '1', '5');
 inline constexpr u32 DRM_FORMAT_P030 = fourcc_code('P', '0', '3', '0');
 inline constexpr u32 DRM_FORMAT_YUV420 = fourcc_code('Y', 'U', '1', '2');
+inline constexpr u32 DRM_FORMAT_YUV420_8BIT = fourcc_code('Y', 'U', '0', '8');
+inline constexpr u32 DRM_FORMAT_YUV420_10BIT = fourcc_code('Y', 'U', '1', '0');
+inline constexpr u32 DRM_FORMAT_VUY101010 = fourcc_code('V', 'U', '3', '0');
 
 inline constexpr u64 DRM_FORMAT_MOD_LINEAR = 0;
 inline constexpr u64 DRM_FORMAT_MOD_INVALID = 0x00ffffffffffffffull;

@@ -34,6 +34,7 @@ struct drm_framebuffer {
   u32 offsets[4];
   u64 modifier;
   u32 width, height;
+  u32 flags;  // of the add-framebuffer request (0x1 interlaced, 0x2 modifiers given)
   int hot_x, hot_y;
   list_head filp_head;
   drm_gem_object* obj[4];

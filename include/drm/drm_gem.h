@@ -3,6 +3,7 @@
 #pragma once
 
 #include "include/drm/drm_file.h"
+#include "include/kernel/dma-buf-map.h"
 #include "include/kernel/dma-resv.h"
 
 namespace orv {
@@ -28,10 +29,6 @@ struct drm_vma_offset_node {
   void* driver_private;
 };
 
-struct dma_buf_map {
-  u32 vaddr;
-  u8 is_iomem;
-};
 
 // Every slot takes the object first.  None is called with a spin lock held.
 struct drm_gem_object_funcs {

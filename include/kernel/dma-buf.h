@@ -3,6 +3,7 @@
 // descriptor lookups with -9 and descriptor creation with -24.
 #pragma once
 
+#include "include/kernel/dma-buf-map.h"
 #include "include/kernel/dma-resv.h"
 #include "include/kernel/uaccess.h"
 
@@ -14,10 +15,6 @@ struct sg_table;
 struct device;
 struct file;
 
-struct dma_buf_map {
-  void* vaddr;
-  bool is_iomem;
-};
 
 struct dma_buf_ops {
   bool cache_sgt_mapping;

@@ -145,6 +145,12 @@ struct drm_clip_rect {
 };
 static_assert(sizeof(drm_clip_rect) == 8);
 
+// A damage rectangle of the "FB_DAMAGE_CLIPS" blob; x2 and y2 are exclusive.
+struct drm_mode_rect {
+  int32_t x1, y1, x2, y2;
+};
+static_assert(sizeof(drm_mode_rect) == 16);
+
 struct drm_mode_fb_dirty_cmd {
   uint32_t fb_id, flags, color, num_clips;
   uint64_t clips_ptr;

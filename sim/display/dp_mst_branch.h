@@ -7,7 +7,13 @@
 // port), NAKs anything else, and hands the reply out chunk by chunk through
 // the down-reply window, raising the down-reply-ready bit of the event status
 // vector (DPCD 0x2003 bit 4) until the source acknowledges each chunk by
-// writing that bit back.  Its sideband coding is its own, not the driver's.
+// writing that bit back.  Branches can hang behind a port: a request whose
+// header names a longer path is answered by the branch at its end, the reply
+// carrying the same path.  Plugging or unplugging a port sends a
+// CONNECTION_STATUS_NOTIFY through the up-request window (bit 5 of the event
+// status vector).  The primary's VC payload table (0x1C0..0x1C2 and the
+// update status at 0x2C0) is kept too.  Its sideband coding is its own, not
+// the driver's.
 #pragma once
 
 #include <stdint.h>
@@ -29,10 +35,28 @@ class DpMstBranch {
     bool ddps = true;
     uint8_t dpcd_revision = 0x12;
     uint16_t full_pbn = 2560;
-    DpSink* sink = nullptr;  // the monitor on the port
+    DpSink* sink = nullptr;       // the monitor on the port
+    std::vector<uint8_t> edid;    // its EDID at I2C address 0x50
+    DpMstBranch* branch = nullptr;  // a branch behind the port (peer type 2, MCS)
+  };
+  struct Payload {
+    uint8_t port, vcpi;
+    uint16_t pbn;
   };
 
+  // The primary branch, on the source's link.
   explicit DpMstBranch(DpSink* upstream);
+  // A branch further down, reached through a port of another.
+  DpMstBranch() = default;
+
+  // Sets a port's plug state and notifies the source (from the primary).
+  void plug(uint8_t port_number, bool plugged);
+
+  std::map<uint8_t, Payload> payloads;  // ALLOCATE_PAYLOAD by VCPI id (PBN 0 frees)
+  std::vector<std::vector<uint8_t>> payload_table_writes;  // {id, start, slots} at 0x1C0
+  bool act_never = false;    // ACT-handled bit (0x2C0 bit 1) never sets
+  int clear_payload_tables = 0;
+  int up_acks = 0;           // notification acknowledgements seen in the up-reply window
 
   std::vector<Port> ports;
   uint8_t guid[16] = {};
@@ -48,16 +72,26 @@ class DpMstBranch {
   static uint8_t crc8(const uint8_t* data, int bytes);
 
   static constexpr uint32_t kDownReq = 0x1000, kDownRep = 0x1400, kEsi0 = 0x2003;
+  static constexpr uint32_t kUpRep = 0x1200, kUpReq = 0x1600;
 
  private:
   void on_write(uint32_t address, uint8_t value);
   void chunk_done();
-  void handle(const std::vector<uint8_t>& body);
-  void reply(const std::vector<uint8_t>& body);
+  void handle(const std::vector<uint8_t>& body, const std::vector<uint8_t>& path);
+  // The reply body to a request (empty: silent).
+  std::vector<uint8_t> answer(const std::vector<uint8_t>& body);
+  void send(std::deque<std::vector<uint8_t>>& queue, const std::vector<uint8_t>& body,
+            const std::vector<uint8_t>& path, bool broadcast);
   void present_next();
+  void present_next_up();
   Port* port(uint8_t number);
+  DpMstBranch* primary();
 
-  DpSink* up_;
+  DpSink* up_ = nullptr;
+  DpMstBranch* parent_ = nullptr;
+  uint8_t esi_ = 0;             // the event status vector byte
+  uint8_t payload_status_ = 0;  // 0x2C0
+  std::deque<std::vector<uint8_t>> up_out_;  // notification chunks not yet read
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> body_;
   bool in_message_ = false;

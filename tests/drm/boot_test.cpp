@@ -34,7 +34,19 @@ TEST_P(core_debug_boot, core_debug_lines_follow_the_d_option) {
   config.pci.push_back(gpu);
   sim::Machine m(config);
   m.boot(c.cmdline);
-  const std::string board = m.board();
+  // Error reports carry the same tag at every level; the debug lines are
+  // what the option switches.
+  std::string board;
+  {
+    const std::string all = m.board();
+    for (size_t at = 0; at < all.size();) {
+      size_t end = all.find('\n', at);
+      end = end == std::string::npos ? all.size() : end + 1;
+      const std::string one = all.substr(at, end - at);
+      if (one.find("] *ERROR* ") == std::string::npos) board += one;
+      at = end;
+    }
+  }
   ASSERT_NE(board.find("[drm] zeduve kernel modesetting enabled.\n"), std::string::npos)
       << "start-up ran past the DRM core:\n" << board;
   // "[drm:<caller>] Initialized": the core init's debug line, once.

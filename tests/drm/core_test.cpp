@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "drm_fixture.h"
+#include "include/drm/drm_cache.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/init.h"
@@ -86,6 +87,15 @@ class DrmCoreTest : public drmtest::DrmTest {
     drm_dev_put(dev);
   }
 };
+
+TEST_F(DrmCoreTest, core_init_switches_on_streaming_copies_from_write_combined_memory) {
+  on_board([&] {
+    EXPECT_FALSE(drm_memcpy_streaming());
+    up();
+    EXPECT_TRUE(drm_memcpy_streaming()) << "the model's processor has SSE4.1 and no hypervisor bit";
+    down();
+  });
+}
 
 TEST_F(DrmCoreTest, register_logs_banner_and_minors_are_findable) {
   std::string board = on_board([&] {

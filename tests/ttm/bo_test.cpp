@@ -1,8 +1,14 @@
 // Buffer objects of the test driver: placement, eviction from a full VRAM
 // through the model's copy engine, delayed destruction, swapping, and the
 // placement search's failures.
+#include <stdarg.h>
+#include <stdio.h>
+
 #include <string>
 
+#include "include/drm/drm_gem_ttm_helper.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/scatterlist.h"
 #include "include/kernel/sched.h"
 #include "ttm_fixture.h"
 
@@ -393,6 +399,124 @@ TEST_F(Bo, second_device_shares_the_global_state) {
     EXPECT_EQ(ttm_glob.dummy_read_page, dummy) << "only the last device frees it";
     EXPECT_EQ(ttm_device_init(&second, &test_funcs, nullptr, nullptr, nullptr, false, false), -22);
     drm_vma_offset_manager_destroy(&vma);
+  });
+}
+
+// The LRU order of one memory type and priority, as indices into bos.
+std::string lru_order(uint32_t type, ttm_buffer_object* const* bos, int n) {
+  ttm_resource_manager* man = ttm_manager_type(&drv->bdev, type);
+  std::string order;
+  spin_lock(&drv->bdev.lru_lock);
+  for (list_head* p = man->lru[0].next; p != &man->lru[0]; p = p->next)
+    for (int i = 0; i < n; ++i)
+      if (&bos[i]->lru == p) order += static_cast<char>('a' + i);
+  spin_unlock(&drv->bdev.lru_lock);
+  return order;
+}
+
+TEST_F(Bo, bulk_move_takes_each_recorded_run_to_its_list_tail_in_one_step) {
+  run([] {
+    ttm_buffer_object* v[4];
+    ttm_buffer_object* t[2];
+    for (auto& b : v) ASSERT_NE(b = make_bo(64 * 1024, TTM_PL_VRAM), nullptr);
+    for (auto& b : t) ASSERT_NE(b = make_bo(64 * 1024, TTM_PL_TT), nullptr);
+    ASSERT_EQ(lru_order(TTM_PL_VRAM, v, 4), "abcd");
+    ttm_lru_bulk_move bulk = {};
+    spin_lock(&drv->bdev.lru_lock);
+    // Each buffer goes to the tail at once; the record keeps the run a..b.
+    ttm_bo_move_to_lru_tail(v[0], v[0]->resource, &bulk);
+    ttm_bo_move_to_lru_tail(v[1], v[1]->resource, &bulk);
+    ttm_bo_move_to_lru_tail(t[0], t[0]->resource, &bulk);
+    spin_unlock(&drv->bdev.lru_lock);
+    EXPECT_EQ(bulk.vram[0].first, v[0]);
+    EXPECT_EQ(bulk.vram[0].last, v[1]);
+    EXPECT_EQ(bulk.tt[0].first, t[0]);
+    EXPECT_EQ(bulk.tt[0].last, t[0]);
+    EXPECT_EQ(lru_order(TTM_PL_VRAM, v, 4), "cdab");
+    EXPECT_EQ(lru_order(TTM_PL_TT, t, 2), "ba");
+    // Later single moves put c behind the run; the bulk step brings the
+    // run back to the tail as one block, in its own order.
+    spin_lock(&drv->bdev.lru_lock);
+    ttm_bo_move_to_lru_tail(v[2], v[2]->resource, nullptr);
+    ttm_bo_move_to_lru_tail(t[1], t[1]->resource, nullptr);
+    spin_unlock(&drv->bdev.lru_lock);
+    EXPECT_EQ(lru_order(TTM_PL_VRAM, v, 4), "dabc");
+    spin_lock(&drv->bdev.lru_lock);
+    ttm_bo_bulk_move_lru_tail(&bulk);
+    spin_unlock(&drv->bdev.lru_lock);
+    EXPECT_EQ(lru_order(TTM_PL_VRAM, v, 4), "dcab");
+    EXPECT_EQ(lru_order(TTM_PL_TT, t, 2), "ba");
+    EXPECT_EQ(lru_length(TTM_PL_VRAM), 4u) << "no buffer lost or linked twice";
+    for (auto* b : v) ttm_bo_put(b);
+    for (auto* b : t) ttm_bo_put(b);
+  });
+}
+
+TEST_F(Bo, device_memory_iterator_finds_each_page_through_its_segment) {
+  run([] {
+    // Three segments of 2, 1 and 3 pages at scattered device addresses
+    // inside one I/O mapping that starts at device address 0x100000.
+    sg_table st;
+    ASSERT_EQ(sg_alloc_table(&st, 3, GFP_KERNEL), 0);
+    const struct {
+      dma_addr_t addr;
+      u32 pages;
+    } segs[] = {{0x105000, 2}, {0x101000, 1}, {0x110000, 3}};
+    scatterlist* sg = st.sgl;
+    for (const auto& seg : segs) {
+      sg_dma_address(sg) = seg.addr;
+      sg_dma_len(sg) = seg.pages * 4096;
+      sg = sg_next(sg);
+    }
+    static char mapping[0x20000];
+    ttm_kmap_iter_iomap it;
+    ttm_kmap_iter* iter = ttm_kmap_iter_iomap_init(&it, mapping, &st, 0x100000);
+    EXPECT_FALSE(iter->ops->maps_tt);
+    const uint32_t want[] = {0x5000, 0x6000, 0x1000, 0x10000, 0x11000, 0x12000};
+    // Forwards, then backwards (the cached segment starts over), then a jump.
+    const unsigned long order[] = {0, 1, 2, 3, 4, 5, 4, 1, 0, 5, 2};
+    for (unsigned long i : order) {
+      SCOPED_TRACE(i);
+      dma_buf_map m = {};
+      iter->ops->map_local(iter, &m, i);
+      EXPECT_TRUE(m.is_iomem);
+      EXPECT_EQ(os::os_ptr<char>(m.vaddr), mapping + want[i]);
+    }
+    sg_free_table(&st);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+void append_to_string(drm_printer* p, va_format* vaf) {
+  char line[256];
+  va_list va;
+  va_copy(va, *vaf->va);
+  ::vsnprintf(line, sizeof(line), vaf->fmt, va);
+  va_end(va);
+  *static_cast<std::string*>(p->arg) += line;
+}
+
+TEST_F(Bo, gem_view_of_a_buffer_prints_its_placement_and_maps_through_its_reservation) {
+  run([] {
+    ttm_buffer_object* b = make_bo(8192, TTM_PL_VRAM);
+    ASSERT_NE(b, nullptr);
+    // Printed by bit number with the names of the printing table.
+    b->resource->placement = (1u << 19) | (1u << 22);
+    std::string out;
+    drm_printer p = {.printfn = append_to_string, .puts = nullptr, .arg = &out, .prefix = nullptr};
+    drm_gem_ttm_print_info(&p, 2, &b->base);
+    EXPECT_EQ(out.substr(0, 12), "\t\tplacement=");
+    EXPECT_EQ(out, "\t\tplacement=contig,topdown\n\t\tbus.offset=0\n") << "VRAM is device memory";
+    dma_buf_map map = {};
+    ASSERT_EQ(drm_gem_ttm_vmap(&b->base, &map), 0);
+    EXPECT_NE(map.vaddr, 0u);
+    EXPECT_TRUE(dma_resv_trylock(b->base.resv)) << "the reservation is free again";
+    dma_resv_unlock(b->base.resv);
+    drm_gem_ttm_vunmap(&b->base, &map);
+    ttm_bo_put(b);
   });
 }
 

@@ -2,7 +2,7 @@
 // pass and prints the debug board.
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
-//          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N]
+//          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 
 namespace {
@@ -28,13 +29,14 @@ struct options {
   uint32_t width = 1024, height = 768;
   uint64_t seed = 1;
   int64_t fail_alloc_at = -1;  // fault injection: the Nth OS allocation fails
+  bool firmware = true;        // the firmware folder holds the GPU information files
 };
 
 [[noreturn]] void usage(const char* why) {
   if (why) std::fprintf(stderr, "orvsim: %s\n", why);
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
-               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N]\n");
+               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n");
   std::exit(2);
 }
 
@@ -79,6 +81,8 @@ options parse(int argc, char** argv) {
         usage("--screen wants WIDTHxHEIGHT, e.g. 1024x768");
     } else if (a == "--fail-alloc-at") {
       o.fail_alloc_at = static_cast<int64_t>(number(value(), "--fail-alloc-at"));
+    } else if (a == "--no-firmware") {
+      o.firmware = false;
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -111,6 +115,12 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine(config);
+  // The board's firmware folder holds the GPU information file of every chip
+  // that reads one, the first file device init asks for.
+  if (o.firmware)
+    for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
+                             "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
+      machine.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

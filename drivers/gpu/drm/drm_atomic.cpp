@@ -12,6 +12,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
+#include "orvgfx/pending.h"
 
 namespace orv {
 
@@ -416,6 +417,33 @@ static int crtc_check(drm_device* dev, const drm_crtc_state* old_state, const dr
   return 0;
 }
 
+// A writeback connector's job needs a running CRTC for its framebuffer, and a
+// framebuffer for its out-fence; a job with neither is dropped.
+static int writeback_check(drm_atomic_state* state, drm_connector* connector, drm_connector_state* cs) {
+  if (connector->connector_type != DRM_MODE_CONNECTOR_WRITEBACK || !cs->writeback_job) return 0;
+  drm_writeback_job* job = cs->writeback_job;
+  if (job->fb && !cs->crtc) {
+    DRM_DEBUG_ATOMIC("[CONNECTOR:%d:%s] framebuffer without CRTC\n", connector->base.id, connector->name);
+    return -EINVAL;
+  }
+  const drm_crtc_state* crtc_state = cs->crtc ? drm_atomic_get_new_crtc_state(state, cs->crtc) : nullptr;
+  if (job->fb && !(crtc_state && crtc_state->active)) {
+    DRM_DEBUG_ATOMIC("[CONNECTOR:%d:%s] has framebuffer, but [CRTC:%d] is off\n", connector->base.id,
+                     connector->name, cs->crtc->base.id);
+    return -EINVAL;
+  }
+  if (!job->fb && job->out_fence) {
+    DRM_DEBUG_ATOMIC("[CONNECTOR:%d:%s] requesting out-fence without framebuffer\n", connector->base.id,
+                     connector->name);
+    return -EINVAL;
+  }
+  if (!job->fb) {
+    drm_writeback_cleanup_job(job);
+    cs->writeback_job = nullptr;
+  }
+  return 0;
+}
+
 static u32 enabled_crtc_mask(drm_atomic_state* state) {
   u32 mask = 0;
   for (int i = 0; i < state->dev->mode_config.num_crtc; i++)
@@ -453,6 +481,11 @@ int drm_atomic_check_only(drm_atomic_state* state) {
     const u8 bpc = static_cast<u8>(connector->display_info.bpc ? connector->display_info.bpc : 8);
     cs->max_bpc = bpc;
     if (connector->max_bpc_property && cs->max_requested_bpc < bpc) cs->max_bpc = cs->max_requested_bpc;
+    const int ret = writeback_check(state, connector, cs);
+    if (ret) {
+      DRM_DEBUG_ATOMIC("[CONNECTOR:%d:%s] atomic core check failed\n", connector->base.id, connector->name);
+      return ret;
+    }
   }
   if (config->funcs && config->funcs->atomic_check) {
     const int ret = config->funcs->atomic_check(dev, state);
@@ -495,6 +528,200 @@ int drm_atomic_commit_nonblocking(drm_atomic_state* state) {
   if (ret) return ret;
   DRM_DEBUG_ATOMIC("committing %p nonblocking\n", static_cast<void*>(state));
   return config->funcs->atomic_commit(state->dev, state, true);
+}
+
+}  // namespace orv
+
+// --- plane disable, the legacy configuration through a transaction ---
+
+namespace orv {
+
+int drm_atomic_disable_plane_state(drm_plane* plane, drm_plane_state* plane_state) {
+  (void)plane;
+  const int ret = drm_atomic_link_plane_to_crtc(plane_state, nullptr);
+  if (ret) return ret;
+  drm_atomic_set_plane_fb(plane_state, nullptr);
+  plane_state->crtc_x = 0;
+  plane_state->crtc_y = 0;
+  plane_state->crtc_w = 0;
+  plane_state->crtc_h = 0;
+  plane_state->src_x = 0;
+  plane_state->src_y = 0;
+  plane_state->src_h = 0;
+  plane_state->src_w = 0;
+  return 0;
+}
+
+// Routes the set's connectors to its CRTC: every connector now on the CRTC is
+// unlinked (and its link retrained), then the set's connectors are linked;
+// other CRTCs left without connectors are switched off.
+static int update_output_state(drm_atomic_state* state, drm_mode_set* set) {
+  drm_device* dev = set->crtc->dev;
+  int ret = drm_modeset_lock(&dev->mode_config.connection_mutex, state->acquire_ctx);
+  if (ret) return ret;
+  ret = drm_atomic_add_affected_connectors(state, set->crtc);
+  if (ret) return ret;
+  for (int i = 0; i < state->num_connector; i++) {
+    drm_connector_state* cs = state->connectors[i].new_state;
+    if (!state->connectors[i].ptr || cs->crtc != set->crtc) continue;
+    ret = drm_atomic_link_connector_to_crtc(cs, nullptr);
+    if (ret) return ret;
+    cs->link_status = DRM_MODE_LINK_STATUS_GOOD;
+  }
+  for (size_t i = 0; i < set->num_connectors; i++) {
+    drm_connector_state* cs = drm_atomic_get_connector_state(state, set->connectors[i]);
+    if (IS_ERR(cs)) return static_cast<int>(PTR_ERR(cs));
+    ret = drm_atomic_link_connector_to_crtc(cs, set->crtc);
+    if (ret) return ret;
+  }
+  for (int i = 0; i < dev->mode_config.num_crtc; i++) {
+    drm_crtc* crtc = state->crtcs[i].ptr;
+    drm_crtc_state* crtc_state = state->crtcs[i].new_state;
+    if (!crtc || crtc == set->crtc || crtc_state->connector_mask) continue;
+    ret = drm_atomic_set_crtc_mode_blob(crtc_state, nullptr);
+    if (ret) return ret;
+    crtc_state->active = false;
+  }
+  return 0;
+}
+
+int drm_atomic_set_config(drm_mode_set* set, drm_atomic_state* state) {
+  drm_crtc* crtc = set->crtc;
+  drm_crtc_state* crtc_state = drm_atomic_get_crtc_state(state, crtc);
+  if (IS_ERR(crtc_state)) return static_cast<int>(PTR_ERR(crtc_state));
+  drm_plane_state* primary_state = drm_atomic_get_plane_state(state, crtc->primary);
+  if (IS_ERR(primary_state)) return static_cast<int>(PTR_ERR(primary_state));
+  int ret;
+  if (!set->mode) {
+    WARN_ON(set->fb);
+    WARN_ON(set->num_connectors);
+    ret = drm_atomic_set_crtc_mode(crtc_state, nullptr);
+    if (ret) return ret;
+    crtc_state->active = false;
+    ret = drm_atomic_link_plane_to_crtc(primary_state, nullptr);
+    if (ret) return ret;
+    drm_atomic_set_plane_fb(primary_state, nullptr);
+    return update_output_state(state, set);
+  }
+  WARN_ON(!set->fb);
+  WARN_ON(!set->num_connectors);
+  ret = drm_atomic_set_crtc_mode(crtc_state, set->mode);
+  if (ret) return ret;
+  crtc_state->active = true;
+  ret = drm_atomic_link_plane_to_crtc(primary_state, crtc);
+  if (ret) return ret;
+  int hdisplay, vdisplay;
+  drm_mode_crtc_display_size(set->mode, &hdisplay, &vdisplay);
+  drm_atomic_set_plane_fb(primary_state, set->fb);
+  primary_state->crtc_x = 0;
+  primary_state->crtc_y = 0;
+  primary_state->crtc_w = static_cast<u32>(hdisplay);
+  primary_state->crtc_h = static_cast<u32>(vdisplay);
+  primary_state->src_x = set->x << 16;
+  primary_state->src_y = set->y << 16;
+  if (primary_state->rotation & (DRM_MODE_ROTATE_90 | DRM_MODE_ROTATE_270)) {
+    primary_state->src_w = static_cast<u32>(vdisplay) << 16;
+    primary_state->src_h = static_cast<u32>(hdisplay) << 16;
+  } else {
+    primary_state->src_w = static_cast<u32>(hdisplay) << 16;
+    primary_state->src_h = static_cast<u32>(vdisplay) << 16;
+  }
+  return update_output_state(state, set);
+}
+
+}  // namespace orv
+
+// --- printing states ---
+
+namespace orv {
+
+// A 16.16 value as its integer part and six decimal digits of its fraction.
+static unsigned int frac6(u32 v) { return ((v & 0xffff) * 15625) >> 10; }
+
+void drm_atomic_plane_print_state(drm_printer* p, const drm_plane_state* state) {
+  drm_plane* plane = state->plane;
+  drm_printer_printf(p, "plane[%u]: %s\n", plane->index, plane->name);
+  drm_printer_printf(p, "\tcrtc=%s\n", state->crtc ? state->crtc->name : "(null)");
+  drm_printer_printf(p, "\tfb=%u\n", state->fb ? state->fb->base.id : 0);
+  if (state->fb) drm_framebuffer_print_info(p, 2, state->fb);
+  drm_printer_printf(p, "\tcrtc-pos=%dx%d%+d%+d\n", static_cast<int>(state->crtc_w), static_cast<int>(state->crtc_h),
+                     state->crtc_x, state->crtc_y);
+  drm_printer_printf(p, "\tsrc-pos=%d.%06ux%d.%06u%+d.%06u%+d.%06u\n", static_cast<int>(state->src_w >> 16),
+                     frac6(state->src_w), static_cast<int>(state->src_h >> 16), frac6(state->src_h),
+                     static_cast<int>(state->src_x >> 16), frac6(state->src_x), static_cast<int>(state->src_y >> 16),
+                     frac6(state->src_y));
+  drm_printer_printf(p, "\trotation=%x\n", state->rotation);
+  drm_printer_printf(p, "\tnormalized-zpos=%x\n", state->normalized_zpos);
+  drm_printer_printf(p, "\tcolor-encoding=%s\n", drm_get_color_encoding_name(state->color_encoding));
+  drm_printer_printf(p, "\tcolor-range=%s\n", drm_get_color_range_name(state->color_range));
+  if (plane->funcs->atomic_print_state) plane->funcs->atomic_print_state(p, state);
+}
+
+void drm_atomic_crtc_print_state(drm_printer* p, const drm_crtc_state* state) {
+  drm_crtc* crtc = state->crtc;
+  const drm_display_mode* m = &state->mode;
+  drm_printer_printf(p, "crtc[%u]: %s\n", crtc->index, crtc->name);
+  drm_printer_printf(p, "\tenable=%d\n", state->enable);
+  drm_printer_printf(p, "\tactive=%d\n", state->active);
+  drm_printer_printf(p, "\tself_refresh_active=%d\n", state->self_refresh_active);
+  drm_printer_printf(p, "\tplanes_changed=%d\n", state->planes_changed);
+  drm_printer_printf(p, "\tmode_changed=%d\n", state->mode_changed);
+  drm_printer_printf(p, "\tactive_changed=%d\n", state->active_changed);
+  drm_printer_printf(p, "\tconnectors_changed=%d\n", state->connectors_changed);
+  drm_printer_printf(p, "\tcolor_mgmt_changed=%d\n", state->color_mgmt_changed);
+  drm_printer_printf(p, "\tplane_mask=%x\n", state->plane_mask);
+  drm_printer_printf(p, "\tconnector_mask=%x\n", state->connector_mask);
+  drm_printer_printf(p, "\tencoder_mask=%x\n", state->encoder_mask);
+  drm_printer_printf(p, "\tmode: \"%s\": %d %d %d %d %d %d %d %d %d %d 0x%x 0x%x\n", m->name, drm_mode_vrefresh(m),
+                     m->clock, m->h_display, m->h_sync_start, m->h_sync_end, m->h_total, m->v_display, m->v_sync_start,
+                     m->v_sync_end, m->v_total, m->type, m->flags);
+  if (crtc->funcs->atomic_print_state) crtc->funcs->atomic_print_state(p, state);
+}
+
+void drm_atomic_connector_print_state(drm_printer* p, const drm_connector_state* state) {
+  drm_connector* connector = state->connector;
+  drm_printer_printf(p, "connector[%u]: %s\n", connector->index, connector->name);
+  drm_printer_printf(p, "\tcrtc=%s\n", state->crtc ? state->crtc->name : "(null)");
+  drm_printer_printf(p, "\tself_refresh_aware=%d\n", state->self_refresh_aware);
+  drm_printer_printf(p, "\tmax_requested_bpc=%d\n", state->max_requested_bpc);
+  if (connector->connector_type == DRM_MODE_CONNECTOR_WRITEBACK && state->writeback_job &&
+      state->writeback_job->fb)
+    drm_printer_printf(p, "\tfb=%d\n", state->writeback_job->fb->base.id);
+  if (connector->funcs->atomic_print_state) connector->funcs->atomic_print_state(p, state);
+}
+
+void drm_atomic_print_new_state(const drm_atomic_state* state, drm_printer* p) {
+  if (!p) {
+    DRM_ERROR("invalid drm printer\n");
+    return;
+  }
+  drm_mode_config* config = &state->dev->mode_config;
+  DRM_DEBUG_ATOMIC("checking %p\n", static_cast<const void*>(state));
+  for (int i = 0; i < config->num_total_plane; i++)
+    if (state->planes[i].ptr) drm_atomic_plane_print_state(p, state->planes[i].new_state);
+  for (int i = 0; i < config->num_crtc; i++)
+    if (state->crtcs[i].ptr) drm_atomic_crtc_print_state(p, state->crtcs[i].new_state);
+  for (int i = 0; i < state->num_connector; i++)
+    if (state->connectors[i].ptr) drm_atomic_connector_print_state(p, state->connectors[i].new_state);
+}
+
+void drm_state_dump(drm_device* dev, drm_printer* p) {
+  if (!drm_drv_uses_atomic_modeset(dev)) return;
+  drm_plane* plane;
+  drm_for_each_plane(plane, dev) {
+    if (plane->state) drm_atomic_plane_print_state(p, plane->state);
+  }
+  drm_crtc* crtc;
+  drm_for_each_crtc(crtc, dev) {
+    if (crtc->state) drm_atomic_crtc_print_state(p, crtc->state);
+  }
+  drm_connector_list_iter conn_iter;
+  drm_connector_list_iter_begin(dev, &conn_iter);
+  drm_connector* connector;
+  drm_for_each_connector_iter(connector, &conn_iter) {
+    if (connector->state) drm_atomic_connector_print_state(p, connector->state);
+  }
+  drm_connector_list_iter_end(&conn_iter);
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "include/drm/drm_atomic.h"
+#include "orvgfx/pending.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_mode_config.h"
@@ -393,6 +394,22 @@ static int connector_set_property(drm_connector* connector, drm_connector_state*
     state->scaling_mode = static_cast<u32>(val);
   } else if (property == connector->colorspace_property) {
     state->colorspace = static_cast<u32>(val);
+  } else if (property == config->writeback_fb_id_property) {
+    drm_framebuffer* fb = drm_framebuffer_lookup(dev, file, static_cast<u32>(val));
+    const int ret = drm_writeback_set_fb(state, fb);
+    if (fb)
+      DRM_DEBUG_ATOMIC("Set [FB:%d] for connector state %p\n", fb->base.id, static_cast<void*>(state));
+    else
+      DRM_DEBUG_ATOMIC("Set [NOFB] for connector state %p\n", static_cast<void*>(state));
+    if (fb) drm_framebuffer_put(fb);
+    return ret;
+  } else if (property == config->writeback_out_fence_ptr_property) {
+    if (!val) return 0;
+    if (val > UINTPTR_MAX) return -EFAULT;
+    const user_ptr<s32> fence_ptr(static_cast<uintptr_t>(val));
+    const s32 none = -1;
+    if (copy_to_user(fence_ptr, &none, sizeof(none))) return -EFAULT;
+    state->state->connectors[connector->index].out_fence_ptr = fence_ptr;
   } else if (property == connector->max_bpc_property) {
     state->max_requested_bpc = static_cast<u8>(val);
   } else if (connector->funcs->atomic_set_property) {
@@ -410,6 +427,10 @@ static int connector_get_property(drm_connector* connector, const drm_connector_
   drm_mode_config* config = &connector->dev->mode_config;
   if (property == config->prop_crtc_id)
     *val = state->crtc ? state->crtc->base.id : 0;
+  else if (property == config->dpms_property)
+    *val = (state->crtc && state->crtc->state && state->crtc->state->self_refresh_active)
+               ? static_cast<u64>(DRM_MODE_DPMS_ON)
+               : static_cast<u64>(connector->dpms);
   else if (property == config->tv_select_subconnector_property)
     *val = state->tv.subconnector;
   else if (property == config->tv_left_margin_property)
@@ -508,6 +529,36 @@ int drm_atomic_set_property(drm_atomic_state* state, drm_file* file, drm_mode_ob
       break;
   }
   drm_property_change_valid_put(prop, ref);
+  return ret;
+}
+
+int drm_atomic_connector_commit_dpms(drm_atomic_state* state, drm_connector* connector, int mode) {
+  drm_mode_config* config = &connector->dev->mode_config;
+  int ret = drm_modeset_lock(&config->connection_mutex, state->acquire_ctx);
+  if (ret) return ret;
+  if (mode != DRM_MODE_DPMS_ON) mode = DRM_MODE_DPMS_OFF;
+  const int old_mode = connector->dpms;
+  if (old_mode == mode) return 0;
+  connector->dpms = mode;
+  drm_crtc* crtc = connector->state->crtc;
+  if (!crtc) return 0;
+  ret = drm_atomic_add_affected_connectors(state, crtc);
+  if (!ret) {
+    drm_crtc_state* crtc_state = drm_atomic_get_crtc_state(state, crtc);
+    if (IS_ERR(crtc_state)) {
+      ret = static_cast<int>(PTR_ERR(crtc_state));
+    } else {
+      // The CRTC runs while any connector routed to it is on.
+      bool active = false;
+      for (int i = 0; i < state->num_connector; i++) {
+        drm_connector* c = state->connectors[i].ptr;
+        if (c && state->connectors[i].new_state->crtc == crtc && c->dpms == DRM_MODE_DPMS_ON) active = true;
+      }
+      crtc_state->active = active;
+      ret = drm_atomic_commit(state);
+    }
+  }
+  if (ret) connector->dpms = old_mode;
   return ret;
 }
 

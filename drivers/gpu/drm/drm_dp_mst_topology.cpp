@@ -65,10 +65,6 @@ bool tx_done(drm_dp_mst_topology_mgr* mgr, const drm_dp_sideband_msg_tx* txmsg) 
   return done;
 }
 
-// Work items whose bodies need connectors (probing, notifications, delayed
-// destruction of ports) come with the connector side of the manager.
-void not_yet(work_struct*) {}
-
 }  // namespace
 
 // --- Branch records ------------------------------------------------------------
@@ -155,10 +151,10 @@ int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, 
   INIT_LIST_HEAD(&mgr->up_req_list);
   mgr->delayed_destroy_wq = alloc_ordered_workqueue("drm_dp_mst_wq", WQ_UNBOUND);
   if (!mgr->delayed_destroy_wq) return -ENOMEM;
-  INIT_WORK(&mgr->work, not_yet);
+  INIT_WORK(&mgr->work, drm_dp_mst_link_probe_work);
   INIT_WORK(&mgr->tx_work, tx_work);
-  INIT_WORK(&mgr->delayed_destroy_work, not_yet);
-  INIT_WORK(&mgr->up_req_work, not_yet);
+  INIT_WORK(&mgr->delayed_destroy_work, drm_dp_delayed_destroy_work);
+  INIT_WORK(&mgr->up_req_work, drm_dp_mst_up_req_work);
   init_waitqueue_head(&mgr->tx_waitq, "&mgr->tx_waitq");
   mgr->dev = dev;
   mgr->aux = aux;
@@ -178,6 +174,8 @@ int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, 
 }
 
 void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr) {
+  if (mgr->payloads) (void)drm_dp_mst_set_mst_mode(mgr, false);
+  flush_work(&mgr->work);
   if (mgr->delayed_destroy_wq) {
     destroy_workqueue(mgr->delayed_destroy_wq);
     mgr->delayed_destroy_wq = nullptr;
@@ -294,8 +292,13 @@ int drm_dp_mst_hpd_irq(drm_dp_mst_topology_mgr* mgr, const u8* esi, bool* handle
     handle_down_rep(mgr);
     *handled = true;
   }
+  int ret = 0;
+  if (esi[1] & 0x20) {  // up request ready
+    ret = drm_dp_mst_handle_up_req(mgr);
+    *handled = true;
+  }
   kick_tx(mgr);
-  return 0;
+  return ret;
 }
 
 // --- Remote DPCD ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 // The DRM device: core init, the minor table, the device's life cycle
 // (init, registration, unregistration, unplug, release) and the unplug guard.
+#include "include/drm/drm_cache.h"
+#include "include/drm/drm_client.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_sysfs.h"
@@ -109,6 +111,7 @@ void drm_dev_put_action(void* data) { drm_dev_put(static_cast<drm_device*>(data)
 int drm_core_init() {
   drm_connector_ida_init();
   idr_init(&drm_minors_idr);
+  drm_memcpy_init_early();
   // Registering the character-device range keeps nothing here.
   const int ret = drm_sysfs_init();
   if (ret < 0) {
@@ -272,6 +275,7 @@ out:
 void drm_dev_unregister(drm_device* dev) {
   if (drm_core_check_feature(dev, DRIVER_LEGACY)) drm_lastclose(dev);
   dev->registered = false;
+  drm_client_dev_unregister(dev);
   if (drm_core_check_feature(dev, DRIVER_MODESET)) drm_modeset_unregister_all(dev);
   if (dev->driver->unload) dev->driver->unload(dev);
   drm_minor_unregister(dev, DRM_MINOR_PRIMARY);

@@ -1,5 +1,6 @@
 // DRM files: allocation and teardown, open and release on a minor, and the
 // event queue a file reads.
+#include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_property.h"
@@ -75,6 +76,8 @@ void drm_lastclose(drm_device* dev) {
   DRM_DEBUG("\n");
   if (dev->driver->lastclose) dev->driver->lastclose(dev);
   DRM_DEBUG("driver lastclose completed\n");
+  // The in-kernel clients take the display back.
+  drm_client_dev_restore(dev);
 }
 
 drm_file* drm_open_minor(unsigned int minor_id) {

@@ -5,6 +5,8 @@
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
+
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_print.h"
@@ -305,15 +307,84 @@ int drm_mode_rmfb_ioctl(drm_device* dev, void* data, drm_file* file) {
   return drm_mode_rmfb(dev, *static_cast<u32*>(data), file);
 }
 
+// Switches off every plane that shows the framebuffer in one transaction; a
+// check that refuses a CRTC left without its primary plane (-22) is retried
+// once with those CRTCs switched off too.  Errors are only reported.
+static void atomic_remove_fb(drm_framebuffer* fb) {
+  drm_device* dev = fb->dev;
+  drm_atomic_state* state = drm_atomic_state_alloc(dev);
+  if (!state) {
+    WARN(true, "atomic remove_fb failed with %i\n", -ENOMEM);
+    return;
+  }
+  drm_modeset_acquire_ctx ctx;
+  drm_modeset_acquire_init(&ctx, 0);
+  state->acquire_ctx = &ctx;
+  bool disable_crtcs = false;
+  int ret;
+retry:
+  ret = 0;
+  {
+    u32 plane_mask = 0;
+    drm_plane* plane;
+    drm_for_each_plane(plane, dev) {
+      ret = drm_modeset_lock(&plane->mutex, &ctx);
+      if (ret) goto unlock;
+      if (plane->state->fb != fb) continue;
+      drm_plane_state* plane_state = drm_atomic_get_plane_state(state, plane);
+      if (IS_ERR(plane_state)) {
+        ret = static_cast<int>(PTR_ERR(plane_state));
+        goto unlock;
+      }
+      if (disable_crtcs && plane_state->crtc && plane_state->crtc->primary == plane) {
+        drm_crtc* crtc = plane_state->crtc;
+        DRM_DEBUG_KMS("Disabling [CRTC:%d:%s] because [FB:%d] is removed\n", crtc->base.id, crtc->name,
+                      fb->base.id);
+        ret = drm_atomic_add_affected_connectors(state, crtc);
+        if (ret) goto unlock;
+        drm_crtc_state* crtc_state = drm_atomic_get_existing_crtc_state(state, crtc);
+        crtc_state->active = false;
+        ret = drm_atomic_set_crtc_mode(crtc_state, nullptr);
+        if (ret) goto unlock;
+        for (int i = 0; i < state->num_connector; i++) {
+          if (!state->connectors[i].ptr) continue;
+          ret = drm_atomic_link_connector_to_crtc(state->connectors[i].new_state, nullptr);
+          if (ret) goto unlock;
+        }
+      }
+      DRM_DEBUG_KMS("Disabling [PLANE:%d:%s] because [FB:%d] is removed\n", plane->base.id, plane->name,
+                    fb->base.id);
+      ret = drm_atomic_link_plane_to_crtc(plane_state, nullptr);
+      if (ret) goto unlock;
+      drm_atomic_set_plane_fb(plane_state, nullptr);
+      plane_mask |= drm_plane_mask(plane);
+    }
+    if (plane_mask) ret = drm_atomic_commit(state);
+  }
+unlock:
+  if (ret == -EDEADLK) {
+    drm_atomic_state_clear(state);
+    (void)drm_modeset_backoff(&ctx);
+    goto retry;
+  }
+  if (ret == -EINVAL && !disable_crtcs) {
+    drm_atomic_state_clear(state);
+    disable_crtcs = true;
+    goto retry;
+  }
+  drm_atomic_state_put(state);
+  drm_modeset_drop_locks(&ctx);
+  drm_modeset_acquire_fini(&ctx);
+  if (ret) WARN(true, "atomic remove_fb failed with %i\n", ret);
+}
+
 void drm_framebuffer_remove(drm_framebuffer* fb) {
   if (!fb) return;
   drm_device* dev = fb->dev;
   WARN_ON(!list_empty(&fb->filp_head));
   if (drm_framebuffer_read_refcount(fb) > 1) {
     if (drm_drv_uses_atomic_modeset(dev)) {
-      // Atomic drivers switch planes off through a transaction, which comes
-      // with the atomic state: the removal is reported as failed.
-      WARN(true, "atomic remove_fb failed with %i\n", -ENOSYS);
+      atomic_remove_fb(fb);
     } else {
       drm_modeset_lock_all(dev);
       drm_crtc* crtc;

@@ -1,6 +1,7 @@
 // Mode objects: ids from the device's object id allocator, lookup with the
 // lease filter, references of the counted kinds, the property set of an
 // object and the two requests that read and write any object's properties.
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_file.h"
@@ -215,6 +216,35 @@ int set_property_legacy(drm_mode_object* obj, drm_property* prop, u64 prop_value
   return ret;
 }
 
+// Atomic drivers: one transaction holding the property's new value (or the
+// connector's DPMS change), committed; lock contention clears it and retries.
+int set_property_atomic(drm_mode_object* obj, drm_file* file, drm_property* prop, u64 prop_value) {
+  drm_device* dev = prop->dev;
+  drm_atomic_state* state = drm_atomic_state_alloc(dev);
+  if (!state) return -ENOMEM;
+  drm_modeset_acquire_ctx ctx;
+  drm_modeset_acquire_init(&ctx, 0);
+  state->acquire_ctx = &ctx;
+  int ret;
+  for (;;) {
+    if (prop == dev->mode_config.dpms_property) {
+      ret = obj->type == DRM_MODE_OBJECT_CONNECTOR
+                ? drm_atomic_connector_commit_dpms(state, obj_to_connector(obj), static_cast<int>(prop_value))
+                : -EINVAL;
+    } else {
+      ret = drm_atomic_set_property(state, file, obj, prop, prop_value);
+      if (!ret) ret = drm_atomic_commit(state);
+    }
+    if (ret != -EDEADLK) break;
+    drm_atomic_state_clear(state);
+    (void)drm_modeset_backoff(&ctx);
+  }
+  drm_atomic_state_put(state);
+  drm_modeset_drop_locks(&ctx);
+  drm_modeset_acquire_fini(&ctx);
+  return ret;
+}
+
 }  // namespace
 
 int drm_mode_obj_set_property_ioctl(drm_device* dev, void* data, drm_file* file) {
@@ -227,10 +257,7 @@ int drm_mode_obj_set_property_ioctl(drm_device* dev, void* data, drm_file* file)
   if (arg_obj->properties) property = drm_mode_obj_find_prop_id(arg_obj, arg->prop_id);
   if (property) {
     if (drm_drv_uses_atomic_modeset(dev)) {
-      // Atomic drivers change properties through a transaction, which comes
-      // with the atomic state; only the object check of "DPMS" is made here.
-      ret = (property == dev->mode_config.dpms_property && arg_obj->type != DRM_MODE_OBJECT_CONNECTOR) ? -EINVAL
-                                                                                                       : -ENOSYS;
+      ret = set_property_atomic(arg_obj, file, property, arg->value);
     } else {
       ret = set_property_legacy(arg_obj, property, arg->value);
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/bitmap.h"
 #include "include/kernel/mutex.h"
@@ -238,6 +240,8 @@ struct zeduve_gfx {
   mutex gpu_clock_mutex;
   mutex pipe_reserve_mutex;
   mutex gfx_off_mutex;
+  // Firmware versions the graphics block recorded from its images.
+  u32 ce_fw_version, pfp_fw_version, me_fw_version, mec_fw_version, rlc_fw_version;
   u32 gfx_off_req_count;
   bool gfx_off_state;
   delayed_work gfx_off_delay_work;
@@ -250,6 +254,39 @@ struct zeduve_pm {
   u32 pcie_mlw_mask;
   bool sysfs_initialized;
   u32 smu_prv_buffer_size;
+  const firmware* fw;     // the SMC image, chosen on the first firmware query
+  u32 fw_version;         // its firmware version
+};
+
+// Firmware versions the INFO request reports, by firmware kind.
+struct zeduve_fw_version {
+  u32 version;
+  u32 feature;
+};
+struct zeduve_fw_versions {
+  zeduve_fw_version vce, uvd, gmc, me, pfp, ce, rlc, mec[2], smc, sdma[8], sos, asd, vcn;
+  zeduve_fw_version rlc_srlc, rlc_srlg, rlc_srls, dmcu, ta[8], dmcub, toc;
+  u32 sdma_instances;
+};
+
+struct zeduve_vce_clock_state {
+  u32 sclk, mclk, evclk;
+};
+
+// The graphics engine's shape as the INFO request reports it.
+struct zeduve_gfx_info {
+  u32 cu_bitmap[4][4];
+  u32 ao_cu_bitmap[4][4];
+  u32 ao_cu_mask;
+  u32 backend_enable_mask;
+  u32 num_rbs_per_se;
+  u32 max_hw_contexts;
+  u32 ce_ram_size;
+  u32 vce_harvest_config;
+  u32 max_cu_per_sh;
+  u32 tcc_disabled_mask;
+  u32 ta_steering_override;
+  u32 max_gs_waves_per_vgt;
 };
 
 // One sub-allocated pool: a kernel buffer and the live pieces in it, by offset.
@@ -405,13 +442,53 @@ struct zeduve_device {
   // Block-owned sub-records.
   zeduve_gfx gfx;
   zeduve_pm pm;
-  const firmware* gpu_info_fw;
+  const ::orv::firmware* gpu_info_fw;
   const void* soc_bounding_box;
+  zeduve_firmware firmware;
+  u32 sdma_fw_version[2];   // recorded by the SDMA block per instance
+
+  // IP discovery: the 4096-byte copy, the video codec instances it lists and
+  // the register-base table (per block row and instance, the segment bases).
+  u8* discovery_bin;
+  u32 discovery_tmr_size;
+  u8 num_vcn_inst;
+  const u32* reg_offset[ZEDUVE_MAX_HWIP][ZEDUVE_HWIP_MAX_INSTANCE];
 
   // Delayed work.
   delayed_work delayed_init_work;
   work_struct xgmi_reset_work;
   unsigned long throttling_last_report;   // rate limit of thermal-throttling lines
+
+  // What the INFO request reports and the SMUIO and ATHUB helpers read.  The
+  // blocks that own these values fill them as they land; until then they
+  // hold zero (or what a test sets).
+  const struct zeduve_smuio_funcs* smuio_funcs;
+  bool runpm;                  // runtime power management chosen at load
+  u32 pm_driver_flags;         // power-management flags of the generic device
+  bool tmz_enabled;
+  bool dpm_enabled;
+  bool retry_faults;           // the memory controller retries faults (noretry off)
+  u64 real_vram_size, visible_vram_size;
+  u32 vram_type, vram_width;
+  u64 vram_pin_size, visible_pin_size, gart_pin_size;
+  u64 gtt_pages;               // pages the GTT manager manages
+  u64 vram_usage, visible_vram_usage, gtt_usage;
+  u64 num_bytes_moved, num_evictions, num_vram_cpu_page_faults;
+  u32 vram_lost_counter;
+  u32 gds_size, gws_size, oa_size;
+  u64 vm_max_pfn;              // pages of the GPU virtual address space
+  u32 vm_fragment_size;
+  zeduve_fw_versions fw;
+  bool ras_context;
+  u32 ras_features, ras_enabled;
+  u32 uvd_max_handles, uvd_used_handles;
+  u32 default_sclk, default_mclk;   // video BIOS default clocks, 10 kHz
+  u32 dpm_max_sclk, dpm_max_mclk;   // highest clocks of the power interface, 10 kHz
+  zeduve_vce_clock_state vce_clock_states[6];
+  u32 num_vce_clock_states;
+  int (*read_sensor)(zeduve_device* adev, u32 sensor, u32* value);   // power interface; null: no sensor
+  u64 (*get_gpu_clock_counter)(zeduve_device* adev);                // graphics funcs; null: 0
+  zeduve_gfx_info gfx_info;
 };
 
 inline zeduve_device* drm_to_adev(drm_device* ddev) { return reinterpret_cast<zeduve_device*>(ddev); }

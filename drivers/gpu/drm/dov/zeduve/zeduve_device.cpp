@@ -20,6 +20,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "orvgfx/pending.h"
 
 namespace orv {
@@ -124,7 +125,7 @@ void check_arguments(zeduve_device* adev) {
     printk(KERN_WARNING "zeduve: VM page table size (%d) too small\n", zeduve_vm_block_size);
     zeduve_vm_block_size = -1;
   }
-  zeduve_ucode_get_load_type(adev, zeduve_fw_load_type);
+  adev->firmware.load_type = zeduve_ucode_get_load_type(adev, zeduve_fw_load_type);
   zeduve_gmc_tmz_set(adev);
   zeduve_gmc_noretry_set(adev);
 }
@@ -260,7 +261,12 @@ int parse_gpu_info_fw(zeduve_device* adev) {
     case CHIP_VEZUDO_DURO: chip_name = "vezudo_duro"; break;
     default: return 0;
   }
-  if (zeduve_discovery_loaded(adev) && adev->asic_type != CHIP_ZIZA12) return 0;
+  if (zeduve_discovery_loaded(adev)) {
+    // The table gives the graphics configuration; only ZIZA12 still reads the
+    // file, for its bounding box.
+    (void)zeduve_discovery_get_gfx_info(adev);
+    if (adev->asic_type != CHIP_ZIZA12) return 0;
+  }
   char fw_name[40];
   snprintf(fw_name, sizeof(fw_name), "zeduve/%s_gpu_info.bin", chip_name);
   int err = request_firmware(&adev->gpu_info_fw, fw_name, adev->dev);

@@ -8,6 +8,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

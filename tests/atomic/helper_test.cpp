@@ -1,0 +1,313 @@
+// The atomic helpers on the helper test driver: default states, the check's
+// refusals, the commit phases of blocking and nonblocking commits, commit
+// tracking, and suspend and resume.
+#include "include/drm/drm_fourcc.h"
+#include "include/drm/drm_framebuffer.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/workqueue.h"
+#include "include/uapi/drm_mode.h"
+#include "tests/atomic/helper_fixture.h"
+
+namespace helpertest {
+namespace {
+
+class HelperTest : public kmstest::KmsTest {
+ public:
+  hook_log hooks;
+  helper_display* hd = nullptr;
+  drm_modeset_acquire_ctx ctx{};
+  drm_framebuffer* fb[2] = {};
+  drm_display_mode mode = mode_1080p();
+
+  void up_helpers(int n = 1) {
+    hlog = &hooks;
+    make_device(&kDriver);
+    hd = static_cast<helper_display*>(kzalloc(sizeof(helper_display), GFP_KERNEL));
+    build_display(dev, hd, n);
+    for (auto*& f : fb) {
+      f = make_fb(dev, 1920, 1080);
+      ASSERT_FALSE(IS_ERR(f));
+    }
+  }
+  void down_helpers() {
+    flush_workqueue(system_unbound_wq);
+    for (drm_framebuffer* f : fb) drm_framebuffer_put(f);
+    drm_dev_unregister(dev);
+    drm_dev_put(dev);
+    dev = nullptr;
+    kfree(hd);
+    drm_core_exit();
+  }
+  drm_atomic_state* begin() {
+    drm_modeset_acquire_init(&ctx, 0);
+    drm_atomic_state* s = drm_atomic_state_alloc(dev);
+    s->acquire_ctx = &ctx;
+    return s;
+  }
+  void end(drm_atomic_state* s) {
+    drm_atomic_state_put(s);
+    drm_modeset_drop_locks(&ctx);
+    drm_modeset_acquire_fini(&ctx);
+  }
+  int modeset(int i, bool nonblock) {
+    drm_atomic_state* s = begin();
+    int ret = light(s, hd, i, &mode, fb[0]);
+    if (!ret) ret = nonblock ? drm_atomic_commit_nonblocking(s) : drm_atomic_commit(s);
+    end(s);
+    return ret;
+  }
+  int page_flip(int i, drm_framebuffer* to) {
+    drm_atomic_state* s = begin();
+    int ret = flip(s, hd, i, to);
+    if (!ret) ret = drm_atomic_commit_nonblocking(s);
+    end(s);
+    return ret;
+  }
+  void release_held(int i) {
+    u32 flags;
+    spin_lock_irqsave(&dev->event_lock, flags);
+    drm_crtc_send_vblank_event(&hd->crtc[i], hooks.held[i]);
+    spin_unlock_irqrestore(&dev->event_lock, flags);
+    hooks.held[i] = nullptr;
+  }
+};
+
+const std::vector<std::string> kModesetHooks = {
+    "crtc_mode_set_nofb0", "encoder_mode_set0", "crtc_begin0", "plane_update0",
+    "crtc_flush0",         "crtc_enable0",      "encoder_enable0"};
+
+TEST_F(HelperTest, blocking_and_nonblocking_modeset_run_the_phases_in_order) {
+  for (const bool nonblock : {false, true}) {
+    SCOPED_TRACE(nonblock ? "nonblocking" : "blocking");
+    on_board([&] {
+      hooks.calls.clear();
+      up_helpers();
+      ASSERT_EQ(modeset(0, nonblock), 0);
+      flush_workqueue(system_unbound_wq);
+      EXPECT_EQ(hooks.calls, kModesetHooks);
+      const drm_crtc_state* cs = hd->crtc[0].state;
+      EXPECT_TRUE(cs->active);
+      EXPECT_EQ(cs->adjusted_mode.h_display, 1920);
+      EXPECT_EQ(hd->crtc[0].mode.v_display, 1080);  // legacy state kept in step
+      EXPECT_TRUE(hd->crtc[0].enabled);
+      EXPECT_EQ(hd->connector[0].encoder, &hd->encoder[0]);
+      EXPECT_EQ(hd->encoder[0].crtc, &hd->crtc[0]);
+      EXPECT_EQ(hd->connector[0].state->best_encoder, &hd->encoder[0]);
+      // The commit is retired: flip, hardware and clean-up done.
+      drm_crtc_commit* commit = cs->commit;
+      ASSERT_NE(commit, nullptr);
+      EXPECT_TRUE(completion_done(&commit->flip_done));
+      EXPECT_TRUE(completion_done(&commit->cleanup_done));
+      EXPECT_TRUE(list_empty(&hd->crtc[0].commit_list));
+
+      // Turning it off runs the disables, encoder first.
+      hooks.calls.clear();
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(light(s, hd, 0, nullptr, nullptr), 0);
+      ASSERT_EQ(drm_atomic_commit(s), 0);
+      end(s);
+      const std::vector<std::string> off = {"encoder_disable0", "crtc_disable0", "crtc_begin0", "plane_disable0",
+                                            "crtc_flush0"};
+      EXPECT_EQ(hooks.calls, off);
+      EXPECT_FALSE(hd->crtc[0].enabled);
+      EXPECT_EQ(hd->connector[0].encoder, nullptr);
+      down_helpers();
+    });
+  }
+}
+
+TEST_F(HelperTest, nonblocking_commit_over_a_pending_flip_is_busy) {
+  on_board([&] {
+    up_helpers();
+    ASSERT_EQ(modeset(0, false), 0);
+    hooks.hold_events = true;
+    ASSERT_EQ(page_flip(0, fb[1]), 0);
+    flush_workqueue(system_unbound_wq);
+    ASSERT_NE(hooks.held[0], nullptr);  // the flip is on its way
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_ATOMIC;
+    const size_t before = machine.board().size();
+    EXPECT_EQ(page_flip(0, fb[0]), -EBUSY);
+    drm_debug_mask = 0;
+    // The default tail retires the commit from the CRTC's list once it is
+    // cleaned up, so it is the plane's previous commit that is still waiting
+    // for its flip.
+    const std::string board = machine.board().substr(before);
+    const size_t at = board.find("] busy with a previous commit");
+    ASSERT_NE(at, std::string::npos) << board;
+    const size_t line = board.rfind('\n', at) + 1;
+    EXPECT_NE(board.substr(line, at - line).find("[PLANE:"), std::string::npos) << board;
+    EXPECT_EQ(hd->primary[0].state->fb, fb[1]);  // the refused flip left no trace
+    // Once the frame is out, the flip goes through.
+    release_held(0);
+    hooks.hold_events = false;
+    EXPECT_EQ(page_flip(0, fb[0]), 0);
+    flush_workqueue(system_unbound_wq);
+    EXPECT_EQ(hd->primary[0].state->fb, fb[0]);
+    down_helpers();
+  });
+}
+
+TEST_F(HelperTest, flip_without_vblank_completes_through_the_fake_vblank_event) {
+  on_board([&] {
+    up_helpers();
+    ASSERT_EQ(modeset(0, false), 0);
+    EXPECT_TRUE(hd->crtc[0].state->no_vblank);
+    hooks.calls.clear();
+    ASSERT_EQ(page_flip(0, fb[1]), 0);
+    flush_workqueue(system_unbound_wq);
+    const std::vector<std::string> flipped = {"crtc_begin0", "plane_update0", "crtc_flush0"};
+    EXPECT_EQ(hooks.calls, flipped);
+    EXPECT_TRUE(completion_done(&hd->crtc[0].state->commit->flip_done));
+    // Two flips in a row each find the previous one done.
+    EXPECT_EQ(page_flip(0, fb[0]), 0);
+    flush_workqueue(system_unbound_wq);
+    EXPECT_EQ(page_flip(0, fb[1]), 0);
+    flush_workqueue(system_unbound_wq);
+    down_helpers();
+  });
+}
+
+struct refusal {
+  const char* name;
+  void (*setup)(HelperTest* t, drm_atomic_state* s);
+  int expected;
+  const char* message;
+};
+
+const refusal kRefusals[] = {
+    {"encoder_incompatible_with_crtc",
+     [](HelperTest* t, drm_atomic_state*) { t->hd->encoder[0].possible_crtcs = 0x2; }, -EINVAL,
+     "incompatible with [CRTC:"},
+    {"two_connectors_one_encoder",
+     [](HelperTest* t, drm_atomic_state* s) {
+       t->hooks.forced_encoder[1] = &t->hd->encoder[0];
+       ASSERT_EQ(light(s, t->hd, 1, &t->mode, t->fb[1]), 0);
+     },
+     -EINVAL, "already assigned"},
+    {"scaled_primary_plane",
+     [](HelperTest* t, drm_atomic_state* s) {
+       t->hooks.plane_scale_check = true;
+       drm_atomic_get_new_plane_state(s, &t->hd->primary[0])->src_w = 960u << 16;
+     },
+     -ERANGE, "Invalid scaling of plane"},
+    {"connector_left_on_disabled_crtc",
+     [](HelperTest* t, drm_atomic_state* s) {
+       drm_crtc_state* cs = drm_atomic_get_new_crtc_state(s, &t->hd->crtc[0]);
+       ASSERT_EQ(drm_atomic_set_crtc_mode(cs, nullptr), 0);
+       cs->active = false;
+     },
+     -EINVAL, "enabled/connectors mismatch"},
+    {"plain_modeset", [](HelperTest*, drm_atomic_state*) {}, 0, nullptr},
+};
+
+TEST_F(HelperTest, check_refusal_table) {
+  for (const refusal& r : kRefusals) {
+    SCOPED_TRACE(r.name);
+    on_board([&] {
+      up_helpers(2);
+      console_set_level(8);
+      drm_debug_mask = DRM_UT_ATOMIC | DRM_UT_KMS;
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(light(s, hd, 0, &mode, fb[0]), 0);
+      r.setup(this, s);
+      const size_t before = machine.board().size();
+      EXPECT_EQ(drm_atomic_check_only(s), r.expected);
+      const std::string board = machine.board().substr(before);
+      if (r.message) EXPECT_NE(board.find(r.message), std::string::npos) << board;
+      end(s);
+      drm_debug_mask = 0;
+      EXPECT_TRUE(hooks.calls.empty());  // a check programs nothing
+      down_helpers();
+    });
+  }
+}
+
+TEST_F(HelperTest, suspend_and_resume_round_trip_the_display) {
+  on_board([&] {
+    up_helpers(2);
+    ASSERT_EQ(modeset(1, false), 0);
+    const drm_crtc_state* before = hd->crtc[1].state;
+    ASSERT_TRUE(before->active);
+    hooks.calls.clear();
+    ASSERT_EQ(drm_mode_config_helper_suspend(dev), 0);
+    EXPECT_NE(dev->mode_config.suspend_state, nullptr);
+    EXPECT_FALSE(hd->crtc[1].state->active);
+    EXPECT_EQ(hd->connector[1].state->crtc, nullptr);
+    EXPECT_EQ(hd->primary[1].state->fb, nullptr);
+    EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "crtc_disable1"), hooks.calls.end());
+
+    hooks.calls.clear();
+    ASSERT_EQ(drm_mode_config_helper_resume(dev), 0);
+    EXPECT_EQ(dev->mode_config.suspend_state, nullptr);
+    const drm_crtc_state* after = hd->crtc[1].state;
+    EXPECT_TRUE(after->active);
+    EXPECT_TRUE(drm_mode_equal(&after->mode, &mode));
+    EXPECT_EQ(hd->connector[1].state->crtc, &hd->crtc[1]);
+    EXPECT_EQ(hd->connector[1].state->best_encoder, &hd->encoder[1]);
+    EXPECT_EQ(hd->primary[1].state->fb, fb[0]);
+    EXPECT_EQ(hd->primary[1].state->crtc_w, 1920u);
+    EXPECT_FALSE(hd->crtc[0].state->active);
+    EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "crtc_enable1"), hooks.calls.end());
+    // Resuming twice has nothing to restore.
+    EXPECT_EQ(drm_mode_config_helper_resume(dev), -EINVAL);
+    down_helpers();
+  });
+}
+
+TEST_F(HelperTest, default_states_hold_and_drop_their_references) {
+  on_board([&] {
+    up_helpers();
+    ASSERT_EQ(modeset(0, false), 0);
+    drm_crtc* crtc = &hd->crtc[0];
+    // Self refresh turns into an active state without it.
+    crtc->state->self_refresh_active = true;
+    crtc->state->active = false;
+    drm_crtc_state* dup = drm_atomic_helper_crtc_duplicate_state(crtc);
+    EXPECT_TRUE(dup->active);
+    EXPECT_FALSE(dup->self_refresh_active);
+    EXPECT_EQ(dup->commit, nullptr);
+    crtc->state->self_refresh_active = false;
+    crtc->state->active = true;
+    // A destroyed state whose helper event was never sent drops the event's
+    // commit reference and its own, and frees the event.
+    auto* commit = static_cast<drm_crtc_commit*>(kzalloc(sizeof(drm_crtc_commit), GFP_KERNEL));
+    drm_crtc_commit_init(commit, crtc);
+    drm_crtc_commit_get(commit);  // the event's
+    drm_crtc_commit_get(commit);  // the test's
+    commit->abort_completion = true;
+    commit->event = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
+    dup->commit = commit;
+    dup->event = commit->event;
+    drm_atomic_helper_crtc_destroy_state(crtc, dup);
+    EXPECT_EQ(kref_read(&commit->ref), 1u);
+    EXPECT_EQ(commit->event, nullptr);
+    drm_crtc_commit_put(commit);
+
+    // A connector state on a CRTC keeps its connector alive.
+    drm_connector* connector = &hd->connector[0];
+    const unsigned int refs = kref_read(&connector->base.refcount);
+    drm_connector_state* cdup = drm_atomic_helper_connector_duplicate_state(connector);
+    EXPECT_EQ(kref_read(&connector->base.refcount), refs + 1);
+    drm_atomic_helper_connector_destroy_state(connector, cdup);
+    EXPECT_EQ(kref_read(&connector->base.refcount), refs);
+
+    // The plane duplicate holds the framebuffer, never the fence or commit.
+    drm_plane* plane = &hd->primary[0];
+    const unsigned int fb_refs = kref_read(&fb[0]->base.refcount);
+    drm_plane_state* pdup = drm_atomic_helper_plane_duplicate_state(plane);
+    EXPECT_EQ(kref_read(&fb[0]->base.refcount), fb_refs + 1);
+    EXPECT_EQ(pdup->commit, nullptr);
+    drm_atomic_helper_plane_destroy_state(plane, pdup);
+    EXPECT_EQ(kref_read(&fb[0]->base.refcount), fb_refs);
+
+    // A fresh plane state: rotation 0, opaque.
+    drm_atomic_helper_plane_reset(&hd->cursor[0]);
+    EXPECT_EQ(hd->cursor[0].state->rotation, 1u);
+    EXPECT_EQ(hd->cursor[0].state->alpha, 0xffff);
+    down_helpers();
+  });
+}
+
+}  // namespace
+}  // namespace helpertest

@@ -1,0 +1,145 @@
+// Connector probing, output polling and hotplug events on the atomic test
+// driver, whose HDMI connector reads its sink's EDID from a fixture.
+#include "include/drm/drm_edid.h"
+#include "include/drm/drm_modeset_helper_vtables.h"
+#include "include/drm/drm_probe_helper.h"
+#include "include/kernel/timer.h"
+#include "sim/fixtures/edid.h"
+#include "tests/atomic/atomic_fixture.h"
+
+namespace atomictest {
+namespace {
+
+// The model sink on the HDMI connector: plugged or not, and its EDID.
+struct model_sink {
+  bool plugged = false;
+  sim::fixtures::Bytes edid;
+  int hotplugs = 0;
+};
+model_sink* sink;
+
+int sink_detect_ctx(drm_connector*, drm_modeset_acquire_ctx*, bool) {
+  return sink->plugged ? connector_status_connected : connector_status_disconnected;
+}
+int sink_get_modes(drm_connector* connector) {
+  if (sink->edid.empty()) return 0;
+  return drm_edid_add_modes(connector, reinterpret_cast<edid*>(sink->edid.data()));
+}
+constexpr drm_connector_helper_funcs kSinkHelpers = {.get_modes = sink_get_modes, .detect_ctx = sink_detect_ctx};
+
+void count_hotplug(drm_device*) { sink->hotplugs++; }
+constexpr drm_mode_config_funcs kPollConfigFuncs = {.fb_create = kmstest::test_fb_create,
+                                                    .output_poll_changed = count_hotplug,
+                                                    .atomic_commit = commit_stub};
+
+class ProbeTest : public AtomicTest {
+ public:
+  model_sink s;
+  drm_connector* hdmi() { return &ad->connector[0]; }
+  void up() {
+    sink = &s;
+    up_atomic();
+    dev->mode_config.funcs = &kPollConfigFuncs;
+    drm_connector_helper_add(hdmi(), &kSinkHelpers);
+  }
+  int fill() {
+    mutex_lock(&dev->mode_config.mutex);
+    const int n = drm_probe_helper_fill_modes(hdmi(), 8192, 8192);
+    mutex_unlock(&dev->mode_config.mutex);
+    return n;
+  }
+  std::vector<std::string> mode_names() {
+    std::vector<std::string> out;
+    drm_display_mode* m;
+    list_for_each_entry(m, &hdmi()->modes, head) out.push_back(m->name);
+    return out;
+  }
+};
+
+TEST_F(ProbeTest, probing_fills_the_modes_the_edid_gives_and_a_disconnect_empties_them) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    s.edid = sim::fixtures::edid_laptop_panel();
+    const int n = fill();
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(hdmi()->status, connector_status_connected);
+    const auto names = mode_names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(static_cast<size_t>(n), names.size());
+    EXPECT_EQ(names[0], "1920x1080");  // the panel's detailed timing, preferred first
+
+    s.plugged = false;
+    EXPECT_EQ(fill(), 0);
+    EXPECT_TRUE(list_empty(&hdmi()->modes));
+    EXPECT_EQ(hdmi()->status, connector_status_disconnected);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, connected_without_edid_gets_the_modes_up_to_1024x768) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    EXPECT_GT(fill(), 0);
+    drm_display_mode* m;
+    bool has_1024 = false;
+    list_for_each_entry(m, &hdmi()->modes, head) {
+      EXPECT_LE(m->h_display, 1024);
+      EXPECT_LE(m->v_display, 768);
+      has_1024 |= m->h_display == 1024 && m->v_display == 768;
+    }
+    EXPECT_TRUE(has_1024);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, hot_plug_of_the_model_display_gives_one_hotplug_event_and_a_new_mode_list) {
+  on_board([&] {
+    up();
+    hdmi()->polled = DRM_CONNECTOR_POLL_CONNECT | DRM_CONNECTOR_POLL_DISCONNECT;
+    ad->connector[1].polled = 0;
+    ad->connector[1].force = DRM_FORCE_OFF;
+    s.edid = sim::fixtures::edid_laptop_panel();
+    drm_probe_helper_poll_init(dev);
+    EXPECT_EQ(fill(), 0);  // nothing plugged yet
+    msleep(10500);         // the first probe's status change is reported once
+    const int before = s.hotplugs;
+    EXPECT_EQ(before, 1);
+    msleep(10000);
+    EXPECT_EQ(s.hotplugs, before);
+    s.plugged = true;
+    msleep(10000);
+    EXPECT_EQ(s.hotplugs, before + 1);
+    EXPECT_EQ(hdmi()->status, connector_status_connected);
+    msleep(20000);  // later polls see no change
+    EXPECT_EQ(s.hotplugs, before + 1);
+    EXPECT_GT(fill(), 0);
+    EXPECT_EQ(mode_names()[0], "1920x1080");
+    drm_probe_helper_poll_fini(dev);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, disabling_and_enabling_polling_after_a_probe_leaves_polling_armed) {
+  on_board([&] {
+    up();
+    hdmi()->polled = DRM_CONNECTOR_POLL_CONNECT;
+    drm_probe_helper_poll_init(dev);
+    EXPECT_TRUE(work_pending(&dev->mode_config.output_poll_work.work));
+    EXPECT_EQ(fill(), 0);  // the probe records the poll setting
+    drm_probe_helper_poll_disable(dev);
+    EXPECT_FALSE(work_pending(&dev->mode_config.output_poll_work.work));
+    drm_probe_helper_poll_enable(dev);
+    EXPECT_TRUE(work_pending(&dev->mode_config.output_poll_work.work));
+    // And the re-armed poll still notices a plug.
+    s.plugged = true;
+    msleep(10500);
+    EXPECT_EQ(s.hotplugs, 1);
+    drm_probe_helper_poll_fini(dev);
+    down_atomic();
+  });
+}
+
+}  // namespace
+}  // namespace atomictest
