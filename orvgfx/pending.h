@@ -5,6 +5,7 @@
 
 #include "include/kernel/interrupt.h"
 #include "include/kernel/types.h"
+#include "orvgfx/desktop.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
@@ -14,14 +15,6 @@ struct drm_device;
 
 // --- pending: startup ---
 
-
-// desktop park, hand-over and mode test
-int desktop_park();
-void desktop_restore();
-int desktop_handoff(drm_device* dev);
-int desktop_mode_test(int width, int height, int refresh);
-// Physical address of the kernel's boot framebuffer, 0 when unknown.
-u32 boot_framebuffer_phys();
 
 // the seven init functions of the driver stack, but the pointer-hash key's
 // (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h), buffer
