@@ -419,7 +419,6 @@ struct zeduve_device {
   zeduve_gpu_sched_list gpu_sched[9][3];   // by IP kind and hardware priority
   zeduve_ring* sdma_page_ring0;            // the page ring of SDMA instance 0, when it has one
   u32 gpu_reset_counter;                   // changed with interrupts masked
-  u32 vram_lost_counter;
   zeduve_sa_manager ib_pools[3];
   bool ib_pool_ready;
   DECLARE_BITMAP(reserved_compute_pipes, 128);

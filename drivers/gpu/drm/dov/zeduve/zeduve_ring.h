@@ -8,6 +8,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"   // the IP kinds (ZEDUVE_HW_IP_*)
 #include "include/drm/gpu_scheduler.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/spinlock.h"
@@ -36,7 +37,6 @@ enum zeduve_ring_type : u32 {
   ZEDUVE_RING_TYPE_KIQ = 9,
   ZEDUVE_RING_TYPE_MES = 10,
 };
-inline constexpr u32 ZEDUVE_HW_IP_NUM = 9;
 inline constexpr u32 ZEDUVE_RING_PRIO_MAX = 3;
 inline constexpr u32 ZEDUVE_RING_PRIO_HIGH = 2;
 inline constexpr u32 ZEDUVE_MAX_SCHED_PER_LIST = 8;
