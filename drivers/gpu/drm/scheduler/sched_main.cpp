@@ -122,6 +122,14 @@ void drm_sched_job_timedout(work_struct* work) {
     if (sched->free_guilty) {
       sched->ops->free_job(job);
       sched->free_guilty = false;
+    } else {
+      // A backend that neither stopped the scheduler (which puts the job
+      // back) nor had it freed leaves the job unlinked: it goes back to the
+      // head of the pending list, so that it is freed once it finishes
+      // instead of being lost.
+      spin_lock(&sched->job_list_lock);
+      if (list_empty(&job->list)) list_add(&job->list, &sched->pending_list);
+      spin_unlock(&sched->job_list_lock);
     }
   } else {
     spin_unlock(&sched->job_list_lock);
@@ -131,6 +139,10 @@ void drm_sched_job_timedout(work_struct* work) {
     drm_sched_start_timeout(sched);
     spin_unlock(&sched->job_list_lock);
   }
+  // Cleanup was held off while this work ran (it could not be cancelled):
+  // a job that finished meanwhile is freed now rather than at the thread's
+  // next wake-up.
+  wake_up_interruptible(&sched->wake_up_worker);
 }
 
 // The thread's wait condition, evaluated in order: a job to clean up, then

@@ -29,8 +29,10 @@ const char* fence_timeline_name(dma_fence* f) { return fence_ring(f)->name; }
 
 bool fence_enable_signaling(dma_fence* f) {
   zeduve_ring* ring = fence_ring(f);
-  if (!timer_pending(&ring->fence_drv.fallback_timer))
+  if (!timer_pending(&ring->fence_drv.fallback_timer)) {
+    jiffies_update();
     mod_timer(&ring->fence_drv.fallback_timer, static_cast<u32>(jiffies) + kFallbackTicks);
+  }
   return true;
 }
 
@@ -192,8 +194,10 @@ bool zeduve_fence_process(zeduve_ring* ring) {
     seq = read_back(drv);
     if (__atomic_compare_exchange_n(&drv->last_seq, &last, seq, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) break;
   }
-  if (del_timer(&drv->fallback_timer) && seq != drv->sync_seq)
+  if (del_timer(&drv->fallback_timer) && seq != drv->sync_seq) {
+    jiffies_update();
     mod_timer(&drv->fallback_timer, static_cast<u32>(jiffies) + kFallbackTicks);
+  }
   if (seq == last) return false;
   last &= drv->num_fences_mask;
   seq &= drv->num_fences_mask;
