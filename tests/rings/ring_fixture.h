@@ -125,6 +125,7 @@ class Rings : public ::testing::Test {
  protected:
   zt::Board board;
   TestRing rings[2];
+  u32 max_dw = 256;
 
   // Boots the board, makes `n` test rings (queue i, line kLine0 + i) with
   // the given kind and engine latency, runs fn, then takes the rings down.
@@ -142,7 +143,7 @@ class Rings : public ::testing::Test {
         t.ring.me = u32(i);
         t.ring.no_scheduler = !with_scheduler;
         orv::snprintf(t.ring.name, sizeof(t.ring.name), "test%d", i);
-        ASSERT_EQ(zeduve_ring_init(adev, &t.ring, 256, nullptr, 0, 1, nullptr), 0);
+        ASSERT_EQ(zeduve_ring_init(adev, &t.ring, max_dw, nullptr, 0, 1, nullptr), 0);
         ASSERT_EQ(zeduve_ring_test_helper(&t.ring), 0);
         if (!with_scheduler) t.ring.sched.ready = true;
         t.list[0] = &t.ring.sched;

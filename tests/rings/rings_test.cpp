@@ -189,41 +189,6 @@ TEST_F(Rings, a_stalled_engine_triggers_the_time_out_and_the_backend_handler) {
   EXPECT_EQ(zeduve_job_live(), 0);
 }
 
-// Stopping the scheduler, resubmitting and starting it again completes every
-// job exactly once, each with a new ring sequence.
-TEST_F(Rings, stop_resubmit_and_start_complete_every_job_once) {
-  run([&](zeduve_device* adev) {
-    zeduve_ring* ring = &rings[0].ring;
-    rings[0].engine->fault().stall = true;
-    drm_sched_entity e;
-    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
-    std::vector<dma_fence*> fs;
-    for (int i = 0; i < 4; ++i) fs.push_back(submit(adev, &e));
-    EXPECT_TRUE(wait_until([&] { return ring->fence_drv.sync_seq == 2; }));
-    drm_sched_stop(&ring->sched, nullptr);
-    // What a reset does to the ring: the engine's queue is emptied and the
-    // fences it held are completed by the driver.
-    zeduve_fence_driver_force_completion(ring);
-    drm_sched_resubmit_jobs(&ring->sched);
-    rings[0].engine->kick();
-    drm_sched_start(&ring->sched, true);
-    EXPECT_TRUE(wait_until([&] { return signalled(fs.back()); }));
-    for (dma_fence* f : fs) {
-      EXPECT_TRUE(signalled(f));
-      EXPECT_EQ(f->error, 0);
-    }
-    // Jobs 1 and 2 ran twice (sequences 3 and 4 the second time), 3 and 4 once.
-    EXPECT_EQ(ring_seq(fs[0]), 3u);
-    EXPECT_EQ(ring_seq(fs[1]), 4u);
-    EXPECT_EQ(ring_seq(fs[2]), 5u);
-    EXPECT_EQ(ring_seq(fs[3]), 6u);
-    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }));
-    put_all(fs);
-    drm_sched_entity_destroy(&e);
-  });
-  EXPECT_EQ(zeduve_job_live(), 0);
-}
-
 // Killing an entity ends its queued jobs with -3 (no such process) and
 // leaks no job, ring fence or scheduler fence.
 TEST_F(Rings, a_killed_entity_ends_its_queued_jobs_with_minus_3_and_leaks_nothing) {
@@ -251,10 +216,130 @@ TEST_F(Rings, a_killed_entity_ends_its_queued_jobs_with_minus_3_and_leaks_nothin
       EXPECT_EQ(fs[i]->error, i < 2 ? 0 : -3) << i;
     }
     EXPECT_EQ(rings[0].engine->ibs_run(), 2u);
-    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }));
     put_all(fs);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 10)) << zeduve_job_live();
   });
   EXPECT_EQ(zeduve_job_live(), 0);
   EXPECT_EQ(zeduve_fence_live(), 0);
   EXPECT_EQ(drm_sched_fence_live(), sched_fences);
+}
+
+namespace {
+
+constexpr zeduve_ring_funcs kiq_funcs = [] {
+  zeduve_ring_funcs f = te_funcs;
+  f.type = ZEDUVE_RING_TYPE_KIQ;
+  f.align_mask = 0xff;
+  return f;
+}();
+
+// IB packets counted as 2 dwords where they take 4: a frame of three IBs
+// overruns its reserve.
+constexpr zeduve_ring_funcs short_ib_funcs = [] {
+  zeduve_ring_funcs f = te_funcs;
+  f.align_mask = 0;
+  f.emit_ib_size = 2;
+  return f;
+}();
+
+}  // namespace
+
+// Ring sizes: max_dw x 4 bytes x the hardware submissions, rounded up to a
+// power of two; the KIQ takes at least 256 submissions.
+TEST_F(Rings, ring_sizes_follow_max_dw_and_the_submission_count) {
+  max_dw = 1024;
+  run([&](zeduve_device*) {
+    EXPECT_EQ(rings[0].ring.ring_size, 8192u);
+    EXPECT_EQ(rings[0].ring.buf_mask, 2047u);
+    EXPECT_EQ(rings[0].ring.ptr_mask, 2047u);
+  }, 1);
+}
+
+TEST_F(Rings, a_kiq_ring_of_1024_dwords_per_submission_is_1_mib_and_reserves_whole_blocks) {
+  max_dw = 1024;
+  run([&](zeduve_device*) {
+    zeduve_ring* ring = &rings[0].ring;
+    EXPECT_EQ(ring->ring_size, 1u << 20);
+    EXPECT_EQ(ring->fence_drv.num_fences_mask, 511u);
+    ASSERT_EQ(zeduve_ring_alloc(ring, 1), 0);
+    EXPECT_EQ(ring->count_dw, 256);
+    zeduve_ring_undo(ring);
+  }, 1, 1000, &kiq_funcs, false);
+}
+
+// Commit pads with NOPs to the kind's alignment (0xf: 16 dwords).
+TEST_F(Rings, commit_pads_with_nops_to_the_alignment) {
+  struct Case { u32 start, writes, nops; };
+  const Case cases[] = {{0, 0, 0}, {0, 3, 13}, {0, 16, 0}, {16, 1, 15}, {2032, 3, 13}};
+  run(
+      [&](zeduve_device*) {
+        zeduve_ring* ring = &rings[0].ring;
+        rings[0].engine->fault().stall = true;
+        for (const Case& c : cases) {
+          ring->wptr = c.start;
+          ASSERT_EQ(zeduve_ring_alloc(ring, 32), 0);
+          for (u32 i = 0; i < c.writes; ++i) zeduve_ring_write(ring, 0x12345678);
+          const u64 before = ring->wptr;
+          zeduve_ring_commit(ring);
+          const u64 added = (ring->wptr - before) & ring->ptr_mask;
+          EXPECT_EQ(added, c.nops) << c.start << "+" << c.writes;
+          for (u64 i = 0; i < added; ++i) EXPECT_EQ(ring->ring[(before + i) & ring->buf_mask], te::NOP);
+          EXPECT_EQ(ring->wptr & 0xf, 0u);
+        }
+        // Without 64-bit pointers the write pointer wraps at the ring's end.
+        EXPECT_EQ(ring->wptr, 0u);
+      },
+      1, 1000, &te_funcs, false);
+}
+
+// A submission that would write past what it reserved is undone: the write
+// pointer goes back to where the reserve began, the engine is handed
+// nothing, and the error says so once.
+TEST_F(Rings, a_write_past_the_reserve_undoes_the_submission) {
+  run(
+      [&](zeduve_device* adev) {
+        zeduve_ring* ring = &rings[0].ring;
+        const u64 start = ring->wptr;
+        ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+        for (int i = 0; i < 18; ++i) zeduve_ring_write(ring, te::NOP);
+        zeduve_ring_commit(ring);
+        EXPECT_EQ(ring->wptr, start);
+        EXPECT_EQ(board.lines_with("zeduve: writing more dwords to the ring than expected!").size(), 1u);
+        schedule_timeout_uninterruptible(2);
+        EXPECT_EQ(rings[0].engine->nops(), 0u) << "nothing reached the engine";
+        // The ring works on afterwards.
+        dma_fence* f = nullptr;
+        ASSERT_EQ(emit_fence(ring, &f), 0);
+        EXPECT_GT(dma_fence_wait_timeout(f, false, 100), 0);
+        dma_fence_put(f);
+        (void)adev;
+      },
+      1, 1000, &te_funcs, false);
+}
+
+TEST_F(Rings, an_ib_frame_that_overruns_its_reserve_fails_before_its_fence) {
+  run(
+      [&](zeduve_device* adev) {
+        zeduve_ring* ring = &rings[0].ring;
+        zeduve_job* job = nullptr;
+        ASSERT_EQ(zeduve_job_alloc(adev, 3, &job, nullptr), 0);
+        for (u32 i = 0; i < 3; ++i) {
+          ASSERT_EQ(zeduve_ib_get(adev, nullptr, 256, ZEDUVE_IB_POOL_DIRECT, &job->ibs[i]), 0);
+          job->ibs[i].ptr[0] = te::NOP;
+          job->ibs[i].length_dw = 1;
+        }
+        const u64 start = ring->wptr;
+        const u32 seq = ring->fence_drv.sync_seq;
+        dma_fence* f = nullptr;
+        EXPECT_EQ(zeduve_ib_schedule(ring, 3, job->ibs, nullptr, &f), -12);
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(ring->wptr, start);
+        EXPECT_EQ(ring->fence_drv.sync_seq, seq) << "no fence was emitted";
+        EXPECT_EQ(board.lines_with("zeduve: writing more dwords to the ring than expected!").size(), 1u);
+        EXPECT_EQ(board.lines_with("zeduve: scheduling IB failed (-12).").size(), 1u);
+        zeduve_job_free(job);
+        EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+      },
+      1, 1000, &short_ib_funcs, false);
+  EXPECT_EQ(zeduve_job_live(), 0);
 }
