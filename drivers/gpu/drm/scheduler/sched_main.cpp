@@ -139,10 +139,6 @@ void drm_sched_job_timedout(work_struct* work) {
     drm_sched_start_timeout(sched);
     spin_unlock(&sched->job_list_lock);
   }
-  // Cleanup was held off while this work ran (it could not be cancelled):
-  // a job that finished meanwhile is freed now rather than at the thread's
-  // next wake-up.
-  wake_up_interruptible(&sched->wake_up_worker);
 }
 
 // The thread's wait condition, evaluated in order: a job to clean up, then
