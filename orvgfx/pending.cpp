@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/drm/drm_print.h"
@@ -65,12 +66,7 @@ int32_t display_service_entry(os::service_request*) { return -1; }
 void post_probe_report(drm_device*) {}
 bool ih_irq_prefilter(unsigned int, void*) { return false; }
 
-// replaced by the sync entries, ring fences and the compute-driver
-// interface: empty caches and no compute driver.
-int zeduve_sync_init() { return 0; }
-void zeduve_sync_fini() {}
-int zeduve_fence_slab_init() { return 0; }
-void zeduve_fence_slab_fini() {}
+// replaced by the compute-driver interface: no compute driver.
 void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
 void zeduve_kcd_fini() {}
@@ -493,6 +489,114 @@ void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr) {
   if (cpu_addr) *cpu_addr = nullptr;
 }
 
+// The IB pools' sub-allocator: each pool is one kernel buffer; pieces are
+// placed first-fit by offset, and a freed piece whose fence has not signalled
+// stays in place until it has.  When nothing fits, the allocation waits for
+// the oldest such fence; with none to wait for it fails with -12.
+struct zeduve_sa_bo {
+  list_head olist;
+  zeduve_sa_manager* manager;
+  u32 soffset, eoffset;
+  dma_fence* fence;   // set once freed: the piece is reusable when it signals
+};
+
+int zeduve_sa_bo_manager_init(zeduve_device* adev, zeduve_sa_manager* m, u32 size, u32 align, u32 domain) {
+  INIT_LIST_HEAD(&m->olist);
+  m->size = size;
+  m->align = align;
+  return zeduve_bo_create_kernel(adev, size, static_cast<int>(align), domain, &m->bo, &m->gpu_addr, &m->cpu_ptr);
+}
+
+namespace {
+void sa_remove(zeduve_sa_bo* sa) {
+  list_del(&sa->olist);
+  dma_fence_put(sa->fence);
+  kfree(sa);
+}
+void sa_reclaim(zeduve_sa_manager* m) {
+  zeduve_sa_bo *sa, *tmp;
+  list_for_each_entry_safe(sa, tmp, &m->olist, olist)
+    if (sa->fence && dma_fence_is_signaled(sa->fence)) sa_remove(sa);
+}
+}  // namespace
+
+void zeduve_sa_bo_manager_fini(zeduve_device*, zeduve_sa_manager* m) {
+  if (!m->bo) return;
+  zeduve_sa_bo *sa, *tmp;
+  list_for_each_entry_safe(sa, tmp, &m->olist, olist) {
+    if (sa->fence) (void)dma_fence_wait(sa->fence, false);
+    else pr_err("sa_manager is not empty, clearing anyway\n");
+    sa_remove(sa);
+  }
+  zeduve_bo_free_kernel(&m->bo, &m->gpu_addr, &m->cpu_ptr);
+}
+
+int zeduve_sa_bo_new(zeduve_sa_manager* m, zeduve_sa_bo** sa_bo, u32 size, u32 align) {
+  if (!size || size > m->size) return -EINVAL;
+  auto* sa = static_cast<zeduve_sa_bo*>(kzalloc(sizeof(zeduve_sa_bo), GFP_KERNEL));
+  if (!sa) return -ENOMEM;
+  for (;;) {
+    sa_reclaim(m);
+    u32 start = 0;
+    list_head* before = &m->olist;
+    zeduve_sa_bo* it;
+    bool placed = false;
+    list_for_each_entry(it, &m->olist, olist) {
+      const u32 s = (start + align - 1) & ~(align - 1);
+      if (s + size <= it->soffset) {
+        start = s;
+        placed = true;
+        break;
+      }
+      start = it->eoffset;
+      before = &it->olist;
+    }
+    if (!placed) {
+      const u32 s = (start + align - 1) & ~(align - 1);
+      placed = s + size <= m->size;
+      start = s;
+      before = m->olist.prev;
+    } else {
+      before = it->olist.prev;
+    }
+    if (placed) {
+      sa->manager = m;
+      sa->soffset = start;
+      sa->eoffset = start + size;
+      list_add(&sa->olist, before);
+      *sa_bo = sa;
+      return 0;
+    }
+    dma_fence* wait = nullptr;
+    list_for_each_entry(it, &m->olist, olist)
+      if (it->fence) {
+        wait = dma_fence_get(it->fence);
+        break;
+      }
+    if (!wait) {
+      kfree(sa);
+      return -ENOMEM;
+    }
+    const long r = dma_fence_wait(wait, false);
+    dma_fence_put(wait);
+    if (r < 0) {
+      kfree(sa);
+      return static_cast<int>(r);
+    }
+  }
+}
+
+void zeduve_sa_bo_free(zeduve_device*, zeduve_sa_bo** sa_bo, dma_fence* fence) {
+  zeduve_sa_bo* sa = *sa_bo;
+  if (!sa) return;
+  *sa_bo = nullptr;
+  if (fence && !dma_fence_is_signaled(fence)) sa->fence = dma_fence_get(fence);
+  else sa_remove(sa);
+}
+
+u64 zeduve_sa_bo_gpu_addr(const zeduve_sa_bo* sa) { return sa->manager->gpu_addr + sa->soffset; }
+void* zeduve_sa_bo_cpu_addr(const zeduve_sa_bo* sa) { return static_cast<u8*>(sa->manager->cpu_ptr) + sa->soffset; }
+
 void zeduve_gmc_tmz_set(zeduve_device*) {}
 void zeduve_gmc_noretry_set(zeduve_device*) {}
 int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
@@ -643,10 +747,12 @@ void zeduve_device_fini_hw(zeduve_device* adev) {
 }
 
 void zeduve_device_fini_sw(zeduve_device* adev) {
+  zeduve_fence_driver_sw_fini(adev);
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     if (!b.status.sw) continue;
     if (b.version->type == DOV_IP_BLOCK_TYPE_GMC) {
+      zeduve_ib_pool_fini(adev);
       zeduve_device_wb_fini(adev);
       zeduve_bo_free_kernel(&adev->vram_scratch_bo, &adev->vram_scratch_gpu_addr, &adev->vram_scratch_ptr);
     }
@@ -694,12 +800,6 @@ u32 zeduve_pci_mmio_enabled(pci_dev*) { return 4; }
 u32 zeduve_pci_slot_reset(pci_dev*) { return 4; }
 void zeduve_pci_resume(pci_dev*) {}
 
-// replaced by ring fences and indirect buffers: no rings, so nothing to set
-// up and no IB test to run.
-int zeduve_fence_driver_sw_init(zeduve_device*) { return 0; }
-void zeduve_fence_driver_hw_init(zeduve_device*) {}
-int zeduve_ib_pool_init(zeduve_device*) { return 0; }
-int zeduve_ib_ring_tests(zeduve_device*) { return 0; }
 
 // replaced by submission contexts, buffer lists, command submission and
 // waits: every request answers -38; no context to flush.
@@ -743,6 +843,11 @@ void zeduve_xgmi_add_device(zeduve_device*) {}
 void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
+
+// replaced by the interrupt sources: a ring's source is enabled by its
+// engine block; the enable references count nothing yet.
+int zeduve_irq_get(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
+int zeduve_irq_put(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
 
 // --- pending: drm ---
 

@@ -163,12 +163,6 @@ u32 zeduve_pci_mmio_enabled(pci_dev* pdev);
 u32 zeduve_pci_slot_reset(pci_dev* pdev);
 void zeduve_pci_resume(pci_dev* pdev);
 
-// Ring fences and indirect buffers.
-int zeduve_fence_driver_sw_init(zeduve_device* adev);
-void zeduve_fence_driver_hw_init(zeduve_device* adev);
-int zeduve_ib_pool_init(zeduve_device* adev);
-int zeduve_ib_ring_tests(zeduve_device* adev);
-
 // Firmware images and headers.
 
 // Submission contexts, buffer lists, command submission and waits.

@@ -70,6 +70,31 @@ inline void spsc_queue_init(spsc_queue* q) {
 }
 inline spsc_node* spsc_queue_peek(spsc_queue* q) { return q->head; }
 inline s32 spsc_queue_count(spsc_queue* q) { return drm_sched_atomic_read(&q->job_count); }
+// Takes the first node off.
+inline spsc_node* spsc_queue_pop(spsc_queue* queue) {
+  spsc_node* node = queue->head;
+  if (!node) return nullptr;
+  spsc_node* next = node->next;
+  queue->head = next;
+  if (!next) {
+    bool reset;
+    {
+      irq_masked masked;
+      reset = queue->tail == &node->next;
+      if (reset) queue->tail = &queue->head;
+    }
+    if (!reset) {
+      // A producer has taken the tail after this node but not yet linked its
+      // node in.  Push does both steps in one masked section, so on this
+      // processor the gap is never seen; should it ever be, the consumer
+      // gives the processor up until the producer has run.
+      while (!node->next) yield();
+      queue->head = node->next;
+    }
+  }
+  drm_sched_atomic_dec(&queue->job_count);
+  return node;
+}
 
 // The backend a driver plugs in.
 struct drm_sched_backend_ops {

@@ -34,31 +34,6 @@ bool spsc_queue_push(spsc_queue* queue, spsc_node* node) {
   return tail == &queue->head;
 }
 
-// Takes the first node off.
-spsc_node* spsc_queue_pop(spsc_queue* queue) {
-  spsc_node* node = queue->head;
-  if (!node) return nullptr;
-  spsc_node* next = node->next;
-  queue->head = next;
-  if (!next) {
-    bool reset;
-    {
-      irq_masked masked;
-      reset = queue->tail == &node->next;
-      if (reset) queue->tail = &queue->head;
-    }
-    if (!reset) {
-      // A producer has taken the tail after this node but not yet linked its
-      // node in.  Push does both steps in one masked section, so on this
-      // processor the gap is never seen; should it ever be, the consumer
-      // gives the processor up until the producer has run.
-      while (!node->next) yield();
-      queue->head = node->next;
-    }
-  }
-  drm_sched_atomic_dec(&queue->job_count);
-  return node;
-}
 
 void drm_sched_entity_wakeup(dma_fence* f, dma_fence_cb* cb) {
   drm_sched_entity* entity = container_of(cb, drm_sched_entity, cb);

@@ -122,6 +122,14 @@ void drm_sched_job_timedout(work_struct* work) {
     if (sched->free_guilty) {
       sched->ops->free_job(job);
       sched->free_guilty = false;
+    } else {
+      // A backend that neither stopped the scheduler (which puts the job
+      // back) nor had it freed leaves the job unlinked: it goes back to the
+      // head of the pending list, so that it is freed once it finishes
+      // instead of being lost.
+      spin_lock(&sched->job_list_lock);
+      if (list_empty(&job->list)) list_add(&job->list, &sched->pending_list);
+      spin_unlock(&sched->job_list_lock);
     }
   } else {
     spin_unlock(&sched->job_list_lock);

@@ -12,6 +12,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/spinlock.h"
+#include "include/kernel/list.h"
 #include "include/kernel/types.h"
 #include "include/kernel/workqueue.h"
 
@@ -21,6 +22,7 @@ struct zeduve_device;
 struct zeduve_bo;
 struct zeduve_ring;
 struct firmware;
+struct drm_gpu_scheduler;
 
 // --- IP blocks ----------------------------------------------------------------
 
@@ -287,6 +289,22 @@ struct zeduve_gfx_info {
   u32 max_gs_waves_per_vgt;
 };
 
+// One sub-allocated pool: a kernel buffer and the live pieces in it, by offset.
+struct zeduve_sa_manager {
+  zeduve_bo* bo;
+  u64 gpu_addr;
+  void* cpu_ptr;
+  u32 size;
+  u32 align;
+  list_head olist;   // zeduve_sa_bo records by offset
+};
+
+// A scheduler list of one IP kind and hardware priority.
+struct zeduve_gpu_sched_list {
+  drm_gpu_scheduler* sched[8];
+  u32 num_scheds;
+};
+
 // --- The device record ----------------------------------------------------------------
 
 inline constexpr int ZEDUVE_MAX_RINGS = 28;
@@ -397,6 +415,12 @@ struct zeduve_device {
   long sdma_timeout;
   long video_timeout;
   u32 num_rings;
+  zeduve_ring* rings[ZEDUVE_MAX_RINGS];
+  zeduve_gpu_sched_list gpu_sched[9][3];   // by IP kind and hardware priority
+  zeduve_ring* sdma_page_ring0;            // the page ring of SDMA instance 0, when it has one
+  u32 gpu_reset_counter;                   // changed with interrupts masked
+  zeduve_sa_manager ib_pools[3];
+  bool ib_pool_ready;
   DECLARE_BITMAP(reserved_compute_pipes, 128);
   u32 mm_stats_log2_max_mbps;   // migration limit, base-2 logarithm of MB/s
   u64 gart_size;

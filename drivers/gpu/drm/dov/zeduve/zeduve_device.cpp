@@ -12,6 +12,7 @@
 #include "include/kernel/io.h"
 #include "include/kernel/mm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/kstrtox.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"

@@ -1,0 +1,35 @@
+// The test ring kind: a generic engine queue with a small packet set, used by
+// the ring, fence, IB and scheduler tests and their benchmark.  The driver's
+// test kind and the machine model's ring engine both take the registers and
+// packet encodings from here.
+#pragma once
+
+#include <stdint.h>
+
+namespace orv::test_engine {
+
+// Per-queue registers (dword offsets), `kStride` dwords apart.
+inline constexpr uint32_t kRegBase = 0xF000;
+inline constexpr uint32_t kStride = 8;
+inline constexpr uint32_t RB_BASE_LO = 0;     // ring buffer GPU address, 256-byte aligned
+inline constexpr uint32_t RB_BASE_HI = 1;
+inline constexpr uint32_t RB_CNTL = 2;        // base-2 logarithm of the ring size in dwords
+inline constexpr uint32_t RB_RPTR_ADDR_LO = 3;  // where the engine writes its read pointer
+inline constexpr uint32_t RB_RPTR_ADDR_HI = 4;
+inline constexpr uint32_t RB_WPTR = 5;        // write pointer in dwords; a write starts the engine
+inline constexpr uint32_t RB_RPTR = 6;        // read pointer in dwords (read only)
+inline constexpr uint32_t kMaxQueues = 4;
+inline constexpr uint32_t reg(uint32_t queue, uint32_t r) { return kRegBase + queue * kStride + r; }
+
+// Packets: header = op << 28 | payload dword count.
+inline constexpr uint32_t OP_NOP = 0xF;      // one dword, no payload
+inline constexpr uint32_t OP_IB = 0x1;       // addr lo, addr hi, length in dwords
+inline constexpr uint32_t OP_FENCE = 0x2;    // addr lo, addr hi, value, flags
+inline constexpr uint32_t header(uint32_t op, uint32_t n) { return op << 28 | n; }
+inline constexpr uint32_t NOP = header(OP_NOP, 0);
+inline constexpr uint32_t IB_DW = 4;
+inline constexpr uint32_t FENCE_DW = 5;
+// Fence flags: raise the queue's interrupt.
+inline constexpr uint32_t FENCE_INT = 0x2;
+
+}  // namespace orv::test_engine

@@ -1,0 +1,272 @@
+// Rings, ring fences, indirect buffers, fence collections and jobs: how work
+// reaches a GPU engine queue and how the driver learns that it is done.
+//
+// A ring is a power-of-two buffer of dwords the driver fills between a
+// reserve and a commit; the engine consumes it up to the write pointer.  Each
+// ring has a fence driver (sequence numbers written back by the engine), a job
+// scheduler, and a constant per-kind packet table.
+#pragma once
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"   // the IP kinds (ZEDUVE_HW_IP_*)
+#include "include/drm/gpu_scheduler.h"
+#include "include/kernel/dma-fence.h"
+#include "include/kernel/spinlock.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/types.h"
+
+namespace orv {
+
+struct zeduve_job;
+struct zeduve_ib;
+struct zeduve_irq_src;
+struct zeduve_cs_parser;
+struct dma_resv;
+
+// Ring kinds.
+enum zeduve_ring_type : u32 {
+  ZEDUVE_RING_TYPE_GFX = 0,
+  ZEDUVE_RING_TYPE_COMPUTE = 1,
+  ZEDUVE_RING_TYPE_SDMA = 2,
+  ZEDUVE_RING_TYPE_UVD = 3,
+  ZEDUVE_RING_TYPE_VCE = 4,
+  ZEDUVE_RING_TYPE_UVD_ENC = 5,
+  ZEDUVE_RING_TYPE_VCN_DEC = 6,
+  ZEDUVE_RING_TYPE_VCN_ENC = 7,
+  ZEDUVE_RING_TYPE_VCN_JPEG = 8,
+  ZEDUVE_RING_TYPE_KIQ = 9,
+  ZEDUVE_RING_TYPE_MES = 10,
+};
+inline constexpr u32 ZEDUVE_RING_PRIO_MAX = 3;
+inline constexpr u32 ZEDUVE_RING_PRIO_HIGH = 2;
+inline constexpr u32 ZEDUVE_MAX_SCHED_PER_LIST = 8;
+
+// Fence-packet flags handed to `emit_fence`.
+inline constexpr u32 ZEDUVE_FENCE_FLAG_64BIT = 1;
+inline constexpr u32 ZEDUVE_FENCE_FLAG_INT = 2;
+inline constexpr u32 ZEDUVE_FENCE_FLAG_TC_WB_ONLY = 4;
+// Fence flag bit of a ring fence embedded in a job.
+inline constexpr u32 ZEDUVE_FENCE_FLAG_EMBED_IN_JOB_BIT = 4;
+
+// IB flags.
+inline constexpr u32 ZEDUVE_IB_FLAG_CE = 1;
+inline constexpr u32 ZEDUVE_IB_FLAG_PREAMBLE = 2;
+inline constexpr u32 ZEDUVE_IB_FLAG_PREEMPT = 4;
+inline constexpr u32 ZEDUVE_IB_FLAG_TC_WB_NOT_INVALIDATE = 8;
+inline constexpr u32 ZEDUVE_IB_FLAG_RESET_GDS_MAX_WAVE_ID = 16;
+inline constexpr u32 ZEDUVE_IB_FLAGS_SECURE = 32;
+inline constexpr u32 ZEDUVE_IB_FLAG_EMIT_MEM_SYNC = 64;
+// Context-control status bit: the submission's context differs from the ring's last.
+inline constexpr u32 ZEDUVE_HAVE_CTX_SWITCH = 4;
+
+// IB pools.
+enum zeduve_ib_pool_type : u32 {
+  ZEDUVE_IB_POOL_DELAYED = 0,
+  ZEDUVE_IB_POOL_IMMEDIATE = 1,
+  ZEDUVE_IB_POOL_DIRECT = 2,
+  ZEDUVE_IB_POOL_MAX = 3,
+};
+inline constexpr u32 ZEDUVE_IB_POOL_SIZE = 0x100000;
+inline constexpr u32 ZEDUVE_IB_POOL_DIRECT_SIZE = 0x6000;
+
+// The per-kind packet table.  Slots run on the ring's single writer (its
+// scheduler thread, or an engine path holding the engine's lock) between a
+// reserve and a commit unless said; none sleeps.  An empty slot means the
+// kind lacks the operation, except set_wptr, insert_nop, emit_ib, emit_fence,
+// test_ring, emit_wreg and emit_reg_wait, which every kind using them fills.
+struct zeduve_ring_funcs {
+  u32 type;                 // zeduve_ring_type
+  u32 align_mask;           // reserve and commit alignment minus one, in dwords
+  u32 nop;                  // padding dword
+  bool support_64bit_ptrs;  // write pointer runs over 64 bits
+  bool no_user_fence;       // the kind cannot write user fences
+  u32 vmhub;
+  u32 extra_dw;             // bytes added to the ring buffer
+  u64 (*get_rptr)(zeduve_ring* ring);       // any context
+  u64 (*get_wptr)(zeduve_ring* ring);       // any context
+  void (*set_wptr)(zeduve_ring* ring);      // commit: hands wptr to the hardware
+  int (*parse_cs)(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib);          // may sleep
+  int (*patch_cs_in_place)(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib);  // may sleep
+  u32 emit_frame_size;      // dwords of one submission besides its IBs
+  u32 emit_ib_size;         // dwords of one IB packet
+  void (*emit_ib)(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags);
+  void (*emit_fence)(zeduve_ring* ring, u64 addr, u64 seq, u32 flags);
+  void (*emit_pipeline_sync)(zeduve_ring* ring);
+  void (*emit_vm_flush)(zeduve_ring* ring, u32 vmid, u64 pd_addr);
+  void (*emit_hdp_flush)(zeduve_ring* ring);
+  void (*emit_gds_switch)(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u32 gws_base, u32 gws_size,
+                          u32 oa_base, u32 oa_size);
+  int (*test_ring)(zeduve_ring* ring);                // thread context, may sleep
+  int (*test_ib)(zeduve_ring* ring, long timeout);    // thread context, may sleep
+  void (*insert_nop)(zeduve_ring* ring, u32 count);
+  void (*insert_start)(zeduve_ring* ring);
+  void (*insert_end)(zeduve_ring* ring);
+  void (*pad_ib)(zeduve_ring* ring, zeduve_ib* ib);   // outside a reserve
+  u32 (*init_cond_exec)(zeduve_ring* ring);
+  void (*patch_cond_exec)(zeduve_ring* ring, u32 offset);
+  void (*begin_use)(zeduve_ring* ring);               // every reserve
+  void (*end_use)(zeduve_ring* ring);                 // every commit and undo
+  void (*emit_switch_buffer)(zeduve_ring* ring);
+  void (*emit_cntxcntl)(zeduve_ring* ring, u32 flags);
+  void (*emit_rreg)(zeduve_ring* ring, u32 reg, u32 reg_val_offs);
+  void (*emit_wreg)(zeduve_ring* ring, u32 reg, u32 val);
+  void (*emit_reg_wait)(zeduve_ring* ring, u32 reg, u32 val, u32 mask);
+  void (*emit_reg_write_reg_wait)(zeduve_ring* ring, u32 reg0, u32 reg1, u32 ref, u32 mask);
+  void (*emit_frame_cntl)(zeduve_ring* ring, bool start, bool secure);
+  void (*soft_recovery)(zeduve_ring* ring, u32 vmid);  // time-out work; must not sleep
+  int (*preempt_ib)(zeduve_ring* ring);
+  void (*emit_mem_sync)(zeduve_ring* ring);
+  void (*emit_wave_limit)(zeduve_ring* ring, bool enable);
+};
+
+// A ring's fence state.
+struct zeduve_fence_driver {
+  u64 gpu_addr;              // where the engine writes the completed sequence
+  volatile u32* cpu_addr;    // the same dword; null before start
+  u32 sync_seq;              // last emitted
+  u32 last_seq;              // last seen signalled (changed by compare-and-exchange)
+  bool initialized;
+  zeduve_irq_src* irq_src;
+  u32 irq_type;
+  timer_list fallback_timer;
+  u32 num_fences_mask;
+  spinlock_t lock;           // every fence of the ring
+  dma_fence** fences;        // slots, each holding a reference
+};
+
+// A ring fence that is not part of a job.
+struct zeduve_fence {
+  dma_fence base;
+  zeduve_ring* ring;
+};
+
+struct zeduve_ring {
+  zeduve_device* adev;
+  const zeduve_ring_funcs* funcs;
+  zeduve_fence_driver fence_drv;
+  drm_gpu_scheduler sched;
+  zeduve_bo* ring_obj;
+  volatile u32* ring;
+  u32 rptr_offs;
+  u64 wptr;
+  u64 wptr_old;
+  u32 ring_size;
+  u32 max_dw;
+  s32 count_dw;
+  u64 gpu_addr;
+  u64 ptr_mask;
+  u32 buf_mask;
+  u32 idx;
+  // Engine fields (the engine blocks set and use them).
+  u32 me, pipe, queue;
+  zeduve_bo* mqd_obj;
+  u64 mqd_gpu_addr;
+  void* mqd_ptr;
+  u64 eop_gpu_addr;
+  u32 doorbell_index;
+  bool use_doorbell;
+  bool use_pollmem;
+  u32 wptr_offs;
+  u32 fence_offs;
+  u64 current_ctx;
+  char name[16];
+  u32 trail_seq;
+  u32 trail_fence_offs;
+  u64 trail_fence_gpu_addr;
+  volatile u32* trail_fence_cpu_addr;
+  u32 cond_exe_offs;
+  u64 cond_exe_gpu_addr;
+  volatile u32* cond_exe_cpu_addr;
+  u32 vm_inv_eng;
+  dma_fence* vmid_wait;
+  bool has_compute_vm_bug;
+  bool no_scheduler;
+  int hw_prio;
+};
+
+// --- rings ------------------------------------------------------------------------
+
+[[nodiscard]] int zeduve_ring_init(zeduve_device* adev, zeduve_ring* ring, u32 max_dw, zeduve_irq_src* irq_src,
+                                   u32 irq_type, u32 hw_prio, drm_sched_atomic* sched_score);
+void zeduve_ring_fini(zeduve_ring* ring);
+[[nodiscard]] int zeduve_ring_alloc(zeduve_ring* ring, u32 ndw);
+void zeduve_ring_commit(zeduve_ring* ring);
+void zeduve_ring_undo(zeduve_ring* ring);
+void zeduve_ring_insert_nop(zeduve_ring* ring, u32 count);
+void zeduve_ring_generic_pad_ib(zeduve_ring* ring, zeduve_ib* ib);
+void zeduve_ring_emit_reg_write_reg_wait_helper(zeduve_ring* ring, u32 reg0, u32 reg1, u32 ref, u32 mask);
+bool zeduve_ring_soft_recovery(zeduve_ring* ring, u32 vmid, dma_fence* fence);
+int zeduve_ring_test_helper(zeduve_ring* ring);
+// True while the ring holds more dwords than its reserve allowed; the write
+// that overran was dropped and the commit undoes the whole submission.
+inline bool zeduve_ring_overrun(const zeduve_ring* ring) { return ring->count_dw < 0; }
+
+// One dword into the current reserve.  A write past the reserve is refused:
+// it would overwrite commands the engine has not read yet.
+void zeduve_ring_write_overrun(zeduve_ring* ring);
+inline void zeduve_ring_write(zeduve_ring* ring, u32 v) {
+  if (ring->count_dw <= 0) {
+    zeduve_ring_write_overrun(ring);
+    return;
+  }
+  ring->ring[ring->wptr & ring->buf_mask] = v;
+  ring->wptr = (ring->wptr + 1) & ring->ptr_mask;
+  ring->count_dw--;
+}
+
+// --- ring fences ------------------------------------------------------------------
+
+int zeduve_fence_slab_init();
+void zeduve_fence_slab_fini();
+int zeduve_fence_driver_sw_init(zeduve_device* adev);
+[[nodiscard]] int zeduve_fence_driver_init_ring(zeduve_ring* ring, u32 num_hw_submission,
+                                                drm_sched_atomic* sched_score);
+int zeduve_fence_driver_start_ring(zeduve_ring* ring, zeduve_irq_src* irq_src, u32 irq_type);
+[[nodiscard]] int zeduve_fence_emit(zeduve_ring* ring, dma_fence** f, zeduve_job* job, u32 flags);
+[[nodiscard]] int zeduve_fence_emit_polling(zeduve_ring* ring, u32* s, u32 timeout);
+bool zeduve_fence_process(zeduve_ring* ring);
+s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout);
+int zeduve_fence_wait_empty(zeduve_ring* ring);
+u32 zeduve_fence_count_emitted(zeduve_ring* ring);
+void zeduve_fence_driver_force_completion(zeduve_ring* ring);
+void zeduve_fence_driver_hw_init(zeduve_device* adev);
+void zeduve_fence_driver_hw_fini(zeduve_device* adev);
+void zeduve_fence_driver_sw_fini(zeduve_device* adev);
+extern const dma_fence_ops zeduve_fence_ops;
+// Ring fences taken from the "zeduve_fence" cache and not yet released.
+s32 zeduve_fence_live();
+
+// Enable references on a ring's interrupt source (the interrupt sources own them).
+int zeduve_irq_get(zeduve_device* adev, zeduve_irq_src* src, u32 type);
+int zeduve_irq_put(zeduve_device* adev, zeduve_irq_src* src, u32 type);
+
+// --- sub-allocated pools ------------------------------------------------------------
+
+struct zeduve_sa_bo;
+[[nodiscard]] int zeduve_sa_bo_manager_init(zeduve_device* adev, zeduve_sa_manager* m, u32 size, u32 align,
+                                            u32 domain);
+void zeduve_sa_bo_manager_fini(zeduve_device* adev, zeduve_sa_manager* m);
+[[nodiscard]] int zeduve_sa_bo_new(zeduve_sa_manager* m, zeduve_sa_bo** sa_bo, u32 size, u32 align);
+void zeduve_sa_bo_free(zeduve_device* adev, zeduve_sa_bo** sa_bo, dma_fence* fence);
+u64 zeduve_sa_bo_gpu_addr(const zeduve_sa_bo* sa_bo);
+void* zeduve_sa_bo_cpu_addr(const zeduve_sa_bo* sa_bo);
+
+// --- indirect buffers --------------------------------------------------------------
+
+struct zeduve_ib {
+  zeduve_sa_bo* sa_bo;
+  u32 length_dw;
+  u64 gpu_addr;
+  u32* ptr;
+  u32 flags;
+};
+
+[[nodiscard]] int zeduve_ib_get(zeduve_device* adev, void* vm, u32 size, zeduve_ib_pool_type pool, zeduve_ib* ib);
+void zeduve_ib_free(zeduve_device* adev, zeduve_ib* ib, dma_fence* f);
+[[nodiscard]] int zeduve_ib_schedule(zeduve_ring* ring, u32 num_ibs, zeduve_ib* ibs, zeduve_job* job,
+                                     dma_fence** f);
+int zeduve_ib_pool_init(zeduve_device* adev);
+void zeduve_ib_pool_fini(zeduve_device* adev);
+int zeduve_ib_ring_tests(zeduve_device* adev);
+
+}  // namespace orv

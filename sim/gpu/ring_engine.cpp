@@ -1,0 +1,106 @@
+#include "sim/gpu/ring_engine.h"
+
+#include <chrono>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_test_engine.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+namespace te = orv::test_engine;
+
+RingEngine::RingEngine(Machine& machine, Gpu& gpu, uint32_t queue, uint32_t irq_line)
+    : machine_(machine), gpu_(gpu), queue_(queue), line_(irq_line) {
+  gpu_.regs().on_write(4 * te::reg(queue_, te::RB_WPTR), [this](uint32_t, uint32_t, uint32_t) { on_wptr(); });
+  gpu_.regs().on_read(4 * te::reg(queue_, te::RB_RPTR), [this](uint32_t, uint32_t) { return rptr_; });
+}
+
+uint32_t RingEngine::reg(uint32_t r) const { return gpu_.regs().peek(4 * te::reg(queue_, r)); }
+
+uint32_t RingEngine::read_ring(uint32_t dw) const {
+  const uint64_t base = uint64_t(reg(te::RB_BASE_HI)) << 32 | reg(te::RB_BASE_LO);
+  const uint32_t mask = (1u << reg(te::RB_CNTL)) - 1;
+  uint32_t v = 0;
+  gpu_.read_back32(base + 4ull * (dw & mask), &v);
+  return v;
+}
+
+void RingEngine::on_wptr() {
+  if (fault_.stall || scheduled_ || !error_.empty()) return;
+  scheduled_ = true;
+  const uint64_t now = machine_.now_ns();
+  busy_until_ = (busy_until_ > now ? busy_until_ : now) + latency_ns;
+  machine_.at_time(busy_until_, [this] { run(); });
+}
+
+void RingEngine::kick() {
+  fault_.stall = false;
+  on_wptr();
+}
+
+bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
+  const uint32_t op = hdr >> 28;
+  switch (op) {
+    case te::OP_NOP: nops_++; return true;
+    case te::OP_IB: {
+      if (in_ib) break;
+      ibs_++;
+      const uint64_t addr = uint64_t(p[1]) << 32 | p[0];
+      for (uint32_t i = 0; i < p[2];) {
+        uint32_t h = 0, pl[4] = {};
+        gpu_.read_back32(addr + 4ull * i, &h);
+        const uint32_t n = h & 0xfffffff;
+        if (n > 4) break;
+        for (uint32_t k = 0; k < n; ++k) gpu_.read_back32(addr + 4ull * (i + 1 + k), &pl[k]);
+        if (!exec(addr + 4ull * i, h, pl, true)) return false;
+        i += 1 + n;
+      }
+      return true;
+    }
+    case te::OP_FENCE: {
+      const uint64_t addr = uint64_t(p[1]) << 32 | p[0];
+      fences_++;
+      const uint32_t value = fault_.wrong_fence ? p[2] - 1 : p[2];
+      if (!gpu_.write_back32(addr, value)) {
+        error_ = "fence address not backed";
+        return false;
+      }
+      if ((p[3] & te::FENCE_INT) && !fault_.lose_irq) {
+        irqs_++;
+        machine_.raise_irq(line_);
+      }
+      return true;
+    }
+    default: break;
+  }
+  error_ = "bad packet header " + std::to_string(hdr);
+  return false;
+}
+
+void RingEngine::run() {
+  scheduled_ = false;
+  if (fault_.stall) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  const uint32_t mask = (1u << reg(te::RB_CNTL)) - 1;
+  const uint32_t wptr = reg(te::RB_WPTR) & mask;
+  bool fenced = false;
+  while (rptr_ != wptr && !fenced) {
+    const uint32_t h = read_ring(rptr_);
+    const uint32_t n = h & 0xfffffff;
+    uint32_t pl[4] = {};
+    if (n > 4) {
+      error_ = "bad packet header " + std::to_string(h);
+      break;
+    }
+    for (uint32_t k = 0; k < n; ++k) pl[k] = read_ring(rptr_ + 1 + k);
+    if (!exec(0, h, pl, false)) break;
+    fenced = (h >> 28) == te::OP_FENCE;
+    rptr_ = (rptr_ + 1 + n) & mask;
+  }
+  const uint64_t rptr_addr = uint64_t(reg(te::RB_RPTR_ADDR_HI)) << 32 | reg(te::RB_RPTR_ADDR_LO);
+  if (rptr_addr) gpu_.write_back32(rptr_addr, rptr_);
+  model_ns_ += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+  if (rptr_ != wptr && error_.empty()) on_wptr();
+}
+
+}  // namespace sim

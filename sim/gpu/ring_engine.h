@@ -1,0 +1,63 @@
+// A generic ring engine of the GPU model: it consumes a ring whenever the
+// driver writes the queue's write pointer, executes the test ring kind's
+// packets (NOP, IB, fence write with interrupt), writes fence values where the
+// packets say, copies its read pointer to the write-back address, and raises
+// the queue's interrupt line.  Each fence write completes `latency_ns` of
+// virtual time after the work before it.
+//
+// Faults a test switches on: a stalled engine (consumes nothing), a lost
+// interrupt (fences are written, the interrupt never comes), a wrong fence
+// value (the value written is one less than the packet's).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/gpu/gpu.h"
+
+namespace sim {
+
+class Machine;
+
+class RingEngine {
+ public:
+  struct Fault {
+    bool stall = false;
+    bool lose_irq = false;
+    bool wrong_fence = false;
+  };
+  RingEngine(Machine& machine, Gpu& gpu, uint32_t queue, uint32_t irq_line);
+  Fault& fault() { return fault_; }
+  uint64_t latency_ns = 100'000;   // per fence
+  // What the engine saw.
+  uint64_t fences_written() const { return fences_; }
+  uint64_t irqs_raised() const { return irqs_; }
+  uint64_t ibs_run() const { return ibs_; }
+  uint64_t nops() const { return nops_; }
+  const std::string& error() const { return error_; }   // a bad packet stops the engine
+  uint32_t rptr() const { return rptr_; }
+  uint64_t model_ns() const { return model_ns_; }   // host time spent executing packets
+  // Restarts a stalled engine: it consumes what is pending.
+  void kick();
+
+ private:
+  uint32_t reg(uint32_t r) const;
+  void on_wptr();
+  void run();
+  bool exec(uint64_t addr_of_packet, uint32_t hdr, const uint32_t* payload, bool in_ib);
+  uint32_t read_ring(uint32_t dw) const;
+
+  Machine& machine_;
+  Gpu& gpu_;
+  uint32_t queue_, line_;
+  Fault fault_;
+  uint32_t rptr_ = 0;
+  uint64_t busy_until_ = 0;
+  bool scheduled_ = false;
+  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0;
+  std::string error_;
+};
+
+}  // namespace sim

@@ -1,0 +1,111 @@
+// Test rings on the GPU model's generic ring engine: a booted board, the
+// test ring kind's packet table, and an interrupt handler that processes the
+// ring fences the engine reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "tests/rings/test_ring_kind.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/drm/gpu_scheduler.h"
+#include "include/kernel/interrupt.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/timer.h"
+#include "sim/gpu/ring_engine.h"
+#include "tests/zeduve/zeduve_fixture.h"
+
+namespace rt {
+
+// Lets virtual time pass on the calling thread until cond holds.
+inline bool wait_until(const std::function<bool()>& cond, int ticks = 2000) {
+  for (int i = 0; i < ticks && !cond(); ++i) schedule_timeout_uninterruptible(1);
+  return cond();
+}
+
+inline bool signalled(dma_fence* f) { return dma_fence_test_flag(f, DMA_FENCE_FLAG_SIGNALED_BIT); }
+
+// Pool space freed against a fence keeps a reference to it (and so to the
+// job behind it) until the pool reclaims the space: an allocation from the
+// pool reclaims everything that has signalled.  Then the deferred frees run.
+inline void reclaim(zeduve_device* adev) {
+  zeduve_ib ib{};
+  EXPECT_EQ(zeduve_ib_get(adev, nullptr, 256, ZEDUVE_IB_POOL_DIRECT, &ib), 0);
+  zeduve_ib_free(adev, &ib, nullptr);
+  rcu_barrier();
+}
+
+class Rings : public ::testing::Test {
+ protected:
+  zt::Board board;
+  TestRing rings[2];
+  u32 max_dw = 256;
+
+  // Boots the board, makes `n` test rings (queue i, line kLine0 + i) with
+  // the given kind and engine latency, runs fn, then takes the rings down.
+  void run(const std::function<void(zeduve_device*)>& fn, int n = 2, long timeout_ticks = 1000,
+           const zeduve_ring_funcs* funcs = &te_funcs, bool with_scheduler = true) {
+    board.run([&] {
+      zeduve_device* adev = zt::Board::adev();
+      ASSERT_NE(adev, nullptr) << board.machine->board();
+      ASSERT_EQ(drm_sched_fence_slab_init(), 0);
+      adev->gfx_timeout = timeout_ticks;
+      for (int i = 0; i < n; ++i) {
+        TestRing& t = rings[i];
+        t.engine = std::make_unique<sim::RingEngine>(*board.machine, *board.gpu, u32(i), kLine0 + u32(i));
+        t.ring.funcs = funcs;
+        t.ring.me = u32(i);
+        t.ring.no_scheduler = !with_scheduler;
+        orv::snprintf(t.ring.name, sizeof(t.ring.name), "test%d", i);
+        ASSERT_EQ(zeduve_ring_init(adev, &t.ring, max_dw, nullptr, 0, 1, nullptr), 0);
+        ASSERT_EQ(zeduve_ring_test_helper(&t.ring), 0);
+        if (!with_scheduler) t.ring.sched.ready = true;
+        t.list[0] = &t.ring.sched;
+        irq_rings[i] = &t;
+        ASSERT_EQ(request_irq(int(kLine0) + i, ring_irq, 0, t.ring.name, &t), 0);
+      }
+      fn(adev);
+      reclaim(adev);
+      for (int i = n - 1; i >= 0; --i) {
+        TestRing& t = rings[i];
+        if (t.ring.sched.ops) drm_sched_fini(&t.ring.sched);
+        zeduve_fence_driver_force_completion(&t.ring);
+        free_irq(int(kLine0) + i, &t);
+        irq_rings[i] = nullptr;
+        for (u32 s = 0; s <= t.ring.fence_drv.num_fences_mask; ++s) {
+          dma_fence_put(t.ring.fence_drv.fences[s]);
+          t.ring.fence_drv.fences[s] = nullptr;
+        }
+        kfree(t.ring.fence_drv.fences);
+        t.ring.fence_drv.fences = nullptr;
+        del_timer_sync(&t.ring.fence_drv.fallback_timer);
+        zeduve_ring_fini(&t.ring);
+        adev->rings[t.ring.idx] = nullptr;
+        adev->num_rings--;
+      }
+      adev->gpu_sched[ZEDUVE_RING_TYPE_GFX][1].num_scheds = 0;
+      rcu_barrier();
+    });
+  }
+};
+
+// A kernel job with one IB of `nops` NOP packets.
+inline zeduve_job* nop_job(zeduve_device* adev, u32 nops = 4) {
+  zeduve_job* job = nullptr;
+  EXPECT_EQ(zeduve_job_alloc_with_ib(adev, 256, ZEDUVE_IB_POOL_DIRECT, &job), 0);
+  if (!job) return nullptr;
+  for (u32 i = 0; i < nops; ++i) job->ibs[0].ptr[i] = te::NOP;
+  job->ibs[0].length_dw = nops;
+  return job;
+}
+
+// The ring sequence a scheduled job's hardware fence got, 0 before it ran.
+inline u64 ring_seq(dma_fence* finished) {
+  drm_sched_fence* sf = drm_sched_fence_from_fence(finished);
+  return sf && sf->parent ? sf->parent->seqno : 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,101 @@
+// The test ring kind on the GPU model's generic ring engine: its packet
+// table, a ring with its engine, and the interrupt handler that processes
+// the ring fences the engine reports.  Used by the ring tests and the ring
+// benchmark.
+#pragma once
+
+#include <memory>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_test_engine.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/drm/gpu_scheduler.h"
+#include "include/kernel/interrupt.h"
+#include "sim/gpu/ring_engine.h"
+
+namespace rt {
+
+using namespace orv;
+namespace te = orv::test_engine;
+
+constexpr u32 kLine0 = 11;   // interrupt line of queue 0; queue q uses kLine0 + q
+
+// --- the test ring kind ------------------------------------------------------------
+
+inline u64 te_get_rptr(zeduve_ring* ring) {
+  zeduve_device* adev = ring->adev;
+  return RREG32(te::reg(ring->me, te::RB_RPTR));
+}
+inline u64 te_get_wptr(zeduve_ring* ring) { return ring->wptr; }
+inline void te_set_wptr(zeduve_ring* ring) {
+  zeduve_device* adev = ring->adev;
+  WREG32(te::reg(ring->me, te::RB_WPTR), static_cast<u32>(ring->wptr & ring->buf_mask));
+}
+inline void te_emit_ib(zeduve_ring* ring, zeduve_job*, zeduve_ib* ib, u32) {
+  zeduve_ring_write(ring, te::header(te::OP_IB, 3));
+  zeduve_ring_write(ring, static_cast<u32>(ib->gpu_addr));
+  zeduve_ring_write(ring, static_cast<u32>(ib->gpu_addr >> 32));
+  zeduve_ring_write(ring, ib->length_dw);
+}
+inline void te_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+  zeduve_ring_write(ring, te::header(te::OP_FENCE, 4));
+  zeduve_ring_write(ring, static_cast<u32>(addr));
+  zeduve_ring_write(ring, static_cast<u32>(addr >> 32));
+  zeduve_ring_write(ring, static_cast<u32>(seq));
+  zeduve_ring_write(ring, flags & ZEDUVE_FENCE_FLAG_INT ? te::FENCE_INT : 0);
+}
+// Programs the queue: ring base and size, read-pointer write-back.
+inline int te_test_ring(zeduve_ring* ring) {
+  zeduve_device* adev = ring->adev;
+  const u64 rptr_addr = adev->wb.gpu_addr + 4ull * ring->rptr_offs;
+  WREG32(te::reg(ring->me, te::RB_BASE_LO), static_cast<u32>(ring->gpu_addr));
+  WREG32(te::reg(ring->me, te::RB_BASE_HI), static_cast<u32>(ring->gpu_addr >> 32));
+  u32 log2 = 0;
+  while ((1u << log2) < ring->ring_size / 4) ++log2;
+  WREG32(te::reg(ring->me, te::RB_CNTL), log2);
+  WREG32(te::reg(ring->me, te::RB_RPTR_ADDR_LO), static_cast<u32>(rptr_addr));
+  WREG32(te::reg(ring->me, te::RB_RPTR_ADDR_HI), static_cast<u32>(rptr_addr >> 32));
+  ring->wptr = te_get_rptr(ring);
+  return 0;
+}
+
+inline constexpr zeduve_ring_funcs te_funcs = {
+    .type = ZEDUVE_RING_TYPE_GFX,
+    .align_mask = 0xf,
+    .nop = te::NOP,
+    .support_64bit_ptrs = false,
+    .get_rptr = te_get_rptr,
+    .get_wptr = te_get_wptr,
+    .set_wptr = te_set_wptr,
+    .emit_frame_size = te::FENCE_DW,
+    .emit_ib_size = te::IB_DW,
+    .emit_ib = te_emit_ib,
+    .emit_fence = te_emit_fence,
+    .test_ring = te_test_ring,
+    .insert_nop = zeduve_ring_insert_nop,
+    .pad_ib = zeduve_ring_generic_pad_ib,
+};
+
+// --- rings on the board ------------------------------------------------------------
+
+struct TestRing {
+  zeduve_ring ring{};
+  std::unique_ptr<sim::RingEngine> engine;
+  drm_gpu_scheduler* list[1] = {};
+  u64 irqs_seen = 0;
+};
+
+inline TestRing* irq_rings[te::kMaxQueues];
+
+inline irqreturn_t ring_irq(int line, void*) {
+  // The runtime also calls handlers from its line poll; like an interrupt
+  // status register, the engine's count of raised interrupts says whether
+  // this queue interrupted at all.
+  TestRing* t = irq_rings[static_cast<u32>(line) - kLine0];
+  if (!t || t->engine->irqs_raised() == t->irqs_seen) return IRQ_NONE;
+  t->irqs_seen = t->engine->irqs_raised();
+  zeduve_fence_process(&t->ring);
+  return IRQ_HANDLED;
+}
+
+}  // namespace rt
