@@ -97,8 +97,9 @@ TEST_F(ServiceTest, mode_list_counts_or_writes_what_the_caller_can_take) {
       }
     }
   });
-  u32 count = 2;
-  EXPECT_EQ(call(1, nullptr, 0, &count, 8), -1);
+  u32 count[2] = {2, kJunk};
+  EXPECT_EQ(call(1, nullptr, 0, count, 8), -1);
+  EXPECT_EQ(count[0], 2u);
 }
 
 // Addresses a program may pass that are not its memory: each refused with
