@@ -17,6 +17,7 @@
 #include "include/kernel/siphash.h"
 #include "include/kernel/string.h"
 #include "orvgfx/build_stamp.h"
+#include "orvgfx/desktop_state.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/gpu_scheduler.h"
 #include "orvgfx/pending.h"
@@ -27,6 +28,8 @@
 namespace orv {
 
 constinit char thread_name_prefix[8] = "orv";
+
+constinit display_device_fn display_device_hook = nullptr;
 
 constinit driver_descriptor display_descriptor = {
     .name = "orvgfx",
@@ -145,7 +148,8 @@ int display_driver_init(void*) {
   run_initcalls(desc, kInitcalls, ARRAY_SIZE(kInitcalls));
   kernel_fpu_end();
 
-  drm_device* ddev = find_drm_device(desc->vendor);
+  drm_device* ddev = display_device_hook ? display_device_hook() : nullptr;
+  if (!ddev) ddev = find_drm_device(desc->vendor);
   if (!ddev) {
     printk(KERN_INFO "%s: no supported GPU initialised\n", desc->name);
     desktop_restore();

@@ -20,6 +20,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
+#include "orvgfx/drm_thread.h"
 #include "orvgfx/pending.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
@@ -33,33 +34,12 @@ namespace orv {
 // --- pending: startup ---
 
 
-// replaced by the desktop hand-over: the desktop stays on the boot
-// framebuffer; without a hand-over a mode test answers -19.
-int desktop_park() { return 0; }
-void desktop_restore() {}
-int desktop_handoff(drm_device*) { return -ENODEV; }
-int desktop_mode_test(int, int, int) { return -ENODEV; }
-// No boot record is kept before the park exists, so the display record's
-// current framebuffer answers: the physical page behind the first entry of
-// its first page table (a 4 MB page directly), 0 when none is present.
-u32 boot_framebuffer_phys() {
-  const os::display_record* display = GetDisplay();
-  if (!display || !display->framebuffer) return 0;
-  const u32 pde = os::os_ptr<const os::framebuffer_record>(display->framebuffer)->pde[0];
-  if (!(pde & os::kPagePresent)) return 0;
-  if (pde & os::kPageLarge) return pde & ~0x3fffffu;
-  const auto* table = static_cast<const u32*>(ioremap(pde & ~0xfffu, 4096));
-  if (!table) return 0;
-  const u32 pte = table[0];
-  iounmap(table);
-  return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
-}
-
 // replaced by the DRM helper library: its init function does nothing.
 int drm_kms_helper_init() { return 0; }
 
-// replaced by the display service: every request is refused.
-int32_t display_service_entry(os::service_request*) { return -1; }
+// replaced by per-thread DRM files: every DRM request of the "DISPLAY"
+// service is refused.
+int drm_thread_dispatch(drm_device*, os::service_request*) { return -1; }
 
 // replaced by the GPU report glue: the pre-filter finds no interrupt-handler
 // ring, so it declines every interrupt.

@@ -23,9 +23,6 @@ struct drm_device;
 int drm_kms_helper_init();
 
 
-// the "DISPLAY" service
-int32_t display_service_entry(os::service_request* request);
-
 // GPU report glue: the report after the probe and the interrupt pre-filter
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);

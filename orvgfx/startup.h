@@ -52,6 +52,12 @@ void driver_parse_cmdline(driver_options* opts, const char* cmdline);
 // service.  0 when it did nothing, else RegService's result.
 int32_t display_driver_main(driver_descriptor* desc, uint32_t reason, const char* cmdline);
 
+// For scenario tests only (null on the target): called by the init
+// sequence after the init functions, on the start-up thread; a device it
+// returns is handed the desktop instead of the GPU's DRM device.
+using display_device_fn = drm_device* (*)();
+extern constinit display_device_fn display_device_hook;
+
 // The init sequence, run on a fresh stack; 0 or a negative error number.
 int display_driver_init(void* unused);
 
