@@ -6,6 +6,7 @@
 #include "include/drm/drm_cache.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/dma-fence.h"
 #include "include/kernel/init.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/timer.h"
@@ -265,6 +266,10 @@ TEST_F(DrmCoreTest, dumb_create_map_destroy) {
   });
 }
 
+spinlock_t event_fence_lock;
+const char* event_fence_name(dma_fence*) { return "event"; }
+const dma_fence_ops kEventFenceOps = {.get_driver_name = event_fence_name, .get_timeline_name = event_fence_name};
+
 TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
   on_board([&] {
     up();
@@ -293,9 +298,26 @@ TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
     EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), -EAGAIN);
     drm_event_cancel_free(dev, &evs[4]->base);
     drm_send_event(dev, &evs[1]->base);
+    // Fences on events are signalled when the event goes out, with the
+    // event's time when it has one, even after the file is gone.
+    dma_fence* fences[2];
+    for (int i = 0; i < 2; ++i) {
+      fences[i] = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+      dma_fence_init(fences[i], &kEventFenceOps, &event_fence_lock, dma_fence_context_alloc(1), 1);
+      evs[2 + i]->base.fence = dma_fence_get(fences[i]);
+    }
     drm_release_file(f);  // frees the queued one; pending ones lose their file
-    drm_send_event(dev, &evs[2]->base);
+    u32 flags;
+    spin_lock_irqsave(&dev->event_lock, flags);
+    drm_send_event_timestamp_locked(dev, &evs[2]->base, 123456789);
+    spin_unlock_irqrestore(&dev->event_lock, flags);
     drm_send_event(dev, &evs[3]->base);
+    for (dma_fence* fence : fences) {
+      EXPECT_TRUE(dma_fence_is_signaled(fence));
+      EXPECT_EQ(kref_read(&fence->refcount), 1u) << "the event's reference is dropped";
+    }
+    EXPECT_EQ(fences[0]->timestamp, 123456789);
+    for (dma_fence* fence : fences) dma_fence_put(fence);
     down();
   });
 }

@@ -5,6 +5,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_property.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/dma-fence.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
@@ -205,15 +206,25 @@ void drm_event_cancel_free(drm_device* dev, drm_pending_event* p) {
     list_del(&p->pending_link);
   }
   spin_unlock_irqrestore(&dev->event_lock, flags);
-  // Fences are signalled and dropped by the fence work once it exists.
+  if (p->fence) dma_fence_put(p->fence);
   kfree(p);
 }
 
-void drm_send_event_timestamp_locked(drm_device*, drm_pending_event* p, s64) {
+void drm_send_event_timestamp_locked(drm_device*, drm_pending_event* p, s64 timestamp) {
   if (p->completion) {
     complete_all(p->completion);
     if (p->completion_release) p->completion_release(p->completion);
     p->completion = nullptr;
+  }
+  // The fence is signalled even when the file is gone: waiters on it must
+  // not depend on a reader of the event.
+  if (p->fence) {
+    if (timestamp)
+      (void)dma_fence_signal_timestamp(p->fence, timestamp);
+    else
+      (void)dma_fence_signal(p->fence);
+    dma_fence_put(p->fence);
+    p->fence = nullptr;
   }
   if (!p->file_priv) {
     kfree(p);
