@@ -831,9 +831,8 @@ int zeduve_irq_put(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
 
 // --- pending: drm ---
 
-// replaced by vertical blanking, the cursor, gamma and page-flip requests,
-// the atomic request, buffer sharing, sync objects and leases: -38 until
-// their handlers land.
+// replaced by the gamma requests, the atomic request, buffer sharing, sync
+// objects and leases: -38 until their handlers land.
 int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
 
 // --- pending: leases ---
@@ -888,20 +887,5 @@ const char* drm_get_color_range_name(int range) {
   if (WARN_ON(range < 0 || range >= 2)) return "unknown";
   return kNames[range];
 }
-
-// --- pending: vblank ---
-
-// replaced by the vblank support: no CRTC has vblank interrupts, so a
-// reference is refused with -22, the count never moves, and commits send
-// their events at once through the fake-vblank path.
-bool drm_dev_has_vblank(const drm_device*) { return false; }
-int drm_crtc_vblank_get(drm_crtc*) { return -EINVAL; }
-void drm_crtc_vblank_put(drm_crtc*) {}
-void drm_crtc_vblank_reset(drm_crtc*) {}
-u64 drm_crtc_vblank_count(drm_crtc*) { return 0; }
-void drm_crtc_send_vblank_event(drm_crtc* crtc, drm_pending_vblank_event* e) {
-  drm_send_event_locked(crtc->dev, &e->base);
-}
-void drm_calc_timestamping_constants(drm_crtc*, const drm_display_mode*) {}
 
 }  // namespace orv

@@ -72,6 +72,9 @@ struct drm_crtc {
   int cursor_x, cursor_y;
   bool enabled;
   drm_display_mode mode;
+  // The mode as the hardware runs it (legacy drivers); vblank timestamps of
+  // non-atomic drivers take their timings from here.
+  drm_display_mode hwmode;
   int x, y;
   const drm_crtc_funcs* funcs;
   u32 gamma_size;

@@ -23,6 +23,7 @@ struct drm_master;
 struct drm_display_mode;
 struct drm_ioctl_desc;
 struct drm_mode_create_dumb;
+struct drm_vblank_crtc;
 enum drm_mode_status : int;
 
 // Driver feature bits.
@@ -110,7 +111,7 @@ struct drm_device {
   mutex clientlist_mutex;
   list_head clientlist;
   bool vblank_disable_immediate;
-  void* vblank;
+  struct drm_vblank_crtc* vblank;  // one record per CRTC index, num_crtcs of them
   spinlock_t vblank_time_lock;
   spinlock_t vbl_lock;
   u32 max_vblank_count;

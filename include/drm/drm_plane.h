@@ -109,6 +109,9 @@ int __setplane_atomic(drm_plane* plane, drm_crtc* crtc, drm_framebuffer* fb, s32
 int drm_mode_getplane_res(drm_device* dev, void* data, drm_file* file);
 int drm_mode_getplane(drm_device* dev, void* data, drm_file* file);
 int drm_mode_setplane(drm_device* dev, void* data, drm_file* file);
+int drm_mode_cursor_ioctl(drm_device* dev, void* data, drm_file* file);
+int drm_mode_cursor2_ioctl(drm_device* dev, void* data, drm_file* file);
+int drm_mode_page_flip_ioctl(drm_device* dev, void* data, drm_file* file);
 
 #define drm_for_each_plane(plane, dev) list_for_each_entry(plane, &(dev)->mode_config.plane_list, head)
 

@@ -190,4 +190,37 @@ struct drm_format_modifier {
 };
 static_assert(sizeof(drm_format_modifier) == 24);
 
+// CURSOR (28 bytes) and CURSOR2 (36 bytes, with the hot spot).
+inline constexpr uint32_t DRM_MODE_CURSOR_BO = 0x01;
+inline constexpr uint32_t DRM_MODE_CURSOR_MOVE = 0x02;
+inline constexpr uint32_t DRM_MODE_CURSOR_FLAGS = 0x03;
+struct drm_mode_cursor {
+  uint32_t flags, crtc_id;
+  int32_t x, y;
+  uint32_t width, height, handle;
+};
+static_assert(sizeof(drm_mode_cursor) == 28);
+struct drm_mode_cursor2 {
+  uint32_t flags, crtc_id;
+  int32_t x, y;
+  uint32_t width, height, handle;
+  int32_t hot_x, hot_y;
+};
+static_assert(sizeof(drm_mode_cursor2) == 36);
+static_assert(offsetof(drm_mode_cursor2, hot_x) == 28);
+
+// PAGE_FLIP (24 bytes).  The asynchronous flag (0x2) is
+// DRM_MODE_PAGE_FLIP_ASYNC of the atomic helpers.
+inline constexpr uint32_t DRM_MODE_PAGE_FLIP_EVENT = 0x01;
+inline constexpr uint32_t DRM_MODE_PAGE_FLIP_TARGET_ABSOLUTE = 0x04;
+inline constexpr uint32_t DRM_MODE_PAGE_FLIP_TARGET_RELATIVE = 0x08;
+inline constexpr uint32_t DRM_MODE_PAGE_FLIP_TARGET = 0x0c;
+inline constexpr uint32_t DRM_MODE_PAGE_FLIP_FLAGS = 0x0f;
+struct drm_mode_crtc_page_flip_target {
+  uint32_t crtc_id, fb_id, flags, sequence;
+  uint64_t user_data;
+};
+static_assert(sizeof(drm_mode_crtc_page_flip_target) == 24);
+static_assert(offsetof(drm_mode_crtc_page_flip_target, user_data) == 16);
+
 }  // namespace orv

@@ -630,10 +630,9 @@ void drm_atomic_helper_wait_for_vblanks(drm_device* dev, drm_atomic_state* state
   for (int i = 0; i < dev->mode_config.num_crtc; i++) {
     if (!(crtc_mask & (1u << i))) continue;
     __drm_crtcs_state& e = state->crtcs[i];
-    // Vblank interrupts come with the vblank support; until then no CRTC
-    // hands out a reference, so nothing is waited for here.
-    WARN(drm_crtc_vblank_count(e.ptr) == e.last_vblank_count, "[CRTC:%d:%s] vblank wait timed out\n",
-         e.ptr->base.id, e.ptr->name);
+    const long left = wait_event_timeout(*drm_crtc_vblank_waitqueue(e.ptr),
+                                         e.last_vblank_count != drm_crtc_vblank_count(e.ptr), 10);
+    WARN(!left, "[CRTC:%d:%s] vblank wait timed out\n", e.ptr->base.id, e.ptr->name);
     drm_crtc_vblank_put(e.ptr);
   }
 }

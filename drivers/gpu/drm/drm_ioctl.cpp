@@ -8,6 +8,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_property.h"
+#include "include/drm/drm_vblank.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -34,7 +35,7 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x05, 24), 0, drm_getclient, "DRM_IOCTL_GET_CLIENT"},
     {drm_ioc(DRM_IOC_OUT, 0x06, 124), 0, drm_getstats, "DRM_IOCTL_GET_STATS"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x07, 16), DRM_MASTER, drm_setversion, "DRM_IOCTL_SET_VERSION"},
-    {drm_ioc(DRM_IOC_IN, 0x08, 8), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODESET_CTL"},
+    {drm_ioc(DRM_IOC_IN, 0x08, 8), 0, drm_modeset_ctl_ioctl, "DRM_IOCTL_MODESET_CTL"},
     {drm_ioc(DRM_IOC_IN, 0x09, 8), DRM_RENDER_ALLOW, drm_gem_close_ioctl, "DRM_IOCTL_GEM_CLOSE"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0A, 8), DRM_AUTH, drm_gem_flink_ioctl, "DRM_IOCTL_GEM_FLINK"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0B, 16), DRM_AUTH, drm_gem_open_ioctl, "DRM_IOCTL_GEM_OPEN"},
@@ -84,9 +85,9 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {},  // 0x37
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x38, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x38, struct drm_scatter_gather)"},
     {drm_ioc(DRM_IOC_IN, 0x39, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x39, struct drm_scatter_gather)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3A, 16), DRM_UNLOCKED, drm_ioctl_not_yet, "DRM_IOCTL_WAIT_VBLANK"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3B, 24), 0, drm_ioctl_not_yet, "DRM_IOCTL_CRTC_GET_SEQUENCE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3C, 24), 0, drm_ioctl_not_yet, "DRM_IOCTL_CRTC_QUEUE_SEQUENCE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3A, 16), DRM_UNLOCKED, drm_wait_vblank_ioctl, "DRM_IOCTL_WAIT_VBLANK"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3B, 24), 0, drm_crtc_get_sequence_ioctl, "DRM_IOCTL_CRTC_GET_SEQUENCE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3C, 24), 0, drm_crtc_queue_sequence_ioctl, "DRM_IOCTL_CRTC_QUEUE_SEQUENCE"},
     {},  // 0x3D
     {},  // 0x3E
     {drm_ioc(DRM_IOC_IN, 0x3F, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_noop, "DRM_IOCTL_UPDATE_DRAW"},
@@ -189,7 +190,7 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA0, 64), 0, drm_mode_getresources, "DRM_IOCTL_MODE_GETRESOURCES"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA1, 104), 0, drm_mode_getcrtc, "DRM_IOCTL_MODE_GETCRTC"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA2, 104), DRM_MASTER, drm_mode_setcrtc, "DRM_IOCTL_MODE_SETCRTC"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA3, 28), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_CURSOR"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA3, 28), DRM_MASTER, drm_mode_cursor_ioctl, "DRM_IOCTL_MODE_CURSOR"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA4, 32), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETGAMMA"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA5, 32), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_SETGAMMA"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA6, 20), 0, drm_mode_getencoder, "DRM_IOCTL_MODE_GETENCODER"},
@@ -202,7 +203,7 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAD, 28), 0, drm_mode_getfb, "DRM_IOCTL_MODE_GETFB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAE, 28), 0, drm_mode_addfb_ioctl, "DRM_IOCTL_MODE_ADDFB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAF, 4), 0, drm_mode_rmfb_ioctl, "DRM_IOCTL_MODE_RMFB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB0, 24), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_PAGE_FLIP"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB0, 24), DRM_MASTER, drm_mode_page_flip_ioctl, "DRM_IOCTL_MODE_PAGE_FLIP"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB1, 24), DRM_MASTER, drm_mode_dirtyfb_ioctl, "DRM_IOCTL_MODE_DIRTYFB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB2, 32), 0, drm_mode_create_dumb_ioctl, "DRM_IOCTL_MODE_CREATE_DUMB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB3, 16), 0, drm_mode_mmap_dumb_ioctl, "DRM_IOCTL_MODE_MAP_DUMB"},
@@ -213,7 +214,7 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB8, 104), 0, drm_mode_addfb2_ioctl, "DRM_IOCTL_MODE_ADDFB2"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB9, 32), 0, drm_mode_obj_get_properties_ioctl, "DRM_IOCTL_MODE_OBJ_GETPROPERTIES"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBA, 24), DRM_MASTER, drm_mode_obj_set_property_ioctl, "DRM_IOCTL_MODE_OBJ_SETPROPERTY"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBB, 36), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_CURSOR2"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBB, 36), DRM_MASTER, drm_mode_cursor2_ioctl, "DRM_IOCTL_MODE_CURSOR2"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_ATOMIC"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBD, 16), 0, drm_mode_createblob_ioctl, "DRM_IOCTL_MODE_CREATEPROPBLOB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBE, 4), 0, drm_mode_destroyblob_ioctl, "DRM_IOCTL_MODE_DESTROYPROPBLOB"},

@@ -1,6 +1,8 @@
 // Planes: universal initialisation with formats, modifiers and the
 // "IN_FORMATS" blob, cleanup, registration, the pixel-format check, the
 // legacy update paths and the plane requests.
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"
@@ -8,6 +10,7 @@
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
+#include "include/drm/drm_vblank.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
@@ -445,6 +448,255 @@ int drm_mode_setplane(drm_device* dev, void* data, drm_file* file) {
                               plane_req->src_h, &ctx);
   DRM_MODESET_LOCK_ALL_END(dev, ctx, ret);
   if (fb) drm_framebuffer_put(fb);
+  return ret;
+}
+
+// --- cursor and page-flip requests ---
+
+namespace {
+
+// The cursor through the CRTC's cursor plane: a framebuffer wrapped around
+// the cursor buffer, placed at the cursor position.
+int cursor_universal(drm_crtc* crtc, const drm_mode_cursor2* req, drm_file* file, drm_modeset_acquire_ctx* ctx) {
+  drm_device* dev = crtc->dev;
+  drm_plane* plane = crtc->cursor;
+  BUG_ON(!plane);
+  WARN_ON(plane->crtc && plane->crtc != crtc);
+  drm_framebuffer* fb = nullptr;
+  if (req->flags & DRM_MODE_CURSOR_BO) {
+    if (req->handle) {
+      drm_mode_fb_cmd2 fbreq{};
+      fbreq.width = req->width;
+      fbreq.height = req->height;
+      fbreq.pixel_format = DRM_FORMAT_ARGB8888;
+      fbreq.pitches[0] = req->width * 4;
+      fbreq.handles[0] = req->handle;
+      fb = drm_internal_framebuffer_create(dev, &fbreq, file);
+      if (IS_ERR(fb)) {
+        DRM_DEBUG_KMS("failed to wrap cursor buffer in drm framebuffer\n");
+        return PTR_ERR(fb);
+      }
+      fb->hot_x = req->hot_x;
+      fb->hot_y = req->hot_y;
+    }
+  } else {
+    fb = plane->state ? plane->state->fb : plane->fb;
+    if (fb) drm_framebuffer_get(fb);
+  }
+  s32 crtc_x, crtc_y;
+  if (req->flags & DRM_MODE_CURSOR_MOVE) {
+    crtc_x = req->x;
+    crtc_y = req->y;
+  } else {
+    crtc_x = crtc->cursor_x;
+    crtc_y = crtc->cursor_y;
+  }
+  u32 crtc_w = 0, crtc_h = 0, src_w = 0, src_h = 0;
+  if (fb) {
+    crtc_w = fb->width;
+    crtc_h = fb->height;
+    src_w = fb->width << 16;
+    src_h = fb->height << 16;
+  }
+  int ret;
+  if (drm_drv_uses_atomic_modeset(dev))
+    ret = __setplane_atomic(plane, crtc, fb, crtc_x, crtc_y, crtc_w, crtc_h, 0, 0, src_w, src_h, ctx);
+  else
+    ret = __setplane_internal(plane, crtc, fb, crtc_x, crtc_y, crtc_w, crtc_h, 0, 0, src_w, src_h, ctx);
+  if (fb) drm_framebuffer_put(fb);
+  if (ret == 0 && (req->flags & DRM_MODE_CURSOR_MOVE)) {
+    crtc->cursor_x = req->x;
+    crtc->cursor_y = req->y;
+  }
+  return ret;
+}
+
+int cursor_common(drm_device* dev, const drm_mode_cursor2* req, drm_file* file) {
+  if (!drm_core_check_feature(dev, DRIVER_MODESET)) return -EOPNOTSUPP;
+  if (!req->flags || (req->flags & ~DRM_MODE_CURSOR_FLAGS)) return -EINVAL;
+  drm_crtc* crtc = drm_crtc_find(dev, file, req->crtc_id);
+  if (!crtc) {
+    DRM_DEBUG_KMS("Unknown CRTC ID %d\n", req->crtc_id);
+    return -ENOENT;
+  }
+  drm_modeset_acquire_ctx ctx;
+  drm_modeset_acquire_init(&ctx, DRM_MODESET_ACQUIRE_INTERRUPTIBLE);
+  int ret;
+retry:
+  ret = drm_modeset_lock(&crtc->mutex, &ctx);
+  if (ret) goto out;
+  if (crtc->cursor) {
+    ret = drm_modeset_lock(&crtc->cursor->mutex, &ctx);
+    if (ret) goto out;
+    if (!drm_lease_held(file, static_cast<int>(crtc->cursor->base.id))) {
+      ret = -EACCES;
+      goto out;
+    }
+    ret = cursor_universal(crtc, req, file, &ctx);
+    goto out;
+  }
+  if (req->flags & DRM_MODE_CURSOR_BO) {
+    if (!crtc->funcs->cursor_set && !crtc->funcs->cursor_set2) {
+      ret = -ENXIO;
+      goto out;
+    }
+    if (crtc->funcs->cursor_set2)
+      ret = crtc->funcs->cursor_set2(crtc, file, req->handle, req->width, req->height, req->hot_x, req->hot_y);
+    else
+      ret = crtc->funcs->cursor_set(crtc, file, req->handle, req->width, req->height);
+    if (ret) goto out;
+  }
+  if (req->flags & DRM_MODE_CURSOR_MOVE) {
+    if (crtc->funcs->cursor_move)
+      ret = crtc->funcs->cursor_move(crtc, req->x, req->y);
+    else
+      ret = -EFAULT;
+  }
+out:
+  if (ret == -EDEADLK) {
+    ret = drm_modeset_backoff(&ctx);
+    if (!ret) goto retry;
+  }
+  drm_modeset_drop_locks(&ctx);
+  drm_modeset_acquire_fini(&ctx);
+  return ret;
+}
+
+}  // namespace
+
+int drm_mode_cursor_ioctl(drm_device* dev, void* data, drm_file* file) {
+  const auto* req = static_cast<const drm_mode_cursor*>(data);
+  drm_mode_cursor2 new_req{};
+  memcpy(&new_req, req, sizeof(*req));
+  new_req.hot_x = new_req.hot_y = 0;
+  return cursor_common(dev, &new_req, file);
+}
+
+int drm_mode_cursor2_ioctl(drm_device* dev, void* data, drm_file* file) {
+  return cursor_common(dev, static_cast<const drm_mode_cursor2*>(data), file);
+}
+
+int drm_mode_page_flip_ioctl(drm_device* dev, void* data, drm_file* file) {
+  auto* page_flip = static_cast<drm_mode_crtc_page_flip_target*>(data);
+  if (!drm_core_check_feature(dev, DRIVER_MODESET)) return -EOPNOTSUPP;
+  if (page_flip->flags & ~DRM_MODE_PAGE_FLIP_FLAGS) return -EINVAL;
+  if (page_flip->sequence != 0 && !(page_flip->flags & DRM_MODE_PAGE_FLIP_TARGET)) return -EINVAL;
+  if ((page_flip->flags & DRM_MODE_PAGE_FLIP_TARGET) == DRM_MODE_PAGE_FLIP_TARGET) return -EINVAL;
+  if ((page_flip->flags & DRM_MODE_PAGE_FLIP_ASYNC) && !dev->mode_config.async_page_flip) return -EINVAL;
+  drm_crtc* crtc = drm_crtc_find(dev, file, page_flip->crtc_id);
+  if (!crtc) return -ENOENT;
+  drm_plane* plane = crtc->primary;
+  if (!drm_lease_held(file, static_cast<int>(plane->base.id))) return -EACCES;
+
+  u32 target_vblank = 0;
+  if (crtc->funcs->page_flip_target) {
+    int r = drm_crtc_vblank_get(crtc);
+    if (r) return r;
+    const u32 current_vblank = static_cast<u32>(drm_crtc_vblank_count(crtc));
+    switch (page_flip->flags & DRM_MODE_PAGE_FLIP_TARGET) {
+      case DRM_MODE_PAGE_FLIP_TARGET_ABSOLUTE:
+        if (static_cast<s32>(page_flip->sequence - current_vblank) > 1) {
+          DRM_DEBUG("Invalid absolute flip target %u, must be <= %u\n", page_flip->sequence, current_vblank + 1);
+          drm_crtc_vblank_put(crtc);
+          return -EINVAL;
+        }
+        target_vblank = page_flip->sequence;
+        break;
+      case DRM_MODE_PAGE_FLIP_TARGET_RELATIVE:
+        if (page_flip->sequence > 1) {
+          DRM_DEBUG("Invalid relative flip target %u, must be 0 or 1\n", page_flip->sequence);
+          drm_crtc_vblank_put(crtc);
+          return -EINVAL;
+        }
+        target_vblank = current_vblank + page_flip->sequence;
+        break;
+      default:
+        target_vblank = current_vblank + ((page_flip->flags & DRM_MODE_PAGE_FLIP_ASYNC) ? 0 : 1);
+        break;
+    }
+  } else if (!crtc->funcs->page_flip || (page_flip->flags & DRM_MODE_PAGE_FLIP_TARGET)) {
+    return -EINVAL;
+  }
+
+  drm_framebuffer* fb = nullptr;
+  drm_pending_vblank_event* e = nullptr;
+  drm_modeset_acquire_ctx ctx;
+  drm_modeset_acquire_init(&ctx, DRM_MODESET_ACQUIRE_INTERRUPTIBLE);
+  int ret;
+retry:
+  ret = drm_modeset_lock(&crtc->mutex, &ctx);
+  if (ret) goto out;
+  ret = drm_modeset_lock(&plane->mutex, &ctx);
+  if (ret) goto out;
+  {
+    const drm_framebuffer* old = plane->state ? plane->state->fb : plane->fb;
+    // Unbound meanwhile (a hot-plug, say): nothing to flip from.
+    if (!old) {
+      ret = -EBUSY;
+      goto out;
+    }
+    fb = drm_framebuffer_lookup(dev, file, page_flip->fb_id);
+    if (!fb) {
+      ret = -ENOENT;
+      goto out;
+    }
+    if (plane->state) {
+      const drm_plane_state* ps = plane->state;
+      ret = drm_framebuffer_check_src_coords(ps->src_x, ps->src_y, ps->src_w, ps->src_h, fb);
+    } else {
+      ret = drm_crtc_check_viewport(crtc, crtc->x, crtc->y, &crtc->mode, fb);
+    }
+    if (ret) goto out;
+    if (old->format->format != fb->format->format) {
+      DRM_DEBUG_KMS("Page flip is not allowed to change frame buffer format.\n");
+      ret = -EINVAL;
+      goto out;
+    }
+  }
+  if (page_flip->flags & DRM_MODE_PAGE_FLIP_EVENT) {
+    e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
+    if (!e) {
+      ret = -ENOMEM;
+      goto out;
+    }
+    e->event.base.type = DRM_EVENT_FLIP_COMPLETE;
+    e->event.base.length = sizeof(e->event.vbl);
+    e->event.vbl.user_data = page_flip->user_data;
+    e->event.vbl.crtc_id = crtc->base.id;
+    ret = drm_event_reserve_init(dev, file, &e->base, &e->event.base);
+    if (ret) {
+      kfree(e);
+      e = nullptr;
+      goto out;
+    }
+  }
+  plane->old_fb = plane->fb;
+  if (crtc->funcs->page_flip_target)
+    ret = crtc->funcs->page_flip_target(crtc, fb, e, page_flip->flags, target_vblank, &ctx);
+  else
+    ret = crtc->funcs->page_flip(crtc, fb, e, page_flip->flags, &ctx);
+  if (ret) {
+    if (e) drm_event_cancel_free(dev, &e->base);
+    // The old framebuffer keeps its reference.
+    plane->old_fb = nullptr;
+  } else if (!plane->state) {
+    plane->fb = fb;
+    drm_framebuffer_get(fb);
+  }
+  e = nullptr;
+out:
+  if (fb) drm_framebuffer_put(fb);
+  fb = nullptr;
+  if (plane->old_fb) drm_framebuffer_put(plane->old_fb);
+  plane->old_fb = nullptr;
+  if (ret == -EDEADLK) {
+    ret = drm_modeset_backoff(&ctx);
+    if (!ret) goto retry;
+  }
+  drm_modeset_drop_locks(&ctx);
+  drm_modeset_acquire_fini(&ctx);
+  // On success the driver's flip gives the reference back when it completes.
+  if (ret && crtc->funcs->page_flip_target) drm_crtc_vblank_put(crtc);
   return ret;
 }
 
