@@ -25,7 +25,6 @@
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
-#include "include/drm/drm_writeback.h"
 #include "include/kernel/dma-fence.h"
 #include "runtime/os/orvaleos.h"
 
@@ -843,49 +842,5 @@ bool _drm_lease_held(drm_file*, int) { return true; }
 bool drm_lease_held(drm_file*, int) { return true; }
 u32 drm_lease_filter_crtcs(drm_file*, u32 crtcs_in) { return crtcs_in; }
 
-// --- pending: bridges ---
-
-// replaced by bridges: nothing attaches a bridge, so there is none to detach.
-void drm_encoder_detach_bridges(drm_encoder*) {}
-
-// --- pending: bridge states ---
-
-// replaced by bridges: no encoder has a bridge chain.
-drm_private_state* drm_atomic_get_bridge_state(drm_atomic_state*, drm_bridge*) {
-  return ERR_PTR<drm_private_state>(-EINVAL);
-}
-drm_private_state* drm_atomic_get_old_bridge_state(drm_atomic_state*, drm_bridge*) { return nullptr; }
-drm_private_state* drm_atomic_get_new_bridge_state(drm_atomic_state*, drm_bridge*) { return nullptr; }
-int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder) {
-  if (!encoder) return 0;
-  DRM_DEBUG_ATOMIC("Adding all bridges for [encoder:%d:%s] to %p\n", encoder->base.id, encoder->name,
-                   static_cast<void*>(state));
-  return 0;
-}
-
-// --- pending: writeback connectors ---
-
-// replaced by writeback connectors: none exists, so no job is made.
-int drm_writeback_set_fb(drm_connector_state*, drm_framebuffer*) { return -ENOSYS; }
-void drm_writeback_cleanup_job(drm_writeback_job* job) {
-  if (!job) return;
-  if (job->fb) drm_framebuffer_put(job->fb);
-  if (job->out_fence) dma_fence_put(job->out_fence);
-  kfree(job);
-}
-
-// --- pending: colour management ---
-
-// replaced by blending and colour management: the name tables alone.
-const char* drm_get_color_encoding_name(int encoding) {
-  static constexpr const char* kNames[] = {"ITU-R BT.601 YCbCr", "ITU-R BT.709 YCbCr", "ITU-R BT.2020 YCbCr"};
-  if (WARN_ON(encoding < 0 || encoding >= 3)) return "unknown";
-  return kNames[encoding];
-}
-const char* drm_get_color_range_name(int range) {
-  static constexpr const char* kNames[] = {"YCbCr limited range", "YCbCr full range"};
-  if (WARN_ON(range < 0 || range >= 2)) return "unknown";
-  return kNames[range];
-}
 
 }  // namespace orv

@@ -219,38 +219,4 @@ bool drm_lease_held(drm_file* file, int id);
 // The CRTC mask without the CRTCs the file does not hold.
 u32 drm_lease_filter_crtcs(drm_file* file, u32 crtcs_in);
 
-// --- pending: bridges ---
-
-// Detaches every bridge of the encoder's chain, in chain order: without
-// bridges the chain is always empty.
-struct drm_encoder;
-void drm_encoder_detach_bridges(drm_encoder* encoder);
-
-// --- pending: bridge states ---
-// A bridge's state is a private state of the bridge's private object: without
-// bridges no encoder has a chain, so adding an encoder's bridges adds
-// nothing, and no bridge state can be asked for.
-struct drm_atomic_state;
-struct drm_bridge;
-struct drm_private_state;
-drm_private_state* drm_atomic_get_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
-drm_private_state* drm_atomic_get_old_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
-drm_private_state* drm_atomic_get_new_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
-[[nodiscard]] int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder);
-
-// --- pending: writeback connectors ---
-// No connector is a writeback connector yet, so no writeback property exists
-// and no job is made: setting a job's framebuffer answers -38; releasing a
-// job drops what it holds and frees it.
-struct drm_connector_state;
-struct drm_framebuffer;
-struct drm_writeback_job;
-int drm_writeback_set_fb(drm_connector_state* conn_state, drm_framebuffer* fb);
-void drm_writeback_cleanup_job(drm_writeback_job* job);
-
-// --- pending: colour management ---
-// The names of the colour encodings and ranges; "unknown" outside the tables.
-const char* drm_get_color_encoding_name(int encoding);
-const char* drm_get_color_range_name(int range);
-
 }  // namespace orv

@@ -44,6 +44,13 @@ drm_mode_status drm_probe_helper_encoder_mode_valid(drm_encoder* encoder, const 
 // --- commit ---
 [[nodiscard]] int drm_atomic_helper_commit(drm_device* dev, drm_atomic_state* state, bool nonblock);
 [[nodiscard]] int drm_atomic_helper_setup_commit(drm_atomic_state* state, bool nonblock);
+// A bridge's default input formats: the output format alone (count 1); none
+// with count 0 when out of memory.
+struct drm_bridge;
+struct drm_bridge_state;
+u32* drm_atomic_helper_bridge_propagate_bus_fmt(drm_bridge* bridge, drm_bridge_state* bridge_state,
+                                                drm_crtc_state* crtc_state, drm_connector_state* conn_state,
+                                                u32 output_fmt, unsigned int* num_input_fmts);
 [[nodiscard]] int drm_atomic_helper_prepare_planes(drm_device* dev, drm_atomic_state* state);
 [[nodiscard]] int drm_atomic_helper_wait_for_fences(drm_device* dev, drm_atomic_state* state, bool pre_swap);
 [[nodiscard]] int drm_atomic_helper_swap_state(drm_atomic_state* state, bool stall);

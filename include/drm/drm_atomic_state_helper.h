@@ -1,5 +1,5 @@
 // Default reset, duplicate and destroy operations for the state records of
-// CRTCs, planes, connectors and private objects, and the base steps that a
+// CRTCs, planes, connectors, private objects and bridges, and the base steps that a
 // driver with a larger, derived state record calls from its own operations.
 // They decide which references a state holds and which fields never survive
 // a duplication: a duplicate carries no commit, event, in-fence, damage clips
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "include/drm/drm_atomic.h"
+#include "include/drm/drm_bridge.h"
 
 namespace orv {
 
@@ -38,5 +39,13 @@ void drm_atomic_helper_connector_destroy_state_base(drm_connector_state* state);
 void drm_atomic_helper_connector_destroy_state(drm_connector* connector, drm_connector_state* state);
 
 void drm_atomic_helper_private_obj_duplicate_state_base(drm_private_obj* obj, drm_private_state* state);
+
+// Bridge states: a plain copy of the current state; a reset gives a zeroed
+// state (or -12 as an error pointer).
+void drm_atomic_helper_bridge_duplicate_state_base(drm_bridge* bridge, drm_bridge_state* state);
+drm_bridge_state* drm_atomic_helper_bridge_duplicate_state(drm_bridge* bridge);
+void drm_atomic_helper_bridge_destroy_state(drm_bridge* bridge, drm_bridge_state* state);
+void drm_atomic_helper_bridge_reset_base(drm_bridge* bridge, drm_bridge_state* state);
+drm_bridge_state* drm_atomic_helper_bridge_reset(drm_bridge* bridge);
 
 }  // namespace orv

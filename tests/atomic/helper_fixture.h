@@ -131,8 +131,10 @@ inline drm_display_mode mode_1080p() {
 }
 
 // Builds the display on a device made by the caller, resets every object's
-// state and registers the device.
-inline void build_display(drm_device* dev, helper_display* hd, int n) {
+// state and registers the device; more objects can be made by `extra` just
+// before the reset.
+inline void build_display(drm_device* dev, helper_display* hd, int n, void (*extra)(drm_device*, void*) = nullptr,
+                          void* extra_data = nullptr) {
   hd->n = n;
   dev->mode_config.funcs = &kConfigFuncs;
   const u32 all = (1u << n) - 1;
@@ -154,6 +156,7 @@ inline void build_display(drm_device* dev, helper_display* hd, int n) {
     (void)drm_connector_attach_encoder(&hd->connector[i], &hd->encoder[i]);
     drm_connector_helper_add(&hd->connector[i], &kConnectorHelpers);
   }
+  if (extra) extra(dev, extra_data);
   drm_mode_config_reset(dev);
   (void)drm_dev_register(dev, 0);
 }

@@ -12,6 +12,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
+#include "include/drm/drm_color_mgmt.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

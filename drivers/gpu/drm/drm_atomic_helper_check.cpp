@@ -3,6 +3,8 @@
 // CRTC that changes its mode into the state, mode validity and fix-up, and
 // the plane check that clips and scales a plane against its CRTC.
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_blend.h"
+#include "include/drm/drm_bridge.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
@@ -202,7 +204,11 @@ static int mode_valid(drm_atomic_state* state) {
       DRM_DEBUG_ATOMIC("[ENCODER:%d:%s] mode_valid() failed\n", encoder->base.id, encoder->name);
       return -EINVAL;
     }
-    // Encoders carry no bridge chains in this tree, so the chain accepts.
+    if (drm_bridge_chain_mode_valid(drm_bridge_chain_get_first_bridge(encoder), &conn_state->connector->display_info,
+                                    mode) != MODE_OK) {
+      DRM_DEBUG_ATOMIC("[BRIDGE] mode_valid() failed\n");
+      return -EINVAL;
+    }
     if (drm_probe_helper_crtc_mode_valid(crtc, mode) != MODE_OK) {
       DRM_DEBUG_ATOMIC("[CRTC:%d:%s] mode_valid() failed\n", crtc->base.id, crtc->name);
       return -EINVAL;
@@ -226,6 +232,11 @@ static int mode_fixup(drm_atomic_state* state) {
     drm_crtc_state* crtc_state = drm_atomic_get_new_crtc_state(state, conn_state->crtc);
     if (!crtc_state) continue;
     drm_encoder* encoder = conn_state->best_encoder;
+    const int ret = drm_bridge_chain_atomic_check(drm_bridge_chain_get_first_bridge(encoder), crtc_state, conn_state);
+    if (ret) {
+      DRM_DEBUG_ATOMIC("Bridge atomic check failed\n");
+      return ret;
+    }
     const drm_encoder_helper_funcs* funcs = drm_encoder_helper_funcs_of(encoder);
     if (!funcs) continue;
     if (funcs->atomic_check) {
@@ -349,6 +360,14 @@ int drm_atomic_helper_check_modeset(drm_device* dev, drm_atomic_state* state) {
     }
   }
 
+  for (int i = 0; i < state->num_connector; i++) {
+    if (!state->connectors[i].ptr) continue;
+    ret = drm_atomic_add_encoder_bridges(state, state->connectors[i].old_state->best_encoder);
+    if (ret) return ret;
+    ret = drm_atomic_add_encoder_bridges(state, state->connectors[i].new_state->best_encoder);
+    if (ret) return ret;
+  }
+
   ret = mode_valid(state);
   if (ret) return ret;
   return mode_fixup(state);
@@ -393,6 +412,10 @@ int drm_atomic_helper_check_planes(drm_device* dev, drm_atomic_state* state) {
 int drm_atomic_helper_check(drm_device* dev, drm_atomic_state* state) {
   int ret = drm_atomic_helper_check_modeset(dev, state);
   if (ret) return ret;
+  if (dev->mode_config.normalize_zpos) {
+    ret = drm_atomic_normalize_zpos(dev, state);
+    if (ret) return ret;
+  }
   ret = drm_atomic_helper_check_planes(dev, state);
   if (ret) return ret;
   if (state->legacy_cursor_update) state->async_update = !drm_atomic_helper_async_check(dev, state);

@@ -4,7 +4,9 @@
 // that carries the state to the hardware through the helper tables.
 #include "include/drm/drm_gem_atomic_helper.h"
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_bridge.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_writeback.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_mode_config.h"
@@ -162,8 +164,24 @@ int drm_atomic_helper_setup_commit(drm_atomic_state* state, bool nonblock) {
 
 // --- preparation, fences and the swap ---
 
+u32* drm_atomic_helper_bridge_propagate_bus_fmt(drm_bridge*, drm_bridge_state*, drm_crtc_state*,
+                                                drm_connector_state*, u32 output_fmt, unsigned int* num_input_fmts) {
+  *num_input_fmts = 0;
+  auto* input_fmts = static_cast<u32*>(kmalloc(sizeof(u32), GFP_KERNEL));
+  if (!input_fmts) return nullptr;
+  *num_input_fmts = 1;
+  input_fmts[0] = output_fmt;
+  return input_fmts;
+}
+
 int drm_atomic_helper_prepare_planes(drm_device* dev, drm_atomic_state* state) {
-  // Writeback connectors do not exist here, so no connector brings a job.
+  for (int i = 0; i < state->num_connector; i++) {
+    if (!state->connectors[i].ptr) continue;
+    drm_writeback_job* job = state->connectors[i].new_state->writeback_job;
+    if (!job) continue;
+    const int ret = drm_writeback_prepare_job(job);
+    if (ret < 0) return ret;
+  }
   const int num_planes = dev->mode_config.num_total_plane;
   for (int i = 0; i < num_planes; i++) {
     drm_plane* plane = state->planes[i].ptr;
@@ -362,6 +380,9 @@ void drm_atomic_helper_commit_modeset_disables(drm_device* dev, drm_atomic_state
     drm_encoder* encoder = old_conn->best_encoder;
     if (WARN_ON(!encoder)) return;
     DRM_DEBUG_ATOMIC("disabling [ENCODER:%d:%s]\n", encoder->base.id, encoder->name);
+    // The bridges switch off around the encoder, nearest the connector first.
+    drm_bridge* bridge = drm_bridge_chain_get_first_bridge(encoder);
+    drm_bridge_chain_atomic_disable(bridge, state);
     const drm_encoder_helper_funcs* funcs = drm_encoder_helper_funcs_of(encoder);
     if (funcs) {
       if (funcs->atomic_disable)
@@ -373,6 +394,7 @@ void drm_atomic_helper_commit_modeset_disables(drm_device* dev, drm_atomic_state
       else if (funcs->dpms)
         funcs->dpms(encoder, kDpmsOff);
     }
+    drm_bridge_chain_atomic_post_disable(bridge, state);
   });
 
   for_each_crtc_entry(state, [&](__drm_crtcs_state& e) {
@@ -420,11 +442,14 @@ void drm_atomic_helper_commit_modeset_disables(drm_device* dev, drm_atomic_state
     if (!crtc_state->mode_changed && !crtc_state->connectors_changed) return;
     DRM_DEBUG_ATOMIC("modeset on [ENCODER:%d:%s]\n", encoder->base.id, encoder->name);
     const drm_encoder_helper_funcs* funcs = drm_encoder_helper_funcs_of(encoder);
-    if (!funcs) return;
-    if (funcs->atomic_mode_set)
-      funcs->atomic_mode_set(encoder, crtc_state, new_conn);
-    else if (funcs->mode_set)
-      funcs->mode_set(encoder, &crtc_state->mode, &crtc_state->adjusted_mode);
+    if (funcs) {
+      if (funcs->atomic_mode_set)
+        funcs->atomic_mode_set(encoder, crtc_state, new_conn);
+      else if (funcs->mode_set)
+        funcs->mode_set(encoder, &crtc_state->mode, &crtc_state->adjusted_mode);
+    }
+    drm_bridge_chain_mode_set(drm_bridge_chain_get_first_bridge(encoder), &crtc_state->mode,
+                              &crtc_state->adjusted_mode);
   });
 }
 
@@ -572,14 +597,29 @@ void drm_atomic_helper_commit_modeset_enables(drm_device*, drm_atomic_state* sta
     const drm_crtc_state* crtc_state = new_conn->crtc->state;
     if (!crtc_state->active || !drm_atomic_crtc_needs_modeset(crtc_state)) return;
     DRM_DEBUG_ATOMIC("enabling [ENCODER:%d:%s]\n", encoder->base.id, encoder->name);
+    drm_bridge* bridge = drm_bridge_chain_get_first_bridge(encoder);
+    drm_bridge_chain_atomic_pre_enable(bridge, state);
     const drm_encoder_helper_funcs* funcs = drm_encoder_helper_funcs_of(encoder);
-    if (!funcs) return;
-    if (funcs->atomic_enable)
-      funcs->atomic_enable(encoder, state);
-    else if (funcs->enable)
-      funcs->enable(encoder);
-    else if (funcs->commit)
-      funcs->commit(encoder);
+    if (funcs) {
+      if (funcs->atomic_enable)
+        funcs->atomic_enable(encoder, state);
+      else if (funcs->enable)
+        funcs->enable(encoder);
+      else if (funcs->commit)
+        funcs->commit(encoder);
+    }
+    drm_bridge_chain_atomic_enable(bridge, state);
+  });
+
+  // Writeback connectors queue their jobs once the outputs run.
+  for_each_connector_entry(state, [&](__drm_connnectors_state& e) {
+    drm_connector* connector = e.ptr;
+    const drm_connector_helper_funcs* funcs = drm_connector_helper_funcs_of(connector);
+    if (!funcs || !funcs->atomic_commit) return;
+    const drm_writeback_job* job = e.new_state->writeback_job;
+    if (!job || !job->fb) return;
+    WARN_ON(connector->connector_type != DRM_MODE_CONNECTOR_WRITEBACK);
+    funcs->atomic_commit(connector, state);
   });
 }
 

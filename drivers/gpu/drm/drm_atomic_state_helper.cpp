@@ -168,8 +168,7 @@ drm_connector_state* drm_atomic_helper_connector_duplicate_state(drm_connector* 
 void drm_atomic_helper_connector_destroy_state_base(drm_connector_state* state) {
   if (state->crtc) drm_connector_put(state->connector);
   if (state->commit) drm_crtc_commit_put(state->commit);
-  // No writeback connectors exist here, so a state never carries a job.
-  WARN_ON(state->writeback_job);
+  drm_writeback_cleanup_job(state->writeback_job);
   drm_property_blob_put(state->hdr_output_metadata);
 }
 
@@ -182,6 +181,34 @@ void drm_atomic_helper_connector_destroy_state(drm_connector*, drm_connector_sta
 
 void drm_atomic_helper_private_obj_duplicate_state_base(drm_private_obj* obj, drm_private_state* state) {
   *state = *obj->state;
+}
+
+// ---- Bridge states ----------------------------------------------------------------
+
+void drm_atomic_helper_bridge_duplicate_state_base(drm_bridge* bridge, drm_bridge_state* state) {
+  drm_atomic_helper_private_obj_duplicate_state_base(&bridge->base, &state->base);
+  state->bridge = bridge;
+}
+
+drm_bridge_state* drm_atomic_helper_bridge_duplicate_state(drm_bridge* bridge) {
+  if (WARN_ON(!bridge->base.state)) return nullptr;
+  auto* new_state = static_cast<drm_bridge_state*>(kzalloc(sizeof(drm_bridge_state), GFP_KERNEL));
+  if (new_state) drm_atomic_helper_bridge_duplicate_state_base(bridge, new_state);
+  return new_state;
+}
+
+void drm_atomic_helper_bridge_destroy_state(drm_bridge*, drm_bridge_state* state) { kfree(state); }
+
+void drm_atomic_helper_bridge_reset_base(drm_bridge* bridge, drm_bridge_state* state) {
+  *state = {};
+  state->bridge = bridge;
+}
+
+drm_bridge_state* drm_atomic_helper_bridge_reset(drm_bridge* bridge) {
+  auto* state = static_cast<drm_bridge_state*>(kzalloc(sizeof(drm_bridge_state), GFP_KERNEL));
+  if (!state) return ERR_PTR<drm_bridge_state>(-ENOMEM);
+  drm_atomic_helper_bridge_reset_base(bridge, state);
+  return state;
 }
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+#include "include/drm/drm_bridge.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

@@ -1,6 +1,7 @@
 // Connector probing and output polling.
 #include "include/drm/drm_probe_helper.h"
 
+#include "include/drm/drm_bridge.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_edid.h"
 #include "include/drm/drm_encoder.h"
@@ -106,7 +107,8 @@ int drm_mode_validate_pipeline(drm_connector* connector, drm_display_mode* mode,
     if (!(connector->possible_encoders & drm_encoder_mask(encoder))) continue;
     *status = encoder_mode_valid(encoder, mode);
     if (*status != MODE_OK) continue;
-    // No bridge chains hang off encoders in this driver; the chain accepts.
+    *status = drm_bridge_chain_mode_valid(drm_bridge_chain_get_first_bridge(encoder), &connector->display_info, mode);
+    if (*status != MODE_OK) continue;
     drm_crtc* crtc;
     drm_for_each_crtc(crtc, dev) {
       if (!(encoder->possible_crtcs & drm_crtc_mask(crtc))) continue;

@@ -1,0 +1,154 @@
+// Colour management: plane YCbCr properties, the CRTC colour tables, the
+// legacy gamma table, colour-table checks and colour-matrix conversion.
+#include "include/drm/drm_color_mgmt.h"
+
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_device.h"
+#include "include/drm/drm_mode_config.h"
+#include "include/drm/drm_mode_object.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* color_encoding_name[DRM_COLOR_ENCODING_MAX] = {
+    "ITU-R BT.601 YCbCr",
+    "ITU-R BT.709 YCbCr",
+    "ITU-R BT.2020 YCbCr",
+};
+
+constexpr const char* color_range_name[DRM_COLOR_RANGE_MAX] = {
+    "YCbCr limited range",
+    "YCbCr full range",
+};
+
+}  // namespace
+
+const char* drm_get_color_encoding_name(int encoding) {
+  if (WARN_ON(encoding < 0 || encoding >= DRM_COLOR_ENCODING_MAX)) return "unknown";
+  return color_encoding_name[encoding];
+}
+
+const char* drm_get_color_range_name(int range) {
+  if (WARN_ON(range < 0 || range >= DRM_COLOR_RANGE_MAX)) return "unknown";
+  return color_range_name[range];
+}
+
+int drm_plane_create_color_properties(drm_plane* plane, u32 supported_encodings, u32 supported_ranges,
+                                      int default_encoding, int default_range) {
+  drm_device* dev = plane->dev;
+  if (WARN_ON(supported_encodings == 0 || (supported_encodings & (~0u << DRM_COLOR_ENCODING_MAX)) ||
+              default_encoding < 0 || default_encoding >= DRM_COLOR_ENCODING_MAX ||
+              !(supported_encodings & (1u << default_encoding))))
+    return -EINVAL;
+  if (WARN_ON(supported_ranges == 0 || (supported_ranges & (~0u << DRM_COLOR_RANGE_MAX)) || default_range < 0 ||
+              default_range >= DRM_COLOR_RANGE_MAX || !(supported_ranges & (1u << default_range))))
+    return -EINVAL;
+
+  drm_prop_enum_list enum_list[DRM_COLOR_ENCODING_MAX] = {};
+  int len = 0;
+  for (int i = 0; i < DRM_COLOR_ENCODING_MAX; i++) {
+    if (!(supported_encodings & (1u << i))) continue;
+    enum_list[len].type = i;
+    enum_list[len].name = color_encoding_name[i];
+    len++;
+  }
+  drm_property* prop = drm_property_create_enum(dev, 0, "COLOR_ENCODING", enum_list, len);
+  if (!prop) return -ENOMEM;
+  plane->color_encoding_property = prop;
+  drm_object_attach_property(&plane->base, prop, static_cast<u64>(default_encoding));
+  if (plane->state) plane->state->color_encoding = default_encoding;
+
+  len = 0;
+  for (int i = 0; i < DRM_COLOR_RANGE_MAX; i++) {
+    if (!(supported_ranges & (1u << i))) continue;
+    enum_list[len].type = i;
+    enum_list[len].name = color_range_name[i];
+    len++;
+  }
+  prop = drm_property_create_enum(dev, 0, "COLOR_RANGE", enum_list, len);
+  if (!prop) return -ENOMEM;
+  plane->color_range_property = prop;
+  drm_object_attach_property(&plane->base, prop, static_cast<u64>(default_range));
+  if (plane->state) plane->state->color_range = default_range;
+  return 0;
+}
+
+void drm_crtc_enable_color_mgmt(drm_crtc* crtc, unsigned int degamma_lut_size, bool has_ctm,
+                                unsigned int gamma_lut_size) {
+  drm_mode_config* config = &crtc->dev->mode_config;
+  if (degamma_lut_size) {
+    drm_object_attach_property(&crtc->base, config->degamma_lut_property, 0);
+    drm_object_attach_property(&crtc->base, config->degamma_lut_size_property, degamma_lut_size);
+  }
+  if (has_ctm) drm_object_attach_property(&crtc->base, config->ctm_property, 0);
+  if (gamma_lut_size) {
+    drm_object_attach_property(&crtc->base, config->gamma_lut_property, 0);
+    drm_object_attach_property(&crtc->base, config->gamma_lut_size_property, gamma_lut_size);
+  }
+}
+
+int drm_crtc_set_gamma_size(drm_crtc* crtc, int gamma_size) {
+  // A table set before is replaced, not leaked.
+  kfree(crtc->gamma_store);
+  crtc->gamma_store = nullptr;
+  crtc->gamma_size = 0;
+  if (gamma_size < 0) return -ENOMEM;
+  const size_t size = static_cast<size_t>(gamma_size);
+  u16* store = static_cast<u16*>(kcalloc(size, 3 * sizeof(u16), GFP_KERNEL));
+  if (size && !store) return -ENOMEM;
+  crtc->gamma_size = static_cast<u32>(gamma_size);
+  crtc->gamma_store = store;
+  u16* r = store;
+  u16* g = r + size;
+  u16* b = g + size;
+  for (size_t i = 0; i < size; i++) {
+    r[i] = static_cast<u16>(i << 8);
+    g[i] = static_cast<u16>(i << 8);
+    b[i] = static_cast<u16>(i << 8);
+  }
+  return 0;
+}
+
+int drm_color_lut_check(const drm_property_blob* lut, u32 tests) {
+  if (!lut || !tests) return 0;
+  const auto* entry = static_cast<const drm_color_lut*>(lut->data);
+  const int n = drm_color_lut_size(lut);
+  for (int i = 0; i < n; i++) {
+    if (tests & DRM_COLOR_LUT_EQUAL_CHANNELS) {
+      if (entry[i].red != entry[i].blue || entry[i].red != entry[i].green) {
+        DRM_DEBUG_KMS("All LUT entries must have equal r/g/b\n");
+        return -EINVAL;
+      }
+    }
+    if (i > 0 && (tests & DRM_COLOR_LUT_NON_DECREASING)) {
+      if (entry[i].red < entry[i - 1].red || entry[i].green < entry[i - 1].green ||
+          entry[i].blue < entry[i - 1].blue) {
+        DRM_DEBUG_KMS("LUT entries must never decrease.\n");
+        return -EINVAL;
+      }
+    }
+  }
+  return 0;
+}
+
+u64 drm_color_ctm_s31_32_to_qm_n(u64 user_input, u32 m, u32 n) {
+  // Widths past 32 bits are a caller's fault; they are held at 32 so that
+  // the shifts stay defined.
+  if (WARN_ON(m > 32 || n > 32)) {
+    if (m > 32) m = 32;
+    if (n > 32) n = 32;
+  }
+  if (m + n == 0) return 0;
+  u64 mag = (user_input & ~(u64{1} << 63)) >> (32 - n);
+  const bool negative = !!(user_input & (u64{1} << 63));
+  const s64 val = static_cast<s64>(mag);
+  const s64 max = static_cast<s64>(u64{1} << (m + n - 1));
+  mag = negative ? static_cast<u64>(val < max ? val : max) : static_cast<u64>(val < max - 1 ? val : max - 1);
+  return negative ? static_cast<u64>(-static_cast<s64>(mag)) : mag;
+}
+
+}  // namespace orv
