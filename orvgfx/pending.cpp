@@ -751,14 +751,6 @@ void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
 // their handlers land.
 int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
 
-// --- pending: leases ---
-
-// replaced by leases: no master is a lessee, so every file holds every
-// object and no CRTC is filtered out.
-bool _drm_lease_held(drm_file*, int) { return true; }
-bool drm_lease_held(drm_file*, int) { return true; }
-u32 drm_lease_filter_crtcs(drm_file*, u32 crtcs_in) { return crtcs_in; }
-
 // --- pending: bridges ---
 
 // replaced by bridges: nothing attaches a bridge, so there is none to detach.

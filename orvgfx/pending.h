@@ -219,15 +219,6 @@ void zeduve_kcd_device_init(zeduve_device* adev);
 struct drm_file;
 int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
 
-// --- pending: leases ---
-
-// Whether the file holds the object (CRTC, connector, plane id) through its
-// lease: without leases every file holds every object.
-bool _drm_lease_held(drm_file* file, int id);
-bool drm_lease_held(drm_file* file, int id);
-// The CRTC mask without the CRTCs the file does not hold.
-u32 drm_lease_filter_crtcs(drm_file* file, u32 crtcs_in);
-
 // --- pending: bridges ---
 
 // Detaches every bridge of the encoder's chain, in chain order: without

@@ -19,8 +19,13 @@ struct drm_master {
   int unique_len;
   idr magic_map;
   void* driver_priv;
-  drm_master* lessor;
-  int lessee_id;
+  // Leases, guarded by the mode configuration's idr_mutex.
+  drm_master* lessor;     // the master this one was leased from (a reference); none for an owner
+  int lessee_id;          // id in the owner's lessee_idr, from 1; 0 for an owner
+  list_head lessee_list;  // link in the lessor's lessees
+  list_head lessees;      // this master's lessees, in creation order
+  idr leases;             // the leased object ids (entries are one shared marker)
+  idr lessee_idr;         // on an owner: lessee ids to lessee masters of the whole tree
 };
 
 struct drm_event {
@@ -60,6 +65,7 @@ struct drm_file {
   idr object_idr;
   spinlock_t table_lock;
   idr syncobj_idr;
+  spinlock_t syncobj_table_lock;  // guards syncobj_idr
   void* filp;
   void* driver_priv;
   list_head fbs;

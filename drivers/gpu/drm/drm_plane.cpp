@@ -1,6 +1,7 @@
 // Planes: universal initialisation with formats, modifiers and the
 // "IN_FORMATS" blob, cleanup, registration, the pixel-format check, the
 // legacy update paths and the plane requests.
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"
