@@ -1,13 +1,14 @@
 // The ATOMIC request: its record, flags and page-flip event record.
 #pragma once
 
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_vblank.h"
 
 namespace orv {
 
 inline constexpr u32 DRM_MODE_PAGE_FLIP_EVENT = 0x1;
-inline constexpr u32 DRM_MODE_PAGE_FLIP_ASYNC = 0x2;
+// DRM_MODE_PAGE_FLIP_ASYNC (0x2) is the helpers' page-flip flag.
 inline constexpr u32 DRM_MODE_ATOMIC_TEST_ONLY = 0x100;
 inline constexpr u32 DRM_MODE_ATOMIC_NONBLOCK = 0x200;
 inline constexpr u32 DRM_MODE_ATOMIC_ALLOW_MODESET = 0x400;

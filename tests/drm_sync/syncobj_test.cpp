@@ -216,9 +216,11 @@ TEST_F(SyncTest, timeline_query_points_in_and_out_of_order) {
               std::string::npos);
     EXPECT_EQ(query(this, t), 0u);
     EXPECT_EQ(query(this, t, DRM_SYNCOBJ_QUERY_FLAGS_LAST_SUBMITTED), 7u);
+    // The head signals once it and the link below it have.
     dma_fence_signal(b);
-    EXPECT_EQ(query(this, t), 7u);
+    EXPECT_EQ(query(this, t), 0u);
     dma_fence_signal(a);
+    EXPECT_EQ(query(this, t), 7u);
     for (dma_fence* x : {f[0], f[1], f[2], a, b}) dma_fence_put(x);
     down_sync();
   });
