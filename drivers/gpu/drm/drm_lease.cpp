@@ -21,7 +21,7 @@ namespace orv {
 namespace {
 
 // Every entry of a lease table points here: only presence counts.
-constinit char drm_lease_idr_object = 0;
+alignas(8) constinit int drm_lease_idr_object = 0;
 
 constexpr u32 kLeaseFlags = 0x80000 | 0x800;  // close-on-exec, non-blocking
 constexpr size_t kMaxIdArrayBytes = 0x7fffffff;
