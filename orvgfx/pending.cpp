@@ -599,11 +599,8 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) { WREG32_NO_KIQ(reg, v
 // replaced by rings: no ring emits its own HDP flush yet.
 bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
 
-// replaced by GEM mapping and buffer sharing: -38.
+// replaced by GEM mapping: -38.
 int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
-int drm_gem_prime_handle_to_fd(drm_device*, drm_file*, u32, u32, int*) { return -ENOSYS; }
-int drm_gem_prime_fd_to_handle(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
-int drm_gem_prime_mmap(void*, void*) { return -ENOSYS; }
 
 // replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}

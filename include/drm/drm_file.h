@@ -44,6 +44,13 @@ struct drm_pending_event {
   list_head pending_link;
 };
 
+// A file's cache of shared buffers: one handle per buffer and back.
+struct drm_prime_file_private {
+  ::orv::mutex lock;  // guards both trees
+  rb_root dmabufs;    // members by buffer address
+  rb_root handles;    // the same members by handle
+};
+
 struct drm_file {
   bool authenticated;
   bool stereo_allowed;
@@ -76,6 +83,7 @@ struct drm_file {
   list_head event_list;
   int event_space;
   mutex event_read_lock;
+  drm_prime_file_private prime;
   bool nonblock;  // reads answer -11 instead of waiting (the file's O_NONBLOCK)
 };
 

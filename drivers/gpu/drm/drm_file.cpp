@@ -3,6 +3,7 @@
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_prime.h"
 #include "include/drm/drm_property.h"
 #include "include/drm/drm_syncobj.h"
 #include "include/drm/drm_print.h"
@@ -30,6 +31,7 @@ drm_file* drm_file_alloc(drm_minor* minor) {
   file->event_space = 4096;
   mutex_init(&file->event_read_lock, "&file->event_read_lock");
   drm_syncobj_open(file);
+  drm_prime_init_file_private(&file->prime);
   if (drm_core_check_feature(dev, DRIVER_GEM)) drm_gem_open(dev, file);
   if (dev->driver->open) {
     int ret = dev->driver->open(dev, file);
@@ -69,6 +71,7 @@ void drm_file_free(drm_file* file) {
   if (drm_is_primary_client(file)) drm_master_release(file);
   if (dev->driver->postclose) dev->driver->postclose(dev, file);
   WARN_ON(!list_empty(&file->event_list));
+  drm_prime_destroy_file_private(&file->prime);
   kfree(file);
 }
 

@@ -9,6 +9,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_lease.h"
 #include "include/drm/drm_plane.h"
+#include "include/drm/drm_prime.h"
 #include "include/drm/drm_property.h"
 #include "include/drm/drm_syncobj.h"
 #include "include/drm/drm_print.h"
@@ -74,8 +75,8 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN, 0x2A, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x2a, struct drm_lock)"},
     {drm_ioc(DRM_IOC_IN, 0x2B, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x2b, struct drm_lock)"},
     {drm_ioc(DRM_IOC_IN, 0x2C, 8), DRM_AUTH, drm_noop, "DRM_IOCTL_FINISH"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2D, 12), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_PRIME_HANDLE_TO_FD"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2E, 12), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_PRIME_FD_TO_HANDLE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2D, 12), DRM_RENDER_ALLOW, drm_prime_handle_to_fd_ioctl, "DRM_IOCTL_PRIME_HANDLE_TO_FD"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2E, 12), DRM_RENDER_ALLOW, drm_prime_fd_to_handle_ioctl, "DRM_IOCTL_PRIME_FD_TO_HANDLE"},
     {},  // 0x2F
     {},  // 0x30
     {},  // 0x31
