@@ -113,7 +113,9 @@ void drm_master_release(drm_file* file) {
     }
     if (drm_is_current_master(file) && dev->master == master) drm_drop_master(dev, file);
     // A master's file going revokes the leases of its tree.
-    if (file->is_master && drm_core_check_feature(dev, DRIVER_MODESET)) drm_lease_revoke(master);
+    if (file->is_master && drm_core_check_feature(dev, DRIVER_MODESET) &&
+        (master->lessor || !list_empty(&master->lessees)))
+      drm_lease_revoke(master);
     drm_master_put(&file->master);
   }
   mutex_unlock(&dev->master_mutex);

@@ -240,6 +240,13 @@ u32 drm_lease_filter_crtcs(drm_file* file, u32 crtcs_in) {
 
 void drm_lease_destroy(drm_master* master) {
   drm_device* dev = master->dev;
+  if (!master->lessor && master->lessee_id == 0 && list_empty(&master->lessees)) {
+    // An owner that never leased: no table to change, so no lock to take
+    // (devices whose mode configuration was never set up have masters too).
+    DRM_DEBUG_LEASE("drm_lease_destroy %d\n", master->lessee_id);
+    DRM_DEBUG_LEASE("drm_lease_destroy done %d\n", master->lessee_id);
+    return;
+  }
   mutex_lock(&dev->mode_config.idr_mutex);
   DRM_DEBUG_LEASE("drm_lease_destroy %d\n", master->lessee_id);
   WARN_ON(!list_empty(&master->lessees));
