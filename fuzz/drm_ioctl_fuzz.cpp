@@ -36,6 +36,7 @@
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_mode_config.h"
+#include "include/drm/drm_prime.h"
 #include "include/kernel/init.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
@@ -86,6 +87,8 @@ constexpr drm_ioctl_desc kRows[] = {
 };
 
 constexpr drm_driver kDriver = {
+    .prime_handle_to_fd = drm_gem_prime_handle_to_fd,
+    .prime_fd_to_handle = drm_gem_prime_fd_to_handle,
     .dumb_create = fuzz_dumb_create,
     .major = 1,
     .minor = 0,
@@ -93,7 +96,8 @@ constexpr drm_driver kDriver = {
     .name = "fuzzdrm",
     .desc = "fuzz driver",
     .date = "20261215",
-    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER | DRIVER_ATOMIC,
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER | DRIVER_ATOMIC | DRIVER_SYNCOBJ |
+                       DRIVER_SYNCOBJ_TIMELINE,
     .ioctls = kRows,
     .num_ioctls = 3,
 };

@@ -682,11 +682,8 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) { WREG32_NO_KIQ(reg, v
 // replaced by rings: no ring emits its own HDP flush yet.
 bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
 
-// replaced by GEM mapping and buffer sharing: -38.
+// replaced by GEM mapping: -38.
 int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
-int drm_gem_prime_handle_to_fd(drm_device*, drm_file*, u32, u32, int*) { return -ENOSYS; }
-int drm_gem_prime_fd_to_handle(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
-int drm_gem_prime_mmap(void*, void*) { return -ENOSYS; }
 
 // replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
@@ -833,14 +830,6 @@ int zeduve_irq_put(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
 // replaced by the gamma requests, the atomic request, buffer sharing, sync
 // objects and leases: -38 until their handlers land.
 int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
-
-// --- pending: leases ---
-
-// replaced by leases: no master is a lessee, so every file holds every
-// object and no CRTC is filtered out.
-bool _drm_lease_held(drm_file*, int) { return true; }
-bool drm_lease_held(drm_file*, int) { return true; }
-u32 drm_lease_filter_crtcs(drm_file*, u32 crtcs_in) { return crtcs_in; }
 
 
 }  // namespace orv

@@ -125,11 +125,8 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
 // Rings: the ring's own HDP flush (false: the ring has none).
 bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
 
-// GEM mapping and buffer sharing of the DRM core.
+// GEM mapping of the DRM core.
 int drm_gem_mmap(drm_file* file, void* vma);
-int drm_gem_prime_handle_to_fd(drm_device* dev, drm_file* file, u32 handle, u32 flags, int* fd);
-int drm_gem_prime_fd_to_handle(drm_device* dev, drm_file* file, int fd, u32* handle);
-int drm_gem_prime_mmap(void* obj, void* vma);
 
 // The multi-GPU fan boost of late init.
 void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
@@ -210,13 +207,5 @@ void zeduve_kcd_device_init(zeduve_device* adev);
 struct drm_file;
 int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
 
-// --- pending: leases ---
-
-// Whether the file holds the object (CRTC, connector, plane id) through its
-// lease: without leases every file holds every object.
-bool _drm_lease_held(drm_file* file, int id);
-bool drm_lease_held(drm_file* file, int id);
-// The CRTC mask without the CRTCs the file does not hold.
-u32 drm_lease_filter_crtcs(drm_file* file, u32 crtcs_in);
 
 }  // namespace orv

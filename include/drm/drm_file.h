@@ -19,8 +19,13 @@ struct drm_master {
   int unique_len;
   idr magic_map;
   void* driver_priv;
-  drm_master* lessor;
-  int lessee_id;
+  // Leases, guarded by the mode configuration's idr_mutex.
+  drm_master* lessor;     // the master this one was leased from (a reference); none for an owner
+  int lessee_id;          // id in the owner's lessee_idr, from 1; 0 for an owner
+  list_head lessee_list;  // link in the lessor's lessees
+  list_head lessees;      // this master's lessees, in creation order
+  idr leases;             // the leased object ids (entries are one shared marker)
+  idr lessee_idr;         // on an owner: lessee ids to lessee masters of the whole tree
 };
 
 struct drm_event {
@@ -37,6 +42,13 @@ struct drm_pending_event {
   drm_file* file_priv;
   list_head link;
   list_head pending_link;
+};
+
+// A file's cache of shared buffers: one handle per buffer and back.
+struct drm_prime_file_private {
+  ::orv::mutex lock;  // guards both trees
+  rb_root dmabufs;    // members by buffer address
+  rb_root handles;    // the same members by handle
 };
 
 struct drm_file {
@@ -60,6 +72,7 @@ struct drm_file {
   idr object_idr;
   spinlock_t table_lock;
   idr syncobj_idr;
+  spinlock_t syncobj_table_lock;  // guards syncobj_idr
   void* filp;
   void* driver_priv;
   list_head fbs;
@@ -70,6 +83,7 @@ struct drm_file {
   list_head event_list;
   int event_space;
   mutex event_read_lock;
+  drm_prime_file_private prime;
   bool nonblock;  // reads answer -11 instead of waiting (the file's O_NONBLOCK)
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "include/kernel/dma-buf-map.h"
+#include "include/kernel/dma-direction.h"
 #include "include/kernel/dma-resv.h"
 #include "include/kernel/uaccess.h"
 
@@ -59,10 +60,18 @@ struct dma_buf {
   dma_resv* resv;
 };
 
-inline constexpr int DMA_BIDIRECTIONAL = 0;
-inline constexpr int DMA_TO_DEVICE = 1;
-inline constexpr int DMA_FROM_DEVICE = 2;
-inline constexpr int DMA_NONE = 3;
+// Directions are the DMA transfer directions (include/kernel/dma-direction.h).
+
+// One device's attachment to a buffer.
+struct dma_buf_attachment {
+  dma_buf* dmabuf;
+  device* dev;
+  list_head node;  // in the buffer's attachments
+  sg_table* sgt;   // the cached mapping, when the exporter asks for one
+  int dir;
+  void* importer_priv;
+  void* priv;
+};
 
 int dma_buf_init();
 dma_buf* dma_buf_export(const dma_buf_export_info* info);

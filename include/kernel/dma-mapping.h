@@ -4,17 +4,11 @@
 #pragma once
 
 #include "include/kernel/device.h"
+#include "include/kernel/dma-direction.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/scatterlist.h"
 
 namespace orv {
-
-enum dma_data_direction : int {
-  DMA_BIDIRECTIONAL = 0,
-  DMA_TO_DEVICE = 1,
-  DMA_FROM_DEVICE = 2,
-  DMA_NONE = 3,
-};
 
 constexpr u64 DMA_BIT_MASK(unsigned n) { return n >= 64 ? ~u64{0} : (u64{1} << n) - 1; }
 

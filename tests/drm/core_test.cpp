@@ -133,7 +133,7 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
       {"row not for render clients", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x05, 24), 0, true, -EACCES},
       {"record at a kernel address", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), 2, false, -EFAULT},
       {"record at null", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), 1, false, -EFAULT},
-      {"later issue's row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), 0, false, -ENOSYS},
+      {"atomic request on a driver without atomic", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), 0, false, -EOPNOTSUPP},
       {"driver row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), 0, true, 0},
   };
   on_board([&] {

@@ -1,6 +1,7 @@
 // Masters and authentication: the first opener of the primary node becomes
 // master; SET_MASTER, DROP_MASTER and the magic handshake.
 #include "include/drm/drm_file.h"
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -13,6 +14,9 @@ namespace {
 
 void drm_master_destroy(kref* ref) {
   drm_master* master = container_of(ref, drm_master, refcount);
+  if (drm_core_check_feature(master->dev, DRIVER_MODESET)) drm_lease_destroy(master);
+  idr_destroy(&master->leases);
+  idr_destroy(&master->lessee_idr);
   idr_destroy(&master->magic_map);
   kfree(master->unique);
   kfree(master);
@@ -52,6 +56,7 @@ drm_master* drm_master_create(drm_device* dev) {
   kref_init(&master->refcount);
   master->dev = dev;
   idr_init_base(&master->magic_map, 1);
+  drm_lease_init(master);
   return master;
 }
 
@@ -107,7 +112,10 @@ void drm_master_release(drm_file* file) {
       file->magic = 0;
     }
     if (drm_is_current_master(file) && dev->master == master) drm_drop_master(dev, file);
-    // Leases are revoked by the lease work once it exists.
+    // A master's file going revokes the leases of its tree.
+    if (file->is_master && drm_core_check_feature(dev, DRIVER_MODESET) &&
+        (master->lessor || !list_empty(&master->lessees)))
+      drm_lease_revoke(master);
     drm_master_put(&file->master);
   }
   mutex_unlock(&dev->master_mutex);

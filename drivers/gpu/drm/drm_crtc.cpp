@@ -1,5 +1,6 @@
 // CRTCs: initialisation with their primary and cursor planes, cleanup,
 // registration, out-fences, the legacy set-config path and the CRTC requests.
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_file.h"

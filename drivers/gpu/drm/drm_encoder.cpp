@@ -1,5 +1,6 @@
 // Encoders: plain and managed initialisation, cleanup, registration of all
 // encoders and the encoder request.
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"

@@ -3,7 +3,9 @@
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_prime.h"
 #include "include/drm/drm_property.h"
+#include "include/drm/drm_syncobj.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/printk.h"
@@ -29,7 +31,8 @@ drm_file* drm_file_alloc(drm_minor* minor) {
   init_waitqueue_head(&file->event_wait, "&file->event_wait");
   file->event_space = 4096;
   mutex_init(&file->event_read_lock, "&file->event_read_lock");
-  idr_init_base(&file->syncobj_idr, 1);
+  drm_syncobj_open(file);
+  drm_prime_init_file_private(&file->prime);
   if (drm_core_check_feature(dev, DRIVER_GEM)) drm_gem_open(dev, file);
   if (dev->driver->open) {
     int ret = dev->driver->open(dev, file);
@@ -64,12 +67,12 @@ void drm_file_free(drm_file* file) {
     drm_fb_release(file);
     drm_property_destroy_user_blobs(dev, file);
   }
-  // Sync objects are released by their own work once it exists.
+  drm_syncobj_release(file);
   if (drm_core_check_feature(dev, DRIVER_GEM)) drm_gem_release(dev, file);
   if (drm_is_primary_client(file)) drm_master_release(file);
   if (dev->driver->postclose) dev->driver->postclose(dev, file);
   WARN_ON(!list_empty(&file->event_list));
-  idr_destroy(&file->syncobj_idr);
+  drm_prime_destroy_file_private(&file->prime);
   kfree(file);
 }
 

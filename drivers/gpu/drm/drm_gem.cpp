@@ -2,6 +2,7 @@
 // per-file handles, global names and their requests, map offsets, and the
 // thin wrappers around an object's funcs table.
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_prime.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -23,6 +24,8 @@ void drm_gem_object_handle_put_unlocked(drm_gem_object* obj) {
       idr_remove(&dev->object_name_idr, static_cast<unsigned long>(obj->name));
       obj->name = 0;
     }
+    // The object's own reference on the buffer it was shared as.
+    if (obj->dma_buf) dma_buf_put(static_cast<dma_buf*>(obj->dma_buf));
     obj->dma_buf = nullptr;
     final = true;
   }
@@ -30,7 +33,7 @@ void drm_gem_object_handle_put_unlocked(drm_gem_object* obj) {
   if (final) drm_gem_object_put(obj);
 }
 
-int drm_gem_object_release_handle(int, void* ptr, void* data) {
+int drm_gem_object_release_handle(int handle, void* ptr, void* data) {
   auto* file = static_cast<drm_file*>(data);
   auto* obj = static_cast<drm_gem_object*>(ptr);
   if (!file) {
@@ -38,6 +41,7 @@ int drm_gem_object_release_handle(int, void* ptr, void* data) {
     return 0;
   }
   if (obj->funcs && obj->funcs->close) obj->funcs->close(obj, file);
+  drm_prime_remove_buf_handle(&file->prime, static_cast<u32>(handle));
   drm_vma_node_revoke(&obj->vma_node, file);
   drm_gem_object_handle_put_unlocked(obj);
   return 0;

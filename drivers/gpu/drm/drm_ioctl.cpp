@@ -1,14 +1,18 @@
 // The request dispatcher, the core request table and the core handlers
 // (version, unique name, client, statistics, capabilities, interface
 // version).
+#include "include/drm/drm_atomic_uapi.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_plane.h"
+#include "include/drm/drm_prime.h"
 #include "include/drm/drm_property.h"
 #include "include/drm/drm_vblank.h"
+#include "include/drm/drm_syncobj.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -72,8 +76,8 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN, 0x2A, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x2a, struct drm_lock)"},
     {drm_ioc(DRM_IOC_IN, 0x2B, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x2b, struct drm_lock)"},
     {drm_ioc(DRM_IOC_IN, 0x2C, 8), DRM_AUTH, drm_noop, "DRM_IOCTL_FINISH"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2D, 12), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_PRIME_HANDLE_TO_FD"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2E, 12), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_PRIME_FD_TO_HANDLE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2D, 12), DRM_RENDER_ALLOW, drm_prime_handle_to_fd_ioctl, "DRM_IOCTL_PRIME_HANDLE_TO_FD"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2E, 12), DRM_RENDER_ALLOW, drm_prime_fd_to_handle_ioctl, "DRM_IOCTL_PRIME_FD_TO_HANDLE"},
     {},  // 0x2F
     {},  // 0x30
     {},  // 0x31
@@ -215,24 +219,24 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xB9, 32), 0, drm_mode_obj_get_properties_ioctl, "DRM_IOCTL_MODE_OBJ_GETPROPERTIES"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBA, 24), DRM_MASTER, drm_mode_obj_set_property_ioctl, "DRM_IOCTL_MODE_OBJ_SETPROPERTY"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBB, 36), DRM_MASTER, drm_mode_cursor2_ioctl, "DRM_IOCTL_MODE_CURSOR2"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_ATOMIC"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), DRM_MASTER, drm_mode_atomic_ioctl, "DRM_IOCTL_MODE_ATOMIC"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBD, 16), 0, drm_mode_createblob_ioctl, "DRM_IOCTL_MODE_CREATEPROPBLOB"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBE, 4), 0, drm_mode_destroyblob_ioctl, "DRM_IOCTL_MODE_DESTROYPROPBLOB"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBF, 8), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_CREATE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC0, 8), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_DESTROY"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC1, 16), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_HANDLE_TO_FD"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC2, 16), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_FD_TO_HANDLE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC3, 32), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_WAIT"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC4, 16), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_RESET"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC5, 16), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_SIGNAL"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC6, 24), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_CREATE_LEASE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC7, 16), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_LIST_LESSEES"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC8, 16), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GET_LEASE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC9, 4), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_REVOKE_LEASE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCA, 40), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_TIMELINE_WAIT"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCB, 24), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_QUERY"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCC, 32), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_TRANSFER"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCD, 24), DRM_RENDER_ALLOW, drm_ioctl_not_yet, "DRM_IOCTL_SYNCOBJ_TIMELINE_SIGNAL"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBF, 8), DRM_RENDER_ALLOW, drm_syncobj_create_ioctl, "DRM_IOCTL_SYNCOBJ_CREATE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC0, 8), DRM_RENDER_ALLOW, drm_syncobj_destroy_ioctl, "DRM_IOCTL_SYNCOBJ_DESTROY"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC1, 16), DRM_RENDER_ALLOW, drm_syncobj_handle_to_fd_ioctl, "DRM_IOCTL_SYNCOBJ_HANDLE_TO_FD"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC2, 16), DRM_RENDER_ALLOW, drm_syncobj_fd_to_handle_ioctl, "DRM_IOCTL_SYNCOBJ_FD_TO_HANDLE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC3, 32), DRM_RENDER_ALLOW, drm_syncobj_wait_ioctl, "DRM_IOCTL_SYNCOBJ_WAIT"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC4, 16), DRM_RENDER_ALLOW, drm_syncobj_reset_ioctl, "DRM_IOCTL_SYNCOBJ_RESET"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC5, 16), DRM_RENDER_ALLOW, drm_syncobj_signal_ioctl, "DRM_IOCTL_SYNCOBJ_SIGNAL"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC6, 24), DRM_MASTER, drm_mode_create_lease_ioctl, "DRM_IOCTL_MODE_CREATE_LEASE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC7, 16), DRM_MASTER, drm_mode_list_lessees_ioctl, "DRM_IOCTL_MODE_LIST_LESSEES"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC8, 16), DRM_MASTER, drm_mode_get_lease_ioctl, "DRM_IOCTL_MODE_GET_LEASE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xC9, 4), DRM_MASTER, drm_mode_revoke_lease_ioctl, "DRM_IOCTL_MODE_REVOKE_LEASE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCA, 40), DRM_RENDER_ALLOW, drm_syncobj_timeline_wait_ioctl, "DRM_IOCTL_SYNCOBJ_TIMELINE_WAIT"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCB, 24), DRM_RENDER_ALLOW, drm_syncobj_query_ioctl, "DRM_IOCTL_SYNCOBJ_QUERY"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCC, 32), DRM_RENDER_ALLOW, drm_syncobj_transfer_ioctl, "DRM_IOCTL_SYNCOBJ_TRANSFER"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCD, 24), DRM_RENDER_ALLOW, drm_syncobj_timeline_signal_ioctl, "DRM_IOCTL_SYNCOBJ_TIMELINE_SIGNAL"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xCE, 104), 0, drm_mode_getfb2_ioctl, "DRM_IOCTL_MODE_GETFB2"},
 };
 

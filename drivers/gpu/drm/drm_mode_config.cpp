@@ -1,6 +1,7 @@
 // The mode configuration: its managed initialisation with the standard
 // properties, teardown, reset, registration of all objects, the consistency
 // check made at registration and the resources request.
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"

@@ -1,6 +1,7 @@
 // Mode objects: ids from the device's object id allocator, lookup with the
 // lease filter, references of the counted kinds, the property set of an
 // object and the two requests that read and write any object's properties.
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"

@@ -3,6 +3,7 @@
 // legacy update paths and the plane requests.
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"

@@ -9,6 +9,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "include/drm/drm_prime.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

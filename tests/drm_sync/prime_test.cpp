@@ -1,0 +1,212 @@
+// Buffer sharing: the PRIME requests' answers without descriptors, the
+// per-file cache of handles and buffers, self-import and the scatter-table
+// helpers.
+#include "include/drm/drm_prime.h"
+#include "include/kernel/fs.h"
+#include "include/kernel/mm.h"
+#include "include/kernel/scatterlist.h"
+#include "tests/drm_sync/sync_fixture.h"
+
+using namespace orv;
+using namespace synctest;
+
+namespace {
+
+constexpr u32 NR_HANDLE_TO_FD = 0x2D, NR_FD_TO_HANDLE = 0x2E;
+
+struct test_bo {
+  drm_gem_object base;
+};
+void bo_free(drm_gem_object* obj) {
+  drm_gem_object_release(obj);
+  kfree(container_of(obj, test_bo, base));
+}
+constexpr drm_gem_object_funcs kBoFuncs = {.free = bo_free};
+
+constexpr drm_driver kPrimeDriver = {
+    .prime_handle_to_fd = drm_gem_prime_handle_to_fd,
+    .prime_fd_to_handle = drm_gem_prime_fd_to_handle,
+    .major = 1,
+    .minor = 0,
+    .patchlevel = 0,
+    .name = "primetest",
+    .desc = "buffer sharing test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET,
+};
+
+class PrimeTest : public SyncTest {
+ public:
+  drm_gem_object* new_bo(u32* handle) {
+    auto* bo = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+    bo->base.funcs = &kBoFuncs;
+    drm_gem_private_object_init(dev, &bo->base, 8192);
+    EXPECT_EQ(drm_gem_handle_create(file, &bo->base, handle), 0);
+    return &bo->base;  // the creation reference
+  }
+  // A buffer record as the sharing layer would make it for obj, with a file
+  // whose count the references move.
+  struct fake_buf {
+    dma_buf buf;
+    struct file f;
+  };
+  static void init_buf(fake_buf* fb, drm_gem_object* obj) {
+    fb->f.f_count = 1;
+    fb->buf.file_ = &fb->f;
+    fb->buf.ops = &drm_gem_prime_dmabuf_ops;
+    fb->buf.priv = obj;
+    fb->buf.size = obj->size;
+  }
+};
+
+TEST_F(PrimeTest, requests_answer_without_descriptors) {
+  on_board([&] {
+    up_sync(&kPrimeDriver);
+    u32 h;
+    drm_gem_object* obj = new_bo(&h);
+    struct {
+      u32 nr, handle, flags;
+      long want;
+    } cases[] = {
+        {NR_HANDLE_TO_FD, h, 0x1, -EINVAL},     {NR_HANDLE_TO_FD, h, 0x80003, -EINVAL},
+        {NR_HANDLE_TO_FD, h, 0x80002, -ENOSYS},  // the export itself fails
+        {NR_HANDLE_TO_FD, h, 0, -ENOSYS},       {NR_HANDLE_TO_FD, 77, 0, -ENOENT},
+        {NR_FD_TO_HANDLE, 0, 0, -EBADF},
+    };
+    for (const auto& c : cases) {
+      drm_prime_handle rec{};
+      rec.handle = c.handle;
+      rec.flags = c.flags;
+      rec.fd = 5;
+      EXPECT_EQ(request(file, c.nr, &rec), c.want) << c.nr << " " << c.flags;
+      EXPECT_EQ(rec.fd, 5);
+    }
+    // A failed export leaves nothing behind.
+    EXPECT_EQ(obj->dma_buf, nullptr);
+    EXPECT_EQ(file->prime.dmabufs.rb_node, nullptr);
+    drm_gem_object_put(obj);
+    down_sync();
+    // A driver without the slots answers -38.
+    up_sync();
+    drm_prime_handle rec{};
+    EXPECT_EQ(request(file, NR_HANDLE_TO_FD, &rec), -ENOSYS);
+    EXPECT_EQ(request(file, NR_FD_TO_HANDLE, &rec), -ENOSYS);
+    down_sync();
+  });
+}
+
+TEST_F(PrimeTest, an_exported_object_keeps_one_cache_entry_until_its_handle_goes) {
+  on_board([&] {
+    up_sync(&kPrimeDriver);
+    u32 h;
+    drm_gem_object* obj = new_bo(&h);
+    fake_buf fb{};
+    init_buf(&fb, obj);
+    // As after an export: the object holds the buffer.
+    obj->dma_buf = &fb.buf;
+    get_dma_buf(&fb.buf);
+    for (int i = 0; i < 2; i++) {
+      int fd = 9;
+      EXPECT_EQ(drm_gem_prime_handle_to_fd(dev, file, h, 0, &fd), -EMFILE);
+      EXPECT_EQ(fd, 9);
+    }
+    // One member, holding one reference; the descriptor failures dropped theirs.
+    ASSERT_NE(file->prime.dmabufs.rb_node, nullptr);
+    EXPECT_EQ(file->prime.dmabufs.rb_node->rb_left, nullptr);
+    EXPECT_EQ(file->prime.dmabufs.rb_node->rb_right, nullptr);
+    EXPECT_EQ(fb.f.f_count, 3);  // the layer's, the object's, the cache's
+    // Deleting the handle removes the entry and the object's reference.
+    ASSERT_EQ(drm_gem_handle_delete(file, h), 0);
+    EXPECT_EQ(file->prime.dmabufs.rb_node, nullptr);
+    EXPECT_EQ(file->prime.handles.rb_node, nullptr);
+    EXPECT_EQ(fb.f.f_count, 1);
+    EXPECT_EQ(obj->dma_buf, nullptr);
+    drm_gem_object_put(obj);
+    down_sync();
+  });
+}
+
+TEST_F(PrimeTest, cache_maps_handles_and_buffers_both_ways) {
+  on_board([&] {
+    up_sync(&kPrimeDriver);
+    fake_buf bufs[5]{};
+    u32 handles[5] = {7, 3, 9, 1, 5};
+    u32 h;
+    drm_gem_object* obj = new_bo(&h);
+    mutex_lock(&file->prime.lock);
+    for (int i = 0; i < 5; i++) {
+      init_buf(&bufs[i], obj);
+      ASSERT_EQ(drm_prime_add_buf_handle(&file->prime, &bufs[i].buf, handles[i]), 0);
+      EXPECT_EQ(bufs[i].f.f_count, 2);
+    }
+    mutex_unlock(&file->prime.lock);
+    // Removing by handle drops exactly that member's reference.
+    drm_prime_remove_buf_handle(&file->prime, 9);
+    EXPECT_EQ(bufs[2].f.f_count, 1);
+    drm_prime_remove_buf_handle(&file->prime, 9);  // gone already: nothing happens
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(bufs[i].f.f_count, 2) << i;
+    for (u32 x : {7u, 3u, 1u, 5u}) drm_prime_remove_buf_handle(&file->prime, x);
+    EXPECT_EQ(file->prime.dmabufs.rb_node, nullptr);
+    for (auto& b : bufs) EXPECT_EQ(b.f.f_count, 1);
+    drm_gem_object_put(obj);
+    down_sync();
+  });
+}
+
+TEST_F(PrimeTest, own_buffers_import_as_their_object) {
+  on_board([&] {
+    up_sync(&kPrimeDriver);
+    u32 h;
+    drm_gem_object* obj = new_bo(&h);
+    fake_buf fb{};
+    init_buf(&fb, obj);
+    const u32 refs = kref_read(&obj->refcount);
+    drm_gem_object* got = drm_gem_prime_import(dev, &fb.buf);
+    ASSERT_EQ(got, obj);
+    EXPECT_EQ(kref_read(&obj->refcount), refs + 1);
+    EXPECT_EQ(obj->import_attach, nullptr);
+    drm_gem_object_put(got);
+    // A buffer of another exporter needs the driver's table import.
+    fb.buf.ops = nullptr;
+    fake_buf other{};
+    init_buf(&other, obj);
+    static const dma_buf_ops foreign = {};
+    other.buf.ops = &foreign;
+    EXPECT_EQ(PTR_ERR(drm_gem_prime_import(dev, &other.buf)), -EINVAL);
+    drm_gem_object_put(obj);
+    down_sync();
+  });
+}
+
+TEST_F(PrimeTest, scatter_table_helpers) {
+  on_board([&] {
+    up_sync(&kPrimeDriver);
+    page* pages[3];
+    for (auto*& p : pages) p = alloc_page(GFP_KERNEL);
+    sg_table* sgt = drm_prime_pages_to_sg(dev, pages, 3);
+    ASSERT_FALSE(IS_ERR(sgt));
+    page* out[3] = {};
+    EXPECT_EQ(drm_prime_sg_to_page_array(sgt, out, 2), -1);
+    EXPECT_EQ(out[0], pages[0]);
+    EXPECT_EQ(out[1], pages[1]);
+    EXPECT_EQ(out[2], nullptr);
+    EXPECT_EQ(drm_prime_sg_to_page_array(sgt, out, 3), 0);
+    EXPECT_EQ(out[2], pages[2]);
+    // DMA entries: contiguous size stops at the first gap.
+    scatterlist* sg = sgt->sgl;
+    sgt->nents = 1;
+    sg_dma_address(sg) = 0x100000;
+    const u32 len = sg_dma_len(sg);
+    EXPECT_EQ(drm_prime_get_contiguous_size(sgt), len);
+    dma_addr_t addrs[8] = {};
+    EXPECT_EQ(drm_prime_sg_to_dma_addr_array(sgt, addrs, 8), 0);
+    EXPECT_EQ(addrs[0], 0x100000u);
+    if (len > 4096) EXPECT_EQ(addrs[1], 0x101000u);
+    sg_free_table(sgt);
+    kfree(sgt);
+    for (auto* p : pages) __free_pages(p, 0);
+    down_sync();
+  });
+}
+
+}  // namespace
