@@ -54,9 +54,6 @@ u32 boot_framebuffer_phys() {
   return (pte & os::kPagePresent) ? pte & ~0xfffu : 0;
 }
 
-// replaced by the DRM helper library: its init function does nothing.
-int drm_kms_helper_init() { return 0; }
-
 // replaced by the display service: every request is refused.
 int32_t display_service_entry(os::service_request*) { return -1; }
 

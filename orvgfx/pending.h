@@ -15,14 +15,6 @@ struct drm_device;
 
 // --- pending: startup ---
 
-
-// the seven init functions of the driver stack, but the pointer-hash key's
-// (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h), buffer
-// sharing's (include/kernel/dma-buf.h), the DRM core's (include/drm/drm_drv.h),
-// the scheduler fences' (include/drm/gpu_scheduler.h) and the GPU driver's
-int drm_kms_helper_init();
-
-
 // the "DISPLAY" service
 int32_t display_service_entry(os::service_request* request);
 

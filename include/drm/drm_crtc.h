@@ -72,6 +72,7 @@ struct drm_crtc {
   int cursor_x, cursor_y;
   bool enabled;
   drm_display_mode mode;
+  drm_display_mode hwmode;  // legacy mode setting: the adjusted mode last programmed
   int x, y;
   const drm_crtc_funcs* funcs;
   u32 gamma_size;
