@@ -41,6 +41,8 @@ constexpr u32 kPipeFormats[] = {DRM_FORMAT_XRGB8888};
 
 class SimplePipeTest : public kmstest::KmsTest {
  public:
+  // Every helper ran with the locks it expects and nothing else warned.
+  void TearDown() override { EXPECT_EQ(machine.board().find("WARNING: at"), std::string::npos) << machine.board(); }
   hook_log hooks;  // the connector helpers of the fixture use it
   pipe_log pl;
   drm_simple_display_pipe* pipe = nullptr;
@@ -64,6 +66,7 @@ class SimplePipeTest : public kmstest::KmsTest {
     fb = make_fb(dev, 1920, 1080);
   }
   void down_pipe() {
+    drm_atomic_helper_shutdown(dev);  // as device teardown: everything off
     drm_framebuffer_put(fb);
     drm_dev_unregister(dev);
     drm_dev_put(dev);

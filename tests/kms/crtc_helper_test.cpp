@@ -95,6 +95,8 @@ struct legacy_display {
 
 class CrtcHelperTest : public KmsTest {
  public:
+  // Every helper ran with the locks it expects and nothing else warned.
+  void TearDown() override { EXPECT_EQ(machine.board().find("WARNING: at"), std::string::npos) << machine.board(); }
   legacy_log hl;
   legacy_display* ld = nullptr;
   drm_framebuffer* fb_x[2] = {};  // XRGB8888
@@ -131,7 +133,10 @@ class CrtcHelperTest : public KmsTest {
     fb_a = fb(1920, 1080, DRM_FORMAT_ARGB8888);
     fb_small = fb(1280, 720, DRM_FORMAT_XRGB8888);
   }
+  // Teardown as the legacy engines do it: every CRTC off first, which
+  // unbinds the connectors and drops the references binding took.
   void down_legacy() {
+    EXPECT_EQ(drm_crtc_helper_force_disable_all(dev), 0);
     for (drm_framebuffer* f : {fb_x[0], fb_x[1], fb_a, fb_small}) drm_framebuffer_put(f);
     drm_dev_unregister(dev);
     drm_dev_put(dev);
@@ -394,8 +399,9 @@ TEST_F(CrtcHelperTest, primary_plane_update_becomes_set_config_with_integer_sour
     drm_modeset_lock_all(dev);
     // Source (16.5, 0) in 16.16 on a 1920-wide framebuffer, 1900 wide on screen.
     drm_framebuffer* big = fb(1940, 1080, DRM_FORMAT_XRGB8888);
-    EXPECT_EQ(p->funcs->update_plane(p, &ld->crtc[0], big, 0, 0, 1920, 1080, (16 << 16) | 0x8000, 0, 1920 << 16,
-                                     1080 << 16, dev->mode_config.acquire_ctx),
+    // Through the core's plane request path, which keeps the references.
+    EXPECT_EQ(__setplane_internal(p, &ld->crtc[0], big, 0, 0, 1920, 1080, (16 << 16) | 0x8000, 0, 1920 << 16,
+                                  1080 << 16, dev->mode_config.acquire_ctx),
               0);
     EXPECT_EQ(hl.set_configs, 1);
     EXPECT_EQ(hl.last_set.x, 16u);
@@ -404,12 +410,12 @@ TEST_F(CrtcHelperTest, primary_plane_update_becomes_set_config_with_integer_sour
     EXPECT_EQ(hl.last_set.num_connectors, 1u);
     EXPECT_EQ(hl.last_set.mode, &ld->crtc[0].mode);
     // A framebuffer smaller than the mode cannot cover the CRTC.
-    EXPECT_EQ(p->funcs->update_plane(p, &ld->crtc[0], fb_small, 0, 0, 1280, 720, 0, 0, 1280 << 16, 720 << 16,
-                                     dev->mode_config.acquire_ctx),
+    EXPECT_EQ(__setplane_internal(p, &ld->crtc[0], fb_small, 0, 0, 1280, 720, 0, 0, 1280 << 16, 720 << 16,
+                                  dev->mode_config.acquire_ctx),
               -22);
+    EXPECT_EQ(p->fb, big);
     EXPECT_EQ(hl.set_configs, 1);
     drm_modeset_unlock_all(dev);
-    drm_crtc_helper_force_disable_all(dev);
     drm_framebuffer_put(big);
     down_legacy();
   });
