@@ -19,6 +19,7 @@
 #include "orvgfx/build_stamp.h"
 #include "orvgfx/desktop_state.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_plane_helper.h"
 #include "include/drm/gpu_scheduler.h"
 #include "orvgfx/pending.h"
 #include "orvgfx/selftest.h"
@@ -56,7 +57,7 @@ constexpr initcall_t kInitcalls[] = {
     i2c_init,                   // I2C core
     dma_buf_init,               // buffer sharing
     drm_core_init,              // DRM core
-    drm_kms_helper_init,        // DRM helper library
+    drm_display_helper_init,    // display helper library
     drm_sched_fence_slab_init,  // scheduler fences
     zeduve_init,                // the GPU driver: registers its PCI driver, which probes the GPU
 };

@@ -33,9 +33,6 @@ namespace orv {
 // --- pending: startup ---
 
 
-// replaced by the DRM helper library: its init function does nothing.
-int drm_kms_helper_init() { return 0; }
-
 // replaced by per-thread DRM files: every DRM request of the "DISPLAY"
 // service is refused.
 int drm_thread_dispatch(drm_device*, os::service_request*) { return -1; }

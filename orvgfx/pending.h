@@ -16,13 +16,6 @@ struct drm_device;
 // --- pending: startup ---
 
 
-// the seven init functions of the driver stack, but the pointer-hash key's
-// (include/kernel/siphash.h), the I2C core's (include/kernel/i2c.h), buffer
-// sharing's (include/kernel/dma-buf.h), the DRM core's (include/drm/drm_drv.h),
-// the scheduler fences' (include/drm/gpu_scheduler.h) and the GPU driver's
-int drm_kms_helper_init();
-
-
 // GPU report glue: the report after the probe and the interrupt pre-filter
 void post_probe_report(drm_device* dev);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
