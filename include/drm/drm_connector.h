@@ -234,6 +234,10 @@ int drm_mode_create_hdmi_colorspace_property(drm_connector* connector);
 int drm_mode_create_dp_colorspace_property(drm_connector* connector);
 int drm_connector_attach_colorspace_property(drm_connector* connector);
 int drm_connector_set_path_property(drm_connector* connector, const char* path);
+// Sets the "EDID", "non-desktop" and "TILE" properties, the display info and
+// the tile fields from an EDID, or clears them without one (nothing changes
+// while an override is in place).
+int drm_connector_update_edid_property(drm_connector* connector, const edid* e);
 int drm_connector_set_tile_property(drm_connector* connector);
 int drm_connector_set_panel_orientation(drm_connector* connector, int panel_orientation);
 int drm_connector_set_panel_orientation_with_quirk(drm_connector* connector, int panel_orientation, int width,

@@ -1,6 +1,7 @@
 // Connector probing, output polling and hotplug events on the atomic test
 // driver, whose HDMI connector reads its sink's EDID from a fixture.
 #include "include/drm/drm_edid.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_modeset_helper_vtables.h"
 #include "include/drm/drm_probe_helper.h"
 #include "include/kernel/timer.h"
@@ -137,6 +138,40 @@ TEST_F(ProbeTest, disabling_and_enabling_polling_after_a_probe_leaves_polling_ar
     msleep(10500);
     EXPECT_EQ(s.hotplugs, 1);
     drm_probe_helper_poll_fini(dev);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, connected_sink_without_modes_takes_the_override_edid_before_the_fallback) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    // An override EDID of a 1920x1080 panel; the sink itself gives nothing.
+    sim::fixtures::Bytes panel = sim::fixtures::edid_laptop_panel();
+    ASSERT_EQ(drm_connector_update_edid_property(hdmi(), reinterpret_cast<edid*>(panel.data())), 0);
+    hdmi()->override_edid = true;
+    EXPECT_GT(fill(), 0);
+    const auto names = mode_names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "1920x1080");  // the override's, not the 1024x768 fallback
+    hdmi()->override_edid = false;
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, disconnect_clears_the_edid_property) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    sim::fixtures::Bytes panel = sim::fixtures::edid_laptop_panel();
+    ASSERT_EQ(drm_connector_update_edid_property(hdmi(), reinterpret_cast<edid*>(panel.data())), 0);
+    ASSERT_NE(hdmi()->edid_blob_ptr, nullptr);
+    EXPECT_GT(fill(), 0);
+    EXPECT_NE(hdmi()->edid_blob_ptr, nullptr);
+    s.plugged = false;
+    EXPECT_EQ(fill(), 0);
+    EXPECT_EQ(hdmi()->edid_blob_ptr, nullptr);
+    EXPECT_EQ(hdmi()->display_info.width_mm, 0u);
     down_atomic();
   });
 }

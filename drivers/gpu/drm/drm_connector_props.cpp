@@ -3,6 +3,7 @@
 // the name tables of connector values.
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_edid.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
 #include "include/kernel/kernel_stubs.h"
@@ -283,6 +284,32 @@ int drm_connector_set_path_property(drm_connector* connector, const char* path) 
   drm_device* dev = connector->dev;
   return drm_property_replace_global_blob(dev, &connector->path_blob_ptr, strlen(path) + 1, path, &connector->base,
                                           dev->mode_config.path_property);
+}
+
+int drm_connector_update_edid_property(drm_connector* connector, const edid* e) {
+  drm_device* dev = connector->dev;
+  // An override stays until the override itself is changed.
+  if (connector->override_edid) return 0;
+  const size_t size = e ? 128u * (1u + e->extensions) : 0;
+  if (e)
+    drm_edid_parse_display_info(connector, e);
+  else
+    drm_display_info_reset(connector);
+  drm_edid_read_tile_info(connector, e);
+  if (connector->edid_blob_ptr) {
+    const auto* old = reinterpret_cast<const edid*>(connector->edid_blob_ptr->data);
+    if (!drm_edid_equal(old, e)) {
+      DRM_DEBUG_KMS("[CONNECTOR:%d:%s] Edid was changed.\n", connector->base.id, connector->name);
+      connector->epoch_counter++;
+      DRM_DEBUG_KMS("Updating change counter to %llu\n", static_cast<unsigned long long>(connector->epoch_counter));
+    }
+  }
+  drm_object_property_set_value(&connector->base, dev->mode_config.non_desktop_property,
+                                connector->display_info.non_desktop);
+  const int ret = drm_property_replace_global_blob(dev, &connector->edid_blob_ptr, size, e, &connector->base,
+                                                   dev->mode_config.edid_property);
+  if (ret) return ret;
+  return drm_connector_set_tile_property(connector);
 }
 
 int drm_connector_set_tile_property(drm_connector* connector) {

@@ -169,11 +169,14 @@ retry:
 
   if (connector->status == connector_status_disconnected) {
     DRM_DEV_DEBUG_KMS(kdev(connector), "[CONNECTOR:%d:%s] disconnected\n", connector->base.id, connector->name);
+    drm_connector_update_edid_property(connector, nullptr);
     drm_mode_list_prune(dev, &connector->modes, false);
     goto prune;
   }
 
   count = (f && f->get_modes) ? f->get_modes(connector) : 0;
+  if (count == 0 && connector->status == connector_status_connected)
+    count = drm_edid_override_connector_update(connector);
   if (count == 0 &&
       (connector->status == connector_status_connected || connector->status == connector_status_unknown))
     count = drm_add_modes_noedid(connector, 1024, 768);
