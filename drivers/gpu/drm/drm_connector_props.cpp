@@ -1,11 +1,14 @@
 // The standard connector properties, the on-demand ones with their creators
 // and attach functions, the PATH and TILE blobs, the panel orientation and
 // the name tables of connector values.
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_edid.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_property.h"
+#include "include/video/hdmi.h"
 #include "include/kernel/kernel_stubs.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -247,14 +250,49 @@ int drm_connector_attach_max_bpc_property(drm_connector* connector, int min, int
     connector->max_bpc_property = prop;
   }
   drm_object_attach_property(&connector->base, prop, static_cast<u64>(max));
-  // The requested and effective maximum of the current state come with the
-  // connector state.
+  if (connector->state) {
+    connector->state->max_requested_bpc = static_cast<u8>(max);
+    connector->state->max_bpc = static_cast<u8>(max);
+  }
   return 0;
 }
 
 int drm_connector_attach_hdr_metadata_property(drm_connector* connector) {
   drm_object_attach_property(&connector->base, connector->dev->mode_config.hdr_output_metadata_property, 0);
   return 0;
+}
+
+bool drm_connector_hdr_metadata_equal(const drm_connector_state* old_state, const drm_connector_state* new_state) {
+  const drm_property_blob* a = old_state->hdr_output_metadata;
+  const drm_property_blob* b = new_state->hdr_output_metadata;
+  if (!a || !b) return a == b;
+  return a->length == b->length && !memcmp(a->data, b->data, a->length);
+}
+
+void drm_connector_set_link_status_property(drm_connector* connector, u64 link_status) {
+  drm_device* dev = connector->dev;
+  (void)drm_modeset_lock(&dev->mode_config.connection_mutex, nullptr);
+  // Only atomic connectors keep a current state to store it in.
+  if (!WARN_ON(!connector->state)) connector->state->link_status = static_cast<int>(link_status);
+  drm_modeset_unlock(&dev->mode_config.connection_mutex);
+}
+
+void drm_hdmi_avi_infoframe_content_type(hdmi_avi_infoframe* frame, const drm_connector_state* conn_state) {
+  switch (conn_state->content_type) {
+    case DRM_MODE_CONTENT_TYPE_PHOTO:
+      frame->content_type = HDMI_CONTENT_TYPE_PHOTO;
+      break;
+    case DRM_MODE_CONTENT_TYPE_CINEMA:
+      frame->content_type = HDMI_CONTENT_TYPE_CINEMA;
+      break;
+    case DRM_MODE_CONTENT_TYPE_GAME:
+      frame->content_type = HDMI_CONTENT_TYPE_GAME;
+      break;
+    default:  // Graphics and No Data
+      frame->content_type = HDMI_CONTENT_TYPE_GRAPHICS;
+      break;
+  }
+  frame->itc = conn_state->content_type != DRM_MODE_CONTENT_TYPE_NO_DATA;
 }
 
 namespace {
