@@ -1,5 +1,6 @@
 // Connector probing and output polling.
 #include "include/drm/drm_probe_helper.h"
+#include "include/drm/drm_client.h"
 
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_edid.h"
@@ -355,6 +356,8 @@ void drm_probe_helper_hotplug_event(drm_device* dev) {
   drm_sysfs_hotplug_event(dev);
   if (dev->mode_config.funcs && dev->mode_config.funcs->output_poll_changed)
     dev->mode_config.funcs->output_poll_changed(dev);
+  // The in-kernel clients (the desktop) learn of the change here.
+  drm_client_dev_hotplug(dev);
 }
 
 bool drm_probe_helper_check_connector_changed(drm_connector* connector) {
