@@ -18,6 +18,7 @@
 #include "include/kernel/string.h"
 #include "sim/fixtures/edid.h"
 #include "sim/machine.h"
+#include "tests/edid/edid_device.h"
 
 namespace {
 
@@ -79,15 +80,17 @@ int main() {
       printf("init failed\n");
       return;
     }
-    drm_device dev{};
-    mutex_init(&dev.mode_config.mutex);
+    // A device and a connector as a driver has them: the probe over DDC
+    // sets the connector's EDID properties.
+    static drm_device dev{};
+    static drm_connector conn{};
+    static edidtest::edid_device device;
+    if (device.init(&dev) != 0 ||
+        edidtest::edid_device::add_connector(&dev, &conn, DRM_MODE_CONNECTOR_HDMIA) != 0) {
+      printf("device init failed\n");
+      return;
+    }
     mutex_lock(&dev.mode_config.mutex);
-    drm_connector conn{};
-    conn.dev = &dev;
-    conn.name = "HDMI-A-1";
-    conn.connector_type = DRM_MODE_CONNECTOR_HDMIA;
-    INIT_LIST_HEAD(&conn.modes);
-    INIT_LIST_HEAD(&conn.probed_modes);
 
     struct Display {
       const char* name;

@@ -40,6 +40,17 @@ int printk(const char*, ...) { return 0; }
 void dev_printk(const char*, const device*, const char*, ...) {}
 constinit u32 drm_debug_mask = DRM_UT_KMS | DRM_UT_CORE;  // every debug path runs
 void drm_print_debug(u32, const char*, ...) {}
+// Tile groups: one group with its topology, reference counts ignored (the
+// mode configuration is not linked in).
+drm_tile_group fuzz_tile_group;
+drm_tile_group* drm_mode_get_tile_group(drm_device*, const u8 topology[9]) {
+  return memcmp(fuzz_tile_group.group_data, topology, 9) == 0 ? &fuzz_tile_group : nullptr;
+}
+drm_tile_group* drm_mode_create_tile_group(drm_device*, const u8 topology[9]) {
+  memcpy(fuzz_tile_group.group_data, topology, 9);
+  return &fuzz_tile_group;
+}
+void drm_mode_put_tile_group(drm_device*, drm_tile_group*) {}
 }  // namespace orv
 
 namespace {

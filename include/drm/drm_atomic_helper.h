@@ -84,6 +84,9 @@ void drm_crtc_commit_release_completion(completion* c);
                                                  int crtc_y, unsigned int crtc_w, unsigned int crtc_h, u32 src_x,
                                                  u32 src_y, u32 src_w, u32 src_h, drm_modeset_acquire_ctx* ctx);
 [[nodiscard]] int drm_atomic_helper_disable_plane(drm_plane* plane, drm_modeset_acquire_ctx* ctx);
+// The CRTC funcs' `set_config` for atomic drivers: the mode set becomes one
+// blocking commit; connectors outside it lose the encoders it takes.
+[[nodiscard]] int drm_atomic_helper_set_config(drm_mode_set* set, drm_modeset_acquire_ctx* ctx);
 [[nodiscard]] int drm_atomic_helper_page_flip(drm_crtc* crtc, drm_framebuffer* fb, drm_pending_vblank_event* event,
                                               u32 flags, drm_modeset_acquire_ctx* ctx);
 [[nodiscard]] int drm_atomic_helper_page_flip_target(drm_crtc* crtc, drm_framebuffer* fb,

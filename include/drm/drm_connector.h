@@ -230,10 +230,29 @@ int drm_connector_attach_vrr_capable_property(drm_connector* connector);
 void drm_connector_set_vrr_capable_property(drm_connector* connector, bool capable);
 int drm_connector_attach_max_bpc_property(drm_connector* connector, int min, int max);
 int drm_connector_attach_hdr_metadata_property(drm_connector* connector);
+// True when both states carry no HDR output metadata, or both carry equal
+// bytes.
+bool drm_connector_hdr_metadata_equal(const drm_connector_state* old_state, const drm_connector_state* new_state);
+// Stores the link status in the connector's current state, under the
+// connection lock (sleeps).
+void drm_connector_set_link_status_property(drm_connector* connector, u64 link_status);
+// Values of the "content type" property.
+inline constexpr u32 DRM_MODE_CONTENT_TYPE_NO_DATA = 0;
+inline constexpr u32 DRM_MODE_CONTENT_TYPE_GRAPHICS = 1;
+inline constexpr u32 DRM_MODE_CONTENT_TYPE_PHOTO = 2;
+inline constexpr u32 DRM_MODE_CONTENT_TYPE_CINEMA = 3;
+inline constexpr u32 DRM_MODE_CONTENT_TYPE_GAME = 4;
+// The AVI infoframe's content type and IT-content flag from the state's
+// "content type".
+void drm_hdmi_avi_infoframe_content_type(hdmi_avi_infoframe* frame, const drm_connector_state* conn_state);
 int drm_mode_create_hdmi_colorspace_property(drm_connector* connector);
 int drm_mode_create_dp_colorspace_property(drm_connector* connector);
 int drm_connector_attach_colorspace_property(drm_connector* connector);
 int drm_connector_set_path_property(drm_connector* connector, const char* path);
+// Sets the "EDID", "non-desktop" and "TILE" properties, the display info and
+// the tile fields from an EDID, or clears them without one (nothing changes
+// while an override is in place).
+int drm_connector_update_edid_property(drm_connector* connector, const edid* e);
 int drm_connector_set_tile_property(drm_connector* connector);
 int drm_connector_set_panel_orientation(drm_connector* connector, int panel_orientation);
 int drm_connector_set_panel_orientation_with_quirk(drm_connector* connector, int panel_orientation, int width,

@@ -89,6 +89,8 @@ struct drm_crtc {
   spinlock_t fence_lock;
   unsigned long fence_seqno;
   char timeline_name[32];
+  // Self-refresh data of the self-refresh helpers; none: not in use.
+  struct drm_self_refresh_data* self_refresh_data;
 };
 
 inline drm_crtc* obj_to_crtc(drm_mode_object* obj) { return container_of(obj, drm_crtc, base); }

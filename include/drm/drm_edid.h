@@ -115,6 +115,14 @@ int drm_edid_probe_ddc_block(void* data, u8* buf, unsigned int block, size_t len
 // The usual entry: forcing, probing, reading.  NULL for a connector forced
 // off, an absent display or a bad EDID.  The result is the caller's.
 [[nodiscard]] edid* drm_edid_get_via_ddc(drm_connector* connector, i2c_adapter* adapter);
+// drm_edid_get_via_ddc for a device on the PCI bus; NULL with a warning for
+// any other (the system has no GPU switch whose DDC mux would need taking).
+[[nodiscard]] edid* drm_edid_get_switcheroo(drm_connector* connector, i2c_adapter* adapter);
+// A copy of the connector's EDID property blob while an override is set.
+[[nodiscard]] edid* drm_edid_get_override(drm_connector* connector);
+// With an override: sets the connector's EDID properties from it and adds its
+// modes; returns the number added (0 without an override).
+int drm_edid_override_connector_update(drm_connector* connector);
 
 }  // namespace orv
 

@@ -19,6 +19,8 @@ struct drm_afbc_framebuffer {
 };
 
 extern const drm_framebuffer_funcs drm_gem_fb_funcs;
+// The same with the atomic dirty operation as `dirty`.
+extern const drm_framebuffer_funcs drm_gem_fb_funcs_dirtyfb;
 
 drm_gem_object* drm_gem_fb_get_obj(drm_framebuffer* fb, unsigned int plane);
 void drm_gem_fb_destroy(drm_framebuffer* fb);
@@ -28,6 +30,8 @@ int drm_gem_fb_create_handle(drm_framebuffer* fb, drm_file* file, unsigned int* 
 drm_framebuffer* drm_gem_fb_create_with_funcs(drm_device* dev, drm_file* file, const drm_mode_fb_cmd2* cmd,
                                               const drm_framebuffer_funcs* funcs);
 drm_framebuffer* drm_gem_fb_create(drm_device* dev, drm_file* file, const drm_mode_fb_cmd2* cmd);
+// A framebuffer whose dirty requests become plane damage (drm_atomic_helper_dirtyfb).
+drm_framebuffer* drm_gem_fb_create_with_dirty(drm_device* dev, drm_file* file, const drm_mode_fb_cmd2* cmd);
 [[nodiscard]] int drm_gem_fb_vmap(drm_framebuffer* fb, dma_buf_map map[4], dma_buf_map data[4]);
 void drm_gem_fb_vunmap(drm_framebuffer* fb, dma_buf_map map[4]);
 [[nodiscard]] int drm_gem_fb_begin_cpu_access(drm_framebuffer* fb, int dir);

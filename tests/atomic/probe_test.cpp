@@ -1,6 +1,9 @@
 // Connector probing, output polling and hotplug events on the atomic test
 // driver, whose HDMI connector reads its sink's EDID from a fixture.
+#include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_client.h"
 #include "include/drm/drm_edid.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_modeset_helper_vtables.h"
 #include "include/drm/drm_probe_helper.h"
 #include "include/kernel/timer.h"
@@ -136,6 +139,182 @@ TEST_F(ProbeTest, disabling_and_enabling_polling_after_a_probe_leaves_polling_ar
     s.plugged = true;
     msleep(10500);
     EXPECT_EQ(s.hotplugs, 1);
+    drm_probe_helper_poll_fini(dev);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, connected_sink_without_modes_takes_the_override_edid_before_the_fallback) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    // An override EDID of a 1920x1080 panel; the sink itself gives nothing.
+    sim::fixtures::Bytes panel = sim::fixtures::edid_laptop_panel();
+    ASSERT_EQ(drm_connector_update_edid_property(hdmi(), reinterpret_cast<edid*>(panel.data())), 0);
+    hdmi()->override_edid = true;
+    EXPECT_GT(fill(), 0);
+    const auto names = mode_names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "1920x1080");  // the override's, not the 1024x768 fallback
+    hdmi()->override_edid = false;
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, disconnect_clears_the_edid_property) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    sim::fixtures::Bytes panel = sim::fixtures::edid_laptop_panel();
+    ASSERT_EQ(drm_connector_update_edid_property(hdmi(), reinterpret_cast<edid*>(panel.data())), 0);
+    ASSERT_NE(hdmi()->edid_blob_ptr, nullptr);
+    EXPECT_GT(fill(), 0);
+    EXPECT_NE(hdmi()->edid_blob_ptr, nullptr);
+    s.plugged = false;
+    EXPECT_EQ(fill(), 0);
+    EXPECT_EQ(hdmi()->edid_blob_ptr, nullptr);
+    EXPECT_EQ(hdmi()->display_info.width_mm, 0u);
+    down_atomic();
+  });
+}
+
+int client_hotplugs = 0;
+int count_client_hotplug(drm_client_dev*) {
+  client_hotplugs++;
+  return 0;
+}
+constexpr drm_client_funcs kCountingClient = {.hotplug = count_client_hotplug};
+
+TEST_F(ProbeTest, hotplug_event_reaches_the_in_kernel_clients) {
+  on_board([&] {
+    up();
+    drm_client_dev client{};
+    ASSERT_EQ(drm_client_init(dev, &client, "counter", &kCountingClient), 0);
+    drm_client_register(&client);
+    client_hotplugs = 0;
+    drm_probe_helper_hotplug_event(dev);
+    EXPECT_EQ(client_hotplugs, 1);
+    EXPECT_EQ(s.hotplugs, 1);
+    down_atomic();  // unregistering the device releases the client
+  });
+}
+
+TEST_F(ProbeTest, suspend_stops_polling_and_resume_restarts_it) {
+  on_board([&] {
+    up();
+    hdmi()->polled = DRM_CONNECTOR_POLL_CONNECT;
+    drm_probe_helper_poll_init(dev);
+    ASSERT_TRUE(work_pending(&dev->mode_config.output_poll_work.work));
+    ASSERT_EQ(drm_mode_config_helper_suspend(dev), 0);
+    EXPECT_FALSE(work_pending(&dev->mode_config.output_poll_work.work));
+    s.plugged = true;
+    msleep(20500);
+    EXPECT_EQ(s.hotplugs, 0);  // no poll while suspended
+    ASSERT_EQ(drm_mode_config_helper_resume(dev), 0);
+    EXPECT_TRUE(work_pending(&dev->mode_config.output_poll_work.work));
+    msleep(10500);
+    EXPECT_EQ(s.hotplugs, 1);
+    drm_probe_helper_poll_fini(dev);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, command_line_mode_marks_a_matching_mode_or_adds_its_own) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    s.edid = sim::fixtures::edid_laptop_panel();  // 1920x1080 preferred, and smaller modes
+    struct row {
+      int xres, yres, refresh;
+      bool match;  // a probed mode has that size (and refresh)
+    } rows[] = {{1920, 1080, 0, true}, {1920, 1080, 60, true}, {1720, 1000, 0, false}, {1920, 1080, 30, false}};
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::to_string(r.xres) + "x" + std::to_string(r.yres) + "@" + std::to_string(r.refresh));
+      hdmi()->cmdline_mode = {};
+      hdmi()->cmdline_mode.specified = true;
+      hdmi()->cmdline_mode.xres = r.xres;
+      hdmi()->cmdline_mode.yres = r.yres;
+      hdmi()->cmdline_mode.refresh_specified = r.refresh != 0;
+      hdmi()->cmdline_mode.refresh = r.refresh;
+      s.plugged = false;
+      fill();  // empties the list
+      s.plugged = true;
+      const int plain = [&] {
+        hdmi()->cmdline_mode.specified = false;
+        const int n = fill();
+        hdmi()->cmdline_mode.specified = true;
+        return n;
+      }();
+      const int n = fill();
+      EXPECT_EQ(n, r.match ? plain : plain + 1);
+      int userdef = 0;
+      drm_display_mode* m;
+      list_for_each_entry(m, &hdmi()->modes, head) {
+        if (!(m->type & DRM_MODE_TYPE_USERDEF)) continue;
+        userdef++;
+        EXPECT_EQ(m->h_display, r.xres);
+        EXPECT_EQ(m->v_display, r.yres);
+      }
+      EXPECT_EQ(userdef, 1);
+    }
+    hdmi()->cmdline_mode = {};
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, interlaced_modes_are_pruned_unless_the_connector_allows_them) {
+  on_board([&] {
+    up();
+    s.plugged = true;
+    // The sink's modes (the 1024x768 fallback) and one interlaced mode.
+    auto add_interlaced = [&] {
+      drm_display_mode* m = drm_mode_cvt_create(dev, 1920, 1080, 60, false, true, false);
+      ASSERT_NE(m, nullptr);
+      drm_mode_probed_add(hdmi(), m);
+    };
+    auto interlaced = [&] {
+      int n = 0;
+      drm_display_mode* m;
+      list_for_each_entry(m, &hdmi()->modes, head) n += (m->flags & DRM_MODE_FLAG_INTERLACE) != 0;
+      return n;
+    };
+    hdmi()->interlace_allowed = true;
+    add_interlaced();
+    fill();
+    EXPECT_GT(interlaced(), 0);
+    hdmi()->interlace_allowed = false;
+    const size_t before = machine.board().size();
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_KMS;
+    add_interlaced();
+    fill();
+    drm_debug_mask = 0;
+    EXPECT_EQ(interlaced(), 0);
+    EXPECT_NE(machine.board().find("NO_INTERLACE", before), std::string::npos);
+    down_atomic();
+  });
+}
+
+TEST_F(ProbeTest, hpd_irq_event_reports_a_changed_hot_plug_connector_once) {
+  on_board([&] {
+    up();
+    hdmi()->polled = DRM_CONNECTOR_POLL_HPD;
+    ad->connector[1].polled = 0;
+    // Not set up for polling: nothing is checked.
+    EXPECT_FALSE(drm_probe_helper_hpd_irq_event(dev));
+    drm_probe_helper_poll_init(dev);
+    fill();  // disconnected
+    s.hotplugs = 0;
+    EXPECT_FALSE(drm_probe_helper_hpd_irq_event(dev));
+    EXPECT_EQ(s.hotplugs, 0);
+    s.plugged = true;
+    EXPECT_TRUE(drm_probe_helper_hpd_irq_event(dev));
+    EXPECT_EQ(s.hotplugs, 1);
+    EXPECT_FALSE(drm_probe_helper_hpd_irq_event(dev));  // no change since
+    s.plugged = false;
+    EXPECT_TRUE(drm_probe_helper_connector_hpd_irq_event(hdmi()));
+    EXPECT_EQ(s.hotplugs, 2);
+    EXPECT_FALSE(drm_probe_helper_connector_hpd_irq_event(hdmi()));
     drm_probe_helper_poll_fini(dev);
     down_atomic();
   });

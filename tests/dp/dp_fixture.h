@@ -17,6 +17,7 @@
 #include "include/kernel/printk.h"
 #include "sim/display/dp_sink.h"
 #include "sim/machine.h"
+#include "tests/edid/edid_device.h"
 
 namespace dptest {
 
@@ -34,6 +35,7 @@ class DpTest : public ::testing::Test {
   sim::Machine machine;
   sim::DpSink sink;
   orv::drm_device drm = {};
+  edidtest::edid_device device;
   orv::drm_dp_aux aux = {};
 
   static DpTest*& current() {
@@ -55,11 +57,17 @@ class DpTest : public ::testing::Test {
     aux.name = "DPDDC-A";
     aux.drm_dev = &drm;
     aux.transfer = transfer;
-    machine.run_program([this] { orv::drm_dp_aux_init(&aux); });
+    machine.run_program([this] {
+      ASSERT_EQ(device.init(&drm), 0);
+      orv::drm_dp_aux_init(&aux);
+    });
     orv::console_set_level(8);
     orv::drm_debug_mask = orv::DRM_UT_KMS | orv::DRM_UT_DP;
   }
-  void TearDown() override { current() = nullptr; }
+  void TearDown() override {
+    machine.run_program([this] { device.fini(&drm); });
+    current() = nullptr;
+  }
 
   // Runs fn on an OS thread and returns what it put on the board.
   std::string on_board(const std::function<void()>& fn) {

@@ -32,22 +32,21 @@ struct MstHub : DpTest {
     static MstHub* s = nullptr;
     return s;
   }
-  static void free_connector(kref* ref) {
-    drm_connector* c = container_of(ref, drm_connector, base.refcount);
+  static void destroy_connector(drm_connector* c) {
     freed_connectors++;
-    kfree(c->name);
+    drm_connector_cleanup(c);
     kfree(c);
   }
+  static constexpr drm_connector_funcs kConnectorFuncs = {.destroy = destroy_connector};
   static drm_connector* add_connector(drm_dp_mst_topology_mgr*, drm_dp_mst_port*, const char* path) {
     self()->paths.push_back(path);
     auto* c = static_cast<drm_connector*>(kzalloc(sizeof(drm_connector), GFP_KERNEL));
-    c->dev = &self()->drm;
+    if (drm_connector_init(&self()->drm, c, &kConnectorFuncs, DRM_MODE_CONNECTOR_DisplayPort)) {
+      kfree(c);
+      return nullptr;
+    }
+    kfree(c->name);
     c->name = kstrdup(path, GFP_KERNEL);
-    mutex_init(&c->mutex, "&connector->mutex");
-    INIT_LIST_HEAD(&c->modes);
-    INIT_LIST_HEAD(&c->probed_modes);
-    kref_init(&c->base.refcount);
-    c->base.free_cb = free_connector;
     self()->connectors.push_back(c);
     return c;
   }

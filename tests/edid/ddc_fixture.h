@@ -22,6 +22,7 @@
 #include "sim/display/i2c_bus.h"
 #include "sim/fixtures/edid.h"
 #include "sim/machine.h"
+#include "tests/edid/edid_device.h"
 
 namespace edidtest {
 
@@ -34,6 +35,7 @@ class DdcDisplay : public ::testing::Test {
   orv::i2c_adapter adap = {};
   orv::drm_device dev = {};
   orv::drm_connector conn = {};
+  edid_device device;
 
   void SetUp() override {
     machine.run_program([] {
@@ -53,14 +55,10 @@ class DdcDisplay : public ::testing::Test {
     adap.algo_data = &bit;
     run([this] { ASSERT_EQ(orv::i2c_bit_add_bus(&adap), 0); });
     run([this] {
-      orv::mutex_init(&dev.mode_config.mutex);
+      ASSERT_EQ(device.init(&dev), 0);
+      ASSERT_EQ(edid_device::add_connector(&dev, &conn, orv::DRM_MODE_CONNECTOR_HDMIA), 0);
       orv::mutex_lock(&dev.mode_config.mutex);
     });
-    conn.dev = &dev;
-    conn.name = "HDMI-A-1";
-    conn.connector_type = orv::DRM_MODE_CONNECTOR_HDMIA;
-    orv::INIT_LIST_HEAD(&conn.modes);
-    orv::INIT_LIST_HEAD(&conn.probed_modes);
   }
 
   void TearDown() override {
@@ -70,6 +68,7 @@ class DdcDisplay : public ::testing::Test {
         orv::list_del(&m->head);
         orv::drm_mode_destroy(&dev, m);
       }
+      device.fini(&dev);
     });
   }
 

@@ -11,6 +11,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/edid.h"
+#include "tests/edid/edid_device.h"
 #include "tests/edid/edid_fixture.h"
 
 using namespace orv;
@@ -21,15 +22,21 @@ namespace {
 struct Parse : edidtest::EdidTest {
   drm_device dev{};
   drm_connector conn{};
+  edidtest::edid_device device;
 
   void SetUp() override {
-    mutex_init(&dev.mode_config.mutex);
-    mutex_lock(&dev.mode_config.mutex);
-    conn.dev = &dev;
-    conn.name = "HDMI-A-1";
+    start_runtime = true;
+    on_board([this] {
+      ASSERT_EQ(device.init(&dev), 0);
+      ASSERT_EQ(edidtest::edid_device::add_connector(&dev, &conn, DRM_MODE_CONNECTOR_HDMIA), 0);
+      mutex_lock(&dev.mode_config.mutex);
+    });
+  }
+  void TearDown() override {
+    // A test may read the EDID as another kind of connector; the connector
+    // leaves under the type it was made with.
     conn.connector_type = DRM_MODE_CONNECTOR_HDMIA;
-    INIT_LIST_HEAD(&conn.modes);
-    INIT_LIST_HEAD(&conn.probed_modes);
+    on_board([this] { device.fini(&dev); });
   }
   void show() {
     on_board([] { console_set_level(8); });

@@ -2,6 +2,7 @@
 // translated into atomic states, and saving, turning off and restoring the
 // whole display for shutdown, suspend and resume.
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_probe_helper.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_mode_config.h"
@@ -35,6 +36,22 @@ int drm_atomic_helper_update_plane(drm_plane* plane, drm_crtc* crtc, drm_framebu
   plane_state->src_w = src_w;
   plane_state->src_h = src_h;
   if (plane == crtc->cursor) state->legacy_cursor_update = true;
+  ret = drm_atomic_commit(state);
+out:
+  drm_atomic_state_put(state);
+  return ret;
+}
+
+int drm_atomic_helper_set_config(drm_mode_set* set, drm_modeset_acquire_ctx* ctx) {
+  drm_atomic_state* state = drm_atomic_state_alloc(set->crtc->dev);
+  if (!state) return -ENOMEM;
+  state->acquire_ctx = ctx;
+  int ret = drm_atomic_set_config(set, state);
+  if (ret) goto out;
+  // Connectors outside the request give up the encoders it takes; CRTCs
+  // left without connectors go off.
+  ret = drm_atomic_helper_handle_conflicting_encoders(state, true);
+  if (ret) goto out;
   ret = drm_atomic_commit(state);
 out:
   drm_atomic_state_put(state);
@@ -255,8 +272,13 @@ int drm_atomic_helper_resume(drm_device* dev, drm_atomic_state* state) {
 
 int drm_mode_config_helper_suspend(drm_device* dev) {
   if (!dev) return 0;
+  // No output poll runs while the display is suspended.
+  if (dev->mode_config.poll_enabled) drm_probe_helper_poll_disable(dev);
   drm_atomic_state* state = drm_atomic_helper_suspend(dev);
-  if (IS_ERR(state)) return PTR_ERR(state);
+  if (IS_ERR(state)) {
+    if (dev->mode_config.poll_enabled) drm_probe_helper_poll_enable(dev);
+    return PTR_ERR(state);
+  }
   dev->mode_config.suspend_state = state;
   return 0;
 }
@@ -267,6 +289,7 @@ int drm_mode_config_helper_resume(drm_device* dev) {
   const int ret = drm_atomic_helper_resume(dev, dev->mode_config.suspend_state);
   if (ret) DRM_ERROR("Failed to resume (%d)\n", ret);
   dev->mode_config.suspend_state = nullptr;
+  if (dev->mode_config.poll_enabled) drm_probe_helper_poll_enable(dev);
   return ret;
 }
 

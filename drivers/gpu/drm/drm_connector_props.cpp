@@ -1,10 +1,14 @@
 // The standard connector properties, the on-demand ones with their creators
 // and attach functions, the PATH and TILE blobs, the panel orientation and
 // the name tables of connector values.
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_edid.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_property.h"
+#include "include/video/hdmi.h"
 #include "include/kernel/kernel_stubs.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -246,14 +250,49 @@ int drm_connector_attach_max_bpc_property(drm_connector* connector, int min, int
     connector->max_bpc_property = prop;
   }
   drm_object_attach_property(&connector->base, prop, static_cast<u64>(max));
-  // The requested and effective maximum of the current state come with the
-  // connector state.
+  if (connector->state) {
+    connector->state->max_requested_bpc = static_cast<u8>(max);
+    connector->state->max_bpc = static_cast<u8>(max);
+  }
   return 0;
 }
 
 int drm_connector_attach_hdr_metadata_property(drm_connector* connector) {
   drm_object_attach_property(&connector->base, connector->dev->mode_config.hdr_output_metadata_property, 0);
   return 0;
+}
+
+bool drm_connector_hdr_metadata_equal(const drm_connector_state* old_state, const drm_connector_state* new_state) {
+  const drm_property_blob* a = old_state->hdr_output_metadata;
+  const drm_property_blob* b = new_state->hdr_output_metadata;
+  if (!a || !b) return a == b;
+  return a->length == b->length && !memcmp(a->data, b->data, a->length);
+}
+
+void drm_connector_set_link_status_property(drm_connector* connector, u64 link_status) {
+  drm_device* dev = connector->dev;
+  (void)drm_modeset_lock(&dev->mode_config.connection_mutex, nullptr);
+  // Only atomic connectors keep a current state to store it in.
+  if (!WARN_ON(!connector->state)) connector->state->link_status = static_cast<int>(link_status);
+  drm_modeset_unlock(&dev->mode_config.connection_mutex);
+}
+
+void drm_hdmi_avi_infoframe_content_type(hdmi_avi_infoframe* frame, const drm_connector_state* conn_state) {
+  switch (conn_state->content_type) {
+    case DRM_MODE_CONTENT_TYPE_PHOTO:
+      frame->content_type = HDMI_CONTENT_TYPE_PHOTO;
+      break;
+    case DRM_MODE_CONTENT_TYPE_CINEMA:
+      frame->content_type = HDMI_CONTENT_TYPE_CINEMA;
+      break;
+    case DRM_MODE_CONTENT_TYPE_GAME:
+      frame->content_type = HDMI_CONTENT_TYPE_GAME;
+      break;
+    default:  // Graphics and No Data
+      frame->content_type = HDMI_CONTENT_TYPE_GRAPHICS;
+      break;
+  }
+  frame->itc = conn_state->content_type != DRM_MODE_CONTENT_TYPE_NO_DATA;
 }
 
 namespace {
@@ -283,6 +322,32 @@ int drm_connector_set_path_property(drm_connector* connector, const char* path) 
   drm_device* dev = connector->dev;
   return drm_property_replace_global_blob(dev, &connector->path_blob_ptr, strlen(path) + 1, path, &connector->base,
                                           dev->mode_config.path_property);
+}
+
+int drm_connector_update_edid_property(drm_connector* connector, const edid* e) {
+  drm_device* dev = connector->dev;
+  // An override stays until the override itself is changed.
+  if (connector->override_edid) return 0;
+  const size_t size = e ? 128u * (1u + e->extensions) : 0;
+  if (e)
+    drm_edid_parse_display_info(connector, e);
+  else
+    drm_display_info_reset(connector);
+  drm_edid_read_tile_info(connector, e);
+  if (connector->edid_blob_ptr) {
+    const auto* old = reinterpret_cast<const edid*>(connector->edid_blob_ptr->data);
+    if (!drm_edid_equal(old, e)) {
+      DRM_DEBUG_KMS("[CONNECTOR:%d:%s] Edid was changed.\n", connector->base.id, connector->name);
+      connector->epoch_counter++;
+      DRM_DEBUG_KMS("Updating change counter to %llu\n", static_cast<unsigned long long>(connector->epoch_counter));
+    }
+  }
+  drm_object_property_set_value(&connector->base, dev->mode_config.non_desktop_property,
+                                connector->display_info.non_desktop);
+  const int ret = drm_property_replace_global_blob(dev, &connector->edid_blob_ptr, size, e, &connector->base,
+                                                   dev->mode_config.edid_property);
+  if (ret) return ret;
+  return drm_connector_set_tile_property(connector);
 }
 
 int drm_connector_set_tile_property(drm_connector* connector) {

@@ -1,5 +1,6 @@
 // CRTCs: initialisation with their primary and cursor planes, cleanup,
 // registration, out-fences, the legacy set-config path and the CRTC requests.
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_lease.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
@@ -207,9 +208,14 @@ int drm_crtc_check_viewport(const drm_crtc* crtc, int x, int y, const drm_displa
                             const drm_framebuffer* fb) {
   int hdisplay, vdisplay;
   drm_mode_crtc_display_size(mode, &hdisplay, &vdisplay);
-  // With atomic states a 90 or 270 degree primary rotation swaps the sizes;
-  // no CRTC carries a state until the atomic state exists.
-  (void)crtc;
+  // A primary plane turned by 90 or 270 degrees scans the framebuffer's
+  // columns as lines.
+  if (crtc->state && crtc->primary && crtc->primary->state &&
+      (crtc->primary->state->rotation & (DRM_MODE_ROTATE_90 | DRM_MODE_ROTATE_270))) {
+    const int t = hdisplay;
+    hdisplay = vdisplay;
+    vdisplay = t;
+  }
   return drm_framebuffer_check_src_coords(static_cast<u32>(x) << 16, static_cast<u32>(y) << 16,
                                           static_cast<u32>(hdisplay) << 16, static_cast<u32>(vdisplay) << 16, fb);
 }

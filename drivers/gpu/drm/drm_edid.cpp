@@ -2,6 +2,7 @@
 // block checks (header repair, checksums, version), dropping extension
 // blocks that stay bad, the report of a broken EDID, and the utilities.
 #include "include/drm/drm_edid.h"
+#include "include/drm/drm_property.h"
 
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_print.h"
@@ -143,7 +144,14 @@ edid* drm_edid_duplicate(const edid* e) {
   return static_cast<edid*>(copy);
 }
 
+edid* drm_edid_get_override(drm_connector* connector) {
+  if (!connector->override_edid || !connector->edid_blob_ptr) return nullptr;
+  return drm_edid_duplicate(reinterpret_cast<const edid*>(connector->edid_blob_ptr->data));
+}
+
 edid* drm_edid_read_blocks(drm_connector* connector, drm_edid_read_block_fn read_block, void* data) {
+  // An override stands in for whatever the display would send.
+  if (edid* override = drm_edid_get_override(connector)) return override;
   u8* e = static_cast<u8*>(kmalloc(EDID_LENGTH, GFP_KERNEL));
   if (!e) return nullptr;
 

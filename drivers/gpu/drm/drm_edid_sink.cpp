@@ -502,8 +502,8 @@ void drm_edid_read_tile_info(drm_connector* connector, const edid* e) {
     if (block->tag != DATA_BLOCK_TILED_DISPLAY) continue;
     const u8* t = reinterpret_cast<const u8*>(block);
     if (block->num_bytes < 22) {
-      // The connector's object id comes with the DRM core's connector.
-      DRM_DEBUG_KMS("[CONNECTOR:%d:%s] Unexpected tiled block size %u\n", 0, connector->name, block->num_bytes);
+      DRM_DEBUG_KMS("[CONNECTOR:%d:%s] Unexpected tiled block size %u\n", connector->base.id, connector->name,
+                    block->num_bytes);
       continue;
     }
     u8 tile_cap = t[3];
@@ -525,8 +525,25 @@ void drm_edid_read_tile_info(drm_connector* connector, const edid* e) {
     DRM_DEBUG_KMS("tile_size %d x %d\n", w, h);
     DRM_DEBUG_KMS("topo num tiles %dx%d, location %dx%d\n", num_h + 1, num_v + 1, h_loc, v_loc);
     DRM_DEBUG_KMS("vend %c%c%c\n", t[16], t[17], t[18]);
+    drm_tile_group* tg = drm_mode_get_tile_group(connector->dev, t + 16);
+    if (!tg) tg = drm_mode_create_tile_group(connector->dev, t + 16);
+    if (!tg) {
+      // Without its group the tile cannot be told apart from its siblings.
+      connector->has_tile = false;
+      continue;
+    }
+    if (connector->tile_group != tg) {
+      if (connector->tile_group) drm_mode_put_tile_group(connector->dev, connector->tile_group);
+      connector->tile_group = tg;
+    } else {
+      drm_mode_put_tile_group(connector->dev, tg);
+    }
   }
   displayid_iter_end(&iter);
+  if (!connector->has_tile && connector->tile_group) {
+    drm_mode_put_tile_group(connector->dev, connector->tile_group);
+    connector->tile_group = nullptr;
+  }
 }
 
 int drm_av_sync_delay(drm_connector* connector, const drm_display_mode* mode) {

@@ -1,4 +1,5 @@
 #include "include/drm/drm_gem_framebuffer_helper.h"
+#include "include/drm/drm_damage_helper.h"
 
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_gem.h"
@@ -15,6 +16,12 @@ constinit const drm_framebuffer_funcs drm_gem_fb_funcs = {
     .destroy = drm_gem_fb_destroy,
     .create_handle = drm_gem_fb_create_handle,
     .dirty = nullptr,
+};
+
+constinit const drm_framebuffer_funcs drm_gem_fb_funcs_dirtyfb = {
+    .destroy = drm_gem_fb_destroy,
+    .create_handle = drm_gem_fb_create_handle,
+    .dirty = drm_atomic_helper_dirtyfb,
 };
 
 drm_gem_object* drm_gem_fb_get_obj(drm_framebuffer* fb, unsigned int plane) {
@@ -95,6 +102,10 @@ drm_framebuffer* drm_gem_fb_create_with_funcs(drm_device* dev, drm_file* file, c
 
 drm_framebuffer* drm_gem_fb_create(drm_device* dev, drm_file* file, const drm_mode_fb_cmd2* cmd) {
   return drm_gem_fb_create_with_funcs(dev, file, cmd, &drm_gem_fb_funcs);
+}
+
+drm_framebuffer* drm_gem_fb_create_with_dirty(drm_device* dev, drm_file* file, const drm_mode_fb_cmd2* cmd) {
+  return drm_gem_fb_create_with_funcs(dev, file, cmd, &drm_gem_fb_funcs_dirtyfb);
 }
 
 int drm_gem_fb_vmap(drm_framebuffer* fb, dma_buf_map map[4], dma_buf_map data[4]) {

@@ -118,10 +118,31 @@ int drm_object_property_set_value(drm_mode_object* obj, drm_property* property, 
   return -EINVAL;
 }
 
+namespace {
+
+// Whether the object keeps its mutable values in a current atomic state.
+bool has_current_state(drm_mode_object* obj) {
+  switch (obj->type) {
+    case DRM_MODE_OBJECT_CONNECTOR:
+      return obj_to_connector(obj)->state != nullptr;
+    case DRM_MODE_OBJECT_CRTC:
+      return obj_to_crtc(obj)->state != nullptr;
+    case DRM_MODE_OBJECT_PLANE:
+      return obj_to_plane(obj)->state != nullptr;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 int __drm_object_property_get_value(drm_mode_object* obj, drm_property* property, u64* val) {
-  // Atomic drivers keep their mutable values in the objects' atomic states;
-  // until those exist no object carries one, and the stored value is the
-  // current one.
+  // Atomic drivers keep their mutable values in the objects' current states
+  // (the caller holds the object's lock); an object that has none yet (before
+  // the driver's reset) still has only the stored value.
+  if (drm_drv_uses_atomic_modeset(property->dev) && !(property->flags & DRM_MODE_PROP_IMMUTABLE) &&
+      has_current_state(obj))
+    return drm_atomic_get_property(obj, property, val);
   for (int i = 0; i < obj->properties->count; i++) {
     if (obj->properties->properties[i] == property) {
       *val = obj->properties->values[i];

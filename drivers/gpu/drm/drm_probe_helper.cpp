@@ -1,5 +1,6 @@
 // Connector probing and output polling.
 #include "include/drm/drm_probe_helper.h"
+#include "include/drm/drm_client.h"
 
 #include "include/drm/drm_bridge.h"
 #include "include/drm/drm_crtc.h"
@@ -171,11 +172,14 @@ retry:
 
   if (connector->status == connector_status_disconnected) {
     DRM_DEV_DEBUG_KMS(kdev(connector), "[CONNECTOR:%d:%s] disconnected\n", connector->base.id, connector->name);
+    drm_connector_update_edid_property(connector, nullptr);
     drm_mode_list_prune(dev, &connector->modes, false);
     goto prune;
   }
 
   count = (f && f->get_modes) ? f->get_modes(connector) : 0;
+  if (count == 0 && connector->status == connector_status_connected)
+    count = drm_edid_override_connector_update(connector);
   if (count == 0 &&
       (connector->status == connector_status_connected || connector->status == connector_status_unknown))
     count = drm_add_modes_noedid(connector, 1024, 768);
@@ -354,6 +358,8 @@ void drm_probe_helper_hotplug_event(drm_device* dev) {
   drm_sysfs_hotplug_event(dev);
   if (dev->mode_config.funcs && dev->mode_config.funcs->output_poll_changed)
     dev->mode_config.funcs->output_poll_changed(dev);
+  // The in-kernel clients (the desktop) learn of the change here.
+  drm_client_dev_hotplug(dev);
 }
 
 bool drm_probe_helper_check_connector_changed(drm_connector* connector) {
