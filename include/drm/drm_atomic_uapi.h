@@ -4,10 +4,10 @@
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_vblank.h"
+#include "include/uapi/drm_mode.h"
 
 namespace orv {
 
-inline constexpr u32 DRM_MODE_PAGE_FLIP_EVENT = 0x1;
 // DRM_MODE_PAGE_FLIP_ASYNC (0x2) is the helpers' page-flip flag.
 inline constexpr u32 DRM_MODE_ATOMIC_TEST_ONLY = 0x100;
 inline constexpr u32 DRM_MODE_ATOMIC_NONBLOCK = 0x200;
@@ -15,8 +15,6 @@ inline constexpr u32 DRM_MODE_ATOMIC_ALLOW_MODESET = 0x400;
 inline constexpr u32 DRM_MODE_ATOMIC_FLAGS =
     DRM_MODE_PAGE_FLIP_EVENT | DRM_MODE_PAGE_FLIP_ASYNC | DRM_MODE_ATOMIC_TEST_ONLY | DRM_MODE_ATOMIC_NONBLOCK |
     DRM_MODE_ATOMIC_ALLOW_MODESET;
-
-inline constexpr u32 DRM_EVENT_FLIP_COMPLETE = 0x02;
 
 struct drm_mode_atomic {
   u32 flags;
@@ -31,24 +29,6 @@ struct drm_mode_atomic {
 static_assert(sizeof(drm_mode_atomic) == 56);
 static_assert(offsetof(drm_mode_atomic, objs_ptr) == 8 && offsetof(drm_mode_atomic, props_ptr) == 24 &&
               offsetof(drm_mode_atomic, reserved) == 40 && offsetof(drm_mode_atomic, user_data) == 48);
-
-// The page-flip completion event as a program reads it.
-struct drm_event_vblank {
-  drm_event base;
-  u64 user_data;
-  u32 tv_sec;
-  u32 tv_usec;
-  u32 sequence;
-  u32 crtc_id;
-};
-static_assert(sizeof(drm_event_vblank) == 32);
-static_assert(offsetof(drm_event_vblank, user_data) == 8 && offsetof(drm_event_vblank, crtc_id) == 28);
-
-// A pending vblank event followed by the record it delivers, in one block.
-struct drm_pending_flip_event {
-  drm_pending_vblank_event pending;
-  drm_event_vblank event;
-};
 
 int drm_mode_atomic_ioctl(drm_device* dev, void* data, drm_file* file);
 

@@ -37,14 +37,14 @@ int read_element(u64 base, u64 index, size_t size, void* out) {
 }
 
 drm_pending_vblank_event* create_vblank_event(drm_crtc* crtc, u64 user_data) {
-  auto* e = static_cast<drm_pending_flip_event*>(kzalloc(sizeof(drm_pending_flip_event), GFP_KERNEL));
+  auto* e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
   if (!e) return nullptr;
   e->event.base.type = DRM_EVENT_FLIP_COMPLETE;
-  e->event.base.length = sizeof(e->event);
-  e->event.user_data = user_data;
-  e->event.crtc_id = crtc->base.id;
-  e->pending.base.event = &e->event.base;
-  return &e->pending;
+  e->event.base.length = sizeof(e->event.vbl);
+  e->event.vbl.user_data = user_data;
+  e->event.vbl.crtc_id = crtc->base.id;
+  e->base.event = &e->event.base;
+  return e;
 }
 
 int setup_out_fence(drm_out_fence_state* fence_state, dma_fence* fence) {

@@ -7,6 +7,7 @@
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_lease.h"
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
