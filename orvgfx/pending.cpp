@@ -19,6 +19,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
+#include "orvgfx/desktop.h"
 #include "orvgfx/pending.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
@@ -38,6 +39,8 @@ int desktop_park() { return 0; }
 void desktop_restore() {}
 int desktop_handoff(drm_device*) { return -ENODEV; }
 int desktop_mode_test(int, int, int) { return -ENODEV; }
+// No desktop framebuffer exists before the hand-over.
+int desktop_framebuffer_info(u32*, u32*, u32*, u32*, u32*) { return -ENODEV; }
 // No boot record is kept before the park exists, so the display record's
 // current framebuffer answers: the physical page behind the first entry of
 // its first page table (a 4 MB page directly), 0 when none is present.
