@@ -36,6 +36,7 @@
 #include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/fs.h"
 #include "include/kernel/init.h"
+#include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/drm_thread.h"
@@ -131,7 +132,9 @@ constexpr drm_driver kDriver = {
 };
 
 sim::Machine* machine;
-device parent;
+// The GPU: the DRM device's parent is a PCI function, as the driver's is.
+pci_dev gpu;
+pci_bus gpu_bus;
 drm_device* dev;
 u8* kernel_guard;
 
@@ -177,9 +180,12 @@ size_t writable_at(const places& p, uintptr_t at, size_t len) {
 void set_up() {
   if (runtime_init(nullptr) != 0) abort();
   if (drm_core_init() != 0) abort();
-  device_initialize(&parent);
-  parent.init_name = "0000:01:00.0";
-  dev = drm_dev_alloc(&kDriver, &parent);
+  gpu.bus = &gpu_bus;
+  gpu.vendor = 0x1234;
+  gpu.device = 0x5678;
+  device_initialize(&gpu.dev);
+  gpu.dev.init_name = "0000:01:00.0";
+  dev = drm_dev_alloc(&kDriver, &gpu.dev);
   if (IS_ERR(dev)) abort();
   if (ttm_device_init(&bdev, &kTtmFuncs, nullptr, &mapping, dev->vma_offset_manager, false, false) != 0) abort();
   if (ttm_range_man_init(&bdev, TTM_PL_TT, true, 4096) != 0) abort();

@@ -202,7 +202,7 @@ TEST_F(DrmFileTest, window_mask_fence_wait_ends_after_ten_seconds) {
 // to a small buffer.
 TEST_F(DrmFileTest, create_refuses_a_size_whose_height_overflows) {
   program([&] {
-    const u64 sizes[] = {u64{1} << 44, (u64{0xFFFFFFFF} << 12) + 1, ~u64{0}};
+    const u64 sizes[] = {u64{1} << 44, (u64{1} << 44) + 4096, (u64{0xFFFFFFFF} << 12) + 1, ~u64{0} - 8192};
     for (u64 size : sizes) {
       drm_thread_create_rec c = {size, 0xEEEE};
       EXPECT_EQ(call(DRM_THREAD_CREATE, &c), -EINVAL) << size;
