@@ -227,7 +227,8 @@ int window_mask(drm_thread_client* client, drm_thread_mask_rec* rec) {
       }
     }
   }
-  if (rec->flags) {
+  // A stride of 0 has no bytes to clear, however many rows are asked for.
+  if (rec->flags && rec->stride) {
     for (u32 r = 0; r < height_given; ++r) {
       const u32 from = r < ch ? cw : 0;
       if (fill_user(mask + uintptr_t{r} * rec->stride + from, 0, rec->stride - from)) return -EFAULT;

@@ -155,6 +155,9 @@ TEST_F(DrmFileTest, window_mask_marks_the_callers_pixels_and_keeps_a_valid_mask)
     EXPECT_EQ(call(DRM_THREAD_MASK, &rec), 1);
     for (u32 i = 0; i < 4 * 16; ++i) ASSERT_EQ(mask[i], 0) << i;
     EXPECT_EQ(mask[4 * 16], 0xCC);
+    // Four billion rows of nothing: answered at once.
+    rec = {0, 0, 0, 0, 0xFFFFFFFFu, 0, m, 1};
+    EXPECT_EQ(call(DRM_THREAD_MASK, &rec), 1);
   });
 }
 
