@@ -20,7 +20,6 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
-#include "orvgfx/drm_thread.h"
 #include "orvgfx/pending.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
@@ -33,9 +32,6 @@ namespace orv {
 // --- pending: startup ---
 
 
-// replaced by per-thread DRM files: every DRM request of the "DISPLAY"
-// service is refused.
-int drm_thread_dispatch(drm_device*, os::service_request*) { return -1; }
 
 // replaced by the GPU report glue: the pre-filter finds no interrupt-handler
 // ring, so it declines every interrupt.

@@ -243,6 +243,12 @@ namespace orv::os {
 [[noreturn]] void sys_exit_thread();                 // -1
 uint32_t sys_total_memory_kb();                      // 18.17
 uint32_t sys_thread_exists(uint32_t pid);            // 18.21: 0 when there is no such thread
+// 68.30: removes the mappings of pages [address, address + pages * 4096) of
+// user memory from the address space whose page-directory base is
+// address_space (any thread's, not only the caller's); the memory stays
+// allocated to the program, unmapped.  The count of pages unmapped; 0 when
+// that address space no longer exists.
+uint32_t sys_unmap_user_pages(uint32_t address_space, uint32_t address, uint32_t pages);
 int32_t sys_desktop_scaling(uint32_t arg);           // 18.26: 4 asks for support, 0 for the scale
 uint32_t sys_mouse_position();                       // 37.0: x << 16 | y
 uint32_t sys_screen_resolution();                    // 61.1: width << 16 | height

@@ -154,4 +154,24 @@ uint32_t sys_thread_exists(uint32_t pid) {
   return t ? t->slot : 0;
 }
 
+uint32_t sys_unmap_user_pages(uint32_t address_space, uint32_t address, uint32_t pages) {
+  Kernel& k = service();
+  Process* p = nullptr;
+  for (auto& q : k.processes)
+    if (q && !q->kernel && q->threads > 0 && q->pd == address_space) p = q.get();
+  if (!p) return 0;
+  uint32_t done = 0;
+  for (uint32_t i = 0; i < pages; ++i) {
+    const uint32_t va = (address & ~0xFFFu) + i * kPage;
+    UserBlock* b = k.user_block_at(va);
+    if (!b || b->process != p) continue;
+    uint32_t& owned = b->owned[(va - b->start) / kPage];
+    if (owned) k.frame_free(owned);
+    owned = 0;
+    k.unmap_user_page(p, va);
+    ++done;
+  }
+  return done;
+}
+
 }  // namespace orv::os

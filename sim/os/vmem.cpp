@@ -293,6 +293,13 @@ uint32_t Kernel::user_alloc(Process* p, uint32_t bytes) {
   return start;
 }
 
+void Kernel::unmap_user_page(Process* p, uint32_t va) {
+  va &= ~0xFFFu;
+  if (uint32_t* pte = pte_slot(va, false, p->pd)) *pte = 0;
+  host_reserve(va, kPage, false);
+  mmio_upages.erase(va);
+}
+
 bool Kernel::user_free(Process* p, uint32_t start) {
   auto it = user_blocks.find(start);
   if (it == user_blocks.end() || it->second.process != p) return false;

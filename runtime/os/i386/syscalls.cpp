@@ -15,6 +15,11 @@ inline uint32_t sys3(uint32_t fn, uint32_t sub, uint32_t arg) {
   __asm__ __volatile__("int $0x40" : "=a"(eax) : "a"(fn), "b"(sub), "c"(arg) : "memory");
   return eax;
 }
+inline uint32_t sys5(uint32_t fn, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t eax;
+  __asm__ __volatile__("int $0x40" : "=a"(eax) : "a"(fn), "b"(sub), "c"(a), "d"(b), "S"(c) : "memory");
+  return eax;
+}
 }  // namespace
 
 void sys_exit_thread() {
@@ -23,6 +28,9 @@ void sys_exit_thread() {
 }
 uint32_t sys_total_memory_kb() { return sys2(18, 17); }
 uint32_t sys_thread_exists(uint32_t pid) { return sys3(18, 21, pid); }
+uint32_t sys_unmap_user_pages(uint32_t address_space, uint32_t address, uint32_t pages) {
+  return sys5(68, 30, address_space, address, pages);
+}
 int32_t sys_desktop_scaling(uint32_t arg) { return static_cast<int32_t>(sys3(18, 26, arg)); }
 uint32_t sys_mouse_position() { return sys2(37, 0); }
 uint32_t sys_screen_resolution() { return sys2(61, 1); }

@@ -1,0 +1,302 @@
+// Random service requests from a program to the per-thread DRM files, on the
+// machine model: every DRM code, records of random bytes whose 32-bit and
+// 64-bit fields may hold pointers, input sizes that may not cover the record,
+// and records placed in the caller's writable pages, a read-only page of its
+// own, a page it gave back, kernel memory, page 0 or across the top of user
+// space.  Buffers are real buffer objects in GTT pages, so creating, naming,
+// mapping and unmapping them all run.  Nothing may crash, and nothing outside
+// the caller's writable pages may change: its read-only page and a kernel
+// block are compared after every request.  Each input ends with a release,
+// so files and mappings never pile up between inputs.
+//
+// Input: up to eight requests, each a 12-byte header then its record bytes.
+//   0     code: 20 + byte % 161 (20 to 180)
+//   1     where the record lies (a pointer class, below)
+//   2     offset within that place, in 4-byte steps
+//   3-4   input_size
+//   5     number of record bytes that follow (at most 255)
+//   6-7   slot mask: 32-bit field i (bytes 4i..4i+3) becomes a pointer; when
+//         the next bit is set too, the pair becomes one 64-bit pointer
+//   8-11  pointer seed: class and offset of each pointer field
+// Pointer classes: 0 writable page, 1 the read-only page, 2 the end of a
+// writable page running into the read-only one, 3 a page given back, 4 a
+// kernel block, 5 page 0, 6 the last bytes below the kernel base, 7 the end
+// of the caller's block.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "include/drm/drm_device.h"
+#include "include/drm/drm_file.h"
+#include "include/drm/drm_gem.h"
+#include "include/drm/ttm/ttm_bo.h"
+#include "include/kernel/fs.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
+#include "orvgfx/drm_thread.h"
+#include "runtime/os/layout.h"
+#include "runtime/os/orvaleos.h"
+#include "sim/machine.h"
+
+using namespace orv;
+
+namespace {
+
+constexpr uint32_t kPage = 4096;
+constexpr uint32_t kKernelGuard = 2 * kPage;
+
+ttm_device bdev;
+address_space mapping;
+
+ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) {
+  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
+  if (!tt) return nullptr;
+  if (ttm_tt_init(tt, bo, page_flags, ttm_write_combined)) {
+    kfree(tt);
+    return nullptr;
+  }
+  return tt;
+}
+void tt_destroy(ttm_device* d, ttm_tt* tt) {
+  ttm_tt_destroy_common(d, tt);
+  ttm_tt_fini(tt);
+  kfree(tt);
+}
+void evict_flags(ttm_buffer_object*, ttm_placement* placement) { *placement = {}; }
+int move(ttm_buffer_object* bo, bool, ttm_operation_ctx*, ttm_resource* new_mem, ttm_place*) {
+  ttm_bo_move_null(bo, new_mem);
+  return 0;
+}
+int io_mem_reserve(ttm_device*, ttm_resource*) { return 0; }
+const ttm_device_funcs kTtmFuncs = {
+    .ttm_tt_create = tt_create,
+    .ttm_tt_destroy = tt_destroy,
+    .eviction_valuable = ttm_bo_eviction_valuable,
+    .evict_flags = evict_flags,
+    .move = move,
+    .io_mem_reserve = io_mem_reserve,
+};
+
+void bo_destroy(ttm_buffer_object* bo) {
+  drm_gem_object_release(&bo->base);
+  kfree(bo);
+}
+void gem_free(drm_gem_object* obj) { ttm_bo_put(container_of(obj, ttm_buffer_object, base)); }
+constexpr drm_gem_object_funcs kGemFuncs = {.free = gem_free};
+
+int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args) {
+  args->pitch = args->width * ((args->bpp + 7) / 8);
+  args->size = (u64{args->pitch} * args->height + 4095) & ~u64{4095};
+  auto* bo = static_cast<ttm_buffer_object*>(kzalloc(sizeof(ttm_buffer_object), GFP_KERNEL));
+  if (!bo) return -ENOMEM;
+  drm_gem_private_object_init(dev, &bo->base, static_cast<size_t>(args->size));
+  bo->base.funcs = &kGemFuncs;
+  ttm_place pl = {0, 0, TTM_PL_TT, 0};
+  ttm_placement placement = {1, &pl, 1, &pl};
+  int ret = ttm_bo_init(&bdev, bo, static_cast<size_t>(args->size), ttm_bo_type_device, &placement, 0, false,
+                        nullptr, nullptr, bo_destroy);
+  if (ret) return ret;
+  ret = drm_gem_handle_create(file, &bo->base, &args->handle);
+  drm_gem_object_put(&bo->base);
+  return ret;
+}
+
+int fuzz_row(drm_device*, void* data, drm_file*) {
+  static_cast<u32*>(data)[0] ^= 0x5a5a5a5au;
+  return 0;
+}
+constexpr drm_ioctl_desc kRows[] = {
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), DRM_AUTH, fuzz_row, "FUZZ_SMALL"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x41, 512), DRM_AUTH, fuzz_row, "FUZZ_LARGE"},
+    {drm_ioc(DRM_IOC_IN, 0x42, 8), 0, nullptr, "FUZZ_EMPTY"},
+    {drm_ioc(DRM_IOC_OUT, 0x43, 8), DRM_MASTER, fuzz_row, "FUZZ_MASTER"},
+};
+
+constexpr drm_driver kDriver = {
+    .dumb_create = dumb_create,
+    .major = 1,
+    .minor = 0,
+    .patchlevel = 0,
+    .name = "fuzzfile",
+    .desc = "fuzz driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM,
+    .ioctls = kRows,
+    .num_ioctls = 4,
+};
+
+sim::Machine* machine;
+// The GPU: the DRM device's parent is a PCI function, as the driver's is.
+pci_dev gpu;
+pci_bus gpu_bus;
+drm_device* dev;
+u8* kernel_guard;
+
+struct places {
+  uintptr_t block;     // four pages: 0-1 writable, 2 read-only, 3 writable
+  uintptr_t readonly;  // block + 2 pages
+  uintptr_t gone;      // a page given back
+};
+
+uint32_t pick(uint32_t seed, unsigned slot) {
+  uint32_t x = seed ^ (slot * 0x9e3779b9u);
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  return x;
+}
+
+uintptr_t pointer_of(const places& p, unsigned cls, uint32_t off) {
+  switch (cls & 7) {
+    case 0: return p.block + off % (2 * kPage);
+    case 1: return p.readonly + off % kPage;
+    case 2: return p.readonly - 1 - off % 64;
+    case 3: return p.gone + off % kPage;
+    case 4: return reinterpret_cast<uintptr_t>(kernel_guard) + off % kKernelGuard;
+    case 5: return off % kPage;
+    case 6: return layout::kUserTop - 1 - off % 64;
+    default: return p.block + 4 * kPage - 1 - off % 64;
+  }
+}
+
+// How much of a record the caller can write at `at`: its writable pages.
+size_t writable_at(const places& p, uintptr_t at, size_t len) {
+  uintptr_t end;
+  if (at >= p.block && at < p.readonly)
+    end = p.readonly;
+  else if (at >= p.readonly + kPage && at < p.block + 4 * kPage)
+    end = p.block + 4 * kPage;
+  else
+    return 0;
+  return end - at < len ? end - at : len;
+}
+
+void set_up() {
+  if (runtime_init(nullptr) != 0) abort();
+  if (drm_core_init() != 0) abort();
+  gpu.bus = &gpu_bus;
+  gpu.vendor = 0x1234;
+  gpu.device = 0x5678;
+  device_initialize(&gpu.dev);
+  gpu.dev.init_name = "0000:01:00.0";
+  dev = drm_dev_alloc(&kDriver, &gpu.dev);
+  if (IS_ERR(dev)) abort();
+  if (ttm_device_init(&bdev, &kTtmFuncs, nullptr, &mapping, dev->vma_offset_manager, false, false) != 0) abort();
+  if (ttm_range_man_init(&bdev, TTM_PL_TT, true, 4096) != 0) abort();
+  kernel_guard = static_cast<u8*>(kmalloc(kKernelGuard, GFP_KERNEL));
+  if (!kernel_guard) abort();
+  for (uint32_t i = 0; i < kKernelGuard; ++i) kernel_guard[i] = static_cast<u8>(0xC5 ^ i);
+}
+
+places make_places() {
+  places p;
+  p.block = reinterpret_cast<uintptr_t>(UserAlloc(4 * kPage));
+  void* gone = UserAlloc(kPage);
+  if (!p.block || !gone) abort();
+  p.gone = reinterpret_cast<uintptr_t>(gone);
+  (void)UserFree(gone);
+  if (GetPgAddr(gone) != 0) abort();
+  p.readonly = p.block + 2 * kPage;
+  auto* ro = reinterpret_cast<u8*>(p.readonly);
+  const uint32_t frame = AllocPage();
+  if (!frame) abort();
+  MapPage(ro, frame, 0x7);
+  for (uint32_t i = 0; i < kPage; ++i) ro[i] = static_cast<u8>(0x3C ^ (i * 7));
+  MapPage(ro, frame, 0x5);
+  machine->set_window({16, 16, 143, 79});
+  return p;
+}
+
+void run_input(const uint8_t* data, size_t size) {
+  static const places p = make_places();
+  auto* ro = reinterpret_cast<const u8*>(p.readonly);
+  static u8 ro_before[kPage], kernel_before[kKernelGuard];
+  for (int n = 0; n < 8 && size >= 12; ++n) {
+    const uint8_t* h = data;
+    data += 12;
+    size -= 12;
+    size_t len = h[5];
+    if (len > size) len = size;
+    u8 rec[256];
+    memcpy(rec, data, len);
+    data += len;
+    size -= len;
+
+    const uint32_t seed = static_cast<uint32_t>(h[8] | (h[9] << 8) | (h[10] << 16) | (uint32_t{h[11]} << 24));
+    const unsigned mask = h[6] | (h[7] << 8);
+    for (unsigned slot = 0; slot < 16 && slot * 4 + 4 <= len; ++slot) {
+      if (!(mask & (1u << slot))) continue;
+      const uint32_t r = pick(seed, slot);
+      const u64 ptr = pointer_of(p, r & 7, r >> 4);
+      if ((mask & (2u << slot)) && slot * 4 + 8 <= len) {
+        memcpy(rec + slot * 4, &ptr, 8);
+        ++slot;
+      } else {
+        const u32 low = static_cast<u32>(ptr);
+        memcpy(rec + slot * 4, &low, 4);
+      }
+    }
+
+    const uintptr_t arg = pointer_of(p, h[1], uint32_t{h[2]} * 4);
+    if (const size_t w = writable_at(p, arg, len)) memcpy(reinterpret_cast<void*>(arg), rec, w);
+    os::service_request req = {};
+    req.code = 20 + h[0] % 161;
+    req.input = static_cast<uint32_t>(arg);
+    req.input_size = static_cast<uint32_t>(h[3] | (h[4] << 8));
+
+    memcpy(ro_before, ro, kPage);
+    memcpy(kernel_before, kernel_guard, kKernelGuard);
+    (void)drm_thread_dispatch(dev, &req);
+    if (memcmp(ro_before, ro, kPage) != 0) {
+      fprintf(stderr, "request %u wrote into the caller's read-only page\n", req.code);
+      abort();
+    }
+    if (memcmp(kernel_before, kernel_guard, kKernelGuard) != 0) {
+      fprintf(stderr, "request %u wrote into kernel memory\n", req.code);
+      abort();
+    }
+  }
+  os::service_request release = {};
+  release.code = 60;
+  (void)drm_thread_dispatch(dev, &release);
+}
+
+// One program thread serves every input (see the request-dispatcher target).
+std::atomic<int> work_state{0};  // 0 idle, 1 an input waits, 2 done
+const uint8_t* work_data;
+size_t work_size;
+
+void serve_inputs() {
+  for (;;) {
+    if (work_state.load() == 1) {
+      run_input(work_data, work_size);
+      work_state.store(2);
+    }
+    msleep(1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static sim::Machine m;
+  machine = &m;
+  machine->run_program(set_up);
+  machine->spawn_program(serve_inputs);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  work_data = data;
+  work_size = size;
+  work_state.store(1);
+  while (work_state.load() != 2) machine->run_for_ms(10);
+  work_state.store(0);
+  return 0;
+}
