@@ -88,6 +88,16 @@ bool back_records(unsigned long first, u32 n) {
   return true;
 }
 
+}  // namespace
+
+u32 page_record_pages() {
+  u32 n = 0;
+  for (u32 w : window_backed) n += static_cast<u32>(__builtin_popcount(w));
+  return n;
+}
+
+namespace {
+
 u32 kmap_index(const volatile void* addr) {
   return static_cast<u32>((reinterpret_cast<uintptr_t>(addr) - reinterpret_cast<uintptr_t>(kmap_window)) / kPage);
 }

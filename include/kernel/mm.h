@@ -98,6 +98,9 @@ struct sysinfo {
 };
 void si_meminfo(sysinfo* info);
 u32 totalram_pages();
+// Pages that hold page records: backed on first use and kept for good, so
+// they are the runtime's, not any allocation's.
+u32 page_record_pages();
 page* zero_page();
 
 // Kernel mappings of single pages: the 1024 slots of the 4 MB kmap window.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "include/kernel/mm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
@@ -122,7 +123,11 @@ class Board {
   }
 
   // RAM pages the OS could hand out, counting the page tables it keeps.
-  uint64_t pages() const { return uint64_t(machine->free_pages()) + machine->page_table_pages(); }
+  // Free pages plus what the OS and the runtime keep for themselves for good
+  // (page tables, page-record pages), so a leak check sees only allocations.
+  uint64_t pages() const {
+    return uint64_t(machine->free_pages()) + machine->page_table_pages() + orv::page_record_pages();
+  }
 
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<sim::Machine> machine;
