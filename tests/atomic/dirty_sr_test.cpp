@@ -236,6 +236,22 @@ TEST_F(HelperCommits, leaving_self_refresh_makes_the_commit_synchronous_with_mod
   });
 }
 
+TEST_F(HelperCommits, the_default_check_ends_with_the_self_refresh_adjustment) {
+  on_board([&] {
+    up();
+    ad->crtc_state[0]->self_refresh_active = true;
+    drm_atomic_state* s = begin();
+    ASSERT_FALSE(IS_ERR(drm_atomic_get_crtc_state(s, &ad->crtc[0])));
+    s->crtcs[0].new_state->self_refresh_active = false;
+    s->allow_modeset = false;
+    EXPECT_EQ(drm_atomic_helper_check(dev, s), 0);
+    EXPECT_TRUE(s->allow_modeset);
+    end(s);
+    ad->crtc_state[0]->self_refresh_active = false;
+    down_atomic();
+  });
+}
+
 TEST_F(HelperCommits, entry_work_switches_an_idle_crtc_with_aware_sinks_to_self_refresh) {
   on_board([&] {
     up();

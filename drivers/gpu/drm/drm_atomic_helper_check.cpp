@@ -3,6 +3,7 @@
 // CRTC that changes its mode into the state, mode validity and fix-up, and
 // the plane check that clips and scales a plane against its CRTC.
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_self_refresh_helper.h"
 #include "include/drm/drm_blend.h"
 #include "include/drm/drm_bridge.h"
 #include "include/drm/drm_device.h"
@@ -419,6 +420,7 @@ int drm_atomic_helper_check(drm_device* dev, drm_atomic_state* state) {
   ret = drm_atomic_helper_check_planes(dev, state);
   if (ret) return ret;
   if (state->legacy_cursor_update) state->async_update = !drm_atomic_helper_async_check(dev, state);
+  drm_self_refresh_helper_alter_state(state);
   return 0;
 }
 

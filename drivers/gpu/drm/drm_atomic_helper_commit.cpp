@@ -4,6 +4,7 @@
 // that carries the state to the hardware through the helper tables.
 #include "include/drm/drm_gem_atomic_helper.h"
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_self_refresh_helper.h"
 #include "include/drm/drm_bridge.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_writeback.h"
@@ -286,13 +287,24 @@ int drm_atomic_helper_swap_state(drm_atomic_state* state, bool stall) {
 
 void drm_atomic_helper_run_commit_tail(drm_atomic_state* state) {
   drm_device* dev = state->dev;
+  const s64 start = ktime_get_ns();
   (void)drm_atomic_helper_wait_for_fences(dev, state, false);
   drm_atomic_helper_wait_for_dependencies(state);
+  // Which CRTCs enter self refresh, read before hardware-done hands the new
+  // states over.
+  unsigned int new_self_refresh_mask = 0;
+  for (int i = 0; i < dev->mode_config.num_crtc; i++) {
+    const drm_crtc_state* new_state = state->crtcs[i].new_state;
+    if (state->crtcs[i].ptr && new_state && new_state->self_refresh_active) new_self_refresh_mask |= 1u << i;
+  }
   const drm_mode_config_helper_funcs* funcs = drm_mode_config_helper_funcs_of(dev);
   if (funcs && funcs->atomic_commit_tail)
     funcs->atomic_commit_tail(state);
   else
     drm_atomic_helper_commit_tail(state);
+  const s64 commit_time_ms = (ktime_get_ns() - start) / 1000000;
+  if (commit_time_ms > 0)
+    drm_self_refresh_helper_update_avg_times(state, static_cast<unsigned int>(commit_time_ms), new_self_refresh_mask);
   drm_atomic_helper_commit_cleanup_done(state);
   drm_atomic_state_put(state);
 }

@@ -140,14 +140,14 @@ int __drm_object_property_get_value(drm_mode_object* obj, drm_property* property
   // Atomic drivers keep their mutable values in the objects' current states
   // (the caller holds the object's lock); an object that has none yet (before
   // the driver's reset) still has only the stored value.
-  if (drm_drv_uses_atomic_modeset(property->dev) && !(property->flags & DRM_MODE_PROP_IMMUTABLE) &&
-      has_current_state(obj))
-    return drm_atomic_get_property(obj, property, val);
+  // Only a property attached to the object has a value on it.
   for (int i = 0; i < obj->properties->count; i++) {
-    if (obj->properties->properties[i] == property) {
-      *val = obj->properties->values[i];
-      return 0;
-    }
+    if (obj->properties->properties[i] != property) continue;
+    if (drm_drv_uses_atomic_modeset(property->dev) && !(property->flags & DRM_MODE_PROP_IMMUTABLE) &&
+        has_current_state(obj))
+      return drm_atomic_get_property(obj, property, val);
+    *val = obj->properties->values[i];
+    return 0;
   }
   return -EINVAL;
 }
