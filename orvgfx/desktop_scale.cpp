@@ -42,19 +42,8 @@ int desktop_commit_stretched() {
   state->acquire_ctx = &ctx;
 retry:
   {
-    drm_plane* plane;
-    drm_for_each_plane(plane, dev) {
-      drm_plane_state* plane_state = drm_atomic_get_plane_state(state, plane);
-      if (IS_ERR(plane_state)) {
-        ret = static_cast<int>(PTR_ERR(plane_state));
-        goto out_state;
-      }
-      plane_state->rotation = DRM_MODE_ROTATE_0;
-      if (plane->type != DRM_PLANE_TYPE_PRIMARY) {
-        ret = drm_atomic_disable_plane_state(plane, plane_state);
-        if (ret) goto out_state;
-      }
-    }
+    ret = drm_client_modeset_reset_planes(dev, state);
+    if (ret) goto out_state;
     drm_mode_set* set;
     drm_client_for_each_modeset(set, client) {
       ret = drm_atomic_set_config(set, state);

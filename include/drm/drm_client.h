@@ -12,6 +12,7 @@
 namespace orv {
 
 struct drm_device;
+struct drm_atomic_state;
 struct drm_file;
 struct drm_framebuffer;
 struct drm_client_dev;
@@ -65,6 +66,9 @@ void drm_client_modeset_free(drm_client_dev* client);
 [[nodiscard]] int drm_client_modeset_probe(drm_client_dev* client, unsigned int width, unsigned int height);
 [[nodiscard]] bool drm_client_rotation(drm_mode_set* modeset, unsigned int* rotation);
 [[nodiscard]] int drm_client_modeset_check(drm_client_dev* client);
+// Adds every plane of the device to the transaction, unrotated, with all
+// but the primary planes switched off: the base of a client's commit.
+[[nodiscard]] int drm_client_modeset_reset_planes(drm_device* dev, drm_atomic_state* state);
 [[nodiscard]] int drm_client_modeset_commit_locked(drm_client_dev* client);
 [[nodiscard]] int drm_client_modeset_commit(drm_client_dev* client);
 [[nodiscard]] int drm_client_modeset_dpms(drm_client_dev* client, int mode);

@@ -376,6 +376,24 @@ int client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsign
   return best_score;
 }
 
+}  // namespace
+
+int drm_client_modeset_reset_planes(drm_device* dev, drm_atomic_state* state) {
+  drm_plane* plane;
+  drm_for_each_plane(plane, dev) {
+    drm_plane_state* plane_state = drm_atomic_get_plane_state(state, plane);
+    if (IS_ERR(plane_state)) return static_cast<int>(PTR_ERR(plane_state));
+    plane_state->rotation = DRM_MODE_ROTATE_0;
+    if (plane->type != DRM_PLANE_TYPE_PRIMARY) {
+      const int ret = drm_atomic_disable_plane_state(plane, plane_state);
+      if (ret) return ret;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
 int client_commit_atomic(drm_client_dev* client, bool active, bool check) {
   drm_device* dev = client->dev;
   drm_modeset_acquire_ctx ctx;
@@ -389,19 +407,8 @@ int client_commit_atomic(drm_client_dev* client, bool active, bool check) {
   state->acquire_ctx = &ctx;
 retry:
   {
-    drm_plane* plane;
-    drm_for_each_plane(plane, dev) {
-      drm_plane_state* plane_state = drm_atomic_get_plane_state(state, plane);
-      if (IS_ERR(plane_state)) {
-        ret = static_cast<int>(PTR_ERR(plane_state));
-        goto out_state;
-      }
-      plane_state->rotation = DRM_MODE_ROTATE_0;
-      if (plane->type != DRM_PLANE_TYPE_PRIMARY) {
-        ret = drm_atomic_disable_plane_state(plane, plane_state);
-        if (ret) goto out_state;
-      }
-    }
+    ret = drm_client_modeset_reset_planes(dev, state);
+    if (ret) goto out_state;
     drm_mode_set* modeset;
     drm_client_for_each_modeset(modeset, client) {
       unsigned int rotation;
