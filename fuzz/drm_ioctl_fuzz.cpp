@@ -42,14 +42,14 @@
 #include "include/kernel/timer.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "fuzz/program_places.h"
 #include "sim/machine.h"
 
 using namespace orv;
 
 namespace {
 
-constexpr uint32_t kPage = 4096;
-constexpr uint32_t kKernelGuard = 2 * kPage;
+using namespace fuzzplaces;
 
 struct fuzz_bo {
   drm_gem_object base;
@@ -105,47 +105,6 @@ constexpr drm_driver kDriver = {
 sim::Machine* machine;
 device parent;
 drm_device* dev;
-u8* kernel_guard;
-
-struct places {
-  uintptr_t block;     // four pages: 0-1 writable, 2 read-only, 3 writable
-  uintptr_t readonly;  // block + 2 pages
-  uintptr_t gone;      // a page given back
-};
-
-uint32_t pick(uint32_t seed, unsigned slot) {
-  uint32_t x = seed ^ (slot * 0x9e3779b9u);
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  return x;
-}
-
-uintptr_t pointer_of(const places& p, unsigned cls, uint32_t off) {
-  switch (cls & 7) {
-    case 0: return p.block + off % (2 * kPage);
-    case 1: return p.readonly + off % kPage;
-    case 2: return p.readonly - 1 - off % 64;
-    case 3: return p.gone + off % kPage;
-    case 4: return reinterpret_cast<uintptr_t>(kernel_guard) + off % kKernelGuard;
-    case 5: return off % kPage;
-    case 6: return layout::kUserTop - 1 - off % 64;
-    default: return p.block + 4 * kPage - 1 - off % 64;
-  }
-}
-
-// How much of a record the caller can write at `at`: its writable pages
-// only (the host maps the read-only page read-only too).
-size_t writable_at(const places& p, uintptr_t at, size_t len) {
-  uintptr_t end;
-  if (at >= p.block && at < p.readonly)
-    end = p.readonly;
-  else if (at >= p.readonly + kPage && at < p.block + 4 * kPage)
-    end = p.block + 4 * kPage;
-  else
-    return 0;
-  return end - at < len ? end - at : len;
-}
 
 void set_up() {
   if (runtime_init(nullptr) != 0) abort();
@@ -157,32 +116,9 @@ void set_up() {
   // the KMS requests then find an empty one (no objects) rather than
   // unset locks.
   if (IS_ERR(dev) || drm_mode_config_init(dev) != 0 || drm_dev_register(dev, 0) != 0) abort();
-  kernel_guard = static_cast<u8*>(kmalloc(kKernelGuard, GFP_KERNEL));
-  if (!kernel_guard) abort();
-  for (uint32_t i = 0; i < kKernelGuard; ++i) kernel_guard[i] = static_cast<u8>(0xC5 ^ i);
+  make_kernel_guard();
 }
 
-// The caller's pages, made once in the program's process.
-places make_places() {
-  places p;
-  p.block = reinterpret_cast<uintptr_t>(UserAlloc(4 * kPage));
-  void* gone = UserAlloc(kPage);
-  if (!p.block || !gone) abort();
-  p.gone = reinterpret_cast<uintptr_t>(gone);
-  (void)UserFree(gone);
-  if (GetPgAddr(gone) != 0) abort();
-  p.readonly = p.block + 2 * kPage;
-  auto* ro = reinterpret_cast<u8*>(p.readonly);
-  // A page of its own (remapping gives the block's page back to the OS,
-  // which could then hand it to the kernel): filled while writable, then
-  // present and user-accessible only.
-  const uint32_t frame = AllocPage();
-  if (!frame) abort();
-  MapPage(ro, frame, 0x7);
-  for (uint32_t i = 0; i < kPage; ++i) ro[i] = static_cast<u8>(0x3C ^ (i * 7));
-  MapPage(ro, frame, 0x5);
-  return p;
-}
 
 void run_input(const uint8_t* data, size_t size) {
   static const places p = make_places();

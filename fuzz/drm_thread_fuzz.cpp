@@ -42,14 +42,14 @@
 #include "orvgfx/drm_thread.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "fuzz/program_places.h"
 #include "sim/machine.h"
 
 using namespace orv;
 
 namespace {
 
-constexpr uint32_t kPage = 4096;
-constexpr uint32_t kKernelGuard = 2 * kPage;
+using namespace fuzzplaces;
 
 ttm_device bdev;
 address_space mapping;
@@ -136,46 +136,6 @@ sim::Machine* machine;
 pci_dev gpu;
 pci_bus gpu_bus;
 drm_device* dev;
-u8* kernel_guard;
-
-struct places {
-  uintptr_t block;     // four pages: 0-1 writable, 2 read-only, 3 writable
-  uintptr_t readonly;  // block + 2 pages
-  uintptr_t gone;      // a page given back
-};
-
-uint32_t pick(uint32_t seed, unsigned slot) {
-  uint32_t x = seed ^ (slot * 0x9e3779b9u);
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  return x;
-}
-
-uintptr_t pointer_of(const places& p, unsigned cls, uint32_t off) {
-  switch (cls & 7) {
-    case 0: return p.block + off % (2 * kPage);
-    case 1: return p.readonly + off % kPage;
-    case 2: return p.readonly - 1 - off % 64;
-    case 3: return p.gone + off % kPage;
-    case 4: return reinterpret_cast<uintptr_t>(kernel_guard) + off % kKernelGuard;
-    case 5: return off % kPage;
-    case 6: return layout::kUserTop - 1 - off % 64;
-    default: return p.block + 4 * kPage - 1 - off % 64;
-  }
-}
-
-// How much of a record the caller can write at `at`: its writable pages.
-size_t writable_at(const places& p, uintptr_t at, size_t len) {
-  uintptr_t end;
-  if (at >= p.block && at < p.readonly)
-    end = p.readonly;
-  else if (at >= p.readonly + kPage && at < p.block + 4 * kPage)
-    end = p.block + 4 * kPage;
-  else
-    return 0;
-  return end - at < len ? end - at : len;
-}
 
 void set_up() {
   if (runtime_init(nullptr) != 0) abort();
@@ -189,32 +149,18 @@ void set_up() {
   if (IS_ERR(dev)) abort();
   if (ttm_device_init(&bdev, &kTtmFuncs, nullptr, &mapping, dev->vma_offset_manager, false, false) != 0) abort();
   if (ttm_range_man_init(&bdev, TTM_PL_TT, true, 4096) != 0) abort();
-  kernel_guard = static_cast<u8*>(kmalloc(kKernelGuard, GFP_KERNEL));
-  if (!kernel_guard) abort();
-  for (uint32_t i = 0; i < kKernelGuard; ++i) kernel_guard[i] = static_cast<u8>(0xC5 ^ i);
+  make_kernel_guard();
 }
 
-places make_places() {
-  places p;
-  p.block = reinterpret_cast<uintptr_t>(UserAlloc(4 * kPage));
-  void* gone = UserAlloc(kPage);
-  if (!p.block || !gone) abort();
-  p.gone = reinterpret_cast<uintptr_t>(gone);
-  (void)UserFree(gone);
-  if (GetPgAddr(gone) != 0) abort();
-  p.readonly = p.block + 2 * kPage;
-  auto* ro = reinterpret_cast<u8*>(p.readonly);
-  const uint32_t frame = AllocPage();
-  if (!frame) abort();
-  MapPage(ro, frame, 0x7);
-  for (uint32_t i = 0; i < kPage; ++i) ro[i] = static_cast<u8>(0x3C ^ (i * 7));
-  MapPage(ro, frame, 0x5);
+// The caller's pages, with the window layout the mask requests read.
+places make_thread_places() {
+  places p = make_places();
   machine->set_window({16, 16, 143, 79});
   return p;
 }
 
 void run_input(const uint8_t* data, size_t size) {
-  static const places p = make_places();
+  static const places p = make_thread_places();
   auto* ro = reinterpret_cast<const u8*>(p.readonly);
   static u8 ro_before[kPage], kernel_before[kKernelGuard];
   for (int n = 0; n < 8 && size >= 12; ++n) {
