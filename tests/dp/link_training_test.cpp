@@ -4,6 +4,8 @@
 // sink's adjust requests.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include "tests/dp/dp_fixture.h"
 
 using namespace orv;
@@ -147,21 +149,21 @@ TEST_F(DpTraining, fails_on_a_sink_that_never_locks_or_settings_it_cannot_take) 
   struct Case {
     const char* what;
     LockFault fault;
-    u8 rate;
+    u8 max_lanes, rate;
     int lanes;
     bool cr;
     int cr_reads, eq_reads;
   } cases[] = {
-      {"no clock recovery", LockFault::kClockRecovery, 0x14, 4, false, kMaxReads, 0},
-      {"no symbol lock", LockFault::kChannelEq, 0x14, 2, true, 1, kMaxReads},
-      {"lanes above the maximum", LockFault::kNone, 0x14, 4, false, kMaxReads, 0},
-      {"rate above the maximum", LockFault::kNone, 0x1E, 1, false, kMaxReads, 0},
-      {"three lanes", LockFault::kNone, 0x0A, 3, false, kMaxReads, 0},
+      {"no clock recovery", LockFault::kClockRecovery, 4, 0x14, 4, false, kMaxReads, 0},
+      {"no symbol lock", LockFault::kChannelEq, 4, 0x14, 2, true, 1, kMaxReads},
+      {"lanes above the maximum", LockFault::kNone, 2, 0x14, 4, false, kMaxReads, 0},
+      {"rate above the maximum", LockFault::kNone, 4, 0x1E, 1, false, kMaxReads, 0},
+      {"three lanes", LockFault::kNone, 4, 0x0A, 3, false, kMaxReads, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sink.training.never_locks = c.fault;
-    sink.dpcd[DP_MAX_LANE_COUNT] = std::string(c.what) == "lanes above the maximum" ? 2 : 4;
+    sink.dpcd[DP_MAX_LANE_COUNT] = c.max_lanes;
     read_caps();
     const Trained t = run(c.rate, c.lanes, DP_TRAINING_PATTERN_2);
     EXPECT_EQ(t.cr, c.cr);
