@@ -3,6 +3,9 @@
 // 64 x 64 buffers, destroyed cursors' buffers are freed at the next creation,
 // and a held display lock skips the update.  Also the GPU report glue that
 // needs no GPU: the interrupt pre-filter and the PM4 shader scan.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "orvgfx/cursor.h"
 #include "orvgfx/drm_thread_client.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -299,6 +302,100 @@ TEST_F(CursorTest, held_display_lock_skips_the_update) {
     EXPECT_EQ(stream().cursor_position_updates, positions + (k.skipped ? 1 : 2)) << k.name;
     EXPECT_EQ(stream().cursor_position.x, 201u) << k.name;
   }
+}
+
+// A cursor selected while the lock is held is current but not programmed;
+// destroying it must not free a buffer a later update would still program.
+TEST_F(CursorTest, destroyed_current_cursor_is_kept_until_no_update_can_program_it) {
+  hdmi({{1024, 768, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  os::cursor_object* a = create(image(), 0, 0);
+  (void)select(a);
+  os::cursor_object* b = create(image(), 0, 0);
+  const cursor_buffer* b_buf = buffer(b);
+  kernel([&] {
+    mutex_lock(&disp->gpu->dm.dc_lock);
+    (void)machine->select_cursor(b);
+    machine->destroy_cursor(b);
+  });
+  EXPECT_EQ(cursor_state_view().current, b_buf);
+  EXPECT_NE(cursor_state_view().programmed, b_buf);
+  (void)create(image(), 0, 0);
+  EXPECT_EQ(cursor_state_view().deferred, 1u) << "the current buffer stays";
+  kernel([&] { mutex_unlock(&disp->gpu->dm.dc_lock); });
+  move(10, 10);  // the kernel's current cursor is gone: the cursor is hidden
+  EXPECT_FALSE(stream().cursor_position.enable);
+  (void)create(image(), 0, 0);
+  EXPECT_EQ(cursor_state_view().deferred, 0u);
+}
+
+// The state dump of service code 59 on a GPU of the Zeda family: rings with a
+// fence write-back, the interrupt ring, the graphics registers and the first
+// graphics job.
+TEST_F(CursorTest, state_dump_reports_rings_registers_and_the_pending_job) {
+  hdmi({{1024, 768, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  static constexpr u32 gc_base[] = {0x2000, 0xA000};
+  static constexpr zeduve_ring_funcs funcs = {.type = ZEDUVE_RING_TYPE_GFX,
+                                              .get_rptr = [](zeduve_ring*) -> u64 { return 0x20; },
+                                              .get_wptr = [](zeduve_ring*) -> u64 { return 0x1234567890; }};
+  static constexpr zeduve_ring_funcs sdma_funcs = {.type = ZEDUVE_RING_TYPE_SDMA};
+  const size_t before = board().size();
+  kernel([&] {
+    auto* adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
+    auto* gfx = static_cast<zeduve_ring*>(kzalloc(sizeof(zeduve_ring), GFP_KERNEL));
+    auto* idle = static_cast<zeduve_ring*>(kzalloc(sizeof(zeduve_ring), GFP_KERNEL));
+    auto* job = static_cast<zeduve_job*>(kzalloc(sizeof(zeduve_job), GFP_KERNEL));
+    auto* ibs = static_cast<zeduve_ib*>(kzalloc(2 * sizeof(zeduve_ib), GFP_KERNEL));
+    auto* vmr = static_cast<zeduve_vm*>(kzalloc(sizeof(zeduve_vm), GFP_KERNEL));
+    static volatile u32 fence_wb = 11, ih_wptr = 0x80;
+    adev->family = ZEDUVE_FAMILY_AI;
+    adev->rmmio_size = 0x40000;
+    adev->rmmio = vzalloc(adev->rmmio_size);
+    adev->reg_offset[GC_HWIP][0] = gc_base;
+    auto reg = [&](u32 base, u32 off, u32 v) { static_cast<u32*>(adev->rmmio)[base + off] = v; };
+    reg(0x2000, 0x4, 0xa0000001), reg(0x2000, 0x2, 2), reg(0x2000, 0x1A0, 3), reg(0x2000, 0x87, 4);
+    reg(0x2000, 0x84, 5);
+    reg(0xA000, 0x20CD, 0x12), reg(0xA000, 0x20CC, 0x345678ab), reg(0xA000, 0x20CE, 16);
+    reg(0xA000, 0x20D0, 0x1), reg(0xA000, 0x20CF, 0xabc), reg(0xA000, 0x20D1, 8);
+    reg(0x2000, 0x84B, 0xdead), reg(0x2000, 0x84D, 0x7), reg(0x2000, 0x84C, 0xf000);
+    gfx->funcs = &funcs;
+    idle->funcs = &sdma_funcs;
+    strcpy(gfx->name, "gfx");
+    strcpy(idle->name, "sdma0");  // no fence write-back: not reported
+    gfx->fence_drv.cpu_addr = &fence_wb;
+    gfx->fence_drv.sync_seq = 12;
+    gfx->fence_drv.last_seq = 10;
+    gfx->sched.ready = true;
+    gfx->hw_queue = 2;
+    INIT_LIST_HEAD(&gfx->sched.pending_list);
+    INIT_LIST_HEAD(&idle->sched.pending_list);
+    ibs[0] = {.length_dw = 64, .gpu_addr = 0x100000};
+    ibs[1] = {.length_dw = 8, .gpu_addr = 0x200400};
+    job->ibs = ibs;
+    job->num_ibs = 2;
+    job->vmid = 3;
+    job->vm = vmr;
+    list_add_tail(&job->base.list, &gfx->sched.pending_list);
+    adev->rings[0] = idle;
+    adev->rings[1] = gfx;
+    adev->num_rings = 2;
+    adev->irq.ih.rptr = 0x40;
+    adev->irq.ih.wptr_cpu = &ih_wptr;
+    gpu_debug_dump(&adev->ddev);
+    vfree(adev->rmmio);
+    kfree(vmr), kfree(ibs), kfree(job), kfree(idle), kfree(gfx), kfree(adev);
+  });
+  EXPECT_EQ(board().substr(before),
+            "zeduve: orv: ring gfx        emitted 12 signaled 10 hw 11 rptr 20 wptr 1234567890 ready 1 hw_rq 2\n"
+            "zeduve: orv: ih rptr 40 wptr 80\n"
+            "zeduve: orv: GRBM_STATUS a0000001 STATUS2 00000002 CP_STAT 00000003 CPF 00000004 CPC 00000005\n"
+            "zeduve: orv: IB1 12345678ab left 16, IB2 100000abc left 8\n"
+            "zeduve: orv: VM fault status 0000dead addr 000000070000f000\n"
+            "zeduve: orv: job vmid 3 ib0 va 100000 64 dw\n"
+            "zeduve: orv: job vmid 3 ib1 va 200400 8 dw\n"
+            "zeduve: orv: IB va 100000 not mapped\n"
+            "zeduve: orv: IB va 200400 not mapped\n");
 }
 
 // --- GPU report glue without a GPU ---
