@@ -76,6 +76,8 @@ class CursorTest : public DesktopTest {
     return disp_setup.streams[0];
   }
   static const cursor_buffer* buffer(const os::cursor_object* c) { return os::os_ptr<cursor_buffer>(c->driver); }
+  // RAM pages not in use, page tables the kernel grew for new mappings counted as free.
+  int64_t available() const { return int64_t{machine->free_pages()} + machine->page_table_pages(); }
 
   os::cursor_object* kernel_cursor = nullptr;
 };
@@ -245,7 +247,7 @@ TEST_F(CursorTest, destroyed_buffers_are_freed_at_the_next_creation_unless_on_sc
   os::cursor_object* shown = create(image(), 0, 0);
   (void)select(shown);
   os::cursor_object* a = create(image(), 0, 0);
-  const u32 steady = machine->free_pages();
+  const int64_t steady = available();
 
   // Not on screen: the kernel's own destroy runs at once, the buffer waits
   // for the next creation, which frees it before taking a new one.
@@ -254,7 +256,7 @@ TEST_F(CursorTest, destroyed_buffers_are_freed_at_the_next_creation_unless_on_sc
   EXPECT_EQ(cursor_state_view().deferred, 1u);
   os::cursor_object* b = create(image(), 0, 0);
   EXPECT_EQ(cursor_state_view().deferred, 0u);
-  EXPECT_EQ(machine->free_pages(), steady);
+  EXPECT_EQ(available(), steady);
 
   // On screen: kept through a creation while it is still programmed.
   destroy(shown);
@@ -262,12 +264,12 @@ TEST_F(CursorTest, destroyed_buffers_are_freed_at_the_next_creation_unless_on_sc
   EXPECT_EQ(machine->display()->current_cursor, 0u);
   os::cursor_object* c = create(image(), 0, 0);
   EXPECT_EQ(cursor_state_view().deferred, 1u);
-  EXPECT_LT(machine->free_pages(), steady);
+  EXPECT_LT(available(), steady);
   (void)select(b);
   destroy(c);
   (void)create(image(), 0, 0);
   EXPECT_EQ(cursor_state_view().deferred, 0u);
-  EXPECT_EQ(machine->free_pages(), steady);
+  EXPECT_EQ(available(), steady);
 }
 
 // A held Display Core lock or modeset lock of a CRTC up to the active one
