@@ -49,6 +49,7 @@ int gamma_set_atomic(drm_crtc* crtc, const u16* red, const u16* green, const u16
   drm_mode_config* config = &dev->mode_config;
   const bool use_gamma = crtc_has_property(crtc, config->gamma_lut_property);
   if (!use_gamma && !crtc_has_property(crtc, config->degamma_lut_property)) return -ENODEV;
+  if (size > SIZE_MAX / sizeof(drm_color_lut)) return -EINVAL;
 
   drm_atomic_state* state = drm_atomic_state_alloc(dev);
   if (!state) return -ENOMEM;
