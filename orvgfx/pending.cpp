@@ -11,6 +11,7 @@
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_vblank.h"
+#include "include/kernel/backlight.h"
 #include "include/kernel/dma-mapping.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
@@ -843,11 +844,17 @@ void zeduve_bo_kunmap(zeduve_bo*) {}
 void zeduve_bo_move_to_lru_tail(zeduve_bo*) {}
 int zeduve_bo_fault_reserve_notify(ttm_buffer_object*) { return 0; }
 
-// --- pending: drm ---
+// --- pending: port layer, backlight core ---
 
-// replaced by the gamma requests, the atomic request, buffer sharing, sync
-// objects and leases: -38 until their handlers land.
-int drm_ioctl_not_yet(drm_device*, void*, drm_file*) { return -ENOSYS; }
+void backlight_disable(backlight_device* bd) {
+  if (!bd) return;
+  bd->props.power = BACKLIGHT_POWER_DOWN;
+  bd->props.fb_blank = BACKLIGHT_POWER_DOWN;
+  bd->props.state |= BL_CORE_FBBLANK;
+  mutex_lock(&bd->update_lock);
+  if (bd->ops && bd->ops->update_status) (void)bd->ops->update_status(bd);
+  mutex_unlock(&bd->update_lock);
+}
 
 
 }  // namespace orv

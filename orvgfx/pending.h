@@ -214,13 +214,21 @@ void zeduve_bo_move_to_lru_tail(zeduve_bo* bo);
 // Prepares a reserved buffer for CPU access: 0 or a negative error number.
 int zeduve_bo_fault_reserve_notify(ttm_buffer_object* bo);
 
-// --- pending: drm ---
+// --- pending: port layer, backlight core ---
+// What the panel backlight helpers call of the backlight core beyond device
+// registration (include/kernel/backlight.h).
 
-// replaced by vertical blanking, the cursor, gamma and page-flip requests,
-// the atomic request, buffer sharing, sync objects and leases: the request
-// rows whose handlers belong to them answer -38.
-struct drm_file;
-int drm_ioctl_not_yet(drm_device* dev, void* data, drm_file* file);
+struct backlight_device;
+
+// The backlight device types of the registration properties.
+inline constexpr s32 BACKLIGHT_RAW = 1;
+inline constexpr s32 BACKLIGHT_POWER_DOWN = 4;  // power and blank level "powered down"
+inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
+
+// Switches the backlight off: power and blank to powered down, the blanked
+// flag set, then the update hook under the device's update lock.  A null
+// device is ignored.
+void backlight_disable(backlight_device* bd);
 
 
 }  // namespace orv

@@ -6,7 +6,9 @@
 
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_encoder.h"
 #include "include/drm/drm_modes.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/list.h"
 #include "include/kernel/mutex.h"
 
@@ -150,5 +152,71 @@ drm_bridge_state* drm_atomic_get_old_bridge_state(drm_atomic_state* state, drm_b
 drm_bridge_state* drm_atomic_get_new_bridge_state(drm_atomic_state* state, drm_bridge* bridge);
 // Adds the states of every bridge of the encoder's chain that has one.
 [[nodiscard]] int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder);
+
+// --- I2C slave encoders ---
+// An encoder whose work is done by a driver bound to an I2C device.  The
+// glue creates the device, lets the driver fill the slave's table, and
+// forwards the encoder helper operations to it.
+
+struct drm_encoder_slave;
+
+// Every slot may be empty; all may sleep and run under the caller's modeset
+// locks.
+struct drm_encoder_slave_funcs {
+  void (*set_config)(drm_encoder* encoder, void* params);  // the board's platform data
+  void (*destroy)(drm_encoder* encoder);
+  void (*dpms)(drm_encoder* encoder, int mode);
+  void (*save)(drm_encoder* encoder);
+  void (*restore)(drm_encoder* encoder);
+  bool (*mode_fixup)(drm_encoder* encoder, const drm_display_mode* mode, drm_display_mode* adjusted_mode);
+  drm_mode_status (*mode_valid)(drm_encoder* encoder, const drm_display_mode* mode);
+  void (*mode_set)(drm_encoder* encoder, drm_display_mode* mode, drm_display_mode* adjusted_mode);
+  drm_connector_status (*detect)(drm_encoder* encoder, drm_connector* connector);
+  int (*get_modes)(drm_encoder* encoder, drm_connector* connector);
+  int (*create_resources)(drm_encoder* encoder, drm_connector* connector);
+  int (*set_property)(drm_encoder* encoder, drm_connector* connector, drm_property* property, u64 val);
+};
+
+struct drm_encoder_slave {
+  drm_encoder base;
+  const drm_encoder_slave_funcs* slave_funcs;
+  void* slave_priv;
+  void* bus_priv;  // the I2C client
+};
+
+inline drm_encoder_slave* to_encoder_slave(drm_encoder* encoder) {
+  return container_of(encoder, drm_encoder_slave, base);
+}
+
+// The I2C driver of a slave encoder: the I2C driver record first, then the
+// hook that fills the slave encoder for a client bound to the driver.
+struct drm_i2c_encoder_driver {
+  i2c_driver i2c;
+  int (*encoder_init)(i2c_client* client, drm_device* dev, drm_encoder_slave* encoder);
+};
+
+// Creates the slave's I2C client on the adapter from the board information
+// and lets its driver fill the slave encoder: 0, -19 when no client could be
+// made or no driver is bound to it, or the driver's error (no client is
+// left behind on failure).
+[[nodiscard]] int drm_i2c_encoder_init(drm_device* dev, drm_encoder_slave* encoder, i2c_adapter* adap,
+                                       const i2c_board_info* info);
+// The same for a client already created (drm_i2c_encoder_init's second
+// half): the client is unregistered on failure.
+[[nodiscard]] int drm_i2c_encoder_init_client(drm_device* dev, drm_encoder_slave* encoder, i2c_client* client,
+                                              const i2c_board_info* info);
+// Unregisters the slave's client.
+void drm_i2c_encoder_destroy(drm_encoder* encoder);
+
+// Encoder helper operations forwarded to the slave's table.
+void drm_i2c_encoder_dpms(drm_encoder* encoder, int mode);
+bool drm_i2c_encoder_mode_fixup(drm_encoder* encoder, const drm_display_mode* mode,
+                                drm_display_mode* adjusted_mode);
+void drm_i2c_encoder_prepare(drm_encoder* encoder);
+void drm_i2c_encoder_commit(drm_encoder* encoder);
+void drm_i2c_encoder_mode_set(drm_encoder* encoder, drm_display_mode* mode, drm_display_mode* adjusted_mode);
+drm_connector_status drm_i2c_encoder_detect(drm_encoder* encoder, drm_connector* connector);
+void drm_i2c_encoder_save(drm_encoder* encoder);
+void drm_i2c_encoder_restore(drm_encoder* encoder);
 
 }  // namespace orv

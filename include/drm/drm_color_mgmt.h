@@ -3,6 +3,8 @@
 // table, the checks of a colour table and the colour-matrix conversion.
 #pragma once
 
+#include <stddef.h>
+
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_property.h"
@@ -50,6 +52,25 @@ const char* drm_get_color_range_name(int range);
 void drm_crtc_enable_color_mgmt(drm_crtc* crtc, unsigned int degamma_lut_size, bool has_ctm,
                                 unsigned int gamma_lut_size);
 [[nodiscard]] int drm_crtc_set_gamma_size(drm_crtc* crtc, int gamma_size);
+// The record of the legacy gamma requests (32 bytes, little-endian): the
+// three channels are addresses of u16 arrays of gamma_size entries in the
+// calling program's memory.
+struct drm_mode_crtc_lut {
+  u32 crtc_id;
+  u32 gamma_size;
+  u64 red;
+  u64 green;
+  u64 blue;
+};
+static_assert(sizeof(drm_mode_crtc_lut) == 32);
+static_assert(offsetof(drm_mode_crtc_lut, red) == 8);
+static_assert(offsetof(drm_mode_crtc_lut, green) == 16);
+static_assert(offsetof(drm_mode_crtc_lut, blue) == 24);
+
+// "DRM_IOCTL_MODE_SETGAMMA" and "DRM_IOCTL_MODE_GETGAMMA".
+int drm_mode_gamma_set_ioctl(drm_device* dev, void* data, drm_file* file);
+int drm_mode_gamma_get_ioctl(drm_device* dev, void* data, drm_file* file);
+
 [[nodiscard]] int drm_color_lut_check(const drm_property_blob* lut, u32 tests);
 // A sign-and-magnitude S31.32 coefficient as a two's-complement Qm.n number.
 u64 drm_color_ctm_s31_32_to_qm_n(u64 user_input, u32 m, u32 n);

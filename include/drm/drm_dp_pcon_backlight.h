@@ -117,4 +117,13 @@ struct dp_aux_backlight {
 int dp_aux_backlight_update_status(backlight_device* bd);
 extern const backlight_ops dp_aux_bl_ops;
 
+// Gives the panel a backlight driven through its AUX channel when the
+// panel's eDP capabilities allow it: the device "dp_aux_backlight" is
+// registered on the panel's device (released with it), switched off and
+// stored as the panel's backlight.  0 also when the panel has no such
+// backlight (nothing is made); -22 without a panel, panel device or channel;
+// else the error of a step.
+struct drm_panel;
+int drm_panel_dp_aux_backlight(drm_panel* panel, drm_dp_aux* aux);
+
 }  // namespace orv

@@ -51,6 +51,10 @@ struct drm_simple_display_pipe {
                                                const drm_simple_display_pipe_funcs* funcs, const u32* formats,
                                                unsigned int format_count, const u64* format_modifiers,
                                                drm_connector* connector);
+// Attaches the bridge right behind the pipe's encoder (no bridge before it,
+// no attach flags): the result of the bridge attach.
+struct drm_bridge;
+[[nodiscard]] int drm_simple_display_pipe_attach_bridge(drm_simple_display_pipe* pipe, drm_bridge* bridge);
 [[nodiscard]] int drm_simple_encoder_init(drm_device* dev, drm_encoder* encoder, int encoder_type);
 // A record of `size` bytes with an encoder at `offset`, released with the
 // device; an error pointer on failure.

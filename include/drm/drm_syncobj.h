@@ -13,6 +13,7 @@
 namespace orv {
 
 struct task_record;
+struct file;
 
 struct drm_syncobj {
   kref refcount;     // handles, exported files and holders
@@ -114,6 +115,18 @@ dma_fence* drm_syncobj_fence_get(drm_syncobj* syncobj);
 [[nodiscard]] int drm_syncobj_create(drm_syncobj** out, u32 flags, dma_fence* fence);
 [[nodiscard]] int drm_syncobj_get_handle(drm_file* file, drm_syncobj* syncobj, u32* handle);
 [[nodiscard]] int drm_syncobj_get_fd(drm_syncobj* syncobj, int* fd);
+
+// The anonymous "syncobj_file" that exports an object to a descriptor: its
+// private data is the object, holding one reference, and its only operation
+// is the release, which drops that reference.
+struct drm_syncobj_file_operations {
+  int (*release)(void* private_data);  // the file's last reference went; may sleep
+};
+extern const drm_syncobj_file_operations drm_syncobj_file_fops;
+int drm_syncobj_file_release(void* private_data);
+// The file record for syncobj with the file's reference taken, or an error
+// pointer with no reference taken (anonymous files answer -38 here).
+struct file* drm_syncobj_file_create(drm_syncobj* syncobj);
 drm_syncobj* drm_syncobj_find(drm_file* file, u32 handle);
 void drm_syncobj_replace_fence(drm_syncobj* syncobj, dma_fence* fence);
 void drm_syncobj_add_point(drm_syncobj* syncobj, dma_fence_chain* chain, dma_fence* fence, u64 point);

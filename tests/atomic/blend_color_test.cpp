@@ -262,5 +262,81 @@ TEST_F(BlendTest, gamma_size_fills_a_linear_table) {
   });
 }
 
+// SETGAMMA on an atomic driver without a table hook commits the table as a
+// colour-table blob: into GAMMA_LUT when the CRTC has it, else DEGAMMA_LUT,
+// clearing the other tables; GETGAMMA reads the stored table back.
+TEST_F(BlendTest, setgamma_commits_the_table_as_a_colour_blob) {
+  on_board([&] {
+    hlog = &hooks;
+    make_device(&kDriver);
+    hd = static_cast<helper_display*>(kzalloc(sizeof(helper_display), GFP_KERNEL));
+    build_display(
+        dev, hd, 3,
+        [](drm_device*, void* data) {
+          auto* d = static_cast<helper_display*>(data);
+          for (int i = 0; i < 3; i++) ASSERT_EQ(drm_crtc_set_gamma_size(&d->crtc[i], 3), 0);
+          drm_crtc_enable_color_mgmt(&d->crtc[0], 0, true, 3);  // gamma table and matrix
+          drm_crtc_enable_color_mgmt(&d->crtc[1], 3, false, 0);  // degamma table only
+          // CRTC 2 has a table size but no table to load it into.
+        },
+        hd);
+    drm_file* file = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(file));
+    u16* ch[3];
+    for (int c = 0; c < 3; c++) {
+      ch[c] = user<u16>(3 * sizeof(u16));
+      for (int i = 0; i < 3; i++) ch[c][i] = static_cast<u16>(0x100 * (c + 1) + i);
+    }
+    auto set = [&](int crtc) {
+      drm_mode_crtc_lut lut{.crtc_id = hd->crtc[crtc].base.id,
+                            .gamma_size = 3,
+                            .red = addr(ch[0]),
+                            .green = addr(ch[1]),
+                            .blue = addr(ch[2])};
+      return request(file, 0xA5, &lut);
+    };
+    auto check_lut = [&](const drm_property_blob* blob) {
+      ASSERT_NE(blob, nullptr);
+      ASSERT_EQ(blob->length, 3 * sizeof(drm_color_lut));
+      const auto* e = static_cast<const drm_color_lut*>(blob->data);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(e[i].red, 0x100 + i);
+        EXPECT_EQ(e[i].green, 0x200 + i);
+        EXPECT_EQ(e[i].blue, 0x300 + i);
+        EXPECT_EQ(e[i].reserved, 0);
+      }
+    };
+
+    // A matrix set before is dropped by the legacy table.
+    drm_property_blob* ctm = drm_property_create_blob(dev, 72, nullptr);
+    ASSERT_FALSE(IS_ERR(ctm));
+    hd->crtc[0].state->ctm = ctm;
+    ASSERT_EQ(set(0), 0);
+    check_lut(hd->crtc[0].state->gamma_lut);
+    EXPECT_EQ(hd->crtc[0].state->degamma_lut, nullptr);
+    EXPECT_EQ(hd->crtc[0].state->ctm, nullptr);
+    EXPECT_EQ(hd->crtc[0].gamma_store[3 + 2], 0x202);
+
+    ASSERT_EQ(set(1), 0);
+    check_lut(hd->crtc[1].state->degamma_lut);
+    EXPECT_EQ(hd->crtc[1].state->gamma_lut, nullptr);
+
+    EXPECT_EQ(set(2), -ENOSYS);
+    EXPECT_EQ(hd->crtc[2].state->gamma_lut, nullptr);
+
+    u16* out[3] = {user<u16>(6), user<u16>(6), user<u16>(6)};
+    drm_mode_crtc_lut get{.crtc_id = hd->crtc[1].base.id,
+                          .gamma_size = 3,
+                          .red = addr(out[0]),
+                          .green = addr(out[1]),
+                          .blue = addr(out[2])};
+    ASSERT_EQ(request(file, 0xA4, &get), 0);
+    for (int c = 0; c < 3; c++)
+      for (int i = 0; i < 3; i++) EXPECT_EQ(out[c][i], ch[c][i]);
+    drm_release_file(file);
+    down();
+  });
+}
+
 }  // namespace
 }  // namespace helpertest

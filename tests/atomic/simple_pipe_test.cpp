@@ -4,6 +4,8 @@
 #include "include/drm/drm_simple_kms_helper.h"
 
 #include "include/drm/drm_atomic.h"
+#include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_bridge.h"
 #include "include/drm/drm_modeset_helper_vtables.h"
 #include "tests/atomic/helper_fixture.h"
 
@@ -178,6 +180,50 @@ TEST_F(SimplePipeTest, pipe_without_hooks_runs_on_atomic_defaults) {
     EXPECT_EQ(drm_crtc_helper_funcs_of(&pipe->crtc)->mode_valid(&pipe->crtc, &mode), MODE_OK);
     ASSERT_EQ(commit(true), 0);
     ASSERT_EQ(commit(false), 0);
+    down_pipe();
+  });
+}
+
+int bridge_attaches = 0;
+u32 bridge_attach_flags = ~0u;
+constexpr drm_bridge_funcs kPipeBridgeFuncs = {.attach = [](drm_bridge*, u32 flags) {
+  bridge_attaches++;
+  bridge_attach_flags = flags;
+  return 0;
+}};
+
+// A bridge attached to the pipe sits first behind the pipe's encoder; the
+// legacy set-config of the pipe's CRTC is the atomic helper's, so a legacy
+// mode set lights the pipe through its hooks.
+TEST_F(SimplePipeTest, attach_bridge_goes_behind_the_encoder_and_legacy_set_config_lights_the_pipe) {
+  on_board([&] {
+    up_pipe(&kPipeFuncs);
+    drm_bridge first{}, second{};
+    first.funcs = second.funcs = &kPipeBridgeFuncs;
+    bridge_attaches = 0;
+    ASSERT_EQ(drm_simple_display_pipe_attach_bridge(pipe, &second), 0);
+    ASSERT_EQ(drm_simple_display_pipe_attach_bridge(pipe, &first), 0);
+    EXPECT_EQ(bridge_attaches, 2);
+    EXPECT_EQ(bridge_attach_flags, 0u);
+    EXPECT_EQ(drm_bridge_chain_get_first_bridge(&pipe->encoder), &first);
+    EXPECT_EQ(drm_bridge_get_next_bridge(&first), &second);
+    EXPECT_EQ(first.encoder, &pipe->encoder);
+    EXPECT_EQ(drm_simple_display_pipe_attach_bridge(pipe, &first), -EBUSY);
+
+    EXPECT_EQ(pipe->crtc.funcs->set_config, drm_atomic_helper_set_config);
+    drm_mode_set set{};
+    set.crtc = &pipe->crtc;
+    set.fb = fb;
+    set.mode = &mode;
+    set.connectors = &connector;
+    set.num_connectors = 1;
+    int ret;
+    DRM_MODESET_LOCK_ALL_BEGIN(dev, ctx, 0, ret);
+    ret = pipe->crtc.funcs->set_config(&set, &ctx);
+    DRM_MODESET_LOCK_ALL_END(dev, ctx, ret);
+    ASSERT_EQ(ret, 0);
+    EXPECT_EQ(pl.calls, (std::vector<std::string>{"check", "update", "enable"}));
+    EXPECT_EQ(connector->state->crtc, &pipe->crtc);
     down_pipe();
   });
 }

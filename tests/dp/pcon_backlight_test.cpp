@@ -3,6 +3,8 @@
 #include "include/drm/drm_dp_pcon_backlight.h"
 
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_panel.h"
+#include "include/kernel/backlight.h"
 #include "tests/dp/dp_fixture.h"
 
 namespace dptest {
@@ -316,6 +318,73 @@ TEST_F(BacklightTest, update_status_enables_once_then_sets_level_and_disables_wh
   bd.props.state = 1u << 0;  // suspended counts as blanked: nothing to do
   run([&] { return dp_aux_backlight_update_status(&bd); });
   EXPECT_TRUE(writes().empty());
+}
+
+// A panel's AUX backlight: made only for a panel whose TCON adjusts the
+// backlight and takes the brightness over AUX, registered on the panel's
+// device with the current level, and switched off until first shown.
+TEST_F(BacklightTest, panel_aux_backlight_is_made_switched_off_and_comes_on_when_unblanked) {
+  make_panel({.bit_count = 8, .min = 1, .max = 11, .mode = 2, .freq_cap = 0});
+  orv::device panel_dev{};
+  run([&] {
+    device_initialize(&panel_dev);
+    return 0;
+  });
+  drm_panel panel{.dev = &panel_dev, .backlight = nullptr};
+  drm_panel no_dev{};
+
+  // Refusals touch nothing on the link.
+  sink.trace.clear();
+  EXPECT_EQ(run([&] { return drm_panel_dp_aux_backlight(nullptr, &aux); }), -EINVAL);
+  EXPECT_EQ(run([&] { return drm_panel_dp_aux_backlight(&no_dev, &aux); }), -EINVAL);
+  EXPECT_EQ(run([&] { return drm_panel_dp_aux_backlight(&panel, nullptr); }), -EINVAL);
+  EXPECT_TRUE(sink.trace.empty());
+
+  // Capabilities without TCON adjustment, or without brightness over AUX.
+  for (const Bytes& caps_700 : {Bytes{0x03, 0x04, 0x02}, Bytes{0x03, 0x05, 0x00}}) {
+    sink.load(0x700, caps_700);
+    sink.trace.clear();
+    EXPECT_EQ(run([&] { return drm_panel_dp_aux_backlight(&panel, &aux); }), 0);
+    EXPECT_NE(last_log.find("DP AUX backlight is not supported\n"), std::string::npos) << last_log;
+    EXPECT_EQ(panel.backlight, nullptr);
+    EXPECT_TRUE(writes().empty());
+  }
+
+  // A link that refuses the capability read gives its error.
+  sink.add(Fault::kNativeNack, 40);
+  EXPECT_LT(run([&] { return drm_panel_dp_aux_backlight(&panel, &aux); }), 0);
+  EXPECT_EQ(panel.backlight, nullptr);
+  sink.script.clear();
+
+  sink.load(0x700, {0x03, 0x05, 0x02});
+  sink.trace.clear();
+  ASSERT_EQ(run([&] { return drm_panel_dp_aux_backlight(&panel, &aux); }), 0);
+  backlight_device* bd = panel.backlight;
+  ASSERT_NE(bd, nullptr);
+  EXPECT_STREQ(bd->dev.kobj.name, "dp_aux_backlight");
+  EXPECT_EQ(bd->dev.parent, &panel_dev);
+  EXPECT_EQ(bd->props.type, 1);             // raw
+  EXPECT_EQ(bd->props.brightness, 0x12);    // the level the panel had
+  EXPECT_EQ(bd->props.max_brightness, 255);
+  EXPECT_EQ(bd->props.power, 4);            // switched off ...
+  EXPECT_EQ(bd->props.fb_blank, 4);
+  EXPECT_EQ(bd->props.state & 2u, 2u);
+  EXPECT_TRUE(writes().empty());            // ... while it was never on
+  auto* bl = static_cast<dp_aux_backlight*>(bl_get_data(bd));
+  EXPECT_EQ(bl->base, bd);
+  EXPECT_EQ(bl->aux, &aux);
+  EXPECT_FALSE(bl->enabled);
+
+  // Shown: enabled through the AUX registers at the brightness asked.
+  bd->props.power = bd->props.fb_blank = 0;
+  bd->props.state = 0;
+  bd->props.brightness = 0x80;
+  run([&] { return bd->ops->update_status(bd); });
+  EXPECT_TRUE(bl->enabled);
+  EXPECT_EQ(writes(), (std::vector<Write>{{0x721, {0x02}}, {0x722, {0x80, 0}}, {0x720, {0x01}}}));
+
+  // The backlight and its record go with the panel's device.
+  run([&] { return devres_release_all(&panel_dev); });
 }
 
 }  // namespace

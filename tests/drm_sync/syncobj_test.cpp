@@ -334,6 +334,40 @@ TEST_F(SyncTest, descriptor_paths_answer_without_descriptors) {
   });
 }
 
+// The exported file holds one reference, which its release drops; making
+// the file fails here (no anonymous files) and then takes none.
+TEST_F(SyncTest, syncobj_file_release_drops_the_files_reference) {
+  on_board([&] {
+    up_sync();
+    const u32 h = create(DRM_SYNCOBJ_CREATE_SIGNALED);
+    drm_syncobj* obj = drm_syncobj_find(file, h);  // the handle's and ours
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(kref_read(&obj->refcount), 2u);
+    struct file* f = drm_syncobj_file_create(obj);
+    ASSERT_TRUE(IS_ERR(f));
+    EXPECT_EQ(PTR_ERR(f), -ENOSYS);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+
+    // A file's reference as an export would take it, then the file goes.
+    drm_syncobj_get(obj);
+    EXPECT_EQ(drm_syncobj_file_fops.release, &drm_syncobj_file_release);
+    EXPECT_EQ(drm_syncobj_file_fops.release(obj), 0);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    // With the handle gone, the reference left stands for the file's: its
+    // release frees the object, which lets its fence go.
+    drm_syncobj_destroy d{};
+    d.handle = h;
+    ASSERT_EQ(request(file, NR_DESTROY, &d), 0);
+    dma_fence* fence = drm_syncobj_fence_get(obj);
+    ASSERT_NE(fence, nullptr);
+    const unsigned int fence_refs = kref_read(&fence->refcount);
+    EXPECT_EQ(drm_syncobj_file_fops.release(obj), 0);
+    EXPECT_EQ(kref_read(&fence->refcount), fence_refs - 1);
+    dma_fence_put(fence);
+    down_sync();
+  });
+}
+
 TEST_F(SyncTest, destroy_keeps_held_objects_and_needs_the_features) {
   on_board([&] {
     up_sync();

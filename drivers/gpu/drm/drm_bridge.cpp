@@ -1,7 +1,7 @@
 // Bridges: the global list, attaching to and detaching from an encoder's
 // chain, the chain walks in the order the components need, bus-format
 // negotiation, detection and hot-plug plumbing, and bridge states in
-// transactions.
+// transactions; the glue of I2C slave encoders.
 #include "include/drm/drm_bridge.h"
 
 #include "include/drm/drm_encoder.h"
@@ -424,6 +424,95 @@ int drm_atomic_add_encoder_bridges(drm_atomic_state* state, drm_encoder* encoder
     if (IS_ERR(s)) return PTR_ERR(s);
   }
   return 0;
+}
+
+// --- I2C slave encoders ---
+
+namespace {
+
+constexpr int kDpmsOn = 0;
+constexpr int kDpmsOff = 3;
+
+const drm_encoder_slave_funcs* slave_funcs(drm_encoder* encoder) { return to_encoder_slave(encoder)->slave_funcs; }
+
+}  // namespace
+
+int drm_i2c_encoder_init(drm_device* dev, drm_encoder_slave* encoder, i2c_adapter* adap,
+                         const i2c_board_info* info) {
+  i2c_client* client = i2c_new_client(adap, info);
+  if (IS_ERR(client)) return -ENODEV;
+  return drm_i2c_encoder_init_client(dev, encoder, client, info);
+}
+
+int drm_i2c_encoder_init_client(drm_device* dev, drm_encoder_slave* encoder, i2c_client* client,
+                                const i2c_board_info* info) {
+  // The device model binds the client's driver when one matches; without a
+  // driver there is nothing to do the encoder's work.
+  if (!client->dev.driver) {
+    i2c_unregister_client(client);
+    return -ENODEV;
+  }
+  i2c_driver* i2c_drv = container_of(client->dev.driver, i2c_driver, driver);
+  auto* encoder_drv = container_of(i2c_drv, drm_i2c_encoder_driver, i2c);
+  encoder->bus_priv = client;
+  if (!encoder_drv->encoder_init) {
+    encoder->bus_priv = nullptr;
+    i2c_unregister_client(client);
+    return -ENODEV;
+  }
+  const int err = encoder_drv->encoder_init(client, dev, encoder);
+  if (err) {
+    // The slave keeps no pointer to the client it loses.
+    encoder->bus_priv = nullptr;
+    i2c_unregister_client(client);
+    return err;
+  }
+  if (info->platform_data && encoder->slave_funcs && encoder->slave_funcs->set_config)
+    encoder->slave_funcs->set_config(&encoder->base, info->platform_data);
+  return 0;
+}
+
+void drm_i2c_encoder_destroy(drm_encoder* drm_encoder) {
+  drm_encoder_slave* encoder = to_encoder_slave(drm_encoder);
+  i2c_unregister_client(static_cast<i2c_client*>(encoder->bus_priv));
+  encoder->bus_priv = nullptr;
+}
+
+void drm_i2c_encoder_dpms(drm_encoder* encoder, int mode) {
+  const drm_encoder_slave_funcs* funcs = slave_funcs(encoder);
+  if (funcs && funcs->dpms) funcs->dpms(encoder, mode);
+}
+
+bool drm_i2c_encoder_mode_fixup(drm_encoder* encoder, const drm_display_mode* mode,
+                                drm_display_mode* adjusted_mode) {
+  const drm_encoder_slave_funcs* funcs = slave_funcs(encoder);
+  if (!funcs || !funcs->mode_fixup) return true;
+  return funcs->mode_fixup(encoder, mode, adjusted_mode);
+}
+
+void drm_i2c_encoder_prepare(drm_encoder* encoder) { drm_i2c_encoder_dpms(encoder, kDpmsOff); }
+
+void drm_i2c_encoder_commit(drm_encoder* encoder) { drm_i2c_encoder_dpms(encoder, kDpmsOn); }
+
+void drm_i2c_encoder_mode_set(drm_encoder* encoder, drm_display_mode* mode, drm_display_mode* adjusted_mode) {
+  const drm_encoder_slave_funcs* funcs = slave_funcs(encoder);
+  if (funcs && funcs->mode_set) funcs->mode_set(encoder, mode, adjusted_mode);
+}
+
+drm_connector_status drm_i2c_encoder_detect(drm_encoder* encoder, drm_connector* connector) {
+  const drm_encoder_slave_funcs* funcs = slave_funcs(encoder);
+  if (!funcs || !funcs->detect) return connector_status_unknown;
+  return funcs->detect(encoder, connector);
+}
+
+void drm_i2c_encoder_save(drm_encoder* encoder) {
+  const drm_encoder_slave_funcs* funcs = slave_funcs(encoder);
+  if (funcs && funcs->save) funcs->save(encoder);
+}
+
+void drm_i2c_encoder_restore(drm_encoder* encoder) {
+  const drm_encoder_slave_funcs* funcs = slave_funcs(encoder);
+  if (funcs && funcs->restore) funcs->restore(encoder);
 }
 
 }  // namespace orv

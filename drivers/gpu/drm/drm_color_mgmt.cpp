@@ -3,12 +3,15 @@
 #include "include/drm/drm_color_mgmt.h"
 
 #include "include/drm/drm_atomic.h"
+#include "include/drm/drm_crtc.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_mode_config.h"
 #include "include/drm/drm_mode_object.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/string.h"
+#include "include/kernel/uaccess.h"
 
 namespace orv {
 
@@ -24,6 +27,65 @@ constexpr const char* color_range_name[DRM_COLOR_RANGE_MAX] = {
     "YCbCr limited range",
     "YCbCr full range",
 };
+
+// Whether the CRTC has the property attached.
+bool crtc_has_property(drm_crtc* crtc, const drm_property* prop) {
+  return prop && drm_mode_obj_find_prop_id(&crtc->base, prop->base.id) != nullptr;
+}
+
+// Bytes of one channel of a legacy gamma table of `size` entries, or false
+// when three channels would not fit in a size_t.
+bool gamma_channel_bytes(u32 size, size_t* bytes) {
+  if (size > SIZE_MAX / (3 * sizeof(u16))) return false;
+  *bytes = static_cast<size_t>(size) * sizeof(u16);
+  return true;
+}
+
+// Loads a legacy gamma table as a colour-table blob in the CRTC's state:
+// into the gamma table when the CRTC has one, else into the degamma table.
+int gamma_set_atomic(drm_crtc* crtc, const u16* red, const u16* green, const u16* blue, u32 size,
+                     drm_modeset_acquire_ctx* ctx) {
+  drm_device* dev = crtc->dev;
+  drm_mode_config* config = &dev->mode_config;
+  const bool use_gamma = crtc_has_property(crtc, config->gamma_lut_property);
+  if (!use_gamma && !crtc_has_property(crtc, config->degamma_lut_property)) return -ENODEV;
+  if (size > SIZE_MAX / sizeof(drm_color_lut)) return -EINVAL;
+
+  drm_atomic_state* state = drm_atomic_state_alloc(dev);
+  if (!state) return -ENOMEM;
+  state->acquire_ctx = ctx;
+
+  int ret = 0;
+  drm_property_blob* blob = drm_property_create_blob(dev, sizeof(drm_color_lut) * size, nullptr);
+  if (IS_ERR(blob)) {
+    ret = static_cast<int>(PTR_ERR(blob));
+    blob = nullptr;
+    goto out;
+  }
+  {
+    auto* lut = static_cast<drm_color_lut*>(blob->data);
+    for (u32 i = 0; i < size; i++) {
+      lut[i].red = red[i];
+      lut[i].green = green[i];
+      lut[i].blue = blue[i];
+      lut[i].reserved = 0;
+    }
+    drm_crtc_state* crtc_state = drm_atomic_get_crtc_state(state, crtc);
+    if (IS_ERR(crtc_state)) {
+      ret = static_cast<int>(PTR_ERR(crtc_state));
+      goto out;
+    }
+    bool changed = drm_property_replace_blob(&crtc_state->degamma_lut, use_gamma ? nullptr : blob);
+    changed |= drm_property_replace_blob(&crtc_state->ctm, nullptr);
+    changed |= drm_property_replace_blob(&crtc_state->gamma_lut, use_gamma ? blob : nullptr);
+    crtc_state->color_mgmt_changed |= changed;
+    ret = drm_atomic_commit(state);
+  }
+out:
+  drm_atomic_state_put(state);
+  drm_property_blob_put(blob);
+  return ret;
+}
 
 }  // namespace
 
@@ -149,6 +211,78 @@ u64 drm_color_ctm_s31_32_to_qm_n(u64 user_input, u32 m, u32 n) {
   const s64 max = static_cast<s64>(u64{1} << (m + n - 1));
   mag = negative ? static_cast<u64>(val < max ? val : max) : static_cast<u64>(val < max - 1 ? val : max - 1);
   return negative ? static_cast<u64>(-static_cast<s64>(mag)) : mag;
+}
+
+int drm_mode_gamma_set_ioctl(drm_device* dev, void* data, drm_file* file) {
+  auto* lut = static_cast<drm_mode_crtc_lut*>(data);
+  if (!drm_core_check_feature(dev, DRIVER_MODESET)) return -EOPNOTSUPP;
+  drm_crtc* crtc = drm_crtc_find(dev, file, lut->crtc_id);
+  if (!crtc) return -ENOENT;
+  drm_mode_config* config = &dev->mode_config;
+  if (!crtc->gamma_size ||
+      (!(crtc->funcs && crtc->funcs->gamma_set) && !crtc_has_property(crtc, config->gamma_lut_property) &&
+       !crtc_has_property(crtc, config->degamma_lut_property)))
+    return -ENOSYS;
+  if (lut->gamma_size != crtc->gamma_size) return -EINVAL;
+
+  // The three channels come from the program before anything is locked or
+  // changed: an unreadable one refuses the request with the table as it was.
+  size_t bytes;
+  if (!gamma_channel_bytes(lut->gamma_size, &bytes)) return -EINVAL;
+  const size_t size = lut->gamma_size;
+  auto* table = static_cast<u16*>(kmalloc_array(3 * size, sizeof(u16), GFP_KERNEL));
+  if (!table) return -ENOMEM;
+  u16* r = table;
+  u16* g = r + size;
+  u16* b = g + size;
+  if (copy_from_user(r, u64_to_user_ptr<const void>(lut->red), bytes) ||
+      copy_from_user(g, u64_to_user_ptr<const void>(lut->green), bytes) ||
+      copy_from_user(b, u64_to_user_ptr<const void>(lut->blue), bytes)) {
+    kfree(table);
+    return -EFAULT;
+  }
+
+  drm_modeset_acquire_ctx ctx;
+  int ret;
+  DRM_MODESET_LOCK_ALL_BEGIN(dev, ctx, 0, ret);
+  memcpy(crtc->gamma_store, table, 3 * bytes);
+  if (crtc->funcs->gamma_set)
+    ret = crtc->funcs->gamma_set(crtc, crtc->gamma_store, crtc->gamma_store + size,
+                                 crtc->gamma_store + 2 * size, crtc->gamma_size, &ctx);
+  else
+    ret = gamma_set_atomic(crtc, r, g, b, crtc->gamma_size, &ctx);
+  DRM_MODESET_LOCK_ALL_END(dev, ctx, ret);
+  kfree(table);
+  return ret;
+}
+
+int drm_mode_gamma_get_ioctl(drm_device* dev, void* data, drm_file* file) {
+  auto* lut = static_cast<drm_mode_crtc_lut*>(data);
+  if (!drm_core_check_feature(dev, DRIVER_MODESET)) return -EOPNOTSUPP;
+  drm_crtc* crtc = drm_crtc_find(dev, file, lut->crtc_id);
+  if (!crtc) return -ENOENT;
+  if (lut->gamma_size != crtc->gamma_size) return -EINVAL;
+  size_t bytes;
+  if (!gamma_channel_bytes(lut->gamma_size, &bytes)) return -EINVAL;
+  const size_t size = lut->gamma_size;
+
+  // Every channel's range is checked before the first is written, so a bad
+  // address leaves the program's arrays untouched.
+  const user_ptr<void> red = u64_to_user_ptr(lut->red);
+  const user_ptr<void> green = u64_to_user_ptr(lut->green);
+  const user_ptr<void> blue = u64_to_user_ptr(lut->blue);
+  if (user_access_check(red, bytes, true) || user_access_check(green, bytes, true) ||
+      user_access_check(blue, bytes, true))
+    return -EFAULT;
+
+  int ret = drm_modeset_lock(&crtc->mutex, nullptr);
+  if (ret) return ret;
+  const u16* store = crtc->gamma_store;
+  if (copy_to_user(red, store, bytes) || copy_to_user(green, store + size, bytes) ||
+      copy_to_user(blue, store + 2 * size, bytes))
+    ret = -EFAULT;
+  drm_modeset_unlock(&crtc->mutex);
+  return ret;
 }
 
 }  // namespace orv

@@ -1,9 +1,14 @@
-// Protocol-converter FRL and DSC helpers and the eDP DPCD backlight.
+// Protocol-converter FRL and DSC helpers, the eDP DPCD backlight and the
+// backlight device of a panel driven through its AUX channel.
 #include "include/drm/drm_dp_pcon_backlight.h"
 
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_panel.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/device.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
+#include "orvgfx/pending.h"
 
 namespace orv {
 
@@ -398,5 +403,35 @@ int dp_aux_backlight_update_status(backlight_device* bd) {
 }
 
 constinit const backlight_ops dp_aux_bl_ops = {.update_status = dp_aux_backlight_update_status};
+
+int drm_panel_dp_aux_backlight(drm_panel* panel, drm_dp_aux* aux) {
+  if (!panel || !panel->dev || !aux) return -EINVAL;
+  u8 edp_dpcd[EDP_DISPLAY_CTL_CAP_SIZE];
+  const ssize_t got = drm_dp_dpcd_read(aux, DP_EDP_DPCD_REV, edp_dpcd, EDP_DISPLAY_CTL_CAP_SIZE);
+  if (got != EDP_DISPLAY_CTL_CAP_SIZE) return short_or_error(got);
+  if (!(edp_dpcd[1] & DP_EDP_TCON_BACKLIGHT_ADJUSTMENT_CAP) || !(edp_dpcd[2] & DP_EDP_BACKLIGHT_BRIGHTNESS_AUX_SET_CAP)) {
+    dev_info(panel->dev, "DP AUX backlight is not supported\n");
+    return 0;
+  }
+
+  auto* bl = static_cast<dp_aux_backlight*>(devm_kzalloc(panel->dev, sizeof(dp_aux_backlight), GFP_KERNEL));
+  if (!bl) return -ENOMEM;
+  bl->aux = aux;
+  u16 current_level = 0;
+  u8 current_mode = 0;
+  int ret = drm_edp_backlight_init(aux, &bl->info, 0, edp_dpcd, &current_level, &current_mode);
+  if (ret < 0) return ret;
+
+  backlight_properties props = {};
+  props.type = BACKLIGHT_RAW;
+  props.brightness = current_level;
+  props.max_brightness = bl->info.max;
+  bl->base = devm_backlight_device_register(panel->dev, "dp_aux_backlight", panel->dev, bl, &dp_aux_bl_ops, &props);
+  if (IS_ERR(bl->base)) return static_cast<int>(PTR_ERR(bl->base));
+
+  backlight_disable(bl->base);
+  panel->backlight = bl->base;
+  return 0;
+}
 
 }  // namespace orv

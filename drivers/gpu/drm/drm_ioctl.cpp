@@ -2,6 +2,7 @@
 // (version, unique name, client, statistics, capabilities, interface
 // version).
 #include "include/drm/drm_atomic_uapi.h"
+#include "include/drm/drm_color_mgmt.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"
@@ -195,8 +196,8 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA1, 104), 0, drm_mode_getcrtc, "DRM_IOCTL_MODE_GETCRTC"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA2, 104), DRM_MASTER, drm_mode_setcrtc, "DRM_IOCTL_MODE_SETCRTC"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA3, 28), DRM_MASTER, drm_mode_cursor_ioctl, "DRM_IOCTL_MODE_CURSOR"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA4, 32), 0, drm_ioctl_not_yet, "DRM_IOCTL_MODE_GETGAMMA"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA5, 32), DRM_MASTER, drm_ioctl_not_yet, "DRM_IOCTL_MODE_SETGAMMA"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA4, 32), 0, drm_mode_gamma_get_ioctl, "DRM_IOCTL_MODE_GETGAMMA"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA5, 32), DRM_MASTER, drm_mode_gamma_set_ioctl, "DRM_IOCTL_MODE_SETGAMMA"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA6, 20), 0, drm_mode_getencoder, "DRM_IOCTL_MODE_GETENCODER"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA7, 80), 0, drm_mode_getconnector, "DRM_IOCTL_MODE_GETCONNECTOR"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA8, 72), DRM_MASTER, drm_noop, "DRM_IOCTL_MODE_ATTACHMODE"},

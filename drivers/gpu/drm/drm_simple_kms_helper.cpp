@@ -2,6 +2,7 @@
 
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_bridge.h"
 #include "include/drm/drm_atomic_state_helper.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
@@ -91,24 +92,10 @@ void simple_crtc_disable_vblank(drm_crtc* crtc) {
   hooks(pipe).disable_vblank(pipe);
 }
 
-// The legacy set-config request on the pipe's atomic CRTC: the request
-// becomes one blocking transaction, taking encoders away from connectors
-// outside it.
-int simple_crtc_set_config(drm_mode_set* set, drm_modeset_acquire_ctx* ctx) {
-  drm_atomic_state* state = drm_atomic_state_alloc(set->crtc->dev);
-  if (!state) return -ENOMEM;
-  state->acquire_ctx = ctx;
-  int ret = drm_atomic_set_config(set, state);
-  if (!ret) ret = drm_atomic_helper_handle_conflicting_encoders(state, true);
-  if (!ret) ret = drm_atomic_commit(state);
-  drm_atomic_state_put(state);
-  return ret;
-}
-
 constinit const drm_crtc_funcs simple_crtc_funcs = {
     .reset = simple_crtc_reset,
     .destroy = drm_crtc_cleanup,
-    .set_config = simple_crtc_set_config,
+    .set_config = drm_atomic_helper_set_config,
     .page_flip = drm_atomic_helper_page_flip,
     .atomic_duplicate_state = simple_crtc_duplicate_state,
     .atomic_destroy_state = simple_crtc_destroy_state,
@@ -206,6 +193,10 @@ int drm_simple_encoder_init(drm_device* dev, drm_encoder* encoder, int encoder_t
 
 void* drm_simple_encoder_alloc(drm_device* dev, size_t size, size_t offset, int encoder_type) {
   return drm_encoder_alloc_managed(dev, size, offset, nullptr, encoder_type, nullptr);
+}
+
+int drm_simple_display_pipe_attach_bridge(drm_simple_display_pipe* pipe, drm_bridge* bridge) {
+  return drm_bridge_attach(&pipe->encoder, bridge, nullptr, 0);
 }
 
 int drm_simple_display_pipe_init(drm_device* dev, drm_simple_display_pipe* pipe,

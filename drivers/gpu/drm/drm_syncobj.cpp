@@ -25,15 +25,6 @@ constexpr u64 kFindFenceTimeoutNs = 5000000000ull;
 // The largest array a request may name, in bytes.
 constexpr size_t kMaxArrayBytes = 0x7fffffff;
 
-// The anonymous file's operations: only a release, dropping the object.
-int drm_syncobj_file_release(drm_syncobj* syncobj) {
-  drm_syncobj_put(syncobj);
-  return 0;
-}
-struct syncobj_file_ops {
-  int (*release)(drm_syncobj* syncobj);
-};
-constexpr syncobj_file_ops kSyncobjFileOps = {.release = drm_syncobj_file_release};
 
 // Offers the object's current fence to one queued waiter (lock held).
 void syncobj_wait_syncobj_func(drm_syncobj* syncobj, syncobj_wait_entry* wait) {
@@ -295,15 +286,28 @@ int drm_syncobj_get_handle(drm_file* file, drm_syncobj* syncobj, u32* handle) {
   return 0;
 }
 
+int drm_syncobj_file_release(void* private_data) {
+  drm_syncobj_put(static_cast<drm_syncobj*>(private_data));
+  return 0;
+}
+
+constinit const drm_syncobj_file_operations drm_syncobj_file_fops = {.release = drm_syncobj_file_release};
+
+struct file* drm_syncobj_file_create(drm_syncobj* syncobj) {
+  struct file* f = anon_inode_getfile("syncobj_file", &drm_syncobj_file_fops, syncobj, 0);
+  if (IS_ERR(f)) return f;
+  drm_syncobj_get(syncobj);  // the file's, dropped by its release
+  return f;
+}
+
 int drm_syncobj_get_fd(drm_syncobj* syncobj, int* p_fd) {
   const int fd = get_unused_fd_flags(kCloseOnExec);
   if (fd < 0) return fd;
-  struct file* f = anon_inode_getfile("syncobj_file", &kSyncobjFileOps, syncobj, 0);
+  struct file* f = drm_syncobj_file_create(syncobj);
   if (IS_ERR(f)) {
     put_unused_fd(static_cast<unsigned>(fd));
     return static_cast<int>(PTR_ERR(f));
   }
-  drm_syncobj_get(syncobj);
   fd_install(static_cast<unsigned>(fd), f);
   *p_fd = fd;
   return 0;
