@@ -797,6 +797,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     abort();
   }
   machine->run_kernel([] { make_kernel_guard(); });
+  // The runtime gives each OS slot an FPU save area on its first FPU section
+  // and keeps it: sixteen programs at once take one for every slot the
+  // inputs' threads can get, before anything is counted.
+  uint32_t warm[16];
+  std::atomic<int> answered{0};
+  for (uint32_t& pid : warm)
+    pid = machine->spawn_program([&] {
+      u32* v = static_cast<u32*>(UserAlloc(4));
+      if (machine->call_service("DISPLAY", 0, nullptr, 0, v, 4) != 0) abort();
+      answered++;
+      while (answered.load() < 16) Delay(1);
+    });
+  for (uint32_t pid : warm) machine->wait_thread(pid);
   baseline_bos = live_bos.load();
   board_seen = machine->board().size();
   return 0;

@@ -12,6 +12,8 @@ drm_ioctl: each line of fuzz/seeds/drm_ioctl.txt is one input of requests
 are comments), written as the target's request headers and records.
 display_service: each line of fuzz/seeds/display_service.txt is one input of
 service requests (notation at the top of that file), written the same way.
+zeduve_fw: each line of fuzz/seeds/zeduve_fw.txt is "FLAGS KIND | HEX", written
+as the flags byte, the header-kind byte and the bytes.
 
 Usage: make_corpus.py TARGET SEED_LIST OUT_DIR
 """
@@ -124,6 +126,14 @@ def main():
             data = b"".join(request(r) for r in line.decode().split(";"))
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:
                 f.write(data)
+            n += 1
+        elif target == "zeduve_fw":
+            if line.startswith(b"#"):
+                continue
+            head, _, data = line.decode().partition("|")
+            flags, kind = (int(w) for w in head.split())
+            with open(os.path.join(out, "seed%04d" % n), "wb") as f:
+                f.write(bytes([flags, kind]) + bytes.fromhex(data.strip()))
             n += 1
         elif target == "vsnprintf":
             for size, switches, kind in LAYOUTS:
