@@ -574,20 +574,25 @@ void check_answer(int c, const os::service_request& r, int32_t result, u32 count
 long baseline_bos = -1;
 size_t board_seen = 0;
 
-// Memory at the end of an input.  Pages outside the kernel allocator's size
-// classes may fall below those after the first input by a few pages only:
-// the OS's own heap and page tables grow in steps and keep what they took,
-// while a leak per input soon passes the bound.  Within the classes,
-// objects are counted exactly:
-// the runtime keeps the task record of every OS thread that called into the
-// driver for good (a later thread of the same slot gets a new one), so the
-// task records' class grows by one object per thread started here.
+// Memory at the end of an input, against what was in use after the first
+// input.  Some of the driver's and the OS's stores keep what they once took
+// and are bounded: the OS's heap and page tables grow in steps, the ID
+// allocators keep a reserve of tree nodes, the runtime keeps an FPU save
+// area per OS slot (taken for every slot before the first input).  So pages
+// outside the kernel allocator's size classes may fall, and objects within
+// each class may grow, by a few only over the whole run; a leak per input
+// soon passes either bound (an input that ends a run this way leaks each
+// time it runs: run it some twenty times to see it again).  The runtime also
+// keeps the task record of every OS thread that called into the driver (a
+// later thread of the same slot gets a new one); these are counted exactly,
+// one per thread started here.
 struct memory_use {
   int64_t other_pages = 0;
   long objects[KMALLOC_CLASSES] = {};
 };
 memory_use baseline_use;
-constexpr int64_t kPageSlack = 16;
+constexpr int64_t kPageSlack = 64;
+constexpr long kObjectSlack = 16;
 bool baseline_taken = false;
 int task_class = -1;
 long threads_started = 0;  // since the baseline
@@ -668,6 +673,10 @@ void one_request(const uint8_t* h, const uint8_t* bytes, size_t len) {
   r.input_size = static_cast<u32>(h[4] | (h[5] << 8));
   r.output = static_cast<u32>(out);
   r.output_size = static_cast<u32>(h[8] | (h[9] << 8));
+  // The caller's writable pages start each request with one pattern, so a
+  // write of what an earlier request left there still shows.
+  memset(reinterpret_cast<void*>(own.block), 0xA5, 2 * kPage);
+  memset(reinterpret_cast<void*>(own.readonly + kPage), 0xA5, kPage);
   if (in) {
     if (const size_t w = writable_at(own, in, len)) memcpy(reinterpret_cast<void*>(in), rec, w);
   }
@@ -765,7 +774,7 @@ void clean_up() {
   }
   bool leaked = now.other_pages < baseline_use.other_pages - kPageSlack;
   for (int c = 0; c < KMALLOC_CLASSES; ++c)
-    leaked |= now.objects[c] - baseline_use.objects[c] != (c == task_class ? threads_started : 0);
+    leaked |= now.objects[c] - baseline_use.objects[c] - (c == task_class ? threads_started : 0) > kObjectSlack;
   if (leaked) {
     fprintf(stderr, "memory left behind: %lld pages outside the size classes;", 
             static_cast<long long>(baseline_use.other_pages - now.other_pages));
