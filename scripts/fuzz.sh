@@ -39,7 +39,8 @@ max_len[drm_thread]=2144
 # Twelve service requests with their records.
 max_len[display_service]=3280
 # Files whose functions the coverage summary lists, per target (default lib/).
-declare -A covered=([drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/")
+declare -A covered=([drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/")
+covered[display_service]="orvgfx/"
 status=0
 failed_targets=()
 
