@@ -1,6 +1,6 @@
 // Random requests to the "DISPLAY" service entry, on the machine model, from
-// three program threads: two threads of one program and a thread of a second
-// program.  The driver is booted once with a small atomic display (one HDMI
+// two programs of up to two threads each; a thread may end between requests
+// and another take its place.  The driver is booted once with a small atomic display (one HDMI
 // output with a fixed mode list) whose dumb buffers are buffer objects in
 // GTT pages, so the desktop hand-over, desktop mode sets, per-thread DRM
 // files, buffer mappings and the window mask all run for real.  Each request
@@ -8,7 +8,8 @@
 // thread with its request record in that program's memory, as the kernel
 // passes it.
 //
-// After every request:
+// Before every request the caller's writable pages are filled with one
+// pattern; after it:
 //   - the caller's read-only page, the other program's pages and a kernel
 //     block are unchanged;
 //   - in the caller's writable pages nothing changed outside what the code
@@ -20,15 +21,18 @@
 // After every input the program threads end, one more program makes a
 // request (which reaps their DRM files) and releases its own file, and the
 // desktop mode is set back when the input changed it; then no DRM file is
-// left, no buffer object beyond the desktop's, and the pages the OS could
-// hand out are exactly those of the first input's end.
+// left, no buffer object beyond the desktop's, and memory use is within
+// small bounds of the first input's end (see memory_use below).
 //
 // Determinism: the machine runs one simulated CPU with a fixed scheduling
 // order and virtual time, preemption is off, and every input starts from the
 // same driver state: fresh programs (new address spaces and windows), no DRM
 // file, the desktop at its boot mode.  A new window raises the kernel's
 // window-layout stamp, so no mask stamp of an earlier input still matches.
-// What carries over (thread ids, slot numbers, virtual time) chooses no path.
+// What carries over (thread ids, slot numbers, virtual time, where the OS
+// puts a program's pages) chooses no path: an input names places and
+// offsets within them, never absolute addresses, and the address a map
+// request returned is handed back by reference (header bit 3).
 //
 // Input: up to twelve requests, each an 18-byte header then its record bytes.
 //   0     bits 0-1: the caller (0 and 1: threads of program A, 2 and 3:
