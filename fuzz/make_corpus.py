@@ -10,6 +10,10 @@ written as the text, a NUL and the format.
 drm_ioctl: each line of fuzz/seeds/drm_ioctl.txt is one input of requests
 (the notation is described at the top of that file; lines starting with #
 are comments), written as the target's request headers and records.
+display_service: each line of fuzz/seeds/display_service.txt is one input of
+service requests (notation at the top of that file), written the same way.
+zeduve_fw: each line of fuzz/seeds/zeduve_fw.txt is "FLAGS KIND | HEX", written
+as the flags byte, the header-kind byte and the bytes.
 
 Usage: make_corpus.py TARGET SEED_LIST OUT_DIR
 """
@@ -76,6 +80,38 @@ def drm_request(text):
                        int(size), int(place), int(offset), len(data), mask, seed) + data
 
 
+def service_place(text):
+    # "-" no buffer; "oN" class N in the other program's pages; "N" the caller's.
+    if text == "-":
+        return 0x10
+    if text.startswith("o"):
+        return 8 | int(text[1:])
+    return int(text)
+
+
+def service_request(text):
+    head, _, record = text.partition("|")
+    words = head.split()
+    who, code, inp, inoff, insize, outp, outoff, outsize, count = words[:9]
+    caller = int(who.rstrip("em")) | (4 if "e" in who else 0) | (8 if "m" in who else 0)
+    slots = {}
+    for w in words[9:]:
+        slot, _, rest = w.partition("=")
+        cls, _, width = rest.partition("/")
+        slots[int(slot)] = (service_place(cls) & 15, width == "64")
+    data = bytes.fromhex(record.strip())
+    mask, seed = 0, 0
+    if slots:
+        data = data.ljust(4 * (max(s + (2 if w else 1) for s, (c, w) in slots.items())), b"\0")
+        for slot, (cls, wide) in slots.items():
+            mask |= (3 if wide else 1) << slot
+        # The first seed whose hash gives every field its class.
+        while any((drm_pick(seed, s) & 15) != c for s, (c, w) in slots.items()):
+            seed += 1
+    return struct.pack("<BBBBHBBHBBHI", caller, int(code), service_place(inp), int(inoff), int(insize),
+                       service_place(outp), int(outoff), int(outsize), len(data), int(count), mask, seed) + data
+
+
 def main():
     target, seeds, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
@@ -83,12 +119,21 @@ def main():
         lines = [l.rstrip(b"\n") for l in f if l.strip(b"\n")]
     n = 0
     for line in lines:
-        if target == "drm_ioctl":
+        if target in ("drm_ioctl", "display_service"):
             if line.startswith(b"#"):
                 continue
-            data = b"".join(drm_request(r) for r in line.decode().split(";"))
+            request = drm_request if target == "drm_ioctl" else service_request
+            data = b"".join(request(r) for r in line.decode().split(";"))
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:
                 f.write(data)
+            n += 1
+        elif target == "zeduve_fw":
+            if line.startswith(b"#"):
+                continue
+            head, _, data = line.decode().partition("|")
+            flags, kind = (int(w) for w in head.split())
+            with open(os.path.join(out, "seed%04d" % n), "wb") as f:
+                f.write(bytes([flags, kind]) + bytes.fromhex(data.strip()))
             n += 1
         elif target == "vsnprintf":
             for size, switches, kind in LAYOUTS:

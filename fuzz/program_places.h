@@ -88,4 +88,13 @@ inline places make_places() {
   return p;
 }
 
+// Gives the read-only page's own frame back before the program ends (the
+// block's pages go with the program; this one the OS does not know as its).
+inline void release_places(const places& p) {
+  void* ro = reinterpret_cast<void*>(p.readonly);
+  const uint32_t frame = GetPgAddr(ro) & ~(kPage - 1);
+  MapPage(ro, 0, 0);
+  if (frame) FreePage(frame);
+}
+
 }  // namespace fuzzplaces
