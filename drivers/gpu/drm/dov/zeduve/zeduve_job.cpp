@@ -59,8 +59,10 @@ dma_fence* job_run(drm_sched_job* sched_job) {
     r = zeduve_ib_schedule(ring, job->num_ibs, job->ibs, job, &fence);
     if (r) DRM_ERROR("Error scheduling IBs (%d)\n", r);
   }
-  if (!job->job_run_counter) dma_fence_get(fence);
-  else if (finished->error < 0) dma_fence_put(&job->hw_fence);
+  // The record keeps the reference the fence was made with (free_job drops
+  // it); the scheduler gets one of its own for every run that reached the
+  // ring, the first as well as a resubmission after a reset.
+  if (fence) dma_fence_get(fence);
   job->job_run_counter++;
   zeduve_job_free_resources(job);
   return r ? ERR_PTR<dma_fence>(r) : fence;

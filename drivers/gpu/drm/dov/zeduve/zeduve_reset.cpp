@@ -272,6 +272,28 @@ void find_real_culprit(zeduve_device* adev, zeduve_reset_context* ctx, int* atte
   });
 }
 
+// The device did not come back: it is marked lost, and every job pending on
+// its rings ends with -19 (its hardware fence as well, which no engine will
+// signal any more).  Jobs submitted later end the same way without reaching
+// a ring.
+void give_up(zeduve_device* adev) {
+  adev->gpu_lost = true;
+  adev->asic_reset_res = -ENODEV;
+  for_each_sched_ring(adev, [](zeduve_ring* ring) {
+    drm_gpu_scheduler* sched = &ring->sched;
+    drm_sched_job* s_job;
+    list_for_each_entry(s_job, &sched->pending_list, list) {
+      dma_fence* finished = &s_job->s_fence->finished;
+      if (!dma_fence_is_signaled(finished)) finished->error = -ENODEV;
+      dma_fence* hw = s_job->s_fence->parent;
+      if (hw && !dma_fence_is_signaled(hw)) {
+        hw->error = -ENODEV;
+        dma_fence_signal(hw);
+      }
+    }
+  });
+}
+
 }  // namespace
 
 // --- the recovery decision ----------------------------------------------------------
@@ -565,14 +587,8 @@ int zeduve_device_gpu_recover(zeduve_device* adev, zeduve_job* job) {
         if (r) adev->asic_reset_res = r;
       } else {
         r = reset_until_tests_pass(devices, count, &ctx, &attempts, true);
-        if (r == -ENODEV) {
-          // Bounded give-up: the device is lost and every job on it ends.
-          for (int i = 0; i < count; ++i) {
-            devices[i]->gpu_lost = true;
-            devices[i]->asic_reset_res = r;
-            for_each_sched_ring(devices[i], [](zeduve_ring* ring) { zeduve_job_stop_all_jobs_on_sched(&ring->sched); });
-          }
-        }
+        if (r == -ENODEV)
+          for (int i = 0; i < count; ++i) give_up(devices[i]);
       }
       // Post-reset.
       for (int i = 0; i < count; ++i) {
@@ -588,7 +604,9 @@ int zeduve_device_gpu_recover(zeduve_device* adev, zeduve_job* job) {
       zeduve_device* dev = devices[i];
       for_each_sched_ring(dev, [&](zeduve_ring* ring) {
         if (!dev->asic_reset_res && !job_signaled) drm_sched_resubmit_jobs(&ring->sched);
-        drm_sched_start(&ring->sched, !dev->asic_reset_res);
+        // A lost device's pending jobs have all ended: the scheduler takes
+        // them back as finished and frees them.
+        drm_sched_start(&ring->sched, !dev->asic_reset_res || dev->gpu_lost);
       });
       if (!drm_drv_uses_atomic_modeset(adev_to_drm(dev)) && !job_signaled && dev->mode_config_initialized)
         drm_crtc_helper_resume_force_mode(adev_to_drm(dev));
