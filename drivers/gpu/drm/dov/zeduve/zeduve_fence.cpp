@@ -191,9 +191,12 @@ int zeduve_fence_emit(zeduve_ring* ring, dma_fence** f, zeduve_job* job, u32 fla
 int zeduve_fence_emit_polling(zeduve_ring* ring, u32* s, u32 timeout) {
   if (!s) return -EINVAL;
   zeduve_fence_driver* drv = &ring->fence_drv;
-  const u32 seq = ++drv->sync_seq;
+  // The sequence is taken only once the window has room, so a refused emit
+  // leaves no sequence that nothing will ever signal.
+  const u32 seq = drv->sync_seq + 1;
   const s32 r = zeduve_fence_wait_polling(ring, seq - drv->num_fences_mask, static_cast<s32>(timeout));
   if (r < 1) return -ETIMEDOUT;
+  drv->sync_seq = seq;
   ring->funcs->emit_fence(ring, drv->gpu_addr, seq, 0);
   *s = seq;
   return 0;
