@@ -178,6 +178,7 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
   });
   EXPECT_EQ(zeduve_job_live(), 0);
   EXPECT_EQ(zeduve_fence_live(), 0);
+  EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
 }
 
 // The engine never comes back: each full reset's IB tests fail, the

@@ -59,12 +59,15 @@ TEST_F(Rings, stop_resubmit_start_runs_the_pending_jobs_again_on_an_emptied_ring
   run(
       [&](zeduve_device* adev) {
         zeduve_ring* ring = &rings[0].ring;
-        rings[0].engine->fault().hang = true;
         drm_sched_entity e;
         ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+        // One job runs before the hang, so the engine's read pointer has moved.
+        dma_fence* first = submit(adev, &e);
+        ASSERT_TRUE(wait_until([&] { return signalled(first); }));
+        rings[0].engine->fault().hang = true;
         std::vector<dma_fence*> fs;
         for (int i = 0; i < 3; ++i) fs.push_back(submit(adev, &e));
-        ASSERT_TRUE(wait_until([&] { return ring->fence_drv.sync_seq == 2; }));
+        ASSERT_TRUE(wait_until([&] { return ring->fence_drv.sync_seq == 3; }));
 
         drm_sched_stop(&ring->sched, nullptr);
         zeduve_fence_driver_clear_job_fences(ring);
@@ -80,10 +83,11 @@ TEST_F(Rings, stop_resubmit_start_runs_the_pending_jobs_again_on_an_emptied_ring
         for (size_t i = 0; i < fs.size(); ++i) {
           EXPECT_TRUE(signalled(fs[i])) << i;
           EXPECT_EQ(fs[i]->error, 0) << i;
-          EXPECT_EQ(ring_seq(fs[i]), u64(3 + i)) << i;
+          EXPECT_EQ(ring_seq(fs[i]), u64(4 + i)) << i;
         }
-        EXPECT_EQ(rings[0].engine->ibs_run(), 3u) << "each job ran once, the stale ring was never read";
+        EXPECT_EQ(rings[0].engine->ibs_run(), 4u) << "each job ran once, the stale ring was never read";
         EXPECT_EQ(rings[0].engine->error(), "");
+        dma_fence_put(first);
         for (dma_fence* f : fs) dma_fence_put(f);
         drm_sched_entity_destroy(&e);
         EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 20)) << zeduve_job_live();
@@ -91,6 +95,7 @@ TEST_F(Rings, stop_resubmit_start_runs_the_pending_jobs_again_on_an_emptied_ring
       1);
   EXPECT_EQ(zeduve_job_live(), 0);
   EXPECT_EQ(zeduve_fence_live(), 0);
+  EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
 }
 
 // When the fence still in the new sequence's slot cannot be waited for, the
