@@ -231,6 +231,8 @@ int reset_until_tests_pass(zeduve_device** devices, int count, zeduve_reset_cont
   }
 }
 
+void give_up(zeduve_device* adev);
+
 // With gpu_recovery 2: resubmits the first pending job of each ring alone; a
 // job that still does not finish is the real culprit and the GPU is reset
 // once more without it.
@@ -253,7 +255,8 @@ void find_real_culprit(zeduve_device* adev, zeduve_reset_context* ctx, int* atte
       ctx->flags &= ~ZEDUVE_SKIP_HW_RESET;
       const int r = zeduve_sriov_vf(adev) ? reset_sriov(adev, false)
                                           : reset_until_tests_pass(list, 1, ctx, attempts, false);
-      if (r) adev->asic_reset_res = r;
+      if (r == -ENODEV) give_up(adev);
+      else if (r) adev->asic_reset_res = r;
       {
         irq_masked masked;
         adev->gpu_reset_counter++;
