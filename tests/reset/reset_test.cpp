@@ -315,3 +315,36 @@ TEST_F(Reset, the_compute_interface_has_no_compute_device) {
   });
   EXPECT_EQ(board.lines_with("zeduve: Invalid engine in IB submission: 5").size(), 1u);
 }
+
+// A recovery while another one runs on the device bails out with -11.
+TEST_F(Reset, a_second_recovery_while_one_runs_bails_out) {
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    const u32 resets = adev->gpu_reset_counter;
+    adev->in_gpu_reset = 1;
+    EXPECT_EQ(zeduve_device_gpu_recover(adev, nullptr), -EAGAIN);
+    adev->in_gpu_reset = 0;
+    EXPECT_EQ(adev->gpu_reset_counter, resets);
+  });
+  EXPECT_EQ(board.lines_with("zeduve: Bailing on TDR for s_job:ffffffffffffffff, as another already in progress")
+                .size(),
+            1u)
+      << board.machine->board();
+}
+
+// The PCI error callbacks: a normal channel can go on and a permanent
+// failure disconnects, both without touching the device; MMIO enabled
+// reports recovered.
+TEST_F(Reset, pci_error_states_give_their_results_without_touching_the_device) {
+  board.run([&] {
+    pci_dev* pdev = zt::Board::pdev();
+    struct Case { u32 state, result; };
+    for (const Case& c : {Case{1, 2}, Case{3, 4}}) {
+      const uint64_t before = board.gpu->register_accesses();
+      EXPECT_EQ(zeduve_pci_error_detected(pdev, c.state), c.result) << c.state;
+      EXPECT_EQ(board.gpu->register_accesses(), before) << c.state;
+    }
+    EXPECT_EQ(zeduve_pci_mmio_enabled(pdev), 5u);
+  });
+  EXPECT_EQ(board.lines_with("[drm] PCI error: detected callback, state(3)!!").size(), 1u);
+}
