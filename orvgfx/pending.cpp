@@ -35,13 +35,10 @@ namespace orv {
 
 
 
-// replaced by the compute-driver interface: no compute driver.
+// replaced by the switchable-graphics handler and the compute driver's
+// memory set-up: no handler, nothing to set up.
 void zeduve_register_atpx_handler() {}
-int zeduve_kcd_init() { return -ENOENT; }
-void zeduve_kcd_fini() {}
-void zeduve_kcd_device_probe(zeduve_device*) {}
 void zeduve_kcd_device_init_memory(zeduve_device*) {}
-void zeduve_kcd_device_init(zeduve_device*) {}
 
 // --- pending: GPU device core ---
 
@@ -75,6 +72,10 @@ struct stub_hooks {
   static int sw_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SW_FINI); }
   static void late_fini(zeduve_device* a) { (void)call(a, ZEDUVE_HOOK_LATE_FINI); }
   static int suspend(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SUSPEND); }
+  static bool check_soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_CHECK_SOFT_RESET) != 0; }
+  static int pre_soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_PRE_SOFT_RESET); }
+  static int soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SOFT_RESET); }
+  static int post_soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_POST_SOFT_RESET); }
   static bool is_idle(zeduve_device*) { return true; }
   static int wait_for_idle(zeduve_device*) { return 0; }
   static int set_cg(zeduve_device* a, dov_clockgating_state s) { return call(a, ZEDUVE_HOOK_SET_CG, s); }
@@ -83,7 +84,9 @@ struct stub_hooks {
     return zeduve_ip_funcs{.name = name, .early_init = early_init, .late_init = late_init, .sw_init = sw_init,
                            .sw_fini = sw_fini, .early_fini = early_fini, .hw_init = hw_init, .hw_fini = hw_fini,
                            .late_fini = late_fini, .suspend = suspend, .resume = resume, .is_idle = is_idle,
-                           .wait_for_idle = wait_for_idle, .set_clockgating_state = set_cg,
+                           .wait_for_idle = wait_for_idle, .check_soft_reset = check_soft_reset,
+                           .pre_soft_reset = pre_soft_reset, .soft_reset = soft_reset,
+                           .post_soft_reset = post_soft_reset, .set_clockgating_state = set_cg,
                            .set_powergating_state = set_pg};
   }
 };
@@ -672,95 +675,6 @@ int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
 // replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
-// replaced by device teardown, suspend and resume: the hardware half walks
-// the blocks (early_fini of all, ungating, hw_fini of the SMC block first
-// and then of the others in reverse order) and unmaps the apertures; the
-// software half frees the write-back and scratch buffers with the GMC block
-// and runs sw_fini and late_fini in reverse order; suspend answers -38.
-void zeduve_device_fini_hw(zeduve_device* adev) {
-  printk(KERN_INFO "zeduve: zeduve: finishing device.\n");
-  if (adev->delayed_init_work.work.func) (void)cancel_delayed_work_sync(&adev->delayed_init_work);
-  adev->shutdown = true;
-  for (int i = 0; i < adev->num_ip_blocks; i++) {
-    const zeduve_ip_funcs* f = adev->ip_blocks[i].version->funcs;
-    if (f->early_fini) {
-      const int r = f->early_fini(adev);
-      if (r) DRM_DEBUG("early_fini of IP block <%s> failed %d\n", f->name, r);
-    }
-  }
-  (void)zeduve_device_set_pg_state(adev, DOV_PG_STATE_UNGATE);
-  (void)zeduve_device_set_cg_state(adev, DOV_CG_STATE_UNGATE);
-  for (int pass = 0; pass < 2; pass++) {
-    for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
-      zeduve_ip_block& b = adev->ip_blocks[i];
-      if (!b.status.hw || (pass == 0) != (b.version->type == DOV_IP_BLOCK_TYPE_SMC)) continue;
-      const int r = b.version->funcs->hw_fini ? b.version->funcs->hw_fini(adev) : 0;
-      if (r) DRM_DEBUG("hw_fini of IP block <%s> failed %d\n", b.version->funcs->name, r);
-      b.status.hw = false;
-      if (pass == 0) break;   // the first SMC block still up
-    }
-  }
-  if (adev->doorbell.ptr) iounmap(adev->doorbell.ptr);
-  adev->doorbell.ptr = nullptr;
-  iounmap(adev->rmmio);
-  adev->rmmio = nullptr;
-}
-
-void zeduve_device_fini_sw(zeduve_device* adev) {
-  zeduve_fence_driver_sw_fini(adev);
-  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
-    zeduve_ip_block& b = adev->ip_blocks[i];
-    if (!b.status.sw) continue;
-    if (b.version->type == DOV_IP_BLOCK_TYPE_GMC) {
-      zeduve_ib_pool_fini(adev);
-      zeduve_device_wb_fini(adev);
-      zeduve_bo_free_kernel(&adev->vram_scratch_bo, &adev->vram_scratch_gpu_addr, &adev->vram_scratch_ptr);
-    }
-    const int r = b.version->funcs->sw_fini ? b.version->funcs->sw_fini(adev) : 0;
-    if (r) DRM_DEBUG("sw_fini of IP block <%s> failed %d\n", b.version->funcs->name, r);
-    b.status.sw = false;
-    b.status.valid = false;
-  }
-  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
-    zeduve_ip_block& b = adev->ip_blocks[i];
-    if (!b.status.late_initialized) continue;
-    if (b.version->funcs->late_fini) b.version->funcs->late_fini(adev);
-    b.status.late_initialized = false;
-  }
-  if (adev->gpu_info_fw) release_firmware(adev->gpu_info_fw);
-  adev->gpu_info_fw = nullptr;
-  zeduve_ucode_free_bo(adev);
-  zeduve_discovery_fini(adev);
-  adev->accel_working = false;
-  kfree(adev->bios);
-  adev->bios = nullptr;
-}
-
-int zeduve_device_ip_suspend(zeduve_device*) { return -ENOSYS; }
-bool zeduve_device_cache_pci_state(pci_dev* pdev) { return pci_save_state(pdev) == 0; }
-int zeduve_pmops_prepare(device*) { return 0; }
-void zeduve_pmops_complete(device*) {}
-int zeduve_pmops_suspend(device*) { return -ENOSYS; }
-int zeduve_pmops_resume(device*) { return -ENOSYS; }
-int zeduve_pmops_freeze(device*) { return -ENOSYS; }
-int zeduve_pmops_thaw(device*) { return -ENOSYS; }
-int zeduve_pmops_poweroff(device*) { return -ENOSYS; }
-int zeduve_pmops_restore(device*) { return -ENOSYS; }
-int zeduve_pmops_suspend_noirq(device*) { return -ENOSYS; }
-int zeduve_pmops_runtime_suspend(device*) { return -EBUSY; }
-int zeduve_pmops_runtime_resume(device*) { return -ENOSYS; }
-int zeduve_pmops_runtime_idle(device*) { return -EBUSY; }
-
-// replaced by GPU reset and recovery: no reset control; error recovery
-// answers "disconnect" (4).
-int zeduve_reset_init(zeduve_device*) { return 0; }
-void zeduve_device_fill_reset_magic(zeduve_device*) {}
-u32 zeduve_pci_error_detected(pci_dev*, u32) { return 4; }
-u32 zeduve_pci_mmio_enabled(pci_dev*) { return 4; }
-u32 zeduve_pci_slot_reset(pci_dev*) { return 4; }
-void zeduve_pci_resume(pci_dev*) {}
-
-
 // replaced by submission contexts, buffer lists, command submission and
 // waits: every request answers -38; no context to flush.
 int zeduve_ctx_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
@@ -803,6 +717,58 @@ void zeduve_xgmi_add_device(zeduve_device*) {}
 void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
+bool zeduve_ras_need_emergency_restart(zeduve_device*) { return false; }
+void zeduve_ras_suspend(zeduve_device*) {}
+void zeduve_ras_pre_fini(zeduve_device*) {}
+void zeduve_ras_fini(zeduve_device*) {}
+void zeduve_ras_mmhub_reset_error_counts(zeduve_device*) {}
+void zeduve_ras_intr_cleared() {}
+bool zeduve_ras_eeprom_check_err_threshold(zeduve_device*) { return false; }
+int zeduve_virt_reset_gpu(zeduve_device*) { return -ENOSYS; }
+void zeduve_virt_fini_data_exchange(zeduve_device*) {}
+bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
+zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device*) { return nullptr; }
+void zeduve_put_xgmi_hive(zeduve_hive_info*) {}
+void zeduve_xgmi_remove_device(zeduve_device*) {}
+int zeduve_xgmi_update_topology(zeduve_hive_info*, zeduve_device*) { return 0; }
+
+// replaced by the chips' reset code, the power interface and the PSP: no
+// chip installs a reset handler; mode-1 resets and BACO are refused (-38),
+// the MP1 state is accepted.
+int zeduve_derareriz_reset_init(zeduve_device*) { return 0; }
+void zeduve_derareriz_reset_fini(zeduve_device*) {}
+bool zeduve_dpm_is_mode1_reset_supported(zeduve_device*) { return false; }
+int zeduve_dpm_mode1_reset(zeduve_device*) { return -ENOSYS; }
+int zeduve_psp_gpu_reset(zeduve_device*) { return -ENOSYS; }
+int zeduve_dpm_baco_enter(zeduve_device*) { return -ENOSYS; }
+int zeduve_dpm_baco_exit(zeduve_device*) { return -ENOSYS; }
+int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }
+void zeduve_nbio_enable_doorbell_interrupt(zeduve_device*, bool) {}
+void zeduve_nbio_clear_doorbell_interrupt(zeduve_device*) {}
+void zeduve_pm_sysfs_fini(zeduve_device*) {}
+u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
+
+// replaced by the interrupt sources, GPU memory management, the graphics
+// engines and the video BIOS: no interrupt source to switch, no GART table
+// (so no reset magic), no shadowed buffer and nothing to evict.
+void zeduve_irq_disable_all(zeduve_device*) {}
+void zeduve_irq_fini_hw(zeduve_device*) {}
+void zeduve_irq_gpu_reset_resume_helper(zeduve_device*) {}
+const void* zeduve_gart_table_ptr(zeduve_device*) { return nullptr; }
+void zeduve_gart_dummy_page_fini(zeduve_device*) {}
+void zeduve_gtt_mgr_recover(zeduve_device*) {}
+int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
+  *fence = nullptr;
+  return -ENOENT;
+}
+int zeduve_bo_evict_vram(zeduve_device*) { return 0; }
+void zeduve_free_static_csa(zeduve_device*) {}
+void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
+void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
+void zeduve_fbdev_fini(zeduve_device*) {}
+void zeduve_fbdev_set_suspend(zeduve_device*, bool) {}
+void zeduve_atomrom_i2c_fini(zeduve_device*) {}
+void zeduve_atomrom_scratch_set_engine_hung(zeduve_device*, bool) {}
 
 // replaced by the interrupt sources: a ring's source is enabled by its
 // engine block; the enable references count nothing yet.

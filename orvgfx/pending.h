@@ -48,6 +48,8 @@ enum zeduve_stub_hook : int {
   ZEDUVE_HOOK_EARLY_INIT, ZEDUVE_HOOK_SW_INIT, ZEDUVE_HOOK_HW_INIT, ZEDUVE_HOOK_LATE_INIT,
   ZEDUVE_HOOK_RESUME, ZEDUVE_HOOK_SET_CG, ZEDUVE_HOOK_SET_PG, ZEDUVE_HOOK_EARLY_FINI,
   ZEDUVE_HOOK_HW_FINI, ZEDUVE_HOOK_SW_FINI, ZEDUVE_HOOK_LATE_FINI, ZEDUVE_HOOK_SUSPEND,
+  // The soft-reset hooks; a non-zero answer of the check means "hung".
+  ZEDUVE_HOOK_CHECK_SOFT_RESET, ZEDUVE_HOOK_PRE_SOFT_RESET, ZEDUVE_HOOK_SOFT_RESET, ZEDUVE_HOOK_POST_SOFT_RESET,
 };
 using zeduve_stub_hook_fn = int (*)(zeduve_device* adev, int index, const char* name, zeduve_stub_hook hook, u32 state);
 extern zeduve_stub_hook_fn zeduve_stub_block_hook;
@@ -122,32 +124,6 @@ int drm_gem_mmap(drm_file* file, void* vma);
 // The multi-GPU fan boost of late init.
 void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 
-// Device teardown, suspend and resume.
-void zeduve_device_fini_hw(zeduve_device* adev);
-void zeduve_device_fini_sw(zeduve_device* adev);
-int zeduve_device_ip_suspend(zeduve_device* adev);
-bool zeduve_device_cache_pci_state(pci_dev* pdev);
-int zeduve_pmops_prepare(device* dev);
-void zeduve_pmops_complete(device* dev);
-int zeduve_pmops_suspend(device* dev);
-int zeduve_pmops_resume(device* dev);
-int zeduve_pmops_freeze(device* dev);
-int zeduve_pmops_thaw(device* dev);
-int zeduve_pmops_poweroff(device* dev);
-int zeduve_pmops_restore(device* dev);
-int zeduve_pmops_suspend_noirq(device* dev);
-int zeduve_pmops_runtime_suspend(device* dev);
-int zeduve_pmops_runtime_resume(device* dev);
-int zeduve_pmops_runtime_idle(device* dev);
-
-// GPU reset and recovery.
-int zeduve_reset_init(zeduve_device* adev);
-void zeduve_device_fill_reset_magic(zeduve_device* adev);
-u32 zeduve_pci_error_detected(pci_dev* pdev, u32 state);
-u32 zeduve_pci_mmio_enabled(pci_dev* pdev);
-u32 zeduve_pci_slot_reset(pci_dev* pdev);
-void zeduve_pci_resume(pci_dev* pdev);
-
 // Firmware images and headers.
 
 // Submission contexts, buffer lists, command submission and waits.
@@ -186,9 +162,59 @@ void zeduve_xgmi_add_device(zeduve_device* adev);
 void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
-void zeduve_kcd_device_probe(zeduve_device* adev);
 void zeduve_kcd_device_init_memory(zeduve_device* adev);
-void zeduve_kcd_device_init(zeduve_device* adev);
+struct zeduve_hive_info;
+bool zeduve_ras_need_emergency_restart(zeduve_device* adev);
+void zeduve_ras_suspend(zeduve_device* adev);
+void zeduve_ras_pre_fini(zeduve_device* adev);
+void zeduve_ras_fini(zeduve_device* adev);
+void zeduve_ras_mmhub_reset_error_counts(zeduve_device* adev);
+void zeduve_ras_intr_cleared();
+bool zeduve_ras_eeprom_check_err_threshold(zeduve_device* adev);
+int zeduve_virt_reset_gpu(zeduve_device* adev);
+void zeduve_virt_fini_data_exchange(zeduve_device* adev);
+bool zeduve_virt_host_reports_vram_lost(zeduve_device* adev);
+zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device* adev);   // null: not in a hive
+void zeduve_put_xgmi_hive(zeduve_hive_info* hive);
+void zeduve_xgmi_remove_device(zeduve_device* adev);
+int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev);
+
+// The chips' reset code, the power interface and the PSP, as reset and
+// recovery use them.
+int zeduve_derareriz_reset_init(zeduve_device* adev);
+void zeduve_derareriz_reset_fini(zeduve_device* adev);
+bool zeduve_dpm_is_mode1_reset_supported(zeduve_device* adev);
+int zeduve_dpm_mode1_reset(zeduve_device* adev);
+int zeduve_psp_gpu_reset(zeduve_device* adev);
+int zeduve_dpm_baco_enter(zeduve_device* adev);
+int zeduve_dpm_baco_exit(zeduve_device* adev);
+int zeduve_dpm_set_mp1_state(zeduve_device* adev, u32 mp1_state);
+void zeduve_nbio_enable_doorbell_interrupt(zeduve_device* adev, bool enable);
+void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
+void zeduve_pm_sysfs_fini(zeduve_device* adev);
+u32 zeduve_pm_forced_level(zeduve_device* adev);   // the forced performance level bits
+
+// Interrupt sources, GPU memory, graphics and video BIOS services of
+// teardown, suspend and reset.
+struct list_head;
+struct dma_fence;
+void zeduve_irq_disable_all(zeduve_device* adev);
+void zeduve_irq_fini_hw(zeduve_device* adev);
+void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
+const void* zeduve_gart_table_ptr(zeduve_device* adev);   // null: no GART table
+void zeduve_gart_dummy_page_fini(zeduve_device* adev);
+void zeduve_gtt_mgr_recover(zeduve_device* adev);
+// Starts copying one shadow-list entry back into VRAM; -2 when the entry's
+// shadow is not in GTT or its parent not in VRAM (nothing to do).
+int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);
+int zeduve_bo_evict_vram(zeduve_device* adev);
+void zeduve_free_static_csa(zeduve_device* adev);
+void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
+void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
+void zeduve_fbdev_fini(zeduve_device* adev);
+void zeduve_fbdev_set_suspend(zeduve_device* adev, bool suspend);
+void zeduve_atomrom_i2c_fini(zeduve_device* adev);
+void zeduve_atomrom_scratch_set_engine_hung(zeduve_device* adev, bool hung);
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and

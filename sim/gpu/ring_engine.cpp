@@ -13,6 +13,14 @@ RingEngine::RingEngine(Machine& machine, Gpu& gpu, uint32_t queue, uint32_t irq_
     : machine_(machine), gpu_(gpu), queue_(queue), line_(irq_line) {
   gpu_.regs().on_write(4 * te::reg(queue_, te::RB_WPTR), [this](uint32_t, uint32_t, uint32_t) { on_wptr(); });
   gpu_.regs().on_read(4 * te::reg(queue_, te::RB_RPTR), [this](uint32_t, uint32_t) { return rptr_; });
+  gpu_.regs().on_write(4 * te::reg(queue_, te::RB_BASE_LO), [this](uint32_t, uint32_t, uint32_t) { on_program(); });
+}
+
+void RingEngine::on_program() {
+  resets_++;
+  rptr_ = 0;
+  gpu_.regs().poke(4 * te::reg(queue_, te::RB_WPTR), 0);
+  fault_.hang = false;
 }
 
 uint32_t RingEngine::reg(uint32_t r) const { return gpu_.regs().peek(4 * te::reg(queue_, r)); }
@@ -26,7 +34,7 @@ uint32_t RingEngine::read_ring(uint32_t dw) const {
 }
 
 void RingEngine::on_wptr() {
-  if (fault_.stall || scheduled_ || !error_.empty()) return;
+  if (fault_.stall || fault_.hang || scheduled_ || !error_.empty()) return;
   scheduled_ = true;
   const uint64_t now = machine_.now_ns();
   busy_until_ = (busy_until_ > now ? busy_until_ : now) + latency_ns;
@@ -79,7 +87,7 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
 
 void RingEngine::run() {
   scheduled_ = false;
-  if (fault_.stall) return;
+  if (fault_.stall || fault_.hang) return;
   const auto t0 = std::chrono::steady_clock::now();
   const uint32_t mask = (1u << reg(te::RB_CNTL)) - 1;
   const uint32_t wptr = reg(te::RB_WPTR) & mask;

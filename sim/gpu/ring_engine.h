@@ -5,9 +5,15 @@
 // the queue's interrupt line.  Each fence write completes `latency_ns` of
 // virtual time after the work before it.
 //
-// Faults a test switches on: a stalled engine (consumes nothing), a lost
-// interrupt (fences are written, the interrupt never comes), a wrong fence
-// value (the value written is one less than the packet's).
+// Programming the queue's ring base resets the queue, as a GPU reset does:
+// the read pointer and the write-pointer register go back to 0 and a hang
+// ends; what the ring held before is never executed.
+//
+// Faults a test switches on: a stalled engine (consumes nothing until
+// kicked, whatever is programmed), a hang (consumes nothing until the queue
+// is programmed again, as after a reset), a lost interrupt (fences are
+// written, the interrupt never comes), a wrong fence value (the value
+// written is one less than the packet's).
 #pragma once
 
 #include <stdint.h>
@@ -25,6 +31,7 @@ class RingEngine {
  public:
   struct Fault {
     bool stall = false;
+    bool hang = false;
     bool lose_irq = false;
     bool wrong_fence = false;
   };
@@ -41,10 +48,13 @@ class RingEngine {
   uint64_t model_ns() const { return model_ns_; }   // host time spent executing packets
   // Restarts a stalled engine: it consumes what is pending.
   void kick();
+  // Times the queue was reset by programming its ring base.
+  uint64_t queue_resets() const { return resets_; }
 
  private:
   uint32_t reg(uint32_t r) const;
   void on_wptr();
+  void on_program();
   void run();
   bool exec(uint64_t addr_of_packet, uint32_t hdr, const uint32_t* payload, bool in_ib);
   uint32_t read_ring(uint32_t dw) const;
@@ -56,7 +66,7 @@ class RingEngine {
   uint32_t rptr_ = 0;
   uint64_t busy_until_ = 0;
   bool scheduled_ = false;
-  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0;
+  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0;
   std::string error_;
 };
 

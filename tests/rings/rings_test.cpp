@@ -114,9 +114,11 @@ TEST_F(Rings, the_fifth_outstanding_fence_waits_in_emit_for_the_first) {
         wake_up_process(t);
         schedule_timeout_uninterruptible(20);
         EXPECT_FALSE(e.done) << "the fifth emit must wait";
-        EXPECT_EQ(ring->fence_drv.sync_seq, 5u);
+        // The sequence is taken only once the slot is free.
+        EXPECT_EQ(ring->fence_drv.sync_seq, 4u);
         rings[0].engine->kick();
         EXPECT_TRUE(wait_until([&] { return e.done; }));
+        EXPECT_EQ(ring->fence_drv.sync_seq, 5u);
         EXPECT_TRUE(signalled(f[0]));
         EXPECT_TRUE(wait_until([&] { return signalled(e.fence); }));
         for (auto* x : f) dma_fence_put(x);

@@ -76,6 +76,34 @@ inline constexpr zeduve_ring_funcs te_funcs = {
     .pad_ib = zeduve_ring_generic_pad_ib,
 };
 
+// The IB test: one IB of one NOP and its fence, waited for `timeout` ticks.
+inline int te_test_ib(zeduve_ring* ring, long timeout) {
+  zeduve_device* adev = ring->adev;
+  zeduve_ib ib{};
+  int r = zeduve_ib_get(adev, nullptr, 256, ZEDUVE_IB_POOL_DIRECT, &ib);
+  if (r) return r;
+  ib.ptr[0] = te::NOP;
+  ib.length_dw = 1;
+  dma_fence* f = nullptr;
+  r = zeduve_ib_schedule(ring, 1, &ib, nullptr, &f);
+  if (!r) {
+    const long t = dma_fence_wait_timeout(f, false, timeout);
+    r = t == 0 ? -ETIMEDOUT : t < 0 ? static_cast<int>(t) : 0;
+  }
+  zeduve_ib_free(adev, &ib, f);
+  dma_fence_put(f);
+  return r;
+}
+
+// The test kind with its IB test, for the device-wide IB tests (kept out of
+// te_funcs so that the device's delayed IB tests leave the other ring tests'
+// rings alone).
+inline constexpr zeduve_ring_funcs te_ib_funcs = [] {
+  zeduve_ring_funcs f = te_funcs;
+  f.test_ib = te_test_ib;
+  return f;
+}();
+
 // --- rings on the board ------------------------------------------------------------
 
 struct TestRing {

@@ -39,7 +39,8 @@ struct Call {
 
 inline const char* hook_name(orv::zeduve_stub_hook h) {
   static const char* const names[] = {"early_init", "sw_init", "hw_init", "late_init", "resume", "set_cg",
-                                      "set_pg", "early_fini", "hw_fini", "sw_fini", "late_fini", "suspend"};
+                                      "set_pg", "early_fini", "hw_fini", "sw_fini", "late_fini", "suspend",
+                                      "check_soft_reset", "pre_soft_reset", "soft_reset", "post_soft_reset"};
   return names[h];
 }
 inline void PrintTo(const Call& c, std::ostream* os) {

@@ -442,12 +442,29 @@ struct zeduve_device {
   u64 gart_size;
 
   // Reset state.
-  int in_gpu_reset;
+  int in_gpu_reset;            // 0 or 1, changed with interrupts masked
   bool has_hw_reset;
   u8 reset_magic[64];
   u32 mp1_state;
+  struct zeduve_reset_control* reset_cntl;   // the chip's reset handlers, or null
+  int asic_reset_res;          // last reset result of this device
+  struct pci_saved_state* pci_state;        // configuration space kept for resets
+  u32 pci_channel_state;       // 1 normal, 2 frozen, 3 permanent failure
+  bool gpu_lost;               // recovery gave up: no job reaches the hardware again
+
+  // Power states.
   bool in_s0ix;
   bool in_suspend;
+  bool in_s3;
+  bool in_s4;
+  bool suspend_complete;
+  bool in_runpm;
+  bool mode_config_initialized;   // set by the display code once it set up the mode configuration
+
+  // The compute-driver interface (never a compute device in this system).
+  void* kcd_dev;
+  bool kcd_init_complete;
+  u32 kcd_first_vmid;
 
   // Video BIOS.
   u8* bios;

@@ -20,7 +20,12 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_crtc_helper.h"
+#include "include/drm/drm_probe_helper.h"
 #include "orvgfx/pending.h"
 
 namespace orv {
@@ -391,7 +396,9 @@ int ip_hw_init_phase1(zeduve_device* adev) {
   return 0;
 }
 
-int fw_loading(zeduve_device* adev) {
+}  // namespace
+
+int zeduve_device_fw_loading(zeduve_device* adev) {
   if (adev->asic_type >= CHIP_ZEDA10) {
     for (int i = 0; i < adev->num_ip_blocks; i++) {
       zeduve_ip_block& b = adev->ip_blocks[i];
@@ -419,6 +426,8 @@ int fw_loading(zeduve_device* adev) {
   if (!zeduve_sriov_vf(adev) || adev->asic_type == CHIP_VIVUR) return zeduve_pm_load_smu_firmware(adev, nullptr);
   return 0;
 }
+
+namespace {
 
 int ip_hw_init_phase2(zeduve_device* adev) {
   for (int i = 0; i < adev->num_ip_blocks; i++) {
@@ -494,7 +503,7 @@ int ip_init(zeduve_device* adev) {
   zeduve_kcd_device_init_memory(adev);
   r = ip_hw_init_phase1(adev);
   if (r) return r;
-  r = fw_loading(adev);
+  r = zeduve_device_fw_loading(adev);
   if (r) return r;
   r = ip_hw_init_phase2(adev);
   if (r) return r;
@@ -981,6 +990,285 @@ failed:
 
 failed_unmap:
   return r;
+}
+
+// --- Teardown -------------------------------------------------------------------------------------
+// Errors of blocks during teardown are logged at debug level and the walk
+// goes on: a block that cannot stop cleanly must not keep the others up.
+
+void zeduve_device_fini_hw(zeduve_device* adev) {
+  printk(KERN_INFO "zeduve: zeduve: finishing device.\n");
+  if (adev->delayed_init_work.work.func) flush_delayed_work(&adev->delayed_init_work);
+  adev->shutdown = true;
+  if (zeduve_sriov_vf(adev)) {
+    (void)zeduve_virt_request_full_gpu(adev, false);
+    zeduve_virt_fini_data_exchange(adev);
+  }
+  zeduve_irq_disable_all(adev);
+  if (adev->mode_config_initialized) {
+    if (drm_drv_uses_atomic_modeset(adev_to_drm(adev))) drm_atomic_helper_shutdown(adev_to_drm(adev));
+    else (void)drm_crtc_helper_force_disable_all(adev_to_drm(adev));
+  }
+  zeduve_fence_driver_hw_fini(adev);
+  if (adev->pm_sysfs_en) zeduve_pm_sysfs_fini(adev);
+  adev->pm_sysfs_en = false;
+  adev->ucode_sysfs_en = false;
+  zeduve_fbdev_fini(adev);
+  zeduve_irq_fini_hw(adev);
+
+  // Early IP teardown.
+  for (int i = 0; i < adev->num_ip_blocks; i++) {
+    const zeduve_ip_funcs* f = adev->ip_blocks[i].version->funcs;
+    if (!f->early_fini) continue;
+    const int r = f->early_fini(adev);
+    if (r) DRM_DEBUG("early_fini of IP block <%s> failed %d\n", f->name, r);
+  }
+  zeduve_kcd_suspend(adev, false);
+  (void)zeduve_device_set_pg_state(adev, DOV_PG_STATE_UNGATE);
+  (void)zeduve_device_set_cg_state(adev, DOV_CG_STATE_UNGATE);
+  // The power firmware goes first: the other blocks' teardown must not
+  // race its power management.
+  for (int pass = 0; pass < 2; pass++) {
+    for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+      zeduve_ip_block& b = adev->ip_blocks[i];
+      if (!b.status.hw || (pass == 0) != (b.version->type == DOV_IP_BLOCK_TYPE_SMC)) continue;
+      const int r = b.version->funcs->hw_fini ? b.version->funcs->hw_fini(adev) : 0;
+      if (r) DRM_DEBUG("hw_fini of IP block <%s> failed %d\n", block_name(b), r);
+      b.status.hw = false;
+      if (pass == 0) break;   // the first SMC block still up
+    }
+  }
+  if (zeduve_sriov_vf(adev)) zeduve_virt_release_full_gpu(adev, false);
+
+  zeduve_gart_dummy_page_fini(adev);
+
+  // Unmap.
+  if (adev->doorbell.ptr) iounmap(adev->doorbell.ptr);
+  adev->doorbell.ptr = nullptr;
+  if (adev->rmmio) iounmap(adev->rmmio);
+  adev->rmmio = nullptr;
+}
+
+void zeduve_device_fini_sw(zeduve_device* adev) {
+  // IP teardown.
+  zeduve_ras_pre_fini(adev);
+  if (adev->xgmi_num_physical_nodes > 1) zeduve_xgmi_remove_device(adev);
+  zeduve_kcd_device_fini_sw(adev);
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.sw) continue;
+    if (b.version->type == DOV_IP_BLOCK_TYPE_GMC) {
+      zeduve_ucode_free_bo(adev);
+      zeduve_free_static_csa(adev);
+      zeduve_device_wb_fini(adev);
+      zeduve_bo_free_kernel(&adev->vram_scratch_bo, &adev->vram_scratch_gpu_addr, &adev->vram_scratch_ptr);
+      zeduve_ib_pool_fini(adev);
+    }
+    const int r = b.version->funcs->sw_fini ? b.version->funcs->sw_fini(adev) : 0;
+    if (r) DRM_DEBUG("sw_fini of IP block <%s> failed %d\n", block_name(b), r);
+    b.status.sw = false;
+    b.status.valid = false;
+  }
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.late_initialized) continue;
+    if (b.version->funcs->late_fini) b.version->funcs->late_fini(adev);
+    b.status.late_initialized = false;
+  }
+  zeduve_ras_fini(adev);
+
+  zeduve_fence_driver_sw_fini(adev);
+
+  if (adev->gpu_info_fw) release_firmware(adev->gpu_info_fw);
+  adev->gpu_info_fw = nullptr;
+  adev->accel_working = false;
+  (void)zeduve_reset_fini(adev);
+
+  if (!zeduve_device_has_dc_support(adev)) zeduve_atomrom_i2c_fini(adev);
+  if (zeduve_emu_mode != 1) zeduve_atomrom_fini(adev);
+  kfree(adev->bios);
+  adev->bios = nullptr;
+
+  zeduve_discovery_fini(adev);
+  kfree(adev->pci_state);
+  adev->pci_state = nullptr;
+}
+
+// --- Suspend and resume ---------------------------------------------------------------------------
+// In this system suspend and resume run only inside a GPU reset; the
+// power-management table that would reach them is never called.
+
+namespace {
+
+void evict_resources(zeduve_device* adev) {
+  if ((adev->flags & ZEDUVE_IS_APU) && (adev->in_s3 || adev->in_s0ix)) return;
+  if (zeduve_bo_evict_vram(adev)) DRM_WARN("evicting device resources failed\n");
+}
+
+}  // namespace
+
+int zeduve_device_ip_suspend_phase1(zeduve_device* adev) {
+  (void)zeduve_device_set_pg_state(adev, DOV_PG_STATE_UNGATE);
+  (void)zeduve_device_set_cg_state(adev, DOV_CG_STATE_UNGATE);
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.valid || b.version->type != DOV_IP_BLOCK_TYPE_DCE) continue;
+    const int r = b.version->funcs->suspend ? b.version->funcs->suspend(adev) : 0;
+    if (r) {
+      DRM_ERROR("suspend of IP block <%s> failed %d\n", block_name(b), r);
+      return r;
+    }
+    b.status.hw = false;
+  }
+  return 0;
+}
+
+int zeduve_device_ip_suspend_phase2(zeduve_device* adev) {
+  if (adev->in_s0ix) zeduve_gfx_state_change_set(adev, true);
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.valid) continue;
+    const dov_ip_block_type t = b.version->type;
+    if (t == DOV_IP_BLOCK_TYPE_DCE) continue;
+    if (t == DOV_IP_BLOCK_TYPE_PSP && zeduve_ras_intr_triggered()) {
+      b.status.hw = false;
+      continue;
+    }
+    if (adev->xgmi_pending_reset && t != DOV_IP_BLOCK_TYPE_COMMON && t != DOV_IP_BLOCK_TYPE_GMC &&
+        t != DOV_IP_BLOCK_TYPE_IH && t != DOV_IP_BLOCK_TYPE_SMC) {
+      b.status.hw = false;
+      continue;
+    }
+    if (adev->in_s0ix && (t == DOV_IP_BLOCK_TYPE_PSP || t == DOV_IP_BLOCK_TYPE_GFX)) continue;
+    const int r = b.version->funcs->suspend ? b.version->funcs->suspend(adev) : 0;
+    if (r) DRM_ERROR("suspend of IP block <%s> failed %d\n", block_name(b), r);
+    b.status.hw = false;
+    if (t == DOV_IP_BLOCK_TYPE_SMC && !zeduve_sriov_vf(adev)) {
+      const int m = zeduve_dpm_set_mp1_state(adev, adev->mp1_state);
+      if (m) {
+        DRM_ERROR("SMC failed to set mp1 state %d, %d\n", adev->mp1_state, m);
+        return m;
+      }
+    }
+  }
+  return 0;
+}
+
+int zeduve_device_ip_suspend(zeduve_device* adev) {
+  if (zeduve_sriov_vf(adev)) {
+    zeduve_virt_fini_data_exchange(adev);
+    (void)zeduve_virt_request_full_gpu(adev, false);
+  }
+  int r = zeduve_device_ip_suspend_phase1(adev);
+  if (!r) r = zeduve_device_ip_suspend_phase2(adev);
+  if (zeduve_sriov_vf(adev)) zeduve_virt_release_full_gpu(adev, false);
+  return r;
+}
+
+int zeduve_device_ip_resume_phase1(zeduve_device* adev) {
+  for (int i = 0; i < adev->num_ip_blocks; i++) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.valid || b.status.hw) continue;
+    const dov_ip_block_type t = b.version->type;
+    if (t == DOV_IP_BLOCK_TYPE_COMMON || t == DOV_IP_BLOCK_TYPE_GMC || t == DOV_IP_BLOCK_TYPE_IH ||
+        (t == DOV_IP_BLOCK_TYPE_PSP && zeduve_sriov_vf(adev))) {
+      const int r = b.version->funcs->resume ? b.version->funcs->resume(adev) : 0;
+      if (r) {
+        DRM_ERROR("resume of IP block <%s> failed %d\n", block_name(b), r);
+        return r;
+      }
+      b.status.hw = true;
+    }
+  }
+  return 0;
+}
+
+int zeduve_device_ip_resume_phase2(zeduve_device* adev) {
+  for (int i = 0; i < adev->num_ip_blocks; i++) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    const dov_ip_block_type t = b.version->type;
+    if (!b.status.valid || b.status.hw || t <= DOV_IP_BLOCK_TYPE_IH || t == DOV_IP_BLOCK_TYPE_PSP) continue;
+    const int r = b.version->funcs->resume ? b.version->funcs->resume(adev) : 0;
+    if (r) {
+      DRM_ERROR("resume of IP block <%s> failed %d\n", block_name(b), r);
+      return r;
+    }
+    b.status.hw = true;
+    if (adev->in_s0ix && t == DOV_IP_BLOCK_TYPE_SMC) {
+      zeduve_gfx_off_ctrl(adev, false);
+      DRM_DEBUG("will disable gfxoff for re-initializing other blocks\n");
+    }
+  }
+  return 0;
+}
+
+int zeduve_device_suspend(drm_device* dev, bool fbcon) {
+  zeduve_device* adev = drm_to_adev(dev);
+  if (dev->switch_power_state == ZEDUVE_SWITCH_POWER_OFF) return 0;
+  adev->in_suspend = true;
+  if (zeduve_sriov_vf(adev)) {
+    zeduve_virt_fini_data_exchange(adev);
+    const int r = zeduve_virt_request_full_gpu(adev, false);
+    if (r) return r;
+  }
+  if (dev->mode_config.poll_enabled) drm_probe_helper_poll_disable(dev);
+  if (fbcon) zeduve_fbdev_set_suspend(adev, true);
+  if (adev->delayed_init_work.work.func) (void)cancel_delayed_work_sync(&adev->delayed_init_work);
+  zeduve_ras_suspend(adev);
+  (void)zeduve_device_ip_suspend_phase1(adev);
+  if (!adev->in_s0ix) zeduve_kcd_suspend(adev, adev->in_runpm);
+  evict_resources(adev);
+  zeduve_fence_driver_hw_fini(adev);
+  (void)zeduve_device_ip_suspend_phase2(adev);
+  evict_resources(adev);
+  if (zeduve_sriov_vf(adev)) zeduve_virt_release_full_gpu(adev, false);
+  return 0;
+}
+
+int zeduve_device_resume(drm_device* dev, bool fbcon) {
+  zeduve_device* adev = drm_to_adev(dev);
+  if (zeduve_sriov_vf(adev)) {
+    const int r = zeduve_virt_request_full_gpu(adev, true);
+    if (r) return r;
+  }
+  if (dev->switch_power_state == ZEDUVE_SWITCH_POWER_OFF) return 0;
+  if (adev->in_s0ix) zeduve_gfx_state_change_set(adev, false);
+  if (zeduve_device_need_post(adev)) {
+    if (adev->asic_funcs->pre_asic_init) adev->asic_funcs->pre_asic_init(adev);
+    if (zeduve_atom_asic_init(adev)) printk(KERN_ERR "zeduve: zeduve asic init failed\n");
+  }
+  int r = zeduve_kcd_resume_iommu(adev);
+  if (!r) r = zeduve_device_ip_resume_phase1(adev);
+  if (!r) r = zeduve_device_fw_loading(adev);
+  if (!r) r = zeduve_device_ip_resume_phase2(adev);
+  if (zeduve_sriov_vf(adev)) {
+    zeduve_virt_init_data_exchange(adev);
+    zeduve_virt_release_full_gpu(adev, true);
+  }
+  if (r) {
+    printk(KERN_ERR "zeduve: zeduve_device_ip_resume failed (%d).\n", r);
+    return r;
+  }
+  zeduve_fence_driver_hw_init(adev);
+  r = zeduve_device_ip_late_init(adev);
+  if (r) return r;
+  (void)queue_delayed_work(system_wq, &adev->delayed_init_work, 200);
+  if (!adev->in_s0ix) {
+    r = zeduve_kcd_resume(adev, adev->in_runpm);
+    if (r) return r;
+  }
+  flush_delayed_work(&adev->delayed_init_work);
+  if (adev->in_s0ix) {
+    zeduve_gfx_off_ctrl(adev, true);
+    DRM_DEBUG("will enable gfxoff for the mission mode\n");
+  }
+  if (fbcon) zeduve_fbdev_set_suspend(adev, false);
+  if (dev->mode_config.poll_enabled) drm_probe_helper_poll_enable(dev);
+  zeduve_ras_resume(adev);
+  if (zeduve_device_has_dc_support(adev)) drm_probe_helper_hotplug_event(dev);
+  else (void)drm_probe_helper_hpd_irq_event(dev);
+  adev->in_suspend = false;
+  return 0;
 }
 
 }  // namespace orv

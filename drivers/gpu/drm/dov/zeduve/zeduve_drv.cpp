@@ -9,6 +9,11 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_connector.h"
+#include "include/drm/drm_crtc.h"
 #include "include/drm/drm_prime.h"
 #include "orvgfx/pending.h"
 
@@ -381,6 +386,152 @@ const pci_device_id zeduve_pci_ids[ZEDUVE_PCI_ID_ROWS + 1] = {
     row(0x1681, CHIP_VEZUDO_DURO | ZEDUVE_IS_APU),
     {},  // end of table
 };
+
+// --- Power management (never called in this system) ------------------------------------
+
+namespace {
+
+constexpr u32 kPciD0 = 0;
+constexpr u32 kPciD3Cold = 4;
+constexpr u32 kProfilingLevels = 0x10 | 0x20 | 0x40 | 0x80;
+
+drm_device* pm_drm(device* dev) { return static_cast<drm_device*>(pci_get_drvdata(to_pci_dev(dev))); }
+
+}  // namespace
+
+int zeduve_pmops_prepare(device* dev) {
+  return zeduve_device_can_power_off_bus(pm_drm(dev)) ? 0 : 1;
+}
+
+void zeduve_pmops_complete(device*) {}
+
+int zeduve_pmops_suspend(device* dev) {
+  drm_device* ddev = pm_drm(dev);
+  zeduve_device* adev = drm_to_adev(ddev);
+  adev->suspend_complete = false;
+  adev->in_s3 = true;
+  return zeduve_device_suspend(ddev, true);
+}
+
+int zeduve_pmops_resume(device* dev) {
+  drm_device* ddev = pm_drm(dev);
+  const int r = zeduve_device_resume(ddev, true);
+  drm_to_adev(ddev)->in_s3 = false;
+  return r;
+}
+
+int zeduve_pmops_freeze(device* dev) {
+  drm_device* ddev = pm_drm(dev);
+  zeduve_device* adev = drm_to_adev(ddev);
+  adev->in_s4 = true;
+  const int r = zeduve_device_suspend(ddev, true);
+  if (r) return r;
+  return adev->asic_funcs->reset(adev);
+}
+
+int zeduve_pmops_thaw(device* dev) {
+  drm_device* ddev = pm_drm(dev);
+  const int r = zeduve_device_resume(ddev, true);
+  drm_to_adev(ddev)->in_s4 = false;
+  return r;
+}
+
+int zeduve_pmops_poweroff(device* dev) { return zeduve_device_suspend(pm_drm(dev), true); }
+
+int zeduve_pmops_restore(device* dev) {
+  drm_device* ddev = pm_drm(dev);
+  drm_to_adev(ddev)->in_s4 = false;
+  return zeduve_device_resume(ddev, true);
+}
+
+int zeduve_pmops_suspend_noirq(device* dev) {
+  drm_to_adev(pm_drm(dev))->suspend_complete = true;
+  return 0;
+}
+
+int zeduve_pmops_runtime_suspend(device* dev) {
+  pci_dev* pdev = to_pci_dev(dev);
+  drm_device* ddev = pm_drm(dev);
+  zeduve_device* adev = drm_to_adev(ddev);
+  if (!adev->runpm) return -EBUSY;
+  for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
+    zeduve_ring* ring = adev->rings[i];
+    if (ring && ring->sched.ready && zeduve_fence_wait_empty(ring)) return -EBUSY;
+  }
+  adev->in_runpm = true;
+  const bool px = zeduve_device_has_switchable_graphics(ddev);
+  if (px) ddev->switch_power_state = ZEDUVE_SWITCH_POWER_CHANGING;
+  const int r = zeduve_device_suspend(ddev, false);
+  if (r) {
+    adev->in_runpm = false;
+    if (px) ddev->switch_power_state = ZEDUVE_SWITCH_POWER_ON;
+    return r;
+  }
+  if (px) {
+    (void)pci_save_state(pdev);
+    pci_disable_device(pdev);
+    pci_ignore_hotplug(pdev);
+    (void)pci_set_power_state(pdev, kPciD3Cold);
+    ddev->switch_power_state = ZEDUVE_SWITCH_POWER_DYNAMIC_OFF;
+  } else if (zeduve_device_has_baco(ddev)) {
+    (void)zeduve_device_baco_enter(ddev);
+  }
+  return 0;
+}
+
+int zeduve_pmops_runtime_resume(device* dev) {
+  pci_dev* pdev = to_pci_dev(dev);
+  drm_device* ddev = pm_drm(dev);
+  zeduve_device* adev = drm_to_adev(ddev);
+  if (!adev->runpm) return -EINVAL;
+  if (!pci_device_is_present(pdev)) adev->no_hw_access = true;
+  const bool px = zeduve_device_has_switchable_graphics(ddev);
+  if (px) {
+    ddev->switch_power_state = ZEDUVE_SWITCH_POWER_CHANGING;
+    (void)pci_set_power_state(pdev, kPciD0);
+    pci_restore_state(pdev);
+    const int r = pci_enable_device(pdev);
+    if (r) return r;
+    pci_set_master(pdev);
+  } else if (zeduve_device_can_power_off_bus(ddev)) {
+    pci_set_master(pdev);
+  }
+  if (!px && zeduve_device_has_baco(ddev)) (void)zeduve_device_baco_exit(ddev);
+  const int r = zeduve_device_resume(ddev, false);
+  if (r) {
+    if (px) pci_disable_device(pdev);
+    return r;
+  }
+  if (px) ddev->switch_power_state = ZEDUVE_SWITCH_POWER_ON;
+  if ((zeduve_pm_forced_level(adev) & kProfilingLevels) && adev->asic_funcs->update_umd_stable_pstate)
+    (void)adev->asic_funcs->update_umd_stable_pstate(adev, true);
+  adev->in_runpm = false;
+  return 0;
+}
+
+int zeduve_pmops_runtime_idle(device* dev) {
+  drm_device* ddev = pm_drm(dev);
+  zeduve_device* adev = drm_to_adev(ddev);
+  if (!adev->runpm) return -EBUSY;
+  bool busy = false;
+  if (zeduve_device_has_dc_support(adev)) {
+    drm_crtc* crtc;
+    drm_for_each_crtc(crtc, ddev) {
+      if (crtc->state && crtc->state->active) busy = true;
+    }
+  } else {
+    drm_connector_list_iter iter;
+    drm_connector_list_iter_begin(ddev, &iter);
+    while (drm_connector* c = drm_connector_list_iter_next(&iter))
+      if (c->dpms == DRM_MODE_DPMS_ON) busy = true;
+    drm_connector_list_iter_end(&iter);
+  }
+  if (busy) {
+    DRM_DEBUG_DRIVER("failing to power off - crtc active\n");
+    return -EBUSY;
+  }
+  return 1;
+}
 
 // The power-management table: the slots this system fills; their behaviour
 // belongs to suspend and resume.

@@ -48,6 +48,20 @@ struct dev_pm_ops {
   int (*runtime_idle)(device* dev);
 };
 
+// The filled slots of the power-management table.
+int zeduve_pmops_prepare(device* dev);
+void zeduve_pmops_complete(device* dev);
+int zeduve_pmops_suspend(device* dev);
+int zeduve_pmops_resume(device* dev);
+int zeduve_pmops_freeze(device* dev);
+int zeduve_pmops_thaw(device* dev);
+int zeduve_pmops_poweroff(device* dev);
+int zeduve_pmops_restore(device* dev);
+int zeduve_pmops_suspend_noirq(device* dev);
+int zeduve_pmops_runtime_suspend(device* dev);
+int zeduve_pmops_runtime_resume(device* dev);
+int zeduve_pmops_runtime_idle(device* dev);
+
 // PCI error recovery: six slots in this order; never called in this system.
 using pci_channel_state_t = u32;
 using pci_ers_result_t = u32;

@@ -135,28 +135,11 @@ int zeduve_fence_driver_start_ring(zeduve_ring* ring, zeduve_irq_src* irq_src, u
 
 int zeduve_fence_emit(zeduve_ring* ring, dma_fence** f, zeduve_job* job, u32 flags) {
   zeduve_fence_driver* drv = &ring->fence_drv;
-  dma_fence* fence;
-  if (!job) {
-    auto* am = static_cast<zeduve_fence*>(kmem_cache_alloc(fence_slab, GFP_ATOMIC));
-    if (!am) return -ENOMEM;
-    drm_sched_atomic_inc(&fences_live);
-    am->ring = ring;
-    fence = &am->base;
-  } else {
-    fence = zeduve_job_hw_fence(job);
-  }
-  const u32 seq = ++drv->sync_seq;
-  if (job && zeduve_job_run_counter(job)) {
-    fence->seqno = seq;
-  } else {
-    dma_fence_init(fence, &zeduve_fence_ops, &drv->lock, ring->adev->fence_context + ring->idx, seq);
-  }
-  if (job) {
-    irq_masked masked;
-    fence->flags |= 1u << ZEDUVE_FENCE_FLAG_EMBED_IN_JOB_BIT;
-  }
-  ring->funcs->emit_fence(ring, drv->gpu_addr, seq, flags | ZEDUVE_FENCE_FLAG_INT);
+  const u32 seq = drv->sync_seq + 1;
 
+  // The slot of the new sequence must be free: wait for the fence still in
+  // it before anything is allocated or emitted, so that a failed wait
+  // leaves no fence, sequence or packet behind.
   dma_fence* volatile* slot = &drv->fences[seq & drv->num_fences_mask];
   if (*slot) {
     dma_fence* old;
@@ -169,7 +152,38 @@ int zeduve_fence_emit(zeduve_ring* ring, dma_fence** f, zeduve_job* job, u32 fla
       if (r < 0) return static_cast<int>(r);
     }
   }
-  *slot = dma_fence_get(fence);
+
+  dma_fence* fence;
+  if (!job) {
+    auto* am = static_cast<zeduve_fence*>(kmem_cache_alloc(fence_slab, GFP_ATOMIC));
+    if (!am) return -ENOMEM;
+    drm_sched_atomic_inc(&fences_live);
+    am->ring = ring;
+    fence = &am->base;
+  } else {
+    fence = zeduve_job_hw_fence(job);
+  }
+  drv->sync_seq = seq;
+  if (job && zeduve_job_run_counter(job)) {
+    fence->seqno = seq;
+  } else {
+    dma_fence_init(fence, &zeduve_fence_ops, &drv->lock, ring->adev->fence_context + ring->idx, seq);
+  }
+  if (job) {
+    irq_masked masked;
+    fence->flags |= 1u << ZEDUVE_FENCE_FLAG_EMBED_IN_JOB_BIT;
+  }
+  ring->funcs->emit_fence(ring, drv->gpu_addr, seq, flags | ZEDUVE_FENCE_FLAG_INT);
+  // The awaited fence may have signalled without passing through the
+  // processing that empties its slot: whoever takes a fence out of a slot
+  // drops the slot's reference.
+  dma_fence* stale;
+  {
+    irq_masked masked;
+    stale = *slot;
+    *slot = dma_fence_get(fence);
+  }
+  dma_fence_put(stale);
   *f = fence;
   return 0;
 }
@@ -177,9 +191,12 @@ int zeduve_fence_emit(zeduve_ring* ring, dma_fence** f, zeduve_job* job, u32 fla
 int zeduve_fence_emit_polling(zeduve_ring* ring, u32* s, u32 timeout) {
   if (!s) return -EINVAL;
   zeduve_fence_driver* drv = &ring->fence_drv;
-  const u32 seq = ++drv->sync_seq;
+  // The sequence is taken only once the window has room, so a refused emit
+  // leaves no sequence that nothing will ever signal.
+  const u32 seq = drv->sync_seq + 1;
   const s32 r = zeduve_fence_wait_polling(ring, seq - drv->num_fences_mask, static_cast<s32>(timeout));
   if (r < 1) return -ETIMEDOUT;
+  drv->sync_seq = seq;
   ring->funcs->emit_fence(ring, drv->gpu_addr, seq, 0);
   *s = seq;
   return 0;
@@ -241,6 +258,21 @@ int zeduve_fence_wait_empty(zeduve_ring* ring) {
 u32 zeduve_fence_count_emitted(zeduve_ring* ring) {
   zeduve_fence_process(ring);
   return ring->fence_drv.sync_seq - __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE);
+}
+
+void zeduve_fence_driver_clear_job_fences(zeduve_ring* ring) {
+  zeduve_fence_driver* drv = &ring->fence_drv;
+  if (!drv->fences) return;
+  for (u32 i = 0; i <= drv->num_fences_mask; ++i) {
+    dma_fence* old;
+    {
+      irq_masked masked;
+      old = drv->fences[i];
+      if (!old || !dma_fence_test_flag(old, ZEDUVE_FENCE_FLAG_EMBED_IN_JOB_BIT)) continue;
+      drv->fences[i] = nullptr;
+    }
+    dma_fence_put(old);
+  }
 }
 
 void zeduve_fence_driver_force_completion(zeduve_ring* ring) {

@@ -1,6 +1,7 @@
 // Jobs and the scheduler backend every ring's scheduler is created with.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -49,6 +50,8 @@ dma_fence* job_run(drm_sched_job* sched_job) {
 
   if (zeduve_sync_peek_fence(&job->sync, ring)) bug_at("drivers/gpu/drm/dov/zeduve/zeduve_job", 249);
   if (job->vram_lost_counter != adev->vram_lost_counter) set_error(finished, -ECANCELED);
+  // Recovery gave up on the device: nothing reaches its rings any more.
+  if (adev->gpu_lost && finished->error >= 0) set_error(finished, -ENODEV);
 
   if (finished->error < 0) {
     DRM_INFO("Skip scheduling IBs!\n");
@@ -56,8 +59,10 @@ dma_fence* job_run(drm_sched_job* sched_job) {
     r = zeduve_ib_schedule(ring, job->num_ibs, job->ibs, job, &fence);
     if (r) DRM_ERROR("Error scheduling IBs (%d)\n", r);
   }
-  if (!job->job_run_counter) dma_fence_get(fence);
-  else if (finished->error < 0) dma_fence_put(&job->hw_fence);
+  // The record keeps the reference the fence was made with (free_job drops
+  // it); the scheduler gets one of its own for every run that reached the
+  // ring, the first as well as a resubmission after a reset.
+  if (fence) dma_fence_get(fence);
   job->job_run_counter++;
   zeduve_job_free_resources(job);
   return r ? ERR_PTR<dma_fence>(r) : fence;
@@ -79,10 +84,14 @@ drm_gpu_sched_stat job_timedout(drm_sched_job* s_job) {
          __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE), ring->fence_drv.sync_seq);
   // The VM code keeps no task information yet: the record is blank.
   printk(KERN_ERR "zeduve: Process information: process %s pid %d thread %s pid %d\n", "", 0, "", 0);
-  // The device cannot be reset yet, so it never decides to recover.
-  drm_sched_suspend_timeout(&ring->sched);
-  if (zeduve_sriov_vf(adev)) adev->virt.caps |= 0;   // no time-out-debug flag without SR-IOV support
-  return DRM_GPU_SCHED_STAT_NOMINAL;
+  if (zeduve_device_should_recover_gpu(ring->adev)) {
+    (void)zeduve_device_gpu_recover(ring->adev, job);
+  } else {
+    drm_sched_suspend_timeout(&ring->sched);
+    if (zeduve_sriov_vf(adev)) adev->virt.caps |= 0;   // no time-out-debug flag without SR-IOV support
+  }
+  // A device that recovery gave up on is gone: the time-out is not re-armed.
+  return adev->gpu_lost ? DRM_GPU_SCHED_STAT_ENODEV : DRM_GPU_SCHED_STAT_NOMINAL;
 }
 
 void job_free_cb(drm_sched_job* s_job) {

@@ -9,6 +9,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/uaccess.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

@@ -230,6 +230,9 @@ s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout);
 int zeduve_fence_wait_empty(zeduve_ring* ring);
 u32 zeduve_fence_count_emitted(zeduve_ring* ring);
 void zeduve_fence_driver_force_completion(zeduve_ring* ring);
+// Drops the fences embedded in jobs from the ring's slots (a GPU reset keeps
+// them with their jobs for the resubmission).
+void zeduve_fence_driver_clear_job_fences(zeduve_ring* ring);
 void zeduve_fence_driver_hw_init(zeduve_device* adev);
 void zeduve_fence_driver_hw_fini(zeduve_device* adev);
 void zeduve_fence_driver_sw_fini(zeduve_device* adev);

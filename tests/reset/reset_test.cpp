@@ -1,0 +1,350 @@
+// GPU recovery, suspend and resume on the booted ZEDA10 board with the test
+// rings: a hung engine runs the whole recovery, a GPU that never comes back
+// ends in the bounded give-up, and suspend and resume walk the blocks in
+// their order.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "tests/rings/ring_fixture.h"
+
+using namespace rt;
+using zt::Call;
+
+namespace {
+
+// ZEDA10's list: 0 common, 1 GMC, 2 IH, 3 PSP, 4 GFX, 5 SDMA, 6 SMC, 7 display.
+constexpr int kGfx = 4;
+
+// What the board's blocks do beyond recording their hooks: the graphics
+// block reports a hang while `gfx_hung`, and its resume (the hardware init
+// after a reset) programs the test rings again, which resets their queues.
+struct GpuState {
+  bool gfx_hung = false;
+  Rings* fixture = nullptr;
+  int rings = 0;
+};
+GpuState gs;
+
+class Reset : public Rings {
+ protected:
+  void SetUp() override {
+    gs = GpuState{};
+    gs.fixture = this;
+    orv::zeduve_stub_block_hook = hook;
+    saved_recovery_ = zeduve_gpu_recovery;
+    zeduve_gpu_recovery = -1;
+  }
+  void TearDown() override { zeduve_gpu_recovery = saved_recovery_; }
+
+  static int hook(zeduve_device* adev, int index, const char* name, zeduve_stub_hook h, u32 state) {
+    const int r = zt::record_hook(adev, index, name, h, state);
+    if (index == kGfx && h == ZEDUVE_HOOK_CHECK_SOFT_RESET) return gs.gfx_hung ? 1 : 0;
+    if (index == kGfx && h == ZEDUVE_HOOK_RESUME && !r) {
+      for (int i = 0; i < gs.rings; ++i) (void)zeduve_ring_test_helper(&static_cast<Reset*>(gs.fixture)->rings[i].ring);
+      gs.gfx_hung = false;
+    }
+    return r;
+  }
+
+  // Boots the board with two test rings that have an IB test; the device's
+  // own delayed IB tests are out of the way.
+  void run_reset(const std::function<void(zeduve_device*)>& fn, long timeout_ticks = 20) {
+    gs.rings = 2;
+    run(
+        [&](zeduve_device* adev) {
+          (void)cancel_delayed_work_sync(&adev->delayed_init_work);
+          fn(adev);
+        },
+        2, timeout_ticks, &te_ib_funcs);
+  }
+
+  // A job of a client with a VM, so that a hang raises its karma.
+  static dma_fence* submit(zeduve_device* adev, drm_sched_entity* e, bool with_vm = false) {
+    zeduve_job* job = nop_job(adev);
+    static int vm_tag;
+    if (with_vm) {
+      job->vm = &vm_tag;
+      job->vmid = 1;
+    }
+    dma_fence* f = nullptr;
+    EXPECT_EQ(zeduve_job_submit(job, e, nullptr, &f), 0);
+    return f;
+  }
+
+  // The lines, in this order, each after the one before.
+  void expect_in_order(const std::vector<std::string>& want) {
+    const auto lines = board.machine->board_lines();
+    auto at = lines.begin();
+    for (const std::string& w : want) {
+      at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(w) != std::string::npos; });
+      ASSERT_NE(at, lines.end()) << "missing, or out of order: " << w << "\n" << board.machine->board();
+      ++at;
+    }
+  }
+
+  // The recorded hooks of the given kinds since call number `from`.
+  static std::vector<Call> hooks_since(size_t from, std::initializer_list<zeduve_stub_hook> kinds) {
+    std::vector<Call> out;
+    for (size_t i = from; i < zt::rec.calls.size(); ++i)
+      if (std::find(kinds.begin(), kinds.end(), zt::rec.calls[i].hook) != kinds.end()) out.push_back(zt::rec.calls[i]);
+    return out;
+  }
+  std::vector<Call> expect_calls(std::initializer_list<std::pair<int, zeduve_stub_hook>> want) {
+    std::vector<Call> out;
+    const auto& blocks = board.gpu->profile().blocks;
+    for (auto [i, h] : want) out.push_back({i, blocks[size_t(i)].name, h, 0});
+    return out;
+  }
+
+  int32_t saved_recovery_ = -1;
+};
+
+constexpr auto SUSPEND = ZEDUVE_HOOK_SUSPEND, RESUME = ZEDUVE_HOOK_RESUME, PRE = ZEDUVE_HOOK_PRE_SOFT_RESET,
+               SOFT = ZEDUVE_HOOK_SOFT_RESET, POST = ZEDUVE_HOOK_POST_SOFT_RESET;
+
+}  // namespace
+
+// A hung engine: the job times out, the graphics block reports the hang, its
+// soft reset does not clear it, so every block is suspended, the ASIC reset
+// and every block resumed; the rings pass their IB tests; the hung job's
+// entity is marked guilty and its job cancelled, the other jobs are
+// resubmitted and complete, and nothing leaks.
+TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
+  run_reset([&](zeduve_device* adev) {
+    rings[0].engine->fault().hang = true;
+    const u32 resets_before = adev->gpu_reset_counter;
+    drm_sched_atomic guilty_a = {}, guilty_b = {};
+    drm_sched_entity a, b;
+    ASSERT_EQ(drm_sched_entity_init(&a, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, &guilty_a), 0);
+    ASSERT_EQ(drm_sched_entity_init(&b, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, &guilty_b), 0);
+    gs.gfx_hung = true;
+    const size_t calls_before = zt::rec.calls.size();
+    dma_fence* a1 = submit(adev, &a, true);
+    dma_fence* b1 = submit(adev, &b);
+    dma_fence* b2 = submit(adev, &b);
+    ASSERT_TRUE(wait_until([&] { return rings[0].ring.fence_drv.sync_seq == 2; }));
+    dma_fence* a2 = submit(adev, &a, true);   // queued behind the hang
+
+    ASSERT_TRUE(wait_until([&] { return signalled(a1) && signalled(b1) && signalled(b2) && signalled(a2); }, 400))
+        << board.machine->board();
+    const std::string counter = std::to_string(resets_before + 1);
+    expect_in_order({"zeduve: ring test0 timeout, signaled seq=0, emitted seq=2",
+                     "zeduve: IP block:gfx_v9_0 is hung!",
+                     "zeduve: GPU reset begin!",
+                     "zeduve: IP block:gfx_v9_0 is hung!",
+                     "zeduve: soft reset failed, will fallback to full reset!",
+                     "zeduve: GPU reset succeeded, trying to resume",
+                     "zeduve: recover vram bo from shadow start",
+                     "zeduve: recover vram bo from shadow done",
+                     "zeduve: GPU reset(" + counter + ") succeeded!"});
+    EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u);
+    EXPECT_EQ(adev->gpu_reset_counter, resets_before + 1);
+    EXPECT_EQ(adev->in_gpu_reset, 0);
+    EXPECT_FALSE(adev->gpu_lost);
+
+    // The hung client is guilty: its jobs are cancelled; the other one's run.
+    EXPECT_EQ(drm_sched_atomic_read(&guilty_a), 1);
+    EXPECT_EQ(drm_sched_atomic_read(&guilty_b), 0);
+    EXPECT_EQ(a1->error, -ECANCELED);
+    EXPECT_EQ(a2->error, -ECANCELED);
+    EXPECT_EQ(b1->error, 0);
+    EXPECT_EQ(b2->error, 0);
+    // The queue was reset and only the innocent jobs' IBs (and the IB
+    // tests) reached it; the resubmitted job got a fresh sequence.
+    EXPECT_EQ(rings[0].engine->queue_resets(), 2u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 3u);   // IB test, b1, b2
+    EXPECT_EQ(rings[1].engine->ibs_run(), 1u);   // IB test
+    EXPECT_GT(ring_seq(b1), 2u);
+
+    // The soft reset of the hung block, then suspend and resume in order.
+    EXPECT_EQ(hooks_since(calls_before, {PRE, SOFT, POST, SUSPEND, RESUME}),
+              expect_calls({{4, PRE}, {4, SOFT}, {4, POST},
+                            {7, SUSPEND}, {6, SUSPEND}, {5, SUSPEND}, {4, SUSPEND}, {3, SUSPEND}, {2, SUSPEND},
+                            {1, SUSPEND}, {0, SUSPEND},
+                            {0, RESUME}, {1, RESUME}, {2, RESUME}, {3, RESUME}, {4, RESUME}, {5, RESUME},
+                            {6, RESUME}, {7, RESUME}}));
+
+    // The rings work on.
+    dma_fence* b3 = submit(adev, &b);
+    EXPECT_TRUE(wait_until([&] { return signalled(b3); }));
+    EXPECT_EQ(b3->error, 0);
+    for (dma_fence* f : {a1, a2, b1, b2, b3}) dma_fence_put(f);
+    drm_sched_entity_destroy(&a);
+    drm_sched_entity_destroy(&b);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
+  });
+  EXPECT_EQ(zeduve_job_live(), 0);
+  EXPECT_EQ(zeduve_fence_live(), 0);
+  EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
+}
+
+// The engine never comes back: each full reset's IB tests fail, the
+// recovery resets three times, then gives up, marks the device lost and ends
+// every job on it with -19; later jobs end the same way without reaching
+// the ring, and the time-out is not armed again.
+TEST_F(Reset, a_gpu_that_never_recovers_is_given_up_after_three_resets_and_marked_lost) {
+  run_reset([&](zeduve_device* adev) {
+    rings[0].engine->fault().stall = true;   // survives the queue reset
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+    gs.gfx_hung = true;
+    dma_fence* f1 = submit(adev, &e);
+    dma_fence* f2 = submit(adev, &e);
+    dma_fence* f3 = submit(adev, &e);
+    ASSERT_TRUE(wait_until([&] { return signalled(f1) && signalled(f2) && signalled(f3); }, 1500))
+        << board.machine->board();
+    EXPECT_EQ(board.lines_with("zeduve: GPU reset succeeded, trying to resume").size(), 3u);
+    EXPECT_EQ(board.lines_with("zeduve: ib ring test failed (-110).").size(), 3u) << board.machine->board();
+    expect_in_order({"zeduve: GPU reset begin!", "zeduve: ib ring test failed (-110).",
+                     "zeduve: GPU did not recover after 3 resets, device lost", "zeduve: GPU reset(",
+                     "zeduve: GPU reset end with ret = -19"});
+    EXPECT_EQ(board.lines_with(") failed").size(), 1u);
+    EXPECT_TRUE(adev->gpu_lost);
+    EXPECT_EQ(adev->in_gpu_reset, 0);
+    for (dma_fence* f : {f1, f2, f3}) EXPECT_EQ(f->error, -ENODEV);
+
+    const u64 ibs = rings[0].engine->ibs_run();
+    dma_fence* late = submit(adev, &e);
+    EXPECT_TRUE(wait_until([&] { return signalled(late); }, 10));
+    EXPECT_EQ(late->error, -ENODEV);
+    EXPECT_EQ(rings[0].engine->ibs_run(), ibs);
+    schedule_timeout_uninterruptible(100);
+    EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u) << "no second recovery";
+    for (dma_fence* f : {f1, f2, f3, late}) dma_fence_put(f);
+    drm_sched_entity_destroy(&e);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
+  });
+  EXPECT_EQ(zeduve_job_live(), 0);
+}
+
+// A time-out without a hung block, or with recovery switched off, resets
+// nothing.
+TEST_F(Reset, no_recovery_without_a_hung_block_or_with_recovery_disabled) {
+  struct Case { bool hung; int32_t setting; const char* line; };
+  const Case cases[] = {{false, -1, "zeduve: Timeout, but no hardware hang detected."},
+                        {true, 0, "zeduve: GPU recovery disabled."}};
+  for (const Case& c : cases) {
+    board.run([&] {
+      zeduve_device* adev = zt::Board::adev();
+      gs.gfx_hung = c.hung;
+      zeduve_gpu_recovery = c.setting;
+      EXPECT_FALSE(zeduve_device_should_recover_gpu(adev));
+    });
+    EXPECT_EQ(board.lines_with(c.line).size(), 1u) << c.line;
+  }
+  EXPECT_TRUE(board.lines_with("GPU reset begin!").empty());
+}
+
+namespace {
+
+struct PmCase {
+  const char* name;
+  int fail_index;
+  zeduve_stub_hook fail_hook;
+  int suspend_result, resume_result;
+  std::vector<int> suspended, resumed;   // block indices, in call order
+  const char* line;
+};
+
+const PmCase kPmCases[] = {
+    {"all_blocks", -1, SUSPEND, 0, 0, {7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5, 6, 7}, nullptr},
+    // A block that fails to suspend is logged and the walk goes on.
+    {"gfx_suspend_fails", kGfx, SUSPEND, 0, 0, {7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5, 6, 7},
+     "suspend of IP block <gfx_v9_0> failed -5"},
+    // Resume stops at the first block that fails.
+    {"sdma_resume_fails", 5, RESUME, 0, -5, {7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5},
+     "zeduve: zeduve_device_ip_resume failed (-5)."},
+};
+void PrintTo(const PmCase& c, std::ostream* os) { *os << c.name; }
+
+class SuspendResume : public Reset, public ::testing::WithParamInterface<PmCase> {};
+
+}  // namespace
+
+// Suspend takes the display blocks down first, then every other block in
+// reverse list order; resume brings common, memory controller and interrupt
+// blocks back, loads firmware (the PSP), then the rest in list order.
+TEST_P(SuspendResume, walks_the_blocks_in_order) {
+  const PmCase& c = GetParam();
+  run_reset([&](zeduve_device* adev) {
+    zt::rec.fail_index = c.fail_index;
+    zt::rec.fail_hook = c.fail_hook;
+    zt::rec.fail_err = -5;
+    const size_t from = zt::rec.calls.size();
+    EXPECT_EQ(zeduve_device_suspend(adev_to_drm(adev), false), c.suspend_result);
+    EXPECT_TRUE(adev->in_suspend);
+    for (int i = 0; i < adev->num_ip_blocks; ++i) EXPECT_FALSE(adev->ip_blocks[i].status.hw) << i;
+    EXPECT_EQ(zeduve_device_resume(adev_to_drm(adev), false), c.resume_result);
+    EXPECT_EQ(adev->in_suspend, c.resume_result != 0);
+    std::vector<int> suspended, resumed;
+    for (const Call& call : hooks_since(from, {SUSPEND, RESUME}))
+      (call.hook == SUSPEND ? suspended : resumed).push_back(call.index);
+    EXPECT_EQ(suspended, c.suspended);
+    EXPECT_EQ(resumed, c.resumed);
+    if (c.line) EXPECT_EQ(board.lines_with(c.line).size(), 1u) << board.machine->board();
+    if (!c.resume_result) {
+      // The rings' IB tests ran again after the resume and the rings work.
+      EXPECT_EQ(rings[0].engine->ibs_run(), 1u);
+      EXPECT_TRUE(rings[0].ring.sched.ready);
+    }
+    zt::rec.fail_index = -1;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(zeda10, SuspendResume, ::testing::ValuesIn(kPmCases),
+                         [](const ::testing::TestParamInfo<PmCase>& i) { return std::string(i.param.name); });
+
+// The compute-driver hooks find no compute device: driver init reports -2
+// (and the driver loaded regardless), no VMID belongs to compute, and the
+// reset hooks succeed.
+TEST_F(Reset, the_compute_interface_has_no_compute_device) {
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    EXPECT_EQ(zeduve_kcd_init(), -ENOENT);
+    EXPECT_FALSE(zeduve_kcd_initialized);
+    EXPECT_EQ(adev->kcd_dev, nullptr);
+    for (u32 vmid : {0u, 8u, 15u}) EXPECT_FALSE(zeduve_kcd_is_kcd_vmid(adev, vmid)) << vmid;
+    EXPECT_EQ(zeduve_kcd_pre_reset(adev), 0);
+    EXPECT_EQ(zeduve_kcd_post_reset(adev), 0);
+    EXPECT_EQ(zeduve_kcd_resume(adev, false), 0);
+    EXPECT_EQ(zeduve_kcd_submit_ib(adev, 5, 0, 0, nullptr, 0), -EINVAL);
+  });
+  EXPECT_EQ(board.lines_with("zeduve: Invalid engine in IB submission: 5").size(), 1u);
+}
+
+// A recovery while another one runs on the device bails out with -11.
+TEST_F(Reset, a_second_recovery_while_one_runs_bails_out) {
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    const u32 resets = adev->gpu_reset_counter;
+    adev->in_gpu_reset = 1;
+    EXPECT_EQ(zeduve_device_gpu_recover(adev, nullptr), -EAGAIN);
+    adev->in_gpu_reset = 0;
+    EXPECT_EQ(adev->gpu_reset_counter, resets);
+  });
+  EXPECT_EQ(board.lines_with("zeduve: Bailing on TDR for s_job:ffffffffffffffff, as another already in progress")
+                .size(),
+            1u)
+      << board.machine->board();
+}
+
+// The PCI error callbacks: a normal channel can go on and a permanent
+// failure disconnects, both without touching the device; MMIO enabled
+// reports recovered.
+TEST_F(Reset, pci_error_states_give_their_results_without_touching_the_device) {
+  board.run([&] {
+    pci_dev* pdev = zt::Board::pdev();
+    struct Case { u32 state, result; };
+    for (const Case& c : {Case{1, 2}, Case{3, 4}}) {
+      const uint64_t before = board.gpu->register_accesses();
+      EXPECT_EQ(zeduve_pci_error_detected(pdev, c.state), c.result) << c.state;
+      EXPECT_EQ(board.gpu->register_accesses(), before) << c.state;
+    }
+    EXPECT_EQ(zeduve_pci_mmio_enabled(pdev), 5u);
+  });
+  EXPECT_EQ(board.lines_with("[drm] PCI error: detected callback, state(3)!!").size(), 1u);
+}

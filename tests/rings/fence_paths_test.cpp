@@ -1,0 +1,350 @@
+// The fence paths around the rings: stop, resubmit and start of a ring's
+// scheduler as a GPU reset drives them, a fence emit whose slot wait fails,
+// fence collections, the device-wide IB tests, polling fences, and the
+// device-wide fence start and stop.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/rings/ring_fixture.h"
+
+using namespace rt;
+
+namespace {
+
+dma_fence* submit(zeduve_device* adev, drm_sched_entity* e, void* owner = nullptr) {
+  zeduve_job* job = nop_job(adev);
+  dma_fence* f = nullptr;
+  EXPECT_EQ(zeduve_job_submit(job, e, owner, &f), 0);
+  return f;
+}
+
+int emit_fence(zeduve_ring* ring, dma_fence** f) {
+  if (int r = zeduve_ring_alloc(ring, 16)) return r;
+  const int r = zeduve_fence_emit(ring, f, nullptr, 0);
+  if (r) {
+    zeduve_ring_undo(ring);
+    return r;
+  }
+  zeduve_ring_commit(ring);
+  return 0;
+}
+
+// Plain fences a test signals itself; `fail_wait` ones refuse to be waited for.
+const char* plain_name(dma_fence*) { return "plain"; }
+void plain_release(dma_fence*) {}
+long fail_wait(dma_fence*, bool, long) { return -EIO; }
+constexpr dma_fence_ops plain_ops = {.get_driver_name = plain_name, .get_timeline_name = plain_name,
+                                     .release = plain_release};
+constexpr dma_fence_ops failing_ops = {.get_driver_name = plain_name, .get_timeline_name = plain_name,
+                                       .wait = fail_wait, .release = plain_release};
+
+struct Plain {
+  dma_fence f{};
+  spinlock_t lock{};
+  Plain(u64 context, u64 seq, const dma_fence_ops* ops = &plain_ops) {
+    spin_lock_init(&lock);
+    dma_fence_init(&f, ops, &lock, context, seq);
+  }
+};
+
+}  // namespace
+
+// The reset path of one ring: its scheduler stops with two jobs hung on the
+// engine, the jobs' fences leave the ring's slots, the rest complete, the
+// queue is programmed again (which empties the ring), the pending jobs are
+// resubmitted with fresh sequences and the scheduler starts: all jobs
+// complete without error, none twice, and nothing leaks.
+TEST_F(Rings, stop_resubmit_start_runs_the_pending_jobs_again_on_an_emptied_ring) {
+  run(
+      [&](zeduve_device* adev) {
+        zeduve_ring* ring = &rings[0].ring;
+        drm_sched_entity e;
+        ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+        // One job runs before the hang, so the engine's read pointer has moved.
+        dma_fence* first = submit(adev, &e);
+        ASSERT_TRUE(wait_until([&] { return signalled(first); }));
+        rings[0].engine->fault().hang = true;
+        std::vector<dma_fence*> fs;
+        for (int i = 0; i < 3; ++i) fs.push_back(submit(adev, &e));
+        ASSERT_TRUE(wait_until([&] { return ring->fence_drv.sync_seq == 3; }));
+
+        drm_sched_stop(&ring->sched, nullptr);
+        zeduve_fence_driver_clear_job_fences(ring);
+        zeduve_fence_driver_force_completion(ring);
+        for (u32 s = 0; s <= ring->fence_drv.num_fences_mask; ++s) EXPECT_EQ(ring->fence_drv.fences[s], nullptr) << s;
+        for (dma_fence* f : fs) EXPECT_FALSE(signalled(f));
+        ASSERT_EQ(zeduve_ring_test_helper(ring), 0);   // resets the queue
+        EXPECT_EQ(ring->wptr, 0u);
+        drm_sched_resubmit_jobs(&ring->sched);
+        drm_sched_start(&ring->sched, true);
+
+        ASSERT_TRUE(wait_until([&] { return signalled(fs[2]); })) << board.machine->board();
+        for (size_t i = 0; i < fs.size(); ++i) {
+          EXPECT_TRUE(signalled(fs[i])) << i;
+          EXPECT_EQ(fs[i]->error, 0) << i;
+          EXPECT_EQ(ring_seq(fs[i]), u64(4 + i)) << i;
+        }
+        EXPECT_EQ(rings[0].engine->ibs_run(), 4u) << "each job ran once, the stale ring was never read";
+        EXPECT_EQ(rings[0].engine->error(), "");
+        dma_fence_put(first);
+        for (dma_fence* f : fs) dma_fence_put(f);
+        drm_sched_entity_destroy(&e);
+        EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 20)) << zeduve_job_live();
+      },
+      1);
+  EXPECT_EQ(zeduve_job_live(), 0);
+  EXPECT_EQ(zeduve_fence_live(), 0);
+  EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
+}
+
+// When the fence still in the new sequence's slot cannot be waited for, the
+// emit fails and leaves nothing behind: no fence, no sequence, no packet.
+TEST_F(Rings, an_emit_whose_slot_wait_fails_leaks_no_fence_and_takes_no_sequence) {
+  const s32 live_before = zeduve_fence_live();
+  run(
+      [&](zeduve_device*) {
+        zeduve_ring* ring = &rings[0].ring;
+        Plain blocker(dma_fence_context_alloc(1), 1, &failing_ops);
+        const u32 seq = ring->fence_drv.sync_seq;
+        dma_fence*& slot = ring->fence_drv.fences[(seq + 1) & ring->fence_drv.num_fences_mask];
+        slot = dma_fence_get(&blocker.f);
+        const u64 wptr = ring->wptr;
+        dma_fence* f = nullptr;
+        EXPECT_EQ(emit_fence(ring, &f), -EIO);
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(zeduve_fence_live(), live_before);
+        EXPECT_EQ(ring->fence_drv.sync_seq, seq);
+        EXPECT_EQ(ring->wptr, wptr);
+        dma_fence_put(slot);
+        slot = nullptr;
+        dma_fence_signal(&blocker.f);
+        // The ring works on with the sequence it did not spend.
+        ASSERT_EQ(emit_fence(ring, &f), 0);
+        EXPECT_EQ(f->seqno, seq + 1);
+        EXPECT_GT(dma_fence_wait_timeout(f, false, 100), 0);
+        dma_fence_put(f);
+      },
+      1, 1000, &te_funcs, false);
+  EXPECT_EQ(zeduve_fence_live(), live_before);
+}
+
+// Fence collections keep the later fence of each context, one entry per
+// context even when two contexts share a bucket, hand out only fences that
+// have not signalled, and give every entry back.
+TEST_F(Rings, fence_collections_keep_the_latest_fence_per_context) {
+  board.run([&] {
+    const s32 live = zeduve_sync_live();
+    // Two contexts of one bucket.
+    const u64 c1 = dma_fence_context_alloc(1);
+    u64 c2 = dma_fence_context_alloc(1);
+    while (zeduve_sync_bucket(c2) != zeduve_sync_bucket(c1)) c2 = dma_fence_context_alloc(1);
+    struct Case { u64 first, second, kept; };
+    for (const Case& c : {Case{5, 3, 5}, Case{3, 5, 5}, Case{4, 4, 4}}) {
+      Plain a(c1, c.first), b(c1, c.second), other(c2, 1);
+      zeduve_sync sync;
+      zeduve_sync_create(&sync);
+      ASSERT_EQ(zeduve_sync_add_fence(&sync, &a.f), 0);
+      ASSERT_EQ(zeduve_sync_add_fence(&sync, &b.f), 0);
+      ASSERT_EQ(zeduve_sync_add_fence(&sync, &other.f), 0);
+      ASSERT_EQ(zeduve_sync_add_fence(&sync, nullptr), 0);
+      EXPECT_EQ(zeduve_sync_live(), live + 2) << c.first << "," << c.second;
+      std::vector<u64> got;
+      while (dma_fence* f = zeduve_sync_get_fence(&sync)) {
+        got.push_back(f->context == c1 ? f->seqno : 100 + f->seqno);
+        dma_fence_put(f);
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, (std::vector<u64>{c.kept, 101})) << c.first << "," << c.second;
+      EXPECT_EQ(zeduve_sync_live(), live);
+      zeduve_sync_free(&sync);
+    }
+    // Signalled fences are dropped, never handed out; free gives back the rest.
+    Plain done(c1, 1), pending(c2, 1), third(dma_fence_context_alloc(1), 1);
+    dma_fence_signal(&done.f);
+    zeduve_sync sync;
+    zeduve_sync_create(&sync);
+    for (dma_fence* f : {&done.f, &pending.f, &third.f}) ASSERT_EQ(zeduve_sync_add_fence(&sync, f), 0);
+    dma_fence* f = zeduve_sync_get_fence(&sync);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f, &done.f);
+    dma_fence_put(f);
+    ASSERT_EQ(zeduve_sync_vm_fence(&sync, &third.f), 0);
+    zeduve_sync_free(&sync);
+    EXPECT_EQ(zeduve_sync_live(), live);
+    EXPECT_EQ(sync.last_vm_update, nullptr);
+    dma_fence_signal(&pending.f);
+    dma_fence_signal(&third.f);
+    EXPECT_EQ(zeduve_sync_get_fence(&sync), nullptr);
+  });
+}
+
+// Peek with the fence's own ring only needs the job to be scheduled: a job
+// still queued gives its scheduled fence, a running one nothing; without a
+// ring the fence itself.  Relevance follows the owner and the sync mode.
+TEST_F(Rings, fence_collections_peek_for_the_own_ring_and_filter_by_owner) {
+  run([&](zeduve_device* adev) {
+    rings[0].engine->fault().stall = true;
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+    int owner_x = 0, owner_y = 0;
+    dma_fence* running = submit(adev, &e, &owner_x);
+    dma_fence* r2 = submit(adev, &e, &owner_x);
+    dma_fence* queued = submit(adev, &e, &owner_x);
+    ASSERT_TRUE(wait_until([&] { return rings[0].ring.fence_drv.sync_seq == 2; }));
+    drm_sched_fence* sq = drm_sched_fence_from_fence(queued);
+    zeduve_sync sync;
+    zeduve_sync_create(&sync);
+    ASSERT_EQ(zeduve_sync_add_fence(&sync, running), 0);
+    EXPECT_EQ(zeduve_sync_peek_fence(&sync, &rings[0].ring), nullptr);
+    EXPECT_EQ(zeduve_sync_peek_fence(&sync, &rings[1].ring), running);
+    EXPECT_EQ(zeduve_sync_peek_fence(&sync, nullptr), running);
+    zeduve_sync_free(&sync);
+    zeduve_sync_create(&sync);
+    ASSERT_EQ(zeduve_sync_add_fence(&sync, queued), 0);
+    EXPECT_EQ(zeduve_sync_peek_fence(&sync, &rings[0].ring), &sq->scheduled);
+    zeduve_sync_free(&sync);
+
+    struct Case { u32 mode; void* owner; bool relevant; };
+    const Case cases[] = {{ZEDUVE_SYNC_ALWAYS, &owner_x, true},   {ZEDUVE_SYNC_NE_OWNER, &owner_x, false},
+                          {ZEDUVE_SYNC_NE_OWNER, &owner_y, true}, {ZEDUVE_SYNC_EQ_OWNER, &owner_x, true},
+                          {ZEDUVE_SYNC_EQ_OWNER, &owner_y, false}, {ZEDUVE_SYNC_EXPLICIT, &owner_x, false}};
+    for (const Case& c : cases)
+      EXPECT_EQ(zeduve_sync_fence_relevant(adev, running, c.mode, c.owner), c.relevant) << c.mode;
+    Plain plain(dma_fence_context_alloc(1), 1);
+    EXPECT_TRUE(zeduve_sync_fence_relevant(adev, &plain.f, ZEDUVE_SYNC_EXPLICIT, &owner_x));
+    dma_fence_signal(&plain.f);
+
+    rings[0].engine->kick();
+    ASSERT_TRUE(wait_until([&] { return signalled(queued); }));
+    for (dma_fence* f : {running, r2, queued}) dma_fence_put(f);
+    drm_sched_entity_destroy(&e);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 20));
+  });
+}
+
+namespace {
+
+struct IbCase {
+  const char* name;
+  int stalled;   // ring whose engine is stalled, -1 none
+  int result;
+  bool ready0, ready1, accel;
+  u32 ring1_fences;   // fences emitted on ring 1: 0 when its test never ran
+};
+const IbCase kIbCases[] = {
+    {"all_pass", -1, 0, true, true, true, 1},
+    {"second_ring_fails", 1, -ETIMEDOUT, true, false, true, 1},
+    {"first_gfx_ring_fails", 0, -ETIMEDOUT, false, true, false, 0},
+};
+void PrintTo(const IbCase& c, std::ostream* os) { *os << c.name; }
+class RingIbTests : public Rings, public ::testing::WithParamInterface<IbCase> {};
+
+}  // namespace
+
+// The device's IB tests run on every ready ring with an IB test: a failing
+// ring is marked not ready and its error returned; a failing first graphics
+// ring stops the tests and switches acceleration off.
+TEST_P(RingIbTests, cover_every_ready_ring_and_a_failing_first_gfx_ring_stops_them) {
+  const IbCase& c = GetParam();
+  run(
+      [&](zeduve_device* adev) {
+        (void)cancel_delayed_work_sync(&adev->delayed_init_work);
+        adev->accel_working = true;
+        if (c.stalled >= 0) rings[c.stalled].engine->fault().stall = true;
+        EXPECT_EQ(zeduve_ib_ring_tests(adev), c.result);
+        EXPECT_EQ(rings[0].ring.sched.ready, c.ready0);
+        EXPECT_EQ(rings[1].ring.sched.ready, c.ready1);
+        EXPECT_EQ(adev->accel_working, c.accel);
+        EXPECT_EQ(rings[1].ring.fence_drv.sync_seq, c.ring1_fences);
+        if (c.stalled >= 0) {
+          EXPECT_EQ(board.lines_with("IB test failed on test" + std::to_string(c.stalled) + " (-110).").size(), 1u)
+              << board.machine->board();
+          rings[c.stalled].engine->kick();
+        }
+        rings[0].ring.sched.ready = rings[1].ring.sched.ready = true;
+      },
+      2, 1000, &te_ib_funcs, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(test_rings, RingIbTests, ::testing::ValuesIn(kIbCases),
+                         [](const ::testing::TestParamInfo<IbCase>& i) { return std::string(i.param.name); });
+
+// Polling fences: an emit without an interrupt, waited for by polling; the
+// wait runs out on a stalled engine, and an emit refuses once the slot window
+// is full of unfinished fences.
+TEST_F(Rings, polling_fences_are_waited_for_and_refused_when_the_window_is_full) {
+  run(
+      [&](zeduve_device*) {
+        zeduve_ring* ring = &rings[0].ring;
+        u32 seq = 0;
+        ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+        ASSERT_EQ(zeduve_fence_emit_polling(ring, &seq, 1000), 0);
+        zeduve_ring_commit(ring);
+        EXPECT_GT(zeduve_fence_wait_polling(ring, seq, 1'000'000), 0);
+        EXPECT_EQ(rings[0].engine->irqs_raised(), 0u);
+        EXPECT_EQ(zeduve_fence_emit_polling(ring, nullptr, 1000), -EINVAL);
+
+        rings[0].engine->fault().stall = true;
+        const u32 mask = ring->fence_drv.num_fences_mask;
+        for (u32 i = 0; i < mask; ++i) {
+          ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+          ASSERT_EQ(zeduve_fence_emit_polling(ring, &seq, 1000), 0) << i;
+          zeduve_ring_commit(ring);
+        }
+        EXPECT_EQ(zeduve_fence_wait_polling(ring, seq, 100), 0);
+        ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+        const u32 before = ring->fence_drv.sync_seq;
+        EXPECT_EQ(zeduve_fence_emit_polling(ring, &seq, 100), -ETIMEDOUT);
+        EXPECT_EQ(ring->fence_drv.sync_seq, before) << "a refused emit takes no sequence";
+        zeduve_ring_undo(ring);
+        rings[0].engine->kick();
+        EXPECT_GT(zeduve_fence_wait_polling(ring, ring->fence_drv.sync_seq - 1, 1'000'000), 0);
+      },
+      1, 1000, &te_funcs, false);
+}
+
+namespace {
+
+struct StopCase {
+  const char* name;
+  bool unplugged, stalled;
+};
+const StopCase kStopCases[] = {{"present_device_waits", false, false}, {"unplugged_device_completes", true, true}};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+class FenceStop : public Rings, public ::testing::WithParamInterface<StopCase> {};
+
+}  // namespace
+
+// The device-wide fence stop waits for each ring's outstanding fences on a
+// present device and completes them at once on an unplugged one; the start
+// takes the interrupt references again and the ring works on.
+TEST_P(FenceStop, waits_on_a_present_device_and_completes_on_an_unplugged_one) {
+  const StopCase& c = GetParam();
+  run(
+      [&](zeduve_device* adev) {
+        zeduve_ring* ring = &rings[0].ring;
+        rings[0].engine->latency_ns = 50'000'000;   // 5 ticks per fence
+        rings[0].engine->fault().stall = c.stalled;
+        dma_fence* f[2] = {};
+        for (auto& x : f) ASSERT_EQ(emit_fence(ring, &x), 0);
+        adev->ddev.unplugged = c.unplugged;
+        zeduve_fence_driver_hw_fini(adev);
+        adev->ddev.unplugged = false;
+        for (auto* x : f) EXPECT_TRUE(signalled(x));
+        EXPECT_EQ(rings[0].engine->fences_written(), c.stalled ? 0u : 2u);
+        // As a resume would: the queue is programmed again, fences start.
+        rings[0].engine->fault().stall = false;
+        ASSERT_EQ(zeduve_ring_test_helper(ring), 0);
+        zeduve_fence_driver_hw_init(adev);
+        dma_fence* g = nullptr;
+        ASSERT_EQ(emit_fence(ring, &g), 0);
+        EXPECT_GT(dma_fence_wait_timeout(g, false, 200), 0);
+        for (auto* x : f) dma_fence_put(x);
+        dma_fence_put(g);
+      },
+      1, 1000, &te_funcs, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(test_rings, FenceStop, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
