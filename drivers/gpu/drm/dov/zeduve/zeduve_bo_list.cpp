@@ -37,15 +37,15 @@ int zeduve_bo_create_list_entry_array(const drm_zeduve_bo_list_in* in, drm_zeduv
   const u32 count = in->bo_number;
   const u64 bytes = u64{count} * sizeof(drm_zeduve_bo_list_entry);
   if (count > 0x1fffffffu) return -ENOMEM;
+  // Refused before anything is allocated: a copy this large is never right.
+  if (info_size == sizeof(drm_zeduve_bo_list_entry) && bytes >= 0x80000000ull) {
+    WARN_ONCE(true, "buffer list of %u entries is too large\n", count);
+    return -EFAULT;
+  }
   auto* info = static_cast<drm_zeduve_bo_list_entry*>(kvmalloc(static_cast<size_t>(bytes), GFP_KERNEL));
   if (!info && bytes) return -ENOMEM;
   const user_ptr<const void> src = u64_to_user_ptr<const void>(in->bo_info_ptr);
   if (info_size == sizeof(drm_zeduve_bo_list_entry)) {
-    if (bytes >= 0x80000000ull) {
-      WARN_ONCE(true, "buffer list of %u entries is too large\n", count);
-      kvfree(info);
-      return -EFAULT;
-    }
     if (copy_from_user(info, src, static_cast<size_t>(bytes))) {
       kvfree(info);
       return -EFAULT;
