@@ -47,42 +47,14 @@ inline void make_rings(zt::Board& board, TestRing* rings, int n, u32 max_dw, lon
   ASSERT_NE(adev, nullptr) << board.machine->board();
   ASSERT_EQ(drm_sched_fence_slab_init(), 0);
   adev->gfx_timeout = timeout_ticks;
-  for (int i = 0; i < n; ++i) {
-    TestRing& t = rings[i];
-    t.engine = std::make_unique<sim::RingEngine>(*board.machine, *board.gpu, u32(i), kLine0 + u32(i));
-    t.ring.funcs = funcs;
-    t.ring.me = u32(i);
-    t.ring.no_scheduler = !with_scheduler;
-    orv::snprintf(t.ring.name, sizeof(t.ring.name), "test%d", i);
-    ASSERT_EQ(zeduve_ring_init(adev, &t.ring, max_dw, nullptr, 0, 1, nullptr), 0);
-    ASSERT_EQ(zeduve_ring_test_helper(&t.ring), 0);
-    if (!with_scheduler) t.ring.sched.ready = true;
-    t.list[0] = &t.ring.sched;
-    irq_rings[i] = &t;
-    ASSERT_EQ(request_irq(int(kLine0) + i, ring_irq, 0, t.ring.name, &t), 0);
-  }
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(start_test_ring(*board.machine, *board.gpu, adev, rings[i], i, max_dw, funcs, with_scheduler), 0);
 }
 
 // Takes the rings of make_rings down again (pool space reclaimed first).
 inline void take_rings_down(zeduve_device* adev, TestRing* rings, int n) {
   reclaim(adev);
-  for (int i = n - 1; i >= 0; --i) {
-    TestRing& t = rings[i];
-    if (t.ring.sched.ops) drm_sched_fini(&t.ring.sched);
-    zeduve_fence_driver_force_completion(&t.ring);
-    free_irq(int(kLine0) + i, &t);
-    irq_rings[i] = nullptr;
-    for (u32 s = 0; s <= t.ring.fence_drv.num_fences_mask; ++s) {
-      dma_fence_put(t.ring.fence_drv.fences[s]);
-      t.ring.fence_drv.fences[s] = nullptr;
-    }
-    kfree(t.ring.fence_drv.fences);
-    t.ring.fence_drv.fences = nullptr;
-    del_timer_sync(&t.ring.fence_drv.fallback_timer);
-    zeduve_ring_fini(&t.ring);
-    adev->rings[t.ring.idx] = nullptr;
-    adev->num_rings--;
-  }
+  for (int i = n - 1; i >= 0; --i) stop_test_ring(adev, rings[i], i);
   adev->gpu_sched[ZEDUVE_RING_TYPE_GFX][1].num_scheds = 0;
   rcu_barrier();
 }

@@ -20,13 +20,6 @@ namespace st {
 using namespace orv;
 namespace te = orv::test_engine;
 
-// The test kind with room for a user fence in each frame.
-inline constexpr zeduve_ring_funcs te_cs_funcs = [] {
-  zeduve_ring_funcs f = rt::te_funcs;
-  f.emit_frame_size = 2 * te::FENCE_DW;
-  return f;
-}();
-
 // Request slots of the GPU driver's table.
 enum : u32 { kCtx = 2, kBoList = 3, kCs = 4, kWaitCs = 9, kWaitFences = 0x12, kFenceToHandle = 0x14 };
 
@@ -48,13 +41,21 @@ class Submit : public ::testing::Test {
 
   void SetUp() override {
     board.run([&] {
-      rt::make_rings(board, rings, 1, 256, 1000, &te_cs_funcs, true);
+      rt::make_rings(board, rings, 1, 256, 1000, &rt::te_cs_funcs, true);
       if (zeduve_device* adev = zt::Board::adev()) adev->accel_working = true;
     });
   }
   void TearDown() override {
     board.run([&] {
-      if (zeduve_device* adev = zt::Board::adev()) rt::take_rings_down(adev, rings, 1);
+      zeduve_device* adev = zt::Board::adev();
+      if (!adev) return;
+      rt::take_rings_down(adev, rings, 1);
+      // Closing the file let go of every job, fence collection entry and
+      // buffer the submissions held.
+      EXPECT_EQ(zeduve_job_live(), 0);
+      EXPECT_EQ(zeduve_sync_live(), 0);
+      for (int i = 0; i < 100 && ttm_glob.bo_count; ++i) schedule_timeout_uninterruptible(1);
+      EXPECT_EQ(ttm_glob.bo_count, 0u);
     });
   }
   static zeduve_device* adev() { return zt::Board::adev(); }
