@@ -159,6 +159,21 @@ TEST_F(Submit, waits_answer_for_future_forgotten_and_unfinished_submissions) {
       EXPECT_EQ(w.out.status, k.status) << k.count << "/" << k.all;
       if (!k.all) EXPECT_EQ(w.out.first_signaled, k.first);
     }
+    // Any: a forgotten submission ends the request at once; names after
+    // it are not even looked up.
+    drm_zeduve_fence first_done[] = {{ctx, 0, 0, 0, 2}, {ctx + 50, 0, 0, 0, 1}};
+    drm_zeduve_wait_fences any{};
+    any.in.fences = addr(place(first_done));
+    any.in.fence_count = 2;
+    any.in.timeout_ns = in_ms(30);
+    EXPECT_EQ(req(st::kWaitFences, &any), 0);
+    EXPECT_EQ(any.out.status, 1u);
+    EXPECT_EQ(any.out.first_signaled, 0u);
+    any = {};   // the answer overwrote the record
+    any.in.fences = addr(place(first_done));
+    any.in.fence_count = 2;
+    any.in.wait_all = 1;
+    EXPECT_EQ(req(st::kWaitFences, &any), -22) << "all: the unknown context counts";
     drm_zeduve_wait_fences big{};
     big.in.fence_count = ZEDUVE_WAIT_FENCES_MAX + 1;
     EXPECT_EQ(req(st::kWaitFences, &big), -75);
