@@ -131,7 +131,7 @@ u64 nested(const places& pl, Arena& arena, uint8_t where, uint32_t seed, unsigne
 }
 
 int request(drm_file* f, u32 slot, const places& pl, uint8_t where, void* rec, size_t len) {
-  const u64 at = put(pl, where & 7, u32{where >> 3} * 8, rec, len);
+  const u64 at = put(pl, where & 7, static_cast<u32>(where >> 3) * 8, rec, len);
   return int(zeduve_file_ioctl(f, zeduve_ioctls[slot].cmd, user_ptr<void>(static_cast<uintptr_t>(at))));
 }
 
