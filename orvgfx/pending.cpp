@@ -514,10 +514,25 @@ void zeduve_gem_free(drm_gem_object* obj) {
   ttm_bo_put(tbo);
 }
 constexpr drm_gem_object_funcs zeduve_gem_funcs = {.free = zeduve_gem_free};
+ttm_device* zeduve_ttm_device_create(zeduve_device* adev);
+}  // namespace
+
+namespace {
+DEFINE_MUTEX(mman_lock);   // two first users must not both set the manager up
 }  // namespace
 
 ttm_device* zeduve_ttm_device(zeduve_device* adev) {
-  if (adev->mman) return &mman_of(adev)->bdev;
+  mutex_lock(&mman_lock);
+  ttm_device* bdev = adev->mman ? &mman_of(adev)->bdev : nullptr;
+  if (!bdev) {
+    bdev = zeduve_ttm_device_create(adev);
+  }
+  mutex_unlock(&mman_lock);
+  return bdev;
+}
+
+namespace {
+ttm_device* zeduve_ttm_device_create(zeduve_device* adev) {
   auto* m = static_cast<zeduve_mman*>(kzalloc(sizeof(zeduve_mman), GFP_KERNEL));
   if (!m) return nullptr;
   drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
@@ -536,6 +551,7 @@ ttm_device* zeduve_ttm_device(zeduve_device* adev) {
   adev->mman = m;
   return &m->bdev;
 }
+}  // namespace
 
 void zeduve_ttm_fini(zeduve_device* adev) {
   zeduve_mman* m = mman_of(adev);
