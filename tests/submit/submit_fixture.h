@@ -170,7 +170,7 @@ class Submit : public ::testing::Test {
 
   int cs(u32 ctx, const Chunks& c, u64* seq = nullptr, u32 bo_list = 0) {
     void* arr = board.machine->user_alloc(u32(c.addrs.size() * 8) + 8);
-    std::memcpy(arr, c.addrs.data(), c.addrs.size() * 8);
+    if (!c.addrs.empty()) std::memcpy(arr, c.addrs.data(), c.addrs.size() * 8);
     drm_zeduve_cs a{};
     a.in.ctx_id = ctx;
     a.in.bo_list_handle = bo_list;
