@@ -299,12 +299,6 @@ struct zeduve_sa_manager {
   list_head olist;   // zeduve_sa_bo records by offset
 };
 
-// A scheduler list of one IP kind and hardware priority.
-struct zeduve_gpu_sched_list {
-  drm_gpu_scheduler* sched[8];
-  u32 num_scheds;
-};
-
 // Budget of optional buffer moves of command submission, in microseconds
 // of migration time (one microsecond allows 2^mm_stats_log2_max_mbps bytes).
 struct zeduve_mm_stats {
@@ -312,6 +306,12 @@ struct zeduve_mm_stats {
   s64 last_update_us;
   s64 accum_us;
   s64 accum_us_vis;
+};
+
+// A scheduler list of one IP kind and hardware priority.
+struct zeduve_gpu_sched_list {
+  drm_gpu_scheduler* sched[8];
+  u32 num_scheds;
 };
 
 // --- The device record ----------------------------------------------------------------
