@@ -25,6 +25,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "orvgfx/pending.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
@@ -38,11 +39,6 @@ namespace orv {
 
 
 
-// replaced by the GPU report glue: the pre-filter finds no interrupt-handler
-// ring, so it declines every interrupt.
-void post_probe_report(drm_device*) {}
-bool ih_irq_prefilter(unsigned int, void*) { return false; }
-
 // replaced by the compute-driver interface: no compute driver.
 void zeduve_register_atpx_handler() {}
 int zeduve_kcd_init() { return -ENOENT; }
@@ -52,12 +48,6 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 void zeduve_kcd_device_init(zeduve_device*) {}
 
 // --- pending: GPU device core ---
-
-// replaced by the port layer's video-block predicate: UVD, VCE, VCN, JPEG.
-bool is_video_ip_block(u32 type) {
-  return type == DOV_IP_BLOCK_TYPE_UVD || type == DOV_IP_BLOCK_TYPE_VCE || type == DOV_IP_BLOCK_TYPE_VCN ||
-         type == DOV_IP_BLOCK_TYPE_JPEG;
-}
 
 // replaced by the SoC platform blocks: each family lists its blocks as the
 // SoC code will, but every listed block is a test block whose hooks succeed
@@ -999,6 +989,41 @@ void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
 // engine block; the enable references count nothing yet.
 int zeduve_irq_get(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
 int zeduve_irq_put(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
+
+// --- pending: cursor hooks and GPU reports ---
+
+// replaced by the Display Core: a stream stores the cursor attributes and
+// position it is given and counts how often each was programmed; there are
+// no pipes to program yet.
+bool dc_stream_set_cursor_attributes(dc_stream_state* stream, const dc_cursor_attributes* attributes) {
+  if (!stream || !attributes) return false;
+  stream->cursor_attributes = *attributes;
+  stream->cursor_attribute_updates++;
+  return true;
+}
+bool dc_stream_set_cursor_position(dc_stream_state* stream, const dc_cursor_position* position) {
+  if (!stream || !position) return false;
+  stream->cursor_position = *position;
+  stream->cursor_position_updates++;
+  return true;
+}
+
+// replaced by GPU memory management: VMs map nothing yet, so no address has
+// a buffer behind it; kernel buffers are always CPU-visible and mapped, so
+// reserving, mapping and the CPU-access preparation succeed.
+zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm*, u64) { return nullptr; }
+zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va*) { return nullptr; }
+u64 zeduve_bo_size(const zeduve_bo* bo) { return bo->size; }
+u32 zeduve_bo_mem_type(const zeduve_bo* bo) { return bo->domain; }
+int zeduve_bo_reserve(zeduve_bo*, bool) { return 0; }
+void zeduve_bo_unreserve(zeduve_bo*) {}
+int zeduve_bo_kmap(zeduve_bo* bo, void** ptr) {
+  *ptr = bo->cpu;
+  return 0;
+}
+void zeduve_bo_kunmap(zeduve_bo*) {}
+void zeduve_bo_move_to_lru_tail(zeduve_bo*) {}
+int zeduve_bo_fault_reserve_notify(ttm_buffer_object*) { return 0; }
 
 // --- pending: drm ---
 

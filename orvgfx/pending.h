@@ -5,6 +5,7 @@
 
 #include "include/kernel/interrupt.h"
 #include "include/kernel/types.h"
+#include "orvgfx/cursor.h"
 #include "orvgfx/desktop.h"
 #include "runtime/os/orvaleos.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
@@ -17,9 +18,7 @@ struct drm_device;
 // --- pending: startup ---
 
 
-// GPU report glue: the report after the probe and the interrupt pre-filter
-void post_probe_report(drm_device* dev);
-bool ih_irq_prefilter(unsigned int irq, void* dev_id);
+// The GPU report glue and the video-block predicate are in cursor.h.
 
 // --- pending: GPU device core ---
 // What the GPU driver's registration, register access and device init call
@@ -43,7 +42,6 @@ enum dov_ip_block_type : u32;
 [[nodiscard]] int soc15_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
 int emu_soc_asic_init(zeduve_device* adev);
-bool is_video_ip_block(u32 type);
 // The test blocks behind every listed block until the SoC and block code
 // lands: each hook of block `index` calls this when it is set (tests record
 // and fail hooks through it), else succeeds.
@@ -210,6 +208,30 @@ void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
 void zeduve_kcd_device_probe(zeduve_device* adev);
 void zeduve_kcd_device_init_memory(zeduve_device* adev);
 void zeduve_kcd_device_init(zeduve_device* adev);
+
+// --- pending: cursor hooks and GPU reports ---
+// What the hardware cursor and the GPU state dump use of the Display Core and
+// of GPU memory management (bodies in pending.cpp).
+struct ttm_buffer_object;
+struct zeduve_bo_va;
+// A VM mapping: its buffer-VA record, its first GPU page and its offset in
+// the buffer.
+struct zeduve_bo_va_mapping {
+  zeduve_bo_va* bo_va;
+  u64 start;
+  u64 offset;
+};
+zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 pfn);  // null: none
+zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va);               // null: none behind it
+u64 zeduve_bo_size(const zeduve_bo* bo);
+u32 zeduve_bo_mem_type(const zeduve_bo* bo);
+[[nodiscard]] int zeduve_bo_reserve(zeduve_bo* bo, bool no_intr);
+void zeduve_bo_unreserve(zeduve_bo* bo);
+[[nodiscard]] int zeduve_bo_kmap(zeduve_bo* bo, void** ptr);
+void zeduve_bo_kunmap(zeduve_bo* bo);
+void zeduve_bo_move_to_lru_tail(zeduve_bo* bo);
+// Prepares a reserved buffer for CPU access: 0 or a negative error number.
+int zeduve_bo_fault_reserve_notify(ttm_buffer_object* bo);
 
 // --- pending: drm ---
 

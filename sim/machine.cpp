@@ -181,6 +181,15 @@ void Machine::set_mouse(int32_t x, int32_t y) {
   impl_->mouse_y = y;
 }
 
+orv::os::cursor_object* Machine::create_cursor(const uint32_t* image, int32_t hot_x, int32_t hot_y,
+                                               int32_t* init_result) {
+  return impl_->cursor_create(image, hot_x, hot_y, init_result);
+}
+orv::os::cursor_object* Machine::select_cursor(orv::os::cursor_object* cursor) { return impl_->cursor_select(cursor); }
+void Machine::move_mouse(int32_t x, int32_t y) { impl_->cursor_move(x, y); }
+void Machine::destroy_cursor(orv::os::cursor_object* cursor) { impl_->cursor_destroy(cursor); }
+uint32_t Machine::cursors_destroyed() const { return impl_->cursors_destroyed; }
+
 // ---- what a user sees ----------------------------------------------------------------
 
 std::string Machine::board() const { return impl_->board; }

@@ -134,6 +134,20 @@ class Machine {
   // Host view of physical memory (RAM or BAR memory), nullptr when none backs it.
   uint8_t* phys(uint32_t address, uint32_t length) const;
   void set_mouse(int32_t x, int32_t y);
+  // The kernel's mouse cursor, as the kernel drives it (call these from an
+  // OS thread: run_kernel or run_program).  A cursor is made of a 32 x 32
+  // ARGB image (row after row) and its hot spot, linked into the display
+  // record's list and handed to the cursor-init hook when one is set (its
+  // result in *init_result).  Selecting goes through the select hook when
+  // set, else swaps the current cursor; moving sets the mouse position and
+  // calls the move hook with the current cursor; destroying calls the
+  // cursor's destroy function (the kernel's own unlinks and frees it).
+  orv::os::cursor_object* create_cursor(const uint32_t* image, int32_t hot_x, int32_t hot_y,
+                                        int32_t* init_result = nullptr);
+  orv::os::cursor_object* select_cursor(orv::os::cursor_object* cursor);
+  void move_mouse(int32_t x, int32_t y);
+  void destroy_cursor(orv::os::cursor_object* cursor);
+  uint32_t cursors_destroyed() const;   // by the kernel's own destroy function
 
   // --- What a user sees -----------------------------------------------------
   std::string board() const;                 // everything written to the debug board

@@ -38,13 +38,20 @@ inline constexpr u32 DP_GUID = 0x030;
 inline constexpr u32 DP_DSC_SUPPORT = 0x060;
 inline constexpr u32 DP_DOWNSTREAM_PORT_0 = 0x080;
 inline constexpr u32 DP_FEC_CAPABILITY = 0x090;
+inline constexpr u32 DP_LINK_BW_SET = 0x100;
+inline constexpr u32 DP_LANE_COUNT_SET = 0x101;
 inline constexpr u32 DP_TRAINING_PATTERN_SET = 0x102;
+inline constexpr u32 DP_TRAINING_LANE0_SET = 0x103;   // one byte per lane
 inline constexpr u32 DP_LINK_QUAL_LANE0_SET = 0x10B;
 inline constexpr u32 DP_MSTM_CTRL = 0x111;
 inline constexpr u32 DP_PAYLOAD_ALLOCATE_SET = 0x1C0;
 inline constexpr u32 DP_SINK_COUNT = 0x200;
 inline constexpr u32 DP_DEVICE_SERVICE_IRQ_VECTOR = 0x201;
 inline constexpr u32 DP_LANE0_1_STATUS = 0x202;
+inline constexpr u32 DP_LANE2_3_STATUS = 0x203;
+inline constexpr u32 DP_LANE_ALIGN_STATUS_UPDATED = 0x204;
+inline constexpr u32 DP_ADJUST_REQUEST_LANE0_1 = 0x206;
+inline constexpr u32 DP_ADJUST_REQUEST_LANE2_3 = 0x207;
 inline constexpr u32 DP_ADJUST_REQUEST_POST_CURSOR2 = 0x20C;
 inline constexpr u32 DP_TEST_REQUEST = 0x218;
 inline constexpr u32 DP_TEST_LINK_RATE = 0x219;
@@ -110,6 +117,21 @@ inline constexpr u8 DP_LANE_CR_DONE = 0x1;
 inline constexpr u8 DP_LANE_CHANNEL_EQ_DONE = 0x2;
 inline constexpr u8 DP_LANE_SYMBOL_LOCKED = 0x4;
 inline constexpr u8 DP_INTERLANE_ALIGN_DONE = 0x1;
+
+// Link settings and training: lane count, training pattern and lane bytes.
+inline constexpr u8 DP_LANE_COUNT_MASK = 0x1f;
+inline constexpr u8 DP_TRAINING_PATTERN_DISABLE = 0;
+inline constexpr u8 DP_TRAINING_PATTERN_1 = 1;
+inline constexpr u8 DP_TRAINING_PATTERN_2 = 2;
+inline constexpr u8 DP_TRAINING_PATTERN_3 = 3;
+inline constexpr u8 DP_TRAINING_PATTERN_4 = 7;
+inline constexpr u8 DP_TRAINING_PATTERN_MASK = 0x0f;
+inline constexpr u8 DP_LINK_SCRAMBLING_DISABLE = 0x20;
+inline constexpr u8 DP_TRAIN_VOLTAGE_SWING_MASK = 0x03;
+inline constexpr u8 DP_TRAIN_MAX_SWING_REACHED = 0x04;
+inline constexpr u8 DP_TRAIN_PRE_EMPHASIS_MASK = 0x18;
+inline constexpr int DP_TRAIN_PRE_EMPHASIS_SHIFT = 3;
+inline constexpr u8 DP_TRAIN_MAX_PRE_EMPHASIS_REACHED = 0x20;
 
 // Subconnector values of the DRM core's enumeration.
 inline constexpr int DRM_MODE_SUBCONNECTOR_Unknown = 0;

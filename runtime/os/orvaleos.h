@@ -24,6 +24,16 @@ inline T* os_ptr(uint32_t addr) {
 inline uint32_t os_addr(const volatile void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
+// The same for a function whose address the OS keeps in a 32-bit field (the
+// display record's hooks, a cursor's destroy function).
+template <typename F>
+inline uint32_t os_fn_addr(F* fn) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fn));
+}
+template <typename F>
+inline F os_fn(uint32_t addr) {
+  return reinterpret_cast<F>(static_cast<uintptr_t>(addr));
+}
 
 // x86 page-table bits accepted by MapPage and MapIoMem.
 inline constexpr uint32_t kPagePresent = 0x1;
@@ -135,7 +145,10 @@ static_assert(offsetof(display_record, framebuffer) == 24);
 static_assert(offsetof(display_record, cursor_list) == 72);
 static_assert(offsetof(display_record, current_cursor) == 80);
 static_assert(offsetof(display_record, init_cursor) == 84);
+static_assert(offsetof(display_record, select_cursor) == 88);
+static_assert(offsetof(display_record, hook92) == 92);
 static_assert(offsetof(display_record, move_cursor) == 96);
+static_assert(offsetof(display_record, restore_cursor) == 100);
 static_assert(offsetof(display_record, disable_cursor) == 104);
 static_assert(offsetof(display_record, layout_stamp) == 108);
 static_assert(offsetof(display_record, scale) == 156);
@@ -158,8 +171,28 @@ struct cursor_object {
 };
 static_assert(offsetof(cursor_object, destroy) == 4);
 static_assert(offsetof(cursor_object, image) == 20);
+static_assert(offsetof(cursor_object, hot_x) == 24);
+static_assert(offsetof(cursor_object, hot_y) == 28);
 static_assert(offsetof(cursor_object, list) == 32);
 static_assert(offsetof(cursor_object, driver) == 40);
+
+inline constexpr uint32_t kCursorImageSize = 32;  // the image is 32 x 32 pixels, 128 bytes per row
+
+// The cursor list (display record at 72, cursor at 32) is a circular list of
+// {next, previous} links; an empty list's head points to itself.
+struct cursor_link {
+  uint32_t next;
+  uint32_t prev;
+};
+inline constexpr uint32_t kCursorLinkOffset = offsetof(cursor_object, list);
+
+// The display record's cursor hooks and a cursor's destroy function.
+using cursor_destroy_fn = void (*)(cursor_object* cursor);
+using cursor_init_fn = int32_t (*)(cursor_object* cursor);             // 0 or a negative error number
+using cursor_select_fn = cursor_object* (*)(cursor_object* cursor);    // the previously current cursor
+using cursor_move_fn = void (*)(cursor_object* cursor, int32_t x, int32_t y);  // pointer in screen pixels
+using cursor_restore_fn = void (*)(int32_t a, int32_t b);
+using cursor_disable_fn = void (*)();
 
 // A window rectangle, right and bottom inclusive.
 struct os_rect {

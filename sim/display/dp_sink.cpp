@@ -2,7 +2,50 @@
 
 #include <string.h>
 
+#include "include/drm/drm_dp_helper.h"
+
 namespace sim {
+
+using namespace orv;
+
+namespace {
+bool valid_rate(uint8_t code) { return code == 0x06 || code == 0x0A || code == 0x14 || code == 0x1E; }
+bool valid_lanes(uint8_t n) { return n == 1 || n == 2 || n == 4; }
+}  // namespace
+
+void DpSink::train(bool settings_changed) {
+  if (settings_changed)
+    for (uint32_t a = DP_LANE0_1_STATUS; a <= DP_ADJUST_REQUEST_LANE2_3; ++a)
+      if (a != DP_LANE_ALIGN_STATUS_UPDATED + 1) dpcd[a] = 0;   // the sink status byte stays
+  const uint8_t pattern = dpcd[DP_TRAINING_PATTERN_SET] & DP_TRAINING_PATTERN_MASK;
+  if (pattern == DP_TRAINING_PATTERN_DISABLE) return;
+  const uint8_t rate = dpcd[DP_LINK_BW_SET];
+  const uint8_t lanes = dpcd[DP_LANE_COUNT_SET] & DP_LANE_COUNT_MASK;
+  const bool usable = valid_rate(rate) && rate <= dpcd[DP_MAX_LINK_RATE] && valid_lanes(lanes) &&
+                      lanes <= (dpcd[DP_MAX_LANE_COUNT] & DP_LANE_COUNT_MASK);
+  const bool eq_pattern = pattern == DP_TRAINING_PATTERN_2 || pattern == DP_TRAINING_PATTERN_3 ||
+                          pattern == DP_TRAINING_PATTERN_4;
+  uint8_t status[4] = {}, request[4] = {};
+  bool aligned = usable && eq_pattern;
+  for (int l = 0; l < 4; ++l) {
+    if (l >= lanes) continue;
+    request[l] = uint8_t((training.swing[l] & 3) | (training.pre_emphasis[l] & 3) << 2);
+    if (!usable) continue;
+    const uint8_t set = dpcd[DP_TRAINING_LANE0_SET + l];
+    const uint8_t swing = set & DP_TRAIN_VOLTAGE_SWING_MASK;
+    const uint8_t pre = (set & DP_TRAIN_PRE_EMPHASIS_MASK) >> DP_TRAIN_PRE_EMPHASIS_SHIFT;
+    const bool cr = swing >= training.swing[l] && training.never_locks != LockFault::kClockRecovery;
+    const bool eq = cr && eq_pattern && pre == training.pre_emphasis[l] && training.never_locks == LockFault::kNone;
+    status[l] = uint8_t((cr ? DP_LANE_CR_DONE : 0) | (eq ? DP_LANE_CHANNEL_EQ_DONE | DP_LANE_SYMBOL_LOCKED : 0));
+    aligned = aligned && eq;
+  }
+  dpcd[DP_LANE0_1_STATUS] = uint8_t(status[0] | status[1] << 4);
+  dpcd[DP_LANE2_3_STATUS] = uint8_t(status[2] | status[3] << 4);
+  dpcd[DP_LANE_ALIGN_STATUS_UPDATED] =
+      uint8_t((dpcd[DP_LANE_ALIGN_STATUS_UPDATED] & ~DP_INTERLANE_ALIGN_DONE) | (aligned ? DP_INTERLANE_ALIGN_DONE : 0));
+  dpcd[DP_ADJUST_REQUEST_LANE0_1] = uint8_t(request[0] | request[1] << 4);
+  dpcd[DP_ADJUST_REQUEST_LANE2_3] = uint8_t(request[2] | request[3] << 4);
+}
 
 void DpSink::load(uint32_t address, const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < bytes.size() && address + i < kDpcdSize; ++i) dpcd[address + i] = bytes[i];
@@ -27,6 +70,10 @@ long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t s
       if (on_write) on_write(address + static_cast<uint32_t>(i), buffer[i]);
     }
   }
+  // Writes that reach the link settings or the training bytes.
+  if (request == kNativeWrite && training.enabled && n && address < DP_TRAINING_LANE0_SET + 4 &&
+      address + n > DP_LINK_BW_SET)
+    train(address <= DP_LANE_COUNT_SET);
   return static_cast<long>(n);
 }
 

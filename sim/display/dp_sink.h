@@ -61,6 +61,31 @@ class DpSink {
   };
   std::vector<Transaction> trace;
 
+  // Link training as the sink answers it, once `training.enabled` is set
+  // (otherwise the status bytes hold what a test loaded).  A write of the
+  // link rate or lane count drops the link: lane status, alignment and
+  // requests go to 0.  While a training pattern is set, each write of the
+  // pattern or the lane bytes updates the link status: with pattern 1 a lane
+  // of the set lane count has clock recovery once its voltage swing reaches
+  // the sink's; with patterns 2, 3 and 4 such a lane also has channel
+  // equalisation and symbol lock once its pre-emphasis equals the sink's,
+  // and interlane alignment follows when every set lane has them.  The
+  // adjust requests always ask for the sink's levels.  Link settings the
+  // sink's capabilities do not allow train no lane.  Pattern 0 leaves the
+  // status as it is (the link stays up).
+  enum class LockFault {
+    kNone,
+    kClockRecovery,  // clock recovery never comes
+    kChannelEq,      // clock recovery does, equalisation and symbol lock never
+  };
+  struct Training {
+    bool enabled = false;
+    uint8_t swing[4] = {};          // voltage swing level each lane needs (0-3)
+    uint8_t pre_emphasis[4] = {};   // pre-emphasis level each lane needs (0-3)
+    LockFault never_locks = LockFault::kNone;
+  };
+  Training training;
+
   std::vector<uint8_t> dpcd = std::vector<uint8_t>(kDpcdSize, 0);
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
 
@@ -86,6 +111,7 @@ class DpSink {
 
  private:
   long native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit);
+  void train(bool settings_changed);
   long i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit, uint8_t* reply);
   std::map<uint16_t, I2cSlave*> i2c_;
   I2cSlave* open_ = nullptr;  // the I2C device of the open transaction

@@ -2,6 +2,7 @@
 #include "sim/gpu/chip_profile.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 
@@ -161,6 +162,24 @@ void add_blocks(ChipProfile& p) {
   }
 }
 
+struct SmuioRom {
+  uint32_t cntl, index, data;
+};
+// Zeda 10, 12, Daded and Vazezi; Zeda 20, Vovudaru and Ziza 1x; the rest
+// (Derareriz and Ziza 2x).
+SmuioRom smuio_rom_of_chip(uint32_t c) {
+  using namespace orv;
+  switch (c) {
+    case CHIP_ZEDA10: case CHIP_ZEDA12: case CHIP_DADED: case CHIP_VAZEZI:
+      return {smuio_zeda_mmROM_CNTL, smuio_zeda_mmROM_INDEX, smuio_zeda_mmROM_DATA};
+    case CHIP_ZEDA20: case CHIP_VOVUDARU: case CHIP_ZIZA10: case CHIP_VUDAZI_ROZEV: case CHIP_ZIZA14:
+    case CHIP_ZIZA12:
+      return {smuio_z20_mmROM_CNTL, smuio_z20_mmROM_INDEX, smuio_z20_mmROM_DATA};
+    default:
+      return {smuio_z2x_mmROM_CNTL, smuio_z2x_mmROM_INDEX, smuio_z2x_mmROM_DATA};
+  }
+}
+
 uint32_t family_number(uint32_t c, bool apu) {
   switch (family_of_chip(c)) {
     case GpuFamily::SI: return 110;
@@ -223,6 +242,12 @@ void add_regs(ChipProfile& p) {
       bool iov = c == CHIP_ZEDA10 || c == CHIP_ZEDA20 || c == CHIP_VOVUDARU || c == CHIP_DERARERIZ ||
                  c == CHIP_ZIZA10 || c == CHIP_ZIZA12 || c == CHIP_ROROZE_ZARUZOR;
       if (iov) r.push_back({"RCC_IOV_FUNC_IDENTIFIER", soc15_mmRCC_IOV_FUNC_IDENTIFIER, RegKind::IovIdentifier});
+      // The ROM window of SMUIO; its offsets move with the SMUIO generation.
+      const uint32_t smuio = p.reg_base[3].segments[0];
+      const SmuioRom rom = smuio_rom_of_chip(c);
+      r.push_back({"ROM_CNTL", smuio + rom.cntl, RegKind::Plain});
+      r.push_back({"ROM_INDEX", smuio + rom.index, RegKind::RomIndex});
+      r.push_back({"ROM_DATA", smuio + rom.data, RegKind::RomData});
       break;
     }
   }
@@ -241,11 +266,12 @@ ChipProfile make_chip_profile(uint32_t chip) {
   p.family = family_of_chip(p.chip);
   p.apu = chip_is_apu(p.chip);
   p.family_id = family_number(p.chip, p.apu);
-  // Register base table (SOC15 and NV): NBIO first, then GC and MMHUB.
+  // Register base table (SOC15 and NV): NBIO first, then GC, MMHUB and SMUIO.
   if (p.family == GpuFamily::SOC15 || p.family == GpuFamily::NV) {
     p.reg_base.push_back({13, {0x0, 0x14, 0xD20, 0x10400}});
     p.reg_base.push_back({1, {p.family == GpuFamily::NV ? 0x1260u : 0x2000u, 0xA000}});
     p.reg_base.push_back({11, {0x1A000}});
+    p.reg_base.push_back({21, {0x16800, 0x16A00}});
   }
   add_regs(p);
   add_blocks(p);

@@ -34,6 +34,7 @@ enum class RegKind : uint16_t {
   SmcIndex, SmcData,            // the SMC indirect space
   Memsize,                      // VRAM size in MB, read only
   IovIdentifier,                // virtualisation identifier, read only
+  RomIndex, RomData,            // the video-BIOS ROM window (SMUIO)
 };
 
 struct NamedReg {

@@ -106,8 +106,27 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::SmcData: return smc_.read(smc_index_);
     case RegKind::Memsize: return uint32_t(vram_file_.size() >> 20);
     case RegKind::IovIdentifier: return config_.iov_identifier;
+    case RegKind::RomIndex: return rom_index_;
+    case RegKind::RomData: {
+      const uint32_t v = rom_dword(rom_index_);
+      rom_index_ += 4;
+      return v;
+    }
   }
   return 0;
+}
+
+uint32_t Gpu::rom_dword(uint32_t byte_address) const {
+  // The dword holding the address; bytes past the image read as erased
+  // flash (0xFF).
+  const uint32_t at = byte_address & ~3u;
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint64_t b = uint64_t(at) + i;
+    const uint8_t byte = b < config_.rom.size() ? uint8_t(config_.rom[b]) : 0xFF;
+    v |= uint32_t(byte) << (8 * i);
+  }
+  return v;
 }
 
 void Gpu::write32(uint32_t offset, uint32_t value) {
@@ -131,8 +150,10 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
     case RegKind::PcieData: pcie_.write(pcie_index_, value); return;
     case RegKind::SmcIndex: smc_index_ = value; return;
     case RegKind::SmcData: smc_.write(smc_index_, value); return;
+    case RegKind::RomIndex: rom_index_ = value; return;
     case RegKind::Memsize:
-    case RegKind::IovIdentifier: return;   // read only
+    case RegKind::IovIdentifier:
+    case RegKind::RomData: return;   // read only
   }
 }
 
@@ -140,7 +161,7 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
   if (reg == orv::regs::PCI_CONFIG_RESET_OFFSET && size == 4 && value == orv::regs::PCI_CONFIG_RESET_VALUE) {
     ++config_resets_;
     regs_.reset();
-    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = 0;
+    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = 0;
     return;
   }
   PciFunction::config_write(reg, size, value);
@@ -195,6 +216,9 @@ void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   if (size == 4) return write32(base, uint32_t(value));
   // Sub-dword writes merge into the dword as read (without side effects for
   // plain registers; routed registers take the merged dword).
+  // The ROM data register is read only, and reading it to merge would move
+  // the ROM index.
+  if (routes_[base >> 2].kind == RegKind::RomData) return;
   uint32_t shift = 8 * (offset & 3);
   uint32_t mask = ((1u << (8 * size)) - 1) << shift;
   uint32_t cur = routes_[base >> 2].kind <= RegKind::Plain ? regs_.peek(base) : read32(base);

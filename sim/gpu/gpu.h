@@ -120,6 +120,13 @@ class Gpu : public PciFunction, private MmioHandler {
   uint64_t config_resets() const { return config_resets_; }
   void config_write(uint32_t reg, unsigned size, uint32_t value) override;
 
+  // The video-BIOS ROM window of SMUIO: the index register holds a byte
+  // address into the board's ROM image (the expansion-ROM image of the
+  // configuration); each read of the data register returns the
+  // little-endian dword holding that address and advances the index by 4.
+  uint32_t rom_index() const { return rom_index_; }
+  uint32_t rom_dword(uint32_t byte_address) const;
+
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
@@ -144,7 +151,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<Route> routes_;
   std::vector<StubIpBlock> blocks_;
   IndirectSpace pcie_, smc_;
-  uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0;
+  uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
   bool strict_ = false;
   StrictHandler strict_handler_;
   uint64_t accesses_ = 0;

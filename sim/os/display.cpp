@@ -144,6 +144,73 @@ void Kernel::display_init() {
   draw_desktop();
 }
 
+// --- the kernel's cursor objects ---------------------------------------------
+// The kernel keeps its cursors on the display record's list and calls the
+// record's hooks, when set, to create, select and move them; without hooks
+// it only swaps the current cursor.
+
+using orv::os::cursor_link;
+using orv::os::cursor_object;
+
+static void kernel_cursor_destroy(cursor_object* c) {
+  Kernel& k = *g_kernel;
+  auto* link = reinterpret_cast<cursor_link*>(&c->list[0]);
+  ptr32<cursor_link>(link->prev)->next = link->next;
+  ptr32<cursor_link>(link->next)->prev = link->prev;
+  if (k.display->current_cursor == addr32(c)) k.display->current_cursor = 0;
+  k.kfree(ptr32<void>(c->image));
+  k.kfree(c);
+  ++k.cursors_destroyed;
+}
+
+static void need_os_thread(const char* what) {
+  if (!t_ctx || !t_ctx->is_thread) fatal("%s: call it from an OS thread (run_kernel or run_program)", what);
+}
+
+cursor_object* Kernel::cursor_create(const uint32_t* image, int32_t hot_x, int32_t hot_y, int32_t* init_result) {
+  need_os_thread("create_cursor");
+  constexpr uint32_t bytes = orv::os::kCursorImageSize * orv::os::kCursorImageSize * 4;
+  auto* c = static_cast<cursor_object*>(kzalloc(sizeof(cursor_object)));
+  auto* pixels = static_cast<uint32_t*>(kzalloc(bytes));
+  if (!c || !pixels) fatal("no kernel memory for a cursor");
+  if (image) memcpy(pixels, image, bytes);
+  c->destroy = orv::os::os_fn_addr(kernel_cursor_destroy);
+  c->image = addr32(pixels);
+  c->hot_x = hot_x;
+  c->hot_y = hot_y;
+  auto* head = reinterpret_cast<cursor_link*>(&display->cursor_list[0]);
+  auto* link = reinterpret_cast<cursor_link*>(&c->list[0]);
+  link->next = addr32(head);
+  link->prev = head->prev;
+  ptr32<cursor_link>(head->prev)->next = addr32(link);
+  head->prev = addr32(link);
+  int32_t r = 0;
+  if (display->init_cursor) r = orv::os::os_fn<orv::os::cursor_init_fn>(display->init_cursor)(c);
+  if (init_result) *init_result = r;
+  return c;
+}
+
+cursor_object* Kernel::cursor_select(cursor_object* c) {
+  need_os_thread("select_cursor");
+  if (display->select_cursor) return orv::os::os_fn<orv::os::cursor_select_fn>(display->select_cursor)(c);
+  cursor_object* old = ptr32<cursor_object>(display->current_cursor);
+  display->current_cursor = addr32(c);
+  return old;
+}
+
+void Kernel::cursor_move(int32_t x, int32_t y) {
+  need_os_thread("move_mouse");
+  mouse_x = x;
+  mouse_y = y;
+  if (display->move_cursor)
+    orv::os::os_fn<orv::os::cursor_move_fn>(display->move_cursor)(ptr32<cursor_object>(display->current_cursor), x, y);
+}
+
+void Kernel::cursor_destroy(cursor_object* c) {
+  need_os_thread("destroy_cursor");
+  orv::os::os_fn<orv::os::cursor_destroy_fn>(c->destroy)(c);
+}
+
 }  // namespace sim
 
 using namespace sim;

@@ -385,7 +385,13 @@ class Kernel {
   uint32_t screen_w = 0, screen_h = 0, screen_pitch = 0;
   int32_t mouse_x = 0, mouse_y = 0;
   uint32_t window_map = 0;
+  uint32_t cursors_destroyed = 0;       // by the kernel's own destroy function
   void display_init();
+  // The kernel's cursor objects (on an OS thread: the hooks run driver code).
+  orv::os::cursor_object* cursor_create(const uint32_t* image, int32_t hot_x, int32_t hot_y, int32_t* init_result);
+  orv::os::cursor_object* cursor_select(orv::os::cursor_object* cursor);
+  void cursor_move(int32_t x, int32_t y);
+  void cursor_destroy(orv::os::cursor_object* cursor);
   void draw_desktop();
   uint32_t fb_page(uint32_t record, uint32_t index);   // physical page i of a framebuffer record
 };

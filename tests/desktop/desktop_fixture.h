@@ -5,7 +5,10 @@
 // gives.  Its state operations, check and commit are the atomic helpers;
 // dumb buffers are page-backed kernel memory, so the kernel's framebuffer
 // window maps real pages.  Tests switch faults on: a refused commit, a
-// failing buffer mapping, primary planes that refuse scaling.
+// failing buffer mapping, primary planes that refuse scaling.  The device is
+// a GPU device record whose CRTC states are display-manager states; with
+// `display_core` set it has a Display Core, whose stand-in streams (one per
+// CRTC) record the cursor they are given.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_atomic_state_helper.h"
@@ -58,6 +64,9 @@ struct display_setup {
   // The primary plane states of the last commit, as the driver got them.
   std::vector<drm_plane_state> primaries;
   std::vector<u32> dumb_sizes;
+  bool display_core = false;    // the device has a Display Core (the cursor hooks install)
+  bool no_stream[2] = {};       // the CRTC drives no Display Core stream
+  dc_stream_state streams[2] = {};
 };
 inline display_setup* setup;
 
@@ -82,6 +91,7 @@ inline drm_display_mode* make_mode(drm_device* dev, const test_mode& m) {
 // --- objects ---
 
 struct test_display {
+  zeduve_device* gpu;
   drm_device* dev;
   device parent;
   drm_crtc crtc[2];
@@ -129,11 +139,33 @@ inline drm_encoder* best_encoder(drm_connector* connector) { return drm_crtc_hel
 inline constexpr drm_connector_helper_funcs kConnectorHelpers = {.best_encoder = best_encoder};
 inline constexpr drm_encoder_funcs kEncoderFuncs = {.destroy = drm_encoder_cleanup};
 
-inline constexpr drm_crtc_funcs kCrtcFuncs = {.reset = drm_atomic_helper_crtc_reset,
+// CRTC states carry the CRTC's Display Core stream, as the display manager's do.
+inline dc_stream_state* stream_of(drm_crtc* crtc) {
+  const int i = crtc == &disp->crtc[0] ? 0 : 1;
+  return setup->no_stream[i] ? nullptr : &setup->streams[i];
+}
+inline void dm_crtc_reset(drm_crtc* crtc) {
+  auto* state = static_cast<dm_crtc_state*>(kzalloc(sizeof(dm_crtc_state), GFP_KERNEL));
+  if (crtc->state) crtc->funcs->atomic_destroy_state(crtc, crtc->state);
+  drm_atomic_helper_crtc_reset_base(crtc, state ? &state->base : nullptr);
+  if (state) state->stream = stream_of(crtc);
+}
+inline drm_crtc_state* dm_crtc_duplicate(drm_crtc* crtc) {
+  auto* state = static_cast<dm_crtc_state*>(kzalloc(sizeof(dm_crtc_state), GFP_KERNEL));
+  if (!state) return nullptr;
+  drm_atomic_helper_crtc_duplicate_state_base(crtc, &state->base);
+  state->stream = stream_of(crtc);
+  return &state->base;
+}
+inline void dm_crtc_destroy(drm_crtc*, drm_crtc_state* state) {
+  drm_atomic_helper_crtc_destroy_state_base(state);
+  kfree(to_dm_crtc_state(state));
+}
+inline constexpr drm_crtc_funcs kCrtcFuncs = {.reset = dm_crtc_reset,
                                               .destroy = drm_crtc_cleanup,
                                               .page_flip = drm_atomic_helper_page_flip,
-                                              .atomic_duplicate_state = drm_atomic_helper_crtc_duplicate_state,
-                                              .atomic_destroy_state = drm_atomic_helper_crtc_destroy_state};
+                                              .atomic_duplicate_state = dm_crtc_duplicate,
+                                              .atomic_destroy_state = dm_crtc_destroy};
 inline constexpr drm_plane_funcs kPlaneFuncs = {.update_plane = drm_atomic_helper_update_plane,
                                                 .disable_plane = drm_atomic_helper_disable_plane,
                                                 .destroy = drm_plane_cleanup,
@@ -214,8 +246,15 @@ inline drm_device* build_display() {
   disp = static_cast<test_display*>(kzalloc(sizeof(test_display), GFP_KERNEL));
   device_initialize(&disp->parent);
   disp->parent.init_name = "0000:02:00.0";
-  drm_device* dev = drm_dev_alloc(&kDriver, &disp->parent);
-  if (IS_ERR(dev)) return nullptr;
+  auto* gpu = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
+  drm_device* dev = &gpu->ddev;
+  if (drm_dev_init(dev, &kDriver, &disp->parent)) return nullptr;
+  drmm_add_final_kfree(dev, gpu);
+  mutex_init(&gpu->dm.dc_lock);
+  // The cursor hooks only test whether there is a Display Core.
+  static unsigned char display_core_token;
+  if (setup->display_core) gpu->dm.dc = reinterpret_cast<struct dc*>(&display_core_token);
+  disp->gpu = gpu;
   disp->dev = dev;
   if (drm_mode_config_init(dev)) return nullptr;
   dev->mode_config.funcs = &kConfigFuncs;

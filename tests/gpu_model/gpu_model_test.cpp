@@ -7,6 +7,7 @@
 #include <set>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "runtime/os/cpu.h"
 #include "sim/gpu/gpu.h"
@@ -57,6 +58,17 @@ TEST(GpuModel, pins_every_literal_register_offset) {
       {PCI_CONFIG_RESET_OFFSET, 0x7c, "configuration reset offset"},
       {PCI_CONFIG_RESET_VALUE, 0x39d5e86bu, "configuration reset value"},
   };
+  // SMUIO segment 0 of the per-chip register-base tables.
+  for (uint32_t chip : {orv::CHIP_ZEDA10, orv::CHIP_DERARERIZ, orv::CHIP_ZIZA10, orv::CHIP_VEZUDO_DURO}) {
+    const sim::ChipProfile p = sim::make_chip_profile(chip);
+    bool found = false;
+    for (const sim::RegBaseRow& r : p.reg_base)
+      if (r.ip == 21) {
+        found = true;
+        EXPECT_EQ(r.segments.at(0), 0x16800u);
+      }
+    EXPECT_TRUE(found) << orv::zeduve_chip_names[chip];
+  }
   for (const Pin& p : pins) EXPECT_EQ(p.header, p.text) << p.what;
   // The NBIO segment 2 base of the SOC15 and NV tables puts the memory-size
   // register at an absolute dword; the IOV identifier sits beside it.
@@ -155,6 +167,71 @@ TEST(GpuModel, vram_window_reads_bytes_planted_above_2gb) {
   wr(*g, orv::regs::mmMM_DATA, 0x55AA55AA);
   EXPECT_EQ(g->vram_file().read32(0x80000100), 0x55AA55AAu);
   EXPECT_EQ(g->vram_file().read32(0x100), 0u);
+}
+
+// The SMUIO ROM window at SMUIO segment 0 (0x16800 in the per-chip tables)
+// plus the generation's offsets, as the SMUIO table gives them.
+TEST(GpuModel, rom_window_reads_the_board_rom_at_each_generations_offsets) {
+  struct Case { uint32_t chip, index, data; } cases[] = {
+      {orv::CHIP_ZEDA10, 40, 41},          {orv::CHIP_ZEDA12, 40, 41},  {orv::CHIP_DADED, 40, 41},
+      {orv::CHIP_VAZEZI, 40, 41},          {orv::CHIP_ZEDA20, 228, 229}, {orv::CHIP_VOVUDARU, 228, 229},
+      {orv::CHIP_ZIZA10, 228, 229},        {orv::CHIP_VUDAZI_ROZEV, 228, 229}, {orv::CHIP_ZIZA14, 228, 229},
+      {orv::CHIP_ZIZA12, 228, 229},        {orv::CHIP_ROROZE_ZARUZOR, 229, 230}, {orv::CHIP_VEZUDO_DURO, 229, 230},
+      {orv::CHIP_DERARERIZ, 229, 230},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(orv::zeduve_chip_names[c.chip]);
+    sim::GpuConfig cfg;
+    cfg.chip = int(c.chip);
+    cfg.vram_bytes = 16u << 20;
+    cfg.rom = std::string("\x55\xAA\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 12);
+    sim::Gpu g(cfg);
+    const uint32_t index = 0x16800 + c.index, data = 0x16800 + c.data;
+    EXPECT_EQ(g.route(index).kind, sim::RegKind::RomIndex);
+    EXPECT_EQ(g.route(data).kind, sim::RegKind::RomData);
+    // Index 0, then each data read returns the next little-endian dword.
+    wr(g, index, 0);
+    EXPECT_EQ(rd(g, data), 0x0201AA55u);
+    EXPECT_EQ(rd(g, data), 0x06050403u);
+    EXPECT_EQ(rd(g, index), 8u);
+    // The index is a byte address: 6 reads the dword holding byte 6.
+    wr(g, index, 6);
+    EXPECT_EQ(rd(g, data), 0x06050403u);
+    EXPECT_EQ(rd(g, index), 10u);
+    EXPECT_EQ(rd(g, data), 0x0A090807u);
+    // Past the image: erased flash; the index keeps moving.
+    EXPECT_EQ(rd(g, data), 0xFFFFFFFFu);
+    EXPECT_EQ(rd(g, index), 18u);
+  }
+}
+
+TEST(GpuModel, rom_window_edges) {
+  sim::GpuConfig cfg;
+  cfg.chip = orv::CHIP_ZEDA10;
+  cfg.vram_bytes = 16u << 20;
+  cfg.rom = std::string("\x11\x22\x33\x44\x55\x66", 6);
+  auto g = std::make_shared<sim::Gpu>(cfg);
+  const uint32_t index = 0x16800 + orv::regs::smuio_zeda_mmROM_INDEX, data = 0x16800 + orv::regs::smuio_zeda_mmROM_DATA;
+  // A dword that straddles the image's end: its bytes, then 0xFF.
+  wr(*g, index, 4);
+  EXPECT_EQ(rd(*g, data), 0xFFFF6655u);
+  // The data register is read only; a byte write neither lands nor moves the index.
+  wr(*g, index, 0);
+  g->mmio()->mmio_write(data * 4 + 1, 1, 0xAB);
+  wr(*g, data, 0xDEADBEEF);
+  EXPECT_EQ(rd(*g, index), 0u);
+  EXPECT_EQ(rd(*g, data), 0x44332211u);
+  // An index far past the image, near the top of the 32-bit range.
+  wr(*g, index, 0xFFFFFFFEu);
+  EXPECT_EQ(rd(*g, data), 0xFFFFFFFFu);
+  // The configuration reset puts the index back to 0.
+  wr(*g, index, 4);
+  g->config_write(orv::regs::PCI_CONFIG_RESET_OFFSET, 4, orv::regs::PCI_CONFIG_RESET_VALUE);
+  EXPECT_EQ(rd(*g, index), 0u);
+  // A board without a ROM reads all ones.
+  auto bare = gpu_of_chip(orv::CHIP_ZEDA10);
+  wr(*bare, index, 0);
+  EXPECT_EQ(rd(*bare, data), 0xFFFFFFFFu);
 }
 
 TEST(GpuModel, doorbell_64bit_store_is_one_event) {

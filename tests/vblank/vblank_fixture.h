@@ -180,6 +180,8 @@ class VblankTest : public kmstest::KmsTest {
   drm_display_mode mode = helpertest::mode_1080p();
   drm_file* file = nullptr;
   drm_modeset_acquire_ctx ctx{};
+  bool with_cursor_plane = true;            // else the CRTCs use the cursor slots of crtc_funcs
+  const drm_crtc_funcs* crtc_funcs = nullptr;  // in place of the modelled CRTC's
 
   // n CRTCs with vblank; counter false: no hardware frame counter.
   void up_vblank(int n = 1, bool counter = true, u32 counter_base = 0) {
@@ -209,12 +211,15 @@ class VblankTest : public kmstest::KmsTest {
     for (int i = 0; i < n; i++) {
       (void)drm_universal_plane_init(dev, &hd->primary[i], 1u << i, &kPlaneFuncs, kmstest::kFormats, 3, nullptr,
                                      DRM_PLANE_TYPE_PRIMARY, nullptr);
-      (void)drm_universal_plane_init(dev, &hd->cursor[i], 1u << i, &kPlaneFuncs, kmstest::kCursorFormats, 1,
-                                     nullptr, DRM_PLANE_TYPE_CURSOR, nullptr);
+      if (with_cursor_plane) {
+        (void)drm_universal_plane_init(dev, &hd->cursor[i], 1u << i, &kPlaneFuncs, kmstest::kCursorFormats, 1,
+                                       nullptr, DRM_PLANE_TYPE_CURSOR, nullptr);
+        drm_plane_helper_add(&hd->cursor[i], &helpertest::kPlaneHelpers);
+      }
       drm_plane_helper_add(&hd->primary[i], &helpertest::kPlaneHelpers);
-      drm_plane_helper_add(&hd->cursor[i], &helpertest::kPlaneHelpers);
-      (void)drm_crtc_init_with_planes(dev, &hd->crtc[i], &hd->primary[i], &hd->cursor[i],
-                                      counter ? &vbltest::kCrtcFuncs : &kCrtcFuncsNoCounter, nullptr);
+      const drm_crtc_funcs* funcs = crtc_funcs ? crtc_funcs : counter ? &vbltest::kCrtcFuncs : &kCrtcFuncsNoCounter;
+      (void)drm_crtc_init_with_planes(dev, &hd->crtc[i], &hd->primary[i], with_cursor_plane ? &hd->cursor[i] : nullptr,
+                                      funcs, nullptr);
       drm_crtc_helper_add(&hd->crtc[i], &vbltest::kCrtcHelpers);
     }
     for (int i = 0; i < n; i++) {

@@ -502,5 +502,173 @@ TEST_F(VblankTest, cursor_requests_go_through_the_cursor_plane) {
   });
 }
 
+// The hardware counter jumps while the interrupt stays logically on and no
+// interrupt arrives: the restore rebases `last` on the frames that passed by
+// the clock, so the next interrupt adds exactly those and not the jump.
+TEST_F(VblankTest, vblank_restore_counts_the_missed_frames_across_a_counter_reset) {
+  const std::string b = on_board([&] {
+    up_vblank(1);
+    ASSERT_EQ(light(0), 0);
+    ASSERT_EQ(drm_crtc_vblank_get(&hd->crtc[0]), 0);
+    sleep_ms(5);
+    const u64 c0 = count_of(dev, 0);
+    const u64 k0 = m.vblanks_at(m.crtc[0], machine.now_ns());
+    m.crtc[0].irq_on = false;          // interrupts stop reaching the driver
+    m.crtc[0].counter_base += 0x5000;  // and the hardware counter is reset
+    sleep_ms(80);                      // about 5 frames
+    drm_crtc_vblank_restore(&hd->crtc[0]);
+    drm_crtc_vblank_restore(&hd->crtc[0]);  // warns once only
+    EXPECT_EQ(count_of(dev, 0), c0) << "the count is not touched";
+    m.crtc[0].irq_on = true;
+    if (!m.crtc[0].timer) m.arm(0);
+    sleep_ms(20);  // the next interrupts count
+    const u64 k1 = m.vblanks_at(m.crtc[0], machine.now_ns());
+    ASSERT_GE(k1 - k0, 5u);
+    EXPECT_EQ(count_of(dev, 0) - c0, k1 - k0);
+    drm_crtc_vblank_put(&hd->crtc[0]);
+    down_vblank();
+  });
+  size_t warnings = 0;
+  for (size_t at = b.find("drm_WARN_ON_ONCE(!dev->vblank_disable_immediate)"); at != std::string::npos;
+       at = b.find("drm_WARN_ON_ONCE(!dev->vblank_disable_immediate)", at + 1))
+    warnings++;
+  EXPECT_EQ(warnings, 1u) << b;
+  EXPECT_EQ(b.find("drm_WARN_ON_ONCE(!crtc->funcs->get_vblank_timestamp)"), std::string::npos) << b;
+}
+
+// MODESET_CTL does nothing and succeeds for a mode-setting driver, atomic or
+// not, whatever it is given.
+TEST_F(VblankTest, modeset_ctl_is_a_no_op_for_mode_setting_drivers) {
+  on_board([&] {
+    up_vblank(1);
+    ASSERT_EQ(light(0), 0);
+    const u32 refs = rec(0)->refcount;
+    const u64 c0 = count_of(dev, 0);
+    const drm_modeset_ctl cases[] = {{0, DRM_PRE_MODESET}, {0, DRM_POST_MODESET}, {5, DRM_PRE_MODESET}, {0, 9}};
+    for (const u32 features : {u32{DRIVER_MODESET | DRIVER_ATOMIC}, u32{DRIVER_MODESET}}) {
+      dev->driver_features = features;
+      for (drm_modeset_ctl c : cases) {
+        EXPECT_EQ(req(NR_MODESET_CTL, &c), 0) << c.crtc << " " << c.cmd;
+        EXPECT_EQ(rec(0)->inmodeset, 0u);
+        EXPECT_EQ(rec(0)->refcount, refs);
+      }
+    }
+    dev->driver_features = ~0u;
+    EXPECT_EQ(count_of(dev, 0), c0);
+    down_vblank();
+  });
+}
+
+// A driver of the old kind (no mode setting): pre takes a reference when
+// vblank can be enabled and marks the mode set; post bumps the count once
+// and drops what pre took; bad CRTCs and commands are refused.
+TEST_F(VblankTest, modeset_ctl_of_a_legacy_driver_brackets_the_mode_set) {
+  static constexpr drm_driver kLegacy = {.name = "legacytest", .desc = "legacy", .date = "20261215",
+                                         .driver_features = DRIVER_LEGACY};
+  on_board([&] {
+    make_device(&kLegacy);
+    ASSERT_EQ(drm_vblank_init(dev, 2), 0);
+    auto ctl = [&](u32 crtc, u32 cmd) {
+      drm_modeset_ctl c{crtc, cmd};
+      return drm_modeset_ctl_ioctl(dev, &c, nullptr);
+    };
+    EXPECT_EQ(ctl(2, DRM_PRE_MODESET), -EINVAL);
+    EXPECT_EQ(ctl(0, 3), -EINVAL);
+    EXPECT_EQ(ctl(0, 0), -EINVAL);
+    const u64 c0 = count_of(dev, 0);
+    // Nothing can enable vblank without mode setting: no reference is kept.
+    EXPECT_EQ(ctl(0, DRM_PRE_MODESET), 0);
+    EXPECT_EQ(rec(0)->inmodeset, 0x1u);
+    EXPECT_EQ(rec(0)->refcount, 0u);
+    EXPECT_EQ(ctl(0, DRM_PRE_MODESET), 0);
+    EXPECT_EQ(rec(0)->inmodeset, 0x1u);
+    EXPECT_EQ(ctl(0, DRM_POST_MODESET), 0);
+    EXPECT_EQ(rec(0)->inmodeset, 0u);
+    EXPECT_EQ(count_of(dev, 0), c0 + 1);
+    EXPECT_EQ(ctl(0, DRM_POST_MODESET), 0) << "a second post does nothing";
+    EXPECT_EQ(count_of(dev, 0), c0 + 1);
+    EXPECT_EQ(rec(1)->inmodeset, 0u);
+    drm_dev_put(dev);
+    dev = nullptr;
+    drm_core_exit();
+  });
+}
+
+// CURSOR and CURSOR2 on a CRTC without a cursor plane use the CRTC's cursor
+// slots: cursor_set2 before cursor_set, -6 with neither, -14 for a move
+// without cursor_move; a failed image skips the move.
+struct slot_log {
+  std::vector<std::string> calls;
+  int set_result = 0;
+};
+slot_log* slots;
+int slot_set(drm_crtc*, drm_file*, u32 handle, u32 w, u32 h) {
+  slots->calls.push_back("set " + std::to_string(handle) + " " + std::to_string(w) + "x" + std::to_string(h));
+  return slots->set_result;
+}
+int slot_set2(drm_crtc*, drm_file*, u32 handle, u32 w, u32 h, s32 hx, s32 hy) {
+  slots->calls.push_back("set2 " + std::to_string(handle) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                         " " + std::to_string(hx) + "," + std::to_string(hy));
+  return slots->set_result;
+}
+int slot_move(drm_crtc*, int x, int y) {
+  slots->calls.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+  return 0;
+}
+
+TEST_F(VblankTest, cursor_requests_without_a_cursor_plane_use_the_crtc_slots) {
+  static drm_crtc_funcs funcs = kCrtcFuncs;
+  slot_log log;
+  slots = &log;
+  with_cursor_plane = false;
+  crtc_funcs = &funcs;
+  on_board([&] {
+    up_vblank(1);
+    ASSERT_EQ(hd->crtc[0].cursor, nullptr);
+    const struct {
+      const char* name;
+      bool set, set2, move;
+      u32 nr, flags;
+      int set_result;
+      long want;
+      std::vector<std::string> calls;
+    } cases[] = {
+        {"CURSOR2 prefers set2", true, true, true, NR_CURSOR2, DRM_MODE_CURSOR_BO | DRM_MODE_CURSOR_MOVE, 0, 0,
+         {"set2 7 64x64 3,5", "move 100,-20"}},
+        {"CURSOR gives set2 a hot spot of 0", true, true, true, NR_CURSOR, DRM_MODE_CURSOR_BO, 0, 0,
+         {"set2 7 64x64 0,0"}},
+        {"set alone", true, false, true, NR_CURSOR2, DRM_MODE_CURSOR_BO, 0, 0, {"set 7 64x64"}},
+        {"no image slot", false, false, true, NR_CURSOR2, DRM_MODE_CURSOR_BO | DRM_MODE_CURSOR_MOVE, 0, -ENXIO, {}},
+        {"a move alone", false, false, true, NR_CURSOR, DRM_MODE_CURSOR_MOVE, 0, 0, {"move 100,-20"}},
+        {"no move slot", true, true, false, NR_CURSOR2, DRM_MODE_CURSOR_BO | DRM_MODE_CURSOR_MOVE, 0, -EFAULT,
+         {"set2 7 64x64 3,5"}},
+        {"a failed image skips the move", true, true, true, NR_CURSOR2, DRM_MODE_CURSOR_BO | DRM_MODE_CURSOR_MOVE,
+         -ENOMEM, -ENOMEM, {"set2 7 64x64 3,5"}},
+    };
+    for (const auto& k : cases) {
+      funcs.cursor_set = k.set ? slot_set : nullptr;
+      funcs.cursor_set2 = k.set2 ? slot_set2 : nullptr;
+      funcs.cursor_move = k.move ? slot_move : nullptr;
+      log.calls.clear();
+      log.set_result = k.set_result;
+      long r;
+      if (k.nr == NR_CURSOR2) {
+        drm_mode_cursor2 c{};
+        c.flags = k.flags, c.crtc_id = hd->crtc[0].base.id, c.x = 100, c.y = -20, c.width = c.height = 64;
+        c.handle = 7, c.hot_x = 3, c.hot_y = 5;
+        r = req(NR_CURSOR2, &c);
+      } else {
+        drm_mode_cursor c{};
+        c.flags = k.flags, c.crtc_id = hd->crtc[0].base.id, c.x = 100, c.y = -20, c.width = c.height = 64;
+        c.handle = 7;
+        r = req(NR_CURSOR, &c);
+      }
+      EXPECT_EQ(r, k.want) << k.name;
+      EXPECT_EQ(log.calls, k.calls) << k.name;
+    }
+    down_vblank();
+  });
+}
+
 }  // namespace
 }  // namespace vbltest

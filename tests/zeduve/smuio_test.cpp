@@ -1,6 +1,11 @@
 // SMUIO and ATHUB helpers per generation against the model's registers.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <string>
+#include <vector>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "tests/zeduve/zeduve_fixture.h"
@@ -9,8 +14,8 @@ using zt::Board;
 
 namespace {
 
-constexpr uint32_t kSmuio = 0x16000;   // dword bases placed in the register aperture for the test
-constexpr uint32_t kAthub = 0x0C00;
+constexpr uint32_t kSmuio = 0x16800;   // SMUIO segment 0 of the per-chip register-base tables
+constexpr uint32_t kAthub = 0x0C00;    // an ATHUB base placed in the aperture for the test
 constexpr uint32_t kSmuioSegments[] = {kSmuio};
 constexpr uint32_t kAthubSegments[] = {kAthub};
 
@@ -151,5 +156,90 @@ TEST(Athub, clock_gating_per_generation) {
     adev->cg_flags = saved_cg;
   });
 }
+
+
+// The ROM read of the SoC operations as the SOC15 and NV families do it,
+// over the SMUIO offsets: index 0, then one data read per dword.  It stores
+// only the bytes asked for, so a length that is not a multiple of 4 does not
+// write past the buffer.
+bool read_rom(orv::zeduve_device* adev, uint8_t* buf, uint32_t len) {
+  if (!buf || !len || (adev->flags & orv::ZEDUVE_IS_APU)) return false;
+  const uint32_t index = adev->smuio_funcs->get_rom_index_offset(adev);
+  const uint32_t data = adev->smuio_funcs->get_rom_data_offset(adev);
+  WREG32(index, 0);
+  for (uint32_t i = 0; i < (len + 3) / 4; ++i) {
+    const uint32_t v = RREG32(data);
+    memcpy(buf + 4 * i, &v, len - 4 * i < 4 ? len - 4 * i : 4);
+  }
+  return true;
+}
+
+struct RomChip {
+  const char* name;
+  uint16_t device;
+  uint32_t index, data;   // dword offsets from SMUIO segment 0
+};
+void PrintTo(const RomChip& c, std::ostream* os) { *os << c.name; }
+class SmuioRom : public ::testing::TestWithParam<RomChip> {};
+
+TEST_P(SmuioRom, reads_the_board_rom_through_the_index_data_pair) {
+  zt::BoardConfig bc;
+  bc.device = GetParam().device;
+  Board b(bc);
+  b.run([&] {
+    orv::zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_NE(adev->smuio_funcs, nullptr);
+    // SMUIO's row of the chip's register-base table, as the model lays it out.
+    const std::vector<uint32_t>* segs = nullptr;
+    for (const sim::RegBaseRow& r : b.gpu->profile().reg_base)
+      if (r.ip == orv::SMUIO_HWIP) segs = &r.segments;
+    ASSERT_NE(segs, nullptr);
+    adev->reg_offset[orv::SMUIO_HWIP][0] = segs->data();
+    EXPECT_EQ(adev->smuio_funcs->get_rom_index_offset(adev), kSmuio + GetParam().index);
+    EXPECT_EQ(adev->smuio_funcs->get_rom_data_offset(adev), kSmuio + GetParam().data);
+
+    const std::string& rom = b.gpu->config().rom;
+    ASSERT_EQ(rom.size(), 8192u);
+    // The whole image, twice: each read starts again at address 0.
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<uint8_t> got(rom.size(), 0);
+      ASSERT_TRUE(read_rom(adev, got.data(), uint32_t(got.size())));
+      EXPECT_EQ(std::string(got.begin(), got.end()), rom);
+    }
+    // Five bytes take two data reads and fill exactly five bytes.
+    uint8_t five[8];
+    memset(five, 0xEE, sizeof five);
+    ASSERT_TRUE(read_rom(adev, five, 5));
+    EXPECT_EQ(b.gpu->rom_index(), 8u);
+    EXPECT_EQ(std::string(five, five + 5), rom.substr(0, 5));
+    EXPECT_EQ(five[5], 0xEE);
+    // Past the ROM's size the window reads erased flash.
+    std::vector<uint8_t> over(rom.size() + 10, 0);
+    ASSERT_TRUE(read_rom(adev, over.data(), uint32_t(over.size())));
+    EXPECT_EQ(std::string(over.begin(), over.begin() + 8192), rom);
+    EXPECT_EQ(std::vector<uint8_t>(over.begin() + 8192, over.end()), std::vector<uint8_t>(10, 0xFF));
+    // Nothing to read into, nothing to read, or an APU: false, no access.
+    const uint64_t before = b.gpu->register_accesses();
+    EXPECT_FALSE(read_rom(adev, nullptr, 4));
+    EXPECT_FALSE(read_rom(adev, five, 0));
+    const uint32_t flags = adev->flags;
+    adev->flags |= orv::ZEDUVE_IS_APU;
+    EXPECT_FALSE(read_rom(adev, five, 4));
+    adev->flags = flags;
+    EXPECT_EQ(b.gpu->register_accesses(), before);
+    adev->reg_offset[orv::SMUIO_HWIP][0] = nullptr;
+  });
+}
+
+const RomChip kRomChips[] = {
+    {"zeda10", 0x687F, 40, 41},
+    {"zeda20", 0x66A0, 228, 229},
+    {"ziza10", 0x731F, 228, 229},
+    {"roroze_zaruzor", 0x73A0, 229, 230},
+    {"derareriz", 0x7408, 229, 230},
+};
+INSTANTIATE_TEST_SUITE_P(generations, SmuioRom, ::testing::ValuesIn(kRomChips),
+                         [](const ::testing::TestParamInfo<RomChip>& i) { return std::string(i.param.name); });
 
 }  // namespace

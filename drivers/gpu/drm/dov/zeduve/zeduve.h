@@ -5,7 +5,9 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/bitmap.h"
@@ -314,6 +316,20 @@ struct zeduve_gpu_sched_list {
   u32 num_scheds;
 };
 
+// The interrupt-handler ring and the active IH block's operations.
+struct zeduve_irq {
+  zeduve_ih_ring ih;
+  const zeduve_ih_funcs* ih_funcs;
+};
+// The memory controller's apertures, as the post-probe report prints them.
+struct zeduve_gmc {
+  u64 aper_base, aper_size;   // the CPU-visible VRAM aperture
+  u64 fb_start, fb_end;       // the frame-buffer range in the GPU's address space
+};
+struct zeduve_vm_manager {
+  u64 vram_base_offset;
+};
+
 // --- The device record ----------------------------------------------------------------
 
 inline constexpr int ZEDUVE_MAX_RINGS = 28;
@@ -456,6 +472,13 @@ struct zeduve_device {
   const void* soc_bounding_box;
   zeduve_firmware firmware;
   u32 sdma_fw_version[2];   // recorded by the SDMA block per instance
+
+  // Records of blocks not in the tree yet, as the port layer's cursor hooks
+  // and GPU reports read them; their blocks fill them when they land.
+  zeduve_display_manager dm;
+  zeduve_irq irq;
+  zeduve_gmc gmc;
+  zeduve_vm_manager vm_manager;
 
   // IP discovery: the 4096-byte copy, the video codec instances it lists and
   // the register-base table (per block row and instance, the segment bases).

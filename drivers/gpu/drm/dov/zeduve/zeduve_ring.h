@@ -159,6 +159,7 @@ struct zeduve_ring {
   u32 idx;
   // Engine fields (the engine blocks set and use them).
   u32 me, pipe, queue;
+  u32 hw_queue;              // hardware queue field the state dump reports
   zeduve_bo* mqd_obj;
   u64 mqd_gpu_addr;
   void* mqd_ptr;
