@@ -786,7 +786,6 @@ int zeduve_vm_update_pdes(zeduve_device*, zeduve_vm*, bool) { return 0; }
 dma_fence* zeduve_vm_last_update(zeduve_vm*) { return nullptr; }
 zeduve_bo* zeduve_vm_root_bo(zeduve_vm*) { return nullptr; }
 int zeduve_vm_validate_pt_bos(zeduve_device*, zeduve_vm*, int (*)(void*, zeduve_bo*), void*) { return 0; }
-zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm*, u64) { return nullptr; }
 int zeduve_vmid_grab(zeduve_vm*, zeduve_ring*, zeduve_sync*, dma_fence*, zeduve_job* job) {
   job->vmid = 1;
   return 0;
@@ -795,13 +794,7 @@ u64 zeduve_gmc_pd_addr(zeduve_bo* root) { return root ? zeduve_bo_gpu_offset(roo
 void zeduve_vm_set_task_info(zeduve_vm*) {}
 void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
 void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
-// No kernel mappings of program buffers yet (nothing is mapped in a VM,
-// so no submission gets this far).
-int zeduve_bo_kmap(zeduve_bo*, void** ptr) {
-  *ptr = nullptr;
-  return -ENOSYS;
-}
-void zeduve_bo_kunmap(zeduve_bo*) {}
+
 
 // replaced by the video BIOS and legacy display: the image is the ACPI VFCT
 // copy or the PCI ROM, kept as a copy; no ATOM interpreter, so nothing is
@@ -1012,14 +1005,22 @@ bool dc_stream_set_cursor_position(dc_stream_state* stream, const dc_cursor_posi
 // a buffer behind it; kernel buffers are always CPU-visible and mapped, so
 // reserving, mapping and the CPU-access preparation succeed.
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm*, u64) { return nullptr; }
-zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va*) { return nullptr; }
-u64 zeduve_bo_size(const zeduve_bo* bo) { return bo->size; }
-u32 zeduve_bo_mem_type(const zeduve_bo* bo) { return bo->domain; }
+zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va) { return va ? va->bo : nullptr; }
+u32 zeduve_bo_mem_type(const zeduve_bo* bo) {
+  if (!bo->tbo.resource) return bo->kernel_domain;
+  switch (bo->tbo.resource->mem_type) {
+    case TTM_PL_SYSTEM: return ZEDUVE_GEM_DOMAIN_CPU;
+    case TTM_PL_TT: return ZEDUVE_GEM_DOMAIN_GTT;
+    default: return ZEDUVE_GEM_DOMAIN_VRAM;
+  }
+}
 int zeduve_bo_reserve(zeduve_bo*, bool) { return 0; }
 void zeduve_bo_unreserve(zeduve_bo*) {}
+// Kernel buffers are mapped for good; program buffers have no kernel
+// mapping yet (nothing is mapped in a VM, so no submission needs one).
 int zeduve_bo_kmap(zeduve_bo* bo, void** ptr) {
-  *ptr = bo->cpu;
-  return 0;
+  *ptr = bo->tbo.bdev ? nullptr : bo->kernel_cpu;
+  return bo->tbo.bdev ? -ENOSYS : 0;
 }
 void zeduve_bo_kunmap(zeduve_bo*) {}
 void zeduve_bo_move_to_lru_tail(zeduve_bo*) {}

@@ -97,10 +97,6 @@ struct zeduve_bo_va {
   zeduve_bo* bo;
   dma_fence* last_pt_update;   // the mapping's last page-table update, or null
 };
-struct zeduve_bo_va_mapping {
-  u64 start, last;             // first and last page
-  zeduve_bo_va* bo_va;
-};
 void zeduve_vm_get_pd_bo(zeduve_vm* vm, list_head* validated, zeduve_bo_list_entry* entry);
 zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo);
 [[nodiscard]] int zeduve_vm_bo_update(zeduve_device* adev, zeduve_bo_va* bo_va, bool clear);
@@ -111,15 +107,12 @@ dma_fence* zeduve_vm_last_update(zeduve_vm* vm);   // no reference taken
 zeduve_bo* zeduve_vm_root_bo(zeduve_vm* vm);       // null: no page directory
 [[nodiscard]] int zeduve_vm_validate_pt_bos(zeduve_device* adev, zeduve_vm* vm, int (*validate)(void* p, zeduve_bo* bo),
                                             void* param);
-zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 addr);
 [[nodiscard]] int zeduve_vmid_grab(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence,
                                    zeduve_job* job);
 u64 zeduve_gmc_pd_addr(zeduve_bo* root);
 void zeduve_vm_set_task_info(zeduve_vm* vm);
 void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
 void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
-[[nodiscard]] int zeduve_bo_kmap(zeduve_bo* bo, void** ptr);
-void zeduve_bo_kunmap(zeduve_bo* bo);
 
 // Video BIOS and legacy display.
 bool zeduve_get_bios(zeduve_device* adev);
@@ -220,10 +213,10 @@ struct zeduve_bo_va_mapping {
   zeduve_bo_va* bo_va;
   u64 start;
   u64 offset;
+  u64 last;   // last GPU page
 };
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 pfn);  // null: none
 zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va);               // null: none behind it
-u64 zeduve_bo_size(const zeduve_bo* bo);
 u32 zeduve_bo_mem_type(const zeduve_bo* bo);
 [[nodiscard]] int zeduve_bo_reserve(zeduve_bo* bo, bool no_intr);
 void zeduve_bo_unreserve(zeduve_bo* bo);

@@ -47,7 +47,8 @@ struct zeduve_bo {
 
 inline zeduve_bo* ttm_to_zeduve_bo(ttm_buffer_object* tbo) { return container_of(tbo, zeduve_bo, tbo); }
 inline zeduve_bo* gem_to_zeduve_bo(drm_gem_object* obj) { return container_of(obj, zeduve_bo, tbo.base); }
-inline u64 zeduve_bo_size(const zeduve_bo* bo) { return bo->tbo.base.size; }
+// Byte size of a program buffer or of a kernel buffer.
+inline u64 zeduve_bo_size(const zeduve_bo* bo) { return bo->tbo.bdev ? bo->tbo.base.size : bo->kernel_size; }
 inline bool zeduve_bo_is_pinned(const zeduve_bo* bo) { return bo->tbo.pin_count > 0; }
 
 // A reference of the buffer object (not of its GEM handle count).
