@@ -496,6 +496,21 @@ TEST_F(Submit, malformed_submissions_are_refused) {
            const drm_zeduve_cs_chunk_sem s{777};
            return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_SYNCOBJ_OUT, &s));
          }},
+        {"two_user_fences", -22,
+         [&] {
+           const drm_zeduve_cs_chunk_fence ok{uf4k, 0};
+           return cs(ctx, chunks()
+                              .add(ZEDUVE_CHUNK_ID_IB, &gfx)
+                              .add(ZEDUVE_CHUNK_ID_FENCE, &ok)
+                              .add(ZEDUVE_CHUNK_ID_FENCE, &ok));
+         }},
+        {"two_inline_lists", -22,
+         [&] {
+           return cs(ctx, chunks()
+                              .add(ZEDUVE_CHUNK_ID_IB, &gfx)
+                              .add(ZEDUVE_CHUNK_ID_BO_HANDLES, &inline_list)
+                              .add(ZEDUVE_CHUNK_ID_BO_HANDLES, &inline_list));
+         }},
         {"two_signal_lists", -22,
          [&] {
            const u32 h = syncobj();
