@@ -7,6 +7,8 @@ words: pointers into the arena, small values, error pointers, a mix, and
 pointers to the socket address records the target places in its arena).
 sscanf: each line of fuzz/seeds/sscanf.txt is a text, a tab and a format,
 written as the text, a NUL and the format.
+zeduve_cs: each line of fuzz/seeds/zeduve_cs.txt that is not a comment is
+one input, written out as hexadecimal bytes.
 drm_ioctl: each line of fuzz/seeds/drm_ioctl.txt is one input of requests
 (the notation is described at the top of that file; lines starting with #
 are comments), written as the target's request headers and records.
@@ -134,6 +136,12 @@ def main():
             flags, kind = (int(w) for w in head.split())
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:
                 f.write(bytes([flags, kind]) + bytes.fromhex(data.strip()))
+            n += 1
+        elif target == "zeduve_cs":
+            if line.startswith(b"#"):
+                continue
+            with open(os.path.join(out, "seed%04d" % n), "wb") as f:
+                f.write(bytes.fromhex(line.decode()))
             n += 1
         elif target == "vsnprintf":
             for size, switches, kind in LAYOUTS:

@@ -6,6 +6,11 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "include/drm/ttm/ttm_bo.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/fs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/drm/drm_print.h"
@@ -422,37 +427,209 @@ int emu_soc_asic_init(zeduve_device*) { return 0; }
 // memory whatever the domain asked (VRAM placement waits for the VRAM
 // manager), their GPU address is the bus address; no VM, no context save
 // area; the buffer and VM requests answer -38.
-struct zeduve_bo {
-  size_t size;
-  void* cpu;
-  dma_addr_t bus;
-  u32 domain;
-};
-
 int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int, u32 domain, zeduve_bo** bo_ptr,
                             u64* gpu_addr, void** cpu_addr) {
   auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
   if (!bo) return -ENOMEM;
-  bo->size = size;
-  bo->domain = domain;
-  bo->cpu = dma_alloc_coherent(adev->dev, size, &bo->bus, GFP_KERNEL);
-  if (!bo->cpu) {
+  bo->kernel_size = size;
+  bo->kernel_domain = domain;
+  bo->kernel_cpu = dma_alloc_coherent(adev->dev, size, &bo->kernel_bus, GFP_KERNEL);
+  if (!bo->kernel_cpu) {
     kfree(bo);
     return -ENOMEM;
   }
   *bo_ptr = bo;
-  if (gpu_addr) *gpu_addr = bo->bus;
-  if (cpu_addr) *cpu_addr = bo->cpu;
+  if (gpu_addr) *gpu_addr = bo->kernel_bus;
+  if (cpu_addr) *cpu_addr = bo->kernel_cpu;
   return 0;
 }
 
 void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr) {
   if (!*bo) return;
-  dma_free_coherent(nullptr, (*bo)->size, (*bo)->cpu, (*bo)->bus);
+  dma_free_coherent(nullptr, (*bo)->kernel_size, (*bo)->kernel_cpu, (*bo)->kernel_bus);
   kfree(*bo);
   *bo = nullptr;
   if (gpu_addr) *gpu_addr = 0;
   if (cpu_addr) *cpu_addr = nullptr;
+}
+
+// Buffers of programs: a buffer manager per device with system memory and
+// a GTT range of the GART's size; there is no VRAM manager and no GART yet,
+// so a buffer that prefers VRAM is placed in GTT, moves between system
+// memory and GTT keep the pages where they are, and a buffer's GPU address
+// is the bus address of its first page (the engines reach system memory by
+// bus address; only single-page or contiguous buffers are usable by them).
+namespace {
+struct zeduve_mman {
+  ttm_device bdev;
+  drm_vma_offset_manager vma;
+  address_space mapping;
+};
+zeduve_mman* mman_of(zeduve_device* adev) { return static_cast<zeduve_mman*>(adev->mman); }
+
+ttm_tt* mman_tt_create(ttm_buffer_object* bo, u32 page_flags) {
+  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
+  if (!tt) return nullptr;
+  if (ttm_tt_init(tt, bo, page_flags, ttm_cached)) {
+    kfree(tt);
+    return nullptr;
+  }
+  return tt;
+}
+void mman_tt_destroy(ttm_device* bdev, ttm_tt* tt) {
+  ttm_tt_destroy_common(bdev, tt);
+  ttm_tt_fini(tt);
+  kfree(tt);
+}
+void mman_evict_flags(ttm_buffer_object*, ttm_placement* placement) {
+  static constexpr ttm_place sys = {0, 0, TTM_PL_SYSTEM, 0};
+  *placement = {1, &sys, 1, &sys};
+}
+int mman_move(ttm_buffer_object* bo, bool, ttm_operation_ctx*, ttm_resource* new_mem, ttm_place*) {
+  ttm_bo_move_null(bo, new_mem);
+  return 0;
+}
+constexpr ttm_device_funcs mman_funcs = {
+    .ttm_tt_create = mman_tt_create,
+    .ttm_tt_populate = nullptr,
+    .ttm_tt_unpopulate = nullptr,
+    .ttm_tt_destroy = mman_tt_destroy,
+    .eviction_valuable = ttm_bo_eviction_valuable,
+    .evict_flags = mman_evict_flags,
+    .move = mman_move,
+};
+
+void zeduve_bo_destroy(ttm_buffer_object* tbo) {
+  drm_gem_object_release(&tbo->base);
+  kfree(ttm_to_zeduve_bo(tbo));
+}
+void zeduve_gem_free(drm_gem_object* obj) {
+  ttm_buffer_object* tbo = &gem_to_zeduve_bo(obj)->tbo;
+  ttm_bo_put(tbo);
+}
+constexpr drm_gem_object_funcs zeduve_gem_funcs = {.free = zeduve_gem_free};
+ttm_device* zeduve_ttm_device_create(zeduve_device* adev);
+}  // namespace
+
+namespace {
+DEFINE_MUTEX(mman_lock);   // two first users must not both set the manager up
+}  // namespace
+
+ttm_device* zeduve_ttm_device(zeduve_device* adev) {
+  mutex_lock(&mman_lock);
+  ttm_device* bdev = adev->mman ? &mman_of(adev)->bdev : nullptr;
+  if (!bdev) {
+    bdev = zeduve_ttm_device_create(adev);
+  }
+  mutex_unlock(&mman_lock);
+  return bdev;
+}
+
+namespace {
+ttm_device* zeduve_ttm_device_create(zeduve_device* adev) {
+  auto* m = static_cast<zeduve_mman*>(kzalloc(sizeof(zeduve_mman), GFP_KERNEL));
+  if (!m) return nullptr;
+  drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
+  const unsigned long gtt_pages = adev->gart_size ? static_cast<unsigned long>(adev->gart_size >> 12) : 65536;
+  if (ttm_device_init(&m->bdev, &mman_funcs, adev->dev, &m->mapping, &m->vma, false, false)) {
+    drm_vma_offset_manager_destroy(&m->vma);
+    kfree(m);
+    return nullptr;
+  }
+  if (ttm_range_man_init(&m->bdev, TTM_PL_TT, true, gtt_pages)) {
+    ttm_device_fini(&m->bdev);
+    drm_vma_offset_manager_destroy(&m->vma);
+    kfree(m);
+    return nullptr;
+  }
+  adev->mman = m;
+  return &m->bdev;
+}
+}  // namespace
+
+void zeduve_ttm_fini(zeduve_device* adev) {
+  zeduve_mman* m = mman_of(adev);
+  if (!m) return;
+  for (int i = 0; i < 1000 && !list_empty(&m->bdev.ddestroy); ++i) {
+    (void)ttm_bo_delayed_delete(&m->bdev, false);
+    if (!list_empty(&m->bdev.ddestroy)) schedule_timeout_uninterruptible(1);
+  }
+  (void)ttm_bo_delayed_delete(&m->bdev, true);
+  (void)ttm_range_man_fini(&m->bdev, TTM_PL_TT);
+  ttm_device_fini(&m->bdev);
+  drm_vma_offset_manager_destroy(&m->vma);
+  kfree(m);
+  adev->mman = nullptr;
+}
+
+zeduve_bo* zeduve_bo_ref(zeduve_bo* bo) {
+  if (bo) ttm_bo_get(&bo->tbo);
+  return bo;
+}
+void zeduve_bo_unref(zeduve_bo** bo) {
+  if (!*bo) return;
+  ttm_bo_put(&(*bo)->tbo);
+  *bo = nullptr;
+}
+
+void zeduve_bo_placement_from_domain(zeduve_bo* bo, u32 domain) {
+  u32 c = 0;
+  if (domain & (ZEDUVE_GEM_DOMAIN_VRAM | ZEDUVE_GEM_DOMAIN_GTT)) bo->placements[c++] = {0, 0, TTM_PL_TT, 0};
+  if ((domain & ZEDUVE_GEM_DOMAIN_CPU) || !c) bo->placements[c++] = {0, 0, TTM_PL_SYSTEM, 0};
+  if (bo->flags & ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS)
+    for (u32 i = 0; i < c; ++i) bo->placements[i].flags |= TTM_PL_FLAG_CONTIGUOUS;
+  bo->placement = {c, bo->placements, c, bo->placements};
+}
+
+int zeduve_gem_object_create(zeduve_device* adev, unsigned long size, u32 domain, u64 flags, drm_gem_object** obj) {
+  *obj = nullptr;
+  if (!size || size > 0x7ffff000ul) return -EINVAL;
+  size = (size + 4095) & ~4095ul;
+  ttm_device* bdev = zeduve_ttm_device(adev);
+  if (!bdev) return -ENOMEM;
+  auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
+  if (!bo) return -ENOMEM;
+  drm_gem_private_object_init(adev_to_drm(adev), &bo->tbo.base, size);
+  bo->tbo.base.funcs = &zeduve_gem_funcs;
+  bo->preferred_domains = domain & ZEDUVE_GEM_DOMAIN_MASK;
+  bo->allowed_domains = bo->preferred_domains;
+  if (bo->allowed_domains == ZEDUVE_GEM_DOMAIN_VRAM) bo->allowed_domains |= ZEDUVE_GEM_DOMAIN_GTT;
+  bo->flags = flags;
+  zeduve_bo_placement_from_domain(bo, bo->preferred_domains);
+  const int r = ttm_bo_init(bdev, &bo->tbo, size, ttm_bo_type_device, &bo->placement, 0, true, nullptr, nullptr,
+                            zeduve_bo_destroy);
+  if (r) return r;   // the destroy hook freed the record
+  *obj = &bo->tbo.base;
+  return 0;
+}
+
+u64 zeduve_bo_gpu_offset(zeduve_bo* bo) {
+  ttm_tt* tt = bo->tbo.ttm;
+  if (!tt || !tt->pages || !tt->num_pages || !tt->pages[0]) return 0;
+  return page_to_phys(tt->pages[0]);
+}
+int zeduve_ttm_alloc_gart(ttm_buffer_object* tbo) {
+  // No GART: a buffer in GTT or system memory is reachable by bus address
+  // once its pages exist.
+  if (!tbo->ttm || !ttm_tt_is_populated(tbo->ttm)) {
+    ttm_operation_ctx ctx = {};
+    if (!tbo->ttm) return 0;
+    return ttm_tt_populate(tbo->bdev, tbo->ttm, &ctx);
+  }
+  return 0;
+}
+void* zeduve_ttm_tt_user_mm(zeduve_bo* bo) { return bo->user_mm; }
+// A program's memory context is its process: the marker is its process id
+// (plus one, so that no process reads as none).
+void* zeduve_current_mm() { return reinterpret_cast<void*>(uintptr_t{current_task()->tgid} + 1); }
+bool zeduve_bo_in_cpu_visible_vram(zeduve_bo*) { return false; }
+
+long zeduve_gem_timeout_to_jiffies(u64 timeout_ns) {
+  if (static_cast<s64>(timeout_ns) < 0) return MAX_SCHEDULE_TIMEOUT;
+  const s64 now = ktime_get_ns();
+  if (static_cast<s64>(timeout_ns) <= now) return 0;
+  const u64 ticks = (timeout_ns - static_cast<u64>(now) + 9999999u) / 10000000u;   // 10 ms ticks, rounded up
+  return ticks < static_cast<u64>(MAX_SCHEDULE_TIMEOUT) ? static_cast<long>(ticks) : MAX_SCHEDULE_TIMEOUT - 1;
 }
 
 // The IB pools' sub-allocator: each pool is one kernel buffer; pieces are
@@ -584,9 +761,6 @@ void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS
 // The file's VM: nothing to map yet, so init and fini only mark the record;
 // the partially-resident-texture mapping is an empty record; the context
 // save area is not mapped.
-struct zeduve_bo_va {
-  zeduve_vm* vm;
-};
 int zeduve_vm_init(zeduve_device*, zeduve_vm* vm) {
   *vm = {};
   vm->initialized = true;
@@ -604,6 +778,27 @@ int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
   return 0;
 }
 int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
+void zeduve_vm_get_pd_bo(zeduve_vm*, list_head*, zeduve_bo_list_entry*) {}
+zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm*, zeduve_bo*) { return nullptr; }
+int zeduve_vm_bo_update(zeduve_device*, zeduve_bo_va*, bool) { return 0; }
+int zeduve_vm_clear_freed(zeduve_device*, zeduve_vm*, dma_fence** fence) {
+  if (fence) *fence = nullptr;
+  return 0;
+}
+int zeduve_vm_handle_moved(zeduve_device*, zeduve_vm*) { return 0; }
+int zeduve_vm_update_pdes(zeduve_device*, zeduve_vm*, bool) { return 0; }
+dma_fence* zeduve_vm_last_update(zeduve_vm*) { return nullptr; }
+zeduve_bo* zeduve_vm_root_bo(zeduve_vm*) { return nullptr; }
+int zeduve_vm_validate_pt_bos(zeduve_device*, zeduve_vm*, int (*)(void*, zeduve_bo*), void*) { return 0; }
+int zeduve_vmid_grab(zeduve_vm*, zeduve_ring*, zeduve_sync*, dma_fence*, zeduve_job* job) {
+  job->vmid = 1;
+  return 0;
+}
+u64 zeduve_gmc_pd_addr(zeduve_bo* root) { return root ? zeduve_bo_gpu_offset(root) : 0; }
+void zeduve_vm_set_task_info(zeduve_vm*) {}
+void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
+void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
+
 
 // replaced by the video BIOS and legacy display: the image is the ACPI VFCT
 // copy or the PCI ROM, kept as a copy; no ATOM interpreter, so nothing is
@@ -675,25 +870,6 @@ int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
 // replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
-// replaced by submission contexts, buffer lists, command submission and
-// waits: every request answers -38; no context to flush.
-int zeduve_ctx_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_sched_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_bo_list_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_cs_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_wait_cs_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_wait_fences_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_fence_to_handle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-long zeduve_ctx_mgr_entity_flush(zeduve_fpriv*, long timeout) { return timeout; }
-void zeduve_ctx_mgr_init(zeduve_ctx_mgr* mgr) {
-  mutex_init(&mgr->lock);
-  mgr->initialized = true;
-}
-void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr) {
-  mgr->initialized = false;
-  mutex_destroy(&mgr->lock);
-}
-void zeduve_bo_list_put(zeduve_bo_list*) {}
 
 // replaced by RAS, the FRU record, SR-IOV guest support and XGMI hives: bare
 // metal, one GPU, no RAS feature.
@@ -797,14 +973,22 @@ bool dc_stream_set_cursor_position(dc_stream_state* stream, const dc_cursor_posi
 // a buffer behind it; kernel buffers are always CPU-visible and mapped, so
 // reserving, mapping and the CPU-access preparation succeed.
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm*, u64) { return nullptr; }
-zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va*) { return nullptr; }
-u64 zeduve_bo_size(const zeduve_bo* bo) { return bo->size; }
-u32 zeduve_bo_mem_type(const zeduve_bo* bo) { return bo->domain; }
+zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va) { return va ? va->bo : nullptr; }
+u32 zeduve_bo_mem_type(const zeduve_bo* bo) {
+  if (!bo->tbo.resource) return bo->kernel_domain;
+  switch (bo->tbo.resource->mem_type) {
+    case TTM_PL_SYSTEM: return ZEDUVE_GEM_DOMAIN_CPU;
+    case TTM_PL_TT: return ZEDUVE_GEM_DOMAIN_GTT;
+    default: return ZEDUVE_GEM_DOMAIN_VRAM;
+  }
+}
 int zeduve_bo_reserve(zeduve_bo*, bool) { return 0; }
 void zeduve_bo_unreserve(zeduve_bo*) {}
+// Kernel buffers are mapped for good; program buffers have no kernel
+// mapping yet (nothing is mapped in a VM, so no submission needs one).
 int zeduve_bo_kmap(zeduve_bo* bo, void** ptr) {
-  *ptr = bo->cpu;
-  return 0;
+  *ptr = bo->tbo.bdev ? nullptr : bo->kernel_cpu;
+  return bo->tbo.bdev ? -ENOSYS : 0;
 }
 void zeduve_bo_kunmap(zeduve_bo*) {}
 void zeduve_bo_move_to_lru_tail(zeduve_bo*) {}

@@ -8,6 +8,7 @@
 #include "orvgfx/cursor.h"
 #include "orvgfx/desktop.h"
 #include "runtime/os/orvaleos.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 namespace orv {
 
@@ -54,10 +55,9 @@ enum zeduve_stub_hook : int {
 using zeduve_stub_hook_fn = int (*)(zeduve_device* adev, int index, const char* name, zeduve_stub_hook hook, u32 state);
 extern zeduve_stub_hook_fn zeduve_stub_block_hook;
 
-// GPU memory management: kernel buffers, their domains and the request
-// handlers of buffers and VMs.
-inline constexpr u32 ZEDUVE_GEM_DOMAIN_GTT = 0x2;
-inline constexpr u32 ZEDUVE_GEM_DOMAIN_VRAM = 0x4;
+// GPU memory management: kernel buffers, the request handlers of buffers
+// and VMs, and the VM calls of command submission.  The buffer record and
+// its domains are in zeduve_object.h.
 [[nodiscard]] int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int align, u32 domain,
                                           zeduve_bo** bo_ptr, u64* gpu_addr, void** cpu_addr);
 void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr);
@@ -88,6 +88,33 @@ zeduve_bo_va* zeduve_vm_bo_add(zeduve_device* adev, zeduve_vm* vm, zeduve_bo* bo
 void zeduve_vm_bo_rmv(zeduve_device* adev, zeduve_bo_va* va);
 [[nodiscard]] int zeduve_map_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va** va);
 int zeduve_unmap_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va* va);
+// The VM calls of command submission.  A VM without page tables: nothing
+// is mapped, there is no page directory to validate, updates have nothing to
+// do (no fence), and every job gets VMID 1 at once.
+struct zeduve_sync;
+struct zeduve_job;
+struct zeduve_bo_list_entry;
+struct zeduve_bo_va {
+  zeduve_vm* vm;
+  zeduve_bo* bo;
+  dma_fence* last_pt_update;   // the mapping's last page-table update, or null
+};
+void zeduve_vm_get_pd_bo(zeduve_vm* vm, list_head* validated, zeduve_bo_list_entry* entry);
+zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo);
+[[nodiscard]] int zeduve_vm_bo_update(zeduve_device* adev, zeduve_bo_va* bo_va, bool clear);
+[[nodiscard]] int zeduve_vm_clear_freed(zeduve_device* adev, zeduve_vm* vm, dma_fence** fence);
+[[nodiscard]] int zeduve_vm_handle_moved(zeduve_device* adev, zeduve_vm* vm);
+[[nodiscard]] int zeduve_vm_update_pdes(zeduve_device* adev, zeduve_vm* vm, bool immediate);
+dma_fence* zeduve_vm_last_update(zeduve_vm* vm);   // no reference taken
+zeduve_bo* zeduve_vm_root_bo(zeduve_vm* vm);       // null: no page directory
+[[nodiscard]] int zeduve_vm_validate_pt_bos(zeduve_device* adev, zeduve_vm* vm, int (*validate)(void* p, zeduve_bo* bo),
+                                            void* param);
+[[nodiscard]] int zeduve_vmid_grab(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence,
+                                   zeduve_job* job);
+u64 zeduve_gmc_pd_addr(zeduve_bo* root);
+void zeduve_vm_set_task_info(zeduve_vm* vm);
+void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
+void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
 
 // Video BIOS and legacy display.
 bool zeduve_get_bios(zeduve_device* adev);
@@ -125,21 +152,6 @@ int drm_gem_mmap(drm_file* file, void* vma);
 void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 
 // Firmware images and headers.
-
-// Submission contexts, buffer lists, command submission and waits.
-int zeduve_ctx_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_sched_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_bo_list_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_cs_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_wait_cs_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_wait_fences_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_fence_to_handle_ioctl(drm_device* dev, void* data, drm_file* file);
-long zeduve_ctx_mgr_entity_flush(zeduve_fpriv* fpriv, long timeout);
-struct zeduve_ctx_mgr;
-struct zeduve_bo_list;
-void zeduve_ctx_mgr_init(zeduve_ctx_mgr* mgr);
-void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr);
-void zeduve_bo_list_put(zeduve_bo_list* list);
 
 // RAS, the FRU record, SR-IOV, XGMI, IP discovery and the compute driver.
 int zeduve_ras_init(zeduve_device* adev);
@@ -227,10 +239,10 @@ struct zeduve_bo_va_mapping {
   zeduve_bo_va* bo_va;
   u64 start;
   u64 offset;
+  u64 last;   // last GPU page
 };
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 pfn);  // null: none
 zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va);               // null: none behind it
-u64 zeduve_bo_size(const zeduve_bo* bo);
 u32 zeduve_bo_mem_type(const zeduve_bo* bo);
 [[nodiscard]] int zeduve_bo_reserve(zeduve_bo* bo, bool no_intr);
 void zeduve_bo_unreserve(zeduve_bo* bo);

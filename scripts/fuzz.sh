@@ -38,9 +38,9 @@ max_len[drm_ioctl]=2048
 max_len[drm_thread]=2144
 # Twelve service requests with their records.
 max_len[display_service]=3280
+max_len[zeduve_cs]=2112
 # Files whose functions the coverage summary lists, per target (default lib/).
-declare -A covered=([drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/")
-covered[display_service]="orvgfx/"
+declare -A covered=([drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/")
 status=0
 failed_targets=()
 
@@ -85,7 +85,7 @@ done
 # Targets that drive the whole driver on the machine model: the driver and
 # the model are built with clang, the sanitizers and the fuzzer's coverage
 # in a build folder of their own (CMake option ORV_FUZZ), one binary each.
-model_targets=(drm_ioctl drm_thread display_service)
+model_targets=(drm_ioctl drm_thread display_service zeduve_cs)
 model_build=build/fuzz-model
 if cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
      -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON >"$out/model-configure.log" 2>&1 &&

@@ -38,56 +38,43 @@ inline void reclaim(zeduve_device* adev) {
   rcu_barrier();
 }
 
+// Makes `n` test rings (queue i, line kLine0 + i) on the booted board with
+// the given kind and scheduler time-out (ticks); each ring's scheduler joins
+// the device's list of its kind.  Runs on the board's kernel thread.
+inline void make_rings(zt::Board& board, TestRing* rings, int n, u32 max_dw, long timeout_ticks,
+                       const zeduve_ring_funcs* funcs, bool with_scheduler) {
+  zeduve_device* adev = zt::Board::adev();
+  ASSERT_NE(adev, nullptr) << board.machine->board();
+  ASSERT_EQ(drm_sched_fence_slab_init(), 0);
+  adev->gfx_timeout = timeout_ticks;
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(start_test_ring(*board.machine, *board.gpu, adev, rings[i], i, max_dw, funcs, with_scheduler), 0);
+}
+
+// Takes the rings of make_rings down again (pool space reclaimed first).
+inline void take_rings_down(zeduve_device* adev, TestRing* rings, int n) {
+  reclaim(adev);
+  for (int i = n - 1; i >= 0; --i) stop_test_ring(adev, rings[i], i);
+  adev->gpu_sched[ZEDUVE_RING_TYPE_GFX][1].num_scheds = 0;
+  rcu_barrier();
+}
+
 class Rings : public ::testing::Test {
  protected:
   zt::Board board;
   TestRing rings[2];
   u32 max_dw = 256;
 
-  // Boots the board, makes `n` test rings (queue i, line kLine0 + i) with
-  // the given kind and engine latency, runs fn, then takes the rings down.
+  // Boots the board, makes `n` test rings with the given kind and engine
+  // latency, runs fn, then takes the rings down.
   void run(const std::function<void(zeduve_device*)>& fn, int n = 2, long timeout_ticks = 1000,
            const zeduve_ring_funcs* funcs = &te_funcs, bool with_scheduler = true) {
     board.run([&] {
+      make_rings(board, rings, n, max_dw, timeout_ticks, funcs, with_scheduler);
+      if (::testing::Test::HasFatalFailure()) return;
       zeduve_device* adev = zt::Board::adev();
-      ASSERT_NE(adev, nullptr) << board.machine->board();
-      ASSERT_EQ(drm_sched_fence_slab_init(), 0);
-      adev->gfx_timeout = timeout_ticks;
-      for (int i = 0; i < n; ++i) {
-        TestRing& t = rings[i];
-        t.engine = std::make_unique<sim::RingEngine>(*board.machine, *board.gpu, u32(i), kLine0 + u32(i));
-        t.ring.funcs = funcs;
-        t.ring.me = u32(i);
-        t.ring.no_scheduler = !with_scheduler;
-        orv::snprintf(t.ring.name, sizeof(t.ring.name), "test%d", i);
-        ASSERT_EQ(zeduve_ring_init(adev, &t.ring, max_dw, nullptr, 0, 1, nullptr), 0);
-        ASSERT_EQ(zeduve_ring_test_helper(&t.ring), 0);
-        if (!with_scheduler) t.ring.sched.ready = true;
-        t.list[0] = &t.ring.sched;
-        irq_rings[i] = &t;
-        ASSERT_EQ(request_irq(int(kLine0) + i, ring_irq, 0, t.ring.name, &t), 0);
-      }
       fn(adev);
-      reclaim(adev);
-      for (int i = n - 1; i >= 0; --i) {
-        TestRing& t = rings[i];
-        if (t.ring.sched.ops) drm_sched_fini(&t.ring.sched);
-        zeduve_fence_driver_force_completion(&t.ring);
-        free_irq(int(kLine0) + i, &t);
-        irq_rings[i] = nullptr;
-        for (u32 s = 0; s <= t.ring.fence_drv.num_fences_mask; ++s) {
-          dma_fence_put(t.ring.fence_drv.fences[s]);
-          t.ring.fence_drv.fences[s] = nullptr;
-        }
-        kfree(t.ring.fence_drv.fences);
-        t.ring.fence_drv.fences = nullptr;
-        del_timer_sync(&t.ring.fence_drv.fallback_timer);
-        zeduve_ring_fini(&t.ring);
-        adev->rings[t.ring.idx] = nullptr;
-        adev->num_rings--;
-      }
-      adev->gpu_sched[ZEDUVE_RING_TYPE_GFX][1].num_scheds = 0;
-      rcu_barrier();
+      take_rings_down(adev, rings, n);
     });
   }
 };

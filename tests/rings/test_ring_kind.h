@@ -11,6 +11,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/gpu_scheduler.h"
 #include "include/kernel/interrupt.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
 #include "sim/gpu/ring_engine.h"
 
 namespace rt {
@@ -104,6 +107,14 @@ inline constexpr zeduve_ring_funcs te_ib_funcs = [] {
   return f;
 }();
 
+// The same kind with room for a user fence in each frame (submissions of
+// programs).
+inline constexpr zeduve_ring_funcs te_cs_funcs = [] {
+  zeduve_ring_funcs f = te_funcs;
+  f.emit_frame_size = 2 * te::FENCE_DW;
+  return f;
+}();
+
 // --- rings on the board ------------------------------------------------------------
 
 struct TestRing {
@@ -124,6 +135,44 @@ inline irqreturn_t ring_irq(int line, void*) {
   t->irqs_seen = t->engine->irqs_raised();
   zeduve_fence_process(&t->ring);
   return IRQ_HANDLED;
+}
+
+// Starts test ring `i` (queue i, line kLine0 + i) on the board's GPU: its
+// engine, the ring with its fence driver and (unless `with_scheduler` is
+// false) its scheduler in the device's list of the kind, and the interrupt
+// handler.  0 or the first error.  Runs on a driver thread.
+inline int start_test_ring(sim::Machine& machine, sim::Gpu& gpu, zeduve_device* adev, TestRing& t, int i,
+                           u32 max_dw, const zeduve_ring_funcs* funcs, bool with_scheduler) {
+  t.engine = std::make_unique<sim::RingEngine>(machine, gpu, u32(i), kLine0 + u32(i));
+  t.ring.funcs = funcs;
+  t.ring.me = u32(i);
+  t.ring.no_scheduler = !with_scheduler;
+  orv::snprintf(t.ring.name, sizeof(t.ring.name), "test%d", i);
+  int r = zeduve_ring_init(adev, &t.ring, max_dw, nullptr, 0, 1, nullptr);
+  if (!r) r = zeduve_ring_test_helper(&t.ring);
+  if (r) return r;
+  if (!with_scheduler) t.ring.sched.ready = true;
+  t.list[0] = &t.ring.sched;
+  irq_rings[i] = &t;
+  return request_irq(int(kLine0) + i, ring_irq, 0, t.ring.name, &t);
+}
+
+// Takes test ring `i` down again: scheduler, fences, interrupt handler, ring.
+inline void stop_test_ring(zeduve_device* adev, TestRing& t, int i) {
+  if (t.ring.sched.ops) drm_sched_fini(&t.ring.sched);
+  zeduve_fence_driver_force_completion(&t.ring);
+  free_irq(int(kLine0) + i, &t);
+  irq_rings[i] = nullptr;
+  for (u32 s = 0; s <= t.ring.fence_drv.num_fences_mask; ++s) {
+    dma_fence_put(t.ring.fence_drv.fences[s]);
+    t.ring.fence_drv.fences[s] = nullptr;
+  }
+  kfree(t.ring.fence_drv.fences);
+  t.ring.fence_drv.fences = nullptr;
+  del_timer_sync(&t.ring.fence_drv.fallback_timer);
+  zeduve_ring_fini(&t.ring);
+  adev->rings[t.ring.idx] = nullptr;
+  adev->num_rings--;
 }
 
 }  // namespace rt

@@ -119,7 +119,7 @@ TEST(Driver, file_requests_flush_and_file_record) {
     const orv::user_ptr<void> uarg(reinterpret_cast<uintptr_t>(arg));
     for (uint32_t slot = 10; slot <= 15; ++slot)
       EXPECT_EQ(orv::zeduve_file_ioctl(f, orv::drm_ioc(orv::DRM_IOC_IN | orv::DRM_IOC_OUT, 0x40 + slot, 16), uarg), -22);
-    EXPECT_EQ(orv::zeduve_file_ioctl(f, orv::zeduve_ioctls[2].cmd, uarg), -38);   // contexts are not in yet
+    EXPECT_EQ(orv::zeduve_file_ioctl(f, orv::zeduve_ioctls[2].cmd, uarg), -22);   // context operation 0
     orv::zeduve_fpriv* fp = nullptr;
     EXPECT_EQ(orv::zeduve_file_priv_get(f, &fp), 0);
     EXPECT_EQ(orv::zeduve_file_priv_get(nullptr, &fp), -22);

@@ -301,6 +301,15 @@ struct zeduve_sa_manager {
   list_head olist;   // zeduve_sa_bo records by offset
 };
 
+// Budget of optional buffer moves of command submission, in microseconds
+// of migration time (one microsecond allows 2^mm_stats_log2_max_mbps bytes).
+struct zeduve_mm_stats {
+  spinlock_t lock;
+  s64 last_update_us;
+  s64 accum_us;
+  s64 accum_us_vis;
+};
+
 // A scheduler list of one IP kind and hardware priority.
 struct zeduve_gpu_sched_list {
   drm_gpu_scheduler* sched[8];
@@ -439,6 +448,8 @@ struct zeduve_device {
   bool ib_pool_ready;
   DECLARE_BITMAP(reserved_compute_pipes, 128);
   u32 mm_stats_log2_max_mbps;   // migration limit, base-2 logarithm of MB/s
+  zeduve_mm_stats mm_stats;     // the move throttle of command submission
+  void* mman;                   // the buffer manager of program buffers (zeduve_object.h), set up on first use
   u64 gart_size;
 
   // Reset state.

@@ -2,6 +2,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "orvgfx/pending.h"
 
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -36,7 +37,16 @@ dma_fence* job_dependency(drm_sched_job* sched_job, drm_sched_entity* s_entity) 
     const int r = zeduve_sync_add_fence(&job->sched_sync, fence);
     if (r) DRM_ERROR("Error adding fence (%d)\n", r);
   }
-  // Kernel jobs carry no VM, so no VMID is grabbed here; the VM code owns that.
+  // A job of a client's VM gets its VMID once nothing else is left to wait
+  // for; grabbing one may itself add a fence to wait for.
+  zeduve_ring* ring = container_of(sched_job->sched, zeduve_ring, sched);
+  while (!fence && job->vm && !job->vmid) {
+    const int r = zeduve_vmid_grab(static_cast<zeduve_vm*>(job->vm), ring, &job->sync,
+                                   &job->base.s_fence->finished, job);
+    if (r) DRM_ERROR("Error getting VM ID (%d)\n", r);
+    fence = zeduve_sync_get_fence(&job->sync);
+    if (r && !fence) break;
+  }
   return fence;
 }
 

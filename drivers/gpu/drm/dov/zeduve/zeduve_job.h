@@ -27,6 +27,9 @@ inline void* const ZEDUVE_FENCE_OWNER_KCD = reinterpret_cast<void*>(2);
 void zeduve_sync_create(zeduve_sync* sync);
 [[nodiscard]] int zeduve_sync_add_fence(zeduve_sync* sync, dma_fence* f);
 [[nodiscard]] int zeduve_sync_vm_fence(zeduve_sync* sync, dma_fence* fence);
+// Adds the fences of a reservation object that matter for (mode, owner);
+// -22 for none.  The caller holds the reservation.
+[[nodiscard]] int zeduve_sync_resv(zeduve_device* adev, zeduve_sync* sync, dma_resv* resv, u32 mode, void* owner);
 bool zeduve_sync_fence_relevant(zeduve_device* adev, dma_fence* f, u32 mode, void* owner);
 dma_fence* zeduve_sync_peek_fence(zeduve_sync* sync, zeduve_ring* ring);
 dma_fence* zeduve_sync_get_fence(zeduve_sync* sync);

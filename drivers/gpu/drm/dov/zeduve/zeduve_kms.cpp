@@ -76,6 +76,7 @@ void zeduve_kms_unload(zeduve_device* adev) {
 
 void zeduve_kms_release(drm_device* dev) {
   zeduve_device* adev = drm_to_adev(dev);
+  zeduve_ttm_fini(adev);
   zeduve_device_fini_sw(adev);
   if (adev->pdev) pci_set_drvdata(adev->pdev, nullptr);
 }
@@ -158,7 +159,7 @@ int zeduve_kms_open(drm_device* dev, drm_file* file) {
   }
   mutex_init(&fpriv->bo_list_lock);
   idr_init(&fpriv->bo_list_handles);
-  zeduve_ctx_mgr_init(&fpriv->ctx_mgr);
+  zeduve_ctx_mgr_init(&fpriv->ctx_mgr, adev);
   file->driver_priv = fpriv;
   return 0;
 

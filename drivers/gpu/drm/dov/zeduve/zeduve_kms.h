@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "include/drm/drm_file.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/mutex.h"
@@ -17,10 +18,6 @@ struct zeduve_vm {
   bool initialized;
 };
 struct zeduve_bo_va;   // a mapping record of a VM
-struct zeduve_ctx_mgr {
-  mutex lock;
-  bool initialized;
-};
 
 struct zeduve_fpriv {
   zeduve_vm vm;
@@ -54,6 +51,10 @@ void zeduve_kms_postclose(drm_device* dev, drm_file* file);
 void zeduve_register_gpu_instance(zeduve_device* adev);
 void zeduve_unregister_gpu_instance(zeduve_device* adev);
 int zeduve_info_ioctl(drm_device* dev, void* data, drm_file* file);
+}  // namespace orv
+// The submission requests of the request table.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
+namespace orv {
 
 // PASIDs: 1 to 2^bits - 1 (at most 16 bits); -28 when none is left.
 int zeduve_pasid_alloc(unsigned int bits);

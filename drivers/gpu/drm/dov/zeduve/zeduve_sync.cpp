@@ -2,6 +2,9 @@
 // work must wait for, in a 16-bucket hash keyed by the context.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 
+#include "include/kernel/dma-fence-array.h"
+#include "include/kernel/dma-resv.h"
+
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 
@@ -87,6 +90,33 @@ bool zeduve_sync_fence_relevant(zeduve_device* adev, dma_fence* f, u32 mode, voi
     case ZEDUVE_SYNC_EXPLICIT: return false;
     default: return true;
   }
+}
+
+int zeduve_sync_resv(zeduve_device* adev, zeduve_sync* sync, dma_resv* resv, u32 mode, void* owner) {
+  if (!resv) return -EINVAL;
+  // The exclusive fence may be a chain: the first link whose own fence
+  // matters is waited for, and with it everything the chain holds below it.
+  if (dma_fence* excl = dma_resv_excl_fence(resv)) {
+    dma_fence* f;
+    dma_fence_chain_for_each(f, excl) {
+      dma_fence_chain* chain = to_dma_fence_chain(f);
+      if (zeduve_sync_fence_relevant(adev, chain ? chain->fence : f, mode, owner)) {
+        const int r = zeduve_sync_add_fence(sync, f);
+        dma_fence_put(f);
+        if (r) return r;
+        break;
+      }
+    }
+  }
+  if (dma_resv_list* list = dma_resv_shared_list(resv)) {
+    for (u32 i = 0; i < list->shared_count; ++i) {
+      dma_fence* f = list->shared[i];
+      if (!zeduve_sync_fence_relevant(adev, f, mode, owner)) continue;
+      const int r = zeduve_sync_add_fence(sync, f);
+      if (r) return r;
+    }
+  }
+  return 0;
 }
 
 dma_fence* zeduve_sync_peek_fence(zeduve_sync* sync, zeduve_ring* ring) {

@@ -1,0 +1,536 @@
+// Submission contexts, buffer lists, the command-submission request and the
+// submission waits, driven through the GPU driver's request table by a
+// program, with the work running on the model's test engine.
+#include "tests/submit/submit_fixture.h"
+
+#include "fuzz/program_places.h"
+#include "include/kernel/vmalloc.h"
+
+using st::Submit;
+using namespace orv;
+namespace te = orv::test_engine;
+
+namespace {
+
+// An IB of the test engine that writes `value` to `to`.
+void write_ib(u8* at, u64 to, u32 value) {
+  const u32 words[] = {te::header(te::OP_FENCE, 4), u32(to), u32(to >> 32), value, 0};
+  std::memcpy(at, words, sizeof(words));
+}
+u32 word(const u8* p) {
+  u32 v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+// The whole road: a context, a buffer list, two IBs on one entity, a user
+// fence, a sync object to wait for and one to signal (plain and timeline).
+// Nothing runs before the awaited fence signals; then both IBs run on the
+// engine, the user fence holds the sequence number, the signalled objects
+// carry the submission's fence, and the waits see it finished.
+TEST_F(Submit, a_command_stream_runs_after_its_dependencies_and_signals_its_sync_objects) {
+  as_program([&] {
+    const u32 ctx = new_ctx();
+    zeduve_bo *code = nullptr, *uf = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    const u32 uf_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &uf);
+    u64 code_bus = 0;
+    u8* host = placed(code, &code_bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, code_bus + 1024, 0x1111);
+    write_ib(host + 64, code_bus + 1028, 0x2222);
+
+    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}};
+    drm_zeduve_bo_list list{};
+    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list.in.bo_number = 1;
+    list.in.bo_info_size = 8;
+    list.in.bo_info_ptr = addr(place(entries));
+    ASSERT_EQ(req(st::kBoList, &list), 0);
+    ASSERT_NE(list.out.list_handle, 0u);
+
+    dma_fence* gate = st::make_gate();
+    const u32 wait_h = syncobj(gate);
+    const u32 signal_h = syncobj();
+    const u32 timeline_h = syncobj();
+    const drm_zeduve_cs_chunk_ib ibs[] = {ib(code_bus, 20), ib(code_bus + 64, 20)};
+    const drm_zeduve_cs_chunk_fence fence{uf_h, 16};
+    const drm_zeduve_cs_chunk_sem in{wait_h};
+    // One signal list per request: a plain object (point 0) and a timeline point.
+    const drm_zeduve_cs_chunk_syncobj out[] = {{signal_h, 0, 0}, {timeline_h, 0, 5}};
+    auto c = chunks();
+    c.add(ZEDUVE_CHUNK_ID_IB, &ibs[0]).add(ZEDUVE_CHUNK_ID_IB, &ibs[1]).add(ZEDUVE_CHUNK_ID_FENCE, &fence);
+    c.add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &in).add(ZEDUVE_CHUNK_ID_SYNCOBJ_TIMELINE_SIGNAL, out, 2);
+    u64 seq = 0;
+    ASSERT_EQ(cs(ctx, c, &seq, list.out.list_handle), 0);
+    EXPECT_EQ(seq, 1u);
+
+    u64 status = 9;
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(50), &status), 0);
+    EXPECT_EQ(status, 1u) << "ran before its dependency signalled";
+    EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+    EXPECT_FALSE(syncobj_signalled(signal_h));
+
+    dma_fence_signal(gate);
+    dma_fence_put(gate);
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 2u);
+    EXPECT_EQ(word(host + 1024), 0x1111u);
+    EXPECT_EQ(word(host + 1028), 0x2222u);
+    u64 uf_bus = zeduve_bo_gpu_offset(uf);
+    EXPECT_EQ(word(board.machine->phys(u32(uf_bus) + 16, 4)), 1u) << "user fence";
+    EXPECT_TRUE(syncobj_signalled(signal_h));
+    EXPECT_TRUE(syncobj_signalled(timeline_h, 5));
+
+    // Both wait forms on the finished submission; a second submission that
+    // depends on the first by name runs as well.
+    drm_zeduve_fence names[] = {{ctx, 0, 0, 0, seq}, {ctx, 0, 0, 0, ~0ull}};
+    for (u32 all : {0u, 1u}) {
+      drm_zeduve_wait_fences w{};
+      w.in.fences = addr(place(names));
+      w.in.fence_count = 2;
+      w.in.wait_all = all;
+      w.in.timeout_ns = in_ms(100);
+      EXPECT_EQ(req(st::kWaitFences, &w), 0);
+      EXPECT_EQ(w.out.status, 1u) << "wait_all " << all;
+    }
+    const drm_zeduve_cs_chunk_dep dep{0, 0, 0, ctx, seq};
+    auto c2 = chunks();
+    c2.add(ZEDUVE_CHUNK_ID_IB, &ibs[0]).add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &dep);
+    u64 seq2 = 0;
+    ASSERT_EQ(cs(ctx, c2, &seq2, list.out.list_handle), 0);
+    EXPECT_EQ(seq2, 2u);
+    EXPECT_EQ(wait_cs(ctx, seq2, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 3u);
+  });
+}
+
+// Waits for submissions that were never made, are long forgotten, or are
+// still running; the export of a forgotten one is already signalled.
+TEST_F(Submit, waits_answer_for_future_forgotten_and_unfinished_submissions) {
+  as_program([&] {
+    const u32 ctx = new_ctx();
+    zeduve_bo* code = nullptr;
+    gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    u64 bus = 0;
+    u8* host = placed(code, &bus);
+    write_ib(host, bus + 2048, 7);
+    const drm_zeduve_cs_chunk_ib one = ib(bus, 20);
+    u64 seq = 0;
+    for (int i = 0; i < 34; ++i) ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq), 0);
+    EXPECT_EQ(seq, 34u);
+    u64 status = 9;
+    EXPECT_EQ(wait_cs(ctx, 35, in_ms(10), &status), -22) << "not yet submitted";
+    EXPECT_EQ(wait_cs(ctx, 1, 0, &status), 0) << "more than the fence slots ago";
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(wait_cs(ctx + 1, 1, 0, &status), -22) << "unknown context";
+
+    // Stall the engine once the others are done: the next submission stays
+    // unfinished.
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    rings[0].engine->fault().stall = true;
+    u64 stalled = 0;
+    ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &stalled), 0);
+    EXPECT_EQ(wait_cs(ctx, stalled, 0, &status), 0) << "time-out in the past";
+    EXPECT_EQ(status, 1u);
+
+    drm_zeduve_fence names[] = {{ctx, 0, 0, 0, stalled}, {ctx, 0, 0, 0, 2}};
+    struct {
+      u32 count, all;
+      int ret;
+      u32 status, first;
+    } cases[] = {
+        {2, 0, 0, 1, 1},   // any: the forgotten one counts at once
+        {1, 1, 0, 0, 0},   // all: the unfinished one times out
+        {0, 1, 0, 1, 0},   // all of none
+    };
+    for (const auto& k : cases) {
+      drm_zeduve_wait_fences w{};
+      w.in.fences = addr(place(names));
+      w.in.fence_count = k.count;
+      w.in.wait_all = k.all;
+      w.in.timeout_ns = in_ms(30);
+      EXPECT_EQ(req(st::kWaitFences, &w), k.ret) << k.count << "/" << k.all;
+      EXPECT_EQ(w.out.status, k.status) << k.count << "/" << k.all;
+      if (!k.all) EXPECT_EQ(w.out.first_signaled, k.first);
+    }
+    // Any: a forgotten submission ends the request at once; names after
+    // it are not even looked up.
+    drm_zeduve_fence first_done[] = {{ctx, 0, 0, 0, 2}, {ctx + 50, 0, 0, 0, 1}};
+    drm_zeduve_wait_fences any{};
+    any.in.fences = addr(place(first_done));
+    any.in.fence_count = 2;
+    any.in.timeout_ns = in_ms(30);
+    EXPECT_EQ(req(st::kWaitFences, &any), 0);
+    EXPECT_EQ(any.out.status, 1u);
+    EXPECT_EQ(any.out.first_signaled, 0u);
+    any = {};   // the answer overwrote the record
+    any.in.fences = addr(place(first_done));
+    any.in.fence_count = 2;
+    any.in.wait_all = 1;
+    EXPECT_EQ(req(st::kWaitFences, &any), -22) << "all: the unknown context counts";
+    drm_zeduve_wait_fences big{};
+    big.in.fence_count = ZEDUVE_WAIT_FENCES_MAX + 1;
+    EXPECT_EQ(req(st::kWaitFences, &big), -75);
+
+    struct {
+      u32 what;
+      int ret;
+    } exports[] = {{0, 0}, {1, -24}, {2, -24}, {3, -22}};
+    for (const auto& k : exports) {
+      drm_zeduve_fence_to_handle h{};
+      h.in.fence = {ctx, 0, 0, 0, 2};
+      h.in.what = k.what;
+      EXPECT_EQ(req(st::kFenceToHandle, &h), k.ret) << k.what;
+      if (k.what == 0) EXPECT_TRUE(syncobj_signalled(h.out.handle));
+    }
+    rings[0].engine->kick();
+    EXPECT_EQ(wait_cs(ctx, stalled, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+  });
+}
+
+// Both query forms: a reset is reported once by the first form and for the
+// rest of the context's life by the second; VRAM loss and guilt too.
+TEST_F(Submit, context_queries_report_resets_vram_loss_and_guilt) {
+  as_program([&] {
+    const u32 ctx = new_ctx();
+    drm_zeduve_ctx q{};
+    ASSERT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, ctx, 0, &q), 0);
+    EXPECT_EQ(q.out.state.reset_status, ZEDUVE_CTX_NO_RESET);
+    adev()->gpu_reset_counter++;
+    ASSERT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, ctx, 0, &q), 0);
+    EXPECT_EQ(q.out.state.reset_status, ZEDUVE_CTX_UNKNOWN_RESET);
+    ASSERT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, ctx, 0, &q), 0);
+    EXPECT_EQ(q.out.state.reset_status, ZEDUVE_CTX_NO_RESET) << "reported once";
+    ASSERT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE2, ctx, 0, &q), 0);
+    EXPECT_EQ(q.out.state.flags, ZEDUVE_CTX_QUERY2_FLAGS_RESET);
+    adev()->vram_lost_counter++;
+    zeduve_ctx* c = zeduve_ctx_get(static_cast<zeduve_fpriv*>(file->driver_priv), ctx);
+    ASSERT_NE(c, nullptr);
+    drm_sched_atomic_set(&c->guilty, 1);
+    zeduve_ctx_put(c);
+    ASSERT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE2, ctx, 0, &q), 0);
+    EXPECT_EQ(q.out.state.flags, ZEDUVE_CTX_QUERY2_FLAGS_RESET | ZEDUVE_CTX_QUERY2_FLAGS_VRAMLOST |
+                                     ZEDUVE_CTX_QUERY2_FLAGS_GUILTY);
+    // A guilty context takes no more work.
+    EXPECT_EQ(cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_IB, 8, 0)), -125);
+
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, ctx, 0, &q, 1), -22) << "flags";
+    EXPECT_EQ(ctx_op(7, ctx, 0), -22);
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_FREE_CTX, ctx + 1, 0), -22);
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_FREE_CTX, ctx, 0), 0);
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, ctx, 0), -22);
+
+    // A context made after the loss is clean; its entities are made on use
+    // and only for rings the kind has.
+    const u32 ctx2 = new_ctx();
+    zeduve_ctx* c2 = zeduve_ctx_get(static_cast<zeduve_fpriv*>(file->driver_priv), ctx2);
+    drm_sched_entity* e = nullptr;
+    EXPECT_EQ(zeduve_ctx_get_entity(c2, ZEDUVE_HW_IP_COMPUTE, 0, 3, &e), 0);
+    EXPECT_EQ(zeduve_ctx_get_entity(c2, ZEDUVE_HW_IP_COMPUTE, 0, 4, &e), -22);
+    EXPECT_EQ(zeduve_ctx_get_entity(c2, ZEDUVE_HW_IP_GFX, 1, 0, &e), -22);
+    EXPECT_EQ(zeduve_ctx_get_entity(c2, 9, 0, 0, &e), -22);
+    zeduve_ctx_put(c2);
+    ASSERT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE2, ctx2, 0, &q), 0);
+    EXPECT_EQ(q.out.state.flags, 0u);
+  });
+}
+
+// A program may lower its priority but not raise it above normal: nothing
+// tells one program from another, so a high-priority context could starve
+// all others.  The in-kernel client may; an unknown number counts as normal.
+TEST_F(Submit, a_program_may_not_raise_its_context_priority_above_normal) {
+  as_program([&] {
+    struct {
+      s32 prio;
+      bool kernel;
+      int ret;
+    } cases[] = {{-1023, false, 0}, {-512, false, 0}, {0, false, 0},    {512, false, -13},
+                 {1023, false, -13}, {77, false, 0},  {1023, true, 0}, {-2048, false, -22}};
+    for (const auto& k : cases) {
+      file->kernel_client = k.kernel;
+      drm_zeduve_ctx a{};
+      EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_ALLOC_CTX, 0, k.prio, &a), k.ret) << k.prio << " kernel " << k.kernel;
+    }
+    file->kernel_client = false;
+    EXPECT_FALSE(board.lines_with("Invalid context priority 77").empty());
+    // The scheduling request names its target by file descriptor, and no
+    // descriptor names a file.
+    drm_zeduve_sched s{1, 0, 0, 0};
+    EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
+    s.op = 3;
+    EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
+  });
+}
+
+// Buffer lists: user-pointer buffers fill the array from the end, the
+// validation order is by priority (32 first) and stable; priorities are
+// capped; other strides read their first 8 bytes; unknown handles.
+TEST_F(Submit, buffer_lists_order_entries_and_answer_their_request) {
+  as_program([&] {
+    zeduve_bo *p = nullptr, *q = nullptr, *r = nullptr;
+    const u32 hp = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &p), hq = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &q),
+              hr = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &r);
+    q->user_mm = r->user_mm = zeduve_current_mm();
+    // 16-byte elements: the second half is never read.
+    u32 info[] = {hp, 5, 0xdead, 0xbeef, hq, 1000, 0xdead, 0xbeef, hr, 5, 0xdead, 0xbeef};
+    drm_zeduve_bo_list_in in{ZEDUVE_BO_LIST_OP_CREATE, 0, 3, 16, addr(place(info))};
+    drm_zeduve_bo_list_entry* entries = nullptr;
+    ASSERT_EQ(zeduve_bo_create_list_entry_array(&in, &entries), 0);
+    zeduve_bo_list* list = nullptr;
+    ASSERT_EQ(zeduve_bo_list_create(adev(), file, entries, 3, &list), 0);
+    kvfree(entries);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(zeduve_bo_list_entry_bo(&list->entries[0]), p);
+    EXPECT_EQ(zeduve_bo_list_entry_bo(&list->entries[1]), r);
+    EXPECT_EQ(zeduve_bo_list_entry_bo(&list->entries[2]), q);
+    EXPECT_EQ(list->first_userptr, 1u);
+    EXPECT_EQ(list->entries[2].priority, 32u);
+    list_head out;
+    INIT_LIST_HEAD(&out);
+    zeduve_bo_list_get_list(list, &out);
+    std::vector<zeduve_bo*> order;
+    zeduve_bo_list_entry* e;
+    list_for_each_entry(e, &out, tv.head) order.push_back(zeduve_bo_list_entry_bo(e));
+    EXPECT_EQ(order, (std::vector<zeduve_bo*>{q, p, r}));
+    zeduve_bo_list_put(list);
+
+    // A user-pointer buffer of another program is refused; and none takes
+    // part in a submission.
+    r->user_mm = reinterpret_cast<void*>(0x1234);
+    drm_zeduve_bo_list a{};
+    a.in = {ZEDUVE_BO_LIST_OP_CREATE, 0, 3, 16, addr(place(info))};
+    EXPECT_EQ(req(st::kBoList, &a), -1);
+    r->user_mm = nullptr;
+    a.in = {ZEDUVE_BO_LIST_OP_CREATE, 0, 3, 16, addr(place(info))};
+    ASSERT_EQ(req(st::kBoList, &a), 0);
+    const u32 handle = a.out.list_handle;
+    const drm_zeduve_cs_chunk_ib one = ib(0x100000, 4);
+    EXPECT_EQ(cs(new_ctx(), chunks().add(ZEDUVE_CHUNK_ID_IB, &one), nullptr, handle), -1);
+    q->user_mm = nullptr;
+
+    struct {
+      u32 op, handle, number, size;
+      u64 ptr;
+      int ret;
+      u32 out;
+    } cases[] = {
+        {ZEDUVE_BO_LIST_OP_UPDATE, handle, 1, 8, addr(place(info)), 0, handle},
+        {ZEDUVE_BO_LIST_OP_UPDATE, handle + 7, 1, 8, addr(place(info)), -2, 0},
+        {ZEDUVE_BO_LIST_OP_DESTROY, handle + 7, 0, 8, 0, 0, 0},
+        {ZEDUVE_BO_LIST_OP_CREATE, 0, 1, 8, addr(place(u32{999})), -2, 0},   // unknown GEM handle
+        {ZEDUVE_BO_LIST_OP_CREATE, 0, 0x20000000, 8, 0, -12, 0},
+        {ZEDUVE_BO_LIST_OP_CREATE, 0, 0x10000000, 8, 0, -14, 0},
+        {ZEDUVE_BO_LIST_OP_CREATE, 0, 2, 8, 0x1000, -14, 0},
+        {9, 0, 0, 8, 0, -22, 0},
+        {ZEDUVE_BO_LIST_OP_DESTROY, handle, 0, 8, 0, 0, 0},
+    };
+    for (const auto& k : cases) {
+      drm_zeduve_bo_list b{};
+      b.in = {k.op, k.handle, k.number, k.size, k.ptr};
+      EXPECT_EQ(req(st::kBoList, &b), k.ret) << k.op << " " << k.handle << " " << k.number;
+      if (!k.ret) EXPECT_EQ(b.out.list_handle, k.out);
+    }
+  });
+}
+
+// The move throttle: budget in microseconds, topped up by elapsed time (at
+// most 200 ms), raised at once when VRAM is plentiful on a discrete GPU,
+// and charged after the moves (it may go into debt).
+TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
+  board.run([&] {
+    zeduve_device* a = adev();
+    const u64 saved_real = a->real_vram_size, saved_vis = a->visible_vram_size, saved_use = a->vram_usage;
+    const u32 saved_flags = a->flags, saved_log2 = a->mm_stats_log2_max_mbps;
+    struct {
+      const char* name;
+      u32 log2;
+      u64 real, visible, used;
+      bool apu;
+      s64 accum_us, since_us;
+      u64 threshold;
+      s64 accum_after;
+    } cases[] = {
+        {"disabled", 0, 1ull << 30, 1ull << 30, 0, false, 0, 150000, 0, 0},
+        {"150_ms_little_free", 3, 1ull << 30, 1ull << 30, (1ull << 30) - (64ull << 20), false, 0, 150000, 1200000,
+         150000},
+        {"capped_at_200_ms", 3, 1ull << 30, 1ull << 30, 1ull << 30, false, 0, 900000, 1600000, 200000},
+        {"plenty_free_discrete", 3, 1ull << 30, 1ull << 30, (1ull << 30) - (200ull << 20), false, 0, 1000,
+         6553600ull << 3, 6553600},
+        {"plenty_free_apu", 3, 1ull << 30, 1ull << 30, (1ull << 30) - (200ull << 20), true, 0, 1000, 8000, 1000},
+        {"debt_stays_until_repaid", 3, 1ull << 30, 1ull << 30, 1ull << 30, false, -1966080, 150000, 0, -1816080},
+    };
+    for (const auto& k : cases) {
+      a->mm_stats_log2_max_mbps = k.log2;
+      a->real_vram_size = k.real;
+      a->visible_vram_size = k.visible;
+      a->vram_usage = k.used;
+      a->flags = k.apu ? (saved_flags | ZEDUVE_IS_APU) : (saved_flags & ~ZEDUVE_IS_APU);
+      a->mm_stats.accum_us = k.accum_us;
+      a->mm_stats.last_update_us = ktime_get_ns() / 1000 - k.since_us;
+      u64 max = 7, vis = 7;
+      zeduve_cs_get_threshold_for_moves(a, &max, &vis);
+      // Virtual time moves a little between the two reads.
+      EXPECT_NEAR(double(max), double(k.threshold), 8.0 * 50) << k.name;
+      if (k.log2) EXPECT_NEAR(double(a->mm_stats.accum_us), double(k.accum_after), 50) << k.name;
+      EXPECT_EQ(vis, 0u) << k.name << ": VRAM fully visible";
+    }
+    // A 16 MiB move on a 1 MiB budget happens and leaves the budget in debt.
+    a->mm_stats_log2_max_mbps = 3;
+    a->mm_stats.accum_us = (1 << 20) >> 3;
+    zeduve_cs_report_moved_bytes(a, 16u << 20, 0);
+    EXPECT_EQ(a->mm_stats.accum_us, -1966080);
+    a->real_vram_size = saved_real;
+    a->visible_vram_size = saved_vis;
+    a->vram_usage = saved_use;
+    a->flags = saved_flags;
+    a->mm_stats_log2_max_mbps = saved_log2;
+    a->mm_stats = {};
+  });
+}
+
+// Malformed requests are refused before any work is queued, and a record
+// that runs off the program's memory is refused without a byte read past
+// the mapped page.
+TEST_F(Submit, malformed_submissions_are_refused) {
+  as_program([&] {
+    fuzzplaces::make_kernel_guard();
+    const fuzzplaces::places pl = fuzzplaces::make_places();
+    const u32 ctx = new_ctx();
+    zeduve_bo* big = nullptr;
+    const u32 uf8k = gem(8192, ZEDUVE_GEM_DOMAIN_GTT, &big);
+    const u32 uf4k = gem(4096);
+    const u32 list_h = [&] {
+      drm_zeduve_bo_list a{};
+      a.in = {ZEDUVE_BO_LIST_OP_CREATE, 0, 0, 8, 0};
+      EXPECT_EQ(req(st::kBoList, &a), 0);
+      return a.out.list_handle;
+    }();
+    const drm_zeduve_cs_chunk_ib gfx = ib(0x100000, 4), ring1 = ib(0x100000, 4, 0, 1), compute = ib(0x100000, 4, 1);
+    const drm_zeduve_cs_chunk_fence f8k{uf8k, 0}, f_end{uf4k, 4092};
+    const drm_zeduve_bo_list_in inline_list{0, 0, 0, 8, 0};
+    // The last 8 bytes of a mapped page followed by one the caller unmapped.
+    auto* two = static_cast<u8*>(UserAlloc(2 * fuzzplaces::kPage));
+    ASSERT_NE(two, nullptr);
+    MapPage(two + fuzzplaces::kPage, 0, 0);
+    ASSERT_EQ(GetPgAddr(two + fuzzplaces::kPage), 0u);
+    const u64 last8 = addr(two) + fuzzplaces::kPage - 8;
+    auto at_end = [&](u64 value) {
+      std::memcpy(reinterpret_cast<void*>(last8), &value, 8);
+      return last8;
+    };
+    struct Case {
+      const char* name;
+      int ret;
+      std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"no_chunks", -22, [&] { return cs(ctx, chunks()); }},
+        {"array_unmapped", -14,
+         [&] {
+           drm_zeduve_cs a{};
+           a.in = {ctx, 0, 1, 0, pl.gone};
+           return req(st::kCs, &a);
+         }},
+        {"array_runs_off_the_block", -14,
+         [&] {
+           drm_zeduve_cs a{};
+           a.in = {ctx, 0, 2, 0, at_end(addr(place(drm_zeduve_cs_chunk{1, 8, 0})))};
+           return req(st::kCs, &a);
+         }},
+        {"array_in_kernel_memory", -14,
+         [&] {
+           drm_zeduve_cs a{};
+           a.in = {ctx, 0, 1, 0, reinterpret_cast<uintptr_t>(fuzzplaces::kernel_guard)};
+           return req(st::kCs, &a);
+         }},
+        {"huge_chunk_count", -14,
+         [&] {
+           drm_zeduve_cs a{};
+           a.in = {ctx, 0, 0x10000000, 0, pl.block};
+           return req(st::kCs, &a);
+         }},
+        {"all_ones_chunk_count", -14,
+         [&] {
+           drm_zeduve_cs a{};
+           a.in = {ctx, 0, 0xFFFFFFFFu, 0, pl.block};
+           return req(st::kCs, &a);
+         }},
+        {"header_runs_off_the_block", -14, [&] { return cs(ctx, [&] { auto c = chunks(); c.addrs.push_back(last8); return c; }()); }},
+        {"huge_chunk_length", -14, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_IB, 0x20000000, pl.block)); }},
+        {"chunk_data_unmapped", -14, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_IB, 8, pl.gone)); }},
+        {"chunk_data_runs_off_the_block", -14, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_IB, 8, last8)); }},
+        {"short_ib_chunk", -22, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_IB, 7, pl.block)); }},
+        {"short_fence_chunk", -22, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_FENCE, 1, pl.block)); }},
+        {"short_bo_handles_chunk", -22, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_BO_HANDLES, 5, pl.block)); }},
+        {"unknown_chunk", -22, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).raw(10, 0, pl.block)); }},
+        {"chunk_id_0", -22, [&] { return cs(ctx, chunks().raw(0, 0, pl.block)); }},
+        {"unknown_context", -22, [&] { return cs(ctx + 9, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx)); }},
+        {"no_ib", -22, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, 0, pl.block)); }},
+        {"user_fence_8k_buffer", -22,
+         [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_FENCE, &f8k)); }},
+        {"user_fence_offset_4092", -22,
+         [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_FENCE, &f_end)); }},
+        {"two_rings", -22,
+         [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_IB, &ring1)); }},
+        {"kind_without_rings", -22, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &compute)); }},
+        {"list_handle_and_inline_list", -22,
+         [&] {
+           return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_BO_HANDLES, &inline_list),
+                     nullptr, list_h);
+         }},
+        {"unknown_list", -2, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx), nullptr, list_h + 5); }},
+        {"unknown_wait_syncobj", -2,
+         [&] {
+           const drm_zeduve_cs_chunk_sem s{777};
+           return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &s));
+         }},
+        {"unknown_signal_syncobj", -22,
+         [&] {
+           const drm_zeduve_cs_chunk_sem s{777};
+           return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_SYNCOBJ_OUT, &s));
+         }},
+        {"two_user_fences", -22,
+         [&] {
+           const drm_zeduve_cs_chunk_fence ok{uf4k, 0};
+           return cs(ctx, chunks()
+                              .add(ZEDUVE_CHUNK_ID_IB, &gfx)
+                              .add(ZEDUVE_CHUNK_ID_FENCE, &ok)
+                              .add(ZEDUVE_CHUNK_ID_FENCE, &ok));
+         }},
+        {"two_inline_lists", -22,
+         [&] {
+           return cs(ctx, chunks()
+                              .add(ZEDUVE_CHUNK_ID_IB, &gfx)
+                              .add(ZEDUVE_CHUNK_ID_BO_HANDLES, &inline_list)
+                              .add(ZEDUVE_CHUNK_ID_BO_HANDLES, &inline_list));
+         }},
+        {"two_signal_lists", -22,
+         [&] {
+           const u32 h = syncobj();
+           const drm_zeduve_cs_chunk_sem s{h};
+           return cs(ctx, chunks()
+                              .add(ZEDUVE_CHUNK_ID_IB, &gfx)
+                              .add(ZEDUVE_CHUNK_ID_SYNCOBJ_OUT, &s)
+                              .add(ZEDUVE_CHUNK_ID_SYNCOBJ_OUT, &s));
+         }},
+        {"future_dependency", -22,
+         [&] {
+           const drm_zeduve_cs_chunk_dep d{0, 0, 0, ctx, 40};
+           return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &d));
+         }},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.run(), k.ret) << k.name;
+    EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+    EXPECT_EQ(zeduve_job_live(), 0);
+    // The kernel block is untouched.
+    for (u32 i = 0; i < fuzzplaces::kKernelGuard; ++i)
+      ASSERT_EQ(fuzzplaces::kernel_guard[i], u8(0xC5 ^ i)) << i;
+  });
+}
