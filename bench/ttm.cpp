@@ -33,19 +33,8 @@ drm_vma_offset_manager vma;
 address_space mapping;
 drm_device ddev;
 
-ttm_tt* tt_create(ttm_buffer_object* bo, u32 flags) {
-  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
-  if (tt && ttm_tt_init(tt, bo, flags, ttm_write_combined)) {
-    kfree(tt);
-    return nullptr;
-  }
-  return tt;
-}
-void tt_destroy(ttm_device* d, ttm_tt* tt) {
-  ttm_tt_destroy_common(d, tt);
-  ttm_tt_fini(tt);
-  kfree(tt);
-}
+ttm_tt* tt_create(ttm_buffer_object* bo, u32 flags) { return ttm_tt_alloc_plain(bo, flags, ttm_write_combined); }
+void tt_destroy(ttm_device* d, ttm_tt* tt) { ttm_tt_free_plain(d, tt); }
 void evict_flags(ttm_buffer_object* bo, ttm_placement* placement) {
   static ttm_place tt = {0, 0, TTM_PL_TT, 0}, sys = {0, 0, TTM_PL_SYSTEM, 0};
   ttm_place* p = bo->resource->mem_type == TTM_PL_VRAM ? &tt : &sys;

@@ -92,6 +92,7 @@
 #include "orvgfx/startup.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "fuzz/gtt_buffers.h"
 #include "fuzz/program_places.h"
 #include "sim/machine.h"
 
@@ -196,34 +197,7 @@ constexpr drm_mode_config_funcs kConfigFuncs = {
 
 // Buffers: buffer objects in GTT pages, mapped into the kernel for the
 // desktop and into programs by the map requests.
-ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) {
-  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
-  if (!tt) return nullptr;
-  if (ttm_tt_init(tt, bo, page_flags, ttm_cached)) {
-    kfree(tt);
-    return nullptr;
-  }
-  return tt;
-}
-void tt_destroy(ttm_device* d, ttm_tt* tt) {
-  ttm_tt_destroy_common(d, tt);
-  ttm_tt_fini(tt);
-  kfree(tt);
-}
-void evict_flags(ttm_buffer_object*, ttm_placement* placement) { *placement = {}; }
-int move(ttm_buffer_object* bo, bool, ttm_operation_ctx*, ttm_resource* new_mem, ttm_place*) {
-  ttm_bo_move_null(bo, new_mem);
-  return 0;
-}
-int io_mem_reserve(ttm_device*, ttm_resource*) { return 0; }
-const ttm_device_funcs kTtmFuncs = {
-    .ttm_tt_create = tt_create,
-    .ttm_tt_destroy = tt_destroy,
-    .eviction_valuable = ttm_bo_eviction_valuable,
-    .evict_flags = evict_flags,
-    .move = move,
-    .io_mem_reserve = io_mem_reserve,
-};
+const ttm_device_funcs& kTtmFuncs = fuzzgtt::funcs<ttm_cached>;
 
 void bo_destroy(ttm_buffer_object* bo) {
   live_bos--;

@@ -42,6 +42,7 @@
 #include "include/kernel/timer.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "fuzz/input_worker.h"
 #include "fuzz/program_places.h"
 #include "sim/machine.h"
 
@@ -178,38 +179,17 @@ void run_input(const uint8_t* data, size_t size) {
   drm_release_file(files[0]);
 }
 
-// One program thread serves every input, so its process and pages stay and
-// no thread is started per input: the host hands it an input and lets
-// virtual time pass until the thread says it is done.
-std::atomic<int> work_state{0};  // 0 idle, 1 an input waits, 2 done
-const uint8_t* work_data;
-size_t work_size;
-
-void serve_inputs() {
-  for (;;) {
-    if (work_state.load() == 1) {
-      run_input(work_data, work_size);
-      work_state.store(2);
-    }
-    msleep(1);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static sim::Machine m;
   machine = &m;
   machine->run_program(set_up);
-  machine->spawn_program(serve_inputs);
+  fuzzwork::start(*machine, run_input);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  work_data = data;
-  work_size = size;
-  work_state.store(1);
-  while (work_state.load() != 2) machine->run_for_ms(10);
-  work_state.store(0);
+  fuzzwork::hand_over(*machine, data, size);
   return 0;
 }

@@ -42,6 +42,8 @@
 #include "orvgfx/drm_thread.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "fuzz/gtt_buffers.h"
+#include "fuzz/input_worker.h"
 #include "fuzz/program_places.h"
 #include "sim/machine.h"
 
@@ -54,34 +56,7 @@ using namespace fuzzplaces;
 ttm_device bdev;
 address_space mapping;
 
-ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) {
-  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
-  if (!tt) return nullptr;
-  if (ttm_tt_init(tt, bo, page_flags, ttm_write_combined)) {
-    kfree(tt);
-    return nullptr;
-  }
-  return tt;
-}
-void tt_destroy(ttm_device* d, ttm_tt* tt) {
-  ttm_tt_destroy_common(d, tt);
-  ttm_tt_fini(tt);
-  kfree(tt);
-}
-void evict_flags(ttm_buffer_object*, ttm_placement* placement) { *placement = {}; }
-int move(ttm_buffer_object* bo, bool, ttm_operation_ctx*, ttm_resource* new_mem, ttm_place*) {
-  ttm_bo_move_null(bo, new_mem);
-  return 0;
-}
-int io_mem_reserve(ttm_device*, ttm_resource*) { return 0; }
-const ttm_device_funcs kTtmFuncs = {
-    .ttm_tt_create = tt_create,
-    .ttm_tt_destroy = tt_destroy,
-    .eviction_valuable = ttm_bo_eviction_valuable,
-    .evict_flags = evict_flags,
-    .move = move,
-    .io_mem_reserve = io_mem_reserve,
-};
+const ttm_device_funcs& kTtmFuncs = fuzzgtt::funcs<ttm_write_combined>;
 
 void bo_destroy(ttm_buffer_object* bo) {
   drm_gem_object_release(&bo->base);
@@ -213,36 +188,17 @@ void run_input(const uint8_t* data, size_t size) {
   (void)drm_thread_dispatch(dev, &release);
 }
 
-// One program thread serves every input (see the request-dispatcher target).
-std::atomic<int> work_state{0};  // 0 idle, 1 an input waits, 2 done
-const uint8_t* work_data;
-size_t work_size;
-
-void serve_inputs() {
-  for (;;) {
-    if (work_state.load() == 1) {
-      run_input(work_data, work_size);
-      work_state.store(2);
-    }
-    msleep(1);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static sim::Machine m;
   machine = &m;
   machine->run_program(set_up);
-  machine->spawn_program(serve_inputs);
+  fuzzwork::start(*machine, run_input);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  work_data = data;
-  work_size = size;
-  work_state.store(1);
-  while (work_state.load() != 2) machine->run_for_ms(10);
-  work_state.store(0);
+  fuzzwork::hand_over(*machine, data, size);
   return 0;
 }

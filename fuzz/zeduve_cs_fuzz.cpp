@@ -35,6 +35,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "fuzz/input_worker.h"
 #include "fuzz/program_places.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_syncobj.h"
@@ -362,21 +363,6 @@ void run_input(const uint8_t* data, size_t size) {
   }
 }
 
-// One program thread serves every input.
-std::atomic<int> work_state{0};  // 0 idle, 1 an input waits, 2 done
-const uint8_t* work_data;
-size_t work_size;
-
-void serve_inputs() {
-  for (;;) {
-    if (work_state.load() == 1) {
-      run_input(work_data, work_size);
-      work_state.store(2);
-    }
-    msleep(1);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -391,15 +377,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   machine = &m;
   machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
   machine->run_kernel(set_up);
-  machine->spawn_program(serve_inputs);
+  fuzzwork::start(*machine, run_input);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  work_data = data;
-  work_size = size;
-  work_state.store(1);
-  while (work_state.load() != 2) machine->run_for_ms(10);
-  work_state.store(0);
+  fuzzwork::hand_over(*machine, data, size);
   return 0;
 }

@@ -467,20 +467,8 @@ struct zeduve_mman {
 };
 zeduve_mman* mman_of(zeduve_device* adev) { return static_cast<zeduve_mman*>(adev->mman); }
 
-ttm_tt* mman_tt_create(ttm_buffer_object* bo, u32 page_flags) {
-  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
-  if (!tt) return nullptr;
-  if (ttm_tt_init(tt, bo, page_flags, ttm_cached)) {
-    kfree(tt);
-    return nullptr;
-  }
-  return tt;
-}
-void mman_tt_destroy(ttm_device* bdev, ttm_tt* tt) {
-  ttm_tt_destroy_common(bdev, tt);
-  ttm_tt_fini(tt);
-  kfree(tt);
-}
+ttm_tt* mman_tt_create(ttm_buffer_object* bo, u32 page_flags) { return ttm_tt_alloc_plain(bo, page_flags, ttm_cached); }
+void mman_tt_destroy(ttm_device* bdev, ttm_tt* tt) { ttm_tt_free_plain(bdev, tt); }
 void mman_evict_flags(ttm_buffer_object*, ttm_placement* placement) {
   static constexpr ttm_place sys = {0, 0, TTM_PL_SYSTEM, 0};
   *placement = {1, &sys, 1, &sys};

@@ -49,20 +49,8 @@ inline TestDriver* td = nullptr;
 
 // ---- buffer manager hooks ---------------------------------------------------
 
-inline ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) {
-  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
-  if (!tt) return nullptr;
-  if (ttm_tt_init(tt, bo, page_flags, ttm_cached)) {
-    kfree(tt);
-    return nullptr;
-  }
-  return tt;
-}
-inline void tt_destroy(ttm_device* bdev, ttm_tt* tt) {
-  ttm_tt_destroy_common(bdev, tt);
-  ttm_tt_fini(tt);
-  kfree(tt);
-}
+inline ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) { return ttm_tt_alloc_plain(bo, page_flags, ttm_cached); }
+inline void tt_destroy(ttm_device* bdev, ttm_tt* tt) { ttm_tt_free_plain(bdev, tt); }
 inline void evict_flags(ttm_buffer_object*, ttm_placement* placement) { *placement = {}; }
 inline int move(ttm_buffer_object* bo, bool, ttm_operation_ctx*, ttm_resource* new_mem, ttm_place*) {
   ttm_bo_move_null(bo, new_mem);

@@ -107,21 +107,9 @@ inline dma_fence* submit_copy(std::vector<std::pair<uint32_t, uint32_t>> pages) 
 
 // ---- The driver hooks ------------------------------------------------------------
 
-inline ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) {
-  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
-  if (!tt) return nullptr;
-  if (ttm_tt_init(tt, bo, page_flags, drv->tt_caching)) {
-    kfree(tt);
-    return nullptr;
-  }
-  return tt;
-}
+inline ttm_tt* tt_create(ttm_buffer_object* bo, u32 page_flags) { return ttm_tt_alloc_plain(bo, page_flags, drv->tt_caching); }
 
-inline void tt_destroy(ttm_device* bdev, ttm_tt* tt) {
-  ttm_tt_destroy_common(bdev, tt);
-  ttm_tt_fini(tt);
-  kfree(tt);
-}
+inline void tt_destroy(ttm_device* bdev, ttm_tt* tt) { ttm_tt_free_plain(bdev, tt); }
 
 inline void evict_flags(ttm_buffer_object* bo, ttm_placement* placement) {
   static ttm_place place;

@@ -45,6 +45,11 @@ void ttm_tt_mgr_init(unsigned long num_pages, unsigned long num_dma32_pages);
 void ttm_tt_fini(ttm_tt* ttm);
 void ttm_tt_destroy(ttm_device* bdev, ttm_tt* ttm);
 void ttm_tt_destroy_common(ttm_device* bdev, ttm_tt* ttm);
+// The usual hooks of a driver whose page arrays are plain ttm_tt records:
+// allocate and initialise one (null without memory or when initialising
+// fails), and unpopulate, finish and free one.
+ttm_tt* ttm_tt_alloc_plain(ttm_buffer_object* bo, u32 page_flags, ttm_caching caching);
+void ttm_tt_free_plain(ttm_device* bdev, ttm_tt* ttm);
 [[nodiscard]] int ttm_tt_populate(ttm_device* bdev, ttm_tt* ttm, ttm_operation_ctx* ctx);
 void ttm_tt_unpopulate(ttm_device* bdev, ttm_tt* ttm);
 [[nodiscard]] int ttm_tt_swapout(ttm_device* bdev, ttm_tt* ttm, gfp_t gfp_flags);

@@ -6,6 +6,7 @@
 #include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/fs.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/vmalloc.h"
 
@@ -124,6 +125,22 @@ void ttm_tt_destroy_common(ttm_device* bdev, ttm_tt* ttm) {
   ttm_tt_unpopulate(bdev, ttm);
   if (ttm->swap_storage) fput(ttm->swap_storage);
   ttm->swap_storage = nullptr;
+}
+
+ttm_tt* ttm_tt_alloc_plain(ttm_buffer_object* bo, u32 page_flags, ttm_caching caching) {
+  auto* tt = static_cast<ttm_tt*>(kzalloc(sizeof(ttm_tt), GFP_KERNEL));
+  if (!tt) return nullptr;
+  if (ttm_tt_init(tt, bo, page_flags, caching)) {
+    kfree(tt);
+    return nullptr;
+  }
+  return tt;
+}
+
+void ttm_tt_free_plain(ttm_device* bdev, ttm_tt* ttm) {
+  ttm_tt_destroy_common(bdev, ttm);
+  ttm_tt_fini(ttm);
+  kfree(ttm);
 }
 
 int ttm_tt_populate(ttm_device* bdev, ttm_tt* ttm, ttm_operation_ctx* ctx) {
