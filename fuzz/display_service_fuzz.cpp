@@ -92,6 +92,7 @@
 #include "orvgfx/startup.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "fuzz/gtt_buffers.h"
 #include "fuzz/program_places.h"
 #include "sim/machine.h"
@@ -204,26 +205,14 @@ void bo_destroy(ttm_buffer_object* bo) {
   drm_gem_object_release(&bo->base);
   kfree(bo);
 }
-void gem_free(drm_gem_object* obj) { ttm_bo_put(container_of(obj, ttm_buffer_object, base)); }
-constexpr drm_gem_object_funcs kGemFuncs = {.free = gem_free, .vmap = drm_gem_ttm_vmap, .vunmap = drm_gem_ttm_vunmap};
+constexpr drm_gem_object_funcs kGemFuncs = {
+    .free = fuzzgtt::gem_free, .vmap = drm_gem_ttm_vmap, .vunmap = drm_gem_ttm_vunmap};
 
 int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args) {
-  args->pitch = args->width * ((args->bpp + 7) / 8);
-  args->size = (u64{args->pitch} * args->height + 4095) & ~u64{4095};
+  fuzzgtt::dumb_size(args);
   if (args->size == 0 || args->size > 0x40000000u) return -EINVAL;
-  auto* bo = static_cast<ttm_buffer_object*>(kzalloc(sizeof(ttm_buffer_object), GFP_KERNEL));
-  if (!bo) return -ENOMEM;
-  drm_gem_private_object_init(dev, &bo->base, static_cast<size_t>(args->size));
-  bo->base.funcs = &kGemFuncs;
-  ttm_place pl = {0, 0, TTM_PL_TT, 0};
-  ttm_placement placement = {1, &pl, 1, &pl};
-  live_bos++;
-  int ret = ttm_bo_init(&disp->bdev, bo, static_cast<size_t>(args->size), ttm_bo_type_device, &placement, 0, false,
-                        nullptr, nullptr, bo_destroy);
-  if (ret) return ret;
-  ret = drm_gem_handle_create(file, &bo->base, &args->handle);
-  drm_gem_object_put(&bo->base);
-  return ret;
+  live_bos++;   // bo_destroy counts it down, also when creating fails
+  return fuzzgtt::create_gtt_object(&disp->bdev, file, dev, args->size, &kGemFuncs, bo_destroy, &args->handle);
 }
 
 // The GPU driver's rows: small and large records both ways, an empty row, a
@@ -266,8 +255,18 @@ drm_device* build_display() {
   disp->pdev.class_ = 0x030000;
   device_initialize(&disp->pdev.dev);
   disp->pdev.dev.init_name = "0000:01:00.0";
-  drm_device* dev = drm_dev_alloc(&kDriver, &disp->pdev.dev);
-  if (IS_ERR(dev)) return nullptr;
+  // The start-up's post-probe report reads the device as the GPU driver's
+  // record, so the display lives in one (with no Display Core: the kernel
+  // keeps its own cursor).
+  auto* gpu = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
+  if (!gpu) return nullptr;
+  drm_device* dev = &gpu->ddev;
+  if (drm_dev_init(dev, &kDriver, &disp->pdev.dev)) {
+    kfree(gpu);
+    return nullptr;
+  }
+  drmm_add_final_kfree(dev, gpu);
+  mutex_init(&gpu->dm.dc_lock);
   disp->dev = dev;
   if (ttm_device_init(&disp->bdev, &kTtmFuncs, nullptr, &disp->mapping, dev->vma_offset_manager, false, false))
     return nullptr;

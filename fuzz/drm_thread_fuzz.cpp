@@ -62,24 +62,11 @@ void bo_destroy(ttm_buffer_object* bo) {
   drm_gem_object_release(&bo->base);
   kfree(bo);
 }
-void gem_free(drm_gem_object* obj) { ttm_bo_put(container_of(obj, ttm_buffer_object, base)); }
-constexpr drm_gem_object_funcs kGemFuncs = {.free = gem_free};
+constexpr drm_gem_object_funcs kGemFuncs = {.free = fuzzgtt::gem_free};
 
 int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args) {
-  args->pitch = args->width * ((args->bpp + 7) / 8);
-  args->size = (u64{args->pitch} * args->height + 4095) & ~u64{4095};
-  auto* bo = static_cast<ttm_buffer_object*>(kzalloc(sizeof(ttm_buffer_object), GFP_KERNEL));
-  if (!bo) return -ENOMEM;
-  drm_gem_private_object_init(dev, &bo->base, static_cast<size_t>(args->size));
-  bo->base.funcs = &kGemFuncs;
-  ttm_place pl = {0, 0, TTM_PL_TT, 0};
-  ttm_placement placement = {1, &pl, 1, &pl};
-  int ret = ttm_bo_init(&bdev, bo, static_cast<size_t>(args->size), ttm_bo_type_device, &placement, 0, false,
-                        nullptr, nullptr, bo_destroy);
-  if (ret) return ret;
-  ret = drm_gem_handle_create(file, &bo->base, &args->handle);
-  drm_gem_object_put(&bo->base);
-  return ret;
+  fuzzgtt::dumb_size(args);
+  return fuzzgtt::create_gtt_object(&bdev, file, dev, args->size, &kGemFuncs, bo_destroy, &args->handle);
 }
 
 int fuzz_row(drm_device*, void* data, drm_file*) {

@@ -54,7 +54,9 @@ int32_t display_driver_main(driver_descriptor* desc, uint32_t reason, const char
 
 // For scenario tests only (null on the target): called by the init
 // sequence after the init functions, on the start-up thread; a device it
-// returns is handed the desktop instead of the GPU's DRM device.
+// returns is handed the desktop instead of the GPU's DRM device.  The
+// post-probe report reads it as the GPU driver's record, so the DRM device
+// must be the one inside a `zeduve_device`.
 using display_device_fn = drm_device* (*)();
 extern constinit display_device_fn display_device_hook;
 
