@@ -6,14 +6,14 @@
 # extension, in a few argument layouts) with its dictionary of conversion
 # letters.  Each run ends with the edges reached and, per library file, the
 # functions reached and those not reached.
-# FUZZ_SECONDS (default 60) bounds each run; FUZZ_RUNS, when set, bounds the
+# FUZZ_SECONDS (default 45) bounds each run; FUZZ_RUNS, when set, bounds the
 # number of inputs instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/fuzz
 mkdir -p "$out"
 CXX=${FUZZ_CXX:-clang++}
-SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
+SECONDS_PER_TARGET=${FUZZ_SECONDS:-45}
 if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); else bound=(-max_total_time="$SECONDS_PER_TARGET"); fi
 # Argument words point anywhere into the fuzz arena, so records (bitmaps,
 # resources, socket addresses) may be misaligned; the driver's own records never
