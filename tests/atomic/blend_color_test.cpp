@@ -40,17 +40,8 @@ class BlendTest : public kmstest::KmsTest {
     kfree(hd);
     drm_core_exit();
   }
-  drm_atomic_state* begin() {
-    drm_modeset_acquire_init(&ctx, 0);
-    drm_atomic_state* s = drm_atomic_state_alloc(dev);
-    s->acquire_ctx = &ctx;
-    return s;
-  }
-  void end(drm_atomic_state* s) {
-    drm_atomic_state_put(s);
-    drm_modeset_drop_locks(&ctx);
-    drm_modeset_acquire_fini(&ctx);
-  }
+  drm_atomic_state* begin() { return kmstest::begin_state(dev, &ctx); }
+  void end(drm_atomic_state* s) { kmstest::end_state(s, &ctx); }
   // Both planes of CRTC 0 on it with the given zpos values.
   void stack(drm_atomic_state* s, unsigned int zp, unsigned int zc, drm_plane_state** p, drm_plane_state** c) {
     ASSERT_FALSE(IS_ERR(drm_atomic_get_crtc_state(s, &hd->crtc[0])));

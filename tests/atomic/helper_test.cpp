@@ -38,17 +38,8 @@ class HelperTest : public kmstest::KmsTest {
     kfree(hd);
     drm_core_exit();
   }
-  drm_atomic_state* begin() {
-    drm_modeset_acquire_init(&ctx, 0);
-    drm_atomic_state* s = drm_atomic_state_alloc(dev);
-    s->acquire_ctx = &ctx;
-    return s;
-  }
-  void end(drm_atomic_state* s) {
-    drm_atomic_state_put(s);
-    drm_modeset_drop_locks(&ctx);
-    drm_modeset_acquire_fini(&ctx);
-  }
+  drm_atomic_state* begin() { return kmstest::begin_state(dev, &ctx); }
+  void end(drm_atomic_state* s) { kmstest::end_state(s, &ctx); }
   int modeset(int i, bool nonblock) {
     drm_atomic_state* s = begin();
     int ret = light(s, hd, i, &mode, fb[0]);

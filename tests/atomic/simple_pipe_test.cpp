@@ -77,17 +77,8 @@ class SimplePipeTest : public kmstest::KmsTest {
     kfree(connector);
     drm_core_exit();
   }
-  drm_atomic_state* begin() {
-    drm_modeset_acquire_init(&ctx, 0);
-    drm_atomic_state* s = drm_atomic_state_alloc(dev);
-    s->acquire_ctx = &ctx;
-    return s;
-  }
-  void end(drm_atomic_state* s) {
-    drm_atomic_state_put(s);
-    drm_modeset_drop_locks(&ctx);
-    drm_modeset_acquire_fini(&ctx);
-  }
+  drm_atomic_state* begin() { return kmstest::begin_state(dev, &ctx); }
+  void end(drm_atomic_state* s) { kmstest::end_state(s, &ctx); }
   // Lights (or darkens) the pipe; the plane shows w x h of the framebuffer.
   int commit(bool on, u32 w = 1920, u32 h = 1080, bool with_plane = true) {
     drm_atomic_state* s = begin();

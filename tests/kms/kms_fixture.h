@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"
@@ -19,6 +20,7 @@
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
@@ -230,5 +232,19 @@ class KmsTest : public ::testing::Test {
     return r;
   }
 };
+
+// One atomic transaction of a test: a fresh acquire context and a state
+// that takes its locks through it, and the state dropped with its locks.
+inline drm_atomic_state* begin_state(drm_device* dev, drm_modeset_acquire_ctx* ctx) {
+  drm_modeset_acquire_init(ctx, 0);
+  drm_atomic_state* s = drm_atomic_state_alloc(dev);
+  s->acquire_ctx = ctx;
+  return s;
+}
+inline void end_state(drm_atomic_state* s, drm_modeset_acquire_ctx* ctx) {
+  drm_atomic_state_put(s);
+  drm_modeset_drop_locks(ctx);
+  drm_modeset_acquire_fini(ctx);
+}
 
 }  // namespace kmstest
