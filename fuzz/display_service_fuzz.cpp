@@ -93,6 +93,7 @@
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "fuzz/driver_rows.h"
 #include "fuzz/gtt_buffers.h"
 #include "fuzz/program_places.h"
 #include "sim/machine.h"
@@ -215,20 +216,6 @@ int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* ar
   return fuzzgtt::create_gtt_object(&disp->bdev, file, dev, args->size, &kGemFuncs, bo_destroy, &args->handle);
 }
 
-// The GPU driver's rows: small and large records both ways, an empty row, a
-// row for the master only and a row that only writes.
-int fuzz_row(drm_device*, void* data, drm_file*) {
-  static_cast<u32*>(data)[0] ^= 0x5a5a5a5au;
-  return 0;
-}
-constexpr drm_ioctl_desc kRows[] = {
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), DRM_AUTH, fuzz_row, "FUZZ_SMALL"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x41, 512), DRM_AUTH, fuzz_row, "FUZZ_LARGE"},
-    {drm_ioc(DRM_IOC_IN, 0x42, 8), 0, nullptr, "FUZZ_EMPTY"},
-    {drm_ioc(DRM_IOC_OUT, 0x43, 8), DRM_MASTER, fuzz_row, "FUZZ_MASTER"},
-    {drm_ioc(DRM_IOC_OUT, 0x44, 24), DRM_AUTH, fuzz_row, "FUZZ_OUT"},
-};
-
 constexpr drm_driver kDriver = {
     .dumb_create = dumb_create,
     .major = 1,
@@ -238,7 +225,7 @@ constexpr drm_driver kDriver = {
     .desc = "fuzz display",
     .date = "20261215",
     .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_ATOMIC,
-    .ioctls = kRows,
+    .ioctls = fuzzrows::rows,
     .num_ioctls = 5,
 };
 

@@ -42,6 +42,7 @@
 #include "orvgfx/drm_thread.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "fuzz/driver_rows.h"
 #include "fuzz/gtt_buffers.h"
 #include "fuzz/input_worker.h"
 #include "fuzz/program_places.h"
@@ -69,17 +70,6 @@ int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* ar
   return fuzzgtt::create_gtt_object(&bdev, file, dev, args->size, &kGemFuncs, bo_destroy, &args->handle);
 }
 
-int fuzz_row(drm_device*, void* data, drm_file*) {
-  static_cast<u32*>(data)[0] ^= 0x5a5a5a5au;
-  return 0;
-}
-constexpr drm_ioctl_desc kRows[] = {
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), DRM_AUTH, fuzz_row, "FUZZ_SMALL"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x41, 512), DRM_AUTH, fuzz_row, "FUZZ_LARGE"},
-    {drm_ioc(DRM_IOC_IN, 0x42, 8), 0, nullptr, "FUZZ_EMPTY"},
-    {drm_ioc(DRM_IOC_OUT, 0x43, 8), DRM_MASTER, fuzz_row, "FUZZ_MASTER"},
-};
-
 constexpr drm_driver kDriver = {
     .dumb_create = dumb_create,
     .major = 1,
@@ -89,7 +79,7 @@ constexpr drm_driver kDriver = {
     .desc = "fuzz driver",
     .date = "20261215",
     .driver_features = DRIVER_GEM,
-    .ioctls = kRows,
+    .ioctls = fuzzrows::rows,
     .num_ioctls = 4,
 };
 
