@@ -7,6 +7,7 @@
 
 #include "include/drm/drm_edid.h"
 #include "include/drm/drm_modes.h"
+#include "drivers/gpu/drm/drm_edid_internal.h"
 #include "tests/edid/decode_ref.h"
 #include "tests/edid/edid_fixture.h"
 
@@ -98,6 +99,28 @@ TEST(EdidTables, cea_table_matches_every_listed_vic) {
     EXPECT_EQ(m->picture_aspect, aspect_of(t.aspect)) << vic;
   }
   for (int vic : {0, 128, 192, 220, 255}) EXPECT_EQ(cea_mode_for_vic(vic), nullptr) << vic;
+}
+
+TEST(EdidTables, alternate_clock_of_every_vic_is_the_other_rate_of_its_own_clock) {
+  // 1000/1001 (or 1001/1000 for the 480-line formats) of the table clock, or
+  // the clock itself for rates no multiple of 6; the 120 Hz 8K and 10K VICs
+  // pass 4.29 GHz when multiplied.
+  for (int vic = 1; vic <= 219; vic++) {
+    const drm_display_mode* m = cea_mode_for_vic(vic);
+    if (!m) continue;
+    double clock = m->clock, alt = cea_mode_alternate_clock(m);
+    if (drm_mode_vrefresh(m) % 6 != 0) {
+      EXPECT_EQ(alt, clock) << vic;
+      continue;
+    }
+    bool up = m->v_display == 240 || m->v_display == 480;
+    EXPECT_NEAR(alt, up ? clock * 1001 / 1000 : clock * 1000 / 1001, 1.0) << vic << " clock " << m->clock;
+  }
+  for (int vic = 1; vic <= 4; vic++) {
+    const drm_display_mode& m = edid_4k_modes[vic];
+    if (drm_mode_vrefresh(&m) % 6 == 0)
+      EXPECT_NEAR(cea_mode_alternate_clock(&m), m.clock * 1000.0 / 1001, 1.0) << vic;
+  }
 }
 
 TEST(EdidTables, pixel_repeated_vics_carry_the_double_clock_flag) {

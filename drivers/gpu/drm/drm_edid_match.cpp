@@ -28,14 +28,16 @@ void drm_mode_fixup_1366(drm_display_mode* mode) {
 
 // The clock of the other rate of a CEA or HDMI table mode: 59.94 Hz for a
 // 60 Hz mode and back; the mode's own clock when its rate is no multiple of 6.
+// Computed in 64 bits: clock × 1001 leaves 32 bits above 4.29 GHz (the
+// 120 Hz 8K and 10K VICs).
 unsigned int cea_mode_alternate_clock(const drm_display_mode* cea_mode) {
-  unsigned int clock = static_cast<unsigned>(cea_mode->clock);
-  if (drm_mode_vrefresh(cea_mode) % 6 != 0) return clock;
+  u64 clock = static_cast<unsigned>(cea_mode->clock);
+  if (drm_mode_vrefresh(cea_mode) % 6 != 0) return static_cast<unsigned>(clock);
   if (cea_mode->v_display == 240 || cea_mode->v_display == 480)
     clock = (clock * 1001 + 500) / 1000;
   else
     clock = (clock * 1000 + 500) / 1001;
-  return clock;
+  return static_cast<unsigned>(clock);
 }
 
 namespace {
