@@ -112,6 +112,12 @@ TEST_F(ModesTest, sizes_and_rates_without_a_timing_give_no_mode) {
     // GTF has no default rate: 0 would divide by zero, as would 1818 Hz.
     EXPECT_EQ(drm_mode_gtf_create(nullptr, 1024, 768, 0, false, false), nullptr);
     EXPECT_EQ(drm_mode_gtf_create(nullptr, 1024, 768, 1818, false, false), nullptr);
+    // Below a line rate of about 10 kHz the blanking duty is not positive.
+    EXPECT_EQ(drm_mode_gtf_create(nullptr, 640, 360, 24, false, false), nullptr);
+    EXPECT_EQ(drm_mode_gtf_create(nullptr, 256, 144, 60, false, false), nullptr);
+    drm_display_mode* low = drm_mode_gtf_create(nullptr, 640, 480, 30, false, false);
+    EXPECT_NE(low, nullptr);  // about 14.6 kHz: still a timing
+    drm_mode_destroy(nullptr, low);
   });
 }
 

@@ -554,4 +554,21 @@ TEST_F(Parse, inferred_gtf_and_cvt_modes) {
   EXPECT_EQ(find(1920, 1080), nullptr);  // wider than every listed mode
 }
 
+TEST_F(Parse, standard_timing_below_the_gtf_line_rate_gives_no_mode) {
+  // 256x144@60 (code 01 C0) on a 1.3 display with default GTF: about 9 kHz,
+  // where the blanking duty is negative.
+  BaseBlock b = plain();
+  b.revision = 3;
+  b.input = 0x80;
+  b.features = 0x0b;
+  b.standard = {sim::fixtures::standard_timing(256, 3, 60), sim::fixtures::standard_timing(1280, 1, 60)};
+  b.detailed = {{162000, 1600, 64, 192, 560, 1200, 1, 3, 50, 0, 0}};
+  Bytes e = join(base_block(b));
+  ASSERT_EQ(e[38], 0x01);
+  ASSERT_EQ(e[39], 0xc0);
+  add(e);
+  for (const drm_display_mode& m : modes()) EXPECT_GE(m.h_display, 640) << m.name << " clock " << m.clock;
+  EXPECT_NE(find(1280, 960), nullptr);
+}
+
 }  // namespace

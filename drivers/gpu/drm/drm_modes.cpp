@@ -246,11 +246,15 @@ drm_display_mode* drm_mode_gtf_create_complex(drm_device* dev, int hdisplay, int
   u32 GTF_J = static_cast<u32>(GTF_2J);
   u32 C_prime = ((GTF_C - GTF_J) * static_cast<u32>(GTF_K) / 256 + GTF_J) / 2;
   u32 M_prime = static_cast<u32>(GTF_K) * static_cast<u32>(GTF_M) / 256;
-  u32 hblank_duty = C_prime * 1000 - M_prime * 1000000 / hfreq_est;
-  if (hblank_duty == 100000) {  // blanking parameters that leave no active time
+  // Below a line rate of about M' × 1000 / C' Hz (10 kHz for the default
+  // parameters) the duty would be 0 or negative, and blanking parameters that
+  // reach 100 % leave no active time: neither has a timing.
+  s64 duty = static_cast<s64>(C_prime) * 1000 - static_cast<s64>(M_prime) * 1000000 / hfreq_est;
+  if (duty <= 0 || duty >= 100000) {
     drm_mode_destroy(dev, mode);
     return nullptr;
   }
+  u32 hblank_duty = static_cast<u32>(duty);
   u32 hblank = total_active_pixels * hblank_duty / (100000 - hblank_duty);
   hblank = (hblank + kCellGran) / (2 * kCellGran) * (2 * kCellGran);
   u32 total_pixels = total_active_pixels + hblank;
