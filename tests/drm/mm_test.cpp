@@ -54,6 +54,40 @@ TEST_F(mm_fixture, a_full_allocator_refuses_the_next_unit) {
   EXPECT_EQ(drm_mm_insert_node(&mm, b, 101), -ENOSPC);
 }
 
+TEST_F(mm_fixture, ranges_at_the_top_of_the_64_bit_space) {
+  // A range that ends at 2^64 places nodes up to 2^64 - 1 in every mode; one
+  // that passes 2^64 is refused with a warning and holds nothing.
+  const u64 half = 1ull << 63;
+  for (u32 mode : {DRM_MM_INSERT_BEST, DRM_MM_INSERT_LOW, DRM_MM_INSERT_HIGH, DRM_MM_INSERT_EVICT}) {
+    drm_mm_init(&mm, half, half);
+    drm_mm_node* a = node();
+    ASSERT_EQ(drm_mm_insert_node_in_range(&mm, a, 0x1000, 0x1000, 0, 0, ~0ull, mode), 0) << mode;
+    EXPECT_GE(a->start, half);
+    EXPECT_LE(a->start, ~0ull - 0x1000);
+    EXPECT_EQ(mmtest::check_mm(&mm), "");
+    drm_mm_remove_node(a);
+    drm_mm_takedown(&mm);
+  }
+  drm_mm_init(&mm, half, half);
+  drm_mm_node* top = reserve(~0ull - 0x1000, 0x1000);
+  EXPECT_EQ(drm_mm_insert_node(&mm, node(), half - 0x1000), -ENOSPC);  // one unit short
+  drm_mm_node* rest = node();
+  EXPECT_EQ(drm_mm_insert_node(&mm, rest, half - 0x1001), 0);
+  EXPECT_EQ(rest->start, half);
+  drm_mm_remove_node(rest);
+  drm_mm_remove_node(top);
+  EXPECT_EQ(mmtest::check_mm(&mm), "");
+
+  for (u64 start : {u64{~0ull - 0xfff}, half}) {
+    size_t before = machine.board().size();
+    drm_mm_init(&mm, start, start == half ? half + 0x1000 : 0x2000);
+    std::string board = machine.board().substr(before);
+    EXPECT_NE(board.find("passes the end of the 64-bit space, refused\n"), std::string::npos) << board;
+    EXPECT_EQ(drm_mm_insert_node(&mm, node(), 1), -ENOSPC);
+    EXPECT_TRUE(drm_mm_clean(&mm));
+  }
+}
+
 TEST_F(mm_fixture, removing_the_middle_node_merges_both_neighbouring_holes) {
   drm_mm_init(&mm, 0, 100);
   drm_mm_node* a = reserve(10, 10);

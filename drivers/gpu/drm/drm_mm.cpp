@@ -354,7 +354,19 @@ u64 dump_hole(drm_printer* p, const drm_mm_node* entry) {
 
 }  // namespace
 
+// Node and hole ends are exclusive 64-bit values, so nothing can end at 2^64:
+// a range that ends there hands out [start, 2^64 - 1), as "the whole range"
+// of an insertion does, instead of a sentinel whose start wraps to 0 and
+// leaves a hole no insertion can use. A range that passes 2^64 is refused
+// with a warning and the allocator is left empty.
 void drm_mm_init(drm_mm* mm, u64 start, u64 size) {
+  if (size && start + size == 0) {
+    size -= 1;
+  } else if (start + size < start) {
+    WARN(true, "drm_mm: range %#llx + %#llx passes the end of the 64-bit space, refused\n",
+         static_cast<unsigned long long>(start), static_cast<unsigned long long>(size));
+    size = 0;
+  }
   mm->color_adjust = nullptr;
   INIT_LIST_HEAD(&mm->free_stack);
   mm->interval_tree = RB_ROOT_CACHED;
