@@ -9,6 +9,7 @@
 namespace orv {
 
 struct drm_device;
+struct drm_file;
 struct ttm_buffer_object;
 struct zeduve_device;
 struct zeduve_bo;
@@ -69,6 +70,9 @@ int bo_cpu_access_hook(ttm_buffer_object* bo);
 bool ih_irq_prefilter(unsigned int irq, void* dev_id);
 // The state dump of service code 59 (may sleep).
 void gpu_debug_dump(drm_device* dev);
+// Takes back the context, buffer list or sync object a GPU driver request
+// made when the service could not write its answer back.
+void gpu_request_undo(drm_device* dev, u32 cmd, const void* in, const void* out, drm_file* file);
 void gpu_va_report(zeduve_vm* vm, u64 address, u32 dwords, const char* label);
 // The shader addresses a command stream sets (0 when it sets none): scans
 // count dwords as PM4 packets.

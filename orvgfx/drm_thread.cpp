@@ -32,6 +32,7 @@ namespace orv {
 
 int (*drm_thread_cpu_access_hook)(ttm_buffer_object* bo) = nullptr;
 void (*drm_thread_dump_hook)(drm_device* dev) = nullptr;
+void (*drm_thread_undo_hook)(drm_device* dev, u32 cmd, const void* in, const void* out, drm_file* file) = nullptr;
 
 namespace {
 
@@ -271,18 +272,27 @@ int driver_request(drm_device* dev, drm_thread_client* client, os::service_reque
   const u32 size = drm_ioc_size(row.cmd);
   if (size && !req->input) return -EINVAL;
   const user_ptr<void> input(uintptr_t{req->input});
-  alignas(8) u8 stack[kStackRecord];
+  // The record and, for the undo of a request whose answer cannot be
+  // written back, the record as the program passed it.
+  alignas(8) u8 stack[2 * kStackRecord];
   u8* buf = stack;
   if (size > kStackRecord) {
-    buf = static_cast<u8*>(kmalloc(size, GFP_KERNEL));
+    buf = static_cast<u8*>(kmalloc(2 * size, GFP_KERNEL));
     if (!buf) return -ENOMEM;
   }
+  u8* passed = buf + size;
   int ret = 0;
   if (row.cmd & DRM_IOC_IN) ret = copy_from_user(buf, input, size);
   else memset(buf, 0, size);
   if (ret == 0) {
+    memcpy(passed, buf, size);
     ret = row.func(dev, buf, client->file);
-    if ((row.cmd & DRM_IOC_OUT) && copy_to_user(input, buf, size)) ret = -EFAULT;
+    if ((row.cmd & DRM_IOC_OUT) && copy_to_user(input, buf, size)) {
+      // The page turned read-only or went while the request ran: the
+      // program never learns what was made, so it is taken back.
+      if (ret >= 0 && drm_thread_undo_hook) drm_thread_undo_hook(dev, row.cmd, passed, buf, client->file);
+      ret = -EFAULT;
+    }
   }
   if (buf != stack) kfree(buf);
   return ret;
@@ -440,6 +450,34 @@ int serve(drm_device* dev, drm_thread_client* client, u32 code, void* rec) {
   }
 }
 
+// Takes back what a code of the DRM file's own made when its record could
+// not be written back.  A flink name and a dumb buffer's map offset stay:
+// they belong to the buffer and go with it.
+void undo(drm_device* dev, drm_thread_client* client, u32 code, const void* rec) {
+  switch (code) {
+    case DRM_THREAD_CREATE:
+      (void)drm_gem_handle_delete(client->file, static_cast<const drm_thread_create_rec*>(rec)->handle);
+      break;
+    case DRM_THREAD_OPEN:
+      (void)drm_gem_handle_delete(client->file, static_cast<const drm_gem_open_rec*>(rec)->handle);
+      break;
+    case DRM_THREAD_DUMB_CREATE:
+      (void)drm_mode_destroy_dumb(dev, static_cast<const struct drm_mode_create_dumb*>(rec)->handle, client->file);
+      break;
+    case DRM_THREAD_MAP_HANDLE: {
+      const drm_thread_unmap_rec u = {static_cast<const drm_thread_map_handle_rec*>(rec)->address};
+      (void)unmap(client, &u);
+      break;
+    }
+    case DRM_THREAD_MAP: {
+      const drm_thread_unmap_rec u = {static_cast<const drm_thread_map_rec*>(rec)->address};
+      (void)unmap(client, &u);
+      break;
+    }
+    default: break;
+  }
+}
+
 }  // namespace
 
 int user_mapping_create(drm_vma_offset_manager* mgr, drm_thread_client* client, drm_thread_map_rec* rec) {
@@ -592,7 +630,13 @@ int drm_thread_dispatch(drm_device* dev, os::service_request* request) {
     ret = driver_request(dev, client, request);
   } else {
     ret = serve(dev, client, code, rec);
-    if (ret >= 0) ret = write_back(ret);
+    if (ret >= 0) {
+      // Checked writable above, but the request may have slept while a
+      // sibling thread changed the page: then nothing it made is kept.
+      const int written = write_back(ret);
+      if (written == -EFAULT) undo(dev, client, code, rec);
+      ret = written;
+    }
   }
   client_put(client);
   return ret;

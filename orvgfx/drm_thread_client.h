@@ -118,6 +118,10 @@ inline constexpr long kDrmThreadFenceWaitTicks = 10 * 100;
 // error number; the buffer is reserved).  The dump hook may sleep.
 extern int (*drm_thread_cpu_access_hook)(ttm_buffer_object* bo);
 extern void (*drm_thread_dump_hook)(drm_device* dev);
+// Takes back what a GPU driver request made (a handle, a context, a list)
+// when its record could not be written back: `in` is the record as the
+// program passed it, `out` as the handler left it.  May sleep.
+extern void (*drm_thread_undo_hook)(drm_device* dev, u32 cmd, const void* in, const void* out, drm_file* file);
 
 // Maps the buffer at rec->offset into the caller's address space and writes
 // the address to rec->address: 0, -22, -13, -12 or -512.  May sleep.

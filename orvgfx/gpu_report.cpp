@@ -2,10 +2,14 @@
 // per-thread DRM files' CPU-access hook, the GPU state dump of service code
 // 59, and the video-block predicate of the GPU device core's early init.
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_bo_list.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/drm/drm_syncobj.h"
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -24,7 +28,38 @@ void post_probe_report(drm_device* dev) {
          static_cast<unsigned long long>(adev->gmc.fb_start), static_cast<unsigned long long>(adev->gmc.fb_end));
   drm_thread_cpu_access_hook = bo_cpu_access_hook;
   drm_thread_dump_hook = gpu_debug_dump;
+  drm_thread_undo_hook = gpu_request_undo;
   cursor_hooks_defer();
+}
+
+void gpu_request_undo(drm_device* dev, u32 cmd, const void* in, const void* out, drm_file* file) {
+  switch (drm_ioc_nr(cmd) - DRM_COMMAND_BASE) {
+    case 0x02: {  // context allocation
+      const auto* passed = static_cast<const drm_zeduve_ctx*>(in);
+      if (passed->in.op != ZEDUVE_CTX_OP_ALLOC_CTX) return;
+      drm_zeduve_ctx req = {};
+      req.in.op = ZEDUVE_CTX_OP_FREE_CTX;
+      req.in.ctx_id = static_cast<const drm_zeduve_ctx*>(out)->out.alloc.ctx_id;
+      (void)zeduve_ctx_ioctl(dev, &req, file);
+      return;
+    }
+    case 0x03: {  // buffer list creation
+      if (static_cast<const drm_zeduve_bo_list*>(in)->in.operation != ZEDUVE_BO_LIST_OP_CREATE) return;
+      drm_zeduve_bo_list req = {};
+      req.in.operation = ZEDUVE_BO_LIST_OP_DESTROY;
+      req.in.list_handle = static_cast<const drm_zeduve_bo_list*>(out)->out.list_handle;
+      (void)zeduve_bo_list_ioctl(dev, &req, file);
+      return;
+    }
+    case 0x14: {  // a fence as a sync object
+      if (static_cast<const drm_zeduve_fence_to_handle*>(in)->in.what != ZEDUVE_FENCE_TO_HANDLE_GET_SYNCOBJ) return;
+      struct drm_syncobj_destroy req = {};
+      req.handle = static_cast<const drm_zeduve_fence_to_handle*>(out)->out.handle;
+      (void)drm_syncobj_destroy_ioctl(dev, &req, file);
+      return;
+    }
+    default: return;
+  }
 }
 
 int bo_cpu_access_hook(ttm_buffer_object* bo) { return zeduve_bo_fault_reserve_notify(bo) ? -EINVAL : 0; }

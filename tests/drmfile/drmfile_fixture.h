@@ -44,6 +44,9 @@ struct TestDriver {
   int destroyed = 0;       // buffers freed
   int driver_calls = 0;    // handler calls of the request table
   u8 last_record[256] = {};
+  // Runs inside a request (a handle made, a mapping's CPU access, a driver
+  // row), as a sibling thread of the program would.
+  std::function<void()> mid_request;
 };
 inline TestDriver* td = nullptr;
 
@@ -74,7 +77,11 @@ inline void bo_destroy(ttm_buffer_object* bo) {
   kfree(bo);
 }
 inline void gem_free(drm_gem_object* obj) { ttm_bo_put(container_of(obj, ttm_buffer_object, base)); }
-inline constexpr drm_gem_object_funcs kGemFuncs = {.free = gem_free};
+inline int gem_open(drm_gem_object*, drm_file*) {
+  if (td->mid_request) td->mid_request();
+  return 0;
+}
+inline constexpr drm_gem_object_funcs kGemFuncs = {.free = gem_free, .open = gem_open};
 
 inline int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args) {
   args->pitch = args->width * ((args->bpp + 7) / 8);
@@ -97,6 +104,7 @@ inline int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_d
 
 inline int plain_ioctl(drm_device*, void* data, drm_file*) {
   ++td->driver_calls;
+  if (td->mid_request) td->mid_request();
   auto* v = static_cast<u32*>(data);
   memcpy(td->last_record, data, 8);
   v[1] = v[0] + 1;
@@ -211,6 +219,13 @@ class DrmFileTest : public ::testing::Test {
                      : nullptr;
     drm_gem_object_put(obj);
     return p;
+  }
+
+  // Inside a program: the page at p loses (or regains) its writable bit.
+  static void set_writable(const void* p, bool writable) {
+    void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{kPg - 1});
+    const u32 phys = GetPgAddr(page) & ~(kPg - 1);
+    MapPage(page, phys, os::kPagePresent | os::kPageUser | (writable ? os::kPageWritable : 0u));
   }
 
   int64_t available() const { return int64_t{machine->free_pages()} + machine->page_table_pages(); }

@@ -257,6 +257,99 @@ TEST_F(DrmFileTest, map_checks_offset_and_size) {
   });
 }
 
+// A sibling thread makes the record read-only while the request runs: the
+// request answers -14 and keeps nothing it made.
+struct undo_seen {
+  int calls = 0;
+  u32 cmd = 0, in0 = 0, out1 = 0;
+};
+inline undo_seen g_undo;
+inline void record_undo(drm_device*, u32 cmd, const void* in, const void* out, drm_file*) {
+  ++g_undo.calls;
+  g_undo.cmd = cmd;
+  memcpy(&g_undo.in0, in, 4);
+  memcpy(&g_undo.out1, static_cast<const u8*>(out) + 4, 4);
+}
+inline int turn_read_only(ttm_buffer_object*) {
+  if (td->mid_request) td->mid_request();
+  return 0;
+}
+
+TEST_F(DrmFileTest, a_request_whose_record_turns_read_only_keeps_nothing) {
+  drm_thread_undo_hook = record_undo;
+  drm_thread_cpu_access_hook = turn_read_only;
+  program([&] {
+    drm_thread_create_rec b = {kPg, 0};
+    ASSERT_EQ(call(DRM_THREAD_CREATE, &b), 0);
+    drm_gem_flink_rec fl = {b.handle, 0};
+    ASSERT_EQ(call(DRM_THREAD_FLINK, &fl), 0);
+    drm_mode_map_dumb md = {b.handle, 0, 0};
+    ASSERT_EQ(call(DRM_THREAD_DUMB_MAP, &md), 0);
+    drm_thread_client* client = drm_thread_client_find(cpu::read_cr3());
+    ASSERT_NE(client, nullptr);
+
+    struct Case {
+      const char* what;
+      u32 code, size;
+      std::vector<u8> rec;
+    };
+    auto bytes = [](const auto& r) {
+      std::vector<u8> v(sizeof(r));
+      memcpy(v.data(), &r, sizeof(r));
+      return v;
+    };
+    struct drm_mode_create_dumb dumb = {};
+    dumb.width = 64;
+    dumb.height = 64;
+    dumb.bpp = 32;
+    const Case cases[] = {
+        {"create", DRM_THREAD_CREATE, sizeof(drm_thread_create_rec), bytes(drm_thread_create_rec{kPg, 0})},
+        {"dumb create", DRM_THREAD_DUMB_CREATE, sizeof(dumb), bytes(dumb)},
+        {"open", DRM_THREAD_OPEN, sizeof(drm_gem_open_rec), bytes(drm_gem_open_rec{fl.name, 0, 0})},
+        {"map handle", DRM_THREAD_MAP_HANDLE, sizeof(drm_thread_map_handle_rec),
+         bytes(drm_thread_map_handle_rec{b.handle, 0, 0, 0, 0})},
+        {"map", DRM_THREAD_MAP, sizeof(drm_thread_map_rec), bytes(drm_thread_map_rec{md.offset, 0, 0})},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const int destroyed = td->destroyed;
+      void* u = machine->user_alloc(kPg);
+      memcpy(u, c.rec.data(), c.rec.size());
+      td->mid_request = [u] { set_writable(u, false); };
+      EXPECT_EQ(call(c.code, u, c.size), -EFAULT);
+      td->mid_request = nullptr;
+      set_writable(u, true);
+      EXPECT_EQ(memcmp(u, c.rec.data(), c.rec.size()), 0);  // nothing written
+      EXPECT_TRUE(list_empty(&client->mappings));
+      // A new buffer was freed again; the first buffer has one handle left.
+      const bool made_buffer = c.code == DRM_THREAD_CREATE || c.code == DRM_THREAD_DUMB_CREATE;
+      EXPECT_EQ(td->destroyed, destroyed + (made_buffer ? 1 : 0));
+      drm_gem_object* second = drm_gem_object_lookup(client->file, b.handle + 1);
+      EXPECT_EQ(second, nullptr);
+      if (second) drm_gem_object_put(second);
+    }
+    // The first buffer goes with its last handle: no mapping pinned it.
+    const int destroyed = td->destroyed;
+    drm_gem_close_rec cl = {b.handle, 0};
+    EXPECT_EQ(call(DRM_THREAD_CLOSE, &cl), 0);
+    EXPECT_EQ(td->destroyed, destroyed + 1);
+
+    // A driver row: the undo hook gets the record as passed and as answered.
+    u32* plain = static_cast<u32*>(machine->user_alloc(kPg));
+    plain[0] = 41;
+    plain[1] = 0;
+    td->mid_request = [plain] { set_writable(plain, false); };
+    EXPECT_EQ(call(DRM_THREAD_DRIVER_FIRST, plain, 8), -EFAULT);
+    td->mid_request = nullptr;
+    EXPECT_EQ(g_undo.calls, 1);
+    EXPECT_EQ(g_undo.cmd, kIoctls[0].cmd);
+    EXPECT_EQ(g_undo.in0, 41u);
+    EXPECT_EQ(g_undo.out1, 42u);
+  });
+  drm_thread_undo_hook = nullptr;
+  drm_thread_cpu_access_hook = nullptr;
+}
+
 TEST_F(DrmFileTest, driver_requests_follow_their_rows) {
   program([&] {
     u32 plain[2] = {41, 0};

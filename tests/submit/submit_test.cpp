@@ -5,6 +5,7 @@
 
 #include "fuzz/program_places.h"
 #include "include/kernel/vmalloc.h"
+#include "orvgfx/cursor.h"
 
 using st::Submit;
 using namespace orv;
@@ -266,6 +267,38 @@ TEST_F(Submit, a_program_may_not_raise_its_context_priority_above_normal) {
     EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
     s.op = 3;
     EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
+  });
+}
+
+// What the service takes back when a request's answer cannot be written to
+// the program: the new context, buffer list or sync object.
+TEST_F(Submit, requests_whose_answer_is_lost_are_taken_back) {
+  as_program([&] {
+    drm_device* dev = adev_to_drm(adev());
+    drm_zeduve_ctx passed{};
+    passed.in.op = ZEDUVE_CTX_OP_ALLOC_CTX;
+    drm_zeduve_ctx answered = passed;
+    ASSERT_EQ(zeduve_ctx_ioctl(dev, &answered, file), 0);
+    const u32 kept = new_ctx();
+    gpu_request_undo(dev, zeduve_ioctls[st::kCtx].cmd, &passed, &answered, file);
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, answered.out.alloc.ctx_id, 0), -EINVAL);
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, kept, 0), 0);
+    // Other operations made nothing to take back.
+    drm_zeduve_ctx query{};
+    query.in.op = ZEDUVE_CTX_OP_QUERY_STATE;
+    query.in.ctx_id = kept;
+    gpu_request_undo(dev, zeduve_ioctls[st::kCtx].cmd, &query, &query, file);
+    EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_QUERY_STATE, kept, 0), 0);
+
+    const u32 h = gem(4096);
+    u32 info[] = {h, 0};
+    drm_zeduve_bo_list list{};
+    list.in = {ZEDUVE_BO_LIST_OP_CREATE, 0, 1, 8, addr(place(info))};
+    const drm_zeduve_bo_list list_passed = list;
+    ASSERT_EQ(zeduve_bo_list_ioctl(dev, &list, file), 0);
+    gpu_request_undo(dev, zeduve_ioctls[st::kBoList].cmd, &list_passed, &list, file);
+    zeduve_bo_list* gone = nullptr;
+    EXPECT_EQ(zeduve_bo_list_get(static_cast<zeduve_fpriv*>(file->driver_priv), list.out.list_handle, &gone), -ENOENT);
   });
 }
 
