@@ -546,10 +546,9 @@ size_t board_seen = 0;
 // outside the kernel allocator's size classes may fall, and objects within
 // each class may grow, by a few only over the whole run; a leak per input
 // soon passes either bound (an input that ends a run this way leaks each
-// time it runs: run it some twenty times to see it again).  The runtime also
-// keeps the task record of every OS thread that called into the driver (a
-// later thread of the same slot gets a new one); these are counted exactly,
-// one per thread started here.
+// time it runs: run it some twenty times to see it again).  The runtime
+// keeps one task record per slot that called into the driver (a later thread
+// of the slot frees it and gets a new one), so those stay within the bound.
 struct memory_use {
   int64_t other_pages = 0;
   long objects[KMALLOC_CLASSES] = {};
@@ -558,8 +557,6 @@ memory_use baseline_use;
 constexpr int64_t kPageSlack = 64;
 constexpr long kObjectSlack = 16;
 bool baseline_taken = false;
-int task_class = -1;
-long threads_started = 0;  // since the baseline
 
 // Runs on an OS thread.
 memory_use memory_now() {
@@ -576,15 +573,7 @@ memory_use memory_now() {
 
 // Every thread started here makes its task record first, so it has exactly
 // one whatever it then calls.
-void note_thread() {
-  task_record* t = current_task();
-  if (task_class < 0) {
-    const size_t size = ksize(t);
-    for (int c = 0; c < KMALLOC_CLASSES; ++c)
-      if ((16u << c) == size) task_class = c;
-  }
-  threads_started++;
-}
+void note_thread() { (void)current_task(); }
 
 void check_board() {
   const std::string b = machine->board();
@@ -734,17 +723,16 @@ void clean_up() {
   if (!baseline_taken) {
     baseline_use = now;
     baseline_taken = true;
-    threads_started = 0;
   }
   bool leaked = now.other_pages < baseline_use.other_pages - kPageSlack;
   for (int c = 0; c < KMALLOC_CLASSES; ++c)
-    leaked |= now.objects[c] - baseline_use.objects[c] - (c == task_class ? threads_started : 0) > kObjectSlack;
+    leaked |= now.objects[c] - baseline_use.objects[c] > kObjectSlack;
   if (leaked) {
     fprintf(stderr, "memory left behind: %lld pages outside the size classes;", 
             static_cast<long long>(baseline_use.other_pages - now.other_pages));
     for (int c = 0; c < KMALLOC_CLASSES; ++c)
       fprintf(stderr, " %u-byte objects %+ld", 16u << c,
-              now.objects[c] - baseline_use.objects[c] - (c == task_class ? threads_started : 0));
+              now.objects[c] - baseline_use.objects[c]);
     fprintf(stderr, "\n");
     abort();
   }

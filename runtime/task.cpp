@@ -181,8 +181,17 @@ task_record* current_task() {
   t->woken = 0;
   t->state = TASK_RUNNING;
   make_event(t);
-  irq_masked masked;
-  task_slot_table[slot] = t;
+  task_record* stale;
+  {
+    irq_masked masked;
+    stale = task_slot_table[slot];
+    task_slot_table[slot] = t;
+  }
+  // The record of the slot's earlier thread: that thread has ended (its OS
+  // event went with it), so only the table's reference is dropped; whoever
+  // took a reference of their own keeps the record until they let it go.
+  // Otherwise every thread that ever called the driver would leave one.
+  if (stale) put_task_record(stale);
   return t;
 }
 

@@ -263,6 +263,12 @@ void Machine::write_file(const std::string& os_path, const std::string& contents
   f << contents;
 }
 
+uint32_t Machine::live_events() const {
+  uint32_t n = 0;
+  for (const Event& e : impl_->events) n += e.live ? 1 : 0;
+  return n;
+}
+
 std::vector<ThreadInfo> Machine::threads() const {
   Kernel& k = *impl_;
   std::vector<ThreadInfo> out;

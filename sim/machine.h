@@ -164,6 +164,7 @@ class Machine {
   void write_file(const std::string& os_path, const std::string& contents);
 
   std::vector<ThreadInfo> threads() const;   // live OS threads by slot
+  uint32_t live_events() const;               // OS events not yet freed
   uint32_t free_pages() const;                // RAM pages the OS could still hand out
   uint32_t page_table_pages() const;          // RAM pages the OS's page directories and tables hold
   std::vector<std::string> misuses() const;   // misuse reports so far

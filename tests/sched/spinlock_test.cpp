@@ -3,6 +3,7 @@
 // warns once without touching the flags, and a reused slot starts afresh.
 #include "fixture.h"
 #include "include/kernel/preempt.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 
 namespace {
@@ -114,6 +115,24 @@ TEST_F(Runtime, a_reused_slot_starts_with_depth_zero_and_a_new_task_record) {
     spin_unlock(&a);  // depth 0 again: the flags come back now
     EXPECT_TRUE(irqs_on());
   });
+  // Ended threads' records and events do not pile up: 400 threads that each
+  // made a record leave no more objects and events than the first few did.
+  auto task_objects = [&] {
+    long n = 0;
+    run([&] {
+      u32 pages[KMALLOC_CLASSES], free_objects[KMALLOC_CLASSES];
+      kmalloc_class_usage(pages, free_objects);
+      const int c = 28 - __builtin_clz(static_cast<u32>(sizeof(task_record) - 1));
+      n = long{pages[c]} * static_cast<long>(4096u / (16u << c)) - long{free_objects[c]};
+    });
+    return n;
+  };
+  for (int i = 0; i < 8; ++i) run([] { (void)current_task(); });
+  const long objects = task_objects();
+  const uint32_t events = machine.live_events();
+  for (int i = 0; i < 400; ++i) run([] { (void)current_task(); });
+  EXPECT_LE(task_objects(), objects + 2);
+  EXPECT_LE(machine.live_events(), events + 2);
 }
 
 TEST_F(Runtime, hard_interrupt_context_uses_its_own_record_and_nesting) {
