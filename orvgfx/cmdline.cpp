@@ -51,6 +51,7 @@ void parse_token(driver_options* opts, const char* tok) {
     case 'l': copy_value(opts->log_path, sizeof(opts->log_path), value); break;
     case 'v': opts->console_level = static_cast<int32_t>(simple_strtol(value, nullptr, 10)); break;
     case 'm': parse_mode(opts, value); break;
+    case 'b': opts->file_budget_mb = static_cast<uint32_t>(simple_strtoul(value, nullptr, 10)); break;
     default: break;
   }
 }

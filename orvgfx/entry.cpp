@@ -138,6 +138,7 @@ int display_driver_init(void*) {
   }
   console_set_level(opts.console_level);
   drm_debug_mask = opts.drm_debug;
+  drm_file_budget_mb = opts.file_budget_mb;
   if (opts.firmware_dir[0]) firmware_folder = opts.firmware_dir;
   printk(KERN_INFO "%s (%s), built %s %s\n", desc->name, desc->version, driver_build_date, driver_build_time);
   if (opts.selftest) (void)runtime_selftest();

@@ -36,6 +36,7 @@ struct driver_options {
   int32_t mode_width;     // option m: width[x height][x|@ refresh]; 0 = not given
   int32_t mode_height;
   int32_t mode_refresh;
+  uint32_t file_budget_mb; // option b (decimal MB): each program's DRM memory budget; 0 = default
 };
 
 inline constexpr driver_options kDefaultOptions = {.console_level = 6};

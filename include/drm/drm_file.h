@@ -85,6 +85,9 @@ struct drm_file {
   mutex event_read_lock;
   drm_prime_file_private prime;
   bool nonblock;  // reads answer -11 instead of waiting (the file's O_NONBLOCK)
+  // Memory the file's handles hold (buffers, buffer lists, sync objects,
+  // contexts), charged against drm_file_budget(); changed in masked sections.
+  u64 charged;
 };
 
 inline bool drm_is_primary_client(const drm_file* f) { return f->minor->type == DRM_MINOR_PRIMARY; }
@@ -103,6 +106,17 @@ int drm_release_file(drm_file* file);
 // Reads whole events into the program's buffer: bytes copied, or -11, -14.
 long drm_read(drm_file* file, user_ptr<void> buffer, size_t count);
 unsigned int drm_poll(drm_file* file);
+
+// Memory budget of a program's file.  The setting in MB (0: the default,
+// half the machine's memory); whatever it says, a file never gets more than
+// the memory less the reserve the OS keeps (an eighth, at least 8 MB).
+extern constinit u32 drm_file_budget_mb;
+inline constexpr u64 kDrmFileHandleCost = 1024;  // a buffer handle's own records
+[[nodiscard]] u64 drm_file_budget();
+// Charges bytes to the file: 0, or -12 when that would pass its budget (an
+// in-kernel client's file is counted but never refused).
+[[nodiscard]] int drm_file_charge(drm_file* file, u64 bytes);
+void drm_file_uncharge(drm_file* file, u64 bytes);
 
 // Events.
 [[nodiscard]] int drm_event_reserve_init_locked(drm_device* dev, drm_file* file, drm_pending_event* p, drm_event* e);

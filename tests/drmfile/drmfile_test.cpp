@@ -350,6 +350,53 @@ TEST_F(DrmFileTest, a_request_whose_record_turns_read_only_keeps_nothing) {
   drm_thread_cpu_access_hook = nullptr;
 }
 
+// A program's file holds at most its budget; beyond it requests answer -12
+// while other programs are still served.
+TEST_F(DrmFileTest, a_file_beyond_its_memory_budget_gets_minus_12_and_others_are_served) {
+  // The default is half the machine's 64 MB; a setting never passes the
+  // memory less the OS's reserve (an eighth, at least 8 MB).
+  struct budget_case {
+    u32 setting_mb;
+    u64 budget;
+  };
+  for (const budget_case& c : {budget_case{0, 32ull << 20}, {1, 1ull << 20}, {1000, 56ull << 20}}) {
+    drm_file_budget_mb = c.setting_mb;
+    EXPECT_EQ(drm_file_budget(), c.budget) << c.setting_mb;
+  }
+  drm_file_budget_mb = 1;
+  constexpr u64 kBuffer = 64 * 1024;
+  const u32 fit = static_cast<u32>((1ull << 20) / (kBuffer + kDrmFileHandleCost));
+  // The greedy program's file lives as long as its thread: it fills its
+  // budget, waits while another program is served, then frees one buffer.
+  std::atomic<int> step{0};
+  const uint32_t greedy = machine->spawn_program([&] {
+    u32 first = 0;
+    for (u32 i = 0; i < fit; ++i) {
+      drm_thread_create_rec c = {kBuffer, 0};
+      ASSERT_EQ(call(DRM_THREAD_CREATE, &c), 0) << i;
+      if (!first) first = c.handle;
+    }
+    drm_thread_create_rec more = {kBuffer, 0};
+    EXPECT_EQ(call(DRM_THREAD_CREATE, &more), -ENOMEM);
+    EXPECT_EQ(more.handle, 0u);
+    step = 1;
+    while (step != 2) Delay(1);
+    drm_gem_close_rec cl = {first, 0};
+    ASSERT_EQ(call(DRM_THREAD_CLOSE, &cl), 0);
+    drm_thread_create_rec c = {kBuffer, 0};
+    EXPECT_EQ(call(DRM_THREAD_CREATE, &c), 0);  // room again
+    EXPECT_EQ(call(DRM_THREAD_CREATE, &c), -ENOMEM);
+  });
+  while (step != 1) machine->run_for_ms(10);
+  program([&] {  // another program
+    drm_thread_create_rec c = {kBuffer, 0};
+    EXPECT_EQ(call(DRM_THREAD_CREATE, &c), 0);
+  });
+  step = 2;
+  machine->wait_thread(greedy);
+  drm_file_budget_mb = 0;
+}
+
 TEST_F(DrmFileTest, driver_requests_follow_their_rows) {
   program([&] {
     u32 plain[2] = {41, 0};

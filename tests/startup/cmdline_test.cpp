@@ -24,6 +24,7 @@ void expect_defaults(const orv::driver_options& o) {
   EXPECT_EQ(o.mode_width, 0);
   EXPECT_EQ(o.mode_height, 0);
   EXPECT_EQ(o.mode_refresh, 0);
+  EXPECT_EQ(o.file_budget_mb, 0u);
 }
 
 TEST(cmdline, lines_that_set_nothing_leave_the_defaults) {
@@ -54,6 +55,7 @@ TEST(cmdline, numbers_take_leading_digits_only) {
     const char* line;
     int32_t level;
     uint32_t debug;
+    uint32_t budget_mb = 0;
   };
   const num_case cases[] = {
       {"-v", 0, 0},           // option v without digits: level 0
@@ -64,11 +66,14 @@ TEST(cmdline, numbers_take_leading_digits_only) {
       {"-d0x1F", 6, 0x1f},    // "0x" allowed in base 16
       {"-dFFg", 6, 0xff},
       {"-d", 6, 0},
+      {"-b256", 6, 0, 256},   // decimal MB
+      {"-b64k", 6, 0, 64},
   };
   for (const num_case& c : cases) {
     orv::driver_options o = parse(c.line);
     EXPECT_EQ(o.console_level, c.level) << c.line;
     EXPECT_EQ(o.drm_debug, c.debug) << c.line;
+    EXPECT_EQ(o.file_budget_mb, c.budget_mb) << c.line;
   }
 }
 

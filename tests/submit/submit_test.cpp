@@ -302,6 +302,55 @@ TEST_F(Submit, requests_whose_answer_is_lost_are_taken_back) {
   });
 }
 
+// Contexts, buffer lists and sync objects count against the file's memory
+// budget: past it they answer -12, and freeing one makes room again.
+TEST_F(Submit, contexts_lists_and_sync_objects_stay_within_the_file_budget) {
+  as_program([&] {
+    drm_device* dev = adev_to_drm(adev());
+    drm_file_budget_mb = 1;
+    const u32 h = gem(4096);
+    const u64 base = file->charged;
+    u32 info[] = {h, 0};
+    // Contexts, then lists, then sync objects until each is refused.
+    std::vector<u32> ctxs, lists, syncobjs;
+    int r = 0;
+    while (ctxs.size() < 4096) {
+      drm_zeduve_ctx a{};
+      if ((r = ctx_op(ZEDUVE_CTX_OP_ALLOC_CTX, 0, 0, &a))) break;
+      ctxs.push_back(a.out.alloc.ctx_id);
+    }
+    EXPECT_EQ(r, -ENOMEM);
+    EXPECT_GT(ctxs.size(), 0u);
+    while (lists.size() < 100000) {
+      drm_zeduve_bo_list list{};
+      list.in = {ZEDUVE_BO_LIST_OP_CREATE, 0, 1, 8, addr(place(info))};
+      if ((r = zeduve_bo_list_ioctl(dev, &list, file))) break;
+      lists.push_back(list.out.list_handle);
+    }
+    EXPECT_EQ(r, -ENOMEM);
+    while (syncobjs.size() < 100000) {
+      struct drm_syncobj_create sc = {};
+      if ((r = drm_syncobj_create_ioctl(dev, &sc, file))) break;
+      syncobjs.push_back(sc.handle);
+    }
+    EXPECT_EQ(r, -ENOMEM);
+    EXPECT_LE(file->charged, 1u << 20);
+    // Freeing gives it all back.
+    for (u32 id : ctxs) EXPECT_EQ(ctx_op(ZEDUVE_CTX_OP_FREE_CTX, id, 0), 0);
+    for (u32 l : lists) {
+      drm_zeduve_bo_list list{};
+      list.in = {ZEDUVE_BO_LIST_OP_DESTROY, l, 0, 8, 0};
+      EXPECT_EQ(zeduve_bo_list_ioctl(dev, &list, file), 0);
+    }
+    for (u32 so : syncobjs) {
+      struct drm_syncobj_destroy sd = {so, 0};
+      EXPECT_EQ(drm_syncobj_destroy_ioctl(dev, &sd, file), 0);
+    }
+    EXPECT_EQ(file->charged, base);
+    drm_file_budget_mb = 0;
+  });
+}
+
 // Buffer lists: user-pointer buffers fill the array from the end, the
 // validation order is by priority (32 first) and stable; priorities are
 // capped; other strides read their first 8 bytes; unknown handles.

@@ -8,9 +8,11 @@
 #include "include/drm/drm_syncobj.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/dma-fence.h"
+#include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
 
 namespace orv {
@@ -245,6 +247,32 @@ void drm_send_event(drm_device* dev, drm_pending_event* p) {
   spin_lock_irqsave(&dev->event_lock, flags);
   drm_send_event_locked(dev, p);
   spin_unlock_irqrestore(&dev->event_lock, flags);
+}
+
+// ---- memory budget ----------------------------------------------------------
+
+constinit u32 drm_file_budget_mb = 0;
+
+u64 drm_file_budget() {
+  const u64 total = u64{totalram_pages()} * PAGE_SIZE;
+  u64 reserve = total / 8;
+  if (reserve < (8ull << 20)) reserve = 8ull << 20;
+  const u64 cap = total > reserve ? total - reserve : 0;
+  const u64 want = drm_file_budget_mb ? u64{drm_file_budget_mb} << 20 : total / 2;
+  return want < cap ? want : cap;
+}
+
+int drm_file_charge(drm_file* file, u64 bytes) {
+  const u64 budget = drm_file_budget();
+  irq_masked masked;
+  if (!file->kernel_client && (bytes > budget || file->charged > budget - bytes)) return -ENOMEM;
+  file->charged += bytes;
+  return 0;
+}
+
+void drm_file_uncharge(drm_file* file, u64 bytes) {
+  irq_masked masked;
+  file->charged = file->charged > bytes ? file->charged - bytes : 0;
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_prime.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
@@ -33,6 +34,9 @@ void drm_gem_object_handle_put_unlocked(drm_gem_object* obj) {
   if (final) drm_gem_object_put(obj);
 }
 
+// What a handle charges to its file: the buffer's pages and its records.
+u64 handle_cost(const drm_gem_object* obj) { return ((u64{obj->size} + PAGE_SIZE - 1) & ~u64{PAGE_SIZE - 1}) + kDrmFileHandleCost; }
+
 int drm_gem_object_release_handle(int handle, void* ptr, void* data) {
   auto* file = static_cast<drm_file*>(data);
   auto* obj = static_cast<drm_gem_object*>(ptr);
@@ -41,6 +45,7 @@ int drm_gem_object_release_handle(int handle, void* ptr, void* data) {
     return 0;
   }
   if (obj->funcs && obj->funcs->close) obj->funcs->close(obj, file);
+  drm_file_uncharge(file, handle_cost(obj));
   drm_prime_remove_buf_handle(&file->prime, static_cast<u32>(handle));
   drm_vma_node_revoke(&obj->vma_node, file);
   drm_gem_object_handle_put_unlocked(obj);
@@ -97,6 +102,10 @@ void drm_gem_object_free(kref* ref) {
 int drm_gem_handle_create_tail(drm_file* file, drm_gem_object* obj, u32* handlep) {
   drm_device* dev = obj->dev;
   WARN_ON(!mutex_is_locked(&dev->object_name_lock));
+  if (drm_file_charge(file, handle_cost(obj))) {
+    mutex_unlock(&dev->object_name_lock);
+    return -ENOMEM;
+  }
   if (obj->handle_count++ == 0) drm_gem_object_get(obj);
 
   idr_preload(GFP_KERNEL);
@@ -128,6 +137,7 @@ int drm_gem_handle_create_tail(drm_file* file, drm_gem_object* obj, u32* handlep
     spin_unlock(&file->table_lock);
   }
 err_unref:
+  drm_file_uncharge(file, handle_cost(obj));
   drm_gem_object_handle_put_unlocked(obj);
   return ret;
 }

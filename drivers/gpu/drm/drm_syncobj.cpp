@@ -19,6 +19,9 @@ namespace orv {
 
 namespace {
 
+// What a sync-object handle charges to its file: the object and its slot.
+constexpr u64 kSyncobjHandleCost = sizeof(drm_syncobj) + 64;
+
 constexpr unsigned kCloseOnExec = 0x80000;
 // The wait-for-submit lookup gives up after five seconds.
 constexpr u64 kFindFenceTimeoutNs = 5000000000ull;
@@ -272,6 +275,7 @@ int drm_syncobj_create(drm_syncobj** out, u32 flags, dma_fence* fence) {
 }
 
 int drm_syncobj_get_handle(drm_file* file, drm_syncobj* syncobj, u32* handle) {
+  if (drm_file_charge(file, kSyncobjHandleCost)) return -ENOMEM;
   drm_syncobj_get(syncobj);
   idr_preload(GFP_KERNEL);
   spin_lock(&file->syncobj_table_lock);
@@ -279,6 +283,7 @@ int drm_syncobj_get_handle(drm_file* file, drm_syncobj* syncobj, u32* handle) {
   spin_unlock(&file->syncobj_table_lock);
   idr_preload_end();
   if (ret < 0) {
+    drm_file_uncharge(file, kSyncobjHandleCost);
     drm_syncobj_put(syncobj);
     return ret;
   }
@@ -446,6 +451,7 @@ int drm_syncobj_destroy_ioctl(drm_device* dev, void* data, drm_file* file) {
   auto* syncobj = static_cast<drm_syncobj*>(idr_remove(&file->syncobj_idr, args->handle));
   spin_unlock(&file->syncobj_table_lock);
   if (!syncobj) return -EINVAL;
+  drm_file_uncharge(file, kSyncobjHandleCost);
   drm_syncobj_put(syncobj);
   return 0;
 }

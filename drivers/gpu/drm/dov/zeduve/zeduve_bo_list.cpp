@@ -152,6 +152,13 @@ void zeduve_bo_list_get_list(zeduve_bo_list* list, list_head* validated) {
   for (u32 i = 0; i < ZEDUVE_BO_LIST_NUM_BUCKETS; ++i) list_splice_init(&bucket[i], validated);
 }
 
+namespace {
+// What a list handle charges to its file: the list record and its entries.
+u64 list_cost(const zeduve_bo_list* list) {
+  return sizeof(zeduve_bo_list) + u64{list->num_entries} * sizeof(zeduve_bo_list_entry);
+}
+}  // namespace
+
 int zeduve_bo_list_ioctl(drm_device* dev, void* data, drm_file* filp) {
   zeduve_device* adev = drm_to_adev(dev);
   auto* fpriv = static_cast<zeduve_fpriv*>(filp->driver_priv);
@@ -166,23 +173,33 @@ int zeduve_bo_list_ioctl(drm_device* dev, void* data, drm_file* filp) {
     case ZEDUVE_BO_LIST_OP_CREATE:
       r = zeduve_bo_list_create(adev, filp, info, args->in.bo_number, &list);
       if (r) goto error_free;
+      r = drm_file_charge(filp, list_cost(list));
+      if (r) goto error_put_list;
       mutex_lock(&fpriv->bo_list_lock);
       r = idr_alloc(&fpriv->bo_list_handles, list, 1, 0, GFP_KERNEL);
       mutex_unlock(&fpriv->bo_list_lock);
-      if (r < 0) goto error_put_list;
+      if (r < 0) {
+        drm_file_uncharge(filp, list_cost(list));
+        goto error_put_list;
+      }
       handle = static_cast<u32>(r);
       break;
     case ZEDUVE_BO_LIST_OP_DESTROY: {
       mutex_lock(&fpriv->bo_list_lock);
       auto* old = static_cast<zeduve_bo_list*>(idr_remove(&fpriv->bo_list_handles, handle));
       mutex_unlock(&fpriv->bo_list_lock);
-      if (old) zeduve_bo_list_put(old);
+      if (old) {
+        drm_file_uncharge(filp, list_cost(old));
+        zeduve_bo_list_put(old);
+      }
       handle = 0;
       break;
     }
     case ZEDUVE_BO_LIST_OP_UPDATE: {
       r = zeduve_bo_list_create(adev, filp, info, args->in.bo_number, &list);
       if (r) goto error_free;
+      r = drm_file_charge(filp, list_cost(list));
+      if (r) goto error_put_list;
       mutex_lock(&fpriv->bo_list_lock);
       // Only an existing handle is replaced.
       zeduve_bo_list* old = idr_find(&fpriv->bo_list_handles, handle)
@@ -190,9 +207,11 @@ int zeduve_bo_list_ioctl(drm_device* dev, void* data, drm_file* filp) {
                                 : nullptr;
       mutex_unlock(&fpriv->bo_list_lock);
       if (!old) {
+        drm_file_uncharge(filp, list_cost(list));
         r = -ENOENT;
         goto error_put_list;
       }
+      drm_file_uncharge(filp, list_cost(old));
       zeduve_bo_list_put(old);
       break;
     }

@@ -31,6 +31,14 @@ int zeduve_to_sched_priority(s32 priority) {
 
 namespace {
 
+// What a context charges to its file's memory budget: the record and one
+// entity with its fence slots per ring it may use.
+u64 ctx_cost() {
+  u64 rings = 0;
+  for (u32 i = 0; i < ZEDUVE_CTX_MAX_HW_IP; ++i) rings += zeduve_ctx_num_entities[i];
+  return sizeof(zeduve_ctx) + rings * (sizeof(zeduve_ctx_entity) + zeduve_ctx_fence_slots() * sizeof(dma_fence*));
+}
+
 int effective_priority(const zeduve_ctx* ctx) {
   return ctx->override_priority == DRM_SCHED_PRIORITY_UNSET ? ctx->init_priority : ctx->override_priority;
 }
@@ -205,15 +213,22 @@ int zeduve_ctx_ioctl(drm_device* dev, void* data, drm_file* file) {
           !drm_file_is_privileged(file))
         return -EACCES;
       if (!fpriv) return -EINVAL;
+      // A context and the entities it may gain count against the file's
+      // memory budget.
+      if (drm_file_charge(file, ctx_cost())) return -ENOMEM;
       u32 new_id = 0;
       const int r = ctx_alloc(adev, fpriv, priority, &new_id);
+      if (r) drm_file_uncharge(file, ctx_cost());
       args->out.alloc.ctx_id = new_id;
       args->out.alloc._pad = 0;
       return r;
     }
-    case ZEDUVE_CTX_OP_FREE_CTX:
+    case ZEDUVE_CTX_OP_FREE_CTX: {
       if (!fpriv) return -EINVAL;
-      return ctx_free(fpriv, id);
+      const int r = ctx_free(fpriv, id);
+      if (r == 0) drm_file_uncharge(file, ctx_cost());
+      return r;
+    }
     case ZEDUVE_CTX_OP_QUERY_STATE: return ctx_query(adev, fpriv, id, args);
     case ZEDUVE_CTX_OP_QUERY_STATE2: return ctx_query2(adev, fpriv, id, args);
     default: return -EINVAL;
