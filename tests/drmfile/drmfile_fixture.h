@@ -221,11 +221,24 @@ class DrmFileTest : public ::testing::Test {
     return p;
   }
 
-  // Inside a program: the page at p loses (or regains) its writable bit.
-  static void set_writable(const void* p, bool writable) {
-    void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{kPg - 1});
-    const u32 phys = GetPgAddr(page) & ~(kPg - 1);
-    MapPage(page, phys, os::kPagePresent | os::kPageUser | (writable ? os::kPageWritable : 0u));
+  // Inside a program: a page of user memory backed by a frame of the test's
+  // own, whose writable bit set_writable turns off and on as a sibling
+  // thread of the program could; release_page gives the frame back.
+  struct own_page {
+    void* address;
+    u32 frame;
+  };
+  own_page user_page() {
+    own_page p = {machine->user_alloc(kPg), AllocPage()};
+    MapPage(p.address, p.frame, os::kPagePresent | os::kPageUser | os::kPageWritable);
+    return p;
+  }
+  static void set_writable(const own_page& p, bool writable) {
+    MapPage(p.address, p.frame, os::kPagePresent | os::kPageUser | (writable ? os::kPageWritable : 0u));
+  }
+  static void release_page(const own_page& p) {
+    MapPage(p.address, 0, 0);
+    FreePage(p.frame);
   }
 
   int64_t available() const { return int64_t{machine->free_pages()} + machine->page_table_pages(); }

@@ -313,13 +313,15 @@ TEST_F(DrmFileTest, a_request_whose_record_turns_read_only_keeps_nothing) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const int destroyed = td->destroyed;
-      void* u = machine->user_alloc(kPg);
+      const own_page page = user_page();
+      void* u = page.address;
       memcpy(u, c.rec.data(), c.rec.size());
-      td->mid_request = [u] { set_writable(u, false); };
+      td->mid_request = [page] { set_writable(page, false); };
       EXPECT_EQ(call(c.code, u, c.size), -EFAULT);
       td->mid_request = nullptr;
-      set_writable(u, true);
+      set_writable(page, true);
       EXPECT_EQ(memcmp(u, c.rec.data(), c.rec.size()), 0);  // nothing written
+      release_page(page);
       EXPECT_TRUE(list_empty(&client->mappings));
       // A new buffer was freed again; the first buffer has one handle left.
       const bool made_buffer = c.code == DRM_THREAD_CREATE || c.code == DRM_THREAD_DUMB_CREATE;
@@ -335,12 +337,14 @@ TEST_F(DrmFileTest, a_request_whose_record_turns_read_only_keeps_nothing) {
     EXPECT_EQ(td->destroyed, destroyed + 1);
 
     // A driver row: the undo hook gets the record as passed and as answered.
-    u32* plain = static_cast<u32*>(machine->user_alloc(kPg));
+    const own_page page = user_page();
+    u32* plain = static_cast<u32*>(page.address);
     plain[0] = 41;
     plain[1] = 0;
-    td->mid_request = [plain] { set_writable(plain, false); };
+    td->mid_request = [page] { set_writable(page, false); };
     EXPECT_EQ(call(DRM_THREAD_DRIVER_FIRST, plain, 8), -EFAULT);
     td->mid_request = nullptr;
+    release_page(page);
     EXPECT_EQ(g_undo.calls, 1);
     EXPECT_EQ(g_undo.cmd, kIoctls[0].cmd);
     EXPECT_EQ(g_undo.in0, 41u);
