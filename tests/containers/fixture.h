@@ -19,7 +19,8 @@ inline int count_of(const std::string& hay, const std::string& needle) {
   return n;
 }
 
-// Runs fn after memory set-up (and the node cache's creation when `trees`).
+// Runs fn after memory set-up (and the node cache's creation when `trees`),
+// with a thread that runs the RCU callbacks every tick.
 void run_booted(sim::Machine& m, const std::function<void()>& fn, bool trees = true);
 
 }  // namespace containers

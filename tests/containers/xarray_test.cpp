@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "include/kernel/rcupdate.h"
+#include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/xarray.h"
 #include "tests/containers/fixture.h"
@@ -333,6 +334,35 @@ TEST_F(XaTest, freed_nodes_stay_readable_until_the_readers_leave) {
     EXPECT_EQ(freed.count(xa_to_node(xa_to_node(xa.xa_head)->slots[2])), 1u);
     xa_destroy(&xa);
     rcu_run_callbacks();
+  });
+}
+
+// Nodes freed by erasures come back to the cache after their grace period:
+// cycles of sparse stores and erasures use no more allocator pages than the
+// first cycle took.
+TEST_F(XaTest, erased_nodes_return_to_the_cache_over_a_long_run) {
+  run([] {
+    auto class_pages = [] {
+      u32 pages[KMALLOC_CLASSES], free_objects[KMALLOC_CLASSES];
+      kmalloc_class_usage(pages, free_objects);
+      u32 n = 0;
+      for (u32 p : pages) n += p;
+      return n;
+    };
+    std::mt19937 rng(9);
+    DEFINE_XARRAY(xa);
+    u32 after_first = 0;
+    for (int cycle = 0; cycle < 12; ++cycle) {
+      std::vector<u32> keys(1500);
+      for (u32& k : keys) k = rng();
+      for (u32 k : keys) ASSERT_EQ(xa_err(xa_store(&xa, k, ptr_of(k), GFP_KERNEL)), 0);
+      for (u32 k : keys) xa_erase(&xa, k);
+      ASSERT_TRUE(xa_empty(&xa));
+      schedule_timeout_uninterruptible(2);  // a grace period passes
+      if (cycle == 0) after_first = class_pages();
+    }
+    EXPECT_LE(class_pages(), after_first + after_first / 20);
+    xa_destroy(&xa);
   });
 }
 
