@@ -15,6 +15,7 @@
 #include "include/kernel/idr.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/rbtree.h"
+#include "include/kernel/rcupdate.h"
 #include "include/kernel/xarray.h"
 #include "sim/machine.h"
 
@@ -22,8 +23,9 @@ namespace {
 
 constexpr int kN = 200000;
 constexpr int kLookups = 2000000;
-// Sparse indices take about a leaf node each; the machine model maps every
-// allocator page separately, which bounds how many it can hold.
+// Sparse indices take about a leaf node each (1 KB): the first store of each
+// touches memory the host maps for the first time, which bounds how many the
+// machine model can hold.
 constexpr int kSparse = 20000;
 
 template <typename F>
@@ -102,7 +104,15 @@ void bench_xarray(const char* what, const std::vector<uint32_t>& keys) {
   const double l_un = ns_per(kLookups, [&] {
     for (int i = 0; i < kLookups; ++i) sink = reinterpret_cast<uintptr_t>(u.find(probe[i % kN])->second);
   });
-  printf("XArray, %6d %s (ns/op) store %6.1f  load %6.1f\n", kN, what, s_xa, l_xa);
+  // Erased and stored again once the grace period is over: the nodes come
+  // from the allocator's cache instead of pages the host maps for the
+  // first time.
+  for (int i = 0; i < kN; ++i) orv::xa_erase(&xa, keys[i]);
+  orv::rcu_run_callbacks();
+  const double s_again = ns_per(kN, [&] {
+    for (int i = 0; i < kN; ++i) sink = reinterpret_cast<uintptr_t>(orv::xa_store(&xa, keys[i], ptr_of(i), orv::GFP_KERNEL));
+  });
+  printf("XArray, %6d %s (ns/op) store %6.1f  load %6.1f  store again %6.1f\n", kN, what, s_xa, l_xa, s_again);
   printf("  std::map                      store %6.1f  load %6.1f\n", s_map, l_map);
   printf("  std::unordered_map            store %6.1f  load %6.1f\n", s_un, l_un);
   orv::xa_destroy(&xa);

@@ -32,6 +32,14 @@ void* Kernel::kalloc(uint32_t size) {
     uint32_t pages = uint32_t((uint64_t(size) + kPage - 1) / kPage);
     uint32_t va = kspace_alloc(pages * kPage);
     if (!va) return nullptr;
+    // A block of whole frame groups takes one run of frames when there is
+    // one, so it is one host mapping rather than one per page.
+    uint32_t run = pages % 8 == 0 ? frames_alloc_run(pages) : 0;  // runs are whole bitmap bytes
+    if (run) {
+      map_range(va, run, pages, orv::os::kPagePresent | orv::os::kPageWritable, 0);
+      big_blocks[va] = pages;
+      return ptr32<void>(va);
+    }
     for (uint32_t i = 0; i < pages; ++i) {
       uint32_t f = frame_alloc();
       if (!f) {

@@ -119,6 +119,9 @@ static MmioPage* mmio_slot(Kernel& k, uint32_t va) {
   return &k.mmio_upages[va & ~0xFFFu];
 }
 
+// Larger RAM mappings (the linear map) are left to fault in page by page.
+static constexpr uint32_t kPopulateMaxPages = 1024;
+
 void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flags, uint32_t pd) {
   int prot = (flags & orv::os::kPageWritable) ? PROT_READ | PROT_WRITE : PROT_READ;
   bool present = flags & orv::os::kPagePresent;
@@ -130,7 +133,11 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
     if (b.kind == Backing::Ram || b.kind == Backing::Memory) {
       uint64_t avail = (b.extent + kPage - 1) / kPage;
       n = uint32_t(avail < pages - i ? avail : pages - i);
-      void* r = mmap(ptr32<void>(v), size_t(n) * kPage, prot, MAP_SHARED | MAP_FIXED, b.fd, off_t(b.offset));
+      // RAM is entered populated: the host then takes no fault per page at
+      // first touch, which costs as much as the mapping itself.
+      const int populate = b.kind == Backing::Ram && n <= kPopulateMaxPages ? MAP_POPULATE : 0;
+      void* r = mmap(ptr32<void>(v), size_t(n) * kPage, prot, MAP_SHARED | MAP_FIXED | populate, b.fd,
+                     off_t(b.offset));
       if (r != ptr32<void>(v)) fatal("host mapping of 0x%x failed", v);
       for (uint32_t j = 0; j < n; ++j) {
         MmioPage* m = mmio_slot(*this, v + j * kPage);
