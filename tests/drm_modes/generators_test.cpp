@@ -115,6 +115,10 @@ TEST_F(ModesTest, sizes_and_rates_without_a_timing_give_no_mode) {
     // Below a line rate of about 10 kHz the blanking duty is not positive.
     EXPECT_EQ(drm_mode_gtf_create(nullptr, 640, 360, 24, false, false), nullptr);
     EXPECT_EQ(drm_mode_gtf_create(nullptr, 256, 144, 60, false, false), nullptr);
+    // Blanking parameters whose duty is exactly 0 or 100 %, and above 100 %.
+    EXPECT_EQ(drm_mode_gtf_create_complex(nullptr, 1024, 768, 60, false, false, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(drm_mode_gtf_create_complex(nullptr, 1024, 768, 60, false, false, 0, 200, 0, 200), nullptr);
+    EXPECT_EQ(drm_mode_gtf_create_complex(nullptr, 1024, 768, 60, false, false, 0, 250, 0, 250), nullptr);
     drm_display_mode* low = drm_mode_gtf_create(nullptr, 640, 480, 30, false, false);
     EXPECT_NE(low, nullptr);  // about 14.6 kHz: still a timing
     drm_mode_destroy(nullptr, low);
