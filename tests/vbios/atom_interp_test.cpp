@@ -416,3 +416,32 @@ TEST(AtomInterp, misc_opcodes_step_over_their_operands) {
   EXPECT_TRUE(at::has_line(lines, "zeduve: unimplemented!"));
   EXPECT_TRUE(at::has_line(lines, "ATOM BIOS beeped!"));
 }
+
+TEST(AtomInterp, self_calls_and_switch_loops_end) {
+  at::on_machine([] {
+    // Table 0 calls itself: the nesting limit stops it.
+    size_t from = at::line_count();
+    {
+      Ctx x;
+      Code c;
+      c.op(ADD, ps(0), imm(1)).call_table(0).eot();
+      x.open(at::image_with(c.table(0, 0)));
+      uint32_t p[8] = {};
+      EXPECT_EQ(x.run(0, p), -22);
+      EXPECT_EQ(p[0], uint32_t(orv::ATOM_MAX_CALL_DEPTH));
+      x.close();
+    }
+    EXPECT_TRUE(at::has_line(at::lines_since(from), "atomrom: table 0 nests too deep"));
+    // A SWITCH whose case jumps back to itself is a loop like any other.
+    from = at::line_count();
+    {
+      Ctx x;
+      Code c;
+      c.label("s").delay_ms(250).switch_(imm(1), D, {{1, "s"}}).eot();
+      x.open(at::image_with(c.table(0, 0)));
+      EXPECT_EQ(x.run(0, nullptr), -22);
+      x.close();
+    }
+    EXPECT_TRUE(at::has_line(at::lines_since(from), "atomrom stuck in loop for more than 20secs aborting"));
+  });
+}

@@ -542,6 +542,31 @@ void op_setdatablock(atom_exec_context* e, u32* ptr, int) {
   else ctx->data_block = img16(ctx, ctx->data_table + 4 + 2 * idx);
 }
 
+// The loop watches, for every taken jump (JUMP and SWITCH cases): the same
+// target for more than 20 s, or any jump more than 20 s after the
+// outermost run began, stops the run.
+void taken_jump(atom_exec_context* e, u32 dest) {
+  atom_context* ctx = e->ctx;
+  jiffies_update();
+  const u32 now = jiffies;
+  if (e->last_jump == dest) {
+    if (time_after(e->last_jump_jiffies, now)) {
+      e->last_jump_jiffies = now;   // the tick counter wrapped
+    } else if (jiffies_to_msecs(now - e->last_jump_jiffies) > ATOM_LOOP_WATCH_MS) {
+      DRM_ERROR("atomrom stuck in loop for more than %dsecs aborting\n", ATOM_LOOP_WATCH_MS / 1000);
+      e->abort = true;
+    }
+  } else {
+    e->last_jump = dest;
+    e->last_jump_jiffies = now;
+  }
+  // A loop between different targets would otherwise hold the context for ever.
+  if (!e->abort && jiffies_to_msecs(now - ctx->run_start_jiffies) > ATOM_LOOP_WATCH_MS) {
+    DRM_ERROR("atomrom stuck in loop for more than %dsecs aborting\n", ATOM_LOOP_WATCH_MS / 1000);
+    e->abort = true;
+  }
+}
+
 void op_jump(atom_exec_context* e, u32* ptr, int arg) {
   atom_context* ctx = e->ctx;
   bool execute = false;
@@ -557,27 +582,8 @@ void op_jump(atom_exec_context* e, u32* ptr, int arg) {
   const u16 target = code16(e, *ptr);
   *ptr += 2;
   if (!execute) return;
-  jiffies_update();
-  const u32 now = jiffies;
-  const u32 dest = e->start + target;
-  if (e->last_jump == dest) {
-    if (time_after(e->last_jump_jiffies, now)) {
-      e->last_jump_jiffies = now;   // the tick counter wrapped
-    } else if (jiffies_to_msecs(now - e->last_jump_jiffies) > ATOM_LOOP_WATCH_MS) {
-      DRM_ERROR("atomrom stuck in loop for more than %dsecs aborting\n", ATOM_LOOP_WATCH_MS / 1000);
-      e->abort = true;
-    }
-  } else {
-    e->last_jump = dest;
-    e->last_jump_jiffies = now;
-  }
-  // Any taken jump long after the outermost run began: a loop between
-  // different targets would otherwise hold the context for ever.
-  if (!e->abort && jiffies_to_msecs(now - ctx->run_start_jiffies) > ATOM_LOOP_WATCH_MS) {
-    DRM_ERROR("atomrom stuck in loop for more than %dsecs aborting\n", ATOM_LOOP_WATCH_MS / 1000);
-    e->abort = true;
-  }
-  *ptr = dest;
+  taken_jump(e, e->start + target);
+  *ptr = e->start + target;
 }
 
 void op_switch(atom_exec_context* e, u32* ptr, int) {
@@ -594,6 +600,7 @@ void op_switch(atom_exec_context* e, u32* ptr, int) {
       const u32 val = get_src_direct(e, (attr >> 3) & 7, ptr);
       const u16 target = code16(e, *ptr);
       if (val == src) {
+        taken_jump(e, e->start + target);
         *ptr = e->start + target;
         return;
       }
@@ -694,6 +701,12 @@ constexpr u8 ATOM_OP_EOT = 91;
 
 int execute_table_locked(atom_context* ctx, int index, u32* params) {
   if (index < 0 || index > 0xFF) return -EINVAL;
+  // A table that calls itself (directly or round a ring of tables) would
+  // exhaust the stack; no board's tables nest this deep.
+  if (ctx->run_depth >= ATOM_MAX_CALL_DEPTH) {
+    DRM_ERROR("atomrom: table %d nests too deep\n", index);
+    return -EINVAL;
+  }
   const u32 base = img16(ctx, ctx->cmd_table + 4 + 2 * static_cast<u32>(index));
   if (!base) return -EINVAL;
   if (!in_image(ctx, base, ATOM_CT_CODE_PTR)) {

@@ -51,6 +51,7 @@ inline constexpr u32 ATOM_FWI_VERSION_PTR = 4;
 
 inline constexpr u32 ATOM_CMD_ASIC_INIT = 0;
 inline constexpr u32 ATOM_LOOP_WATCH_MS = 20000;
+inline constexpr int ATOM_MAX_CALL_DEPTH = 16;   // nested CALL_TABLE levels
 
 struct atom_context {
   card_info* card;
