@@ -445,3 +445,32 @@ TEST(AtomInterp, self_calls_and_switch_loops_end) {
     EXPECT_TRUE(at::has_line(at::lines_since(from), "atomrom stuck in loop for more than 20secs aborting"));
   });
 }
+
+TEST(AtomInterp, parameters_past_the_callers_block_end_the_run) {
+  at::on_machine([] {
+    const size_t from = at::line_count();
+    Ctx x;
+    // Table 0 writes PS[15] (the last of a 16-dword block) then PS[16];
+    // table 1 reaches PS[16] through a nested call with a shift of 8.
+    Code c0;
+    c0.move(ps(15), imm(1)).move(ps(16), imm(2)).eot();
+    Code c1;
+    c1.call_table(2).eot();
+    Code c2;
+    c2.move(ps(7), imm(3)).move(ps(8), imm(4)).eot();
+    Image img = at::image_with(c0.table(0, 4));
+    img.command_tables[1] = c1.table(0, 32);
+    img.command_tables[2] = c2.table(0, 4);
+    x.open(img);
+    uint32_t p[17] = {};
+    EXPECT_EQ(orv::zeduve_atom_execute_table_sized(x.ctx, 0, p, 16), -22);
+    EXPECT_EQ(p[15], 1u);
+    EXPECT_EQ(p[16], 0u);
+    EXPECT_EQ(orv::zeduve_atom_execute_table_sized(x.ctx, 1, p, 16), -22);
+    EXPECT_EQ(p[15], 3u);
+    EXPECT_EQ(p[16], 0u);
+    x.close();
+    EXPECT_TRUE(at::has_line(at::lines_since(from), "atomrom: table 0 addresses a parameter past its block"));
+    EXPECT_TRUE(at::has_line(at::lines_since(from), "atomrom: table 2 addresses a parameter past its block"));
+  });
+}

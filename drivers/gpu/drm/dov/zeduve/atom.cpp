@@ -35,6 +35,7 @@ constexpr int atom_def_dst[8] = {0, 0, 1, 2, 0, 1, 2, 3};
 struct atom_exec_context {
   atom_context* ctx;
   u32* ps;
+  u32 ps_size;    // dwords the caller's block holds from ps (~0: not known)
   u32* ws;
   u32 ws_size;    // dwords
   int ps_shift;
@@ -44,7 +45,17 @@ struct atom_exec_context {
   u32 last_jump_jiffies;
   bool abort;
   bool overrun;   // an instruction reached past the table
+  bool ps_fault;  // an operand addressed a parameter past the caller's block
 };
+
+// A parameter dword, or null (and the run stopped) past the caller's block.
+u32* ps_slot(atom_exec_context* e, u32 idx) {
+  if (!e->ps || idx >= e->ps_size) {
+    e->ps_fault = true;
+    return nullptr;
+  }
+  return &e->ps[idx];
+}
 
 // --- Bounded image reads -------------------------------------------------------------
 
@@ -210,7 +221,8 @@ u32 get_val(atom_exec_context* e, u8 kind, int align, u32* ptr, u32* saved, bool
     case ARG_PS: {
       const u8 idx = code8(e, *ptr);
       *ptr += 1;
-      val = e->ps ? e->ps[idx] : 0;
+      const u32* slot = ps_slot(e, idx);
+      val = slot ? *slot : 0;
       break;
     }
     case ARG_WS: {
@@ -331,7 +343,7 @@ void put_dst(atom_exec_context* e, int arg, u8 attr, u32* ptr, u32 val, u32 save
     case ARG_PS: {
       const u8 idx = code8(e, *ptr);
       *ptr += 1;
-      if (e->ps) e->ps[idx] = val;
+      if (u32* slot = ps_slot(e, idx)) *slot = val;
       break;
     }
     case ARG_WS: {
@@ -625,13 +637,15 @@ void op_delay(atom_exec_context* e, u32* ptr, int arg) {
   }
 }
 
-int execute_table_locked(atom_context* ctx, int index, u32* params);
+int execute_table_locked(atom_context* ctx, int index, u32* params, u32 ps_size);
 
 void op_calltable(atom_exec_context* e, u32* ptr, int) {
   const u8 idx = code8(e, (*ptr)++);
   atom_context* ctx = e->ctx;
   if (img16(ctx, ctx->cmd_table + 4 + 2 * idx)) {
-    const int r = execute_table_locked(ctx, idx, e->ps ? e->ps + e->ps_shift : nullptr);
+    const u32 shift = static_cast<u32>(e->ps_shift);
+    const int r = execute_table_locked(ctx, idx, e->ps && shift <= e->ps_size ? e->ps + shift : nullptr,
+                                       e->ps && shift <= e->ps_size ? e->ps_size - shift : 0);
     if (r) e->abort = true;
   }
 }
@@ -699,7 +713,7 @@ static_assert(sizeof(opcode_table) / sizeof(opcode_table[0]) == 127);
 
 constexpr u8 ATOM_OP_EOT = 91;
 
-int execute_table_locked(atom_context* ctx, int index, u32* params) {
+int execute_table_locked(atom_context* ctx, int index, u32* params, u32 ps_size) {
   if (index < 0 || index > 0xFF) return -EINVAL;
   // A table that calls itself (directly or round a ring of tables) would
   // exhaust the stack; no board's tables nest this deep.
@@ -727,6 +741,7 @@ int execute_table_locked(atom_context* ctx, int index, u32* params) {
   ectx.start = base;
   ectx.end = base + len;
   ectx.ps = params;
+  ectx.ps_size = params ? ps_size : 0;
   ectx.ws_size = ws;
   if (ws) {
     ectx.ws = static_cast<u32*>(kcalloc(4, ws, GFP_KERNEL));
@@ -751,6 +766,11 @@ int execute_table_locked(atom_context* ctx, int index, u32* params) {
       ret = -EINVAL;
       break;
     }
+    if (ectx.ps_fault) {
+      DRM_ERROR("atomrom: table %d addresses a parameter past its block\n", index);
+      ret = -EINVAL;
+      break;
+    }
     if (ptr >= ectx.end) {
       DRM_ERROR("atomrom: table %d runs past the image\n", index);
       ret = -EINVAL;
@@ -766,8 +786,11 @@ int execute_table_locked(atom_context* ctx, int index, u32* params) {
     opcode_table[op].fn(&ectx, &ptr, opcode_table[op].arg);
     if (op == ATOM_OP_EOT) break;
   }
-  if (ectx.overrun && !ret) {
+  if (!ret && ectx.overrun) {
     DRM_ERROR("atomrom: table %d runs past the image\n", index);
+    ret = -EINVAL;
+  } else if (!ret && ectx.ps_fault) {
+    DRM_ERROR("atomrom: table %d addresses a parameter past its block\n", index);
     ret = -EINVAL;
   }
   ctx->run_depth--;
@@ -934,13 +957,17 @@ void zeduve_atom_destroy(atom_context* ctx) {
 }
 
 int zeduve_atom_execute_table(atom_context* ctx, int index, u32* params) {
+  return zeduve_atom_execute_table_sized(ctx, index, params, ~0u);
+}
+
+int zeduve_atom_execute_table_sized(atom_context* ctx, int index, u32* params, u32 ps_dwords) {
   mutex_lock(&ctx->mutex);
   ctx->data_block = 0;
   ctx->reg_block = 0;
   ctx->fb_base = 0;
   ctx->divmul[0] = ctx->divmul[1] = 0;
   ctx->io_mode = ATOM_IO_MM;
-  const int r = execute_table_locked(ctx, index, params);
+  const int r = execute_table_locked(ctx, index, params, ps_dwords);
   mutex_unlock(&ctx->mutex);
   return r;
 }
@@ -976,7 +1003,7 @@ int zeduve_atom_asic_init(atom_context* ctx) {
   ps[1] = img32(ctx, hwi + ATOM_FWI_DEFMCLK_PTR);
   if (!ps[0] || !ps[1]) return 1;
   if (!zeduve_atom_parse_cmd_header(ctx, ATOM_CMD_ASIC_INIT, nullptr, nullptr)) return 1;
-  return zeduve_atom_execute_table(ctx, ATOM_CMD_ASIC_INIT, ps);
+  return zeduve_atom_execute_table_sized(ctx, ATOM_CMD_ASIC_INIT, ps, 16);
 }
 
 }  // namespace orv
