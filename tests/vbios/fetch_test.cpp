@@ -147,4 +147,11 @@ TEST(Posting, posted_board_is_not_posted_again) {
   EXPECT_EQ(count_with(lines, "[drm] GPU posting now..."), 0u);
   EXPECT_EQ(gpu->service_calls(), 0u);
   EXPECT_EQ(count_with(lines, "zeduve: zeduve_revudededevo_get_clock_info failed"), 0u);
+  // The demo board: the fetch line, the identity line, and no error about
+  // the video BIOS or its tables.
+  EXPECT_EQ(count_with(lines, "zeduve: Fetched VBIOS from VRAM BAR"), 1u);
+  EXPECT_EQ(count_with(lines, "zeduve: ATOM BIOS: 113-ORV731F-026"), 1u);
+  for (const std::string& l : lines)
+    if (l.find("ERROR") != std::string::npos)
+      EXPECT_TRUE(l.find("atom") == std::string::npos && l.find("BIOS") == std::string::npos) << l;
 }
