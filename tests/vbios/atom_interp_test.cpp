@@ -474,3 +474,58 @@ TEST(AtomInterp, parameters_past_the_callers_block_end_the_run) {
     EXPECT_TRUE(at::has_line(at::lines_since(from), "atomrom: table 2 addresses a parameter past its block"));
   });
 }
+
+TEST(AtomInterp, jump_conditions_after_compare) {
+  // dst vs src: below, equal, above; which of the seven jumps are taken.
+  struct Case {
+    uint32_t dst, src;
+    const char* taken;   // one letter per condition: ALWAYS .. NOT_EQUAL
+  };
+  const Case cases[] = {{1, 5, "YNYNYNY"}, {5, 5, "YYNNYYN"}, {9, 5, "YNNYNYY"}, {0xFFFFFFFF, 0, "YNNYNYY"}};
+  at::on_machine([&] {
+    for (const Case& k : cases)
+      for (int cond = 0; cond < 7; cond++) {
+        Ctx x;
+        Code c;
+        c.op(COMPARE, ps(0), ps(1)).jump(Cond(cond), "t").move(ps(2), imm(1)).eot().label("t").move(ps(2), imm(2)).eot();
+        x.open(at::image_with(c.table(0, 12)));
+        uint32_t p[4] = {k.dst, k.src};
+        ASSERT_EQ(x.run(0, p), 0);
+        EXPECT_EQ(p[2], k.taken[cond] == 'Y' ? 2u : 1u) << opcode_name(uint8_t(67 + cond)) << " " << k.dst << " vs " << k.src;
+        x.close();
+      }
+  });
+}
+
+TEST(AtomInterp, work_space_and_table_index_bounds) {
+  at::on_machine([] {
+    Ctx x;
+    Code c;
+    c.move(ws(0), imm(7)).move(ws(1), imm(9)).move(ps(0), ws(1)).move(ps(1), ws(0)).eot();
+    x.open(at::image_with(c.table(1, 8)));
+    uint32_t p[4] = {0xEE, 0xEE};
+    ASSERT_EQ(x.run(0, p), 0);
+    EXPECT_EQ(p[0], 0u) << "a work-space index past the table's work space reads 0";
+    EXPECT_EQ(p[1], 7u);
+    EXPECT_EQ(x.run(256, p), -22);
+    EXPECT_EQ(x.run(-1, p), -22);
+    uint16_t off;
+    EXPECT_FALSE(orv::zeduve_atom_parse_data_header(x.ctx, -1, nullptr, nullptr, nullptr, &off));
+    x.close();
+  });
+}
+
+TEST(AtomParse, part_number_is_cut_to_43_characters_from_blank_to_z) {
+  at::on_machine([] {
+    Ctx x;
+    Image img = at::image_with(Code().eot().table(0, 0));
+    img.part_number = "zpart-" + std::string(60, 'x');
+    x.open(img);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(x.ctx->vbios_pn)), ("zpart-" + std::string(60, 'x')).substr(0, 43));
+    x.close();
+    img.part_number = "ab{cd";
+    x.open(img);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(x.ctx->vbios_pn)), "ab");
+    x.close();
+  });
+}
