@@ -81,6 +81,10 @@ TEST(ClassicReaders, clock_info_and_its_dispclk_rules) {
     a->clock.default_sclk = 5;
     EXPECT_EQ(orv::zeduve_atomrom_get_clock_info(a), -22);
     EXPECT_EQ(a->pm.current_sclk, 5u) << "the current clocks follow the defaults even without the table";
+    orv::zeduve_atomrom_fini(a);
+    EXPECT_EQ(a->mode_info.atom_context, nullptr);
+    EXPECT_EQ(a->mode_info.atom_card_info, nullptr);
+    EXPECT_EQ(orv::zeduve_atom_asic_init(a), -22) << "no ATOM state, nothing to post with";
   });
 }
 
