@@ -788,50 +788,9 @@ void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
 void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 
 
-// replaced by the video BIOS and legacy display: the image is the ACPI VFCT
-// copy or the PCI ROM, kept as a copy; no ATOM interpreter, so nothing is
-// posted, the clock information and the BIOS I2C buses are not read, and
-// there is no fbdev emulation.
-bool zeduve_get_bios(zeduve_device* adev) {
-  pci_dev* pdev = adev->pdev;
-  const u8* image = nullptr;
-  size_t size = 0;
-  void* map = nullptr;
-  bool rom = false;
-  if (pdev->vfct_image_phys && pdev->vfct_image_size) {
-    map = ioremap(pdev->vfct_image_phys, pdev->vfct_image_size);
-    image = static_cast<const u8*>(map);
-    size = pdev->vfct_image_size;
-  } else if ((map = pci_map_rom(pdev, &size))) {
-    image = static_cast<const u8*>(map);
-    rom = true;
-  }
-  if (image && size >= 2 && image[0] == 0x55 && image[1] == 0xAA) {
-    adev->bios = static_cast<u8*>(kmalloc(size, GFP_KERNEL));
-    if (adev->bios) {
-      for (size_t i = 0; i < size; i++) adev->bios[i] = readb(image + i);
-      adev->bios_size = static_cast<u32>(size);
-    }
-  }
-  if (map) {
-    if (rom) pci_unmap_rom(pdev, map);
-    else iounmap(map);
-  }
-  if (!adev->bios) {
-    printk(KERN_ERR "zeduve: Unable to locate a BIOS ROM\n");
-    return false;
-  }
-  return true;
-}
-int zeduve_atomrom_init(zeduve_device*) { return 0; }
-void zeduve_atomrom_fini(zeduve_device*) {}
-int zeduve_atom_asic_init(zeduve_device*) { return 0; }
-int zeduve_atomrom_get_clock_info(zeduve_device*) { return 0; }
-int zeduve_revudededevo_get_clock_info(zeduve_device*) { return 0; }
+// replaced by the video BIOS and legacy display: the BIOS I2C buses are
+// not read, and there is no fbdev emulation.
 void zeduve_atomrom_i2c_init(zeduve_device*) {}
-bool zeduve_atomrom_scratch_need_asic_init(zeduve_device*) { return false; }
-bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device*) { return false; }
-bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device*) { return false; }
 void zeduve_fbdev_init(zeduve_device*) {}
 
 // replaced by the video decode and encode blocks: no session handles.
@@ -932,7 +891,6 @@ void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
 void zeduve_fbdev_fini(zeduve_device*) {}
 void zeduve_fbdev_set_suspend(zeduve_device*, bool) {}
 void zeduve_atomrom_i2c_fini(zeduve_device*) {}
-void zeduve_atomrom_scratch_set_engine_hung(zeduve_device*, bool) {}
 
 // replaced by the interrupt sources: a ring's source is enabled by its
 // engine block; the enable references count nothing yet.

@@ -8,6 +8,7 @@
 #include "orvgfx/cursor.h"
 #include "orvgfx/desktop.h"
 #include "runtime/os/orvaleos.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 namespace orv {
@@ -117,16 +118,7 @@ void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
 void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
 
 // Video BIOS and legacy display.
-bool zeduve_get_bios(zeduve_device* adev);
-int zeduve_atomrom_init(zeduve_device* adev);
-void zeduve_atomrom_fini(zeduve_device* adev);
-int zeduve_atom_asic_init(zeduve_device* adev);
-int zeduve_atomrom_get_clock_info(zeduve_device* adev);
-int zeduve_revudededevo_get_clock_info(zeduve_device* adev);
 void zeduve_atomrom_i2c_init(zeduve_device* adev);
-bool zeduve_atomrom_scratch_need_asic_init(zeduve_device* adev);
-bool zeduve_atomrom_has_gpu_virtualization_table(zeduve_device* adev);
-bool zeduve_revudededevo_gpu_virtualization_supported(zeduve_device* adev);
 void zeduve_fbdev_init(zeduve_device* adev);
 
 // Video decode and encode blocks: a file's session handles.
@@ -226,7 +218,6 @@ void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
 void zeduve_fbdev_fini(zeduve_device* adev);
 void zeduve_fbdev_set_suspend(zeduve_device* adev, bool suspend);
 void zeduve_atomrom_i2c_fini(zeduve_device* adev);
-void zeduve_atomrom_scratch_set_engine_hung(zeduve_device* adev, bool hung);
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and

@@ -29,10 +29,13 @@ declare -A extra=(
   [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp drivers/gpu/drm/drm_edid_timings.cpp drivers/gpu/drm/drm_edid_match.cpp drivers/gpu/drm/drm_edid_modes.cpp drivers/gpu/drm/drm_edid_sink.cpp drivers/gpu/drm/drm_displayid.cpp drivers/gpu/drm/drm_modes.cpp lib/list_sort.cpp lib/hexdump.cpp"
   [dp_sideband]="drivers/gpu/drm/drm_dp_mst_sideband.cpp lib/hexdump.cpp"
   [zeduve_fw]="drivers/gpu/drm/dov/zeduve/zeduve_discovery.cpp drivers/gpu/drm/dov/zeduve/zeduve_ucode.cpp"
+  [atom_image]="drivers/gpu/drm/dov/zeduve/atom.cpp drivers/gpu/drm/dov/zeduve/zeduve_atomrom.cpp drivers/gpu/drm/dov/zeduve/zeduve_revudededevo.cpp"
 )
 # Longest input per target (default 512): an EDID of 256 blocks; a
 # discovery copy with the firmware target's two flag bytes.
 declare -A max_len=([edid]=32768 [zeduve_fw]=4098)
+# A board image of the model (16 KB) behind the flags byte.
+max_len[atom_image]=16385
 # Longest input of the request target: eight requests with their records.
 max_len[drm_ioctl]=2048
 max_len[drm_thread]=2144
@@ -40,9 +43,24 @@ max_len[drm_thread]=2144
 max_len[display_service]=3280
 max_len[zeduve_cs]=2112
 # Files whose functions the coverage summary lists, per target (default lib/).
-declare -A covered=([drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/")
+declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/")
 status=0
 failed_targets=()
+
+# The video-BIOS seeds: the model's board image of a chip of every family
+# (classic and firmware-info layout, discrete and APU), written by the
+# project's assembler, each behind its flags byte (bit 0 firmware-info, bit 1 APU).
+seed_atom_image() {
+  local dir=$1
+  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp
+  local chip dev flags spec
+  for spec in "0 6780 0" "5 6649 0" "13 9874 2" "15 6860 0" "19 687f 1" "24 1636 3" "26 731f 1" "32 73bf 1"; do
+    read -r chip dev flags <<<"$spec"
+    "$out/atomasm" board "$chip" "$dev" "$out/board.bin"
+    python3 -c 'import sys; sys.stdout.buffer.write(bytes([int(sys.argv[1])]) + open(sys.argv[2], "rb").read())' \
+      "$flags" "$out/board.bin" >"$dir/board-$chip"
+  done
+}
 
 # Runs one built target from its seeds: run_target NAME BINARY.
 run_target() {
@@ -52,6 +70,7 @@ run_target() {
   rm -rf "$seeds" "$corpus"
   mkdir -p "$corpus" "$seeds"
   if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
+  if [ "$target" = atom_image ]; then seed_atom_image "$seeds"; fi
   local dict=()
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="
@@ -71,7 +90,7 @@ run_target() {
   cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
 }
 
-for target in vsnprintf sscanf modes edid dp_sideband zeduve_fw; do
+for target in vsnprintf sscanf modes edid dp_sideband zeduve_fw atom_image; do
   # shellcheck disable=SC2086
   if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
     echo "=== fuzz $target: does not build ==="

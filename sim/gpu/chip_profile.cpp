@@ -1,6 +1,7 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
@@ -251,6 +252,15 @@ void add_regs(ChipProfile& p) {
       break;
     }
   }
+  // The BIOS scratch registers and the BIOS service window (every family).
+  static const char* const scratch[] = {"BIOS_SCRATCH_0", "BIOS_SCRATCH_1", "BIOS_SCRATCH_2", "BIOS_SCRATCH_3",
+                                        "BIOS_SCRATCH_4", "BIOS_SCRATCH_5", "BIOS_SCRATCH_6", "BIOS_SCRATCH_7"};
+  for (uint32_t i = 0; i < BIOS_SCRATCH_COUNT; i++) r.push_back({scratch[i], mmBIOS_SCRATCH_0 + i, RegKind::Plain});
+  static const char* const args[] = {"BIOS_SVC_ARG0", "BIOS_SVC_ARG1", "BIOS_SVC_ARG2", "BIOS_SVC_ARG3"};
+  r.push_back({"BIOS_SVC_CMD", mmBIOS_SVC_CMD, RegKind::Plain});
+  for (uint32_t i = 0; i < BIOS_SVC_ARG_COUNT; i++) r.push_back({args[i], mmBIOS_SVC_ARG0 + i, RegKind::Plain});
+  r.push_back({"BIOS_SVC_DOORBELL", mmBIOS_SVC_DOORBELL, RegKind::Plain});
+  r.push_back({"BIOS_SVC_STATUS", mmBIOS_SVC_STATUS, RegKind::Plain});
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});

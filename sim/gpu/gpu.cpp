@@ -2,6 +2,7 @@
 // and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "sim/os/kernel.h"
 
@@ -35,8 +36,29 @@ Gpu::Gpu(const GpuConfig& config)
   add_memory_bar_window(0, vram_file_.fd(), layout_.bar_bytes(), true, true);
   if (profile_.doorbell_bar >= 0) add_register_bar(profile_.doorbell_bar, doorbells_.size(), &doorbells_, true);
   add_register_bar(profile_.mmio_bar, regs_.size(), this, false);
-  if (!config.rom.empty()) set_rom(config.rom);
   layout_.add_defaults();
+  // The video BIOS: the ROM BAR, the SMUIO window and (while posted) VRAM
+  // hold the board's image, each possibly broken.
+  using fixtures::VbiosFault;
+  if (!config.vbios.empty()) vbios_ = config.vbios;
+  else if (config.synthetic_vbios)
+    vbios_ = fixtures::synthetic_vbios({profile_.chip, profile_.apu, config.device_id});
+  posted_at_power_on_ = config.posted >= 0 ? config.posted != 0 : (profile_.apu || profile_.chip >= 19);
+  if (!config.rom.empty()) set_rom(config.rom);
+  else if (!vbios_.empty()) {
+    const std::string rom = fixtures::faulted_vbios(vbios_, config.rom_bar_vbios);
+    if (!rom.empty()) set_rom(rom);
+  }
+  smuio_rom_ = !config.rom.empty() ? config.rom : fixtures::faulted_vbios(vbios_, config.smuio_vbios);
+  if (posted_at_power_on_ && !vbios_.empty()) {
+    const std::string copy = fixtures::faulted_vbios(vbios_, config.vram_vbios);
+    vram_file_.write(0, copy.data(), copy.size());
+  }
+  {
+    using namespace orv::regs;
+    if (posted_at_power_on_) regs_.set_reset(4 * (mmBIOS_SCRATCH_0 + 7), BIOS_S7_ASIC_INIT_COMPLETE);
+    regs_.on_write(4 * mmBIOS_SVC_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { bios_service(); });
+  }
 
   // The router: every dword of the aperture, unnamed unless a profile row
   // names it.  Two rows on one dword must both be declared aliases.
@@ -116,6 +138,46 @@ uint32_t Gpu::read32(uint32_t offset) {
   return 0;
 }
 
+bool Gpu::posted() const {
+  using namespace orv::regs;
+  return (regs_.peek(4 * (mmBIOS_SCRATCH_0 + 7)) & BIOS_S7_ASIC_INIT_COMPLETE) &&
+         (clocks_set_ || posted_at_power_on_);
+}
+
+// The boot firmware behind the BIOS service window: it acts on the command
+// when the doorbell is written and answers at once.
+void Gpu::bios_service() {
+  using namespace orv::regs;
+  ++service_calls_;
+  if (service_stuck_) return;
+  const uint32_t cmd = regs_.peek(4 * mmBIOS_SVC_CMD);
+  auto arg = [&](uint32_t i) { return 4 * (mmBIOS_SVC_ARG0 + i); };
+  uint32_t status = BIOS_SVC_STATUS_DONE;
+  switch (cmd) {
+    case BIOS_SVC_SET_CLOCKS:
+      if (!regs_.peek(arg(0)) || !regs_.peek(arg(1))) {
+        status |= BIOS_SVC_STATUS_ERROR;
+        break;
+      }
+      engine_clock_ = regs_.peek(arg(0));
+      memory_clock_ = regs_.peek(arg(1));
+      clocks_set_ = true;
+      break;
+    case BIOS_SVC_INIT_MEMORY:
+      if (!clocks_set_) {
+        status |= BIOS_SVC_STATUS_ERROR;
+        break;
+      }
+      regs_.poke(arg(0), uint32_t(vram_file_.size() >> 20));
+      // Once memory works the image is shadowed into VRAM, as a posted
+      // board has it.
+      vram_file_.write(0, vbios_.data(), vbios_.size());
+      break;
+    default: status |= BIOS_SVC_STATUS_ERROR;
+  }
+  regs_.poke(4 * mmBIOS_SVC_STATUS, status);
+}
+
 uint32_t Gpu::rom_dword(uint32_t byte_address) const {
   // The dword holding the address; bytes past the image read as erased
   // flash (0xFF).
@@ -123,7 +185,7 @@ uint32_t Gpu::rom_dword(uint32_t byte_address) const {
   uint32_t v = 0;
   for (uint32_t i = 0; i < 4; ++i) {
     const uint64_t b = uint64_t(at) + i;
-    const uint8_t byte = b < config_.rom.size() ? uint8_t(config_.rom[b]) : 0xFF;
+    const uint8_t byte = b < smuio_rom_.size() ? uint8_t(smuio_rom_[b]) : 0xFF;
     v |= uint32_t(byte) << (8 * i);
   }
   return v;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/gpu/register_file.h"
@@ -34,7 +35,16 @@ struct GpuConfig {
   uint32_t doorbell_bytes = 0;  // 0: the profile's
   uint32_t mmio_bytes = 0;      // 0: the profile's
   uint32_t iov_identifier = 0;  // what the virtualisation identifier reads
-  std::string rom;              // expansion ROM image; empty: no ROM BAR
+  std::string rom;              // expansion ROM image; empty: the board's video BIOS (below), if any
+  // The board's video BIOS and where the driver can find it.  Each source
+  // can be broken on its own; the ACPI VFCT copy and the 0xC0000 shadow are
+  // the machine's (MachineConfig), built with fixtures::faulted_vbios.
+  bool synthetic_vbios = true;  // the board carries the profile's synthetic image
+  std::string vbios;            // the board's image; empty: the synthetic one
+  int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
+  fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
+  fixtures::VbiosFault rom_bar_vbios = fixtures::VbiosFault::None;  // the expansion-ROM BAR
+  fixtures::VbiosFault smuio_vbios = fixtures::VbiosFault::None;    // the SMUIO ROM window
 };
 
 // An indirect register space behind an index/data pair.
@@ -127,6 +137,18 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t rom_index() const { return rom_index_; }
   uint32_t rom_dword(uint32_t byte_address) const;
 
+  // --- Video BIOS and the BIOS service window --------------------------------
+  const std::string& vbios() const { return vbios_; }
+  bool posted_at_power_on() const { return posted_at_power_on_; }
+  // Posted: scratch 7 bit 9 set, and the boot firmware has set the clocks
+  // (or the board came up posted).
+  bool posted() const;
+  uint32_t engine_clock() const { return engine_clock_; }
+  uint32_t memory_clock() const { return memory_clock_; }
+  uint32_t service_calls() const { return service_calls_; }
+  // A board whose boot firmware never answers the service window.
+  void set_service_stuck(bool stuck) { service_stuck_ = stuck; }
+
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
@@ -158,6 +180,10 @@ class Gpu : public PciFunction, private MmioHandler {
   uint64_t mm_index_hi_writes_ = 0;
   uint64_t wb_base_ = 0;
   uint64_t config_resets_ = 0;
+  std::string vbios_, smuio_rom_;
+  bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;
+  uint32_t engine_clock_ = 0, memory_clock_ = 0, service_calls_ = 0;
+  void bios_service();
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

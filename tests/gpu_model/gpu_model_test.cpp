@@ -20,6 +20,7 @@ std::shared_ptr<sim::Gpu> gpu_of_chip(uint32_t chip) {
   sim::GpuConfig c;
   c.chip = int(chip);
   c.vram_bytes = 16u << 20;
+  c.synthetic_vbios = false;   // no video BIOS: VRAM and the ROM window start empty
   return std::make_shared<sim::Gpu>(c);
 }
 

@@ -42,6 +42,7 @@ inline std::shared_ptr<sim::Gpu> small_gpu(uint16_t device, const std::string& r
   g.device_id = device;
   g.vram_bytes = 64u << 20;
   g.rom = rom;
+  g.synthetic_vbios = false;   // the ROM BAR holds `rom` or nothing
   return std::make_shared<sim::Gpu>(g);
 }
 

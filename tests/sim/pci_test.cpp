@@ -12,14 +12,22 @@ using orv::os::os_ptr;
 using orv::os::pci_list_entry;
 
 namespace {
+// A GPU without a video BIOS (and so without a ROM BAR).
+std::shared_ptr<sim::Gpu> bare_gpu(uint16_t device, uint8_t revision = 0) {
+  sim::GpuConfig g;
+  g.device_id = device;
+  g.revision = revision;
+  g.synthetic_vbios = false;
+  return std::make_shared<sim::Gpu>(g);
+}
 sim::MachineConfig two_gpus() {
   sim::MachineConfig c;
-  c.pci.push_back(sim::make_gpu(0x73BF));
+  c.pci.push_back(bare_gpu(0x73BF));
   auto bridge = std::make_shared<sim::PciFunction>(0x8086, 0x1234, 0x060400);
   bridge->set_config8(0x0E, 1);
   bridge->set_address(0, 1, 0);
   c.pci.push_back(bridge);
-  c.pci.push_back(sim::make_gpu(0x744C, 0xC8));
+  c.pci.push_back(bare_gpu(0x744C, 0xC8));
   return c;
 }
 

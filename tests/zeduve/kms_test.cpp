@@ -79,7 +79,7 @@ const InfoCase kInfoCases[] = {
     {"memory", {0x19, {}}, 0, 96},
     {"vce_clocks", {0x1a, {}}, 0, 104},
     {"vbios_size", {0x1b, {1}}, 0, 4},
-    {"vbios_image_past_end", {0x1b, {2, 8192}}, -22, 0},
+    {"vbios_image_past_end", {0x1b, {2, 262144}}, -22, 0},   // the 256 KB VRAM copy
     {"vbios_info", {0x1b, {3}}, 0, 200},
     {"vbios_type_4", {0x1b, {4}}, -22, 0},
     {"handles_not_uvd", {0x1c, {0}}, -22, 0},

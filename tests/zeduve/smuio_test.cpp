@@ -199,8 +199,8 @@ TEST_P(SmuioRom, reads_the_board_rom_through_the_index_data_pair) {
     EXPECT_EQ(adev->smuio_funcs->get_rom_index_offset(adev), kSmuio + GetParam().index);
     EXPECT_EQ(adev->smuio_funcs->get_rom_data_offset(adev), kSmuio + GetParam().data);
 
-    const std::string& rom = b.gpu->config().rom;
-    ASSERT_EQ(rom.size(), 8192u);
+    const std::string& rom = b.gpu->vbios();
+    ASSERT_EQ(rom.size(), 16384u);
     // The whole image, twice: each read starts again at address 0.
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<uint8_t> got(rom.size(), 0);
@@ -217,8 +217,8 @@ TEST_P(SmuioRom, reads_the_board_rom_through_the_index_data_pair) {
     // Past the ROM's size the window reads erased flash.
     std::vector<uint8_t> over(rom.size() + 10, 0);
     ASSERT_TRUE(read_rom(adev, over.data(), uint32_t(over.size())));
-    EXPECT_EQ(std::string(over.begin(), over.begin() + 8192), rom);
-    EXPECT_EQ(std::vector<uint8_t>(over.begin() + 8192, over.end()), std::vector<uint8_t>(10, 0xFF));
+    EXPECT_EQ(std::string(over.begin(), over.begin() + long(rom.size())), rom);
+    EXPECT_EQ(std::vector<uint8_t>(over.begin() + long(rom.size()), over.end()), std::vector<uint8_t>(10, 0xFF));
     // Nothing to read into, nothing to read, or an APU: false, no access.
     const uint64_t before = b.gpu->register_accesses();
     EXPECT_FALSE(read_rom(adev, nullptr, 4));

@@ -81,7 +81,8 @@ class Board {
     g.device_id = bc.device;
     g.revision = bc.revision;
     g.vram_bytes = 64u << 20;
-    if (bc.rom) g.rom = sim::fixtures::rom_image(0x1002, bc.device, 8192);
+    // The board carries its synthetic video BIOS; without one it has none.
+    if (!bc.rom) g.synthetic_vbios = false;
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
     c.pci.push_back(gpu);

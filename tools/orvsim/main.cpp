@@ -104,10 +104,11 @@ int main(int argc, char** argv) {
   config.seed = o.seed;
   config.screen_width = o.width;
   config.screen_height = o.height;
+  std::shared_ptr<sim::Gpu> gpu;
   if (o.gpu) {
     std::shared_ptr<sim::PciFunction> fn;
     if (o.gpu_vendor == sim::Gpu::kVendor)
-      fn = sim::make_gpu(o.gpu_device);
+      fn = gpu = sim::make_gpu(o.gpu_device);
     else
       fn = std::make_shared<sim::PciFunction>(o.gpu_vendor, o.gpu_device, sim::Gpu::kClassVga);
     fn->set_address(1, 0, 0);
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
   machine.run_for_ms(o.ms);
 
   std::fputs(machine.board().c_str(), stdout);
+  if (gpu && !gpu->posted_at_power_on())
+    std::printf("--- orvsim: GPU %s by its video BIOS (engine clock %u, memory clock %u, 10 kHz)\n",
+                gpu->posted() ? "posted" : "not posted", gpu->engine_clock(), gpu->memory_clock());
   std::printf("--- orvsim: driver_entry returned %d (0x%x); \"DISPLAY\" %s; %.3f s of virtual time\n", result,
               static_cast<unsigned>(result),
               machine.has_service("DISPLAY") ? "registered" : "not registered",

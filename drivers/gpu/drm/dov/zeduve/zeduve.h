@@ -232,6 +232,8 @@ struct zeduve_gfx_config {
   u32 lds_size;
   u32 num_sc_per_sh;
   u32 num_packer_per_sc;
+  // Tile pipes, from the classic GFX information table of the video BIOS.
+  u32 max_tile_pipes;
 };
 struct zeduve_cu_info {
   u32 number;   // active compute units
@@ -249,6 +251,43 @@ struct zeduve_gfx {
   delayed_work gfx_off_delay_work;
 };
 
+// The limits and fixed dividers of one PLL, as the video BIOS gives them.
+struct zeduve_pll {
+  u32 reference_freq;
+  u32 reference_div;
+  u32 post_div;
+  u32 pll_in_min, pll_in_max;
+  u32 pll_out_min, pll_out_max;
+  u32 lcd_pll_out_min, lcd_pll_out_max;
+  u32 best_vco;
+  u32 min_ref_div, max_ref_div;
+  u32 min_post_div, max_post_div;
+  u32 min_feedback_div, max_feedback_div;
+  u32 min_frac_feedback_div, max_frac_feedback_div;
+};
+
+// The clock information of the video BIOS (10 kHz units).
+struct zeduve_clock {
+  zeduve_pll ppll[3];
+  zeduve_pll spll;
+  zeduve_pll mpll;
+  u32 default_mclk;
+  u32 default_sclk;
+  u32 default_dispclk;
+  u32 current_dispclk;
+  u32 dp_extclk;
+  u32 max_pixel_clock;
+};
+
+struct atom_context;
+struct card_info;
+// The device's legacy display state; the video BIOS part of it so far.
+struct zeduve_mode_info {
+  ::orv::atom_context* atom_context;
+  card_info* atom_card_info;
+  u32 firmware_flags;   // 16 bits of the firmware information, or the capability word
+};
+
 struct zeduve_pm {
   mutex lock;             // "&adev->pm.mutex"
   u32 pp_feature;
@@ -258,6 +297,7 @@ struct zeduve_pm {
   u32 smu_prv_buffer_size;
   const firmware* fw;     // the SMC image, chosen on the first firmware query
   u32 fw_version;         // its firmware version
+  u32 current_sclk, current_mclk;   // 10 kHz, from the video BIOS defaults
 };
 
 // Firmware versions the INFO request reports, by firmware kind.
@@ -481,6 +521,11 @@ struct zeduve_device {
   u8* bios;
   u32 bios_size;
   bool is_atom_fw;     // a firmware-info video BIOS
+  u32 bios_scratch_reg_offset;   // dword offset of BIOS scratch register 0
+  zeduve_mode_info mode_info;
+  zeduve_clock clock;
+  u64 fw_vram_usage_start_offset;   // VRAM the firmware reserves (bytes)
+  u64 fw_vram_usage_size;
 
   // Block-owned sub-records.
   zeduve_gfx gfx;

@@ -1,0 +1,157 @@
+// Scenario: where device init finds the video BIOS, on boards whose sources
+// are present, broken or absent, and posting through table 0.  One boot per
+// test process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "orvgfx/pending.h"
+#include "sim/fixtures/acpi.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
+#include "sim/machine.h"
+
+
+using sim::fixtures::VbiosFault;
+
+namespace {
+
+struct Source {
+  VbiosFault vram = VbiosFault::None, rom_bar = VbiosFault::None;
+  VbiosFault shadow = VbiosFault::Absent, vfct = VbiosFault::Absent;
+};
+
+struct Case {
+  const char* name;
+  uint16_t device;
+  int posted;              // at power-on
+  Source src;
+  const char* want;        // the fetch line, or the error
+  bool vram_planted = false;   // a valid image in VRAM although not posted
+};
+
+const Case kCases[] = {
+    {"posted_discrete_uses_vram", 0x731F, 1, {}, "zeduve: Fetched VBIOS from VRAM BAR"},
+    {"posted_discrete_broken_vram_uses_rom_bar", 0x731F, 1, {VbiosFault::BadSignature}, "zeduve: Fetched VBIOS from ROM BAR"},
+    {"posted_discrete_truncated_vram_uses_rom_bar", 0x731F, 1, {VbiosFault::Truncated}, "zeduve: Fetched VBIOS from ROM BAR"},
+    {"unposted_discrete_uses_rom_bar", 0x6649, 0, {}, "zeduve: Fetched VBIOS from ROM BAR"},
+    {"unposted_discrete_never_reads_vram", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent},
+     "zeduve: Unable to locate a BIOS ROM", true},
+    {"shadow_before_rom_bar", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent, VbiosFault::None},
+     "zeduve: Fetched VBIOS from ROM BAR"},
+    {"broken_rom_bar_uses_platform", 0x6649, 0, {VbiosFault::None, VbiosFault::BadSignature, VbiosFault::Absent, VbiosFault::None},
+     "zeduve: Fetched VBIOS from platform"},
+    {"truncated_platform_fails", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Truncated},
+     "zeduve: Unable to locate a BIOS ROM"},
+    {"apu_uses_vram", 0x9874, -1, {VbiosFault::None, VbiosFault::Absent}, "zeduve: Fetched VBIOS from VRAM BAR"},
+    {"apu_broken_vram_uses_platform", 0x9874, -1, {VbiosFault::BadSignature, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::None},
+     "zeduve: Fetched VBIOS from platform"},
+    {"mota_passes_the_fetch_but_not_the_context", 0x6649, 0, {VbiosFault::None, VbiosFault::Mota},
+     "zeduve: Fetched VBIOS from ROM BAR"},
+};
+
+class Fetch : public ::testing::TestWithParam<Case> {};
+
+std::vector<std::string> boot(const Case& c, std::shared_ptr<sim::Gpu>* out = nullptr) {
+  sim::GpuConfig g;
+  g.device_id = c.device;
+  g.vram_bytes = 64u << 20;
+  g.posted = c.posted;
+  g.vram_vbios = c.src.vram;
+  g.rom_bar_vbios = c.src.rom_bar;
+  auto gpu = std::make_shared<sim::Gpu>(g);
+  gpu->set_address(1, 0, 0);
+  gpu->set_strict(true);
+  if (c.vram_planted) gpu->vram_file().write(0, gpu->vbios().data(), gpu->vbios().size());
+  sim::MachineConfig mc;
+  mc.pci.push_back(gpu);
+  mc.vbios_shadow = sim::fixtures::faulted_vbios(gpu->vbios(), c.src.shadow);
+  const std::string vfct = sim::fixtures::faulted_vbios(gpu->vbios(), c.src.vfct);
+  if (c.src.vfct != VbiosFault::Absent) {
+    sim::fixtures::VfctImage im;
+    im.bus = 1;
+    im.vendor = 0x1002;
+    im.device_id = c.device;
+    im.image = vfct;
+    mc.acpi_tables.push_back(sim::fixtures::vfct_table({im}));
+  }
+  sim::Machine m(mc);
+  for (const char* n : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu", "ziza10",
+                        "ziza14", "ziza12", "verozud", "vezudo_duro"})
+    m.write_file(sim::gpu_info_path(n), sim::gpu_info_file());
+  m.run_kernel([] {
+    EXPECT_EQ(orv::runtime_init(""), 0);
+    EXPECT_EQ(orv::drm_core_init(), 0);
+    (void)orv::zeduve_init();
+  });
+  if (out) *out = gpu;
+  return m.board_lines();
+}
+
+size_t count_with(const std::vector<std::string>& lines, const std::string& part) {
+  return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+}  // namespace
+
+TEST_P(Fetch, source_order) {
+  const Case& c = GetParam();
+  const std::vector<std::string> lines = boot(c);
+  EXPECT_EQ(count_with(lines, c.want), 1u) << c.want;
+  EXPECT_EQ(count_with(lines, "zeduve: Fetched VBIOS from"), std::string(c.want).find("Fetched") != std::string::npos ? 1u : 0u);
+  if (std::string(c.name).find("mota") != std::string::npos) {
+    EXPECT_EQ(count_with(lines, "zeduve: Invalid ATOM magic"), 1u);
+    EXPECT_EQ(count_with(lines, "zeduve: zeduve_atomrom_init failed"), 1u);
+  } else if (std::string(c.want).find("Fetched") != std::string::npos) {
+    EXPECT_EQ(count_with(lines, "zeduve: ATOM BIOS: 113-ORV"), 1u);
+    EXPECT_EQ(count_with(lines, "zeduve_atomrom_init failed"), 0u);
+    EXPECT_EQ(count_with(lines, "zeduve: Unable to locate"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Fetch, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(Posting, unposted_board_runs_table_0_and_is_posted) {
+  std::shared_ptr<sim::Gpu> gpu;
+  Case c = {"", 0x6649, 0, {}, ""};
+  const std::vector<std::string> lines = boot(c, &gpu);
+  auto at = [&](const std::string& part) {
+    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  ASSERT_NE(at("[drm] GPU posting now..."), lines.end());
+  EXPECT_LT(at("zeduve: Fetched VBIOS from ROM BAR"), at("[drm] GPU posting now..."));
+  EXPECT_EQ(count_with(lines, "gpu post error"), 0u);
+  EXPECT_TRUE(gpu->posted());
+  EXPECT_EQ(gpu->engine_clock(), sim::fixtures::kSyntheticSclk);
+  EXPECT_EQ(gpu->memory_clock(), sim::fixtures::kSyntheticMclk);
+  EXPECT_EQ(gpu->service_calls(), 2u) << "clocks, then memory training";
+  // Once posted, the board keeps its image in VRAM.
+  std::string copy(gpu->vbios().size(), '\0');
+  gpu->vram_file().read(0, copy.data(), copy.size());
+  EXPECT_EQ(copy, gpu->vbios());
+}
+
+TEST(Posting, posted_board_is_not_posted_again) {
+  std::shared_ptr<sim::Gpu> gpu;
+  Case c = {"", 0x731F, 1, {}, ""};
+  const std::vector<std::string> lines = boot(c, &gpu);
+  EXPECT_EQ(count_with(lines, "[drm] GPU posting now..."), 0u);
+  EXPECT_EQ(gpu->service_calls(), 0u);
+  EXPECT_EQ(count_with(lines, "zeduve: zeduve_revudededevo_get_clock_info failed"), 0u);
+  // The demo board: the fetch line, the identity line, and no error about
+  // the video BIOS or its tables.
+  EXPECT_EQ(count_with(lines, "zeduve: Fetched VBIOS from VRAM BAR"), 1u);
+  EXPECT_EQ(count_with(lines, "zeduve: ATOM BIOS: 113-ORV731F-026"), 1u);
+  for (const std::string& l : lines)
+    if (l.find("ERROR") != std::string::npos)
+      EXPECT_TRUE(l.find("atom") == std::string::npos && l.find("BIOS") == std::string::npos) << l;
+}
