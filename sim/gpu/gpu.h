@@ -35,6 +35,11 @@ struct GpuConfig {
   uint32_t mmio_bytes = 0;      // 0: the profile's
   uint32_t iov_identifier = 0;  // what the virtualisation identifier reads
   std::string rom;              // expansion ROM image; empty: no ROM BAR
+  // The IP discovery table the board firmware leaves at the top of VRAM on
+  // the chips that read it (VAZEZI and the NV family); the test switches
+  // give a table with a bad signature or none at all (zeros).
+  enum class Discovery { Valid, BadSignature, Absent };
+  Discovery discovery = Discovery::Valid;
 };
 
 // An indirect register space behind an index/data pair.
@@ -127,6 +132,20 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t rom_index() const { return rom_index_; }
   uint32_t rom_dword(uint32_t byte_address) const;
 
+  // The chip's reset state: the NBIO memory-size register reads all ones
+  // while it is set.
+  void set_in_reset(bool on) { in_reset_ = on; }
+  // Whether the chip reads IP discovery by default (VAZEZI and the NV chips).
+  bool reads_discovery() const;
+  // A bus-interface RAS event of NBIO 7.4: raises the RAS-controller status
+  // bit of the doorbell-interrupt control and the global RAS status
+  // (correctable parity error and/or fatal error) in the PCIe space.
+  void raise_nbio_ras_event(bool correctable, bool fatal);
+  // A named register's current value (by name; 0 when the chip has none).
+  uint32_t named(const char* name);
+  // The dword offset of a named register (~0u when the chip has none).
+  uint32_t named_dword(const char* name) const;
+
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
@@ -153,6 +172,7 @@ class Gpu : public PciFunction, private MmioHandler {
   IndirectSpace pcie_, smc_;
   uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
   bool strict_ = false;
+  bool in_reset_ = false;
   StrictHandler strict_handler_;
   uint64_t accesses_ = 0;
   uint64_t mm_index_hi_writes_ = 0;
