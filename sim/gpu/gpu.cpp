@@ -255,6 +255,10 @@ uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {
 
 void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   ++accesses_;
+  if (offset < regs_.size()) {
+    const RegKind k = routes_[offset >> 2].kind;
+    if (k != RegKind::PcieIndex && k != RegKind::SmcIndex) ++writes_;
+  }
   if (Kernel* k = kernel()) k->device_access();
   if (offset >= regs_.size()) return;
   uint32_t base = offset & ~3u;

@@ -100,6 +100,10 @@ class Gpu : public PciFunction, private MmioHandler {
   using StrictHandler = std::function<void(uint32_t offset, bool write)>;
   void set_strict(bool on, StrictHandler handler = nullptr);
   uint64_t register_accesses() const { return accesses_; }
+  // Writes into the register aperture that can change a value: all but
+  // those of the PCIe and SMC index registers (every indirect read writes
+  // its index).
+  uint64_t register_writes() const { return writes_; }
 
   // Writes of the VRAM window's high index register (the driver rewrites it
   // only when the position's high part changes).
@@ -175,6 +179,7 @@ class Gpu : public PciFunction, private MmioHandler {
   bool in_reset_ = false;
   StrictHandler strict_handler_;
   uint64_t accesses_ = 0;
+  uint64_t writes_ = 0;
   uint64_t mm_index_hi_writes_ = 0;
   uint64_t wb_base_ = 0;
   uint64_t config_resets_ = 0;
