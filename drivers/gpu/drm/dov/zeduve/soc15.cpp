@@ -266,10 +266,6 @@ int soc15_common_early_init(zeduve_device* adev) {
   return 0;
 }
 
-bool nbio_ras_supported(zeduve_device* adev) {
-  return adev->nbio.ras_if && adev->ras_context && (adev->ras_features & (1u << 5));
-}
-
 int soc15_common_late_init(zeduve_device* adev) {
   if (adev->nbio.ras_funcs && adev->nbio.ras_funcs->ras_late_init) return adev->nbio.ras_funcs->ras_late_init(adev);
   return 0;
@@ -308,9 +304,8 @@ int soc15_common_hw_fini(zeduve_device* adev) {
   const zeduve_nbio_funcs* n = adev->nbio.funcs;
   n->enable_doorbell_aperture(adev, false);
   n->enable_doorbell_selfring_aperture(adev, false);
-  // The RAS sources' enable references are dropped by the interrupt
-  // registry once it holds them.
-  (void)nbio_ras_supported(adev);
+  // The NBIO RAS sources' enable references are dropped here once the
+  // interrupt registry holds them (it is not in the tree yet).
   return 0;
 }
 
