@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "tests/soc15/soc15_fixture.h"
 
 using namespace orv;
@@ -354,7 +355,9 @@ TEST(Soc15Common, a_second_identical_gating_request_writes_nothing) {
     (void)set_cg(adev, DOV_CG_STATE_GATE);
     EXPECT_EQ(b.gpu->named("MP0_MISC_CGTT_CTRL0") >> 24, 0x00u);
     EXPECT_EQ(b.gpu->named("MP0_MISC_LIGHT_SLEEP_CTRL") & 1u, 1u);
+    EXPECT_EQ(b.gpu->pcie().read(0x11180070) & 0xD0000u, 0xD0000u) << "bus-interface light sleep";
     (void)set_cg(adev, DOV_CG_STATE_UNGATE);
+    EXPECT_EQ(b.gpu->pcie().read(0x11180070) & 0xD0000u, 0u);
     EXPECT_EQ(b.gpu->named("MP0_MISC_CGTT_CTRL0") >> 24, 0xFFu);
     EXPECT_EQ(b.gpu->named("MP0_MISC_LIGHT_SLEEP_CTRL") & 1u, 0u);
 
@@ -652,4 +655,74 @@ TEST(Nbio, ras_poll_logs_counts_and_queues_one_recovery) {
   EXPECT_EQ(b.lines_with("zeduve: 1 uncorrectable hardware errors detected in pcie_bif block").size(), 1u);
   EXPECT_EQ(b.lines_with("zeduve: 2 uncorrectable hardware errors detected in pcie_bif block").size(), 1u);
   EXPECT_EQ(b.lines_with("RAS controller interrupt triggered by NBIF error").size(), 2u);
+}
+
+// The NBIO, DF and SMUIO tables each chip gets, and the gating steps that
+// follow from them: the APUs skip the ROM and fabric steps.
+TEST(Soc15Lists, set_ip_blocks_picks_the_chips_tables) {
+  struct Case {
+    uint32_t chip;
+    bool apu;
+    const zeduve_nbio_funcs* nbio;
+    const zeduve_df_funcs* df;
+    const zeduve_smuio_funcs* smuio;
+  };
+  const Case cases[] = {
+      {CHIP_ZEDA10, false, &nbio_v6_1_funcs, &df_v1_7_funcs, &smuio_zeda_funcs},
+      {CHIP_ZEDA12, false, &nbio_v6_1_funcs, &df_v1_7_funcs, &smuio_zeda_funcs},
+      {CHIP_ZEDA20, false, &nbio_v7_4_funcs, &df_v3_6_funcs, &smuio_z20_funcs},
+      {CHIP_DADED, true, &nbio_v7_0_funcs, &df_v1_7_funcs, &smuio_zeda_funcs},
+      {CHIP_VOVUDARU, false, &nbio_v7_4_funcs, &df_v3_6_funcs, &smuio_z20_funcs},
+      {CHIP_VAZEZI, true, &nbio_v7_0_funcs, &df_v1_7_funcs, &smuio_zeda_funcs},
+      {CHIP_DERARERIZ, false, &nbio_v7_4_funcs, &df_v3_6_funcs, &smuio_deraz_funcs},
+  };
+  Board b;
+  b.run([&] {
+    const int saved = zeduve_discovery;
+    zeduve_discovery = 0;
+    for (const Case& c : cases) {
+      zeduve_device* a = st::scratch(Board::adev(), c.chip, c.apu);
+      ASSERT_EQ(soc15_set_ip_blocks(a), 0);
+      EXPECT_EQ(a->nbio.funcs, c.nbio) << zeduve_chip_names[c.chip];
+      EXPECT_NE(a->nbio.hdp_flush_reg, nullptr);
+      EXPECT_EQ(a->df_funcs, c.df) << zeduve_chip_names[c.chip];
+      EXPECT_EQ(a->smuio_funcs, c.smuio) << zeduve_chip_names[c.chip];
+      EXPECT_EQ(a->hdp_funcs, &hdp_v4_0_funcs);
+      st::drop(a);
+    }
+    zeduve_discovery = saved;
+
+    // Gating on Daded stops after DRM light sleep: the ROM control stays.
+    zeduve_device* a = st::scratch(Board::adev(), CHIP_DADED, true);
+    zeda10_reg_base_init(a);
+    a->nbio.funcs = &nbio_v7_0_funcs;
+    a->hdp_funcs = &hdp_v4_0_funcs;
+    a->df_funcs = &df_v1_7_funcs;
+    a->smuio_funcs = &smuio_zeda_funcs;
+    a->cg_flags = 0xFFFFFFFF;
+    a->flags &= ~ZEDUVE_IS_APU;   // so the ROM step would write if it ran
+    const uint32_t rom = b.gpu->named("ROM_CNTL");
+    b.gpu->regs().mmio_write(b.gpu->named_dword("ROM_CNTL") * 4, 4, rom | (1u << 31));
+    (void)soc15_common_ip_block.funcs->set_clockgating_state(a, DOV_CG_STATE_GATE);
+    EXPECT_EQ(b.gpu->named("ROM_CNTL") >> 31, 1u) << "DADED does not gate the ROM";
+    a->asic_type = CHIP_ZEDA10;
+    (void)soc15_common_ip_block.funcs->set_clockgating_state(a, DOV_CG_STATE_GATE);
+    EXPECT_EQ(b.gpu->named("ROM_CNTL") >> 31, 0u) << "ZEDA10 does";
+    st::drop(a);
+  });
+}
+
+// Connected to the CPU without being in a hive: a setting stays as it is.
+TEST(Soc15Asic, reset_setting_kept_without_a_hive) {
+  Board b;
+  b.run([&] {
+    const int saved = zeduve_reset_method;
+    zeduve_device* a = st::scratch(Board::adev(), CHIP_ZEDA10);
+    zeduve_reset_method = 4;
+    a->xgmi_connected_to_cpu = true;
+    a->xgmi_num_physical_nodes = 0;
+    EXPECT_EQ(soc15_asic_reset_method(a), 4);
+    zeduve_reset_method = saved;
+    st::drop(a);
+  });
 }
