@@ -47,11 +47,11 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 
 // --- pending: GPU device core ---
 
-// replaced by the SoC platform blocks: each family lists its blocks as the
-// SoC code will, but every listed block is a test block whose hooks succeed
-// (or answer what a test's hook says); the SoC operations read the memory
-// size and reset nothing, and the indirect accessors use the family's
-// PCIe and SMC index/data pairs.
+// replaced by the SoC platform blocks of the SI, CIK, VI and NV families:
+// each family lists its blocks as the SoC code will; the common block is a
+// test block whose hooks succeed (or answer what a test's hook says), the
+// SoC operations read the memory size and reset nothing, and the indirect
+// accessors use the family's PCIe and SMC index/data pairs.
 constinit zeduve_stub_hook_fn zeduve_stub_block_hook = nullptr;
 
 namespace {
@@ -59,32 +59,57 @@ namespace {
 struct stub_block {
   zeduve_ip_funcs funcs;
   zeduve_ip_block_version version;
+  const zeduve_ip_funcs* real;   // the built block a test block records for, or null
 };
 constinit stub_block stub_blocks[ZEDUVE_MAX_IP_NUM] = {};
+constinit bool stub_disabled[ZEDUVE_MAX_IP_NUM] = {};
 
 template <int I>
 struct stub_hooks {
   static int call(zeduve_device* a, zeduve_stub_hook h, u32 state = 0) {
     return zeduve_stub_block_hook ? zeduve_stub_block_hook(a, I, stub_blocks[I].funcs.name, h, state) : 0;
   }
-  static int early_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_EARLY_INIT); }
-  static int sw_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SW_INIT); }
-  static int hw_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_HW_INIT); }
-  static int late_init(zeduve_device* a) { return call(a, ZEDUVE_HOOK_LATE_INIT); }
-  static int resume(zeduve_device* a) { return call(a, ZEDUVE_HOOK_RESUME); }
-  static int early_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_EARLY_FINI); }
-  static int hw_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_HW_FINI); }
-  static int sw_fini(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SW_FINI); }
-  static void late_fini(zeduve_device* a) { (void)call(a, ZEDUVE_HOOK_LATE_FINI); }
-  static int suspend(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SUSPEND); }
+  static const zeduve_ip_funcs* real() { return stub_blocks[I].real; }
+  // The recorded hook first (a test may fail it), then the built block's own.
+  template <auto Slot>
+  static int call(zeduve_device* a, zeduve_stub_hook h) {
+    const int r = call(a, h);
+    if (r || !real() || !(real()->*Slot)) return r;
+    return (real()->*Slot)(a);
+  }
+  static int early_init(zeduve_device* a) { return call<&zeduve_ip_funcs::early_init>(a, ZEDUVE_HOOK_EARLY_INIT); }
+  static int sw_init(zeduve_device* a) { return call<&zeduve_ip_funcs::sw_init>(a, ZEDUVE_HOOK_SW_INIT); }
+  static int hw_init(zeduve_device* a) { return call<&zeduve_ip_funcs::hw_init>(a, ZEDUVE_HOOK_HW_INIT); }
+  static int late_init(zeduve_device* a) { return call<&zeduve_ip_funcs::late_init>(a, ZEDUVE_HOOK_LATE_INIT); }
+  static int resume(zeduve_device* a) { return call<&zeduve_ip_funcs::resume>(a, ZEDUVE_HOOK_RESUME); }
+  static int early_fini(zeduve_device* a) { return call<&zeduve_ip_funcs::early_fini>(a, ZEDUVE_HOOK_EARLY_FINI); }
+  static int hw_fini(zeduve_device* a) { return call<&zeduve_ip_funcs::hw_fini>(a, ZEDUVE_HOOK_HW_FINI); }
+  static int sw_fini(zeduve_device* a) { return call<&zeduve_ip_funcs::sw_fini>(a, ZEDUVE_HOOK_SW_FINI); }
+  static void late_fini(zeduve_device* a) {
+    if (!call(a, ZEDUVE_HOOK_LATE_FINI) && real() && real()->late_fini) real()->late_fini(a);
+  }
+  static int suspend(zeduve_device* a) { return call<&zeduve_ip_funcs::suspend>(a, ZEDUVE_HOOK_SUSPEND); }
   static bool check_soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_CHECK_SOFT_RESET) != 0; }
-  static int pre_soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_PRE_SOFT_RESET); }
-  static int soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_SOFT_RESET); }
-  static int post_soft_reset(zeduve_device* a) { return call(a, ZEDUVE_HOOK_POST_SOFT_RESET); }
-  static bool is_idle(zeduve_device*) { return true; }
-  static int wait_for_idle(zeduve_device*) { return 0; }
-  static int set_cg(zeduve_device* a, dov_clockgating_state s) { return call(a, ZEDUVE_HOOK_SET_CG, s); }
-  static int set_pg(zeduve_device* a, dov_powergating_state s) { return call(a, ZEDUVE_HOOK_SET_PG, s); }
+  static int pre_soft_reset(zeduve_device* a) {
+    return call<&zeduve_ip_funcs::pre_soft_reset>(a, ZEDUVE_HOOK_PRE_SOFT_RESET);
+  }
+  static int soft_reset(zeduve_device* a) { return call<&zeduve_ip_funcs::soft_reset>(a, ZEDUVE_HOOK_SOFT_RESET); }
+  static int post_soft_reset(zeduve_device* a) {
+    return call<&zeduve_ip_funcs::post_soft_reset>(a, ZEDUVE_HOOK_POST_SOFT_RESET);
+  }
+  static bool is_idle(zeduve_device* a) { return real() && real()->is_idle ? real()->is_idle(a) : true; }
+  static int wait_for_idle(zeduve_device* a) { return real() && real()->wait_for_idle ? real()->wait_for_idle(a) : 0; }
+  static int set_cg(zeduve_device* a, dov_clockgating_state s) {
+    const int r = call(a, ZEDUVE_HOOK_SET_CG, s);
+    return r || !real() || !real()->set_clockgating_state ? r : real()->set_clockgating_state(a, s);
+  }
+  static int set_pg(zeduve_device* a, dov_powergating_state s) {
+    const int r = call(a, ZEDUVE_HOOK_SET_PG, s);
+    return r || !real() || !real()->set_powergating_state ? r : real()->set_powergating_state(a, s);
+  }
+  static void get_cg(zeduve_device* a, u32* flags) {
+    if (real() && real()->get_clockgating_state) real()->get_clockgating_state(a, flags);
+  }
   static constexpr zeduve_ip_funcs funcs(const char* name) {
     return zeduve_ip_funcs{.name = name, .early_init = early_init, .late_init = late_init, .sw_init = sw_init,
                            .sw_fini = sw_fini, .early_fini = early_fini, .hw_init = hw_init, .hw_fini = hw_fini,
@@ -92,7 +117,7 @@ struct stub_hooks {
                            .wait_for_idle = wait_for_idle, .check_soft_reset = check_soft_reset,
                            .pre_soft_reset = pre_soft_reset, .soft_reset = soft_reset,
                            .post_soft_reset = post_soft_reset, .set_clockgating_state = set_cg,
-                           .set_powergating_state = set_pg};
+                           .set_powergating_state = set_pg, .get_clockgating_state = get_cg};
   }
 };
 
@@ -111,7 +136,13 @@ int add_stub(zeduve_device* adev, u32 type, const char* name, u32 major, u32 min
   stub_blocks[i].funcs = kStubFuncs[i];
   stub_blocks[i].funcs.name = name;
   stub_blocks[i].version = {static_cast<dov_ip_block_type>(type), major, minor, rev, &stub_blocks[i].funcs};
+  stub_blocks[i].real = nullptr;
+  stub_disabled[i] = false;
   return zeduve_device_ip_block_add(adev, &stub_blocks[i].version);
+}
+
+int add_disabled(zeduve_device* adev, u32 type, const char* name, u32 major, u32 minor, u32 rev = 0) {
+  return zeduve_disabled_block_add(adev, static_cast<dov_ip_block_type>(type), name, major, minor, rev);
 }
 
 u32 pair_index, pair_data, smc_index, smc_data;
@@ -215,21 +246,74 @@ bool use_dm(zeduve_device* adev) { return zeduve_device_has_dc_support(adev); }
 
 }  // namespace
 
+// replaced by each block's own code as it lands (memory controller, IH,
+// PSP, graphics and MES, SDMA, the video blocks, the power managers
+// "smu", "si_dpm", "rz_dpm" and "powerkit", the display manager "dm", the
+// virtual display and the legacy display blocks): the block is listed with
+// its name and version but has no hooks, and device init switches it off
+// as the block mask does.  With a test hook set (the test-only list
+// override), a test block that records its hook calls is listed instead.
+int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major, u32 minor,
+                              u32 rev) {
+  if (zeduve_stub_block_hook) return add_stub(adev, type, name, major, minor, rev);
+  const int i = adev->num_ip_blocks;
+  if (i >= ZEDUVE_MAX_IP_NUM) return -EINVAL;
+  stub_blocks[i].funcs = zeduve_ip_funcs{.name = name};
+  stub_blocks[i].version = {type, major, minor, rev, &stub_blocks[i].funcs};
+  stub_blocks[i].real = nullptr;
+  stub_disabled[i] = true;
+  return zeduve_device_ip_block_add(adev, &stub_blocks[i].version);
+}
+
+int zeduve_built_block_add(zeduve_device* adev, const zeduve_ip_block_version* v) {
+  if (!zeduve_stub_block_hook || !v) return zeduve_device_ip_block_add(adev, v);
+  const int i = adev->num_ip_blocks;
+  const int r = add_stub(adev, v->type, v->funcs->name, v->major, v->minor, v->rev);
+  if (!r) stub_blocks[i].real = v->funcs;
+  return r;
+}
+
+bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
+  for (int i = 0; i < ZEDUVE_MAX_IP_NUM; i++)
+    if (v == &stub_blocks[i].version) return stub_disabled[i];
+  return false;
+}
+
+// replaced by the HDP and data-fabric blocks: the tables the SOC15 family
+// picks have no slots yet, so flushes fall back to the SoC operations and
+// gating of these blocks does nothing.
+constexpr zeduve_hdp_funcs hdp_v4_0_funcs = {};
+constexpr zeduve_df_funcs df_v1_7_funcs = {};
+constexpr zeduve_df_funcs df_v3_6_funcs = {};
+
+// replaced by SMU power management and the power interface: the software
+// SMU drives the chips after DADED; BACO is not supported and a mode-2
+// reset is refused (no power-management slot, -2).
+bool smu_asic_uses_swsmu(zeduve_device* adev) { return adev->asic_type > CHIP_DADED; }
+bool zeduve_dpm_is_baco_supported(zeduve_device*) { return false; }
+int zeduve_dpm_baco_reset(zeduve_device*) { return -ENOSYS; }
+int zeduve_dpm_mode2_reset(zeduve_device*) { return -ENOENT; }
+
+// replaced by the graphics engines: no RLC virtual-function slots, so
+// RLC-routed accesses are plain.
+bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
+bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
+
 int si_set_ip_blocks(zeduve_device* adev) {
   install_soc(adev, regs::si_mmPCIE_INDEX, regs::si_mmPCIE_DATA, true, regs::si_mmSMC_IND_INDEX,
               regs::si_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
   const u32 c = adev->asic_type;
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "si_common", 1, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v6_0", 6, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "si_ih", 1, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v6_0", 6, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "si_ih", 1, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
   if (c != CHIP_DAZEVO) {
-    if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v6_0", 6, c == CHIP_RIZOV ? 4 : 0);
-    r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v3_1", 3, 1);
+    if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v6_0", 6, c == CHIP_RIZOV ? 4 : 0);
+    r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v3_1", 3, 1);
   }
   return r ? -EINVAL : 0;
 }
@@ -243,16 +327,16 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   const bool rz = c == CHIP_RAZOZO || c == CHIP_VAVUZI || c == CHIP_ZODUDEV;
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "cik_common", 1, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "cik_ih", 2, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);
-  if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-  else if (use_dm(adev)) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v8_0", 8, dce_minor);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "cik_ih", 2, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);
+  if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+  else if (use_dm(adev)) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v8_0", 8, dce_minor);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
   return r ? -EINVAL : 0;
 }
 
@@ -265,95 +349,22 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
-  if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
-  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "vuzera_ih", 2, 4);
-  else if (apu) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zz_ih", 3, 0);
-  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "vivur_ih", 3, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
-  else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
+  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
+  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
+  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "vuzera_ih", 2, 4);
+  else if (apu) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "zz_ih", 3, 0);
+  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "vivur_ih", 3, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
+  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
+  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (c != CHIP_RUZOR) {
-    if (adev->enable_virtual_display) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    else if (use_dm(adev)) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-    if (c == CHIP_VIVUR) r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
-    else r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
-    r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
+    if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    else if (use_dm(adev)) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+    if (c == CHIP_VIVUR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
+    else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
+    r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
                   c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || from_deduzuv10) ? 4 : 0);
-  }
-  return r ? -EINVAL : 0;
-}
-
-int soc15_set_ip_blocks(zeduve_device* adev) {
-  const u32 c = adev->asic_type;
-  if (c < CHIP_ZEDA10 || c > CHIP_DERARERIZ) return -EINVAL;
-  install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
-              0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
-  if (c == CHIP_VAZEZI) set_reg_base(adev, false);
-  else legacy_reg_base(adev, false);
-  adev->smuio_funcs = zeduve_smuio_funcs_for(c);
-  const bool dm = !adev->enable_virtual_display && use_dm(adev);
-  auto disp = [&]() {
-    if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    return dm ? add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
-  };
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "soc15_common", 2, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v9_0", 9, 0);
-  switch (c) {
-    case CHIP_ZEDA10: case CHIP_ZEDA12: case CHIP_ZEDA20:
-      if (c == CHIP_ZEDA20) {
-        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2);
-        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      } else {
-        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0);
-        r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 3, 1);
-      }
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
-      r |= disp();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v7_0", 7, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v4_0", 4, 0);
-      break;
-    case CHIP_DADED:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 10, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
-      r |= disp();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v1_0", 1, 0);
-      break;
-    case CHIP_VOVUDARU:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_5", 2, 5);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_5", 2, 5);
-      break;
-    case CHIP_VAZEZI:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 12, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 12, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
-      r |= disp();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
-      break;
-    default:  // DERARERIZ
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 13, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 13, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_6", 2, 6);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_6", 2, 6);
-      break;
   }
   return r ? -EINVAL : 0;
 }
@@ -366,62 +377,60 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   zeduve_discovery_harvest_ip(adev);
   adev->smuio_funcs = zeduve_smuio_funcs_for(c);
   auto disp = [&]() {
-    if (adev->enable_virtual_display) return add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    return use_dm(adev) ? add_stub(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
+    if (adev->enable_virtual_display) return add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
+    return use_dm(adev) ? add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
   };
-  auto gfx = [&] { return add_stub(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0); };
-  auto vcn3 = [&] { return add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0); };
+  auto gfx = [&] { return add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0); };
+  auto vcn3 = [&] { return add_disabled(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0); };
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "nv_common", 1, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v10_0", 10, 0);
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_IH, "ziza10_ih", 5, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v10_0", 10, 0);
+  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "ziza10_ih", 5, 0);
   switch (c) {
     case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
       r |= disp();
       r |= gfx();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
       break;
     case CHIP_VUDAZI_ROZEV:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0, 8);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0, 8);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
       r |= gfx();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
       break;
     case CHIP_DORIV_UROV:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
       r |= gfx();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
       r |= disp();
       r |= vcn3();
       break;
     case CHIP_VEZUDO_DURO:
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 13, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 13, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 13, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 13, 0);
       r |= gfx();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
       r |= disp();
       r |= vcn3();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
       break;
     default:  // ROROZE_ZARUZOR, DARA_ZUDIVEVO, VEROZUD, REDIZAV_UZUVIVEZ
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
       r |= disp();
       r |= gfx();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
       r |= vcn3();
-      r |= add_stub(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
+      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
       break;
   }
   return r ? -EINVAL : 0;
 }
-
-int emu_soc_asic_init(zeduve_device*) { return 0; }
 
 // replaced by GPU memory management: kernel buffers are DMA-coherent system
 // memory whatever the domain asked (VRAM placement waits for the VRAM
@@ -826,6 +835,7 @@ void zeduve_ras_set_error_query_ready(zeduve_device*, bool) {}
 void zeduve_ras_resume(zeduve_device*) {}
 void zeduve_release_ras_context(zeduve_device*) {}
 bool zeduve_ras_intr_triggered() { return false; }
+void zeduve_ras_global_ras_isr(zeduve_device*) {}
 void zeduve_fru_get_product_info(zeduve_device*) {}
 void zeduve_detect_virtualization(zeduve_device*) {}
 int zeduve_virt_request_full_gpu(zeduve_device*, bool) { return 0; }
@@ -866,8 +876,6 @@ int zeduve_psp_gpu_reset(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_baco_enter(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_baco_exit(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }
-void zeduve_nbio_enable_doorbell_interrupt(zeduve_device*, bool) {}
-void zeduve_nbio_clear_doorbell_interrupt(zeduve_device*) {}
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
 

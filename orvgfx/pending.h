@@ -40,9 +40,34 @@ enum dov_ip_block_type : u32;
 [[nodiscard]] int si_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int cik_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int vi_set_ip_blocks(zeduve_device* adev);
-[[nodiscard]] int soc15_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
 int emu_soc_asic_init(zeduve_device* adev);
+// Lists a block whose code is not in the tree: device init treats it as
+// switched off by the block mask ("disabled ip block"), calls none of its
+// hooks and never counts it as working.  0 or -22 (list full).
+[[nodiscard]] int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
+                                            u32 minor, u32 rev);
+// Lists a built block; under the test-only list override (a test hook set)
+// a test block that records each hook and then runs the block's own.
+[[nodiscard]] int zeduve_built_block_add(zeduve_device* adev, const struct zeduve_ip_block_version* v);
+// Whether a listed block is such a stand-in.
+bool zeduve_ip_block_is_stand_in(const struct zeduve_ip_block_version* v);
+// The HDP and data-fabric tables of the SOC15 chips.
+struct zeduve_hdp_funcs;
+struct zeduve_df_funcs;
+extern const zeduve_hdp_funcs hdp_v4_0_funcs;
+extern const zeduve_df_funcs df_v1_7_funcs;
+extern const zeduve_df_funcs df_v3_6_funcs;
+// Power management as the SoC operations call it.
+bool smu_asic_uses_swsmu(zeduve_device* adev);
+bool zeduve_dpm_is_baco_supported(zeduve_device* adev);
+int zeduve_dpm_baco_reset(zeduve_device* adev);
+int zeduve_dpm_mode2_reset(zeduve_device* adev);
+// The graphics RLC's virtual-function register slots: true when the access
+// went through them, false when there are none (the caller then accesses
+// the register plainly).
+bool zeduve_rlc_vf_rreg(zeduve_device* adev, u32 reg, u32 flag, u32 hwip, u32* v);
+bool zeduve_rlc_vf_wreg(zeduve_device* adev, u32 reg, u32 v, u32 flag, u32 hwip);
 // The test blocks behind every listed block until the SoC and block code
 // lands: each hook of block `index` calls this when it is set (tests record
 // and fail hooks through it), else succeeds.
@@ -152,6 +177,7 @@ void zeduve_ras_set_error_query_ready(zeduve_device* adev, bool ready);
 void zeduve_ras_resume(zeduve_device* adev);
 void zeduve_release_ras_context(zeduve_device* adev);
 bool zeduve_ras_intr_triggered();
+void zeduve_ras_global_ras_isr(zeduve_device* adev);
 void zeduve_fru_get_product_info(zeduve_device* adev);
 void zeduve_detect_virtualization(zeduve_device* adev);
 int zeduve_virt_request_full_gpu(zeduve_device* adev, bool init);

@@ -178,6 +178,7 @@ struct pci_dev {
   u32 multifunction : 1;
   u32 is_busmaster : 1;
   u32 state_saved : 1;
+  u32 is_thunderbolt : 1;   // attached through a Thunderbolt link
   u32 enable_cnt;
   u32 saved_config_space[16];
   u32 vfct_image_phys;   // video BIOS image from the ACPI VFCT, 0 when none

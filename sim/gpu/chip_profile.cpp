@@ -3,7 +3,9 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 
@@ -23,6 +25,12 @@ GpuFamily family_of_chip(uint32_t chip) {
   if (chip <= 18) return GpuFamily::VI;
   if (chip <= 25) return GpuFamily::SOC15;
   return GpuFamily::NV;
+}
+
+uint32_t ChipProfile::base(uint32_t ip, uint32_t instance, uint32_t segment) const {
+  for (const RegBaseRow& r : reg_base)
+    if (r.ip == ip && r.instance == instance) return segment < r.segments.size() ? r.segments[segment] : 0;
+  return 0;
 }
 
 namespace {
@@ -192,6 +200,148 @@ uint32_t family_number(uint32_t c, bool apu) {
   return 0;
 }
 
+enum class Nbio { V61, V70, V74, V23, V72 };
+Nbio nbio_of(const ChipProfile& p) {
+  using namespace orv;
+  const uint32_t c = p.chip;
+  if (p.family == GpuFamily::SOC15) {
+    if (p.apu) return Nbio::V70;
+    if (c == CHIP_ZEDA20 || c == CHIP_VOVUDARU || c == CHIP_DERARERIZ) return Nbio::V74;
+    return Nbio::V61;
+  }
+  return c == CHIP_VEROZUD || c == CHIP_VEZUDO_DURO ? Nbio::V72 : Nbio::V23;
+}
+
+// The bus-interface registers of the chip's NBIO version (segment 2 unless
+// said).
+void add_nbio_regs(ChipProfile& p) {
+  using namespace orv;
+  auto& r = p.regs;
+  const uint32_t c = p.chip;
+  const Nbio v = nbio_of(p);
+  const uint32_t s0 = p.base(NBIO_HWIP, 0, 0), s1 = p.base(NBIO_HWIP, 0, 1), s2 = p.base(NBIO_HWIP, 0, 2);
+  auto bif = [&](const char* n, uint32_t off, RegKind k = RegKind::Plain) { r.push_back({n, s2 + off, k}); };
+  bif("GPU_HDP_FLUSH_REQ", nbio_mmGPU_HDP_FLUSH_REQ);
+  bif("GPU_HDP_FLUSH_DONE", nbio_mmGPU_HDP_FLUSH_DONE);
+  const bool alt_rev = (v == Nbio::V74 && c == CHIP_DERARERIZ) || (v == Nbio::V72 && c == CHIP_VEZUDO_DURO);
+  const uint32_t rev = v == Nbio::V61 || v == Nbio::V70 ? nbio_mmRCC_DEV0_EPF0_STRAP0_v6
+                       : alt_rev                         ? nbio_mmRCC_DEV0_EPF0_STRAP0_alt
+                                                         : nbio_mmRCC_DEV0_EPF0_STRAP0;
+  bif("RCC_DEV0_EPF0_STRAP0", rev, RegKind::Revision);
+  bif("BIF_FB_EN", v == Nbio::V72 && c == CHIP_VEZUDO_DURO ? nbio_mmBIF_FB_EN_alt : nbio_mmBIF_FB_EN);
+  bif("RCC_DOORBELL_APER_EN", nbio_mmRCC_DOORBELL_APER_EN);
+  bif("SELFRING_BASE_HIGH", nbio_mmSELFRING_BASE_HIGH);
+  bif("SELFRING_BASE_LOW", nbio_mmSELFRING_BASE_LOW);
+  bif("SELFRING_CNTL", nbio_mmSELFRING_CNTL);
+  bif("INTERRUPT_CNTL", nbio_mmINTERRUPT_CNTL);
+  bif("INTERRUPT_CNTL2", nbio_mmINTERRUPT_CNTL2);
+  bif("REMAP_HDP_MEM_FLUSH_CNTL", nbio_mmREMAP_HDP_MEM_FLUSH_CNTL);
+  bif("REMAP_HDP_REG_FLUSH_CNTL", nbio_mmREMAP_HDP_REG_FLUSH_CNTL);
+  if (v != Nbio::V72) {
+    bif("BIF_SDMA0_DOORBELL_RANGE", nbio_mmBIF_SDMA0_DOORBELL_RANGE);
+    bif("BIF_SDMA1_DOORBELL_RANGE", nbio_mmBIF_SDMA1_DOORBELL_RANGE);
+    bif("BIF_IH_DOORBELL_RANGE", nbio_mmBIF_IH_DOORBELL_RANGE);
+    if (v != Nbio::V61) bif("BIF_MMSCH0_DOORBELL_RANGE", nbio_mmBIF_MMSCH0_DOORBELL_RANGE);
+  }
+  if (v == Nbio::V74) {
+    static const char* const sdma[] = {"BIF_SDMA2_DOORBELL_RANGE", "BIF_SDMA3_DOORBELL_RANGE",
+                                       "BIF_SDMA4_DOORBELL_RANGE", "BIF_SDMA5_DOORBELL_RANGE",
+                                       "BIF_SDMA6_DOORBELL_RANGE", "BIF_SDMA7_DOORBELL_RANGE"};
+    const bool deraz = c == CHIP_DERARERIZ;
+    for (uint32_t i = 2; i < (deraz ? 5u : 8u); ++i)
+      bif(sdma[i - 2], i == 4 && deraz ? nbio_mmBIF_SDMA4_DOORBELL_RANGE_deraz : nbio_v74_SDMA_RANGE_BASE + i);
+    bif("BIF_MMSCH1_DOORBELL_RANGE", deraz ? nbio_mmBIF_MMSCH1_DOORBELL_RANGE : nbio_mmBIF_MMSCH1_DOORBELL_RANGE_v74);
+    bif("BIF_DOORBELL_INT_CNTL", deraz ? nbio_mmBIF_DOORBELL_INT_CNTL_alt : nbio_mmBIF_DOORBELL_INT_CNTL);
+    bif("BIF_INTR_CNTL", deraz ? nbio_mmBIF_INTR_CNTL_alt : nbio_mmBIF_INTR_CNTL);
+  }
+  if (v == Nbio::V23) {
+    bif("BIF_SDMA2_DOORBELL_RANGE", nbio_mmBIF_SDMA2_DOORBELL_RANGE_v23);
+    bif("BIF_SDMA3_DOORBELL_RANGE", nbio_mmBIF_SDMA3_DOORBELL_RANGE_v23);
+    bif("BIF_MMSCH1_DOORBELL_RANGE", nbio_mmBIF_MMSCH1_DOORBELL_RANGE);
+    bif("BIF_BX_PF_MAILBOX_INT_STS", nbio_mmBIF_BX_PF_MAILBOX_INT_STS);
+    bif("BIF_DOORBELL_INT_CNTL", nbio_mmBIF_DOORBELL_INT_CNTL);
+  }
+  if (v == Nbio::V70) {
+    r.push_back({"SYSHUB_INDEX", s0 + nbio_mmSYSHUB_INDEX, RegKind::Plain});
+    r.push_back({"SYSHUB_DATA", s0 + nbio_mmSYSHUB_DATA, RegKind::Plain});
+  }
+  if (v == Nbio::V72) {
+    r.push_back({"PCIE_PORT_INDEX", s1 + nbio_mmPCIE_PORT_INDEX, RegKind::Plain});
+    r.push_back({"PCIE_PORT_DATA", s1 + nbio_mmPCIE_PORT_DATA, RegKind::Plain});
+  }
+}
+
+// The SOC15 SoC code's own registers: MP0's DRM gating and sign of life,
+// the graphics bank select and index/data pairs, the registers user space
+// may read and the UVD context pair.
+void add_soc15_regs(ChipProfile& p) {
+  using namespace orv;
+  auto& r = p.regs;
+  const uint32_t mp0 = p.base(MP0_HWIP, 0, 0), gc = p.base(GC_HWIP, 0, 0);
+  r.push_back({"MP0_MISC_CGTT_CTRL0", mp0 + mp0_mmMP0_MISC_CGTT_CTRL0, RegKind::Plain});
+  r.push_back({"MP0_MISC_LIGHT_SLEEP_CTRL", mp0 + mp0_mmMP0_MISC_LIGHT_SLEEP_CTRL, RegKind::Plain});
+  r.push_back({"MP0_SMN_C2PMSG_81", mp0 + mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
+  static const struct {
+    const char* name;
+    uint32_t off;
+  } gc_regs[] = {
+      {"GRBM_GFX_CNTL", gc_mmGRBM_GFX_CNTL},         {"DIDT_IND_INDEX", gc_mmDIDT_IND_INDEX},
+      {"DIDT_IND_DATA", gc_mmDIDT_IND_DATA},         {"GC_CAC_IND_INDEX", gc_mmGC_CAC_IND_INDEX},
+      {"GC_CAC_IND_DATA", gc_mmGC_CAC_IND_DATA},     {"SE_CAC_IND_INDEX", gc_mmSE_CAC_IND_INDEX},
+      {"SE_CAC_IND_DATA", gc_mmSE_CAC_IND_DATA},     {"SQ_CONFIG", gc_mmSQ_CONFIG},
+      {"TA_CNTL_AUX", gc_mmTA_CNTL_AUX},             {"CB_HW_CONTROL", gc_mmCB_HW_CONTROL},
+      {"PA_SC_ENHANCE", gc_mmPA_SC_ENHANCE},         {"GRBM_STATUS", gc_mmGRBM_STATUS},
+      {"GRBM_STATUS2", gc_mmGRBM_STATUS2},           {"GRBM_STATUS_SE0", gc_mmGRBM_STATUS_SE0},
+      {"GRBM_STATUS_SE1", gc_mmGRBM_STATUS_SE1},     {"GRBM_STATUS_SE2", gc_mmGRBM_STATUS_SE2},
+      {"GRBM_STATUS_SE3", gc_mmGRBM_STATUS_SE3},     {"CP_STAT", gc_mmCP_STAT},
+      {"CP_STALLED_STAT1", gc_mmCP_STALLED_STAT1},   {"CP_STALLED_STAT2", gc_mmCP_STALLED_STAT2},
+      {"CP_STALLED_STAT3", gc_mmCP_STALLED_STAT3},   {"CP_CPF_BUSY_STAT", gc_mmCP_CPF_BUSY_STAT},
+      {"CP_CPF_STALLED_STAT1", gc_mmCP_CPF_STALLED_STAT1}, {"CP_CPF_STATUS", gc_mmCP_CPF_STATUS},
+      {"CP_CPC_BUSY_STAT", gc_mmCP_CPC_BUSY_STAT},   {"CP_CPC_STALLED_STAT1", gc_mmCP_CPC_STALLED_STAT1},
+      {"CP_CPC_STATUS", gc_mmCP_CPC_STATUS},         {"GB_ADDR_CONFIG", gc_mmGB_ADDR_CONFIG},
+      {"DB_DEBUG2", gc_mmDB_DEBUG2},
+  };
+  for (const auto& g : gc_regs) r.push_back({g.name, gc + g.off, RegKind::Plain});
+  r.push_back({"SDMA0_STATUS_REG", p.base(SDMA0_HWIP, 0, 0) + sdma_mmSDMA_STATUS_REG, RegKind::Plain});
+  r.push_back({"SDMA1_STATUS_REG", p.base(SDMA1_HWIP, 0, 0) + sdma_mmSDMA_STATUS_REG, RegKind::Plain});
+  const uint32_t uvd1 = p.base(UVD_HWIP, 0, 1);
+  r.push_back({"UVD_CTX_INDEX", uvd1 + uvd_mmUVD_CTX_INDEX, RegKind::Plain});
+  r.push_back({"UVD_CTX_DATA", uvd1 + uvd_mmUVD_CTX_DATA, RegKind::Plain});
+}
+
+// The register base table of a SOC15 or NV chip from the shared constant
+// tables (NV chips other than Ziza 10 use Ziza 10's values).
+template <int Inst, int Seg, size_t N>
+void add_bases(ChipProfile& p, const orv::regs::block_bases<Inst, Seg> (&t)[N]) {
+  for (const auto& b : t)
+    for (int i = 0; i < Inst; ++i) {
+      std::vector<uint32_t> segs(b.base[i], b.base[i] + Seg);
+      bool any = false;
+      for (uint32_t v : segs) any |= v != 0;
+      if (!any && i > 0) continue;   // an all-zero instance record names nothing
+      RegBaseRow row{b.ip, segs, uint32_t(i)};
+      if (b.ip == orv::NBIO_HWIP && i == 0) p.reg_base.insert(p.reg_base.begin(), row);
+      else p.reg_base.push_back(row);
+    }
+  // Ziza 10's SDMA rows are its GC row.
+  if (p.family == GpuFamily::NV)
+    for (uint32_t ip : {uint32_t(orv::SDMA0_HWIP), uint32_t(orv::SDMA1_HWIP)})
+      p.reg_base.push_back({ip, std::vector<uint32_t>{p.base(orv::GC_HWIP, 0, 0), p.base(orv::GC_HWIP, 0, 1)}, 0});
+}
+
+void add_reg_base(ChipProfile& p) {
+  using namespace orv;
+  switch (p.chip) {
+    case CHIP_ZEDA20: add_bases(p, regs::zeda20_bases); break;
+    case CHIP_VOVUDARU: add_bases(p, regs::vovudaru_bases); break;
+    case CHIP_DERARERIZ: add_bases(p, regs::derareriz_bases); break;
+    default:
+      if (p.family == GpuFamily::SOC15) add_bases(p, regs::zeda10_bases);
+      else add_bases(p, regs::ziza10_bases);
+      break;
+  }
+}
+
 void add_regs(ChipProfile& p) {
   using namespace orv;
   auto& r = p.regs;
@@ -236,19 +386,21 @@ void add_regs(ChipProfile& p) {
       break;
     case GpuFamily::SOC15:
     case GpuFamily::NV: {
-      const std::vector<uint32_t>& nbio = p.reg_base[0].segments;
-      r.push_back({"PCIE_INDEX2", nbio[NBIO_SEG_PCIE] + nbio_mmPCIE_INDEX2, RegKind::PcieIndex});
-      r.push_back({"PCIE_DATA2", nbio[NBIO_SEG_PCIE] + nbio_mmPCIE_DATA2, RegKind::PcieData});
-      r.push_back({"RCC_CONFIG_MEMSIZE", nbio[NBIO_SEG_BIF] + nbio_mmRCC_CONFIG_MEMSIZE, RegKind::Memsize});
+      const uint32_t s0 = p.base(orv::NBIO_HWIP, 0, NBIO_SEG_PCIE), s2 = p.base(orv::NBIO_HWIP, 0, NBIO_SEG_BIF);
+      r.push_back({"PCIE_INDEX2", s0 + nbio_mmPCIE_INDEX2, RegKind::PcieIndex});
+      r.push_back({"PCIE_DATA2", s0 + nbio_mmPCIE_DATA2, RegKind::PcieData});
+      r.push_back({"RCC_CONFIG_MEMSIZE", s2 + nbio_mmRCC_CONFIG_MEMSIZE, RegKind::Memsize});
       bool iov = c == CHIP_ZEDA10 || c == CHIP_ZEDA20 || c == CHIP_VOVUDARU || c == CHIP_DERARERIZ ||
                  c == CHIP_ZIZA10 || c == CHIP_ZIZA12 || c == CHIP_ROROZE_ZARUZOR;
       if (iov) r.push_back({"RCC_IOV_FUNC_IDENTIFIER", soc15_mmRCC_IOV_FUNC_IDENTIFIER, RegKind::IovIdentifier});
       // The ROM window of SMUIO; its offsets move with the SMUIO generation.
-      const uint32_t smuio = p.reg_base[3].segments[0];
+      const uint32_t smuio = p.base(orv::SMUIO_HWIP, 0, 0);
       const SmuioRom rom = smuio_rom_of_chip(c);
       r.push_back({"ROM_CNTL", smuio + rom.cntl, RegKind::Plain});
       r.push_back({"ROM_INDEX", smuio + rom.index, RegKind::RomIndex});
       r.push_back({"ROM_DATA", smuio + rom.data, RegKind::RomData});
+      add_nbio_regs(p);
+      if (p.family == GpuFamily::SOC15) add_soc15_regs(p);
       break;
     }
   }
@@ -277,12 +429,7 @@ ChipProfile make_chip_profile(uint32_t chip) {
   p.apu = chip_is_apu(p.chip);
   p.family_id = family_number(p.chip, p.apu);
   // Register base table (SOC15 and NV): NBIO first, then GC, MMHUB and SMUIO.
-  if (p.family == GpuFamily::SOC15 || p.family == GpuFamily::NV) {
-    p.reg_base.push_back({13, {0x0, 0x14, 0xD20, 0x10400}});
-    p.reg_base.push_back({1, {p.family == GpuFamily::NV ? 0x1260u : 0x2000u, 0xA000}});
-    p.reg_base.push_back({11, {0x1A000}});
-    p.reg_base.push_back({21, {0x16800, 0x16A00}});
-  }
+  if (p.family == GpuFamily::SOC15 || p.family == GpuFamily::NV) add_reg_base(p);
   add_regs(p);
   add_blocks(p);
   // VRAM and BARs.  The oldest family has its registers at BAR 2 and no

@@ -32,7 +32,8 @@ enum class RegKind : uint16_t {
   MmIndex, MmData, MmIndexHi,   // the VRAM window
   PcieIndex, PcieData,          // the PCIe indirect space
   SmcIndex, SmcData,            // the SMC indirect space
-  Memsize,                      // VRAM size in MB, read only
+  Memsize,                      // VRAM size in MB, read only; all ones while in reset
+  Revision,                     // the chip revision in bits 24..27, read only
   IovIdentifier,                // virtualisation identifier, read only
   RomIndex, RomData,            // the video-BIOS ROM window (SMUIO)
 };
@@ -44,10 +45,12 @@ struct NamedReg {
   bool alias = false;   // may share its address with another named register
 };
 
-// One row of the register base table: an IP index and its instance-0 segments.
+// One row of the register base table: an IP index, its segments and the
+// instance they belong to.
 struct RegBaseRow {
   uint32_t ip;
   std::vector<uint32_t> segments;
+  uint32_t instance = 0;
 };
 
 struct ChipProfile {
@@ -56,7 +59,9 @@ struct ChipProfile {
   uint32_t family_id = 0;          // the device record's family number
   bool apu = false;
   std::vector<IpBlockDesc> blocks; // bare-metal list with built-in settings
-  std::vector<RegBaseRow> reg_base;
+  std::vector<RegBaseRow> reg_base;   // NBIO's instance-0 row first
+  // Segment base of a block instance; 0 when the table does not list it.
+  uint32_t base(uint32_t ip, uint32_t instance, uint32_t segment) const;
   std::vector<NamedReg> regs;
   uint64_t vram_bytes = 0;         // the chip's whole VRAM
   uint64_t vram_bar_bytes = 0;     // the BAR 0 window

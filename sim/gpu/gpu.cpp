@@ -4,6 +4,12 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "sim/fixtures/discovery.h"
+
+#include <string.h>
 #include "sim/os/kernel.h"
 
 namespace sim {
@@ -73,6 +79,23 @@ Gpu::Gpu(const GpuConfig& config)
   }
   for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
 
+  // The board firmware's IP discovery table: the register-base rows under
+  // their hardware ids, and the video codec where the chip has one.
+  if (reads_discovery() && config.discovery != GpuConfig::Discovery::Absent) {
+    fixtures::DiscoverySpec spec;
+    spec.dies.emplace_back();
+    for (const RegBaseRow& r : profile_.reg_base) {
+      const uint32_t hw = orv::zeduve_discovery_hw_id_of_row(r.ip);
+      if (!hw) continue;
+      bool dup = false;   // NBIO and NBIF share a hardware id; list it once
+      for (const fixtures::DiscoveryIp& e : spec.dies[0]) dup |= e.hw_id == hw && e.instance == r.instance;
+      if (!dup) spec.dies[0].push_back({uint16_t(hw), uint8_t(r.instance), 1, 0, 0, r.segments});
+    }
+    spec.bad_signature = config.discovery == GpuConfig::Discovery::BadSignature;
+    const std::string bin = fixtures::discovery_binary(spec);
+    vram_file_.write(vram_file_.size() - 0x10000, bin.data(), bin.size());
+  }
+
   // Power management: version 3, D0.
   add_capability(0x01, {0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
   // PCI Express v2, endpoint: 256-byte payload supported and set, 512-byte
@@ -88,6 +111,31 @@ Gpu::Gpu(const GpuConfig& config)
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
+}
+
+bool Gpu::reads_discovery() const {
+  return profile_.chip == orv::CHIP_VAZEZI || profile_.family == GpuFamily::NV;
+}
+
+uint32_t Gpu::named_dword(const char* name) const {
+  for (const NamedReg& r : profile_.regs)
+    if (strcmp(r.name, name) == 0) return r.dword;
+  return ~0u;
+}
+
+uint32_t Gpu::named(const char* name) {
+  const uint32_t d = named_dword(name);
+  return d == ~0u ? 0 : uint32_t(regs_.peek(d * 4));
+}
+
+void Gpu::raise_nbio_ras_event(bool correctable, bool fatal) {
+  const uint32_t d = named_dword("BIF_DOORBELL_INT_CNTL");
+  if (d == ~0u) return;
+  regs_.mmio_write(d * 4, 4, regs_.peek(d * 4) | orv::regs::DOORBELL_INT_RAS_CNTLR_STATUS);
+  uint32_t g = pcie_.read(orv::regs::pcie_RAS_GLOBAL_STATUS_LO);
+  if (correctable) g |= 1u;
+  if (fatal) g |= 4u;
+  pcie_.write(orv::regs::pcie_RAS_GLOBAL_STATUS_LO, g);
 }
 
 uint64_t Gpu::boot_framebuffer_offset() const {
@@ -126,7 +174,8 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::PcieData: return pcie_.read(pcie_index_);
     case RegKind::SmcIndex: return smc_index_;
     case RegKind::SmcData: return smc_.read(smc_index_);
-    case RegKind::Memsize: return uint32_t(vram_file_.size() >> 20);
+    case RegKind::Memsize: return in_reset_ ? 0xFFFFFFFFu : uint32_t(vram_file_.size() >> 20);
+    case RegKind::Revision: return uint32_t(config_.revision & 0xF) << orv::regs::NBIO_STRAP0_REV_SHIFT;
     case RegKind::IovIdentifier: return config_.iov_identifier;
     case RegKind::RomIndex: return rom_index_;
     case RegKind::RomData: {
@@ -214,6 +263,7 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
     case RegKind::SmcData: smc_.write(smc_index_, value); return;
     case RegKind::RomIndex: rom_index_ = value; return;
     case RegKind::Memsize:
+    case RegKind::Revision:
     case RegKind::IovIdentifier:
     case RegKind::RomData: return;   // read only
   }
@@ -267,6 +317,10 @@ uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {
 
 void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   ++accesses_;
+  if (offset < regs_.size()) {
+    const RegKind k = routes_[offset >> 2].kind;
+    if (k != RegKind::PcieIndex && k != RegKind::SmcIndex) ++writes_;
+  }
   if (Kernel* k = kernel()) k->device_access();
   if (offset >= regs_.size()) return;
   uint32_t base = offset & ~3u;

@@ -45,6 +45,11 @@ struct GpuConfig {
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
   fixtures::VbiosFault rom_bar_vbios = fixtures::VbiosFault::None;  // the expansion-ROM BAR
   fixtures::VbiosFault smuio_vbios = fixtures::VbiosFault::None;    // the SMUIO ROM window
+  // The IP discovery table the board firmware leaves at the top of VRAM on
+  // the chips that read it (VAZEZI and the NV family); the test switches
+  // give a table with a bad signature or none at all (zeros).
+  enum class Discovery { Valid, BadSignature, Absent };
+  Discovery discovery = Discovery::Valid;
 };
 
 // An indirect register space behind an index/data pair.
@@ -105,6 +110,10 @@ class Gpu : public PciFunction, private MmioHandler {
   using StrictHandler = std::function<void(uint32_t offset, bool write)>;
   void set_strict(bool on, StrictHandler handler = nullptr);
   uint64_t register_accesses() const { return accesses_; }
+  // Writes into the register aperture that can change a value: all but
+  // those of the PCIe and SMC index registers (every indirect read writes
+  // its index).
+  uint64_t register_writes() const { return writes_; }
 
   // Writes of the VRAM window's high index register (the driver rewrites it
   // only when the position's high part changes).
@@ -148,6 +157,19 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t service_calls() const { return service_calls_; }
   // A board whose boot firmware never answers the service window.
   void set_service_stuck(bool stuck) { service_stuck_ = stuck; }
+  // The chip's reset state: the NBIO memory-size register reads all ones
+  // while it is set.
+  void set_in_reset(bool on) { in_reset_ = on; }
+  // Whether the chip reads IP discovery by default (VAZEZI and the NV chips).
+  bool reads_discovery() const;
+  // A bus-interface RAS event of NBIO 7.4: raises the RAS-controller status
+  // bit of the doorbell-interrupt control and the global RAS status
+  // (correctable parity error and/or fatal error) in the PCIe space.
+  void raise_nbio_ras_event(bool correctable, bool fatal);
+  // A named register's current value (by name; 0 when the chip has none).
+  uint32_t named(const char* name);
+  // The dword offset of a named register (~0u when the chip has none).
+  uint32_t named_dword(const char* name) const;
 
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
@@ -175,8 +197,10 @@ class Gpu : public PciFunction, private MmioHandler {
   IndirectSpace pcie_, smc_;
   uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
   bool strict_ = false;
+  bool in_reset_ = false;
   StrictHandler strict_handler_;
   uint64_t accesses_ = 0;
+  uint64_t writes_ = 0;
   uint64_t mm_index_hi_writes_ = 0;
   uint64_t wb_base_ = 0;
   uint64_t config_resets_ = 0;

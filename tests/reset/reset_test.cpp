@@ -40,6 +40,20 @@ class Reset : public Rings {
   void TearDown() override { zeduve_gpu_recovery = saved_recovery_; }
 
   static int hook(zeduve_device* adev, int index, const char* name, zeduve_stub_hook h, u32 state) {
+    // The board's SOC15 operations ask for a full reset on every recovery
+    // and reset through the security processor, which is not in the tree;
+    // these tests drive the device core's recovery, so once the common block
+    // has installed its table a copy takes its place that allows a soft
+    // reset, names no reset method (so VRAM counts as kept) and whose SoC
+    // reset succeeds at once.
+    static zeduve_asic_funcs soft_reset_funcs;
+    if (h == ZEDUVE_HOOK_EARLY_INIT && index == 1 && adev->asic_funcs) {
+      soft_reset_funcs = *adev->asic_funcs;
+      soft_reset_funcs.need_full_reset = nullptr;
+      soft_reset_funcs.reset = [](zeduve_device*) { return 0; };
+      soft_reset_funcs.reset_method = nullptr;
+      adev->asic_funcs = &soft_reset_funcs;
+    }
     const int r = zt::record_hook(adev, index, name, h, state);
     if (index == kGfx && h == ZEDUVE_HOOK_CHECK_SOFT_RESET) return gs.gfx_hung ? 1 : 0;
     if (index == kGfx && h == ZEDUVE_HOOK_RESUME && !r) {

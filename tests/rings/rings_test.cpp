@@ -164,6 +164,13 @@ TEST_F(Rings, a_lost_interrupt_is_covered_by_the_fallback_timer_with_its_warning
 TEST_F(Rings, a_stalled_engine_triggers_the_time_out_and_the_backend_handler) {
   run(
       [&](zeduve_device* adev) {
+        // The board's SOC15 operations ask for a full reset, which makes every
+        // time-out a recovery; this test is about the handler when no block
+        // is hung, so a copy of the table without that answer stands in.
+        static zeduve_asic_funcs no_full_reset;
+        no_full_reset = *adev->asic_funcs;
+        no_full_reset.need_full_reset = nullptr;
+        adev->asic_funcs = &no_full_reset;
         rings[0].engine->fault().stall = true;
         drm_sched_entity e;
         ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);

@@ -89,7 +89,7 @@ const InfoCase kInfoCases[] = {
     {"vram_lost", {0x1f, {}}, 0, 4},
     {"ras_without_context", {0x20, {}}, -22, 0},
     {"video_caps_direction_2", {0x21, {2}}, -22, 0},
-    {"video_caps_without_codecs", {0x21, {0}}, -22, 0},
+    {"video_caps_decode", {0x21, {0}}, 0, 192},   // the SOC15 board's codec table
     {"query_22", {0x22, {}}, -22, 0},
 };
 

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/bitmap.h"
@@ -167,9 +168,20 @@ struct zeduve_asic_funcs {
   int (*query_video_codecs)(zeduve_device* adev, bool encode, const void** codecs);
 };
 
+// HDP operations.  The gating slots run on the start-up thread.
 struct zeduve_hdp_funcs {
   void (*flush_hdp)(zeduve_device* adev, zeduve_ring* ring);
   void (*invalidate_hdp)(zeduve_device* adev, zeduve_ring* ring);
+  void (*update_clock_gating)(zeduve_device* adev, bool enable);
+  void (*get_clock_gating_state)(zeduve_device* adev, u32* flags);
+};
+
+// Data-fabric operations as the SoC common blocks call them.
+struct zeduve_df_funcs {
+  void (*sw_init)(zeduve_device* adev);
+  void (*sw_fini)(zeduve_device* adev);
+  void (*update_medium_grain_clock_gating)(zeduve_device* adev, bool enable);
+  void (*get_clockgating_state)(zeduve_device* adev, u32* flags);
 };
 
 // --- Sub-records -------------------------------------------------------------------
@@ -191,9 +203,21 @@ struct zeduve_doorbell {
   u32* ptr;
 };
 
-// The doorbell indices the SoC code assigns; device init reads the highest.
+// The doorbell layout the SoC code assigns (64-bit doorbell indices unless
+// said); device init reads the highest.  The eight multimedia words are UVD
+// ring pairs 0-1 .. 6-7 then VCE pairs, or VCN pairs in the first four.
 struct zeduve_doorbell_index {
-  u32 max_assignment;
+  u32 kiq;
+  u32 mec_ring0, mec_ring1, mec_ring2, mec_ring3, mec_ring4, mec_ring5, mec_ring6, mec_ring7;
+  u32 userqueue_start, userqueue_end;
+  u32 gfx_ring0, gfx_ring1;
+  u32 sdma_engine[8];
+  u32 mes_ring;
+  u32 ih;
+  u32 multimedia[8];
+  u32 first_non_cp, last_non_cp;
+  u32 max_assignment;        // in 32-bit doorbell units
+  u32 sdma_doorbell_range;   // per SDMA engine, 32-bit doorbells
 };
 
 // Virtualisation capability bits.
@@ -234,6 +258,8 @@ struct zeduve_gfx_config {
   u32 num_packer_per_sc;
   // Tile pipes, from the classic GFX information table of the video BIOS.
   u32 max_tile_pipes;
+  u32 gb_addr_config;   // cached GPU address configuration, answered to user space
+  u32 db_debug2;        // cached second depth-block debug word
 };
 struct zeduve_cu_info {
   u32 number;   // active compute units
@@ -457,6 +483,17 @@ struct zeduve_device {
 
   const zeduve_asic_funcs* asic_funcs;
   const zeduve_hdp_funcs* hdp_funcs;
+  const zeduve_df_funcs* df_funcs;
+  zeduve_nbio nbio;
+  // The MMIO remap hole: its dword-aligned byte offset in the register
+  // aperture and its bus address (the NBIO remap of HDP registers uses it).
+  struct {
+    u32 reg_offset;
+    u64 bus_addr;
+  } rmmio_remap;
+  u64 dummy_page_addr;   // bus address of the GART dummy page (0 until the GART exists)
+  int ras_in_recovery;   // a RAS recovery is queued; changed with interrupts masked
+  u32 ras_recovery_requests;   // recoveries queued so far
   bool xgmi_connected_to_cpu;
   u32 xgmi_num_physical_nodes;
   bool xgmi_pending_reset;
@@ -534,6 +571,9 @@ struct zeduve_device {
   const void* soc_bounding_box;
   zeduve_firmware firmware;
   u32 sdma_fw_version[2];   // recorded by the SDMA block per instance
+  struct {
+    u32 num_instances;      // SDMA engines of the chip
+  } sdma;
 
   // Records of blocks not in the tree yet, as the port layer's cursor hooks
   // and GPU reports read them; their blocks fill them when they land.

@@ -23,6 +23,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/soc15.h"
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_crtc_helper.h"
 #include "include/drm/drm_probe_helper.h"
@@ -340,7 +341,9 @@ int parse_gpu_info_fw(zeduve_device* adev) {
 int ip_early_init(zeduve_device* adev) {
   for (int i = 0; i < adev->num_ip_blocks; i++) {
     zeduve_ip_block& b = adev->ip_blocks[i];
-    if (!(zeduve_ip_block_mask & (1u << i)) || is_video_ip_block(b.version->type)) {
+    // A block whose code is not in the tree is switched off like a masked one.
+    if (!(zeduve_ip_block_mask & (1u << i)) || is_video_ip_block(b.version->type) ||
+        zeduve_ip_block_is_stand_in(b.version)) {
       DRM_ERROR("disabled ip block: %d <%s>\n", i, block_name(b));
       b.status.valid = false;
     } else if (b.version->funcs->early_init) {

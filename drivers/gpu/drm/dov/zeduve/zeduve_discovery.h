@@ -16,6 +16,12 @@ enum zeduve_hwip : u32 {
   HDP_HWIP = 2,
   SDMA0_HWIP = 3,
   SDMA1_HWIP = 4,
+  SDMA2_HWIP = 5,
+  SDMA3_HWIP = 6,
+  SDMA4_HWIP = 7,
+  SDMA5_HWIP = 8,
+  SDMA6_HWIP = 9,
+  SDMA7_HWIP = 10,
   MMHUB_HWIP = 11,
   ATHUB_HWIP = 12,
   NBIO_HWIP = 13,
@@ -32,6 +38,7 @@ enum zeduve_hwip : u32 {
   THM_HWIP = 24,
   CLK_HWIP = 25,
   UMC_HWIP = 26,
+  RSMU_HWIP = 27,   // only Zeda 20 and Vovudaru
   ZEDUVE_MAX_HWIP = 28,
 };
 inline constexpr u32 ZEDUVE_HWIP_MAX_INSTANCE = 10;

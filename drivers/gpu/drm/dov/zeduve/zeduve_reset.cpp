@@ -637,6 +637,8 @@ int zeduve_device_gpu_recover(zeduve_device* adev, zeduve_job* job) {
 
 // --- mode-1 reset and BACO -----------------------------------------------------------------
 
+int zeduve_device_pci_reset(zeduve_device*) { return -ENOTTY; }
+
 int zeduve_device_mode1_reset(zeduve_device* adev) {
   zeduve_atomrom_scratch_set_engine_hung(adev, true);
   printk(KERN_INFO "zeduve: GPU mode1 reset\n");

@@ -86,6 +86,8 @@ int zeduve_device_pre_asic_reset(zeduve_device* adev, zeduve_reset_context* ctx)
 // `devices` holds `count` devices, the requesting one first.
 int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_context* ctx);
 int zeduve_device_mode1_reset(zeduve_device* adev);
+// A PCI function reset: not supported on this system (-25).
+int zeduve_device_pci_reset(zeduve_device* adev);
 int zeduve_device_baco_enter(drm_device* dev);
 int zeduve_device_baco_exit(drm_device* dev);
 void zeduve_device_fill_reset_magic(zeduve_device* adev);
