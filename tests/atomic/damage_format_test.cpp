@@ -1,4 +1,5 @@
 // Plane damage iteration and software format conversion.
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_damage_helper.h"
 #include "include/drm/drm_format_helper.h"
 #include "include/drm/drm_fourcc.h"
@@ -86,6 +87,13 @@ TEST_F(AtomicTest, merged_damage_spans_all_clips_and_a_mode_set_drops_it) {
     cs->mode_changed = true;
     drm_atomic_helper_check_plane_damage(s, &state);
     EXPECT_EQ(state.fb_damage_clips, nullptr);
+    // The plane check runs it for every plane of the transaction.
+    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->primary[0]);
+    ASSERT_FALSE(IS_ERR(ps));
+    ps->crtc = &ad->crtc[0];
+    ps->fb_damage_clips = drm_property_create_blob(dev, sizeof(clips), clips);
+    ASSERT_EQ(drm_atomic_helper_check_planes(dev, s), 0);
+    EXPECT_EQ(ps->fb_damage_clips, nullptr);
     end(s);
     down_atomic();
   });

@@ -1,6 +1,7 @@
 // Legacy paths on an atomic driver: property writes and framebuffer removal
 // commit transactions.
 #include "include/drm/drm_mode_object.h"
+#include "include/drm/drm_modes.h"
 #include "include/uapi/drm_mode.h"
 #include "tests/atomic/atomic_fixture.h"
 
@@ -114,6 +115,73 @@ TEST_F(AtomicTest, removing_a_shown_framebuffer_switches_its_planes_and_then_crt
     EXPECT_FALSE(ad->crtc[0].state->active);
     EXPECT_EQ(ad->crtc[0].state->mode_blob, nullptr);
     dev->mode_config.funcs = &kConfigFuncs;
+    down_atomic();
+  });
+}
+
+// The set handed to the CRTC's set_config by the last SETCRTC.
+drm_framebuffer* set_config_fb = nullptr;
+u32 set_config_connectors = 0;
+int record_set_config(drm_mode_set* set, drm_modeset_acquire_ctx*) {
+  set_config_fb = set->fb;
+  set_config_connectors = set->num_connectors;
+  return 0;
+}
+
+// What scans out on an atomic driver lives in the plane's and the CRTC's
+// states, not in the legacy fields: the getters and SETCRTC's "current
+// framebuffer" read the states.
+TEST_F(AtomicTest, legacy_getters_and_setcrtc_read_the_atomic_states) {
+  on_board([&] {
+    up_atomic();
+    drm_crtc_funcs funcs = kCrtcFuncs;
+    funcs.set_config = record_set_config;
+    ad->crtc[0].funcs = &funcs;
+    drm_file* file = drm_open_minor(0);
+    drm_mode_fb_cmd2 cmd{};
+    cmd.width = 1024, cmd.height = 768, cmd.pixel_format = DRM_FORMAT_XRGB8888, cmd.pitches[0] = 4096;
+    drm_framebuffer* fb = kmstest::test_fb_create(dev, nullptr, &cmd);
+    drm_display_mode* m = drm_mode_cvt_create(dev, 800, 600, 60, false, false, false);
+    drm_crtc_state* cs = ad->crtc_state[0];
+    drm_mode_copy(&cs->mode, m);
+    drm_mode_destroy(dev, m);
+    cs->enable = cs->active = true;
+    drm_plane_state* ps = ad->plane_state[0];
+    ps->crtc = &ad->crtc[0];
+    ps->fb = fb;  // takes the creation reference
+    ps->src_x = 16u << 16, ps->src_y = 8u << 16;
+    ASSERT_EQ(ad->primary[0].fb, nullptr) << "the legacy field stays empty";
+    drm_mode_crtc gc{};
+    gc.crtc_id = ad->crtc[0].base.id;
+    ASSERT_EQ(request(file, 0xA1, &gc), 0);
+    EXPECT_EQ(gc.fb_id, fb->base.id);
+    EXPECT_EQ(gc.x, 16u);
+    EXPECT_EQ(gc.y, 8u);
+    EXPECT_EQ(gc.mode_valid, 1u);
+    EXPECT_EQ(gc.mode.h_display, 800);
+    EXPECT_EQ(gc.mode.v_display, 600);
+    drm_mode_get_plane gp{};
+    gp.plane_id = ad->primary[0].base.id;
+    ASSERT_EQ(request(file, 0xB6, &gp), 0);
+    EXPECT_EQ(gp.fb_id, fb->base.id);
+    EXPECT_EQ(gp.crtc_id, ad->crtc[0].base.id);
+    // Keep what is shown, with the same mode and one connector.
+    auto* ids = user<u32>(4);
+    ids[0] = ad->connector[0].base.id;
+    drm_mode_crtc sc = gc;
+    sc.fb_id = 0xffffffffu;
+    sc.x = sc.y = 0;
+    sc.count_connectors = 1;
+    sc.set_connectors_ptr = addr(ids);
+    set_config_fb = nullptr;
+    ASSERT_EQ(request(file, 0xA2, &sc), 0);
+    EXPECT_EQ(set_config_fb, fb);
+    EXPECT_EQ(set_config_connectors, 1u);
+    // A disabled CRTC state shows no mode.
+    cs->enable = false;
+    ASSERT_EQ(request(file, 0xA1, &gc), 0);
+    EXPECT_EQ(gc.mode_valid, 0u);
+    drm_release_file(file);
     down_atomic();
   });
 }

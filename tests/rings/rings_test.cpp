@@ -173,9 +173,9 @@ TEST_F(Rings, a_stalled_engine_triggers_the_time_out_and_the_backend_handler) {
         EXPECT_TRUE(wait_until([&] { return !board.lines_with("timeout, signaled seq=").empty(); }, 200));
         jiffies_update();
         EXPECT_GE(u32(jiffies) - t0, 20u);
-        EXPECT_EQ(board.lines_with("zeduve: ring test0 timeout, signaled seq=0, emitted seq=1").size(), 1u)
+        EXPECT_EQ(board.lines_equal("ring test0 timeout, signaled seq=0, emitted seq=1"), 1u)
             << board.machine->board();
-        EXPECT_EQ(board.lines_with("zeduve: Process information: process  pid 0 thread  pid 0").size(), 1u);
+        EXPECT_EQ(board.lines_equal("Process information: process  pid 0 thread  pid 0"), 1u);
         EXPECT_FALSE(signalled(f));
         rings[0].engine->kick();
         EXPECT_TRUE(wait_until([&] { return signalled(f); }));

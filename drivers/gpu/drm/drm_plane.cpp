@@ -394,12 +394,15 @@ int drm_mode_getplane(drm_device* dev, void* data, drm_file* file) {
   drm_plane* plane = drm_plane_find(dev, file, plane_resp->plane_id);
   if (!plane) return -ENOENT;
   (void)drm_modeset_lock(&plane->mutex, nullptr);
-  // No plane carries an atomic state until the atomic state exists.
-  if (plane->crtc && drm_lease_held(file, static_cast<int>(plane->crtc->base.id)))
-    plane_resp->crtc_id = plane->crtc->base.id;
+  // The plane's state holds what an atomic driver scans out; the legacy
+  // fields answer only for a plane without one.
+  drm_crtc* crtc = plane->state ? plane->state->crtc : plane->crtc;
+  drm_framebuffer* fb = plane->state ? plane->state->fb : plane->fb;
+  if (crtc && drm_lease_held(file, static_cast<int>(crtc->base.id)))
+    plane_resp->crtc_id = crtc->base.id;
   else
     plane_resp->crtc_id = 0;
-  plane_resp->fb_id = plane->fb ? plane->fb->base.id : 0;
+  plane_resp->fb_id = fb ? fb->base.id : 0;
   drm_modeset_unlock(&plane->mutex);
   plane_resp->plane_id = plane->base.id;
   plane_resp->possible_crtcs = drm_lease_filter_crtcs(file, plane->possible_crtcs);

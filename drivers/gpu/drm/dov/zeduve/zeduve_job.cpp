@@ -87,13 +87,13 @@ drm_gpu_sched_stat job_timedout(drm_sched_job* s_job) {
     return DRM_GPU_SCHED_STAT_ENODEV;
   }
   if (zeduve_gpu_recovery != 0 && zeduve_ring_soft_recovery(ring, job->vmid, s_job->s_fence->parent)) {
-    printk(KERN_ERR "zeduve: ring %s timeout, but soft recovered\n", s_job->sched->name);
+    printk(KERN_ERR "ring %s timeout, but soft recovered\n", s_job->sched->name);
     return DRM_GPU_SCHED_STAT_NOMINAL;
   }
-  printk(KERN_ERR "zeduve: ring %s timeout, signaled seq=%u, emitted seq=%u\n", s_job->sched->name,
+  printk(KERN_ERR "ring %s timeout, signaled seq=%u, emitted seq=%u\n", s_job->sched->name,
          __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE), ring->fence_drv.sync_seq);
   // The VM code keeps no task information yet: the record is blank.
-  printk(KERN_ERR "zeduve: Process information: process %s pid %d thread %s pid %d\n", "", 0, "", 0);
+  printk(KERN_ERR "Process information: process %s pid %d thread %s pid %d\n", "", 0, "", 0);
   if (zeduve_device_should_recover_gpu(ring->adev)) {
     (void)zeduve_device_gpu_recover(ring->adev, job);
   } else {
