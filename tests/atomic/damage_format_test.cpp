@@ -99,6 +99,33 @@ TEST_F(AtomicTest, merged_damage_spans_all_clips_and_a_mode_set_drops_it) {
   });
 }
 
+// The plane's damage getters: the count from the blob's length, and the
+// rectangles, with one warning for a plane that never offered the property.
+TEST_F(AtomicTest, damage_clip_getters_count_and_warn_once_without_the_property) {
+  const std::string board = on_board([&] {
+    up_atomic();
+    drm_plane_state state{};
+    state.plane = &ad->primary[0];
+    EXPECT_EQ(drm_plane_get_damage_clips_count(nullptr), 0u);
+    EXPECT_EQ(drm_plane_get_damage_clips_count(&state), 0u);
+    EXPECT_EQ(drm_plane_get_damage_clips(&state), nullptr);
+    const drm_mode_rect clips[3] = {{0, 0, 1, 1}, {2, 2, 3, 3}, {4, 4, 5, 5}};
+    state.fb_damage_clips = drm_property_create_blob(dev, sizeof(clips), clips);
+    EXPECT_EQ(drm_plane_get_damage_clips_count(&state), 3u);
+    const drm_mode_rect* got = drm_plane_get_damage_clips(&state);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[2].x1, 4);
+    drm_property_blob_put(state.fb_damage_clips);
+    down_atomic();
+  });
+  size_t n = 0;
+  for (size_t at = 0; (at = board.find("\n[drm] drm_plane_enable_fb_damage_clips() not called\n", at)) !=
+                      std::string::npos;
+       ++at)
+    ++n;
+  EXPECT_EQ(n, 1u) << board;
+}
+
 class FormatTest : public AtomicTest {
  public:
   // A 4x2 XRGB8888 framebuffer with a pitch of 16 bytes.

@@ -1,5 +1,6 @@
 // Legacy paths on an atomic driver: property writes and framebuffer removal
 // commit transactions.
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_mode_object.h"
 #include "include/drm/drm_modes.h"
 #include "include/uapi/drm_mode.h"
@@ -184,6 +185,51 @@ TEST_F(AtomicTest, legacy_getters_and_setcrtc_read_the_atomic_states) {
     drm_release_file(file);
     down_atomic();
   });
+}
+
+// Without GEM a plane with no preparation hook of its own is skipped, with
+// no warning: there is no buffer whose fence could be waited for.
+TEST_F(AtomicTest, prepare_planes_skips_planes_of_a_device_without_gem) {
+  const std::string board = on_board([&] {
+    up_atomic();
+    dev->driver_features &= ~DRIVER_GEM;
+    drm_atomic_state* s = begin();
+    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->primary[0]);
+    ASSERT_FALSE(IS_ERR(ps));
+    EXPECT_EQ(drm_atomic_helper_prepare_planes(dev, s), 0);
+    end(s);
+    dev->driver_features |= DRIVER_GEM;
+    down_atomic();
+  });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+}
+
+// A mode blob that does not convert logs the status by its name and the
+// mode line.
+TEST_F(AtomicTest, invalid_mode_blob_logs_its_status_name) {
+  u32 crtc_id = 0;
+  const std::string board = on_board([&] {
+    up_atomic();
+    drm_mode_modeinfo m{};
+    m.clock = 1000, m.h_display = 64, m.h_sync_start = 60, m.h_sync_end = 70, m.h_total = 80;
+    m.v_display = 64, m.v_sync_start = 66, m.v_sync_end = 68, m.v_total = 70;
+    drm_property_blob* blob = drm_property_create_blob(dev, sizeof(m), &m);
+    ASSERT_FALSE(IS_ERR(blob));
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_ATOMIC | DRM_UT_KMS;
+    crtc_id = ad->crtc[0].base.id;
+    EXPECT_EQ(drm_atomic_set_crtc_mode_blob(ad->crtc_state[0], blob), -EINVAL);
+    drm_debug_mask = 0;
+    EXPECT_FALSE(ad->crtc_state[0]->enable);
+    drm_property_blob_put(blob);
+    down_atomic();
+  });
+  const std::string want = "[CRTC:" + std::to_string(crtc_id) + ":crtc-0] invalid mode (ret=-22, status=H_ILLEGAL):";
+  const size_t at = board.find(want);
+  ASSERT_NE(at, std::string::npos) << board;
+  const size_t end = board.find('\n', at);
+  EXPECT_EQ(end, at + want.size()) << board;
+  EXPECT_NE(board.find("Modeline ", end), std::string::npos) << board;
 }
 
 }  // namespace

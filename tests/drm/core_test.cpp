@@ -322,6 +322,60 @@ TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
   });
 }
 
+int open_result = 0;
+int lastcloses = 0;
+int hook_open(drm_device*, drm_file*) { return open_result; }
+void hook_lastclose(drm_device*) { ++lastcloses; }
+constexpr drm_driver kHookDriver = {
+    .open = hook_open,
+    .lastclose = hook_lastclose,
+    .dumb_create = test_dumb_create,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "testdrm",
+    .desc = "test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER | DRIVER_SYNCOBJ,
+};
+
+// Open refuses exclusive use and undoes the whole file when the driver's
+// open hook fails; both releases close the last file with lastclose.
+TEST_F(DrmCoreTest, open_refusals_leave_nothing_and_releases_run_lastclose) {
+  on_board([&] {
+    driver = &kHookDriver;
+    up();
+    lastcloses = 0;
+    open_result = 0;
+    drm_file* warm = drm_open(0, 0);
+    ASSERT_FALSE(IS_ERR(warm));
+    EXPECT_EQ(drm_release(warm), 0);
+    EXPECT_EQ(lastcloses, 1);
+    u32 pages[2][KMALLOC_CLASSES], free_objects[2][KMALLOC_CLASSES];
+    kmalloc_class_usage(pages[0], free_objects[0]);
+    EXPECT_EQ(PTR_ERR(drm_open(0, DRM_OPEN_EXCLUSIVE)), -EBUSY);
+    open_result = -ENOSPC;
+    EXPECT_EQ(PTR_ERR(drm_open(0, 0)), -ENOSPC);
+    EXPECT_EQ(PTR_ERR(drm_open(128, 0)), -ENOSPC) << "on the render minor too";
+    kmalloc_class_usage(pages[1], free_objects[1]);
+    EXPECT_EQ(0, memcmp(pages[0], pages[1], sizeof(pages[0])));
+    EXPECT_EQ(0, memcmp(free_objects[0], free_objects[1], sizeof(free_objects[0])));
+    EXPECT_EQ(dev->open_count, 0);
+    EXPECT_EQ(lastcloses, 1) << "a refused open closes nothing";
+    open_result = 0;
+    drm_file* a = drm_open(0, 0);
+    drm_file* b = drm_open(128, 0);
+    ASSERT_FALSE(IS_ERR(a));
+    ASSERT_FALSE(IS_ERR(b));
+    EXPECT_EQ(drm_release_noglobal(a), 0);
+    EXPECT_EQ(lastcloses, 1);
+    EXPECT_EQ(drm_release_noglobal(b), 0);
+    EXPECT_EQ(lastcloses, 2);
+    EXPECT_EQ(dev->open_count, 0);
+    down();
+  });
+}
+
 TEST_F(DrmCoreTest, debug_mask_shows_core_lines) {
   std::string board = on_board([&] {
     console_set_level(8);

@@ -192,6 +192,9 @@ int zeduve_job_submit_direct(zeduve_job* job, zeduve_ring* ring, dma_fence** fen
 }
 
 void zeduve_job_stop_all_jobs_on_sched(drm_gpu_scheduler* sched) {
+  // A popped job is on no list of the scheduler any more, so nobody else
+  // would free it: it is freed here, once the run queue's lock is dropped.
+  LIST_HEAD(popped);
   for (int i = DRM_SCHED_PRIORITY_COUNT - 1; i >= DRM_SCHED_PRIORITY_MIN; --i) {
     drm_sched_rq* rq = &sched->sched_rq[i];
     spin_lock(&rq->lock);
@@ -203,11 +206,16 @@ void zeduve_job_stop_all_jobs_on_sched(drm_gpu_scheduler* sched) {
         dma_fence_signal(&s_fence->scheduled);
         set_error(&s_fence->finished, -kEHWPOISON);
         dma_fence_signal(&s_fence->finished);
+        list_add_tail(&s_job->list, &popped);
       }
     }
     spin_unlock(&rq->lock);
   }
-  drm_sched_job* s_job;
+  drm_sched_job *s_job, *next;
+  list_for_each_entry_safe(s_job, next, &popped, list) {
+    list_del_init(&s_job->list);
+    sched->ops->free_job(s_job);
+  }
   list_for_each_entry(s_job, &sched->pending_list, list) {
     set_error(&s_job->s_fence->finished, -kEHWPOISON);
     dma_fence_signal(&s_job->s_fence->finished);
