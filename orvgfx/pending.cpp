@@ -870,7 +870,7 @@ bool zeduve_ras_intr_triggered() { return false; }
 void zeduve_fru_get_product_info(zeduve_device*) {}
 void zeduve_detect_virtualization(zeduve_device*) {}
 int zeduve_virt_request_full_gpu(zeduve_device*, bool) { return 0; }
-void zeduve_virt_release_full_gpu(zeduve_device*, bool) {}
+int zeduve_virt_release_full_gpu(zeduve_device*, bool) { return 0; }
 void zeduve_virt_init_data_exchange(zeduve_device*) {}
 void zeduve_virt_exchange_data(zeduve_device*) {}
 bool zeduve_virt_mmio_blocked(zeduve_device*) { return false; }

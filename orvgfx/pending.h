@@ -163,7 +163,7 @@ bool zeduve_ras_intr_triggered();
 void zeduve_fru_get_product_info(zeduve_device* adev);
 void zeduve_detect_virtualization(zeduve_device* adev);
 int zeduve_virt_request_full_gpu(zeduve_device* adev, bool init);
-void zeduve_virt_release_full_gpu(zeduve_device* adev, bool init);
+int zeduve_virt_release_full_gpu(zeduve_device* adev, bool init);
 void zeduve_virt_init_data_exchange(zeduve_device* adev);
 void zeduve_virt_exchange_data(zeduve_device* adev);
 bool zeduve_virt_mmio_blocked(zeduve_device* adev);
