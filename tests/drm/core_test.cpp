@@ -2,6 +2,8 @@
 // and names, dumb buffers and the event space of a file.
 #include <string.h>
 
+#include <vector>
+
 #include "drm_fixture.h"
 #include "include/drm/drm_cache.h"
 #include "include/drm/drm_gem.h"
@@ -13,6 +15,8 @@
 #include "include/kernel/wait.h"
 #include "include/kernel/radix-tree.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/vmalloc.h"
+#include "include/kernel/xarray.h"
 
 using namespace orv;
 
@@ -318,6 +322,84 @@ TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
     }
     EXPECT_EQ(fences[0]->timestamp, 123456789);
     for (dma_fence* fence : fences) dma_fence_put(fence);
+    down();
+  });
+}
+
+// Several handles at once, the fence array's one-fence-per-context rule, and
+// the reservations of a set of objects.
+TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 4, .width = 16, .bpp = 32};
+    u32 handles[3];
+    for (u32& h : handles) {
+      ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+      h = create.handle;
+    }
+    auto* uh = static_cast<u32*>(machine.user_alloc(16));
+    memcpy(uh, handles, sizeof(handles));
+    drm_gem_object** objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 0, &objs), 0);
+    EXPECT_EQ(objs, nullptr) << "no array for no handles";
+    ASSERT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 3, &objs), 0);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(objs[i], drm_gem_object_lookup(a, handles[i]));
+      drm_gem_object_put(objs[i]);  // the second lookup's
+    }
+    // The reservations of the set, locked and unlocked together.
+    ww_acquire_ctx ctx;
+    ASSERT_EQ(drm_gem_lock_reservations(objs, 3, &ctx), 0);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(dma_resv_is_locked(objs[i]->resv));
+    drm_gem_unlock_reservations(objs, 3, &ctx);
+    for (int i = 0; i < 3; i++) EXPECT_FALSE(dma_resv_is_locked(objs[i]->resv));
+    // Waiting on an idle buffer, and on an unknown handle.
+    EXPECT_EQ(drm_gem_dma_resv_wait(a, handles[0], true, 10), 0);
+    EXPECT_EQ(drm_gem_dma_resv_wait(a, 99, true, 10), -EINVAL);
+    for (int i = 0; i < 3; i++) drm_gem_object_put(objs[i]);
+    kvfree(objs);
+    // The first unknown handle stops the lookup; the objects before it are held.
+    uh[1] = 99;
+    objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 3, &objs), -ENOENT);
+    ASSERT_NE(objs, nullptr);
+    EXPECT_NE(objs[0], nullptr);
+    EXPECT_EQ(objs[1], nullptr);
+    EXPECT_EQ(objs[2], nullptr);
+    drm_gem_object_put(objs[0]);
+    kvfree(objs);
+    objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(reinterpret_cast<u32*>(0x80001000u)), 3, &objs),
+              -EFAULT);
+    kvfree(objs);
+    // One fence per context, the later one kept.
+    const u64 c1 = dma_fence_context_alloc(1), c2 = dma_fence_context_alloc(1);
+    dma_fence* f[4];
+    const u64 ctxs[4] = {c1, c1, c2, c1};
+    const u64 seqs[4] = {2, 5, 1, 3};
+    for (int i = 0; i < 4; i++) {
+      f[i] = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+      dma_fence_init(f[i], &kEventFenceOps, &event_fence_lock, ctxs[i], seqs[i]);
+      dma_fence_get(f[i]);  // the test's own
+    }
+    xarray fences;
+    xa_init_flags(&fences, XA_FLAGS_ALLOC);
+    for (dma_fence* x : f) ASSERT_EQ(drm_gem_fence_array_add(&fences, x), 0);
+    EXPECT_EQ(drm_gem_fence_array_add(&fences, nullptr), 0);
+    std::vector<dma_fence*> held;
+    unsigned long index;
+    void* entry;
+    xa_for_each(&fences, index, entry) held.push_back(static_cast<dma_fence*>(entry));
+    EXPECT_EQ(held, (std::vector<dma_fence*>{f[1], f[2]}));
+    for (int i : {0, 3}) EXPECT_EQ(kref_read(&f[i]->refcount), 1u) << "the earlier fence was dropped";
+    for (dma_fence* x : held) dma_fence_put(x);
+    xa_destroy(&fences);
+    for (dma_fence* x : f) {
+      dma_fence_signal(x);
+      dma_fence_put(x);
+    }
+    drm_release_file(a);
     down();
   });
 }

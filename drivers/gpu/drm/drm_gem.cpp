@@ -5,7 +5,11 @@
 #include "include/drm/drm_prime.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/uaccess.h"
+#include "include/kernel/vmalloc.h"
+#include "include/kernel/xarray.h"
 #include "include/kernel/string.h"
 
 namespace orv {
@@ -155,6 +159,130 @@ drm_gem_object* drm_gem_object_lookup(drm_file* file, u32 handle) {
   if (obj) drm_gem_object_get(obj);
   spin_unlock(&file->table_lock);
   return obj;
+}
+
+int drm_gem_objects_lookup(drm_file* file, user_ptr<const u32> bo_handles, int count, drm_gem_object*** objs_out) {
+  if (!count) return 0;
+  auto* objs = static_cast<drm_gem_object**>(kvcalloc(static_cast<size_t>(count), sizeof(drm_gem_object*),
+                                                       GFP_KERNEL));
+  if (!objs) return -ENOMEM;
+  *objs_out = objs;
+  auto* handles = static_cast<u32*>(kvmalloc_array(static_cast<size_t>(count), sizeof(u32), GFP_KERNEL));
+  if (!handles) return -ENOMEM;
+  int ret = 0;
+  if (copy_from_user(handles, bo_handles, static_cast<size_t>(count) * sizeof(u32))) {
+    DRM_DEBUG("Failed to copy in GEM handles\n");
+    ret = -EFAULT;
+  } else {
+    spin_lock(&file->table_lock);
+    for (int i = 0; i < count; i++) {
+      auto* obj = static_cast<drm_gem_object*>(idr_find(&file->object_idr, handles[i]));
+      if (!obj) {
+        ret = -ENOENT;
+        break;
+      }
+      drm_gem_object_get(obj);
+      objs[i] = obj;
+    }
+    spin_unlock(&file->table_lock);
+  }
+  kvfree(handles);
+  return ret;
+}
+
+long drm_gem_dma_resv_wait(drm_file* file, u32 handle, bool wait_all, unsigned long timeout) {
+  drm_gem_object* obj = drm_gem_object_lookup(file, handle);
+  if (!obj) {
+    DRM_DEBUG("Failed to look up GEM BO %d\n", handle);
+    return -EINVAL;
+  }
+  long ret = dma_resv_wait_timeout(obj->resv, wait_all, true, static_cast<long>(timeout));
+  if (ret == 0) ret = -ETIME;
+  else if (ret > 0) ret = 0;
+  drm_gem_object_put(obj);
+  return ret;
+}
+
+int drm_gem_lock_reservations(drm_gem_object** objs, int count, ww_acquire_ctx* acquire_ctx) {
+  int contended = -1;
+  ww_acquire_init(acquire_ctx, &reservation_ww_class);
+  for (;;) {
+    if (contended != -1) {
+      // The object that made us back off is taken first, waiting for it.
+      const int ret = dma_resv_lock_interruptible(objs[contended]->resv, acquire_ctx);
+      if (ret) {
+        ww_acquire_done(acquire_ctx);
+        return ret;
+      }
+    }
+    int i = 0;
+    int ret = 0;
+    for (; i < count; i++) {
+      if (i == contended) continue;
+      ret = dma_resv_lock_interruptible(objs[i]->resv, acquire_ctx);
+      if (ret) break;
+    }
+    if (!ret) {
+      ww_acquire_done(acquire_ctx);
+      return 0;
+    }
+    for (int j = 0; j < i; j++)
+      if (j != contended) dma_resv_unlock(objs[j]->resv);
+    if (contended != -1 && contended >= i) dma_resv_unlock(objs[contended]->resv);
+    if (ret != -EDEADLK) {
+      ww_acquire_done(acquire_ctx);
+      return ret;
+    }
+    contended = i;
+  }
+}
+
+void drm_gem_unlock_reservations(drm_gem_object** objs, int count, ww_acquire_ctx* acquire_ctx) {
+  for (int i = 0; i < count; i++) dma_resv_unlock(objs[i]->resv);
+  ww_acquire_fini(acquire_ctx);
+}
+
+int drm_gem_fence_array_add(xarray* fence_array, dma_fence* fence) {
+  if (!fence) return 0;
+  // One fence per context: the later one is kept.
+  unsigned long index;
+  void* entry;
+  xa_for_each(fence_array, index, entry) {
+    auto* held = static_cast<dma_fence*>(entry);
+    if (held->context != fence->context) continue;
+    if (dma_fence_is_later(fence, held)) {
+      dma_fence_put(held);
+      xa_store(fence_array, index, fence, GFP_KERNEL);
+    } else {
+      dma_fence_put(fence);
+    }
+    return 0;
+  }
+  u32 id = 0;
+  const int ret = xa_alloc(fence_array, &id, fence, xa_limit_32b, GFP_KERNEL);
+  if (ret) dma_fence_put(fence);
+  return ret;
+}
+
+int drm_gem_fence_array_add_implicit(xarray* fence_array, drm_gem_object* obj, bool write) {
+  if (!write) {
+    rcu_read_lock();
+    dma_fence* fence = dma_fence_get_rcu_safe(&obj->resv->fence_excl);
+    rcu_read_unlock();
+    return drm_gem_fence_array_add(fence_array, fence);
+  }
+  dma_fence* excl = nullptr;
+  dma_fence** shared = nullptr;
+  u32 shared_count = 0;
+  int ret = dma_resv_get_fences(obj->resv, &excl, &shared_count, &shared);
+  if (ret) return ret;
+  // A write follows every fence: the exclusive one and the shared ones.
+  ret = drm_gem_fence_array_add(fence_array, excl);
+  u32 i = 0;
+  for (; i < shared_count && !ret; i++) ret = drm_gem_fence_array_add(fence_array, shared[i]);
+  for (; i < shared_count; i++) dma_fence_put(shared[i]);
+  kfree(shared);
+  return ret;
 }
 
 void drm_gem_open(drm_device*, drm_file* file) {
