@@ -145,9 +145,6 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
 // Rings: the ring's own HDP flush (false: the ring has none).
 bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
 
-// GEM mapping of the DRM core.
-int drm_gem_mmap(drm_file* file, void* vma);
-
 // The multi-GPU fan boost of late init.
 void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 

@@ -404,6 +404,87 @@ TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
   });
 }
 
+constexpr vm_operations_struct kTestVmOps = {};
+constexpr drm_gem_object_funcs kMappableFuncs = {.free = test_bo_free, .vm_ops = &kTestVmOps};
+
+// The device node's mmap: the object at the mapping's exact offset, for a
+// file allowed on it, no larger than the object; the mapping holds a
+// reference until it closes.
+TEST_F(DrmCoreTest, gem_mmap_finds_the_object_at_the_offset_and_holds_it) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    drm_file* b = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 2, .width = 1024, .bpp = 32};  // two pages
+    ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+    u64 offset = 0;
+    ASSERT_EQ(drm_gem_dumb_map_offset(a, dev, create.handle, &offset), 0);
+    drm_gem_object* obj = drm_gem_object_lookup(a, create.handle);
+    ASSERT_NE(obj, nullptr);
+    auto vma_at = [](u64 off, unsigned long pages) {
+      vm_area_struct v{};
+      v.vm_start = 0x10000000;
+      v.vm_end = v.vm_start + pages * 4096;
+      v.vm_pgoff = static_cast<unsigned long>(off >> 12);
+      return v;
+    };
+    vm_area_struct v = vma_at(offset, 2);
+    EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "no vm_ops and no mmap of its own";
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    obj->funcs = &kMappableFuncs;
+    v = vma_at(offset + 4096, 1);
+    EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "not the object's start";
+    v = vma_at(offset, 3);
+    EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "larger than the object";
+    v = vma_at(offset, 2);
+    EXPECT_EQ(drm_gem_mmap(b, &v), -EACCES) << "a file without a handle";
+    ASSERT_EQ(drm_gem_mmap(a, &v), 0);
+    EXPECT_EQ(v.vm_private_data, obj);
+    EXPECT_EQ(v.vm_ops, &kTestVmOps);
+    EXPECT_EQ(v.vm_flags & (VM_IO | VM_PFNMAP | VM_DONTEXPAND | VM_DONTDUMP),
+              VM_IO | VM_PFNMAP | VM_DONTEXPAND | VM_DONTDUMP);
+    EXPECT_EQ(v.vm_page_prot & PAGE_PROT_CACHE, _PAGE_PWT) << "write-combined";
+    EXPECT_EQ(kref_read(&obj->refcount), 3u);
+    drm_gem_vm_open(&v);  // a copied mapping
+    EXPECT_EQ(kref_read(&obj->refcount), 4u);
+    drm_gem_vm_close(&v);
+    drm_gem_vm_close(&v);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    drm_gem_object_put(obj);
+    drm_release_file(b);
+    drm_release_file(a);
+    down();
+  });
+}
+
+// An object with a memory-backed file hands out its pages, the same pages
+// each time; a private object has none.
+TEST_F(DrmCoreTest, gem_object_with_a_file_hands_out_its_pages) {
+  on_board([&] {
+    up();
+    auto* bo = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+    bo->base.funcs = &kBoFuncs;
+    ASSERT_EQ(drm_gem_object_init(dev, &bo->base, 3 * 4096), 0);
+    ASSERT_NE(bo->base.filp, nullptr);
+    page** pages = drm_gem_get_pages(&bo->base);
+    ASSERT_FALSE(IS_ERR(pages));
+    for (int i = 0; i < 3; i++) ASSERT_NE(pages[i], nullptr);
+    EXPECT_NE(pages[0], pages[1]);
+    page** again = drm_gem_get_pages(&bo->base);
+    ASSERT_FALSE(IS_ERR(again));
+    for (int i = 0; i < 3; i++) EXPECT_EQ(again[i], pages[i]);
+    drm_gem_put_pages(&bo->base, again, false, false);
+    drm_gem_put_pages(&bo->base, pages, true, true);
+    drm_gem_object_put(&bo->base);  // releases the file and its pages
+    auto* plain = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+    plain->base.funcs = &kBoFuncs;
+    drm_gem_private_object_init(dev, &plain->base, 4096);
+    EXPECT_EQ(PTR_ERR(drm_gem_get_pages(&plain->base)), -EINVAL);
+    drm_gem_object_put(&plain->base);
+    down();
+  });
+}
+
 int open_result = 0;
 int lastcloses = 0;
 int hook_open(drm_device*, drm_file*) { return open_result; }
