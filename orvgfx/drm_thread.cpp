@@ -90,8 +90,8 @@ drm_thread_client* client_lookup(drm_device* dev) {
     result = c;
   } else {
     c = static_cast<drm_thread_client*>(kzalloc(sizeof(*c), GFP_KERNEL));
-    drm_file* file = c ? drm_file_alloc(dev->primary) : nullptr;
-    if (c && IS_ERR(file)) {
+    drm_file* file = c ? drm_file_alloc(dev->primary) : ERR_PTR<drm_file>(-ENOMEM);
+    if (IS_ERR(file)) {
       drm_print_error("orv: drm_file_alloc: %ld\n", PTR_ERR(file));
       kfree(c);
       c = nullptr;
@@ -258,7 +258,10 @@ int driver_record_check(drm_device* dev, const os::service_request* req) {
   if (n >= static_cast<u32>(drv->num_ioctls < 0 ? 0 : drv->num_ioctls) || !drv->ioctls[n].func) return 0;
   const u32 cmd = drv->ioctls[n].cmd;
   const u32 size = drm_ioc_size(cmd);
-  if (size == 0 || !req->input) return 0;
+  if (size == 0) return 0;
+  // A row with a record needs the program's buffer; refused before a client
+  // (and its DRM file) is made for the caller.
+  if (!req->input) return -EINVAL;
   if (size > req->input_size) return -EFAULT;
   return user_access_check(user_ptr<const void>(uintptr_t{req->input}), size, cmd & DRM_IOC_OUT);
 }

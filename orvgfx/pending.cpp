@@ -820,9 +820,6 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) { WREG32_NO_KIQ(reg, v
 // replaced by rings: no ring emits its own HDP flush yet.
 bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
 
-// replaced by GEM mapping: -38.
-int drm_gem_mmap(drm_file*, void*) { return -ENOSYS; }
-
 // replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
@@ -839,7 +836,7 @@ void zeduve_ras_global_ras_isr(zeduve_device*) {}
 void zeduve_fru_get_product_info(zeduve_device*) {}
 void zeduve_detect_virtualization(zeduve_device*) {}
 int zeduve_virt_request_full_gpu(zeduve_device*, bool) { return 0; }
-void zeduve_virt_release_full_gpu(zeduve_device*, bool) {}
+int zeduve_virt_release_full_gpu(zeduve_device*, bool) { return 0; }
 void zeduve_virt_init_data_exchange(zeduve_device*) {}
 void zeduve_virt_exchange_data(zeduve_device*) {}
 bool zeduve_virt_mmio_blocked(zeduve_device*) { return false; }

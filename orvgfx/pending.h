@@ -162,9 +162,6 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
 // Rings: the ring's own HDP flush (false: the ring has none).
 bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
 
-// GEM mapping of the DRM core.
-int drm_gem_mmap(drm_file* file, void* vma);
-
 // The multi-GPU fan boost of late init.
 void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 
@@ -181,7 +178,7 @@ void zeduve_ras_global_ras_isr(zeduve_device* adev);
 void zeduve_fru_get_product_info(zeduve_device* adev);
 void zeduve_detect_virtualization(zeduve_device* adev);
 int zeduve_virt_request_full_gpu(zeduve_device* adev, bool init);
-void zeduve_virt_release_full_gpu(zeduve_device* adev, bool init);
+int zeduve_virt_release_full_gpu(zeduve_device* adev, bool init);
 void zeduve_virt_init_data_exchange(zeduve_device* adev);
 void zeduve_virt_exchange_data(zeduve_device* adev);
 bool zeduve_virt_mmio_blocked(zeduve_device* adev);

@@ -227,7 +227,7 @@ void drm_connector_attach_subconnector_property(drm_connector* connector);
 int drm_connector_attach_content_type_property(drm_connector* connector);
 int drm_connector_attach_scaling_mode_property(drm_connector* connector, u32 scaling_mode_mask);
 int drm_connector_attach_vrr_capable_property(drm_connector* connector);
-void drm_connector_set_vrr_capable_property(drm_connector* connector, bool capable);
+void drm_connector_set_vrr_capable(drm_connector* connector, bool capable);
 int drm_connector_attach_max_bpc_property(drm_connector* connector, int min, int max);
 int drm_connector_attach_hdr_metadata_property(drm_connector* connector);
 // True when both states carry no HDR output metadata, or both carry equal

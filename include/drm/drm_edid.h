@@ -258,17 +258,7 @@ struct hdmi_vendor_infoframe;
 struct hdmi_drm_infoframe;
 enum hdmi_quantization_range : u32;
 
-// What the infoframes read of a connector's state: the colour space, the TV
-// margins and the HDR output metadata blob (its data, little-endian).
-struct drm_edid_infoframe_state {
-  drm_connector* connector;
-  u32 colorspace;
-  struct {
-    u32 bottom, left, right, top;
-  } margins;
-  const u8* hdr_output_metadata;  // NULL when there is no blob
-  size_t hdr_output_metadata_size;
-};
+struct drm_connector_state;
 
 [[nodiscard]] int drm_edid_avi_infoframe_from_mode(hdmi_avi_infoframe* frame, const drm_connector* connector,
                                                    const drm_display_mode* mode);
@@ -276,11 +266,11 @@ struct drm_edid_infoframe_state {
                                                            const drm_connector* connector,
                                                            const drm_display_mode* mode);
 [[nodiscard]] int drm_edid_hdr_infoframe_from_state(hdmi_drm_infoframe* frame,
-                                                    const drm_edid_infoframe_state* state);
-void drm_avi_infoframe_colorimetry(hdmi_avi_infoframe* frame, const drm_edid_infoframe_state* state);
+                                                    const drm_connector_state* state);
+void drm_avi_infoframe_colorimetry(hdmi_avi_infoframe* frame, const drm_connector_state* state);
 void drm_avi_infoframe_quant_range(hdmi_avi_infoframe* frame, const drm_connector* connector,
                                    const drm_display_mode* mode, hdmi_quantization_range rgb_quant_range);
-void drm_avi_infoframe_bars(hdmi_avi_infoframe* frame, const drm_edid_infoframe_state* state);
+void drm_avi_infoframe_bars(hdmi_avi_infoframe* frame, const drm_connector_state* state);
 [[nodiscard]] hdmi_quantization_range drm_default_rgb_quant_range(const drm_display_mode* mode);
 
 }  // namespace orv

@@ -101,6 +101,14 @@ void drm_file_free(drm_file* file);
 void drm_lastclose(drm_device* dev);
 // Device-node style open and release of a file on a minor (the file list and
 // open count); the system has no OS file objects, so a DRM file stands for both.
+// The device node's open flag that asks for exclusive use: refused (-16).
+inline constexpr u32 DRM_OPEN_EXCLUSIVE = 0x80;
+// Open and release of a minor, the device node's file operations.
+drm_file* drm_open(unsigned int minor_id, u32 open_flags);
+int drm_release(drm_file* file);
+// As drm_release, taking the global mutex only around the last close.
+int drm_release_noglobal(drm_file* file);
+// drm_open without flags, and drm_release: the in-kernel callers' names.
 drm_file* drm_open_minor(unsigned int minor_id);
 int drm_release_file(drm_file* file);
 // Reads whole events into the program's buffer: bytes copied, or -11, -14.

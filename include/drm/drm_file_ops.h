@@ -15,7 +15,7 @@ struct file_operations {
   long (*unlocked_ioctl)(drm_file* file, u32 cmd, user_ptr<void> arg);   // may sleep
   long (*compat_ioctl)(drm_file* file, u32 cmd, user_ptr<void> arg);
   int (*mmap)(drm_file* file, void* vma);
-  drm_file* (*open)(unsigned int minor_id);                              // may sleep
+  drm_file* (*open)(unsigned int minor_id, u32 open_flags);              // may sleep
   int (*flush)(drm_file* file);                                          // may sleep
   int (*release)(drm_file* file);                                        // may sleep
 };

@@ -5,6 +5,9 @@
 #include "include/drm/drm_file.h"
 #include "include/kernel/dma-buf-map.h"
 #include "include/kernel/dma-resv.h"
+#include "include/kernel/uaccess.h"
+#include "include/kernel/vm_area.h"
+#include "include/kernel/xarray.h"
 
 namespace orv {
 
@@ -71,10 +74,38 @@ inline void drm_gem_object_put(drm_gem_object* obj) {
 void drm_gem_private_object_init(drm_device* dev, drm_gem_object* obj, size_t size);
 [[nodiscard]] int drm_gem_object_init(drm_device* dev, drm_gem_object* obj, size_t size);
 void drm_gem_object_release(drm_gem_object* obj);
+// The page array of an object with a memory-backed file (an error pointer:
+// -22 without a file, -12, or a page's error); put gives the pages back.
+page** drm_gem_get_pages(drm_gem_object* obj);
+void drm_gem_put_pages(drm_gem_object* obj, page** pages, bool dirty, bool accessed);
 [[nodiscard]] int drm_gem_handle_create(drm_file* file, drm_gem_object* obj, u32* handlep);
 [[nodiscard]] int drm_gem_handle_create_tail(drm_file* file, drm_gem_object* obj, u32* handlep);
 int drm_gem_handle_delete(drm_file* file, u32 handle);
 drm_gem_object* drm_gem_object_lookup(drm_file* file, u32 handle);
+// CPU mappings of objects. The mapping record is a vm_area_struct; the
+// device node's mmap finds the object by the mapping's page offset.
+int drm_gem_mmap(drm_file* file, void* vma);
+int drm_gem_mmap_obj(drm_gem_object* obj, unsigned long obj_size, vm_area_struct* vma);
+void drm_gem_vm_open(vm_area_struct* vma);
+void drm_gem_vm_close(vm_area_struct* vma);
+// Looks count handles of the program's array up, each with a reference. The
+// object array (free it with kvfree, dropping the references it holds) is the
+// caller's even when the lookup fails: -12, -14, or -2 at the first unknown
+// handle (the objects before it keep their references).
+[[nodiscard]] int drm_gem_objects_lookup(drm_file* file, user_ptr<const u32> bo_handles, int count,
+                                         drm_gem_object*** objs_out);
+// Waits for the object's fences (all, or only the exclusive one) up to
+// timeout ticks: 0, -62 on time-out, -22 for an unknown handle.
+long drm_gem_dma_resv_wait(drm_file* file, u32 handle, bool wait_all, unsigned long timeout);
+// Locks the reservations of count objects under one acquire context,
+// backing off and retrying on contention; unlock releases them all.
+[[nodiscard]] int drm_gem_lock_reservations(drm_gem_object** objs, int count, ww_acquire_ctx* acquire_ctx);
+void drm_gem_unlock_reservations(drm_gem_object** objs, int count, ww_acquire_ctx* acquire_ctx);
+// Adds a fence (taking over its reference) to an allocating xarray, keeping
+// only the later fence of each context; _implicit adds the object's
+// exclusive fence for a read, all its fences for a write.
+[[nodiscard]] int drm_gem_fence_array_add(xarray* fence_array, dma_fence* fence);
+[[nodiscard]] int drm_gem_fence_array_add_implicit(xarray* fence_array, drm_gem_object* obj, bool write);
 void drm_gem_open(drm_device* dev, drm_file* file);
 void drm_gem_release(drm_device* dev, drm_file* file);
 int drm_gem_create_mmap_offset(drm_gem_object* obj);

@@ -99,6 +99,11 @@ int drm_mode_plane_set_obj_prop(drm_plane* plane, drm_property* property, u64 va
 int drm_plane_check_pixel_format(drm_plane* plane, u32 format, u64 modifier);
 bool drm_any_plane_has_format(drm_device* dev, u32 format, u64 modifier);
 void drm_plane_enable_fb_damage_clips(drm_plane* plane);
+// The damage rectangles of a plane state: their number (0 without a state
+// or blob) and the rectangles (none without a blob; a warning, once, when the
+// plane lacks the "FB_DAMAGE_CLIPS" property).
+unsigned int drm_plane_get_damage_clips_count(const drm_plane_state* state);
+drm_mode_rect* drm_plane_get_damage_clips(const drm_plane_state* state);
 drm_property* drm_create_scaling_filter_prop(drm_device* dev, unsigned int supported_filters);
 int drm_plane_create_scaling_filter_property(drm_plane* plane, unsigned int supported_filters);
 int __setplane_internal(drm_plane* plane, drm_crtc* crtc, drm_framebuffer* fb, s32 crtc_x, s32 crtc_y, u32 crtc_w,

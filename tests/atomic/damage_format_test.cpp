@@ -1,4 +1,5 @@
 // Plane damage iteration and software format conversion.
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_damage_helper.h"
 #include "include/drm/drm_format_helper.h"
 #include "include/drm/drm_fourcc.h"
@@ -86,9 +87,43 @@ TEST_F(AtomicTest, merged_damage_spans_all_clips_and_a_mode_set_drops_it) {
     cs->mode_changed = true;
     drm_atomic_helper_check_plane_damage(s, &state);
     EXPECT_EQ(state.fb_damage_clips, nullptr);
+    // The plane check runs it for every plane of the transaction.
+    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->primary[0]);
+    ASSERT_FALSE(IS_ERR(ps));
+    ps->crtc = &ad->crtc[0];
+    ps->fb_damage_clips = drm_property_create_blob(dev, sizeof(clips), clips);
+    ASSERT_EQ(drm_atomic_helper_check_planes(dev, s), 0);
+    EXPECT_EQ(ps->fb_damage_clips, nullptr);
     end(s);
     down_atomic();
   });
+}
+
+// The plane's damage getters: the count from the blob's length, and the
+// rectangles, with one warning for a plane that never offered the property.
+TEST_F(AtomicTest, damage_clip_getters_count_and_warn_once_without_the_property) {
+  const std::string board = on_board([&] {
+    up_atomic();
+    drm_plane_state state{};
+    state.plane = &ad->primary[0];
+    EXPECT_EQ(drm_plane_get_damage_clips_count(nullptr), 0u);
+    EXPECT_EQ(drm_plane_get_damage_clips_count(&state), 0u);
+    EXPECT_EQ(drm_plane_get_damage_clips(&state), nullptr);
+    const drm_mode_rect clips[3] = {{0, 0, 1, 1}, {2, 2, 3, 3}, {4, 4, 5, 5}};
+    state.fb_damage_clips = drm_property_create_blob(dev, sizeof(clips), clips);
+    EXPECT_EQ(drm_plane_get_damage_clips_count(&state), 3u);
+    const drm_mode_rect* got = drm_plane_get_damage_clips(&state);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[2].x1, 4);
+    drm_property_blob_put(state.fb_damage_clips);
+    down_atomic();
+  });
+  size_t n = 0;
+  for (size_t at = 0; (at = board.find("\n[drm] drm_plane_enable_fb_damage_clips() not called\n", at)) !=
+                      std::string::npos;
+       ++at)
+    ++n;
+  EXPECT_EQ(n, 1u) << board;
 }
 
 class FormatTest : public AtomicTest {

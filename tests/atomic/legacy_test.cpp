@@ -1,6 +1,8 @@
 // Legacy paths on an atomic driver: property writes and framebuffer removal
 // commit transactions.
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_mode_object.h"
+#include "include/drm/drm_modes.h"
 #include "include/uapi/drm_mode.h"
 #include "tests/atomic/atomic_fixture.h"
 
@@ -116,6 +118,118 @@ TEST_F(AtomicTest, removing_a_shown_framebuffer_switches_its_planes_and_then_crt
     dev->mode_config.funcs = &kConfigFuncs;
     down_atomic();
   });
+}
+
+// The set handed to the CRTC's set_config by the last SETCRTC.
+drm_framebuffer* set_config_fb = nullptr;
+u32 set_config_connectors = 0;
+int record_set_config(drm_mode_set* set, drm_modeset_acquire_ctx*) {
+  set_config_fb = set->fb;
+  set_config_connectors = set->num_connectors;
+  return 0;
+}
+
+// What scans out on an atomic driver lives in the plane's and the CRTC's
+// states, not in the legacy fields: the getters and SETCRTC's "current
+// framebuffer" read the states.
+TEST_F(AtomicTest, legacy_getters_and_setcrtc_read_the_atomic_states) {
+  on_board([&] {
+    up_atomic();
+    drm_crtc_funcs funcs = kCrtcFuncs;
+    funcs.set_config = record_set_config;
+    ad->crtc[0].funcs = &funcs;
+    drm_file* file = drm_open_minor(0);
+    drm_mode_fb_cmd2 cmd{};
+    cmd.width = 1024, cmd.height = 768, cmd.pixel_format = DRM_FORMAT_XRGB8888, cmd.pitches[0] = 4096;
+    drm_framebuffer* fb = kmstest::test_fb_create(dev, nullptr, &cmd);
+    drm_display_mode* m = drm_mode_cvt_create(dev, 800, 600, 60, false, false, false);
+    drm_crtc_state* cs = ad->crtc_state[0];
+    drm_mode_copy(&cs->mode, m);
+    drm_mode_destroy(dev, m);
+    cs->enable = cs->active = true;
+    drm_plane_state* ps = ad->plane_state[0];
+    ps->crtc = &ad->crtc[0];
+    ps->fb = fb;  // takes the creation reference
+    ps->src_x = 16u << 16, ps->src_y = 8u << 16;
+    ASSERT_EQ(ad->primary[0].fb, nullptr) << "the legacy field stays empty";
+    drm_mode_crtc gc{};
+    gc.crtc_id = ad->crtc[0].base.id;
+    ASSERT_EQ(request(file, 0xA1, &gc), 0);
+    EXPECT_EQ(gc.fb_id, fb->base.id);
+    EXPECT_EQ(gc.x, 16u);
+    EXPECT_EQ(gc.y, 8u);
+    EXPECT_EQ(gc.mode_valid, 1u);
+    EXPECT_EQ(gc.mode.h_display, 800);
+    EXPECT_EQ(gc.mode.v_display, 600);
+    drm_mode_get_plane gp{};
+    gp.plane_id = ad->primary[0].base.id;
+    ASSERT_EQ(request(file, 0xB6, &gp), 0);
+    EXPECT_EQ(gp.fb_id, fb->base.id);
+    EXPECT_EQ(gp.crtc_id, ad->crtc[0].base.id);
+    // Keep what is shown, with the same mode and one connector.
+    auto* ids = user<u32>(4);
+    ids[0] = ad->connector[0].base.id;
+    drm_mode_crtc sc = gc;
+    sc.fb_id = 0xffffffffu;
+    sc.x = sc.y = 0;
+    sc.count_connectors = 1;
+    sc.set_connectors_ptr = addr(ids);
+    set_config_fb = nullptr;
+    ASSERT_EQ(request(file, 0xA2, &sc), 0);
+    EXPECT_EQ(set_config_fb, fb);
+    EXPECT_EQ(set_config_connectors, 1u);
+    // A disabled CRTC state shows no mode.
+    cs->enable = false;
+    ASSERT_EQ(request(file, 0xA1, &gc), 0);
+    EXPECT_EQ(gc.mode_valid, 0u);
+    drm_release_file(file);
+    down_atomic();
+  });
+}
+
+// Without GEM a plane with no preparation hook of its own is skipped, with
+// no warning: there is no buffer whose fence could be waited for.
+TEST_F(AtomicTest, prepare_planes_skips_planes_of_a_device_without_gem) {
+  const std::string board = on_board([&] {
+    up_atomic();
+    dev->driver_features &= ~DRIVER_GEM;
+    drm_atomic_state* s = begin();
+    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->primary[0]);
+    ASSERT_FALSE(IS_ERR(ps));
+    EXPECT_EQ(drm_atomic_helper_prepare_planes(dev, s), 0);
+    end(s);
+    dev->driver_features |= DRIVER_GEM;
+    down_atomic();
+  });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+}
+
+// A mode blob that does not convert logs the status by its name and the
+// mode line.
+TEST_F(AtomicTest, invalid_mode_blob_logs_its_status_name) {
+  u32 crtc_id = 0;
+  const std::string board = on_board([&] {
+    up_atomic();
+    drm_mode_modeinfo m{};
+    m.clock = 1000, m.h_display = 64, m.h_sync_start = 60, m.h_sync_end = 70, m.h_total = 80;
+    m.v_display = 64, m.v_sync_start = 66, m.v_sync_end = 68, m.v_total = 70;
+    drm_property_blob* blob = drm_property_create_blob(dev, sizeof(m), &m);
+    ASSERT_FALSE(IS_ERR(blob));
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_ATOMIC | DRM_UT_KMS;
+    crtc_id = ad->crtc[0].base.id;
+    EXPECT_EQ(drm_atomic_set_crtc_mode_blob(ad->crtc_state[0], blob), -EINVAL);
+    drm_debug_mask = 0;
+    EXPECT_FALSE(ad->crtc_state[0]->enable);
+    drm_property_blob_put(blob);
+    down_atomic();
+  });
+  const std::string want = "[CRTC:" + std::to_string(crtc_id) + ":crtc-0] invalid mode (ret=-22, status=H_ILLEGAL):";
+  const size_t at = board.find(want);
+  ASSERT_NE(at, std::string::npos) << board;
+  const size_t end = board.find('\n', at);
+  EXPECT_EQ(end, at + want.size()) << board;
+  EXPECT_NE(board.find("Modeline ", end), std::string::npos) << board;
 }
 
 }  // namespace

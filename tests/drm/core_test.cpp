@@ -2,6 +2,8 @@
 // and names, dumb buffers and the event space of a file.
 #include <string.h>
 
+#include <vector>
+
 #include "drm_fixture.h"
 #include "include/drm/drm_cache.h"
 #include "include/drm/drm_gem.h"
@@ -13,6 +15,8 @@
 #include "include/kernel/wait.h"
 #include "include/kernel/radix-tree.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/vmalloc.h"
+#include "include/kernel/xarray.h"
 
 using namespace orv;
 
@@ -318,6 +322,219 @@ TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
     }
     EXPECT_EQ(fences[0]->timestamp, 123456789);
     for (dma_fence* fence : fences) dma_fence_put(fence);
+    down();
+  });
+}
+
+// Several handles at once, the fence array's one-fence-per-context rule, and
+// the reservations of a set of objects.
+TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 4, .width = 16, .bpp = 32};
+    u32 handles[3];
+    for (u32& h : handles) {
+      ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+      h = create.handle;
+    }
+    auto* uh = static_cast<u32*>(machine.user_alloc(16));
+    memcpy(uh, handles, sizeof(handles));
+    drm_gem_object** objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 0, &objs), 0);
+    EXPECT_EQ(objs, nullptr) << "no array for no handles";
+    ASSERT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 3, &objs), 0);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(objs[i], drm_gem_object_lookup(a, handles[i]));
+      drm_gem_object_put(objs[i]);  // the second lookup's
+    }
+    // The reservations of the set, locked and unlocked together.
+    ww_acquire_ctx ctx;
+    ASSERT_EQ(drm_gem_lock_reservations(objs, 3, &ctx), 0);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(dma_resv_is_locked(objs[i]->resv));
+    drm_gem_unlock_reservations(objs, 3, &ctx);
+    for (int i = 0; i < 3; i++) EXPECT_FALSE(dma_resv_is_locked(objs[i]->resv));
+    // Waiting on an idle buffer, and on an unknown handle.
+    EXPECT_EQ(drm_gem_dma_resv_wait(a, handles[0], true, 10), 0);
+    EXPECT_EQ(drm_gem_dma_resv_wait(a, 99, true, 10), -EINVAL);
+    for (int i = 0; i < 3; i++) drm_gem_object_put(objs[i]);
+    kvfree(objs);
+    // The first unknown handle stops the lookup; the objects before it are held.
+    uh[1] = 99;
+    objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 3, &objs), -ENOENT);
+    ASSERT_NE(objs, nullptr);
+    EXPECT_NE(objs[0], nullptr);
+    EXPECT_EQ(objs[1], nullptr);
+    EXPECT_EQ(objs[2], nullptr);
+    drm_gem_object_put(objs[0]);
+    kvfree(objs);
+    objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(reinterpret_cast<u32*>(0x80001000u)), 3, &objs),
+              -EFAULT);
+    kvfree(objs);
+    // One fence per context, the later one kept.
+    const u64 c1 = dma_fence_context_alloc(1), c2 = dma_fence_context_alloc(1);
+    dma_fence* f[4];
+    const u64 ctxs[4] = {c1, c1, c2, c1};
+    const u64 seqs[4] = {2, 5, 1, 3};
+    for (int i = 0; i < 4; i++) {
+      f[i] = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+      dma_fence_init(f[i], &kEventFenceOps, &event_fence_lock, ctxs[i], seqs[i]);
+      dma_fence_get(f[i]);  // the test's own
+    }
+    xarray fences;
+    xa_init_flags(&fences, XA_FLAGS_ALLOC);
+    for (dma_fence* x : f) ASSERT_EQ(drm_gem_fence_array_add(&fences, x), 0);
+    EXPECT_EQ(drm_gem_fence_array_add(&fences, nullptr), 0);
+    std::vector<dma_fence*> held;
+    unsigned long index;
+    void* entry;
+    xa_for_each(&fences, index, entry) held.push_back(static_cast<dma_fence*>(entry));
+    EXPECT_EQ(held, (std::vector<dma_fence*>{f[1], f[2]}));
+    for (int i : {0, 3}) EXPECT_EQ(kref_read(&f[i]->refcount), 1u) << "the earlier fence was dropped";
+    for (dma_fence* x : held) dma_fence_put(x);
+    xa_destroy(&fences);
+    for (dma_fence* x : f) {
+      dma_fence_signal(x);
+      dma_fence_put(x);
+    }
+    drm_release_file(a);
+    down();
+  });
+}
+
+constexpr vm_operations_struct kTestVmOps = {};
+constexpr drm_gem_object_funcs kMappableFuncs = {.free = test_bo_free, .vm_ops = &kTestVmOps};
+
+// The device node's mmap: the object at the mapping's exact offset, for a
+// file allowed on it, no larger than the object; the mapping holds a
+// reference until it closes.
+TEST_F(DrmCoreTest, gem_mmap_finds_the_object_at_the_offset_and_holds_it) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    drm_file* b = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 2, .width = 1024, .bpp = 32};  // two pages
+    ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+    u64 offset = 0;
+    ASSERT_EQ(drm_gem_dumb_map_offset(a, dev, create.handle, &offset), 0);
+    drm_gem_object* obj = drm_gem_object_lookup(a, create.handle);
+    ASSERT_NE(obj, nullptr);
+    auto vma_at = [](u64 off, unsigned long pages) {
+      vm_area_struct v{};
+      v.vm_start = 0x10000000;
+      v.vm_end = v.vm_start + pages * 4096;
+      v.vm_pgoff = static_cast<unsigned long>(off >> 12);
+      return v;
+    };
+    vm_area_struct v = vma_at(offset, 2);
+    EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "no vm_ops and no mmap of its own";
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    obj->funcs = &kMappableFuncs;
+    v = vma_at(offset + 4096, 1);
+    EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "not the object's start";
+    v = vma_at(offset, 3);
+    EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "larger than the object";
+    v = vma_at(offset, 2);
+    EXPECT_EQ(drm_gem_mmap(b, &v), -EACCES) << "a file without a handle";
+    ASSERT_EQ(drm_gem_mmap(a, &v), 0);
+    EXPECT_EQ(v.vm_private_data, obj);
+    EXPECT_EQ(v.vm_ops, &kTestVmOps);
+    EXPECT_EQ(v.vm_flags & (VM_IO | VM_PFNMAP | VM_DONTEXPAND | VM_DONTDUMP),
+              VM_IO | VM_PFNMAP | VM_DONTEXPAND | VM_DONTDUMP);
+    EXPECT_EQ(v.vm_page_prot & PAGE_PROT_CACHE, _PAGE_PWT) << "write-combined";
+    EXPECT_EQ(kref_read(&obj->refcount), 3u);
+    drm_gem_vm_open(&v);  // a copied mapping
+    EXPECT_EQ(kref_read(&obj->refcount), 4u);
+    drm_gem_vm_close(&v);
+    drm_gem_vm_close(&v);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    drm_gem_object_put(obj);
+    drm_release_file(b);
+    drm_release_file(a);
+    down();
+  });
+}
+
+// An object with a memory-backed file hands out its pages, the same pages
+// each time; a private object has none.
+TEST_F(DrmCoreTest, gem_object_with_a_file_hands_out_its_pages) {
+  on_board([&] {
+    up();
+    auto* bo = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+    bo->base.funcs = &kBoFuncs;
+    ASSERT_EQ(drm_gem_object_init(dev, &bo->base, 3 * 4096), 0);
+    ASSERT_NE(bo->base.filp, nullptr);
+    page** pages = drm_gem_get_pages(&bo->base);
+    ASSERT_FALSE(IS_ERR(pages));
+    for (int i = 0; i < 3; i++) ASSERT_NE(pages[i], nullptr);
+    EXPECT_NE(pages[0], pages[1]);
+    page** again = drm_gem_get_pages(&bo->base);
+    ASSERT_FALSE(IS_ERR(again));
+    for (int i = 0; i < 3; i++) EXPECT_EQ(again[i], pages[i]);
+    drm_gem_put_pages(&bo->base, again, false, false);
+    drm_gem_put_pages(&bo->base, pages, true, true);
+    drm_gem_object_put(&bo->base);  // releases the file and its pages
+    auto* plain = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+    plain->base.funcs = &kBoFuncs;
+    drm_gem_private_object_init(dev, &plain->base, 4096);
+    EXPECT_EQ(PTR_ERR(drm_gem_get_pages(&plain->base)), -EINVAL);
+    drm_gem_object_put(&plain->base);
+    down();
+  });
+}
+
+int open_result = 0;
+int lastcloses = 0;
+int hook_open(drm_device*, drm_file*) { return open_result; }
+void hook_lastclose(drm_device*) { ++lastcloses; }
+constexpr drm_driver kHookDriver = {
+    .open = hook_open,
+    .lastclose = hook_lastclose,
+    .dumb_create = test_dumb_create,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "testdrm",
+    .desc = "test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER | DRIVER_SYNCOBJ,
+};
+
+// Open refuses exclusive use and undoes the whole file when the driver's
+// open hook fails; both releases close the last file with lastclose.
+TEST_F(DrmCoreTest, open_refusals_leave_nothing_and_releases_run_lastclose) {
+  on_board([&] {
+    driver = &kHookDriver;
+    up();
+    lastcloses = 0;
+    open_result = 0;
+    drm_file* warm = drm_open(0, 0);
+    ASSERT_FALSE(IS_ERR(warm));
+    EXPECT_EQ(drm_release(warm), 0);
+    EXPECT_EQ(lastcloses, 1);
+    u32 pages[2][KMALLOC_CLASSES], free_objects[2][KMALLOC_CLASSES];
+    kmalloc_class_usage(pages[0], free_objects[0]);
+    EXPECT_EQ(PTR_ERR(drm_open(0, DRM_OPEN_EXCLUSIVE)), -EBUSY);
+    open_result = -ENOSPC;
+    EXPECT_EQ(PTR_ERR(drm_open(0, 0)), -ENOSPC);
+    EXPECT_EQ(PTR_ERR(drm_open(128, 0)), -ENOSPC) << "on the render minor too";
+    kmalloc_class_usage(pages[1], free_objects[1]);
+    EXPECT_EQ(0, memcmp(pages[0], pages[1], sizeof(pages[0])));
+    EXPECT_EQ(0, memcmp(free_objects[0], free_objects[1], sizeof(free_objects[0])));
+    EXPECT_EQ(dev->open_count, 0);
+    EXPECT_EQ(lastcloses, 1) << "a refused open closes nothing";
+    open_result = 0;
+    drm_file* a = drm_open(0, 0);
+    drm_file* b = drm_open(128, 0);
+    ASSERT_FALSE(IS_ERR(a));
+    ASSERT_FALSE(IS_ERR(b));
+    EXPECT_EQ(drm_release_noglobal(a), 0);
+    EXPECT_EQ(lastcloses, 1);
+    EXPECT_EQ(drm_release_noglobal(b), 0);
+    EXPECT_EQ(lastcloses, 2);
+    EXPECT_EQ(dev->open_count, 0);
     down();
   });
 }

@@ -5,6 +5,8 @@
 
 #include "include/drm/drm_atomic_uapi.h"
 #include "include/drm/drm_mode_object.h"
+#include "include/kernel/rcupdate.h"
+#include "include/kernel/slab.h"
 #include "tests/atomic/helper_fixture.h"
 
 using namespace orv;
@@ -258,6 +260,20 @@ TEST_F(AtomicRequestTest, out_fence_request_fails_without_descriptors_and_leaves
     a = one_object(hd->crtc[0].base.id, {{out_fence, 0x80000000u}});
     r = record(a, 0);
     EXPECT_EQ(request(file, NR_ATOMIC, &r), -EFAULT);
+    // Without the event flag the request's event carries neither a file nor
+    // (the descriptor failing) a fence; it is freed all the same.
+    a = one_object(hd->crtc[0].base.id, {{out_fence, addr(slot)}});
+    r = record(a, 0);
+    EXPECT_EQ(request(file, NR_ATOMIC, &r), -EMFILE);
+    u32 pages[2][KMALLOC_CLASSES], free_objects[2][KMALLOC_CLASSES];
+    // Dropped fences go back after a grace period.
+    rcu_barrier();
+    kmalloc_class_usage(pages[0], free_objects[0]);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(request(file, NR_ATOMIC, &r), -EMFILE);
+    rcu_barrier();
+    kmalloc_class_usage(pages[1], free_objects[1]);
+    EXPECT_EQ(0, memcmp(pages[0], pages[1], sizeof(pages[0])));
+    for (int c = 0; c < KMALLOC_CLASSES; c++) EXPECT_EQ(free_objects[0][c], free_objects[1][c]) << "class " << c;
     down_request();
   });
 }

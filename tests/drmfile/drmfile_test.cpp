@@ -73,7 +73,7 @@ TEST_F(DrmFileTest, bad_records_are_refused_without_any_write) {
   };
   const Code codes[] = {{20, 24},  {22, 12},  {23, 8},  {24, 8},   {25, 16},  {33, 32},  {44, 28},
                         {46, 32},  {61, 24},  {62, 8},  {63, 28},  {178, 32}, {179, 16}, {180, 4},
-                        {64, 8},   {67, 200}};
+                        {64, 8},   {66, 16},  {67, 200}};
   program([&] {
     // A page of user memory followed by an unmapped guard page.
     auto* page = static_cast<u8*>(machine->user_alloc(kPg));
@@ -88,6 +88,9 @@ TEST_F(DrmFileTest, bad_records_are_refused_without_any_write) {
       EXPECT_EQ(call(c.code, reinterpret_cast<void*>(uintptr_t{0x10}), c.size), -EFAULT);
       // A size below the record's.
       EXPECT_EQ(call(c.code, page, c.size - 1), -EFAULT);
+      // A GPU driver row with a record and no buffer at all, whatever the
+      // row's rights.
+      if (c.code >= 64 && c.code < 160) EXPECT_EQ(call(c.code, nullptr, 0), -EINVAL);
       for (u32 i = 0; i < kPg; ++i) ASSERT_EQ(page[i], 0xCC) << "byte " << i;
     }
     EXPECT_EQ(td->driver_calls, 0);
@@ -512,6 +515,29 @@ TEST_F(DrmFileTest, release_drops_the_file_and_its_mappings) {
     EXPECT_EQ(call(DRM_THREAD_RELEASE, nullptr, 0), -ENOENT);
     drm_thread_map_handle_rec m = {handle, 0, 0, 0, 0};
     EXPECT_EQ(call(DRM_THREAD_MAP_HANDLE, &m), -ENOENT);
+  });
+}
+
+// No memory for the caller's client record: the request answers -12 with the
+// client table's failure line, and no client is left behind.
+TEST_F(DrmFileTest, client_record_allocation_failure_reports_its_line) {
+  program([&] {
+    auto* rec = static_cast<u32*>(machine->user_alloc(8));
+    const size_t before = machine->board().size();
+    machine->faults().fail_alloc_at = 0;
+    machine->faults().fail_alloc_count = INT64_MAX;
+    // Use up the free objects of the client record's size class.
+    std::vector<void*> taken;
+    while (void* p = kmalloc(sizeof(drm_thread_client), GFP_KERNEL)) taken.push_back(p);
+    EXPECT_EQ(call(64, rec, 8), -ENOMEM);
+    machine->faults().fail_alloc_at = -1;
+    for (void* p : taken) kfree(p);
+    EXPECT_EQ(drm_thread_client_count(), 0u);
+    EXPECT_EQ(td->driver_calls, 0);
+    const std::string board = machine->board().substr(before);
+    const size_t at = board.find("*ERROR* ");
+    ASSERT_NE(at, std::string::npos) << board;
+    EXPECT_EQ(board.substr(at), "*ERROR* orv: drm_file_alloc: -12\n") << board;
   });
 }
 

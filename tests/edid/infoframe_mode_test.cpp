@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "drivers/gpu/drm/drm_edid_internal.h"
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/video/hdmi.h"
@@ -123,7 +125,7 @@ TEST_F(Frames, quantization_range_follows_the_sink) {
 }
 
 TEST_F(Frames, colorimetry_bars_and_3d) {
-  drm_edid_infoframe_state st{};
+  drm_connector_state st{};
   st.connector = &conn;
   hdmi_avi_infoframe avi{};
   struct Row {
@@ -145,7 +147,7 @@ TEST_F(Frames, colorimetry_bars_and_3d) {
     EXPECT_EQ(avi.colorimetry, r.c) << r.space;
     EXPECT_EQ(avi.extended_colorimetry, r.ext) << r.space;
   }
-  st.margins = {1, 2, 3, 4};
+  st.tv.margins = {1, 2, 3, 4};
   drm_avi_infoframe_bars(&avi, &st);
   EXPECT_EQ((std::vector<int>{avi.top_bar, avi.bottom_bar, avi.left_bar, avi.right_bar}),
             (std::vector<int>{4, 1, 2, 3}));
@@ -182,13 +184,15 @@ Bytes hdr_blob(u8 eotf) {
 TEST_F(Frames, hdr_frame_from_the_output_metadata) {
   conn.hdr_sink_metadata.hdmi_type1.eotf = 0x5;  // SDR and ST 2084
   Bytes pq = hdr_blob(2), hlg = hdr_blob(3);
-  drm_edid_infoframe_state st{};
+  drm_connector_state st{};
   st.connector = &conn;
+  drm_property_blob blob{};
+  st.hdr_output_metadata = &blob;
   hdmi_drm_infoframe frame;
   show_debug();
   std::string board = on_board([&] {
-    st.hdr_output_metadata = pq.data();
-    st.hdr_output_metadata_size = pq.size();
+    blob.data = pq.data();
+    blob.length = pq.size();
     ASSERT_EQ(drm_edid_hdr_infoframe_from_state(&frame, &st), 0);
     EXPECT_EQ(frame.eotf, HDMI_EOTF_SMPTE_ST2084);
     EXPECT_EQ(frame.display_primaries[0].x, 0x1110);
@@ -201,11 +205,14 @@ TEST_F(Frames, hdr_frame_from_the_output_metadata) {
     u8 packed[32];
     EXPECT_EQ(hdmi_drm_infoframe_check_pack(&frame, packed, sizeof(packed)), 30);
 
-    st.hdr_output_metadata = hlg.data();
+    blob.data = hlg.data();
     EXPECT_EQ(drm_edid_hdr_infoframe_from_state(&frame, &st), -22);
     // A blob shorter than the record is refused before anything is read.
-    st.hdr_output_metadata = pq.data();
-    st.hdr_output_metadata_size = 29;
+    blob.data = pq.data();
+    blob.length = 29;
+    EXPECT_EQ(drm_edid_hdr_infoframe_from_state(&frame, &st), -22);
+    blob.length = pq.size();
+    blob.data = nullptr;
     EXPECT_EQ(drm_edid_hdr_infoframe_from_state(&frame, &st), -22);
     st.hdr_output_metadata = nullptr;
     EXPECT_EQ(drm_edid_hdr_infoframe_from_state(&frame, &st), -22);

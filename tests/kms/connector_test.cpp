@@ -84,6 +84,16 @@ TEST_F(KmsTest, connector_properties_and_their_texts) {
     drm_property_enum* e = list_first_entry(&c->scaling_mode_property->enum_list, drm_property_enum, head);
     EXPECT_STREQ(e->name, "Full");
     EXPECT_EQ(c->scaling_mode_property->num_values, 2u);
+    // "vrr_capable": set only on a connector that has it.
+    drm_connector_set_vrr_capable(&disp->connector[1], true);
+    EXPECT_EQ(disp->connector[1].vrr_capable_property, nullptr);
+    ASSERT_EQ(drm_connector_attach_vrr_capable_property(c), 0);
+    u64 vrr = 7;
+    ASSERT_EQ(drm_object_property_get_value(&c->base, c->vrr_capable_property, &vrr), 0);
+    EXPECT_EQ(vrr, 0u);
+    drm_connector_set_vrr_capable(c, true);
+    ASSERT_EQ(drm_object_property_get_value(&c->base, c->vrr_capable_property, &vrr), 0);
+    EXPECT_EQ(vrr, 1u);
     // TILE text.
     const u8 topology[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     c->tile_group = drm_mode_create_tile_group(dev, topology);

@@ -317,4 +317,36 @@ TEST_F(KmsTest, managed_objects_go_with_the_device_and_refuse_a_destroy_slot) {
   EXPECT_EQ(count_of(board, "WARNING"), 2) << board;
 }
 
+int flip(drm_crtc*, drm_framebuffer*, drm_pending_vblank_event*, u32, drm_modeset_acquire_ctx*) { return 0; }
+int flip_target(drm_crtc*, drm_framebuffer*, drm_pending_vblank_event*, u32, u32, drm_modeset_acquire_ctx*) {
+  return 0;
+}
+
+// Capability 0x11 (flip to a target vblank) holds only when every CRTC can.
+TEST_F(KmsTest, target_flip_capability_needs_every_crtc) {
+  on_board([&] {
+    up();
+    drm_file* file = drm_open_minor(0);
+    drm_crtc_funcs plain = kCrtcFuncs, target = kCrtcFuncs;
+    plain.page_flip = flip;
+    target.page_flip = flip;
+    target.page_flip_target = flip_target;
+    const struct {
+      const drm_crtc_funcs* first;
+      const drm_crtc_funcs* second;
+      u64 value;
+    } rows[] = {{&target, &target, 1}, {&target, &plain, 0}, {&plain, &target, 0}, {&kCrtcFuncs, &kCrtcFuncs, 0}};
+    for (const auto& row : rows) {
+      disp->crtc[0].funcs = row.first;
+      disp->crtc[1].funcs = row.second;
+      u64 rec[2] = {0x11, 99};
+      EXPECT_EQ(request(file, 0x0C, &rec), 0);
+      EXPECT_EQ(rec[1], row.value) << (&row - rows);
+    }
+    disp->crtc[0].funcs = disp->crtc[1].funcs = &kCrtcFuncs;
+    drm_release_file(file);
+    down();
+  });
+}
+
 }  // namespace

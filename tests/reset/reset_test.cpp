@@ -145,7 +145,8 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
     ASSERT_TRUE(wait_until([&] { return signalled(a1) && signalled(b1) && signalled(b2) && signalled(a2); }, 400))
         << board.machine->board();
     const std::string counter = std::to_string(resets_before + 1);
-    expect_in_order({"zeduve: ring test0 timeout, signaled seq=0, emitted seq=2",
+    EXPECT_EQ(board.lines_equal("ring test0 timeout, signaled seq=0, emitted seq=2"), 1u);
+    expect_in_order({"ring test0 timeout, signaled seq=0, emitted seq=2",
                      "zeduve: IP block:gfx_v9_0 is hung!",
                      "zeduve: GPU reset begin!",
                      "zeduve: IP block:gfx_v9_0 is hung!",

@@ -173,6 +173,33 @@ TEST_F(Rings, fence_collections_keep_the_latest_fence_per_context) {
     zeduve_sync_free(&sync);
     EXPECT_EQ(zeduve_sync_live(), live);
     EXPECT_EQ(sync.last_vm_update, nullptr);
+    // A clone gets the unsignalled fences and the page-table update fence;
+    // the source loses its signalled entries.
+    {
+      Plain s1(c1, 7), s2(c2, 7), vm(dma_fence_context_alloc(1), 1);
+      dma_fence_signal(&s1.f);
+      zeduve_sync source, clone;
+      zeduve_sync_create(&source);
+      zeduve_sync_create(&clone);
+      ASSERT_EQ(zeduve_sync_add_fence(&source, &s1.f), 0);
+      ASSERT_EQ(zeduve_sync_add_fence(&source, &s2.f), 0);
+      ASSERT_EQ(zeduve_sync_vm_fence(&source, &vm.f), 0);
+      ASSERT_EQ(zeduve_sync_clone(&source, &clone), 0);
+      EXPECT_EQ(zeduve_sync_live(), live + 4) << "s2 and vm in both, s1 freed";
+      EXPECT_EQ(clone.last_vm_update, &vm.f);
+      std::vector<dma_fence*> got;
+      while (dma_fence* g = zeduve_sync_get_fence(&clone)) {
+        got.push_back(g);
+        dma_fence_put(g);
+      }
+      std::sort(got.begin(), got.end());
+      std::vector<dma_fence*> want = {&s2.f, &vm.f};
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want);
+      zeduve_sync_free(&clone);
+      zeduve_sync_free(&source);
+      EXPECT_EQ(zeduve_sync_live(), live);
+    }
     dma_fence_signal(&pending.f);
     dma_fence_signal(&third.f);
     EXPECT_EQ(zeduve_sync_get_fence(&sync), nullptr);

@@ -158,6 +158,37 @@ TEST_F(Rings, a_lost_interrupt_is_covered_by_the_fallback_timer_with_its_warning
       1, 1000, &te_funcs, false);
 }
 
+// Stopping every job of a scheduler fails the queued ones and the pending
+// ones with -133; the queued ones, on no list any more, are freed at once.
+TEST_F(Rings, stopping_all_jobs_fails_them_and_frees_the_queued_ones) {
+  run([&](zeduve_device* adev) {
+    rings[0].engine->fault().stall = true;
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+    std::vector<dma_fence*> fs;
+    for (int i = 0; i < 4; ++i) fs.push_back(submit(adev, &e));
+    ASSERT_TRUE(wait_until([&] { return rings[0].ring.fence_drv.sync_seq == 2; }));
+    drm_gpu_scheduler* sched = &rings[0].ring.sched;
+    drm_sched_stop(sched, nullptr);
+    const s32 live = zeduve_job_live();
+    zeduve_job_stop_all_jobs_on_sched(sched);
+    EXPECT_EQ(zeduve_job_live(), live - 2) << "the two queued jobs are freed";
+    for (dma_fence* f : fs) {
+      EXPECT_TRUE(signalled(f));
+      EXPECT_EQ(f->error, -133);
+    }
+    // The engine finishes the two it holds; the scheduler then takes them
+    // back as ended and frees them.
+    rings[0].engine->fault().stall = false;
+    rings[0].engine->kick();
+    ASSERT_TRUE(wait_until([&] { return rings[0].ring.fence_drv.last_seq == 2; }));
+    drm_sched_start(sched, true);
+    put_all(fs);
+    drm_sched_entity_destroy(&e);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 10));
+  });
+}
+
 // A stalled engine: the job times out after the ring's time-out, the
 // backend's handler reports the ring's sequences and suspends the time-out;
 // once the engine runs again the job completes.
@@ -180,9 +211,9 @@ TEST_F(Rings, a_stalled_engine_triggers_the_time_out_and_the_backend_handler) {
         EXPECT_TRUE(wait_until([&] { return !board.lines_with("timeout, signaled seq=").empty(); }, 200));
         jiffies_update();
         EXPECT_GE(u32(jiffies) - t0, 20u);
-        EXPECT_EQ(board.lines_with("zeduve: ring test0 timeout, signaled seq=0, emitted seq=1").size(), 1u)
+        EXPECT_EQ(board.lines_equal("ring test0 timeout, signaled seq=0, emitted seq=1"), 1u)
             << board.machine->board();
-        EXPECT_EQ(board.lines_with("zeduve: Process information: process  pid 0 thread  pid 0").size(), 1u);
+        EXPECT_EQ(board.lines_equal("Process information: process  pid 0 thread  pid 0"), 1u);
         EXPECT_FALSE(signalled(f));
         rings[0].engine->kick();
         EXPECT_TRUE(wait_until([&] { return signalled(f); }));

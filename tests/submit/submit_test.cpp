@@ -107,6 +107,18 @@ TEST_F(Submit, a_command_stream_runs_after_its_dependencies_and_signals_its_sync
     EXPECT_EQ(wait_cs(ctx, seq2, in_ms(2000), &status), 0);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(rings[0].engine->ibs_run(), 3u);
+    // The two finished submissions ran for some time; no other ring did.
+    auto* fpriv = static_cast<zeduve_fpriv*>(file->driver_priv);
+    s64 used = -1;
+    zeduve_ctx_mgr_usage(&fpriv->ctx_mgr, ZEDUVE_HW_IP_GFX, 0, &used);
+    EXPECT_GT(used, 0);
+    s64 again = -1;
+    zeduve_ctx_mgr_usage(&fpriv->ctx_mgr, ZEDUVE_HW_IP_GFX, 0, &again);
+    EXPECT_EQ(again, used) << "finished submissions count to their end";
+    zeduve_ctx_mgr_usage(&fpriv->ctx_mgr, ZEDUVE_HW_IP_COMPUTE, 0, &again);
+    EXPECT_EQ(again, 0);
+    zeduve_ctx_mgr_usage(&fpriv->ctx_mgr, ZEDUVE_HW_IP_GFX, 4, &again);
+    EXPECT_EQ(again, 0);
   });
 }
 

@@ -267,7 +267,8 @@ TEST_F(Bo, placement_search_failures) {
       EXPECT_EQ(ttm_bo_init(&drv->bdev, &b->tbo, 4096, ttm_bo_type_device, &placement, 0, false, nullptr, nullptr,
                             test_bo_destroy),
                 -22);
-      EXPECT_NE(machine->board().find("[TTM] No compatible memory type found", before), std::string::npos);
+      EXPECT_NE(machine->board().find("\n[TTM] [TTM] No compatible memory type found\n", before - 1), std::string::npos)
+          << "the whole line";
     }
     // A full VRAM of pinned buffers: -12 with eviction, and the failure line.
     ttm_buffer_object* pinned[2];

@@ -146,6 +146,28 @@ TEST_F(Pool, release_above_the_pool_size_shrinks_round_robin) {
   });
 }
 
+// A scan goes on until as many pages as asked came back (or none is left).
+TEST_F(Pool, shrinker_scan_frees_as_many_pages_as_asked) {
+  run([] {
+    ttm_operation_ctx ctx = {};
+    Array a(1, ttm_write_combined), b(1, ttm_write_combined), c(1, ttm_uncached);
+    for (Array* x : {&a, &b, &c}) ASSERT_EQ(ttm_pool_alloc(&drv->bdev.pool, &x->tt, &ctx), 0);
+    for (Array* x : {&a, &b, &c}) ttm_pool_free(&drv->bdev.pool, &x->tt);
+    ASSERT_EQ(ttm_pool_allocated_pages, 3u);
+    shrinker* s = ttm_pool_shrinker();
+    shrink_control sc = {};
+    EXPECT_EQ(s->count_objects(s, &sc), 3u);
+    sc.nr_to_scan = 2;
+    EXPECT_EQ(s->scan_objects(s, &sc), 2u);
+    EXPECT_EQ(sc.nr_scanned, 2u);
+    EXPECT_EQ(ttm_pool_allocated_pages, 1u);
+    sc.nr_to_scan = 5;
+    EXPECT_EQ(s->scan_objects(s, &sc), 1u) << "stops when the pools are empty";
+    EXPECT_EQ(s->count_objects(s, &sc), ~0ul - 1);
+    EXPECT_EQ(s->scan_objects(s, &sc), ~0ul);
+  });
+}
+
 TEST_F(Pool, dma_pool_keeps_its_own_types_and_fills_dma_addresses) {
   cfg.use_dma_alloc = true;
   run([] {

@@ -124,6 +124,13 @@ class Board {
     return out;
   }
 
+  // Lines that are exactly `line`: a message pinned whole, prefix and all.
+  size_t lines_equal(const std::string& line) const {
+    size_t n = 0;
+    for (const std::string& l : machine->board_lines()) n += l == line;
+    return n;
+  }
+
   // RAM pages the OS could hand out, counting the page tables it keeps.
   // Free pages plus what the OS and the runtime keep for themselves for good
   // (page tables, page-record pages), so a leak check sees only allocations.

@@ -3,6 +3,7 @@
 // CRTC that changes its mode into the state, mode validity and fix-up, and
 // the plane check that clips and scales a plane against its CRTC.
 #include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_damage_helper.h"
 #include "include/drm/drm_self_refresh_helper.h"
 #include "include/drm/drm_blend.h"
 #include "include/drm/drm_bridge.h"
@@ -379,7 +380,7 @@ int drm_atomic_helper_check_planes(drm_device* dev, drm_atomic_state* state) {
     drm_plane* plane = state->planes[i].ptr;
     if (!plane) continue;
     const drm_plane_state* old_state = state->planes[i].old_state;
-    const drm_plane_state* new_state = state->planes[i].new_state;
+    drm_plane_state* new_state = state->planes[i].new_state;
     WARN_ON(!drm_modeset_is_locked(&plane->mutex));
     drm_crtc* crtcs[2] = {old_state->crtc, new_state->crtc};
     for (drm_crtc* crtc : crtcs) {
@@ -388,6 +389,7 @@ int drm_atomic_helper_check_planes(drm_device* dev, drm_atomic_state* state) {
       if (WARN_ON(!crtc_state)) break;
       crtc_state->planes_changed = true;
     }
+    drm_atomic_helper_check_plane_damage(state, new_state);
     const drm_plane_helper_funcs* funcs = drm_plane_helper_funcs_of(plane);
     if (!funcs || !funcs->atomic_check) continue;
     const int ret = funcs->atomic_check(plane, state);

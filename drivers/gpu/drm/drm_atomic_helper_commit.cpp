@@ -191,10 +191,10 @@ int drm_atomic_helper_prepare_planes(drm_device* dev, drm_atomic_state* state) {
     int ret;
     if (funcs && funcs->prepare_fb) {
       ret = funcs->prepare_fb(plane, state->planes[i].new_state);
-    } else if (WARN_ON_ONCE(!drm_core_check_feature(dev, DRIVER_GEM))) {
-      ret = 0;
     } else {
       if (funcs) WARN_ON_ONCE(funcs->cleanup_fb);
+      // Without GEM there is no buffer whose fence could be waited for.
+      if (!drm_core_check_feature(dev, DRIVER_GEM)) continue;
       // The buffer's exclusive fence becomes the plane's in-fence.
       ret = drm_gem_plane_helper_prepare_fb(plane, state->planes[i].new_state);
     }

@@ -57,8 +57,9 @@ int drm_atomic_set_crtc_mode_blob(drm_crtc_state* state, drm_property_blob* blob
     const int ret =
         drm_mode_from_uapi(crtc->dev, &state->mode, static_cast<const drm_mode_modeinfo*>(blob->data));
     if (ret) {
-      DRM_DEBUG_ATOMIC("[CRTC:%d:%s] invalid mode (ret=%d, status=%d):\n", crtc->base.id, crtc->name, ret,
-                       static_cast<int>(state->mode.status));
+      DRM_DEBUG_ATOMIC("[CRTC:%d:%s] invalid mode (ret=%d, status=%s):\n", crtc->base.id, crtc->name, ret,
+                       drm_mode_status_name(state->mode.status));
+      drm_mode_log_modeline(&state->mode);
       memset(&state->mode, 0, sizeof(state->mode));
       return -EINVAL;
     }

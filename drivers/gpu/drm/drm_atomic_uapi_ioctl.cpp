@@ -71,8 +71,11 @@ drm_out_fence_state* add_fence_state(drm_out_fence_state** fence_state, unsigned
   return entry;
 }
 
+// created_events gets one bit per CRTC index whose event this request made,
+// so a failure frees every one of them, also those that carry neither a
+// fence nor a file (an out-fence whose descriptor could not be made).
 int prepare_signaling(drm_device* dev, drm_atomic_state* state, const drm_mode_atomic* arg, drm_file* file,
-                      drm_out_fence_state** fence_state, unsigned int* num_fences) {
+                      drm_out_fence_state** fence_state, unsigned int* num_fences, u32* created_events) {
   if (arg->flags & DRM_MODE_ATOMIC_TEST_ONLY) return 0;
   unsigned int signaling = 0;
   for (int i = 0; i < dev->mode_config.num_crtc; i++) {
@@ -85,6 +88,7 @@ int prepare_signaling(drm_device* dev, drm_atomic_state* state, const drm_mode_a
       drm_pending_vblank_event* e = create_vblank_event(crtc, arg->user_data);
       if (!e) return -ENOMEM;
       crtc_state->event = e;
+      *created_events |= 1u << i;
     }
     if ((arg->flags & DRM_MODE_PAGE_FLIP_EVENT) && file) {
       drm_pending_vblank_event* e = crtc_state->event;
@@ -92,6 +96,7 @@ int prepare_signaling(drm_device* dev, drm_atomic_state* state, const drm_mode_a
       if (ret) {
         kfree(e);
         crtc_state->event = nullptr;
+        *created_events &= ~(1u << i);
         return ret;
       }
     }
@@ -126,7 +131,7 @@ int prepare_signaling(drm_device* dev, drm_atomic_state* state, const drm_mode_a
 }
 
 void complete_signaling(drm_device* dev, drm_atomic_state* state, drm_out_fence_state* fence_state,
-                        unsigned int num_fences, bool install_fds) {
+                        unsigned int num_fences, u32 created_events, bool install_fds) {
   if (install_fds) {
     for (unsigned int i = 0; i < num_fences; i++)
       fd_install(static_cast<unsigned>(fence_state[i].fd), fence_state[i].sync_file->file_);
@@ -137,8 +142,9 @@ void complete_signaling(drm_device* dev, drm_atomic_state* state, drm_out_fence_
     if (!state->crtcs[i].ptr) continue;
     drm_crtc_state* crtc_state = state->crtcs[i].new_state;
     drm_pending_vblank_event* event = crtc_state->event;
-    // Only events of this request: they carry a fence or a file.
-    if (event && (event->base.fence || event->base.file_priv)) {
+    // Only events of this request: they carry a fence or a file, or this
+    // request made them.
+    if (event && (event->base.fence || event->base.file_priv || (created_events & (1u << i)))) {
       if (crtc_state->commit && crtc_state->commit->abort_completion) drm_crtc_commit_put(crtc_state->commit);
       drm_event_cancel_free(dev, &event->base);
       crtc_state->event = nullptr;
@@ -236,8 +242,9 @@ int drm_mode_atomic_ioctl(drm_device* dev, void* data, drm_file* file) {
   for (;;) {
     drm_out_fence_state* fence_state = nullptr;
     unsigned int num_fences = 0;
+    u32 created_events = 0;
     ret = apply_properties(dev, state, arg, file);
-    if (!ret) ret = prepare_signaling(dev, state, arg, file, &fence_state, &num_fences);
+    if (!ret) ret = prepare_signaling(dev, state, arg, file, &fence_state, &num_fences, &created_events);
     if (!ret) {
       if (arg->flags & DRM_MODE_ATOMIC_TEST_ONLY) {
         ret = drm_atomic_check_only(state);
@@ -251,7 +258,7 @@ int drm_mode_atomic_ioctl(drm_device* dev, void* data, drm_file* file) {
         ret = drm_atomic_commit(state);
       }
     }
-    complete_signaling(dev, state, fence_state, num_fences, ret == 0);
+    complete_signaling(dev, state, fence_state, num_fences, created_events, ret == 0);
     if (ret != -EDEADLK) break;
     drm_atomic_state_clear(state);
     ret = drm_modeset_backoff(&ctx);

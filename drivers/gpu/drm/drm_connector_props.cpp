@@ -237,7 +237,7 @@ int drm_connector_attach_vrr_capable_property(drm_connector* connector) {
   return 0;
 }
 
-void drm_connector_set_vrr_capable_property(drm_connector* connector, bool capable) {
+void drm_connector_set_vrr_capable(drm_connector* connector, bool capable) {
   if (!connector->vrr_capable_property) return;
   drm_object_property_set_value(&connector->base, connector->vrr_capable_property, capable);
 }

@@ -243,23 +243,37 @@ int drm_mode_getcrtc(drm_device* dev, void* data, drm_file* file) {
   if (!crtc) return -ENOENT;
   drm_plane* plane = crtc->primary;
   crtc_resp->gamma_size = crtc->gamma_size;
-  // No plane or CRTC carries an atomic state until the atomic state exists:
-  // the legacy fields answer.
+  // An atomic driver keeps what scans out in the primary plane's and the
+  // CRTC's states; the legacy fields answer only where there is no state.
+  crtc_resp->fb_id = 0;
   if (plane) {
     (void)drm_modeset_lock(&plane->mutex, nullptr);
-    crtc_resp->fb_id = plane->fb ? plane->fb->base.id : 0;
+    if (plane->state) {
+      if (plane->state->fb) crtc_resp->fb_id = plane->state->fb->base.id;
+      crtc_resp->x = plane->state->src_x >> 16;
+      crtc_resp->y = plane->state->src_y >> 16;
+    } else if (plane->fb) {
+      crtc_resp->fb_id = plane->fb->base.id;
+    }
     drm_modeset_unlock(&plane->mutex);
-  } else {
-    crtc_resp->fb_id = 0;
   }
   (void)drm_modeset_lock(&crtc->mutex, nullptr);
-  crtc_resp->x = static_cast<u32>(crtc->x);
-  crtc_resp->y = static_cast<u32>(crtc->y);
-  if (crtc->enabled) {
-    drm_mode_to_uapi(&crtc_resp->mode, &crtc->mode);
-    crtc_resp->mode_valid = 1;
+  if (crtc->state) {
+    if (crtc->state->enable) {
+      drm_mode_to_uapi(&crtc_resp->mode, &crtc->state->mode);
+      crtc_resp->mode_valid = 1;
+    } else {
+      crtc_resp->mode_valid = 0;
+    }
   } else {
-    crtc_resp->mode_valid = 0;
+    crtc_resp->x = static_cast<u32>(crtc->x);
+    crtc_resp->y = static_cast<u32>(crtc->y);
+    if (crtc->enabled) {
+      drm_mode_to_uapi(&crtc_resp->mode, &crtc->mode);
+      crtc_resp->mode_valid = 1;
+    } else {
+      crtc_resp->mode_valid = 0;
+    }
   }
   if (!file->aspect_ratio_allowed) crtc_resp->mode.flags &= ~DRM_MODE_FLAG_PIC_AR_MASK;
   drm_modeset_unlock(&crtc->mutex);
@@ -291,7 +305,7 @@ int drm_mode_setcrtc(drm_device* dev, void* data, drm_file* file) {
   DRM_MODESET_LOCK_ALL_BEGIN(dev, ctx, DRM_MODESET_ACQUIRE_INTERRUPTIBLE, ret);
   if (crtc_req->mode_valid) {
     if (crtc_req->fb_id == 0xffffffffu) {
-      drm_framebuffer* old_fb = plane ? plane->fb : nullptr;
+      drm_framebuffer* old_fb = !plane ? nullptr : plane->state ? plane->state->fb : plane->fb;
       if (!old_fb) {
         DRM_DEBUG_KMS("CRTC doesn't have current FB\n");
         ret = -EINVAL;

@@ -2,7 +2,9 @@
 // decided from a display mode, the sink's display information and the
 // connector state's colour space, margins and HDR metadata.
 #include "drivers/gpu/drm/drm_edid_internal.h"
+#include "include/drm/drm_atomic.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_property.h"
 #include "include/video/hdmi.h"
 
 namespace orv {
@@ -113,11 +115,12 @@ int drm_edid_hdmi_vendor_infoframe_from_mode(hdmi_vendor_infoframe* frame, const
 // white point, mastering luminances, content light levels.
 inline constexpr size_t kHdrOutputMetadataSize = 30;
 
-int drm_edid_hdr_infoframe_from_state(hdmi_drm_infoframe* frame, const drm_edid_infoframe_state* state) {
-  if (!frame || !state || !state->hdr_output_metadata || !state->connector) return -22;
+int drm_edid_hdr_infoframe_from_state(hdmi_drm_infoframe* frame, const drm_connector_state* state) {
+  if (!frame || !state || !state->hdr_output_metadata || !state->hdr_output_metadata->data || !state->connector)
+    return -22;
   // The blob comes from a program: it must hold the whole record.
-  if (state->hdr_output_metadata_size < kHdrOutputMetadataSize) return -22;
-  const u8* md = state->hdr_output_metadata;
+  if (state->hdr_output_metadata->length < kHdrOutputMetadataSize) return -22;
+  const u8* md = static_cast<const u8*>(state->hdr_output_metadata->data);
   const drm_connector* connector = state->connector;
   u8 eotf = md[4];
   if (eotf > 7 || !(connector->hdr_sink_metadata.hdmi_type1.eotf & (1u << eotf))) {
@@ -141,7 +144,7 @@ int drm_edid_hdr_infoframe_from_state(hdmi_drm_infoframe* frame, const drm_edid_
   return 0;
 }
 
-void drm_avi_infoframe_colorimetry(hdmi_avi_infoframe* frame, const drm_edid_infoframe_state* state) {
+void drm_avi_infoframe_colorimetry(hdmi_avi_infoframe* frame, const drm_connector_state* state) {
   // Colour space -> colorimetry (bits 1-0) and extended colorimetry (4-2).
   static constexpr u8 kColorimetry[11] = {0x0, 0x1, 0x2, 0x3, 0x7, 0xb, 0xf, 0x13, 0x17, 0x1b, 0x1b};
   u32 space = state->colorspace % 512;
@@ -163,11 +166,11 @@ void drm_avi_infoframe_quant_range(hdmi_avi_infoframe* frame, const drm_connecto
     frame->ycc_quantization_range = HDMI_YCC_QUANTIZATION_RANGE_FULL;
 }
 
-void drm_avi_infoframe_bars(hdmi_avi_infoframe* frame, const drm_edid_infoframe_state* state) {
-  frame->top_bar = static_cast<u16>(state->margins.top);
-  frame->bottom_bar = static_cast<u16>(state->margins.bottom);
-  frame->left_bar = static_cast<u16>(state->margins.left);
-  frame->right_bar = static_cast<u16>(state->margins.right);
+void drm_avi_infoframe_bars(hdmi_avi_infoframe* frame, const drm_connector_state* state) {
+  frame->top_bar = static_cast<u16>(state->tv.margins.top);
+  frame->bottom_bar = static_cast<u16>(state->tv.margins.bottom);
+  frame->left_bar = static_cast<u16>(state->tv.margins.left);
+  frame->right_bar = static_cast<u16>(state->tv.margins.right);
 }
 
 hdmi_quantization_range drm_default_rgb_quant_range(const drm_display_mode* mode) {

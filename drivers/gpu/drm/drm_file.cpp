@@ -39,7 +39,10 @@ drm_file* drm_file_alloc(drm_minor* minor) {
   if (dev->driver->open) {
     int ret = dev->driver->open(dev, file);
     if (ret < 0) {
+      // Undo the whole file, in reverse.
       if (drm_core_check_feature(dev, DRIVER_GEM)) drm_gem_release(dev, file);
+      drm_prime_destroy_file_private(&file->prime);
+      drm_syncobj_release(file);
       kfree(file);
       return ERR_PTR<drm_file>(ret);
     }
@@ -86,7 +89,9 @@ void drm_lastclose(drm_device* dev) {
   drm_client_dev_restore(dev);
 }
 
-drm_file* drm_open_minor(unsigned int minor_id) {
+drm_file* drm_open_minor(unsigned int minor_id) { return drm_open(minor_id, 0); }
+
+drm_file* drm_open(unsigned int minor_id, u32 open_flags) {
   drm_minor* minor = drm_minor_acquire(minor_id);
   if (IS_ERR(minor)) return ERR_PTR<drm_file>(PTR_ERR(minor));
   drm_device* dev = minor->dev;
@@ -95,7 +100,9 @@ drm_file* drm_open_minor(unsigned int minor_id) {
   __atomic_add_fetch(&dev->open_count, 1, __ATOMIC_SEQ_CST);
   drm_file* file = nullptr;
   int ret = 0;
-  if (dev->switch_power_state != 0 && dev->switch_power_state != 3) {
+  if (open_flags & DRM_OPEN_EXCLUSIVE) {
+    ret = -EBUSY;
+  } else if (dev->switch_power_state != 0 && dev->switch_power_state != 3) {
     ret = -EINVAL;
   } else {
     DRM_DEBUG("comm=\"%s\", pid=%d, minor=%d\n", current_task()->comm, static_cast<int>(task_pid_nr(current_task())),
@@ -121,7 +128,9 @@ drm_file* drm_open_minor(unsigned int minor_id) {
   return file;
 }
 
-int drm_release_file(drm_file* file) {
+int drm_release_file(drm_file* file) { return drm_release(file); }
+
+int drm_release(drm_file* file) {
   drm_minor* minor = file->minor;
   drm_device* dev = minor->dev;
   const bool global = drm_dev_needs_global_mutex(dev);
@@ -137,10 +146,28 @@ int drm_release_file(drm_file* file) {
   return 0;
 }
 
+int drm_release_noglobal(drm_file* file) {
+  drm_minor* minor = file->minor;
+  drm_device* dev = minor->dev;
+  DRM_DEBUG("open_count = %d\n", dev->open_count);
+  mutex_lock(&dev->filelist_mutex);
+  list_del(&file->lhead);
+  mutex_unlock(&dev->filelist_mutex);
+  drm_file_free(file);
+  // The global mutex only around the last close.
+  if (atomic_dec_and_mutex_lock(&dev->open_count, &drm_global_mutex)) {
+    drm_lastclose(dev);
+    mutex_unlock(&drm_global_mutex);
+  }
+  drm_minor_release(minor);
+  return 0;
+}
+
 long drm_read(drm_file* file, user_ptr<void> buffer, size_t count) {
   drm_device* dev = file->minor->dev;
   long ret = 0;
-  mutex_lock(&file->event_read_lock);
+  ret = mutex_lock_interruptible(&file->event_read_lock);
+  if (ret) return ret;
   for (;;) {
     drm_pending_event* e = nullptr;
     u32 flags;
@@ -158,8 +185,10 @@ long drm_read(drm_file* file, user_ptr<void> buffer, size_t count) {
         break;
       }
       mutex_unlock(&file->event_read_lock);
-      wait_event_interruptible(file->event_wait, !list_empty(&file->event_list));
-      mutex_lock(&file->event_read_lock);
+      ret = wait_event_interruptible(file->event_wait, !list_empty(&file->event_list));
+      if (ret >= 0) ret = mutex_lock_interruptible(&file->event_read_lock);
+      // An interrupted wait holds no lock any more.
+      if (ret) return ret;
       continue;
     }
     const u32 length = e->event->length;

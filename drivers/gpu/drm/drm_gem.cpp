@@ -5,8 +5,14 @@
 #include "include/drm/drm_prime.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/mm.h"
+#include "include/kernel/fs.h"
+#include "include/kernel/kernel_stubs.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/uaccess.h"
+#include "include/kernel/vmalloc.h"
+#include "include/kernel/xarray.h"
 #include "include/kernel/string.h"
 
 namespace orv {
@@ -80,14 +86,50 @@ void drm_gem_private_object_init(drm_device* dev, drm_gem_object* obj, size_t si
 }
 
 int drm_gem_object_init(drm_device* dev, drm_gem_object* obj, size_t size) {
-  // Backing memory files come with the file emulation; until then an object
-  // is initialised without one.
   drm_gem_private_object_init(dev, obj, size);
+  // Its pages come into the memory-backed file as they are first touched.
+  file* filp = shmem_file_setup("drm mm object", static_cast<loff_t>(size), 0);
+  if (IS_ERR(filp)) return static_cast<int>(PTR_ERR(filp));
+  obj->filp = filp;
   return 0;
+}
+
+page** drm_gem_get_pages(drm_gem_object* obj) {
+  auto* filp = static_cast<file*>(obj->filp);
+  if (WARN_ON(!filp)) return ERR_PTR<page*>(-EINVAL);
+  WARN_ON(obj->size & (PAGE_SIZE - 1));
+  const size_t npages = obj->size >> PAGE_SHIFT;
+  auto* pages = static_cast<page**>(kvmalloc_array(npages, sizeof(page*), GFP_KERNEL));
+  if (!pages) return ERR_PTR<page*>(-ENOMEM);
+  address_space* mapping = filp->f_mapping;
+  for (size_t i = 0; i < npages; i++) {
+    page* p = shmem_read_mapping_page(mapping, static_cast<unsigned long>(i));
+    if (IS_ERR(p)) {
+      for (size_t j = 0; j < i; j++) put_page(pages[j]);
+      kvfree(pages);
+      return ERR_PTR<page*>(PTR_ERR(p));
+    }
+    // A page past 4 GB would break a mapping that asked for 32-bit pages.
+    BUG_ON((mapping->gfp_mask & __GFP_DMA32) && page_to_pfn(p) >= 0x100000);
+    pages[i] = p;
+  }
+  return pages;
+}
+
+void drm_gem_put_pages(drm_gem_object* obj, page** pages, bool dirty, bool accessed) {
+  const size_t npages = obj->size >> PAGE_SHIFT;
+  for (size_t i = 0; i < npages; i++) {
+    if (!pages[i]) continue;
+    if (dirty) set_page_dirty(pages[i]);
+    if (accessed) mark_page_accessed(pages[i]);
+    put_page(pages[i]);
+  }
+  kvfree(pages);
 }
 
 void drm_gem_object_release(drm_gem_object* obj) {
   WARN_ON(obj->dma_buf);
+  if (obj->filp) fput(static_cast<file*>(obj->filp));
   obj->filp = nullptr;
   dma_resv_fini(&obj->_resv);
   drm_gem_free_mmap_offset(obj);
@@ -165,6 +207,188 @@ drm_gem_object* drm_gem_object_lookup(drm_file* file, u32 handle) {
   if (obj) drm_gem_object_get(obj);
   spin_unlock(&file->table_lock);
   return obj;
+}
+
+void drm_gem_vm_open(vm_area_struct* vma) {
+  drm_gem_object_get(static_cast<drm_gem_object*>(vma->vm_private_data));
+}
+
+void drm_gem_vm_close(vm_area_struct* vma) {
+  drm_gem_object_put(static_cast<drm_gem_object*>(vma->vm_private_data));
+}
+
+int drm_gem_mmap_obj(drm_gem_object* obj, unsigned long obj_size, vm_area_struct* vma) {
+  if (obj_size < vma->vm_end - vma->vm_start) return -EINVAL;
+  // The mapping holds a reference until drm_gem_vm_close.
+  drm_gem_object_get(obj);
+  vma->vm_private_data = obj;
+  vma->vm_ops = static_cast<const vm_operations_struct*>(obj->funcs->vm_ops);
+  if (obj->funcs->mmap) {
+    const int ret = obj->funcs->mmap(obj, vma);
+    if (ret) {
+      drm_gem_object_put(obj);
+      return ret;
+    }
+    WARN_ON(!(vma->vm_flags & VM_DONTEXPAND));
+    return 0;
+  }
+  if (!vma->vm_ops) {
+    drm_gem_object_put(obj);
+    return -EINVAL;
+  }
+  vma->vm_flags |= VM_IO | VM_PFNMAP | VM_DONTEXPAND | VM_DONTDUMP;
+  // Write-combined: write-through on this system's page tables.
+  vma->vm_page_prot = (vm_get_page_prot(vma->vm_flags) & ~PAGE_PROT_CACHE) | _PAGE_PWT;
+  return 0;
+}
+
+int drm_gem_mmap(drm_file* file, void* vma_arg) {
+  auto* vma = static_cast<vm_area_struct*>(vma_arg);
+  drm_device* dev = file->minor->dev;
+  if (drm_dev_is_unplugged(dev)) return -ENODEV;
+  drm_vma_offset_manager* mgr = dev->vma_offset_manager;
+  drm_gem_object* obj = nullptr;
+  down_read(&mgr->vm_lock);
+  drm_vma_offset_node* node = drm_vma_offset_lookup_locked(mgr, vma->vm_pgoff, vma_pages(vma));
+  // Only a node that starts exactly at the mapping's offset; an object being
+  // torn down counts as absent.
+  if (node && drm_vma_node_start(node) == vma->vm_pgoff) {
+    drm_gem_object* o = container_of(node, drm_gem_object, vma_node);
+    if (kref_get_unless_zero(&o->refcount)) obj = o;
+  }
+  up_read(&mgr->vm_lock);
+  if (!obj) return -EINVAL;
+  int ret;
+  if (!drm_vma_node_is_allowed(node, file))
+    ret = -EACCES;
+  else
+    ret = drm_gem_mmap_obj(obj, static_cast<unsigned long>(node->vm_node.size) << PAGE_SHIFT, vma);
+  drm_gem_object_put(obj);
+  return ret;
+}
+
+int drm_gem_objects_lookup(drm_file* file, user_ptr<const u32> bo_handles, int count, drm_gem_object*** objs_out) {
+  if (!count) return 0;
+  auto* objs = static_cast<drm_gem_object**>(kvcalloc(static_cast<size_t>(count), sizeof(drm_gem_object*),
+                                                       GFP_KERNEL));
+  if (!objs) return -ENOMEM;
+  *objs_out = objs;
+  auto* handles = static_cast<u32*>(kvmalloc_array(static_cast<size_t>(count), sizeof(u32), GFP_KERNEL));
+  if (!handles) return -ENOMEM;
+  int ret = 0;
+  if (copy_from_user(handles, bo_handles, static_cast<size_t>(count) * sizeof(u32))) {
+    DRM_DEBUG("Failed to copy in GEM handles\n");
+    ret = -EFAULT;
+  } else {
+    spin_lock(&file->table_lock);
+    for (int i = 0; i < count; i++) {
+      auto* obj = static_cast<drm_gem_object*>(idr_find(&file->object_idr, handles[i]));
+      if (!obj) {
+        ret = -ENOENT;
+        break;
+      }
+      drm_gem_object_get(obj);
+      objs[i] = obj;
+    }
+    spin_unlock(&file->table_lock);
+  }
+  kvfree(handles);
+  return ret;
+}
+
+long drm_gem_dma_resv_wait(drm_file* file, u32 handle, bool wait_all, unsigned long timeout) {
+  drm_gem_object* obj = drm_gem_object_lookup(file, handle);
+  if (!obj) {
+    DRM_DEBUG("Failed to look up GEM BO %d\n", handle);
+    return -EINVAL;
+  }
+  long ret = dma_resv_wait_timeout(obj->resv, wait_all, true, static_cast<long>(timeout));
+  if (ret == 0) ret = -ETIME;
+  else if (ret > 0) ret = 0;
+  drm_gem_object_put(obj);
+  return ret;
+}
+
+int drm_gem_lock_reservations(drm_gem_object** objs, int count, ww_acquire_ctx* acquire_ctx) {
+  int contended = -1;
+  ww_acquire_init(acquire_ctx, &reservation_ww_class);
+  for (;;) {
+    if (contended != -1) {
+      // The object that made us back off is taken first, waiting for it.
+      const int ret = dma_resv_lock_interruptible(objs[contended]->resv, acquire_ctx);
+      if (ret) {
+        ww_acquire_done(acquire_ctx);
+        return ret;
+      }
+    }
+    int i = 0;
+    int ret = 0;
+    for (; i < count; i++) {
+      if (i == contended) continue;
+      ret = dma_resv_lock_interruptible(objs[i]->resv, acquire_ctx);
+      if (ret) break;
+    }
+    if (!ret) {
+      ww_acquire_done(acquire_ctx);
+      return 0;
+    }
+    for (int j = 0; j < i; j++)
+      if (j != contended) dma_resv_unlock(objs[j]->resv);
+    if (contended != -1 && contended >= i) dma_resv_unlock(objs[contended]->resv);
+    if (ret != -EDEADLK) {
+      ww_acquire_done(acquire_ctx);
+      return ret;
+    }
+    contended = i;
+  }
+}
+
+void drm_gem_unlock_reservations(drm_gem_object** objs, int count, ww_acquire_ctx* acquire_ctx) {
+  for (int i = 0; i < count; i++) dma_resv_unlock(objs[i]->resv);
+  ww_acquire_fini(acquire_ctx);
+}
+
+int drm_gem_fence_array_add(xarray* fence_array, dma_fence* fence) {
+  if (!fence) return 0;
+  // One fence per context: the later one is kept.
+  unsigned long index;
+  void* entry;
+  xa_for_each(fence_array, index, entry) {
+    auto* held = static_cast<dma_fence*>(entry);
+    if (held->context != fence->context) continue;
+    if (dma_fence_is_later(fence, held)) {
+      dma_fence_put(held);
+      xa_store(fence_array, index, fence, GFP_KERNEL);
+    } else {
+      dma_fence_put(fence);
+    }
+    return 0;
+  }
+  u32 id = 0;
+  const int ret = xa_alloc(fence_array, &id, fence, xa_limit_32b, GFP_KERNEL);
+  if (ret) dma_fence_put(fence);
+  return ret;
+}
+
+int drm_gem_fence_array_add_implicit(xarray* fence_array, drm_gem_object* obj, bool write) {
+  if (!write) {
+    rcu_read_lock();
+    dma_fence* fence = dma_fence_get_rcu_safe(&obj->resv->fence_excl);
+    rcu_read_unlock();
+    return drm_gem_fence_array_add(fence_array, fence);
+  }
+  dma_fence* excl = nullptr;
+  dma_fence** shared = nullptr;
+  u32 shared_count = 0;
+  int ret = dma_resv_get_fences(obj->resv, &excl, &shared_count, &shared);
+  if (ret) return ret;
+  // A write follows every fence: the exclusive one and the shared ones.
+  ret = drm_gem_fence_array_add(fence_array, excl);
+  u32 i = 0;
+  for (; i < shared_count && !ret; i++) ret = drm_gem_fence_array_add(fence_array, shared[i]);
+  for (; i < shared_count; i++) dma_fence_put(shared[i]);
+  kfree(shared);
+  return ret;
 }
 
 void drm_gem_open(drm_device*, drm_file* file) {

@@ -385,10 +385,15 @@ int drm_getcap(drm_device* dev, void* data, drm_file*) {
     case 0x10:
       req->value = mc.allow_fb_modifiers;
       break;
-    case 0x11:
-      // No CRTC exists until mode setting lands, so none lacks the hook.
+    case 0x11: {
+      // A flip to a target vblank works only when every CRTC can do it.
       req->value = 1;
+      drm_crtc* crtc;
+      drm_for_each_crtc(crtc, dev) {
+        if (!crtc->funcs->page_flip_target) req->value = 0;
+      }
       break;
+    }
     default:
       return -EINVAL;
   }

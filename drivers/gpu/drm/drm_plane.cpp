@@ -273,6 +273,24 @@ void drm_plane_enable_fb_damage_clips(drm_plane* plane) {
   drm_object_attach_property(&plane->base, plane->dev->mode_config.prop_fb_damage_clips, 0);
 }
 
+unsigned int drm_plane_get_damage_clips_count(const drm_plane_state* state) {
+  return state && state->fb_damage_clips
+             ? static_cast<unsigned int>(state->fb_damage_clips->length / sizeof(drm_mode_rect))
+             : 0;
+}
+
+drm_mode_rect* drm_plane_get_damage_clips(const drm_plane_state* state) {
+  drm_device* dev = state->plane->dev;
+  drm_property* prop = dev->mode_config.prop_fb_damage_clips;
+  // Clips on a plane that never offered the property are a driver's mistake.
+  static constinit bool warned = false;
+  if (!warned && (!prop || !drm_mode_obj_find_prop_id(&state->plane->base, prop->base.id))) {
+    warned = true;
+    printk(KERN_WARNING "[drm] drm_plane_enable_fb_damage_clips() not called\n");
+  }
+  return state->fb_damage_clips ? static_cast<drm_mode_rect*>(state->fb_damage_clips->data) : nullptr;
+}
+
 drm_property* drm_create_scaling_filter_prop(drm_device* dev, unsigned int supported_filters) {
   static constexpr drm_prop_enum_list props[] = {{0, "Default"}, {1, "Nearest Neighbor"}};
   const unsigned int valid_mode_mask = 0x3;
@@ -394,12 +412,15 @@ int drm_mode_getplane(drm_device* dev, void* data, drm_file* file) {
   drm_plane* plane = drm_plane_find(dev, file, plane_resp->plane_id);
   if (!plane) return -ENOENT;
   (void)drm_modeset_lock(&plane->mutex, nullptr);
-  // No plane carries an atomic state until the atomic state exists.
-  if (plane->crtc && drm_lease_held(file, static_cast<int>(plane->crtc->base.id)))
-    plane_resp->crtc_id = plane->crtc->base.id;
+  // The plane's state holds what an atomic driver scans out; the legacy
+  // fields answer only for a plane without one.
+  drm_crtc* crtc = plane->state ? plane->state->crtc : plane->crtc;
+  drm_framebuffer* fb = plane->state ? plane->state->fb : plane->fb;
+  if (crtc && drm_lease_held(file, static_cast<int>(crtc->base.id)))
+    plane_resp->crtc_id = crtc->base.id;
   else
     plane_resp->crtc_id = 0;
-  plane_resp->fb_id = plane->fb ? plane->fb->base.id : 0;
+  plane_resp->fb_id = fb ? fb->base.id : 0;
   drm_modeset_unlock(&plane->mutex);
   plane_resp->plane_id = plane->base.id;
   plane_resp->possible_crtcs = drm_lease_filter_crtcs(file, plane->possible_crtcs);

@@ -51,5 +51,7 @@ ttm_pool_type* ttm_pool_global_type(ttm_caching caching, bool dma32, u32 order);
 u32 ttm_pool_type_count(ttm_pool_type* pt);
 // Frees one pooled chunk round-robin over the types; the pages freed.
 unsigned ttm_pool_shrink();
+// The shrinker record handed to the shrinker registration.
+shrinker* ttm_pool_shrinker();
 
 }  // namespace orv

@@ -512,7 +512,7 @@ int ttm_bo_find_space(ttm_buffer_object* bo, const ttm_placement* placement, ttm
   }
   ret = -ENOMEM;
   if (!type_found) {
-    pr_err("[TTM] No compatible memory type found\n");
+    printk(KERN_ERR "[TTM] [TTM] No compatible memory type found\n");
     ret = -EINVAL;
   }
 error:

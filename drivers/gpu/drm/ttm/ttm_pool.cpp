@@ -212,14 +212,17 @@ unsigned long pool_count_objects(shrinker*, shrink_control*) {
 
 unsigned long pool_scan_objects(shrinker*, shrink_control* sc) {
   unsigned long num_freed = 0;
+  // At least once, then on while fewer pages than asked came back.
   do {
     num_freed += ttm_pool_shrink();
-  } while (!num_freed && sc->nr_to_scan-- && allocated_read());
+  } while (num_freed < sc->nr_to_scan && allocated_read());
   sc->nr_scanned = num_freed;
   return num_freed ? num_freed : kShrinkStop;
 }
 
 }  // namespace
+
+shrinker* ttm_pool_shrinker() { return &mm_shrinker; }
 
 ttm_pool_type* ttm_pool_global_type(ttm_caching caching, bool dma32, u32 order) {
   switch (caching) {

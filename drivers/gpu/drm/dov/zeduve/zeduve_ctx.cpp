@@ -2,6 +2,8 @@
 // manager, and the "ZEDUVE_CTX" and "ZEDUVE_SCHED" requests.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 
+#include "include/kernel/timer.h"
+
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/drm_file.h"
@@ -375,6 +377,27 @@ long zeduve_ctx_mgr_entity_flush(zeduve_ctx_mgr* mgr, long timeout) {
 
 long zeduve_ctx_mgr_entity_flush(zeduve_fpriv* fpriv, long timeout) {
   return zeduve_ctx_mgr_entity_flush(&fpriv->ctx_mgr, timeout);
+}
+
+void zeduve_ctx_mgr_usage(zeduve_ctx_mgr* mgr, u32 hw_ip, u32 ring, s64* elapsed_ns) {
+  *elapsed_ns = 0;
+  if (hw_ip >= ZEDUVE_CTX_MAX_HW_IP || ring >= zeduve_ctx_num_entities[hw_ip] || ring > 3) return;
+  const s64 now = ktime_get();
+  const u32 slots = zeduve_ctx_fence_slots();
+  mutex_lock(&mgr->lock);
+  int id = 0;
+  for (void* p; (p = idr_get_next(&mgr->ctx_handles, &id)); ++id) {
+    zeduve_ctx_entity* centity = static_cast<zeduve_ctx*>(p)->entities[hw_ip][ring];
+    if (!centity) continue;
+    for (u32 i = 0; i < slots; ++i) {
+      drm_sched_fence* s_fence = centity->fences[i] ? drm_sched_fence_from_fence(centity->fences[i]) : nullptr;
+      // A submission not yet on the hardware has not run at all.
+      if (!s_fence || !dma_fence_is_signaled(&s_fence->scheduled)) continue;
+      const s64 end = dma_fence_is_signaled(&s_fence->finished) ? s_fence->finished.timestamp : now;
+      *elapsed_ns += end - s_fence->scheduled.timestamp;
+    }
+  }
+  mutex_unlock(&mgr->lock);
 }
 
 void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr) {

@@ -130,6 +130,9 @@ void zeduve_ctx_priority_override(zeduve_ctx* ctx, int priority);
 void zeduve_ctx_mgr_init(zeduve_ctx_mgr* mgr, zeduve_device* adev);
 long zeduve_ctx_mgr_entity_flush(zeduve_ctx_mgr* mgr, long timeout);
 void zeduve_ctx_mgr_fini(zeduve_ctx_mgr* mgr);
+// How long the submissions still in the fence slots of one IP kind's ring
+// have run, summed over the manager's contexts (ring above 3: 0).
+void zeduve_ctx_mgr_usage(zeduve_ctx_mgr* mgr, u32 hw_ip, u32 ring, s64* elapsed_ns);
 // What the flush of a DRM file calls: the file's context manager flush.
 long zeduve_ctx_mgr_entity_flush(zeduve_fpriv* fpriv, long timeout);
 

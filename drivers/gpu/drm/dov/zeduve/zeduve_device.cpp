@@ -1041,7 +1041,8 @@ void zeduve_device_fini_hw(zeduve_device* adev) {
       if (pass == 0) break;   // the first SMC block still up
     }
   }
-  if (zeduve_sriov_vf(adev)) zeduve_virt_release_full_gpu(adev, false);
+  if (zeduve_sriov_vf(adev) && zeduve_virt_release_full_gpu(adev, false))
+    DRM_ERROR("failed to release exclusive mode on fini\n");
 
   zeduve_gart_dummy_page_fini(adev);
 

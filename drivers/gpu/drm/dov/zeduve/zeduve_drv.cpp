@@ -605,9 +605,9 @@ constexpr file_operations zeduve_kms_fops = {
     .poll = drm_poll,
     .unlocked_ioctl = zeduve_file_ioctl,
     .mmap = drm_gem_mmap,
-    .open = drm_open_minor,
+    .open = drm_open,
     .flush = zeduve_file_flush,
-    .release = drm_release_file,
+    .release = drm_release,
 };
 
 constexpr drm_driver zeduve_kms_driver = {

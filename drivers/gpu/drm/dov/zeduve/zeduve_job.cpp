@@ -87,13 +87,13 @@ drm_gpu_sched_stat job_timedout(drm_sched_job* s_job) {
     return DRM_GPU_SCHED_STAT_ENODEV;
   }
   if (zeduve_gpu_recovery != 0 && zeduve_ring_soft_recovery(ring, job->vmid, s_job->s_fence->parent)) {
-    printk(KERN_ERR "zeduve: ring %s timeout, but soft recovered\n", s_job->sched->name);
+    printk(KERN_ERR "ring %s timeout, but soft recovered\n", s_job->sched->name);
     return DRM_GPU_SCHED_STAT_NOMINAL;
   }
-  printk(KERN_ERR "zeduve: ring %s timeout, signaled seq=%u, emitted seq=%u\n", s_job->sched->name,
+  printk(KERN_ERR "ring %s timeout, signaled seq=%u, emitted seq=%u\n", s_job->sched->name,
          __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE), ring->fence_drv.sync_seq);
   // The VM code keeps no task information yet: the record is blank.
-  printk(KERN_ERR "zeduve: Process information: process %s pid %d thread %s pid %d\n", "", 0, "", 0);
+  printk(KERN_ERR "Process information: process %s pid %d thread %s pid %d\n", "", 0, "", 0);
   if (zeduve_device_should_recover_gpu(ring->adev)) {
     (void)zeduve_device_gpu_recover(ring->adev, job);
   } else {
@@ -192,6 +192,9 @@ int zeduve_job_submit_direct(zeduve_job* job, zeduve_ring* ring, dma_fence** fen
 }
 
 void zeduve_job_stop_all_jobs_on_sched(drm_gpu_scheduler* sched) {
+  // A popped job is on no list of the scheduler any more, so nobody else
+  // would free it: it is freed here, once the run queue's lock is dropped.
+  LIST_HEAD(popped);
   for (int i = DRM_SCHED_PRIORITY_COUNT - 1; i >= DRM_SCHED_PRIORITY_MIN; --i) {
     drm_sched_rq* rq = &sched->sched_rq[i];
     spin_lock(&rq->lock);
@@ -203,11 +206,16 @@ void zeduve_job_stop_all_jobs_on_sched(drm_gpu_scheduler* sched) {
         dma_fence_signal(&s_fence->scheduled);
         set_error(&s_fence->finished, -kEHWPOISON);
         dma_fence_signal(&s_fence->finished);
+        list_add_tail(&s_job->list, &popped);
       }
     }
     spin_unlock(&rq->lock);
   }
-  drm_sched_job* s_job;
+  drm_sched_job *s_job, *next;
+  list_for_each_entry_safe(s_job, next, &popped, list) {
+    list_del_init(&s_job->list);
+    sched->ops->free_job(s_job);
+  }
   list_for_each_entry(s_job, &sched->pending_list, list) {
     set_error(&s_job->s_fence->finished, -kEHWPOISON);
     dma_fence_signal(&s_job->s_fence->finished);

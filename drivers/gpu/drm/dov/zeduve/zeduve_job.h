@@ -34,6 +34,9 @@ bool zeduve_sync_fence_relevant(zeduve_device* adev, dma_fence* f, u32 mode, voi
 dma_fence* zeduve_sync_peek_fence(zeduve_sync* sync, zeduve_ring* ring);
 dma_fence* zeduve_sync_get_fence(zeduve_sync* sync);
 [[nodiscard]] int zeduve_sync_wait(zeduve_sync* sync, bool intr);
+// Adds every unsignalled fence of source to clone and frees source's
+// signalled entries; clone takes source's last page-table update fence.
+[[nodiscard]] int zeduve_sync_clone(zeduve_sync* source, zeduve_sync* clone);
 void zeduve_sync_free(zeduve_sync* sync);
 int zeduve_sync_init();
 void zeduve_sync_fini();

@@ -248,7 +248,7 @@ void find_real_culprit(zeduve_device* adev, zeduve_reset_context* ctx, int* atte
     dma_fence* hw = s_job->s_fence->parent;
     const long ret = hw ? dma_fence_wait_timeout(hw, false, sched->timeout) : 1;
     if (ret == 0) {
-      printk(KERN_ERR "zeduve: Found the real bad job! ring:%s, job_id:%llx\n", ring->name,
+      printk(KERN_ERR "Found the real bad job! ring:%s, job_id:%llx\n", ring->name,
              static_cast<unsigned long long>(s_job->id));
       drm_sched_increase_karma(s_job);
       zeduve_device* list[1] = {adev};

@@ -163,6 +163,24 @@ int zeduve_sync_wait(zeduve_sync* sync, bool intr) {
   return 0;
 }
 
+int zeduve_sync_clone(zeduve_sync* source, zeduve_sync* clone) {
+  for (auto& head : source->fences) {
+    for (zeduve_sync_entry* e = head; e;) {
+      zeduve_sync_entry* next = e->next;
+      if (dma_fence_is_signaled(e->fence)) {
+        unlink_free(e, true);
+      } else {
+        const int r = zeduve_sync_add_fence(clone, e->fence);
+        if (r) return r;
+      }
+      e = next;
+    }
+  }
+  dma_fence_put(clone->last_vm_update);
+  clone->last_vm_update = dma_fence_get(source->last_vm_update);
+  return 0;
+}
+
 void zeduve_sync_free(zeduve_sync* sync) {
   for (auto& head : sync->fences)
     while (head) unlink_free(head, true);
