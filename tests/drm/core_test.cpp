@@ -528,7 +528,7 @@ TEST_F(DrmCoreTest, dumb_create_map_destroy) {
     drm_file* f = drm_open_minor(0);
     struct BadGeometry {
       u32 w, h, bpp;
-    } bad[] = {{0, 1, 32}, {1, 0, 32}, {1, 1, 0}, {0x40000000, 1, 32}, {65536, 65536, 8}, {1, 1, 0xFFFFFFF8u}};
+    } bad[] = {{0, 1, 32}, {1, 0, 32}, {1, 1, 0}, {0x40000000, 1, 32}, {65536, 65536, 8}, {65536, 65537, 8}, {1, 1, 0xFFFFFFF8u}};
     for (const auto& g : bad) {
       struct drm_mode_create_dumb c = {.height = g.h, .width = g.w, .bpp = g.bpp};
       EXPECT_EQ(drm_mode_create_dumb(dev, &c, f), -EINVAL) << g.w << "x" << g.h << "x" << g.bpp;
