@@ -10,6 +10,7 @@
 #include "include/kernel/vmalloc.h"
 #include "mem_fixture.h"
 #include "runtime/os/orvaleos.h"
+#include "tests/lib/guard_page.h"
 
 namespace {
 
@@ -223,7 +224,9 @@ TEST_F(MemTest, duplication_helpers_copy_and_terminate) {
     EXPECT_EQ(kstrdup(nullptr, GFP_KERNEL), nullptr);
     EXPECT_EQ(kstrndup(nullptr, 4, GFP_KERNEL), nullptr);
     EXPECT_EQ(kmemdup_nul(nullptr, 4, GFP_KERNEL), nullptr);
-    char* s = kstrdup("orvgfx", GFP_KERNEL);
+    // The source ends at a page that faults: nothing past its NUL is read.
+    guard_page guard;
+    char* s = kstrdup(guard.at_end("orvgfx"), GFP_KERNEL);
     EXPECT_STREQ(s, "orvgfx");
     EXPECT_EQ(ksize(s), 16u);
     char* t = kstrndup("zeduve", 3, GFP_KERNEL);
