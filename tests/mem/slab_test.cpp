@@ -254,8 +254,12 @@ TEST_F(MemTest, user_copies_check_length_range_and_terminator) {
     char* d = strndup_user(user, 64);
     ASSERT_FALSE(IS_ERR(d));
     EXPECT_STREQ(d, "hello");
-    // Not terminated within n bytes.
+    // Not terminated within n bytes; terminated at exactly the n-th.
     EXPECT_EQ(PTR_ERR(strndup_user(user, 5)), -EINVAL);
+    char* exact = strndup_user(user, 6);
+    ASSERT_FALSE(IS_ERR(exact));
+    EXPECT_STREQ(exact, "hello");
+    kfree(exact);
     // Negative lengths: -14, one warning for both entries.
     EXPECT_EQ(PTR_ERR(memdup_user(user, static_cast<size_t>(-1))), -EFAULT);
     EXPECT_EQ(PTR_ERR(memdup_user_nul(user, 0x80000000u)), -EFAULT);
