@@ -528,7 +528,8 @@ TEST_F(DrmCoreTest, dumb_create_map_destroy) {
     drm_file* f = drm_open_minor(0);
     struct BadGeometry {
       u32 w, h, bpp;
-    } bad[] = {{0, 1, 32}, {1, 0, 32}, {1, 1, 0}, {0x40000000, 1, 32}, {65536, 65536, 8}, {65536, 65537, 8}, {1, 1, 0xFFFFFFF8u}};
+    } bad[] = {{0, 1, 32},       {1, 0, 32},       {1, 1, 0},          {0x40000000, 1, 32},
+               {65536, 65536, 8}, {65536, 65537, 8}, {1, 1, 0xFFFFFFF8u}};
     for (const auto& g : bad) {
       struct drm_mode_create_dumb c = {.height = g.h, .width = g.w, .bpp = g.bpp};
       EXPECT_EQ(drm_mode_create_dumb(dev, &c, f), -EINVAL) << g.w << "x" << g.h << "x" << g.bpp;
@@ -548,6 +549,17 @@ TEST_F(DrmCoreTest, dumb_create_map_destroy) {
     EXPECT_EQ(drm_vma_offset_lookup_locked(dev->vma_offset_manager, 0x10001, 1), nullptr);
     up_read(&dev->vma_offset_manager->vm_lock);
     EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, f));
+    // Each allow of a file needs its own revoke.
+    drm_file* other = drm_open_minor(0);
+    EXPECT_FALSE(drm_vma_node_is_allowed(&obj->vma_node, other));
+    ASSERT_EQ(drm_vma_node_allow(&obj->vma_node, other), 0);
+    ASSERT_EQ(drm_vma_node_allow(&obj->vma_node, other), 0);
+    drm_vma_node_revoke(&obj->vma_node, other);
+    EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, other));
+    drm_vma_node_revoke(&obj->vma_node, other);
+    EXPECT_FALSE(drm_vma_node_is_allowed(&obj->vma_node, other));
+    EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, f));
+    drm_release_file(other);
     drm_gem_object_put(obj);
     struct drm_mode_destroy_dumb rm = {.handle = c.handle};
     EXPECT_EQ(drm_mode_destroy_dumb_ioctl(dev, &rm, f), 0);
