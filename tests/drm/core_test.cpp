@@ -499,6 +499,8 @@ TEST_F(DrmCoreTest, gem_handle_name_open_life_cycle) {
     EXPECT_EQ(open.size, 4096u);
     EXPECT_EQ(obj->handle_count, 2u);
     EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    drm_gem_flink_rec unknown = {.handle = 99};
+    EXPECT_EQ(drm_gem_flink_ioctl(dev, &unknown, a), -ENOENT);
     drm_gem_open_rec zero = {.name = 0};
     EXPECT_EQ(drm_gem_open_ioctl(dev, &zero, b), -ENOENT);
     drm_gem_close_rec close = {.handle = create.handle};
@@ -596,7 +598,7 @@ TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
     auto* buf = static_cast<u8*>(machine.user_alloc(4096));
     EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 100), 0) << "an event is never split";
     EXPECT_EQ(drm_read(f, user_ptr<void>(reinterpret_cast<void*>(0x80001000u)), 4096), -EFAULT);
-    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), 1024);
+    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 1024), 1024) << "a buffer of exactly the event's size takes it";
     EXPECT_EQ(f->event_space, 1024);
     EXPECT_EQ(drm_event_reserve_init(dev, f, &evs[4]->base, &evs[4]->e), 0);
     EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), -EAGAIN);

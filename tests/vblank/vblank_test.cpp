@@ -192,7 +192,7 @@ const refusal kRefusals[] = {
 };
 
 TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
-  on_board([&] {
+  const std::string board = on_board([&] {
     up_vblank(1);
     ASSERT_EQ(light(0), 0);
     for (const refusal& r : kRefusals) {
@@ -222,8 +222,16 @@ TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
     drm_crtc_get_sequence g{};
     g.crtc_id = 9999;
     EXPECT_EQ(req(NR_GET_SEQUENCE, &g), -ENOENT);
+    // The timestamp helper on a CRTC without helpers refuses with an error line.
+    const void* helpers = hd->crtc[0].helper_private;
+    hd->crtc[0].helper_private = nullptr;
+    int max_error = 0;
+    s64 when = 0;
+    EXPECT_FALSE(drm_crtc_vblank_helper_get_vblank_timestamp(&hd->crtc[0], &max_error, &when, false));
+    hd->crtc[0].helper_private = helpers;
     down_vblank();
   });
+  EXPECT_NE(board.find("Called from CRTC w/o get_scanout_position()!?"), std::string::npos) << board;
 }
 
 TEST_F(VblankTest, absolute_targets_take_the_nearest_count_and_the_2_23_rule_decides_passed) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 
+#include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 using namespace zt;
