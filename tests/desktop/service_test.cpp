@@ -181,6 +181,10 @@ TEST_F(ServiceTest, set_mode_not_offered_keeps_the_desktop) {
   const drm_client_buffer* before = desktop.buffer;
   EXPECT_EQ(set_mode(1920, 1080, 75), -1);
   EXPECT_NE(board().find("orv: 1920x1080@75 not offered by HDMI-A-1\n"), std::string::npos);
+  // Sizes and rates past 2^31 are negative numbers: refused.
+  EXPECT_EQ(set_mode(0x80000000u, 1080, 60), -1);
+  EXPECT_EQ(set_mode(1920, 0xFFFFFFFFu, 60), -1);
+  EXPECT_EQ(set_mode(1920, 1080, 0x80000000u), -1);
   EXPECT_EQ(desktop.buffer, before);
   EXPECT_EQ(fb_record()->width, 1920u);
 }
