@@ -7,7 +7,9 @@
 // mapping and unmapping them all run.  Nothing may crash, and nothing outside
 // the caller's writable pages may change: its read-only page and a kernel
 // block are compared after every request.  Each input ends with a release,
-// so files and mappings never pile up between inputs.
+// so files and mappings never pile up between inputs: before it, the
+// caller's file must be the one found by its address space, as the
+// kernel's look-up finds it; after it, no file may be left.
 //
 // Input: up to eight requests, each a 12-byte header then its record bytes.
 //   0     code: 20 + byte % 161 (20 to 180)
@@ -40,6 +42,8 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/drm_thread.h"
+#include "orvgfx/drm_thread_client.h"
+#include "runtime/os/cpu.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
 #include "fuzz/driver_rows.h"
@@ -160,9 +164,19 @@ void run_input(const uint8_t* data, size_t size) {
       abort();
     }
   }
+  // A request that reached its file leaves one, found by the caller's
+  // address space.
+  if (drm_thread_client* c = drm_thread_client_find(cpu::read_cr3()); c && c->address_space != cpu::read_cr3()) {
+    fprintf(stderr, "the caller's look-up found another program's file\n");
+    abort();
+  }
   os::service_request release = {};
   release.code = 60;
   (void)drm_thread_dispatch(dev, &release);
+  if (drm_thread_client_count() != 0) {
+    fprintf(stderr, "a DRM file is left after the release\n");
+    abort();
+  }
 }
 
 }  // namespace

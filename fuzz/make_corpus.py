@@ -14,6 +14,9 @@ drm_ioctl: each line of fuzz/seeds/drm_ioctl.txt is one input of requests
 are comments), written as the target's request headers and records.
 display_service: each line of fuzz/seeds/display_service.txt is one input of
 service requests (notation at the top of that file), written the same way.
+drm_thread: each line of fuzz/seeds/drm_thread.txt is one input of requests
+(notation at the top of that file), written as the target's 12-byte request
+headers and records.
 zeduve_fw: each line of fuzz/seeds/zeduve_fw.txt is "FLAGS KIND | HEX", written
 as the flags byte, the header-kind byte and the bytes.
 
@@ -114,6 +117,14 @@ def service_request(text):
                        service_place(outp), int(outoff), int(outsize), len(data), int(count), mask, seed) + data
 
 
+def thread_request(text):
+    # "CODE PLACE OFFSET INPUT_SIZE | RECORD-HEX"; no pointer slots.
+    head, _, record = text.partition("|")
+    code, place, offset, size = (int(w) for w in head.split())
+    data = bytes.fromhex(record.strip())
+    return struct.pack("<BBBHBHI", code - 20, place, offset, size, len(data), 0, 0) + data
+
+
 def main():
     target, seeds, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
@@ -121,10 +132,11 @@ def main():
         lines = [l.rstrip(b"\n") for l in f if l.strip(b"\n")]
     n = 0
     for line in lines:
-        if target in ("drm_ioctl", "display_service"):
+        if target in ("drm_ioctl", "display_service", "drm_thread"):
             if line.startswith(b"#"):
                 continue
-            request = drm_request if target == "drm_ioctl" else service_request
+            request = {"drm_ioctl": drm_request, "display_service": service_request,
+                       "drm_thread": thread_request}[target]
             data = b"".join(request(r) for r in line.decode().split(";"))
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:
                 f.write(data)

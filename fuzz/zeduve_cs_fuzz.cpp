@@ -2,18 +2,20 @@
 // the machine model: a booted ZEDA10 board with one test ring of the
 // graphics kind, a DRM file per input with a context, GEM buffers, sync
 // objects and a buffer list, and then the submission requests (CS,
-// BO_LIST, WAIT_CS, WAIT_FENCES, FENCE_TO_HANDLE, CTX) with random chunk
+// BO_LIST, WAIT_CS, WAIT_FENCES, FENCE_TO_HANDLE, CTX, SCHED, INFO) with random chunk
 // arrays, chunk headers, chunk data, buffer-list entries and fence arrays,
 // placed in the caller's writable pages, a read-only page of its own, a
 // page it gave back, kernel memory, page 0 or across the top of user space.
 // Nothing may crash or hang, and nothing outside the caller's writable pages
-// may change.  IB chunks always name the range of a kernel buffer of NOP
+// may change.  Each input ends as a program's close does: the file's
+// flush, which waits for its contexts' entities, then its release.
+// IB chunks always name the range of a kernel buffer of NOP
 // packets (the engine stops at a bad packet, which would leave every later
 // submission unfinished); everything else is as random as the input.
 //
 // Input: up to eight requests, each an 8-byte header then its payload.
-//   0     request: byte % 6 (0 CS, 1 BO_LIST, 2 WAIT_CS, 3 WAIT_FENCES,
-//         4 FENCE_TO_HANDLE, 5 CTX)
+//   0     request: byte % 8 (0 CS, 1 BO_LIST, 2 WAIT_CS, 3 WAIT_FENCES,
+//         4 FENCE_TO_HANDLE, 5 CTX, 6 SCHED, 7 INFO)
 //   1     count (chunks, entries, names); 0xFF: 2^28, 0xFE: 2^32 - 1
 //   2     where the top-level array lies: pointer class (bits 0-2), offset
 //         in 8-byte steps (bits 3-7)
@@ -33,6 +35,7 @@
 #include <memory>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "fuzz/input_worker.h"
@@ -57,7 +60,8 @@ namespace {
 using namespace fuzzplaces;
 
 // The request slots of the GPU driver's table.
-constexpr u32 kCtx = 2, kBoList = 3, kCs = 4, kWaitCs = 9, kWaitFences = 0x12, kFenceToHandle = 0x14;
+constexpr u32 kCtx = 2, kBoList = 3, kCs = 4, kInfo = 5, kWaitCs = 9, kWaitFences = 0x12, kFenceToHandle = 0x14,
+              kSched = 0x15;
 
 sim::Machine* machine;
 std::shared_ptr<sim::Gpu> gpu;
@@ -100,6 +104,8 @@ struct Stream {
 struct Names {
   u32 ctx, uf, bo[2], syncobj[2], list;
 };
+
+constexpr s32 kPriorities[] = {-2048, -1023, -512, 0, 512, 1023, 77};
 
 u32 count_of(uint8_t b) { return b == 0xFF ? 0x10000000u : b == 0xFE ? 0xFFFFFFFFu : b; }
 
@@ -283,7 +289,7 @@ void run_input(const uint8_t* data, size_t size) {
     memcpy(ro_before, ro, kPage);
     memcpy(kernel_before, kernel_guard, kKernelGuard);
     const uint32_t seed = h[4] | h[5] << 8 | h[6] << 16 | uint32_t{h[7]} << 24;
-    switch (h[0] % 6) {
+    switch (h[0] % 8) {
       case 0: run_cs(f, pl, h, s, nm, arena); break;
       case 1: {
         u32 entries[16];
@@ -336,26 +342,51 @@ void run_input(const uint8_t* data, size_t size) {
         (void)request(f, kFenceToHandle, pl, h[2], &t, sizeof(t));
         break;
       }
-      default: {
-        static const s32 prios[] = {-2048, -1023, -512, 0, 512, 1023, 77};
+      case 5: {
         drm_zeduve_ctx c{};
         c.in.op = s.u8() % 6;
         c.in.flags = s.u8() == 0xFF;
         c.in.ctx_id = s.u8() & 1 ? nm.ctx : s.u8();
-        c.in.priority = prios[s.u8() % 7];
+        c.in.priority = kPriorities[s.u8() % 7];
         (void)request(f, kCtx, pl, h[2], &c, sizeof(c));
+        break;
+      }
+      case 6: {
+        drm_zeduve_sched c{};
+        c.op = s.u8() % 4;
+        c.fd = s.u8() & 1 ? s.u32v() : s.u8();
+        c.priority = kPriorities[s.u8() % 7];
+        c.ctx_id = s.u8() & 1 ? nm.ctx : s.u32v();
+        (void)request(f, kSched, pl, h[2], &c, sizeof(c));
+        break;
+      }
+      default: {
+        // The answer goes to a zeroed area of the writable pages (or, for
+        // some inputs, anywhere); the query names every number and some past.
+        static const u8 zeros[256] = {};
+        drm_zeduve_info q{};
+        q.query = s.u8() % 0x24;
+        const uint8_t rs = s.u8();
+        q.return_size = rs < 0xF0 ? rs : (rs & 1 ? 0x10000u : 0xFFFFFFFFu);
+        for (u32 i = 0; i < 4; ++i) {
+          const u32 w = s.u32v();
+          memcpy(reinterpret_cast<u8*>(&q) + 16 + 4 * i, &w, 4);
+        }
+        q.return_pointer = nested(pl, arena, h[2], seed, 0, zeros, sizeof(zeros));
+        (void)request(f, kInfo, pl, 0, &q, sizeof(q));
         break;
       }
     }
     if (memcmp(ro_before, ro, kPage) != 0) {
-      fprintf(stderr, "request %u wrote into the caller's read-only page\n", h[0] % 6);
+      fprintf(stderr, "request %u wrote into the caller's read-only page\n", h[0] % 8);
       abort();
     }
     if (memcmp(kernel_before, kernel_guard, kKernelGuard) != 0) {
-      fprintf(stderr, "request %u wrote into kernel memory\n", h[0] % 6);
+      fprintf(stderr, "request %u wrote into kernel memory\n", h[0] % 8);
       abort();
     }
   }
+  (void)zeduve_file_flush(f);
   if (drm_release_file(f) != 0) abort();
   if (!ring.engine->error().empty()) {
     fprintf(stderr, "the test engine stopped: %s\n", ring.engine->error().c_str());

@@ -1,5 +1,7 @@
 // Connector probing, output polling and hotplug events on the atomic test
 // driver, whose HDMI connector reads its sink's EDID from a fixture.
+#include <algorithm>
+
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_edid.h"
@@ -45,9 +47,9 @@ class ProbeTest : public AtomicTest {
     dev->mode_config.funcs = &kPollConfigFuncs;
     drm_connector_helper_add(hdmi(), &kSinkHelpers);
   }
-  int fill() {
+  int fill(u32 max_w = 8192, u32 max_h = 8192) {
     mutex_lock(&dev->mode_config.mutex);
-    const int n = drm_probe_helper_fill_modes(hdmi(), 8192, 8192);
+    const int n = drm_probe_helper_fill_modes(hdmi(), max_w, max_h);
     mutex_unlock(&dev->mode_config.mutex);
     return n;
   }
@@ -71,6 +73,22 @@ TEST_F(ProbeTest, probing_fills_the_modes_the_edid_gives_and_a_disconnect_emptie
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(static_cast<size_t>(n), names.size());
     EXPECT_EQ(names[0], "1920x1080");  // the panel's detailed timing, preferred first
+    // The largest size allowed is kept; one pixel less in either direction
+    // drops it.
+    struct limit_case {
+      u32 max_w, max_h;
+      bool kept;
+    } limits[] = {{1920, 1080, true}, {1919, 8192, false}, {8192, 1079, false}};
+    for (const limit_case& l : limits) {
+      fill(l.max_w, l.max_h);
+      const auto kept = mode_names();
+      EXPECT_EQ(std::find(kept.begin(), kept.end(), "1920x1080") != kept.end(), l.kept) << l.max_w << "x" << l.max_h;
+      drm_display_mode* m;
+      list_for_each_entry(m, &hdmi()->modes, head) {
+        EXPECT_LE(m->h_display, static_cast<int>(l.max_w));
+        EXPECT_LE(m->v_display, static_cast<int>(l.max_h));
+      }
+    }
 
     s.plugged = false;
     EXPECT_EQ(fill(), 0);

@@ -153,5 +153,29 @@ TEST_F(AtomicTest, a_state_without_connectors_frees_and_commit_wait_of_none_is_i
   });
 }
 
+// The connector of an encoder is the one whose old (or new) state names
+// it; a slot without a connector is passed by.
+TEST(ConnectorForEncoder, is_the_one_whose_state_names_the_encoder) {
+  static drm_connector c[3];
+  drm_connector_state old_s[3] = {}, new_s[3] = {};
+  drm_encoder e[3] = {};
+  __drm_connnectors_state slots[3] = {};
+  for (int i = 0; i < 3; i++) slots[i] = {i ? &c[i] : nullptr, nullptr, &old_s[i], &new_s[i], {}};
+  old_s[0].best_encoder = new_s[0].best_encoder = &e[1];  // the slot without a connector
+  old_s[1].best_encoder = &e[0];
+  new_s[1].best_encoder = &e[1];
+  old_s[2].best_encoder = &e[1];
+  new_s[2].best_encoder = &e[0];
+  drm_atomic_state st = {};
+  st.num_connector = 3;
+  st.connectors = slots;
+  EXPECT_EQ(drm_atomic_get_new_connector_for_encoder(&st, &e[1]), &c[1]);
+  EXPECT_EQ(drm_atomic_get_new_connector_for_encoder(&st, &e[0]), &c[2]);
+  EXPECT_EQ(drm_atomic_get_old_connector_for_encoder(&st, &e[0]), &c[1]);
+  EXPECT_EQ(drm_atomic_get_old_connector_for_encoder(&st, &e[1]), &c[2]);
+  EXPECT_EQ(drm_atomic_get_new_connector_for_encoder(&st, &e[2]), nullptr);
+  EXPECT_EQ(drm_atomic_get_old_connector_for_encoder(&st, &e[2]), nullptr);
+}
+
 }  // namespace
 }  // namespace atomictest

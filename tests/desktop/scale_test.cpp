@@ -147,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         pick_case{"more_than_15_percent_away_is_no_mode",
                   {{1920, 1080, 60, true, 0}, {1280, 720, 60, false, 0}},
                   1920, 1080, 60, 200, 0, 0},
+        pick_case{"exactly_15_percent_away_is_taken",  // 1840 is 240 from the target 1600
+                  {{2000, 1125, 60, true, 0}, {1840, 1035, 60, false, 0}},
+                  2000, 1125, 60, 125, 1840, 0},
+        pick_case{"just_past_15_percent_is_no_mode",
+                  {{2000, 1125, 60, true, 0}, {1842, 1036, 60, false, 0}},
+                  2000, 1125, 60, 125, 0, 0},
         pick_case{"equal_distance_the_wider_wins",
                   {{2560, 1600, 60, true, 0}, {1600, 1000, 60, false, 0}, {1680, 1050, 60, false, 0}},
                   2050, 1281, 60, 125, 1680, 0},

@@ -13,6 +13,9 @@ class ServiceTest : public DesktopTest {
   void start() {
     hdmi({{1920, 1080, 60, true, 0},
           {5120, 2880, 60, false, 0},
+          {4096, 2160, 30, false, 0},
+          {3840, 2400, 30, false, 0},
+          {3840, 2160, 30, false, 0},
           {1280, 720, 60, false, 0},
           {1024, 768, 75, false, 0}});
     ASSERT_NE(boot("-m1920x1080@60"), 0);
@@ -65,30 +68,31 @@ TEST_F(ServiceTest, mode_list_counts_or_writes_what_the_caller_can_take) {
   start();
   struct list_case {
     u32 count;       // on entry
-    u32 input_size;  // of a 4-record buffer; 0: no input buffer
+    u32 input_size;  // of a 5-record buffer; 0: no input buffer
     u32 answer;      // the count written back
     u32 records;     // records written
   };
-  // Three modes lie within 3840x2160 (5120x2880 is never listed).
+  // Four modes lie within 3840x2160, that one included (5120x2880,
+  // 4096x2160 and 3840x2400 are never listed).
   const list_case cases[] = {
-      {0, 64, 3, 0},   // count only
-      {2, 64, 2, 2},   // stops at the count
-      {9, 64, 3, 3},   // all that exist
-      {4, 0, 3, 0},    // no input buffer: count only
-      {4, 20, 1, 1},   // the count is cut to the records the buffer holds
+      {0, 80, 4, 0},   // count only
+      {2, 80, 2, 2},   // stops at the count
+      {9, 80, 4, 4},   // all that exist
+      {5, 0, 4, 0},    // no input buffer: count only
+      {5, 20, 1, 1},   // the count is cut to the records the buffer holds
   };
-  const u32 want[3][4] = {{1920, 1080, 32, 60}, {1280, 720, 32, 60}, {1024, 768, 32, 75}};
+  const u32 want[4][4] = {{1920, 1080, 32, 60}, {3840, 2160, 32, 30}, {1280, 720, 32, 60}, {1024, 768, 32, 75}};
   // The records go to the caller's input buffer, so both buffers are the
   // program's own memory.
   machine->run_program([&] {
-    auto* rec = static_cast<u32*>(machine->user_alloc(64));
+    auto* rec = static_cast<u32*>(machine->user_alloc(80));
     auto* count = static_cast<u32*>(machine->user_alloc(4));
     for (const list_case& c : cases) {
-      for (int i = 0; i < 16; i++) rec[i] = kJunk;
+      for (int i = 0; i < 20; i++) rec[i] = kJunk;
       *count = c.count;
       EXPECT_EQ(machine->call_service("DISPLAY", 1, c.input_size ? rec : nullptr, c.input_size, count, 4), 0);
       EXPECT_EQ(*count, c.answer) << c.count << "/" << c.input_size;
-      for (u32 i = 0; i < 4; i++) {
+      for (u32 i = 0; i < 5; i++) {
         if (i < c.records) {
           EXPECT_EQ(memcmp(&rec[i * 4], want[i], 16), 0) << "record " << i;
         } else {
@@ -177,6 +181,10 @@ TEST_F(ServiceTest, set_mode_not_offered_keeps_the_desktop) {
   const drm_client_buffer* before = desktop.buffer;
   EXPECT_EQ(set_mode(1920, 1080, 75), -1);
   EXPECT_NE(board().find("orv: 1920x1080@75 not offered by HDMI-A-1\n"), std::string::npos);
+  // Sizes and rates past 2^31 are negative numbers: refused.
+  EXPECT_EQ(set_mode(0x80000000u, 1080, 60), -1);
+  EXPECT_EQ(set_mode(1920, 0xFFFFFFFFu, 60), -1);
+  EXPECT_EQ(set_mode(1920, 1080, 0x80000000u), -1);
   EXPECT_EQ(desktop.buffer, before);
   EXPECT_EQ(fb_record()->width, 1920u);
 }

@@ -188,6 +188,298 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
   });
 }
 
+int no_prime_import(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
+
+// A driver with atomic mode setting, timeline sync objects and buffer import,
+// so the capabilities that depend on them answer yes.
+constexpr drm_driver kAtomicDriver = {
+    .prime_fd_to_handle = no_prime_import,
+    .dumb_create = test_dumb_create,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "testdrm",
+    .desc = "test driver",
+    .date = "20261215",
+    .driver_features =
+        DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER | DRIVER_ATOMIC | DRIVER_SYNCOBJ | DRIVER_SYNCOBJ_TIMELINE,
+    .ioctls = kDriverRows,
+    .num_ioctls = 1,
+};
+
+struct CapCase {
+  u64 capability;
+  int ret;
+  u64 value;
+};
+
+TEST_F(DrmCoreTest, get_cap_answers_every_capability) {
+  const CapCase cases[] = {
+      {0, -EINVAL, 0},       // no such capability
+      {1, 0, 1},             // dumb buffers
+      {2, 0, 1},             // high CRTC numbers in vblank waits
+      {3, 0, 24},            // preferred depth
+      {4, 0, 1},             // prefer shadow
+      {5, 0, 1},             // buffer import only
+      {6, 0, 1},             // monotonic timestamps
+      {7, 0, 1},             // async page flips
+      {8, 0, 128},           // cursor width
+      {9, 0, 256},           // cursor height
+      {0x10, 0, 1},          // framebuffer modifiers
+      {0x11, 0, 1},          // page-flip target
+      {0x12, 0, 1},          // CRTC in vblank events
+      {0x13, 0, 1},          // sync objects
+      {0x14, 0, 1},          // timeline sync objects
+      {0x15, -EINVAL, 0},
+      {u64{1} << 32 | 1, -EINVAL, 0},  // the high word counts
+  };
+  on_board([&] {
+    driver = &kAtomicDriver;
+    up();
+    dev->mode_config.preferred_depth = 24;
+    dev->mode_config.prefer_shadow = 1;
+    dev->mode_config.async_page_flip = true;
+    dev->mode_config.cursor_width = 128;
+    dev->mode_config.cursor_height = 256;
+    dev->mode_config.allow_fb_modifiers = true;
+    drm_file* f = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(f));
+    for (const CapCase& c : cases) {
+      drm_get_cap_rec rec = {c.capability, 0xDEAD};
+      EXPECT_EQ(drm_getcap(dev, &rec, f), c.ret) << c.capability;
+      EXPECT_EQ(rec.value, c.value) << "capability " << c.capability;
+    }
+    // Without the features the capabilities answer no; without mode
+    // setting only those outside mode setting answer at all.
+    dev->driver_features &= ~(DRIVER_SYNCOBJ | DRIVER_SYNCOBJ_TIMELINE);
+    dev->mode_config.cursor_width = 0;
+    dev->mode_config.cursor_height = 0;
+    const CapCase without[] = {{0x13, 0, 0}, {0x14, 0, 0}, {8, 0, 64}, {9, 0, 64}};
+    for (const CapCase& c : without) {
+      drm_get_cap_rec rec = {c.capability, 0xDEAD};
+      EXPECT_EQ(drm_getcap(dev, &rec, f), c.ret) << c.capability;
+      EXPECT_EQ(rec.value, c.value) << "capability " << c.capability;
+    }
+    dev->driver_features &= ~DRIVER_MODESET;
+    drm_get_cap_rec rec = {1, 0};
+    EXPECT_EQ(drm_getcap(dev, &rec, f), -EOPNOTSUPP);
+    rec = {6, 0};
+    EXPECT_EQ(drm_getcap(dev, &rec, f), 0);
+    EXPECT_EQ(rec.value, 1u);
+    dev->driver_features |= DRIVER_MODESET;
+    drm_release_file(f);
+    down();
+  });
+}
+
+struct ClientCapCase {
+  const char* what;
+  u64 capability, value;
+  int ret;
+  // The file's switches afterwards.
+  bool stereo, universal, atomic, aspect, writeback;
+};
+
+TEST_F(DrmCoreTest, set_client_cap_follows_the_rows_in_order) {
+  const ClientCapCase cases[] = {
+      {"writeback before atomic", 5, 1, -EINVAL, false, false, false, false, false},
+      {"stereo 2", 1, 2, -EINVAL, false, false, false, false, false},
+      {"stereo", 1, 1, 0, true, false, false, false, false},
+      {"universal planes", 2, 1, 0, true, true, false, false, false},
+      {"universal planes off", 2, 0, 0, true, false, false, false, false},
+      {"aspect ratio 2", 4, 2, -EINVAL, true, false, false, false, false},
+      {"aspect ratio", 4, 1, 0, true, false, false, true, false},
+      {"atomic 3", 3, 3, -EINVAL, true, false, false, true, false},
+      {"atomic with a high word", 3, u64{1} << 32 | 1, -EINVAL, true, false, false, true, false},
+      {"atomic 2", 3, 2, 0, true, true, true, true, false},
+      {"writeback 2", 5, 2, -EINVAL, true, true, true, true, false},
+      {"writeback", 5, 1, 0, true, true, true, true, true},
+      {"no such capability", 6, 0, -EINVAL, true, true, true, true, true},
+      {"atomic off", 3, 0, 0, true, false, false, false, true},
+  };
+  on_board([&] {
+    driver = &kAtomicDriver;
+    up();
+    drm_file* f = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(f));
+    for (const ClientCapCase& c : cases) {
+      drm_get_cap_rec rec = {c.capability, c.value};
+      EXPECT_EQ(drm_setclientcap(dev, &rec, f), c.ret) << c.what;
+      EXPECT_EQ(f->stereo_allowed, c.stereo) << c.what;
+      EXPECT_EQ(f->universal_planes, c.universal) << c.what;
+      EXPECT_EQ(f->atomic, c.atomic) << c.what;
+      EXPECT_EQ(f->aspect_ratio_allowed, c.aspect) << c.what;
+      EXPECT_EQ(f->writeback_connectors, c.writeback) << c.what;
+    }
+    // A program named like the broken X server gets no atomic.
+    char comm[sizeof(current_task()->comm)];
+    memcpy(comm, current_task()->comm, sizeof(comm));
+    strcpy(current_task()->comm, "Xorg");
+    drm_get_cap_rec rec = {3, 1};
+    EXPECT_EQ(drm_setclientcap(dev, &rec, f), -EOPNOTSUPP);
+    EXPECT_FALSE(f->atomic);
+    memcpy(current_task()->comm, comm, sizeof(comm));
+    // Without atomic in the driver, cap 3 is not offered; without mode
+    // setting no cap is.
+    dev->driver_features &= ~DRIVER_ATOMIC;
+    rec = {3, 1};
+    EXPECT_EQ(drm_setclientcap(dev, &rec, f), -EOPNOTSUPP);
+    dev->driver_features &= ~DRIVER_MODESET;
+    rec = {1, 0};
+    EXPECT_EQ(drm_setclientcap(dev, &rec, f), -EOPNOTSUPP);
+    EXPECT_TRUE(f->stereo_allowed);
+    dev->driver_features |= DRIVER_MODESET | DRIVER_ATOMIC;
+    drm_release_file(f);
+    down();
+  });
+}
+
+struct SetVersionCase {
+  s32 di_major, di_minor, dd_major, dd_minor;
+  int ret;
+  int if_version;  // the device's after the request
+};
+
+TEST_F(DrmCoreTest, set_version_get_unique_and_get_client) {
+  const SetVersionCase cases[] = {
+      {-1, -1, -1, -1, 0, 0},           // asks nothing
+      {1, 0, -1, -1, 0, 0x10000},       // interface 1.0
+      {1, 4, -1, -1, 0, 0x10004},       // the newest interface
+      {1, 1, -1, -1, 0, 0x10004},       // never lowered
+      {1, 5, -1, -1, -EINVAL, 0x10004}, // past the newest
+      {1, -1, -1, -1, -EINVAL, 0x10004},
+      {2, 0, -1, -1, -EINVAL, 0x10004},
+      {-1, -1, 3, 42, 0, 0x10004},      // the driver's own version
+      {-1, -1, 3, 0, 0, 0x10004},
+      {-1, -1, 3, 43, -EINVAL, 0x10004},  // a newer minor
+      {-1, -1, 3, -1, -EINVAL, 0x10004},
+      {-1, -1, 4, 0, -EINVAL, 0x10004},   // another major
+  };
+  on_board([&] {
+    up();
+    drm_file* f = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(f));
+    auto* buf = static_cast<char*>(machine.user_alloc(4096));
+    const u32 ubuf = static_cast<u32>(reinterpret_cast<uintptr_t>(buf));
+    // No unique name before the program asks for interface 1.1.
+    drm_unique_rec u = {16, ubuf};
+    EXPECT_EQ(drm_getunique(dev, &u, f), 0);
+    EXPECT_EQ(u.unique_len, 0u);
+    for (const SetVersionCase& c : cases) {
+      drm_set_version_rec sv = {c.di_major, c.di_minor, c.dd_major, c.dd_minor};
+      EXPECT_EQ(drm_setversion(dev, &sv, f), c.ret) << c.di_major << "." << c.di_minor << " " << c.dd_major << "."
+                                                    << c.dd_minor;
+      EXPECT_EQ(dev->if_version, c.if_version);
+      // Every answer carries the versions there are.
+      EXPECT_EQ(sv.drm_di_major, 1);
+      EXPECT_EQ(sv.drm_di_minor, 4);
+      EXPECT_EQ(sv.drm_dd_major, 3);
+      EXPECT_EQ(sv.drm_dd_minor, 42);
+    }
+    // Interface 1.1 or later gave the master the device's name.
+    struct UniqueCase {
+      u32 len;
+      bool buffer;
+      int ret;
+      const char* written;  // in the program's buffer
+    } unique_cases[] = {
+        {0, true, 0, ""},                         // asks the length
+        {4, true, 0, ""},                         // too short: nothing copied
+        {12, true, 0, "0000:01:00.0"},            // exactly
+        {64, false, -EFAULT, ""},                 // no buffer
+    };
+    for (const UniqueCase& c : unique_cases) {
+      memset(buf, 0, 64);
+      u = {c.len, c.buffer ? ubuf : 0};
+      EXPECT_EQ(drm_getunique(dev, &u, f), c.ret) << c.len;
+      if (!c.ret) EXPECT_EQ(u.unique_len, 12u) << c.len;
+      EXPECT_STREQ(buf, c.written) << c.len;
+    }
+    // GET_CLIENT describes the caller only.
+    drm_client_rec cl = {0, -1, 1, 1, 1, 1};
+    EXPECT_EQ(drm_getclient(dev, &cl, f), 0);
+    EXPECT_EQ(cl.auth, 1) << "the first opener is master and so authenticated";
+    EXPECT_EQ(cl.pid, static_cast<u32>(task_pid_nr(current_task())));
+    EXPECT_EQ(cl.uid, 65534u);
+    EXPECT_EQ(cl.magic, 0u);
+    EXPECT_EQ(cl.iocs, 0u);
+    cl = {1, -1, 7, 7, 7, 7};
+    EXPECT_EQ(drm_getclient(dev, &cl, f), -EINVAL);
+    EXPECT_EQ(cl.pid, 7u) << "a refused index answers nothing";
+    drm_release_file(f);
+    down();
+  });
+}
+
+struct MasterStep {
+  const char* what;
+  int file;  // 0 or 1
+  enum { kGetMagic, kAuthMagic, kSetMaster, kDropMaster, kPrivileged } request;
+  u32 magic;  // AUTH_MAGIC's; for kGetMagic, 1 means "the magic file 1 got"
+  int ret;
+  int master;  // the file that is current master afterwards, or -1
+};
+
+TEST_F(DrmCoreTest, master_and_authentication_requests) {
+  // File 0 opens first and is master; file 1 asks to be authenticated.
+  const MasterStep steps[] = {
+      {"a second opener gets a magic", 1, MasterStep::kGetMagic, 0, 0, 0},
+      {"the same magic again", 1, MasterStep::kGetMagic, 0, 0, 0},
+      {"an unknown magic", 0, MasterStep::kAuthMagic, 999, -EINVAL, 0},
+      {"the master authenticates file 1", 0, MasterStep::kAuthMagic, 1, 0, 0},
+      {"a magic is used once", 0, MasterStep::kAuthMagic, 1, -EINVAL, 0},
+      {"a program may not set master", 1, MasterStep::kSetMaster, 0, -EACCES, 0},
+      {"nor drop it", 0, MasterStep::kDropMaster, 0, -EACCES, 0},
+      {"file 1 may now", 1, MasterStep::kPrivileged, 0, 0, 0},
+      {"file 0 may now", 0, MasterStep::kPrivileged, 0, 0, 0},
+      {"another file is master", 1, MasterStep::kSetMaster, 0, -EBUSY, 0},
+      {"only the master drops", 1, MasterStep::kDropMaster, 0, -EINVAL, 0},
+      {"setting the current master again", 0, MasterStep::kSetMaster, 0, 0, 0},
+      {"the master drops", 0, MasterStep::kDropMaster, 0, 0, -1},
+      {"dropping twice", 0, MasterStep::kDropMaster, 0, -EINVAL, -1},
+      {"file 1 becomes master", 1, MasterStep::kSetMaster, 0, 0, 1},
+      {"file 0 must wait", 0, MasterStep::kSetMaster, 0, -EBUSY, 1},
+      {"file 1 drops", 1, MasterStep::kDropMaster, 0, 0, -1},
+      {"file 0 is master again", 0, MasterStep::kSetMaster, 0, 0, 0},
+  };
+  on_board([&] {
+    up();
+    drm_file* files[2] = {drm_open_minor(0), drm_open_minor(0)};
+    ASSERT_FALSE(IS_ERR(files[0]));
+    ASSERT_FALSE(IS_ERR(files[1]));
+    // Every file starts authenticated; file 1 is not, so the handshake shows.
+    files[1]->authenticated = false;
+    u32 magic = 0;
+    for (const MasterStep& s : steps) {
+      drm_file* f = files[s.file];
+      drm_auth_rec auth = {s.magic == 1 ? magic : s.magic};
+      int ret = 0;
+      switch (s.request) {
+        case MasterStep::kGetMagic:
+          ret = drm_getmagic(dev, &auth, f);
+          EXPECT_NE(auth.magic, 0u) << s.what;
+          if (magic) EXPECT_EQ(auth.magic, magic) << s.what;
+          magic = auth.magic;
+          break;
+        case MasterStep::kAuthMagic: ret = drm_authmagic(dev, &auth, f); break;
+        case MasterStep::kSetMaster: ret = drm_setmaster_ioctl(dev, nullptr, f); break;
+        case MasterStep::kDropMaster: ret = drm_dropmaster_ioctl(dev, nullptr, f); break;
+        case MasterStep::kPrivileged: f->kernel_client = true; break;
+      }
+      EXPECT_EQ(ret, s.ret) << s.what;
+      for (int i = 0; i < 2; i++) EXPECT_EQ(drm_is_current_master(files[i]), s.master == i) << s.what << ", file " << i;
+      EXPECT_EQ(dev->master != nullptr, s.master >= 0) << s.what;
+      if (s.request == MasterStep::kAuthMagic && s.magic == 1 && !s.ret)
+        EXPECT_TRUE(files[1]->authenticated) << s.what;
+    }
+    for (drm_file* f : files) {
+      f->kernel_client = false;
+      drm_release_file(f);
+    }
+    down();
+  });
+}
+
 TEST_F(DrmCoreTest, gem_handle_name_open_life_cycle) {
   on_board([&] {
     up();
@@ -211,6 +503,8 @@ TEST_F(DrmCoreTest, gem_handle_name_open_life_cycle) {
     EXPECT_EQ(open.size, 4096u);
     EXPECT_EQ(obj->handle_count, 2u);
     EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    drm_gem_flink_rec unknown = {.handle = 99};
+    EXPECT_EQ(drm_gem_flink_ioctl(dev, &unknown, a), -ENOENT);
     drm_gem_open_rec zero = {.name = 0};
     EXPECT_EQ(drm_gem_open_ioctl(dev, &zero, b), -ENOENT);
     drm_gem_close_rec close = {.handle = create.handle};
@@ -240,7 +534,8 @@ TEST_F(DrmCoreTest, dumb_create_map_destroy) {
     drm_file* f = drm_open_minor(0);
     struct BadGeometry {
       u32 w, h, bpp;
-    } bad[] = {{0, 1, 32}, {1, 0, 32}, {1, 1, 0}, {0x40000000, 1, 32}, {65536, 65536, 8}, {1, 1, 0xFFFFFFF8u}};
+    } bad[] = {{0, 1, 32},       {1, 0, 32},       {1, 1, 0},          {0x40000000, 1, 32},
+               {65536, 65536, 8}, {65536, 65537, 8}, {1, 1, 0xFFFFFFF8u}};
     for (const auto& g : bad) {
       struct drm_mode_create_dumb c = {.height = g.h, .width = g.w, .bpp = g.bpp};
       EXPECT_EQ(drm_mode_create_dumb(dev, &c, f), -EINVAL) << g.w << "x" << g.h << "x" << g.bpp;
@@ -260,6 +555,17 @@ TEST_F(DrmCoreTest, dumb_create_map_destroy) {
     EXPECT_EQ(drm_vma_offset_lookup_locked(dev->vma_offset_manager, 0x10001, 1), nullptr);
     up_read(&dev->vma_offset_manager->vm_lock);
     EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, f));
+    // Each allow of a file needs its own revoke.
+    drm_file* other = drm_open_minor(0);
+    EXPECT_FALSE(drm_vma_node_is_allowed(&obj->vma_node, other));
+    ASSERT_EQ(drm_vma_node_allow(&obj->vma_node, other), 0);
+    ASSERT_EQ(drm_vma_node_allow(&obj->vma_node, other), 0);
+    drm_vma_node_revoke(&obj->vma_node, other);
+    EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, other));
+    drm_vma_node_revoke(&obj->vma_node, other);
+    EXPECT_FALSE(drm_vma_node_is_allowed(&obj->vma_node, other));
+    EXPECT_TRUE(drm_vma_node_is_allowed(&obj->vma_node, f));
+    drm_release_file(other);
     drm_gem_object_put(obj);
     struct drm_mode_destroy_dumb rm = {.handle = c.handle};
     EXPECT_EQ(drm_mode_destroy_dumb_ioctl(dev, &rm, f), 0);
@@ -296,7 +602,7 @@ TEST_F(DrmCoreTest, events_past_the_event_space_are_refused) {
     auto* buf = static_cast<u8*>(machine.user_alloc(4096));
     EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 100), 0) << "an event is never split";
     EXPECT_EQ(drm_read(f, user_ptr<void>(reinterpret_cast<void*>(0x80001000u)), 4096), -EFAULT);
-    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), 1024);
+    EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 1024), 1024) << "a buffer of exactly the event's size takes it";
     EXPECT_EQ(f->event_space, 1024);
     EXPECT_EQ(drm_event_reserve_init(dev, f, &evs[4]->base, &evs[4]->e), 0);
     EXPECT_EQ(drm_read(f, user_ptr<void>(buf), 4096), -EAGAIN);

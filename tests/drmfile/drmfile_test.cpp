@@ -118,6 +118,8 @@ TEST_F(DrmFileTest, window_mask_outside_user_memory_is_refused_without_any_write
         {0, 0, 8, 8, 0x80000000u, 1, m, -EFAULT},              // rows far apart
         {0, 0, 8, 8, 8, 1, uintptr_t{layout::kKernelBase}, -EFAULT},
         {0, 0, 8, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, m, -EFAULT},    // height x stride beyond 32 bits
+        {0, 0, 8, 8, 7, 1, m, -EINVAL},                        // rows shorter than the width
+        {0, 0, 8, 8, 8, 1, 0, -EINVAL},                        // no mask
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.height << " rows of " << c.stride);
@@ -245,6 +247,9 @@ TEST_F(DrmFileTest, map_checks_offset_and_size) {
       EXPECT_EQ(call(DRM_THREAD_MAP, &m), k.result) << k.offset << " " << k.size;
       if (k.result == 0) {
         EXPECT_NE(pg_of(reinterpret_cast<void*>(static_cast<uintptr_t>(m.address))), 0u);
+        // An address with a high word is none of the program's.
+        drm_thread_unmap_rec high = {m.address | u64{1} << 32};
+        EXPECT_EQ(call(DRM_THREAD_UNMAP, &high), -EINVAL);
         drm_thread_unmap_rec u = {m.address};
         EXPECT_EQ(call(DRM_THREAD_UNMAP, &u), 0);
         EXPECT_EQ(pg_of(reinterpret_cast<void*>(static_cast<uintptr_t>(m.address))), 0u);
@@ -257,6 +262,11 @@ TEST_F(DrmFileTest, map_checks_offset_and_size) {
     EXPECT_EQ(call(DRM_THREAD_MAP_HANDLE, &bad), -EINVAL);  // reserved field set
     drm_thread_map_handle_rec none = {999, 0, 0, 0, 0};
     EXPECT_EQ(call(DRM_THREAD_MAP_HANDLE, &none), -ENOENT);
+    // The refused maps kept no reference: closing the handle frees the buffer.
+    const int destroyed = td->destroyed;
+    drm_gem_close_rec close = {c.handle, 0};
+    EXPECT_EQ(call(DRM_THREAD_CLOSE, &close), 0);
+    EXPECT_EQ(td->destroyed, destroyed + 1);
   });
 }
 

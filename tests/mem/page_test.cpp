@@ -7,6 +7,7 @@
 #include "include/kernel/vmalloc.h"
 #include "mem_fixture.h"
 #include "runtime/os/orvaleos.h"
+#include "runtime/os/layout.h"
 #include "runtime/page_info.h"
 
 namespace {
@@ -173,6 +174,9 @@ TEST_F(MemTest, unmapping_what_is_no_mapping_warns_and_changes_nothing) {
     EXPECT_EQ(ksize(k), 256u);
     vunmap(nullptr);
     vfree(nullptr);
+    // The first pages of the span have no block start below them to find.
+    for (uintptr_t page = 0; page < 4; ++page)
+      EXPECT_FALSE(page_info_inside_block(reinterpret_cast<void*>(uintptr_t{layout::kKernelBase} + page * 4096)));
     kfree(k);
   });
   EXPECT_EQ(count_of(board(), "WARNING: at "), 2);

@@ -10,6 +10,7 @@
 #include "include/kernel/vmalloc.h"
 #include "mem_fixture.h"
 #include "runtime/os/orvaleos.h"
+#include "tests/lib/guard_page.h"
 
 namespace {
 
@@ -223,7 +224,9 @@ TEST_F(MemTest, duplication_helpers_copy_and_terminate) {
     EXPECT_EQ(kstrdup(nullptr, GFP_KERNEL), nullptr);
     EXPECT_EQ(kstrndup(nullptr, 4, GFP_KERNEL), nullptr);
     EXPECT_EQ(kmemdup_nul(nullptr, 4, GFP_KERNEL), nullptr);
-    char* s = kstrdup("orvgfx", GFP_KERNEL);
+    // The source ends at a page that faults: nothing past its NUL is read.
+    guard_page guard;
+    char* s = kstrdup(guard.at_end("orvgfx"), GFP_KERNEL);
     EXPECT_STREQ(s, "orvgfx");
     EXPECT_EQ(ksize(s), 16u);
     char* t = kstrndup("zeduve", 3, GFP_KERNEL);
@@ -251,8 +254,12 @@ TEST_F(MemTest, user_copies_check_length_range_and_terminator) {
     char* d = strndup_user(user, 64);
     ASSERT_FALSE(IS_ERR(d));
     EXPECT_STREQ(d, "hello");
-    // Not terminated within n bytes.
+    // Not terminated within n bytes; terminated at exactly the n-th.
     EXPECT_EQ(PTR_ERR(strndup_user(user, 5)), -EINVAL);
+    char* exact = strndup_user(user, 6);
+    ASSERT_FALSE(IS_ERR(exact));
+    EXPECT_STREQ(exact, "hello");
+    kfree(exact);
     // Negative lengths: -14, one warning for both entries.
     EXPECT_EQ(PTR_ERR(memdup_user(user, static_cast<size_t>(-1))), -EFAULT);
     EXPECT_EQ(PTR_ERR(memdup_user_nul(user, 0x80000000u)), -EFAULT);

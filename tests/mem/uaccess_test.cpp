@@ -184,6 +184,7 @@ TEST_F(UserCopyTest, strings_are_scanned_only_as_far_as_pages_are_mapped) {
     EXPECT_EQ(strncpy_from_user(out, user_ptr<const char>(s), sizeof out), -EFAULT);
     EXPECT_EQ(out[0], 'x');
     EXPECT_EQ(strncpy_from_user(out, user_ptr<const char>(s), -1), -EINVAL);
+    EXPECT_EQ(strnlen_user(user_ptr<const char>(s), -1), -EINVAL);
   });
 }
 

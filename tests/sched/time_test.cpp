@@ -129,6 +129,11 @@ TEST_F(Runtime, mod_del_and_reduce_of_tick_timers) {
     EXPECT_EQ(b.expires, jiffies + 3);
     EXPECT_EQ(del_timer(&b), 1);
     EXPECT_EQ(del_timer(&b), 0);
+    // A timer that is not running: try_to_del_timer_sync deletes it at once.
+    EXPECT_EQ(mod_timer(&b, jiffies + 3), 0);
+    EXPECT_EQ(try_to_del_timer_sync(&b), 1);
+    EXPECT_EQ(try_to_del_timer_sync(&b), 0);
+    EXPECT_FALSE(timer_pending(&b));
     msleep(100);
     EXPECT_EQ(plain_fired.load(), 1);
   });
@@ -207,6 +212,10 @@ TEST_F(Runtime, hrtimer_forward_counts_exactly_with_long_intervals) {
     EXPECT_EQ(h.expires, 1000 + 38 * interval);
     EXPECT_GT(h.expires, now);
     EXPECT_EQ(hrtimer_forward(&h, now, interval), 0u);  // already after now
+    // Expiring exactly now counts as one overrun.
+    h.expires = h.soft_expires = now;
+    EXPECT_EQ(hrtimer_forward(&h, now, interval), 1u);
+    EXPECT_EQ(h.expires, now + interval);
     h.state = 1;  // armed: refused
     h.expires = 0;
     EXPECT_EQ(hrtimer_forward(&h, now, interval), 0u);

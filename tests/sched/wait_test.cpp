@@ -98,6 +98,25 @@ TEST_F(Runtime, wait_event_sleeps_until_the_condition_is_set_and_woken) {
   });
 }
 
+// wait_woken sleeps only when no wake came since the last call: a wake
+// before it returns at once with the time left, and the mark is used up.
+TEST_F(Runtime, wait_woken_sleeps_only_without_a_wake_since_the_last_call) {
+  run([] {
+    wait_queue_entry e;
+    init_wait_entry(&e, 0);
+    e.func = woken_wake_function;
+    e.flags |= WQ_FLAG_WOKEN;
+    uint32_t start = GetTimerTicks();
+    EXPECT_EQ(wait_woken(&e, TASK_INTERRUPTIBLE, 20), 20);
+    EXPECT_EQ(GetTimerTicks() - start, 0u);
+    EXPECT_EQ(e.flags & WQ_FLAG_WOKEN, 0u);
+    start = GetTimerTicks();
+    EXPECT_EQ(wait_woken(&e, TASK_INTERRUPTIBLE, 5), 0);
+    EXPECT_GE(GetTimerTicks() - start, 5u);
+    EXPECT_EQ(current_task()->state, TASK_RUNNING);
+  });
+}
+
 TEST_F(Runtime, completion_counts) {
   run([] {
     completion x;

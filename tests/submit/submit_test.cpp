@@ -57,7 +57,7 @@ TEST_F(Submit, a_command_stream_runs_after_its_dependencies_and_signals_its_sync
     const u32 signal_h = syncobj();
     const u32 timeline_h = syncobj();
     const drm_zeduve_cs_chunk_ib ibs[] = {ib(code_bus, 20), ib(code_bus + 64, 20)};
-    const drm_zeduve_cs_chunk_fence fence{uf_h, 16};
+    const drm_zeduve_cs_chunk_fence fence{uf_h, 4088};  // the last 8 bytes of the page
     const drm_zeduve_cs_chunk_sem in{wait_h};
     // One signal list per request: a plain object (point 0) and a timeline point.
     const drm_zeduve_cs_chunk_syncobj out[] = {{signal_h, 0, 0}, {timeline_h, 0, 5}};
@@ -82,7 +82,7 @@ TEST_F(Submit, a_command_stream_runs_after_its_dependencies_and_signals_its_sync
     EXPECT_EQ(word(host + 1024), 0x1111u);
     EXPECT_EQ(word(host + 1028), 0x2222u);
     u64 uf_bus = zeduve_bo_gpu_offset(uf);
-    EXPECT_EQ(word(board.machine->phys(u32(uf_bus) + 16, 4)), 1u) << "user fence";
+    EXPECT_EQ(word(board.machine->phys(u32(uf_bus) + 4088, 4)), 1u) << "user fence";
     EXPECT_TRUE(syncobj_signalled(signal_h));
     EXPECT_TRUE(syncobj_signalled(timeline_h, 5));
 

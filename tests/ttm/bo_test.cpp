@@ -50,8 +50,26 @@ TEST_F(Bo, full_vram_evicts_the_oldest_buffer_to_gtt_through_the_copy_fence) {
     EXPECT_TRUE(dma_fence_is_signaled(vram->move));
     EXPECT_TRUE(holds(v[0], 1)) << "the evicted contents arrived in GTT";
     for (int i = 1; i < 4; ++i) EXPECT_TRUE(holds(v[i], i + 1));
+    // A pinned buffer is never chosen: v[1] stays and another goes.
+    ASSERT_EQ(ttm_bo_reserve(v[1], false, false, nullptr), 0);
+    ttm_bo_pin(v[1]);
+    ttm_bo_unreserve(v[1]);
+    // Reading the others leaves v[1] the longest unused.
+    EXPECT_TRUE(holds(v[2], 3));
+    EXPECT_TRUE(holds(v[3], 4));
+    fill(extra, 5);
+    ttm_buffer_object* more = make_bo(kMB, TTM_PL_VRAM);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(v[1]->resource->mem_type, TTM_PL_VRAM);
+    int evicted = 0;
+    for (ttm_buffer_object* b : {v[2], v[3], extra}) evicted += b->resource->mem_type == TTM_PL_TT;
+    EXPECT_EQ(evicted, 1);
+    ASSERT_EQ(ttm_bo_reserve(v[1], false, false, nullptr), 0);
+    ttm_bo_unpin(v[1]);
+    ttm_bo_unreserve(v[1]);
     for (auto* b : v) ttm_bo_put(b);
     ttm_bo_put(extra);
+    ttm_bo_put(more);
   });
 }
 

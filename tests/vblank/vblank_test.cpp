@@ -178,21 +178,30 @@ struct refusal {
   u32 nr;
   u32 type_or_flags;
   int expected;
+  bool no_event_space = false;  // the file's event space is used up
+  bool crtc_off = false;        // the CRTC is switched off first
 };
 const refusal kRefusals[] = {
     {"wait_with_flip", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_FLIP, -EINVAL},
     {"wait_with_signal", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_SIGNAL, -EINVAL},
     {"wait_on_crtc_past_the_last", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | (3u << 1), -EINVAL},
     {"queue_with_unknown_flag", NR_QUEUE_SEQUENCE, 0x4, -EINVAL},
+    {"event_without_event_space", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_EVENT, -ENOMEM, true},
+    {"queue_without_event_space", NR_QUEUE_SEQUENCE, DRM_CRTC_SEQUENCE_RELATIVE, -ENOMEM, true},
+    {"event_on_a_crtc_that_is_off", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_EVENT, -EINVAL, false, true},
 };
 
 TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
-  on_board([&] {
+  const std::string board = on_board([&] {
     up_vblank(1);
     ASSERT_EQ(light(0), 0);
     for (const refusal& r : kRefusals) {
       SCOPED_TRACE(r.name);
+      const int saved_space = file->event_space;
+      if (r.no_event_space) file->event_space = 16;  // less than one event
+      if (r.crtc_off) ASSERT_EQ(switch_off(0), 0);  // holds a reference while off
       const int space = file->event_space;
+      const u32 refs = rec(0)->refcount;
       if (r.nr == NR_WAIT_VBLANK) {
         drm_wait_vblank w{};
         w.request.type = r.type_or_flags;
@@ -204,14 +213,25 @@ TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
         q.flags = r.type_or_flags;
         EXPECT_EQ(req(r.nr, &q), r.expected);
       }
-      EXPECT_EQ(rec(0)->refcount, 0u);
+      EXPECT_EQ(rec(0)->refcount, refs);
       EXPECT_EQ(file->event_space, space);
+      EXPECT_TRUE(read_events().empty());
+      file->event_space = saved_space;
+      if (r.crtc_off) ASSERT_EQ(light(0), 0);
     }
     drm_crtc_get_sequence g{};
     g.crtc_id = 9999;
     EXPECT_EQ(req(NR_GET_SEQUENCE, &g), -ENOENT);
+    // The timestamp helper on a CRTC without helpers refuses with an error line.
+    const void* helpers = hd->crtc[0].helper_private;
+    hd->crtc[0].helper_private = nullptr;
+    int max_error = 0;
+    s64 when = 0;
+    EXPECT_FALSE(drm_crtc_vblank_helper_get_vblank_timestamp(&hd->crtc[0], &max_error, &when, false));
+    hd->crtc[0].helper_private = helpers;
     down_vblank();
   });
+  EXPECT_NE(board.find("Called from CRTC w/o get_scanout_position()!?"), std::string::npos) << board;
 }
 
 TEST_F(VblankTest, absolute_targets_take_the_nearest_count_and_the_2_23_rule_decides_passed) {

@@ -1,8 +1,10 @@
 // Device bring-up on a simulated board of each family: the order of the
 // blocks' hooks, the board's lines, and the unwinding after a block fails.
 #include <algorithm>
+#include <iterator>
 #include <set>
 
+#include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 using namespace zt;
@@ -325,3 +327,78 @@ TEST(BringUpZeda10, gpu_info_fills_the_graphics_configuration) {
   EXPECT_EQ(b.lines_with("zeduve: SE 4, SH per SE 1, CU per SH 16, active_cu_number 0").size(), 1u)
       << b.machine->board();
 }
+
+// Device init mends the built-in settings a user could set out of range,
+// each with its warning, and keeps those in range as they are.
+TEST(BringUpZeda10, out_of_range_settings_are_mended_with_a_warning) {
+  struct setting_case {
+    int* setting;
+    int value, mended;
+    const char* warning;
+    bool warned;  // false: kept, and the warning is not given
+  };
+  const setting_case cases[] = {
+      {&orv::zeduve_sched_jobs, 3, 4, "zeduve: sched jobs (3) must be at least 4", true},
+      {&orv::zeduve_sched_hw_submission, 3, 4, "zeduve: sched hw submission jobs (3) must be a power of 2", true},
+      {&orv::zeduve_gart_size, 31, -1, "zeduve: gart size (31) too small", true},
+      {&orv::zeduve_gtt_size, 32, 32, "zeduve: gtt size", false},
+      {&orv::zeduve_vm_fragment_size, 10, -1, "zeduve: valid range is between 4 and 9", true},
+      {&orv::zeduve_vm_size, 0, -1, "zeduve: VM size (0) too small, min is 1GB", true},
+      {&orv::zeduve_vm_block_size, 9, 9, "zeduve: VM page table size", false},
+  };
+  int saved[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    saved[i] = *cases[i].setting;
+    *cases[i].setting = cases[i].value;
+  }
+  Board b;
+  b.run();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const setting_case& c = cases[i];
+    EXPECT_EQ(*c.setting, c.mended) << i;
+    EXPECT_EQ(b.lines_with(c.warning).size(), c.warned ? 1u : 0u) << b.machine->board();
+    *c.setting = saved[i];
+  }
+}
+
+struct LockupCase {
+  const char* name;
+  const char* setting;
+  long gfx, compute, sdma, video;  // ticks; -1: no limit
+};
+class LockupTimeout : public ::testing::TestWithParam<LockupCase> {};
+
+// "lockup_timeout": up to four values in ms, 0 keeping the default and a
+// negative value meaning no limit; a single value sets every kind but compute.
+TEST_P(LockupTimeout, sets_the_job_timeouts) {
+  const LockupCase& c = GetParam();
+  const char* saved = orv::zeduve_lockup_timeout;
+  orv::zeduve_lockup_timeout = c.setting;
+  Board b;
+  b.run();
+  orv::zeduve_lockup_timeout = saved;
+  const orv::zeduve_device* adev = Board::adev();
+  if (c.gfx == 0) {
+    EXPECT_EQ(adev, nullptr);
+    EXPECT_EQ(b.lines_with("zeduve: invalid lockup_timeout parameter syntax").size(), 1u) << b.machine->board();
+    return;
+  }
+  ASSERT_NE(adev, nullptr) << b.machine->board();
+  auto ticks = [](long t) { return t < 0 ? orv::MAX_SCHEDULE_TIMEOUT : t; };
+  EXPECT_EQ(adev->gfx_timeout, ticks(c.gfx));
+  EXPECT_EQ(adev->compute_timeout, ticks(c.compute));
+  EXPECT_EQ(adev->sdma_timeout, ticks(c.sdma));
+  EXPECT_EQ(adev->video_timeout, ticks(c.video));
+}
+
+const LockupCase kLockupCases[] = {
+    {"unset", "", 1000, 6000, 1000, 1000},
+    {"one_value", "500", 50, 6000, 50, 50},
+    {"four_values", "100,200,300,400", 10, 20, 30, 40},
+    {"zero_keeps_the_default", "0,200", 1000, 20, 1000, 1000},
+    {"negative_is_no_limit", "-1", -1, 6000, -1, -1},
+    {"fifth_value_ignored", "100,200,300,400,500", 10, 20, 30, 40},
+    {"bad_syntax_fails_the_init", "10x", 0, 0, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(zeda10, LockupTimeout, ::testing::ValuesIn(kLockupCases),
+                         [](const ::testing::TestParamInfo<LockupCase>& i) { return std::string(i.param.name); });
