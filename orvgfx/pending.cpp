@@ -439,16 +439,27 @@ void mman_evict_flags(ttm_buffer_object*, ttm_placement* placement) {
   static constexpr ttm_place sys = {0, 0, TTM_PL_SYSTEM, 0};
   *placement = {1, &sys, 1, &sys};
 }
+bool cpu_reachable(zeduve_device* adev, const ttm_resource* res) {
+  return res->mem_type != TTM_PL_VRAM || (u64{res->start} + res->num_pages) * 4096 <= adev->gmc.visible_vram_size;
+}
 int mman_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place*) {
   zeduve_bo_move_notify(bo, evict);
+  zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
   const ttm_resource* old = bo->resource;
-  if (old && (old->mem_type == TTM_PL_VRAM || new_mem->mem_type == TTM_PL_VRAM)) {
-    if (bo->ttm && new_mem->mem_type != TTM_PL_VRAM) {
-      const int r = ttm_tt_populate(bo->bdev, bo->ttm, ctx);
-      if (r) return r;
-    }
-    return ttm_bo_move_memcpy(bo, ctx, new_mem);
+  const bool old_vram = old && old->mem_type == TTM_PL_VRAM;
+  if (!old_vram && new_mem->mem_type != TTM_PL_VRAM) {
+    ttm_bo_move_null(bo, new_mem);
+    return 0;
   }
+  if (bo->ttm && new_mem->mem_type != TTM_PL_VRAM) {
+    const int r = ttm_tt_populate(bo->bdev, bo->ttm, ctx);
+    if (r) return r;
+  }
+  // Contents are copied by the CPU where both sides are reachable; VRAM
+  // beyond the CPU window keeps no contents across a move.
+  const bool has_contents = old_vram || (bo->ttm && ttm_tt_is_populated(bo->ttm));
+  if (old && has_contents && cpu_reachable(adev, old) && cpu_reachable(adev, new_mem))
+    return ttm_bo_move_memcpy(bo, ctx, new_mem);
   ttm_bo_move_null(bo, new_mem);
   return 0;
 }

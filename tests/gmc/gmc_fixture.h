@@ -10,6 +10,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gt {

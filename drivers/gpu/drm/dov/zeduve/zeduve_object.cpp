@@ -309,7 +309,9 @@ int zeduve_bo_create_vm(zeduve_device* adev, zeduve_bo_param* bp, zeduve_bo_vm**
 int zeduve_bo_create_reserved(zeduve_device* adev, unsigned long size, int align, u32 domain, zeduve_bo** bo_ptr,
                               u64* gpu_addr, void** cpu_addr) {
   if (!size) {
-    zeduve_bo_unref(bo_ptr);
+    // The buffer a kernel-buffer call made is pinned: free it as such, so
+    // the pin accounting does not keep its size.
+    zeduve_bo_free_kernel(bo_ptr, nullptr, nullptr);
     return 0;
   }
   zeduve_bo_param bp = {};
@@ -373,7 +375,7 @@ int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int align, 
   if (!adev->mman.bo_layer_ready) {
     // Before the memory controller started the buffer-object layer.
     if (!size) {
-      zeduve_bo_unref(bo_ptr);
+      zeduve_bo_free_kernel(bo_ptr, nullptr, nullptr);
       return 0;
     }
     if (*bo_ptr) return 0;
