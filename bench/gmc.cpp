@@ -41,7 +41,7 @@ orv::zeduve_device* board_adev() {
   return d ? drm_to_adev(static_cast<drm_device*>(d)) : nullptr;
 }
 
-void layout(zeduve_device* adev) {
+void lay_out(zeduve_device* adev) {
   zeduve_gmc& g = adev->gmc;
   pci_dev* p = adev->pdev;
   g.aper_base = static_cast<u32>(p->resource[0].start);
@@ -167,7 +167,7 @@ int main() {
       printf("the board did not come up\n");
       return;
     }
-    layout(adev);
+    lay_out(adev);
     if (zeduve_bo_init(adev) != 0) {
       printf("buffer-object layer did not start\n");
       return;

@@ -468,6 +468,53 @@ TEST_F(Bo, kernel_buffer_failures_leave_no_buffer_and_no_pin) {
   });
 }
 
+void pde_hook(zeduve_device*, int level, u64* addr, u64* flags) {
+  if (level == ZEDUVE_VM_PDB_ROOT) *flags |= ZEDUVE_PTE_TF;
+  *addr |= 0;
+}
+const zeduve_gmc_funcs kPdeFuncs = {.get_vm_pde = pde_hook};
+
+TEST_F(Bo, page_directory_address_and_agp_offset) {
+  board.run([&] {
+    start({});
+    zeduve_device* a = adev();
+    zeduve_bo* vram = nullptr;
+    zeduve_bo* gtt = nullptr;
+    u64 vram_gpu = 0, gtt_gpu = 0;
+    ASSERT_EQ(zeduve_bo_create_kernel(a, 4096, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &vram, &vram_gpu, nullptr), 0);
+    ASSERT_EQ(zeduve_bo_create_kernel(a, 4096, 4096, ZEDUVE_GEM_DOMAIN_GTT, &gtt, &gtt_gpu, nullptr), 0);
+    const u32 saved_chip = a->asic_type;
+    const zeduve_gmc_funcs* saved_funcs = a->gmc.funcs;
+    a->asic_type = CHIP_DEDUZUV12;
+    EXPECT_EQ(zeduve_gmc_pd_addr(vram), vram_gpu) << "older chips take the GPU offset";
+    a->asic_type = CHIP_ZEDA10;
+    a->gmc.funcs = &kPdeFuncs;
+    EXPECT_EQ(zeduve_gmc_pd_addr(vram), vram_gpu | ZEDUVE_PTE_VALID | ZEDUVE_PTE_TF);
+    const u64 bus = page_to_phys(gtt->tbo.ttm->pages[0]);
+    EXPECT_EQ(zeduve_gmc_pd_addr(gtt), bus | ZEDUVE_PTE_VALID | ZEDUVE_PTE_SYSTEM | ZEDUVE_PTE_SNOOPED |
+                                           ZEDUVE_PTE_TF);
+    a->gmc.funcs = saved_funcs;
+    a->asic_type = saved_chip;
+    EXPECT_EQ(zeduve_gmc_pd_addr(nullptr), 0u);
+    // A cached page has no AGP address; an uncached single page does, while
+    // its end lies below the aperture size.
+    EXPECT_EQ(zeduve_gmc_agp_offset(&gtt->tbo), ZEDUVE_BO_INVALID_OFFSET);
+    gtt->tbo.ttm->caching = ttm_write_combined;
+    EXPECT_EQ(zeduve_gmc_agp_offset(&gtt->tbo), a->gmc.agp_start + bus);
+    const u64 agp = a->gmc.agp_size;
+    a->gmc.agp_size = bus + 4096;
+    EXPECT_EQ(zeduve_gmc_agp_offset(&gtt->tbo), ZEDUVE_BO_INVALID_OFFSET);
+    a->gmc.agp_size = bus + 4097;
+    EXPECT_EQ(zeduve_gmc_agp_offset(&gtt->tbo), a->gmc.agp_start + bus);
+    a->gmc.agp_size = agp;
+    gtt->tbo.ttm->caching = ttm_cached;
+    EXPECT_EQ(zeduve_gmc_vram_mc2pa(a, vram_gpu), vram_gpu - a->gmc.vram_start + a->vm_manager.vram_base_offset);
+    zeduve_bo_free_kernel(&vram, &vram_gpu, nullptr);
+    zeduve_bo_free_kernel(&gtt, &gtt_gpu, nullptr);
+    finish();
+  });
+}
+
 TEST_F(Bo, shadows_and_memory_totals) {
   board.run([&] {
     start({});

@@ -8,6 +8,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/ttm/ttm_tt.h"
+#include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "orvgfx/pending.h"
 
@@ -36,8 +38,21 @@ using ull = unsigned long long;
 
 // ---- Entries ---------------------------------------------------------------------
 
+namespace {
+// Bus address of a page array's first page: its DMA address where the array
+// keeps them, else the page's physical address.
+bool first_page_bus(const ttm_tt* tt, u64* bus) {
+  if (!tt || !tt->num_pages) return false;
+  if (tt->dma_address) *bus = tt->dma_address[0];
+  else if (tt->pages && tt->pages[0]) *bus = page_to_phys(tt->pages[0]);
+  else return false;
+  return true;
+}
+}  // namespace
+
 u64 zeduve_gmc_pd_addr(zeduve_bo* bo) {
   if (!bo) return 0;
+  if (!bo->tbo.bdev) return zeduve_bo_gpu_offset(bo);   // an early kernel buffer: its bus address
   zeduve_device* adev = zeduve_ttm_adev(bo->tbo.bdev);
   if (adev->asic_type < CHIP_ZEDA10) return zeduve_bo_gpu_offset(bo);
   u64 addr = 0, flags = 0;
@@ -49,8 +64,9 @@ void zeduve_gmc_pde_of_bo(zeduve_bo* bo, int level, u64* addr, u64* flags) {
   zeduve_device* adev = zeduve_ttm_adev(bo->tbo.bdev);
   ttm_resource* res = bo->tbo.resource;
   *addr = 0;
-  if (res && res->mem_type == TTM_PL_TT && bo->tbo.ttm && bo->tbo.ttm->dma_address)
-    *addr = bo->tbo.ttm->dma_address[0];
+  u64 bus = 0;
+  if (res && res->mem_type == TTM_PL_TT && first_page_bus(bo->tbo.ttm, &bus))
+    *addr = bus;
   else if (res && res->mem_type == TTM_PL_VRAM)
     *addr = zeduve_bo_gpu_offset(bo);
   *flags = zeduve_ttm_tt_pde_flags(bo->tbo.ttm, res);
@@ -67,9 +83,9 @@ int zeduve_gmc_write_pte(zeduve_device* adev, void* table, u32 idx, u64 addr, u6
 
 u64 zeduve_gmc_agp_offset(ttm_buffer_object* bo) {
   zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
-  if (!bo->ttm || bo->ttm->num_pages != 1 || bo->ttm->caching == ttm_cached || !bo->ttm->dma_address)
+  u64 bus = 0;
+  if (!bo->ttm || bo->ttm->num_pages != 1 || bo->ttm->caching == ttm_cached || !first_page_bus(bo->ttm, &bus))
     return ZEDUVE_BO_INVALID_OFFSET;
-  const u64 bus = bo->ttm->dma_address[0];
   if (bus + 4096 >= adev->gmc.agp_size) return ZEDUVE_BO_INVALID_OFFSET;
   return adev->gmc.agp_start + bus;
 }

@@ -145,32 +145,31 @@ void zeduve_bo_placement_from_domain(zeduve_bo* bo, u32 domain) {
   ttm_place* places = bo->placements;
   const u64 flags = bo->flags;
   u32 c = 0;
+  // More than three places is a programming error.
+  auto add = [&](u32 mem_type) -> ttm_place& {
+    BUG_ON(c >= 3);
+    places[c] = {0, 0, mem_type, 0};
+    return places[c++];
+  };
   if (domain & ZEDUVE_GEM_DOMAIN_VRAM) {
     if (adev->mman.vram_ready) {
-      places[c] = {0, 0, TTM_PL_VRAM, 0};
+      ttm_place& p = add(TTM_PL_VRAM);
       if (flags & ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED)
-        places[c].lpfn = static_cast<u32>(adev->gmc.visible_vram_size / kPage);
+        p.lpfn = static_cast<u32>(adev->gmc.visible_vram_size / kPage);
       else
-        places[c].flags |= TTM_PL_FLAG_TOPDOWN;
-      if (flags & ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS) places[c].flags |= TTM_PL_FLAG_CONTIGUOUS;
-      c++;
+        p.flags |= TTM_PL_FLAG_TOPDOWN;
+      if (flags & ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS) p.flags |= TTM_PL_FLAG_CONTIGUOUS;
     } else if (!(domain & ZEDUVE_GEM_DOMAIN_GTT)) {
       // No VRAM placed yet (no memory-controller block): VRAM is served from GTT.
-      places[c++] = {0, 0, TTM_PL_TT, 0};
+      add(TTM_PL_TT);
     }
   }
-  if (domain & ZEDUVE_GEM_DOMAIN_GTT)
-    places[c++] = {0, 0, (flags & ZEDUVE_GEM_CREATE_PREEMPTIBLE) ? ZEDUVE_PL_PREEMPT : TTM_PL_TT, 0};
-  BUG_ON(c > 3 && (domain & ZEDUVE_GEM_DOMAIN_CPU));
-  if (domain & ZEDUVE_GEM_DOMAIN_CPU) places[c++] = {0, 0, TTM_PL_SYSTEM, 0};
-  BUG_ON(c > 3 && (domain & ZEDUVE_GEM_DOMAIN_GDS));
-  if (domain & ZEDUVE_GEM_DOMAIN_GDS) places[c++] = {0, 0, ZEDUVE_PL_GDS, 0};
-  BUG_ON(c > 3 && (domain & ZEDUVE_GEM_DOMAIN_GWS));
-  if (domain & ZEDUVE_GEM_DOMAIN_GWS) places[c++] = {0, 0, ZEDUVE_PL_GWS, 0};
-  BUG_ON(c > 3 && (domain & ZEDUVE_GEM_DOMAIN_OA));
-  if (domain & ZEDUVE_GEM_DOMAIN_OA) places[c++] = {0, 0, ZEDUVE_PL_OA, 0};
-  if (!c) places[c++] = {0, 0, TTM_PL_SYSTEM, 0};
-  BUG_ON(c > 3);
+  if (domain & ZEDUVE_GEM_DOMAIN_GTT) add((flags & ZEDUVE_GEM_CREATE_PREEMPTIBLE) ? ZEDUVE_PL_PREEMPT : TTM_PL_TT);
+  if (domain & ZEDUVE_GEM_DOMAIN_CPU) add(TTM_PL_SYSTEM);
+  if (domain & ZEDUVE_GEM_DOMAIN_GDS) add(ZEDUVE_PL_GDS);
+  if (domain & ZEDUVE_GEM_DOMAIN_GWS) add(ZEDUVE_PL_GWS);
+  if (domain & ZEDUVE_GEM_DOMAIN_OA) add(ZEDUVE_PL_OA);
+  if (!c) add(TTM_PL_SYSTEM);
   bo->placement = {c, places, c, places};
 }
 
