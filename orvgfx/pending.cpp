@@ -432,60 +432,57 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   return r ? -EINVAL : 0;
 }
 
-// replaced by GPU memory management: kernel buffers are DMA-coherent system
-// memory whatever the domain asked (VRAM placement waits for the VRAM
-// manager), their GPU address is the bus address; no VM, no context save
-// area; the buffer and VM requests answer -38.
-int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int, u32 domain, zeduve_bo** bo_ptr,
-                            u64* gpu_addr, void** cpu_addr) {
-  auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
-  if (!bo) return -ENOMEM;
-  bo->kernel_size = size;
-  bo->kernel_domain = domain;
-  bo->kernel_cpu = dma_alloc_coherent(adev->dev, size, &bo->kernel_bus, GFP_KERNEL);
-  if (!bo->kernel_cpu) {
-    kfree(bo);
-    return -ENOMEM;
-  }
-  *bo_ptr = bo;
-  if (gpu_addr) *gpu_addr = bo->kernel_bus;
-  if (cpu_addr) *cpu_addr = bo->kernel_cpu;
-  return 0;
-}
-
-void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr) {
-  if (!*bo) return;
-  dma_free_coherent(nullptr, (*bo)->kernel_size, (*bo)->kernel_cpu, (*bo)->kernel_bus);
-  kfree(*bo);
-  *bo = nullptr;
-  if (gpu_addr) *gpu_addr = 0;
-  if (cpu_addr) *cpu_addr = nullptr;
-}
-
-// Buffers of programs: a buffer manager per device with system memory and
-// a GTT range of the GART's size; there is no VRAM manager and no GART yet,
-// so a buffer that prefers VRAM is placed in GTT, moves between system
-// memory and GTT keep the pages where they are, and a buffer's GPU address
-// is the bus address of its first page (the engines reach system memory by
-// bus address; only single-page or contiguous buffers are usable by them).
+// replaced by GPU memory management: no context save area; the buffer and
+// VM requests answer -38.
+//
+// replaced by the memory managers, the memory-manager hooks, the GART table
+// and the copy engine: one buffer manager per device with a plain range
+// manager for GTT (of the GART's size) and, once the memory controller has
+// placed VRAM, one over the usable VRAM; a GTT buffer's range is its GART
+// range, but no GART table exists, so binding only fills its pages; moves
+// keep the pages where they are; fills are CPU writes through a kernel map.
 namespace {
-struct zeduve_mman {
-  ttm_device bdev;
-  drm_vma_offset_manager vma;
-  address_space mapping;
-};
-zeduve_mman* mman_of(zeduve_device* adev) { return static_cast<zeduve_mman*>(adev->mman); }
-
 ttm_tt* mman_tt_create(ttm_buffer_object* bo, u32 page_flags) { return ttm_tt_alloc_plain(bo, page_flags, ttm_cached); }
 void mman_tt_destroy(ttm_device* bdev, ttm_tt* tt) { ttm_tt_free_plain(bdev, tt); }
 void mman_evict_flags(ttm_buffer_object*, ttm_placement* placement) {
   static constexpr ttm_place sys = {0, 0, TTM_PL_SYSTEM, 0};
   *placement = {1, &sys, 1, &sys};
 }
-int mman_move(ttm_buffer_object* bo, bool, ttm_operation_ctx*, ttm_resource* new_mem, ttm_place*) {
+bool cpu_reachable(zeduve_device* adev, const ttm_resource* res) {
+  return res->mem_type != TTM_PL_VRAM || (u64{res->start} + res->num_pages) * 4096 <= adev->gmc.visible_vram_size;
+}
+int mman_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place*) {
+  zeduve_bo_move_notify(bo, evict);
+  zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
+  const ttm_resource* old = bo->resource;
+  const bool old_vram = old && old->mem_type == TTM_PL_VRAM;
+  if (!old_vram && new_mem->mem_type != TTM_PL_VRAM) {
+    ttm_bo_move_null(bo, new_mem);
+    return 0;
+  }
+  if (bo->ttm && new_mem->mem_type != TTM_PL_VRAM) {
+    const int r = ttm_tt_populate(bo->bdev, bo->ttm, ctx);
+    if (r) return r;
+  }
+  // Contents are copied by the CPU where both sides are reachable; VRAM
+  // beyond the CPU window keeps no contents across a move.
+  const bool has_contents = old_vram || (bo->ttm && ttm_tt_is_populated(bo->ttm));
+  if (old && has_contents && cpu_reachable(adev, old) && cpu_reachable(adev, new_mem))
+    return ttm_bo_move_memcpy(bo, ctx, new_mem);
   ttm_bo_move_null(bo, new_mem);
   return 0;
 }
+int mman_io_mem_reserve(ttm_device* bdev, ttm_resource* mem) {
+  if (mem->mem_type != TTM_PL_VRAM) return 0;
+  zeduve_device* adev = zeduve_ttm_adev(bdev);
+  const u64 end = (u64{mem->start} + mem->num_pages) * 4096;
+  if (end > adev->gmc.visible_vram_size) return -EINVAL;
+  mem->bus.offset = static_cast<u32>(adev->gmc.aper_base + u64{mem->start} * 4096);
+  mem->bus.is_iomem = true;
+  mem->bus.caching = ttm_write_combined;
+  return 0;
+}
+void mman_delete_mem_notify(ttm_buffer_object* bo) { zeduve_bo_move_notify(bo, false); }
 constexpr ttm_device_funcs mman_funcs = {
     .ttm_tt_create = mman_tt_create,
     .ttm_tt_populate = nullptr,
@@ -494,132 +491,118 @@ constexpr ttm_device_funcs mman_funcs = {
     .eviction_valuable = ttm_bo_eviction_valuable,
     .evict_flags = mman_evict_flags,
     .move = mman_move,
+    .delete_mem_notify = mman_delete_mem_notify,
+    .swap_notify = nullptr,
+    .io_mem_reserve = mman_io_mem_reserve,
+    .io_mem_free = nullptr,
+    .io_mem_pfn = nullptr,
+    .access_memory = nullptr,
+    .del_from_lru_notify = nullptr,
+    .release_notify = zeduve_bo_release_notify,
 };
-
-void zeduve_bo_destroy(ttm_buffer_object* tbo) {
-  drm_gem_object_release(&tbo->base);
-  kfree(ttm_to_zeduve_bo(tbo));
-}
-void zeduve_gem_free(drm_gem_object* obj) {
-  ttm_buffer_object* tbo = &gem_to_zeduve_bo(obj)->tbo;
-  ttm_bo_put(tbo);
-}
-constexpr drm_gem_object_funcs zeduve_gem_funcs = {.free = zeduve_gem_free};
-ttm_device* zeduve_ttm_device_create(zeduve_device* adev);
-}  // namespace
-
-namespace {
 DEFINE_MUTEX(mman_lock);   // two first users must not both set the manager up
+
+int mman_start(zeduve_device* adev) {
+  zeduve_mman* m = &adev->mman;
+  if (m->initialized) return 0;
+  drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
+  const u64 gart = adev->gmc.gart_size ? adev->gmc.gart_size : adev->gart_size;
+  const unsigned long gtt_pages = gart ? static_cast<unsigned long>(gart >> 12) : 65536;
+  int r = ttm_device_init(&m->bdev, &mman_funcs, adev->dev, &m->mapping, &m->vma, false, false);
+  if (!r) {
+    r = ttm_range_man_init(&m->bdev, TTM_PL_TT, true, gtt_pages);
+    if (r) ttm_device_fini(&m->bdev);
+  }
+  if (r) {
+    drm_vma_offset_manager_destroy(&m->vma);
+    return r;
+  }
+  m->initialized = true;
+  return 0;
+}
 }  // namespace
 
 ttm_device* zeduve_ttm_device(zeduve_device* adev) {
   mutex_lock(&mman_lock);
-  ttm_device* bdev = adev->mman ? &mman_of(adev)->bdev : nullptr;
-  if (!bdev) {
-    bdev = zeduve_ttm_device_create(adev);
-  }
+  const int r = mman_start(adev);
   mutex_unlock(&mman_lock);
-  return bdev;
+  return r ? nullptr : &adev->mman.bdev;
 }
 
-namespace {
-ttm_device* zeduve_ttm_device_create(zeduve_device* adev) {
-  auto* m = static_cast<zeduve_mman*>(kzalloc(sizeof(zeduve_mman), GFP_KERNEL));
-  if (!m) return nullptr;
-  drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
-  const unsigned long gtt_pages = adev->gart_size ? static_cast<unsigned long>(adev->gart_size >> 12) : 65536;
-  if (ttm_device_init(&m->bdev, &mman_funcs, adev->dev, &m->mapping, &m->vma, false, false)) {
-    drm_vma_offset_manager_destroy(&m->vma);
-    kfree(m);
-    return nullptr;
+int zeduve_ttm_init(zeduve_device* adev) {
+  mutex_lock(&mman_lock);
+  int r = mman_start(adev);
+  zeduve_mman* m = &adev->mman;
+  if (!r && !m->vram_ready && adev->gmc.usable_vram_size) {
+    r = ttm_range_man_init(&m->bdev, TTM_PL_VRAM, false, static_cast<unsigned long>(adev->gmc.usable_vram_size >> 12));
+    if (!r) m->vram_ready = true;
   }
-  if (ttm_range_man_init(&m->bdev, TTM_PL_TT, true, gtt_pages)) {
-    ttm_device_fini(&m->bdev);
-    drm_vma_offset_manager_destroy(&m->vma);
-    kfree(m);
-    return nullptr;
-  }
-  adev->mman = m;
-  return &m->bdev;
+  if (!r) m->bo_layer_ready = true;
+  mutex_unlock(&mman_lock);
+  return r;
 }
-}  // namespace
 
 void zeduve_ttm_fini(zeduve_device* adev) {
-  zeduve_mman* m = mman_of(adev);
-  if (!m) return;
+  zeduve_mman* m = &adev->mman;
+  if (!m->initialized) return;
   for (int i = 0; i < 1000 && !list_empty(&m->bdev.ddestroy); ++i) {
     (void)ttm_bo_delayed_delete(&m->bdev, false);
     if (!list_empty(&m->bdev.ddestroy)) schedule_timeout_uninterruptible(1);
   }
   (void)ttm_bo_delayed_delete(&m->bdev, true);
+  if (m->vram_ready) (void)ttm_range_man_fini(&m->bdev, TTM_PL_VRAM);
   (void)ttm_range_man_fini(&m->bdev, TTM_PL_TT);
   ttm_device_fini(&m->bdev);
   drm_vma_offset_manager_destroy(&m->vma);
-  kfree(m);
-  adev->mman = nullptr;
+  m->initialized = m->vram_ready = m->bo_layer_ready = false;
 }
 
-zeduve_bo* zeduve_bo_ref(zeduve_bo* bo) {
-  if (bo) ttm_bo_get(&bo->tbo);
-  return bo;
-}
-void zeduve_bo_unref(zeduve_bo** bo) {
-  if (!*bo) return;
-  ttm_bo_put(&(*bo)->tbo);
-  *bo = nullptr;
-}
-
-void zeduve_bo_placement_from_domain(zeduve_bo* bo, u32 domain) {
-  u32 c = 0;
-  if (domain & (ZEDUVE_GEM_DOMAIN_VRAM | ZEDUVE_GEM_DOMAIN_GTT)) bo->placements[c++] = {0, 0, TTM_PL_TT, 0};
-  if ((domain & ZEDUVE_GEM_DOMAIN_CPU) || !c) bo->placements[c++] = {0, 0, TTM_PL_SYSTEM, 0};
-  if (bo->flags & ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS)
-    for (u32 i = 0; i < c; ++i) bo->placements[i].flags |= TTM_PL_FLAG_CONTIGUOUS;
-  bo->placement = {c, bo->placements, c, bo->placements};
-}
-
-int zeduve_gem_object_create(zeduve_device* adev, unsigned long size, u32 domain, u64 flags, drm_gem_object** obj) {
-  *obj = nullptr;
-  if (!size || size > 0x7ffff000ul) return -EINVAL;
-  size = (size + 4095) & ~4095ul;
-  ttm_device* bdev = zeduve_ttm_device(adev);
-  if (!bdev) return -ENOMEM;
-  auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
-  if (!bo) return -ENOMEM;
-  drm_gem_private_object_init(adev_to_drm(adev), &bo->tbo.base, size);
-  bo->tbo.base.funcs = &zeduve_gem_funcs;
-  bo->preferred_domains = domain & ZEDUVE_GEM_DOMAIN_MASK;
-  bo->allowed_domains = bo->preferred_domains;
-  if (bo->allowed_domains == ZEDUVE_GEM_DOMAIN_VRAM) bo->allowed_domains |= ZEDUVE_GEM_DOMAIN_GTT;
-  bo->flags = flags;
-  zeduve_bo_placement_from_domain(bo, bo->preferred_domains);
-  const int r = ttm_bo_init(bdev, &bo->tbo, size, ttm_bo_type_device, &bo->placement, 0, true, nullptr, nullptr,
-                            zeduve_bo_destroy);
-  if (r) return r;   // the destroy hook freed the record
-  *obj = &bo->tbo.base;
-  return 0;
-}
-
-u64 zeduve_bo_gpu_offset(zeduve_bo* bo) {
-  ttm_tt* tt = bo->tbo.ttm;
-  if (!tt || !tt->pages || !tt->num_pages || !tt->pages[0]) return 0;
-  return page_to_phys(tt->pages[0]);
-}
-int zeduve_ttm_alloc_gart(ttm_buffer_object* tbo) {
-  // No GART: a buffer in GTT or system memory is reachable by bus address
-  // once its pages exist.
-  if (!tbo->ttm || !ttm_tt_is_populated(tbo->ttm)) {
-    ttm_operation_ctx ctx = {};
-    if (!tbo->ttm) return 0;
-    return ttm_tt_populate(tbo->bdev, tbo->ttm, &ctx);
+u64 zeduve_ttm_domain_start(zeduve_device* adev, u32 type) {
+  switch (type) {
+    case TTM_PL_TT: return adev->gmc.gart_start;
+    case TTM_PL_VRAM: return adev->gmc.vram_start;
+    default: return 0;
   }
+}
+
+u64 zeduve_ttm_tt_pde_flags(ttm_tt* ttm, ttm_resource* mem) {
+  u64 flags = 0;
+  if (mem && mem->mem_type != TTM_PL_SYSTEM) flags |= ZEDUVE_PTE_VALID;
+  if (mem && mem->mem_type == TTM_PL_TT) {
+    flags |= ZEDUVE_PTE_SYSTEM;
+    if (ttm && ttm->caching == ttm_cached) flags |= ZEDUVE_PTE_SNOOPED;
+  }
+  return flags;
+}
+
+int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv*, dma_fence** fence) {
+  *fence = nullptr;
+  ttm_bo_kmap_obj map = {};
+  const ttm_resource* res = bo->tbo.resource;
+  if (!res) return -EINVAL;
+  const int r = ttm_bo_kmap(&bo->tbo, 0, res->num_pages, &map);
+  if (r) return r;
+  bool iomem;
+  auto* p = static_cast<u32*>(ttm_kmap_obj_virtual(&map, &iomem));
+  const size_t n = bo->tbo.base.size / 4;
+  for (size_t i = 0; i < n; ++i) writel(value, p + i);
+  ttm_bo_kunmap(&map);
+  *fence = dma_fence_get_stub();
   return 0;
 }
+
+int zeduve_ttm_alloc_gart(ttm_buffer_object* tbo) {
+  // No GART table: a GTT buffer only needs its pages.
+  if (!tbo->ttm || ttm_tt_is_populated(tbo->ttm)) return 0;
+  ttm_operation_ctx ctx = {};
+  return ttm_tt_populate(tbo->bdev, tbo->ttm, &ctx);
+}
+u64 zeduve_gart_pte_flags(zeduve_device*) { return 0; }
+zeduve_bo* zeduve_gart_table_bo(zeduve_device*) { return nullptr; }
 void* zeduve_ttm_tt_user_mm(zeduve_bo* bo) { return bo->user_mm; }
 // A program's memory context is its process: the marker is its process id
 // (plus one, so that no process reads as none).
 void* zeduve_current_mm() { return reinterpret_cast<void*>(uintptr_t{current_task()->tgid} + 1); }
-bool zeduve_bo_in_cpu_visible_vram(zeduve_bo*) { return false; }
 
 long zeduve_gem_timeout_to_jiffies(u64 timeout_ns) {
   if (static_cast<s64>(timeout_ns) < 0) return MAX_SCHEDULE_TIMEOUT;
@@ -737,8 +720,6 @@ void zeduve_sa_bo_free(zeduve_device*, zeduve_sa_bo** sa_bo, dma_fence* fence) {
 u64 zeduve_sa_bo_gpu_addr(const zeduve_sa_bo* sa) { return sa->manager->gpu_addr + sa->soffset; }
 void* zeduve_sa_bo_cpu_addr(const zeduve_sa_bo* sa) { return static_cast<u8*>(sa->manager->cpu_ptr) + sa->soffset; }
 
-void zeduve_gmc_tmz_set(zeduve_device*) {}
-void zeduve_gmc_noretry_set(zeduve_device*) {}
 int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
 void zeduve_vm_check_compute_bug(zeduve_device*) {}
 void zeduve_test_moves(zeduve_device*) {}
@@ -791,7 +772,6 @@ int zeduve_vmid_grab(zeduve_vm*, zeduve_ring*, zeduve_sync*, dma_fence*, zeduve_
   job->vmid = 1;
   return 0;
 }
-u64 zeduve_gmc_pd_addr(zeduve_bo* root) { return root ? zeduve_bo_gpu_offset(root) : 0; }
 void zeduve_vm_set_task_info(zeduve_vm*) {}
 void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
 void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
@@ -889,7 +869,6 @@ int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
   *fence = nullptr;
   return -ENOENT;
 }
-int zeduve_bo_evict_vram(zeduve_device*) { return 0; }
 void zeduve_free_static_csa(zeduve_device*) {}
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
@@ -925,25 +904,6 @@ bool dc_stream_set_cursor_position(dc_stream_state* stream, const dc_cursor_posi
 // reserving, mapping and the CPU-access preparation succeed.
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm*, u64) { return nullptr; }
 zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va) { return va ? va->bo : nullptr; }
-u32 zeduve_bo_mem_type(const zeduve_bo* bo) {
-  if (!bo->tbo.resource) return bo->kernel_domain;
-  switch (bo->tbo.resource->mem_type) {
-    case TTM_PL_SYSTEM: return ZEDUVE_GEM_DOMAIN_CPU;
-    case TTM_PL_TT: return ZEDUVE_GEM_DOMAIN_GTT;
-    default: return ZEDUVE_GEM_DOMAIN_VRAM;
-  }
-}
-int zeduve_bo_reserve(zeduve_bo*, bool) { return 0; }
-void zeduve_bo_unreserve(zeduve_bo*) {}
-// Kernel buffers are mapped for good; program buffers have no kernel
-// mapping yet (nothing is mapped in a VM, so no submission needs one).
-int zeduve_bo_kmap(zeduve_bo* bo, void** ptr) {
-  *ptr = bo->tbo.bdev ? nullptr : bo->kernel_cpu;
-  return bo->tbo.bdev ? -ENOSYS : 0;
-}
-void zeduve_bo_kunmap(zeduve_bo*) {}
-void zeduve_bo_move_to_lru_tail(zeduve_bo*) {}
-int zeduve_bo_fault_reserve_notify(ttm_buffer_object*) { return 0; }
 
 // --- pending: port layer, backlight core ---
 

@@ -84,11 +84,6 @@ extern zeduve_stub_hook_fn zeduve_stub_block_hook;
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and
 // its domains are in zeduve_object.h.
-[[nodiscard]] int zeduve_bo_create_kernel(zeduve_device* adev, unsigned long size, int align, u32 domain,
-                                          zeduve_bo** bo_ptr, u64* gpu_addr, void** cpu_addr);
-void zeduve_bo_free_kernel(zeduve_bo** bo, u64* gpu_addr, void** cpu_addr);
-void zeduve_gmc_tmz_set(zeduve_device* adev);
-void zeduve_gmc_noretry_set(zeduve_device* adev);
 int zeduve_allocate_static_csa(zeduve_device* adev);
 void zeduve_vm_check_compute_bug(zeduve_device* adev);
 void zeduve_test_moves(zeduve_device* adev);
@@ -137,7 +132,6 @@ zeduve_bo* zeduve_vm_root_bo(zeduve_vm* vm);       // null: no page directory
                                             void* param);
 [[nodiscard]] int zeduve_vmid_grab(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence,
                                    zeduve_job* job);
-u64 zeduve_gmc_pd_addr(zeduve_bo* root);
 void zeduve_vm_set_task_info(zeduve_vm* vm);
 void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
 void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
@@ -229,12 +223,15 @@ void zeduve_irq_disable_all(zeduve_device* adev);
 void zeduve_irq_fini_hw(zeduve_device* adev);
 void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
 const void* zeduve_gart_table_ptr(zeduve_device* adev);   // null: no GART table
+u64 zeduve_gart_pte_flags(zeduve_device* adev);
+// Fills a buffer with a 32-bit value; *fence is done when the fill is.
+[[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);           // flags of every GART entry
+zeduve_bo* zeduve_gart_table_bo(zeduve_device* adev);      // null: no GART table
 void zeduve_gart_dummy_page_fini(zeduve_device* adev);
 void zeduve_gtt_mgr_recover(zeduve_device* adev);
 // Starts copying one shadow-list entry back into VRAM; -2 when the entry's
 // shadow is not in GTT or its parent not in VRAM (nothing to do).
 int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);
-int zeduve_bo_evict_vram(zeduve_device* adev);
 void zeduve_free_static_csa(zeduve_device* adev);
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
@@ -257,14 +254,6 @@ struct zeduve_bo_va_mapping {
 };
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 pfn);  // null: none
 zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va);               // null: none behind it
-u32 zeduve_bo_mem_type(const zeduve_bo* bo);
-[[nodiscard]] int zeduve_bo_reserve(zeduve_bo* bo, bool no_intr);
-void zeduve_bo_unreserve(zeduve_bo* bo);
-[[nodiscard]] int zeduve_bo_kmap(zeduve_bo* bo, void** ptr);
-void zeduve_bo_kunmap(zeduve_bo* bo);
-void zeduve_bo_move_to_lru_tail(zeduve_bo* bo);
-// Prepares a reserved buffer for CPU access: 0 or a negative error number.
-int zeduve_bo_fault_reserve_notify(ttm_buffer_object* bo);
 
 // --- pending: port layer, backlight core ---
 // What the panel backlight helpers call of the backlight core beyond device

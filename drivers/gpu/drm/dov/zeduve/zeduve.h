@@ -7,6 +7,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
@@ -387,11 +389,6 @@ struct zeduve_irq {
   zeduve_ih_ring ih;
   const zeduve_ih_funcs* ih_funcs;
 };
-// The memory controller's apertures, as the post-probe report prints them.
-struct zeduve_gmc {
-  u64 aper_base, aper_size;   // the CPU-visible VRAM aperture
-  u64 fb_start, fb_end;       // the frame-buffer range in the GPU's address space
-};
 struct zeduve_vm_manager {
   u64 vram_base_offset;
 };
@@ -526,7 +523,7 @@ struct zeduve_device {
   DECLARE_BITMAP(reserved_compute_pipes, 128);
   u32 mm_stats_log2_max_mbps;   // migration limit, base-2 logarithm of MB/s
   zeduve_mm_stats mm_stats;     // the move throttle of command submission
-  void* mman;                   // the buffer manager of program buffers (zeduve_object.h), set up on first use
+  zeduve_mman mman;             // the memory manager (zeduve_ttm.h)
   u64 gart_size;
 
   // Reset state.
@@ -580,6 +577,9 @@ struct zeduve_device {
   zeduve_display_manager dm;
   zeduve_irq irq;
   zeduve_gmc gmc;
+  zeduve_vmhub vmhub[ZEDUVE_MAX_VMHUBS];   // filled by the hub blocks
+  u32 vmhub_count;
+  zeduve_gmc_ras gmc_ras;
   zeduve_vm_manager vm_manager;
 
   // IP discovery: the 4096-byte copy, the video codec instances it lists and
