@@ -10,6 +10,7 @@
 # number of inputs instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/phases.sh
 out=build/fuzz
 mkdir -p "$out"
 CXX=${FUZZ_CXX:-clang++}
@@ -56,7 +57,7 @@ run_target() {
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
-  if ! "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! phase "fuzz run $target" "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     # The report ends at the coverage listing; show the error before it.
     sed '/^COVERAGE:/,$d' "$out/${target}.log" | tail -40
@@ -73,7 +74,7 @@ run_target() {
 
 for target in vsnprintf sscanf modes edid dp_sideband zeduve_fw; do
   # shellcheck disable=SC2086
-  if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
+  if ! phase "fuzz build $target" "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
     echo "=== fuzz $target: does not build ==="
     status=1
     failed_targets+=("$target")
@@ -87,9 +88,9 @@ done
 # in a build folder of their own (CMake option ORV_FUZZ), one binary each.
 model_targets=(drm_ioctl drm_thread display_service zeduve_cs)
 model_build=build/fuzz-model
-if cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
+if phase "fuzz build: model configure" cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
      -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON >"$out/model-configure.log" 2>&1 &&
-   ninja -C "$model_build" -j"${FUZZ_JOBS:-3}" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
+   phase "fuzz build: model targets" ninja -C "$model_build" -j"${FUZZ_JOBS:-3}" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
   for target in "${model_targets[@]}"; do run_target "$target" "$model_build/${target}_fuzz"; done
 else
   tail -40 "$out/model-configure.log" "$out/model-build.log" 2>/dev/null || true
