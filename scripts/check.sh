@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Runs every check: the fuzz targets for a bounded time each, then all
-# four presets configured, built and tested, then the image booted on an
+# Runs every check: the fuzz targets for a bounded time each, side by side,
+# then the presets configured, built and tested, then the image booted on an
 # emulated PC (scripts/boot-check.sh).  It ends with a table of the wall and
 # CPU time of every phase, then the totals lines.
+#
+# The plain host preset's tests are the sanitizer preset's tests with the
+# sanitizers off, so by default (as in CI) the host preset builds only what
+# the boots and the demo run (orvsim) and the tests run in host-asan and i386.
+# "--all" builds and tests all four presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+all=0
+case "${1:-}" in
+  --all) all=1 ;;
+  "") ;;
+  *) echo "usage: scripts/check.sh [--all]" >&2; exit 2 ;;
+esac
 source scripts/phases.sh
 phase "packages" scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
 jobs=${ORV_JOBS:-$(nproc)}
+# Line tables only: enough for sanitizer reports and backtraces, and a third
+# less compile time than full debug information.
+export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
 export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
 presets=${ORV_PRESETS:-"image host host-asan i386"}
 status=0
@@ -25,18 +39,21 @@ if ! scripts/fuzz.sh; then
 fi
 for p in $presets; do
   echo "=== preset $p ==="
-  if ! phase "$p: configure" cmake --preset "$p" >/dev/null; then
+  if ! phase "$p: configure" cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" >/dev/null; then
     echo "preset $p: configure failed"
     status=1
     failed=$((failed + 1))
     continue
   fi
-  if ! phase "$p: build" cmake --build --preset "$p" -j "$jobs"; then
+  targets=()
+  if [ "$p" = host ] && [ "$all" -eq 0 ]; then targets=(--target orvsim); fi
+  if ! phase "$p: build${targets:+ (orvsim)}" cmake --build --preset "$p" -j "$jobs" "${targets[@]}"; then
     echo "preset $p: build failed"
     status=1
     failed=$((failed + 1))
     continue
   fi
+  if [ "$p" = host ] && [ "$all" -eq 0 ]; then continue; fi
   log=$(mktemp)
   if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$jobs" "$log"; then
     status=1
