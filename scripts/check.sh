@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Runs every check: the fuzz targets for a bounded time each, then all
-# four presets configured, built and tested, then the image booted on an
-# emulated PC (scripts/boot-check.sh).  The last lines are the totals.
+# Runs every check: the fuzz targets for a bounded time each, side by side,
+# then the presets configured, built and tested, then the image booted on an
+# emulated PC (scripts/boot-check.sh).  It ends with a table of the wall and
+# CPU time of every phase, then the totals lines.
+#
+# The plain host preset's tests are the sanitizer preset's tests with the
+# sanitizers off, so by default (as in CI) the host preset builds only what
+# the boots and the demo run (orvsim) and the tests run in host-asan and i386.
+# "--all" builds and tests all four presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+all=0
+case "${1:-}" in
+  --all) all=1 ;;
+  "") ;;
+  *) echo "usage: scripts/check.sh [--all]" >&2; exit 2 ;;
+esac
+source scripts/phases.sh
+phase "packages" scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
 jobs=${ORV_JOBS:-$(nproc)}
+# Line tables only: enough for sanitizer reports and backtraces, and a third
+# less compile time than full debug information.
+export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
+export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
 presets=${ORV_PRESETS:-"image host host-asan i386"}
 status=0
 echo "=== fuzz targets ==="
 passed=0
 failed=0
 fuzz_result="fuzz targets: passed"
+# fuzz.sh records its own build and run phases.
 if ! scripts/fuzz.sh; then
   status=1
   failed=$((failed + 1))
@@ -21,15 +39,25 @@ if ! scripts/fuzz.sh; then
 fi
 for p in $presets; do
   echo "=== preset $p ==="
-  cmake --preset "$p" >/dev/null
-  if ! cmake --build --preset "$p" -j "$jobs"; then
+  if ! phase "$p: configure" cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" >/dev/null; then
+    echo "preset $p: configure failed"
+    status=1
+    failed=$((failed + 1))
+    continue
+  fi
+  targets=()
+  if [ "$p" = host ] && [ "$all" -eq 0 ]; then targets=(--target orvsim); fi
+  if ! phase "$p: build${targets:+ (orvsim)}" cmake --build --preset "$p" -j "$jobs" "${targets[@]}"; then
     echo "preset $p: build failed"
     status=1
     failed=$((failed + 1))
     continue
   fi
+  if [ "$p" = host ] && [ "$all" -eq 0 ]; then continue; fi
   log=$(mktemp)
-  if ! ctest --preset "$p" -j "$jobs" --timeout 600 2>&1 | tee "$log"; then status=1; fi
+  if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$jobs" "$log"; then
+    status=1
+  fi
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -n "$summary" ]; then
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
@@ -46,7 +74,9 @@ echo "=== boot on the emulated PC ==="
 # bounded as a whole so that a hang fails instead of stalling the check.
 log=$(mktemp)
 if cmake --preset image >/dev/null && cmake --build --preset image -j "$jobs" >/dev/null; then
-  if ! ORV_JOBS="$jobs" timeout 1200 scripts/boot-check.sh 2>&1 | tee "$log"; then status=1; fi
+  if ! phase "boots" bash -o pipefail -c 'ORV_JOBS="$1" timeout 1200 scripts/boot-check.sh 2>&1 | tee "$2"' _ "$jobs" "$log"; then
+    status=1
+  fi
 else
   echo "boot: the image preset does not build"
   status=1
@@ -61,6 +91,7 @@ else
   status=1
 fi
 rm -f "$log"
+phase_table
 echo "=== all presets ==="
 echo "$fuzz_result"
 echo "checks: $passed passed, $failed failed"

@@ -10,6 +10,7 @@
 # number of inputs instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/phases.sh
 out=build/fuzz
 mkdir -p "$out"
 CXX=${FUZZ_CXX:-clang++}
@@ -18,7 +19,7 @@ if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); else bound=(-max_to
 # Argument words point anywhere into the fuzz arena, so records (bitmaps,
 # resources, socket addresses) may be misaligned; the driver's own records never
 # are and x86 reads them either way, so only that one check is off.
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+flags=(-std=c++20 "${ORV_DEBUG_INFO:--g1}" -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -fno-sanitize=alignment -fno-exceptions -fno-rtti -fno-strict-aliasing -fwrapv
        -DORV_HOST=1 -I. -Iinclude -Wno-unused-parameter)
 lib=(lib/vsprintf.cpp lib/vsprintf_ptr.cpp lib/ctype.cpp lib/string.cpp lib/string_helpers.cpp
@@ -62,7 +63,17 @@ seed_atom_image() {
   done
 }
 
-# Runs one built target from its seeds: run_target NAME BINARY.
+jobs_max=${FUZZ_JOBS:-$(nproc)}
+# Runs "$@" in the background once fewer than jobs_max such jobs run.
+spawn() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  "$@" &
+}
+
+# Runs one built target from its seeds: run_target NAME BINARY.  Runs go
+# side by side (each for its full bound, one processor each), so a run's
+# report goes to $out/NAME.report and its result to $out/NAME.result; the
+# reports are printed in order once all have ended.
 run_target() {
   local target=$1 binary=$2
   local seeds="$out/seeds-$target"
@@ -75,46 +86,88 @@ run_target() {
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
-  if ! "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! phase "fuzz run $target" "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     # The report ends at the coverage listing; show the error before it.
     sed '/^COVERAGE:/,$d' "$out/${target}.log" | tail -40
     echo "=== fuzz $target: FAILED ==="
-    status=1
-    failed_targets+=("$target")
+    echo failed >"$out/$target.result"
     return
   fi
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
   # Functions reached, per file of the part the target exercises.
   # shellcheck disable=SC2086
   cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
+  echo passed >"$out/$target.result"
 }
 
-for target in vsnprintf sscanf modes edid dp_sideband zeduve_fw atom_image; do
+run_reported() { run_target "$1" "$2" >"$out/$1.report" 2>&1; }
+
+# The library sources are compiled once and shared by the targets that run
+# on the library alone; each target adds its own file and extra sources.
+lib_targets=(vsnprintf sscanf modes edid dp_sideband zeduve_fw atom_image)
+compile_lib() {
+  local src=$1 obj
+  obj="$out/obj/$(tr / _ <<<"${src%.cpp}").o"
+  "$CXX" "${flags[@]}" -c -o "$obj" "$src" || echo "$src" >>"$out/obj/failed"
+}
+build_lib_target() {
+  local target=$1
   # shellcheck disable=SC2086
-  if ! "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "${lib[@]}" ${extra[$target]:-}; then
-    echo "=== fuzz $target: does not build ==="
-    status=1
-    failed_targets+=("$target")
-    continue
+  if "$CXX" "${flags[@]}" -o "$out/${target}_fuzz" "fuzz/${target}_fuzz.cpp" "$out"/obj/lib_*.o "$out"/obj/fuzz_*.o \
+       ${extra[$target]:-} >"$out/$target.build.log" 2>&1; then
+    echo built >"$out/$target.result"
+  else
+    echo "build failed" >"$out/$target.result"
   fi
-  run_target "$target" "$out/${target}_fuzz"
-done
+}
+build_libs() {
+  rm -rf "$out/obj"; mkdir -p "$out/obj"
+  for src in "${lib[@]}"; do spawn compile_lib "$src"; done
+  wait
+  [ ! -f "$out/obj/failed" ] || { cat "$out/obj/failed"; return 1; }
+  for target in "${lib_targets[@]}"; do spawn build_lib_target "$target"; done
+  wait
+}
+rm -f "$out"/*.result "$out"/*.report
+if ! phase "fuzz build: library targets" build_libs; then
+  for target in "${lib_targets[@]}"; do echo "build failed" >"$out/$target.result"; done
+fi
 
 # Targets that drive the whole driver on the machine model: the driver and
 # the model are built with clang, the sanitizers and the fuzzer's coverage
 # in a build folder of their own (CMake option ORV_FUZZ), one binary each.
 model_targets=(drm_ioctl drm_thread display_service zeduve_cs)
 model_build=build/fuzz-model
-if cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
-     -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON >"$out/model-configure.log" 2>&1 &&
-   ninja -C "$model_build" -j"${FUZZ_JOBS:-3}" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
-  for target in "${model_targets[@]}"; do run_target "$target" "$model_build/${target}_fuzz"; done
+if phase "fuzz build: model configure" cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
+     -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" >"$out/model-configure.log" 2>&1 &&
+   phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
+  for target in "${model_targets[@]}"; do echo built >"$out/$target.result"; done
 else
   tail -40 "$out/model-configure.log" "$out/model-build.log" 2>/dev/null || true
   echo "=== fuzz ${model_targets[*]}: does not build ==="
-  status=1
-  failed_targets+=("${model_targets[@]}")
+  for target in "${model_targets[@]}"; do echo "build failed" >"$out/$target.result"; done
 fi
+
+all_targets=("${lib_targets[@]}" "${model_targets[@]}")
+for target in "${all_targets[@]}"; do
+  binary="$out/${target}_fuzz"
+  [ -x "$binary" ] || binary="$model_build/${target}_fuzz"
+  if [ "$(cat "$out/$target.result")" = built ]; then
+    spawn run_reported "$target" "$binary"
+  fi
+done
+wait
+for target in "${all_targets[@]}"; do
+  result=$(cat "$out/$target.result")
+  if [ -f "$out/$target.report" ]; then cat "$out/$target.report"; fi
+  case $result in
+    passed) ;;
+    "build failed")
+      [ ! -f "$out/$target.build.log" ] || tail -40 "$out/$target.build.log"
+      echo "=== fuzz $target: does not build ==="; status=1; failed_targets+=("$target") ;;
+    *) status=1; failed_targets+=("$target") ;;
+  esac
+done
 if [ "$status" -ne 0 ]; then echo "fuzz: failed: ${failed_targets[*]}"; fi
 exit $status
