@@ -13,7 +13,8 @@ namespace {
 struct debug_boot_case {
   const char* what;
   const char* cmdline;
-  bool core_lines;  // the core's "Initialized" line is on the board
+  bool core_lines;   // the core's "Initialized" line is on the board
+  bool other_lines;  // other categories' debug lines may be on the board
 };
 
 void PrintTo(const debug_boot_case& c, std::ostream* os) { *os << c.what; }
@@ -59,17 +60,18 @@ TEST_P(core_debug_boot, core_debug_lines_follow_the_d_option) {
     EXPECT_EQ(board.find('\n', tag), line + 13) << "one line:\n" << board;
   } else {
     EXPECT_EQ(line, std::string::npos) << board;
-    EXPECT_EQ(tag, std::string::npos) << "no DRM debug line at all:\n" << board;
+    if (!c.other_lines) EXPECT_EQ(tag, std::string::npos) << "no DRM debug line at all:\n" << board;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     options, core_debug_boot,
-    testing::Values(debug_boot_case{"d1f_at_level_7", "-d1f -v7", true},
-                    debug_boot_case{"core_bit_alone", "-d1 -v7", true},
-                    debug_boot_case{"no_d_option", "-v7", false},
-                    debug_boot_case{"other_categories_only", "-d1e -v7", false},
-                    debug_boot_case{"d1f_at_the_default_level", "-d1f", false}),
+    testing::Values(debug_boot_case{"d1f_at_level_7", "-d1f -v7", true, true},
+                    debug_boot_case{"core_bit_alone", "-d1 -v7", true, false},
+                    debug_boot_case{"no_d_option", "-v7", false, false},
+                    // The display probe's own debug lines (KMS) come, the core's do not.
+                    debug_boot_case{"other_categories_only", "-d1e -v7", false, true},
+                    debug_boot_case{"d1f_at_the_default_level", "-d1f", false, false}),
     [](const testing::TestParamInfo<debug_boot_case>& info) { return std::string(info.param.what); });
 
 }  // namespace

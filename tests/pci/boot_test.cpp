@@ -1,6 +1,8 @@
 // The driver booted on the PCI topology: what the debug board shows of the
 // scan and the probe (in scan order: bus 0 before bus 1).  The board's NV
-// GPU carries its discovery table, so it needs no GPU information file.
+// GPU carries its discovery table, so it needs no GPU information file; its
+// only video BIOS is the VFCT copy, a plain option ROM without ATOM tables,
+// so its probe ends at the BIOS check.
 #include <gtest/gtest.h>
 
 #include "tests/pci/pci_fixture.h"
@@ -15,6 +17,7 @@ TEST(pci_boot, scan_and_boot_display_choice_on_the_board) {
                                  "orvdrm: 0000:01:00.0 BAR2 at 800000000 is above 4 GB, unusable",
                                  "orvdrm: 4 PCI devices",
                                  "orvdrm: 0000:00:08.0 video BIOS in ACPI VFCT, 4096 bytes",
+                                 "orvdrm: zeduve probe of 0000:00:08.0 failed: -22",
                                  "orvdrm: zeduve: 0000:01:00.0 is not the boot display, skipped",
                              }))
       << m.board();

@@ -447,7 +447,9 @@ TEST(Soc15Asic, bios_from_rom_stores_only_the_bytes_asked_for) {
   b.run([&] {
     zeduve_device* adev = Board::adev();
     ASSERT_NE(adev, nullptr);
-    const std::string& rom = b.gpu->config().rom;
+    // The SMUIO window serves the board's ROM image: the one configured,
+    // else the board's video BIOS.
+    const std::string rom = b.gpu->config().rom.empty() ? b.gpu->vbios() : b.gpu->config().rom;
     for (uint32_t len : {1u, 10u, 12u, 4093u}) {
       std::vector<uint8_t> buf(len + 4, 0xA5);
       ASSERT_TRUE(adev->asic_funcs->read_bios_from_rom(adev, buf.data(), len)) << len;

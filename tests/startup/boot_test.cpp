@@ -20,6 +20,10 @@ namespace {
 constexpr const char* kNoGpu = "orvgfx: no supported GPU\n";
 constexpr const char* kNoGpuInitialised = "orvgfx: no supported GPU initialised\n";
 constexpr const char* kIdle19 = "orvgfx: init failed (-19), driver stays idle\n";
+// A listed GPU goes through device init; with the display blocks not built
+// yet, the desktop hand-over finds no output.
+constexpr const char* kGpuReady = "orvgfx: zeduve ready\n";
+constexpr const char* kNoOutput = "*ERROR* orv: no connected output\n";
 constexpr const char* kModesetting = "[drm] zeduve kernel modesetting enabled.\n";
 
 std::string banner() {
@@ -121,7 +125,8 @@ TEST(boot, forced_start_without_gpu_stays_idle_and_refuses_requests) {
 TEST(boot, listed_gpu_starts_without_force) {
   sim::Machine m(with_gpu(0x1002, 0x731F));
   EXPECT_NE(m.boot(nullptr), 0);
-  expect_in_order(m.board(), {banner(), kModesetting, kNoGpuInitialised, kIdle19});
+  expect_in_order(m.board(), {banner(), kModesetting, kGpuReady, kNoOutput, kIdle19});
+  EXPECT_EQ(count(m.board(), kNoGpuInitialised), 0u) << m.board();
   EXPECT_TRUE(m.has_service("DISPLAY"));
 }
 

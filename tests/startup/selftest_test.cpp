@@ -69,7 +69,7 @@ TEST(selftest, boot_shows_every_check_passed_in_order_and_start_up_goes_on) {
   const size_t banner = board.find("orvgfx (zeduve");
   const size_t start = board.find("selftest: start");
   const size_t done = board.find("selftest: done, 0 failed");
-  const size_t after = board.find("orvgfx: no supported GPU initialised");
+  const size_t after = board.find("orvgfx: zeduve ready");
   ASSERT_NE(banner, std::string::npos);
   ASSERT_NE(after, std::string::npos) << board;
   EXPECT_LT(banner, start);
