@@ -21,7 +21,7 @@ struct commit_record {
   std::vector<bool> has_damage_blob;
   std::vector<drm_crtc_state> crtcs;
 };
-std::vector<commit_record>* commits;
+std::vector<commit_record>* dirty_commits;
 
 int recording_commit(drm_device* dev, drm_atomic_state* state, bool) {
   commit_record r;
@@ -39,13 +39,13 @@ int recording_commit(drm_device* dev, drm_atomic_state* state, bool) {
   }
   for (int i = 0; i < dev->mode_config.num_crtc; i++)
     if (state->crtcs[i].ptr) r.crtcs.push_back(*state->crtcs[i].new_state);
-  commits->push_back(r);
+  dirty_commits->push_back(r);
   return 0;
 }
 constexpr drm_mode_config_funcs kRecordingFuncs = {.fb_create = kmstest::test_fb_create,
                                                    .atomic_commit = recording_commit};
 
-drm_framebuffer* make_fb(drm_device* dev, u32 w, u32 h) {
+drm_framebuffer* dirty_make_fb(drm_device* dev, u32 w, u32 h) {
   drm_mode_fb_cmd2 cmd{};
   cmd.width = w, cmd.height = h, cmd.pixel_format = DRM_FORMAT_XRGB8888, cmd.pitches[0] = w * 4;
   return kmstest::test_fb_create(dev, nullptr, &cmd);
@@ -55,7 +55,7 @@ class HelperCommits : public AtomicTest {
  public:
   std::vector<commit_record> log;
   void up() {
-    commits = &log;
+    dirty_commits = &log;
     up_atomic();
     dev->mode_config.funcs = &kRecordingFuncs;
   }
@@ -64,8 +64,8 @@ class HelperCommits : public AtomicTest {
 TEST_F(HelperCommits, dirtyfb_damages_only_the_planes_showing_the_framebuffer) {
   on_board([&] {
     up();
-    drm_framebuffer* fb = make_fb(dev, 256, 256);
-    drm_framebuffer* other = make_fb(dev, 256, 256);
+    drm_framebuffer* fb = dirty_make_fb(dev, 256, 256);
+    drm_framebuffer* other = dirty_make_fb(dev, 256, 256);
     ad->plane_state[0]->fb = fb;  // the first primary plane shows it
     ad->plane_state[0]->crtc = &ad->crtc[0];
     drm_framebuffer_get(fb);
@@ -119,7 +119,7 @@ TEST_F(HelperCommits, gem_framebuffers_with_dirty_use_the_atomic_dirty_operation
 TEST_F(HelperCommits, set_config_commits_the_translated_mode_set_once) {
   on_board([&] {
     up();
-    drm_framebuffer* fb = make_fb(dev, 1024, 768);
+    drm_framebuffer* fb = dirty_make_fb(dev, 1024, 768);
     drm_display_mode* mode = drm_mode_find_dmt(dev, 1024, 768, 60, false);
     ASSERT_NE(mode, nullptr);
     drm_connector* conns[1] = {&ad->connector[0]};

@@ -20,7 +20,7 @@ namespace {
 
 using namespace orv;
 
-void* ptr_of(uint32_t v) { return reinterpret_cast<void*>(static_cast<uintptr_t>(v) * 4 + 0x10000); }
+void* xt_ptr_of(uint32_t v) { return reinterpret_cast<void*>(static_cast<uintptr_t>(v) * 4 + 0x10000); }
 
 struct model {
   std::map<uint32_t, void*> entries;  // present entries (NULL: reserved)
@@ -90,7 +90,7 @@ void random_run(gfp_t flags, uint32_t seed, int steps) {
       const unsigned op = rng() % 100;
       if (op < 40) {
         const uint32_t i = pick_index(rng);
-        void* e = rng() % 8 ? ptr_of(rng()) : xa_mk_value(rng() % 1000);
+        void* e = rng() % 8 ? xt_ptr_of(rng()) : xa_mk_value(rng() % 1000);
         if (alloc && rng() % 10 == 0) e = nullptr;  // reserves the index
         auto it = m.entries.find(i);
         void* want_old = it == m.entries.end() ? nullptr : it->second;
@@ -141,7 +141,7 @@ void random_run(gfp_t flags, uint32_t seed, int steps) {
           ++want;
         }
         uint32_t id = 0xdead;
-        void* e = ptr_of(rng());
+        void* e = xt_ptr_of(rng());
         const int r = xa_alloc(&xa, &id, e, XA_LIMIT(lo, hi), GFP_KERNEL);
         if (full) {
           ASSERT_EQ(r, -EBUSY);
@@ -183,17 +183,17 @@ TEST_F(XaTest, loads_beyond_the_array_and_of_reserved_indices_are_null) {
   run([] {
     DEFINE_XARRAY_ALLOC(xa);
     EXPECT_EQ(xa_load(&xa, 5), nullptr);
-    EXPECT_EQ(xa_store(&xa, 3, ptr_of(3), GFP_KERNEL), nullptr);
+    EXPECT_EQ(xa_store(&xa, 3, xt_ptr_of(3), GFP_KERNEL), nullptr);
     EXPECT_EQ(xa_load(&xa, 1000000), nullptr);
     EXPECT_EQ(xa_store(&xa, 1, nullptr, GFP_KERNEL), nullptr);  // reserved
     EXPECT_EQ(xa_load(&xa, 1), nullptr);
     uint32_t id;
-    ASSERT_EQ(xa_alloc(&xa, &id, ptr_of(9), xa_limit_32b, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&xa, &id, xt_ptr_of(9), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 0u);
-    ASSERT_EQ(xa_alloc(&xa, &id, ptr_of(9), xa_limit_32b, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&xa, &id, xt_ptr_of(9), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 2u);  // 1 is reserved, 3 used
     EXPECT_EQ(xa_erase(&xa, 1), nullptr);
-    ASSERT_EQ(xa_alloc(&xa, &id, ptr_of(9), xa_limit_32b, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&xa, &id, xt_ptr_of(9), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 1u);  // erased: free again
     containers::check_tree(&xa);
     xa_destroy(&xa);
@@ -205,29 +205,29 @@ TEST_F(XaTest, allocation_start_and_busy_ranges) {
     DEFINE_XARRAY_ALLOC(a);
     DEFINE_XARRAY_ALLOC1(b);
     uint32_t id = 77;
-    ASSERT_EQ(xa_alloc(&a, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&a, &id, xt_ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 0u);
-    ASSERT_EQ(xa_alloc(&a, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&a, &id, xt_ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 1u);
-    ASSERT_EQ(xa_alloc(&b, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&b, &id, xt_ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 1u);
-    ASSERT_EQ(xa_alloc(&a, &id, ptr_of(5), XA_LIMIT(5, 5), GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&a, &id, xt_ptr_of(5), XA_LIMIT(5, 5), GFP_KERNEL), 0);
     EXPECT_EQ(id, 5u);
     id = 77;
-    EXPECT_EQ(xa_alloc(&a, &id, ptr_of(5), XA_LIMIT(5, 5), GFP_KERNEL), -EBUSY);
+    EXPECT_EQ(xa_alloc(&a, &id, xt_ptr_of(5), XA_LIMIT(5, 5), GFP_KERNEL), -EBUSY);
     EXPECT_EQ(id, 77u);
     // Index 0 of an array reserving it is never handed out, even once used and erased.
-    EXPECT_EQ(xa_store(&b, 0, ptr_of(0), GFP_KERNEL), nullptr);
-    EXPECT_EQ(xa_erase(&b, 0), ptr_of(0));
-    ASSERT_EQ(xa_alloc(&b, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
+    EXPECT_EQ(xa_store(&b, 0, xt_ptr_of(0), GFP_KERNEL), nullptr);
+    EXPECT_EQ(xa_erase(&b, 0), xt_ptr_of(0));
+    ASSERT_EQ(xa_alloc(&b, &id, xt_ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
     EXPECT_EQ(id, 2u);
     DEFINE_XARRAY(plain);
-    EXPECT_EQ(xa_alloc(&plain, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), -EINVAL);
+    EXPECT_EQ(xa_alloc(&plain, &id, xt_ptr_of(1), xa_limit_32b, GFP_KERNEL), -EINVAL);
     // The top index can be handed out, and then nothing more.
-    ASSERT_EQ(xa_alloc(&a, &id, ptr_of(2), XA_LIMIT(0xfffffffeu, 0xffffffffu), GFP_KERNEL), 0);
-    ASSERT_EQ(xa_alloc(&a, &id, ptr_of(2), XA_LIMIT(0xfffffffeu, 0xffffffffu), GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&a, &id, xt_ptr_of(2), XA_LIMIT(0xfffffffeu, 0xffffffffu), GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc(&a, &id, xt_ptr_of(2), XA_LIMIT(0xfffffffeu, 0xffffffffu), GFP_KERNEL), 0);
     EXPECT_EQ(id, 0xffffffffu);
-    EXPECT_EQ(xa_alloc(&a, &id, ptr_of(2), XA_LIMIT(0xfffffffeu, 0xffffffffu), GFP_KERNEL), -EBUSY);
+    EXPECT_EQ(xa_alloc(&a, &id, xt_ptr_of(2), XA_LIMIT(0xfffffffeu, 0xffffffffu), GFP_KERNEL), -EBUSY);
     containers::check_tree(&a);
     containers::check_tree(&b);
     xa_destroy(&a);
@@ -240,19 +240,19 @@ TEST_F(XaTest, cyclic_allocation_wraps_and_reports_it) {
     DEFINE_XARRAY_ALLOC(xa);
     uint32_t next = 0, id;
     for (uint32_t want : {10u, 11u, 12u}) {
-      ASSERT_EQ(xa_alloc_cyclic(&xa, &id, ptr_of(1), XA_LIMIT(10, 12), &next, GFP_KERNEL), 0);
+      ASSERT_EQ(xa_alloc_cyclic(&xa, &id, xt_ptr_of(1), XA_LIMIT(10, 12), &next, GFP_KERNEL), 0);
       EXPECT_EQ(id, want);
     }
     xa_erase(&xa, 11);
-    EXPECT_EQ(xa_alloc_cyclic(&xa, &id, ptr_of(1), XA_LIMIT(10, 12), &next, GFP_KERNEL), 1);  // wrapped
+    EXPECT_EQ(xa_alloc_cyclic(&xa, &id, xt_ptr_of(1), XA_LIMIT(10, 12), &next, GFP_KERNEL), 1);  // wrapped
     EXPECT_EQ(id, 11u);
-    EXPECT_EQ(xa_alloc_cyclic(&xa, &id, ptr_of(1), XA_LIMIT(10, 12), &next, GFP_KERNEL), -EBUSY);
+    EXPECT_EQ(xa_alloc_cyclic(&xa, &id, xt_ptr_of(1), XA_LIMIT(10, 12), &next, GFP_KERNEL), -EBUSY);
     // Ending at the top index wraps the next one.
     next = 0xffffffffu;
-    ASSERT_EQ(xa_alloc_cyclic(&xa, &id, ptr_of(1), xa_limit_32b, &next, GFP_KERNEL), 0);
+    ASSERT_EQ(xa_alloc_cyclic(&xa, &id, xt_ptr_of(1), xa_limit_32b, &next, GFP_KERNEL), 0);
     EXPECT_EQ(id, 0xffffffffu);
     EXPECT_EQ(next, 0u);
-    EXPECT_EQ(xa_alloc_cyclic(&xa, &id, ptr_of(1), xa_limit_32b, &next, GFP_KERNEL), 1);
+    EXPECT_EQ(xa_alloc_cyclic(&xa, &id, xt_ptr_of(1), xa_limit_32b, &next, GFP_KERNEL), 1);
     EXPECT_EQ(id, 0u);
     xa_destroy(&xa);
   });
@@ -268,9 +268,9 @@ TEST_F(XaTest, internal_entries_are_refused_with_one_warning) {
     EXPECT_EQ(xa_err(xa_store(&xa, 1, reinterpret_cast<void*>(0x12346), GFP_KERNEL)), -EINVAL);
     EXPECT_EQ(xa_insert(&xa, 2, xa_mk_internal(5), GFP_KERNEL), -EINVAL);
     EXPECT_TRUE(xa_empty(&xa));
-    EXPECT_EQ(xa_insert(&xa, 2, ptr_of(2), GFP_KERNEL), 0);
-    EXPECT_EQ(xa_insert(&xa, 2, ptr_of(3), GFP_KERNEL), -EBUSY);
-    EXPECT_EQ(xa_load(&xa, 2), ptr_of(2));
+    EXPECT_EQ(xa_insert(&xa, 2, xt_ptr_of(2), GFP_KERNEL), 0);
+    EXPECT_EQ(xa_insert(&xa, 2, xt_ptr_of(3), GFP_KERNEL), -EBUSY);
+    EXPECT_EQ(xa_load(&xa, 2), xt_ptr_of(2));
     xa_destroy(&xa);
   });
   EXPECT_EQ(containers::count_of(machine.board(), "lib/xarray.cpp:"), 2) << machine.board();  // one per site
@@ -279,25 +279,25 @@ TEST_F(XaTest, internal_entries_are_refused_with_one_warning) {
 TEST_F(XaTest, index_64_grows_to_two_levels_and_erasing_it_returns_index_0_to_the_head) {
   run([] {
     DEFINE_XARRAY(xa);
-    xa_store(&xa, 0, ptr_of(0), GFP_KERNEL);
-    EXPECT_EQ(xa.xa_head, ptr_of(0));
+    xa_store(&xa, 0, xt_ptr_of(0), GFP_KERNEL);
+    EXPECT_EQ(xa.xa_head, xt_ptr_of(0));
     xa_set_mark(&xa, 0, XA_MARK_1);
-    xa_store(&xa, 64, ptr_of(64), GFP_KERNEL);
+    xa_store(&xa, 64, xt_ptr_of(64), GFP_KERNEL);
     ASSERT_TRUE(xa_is_node(xa.xa_head));
     EXPECT_EQ(xa_to_node(xa.xa_head)->shift, 6);
     EXPECT_EQ(containers::check_tree(&xa).nodes, 3);
     EXPECT_TRUE(xa_get_mark(&xa, 0, XA_MARK_1));  // the head's mark went into the new node
     EXPECT_FALSE(xa_get_mark(&xa, 64, XA_MARK_1));
     xa_erase(&xa, 64);
-    EXPECT_EQ(xa.xa_head, ptr_of(0));
+    EXPECT_EQ(xa.xa_head, xt_ptr_of(0));
     EXPECT_TRUE(xa_get_mark(&xa, 0, XA_MARK_1));
     containers::check_tree(&xa);
     // The top index makes six levels.
-    xa_store(&xa, 0xffffffffu, ptr_of(1), GFP_KERNEL);
+    xa_store(&xa, 0xffffffffu, xt_ptr_of(1), GFP_KERNEL);
     EXPECT_EQ(containers::check_tree(&xa).height, 6);
-    EXPECT_EQ(xa_load(&xa, 0xffffffffu), ptr_of(1));
+    EXPECT_EQ(xa_load(&xa, 0xffffffffu), xt_ptr_of(1));
     xa_erase(&xa, 0xffffffffu);
-    EXPECT_EQ(xa.xa_head, ptr_of(0));
+    EXPECT_EQ(xa.xa_head, xt_ptr_of(0));
     xa_erase(&xa, 0);
     EXPECT_TRUE(xa_empty(&xa));
     EXPECT_FALSE(xa_marked(&xa, XA_MARK_1));
@@ -311,26 +311,26 @@ TEST_F(XaTest, index_64_grows_to_two_levels_and_erasing_it_returns_index_0_to_th
 TEST_F(XaTest, freed_nodes_stay_readable_until_the_readers_leave) {
   run([] {
     DEFINE_XARRAY(xa);
-    xa_store(&xa, 0, ptr_of(0), GFP_KERNEL);
-    xa_store(&xa, 64, ptr_of(64), GFP_KERNEL);
+    xa_store(&xa, 0, xt_ptr_of(0), GFP_KERNEL);
+    xa_store(&xa, 64, xt_ptr_of(64), GFP_KERNEL);
     radix_tree_node* top = xa_to_node(xa.xa_head);
     radix_tree_node* leaf0 = xa_to_node(top->slots[0]);
     radix_tree_node* leaf64 = xa_to_node(top->slots[1]);
     rcu_read_lock();
     xa_erase(&xa, 64);
-    EXPECT_EQ(xa.xa_head, ptr_of(0));
+    EXPECT_EQ(xa.xa_head, xt_ptr_of(0));
     // What a reader that had reached the old leaf finds there: the retry entry.
     EXPECT_EQ(leaf0->slots[0], XA_RETRY_ENTRY);
     EXPECT_EQ(top->slots[0], nullptr);
-    xa_store(&xa, 64, ptr_of(64), GFP_KERNEL);
+    xa_store(&xa, 64, xt_ptr_of(64), GFP_KERNEL);
     const std::set<radix_tree_node*> freed = {top, leaf0, leaf64};
     radix_tree_node* new_top = xa_to_node(xa.xa_head);
     EXPECT_EQ(freed.count(new_top), 0u);
     EXPECT_EQ(freed.count(xa_to_node(new_top->slots[1])), 0u);
-    EXPECT_EQ(xa_load(&xa, 0), ptr_of(0));
+    EXPECT_EQ(xa_load(&xa, 0), xt_ptr_of(0));
     rcu_read_unlock();
     rcu_run_callbacks();
-    xa_store(&xa, 128, ptr_of(128), GFP_KERNEL);  // needs one new leaf
+    xa_store(&xa, 128, xt_ptr_of(128), GFP_KERNEL);  // needs one new leaf
     EXPECT_EQ(freed.count(xa_to_node(xa_to_node(xa.xa_head)->slots[2])), 1u);
     xa_destroy(&xa);
     rcu_run_callbacks();
@@ -355,7 +355,7 @@ TEST_F(XaTest, erased_nodes_return_to_the_cache_over_a_long_run) {
     for (int cycle = 0; cycle < 12; ++cycle) {
       std::vector<u32> keys(1500);
       for (u32& k : keys) k = rng();
-      for (u32 k : keys) ASSERT_EQ(xa_err(xa_store(&xa, k, ptr_of(k), GFP_KERNEL)), 0);
+      for (u32 k : keys) ASSERT_EQ(xa_err(xa_store(&xa, k, xt_ptr_of(k), GFP_KERNEL)), 0);
       for (u32 k : keys) xa_erase(&xa, k);
       ASSERT_TRUE(xa_empty(&xa));
       schedule_timeout_uninterruptible(2);  // a grace period passes
@@ -369,23 +369,23 @@ TEST_F(XaTest, erased_nodes_return_to_the_cache_over_a_long_run) {
 TEST_F(XaTest, find_after_at_the_top_index_and_extract) {
   run([] {
     DEFINE_XARRAY(xa);
-    for (uint32_t i : {3u, 70u, 5000u, 0xffffffffu}) xa_store(&xa, i, ptr_of(i), GFP_KERNEL);
+    for (uint32_t i : {3u, 70u, 5000u, 0xffffffffu}) xa_store(&xa, i, xt_ptr_of(i), GFP_KERNEL);
     xa_set_mark(&xa, 70, XA_MARK_2);
     xa_set_mark(&xa, 0xffffffffu, XA_MARK_2);
     unsigned long index = 0xffffffffu;
     EXPECT_EQ(xa_find_after(&xa, &index, 0xffffffffu, XA_PRESENT), nullptr);
     index = 70;
-    EXPECT_EQ(xa_find_after(&xa, &index, 0xffffffffu, XA_MARK_2), ptr_of(0xffffffffu));
+    EXPECT_EQ(xa_find_after(&xa, &index, 0xffffffffu, XA_MARK_2), xt_ptr_of(0xffffffffu));
     EXPECT_EQ(index, 0xffffffffu);
     index = 71;
     EXPECT_EQ(xa_find(&xa, &index, 4999, XA_PRESENT), nullptr);
     EXPECT_EQ(index, 71u);
     void* out[8];
     EXPECT_EQ(xa_extract(&xa, out, 0, 0xffffffffu, 8, XA_PRESENT), 4u);
-    EXPECT_EQ(out[2], ptr_of(5000));
+    EXPECT_EQ(out[2], xt_ptr_of(5000));
     EXPECT_EQ(xa_extract(&xa, out, 4, 0xffffffffu, 2, XA_PRESENT), 2u);
-    EXPECT_EQ(out[0], ptr_of(70));
-    EXPECT_EQ(out[1], ptr_of(5000));
+    EXPECT_EQ(out[0], xt_ptr_of(70));
+    EXPECT_EQ(out[1], xt_ptr_of(5000));
     EXPECT_EQ(xa_extract(&xa, out, 0, 0xffffffffu, 8, XA_MARK_2), 2u);
     xa_destroy(&xa);
   });
@@ -394,18 +394,18 @@ TEST_F(XaTest, find_after_at_the_top_index_and_extract) {
 TEST_F(XaTest, cmpxchg_fills_reserved_indices_and_clears_the_free_mark) {
   run([] {
     DEFINE_XARRAY_ALLOC(xa);
-    EXPECT_EQ(xa_cmpxchg(&xa, 4, nullptr, ptr_of(4), GFP_KERNEL), nullptr);
-    EXPECT_EQ(xa_cmpxchg(&xa, 4, nullptr, ptr_of(5), GFP_KERNEL), ptr_of(4));  // not old: unchanged
-    EXPECT_EQ(xa_load(&xa, 4), ptr_of(4));
-    EXPECT_EQ(xa_cmpxchg(&xa, 4, ptr_of(4), nullptr, GFP_KERNEL), ptr_of(4));  // NULL keeps it reserved
+    EXPECT_EQ(xa_cmpxchg(&xa, 4, nullptr, xt_ptr_of(4), GFP_KERNEL), nullptr);
+    EXPECT_EQ(xa_cmpxchg(&xa, 4, nullptr, xt_ptr_of(5), GFP_KERNEL), xt_ptr_of(4));  // not old: unchanged
+    EXPECT_EQ(xa_load(&xa, 4), xt_ptr_of(4));
+    EXPECT_EQ(xa_cmpxchg(&xa, 4, xt_ptr_of(4), nullptr, GFP_KERNEL), xt_ptr_of(4));  // NULL keeps it reserved
     EXPECT_EQ(xa_load(&xa, 4), nullptr);
     uint32_t id;
     for (uint32_t want : {0u, 1u, 2u, 3u, 5u}) {
-      ASSERT_EQ(xa_alloc(&xa, &id, ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
+      ASSERT_EQ(xa_alloc(&xa, &id, xt_ptr_of(1), xa_limit_32b, GFP_KERNEL), 0);
       EXPECT_EQ(id, want);
     }
-    EXPECT_EQ(xa_cmpxchg(&xa, 4, nullptr, ptr_of(6), GFP_KERNEL), nullptr);  // fills the reservation
-    EXPECT_EQ(xa_load(&xa, 4), ptr_of(6));
+    EXPECT_EQ(xa_cmpxchg(&xa, 4, nullptr, xt_ptr_of(6), GFP_KERNEL), nullptr);  // fills the reservation
+    EXPECT_EQ(xa_load(&xa, 4), xt_ptr_of(6));
     containers::check_tree(&xa);
     xa_destroy(&xa);
   });
@@ -417,7 +417,7 @@ TEST_F(XaTest, destroy_frees_every_node_and_resets_the_marks) {
     xa_destroy(&empty);
     EXPECT_EQ(empty.xa_flags, XA_FLAGS_ALLOC1);
     DEFINE_XARRAY_ALLOC(xa);
-    for (uint32_t i = 0; i < 5000; i += 7) xa_store(&xa, i * 13, ptr_of(i), GFP_KERNEL);
+    for (uint32_t i = 0; i < 5000; i += 7) xa_store(&xa, i * 13, xt_ptr_of(i), GFP_KERNEL);
     xa_set_mark(&xa, 13 * 7, XA_MARK_1);
     xa_destroy(&xa);
     EXPECT_TRUE(xa_empty(&xa));
@@ -427,7 +427,7 @@ TEST_F(XaTest, destroy_frees_every_node_and_resets_the_marks) {
 
 // Fills every free object of the node's size class while the OS refuses
 // memory, so that the next node allocation fails; returns the blocks.
-std::vector<void*> exhaust_nodes(sim::Machine& m) {
+std::vector<void*> xt_exhaust_nodes(sim::Machine& m) {
   std::vector<void*> held;
   memtest::fail_allocations(m, 0, 1 << 30);
   for (;;) {
@@ -437,7 +437,7 @@ std::vector<void*> exhaust_nodes(sim::Machine& m) {
   }
   return held;
 }
-void release(sim::Machine& m, std::vector<void*>& held) {
+void xt_release(sim::Machine& m, std::vector<void*>& held) {
   m.faults().fail_alloc_at = -1;
   for (void* p : held) kfree(p);
   held.clear();
@@ -446,20 +446,20 @@ void release(sim::Machine& m, std::vector<void*>& held) {
 TEST_F(XaTest, store_without_memory_fails_with_minus_12_and_keeps_the_entries) {
   run([&] {
     DEFINE_XARRAY(xa);
-    for (uint32_t i = 0; i < 64; ++i) xa_store(&xa, i, ptr_of(i), GFP_KERNEL);
-    auto held = exhaust_nodes(machine);
-    void* r = xa_store(&xa, 1u << 20, ptr_of(1), GFP_KERNEL);
+    for (uint32_t i = 0; i < 64; ++i) xa_store(&xa, i, xt_ptr_of(i), GFP_KERNEL);
+    auto held = xt_exhaust_nodes(machine);
+    void* r = xa_store(&xa, 1u << 20, xt_ptr_of(1), GFP_KERNEL);
     EXPECT_EQ(xa_err(r), -ENOMEM);
     EXPECT_EQ(xa_load(&xa, 1u << 20), nullptr);
-    for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(xa_load(&xa, i), ptr_of(i));
+    for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(xa_load(&xa, i), xt_ptr_of(i));
     uint32_t id;
     DEFINE_XARRAY_ALLOC(a);
     a.xa_head = nullptr;
     EXPECT_EQ(xa_alloc(&a, &id, nullptr, xa_limit_32b, GFP_KERNEL), -ENOMEM);  // a zero entry needs a node
-    release(machine, held);
+    xt_release(machine, held);
     // With memory again the same store succeeds: the retry allocates.
-    EXPECT_EQ(xa_store(&xa, 1u << 20, ptr_of(1), GFP_KERNEL), nullptr);
-    EXPECT_EQ(xa_load(&xa, 1u << 20), ptr_of(1));
+    EXPECT_EQ(xa_store(&xa, 1u << 20, xt_ptr_of(1), GFP_KERNEL), nullptr);
+    EXPECT_EQ(xa_load(&xa, 1u << 20), xt_ptr_of(1));
     xa_destroy(&xa);
     xa_destroy(&a);
   });

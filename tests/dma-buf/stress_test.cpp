@@ -33,9 +33,9 @@ constexpr int kAdders = 2;
 constexpr int kCbsPerFence = 2;
 constexpr long kForever = 0x7fffffff;
 
-const char* drv_name(dma_fence*) { return "stress"; }
-const char* tl_name(dma_fence*) { return "ring"; }
-const dma_fence_ops ring_ops = {.use_64bit_seqno = false, .get_driver_name = drv_name, .get_timeline_name = tl_name};
+const char* stress_drv_name(dma_fence*) { return "stress"; }
+const char* stress_tl_name(dma_fence*) { return "ring"; }
+const dma_fence_ops ring_ops = {.use_64bit_seqno = false, .get_driver_name = stress_drv_name, .get_timeline_name = stress_tl_name};
 
 struct counted_cb {
   dma_fence_cb cb;

@@ -264,7 +264,7 @@ TEST_F(SidebandDecode, dump_of_queued_messages) {
 
 drm_dp_sideband_msg_rx rx_of(const Bytes& body) {
   drm_dp_sideband_msg_rx rx = {};
-  memcpy(rx.msg, body.data(), body.size());
+  ::memcpy(rx.msg, body.data(), body.size());
   rx.curlen = static_cast<u16>(body.size());
   rx.have_somt = rx.have_eomt = true;
   return rx;
@@ -590,7 +590,7 @@ Bytes chunk(u8 lct, const u8* rad, bool somt, bool eomt, const Bytes& part, bool
   drm_dp_sideband_msg_hdr hdr = {};
   hdr.lct = lct;
   hdr.lcr = static_cast<u8>(lct - 1);
-  if (rad) memcpy(hdr.rad, rad, lct / 2);
+  if (rad) ::memcpy(hdr.rad, rad, lct / 2);
   hdr.msg_len = static_cast<u8>(part.size() + 1);
   hdr.somt = somt;
   hdr.eomt = eomt;
@@ -646,7 +646,7 @@ TEST_F(Receiver, a_chunk_with_a_bad_body_crc_is_dropped_and_counted) {
   EXPECT_NE(last_log.find("wrong crc"), std::string::npos) << last_log;
   EXPECT_NE(last_log.find("sideband msg build failed 16\n"), std::string::npos) << last_log;
   // Also in a later piece of a longer chunk.
-  memset(&mgr.down_rep_recv, 0, sizeof(mgr.down_rep_recv));
+  ::memset(&mgr.down_rep_recv, 0, sizeof(mgr.down_rep_recv));
   Bytes part(30, 0x5a);
   part[0] = 0x20;
   ASSERT_FALSE(receive(chunk(1, nullptr, true, true, part, true)));

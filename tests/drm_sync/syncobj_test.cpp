@@ -8,7 +8,7 @@ using namespace synctest;
 
 namespace {
 
-constexpr u32 NR_CREATE = 0xBF, NR_DESTROY = 0xC0, NR_HANDLE_TO_FD = 0xC1, NR_FD_TO_HANDLE = 0xC2, NR_WAIT = 0xC3,
+constexpr u32 NR_CREATE = 0xBF, NR_DESTROY = 0xC0, NR_SYNCOBJ_HANDLE_TO_FD = 0xC1, NR_SYNCOBJ_FD_TO_HANDLE = 0xC2, NR_WAIT = 0xC3,
               NR_RESET = 0xC4, NR_SIGNAL = 0xC5, NR_TL_WAIT = 0xCA, NR_QUERY = 0xCB, NR_TRANSFER = 0xCC,
               NR_TL_SIGNAL = 0xCD;
 
@@ -313,11 +313,11 @@ TEST_F(SyncTest, descriptor_paths_answer_without_descriptors) {
       u32 nr, handle, flags, pad;
       long want;
     } cases[] = {
-        {NR_HANDLE_TO_FD, h, 0, 0, -EMFILE}, {NR_HANDLE_TO_FD, h, 1, 0, -EMFILE},
-        {NR_HANDLE_TO_FD, 42, 0, 0, -EINVAL}, {NR_HANDLE_TO_FD, h, 2, 0, -EINVAL},
-        {NR_HANDLE_TO_FD, h, 0, 1, -EINVAL}, {NR_FD_TO_HANDLE, h, 0, 0, -EINVAL},
-        {NR_FD_TO_HANDLE, h, 1, 0, -EINVAL}, {NR_FD_TO_HANDLE, h, 2, 0, -EINVAL},
-        {NR_FD_TO_HANDLE, h, 0, 1, -EINVAL},
+        {NR_SYNCOBJ_HANDLE_TO_FD, h, 0, 0, -EMFILE}, {NR_SYNCOBJ_HANDLE_TO_FD, h, 1, 0, -EMFILE},
+        {NR_SYNCOBJ_HANDLE_TO_FD, 42, 0, 0, -EINVAL}, {NR_SYNCOBJ_HANDLE_TO_FD, h, 2, 0, -EINVAL},
+        {NR_SYNCOBJ_HANDLE_TO_FD, h, 0, 1, -EINVAL}, {NR_SYNCOBJ_FD_TO_HANDLE, h, 0, 0, -EINVAL},
+        {NR_SYNCOBJ_FD_TO_HANDLE, h, 1, 0, -EINVAL}, {NR_SYNCOBJ_FD_TO_HANDLE, h, 2, 0, -EINVAL},
+        {NR_SYNCOBJ_FD_TO_HANDLE, h, 0, 1, -EINVAL},
     };
     for (const auto& c : cases) {
       drm_syncobj_handle rec{};

@@ -16,8 +16,8 @@ using namespace orv;
 
 int calls = 0;
 int eagain_then_two(i2c_adapter*, i2c_msg*, int) { return ++calls <= 2 ? -EAGAIN : 2; }
-u32 plain_func(i2c_adapter*) { return I2C_FUNC_I2C; }
-constexpr i2c_algorithm kRetryAlgo = {.master_xfer = eagain_then_two, .functionality = plain_func};
+u32 smbus_plain_func(i2c_adapter*) { return I2C_FUNC_I2C; }
+constexpr i2c_algorithm kRetryAlgo = {.master_xfer = eagain_then_two, .functionality = smbus_plain_func};
 
 TEST_F(Bus, adapters_are_numbered_and_checked) {
   run([&] {

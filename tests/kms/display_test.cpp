@@ -6,8 +6,7 @@ namespace {
 
 using namespace kmstest;
 
-constexpr u32 NR_GETRESOURCES = 0xA0, NR_GETENCODER = 0xA6, NR_GETCONNECTOR = 0xA7, NR_GETPLANERESOURCES = 0xB5,
-              NR_GETPLANE = 0xB6;
+constexpr u32 NR_GETRESOURCES = 0xA0, NR_GETENCODER = 0xA6, NR_GETCONNECTOR = 0xA7, NR_GETPLANERESOURCES = 0xB5;
 
 TEST_F(KmsTest, test_display_validates_and_registers_without_warnings) {
   const std::string board = on_board([&] {

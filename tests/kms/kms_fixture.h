@@ -32,6 +32,9 @@
 
 namespace kmstest {
 
+// Mode ioctl numbers that more than one file of this folder issues.
+inline constexpr orv::u32 NR_ADDFB = 0xAE, NR_GETPLANE = 0xB6;
+
 using namespace orv;
 
 inline int count_of(const std::string& hay, const std::string& needle) {

@@ -7,7 +7,7 @@ namespace {
 using namespace kmstest;
 
 constexpr u32 NR_GETPROPERTY = 0xAA, NR_SETPROPERTY = 0xAB, NR_GETPROPBLOB = 0xAC, NR_OBJ_GETPROPERTIES = 0xB9,
-              NR_OBJ_SETPROPERTY = 0xBA, NR_CREATEPROPBLOB = 0xBD, NR_DESTROYPROPBLOB = 0xBE, NR_ADDFB = 0xAE;
+              NR_OBJ_SETPROPERTY = 0xBA, NR_CREATEPROPBLOB = 0xBD, NR_DESTROYPROPBLOB = 0xBE;
 
 TEST_F(KmsTest, getproperty_writes_enum_entries_only_within_the_callers_room) {
   on_board([&] {

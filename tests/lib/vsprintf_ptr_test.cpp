@@ -22,7 +22,7 @@ template <typename... A>
 std::string F(const char* fmt, A... args) {
   char buf[1024];
   int n = orv::snprintf(buf, sizeof(buf), fmt, args...);
-  EXPECT_EQ(n, static_cast<int>(strlen(buf))) << fmt;
+  EXPECT_EQ(n, static_cast<int>(::strlen(buf))) << fmt;
   return buf;
 }
 
@@ -233,7 +233,7 @@ TEST(pointer_ip, socket_addresses) {
   in4.sin_family = orv::AF_INET;
   in4.sin_port = orv::htons(8080);
   const unsigned char a4[4] = {10, 0, 0, 7};
-  memcpy(in4.sin_addr, a4, 4);
+  ::memcpy(in4.sin_addr, a4, 4);
   EXPECT_EQ(F("%pIS", &in4), "10.0.0.7");
   EXPECT_EQ(F("%pISp", &in4), "10.0.0.7:8080");
   EXPECT_EQ(F("%piSp", &in4), "010.000.000.007:8080");

@@ -19,7 +19,7 @@ template <typename... A>
 std::string orv_fmt(const char* fmt, A... args) {
   char buf[512];
   int n = orv::snprintf(buf, sizeof(buf), fmt, args...);
-  EXPECT_EQ(n, static_cast<int>(strlen(buf))) << fmt;
+  EXPECT_EQ(n, static_cast<int>(::strlen(buf))) << fmt;
   return buf;
 }
 
@@ -47,7 +47,7 @@ TEST(vsnprintf_like_host, int_conversions_of_every_flag_width_and_precision) {
   for (const char* f : kIntFormats)
     for (int v : values) {
       // The alternate hexadecimal form of 0 and precision 0 of 0 differ (below).
-      if (v == 0 && ((strchr(f, '#') && (strchr(f, 'x') || strchr(f, 'X'))) || strstr(f, ".0d"))) continue;
+      if (v == 0 && ((::strchr(f, '#') && (::strchr(f, 'x') || ::strchr(f, 'X'))) || ::strstr(f, ".0d"))) continue;
       EXPECT_LIKE_HOST(f, v);
     }
 }
@@ -174,12 +174,12 @@ TEST(vsnprintf_differs, width_and_precision_arguments_are_clamped) {
 
 TEST(vsnprintf_bounds, truncates_and_returns_the_full_length) {
   char buf[8];
-  memset(buf, 'x', sizeof(buf));
+  ::memset(buf, 'x', sizeof(buf));
   EXPECT_EQ(orv::snprintf(buf, 5, "%s", "abcdefgh"), 8);
   EXPECT_STREQ(buf, "abcd");
   EXPECT_EQ(buf[5], 'x');
   EXPECT_EQ(orv::scnprintf(buf, 5, "%s", "abcdefgh"), 4);
-  memset(buf, 'x', sizeof(buf));
+  ::memset(buf, 'x', sizeof(buf));
   EXPECT_EQ(orv::snprintf(buf, 0, "%s", "abcdefgh"), 8);
   EXPECT_EQ(buf[0], 'x');
   EXPECT_EQ(orv::scnprintf(buf, 0, "%s", "abcdefgh"), 0);
@@ -193,7 +193,7 @@ TEST(vsnprintf_bounds, every_cut_stores_exactly_size_bytes) {
   const std::string full = "[  -1234|0x00ff|ab        |%]";
   for (size_t size = 0; size <= full.size() + 2; ++size) {
     char buf[64];
-    memset(buf, '#', sizeof(buf));
+    ::memset(buf, '#', sizeof(buf));
     int n = orv::snprintf(buf, size, "[%7d|%#06x|%-10s|%%]", -1234, 255, "ab");
     EXPECT_EQ(n, static_cast<int>(full.size()));
     if (size) EXPECT_EQ(std::string(buf), full.substr(0, size - 1));

@@ -18,7 +18,7 @@ static_assert(!dereferenceable<user_ptr<int>>, "a program's pointer cannot be de
 static_assert(!std::is_convertible_v<user_ptr<const char>, user_ptr<char>>, "const is not dropped");
 static_assert(std::is_convertible_v<user_ptr<char>, user_ptr<const void>>);
 
-constexpr uint32_t kPg = 4096;
+constexpr uint32_t kUaPg = 4096;
 
 // A program block of four pages: page 0 read-write, page 1 read-only,
 // page 2 unmapped (a hole), page 3 present but the kernel's only.  Each page
@@ -26,16 +26,16 @@ constexpr uint32_t kPg = 4096;
 struct ProgramPages {
   char* base = nullptr;
   void make(sim::Machine& machine) {
-    base = static_cast<char*>(machine.user_alloc(4 * kPg));
+    base = static_cast<char*>(machine.user_alloc(4 * kUaPg));
     ASSERT_NE(base, nullptr);
-    for (int i = 0; i < 4; ++i) memset(base + i * kPg, 'a' + i, kPg);
+    for (int i = 0; i < 4; ++i) memset(base + i * kUaPg, 'a' + i, kUaPg);
     // Page 1 becomes read-only, page 3 supervisor-only, with their bytes kept.
     uint32_t ro = AllocPage(), sup = AllocPage();
     ASSERT_TRUE(ro && sup);
     MapPage(ptr(3), sup, os::kPagePresent | os::kPageWritable);
-    memset(ptr(3), 'd', kPg);
+    memset(ptr(3), 'd', kUaPg);
     MapPage(ptr(1), ro, os::kPagePresent | os::kPageWritable | os::kPageUser);
-    memset(ptr(1), 'b', kPg);
+    memset(ptr(1), 'b', kUaPg);
     MapPage(ptr(1), ro, os::kPagePresent | os::kPageUser);
     MapPage(ptr(2), 0, 0);
   }
@@ -46,7 +46,7 @@ struct ProgramPages {
     *ptr(1, offset) = v;
     MapPage(ptr(1), phys, os::kPagePresent | os::kPageUser);
   }
-  char* ptr(int page, int offset = 0) const { return base + page * kPg + offset; }
+  char* ptr(int page, int offset = 0) const { return base + page * kUaPg + offset; }
   uintptr_t at(int page, int offset = 0) const { return reinterpret_cast<uintptr_t>(ptr(page, offset)); }
 };
 
@@ -58,12 +58,12 @@ struct RangeCase {
 };
 
 constexpr RangeCase kRanges[] = {
-    {"whole read-write page", 0, 0, kPg, true, true},
+    {"whole read-write page", 0, 0, kUaPg, true, true},
     {"nothing, next to a hole", 2, 0, 0, true, true},
-    {"read-write into read-only", 0, kPg - 8, 16, true, false},
+    {"read-write into read-only", 0, kUaPg - 8, 16, true, false},
     {"read-only page", 1, 100, 200, true, false},
-    {"read-only into the hole", 1, kPg - 8, 16, false, false},
-    {"across the hole", 0, 0, 4 * kPg, false, false},
+    {"read-only into the hole", 1, kUaPg - 8, 16, false, false},
+    {"across the hole", 0, 0, 4 * kUaPg, false, false},
     {"inside the hole", 2, 10, 1, false, false},
     {"page of the kernel", 3, 0, 8, false, false},
 };
@@ -91,8 +91,8 @@ TEST_F(UserCopyTest, every_page_is_checked_and_a_failed_range_is_untouched) {
   run([&] {
     ProgramPages prog;
     prog.make(machine);
-    static char buf[4 * kPg];
-    static char src[4 * kPg];
+    static char buf[4 * kUaPg];
+    static char src[4 * kUaPg];
     memset(src, 'z', sizeof src);
     for (const RangeCase& c : kRanges) {
       SCOPED_TRACE(c.what);
@@ -121,9 +121,9 @@ TEST_F(UserCopyTest, every_page_is_checked_and_a_failed_range_is_untouched) {
     }
     // The first write case wrote then cleared page 0; no refused one wrote
     // into page 0 or 1.
-    EXPECT_EQ(*prog.ptr(0, kPg - 9), 0);
-    EXPECT_EQ(*prog.ptr(0, kPg - 8), 0);
-    for (int i = 0; i < static_cast<int>(kPg); ++i) ASSERT_EQ(*prog.ptr(1, i), 'b') << i;
+    EXPECT_EQ(*prog.ptr(0, kUaPg - 9), 0);
+    EXPECT_EQ(*prog.ptr(0, kUaPg - 8), 0);
+    for (int i = 0; i < static_cast<int>(kUaPg); ++i) ASSERT_EQ(*prog.ptr(1, i), 'b') << i;
     EXPECT_EQ(*prog.ptr(3), 'd');
   });
 }
@@ -147,7 +147,7 @@ TEST_F(UserCopyTest, unmapped_program_addresses_fail_with_efault) {
 TEST_F(UserCopyTest, another_programs_memory_is_not_the_callers) {
   char* other = nullptr;
   machine.run_program([&] {
-    other = static_cast<char*>(machine.user_alloc(kPg));
+    other = static_cast<char*>(machine.user_alloc(kUaPg));
     ASSERT_NE(other, nullptr);
     memcpy(other, "secret", 7);
     run_program_inner(other);
@@ -159,8 +159,8 @@ TEST_F(UserCopyTest, strings_are_scanned_only_as_far_as_pages_are_mapped) {
     ProgramPages prog;
     prog.make(machine);
     // Terminated just before the hole: found without touching it.
-    prog.poke_read_only(kPg - 1, 0);
-    const char* s = prog.ptr(1, kPg - 6);
+    prog.poke_read_only(kUaPg - 1, 0);
+    const char* s = prog.ptr(1, kUaPg - 6);
     EXPECT_EQ(strnlen_user(user_ptr<const char>(s), 1000), 5);
     char* d = strndup_user(s, 1000);
     ASSERT_FALSE(IS_ERR(d));
@@ -177,7 +177,7 @@ TEST_F(UserCopyTest, strings_are_scanned_only_as_far_as_pages_are_mapped) {
     EXPECT_EQ(strncpy_from_user(out, user_ptr<const char>(prog.ptr(0)), 4), 4);
     EXPECT_EQ(memcmp(out, "aaaax", 5), 0);
     // Running into the hole: -14, and the destination is left alone.
-    prog.poke_read_only(kPg - 1, 'b');
+    prog.poke_read_only(kUaPg - 1, 'b');
     EXPECT_EQ(strnlen_user(user_ptr<const char>(s), 1000), -EFAULT);
     EXPECT_EQ(PTR_ERR(strndup_user(s, 1000)), -EFAULT);
     memset(out, 'x', sizeof out);

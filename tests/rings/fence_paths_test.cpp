@@ -12,23 +12,7 @@ using namespace rt;
 
 namespace {
 
-dma_fence* submit(zeduve_device* adev, drm_sched_entity* e, void* owner = nullptr) {
-  zeduve_job* job = nop_job(adev);
-  dma_fence* f = nullptr;
-  EXPECT_EQ(zeduve_job_submit(job, e, owner, &f), 0);
-  return f;
-}
 
-int emit_fence(zeduve_ring* ring, dma_fence** f) {
-  if (int r = zeduve_ring_alloc(ring, 16)) return r;
-  const int r = zeduve_fence_emit(ring, f, nullptr, 0);
-  if (r) {
-    zeduve_ring_undo(ring);
-    return r;
-  }
-  zeduve_ring_commit(ring);
-  return 0;
-}
 
 // Plain fences a test signals itself; `fail_wait` ones refuse to be waited for.
 const char* plain_name(dma_fence*) { return "plain"; }

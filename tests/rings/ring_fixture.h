@@ -95,4 +95,25 @@ inline u64 ring_seq(dma_fence* finished) {
   return sf && sf->parent ? sf->parent->seqno : 0;
 }
 
+// Submits one job from entity e for owner; its finished fence with a
+// reference.
+inline dma_fence* submit(zeduve_device* adev, drm_sched_entity* e, void* owner = nullptr) {
+  zeduve_job* job = nop_job(adev);
+  dma_fence* f = nullptr;
+  EXPECT_EQ(zeduve_job_submit(job, e, owner, &f), 0);
+  return f;
+}
+
+// Emits one fence (no job) on the ring and commits.
+inline int emit_fence(zeduve_ring* ring, dma_fence** f) {
+  if (int r = zeduve_ring_alloc(ring, 16)) return r;
+  const int r = zeduve_fence_emit(ring, f, nullptr, 0);
+  if (r) {
+    zeduve_ring_undo(ring);
+    return r;
+  }
+  zeduve_ring_commit(ring);
+  return 0;
+}
+
 }  // namespace rt

@@ -10,13 +10,6 @@ using namespace rt;
 
 namespace {
 
-// Submits one job from entity e; its finished fence with a reference.
-dma_fence* submit(zeduve_device* adev, drm_sched_entity* e) {
-  zeduve_job* job = nop_job(adev);
-  dma_fence* f = nullptr;
-  EXPECT_EQ(zeduve_job_submit(job, e, nullptr, &f), 0);
-  return f;
-}
 
 void put_all(std::vector<dma_fence*>& fs) {
   for (dma_fence* f : fs) dma_fence_put(f);
@@ -70,18 +63,6 @@ TEST_F(Rings, jobs_of_two_entities_alternate_with_at_most_two_in_flight) {
 }
 
 namespace {
-
-// Emits one fence (no job) on the ring and commits.
-int emit_fence(zeduve_ring* ring, dma_fence** f) {
-  if (int r = zeduve_ring_alloc(ring, 16)) return r;
-  const int r = zeduve_fence_emit(ring, f, nullptr, 0);
-  if (r) {
-    zeduve_ring_undo(ring);
-    return r;
-  }
-  zeduve_ring_commit(ring);
-  return 0;
-}
 
 struct Emitter {
   zeduve_ring* ring;

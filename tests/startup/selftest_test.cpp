@@ -32,7 +32,7 @@ const std::vector<std::string> kChecks = {
 
 std::string check_line(const std::string& name, const char* result) {
   char line[96];
-  snprintf(line, sizeof line, "selftest: %-28s %s", name.c_str(), result);
+  ::snprintf(line, sizeof line, "selftest: %-28s %s", name.c_str(), result);
   return line;
 }
 

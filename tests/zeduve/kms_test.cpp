@@ -39,14 +39,14 @@ int info(orv::drm_file* f, sim::Machine& m, const Info& q, uint32_t size, std::v
   return r;
 }
 
-struct InfoCase {
+struct KmsInfoCase {
   const char* name;
   Info q;
   int ret;
   uint32_t len;   // bytes written on success
 };
 
-const InfoCase kInfoCases[] = {
+const KmsInfoCase kKmsInfoCases[] = {
     {"accel", {0x00, {}}, 0, 4},
     {"unknown_crtc", {0x01, {0x7fff}}, -22, 0},
     {"ip_info_gfx", {0x02, {0, 0}}, 0, 32},
@@ -105,7 +105,7 @@ TEST(Info, query_table) {
   b.machine->run_program([&] {
     orv::drm_file* f = orv::drm_open_minor(unsigned(minor));
     ASSERT_FALSE(IS_ERR_OR_NULL(f));
-    for (const InfoCase& c : kInfoCases) {
+    for (const KmsInfoCase& c : kKmsInfoCases) {
       std::vector<uint8_t> buf;
       EXPECT_EQ(info(f, *b.machine, c.q, 512, &buf), c.ret) << c.name;
       for (uint32_t i = c.len; i < 512; i++)

@@ -150,13 +150,13 @@ TEST(Regs, vram_window_reads_planted_bytes_and_writes_the_high_index_once_per_ch
     uint32_t buf[4] = {};
     const uint64_t hi0 = g.mm_index_hi_writes();
     orv::zeduve_device_vram_access(adev, 0x1000, buf, 16, false);
-    EXPECT_EQ(memcmp(buf, planted, 16), 0);
+    EXPECT_EQ(::memcmp(buf, planted, 16), 0);
     EXPECT_EQ(g.mm_index_hi_writes() - hi0, 1u);   // once, with 0
     orv::zeduve_device_vram_access(adev, 0x2000, buf, 16, false);
     EXPECT_EQ(g.mm_index_hi_writes() - hi0, 1u);   // unchanged high part: not again
-    memset(buf, 0, sizeof(buf));
+    ::memset(buf, 0, sizeof(buf));
     orv::zeduve_device_vram_access(adev, 0x7FFFFFF8, buf, 16, false);
-    EXPECT_EQ(memcmp(buf, planted, 16), 0);
+    EXPECT_EQ(::memcmp(buf, planted, 16), 0);
     EXPECT_EQ(g.mm_index_hi_writes() - hi0, 2u);   // 0 -> 1 at the boundary
     // A write lands in the VRAM file far outside the mapped BAR window.
     uint32_t w[2] = {0xCAFEF00D, 0x0BADBEEF};
@@ -188,7 +188,7 @@ TEST(Regs, doorbells_bounds_and_the_64bit_store) {
     EXPECT_EQ(g.doorbells().accesses(), before);
     EXPECT_EQ(b.lines_with("writing beyond doorbell aperture: 0x" + [&] {
                 char t[16];
-                snprintf(t, sizeof(t), "%08x!", n);
+                ::snprintf(t, sizeof(t), "%08x!", n);
                 return std::string(t);
               }()).size(), 1u);
     EXPECT_EQ(b.lines_with("reading beyond doorbell aperture: 0x").size(), 1u);
