@@ -264,7 +264,18 @@ struct zeduve_pll {
   u32 min_post_div, max_post_div;
   u32 min_feedback_div, max_feedback_div;
   u32 min_frac_feedback_div, max_frac_feedback_div;
+  u32 flags;   // ZEDUVE_PLL_* below
+  u32 id;      // 0 to 2 the pixel PLLs, ZEDUVE_PLL_INVALID none
 };
+
+// What a PLL's flags ask of the divider search.
+inline constexpr u32 ZEDUVE_PLL_USE_REF_DIV = 0x4;
+inline constexpr u32 ZEDUVE_PLL_USE_FRAC_FB_DIV = 0x400;   // clocks and feedback limits x 10
+inline constexpr u32 ZEDUVE_PLL_PREFER_CLOSEST_LOWER = 0x800;
+inline constexpr u32 ZEDUVE_PLL_USE_POST_DIV = 0x1000;
+inline constexpr u32 ZEDUVE_PLL_IS_LCD = 0x2000;
+inline constexpr u32 ZEDUVE_PLL_PREFER_MINM_OVER_MAXP = 0x4000;
+inline constexpr u32 ZEDUVE_PLL_INVALID = 255;
 
 // The clock information of the video BIOS (10 kHz units).
 struct zeduve_clock {
