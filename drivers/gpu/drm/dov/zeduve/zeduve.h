@@ -535,6 +535,7 @@ struct zeduve_device {
   u32 bios_scratch_reg_offset;   // dword offset of BIOS scratch register 0
   zeduve_mode_info mode_info;
   zeduve_clock clock;
+  struct zeduve_i2c_chan* i2c_bus[16];   // the DDC buses of the video BIOS; empty slots null
   u64 fw_vram_usage_start_offset;   // VRAM the firmware reserves (bytes)
   u64 fw_vram_usage_size;
 
