@@ -777,9 +777,7 @@ void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
 void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 
 
-// replaced by the video BIOS and legacy display: the BIOS I2C buses are
-// not read, and there is no fbdev emulation.
-void zeduve_atomrom_i2c_init(zeduve_device*) {}
+// replaced by the video BIOS and legacy display: there is no fbdev emulation.
 void zeduve_fbdev_init(zeduve_device*) {}
 
 // replaced by the video decode and encode blocks: no session handles.
@@ -874,7 +872,6 @@ void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
 void zeduve_fbdev_fini(zeduve_device*) {}
 void zeduve_fbdev_set_suspend(zeduve_device*, bool) {}
-void zeduve_atomrom_i2c_fini(zeduve_device*) {}
 
 // replaced by the interrupt sources: a ring's source is enabled by its
 // engine block; the enable references count nothing yet.

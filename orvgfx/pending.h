@@ -137,7 +137,6 @@ void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
 void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
 
 // Video BIOS and legacy display.
-void zeduve_atomrom_i2c_init(zeduve_device* adev);
 void zeduve_fbdev_init(zeduve_device* adev);
 
 // Video decode and encode blocks: a file's session handles.
@@ -237,7 +236,6 @@ void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
 void zeduve_fbdev_fini(zeduve_device* adev);
 void zeduve_fbdev_set_suspend(zeduve_device* adev, bool suspend);
-void zeduve_atomrom_i2c_fini(zeduve_device* adev);
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and

@@ -2,6 +2,7 @@
 #include "sim/gpu/chip_profile.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
@@ -413,6 +414,19 @@ void add_regs(ChipProfile& p) {
   for (uint32_t i = 0; i < BIOS_SVC_ARG_COUNT; i++) r.push_back({args[i], mmBIOS_SVC_ARG0 + i, RegKind::Plain});
   r.push_back({"BIOS_SVC_DOORBELL", mmBIOS_SVC_DOORBELL, RegKind::Plain});
   r.push_back({"BIOS_SVC_STATUS", mmBIOS_SVC_STATUS, RegKind::Plain});
+  // The DDC pins of the legacy display (chips with a classic video BIOS).
+  if (p.chip < orv::CHIP_ZEDA10) {
+    static const char* const ddc[orv::regs::DDC_LINE_COUNT][4] = {
+        {"DC_GPIO_DDC1_MASK", "DC_GPIO_DDC1_A", "DC_GPIO_DDC1_EN", "DC_GPIO_DDC1_Y"},
+        {"DC_GPIO_DDC2_MASK", "DC_GPIO_DDC2_A", "DC_GPIO_DDC2_EN", "DC_GPIO_DDC2_Y"},
+        {"DC_GPIO_DDC3_MASK", "DC_GPIO_DDC3_A", "DC_GPIO_DDC3_EN", "DC_GPIO_DDC3_Y"},
+        {"DC_GPIO_DDC4_MASK", "DC_GPIO_DDC4_A", "DC_GPIO_DDC4_EN", "DC_GPIO_DDC4_Y"},
+        {"DC_GPIO_DDC5_MASK", "DC_GPIO_DDC5_A", "DC_GPIO_DDC5_EN", "DC_GPIO_DDC5_Y"},
+        {"DC_GPIO_DDC6_MASK", "DC_GPIO_DDC6_A", "DC_GPIO_DDC6_EN", "DC_GPIO_DDC6_Y"},
+    };
+    for (uint32_t l = 0; l < orv::regs::DDC_LINE_COUNT; l++)
+      for (uint32_t k = 0; k < 4; k++) r.push_back({ddc[l][k], orv::regs::dc_gpio_ddc_mask(l) + k, RegKind::Plain});
+  }
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});

@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -78,6 +79,7 @@ Gpu::Gpu(const GpuConfig& config)
     slot = Route{r.kind, uint16_t(i)};
   }
   for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
+  if (profile_.chip < orv::CHIP_ZEDA10) add_ddc_lines();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
@@ -225,6 +227,23 @@ void Gpu::bios_service() {
     default: status |= BIOS_SVC_STATUS_ERROR;
   }
   regs_.poke(4 * mmBIOS_SVC_STATUS, status);
+}
+
+// Each DDC line's mask and EN writes drive its wires; its Y register reads them.
+void Gpu::add_ddc_lines() {
+  using namespace orv::regs;
+  const uint32_t clk = 1u << DC_GPIO_DDC_CLK_BIT, data = 1u << DC_GPIO_DDC_DATA_BIT;
+  for (uint32_t l = 0; l < DDC_LINE_COUNT; ++l) {
+    ddc_.push_back(std::make_unique<DdcLine>());
+    DdcLine* line = ddc_.back().get();
+    const uint32_t mask = 4 * dc_gpio_ddc_mask(l), en = mask + 4 * DC_GPIO_DDC_EN, y = mask + 4 * DC_GPIO_DDC_Y;
+    auto drive = [this, line, mask, en, clk, data](uint32_t, uint32_t, uint32_t) {
+      line->drive(regs_.peek(mask), regs_.peek(en), clk, data);
+    };
+    regs_.on_write(mask, drive);
+    regs_.on_write(en, drive);
+    regs_.on_read(y, [line, clk, data](uint32_t, uint32_t stored) { return line->read_y(stored, clk, data); });
+  }
 }
 
 uint32_t Gpu::rom_dword(uint32_t byte_address) const {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/display/ddc_pins.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/pci_function.h"
@@ -171,6 +172,12 @@ class Gpu : public PciFunction, private MmioHandler {
   // The dword offset of a named register (~0u when the chip has none).
   uint32_t named_dword(const char* name) const;
 
+  // --- DDC pins ---------------------------------------------------------------
+  // The legacy display's DDC lines (chips with a classic video BIOS), in the
+  // order of the board BIOS's GPIO_I2C records; none on later chips.
+  size_t ddc_lines() const { return ddc_.size(); }
+  DdcLine& ddc(size_t line) { return *ddc_.at(line); }
+
   IndirectSpace& pcie() { return pcie_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
@@ -208,6 +215,8 @@ class Gpu : public PciFunction, private MmioHandler {
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;
   uint32_t engine_clock_ = 0, memory_clock_ = 0, service_calls_ = 0;
   void bios_service();
+  std::vector<std::unique_ptr<DdcLine>> ddc_;
+  void add_ddc_lines();
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

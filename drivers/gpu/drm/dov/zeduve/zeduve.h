@@ -292,7 +292,18 @@ struct zeduve_pll {
   u32 min_post_div, max_post_div;
   u32 min_feedback_div, max_feedback_div;
   u32 min_frac_feedback_div, max_frac_feedback_div;
+  u32 flags;   // ZEDUVE_PLL_* below
+  u32 id;      // 0 to 2 the pixel PLLs, ZEDUVE_PLL_INVALID none
 };
+
+// What a PLL's flags ask of the divider search.
+inline constexpr u32 ZEDUVE_PLL_USE_REF_DIV = 0x4;
+inline constexpr u32 ZEDUVE_PLL_USE_FRAC_FB_DIV = 0x400;   // clocks and feedback limits x 10
+inline constexpr u32 ZEDUVE_PLL_PREFER_CLOSEST_LOWER = 0x800;
+inline constexpr u32 ZEDUVE_PLL_USE_POST_DIV = 0x1000;
+inline constexpr u32 ZEDUVE_PLL_IS_LCD = 0x2000;
+inline constexpr u32 ZEDUVE_PLL_PREFER_MINM_OVER_MAXP = 0x4000;
+inline constexpr u32 ZEDUVE_PLL_INVALID = 255;
 
 // The clock information of the video BIOS (10 kHz units).
 struct zeduve_clock {
@@ -558,6 +569,7 @@ struct zeduve_device {
   u32 bios_scratch_reg_offset;   // dword offset of BIOS scratch register 0
   zeduve_mode_info mode_info;
   zeduve_clock clock;
+  struct zeduve_i2c_chan* i2c_bus[16];   // the DDC buses of the video BIOS; empty slots null
   u64 fw_vram_usage_start_offset;   // VRAM the firmware reserves (bytes)
   u64 fw_vram_usage_size;
 

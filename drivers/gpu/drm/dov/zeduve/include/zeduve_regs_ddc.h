@@ -1,0 +1,24 @@
+// The DDC pins of the legacy display's GPIO block, shared by the driver's
+// tests, the model and the board BIOS that describes them: six pin pairs,
+// each with a mask, an output-value (A), an output-enable (EN) and an input
+// (Y) register; the clock pin is bit 0 of each, the data pin bit 8.
+#pragma once
+
+#include <stdint.h>
+
+namespace orv::regs {
+
+inline constexpr uint32_t DDC_LINE_COUNT = 6;
+inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = 0x1F40;   // line n at + 4 n
+inline constexpr uint32_t DC_GPIO_DDC_STRIDE = 4;
+inline constexpr uint32_t DC_GPIO_DDC_A = 1;    // from the line's mask register
+inline constexpr uint32_t DC_GPIO_DDC_EN = 2;
+inline constexpr uint32_t DC_GPIO_DDC_Y = 3;
+inline constexpr uint32_t DC_GPIO_DDC_CLK_BIT = 0;
+inline constexpr uint32_t DC_GPIO_DDC_DATA_BIT = 8;
+// The GPIO_I2C ids the board BIOS gives the lines (bit 7: hardware capable).
+inline constexpr uint8_t DDC_LINE_ID0 = 0x90;
+
+inline constexpr uint32_t dc_gpio_ddc_mask(uint32_t line) { return mmDC_GPIO_DDC1_MASK + DC_GPIO_DDC_STRIDE * line; }
+
+}  // namespace orv::regs

@@ -1,0 +1,41 @@
+// A DDC line as a GPU's GPIO pins present it: open-drain clock and data
+// wires in front of an I2C bus that carries a monitor's EDID EEPROM (0x50,
+// with its segment pointer at 0x30).  While a pin's mask bit is set, its EN
+// bit set drives the wire low; Y reads the wire.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "sim/display/i2c_bus.h"
+
+namespace sim {
+
+class DdcLine {
+ public:
+  DdcLine();
+  I2cBus bus;
+  EdidEeprom eeprom;
+
+  // The pins' register values changed: drive the wires.
+  void drive(uint32_t mask, uint32_t en, uint32_t clk_mask, uint32_t data_mask);
+  // The Y register: `stored` with the two pins' bits replaced by the wires.
+  uint32_t read_y(uint32_t stored, uint32_t clk_mask, uint32_t data_mask);
+
+  // Faults.
+  void set_no_ack(bool on);              // no device answers at 0x50
+  void set_stretch_ns(uint64_t ns) { eeprom.data_slave.stretch_ns = ns; }
+  // SCL/SDA levels each time either changes (for a decoder in tests).
+  struct Level {
+    bool scl, sda;
+  };
+  std::vector<Level> trace;
+  bool tracing = false;
+  uint64_t pin_writes = 0;
+
+ private:
+  bool attached_ = true;
+};
+
+}  // namespace sim

@@ -1,0 +1,284 @@
+// DDC buses built from the board BIOS's GPIO_I2C records, bit-banged over
+// the GPU model's open-drain DDC pins in front of a monitor's EEPROM: names,
+// slots, lookup, an EDID read checked by an I2C decoder, and the pins'
+// faults.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
+#include "include/kernel/i2c.h"
+#include "include/kernel/init.h"
+#include "include/kernel/timer.h"
+#include "sim/fixtures/atom/atom_asm.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/fixtures/edid.h"
+#include "sim/gpu/gpu.h"
+#include "sim/machine.h"
+
+namespace {
+
+namespace r = orv::regs;
+using sim::fixtures::gpio_i2c_record;
+
+sim::Gpu* the_gpu = nullptr;
+uint32_t rd(orv::zeduve_device*, uint32_t byte) { return uint32_t(the_gpu->mmio()->mmio_read(byte, 4)); }
+void wr(orv::zeduve_device*, uint32_t byte, uint32_t v) { the_gpu->mmio()->mmio_write(byte, 4, v); }
+
+// A Razozo board (classic video BIOS) and a device record whose register
+// accesses reach the model's register window.
+class DdcBus : public ::testing::Test {
+ protected:
+  sim::Machine machine;
+  std::unique_ptr<sim::Gpu> gpu;
+  std::unique_ptr<orv::zeduve_device> adev{new orv::zeduve_device()};
+  std::string image;
+
+  void SetUp() override {
+    run([] {
+      ASSERT_EQ(orv::runtime_init(nullptr), 0);
+      ASSERT_EQ(orv::i2c_init(), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      orv::zeduve_atomrom_i2c_fini(adev.get());
+      orv::zeduve_atomrom_fini(adev.get());
+    });
+    the_gpu = nullptr;
+  }
+  void boot(const std::string& vbios = "") {
+    sim::GpuConfig c;
+    c.device_id = 0x1309;
+    c.chip = orv::CHIP_RAZOZO;
+    c.vbios = vbios;
+    gpu = std::make_unique<sim::Gpu>(c);
+    the_gpu = gpu.get();
+    image = gpu->vbios();
+    adev->asic_type = orv::CHIP_RAZOZO;
+    adev->flags = orv::CHIP_RAZOZO;
+    adev->bios = reinterpret_cast<uint8_t*>(image.data());
+    adev->bios_size = uint32_t(image.size());
+    adev->rmmio_size = 0;
+    adev->pcie_rreg = rd;
+    adev->pcie_wreg = wr;
+    run([this] {
+      ASSERT_EQ(orv::zeduve_atomrom_init(adev.get()), 0);
+      orv::zeduve_atomrom_i2c_init(adev.get());
+    });
+  }
+  // A board image whose table 10 holds these records.
+  static std::string image_with(const std::vector<std::vector<uint8_t>>& records) {
+    sim::atom::Image img;
+    img.device = 0x1309;
+    img.data_tables[10] = sim::fixtures::gpio_i2c_table_of(records);
+    return img.build();
+  }
+  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+
+  // Reads `len` bytes at EDID offset 0 of the bus in slot `slot`.
+  int read_edid(int slot, uint8_t* buf, uint16_t len) {
+    int ret = 0;
+    run([&] {
+      uint8_t off = 0;
+      orv::i2c_msg msgs[2] = {{0x50, 0, 1, &off}, {0x50, orv::I2C_M_RD, len, buf}};
+      ret = orv::i2c_transfer(&adev->i2c_bus[slot]->adapter, msgs, 2);
+    });
+    return ret;
+  }
+};
+
+std::vector<uint8_t> monitor_edid() {
+  sim::fixtures::BaseBlock b;
+  b.name = "ORV DDC";
+  return sim::fixtures::base_block(b);
+}
+
+}  // namespace
+
+TEST_F(DdcBus, every_record_of_the_board_becomes_a_bit_banged_bus_named_by_its_id) {
+  boot();
+  ASSERT_EQ(gpu->ddc_lines(), size_t(r::DDC_LINE_COUNT));
+  for (uint32_t i = 0; i < orv::ZEDUVE_MAX_I2C_BUS; ++i) {
+    orv::zeduve_i2c_chan* bus = adev->i2c_bus[i];
+    if (i >= r::DDC_LINE_COUNT) {
+      EXPECT_EQ(bus, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(bus, nullptr) << i;
+    char want[48];
+    snprintf(want, sizeof want, "ZEDUVE i2c bit bus 0x%x", r::DDC_LINE_ID0 + i);
+    EXPECT_STREQ(bus->adapter.name, want);
+    // Hardware-capable (bit 7 of the id), yet bit-banged.
+    EXPECT_TRUE(bus->rec.hw_capable);
+    EXPECT_EQ(bus->adapter.algo_data, &bus->bit);
+    EXPECT_EQ(bus->adapter.class_, orv::I2C_CLASS_DDC);
+    EXPECT_EQ(bus->bit.half_period_us, 10);
+    EXPECT_EQ(bus->bit.timeout, 1);
+    EXPECT_EQ(bus->rec.mask_clk_reg, r::dc_gpio_ddc_mask(i));
+    EXPECT_EQ(bus->rec.en_data_reg, r::dc_gpio_ddc_mask(i) + r::DC_GPIO_DDC_EN);
+    EXPECT_EQ(bus->rec.y_data_mask, 1u << r::DC_GPIO_DDC_DATA_BIT);
+    EXPECT_EQ(bus->rec.a_clk_mask, 1u << r::DC_GPIO_DDC_CLK_BIT);
+  }
+}
+
+namespace {
+
+// An I2C decoder from the bus standard: a start is SDA falling while SCL is
+// high, a stop SDA rising while SCL is high, and a bit is SDA sampled on
+// SCL's rising edge; nine bits make a byte and its acknowledge (0 = ACK).
+struct Decoded {
+  std::string events;   // "S", "P", and "xx+" / "xx-" per byte with ACK / NACK
+  std::vector<uint8_t> data;
+};
+Decoded decode(const std::vector<sim::DdcLine::Level>& t) {
+  Decoded d;
+  int bits = 0;
+  unsigned byte = 0;
+  for (size_t i = 1; i < t.size(); ++i) {
+    const auto& a = t[i - 1];
+    const auto& b = t[i];
+    if (a.scl && b.scl && a.sda && !b.sda) {
+      d.events += "S ";
+      bits = 0;
+      byte = 0;
+    } else if (a.scl && b.scl && !a.sda && b.sda) {
+      d.events += "P ";
+    } else if (!a.scl && b.scl) {
+      if (bits < 8) {
+        byte = byte << 1 | b.sda;
+        ++bits;
+      } else {
+        char s[8];
+        snprintf(s, sizeof s, "%02x%c ", byte, b.sda ? '-' : '+');
+        d.events += s;
+        d.data.push_back(uint8_t(byte));
+        bits = 0;
+        byte = 0;
+      }
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+TEST_F(DdcBus, edid_read_over_the_pins_equals_the_fixture_and_decodes_as_i2c) {
+  boot();
+  const std::vector<uint8_t> edid = monitor_edid();
+  ASSERT_EQ(edid.size(), 128u);
+  gpu->ddc(0).eeprom.data = edid;
+  gpu->ddc(0).tracing = true;
+  std::vector<uint8_t> buf(128);
+  EXPECT_EQ(read_edid(0, buf.data(), 128), 2);
+  EXPECT_EQ(buf, edid);
+
+  const Decoded d = decode(gpu->ddc(0).trace);
+  std::string want = "S a0+ 00+ S a1+ ";
+  for (size_t i = 0; i < 128; ++i) {
+    char s[8];
+    snprintf(s, sizeof s, "%02x%c ", edid[i], i == 127 ? '-' : '+');
+    want += s;
+  }
+  want += "P ";
+  EXPECT_EQ(d.events, want);
+  // After the transfer the pins are back under the GPIO block's control and
+  // the wires are released.
+  EXPECT_TRUE(gpu->ddc(0).bus.master_released());
+  EXPECT_EQ(gpu->regs().peek(4 * r::dc_gpio_ddc_mask(0)), 0u);
+  // Another line carries nothing of it.
+  EXPECT_TRUE(gpu->ddc(1).trace.empty());
+}
+
+TEST_F(DdcBus, pin_faults_end_the_transfer_with_an_error) {
+  struct Case {
+    const char* name;
+    void (*fault)(sim::DdcLine&);
+    int want;
+  };
+  const Case cases[] = {
+      {"no ack", [](sim::DdcLine& l) { l.set_no_ack(true); }, -ENXIO},
+      {"clock stretched past the time-out", [](sim::DdcLine& l) { l.set_stretch_ns(50'000'000); }, -ETIMEDOUT},
+      {"clock held low from the start: the address gets no acknowledge", [](sim::DdcLine& l) { l.bus.stuck_scl = true; }, -ENXIO},
+  };
+  boot();
+  for (const Case& c : cases) {
+    sim::DdcLine& line = gpu->ddc(2);
+    line.eeprom.data = monitor_edid();
+    std::vector<uint8_t> buf(128);
+    c.fault(line);
+    EXPECT_EQ(read_edid(2, buf.data(), 128), c.want) << c.name;
+
+    // The bus mutex was given back: once the slave lets the clock go, the
+    // line reads again.
+    line.set_no_ack(false);
+    line.set_stretch_ns(0);
+    line.bus.stuck_scl = false;
+    run([] { orv::msleep(100); });
+    EXPECT_EQ(read_edid(2, buf.data(), 128), 2) << c.name;
+    EXPECT_EQ(buf, line.eeprom.data) << c.name;
+  }
+}
+
+TEST_F(DdcBus, duplicate_ids_resolve_to_the_earlier_slot_and_multimedia_buses_are_not_created) {
+  boot(image_with({gpio_i2c_record(0, 0x91), gpio_i2c_record(1, 0x91), gpio_i2c_record(2, 0xA0),
+                   gpio_i2c_record(3, 0x93)}));
+  ASSERT_NE(adev->i2c_bus[0], nullptr);
+  ASSERT_NE(adev->i2c_bus[1], nullptr);
+  EXPECT_EQ(adev->i2c_bus[2], nullptr) << "a multimedia bus";
+  ASSERT_NE(adev->i2c_bus[3], nullptr);
+  run([this] {
+    const orv::zeduve_i2c_bus_rec dup = orv::zeduve_atomrom_lookup_i2c_gpio(adev.get(), 0x91);
+    EXPECT_TRUE(dup.valid);
+    EXPECT_EQ(dup.mask_clk_reg, r::dc_gpio_ddc_mask(0)) << "the table's first record";
+    EXPECT_EQ(orv::zeduve_i2c_lookup(adev.get(), &dup), adev->i2c_bus[0]);
+    const orv::zeduve_i2c_bus_rec last = orv::zeduve_atomrom_lookup_i2c_gpio(adev.get(), 0x93);
+    EXPECT_EQ(orv::zeduve_i2c_lookup(adev.get(), &last), adev->i2c_bus[3]);
+    const orv::zeduve_i2c_bus_rec none = orv::zeduve_atomrom_lookup_i2c_gpio(adev.get(), 0x55);
+    EXPECT_FALSE(none.valid);
+    EXPECT_EQ(none.mask_clk_reg, 0u);
+    EXPECT_EQ(orv::zeduve_i2c_lookup(adev.get(), &none), nullptr);
+  });
+}
+
+TEST_F(DdcBus, at_most_sixteen_buses_and_add_fills_the_first_empty_slot) {
+  std::vector<std::vector<uint8_t>> recs;
+  for (int i = 0; i < 20; ++i) recs.push_back(gpio_i2c_record(uint32_t(i % 6), uint8_t(0x10 + i)));
+  boot(image_with(recs));
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_NE(adev->i2c_bus[i], nullptr) << i;
+    EXPECT_EQ(adev->i2c_bus[i]->rec.i2c_id, 0x10 + i);
+  }
+  run([this] {
+    orv::zeduve_i2c_destroy(adev->i2c_bus[5]);
+    adev->i2c_bus[5] = nullptr;
+    const orv::zeduve_i2c_bus_rec rec = orv::zeduve_atomrom_lookup_i2c_gpio(adev.get(), 0x10 + 17);
+    orv::zeduve_i2c_add(adev.get(), &rec, "extra");
+    ASSERT_NE(adev->i2c_bus[5], nullptr);
+    EXPECT_STREQ(adev->i2c_bus[5]->adapter.name, "ZEDUVE i2c bit bus extra");
+  });
+}
+
+TEST_F(DdcBus, records_past_the_image_or_without_a_clock_mask_give_no_bus) {
+  std::vector<uint8_t> invalid = gpio_i2c_record(0, 0x42);
+  invalid[0] = invalid[1] = 0;   // clock-mask register 0: not valid
+  boot(image_with({invalid, gpio_i2c_record(1, 0x43)}));
+  EXPECT_EQ(adev->i2c_bus[0], nullptr);
+  ASSERT_NE(adev->i2c_bus[1], nullptr);
+  // A table size that claims records beyond the image's end.
+  run([&] {
+    orv::zeduve_device* a = adev.get();
+    uint16_t size;
+    uint8_t* t;
+    ASSERT_EQ(orv::zeduve_atomrom_get_data_table(a, 10, &size, nullptr, nullptr, &t), 0);
+    // A header claiming 0xFFFF bytes: nothing is read past the image.
+    t[0] = 0xFF;
+    t[1] = 0xFF;
+    EXPECT_FALSE(orv::zeduve_atomrom_lookup_i2c_gpio(a, 0x99).valid);
+  });
+}
