@@ -78,8 +78,13 @@ bool error_line(const std::vector<std::string>& lines, const std::string& text) 
 TEST(ClassicBuses, i2c_and_gpio_records) {
   at::on_machine([] {
     Dev dev;
-    auto* a = dev.open(with({{10, i2c_table({i2c_rec(0x91, 0x1900, 0), i2c_rec(0xA0, 0x1A00, 8),
-                                             i2c_rec(0x33, 0, 40), i2c_rec(0x91, 0x1F00, 0)})},
+    // Both tables end with a partial record that is not read.
+    std::vector<uint8_t> i2c = i2c_table({i2c_rec(0x91, 0x1900, 0), i2c_rec(0xA0, 0x1A00, 8), i2c_rec(0x33, 0, 32),
+                                          i2c_rec(0x91, 0x1F00, 0)});
+    std::vector<uint8_t> partial = i2c_rec(0x55, 0x1B00, 0);
+    partial.resize(26);
+    i2c = DataTable(1, 1, 0).bytes(0, i2c).bytes(uint32_t(i2c.size()), partial).build();
+    auto* a = dev.open(with({{10, i2c},
                              {12, DataTable(1, 1, 12).u16(4, 0x196D).u8(6, 16).u8(7, 7).u16(8, 0x1970).u8(10, 40)
                                       .u8(11, 9).build()}}));
     orv::zeduve_i2c_bus_rec r = orv::zeduve_atomrom_lookup_i2c_gpio(a, 0x91);
@@ -113,6 +118,7 @@ TEST(ClassicBuses, i2c_and_gpio_records) {
     EXPECT_FALSE(r.hw_capable);
     EXPECT_EQ(r.mask_clk_mask, 0u) << "a bit number past 31 gives no mask";
     EXPECT_FALSE(orv::zeduve_atomrom_lookup_i2c_gpio(a, 0x44).valid);
+    EXPECT_FALSE(orv::zeduve_atomrom_lookup_i2c_gpio(a, 0x55).valid) << "a partial record";
 
     orv::zeduve_gpio_rec g = orv::zeduve_atomrom_lookup_gpio(a, 7);
     EXPECT_TRUE(g.valid);
@@ -170,6 +176,7 @@ std::vector<uint8_t> object_table(uint8_t crev, uint16_t support, const std::vec
   t.u8(0x20, 2).u16(0x24, 0x3113).u16(0x28, 0x100).u16(0x2C, 0x310C).u16(0x30, 0x10C);
   t.u8(0x40, 1).u16(0x44, 0x4101).u16(0x46, 0x120).u16(0x48, 0x130);
   t.u8(0x60, 1).u16(0x64, 0x211E).u16(0x68, 0x110);
+  t.u16(0x6C, 0x211E).u16(0x70, 0x110);   // past the count: not an object
   t.u8(0x80, uint8_t(paths.size()));
   uint32_t p = 0x84;
   for (const Path& path : paths) {
@@ -178,6 +185,8 @@ std::vector<uint8_t> object_table(uint8_t crev, uint16_t support, const std::vec
     for (size_t g = 0; g < path.graphic.size(); g++) t.u16(p + 8 + uint32_t(2 * g), path.graphic[g]);
     p += size;
   }
+  // Past the last path: neither a path nor a graphic id of the last one.
+  t.u16(p, 0x211E).u16(p + 2, 8).u16(p + 4, 0x310C);
   t.bytes(0x100, {1, 4, 0x91, 0, 2, 4, 7, 1, 0, 0});              // connector 0x3113
   t.bytes(0x10C, {0, 0});                                          // connector 0x310C: no records
   t.bytes(0x110, {20, 4, 3, 0, 0, 0});                             // encoder capabilities
@@ -274,7 +283,9 @@ TEST(ClassicObjects, connector_kinds_hotplug_pins_and_absent_tables) {
       Dev dev;
       auto* a = dev.open(with({{22, object_table(3, 0xFFFF, {{0x0001, uint16_t(0x3100 | k.kind), {}}})}}));
       a->mode_info.funcs = &display_funcs;
+      const size_t from = at::line_count();
       ASSERT_TRUE(orv::zeduve_atomrom_get_connector_info_from_object_table(a));
+      EXPECT_FALSE(error_line(at::lines_since(from), "invalid con_obj_id")) << int(k.kind);
       if (!k.type) {
         EXPECT_TRUE(connectors.empty()) << int(k.kind);
         continue;
@@ -312,6 +323,10 @@ TEST(ClassicObjects, connector_kinds_hotplug_pins_and_absent_tables) {
     ASSERT_EQ(connectors.size(), 1u);
     EXPECT_FALSE(connectors[0].bus.valid);
     EXPECT_EQ(connectors[0].hpd.hpd, 255);
+
+    Dev bare;   // no display operations: nothing is created, nothing breaks
+    auto* n = bare.open(with({{22, object_table(2, 0xFFFF, {{0x0001, 0x3113, {0x211E}}})}, {12, gpio_table(16)}}));
+    EXPECT_TRUE(orv::zeduve_atomrom_get_connector_info_from_object_table(n));
 
     Dev none, old, empty;
     EXPECT_FALSE(orv::zeduve_atomrom_get_connector_info_from_object_table(none.open(with({}))));
