@@ -565,6 +565,22 @@ TEST(ClassicTables, spread_spectrum_by_revision) {
       EXPECT_EQ(error_line(at::lines_since(from), "Unsupported IGP table: 1 5"), g.crev == 5);
     }
     {
+      // Kind 5 takes offsets 280 and 282, kind 6 276 and 278.
+      Dev dev;
+      auto* a = dev.open(with({{26, DataTable(3, 1, 28).u32(4, 90000).u16(8, 1).u16(10, 2).u8(12, 5)
+                                        .u32(16, 90000).u16(20, 1).u16(22, 2).u8(24, 6).build()},
+                               {30, DataTable(1, 7, 300).u16(284, 9).u16(286, 9).u16(280, 51).u16(282, 52)
+                                        .u16(276, 61).u16(278, 62).build()}}),
+                         true);
+      orv::zeduve_atom_ss ss;
+      ASSERT_TRUE(orv::zeduve_atomrom_get_asic_ss_info(a, &ss, 5, 1000));
+      EXPECT_EQ(ss.percentage, 51);
+      EXPECT_EQ(ss.rate, 52);
+      ASSERT_TRUE(orv::zeduve_atomrom_get_asic_ss_info(a, &ss, 6, 1000));
+      EXPECT_EQ(ss.percentage, 61);
+      EXPECT_EQ(ss.rate, 62);
+    }
+    {
       Dev dev;   // a discrete board ignores the integrated-system table
       auto* a = dev.open(with({{26, table(3, 1, 0)}, {30, DataTable(1, 8, 300).u16(284, 45).build()}}));
       orv::zeduve_atom_ss ss;
@@ -586,7 +602,7 @@ TEST(ClassicTables, voltage_objects) {
     // An SVI2 object of type 1, a GPIO table of type 1 mode 0 with two
     // entries, then an object whose size would not step.
     auto table = [](uint8_t frev, uint8_t crev, uint8_t count) {
-      return DataTable(frev, crev, 48)
+      return DataTable(frev, crev, 40)   // the last object's header ends the table
           .bytes(4, {1, 7, 8, 0, 0, 0, 0x11, 0x22})
           .bytes(12, {1, 0, 24, 0, 0, count, 3, 0}).u32(20, 0xF0).u32(24, 0x10).u16(28, 900).u32(30, 0x20).u16(34, 1000)
           .bytes(36, {2, 5, 0, 0})
