@@ -1,7 +1,8 @@
 // Arbitrary video-BIOS images (the seeds are the model's board images): the
 // context creation, every command table present run against a register
-// stub, ASIC init and every data-table reader read nothing outside the image
-// and never hang, whatever offsets, sizes and byte code the image holds.
+// stub, ASIC init and every data-table reader (classic and firmware-info)
+// read nothing outside the image and never hang, whatever offsets, sizes and
+// byte code the image holds.
 //
 // Input: byte 0 holds flags (bit 0: a chip of the firmware-info layout, bit
 // 1: an APU); the rest is the image, copied into a buffer of exactly its size
@@ -42,6 +43,7 @@ void mutex_init(mutex*, const char*, void*) {}
 void mutex_lock(mutex*) {}
 void mutex_unlock(mutex*) {}
 u32 fuzz_regs[64];
+void zeduve_link_encoder_connector(zeduve_device*) {}
 u32 zeduve_device_rreg(zeduve_device*, u32 reg, u32) { return fuzz_regs[reg % 64]; }
 void zeduve_device_wreg(zeduve_device*, u32 reg, u32 v, u32) { fuzz_regs[reg % 64] = v; }
 namespace cpu {
@@ -89,6 +91,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::zeduve_revudededevo_get_clock_info(adev);
     orv::zeduve_revudededevo_get_gfx_info(adev);
     orv::zeduve_revudededevo_get_fw_reserved_fb_size(adev);
+    // The classic table readers, with display operations that accept every
+    // encoder and connector the object table names.
+    static const orv::zeduve_display_funcs funcs = {
+        .hpd_get_gpio_reg = [](orv::zeduve_device*) -> orv::u32 { return 0x196D; },
+        .add_encoder = [](orv::zeduve_device*, orv::u32, orv::u32, orv::u16) {},
+        .add_connector = [](orv::zeduve_device*, orv::u32, orv::u32, int, orv::zeduve_i2c_bus_rec*, orv::u16,
+                            orv::zeduve_hpd*, orv::zeduve_router*) {},
+    };
+    adev->mode_info.funcs = &funcs;
+    orv::zeduve_atomrom_has_display_paths(adev);
+    orv::zeduve_atomrom_get_connector_info_from_object_table(adev);
+    for (int id = 0; id < 256; id += 17) {
+      orv::zeduve_atomrom_lookup_i2c_gpio(adev, uint8_t(id));
+      orv::zeduve_atomrom_lookup_gpio(adev, uint8_t(id));
+    }
+    orv::zeduve_atom_ss ss;
+    for (int kind = 1; kind <= 6; kind++) orv::zeduve_atomrom_get_asic_ss_info(adev, &ss, kind, 10000);
+    orv::atom_clock_dividers div;
+    orv::zeduve_atomrom_get_clock_dividers(adev, 2, 100000, false, &div);
+    orv::atom_mpll_param mpll;
+    orv::zeduve_atomrom_get_memory_pll_dividers(adev, 100000, true, &mpll);
+    orv::zeduve_atomrom_set_engine_dram_timings(adev, 100000, 120000);
+    uint16_t volt;
+    orv::zeduve_atomrom_query_vddc(adev, &volt, 0xFF01);
+    uint8_t svd, svc;
+    orv::zeduve_atomrom_get_svi2_info(adev, 1, &svd, &svc);
+    orv::zeduve_atomrom_is_voltage_gpio(adev, 1, 0);
+    static orv::zeduve_voltage_table vt;
+    orv::zeduve_atomrom_get_voltage_table(adev, 1, 0, &vt);
+    static orv::zeduve_mc_reg_table mc;
+    orv::zeduve_atomrom_init_mc_reg_table(adev, 0, &mc);
     for (int i = 0; i < 40; i++) {
       uint16_t sz;
       uint8_t fr, cr;

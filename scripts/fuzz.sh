@@ -30,7 +30,7 @@ declare -A extra=(
   [edid]="drivers/gpu/drm/drm_edid.cpp drivers/gpu/drm/drm_edid_tables.cpp drivers/gpu/drm/drm_edid_timings.cpp drivers/gpu/drm/drm_edid_match.cpp drivers/gpu/drm/drm_edid_modes.cpp drivers/gpu/drm/drm_edid_sink.cpp drivers/gpu/drm/drm_displayid.cpp drivers/gpu/drm/drm_modes.cpp lib/list_sort.cpp lib/hexdump.cpp"
   [dp_sideband]="drivers/gpu/drm/drm_dp_mst_sideband.cpp lib/hexdump.cpp"
   [zeduve_fw]="drivers/gpu/drm/dov/zeduve/zeduve_discovery.cpp drivers/gpu/drm/dov/zeduve/zeduve_ucode.cpp"
-  [atom_image]="drivers/gpu/drm/dov/zeduve/atom.cpp drivers/gpu/drm/dov/zeduve/zeduve_atomrom.cpp drivers/gpu/drm/dov/zeduve/zeduve_revudededevo.cpp"
+  [atom_image]="drivers/gpu/drm/dov/zeduve/atom.cpp drivers/gpu/drm/dov/zeduve/zeduve_atomrom.cpp drivers/gpu/drm/dov/zeduve/zeduve_atomrom_objects.cpp drivers/gpu/drm/dov/zeduve/zeduve_atomrom_power.cpp drivers/gpu/drm/dov/zeduve/zeduve_revudededevo.cpp"
 )
 # Longest input per target (default 512): an EDID of 256 blocks; a
 # discovery copy with the firmware target's two flag bytes.

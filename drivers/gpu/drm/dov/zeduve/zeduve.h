@@ -320,11 +320,34 @@ struct zeduve_clock {
 
 struct atom_context;
 struct card_info;
+struct zeduve_encoder;
+struct zeduve_i2c_bus_rec;
+struct zeduve_hpd;
+struct zeduve_router;
+
+// The legacy display block's operations, one constant table per block.
+struct zeduve_display_funcs {
+  void (*bandwidth_update)(zeduve_device* adev);
+  u32 (*vblank_get_counter)(zeduve_device* adev, int crtc);
+  void (*backlight_set_level)(zeduve_encoder* encoder, u8 level);
+  u8 (*backlight_get_level)(zeduve_encoder* encoder);
+  bool (*hpd_sense)(zeduve_device* adev, int hpd);
+  void (*hpd_set_polarity)(zeduve_device* adev, int hpd);
+  u32 (*hpd_get_gpio_reg)(zeduve_device* adev);
+  void (*page_flip)(zeduve_device* adev, int crtc_id, u64 crtc_base, bool async);
+  int (*page_flip_get_scanoutpos)(zeduve_device* adev, int crtc, u32* vbl, u32* position);
+  void (*add_encoder)(zeduve_device* adev, u32 encoder_enum, u32 supported_device, u16 caps);
+  void (*add_connector)(zeduve_device* adev, u32 connector_id, u32 supported_device, int connector_type,
+                        zeduve_i2c_bus_rec* i2c_bus, u16 connector_object_id, zeduve_hpd* hpd,
+                        zeduve_router* router);
+};
+
 // The device's legacy display state; the video BIOS part of it so far.
 struct zeduve_mode_info {
   ::orv::atom_context* atom_context;
   card_info* atom_card_info;
   u32 firmware_flags;   // 16 bits of the firmware information, or the capability word
+  const zeduve_display_funcs* funcs;
 };
 
 struct zeduve_pm {
