@@ -178,6 +178,9 @@ u32 zeduve_atomrom_get_vram_width(zeduve_device* adev);
 void zeduve_atomrom_get_default_voltages(zeduve_device* adev, u16* vddc, u16* vddci, u16* mvdd);
 
 // Buses, pins and display objects.
+// The GPIO_I2C record of table 10 at image offset `r` (which must lie wholly
+// inside the image), converted.
+zeduve_i2c_bus_rec zeduve_atomrom_i2c_record(zeduve_device* adev, u32 r);
 zeduve_i2c_bus_rec zeduve_atomrom_lookup_i2c_gpio(zeduve_device* adev, u8 id);
 zeduve_gpio_rec zeduve_atomrom_lookup_gpio(zeduve_device* adev, u8 id);
 bool zeduve_atomrom_has_display_paths(zeduve_device* adev);

@@ -66,31 +66,6 @@ bool data_table(zeduve_device* adev, int index, u16* size, u8* frev, u8* crev, u
 
 u32 bit_mask(u8 bit) { return bit < 32 ? 1u << bit : 0; }
 
-zeduve_i2c_bus_rec i2c_record(zeduve_device* adev, u32 r) {
-  zeduve_i2c_bus_rec rec = {};
-  rec.mask_clk_reg = zeduve_bios16(adev, r + 0);
-  rec.en_clk_reg = zeduve_bios16(adev, r + 2);
-  rec.y_clk_reg = zeduve_bios16(adev, r + 4);
-  rec.a_clk_reg = zeduve_bios16(adev, r + 6);
-  rec.mask_data_reg = zeduve_bios16(adev, r + 8);
-  rec.en_data_reg = zeduve_bios16(adev, r + 10);
-  rec.y_data_reg = zeduve_bios16(adev, r + 12);
-  rec.a_data_reg = zeduve_bios16(adev, r + 14);
-  rec.i2c_id = zeduve_bios8(adev, r + 16);
-  rec.mask_clk_mask = bit_mask(zeduve_bios8(adev, r + 17));
-  rec.en_clk_mask = bit_mask(zeduve_bios8(adev, r + 18));
-  rec.y_clk_mask = bit_mask(zeduve_bios8(adev, r + 19));
-  rec.a_clk_mask = bit_mask(zeduve_bios8(adev, r + 20));
-  rec.mask_data_mask = bit_mask(zeduve_bios8(adev, r + 21));
-  rec.en_data_mask = bit_mask(zeduve_bios8(adev, r + 22));
-  rec.y_data_mask = bit_mask(zeduve_bios8(adev, r + 23));
-  rec.a_data_mask = bit_mask(zeduve_bios8(adev, r + 24));
-  rec.hw_capable = (rec.i2c_id & 0x80) != 0;
-  rec.mm_i2c = rec.i2c_id == 0xA0;
-  rec.valid = rec.mask_clk_reg != 0;
-  return rec;
-}
-
 // Walks a record list from `r`: calls fn(type, offset) for each record while
 // the size is non-zero and the type is 1 to 22.
 template <typename F>
@@ -128,6 +103,31 @@ int hpd_pin_of(u32 mask) {
 
 }  // namespace
 
+zeduve_i2c_bus_rec zeduve_atomrom_i2c_record(zeduve_device* adev, u32 r) {
+  zeduve_i2c_bus_rec rec = {};
+  rec.mask_clk_reg = zeduve_bios16(adev, r + 0);
+  rec.en_clk_reg = zeduve_bios16(adev, r + 2);
+  rec.y_clk_reg = zeduve_bios16(adev, r + 4);
+  rec.a_clk_reg = zeduve_bios16(adev, r + 6);
+  rec.mask_data_reg = zeduve_bios16(adev, r + 8);
+  rec.en_data_reg = zeduve_bios16(adev, r + 10);
+  rec.y_data_reg = zeduve_bios16(adev, r + 12);
+  rec.a_data_reg = zeduve_bios16(adev, r + 14);
+  rec.i2c_id = zeduve_bios8(adev, r + 16);
+  rec.mask_clk_mask = bit_mask(zeduve_bios8(adev, r + 17));
+  rec.en_clk_mask = bit_mask(zeduve_bios8(adev, r + 18));
+  rec.y_clk_mask = bit_mask(zeduve_bios8(adev, r + 19));
+  rec.a_clk_mask = bit_mask(zeduve_bios8(adev, r + 20));
+  rec.mask_data_mask = bit_mask(zeduve_bios8(adev, r + 21));
+  rec.en_data_mask = bit_mask(zeduve_bios8(adev, r + 22));
+  rec.y_data_mask = bit_mask(zeduve_bios8(adev, r + 23));
+  rec.a_data_mask = bit_mask(zeduve_bios8(adev, r + 24));
+  rec.hw_capable = (rec.i2c_id & 0x80) != 0;
+  rec.mm_i2c = rec.i2c_id == 0xA0;
+  rec.valid = rec.mask_clk_reg != 0;
+  return rec;
+}
+
 zeduve_i2c_bus_rec zeduve_atomrom_lookup_i2c_gpio(zeduve_device* adev, u8 id) {
   u16 size;
   u32 t;
@@ -135,7 +135,7 @@ zeduve_i2c_bus_rec zeduve_atomrom_lookup_i2c_gpio(zeduve_device* adev, u8 id) {
   const u32 n = (size - 4u) / I2C_RECORD_BYTES;
   for (u32 i = 0; i < n; i++) {
     const u32 r = t + 4 + i * I2C_RECORD_BYTES;
-    if (zeduve_bios8(adev, r + 16) == id) return i2c_record(adev, r);
+    if (zeduve_bios8(adev, r + 16) == id) return zeduve_atomrom_i2c_record(adev, r);
   }
   return {};
 }

@@ -31,34 +31,6 @@ void rmw(zeduve_device* adev, u32 reg, u32 clear, u32 set) {
   WREG32(reg, v);
 }
 
-// A bit number of the record as a mask; a number past 31 selects no bit.
-u32 bit_mask(u8 bit) { return bit < 32 ? 1u << bit : 0; }
-
-zeduve_i2c_bus_rec record_at(zeduve_device* adev, u32 at) {
-  zeduve_i2c_bus_rec r{};
-  r.mask_clk_reg = zeduve_bios16(adev, at + 0);
-  r.en_clk_reg = zeduve_bios16(adev, at + 2);
-  r.y_clk_reg = zeduve_bios16(adev, at + 4);
-  r.a_clk_reg = zeduve_bios16(adev, at + 6);
-  r.mask_data_reg = zeduve_bios16(adev, at + 8);
-  r.en_data_reg = zeduve_bios16(adev, at + 10);
-  r.y_data_reg = zeduve_bios16(adev, at + 12);
-  r.a_data_reg = zeduve_bios16(adev, at + 14);
-  r.i2c_id = zeduve_bios8(adev, at + 16);
-  r.mask_clk_mask = bit_mask(zeduve_bios8(adev, at + 17));
-  r.en_clk_mask = bit_mask(zeduve_bios8(adev, at + 18));
-  r.y_clk_mask = bit_mask(zeduve_bios8(adev, at + 19));
-  r.a_clk_mask = bit_mask(zeduve_bios8(adev, at + 20));
-  r.mask_data_mask = bit_mask(zeduve_bios8(adev, at + 21));
-  r.en_data_mask = bit_mask(zeduve_bios8(adev, at + 22));
-  r.y_data_mask = bit_mask(zeduve_bios8(adev, at + 23));
-  r.a_data_mask = bit_mask(zeduve_bios8(adev, at + 24));
-  r.hw_capable = r.i2c_id & 0x80;
-  r.mm_i2c = r.i2c_id == 0xA0;
-  r.valid = r.mask_clk_reg != 0;
-  return r;
-}
-
 // Data table 10's records: where the first one starts and how many there
 // are, counting only those that lie wholly inside the image.
 bool gpio_i2c_records(zeduve_device* adev, u32* first, u32* count) {
@@ -138,23 +110,12 @@ void set_data(void* data, int state) {
 
 }  // namespace
 
-zeduve_i2c_bus_rec zeduve_atomrom_lookup_i2c_gpio(zeduve_device* adev, u8 id) {
-  u32 first, count;
-  if (gpio_i2c_records(adev, &first, &count)) {
-    for (u32 i = 0; i < count; ++i) {
-      const u32 at = first + i * GPIO_I2C_RECORD_BYTES;
-      if (zeduve_bios8(adev, at + 16) == id) return record_at(adev, at);
-    }
-  }
-  return zeduve_i2c_bus_rec{};
-}
-
 void zeduve_atomrom_i2c_init(zeduve_device* adev) {
   u32 first, count;
   if (!gpio_i2c_records(adev, &first, &count)) return;
   if (count > ZEDUVE_MAX_I2C_BUS) count = ZEDUVE_MAX_I2C_BUS;
   for (u32 i = 0; i < count; ++i) {
-    const zeduve_i2c_bus_rec rec = record_at(adev, first + i * GPIO_I2C_RECORD_BYTES);
+    const zeduve_i2c_bus_rec rec = zeduve_atomrom_i2c_record(adev, first + i * GPIO_I2C_RECORD_BYTES);
     if (!rec.valid) continue;
     char name[16];
     snprintf(name, sizeof name, "0x%x", rec.i2c_id);
