@@ -14,6 +14,9 @@
 
 using namespace sim::atom;
 
+// A namespace of its own: the folder compiles as one unit, and the readers
+// tests have file-local helpers of the same names.
+namespace vbios_tables {
 namespace {
 
 std::map<uint32_t, uint32_t> regs;   // by dword
@@ -763,3 +766,5 @@ TEST(ClassicTables, mc_register_table) {
     delete t;
   });
 }
+
+}  // namespace vbios_tables
