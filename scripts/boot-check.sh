@@ -74,8 +74,9 @@ else
 fi
 
 # 1. Plain boots against the machine model.
-# The emulated PC's board has no firmware files, so the model boots without them.
-for c in "plain||--no-firmware|" "nogpu|pci=none|--no-gpu|" "options||--no-firmware|-force -v7 -m800x600@60 x"; do
+# The emulated PC's board has no firmware files, and its GPU no video BIOS
+# and no IP discovery table, so the model boots without them.
+for c in "plain||--no-firmware --bare-gpu|" "nogpu|pci=none|--no-gpu|" "options||--no-firmware --bare-gpu|-force -v7 -m800x600@60 x"; do
   IFS='|' read -r name args simflag cmdline <<<"$c"
   if boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"; then
     # shellcheck disable=SC2086

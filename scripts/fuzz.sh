@@ -86,7 +86,7 @@ run_target() {
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
-  if ! phase "fuzz run $target" "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! phase "  fuzz run $target" "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     # The report ends at the coverage listing; show the error before it.
     sed '/^COVERAGE:/,$d' "$out/${target}.log" | tail -40
@@ -150,14 +150,20 @@ else
 fi
 
 all_targets=("${lib_targets[@]}" "${model_targets[@]}")
-for target in "${all_targets[@]}"; do
-  binary="$out/${target}_fuzz"
-  [ -x "$binary" ] || binary="$model_build/${target}_fuzz"
-  if [ "$(cat "$out/$target.result")" = built ]; then
-    spawn run_reported "$target" "$binary"
-  fi
-done
-wait
+# The runs as one phase; each run's own row is indented in the table and
+# left out of its total, since the runs overlap.
+run_all() {
+  local target binary
+  for target in "${all_targets[@]}"; do
+    binary="$out/${target}_fuzz"
+    [ -x "$binary" ] || binary="$model_build/${target}_fuzz"
+    if [ "$(cat "$out/$target.result")" = built ]; then
+      spawn run_reported "$target" "$binary"
+    fi
+  done
+  wait
+}
+phase "fuzz runs, side by side" run_all
 for target in "${all_targets[@]}"; do
   result=$(cat "$out/$target.result")
   if [ -f "$out/$target.report" ]; then cat "$out/$target.report"; fi

@@ -2,7 +2,9 @@
 #   phase NAME CMD...   runs CMD, records its wall time and the user and
 #                       system CPU time of the processes it started, and
 #                       returns CMD's status;
-#   phase_table         prints the recorded phases with their totals.
+#   phase_table         prints the recorded phases with their totals; a
+#                       phase whose name starts with a space is part of the
+#                       one above it (runs side by side) and is not summed.
 # The records go to $ORV_PHASE_LOG (one tab-separated line per phase), so a
 # script run by another (fuzz.sh under check.sh) adds to the same table.
 : "${ORV_PHASE_LOG:=$(mktemp)}"
@@ -37,6 +39,6 @@ phase_table() {
   awk -F'\t' '
     BEGIN { printf "%-34s %9s %9s %9s  %s\n", "phase", "wall", "user", "system", "status" }
     { printf "%-34s %9.1f %9.1f %9.1f  %s\n", $1, $2, $3, $4, ($5 == 0 ? "ok" : "FAILED");
-      w += $2; u += $3; s += $4 }
+      if (substr($1, 1, 1) != " ") { w += $2; u += $3; s += $4 } }
     END { printf "%-34s %9.1f %9.1f %9.1f\n", "total", w, u, s }' "$ORV_PHASE_LOG"
 }

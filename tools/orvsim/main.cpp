@@ -3,6 +3,7 @@
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
 //          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
+//          [--bare-gpu]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.
@@ -30,13 +31,17 @@ struct options {
   uint64_t seed = 1;
   int64_t fail_alloc_at = -1;  // fault injection: the Nth OS allocation fails
   bool firmware = true;        // the firmware folder holds the GPU information files
+  // A GPU as the emulated PC's stand-in kernel presents one: no video BIOS and
+  // no IP discovery table in its VRAM.
+  bool bare_gpu = false;
 };
 
 [[noreturn]] void usage(const char* why) {
   if (why) std::fprintf(stderr, "orvsim: %s\n", why);
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
-               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n");
+               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
+               "              [--bare-gpu]\n");
   std::exit(2);
 }
 
@@ -83,6 +88,8 @@ options parse(int argc, char** argv) {
       o.fail_alloc_at = static_cast<int64_t>(number(value(), "--fail-alloc-at"));
     } else if (a == "--no-firmware") {
       o.firmware = false;
+    } else if (a == "--bare-gpu") {
+      o.bare_gpu = true;
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -107,8 +114,15 @@ int main(int argc, char** argv) {
   std::shared_ptr<sim::Gpu> gpu;
   if (o.gpu) {
     std::shared_ptr<sim::PciFunction> fn;
-    if (o.gpu_vendor == sim::Gpu::kVendor)
-      fn = gpu = sim::make_gpu(o.gpu_device);
+    if (o.gpu_vendor == sim::Gpu::kVendor) {
+      sim::GpuConfig g;
+      g.device_id = o.gpu_device;
+      if (o.bare_gpu) {
+        g.synthetic_vbios = false;
+        g.discovery = sim::GpuConfig::Discovery::Absent;
+      }
+      fn = gpu = std::make_shared<sim::Gpu>(g);
+    }
     else
       fn = std::make_shared<sim::PciFunction>(o.gpu_vendor, o.gpu_device, sim::Gpu::kClassVga);
     fn->set_address(1, 0, 0);
