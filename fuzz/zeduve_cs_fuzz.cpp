@@ -407,6 +407,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static sim::Machine m(c);
   machine = &m;
   machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  // The board's blocks are test blocks, as in the submission tests: the test
+  // ring stands in for the engines, which the real block list leaves disabled.
+  orv::zeduve_stub_block_hook = [](orv::zeduve_device*, int, const char*, orv::zeduve_stub_hook, orv::u32) { return 0; };
   machine->run_kernel(set_up);
   fuzzwork::start(*machine, run_input);
   return 0;
