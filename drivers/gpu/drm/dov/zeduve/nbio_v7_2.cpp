@@ -77,9 +77,6 @@ void init_registers(zeduve_device* adev) {
 
 }  // namespace
 
-constexpr nbio_hdp_flush_reg nbio_v7_2_hdp_flush_reg = {1u << 0, 1u << 1, 1u << 2, 1u << 3, 1u << 4, 1u << 5,
-                                                        1u << 6, 1u << 7, 1u << 8, 1u << 9, 1u << 10, 1u << 11};
-
 constexpr zeduve_nbio_funcs nbio_v7_2_funcs = {
     .get_hdp_flush_req_offset = nbio::hdp_flush_req_offset,
     .get_hdp_flush_done_offset = nbio::hdp_flush_done_offset,

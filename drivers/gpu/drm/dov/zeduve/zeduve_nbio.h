@@ -97,11 +97,15 @@ extern const zeduve_nbio_funcs nbio_v7_0_funcs;
 extern const zeduve_nbio_funcs nbio_v7_4_funcs;
 extern const zeduve_nbio_funcs nbio_v2_3_funcs;
 extern const zeduve_nbio_funcs nbio_v7_2_funcs;
-extern const nbio_hdp_flush_reg nbio_v6_1_hdp_flush_reg;
-extern const nbio_hdp_flush_reg nbio_v7_0_hdp_flush_reg;
-extern const nbio_hdp_flush_reg nbio_v7_4_hdp_flush_reg;
-extern const nbio_hdp_flush_reg nbio_v2_3_hdp_flush_reg;
-extern const nbio_hdp_flush_reg nbio_v7_2_hdp_flush_reg;
+// Every NBIO version has the same flush bits: client n is bit n.  Each
+// version's name stands for the one table.
+inline constexpr nbio_hdp_flush_reg nbio_hdp_flush_bits = {1u << 0, 1u << 1, 1u << 2, 1u << 3, 1u << 4,  1u << 5,
+                                                           1u << 6, 1u << 7, 1u << 8, 1u << 9, 1u << 10, 1u << 11};
+inline constexpr const nbio_hdp_flush_reg& nbio_v6_1_hdp_flush_reg = nbio_hdp_flush_bits;
+inline constexpr const nbio_hdp_flush_reg& nbio_v7_0_hdp_flush_reg = nbio_hdp_flush_bits;
+inline constexpr const nbio_hdp_flush_reg& nbio_v7_4_hdp_flush_reg = nbio_hdp_flush_bits;
+inline constexpr const nbio_hdp_flush_reg& nbio_v2_3_hdp_flush_reg = nbio_hdp_flush_bits;
+inline constexpr const nbio_hdp_flush_reg& nbio_v7_2_hdp_flush_reg = nbio_hdp_flush_bits;
 extern const zeduve_nbio_ras_funcs nbio_v7_4_ras_funcs;
 
 // Shared helpers of the versions (nbio_common.cpp).
