@@ -21,6 +21,10 @@ phase "packages" scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
 jobs=${ORV_JOBS:-$(nproc)}
+# A test process spends part of its time waiting on its own model threads'
+# hand-offs, so twice as many test processes as processors keep them busy
+# (a fifth less wall time on two processors than one process each).
+test_jobs=${ORV_TEST_JOBS:-$((jobs * 2))}
 # Line tables only: enough for sanitizer reports and backtraces, and a third
 # less compile time than full debug information.
 export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
@@ -55,7 +59,7 @@ for p in $presets; do
   fi
   if [ "$p" = host ] && [ "$all" -eq 0 ]; then continue; fi
   log=$(mktemp)
-  if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$jobs" "$log"; then
+  if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$test_jobs" "$log"; then
     status=1
   fi
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
