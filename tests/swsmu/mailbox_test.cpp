@@ -128,6 +128,7 @@ TEST(SmuMailbox, unexpected_texts_are_rate_limited_per_kind) {
     EXPECT_EQ(b.lines(kDebug), 1u);
     // After 5 s the next interval lets texts through again.
     msleep(5100);
+    b.board.gpu->regs().poke(b.mp1.mmio(regs::mmMP1_SMN_C2PMSG_90), regs::SMU_RESP_OK);
     b.mp1.fault_message(SMU_MSG_TestMessage, {Mp1Model::Fault::Respond, 0x42});
     EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_TestMessage, nullptr), -EREMOTEIO);
     EXPECT_EQ(b.board.lines_with("SMU: response:0x00000042").size(), 11u);

@@ -200,10 +200,10 @@ inline void stub_setup(smu_context* smu) {
 // MP1 model whose firmware runs.
 class SmuBoard {
  public:
-  SmuBoard() : mp1(*board.gpu, kMaps.msg, kMaps.table) {
+  explicit SmuBoard(bool firmware_runs = true) : mp1(*board.gpu, kMaps.msg, kMaps.table) {
     stub = StubState{};
     mp1.table_bytes = {{5, kPptableBytes}, {6, kWatermarksBytes}, {9, kMetricsBytes}};
-    mp1.start();
+    if (firmware_runs) mp1.start();
     smu_override_chip_setup(CHIP_ZIZA10, stub_setup);
   }
   ~SmuBoard() { smu_override_chip_setup(CHIP_ZIZA10, nullptr); }
@@ -231,6 +231,15 @@ class SmuBoard {
   }
 
   size_t lines(const std::string& text) const { return board.lines_equal(text); }
+  // The driver's "zeduve: " lines from line `from` on.
+  std::vector<std::string> smu_lines(size_t from) const {
+    std::vector<std::string> out;
+    const auto& all = board.machine->board_lines();
+    for (size_t i = from; i < all.size(); i++)
+      if (all[i].rfind("zeduve: ", 0) == 0) out.push_back(all[i]);
+    return out;
+  }
+  size_t line_count() const { return board.machine->board_lines().size(); }
 
   zt::Board board;
   sim::Mp1Model mp1;

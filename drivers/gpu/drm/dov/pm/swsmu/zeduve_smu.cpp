@@ -415,6 +415,9 @@ void smu_free_dummy_read_table(smu_context* smu) {
   *d = {};
 }
 
+// The chip's tables and power context, the buffers and the I2C bus.  A
+// failure undoes the steps before it, so a failed software init leaves
+// nothing allocated (the device core runs no software fini for it).
 int smu_smc_table_sw_init(smu_context* smu) {
   int r;
   if ((r = ppt<&smu_ppt_funcs::init_smc_tables>(smu))) {
@@ -423,13 +426,24 @@ int smu_smc_table_sw_init(smu_context* smu) {
   }
   if ((r = ppt<&smu_ppt_funcs::init_power>(smu))) {
     SMU_ERR("Failed to init smu_init_power!");
-    return r;
+    goto fini_tables;
   }
-  if ((r = smu_init_fb_allocations(smu))) return r;
-  if ((r = smu_alloc_memory_pool(smu))) return r;
-  if ((r = smu_alloc_dummy_read_table(smu))) return r;
-  if ((r = ppt<&smu_ppt_funcs::i2c_init>(smu, &smu->adev->pm.smu_i2c))) return r;
+  if ((r = smu_init_fb_allocations(smu))) goto fini_power;
+  if ((r = smu_alloc_memory_pool(smu))) goto free_fb;
+  if ((r = smu_alloc_dummy_read_table(smu))) goto free_pool;
+  if ((r = ppt<&smu_ppt_funcs::i2c_init>(smu, &smu->adev->pm.smu_i2c))) goto free_dummy;
   return 0;
+free_dummy:
+  smu_free_dummy_read_table(smu);
+free_pool:
+  smu_free_memory_pool(smu);
+free_fb:
+  smu_fini_fb_allocations(smu);
+fini_power:
+  (void)ppt<&smu_ppt_funcs::fini_power>(smu);
+fini_tables:
+  (void)ppt<&smu_ppt_funcs::fini_smc_tables>(smu);
+  return r;
 }
 
 int smu_smc_table_sw_fini(smu_context* smu) {
@@ -572,14 +586,13 @@ int smu_sw_init(zeduve_device* adev) {
   }
   if ((r = smu_smc_table_sw_init(smu))) {
     SMU_ERR("Failed to sw init smc table!");
-    // What the steps before the failing one allocated goes again.
-    smu_free_dummy_read_table(smu);
-    smu_free_memory_pool(smu);
-    smu_fini_fb_allocations(smu);
+    ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
     return r;
   }
   if ((r = ppt<&smu_ppt_funcs::register_irq_handler>(smu))) {
     SMU_ERR("Failed to register smc irq handler!");
+    (void)smu_smc_table_sw_fini(smu);
+    ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
     return r;
   }
   if (!ppt_has<&smu_ppt_funcs::get_fan_control_mode>(smu)) adev->pm.no_fan = true;
