@@ -268,7 +268,10 @@ TEST(SmuLifecycle, chip_selection) {
       adev->asic_type = chip;
       EXPECT_EQ(smu_early_init(adev), -EINVAL) << chip;
     }
-    EXPECT_FALSE(is_support_sw_smu(adev) && adev->asic_type == CHIP_DADED);
+    adev->asic_type = CHIP_DADED;
+    EXPECT_FALSE(smu_asic_uses_swsmu(adev));
+    adev->asic_type = CHIP_VOVUDARU;
+    EXPECT_TRUE(smu_asic_uses_swsmu(adev));
     adev->asic_type = CHIP_VOVUDARU;
     adev->pm.pp_feature = 0xFFFFFFFFu;
     ASSERT_EQ(smu_early_init(adev), 0);

@@ -490,7 +490,7 @@ void smu_override_chip_setup(u32 asic_type, smu_set_ppt_funcs_fn setup) {
   if (asic_type >= kFirstChip && asic_type <= kLastChip) chip_override[asic_type - kFirstChip] = setup;
 }
 
-bool is_support_sw_smu(zeduve_device* adev) { return adev->asic_type > CHIP_DADED; }
+bool smu_asic_uses_swsmu(zeduve_device* adev) { return adev->asic_type > CHIP_DADED; }
 
 u32 smu_pcie_gen_value(u32 m) {
   if (m & (1u << 19)) return 3;

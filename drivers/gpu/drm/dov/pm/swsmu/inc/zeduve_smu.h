@@ -277,7 +277,9 @@ using smu_set_ppt_funcs_fn = void (*)(smu_context* smu);
 // For tests: replaces the set-up of one chip type (null restores it).
 void smu_override_chip_setup(u32 asic_type, smu_set_ppt_funcs_fn setup);
 
-bool is_support_sw_smu(zeduve_device* adev);
+// Whether the software SMU (and not powerkit) manages the device: chip
+// types after DADED.
+bool smu_asic_uses_swsmu(zeduve_device* adev);
 int smu_reset(smu_context* smu);
 
 // The IP hooks, for callers that drive the block directly.
