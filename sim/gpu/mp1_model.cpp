@@ -126,6 +126,7 @@ void Mp1Model::on_message(uint32_t chip_msg) {
   uint32_t reply = arg;
   uint32_t response = generic == ~0u ? SMU_RESP_CMD_UNKNOWN : dispatch(generic, arg, &reply);
   if (f.kind == Fault::Respond) response = f.code;
+  if (script_) script_(generic, arg, &reply, &response);
   m.reply = reply;
   r.poke(mmio(mmMP1_SMN_C2PMSG_82), reply);
   if (f.kind == Fault::Late && f.polls) {

@@ -63,6 +63,10 @@ class Mp1Model {
     from_nth_ = nth;
     from_fault_ = f;
   }
+  // A script that sees every answered message after the model's own answer
+  // and may change its reply and response code (0: no answer).
+  using Script = std::function<void(uint32_t generic, uint32_t arg, uint32_t* reply, uint32_t* response)>;
+  void set_script(Script s) { script_ = std::move(s); }
   void clear_faults() {
     per_message_.clear();
     from_fault_ = {};
@@ -116,6 +120,7 @@ class Mp1Model {
   std::map<uint32_t, uint8_t> sram_;   // uploaded image bytes by SRAM offset
   uint32_t pub_ctrl_ = 0;
   std::map<uint32_t, FaultSpec> per_message_;
+  Script script_;
   size_t from_nth_ = 0;
   FaultSpec from_fault_;
   size_t count_ = 0;
