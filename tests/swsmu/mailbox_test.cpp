@@ -107,6 +107,14 @@ TEST(SmuMailbox, sequence_writes_clear_argument_message_in_order) {
     EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_GetSmuVersion, &v), 0);
     EXPECT_EQ(v, b.mp1.smu_version);
     EXPECT_EQ(b.mp1.trace().back().response, regs::SMU_RESP_OK);
+    // From the n-th message on (counted from the model's first), every answer fails.
+    b.mp1.clear_faults();
+    const size_t n = b.mp1.trace().size();
+    b.mp1.fault_from(n + 1, {Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_TestMessage, nullptr), 0);
+    EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_TestMessage, nullptr), -EIO);
+    EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_GetSmuVersion, nullptr), -EIO);
+    b.mp1.clear_faults();
     ASSERT_EQ(smu_sw_fini(adev), 0);
   });
 }
