@@ -41,6 +41,12 @@ TEST(SmuCmn, feature_bitmap_round_trips) {
     EXPECT_TRUE(smu_cmn_feature_is_enabled(smu, 0));
     EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, 1));
     EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, 94));   // unmapped
+    EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, 63));
+    smu->smu_feature.supported = 1ull << 63 | 1;          // generic 0 and 63
+    EXPECT_TRUE(smu_cmn_feature_is_supported(smu, 0));
+    EXPECT_TRUE(smu_cmn_feature_is_supported(smu, 63));
+    EXPECT_FALSE(smu_cmn_feature_is_supported(smu, 1));
+    EXPECT_FALSE(smu_cmn_feature_is_supported(smu, 94));
     EXPECT_TRUE(smu_cmn_clk_dpm_is_enabled(smu, SMU_VCLK));
     EXPECT_FALSE(smu_cmn_clk_dpm_is_enabled(smu, SMU_SCLK));
     // The same mask sends nothing; another enables then disables the differences.
@@ -65,6 +71,7 @@ TEST(SmuCmn, feature_bitmap_round_trips) {
     EXPECT_TRUE(b.mp1.trace().empty());
     EXPECT_EQ(smu->smu_feature.enabled, 0u);
     smu->smu_feature.enabled = 1ull << 21 | 1;
+    EXPECT_TRUE(smu_cmn_feature_is_enabled(smu, 63));   // chip bit 0
     ASSERT_EQ(smu_cmn_disable_all_features_with_exception(smu, false, SMU_FEATURE_BACO_BIT), 0);
     EXPECT_EQ(b.mp1.trace()[0].arg, ~(1u << 21));
     EXPECT_EQ(smu->smu_feature.enabled, 1ull << 21);
@@ -122,6 +129,11 @@ TEST(SmuCmn, table_transfers_flush_and_invalidate_around_the_message) {
     EXPECT_EQ(smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, out.data(), false), -EINVAL);
     EXPECT_EQ(smu_cmn_update_table(smu, SMU_TABLE_COUNT, 0, out.data(), false), -EINVAL);
     EXPECT_EQ(smu_cmn_update_table(smu, SMU_TABLE_SMU_METRICS, 0, nullptr, false), -EINVAL);
+    // A table larger than the driver table is refused rather than overrun.
+    smu->smu_table.tables[SMU_TABLE_WATERMARKS].size = smu->smu_table.driver_table.size + 4;
+    std::vector<u8> big(smu->smu_table.driver_table.size + 4);
+    EXPECT_EQ(smu_cmn_update_table(smu, SMU_TABLE_WATERMARKS, 0, big.data(), true), -EINVAL);
+    smu->smu_table.tables[SMU_TABLE_WATERMARKS].size = kWatermarksBytes;
     EXPECT_EQ(b.mp1.trace().size(), sent);
     adev->asic_funcs = saved;
     ASSERT_EQ(smu_sw_fini(adev), 0);
