@@ -404,4 +404,96 @@ TEST(SmuLifecycle, resume_with_features_running_only_reenables_them) {
   smu_override_chip_setup(CHIP_DARA_ZUDIVEVO, nullptr);
 }
 
+bool baco_supported;
+int reset_method_answer;
+
+TEST(SmuLifecycle, feature_disable_keeps_baco_when_wanted) {
+  struct Case {
+    const char* what;
+    u32 chip;
+    bool runpm, s4, reset, supports;
+    int method;
+    bool baco_enabled;
+    const char* disable;
+  };
+  const char* const plain = "system_features_control(0)";
+  const char* const no_hw = "disable_all_features_with_exception(1)";
+  const char* const keep = "disable_all_features_with_exception(0)";
+  const Case cases[] = {
+      {"nothing asks for BACO", CHIP_ZIZA10, false, false, false, true, ZEDUVE_RESET_METHOD_BACO, false, plain},
+      {"runtime pm without support", CHIP_ZIZA10, true, false, false, false, 0, false, plain},
+      {"runtime pm with support", CHIP_ZIZA10, true, false, false, true, 0, false, no_hw},
+      {"hibernation with support", CHIP_ZIZA10, false, true, false, true, 0, false, no_hw},
+      {"reset by BACO", CHIP_ZIZA10, false, false, true, false, ZEDUVE_RESET_METHOD_BACO, false, no_hw},
+      {"reset by mode 1", CHIP_ZIZA10, false, false, true, true, ZEDUVE_RESET_METHOD_MODE1, false, plain},
+      {"later chip, BACO enabled", CHIP_DARA_ZUDIVEVO, true, false, false, true, 0, true, keep},
+      {"later chip, BACO not enabled", CHIP_DARA_ZUDIVEVO, true, false, false, true, 0, false, plain},
+  };
+  SmuBoard b;
+  smu_override_chip_setup(CHIP_DARA_ZUDIVEVO, stub_setup);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    static zeduve_asic_funcs f;
+    const zeduve_asic_funcs* saved = adev->asic_funcs;
+    f = *saved;
+    f.supports_baco = [](zeduve_device*) { return baco_supported; };
+    f.reset_method = [](zeduve_device*) { return reset_method_answer; };
+    adev->asic_funcs = &f;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      *smu = {};
+      adev->asic_type = c.chip;
+      SmuBoard::init_sw(adev);
+      smu->pm_enabled = true;
+      baco_supported = c.supports;
+      reset_method_answer = c.method;
+      adev->in_runpm = c.runpm;
+      adev->in_s4 = c.s4;
+      adev->in_gpu_reset = c.reset;
+      smu->smu_feature.enabled = c.baco_enabled ? 1ull << 21 : 0;
+      stub.calls.clear();
+      EXPECT_EQ(smu_hw_fini(adev), 0);
+      EXPECT_EQ(take_calls(), (Calls{"disable_thermal_alert", c.disable}));
+      adev->in_runpm = adev->in_s4 = false;
+      adev->in_gpu_reset = 0;
+      ASSERT_EQ(smu_sw_fini(adev), 0);
+    }
+    adev->asic_funcs = saved;
+  });
+  smu_override_chip_setup(CHIP_DARA_ZUDIVEVO, nullptr);
+}
+
+TEST(SmuLifecycle, direct_load_only_for_early_chips_without_the_psp) {
+  struct Case {
+    u32 chip, load_type;
+    bool loads;
+  };
+  const Case cases[] = {{CHIP_DERARERIZ, ZEDUVE_FW_LOAD_DIRECT, true},
+                        {CHIP_DERARERIZ, ZEDUVE_FW_LOAD_PSP, false},
+                        {CHIP_ZIZA10, ZEDUVE_FW_LOAD_DIRECT, false},
+                        {CHIP_VOVUDARU, ZEDUVE_FW_LOAD_SMU, true}};
+  SmuBoard b;
+  smu_override_chip_setup(CHIP_DERARERIZ, stub_setup);
+  smu_override_chip_setup(CHIP_VOVUDARU, stub_setup);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    const u32 saved = adev->firmware.load_type;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.chip);
+      *smu = {};
+      adev->asic_type = c.chip;
+      adev->firmware.load_type = c.load_type;
+      SmuBoard::init_sw(adev);
+      stub.calls.clear();
+      smu->pm_enabled = false;   // stops after the firmware start
+      ASSERT_EQ(smu_hw_init(adev), 0);
+      Calls expect = {"check_fw_status", "check_fw_version"};
+      if (c.loads) expect.insert(expect.begin(), "load_microcode");
+      EXPECT_EQ(take_calls(), expect);
+      ASSERT_EQ(smu_sw_fini(adev), 0);
+    }
+    adev->firmware.load_type = saved;
+  });
+  smu_override_chip_setup(CHIP_DERARERIZ, nullptr);
+  smu_override_chip_setup(CHIP_VOVUDARU, nullptr);
+}
+
 }  // namespace lifecycle_test

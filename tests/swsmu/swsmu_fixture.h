@@ -172,6 +172,10 @@ inline constexpr smu_ppt_funcs kStubFuncs = {
     .system_features_control = stub_features,
     .init_display_count = stub_display_count,
     .set_allowed_mask = SWT_SLOT(set_allowed_mask),
+    .disable_all_features_with_exception =
+        +[](smu_context*, bool no_hw, u32) {
+          return rec(no_hw ? "disable_all_features_with_exception(1)" : "disable_all_features_with_exception(0)");
+        },
     .notify_display_change = SWT_SLOT(notify_display_change),
     .set_power_limit = +[](smu_context*, u32) { return rec("set_power_limit"); },
     .init_max_sustainable_clocks = SWT_SLOT(init_max_sustainable_clocks),
