@@ -149,7 +149,7 @@ def main():
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:
                 f.write(bytes([flags, kind]) + bytes.fromhex(data.strip()))
             n += 1
-        elif target == "zeduve_cs":
+        elif target in ("zeduve_cs", "smu_replies"):
             if line.startswith(b"#"):
                 continue
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:

@@ -286,10 +286,8 @@ constexpr zeduve_hdp_funcs hdp_v4_0_funcs = {};
 constexpr zeduve_df_funcs df_v1_7_funcs = {};
 constexpr zeduve_df_funcs df_v3_6_funcs = {};
 
-// replaced by SMU power management and the power interface: the software
-// SMU drives the chips after DADED; BACO is not supported and a mode-2
+// replaced by the power interface: BACO is not supported and a mode-2
 // reset is refused (no power-management slot, -2).
-bool smu_asic_uses_swsmu(zeduve_device* adev) { return adev->asic_type > CHIP_DADED; }
 bool zeduve_dpm_is_baco_supported(zeduve_device*) { return false; }
 int zeduve_dpm_baco_reset(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_mode2_reset(zeduve_device*) { return -ENOENT; }

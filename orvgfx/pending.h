@@ -59,7 +59,6 @@ extern const zeduve_hdp_funcs hdp_v4_0_funcs;
 extern const zeduve_df_funcs df_v1_7_funcs;
 extern const zeduve_df_funcs df_v3_6_funcs;
 // Power management as the SoC operations call it.
-bool smu_asic_uses_swsmu(zeduve_device* adev);
 bool zeduve_dpm_is_baco_supported(zeduve_device* adev);
 int zeduve_dpm_baco_reset(zeduve_device* adev);
 int zeduve_dpm_mode2_reset(zeduve_device* adev);

@@ -214,6 +214,9 @@
 #ifndef ESTALE
 #define ESTALE 116
 #endif
+#ifndef EREMOTEIO
+#define EREMOTEIO 121
+#endif
 #ifndef EDQUOT
 #define EDQUOT 122
 #endif

@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
@@ -400,6 +401,11 @@ void add_regs(ChipProfile& p) {
       r.push_back({"ROM_CNTL", smuio + rom.cntl, RegKind::Plain});
       r.push_back({"ROM_INDEX", smuio + rom.index, RegKind::RomIndex});
       r.push_back({"ROM_DATA", smuio + rom.data, RegKind::RomData});
+      // The MP1 mailbox (the MP1 model hangs its behaviour on them).
+      const uint32_t mp1 = p.base(orv::MP1_HWIP, 0, 0);
+      r.push_back({"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});
+      r.push_back({"MP1_SMN_C2PMSG_82", mp1 + mmMP1_SMN_C2PMSG_82, RegKind::Plain});
+      r.push_back({"MP1_SMN_C2PMSG_90", mp1 + mmMP1_SMN_C2PMSG_90, RegKind::Plain});
       add_nbio_regs(p);
       if (p.family == GpuFamily::SOC15) add_soc15_regs(p);
       break;

@@ -19,6 +19,7 @@
 #include "sim/display/ddc_pins.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/fw_catalogue.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/gpu/register_file.h"
 #include "sim/gpu/vram.h"
@@ -56,19 +57,37 @@ struct GpuConfig {
 // An indirect register space behind an index/data pair.
 class IndirectSpace {
  public:
+  // A model claims addresses of the space: a read hook answers true when it
+  // gave the value; write hooks run after the value was stored.
+  using ReadHook = std::function<bool(uint32_t address, uint32_t* value)>;
+  using WriteHook = std::function<void(uint32_t address, uint32_t value)>;
+  void on_read(ReadHook h) { read_hooks_.push_back(std::move(h)); }
+  void on_write(WriteHook h) { write_hooks_.push_back(std::move(h)); }
+
   uint32_t read(uint32_t address) const {
-    auto it = values_.find(address);
-    return it == values_.end() ? 0 : it->second;
+    uint32_t v;
+    for (const ReadHook& h : read_hooks_)
+      if (h(address, &v)) return v;
+    return peek(address);
   }
   void write(uint32_t address, uint32_t value) {
     values_[address] = value;
     ++writes_;
+    for (const WriteHook& h : write_hooks_) h(address, value);
   }
+  // Model-side access: no hooks run.
+  uint32_t peek(uint32_t address) const {
+    auto it = values_.find(address);
+    return it == values_.end() ? 0 : it->second;
+  }
+  void poke(uint32_t address, uint32_t value) { values_[address] = value; }
   uint64_t writes() const { return writes_; }
 
  private:
   std::unordered_map<uint32_t, uint32_t> values_;
   uint64_t writes_ = 0;
+  std::vector<ReadHook> read_hooks_;
+  std::vector<WriteHook> write_hooks_;
 };
 
 // A block that a family lists, answering "idle, ready" until its own model
@@ -179,6 +198,8 @@ class Gpu : public PciFunction, private MmioHandler {
   DdcLine& ddc(size_t line) { return *ddc_.at(line); }
 
   IndirectSpace& pcie() { return pcie_; }
+  // What the security-processor model accepted; the models it starts read it.
+  FwCatalogue& fw_catalogue() { return fw_catalogue_; }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -202,6 +223,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<Route> routes_;
   std::vector<StubIpBlock> blocks_;
   IndirectSpace pcie_, smc_;
+  FwCatalogue fw_catalogue_;
   uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
   bool strict_ = false;
   bool in_reset_ = false;

@@ -13,7 +13,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "include/kernel/bitmap.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/spinlock.h"
@@ -360,6 +362,13 @@ struct zeduve_pm {
   const firmware* fw;     // the SMC image, chosen on the first firmware query
   u32 fw_version;         // its firmware version
   u32 current_sclk, current_mclk;   // 10 kHz, from the video BIOS defaults
+  bool no_fan;            // the board has no controllable fan
+  // Temperature limits (millidegrees) the power manager reads from its firmware.
+  struct {
+    int min_temp, max_temp, max_edge_emergency_temp, min_hotspot_temp, max_hotspot_crit_temp,
+        max_hotspot_emergency_temp, min_mem_temp, max_mem_crit_temp, max_mem_emergency_temp;
+  } thermal;
+  i2c_adapter smu_i2c;    // the SMU-driven I2C bus ("ZEDUVE SMU")
 };
 
 // Firmware versions the INFO request reports, by firmware kind.
@@ -599,6 +608,9 @@ struct zeduve_device {
   // Block-owned sub-records.
   zeduve_gfx gfx;
   zeduve_pm pm;
+  smu_context smu;             // the software SMU (chip types after DADED)
+  void* pp_handle;             // the power manager's handle (the software SMU's: &smu)
+  const struct zeduve_pm_funcs* pp_funcs;   // the power manager's operations; null until one is built
   const ::orv::firmware* gpu_info_fw;
   const void* soc_bounding_box;
   zeduve_firmware firmware;
@@ -616,6 +628,10 @@ struct zeduve_device {
   u32 vmhub_count;
   zeduve_gmc_ras gmc_ras;
   zeduve_vm_manager vm_manager;
+  // The video blocks' current power-gating state (0 gated, 1 ungated).
+  struct {
+    u32 cur_state;
+  } vcn, jpeg;
 
   // IP discovery: the 4096-byte copy, the video codec instances it lists and
   // the register-base table (per block row and instance, the segment bases).

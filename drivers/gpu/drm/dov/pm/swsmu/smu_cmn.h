@@ -1,0 +1,59 @@
+// The software SMU's shared operations: the MP1 mailbox, the index maps, the
+// feature bitmaps, table transfers, the metrics cache, the GPU-metrics
+// header, MP1 state requests and the version cache.  Every operation takes
+// the context first and returns 0 or a negative error unless said; all of
+// them may sleep (the mailbox takes `message_lock` and busy-polls).
+#pragma once
+
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
+
+namespace orv {
+
+struct zeduve_device;
+
+// Messages and texts of this layer carry this prefix.
+#define SMU_ERR(fmt, ...) ::orv::printk(KERN_ERR "zeduve: " fmt "\n", ##__VA_ARGS__)
+#define SMU_INFO(fmt, ...) ::orv::printk(KERN_INFO "zeduve: " fmt "\n", ##__VA_ARGS__)
+
+// The printable name of a generic message ("unknown smu message" past 205).
+const char* smu_get_message_name(smu_context* smu, u32 type);
+
+// Thread context only: a send entered with interrupts masked or from an
+// interrupt handler warns once and gives -16 without touching the mailbox.
+[[nodiscard]] int smu_cmn_send_smc_msg_with_param(smu_context* smu, u32 msg, u32 param, u32* read_arg);
+[[nodiscard]] int smu_cmn_send_smc_msg(smu_context* smu, u32 msg, u32* read_arg);
+// The caller holds `message_lock`.
+int smu_cmn_send_msg_without_waiting(smu_context* smu, u16 msg_index, u32 param);
+int smu_cmn_wait_for_response(smu_context* smu);
+
+int smu_cmn_to_asic_specific_index(smu_context* smu, u32 type, u32 index);
+
+bool smu_cmn_feature_is_supported(smu_context* smu, u32 mask);
+bool smu_cmn_feature_is_enabled(smu_context* smu, u32 mask);
+bool smu_cmn_clk_dpm_is_enabled(smu_context* smu, u32 clk_type);
+int smu_cmn_get_enabled_mask(smu_context* smu, u32* feature_mask, u32 num);
+int smu_cmn_get_enabled_32_bits_mask(smu_context* smu, u32* feature_mask, u32 num);
+int smu_cmn_feature_update_enable_state(smu_context* smu, u64 feature_mask, bool enabled);
+int smu_cmn_feature_set_enabled(smu_context* smu, u32 mask, bool enable);
+int smu_cmn_set_pp_feature_mask(smu_context* smu, u64 new_mask);
+size_t smu_cmn_get_pp_feature_mask(smu_context* smu, char* buf);
+int smu_cmn_disable_all_features_with_exception(smu_context* smu, bool no_hw_disablement, u32 mask);
+int smu_cmn_get_smc_version(smu_context* smu, u32* if_version, u32* smu_version);
+
+// Direction of a table transfer: true towards the SMU.
+int smu_cmn_update_table(smu_context* smu, u32 table_index, int argument, void* table_data, bool drv2smu);
+int smu_cmn_write_watermarks_table(smu_context* smu);
+int smu_cmn_write_pptable(smu_context* smu);
+// The caller holds `metrics_lock`.
+int smu_cmn_get_metrics_table_locked(smu_context* smu, void* metrics_table, bool bypass_cache);
+int smu_cmn_get_metrics_table(smu_context* smu, void* metrics_table, bool bypass_cache);
+
+void smu_cmn_init_soft_gpu_metrics(void* table, u8 frev, u8 crev);
+u64 smu_cmn_get_indep_throttler_status(u32 dep_status, const u8* throttler_map);
+int smu_cmn_set_mp1_state(smu_context* smu, u32 mp1_state);
+bool smu_cmn_is_audio_func_enabled(zeduve_device* adev);
+
+// For tests: every kind of mailbox text starts a fresh rate-limit interval.
+void smu_cmn_reset_print_limits();
+
+}  // namespace orv

@@ -1,0 +1,198 @@
+// The "smu" block's lifecycle on a stub chip table against an MP1 model
+// whose replies and response codes come from the input: early, software,
+// hardware and late init, suspend, resume, late init again, hardware and
+// software fini.  The stub chip code uses replies the way chip code does
+// (a DPM level count, then each level; a feature mask; versions), bounded
+// by its own tables.  Nothing may crash, index out of bounds, hang in
+// virtual time (each input must finish within its poll budget) or leak
+// buffers.
+//
+// Input: a stream; per answered message one byte: its low seven bits below
+// 100 keep the model's own response, else pick 0, 0xFB, 0xFC, 0xFD, 0xFE,
+// 0xFF or 0x42 by their remainder; with its top bit set, four more bytes
+// replace the reply.  Past the input's end every answer is the model's.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "fuzz/input_worker.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
+#include "orvgfx/pending.h"
+#include "sim/fixtures/rom.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
+#include "sim/gpu/mp1_model.h"
+#include "sim/machine.h"
+
+using namespace orv;
+
+namespace {
+
+std::shared_ptr<sim::Gpu> gpu;
+sim::Machine* machine;
+sim::Mp1Model* mp1;
+zeduve_device* adev;
+const uint8_t* in;
+size_t in_left;
+
+uint8_t next8() {
+  if (!in_left) return 0;
+  --in_left;
+  return *in++;
+}
+
+struct Maps {
+  smu_msg_mapping msg[SMU_MSG_MAX_COUNT] = {};
+  smu_index_mapping feature[SMU_FEATURE_COUNT] = {};
+  smu_index_mapping table[SMU_TABLE_COUNT] = {};
+  constexpr Maps() {
+    for (u32 g = 0; g < SMU_MSG_MAX_COUNT; g++) msg[g] = msg_map(g + 0x40, true);
+    for (u32 f = 0; f < 64; f++) feature[f] = index_map(f);
+    table[SMU_TABLE_PPTABLE] = index_map(5);
+    table[SMU_TABLE_SMU_METRICS] = index_map(9);
+  }
+};
+constexpr Maps kMaps;
+
+// The stub chip's DPM table: at most 16 levels, as a chip's table holds.
+u32 levels[16];
+
+int init_tables(smu_context* smu) {
+  smu->smu_table.tables[SMU_TABLE_PPTABLE] = {512, 4096, SMU_TABLE_DOMAIN_VRAM};
+  smu->smu_table.tables[SMU_TABLE_SMU_METRICS] = {256, 4096, SMU_TABLE_DOMAIN_VRAM};
+  smu->smu_table.driver_pptable = kzalloc(512, GFP_KERNEL);
+  smu->smu_table.metrics_table = kzalloc(256, GFP_KERNEL);
+  return smu->smu_table.driver_pptable && smu->smu_table.metrics_table ? 0 : -ENOMEM;
+}
+int fini_tables(smu_context* smu) {
+  kfree(smu->smu_table.driver_pptable);
+  kfree(smu->smu_table.metrics_table);
+  smu->smu_table.driver_pptable = smu->smu_table.metrics_table = nullptr;
+  return 0;
+}
+int dpm_table(smu_context* smu) {
+  u32 count = 0;
+  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetDpmFreqByIndex, 0xFF, &count);
+  if (r) return r;
+  count = count + 1 > 16 ? 16 : count + 1;
+  for (u32 i = 0; i < count; i++)
+    if ((r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetDpmFreqByIndex, i, &levels[i]))) return r;
+  return smu_cmn_get_metrics_table(smu, nullptr, false);
+}
+int features(smu_context* smu, bool en) {
+  if (!en) return smu_cmn_disable_all_features_with_exception(smu, false, SMU_FEATURE_COUNT);
+  u32 m[2];
+  int r = smu_cmn_get_enabled_mask(smu, m, 2);
+  return r ? r : smu_cmn_set_pp_feature_mask(smu, ~u64{0});
+}
+int versions(smu_context* smu) {
+  u32 a, b;
+  return smu_cmn_get_smc_version(smu, &a, &b);
+}
+int driver_table(smu_context* smu) {
+  const u64 a = smu->smu_table.driver_table.mc_address;
+  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrHigh, u32(a >> 32), nullptr);
+  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrLow, u32(a), nullptr);
+}
+
+constexpr smu_ppt_funcs kFuncs = {
+    .set_default_dpm_table = dpm_table,
+    .init_smc_tables = init_tables,
+    .fini_smc_tables = fini_tables,
+    .set_mp1_state = smu_cmn_set_mp1_state,
+    .check_fw_version = versions,
+    .write_pptable = smu_cmn_write_pptable,
+    .set_driver_table_location = driver_table,
+    .system_features_control = features,
+};
+
+void setup(smu_context* smu) {
+  smu->ppt_funcs = &kFuncs;
+  smu->message_map = kMaps.msg;
+  smu->feature_map = kMaps.feature;
+  smu->table_map = kMaps.table;
+}
+
+void run_input(const uint8_t* data, size_t size) {
+  in = data;
+  in_left = size;
+  adev->smu = {};
+  mp1->clear_trace();
+  gpu->regs().poke(mp1->mmio(regs::mmMP1_SMN_C2PMSG_90), regs::SMU_RESP_OK);
+  const s64 t0 = ktime_get();
+  int r = smu_early_init(adev);
+  if (!r) r = smu_sw_init(adev);
+  if (r) return;   // a failed software init leaves nothing behind
+  if (!smu_hw_init(adev) && !smu_late_init(adev)) {
+    (void)smu_suspend(adev);
+    adev->in_suspend = true;
+    if (!smu_resume(adev)) (void)smu_late_init(adev);
+    adev->in_suspend = false;
+  }
+  (void)smu_hw_fini(adev);
+  if (smu_sw_fini(adev)) abort();
+  if (adev->smu.smu_table.driver_table.bo || adev->smu.smu_table.dummy_read_1_table.bo) abort();
+  // Each message waits at most 20 x the register time-out; a few hundred
+  // messages fit in well under a virtual minute.
+  if (ktime_get() - t0 > 60 * s64(NSEC_PER_SEC)) {
+    fprintf(stderr, "the lifecycle took %lld ns of virtual time\n", static_cast<long long>(ktime_get() - t0));
+    abort();
+  }
+}
+
+void set_up() {
+  if (runtime_init(nullptr) || drm_core_init() || zeduve_init()) abort();
+  pci_dev* pdev = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+  auto* ddev = pdev ? static_cast<drm_device*>(pci_get_drvdata(pdev)) : nullptr;
+  if (!ddev) abort();
+  adev = drm_to_adev(ddev);
+  adev->asic_type = CHIP_ZIZA10;
+  adev->usec_timeout = 50;   // a missing answer ends its poll within 1 ms
+  smu_override_chip_setup(CHIP_ZIZA10, setup);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sim::GpuConfig g;
+  g.device_id = 0x687F;   // ZEDA10
+  g.vram_bytes = 64u << 20;
+  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
+  gpu = std::make_shared<sim::Gpu>(g);
+  sim::MachineConfig c;
+  c.pci.push_back(gpu);
+  static sim::Machine m(c);
+  machine = &m;
+  machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  static sim::Mp1Model model(*gpu, kMaps.msg, kMaps.table);
+  mp1 = &model;
+  model.table_bytes = {{5, 512}, {9, 256}};
+  model.start();
+  model.set_script([](uint32_t, uint32_t, uint32_t* reply, uint32_t* response) {
+    static const uint32_t codes[] = {0, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 0x42};
+    const uint8_t b = next8();
+    const uint8_t pick = b & 0x7F;
+    if (pick >= 100) *response = codes[pick % 7];
+    if (b & 0x80) {
+      uint32_t v = 0;
+      for (int i = 0; i < 4; i++) v |= uint32_t(next8()) << (8 * i);
+      *reply = v;
+    }
+  });
+  machine->run_kernel(set_up);
+  fuzzwork::start(*machine, run_input);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzwork::hand_over(*machine, data, size);
+  return 0;
+}

@@ -1,0 +1,223 @@
+#include "sim/gpu/mp1_model.h"
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "sim/fixtures/firmware.h"
+#include "sim/gpu/gpu.h"
+
+namespace sim {
+
+namespace {
+
+const char* const kNames[orv::SMU_MSG_MAX_COUNT] = {
+#define MP1_MSG_NAME(name) #name,
+    SMU_MESSAGE_TYPES(MP1_MSG_NAME)
+#undef MP1_MSG_NAME
+};
+
+constexpr uint32_t kSramBytes = 256u << 10;
+
+std::string valid_tag() { return std::string(fixtures::kFwModelTag) + fixtures::fw_kind_name(fixtures::FwKind::SMC); }
+
+}  // namespace
+
+Mp1Model::Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map)
+    : gpu_(gpu), base_(gpu.profile().base(orv::MP1_HWIP, 0, 0)), table_map_(table_map) {
+  using namespace orv::regs;
+  for (uint32_t g = 0; message_map && g < orv::SMU_MSG_MAX_COUNT; g++)
+    if (message_map[g].valid_mapping) chip_to_generic_.emplace(message_map[g].map_to, g);
+  RegisterFile& r = gpu_.regs();
+  r.poke(mmio(mmMP1_SMN_C2PMSG_90), SMU_RESP_OK);
+  r.on_write(mmio(mmMP1_SMN_C2PMSG_90), [this](uint32_t, uint32_t v, uint32_t) {
+    writes_.push_back({orv::regs::mmMP1_SMN_C2PMSG_90, v});
+  });
+  r.on_write(mmio(mmMP1_SMN_C2PMSG_82), [this](uint32_t, uint32_t v, uint32_t) {
+    writes_.push_back({orv::regs::mmMP1_SMN_C2PMSG_82, v});
+  });
+  r.on_write(mmio(mmMP1_SMN_C2PMSG_66), [this](uint32_t, uint32_t v, uint32_t) {
+    writes_.push_back({orv::regs::mmMP1_SMN_C2PMSG_66, v});
+    on_message(v);
+  });
+  r.on_read(mmio(mmMP1_SMN_C2PMSG_90), [this](uint32_t, uint32_t stored) -> uint32_t {
+    ++response_reads_;
+    if (!late_polls_) return stored;
+    if (--late_polls_ == 0) {
+      gpu_.regs().poke(mmio(orv::regs::mmMP1_SMN_C2PMSG_90), late_response_);
+      if (late_trace_ < trace_.size()) trace_[late_trace_].response = late_response_;
+    }
+    return 0;
+  });
+  // The direct upload: the image into SRAM, then 1 and 0 to the public
+  // control register; and the firmware flags.
+  gpu_.pcie().on_write([this](uint32_t a, uint32_t v) {
+    if (a >= smnMP1_SRAM && a - smnMP1_SRAM < kSramBytes) {
+      for (uint32_t i = 0; i < 4; i++) sram_[a - smnMP1_SRAM + i] = uint8_t(v >> (8 * i));
+    } else if (a == smnMP1_PUB_CTRL) {
+      if (v == 1) pub_ctrl_ = 1;
+      else if (v == 0 && pub_ctrl_ == 1) {
+        pub_ctrl_ = 0;
+        if (!never_starts_ && uploaded_tag() == valid_tag()) started_ = true;
+      }
+    }
+  });
+  gpu_.pcie().on_read([this](uint32_t a, uint32_t* v) {
+    if (a != smnMP1_FIRMWARE_FLAGS) return false;
+    *v = (gpu_.pcie().peek(a) & ~MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED) |
+         (check_started() ? MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED : 0);
+    return true;
+  });
+}
+
+std::string Mp1Model::uploaded_tag() const {
+  std::string t;
+  for (uint32_t i = 0; i < FwCatalogue::kTagBytes; i++) {
+    auto it = sram_.find(i);
+    if (it == sram_.end() || !it->second) break;
+    t.push_back(char(it->second));
+  }
+  return t;
+}
+
+bool Mp1Model::check_started() {
+  if (!started_ && !never_starts_) {
+    const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeSmc);
+    if (e && e->tag == valid_tag()) started_ = true;
+  }
+  return started_ && !never_starts_;
+}
+
+const std::vector<uint8_t>* Mp1Model::pptable() const {
+  auto it = received.find(table_id_of(orv::SMU_TABLE_PPTABLE));
+  return it == received.end() ? nullptr : &it->second;
+}
+
+std::vector<uint32_t> Mp1Model::generic_trace() const {
+  std::vector<uint32_t> out;
+  for (const Mp1Message& m : trace_) out.push_back(m.generic);
+  return out;
+}
+
+uint32_t Mp1Model::table_id_of(uint32_t generic_table) const {
+  if (!table_map_) return generic_table;
+  return table_map_[generic_table].valid_mapping ? table_map_[generic_table].map_to : ~0u;
+}
+
+Mp1Model::FaultSpec Mp1Model::fault_for(uint32_t generic) const {
+  auto it = per_message_.find(generic);
+  if (it != per_message_.end()) return it->second;
+  if (from_fault_.kind != Fault::None && count_ >= from_nth_) return from_fault_;
+  return {};
+}
+
+void Mp1Model::on_message(uint32_t chip_msg) {
+  using namespace orv::regs;
+  RegisterFile& r = gpu_.regs();
+  const uint32_t arg = r.peek(mmio(mmMP1_SMN_C2PMSG_82));
+  auto it = chip_to_generic_.find(chip_msg);
+  const uint32_t generic = it == chip_to_generic_.end() ? ~0u : it->second;
+  Mp1Message m{generic, generic < orv::SMU_MSG_MAX_COUNT ? kNames[generic] : "unknown", chip_msg, arg, arg, 0};
+  const FaultSpec f = fault_for(generic);
+  ++count_;
+  if (!check_started() || f.kind == Fault::NoAnswer) {
+    r.poke(mmio(mmMP1_SMN_C2PMSG_90), SMU_RESP_NONE);
+    trace_.push_back(m);
+    return;
+  }
+  uint32_t reply = arg;
+  uint32_t response = generic == ~0u ? SMU_RESP_CMD_UNKNOWN : dispatch(generic, arg, &reply);
+  if (f.kind == Fault::Respond) response = f.code;
+  if (script_) script_(generic, arg, &reply, &response);
+  m.reply = reply;
+  r.poke(mmio(mmMP1_SMN_C2PMSG_82), reply);
+  if (f.kind == Fault::Late && f.polls) {
+    late_polls_ = f.polls;
+    late_response_ = response;
+    late_trace_ = trace_.size();
+    r.poke(mmio(mmMP1_SMN_C2PMSG_90), SMU_RESP_NONE);
+    m.response = SMU_RESP_NONE;
+  } else {
+    r.poke(mmio(mmMP1_SMN_C2PMSG_90), response);
+    m.response = response;
+  }
+  trace_.push_back(m);
+}
+
+uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
+  using namespace orv;
+  using orv::regs::SMU_RESP_FAIL;
+  using orv::regs::SMU_RESP_OK;
+  auto lo = [](uint64_t v) { return uint32_t(v); };
+  auto hi = [](uint64_t v) { return uint32_t(v >> 32); };
+  auto set_lo = [](uint64_t& v, uint32_t w) { v = (v & ~0xFFFFFFFFull) | w; };
+  auto set_hi = [](uint64_t& v, uint32_t w) { v = (v & 0xFFFFFFFFull) | uint64_t(w) << 32; };
+  switch (g) {
+    case SMU_MSG_TestMessage: *reply = arg + 1; return SMU_RESP_OK;
+    case SMU_MSG_GetSmuVersion: *reply = smu_version; return SMU_RESP_OK;
+    case SMU_MSG_GetDriverIfVersion: *reply = if_version; return SMU_RESP_OK;
+    case SMU_MSG_SetAllowedFeaturesMaskLow: set_lo(allowed_features, arg); return SMU_RESP_OK;
+    case SMU_MSG_SetAllowedFeaturesMaskHigh: set_hi(allowed_features, arg); return SMU_RESP_OK;
+    case SMU_MSG_EnableAllSmuFeatures: enabled_features = allowed_features; return SMU_RESP_OK;
+    case SMU_MSG_DisableAllSmuFeatures: enabled_features = 0; return SMU_RESP_OK;
+    case SMU_MSG_EnableSmuFeaturesLow: enabled_features |= arg; return SMU_RESP_OK;
+    case SMU_MSG_EnableSmuFeaturesHigh: enabled_features |= uint64_t(arg) << 32; return SMU_RESP_OK;
+    case SMU_MSG_DisableSmuFeaturesLow: enabled_features &= ~uint64_t(arg); return SMU_RESP_OK;
+    case SMU_MSG_DisableSmuFeaturesHigh: enabled_features &= ~(uint64_t(arg) << 32); return SMU_RESP_OK;
+    case SMU_MSG_GetEnabledSmuFeatures: *reply = arg ? hi(enabled_features) : lo(enabled_features); return SMU_RESP_OK;
+    case SMU_MSG_GetEnabledSmuFeaturesLow: *reply = lo(enabled_features); return SMU_RESP_OK;
+    case SMU_MSG_GetEnabledSmuFeaturesHigh: *reply = hi(enabled_features); return SMU_RESP_OK;
+    case SMU_MSG_SetPptLimit: ppt_limit = arg; return SMU_RESP_OK;
+    case SMU_MSG_GetPptLimit: *reply = ppt_limit; return SMU_RESP_OK;
+    case SMU_MSG_SetDriverDramAddrHigh: set_hi(driver_table, arg); return SMU_RESP_OK;
+    case SMU_MSG_SetDriverDramAddrLow: set_lo(driver_table, arg); return SMU_RESP_OK;
+    case SMU_MSG_SetToolsDramAddrHigh: set_hi(tool_table, arg); return SMU_RESP_OK;
+    case SMU_MSG_SetToolsDramAddrLow: set_lo(tool_table, arg); return SMU_RESP_OK;
+    case SMU_MSG_DramLogSetDramAddrHigh: set_hi(dram_log, arg); return SMU_RESP_OK;
+    case SMU_MSG_DramLogSetDramAddrLow: set_lo(dram_log, arg); return SMU_RESP_OK;
+    case SMU_MSG_TransferTableSmu2Dram:
+    case SMU_MSG_TransferTableDram2Smu: {
+      const uint32_t id = arg & 0xFFFF;
+      auto sz = table_bytes.find(id);
+      if (sz == table_bytes.end() || !driver_table) return SMU_RESP_FAIL;
+      const uint32_t bytes = sz->second;
+      if (g == SMU_MSG_TransferTableSmu2Dram) {
+        std::vector<uint8_t> data = smu_tables[id];
+        data.resize((bytes + 3) & ~3u, 0);
+        for (uint32_t i = 0; i < bytes; i += 4) {
+          const uint32_t w = data[i] | data[i + 1] << 8 | data[i + 2] << 16 | uint32_t(data[i + 3]) << 24;
+          if (!gpu_.write_back32(driver_table + i, w)) return SMU_RESP_FAIL;
+        }
+      } else {
+        std::vector<uint8_t> data((bytes + 3) & ~3u);
+        for (uint32_t i = 0; i < bytes; i += 4) {
+          uint32_t w;
+          if (!gpu_.read_back32(driver_table + i, &w)) return SMU_RESP_FAIL;
+          for (uint32_t k = 0; k < 4; k++) data[i + k] = uint8_t(w >> (8 * k));
+        }
+        data.resize(bytes);
+        received[id] = std::move(data);
+      }
+      return SMU_RESP_OK;
+    }
+    case SMU_MSG_GetDpmFreqByIndex:
+    case SMU_MSG_GetMinDpmFreq:
+    case SMU_MSG_GetMaxDpmFreq:
+    case SMU_MSG_GetDcModeMaxDpmFreq: {
+      auto t = dpm.find(arg >> 16);
+      if (t == dpm.end() || t->second.levels.empty()) return SMU_RESP_FAIL;
+      const std::vector<uint32_t>& l = t->second.levels;
+      if (g == SMU_MSG_GetMinDpmFreq) *reply = l.front();
+      else if (g == SMU_MSG_GetMaxDpmFreq) *reply = l.back();
+      else if (g == SMU_MSG_GetDcModeMaxDpmFreq) *reply = t->second.dc_max;
+      else {
+        const uint32_t index = arg & 0xFFFF;
+        if (index == 0xFF) *reply = uint32_t(l.size()) - (dpm_count_minus_one ? 1 : 0);
+        else if (index < l.size()) *reply = l[index];
+        else return SMU_RESP_FAIL;
+      }
+      return SMU_RESP_OK;
+    }
+    default: return SMU_RESP_OK;
+  }
+}
+
+}  // namespace sim

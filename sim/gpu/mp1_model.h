@@ -1,0 +1,134 @@
+// The MP1 power-management microcontroller: its mailbox (message, argument
+// and response registers of MP1 segment 0), answered by chip message number
+// through the chip's message map (the driver's own map, so both sides use
+// one list of numbers), with the state the firmware keeps: versions, the
+// enabled-feature bitmap, DPM level tables, the PPT limit and the table
+// addresses.  Tables travel through the GPU's one address resolver.  The
+// firmware starts by a direct upload through the PCIe indirect space, or
+// once the security-processor model's catalogue holds an SMC image with a
+// valid fixture tag; until then messages get no answer.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_types.h"
+
+namespace sim {
+
+class Gpu;
+
+struct Mp1Message {
+  uint32_t generic;    // generic message number; ~0u: the chip number is unknown
+  std::string name;    // its printable name
+  uint32_t chip_msg;   // the number written to the message register
+  uint32_t arg;
+  uint32_t reply;      // the argument register after the answer
+  uint32_t response;   // the response code it ended with
+};
+
+// One write to a mailbox register, in order (reads are only counted).
+struct Mp1Access {
+  uint32_t reg;   // orv::regs::mmMP1_SMN_C2PMSG_66, _82 or _90
+  uint32_t value;
+};
+
+class Mp1Model {
+ public:
+  enum class Fault { None, NoAnswer, Respond, Late };
+  struct FaultSpec {
+    Fault kind = Fault::None;
+    uint32_t code = 0;    // Respond: the response code
+    uint32_t polls = 0;   // Late: response reads that still see 0
+  };
+
+  // `message_map`: 206 entries; `table_map`: 14 entries (may be null: the
+  // chip table numbers are then the generic ones).
+  Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map = nullptr);
+
+  // --- Firmware start -----------------------------------------------------------
+  bool started() const { return started_; }
+  void start() { started_ = true; }            // as if the firmware had been loaded
+  void set_never_starts(bool on) { never_starts_ = on; }
+  std::string uploaded_tag() const;            // of the image in SRAM
+
+  // --- Faults -------------------------------------------------------------------
+  void fault_message(uint32_t generic, FaultSpec f) { per_message_[generic] = f; }
+  // From the n-th message (counted from 0) on, every message.
+  void fault_from(size_t nth, FaultSpec f) {
+    from_nth_ = nth;
+    from_fault_ = f;
+  }
+  // A script that sees every answered message after the model's own answer
+  // and may change its reply and response code (0: no answer).
+  using Script = std::function<void(uint32_t generic, uint32_t arg, uint32_t* reply, uint32_t* response)>;
+  void set_script(Script s) { script_ = std::move(s); }
+  void clear_faults() {
+    per_message_.clear();
+    from_fault_ = {};
+  }
+
+  // --- State --------------------------------------------------------------------
+  uint32_t smu_version = 0x00402C00;
+  uint32_t if_version = 0x37;
+  uint64_t enabled_features = 0;
+  uint64_t allowed_features = 0;
+  bool dpm_count_minus_one = true;   // GetDpmFreqByIndex level 0xFF answers count - 1
+  struct DpmTable {
+    std::vector<uint32_t> levels;   // MHz
+    uint32_t dc_max = 0;
+  };
+  std::map<uint32_t, DpmTable> dpm;   // by chip clock number
+  uint32_t ppt_limit = 0;
+  uint64_t driver_table = 0, tool_table = 0, dram_log = 0;
+  // Bytes per chip table number that a transfer moves.
+  std::map<uint32_t, uint32_t> table_bytes;
+  // Scripted contents of the tables TransferTableSmu2Dram writes (metrics ...).
+  std::map<uint32_t, std::vector<uint8_t>> smu_tables;
+  // What TransferTableDram2Smu delivered, by chip table number.
+  std::map<uint32_t, std::vector<uint8_t>> received;
+  const std::vector<uint8_t>* pptable() const;
+
+  // --- Observation --------------------------------------------------------------
+  const std::vector<Mp1Message>& trace() const { return trace_; }
+  const std::vector<Mp1Access>& writes() const { return writes_; }
+  uint64_t response_reads() const { return response_reads_; }
+  void clear_trace() {
+    trace_.clear();
+    writes_.clear();
+  }
+  // The generic numbers of the traced messages.
+  std::vector<uint32_t> generic_trace() const;
+  uint32_t mmio(uint32_t reg) const { return 4 * (base_ + reg); }   // byte offset of a mailbox register
+
+ private:
+  void on_message(uint32_t chip_msg);
+  uint32_t dispatch(uint32_t generic, uint32_t arg, uint32_t* reply);
+  bool check_started();
+  FaultSpec fault_for(uint32_t generic) const;
+  uint32_t table_id_of(uint32_t generic_table) const;
+
+  Gpu& gpu_;
+  uint32_t base_;
+  std::map<uint32_t, uint32_t> chip_to_generic_;
+  const orv::smu_index_mapping* table_map_;
+  bool started_ = false, never_starts_ = false;
+  std::map<uint32_t, uint8_t> sram_;   // uploaded image bytes by SRAM offset
+  uint32_t pub_ctrl_ = 0;
+  std::map<uint32_t, FaultSpec> per_message_;
+  Script script_;
+  size_t from_nth_ = 0;
+  FaultSpec from_fault_;
+  size_t count_ = 0;
+  uint32_t late_polls_ = 0, late_response_ = 0;
+  size_t late_trace_ = 0;
+  uint64_t response_reads_ = 0;
+  std::vector<Mp1Message> trace_;
+  std::vector<Mp1Access> writes_;
+};
+
+}  // namespace sim
