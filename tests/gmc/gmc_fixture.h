@@ -65,6 +65,30 @@ class GmcBoard : public ::testing::Test {
 
   size_t count_lines(const std::string& part) const { return board.lines_with(part).size(); }
 
+  // Programs the model's VMID-0 apertures from the record, as a hub block
+  // would (no hub is modelled yet): the framebuffer aperture over
+  // [fb_start, fb_end], AGP base 0 over [agp_start, agp_end], a system
+  // aperture spanning both, and the GART over [gart_start, gart_end] with its
+  // table at VRAM physical address `table_pa` when `gart` is set.
+  void program_mc(bool gart = false, u64 table_pa = 0) {
+    const zeduve_gmc& g = adev()->gmc;
+    sim::Gpu::McApertures m;
+    m.programmed = true;
+    m.fb_start = g.fb_start;
+    m.fb_end = g.fb_end;
+    m.fb_offset = adev()->vm_manager.vram_base_offset;
+    m.agp_base = 0;
+    m.agp_bot = g.agp_start;
+    m.agp_top = g.agp_end;
+    m.sys_low = g.agp_size && g.agp_start < g.fb_start ? g.agp_start : g.fb_start;
+    m.sys_high = g.agp_size && g.agp_end > g.fb_end ? g.agp_end : g.fb_end;
+    m.gart_enabled = gart;
+    m.gart_start = g.gart_start;
+    m.gart_end = g.gart_end;
+    m.gart_table = table_pa;
+    board.gpu->set_mc_apertures(m);
+  }
+
   u64 bo_count_before = 0;
 };
 
