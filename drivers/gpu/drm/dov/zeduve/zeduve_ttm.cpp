@@ -478,6 +478,13 @@ int reserve_at(zeduve_device* adev, u64 offset, u64 size, zeduve_bo** bo, void**
 
 }  // namespace
 
+u64 zeduve_ttm_gtt_size(u64 ram, u64 vram, int setting_mb) {
+  if (setting_mb != -1) return u64(static_cast<u32>(setting_mb)) << 20;
+  const u64 floor = vram > 0xC0000000ull ? vram : 0xC0000000ull;
+  const u64 bound = ram * 3 / 4;
+  return floor < bound ? floor : bound;
+}
+
 void zeduve_ttm_set_buffer_funcs_status(zeduve_device* adev, bool enable) {
   if (!adev->mman.initialized) return;
   adev->mman.buffer_funcs_enabled = enable;
@@ -566,17 +573,10 @@ int zeduve_ttm_init(zeduve_device* adev) {
   }
   DRM_INFO("zeduve: %uM of VRAM memory ready\n", static_cast<unsigned>(adev->gmc.reported_vram_size >> 20));
 
-  u64 gtt_size;
   sysinfo si;
   si_meminfo(&si);
   const u64 ram = u64{si.totalram} * (si.mem_unit ? si.mem_unit : 1);
-  if (zeduve_gtt_size == -1) {
-    const u64 floor = adev->gmc.reported_vram_size > 0xC0000000ull ? adev->gmc.reported_vram_size : 0xC0000000ull;
-    const u64 bound = ram * 3 / 4;
-    gtt_size = floor < bound ? floor : bound;
-  } else {
-    gtt_size = u64(zeduve_gtt_size) << 20;
-  }
+  u64 gtt_size = zeduve_ttm_gtt_size(ram, adev->gmc.reported_vram_size, zeduve_gtt_size);
   if ((adev->flags & ZEDUVE_IS_APU) && ram < gtt_size) {
     gtt_size = ram;
     dev_info(adev->dev, "zeduve: Capping GTT to %uM to not exceed available system memory\n",

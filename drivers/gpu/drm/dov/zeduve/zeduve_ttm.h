@@ -120,6 +120,9 @@ u64 zeduve_ttm_tt_pte_flags(zeduve_device* adev, ttm_tt* ttm, ttm_resource* mem)
 [[nodiscard]] int zeduve_ttm_recover_gart(ttm_buffer_object* tbo);
 // Evicts every buffer of memory type 1 to 5; -22 for any other type.
 [[nodiscard]] int zeduve_ttm_evict_resources(zeduve_device* adev, int mem_type);
+// The GTT size rule: with the setting at -1, min(max(3072 MB, VRAM), RAM × 3 / 4);
+// otherwise the setting in MB.
+u64 zeduve_ttm_gtt_size(u64 ram, u64 vram, int setting_mb);
 // The copy-engine switch: the VRAM manager spans visible VRAM while it is off.
 void zeduve_ttm_set_buffer_funcs_status(zeduve_device* adev, bool enable);
 
