@@ -210,6 +210,14 @@ TEST_F(Mman, vram_user_limit_keeps_8_mb_back_from_program_buffers_only) {
     EXPECT_EQ(alloc(TTM_PL_VRAM, user, any, &res), -28);
     EXPECT_EQ(zeduve_vram_mgr_usage(mgr), used);
     ASSERT_EQ(alloc(TTM_PL_VRAM, kern, any, &res), 0);
+    EXPECT_EQ(runs(res).size(), 2u) << "2 GB per allocator call";
+    release(TTM_PL_VRAM, res);
+    // A contiguous buffer above 2 GB is one node, never split past its record.
+    FakeBo big(3ull << 30, 1, ttm_bo_type_kernel);
+    ttm_place contig = {0, 0, TTM_PL_VRAM, TTM_PL_FLAG_CONTIGUOUS};
+    ASSERT_EQ(alloc(TTM_PL_VRAM, big, contig, &res), 0);
+    ASSERT_EQ(runs(res).size(), 1u);
+    EXPECT_EQ(runs(res)[0].second, (3ull << 30) / kPg);
     release(TTM_PL_VRAM, res);
     finish();
   });

@@ -87,7 +87,9 @@ int vram_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_pl
   }
   ttm_resource_init(tbo, place, &node->base);
   const u32 mode = (place->flags & TTM_PL_FLAG_TOPDOWN) ? DRM_MM_INSERT_HIGH : DRM_MM_INSERT_BEST;
-  u64 chunk = pages < kMaxChunkPages ? pages : kMaxChunkPages;
+  // A contiguous place has room for one node only: it is inserted whole
+  // (the 2 GB step would split it past the record's end).
+  u64 chunk = (place->flags & TTM_PL_FLAG_CONTIGUOUS) || pages < kMaxChunkPages ? pages : kMaxChunkPages;
   u64 vis_usage = 0;
   u32 i = 0;
   s64 start = 0;
