@@ -188,11 +188,16 @@ TEST_F(Mman, vram_manager_splits_refuses_and_counts_the_visible_part) {
     // a page outside every reservation is -2.
     const u64 page = vis / kPg;
     EXPECT_EQ(zeduve_vram_mgr_reserve_range(mgr, page * kPg, 4 * kPg), 0);
-    EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, page + 1), -16);
+    EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, page), -16);
+    EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, page + 3), -16);
+    EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, page + 4), -2);
     const u64 usage = zeduve_vram_mgr_usage(mgr);
     release(TTM_PL_VRAM, res);
-    EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, page + 1), 0);
-    EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, page + 4), -2);
+    struct Status {
+      u64 page;
+      int status;
+    } const statuses[] = {{page - 1, -2}, {page, 0}, {page + 3, 0}, {page + 4, -2}};
+    for (const Status& st : statuses) EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, st.page), st.status) << st.page;
     EXPECT_EQ(zeduve_vram_mgr_usage(mgr), usage - (2ull << 20) + 4 * kPg) << "the reserved pages count as used";
     finish();
   });
@@ -209,6 +214,9 @@ TEST_F(Mman, vram_user_limit_keeps_8_mb_back_from_program_buffers_only) {
     ttm_resource* res = nullptr;
     EXPECT_EQ(alloc(TTM_PL_VRAM, user, any, &res), -28);
     EXPECT_EQ(zeduve_vram_mgr_usage(mgr), used);
+    FakeBo exact(size - kPg, 1, ttm_bo_type_device);
+    ASSERT_EQ(alloc(TTM_PL_VRAM, exact, any, &res), 0) << "up to the limit itself";
+    release(TTM_PL_VRAM, res);
     ASSERT_EQ(alloc(TTM_PL_VRAM, kern, any, &res), 0);
     EXPECT_EQ(runs(res).size(), 2u) << "2 GB per allocator call";
     release(TTM_PL_VRAM, res);
@@ -324,9 +332,13 @@ TEST_F(Mman, gart_entries_in_model_vram_follow_bind_unbind_and_recovery) {
     EXPECT_EQ(gpu.mc_tlb_flushes(1), f1 + 1);
 
     // Unbind: the dummy page with every flag clear, and a flush.
+    (void)zeduve_gmc_write_pte(a, a->gart.ptr, static_cast<u32>(first + 3), 0x5000, ZEDUVE_PTE_VALID);
     EXPECT_EQ(zeduve_gart_unbind(a, first * kPg, 3), 0);
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(entry(gpu, a, first + i), a->dummy_page_addr & ZEDUVE_PTE_ADDR_MASK);
+    EXPECT_EQ(entry(gpu, a, first + 3), 0x5000u | ZEDUVE_PTE_VALID) << "the entry after the range is untouched";
+    (void)zeduve_gmc_write_pte(a, a->gart.ptr, static_cast<u32>(first + 3), 0, 0);
     EXPECT_EQ(gpu.mc_tlb_flushes(0), f0 + 2);
+    EXPECT_EQ(gpu.mc_tlb_flushes(2), 0u) << "only the device's two hubs";
     u32 v = 0;
     EXPECT_FALSE(gpu.read_back32(gaddr, &v)) << "an invalid entry faults";
     EXPECT_EQ(gpu.mc_last_fault().kind, sim::Gpu::McFaultKind::InvalidEntry);
@@ -395,6 +407,9 @@ TEST_F(Mman, start_up_lines_reservations_and_teardown) {
     EXPECT_EQ(man(TTM_PL_VRAM)->size, a->gmc.visible_vram_size / kPg) << "visible VRAM only while the copy engine is off";
     zeduve_bo_fini(a);
     EXPECT_EQ(board.lines_equal("[drm] zeduve: ttm finalized"), 1u);
+    EXPECT_FALSE(a->mman.vram_mgr.manager.use_type);
+    EXPECT_FALSE(a->mman.gtt_mgr.manager.use_type);
+    EXPECT_FALSE(a->mman.preempt_mgr.manager.use_type);
     zeduve_bo_fini(a);
     EXPECT_EQ(board.lines_equal("[drm] zeduve: ttm finalized"), 1u) << "a second teardown does nothing";
     EXPECT_EQ(board.pages(), pages_before) << "no page leaked";
