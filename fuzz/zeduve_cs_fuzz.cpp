@@ -37,6 +37,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "fuzz/input_worker.h"
 #include "fuzz/program_places.h"
@@ -84,6 +86,20 @@ void set_up() {
   void* cpu = nullptr;
   if (zeduve_bo_create_kernel(a, 4096, 4096, ZEDUVE_GEM_DOMAIN_GTT, &nop_bo, &nop_bus, &cpu) != 0) abort();
   for (u32 i = 0; i < 1024; ++i) static_cast<u32*>(cpu)[i] = rt::te::NOP;
+  // The memory manager, over a layout a memory-controller block would make
+  // (none is live on this board): program buffers need it.
+  zeduve_gmc& g = a->gmc;
+  pci_dev* pd = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+  g.aper_base = static_cast<u32>(pd->resource[0].start);
+  g.aper_size = static_cast<u32>(pd->resource[0].end - pd->resource[0].start + 1);
+  g.reported_vram_size = g.usable_vram_size = 256ull << 20;
+  g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
+  g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
+  g.gart_size = 64ull << 20;
+  zeduve_gmc_place_vram(a, &g, 0x8000000000ull);
+  zeduve_gmc_place_gart(a, &g);
+  zeduve_gmc_place_agp(a, &g);
+  if (zeduve_bo_init(a) != 0) abort();
   make_kernel_guard();
 }
 

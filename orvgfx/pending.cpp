@@ -433,146 +433,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
 // replaced by GPU memory management: no context save area; the buffer and
 // VM requests answer -38.
 //
-// replaced by the memory managers, the memory-manager hooks, the GART table
-// and the copy engine: one buffer manager per device with a plain range
-// manager for GTT (of the GART's size) and, once the memory controller has
-// placed VRAM, one over the usable VRAM; a GTT buffer's range is its GART
-// range, but no GART table exists, so binding only fills its pages; moves
-// keep the pages where they are; fills are CPU writes through a kernel map.
-namespace {
-ttm_tt* mman_tt_create(ttm_buffer_object* bo, u32 page_flags) { return ttm_tt_alloc_plain(bo, page_flags, ttm_cached); }
-void mman_tt_destroy(ttm_device* bdev, ttm_tt* tt) { ttm_tt_free_plain(bdev, tt); }
-void mman_evict_flags(ttm_buffer_object*, ttm_placement* placement) {
-  static constexpr ttm_place sys = {0, 0, TTM_PL_SYSTEM, 0};
-  *placement = {1, &sys, 1, &sys};
-}
-bool cpu_reachable(zeduve_device* adev, const ttm_resource* res) {
-  return res->mem_type != TTM_PL_VRAM || (u64{res->start} + res->num_pages) * 4096 <= adev->gmc.visible_vram_size;
-}
-int mman_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place*) {
-  zeduve_bo_move_notify(bo, evict);
-  zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
-  const ttm_resource* old = bo->resource;
-  const bool old_vram = old && old->mem_type == TTM_PL_VRAM;
-  if (!old_vram && new_mem->mem_type != TTM_PL_VRAM) {
-    ttm_bo_move_null(bo, new_mem);
-    return 0;
-  }
-  if (bo->ttm && new_mem->mem_type != TTM_PL_VRAM) {
-    const int r = ttm_tt_populate(bo->bdev, bo->ttm, ctx);
-    if (r) return r;
-  }
-  // Contents are copied by the CPU where both sides are reachable; VRAM
-  // beyond the CPU window keeps no contents across a move.
-  const bool has_contents = old_vram || (bo->ttm && ttm_tt_is_populated(bo->ttm));
-  if (old && has_contents && cpu_reachable(adev, old) && cpu_reachable(adev, new_mem))
-    return ttm_bo_move_memcpy(bo, ctx, new_mem);
-  ttm_bo_move_null(bo, new_mem);
-  return 0;
-}
-int mman_io_mem_reserve(ttm_device* bdev, ttm_resource* mem) {
-  if (mem->mem_type != TTM_PL_VRAM) return 0;
-  zeduve_device* adev = zeduve_ttm_adev(bdev);
-  const u64 end = (u64{mem->start} + mem->num_pages) * 4096;
-  if (end > adev->gmc.visible_vram_size) return -EINVAL;
-  mem->bus.offset = static_cast<u32>(adev->gmc.aper_base + u64{mem->start} * 4096);
-  mem->bus.is_iomem = true;
-  mem->bus.caching = ttm_write_combined;
-  return 0;
-}
-void mman_delete_mem_notify(ttm_buffer_object* bo) { zeduve_bo_move_notify(bo, false); }
-constexpr ttm_device_funcs mman_funcs = {
-    .ttm_tt_create = mman_tt_create,
-    .ttm_tt_populate = nullptr,
-    .ttm_tt_unpopulate = nullptr,
-    .ttm_tt_destroy = mman_tt_destroy,
-    .eviction_valuable = ttm_bo_eviction_valuable,
-    .evict_flags = mman_evict_flags,
-    .move = mman_move,
-    .delete_mem_notify = mman_delete_mem_notify,
-    .swap_notify = nullptr,
-    .io_mem_reserve = mman_io_mem_reserve,
-    .io_mem_free = nullptr,
-    .io_mem_pfn = nullptr,
-    .access_memory = nullptr,
-    .del_from_lru_notify = nullptr,
-    .release_notify = zeduve_bo_release_notify,
-};
-DEFINE_MUTEX(mman_lock);   // two first users must not both set the manager up
-
-int mman_start(zeduve_device* adev) {
-  zeduve_mman* m = &adev->mman;
-  if (m->initialized) return 0;
-  drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
-  const u64 gart = adev->gmc.gart_size ? adev->gmc.gart_size : adev->gart_size;
-  const unsigned long gtt_pages = gart ? static_cast<unsigned long>(gart >> 12) : 65536;
-  int r = ttm_device_init(&m->bdev, &mman_funcs, adev->dev, &m->mapping, &m->vma, false, false);
-  if (!r) {
-    r = ttm_range_man_init(&m->bdev, TTM_PL_TT, true, gtt_pages);
-    if (r) ttm_device_fini(&m->bdev);
-  }
-  if (r) {
-    drm_vma_offset_manager_destroy(&m->vma);
-    return r;
-  }
-  m->initialized = true;
-  return 0;
-}
-}  // namespace
-
-ttm_device* zeduve_ttm_device(zeduve_device* adev) {
-  mutex_lock(&mman_lock);
-  const int r = mman_start(adev);
-  mutex_unlock(&mman_lock);
-  return r ? nullptr : &adev->mman.bdev;
-}
-
-int zeduve_ttm_init(zeduve_device* adev) {
-  mutex_lock(&mman_lock);
-  int r = mman_start(adev);
-  zeduve_mman* m = &adev->mman;
-  if (!r && !m->vram_ready && adev->gmc.usable_vram_size) {
-    r = ttm_range_man_init(&m->bdev, TTM_PL_VRAM, false, static_cast<unsigned long>(adev->gmc.usable_vram_size >> 12));
-    if (!r) m->vram_ready = true;
-  }
-  if (!r) m->bo_layer_ready = true;
-  mutex_unlock(&mman_lock);
-  return r;
-}
-
-void zeduve_ttm_fini(zeduve_device* adev) {
-  zeduve_mman* m = &adev->mman;
-  if (!m->initialized) return;
-  for (int i = 0; i < 1000 && !list_empty(&m->bdev.ddestroy); ++i) {
-    (void)ttm_bo_delayed_delete(&m->bdev, false);
-    if (!list_empty(&m->bdev.ddestroy)) schedule_timeout_uninterruptible(1);
-  }
-  (void)ttm_bo_delayed_delete(&m->bdev, true);
-  if (m->vram_ready) (void)ttm_range_man_fini(&m->bdev, TTM_PL_VRAM);
-  (void)ttm_range_man_fini(&m->bdev, TTM_PL_TT);
-  ttm_device_fini(&m->bdev);
-  drm_vma_offset_manager_destroy(&m->vma);
-  m->initialized = m->vram_ready = m->bo_layer_ready = false;
-}
-
-u64 zeduve_ttm_domain_start(zeduve_device* adev, u32 type) {
-  switch (type) {
-    case TTM_PL_TT: return adev->gmc.gart_start;
-    case TTM_PL_VRAM: return adev->gmc.vram_start;
-    default: return 0;
-  }
-}
-
-u64 zeduve_ttm_tt_pde_flags(ttm_tt* ttm, ttm_resource* mem) {
-  u64 flags = 0;
-  if (mem && mem->mem_type != TTM_PL_SYSTEM) flags |= ZEDUVE_PTE_VALID;
-  if (mem && mem->mem_type == TTM_PL_TT) {
-    flags |= ZEDUVE_PTE_SYSTEM;
-    if (ttm && ttm->caching == ttm_cached) flags |= ZEDUVE_PTE_SNOOPED;
-  }
-  return flags;
-}
-
+// replaced by the copy engine: fills are CPU writes through a kernel map.
 int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv*, dma_fence** fence) {
   *fence = nullptr;
   ttm_bo_kmap_obj map = {};
@@ -588,19 +449,6 @@ int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv*, dma_fence** fence) {
   *fence = dma_fence_get_stub();
   return 0;
 }
-
-int zeduve_ttm_alloc_gart(ttm_buffer_object* tbo) {
-  // No GART table: a GTT buffer only needs its pages.
-  if (!tbo->ttm || ttm_tt_is_populated(tbo->ttm)) return 0;
-  ttm_operation_ctx ctx = {};
-  return ttm_tt_populate(tbo->bdev, tbo->ttm, &ctx);
-}
-u64 zeduve_gart_pte_flags(zeduve_device*) { return 0; }
-zeduve_bo* zeduve_gart_table_bo(zeduve_device*) { return nullptr; }
-void* zeduve_ttm_tt_user_mm(zeduve_bo* bo) { return bo->user_mm; }
-// A program's memory context is its process: the marker is its process id
-// (plus one, so that no process reads as none).
-void* zeduve_current_mm() { return reinterpret_cast<void*>(uintptr_t{current_task()->tgid} + 1); }
 
 long zeduve_gem_timeout_to_jiffies(u64 timeout_ns) {
   if (static_cast<s64>(timeout_ns) < 0) return MAX_SCHEDULE_TIMEOUT;
@@ -862,9 +710,6 @@ u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
 void zeduve_irq_disable_all(zeduve_device*) {}
 void zeduve_irq_fini_hw(zeduve_device*) {}
 void zeduve_irq_gpu_reset_resume_helper(zeduve_device*) {}
-const void* zeduve_gart_table_ptr(zeduve_device*) { return nullptr; }
-void zeduve_gart_dummy_page_fini(zeduve_device*) {}
-void zeduve_gtt_mgr_recover(zeduve_device*) {}
 int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
   *fence = nullptr;
   return -ENOENT;

@@ -220,13 +220,8 @@ struct dma_fence;
 void zeduve_irq_disable_all(zeduve_device* adev);
 void zeduve_irq_fini_hw(zeduve_device* adev);
 void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
-const void* zeduve_gart_table_ptr(zeduve_device* adev);   // null: no GART table
-u64 zeduve_gart_pte_flags(zeduve_device* adev);
 // Fills a buffer with a 32-bit value; *fence is done when the fill is.
-[[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);           // flags of every GART entry
-zeduve_bo* zeduve_gart_table_bo(zeduve_device* adev);      // null: no GART table
-void zeduve_gart_dummy_page_fini(zeduve_device* adev);
-void zeduve_gtt_mgr_recover(zeduve_device* adev);
+[[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);
 // Starts copying one shadow-list entry back into VRAM; -2 when the entry's
 // shadow is not in GTT or its parent not in VRAM (nothing to do).
 int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);

@@ -11,6 +11,8 @@
 #include "sim/fixtures/discovery.h"
 
 #include <string.h>
+
+#include <algorithm>
 #include "sim/os/kernel.h"
 
 namespace sim {
@@ -298,30 +300,140 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
   PciFunction::config_write(reg, size, value);
 }
 
-bool Gpu::write_back32(uint64_t gpu_addr, uint32_t value) {
-  Kernel* k = kernel();
-  if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {
-    vram_file_.write32(gpu_addr - vram_base(), value);
+// ---- GPU address translation -----------------------------------------------------
+
+void Gpu::mc_flush_tlb(uint32_t hub, uint32_t vmid) {
+  (void)vmid;
+  if (hub < kMcHubs) ++tlb_flushes_[hub];
+}
+
+void Gpu::mc_fault(McFaultKind kind, uint64_t addr, bool write) const {
+  ++mc_faults_;
+  mc_last_fault_ = McFault{kind, addr, write};
+}
+
+bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
+  if (!mc_.programmed) {
+    // No apertures yet: a GPU address is a bus address.
+    if (a >= vram_base() && a - vram_base() < vram_size()) {
+      *t = McTarget{true, a - vram_base()};
+      return true;
+    }
+    *t = McTarget{false, a};
     return true;
   }
-  if (!k || gpu_addr > 0xFFFFFFFCull) return false;
-  uint8_t* host = k->phys_host(uint32_t(gpu_addr), 4);
-  if (!host) return false;
-  __atomic_store_n(reinterpret_cast<uint32_t*>(host), value, __ATOMIC_RELEASE);
+  // The VRAM physical address of an entry or table, as a VRAM offset.
+  auto vram_pa = [&](uint64_t pa, McTarget* out) {
+    if (pa < mc_.fb_offset || pa - mc_.fb_offset >= vram_size()) return false;
+    *out = McTarget{true, pa - mc_.fb_offset};
+    return true;
+  };
+  if (a >= mc_.sys_low && a <= mc_.sys_high) {
+    if (a >= mc_.fb_start && a <= mc_.fb_end) {
+      if (a - mc_.fb_start >= vram_size()) {
+        mc_fault(McFaultKind::BadTarget, a, write);
+        return false;
+      }
+      *t = McTarget{true, a - mc_.fb_start};
+      return true;
+    }
+    if (a >= mc_.agp_bot && a <= mc_.agp_top) {
+      *t = McTarget{false, mc_.agp_base + (a - mc_.agp_bot)};
+      return true;
+    }
+    mc_fault(McFaultKind::OutsideApertures, a, write);
+    return false;
+  }
+  if (mc_.gart_enabled && a >= mc_.gart_start && a <= mc_.gart_end) {
+    const uint64_t index = (a - mc_.gart_start) >> 12;
+    McTarget table;
+    uint64_t entry = 0;
+    if (!vram_pa(mc_.gart_table + 8 * index, &table) || table.addr + 8 > vram_size() ||
+        !vram_file_.read(table.addr, &entry, 8)) {
+      mc_fault(McFaultKind::BadTarget, a, write);
+      return false;
+    }
+    if (!(entry & 1)) {
+      mc_fault(McFaultKind::InvalidEntry, a, write);
+      return false;
+    }
+    const uint64_t page = (entry & 0x0000FFFFFFFFF000ull) | (a & 0xFFF);
+    if (entry & 2) {
+      *t = McTarget{false, page};
+      return true;
+    }
+    if (!vram_pa(page, t)) {
+      mc_fault(McFaultKind::BadTarget, a, write);
+      return false;
+    }
+    return true;
+  }
+  mc_fault(McFaultKind::OutsideApertures, a, write);
+  return false;
+}
+
+// One access that does not cross a 4 KB page of the GPU address.
+bool Gpu::mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const {
+  McTarget t;
+  if (!mc_resolve(gpu_addr, write, &t)) {
+    if (!write) memset(buf, 0, bytes);
+    return false;
+  }
+  if (t.vram) {
+    if (t.addr + bytes > vram_size()) {
+      if (mc_.programmed) mc_fault(McFaultKind::BadTarget, gpu_addr, write);
+      if (!write) memset(buf, 0, bytes);
+      return false;
+    }
+    Vram& v = const_cast<Vram&>(vram_file_);
+    return write ? v.write(t.addr, buf, bytes) : v.read(t.addr, buf, bytes);
+  }
+  Kernel* k = kernel();
+  uint8_t* host = k && t.addr + bytes <= 0x100000000ull ? k->phys_host(uint32_t(t.addr), uint32_t(bytes)) : nullptr;
+  if (!host) {
+    if (mc_.programmed) mc_fault(McFaultKind::BadTarget, gpu_addr, write);
+    if (!write) memset(buf, 0, bytes);
+    return false;
+  }
+  if (bytes == 4 && !(t.addr & 3)) {
+    // Dwords the driver polls: atomic, ordered.
+    if (write) __atomic_store_n(reinterpret_cast<uint32_t*>(host), *static_cast<uint32_t*>(buf), __ATOMIC_RELEASE);
+    else *static_cast<uint32_t*>(buf) = __atomic_load_n(reinterpret_cast<const uint32_t*>(host), __ATOMIC_ACQUIRE);
+    return true;
+  }
+  if (write) memcpy(host, buf, bytes);
+  else memcpy(buf, host, bytes);
   return true;
 }
 
-bool Gpu::read_back32(uint64_t gpu_addr, uint32_t* value) const {
-  Kernel* k = kernel();
-  if (gpu_addr >= vram_base() && gpu_addr - vram_base() + 4 <= vram_size()) {
-    *value = vram_file_.read32(gpu_addr - vram_base());
-    return true;
+bool Gpu::write_back32(uint64_t gpu_addr, uint32_t value) { return gpu_write(gpu_addr, &value, 4); }
+
+bool Gpu::read_back32(uint64_t gpu_addr, uint32_t* value) const { return gpu_read(gpu_addr, value, 4); }
+
+bool Gpu::gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const {
+  bool ok = true;
+  auto* p = static_cast<uint8_t*>(out);
+  while (bytes) {
+    const uint64_t n = std::min<uint64_t>(bytes, 4096 - (gpu_addr & 0xFFF));
+    ok &= mc_access(gpu_addr, p, n, false);
+    gpu_addr += n;
+    p += n;
+    bytes -= n;
   }
-  if (!k || gpu_addr > 0xFFFFFFFCull) return false;
-  uint8_t* host = k->phys_host(uint32_t(gpu_addr), 4);
-  if (!host) return false;
-  *value = __atomic_load_n(reinterpret_cast<const uint32_t*>(host), __ATOMIC_ACQUIRE);
-  return true;
+  return ok;
+}
+
+bool Gpu::gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes) {
+  bool ok = true;
+  auto* p = static_cast<uint8_t*>(const_cast<void*>(in));
+  while (bytes) {
+    const uint64_t n = std::min<uint64_t>(bytes, 4096 - (gpu_addr & 0xFFF));
+    ok &= mc_access(gpu_addr, p, n, true);
+    gpu_addr += n;
+    p += n;
+    bytes -= n;
+  }
+  return ok;
 }
 
 uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {

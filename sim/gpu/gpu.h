@@ -139,14 +139,64 @@ class Gpu : public PciFunction, private MmioHandler {
   // only when the position's high part changes).
   uint64_t mm_index_hi_writes() const { return mm_index_hi_writes_; }
 
-  // --- Write-back area ---------------------------------------------------------
-  // Where the engines copy read pointers, write pointers and fence values for
-  // the driver: dwords at GPU addresses.  Until the memory controller's
-  // apertures and the GART are modelled, a GPU address is a bus address: in
-  // the VRAM BAR it reaches the VRAM file (whole VRAM, from the BAR's start),
-  // elsewhere system memory.  False when nothing backs the address.
+  // --- GPU addresses (VMID 0) --------------------------------------------------
+  // The one translator of the model: every engine and microcontroller that
+  // touches memory by GPU address goes through write_back32/read_back32 or
+  // the bulk gpu_read/gpu_write, which resolve the same way.
+  //
+  // Until a memory-controller block programs the apertures (McApertures with
+  // `programmed` false, the state of a board whose MC block is not live yet)
+  // a GPU address is a bus address: in the VRAM BAR it reaches the VRAM file
+  // (whole VRAM, from the BAR's start), elsewhere system memory.
+  //
+  // Once programmed, an MC address inside the system aperture resolves
+  // through the framebuffer aperture (VRAM at address - fb_start) or the AGP
+  // aperture (system memory at agp_base + address - agp_bot); one outside it
+  // goes through the GART of context 0 when it lies in [gart_start,
+  // gart_end]: entry (address - gart_start) / 4096 of the table at
+  // `gart_table` (a VRAM physical address), entry = page address bits 12..47
+  // | flags, bit 0 valid, bit 1 system page (else a VRAM physical address).
+  // VRAM physical addresses are VRAM offsets + fb_offset.  Everything else —
+  // an address outside every aperture, an entry without the valid bit, an
+  // entry or aperture pointing past VRAM or at unbacked system memory — is a
+  // fault: it is counted and recorded, a read gives 0 and a write is dropped,
+  // and the call returns false.  A wrong aperture therefore gives wrong
+  // bytes or a fault, never the right bytes by accident.
+  struct McApertures {
+    bool programmed = false;
+    uint64_t fb_start = 0, fb_end = 0;     // framebuffer aperture, end inclusive
+    uint64_t fb_offset = 0;                // VRAM's start in the hub's physical view
+    uint64_t agp_base = 0, agp_bot = 0, agp_top = 0;   // AGP aperture [bot, top]
+    uint64_t sys_low = 0, sys_high = 0;    // system aperture, end inclusive
+    bool gart_enabled = false;             // context 0 translates through its table
+    uint64_t gart_start = 0, gart_end = 0; // end inclusive
+    uint64_t gart_table = 0;               // VRAM physical address of the table
+  };
+  enum class McFaultKind { None, OutsideApertures, InvalidEntry, BadTarget };
+  struct McFault {
+    McFaultKind kind = McFaultKind::None;
+    uint64_t addr = 0;
+    bool write = false;
+  };
+  // Set by the memory-controller block models from what the driver programs
+  // (and by tests standing in for a block that is not modelled yet).
+  void set_mc_apertures(const McApertures& a) { mc_ = a; }
+  const McApertures& mc_apertures() const { return mc_; }
+  uint64_t mc_faults() const { return mc_faults_; }
+  const McFault& mc_last_fault() const { return mc_last_fault_; }
+  void clear_mc_faults() { mc_faults_ = 0; mc_last_fault_ = {}; }
+  // TLB invalidations of a hub's VMID, as the hub models see them; counted so
+  // a test can tell that a GART change was flushed.
+  void mc_flush_tlb(uint32_t hub, uint32_t vmid);
+  uint64_t mc_tlb_flushes(uint32_t hub) const { return hub < kMcHubs ? tlb_flushes_[hub] : 0; }
+  static constexpr uint32_t kMcHubs = 3;
+
   bool write_back32(uint64_t gpu_addr, uint32_t value);
   bool read_back32(uint64_t gpu_addr, uint32_t* value) const;
+  // Bulk access with the same resolution, page by page; false when any part
+  // faulted (the rest is still done; faulted reads give zeros).
+  bool gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const;
+  bool gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes);
   // The model's view of where the driver put its write-back buffer (the GPU
   // address of slot 0), as the engines learn it from the ring registers;
   // until those exist a test tells it.
@@ -232,6 +282,19 @@ class Gpu : public PciFunction, private MmioHandler {
   uint64_t writes_ = 0;
   uint64_t mm_index_hi_writes_ = 0;
   uint64_t wb_base_ = 0;
+  // Where one GPU address lands: VRAM offset or system (bus) address, and
+  // the bytes left in its 4 KB page.
+  struct McTarget {
+    bool vram;
+    uint64_t addr;
+  };
+  bool mc_resolve(uint64_t gpu_addr, bool write, McTarget* t) const;
+  void mc_fault(McFaultKind kind, uint64_t addr, bool write) const;
+  bool mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
+  McApertures mc_;
+  mutable uint64_t mc_faults_ = 0;
+  mutable McFault mc_last_fault_;
+  uint64_t tlb_flushes_[kMcHubs] = {};
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;

@@ -11,6 +11,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "include/drm/drm_syncobj.h"
 #include "tests/rings/ring_fixture.h"
@@ -42,8 +44,40 @@ class Submit : public ::testing::Test {
   void SetUp() override {
     board.run([&] {
       rt::make_rings(board, rings, 1, 256, 1000, &rt::te_cs_funcs, true);
-      if (zeduve_device* adev = zt::Board::adev()) adev->accel_working = true;
+      if (zeduve_device* adev = zt::Board::adev()) {
+        adev->accel_working = true;
+        start_memory(adev);
+      }
     });
+  }
+  // The memory manager and a ready GART over a layout a memory-controller
+  // block would make (none is live on this board yet); the model's
+  // apertures stay unprogrammed, so the rings' early buffers keep their
+  // bus addresses.
+  static void start_memory(zeduve_device* adev) {
+    zeduve_gmc& g = adev->gmc;
+    pci_dev* p = zt::Board::pdev();
+    g.aper_base = static_cast<u32>(p->resource[0].start);
+    g.aper_size = static_cast<u32>(p->resource[0].end - p->resource[0].start + 1);
+    g.reported_vram_size = g.usable_vram_size = 256ull << 20;
+    g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
+    g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
+    g.gart_size = 64ull << 20;
+    zeduve_gmc_place_vram(adev, &g, 0x8000000000ull);
+    zeduve_gmc_place_gart(adev, &g);
+    zeduve_gmc_place_agp(adev, &g);
+    ASSERT_EQ(zeduve_bo_init(adev), 0);
+    adev->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
+    ASSERT_EQ(zeduve_gart_init(adev), 0);
+    ASSERT_EQ(zeduve_gart_table_vram_alloc(adev), 0);
+    ASSERT_EQ(zeduve_gart_table_vram_pin(adev), 0);
+    adev->gart.ready = true;
+  }
+  static void stop_memory(zeduve_device* adev) {
+    adev->gart.ready = false;
+    zeduve_gart_table_vram_unpin(adev);
+    zeduve_gart_table_vram_free(adev);
+    zeduve_gart_dummy_page_fini(adev);
   }
   void TearDown() override {
     board.run([&] {
@@ -54,8 +88,10 @@ class Submit : public ::testing::Test {
       // buffer the submissions held.
       EXPECT_EQ(zeduve_job_live(), 0);
       EXPECT_EQ(zeduve_sync_live(), 0);
+      stop_memory(adev);
       for (int i = 0; i < 100 && ttm_glob.bo_count; ++i) schedule_timeout_uninterruptible(1);
       EXPECT_EQ(ttm_glob.bo_count, 0u);
+      zeduve_bo_fini(adev);
     });
   }
   static zeduve_device* adev() { return zt::Board::adev(); }

@@ -442,6 +442,9 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
     zeduve_device* a = adev();
     const u64 saved_real = a->real_vram_size, saved_vis = a->visible_vram_size, saved_use = a->vram_usage;
     const u32 saved_flags = a->flags, saved_log2 = a->mm_stats_log2_max_mbps;
+    // The cases count no pinned VRAM (the board's GART table is pinned there).
+    const u64 saved_pin = a->vram_pin_size;
+    a->vram_pin_size = 0;
     struct {
       const char* name;
       u32 log2;
@@ -485,6 +488,7 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
     a->vram_usage = saved_use;
     a->flags = saved_flags;
     a->mm_stats_log2_max_mbps = saved_log2;
+    a->vram_pin_size = saved_pin;
     a->mm_stats = {};
   });
 }

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
@@ -624,6 +625,7 @@ struct zeduve_device {
   zeduve_display_manager dm;
   zeduve_irq irq;
   zeduve_gmc gmc;
+  zeduve_gart gart;
   zeduve_vmhub vmhub[ZEDUVE_MAX_VMHUBS];   // filled by the hub blocks
   u32 vmhub_count;
   zeduve_gmc_ras gmc_ras;

@@ -7,6 +7,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_res_cursor.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/dma-fence.h"
@@ -28,16 +30,6 @@ zeduve_device* bo_adev(const zeduve_bo* bo) { return zeduve_ttm_adev(bo->tbo.bde
 void gem_free(drm_gem_object* obj) { ttm_bo_put(&gem_to_zeduve_bo(obj)->tbo); }
 constexpr drm_gem_object_funcs bo_gem_funcs = {.free = gem_free};
 
-// Bytes of a VRAM resource that lie inside the CPU-visible window.
-u64 vram_visible_bytes(zeduve_device* adev, const ttm_resource* res) {
-  if (!res || res->mem_type != TTM_PL_VRAM) return 0;
-  const u64 start = u64{res->start} * kPage;
-  const u64 end = start + u64{res->num_pages} * kPage;
-  const u64 vis = adev->gmc.visible_vram_size;
-  if (start >= vis) return 0;
-  return (end < vis ? end : vis) - start;
-}
-
 // Pin accounting: 64-bit counters changed with interrupts masked.
 void account_pin(zeduve_bo* bo, bool add) {
   zeduve_device* adev = bo_adev(bo);
@@ -46,7 +38,7 @@ void account_pin(zeduve_bo* bo, bool add) {
   const u64 size = bo->tbo.base.size;
   irq_masked masked;
   if (res->mem_type == TTM_PL_VRAM) {
-    const u64 vis = vram_visible_bytes(adev, res);
+    const u64 vis = zeduve_vram_mgr_bo_visible_size(bo);
     adev->vram_pin_size = add ? adev->vram_pin_size + size : adev->vram_pin_size - size;
     adev->visible_pin_size = add ? adev->visible_pin_size + vis : adev->visible_pin_size - vis;
   } else if (res->mem_type == TTM_PL_TT) {
@@ -550,9 +542,18 @@ u64 zeduve_bo_gpu_offset_no_check(zeduve_bo* bo) {
 
 bool zeduve_bo_in_cpu_visible_vram(zeduve_bo* bo) {
   if (!bo->tbo.bdev) return false;
-  const ttm_resource* res = bo->tbo.resource;
+  ttm_resource* res = bo->tbo.resource;
   if (!res || res->mem_type != TTM_PL_VRAM) return false;
-  return vram_visible_bytes(bo_adev(bo), res) > 0;
+  zeduve_device* adev = bo_adev(bo);
+  if (u64{res->start} * kPage >= adev->gmc.visible_vram_size) return false;
+  // Some piece of it lies inside the window.
+  zeduve_res_cursor cur;
+  zeduve_res_first(res, 0, bo->tbo.base.size, &cur);
+  while (cur.remaining) {
+    if (cur.start < adev->gmc.visible_vram_size) return true;
+    zeduve_res_next(&cur, cur.size);
+  }
+  return false;
 }
 
 // ---- Kernel mapping -----------------------------------------------------------------------------
@@ -683,6 +684,19 @@ void zeduve_bo_fence(zeduve_bo* bo, dma_fence* fence, bool shared) {
   } else {
     dma_resv_add_excl_fence(resv, fence);
   }
+}
+
+int zeduve_bo_sync_wait_resv(zeduve_device* adev, dma_resv* resv, u32 sync_mode, void* owner, bool intr) {
+  zeduve_sync sync;
+  zeduve_sync_create(&sync);
+  int r = zeduve_sync_resv(adev, &sync, resv, sync_mode, owner);
+  if (!r) r = zeduve_sync_wait(&sync, intr);
+  zeduve_sync_free(&sync);
+  return r;
+}
+
+int zeduve_bo_sync_wait(zeduve_bo* bo, void* owner, bool intr) {
+  return zeduve_bo_sync_wait_resv(bo_adev(bo), bo->tbo.base.resv, ZEDUVE_SYNC_NE_OWNER, owner, intr);
 }
 
 // ---- Notifications ------------------------------------------------------------------------------------

@@ -156,6 +156,13 @@ void zeduve_bo_get_tiling_flags(zeduve_bo* bo, u64* tiling_flags);
 
 // Fences.
 void zeduve_bo_fence(zeduve_bo* bo, dma_fence* fence, bool shared);
+// Waits for the fences of a reservation object that the sync mode and owner
+// select (ZEDUVE_SYNC_*); 0 or the wait's error.  May sleep.
+[[nodiscard]] int zeduve_bo_sync_wait_resv(zeduve_device* adev, dma_resv* resv, u32 sync_mode, void* owner,
+                                           bool intr);
+// The same for the buffer's own reservation object, every fence whose owner
+// differs from `owner`.
+[[nodiscard]] int zeduve_bo_sync_wait(zeduve_bo* bo, void* owner, bool intr);
 
 // Memory-manager notifications.
 void zeduve_bo_move_notify(ttm_buffer_object* tbo, bool evict);

@@ -186,7 +186,7 @@ int reset_sriov(zeduve_device* adev, bool from_hypervisor) {
   r = reinit_early_sriov(adev);
   if (!r) {
     zeduve_virt_init_data_exchange(adev);
-    zeduve_gtt_mgr_recover(adev);
+    (void)zeduve_gtt_mgr_recover(&adev->mman.gtt_mgr);
     r = zeduve_device_fw_loading(adev);
   }
   if (!r) r = reinit_late_sriov(adev);
@@ -482,7 +482,7 @@ int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_contex
             irq_masked masked;
             dev->vram_lost_counter++;
           }
-          zeduve_gtt_mgr_recover(dev);
+          (void)zeduve_gtt_mgr_recover(&dev->mman.gtt_mgr);
           r = zeduve_device_fw_loading(dev);
           if (r) return r;
           r = zeduve_device_ip_resume_phase2(dev);

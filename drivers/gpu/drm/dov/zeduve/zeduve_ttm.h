@@ -5,12 +5,79 @@
 
 #include "include/drm/drm_gem.h"
 #include "include/drm/ttm/ttm_device.h"
+#include "include/drm/ttm/ttm_tt.h"
 #include "include/kernel/fs.h"
 #include "include/kernel/types.h"
 
 namespace orv {
 
 struct zeduve_device;
+struct zeduve_bo;
+struct drm_printer;
+
+// The GTT manager: ranges of the GART aperture above the two transfer
+// windows, and the pages used counted against the GTT size.
+struct zeduve_gtt_mgr {
+  ttm_resource_manager manager;
+  drm_mm mm;            // GART pages [1024, GART size / 4096)
+  spinlock_t lock;      // guards mm
+  s64 used;             // pages; changed with interrupts masked
+};
+
+// The preemptible manager only counts pages.
+struct zeduve_preempt_mgr {
+  ttm_resource_manager manager;
+  s64 used;             // pages; changed with interrupts masked
+};
+
+// A VRAM range kept out of use (retired pages, firmware): pending while a
+// buffer still occupies part of it, reserved once it is free.
+struct zeduve_vram_reservation {
+  list_head node;
+  drm_mm_node mm_node;
+};
+
+// The VRAM manager: nodes of 2 MB (or the buffer's alignment) from a range
+// allocator over all VRAM, with total and CPU-visible usage.
+struct zeduve_vram_mgr {
+  ttm_resource_manager manager;
+  drm_mm mm;                       // pages [0, real VRAM size / 4096)
+  spinlock_t lock;                 // guards mm and both lists
+  list_head reservations_pending;
+  list_head reserved_pages;
+  u64 usage;                       // bytes; changed with interrupts masked
+  u64 vis_usage;                   // bytes inside the CPU-visible window
+};
+
+// The range-allocator node of a GTT resource: no GART range until it is
+// allocated (start page 0x7fffffff).
+struct zeduve_gtt_node {
+  ttm_buffer_object* tbo;
+  ttm_resource base;
+  drm_mm_node node;
+};
+
+// The page array of one buffer: the memory manager's part and where its
+// pages are bound in the GART.
+struct zeduve_ttm_tt {
+  ttm_tt ttm;
+  drm_gem_object* gobj;
+  u64 offset;          // byte offset in the GART aperture; 0x7fffffff: not bound
+  u64 userptr;         // user-pointer arrays: the process address mirrored; else 0
+  void* usertask;
+  u32 userflags;       // bit 0 read-only
+  bool bound;          // its pages are in the GART table
+};
+
+// What the memory-training firmware gets in VRAM.
+struct zeduve_mem_training {
+  bool supported;
+  u64 train_data_size;
+  u64 p2c_train_data_offset;
+  u64 c2p_train_data_offset;
+  zeduve_bo* c2p_bo;
+  u32 init;            // 4: VRAM reserved for training, 0: not supported
+};
 
 struct zeduve_mman {
   ttm_device bdev;
@@ -26,7 +93,63 @@ struct zeduve_mman {
   u64 stolen_reserved_size;
   u64 fw_vram_usage_start_offset;   // firmware-reserved VRAM (from the video BIOS)
   u64 fw_vram_usage_size;
+  zeduve_bo* fw_vram_usage_reserved_bo;
+  void* fw_vram_usage_va;
+  zeduve_bo* stolen_vga_memory;
+  zeduve_bo* stolen_extended_memory;
+  zeduve_bo* stolen_reserved_memory;
+  u32 discovery_tmr_size;           // VRAM kept at the top for the discovery table
+  zeduve_bo* discovery_memory;
+  bool buffer_funcs_enabled;        // the copy engine moves buffers
+  mutex gtt_window_lock;
+  zeduve_vram_mgr vram_mgr;
+  zeduve_gtt_mgr gtt_mgr;
+  zeduve_preempt_mgr preempt_mgr;
+  zeduve_mem_training training;
 };
+
+// The visible-VRAM limit setting in MB (0: none).
+extern int zeduve_vis_vramlimit;
+
+// ---- Memory-manager hooks and helpers --------------------------------------
+const ttm_device_funcs* zeduve_ttm_funcs();
+// Entry flags of a buffer's pages: the PDE flags, the GART's default flags,
+// readable, and writeable unless the array is read-only user memory.
+u64 zeduve_ttm_tt_pte_flags(zeduve_device* adev, ttm_tt* ttm, ttm_resource* mem);
+// Writes a buffer's GART entries again (nothing without a page array).
+[[nodiscard]] int zeduve_ttm_recover_gart(ttm_buffer_object* tbo);
+// Evicts every buffer of memory type 1 to 5; -22 for any other type.
+[[nodiscard]] int zeduve_ttm_evict_resources(zeduve_device* adev, int mem_type);
+// The GTT size rule: with the setting at -1, min(max(3072 MB, VRAM), RAM × 3 / 4);
+// otherwise the setting in MB.
+u64 zeduve_ttm_gtt_size(u64 ram, u64 vram, int setting_mb);
+// The copy-engine switch: the VRAM manager spans visible VRAM while it is off.
+void zeduve_ttm_set_buffer_funcs_status(zeduve_device* adev, bool enable);
+
+// ---- Memory-type managers --------------------------------------------------
+// GTT.
+[[nodiscard]] int zeduve_gtt_mgr_init(zeduve_device* adev, u64 gtt_size);
+void zeduve_gtt_mgr_fini(zeduve_device* adev);
+bool zeduve_gtt_mgr_has_gart_addr(const ttm_resource* res);
+u64 zeduve_gtt_mgr_usage(zeduve_gtt_mgr* mgr);
+// Writes every allocated range's entries again and flushes; 0 or the first error.
+int zeduve_gtt_mgr_recover(zeduve_gtt_mgr* mgr);
+// Preemptible.
+[[nodiscard]] int zeduve_preempt_mgr_init(zeduve_device* adev);
+void zeduve_preempt_mgr_fini(zeduve_device* adev);
+u64 zeduve_preempt_mgr_usage(zeduve_preempt_mgr* mgr);
+// VRAM.
+[[nodiscard]] int zeduve_vram_mgr_init(zeduve_device* adev);
+void zeduve_vram_mgr_fini(zeduve_device* adev);
+u64 zeduve_vram_mgr_usage(zeduve_vram_mgr* mgr);
+u64 zeduve_vram_mgr_vis_usage(zeduve_vram_mgr* mgr);
+u64 zeduve_vram_mgr_bo_visible_size(zeduve_bo* bo);
+[[nodiscard]] int zeduve_vram_mgr_reserve_range(zeduve_vram_mgr* mgr, u64 start, u64 size);
+int zeduve_vram_mgr_query_page_status(zeduve_vram_mgr* mgr, u64 page);
+// The nodes of a VRAM resource, in the order of the buffer's bytes.
+inline drm_mm_node* zeduve_vram_nodes(ttm_resource* res) { return to_ttm_range_mgr_node(res)->mm_nodes; }
+// Whether memory of a resource is reachable by the CPU as one range.
+bool zeduve_res_cpu_visible(zeduve_device* adev, const ttm_resource* res);
 
 // Start of a memory type's range in the GPU's address space: the GART start
 // for GTT, the VRAM start for VRAM, 0 otherwise.
