@@ -262,10 +262,25 @@ drm_gem_object* drm_gem_prime_import_dev(drm_device* dev, dma_buf* buf, device* 
     }
   }
   if (!dev->driver->gem_prime_import_sg_table) return ERR_PTR<drm_gem_object>(-EINVAL);
-  // Importing a foreign buffer needs an attachment of attach_dev and its
-  // mapping; the buffer-sharing layer of this system offers neither.
-  (void)attach_dev;
-  return ERR_PTR<drm_gem_object>(-ENOSYS);
+  dma_buf_attachment* attach = dma_buf_attach(buf, attach_dev);
+  if (IS_ERR(attach)) return ERR_PTR<drm_gem_object>(PTR_ERR(attach));
+  get_dma_buf(buf);
+  sg_table* sgt = dma_buf_map_attachment(attach, DMA_BIDIRECTIONAL);
+  if (IS_ERR(sgt)) {
+    dma_buf_detach(buf, attach);
+    dma_buf_put(buf);
+    return ERR_PTR<drm_gem_object>(PTR_ERR(sgt));
+  }
+  auto* obj = static_cast<drm_gem_object*>(dev->driver->gem_prime_import_sg_table(dev, attach, sgt));
+  if (IS_ERR(obj)) {
+    dma_buf_unmap_attachment(attach, sgt, DMA_BIDIRECTIONAL);
+    dma_buf_detach(buf, attach);
+    dma_buf_put(buf);
+    return obj;
+  }
+  obj->import_attach = attach;
+  obj->resv = buf->resv;
+  return obj;
 }
 
 drm_gem_object* drm_gem_prime_import(drm_device* dev, dma_buf* buf) {
@@ -282,9 +297,8 @@ void drm_prime_gem_destroy(drm_gem_object* obj, sg_table* sg) {
   auto* attach = static_cast<dma_buf_attachment*>(obj->import_attach);
   if (!attach) return;
   dma_buf* buf = attach->dmabuf;
-  if (sg) dma_unmap_sgtable(attach->dev, sg, DMA_BIDIRECTIONAL, kSkipCpuSync);
-  if (buf->ops->detach) buf->ops->detach(buf, attach);
-  kfree(attach);
+  if (sg) dma_buf_unmap_attachment(attach, sg, DMA_BIDIRECTIONAL);
+  dma_buf_detach(buf, attach);
   dma_buf_put(buf);
 }
 
