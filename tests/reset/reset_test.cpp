@@ -263,6 +263,7 @@ struct PmCase {
   int suspend_result, resume_result;
   std::vector<int> suspended, resumed;   // block indices, in call order
   const char* line;
+  bool s0ix = false;   // a suspend to idle: the firmware and graphics blocks stay up
 };
 
 const PmCase kPmCases[] = {
@@ -273,6 +274,7 @@ const PmCase kPmCases[] = {
     // Resume stops at the first block that fails.
     {"sdma_resume_fails", 5, RESUME, 0, -5, {7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5},
      "zeduve: zeduve_device_ip_resume failed (-5)."},
+    {"s0ix_keeps_psp_and_gfx", -1, SUSPEND, 0, 0, {7, 6, 5, 2, 1, 0}, {0, 1, 2, 5, 6, 7}, nullptr, true},
 };
 void PrintTo(const PmCase& c, std::ostream* os) { *os << c.name; }
 
@@ -290,10 +292,16 @@ TEST_P(SuspendResume, walks_the_blocks_in_order) {
     zt::rec.fail_hook = c.fail_hook;
     zt::rec.fail_err = -5;
     const size_t from = zt::rec.calls.size();
+    adev->in_s0ix = c.s0ix;
     EXPECT_EQ(zeduve_device_suspend(adev_to_drm(adev), false), c.suspend_result);
     EXPECT_TRUE(adev->in_suspend);
-    for (int i = 0; i < adev->num_ip_blocks; ++i) EXPECT_FALSE(adev->ip_blocks[i].status.hw) << i;
+    for (int i = 0; i < adev->num_ip_blocks; ++i) {
+      const dov_ip_block_type t = adev->ip_blocks[i].version->type;
+      EXPECT_EQ(adev->ip_blocks[i].status.hw, c.s0ix && (t == DOV_IP_BLOCK_TYPE_PSP || t == DOV_IP_BLOCK_TYPE_GFX))
+          << i;
+    }
     EXPECT_EQ(zeduve_device_resume(adev_to_drm(adev), false), c.resume_result);
+    adev->in_s0ix = false;
     EXPECT_EQ(adev->in_suspend, c.resume_result != 0);
     std::vector<int> suspended, resumed;
     for (const Call& call : hooks_since(from, {SUSPEND, RESUME}))
