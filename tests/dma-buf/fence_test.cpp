@@ -860,6 +860,8 @@ TEST(dma_buf, attach_maps_early_only_when_one_side_is_dynamic) {
         EXPECT_EQ(a->peer2peer, c.imp != nullptr);
         EXPECT_EQ(a->importer_priv, &log);
         EXPECT_EQ(a->sgt != nullptr, c.maps == 1);
+        // A mapping made both ways at attach serves every direction.
+        if (c.maps) EXPECT_EQ(dma_buf_map_attachment(a, DMA_TO_DEVICE), &the_table);
         dma_buf_detach(b.buf, a);
         EXPECT_EQ(log.unmap, c.maps);
       }
