@@ -4,6 +4,8 @@
 #include "drivers/i2c/i2c-core.h"
 
 #include "include/kernel/idr.h"
+#include "include/kernel/interrupt.h"
+#include "include/kernel/kernel_stubs.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/ratelimit.h"
 #include "include/kernel/sched.h"
@@ -68,12 +70,19 @@ void client_release(device* dev) {
 }
 
 int i2c_device_match(device* dev, device_driver* drv);
+int i2c_device_probe(device* dev);
+void i2c_device_remove(device* dev);
+void i2c_device_shutdown(device* dev);
 
 bool irqs_masked() { return (cpu::save_flags() & cpu::kFlagsIF) == 0; }
 
 }  // namespace
 
-const bus_type i2c_bus_type = {.name = "i2c", .match = i2c_device_match};
+const bus_type i2c_bus_type = {.name = "i2c",
+                               .match = i2c_device_match,
+                               .probe = i2c_device_probe,
+                               .remove = i2c_device_remove,
+                               .shutdown = i2c_device_shutdown};
 const device_type i2c_adapter_type = {.name = "i2c_adapter", .groups = nullptr, .release = adapter_release};
 const device_type i2c_client_type = {.name = "i2c_client", .groups = nullptr, .release = client_release};
 
@@ -110,6 +119,50 @@ int i2c_device_match(device* dev, device_driver* drv) {
   if (!client) return 0;
   const i2c_driver* driver = container_of(drv, i2c_driver, driver);
   return match_id(driver->id_table, client) != nullptr;
+}
+
+i2c_driver* client_driver(const i2c_client* client) {
+  return client->dev.driver ? container_of(client->dev.driver, i2c_driver, driver) : nullptr;
+}
+
+// A bound driver probes inside a managed-resource group of its own, so a
+// failed probe or a removal gives back exactly what the driver took.
+int i2c_device_probe(device* dev) {
+  i2c_client* client = i2c_verify_client(dev);
+  if (!client) return 0;
+  client->irq = client->init_irq > 0 ? client->init_irq : 0;
+  i2c_driver* driver = client_driver(client);
+  if (!driver || !driver->id_table) return -ENODEV;
+  client->devres_group_id = devres_open_group(&client->dev, nullptr, GFP_KERNEL);
+  if (!client->devres_group_id) return -ENOMEM;
+  const int status = driver->probe_new ? driver->probe_new(client)
+                                       : driver->probe ? driver->probe(client, match_id(driver->id_table, client))
+                                                       : -EINVAL;
+  if (status) {
+    devres_release_group(&client->dev, client->devres_group_id);
+    client->devres_group_id = nullptr;
+  }
+  return status;
+}
+
+void i2c_device_remove(device* dev) {
+  i2c_client* client = i2c_verify_client(dev);
+  if (!client) return;
+  i2c_driver* driver = client_driver(client);
+  if (driver && driver->remove) driver->remove(client);
+  if (client->devres_group_id) devres_release_group(&client->dev, client->devres_group_id);
+  client->devres_group_id = nullptr;
+  client->irq = 0;
+}
+
+void i2c_device_shutdown(device* dev) {
+  i2c_client* client = i2c_verify_client(dev);
+  if (!client || !dev->driver) return;
+  i2c_driver* driver = client_driver(client);
+  if (driver->shutdown)
+    driver->shutdown(client);
+  else if (client->irq > 0)
+    disable_irq(static_cast<unsigned>(client->irq));
 }
 
 }  // namespace
@@ -203,6 +256,10 @@ i2c_client* i2c_new_client(i2c_adapter* adap, const i2c_board_info* info) {
   }
   // The adapter keeps no list of its child clients, so the busy check finds
   // none.
+  // The record is registered by hand (the adapter keeps no child list), but
+  // a driver bound to it needs its managed-resource list and lock.
+  INIT_LIST_HEAD(&client->dev.devres_head);
+  mutex_init(&client->dev.mutex, "&dev->mutex");
   client->dev.parent = &adap->dev;
   client->dev.bus = &i2c_bus_type;
   client->dev.type = &i2c_client_type;
@@ -295,9 +352,10 @@ int i2c_get_device_id(const i2c_client* client, i2c_device_identity* id) {
 }
 
 unsigned long i2c_get_match_data(const i2c_client* client) {
-  // No driver is bound to a client in this system.
-  (void)client;
-  return 0;
+  const i2c_driver* driver = client ? client_driver(client) : nullptr;
+  if (!driver) return 0;
+  const i2c_device_id* match = match_id(driver->id_table, client);
+  return match ? match->driver_data : 0;
 }
 
 // --- board information ---------------------------------------------------------
@@ -751,10 +809,13 @@ void i2c_del_driver(i2c_driver* driver) { pr_debug("driver [%s] unregistered\n",
 
 int i2c_init() {
   // No firmware bus aliases exist, so the first dynamic number stays.
+  int retval = bus_register(&i2c_bus_type);
+  if (retval) return retval;
   is_registered = true;
-  const int retval = i2c_register_driver(nullptr, &dummy_driver);
+  retval = i2c_register_driver(nullptr, &dummy_driver);
   if (retval) {
     is_registered = false;
+    bus_unregister(&i2c_bus_type);
     return retval;
   }
   return 0;
@@ -762,6 +823,7 @@ int i2c_init() {
 
 void i2c_exit() {
   i2c_del_driver(&dummy_driver);
+  bus_unregister(&i2c_bus_type);
   is_registered = false;
 }
 

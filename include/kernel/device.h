@@ -49,10 +49,19 @@ struct device_type {
 
 struct device_driver;
 
+// A bus: how its devices meet drivers.  Buses keep no device or driver
+// lists here, so the slots run only when something binds a driver itself.
 struct bus_type {
   const char* name;
-  int (*match)(device* dev, device_driver* drv);
+  int (*match)(device* dev, device_driver* drv);  // may sleep
+  int (*probe)(device* dev);                      // may sleep; dev->driver is set
+  void (*remove)(device* dev);                    // may sleep
+  void (*shutdown)(device* dev);                  // may sleep
 };
+
+// Registering a bus makes nothing: there is no list to join (its
+// unregistration is among the empty kernel stubs).
+inline int bus_register(const bus_type*) { return 0; }
 
 struct device_driver {
   const char* name;

@@ -6,7 +6,10 @@
 #include "include/kernel/dma-buf-map.h"
 #include "include/kernel/dma-direction.h"
 #include "include/kernel/dma-resv.h"
+#include "include/kernel/poll.h"
 #include "include/kernel/uaccess.h"
+#include "include/kernel/vm_area.h"
+#include "include/kernel/wait.h"
 
 namespace orv {
 
@@ -43,6 +46,22 @@ struct dma_buf_export_info {
   void* priv;
 };
 
+// What an importer tells the exporter: whether it can reach the buffer over
+// the bus directly, and how it wants to hear that the buffer moved.  An
+// attachment with these operations is dynamic.
+struct dma_buf_attach_ops {
+  bool allow_peer2peer;
+  void (*move_notify)(dma_buf_attachment* attach);  // reservation lock held; required
+};
+
+// One poll callback: hung on a fence of the buffer while a poller waits for
+// it to become readable (`active` 1) or writable (`active` 4).
+struct dma_buf_poll_cb_t {
+  dma_fence_cb cb;
+  wait_queue_head* poll;
+  u32 active;  // guarded by poll->lock
+};
+
 struct dma_buf {
   size_t size;
   file* file_;
@@ -58,6 +77,8 @@ struct dma_buf {
   list_head list_node;
   void* priv;
   dma_resv* resv;
+  wait_queue_head poll;
+  dma_buf_poll_cb_t cb_in, cb_out;
 };
 
 // Directions are the DMA transfer directions (include/kernel/dma-direction.h).
@@ -69,6 +90,8 @@ struct dma_buf_attachment {
   list_head node;  // in the buffer's attachments
   sg_table* sgt;   // the cached mapping, when the exporter asks for one
   int dir;
+  bool peer2peer;
+  const dma_buf_attach_ops* importer_ops;
   void* importer_priv;
   void* priv;
 };
@@ -81,6 +104,28 @@ dma_buf* dma_buf_get(int fd);
 // drops one (both warn for a buffer without a file).
 dma_buf* get_dma_buf(dma_buf* dmabuf);
 void dma_buf_put(dma_buf* dmabuf);
+// Attachments.  A buffer with `pin` is dynamic (it may move while
+// unpinned); when exactly one of buffer and attachment is dynamic the
+// attachment is mapped both ways at once and the mapping cached.
+dma_buf_attachment* dma_buf_dynamic_attach(dma_buf* dmabuf, device* dev, const dma_buf_attach_ops* importer_ops,
+                                           void* importer_priv);
+dma_buf_attachment* dma_buf_attach(dma_buf* dmabuf, device* dev);
+void dma_buf_detach(dma_buf* dmabuf, dma_buf_attachment* attach);
+int dma_buf_pin(dma_buf_attachment* attach);
+void dma_buf_unpin(dma_buf_attachment* attach);
+sg_table* dma_buf_map_attachment(dma_buf_attachment* attach, int dir);
+void dma_buf_unmap_attachment(dma_buf_attachment* attach, sg_table* sgt, int dir);
+void dma_buf_move_notify(dma_buf* dmabuf);
+int dma_buf_mmap(dma_buf* dmabuf, vm_area_struct* vma, unsigned long pgoff);
+// Kernel mappings are counted: the exporter maps on the first and unmaps on
+// the last.
+int dma_buf_vmap(dma_buf* dmabuf, dma_buf_map* map);
+void dma_buf_vunmap(dma_buf* dmabuf, dma_buf_map* map);
+// The buffer file's poll entry: the ready events among EPOLLIN/EPOLLOUT.
+u32 dma_buf_poll(dma_buf* dmabuf, poll_table* poll);
+// What the last file reference runs: a buffer still mapped or polled is a
+// fatal fault.
+void dma_buf_release(dma_buf* dmabuf);
 int dma_buf_begin_cpu_access(dma_buf* dmabuf, int dir);
 int dma_buf_end_cpu_access(dma_buf* dmabuf, int dir);
 // The buffer's file requests; `arg` is the calling program's address.

@@ -188,17 +188,55 @@ TEST_F(AtomicTest, legacy_getters_and_setcrtc_read_the_atomic_states) {
 }
 
 // Without GEM a plane with no preparation hook of its own is skipped, with
-// no warning: there is no buffer whose fence could be waited for.
+// no warning: there is no buffer whose fence could be waited for. A plane
+// whose preparation fails undoes the planes prepared before it, and only
+// those.
+namespace prepare_planes {
+std::vector<std::string>* log;
+int fail_at = -1, calls = 0;
+int prepare(drm_plane* p, drm_plane_state*) {
+  log->push_back(std::string("prepare ") + p->name);
+  return calls++ == fail_at ? -5 : 0;
+}
+void cleanup(drm_plane* p, drm_plane_state*) { log->push_back(std::string("cleanup ") + p->name); }
+constexpr drm_plane_helper_funcs kFuncs = {.prepare_fb = prepare, .cleanup_fb = cleanup};
+}  // namespace prepare_planes
+
 TEST_F(AtomicTest, prepare_planes_skips_planes_of_a_device_without_gem) {
   const std::string board = on_board([&] {
     up_atomic();
-    dev->driver_features &= ~DRIVER_GEM;
-    drm_atomic_state* s = begin();
-    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->primary[0]);
-    ASSERT_FALSE(IS_ERR(ps));
-    EXPECT_EQ(drm_atomic_helper_prepare_planes(dev, s), 0);
-    end(s);
-    dev->driver_features |= DRIVER_GEM;
+    struct {
+      bool hooks, gem;
+      int fail_at;
+      int want;
+      std::vector<std::string> calls;
+    } cases[] = {
+        {false, false, -1, 0, {}},
+        {true, true, -1, 0, {"prepare A", "prepare B"}},
+        {true, true, 1, -5, {"prepare A", "prepare B", "cleanup A"}},
+        {true, true, 0, -5, {"prepare A"}},
+    };
+    drm_plane* planes[2] = {&ad->primary[0], &ad->primary[1]};
+    const void* saved[2] = {planes[0]->helper_private, planes[1]->helper_private};
+    char* names[2] = {planes[0]->name, planes[1]->name};
+    char a[] = "A", b[] = "B";
+    planes[0]->name = a;
+    planes[1]->name = b;
+    for (const auto& c : cases) {
+      std::vector<std::string> seen;
+      prepare_planes::log = &seen;
+      prepare_planes::fail_at = c.fail_at;
+      prepare_planes::calls = 0;
+      if (!c.gem) dev->driver_features &= ~DRIVER_GEM;
+      for (drm_plane* p : planes) p->helper_private = c.hooks ? &prepare_planes::kFuncs : nullptr;
+      drm_atomic_state* s = begin();
+      for (drm_plane* p : planes) ASSERT_FALSE(IS_ERR(drm_atomic_get_plane_state(s, p)));
+      EXPECT_EQ(drm_atomic_helper_prepare_planes(dev, s), c.want);
+      EXPECT_EQ(seen, c.calls) << c.fail_at;
+      end(s);
+      dev->driver_features |= DRIVER_GEM;
+    }
+    for (int i = 0; i < 2; ++i) planes[i]->helper_private = saved[i], planes[i]->name = names[i];
     down_atomic();
   });
   EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;

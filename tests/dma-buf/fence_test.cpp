@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "include/kernel/device.h"
 #include "include/kernel/dma-buf.h"
+#include "include/kernel/fs.h"
+#include "include/kernel/scatterlist.h"
 #include "include/kernel/dma-fence-array.h"
 #include "include/kernel/dma-resv.h"
 #include "include/kernel/dma-seqno-fence.h"
@@ -689,7 +692,7 @@ TEST(sync_file, file_info_reports_each_fence_through_checked_copies) {
     EXPECT_EQ(info->status, 0);
     EXPECT_EQ(static_cast<unsigned char>(recs[0].obj_name[0]), 0xABu);
     char want_name[32];
-    snprintf(want_name, sizeof(want_name), "dma_fence_array-unbound%llu-1",
+    std::snprintf(want_name, sizeof(want_name), "dma_fence_array-unbound%llu-1",
              static_cast<unsigned long long>(arr->base.context));
     EXPECT_STREQ(info->name, want_name);
 
@@ -759,5 +762,232 @@ TEST(dma_buf, requests_read_the_program_record_through_checked_copies) {
     EXPECT_EQ(dma_buf_ioctl(&buf, 0x40086201u, user_ptr<const void>(uintptr_t{0x1000})), -14);
     EXPECT_EQ(dma_buf_ioctl(&buf, 0x1, user_ptr<const void>(&flags)), -25);
     dma_resv_fini(&resv);
+  });
+}
+
+// Attachments, kernel mappings, program mappings and poll on a buffer built
+// by hand: export cannot make the file a buffer lives in, but the driver's
+// own buffers reach these paths.
+namespace dma_buf_attach_test {
+
+struct log_t {
+  int attach, detach, pin, unpin, map, unmap, release, vmap, vunmap, mmap, move;
+  int map_error;  // what the next map answers: 0 a table, 1 none, else an error
+  std::vector<int> unmap_dirs;
+};
+log_t* seen;
+sg_table the_table;
+
+int attach_cb(dma_buf*, dma_buf_attachment*) { return ++seen->attach, 0; }
+void detach_cb(dma_buf*, dma_buf_attachment*) { ++seen->detach; }
+int pin_cb(dma_buf_attachment*) { return ++seen->pin, 0; }
+void unpin_cb(dma_buf_attachment*) { ++seen->unpin; }
+sg_table* map_cb(dma_buf_attachment*, int) {
+  ++seen->map;
+  if (seen->map_error == 1) return nullptr;
+  if (seen->map_error) return ERR_PTR<sg_table>(seen->map_error);
+  return &the_table;
+}
+void unmap_cb(dma_buf_attachment*, sg_table*, int dir) { ++seen->unmap, seen->unmap_dirs.push_back(dir); }
+void release_cb(dma_buf*) { ++seen->release; }
+int vmap_cb(dma_buf*, dma_buf_map* map) { return ++seen->vmap, map->vaddr = 0x1000, 0; }
+void vunmap_cb(dma_buf*, dma_buf_map*) { ++seen->vunmap; }
+int mmap_cb(dma_buf*, void*) { return ++seen->mmap, 0; }
+void move_cb(dma_buf_attachment*) { ++seen->move; }
+
+const dma_buf_ops cached_ops = {.cache_sgt_mapping = true, .attach = attach_cb, .detach = detach_cb,
+                                .map_dma_buf = map_cb, .unmap_dma_buf = unmap_cb, .release = release_cb,
+                                .mmap = mmap_cb, .vmap = vmap_cb, .vunmap = vunmap_cb};
+const dma_buf_ops plain_ops = {.attach = attach_cb, .detach = detach_cb, .map_dma_buf = map_cb,
+                               .unmap_dma_buf = unmap_cb, .release = release_cb};
+const dma_buf_ops dynamic_ops = {.attach = attach_cb, .detach = detach_cb, .pin = pin_cb, .unpin = unpin_cb,
+                                 .map_dma_buf = map_cb, .unmap_dma_buf = unmap_cb, .release = release_cb};
+const dma_buf_attach_ops importer = {.allow_peer2peer = true, .move_notify = move_cb};
+const dma_buf_attach_ops no_notify = {.allow_peer2peer = true, .move_notify = nullptr};
+
+// A buffer as export would leave it, with its reservation object behind the
+// record and a file holding one reference.
+struct buffer {
+  dma_buf* buf;
+  file f{};
+  explicit buffer(const dma_buf_ops* ops, size_t size = 8192) {
+    buf = static_cast<dma_buf*>(kzalloc(sizeof(dma_buf) + sizeof(dma_resv), GFP_KERNEL));
+    buf->ops = ops;
+    buf->size = size;
+    buf->resv = reinterpret_cast<dma_resv*>(buf + 1);
+    dma_resv_init(buf->resv);
+    mutex_init(&buf->lock, "&dmabuf->lock");
+    INIT_LIST_HEAD(&buf->attachments);
+    init_waitqueue_head(&buf->poll, "&dmabuf->poll");
+    buf->cb_in.poll = buf->cb_out.poll = &buf->poll;
+    f.f_count = 1;
+    buf->file_ = &f;
+  }
+};
+
+}  // namespace dma_buf_attach_test
+
+// Which attachments are mapped at once (exactly one side dynamic), what a
+// failing early map undoes, and what detach gives back.
+TEST(dma_buf, attach_maps_early_only_when_one_side_is_dynamic) {
+  using namespace dma_buf_attach_test;
+  sim::Machine m;
+  run(m, [] {
+    device dev{};
+    const struct {
+      const dma_buf_ops* ops;
+      const dma_buf_attach_ops* imp;
+      int map_error;
+      long want;  // 0 attached, else the error
+      int maps, pins, unpins, detaches;
+    } cases[] = {
+        {&plain_ops, nullptr, 0, 0, 0, 0, 0, 1},         // neither dynamic: nothing mapped
+        {&dynamic_ops, &importer, 0, 0, 0, 0, 0, 1},     // both dynamic: nothing mapped
+        {&plain_ops, &importer, 0, 0, 1, 0, 0, 1},       // dynamic importer: mapped, unmapped on detach
+        {&dynamic_ops, nullptr, 0, 0, 1, 1, 1, 1},       // dynamic buffer: pinned and mapped
+        {&dynamic_ops, nullptr, 1, -12, 1, 1, 1, 1},     // no table counts as -12, the pin undone
+        {&dynamic_ops, nullptr, -5, -5, 1, 1, 1, 1},     // a map error is returned
+        {&plain_ops, &no_notify, 0, -22, 0, 0, 0, 0},    // importer ops need move_notify
+    };
+    for (const auto& c : cases) {
+      log_t log{};
+      log.map_error = c.map_error;
+      seen = &log;
+      buffer b(c.ops);
+      dma_buf_attachment* a = dma_buf_dynamic_attach(b.buf, &dev, c.imp, &log);
+      EXPECT_EQ(IS_ERR(a) ? PTR_ERR(a) : 0, c.want);
+      if (!IS_ERR(a)) {
+        EXPECT_EQ(a->peer2peer, c.imp != nullptr);
+        EXPECT_EQ(a->importer_priv, &log);
+        EXPECT_EQ(a->sgt != nullptr, c.maps == 1);
+        // A mapping made both ways at attach serves every direction.
+        if (c.maps) EXPECT_EQ(dma_buf_map_attachment(a, DMA_TO_DEVICE), &the_table);
+        dma_buf_detach(b.buf, a);
+        EXPECT_EQ(log.unmap, c.maps);
+      }
+      EXPECT_EQ(log.map, c.maps);
+      EXPECT_EQ(log.pin, c.pins);
+      EXPECT_EQ(log.unpin, c.unpins);
+      EXPECT_EQ(log.detach, c.detaches);
+      EXPECT_TRUE(list_empty(&b.buf->attachments)) << "no attachment left behind";
+      dma_buf_release(b.buf);
+      EXPECT_EQ(log.release, 1);
+    }
+  });
+}
+
+// A cached mapping answers its own direction and bidirectional ones, refuses
+// another with -16 and lives until detach; a dynamic buffer is pinned per map.
+TEST(dma_buf, map_caches_per_direction_and_pins_dynamic_buffers) {
+  using namespace dma_buf_attach_test;
+  sim::Machine m;
+  run(m, [] {
+    device dev{};
+    log_t log{};
+    seen = &log;
+    {
+      buffer b(&cached_ops);
+      dma_buf_attachment* a = dma_buf_attach(b.buf, &dev);
+      ASSERT_FALSE(IS_ERR(a));
+      sg_table* t = dma_buf_map_attachment(a, DMA_FROM_DEVICE);
+      EXPECT_EQ(t, &the_table);
+      EXPECT_EQ(dma_buf_map_attachment(a, DMA_FROM_DEVICE), t);
+      EXPECT_EQ(PTR_ERR(dma_buf_map_attachment(a, DMA_TO_DEVICE)), -16);
+      dma_buf_unmap_attachment(a, t, DMA_FROM_DEVICE);
+      EXPECT_EQ(log.map, 1);
+      EXPECT_EQ(log.unmap, 0) << "the cached mapping stays";
+      dma_buf_detach(b.buf, a);
+      EXPECT_EQ(log.unmap_dirs, std::vector<int>{DMA_FROM_DEVICE});
+      dma_buf_release(b.buf);
+    }
+    log = log_t{};
+    {
+      buffer b(&dynamic_ops);
+      dma_buf_attachment* a = dma_buf_dynamic_attach(b.buf, &dev, &importer, nullptr);
+      ASSERT_FALSE(IS_ERR(a));
+      sg_table* t = dma_buf_map_attachment(a, DMA_TO_DEVICE);
+      EXPECT_EQ(log.pin, 1);
+      dma_buf_unmap_attachment(a, t, DMA_TO_DEVICE);
+      EXPECT_EQ(log.unpin, 1);
+      log.map_error = -5;
+      EXPECT_EQ(PTR_ERR(dma_buf_map_attachment(a, DMA_TO_DEVICE)), -5);
+      EXPECT_EQ(log.pin, 2);
+      EXPECT_EQ(log.unpin, 2) << "a failed map unpins";
+      dma_buf_move_notify(b.buf);
+      EXPECT_EQ(log.move, 1);
+      dma_buf_detach(b.buf, a);
+      dma_buf_release(b.buf);
+    }
+  });
+}
+
+// Kernel mappings are counted; program mappings are bounded by the size.
+TEST(dma_buf, vmap_counts_users_and_mmap_checks_the_range) {
+  using namespace dma_buf_attach_test;
+  sim::Machine m;
+  run(m, [] {
+    log_t log{};
+    seen = &log;
+    buffer b(&cached_ops, 3 * 4096);
+    dma_buf_map m1, m2;
+    ASSERT_EQ(dma_buf_vmap(b.buf, &m1), 0);
+    ASSERT_EQ(dma_buf_vmap(b.buf, &m2), 0);
+    EXPECT_EQ(m2.vaddr, 0x1000u);
+    dma_buf_vunmap(b.buf, &m1);
+    EXPECT_EQ(log.vunmap, 0);
+    dma_buf_vunmap(b.buf, &m2);
+    EXPECT_EQ(log.vmap, 1);
+    EXPECT_EQ(log.vunmap, 1);
+    EXPECT_EQ(b.buf->vmapping_counter, 0u);
+    buffer plain(&plain_ops);
+    EXPECT_EQ(dma_buf_vmap(plain.buf, &m1), -22) << "no vmap slot";
+
+    const struct { unsigned long pages, pgoff; int want; } cases[] = {
+        {3, 0, 0}, {2, 1, 0}, {3, 1, -22}, {4, 0, -22}, {1, ~0ul, -75},
+    };
+    for (auto c : cases) {
+      vm_area_struct vma{};
+      vma.vm_end = c.pages * 4096;
+      EXPECT_EQ(dma_buf_mmap(b.buf, &vma, c.pgoff), c.want) << c.pages << "+" << c.pgoff;
+      if (!c.want) EXPECT_EQ(vma.vm_pgoff, c.pgoff);
+    }
+    EXPECT_EQ(log.mmap, 2);
+    vm_area_struct vma{};
+    vma.vm_end = 4096;
+    EXPECT_EQ(dma_buf_mmap(plain.buf, &vma, 0), -22) << "no mmap slot";
+    dma_buf_release(plain.buf);
+    dma_buf_release(b.buf);
+  });
+}
+
+// Poll: writers wait for every fence, readers only for the exclusive one; a
+// callback that is still hung keeps the bit cleared; its signal wakes the
+// poller and gives back the file reference.
+TEST(dma_buf, poll_waits_for_the_fences_of_its_direction) {
+  using namespace dma_buf_attach_test;
+  sim::Machine m;
+  run(m, [] {
+    log_t log{};
+    seen = &log;
+    buffer b(&plain_ops);
+    EXPECT_EQ(dma_buf_poll(b.buf, nullptr), EPOLLIN | EPOLLOUT) << "no fences: ready both ways";
+    EXPECT_EQ(b.f.f_count, 1);
+
+    dma_fence* shared = new_fence(dma_fence_context_alloc(1), 1);
+    dma_resv_lock(b.buf->resv, nullptr);
+    ASSERT_EQ(dma_resv_reserve_shared(b.buf->resv, 1), 0);
+    dma_resv_add_shared_fence(b.buf->resv, shared);
+    dma_resv_unlock(b.buf->resv);
+    poll_table asks{nullptr, EPOLLIN | EPOLLOUT};
+    EXPECT_EQ(dma_buf_poll(b.buf, &asks), EPOLLIN) << "a shared fence blocks only writers";
+    EXPECT_EQ(b.buf->cb_out.active, EPOLLOUT);
+    EXPECT_EQ(b.f.f_count, 2) << "the hung callback holds a file reference";
+    EXPECT_EQ(dma_buf_poll(b.buf, &asks), EPOLLIN) << "still hung: not writable";
+    dma_fence_signal(shared);
+    EXPECT_EQ(b.buf->cb_out.active, 0u);
+    EXPECT_EQ(b.f.f_count, 1);
+    EXPECT_EQ(dma_buf_poll(nullptr, &asks), EPOLLERR);
+    dma_fence_put(shared);
+    dma_buf_release(b.buf);
   });
 }

@@ -156,7 +156,30 @@ TEST_F(MstHub, edids_of_both_levels_come_through_remote_i2c_reads) {
   EXPECT_EQ(got_c, edid_c);
   EXPECT_GT(hub.requests, before);
   EXPECT_EQ(hub2.last_request[0], 0x22);  // the second monitor was read through hub2
-  EXPECT_EQ(drm_dp_mst_detect_port(nullptr, nullptr, &mgr, c), connector_status_connected);
+  // Detection within a context takes the manager's lock into that context;
+  // a younger context that holds a lock already finds it held and is told to
+  // back off.
+  on_board([&] {
+    EXPECT_EQ(drm_dp_mst_detect_port(nullptr, nullptr, &mgr, c), connector_status_connected);
+    EXPECT_FALSE(drm_modeset_is_locked(&mgr.base.lock));
+    drm_modeset_acquire_ctx older, younger;
+    drm_modeset_acquire_init(&older, 0);
+    drm_modeset_acquire_init(&younger, 0);
+    EXPECT_EQ(drm_dp_mst_detect_port(nullptr, &older, &mgr, c), connector_status_connected);
+    EXPECT_TRUE(drm_modeset_is_locked(&mgr.base.lock));
+    struct drm_modeset_lock other;
+    drm_modeset_lock_init(&other);
+    ASSERT_EQ(drm_modeset_lock(&other, &younger), 0);
+    EXPECT_EQ(drm_dp_mst_detect_port(nullptr, &younger, &mgr, c), -EDEADLK);
+    drm_modeset_drop_locks(&older);
+    drm_modeset_acquire_fini(&older);
+    EXPECT_EQ(drm_modeset_backoff(&younger), 0);
+    EXPECT_EQ(drm_dp_mst_detect_port(nullptr, &younger, &mgr, c), connector_status_connected);
+    drm_modeset_drop_locks(&younger);
+    drm_modeset_acquire_fini(&younger);
+    EXPECT_FALSE(drm_modeset_is_locked(&mgr.base.lock));
+    EXPECT_FALSE(drm_modeset_is_locked(&other));
+  });
 }
 
 TEST_F(MstHub, remote_i2c_transfers_that_do_not_fit_one_request_are_refused) {

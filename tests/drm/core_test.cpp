@@ -6,7 +6,9 @@
 
 #include "drm_fixture.h"
 #include "include/drm/drm_cache.h"
+#include "include/drm/drm_file_ops.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_prime.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/init.h"
@@ -712,12 +714,25 @@ TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
 
 constexpr vm_operations_struct kTestVmOps = {};
 constexpr drm_gem_object_funcs kMappableFuncs = {.free = test_bo_free, .vm_ops = &kTestVmOps};
+constexpr file_operations kMapFops = {.mmap = drm_gem_mmap};
+constexpr drm_driver kMapDriver = {
+    .dumb_create = test_dumb_create,
+    .major = 3,
+    .minor = 42,
+    .patchlevel = 0,
+    .name = "testdrm",
+    .desc = "test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET | DRIVER_RENDER,
+    .fops = &kMapFops,
+};
 
 // The device node's mmap: the object at the mapping's exact offset, for a
 // file allowed on it, no larger than the object; the mapping holds a
 // reference until it closes.
 TEST_F(DrmCoreTest, gem_mmap_finds_the_object_at_the_offset_and_holds_it) {
   on_board([&] {
+    driver = &kMapDriver;
     up();
     drm_file* a = drm_open_minor(0);
     drm_file* b = drm_open_minor(0);
@@ -756,6 +771,18 @@ TEST_F(DrmCoreTest, gem_mmap_finds_the_object_at_the_offset_and_holds_it) {
     drm_gem_vm_close(&v);
     drm_gem_vm_close(&v);
     EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    // A shared buffer's mapping counts pages from the object's start and goes
+    // through the device node as a file allowed only for the call.
+    const struct { unsigned long pgoff, pages; int want; } shared[] = {{0, 2, 0}, {1, 1, -EINVAL}, {0, 3, -EINVAL}};
+    for (auto c : shared) {
+      v = vma_at(u64{c.pgoff} << 12, c.pages);
+      EXPECT_EQ(drm_gem_prime_mmap(obj, &v), c.want) << c.pgoff << "+" << c.pages;
+      EXPECT_EQ(v.vm_pgoff, (offset >> 12) + c.pgoff);
+      if (!c.want) drm_gem_vm_close(&v);
+    }
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    v = vma_at(offset, 2);
+    EXPECT_EQ(drm_gem_mmap(b, &v), -EACCES) << "the call's own allowance is gone";
     drm_gem_object_put(obj);
     drm_release_file(b);
     drm_release_file(a);

@@ -35,6 +35,33 @@ constexpr drm_driver kPrimeDriver = {
     .driver_features = DRIVER_GEM | DRIVER_MODESET,
 };
 
+// The foreign exporter's side of an import: one mapping handed out and
+// taken back.
+sg_table foreign_table;
+int foreign_maps, foreign_unmaps;
+sg_table* foreign_map(dma_buf_attachment*, int) { return ++foreign_maps, &foreign_table; }
+void foreign_unmap(dma_buf_attachment*, sg_table*, int) { ++foreign_unmaps; }
+void foreign_release(dma_buf*) {}
+constexpr dma_buf_ops kForeignOps = {.map_dma_buf = foreign_map, .unmap_dma_buf = foreign_unmap,
+                                     .release = foreign_release};
+drm_gem_object* imported_bo;
+int import_error;
+void* import_sg(drm_device*, void*, void* sgt) {
+  if (import_error) return ERR_PTR<drm_gem_object>(import_error);
+  EXPECT_EQ(sgt, &foreign_table);
+  return imported_bo;
+}
+constexpr drm_driver kImportDriver = {
+    .gem_prime_import_sg_table = import_sg,
+    .major = 1,
+    .minor = 0,
+    .patchlevel = 0,
+    .name = "primetest",
+    .desc = "buffer sharing test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET,
+};
+
 class PrimeTest : public SyncTest {
  public:
   drm_gem_object* new_bo(u32* handle) {
@@ -174,6 +201,53 @@ TEST_F(PrimeTest, own_buffers_import_as_their_object) {
     other.buf.ops = &foreign;
     EXPECT_EQ(PTR_ERR(drm_gem_prime_import(dev, &other.buf)), -EINVAL);
     drm_gem_object_put(obj);
+    down_sync();
+  });
+}
+
+// A foreign buffer is attached and mapped both ways; the object keeps the
+// attachment and the buffer's reservation object until the driver destroys
+// it, and a failed import gives back the map, the attachment and the
+// reference.
+TEST_F(PrimeTest, foreign_buffers_import_through_a_mapped_attachment) {
+  on_board([&] {
+    up_sync(&kImportDriver);
+    u32 h;
+    imported_bo = new_bo(&h);
+    fake_buf other{};
+    init_buf(&other, imported_bo);
+    other.buf.ops = &kForeignOps;
+    dma_resv resv;
+    dma_resv_init(&resv);
+    other.buf.resv = &resv;
+    INIT_LIST_HEAD(&other.buf.attachments);
+    for (int err : {-5, 0}) {
+      import_error = err;
+      foreign_maps = foreign_unmaps = 0;
+      drm_gem_object* got = drm_gem_prime_import(dev, &other.buf);
+      EXPECT_EQ(foreign_maps, 1);
+      if (err) {
+        EXPECT_EQ(PTR_ERR(got), err);
+        EXPECT_EQ(foreign_unmaps, 1);
+        EXPECT_TRUE(list_empty(&other.buf.attachments));
+        EXPECT_EQ(other.f.f_count, 1);
+        continue;
+      }
+      ASSERT_EQ(got, imported_bo);
+      auto* attach = static_cast<dma_buf_attachment*>(got->import_attach);
+      ASSERT_NE(attach, nullptr);
+      EXPECT_EQ(attach->dmabuf, &other.buf);
+      EXPECT_EQ(got->resv, &resv);
+      EXPECT_EQ(other.f.f_count, 2);
+      drm_prime_gem_destroy(got, &foreign_table);
+      EXPECT_EQ(foreign_unmaps, 1);
+      EXPECT_TRUE(list_empty(&other.buf.attachments));
+      EXPECT_EQ(other.f.f_count, 1);
+      got->import_attach = nullptr;
+      got->resv = &got->_resv;
+    }
+    drm_gem_object_put(imported_bo);
+    dma_resv_fini(&resv);
     down_sync();
   });
 }

@@ -80,6 +80,67 @@ TEST_F(Bus, clients_from_board_info_and_address_checks) {
   EXPECT_EQ(count_of(board(), "Can't create device"), 0);
 }
 
+// What the bus slots do for a driver bound by hand: probe inside a managed
+// group (given back when the probe fails or the client is removed), the id
+// row's data for the client's name, and shut-down through the driver.
+namespace bus_slots {
+int probe_ret, probes, removes, shutdowns, released;
+unsigned long probed_id_data;
+void release_action(void*) { ++released; }
+int probe(i2c_client* client, const i2c_device_id* id) {
+  ++probes;
+  probed_id_data = id ? id->driver_data : ~0ul;
+  EXPECT_EQ(devm_add_action(&client->dev, release_action, nullptr), 0);
+  return probe_ret;
+}
+void remove(i2c_client*) { ++removes; }
+void shutdown(i2c_client*) { ++shutdowns; }
+constexpr i2c_device_id kIds[] = {{"other", 3}, {"sensor", 7}, {"", 0}};
+constinit i2c_driver driver = {.probe = probe, .remove = remove, .shutdown = shutdown,
+                               .driver = {"sensor-driver"}, .id_table = kIds};
+constinit i2c_driver no_table = {.probe = probe, .driver = {"no-table"}};
+}  // namespace bus_slots
+
+TEST_F(Bus, bus_slots_probe_in_a_managed_group_and_match_the_id_row) {
+  using namespace bus_slots;
+  run([&] {
+    ASSERT_EQ(i2c_bit_add_bus(&adap), 0);
+    const struct { i2c_driver* drv; int ret; const char* name; int want, probes, released; unsigned long data; } cases[] = {
+        {&driver, 0, "sensor", 0, 1, 0, 7},
+        {&driver, -5, "sensor", -5, 1, 1, 7},  // a failed probe gives its resources back
+        {&no_table, 0, "sensor", -ENODEV, 0, 0, 0},
+        {&driver, 0, "unknown", 0, 1, 0, ~0ul},  // no row of that name
+    };
+    for (const auto& c : cases) {
+      probes = removes = shutdowns = released = 0;
+      probe_ret = c.ret;
+      i2c_board_info info = {};
+      strscpy(info.type, c.name, sizeof(info.type));
+      info.addr = 0x48;
+      i2c_client* client = i2c_new_client(&adap, &info);
+      ASSERT_FALSE(IS_ERR(client));
+      EXPECT_EQ(i2c_get_match_data(client), 0u) << "no driver bound yet";
+      client->dev.driver = &c.drv->driver;
+      EXPECT_EQ(i2c_bus_type.match(&client->dev, &c.drv->driver), c.data != ~0ul && c.drv == &driver);
+      EXPECT_EQ(i2c_bus_type.probe(&client->dev), c.want) << c.name;
+      EXPECT_EQ(probes, c.probes);
+      EXPECT_EQ(released, c.released);
+      if (c.probes) EXPECT_EQ(probed_id_data, c.data);
+      EXPECT_EQ(i2c_get_match_data(client), c.data == ~0ul ? 0 : c.data);
+      if (c.want == 0) {
+        i2c_bus_type.shutdown(&client->dev);
+        EXPECT_EQ(shutdowns, 1);
+        i2c_bus_type.remove(&client->dev);
+        EXPECT_EQ(removes, 1);
+        EXPECT_EQ(released, 1) << "removal gives the group back";
+      }
+      client->dev.driver = nullptr;
+      i2c_unregister_client(client);
+    }
+    i2c_del_adapter(&adap);
+  });
+}
+
 TEST_F(Bus, transfers_retry_on_eagain_and_apply_quirks) {
   run([&] {
     i2c_adapter a = {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "tests/rings/ring_fixture.h"
 
@@ -262,6 +263,7 @@ struct PmCase {
   int suspend_result, resume_result;
   std::vector<int> suspended, resumed;   // block indices, in call order
   const char* line;
+  bool s0ix = false;   // a suspend to idle: the firmware and graphics blocks stay up
 };
 
 const PmCase kPmCases[] = {
@@ -272,6 +274,7 @@ const PmCase kPmCases[] = {
     // Resume stops at the first block that fails.
     {"sdma_resume_fails", 5, RESUME, 0, -5, {7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5},
      "zeduve: zeduve_device_ip_resume failed (-5)."},
+    {"s0ix_keeps_psp_and_gfx", -1, SUSPEND, 0, 0, {7, 6, 5, 2, 1, 0}, {0, 1, 2, 5, 6, 7}, nullptr, true},
 };
 void PrintTo(const PmCase& c, std::ostream* os) { *os << c.name; }
 
@@ -289,10 +292,16 @@ TEST_P(SuspendResume, walks_the_blocks_in_order) {
     zt::rec.fail_hook = c.fail_hook;
     zt::rec.fail_err = -5;
     const size_t from = zt::rec.calls.size();
+    adev->in_s0ix = c.s0ix;
     EXPECT_EQ(zeduve_device_suspend(adev_to_drm(adev), false), c.suspend_result);
     EXPECT_TRUE(adev->in_suspend);
-    for (int i = 0; i < adev->num_ip_blocks; ++i) EXPECT_FALSE(adev->ip_blocks[i].status.hw) << i;
+    for (int i = 0; i < adev->num_ip_blocks; ++i) {
+      const dov_ip_block_type t = adev->ip_blocks[i].version->type;
+      EXPECT_EQ(adev->ip_blocks[i].status.hw, c.s0ix && (t == DOV_IP_BLOCK_TYPE_PSP || t == DOV_IP_BLOCK_TYPE_GFX))
+          << i;
+    }
     EXPECT_EQ(zeduve_device_resume(adev_to_drm(adev), false), c.resume_result);
+    adev->in_s0ix = false;
     EXPECT_EQ(adev->in_suspend, c.resume_result != 0);
     std::vector<int> suspended, resumed;
     for (const Call& call : hooks_since(from, {SUSPEND, RESUME}))
@@ -327,6 +336,35 @@ TEST_F(Reset, the_compute_interface_has_no_compute_device) {
     EXPECT_EQ(zeduve_kcd_post_reset(adev), 0);
     EXPECT_EQ(zeduve_kcd_resume(adev, false), 0);
     EXPECT_EQ(zeduve_kcd_submit_ib(adev, 5, 0, 0, nullptr, 0), -EINVAL);
+    u32 flags = 0;
+    EXPECT_EQ(zeduve_kcd_get_dmabuf_info(adev, 3, nullptr, nullptr, nullptr, 0, nullptr, &flags), -EINVAL);
+    // Link bandwidth: the generations and widths both sides support.
+    const struct { u32 gen, mlw; bool min; int want; } links[] = {
+        {0x00070007, 0x00380000, true, 250 * 8},      // gen 1 at x8
+        {0x00070007, 0x00380000, false, 984 * 16},    // gen 3 at x16
+        {0x001f0003, 0x00200000, false, 500 * 16},    // the GPU stops at gen 2
+        {0x00000007, 0x00200000, false, 0},           // the platform reports nothing
+    };
+    const u32 gen0 = adev->pm.pcie_gen_mask, mlw0 = adev->pm.pcie_mlw_mask;
+    for (const auto& l : links) {
+      adev->pm.pcie_gen_mask = l.gen;
+      adev->pm.pcie_mlw_mask = l.mlw;
+      EXPECT_EQ(zeduve_kcd_get_pcie_bandwidth_mbytes(adev, l.min), l.want) << std::hex << l.gen << " " << l.mlw;
+    }
+    adev->pm.pcie_gen_mask = gen0;
+    adev->pm.pcie_mlw_mask = mlw0;
+    // A kernel buffer for a compute driver is bound into the GART, mapped
+    // and pinned until it is freed.
+    zeduve_bo* bo = nullptr;
+    u64 gpu = 0;
+    void* cpu = nullptr;
+    ASSERT_EQ(zeduve_kcd_alloc_gtt_mem(adev, 8192, &bo, &gpu, &cpu, false), 0);
+    EXPECT_NE(cpu, nullptr);
+    EXPECT_EQ(gpu % 4096, 0u);
+    EXPECT_GE(gpu, adev->gmc.gart_start);
+    EXPECT_TRUE(zeduve_bo_is_pinned(bo));
+    memset(cpu, 0x5a, 8192);
+    zeduve_kcd_free_gtt_mem(adev, bo);
   });
   EXPECT_EQ(board.lines_with("zeduve: Invalid engine in IB submission: 5").size(), 1u);
 }

@@ -874,11 +874,19 @@ int drm_dp_mst_i2c_xfer(i2c_adapter* adapter, i2c_msg* msgs, int num) {
 
 // --- Port state and power --------------------------------------------------------
 
-int drm_dp_mst_detect_port(drm_connector*, drm_modeset_acquire_ctx*, drm_dp_mst_topology_mgr* mgr,
+int drm_dp_mst_detect_port(drm_connector*, drm_modeset_acquire_ctx* ctx, drm_dp_mst_topology_mgr* mgr,
                            drm_dp_mst_port* port) {
   int status = connector_status_disconnected;
   port = drm_dp_mst_topology_get_port_validated(mgr, port);
   if (!port) return connector_status_disconnected;
+  // The port's state is read under the manager's modeset lock.  Within a
+  // context the lock stays with the context (a contended one answers -35 so
+  // the caller backs off); without one it is held only for the reads.
+  const int ret = drm_modeset_lock(&mgr->base.lock, ctx);
+  if (ret) {
+    drm_dp_mst_topology_put_port(port);
+    return ret;
+  }
   if (port->ddps) {
     switch (port->pdt) {
       case DP_PEER_DEVICE_SST_SINK:
@@ -896,6 +904,7 @@ int drm_dp_mst_detect_port(drm_connector*, drm_modeset_acquire_ctx*, drm_dp_mst_
         break;
     }
   }
+  if (!ctx) drm_modeset_unlock(&mgr->base.lock);
   drm_dp_mst_topology_put_port(port);
   return status;
 }

@@ -6,6 +6,8 @@
 // descriptor lookup.
 #include "include/drm/drm_prime.h"
 
+#include "include/drm/drm_file.h"
+#include "include/drm/drm_file_ops.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
 #include "include/kernel/dma-mapping.h"
@@ -262,29 +264,70 @@ drm_gem_object* drm_gem_prime_import_dev(drm_device* dev, dma_buf* buf, device* 
     }
   }
   if (!dev->driver->gem_prime_import_sg_table) return ERR_PTR<drm_gem_object>(-EINVAL);
-  // Importing a foreign buffer needs an attachment of attach_dev and its
-  // mapping; the buffer-sharing layer of this system offers neither.
-  (void)attach_dev;
-  return ERR_PTR<drm_gem_object>(-ENOSYS);
+  dma_buf_attachment* attach = dma_buf_attach(buf, attach_dev);
+  if (IS_ERR(attach)) return ERR_PTR<drm_gem_object>(PTR_ERR(attach));
+  get_dma_buf(buf);
+  sg_table* sgt = dma_buf_map_attachment(attach, DMA_BIDIRECTIONAL);
+  if (IS_ERR(sgt)) {
+    dma_buf_detach(buf, attach);
+    dma_buf_put(buf);
+    return ERR_PTR<drm_gem_object>(PTR_ERR(sgt));
+  }
+  auto* obj = static_cast<drm_gem_object*>(dev->driver->gem_prime_import_sg_table(dev, attach, sgt));
+  if (IS_ERR(obj)) {
+    dma_buf_unmap_attachment(attach, sgt, DMA_BIDIRECTIONAL);
+    dma_buf_detach(buf, attach);
+    dma_buf_put(buf);
+    return obj;
+  }
+  obj->import_attach = attach;
+  obj->resv = buf->resv;
+  return obj;
 }
 
 drm_gem_object* drm_gem_prime_import(drm_device* dev, dma_buf* buf) {
   return drm_gem_prime_import_dev(dev, buf, dev->dev);
 }
 
-int drm_gem_prime_mmap(void*, void*) {
-  // Program mappings of objects come with the mapping support of GEM, which
-  // this system does not have yet.
-  return -ENOSYS;
+int drm_gem_prime_mmap(void* obj_arg, void* vma_arg) {
+  auto* obj = static_cast<drm_gem_object*>(obj_arg);
+  auto* vma = static_cast<vm_area_struct*>(vma_arg);
+  // The buffer's page offset is relative to the object; the device node
+  // finds objects by their place in its offset space.
+  vma->vm_pgoff += drm_vma_node_start(&obj->vma_node);
+  if (obj->funcs->mmap) {
+    vma->vm_ops = static_cast<const vm_operations_struct*>(obj->funcs->vm_ops);
+    drm_gem_object_get(obj);
+    const int ret = obj->funcs->mmap(obj, vma);
+    if (ret) {
+      drm_gem_object_put(obj);
+      return ret;
+    }
+    vma->vm_private_data = obj;
+    return 0;
+  }
+  // Otherwise map through the device node as a file allowed on the object.
+  drm_device* dev = obj->dev;
+  auto* fops = static_cast<const file_operations*>(dev->driver->fops);
+  if (!fops || !fops->mmap) return -ENOSYS;
+  auto* priv = static_cast<drm_file*>(kzalloc(sizeof(drm_file), GFP_KERNEL));
+  if (!priv) return -ENOMEM;
+  priv->minor = dev->primary;
+  int ret = drm_vma_node_allow(&obj->vma_node, priv);
+  if (!ret) {
+    ret = fops->mmap(priv, vma);
+    drm_vma_node_revoke(&obj->vma_node, priv);
+  }
+  kfree(priv);
+  return ret;
 }
 
 void drm_prime_gem_destroy(drm_gem_object* obj, sg_table* sg) {
   auto* attach = static_cast<dma_buf_attachment*>(obj->import_attach);
   if (!attach) return;
   dma_buf* buf = attach->dmabuf;
-  if (sg) dma_unmap_sgtable(attach->dev, sg, DMA_BIDIRECTIONAL, kSkipCpuSync);
-  if (buf->ops->detach) buf->ops->detach(buf, attach);
-  kfree(attach);
+  if (sg) dma_buf_unmap_attachment(attach, sg, DMA_BIDIRECTIONAL);
+  dma_buf_detach(buf, attach);
   dma_buf_put(buf);
 }
 

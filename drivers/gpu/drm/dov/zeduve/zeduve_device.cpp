@@ -343,7 +343,7 @@ int ip_early_init(zeduve_device* adev) {
   for (int i = 0; i < adev->num_ip_blocks; i++) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     // A block whose code is not in the tree is switched off like a masked one.
-    if (!(zeduve_ip_block_mask & (1u << i)) || is_video_ip_block(b.version->type) ||
+    if (!(zeduve_ip_block_mask & (1u << i)) || is_video_type(b.version->type) ||
         zeduve_ip_block_is_stand_in(b.version)) {
       DRM_ERROR("disabled ip block: %d <%s>\n", i, block_name(b));
       b.status.valid = false;

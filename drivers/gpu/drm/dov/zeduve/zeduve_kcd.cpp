@@ -6,6 +6,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/kernel/dma-buf.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
@@ -107,6 +109,135 @@ u64 zeduve_kcd_get_hive_id(zeduve_device*) { return 0; }   // no XGMI hive in th
 u32 zeduve_kcd_get_asic_rev_id(zeduve_device* adev) { return adev->rev_id; }
 int zeduve_kcd_get_noretry(zeduve_device* adev) { return adev->retry_faults ? 0 : 1; }
 u32 zeduve_kcd_get_num_gws(zeduve_device* adev) { return adev->gws_size; }
+
+int zeduve_kcd_alloc_gtt_mem(zeduve_device* adev, u64 size, zeduve_bo** mem_obj, u64* gpu_addr, void** cpu_ptr,
+                             bool cp_mqd_gfx9) {
+  zeduve_bo_param bp{};
+  bp.size = static_cast<unsigned long>(size);
+  bp.byte_align = 4096;
+  bp.domain = ZEDUVE_GEM_DOMAIN_GTT;
+  bp.flags = ZEDUVE_GEM_CREATE_CPU_GTT_USWC | (cp_mqd_gfx9 ? ZEDUVE_GEM_CREATE_CP_MQD_GFX9 : 0);
+  bp.type = ttm_bo_type_kernel;
+  bp.bo_ptr_size = sizeof(zeduve_bo);
+  zeduve_bo* bo = nullptr;
+  int r = zeduve_bo_create(adev, &bp, &bo);
+  if (r) {
+    printk(KERN_ERR "zeduve: failed to allocate BO for kcd (%d)\n", r);
+    return r;
+  }
+  r = zeduve_bo_reserve(bo, true);
+  if (r) {
+    printk(KERN_ERR "zeduve: (%d) failed to reserve bo for kcd\n", r);
+    goto allocate_mem_reserve_bo_failed;
+  }
+  r = zeduve_bo_pin(bo, ZEDUVE_GEM_DOMAIN_GTT);
+  if (r) {
+    printk(KERN_ERR "zeduve: (%d) failed to pin bo for kcd\n", r);
+    goto allocate_mem_pin_bo_failed;
+  }
+  r = zeduve_ttm_alloc_gart(&bo->tbo);
+  if (r) {
+    printk(KERN_ERR "zeduve: %p bind failed\n", static_cast<void*>(bo));
+    goto allocate_mem_kmap_bo_failed;
+  }
+  r = zeduve_bo_kmap(bo, cpu_ptr);
+  if (r) {
+    printk(KERN_ERR "zeduve: (%d) failed to map bo to kernel for kcd\n", r);
+    goto allocate_mem_kmap_bo_failed;
+  }
+  *mem_obj = bo;
+  *gpu_addr = zeduve_bo_gpu_offset(bo);
+  zeduve_bo_unreserve(bo);
+  return 0;
+
+allocate_mem_kmap_bo_failed:
+  zeduve_bo_unpin(bo);
+allocate_mem_pin_bo_failed:
+  zeduve_bo_unreserve(bo);
+allocate_mem_reserve_bo_failed:
+  zeduve_bo_unref(&bo);
+  return r;
+}
+
+void zeduve_kcd_free_gtt_mem(zeduve_device* adev, zeduve_bo* bo) {
+  if (zeduve_bo_reserve(bo, true)) {
+    printk(KERN_ERR "zeduve: %p reserve failed\n", static_cast<void*>(bo));
+  } else {
+    zeduve_bo_kunmap(bo);
+    zeduve_bo_unpin(bo);
+    zeduve_bo_unreserve(bo);
+  }
+  zeduve_bo_unref(&bo);
+}
+
+int zeduve_kcd_alloc_gws(zeduve_device* adev, u64 size, zeduve_bo** mem_obj) {
+  *mem_obj = nullptr;
+  zeduve_bo_param bp{};
+  bp.size = static_cast<unsigned long>(size);
+  bp.byte_align = 1;
+  bp.domain = ZEDUVE_GEM_DOMAIN_GWS;
+  bp.preferred_domain = ZEDUVE_GEM_DOMAIN_GWS;
+  bp.type = ttm_bo_type_device;
+  bp.bo_ptr_size = sizeof(zeduve_bo_user);
+  bp.destroy = zeduve_bo_user_destroy;
+  zeduve_bo* bo = nullptr;
+  const int r = zeduve_bo_create(adev, &bp, &bo);
+  if (r) {
+    printk(KERN_ERR "zeduve: failed to allocate gws BO for kcd (%d)\n", r);
+    return r;
+  }
+  *mem_obj = bo;
+  return 0;
+}
+
+void zeduve_kcd_free_gws(zeduve_device*, zeduve_bo* bo) { zeduve_bo_unref(&bo); }
+
+int zeduve_kcd_get_dmabuf_info(zeduve_device*, int dma_buf_fd, zeduve_device**, u64*, void*, u32, u32*, u32*) {
+  // Only a buffer of this driver on this device would answer; no descriptor
+  // names one here.
+  dma_buf* buf = dma_buf_get(dma_buf_fd);
+  if (IS_ERR(buf)) return -EINVAL;
+  dma_buf_put(buf);
+  return -EINVAL;
+}
+
+namespace {
+
+// MB/s per lane of generations 1 to 5: 2.5 and 5 GT/s with 8b/10b coding,
+// then 8, 16 and 32 GT/s with 128b/130b coding.
+constexpr int kLaneMbytes[5] = {250, 500, 984, 1969, 3938};
+constexpr int kWidths[7] = {1, 2, 4, 8, 12, 16, 32};
+
+}  // namespace
+
+int zeduve_kcd_get_pcie_bandwidth_mbytes(zeduve_device* adev, bool is_min) {
+  // A generation counts when the GPU (bits 0-4) and the platform (bits 16-20)
+  // both support it.
+  const u32 gens = adev->pm.pcie_gen_mask & (adev->pm.pcie_gen_mask >> 16) & 0x1f;
+  const u32 widths = (adev->pm.pcie_mlw_mask >> 16) & 0x7f;
+  if (!gens || !widths) return 0;
+  const int gen = is_min ? __builtin_ctz(gens) : 31 - __builtin_clz(gens);
+  const int width = is_min ? __builtin_ctz(widths) : 31 - __builtin_clz(widths);
+  return kLaneMbytes[gen] * kWidths[width];
+}
+
+u64 zeduve_kcd_get_mmio_remap_phys_addr(zeduve_device* adev) { return adev->rmmio_remap.bus_addr; }
+
+int zeduve_kcd_flush_gpu_tlb_vmid(zeduve_device* adev, u16 vmid) {
+  if (!adev->gmc.funcs || !adev->gmc.funcs->flush_gpu_tlb) return -EINVAL;
+  if (adev->family == ZEDUVE_FAMILY_AI) {
+    for (u32 hub = 0; hub < adev->vmhub_count; ++hub) adev->gmc.funcs->flush_gpu_tlb(adev, vmid, hub, 0);
+  } else {
+    adev->gmc.funcs->flush_gpu_tlb(adev, vmid, 0, 0);
+  }
+  return 0;
+}
+
+int zeduve_kcd_flush_gpu_tlb_pasid(zeduve_device* adev, u16 pasid, u32 flush_type) {
+  if (!adev->gmc.funcs || !adev->gmc.funcs->flush_gpu_tlb_pasid) return -EINVAL;
+  const bool all_hub = adev->family == ZEDUVE_FAMILY_AI || adev->family == ZEDUVE_FAMILY_RV;
+  return adev->gmc.funcs->flush_gpu_tlb_pasid(adev, pasid, flush_type, all_hub);
+}
 
 namespace {
 

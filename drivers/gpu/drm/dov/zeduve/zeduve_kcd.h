@@ -60,6 +60,23 @@ u64 zeduve_kcd_get_hive_id(zeduve_device* adev);
 u32 zeduve_kcd_get_asic_rev_id(zeduve_device* adev);
 int zeduve_kcd_get_noretry(zeduve_device* adev);
 u32 zeduve_kcd_get_num_gws(zeduve_device* adev);
+// Kernel buffers for a compute driver: a pinned, GART-bound and mapped GTT
+// buffer (4096-aligned), and a user buffer in the GWS domain.
+[[nodiscard]] int zeduve_kcd_alloc_gtt_mem(zeduve_device* adev, u64 size, zeduve_bo** mem_obj, u64* gpu_addr,
+                                           void** cpu_ptr, bool cp_mqd_gfx9);
+void zeduve_kcd_free_gtt_mem(zeduve_device* adev, zeduve_bo* mem_obj);
+[[nodiscard]] int zeduve_kcd_alloc_gws(zeduve_device* adev, u64 size, zeduve_bo** mem_obj);
+void zeduve_kcd_free_gws(zeduve_device* adev, zeduve_bo* mem_obj);
+// A shared buffer named by a descriptor: none can be looked up here (-22).
+int zeduve_kcd_get_dmabuf_info(zeduve_device* adev, int dma_buf_fd, zeduve_device** dma_buf_adev, u64* bo_size,
+                               void* metadata_buffer, u32 buffer_size, u32* metadata_size, u32* flags);
+// MB/s of the link at its lowest or highest generation and width that both
+// the GPU and the platform support.
+int zeduve_kcd_get_pcie_bandwidth_mbytes(zeduve_device* adev, bool is_min);
+u64 zeduve_kcd_get_mmio_remap_phys_addr(zeduve_device* adev);
+// TLB flushes on behalf of a compute driver.
+int zeduve_kcd_flush_gpu_tlb_vmid(zeduve_device* adev, u16 vmid);
+int zeduve_kcd_flush_gpu_tlb_pasid(zeduve_device* adev, u16 pasid, u32 flush_type);
 int zeduve_kcd_submit_ib(zeduve_device* adev, u32 engine, u32 vmid, u64 gpu_addr, const u32* ib_cmd, u32 ib_len);
 
 // The debug-file hooks: the system has no debug file system.
