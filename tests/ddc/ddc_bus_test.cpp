@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/timer.h"
@@ -281,4 +282,100 @@ TEST_F(DdcBus, records_past_the_image_or_without_a_clock_mask_give_no_bus) {
     t[1] = 0xFF;
     EXPECT_FALSE(orv::zeduve_atomrom_lookup_i2c_gpio(a, 0x99).valid);
   });
+}
+
+namespace {
+
+// The router's mux chip: register 3 selects which pins are outputs,
+// register 1 their levels.  Each write notes how much the DDC line had
+// carried by then, so the order of mux switch and DDC transfer shows.
+struct RouterChip {
+  sim::RegisterSlave slave;
+  std::vector<std::pair<int, size_t>> writes;   // (register, DDC records seen before it)
+};
+
+}  // namespace
+
+TEST_F(DdcBus, ddc_probe_switches_the_router_first_and_accepts_six_of_eight_header_bytes) {
+  boot();
+  constexpr uint8_t kRouterAddr = 0x38;
+  RouterChip chip;
+  chip.slave.regs[3] = 0xFF;
+  chip.slave.regs[1] = 0xFB;
+  chip.slave.writable[3] = chip.slave.writable[1] = true;
+  sim::DdcLine& ddc = gpu->ddc(1);
+  chip.slave.on_write = [&](uint8_t reg, uint8_t) { chip.writes.push_back({reg, ddc.bus.trace.size()}); };
+  gpu->ddc(3).bus.attach(kRouterAddr, &chip.slave);
+
+  auto con = std::make_unique<orv::zeduve_connector>();
+  con->ddc_bus = adev->i2c_bus[1];
+  con->router_bus = adev->i2c_bus[3];
+  con->router.i2c_addr = kRouterAddr;
+  con->router.ddc_valid = true;
+  con->router.ddc_mux_control_pin = 0x0C;
+  con->router.ddc_mux_state = 0x04;
+
+  struct Case {
+    const char* name;
+    int wrong_header_bytes;
+    bool no_ack;
+    bool want;
+  };
+  const Case cases[] = {
+      {"a whole header", 0, false, true},
+      {"two wrong bytes", 2, false, true},
+      {"three wrong bytes", 3, false, false},
+      {"nobody answers", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> edid = monitor_edid();
+    for (int i = 0; i < c.wrong_header_bytes; ++i) edid[1 + i] ^= 0x5A;
+    ddc.eeprom.data = edid;
+    ddc.set_no_ack(c.no_ack);
+    ddc.bus.trace.clear();
+    chip.writes.clear();
+    chip.slave.regs[3] = 0xFF;
+    chip.slave.regs[1] = 0xFB;
+    bool got = false;
+    run([&] { got = orv::zeduve_display_ddc_probe(con.get(), false); });
+    EXPECT_EQ(got, c.want) << c.name;
+    // Register 3: the control pins become outputs; register 1: their state.
+    ASSERT_EQ(chip.writes.size(), 2u) << c.name;
+    EXPECT_EQ(chip.writes[0].first, 3) << c.name;
+    EXPECT_EQ(chip.writes[1].first, 1) << c.name;
+    EXPECT_EQ(chip.writes[0].second, 0u) << c.name << ": the mux was switched before the DDC transfer";
+    EXPECT_EQ(chip.writes[1].second, 0u) << c.name;
+    EXPECT_EQ(chip.slave.regs[3], 0xF3) << c.name;
+    EXPECT_EQ(chip.slave.regs[1], 0xF7) << c.name;
+    EXPECT_GT(ddc.bus.trace.size(), 0u) << c.name;
+  }
+  ddc.set_no_ack(false);
+
+  // The clock/data mux uses its own pins and state; an invalid mux or a
+  // missing router bus sends nothing.
+  con->router.cd_valid = true;
+  con->router.cd_mux_control_pin = 0x30;
+  con->router.cd_mux_state = 0x10;
+  chip.writes.clear();
+  chip.slave.regs[3] = 0xFF;
+  chip.slave.regs[1] = 0xFF;
+  run([&] { orv::zeduve_i2c_router_select_cd_port(con.get()); });
+  EXPECT_EQ(chip.slave.regs[3], 0xCF);
+  EXPECT_EQ(chip.slave.regs[1], 0xDF);
+  con->router.ddc_valid = false;
+  con->router.cd_valid = false;
+  chip.writes.clear();
+  run([&] {
+    orv::zeduve_i2c_router_select_ddc_port(con.get());
+    orv::zeduve_i2c_router_select_cd_port(con.get());
+    EXPECT_TRUE(orv::zeduve_display_ddc_probe(con.get(), false));
+  });
+  EXPECT_TRUE(chip.writes.empty());
+  con->router.ddc_valid = true;
+  con->router_bus = nullptr;
+  run([&] { EXPECT_TRUE(orv::zeduve_display_ddc_probe(con.get(), false)); });
+  EXPECT_TRUE(chip.writes.empty());
+  // No DDC bus: no monitor.
+  con->ddc_bus = nullptr;
+  run([&] { EXPECT_FALSE(orv::zeduve_display_ddc_probe(con.get(), false)); });
 }

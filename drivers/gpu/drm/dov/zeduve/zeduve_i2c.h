@@ -35,4 +35,13 @@ void zeduve_i2c_add(zeduve_device* adev, const zeduve_i2c_bus_rec* rec, const ch
 zeduve_i2c_chan* zeduve_i2c_lookup(zeduve_device* adev, const zeduve_i2c_bus_rec* rec);
 void zeduve_i2c_fini(zeduve_device* adev);
 
+struct zeduve_connector;
+// Switch the connector's router mux to its DDC (or clock/data) lines; nothing
+// without a valid mux or its bus.  Failed transfers are only logged.
+void zeduve_i2c_router_select_ddc_port(zeduve_connector* connector);
+void zeduve_i2c_router_select_cd_port(zeduve_connector* connector);
+// Whether a monitor answers at 0x50 with an EDID header (6 of 8 bytes right),
+// over the bus's pins or its AUX channel's I2C adapter.
+bool zeduve_display_ddc_probe(zeduve_connector* connector, bool use_aux);
+
 }  // namespace orv
