@@ -142,8 +142,17 @@ zeduve_i2c_chan* zeduve_i2c_create(drm_device* dev, const zeduve_i2c_bus_rec* re
   i2c->dev = dev;
   i2c_set_adapdata(&i2c->adapter, i2c);
   mutex_init(&i2c->mutex, "&i2c->mutex");
-  // The BIOS's hardware engine would serve a hardware-capable bus when
-  // `zeduve_hw_i2c` were set; it never is, so every bus is bit-banged.
+  // The BIOS's hardware engine serves a hardware-capable bus only when
+  // `zeduve_hw_i2c` is set; it never is, so every bus is bit-banged.
+  if (rec->hw_capable && zeduve_hw_i2c) {
+    snprintf(i2c->adapter.name, sizeof(i2c->adapter.name), "ZEDUVE i2c hw bus %s", name);
+    i2c->adapter.algo = &zeduve_atomrom_i2c_algo;
+    if (i2c_add_adapter(&i2c->adapter)) {
+      kfree(i2c);
+      return nullptr;
+    }
+    return i2c;
+  }
   snprintf(i2c->adapter.name, sizeof(i2c->adapter.name), "ZEDUVE i2c bit bus %s", name);
   i2c->adapter.algo_data = &i2c->bit;
   i2c->bit.pre_xfer = pre_xfer;
