@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_pll.h"
 #include "include/kernel/init.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/gpu/gpu.h"
@@ -23,10 +24,10 @@ uint32_t rd(orv::zeduve_device*, uint32_t byte) { return uint32_t(the_gpu->mmio(
 void wr(orv::zeduve_device*, uint32_t byte, uint32_t v) { the_gpu->mmio()->mmio_write(byte, 4, v); }
 
 // A table of `bytes` parameter bytes that copies them to scratch dwords
-// from 0; `answer` (when set) is then written to PS dword 0.
-std::vector<uint8_t> capture(uint8_t bytes, uint8_t frev, uint8_t crev, uint32_t answer = 0) {
+// from `first_fb`; `answer` (when set) is then written to PS dword 0.
+std::vector<uint8_t> capture(uint8_t bytes, uint8_t frev, uint8_t crev, uint32_t answer = 0, uint8_t first_fb = 0) {
   sim::atom::Code c;
-  for (uint8_t i = 0; i < (bytes + 3) / 4; ++i) c.move(sim::atom::fb(i), sim::atom::ps(i));
+  for (uint8_t i = 0; i < (bytes + 3) / 4; ++i) c.move(sim::atom::fb(uint8_t(first_fb + i)), sim::atom::ps(i));
   if (answer) c.move(sim::atom::ps(0), sim::atom::imm(answer));
   c.eot();
   return c.table(0, bytes, frev, crev);
@@ -382,4 +383,71 @@ TEST(CrtcSpread, amount_and_step_follow_the_formula_in_32_bits) {
       EXPECT_EQ(ss.step, k.step);
     }
   }
+}
+
+TEST_F(CrtcTables, set_pll_programs_the_searched_dividers_then_enables_the_spread) {
+  boot({{12, crtc_table_test::capture(20, 1, 5)}, {65, crtc_table_test::capture(8, 1, 1, 0, 8)}});
+  orv::drm_device* dev = orv::adev_to_drm(adev.get());
+  orv::INIT_LIST_HEAD(&dev->mode_config.encoder_list);
+  orv::INIT_LIST_HEAD(&dev->mode_config.connector_list);
+  auto con = std::make_unique<orv::zeduve_connector>();
+  con->base.dev = dev;
+  con->base.connector_type = orv::DRM_MODE_CONNECTOR_HDMIA;
+  con->devices = 0x8;
+  con->audio = 1;
+  orv::kref_init(&con->base.base.refcount);
+  orv::list_add_tail(&con->base.head, &dev->mode_config.connector_list);
+  auto enc = std::make_unique<orv::zeduve_encoder>();
+  enc->base.dev = dev;
+  enc->encoder_id = orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY1;
+  enc->devices = enc->active_device = 0x8;
+  orv::list_add_tail(&enc->base.head, &dev->mode_config.encoder_list);
+
+  orv::zeduve_pll& p = adev->clock.ppll[1];
+  p.reference_freq = 2700;
+  p.pll_in_min = 100;
+  p.pll_in_max = 1350;
+  p.pll_out_min = 60000;
+  p.pll_out_max = 120000;
+  p.min_ref_div = 2;
+  p.max_ref_div = 1023;
+  p.min_post_div = 2;
+  p.max_post_div = 127;
+  p.min_feedback_div = 4;
+  p.max_feedback_div = 0xFFF;
+  crtc->crtc_id = 1;
+  crtc->pll_id = 1;
+  crtc->encoder = &enc->base;
+  crtc->bpc = 12;
+  crtc->adjusted_clock = 222750;   // 1.5 x the mode's clock for 12 bits per colour
+  crtc->pll_flags = orv::ZEDUVE_PLL_USE_FRAC_FB_DIV;
+  crtc->ss_enabled = true;
+  crtc->ss.percentage = 50;
+  crtc->ss.percentage_divider = 100;
+  crtc->ss.rate = 30;
+  crtc->ss.type = 1;
+  orv::drm_display_mode mode{};
+  mode.clock = 148500;
+  mark();
+  run([&] { orv::zeduve_atomrom_crtc_set_pll(crtc.get(), &mode); });
+
+  // The dividers the search finds for the adjusted clock.
+  orv::zeduve_pll q = p;
+  uint32_t dot, fb, frac, ref, post;
+  run([&] { orv::zeduve_pll_compute(adev.get(), &q, 222750, &dot, &fb, &frac, &ref, &post); });
+  const uint32_t f = frac * 100000;
+  EXPECT_EQ(scratch(20), (std::vector<uint8_t>{1, 0, 0x03, 0x57, uint8_t(fb), uint8_t(fb >> 8), uint8_t(post),
+                                               uint8_t(ref), 1, 32, 3, 0x04, uint8_t(f), uint8_t(f >> 8),
+                                               uint8_t(f >> 16), uint8_t(f >> 24), 0, 0, 0, 0}))
+      << "HDMI above 8 bits per colour hands the adjusted clock on";
+  orv::zeduve_atom_ss want = crtc->ss;
+  orv::zeduve_atomrom_crtc_ss_amount_step(fb, frac, ref, 2700, &want);
+  const std::vector<uint8_t> all = scratch(40);
+  const std::vector<uint8_t> ss(all.begin() + 32, all.end());
+  EXPECT_EQ(ss, (std::vector<uint8_t>{0, 0, 0x5, 1, uint8_t(want.amount), uint8_t(want.amount >> 8),
+                                      uint8_t(want.step), uint8_t(want.step >> 8)}));
+  EXPECT_EQ(crtc->ss.amount, want.amount);
+  EXPECT_EQ(crtc->ss.step, want.step);
+  orv::list_del(&con->base.head);
+  orv::list_del(&enc->base.head);
 }

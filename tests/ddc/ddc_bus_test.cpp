@@ -13,7 +13,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/i2c.h"
+#include "include/kernel/printk.h"
 #include "include/kernel/init.h"
 #include "include/kernel/timer.h"
 #include "sim/fixtures/atom/atom_asm.h"
@@ -528,4 +530,29 @@ TEST_F(DdcBus, hw_i2c_without_table_54_fails_even_for_register_index_one) {
   int ret = 0;
   run([&] { ret = orv::zeduve_atomrom_i2c_process_i2c_ch(adev->i2c_bus[0], 0x50, 1, reg1, 1); });
   EXPECT_EQ(ret, -EIO);
+}
+
+TEST_F(DdcBus, router_transfers_that_fail_are_only_logged) {
+  boot();
+  auto con = std::make_unique<orv::zeduve_connector>();
+  con->ddc_bus = adev->i2c_bus[1];
+  con->router_bus = adev->i2c_bus[3];   // nobody answers at 0x38 there
+  con->router.i2c_addr = 0x38;
+  con->router.ddc_valid = true;
+  con->router.ddc_mux_control_pin = 0x0C;
+  con->router.ddc_mux_state = 0x04;
+  gpu->ddc(1).eeprom.data = monitor_edid();
+  bool present = false;
+  run([&] {
+    orv::drm_debug_mask = orv::DRM_UT_CORE;
+    orv::console_set_level(7);
+    present = orv::zeduve_display_ddc_probe(con.get(), false);
+    orv::drm_debug_mask = 0;
+    orv::console_set_level(6);
+  });
+  EXPECT_TRUE(present) << "the probe goes on over the DDC bus";
+  const std::string log = machine.board();
+  for (const char* line : {"i2c 0x03 0x00 read failed", "i2c 0x03 0x00 write failed", "i2c 0x01 0x00 read failed",
+                           "i2c 0x01 0x04 write failed"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
