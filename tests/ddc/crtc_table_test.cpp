@@ -243,6 +243,8 @@ TEST_F(CrtcTables, pixel_pll_blocks_by_revision) {
        {0x5A, 0x2D, 0x19, 0, 1, 30, 2, 8, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"7 HDMI 12 bpc", 7, 0, 0, HDMI, 148500, 12, false, 0,
        {0xC8, 0xA8, 0x16, 0, 0, 30, 3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"7 HDMI 8 bpc: no depth code", 7, 0, 0, HDMI, 148500, 8, false, 0,
+       {0xC8, 0xA8, 0x16, 0, 0, 30, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"4 is unknown", 4, 0, 0, DVI, 148500, 8, false, 0, {}},
   };
   boot({{12, crtc_table_test::capture(20, 1, 1)}});

@@ -186,6 +186,14 @@ TEST(PllShare, encoder_mode_by_connector_type_digital_flag_audio_and_sink) {
       const int want = ext_id == 23u ? orv::ATOM_ENCODER_MODE_CRT : orv::ATOM_ENCODER_MODE_DP;
       EXPECT_EQ(orv::zeduve_atomrom_encoder_get_encoder_mode(&e->base), want) << ext_id;
     }
+    // A bridge id on an encoder that is not external is no bridge.
+    {
+      World w2;
+      w2.connector(orv::DRM_MODE_CONNECTOR_VGA, 0x1);
+      orv::zeduve_encoder* e2 = w2.encoder(21, 0x1);
+      w2.encoder(orv::ENCODER_OBJECT_ID_VEDRUZ, 0x1);
+      EXPECT_EQ(orv::zeduve_atomrom_encoder_get_encoder_mode(&e2->base), orv::ATOM_ENCODER_MODE_CRT);
+    }
     // The active connector wins over the one of the encoder's devices; with
     // no active device the init lookup finds it.
     World w;
