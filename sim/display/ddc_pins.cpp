@@ -33,6 +33,52 @@ uint32_t DdcLine::read_y(uint32_t stored, uint32_t clk_mask, uint32_t data_mask)
   return v;
 }
 
+bool DdcLine::engine_transfer(uint8_t addr8, const uint8_t* out, size_t out_len, uint8_t* in, size_t in_len) {
+  bool ok = true;
+  // The engine's clock edge: a slave holding SCL low past it is a time-out.
+  auto clock = [&]() {
+    bus.set_scl(1);
+    if (!bus.scl()) ok = false;
+  };
+  auto put = [&](uint8_t byte) {
+    for (int b = 7; b >= 0; --b) {
+      bus.set_sda((byte >> b) & 1);
+      clock();
+      bus.set_scl(0);
+    }
+    bus.set_sda(1);
+    clock();
+    const bool ack = !bus.sda();
+    bus.set_scl(0);
+    if (!ack) ok = false;
+  };
+  auto get = [&](bool last) {
+    uint8_t v = 0;
+    bus.set_sda(1);
+    for (int b = 0; b < 8; ++b) {
+      clock();
+      v = uint8_t(v << 1 | (bus.sda() ? 1 : 0));
+      bus.set_scl(0);
+    }
+    bus.set_sda(last ? 1 : 0);
+    clock();
+    bus.set_scl(0);
+    bus.set_sda(1);
+    return v;
+  };
+  bus.set_sda(1);
+  bus.set_scl(1);
+  bus.set_sda(0);
+  bus.set_scl(0);
+  put(addr8);
+  for (size_t i = 0; ok && i < out_len; ++i) put(out[i]);
+  for (size_t i = 0; ok && i < in_len; ++i) in[i] = get(i + 1 == in_len);
+  bus.set_sda(0);
+  bus.set_scl(1);
+  bus.set_sda(1);
+  return ok;
+}
+
 void DdcLine::set_no_ack(bool on) {
   if (on && attached_) bus.detach(0x50);
   if (!on && !attached_) bus.attach(0x50, &eeprom.data_slave);

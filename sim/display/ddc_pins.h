@@ -23,6 +23,12 @@ class DdcLine {
   // The Y register: `stored` with the two pins' bits replaced by the wires.
   uint32_t read_y(uint32_t stored, uint32_t clk_mask, uint32_t data_mask);
 
+  // One transaction of the GPU's I2C engine on these wires: a start, the
+  // address byte (8-bit, read bit included), `out` written or `in_len`
+  // bytes read into `in`, a stop.  False on a NACK or a clock the slave
+  // holds low (the engine's time-out).
+  bool engine_transfer(uint8_t addr8, const uint8_t* out, size_t out_len, uint8_t* in, size_t in_len);
+
   // Faults.
   void set_no_ack(bool on);              // no device answers at 0x50
   void set_stretch_ns(uint64_t ns) { eeprom.data_slave.stretch_ns = ns; }

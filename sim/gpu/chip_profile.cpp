@@ -420,6 +420,7 @@ void add_regs(ChipProfile& p) {
   for (uint32_t i = 0; i < BIOS_SVC_ARG_COUNT; i++) r.push_back({args[i], mmBIOS_SVC_ARG0 + i, RegKind::Plain});
   r.push_back({"BIOS_SVC_DOORBELL", mmBIOS_SVC_DOORBELL, RegKind::Plain});
   r.push_back({"BIOS_SVC_STATUS", mmBIOS_SVC_STATUS, RegKind::Plain});
+  r.push_back({"BIOS_SVC_DATA", mmBIOS_SVC_DATA, RegKind::Plain});
   // The DDC pins of the legacy display (chips with a classic video BIOS).
   if (p.chip < orv::CHIP_ZEDA10) {
     static const char* const ddc[orv::regs::DDC_LINE_COUNT][4] = {

@@ -67,6 +67,13 @@ Gpu::Gpu(const GpuConfig& config)
     using namespace orv::regs;
     if (posted_at_power_on_) regs_.set_reset(4 * (mmBIOS_SCRATCH_0 + 7), BIOS_S7_ASIC_INIT_COMPLETE);
     regs_.on_write(4 * mmBIOS_SVC_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { bios_service(); });
+    regs_.on_read(4 * mmBIOS_SVC_DATA, [this](uint32_t, uint32_t) {
+      uint32_t v = 0;
+      if (svc_data_at_ + 4 <= sizeof svc_data_)
+        for (uint32_t i = 0; i < 4; ++i) v |= uint32_t(svc_data_[svc_data_at_ + i]) << (8 * i);
+      svc_data_at_ += 4;
+      return v;
+    });
   }
 
   // The router: every dword of the aperture, unnamed unless a profile row
@@ -226,9 +233,33 @@ void Gpu::bios_service() {
       // board has it.
       vram_file_.write(0, vbios_.data(), vbios_.size());
       break;
+    case BIOS_SVC_HW_I2C:
+      if (!hw_i2c(regs_.peek(arg(0)), regs_.peek(arg(1)))) status |= BIOS_SVC_STATUS_ERROR;
+      break;
     default: status |= BIOS_SVC_STATUS_ERROR;
   }
   regs_.poke(4 * mmBIOS_SVC_STATUS, status);
+}
+
+// The I2C engine: arg0 holds speed, register index and two more bytes to
+// write, arg1 the flags (1 write), the byte count, the 8-bit address and
+// the line (a DDC line's GPIO_I2C id).  A write sends the register index
+// and the count of further bytes; a read reads the count into the data port.
+bool Gpu::hw_i2c(uint32_t arg0, uint32_t arg1) {
+  using namespace orv::regs;
+  hw_i2c_requests.push_back({arg0, arg1});
+  svc_data_at_ = 0;
+  const bool write = (arg1 & 0xFF) == 1;
+  const uint32_t count = (arg1 >> 8) & 0xFF;
+  const uint8_t addr = uint8_t(arg1 >> 16) & 0xFE;
+  const uint32_t line = (arg1 >> 24) - DDC_LINE_ID0;
+  if ((arg1 >> 24) < DDC_LINE_ID0 || line >= ddc_.size()) return false;
+  if (write) {
+    if (count > 2) return false;
+    const uint8_t out[3] = {uint8_t(arg0 >> 8), uint8_t(arg0 >> 16), uint8_t(arg0 >> 24)};
+    return ddc_[line]->engine_transfer(addr, out, 1 + count, nullptr, 0);
+  }
+  return ddc_[line]->engine_transfer(uint8_t(addr | 1), nullptr, 0, svc_data_, count);
 }
 
 // Each DDC line's mask and EN writes drive its wires; its Y register reads them.

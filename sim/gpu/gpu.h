@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "sim/display/ddc_pins.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
@@ -227,6 +228,9 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t service_calls() const { return service_calls_; }
   // A board whose boot firmware never answers the service window.
   void set_service_stuck(bool stuck) { service_stuck_ = stuck; }
+  // The GPU's I2C engine behind the service window: each request's two
+  // parameter dwords as the board BIOS's table handed them on.
+  std::vector<std::pair<uint32_t, uint32_t>> hw_i2c_requests;
   // The chip's reset state: the NBIO memory-size register reads all ones
   // while it is set.
   void set_in_reset(bool on) { in_reset_ = on; }
@@ -300,6 +304,9 @@ class Gpu : public PciFunction, private MmioHandler {
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;
   uint32_t engine_clock_ = 0, memory_clock_ = 0, service_calls_ = 0;
   void bios_service();
+  bool hw_i2c(uint32_t arg0, uint32_t arg1);
+  uint8_t svc_data_[4 * orv::regs::BIOS_SVC_DATA_DWORDS] = {};
+  uint32_t svc_data_at_ = 0;
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   void add_ddc_lines();
 };

@@ -12,7 +12,10 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/i2c.h"
+#include "include/kernel/printk.h"
 #include "include/kernel/init.h"
 #include "include/kernel/timer.h"
 #include "sim/fixtures/atom/atom_asm.h"
@@ -281,4 +284,275 @@ TEST_F(DdcBus, records_past_the_image_or_without_a_clock_mask_give_no_bus) {
     t[1] = 0xFF;
     EXPECT_FALSE(orv::zeduve_atomrom_lookup_i2c_gpio(a, 0x99).valid);
   });
+}
+
+namespace {
+
+// The router's mux chip: register 3 selects which pins are outputs,
+// register 1 their levels.  Each write notes how much the DDC line had
+// carried by then, so the order of mux switch and DDC transfer shows.
+struct RouterChip {
+  sim::RegisterSlave slave;
+  std::vector<std::pair<int, size_t>> writes;   // (register, DDC records seen before it)
+};
+
+}  // namespace
+
+TEST_F(DdcBus, ddc_probe_switches_the_router_first_and_accepts_six_of_eight_header_bytes) {
+  boot();
+  constexpr uint8_t kRouterAddr = 0x38;
+  RouterChip chip;
+  chip.slave.regs[3] = 0xFF;
+  chip.slave.regs[1] = 0xFB;
+  chip.slave.writable[3] = chip.slave.writable[1] = true;
+  sim::DdcLine& ddc = gpu->ddc(1);
+  chip.slave.on_write = [&](uint8_t reg, uint8_t) { chip.writes.push_back({reg, ddc.bus.trace.size()}); };
+  gpu->ddc(3).bus.attach(kRouterAddr, &chip.slave);
+
+  auto con = std::make_unique<orv::zeduve_connector>();
+  con->ddc_bus = adev->i2c_bus[1];
+  con->router_bus = adev->i2c_bus[3];
+  con->router.i2c_addr = kRouterAddr;
+  con->router.ddc_valid = true;
+  con->router.ddc_mux_control_pin = 0x0C;
+  con->router.ddc_mux_state = 0x04;
+
+  struct Case {
+    const char* name;
+    int wrong_header_bytes;
+    bool no_ack;
+    bool want;
+  };
+  const Case cases[] = {
+      {"a whole header", 0, false, true},
+      {"two wrong bytes", 2, false, true},
+      {"three wrong bytes", 3, false, false},
+      {"nobody answers", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> edid = monitor_edid();
+    for (int i = 0; i < c.wrong_header_bytes; ++i) edid[1 + i] ^= 0x5A;
+    ddc.eeprom.data = edid;
+    ddc.set_no_ack(c.no_ack);
+    ddc.bus.trace.clear();
+    chip.writes.clear();
+    chip.slave.regs[3] = 0xFF;
+    chip.slave.regs[1] = 0xFB;
+    bool got = false;
+    run([&] { got = orv::zeduve_display_ddc_probe(con.get(), false); });
+    EXPECT_EQ(got, c.want) << c.name;
+    // Register 3: the control pins become outputs; register 1: their state.
+    ASSERT_EQ(chip.writes.size(), 2u) << c.name;
+    EXPECT_EQ(chip.writes[0].first, 3) << c.name;
+    EXPECT_EQ(chip.writes[1].first, 1) << c.name;
+    EXPECT_EQ(chip.writes[0].second, 0u) << c.name << ": the mux was switched before the DDC transfer";
+    EXPECT_EQ(chip.writes[1].second, 0u) << c.name;
+    EXPECT_EQ(chip.slave.regs[3], 0xF3) << c.name;
+    EXPECT_EQ(chip.slave.regs[1], 0xF7) << c.name;
+    EXPECT_GT(ddc.bus.trace.size(), 0u) << c.name;
+  }
+  ddc.set_no_ack(false);
+
+  // The clock/data mux uses its own pins and state; an invalid mux or a
+  // missing router bus sends nothing.
+  con->router.cd_valid = true;
+  con->router.cd_mux_control_pin = 0x30;
+  con->router.cd_mux_state = 0x10;
+  chip.writes.clear();
+  chip.slave.regs[3] = 0xFF;
+  chip.slave.regs[1] = 0xFF;
+  run([&] { orv::zeduve_i2c_router_select_cd_port(con.get()); });
+  EXPECT_EQ(chip.slave.regs[3], 0xCF);
+  EXPECT_EQ(chip.slave.regs[1], 0xDF);
+  con->router.ddc_valid = false;
+  con->router.cd_valid = false;
+  chip.writes.clear();
+  run([&] {
+    orv::zeduve_i2c_router_select_ddc_port(con.get());
+    orv::zeduve_i2c_router_select_cd_port(con.get());
+    EXPECT_TRUE(orv::zeduve_display_ddc_probe(con.get(), false));
+  });
+  EXPECT_TRUE(chip.writes.empty());
+  con->router.ddc_valid = true;
+  con->router_bus = nullptr;
+  run([&] { EXPECT_TRUE(orv::zeduve_display_ddc_probe(con.get(), false)); });
+  EXPECT_TRUE(chip.writes.empty());
+  // No DDC bus: no monitor.
+  con->ddc_bus = nullptr;
+  run([&] { EXPECT_FALSE(orv::zeduve_display_ddc_probe(con.get(), false)); });
+}
+
+// --- hardware I2C through the board BIOS's table 54 ----------------------------------
+
+namespace {
+
+// One request the I2C engine saw, decoded from the table's block.
+struct HwReq {
+  uint8_t reg, d1, d2, flags, count, addr8, line;
+  bool operator==(const HwReq&) const = default;
+};
+std::vector<HwReq> hw_requests(const sim::Gpu& g) {
+  std::vector<HwReq> v;
+  for (const auto& [a0, a1] : g.hw_i2c_requests) {
+    EXPECT_EQ(a0 & 0xFF, 50u) << "bus speed";
+    v.push_back({uint8_t(a0 >> 8), uint8_t(a0 >> 16), uint8_t(a0 >> 24), uint8_t(a1), uint8_t(a1 >> 8),
+                 uint8_t(a1 >> 16), uint8_t(a1 >> 24)});
+  }
+  return v;
+}
+std::ostream& operator<<(std::ostream& os, const HwReq& r) {
+  return os << "{reg " << int(r.reg) << " d " << int(r.d1) << "," << int(r.d2) << " flags " << int(r.flags)
+            << " count " << int(r.count) << " addr " << int(r.addr8) << " line " << int(r.line) << "}";
+}
+
+}  // namespace
+
+TEST_F(DdcBus, hw_i2c_splits_messages_into_table_transactions) {
+  boot();
+  sim::DdcLine& line = gpu->ddc(2);
+  std::vector<uint8_t> edid(256);
+  for (size_t i = 0; i < edid.size(); ++i) edid[i] = uint8_t(i * 7 + 3);
+  line.eeprom.data = edid;
+  sim::RegisterSlave chip;
+  for (bool& w : chip.writable) w = true;
+  line.bus.attach(0x3A, &chip);
+  const uint8_t L = uint8_t(r::DDC_LINE_ID0 + 2);
+
+  // A 7-byte write goes as 3 + 3 + 1: each chunk's first byte is the
+  // register index, the rest the bytes after it.
+  uint8_t seven[7] = {0x10, 1, 2, 3, 4, 5, 6};
+  uint8_t one[1] = {0x20};
+  orv::i2c_msg w7 = {0x3A, 0, 7, seven};
+  orv::i2c_msg w1 = {0x3A, 0, 1, one};
+  int ret = 0;
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, &w7, 1); });
+  EXPECT_EQ(ret, 1);
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, &w1, 1); });
+  EXPECT_EQ(ret, 1);
+  const std::vector<HwReq> want_w = {
+      {0x10, 1, 2, 1, 2, 0x74, L}, {3, 4, 5, 1, 2, 0x74, L}, {6, 0, 0, 1, 0, 0x74, L}, {0x20, 0, 0, 1, 0, 0x74, L}};
+  EXPECT_EQ(hw_requests(*gpu), want_w);
+  // Register 0x10 addressed, 1 and 2 written from it on; then 4 and 5 from 3.
+  EXPECT_EQ(chip.regs[0x10], 1);
+  EXPECT_EQ(chip.regs[0x11], 2);
+  EXPECT_EQ(chip.regs[0x12], 0);
+  EXPECT_EQ(chip.regs[3], 4);
+  EXPECT_EQ(chip.regs[4], 5);
+  EXPECT_EQ(chip.regs[6], 0) << "the last chunk only addresses register 6";
+
+  // A 300-byte read becomes 255 + 45, and the bytes arrive in order
+  // through the scratch buffer.
+  gpu->hw_i2c_requests.clear();
+  uint8_t off = 0;
+  std::vector<uint8_t> buf(300);
+  orv::i2c_msg rd[2] = {{0x50, 0, 1, &off}, {0x50, orv::I2C_M_RD, 300, buf.data()}};
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, rd, 2); });
+  EXPECT_EQ(ret, 2);
+  const std::vector<HwReq> want_r = {{0, 0, 0, 1, 0, 0xA0, L}, {0, 0, 0, 0, 255, 0xA0, L}, {0, 0, 0, 0, 45, 0xA0, L}};
+  EXPECT_EQ(hw_requests(*gpu), want_r);
+  for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], edid[i % 256]) << i;
+
+  // A probe is one empty write: 1 when the device answers, -5 when not.
+  orv::i2c_msg probe = {0x50, 0, 0, nullptr};
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, &probe, 1); });
+  EXPECT_EQ(ret, 1);
+  line.set_no_ack(true);
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, &probe, 1); });
+  EXPECT_EQ(ret, -EIO);
+  // A failed chunk ends the transfer at once with nothing copied.
+  gpu->hw_i2c_requests.clear();
+  std::fill(buf.begin(), buf.end(), 0xEE);
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, rd, 2); });
+  EXPECT_EQ(ret, -EIO);
+  EXPECT_EQ(gpu->hw_i2c_requests.size(), 1u);
+  EXPECT_EQ(buf[0], 0xEE);
+  line.set_no_ack(false);
+  // A clock held low past the engine's time-out fails the same way.
+  line.set_stretch_ns(50'000'000);
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, rd, 2); });
+  EXPECT_EQ(ret, -EIO);
+  line.set_stretch_ns(0);
+  run([] { orv::msleep(100); });
+  run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, rd, 2); });
+  EXPECT_EQ(ret, 2);
+}
+
+TEST_F(DdcBus, hw_i2c_refuses_what_the_table_cannot_carry_before_it_runs) {
+  boot();
+  orv::zeduve_i2c_chan* chan = adev->i2c_bus[0];
+  uint8_t four[4] = {1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    uint8_t* buf;
+    int num;
+    int want;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"four bytes to write", 1, four, 4, -EINVAL, "hw i2c: tried to write too many bytes (4 vs 3)"},
+      {"bytes to write without a buffer", 1, nullptr, 2, -EINVAL, "hw i2c: missing buf with num > 1"},
+      {"a read longer than the count byte", 0, four, 256, -EINVAL, nullptr},
+  };
+  for (const Case& c : cases) {
+    int ret = 0;
+    run([&] { ret = orv::zeduve_atomrom_i2c_process_i2c_ch(chan, 0x50, c.flags, c.buf, c.num); });
+    EXPECT_EQ(ret, c.want) << c.name;
+    if (c.log) EXPECT_NE(machine.board().find(c.log), std::string::npos) << c.name;
+  }
+  EXPECT_TRUE(gpu->hw_i2c_requests.empty()) << "nothing reached the engine";
+  run([&] {
+    EXPECT_EQ(orv::zeduve_atomrom_i2c_func(&chan->adapter), 0x0EFF0009u);
+    EXPECT_EQ(orv::zeduve_atomrom_i2c_algo.master_xfer, &orv::zeduve_atomrom_i2c_xfer);
+    EXPECT_EQ(orv::zeduve_atomrom_i2c_algo.smbus_xfer, nullptr);
+  });
+}
+
+TEST_F(DdcBus, hw_i2c_channel_trans_hands_the_address_over_unshifted) {
+  boot();
+  sim::RegisterSlave chip;
+  for (bool& w : chip.writable) w = true;
+  gpu->ddc(4).bus.attach(0x2C, &chip);
+  run([&] { orv::zeduve_atomrom_i2c_channel_trans(adev.get(), 0x58, uint8_t(r::DDC_LINE_ID0 + 4), 0x07, 0xA5); });
+  ASSERT_EQ(gpu->hw_i2c_requests.size(), 1u);
+  EXPECT_EQ(gpu->hw_i2c_requests[0].first, 50u | 0x07u << 8 | 0xA5u << 16);
+  EXPECT_EQ(gpu->hw_i2c_requests[0].second, 1u | 1u << 8 | 0x58u << 16 | (r::DDC_LINE_ID0 + 4u) << 24);
+  EXPECT_EQ(chip.regs[0x07], 0xA5);
+}
+
+TEST_F(DdcBus, hw_i2c_without_table_54_fails_even_for_register_index_one) {
+  // A board image with the DDC records but no table 54.
+  sim::atom::Image img;
+  img.device = 0x1309;
+  img.data_tables[10] = sim::fixtures::gpio_i2c_table();
+  boot(img.build());
+  uint8_t reg1[1] = {1};
+  int ret = 0;
+  run([&] { ret = orv::zeduve_atomrom_i2c_process_i2c_ch(adev->i2c_bus[0], 0x50, 1, reg1, 1); });
+  EXPECT_EQ(ret, -EIO);
+}
+
+TEST_F(DdcBus, router_transfers_that_fail_are_only_logged) {
+  boot();
+  auto con = std::make_unique<orv::zeduve_connector>();
+  con->ddc_bus = adev->i2c_bus[1];
+  con->router_bus = adev->i2c_bus[3];   // nobody answers at 0x38 there
+  con->router.i2c_addr = 0x38;
+  con->router.ddc_valid = true;
+  con->router.ddc_mux_control_pin = 0x0C;
+  con->router.ddc_mux_state = 0x04;
+  gpu->ddc(1).eeprom.data = monitor_edid();
+  bool present = false;
+  run([&] {
+    orv::drm_debug_mask = orv::DRM_UT_CORE;
+    orv::console_set_level(7);
+    present = orv::zeduve_display_ddc_probe(con.get(), false);
+    orv::drm_debug_mask = 0;
+    orv::console_set_level(6);
+  });
+  EXPECT_TRUE(present) << "the probe goes on over the DDC bus";
+  const std::string log = machine.board();
+  for (const char* line : {"i2c 0x03 0x00 read failed", "i2c 0x03 0x00 write failed", "i2c 0x01 0x00 read failed",
+                           "i2c 0x01 0x04 write failed"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

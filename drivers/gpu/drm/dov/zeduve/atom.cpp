@@ -962,14 +962,18 @@ int zeduve_atom_execute_table(atom_context* ctx, int index, u32* params) {
 
 int zeduve_atom_execute_table_sized(atom_context* ctx, int index, u32* params, u32 ps_dwords) {
   mutex_lock(&ctx->mutex);
+  const int r = zeduve_atom_execute_table_locked(ctx, index, params, ps_dwords);
+  mutex_unlock(&ctx->mutex);
+  return r;
+}
+
+int zeduve_atom_execute_table_locked(atom_context* ctx, int index, u32* params, u32 ps_dwords) {
   ctx->data_block = 0;
   ctx->reg_block = 0;
   ctx->fb_base = 0;
   ctx->divmul[0] = ctx->divmul[1] = 0;
   ctx->io_mode = ATOM_IO_MM;
-  const int r = execute_table_locked(ctx, index, params, ps_dwords);
-  mutex_unlock(&ctx->mutex);
-  return r;
+  return execute_table_locked(ctx, index, params, ps_dwords);
 }
 
 bool zeduve_atom_parse_data_header(atom_context* ctx, int index, u16* size, u8* frev, u8* crev, u16* data_start) {

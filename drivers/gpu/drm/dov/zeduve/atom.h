@@ -91,6 +91,9 @@ int zeduve_atom_execute_table(atom_context* ctx, int index, u32* params);
 // The same for a parameter block of `ps_dwords` dwords: a table (or a table
 // it calls) that addresses a parameter past it ends with -22.
 int zeduve_atom_execute_table_sized(atom_context* ctx, int index, u32* params, u32 ps_dwords);
+// The same with the context's mutex already held by the caller, who keeps
+// it across what it copies into and out of the scratch buffer.
+int zeduve_atom_execute_table_locked(atom_context* ctx, int index, u32* params, u32 ps_dwords);
 bool zeduve_atom_parse_data_header(atom_context* ctx, int index, u16* size, u8* frev, u8* crev, u16* data_start);
 bool zeduve_atom_parse_cmd_header(atom_context* ctx, int index, u8* frev, u8* crev);
 int zeduve_atom_asic_init(atom_context* ctx);

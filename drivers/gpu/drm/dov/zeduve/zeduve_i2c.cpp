@@ -6,6 +6,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
+#include "include/drm/drm_edid.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -140,8 +142,17 @@ zeduve_i2c_chan* zeduve_i2c_create(drm_device* dev, const zeduve_i2c_bus_rec* re
   i2c->dev = dev;
   i2c_set_adapdata(&i2c->adapter, i2c);
   mutex_init(&i2c->mutex, "&i2c->mutex");
-  // The BIOS's hardware engine would serve a hardware-capable bus when
-  // `zeduve_hw_i2c` were set; it never is, so every bus is bit-banged.
+  // The BIOS's hardware engine serves a hardware-capable bus only when
+  // `zeduve_hw_i2c` is set; it never is, so every bus is bit-banged.
+  if (rec->hw_capable && zeduve_hw_i2c) {
+    snprintf(i2c->adapter.name, sizeof(i2c->adapter.name), "ZEDUVE i2c hw bus %s", name);
+    i2c->adapter.algo = &zeduve_atomrom_i2c_algo;
+    if (i2c_add_adapter(&i2c->adapter)) {
+      kfree(i2c);
+      return nullptr;
+    }
+    return i2c;
+  }
   snprintf(i2c->adapter.name, sizeof(i2c->adapter.name), "ZEDUVE i2c bit bus %s", name);
   i2c->adapter.algo_data = &i2c->bit;
   i2c->bit.pre_xfer = pre_xfer;
@@ -188,6 +199,67 @@ void zeduve_i2c_fini(zeduve_device* adev) {
     zeduve_i2c_destroy(adev->i2c_bus[i]);
     adev->i2c_bus[i] = nullptr;
   }
+}
+
+// --- the router mux in front of a connector's lines ----------------------------------
+
+namespace {
+
+// Register bytes of the router's mux chip, over the router's bus.
+void router_get_byte(zeduve_i2c_chan* bus, u8 addr, u8 reg, u8* val) {
+  u8 out = reg, in = 0;
+  i2c_msg msgs[2] = {{addr, 0, 1, &out}, {addr, I2C_M_RD, 1, &in}};
+  if (i2c_transfer(&bus->adapter, msgs, 2) == 2) {
+    *val = in;
+    DRM_DEBUG("val = 0x%02x\n", *val);
+  } else {
+    DRM_DEBUG("i2c 0x%02x 0x%02x read failed\n", reg, *val);
+  }
+}
+
+void router_put_byte(zeduve_i2c_chan* bus, u8 addr, u8 reg, u8 val) {
+  u8 out[2] = {reg, val};
+  i2c_msg msg = {addr, 0, 2, out};
+  if (i2c_transfer(&bus->adapter, &msg, 1) != 1) DRM_DEBUG("i2c 0x%02x 0x%02x write failed\n", reg, val);
+}
+
+// Register 3 makes the control pins outputs, register 1 sets their state.
+void router_select(zeduve_connector* c, u8 control_pin, u8 state) {
+  zeduve_i2c_chan* bus = c->router_bus;
+  const u8 addr = c->router.i2c_addr;
+  u8 val = 0;
+  router_get_byte(bus, addr, 0x3, &val);
+  val &= static_cast<u8>(~control_pin);
+  router_put_byte(bus, addr, 0x3, val);
+  router_get_byte(bus, addr, 0x1, &val);
+  val &= static_cast<u8>(~control_pin);
+  val |= state;
+  router_put_byte(bus, addr, 0x1, val);
+}
+
+}  // namespace
+
+void zeduve_i2c_router_select_ddc_port(zeduve_connector* c) {
+  if (!c->router.ddc_valid || !c->router_bus) return;
+  router_select(c, c->router.ddc_mux_control_pin, c->router.ddc_mux_state);
+}
+
+void zeduve_i2c_router_select_cd_port(zeduve_connector* c) {
+  if (!c->router.cd_valid || !c->router_bus) return;
+  router_select(c, c->router.cd_mux_control_pin, c->router.cd_mux_state);
+}
+
+bool zeduve_display_ddc_probe(zeduve_connector* c, bool use_aux) {
+  // A connector without a DDC bus has no monitor to ask.
+  if (!c->ddc_bus) return false;
+  if (c->router.ddc_valid) zeduve_i2c_router_select_ddc_port(c);
+  u8 out = 0;
+  u8 buf[8] = {};
+  i2c_msg msgs[2] = {{0x50, 0, 1, &out}, {0x50, I2C_M_RD, 8, buf}};
+  i2c_adapter* adap = use_aux ? &c->ddc_bus->aux.ddc : &c->ddc_bus->adapter;
+  if (i2c_transfer(adap, msgs, 2) != 2) return false;
+  // A header with up to two wrong bytes still counts.
+  return drm_edid_header_score(buf) >= 6;
 }
 
 }  // namespace orv

@@ -8,6 +8,8 @@
 // a division.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_pll.h"
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
+
 #include "include/drm/drm_print.h"
 
 namespace orv {
@@ -158,6 +160,51 @@ void zeduve_pll_compute(zeduve_device* adev, zeduve_pll* pll, u32 freq, u32* dot
   *post_div_p = static_cast<u32>(post_div);
   DRM_DEBUG_KMS("%d - %d, pll dividers - fb: %d.%d ref: %d, post %d\n", freq, *dot_clock_p * 10, *fb_div_p,
                 *frac_fb_div_p, *ref_div_p, *post_div_p);
+}
+
+
+// --- PLL sharing between CRTCs ----------------------------------------------------------
+
+u32 zeduve_pll_get_use_mask(drm_crtc* crtc) {
+  u32 mask = 0;
+  drm_crtc* test;
+  list_for_each_entry(test, &crtc->dev->mode_config.crtc_list, head) {
+    if (test == crtc) continue;
+    const u32 id = to_zeduve_crtc(test)->pll_id;
+    if (id != ZEDUVE_PLL_INVALID && id < 32) mask |= 1u << id;
+  }
+  return mask;
+}
+
+int zeduve_pll_get_shared_dp_ppll(drm_crtc* crtc) {
+  drm_crtc* test;
+  list_for_each_entry(test, &crtc->dev->mode_config.crtc_list, head) {
+    if (test == crtc) continue;
+    zeduve_crtc* zt = to_zeduve_crtc(test);
+    if (zt->encoder && ENCODER_MODE_IS_DP(zeduve_atomrom_encoder_get_encoder_mode(zt->encoder)) &&
+        zt->pll_id != ZEDUVE_PLL_INVALID)
+      return static_cast<int>(zt->pll_id);
+  }
+  return ZEDUVE_PLL_INVALID;
+}
+
+int zeduve_pll_get_shared_nondp_ppll(drm_crtc* crtc) {
+  zeduve_crtc* zc = to_zeduve_crtc(crtc);
+  const u32 adjusted_clock = zc->adjusted_clock;
+  if (!adjusted_clock) return ZEDUVE_PLL_INVALID;
+  drm_crtc* test;
+  list_for_each_entry(test, &crtc->dev->mode_config.crtc_list, head) {
+    if (test == crtc) continue;
+    zeduve_crtc* zt = to_zeduve_crtc(test);
+    if (!zt->encoder || ENCODER_MODE_IS_DP(zeduve_atomrom_encoder_get_encoder_mode(zt->encoder))) continue;
+    if (zt->pll_id == ZEDUVE_PLL_INVALID) continue;
+    // The same connector, or the same clocks and spread spectrum.
+    if (zc->connector && zc->connector == zt->connector) return static_cast<int>(zt->pll_id);
+    if (crtc->mode.clock == test->mode.clock && adjusted_clock == zt->adjusted_clock &&
+        zc->ss_enabled == zt->ss_enabled)
+      return static_cast<int>(zt->pll_id);
+  }
+  return ZEDUVE_PLL_INVALID;
 }
 
 }  // namespace orv

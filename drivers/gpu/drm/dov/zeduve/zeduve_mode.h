@@ -1,0 +1,137 @@
+// The legacy display's records: connectors, encoders and CRTCs as the
+// video-BIOS layer (DDC buses, PLLs, the CRTC and encoder command tables)
+// sees them.  The display blocks that create them embed the DRM objects.
+#pragma once
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "include/drm/drm_connector.h"
+#include "include/drm/drm_crtc.h"
+#include "include/drm/drm_encoder.h"
+#include "include/drm/drm_modes.h"
+
+namespace orv {
+
+struct zeduve_i2c_chan;
+struct backlight_device;
+struct edid;
+
+// Device bits of connectors and encoders.
+inline constexpr u32 ATOM_DEVICE_CRT1_SUPPORT = 0x1;
+inline constexpr u32 ATOM_DEVICE_LCD1_SUPPORT = 0x2;
+inline constexpr u32 ATOM_DEVICE_TV1_SUPPORT = 0x4;
+inline constexpr u32 ATOM_DEVICE_DFP1_SUPPORT = 0x8;
+inline constexpr u32 ATOM_DEVICE_CRT2_SUPPORT = 0x10;
+inline constexpr u32 ATOM_DEVICE_LCD2_SUPPORT = 0x20;
+inline constexpr u32 ATOM_DEVICE_DFP6_SUPPORT = 0x40;
+inline constexpr u32 ATOM_DEVICE_DFP2_SUPPORT = 0x80;
+inline constexpr u32 ATOM_DEVICE_CV_SUPPORT = 0x100;
+inline constexpr u32 ATOM_DEVICE_DFP3_SUPPORT = 0x200;
+inline constexpr u32 ATOM_DEVICE_DFP4_SUPPORT = 0x400;
+inline constexpr u32 ATOM_DEVICE_DFP5_SUPPORT = 0x800;
+inline constexpr u32 ATOM_DEVICE_LCD_SUPPORT = 0x22;
+inline constexpr u32 ATOM_DEVICE_DFP_SUPPORT = 0xEC8;
+inline constexpr u32 ATOM_DEVICE_CRT_SUPPORT = 0x11;
+
+// Encoder modes handed to the BIOS.
+inline constexpr int ATOM_ENCODER_MODE_DP = 0;
+inline constexpr int ATOM_ENCODER_MODE_LVDS = 1;
+inline constexpr int ATOM_ENCODER_MODE_DVI = 2;
+inline constexpr int ATOM_ENCODER_MODE_HDMI = 3;
+inline constexpr int ATOM_ENCODER_MODE_DP_MST = 5;
+inline constexpr int ATOM_ENCODER_MODE_TV = 13;
+inline constexpr int ATOM_ENCODER_MODE_CRT = 15;
+inline constexpr int ATOM_ENCODER_MODE_DVO = 16;
+
+inline constexpr bool ENCODER_MODE_IS_DP(int mode) {
+  return mode == ATOM_ENCODER_MODE_DP || mode == ATOM_ENCODER_MODE_DP_MST;
+}
+
+// A DisplayPort-capable connector's extension.
+struct zeduve_connector_atom_dig {
+  u8 dpcd[15];               // DPCD 0x000-0x00E
+  u8 downstream_ports[16];   // DPCD 0x080-0x08F
+  u8 dp_sink_type;           // 19 DisplayPort, 20 eDP, else a passive adaptor
+  int dp_clock;              // kHz, 0 when no link configuration fits
+  int dp_lane_count;
+  bool edp_on;
+};
+
+struct zeduve_connector {
+  drm_connector base;
+  u32 connector_id;
+  u32 devices;
+  zeduve_i2c_chan* ddc_bus;   // null: no DDC
+  bool shared_ddc;
+  bool use_digital;
+  struct edid* edid;          // cached copy, owned
+  zeduve_connector_atom_dig* con_priv;
+  bool dac_load_detect;
+  bool detected_by_load;
+  u16 connector_object_id;
+  zeduve_hpd hpd;
+  zeduve_router router;
+  zeduve_i2c_chan* router_bus;   // the bus of the router's mux chip
+  int audio;
+  int dither;
+  u32 pixelclock_for_modeset;   // kHz
+};
+
+inline zeduve_connector* to_zeduve_connector(drm_connector* c) { return container_of(c, zeduve_connector, base); }
+
+// A digital encoder's extension.
+struct zeduve_encoder_atom_dig {
+  bool linkb;
+  bool coherent_mode;
+  int dig_encoder;   // -1: none assigned
+  u32 lcd_misc;
+  u16 panel_pwr_delay;
+  u32 lcd_ss_id;
+  drm_display_mode native_mode;
+  backlight_device* bl_dev;
+  int dpms_mode;
+  u8 backlight_level;
+  int panel_mode;
+  void* afmt;
+};
+
+struct zeduve_encoder {
+  drm_encoder base;
+  u32 encoder_enum;
+  u32 encoder_id;
+  u32 devices;
+  u32 active_device;
+  u32 flags;
+  u32 pixel_clock;
+  int rmx_type;
+  int underscan_type;
+  u32 underscan_hborder, underscan_vborder;
+  drm_display_mode native_mode;
+  void* enc_priv;   // zeduve_encoder_atom_dig for DIG and LCD encoders
+  bool is_ext_encoder;
+  u16 caps;
+};
+
+inline zeduve_encoder* to_zeduve_encoder(drm_encoder* e) { return container_of(e, zeduve_encoder, base); }
+
+// A CRTC's state as the PLL and CRTC tables use it.
+struct zeduve_crtc {
+  drm_crtc base;
+  int crtc_id;
+  u32 pll_id;   // 0-2, or ZEDUVE_PLL_INVALID
+  int rmx_type;
+  u32 h_border, v_border;
+  bool enabled;
+  drm_encoder* encoder;
+  drm_connector* connector;
+  int bpc;
+  zeduve_atom_ss ss;
+  bool ss_enabled;
+  u32 adjusted_clock;   // kHz
+  u32 pll_flags;
+  u32 pll_reference_div;
+  u32 pll_post_div;
+};
+
+inline zeduve_crtc* to_zeduve_crtc(drm_crtc* c) { return container_of(c, zeduve_crtc, base); }
+
+}  // namespace orv
