@@ -79,12 +79,15 @@ struct StubIpBlock {
   bool ready() const { return true; }
 };
 
+class PspModel;
+
 class Gpu : public PciFunction, private MmioHandler {
  public:
   static constexpr uint16_t kVendor = 0x1002;
   static constexpr uint32_t kClassVga = 0x030000;
 
   explicit Gpu(const GpuConfig& config);
+  ~Gpu();
 
   const GpuConfig& config() const { return config_; }
   const ChipProfile& profile() const { return profile_; }
@@ -179,6 +182,8 @@ class Gpu : public PciFunction, private MmioHandler {
   DdcLine& ddc(size_t line) { return *ddc_.at(line); }
 
   IndirectSpace& pcie() { return pcie_; }
+  // The security processor (SOC15 chips); null elsewhere.
+  PspModel* psp() { return psp_.get(); }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -217,6 +222,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void bios_service();
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   void add_ddc_lines();
+  std::unique_ptr<PspModel> psp_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {
