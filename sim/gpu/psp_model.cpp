@@ -53,6 +53,13 @@ PspModel::PspModel(Gpu& gpu) : gpu_(gpu) {
       else if (n == 101) ring_command(v, true);
       else if (n == 67) consume(v);
     });
+  r.on_read(reg(81), [this](uint32_t, uint32_t stored) {
+    if (sos_starting_ && --sos_starting_ == 0) {
+      poke(81, 1);
+      return 1u;
+    }
+    return stored;
+  });
   r.on_read(reg(35), [this](uint32_t, uint32_t stored) { return faults_.never_ready ? stored & ~kReady : stored; });
 }
 
@@ -92,7 +99,8 @@ void PspModel::bootloader(uint32_t cmd) {
     std::string tag;
     if (!read_tag(buf, &tag) || tag != want) answer = kReady | 0x1;   // the stage's signature check failed
     else stages_.push_back(want);
-    if (cmd == 0x20000 && !(answer & 0xFFFF)) poke(81, 1);
+    // The SOS shows its sign of life a moment after the command.
+    if (cmd == 0x20000 && !(answer & 0xFFFF)) sos_starting_ = 2;
   } else if (cmd == 0x4800000) {
     answer = kReady | faults_.usbc_status;
   } else if (cmd == 0x2000000) {

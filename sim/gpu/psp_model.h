@@ -74,6 +74,7 @@ class PspModel {
   uint64_t ring_addr_ = 0;
   uint32_t ring_size_ = 0, rptr_ = 0;
   uint64_t tmr_addr_ = 0;
+  int sos_starting_ = 0;
   uint32_t tmr_size_ = 0, tmr_next_ = 0, boot_cfg_ = 0, session_ = 0;
 };
 

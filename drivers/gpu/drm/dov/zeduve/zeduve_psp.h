@@ -220,6 +220,8 @@ struct psp_context {
   zeduve_bo* fw_pri_bo;
   u64 fw_pri_mc_addr;
   void* fw_pri_buf;
+  u64 fw_pri_base_mc_addr;   // the buffer object's own addresses (fw_pri_* may lie 1 MB-aligned inside it)
+  void* fw_pri_base_buf;
 
   const firmware* sos_fw;
   psp_fw_image sys, sos, toc, kdb, spl, rl, soc_drv, intf_drv, dbg_drv;

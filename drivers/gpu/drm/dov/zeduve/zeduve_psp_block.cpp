@@ -23,6 +23,12 @@ psp_context* psp_of(zeduve_device* adev) { return &adev->psp; }
 // init and terminate calls do nothing, as a missing optional one does.
 int ta_noop(psp_context*) { return 0; }
 
+void free_private(psp_context* psp) {
+  zeduve_bo_free_kernel(&psp->fw_pri_bo, &psp->fw_pri_base_mc_addr, &psp->fw_pri_base_buf);
+  psp->fw_pri_mc_addr = 0;
+  psp->fw_pri_buf = nullptr;
+}
+
 bool is_sdma(u32 id) { return id <= ZEDUVE_UCODE_ID_SDMA7; }
 
 bool skip_entry(psp_context* psp, const zeduve_firmware_info* u) {
@@ -355,19 +361,31 @@ int psp_sw_init(zeduve_device* adev) {
   // layer has no attribute files, so creating it is a no-op.
 
   const bool vf = zeduve_sriov_vf(adev);
-  ret = zeduve_bo_create_kernel(adev, PSP_1_MEG, PSP_1_MEG, vf ? ZEDUVE_GEM_DOMAIN_VRAM : ZEDUVE_GEM_DOMAIN_GTT,
-                                &psp->fw_pri_bo, &psp->fw_pri_mc_addr, &psp->fw_pri_buf);
+  // The bootloader takes the buffer's address in 1 MB units.  Kernel
+  // buffers made before the buffer-object layer runs are not aligned, so the
+  // buffer is then made twice as large and used from its first 1 MB boundary.
+  const bool early = !adev->mman.bo_layer_ready;
+  ret = zeduve_bo_create_kernel(adev, early ? 2 * PSP_1_MEG : PSP_1_MEG, PSP_1_MEG,
+                                vf ? ZEDUVE_GEM_DOMAIN_VRAM : ZEDUVE_GEM_DOMAIN_GTT, &psp->fw_pri_bo,
+                                &psp->fw_pri_mc_addr, &psp->fw_pri_buf);
   if (ret) return ret;
+  psp->fw_pri_base_mc_addr = psp->fw_pri_mc_addr;
+  psp->fw_pri_base_buf = psp->fw_pri_buf;
+  if (early) {
+    const u64 skip = ((psp->fw_pri_mc_addr + PSP_1_MEG - 1) & ~u64{PSP_1_MEG - 1}) - psp->fw_pri_mc_addr;
+    psp->fw_pri_mc_addr += skip;
+    psp->fw_pri_buf = static_cast<u8*>(psp->fw_pri_buf) + skip;
+  }
   ret = zeduve_bo_create_kernel(adev, PSP_FENCE_BUFFER_SIZE, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &psp->fence_buf_bo,
                                 &psp->fence_buf_mc_addr, &psp->fence_buf);
   if (ret) {
-    zeduve_bo_free_kernel(&psp->fw_pri_bo, &psp->fw_pri_mc_addr, &psp->fw_pri_buf);
+    free_private(psp);
     return ret;
   }
   ret = zeduve_bo_create_kernel(adev, PSP_CMD_BUFFER_SIZE, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &psp->cmd_buf_bo,
                                 &psp->cmd_buf_mc_addr, &psp->cmd_buf_mem);
   if (ret) {
-    zeduve_bo_free_kernel(&psp->fw_pri_bo, &psp->fw_pri_mc_addr, &psp->fw_pri_buf);
+    free_private(psp);
     zeduve_bo_free_kernel(&psp->fence_buf_bo, &psp->fence_buf_mc_addr, &psp->fence_buf);
   }
   return ret;
@@ -383,7 +401,7 @@ int psp_sw_fini(zeduve_device* adev) {
     release_firmware(*f);
     *f = nullptr;
   }
-  zeduve_bo_free_kernel(&psp->fw_pri_bo, &psp->fw_pri_mc_addr, &psp->fw_pri_buf);
+  free_private(psp);
   zeduve_bo_free_kernel(&psp->fence_buf_bo, &psp->fence_buf_mc_addr, &psp->fence_buf);
   zeduve_bo_free_kernel(&psp->cmd_buf_bo, &psp->cmd_buf_mc_addr, &psp->cmd_buf_mem);
   kfree(psp->cmd);
