@@ -306,3 +306,153 @@ TEST(PspFiles, toc_of_20_mb_gives_a_20_mb_tmr_and_daded2_wins_the_name) {
     EXPECT_TRUE(r.psp().trace().empty());
   });
 }
+
+TEST(PspLoad, ziza10_autoload_skips_jump_tables_and_starts_rlc_right_after_rlc_g) {
+  Rig r(kZeda20);
+  fx::PspSosFile s;
+  r.write("zeduve/ziza10_sos.bin", fx::psp_sos_file(s));
+  r.write("zeduve/ziza10_asd.bin", fx::psp_asd_file());
+  r.b.run([&] {
+    r.device(CHIP_ZIZA10);
+    for (const Entry& e : std::vector<Entry>{{ZEDUVE_UCODE_ID_CP_MEC1, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_CP_MEC1_JT, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_CP_MEC2_JT, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_RLC_G, fx::FwKind::RLC},
+                                             {ZEDUVE_UCODE_ID_SMC, fx::FwKind::SMC},
+                                             {ZEDUVE_UCODE_ID_VCN, fx::FwKind::GFX}})
+      r.add(e);
+    ASSERT_EQ(r.init(), 0);
+    EXPECT_EQ(r.lines("zeduve: psp v11.0: Failed to load firmware \"zeduve/ziza10_ta.bin\""), 1u);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_hw_init(r.a), 0);
+    // PMFW-centralized management (bare metal, not an APU, after Daded): the
+    // SMU goes before the TMR set-up and not again in the table.
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 6 18", "cmd 5 0x400000", "cmd 6 4", "cmd 6 8",
+                                                                   "cmd 33", "cmd 6 13", "cmd 4 PSP-ASD"}));
+  });
+}
+
+TEST(PspLoad, roroze_zaruzor_loads_one_sdma_image) {
+  Rig r(kZeda20);
+  r.write("zeduve/roroze_zaruzor_sos.bin", fx::psp_sos_file({}));
+  r.write("zeduve/roroze_zaruzor_ta.bin", fx::psp_ta_file_v2({{1, "ASD", 256}, {3, "TA-RAS", 256}}));
+  r.b.run([&] {
+    r.device(CHIP_ROROZE_ZARUZOR);
+    for (u32 id = ZEDUVE_UCODE_ID_SDMA0; id <= ZEDUVE_UCODE_ID_SDMA4; ++id) r.add({id, fx::FwKind::SDMA});
+    ASSERT_EQ(r.init(), 0);
+    EXPECT_EQ(r.a->psp.asd.size_bytes, 256u);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_hw_init(r.a), 0);
+    EXPECT_EQ(r.trace_matching("cmd 6"), (std::vector<std::string>{"cmd 6 9", "cmd 6 54"}));
+  });
+}
+
+TEST(PspLoad, size_zero_is_passed_over_storage_falls_back_and_resume_skips_the_rl) {
+  Rig r(kZeda20);
+  fx::PspSosFile s;
+  s.minor = 3;
+  s.rl_bytes = 128;
+  r.write("zeduve/zeda20_sos.bin", fx::psp_sos_file(s));
+  r.write("zeduve/zeda20_asd.bin", fx::psp_asd_file());
+  r.b.run([&] {
+    r.device(CHIP_ZEDA20);
+    r.add({ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA});
+    r.add({ZEDUVE_UCODE_ID_CP_CE, fx::FwKind::GFX});
+    ASSERT_EQ(r.init(), 0);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_hw_init(r.a), 0);
+    EXPECT_EQ(r.trace_matching("cmd 6"), (std::vector<std::string>{"cmd 6 9", "cmd 6 3", "cmd 6 67"}));
+    r.a->firmware.ucode[ZEDUVE_UCODE_ID_CP_CE].ucode_size = 0;
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_load_non_psp_firmware(&r.a->psp), 0);
+    EXPECT_EQ(r.trace_matching("cmd 6"), (std::vector<std::string>{"cmd 6 9"}));
+    r.a->firmware.ucode[ZEDUVE_UCODE_ID_CP_CE].ucode_size = 1024;
+    ASSERT_EQ(psp_suspend(r.a), 0);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_resume(r.a), 0);
+    EXPECT_EQ(r.trace_matching("cmd 6"), (std::vector<std::string>{"cmd 6 9", "cmd 6 3"}));
+    EXPECT_EQ(r.lines("PSP is resuming..."), 1u);
+
+    // A "STORAGE" entry with an image stops the list; hardware init falls back.
+    ASSERT_EQ(psp_suspend(r.a), 0);
+    ASSERT_EQ(psp_hw_fini(r.a), 0);
+    zeduve_firmware_info& st = r.a->firmware.ucode[ZEDUVE_UCODE_ID_STORAGE];
+    st.ucode_id = ZEDUVE_UCODE_ID_STORAGE;
+    st.fw = r.a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA0].fw;
+    st.ucode_size = 4096;
+    r.psp().clear_trace();
+    EXPECT_EQ(psp_hw_init(r.a), -EINVAL);
+    EXPECT_EQ(r.lines("Unknown firmware type"), 1u);
+    EXPECT_EQ(r.lines("PSP firmware loading failed"), 1u);
+    EXPECT_EQ(r.trace_matching("cmd 6"), (std::vector<std::string>{"cmd 6 9", "cmd 6 3"}));
+    EXPECT_EQ(r.a->firmware.load_type, u32{ZEDUVE_FW_LOAD_DIRECT});
+  });
+}
+
+TEST(PspBackends, frame_selection_fence_on_first_read_and_vf_write_pointer) {
+  Rig r(kZeda20);
+  r.chip_files(CHIP_ZEDA20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(psp_hw_init(a), 0);
+    psp_context* p = &a->psp;
+    const u32 wptr_reg = psp_mp0_reg(p, regs::mp0_mmMP0_SMN_C2PMSG_67);
+    const struct {
+      u32 wptr, frame, next;
+    } cases[] = {{1024, 0, 16}, {1008, 63, 0}, {0, 0, 16}};
+    for (const auto& c : cases) {
+      zeduve_device_wreg(a, wptr_reg, c.wptr, 0);
+      memset(p->km_ring.ring_mem, 0, 4096);
+      ASSERT_EQ(psp_ring_write_frame(p, 0x1234500000ull, 0x6789A000ull, 77), 0) << c.wptr;
+      EXPECT_EQ(p->km_ring.ring_mem[c.frame].fence_value, 77u) << c.wptr;
+      EXPECT_EQ(p->km_ring.ring_mem[c.frame].cmd_buf_addr_hi, 0x12u) << c.wptr;
+      EXPECT_EQ(zeduve_device_rreg(a, wptr_reg, 0), c.next) << c.wptr;
+    }
+    zeduve_device_wreg(a, wptr_reg, 1040, 0);
+    EXPECT_EQ(psp_ring_write_frame(p, 0, 0, 1), -EINVAL);
+    EXPECT_EQ(r.lines("write_frame is pointing to address out of bounds"), 1u);
+    // A command whose fence is there at the first read does not sleep.
+    zeduve_device_wreg(a, wptr_reg, 0, 0);
+    const u64 t0 = r.b.machine->now_ns();
+    psp_cmd_buffer* cmd = psp_acquire_command(p);
+    cmd->cmd_id = GFX_CMD_ID_AUTOLOAD_RLC;
+    EXPECT_EQ(psp_submit_command(p, nullptr, cmd, p->fence_buf_mc_addr), 0);
+    psp_release_command(p);
+    EXPECT_LT(r.b.machine->now_ns() - t0, 60000u);
+
+    // 11.0.8 and 13.0 virtual functions read the pointer back from register 102.
+    a->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF;
+    a->psp.km_ring.ring_wptr = 5;
+    zeduve_device_wreg(a, psp_mp0_reg(p, regs::mp0_mmMP0_SMN_C2PMSG_102), 48, 0);
+    EXPECT_EQ(psp_v13_0_funcs.ring_get_wptr(p), 48u);
+    EXPECT_EQ(psp_v11_0_funcs.ring_get_wptr(p), 5u);
+    a->virt.caps = 0;
+  });
+}
+
+TEST(PspBackends, vazezi_routes_at_ring_init_only_and_usbc_pd_error_is_reported) {
+  Rig r(kZeda20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    psp_context* p = &a->psp;
+    p->adev = a;
+    r.psp().set_sos_running(true);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_v12_0_funcs.ring_init(p, 2), 0);
+    EXPECT_EQ(r.trace_matching("w"), (std::vector<std::string>{"w69=0x3", "w70=0x15244b", "w64=0x80000", "w69=0x4",
+                                                              "w70=0x11216b", "w64=0x80000"}));
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_v12_0_funcs.ring_create(p, 2), 0);
+    EXPECT_EQ(r.trace_matching("w64"), (std::vector<std::string>{"w64=0x20000"}));
+    r.psp().faults().usbc_status = 3;
+    EXPECT_EQ(psp_v11_0_funcs.load_usbc_pd_fw(p, 0x300000), -EIO);
+    EXPECT_EQ(r.lines("Address load failed - MP0_SMN_C2PMSG_35.Bits [15:0] = 0x0003"), 1u);
+    r.psp().faults().usbc_status = 0;
+    r.psp().faults().never_ready = true;
+    const psp_fw_image img = {1, 1, 64, reinterpret_cast<const u8*>("x")};
+    r.psp().set_sos_running(false);
+    p->fw_pri_buf = nullptr;
+    EXPECT_EQ(psp_bootloader_load_stage(p, &img, PSP_BL__LOAD_SYSDRV, {false, 2, true}), -ETIME);
+  });
+}

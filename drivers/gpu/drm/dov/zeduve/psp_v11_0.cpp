@@ -85,6 +85,8 @@ int psp_v11_0_ring_init(psp_context* psp, u32 ring_type) {
   psp_ring* ring = &psp->km_ring;
   ring->ring_type = ring_type;
   ring->ring_size = 0x1000;
+  // A ring kept from an earlier hardware init is used again.
+  if (adev->firmware.rbuf && ring->ring_mem) return 0;
   void* cpu = nullptr;
   const int ret = zeduve_bo_create_kernel(adev, ring->ring_size, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &adev->firmware.rbuf,
                                           &ring->ring_mem_mc_addr, &cpu);
