@@ -116,6 +116,7 @@ void PspModel::ring_command(uint32_t cmd, bool vf) {
       ring_addr_ = vf ? (uint64_t(peek(103)) << 32 | peek(102)) : (uint64_t(peek(70)) << 32 | peek(69));
       ring_size_ = vf ? 0x1000 : peek(71);
       rptr_ = 0;
+      poke(vf ? 102 : 67, 0);   // a new ring starts empty
       break;
     case 0x30000: case 0xC0000: ring_size_ = 0; break;
     case 0x70000: poke(33, kReady); break;
@@ -190,9 +191,14 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
   }
   if (faults_.status_cmd == id) status = faults_.status;
   wr(c + 864, status);
+  for (size_t i = 0; i + 4 <= faults_.response.size() && i < 96; i += 4) {
+    uint32_t w;
+    memcpy(&w, &faults_.response[i], 4);
+    wr(c + 864 + i, w);
+  }
   trace_.push_back(line);
   if (faults_.silent_cmd == id) return;
-  wr(fence_addr, fence_value);
+  wr(fence_addr, fence_value ^ faults_.fence_xor);
 }
 
 void PspModel::write_runtime_db(const std::vector<DbEntry>& entries, uint16_t cookie, int count) {

@@ -26,6 +26,8 @@ class PspModel {
     uint32_t status_cmd = 0;         // a command id that answers `status`; 0: none
     uint32_t status = 0;
     uint32_t usbc_status = 0;        // low bits register 35 reports after a USB-C PD load
+    std::vector<uint8_t> response;   // bytes written over the response (byte 864 on) of every command
+    uint32_t fence_xor = 0;          // flips bits of every fence value written
   };
   Faults& faults() { return faults_; }
   // The SOS already runs at power-on (register 81 non-zero).

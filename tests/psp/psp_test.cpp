@@ -456,3 +456,42 @@ TEST(PspBackends, vazezi_routes_at_ring_init_only_and_usbc_pd_error_is_reported)
     EXPECT_EQ(psp_bootloader_load_stage(p, &img, PSP_BL__LOAD_SYSDRV, {false, 2, true}), -ETIME);
   });
 }
+
+TEST(PspBackends, daded_needs_no_stages_and_derareriz_loads_all_six_with_the_exact_wait) {
+  Rig r(kZeda20);
+  r.chip_files(CHIP_DADED);
+  r.chip_files(CHIP_DERARERIZ);
+  r.b.run([&] {
+    r.device(CHIP_DADED, true);
+    r.add({ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA});
+    ASSERT_EQ(r.init(), 0);
+    r.psp().set_sos_running(true);   // the platform boots the SOS of an APU
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_hw_init(r.a), 0);
+    const auto w = r.trace_matching("w");
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(w[2], "w71=0x1000");
+    EXPECT_EQ(w[3], "w64=0x20000");
+    EXPECT_TRUE(r.trace_matching("w35").empty());
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 5 0x400000", "cmd 6 9", "cmd 4 PSP-ASD"}));
+    ASSERT_EQ(psp_hw_fini(r.a), 0);
+
+    r.device(CHIP_DERARERIZ);
+    r.add({ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA});
+    ASSERT_EQ(r.init(), 0);
+    r.psp().set_sos_running(false);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_hw_init(r.a), 0);
+    EXPECT_EQ(r.psp().stages(), (std::vector<std::string>{"PSP-KDB", "PSP-SYSDRV", "PSP-SOCDRV", "PSP-INTFDRV",
+                                                          "PSP-DBGDRV", "PSP-SOS"}));
+    EXPECT_EQ(r.trace_matching("w35"), (std::vector<std::string>{"w35=0x80000", "w35=0x10000", "w35=0xb0000",
+                                                                "w35=0xc0000", "w35=0xd0000", "w35=0x20000"}));
+    EXPECT_EQ(r.trace_matching("cmd 5"), (std::vector<std::string>{"cmd 5 0x800000"}));
+    // A bootloader that sets more bits than bit 31 is not ready for 13.0.
+    r.psp().set_ready_value(0x80000001u);
+    r.psp().set_sos_running(false);
+    const psp_fw_image img = r.a->psp.kdb;
+    EXPECT_EQ(r.a->psp.funcs->bootloader_load_kdb(&r.a->psp), -ETIME);
+    (void)img;
+  });
+}
