@@ -409,7 +409,7 @@ TEST(PspBackends, frame_selection_fence_on_first_read_and_vf_write_pointer) {
       EXPECT_EQ(p->km_ring.ring_mem[c.frame].cmd_buf_addr_hi, 0x12u) << c.wptr;
       EXPECT_EQ(zeduve_device_rreg(a, wptr_reg, 0), c.next) << c.wptr;
     }
-    zeduve_device_wreg(a, wptr_reg, 1040, 0);
+    zeduve_device_wreg(a, wptr_reg, 1032, 0);
     EXPECT_EQ(psp_ring_write_frame(p, 0, 0, 1), -EINVAL);
     EXPECT_EQ(r.lines("write_frame is pointing to address out of bounds"), 1u);
     // A command whose fence is there at the first read does not sleep.
@@ -493,5 +493,50 @@ TEST(PspBackends, daded_needs_no_stages_and_derareriz_loads_all_six_with_the_exa
     const psp_fw_image img = r.a->psp.kdb;
     EXPECT_EQ(r.a->psp.funcs->bootloader_load_kdb(&r.a->psp), -ETIME);
     (void)img;
+  });
+}
+
+TEST(PspSubmit, statuses_a_vf_accepts_and_commands_whose_callers_read_their_status) {
+  Rig r(kZeda20);
+  r.chip_files(CHIP_ZEDA20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(psp_hw_init(a), 0);
+    psp_context* p = &a->psp;
+    // A refused PROG_REG is logged; its caller reads its own status.
+    r.psp().faults().status_cmd = GFX_CMD_ID_PROG_REG;
+    r.psp().faults().status = 0x21;
+    EXPECT_EQ(psp_program_register(p, 2, 7), 0);
+    EXPECT_EQ(r.lines("psp gfx command PROG_REG(0xB) failed and response status is (0x21)"), 1u);
+    // A refused SETUP_VMR is a refused load.
+    zeduve_firmware_info u = {};
+    u.ucode_id = ZEDUVE_UCODE_ID_SDMA0;
+    for (u32 id : {u32{GFX_CMD_ID_SETUP_VMR}, u32{GFX_CMD_ID_SETUP_TMR}}) {
+      r.psp().faults().status_cmd = id;
+      psp_cmd_buffer* cmd = psp_acquire_command(p);
+      cmd->cmd_id = id;
+      EXPECT_EQ(psp_submit_command(p, nullptr, cmd, p->fence_buf_mc_addr), -EINVAL) << id;
+      psp_release_command(p);
+    }
+    // A virtual function takes "not supported" and "unknown command" silently.
+    a->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF;
+    a->psp.km_ring.ring_wptr = zeduve_device_rreg(a, psp_mp0_reg(p, regs::mp0_mmMP0_SMN_C2PMSG_67), 0);
+    for (u32 st : {TEE_ERROR_NOT_SUPPORTED, PSP_ERR_UNKNOWN_COMMAND}) {
+      r.psp().faults().status_cmd = GFX_CMD_ID_LOAD_IP_FW;
+      r.psp().faults().status = st;
+      const size_t before = r.lines("failed and response status");
+      psp_cmd_buffer* cmd = psp_acquire_command(p);
+      cmd->cmd_id = GFX_CMD_ID_LOAD_IP_FW;
+      EXPECT_EQ(psp_submit_command(p, &u, cmd, p->fence_buf_mc_addr), 0) << st;
+      psp_release_command(p);
+      EXPECT_EQ(r.lines("failed and response status"), before) << st;
+    }
+    a->virt.caps = 0;
+    // No back-end, or one without the slot: nothing to reset.
+    a->psp.funcs = &psp_v11_0_8_funcs;
+    EXPECT_EQ(psp_reset_gpu_mode1(a), 0);
+    a->psp.funcs = nullptr;
+    EXPECT_EQ(psp_reset_gpu_mode1(a), 0);
   });
 }
