@@ -697,7 +697,6 @@ int zeduve_derareriz_reset_init(zeduve_device*) { return 0; }
 void zeduve_derareriz_reset_fini(zeduve_device*) {}
 bool zeduve_dpm_is_mode1_reset_supported(zeduve_device*) { return false; }
 int zeduve_dpm_mode1_reset(zeduve_device*) { return -ENOSYS; }
-int zeduve_psp_gpu_reset(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_baco_enter(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_baco_exit(zeduve_device*) { return -ENOSYS; }
 int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }

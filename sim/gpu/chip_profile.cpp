@@ -286,6 +286,18 @@ void add_soc15_regs(ChipProfile& p) {
   static const struct {
     const char* name;
     uint32_t off;
+  } psp_regs[] = {
+      {"MP0_SMN_C2PMSG_33", mp0_mmMP0_SMN_C2PMSG_33},   {"MP0_SMN_C2PMSG_35", mp0_mmMP0_SMN_C2PMSG_35},
+      {"MP0_SMN_C2PMSG_36", mp0_mmMP0_SMN_C2PMSG_36},   {"MP0_SMN_C2PMSG_64", mp0_mmMP0_SMN_C2PMSG_64},
+      {"MP0_SMN_C2PMSG_67", mp0_mmMP0_SMN_C2PMSG_67},   {"MP0_SMN_C2PMSG_69", mp0_mmMP0_SMN_C2PMSG_69},
+      {"MP0_SMN_C2PMSG_70", mp0_mmMP0_SMN_C2PMSG_70},   {"MP0_SMN_C2PMSG_71", mp0_mmMP0_SMN_C2PMSG_71},
+      {"MP0_SMN_C2PMSG_101", mp0_mmMP0_SMN_C2PMSG_101}, {"MP0_SMN_C2PMSG_102", mp0_mmMP0_SMN_C2PMSG_102},
+      {"MP0_SMN_C2PMSG_103", mp0_mmMP0_SMN_C2PMSG_103},
+  };
+  for (const auto& e : psp_regs) r.push_back({e.name, mp0 + e.off, RegKind::Plain});
+  static const struct {
+    const char* name;
+    uint32_t off;
   } gc_regs[] = {
       {"GRBM_GFX_CNTL", gc_mmGRBM_GFX_CNTL},         {"DIDT_IND_INDEX", gc_mmDIDT_IND_INDEX},
       {"DIDT_IND_DATA", gc_mmDIDT_IND_DATA},         {"GC_CAC_IND_INDEX", gc_mmGC_CAC_IND_INDEX},

@@ -1,7 +1,7 @@
 // The firmware catalogue: what the security-processor model accepted
-// through LOAD_IP_FW, one entry per image, and the one interface between
-// it and the microcontroller models that the security processor starts
-// (the MP1 model starts once an SMC entry with a valid fixture tag is here).
+// through LOAD_IP_FW, one entry per image in load order, and the one
+// interface between it and the microcontroller models that the security
+// processor starts (the MP1 model starts once an SMC entry is here).
 #pragma once
 
 #include <stddef.h>
@@ -16,21 +16,14 @@ namespace sim {
 inline constexpr uint32_t kPspFwTypeSmc = 18;
 
 struct FwCatalogueEntry {
-  uint32_t fw_type;   // the PSP firmware type of the image
-  uint32_t size;      // bytes loaded
-  std::string tag;    // the image's first bytes up to the first NUL (at most kTagBytes)
+  uint32_t fw_type;   // the PSP firmware type of the image (18: SMU, 67: register list)
+  uint32_t size;      // image bytes as the command gave them
+  std::string tag;    // the image's model tag after "ORVGFX-MODEL-FW:" (e.g. "SMC")
 };
 
 class FwCatalogue {
  public:
-  static constexpr size_t kTagBytes = 64;
-
-  // The tag of an image as an entry keeps it.
-  static std::string tag_of(const uint8_t* image, size_t size) {
-    std::string t;
-    for (size_t i = 0; i < size && i < kTagBytes && image[i]; i++) t.push_back(char(image[i]));
-    return t;
-  }
+  static constexpr size_t kTagBytes = 64;   // longest model tag an image carries
 
   void add(FwCatalogueEntry e) { entries_.push_back(std::move(e)); }
   void clear() { entries_.clear(); }   // the security processor was reset

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/discovery.h"
+#include "sim/gpu/psp_model.h"
 
 #include <string.h>
 
@@ -122,7 +123,10 @@ Gpu::Gpu(const GpuConfig& config)
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
+  if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
 }
+
+Gpu::~Gpu() = default;
 
 bool Gpu::reads_discovery() const {
   return profile_.chip == orv::CHIP_VAZEZI || profile_.family == GpuFamily::NV;

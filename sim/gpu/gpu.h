@@ -99,12 +99,15 @@ struct StubIpBlock {
   bool ready() const { return true; }
 };
 
+class PspModel;
+
 class Gpu : public PciFunction, private MmioHandler {
  public:
   static constexpr uint16_t kVendor = 0x1002;
   static constexpr uint32_t kClassVga = 0x030000;
 
   explicit Gpu(const GpuConfig& config);
+  ~Gpu();
 
   const GpuConfig& config() const { return config_; }
   const ChipProfile& profile() const { return profile_; }
@@ -254,6 +257,8 @@ class Gpu : public PciFunction, private MmioHandler {
   IndirectSpace& pcie() { return pcie_; }
   // What the security-processor model accepted; the models it starts read it.
   FwCatalogue& fw_catalogue() { return fw_catalogue_; }
+  // The security processor (SOC15 chips); null elsewhere.
+  PspModel* psp() { return psp_.get(); }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -309,6 +314,7 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t svc_data_at_ = 0;
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   void add_ddc_lines();
+  std::unique_ptr<PspModel> psp_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

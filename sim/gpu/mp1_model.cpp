@@ -81,7 +81,7 @@ std::string Mp1Model::uploaded_tag() const {
 bool Mp1Model::check_started() {
   if (!started_ && !never_starts_) {
     const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeSmc);
-    if (e && e->tag == valid_tag()) started_ = true;
+    if (e && e->tag == fixtures::fw_kind_name(fixtures::FwKind::SMC)) started_ = true;
   }
   return started_ && !never_starts_;
 }

@@ -328,7 +328,7 @@ TEST(SmuLifecycle, firmware_that_never_starts_is_not_ready) {
   b.run([&](zeduve_device* adev, smu_context* smu) {
     SmuBoard::init_sw(adev);
     b.mp1.set_never_starts(true);
-    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc, 1024, "ORVGFX-MODEL-FW:SMC"});
+    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc, 1024, "SMC"});
     EXPECT_EQ(smu_hw_init(adev), -ETIME);
     EXPECT_EQ(b.lines("zeduve: SMC is not ready"), 1u);
     EXPECT_EQ(b.lines("zeduve: SMC engine is not correctly up!"), 1u);
@@ -348,10 +348,10 @@ TEST(SmuLifecycle, firmware_starts_from_the_catalogue_with_a_valid_tag) {
     EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_GetSmuVersion, nullptr), -ETIME);
     b.board.gpu->regs().poke(b.mp1.mmio(regs::mmMP1_SMN_C2PMSG_90), regs::SMU_RESP_OK);
     // An image of another kind, or with a bad tag, starts nothing.
-    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc, 1024, "ORVGFX-MODEL-FW:GFX"});
-    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc + 1, 1024, "ORVGFX-MODEL-FW:SMC"});
+    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc, 1024, "GFX"});
+    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc + 1, 1024, "SMC"});
     EXPECT_FALSE(running());
-    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc, 1024, "ORVGFX-MODEL-FW:SMC"});
+    b.board.gpu->fw_catalogue().add({sim::kPspFwTypeSmc, 1024, "SMC"});
     EXPECT_TRUE(running());
     EXPECT_EQ(smu_cmn_send_smc_msg(smu, SMU_MSG_GetSmuVersion, nullptr), 0);
     ASSERT_EQ(smu_sw_fini(adev), 0);

@@ -7,6 +7,7 @@
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.
+#include "sim/fixtures/psp_firmware.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,9 @@ int main(int argc, char** argv) {
     for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
                              "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
+  // And the security processor's files of the board's chip.
+  if (o.firmware && gpu)
+    for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

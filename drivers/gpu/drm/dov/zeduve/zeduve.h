@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
@@ -615,6 +616,7 @@ struct zeduve_device {
   const ::orv::firmware* gpu_info_fw;
   const void* soc_bounding_box;
   zeduve_firmware firmware;
+  psp_context psp;          // the security processor (zeduve_psp.h)
   u32 sdma_fw_version[2];   // recorded by the SDMA block per instance
   struct {
     u32 num_instances;      // SDMA engines of the chip

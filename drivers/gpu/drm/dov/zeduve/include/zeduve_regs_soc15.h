@@ -104,6 +104,18 @@ inline constexpr uint32_t pp_VCN_DOORBELL_RANGE_v72 = 0x4F0AF3;  // segment 3
 inline constexpr uint32_t mp0_mmMP0_MISC_CGTT_CTRL0 = 0x1B9;   // DRM clock gating: bits 24..31
 inline constexpr uint32_t mp0_mmMP0_MISC_LIGHT_SLEEP_CTRL = 0x1BA;   // DRM light sleep: bit 0
 inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_81 = 0x91;      // security processor sign of life
+// The security processor's message registers: message n at 0x40 + n.
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_33 = 0x61;      // mode-1 reset done: bit 31
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_35 = 0x63;      // bootloader command and status
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_36 = 0x64;      // bootloader argument (1 MB units)
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_64 = 0x80;      // ring command and status
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_67 = 0x83;      // ring write pointer (dwords)
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_69 = 0x85;      // ring address low / routing parameter
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_70 = 0x86;      // ring address high / routing parameter
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_71 = 0x87;      // ring size in bytes
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_101 = 0xA5;     // virtual-function ring command
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_102 = 0xA6;     // virtual-function ring address low / write pointer
+inline constexpr uint32_t mp0_mmMP0_SMN_C2PMSG_103 = 0xA7;     // virtual-function ring address high
 inline constexpr uint32_t MP0_MISC_CGTT_CTRL0_MASK = 0xFF000000u;
 
 // --- GC, segment 0 --------------------------------------------------------------------
