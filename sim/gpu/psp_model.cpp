@@ -79,6 +79,8 @@ uint32_t PspModel::rd(uint64_t a) const {
 }
 void PspModel::wr(uint64_t a, uint32_t v) { gpu_.write_back32(a, v); }
 
+const std::vector<FwCatalogueEntry>& PspModel::catalogue() const { return gpu_.fw_catalogue().entries(); }
+
 bool PspModel::read_tag(uint64_t addr, std::string* tag) const {
   char buf[64];
   for (int i = 0; i < 16; ++i) {

@@ -40,7 +40,7 @@ class PspModel {
   // "cmd LOAD_IP_FW 9", ...
   const std::vector<std::string>& trace() const { return trace_; }
   void clear_trace() { trace_.clear(); }
-  const std::vector<FwCatalogueEntry>& catalogue() const { return gpu_.fw_catalogue().entries(); }
+  const std::vector<FwCatalogueEntry>& catalogue() const;   // the GPU's catalogue
   bool ring_live() const { return ring_size_ != 0; }
   uint64_t tmr_address() const { return tmr_addr_; }
   uint32_t tmr_size() const { return tmr_size_; }
