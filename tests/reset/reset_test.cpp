@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "tests/rings/ring_fixture.h"
+#include "tests/zeduve/memory_fixture.h"
 
 using namespace rt;
 using zt::Call;
@@ -355,6 +356,7 @@ TEST_F(Reset, the_compute_interface_has_no_compute_device) {
     adev->pm.pcie_mlw_mask = mlw0;
     // A kernel buffer for a compute driver is bound into the GART, mapped
     // and pinned until it is freed.
+    zt::start_memory(adev);
     zeduve_bo* bo = nullptr;
     u64 gpu = 0;
     void* cpu = nullptr;
@@ -365,6 +367,7 @@ TEST_F(Reset, the_compute_interface_has_no_compute_device) {
     EXPECT_TRUE(zeduve_bo_is_pinned(bo));
     memset(cpu, 0x5a, 8192);
     zeduve_kcd_free_gtt_mem(adev, bo);
+    zt::stop_memory(adev);
   });
   EXPECT_EQ(board.lines_with("zeduve: Invalid engine in IB submission: 5").size(), 1u);
 }

@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "include/drm/drm_syncobj.h"
 #include "tests/rings/ring_fixture.h"
+#include "tests/zeduve/memory_fixture.h"
 
 namespace st {
 
@@ -50,35 +51,8 @@ class Submit : public ::testing::Test {
       }
     });
   }
-  // The memory manager and a ready GART over a layout a memory-controller
-  // block would make (none is live on this board yet); the model's
-  // apertures stay unprogrammed, so the rings' early buffers keep their
-  // bus addresses.
-  static void start_memory(zeduve_device* adev) {
-    zeduve_gmc& g = adev->gmc;
-    pci_dev* p = zt::Board::pdev();
-    g.aper_base = static_cast<u32>(p->resource[0].start);
-    g.aper_size = static_cast<u32>(p->resource[0].end - p->resource[0].start + 1);
-    g.reported_vram_size = g.usable_vram_size = 256ull << 20;
-    g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
-    g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
-    g.gart_size = 64ull << 20;
-    zeduve_gmc_place_vram(adev, &g, 0x8000000000ull);
-    zeduve_gmc_place_gart(adev, &g);
-    zeduve_gmc_place_agp(adev, &g);
-    ASSERT_EQ(zeduve_bo_init(adev), 0);
-    adev->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
-    ASSERT_EQ(zeduve_gart_init(adev), 0);
-    ASSERT_EQ(zeduve_gart_table_vram_alloc(adev), 0);
-    ASSERT_EQ(zeduve_gart_table_vram_pin(adev), 0);
-    adev->gart.ready = true;
-  }
-  static void stop_memory(zeduve_device* adev) {
-    adev->gart.ready = false;
-    zeduve_gart_table_vram_unpin(adev);
-    zeduve_gart_table_vram_free(adev);
-    zeduve_gart_dummy_page_fini(adev);
-  }
+  static void start_memory(zeduve_device* adev) { zt::start_memory(adev); }
+  static void stop_memory(zeduve_device* adev) { zt::stop_memory(adev); }
   void TearDown() override {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();

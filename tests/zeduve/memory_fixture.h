@@ -1,0 +1,46 @@
+// The memory manager and a ready GART for tests on a booted board whose
+// memory-controller block is not live: the layout such a block would make
+// over BAR 0, the managers started, the GART table in VRAM.  The model's
+// apertures stay unprogrammed, so early buffers keep their bus addresses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "tests/zeduve/zeduve_fixture.h"
+
+namespace zt {
+
+inline void start_memory(orv::zeduve_device* adev) {
+  using namespace orv;
+  zeduve_gmc& g = adev->gmc;
+  pci_dev* p = Board::pdev();
+  g.aper_base = static_cast<u32>(p->resource[0].start);
+  g.aper_size = static_cast<u32>(p->resource[0].end - p->resource[0].start + 1);
+  g.reported_vram_size = g.usable_vram_size = 256ull << 20;
+  g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
+  g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
+  g.gart_size = 64ull << 20;
+  zeduve_gmc_place_vram(adev, &g, 0x8000000000ull);
+  zeduve_gmc_place_gart(adev, &g);
+  zeduve_gmc_place_agp(adev, &g);
+  ASSERT_EQ(zeduve_bo_init(adev), 0);
+  adev->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
+  ASSERT_EQ(zeduve_gart_init(adev), 0);
+  ASSERT_EQ(zeduve_gart_table_vram_alloc(adev), 0);
+  ASSERT_EQ(zeduve_gart_table_vram_pin(adev), 0);
+  adev->gart.ready = true;
+}
+
+inline void stop_memory(orv::zeduve_device* adev) {
+  using namespace orv;
+  adev->gart.ready = false;
+  zeduve_gart_table_vram_unpin(adev);
+  zeduve_gart_table_vram_free(adev);
+  zeduve_gart_dummy_page_fini(adev);
+}
+
+}  // namespace zt
