@@ -150,8 +150,9 @@ TEST_F(Runtime, hard_interrupt_context_uses_its_own_record_and_nesting) {
   });
 }
 
-// A thread that sleeps inside its section (a driver fault) while another
-// thread takes and drops a lock still gets its own flags back at its unlock.
+// Threads that sleep inside their sections (a driver fault) while another
+// thread takes a lock each get their own flags back at their unlocks: one
+// whose section ends while the other's is still open, and the other.
 TEST_F(Runtime, a_section_survives_another_threads_section_while_its_holder_sleeps) {
   bool a_irqs_after = false, b_irqs_after = false;
   machine.spawn_program([&] {
@@ -166,9 +167,9 @@ TEST_F(Runtime, a_section_survives_another_threads_section_while_its_holder_slee
   run([&] {
     DEFINE_SPINLOCK(b);
     spin_lock(&b);
+    msleep(50);
     spin_unlock(&b);
     b_irqs_after = irqs_on();
-    msleep(50);
   });
   EXPECT_TRUE(a_irqs_after);
   EXPECT_TRUE(b_irqs_after);
