@@ -166,6 +166,7 @@ TEST_F(Runtime, a_section_survives_another_threads_section_while_its_holder_slee
   });
   run([&] {
     DEFINE_SPINLOCK(b);
+    msleep(5);  // the other thread is inside its section first
     spin_lock(&b);
     msleep(50);
     spin_unlock(&b);
