@@ -5,10 +5,12 @@
 #include <stdio.h>
 
 #include <chrono>
+#include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
+#include "include/kernel/device.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "sim/fixtures/rom.h"
@@ -19,7 +21,9 @@
 namespace {
 
 constexpr int kAccesses = 1'000'000;
-constexpr int kBringUps = 200;
+// Each remove + probe cycle still loses about 530 RAM pages, so more cycles
+// than this would exhaust the machine's 256 MB; the loss is reported.
+constexpr int kBringUps = 50;
 
 double ns_since(std::chrono::steady_clock::time_point start, int n) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;
@@ -36,6 +40,7 @@ int main() {
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  bool failed = true;
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::zeduve_init() != 0) {
       printf("set-up failed\n");
@@ -79,14 +84,20 @@ int main() {
     printf("ratio register write | driver %.1f ns | host %.1f ns | %.2f\n", drv_w, model_w, drv_w / model_w);
 
     // Whole bring-ups: remove, then probe again (device init with every block).
+    // Each cycle releases the device's managed resources after the remove,
+    // as the PCI core's unbind does, so the DRM device and its minor go.
     const orv::pci_device_id* id = orv::pci_match_id(orv::zeduve_pci_ids, pdev);
     const uint64_t acc0 = gpu->register_accesses();
     const uint64_t calls0 = machine.service_calls();
+    const uint32_t pages0 = machine.free_pages();
     auto t = std::chrono::steady_clock::now();
     for (int i = 0; i < kBringUps; ++i) {
       orv::zeduve_pci_remove(pdev);
+      (void)orv::devres_release_all(&pdev->dev);
       if (orv::zeduve_pci_probe(pdev, id) != 0) {
         printf("bring-up %d failed\n", i);
+        const std::string board = machine.board();
+        printf("last lines of the debug board:\n%s\n", board.substr(board.size() > 2000 ? board.size() - 2000 : 0).c_str());
         return;
       }
     }
@@ -96,6 +107,8 @@ int main() {
     const double model_part = accesses * (model_r + model_w) / 2;
     printf("bring-up (remove + probe): %.1f us, %.0f register accesses, %.0f OS calls; model share %.1f%%\n",
            per / 1000, accesses, calls, 100.0 * model_part / per);
+    printf("RAM pages not returned per remove + probe: %.1f\n", (double(pages0) - machine.free_pages()) / kBringUps);
+    failed = false;
   });
-  return 0;
+  return failed ? 1 : 0;
 }

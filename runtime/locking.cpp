@@ -14,6 +14,7 @@ namespace orv {
 // ---- sleeping ----------------------------------------------------------------------
 
 void schedule() {
+  spin_section_forget();
   if (in_hardirq()) {
     irq_task_record.state = TASK_RUNNING;
     return;
@@ -38,6 +39,7 @@ long schedule_timeout(long ticks) {
     schedule();
     return MAX_SCHEDULE_TIMEOUT;
   }
+  spin_section_forget();
   task_record* t = current_task();
   if (ticks <= 0) {
     t->state = TASK_RUNNING;
@@ -72,7 +74,10 @@ long schedule_timeout_killable(long ticks) {
   return schedule_timeout(ticks);
 }
 
-void yield() { ChangeTask(); }
+void yield() {
+  spin_section_forget();
+  ChangeTask();
+}
 
 int cond_resched_lock(spinlock_t* lock) {
   spin_unlock(lock);

@@ -145,14 +145,30 @@ void kthread_entry() {
 
 // ---- spin locks ------------------------------------------------------------------------
 
+namespace {
+
+// The nesting record of the last thread-context `spin_lock`.  Interrupts stay
+// off inside a section, so the thread that unlocks is the one that locked
+// unless it slept inside its section: `spin_unlock` then takes it without
+// asking the OS, and looks the record up anew only when the remembered one
+// holds no section (a stray unlock, or another thread's finished section) or
+// the runtime slept since (`spin_section_forget`).
+constinit irq_nesting_record* section_record = nullptr;
+
+}  // namespace
+
+void spin_section_forget() { section_record = nullptr; }
+
 void spin_lock(spinlock_t*) {
   const u32 flags = cpu::save_flags_irq_disable();
   irq_nesting_record* r = nesting_record();
+  if (r != &hardirq_nesting) section_record = r;
   if (r->depth++ == 0) r->saved_flags = flags;
 }
 
 void spin_unlock(spinlock_t*) {
-  irq_nesting_record* r = nesting_record();
+  irq_nesting_record* r = in_hardirq() ? &hardirq_nesting : section_record;
+  if (!r || r->depth <= 0) r = nesting_record();
   if (r->depth <= 0) {
     r->depth = 0;
     if (!unlock_warned) {

@@ -22,9 +22,13 @@ cmake --build --preset bench -j "$jobs" --target "${targets[@]}"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 status=0
+failed=()
 for t in "${targets[@]}"; do
   echo "=== $t ==="
-  if ! out=$("build/bench/$t" 2>&1); then status=1; fi
+  if ! out=$("build/bench/$t" 2>&1); then
+    status=1
+    failed+=("$t")
+  fi
   printf '%s\n' "$out"
   grep -E '^ratio ' <<<"$out" | sed "s/^ratio /$t|/" >>"$results" || true
 done
@@ -35,4 +39,5 @@ while IFS='|' read -r bench what driver host ratio; do
     "$(echo "$driver" | sed -E 's/ *driver *([0-9.]+) ns */\1/')" \
     "$(echo "$host" | sed -E 's/ *host *([0-9.]+) ns */\1/')" "$(echo "$ratio" | xargs)"
 done <"$results"
+if ((status)); then echo "failed: ${failed[*]}"; fi
 exit $status

@@ -14,6 +14,9 @@ using raw_spinlock_t = spinlock_t;
 
 void spin_lock(spinlock_t* lock);
 void spin_unlock(spinlock_t* lock);
+// Called by the runtime before the calling thread sleeps: another thread may
+// run, so the next `spin_unlock` finds its nesting record anew.
+void spin_section_forget();
 inline void spin_lock_init(spinlock_t*) {}
 
 // irq form: interrupts off before the lock, on again unconditionally after.

@@ -6,6 +6,7 @@
 // thread to the next with a semaphore, which also orders their memory.
 #pragma once
 
+#include <sched.h>
 #include <semaphore.h>
 #include <setjmp.h>
 #include <stdint.h>
@@ -168,6 +169,17 @@ class Kernel {
 
   MachineConfig config;
   Faults faults;
+
+  // ---- host processor (kernel.cpp) ----------------------------------------
+  // The model runs one thread at a time, so all its host threads share one
+  // host CPU: unmapping a page then never makes the host interrupt other
+  // CPUs to flush their TLBs.  The controller's own mask is restored at the
+  // end.  ORV_SIM_SPREAD=1 in the environment leaves the threads unpinned.
+  bool host_pinned = false;
+  int host_cpu = -1;
+  cpu_set_t host_saved_mask;
+  void pin_host_threads();
+  void unpin_host_threads();
   Machine* machine = nullptr;
   std::vector<std::string> misuses;
 

@@ -307,6 +307,12 @@ void Kernel::start_host_thread(OsThread* t) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstack(&attr, s, kHostStackSize);
+  if (host_pinned) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(host_cpu, &one);
+    pthread_attr_setaffinity_np(&attr, sizeof one, &one);
+  }
   if (pthread_create(&t->host, &attr, host_main, t) != 0) fatal("cannot create a host thread");
   pthread_attr_destroy(&attr);
 }

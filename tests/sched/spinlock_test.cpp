@@ -150,4 +150,47 @@ TEST_F(Runtime, hard_interrupt_context_uses_its_own_record_and_nesting) {
   });
 }
 
+// Threads that sleep inside their sections (a driver fault) while another
+// thread takes a lock each get their own flags back at their unlocks: one
+// whose section ends while the other's is still open, and the other.
+TEST_F(Runtime, a_section_survives_another_threads_section_while_its_holder_sleeps) {
+  bool a_irqs_after = false, b_irqs_after = false;
+  machine.spawn_program([&] {
+    DEFINE_SPINLOCK(a);
+    spin_lock(&a);
+    spin_lock(&a);
+    msleep(20);
+    spin_unlock(&a);
+    spin_unlock(&a);
+    a_irqs_after = irqs_on();
+  });
+  run([&] {
+    DEFINE_SPINLOCK(b);
+    msleep(5);  // the other thread is inside its section first
+    spin_lock(&b);
+    msleep(50);
+    spin_unlock(&b);
+    b_irqs_after = irqs_on();
+  });
+  EXPECT_TRUE(a_irqs_after);
+  EXPECT_TRUE(b_irqs_after);
+  EXPECT_EQ(count_of(board(), "WARNING: at runtime/task:160\n"), 0);
+}
+
+TEST_F(Runtime, a_lock_pair_costs_at_most_two_os_calls) {
+  run([&] {
+    DEFINE_SPINLOCK(a);
+    spin_lock(&a);  // the caller's records exist from here on
+    spin_unlock(&a);
+    const uint64_t before = machine.service_calls();
+    for (int i = 0; i < 10; ++i) {
+      spin_lock(&a);
+      spin_lock(&a);
+      spin_unlock(&a);
+      spin_unlock(&a);
+    }
+    EXPECT_LE(machine.service_calls() - before, 40u);
+  });
+}
+
 }  // namespace
