@@ -218,9 +218,12 @@ u32 zeduve_pm_forced_level(zeduve_device* adev);   // the forced performance lev
 // teardown, suspend and reset.
 struct list_head;
 struct dma_fence;
-void zeduve_irq_disable_all(zeduve_device* adev);
-void zeduve_irq_fini_hw(zeduve_device* adev);
-void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
+// The legacy display's hot-plug handling of one connector.
+struct drm_connector;
+void zeduve_connector_hotplug(drm_connector* connector);
+// Programs a register the host owns through the security processor (by
+// its PSP register id); 0 or an error.
+int psp_program_register(zeduve_device* adev, u32 reg_id, u32 value);
 const void* zeduve_gart_table_ptr(zeduve_device* adev);   // null: no GART table
 u64 zeduve_gart_pte_flags(zeduve_device* adev);
 // Fills a buffer with a 32-bit value; *fence is done when the fill is.
