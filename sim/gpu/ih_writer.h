@@ -51,6 +51,13 @@ class IhWriter {
   // gate every source may.
   void gate(uint32_t client, uint32_t source, std::function<bool()> enabled);
 
+  // Sets a ring's write pointer and overflow flag as the hardware would
+  // hold them (a test's broken hardware).
+  void set_pointer(int ring, uint32_t wptr, bool overflow) {
+    rings_[ring].wptr = wptr;
+    rings_[ring].overflow = overflow;
+  }
+
   // What the model saw.
   uint32_t ring_for_client(uint32_t client) const;
   uint32_t wptr(int ring) const { return rings_[ring].wptr; }
