@@ -29,6 +29,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
+#include "include/kernel/wait.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
@@ -90,6 +91,7 @@ void run_input(const uint8_t* data, size_t size) {
   ring = {};
   ring.ring_size = ring_size;
   ring.ptr_mask = ring_size - 1;
+  init_waitqueue_head(&ring.wait_process, "&ih->wait_process");
   ring.ring = static_cast<volatile u32*>(kmalloc(ring_size, GFP_KERNEL));
   u32 wb = copy_wptr;
   ring.wptr_cpu = &wb;
