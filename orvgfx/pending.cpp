@@ -2,6 +2,7 @@
 // least that keeps start-up honest and names, in its group's heading, the
 // capability that replaces it.  This file shrinks as those capabilities land;
 // nothing else in the tree pretends.
+#include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -383,7 +384,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "nv_common", 1, 0);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v10_0", 10, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "ziza10_ih", 5, 0);
+  r |= zeduve_built_block_add(adev, &ziza10_ih_ip_block) ? 1 : 0;
   switch (c) {
     case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
       r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
@@ -703,8 +704,8 @@ int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
 
-// replaced by the interrupt sources, GPU memory management, the graphics
-// engines and the video BIOS: no interrupt source to switch, no GART table
+// replaced by GPU memory management, the graphics engines and the video
+// BIOS: no GART table
 // (so no reset magic), no shadowed buffer and nothing to evict.
 void zeduve_irq_disable_all(zeduve_device*) {}
 void zeduve_irq_fini_hw(zeduve_device*) {}
@@ -719,10 +720,10 @@ void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
 void zeduve_fbdev_fini(zeduve_device*) {}
 void zeduve_fbdev_set_suspend(zeduve_device*, bool) {}
 
-// replaced by the interrupt sources: a ring's source is enabled by its
-// engine block; the enable references count nothing yet.
-int zeduve_irq_get(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
-int zeduve_irq_put(zeduve_device*, zeduve_irq_src*, u32) { return 0; }
+// replaced by the video BIOS and legacy display: no legacy connector
+// exists, so its hot-plug handling does nothing.
+void zeduve_connector_hotplug(drm_connector*) {}
+
 
 // --- pending: cursor hooks and GPU reports ---
 

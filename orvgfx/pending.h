@@ -220,6 +220,9 @@ struct dma_fence;
 void zeduve_irq_disable_all(zeduve_device* adev);
 void zeduve_irq_fini_hw(zeduve_device* adev);
 void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
+// The legacy display's hot-plug handling of one connector.
+struct drm_connector;
+void zeduve_connector_hotplug(drm_connector* connector);
 // Fills a buffer with a 32-bit value; *fence is done when the fill is.
 [[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);
 // Starts copying one shadow-list entry back into VRAM; -2 when the entry's

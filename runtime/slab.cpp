@@ -237,7 +237,10 @@ void release_range(void* start, u32 pages, bool free_pages) {
 // kmalloc and friends
 // ---------------------------------------------------------------------------
 
+constinit u64 slab_allocations = 0;
+
 void* kmalloc(size_t size, gfp_t flags) {
+  ++slab_allocations;
   if (size == 0) return ZERO_SIZE_PTR;
   if (size > KMALLOC_MAX_CLASS) return large_alloc(size, flags);
   if (__builtin_expect(!page_info_table, 0) && !page_info_ensure()) return nullptr;
@@ -374,6 +377,7 @@ kmem_cache* kmem_cache_create_usercopy(const char* name, u32 size, u32 align, u3
 }
 
 void* kmem_cache_alloc(kmem_cache* cache, gfp_t flags) {
+  ++slab_allocations;
   if (!(cache->flags & SLAB_TYPESAFE_BY_RCU)) {
     void* obj = kmalloc(cache->object_size, flags);
     if (obj && cache->ctor) cache->ctor(obj);

@@ -25,6 +25,9 @@ inline constexpr int KMALLOC_CLASSES = 9;
 inline constexpr u32 KMALLOC_MAX_CLASS = 4096;
 
 [[nodiscard]] void* kmalloc(size_t size, gfp_t flags);
+// Calls of kmalloc and kmem_cache_alloc so far (benchmarks count the
+// allocations of a path with it).
+extern u64 slab_allocations;
 [[nodiscard]] void* kzalloc(size_t size, gfp_t flags);
 [[nodiscard]] void* kmalloc_track_caller(size_t size, gfp_t flags);
 [[nodiscard]] void* kmalloc_node(size_t size, gfp_t flags, int node);

@@ -1,6 +1,8 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -323,6 +325,66 @@ void add_soc15_regs(ChipProfile& p) {
   r.push_back({"UVD_CTX_DATA", uvd1 + uvd_mmUVD_CTX_DATA, RegKind::Plain});
 }
 
+// The interrupt handler's OSSSYS registers: ring 0 on every chip, rings 1
+// and 2 where the chip's IH block has them (zeda10_ih and zeda20_ih place
+// them differently), and the control, gating and routing registers.
+void add_osssys_regs(ChipProfile& p) {
+  using namespace orv;
+  const uint32_t b = p.base(OSSSYS_HWIP, 0, 0);
+  if (!b) return;
+  auto& r = p.regs;
+  auto reg = [&](const char* n, uint32_t off) { r.push_back({n, b + off, RegKind::Plain}); };
+  const uint32_t c = p.chip;
+  const bool nv = p.family == GpuFamily::NV;
+  const bool z20 = c == CHIP_ZEDA20 || c == CHIP_VOVUDARU || c == CHIP_DERARERIZ;
+  reg("IH_RB_CNTL", ih_mmIH_RB_CNTL);
+  reg("IH_RB_BASE", ih_mmIH_RB_BASE);
+  reg("IH_RB_BASE_HI", ih_mmIH_RB_BASE_HI);
+  reg("IH_RB_RPTR", ih_mmIH_RB_RPTR);
+  reg("IH_RB_WPTR", ih_mmIH_RB_WPTR);
+  reg("IH_RB_WPTR_ADDR_HI", ih_mmIH_RB_WPTR_ADDR_HI);
+  reg("IH_RB_WPTR_ADDR_LO", ih_mmIH_RB_WPTR_ADDR_LO);
+  reg("IH_DOORBELL_RPTR", ih_mmIH_DOORBELL_RPTR);
+  if (nv) {
+    reg("IH_RB_CNTL_RING1", ih_z20_mmIH_RB_CNTL_RING1);
+    reg("IH_RB_CNTL_RING2", ih_z20_mmIH_RB_CNTL_RING2);
+    reg("IH_CNTL2", ih_mmIH_CNTL2);
+    reg("IH_INT_FLOOD_CNTL", ih_mmIH_INT_FLOOD_CNTL);
+    reg("IH_STORM_CLIENT_LIST_CNTL", ih_mmIH_STORM_CLIENT_LIST_CNTL);
+  } else if (z20) {
+    reg("IH_RB_CNTL_RING1", ih_z20_mmIH_RB_CNTL_RING1);
+    reg("IH_RB_BASE_RING1", ih_z20_mmIH_RB_BASE_RING1);
+    reg("IH_RB_BASE_HI_RING1", ih_z20_mmIH_RB_BASE_HI_RING1);
+    reg("IH_RB_RPTR_RING1", ih_z20_mmIH_RB_RPTR_RING1);
+    reg("IH_RB_WPTR_RING1", ih_z20_mmIH_RB_WPTR_RING1);
+    reg("IH_DOORBELL_RPTR_RING1", ih_z20_mmIH_DOORBELL_RPTR_RING1);
+    reg("IH_RB_CNTL_RING2", ih_z20_mmIH_RB_CNTL_RING2);
+    reg("IH_RB_BASE_RING2", ih_z20_mmIH_RB_BASE_RING2);
+    reg("IH_RB_BASE_HI_RING2", ih_z20_mmIH_RB_BASE_HI_RING2);
+    reg("IH_RB_RPTR_RING2", ih_z20_mmIH_RB_RPTR_RING2);
+    reg("IH_RB_WPTR_RING2", ih_z20_mmIH_RB_WPTR_RING2);
+    reg("IH_DOORBELL_RPTR_RING2", ih_z20_mmIH_DOORBELL_RPTR_RING2);
+    reg("IH_CLIENT_CFG_INDEX", ih_mmIH_CLIENT_CFG_INDEX);
+    reg("IH_CLIENT_CFG_DATA", ih_mmIH_CLIENT_CFG_DATA);
+  } else {
+    reg("IH_RB_CNTL_RING1", ih_mmIH_RB_CNTL_RING1);
+    reg("IH_RB_BASE_RING1", ih_mmIH_RB_BASE_RING1);
+    reg("IH_RB_BASE_HI_RING1", ih_mmIH_RB_BASE_HI_RING1);
+    reg("IH_RB_RPTR_RING1", ih_mmIH_RB_RPTR_RING1);
+    reg("IH_RB_WPTR_RING1", ih_mmIH_RB_WPTR_RING1);
+    reg("IH_DOORBELL_RPTR_RING1", ih_mmIH_DOORBELL_RPTR_RING1);
+    reg("IH_RB_CNTL_RING2", ih_mmIH_RB_CNTL_RING2);
+    reg("IH_RB_BASE_RING2", ih_mmIH_RB_BASE_RING2);
+    reg("IH_RB_BASE_HI_RING2", ih_mmIH_RB_BASE_HI_RING2);
+    reg("IH_RB_RPTR_RING2", ih_mmIH_RB_RPTR_RING2);
+    reg("IH_RB_WPTR_RING2", ih_mmIH_RB_WPTR_RING2);
+    reg("IH_DOORBELL_RPTR_RING2", ih_mmIH_DOORBELL_RPTR_RING2);
+  }
+  reg("IH_CLK_CTRL", ih_mmIH_CLK_CTRL);
+  reg("IH_CHICKEN", ih_mmIH_CHICKEN);
+  reg("IH_CHICKEN_ALT", ih_mmIH_CHICKEN_alt);
+}
+
 // The register base table of a SOC15 or NV chip from the shared constant
 // tables (NV chips other than Ziza 10 use Ziza 10's values).
 template <int Inst, int Seg, size_t N>
@@ -420,6 +482,7 @@ void add_regs(ChipProfile& p) {
       r.push_back({"MP1_SMN_C2PMSG_90", mp1 + mmMP1_SMN_C2PMSG_90, RegKind::Plain});
       add_nbio_regs(p);
       if (p.family == GpuFamily::SOC15) add_soc15_regs(p);
+      add_osssys_regs(p);
       break;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
+#include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/drm/drm_print.h"
@@ -27,8 +28,6 @@ struct listed {
   u32 major, minor;
 };
 constexpr listed gmc_v9 = {DOV_IP_BLOCK_TYPE_GMC, "gmc_v9_0", 9, 0};
-constexpr listed zeda10_ih = {DOV_IP_BLOCK_TYPE_IH, "zeda10_ih", 4, 0};
-constexpr listed zeda20_ih = {DOV_IP_BLOCK_TYPE_IH, "zeda20_ih", 4, 2};
 constexpr listed gfx_v9 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0};
 constexpr listed sdma_v4 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0};
 constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
@@ -42,6 +41,9 @@ struct list_builder {
     if (!r) r = zeduve_disabled_block_add(adev, b.type, b.name, b.major, b.minor, 0);
   }
   void add(dov_ip_block_type t, const char* n, u32 major, u32 minor) { add(listed{t, n, major, minor}); }
+  void add(const zeduve_ip_block_version* v) {
+    if (!r) r = zeduve_built_block_add(adev, v);
+  }
   void psp(u32 major, u32 minor) {
     if (psp_loading(adev)) add(DOV_IP_BLOCK_TYPE_PSP, "psp", major, minor);
   }
@@ -123,7 +125,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
   switch (c) {
     case CHIP_ZEDA10: case CHIP_ZEDA12: case CHIP_ZEDA20: {
       const bool z20 = c == CHIP_ZEDA20;
-      const listed& ih = z20 ? zeda20_ih : zeda10_ih;
+      const zeduve_ip_block_version* ih = z20 ? &zeda20_ih_ip_block : &zeda10_ih_ip_block;
       if (vf) {
         l.psp(z20 ? 11 : 3, z20 ? 0 : 1);
         l.add(ih);
@@ -146,7 +148,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       break;
     }
     case CHIP_DADED:
-      l.add(zeda10_ih);
+      l.add(&zeda10_ih_ip_block);
       l.psp(10, 0);
       l.add(gfx_v9);
       l.add(sdma_v4);
@@ -157,9 +159,9 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
     case CHIP_VOVUDARU:
       if (vf) {
         l.psp(11, 0);
-        l.add(zeda20_ih);
+        l.add(&zeda20_ih_ip_block);
       } else {
-        l.add(zeda20_ih);
+        l.add(&zeda20_ih_ip_block);
         l.psp(11, 0);
       }
       if (adev->enable_virtual_display || vf) l.add(vkms);
@@ -170,7 +172,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       if (!vf) l.add(DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_5", 2, 5);
       break;
     case CHIP_VAZEZI:
-      l.add(zeda10_ih);
+      l.add(&zeda10_ih_ip_block);
       l.psp(12, 0);
       l.smu(12);
       l.add(gfx_v9);
@@ -182,9 +184,9 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
     default:  // DERARERIZ
       if (vf) {
         l.psp(13, 0);
-        l.add(zeda20_ih);
+        l.add(&zeda20_ih_ip_block);
       } else {
-        l.add(zeda20_ih);
+        l.add(&zeda20_ih_ip_block);
         l.psp(13, 0);
       }
       l.add(gfx_v9);

@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
@@ -429,10 +430,23 @@ struct zeduve_gpu_sched_list {
   u32 num_scheds;
 };
 
-// The interrupt-handler ring and the active IH block's operations.
+// The interrupt record: the source registry, the interrupt line, the four
+// IH rings and the work items that drain rings 1, 2 and the software ring.
 struct zeduve_irq {
-  zeduve_ih_ring ih;
+  bool installed;              // the line is attached; get/put reach the hardware only then
+  u32 irq;                     // the interrupt line of the PCI device
+  spinlock_t lock;             // guards every call of a source's set (interrupts masked)
+  zeduve_irq_src** client[ZEDUVE_IRQ_CLIENTID_MAX];   // per client: 256 source slots, or null
+  bool msi_enabled;            // always false: no message-signalled interrupts
+  zeduve_ih_ring ih, ih1, ih2, ih_soft;
   const zeduve_ih_funcs* ih_funcs;
+  work_struct ih1_work, ih2_work, ih_soft_work;
+  zeduve_irq_src self_irq;     // the IH block's own source (client 0, source 0)
+  void* domain;                // interrupt domain of legacy source ids, or null
+  u32 virq[ZEDUVE_MAX_IRQ_SRC_ID];
+  u32 srbm_soft_reset;
+  // Puts that found their counter at 0 (refused and warned about once).
+  u32 unbalanced_puts;
 };
 struct zeduve_vm_manager {
   u64 vram_base_offset;
@@ -647,6 +661,7 @@ struct zeduve_device {
   // Delayed work.
   delayed_work delayed_init_work;
   work_struct xgmi_reset_work;
+  work_struct hotplug_work;    // legacy connector hot-plug (not with the Display Core)
   unsigned long throttling_last_report;   // rate limit of thermal-throttling lines
 
   // What the INFO request reports and the SMUIO and ATHUB helpers read.  The

@@ -36,6 +36,12 @@ struct zeduve_ih_ring {
   // low and high, and the security processor's id of the control register.
   u32 ih_regs[9];
   wait_queue_head wait_process;  // checkpoint waiters, woken after every pass
+  // Vectors lost: dropped by a full software ring, and overwritten by the
+  // hardware before they were read (an overflow of a hardware ring; counted
+  // as the vectors between the old read pointer and the recovery point).
+  u32 dropped;
+  u32 overwritten;
+  u32 wptr_offs, rptr_offs;  // write-back slots (buffer-object ring)
 };
 
 // The active IH block's operations.
@@ -49,5 +55,19 @@ struct zeduve_ih_funcs {
   // Reports rptr to the hardware.
   void (*set_rptr)(zeduve_device* adev, zeduve_ih_ring* ih);
 };
+
+// IH ring sizes of the SOC15 and NV blocks and the 32-byte vector.
+inline constexpr u32 ZEDUVE_IH_IV_SIZE = 32;
+// Vectors dispatched between two read-pointer reports.
+inline constexpr u32 ZEDUVE_IH_MAX_NUM_IVS = 31;
+
+[[nodiscard]] int zeduve_ih_ring_init(zeduve_device* adev, zeduve_ih_ring* ih, unsigned ring_size, bool use_bus_addr);
+void zeduve_ih_ring_fini(zeduve_device* adev, zeduve_ih_ring* ih);
+// 0 when the ring is disabled or the device shuts down, else 1 after
+// emptying it in passes of at most 31 vectors.
+int zeduve_ih_process(zeduve_device* adev, zeduve_ih_ring* ih);
+void zeduve_ih_decode_iv(zeduve_device* adev, zeduve_ih_ring* ih, zeduve_iv_entry* entry);
+void zeduve_ih_ring_write(zeduve_ih_ring* ih, const u32* iv, unsigned int num_dw);
+int zeduve_ih_wait_on_checkpoint_process(zeduve_device* adev, zeduve_ih_ring* ih);
 
 }  // namespace orv

@@ -1,0 +1,107 @@
+// Vectors per second through the interrupt handler of a booted Zeda 10
+// board (pre-filter, get_wptr, decode, dispatch to a source whose process
+// does nothing, set_rptr) for bursts of 1, 31 and 1000 vectors the IH model
+// wrote, with the heap allocations per vector and the register accesses and
+// read-pointer reports per pass beside their bounds; then the cost of the
+// poll thread's idle tick (the pre-filter on an empty ring).
+#include <stdio.h>
+
+#include <chrono>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/spinlock.h"
+#include "orvgfx/cursor.h"
+#include "orvgfx/pending.h"
+#include "sim/fixtures/rom.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
+#include "sim/gpu/ih_writer.h"
+#include "sim/machine.h"
+
+using namespace orv;
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+
+zeduve_device* board_adev() {
+  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+  void* d = p ? pci_get_drvdata(p) : nullptr;
+  return d ? drm_to_adev(static_cast<drm_device*>(d)) : nullptr;
+}
+
+int empty_process(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) { return 1; }
+constexpr zeduve_irq_src_funcs kFuncs = {nullptr, empty_process};
+zeduve_irq_src source = {0, nullptr, &kFuncs};
+
+void measure(zeduve_device* adev, sim::Gpu& gpu, sim::IhWriter& w, int burst) {
+  constexpr int kVectors = 200'000;
+  const int rounds = kVectors / burst;
+  sim::IhWriter::Vector v;
+  v.client = 18;
+  double driver_s = 0;
+  const u64 allocs0 = slab_allocations;
+  const u64 regs0 = gpu.register_accesses();
+  const size_t reports0 = w.doorbell_rptrs(0).size();
+  u64 reg_in_handler = 0;
+  for (int r = 0; r < rounds; ++r) {
+    for (int i = 0; i < burst; ++i) w.raise(v);
+    irq_masked masked;
+    const u64 regs_before = gpu.register_accesses();
+    const auto t0 = clk::now();
+    if (ih_irq_prefilter(adev->irq.irq, adev_to_drm(adev))) zeduve_irq_handler(0, adev_to_drm(adev));
+    driver_s += std::chrono::duration<double>(clk::now() - t0).count();
+    reg_in_handler += gpu.register_accesses() - regs_before;
+  }
+  (void)regs0;
+  const u64 vectors = u64(rounds) * burst;
+  const size_t passes = w.doorbell_rptrs(0).size() - reports0;
+  printf("burst %4d: %10.0f vectors/s through the handler, %.3f heap allocations per vector (bound 0), "
+         "%.2f register accesses per pass (bound 0: the write pointer is read from its memory copy), "
+         "%.2f read-pointer reports per pass (bound 1), %.2f vectors per pass (bound 31)\n",
+         burst, vectors / driver_s, double(slab_allocations - allocs0) / vectors,
+         passes ? double(reg_in_handler) / passes : 0.0, passes ? double(passes) / passes : 0.0,
+         passes ? double(vectors) / passes : 0.0);
+}
+
+}  // namespace
+
+int main() {
+  sim::GpuConfig g;
+  g.device_id = 0x687F;   // ZEDA10
+  g.vram_bytes = 64u << 20;
+  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
+  auto gpu = std::make_shared<sim::Gpu>(g);
+  sim::IhWriter writer(*gpu);
+  writer.fault().lose_line = true;   // the benchmark calls the handler itself
+  sim::MachineConfig c;
+  c.pci.push_back(gpu);
+  sim::Machine m(c);
+  m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  zeduve_stub_block_hook = [](zeduve_device*, int, const char*, zeduve_stub_hook, u32) { return 0; };
+  m.run_kernel([&] {
+    if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) return;
+    zeduve_device* adev = board_adev();
+    if (!adev || !adev->irq.installed || zeduve_irq_add(adev, 18, 0, &source) != 0) {
+      printf("ih: the board did not come up\n");
+      return;
+    }
+    for (int burst : {1, 31, 1000}) measure(adev, *gpu, writer, burst);
+    constexpr int kTicks = 1'000'000;
+    const auto t0 = clk::now();
+    int busy = 0;
+    for (int i = 0; i < kTicks; ++i) {
+      irq_masked masked;
+      busy += ih_irq_prefilter(adev->irq.irq, adev_to_drm(adev));
+    }
+    const double s = std::chrono::duration<double>(clk::now() - t0).count();
+    printf("idle poll tick: %.1f ns (pre-filter on an empty ring, %d busy)\n", s * 1e9 / kTicks, busy);
+  });
+  return 0;
+}
