@@ -704,12 +704,7 @@ int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
 
-// replaced by GPU memory management, the graphics engines and the video
-// BIOS: no GART table
-// (so no reset magic), no shadowed buffer and nothing to evict.
-void zeduve_irq_disable_all(zeduve_device*) {}
-void zeduve_irq_fini_hw(zeduve_device*) {}
-void zeduve_irq_gpu_reset_resume_helper(zeduve_device*) {}
+// replaced by the copy engine: no shadowed buffer to restore.
 int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
   *fence = nullptr;
   return -ENOENT;

@@ -213,13 +213,9 @@ void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
 void zeduve_pm_sysfs_fini(zeduve_device* adev);
 u32 zeduve_pm_forced_level(zeduve_device* adev);   // the forced performance level bits
 
-// Interrupt sources, GPU memory, graphics and video BIOS services of
-// teardown, suspend and reset.
+// GPU memory services of teardown, suspend and reset.
 struct list_head;
 struct dma_fence;
-void zeduve_irq_disable_all(zeduve_device* adev);
-void zeduve_irq_fini_hw(zeduve_device* adev);
-void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
 // The legacy display's hot-plug handling of one connector.
 struct drm_connector;
 void zeduve_connector_hotplug(drm_connector* connector);
