@@ -21,6 +21,59 @@ namespace {
 constinit irqaction* actions_first = nullptr;
 constinit irqaction* actions_last = nullptr;
 
+// The OS cannot detach an interrupt entry, so a record it was given lives on
+// after free_irq, disabled, on the retired list; a later request on the same
+// line takes it over instead of attaching a second entry.  Records come from
+// a small static pool, so that taking a device down and up again leaves no
+// heap memory behind; past the pool they come from the heap.
+constexpr int kActionPool = 16;
+constinit irqaction action_pool[kActionPool] = {};
+constinit bool pool_taken[kActionPool] = {};
+constinit irqaction* retired_first = nullptr;
+
+int pool_index(const irqaction* a) {
+  const int i = static_cast<int>(a - action_pool);
+  return (a >= action_pool && i < kActionPool) ? i : -1;
+}
+
+irqaction* take_action(unsigned int irq) {
+  {
+    irq_masked masked;
+    for (irqaction** p = &retired_first; *p; p = &(*p)->next) {
+      if ((*p)->irq != irq) continue;
+      irqaction* a = *p;
+      *p = a->next;
+      *a = irqaction{};
+      a->attached = 1;
+      a->disable_count = 1;
+      return a;
+    }
+    for (int i = 0; i < kActionPool; i++) {
+      if (pool_taken[i]) continue;
+      pool_taken[i] = true;
+      action_pool[i] = irqaction{};
+      return &action_pool[i];
+    }
+  }
+  return static_cast<irqaction*>(kzalloc(sizeof(irqaction), GFP_KERNEL));
+}
+
+// A record no list holds any more: retired while the OS may still call its
+// entry, else back to the pool or the heap.
+void drop_action(irqaction* a) {
+  irq_masked masked;
+  if (a->attached) {
+    a->disable_count = 1;
+    a->next = retired_first;
+    a->prev = nullptr;
+    retired_first = a;
+    return;
+  }
+  const int i = pool_index(a);
+  if (i >= 0) pool_taken[i] = false;
+  else kfree(a);
+}
+
 alignas(16) constinit u8 irq_stack[IRQ_STACK_SIZE] = {};
 constinit u8 on_interrupt_stack = 0;
 
@@ -81,25 +134,32 @@ irqaction* first_of_line(unsigned int irq) {
 int request_threaded_irq(unsigned int irq, irq_handler_t handler, irq_handler_t thread_fn, unsigned long flags,
                          const char* name, void* dev_id) {
   if (!handler && !thread_fn) return -EINVAL;
-  auto* a = static_cast<irqaction*>(kzalloc(sizeof(irqaction), GFP_KERNEL));
+  irqaction* a = take_action(irq);
   if (!a) return -ENOMEM;
+  const bool attached = a->attached;
+  a->disable_count = 1;   // off until the set-up below is done
   a->irq = irq;
   a->handler = handler ? handler : wake_thread_handler;
   a->thread_fn = thread_fn;
   a->dev_id = dev_id;
   a->name = name;
-  a->disable_count = (flags & IRQF_NO_AUTOEN) ? 1 : 0;
   if (thread_fn) {
     task_record* t = kthread_create(handler_thread, a, -1, "irq/%u", irq);
     if (IS_ERR_OR_NULL(t)) {
-      kfree(a);
+      drop_action(a);
       return -ENOMEM;
     }
     a->thread = t;
     wake_up_process(t);
   }
-  if (irq < 1 || irq > 254 || !AttachIntHandler(irq, irq_entry, a))
-    printk(KERN_WARNING "orvdrm: %s: IRQ %u not usable, polling only\n", name, irq);
+  if (!attached) {
+    if (irq >= 1 && irq <= 254 && AttachIntHandler(irq, irq_entry, a)) a->attached = 1;
+    else printk(KERN_WARNING "orvdrm: %s: IRQ %u not usable, polling only\n", name, irq);
+  }
+  {
+    irq_masked masked;
+    a->disable_count = (flags & IRQF_NO_AUTOEN) ? 1 : 0;
+  }
   task_record* poll = kthread_create(poll_thread, a, -1, "irqpoll/%s", name);
   if (IS_ERR_OR_NULL(poll)) {
     printk(KERN_WARNING "orvdrm: %s: no IRQ poll thread\n", name);
@@ -127,15 +187,17 @@ const void* free_irq(unsigned int irq, void* dev_id) {
   a->poll_thread = nullptr;
   if (a->thread) kthread_stop(a->thread);
   a->thread = nullptr;
-  // The record stays: the kernel keeps calling the entry with it, and finds
-  // it disabled.
-  irq_masked masked;
-  if (a->prev) a->prev->next = a->next;
-  else actions_first = a->next;
-  if (a->next) a->next->prev = a->prev;
-  else actions_last = a->prev;
-  a->next = a->prev = nullptr;
-  return a->name;
+  const char* name = a->name;
+  {
+    irq_masked masked;
+    if (a->prev) a->prev->next = a->next;
+    else actions_first = a->next;
+    if (a->next) a->next->prev = a->prev;
+    else actions_last = a->prev;
+    a->next = a->prev = nullptr;
+  }
+  drop_action(a);
+  return name;
 }
 
 void disable_irq(unsigned int irq) {

@@ -263,6 +263,12 @@ void* kmalloc(size_t size, gfp_t flags) {
   return obj;
 }
 
+u32 slab_class_pages() {
+  u32 n = 0;
+  for (u32 p : class_pages) n += p;
+  return n;
+}
+
 void* kzalloc(size_t size, gfp_t flags) { return kmalloc(size, flags | __GFP_ZERO); }
 void* kmalloc_track_caller(size_t size, gfp_t flags) { return kmalloc(size, flags); }
 void* kmalloc_node(size_t size, gfp_t flags, int) { return kmalloc(size, flags); }

@@ -73,6 +73,7 @@ struct irqaction {
   task_record* poll_thread; // "irqpoll/<name>", or null
   task_record* thread;      // "irq/<line>", or null
   u8 wake;                  // set by the handler's IRQ_WAKE_THREAD, consumed by the thread
+  u8 attached;              // the OS calls the entry with this record
 };
 
 // The driver-wide pre-filter, asked before every handler run; false declines

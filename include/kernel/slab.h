@@ -28,6 +28,8 @@ inline constexpr u32 KMALLOC_MAX_CLASS = 4096;
 // Calls of kmalloc and kmem_cache_alloc so far (benchmarks count the
 // allocations of a path with it).
 extern u64 slab_allocations;
+// Pages the size classes hold; they never go back to the OS.
+u32 slab_class_pages();
 [[nodiscard]] void* kzalloc(size_t size, gfp_t flags);
 [[nodiscard]] void* kmalloc_track_caller(size_t size, gfp_t flags);
 [[nodiscard]] void* kmalloc_node(size_t size, gfp_t flags, int node);

@@ -162,6 +162,17 @@ TEST(irq, freed_action_stays_attached_but_never_runs) {
     EXPECT_EQ(free_irq(16, nullptr), nullptr) << "gone from the list";
     enable_irq(16);
     EXPECT_EQ(irq_entry(a), 0) << "no longer reachable by line";
+    // A new request on the line takes the freed record over instead of
+    // giving the kernel a second entry; another line gets a record of its own.
+    ASSERT_EQ(request_irq(16, handler, 0, "gpu again", &cookie), 0);
+    EXPECT_EQ(sim::g_kernel->irq_handlers[16].size(), 1u);
+    EXPECT_EQ(attached(16), a);
+    interrupt(m);
+    EXPECT_EQ(seen.runs, 1);
+    ASSERT_EQ(request_irq(17, handler, 0, "other", &other), 0);
+    EXPECT_NE(attached(17), a);
+    EXPECT_STREQ(static_cast<const char*>(free_irq(16, &cookie)), "gpu again");
+    EXPECT_STREQ(static_cast<const char*>(free_irq(17, &other)), "other");
   });
 }
 

@@ -1080,6 +1080,10 @@ void zeduve_device_fini_sw(zeduve_device* adev) {
     if (b.version->funcs->late_fini) b.version->funcs->late_fini(adev);
     b.status.late_initialized = false;
   }
+  // The write-back area goes with the memory controller's block; a block
+  // that made it without one (an interrupt ring on a board whose memory
+  // controller is not live) leaves it to here.
+  zeduve_device_wb_fini(adev);
   zeduve_ras_fini(adev);
 
   zeduve_fence_driver_sw_fini(adev);

@@ -213,6 +213,7 @@ void zeduve_device_wb_fini(zeduve_device* adev) {
   void* cpu = const_cast<u32*>(adev->wb.wb);
   zeduve_bo_free_kernel(&adev->wb.wb_obj, &adev->wb.gpu_addr, &cpu);
   adev->wb.wb = nullptr;
+  adev->wb.num_wb = 0;
 }
 
 int zeduve_device_wb_alloc(zeduve_device* adev, u32* wb) {
