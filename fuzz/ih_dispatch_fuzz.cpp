@@ -24,6 +24,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "fuzz/input_worker.h"
+#include "fuzz/model_board.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
@@ -115,17 +116,8 @@ void run_input(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sim::GpuConfig g;
-  g.device_id = 0x687F;   // ZEDA10
-  g.vram_bytes = 64u << 20;
-  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
-  gpu = std::make_shared<sim::Gpu>(g);
+  machine = &fuzzwork::model_board(0x687F, "zeda10", &gpu);   // ZEDA10
   writer = std::make_unique<sim::IhWriter>(*gpu);
-  sim::MachineConfig c;
-  c.pci.push_back(gpu);
-  static sim::Machine m(c);
-  machine = &m;
-  machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
   orv::zeduve_stub_block_hook = [](orv::zeduve_device*, int, const char*, orv::zeduve_stub_hook, orv::u32) { return 0; };
   machine->run_kernel(set_up);
   fuzzwork::start(*machine, run_input);

@@ -31,6 +31,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/psp_model.h"
+#include "fuzz/model_board.h"
 #include "sim/machine.h"
 
 using namespace orv;
@@ -121,15 +122,7 @@ void command(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sim::GpuConfig g;
-  g.device_id = 0x66A0;   // ZEDA20
-  g.vram_bytes = 64u << 20;
-  gpu = std::make_shared<sim::Gpu>(g);
-  sim::MachineConfig c;
-  c.pci.push_back(gpu);
-  static sim::Machine m(c);
-  machine = &m;
-  machine->write_file(sim::gpu_info_path("zeda20"), sim::gpu_info_file());
+  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu);   // ZEDA20
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZEDA20)) machine->write_file(f.first, f.second);
   machine->run_kernel(set_up);
   return 0;

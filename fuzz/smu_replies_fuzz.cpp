@@ -21,6 +21,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "fuzz/input_worker.h"
+#include "fuzz/model_board.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
@@ -162,16 +163,7 @@ void set_up() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sim::GpuConfig g;
-  g.device_id = 0x687F;   // ZEDA10
-  g.vram_bytes = 64u << 20;
-  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
-  gpu = std::make_shared<sim::Gpu>(g);
-  sim::MachineConfig c;
-  c.pci.push_back(gpu);
-  static sim::Machine m(c);
-  machine = &m;
-  machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  machine = &fuzzwork::model_board(0x687F, "zeda10", &gpu);   // ZEDA10
   static sim::Mp1Model model(*gpu, kMaps.msg, kMaps.table);
   mp1 = &model;
   model.table_bytes = {{5, 512}, {9, 256}};

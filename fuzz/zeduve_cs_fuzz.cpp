@@ -41,6 +41,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "fuzz/input_worker.h"
+#include "fuzz/model_board.h"
 #include "fuzz/program_places.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_syncobj.h"
@@ -413,16 +414,7 @@ void run_input(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sim::GpuConfig g;
-  g.device_id = 0x687F;   // ZEDA10
-  g.vram_bytes = 64u << 20;
-  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
-  gpu = std::make_shared<sim::Gpu>(g);
-  sim::MachineConfig c;
-  c.pci.push_back(gpu);
-  static sim::Machine m(c);
-  machine = &m;
-  machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  machine = &fuzzwork::model_board(0x687F, "zeda10", &gpu);   // ZEDA10
   // The board's blocks are test blocks, as in the submission tests: the test
   // ring stands in for the engines, which the real block list leaves disabled.
   orv::zeduve_stub_block_hook = [](orv::zeduve_device*, int, const char*, orv::zeduve_stub_hook, orv::u32) { return 0; };

@@ -1,0 +1,30 @@
+// The machine a model fuzz target drives: one SOC15 GPU with 64 MB of VRAM,
+// its board ROM and its GPU-information file, made once per process.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+
+#include "sim/fixtures/rom.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
+#include "sim/machine.h"
+
+namespace fuzzwork {
+
+// `chip` names the GPU-information file ("zeda10", "zeda20").
+inline sim::Machine& model_board(uint16_t device_id, const char* chip, std::shared_ptr<sim::Gpu>* gpu) {
+  sim::GpuConfig g;
+  g.device_id = device_id;
+  g.vram_bytes = 64u << 20;
+  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
+  *gpu = std::make_shared<sim::Gpu>(g);
+  sim::MachineConfig c;
+  c.pci.push_back(*gpu);
+  static sim::Machine m(c);
+  m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
+  return m;
+}
+
+}  // namespace fuzzwork
