@@ -173,7 +173,7 @@ TEST(SmuLifecycle, each_failing_step_prints_its_line_and_fails_the_block) {
   };
   SmuBoard b;
   b.run([&](zeduve_device* adev, smu_context* smu) {
-    const uint64_t pages_before = b.board.pages();
+    const uint64_t pages_before = b.board.held_pages();
     for (const FailCase& c : cases) {
       SCOPED_TRACE(c.slot);
       *smu = {};
@@ -215,14 +215,15 @@ TEST(SmuLifecycle, each_failing_step_prints_its_line_and_fails_the_block) {
       EXPECT_EQ(smu->smu_table.dummy_read_1_table.bo, nullptr);
       EXPECT_EQ(smu->smu_table.tables[SMU_TABLE_PMSTATUSLOG].bo, nullptr);
     }
-    EXPECT_EQ(b.board.pages(), pages_before);
+    EXPECT_EQ(b.board.held_pages(), pages_before);
   });
 }
 
 int buffer_fail_at;
 int oversize_table(smu_context* smu) {
-  // A size no kernel buffer can have.
-  smu->smu_table.tables[buffer_fail_at == 0 ? SMU_TABLE_PMSTATUSLOG : SMU_TABLE_PPTABLE].size = 1ull << 40;
+  // A size no kernel buffer on the board can have, and one that a 32-bit
+  // size still holds.
+  smu->smu_table.tables[buffer_fail_at == 0 ? SMU_TABLE_PMSTATUSLOG : SMU_TABLE_PPTABLE].size = 0xC0000000ull;
   return 0;
 }
 smu_ppt_funcs oversize_funcs;
@@ -239,7 +240,7 @@ TEST(SmuLifecycle, buffer_failures_free_what_came_before) {
                                "zeduve: VRAM allocation for driver table failed!"};
   SmuBoard b;
   b.run([&](zeduve_device* adev, smu_context* smu) {
-    const uint64_t pages_before = b.board.pages();
+    const uint64_t pages_before = b.board.held_pages();
     smu_override_chip_setup(CHIP_ZIZA10, oversize_setup);
     for (int n = 0; n < 2; n++) {
       SCOPED_TRACE(n);
@@ -255,7 +256,7 @@ TEST(SmuLifecycle, buffer_failures_free_what_came_before) {
       EXPECT_EQ(stub_fini_smc_tables(smu), 0);
       EXPECT_EQ(smu->smu_table.driver_table.bo, nullptr);
       EXPECT_EQ(smu->smu_table.tables[SMU_TABLE_PMSTATUSLOG].bo, nullptr);
-      EXPECT_EQ(b.board.pages(), pages_before);
+      EXPECT_EQ(b.board.held_pages(), pages_before);
     }
     smu_override_chip_setup(CHIP_ZIZA10, stub_setup);
   });

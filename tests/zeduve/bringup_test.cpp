@@ -5,7 +5,6 @@
 #include <set>
 
 #include "include/kernel/sched.h"
-#include "include/kernel/slab.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 using namespace zt;
@@ -218,18 +217,14 @@ TEST_P(Unwind, takes_down_exactly_what_came_up) {
   // A second failing probe gives back every buffer and mapping it took (the
   // first warmed the allocator's caches).  The probe is called directly
   // here, so the test releases the PCI device's managed resources as the PCI
-  // layer does after a failed probe: they hold the DRM device.  Pages are
-  // counted with those the allocator's size classes took: they never go back
-  // to the OS, so a class that reaches a new high-water mark keeps its page
-  // without anything leaking.
-  auto held = [&] { return b.pages() + orv::slab_class_pages(); };
-  const uint64_t pages = held();
+  // layer does after a failed probe: they hold the DRM device.
+  const uint64_t pages = b.held_pages();
   b.run([&] {
     orv::pci_dev* p = Board::pdev();
     EXPECT_EQ(orv::zeduve_pci_probe(p, orv::pci_match_id(orv::zeduve_pci_ids, p)), -5);
     (void)orv::devres_release_all(&p->dev);
   });
-  EXPECT_EQ(held(), pages);
+  EXPECT_EQ(b.held_pages(), pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(zeda10, Unwind, ::testing::ValuesIn(kFailures),
