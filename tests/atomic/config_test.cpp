@@ -125,6 +125,29 @@ TEST_F(AtomicTest, set_config_routes_connectors_and_sizes_the_primary_plane) {
       ad->conn_state[1]->link_status = DRM_MODE_LINK_STATUS_GOOD;
     }
     ad->plane_state[0]->rotation = DRM_MODE_ROTATE_0;
+    {
+      // HDMI drives CRTC 1; moving it to CRTC 0 leaves CRTC 1 without a
+      // connector, and it is switched off in the same transaction.
+      ad->conn_state[0]->crtc = &ad->crtc[1];
+      drm_connector_get(&ad->connector[0]);
+      ad->crtc_state[1]->connector_mask = drm_connector_mask(&ad->connector[0]);
+      ad->crtc_state[1]->active = true;
+      drm_connector* conns[1] = {&ad->connector[0]};
+      drm_mode_set set{.fb = fb, .crtc = &ad->crtc[0], .mode = &mode, .x = 0, .y = 0, .connectors = conns,
+                       .num_connectors = 1};
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(drm_atomic_set_config(&set, s), 0);
+      drm_crtc_state* other = drm_atomic_get_new_crtc_state(s, &ad->crtc[1]);
+      ASSERT_NE(other, nullptr);
+      EXPECT_EQ(other->connector_mask, 0u);
+      EXPECT_FALSE(other->active);
+      EXPECT_EQ(other->mode_blob, nullptr);
+      EXPECT_TRUE(drm_atomic_get_new_crtc_state(s, &ad->crtc[0])->active);
+      end(s);
+      ad->conn_state[0]->crtc = nullptr;
+      ad->crtc_state[1]->connector_mask = 0;
+      ad->crtc_state[1]->active = false;
+    }
     drm_framebuffer_put(fb);
     down_atomic();
   });

@@ -207,6 +207,68 @@ TEST_F(HelperCommits, self_refresh_averages_and_the_entry_delay) {
   });
 }
 
+namespace async_rows {
+int check_answer;
+int async_check(drm_plane*, drm_atomic_state*) { return check_answer; }
+void async_update(drm_plane*, drm_atomic_state*) {}
+constexpr drm_plane_helper_funcs kBoth = {.atomic_async_check = async_check, .atomic_async_update = async_update};
+constexpr drm_plane_helper_funcs kCheckOnly = {.atomic_async_check = async_check};
+}  // namespace async_rows
+
+// An update goes out asynchronously only as the one plane of its state, on
+// the CRTC it is already on, with no modeset, no in-fence, a driver that can
+// do it and no earlier commit still on its way to the hardware; then the
+// driver's own check decides.
+TEST_F(HelperCommits, async_check_refusal_table) {
+  on_board([&] {
+    up();
+    struct row {
+      const char* what;
+      bool modeset, second_plane, other_crtc, check_only, fence, inflight;
+      int answer, want;
+    } rows[] = {
+        {"accepted", false, false, false, false, false, false, 0, 0},
+        {"the driver's answer", false, false, false, false, false, false, -28, -28},
+        {"modeset", true, false, false, false, false, false, 0, -EINVAL},
+        {"two planes", false, true, false, false, false, false, 0, -EINVAL},
+        {"moves to another CRTC", false, false, true, false, false, false, 0, -EINVAL},
+        {"no update slot", false, false, false, true, false, false, 0, -EINVAL},
+        {"in-fence", false, false, false, false, true, false, 0, -EINVAL},
+        {"previous commit in flight", false, false, false, false, false, true, 0, -EBUSY},
+    };
+    dma_fence fence{};
+    drm_crtc_commit* commit = static_cast<drm_crtc_commit*>(kzalloc(sizeof(drm_crtc_commit), GFP_KERNEL));
+    init_completion(&commit->hw_done);
+    ad->plane_state[0]->crtc = &ad->crtc[0];
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.what);
+      drm_plane_helper_add(&ad->primary[0], r.check_only ? &async_rows::kCheckOnly : &async_rows::kBoth);
+      async_rows::check_answer = r.answer;
+      ad->plane_state[0]->commit = r.inflight ? commit : nullptr;
+      drm_atomic_state* s = begin();
+      drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->primary[0]);
+      ASSERT_FALSE(IS_ERR(ps));
+      ps->crtc = r.other_crtc ? &ad->crtc[1] : &ad->crtc[0];
+      if (r.fence) ps->fence = &fence;
+      if (r.second_plane) ASSERT_FALSE(IS_ERR(drm_atomic_get_plane_state(s, &ad->overlay)));
+      if (r.modeset) {
+        drm_crtc_state* cs = drm_atomic_get_crtc_state(s, &ad->crtc[0]);
+        ASSERT_FALSE(IS_ERR(cs));
+        cs->mode_changed = true;
+      }
+      EXPECT_EQ(drm_atomic_helper_async_check(dev, s), r.want);
+      ps->fence = nullptr;
+      ps->crtc = &ad->crtc[0];
+      end(s);
+    }
+    ad->plane_state[0]->commit = nullptr;
+    ad->plane_state[0]->crtc = nullptr;
+    drm_plane_helper_add(&ad->primary[0], nullptr);
+    kfree(commit);
+    down_atomic();
+  });
+}
+
 TEST_F(HelperCommits, leaving_self_refresh_makes_the_commit_synchronous_with_modeset) {
   on_board([&] {
     up();

@@ -113,11 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {{5120, 2880, 60, true, 0}, {2560, 1440, 60, false, 0}, {3840, 2160, 60, false, 0}},
                    {},
                    "[drm] orv: desktop 2560x1440@60 on HDMI-A-1, pitch 10240\n", nullptr},
+        // With nothing within 3840x2160 the larger mode is taken; 4096x2048
+        // fills the window's 8192 pages exactly.
+        start_case{"only_mode_of_exactly_the_window_fits", "",
+                   {{4096, 2048, 60, true, 0}},
+                   {},
+                   "[drm] orv: desktop 4096x2048@60 on HDMI-A-1, pitch 16384\n", nullptr},
         start_case{"refresh_picks_among_equal_sizes", "-m1920x1080@50",
                    {{1920, 1080, 60, true, 0}, {1920, 1080, 50, false, 0}},
                    {},
                    "[drm] orv: desktop 1920x1080@50 on HDMI-A-1, pitch 7680\n", nullptr}),
     [](const testing::TestParamInfo<start_case>& i) { return std::string(i.param.what); });
+
+// One row of pixels more than the window holds: the mapping is refused and
+// the kernel keeps the boot framebuffer.
+TEST_F(DesktopTest, framebuffer_one_page_past_the_window_is_refused) {
+  config.screen_width = 800;
+  config.screen_height = 600;
+  hdmi({{4096, 2049, 60, true, 0}});
+  boot();
+  const std::string b = board();
+  // 4096 x 2049 x 4 bytes = 8196 pages.
+  EXPECT_NE(b.find("orv: framebuffer 32784 KB exceeds the 32 MB window\n"), std::string::npos) << b;
+  EXPECT_NE(b.find("orv: framebuffer mapping: -7\n"), std::string::npos) << b;
+  EXPECT_EQ(b.find("[drm] orv: desktop 4096x2049"), std::string::npos) << b;
+  EXPECT_FALSE(desktop.ready);
+  EXPECT_EQ(machine->display()->width, 800u);
+}
 
 // The start keeps the boot framebuffer when no output can be lit; the
 // service then refuses everything.

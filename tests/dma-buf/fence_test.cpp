@@ -171,6 +171,20 @@ TEST(fence, timed_waits_answer_remaining_time_out_and_interrupted) {
     EXPECT_EQ(dma_fence_wait_any_timeout(both, 2, false, 0, &idx), 1);
     EXPECT_EQ(idx, 1u);
     EXPECT_EQ(dma_fence_wait_any_timeout(both, 0, false, 0, &idx), -22);
+    // A timed wait leaves no callback behind on any fence: when it times
+    // out, and when a later fence is found signalled while the callbacks of
+    // the earlier ones are being added.
+    for (bool last_signalled : {false, true}) {
+      dma_fence* three[3] = {new_fence(3, 1), new_fence(3, 2), last_signalled ? done : new_fence(3, 3)};
+      idx = 99;
+      EXPECT_EQ(dma_fence_wait_any_timeout(three, 3, false, 2, &idx), last_signalled ? 2 : 0);
+      EXPECT_EQ(idx, last_signalled ? 2u : 99u);
+      for (int i = 0; i < (last_signalled ? 2 : 3); ++i) {
+        EXPECT_TRUE(list_empty(&three[i]->cb_list)) << last_signalled << i;
+        dma_fence_signal(three[i]);
+        dma_fence_put(three[i]);
+      }
+    }
     dma_fence_signal(both[0]);
     dma_fence_put(both[0]);
     dma_fence_put(done);
@@ -328,6 +342,14 @@ TEST(resv, capacity_from_size_class_and_same_context_replacement) {
     EXPECT_EQ(dma_resv_wait_timeout(&r, true, false, 0), 0);
     dma_fence_signal(newer);
     EXPECT_EQ(dma_resv_wait_timeout(&r, true, false, 0), 1);
+    // A signalled fence's slot is taken by a fence of another context.
+    dma_fence* other = new_fence(5, 1);
+    dma_resv_add_shared_fence(&r, other);
+    EXPECT_EQ(dma_resv_shared_list(&r)->shared_count, 1u);
+    EXPECT_EQ(dma_resv_shared_list(&r)->shared[0], other);
+    EXPECT_EQ(kref_read(&newer->refcount), 1u) << "the signalled fence was dropped";
+    dma_fence_signal(other);
+    dma_fence_put(other);
     dma_fence* excl = new_fence(4, 1);
     dma_resv_add_excl_fence(&r, excl);
     EXPECT_EQ(dma_resv_shared_list(&r)->shared_count, 0u);

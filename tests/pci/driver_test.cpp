@@ -14,15 +14,18 @@ using namespace pcitest;
 
 namespace {
 
-std::vector<std::string> probed, removed;
+std::vector<std::string> probed, removed, released;  // released: the probe's managed action ran
 int fail_probe_of = -1;  // slot number whose probe fails with -12
 const pci_device_id kDisplays[] = {
     {0x1002, PCI_ANY_ID, PCI_ANY_ID, PCI_ANY_ID, 0x030000, 0xff0000, 7, 0},
     {},
 };
 
+void note_release(void* dev) { released.push_back(pci_name(static_cast<pci_dev*>(dev))); }
+
 int test_probe(pci_dev* dev, const pci_device_id* id) {
   probed.push_back(pci_name(dev));
+  EXPECT_EQ(devm_add_action(&dev->dev, note_release, dev), 0);
   EXPECT_EQ(id, &kDisplays[0]);
   EXPECT_EQ(dev->dev.driver->name, std::string("testdrv"));
   pci_set_drvdata(dev, dev);
@@ -75,6 +78,9 @@ TEST(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
     EXPECT_EQ(b->driver, nullptr);
     EXPECT_EQ(b->dev.driver, nullptr);
     EXPECT_EQ(pci_get_drvdata(b), nullptr);
+    // The failed probe's managed action ran when it failed; the bound
+    // device keeps its own.
+    EXPECT_EQ(released, (std::vector<std::string>{"0000:00:08.0"}));
     pci_dev* a = dev_at(1, 0, 0);
     EXPECT_EQ(a->driver, &test_driver);
     EXPECT_EQ(pci_get_drvdata(a), a);
@@ -90,6 +96,7 @@ TEST(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
   });
   EXPECT_EQ(probed, (std::vector<std::string>{"0000:00:08.0"}));
   EXPECT_EQ(removed, (std::vector<std::string>{"0000:00:08.0", "0000:01:00.0"}));
+  EXPECT_EQ(released, (std::vector<std::string>{"0000:00:08.0", "0000:00:08.0", "0000:01:00.0"}));
   EXPECT_NE(m.board().find("orvdrm: testdrv probe of 0000:00:08.0 failed: -12\n"), std::string::npos) << m.board();
   EXPECT_EQ(m.board().find("not the boot display"), std::string::npos);
 }

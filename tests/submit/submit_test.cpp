@@ -141,6 +141,23 @@ TEST_F(Submit, waits_answer_for_future_forgotten_and_unfinished_submissions) {
     EXPECT_EQ(wait_cs(ctx, 1, 0, &status), 0) << "more than the fence slots ago";
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(wait_cs(ctx + 1, 1, 0, &status), -22) << "unknown context";
+    {
+      // The fence slots hold the last sched_jobs submissions: the one exactly
+      // that many behind the next is still there, the one before it is gone.
+      zeduve_ctx* c = zeduve_ctx_get(static_cast<zeduve_fpriv*>(file->driver_priv), ctx);
+      ASSERT_NE(c, nullptr);
+      drm_sched_entity* e = nullptr;
+      ASSERT_EQ(zeduve_ctx_get_entity(c, ZEDUVE_HW_IP_GFX, 0, 0, &e), 0);
+      const u64 next = seq + 1;
+      const u64 slots = zeduve_ctx_fence_slots();
+      dma_fence* kept = zeduve_ctx_get_fence(c, e, next - slots);
+      EXPECT_NE(kept, nullptr);
+      EXPECT_FALSE(IS_ERR(kept));
+      dma_fence_put(kept);
+      EXPECT_EQ(zeduve_ctx_get_fence(c, e, next - slots - 1), nullptr);
+      EXPECT_TRUE(IS_ERR(zeduve_ctx_get_fence(c, e, next)));
+      zeduve_ctx_put(c);
+    }
 
     // Stall the engine once the others are done: the next submission stays
     // unfinished.

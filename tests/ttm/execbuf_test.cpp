@@ -128,21 +128,31 @@ int holder(void*) {
 
 TEST_F(Execbuf, buffer_held_by_an_older_ticket_is_taken_on_the_slow_path) {
   run([] {
-    auto bos = make_bos(3);
-    g_bos = &bos;
-    // The holder's ticket is initialised first, so it is the older one.
-    task_record* t = kthread_create(holder, nullptr, -1, "holder");
-    wake_up_process(t);
-    while (holder_state != 1) schedule_timeout_uninterruptible(1);
-    List l(bos);
-    ww_acquire_ctx ticket;
-    ASSERT_EQ(ttm_eu_reserve_buffers(&ticket, &l.head, false, nullptr), 0);
-    EXPECT_EQ(holder_state, 2) << "the slow path waited for the older ticket";
-    EXPECT_EQ(l.order()[0], bos[2]) << "the contended buffer moved to the head";
-    for (auto* b : bos) EXPECT_TRUE(locked(b));
-    ttm_eu_backoff_reservation(&ticket, &l.head);
-    kthread_stop(t);
-    put_all(bos);
+    // Second round: the contended buffer's fence slots cannot be reserved
+    // once it is taken, and the list ends with nothing locked.
+    for (bool slots_fail : {false, true}) {
+      auto bos = make_bos(3);
+      g_bos = &bos;
+      holder_state = 0;
+      // The holder's ticket is initialised first, so it is the older one.
+      task_record* t = kthread_create(holder, nullptr, -1, "holder");
+      wake_up_process(t);
+      while (holder_state != 1) schedule_timeout_uninterruptible(1);
+      List l(bos);
+      if (slots_fail) l.entries[2].num_shared = 0x20000000;
+      ww_acquire_ctx ticket;
+      ASSERT_EQ(ttm_eu_reserve_buffers(&ticket, &l.head, false, nullptr), slots_fail ? -12 : 0);
+      EXPECT_EQ(holder_state, 2) << "the slow path waited for the older ticket";
+      if (slots_fail) {
+        for (auto* b : bos) EXPECT_FALSE(locked(b));
+      } else {
+        EXPECT_EQ(l.order()[0], bos[2]) << "the contended buffer moved to the head";
+        for (auto* b : bos) EXPECT_TRUE(locked(b));
+        ttm_eu_backoff_reservation(&ticket, &l.head);
+      }
+      kthread_stop(t);
+      put_all(bos);
+    }
   });
 }
 
