@@ -136,6 +136,8 @@ TEST_F(Submit, waits_answer_for_future_forgotten_and_unfinished_submissions) {
     u64 seq = 0;
     for (int i = 0; i < 34; ++i) ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq), 0);
     EXPECT_EQ(seq, 34u);
+    // The last two waited for the finished submissions in their slots.
+    EXPECT_EQ(board.machine->board().find("waiting for fence!"), std::string::npos);
     u64 status = 9;
     EXPECT_EQ(wait_cs(ctx, 35, in_ms(10), &status), -22) << "not yet submitted";
     EXPECT_EQ(wait_cs(ctx, 1, 0, &status), 0) << "more than the fence slots ago";
