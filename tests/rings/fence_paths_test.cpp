@@ -311,6 +311,14 @@ TEST_F(Rings, polling_fences_are_waited_for_and_refused_when_the_window_is_full)
         zeduve_ring_undo(ring);
         rings[0].engine->kick();
         EXPECT_GT(zeduve_fence_wait_polling(ring, ring->fence_drv.sync_seq - 1, 1'000'000), 0);
+
+        // A fence window must be a power of two of at least one submission,
+        // on a ring of a device.
+        zeduve_ring scratch{};
+        scratch.adev = ring->adev;
+        for (u32 n : {0u, 3u, 6u}) EXPECT_EQ(zeduve_fence_driver_init_ring(&scratch, n, nullptr), -EINVAL) << n;
+        scratch.adev = nullptr;
+        EXPECT_EQ(zeduve_fence_driver_init_ring(&scratch, 4, nullptr), -EINVAL);
       },
       1, 1000, &te_funcs, false);
 }
