@@ -1155,7 +1155,8 @@ int pm_set_power_limit(void* handle, u32 limit) {
 int pm_get_power_limit(void* handle, u32* limit, u32 level, u32 type) {
   smu_context* smu = handle_smu(handle);
   if (smu_disabled(smu)) return -EOPNOTSUPP;
-  if (!limit || type > PP_PWR_TYPE_FAST || level > PP_PWR_LIMIT_MAX) return -EOPNOTSUPP;
+  if (!limit) return -EINVAL;
+  if (type > PP_PWR_TYPE_FAST || level > PP_PWR_LIMIT_MAX) return -EOPNOTSUPP;
   mutex_lock(&smu->lock);
   int r = 0;
   if (type == PP_PWR_TYPE_FAST) {
