@@ -299,6 +299,7 @@ TEST(PmInterface, thermal_work_picks_the_thermal_or_the_user_state) {
   const Case cases[] = {
       {"hot", true, 0, 95000, false, POWER_STATE_TYPE_INTERNAL_THERMAL, true},
       {"cooled below the minimum", true, 0, 40000, false, POWER_STATE_TYPE_PERFORMANCE, false},
+      {"at the minimum", true, 0, 60000, false, POWER_STATE_TYPE_INTERNAL_THERMAL, true},
       {"read fails, rising", true, -EIO, 0, false, POWER_STATE_TYPE_INTERNAL_THERMAL, true},
       {"read fails, falling", true, -EIO, 0, true, POWER_STATE_TYPE_PERFORMANCE, false},
       {"dpm off: nothing", false, 0, 95000, false, POWER_STATE_TYPE_BALANCED, false},
@@ -335,6 +336,46 @@ TEST(PmInterface, a_virtual_function_switches_no_profile) {
     EXPECT_EQ(zeduve_dpm_switch_power_profile(adev, PP_SMC_POWER_PROFILE_COMPUTE, true), 0);
     adev->virt.caps &= ~ZEDUVE_SRIOV_CAPS_IS_VF;
     EXPECT_EQ(script.calls, (std::vector<std::string>{"profile(3)"}));
+  });
+}
+
+TEST(PmInterface, block_types_past_the_books_are_refused) {
+  with_manager(&kFull, [](zeduve_device* adev) {
+    EXPECT_EQ(zeduve_dpm_set_powergating_by_smu(adev, ZEDUVE_PM_BLOCK_COUNT, true), -EINVAL);
+    EXPECT_EQ(zeduve_dpm_set_powergating_by_smu(adev, ZEDUVE_PM_BLOCK_COUNT - 1, true), 0);
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"pg(13,1)"}));
+  });
+}
+
+// RERADO holds the north-bridge pstate off while UVD decodes 4K-wide images.
+TEST(PmInterface, wide_uvd_decodes_on_rerado_hold_the_north_bridge_pstate) {
+  static std::vector<std::string> nb;
+  static constexpr pp_hwmgr_func kHwmgrFuncs = {
+      .update_nbdpm_pstate = +[](pp_hwmgr*, bool enable, bool lock) {
+        nb.push_back(std::string(enable ? "1" : "0") + (lock ? "1" : "0"));
+        return 0;
+      },
+  };
+  pp_hwmgr hwmgr = {&kHwmgrFuncs};
+  with_manager(&kFull, [&](zeduve_device* adev) {
+    const u32 chip = adev->asic_type;
+    adev->pp_handle = &hwmgr;
+    adev->uvd.decode_image_width = 3840;
+    zeduve_dpm_enable_uvd(adev, true);    // not RERADO: nothing
+    adev->asic_type = CHIP_RERADO;
+    zeduve_dpm_enable_uvd(adev, true);
+    zeduve_dpm_enable_uvd(adev, false);
+    adev->uvd.decode_image_width = 3839;
+    zeduve_dpm_enable_uvd(adev, true);
+    EXPECT_EQ(nb, (std::vector<std::string>{"01", "11"}));
+    // A handle without the operation is left alone.
+    pp_hwmgr bare = {nullptr};
+    adev->pp_handle = &bare;
+    adev->uvd.decode_image_width = 4096;
+    zeduve_dpm_enable_uvd(adev, false);
+    EXPECT_EQ(nb.size(), 2u);
+    adev->asic_type = chip;
+    adev->uvd.decode_image_width = 0;
   });
 }
 
