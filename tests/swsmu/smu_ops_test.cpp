@@ -380,6 +380,18 @@ TEST(SmuOps, forced_levels_profiles_and_limits) {
          EXPECT_FALSE(s->smu_dpm.enable_umd_pstate);
          EXPECT_EQ(F->get_performance_level(s), ZEDUVE_DPM_FORCED_LEVEL_HIGH);
        }},
+      {"a failed level change keeps the masks", ZEDUVE_DPM_FORCED_LEVEL_MANUAL,
+       [](smu_context* s) {
+         int r = F->force_clock_level(s, PP_MCLK, 0x3);
+         stub.fail = "set_performance_level(1)";
+         return r ? r : F->force_performance_level(s, ZEDUVE_DPM_FORCED_LEVEL_AUTO);
+       },
+       -EIO, {"force_clk_levels(14)", "set_performance_level(1)"},
+       [](smu_context* s) {
+         stub.fail.clear();
+         EXPECT_EQ(s->user_dpm_profile.clk_mask[SMU_MCLK], 0x3u);
+         EXPECT_EQ(s->smu_dpm.dpm_level, ZEDUVE_DPM_FORCED_LEVEL_MANUAL);
+       }},
       {"custom profile", ZEDUVE_DPM_FORCED_LEVEL_AUTO,
        [](smu_context* s) { return F->switch_power_profile(s, PP_SMC_POWER_PROFILE_CUSTOM, true); }, -EINVAL, {},
        [](smu_context* s) { EXPECT_EQ(s->workload_mask, 1u); }},
@@ -511,6 +523,7 @@ TEST(SmuOps, user_settings_are_replayed_after_resume_and_reset) {
       const auto clocks = messages(b.mp1, SMU_MSG_SetSoftMinByFreq);
       ASSERT_EQ(clocks.size(), 1u);
       EXPECT_EQ(clocks[0].arg, u32(SMU_MCLK) << 16 | 0x3);
+      EXPECT_TRUE(messages(b.mp1, SMU_MSG_SetFanMaxRpm).empty());   // no rpm was set
     };
     b.mp1.clear_trace();
     ASSERT_EQ(smu_suspend(adev), 0);
@@ -543,6 +556,8 @@ TEST(SmuOps, a_larger_replacement_table_gets_a_buffer_of_its_size) {
     up(adev, smu);
     smu_table_context* t = &smu->smu_table;
     const std::vector<char> small = pp_table(64, 1), big = pp_table(300, 2), again = pp_table(40, 3);
+    char* none = nullptr;
+    EXPECT_EQ(F->get_pp_table(smu, &none), -EINVAL);   // no table of either kind yet
     ASSERT_EQ(F->set_pp_table(smu, small.data(), small.size()), 0);
     ASSERT_NE(t->hardcode_pptable, nullptr);
     EXPECT_EQ(t->power_play_table, t->hardcode_pptable);
@@ -670,6 +685,18 @@ TEST(SmuOps, gating_clocks_and_the_small_slots) {
     EXPECT_EQ(F->display_configuration_change(smu, &cfg), 0);
     EXPECT_EQ(F->display_configuration_change(smu, nullptr), -EINVAL);
     EXPECT_EQ(stub.calls, (Calls{"set_min_dcef_deep_sleep"}));
+    // Direct entry points whose slots the chip leaves empty.
+    u32 status = 9;
+    EXPECT_EQ(smu_wait_for_event(adev, 0, 0), -EINVAL);
+    EXPECT_EQ(smu_get_gfxoff_status(adev, &status), -EINVAL);
+    EXPECT_EQ(status, 9u);
+    // Without a DPM context a discrete chip has no levels to force.
+    smu->smu_dpm.dpm_context = nullptr;
+    u32 level = ZEDUVE_DPM_FORCED_LEVEL_PROFILE_PEAK;
+    EXPECT_EQ(smu_enable_umd_pstate(smu, &level), -EINVAL);
+    EXPECT_FALSE(smu->smu_dpm.enable_umd_pstate);
+    EXPECT_EQ(F->force_performance_level(smu, level), -EINVAL);
+    EXPECT_EQ(int(F->get_performance_level(smu)), -EINVAL);
     down(adev);
   });
 }
