@@ -287,12 +287,6 @@ constexpr zeduve_hdp_funcs hdp_v4_0_funcs = {};
 constexpr zeduve_df_funcs df_v1_7_funcs = {};
 constexpr zeduve_df_funcs df_v3_6_funcs = {};
 
-// replaced by the power interface: BACO is not supported and a mode-2
-// reset is refused (no power-management slot, -2).
-bool zeduve_dpm_is_baco_supported(zeduve_device*) { return false; }
-int zeduve_dpm_baco_reset(zeduve_device*) { return -ENOSYS; }
-int zeduve_dpm_mode2_reset(zeduve_device*) { return -ENOENT; }
-
 // replaced by the graphics engines: no RLC virtual-function slots, so
 // RLC-routed accesses are plain.
 bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
@@ -635,11 +629,11 @@ void zeduve_link_encoder_connector(zeduve_device*) {}
 void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
 void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
 
-// replaced by SMU power management and the power interface: no SMU firmware
-// to load, no attributes, no power gating through the SMU (-38).
-int zeduve_pm_load_smu_firmware(zeduve_device*, u32*) { return 0; }
+// replaced by the power attributes: none are created.
 int zeduve_pm_sysfs_init(zeduve_device*) { return 0; }
-int zeduve_dpm_set_powergating_by_smu(zeduve_device*, u32, bool) { return -ENOSYS; }
+
+// replaced by the legacy power-state core: no power states to switch.
+void zeduve_dpm_change_power_state_locked(zeduve_device*) {}
 
 // replaced by the graphics engines: without a KIQ ring the access goes
 // straight to the aperture.
@@ -691,18 +685,11 @@ void zeduve_put_xgmi_hive(zeduve_hive_info*) {}
 void zeduve_xgmi_remove_device(zeduve_device*) {}
 int zeduve_xgmi_update_topology(zeduve_hive_info*, zeduve_device*) { return 0; }
 
-// replaced by the chips' reset code, the power interface and the PSP: no
-// chip installs a reset handler; mode-1 resets and BACO are refused (-38),
-// the MP1 state is accepted.
+// replaced by the chips' reset code and the power attributes: no chip
+// installs a reset handler; no attributes to remove.
 int zeduve_derareriz_reset_init(zeduve_device*) { return 0; }
 void zeduve_derareriz_reset_fini(zeduve_device*) {}
-bool zeduve_dpm_is_mode1_reset_supported(zeduve_device*) { return false; }
-int zeduve_dpm_mode1_reset(zeduve_device*) { return -ENOSYS; }
-int zeduve_dpm_baco_enter(zeduve_device*) { return -ENOSYS; }
-int zeduve_dpm_baco_exit(zeduve_device*) { return -ENOSYS; }
-int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
-u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
 
 // replaced by the copy engine: no shadowed buffer to restore.
 int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {

@@ -58,10 +58,6 @@ struct zeduve_df_funcs;
 extern const zeduve_hdp_funcs hdp_v4_0_funcs;
 extern const zeduve_df_funcs df_v1_7_funcs;
 extern const zeduve_df_funcs df_v3_6_funcs;
-// Power management as the SoC operations call it.
-bool zeduve_dpm_is_baco_supported(zeduve_device* adev);
-int zeduve_dpm_baco_reset(zeduve_device* adev);
-int zeduve_dpm_mode2_reset(zeduve_device* adev);
 // The graphics RLC's virtual-function register slots: true when the access
 // went through them, false when there are none (the caller then accesses
 // the register plainly).
@@ -142,10 +138,8 @@ void zeduve_fbdev_init(zeduve_device* adev);
 void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
 void zeduve_vce_free_handles(zeduve_device* adev, drm_file* file);
 
-// SMU power management and the power interface.
-int zeduve_pm_load_smu_firmware(zeduve_device* adev, u32* smu_version);
+// The power attributes.
 int zeduve_pm_sysfs_init(zeduve_device* adev);
-int zeduve_dpm_set_powergating_by_smu(zeduve_device* adev, u32 block_type, bool gate);
 
 // Graphics engines: register access through the KIQ ring.
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg);
@@ -202,16 +196,10 @@ int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev);
 // recovery use them.
 int zeduve_derareriz_reset_init(zeduve_device* adev);
 void zeduve_derareriz_reset_fini(zeduve_device* adev);
-bool zeduve_dpm_is_mode1_reset_supported(zeduve_device* adev);
-int zeduve_dpm_mode1_reset(zeduve_device* adev);
 int zeduve_psp_gpu_reset(zeduve_device* adev);
-int zeduve_dpm_baco_enter(zeduve_device* adev);
-int zeduve_dpm_baco_exit(zeduve_device* adev);
-int zeduve_dpm_set_mp1_state(zeduve_device* adev, u32 mp1_state);
 void zeduve_nbio_enable_doorbell_interrupt(zeduve_device* adev, bool enable);
 void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
 void zeduve_pm_sysfs_fini(zeduve_device* adev);
-u32 zeduve_pm_forced_level(zeduve_device* adev);   // the forced performance level bits
 
 // GPU memory services of teardown, suspend and reset.
 struct list_head;

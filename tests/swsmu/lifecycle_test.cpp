@@ -101,12 +101,15 @@ TEST(SmuLifecycle, hooks_walk_their_steps_in_order) {
     EXPECT_EQ(stub.pwm_set, 128u);
     EXPECT_EQ(smu->user_dpm_profile.flags & SMU_DPM_USER_PROFILE_RESTORE, 0u);
     adev->in_suspend = false;
-    // Reset: fini, init and late init in a row.
+    // Reset: fini, init and late init in a row, then the user's fan
+    // settings once more.
     ASSERT_EQ(smu_reset(smu), 0);
     Calls reset = kCleanup;
     const Calls hw = hw_init_calls();
     reset.insert(reset.end(), hw.begin(), hw.end());
     reset.insert(reset.end(), kLateInit.begin(), kLateInit.end());
+    reset.push_back("set_fan_control_mode");
+    reset.push_back("set_fan_speed_pwm");
     EXPECT_EQ(take_calls(), reset);
     ASSERT_EQ(smu_hw_fini(adev), 0);
     EXPECT_EQ(take_calls(), kCleanup);

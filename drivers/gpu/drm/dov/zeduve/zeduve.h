@@ -372,6 +372,13 @@ struct zeduve_pm {
         max_hotspot_emergency_temp, min_mem_temp, max_mem_crit_temp, max_mem_emergency_temp;
   } thermal;
   i2c_adapter smu_i2c;    // the SMU-driven I2C bus ("ZEDUVE SMU")
+  mutex smu_i2c_mutex;    // "&adev->pm.smu_i2c_mutex"
+  bool ac_power;          // the system runs on external power (never on OrvaleOS)
+  struct zeduve_dpm dpm;  // the legacy managers' record
+  zeduve_pp_display_configuration pm_display_cfg;   // handed to the newer managers
+  // Power-gating state per IP block type 0-13 (POWER_STATE_*); 0 until the
+  // block's first gating request.
+  u32 pwr_state[ZEDUVE_PM_BLOCK_COUNT];
 };
 
 // Firmware versions the INFO request reports, by firmware kind.
@@ -650,6 +657,9 @@ struct zeduve_device {
   struct {
     u32 cur_state;
   } vcn, jpeg;
+  struct {
+    u32 decode_image_width;   // pixels, of the last decode message the UVD block accepted
+  } uvd;
 
   // IP discovery: the 4096-byte copy, the video codec instances it lists and
   // the register-base table (per block row and instance, the segment bases).

@@ -707,6 +707,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   // 4.
   mutex_init(&adev->firmware_mutex, "&adev->firmware.mutex");
   mutex_init(&adev->pm.lock, "&adev->pm.mutex");
+  mutex_init(&adev->pm.smu_i2c_mutex, "&adev->pm.smu_i2c_mutex");
   mutex_init(&adev->gfx.gpu_clock_mutex, "&adev->gfx.gpu_clock_mutex");
   mutex_init(&adev->srbm_mutex, "&adev->srbm_mutex");
   mutex_init(&adev->gfx.pipe_reserve_mutex, "&adev->gfx.pipe_reserve_mutex");

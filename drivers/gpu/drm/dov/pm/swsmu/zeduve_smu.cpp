@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/workqueue.h"
 #include "orvgfx/pending.h"
@@ -264,11 +265,20 @@ int smu_smc_hw_cleanup(smu_context* smu) {
   return 0;
 }
 
-// The dynamic adjustment without the display steps, at `level`.
-int smu_adjust_power_state_dynamic(smu_context* smu, u32 level) {
+// The dynamic adjustment at `level`; `skip_display` leaves out the display
+// steps (every task but a display change).
+int smu_adjust_power_state_dynamic(smu_context* smu, u32 level, bool skip_display) {
   int r;
+  if (!skip_display && (r = ppt<&smu_ppt_funcs::display_config_changed>(smu))) {
+    SMU_ERR("Failed to change display config!");
+    return r;
+  }
   if ((r = ppt<&smu_ppt_funcs::apply_clocks_adjust_rules>(smu))) {
     SMU_ERR("Failed to apply clocks adjust rules!");
+    return r;
+  }
+  if (!skip_display && (r = ppt<&smu_ppt_funcs::notify_smc_display_config>(smu))) {
+    SMU_ERR("Failed to notify smc display config!");
     return r;
   }
   smu_dpm_context* d = &smu->smu_dpm;
@@ -291,11 +301,24 @@ int smu_adjust_power_state_dynamic(smu_context* smu, u32 level) {
   return 0;
 }
 
+// The task dispatcher; the caller holds the mutex.
+int smu_handle_task(smu_context* smu, u32 level, u32 task_id) {
+  switch (task_id) {
+    case ZEDUVE_PP_TASK_DISPLAY_CONFIG_CHANGE: {
+      const int r = ppt<&smu_ppt_funcs::pre_display_config_changed>(smu);
+      return r ? r : smu_adjust_power_state_dynamic(smu, level, false);
+    }
+    case ZEDUVE_PP_TASK_COMPLETE_INIT:
+    case ZEDUVE_PP_TASK_READJUST_POWER_STATE: return smu_adjust_power_state_dynamic(smu, level, true);
+    default: return 0;
+  }
+}
+
 // The user settings remembered before suspend, set again.
 void smu_restore_dpm_user_profile(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   smu_user_dpm_profile* p = &smu->user_dpm_profile;
-  if (!adev->in_suspend || !smu->pm_enabled || !adev->dpm_enabled) return;
+  if (!smu->pm_enabled || !adev->dpm_enabled) return;
   p->flags |= SMU_DPM_USER_PROFILE_RESTORE;
   if (p->power_limit && ppt<&smu_ppt_funcs::set_power_limit>(smu, p->power_limit))
     SMU_ERR("Failed to set power limit value");
@@ -463,6 +486,8 @@ int smu_smc_table_sw_fini(smu_context* smu) {
   return 0;
 }
 
+int smu_umd_pstate_hook(zeduve_device* adev, u32* level) { return smu_enable_umd_pstate(&adev->smu, level); }
+
 int smu_set_clockgating_state(zeduve_device*, dov_clockgating_state) { return 0; }
 int smu_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 
@@ -478,6 +503,7 @@ constexpr zeduve_ip_funcs smu_ip_funcs = {
     .resume = smu_resume,
     .set_clockgating_state = smu_set_clockgating_state,
     .set_powergating_state = smu_set_powergating_state,
+    .enable_umd_pstate = smu_umd_pstate_hook,
 };
 
 }  // namespace
@@ -530,6 +556,7 @@ int smu_early_init(zeduve_device* adev) {
   smu->smu_baco.platform_support = false;
   smu->user_dpm_profile.fan_mode = -1;
   adev->pp_handle = smu;
+  adev->pp_funcs = &swsmu_pm_funcs;
   if (adev->pm.pp_feature & (1u << 14)) smu->od_enabled = true;
   const u32 c = adev->asic_type;
   if (c < kFirstChip || c > kLastChip) return -EINVAL;
@@ -607,6 +634,14 @@ int smu_sw_fini(zeduve_device* adev) {
     return r;
   }
   ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
+  smu_table_context* t = &smu->smu_table;
+  if (t->power_play_table == t->hardcode_pptable) {
+    t->power_play_table = nullptr;
+    t->power_play_table_size = 0;
+  }
+  kfree(t->hardcode_pptable);
+  t->hardcode_pptable = nullptr;
+  t->hardcode_pptable_size = 0;
   return 0;
 }
 
@@ -691,8 +726,8 @@ int smu_late_init(zeduve_device* adev) {
   }
   if (!zeduve_sriov_vf(adev)) ppt_void<&smu_ppt_funcs::get_unique_id>(smu);
   (void)ppt<&smu_ppt_funcs::get_fan_parameters>(smu);
-  (void)smu_adjust_power_state_dynamic(smu, smu->smu_dpm.dpm_level);
-  smu_restore_dpm_user_profile(smu);
+  (void)smu_handle_task(smu, smu->smu_dpm.dpm_level, ZEDUVE_PP_TASK_COMPLETE_INIT);
+  if (adev->in_suspend) smu_restore_dpm_user_profile(smu);
   return 0;
 }
 
@@ -738,7 +773,801 @@ int smu_reset(smu_context* smu) {
   if (r) return r;
   if ((r = smu_hw_init(adev))) return r;
   if ((r = smu_late_init(adev))) return r;
+  // Late init replays the user's settings only on resume; a reset outside
+  // one (a new VezerIvir table) keeps them too.
+  if (!adev->in_suspend) smu_restore_dpm_user_profile(smu);
   zeduve_gfx_off_ctrl(adev, true);
+  return 0;
+}
+
+// --- The power-management operations ------------------------------------------------
+
+namespace {
+
+smu_context* handle_smu(void* handle) { return static_cast<smu_context*>(handle); }
+
+bool smu_disabled(smu_context* smu) { return !smu->pm_enabled || !smu->adev->dpm_enabled; }
+bool restoring(smu_context* smu) { return smu->user_dpm_profile.flags & SMU_DPM_USER_PROFILE_RESTORE; }
+bool no_dpm_context(smu_context* smu) { return !smu->is_apu && !smu->smu_dpm.dpm_context; }
+
+// The common pattern: -95 while disabled, the chip slot under the mutex.
+template <auto Slot, typename... A>
+int locked(smu_context* smu, A... a) {
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = ppt<Slot>(smu, a...);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+// The highest set bit of the workload mask counted from 1, as an index of
+// `workload_setting` (0 for an empty mask).
+u32 workload_index(u32 mask) {
+  const int index = mask ? 32 - __builtin_clz(mask) : 0;
+  return index > 0 && index <= int(WORKLOAD_PROFILE_COUNT) ? u32(index - 1) : 0;
+}
+
+constexpr u32 kProfilingLevels = ZEDUVE_DPM_FORCED_LEVEL_PROFILE_STANDARD | ZEDUVE_DPM_FORCED_LEVEL_PROFILE_MIN_SCLK |
+                                 ZEDUVE_DPM_FORCED_LEVEL_PROFILE_MIN_MCLK | ZEDUVE_DPM_FORCED_LEVEL_PROFILE_PEAK;
+
+int pm_set_fan_control_mode(void* handle, u32 mode) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_fan_control_mode>(smu, mode);
+  if (!r && !restoring(smu)) {
+    smu_user_dpm_profile* p = &smu->user_dpm_profile;
+    p->fan_mode = int(mode);
+    if (mode != ZEDUVE_FAN_CTRL_MANUAL) {
+      p->fan_speed_pwm = p->fan_speed_rpm = 0;
+      p->flags &= ~(SMU_CUSTOM_FAN_SPEED_RPM | SMU_CUSTOM_FAN_SPEED_PWM);
+    }
+  }
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+u32 pm_get_fan_control_mode(void* handle) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return ZEDUVE_FAN_CTRL_NONE;
+  mutex_lock(&smu->lock);
+  const u32 mode = ppt_has<&smu_ppt_funcs::get_fan_control_mode>(smu) ? smu->ppt_funcs->get_fan_control_mode(smu) : 0;
+  mutex_unlock(&smu->lock);
+  return mode;
+}
+
+// A fan speed in pwm (rpm false) or rpm (rpm true), remembered for resume.
+int set_fan_speed(smu_context* smu, u32 value, bool rpm) {
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = rpm ? ppt<&smu_ppt_funcs::set_fan_speed_rpm>(smu, value)
+                    : ppt<&smu_ppt_funcs::set_fan_speed_pwm>(smu, value);
+  if (!r && !restoring(smu)) {
+    smu_user_dpm_profile* p = &smu->user_dpm_profile;
+    p->flags &= ~(SMU_CUSTOM_FAN_SPEED_RPM | SMU_CUSTOM_FAN_SPEED_PWM);
+    p->flags |= rpm ? SMU_CUSTOM_FAN_SPEED_RPM : SMU_CUSTOM_FAN_SPEED_PWM;
+    p->fan_speed_rpm = rpm ? value : 0;
+    p->fan_speed_pwm = rpm ? 0 : value;
+  }
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_set_fan_speed_pwm(void* handle, u32 speed) { return set_fan_speed(handle_smu(handle), speed, false); }
+int pm_set_fan_speed_rpm(void* handle, u32 rpm) { return set_fan_speed(handle_smu(handle), rpm, true); }
+int pm_get_fan_speed_pwm(void* handle, u32* speed) {
+  return locked<&smu_ppt_funcs::get_fan_speed_pwm>(handle_smu(handle), speed);
+}
+int pm_get_fan_speed_rpm(void* handle, u32* rpm) {
+  return locked<&smu_ppt_funcs::get_fan_speed_rpm>(handle_smu(handle), rpm);
+}
+
+// The generic clock of a user-interface clock type; -1 for none.  The
+// printer also knows the voltage-offset and CPU-clock sections.
+int generic_clock(u32 type, bool printing) {
+  switch (type) {
+    case PP_SCLK: return SMU_SCLK;
+    case PP_MCLK: return SMU_MCLK;
+    case PP_PCIE: return SMU_PCIE;
+    case PP_SOCCLK: return SMU_SOCCLK;
+    case PP_FCLK: return SMU_FCLK;
+    case PP_DCEFCLK: return SMU_DCEFCLK;
+    case PP_VCLK: return SMU_VCLK;
+    case PP_DCLK: return SMU_DCLK;
+    case OD_SCLK: return SMU_OD_SCLK;
+    case OD_MCLK: return SMU_OD_MCLK;
+    case OD_VDDC_CURVE: return SMU_OD_VDDC_CURVE;
+    case OD_RANGE: return SMU_OD_RANGE;
+    case OD_VDDGFX_OFFSET: return printing ? int(SMU_OD_VDDGFX_OFFSET) : -1;
+    case OD_CCLK: return printing ? int(SMU_OD_CCLK) : -1;
+    default: return -1;
+  }
+}
+
+int pm_force_clock_level(void* handle, u32 type, u32 mask) {
+  smu_context* smu = handle_smu(handle);
+  const int clk = generic_clock(type, false);
+  if (clk < 0) return -EINVAL;
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (smu->smu_dpm.dpm_level != ZEDUVE_DPM_FORCED_LEVEL_MANUAL) return -EINVAL;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::force_clk_levels>(smu, u32(clk), mask);
+  if (!r && !restoring(smu)) {
+    smu_user_dpm_profile* p = &smu->user_dpm_profile;
+    p->clk_mask[clk] = mask;
+    // The memory, fabric and SOC clocks depend on each other: a resume
+    // replays only the last one forced.
+    if (!smu->adev->in_suspend) {
+      const u32 fclk_soc = (1u << SMU_FCLK) | (1u << SMU_SOCCLK);
+      if (clk == SMU_MCLK)
+        p->clk_dependency = fclk_soc;
+      else if (clk == SMU_FCLK && p->clk_dependency != fclk_soc)
+        p->clk_dependency = (1u << SMU_MCLK) | (1u << SMU_SOCCLK);
+      else if (clk == SMU_SOCCLK && p->clk_dependency != fclk_soc)
+        p->clk_dependency = (1u << SMU_MCLK) | (1u << SMU_FCLK);
+    }
+  }
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_print_clock_levels(void* handle, u32 type, char* buf) {
+  const int clk = generic_clock(type, true);
+  if (clk < 0) return -EINVAL;
+  return locked<&smu_ppt_funcs::print_clk_levels>(handle_smu(handle), u32(clk), buf);
+}
+
+int pm_force_performance_level(void* handle, u32 level) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (no_dpm_context(smu)) return -EINVAL;
+  mutex_lock(&smu->lock);
+  int r = smu_enable_umd_pstate(smu, &level);
+  if (!r) r = smu_handle_task(smu, level, ZEDUVE_PP_TASK_READJUST_POWER_STATE);
+  mutex_unlock(&smu->lock);
+  // Leaving manual control forgets the forced clocks.
+  if (!r && smu->smu_dpm.dpm_level != ZEDUVE_DPM_FORCED_LEVEL_MANUAL) {
+    memset(smu->user_dpm_profile.clk_mask, 0, sizeof(smu->user_dpm_profile.clk_mask));
+    smu->user_dpm_profile.clk_dependency = 0;
+  }
+  return r;
+}
+
+// The scratch space a chip's sensor answer goes to before it is copied out:
+// larger than any sensor's data.
+constexpr u32 kSensorScratchBytes = 64;
+
+// The layer's own answer for a sensor the chip left alone: bytes written
+// into `out`, or -95 for a sensor it does not know.
+int own_sensor(smu_context* smu, u32 sensor, u32* out) {
+  const auto feature = [&](u32 f) {
+    if (!smu->ppt_funcs) return true;
+    return ppt_has<&smu_ppt_funcs::feature_is_enabled>(smu) && smu->ppt_funcs->feature_is_enabled(smu, f);
+  };
+  switch (sensor) {
+    case ZEDUVE_PP_SENSOR_VCE_POWER: out[0] = feature(SMU_FEATURE_DPM_VCE_BIT); return 4;
+    case ZEDUVE_PP_SENSOR_UVD_POWER: out[0] = feature(SMU_FEATURE_DPM_UVD_BIT); return 4;
+    case ZEDUVE_PP_SENSOR_STABLE_PSTATE_SCLK: out[0] = smu->pstate_table.gfxclk_pstate.standard * 100; return 4;
+    case ZEDUVE_PP_SENSOR_STABLE_PSTATE_MCLK: out[0] = smu->pstate_table.uclk_pstate.standard * 100; return 4;
+    case ZEDUVE_PP_SENSOR_ENABLED_SMC_FEATURES_MASK: {
+      const int r = ppt<&smu_ppt_funcs::get_enabled_mask>(smu, out, 2u);
+      return r ? r : 8;
+    }
+    case ZEDUVE_PP_SENSOR_MIN_FAN_RPM: out[0] = 0; return 4;
+    case ZEDUVE_PP_SENSOR_VCN_POWER_STATE: out[0] = !smu->smu_power.power_gate.vcn_gated; return 4;
+    default: return -EOPNOTSUPP;
+  }
+}
+
+// The caller's `*size` bounds what is copied into `data`: an answer that
+// does not fit is refused with -22 and nothing is written.
+int pm_read_sensor(void* handle, u32 sensor, void* data, u32* size) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!data || !size) return -EINVAL;
+  u32 scratch[kSensorScratchBytes / 4] = {};
+  u32 written = *size < kSensorScratchBytes ? *size : kSensorScratchBytes;
+  mutex_lock(&smu->lock);
+  int r = ppt_has<&smu_ppt_funcs::read_sensor>(smu) ? smu->ppt_funcs->read_sensor(smu, sensor, scratch, &written)
+                                                     : -EOPNOTSUPP;
+  if (r) {
+    const int own = own_sensor(smu, sensor, scratch);
+    r = own < 0 ? own : 0;
+    written = own < 0 ? 0 : u32(own);
+  }
+  mutex_unlock(&smu->lock);
+  if (!r && (written > *size || written > kSensorScratchBytes)) {
+    *size = 0;
+    return -EINVAL;
+  }
+  memcpy(data, scratch, written);
+  *size = written;
+  return r;
+}
+
+u32 pm_get_performance_level(void* handle) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return u32(-EOPNOTSUPP);
+  if (no_dpm_context(smu)) return u32(-EINVAL);
+  mutex_lock(&smu->lock);
+  const u32 level = smu->smu_dpm.dpm_level;
+  mutex_unlock(&smu->lock);
+  return level;
+}
+
+u32 pm_get_current_power_state(void* handle) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return u32(-EOPNOTSUPP);
+  mutex_lock(&smu->lock);
+  const u32 state = ppt_has<&smu_ppt_funcs::get_current_power_state>(smu)
+                        ? u32(smu->ppt_funcs->get_current_power_state(smu))
+                        : 0;
+  mutex_unlock(&smu->lock);
+  return state;
+}
+
+int pm_get_pp_num_states(void*, pp_states_info* data) {
+  if (!data) return -EINVAL;
+  memset(data, 0, sizeof(*data));
+  data->nums = 1;
+  data->states[0] = POWER_STATE_TYPE_DEFAULT;
+  return 0;
+}
+
+int pm_get_pp_table(void* handle, char** table) {
+  smu_context* smu = handle_smu(handle);
+  smu_table_context* t = &smu->smu_table;
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!t->power_play_table && !t->hardcode_pptable) return -EINVAL;
+  mutex_lock(&smu->lock);
+  *table = static_cast<char*>(t->hardcode_pptable ? t->hardcode_pptable : t->power_play_table);
+  const int size = int(t->power_play_table_size);
+  mutex_unlock(&smu->lock);
+  return size;
+}
+
+// A user's replacement table: kept in the user-table buffer (a larger table
+// than the buffer holds gets a new one), then the layer restarts on it.
+int pm_set_pp_table(void* handle, const char* buf, size_t size) {
+  smu_context* smu = handle_smu(handle);
+  smu_table_context* t = &smu->smu_table;
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!buf) return -EINVAL;
+  if (size < 2 || size > 0xffff || (u8(buf[0]) | u32(u8(buf[1])) << 8) != size) {
+    SMU_ERR("pp table size not matched !");
+    return -EIO;
+  }
+  mutex_lock(&smu->lock);
+  if (!t->hardcode_pptable || size > t->hardcode_pptable_size) {
+    void* fresh = kzalloc(size, GFP_KERNEL);
+    if (!fresh) {
+      mutex_unlock(&smu->lock);
+      return -ENOMEM;
+    }
+    memcpy(fresh, buf, size);
+    void* old = t->hardcode_pptable;
+    t->hardcode_pptable = fresh;
+    t->hardcode_pptable_size = u32(size);
+    kfree(old);
+  } else {
+    memcpy(t->hardcode_pptable, buf, size);
+  }
+  t->power_play_table = t->hardcode_pptable;
+  t->power_play_table_size = u32(size);
+  smu->uploading_custom_pp_table = true;
+  const int r = smu_reset(smu);
+  if (r) SMU_INFO("smu reset failed, ret = %d", r);
+  smu->uploading_custom_pp_table = false;
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_switch_power_profile(void* handle, u32 type, bool en) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (type >= PP_SMC_POWER_PROFILE_CUSTOM) return -EINVAL;
+  mutex_lock(&smu->lock);
+  const u32 bit = 1u << smu->workload_prority[type];
+  if (en)
+    smu->workload_mask |= bit;
+  else
+    smu->workload_mask &= ~bit;
+  const u32 workload = smu->workload_setting[workload_index(smu->workload_mask)];
+  const u32 level = smu->smu_dpm.dpm_level;
+  if (level != ZEDUVE_DPM_FORCED_LEVEL_MANUAL && level != ZEDUVE_DPM_FORCED_LEVEL_PERF_DETERMINISM &&
+      ppt_has<&smu_ppt_funcs::set_power_profile_mode>(smu)) {
+    long input = long(workload);
+    (void)smu->ppt_funcs->set_power_profile_mode(smu, &input, 0);
+  }
+  mutex_unlock(&smu->lock);
+  return 0;
+}
+
+int pm_dispatch_tasks(void* handle, u32 task_id, u32*) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = smu_handle_task(smu, smu->smu_dpm.dpm_level, task_id);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_load_firmware(void* handle) {
+  smu_context* smu = handle_smu(handle);
+  if (!smu->pm_enabled) return -EOPNOTSUPP;
+  if (smu->adev->firmware.load_type == ZEDUVE_FW_LOAD_PSP) return 0;
+  int r;
+  if ((r = ppt<&smu_ppt_funcs::load_microcode>(smu))) {
+    SMU_ERR("Load microcode failed");
+    return r;
+  }
+  if ((r = ppt<&smu_ppt_funcs::check_fw_status>(smu))) {
+    SMU_ERR("SMC is not ready");
+    return r;
+  }
+  return 0;
+}
+
+int pm_set_powergating_by_smu(void* handle, u32 block_type, bool gate) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  const char* pg = gate ? "gate" : "ungate";
+  int r;
+  switch (block_type) {
+    case DOV_IP_BLOCK_TYPE_GFX:
+      if ((r = ppt<&smu_ppt_funcs::gfx_off_control>(smu, gate)))
+        SMU_ERR("Failed to %s gfxoff!", gate ? "enable" : "disable");
+      return r;
+    case DOV_IP_BLOCK_TYPE_SDMA:
+      if ((r = ppt<&smu_ppt_funcs::powergate_sdma>(smu, gate))) SMU_ERR("Failed to power %s SDMA!", pg);
+      return r;
+    case DOV_IP_BLOCK_TYPE_UVD:
+    case DOV_IP_BLOCK_TYPE_VCN:
+      if ((r = smu_dpm_set_vcn_enable(smu, !gate))) SMU_ERR("Failed to power %s VCN!", pg);
+      return r;
+    case DOV_IP_BLOCK_TYPE_JPEG:
+      if ((r = smu_dpm_set_jpeg_enable(smu, !gate))) SMU_ERR("Failed to power %s JPEG!", pg);
+      return r;
+    default: SMU_ERR("Unsupported block type!"); return -EINVAL;
+  }
+}
+
+int pm_set_power_limit(void* handle, u32 limit) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  int r;
+  if ((limit >> 24) && ppt_has<&smu_ppt_funcs::set_power_limit>(smu)) {
+    // A limit type in the top byte: the chip reads it itself.
+    r = smu->ppt_funcs->set_power_limit(smu, limit);
+  } else if (limit > smu->max_power_limit) {
+    SMU_ERR("New power limit (%d) is over the max allowed %d", int(limit), int(smu->max_power_limit));
+    r = -EINVAL;
+  } else {
+    if (!limit) limit = smu->current_power_limit;
+    r = ppt<&smu_ppt_funcs::set_power_limit>(smu, limit);
+    if (!r && !restoring(smu)) smu->user_dpm_profile.power_limit = limit;
+  }
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_get_power_limit(void* handle, u32* limit, u32 level, u32 type) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!limit) return -EINVAL;
+  if (type > PP_PWR_TYPE_FAST || level > PP_PWR_LIMIT_MAX) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  int r = 0;
+  if (type == PP_PWR_TYPE_FAST) {
+    r = ppt<&smu_ppt_funcs::get_ppt_limit>(smu, limit, u32(PP_PWR_TYPE_FAST), level);
+  } else if (level == PP_PWR_LIMIT_DEFAULT) {
+    *limit = smu->default_power_limit;
+  } else if (level == PP_PWR_LIMIT_MAX) {
+    *limit = smu->max_power_limit;
+  } else {
+    switch (smu->adev->asic_type) {
+      case CHIP_DERARERIZ:
+      case CHIP_ROROZE_ZARUZOR:
+      case CHIP_DARA_ZUDIVEVO:
+      case CHIP_REDIZAV_UZUVIVEZ:
+      case CHIP_DORIV_UROV:
+        r = ppt<&smu_ppt_funcs::get_power_limit>(smu, &smu->current_power_limit, static_cast<u32*>(nullptr),
+                                                 static_cast<u32*>(nullptr));
+        break;
+      default: break;
+    }
+    if (!r) *limit = smu->current_power_limit;
+  }
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_get_power_profile_mode(void* handle, char* buf) {
+  return locked<&smu_ppt_funcs::get_power_profile_mode>(handle_smu(handle), buf);
+}
+
+// The chip's answer is not passed on.
+int pm_set_power_profile_mode(void* handle, long* input, u32 size) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  (void)locked<&smu_ppt_funcs::set_power_profile_mode>(smu, input, size);
+  return 0;
+}
+
+int pm_odn_edit_dpm_table(void* handle, u32 type, long* input, u32 size) {
+  return locked<&smu_ppt_funcs::od_edit_dpm_table>(handle_smu(handle), type, input, size);
+}
+
+int pm_set_mp1_state(void* handle, u32 state) {
+  smu_context* smu = handle_smu(handle);
+  if (!smu->pm_enabled) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_mp1_state>(smu, state);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_gfx_state_change_set(void* handle, u32 state) {
+  smu_context* smu = handle_smu(handle);
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::gfx_state_change_set>(smu, state);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+// The lowest or highest frequency of `clk` in 10 kHz; 0 when it cannot be
+// read (a disabled layer included: the slot answers a clock, not an error).
+u32 dpm_clock(smu_context* smu, u32 clk, bool low) {
+  if (smu_disabled(smu)) return 0;
+  u32 freq = 0;
+  const int r = low ? smu_get_dpm_freq_range(smu, clk, &freq, nullptr) : smu_get_dpm_freq_range(smu, clk, nullptr, &freq);
+  return r ? 0 : freq * 100;
+}
+u32 pm_get_sclk(void* handle, bool low) { return dpm_clock(handle_smu(handle), SMU_GFXCLK, low); }
+u32 pm_get_mclk(void* handle, bool low) { return dpm_clock(handle_smu(handle), SMU_UCLK, low); }
+
+int pm_display_configuration_change(void* handle, const zeduve_pp_display_configuration* cfg) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!cfg) return -EINVAL;
+  mutex_lock(&smu->lock);
+  (void)ppt<&smu_ppt_funcs::set_min_dcef_deep_sleep>(smu, cfg->min_dcef_deep_sleep_set_clk / 100);
+  mutex_unlock(&smu->lock);
+  return 0;
+}
+
+int pm_get_clock_by_type_with_latency(void* handle, u32 type, void* clocks) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!ppt_has<&smu_ppt_funcs::get_clock_by_type_with_latency>(smu)) return 0;
+  u32 clk;
+  switch (type) {
+    case zeduve_pp_disp_clock: clk = SMU_DISPCLK; break;
+    case zeduve_pp_sys_clock: clk = SMU_GFXCLK; break;
+    case zeduve_pp_mem_clock: clk = SMU_MCLK; break;
+    case zeduve_pp_dcef_clock: clk = SMU_DCEFCLK; break;
+    default: SMU_ERR("Invalid clock type!"); return -EINVAL;
+  }
+  mutex_lock(&smu->lock);
+  const int r = smu->ppt_funcs->get_clock_by_type_with_latency(smu, clk, clocks);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_display_clock_voltage_request(void* handle, void* clock) {
+  return locked<&smu_ppt_funcs::display_clock_voltage_request>(handle_smu(handle), clock);
+}
+int pm_enable_mgpu_fan_boost(void* handle) {
+  return locked<&smu_ppt_funcs::enable_mgpu_fan_boost>(handle_smu(handle));
+}
+int pm_set_active_display_count(void* handle, u32 count) {
+  return locked<&smu_ppt_funcs::init_display_count>(handle_smu(handle), count);
+}
+int pm_set_min_deep_sleep_dcefclk(void* handle, u32 clk) {
+  return locked<&smu_ppt_funcs::set_min_dcef_deep_sleep>(handle_smu(handle), clk);
+}
+
+int pm_get_asic_baco_capability(void* handle, bool* cap) {
+  smu_context* smu = handle_smu(handle);
+  if (!cap) return -EINVAL;
+  *cap = false;
+  if (!smu->pm_enabled) return 0;
+  mutex_lock(&smu->lock);
+  if (ppt_has<&smu_ppt_funcs::baco_is_support>(smu)) *cap = smu->ppt_funcs->baco_is_support(smu);
+  mutex_unlock(&smu->lock);
+  return 0;
+}
+
+int pm_set_asic_baco_state(void* handle, int state) {
+  smu_context* smu = handle_smu(handle);
+  if (!smu->pm_enabled) return -EOPNOTSUPP;
+  if (state != BACO_STATE_IN && state != BACO_STATE_OUT) return -EINVAL;
+  mutex_lock(&smu->lock);
+  const int r = state == BACO_STATE_IN ? ppt<&smu_ppt_funcs::baco_enter>(smu) : ppt<&smu_ppt_funcs::baco_exit>(smu);
+  mutex_unlock(&smu->lock);
+  if (r) SMU_ERR("Failed to %s BACO state!", state == BACO_STATE_IN ? "enter" : "exit");
+  return r;
+}
+
+int pm_get_ppfeature_status(void* handle, char* buf) {
+  return locked<&smu_ppt_funcs::get_pp_feature_mask>(handle_smu(handle), buf);
+}
+int pm_set_ppfeature_status(void* handle, u64 mask) {
+  return locked<&smu_ppt_funcs::set_pp_feature_mask>(handle_smu(handle), mask);
+}
+
+int pm_asic_reset_mode_2(void* handle) {
+  smu_context* smu = handle_smu(handle);
+  if (!smu->pm_enabled) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::mode2_reset>(smu);
+  mutex_unlock(&smu->lock);
+  if (r) SMU_ERR("Mode2 reset failed!");
+  return r;
+}
+
+int pm_set_df_cstate(void* handle, u32 state) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!ppt_has<&smu_ppt_funcs::set_df_cstate>(smu)) return 0;
+  mutex_lock(&smu->lock);
+  const int r = smu->ppt_funcs->set_df_cstate(smu, state);
+  mutex_unlock(&smu->lock);
+  if (r) SMU_ERR("[SetDfCstate] failed!");
+  return r;
+}
+
+int pm_set_xgmi_pstate(void* handle, u32 pstate) {
+  const int r = locked<&smu_ppt_funcs::set_xgmi_pstate>(handle_smu(handle), pstate);
+  if (r) SMU_ERR("Failed to set XGMI pstate!");
+  return r;
+}
+
+long pm_get_gpu_metrics(void* handle, void** table) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!ppt_has<&smu_ppt_funcs::get_gpu_metrics>(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const long size = smu->ppt_funcs->get_gpu_metrics(smu, table);
+  mutex_unlock(&smu->lock);
+  return size;
+}
+
+int pm_set_watermarks_for_clock_ranges(void* handle, void* ranges) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (smu->disable_watermark) return 0;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_watermarks_table>(smu, ranges);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_display_disable_memory_clock_switch(void* handle, bool disable) {
+  smu_context* smu = handle_smu(handle);
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!ppt_has<&smu_ppt_funcs::display_disable_memory_clock_switch>(smu)) return -EINVAL;
+  mutex_lock(&smu->lock);
+  const int r = smu->ppt_funcs->display_disable_memory_clock_switch(smu, disable);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int pm_get_max_sustainable_clocks_by_dc(void* handle, void* max_clocks) {
+  return locked<&smu_ppt_funcs::get_max_sustainable_clocks_by_dc>(handle_smu(handle), max_clocks);
+}
+int pm_get_uclk_dpm_states(void* handle, u32* clocks_in_khz, u32* num_states) {
+  return locked<&smu_ppt_funcs::get_uclk_dpm_states>(handle_smu(handle), clocks_in_khz, num_states);
+}
+int pm_get_dpm_clock_table(void* handle, void* clock_table) {
+  return locked<&smu_ppt_funcs::get_dpm_clock_table>(handle_smu(handle), clock_table);
+}
+
+int pm_get_smu_prv_buffer_details(void* handle, void** addr, size_t* size) {
+  smu_context* smu = handle_smu(handle);
+  if (!addr || !size) return -EINVAL;
+  *addr = nullptr;
+  *size = 0;
+  mutex_lock(&smu->lock);
+  const smu_table* pool = &smu->smu_table.memory_pool;
+  if (pool->bo) {
+    *addr = pool->cpu_addr;
+    *size = size_t(pool->size);
+  }
+  mutex_unlock(&smu->lock);
+  return 0;
+}
+
+}  // namespace
+
+constexpr zeduve_pm_funcs swsmu_pm_funcs = {
+    .set_fan_control_mode = pm_set_fan_control_mode,
+    .get_fan_control_mode = pm_get_fan_control_mode,
+    .set_fan_speed_pwm = pm_set_fan_speed_pwm,
+    .get_fan_speed_pwm = pm_get_fan_speed_pwm,
+    .force_clock_level = pm_force_clock_level,
+    .print_clock_levels = pm_print_clock_levels,
+    .force_performance_level = pm_force_performance_level,
+    .read_sensor = pm_read_sensor,
+    .get_performance_level = pm_get_performance_level,
+    .get_current_power_state = pm_get_current_power_state,
+    .get_fan_speed_rpm = pm_get_fan_speed_rpm,
+    .set_fan_speed_rpm = pm_set_fan_speed_rpm,
+    .get_pp_num_states = pm_get_pp_num_states,
+    .get_pp_table = pm_get_pp_table,
+    .set_pp_table = pm_set_pp_table,
+    .switch_power_profile = pm_switch_power_profile,
+    .dispatch_tasks = pm_dispatch_tasks,
+    .load_firmware = pm_load_firmware,
+    .set_powergating_by_smu = pm_set_powergating_by_smu,
+    .set_power_limit = pm_set_power_limit,
+    .get_power_limit = pm_get_power_limit,
+    .get_power_profile_mode = pm_get_power_profile_mode,
+    .set_power_profile_mode = pm_set_power_profile_mode,
+    .odn_edit_dpm_table = pm_odn_edit_dpm_table,
+    .set_mp1_state = pm_set_mp1_state,
+    .gfx_state_change_set = pm_gfx_state_change_set,
+    .get_sclk = pm_get_sclk,
+    .get_mclk = pm_get_mclk,
+    .display_configuration_change = pm_display_configuration_change,
+    .get_clock_by_type_with_latency = pm_get_clock_by_type_with_latency,
+    .display_clock_voltage_request = pm_display_clock_voltage_request,
+    .enable_mgpu_fan_boost = pm_enable_mgpu_fan_boost,
+    .set_active_display_count = pm_set_active_display_count,
+    .set_min_deep_sleep_dcefclk = pm_set_min_deep_sleep_dcefclk,
+    .get_asic_baco_capability = pm_get_asic_baco_capability,
+    .set_asic_baco_state = pm_set_asic_baco_state,
+    .get_ppfeature_status = pm_get_ppfeature_status,
+    .set_ppfeature_status = pm_set_ppfeature_status,
+    .asic_reset_mode_2 = pm_asic_reset_mode_2,
+    .set_df_cstate = pm_set_df_cstate,
+    .set_xgmi_pstate = pm_set_xgmi_pstate,
+    .get_gpu_metrics = pm_get_gpu_metrics,
+    .set_watermarks_for_clock_ranges = pm_set_watermarks_for_clock_ranges,
+    .display_disable_memory_clock_switch = pm_display_disable_memory_clock_switch,
+    .get_max_sustainable_clocks_by_dc = pm_get_max_sustainable_clocks_by_dc,
+    .get_uclk_dpm_states = pm_get_uclk_dpm_states,
+    .get_dpm_clock_table = pm_get_dpm_clock_table,
+    .get_smu_prv_buffer_details = pm_get_smu_prv_buffer_details,
+};
+
+// --- Direct entry points --------------------------------------------------------------
+
+int smu_get_gfxoff_status(zeduve_device* adev, u32* value) {
+  smu_context* smu = &adev->smu;
+  if (!smu_asic_uses_swsmu(adev) || !ppt_has<&smu_ppt_funcs::get_gfx_off_status>(smu) || !value) return -EINVAL;
+  *value = smu->ppt_funcs->get_gfx_off_status(smu);
+  return 0;
+}
+
+int smu_write_watermarks_table(smu_context* smu) {
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_watermarks_table>(smu, static_cast<void*>(nullptr));
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int smu_set_light_sbr(smu_context* smu, bool enable) {
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_light_sbr>(smu, enable);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int smu_wait_for_event(zeduve_device* adev, u32 event, u64 event_arg) {
+  smu_context* smu = &adev->smu;
+  if (!ppt_has<&smu_ppt_funcs::wait_for_event>(smu)) return -EINVAL;
+  mutex_lock(&smu->lock);
+  const int r = smu->ppt_funcs->wait_for_event(smu, event, event_arg);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int smu_allow_xgmi_power_down(smu_context* smu, bool en) {
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (!ppt_has<&smu_ppt_funcs::allow_xgmi_power_down>(smu)) return 0;
+  mutex_lock(&smu->lock);
+  const int r = smu->ppt_funcs->allow_xgmi_power_down(smu, en);
+  mutex_unlock(&smu->lock);
+  if (r) SMU_ERR("[AllowXgmiPowerDown] failed!");
+  return r;
+}
+
+int smu_set_ac_dc(smu_context* smu) {
+  if (smu_disabled(smu)) return -EOPNOTSUPP;
+  if (smu->dc_controlled_by_gpio) return 0;
+  const bool ac = smu->adev->pm.ac_power;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_power_source>(smu, ac ? 0u : 1u);
+  mutex_unlock(&smu->lock);
+  if (r) SMU_ERR("Failed to switch to %s mode!", ac ? "AC" : "DC");
+  return r;
+}
+
+bool smu_mode1_reset_is_support(smu_context* smu) {
+  if (!smu->pm_enabled) return false;
+  mutex_lock(&smu->lock);
+  const bool yes = ppt_has<&smu_ppt_funcs::mode1_reset_is_support>(smu) && smu->ppt_funcs->mode1_reset_is_support(smu);
+  mutex_unlock(&smu->lock);
+  return yes;
+}
+
+bool smu_mode2_reset_is_support(smu_context* smu) {
+  if (!smu->pm_enabled) return false;
+  mutex_lock(&smu->lock);
+  const bool yes = ppt_has<&smu_ppt_funcs::mode2_reset_is_support>(smu) && smu->ppt_funcs->mode2_reset_is_support(smu);
+  mutex_unlock(&smu->lock);
+  return yes;
+}
+
+int smu_mode1_reset(smu_context* smu) {
+  if (!smu->pm_enabled) return -EOPNOTSUPP;
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::mode1_reset>(smu);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int smu_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* max) {
+  if (!min && !max) return -EINVAL;
+  mutex_lock(&smu->lock);
+  const int r = ppt_has<&smu_ppt_funcs::get_dpm_ultimate_freq>(smu)
+                    ? smu->ppt_funcs->get_dpm_ultimate_freq(smu, clk_type, min, max)
+                    : -ENOTSUPP;
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int smu_set_soft_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max) {
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_soft_freq_limited_range>(smu, clk_type, min, max);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+bool smu_feature_is_cclk_dpm_enabled(smu_context* smu) {
+  if (smu->adev->asic_type < CHIP_VOVUDARU) return false;
+  if (!smu->ppt_funcs) return true;
+  return ppt_has<&smu_ppt_funcs::feature_is_enabled>(smu) &&
+         smu->ppt_funcs->feature_is_enabled(smu, SMU_FEATURE_CCLK_DPM_BIT);
+}
+
+int smu_set_gfx_cgpg(smu_context* smu, bool enable) {
+  mutex_lock(&smu->lock);
+  const int r = ppt<&smu_ppt_funcs::set_gfx_cgpg>(smu, enable);
+  mutex_unlock(&smu->lock);
+  return r;
+}
+
+int smu_enable_umd_pstate(smu_context* smu, u32* level) {
+  zeduve_device* adev = smu->adev;
+  smu_dpm_context* d = &smu->smu_dpm;
+  if (no_dpm_context(smu)) return -EINVAL;
+  const bool in_profiling = d->dpm_level & kProfilingLevels, to_profiling = *level & kProfilingLevels;
+  const auto stable_pstate = [&](bool enter) {
+    if (adev->asic_funcs && adev->asic_funcs->update_umd_stable_pstate) adev->asic_funcs->update_umd_stable_pstate(adev, enter);
+  };
+  if (!in_profiling && to_profiling) {
+    d->saved_dpm_level = d->dpm_level;
+    d->enable_umd_pstate = true;
+    (void)ppt<&smu_ppt_funcs::gpo_control>(smu, false);
+    zeduve_device_ip_set_powergating_state(adev, DOV_IP_BLOCK_TYPE_GFX, DOV_PG_STATE_UNGATE);
+    zeduve_device_ip_set_clockgating_state(adev, DOV_IP_BLOCK_TYPE_GFX, DOV_CG_STATE_UNGATE);
+    (void)ppt<&smu_ppt_funcs::gfx_ulv_control>(smu, false);
+    (void)ppt<&smu_ppt_funcs::deep_sleep_control>(smu, false);
+    stable_pstate(true);
+  } else if (in_profiling && !to_profiling) {
+    if (*level == ZEDUVE_DPM_FORCED_LEVEL_PROFILE_EXIT) *level = d->saved_dpm_level;
+    d->enable_umd_pstate = false;
+    stable_pstate(false);
+    (void)ppt<&smu_ppt_funcs::deep_sleep_control>(smu, true);
+    (void)ppt<&smu_ppt_funcs::gfx_ulv_control>(smu, true);
+    zeduve_device_ip_set_clockgating_state(adev, DOV_IP_BLOCK_TYPE_GFX, DOV_CG_STATE_GATE);
+    zeduve_device_ip_set_powergating_state(adev, DOV_IP_BLOCK_TYPE_GFX, DOV_PG_STATE_GATE);
+    (void)ppt<&smu_ppt_funcs::gpo_control>(smu, true);
+  }
   return 0;
 }
 

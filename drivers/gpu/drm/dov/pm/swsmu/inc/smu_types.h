@@ -335,7 +335,8 @@ struct smu_bios_boot_up_values {
 struct smu_table_context {
   void* power_play_table;
   u32 power_play_table_size;
-  void* hardcode_pptable;
+  void* hardcode_pptable;         // the user table of set_pp_table, or null
+  u32 hardcode_pptable_size;      // its buffer size in bytes
   unsigned long metrics_time;   // tick count of the last metrics read; 0: never
   void* metrics_table;          // kernel copy of the last metrics read
   void* clocks_table;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_types.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/types.h"
 #include "include/kernel/workqueue.h"
@@ -15,16 +16,6 @@ struct zeduve_ip_block_version;
 struct i2c_adapter;
 struct smu_context;
 
-// Forced performance levels (one bit each).
-inline constexpr u32 ZEDUVE_DPM_FORCED_LEVEL_AUTO = 0x1;
-inline constexpr u32 ZEDUVE_DPM_FORCED_LEVEL_MANUAL = 0x2;
-inline constexpr u32 ZEDUVE_DPM_FORCED_LEVEL_PERF_DETERMINISM = 0x200;
-
-// Fan modes.
-inline constexpr u32 ZEDUVE_FAN_CTRL_NONE = 0;
-inline constexpr u32 ZEDUVE_FAN_CTRL_MANUAL = 1;
-inline constexpr u32 ZEDUVE_FAN_CTRL_AUTO = 2;
-
 // Bits of `user_dpm_profile.flags`.
 inline constexpr u32 SMU_DPM_USER_PROFILE_RESTORE = 0x1;
 inline constexpr u32 SMU_CUSTOM_FAN_SPEED_RPM = 0x2;
@@ -33,12 +24,6 @@ inline constexpr u32 SMU_CUSTOM_FAN_SPEED_PWM = 0x4;
 // Bits of `watermarks_bitmap`.
 inline constexpr u32 WATERMARKS_EXIST = 0x1;
 inline constexpr u32 WATERMARKS_LOADED = 0x2;
-
-// Tasks of the dispatcher.
-inline constexpr u32 ZEDUVE_PP_TASK_DISPLAY_CONFIG_CHANGE = 0;
-inline constexpr u32 ZEDUVE_PP_TASK_ENABLE_USER_STATE = 1;
-inline constexpr u32 ZEDUVE_PP_TASK_READJUST_POWER_STATE = 2;
-inline constexpr u32 ZEDUVE_PP_TASK_COMPLETE_INIT = 3;
 
 struct smu_temperature_range {
   int min, max, edge_emergency_max, hotspot_min, hotspot_crit_max, hotspot_emergency_max, mem_min, mem_crit_max,
@@ -300,5 +285,36 @@ u32 smu_pcie_width_value(u32 pcie_mlw_mask);
 // VCN and JPEG power through the chip, under their gate locks.
 int smu_dpm_set_vcn_enable(smu_context* smu, bool enable);
 int smu_dpm_set_jpeg_enable(smu_context* smu, bool enable);
+
+// --- The power-management operations ---------------------------------------------
+// The software SMU's instance of the power-management table; its handle is
+// the device's `smu_context`.  Every operation gives -95 while the layer is
+// disabled (before hardware init, after fini or suspend, on a virtual
+// function without power management) unless its slot says otherwise, and
+// runs its chip slot under `smu->mutex`; the mailbox's `message_lock` nests
+// inside it.
+extern const zeduve_pm_funcs swsmu_pm_funcs;
+
+// Generic feature of the CPU-core clock DPM.
+inline constexpr u32 SMU_FEATURE_CCLK_DPM_BIT = 60;
+
+// Direct entry points for the graphics, display, device-core and SoC code.
+int smu_get_gfxoff_status(zeduve_device* adev, u32* value);
+int smu_write_watermarks_table(smu_context* smu);
+int smu_set_light_sbr(smu_context* smu, bool enable);
+int smu_wait_for_event(zeduve_device* adev, u32 event, u64 event_arg);
+int smu_allow_xgmi_power_down(smu_context* smu, bool en);
+int smu_set_ac_dc(smu_context* smu);
+bool smu_mode1_reset_is_support(smu_context* smu);
+bool smu_mode2_reset_is_support(smu_context* smu);
+int smu_mode1_reset(smu_context* smu);
+// MHz; either output may be null (not both).
+int smu_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* max);
+int smu_set_soft_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max);
+bool smu_feature_is_cclk_dpm_enabled(smu_context* smu);
+int smu_set_gfx_cgpg(smu_context* smu, bool enable);
+// The profiling-pstate hook (also the block's umd-pstate slot): may replace
+// `*level` (leaving profiling returns to the saved level).
+int smu_enable_umd_pstate(smu_context* smu, u32* level);
 
 }  // namespace orv
