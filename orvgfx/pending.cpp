@@ -634,6 +634,8 @@ void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 // backlight encoder (no backlight device is registered).
 void zeduve_link_encoder_connector(zeduve_device* adev) {
   drm_device* dev = adev_to_drm(adev);
+  // A device whose mode configuration was never set up has nothing to tie.
+  if (!dev->mode_config.connector_list.next || !dev->mode_config.encoder_list.next) return;
   drm_connector* connector;
   list_for_each_entry(connector, &dev->mode_config.connector_list, head) {
     zeduve_connector* zc = to_zeduve_connector(connector);
