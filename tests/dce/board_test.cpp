@@ -451,3 +451,42 @@ TEST(DceBoard, disable_dce_turns_every_enabled_crtc_off_under_its_update_lock) {
 }
 
 }  // namespace dce_board_test
+
+namespace dce_board_irq_test {
+
+// A 2-CRTC chip: flip sources 12 to 18 and flip types 2 and up are refused;
+// interrupt states other than 0 and 1 change nothing.
+TEST(DceBoard, interrupt_sets_and_vectors_outside_the_chip_counts_are_refused) {
+  namespace d = orv::regs::dce8;
+  dce::Board board(orv::CHIP_ZODUDEV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    auto& regs = board.gpu->regs();
+    EXPECT_EQ(orv::dce_v8_0_set_pageflip_irq_state(adev, &adev->pageflip_irq, 1, 1), 0);
+    EXPECT_EQ(regs.peek(4 * (d::mmGRPH_INTERRUPT_CONTROL + d::CRTC_OFFSETS[1])) & 1u, 1u);
+    EXPECT_EQ(orv::dce_v8_0_set_pageflip_irq_state(adev, &adev->pageflip_irq, 2, 1), -22);
+    EXPECT_EQ(regs.peek(4 * (d::mmGRPH_INTERRUPT_CONTROL + d::CRTC_OFFSETS[2])), 0u);
+    for (uint32_t src : {8u, 10u, 12u, 14u, 16u, 18u}) {
+      orv::zeduve_iv_entry e = {};
+      e.src_id = src;
+      EXPECT_EQ(orv::dce_v8_0_pageflip_irq(adev, &adev->pageflip_irq, &e), src <= 10 ? 0 : -22) << src;
+    }
+    EXPECT_EQ(board.lines_with("invalid pageflip crtc").size(), 5u);
+    // Vblank of CRTC 1 (type 1) on, a state of 2 leaves it, 0 clears it.
+    const uint32_t mask = 4 * (d::mmLB_INTERRUPT_MASK + d::CRTC_OFFSETS[1]);
+    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 1, 1), 0);
+    EXPECT_EQ(regs.peek(mask), d::VBLANK_INTERRUPT_MASK);
+    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 7, 2), 0);
+    EXPECT_EQ(regs.peek(mask), d::VBLANK_INTERRUPT_MASK);
+    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 7, 1), 0);
+    EXPECT_EQ(regs.peek(mask), d::VBLANK_INTERRUPT_MASK | d::VLINE_INTERRUPT_MASK);
+    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 1, 0), 0);
+    EXPECT_EQ(regs.peek(mask), d::VLINE_INTERRUPT_MASK);
+    // CRTC 2 does not exist here: its types change nothing.
+    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 2, 1), 0);
+    EXPECT_EQ(regs.peek(4 * (d::mmLB_INTERRUPT_MASK + d::CRTC_OFFSETS[2])), 0u);
+  });
+}
+
+}  // namespace dce_board_irq_test
