@@ -131,9 +131,6 @@ void zeduve_vm_set_task_info(zeduve_vm* vm);
 void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
 void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
 
-// Video BIOS and legacy display.
-void zeduve_fbdev_init(zeduve_device* adev);
-
 // Video decode and encode blocks: a file's session handles.
 void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
 void zeduve_vce_free_handles(zeduve_device* adev, drm_file* file);
@@ -204,9 +201,6 @@ void zeduve_pm_sysfs_fini(zeduve_device* adev);
 // GPU memory services of teardown, suspend and reset.
 struct list_head;
 struct dma_fence;
-// The legacy display's hot-plug handling of one connector.
-struct drm_connector;
-void zeduve_connector_hotplug(drm_connector* connector);
 // Fills a buffer with a 32-bit value; *fence is done when the fill is.
 [[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);
 // Starts copying one shadow-list entry back into VRAM; -2 when the entry's
@@ -215,8 +209,6 @@ int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fe
 void zeduve_free_static_csa(zeduve_device* adev);
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
-void zeduve_fbdev_fini(zeduve_device* adev);
-void zeduve_fbdev_set_suspend(zeduve_device* adev, bool suspend);
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and
@@ -250,5 +242,43 @@ inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
 // device is ignored.
 void backlight_disable(backlight_device* bd);
 
+// --- pending: encoders and DisplayPort through the video BIOS ---
+// What the legacy connectors and the DCE 8 block call of the encoder and
+// DisplayPort command-table code (bodies in pending.cpp); the declarations
+// move to that code's header when it lands.
+struct drm_connector;
+struct drm_encoder;
+struct drm_display_mode;
+struct zeduve_connector;
+struct zeduve_encoder;
+struct zeduve_encoder_atom_dig;
+enum drm_connector_status : int;
+void zeduve_atomrom_encoder_set_bios_scratch_regs(drm_connector* connector, drm_encoder* encoder, bool connected);
+bool zeduve_atomrom_encoder_set_edp_panel_power(drm_connector* connector, int action);
+void zeduve_atomrom_encoder_setup_ext_encoder_ddc(drm_encoder* encoder);
+void zeduve_atomrom_encoder_init_dig(zeduve_device* adev);
+void zeduve_atomrom_encoder_dpms(drm_encoder* encoder, int mode);
+bool zeduve_atomrom_encoder_mode_fixup(drm_encoder* encoder, const drm_display_mode* mode,
+                                       drm_display_mode* adjusted_mode);
+drm_connector_status zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* connector);
+drm_connector_status zeduve_atomrom_encoder_dig_detect(drm_encoder* encoder, drm_connector* connector);
+zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_lcd_info(zeduve_encoder* encoder);
+zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_dig_info(zeduve_encoder* encoder);
+void zeduve_atomrom_encoder_set_backlight_level(zeduve_encoder* encoder, u8 level);
+u8 zeduve_atomrom_encoder_get_backlight_level(zeduve_encoder* encoder);
+u8 zeduve_atomrom_encoder_get_backlight_level_from_reg(zeduve_device* adev);
+void zeduve_atomrom_encoder_set_backlight_level_to_reg(zeduve_device* adev, u8 level);
+void zeduve_atomrom_dp_aux_init(zeduve_connector* connector);
+u8 zeduve_atomrom_dp_get_sinktype(zeduve_connector* connector);
+int zeduve_atomrom_dp_get_dpcd(zeduve_connector* connector);
+int zeduve_atomrom_dp_get_dp_link_config(drm_connector* connector, const u8* dpcd, u32 pix_clock, u32* dp_lanes,
+                                         u32* dp_rate);
+bool zeduve_atomrom_dp_needs_link_train(zeduve_connector* connector);
+
+// --- pending: the DCE 8 mode set, page flip and cursor ---
+// The legacy display's suspend and resume helpers (0 until the page-flip
+// code lands).
+int zeduve_display_suspend_helper(zeduve_device* adev);
+int zeduve_display_resume_helper(zeduve_device* adev);
 
 }  // namespace orv

@@ -86,9 +86,10 @@ class EdidEeprom {
   class Data : public I2cSlave {
    public:
     explicit Data(EdidEeprom* e) : e_(e) {}
+    // No monitor (no EDID bytes): nothing answers at the address.
     bool address(bool read) override {
       first_ = !read;
-      return true;
+      return !e_->data.empty();
     }
     bool write(uint8_t byte) override {
       if (first_) e_->offset = byte;

@@ -1,10 +1,14 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
+#include <string>
+#include <vector>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
@@ -418,6 +422,103 @@ void add_reg_base(ChipProfile& p) {
   }
 }
 
+// The DCE 8 display engine's registers, each instance under its own name.
+void add_dce8_regs(ChipProfile& p) {
+  namespace d = orv::regs::dce8;
+  static std::vector<std::string> names;   // the rows keep pointers into it
+  static bool made = false;
+  struct Row {
+    const char* name;
+    uint32_t dword;
+  };
+  std::vector<Row> rows;
+  auto each = [&](const char* base, uint32_t reg, const uint32_t* offsets, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+      if (!made) names.push_back(std::string(base) + "_" + std::to_string(i));
+      rows.push_back({nullptr, reg + offsets[i]});
+    }
+  };
+  static const struct {
+    const char* name;
+    uint32_t reg;
+  } crtc_regs[] = {
+      {"GRPH_ENABLE", d::mmGRPH_ENABLE}, {"GRPH_CONTROL", d::mmGRPH_CONTROL},
+      {"GRPH_LUT_10BIT_BYPASS", d::mmGRPH_LUT_10BIT_BYPASS}, {"GRPH_SWAP_CNTL", d::mmGRPH_SWAP_CNTL},
+      {"GRPH_PRIMARY_SURFACE_ADDRESS", d::mmGRPH_PRIMARY_SURFACE_ADDRESS},
+      {"GRPH_SECONDARY_SURFACE_ADDRESS", d::mmGRPH_SECONDARY_SURFACE_ADDRESS}, {"GRPH_PITCH", d::mmGRPH_PITCH},
+      {"GRPH_PRIMARY_SURFACE_ADDRESS_HIGH", d::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH},
+      {"GRPH_SECONDARY_SURFACE_ADDRESS_HIGH", d::mmGRPH_SECONDARY_SURFACE_ADDRESS_HIGH},
+      {"GRPH_SURFACE_OFFSET_X", d::mmGRPH_SURFACE_OFFSET_X}, {"GRPH_SURFACE_OFFSET_Y", d::mmGRPH_SURFACE_OFFSET_Y},
+      {"GRPH_X_START", d::mmGRPH_X_START}, {"GRPH_Y_START", d::mmGRPH_Y_START}, {"GRPH_X_END", d::mmGRPH_X_END},
+      {"GRPH_Y_END", d::mmGRPH_Y_END}, {"INPUT_GAMMA_CONTROL", d::mmINPUT_GAMMA_CONTROL},
+      {"GRPH_FLIP_CONTROL", d::mmGRPH_FLIP_CONTROL}, {"GRPH_INTERRUPT_STATUS", d::mmGRPH_INTERRUPT_STATUS},
+      {"GRPH_INTERRUPT_CONTROL", d::mmGRPH_INTERRUPT_CONTROL}, {"PRESCALE_GRPH_CONTROL", d::mmPRESCALE_GRPH_CONTROL},
+      {"PRESCALE_OVL_CONTROL", d::mmPRESCALE_OVL_CONTROL}, {"INPUT_CSC_CONTROL", d::mmINPUT_CSC_CONTROL},
+      {"OUTPUT_CSC_CONTROL", d::mmOUTPUT_CSC_CONTROL}, {"DENORM_CONTROL", d::mmDENORM_CONTROL},
+      {"DEGAMMA_CONTROL", d::mmDEGAMMA_CONTROL}, {"GAMUT_REMAP_CONTROL", d::mmGAMUT_REMAP_CONTROL},
+      {"CUR_CONTROL", d::mmCUR_CONTROL}, {"CUR_SURFACE_ADDRESS", d::mmCUR_SURFACE_ADDRESS},
+      {"CUR_SIZE", d::mmCUR_SIZE}, {"CUR_SURFACE_ADDRESS_HIGH", d::mmCUR_SURFACE_ADDRESS_HIGH},
+      {"CUR_POSITION", d::mmCUR_POSITION}, {"CUR_HOT_SPOT", d::mmCUR_HOT_SPOT}, {"CUR_UPDATE", d::mmCUR_UPDATE},
+      {"DC_LUT_RW_MODE", d::mmDC_LUT_RW_MODE}, {"DC_LUT_RW_INDEX", d::mmDC_LUT_RW_INDEX},
+      {"DC_LUT_30_COLOR", d::mmDC_LUT_30_COLOR}, {"DC_LUT_WRITE_EN_MASK", d::mmDC_LUT_WRITE_EN_MASK},
+      {"DC_LUT_CONTROL", d::mmDC_LUT_CONTROL}, {"DC_LUT_BLACK_OFFSET_BLUE", d::mmDC_LUT_BLACK_OFFSET_BLUE},
+      {"DC_LUT_BLACK_OFFSET_GREEN", d::mmDC_LUT_BLACK_OFFSET_GREEN},
+      {"DC_LUT_BLACK_OFFSET_RED", d::mmDC_LUT_BLACK_OFFSET_RED},
+      {"DC_LUT_WHITE_OFFSET_BLUE", d::mmDC_LUT_WHITE_OFFSET_BLUE},
+      {"DC_LUT_WHITE_OFFSET_GREEN", d::mmDC_LUT_WHITE_OFFSET_GREEN},
+      {"DC_LUT_WHITE_OFFSET_RED", d::mmDC_LUT_WHITE_OFFSET_RED}, {"REGAMMA_CONTROL", d::mmREGAMMA_CONTROL},
+      {"ALPHA_CONTROL", d::mmALPHA_CONTROL}, {"LB_DATA_FORMAT", d::mmLB_DATA_FORMAT},
+      {"LB_MEMORY_CTRL", d::mmLB_MEMORY_CTRL}, {"LB_DESKTOP_HEIGHT", d::mmLB_DESKTOP_HEIGHT},
+      {"LB_INTERRUPT_MASK", d::mmLB_INTERRUPT_MASK}, {"LB_VLINE_STATUS", d::mmLB_VLINE_STATUS},
+      {"LB_VBLANK_STATUS", d::mmLB_VBLANK_STATUS}, {"DPG_WATERMARK_MASK_CONTROL", d::mmDPG_WATERMARK_MASK_CONTROL},
+      {"DPG_PIPE_URGENCY_CONTROL", d::mmDPG_PIPE_URGENCY_CONTROL}, {"VIEWPORT_START", d::mmVIEWPORT_START},
+      {"VIEWPORT_SIZE", d::mmVIEWPORT_SIZE}, {"CRTC_V_BLANK_START_END", d::mmCRTC_V_BLANK_START_END},
+      {"CRTC_CONTROL", d::mmCRTC_CONTROL}, {"CRTC_STATUS_POSITION", d::mmCRTC_STATUS_POSITION},
+      {"CRTC_STATUS_FRAME_COUNT", d::mmCRTC_STATUS_FRAME_COUNT}, {"CRTC_STATUS_HV_COUNT", d::mmCRTC_STATUS_HV_COUNT},
+      {"CRTC_UPDATE_LOCK", d::mmCRTC_UPDATE_LOCK}, {"MASTER_UPDATE_MODE", d::mmMASTER_UPDATE_MODE},
+      {"FMT_BIT_DEPTH_CONTROL", d::mmFMT_BIT_DEPTH_CONTROL},
+  };
+  for (const auto& c : crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
+  static const struct {
+    const char* name;
+    uint32_t reg;
+  } afmt_regs[] = {
+      {"HDMI_CONTROL", d::mmHDMI_CONTROL}, {"HDMI_AUDIO_PACKET_CONTROL", d::mmHDMI_AUDIO_PACKET_CONTROL},
+      {"HDMI_ACR_PACKET_CONTROL", d::mmHDMI_ACR_PACKET_CONTROL}, {"HDMI_VBI_PACKET_CONTROL", d::mmHDMI_VBI_PACKET_CONTROL},
+      {"HDMI_INFOFRAME_CONTROL0", d::mmHDMI_INFOFRAME_CONTROL0}, {"HDMI_INFOFRAME_CONTROL1", d::mmHDMI_INFOFRAME_CONTROL1},
+      {"HDMI_GC", d::mmHDMI_GC}, {"AFMT_AUDIO_PACKET_CONTROL2", d::mmAFMT_AUDIO_PACKET_CONTROL2},
+      {"AFMT_AVI_INFO0", d::mmAFMT_AVI_INFO0}, {"AFMT_AVI_INFO1", d::mmAFMT_AVI_INFO0 + 1},
+      {"AFMT_AVI_INFO2", d::mmAFMT_AVI_INFO0 + 2}, {"AFMT_AVI_INFO3", d::mmAFMT_AVI_INFO0 + 3},
+      {"HDMI_ACR_32_0", d::mmHDMI_ACR_32_0}, {"HDMI_ACR_32_1", d::mmHDMI_ACR_32_1},
+      {"HDMI_ACR_44_0", d::mmHDMI_ACR_44_0}, {"HDMI_ACR_44_1", d::mmHDMI_ACR_44_1},
+      {"HDMI_ACR_48_0", d::mmHDMI_ACR_48_0}, {"HDMI_ACR_48_1", d::mmHDMI_ACR_48_1},
+      {"AFMT_60958_0", d::mmAFMT_60958_0}, {"AFMT_60958_1", d::mmAFMT_60958_1},
+      {"AFMT_AUDIO_CRC_CONTROL", d::mmAFMT_AUDIO_CRC_CONTROL}, {"AFMT_RAMP_CONTROL0", d::mmAFMT_RAMP_CONTROL0},
+      {"AFMT_RAMP_CONTROL1", d::mmAFMT_RAMP_CONTROL0 + 1}, {"AFMT_RAMP_CONTROL2", d::mmAFMT_RAMP_CONTROL0 + 2},
+      {"AFMT_RAMP_CONTROL3", d::mmAFMT_RAMP_CONTROL0 + 3}, {"AFMT_60958_2", d::mmAFMT_60958_2},
+      {"AFMT_AUDIO_PACKET_CONTROL", d::mmAFMT_AUDIO_PACKET_CONTROL},
+      {"AFMT_INFOFRAME_CONTROL0", d::mmAFMT_INFOFRAME_CONTROL0}, {"AFMT_AUDIO_SRC_CONTROL", d::mmAFMT_AUDIO_SRC_CONTROL},
+  };
+  for (const auto& a : afmt_regs) each(a.name, a.reg, d::DIG_OFFSETS, 7);
+  each("DC_HPD_INT_STATUS", d::mmDC_HPD1_INT_STATUS, d::HPD_OFFSETS, 6);
+  each("DC_HPD_INT_CONTROL", d::mmDC_HPD1_INT_CONTROL, d::HPD_OFFSETS, 6);
+  each("DC_HPD_CONTROL", d::mmDC_HPD1_CONTROL, d::HPD_OFFSETS, 6);
+  each("AZALIA_F0_CODEC_ENDPOINT_INDEX", d::mmAZALIA_F0_CODEC_ENDPOINT_INDEX, d::AUDIO_PIN_OFFSETS, 7);
+  each("AZALIA_F0_CODEC_ENDPOINT_DATA", d::mmAZALIA_F0_CODEC_ENDPOINT_DATA, d::AUDIO_PIN_OFFSETS, 7);
+  static const uint32_t zero[6] = {};
+  each("DISP_INTERRUPT_STATUS", 0, d::DISP_INTERRUPT_STATUS, 6);
+  each("VGA_CONTROL", 0, d::VGA_CONTROL, 6);
+  static const uint32_t dmif[6] = {0, 8, 16, 24, 32, 40};
+  each("PIPE_DMIF_BUFFER_CONTROL", d::mmPIPE0_DMIF_BUFFER_CONTROL, dmif, 6);
+  each("VGA_RENDER_CONTROL", d::mmVGA_RENDER_CONTROL, zero, 1);
+  each("VGA_HDP_CONTROL", d::mmVGA_HDP_CONTROL, zero, 1);
+  each("DC_GPIO_HPD_A", d::mmDC_GPIO_HPD_A, zero, 1);
+  each("MC_SHARED_CHMAP", d::mmMC_SHARED_CHMAP, zero, 1);
+  each("SRBM_SOFT_RESET", d::mmSRBM_SOFT_RESET, zero, 1);
+  made = true;
+  for (size_t i = 0; i < rows.size(); i++) p.regs.push_back({names[i].c_str(), rows[i].dword, RegKind::Plain});
+}
+
 void add_regs(ChipProfile& p) {
   using namespace orv;
   auto& r = p.regs;
@@ -509,6 +610,7 @@ void add_regs(ChipProfile& p) {
     for (uint32_t l = 0; l < orv::regs::DDC_LINE_COUNT; l++)
       for (uint32_t k = 0; k < 4; k++) r.push_back({ddc[l][k], orv::regs::dc_gpio_ddc_mask(l) + k, RegKind::Plain});
   }
+  if (p.family == GpuFamily::CIK) add_dce8_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});

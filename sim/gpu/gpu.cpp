@@ -2,6 +2,8 @@
 // and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
@@ -90,6 +92,7 @@ Gpu::Gpu(const GpuConfig& config)
   }
   for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
   if (profile_.chip < orv::CHIP_ZEDA10) add_ddc_lines();
+  if (profile_.family == GpuFamily::CIK) add_dce8();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
@@ -281,6 +284,44 @@ void Gpu::add_ddc_lines() {
     regs_.on_write(en, drive);
     regs_.on_read(y, [line, clk, data](uint32_t, uint32_t stored) { return line->read_y(stored, clk, data); });
   }
+}
+
+void Gpu::add_dce8() {
+  namespace d = orv::regs::dce8;
+  for (int pin = 0; pin < 6; ++pin) {
+    const uint32_t status = 4 * (d::mmDC_HPD1_INT_STATUS + d::HPD_OFFSETS[pin]);
+    const uint32_t control = 4 * (d::mmDC_HPD1_INT_CONTROL + d::HPD_OFFSETS[pin]);
+    const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[pin];
+    regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
+      return hpd_plugged_[pin] ? stored | d::DC_HPD_SENSE : stored & ~d::DC_HPD_SENSE;
+    });
+    regs_.on_write(control, [this, control, disp](uint32_t, uint32_t v, uint32_t) {
+      if (v & d::DC_HPD_INT_ACK) {
+        regs_.poke(disp, regs_.peek(disp) & ~d::DISP_INT_HPD);
+        regs_.poke(control, v & ~d::DC_HPD_INT_ACK);
+      }
+    });
+  }
+  for (int c = 0; c < 6; ++c) {
+    const uint32_t ctl = 4 * (d::mmCRTC_CONTROL + d::CRTC_OFFSETS[c]);
+    regs_.on_read(4 * (d::mmCRTC_STATUS_HV_COUNT + d::CRTC_OFFSETS[c]), [this, c, ctl](uint32_t, uint32_t stored) {
+      if (!(regs_.peek(ctl) & d::CRTC_MASTER_EN) || crtc_stuck_[c]) return stored;
+      return ++crtc_counter_[c];
+    });
+  }
+}
+
+void Gpu::set_hpd(int pin, bool plugged) {
+  namespace d = orv::regs::dce8;
+  if (pin < 0 || pin >= 6 || hpd_plugged_[pin] == plugged) return;
+  hpd_plugged_[pin] = plugged;
+  const uint32_t control = regs_.peek(4 * (d::mmDC_HPD1_INT_CONTROL + d::HPD_OFFSETS[pin]));
+  const bool enabled = regs_.peek(4 * (d::mmDC_HPD1_CONTROL + d::HPD_OFFSETS[pin])) & d::DC_HPD_EN;
+  const bool on_connect = control & d::DC_HPD_INT_POLARITY;
+  if (!enabled || plugged != on_connect) return;
+  const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[pin];
+  regs_.poke(disp, regs_.peek(disp) | d::DISP_INT_HPD);
+  if (control & d::DC_HPD_INT_EN) ++hpd_interrupts_[pin];
 }
 
 uint32_t Gpu::rom_dword(uint32_t byte_address) const {

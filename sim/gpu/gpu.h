@@ -254,6 +254,22 @@ class Gpu : public PciFunction, private MmioHandler {
   size_t ddc_lines() const { return ddc_.size(); }
   DdcLine& ddc(size_t line) { return *ddc_.at(line); }
 
+  // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
+  // A monitor plugged into or pulled from pin n (0-5).  The pin's status
+  // register senses it; while the pin is enabled, a change in the direction
+  // its polarity waits for (set: connection, clear: disconnection) latches
+  // the hot-plug bit of the pin's display interrupt status until the driver
+  // acknowledges it, and counts an interrupt when the pin's interrupt is
+  // enabled.
+  void set_hpd(int pin, bool plugged);
+  bool hpd_plugged(int pin) const { return pin >= 0 && pin < 6 && hpd_plugged_[pin]; }
+  uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
+  // A CRTC whose master enable is set counts scan positions: each read of
+  // its H/V counter gives a new value, unless the CRTC is stuck.
+  void set_crtc_stuck(int crtc, bool stuck) {
+    if (crtc >= 0 && crtc < 6) crtc_stuck_[crtc] = stuck;
+  }
+
   IndirectSpace& pcie() { return pcie_; }
   // What the security-processor model accepted; the models it starts read it.
   FwCatalogue& fw_catalogue() { return fw_catalogue_; }
@@ -314,6 +330,11 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t svc_data_at_ = 0;
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   void add_ddc_lines();
+  bool hpd_plugged_[6] = {};
+  uint32_t hpd_interrupts_[6] = {};
+  bool crtc_stuck_[6] = {};
+  uint32_t crtc_counter_[6] = {};
+  void add_dce8();
   std::unique_ptr<PspModel> psp_;
 };
 

@@ -267,6 +267,14 @@ struct zeduve_gfx_config {
   u32 max_tile_pipes;
   u32 gb_addr_config;   // cached GPU address configuration, answered to user space
   u32 db_debug2;        // cached second depth-block debug word
+  // The address configuration's fields as the graphics block decodes them.
+  struct {
+    u32 num_pipes;
+    u32 num_banks;
+    u32 num_se;
+    u32 num_rb_per_se;
+    u32 num_pkrs;
+  } gb_addr_config_fields;
 };
 struct zeduve_cu_info {
   u32 number;   // active compute units
@@ -347,11 +355,71 @@ struct zeduve_display_funcs {
                         zeduve_router* router);
 };
 
-// The device's legacy display state; the video BIOS part of it so far.
+struct zeduve_crtc;
+struct drm_plane;
+struct drm_property;
+
+inline constexpr int ZEDUVE_MAX_CRTCS = 6;
+inline constexpr int ZEDUVE_MAX_PLANES = 6;
+inline constexpr int ZEDUVE_MAX_AFMT_BLOCKS = 9;
+
+struct zeduve_audio_pin;
+
+// The audio/HDMI formatter of one digital encoder.
+struct zeduve_afmt {
+  bool enabled;
+  int offset;   // register offset of the block
+  bool last_buffer_filled_status;
+  int id;
+  zeduve_audio_pin* pin;
+};
+
+// One audio endpoint.
+struct zeduve_audio_pin {
+  int channels;
+  int rate;
+  int bits_per_sample;
+  u8 status_bits;
+  u8 category_code;
+  u32 offset;   // endpoint register offset
+  bool connected;
+  u32 id;
+};
+
+struct zeduve_audio_info {
+  bool enabled;
+  zeduve_audio_pin pin[ZEDUVE_MAX_AFMT_BLOCKS];
+  int num_pins;
+};
+
+// The device's legacy display state.
 struct zeduve_mode_info {
   ::orv::atom_context* atom_context;
   card_info* atom_card_info;
+  bool mode_config_initialized;   // mirrors the device's flag of the same name
+  zeduve_crtc* crtcs[ZEDUVE_MAX_CRTCS];
+  drm_plane* planes[ZEDUVE_MAX_PLANES];   // the display manager's only
+  zeduve_afmt* afmt[ZEDUVE_MAX_AFMT_BLOCKS];
+  // The driver's connector properties.
+  drm_property* coherent_mode_property;
+  drm_property* load_detect_property;
+  drm_property* underscan_property;
+  drm_property* underscan_hborder_property;
+  drm_property* underscan_vborder_property;
+  drm_property* audio_property;
+  drm_property* dither_property;
+  drm_property* abm_level_property;   // only with the Display Core
+  void* bios_hardcoded_edid;          // a panel EDID of the video BIOS, owned
+  int bios_hardcoded_edid_size;
+  void* rfbdev;                       // the console record (zeduve_fbdev)
   u32 firmware_flags;   // 16 bits of the firmware information, or the capability word
+  zeduve_encoder* bl_encoder;         // the encoder that drives the panel backlight
+  u8 bl_level;                        // saved over suspend
+  zeduve_audio_info audio;
+  int num_crtc;
+  int num_hpd;
+  int num_dig;
+  int disp_priority;   // 0 auto, 1 normal, 2 high
   const zeduve_display_funcs* funcs;
 };
 
@@ -623,6 +691,11 @@ struct zeduve_device {
   bool is_atom_fw;     // a firmware-info video BIOS
   u32 bios_scratch_reg_offset;   // dword offset of BIOS scratch register 0
   zeduve_mode_info mode_info;
+  // The legacy display block's interrupt sources: vblank/vline per CRTC,
+  // page flip per CRTC, and the hot-plug pins.
+  zeduve_irq_src crtc_irq;
+  zeduve_irq_src pageflip_irq;
+  zeduve_irq_src hpd_irq;
   zeduve_clock clock;
   struct zeduve_i2c_chan* i2c_bus[16];   // the DDC buses of the video BIOS; empty slots null
   u64 fw_vram_usage_start_offset;   // VRAM the firmware reserves (bytes)

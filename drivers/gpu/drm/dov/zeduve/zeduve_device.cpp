@@ -2,6 +2,7 @@
 // family's IP blocks are listed and driven through early, software, hardware
 // (two phases around firmware loading) and late init with clock and power
 // gating; the video BIOS, write-back slots, fences and RAS come up between.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 
@@ -940,7 +941,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   }
 
   // 34.
-  zeduve_fbdev_init(adev);
+  (void)zeduve_fbdev_init(adev);
   r = zeduve_pm_sysfs_init(adev);
   if (r) {
     adev->pm_sysfs_en = false;

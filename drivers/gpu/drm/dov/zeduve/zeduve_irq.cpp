@@ -1,5 +1,6 @@
 // The interrupt source registry and dispatch, the driver's interrupt line and
 // the work items of IH rings 1, 2 and the software ring.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"

@@ -113,23 +113,51 @@ struct zeduve_encoder {
 
 inline zeduve_encoder* to_zeduve_encoder(drm_encoder* e) { return container_of(e, zeduve_encoder, base); }
 
-// A CRTC's state as the PLL and CRTC tables use it.
+// Unsigned 32-bit fixed point with 12 fraction bits.
+struct fixed20_12 {
+  u32 full;
+};
+inline constexpr u32 dfixed_const(u32 a) { return a << 12; }
+
+// Page-flip states of a CRTC.
+inline constexpr int ZEDUVE_FLIP_NONE = 0;
+inline constexpr int ZEDUVE_FLIP_PENDING = 1;
+inline constexpr int ZEDUVE_FLIP_SUBMITTED = 2;
+
+struct zeduve_flip_work;
+
+// The legacy display's CRTC.
 struct zeduve_crtc {
   drm_crtc base;
   int crtc_id;
-  u32 pll_id;   // 0-2, or ZEDUVE_PLL_INVALID
+  bool enabled;
+  u32 crtc_offset;   // dword offset of this CRTC's register instance
+  struct drm_gem_object* cursor_bo;
+  u64 cursor_addr;
+  int cursor_x, cursor_y;
+  int cursor_hot_x, cursor_hot_y;
+  int cursor_width, cursor_height;
+  int max_cursor_width, max_cursor_height;
   int rmx_type;
   u32 h_border, v_border;
-  bool enabled;
-  drm_encoder* encoder;
-  drm_connector* connector;
-  int bpc;
+  fixed20_12 vsc, hsc;
+  drm_display_mode native_mode;
+  u32 pll_id;   // 0-2, or ZEDUVE_PLL_INVALID
+  zeduve_flip_work* pflip_works;
+  int pflip_status;
   zeduve_atom_ss ss;
   bool ss_enabled;
   u32 adjusted_clock;   // kHz
-  u32 pll_flags;
+  int bpc;
   u32 pll_reference_div;
   u32 pll_post_div;
+  u32 pll_flags;
+  drm_encoder* encoder;
+  drm_connector* connector;
+  u32 line_time;
+  u32 wm_low, wm_high;
+  u32 lb_vblank_lead_lines;
+  drm_display_mode hw_mode;
 };
 
 inline zeduve_crtc* to_zeduve_crtc(drm_crtc* c) { return container_of(c, zeduve_crtc, base); }

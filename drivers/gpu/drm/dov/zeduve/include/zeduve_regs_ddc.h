@@ -9,7 +9,7 @@
 namespace orv::regs {
 
 inline constexpr uint32_t DDC_LINE_COUNT = 6;
-inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = 0x1F40;   // line n at + 4 n
+inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = 0x1970;   // line n at + 4 n (clear of the AFMT blocks)
 inline constexpr uint32_t DC_GPIO_DDC_STRIDE = 4;
 inline constexpr uint32_t DC_GPIO_DDC_A = 1;    // from the line's mask register
 inline constexpr uint32_t DC_GPIO_DDC_EN = 2;

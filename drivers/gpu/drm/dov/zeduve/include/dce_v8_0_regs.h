@@ -1,0 +1,168 @@
+// The DCE 8 display engine's registers (dword offsets), shared by the
+// driver and the GPU model: per-CRTC registers add the CRTC's instance
+// offset, hot-plug registers the pin's, AFMT registers the digital
+// encoder's, audio-endpoint index/data registers the pin's.
+#pragma once
+
+#include <stdint.h>
+
+namespace orv::regs::dce8 {
+
+// Instance offsets.
+inline constexpr uint32_t CRTC_OFFSETS[6] = {0x0, 0x300, 0x2600, 0x2900, 0x2C00, 0x2F00};
+inline constexpr uint32_t HPD_OFFSETS[6] = {0, 3, 6, 9, 12, 15};
+inline constexpr uint32_t DIG_OFFSETS[7] = {0x0, 0x300, 0x2600, 0x2900, 0x2C00, 0x2F00, 0x3200};
+inline constexpr uint32_t AUDIO_PIN_OFFSETS[7] = {0x0, 0x6, 0xC, 0x12, 0x18, 0x1D, 0x24};
+
+// VGA.
+inline constexpr uint32_t mmVGA_RENDER_CONTROL = 0xC0;
+inline constexpr uint32_t VGA_VSTATUS_CNTL_MASK = 0x30000;
+inline constexpr uint32_t mmVGA_HDP_CONTROL = 0xCA;
+inline constexpr uint32_t VGA_MEMORY_DISABLE = 0x10;
+inline constexpr uint32_t VGA_CONTROL[6] = {0xCC, 0xCE, 0xF8, 0xF9, 0xFA, 0xFB};
+
+// Display interrupt status, one register per CRTC / hot-plug pin index.
+inline constexpr uint32_t DISP_INTERRUPT_STATUS[6] = {0x183D, 0x183E, 0x183F, 0x1840, 0x1853, 0x1854};
+inline constexpr uint32_t DISP_INT_VBLANK = 0x8;
+inline constexpr uint32_t DISP_INT_VLINE = 0x4;
+inline constexpr uint32_t DISP_INT_HPD = 0x20000;
+
+// Hot-plug pins (+ pin offset).
+inline constexpr uint32_t mmDC_HPD1_INT_STATUS = 0x1807;
+inline constexpr uint32_t DC_HPD_SENSE = 0x2;
+inline constexpr uint32_t mmDC_HPD1_INT_CONTROL = 0x1808;
+inline constexpr uint32_t DC_HPD_INT_ACK = 0x1;
+inline constexpr uint32_t DC_HPD_INT_POLARITY = 0x100;
+inline constexpr uint32_t DC_HPD_INT_EN = 0x10000;
+inline constexpr uint32_t mmDC_HPD1_CONTROL = 0x1809;
+inline constexpr uint32_t DC_HPD_EN = 0x10000000;
+// The GPIO register the video BIOS names for every hot-plug pin.
+inline constexpr uint32_t mmDC_GPIO_HPD_A = 0x196D;
+
+// Audio endpoints (+ pin offset).
+inline constexpr uint32_t mmAZALIA_F0_CODEC_ENDPOINT_INDEX = 0x1780;
+inline constexpr uint32_t mmAZALIA_F0_CODEC_ENDPOINT_DATA = 0x1781;
+// Endpoint registers.
+inline constexpr uint32_t AZ_CHANNEL_SPEAKER = 0x25;
+inline constexpr uint32_t AZ_RESPONSE_LIPSYNC = 0x37;
+inline constexpr uint32_t AZ_HOT_PLUG_CONTROL = 0x54;
+inline constexpr uint32_t AZ_AUDIO_ENABLED = 0x80000000;
+inline constexpr uint32_t AZ_CONFIGURATION_DEFAULT = 0x56;
+
+// Graphics surface (+ CRTC offset).
+inline constexpr uint32_t mmGRPH_ENABLE = 0x1A00;
+inline constexpr uint32_t mmGRPH_CONTROL = 0x1A01;
+inline constexpr uint32_t mmGRPH_LUT_10BIT_BYPASS = 0x1A02;
+inline constexpr uint32_t mmGRPH_SWAP_CNTL = 0x1A03;
+inline constexpr uint32_t mmGRPH_PRIMARY_SURFACE_ADDRESS = 0x1A04;
+inline constexpr uint32_t mmGRPH_SECONDARY_SURFACE_ADDRESS = 0x1A05;
+inline constexpr uint32_t mmGRPH_PITCH = 0x1A06;
+inline constexpr uint32_t mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH = 0x1A07;
+inline constexpr uint32_t mmGRPH_SECONDARY_SURFACE_ADDRESS_HIGH = 0x1A08;
+inline constexpr uint32_t mmGRPH_SURFACE_OFFSET_X = 0x1A09;
+inline constexpr uint32_t mmGRPH_SURFACE_OFFSET_Y = 0x1A0A;
+inline constexpr uint32_t mmGRPH_X_START = 0x1A0B;
+inline constexpr uint32_t mmGRPH_Y_START = 0x1A0C;
+inline constexpr uint32_t mmGRPH_X_END = 0x1A0D;
+inline constexpr uint32_t mmGRPH_Y_END = 0x1A0E;
+inline constexpr uint32_t mmINPUT_GAMMA_CONTROL = 0x1A10;
+inline constexpr uint32_t mmGRPH_FLIP_CONTROL = 0x1A12;
+inline constexpr uint32_t mmGRPH_INTERRUPT_STATUS = 0x1A16;
+inline constexpr uint32_t GRPH_PFLIP_INT_OCCURRED = 0x1;
+inline constexpr uint32_t GRPH_PFLIP_INT_CLEAR = 0x100;
+inline constexpr uint32_t mmGRPH_INTERRUPT_CONTROL = 0x1A17;
+inline constexpr uint32_t GRPH_PFLIP_INT_MASK = 0x1;
+inline constexpr uint32_t mmPRESCALE_GRPH_CONTROL = 0x1A2D;
+inline constexpr uint32_t mmPRESCALE_OVL_CONTROL = 0x1A31;
+inline constexpr uint32_t mmINPUT_CSC_CONTROL = 0x1A35;
+inline constexpr uint32_t mmOUTPUT_CSC_CONTROL = 0x1A3C;
+inline constexpr uint32_t mmDENORM_CONTROL = 0x1A50;
+inline constexpr uint32_t mmDEGAMMA_CONTROL = 0x1A58;
+inline constexpr uint32_t mmGAMUT_REMAP_CONTROL = 0x1A59;
+
+// Cursor (+ CRTC offset).
+inline constexpr uint32_t mmCUR_CONTROL = 0x1A66;
+inline constexpr uint32_t mmCUR_SURFACE_ADDRESS = 0x1A67;
+inline constexpr uint32_t mmCUR_SIZE = 0x1A68;
+inline constexpr uint32_t mmCUR_SURFACE_ADDRESS_HIGH = 0x1A69;
+inline constexpr uint32_t mmCUR_POSITION = 0x1A6A;
+inline constexpr uint32_t mmCUR_HOT_SPOT = 0x1A6B;
+inline constexpr uint32_t mmCUR_UPDATE = 0x1A6E;
+
+// Gamma table (+ CRTC offset).
+inline constexpr uint32_t mmDC_LUT_RW_MODE = 0x1A78;
+inline constexpr uint32_t mmDC_LUT_RW_INDEX = 0x1A79;
+inline constexpr uint32_t mmDC_LUT_30_COLOR = 0x1A7C;
+inline constexpr uint32_t mmDC_LUT_WRITE_EN_MASK = 0x1A7E;
+inline constexpr uint32_t mmDC_LUT_CONTROL = 0x1A80;
+inline constexpr uint32_t mmDC_LUT_BLACK_OFFSET_BLUE = 0x1A81;
+inline constexpr uint32_t mmDC_LUT_BLACK_OFFSET_GREEN = 0x1A82;
+inline constexpr uint32_t mmDC_LUT_BLACK_OFFSET_RED = 0x1A83;
+inline constexpr uint32_t mmDC_LUT_WHITE_OFFSET_BLUE = 0x1A84;
+inline constexpr uint32_t mmDC_LUT_WHITE_OFFSET_GREEN = 0x1A85;
+inline constexpr uint32_t mmDC_LUT_WHITE_OFFSET_RED = 0x1A86;
+inline constexpr uint32_t mmREGAMMA_CONTROL = 0x1AA0;
+inline constexpr uint32_t mmALPHA_CONTROL = 0x1ABC;
+
+// Line buffer, DMIF and watermarks.
+inline constexpr uint32_t mmLB_DATA_FORMAT = 0x1AC0;
+inline constexpr uint32_t mmLB_MEMORY_CTRL = 0x1AC1;
+inline constexpr uint32_t mmLB_DESKTOP_HEIGHT = 0x1AC3;
+inline constexpr uint32_t mmPIPE0_DMIF_BUFFER_CONTROL = 0x328;   // + 8 x CRTC index
+inline constexpr uint32_t DMIF_BUFFER_CONTROL_STRIDE = 8;
+inline constexpr uint32_t DMIF_BUFFERS_ALLOCATION_COMPLETED = 0x10;
+inline constexpr uint32_t mmDPG_WATERMARK_MASK_CONTROL = 0x1B32;
+inline constexpr uint32_t mmDPG_PIPE_URGENCY_CONTROL = 0x1B33;
+inline constexpr uint32_t mmMC_SHARED_CHMAP = 0x801;
+
+// CRTC interrupts (+ CRTC offset).
+inline constexpr uint32_t mmLB_INTERRUPT_MASK = 0x1AC8;
+inline constexpr uint32_t VBLANK_INTERRUPT_MASK = 0x1;
+inline constexpr uint32_t VLINE_INTERRUPT_MASK = 0x10;
+inline constexpr uint32_t mmLB_VLINE_STATUS = 0x1AC9;
+inline constexpr uint32_t mmLB_VBLANK_STATUS = 0x1ACB;
+inline constexpr uint32_t LB_STATUS_ACK = 0x10;
+
+// Viewport and CRTC timing (+ CRTC offset).
+inline constexpr uint32_t mmVIEWPORT_START = 0x1B5C;
+inline constexpr uint32_t mmVIEWPORT_SIZE = 0x1B5D;
+inline constexpr uint32_t mmCRTC_V_BLANK_START_END = 0x1B8D;
+inline constexpr uint32_t mmCRTC_CONTROL = 0x1B9C;
+inline constexpr uint32_t CRTC_MASTER_EN = 0x1;
+inline constexpr uint32_t mmCRTC_STATUS_POSITION = 0x1BA4;
+inline constexpr uint32_t mmCRTC_STATUS_FRAME_COUNT = 0x1BA6;
+inline constexpr uint32_t mmCRTC_STATUS_HV_COUNT = 0x1BA8;
+inline constexpr uint32_t mmCRTC_UPDATE_LOCK = 0x1BB5;
+inline constexpr uint32_t mmMASTER_UPDATE_MODE = 0x1BBE;
+inline constexpr uint32_t mmFMT_BIT_DEPTH_CONTROL = 0x1BF2;
+
+// HDMI / AFMT (+ digital encoder offset).
+inline constexpr uint32_t mmHDMI_CONTROL = 0x1C0C;
+inline constexpr uint32_t mmHDMI_AUDIO_PACKET_CONTROL = 0x1C0E;
+inline constexpr uint32_t mmHDMI_ACR_PACKET_CONTROL = 0x1C0F;
+inline constexpr uint32_t mmHDMI_VBI_PACKET_CONTROL = 0x1C10;
+inline constexpr uint32_t mmHDMI_INFOFRAME_CONTROL0 = 0x1C11;
+inline constexpr uint32_t mmHDMI_INFOFRAME_CONTROL1 = 0x1C12;
+inline constexpr uint32_t mmHDMI_GC = 0x1C16;
+inline constexpr uint32_t mmAFMT_AUDIO_PACKET_CONTROL2 = 0x1C17;
+inline constexpr uint32_t mmAFMT_AVI_INFO0 = 0x1C21;   // to INFO3 at 0x1C24
+inline constexpr uint32_t mmHDMI_ACR_32_0 = 0x1C37;
+inline constexpr uint32_t mmHDMI_ACR_32_1 = 0x1C38;
+inline constexpr uint32_t mmHDMI_ACR_44_0 = 0x1C39;
+inline constexpr uint32_t mmHDMI_ACR_44_1 = 0x1C3A;
+inline constexpr uint32_t mmHDMI_ACR_48_0 = 0x1C3B;
+inline constexpr uint32_t mmHDMI_ACR_48_1 = 0x1C3C;
+inline constexpr uint32_t mmAFMT_60958_0 = 0x1C41;
+inline constexpr uint32_t mmAFMT_60958_1 = 0x1C42;
+inline constexpr uint32_t mmAFMT_AUDIO_CRC_CONTROL = 0x1C43;
+inline constexpr uint32_t mmAFMT_RAMP_CONTROL0 = 0x1C44;   // to CONTROL3 at 0x1C47
+inline constexpr uint32_t mmAFMT_60958_2 = 0x1C48;
+inline constexpr uint32_t mmAFMT_AUDIO_PACKET_CONTROL = 0x1C4B;
+inline constexpr uint32_t mmAFMT_INFOFRAME_CONTROL0 = 0x1C4D;
+inline constexpr uint32_t mmAFMT_AUDIO_SRC_CONTROL = 0x1C4F;
+
+// The SRBM soft reset and its display-controller bit.
+inline constexpr uint32_t mmSRBM_SOFT_RESET = 0x398;
+inline constexpr uint32_t SRBM_SOFT_RESET_DC = 0x20;
+
+}  // namespace orv::regs::dce8

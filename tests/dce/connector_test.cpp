@@ -1,0 +1,354 @@
+// Legacy connectors on the DCE 8 boards: detection over a shared DDC line,
+// DVI-I load detection with a broken EDID, VGA polling, the small eDP panel,
+// LCD mode lists with the common modes, mode validation, properties and the
+// colour depth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
+#include "include/drm/drm_dp_helper.h"
+#include "include/drm/drm_modes.h"
+#include "include/drm/drm_modeset_helper_vtables.h"
+#include "tests/dce/dce_fixture.h"
+
+namespace dce_connector_test {
+namespace {
+
+orv::drm_connector_status detect(orv::drm_connector* c, bool force) { return c->funcs->detect(c, force); }
+orv::drm_encoder* encoder_with_enum(uint32_t e) {
+  for (orv::drm_encoder* x : dce::Board::encoders())
+    if (orv::to_zeduve_encoder(x)->encoder_enum == e) return x;
+  return nullptr;
+}
+
+// The encoder helper a test puts on the DAC encoders: load detection
+// answers what `load` says and counts its calls.
+orv::drm_connector_status load = orv::connector_status_disconnected;
+int load_calls = 0;
+const orv::drm_encoder_helper_funcs fake_dac = {
+    .detect = [](orv::drm_encoder*, orv::drm_connector*) {
+      ++load_calls;
+      return load;
+    },
+};
+
+std::vector<std::pair<int, int>> probed_sizes(orv::drm_connector* c) {
+  std::vector<std::pair<int, int>> out;
+  orv::drm_display_mode* m;
+  list_for_each_entry(m, &c->probed_modes, head) out.push_back({m->h_display, m->v_display});
+  return out;
+}
+void clear_probed(orv::drm_connector* c) {
+  orv::drm_display_mode *m, *t;
+  list_for_each_entry_safe(m, t, &c->probed_modes, head) {
+    orv::list_del(&m->head);
+    orv::drm_mode_destroy(c->dev, m);
+  }
+}
+
+}  // namespace
+
+TEST(LegacyConnector, a_shared_ddc_line_goes_to_the_side_whose_kind_the_edid_names) {
+  struct Case {
+    bool digital;
+    orv::drm_connector_status vga, hdmi;
+  };
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::drm_connector* vga = dce::Board::connector("VGA-1");
+    orv::drm_connector* hdmi = dce::Board::connector("HDMI-A-1");
+    ASSERT_TRUE(vga && hdmi);
+    for (const Case c : {Case{false, orv::connector_status_connected, orv::connector_status_disconnected},
+                         Case{true, orv::connector_status_disconnected, orv::connector_status_connected}}) {
+      board.monitor(0, dce::edid_of(c.digital));
+      // The HDMI pin senses the monitor only when it is digital.
+      board.gpu->set_hpd(1, c.digital);
+      EXPECT_EQ(detect(vga, true), c.vga) << c.digital;
+      EXPECT_EQ(detect(hdmi, true), c.hdmi) << c.digital;
+      EXPECT_EQ(orv::to_zeduve_connector(hdmi)->edid != nullptr, c.digital);
+      EXPECT_EQ(orv::to_zeduve_connector(vga)->edid != nullptr, !c.digital);
+    }
+    // The pin test looks only at non-VGA partners on the line: with the VGA
+    // connector as the only partner, a low pin does not disconnect HDMI.
+    board.gpu->set_hpd(1, false);
+    EXPECT_EQ(detect(hdmi, true), orv::connector_status_connected);
+  });
+}
+
+TEST(LegacyConnector, dvi_i_with_a_broken_edid_stays_connected_and_load_detection_picks_the_side) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::drm_connector* dvi = dce::Board::connector("DVI-I-1");
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(dvi);
+    orv::drm_encoder* dac = encoder_with_enum(0x2116);
+    ASSERT_TRUE(dvi && dac);
+    orv::drm_encoder_helper_add(dac, &fake_dac);
+    // The header reads right, the checksum does not.
+    std::vector<uint8_t> bad = dce::edid_of(true);
+    bad[127] ^= 0x55;
+    board.monitor(1, bad);
+    const size_t errors = board.lines_with("DVI-I-1: probed a monitor but no|invalid EDID").size();
+
+    struct Case {
+      orv::drm_connector_status load;
+      bool use_digital;
+    };
+    for (const Case c : {Case{orv::connector_status_connected, false}, Case{orv::connector_status_disconnected, true}}) {
+      load = c.load;
+      load_calls = 0;
+      EXPECT_EQ(detect(dvi, true), orv::connector_status_connected) << c.load;
+      EXPECT_EQ(load_calls, 1);
+      EXPECT_EQ(zc->use_digital, c.use_digital) << c.load;
+      EXPECT_EQ(zc->edid, nullptr);
+    }
+    EXPECT_EQ(board.lines_with("DVI-I-1: probed a monitor but no|invalid EDID").size(), errors + 2);
+    // Not forced: no load detection; the digital flag decides alone.
+    load_calls = 0;
+    EXPECT_EQ(detect(dvi, false), orv::connector_status_connected);
+    EXPECT_EQ(load_calls, 0);
+  });
+}
+
+TEST(LegacyConnector, vga_without_ddc_answer_polls_disconnected_unless_load_detection_found_it) {
+  dce::Board board(orv::CHIP_VAVUZI);
+  board.run([&] {
+    orv::drm_connector* vga = dce::Board::connector("VGA-1");
+    orv::drm_encoder* dac = encoder_with_enum(0x2115);
+    ASSERT_TRUE(vga && dac);
+    orv::drm_encoder_helper_add(dac, &fake_dac);
+    load = orv::connector_status_connected;
+    load_calls = 0;
+    EXPECT_EQ(detect(vga, false), orv::connector_status_disconnected) << "a poll runs no load detection";
+    EXPECT_EQ(load_calls, 0);
+    vga->status = detect(vga, true);
+    EXPECT_EQ(vga->status, orv::connector_status_connected);
+    EXPECT_TRUE(orv::to_zeduve_connector(vga)->detected_by_load);
+    EXPECT_EQ(detect(vga, false), orv::connector_status_connected) << "the poll repeats the load-detected status";
+    // With "load detection" off, a forced detection finds nothing.
+    orv::to_zeduve_connector(vga)->dac_load_detect = false;
+    orv::to_zeduve_connector(vga)->detected_by_load = false;
+    EXPECT_EQ(detect(vga, true), orv::connector_status_disconnected);
+  });
+}
+
+namespace {
+ssize_t dpcd_sink(orv::drm_dp_aux*, orv::drm_dp_aux_msg* msg) {
+  // A sink answering every native read with DPCD revision 1.2, 2.7 GHz, 4 lanes.
+  static const uint8_t caps[16] = {0x12, 0x0A, 0x84};
+  msg->reply = 0;   // ACK
+  if (msg->request & 1) {
+    auto* b = static_cast<uint8_t*>(msg->buffer);
+    for (size_t i = 0; i < msg->size; i++) b[i] = msg->address + i < 16 ? caps[msg->address + i] : 0;
+  }
+  return ssize_t(msg->size);
+}
+}  // namespace
+
+TEST(LegacyConnector, a_small_edp_panel_is_connected_when_its_dpcd_reads) {
+  dce::Board board(orv::CHIP_RAZOZO);
+  board.run([&] {
+    orv::drm_connector* edp = dce::Board::connector("eDP-1");
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(edp);
+    ASSERT_TRUE(edp && zc->ddc_bus && zc->ddc_bus->has_aux);
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x211E));
+    ze->native_mode.h_display = 300;
+    ze->native_mode.v_display = 200;
+    EXPECT_EQ(detect(edp, true), orv::connector_status_disconnected) << "no DPCD, too small";
+    zc->ddc_bus->aux.transfer = dpcd_sink;
+    EXPECT_EQ(detect(edp, true), orv::connector_status_connected);
+    EXPECT_EQ(zc->con_priv->dpcd[0], 0x12);
+    EXPECT_EQ(zc->con_priv->dp_sink_type, 19);
+    ze->native_mode.h_display = 1366;
+    ze->native_mode.v_display = 768;
+    zc->ddc_bus->aux.transfer = nullptr;
+  });
+}
+
+TEST(LegacyConnector, a_1366x768_panel_lists_its_native_mode_and_seven_common_modes) {
+  dce::Board board(orv::CHIP_VAVUZI);
+  board.run([&] {
+    orv::drm_connector* lvds = dce::Board::connector("LVDS-1");
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x211E));
+    ASSERT_TRUE(lvds && ze);
+    ze->native_mode = {};
+    ze->native_mode.clock = 85500;
+    ze->native_mode.h_display = 1366;
+    ze->native_mode.h_sync_start = 1436;
+    ze->native_mode.h_sync_end = 1579;
+    ze->native_mode.h_total = 1792;
+    ze->native_mode.v_display = 768;
+    ze->native_mode.v_sync_start = 771;
+    ze->native_mode.v_sync_end = 774;
+    ze->native_mode.v_total = 798;
+    clear_probed(lvds);
+    const auto* helper = static_cast<const orv::drm_connector_helper_funcs*>(lvds->helper_private);
+    EXPECT_EQ(helper->get_modes(lvds), 1);
+    const std::vector<std::pair<int, int>> want = {{1366, 768}, {640, 480},  {720, 480},  {800, 600},
+                                                   {848, 480},  {1024, 768}, {1152, 768}, {1280, 720}};
+    EXPECT_EQ(probed_sizes(lvds), want);
+    EXPECT_EQ(detect(lvds, false), orv::connector_status_connected);
+
+    // Validation: at most the native size, exactly it while scaling is off.
+    struct V {
+      int w, h, rmx;
+      int status;
+    };
+    for (const V v : {V{1366, 768, 1, orv::MODE_OK}, V{1024, 768, 1, orv::MODE_OK}, V{1400, 768, 1, orv::MODE_PANEL},
+                      V{1024, 768, 0, orv::MODE_PANEL}, V{1366, 768, 0, orv::MODE_OK}, V{318, 240, 1, orv::MODE_PANEL}}) {
+      ze->rmx_type = v.rmx;
+      orv::drm_display_mode m = {};
+      m.h_display = uint16_t(v.w);
+      m.v_display = uint16_t(v.h);
+      EXPECT_EQ(helper->mode_valid(lvds, &m), v.status) << v.w << "x" << v.h << " rmx " << v.rmx;
+    }
+    ze->rmx_type = 1;
+    clear_probed(lvds);
+  });
+}
+
+TEST(LegacyConnector, a_panel_without_ddc_takes_the_video_bios_edid) {
+  dce::Board board(orv::CHIP_VAVUZI);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_connector* lvds = dce::Board::connector("LVDS-1");
+    const std::vector<uint8_t> e = dce::edid_of(true);
+    adev->mode_info.bios_hardcoded_edid = orv::kmemdup(e.data(), e.size(), orv::GFP_KERNEL);
+    adev->mode_info.bios_hardcoded_edid_size = int(e.size());
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x211E));
+    ze->native_mode = {};
+    EXPECT_EQ(detect(lvds, false), orv::connector_status_connected) << "the BIOS EDID makes it present";
+    ASSERT_NE(orv::to_zeduve_connector(lvds)->edid, nullptr);
+    EXPECT_NE(lvds->edid_blob_ptr, nullptr);
+    EXPECT_EQ(memcmp(orv::to_zeduve_connector(lvds)->edid, e.data(), e.size()), 0);
+  });
+}
+
+TEST(LegacyConnector, dvi_and_vga_clock_limits) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_connector* dvi = dce::Board::connector("DVI-I-1");
+    orv::drm_connector* vga = dce::Board::connector("VGA-1");
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(dvi);
+    const auto* dh = static_cast<const orv::drm_connector_helper_funcs*>(dvi->helper_private);
+    const auto* vh = static_cast<const orv::drm_connector_helper_funcs*>(vga->helper_private);
+    adev->clock.max_pixel_clock = 40000;   // 400 MHz
+    struct Case {
+      bool digital;
+      uint16_t object_id;
+      int clock;
+      int status;
+    };
+    for (const Case c : {Case{true, 1, 165000, orv::MODE_OK}, Case{true, 1, 165001, orv::MODE_CLOCK_HIGH},
+                         Case{true, 2, 330000, orv::MODE_OK}, Case{false, 1, 400000, orv::MODE_OK},
+                         Case{false, 1, 400010, orv::MODE_CLOCK_HIGH}}) {
+      zc->use_digital = c.digital;
+      zc->connector_object_id = c.object_id;
+      orv::drm_display_mode m = {};
+      m.clock = c.clock;
+      EXPECT_EQ(dh->mode_valid(dvi, &m), c.status) << c.digital << " " << c.object_id << " " << c.clock;
+    }
+    orv::drm_display_mode m = {};
+    m.clock = 400010;
+    EXPECT_EQ(vh->mode_valid(vga, &m), orv::MODE_CLOCK_HIGH);
+    m.clock = 400009;
+    EXPECT_EQ(vh->mode_valid(vga, &m), orv::MODE_OK);
+  });
+}
+
+TEST(LegacyConnector, deep_colour_off_keeps_every_connector_at_8_bpc) {
+  dce::Board board(orv::CHIP_ZODUDEV);
+  board.run([&] {
+    for (orv::drm_connector* c : dce::Board::connectors()) {
+      orv::zeduve_connector* zc = orv::to_zeduve_connector(c);
+      zc->use_digital = true;
+      c->display_info.bpc = 12;
+      c->display_info.max_tmds_clock = 600000;
+      zc->pixelclock_for_modeset = 148500;
+      if (zc->con_priv) zc->con_priv->dp_sink_type = 19;
+      EXPECT_EQ(orv::zeduve_connector_get_monitor_bpc(c), 8) << c->name;
+      c->display_info.bpc = 6;
+      EXPECT_EQ(orv::zeduve_connector_get_monitor_bpc(c), c->connector_type == orv::DRM_MODE_CONNECTOR_DisplayPort ? 6 : 8)
+          << c->name;
+    }
+  });
+}
+
+TEST(LegacyConnector, scaling_full_needs_a_native_mode_and_off_is_always_taken) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::drm_connector* dp = dce::Board::connector("DP-1");
+    orv::drm_property* scaling = dp->dev->mode_config.scaling_mode_property;
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x2120));
+    ASSERT_TRUE(scaling && ze);
+    ze->native_mode.clock = 0;
+    EXPECT_EQ(dp->funcs->set_property(dp, scaling, orv::DRM_MODE_SCALE_FULLSCREEN), 0);
+    EXPECT_EQ(ze->rmx_type, orv::RMX_OFF) << "refused silently";
+    ze->native_mode.clock = 148500;
+    EXPECT_EQ(dp->funcs->set_property(dp, scaling, orv::DRM_MODE_SCALE_ASPECT), 0);
+    EXPECT_EQ(ze->rmx_type, orv::RMX_ASPECT);
+    ze->native_mode.clock = 0;
+    EXPECT_EQ(dp->funcs->set_property(dp, scaling, orv::DRM_MODE_SCALE_NONE), 0);
+    EXPECT_EQ(ze->rmx_type, orv::RMX_OFF);
+    EXPECT_EQ(dp->funcs->set_property(dp, scaling, 7), 0);
+    EXPECT_EQ(ze->rmx_type, orv::RMX_OFF) << "an unknown value means off";
+
+    // The other properties reach the TMDS encoder and the connector.
+    orv::zeduve_mode_info& mi = dce::Board::adev()->mode_info;
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(dp);
+    EXPECT_EQ(dp->funcs->set_property(dp, mi.underscan_property, 2), 0);
+    EXPECT_EQ(ze->underscan_type, 2);
+    EXPECT_EQ(dp->funcs->set_property(dp, mi.underscan_hborder_property, 40), 0);
+    EXPECT_EQ(ze->underscan_hborder, 40u);
+    EXPECT_EQ(dp->funcs->set_property(dp, mi.dither_property, 1), 0);
+    EXPECT_EQ(zc->dither, 1);
+    EXPECT_EQ(dp->funcs->set_property(dp, mi.load_detect_property, 5), 0);
+    EXPECT_TRUE(zc->dac_load_detect);
+  });
+}
+
+TEST(LegacyConnector, lcd_scaling_maps_unknown_values_to_full_without_a_native_check) {
+  dce::Board board(orv::CHIP_RAZOZO);
+  board.run([&] {
+    orv::drm_connector* edp = dce::Board::connector("eDP-1");
+    orv::drm_property* scaling = edp->dev->mode_config.scaling_mode_property;
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x211E));
+    ze->native_mode.clock = 0;
+    struct Case {
+      uint64_t v;
+      int rmx;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 2}, Case{3, 3}, Case{9, 1}, Case{1, 1}}) {
+      EXPECT_EQ(edp->funcs->set_property(edp, scaling, c.v), 0);
+      EXPECT_EQ(ze->rmx_type, c.rmx) << c.v;
+    }
+  });
+}
+
+TEST(LegacyConnector, a_second_add_with_the_same_id_only_widens_devices) {
+  dce::Board board(orv::CHIP_ZODUDEV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    const size_t before = dce::Board::connectors().size();
+    orv::zeduve_connector* dp = dce::Board::zc("DP-1");
+    orv::zeduve_i2c_bus_rec bus = {};
+    orv::zeduve_hpd hpd = {};
+    hpd.hpd = 3;
+    orv::zeduve_router router = {};
+    orv::zeduve_connector_add(adev, dp->connector_id, 0x400, orv::DRM_MODE_CONNECTOR_HDMIA, &bus, 12, &hpd, &router);
+    EXPECT_EQ(dce::Board::connectors().size(), before);
+    EXPECT_EQ(dp->devices, 0x408u);
+    EXPECT_EQ(dp->hpd.hpd, 0) << "nothing else changes";
+    EXPECT_EQ(dp->base.connector_type, orv::DRM_MODE_CONNECTOR_DisplayPort);
+    // Type 0 creates nothing.
+    orv::zeduve_connector_add(adev, 0x31FF, 0x800, 0, &bus, 0, &hpd, &router);
+    EXPECT_EQ(dce::Board::connectors().size(), before);
+  });
+}
+
+}  // namespace dce_connector_test

@@ -1,0 +1,315 @@
+// Framebuffer checks: the GFX6-8 tiling rule, plane handles, the tiling
+// flags to modifier conversion against values worked out by hand from the
+// field layout, DCC planes, swizzle block sizes and the plane size rule at
+// its boundary; the CRTC scaling ratios; supported domains.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/drm/drm_fourcc.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/printk.h"
+#include "tests/dce/dce_fixture.h"
+
+namespace dce_framebuffer_test {
+namespace {
+
+constexpr uint32_t XR24 = orv::DRM_FORMAT_XRGB8888;
+
+// A program buffer without a memory manager behind it: reserving it is a
+// no-op, and it never loses its last reference in these tests.
+struct FakeBo {
+  orv::zeduve_bo_user ubo = {};
+  explicit FakeBo(uint32_t size, uint64_t tiling = 0) {
+    ubo.bo.tbo.base.size = size;
+    orv::kref_init(&ubo.bo.tbo.base.refcount);
+    ubo.tiling_flags = tiling;
+  }
+  orv::drm_gem_object* obj() { return &ubo.bo.tbo.base; }
+  unsigned refs() const { return orv::kref_read(&ubo.bo.tbo.base.refcount); }
+};
+
+struct Fb {
+  orv::zeduve_framebuffer rfb = {};
+  orv::drm_mode_fb_cmd2 cmd = {};
+  Fb(uint32_t format, uint32_t w, uint32_t h, uint32_t pitch, orv::drm_gem_object* obj) {
+    cmd.pixel_format = format;
+    cmd.width = w;
+    cmd.height = h;
+    cmd.pitches[0] = pitch;
+    cmd.handles[0] = cmd.handles[1] = 5;
+    rfb.base.format = orv::drm_format_info_lookup(format);
+    rfb.base.width = w;
+    rfb.base.height = h;
+    rfb.base.pitches[0] = pitch;
+    rfb.base.obj[0] = obj;
+  }
+};
+
+struct Gfx {
+  uint32_t family, asic;
+  bool modifiers;
+  uint32_t pipes, banks, se, rb_per_se, pkrs;
+};
+void configure(orv::zeduve_device* adev, const Gfx& g) {
+  adev->family = g.family;
+  adev->asic_type = g.asic;
+  adev_to_drm(adev)->mode_config.allow_fb_modifiers = g.modifiers;
+  auto& f = adev->gfx.config.gb_addr_config_fields;
+  f.num_pipes = g.pipes;
+  f.num_banks = g.banks;
+  f.num_se = g.se;
+  f.num_rb_per_se = g.rb_per_se;
+  f.num_pkrs = g.pkrs;
+}
+
+constexpr Gfx kGfx7 = {orv::ZEDUVE_FAMILY_CI, orv::CHIP_ZUVADIV, false, 4, 8, 4, 2, 0};
+constexpr Gfx kGfx9 = {orv::ZEDUVE_FAMILY_AI, orv::CHIP_ZEDA10, true, 4, 8, 4, 2, 0};
+constexpr Gfx kGfx10_3 = {orv::ZEDUVE_FAMILY_NV, orv::CHIP_ROROZE_ZARUZOR, true, 8, 0, 1, 1, 4};
+
+uint64_t tiling(uint32_t swizzle, uint64_t dcc_256b = 0, uint64_t pitch_max = 0, bool i64 = false) {
+  return swizzle | (dcc_256b << 5) | (pitch_max << 29) | (uint64_t(i64) << 43);
+}
+
+}  // namespace
+
+TEST(Framebuffer, verify_table) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_device* dev = dce::Board::dev();
+    const Gfx saved = {adev->family, adev->asic_type, false, 0, 0, 0, 0, 0};
+    struct Case {
+      const char* what;
+      Gfx gfx;
+      uint32_t format, w, h, pitch, offset;
+      uint32_t bo_size;
+      uint64_t tiling;
+      uint32_t handle1;
+      int ret;
+      const char* message;   // a debug line the refusal prints, or null
+    };
+    const uint32_t exact = 4096 * 768;
+    orv::drm_debug_mask = orv::DRM_UT_KMS;
+    orv::console_set_level(7);
+    const Case cases[] = {
+        {"GFX7 array mode 1 with micro tile 1", kGfx7, XR24, 1024, 768, 4096, 0, exact, 1 | (1u << 12), 5, 0, nullptr},
+        {"GFX7 micro tile 0", kGfx7, XR24, 1024, 768, 4096, 0, exact, 4, 5, 0, nullptr},
+        {"GFX7 micro tile 3", kGfx7, XR24, 1024, 768, 4096, 0, exact, 4 | (3u << 12), 5, 0, nullptr},
+        {"GFX7 micro tile 1", kGfx7, XR24, 1024, 768, 4096, 0, exact, 4 | (1u << 12), 5, -22,
+         "Micro tile mode 1 not supported for scanout"},
+        {"NV12 with a second handle", kGfx9, orv::DRM_FORMAT_NV12, 64, 64, 64, 0, 1 << 20, 0, 6, -22,
+         "Plane 0 and 1 have different BOs: 5 vs. 6"},
+        {"linear, exactly large enough", kGfx9, XR24, 1024, 768, 4096, 0, exact, 0, 5, 0, nullptr},
+        {"linear, one byte short", kGfx9, XR24, 1024, 768, 4096, 0, exact - 1, 0, 5, -22,
+         "BO size 0x2fffff is less than 0x300000 required for plane 0"},
+        {"linear, offset moves the end", kGfx9, XR24, 1024, 768, 4096, 256, exact, 0, 5, -22,
+         "BO size 0x300000 is less than 0x300100 required for plane 0"},
+        {"linear, pitch off the 256-byte block", kGfx9, XR24, 1024, 768, 4100, 0, 1 << 23, 0, 5, -22,
+         "pitch 4100 for plane 0 is not a multiple of block pitch 256"},
+        {"linear, pitch below the width", kGfx9, XR24, 1024, 768, 3840, 0, 1 << 23, 0, 5, -22,
+         "pitch 3840 for plane 0 is less than minimum pitch 4096"},
+        {"linear, offset off the block", kGfx9, XR24, 1024, 768, 4096, 128, 1 << 23, 0, 5, -22,
+         "offset 0x80 for plane 0 is not a multiple of block pitch 0x100"},
+        {"swizzle block field 7", kGfx9, XR24, 1024, 768, 4096, 0, 1 << 23, 29, 5, -22,
+         "Failed to convert tiling flags 0x1D to a modifier"},
+        {"swizzle block field 3", kGfx9, XR24, 1024, 768, 4096, 0, 1 << 23, 13, 5, -22, nullptr},
+        {"swizzle low bits 0", kGfx9, XR24, 1024, 768, 4096, 0, 1 << 23, 24, 5, -22, nullptr},
+        {"64 KB swizzle, rows of 128", kGfx9, XR24, 1920, 1080, 7680, 0, 15 * 65536 * 9, 25, 5, 0, nullptr},
+        {"64 KB swizzle, one byte short", kGfx9, XR24, 1920, 1080, 7680, 0, 15 * 65536 * 9 - 1, 25, 5, -22, nullptr},
+    };
+    for (const Case& c : cases) {
+      configure(adev, c.gfx);
+      FakeBo bo(c.bo_size, c.tiling);
+      Fb fb(c.format, c.w, c.h, c.pitch, bo.obj());
+      fb.rfb.base.offsets[0] = c.offset;
+      fb.cmd.handles[1] = c.handle1;
+      const size_t before = board.machine->board().size();
+      EXPECT_EQ(orv::zeduve_display_verify_framebuffer(dev, &fb.rfb, &fb.cmd), c.ret) << c.what;
+      if (c.message) {
+        const std::string text = board.machine->board().substr(before);
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+      }
+      // A refusal takes no references; a pass takes one per plane.
+      EXPECT_EQ(bo.refs(), c.ret ? 1u : 1u + fb.rfb.base.format->num_planes) << c.what;
+    }
+    orv::drm_debug_mask = 0;
+    orv::console_set_level(6);
+    configure(adev, saved);
+  });
+}
+
+TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field_layout) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_device* dev = dce::Board::dev();
+    struct Case {
+      const char* what;
+      Gfx gfx;
+      uint64_t tiling;
+      std::vector<uint32_t> metadata;   // 10 words, or none
+      uint64_t modifier;
+      int planes;
+      uint32_t offset1, pitch1, offset2, pitch2;
+    };
+    std::vector<uint32_t> md(10, 0);
+    md[0] = 1;
+    md[9] = 0x300;   // render DCC at 0x300 << 8 = 0x30000
+    std::vector<uint32_t> md_v2 = md;
+    md_v2[0] = 2;    // not version 1: no render DCC
+    const Case cases[] = {
+        {"linear", kGfx9, 0, {}, 0, 1, 0, 0, 0, 0},
+        // Swizzle 25 on GFX9: version 1, 16-bit blocks; pipe XOR min(8, 2 + 2) = 4,
+        // bank XOR min(4, 3) = 3.
+        {"GFX9 64 KB R_X", kGfx9, tiling(25), {}, 0x0200000003801901ull, 1, 0, 0, 0, 0},
+        // + DCC at 0x100 x 256, pitch 2048: DCC bit, 256-byte compressed blocks.
+        {"GFX9 DCC", kGfx9, tiling(25, 0x100, 2047), {}, 0x0208000003803901ull, 2, 0x10000, 2048, 0, 0},
+        {"GFX9 DCC, metadata not version 1", kGfx9, tiling(25, 0x100, 2047), md_v2, 0x0208000003803901ull, 2,
+         0x10000, 2048, 0, 0},
+        // + render DCC from the metadata: retile, RB 3 and pipes 2 in the
+        // modifier; DCC block bits max(20, 21) - 2 = 19, pitch aligned to 1024.
+        {"GFX9 DCC retile", kGfx9, tiling(25, 0x100, 2047), md, 0x02080004C3807901ull, 3, 0x10000, 2048, 0x30000,
+         2048},
+        // Swizzle 27 with RB+: version 3, pipe XOR min(8, 3) = 3, packers
+        // min(5, 2) = 2; DCC with independent 64 B blocks, 128 B blocks,
+        // constant encode, 64 B maximum block.
+        {"RB+ DCC", kGfx10_3, tiling(27, 0x100, 2047, true), {}, 0x0213000010603B03ull, 2, 0x10000, 2048, 0, 0},
+        // Swizzle 1 (no XOR, 4 KB... low bits 1): version 1 whatever the chip.
+        {"RB+ without XOR", kGfx10_3, tiling(5), {}, 0x0200000000000501ull, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+      configure(adev, c.gfx);
+      FakeBo bo(64u << 20, c.tiling);
+      if (!c.metadata.empty()) {
+        bo.ubo.metadata = orv::kmemdup(c.metadata.data(), 40, orv::GFP_KERNEL);
+        bo.ubo.metadata_size = 40;
+      }
+      Fb fb(XR24, 1920, 1080, 7680, bo.obj());
+      ASSERT_EQ(orv::zeduve_display_verify_framebuffer(dev, &fb.rfb, &fb.cmd), 0) << c.what;
+      EXPECT_EQ(fb.rfb.base.modifier, c.modifier) << c.what << std::hex << " got 0x" << fb.rfb.base.modifier;
+      EXPECT_TRUE(fb.rfb.base.flags & orv::DRM_MODE_FB_MODIFIERS) << c.what;
+      EXPECT_EQ(fb.rfb.base.format->num_planes, c.planes) << c.what;
+      EXPECT_EQ(fb.rfb.base.offsets[1], c.offset1) << c.what;
+      EXPECT_EQ(fb.rfb.base.pitches[1], c.pitch1) << c.what;
+      EXPECT_EQ(fb.rfb.base.offsets[2], c.offset2) << c.what;
+      EXPECT_EQ(fb.rfb.base.pitches[2], c.pitch2) << c.what;
+      for (int p = 0; p < c.planes; p++) EXPECT_EQ(fb.rfb.base.obj[p], bo.obj()) << c.what << " plane " << p;
+      orv::kfree(bo.ubo.metadata);
+    }
+  });
+}
+
+TEST(Framebuffer, dcc_format_tables_follow_the_retile_bit) {
+  struct Case {
+    uint32_t format;
+    uint64_t modifier;
+    int planes;   // 0: no description
+    uint8_t cpp;
+    bool alpha;
+  };
+  const uint64_t dcc = orv::DOV_FMT_MOD | (1ull << 13);
+  const uint64_t retile = dcc | (1ull << 14);
+  const Case cases[] = {
+      {orv::DRM_FORMAT_XRGB8888, dcc, 2, 4, false},
+      {orv::DRM_FORMAT_ARGB8888, retile, 3, 4, true},
+      {orv::DRM_FORMAT_RGB565, dcc, 2, 2, false},
+      {orv::fourcc_code('A', 'B', '3', '0'), retile, 3, 4, true},
+      {orv::DRM_FORMAT_NV12, dcc, 0, 0, false},
+      {orv::DRM_FORMAT_XRGB8888, orv::DOV_FMT_MOD, 0, 0, false},   // no DCC
+      {orv::DRM_FORMAT_XRGB8888, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const orv::drm_format_info* f = orv::zeduve_lookup_format_info(c.format, c.modifier);
+    if (!c.planes) {
+      EXPECT_EQ(f, nullptr) << c.format;
+      continue;
+    }
+    ASSERT_NE(f, nullptr) << c.format;
+    EXPECT_EQ(f->format, c.format);
+    EXPECT_EQ(f->num_planes, c.planes);
+    EXPECT_EQ(f->char_per_block[0], c.cpp);
+    EXPECT_EQ(f->char_per_block[1], 0);
+    EXPECT_EQ(f->has_alpha, c.alpha);
+    EXPECT_FALSE(f->is_yuv);
+  }
+}
+
+TEST(Framebuffer, gfx9_without_modifiers_warns_once) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    Gfx g = kGfx9;
+    g.modifiers = false;
+    configure(adev, g);
+    for (int i = 0; i < 2; i++) {
+      FakeBo bo(4096 * 768, 1);
+      Fb fb(XR24, 1024, 768, 4096, bo.obj());
+      EXPECT_EQ(orv::zeduve_display_verify_framebuffer(dce::Board::dev(), &fb.rfb, &fb.cmd), 0);
+    }
+    EXPECT_EQ(board.lines_with("GFX9+ requires FB check based on format modifier").size(), 1u);
+    configure(adev, kGfx7);
+  });
+}
+
+TEST(Framebuffer, scanout_domains) {
+  std::unique_ptr<orv::zeduve_device> adev(new orv::zeduve_device());
+  for (uint32_t chip : {orv::CHIP_ZUVADIV, orv::CHIP_VAZEZI, orv::CHIP_RERADO, orv::CHIP_ZEDA10}) {
+    adev->asic_type = chip;
+    EXPECT_EQ(orv::zeduve_display_supported_domains(adev.get(), 0), orv::ZEDUVE_GEM_DOMAIN_VRAM);
+    // Write-combined GTT is not supported on this system: VRAM only.
+    EXPECT_EQ(orv::zeduve_display_supported_domains(adev.get(), orv::ZEDUVE_GEM_CREATE_CPU_GTT_USWC),
+              orv::ZEDUVE_GEM_DOMAIN_VRAM);
+  }
+}
+
+TEST(Scaling, ratios_are_20_12_fixed_point_divided_in_64_bits) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::zeduve_crtc* zc = adev->mode_info.crtcs[0];
+    orv::drm_encoder* enc = dce::Board::encoders()[1];   // the HDMI transmitter
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(enc);
+    enc->crtc = &zc->base;
+    struct Case {
+      int mw, mh, nw, nh, rmx, underscan;
+      uint32_t hsc, vsc;
+      uint32_t hb, vb;
+    };
+    const Case cases[] = {
+        {1280, 720, 1920, 1080, orv::RMX_ASPECT, 0, 2731, 2731, 0, 0},
+        // 3840 << 25 does not fit 32 bits.
+        {3840, 2160, 7680, 4320, orv::RMX_FULL, 0, 2048, 2048, 0, 0},
+        {1920, 1080, 1920, 1080, orv::RMX_FULL, 0, 4096, 4096, 0, 0},   // not smaller: off
+        {1280, 720, 1920, 1080, orv::RMX_OFF, 0, 4096, 4096, 0, 0},
+        // Underscan on: borders 1920 / 32 + 16 and 1080 / 32 + 16, full scaling.
+        {1920, 1080, 1920, 1080, orv::RMX_OFF, 1, 4448, 4505, 76, 49},
+    };
+    for (const Case& c : cases) {
+      zc->base.mode = {};
+      zc->base.mode.h_display = uint16_t(c.mw);
+      zc->base.mode.v_display = uint16_t(c.mh);
+      ze->native_mode = {};
+      ze->native_mode.h_display = uint16_t(c.nw);
+      ze->native_mode.v_display = uint16_t(c.nh);
+      ze->rmx_type = c.rmx;
+      ze->underscan_type = c.underscan;
+      ze->underscan_hborder = ze->underscan_vborder = 0;
+      EXPECT_TRUE(orv::zeduve_display_crtc_scaling_mode_fixup(&zc->base, &zc->base.mode, &zc->base.mode));
+      EXPECT_EQ(zc->hsc.full, c.hsc) << c.mw << "x" << c.mh;
+      EXPECT_EQ(zc->vsc.full, c.vsc) << c.mw << "x" << c.mh;
+      EXPECT_EQ(zc->h_border, c.hb);
+      EXPECT_EQ(zc->v_border, c.vb);
+    }
+    enc->crtc = nullptr;
+    ze->underscan_type = 0;
+  });
+}
+
+}  // namespace dce_framebuffer_test
