@@ -29,6 +29,7 @@
 #include "include/kernel/string.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
@@ -756,5 +757,15 @@ void backlight_disable(backlight_device* bd) {
   mutex_unlock(&bd->update_lock);
 }
 
+
+// --- pending: legacy connectors ---
+
+// replaced by the legacy connectors' colour depth: the display info's bits
+// per colour when the EDID gave one (at most 12), else 8.
+int zeduve_connector_get_monitor_bpc(drm_connector* connector) {
+  if (!connector) return 8;
+  const int bpc = static_cast<int>(connector->display_info.bpc);
+  return bpc ? (bpc > 12 ? 12 : bpc) : 8;
+}
 
 }  // namespace orv

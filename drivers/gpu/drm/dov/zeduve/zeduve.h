@@ -353,6 +353,11 @@ struct zeduve_mode_info {
   card_info* atom_card_info;
   u32 firmware_flags;   // 16 bits of the firmware information, or the capability word
   const zeduve_display_funcs* funcs;
+  // The panel's EDID from the BIOS's LCD table (owned), and its size.
+  u8* bios_hardcoded_edid;
+  u32 bios_hardcoded_edid_size;
+  // The encoder that drives the panel backlight.
+  zeduve_encoder* bl_encoder;
 };
 
 struct zeduve_pm {
