@@ -628,10 +628,6 @@ void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 // replaced by the video BIOS and legacy display: there is no fbdev emulation.
 void zeduve_fbdev_init(zeduve_device*) {}
 
-// replaced by the encoders through the video BIOS: no encoders exist to tie
-// to the object table's connectors.
-void zeduve_link_encoder_connector(zeduve_device*) {}
-
 // replaced by the video decode and encode blocks: no session handles.
 void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
 void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}

@@ -115,7 +115,6 @@ void zeduve_atomrom_encoder_set_backlight_level_to_reg(zeduve_device* adev, u8 l
 int zeduve_atomrom_encoder_update_backlight_status(backlight_device* bd);
 
 // Helpers.
-void zeduve_link_encoder_connector(drm_device* dev);
 void zeduve_encoder_set_active_device(drm_encoder* encoder);
 void zeduve_panel_mode_fixup(drm_encoder* encoder, drm_display_mode* adjusted_mode);
 bool zeduve_dig_monitor_is_duallink(drm_encoder* encoder, u32 pixel_clock);
