@@ -69,7 +69,7 @@ Gpu::Gpu(const GpuConfig& config)
     using namespace orv::regs;
     if (posted_at_power_on_) regs_.set_reset(4 * (mmBIOS_SCRATCH_0 + 7), BIOS_S7_ASIC_INIT_COMPLETE);
     regs_.on_write(4 * mmBIOS_SVC_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { bios_service(); });
-    regs_.on_write(4 * mmBIOS_SVC_DATA, [this](uint32_t, uint32_t, uint32_t v) {
+    regs_.on_write(4 * mmBIOS_SVC_DATA, [this](uint32_t, uint32_t v, uint32_t) {
       for (uint32_t i = 0; i < 4; ++i) svc_request_.push_back(uint8_t(v >> (8 * i)));
     });
     regs_.on_read(4 * mmBIOS_SVC_DATA, [this](uint32_t, uint32_t) {
