@@ -426,7 +426,8 @@ void zeduve_atomrom_encoder_setup_external_encoder(drm_encoder* encoder, drm_enc
     args.b[4] = static_cast<u8>(mode);
     args.b[5] = lanes;
   } else if (frev == 2 && crev == 3) {
-    args.put16(0, action == EXTERNAL_ENCODER_ACTION_V3_ENCODER_INIT ? f.object_id : ze->pixel_clock / 10);
+    args.put16(0, action == EXTERNAL_ENCODER_ACTION_V3_ENCODER_INIT ? (f.zc ? f.zc->connector_object_id : 0)
+                                                                   : ze->pixel_clock / 10);
     u8 config = 0;
     if (dp && f.dp_clock == DP_LINK_RATE_270) config |= 0x01;
     else if (dp && f.dp_clock == DP_LINK_RATE_540) config |= 0x02;
