@@ -372,6 +372,67 @@ TEST_F(BiosDisplay, edp_power_on_waits_for_the_panel_pin_and_the_enable_goes_on_
     EXPECT_TRUE(orv::zeduve_atomrom_encoder_set_edp_panel_power(&con->base, orv::ATOM_TRANSMITTER_ACTION_POWER_OFF));
   });
   EXPECT_FALSE(bd().panel_power);
+  // Without a way to sense the pin, power-on cannot be confirmed.
+  bd().hpd_never_rises = false;
+  adev->mode_info.funcs = nullptr;
+  const uint64_t t0 = machine.now_ns();
+  run([&] {
+    EXPECT_FALSE(orv::zeduve_atomrom_encoder_set_edp_panel_power(&con->base, orv::ATOM_TRANSMITTER_ACTION_POWER_ON));
+  });
+  EXPECT_LT(machine.now_ns() - t0, 5000000u);
+  // Other connectors and actions are not the panel's: true at once.
+  orv::zeduve_connector* dp = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP1_SUPPORT, 1);
+  const size_t before = bd().calls.size();
+  run([&] {
+    EXPECT_TRUE(orv::zeduve_atomrom_encoder_set_edp_panel_power(&dp->base, orv::ATOM_TRANSMITTER_ACTION_POWER_ON));
+    EXPECT_TRUE(orv::zeduve_atomrom_encoder_set_edp_panel_power(&con->base, orv::ATOM_TRANSMITTER_ACTION_ENABLE));
+  });
+  EXPECT_EQ(bd().calls.size(), before);
+}
+
+TEST_F(BiosDisplay, dpms_of_dac_and_dvo_encoders_and_which_are_digital) {
+  boot();
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_VGA, orv::ATOM_DEVICE_CRT1_SUPPORT, 1);
+  orv::zeduve_encoder* dac = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC1, orv::ATOM_DEVICE_CRT1_SUPPORT, -1);
+  orv::zeduve_encoder* dvo = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DVO1, orv::ATOM_DEVICE_DFP1_SUPPORT, -1);
+  orv::zeduve_encoder* lvtma = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_LVTMA, orv::ATOM_DEVICE_DFP2_SUPPORT);
+  crtc(0, 0, dac, con);
+  run([&] { orv::zeduve_atomrom_encoder_dpms(&dac->base, orv::DRM_MODE_DPMS_ON); });
+  EXPECT_TRUE(bd().dac_enabled[0]);
+  EXPECT_FALSE(bd().dvo_enabled);
+  run([&] { orv::zeduve_atomrom_encoder_dpms(&dvo->base, orv::DRM_MODE_DPMS_ON); });
+  EXPECT_TRUE(bd().dvo_enabled);
+  EXPECT_EQ(bd().calls.back().table, 8u);
+  run([&] {
+    orv::zeduve_atomrom_encoder_dpms(&dac->base, orv::DRM_MODE_DPMS_STANDBY);
+    orv::zeduve_atomrom_encoder_dpms(&dvo->base, orv::DRM_MODE_DPMS_OFF);
+  });
+  EXPECT_FALSE(bd().dac_enabled[0]);
+  EXPECT_FALSE(bd().dvo_enabled);
+  // The DVO and LVTMA transmitters have their own tables.
+  size_t before = bd().calls.size();
+  run([&] { orv::zeduve_atomrom_encoder_setup_dig_transmitter(&dvo->base, orv::ATOM_TRANSMITTER_ACTION_ENABLE, 0, 0); });
+  EXPECT_EQ(bd().calls.size(), before);   // no DIG block
+  static_cast<orv::zeduve_encoder_atom_dig*>(dvo->enc_priv)->dig_encoder = 0;
+  run([&] {
+    orv::zeduve_atomrom_encoder_setup_dig_transmitter(&dvo->base, orv::ATOM_TRANSMITTER_ACTION_ENABLE, 0, 0);
+    orv::zeduve_atomrom_encoder_setup_dig_transmitter(&lvtma->base, orv::ATOM_TRANSMITTER_ACTION_ENABLE, 0, 0);
+    orv::zeduve_atomrom_encoder_setup_dig_transmitter(&dac->base, orv::ATOM_TRANSMITTER_ACTION_ENABLE, 0, 0);
+  });
+  ASSERT_EQ(bd().calls.size(), before + 2);
+  EXPECT_EQ(bd().calls[before].table, 26u);
+  EXPECT_EQ(bd().calls[before + 1].table, 77u);
+  EXPECT_TRUE(bd().lvtma.enabled);
+  // Digital encoders: the DVO and the UNIPHY group.
+  struct Case {
+    uint32_t id;
+    bool digital;
+  };
+  for (const Case& k : {Case{20, true}, Case{30, true}, Case{32, true}, Case{33, true}, Case{37, true},
+                        Case{21, false}, Case{31, false}, Case{2, false}}) {
+    dac->encoder_id = k.id;
+    EXPECT_EQ(orv::zeduve_atomrom_encoder_is_digital(&dac->base), k.digital) << k.id;
+  }
 }
 
 TEST_F(BiosDisplay, dac_load_detection_reads_what_the_table_left_in_scratch_0) {
