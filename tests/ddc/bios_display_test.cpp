@@ -38,7 +38,11 @@ using Bytes = std::vector<uint8_t>;
 sim::Gpu* the_gpu = nullptr;
 uint32_t rd(orv::zeduve_device*, uint32_t byte) { return uint32_t(the_gpu->mmio()->mmio_read(byte, 4)); }
 void wr(orv::zeduve_device*, uint32_t byte, uint32_t v) { the_gpu->mmio()->mmio_write(byte, 4, v); }
-bool hpd_sense(orv::zeduve_device*, int hpd) { return the_gpu->bios_display()->hpd_high(hpd); }
+int hpd_polls = 0;
+bool hpd_sense(orv::zeduve_device*, int hpd) {
+  ++hpd_polls;
+  return the_gpu->bios_display()->hpd_high(hpd);
+}
 
 orv::zeduve_display_funcs make_funcs() {
   orv::zeduve_display_funcs f = {};
@@ -303,6 +307,11 @@ TEST_F(BiosDisplay, displayport_enable_and_disable_run_their_tables_in_order) {
   EXPECT_EQ(s.dpcd[0x107], 0x10);
   EXPECT_EQ(s.dpcd[0x102], 0x00);
   EXPECT_EQ(s.dpcd[0x600], 1);
+  EXPECT_FALSE(con->con_priv->edp_on);   // no panel power on a DisplayPort connector
+  EXPECT_FALSE(bd().panel_power);
+  EXPECT_FALSE(orv::zeduve_atomrom_dp_needs_link_train(con));
+  s.dpcd[0x202] = 0;   // the sink lost its lanes
+  run([&] { EXPECT_TRUE(orv::zeduve_atomrom_dp_needs_link_train(con)); });
 
   const size_t mid = bd().calls.size();
   run([&] { orv::zeduve_atomrom_encoder_dpms(&enc->base, orv::DRM_MODE_DPMS_OFF); });
@@ -348,6 +357,7 @@ TEST_F(BiosDisplay, edp_power_on_waits_for_the_panel_pin_and_the_enable_goes_on_
     bd().hpd_never_rises = k.never;
     bd().panel_power = false;
     bool ok = !k.want;
+    bdt::hpd_polls = 0;
     const uint64_t t0 = machine.now_ns();
     run([&] { ok = orv::zeduve_atomrom_encoder_set_edp_panel_power(&con->base, orv::ATOM_TRANSMITTER_ACTION_POWER_ON); });
     const uint64_t ms = (machine.now_ns() - t0) / 1000000;
@@ -355,6 +365,7 @@ TEST_F(BiosDisplay, edp_power_on_waits_for_the_panel_pin_and_the_enable_goes_on_
     EXPECT_GE(ms, k.min_ms) << k.name;
     EXPECT_LE(ms, k.max_ms) << k.name;
     EXPECT_TRUE(bd().panel_power) << k.name;
+    if (k.never) EXPECT_EQ(bdt::hpd_polls, 300);
   }
   // A whole enable with a dead pin still turns the transmitter on.
   bd().panel_power = false;
@@ -433,6 +444,15 @@ TEST_F(BiosDisplay, dpms_of_dac_and_dvo_encoders_and_which_are_digital) {
     dac->encoder_id = k.id;
     EXPECT_EQ(orv::zeduve_atomrom_encoder_is_digital(&dac->base), k.digital) << k.id;
   }
+  // The bits-per-colour code of the CRTC's depth.
+  orv::zeduve_crtc* c = crtcs.back().get();
+  const int codes[][2] = {{0, 0}, {6, 1}, {8, 2}, {10, 3}, {12, 4}, {16, 5}, {7, 2}, {17, 2}, {-1, 2}};
+  for (const auto& k : codes) {
+    c->bpc = k[0];
+    EXPECT_EQ(orv::zeduve_atomrom_encoder_get_bpc(&dac->base), k[1]) << k[0];
+  }
+  dac->base.crtc = nullptr;
+  EXPECT_EQ(orv::zeduve_atomrom_encoder_get_bpc(&dac->base), 2);
 }
 
 TEST_F(BiosDisplay, dac_load_detection_reads_what_the_table_left_in_scratch_0) {
@@ -459,6 +479,11 @@ TEST_F(BiosDisplay, dac_load_detection_reads_what_the_table_left_in_scratch_0) {
     orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_VGA, k.connector_devices, 1);
     orv::zeduve_encoder* enc = encoder(k.encoder_id, k.encoder_devices);
     bd().loads = k.loads;
+    // What detection of the other devices left stays in scratch 0.
+    gpu->regs().poke(4 * orv::regs::mmBIOS_SCRATCH_0, 0x3333 & ~(k.connector_devices == CRT1 ? 0x3u : 0x0u) &
+                                                          ~(k.connector_devices == CRT2 ? 0x300u : 0x0u));
+    if (k.connector_devices == CV || k.connector_devices == TV1)
+      gpu->regs().poke(4 * orv::regs::mmBIOS_SCRATCH_0, 0x303);
     int got = 0;
     const size_t before = bd().calls.size();
     run([&] { got = orv::zeduve_atomrom_encoder_dac_detect(&enc->base, &con->base); });
@@ -521,6 +546,8 @@ TEST_F(BiosDisplay, aux_requests_carry_their_header_and_payload) {
       {"1-byte native write of 0x600", orv::DP_AUX_NATIVE_WRITE, 0x600, {0x01}, {0x00, 0x06, 0x80, 0x50}, 1},
       {"address-only I2C write", orv::DP_AUX_I2C_WRITE | orv::DP_AUX_I2C_MOT, 0x50, {}, {0x50, 0x00, 0x40, 0x30}, 0},
       {"3-byte native write at 0x10103", orv::DP_AUX_NATIVE_WRITE, 0x10103, {1, 2, 3}, {0x03, 0x01, 0x81, 0x72}, 3},
+      {"16-byte native write", orv::DP_AUX_NATIVE_WRITE, 0x300,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0x00, 0x03, 0x80, 0x4F}, 16},
   };
   for (const Case& k : cases) {
     Bytes buf = k.payload;
@@ -716,6 +743,38 @@ TEST_F(BiosDisplay, training_follows_the_sinks_requests_at_each_lane_count) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_TRUE(orv::drm_dp_channel_eq_done(&s.dpcd[0x202], k.lanes));
     EXPECT_LT(machine.now_ns() - t0, 20000000u);   // a training takes well under 20 ms
+  }
+}
+
+TEST_F(BiosDisplay, training_uses_pattern_3_where_the_sink_has_it_and_skips_other_sinks) {
+  boot();
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_DFP2_SUPPORT);
+  crtc(0, 0, enc, con);
+  struct Case {
+    uint8_t lanes_byte;
+    uint8_t sink_type;
+    std::vector<uint8_t> actions;   // of the DIG encoder
+  };
+  const Case cases[] = {
+      {0xC2, 19, {0x08, 0x09, 0x13, 0x0B}},
+      {0x82, 19, {0x08, 0x09, 0x0A, 0x0B}},
+      {0x82, 0, {}},   // neither a DisplayPort nor an eDP sink: no training
+  };
+  for (const Case& k : cases) {
+    bd().sink(0) = sim::DpSink();
+    bdt::load_sink(bd().sink(0), 0x12, 0x0A, k.lanes_byte);
+    bd().sink_type[0] = k.sink_type;
+    bd().dig[0].actions.clear();
+    con->con_priv->dp_lane_count = 2;
+    con->con_priv->dp_clock = 270000;
+    run([&] {
+      con->con_priv->dp_sink_type = orv::zeduve_atomrom_dp_get_sinktype(con);
+      ASSERT_EQ(orv::zeduve_atomrom_dp_get_dpcd(con), 0);
+      orv::zeduve_atomrom_dp_link_train(&enc->base, &con->base);
+    });
+    EXPECT_EQ(bd().dig[0].actions, k.actions) << int(k.lanes_byte) << " " << int(k.sink_type);
+    EXPECT_EQ(bd().sink(0).count_requests(orv::DP_AUX_NATIVE_WRITE) > 0, !k.actions.empty());
   }
 }
 

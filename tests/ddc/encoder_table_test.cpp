@@ -172,6 +172,7 @@ TEST_F(EncoderTables, dig_encoder_blocks_by_revision) {
   boot({{4, ett::capture(16, 1, 1)}});
   orv::zeduve_encoder* e = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY1, 1, true);
   orv::zeduve_encoder* u0 = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, 1, false);
+  orv::zeduve_encoder* u3 = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY3, 1, false);
   orv::drm_encoder* de = &e->base;
   const int SETUP = orv::ATOM_ENCODER_CMD_SETUP, PANEL = orv::ATOM_ENCODER_CMD_SETUP_PANEL_MODE;
   auto dig = [](orv::drm_encoder* x, int action, int panel) {
@@ -181,6 +182,7 @@ TEST_F(EncoderTables, dig_encoder_blocks_by_revision) {
   check({
       {"rev 1, UNIPHY1 link B at 2.7 GHz", 4, 1, 1, dig(de, SETUP, 0), {0x02, 0x3A, 0x0C, 0x0F, 0x00, 0x02, 0, 0}},
       {"rev 1, UNIPHY drops the rate bit", 4, 1, 1, dig(&u0->base, SETUP, 0), {0x02, 0x3A, 0x00, 0x0F, 0x00, 0x02, 0, 0}},
+      {"rev 1, UNIPHY3 keeps the rate bit", 4, 1, 1, dig(&u3->base, SETUP, 0), {0x02, 0x3A, 0x01, 0x0F, 0x00, 0x02, 0, 0}},
       {"rev 2", 4, 1, 2, dig(de, SETUP, 0), {0x02, 0x3A, 0x11, 0x0F, 0x00, 0x02, 0x02, 0}},
       {"rev 3, panel mode in the mode byte", 4, 1, 3, dig(de, PANEL, 0x11), {0x02, 0x3A, 0x10, 0x10, 0x11, 0x04, 0x02, 0}},
       {"rev 4 with the pin", 4, 1, 4, dig(de, SETUP, 0), {0x02, 0x3A, 0x11, 0x0F, 0x00, 0x02, 0x02, 0x03}},
@@ -199,9 +201,17 @@ TEST_F(EncoderTables, dig_encoder_blocks_by_revision) {
   con->base.connector_type = orv::DRM_MODE_CONNECTOR_DVID;
   con_priv->dp_sink_type = 0;
   e->pixel_clock = 225000;
-  check({{"rev 2, dual-link DVI", 4, 1, 2, dig(de, SETUP, 0), {0xE4, 0x57, 0x10, 0x0F, 0x02, 0x08, 0x02, 0}}});
+  check({{"rev 2, dual-link DVI", 4, 1, 2, dig(de, SETUP, 0), {0xE4, 0x57, 0x10, 0x0F, 0x02, 0x08, 0x02, 0}},
+         {"rev 1, UNIPHY3 DVI: no rate bit", 4, 1, 1, dig(&u3->base, SETUP, 0), {0x02, 0x3A, 0x00, 0x0F, 0x02, 0x04, 0, 0}}});
+  // A DVI-I connector in its analogue mode is never dual link.
+  con->base.connector_type = orv::DRM_MODE_CONNECTOR_DVII;
+  con->use_digital = false;
+  check({{"rev 2, analogue DVI-I", 4, 1, 2, dig(de, SETUP, 0), {0xE4, 0x57, 0x10, 0x0F, 0x0F, 0x04, 0x02, 0}}});
+  con->use_digital = true;
+  check({{"rev 2, digital DVI-I", 4, 1, 2, dig(de, SETUP, 0), {0xE4, 0x57, 0x10, 0x0F, 0x02, 0x08, 0x02, 0}}});
+  con->base.connector_type = orv::DRM_MODE_CONNECTOR_DVID;
   // No DIG block: nothing runs.
-  digs.back()->dig_encoder = -1;
+  static_cast<orv::zeduve_encoder_atom_dig*>(u0->enc_priv)->dig_encoder = -1;
   check({{"no DIG block", 4, 1, 4, dig(&u0->base, SETUP, 0), ett::untouched(8)}});
 }
 
@@ -272,6 +282,16 @@ TEST_F(EncoderTables, external_dvo_dac_and_crtc_source_blocks) {
       {"source format 2: not run", 42, 2, 1, [de] { orv::zeduve_atomrom_encoder_set_crtc_source(de); },
        ett::untouched(4), "Unknown table version: 2, 1\n"},
   });
+  // DIG 0 has its own code.
+  digs[0]->dig_encoder = 0;
+  check({{"source rev 2, DIG 0", 42, 1, 2, [de] { orv::zeduve_atomrom_encoder_set_crtc_source(de); },
+          {0x01, 0x03, 0x00, 0x00}}});
+  // Init finds its connector by all the encoder's devices, the others by
+  // the active ones.
+  e->active_device = 0;
+  check({{"external init, no active device", 50, 2, 3, ext(0x07), {0x13, 0x31, 0x11, 0x07, 0x00, 0x02, 0x02, 0}},
+         {"external setup, no active device", 50, 2, 3, ext(0x0F), {0x02, 0x3A, 0x10, 0x0F, 0x00, 0x00, 0x02, 0}}});
+  e->active_device = e->devices;
   // The DAC and DVO encoders.
   orv::zeduve_encoder* dac = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC2, -1, false);
   dac->active_device = dac->devices = orv::ATOM_DEVICE_CRT2_SUPPORT;

@@ -21,6 +21,7 @@ constexpr int CMD_DP_ENCODER_SERVICE = 79;
 constexpr u8 ATOM_DP_ACTION_GET_SINK_TYPE = 1;
 constexpr u32 AUX_REQUEST_OFFSET = 4, AUX_REPLY_OFFSET = 20;
 constexpr u32 AUX_SCRATCH_BYTES = AUX_REPLY_OFFSET + DP_AUX_MAX_PAYLOAD_BYTES;
+static_assert(AUX_REQUEST_OFFSET + 4 + DP_AUX_MAX_PAYLOAD_BYTES <= AUX_SCRATCH_BYTES);
 // Reply status bytes that are errors.
 constexpr u8 AUX_STATUS_TIMEOUT = 1, AUX_STATUS_FLAGS = 2, AUX_STATUS_ERROR = 3;
 
@@ -204,7 +205,9 @@ int zeduve_atomrom_dp_process_aux_ch(zeduve_i2c_chan* chan, const u8* send, int 
   atom_context* ctx = adev->mode_info.atom_context;
   atom_args<8> args;
   int r;
-  if (!ctx || send_bytes < 0 || send_bytes > static_cast<int>(AUX_REPLY_OFFSET - AUX_REQUEST_OFFSET) ||
+  // A request is the 4-byte header and at most 16 bytes of payload (whose
+  // tail lies where the reply will go).
+  if (!ctx || send_bytes < 0 || send_bytes > 4 + DP_AUX_MAX_PAYLOAD_BYTES ||
       recv_size < 0 || recv_size > DP_AUX_MAX_PAYLOAD_BYTES)
     return -EINVAL;
   mutex_lock(&chan->mutex);
