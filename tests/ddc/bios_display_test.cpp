@@ -974,8 +974,21 @@ TEST_F(BiosDisplay, panel_description_and_its_edid_record) {
       e->enc_priv = nullptr;
     }
   }
+  // A panel table too short for its fields gives no panel description.
   adev.reset(new orv::zeduve_device());
-  boot();
+  encoders.clear();
+  {
+    sim::atom::Image img;
+    img.device = 0x1309;
+    img.data_tables[10] = sim::fixtures::gpio_i2c_table();
+    img.data_tables[6] = sim::atom::DataTable(1, 3, 40).u16(4, 14850).u16(6, 1920).build();
+    boot(img.build());
+  }
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_LCD1_SUPPORT);
+  orv::zeduve_encoder_atom_dig* lvds = reinterpret_cast<orv::zeduve_encoder_atom_dig*>(1);
+  run([&] { lvds = orv::zeduve_atomrom_encoder_get_lcd_info(enc); });
+  EXPECT_EQ(lvds, nullptr);
+  EXPECT_EQ(enc->native_mode.clock, 0);
 }
 
 namespace bios_display_test {

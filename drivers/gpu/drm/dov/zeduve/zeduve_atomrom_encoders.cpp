@@ -376,6 +376,8 @@ void zeduve_atomrom_encoder_fini_backlight(zeduve_encoder* ze) {
 
 void zeduve_link_encoder_connector(zeduve_device* adev) {
   drm_device* dev = adev_to_drm(adev);
+  // A device whose mode configuration is not set up has nothing to link.
+  if (!dev->mode_config.connector_list.next || !dev->mode_config.encoder_list.next) return;
   drm_connector_list_iter iter;
   drm_connector* connector;
   drm_connector_list_iter_begin(dev, &iter);
