@@ -33,7 +33,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
-#include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
@@ -623,25 +622,6 @@ void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
 void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 
 
-// replaced by the encoders through the video BIOS: every connector gets
-// the encoders that share its device bits; an encoder serving a panel is the
-// backlight encoder (no backlight device is registered).
-void zeduve_link_encoder_connector(zeduve_device* adev) {
-  drm_device* dev = adev_to_drm(adev);
-  // A device whose mode configuration was never set up has nothing to tie.
-  if (!dev->mode_config.connector_list.next || !dev->mode_config.encoder_list.next) return;
-  drm_connector* connector;
-  list_for_each_entry(connector, &dev->mode_config.connector_list, head) {
-    zeduve_connector* zc = to_zeduve_connector(connector);
-    drm_encoder* encoder;
-    drm_for_each_encoder(encoder, dev) {
-      zeduve_encoder* ze = to_zeduve_encoder(encoder);
-      if (!(ze->devices & zc->devices)) continue;
-      (void)drm_connector_attach_encoder(connector, encoder);
-      if (ze->devices & ATOM_DEVICE_LCD_SUPPORT) adev->mode_info.bl_encoder = ze;
-    }
-  }
-}
 
 // replaced by the video decode and encode blocks: no session handles.
 void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
@@ -717,98 +697,6 @@ int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
 void zeduve_free_static_csa(zeduve_device*) {}
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
-
-// replaced by the encoders through the video BIOS: the BIOS scratch
-// registers and panel power are left alone, no encoder is routed or
-// load-detected (every detection answers disconnected), digital encoders get
-// an extension with no DIG block assigned, panels none; the backlight level
-// is bits 8-15 of BIOS scratch 2.
-void zeduve_atomrom_encoder_set_bios_scratch_regs(drm_connector*, drm_encoder*, bool) {}
-bool zeduve_atomrom_encoder_set_edp_panel_power(drm_connector*, int) { return false; }
-void zeduve_atomrom_encoder_setup_ext_encoder_ddc(drm_encoder*) {}
-void zeduve_atomrom_encoder_init_dig(zeduve_device*) {}
-void zeduve_atomrom_encoder_dpms(drm_encoder*, int) {}
-bool zeduve_atomrom_encoder_mode_fixup(drm_encoder*, const drm_display_mode*, drm_display_mode*) { return true; }
-drm_connector_status zeduve_atomrom_encoder_dac_detect(drm_encoder*, drm_connector*) {
-  return connector_status_disconnected;
-}
-drm_connector_status zeduve_atomrom_encoder_dig_detect(drm_encoder*, drm_connector*) {
-  return connector_status_disconnected;
-}
-zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_lcd_info(zeduve_encoder*) { return nullptr; }
-zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_dig_info(zeduve_encoder*) {
-  auto* dig = static_cast<zeduve_encoder_atom_dig*>(kzalloc(sizeof(zeduve_encoder_atom_dig), GFP_KERNEL));
-  if (dig) {
-    dig->coherent_mode = true;
-    dig->dig_encoder = -1;
-  }
-  return dig;
-}
-void zeduve_atomrom_encoder_set_backlight_level(zeduve_encoder*, u8) {}
-u8 zeduve_atomrom_encoder_get_backlight_level(zeduve_encoder*) { return 0; }
-u8 zeduve_atomrom_encoder_get_backlight_level_from_reg(zeduve_device* adev) {
-  return static_cast<u8>((RREG32(ZEDUVE_BIOS_SCRATCH_BASE + 2) >> 8) & 0xFF);
-}
-void zeduve_atomrom_encoder_set_backlight_level_to_reg(zeduve_device* adev, u8 level) {
-  const u32 v = RREG32(ZEDUVE_BIOS_SCRATCH_BASE + 2);
-  WREG32(ZEDUVE_BIOS_SCRATCH_BASE + 2, (v & ~0xFF00u) | (u32(level) << 8));
-}
-
-// replaced by DisplayPort through the video BIOS: the AUX channel is set up
-// with a transfer that answers -5 (no BIOS AUX engine); a sink whose DPCD
-// revision byte reads is a DisplayPort sink; link configurations are the
-// first of 1, 2, 4 lanes at 1.62, 2.7, 5.4 GHz within the sink's maxima
-// whose data rate carries 24 bits per pixel; no link ever needs training.
-namespace {
-ssize_t no_bios_aux(drm_dp_aux*, drm_dp_aux_msg*) { return -EIO; }
-}  // namespace
-void zeduve_atomrom_dp_aux_init(zeduve_connector* connector) {
-  zeduve_i2c_chan* bus = connector->ddc_bus;
-  if (!bus) return;
-  bus->rec.hpd = connector->hpd.hpd;
-  bus->aux.name = bus->adapter.name;
-  bus->aux.transfer = no_bios_aux;
-  bus->aux.drm_dev = connector->base.dev;
-  drm_dp_aux_init(&bus->aux);
-  bus->has_aux = true;
-}
-int zeduve_atomrom_dp_get_dpcd(zeduve_connector* connector) {
-  zeduve_connector_atom_dig* dig = connector->con_priv;
-  if (!dig || !connector->ddc_bus || !connector->ddc_bus->has_aux) return -EINVAL;
-  u8 caps[15];
-  if (drm_dp_dpcd_read(&connector->ddc_bus->aux, 0, caps, sizeof caps) != static_cast<ssize_t>(sizeof caps) ||
-      caps[0] == 0)
-    return -EINVAL;
-  memcpy(dig->dpcd, caps, sizeof caps);
-  if (drm_dp_dpcd_read(&connector->ddc_bus->aux, 0x80, dig->downstream_ports, 16) != 16)
-    memset(dig->downstream_ports, 0, 16);
-  return 0;
-}
-u8 zeduve_atomrom_dp_get_sinktype(zeduve_connector* connector) {
-  if (!connector->ddc_bus || !connector->ddc_bus->has_aux) return 0;
-  u8 rev = 0;
-  return drm_dp_dpcd_read(&connector->ddc_bus->aux, 0, &rev, 1) == 1 && rev ? CONNECTOR_OBJECT_ID_DISPLAYPORT : 0;
-}
-int zeduve_atomrom_dp_get_dp_link_config(drm_connector*, const u8* dpcd, u32 pix_clock, u32* dp_lanes,
-                                         u32* dp_rate) {
-  const u32 max_lanes = dpcd[2] & 0x1F;
-  const u32 max_rate = dpcd[1] == 0x14 ? 540000 : dpcd[1] == 0x0A ? 270000 : 162000;
-  static constexpr u32 lane_counts[] = {1, 2, 4};
-  static constexpr u32 rates[] = {162000, 270000, 540000};
-  for (u32 lanes : lane_counts) {
-    if (lanes > max_lanes) break;
-    for (u32 rate : rates) {
-      if (rate > max_rate) break;
-      if (u64(rate) * lanes * 8 >= u64(pix_clock) * 24) {
-        *dp_lanes = lanes;
-        *dp_rate = rate;
-        return 0;
-      }
-    }
-  }
-  return -EINVAL;
-}
-bool zeduve_atomrom_dp_needs_link_train(zeduve_connector*) { return false; }
 
 // replaced by the legacy display's page flip and suspend code: nothing to
 // save or restore.

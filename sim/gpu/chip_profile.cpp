@@ -1,6 +1,7 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
@@ -609,6 +611,30 @@ void add_regs(ChipProfile& p) {
     };
     for (uint32_t l = 0; l < orv::regs::DDC_LINE_COUNT; l++)
       for (uint32_t k = 0; k < 4; k++) r.push_back({ddc[l][k], orv::regs::dc_gpio_ddc_mask(l) + k, RegKind::Plain});
+    // The CRTC and pixel-PLL registers the board BIOS's tables program.
+    using namespace orv::regs;
+    static const char* const crtc_names[BIOS_CRTC_REG_COUNT] = {"H_ACTIVE", "V_ACTIVE", "H_SYNC",      "V_SYNC",
+                                                                "MISC",     "CONTROL",  "OVERSCAN_LR", "OVERSCAN_BT"};
+    static const char* const pll_names[BIOS_PPLL_REG_COUNT] = {"FB_DIV", "FRAC", "REF_POST", "CLOCK",
+                                                               "CNTL",   "SS",   "SS_CNTL"};
+    static std::deque<std::string> names;   // the profile keeps the pointers
+    if (names.empty()) {
+      for (uint32_t c = 0; c < BIOS_CRTC_COUNT; c++)
+        for (uint32_t k = 0; k < BIOS_CRTC_REG_COUNT; k++)
+          names.push_back("BIOS_CRTC" + std::to_string(c) + "_" + crtc_names[k]);
+      for (uint32_t pl = 0; pl < BIOS_PPLL_COUNT; pl++)
+        for (uint32_t k = 0; k < BIOS_PPLL_REG_COUNT; k++)
+          names.push_back("BIOS_PPLL" + std::to_string(pl) + "_" + pll_names[k]);
+      names.push_back("BIOS_DISPCLK");
+    }
+    size_t n = 0;
+    for (uint32_t c = 0; c < BIOS_CRTC_COUNT; c++)
+      for (uint32_t k = 0; k < BIOS_CRTC_REG_COUNT; k++)
+        r.push_back({names[n++].c_str(), bios_crtc_reg(c, k), RegKind::Plain});
+    for (uint32_t pl = 0; pl < BIOS_PPLL_COUNT; pl++)
+      for (uint32_t k = 0; k < BIOS_PPLL_REG_COUNT; k++)
+        r.push_back({names[n++].c_str(), bios_ppll_reg(pl, k), RegKind::Plain});
+    r.push_back({names[n++].c_str(), mmBIOS_DISPCLK, RegKind::Plain});
   }
   if (p.family == GpuFamily::CIK) add_dce8_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -70,6 +71,9 @@ Gpu::Gpu(const GpuConfig& config)
     using namespace orv::regs;
     if (posted_at_power_on_) regs_.set_reset(4 * (mmBIOS_SCRATCH_0 + 7), BIOS_S7_ASIC_INIT_COMPLETE);
     regs_.on_write(4 * mmBIOS_SVC_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { bios_service(); });
+    regs_.on_write(4 * mmBIOS_SVC_DATA, [this](uint32_t, uint32_t v, uint32_t) {
+      for (uint32_t i = 0; i < 4; ++i) svc_request_.push_back(uint8_t(v >> (8 * i)));
+    });
     regs_.on_read(4 * mmBIOS_SVC_DATA, [this](uint32_t, uint32_t) {
       uint32_t v = 0;
       if (svc_data_at_ + 4 <= sizeof svc_data_)
@@ -91,7 +95,10 @@ Gpu::Gpu(const GpuConfig& config)
     slot = Route{r.kind, uint16_t(i)};
   }
   for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
-  if (profile_.chip < orv::CHIP_ZEDA10) add_ddc_lines();
+  if (profile_.chip < orv::CHIP_ZEDA10) {
+    add_ddc_lines();
+    bios_display_ = std::make_unique<BiosDisplay>(regs_);
+  }
   if (profile_.family == GpuFamily::CIK) add_dce8();
 
   // The board firmware's IP discovery table: the register-base rows under
@@ -243,9 +250,33 @@ void Gpu::bios_service() {
     case BIOS_SVC_HW_I2C:
       if (!hw_i2c(regs_.peek(arg(0)), regs_.peek(arg(1)))) status |= BIOS_SVC_STATUS_ERROR;
       break;
+    case BIOS_SVC_TABLE:
+      if (!bios_table(regs_.peek(arg(0)), regs_.peek(arg(1)))) status |= BIOS_SVC_STATUS_ERROR;
+      break;
     default: status |= BIOS_SVC_STATUS_ERROR;
   }
+  svc_request_.clear();
   regs_.poke(4 * mmBIOS_SVC_STATUS, status);
+}
+
+// A display table's work: ARG1 gives the parameter dwords and the scratch
+// dwords the table wrote to the data port, in that order; the answer is the
+// parameter bytes, then any reply bytes.
+bool Gpu::bios_table(uint32_t table, uint32_t counts) {
+  const size_t ps_bytes = 4 * (counts & 0xFF), fb_bytes = 4 * ((counts >> 8) & 0xFF);
+  svc_data_at_ = 0;
+  if (!bios_display_ || svc_request_.size() != ps_bytes + fb_bytes) return false;
+  std::vector<uint8_t> ps(svc_request_.begin(), svc_request_.begin() + long(ps_bytes));
+  const std::vector<uint8_t> fb(svc_request_.begin() + long(ps_bytes), svc_request_.end());
+  std::vector<uint8_t> reply;
+  if (!bios_display_->run(table, ps, fb, &reply)) return false;
+  memset(svc_data_, 0, sizeof svc_data_);
+  size_t at = 0;
+  for (uint8_t b : ps)
+    if (at < sizeof svc_data_) svc_data_[at++] = b;
+  for (uint8_t b : reply)
+    if (at < sizeof svc_data_) svc_data_[at++] = b;
+  return true;
 }
 
 // The I2C engine: arg0 holds speed, register index and two more bytes to

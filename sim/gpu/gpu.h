@@ -18,6 +18,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "sim/display/ddc_pins.h"
+#include "sim/gpu/bios_display.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/fw_catalogue.h"
@@ -253,6 +254,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // order of the board BIOS's GPIO_I2C records; none on later chips.
   size_t ddc_lines() const { return ddc_.size(); }
   DdcLine& ddc(size_t line) { return *ddc_.at(line); }
+  // What the board BIOS's display tables do (the same chips); null on
+  // later chips.
+  BiosDisplay* bios_display() { return bios_display_.get(); }
 
   // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
   // A monitor plugged into or pulled from pin n (0-5).  The pin's status
@@ -328,6 +332,9 @@ class Gpu : public PciFunction, private MmioHandler {
   bool hw_i2c(uint32_t arg0, uint32_t arg1);
   uint8_t svc_data_[4 * orv::regs::BIOS_SVC_DATA_DWORDS] = {};
   uint32_t svc_data_at_ = 0;
+  std::vector<uint8_t> svc_request_;   // dwords a table wrote to the data port
+  bool bios_table(uint32_t table, uint32_t counts);
+  std::unique_ptr<BiosDisplay> bios_display_;
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   void add_ddc_lines();
   bool hpd_plugged_[6] = {};

@@ -783,6 +783,7 @@ int execute_table_locked(atom_context* ctx, int index, u32* params, u32 ps_size)
       ret = -EINVAL;
       break;
     }
+    ctx->instructions++;
     opcode_table[op].fn(&ectx, &ptr, opcode_table[op].arg);
     if (op == ATOM_OP_EOT) break;
   }

@@ -82,6 +82,8 @@ struct atom_context {
   int run_depth;
   // Work-space allocations made by runs (the benchmark reads it).
   u32 ws_allocs;
+  // Instructions executed by all runs (the benchmarks read it).
+  u64 instructions;
 };
 
 // Creates a context for the image of `size` bytes, or NULL.

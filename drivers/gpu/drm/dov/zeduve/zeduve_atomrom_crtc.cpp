@@ -16,6 +16,7 @@ namespace {
 enum : int {
   CMD_SET_PIXEL_CLOCK = 12,
   CMD_POWER_GATING = 13,
+  CMD_ADJUST_DISPLAY_PLL = 17,
   CMD_SCALER = 33,
   CMD_BLANK_CRTC = 34,
   CMD_ENABLE_CRTC = 35,
@@ -34,6 +35,10 @@ constexpr u8 ATOM_CRTC_INVALID = 255;
 constexpr u8 ATOM_PPLL_SS_TYPE_V3_P1PLL = 0x4, ATOM_PPLL_SS_TYPE_V3_P2PLL = 0x8;
 constexpr u8 ATOM_SS_CENTRE_SPREAD = 0x1, ATOM_EXTERNAL_SS = 0x2;
 constexpr u8 PIXCLK_SS_ON = 0x10;
+// Spread-spectrum kinds of the ASIC's internal spread table.
+constexpr int ASIC_INTERNAL_SS_ON_TMDS = 4, ASIC_INTERNAL_SS_ON_HDMI = 5, ASIC_INTERNAL_SS_ON_DP = 7;
+// Table 17's misc byte.
+constexpr u8 ADJUST_SS_ON = 0x10, ADJUST_COHERENT_OR_DP = 0x20, ADJUST_DUAL_LINK = 0x40;
 
 // A parameter block of `Bytes` bytes, run as whole dwords.
 template <u32 Bytes>
@@ -307,6 +312,150 @@ void zeduve_atomrom_crtc_ss_amount_step(u32 fb_div, u32 frac_fb_div, u32 ref_div
   const u32 den = reference_freq * 3125u / 100u;
   const u32 mult = (ss->type & ATOM_SS_CENTRE_SPREAD) ? 4 : 2;
   ss->step = static_cast<u16>(den ? (mult * amount * ref_div * (ss->rate * 2048u)) / den : 0);
+}
+
+namespace {
+
+// The clock the PLL must make for the mode: the flags and fixed dividers it
+// asks of the divider search, and the BIOS's own adjustment (table 17).
+u32 adjust_pll(zeduve_crtc* c, const drm_display_mode* mode) {
+  zeduve_device* adev = crtc_adev(c);
+  drm_encoder* encoder = c->encoder;
+  zeduve_encoder* ze = to_zeduve_encoder(encoder);
+  const int encoder_mode = zeduve_atomrom_encoder_get_encoder_mode(encoder);
+  const u16 bridge_id = zeduve_encoder_get_dp_bridge_encoder_id(encoder);
+  drm_connector* connector = zeduve_get_connector_for_encoder(encoder);
+  u32 adjusted_clock = static_cast<u32>(mode->clock);
+  u32 dp_clock = static_cast<u32>(mode->clock);
+  const int bpc = c->bpc;
+
+  c->pll_flags = ZEDUVE_PLL_USE_FRAC_FB_DIV;
+  if ((ze->devices & (ATOM_DEVICE_LCD_SUPPORT | ATOM_DEVICE_DFP_SUPPORT)) || bridge_id != ENCODER_OBJECT_ID_NONE) {
+    if (connector) {
+      zeduve_connector_atom_dig* dig_connector = to_zeduve_connector(connector)->con_priv;
+      if (dig_connector) dp_clock = static_cast<u32>(dig_connector->dp_clock);
+    }
+  }
+  // A panel's own reference divider keeps its spread spectrum right.
+  if ((ze->devices & ATOM_DEVICE_LCD_SUPPORT) && c->ss_enabled && c->ss.refdiv) {
+    c->pll_flags |= ZEDUVE_PLL_USE_REF_DIV;
+    c->pll_reference_div = c->ss.refdiv;
+  }
+  // The DVO encoder runs at twice the pixel clock.
+  if (ze->encoder_id == ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DVO1) adjusted_clock = static_cast<u32>(mode->clock) * 2;
+  if (ze->active_device & ATOM_DEVICE_TV1_SUPPORT) c->pll_flags |= ZEDUVE_PLL_PREFER_CLOSEST_LOWER;
+  if (ze->devices & ATOM_DEVICE_LCD_SUPPORT) c->pll_flags |= ZEDUVE_PLL_IS_LCD;
+
+  // Deep colour on HDMI needs a faster TMDS clock.
+  u32 clock = static_cast<u32>(mode->clock);
+  if (encoder_mode == ATOM_ENCODER_MODE_HDMI) {
+    if (bpc == 10) clock = clock * 5 / 4;
+    else if (bpc == 12) clock = clock * 3 / 2;
+    else if (bpc == 16) clock = clock * 2;
+  }
+
+  u8 frev, crev;
+  if (!cmd_rev(adev, CMD_ADJUST_DISPLAY_PLL, &frev, &crev)) return adjusted_clock;
+  if (frev != 1) {
+    DRM_ERROR("Unknown table version %d %d\n", frev, crev);
+    return adjusted_clock;
+  }
+  block<12> args;
+  switch (crev) {
+    case 1:
+    case 2:
+      args.put16(0, clock / 10);
+      args.b[2] = static_cast<u8>(ze->encoder_id);
+      args.b[3] = static_cast<u8>(encoder_mode);
+      if (c->ss_enabled && c->ss.percentage) args.b[4] |= ADJUST_SS_ON;
+      (void)run(adev, CMD_ADJUST_DISPLAY_PLL, &args);
+      adjusted_clock = (args.b[0] | static_cast<u32>(args.b[1]) << 8) * 10;
+      break;
+    case 3: {
+      args.put16(0, clock / 10);
+      args.b[2] = static_cast<u8>(ze->encoder_id);
+      args.b[3] = static_cast<u8>(encoder_mode);
+      u8 misc = 0;
+      if (c->ss_enabled && c->ss.percentage) misc |= ADJUST_SS_ON;
+      if (ENCODER_MODE_IS_DP(encoder_mode)) {
+        misc |= ADJUST_COHERENT_OR_DP;
+        args.put16(0, dp_clock / 10);
+      } else if (ze->devices & ATOM_DEVICE_DFP_SUPPORT) {
+        auto* dig = static_cast<zeduve_encoder_atom_dig*>(ze->enc_priv);
+        if (dig && dig->coherent_mode) misc |= ADJUST_COHERENT_OR_DP;
+        if (zeduve_dig_monitor_is_duallink(encoder, static_cast<u32>(mode->clock))) misc |= ADJUST_DUAL_LINK;
+      }
+      args.b[4] = misc;
+      args.b[5] = static_cast<u8>(bridge_id);
+      (void)run(adev, CMD_ADJUST_DISPLAY_PLL, &args);
+      // Out: the clock (32 bits at 0), a reference divider (byte 4) and a
+      // post divider (byte 5) the PLL must use when non-zero.
+      adjusted_clock = args.get32(0) * 10;
+      if (args.b[4]) {
+        c->pll_flags |= ZEDUVE_PLL_USE_REF_DIV;
+        c->pll_reference_div = args.b[4];
+      }
+      if (args.b[5]) {
+        c->pll_flags |= ZEDUVE_PLL_USE_FRAC_FB_DIV | ZEDUVE_PLL_USE_POST_DIV;
+        c->pll_post_div = args.b[5];
+      }
+      break;
+    }
+    default:
+      DRM_ERROR("Unknown table version %d %d\n", frev, crev);
+      break;
+  }
+  return adjusted_clock;
+}
+
+}  // namespace
+
+int zeduve_atomrom_crtc_prepare_pll(zeduve_crtc* c, const drm_display_mode* mode) {
+  zeduve_device* adev = crtc_adev(c);
+  drm_encoder* encoder = c->encoder;
+  c->bpc = 8;
+  c->ss_enabled = false;
+  if (!encoder) {
+    c->adjusted_clock = static_cast<u32>(mode->clock);
+    return 0;
+  }
+  zeduve_encoder* ze = to_zeduve_encoder(encoder);
+  const int encoder_mode = zeduve_atomrom_encoder_get_encoder_mode(encoder);
+  if ((ze->active_device & (ATOM_DEVICE_LCD_SUPPORT | ATOM_DEVICE_DFP_SUPPORT)) ||
+      zeduve_encoder_get_dp_bridge_encoder_id(encoder) != ENCODER_OBJECT_ID_NONE) {
+    drm_connector* connector = zeduve_get_connector_for_encoder(encoder);
+    zeduve_connector* zc = connector ? to_zeduve_connector(connector) : nullptr;
+    zeduve_connector_atom_dig* dig_connector = zc ? zc->con_priv : nullptr;
+    auto* dig = static_cast<zeduve_encoder_atom_dig*>(ze->enc_priv);
+    if (zc) {
+      zc->pixelclock_for_modeset = static_cast<u32>(mode->clock);
+      c->bpc = zeduve_connector_get_monitor_bpc(connector);
+    }
+    switch (encoder_mode) {
+      case ATOM_ENCODER_MODE_DP_MST:
+      case ATOM_ENCODER_MODE_DP:
+        if (dig_connector)
+          c->ss_enabled = zeduve_atomrom_get_asic_ss_info(adev, &c->ss, ASIC_INTERNAL_SS_ON_DP,
+                                                          static_cast<u32>(dig_connector->dp_clock) / 10);
+        break;
+      case ATOM_ENCODER_MODE_LVDS:
+        if (dig)
+          c->ss_enabled = zeduve_atomrom_get_asic_ss_info(adev, &c->ss, static_cast<int>(dig->lcd_ss_id),
+                                                          static_cast<u32>(mode->clock) / 10);
+        break;
+      case ATOM_ENCODER_MODE_DVI:
+        c->ss_enabled = zeduve_atomrom_get_asic_ss_info(adev, &c->ss, ASIC_INTERNAL_SS_ON_TMDS,
+                                                        static_cast<u32>(mode->clock) / 10);
+        break;
+      case ATOM_ENCODER_MODE_HDMI:
+        c->ss_enabled = zeduve_atomrom_get_asic_ss_info(adev, &c->ss, ASIC_INTERNAL_SS_ON_HDMI,
+                                                        static_cast<u32>(mode->clock) / 10);
+        break;
+      default: break;
+    }
+  }
+  c->adjusted_clock = adjust_pll(c, mode);
+  return 0;
 }
 
 void zeduve_atomrom_crtc_set_pll(zeduve_crtc* c, const drm_display_mode* mode) {

@@ -32,6 +32,9 @@ void zeduve_atomrom_crtc_program_ss(zeduve_device* adev, int enable, int pll_id,
 // The spread amount and step of the chosen dividers, into `ss`.
 void zeduve_atomrom_crtc_ss_amount_step(u32 fb_div, u32 frac_fb_div, u32 ref_div, u32 reference_freq,
                                         zeduve_atom_ss* ss);
+// Spread spectrum and bits per colour of the CRTC's encoder, and the
+// adjusted clock with the PLL flags (table 17).  Returns 0.
+int zeduve_atomrom_crtc_prepare_pll(zeduve_crtc* crtc, const drm_display_mode* mode);
 void zeduve_atomrom_crtc_set_pll(zeduve_crtc* crtc, const drm_display_mode* mode);
 
 }  // namespace orv

@@ -1,0 +1,58 @@
+// The legacy display registers that the board BIOS's CRTC and pixel-PLL
+// command tables program, shared by the driver's tests, the model and the
+// board BIOS: per CRTC its timing and its control word, per pixel PLL its
+// dividers, control and spread spectrum, and the display-engine clock.
+// The display block's own registers join them in its register header.
+#pragma once
+
+#include <stdint.h>
+
+namespace orv::regs {
+
+inline constexpr uint32_t BIOS_CRTC_COUNT = 6;
+inline constexpr uint32_t mmBIOS_CRTC0_H_ACTIVE = 0x1B80;   // CRTC n at + 0x10 n
+inline constexpr uint32_t BIOS_CRTC_STRIDE = 0x10;
+// Dword offsets from a CRTC's first register.
+inline constexpr uint32_t BIOS_CRTC_H_ACTIVE = 0;    // active width | blanking << 16
+inline constexpr uint32_t BIOS_CRTC_V_ACTIVE = 1;    // active height | blanking << 16
+inline constexpr uint32_t BIOS_CRTC_H_SYNC = 2;      // sync offset | sync width << 16
+inline constexpr uint32_t BIOS_CRTC_V_SYNC = 3;
+inline constexpr uint32_t BIOS_CRTC_MISC = 4;        // mode bits | h border << 16 | v border << 24
+inline constexpr uint32_t BIOS_CRTC_CONTROL = 5;     // the bits below
+inline constexpr uint32_t BIOS_CRTC_OVERSCAN_LR = 6; // right | left << 16
+inline constexpr uint32_t BIOS_CRTC_OVERSCAN_BT = 7; // bottom | top << 16
+inline constexpr uint32_t BIOS_CRTC_REG_COUNT = 8;
+inline constexpr uint32_t BIOS_CRTC_CONTROL_ENABLE = 0x1;
+inline constexpr uint32_t BIOS_CRTC_CONTROL_BLANK = 0x2;
+inline constexpr uint32_t BIOS_CRTC_CONTROL_LOCK = 0x4;
+inline constexpr uint32_t BIOS_CRTC_CONTROL_GATED = 0x8;
+inline constexpr uint32_t BIOS_CRTC_CONTROL_SCALER_SHIFT = 8;   // 0 off, 1 centre, 2 expand
+
+inline constexpr uint32_t BIOS_PPLL_COUNT = 3;
+inline constexpr uint32_t mmBIOS_PPLL0_FB_DIV = 0x1BE0;   // PLL n at + 8 n
+inline constexpr uint32_t BIOS_PPLL_STRIDE = 8;
+inline constexpr uint32_t BIOS_PPLL_FB_DIV = 0;    // feedback divider
+inline constexpr uint32_t BIOS_PPLL_FRAC = 1;      // fractional feedback divider x 100000
+inline constexpr uint32_t BIOS_PPLL_REF_POST = 2;  // reference | post << 16
+inline constexpr uint32_t BIOS_PPLL_CLOCK = 3;     // the pixel clock in 10 kHz
+inline constexpr uint32_t BIOS_PPLL_CNTL = 4;      // enable | CRTC << 8 | encoder mode << 16 | misc << 24
+inline constexpr uint32_t BIOS_PPLL_SS = 5;        // amount | step << 16
+inline constexpr uint32_t BIOS_PPLL_SS_CNTL = 6;   // enable | type << 8
+inline constexpr uint32_t BIOS_PPLL_REG_COUNT = 7;
+inline constexpr uint32_t BIOS_PPLL_CNTL_ENABLE = 0x1;
+inline constexpr uint32_t mmBIOS_DISPCLK = 0x1BF8;        // display-engine clock, 10 kHz
+
+inline constexpr uint32_t bios_crtc_reg(uint32_t crtc, uint32_t r) {
+  return mmBIOS_CRTC0_H_ACTIVE + BIOS_CRTC_STRIDE * crtc + r;
+}
+inline constexpr uint32_t bios_ppll_reg(uint32_t pll, uint32_t r) {
+  return mmBIOS_PPLL0_FB_DIV + BIOS_PPLL_STRIDE * pll + r;
+}
+
+// The BIOS service command that runs a command table's work: ARG0 the
+// table index; the table's parameter dwords (and for the AUX table the
+// request's scratch dwords) are written to the data port before the
+// doorbell, and read back from it after: the parameters, then the reply.
+inline constexpr uint32_t BIOS_SVC_TABLE = 4;
+
+}  // namespace orv::regs

@@ -1,0 +1,97 @@
+// What the board BIOS's display command tables do on the legacy display
+// chips: the GPU's boot firmware behind the BIOS service window latches the
+// CRTC timing, enable, blank, lock and gating, the pixel PLLs with their
+// spread spectrum and the display-engine clock into the display registers,
+// records each DIG encoder, transmitter, external encoder and DAC, answers
+// DAC load detection in BIOS scratch 0, powers the eDP panel (whose
+// hot-plug pin rises after a delay), and carries AUX transactions to the DP
+// sink on each DDC line's AUX channel.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "sim/display/dp_sink.h"
+#include "sim/gpu/register_file.h"
+
+namespace sim {
+
+class BiosDisplay {
+ public:
+  explicit BiosDisplay(RegisterFile& regs) : regs_(regs) {}
+
+  // One table's work.  `ps` holds the parameter bytes as the table pushed
+  // them (answers are written into it); `fb` the scratch bytes the table
+  // pushed (the AUX table's request at scratch bytes 4-23), `reply` gets
+  // the scratch bytes to hand back.  False: the firmware refuses (unknown
+  // table, parameters it cannot act on).
+  bool run(uint32_t table, std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, std::vector<uint8_t>* reply);
+
+  // Every table run: its index and parameter bytes as they arrived.
+  struct Call {
+    uint32_t table;
+    std::vector<uint8_t> ps;
+    std::vector<uint8_t> fb;   // the scratch bytes pushed with them (the AUX request)
+  };
+  std::vector<Call> calls;
+  // The table indexes of the calls, in order (for sequence checks).
+  std::vector<uint32_t> sequence() const;
+
+  // Encoders as the tables left them.
+  struct Dig {
+    bool set_up = false;
+    bool video_on = false;
+    int pattern = 0;            // 0 none, 1-4 the training pattern the encoder sends
+    uint32_t mode = 0, lanes = 0, link_rate = 0, pixel_clock = 0, panel_mode = 0, bpc_code = 0;
+    std::vector<uint8_t> actions;
+  };
+  Dig dig[7];
+  struct Transmitter {
+    bool enabled = false;
+    bool backlight = false;
+    bool initialised = false;
+    uint8_t lane_set = 0;
+    uint32_t lanes = 0, mode = 0, dig_mask = 0;
+    std::vector<uint8_t> actions;
+  };
+  Transmitter uniphy[7];   // by PHY id
+  Transmitter lvtma;
+  std::vector<uint8_t> external_actions;
+  bool dac_enabled[2] = {};
+  bool dvo_enabled = false;
+  int crtc_source[6] = {-1, -1, -1, -1, -1, -1};   // the encoder code each CRTC was given
+
+  // Devices whose load DAC load detection finds (ATOM device bits: CRT1
+  // 0x1, TV1 0x4, CRT2 0x10, CV 0x100).
+  uint32_t loads = 0;
+
+  // The eDP panel behind table 76's power actions.
+  bool panel_power = false;
+  uint64_t hpd_delay_ns = 20000000;   // 20 ms after power-on
+  bool hpd_never_rises = false;
+  int panel_hpd = 0;                  // the pin the panel raises
+  bool hpd_high(int pin) const;
+
+  // AUX: the sink on a DDC line's channel (created on first use), the sink
+  // type table 79 answers for it, and the channel's faults.
+  DpSink& sink(uint32_t line);
+  bool has_sink(uint32_t line) const { return line < orv::regs::DDC_LINE_COUNT && sinks_[line] != nullptr; }
+  uint8_t sink_type[orv::regs::DDC_LINE_COUNT] = {19, 19, 19, 19, 19, 19};
+  enum class AuxFault { None, Timeout, FlagsNotZero, Error };
+  AuxFault aux_fault = AuxFault::None;
+  uint64_t aux_transactions = 0;
+
+ private:
+  void crtc_reg(uint32_t crtc, uint32_t r, uint32_t v);
+  void crtc_bits(uint32_t crtc, uint32_t bits, bool on);
+  void pixel_clock(const std::vector<uint8_t>& ps);
+  void aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, std::vector<uint8_t>* reply);
+  RegisterFile& regs_;
+  std::unique_ptr<DpSink> sinks_[orv::regs::DDC_LINE_COUNT];
+  uint64_t power_on_at_ = 0;
+};
+
+}  // namespace sim
