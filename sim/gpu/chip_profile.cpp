@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
@@ -328,6 +329,26 @@ void add_soc15_regs(ChipProfile& p) {
 // The interrupt handler's OSSSYS registers: ring 0 on every chip, rings 1
 // and 2 where the chip's IH block has them (zeda10_ih and zeda20_ih place
 // them differently), and the control, gating and routing registers.
+// The single-ring IH of the SI, CIK and VI families and the SRBM pair.
+void add_legacy_ih_regs(ChipProfile& p) {
+  using namespace orv::regs;
+  auto& r = p.regs;
+  const bool vi = p.family == GpuFamily::VI;
+  const uint32_t b = vi ? vi_IH_BASE : cik_IH_BASE;
+  r.push_back({"IH_RB_CNTL", b + ihl_RB_CNTL, RegKind::Plain});
+  r.push_back({"IH_RB_BASE", b + ihl_RB_BASE, RegKind::Plain});
+  r.push_back({"IH_RB_RPTR", b + ihl_RB_RPTR, RegKind::Plain});
+  r.push_back({"IH_RB_WPTR", b + ihl_RB_WPTR, RegKind::Plain});
+  r.push_back({"IH_RB_WPTR_ADDR_HI", b + ihl_RB_WPTR_ADDR_HI, RegKind::Plain});
+  r.push_back({"IH_RB_WPTR_ADDR_LO", b + ihl_RB_WPTR_ADDR_LO, RegKind::Plain});
+  r.push_back({"IH_CNTL", b + ihl_CNTL, RegKind::Plain});
+  if (vi) r.push_back({"IH_DOORBELL_RPTR", vi_mmIH_DOORBELL_RPTR, RegKind::Plain});
+  r.push_back({"SRBM_STATUS", mmSRBM_STATUS, RegKind::Plain});
+  r.push_back({"SRBM_SOFT_RESET", mmSRBM_SOFT_RESET, RegKind::Plain});
+  r.push_back({"INTERRUPT_CNTL", mmINTERRUPT_CNTL, RegKind::Plain});
+  r.push_back({"INTERRUPT_CNTL2", mmINTERRUPT_CNTL2, RegKind::Plain});
+}
+
 void add_osssys_regs(ChipProfile& p) {
   using namespace orv;
   const uint32_t b = p.base(OSSSYS_HWIP, 0, 0);
@@ -513,6 +534,7 @@ void add_regs(ChipProfile& p) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});
     r.push_back({"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
+    add_legacy_ih_regs(p);
   }
 }
 
