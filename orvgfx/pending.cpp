@@ -3,6 +3,7 @@
 // capability that replaces it.  This file shrinks as those capabilities land;
 // nothing else in the tree pretends.
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -351,7 +352,11 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
   if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
+  else r |= zeduve_built_block_add(adev, c == CHIP_DUVA        ? &gmc_v8_5_ip_block
+                                         : from_deduzuv10 ? &gmc_v8_1_ip_block
+                                                          : &gmc_v8_0_ip_block)
+                 ? 1
+                 : 0;
   if (c == CHIP_RUZOR) r |= zeduve_built_block_add(adev, &vuzera_ih_ip_block) ? 1 : 0;
   else if (apu) r |= zeduve_built_block_add(adev, &zz_ih_ip_block) ? 1 : 0;
   else r |= zeduve_built_block_add(adev, &vivur_ih_ip_block) ? 1 : 0;

@@ -450,6 +450,12 @@ struct zeduve_irq {
 };
 struct zeduve_vm_manager {
   u64 vram_base_offset;
+  // The VM space as the memory-controller block sized it.
+  u64 max_pfn;          // pages of a VM
+  u32 block_size;       // log2 of the entries of a page-table block
+  u32 fragment_size;
+  u32 num_level;
+  u32 first_kcd_vmid;   // VMIDs from here belong to the compute driver
 };
 
 // --- The device record ----------------------------------------------------------------
