@@ -294,6 +294,7 @@ constexpr zeduve_df_funcs df_v3_6_funcs = {};
 // reset is refused (no power-management slot, -2).
 bool zeduve_dpm_is_baco_supported(zeduve_device*) { return false; }
 int zeduve_dpm_baco_reset(zeduve_device*) { return -ENOSYS; }
+int zeduve_dpm_set_clockgating_by_smu(zeduve_device*, u32) { return 0; }
 int zeduve_dpm_mode2_reset(zeduve_device*) { return -ENOENT; }
 
 // replaced by the graphics engines: no RLC virtual-function slots, so
@@ -339,39 +340,6 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v8_0", 8, dce_minor);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
-  return r ? -EINVAL : 0;
-}
-
-int vi_set_ip_blocks(zeduve_device* adev) {
-  const u32 c = adev->asic_type;
-  const bool apu = c == CHIP_ZOZEDEZ || c == CHIP_RERADO;
-  install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true,
-              apu ? regs::vi_mmSMC_IND_INDEX_APU : regs::vi_mmSMC_IND_INDEX,
-              apu ? regs::vi_mmSMC_IND_DATA_APU : regs::vi_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
-  const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
-  else r |= zeduve_built_block_add(adev, c == CHIP_DUVA        ? &gmc_v8_5_ip_block
-                                         : from_deduzuv10 ? &gmc_v8_1_ip_block
-                                                          : &gmc_v8_0_ip_block)
-                 ? 1
-                 : 0;
-  if (c == CHIP_RUZOR) r |= zeduve_built_block_add(adev, &vuzera_ih_ip_block) ? 1 : 0;
-  else if (apu) r |= zeduve_built_block_add(adev, &zz_ih_ip_block) ? 1 : 0;
-  else r |= zeduve_built_block_add(adev, &vivur_ih_ip_block) ? 1 : 0;
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
-  if (c != CHIP_RUZOR) {
-    if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    else if (use_dm(adev)) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-    if (c == CHIP_VIVUR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
-    else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
-    r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
-                  c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || from_deduzuv10) ? 4 : 0);
-  }
   return r ? -EINVAL : 0;
 }
 
