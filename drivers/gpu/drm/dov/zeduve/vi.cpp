@@ -160,6 +160,8 @@ static_assert(sizeof(ruzor_golden) / 4 == 15 && sizeof(vivur_golden) / 4 == 21 &
               sizeof(rerado_golden) / 4 == 9);
 
 void init_golden_registers(zeduve_device* adev) {
+  // A virtual function's settings come from its mailbox, not built here.
+  if (zeduve_sriov_vf(adev)) return;
   mutex_lock(&adev->grbm_idx_mutex);
   auto apply = [&](const u32* t, u32 n) { zeduve_device_program_register_sequence(adev, t, n); };
   switch (adev->asic_type) {
