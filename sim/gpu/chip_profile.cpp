@@ -1,6 +1,11 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
@@ -329,6 +334,44 @@ void add_soc15_regs(ChipProfile& p) {
 // The interrupt handler's OSSSYS registers: ring 0 on every chip, rings 1
 // and 2 where the chip's IH block has them (zeda10_ih and zeda20_ih place
 // them differently), and the control, gating and routing registers.
+// The legacy memory controller and VM registers and the other registers the
+// SI, CIK and VI common and memory-controller blocks touch (golden settings,
+// HDP surfaces, gating); a dword another header names keeps that name.
+void add_legacy_mc_regs(ChipProfile& p) {
+  static std::vector<std::string>* names = new std::vector<std::string>();
+  static std::map<uint32_t, const char*>* by_dword = new std::map<uint32_t, const char*>();
+  auto named = [&](uint32_t dword, const std::string& n) {
+    for (const NamedReg& e : p.regs)
+      if (e.dword == dword) return;   // another header names it already
+    auto it = by_dword->find(dword);
+    if (it == by_dword->end()) {
+      names->push_back(n);
+      it = by_dword->emplace(dword, nullptr).first;
+    }
+    if (!it->second) {
+      static std::vector<std::unique_ptr<std::string>>* keep = new std::vector<std::unique_ptr<std::string>>();
+      keep->push_back(std::make_unique<std::string>(n));
+      it->second = keep->back()->c_str();
+    }
+    p.regs.push_back({it->second, dword, RegKind::Plain});
+  };
+  auto range = [&](const char* prefix, uint32_t first, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) named(first + i, std::string(prefix) + std::to_string(i));
+  };
+  // VM and MC (0x500-0x5FF, 0x800-0x82F, the sequencer, HDP).
+  range("VM_REG_", 0x500, 0x80);
+  range("MC_REG_", 0x800, 0x30);
+  for (uint32_t d : {0x848u, 0x860u, 0x875u, 0x91Eu, 0x992u, 0x993u, 0x994u, 0x9D8u, 0x9E1u, 0xCD4u, 0x570u})
+    named(d, "MC_MISC_" + std::to_string(d));
+  range("MC_SEQ_", 0xA30, 0x70);
+  range("HDP_REG_", 0xB00, 0xD8);
+  range("ATC_VMID_PASID_", 0xCE7, 16);
+  range("IH_VMID_LUT_", 0xE00, 16);
+  for (uint32_t d : {0xC0u, 0xCAu, 0xCCu, 0xCEu, 0x88u, 0x89u, 0x1501u, 0x1508u, 0x1524u, 0x1528u, 0x14C5u, 0x1579u,
+                     0x157Au, 0xC33u, 0xFC3u, 0x1B5Du, 0x393u, 0x395u})
+    named(d, "LEGACY_" + std::to_string(d));
+}
+
 // The single-ring IH of the SI, CIK and VI families and the SRBM pair.
 void add_legacy_ih_regs(ChipProfile& p) {
   using namespace orv::regs;
@@ -347,6 +390,7 @@ void add_legacy_ih_regs(ChipProfile& p) {
   r.push_back({"SRBM_SOFT_RESET", mmSRBM_SOFT_RESET, RegKind::Plain});
   r.push_back({"INTERRUPT_CNTL", mmINTERRUPT_CNTL, RegKind::Plain});
   r.push_back({"INTERRUPT_CNTL2", mmINTERRUPT_CNTL2, RegKind::Plain});
+  add_legacy_mc_regs(p);
 }
 
 void add_osssys_regs(ChipProfile& p) {

@@ -592,7 +592,8 @@ int hw_init(zeduve_device* adev) {
 }
 
 int hw_fini(zeduve_device* adev) {
-  (void)zeduve_irq_put(adev, &adev->gmc.vm_fault, 0);
+  // Late init took the reference unless faults stop always.
+  if (zeduve_vm_fault_stop != ZEDUVE_VM_FAULT_STOP_ALWAYS) (void)zeduve_irq_put(adev, &adev->gmc.vm_fault, 0);
   gart_disable(adev);
   return 0;
 }
