@@ -29,15 +29,18 @@ using orv::zeduve_device;
 const std::string kFwDir = "/orvaleos/drivers/gpu/firmware/zeduve/";
 
 struct V8Board {
+  // Without a file the board's firmware folder stays empty.
   explicit V8Board(uint16_t device, const std::string& fw_name = "vivur",
                    const sim::fixtures::McFwFile& fw = {}, bool with_file = true, uint8_t revision = 0)
-      : board(config(device, revision)) {
+      : board(config(device, revision, with_file)) {
     if (with_file) board.machine->write_file(kFwDir + fw_name + "_mc.bin", sim::fixtures::mc_firmware_file(fw));
   }
-  static zt::BoardConfig config(uint16_t device, uint8_t revision) {
+  static zt::BoardConfig config(uint16_t device, uint8_t revision, bool firmware) {
     zt::BoardConfig c;
     c.device = device;
     c.revision = revision;
+    c.gpu_info = false;   // only the file the test names is on the board
+    (void)firmware;
     return c;
   }
   uint32_t reg(uint32_t dword) const { return board.gpu->regs().peek(4 * dword); }
