@@ -64,7 +64,6 @@ int main() {
   sim::GpuConfig g;
   g.device_id = 0x6920;   // VIVUR
   g.vram_bytes = 64u << 20;
-  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
   auto gpu = std::make_shared<sim::Gpu>(g);
   sim::IhWriter writer(*gpu);
   writer.fault().lose_line = true;   // the benchmark calls the handler itself
@@ -77,7 +76,7 @@ int main() {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) return;
     zeduve_device* adev = board_adev();
     if (!adev || !adev->irq.installed || zeduve_irq_add(adev, 0, 0x2A, &source) != 0) {
-      printf("legacy_ih_mc: the board did not come up\n");
+      printf("legacy_ih_mc: the board did not come up\n%s", m.board().c_str());
       return;
     }
     // The memory controller again from a stopped sequencer.
