@@ -3,6 +3,8 @@
 // capability that replaces it.  This file shrinks as those capabilities land;
 // nothing else in the tree pretends.
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
+#include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -184,6 +186,7 @@ bool stub_false(zeduve_device*) { return false; }
 // VI-era layouts at 0x3FF 32-bit doorbells.
 void stub_init_doorbell_index(zeduve_device* adev) {
   adev->doorbell_index.max_assignment = adev->asic_type >= CHIP_ZEDA10 ? 0x1FF << 1 : 0x3FF;
+  if (adev->asic_type < CHIP_ZEDA10) adev->doorbell_index.ih = 488;   // the VI layout's IH doorbell
 }
 void stub_flush_hdp(zeduve_device* adev, zeduve_ring*) {
   if (adev->asic_type <= CHIP_ZOROV) WREG32_NO_KIQ(regs::mmHDP_MEM_COHERENCY_FLUSH_CNTL, 0);
@@ -303,7 +306,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "si_common", 1, 0);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v6_0", 6, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "si_ih", 1, 0);
+  r |= zeduve_built_block_add(adev, &si_ih_ip_block) ? 1 : 0;
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
@@ -325,7 +328,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   int r = 0;
   r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "cik_common", 1, 0);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "cik_ih", 2, 0);
+  r |= zeduve_built_block_add(adev, &cik_ih_ip_block) ? 1 : 0;
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);
@@ -334,35 +337,6 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   else r |= zeduve_built_block_add(adev, dce_v8_0_ip_block_for(dce_minor));
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
   r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
-  return r ? -EINVAL : 0;
-}
-
-int vi_set_ip_blocks(zeduve_device* adev) {
-  const u32 c = adev->asic_type;
-  const bool apu = c == CHIP_ZOZEDEZ || c == CHIP_RERADO;
-  install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true,
-              apu ? regs::vi_mmSMC_IND_INDEX_APU : regs::vi_mmSMC_IND_INDEX,
-              apu ? regs::vi_mmSMC_IND_DATA_APU : regs::vi_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
-  const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "vuzera_ih", 2, 4);
-  else if (apu) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "zz_ih", 3, 0);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "vivur_ih", 3, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
-  if (c != CHIP_RUZOR) {
-    if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    else if (use_dm(adev)) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-    if (c == CHIP_VIVUR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
-    else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
-    r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
-                  c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || from_deduzuv10) ? 4 : 0);
-  }
   return r ? -EINVAL : 0;
 }
 

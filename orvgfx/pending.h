@@ -37,9 +37,9 @@ struct drm_file;
 enum dov_ip_block_type : u32;
 
 // SoC platform blocks: the families' block lists and SoC operations.
+// (VI: drivers/gpu/drm/dov/zeduve/vi.h.)
 [[nodiscard]] int si_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int cik_set_ip_blocks(zeduve_device* adev);
-[[nodiscard]] int vi_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
 int emu_soc_asic_init(zeduve_device* adev);
 // Lists a block whose code is not in the tree: device init treats it as

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/psp_model.h"
+#include "sim/gpu/legacy_mc_model.h"
 
 #include <string.h>
 
@@ -134,6 +135,8 @@ Gpu::Gpu(const GpuConfig& config)
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
   if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
+  if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
+    legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
 }
 
 Gpu::~Gpu() = default;
@@ -199,7 +202,7 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::PcieData: return pcie_.read(pcie_index_);
     case RegKind::SmcIndex: return smc_index_;
     case RegKind::SmcData: return smc_.read(smc_index_);
-    case RegKind::Memsize: return in_reset_ ? 0xFFFFFFFFu : uint32_t(vram_file_.size() >> 20);
+    case RegKind::Memsize: return in_reset_ ? 0xFFFFFFFFu : memsize_reading_ ? memsize_reading_ : uint32_t(vram_file_.size() >> 20);
     case RegKind::Revision: return uint32_t(config_.revision & 0xF) << orv::regs::NBIO_STRAP0_REV_SHIFT;
     case RegKind::IovIdentifier: return config_.iov_identifier;
     case RegKind::RomIndex: return rom_index_;
@@ -473,6 +476,10 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
       mc_fault(McFaultKind::BadTarget, a, write);
       return false;
     }
+    return true;
+  }
+  if (mc_.unmapped_is_physical) {
+    *t = McTarget{false, a};
     return true;
   }
   mc_fault(McFaultKind::OutsideApertures, a, write);

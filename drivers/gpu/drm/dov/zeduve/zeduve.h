@@ -245,6 +245,14 @@ inline bool zeduve_sriov_vf(const zeduve_device* adev);
 inline bool zeduve_sriov_runtime(const zeduve_device* adev);
 inline bool zeduve_passthrough(const zeduve_device* adev);
 
+// Render-backend values of one shader array.
+struct zeduve_rb_config {
+  u32 rb_backend_disable;
+  u32 user_rb_backend_disable;
+  u32 raster_config;
+  u32 raster_config_1;
+};
+
 // The graphics configuration that the GPU information firmware fills.
 struct zeduve_gfx_config {
   u32 max_shader_engines;
@@ -275,6 +283,11 @@ struct zeduve_gfx_config {
     u32 num_rb_per_se;
     u32 num_pkrs;
   } gb_addr_config_fields;
+  // Cached values the VI register-read service answers.
+  u32 mc_arb_ramcfg;
+  u32 tile_mode_array[32];
+  u32 macrotile_mode_array[16];
+  zeduve_rb_config rb_config[4][2];   // per shader engine, per shader array
 };
 struct zeduve_cu_info {
   u32 number;   // active compute units
@@ -525,6 +538,12 @@ struct zeduve_irq {
 };
 struct zeduve_vm_manager {
   u64 vram_base_offset;
+  // The VM space as the memory-controller block sized it.
+  u64 max_pfn;          // pages of a VM
+  u32 block_size;       // log2 of the entries of a page-table block
+  u32 fragment_size;
+  u32 num_level;
+  u32 first_kcd_vmid;   // VMIDs from here belong to the compute driver
 };
 
 // --- The device record ----------------------------------------------------------------
