@@ -36,9 +36,7 @@ struct drm_driver;
 struct drm_file;
 enum dov_ip_block_type : u32;
 
-// SoC platform blocks: the families' block lists and SoC operations.
-[[nodiscard]] int si_set_ip_blocks(zeduve_device* adev);
-[[nodiscard]] int cik_set_ip_blocks(zeduve_device* adev);
+// SoC platform blocks: the VI and NV families' block lists and SoC operations.
 [[nodiscard]] int vi_set_ip_blocks(zeduve_device* adev);
 [[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
 int emu_soc_asic_init(zeduve_device* adev);

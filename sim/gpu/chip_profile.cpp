@@ -1,5 +1,6 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/si_cik_soc.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 
@@ -514,6 +515,7 @@ void add_regs(ChipProfile& p) {
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});
     r.push_back({"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
   }
+  if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_soc_regs(p);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/psp_model.h"
+#include "sim/gpu/si_cik_soc.h"
 
 #include <string.h>
 
@@ -124,6 +125,7 @@ Gpu::Gpu(const GpuConfig& config)
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
   if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
+  if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
 }
 
 Gpu::~Gpu() = default;

@@ -100,6 +100,7 @@ struct StubIpBlock {
 };
 
 class PspModel;
+class SiCikSoc;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -259,6 +260,9 @@ class Gpu : public PciFunction, private MmioHandler {
   FwCatalogue& fw_catalogue() { return fw_catalogue_; }
   // The security processor (SOC15 chips); null elsewhere.
   PspModel* psp() { return psp_.get(); }
+  // The SoC pieces of the SI and CIK chips (PCIe link, port and PHY
+  // spaces, PLLs); null on later families.
+  SiCikSoc* si_cik() { return si_cik_.get(); }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -315,6 +319,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   void add_ddc_lines();
   std::unique_ptr<PspModel> psp_;
+  std::unique_ptr<SiCikSoc> si_cik_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

@@ -245,6 +245,15 @@ inline bool zeduve_sriov_vf(const zeduve_device* adev);
 inline bool zeduve_sriov_runtime(const zeduve_device* adev);
 inline bool zeduve_passthrough(const zeduve_device* adev);
 
+// The render-backend words of one shader engine and array, cached by the
+// graphics block for the register-read service.
+struct zeduve_rb_config {
+  u32 rb_backend_disable;
+  u32 user_rb_backend_disable;
+  u32 raster_config;
+  u32 raster_config_1;
+};
+
 // The graphics configuration that the GPU information firmware fills.
 struct zeduve_gfx_config {
   u32 max_shader_engines;
@@ -267,6 +276,12 @@ struct zeduve_gfx_config {
   u32 max_tile_pipes;
   u32 gb_addr_config;   // cached GPU address configuration, answered to user space
   u32 db_debug2;        // cached second depth-block debug word
+  // What the register-read service of the older families answers from the
+  // graphics block's cache instead of the hardware.
+  u32 mc_arb_ramcfg;
+  u32 tile_mode_array[32];
+  u32 macrotile_mode_array[16];
+  zeduve_rb_config rb_config[4][4];   // by shader engine, shader array
 };
 struct zeduve_cu_info {
   u32 number;   // active compute units
