@@ -101,7 +101,8 @@ SiCikSoc::SiCikSoc(Gpu& gpu)
   gpu_cap_ = find_pcie_cap(gpu_);
   // The chip revision in the straps.
   rf.on_read(4 * mmCC_DRM_ID_STRAPS, [this](uint32_t, uint32_t) {
-    return uint32_t(gpu_.config().revision & 0xF) << DRM_ID_STRAPS_REV_SHIFT;
+    const uint32_t rev = strap_revision_ >= 0 ? uint32_t(strap_revision_) : gpu_.config().revision & 0xFu;
+    return rev << DRM_ID_STRAPS_REV_SHIFT;
   });
 
   IndirectSpace& pcie = gpu_.pcie();

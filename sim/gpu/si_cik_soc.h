@@ -58,6 +58,9 @@ class SiCikSoc {
   uint8_t gpu_cap() const { return gpu_cap_; }
   uint8_t bridge_cap() const { return bridge_cap_; }
 
+  // The revision the straps report (the PCI revision's low bits unless set).
+  void set_strap_revision(uint32_t rev) { strap_revision_ = int(rev & 0xF); }
+
   // --- SI indirect spaces ---------------------------------------------------------
   IndirectSpace& port();
   IndirectSpace& phy(int i);
@@ -100,6 +103,7 @@ class SiCikSoc {
   uint32_t pll_requests_[2] = {};
   std::vector<PllWrite> pll_writes_;
   uint32_t smc_rom_index_ = 0;
+  int strap_revision_ = -1;
 };
 
 }  // namespace sim
