@@ -203,6 +203,7 @@ TEST(SiSoc, rom_reads_go_through_the_rom_index_pair) {
     ASSERT_TRUE(adev->asic_funcs->read_bios_from_rom(adev, buf, 11));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 11), rig.gpu->vbios().substr(0, 11));
     EXPECT_EQ(buf[11], 0);
+    EXPECT_EQ(rig.gpu->rom_index(), 12u);   // three dwords read, no more
   });
 }
 
@@ -245,6 +246,7 @@ TEST(CikSiSoc, register_reads_answer_the_table_and_the_cache) {
     g.rb_config[1][2].user_rb_backend_disable = 0x55;
     g.macrotile_mode_array[3] = 0x77;
     g.tile_mode_array[31] = 0x99;
+    g.tile_mode_array[0] = 0x11;
     g.mc_arb_ramcfg = 0xAB;
     struct {
       const zeduve_asic_funcs* f;
@@ -257,7 +259,7 @@ TEST(CikSiSoc, register_reads_answer_the_table_and_the_cache) {
         {&cik_asic_funcs, 0, 0, 0x2663, 0, 0x99},       {&cik_asic_funcs, 0, 0, 0x9D8, 0, 0xAB},
         {&cik_asic_funcs, 0, 0, 0x395, -EINVAL, 0},     {&si_asic_funcs, 0, 0, 0x2667, -EINVAL, 0},
         {&si_asic_funcs, ~0u, ~0u, 0xA0D4, 0, 0x1234},  {&si_asic_funcs, 0, 0, 0xA0D5, -EINVAL, 0},
-        {&si_asic_funcs, 0, 0, 0x2663, 0, 0x99},
+        {&si_asic_funcs, 0, 0, 0x2663, 0, 0x99},       {&si_asic_funcs, 0, 0, 0x2644, 0, 0x11},
     };
     for (const auto& c : cases) {
       u32 v = 0xDEAD;
