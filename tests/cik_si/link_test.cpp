@@ -216,7 +216,8 @@ TEST(LinkBoot, device_init_raises_a_gen1_link_to_gen3) {
   Rig rig({.link = l});
   rig.run();
   orv::zeduve_pcie_gen_cap = saved;
-  EXPECT_EQ(rig.equal("[drm] enabling PCIE gen 3 link speeds, disable with zeduve.pcie_gen2=0"), 1u);
+  EXPECT_EQ(rig.equal("[drm] enabling PCIE gen 3 link speeds, disable with zeduve.pcie_gen2=0"), 1u)
+      << rig.machine->board();
   EXPECT_EQ(view(*rig.gpu).speed, 3u);
   EXPECT_EQ(rig.soc().current_gen(), 3);
 }

@@ -169,7 +169,7 @@ void cik_pcie_gen3_enable(zeduve_device* adev, const cik_pcie_link& l) {
   const u32 speed_cntl = l.rreg(adev, l.speed_cntl);
   const u32 rate = (speed_cntl & LC_CURRENT_DATA_RATE_MASK) >> LC_CURRENT_DATA_RATE_SHIFT;
   if (gen3) {
-    if (rate != 2) {
+    if (rate == 2) {
       printk(KERN_INFO "[drm] PCIE gen 3 link speeds already enabled\n");
       return;
     }
