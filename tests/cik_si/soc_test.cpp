@@ -255,7 +255,8 @@ TEST(CikSiSoc, register_reads_answer_the_table_and_the_cache) {
       u32 v;
     } cases[] = {
         {&cik_asic_funcs, ~0u, ~0u, 0xA0D4, 0, 0x1234}, {&cik_asic_funcs, 1, 2, 0x26DF, 0, 0x55},
-        {&cik_asic_funcs, 4, 0, 0xA0D4, -EINVAL, 0},    {&cik_asic_funcs, 0, 0, 0x2667, 0, 0x77},
+        {&cik_asic_funcs, 4, 0, 0xA0D4, -EINVAL, 0},    {&cik_asic_funcs, 0, 4, 0xA0D4, -EINVAL, 0},
+        {&cik_asic_funcs, 3, 3, 0xA0D4, 0, 0},    {&cik_asic_funcs, 0, 0, 0x2667, 0, 0x77},
         {&cik_asic_funcs, 0, 0, 0x2663, 0, 0x99},       {&cik_asic_funcs, 0, 0, 0x9D8, 0, 0xAB},
         {&cik_asic_funcs, 0, 0, 0x395, -EINVAL, 0},     {&si_asic_funcs, 0, 0, 0x2667, -EINVAL, 0},
         {&si_asic_funcs, ~0u, ~0u, 0xA0D4, 0, 0x1234},  {&si_asic_funcs, 0, 0, 0xA0D5, -EINVAL, 0},
@@ -276,8 +277,14 @@ TEST(CikSoc, an_unsupported_reset_method_warns_and_uses_the_legacy_reset) {
     const int saved = zeduve_reset_method;
     zeduve_reset_method = 3;
     EXPECT_EQ(adev->asic_funcs->reset_method(adev), ZEDUVE_RESET_METHOD_LEGACY);
+    // Legacy and BACO are taken as they are, silently.
+    for (int m : {int(ZEDUVE_RESET_METHOD_LEGACY), int(ZEDUVE_RESET_METHOD_BACO)}) {
+      zeduve_reset_method = m;
+      EXPECT_EQ(adev->asic_funcs->reset_method(adev), m);
+    }
     zeduve_reset_method = saved;
   });
+  EXPECT_EQ(rig.count("zeduve: Specified reset:"), 1u);
   EXPECT_EQ(rig.count("zeduve: Specified reset:3 isn't supported, using AUTO instead."), 1u);
 }
 
