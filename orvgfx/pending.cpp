@@ -3,6 +3,8 @@
 // capability that replaces it.  This file shrinks as those capabilities land;
 // nothing else in the tree pretends.
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
+#include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -180,6 +182,7 @@ bool stub_false(zeduve_device*) { return false; }
 // VI-era layouts at 0x3FF 32-bit doorbells.
 void stub_init_doorbell_index(zeduve_device* adev) {
   adev->doorbell_index.max_assignment = adev->asic_type >= CHIP_ZEDA10 ? 0x1FF << 1 : 0x3FF;
+  if (adev->asic_type < CHIP_ZEDA10) adev->doorbell_index.ih = 488;   // the VI layout's IH doorbell
 }
 void stub_flush_hdp(zeduve_device* adev, zeduve_ring*) {
   if (adev->asic_type <= CHIP_ZOROV) WREG32_NO_KIQ(regs::mmHDP_MEM_COHERENCY_FLUSH_CNTL, 0);
@@ -291,41 +294,13 @@ constexpr zeduve_df_funcs df_v3_6_funcs = {};
 // reset is refused (no power-management slot, -2).
 bool zeduve_dpm_is_baco_supported(zeduve_device*) { return false; }
 int zeduve_dpm_baco_reset(zeduve_device*) { return -ENOSYS; }
+int zeduve_dpm_set_clockgating_by_smu(zeduve_device*, u32) { return 0; }
 int zeduve_dpm_mode2_reset(zeduve_device*) { return -ENOENT; }
 
 // replaced by the graphics engines: no RLC virtual-function slots, so
 // RLC-routed accesses are plain.
 bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
 bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
-
-int vi_set_ip_blocks(zeduve_device* adev) {
-  const u32 c = adev->asic_type;
-  const bool apu = c == CHIP_ZOZEDEZ || c == CHIP_RERADO;
-  install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true,
-              apu ? regs::vi_mmSMC_IND_INDEX_APU : regs::vi_mmSMC_IND_INDEX,
-              apu ? regs::vi_mmSMC_IND_DATA_APU : regs::vi_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
-  const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "vi_common", 1, 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v8_0", 8, c == CHIP_DUVA ? 5 : from_deduzuv10 ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "vuzera_ih", 2, 4);
-  else if (apu) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "zz_ih", 3, 0);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "vivur_ih", 3, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
-  if (c == CHIP_RUZOR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
-  else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
-  if (c != CHIP_RUZOR) {
-    if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    else if (use_dm(adev)) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-    if (c == CHIP_VIVUR) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
-    else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : from_deduzuv10 ? 3 : 0);
-    r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3,
-                  c == CHIP_ZOZEDEZ ? 1 : (c == CHIP_RERADO || from_deduzuv10) ? 4 : 0);
-  }
-  return r ? -EINVAL : 0;
-}
 
 int nv_set_ip_blocks(zeduve_device* adev) {
   const u32 c = adev->asic_type;

@@ -36,8 +36,8 @@ struct drm_driver;
 struct drm_file;
 enum dov_ip_block_type : u32;
 
-// SoC platform blocks: the VI and NV families' block lists and SoC operations.
-[[nodiscard]] int vi_set_ip_blocks(zeduve_device* adev);
+// SoC platform blocks: the NV family's block list and SoC operations (SI:
+// si.h, CIK: cik.h, VI: vi.h).
 [[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
 int emu_soc_asic_init(zeduve_device* adev);
 // Lists a block whose code is not in the tree: device init treats it as
@@ -58,6 +58,8 @@ extern const zeduve_df_funcs df_v1_7_funcs;
 extern const zeduve_df_funcs df_v3_6_funcs;
 // Power management as the SoC operations call it.
 bool zeduve_dpm_is_baco_supported(zeduve_device* adev);
+// One clock-gating message to power management; 0.
+int zeduve_dpm_set_clockgating_by_smu(zeduve_device* adev, u32 msg_id);
 int zeduve_dpm_baco_reset(zeduve_device* adev);
 int zeduve_dpm_mode2_reset(zeduve_device* adev);
 // The graphics RLC's virtual-function register slots: true when the access

@@ -3,6 +3,8 @@
 // polling thread per action that runs it once per tick.
 #include "include/kernel/interrupt.h"
 
+#include "include/kernel/irqdomain.h"
+
 #include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
@@ -234,5 +236,24 @@ bool on_irq_stack(const void* p) {
   const auto* b = static_cast<const u8*>(p);
   return b >= irq_stack && b < irq_stack + IRQ_STACK_SIZE;
 }
+
+// The inert interrupt domain: a record that remembers what it was created
+// with; nothing is ever mapped through it.
+struct irq_domain {
+  unsigned size;
+  const irq_domain_ops* ops;
+  void* host_data;
+};
+
+irq_domain* irq_domain_create_linear(fwnode_handle*, unsigned size, const irq_domain_ops* ops, void* host_data) {
+  auto* d = static_cast<irq_domain*>(kzalloc(sizeof(irq_domain), GFP_KERNEL));
+  if (!d) return nullptr;
+  d->size = size;
+  d->ops = ops;
+  d->host_data = host_data;
+  return d;
+}
+
+void irq_domain_remove(irq_domain* domain) { kfree(domain); }
 
 }  // namespace orv

@@ -2,10 +2,16 @@
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/si_cik_soc.h"
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
@@ -329,6 +335,65 @@ void add_soc15_regs(ChipProfile& p) {
 // The interrupt handler's OSSSYS registers: ring 0 on every chip, rings 1
 // and 2 where the chip's IH block has them (zeda10_ih and zeda20_ih place
 // them differently), and the control, gating and routing registers.
+// The legacy memory controller and VM registers and the other registers the
+// SI, CIK and VI common and memory-controller blocks touch (golden settings,
+// HDP surfaces, gating); a dword another header names keeps that name.
+void add_legacy_mc_regs(ChipProfile& p) {
+  static std::vector<std::string>* names = new std::vector<std::string>();
+  static std::map<uint32_t, const char*>* by_dword = new std::map<uint32_t, const char*>();
+  auto named = [&](uint32_t dword, const std::string& n) {
+    for (const NamedReg& e : p.regs)
+      if (e.dword == dword) return;   // another header names it already
+    auto it = by_dword->find(dword);
+    if (it == by_dword->end()) {
+      names->push_back(n);
+      it = by_dword->emplace(dword, nullptr).first;
+    }
+    if (!it->second) {
+      static std::vector<std::unique_ptr<std::string>>* keep = new std::vector<std::unique_ptr<std::string>>();
+      keep->push_back(std::make_unique<std::string>(n));
+      it->second = keep->back()->c_str();
+    }
+    p.regs.push_back({it->second, dword, RegKind::Plain});
+  };
+  auto range = [&](const char* prefix, uint32_t first, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) named(first + i, std::string(prefix) + std::to_string(i));
+  };
+  // VM and MC (0x500-0x5FF, 0x800-0x82F, the sequencer, HDP).
+  range("VM_REG_", 0x500, 0x80);
+  range("MC_REG_", 0x800, 0x30);
+  for (uint32_t d : {0x848u, 0x860u, 0x875u, 0x91Eu, 0x992u, 0x993u, 0x994u, 0x9D8u, 0x9E1u, 0xCD4u, 0x570u})
+    named(d, "MC_MISC_" + std::to_string(d));
+  range("MC_SEQ_", 0xA30, 0x70);
+  range("HDP_REG_", 0xB00, 0xD8);
+  range("ATC_VMID_PASID_", 0xCE7, 16);
+  range("IH_VMID_LUT_", 0xE00, 16);
+  for (uint32_t d : {0xC0u, 0xCAu, 0xCCu, 0xCEu, 0x88u, 0x89u, 0x1501u, 0x1508u, 0x1524u, 0x1528u, 0x14C5u, 0x1579u,
+                     0x157Au, 0xC33u, 0xFC3u, 0x1B5Du, 0x393u, 0x395u})
+    named(d, "LEGACY_" + std::to_string(d));
+}
+
+// The single-ring IH of the SI, CIK and VI families and the SRBM pair.
+void add_legacy_ih_regs(ChipProfile& p) {
+  using namespace orv::regs;
+  auto& r = p.regs;
+  const bool vi = p.family == GpuFamily::VI;
+  const uint32_t b = vi ? vi_IH_BASE : cik_IH_BASE;
+  r.push_back({"IH_RB_CNTL", b + ihl_RB_CNTL, RegKind::Plain});
+  r.push_back({"IH_RB_BASE", b + ihl_RB_BASE, RegKind::Plain});
+  r.push_back({"IH_RB_RPTR", b + ihl_RB_RPTR, RegKind::Plain});
+  r.push_back({"IH_RB_WPTR", b + ihl_RB_WPTR, RegKind::Plain});
+  r.push_back({"IH_RB_WPTR_ADDR_HI", b + ihl_RB_WPTR_ADDR_HI, RegKind::Plain});
+  r.push_back({"IH_RB_WPTR_ADDR_LO", b + ihl_RB_WPTR_ADDR_LO, RegKind::Plain});
+  r.push_back({"IH_CNTL", b + ihl_CNTL, RegKind::Plain});
+  if (vi) r.push_back({"IH_DOORBELL_RPTR", vi_mmIH_DOORBELL_RPTR, RegKind::Plain});
+  r.push_back({"SRBM_STATUS", mmSRBM_STATUS, RegKind::Plain});
+  r.push_back({"SRBM_SOFT_RESET", mmSRBM_SOFT_RESET, RegKind::Plain});
+  r.push_back({"INTERRUPT_CNTL", mmINTERRUPT_CNTL, RegKind::Plain});
+  r.push_back({"INTERRUPT_CNTL2", mmINTERRUPT_CNTL2, RegKind::Plain});
+  add_legacy_mc_regs(p);
+}
+
 void add_osssys_regs(ChipProfile& p) {
   using namespace orv;
   const uint32_t b = p.base(OSSSYS_HWIP, 0, 0);
@@ -514,6 +579,7 @@ void add_regs(ChipProfile& p) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});
     r.push_back({"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
+    add_legacy_ih_regs(p);
   }
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_soc_regs(p);
 }

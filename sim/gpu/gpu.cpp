@@ -11,6 +11,7 @@
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/psp_model.h"
 #include "sim/gpu/si_cik_soc.h"
+#include "sim/gpu/legacy_mc_model.h"
 
 #include <string.h>
 
@@ -126,6 +127,8 @@ Gpu::Gpu(const GpuConfig& config)
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
   if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
+  if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
+    legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
 }
 
 Gpu::~Gpu() = default;
@@ -191,7 +194,7 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::PcieData: return pcie_.read(pcie_index_);
     case RegKind::SmcIndex: return smc_index_;
     case RegKind::SmcData: return smc_.read(smc_index_);
-    case RegKind::Memsize: return in_reset_ ? 0xFFFFFFFFu : uint32_t(vram_file_.size() >> 20);
+    case RegKind::Memsize: return in_reset_ ? 0xFFFFFFFFu : memsize_reading_ ? memsize_reading_ : uint32_t(vram_file_.size() >> 20);
     case RegKind::Revision: return uint32_t(config_.revision & 0xF) << orv::regs::NBIO_STRAP0_REV_SHIFT;
     case RegKind::IovIdentifier: return config_.iov_identifier;
     case RegKind::RomIndex: return rom_index_;
@@ -403,6 +406,10 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
       mc_fault(McFaultKind::BadTarget, a, write);
       return false;
     }
+    return true;
+  }
+  if (mc_.unmapped_is_physical) {
+    *t = McTarget{false, a};
     return true;
   }
   mc_fault(McFaultKind::OutsideApertures, a, write);

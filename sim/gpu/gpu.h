@@ -101,6 +101,7 @@ struct StubIpBlock {
 
 class PspModel;
 class SiCikSoc;
+class LegacyMcModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -176,6 +177,9 @@ class Gpu : public PciFunction, private MmioHandler {
     bool gart_enabled = false;             // context 0 translates through its table
     uint64_t gart_start = 0, gart_end = 0; // end inclusive
     uint64_t gart_table = 0;               // VRAM physical address of the table
+    // Legacy system access mode 3: an address outside the system aperture
+    // and the GART is a system (bus) address, not a fault.
+    bool unmapped_is_physical = false;
   };
   enum class McFaultKind { None, OutsideApertures, InvalidEntry, BadTarget };
   struct McFault {
@@ -238,6 +242,8 @@ class Gpu : public PciFunction, private MmioHandler {
   // The chip's reset state: the NBIO memory-size register reads all ones
   // while it is set.
   void set_in_reset(bool on) { in_reset_ = on; }
+  // What the memory-size register answers instead of the VRAM size (0: the size).
+  void set_memsize_reading(uint32_t v) { memsize_reading_ = v; }
   // Whether the chip reads IP discovery by default (VAZEZI and the NV chips).
   bool reads_discovery() const;
   // A bus-interface RAS event of NBIO 7.4: raises the RAS-controller status
@@ -263,6 +269,8 @@ class Gpu : public PciFunction, private MmioHandler {
   // The SoC pieces of the SI and CIK chips (PCIe link, port and PHY
   // spaces, PLLs); null on later families.
   SiCikSoc* si_cik() { return si_cik_.get(); }
+  // The legacy memory controller and MC sequencer (SI, CIK and VI), or null.
+  LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -290,6 +298,7 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
   bool strict_ = false;
   bool in_reset_ = false;
+  uint32_t memsize_reading_ = 0;
   StrictHandler strict_handler_;
   uint64_t accesses_ = 0;
   uint64_t writes_ = 0;
@@ -320,6 +329,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void add_ddc_lines();
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
+  std::unique_ptr<LegacyMcModel> legacy_mc_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

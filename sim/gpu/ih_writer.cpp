@@ -1,5 +1,6 @@
 #include "sim/gpu/ih_writer.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -11,6 +12,10 @@ using namespace orv::regs;
 
 IhWriter::IhWriter(Gpu& gpu) : gpu_(gpu) {
   const ChipProfile& p = gpu_.profile();
+  if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
+    init_legacy();
+    return;
+  }
   const uint32_t b = p.base(orv::OSSSYS_HWIP, 0, 0);
   const uint32_t c = p.chip;
   const bool nv = p.family == GpuFamily::NV;
@@ -66,10 +71,49 @@ IhWriter::IhWriter(Gpu& gpu) : gpu_(gpu) {
   }
 }
 
+void IhWriter::init_legacy() {
+  const ChipProfile& p = gpu_.profile();
+  const uint32_t c = p.chip;
+  legacy_ = true;
+  vivur_ = p.family == GpuFamily::VI && c != orv::CHIP_RUZOR && c != orv::CHIP_ZOZEDEZ && c != orv::CHIP_RERADO;
+  const uint32_t b = p.family == GpuFamily::VI ? vi_IH_BASE : cik_IH_BASE;
+  ih_cntl_ = b + ihl_CNTL;
+  rings_[0].r = {b + ihl_RB_CNTL, b + ihl_RB_BASE, 0, b + ihl_RB_RPTR, b + ihl_RB_WPTR,
+                 vivur_ ? vi_mmIH_DOORBELL_RPTR : 0, b + ihl_RB_WPTR_ADDR_LO, b + ihl_RB_WPTR_ADDR_HI};
+  RegisterFile& regs = gpu_.regs();
+  regs.on_read(4 * rings_[0].r.wptr, [this](uint32_t, uint32_t) {
+    return rings_[0].wptr | (rings_[0].overflow ? IHL_RB_WPTR_OVERFLOW : 0u);
+  });
+  regs.on_write(4 * rings_[0].r.wptr, [this](uint32_t, uint32_t v, uint32_t) {
+    rings_[0].wptr = v & ~IHL_RB_WPTR_OVERFLOW;
+    rings_[0].overflow = false;
+  });
+  regs.on_read(4 * rings_[0].r.rptr, [this](uint32_t, uint32_t) { return rptr(0); });
+  // Clearing the overflow also refreshes the write-pointer copy, so the
+  // flag does not linger in memory.
+  regs.on_write(4 * rings_[0].r.cntl, [this](uint32_t, uint32_t v, uint32_t) {
+    if (!(v & IHL_RB_CNTL_WPTR_OVERFLOW_CLEAR) || !rings_[0].overflow) return;
+    ++overflow_clears_;
+    rings_[0].overflow = false;
+    if (v & IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE) {
+      const uint64_t wb = uint64_t(reg(rings_[0].r.wb_lo)) | uint64_t(reg(rings_[0].r.wb_hi) & 0xff) << 32;
+      gpu_.write_back32(wb, rings_[0].wptr);
+    }
+  });
+  if (vivur_) regs.on_write(4 * vi_mmIH_DOORBELL_RPTR, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(0); });
+  regs.on_read(4 * mmSRBM_STATUS, [this](uint32_t, uint32_t v) { return busy_ ? v | SRBM_STATUS_IH_BUSY : v; });
+  regs.on_write(4 * mmSRBM_SOFT_RESET, [this](uint32_t, uint32_t v, uint32_t) {
+    if (v & SRBM_SOFT_RESET_SOFT_RESET_IH) {
+      ++soft_resets_;
+      busy_ = false;
+    }
+  });
+}
+
 void IhWriter::hook_doorbell(int i) {
   const uint32_t v = reg(rings_[i].r.doorbell);
-  if (!(v & IH_DOORBELL_RPTR_ENABLE)) return;
-  const uint32_t index = v & IH_DOORBELL_RPTR_OFFSET_MASK;
+  if (!(v & (legacy_ ? IHL_DOORBELL_ENABLE : IH_DOORBELL_RPTR_ENABLE))) return;
+  const uint32_t index = v & (legacy_ ? IHL_DOORBELL_OFFSET_MASK : IH_DOORBELL_RPTR_OFFSET_MASK);
   if (rings_[i].doorbell_hooked == index || 4ull * index >= gpu_.doorbells().size()) return;
   rings_[i].doorbell_hooked = index;
   gpu_.doorbells().on_write(4 * index, [this, i](uint32_t, uint32_t value, uint32_t) {
@@ -79,9 +123,9 @@ void IhWriter::hook_doorbell(int i) {
 
 uint32_t IhWriter::rptr(int i) const {
   const Ring& ring = rings_[i];
-  const uint32_t db = reg(ring.r.doorbell);
-  if (db & IH_DOORBELL_RPTR_ENABLE) {
-    const uint32_t index = db & IH_DOORBELL_RPTR_OFFSET_MASK;
+  const uint32_t db = ring.r.doorbell ? reg(ring.r.doorbell) : 0;
+  if (db & (legacy_ ? IHL_DOORBELL_ENABLE : IH_DOORBELL_RPTR_ENABLE)) {
+    const uint32_t index = db & (legacy_ ? IHL_DOORBELL_OFFSET_MASK : IH_DOORBELL_RPTR_OFFSET_MASK);
     return 4ull * index < gpu_.doorbells().size() ? gpu_.doorbells().peek(4 * index) : 0;
   }
   return gpu_.regs().peek(4 * ring.r.rptr);
@@ -90,7 +134,8 @@ uint32_t IhWriter::rptr(int i) const {
 bool IhWriter::enabled(int i) const { return rings_[i].r.cntl && (reg(rings_[i].r.cntl) & IH_RB_CNTL_RB_ENABLE); }
 
 uint32_t IhWriter::size(int i) const {
-  const uint32_t log2 = (reg(rings_[i].r.cntl) & IH_RB_CNTL_RB_SIZE_MASK) >> IH_RB_CNTL_RB_SIZE_SHIFT;
+  const uint32_t log2 = legacy_ ? (reg(rings_[i].r.cntl) & IHL_RB_CNTL_RB_SIZE_MASK) >> IHL_RB_CNTL_RB_SIZE_SHIFT
+                                : (reg(rings_[i].r.cntl) & IH_RB_CNTL_RB_SIZE_MASK) >> IH_RB_CNTL_RB_SIZE_SHIFT;
   return 4u << log2;
 }
 
@@ -111,6 +156,7 @@ bool IhWriter::write_vector(int i, const uint32_t dw[8]) {
     ++refused_;
     return false;
   }
+  if (legacy_) return write_legacy(dw);
   const uint32_t cntl = reg(ring.r.cntl);
   const uint32_t sz = size(i), mask = sz - 1;
   const uint64_t base = uint64_t(reg(ring.r.base)) << 8 | uint64_t(reg(ring.r.base_hi) & 0xff) << 40;
@@ -142,6 +188,33 @@ bool IhWriter::write_vector(int i, const uint32_t dw[8]) {
   return true;
 }
 
+bool IhWriter::write_legacy(const uint32_t dw[4]) {
+  Ring& ring = rings_[0];
+  const uint32_t cntl = reg(ring.r.cntl);
+  const uint32_t mask = size(0) - 1;
+  const uint64_t base = uint64_t(reg(ring.r.base)) << 8;
+  for (uint32_t k = 0; k < 4; ++k) gpu_.write_back32(base + ((ring.wptr + 4 * k) & mask), dw[k]);
+  ++written_;
+  const uint32_t next = (ring.wptr + 16) & mask;
+  if (next == (rptr(0) & mask) && (cntl & IHL_RB_CNTL_WPTR_OVERFLOW_ENABLE)) {
+    ring.overflow = true;
+    ++overwritten_;
+  } else if (ring.overflow) {
+    ++overwritten_;
+  }
+  ring.wptr = next;
+  if (cntl & IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE) {
+    const uint64_t wb = uint64_t(reg(ring.r.wb_lo)) | uint64_t(reg(ring.r.wb_hi) & 0xff) << 32;
+    gpu_.write_back32(wb, ring.wptr | (ring.overflow ? IHL_RB_WPTR_OVERFLOW : 0u));
+  }
+  const bool intr = vivur_ ? (cntl & IHL_RB_CNTL_ENABLE_INTR) : (reg(ih_cntl_) & IHL_CNTL_ENABLE_INTR);
+  if (intr && !fault_.lose_line) {
+    ++lines_;
+    gpu_.raise_irq();
+  }
+  return true;
+}
+
 bool IhWriter::raise(const Vector& v) {
   const uint32_t ring = ring_for_client(v.client);
   return raise_to(ring <= 2 && rings_[ring].r.cntl ? int(ring) : 0, v);
@@ -156,6 +229,15 @@ bool IhWriter::raise_to(int ring, const Vector& v) {
   if (g != gates_.end() && !g->second()) {
     ++refused_;
     return false;
+  }
+  if (legacy_) {
+    if (ring != 0) {
+      ++refused_;
+      return false;
+    }
+    const uint32_t dw[4] = {v.source & 0xff, v.data[0] & 0x0FFFFFFF,
+                            (v.ring_id & 0xff) | (v.vmid & 0xff) << 8 | (v.pasid & 0xffff) << 16, 0};
+    return write_vector(0, dw);
   }
   uint64_t ts = v.timestamp;
   if (!ts)

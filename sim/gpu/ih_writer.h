@@ -9,6 +9,14 @@
 // ring 0.  On the chips whose IH has a client-configuration pair, clients
 // 18 and 27 go to ring 1 once the driver routed them there.
 //
+// The SI, CIK and VI families have one ring of 16-byte vectors at fixed
+// offsets (dword 0: source id; 1: source data, 28 bits; 2: ring id, VMID,
+// PASID), the write-pointer copy with bit 0 as the overflow flag, the
+// overflow clear in ring-control bit 31, the interrupt enable in IH-control
+// bit 0 (vivur_ih: ring-control bit 17) and, on the vivur_ih chips, the read
+// pointer through a doorbell.  SRBM status bit 17 shows the IH busy while a
+// test says so; a soft reset (SRBM soft-reset bit 10 set) ends that.
+//
 // Faults a test switches on: a lost line (vectors are written, the line is
 // not raised), and raw vectors with any client and source bytes.  An
 // overflow happens by itself when the writer overtakes the read pointer.
@@ -45,8 +53,15 @@ class IhWriter {
   bool raise(const Vector& v);
   // The same on a chosen ring (0, 1 or 2), whatever the routing.
   bool raise_to(int ring, const Vector& v);
-  // Writes eight raw dwords as one vector of ring 0, whatever they hold.
+  // Writes eight raw dwords (four on the 16-byte families) as one vector of
+  // ring 0, whatever they hold.
   bool raise_raw(const uint32_t dw[8]);
+  // The 16-byte families: whether the ring is this model's, the IH busy flag
+  // of SRBM status, and the soft resets of the IH seen.
+  bool legacy() const { return legacy_; }
+  uint32_t vector_bytes() const { return legacy_ ? 16 : 32; }
+  void set_busy(bool busy) { busy_ = busy; }
+  uint64_t soft_resets() const { return soft_resets_; }
   // Whether a source may raise vectors (the driver enabled it); without a
   // gate every source may.
   void gate(uint32_t client, uint32_t source, std::function<bool()> enabled);
@@ -85,12 +100,17 @@ class IhWriter {
   bool enabled(int ring) const;
   uint32_t size(int ring) const;
   bool write_vector(int ring, const uint32_t dw[8]);
+  bool write_legacy(const uint32_t dw[4]);
   void hook_doorbell(int ring);
 
   Gpu& gpu_;
   Fault fault_;
   Ring rings_[3];
   bool has_cfg_ = false;
+  bool legacy_ = false, vivur_ = false, busy_ = false;
+  uint32_t ih_cntl_ = 0;
+  uint64_t soft_resets_ = 0;
+  void init_legacy();
   uint32_t cfg_index_ = 0, cfg_data_ = 0;
   std::map<uint32_t, uint32_t> client_cfg_;
   std::map<uint32_t, std::function<bool()>> gates_;

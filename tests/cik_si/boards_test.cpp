@@ -17,16 +17,16 @@ struct BoardCase {
   const char* name;
   uint16_t device;
   bool discrete;
-  // The blocks after the common block that are still stand-ins, in list order.
+  // The blocks after the common block in list order, null for a live one.
   std::vector<const char*> disabled;
 };
 
 const BoardCase kBoards[] = {
-    {"vezizu", 0x6798, true, {"gmc_v6_0", "si_ih", "gfx_v6_0", "si_dma", "si_dpm", "dce_v6_0", "uvd_v3_1"}},
+    {"vezizu", 0x6798, true, {"gmc_v6_0", nullptr, "gfx_v6_0", "si_dma", "si_dpm", "dce_v6_0", "uvd_v3_1"}},
     {"zuvadiv", 0x6649, true,
-     {"gmc_v7_0", "cik_ih", "gfx_v7_0", "cik_sdma", "powerkit", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
+     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "powerkit", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
-     {"gmc_v7_0", "cik_ih", "gfx_v7_0", "cik_sdma", "rz_dpm", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
+     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
 };
 
 struct Booted {
@@ -65,7 +65,7 @@ TEST_P(Boards, device_init_shows_only_the_disabled_blocks) {
   const Booted b = boot(c, "-v3");
   std::vector<std::string> want;
   for (size_t i = 0; i < c.disabled.size(); ++i)
-    want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 1) + " <" + c.disabled[i] + ">");
+    if (c.disabled[i]) want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 1) + " <" + c.disabled[i] + ">");
   want.push_back("*ERROR* orv: no connected output");
   want.push_back("orvgfx: init failed (-19), driver stays idle");
   std::vector<std::string> got;

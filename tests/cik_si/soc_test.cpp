@@ -243,7 +243,7 @@ TEST(CikSiSoc, register_reads_answer_the_table_and_the_cache) {
     zeduve_device* adev = Rig::adev();
     zeduve_gfx_config& g = adev->gfx.config;
     g.rb_config[0][0].raster_config = 0x1234;
-    g.rb_config[1][2].user_rb_backend_disable = 0x55;
+    g.rb_config[1][1].user_rb_backend_disable = 0x55;
     g.macrotile_mode_array[3] = 0x77;
     g.tile_mode_array[31] = 0x99;
     g.tile_mode_array[0] = 0x11;
@@ -254,9 +254,9 @@ TEST(CikSiSoc, register_reads_answer_the_table_and_the_cache) {
       int r;
       u32 v;
     } cases[] = {
-        {&cik_asic_funcs, ~0u, ~0u, 0xA0D4, 0, 0x1234}, {&cik_asic_funcs, 1, 2, 0x26DF, 0, 0x55},
-        {&cik_asic_funcs, 4, 0, 0xA0D4, -EINVAL, 0},    {&cik_asic_funcs, 0, 4, 0xA0D4, -EINVAL, 0},
-        {&cik_asic_funcs, 3, 3, 0xA0D4, 0, 0},    {&cik_asic_funcs, 0, 0, 0x2667, 0, 0x77},
+        {&cik_asic_funcs, ~0u, ~0u, 0xA0D4, 0, 0x1234}, {&cik_asic_funcs, 1, 1, 0x26DF, 0, 0x55},
+        {&cik_asic_funcs, 4, 0, 0xA0D4, -EINVAL, 0},    {&cik_asic_funcs, 0, 2, 0xA0D4, -EINVAL, 0},
+        {&cik_asic_funcs, 3, 1, 0xA0D4, 0, 0},    {&cik_asic_funcs, 0, 0, 0x2667, 0, 0x77},
         {&cik_asic_funcs, 0, 0, 0x2663, 0, 0x99},       {&cik_asic_funcs, 0, 0, 0x9D8, 0, 0xAB},
         {&cik_asic_funcs, 0, 0, 0x395, -EINVAL, 0},     {&si_asic_funcs, 0, 0, 0x2667, -EINVAL, 0},
         {&si_asic_funcs, ~0u, ~0u, 0xA0D4, 0, 0x1234},  {&si_asic_funcs, 0, 0, 0xA0D5, -EINVAL, 0},

@@ -82,9 +82,15 @@ TEST_F(MemTest, mapping_pages_and_tables_gives_physical_addresses) {
   });
 }
 
-TEST_F(MemTest, interrupt_domains_answer_nothing) {
+TEST_F(MemTest, interrupt_domains_are_inert_and_answer_nothing) {
   unsigned irq = 7;
-  EXPECT_EQ(irq_domain_create_linear(nullptr, 8, nullptr, nullptr), nullptr);
+  irq_domain* d = irq_domain_create_linear(nullptr, 8, nullptr, nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(irq_create_mapping(d, 3), 0u);
+  EXPECT_EQ(irq_resolve_mapping(d, 3, &irq), nullptr);
+  EXPECT_EQ(generic_handle_domain_irq(d, 3), -EINVAL);
+  irq_domain_remove(d);
+  irq_domain_remove(nullptr);
   EXPECT_EQ(irq_create_mapping(nullptr, 3), 0u);
   EXPECT_EQ(irq_resolve_mapping(nullptr, 3, &irq), nullptr);
   EXPECT_EQ(irq, 0u);

@@ -20,6 +20,7 @@
 #include "include/kernel/pci.h"
 #include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -88,8 +89,11 @@ class Board {
     sim::MachineConfig c;
     c.pci.push_back(gpu);
     machine = std::make_unique<sim::Machine>(c);
-    if (bc.gpu_info)
+    if (bc.gpu_info) {
       for (const char* n : kGpuInfoNames) machine->write_file(sim::gpu_info_path(n), sim::gpu_info_file());
+      // And the memory controller's sequencer firmware of the chips that load one.
+      for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+    }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
   }

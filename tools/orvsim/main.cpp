@@ -7,6 +7,7 @@
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
   // And the security processor's files of the board's chip.
   if (o.firmware && gpu)
     for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  // And the memory controller's sequencer firmware.
+  if (o.firmware && gpu)
+    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

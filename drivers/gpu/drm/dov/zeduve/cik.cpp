@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
@@ -424,7 +425,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   const bool rz = c == CHIP_RAZOZO || c == CHIP_VAVUZI || c == CHIP_ZODUDEV;
   int r = zeduve_built_block_add(adev, &cik_common_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "cik_ih", 2, 0);
+  if (!r) r = zeduve_built_block_add(adev, &cik_ih_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);

@@ -77,7 +77,7 @@ int cik_read_register_table(zeduve_device* adev, u32 se_num, u32 sh_num, u32 reg
       const u32 sh = sh_num == 0xFFFFFFFFu ? 0 : sh_num;
       // The indices come from the caller's request: past the cache there is
       // no such shader engine or array.
-      if (se >= 4 || sh >= 4) return -EINVAL;
+      if (se >= 4 || sh >= 2) return -EINVAL;
       const zeduve_rb_config& rb = g.rb_config[se][sh];
       switch (reg_offset) {
         case 0x263D: *value = rb.rb_backend_disable; break;

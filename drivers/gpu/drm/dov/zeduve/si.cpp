@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
@@ -412,7 +413,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   if (!is_si(c)) return -EINVAL;
   int r = zeduve_built_block_add(adev, &si_common_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v6_0", 6, 0);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_IH, "si_ih", 1, 0);
+  if (!r) r = zeduve_built_block_add(adev, &si_ih_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);

@@ -281,7 +281,7 @@ struct zeduve_gfx_config {
   u32 mc_arb_ramcfg;
   u32 tile_mode_array[32];
   u32 macrotile_mode_array[16];
-  zeduve_rb_config rb_config[4][4];   // by shader engine, shader array
+  zeduve_rb_config rb_config[4][2];   // per shader engine, per shader array
 };
 struct zeduve_cu_info {
   u32 number;   // active compute units
@@ -465,6 +465,12 @@ struct zeduve_irq {
 };
 struct zeduve_vm_manager {
   u64 vram_base_offset;
+  // The VM space as the memory-controller block sized it.
+  u64 max_pfn;          // pages of a VM
+  u32 block_size;       // log2 of the entries of a page-table block
+  u32 fragment_size;
+  u32 num_level;
+  u32 first_kcd_vmid;   // VMIDs from here belong to the compute driver
 };
 
 // --- The device record ----------------------------------------------------------------

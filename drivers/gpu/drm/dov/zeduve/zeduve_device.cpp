@@ -4,6 +4,7 @@
 // gating; the video BIOS, write-back slots, fences and RAS come up between.
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/si.h"
+#include "drivers/gpu/drm/dov/zeduve/vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 

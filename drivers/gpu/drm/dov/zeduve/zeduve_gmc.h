@@ -6,6 +6,7 @@
 // the pre-OS framebuffer reservation, the PDB0 table, RAS start and stop).
 #pragma once
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/kernel/list.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/types.h"
@@ -174,6 +175,7 @@ struct zeduve_gmc {
   const zeduve_gmc_funcs* funcs;
   zeduve_gmc_xgmi xgmi;
   int noretry;
+  zeduve_irq_src vm_fault;  // the VM-fault source (older generations: client 0, sources 146 and 147)
   u32 pdb0_block_size;      // PDB0 block size exponent
   u32 pdb0_depth;
   zeduve_bo* pdb0_bo;

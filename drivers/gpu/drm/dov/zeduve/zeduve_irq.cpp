@@ -10,6 +10,7 @@
 #include "include/drm/drm_probe_helper.h"
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/interrupt.h"
+#include "include/kernel/irqdomain.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
@@ -222,6 +223,42 @@ void zeduve_irq_fini_sw(zeduve_device* adev) {
     kfree(table);
     adev->irq.client[i] = nullptr;
   }
+}
+
+// --- Interrupt domain of the legacy source ids -------------------------------------
+
+namespace {
+void irq_mask(irq_data*) {}
+void irq_unmask(irq_data*) {}
+constinit irq_chip zeduve_irq_chip = {"zeduve-ih", irq_mask, irq_unmask};
+constexpr irq_domain_ops zeduve_domain_ops = {zeduve_irqdomain_map};
+}  // namespace
+
+int zeduve_irqdomain_map(irq_domain*, unsigned virq, irq_hw_number_t hw) {
+  if (hw >= ZEDUVE_MAX_IRQ_SRC_ID) return -1;
+  irq_set_chip_and_handler_name(virq, &zeduve_irq_chip, handle_simple_irq, nullptr);
+  return 0;
+}
+
+int zeduve_irq_add_domain(zeduve_device* adev) {
+  adev->irq.domain = irq_domain_create_linear(nullptr, ZEDUVE_MAX_IRQ_SRC_ID, &zeduve_domain_ops, adev);
+  if (!adev->irq.domain) {
+    DRM_ERROR("GPU irq add domain failed\n");
+    return -ENODEV;
+  }
+  return 0;
+}
+
+void zeduve_irq_remove_domain(zeduve_device* adev) {
+  if (!adev->irq.domain) return;
+  irq_domain_remove(static_cast<irq_domain*>(adev->irq.domain));
+  adev->irq.domain = nullptr;
+}
+
+unsigned zeduve_irq_create_mapping(zeduve_device* adev, unsigned src_id) {
+  if (src_id >= ZEDUVE_MAX_IRQ_SRC_ID) return 0;
+  adev->irq.virq[src_id] = irq_create_mapping(static_cast<irq_domain*>(adev->irq.domain), src_id);
+  return adev->irq.virq[src_id];
 }
 
 int zeduve_irq_handler(int, void* arg) {

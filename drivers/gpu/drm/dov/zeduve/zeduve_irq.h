@@ -11,6 +11,7 @@ namespace orv {
 struct zeduve_device;
 struct zeduve_ih_ring;
 struct zeduve_irq_src;
+struct irq_domain;
 
 // Client ids of the 32-byte vector; source ids; the largest type count.
 inline constexpr u32 ZEDUVE_IRQ_CLIENTID_MAX = 32;
@@ -65,6 +66,15 @@ int zeduve_irq_update(zeduve_device* adev, zeduve_irq_src* src, u32 type);
 void zeduve_irq_disable_all(zeduve_device* adev);
 // After a GPU reset: the hardware follows the counters again.
 void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
+
+// The interrupt domain of legacy source ids (the CIK and VI IH blocks ask
+// for one).  The port layer's domain is inert: nothing maps through it.
+// add_domain: -19 with the DRM error "GPU irq add domain failed" when none
+// is given.  create_mapping has no caller in this system.
+[[nodiscard]] int zeduve_irq_add_domain(zeduve_device* adev);
+void zeduve_irq_remove_domain(zeduve_device* adev);
+unsigned zeduve_irq_create_mapping(zeduve_device* adev, unsigned src_id);
+int zeduve_irqdomain_map(irq_domain* d, unsigned virq, unsigned long hw);
 
 [[nodiscard]] int zeduve_irq_init(zeduve_device* adev);
 void zeduve_irq_fini_hw(zeduve_device* adev);
