@@ -54,7 +54,7 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 
 // --- pending: GPU device core ---
 
-// replaced by the SoC platform blocks of the SI, CIK, VI and NV families:
+// replaced by the SoC platform blocks of the VI and NV families:
 // each family lists its blocks as the SoC code will; the common block is a
 // test block whose hooks succeed (or answer what a test's hook says), the
 // SoC operations read the memory size and reset nothing, and the indirect
@@ -298,47 +298,6 @@ constexpr zeduve_df_funcs df_v3_6_funcs = {};
 // RLC-routed accesses are plain.
 bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
 bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
-
-int si_set_ip_blocks(zeduve_device* adev) {
-  install_soc(adev, regs::si_mmPCIE_INDEX, regs::si_mmPCIE_DATA, true, regs::si_mmSMC_IND_INDEX,
-              regs::si_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
-  const u32 c = adev->asic_type;
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "si_common", 1, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v6_0", 6, 0);
-  r |= zeduve_built_block_add(adev, &si_ih_ip_block) ? 1 : 0;
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
-  if (c != CHIP_DAZEVO) {
-    if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    else r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v6_0", 6, c == CHIP_RIZOV ? 4 : 0);
-    r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v3_1", 3, 1);
-  }
-  return r ? -EINVAL : 0;
-}
-
-int cik_set_ip_blocks(zeduve_device* adev) {
-  install_soc(adev, regs::vi_mmPCIE_INDEX, regs::vi_mmPCIE_DATA, true, regs::cik_mmSMC_IND_INDEX,
-              regs::cik_mmSMC_IND_DATA, regs::mmCONFIG_MEMSIZE);
-  const u32 c = adev->asic_type;
-  const u32 gfx_minor = c == CHIP_RAZOZO ? 1 : c == CHIP_VURURI ? 3 : 2;
-  const u32 dce_minor = c == CHIP_ZUVADIV ? 2 : c == CHIP_RAZOZO ? 1 : c == CHIP_VURURI ? 5 : 3;
-  const bool rz = c == CHIP_RAZOZO || c == CHIP_VAVUZI || c == CHIP_ZODUDEV;
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "cik_common", 1, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
-  r |= zeduve_built_block_add(adev, &cik_ih_ip_block) ? 1 : 0;
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);
-  if (adev->enable_virtual_display) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-  else if (use_dm(adev)) r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-  else r |= zeduve_built_block_add(adev, dce_v8_0_ip_block_for(dce_minor));
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
-  return r ? -EINVAL : 0;
-}
 
 int nv_set_ip_blocks(zeduve_device* adev) {
   const u32 c = adev->asic_type;

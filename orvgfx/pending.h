@@ -36,10 +36,8 @@ struct drm_driver;
 struct drm_file;
 enum dov_ip_block_type : u32;
 
-// SoC platform blocks: the families' block lists and SoC operations.
-// (VI: drivers/gpu/drm/dov/zeduve/vi.h.)
-[[nodiscard]] int si_set_ip_blocks(zeduve_device* adev);
-[[nodiscard]] int cik_set_ip_blocks(zeduve_device* adev);
+// SoC platform blocks: the NV family's block list and SoC operations (SI:
+// si.h, CIK: cik.h, VI: vi.h).
 [[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
 int emu_soc_asic_init(zeduve_device* adev);
 // Lists a block whose code is not in the tree: device init treats it as
@@ -241,39 +239,6 @@ inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
 // flag set, then the update hook under the device's update lock.  A null
 // device is ignored.
 void backlight_disable(backlight_device* bd);
-
-// --- pending: encoders and DisplayPort through the video BIOS ---
-// What the legacy connectors and the DCE 8 block call of the encoder and
-// DisplayPort command-table code (bodies in pending.cpp); the declarations
-// move to that code's header when it lands.
-struct drm_connector;
-struct drm_encoder;
-struct drm_display_mode;
-struct zeduve_connector;
-struct zeduve_encoder;
-struct zeduve_encoder_atom_dig;
-enum drm_connector_status : int;
-void zeduve_atomrom_encoder_set_bios_scratch_regs(drm_connector* connector, drm_encoder* encoder, bool connected);
-bool zeduve_atomrom_encoder_set_edp_panel_power(drm_connector* connector, int action);
-void zeduve_atomrom_encoder_setup_ext_encoder_ddc(drm_encoder* encoder);
-void zeduve_atomrom_encoder_init_dig(zeduve_device* adev);
-void zeduve_atomrom_encoder_dpms(drm_encoder* encoder, int mode);
-bool zeduve_atomrom_encoder_mode_fixup(drm_encoder* encoder, const drm_display_mode* mode,
-                                       drm_display_mode* adjusted_mode);
-drm_connector_status zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* connector);
-drm_connector_status zeduve_atomrom_encoder_dig_detect(drm_encoder* encoder, drm_connector* connector);
-zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_lcd_info(zeduve_encoder* encoder);
-zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_dig_info(zeduve_encoder* encoder);
-void zeduve_atomrom_encoder_set_backlight_level(zeduve_encoder* encoder, u8 level);
-u8 zeduve_atomrom_encoder_get_backlight_level(zeduve_encoder* encoder);
-u8 zeduve_atomrom_encoder_get_backlight_level_from_reg(zeduve_device* adev);
-void zeduve_atomrom_encoder_set_backlight_level_to_reg(zeduve_device* adev, u8 level);
-void zeduve_atomrom_dp_aux_init(zeduve_connector* connector);
-u8 zeduve_atomrom_dp_get_sinktype(zeduve_connector* connector);
-int zeduve_atomrom_dp_get_dpcd(zeduve_connector* connector);
-int zeduve_atomrom_dp_get_dp_link_config(drm_connector* connector, const u8* dpcd, u32 pix_clock, u32* dp_lanes,
-                                         u32* dp_rate);
-bool zeduve_atomrom_dp_needs_link_train(zeduve_connector* connector);
 
 // --- pending: the DCE 8 mode set, page flip and cursor ---
 // The legacy display's suspend and resume helpers (0 until the page-flip

@@ -1,5 +1,6 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/si_cik_soc.h"
 
 #include <deque>
 #include <map>
@@ -705,6 +706,7 @@ void add_regs(ChipProfile& p) {
     r.push_back({"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
     add_legacy_ih_regs(p);
   }
+  if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_soc_regs(p);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/psp_model.h"
+#include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/legacy_mc_model.h"
 
 #include <string.h>
@@ -135,6 +136,7 @@ Gpu::Gpu(const GpuConfig& config)
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
   if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
+  if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
 }

@@ -101,6 +101,7 @@ struct StubIpBlock {
 };
 
 class PspModel;
+class SiCikSoc;
 class LegacyMcModel;
 
 class Gpu : public PciFunction, private MmioHandler {
@@ -285,6 +286,9 @@ class Gpu : public PciFunction, private MmioHandler {
   FwCatalogue& fw_catalogue() { return fw_catalogue_; }
   // The security processor (SOC15 chips); null elsewhere.
   PspModel* psp() { return psp_.get(); }
+  // The SoC pieces of the SI and CIK chips (PCIe link, port and PHY
+  // spaces, PLLs); null on later families.
+  SiCikSoc* si_cik() { return si_cik_.get(); }
   // The legacy memory controller and MC sequencer (SI, CIK and VI), or null.
   LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
   IndirectSpace& smc() { return smc_; }
@@ -352,6 +356,7 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t crtc_counter_[6] = {};
   void add_dce8();
   std::unique_ptr<PspModel> psp_;
+  std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;
 };
 

@@ -27,6 +27,7 @@ namespace {
 struct Source {
   VbiosFault vram = VbiosFault::None, rom_bar = VbiosFault::None;
   VbiosFault shadow = VbiosFault::Absent, vfct = VbiosFault::Absent;
+  VbiosFault rom_window = VbiosFault::None;   // the ROM behind the SoC's ROM index/data window
 };
 
 struct Case {
@@ -43,13 +44,20 @@ const Case kCases[] = {
     {"posted_discrete_broken_vram_uses_rom_bar", 0x731F, 1, {VbiosFault::BadSignature}, "zeduve: Fetched VBIOS from ROM BAR"},
     {"posted_discrete_truncated_vram_uses_rom_bar", 0x731F, 1, {VbiosFault::Truncated}, "zeduve: Fetched VBIOS from ROM BAR"},
     {"unposted_discrete_uses_rom_bar", 0x6649, 0, {}, "zeduve: Fetched VBIOS from ROM BAR"},
-    {"unposted_discrete_never_reads_vram", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent},
+    {"unposted_discrete_never_reads_vram", 0x6649, 0,
+     {VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent},
      "zeduve: Unable to locate a BIOS ROM", true},
+    {"no_rom_bar_reads_the_rom_window", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent},
+     "zeduve: Fetched VBIOS from ROM"},
+    {"si_no_rom_bar_reads_the_rom_window", 0x6798, 0, {VbiosFault::None, VbiosFault::Absent},
+     "zeduve: Fetched VBIOS from ROM"},
     {"shadow_before_rom_bar", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent, VbiosFault::None},
      "zeduve: Fetched VBIOS from ROM BAR"},
-    {"broken_rom_bar_uses_platform", 0x6649, 0, {VbiosFault::None, VbiosFault::BadSignature, VbiosFault::Absent, VbiosFault::None},
+    {"broken_rom_bar_uses_platform", 0x6649, 0,
+     {VbiosFault::None, VbiosFault::BadSignature, VbiosFault::Absent, VbiosFault::None, VbiosFault::Absent},
      "zeduve: Fetched VBIOS from platform"},
-    {"truncated_platform_fails", 0x6649, 0, {VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Truncated},
+    {"truncated_platform_fails", 0x6649, 0,
+     {VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Truncated, VbiosFault::Absent},
      "zeduve: Unable to locate a BIOS ROM"},
     {"apu_uses_vram", 0x9874, -1, {VbiosFault::None, VbiosFault::Absent}, "zeduve: Fetched VBIOS from VRAM BAR"},
     {"apu_broken_vram_uses_platform", 0x9874, -1, {VbiosFault::BadSignature, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::None},
@@ -67,6 +75,7 @@ std::vector<std::string> boot(const Case& c, std::shared_ptr<sim::Gpu>* out = nu
   g.posted = c.posted;
   g.vram_vbios = c.src.vram;
   g.rom_bar_vbios = c.src.rom_bar;
+  g.smuio_vbios = c.src.rom_window;
   auto gpu = std::make_shared<sim::Gpu>(g);
   gpu->set_address(1, 0, 0);
   gpu->set_strict(true);

@@ -17,6 +17,7 @@
 
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
+#include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 
 namespace {
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     else
       fn = std::make_shared<sim::PciFunction>(o.gpu_vendor, o.gpu_device, sim::Gpu::kClassVga);
     fn->set_address(1, 0, 0);
+    // A discrete SI or CIK GPU sits behind a root port, whose link the
+    // driver may retrain.
+    if (gpu && gpu->si_cik() && !gpu->profile().apu) config.pci.push_back(gpu->si_cik()->make_bridge());
     config.pci.push_back(fn);
   }
 

@@ -245,7 +245,8 @@ inline bool zeduve_sriov_vf(const zeduve_device* adev);
 inline bool zeduve_sriov_runtime(const zeduve_device* adev);
 inline bool zeduve_passthrough(const zeduve_device* adev);
 
-// Render-backend values of one shader array.
+// The render-backend words of one shader engine and array, cached by the
+// graphics block for the register-read service.
 struct zeduve_rb_config {
   u32 rb_backend_disable;
   u32 user_rb_backend_disable;
@@ -283,7 +284,8 @@ struct zeduve_gfx_config {
     u32 num_rb_per_se;
     u32 num_pkrs;
   } gb_addr_config_fields;
-  // Cached values the VI register-read service answers.
+  // What the register-read service of the older families answers from the
+  // graphics block's cache instead of the hardware.
   u32 mc_arb_ramcfg;
   u32 tile_mode_array[32];
   u32 macrotile_mode_array[16];

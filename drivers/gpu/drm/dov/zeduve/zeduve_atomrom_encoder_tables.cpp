@@ -64,7 +64,7 @@ link_facts facts_of(drm_connector* connector) {
 }
 
 // Load detection's answer from BIOS scratch 0.
-int scratch_load_status(zeduve_device* adev, zeduve_encoder* ze, const zeduve_connector* zc) {
+drm_connector_status scratch_load_status(zeduve_device* adev, zeduve_encoder* ze, const zeduve_connector* zc) {
   const u32 bios_0_scratch = RREG32(::orv::regs::mmBIOS_SCRATCH_0);
   DRM_DEBUG_KMS("Bios 0 scratch %x %08x\n", bios_0_scratch, ze->devices);
   if ((zc->devices & ATOM_DEVICE_CRT1_SUPPORT) && (bios_0_scratch & S0_CRT1)) return connector_status_connected;
@@ -588,7 +588,7 @@ void zeduve_atomrom_encoder_init_dig(zeduve_device* adev) {
   }
 }
 
-int zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* connector) {
+drm_connector_status zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* connector) {
   zeduve_device* adev = enc_adev(encoder);
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   zeduve_connector* zc = to_zeduve_connector(connector);
@@ -613,7 +613,7 @@ int zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* conne
   return scratch_load_status(adev, ze, zc);
 }
 
-int zeduve_atomrom_encoder_dig_detect(drm_encoder* encoder, drm_connector* connector) {
+drm_connector_status zeduve_atomrom_encoder_dig_detect(drm_encoder* encoder, drm_connector* connector) {
   zeduve_device* adev = enc_adev(encoder);
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   zeduve_connector* zc = to_zeduve_connector(connector);

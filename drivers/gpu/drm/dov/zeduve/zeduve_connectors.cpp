@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_dp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 #include "include/drm/drm_crtc_helper.h"

@@ -2,6 +2,8 @@
 // family's IP blocks are listed and driven through early, software, hardware
 // (two phases around firmware loading) and late init with clock and power
 // gating; the video BIOS, write-back slots, fences and RAS come up between.
+#include "drivers/gpu/drm/dov/zeduve/cik.h"
+#include "drivers/gpu/drm/dov/zeduve/si.h"
 #include "drivers/gpu/drm/dov/zeduve/vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"

@@ -651,6 +651,7 @@ constinit pci_driver zeduve_pci_driver = {
 
 constinit int32_t zeduve_gpu_recovery = -1;
 constinit int32_t zeduve_aspm = -1;
+constinit int32_t zeduve_pcie_gen2 = -1;
 constinit int32_t zeduve_ras_enable = -1;
 constinit int32_t zeduve_runpm = -1;
 constinit int32_t zeduve_num_kcq = -1;

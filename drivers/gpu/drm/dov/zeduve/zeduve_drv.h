@@ -86,6 +86,7 @@ extern const file_operations zeduve_kms_fops;
 // driver chooses.  Start-up's pre-init hook sets them before the probe.
 extern int32_t zeduve_gpu_recovery;
 extern int32_t zeduve_aspm;
+extern int32_t zeduve_pcie_gen2;   // 0: leave the PCIe link speed of SI and CIK chips alone
 extern int32_t zeduve_ras_enable;
 extern int32_t zeduve_runpm;
 extern int32_t zeduve_num_kcq;  // kernel compute queues; -1 means 8

@@ -95,8 +95,8 @@ void zeduve_atomrom_encoder_setup_dvo(drm_encoder* encoder, int action);
 // external-encoder init of every encoder with one.
 void zeduve_atomrom_encoder_init_dig(zeduve_device* adev);
 // Load detection: connector_status_connected, _disconnected, or _unknown (3).
-int zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* connector);
-int zeduve_atomrom_encoder_dig_detect(drm_encoder* encoder, drm_connector* connector);
+drm_connector_status zeduve_atomrom_encoder_dac_detect(drm_encoder* encoder, drm_connector* connector);
+drm_connector_status zeduve_atomrom_encoder_dig_detect(drm_encoder* encoder, drm_connector* connector);
 void zeduve_atomrom_encoder_setup_ext_encoder_ddc(drm_encoder* encoder);
 // eDP panel power, action 12 on or 13 off; false when the panel's hot-plug
 // pin never rose (after 300 ms).

@@ -1,0 +1,95 @@
+// The three boards of the oldest families through the whole driver entry:
+// the SI desktop board (Vezizu, 0x6798), the discrete CIK desktop board
+// (Zuvadiv, 0x6649, posted through the video BIOS's ASIC init) and the RZ
+// power board (Razozo APU, 0x1304).  The discrete boards sit behind a root
+// port whose link the firmware trained at gen 3.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/si_cik_soc.h"
+#include "sim/machine.h"
+
+namespace boards_test {
+
+struct BoardCase {
+  const char* name;
+  uint16_t device;
+  bool discrete;
+  // The blocks after the common block in list order, null for a live one.
+  std::vector<const char*> disabled;
+};
+
+const BoardCase kBoards[] = {
+    {"vezizu", 0x6798, true, {"gmc_v6_0", nullptr, "gfx_v6_0", "si_dma", "si_dpm", "dce_v6_0", "uvd_v3_1"}},
+    {"zuvadiv", 0x6649, true,
+     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "powerkit", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
+    {"razozo", 0x1304, false,
+     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
+};
+
+struct Booted {
+  std::vector<std::string> lines;
+  std::string board;
+  bool posted;
+  size_t count(const std::string& part) const {
+    return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  }
+};
+
+Booted boot(const BoardCase& c, const char* cmdline) {
+  sim::GpuConfig g;
+  g.device_id = c.device;
+  auto gpu = std::make_shared<sim::Gpu>(g);
+  gpu->set_address(1, 0, 0);
+  gpu->set_strict(true);
+  sim::MachineConfig mc;
+  if (c.discrete) mc.pci.push_back(gpu->si_cik()->make_bridge());
+  mc.pci.push_back(gpu);
+  sim::Machine m(mc);
+  m.boot(cmdline);
+  return {m.board_lines(), m.board(), gpu->posted()};
+}
+
+class Boards : public ::testing::TestWithParam<BoardCase> {};
+
+}  // namespace boards_test
+
+using namespace boards_test;
+
+// At error level the board shows the blocks that are still stand-ins and
+// nothing else of device init; the desktop hand-over then finds no display.
+TEST_P(Boards, device_init_shows_only_the_disabled_blocks) {
+  const BoardCase& c = GetParam();
+  const Booted b = boot(c, "-v3");
+  std::vector<std::string> want;
+  for (size_t i = 0; i < c.disabled.size(); ++i)
+    if (c.disabled[i]) want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 1) + " <" + c.disabled[i] + ">");
+  want.push_back("*ERROR* orv: no connected output");
+  want.push_back("orvgfx: init failed (-19), driver stays idle");
+  std::vector<std::string> got;
+  for (const std::string& l : b.lines) {
+    if (l.rfind("[drm:", 0) == 0 && l.find("] ") != std::string::npos) got.push_back(l.substr(l.find("] ") + 2));
+    else got.push_back(l);
+  }
+  auto first = std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.find("*ERROR*") != std::string::npos; });
+  EXPECT_EQ(std::vector<std::string>(first, got.end()), want) << b.board;
+}
+
+TEST_P(Boards, reach_the_end_of_device_init_with_the_common_block) {
+  const BoardCase& c = GetParam();
+  const Booted b = boot(c, "");
+  const char* common = c.device == 0x6798 ? "si_common" : "cik_common";
+  EXPECT_EQ(b.count(std::string("[drm] add ip block number 0 <") + common + ">"), 1u) << b.board;
+  EXPECT_EQ(b.count("[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0"), 1u) << b.board;
+  EXPECT_EQ(b.count("[drm] PCIE gen 3 link speeds already enabled"), c.discrete ? 1u : 0u) << b.board;
+  EXPECT_EQ(b.count("Fatal error during GPU init"), 0u);
+  if (c.device == 0x6649) {
+    EXPECT_EQ(b.count("[drm] GPU posting now..."), 1u);
+    EXPECT_TRUE(b.posted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, Boards, ::testing::ValuesIn(kBoards),
+                         [](const ::testing::TestParamInfo<BoardCase>& i) { return std::string(i.param.name); });
