@@ -948,7 +948,8 @@ TEST_F(BiosDisplay, panel_description_and_its_edid_record) {
     EXPECT_EQ(adev->mode_info.bios_hardcoded_edid_size, k.edid_size) << k.name;
     if (k.edid_size) {
       ASSERT_NE(adev->mode_info.bios_hardcoded_edid, nullptr);
-      EXPECT_EQ(Bytes(adev->mode_info.bios_hardcoded_edid, adev->mode_info.bios_hardcoded_edid + k.edid_size),
+      const auto* got = static_cast<const orv::u8*>(adev->mode_info.bios_hardcoded_edid);
+      EXPECT_EQ(Bytes(got, got + k.edid_size),
                 Bytes(edids.begin(), edids.begin() + k.edid_size)) << k.name;
     } else {
       EXPECT_EQ(adev->mode_info.bios_hardcoded_edid, nullptr) << k.name;
