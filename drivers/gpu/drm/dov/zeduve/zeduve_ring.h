@@ -254,6 +254,12 @@ void zeduve_sa_bo_manager_fini(zeduve_device* adev, zeduve_sa_manager* m);
 void zeduve_sa_bo_free(zeduve_device* adev, zeduve_sa_bo** sa_bo, dma_fence* fence);
 u64 zeduve_sa_bo_gpu_addr(const zeduve_sa_bo* sa_bo);
 void* zeduve_sa_bo_cpu_addr(const zeduve_sa_bo* sa_bo);
+// Frees every freed piece whose fence has signalled, wherever it lies
+// (allocations reclaim only in ring order); for leak checks.
+void zeduve_sa_bo_reclaim_signalled(zeduve_sa_manager* m);
+// Byte offset and size of a piece within its pool.
+u32 zeduve_sa_bo_offset(const zeduve_sa_bo* sa_bo);
+u32 zeduve_sa_bo_size(const zeduve_sa_bo* sa_bo);
 
 // --- indirect buffers --------------------------------------------------------------
 
