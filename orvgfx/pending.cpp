@@ -434,23 +434,6 @@ int nv_set_ip_blocks(zeduve_device* adev) {
 // replaced by GPU memory management: no context save area; the buffer and
 // VM requests answer -38.
 //
-// replaced by the copy engine: fills are CPU writes through a kernel map.
-int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv*, dma_fence** fence) {
-  *fence = nullptr;
-  ttm_bo_kmap_obj map = {};
-  const ttm_resource* res = bo->tbo.resource;
-  if (!res) return -EINVAL;
-  const int r = ttm_bo_kmap(&bo->tbo, 0, res->num_pages, &map);
-  if (r) return r;
-  bool iomem;
-  auto* p = static_cast<u32*>(ttm_kmap_obj_virtual(&map, &iomem));
-  const size_t n = bo->tbo.base.size / 4;
-  for (size_t i = 0; i < n; ++i) writel(value, p + i);
-  ttm_bo_kunmap(&map);
-  *fence = dma_fence_get_stub();
-  return 0;
-}
-
 long zeduve_gem_timeout_to_jiffies(u64 timeout_ns) {
   if (static_cast<s64>(timeout_ns) < 0) return MAX_SCHEDULE_TIMEOUT;
   const s64 now = ktime_get_ns();

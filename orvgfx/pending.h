@@ -219,8 +219,6 @@ struct dma_fence;
 // The legacy display's hot-plug handling of one connector.
 struct drm_connector;
 void zeduve_connector_hotplug(drm_connector* connector);
-// Fills a buffer with a 32-bit value; *fence is done when the fill is.
-[[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);
 // Starts copying one shadow-list entry back into VRAM; -2 when the entry's
 // shadow is not in GTT or its parent not in VRAM (nothing to do).
 int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);

@@ -246,7 +246,15 @@ int zeduve_irq_put(zeduve_device* adev, zeduve_irq_src* src, u32 type);
 
 // --- sub-allocated pools ------------------------------------------------------------
 
-struct zeduve_sa_bo;
+// One piece of a pool.
+struct zeduve_sa_bo {
+  list_head olist;              // in the manager's allocation list
+  list_head flist;              // in a fence list once freed with an unsignalled fence
+  zeduve_sa_manager* manager;
+  u32 soffset;
+  u32 eoffset;
+  dma_fence* fence;             // the guarding fence (a reference) or none
+};
 [[nodiscard]] int zeduve_sa_bo_manager_init(zeduve_device* adev, zeduve_sa_manager* m, u32 size, u32 align,
                                             u32 domain);
 void zeduve_sa_bo_manager_fini(zeduve_device* adev, zeduve_sa_manager* m);

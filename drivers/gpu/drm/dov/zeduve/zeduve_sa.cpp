@@ -14,15 +14,6 @@
 
 namespace orv {
 
-struct zeduve_sa_bo {
-  list_head olist;
-  list_head flist;
-  zeduve_sa_manager* manager;
-  u32 soffset;
-  u32 eoffset;
-  dma_fence* fence;
-};
-
 namespace {
 
 constexpr u32 kFenceLists = 32;
