@@ -29,6 +29,8 @@
 #include "include/kernel/string.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
@@ -431,32 +433,13 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   return r ? -EINVAL : 0;
 }
 
-// replaced by GPU memory management: no context save area; the buffer and
-// VM requests answer -38.
-//
-long zeduve_gem_timeout_to_jiffies(u64 timeout_ns) {
-  if (static_cast<s64>(timeout_ns) < 0) return MAX_SCHEDULE_TIMEOUT;
-  const s64 now = ktime_get_ns();
-  if (static_cast<s64>(timeout_ns) <= now) return 0;
-  const u64 ticks = (timeout_ns - static_cast<u64>(now) + 9999999u) / 10000000u;   // 10 ms ticks, rounded up
-  return ticks < static_cast<u64>(MAX_SCHEDULE_TIMEOUT) ? static_cast<long>(ticks) : MAX_SCHEDULE_TIMEOUT - 1;
-}
-
+// replaced by GPU memory management: no context save area; the VA and VM
+// requests answer -38.
 int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
 void zeduve_vm_check_compute_bug(zeduve_device*) {}
-void zeduve_test_moves(zeduve_device*) {}
-void zeduve_benchmark(zeduve_device*, int) {}
 long zeduve_vm_wait_idle(zeduve_fpriv*, long timeout) { return timeout; }
-int zeduve_gem_create_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_mmap_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_metadata_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_wait_idle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_gem_va_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_op_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_userptr_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_mode_dumb_create(drm_file*, drm_device*, struct drm_mode_create_dumb*) { return -ENOSYS; }
-int zeduve_mode_dumb_mmap(drm_file*, drm_device*, u32, u64*) { return -ENOSYS; }
 void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
 // The file's VM: nothing to map yet, so init and fini only mark the record;
 // the partially-resident-texture mapping is an empty record; the context
@@ -467,19 +450,41 @@ int zeduve_vm_init(zeduve_device*, zeduve_vm* vm) {
   return 0;
 }
 void zeduve_vm_fini(zeduve_device*, zeduve_vm* vm) { vm->initialized = false; }
-zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo*) {
+// A buffer's records are chained from its first one, one per VM, each
+// counting the file's opens.
+zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo* bo) {
   auto* va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
-  if (va) va->vm = vm;
+  if (!va) return nullptr;
+  va->vm = vm;
+  va->bo = bo;
+  va->ref_count = 1;
+  if (bo) {
+    va->next_in_bo = static_cast<zeduve_bo_va*>(bo->vm_bo);
+    bo->vm_bo = va;
+  }
   return va;
 }
-void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) { kfree(va); }
+void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) {
+  if (va && va->bo) {
+    for (auto** p = reinterpret_cast<zeduve_bo_va**>(&va->bo->vm_bo); *p; p = &(*p)->next_in_bo)
+      if (*p == va) {
+        *p = va->next_in_bo;
+        break;
+      }
+  }
+  kfree(va);
+}
 int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
   *va = nullptr;
   return 0;
 }
 int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
 void zeduve_vm_get_pd_bo(zeduve_vm*, list_head*, zeduve_bo_list_entry*) {}
-zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm*, zeduve_bo*) { return nullptr; }
+zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo) {
+  for (auto* va = static_cast<zeduve_bo_va*>(bo->vm_bo); va; va = va->next_in_bo)
+    if (va->vm == vm) return va;
+  return nullptr;
+}
 int zeduve_vm_bo_update(zeduve_device*, zeduve_bo_va*, bool) { return 0; }
 int zeduve_vm_clear_freed(zeduve_device*, zeduve_vm*, dma_fence** fence) {
   if (fence) *fence = nullptr;
@@ -498,6 +503,40 @@ void zeduve_vm_set_task_info(zeduve_vm*) {}
 void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
 void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 
+
+// replaced by the legacy display connectors and framebuffers: the pitch
+// rounds the width up to 256, 128 or 64 pixels for 1, 2 and 3-4 bytes per
+// pixel; scan-out takes VRAM, and GTT only for write-combined GTT buffers
+// on Display Core chips where such mappings work (never on this system).
+int zeduve_align_pitch(zeduve_device*, int width, int cpp, bool) {
+  int mask = 0;
+  switch (cpp) {
+    case 1: mask = 255; break;
+    case 2: mask = 127; break;
+    case 3:
+    case 4: mask = 63; break;
+    default: break;
+  }
+  return ((width + mask) & ~mask) * cpp;
+}
+u32 zeduve_display_supported_domains(zeduve_device* adev, u64 bo_flags) {
+  u32 domain = ZEDUVE_GEM_DOMAIN_VRAM;
+  constexpr bool kUswcSupported = false;   // write-combined GTT mappings
+  if ((bo_flags & ZEDUVE_GEM_CREATE_CPU_GTT_USWC) && kUswcSupported) {
+    switch (adev->asic_type) {
+      case CHIP_ZOZEDEZ:
+      case CHIP_RERADO:
+      case CHIP_VAZEZI:
+      case CHIP_VEROZUD:
+      case CHIP_VEZUDO_DURO: domain |= ZEDUVE_GEM_DOMAIN_GTT; break;
+      case CHIP_DADED:
+        if (adev->apu_flags & 0x6) domain |= ZEDUVE_GEM_DOMAIN_GTT;
+        break;
+      default: break;
+    }
+  }
+  return domain;
+}
 
 // replaced by the video BIOS and legacy display: there is no fbdev emulation.
 void zeduve_fbdev_init(zeduve_device*) {}

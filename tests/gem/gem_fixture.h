@@ -149,6 +149,16 @@ class CopyBoardT : public ::testing::Test {
 
 using CopyBoard = CopyBoardT<>;
 
+// A fence the test signals itself.
+inline spinlock_t gate_lock;
+inline const char* gate_name(dma_fence*) { return "gate"; }
+inline const dma_fence_ops gate_ops = {.get_driver_name = gate_name, .get_timeline_name = gate_name};
+inline dma_fence* make_gate() {
+  auto* f = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+  dma_fence_init(f, &gate_ops, &gate_lock, dma_fence_context_alloc(1), 1);
+  return f;
+}
+
 // Waits for a fence without a time-out limit beyond the test's; true when it signalled without error.
 inline bool wait_ok(dma_fence* f) {
   if (!f) return false;

@@ -3,6 +3,7 @@
 // (two phases around firmware loading) and late init with clock and power
 // gating; the video BIOS, write-back slots, fences and RAS come up between.
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 
 #include "include/drm/drm_cache.h"

@@ -770,22 +770,4 @@ int zeduve_bo_evict_vram(zeduve_device* adev) {
   return man ? ttm_resource_manager_evict_all(&adev->mman.bdev, man) : 0;
 }
 
-// ---- The program-buffer path of the GEM layer ------------------------------------------------------------
-
-int zeduve_gem_object_create(zeduve_device* adev, unsigned long size, u32 domain, u64 flags, drm_gem_object** obj) {
-  *obj = nullptr;
-  if (!size || size > 0x7ffff000ul) return -EINVAL;
-  zeduve_bo_param bp = {};
-  bp.size = size;
-  bp.byte_align = static_cast<int>(kPage);
-  bp.domain = domain & ZEDUVE_GEM_DOMAIN_MASK;
-  bp.flags = flags;
-  bp.type = ttm_bo_type_device;
-  zeduve_bo_user* ubo = nullptr;
-  const int r = zeduve_bo_create_user(adev, &bp, &ubo);
-  if (r) return r;
-  *obj = &ubo->bo.tbo.base;
-  return 0;
-}
-
 }  // namespace orv

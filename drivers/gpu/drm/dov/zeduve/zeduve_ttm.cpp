@@ -752,7 +752,12 @@ int zeduve_ttm_init(zeduve_device* adev) {
   int r;
   mutex_init(&m->gtt_window_lock);
   drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
-  r = ttm_device_init(&m->bdev, &zeduve_bo_driver, adev->dev, &m->mapping, &m->vma, false, false);
+  // Buffers' mapping offsets live in the DRM device's offset space, where
+  // the DRM files look them up; the manager's own space serves a device
+  // record without one.
+  drm_device* ddev = adev_to_drm(adev);
+  drm_vma_offset_manager* vma = ddev && ddev->vma_offset_manager ? ddev->vma_offset_manager : &m->vma;
+  r = ttm_device_init(&m->bdev, &zeduve_bo_driver, adev->dev, &m->mapping, vma, false, false);
   if (r) {
     DRM_ERROR("failed initializing buffer object driver(%d).\n", r);
     drm_vma_offset_manager_destroy(&m->vma);
