@@ -28,7 +28,7 @@ namespace te = orv::test_engine;
 
 struct CopyLayout {
   u64 vram = 256ull << 20;
-  u64 gart = 64ull << 20;   // the GART; the GTT manager gets all but the two windows
+  u64 gart = 64ull << 20;   // the GART; GTT ranges lie above the two windows
   const zeduve_buffer_funcs* funcs = &rt::te_buffer_funcs_v4;
   bool switch_on = true;
 };
@@ -70,7 +70,9 @@ class CopyBoardT : public ::testing::Test {
     zeduve_gmc_place_vram(a, &g, 0x7F0000000000ull);
     zeduve_gmc_place_gart(a, &g);
     zeduve_gmc_place_agp(a, &g);
-    zeduve_gtt_size = static_cast<int>((l.gart >> 20) - 4);
+    // The GTT size counts pages with or without a GART range (as a buffer
+    // being bound holds both for a moment); the GART range is the limit.
+    zeduve_gtt_size = static_cast<int>(2 * (l.gart >> 20));
     ASSERT_EQ(zeduve_bo_init(a), 0);
     flush_model = board.gpu.get();
     g.funcs = &kFlushFuncs;
