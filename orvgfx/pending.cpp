@@ -618,11 +618,6 @@ int zeduve_dpm_set_mp1_state(zeduve_device*, u32) { return 0; }
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 u32 zeduve_pm_forced_level(zeduve_device*) { return 0; }
 
-// replaced by the copy engine: no shadowed buffer to restore.
-int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
-  *fence = nullptr;
-  return -ENOENT;
-}
 void zeduve_free_static_csa(zeduve_device*) {}
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}

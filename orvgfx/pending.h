@@ -211,9 +211,6 @@ struct dma_fence;
 // The legacy display's hot-plug handling of one connector.
 struct drm_connector;
 void zeduve_connector_hotplug(drm_connector* connector);
-// Starts copying one shadow-list entry back into VRAM; -2 when the entry's
-// shadow is not in GTT or its parent not in VRAM (nothing to do).
-int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);
 void zeduve_free_static_csa(zeduve_device* adev);
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);

@@ -354,5 +354,46 @@ TEST_F(Copy, buffers_move_between_gtt_and_vram_by_the_engine_and_vram_is_cleared
   });
 }
 
+TEST_F(Copy, a_page_table_is_restored_from_its_gtt_shadow_directly_on_the_ring) {
+  board.run([&] {
+    start();
+    zeduve_device* a = adev();
+    zeduve_bo_param bp = {};
+    bp.size = 64 * 1024;
+    bp.byte_align = 4096;
+    bp.domain = ZEDUVE_GEM_DOMAIN_VRAM;
+    bp.flags = ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED;
+    bp.type = ttm_bo_type_kernel;
+    bp.bo_ptr_size = sizeof(zeduve_bo_vm);
+    zeduve_bo_vm* table = nullptr;
+    ASSERT_EQ(zeduve_bo_create_vm(a, &bp, &table), 0);
+    zeduve_bo* shadow = make_bo(64 * 1024, ZEDUVE_GEM_DOMAIN_GTT, 0, ttm_bo_type_kernel);
+    list_head* node = &table->shadow_list;
+    dma_fence* f = reinterpret_cast<dma_fence*>(1);
+    // Not yet bound: nothing to restore.
+    EXPECT_EQ(zeduve_bo_restore_shadow(a, node, &f), -ENOENT);
+    EXPECT_EQ(f, nullptr);
+    table->shadow = shadow;
+    EXPECT_EQ(zeduve_bo_restore_shadow(a, node, &f), -ENOENT) << "the shadow has no GART range";
+    ASSERT_EQ(zeduve_bo_reserve(shadow, true), 0);
+    ASSERT_EQ(zeduve_ttm_alloc_gart(&shadow->tbo), 0);
+    zeduve_bo_unreserve(shadow);
+    pattern(shadow, 0x5EAD);
+    pattern(&table->bo, 0);
+    const u32 ibs = static_cast<u32>(engine().ibs_run());
+    ASSERT_EQ(zeduve_bo_restore_shadow(a, node, &f), 0);
+    ASSERT_TRUE(wait_ok(f));
+    EXPECT_EQ(engine().ibs_run(), ibs + 1u);
+    EXPECT_EQ(engine().copy_packets().back().bytes, 64u * 1024);
+    dma_fence_put(f);
+    EXPECT_EQ(first_difference(shadow, 0, &table->bo, 0, 64 * 1024), -1);
+    table->shadow = nullptr;
+    drop(shadow);
+    zeduve_bo* t = &table->bo;
+    drop(t);
+    finish();
+  });
+}
+
 }  // namespace copy_test
 }  // namespace gm

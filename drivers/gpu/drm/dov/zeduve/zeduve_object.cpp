@@ -729,6 +729,23 @@ void zeduve_bo_release_notify(ttm_buffer_object* tbo) {
 
 // ---- Shadows -------------------------------------------------------------------------------------------
 
+// Copies a page table's GTT shadow back over it, straight on the copy ring
+// (after a reset the scheduler may not run yet).  -2 when there is nothing
+// to restore: no bound GTT shadow, or the table is not in VRAM.
+int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence) {
+  *fence = nullptr;
+  zeduve_bo_vm* vmbo = list_entry(shadow_node, zeduve_bo_vm, shadow_list);
+  zeduve_bo* shadow = vmbo->shadow;
+  const ttm_resource* sres = shadow ? shadow->tbo.resource : nullptr;
+  const ttm_resource* pres = vmbo->bo.tbo.resource;
+  if (!sres || sres->mem_type != TTM_PL_TT || sres->start == ZEDUVE_BO_INVALID_OFFSET || !pres ||
+      pres->mem_type != TTM_PL_VRAM)
+    return -ENOENT;
+  return zeduve_copy_buffer(adev->mman.buffer_funcs_ring, zeduve_bo_gpu_offset_no_check(shadow),
+                            zeduve_bo_gpu_offset_no_check(&vmbo->bo), static_cast<u32>(zeduve_bo_size(shadow)),
+                            nullptr, fence, true, false, false);
+}
+
 void zeduve_bo_add_to_shadow_list(zeduve_bo_vm* vmbo) {
   zeduve_device* adev = bo_adev(&vmbo->bo);
   mutex_lock(&adev->shadow_list_lock);
