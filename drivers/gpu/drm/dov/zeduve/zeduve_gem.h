@@ -48,6 +48,7 @@ struct drm_zeduve_gem_metadata {
     u64 tiling_info;
     u32 data_size_bytes;
     u32 data[64];
+    u32 _pad;   // to 288 bytes on every target
   } data;
 };
 static_assert(sizeof(drm_zeduve_gem_metadata) == 288);
