@@ -35,6 +35,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_framebuffer.h"
@@ -362,157 +364,13 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   return r ? -EINVAL : 0;
 }
 
-// replaced by GPU memory management: no context save area; the buffer and
-// VM requests answer -38.
-//
-// replaced by the copy engine: fills are CPU writes through a kernel map.
-int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv*, dma_fence** fence) {
-  *fence = nullptr;
-  ttm_bo_kmap_obj map = {};
-  const ttm_resource* res = bo->tbo.resource;
-  if (!res) return -EINVAL;
-  const int r = ttm_bo_kmap(&bo->tbo, 0, res->num_pages, &map);
-  if (r) return r;
-  bool iomem;
-  auto* p = static_cast<u32*>(ttm_kmap_obj_virtual(&map, &iomem));
-  const size_t n = bo->tbo.base.size / 4;
-  for (size_t i = 0; i < n; ++i) writel(value, p + i);
-  ttm_bo_kunmap(&map);
-  *fence = dma_fence_get_stub();
-  return 0;
-}
-
-long zeduve_gem_timeout_to_jiffies(u64 timeout_ns) {
-  if (static_cast<s64>(timeout_ns) < 0) return MAX_SCHEDULE_TIMEOUT;
-  const s64 now = ktime_get_ns();
-  if (static_cast<s64>(timeout_ns) <= now) return 0;
-  const u64 ticks = (timeout_ns - static_cast<u64>(now) + 9999999u) / 10000000u;   // 10 ms ticks, rounded up
-  return ticks < static_cast<u64>(MAX_SCHEDULE_TIMEOUT) ? static_cast<long>(ticks) : MAX_SCHEDULE_TIMEOUT - 1;
-}
-
-// The IB pools' sub-allocator: each pool is one kernel buffer; pieces are
-// placed first-fit by offset, and a freed piece whose fence has not signalled
-// stays in place until it has.  When nothing fits, the allocation waits for
-// the oldest such fence; with none to wait for it fails with -12.
-struct zeduve_sa_bo {
-  list_head olist;
-  zeduve_sa_manager* manager;
-  u32 soffset, eoffset;
-  dma_fence* fence;   // set once freed: the piece is reusable when it signals
-};
-
-int zeduve_sa_bo_manager_init(zeduve_device* adev, zeduve_sa_manager* m, u32 size, u32 align, u32 domain) {
-  INIT_LIST_HEAD(&m->olist);
-  m->size = size;
-  m->align = align;
-  return zeduve_bo_create_kernel(adev, size, static_cast<int>(align), domain, &m->bo, &m->gpu_addr, &m->cpu_ptr);
-}
-
-namespace {
-void sa_remove(zeduve_sa_bo* sa) {
-  list_del(&sa->olist);
-  dma_fence_put(sa->fence);
-  kfree(sa);
-}
-void sa_reclaim(zeduve_sa_manager* m) {
-  zeduve_sa_bo *sa, *tmp;
-  list_for_each_entry_safe(sa, tmp, &m->olist, olist)
-    if (sa->fence && dma_fence_is_signaled(sa->fence)) sa_remove(sa);
-}
-}  // namespace
-
-void zeduve_sa_bo_manager_fini(zeduve_device*, zeduve_sa_manager* m) {
-  if (!m->bo) return;
-  zeduve_sa_bo *sa, *tmp;
-  list_for_each_entry_safe(sa, tmp, &m->olist, olist) {
-    if (sa->fence) (void)dma_fence_wait(sa->fence, false);
-    else pr_err("sa_manager is not empty, clearing anyway\n");
-    sa_remove(sa);
-  }
-  zeduve_bo_free_kernel(&m->bo, &m->gpu_addr, &m->cpu_ptr);
-}
-
-int zeduve_sa_bo_new(zeduve_sa_manager* m, zeduve_sa_bo** sa_bo, u32 size, u32 align) {
-  if (!size || size > m->size) return -EINVAL;
-  auto* sa = static_cast<zeduve_sa_bo*>(kzalloc(sizeof(zeduve_sa_bo), GFP_KERNEL));
-  if (!sa) return -ENOMEM;
-  for (;;) {
-    sa_reclaim(m);
-    u32 start = 0;
-    list_head* before = &m->olist;
-    zeduve_sa_bo* it;
-    bool placed = false;
-    list_for_each_entry(it, &m->olist, olist) {
-      const u32 s = (start + align - 1) & ~(align - 1);
-      if (s + size <= it->soffset) {
-        start = s;
-        placed = true;
-        break;
-      }
-      start = it->eoffset;
-      before = &it->olist;
-    }
-    if (!placed) {
-      const u32 s = (start + align - 1) & ~(align - 1);
-      placed = s + size <= m->size;
-      start = s;
-      before = m->olist.prev;
-    } else {
-      before = it->olist.prev;
-    }
-    if (placed) {
-      sa->manager = m;
-      sa->soffset = start;
-      sa->eoffset = start + size;
-      list_add(&sa->olist, before);
-      *sa_bo = sa;
-      return 0;
-    }
-    dma_fence* wait = nullptr;
-    list_for_each_entry(it, &m->olist, olist)
-      if (it->fence) {
-        wait = dma_fence_get(it->fence);
-        break;
-      }
-    if (!wait) {
-      kfree(sa);
-      return -ENOMEM;
-    }
-    const long r = dma_fence_wait(wait, false);
-    dma_fence_put(wait);
-    if (r < 0) {
-      kfree(sa);
-      return static_cast<int>(r);
-    }
-  }
-}
-
-void zeduve_sa_bo_free(zeduve_device*, zeduve_sa_bo** sa_bo, dma_fence* fence) {
-  zeduve_sa_bo* sa = *sa_bo;
-  if (!sa) return;
-  *sa_bo = nullptr;
-  if (fence && !dma_fence_is_signaled(fence)) sa->fence = dma_fence_get(fence);
-  else sa_remove(sa);
-}
-
-u64 zeduve_sa_bo_gpu_addr(const zeduve_sa_bo* sa) { return sa->manager->gpu_addr + sa->soffset; }
-void* zeduve_sa_bo_cpu_addr(const zeduve_sa_bo* sa) { return static_cast<u8*>(sa->manager->cpu_ptr) + sa->soffset; }
-
+// replaced by GPU memory management: no context save area; the VA and VM
+// requests answer -38.
 int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
 void zeduve_vm_check_compute_bug(zeduve_device*) {}
-void zeduve_test_moves(zeduve_device*) {}
-void zeduve_benchmark(zeduve_device*, int) {}
 long zeduve_vm_wait_idle(zeduve_fpriv*, long timeout) { return timeout; }
-int zeduve_gem_create_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_mmap_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_metadata_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_wait_idle_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_gem_va_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_op_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_gem_userptr_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-int zeduve_mode_dumb_create(drm_file*, drm_device*, struct drm_mode_create_dumb*) { return -ENOSYS; }
-int zeduve_mode_dumb_mmap(drm_file*, drm_device*, u32, u64*) { return -ENOSYS; }
 void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
 // The file's VM: nothing to map yet, so init and fini only mark the record;
 // the partially-resident-texture mapping is an empty record; the context
@@ -523,19 +381,41 @@ int zeduve_vm_init(zeduve_device*, zeduve_vm* vm) {
   return 0;
 }
 void zeduve_vm_fini(zeduve_device*, zeduve_vm* vm) { vm->initialized = false; }
-zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo*) {
+// A buffer's records are chained from its first one, one per VM, each
+// counting the file's opens.
+zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo* bo) {
   auto* va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
-  if (va) va->vm = vm;
+  if (!va) return nullptr;
+  va->vm = vm;
+  va->bo = bo;
+  va->ref_count = 1;
+  if (bo) {
+    va->next_in_bo = static_cast<zeduve_bo_va*>(bo->vm_bo);
+    bo->vm_bo = va;
+  }
   return va;
 }
-void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) { kfree(va); }
+void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) {
+  if (va && va->bo) {
+    for (auto** p = reinterpret_cast<zeduve_bo_va**>(&va->bo->vm_bo); *p; p = &(*p)->next_in_bo)
+      if (*p == va) {
+        *p = va->next_in_bo;
+        break;
+      }
+  }
+  kfree(va);
+}
 int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
   *va = nullptr;
   return 0;
 }
 int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
 void zeduve_vm_get_pd_bo(zeduve_vm*, list_head*, zeduve_bo_list_entry*) {}
-zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm*, zeduve_bo*) { return nullptr; }
+zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo) {
+  for (auto* va = static_cast<zeduve_bo_va*>(bo->vm_bo); va; va = va->next_in_bo)
+    if (va->vm == vm) return va;
+  return nullptr;
+}
 int zeduve_vm_bo_update(zeduve_device*, zeduve_bo_va*, bool) { return 0; }
 int zeduve_vm_clear_freed(zeduve_device*, zeduve_vm*, dma_fence** fence) {
   if (fence) *fence = nullptr;
@@ -622,11 +502,6 @@ int zeduve_derareriz_reset_init(zeduve_device*) { return 0; }
 void zeduve_derareriz_reset_fini(zeduve_device*) {}
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 
-// replaced by the copy engine: no shadowed buffer to restore.
-int zeduve_bo_restore_shadow(zeduve_device*, list_head*, dma_fence** fence) {
-  *fence = nullptr;
-  return -ENOENT;
-}
 void zeduve_free_static_csa(zeduve_device*) {}
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}

@@ -79,20 +79,10 @@ extern zeduve_stub_hook_fn zeduve_stub_block_hook;
 // its domains are in zeduve_object.h.
 int zeduve_allocate_static_csa(zeduve_device* adev);
 void zeduve_vm_check_compute_bug(zeduve_device* adev);
-void zeduve_test_moves(zeduve_device* adev);
-void zeduve_benchmark(zeduve_device* adev, int test_number);
 long zeduve_vm_wait_idle(zeduve_fpriv* fpriv, long timeout);
-int zeduve_gem_create_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_gem_mmap_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_gem_metadata_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_gem_wait_idle_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_gem_va_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_gem_op_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_gem_userptr_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_vm_ioctl(drm_device* dev, void* data, drm_file* file);
 struct drm_mode_create_dumb;
-int zeduve_mode_dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args);
-int zeduve_mode_dumb_mmap(drm_file* file, drm_device* dev, u32 handle, u64* offset);
 void* zeduve_gem_prime_import(drm_device* dev, void* dma_buf);
 struct zeduve_vm;
 struct zeduve_bo_va;
@@ -112,6 +102,8 @@ struct zeduve_bo_va {
   zeduve_vm* vm;
   zeduve_bo* bo;
   dma_fence* last_pt_update;   // the mapping's last page-table update, or null
+  u32 ref_count;               // opens of the buffer by the VM's file
+  zeduve_bo_va* next_in_bo;    // the buffer's record in the next VM
 };
 void zeduve_vm_get_pd_bo(zeduve_vm* vm, list_head* validated, zeduve_bo_list_entry* entry);
 zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo);
@@ -199,11 +191,6 @@ void zeduve_pm_sysfs_fini(zeduve_device* adev);
 // GPU memory services of teardown, suspend and reset.
 struct list_head;
 struct dma_fence;
-// Fills a buffer with a 32-bit value; *fence is done when the fill is.
-[[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 value, dma_resv* resv, dma_fence** fence);
-// Starts copying one shadow-list entry back into VRAM; -2 when the entry's
-// shadow is not in GTT or its parent not in VRAM (nothing to do).
-int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);
 void zeduve_free_static_csa(zeduve_device* adev);
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);

@@ -141,7 +141,7 @@ fi
 # Targets that drive the whole driver on the machine model: the driver and
 # the model are built with clang, the sanitizers and the fuzzer's coverage
 # in a build folder of their own (CMake option ORV_FUZZ), one binary each.
-model_targets=(drm_ioctl drm_thread display_service zeduve_cs smu_replies psp ih_dispatch legacy_ih_mc addfb)
+model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_replies psp ih_dispatch legacy_ih_mc addfb)
 model_build=build/fuzz-model
 if phase "fuzz build: model configure" cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
      -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" >"$out/model-configure.log" 2>&1 &&

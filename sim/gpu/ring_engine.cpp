@@ -1,5 +1,6 @@
 #include "sim/gpu/ring_engine.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_test_engine.h"
@@ -55,10 +56,10 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       ibs_++;
       const uint64_t addr = uint64_t(p[1]) << 32 | p[0];
       for (uint32_t i = 0; i < p[2];) {
-        uint32_t h = 0, pl[4] = {};
+        uint32_t h = 0, pl[te::kMaxPayload] = {};
         gpu_.read_back32(addr + 4ull * i, &h);
         const uint32_t n = h & 0xfffffff;
-        if (n > 4) break;
+        if (n > te::kMaxPayload) break;
         for (uint32_t k = 0; k < n; ++k) gpu_.read_back32(addr + 4ull * (i + 1 + k), &pl[k]);
         if (!exec(addr + 4ull * i, h, pl, true)) return false;
         i += 1 + n;
@@ -79,6 +80,40 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       }
       return true;
     }
+    case te::OP_COPY:
+    case te::OP_FILL: {
+      CopyPacket c{};
+      c.op = op;
+      if (op == te::OP_COPY) {
+        c.src = uint64_t(p[1]) << 32 | p[0];
+        c.dst = uint64_t(p[3]) << 32 | p[2];
+        c.bytes = p[4];
+        c.flags_or_pattern = p[5];
+      } else {
+        c.dst = uint64_t(p[1]) << 32 | p[0];
+        c.flags_or_pattern = p[2];
+        c.bytes = p[3];
+      }
+      // Page by page through the translator, in order, so that a copy whose
+      // ranges overlap behaves as the engine's forward copy would.
+      bool ok = true;
+      for (uint64_t done = 0; done < c.bytes;) {
+        const uint64_t n = std::min<uint64_t>(c.bytes - done, 4096);
+        scratch_.resize(n);
+        if (op == te::OP_COPY) {
+          ok &= gpu_.gpu_read(c.src + done, scratch_.data(), n);
+        } else {
+          for (uint64_t k = 0; k < n; ++k) scratch_[k] = uint8_t(c.flags_or_pattern >> (8 * ((done + k) & 3)));
+        }
+        ok &= gpu_.gpu_write(c.dst + done, scratch_.data(), n);
+        done += n;
+      }
+      c.faulted = !ok;
+      copy_bytes_ += c.bytes;
+      if (copy_packet_limit && copies_.size() >= copy_packet_limit) copies_.erase(copies_.begin());
+      copies_.push_back(c);
+      return true;
+    }
     default: break;
   }
   error_ = "bad packet header " + std::to_string(hdr);
@@ -95,8 +130,8 @@ void RingEngine::run() {
   while (rptr_ != wptr && !fenced) {
     const uint32_t h = read_ring(rptr_);
     const uint32_t n = h & 0xfffffff;
-    uint32_t pl[4] = {};
-    if (n > 4) {
+    uint32_t pl[te::kMaxPayload] = {};
+    if (n > te::kMaxPayload) {
       error_ = "bad packet header " + std::to_string(h);
       break;
     }

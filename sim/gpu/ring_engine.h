@@ -2,7 +2,9 @@
 // driver writes the queue's write pointer, executes the test ring kind's
 // packets (NOP, IB, fence write with interrupt), writes fence values where the
 // packets say, copies its read pointer to the write-back address, and raises
-// the queue's interrupt line.  Each fence write completes `latency_ns` of
+// the queue's interrupt line.  As a copy engine it also executes the copy
+// and fill packets, reading and writing memory by GPU address through the
+// GPU's translator (VMID 0: the apertures and the GART the driver set up).  Each fence write completes `latency_ns` of
 // virtual time after the work before it.
 //
 // Programming the queue's ring base resets the queue, as a GPU reset does:
@@ -50,6 +52,20 @@ class RingEngine {
   void kick();
   // Times the queue was reset by programming its ring base.
   uint64_t queue_resets() const { return resets_; }
+  // Copy and fill packets executed, in order (through the GPU's address
+  // translation; `faulted` when any byte of it did not resolve).
+  struct CopyPacket {
+    uint32_t op;
+    uint64_t src, dst;
+    uint32_t bytes;
+    uint32_t flags_or_pattern;
+    bool faulted;
+  };
+  const std::vector<CopyPacket>& copy_packets() const { return copies_; }
+  void clear_copy_packets() { copies_.clear(); }
+  // Keeps only the last `n` packets (long runs); 0 keeps all.
+  size_t copy_packet_limit = 0;
+  uint64_t copy_bytes() const { return copy_bytes_; }
 
  private:
   uint32_t reg(uint32_t r) const;
@@ -66,7 +82,9 @@ class RingEngine {
   uint32_t rptr_ = 0;
   uint64_t busy_until_ = 0;
   bool scheduled_ = false;
-  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0;
+  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0, copy_bytes_ = 0;
+  std::vector<CopyPacket> copies_;
+  std::vector<uint8_t> scratch_;
   std::string error_;
 };
 

@@ -397,28 +397,8 @@ TEST_F(Bo, tiling_and_metadata_of_program_buffers) {
   });
 }
 
-TEST_F(Bo, vram_wiped_with_the_poison_word_on_release) {
-  board.run([&] {
-    start({});
-    zeduve_device* a = adev();
-    zeduve_bo_user* u =
-        user_bo(a, 8192, ZEDUVE_GEM_DOMAIN_VRAM,
-                ZEDUVE_GEM_CREATE_VRAM_WIPE_ON_RELEASE | ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED |
-                    ZEDUVE_GEM_CREATE_VRAM_CLEARED);
-    ASSERT_EQ(u->bo.tbo.resource->mem_type, TTM_PL_VRAM);
-    const u64 offset = u64{u->bo.tbo.resource->start} * 4096;
-    ASSERT_LE(offset + 8192, a->gmc.visible_vram_size);
-    u32 w = 1;
-    std::memcpy(&w, board.gpu->vram() + offset + 4, 4);
-    EXPECT_EQ(w, 0u) << "cleared at creation";
-    drop(u);
-    for (int i = 0; i < 100 && ttm_glob.bo_count != bo_count_before; ++i) schedule_timeout_uninterruptible(1);
-    std::vector<u32> words(2048);
-    std::memcpy(words.data(), board.gpu->vram() + offset, 8192);
-    for (u32 i = 0; i < 2048; ++i) ASSERT_EQ(words[i], ZEDUVE_BO_POISON) << i;
-    finish();
-  });
-}
+// Clearing at creation and the poison word at release are copy-engine
+// fills: tests/gem/copy_test.cpp runs them on the test copy engine.
 
 TEST_F(Bo, kernel_buffer_failures_leave_no_buffer_and_no_pin) {
   board.run([&] {

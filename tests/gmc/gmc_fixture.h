@@ -23,7 +23,7 @@ struct Layout {
   bool gtt_rule = false;     // the GTT size from the automatic rule instead
   u64 fb_base = 0x8000000000ull;
   bool gart_live = true;
-  bool copy_engine = false;  // the buffer-move switch (no copy engine exists: moves fall back to the CPU)     // enable the GART and the model's apertures, as a block would
+  bool copy_engine = false;  // the buffer-move switch on without a copy ring: moves fall back to the CPU
 };
 
 // Hub TLB flushes of the test memory controller reach the model's counters.
@@ -61,7 +61,12 @@ class GmcBoard : public ::testing::Test {
     zeduve_gmc_place_agp(a, &g);
     zeduve_gtt_size = l.gtt_rule ? -1 : static_cast<int>(l.gart >> 20);
     ASSERT_EQ(zeduve_bo_init(a), 0);
-    if (l.copy_engine) zeduve_ttm_set_buffer_funcs_status(a, true);
+    if (l.copy_engine) {
+      // The switch as an engine that is on but has no ring here: the VRAM
+      // manager spans all VRAM, and every copy fails over to the CPU.
+      a->mman.buffer_funcs_enabled = true;
+      a->mman.vram_mgr.manager.size = a->gmc.reported_vram_size / 4096;
+    }
     reserved_pin = a->vram_pin_size;   // what start-up reserved for firmware and the pre-OS display
     if (l.gart_live) {
       // What a memory-controller block does at software and hardware init.

@@ -29,12 +29,12 @@ inline bool wait_until(const std::function<bool()>& cond, int ticks = 2000) {
 inline bool signalled(dma_fence* f) { return dma_fence_test_flag(f, DMA_FENCE_FLAG_SIGNALED_BIT); }
 
 // Pool space freed against a fence keeps a reference to it (and so to the
-// job behind it) until the pool reclaims the space: an allocation from the
-// pool reclaims everything that has signalled.  Then the deferred frees run.
+// job behind it) until the pool reclaims the space; allocations reclaim in
+// ring order only, so the pools are swept for every signalled piece.  Then
+// the deferred frees run.
 inline void reclaim(zeduve_device* adev) {
-  zeduve_ib ib{};
-  EXPECT_EQ(zeduve_ib_get(adev, nullptr, 256, ZEDUVE_IB_POOL_DIRECT, &ib), 0);
-  zeduve_ib_free(adev, &ib, nullptr);
+  for (auto& pool : adev->ib_pools)
+    if (pool.bo) zeduve_sa_bo_reclaim_signalled(&pool);
   rcu_barrier();
 }
 

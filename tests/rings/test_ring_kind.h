@@ -115,6 +115,50 @@ inline constexpr zeduve_ring_funcs te_cs_funcs = [] {
   return f;
 }();
 
+// --- the test copy engine -----------------------------------------------------------
+// The same queue as a copy engine: buffer-move functions that emit the test
+// engine's copy and fill packets, with the per-packet limits of a chosen
+// copy-engine generation, and IBs padded to 8 dwords as copy engines pad
+// them.
+
+inline void te_emit_copy(zeduve_ib* ib, u64 src, u64 dst, u32 bytes, bool tmz) {
+  u32* p = ib->ptr + ib->length_dw;
+  p[0] = te::header(te::OP_COPY, te::COPY_DW - 1);
+  p[1] = static_cast<u32>(src);
+  p[2] = static_cast<u32>(src >> 32);
+  p[3] = static_cast<u32>(dst);
+  p[4] = static_cast<u32>(dst >> 32);
+  p[5] = bytes;
+  p[6] = tmz ? te::COPY_TMZ : 0;
+  ib->length_dw += te::COPY_DW;
+}
+inline void te_emit_fill(zeduve_ib* ib, u32 pattern, u64 dst, u32 bytes) {
+  u32* p = ib->ptr + ib->length_dw;
+  p[0] = te::header(te::OP_FILL, te::FILL_DW - 1);
+  p[1] = static_cast<u32>(dst);
+  p[2] = static_cast<u32>(dst >> 32);
+  p[3] = pattern;
+  p[4] = bytes;
+  ib->length_dw += te::FILL_DW;
+}
+inline void te_pad_ib8(zeduve_ring*, zeduve_ib* ib) {
+  while (ib->length_dw & 7) ib->ptr[ib->length_dw++] = te::NOP;
+}
+
+// Limits of the SDMA 3.0 and SDMA 4.0 generations.
+inline constexpr zeduve_buffer_funcs te_buffer_funcs_v3 = {0x3fffe0, te::COPY_DW, te_emit_copy,
+                                                           0x3fffe0, te::FILL_DW, te_emit_fill};
+inline constexpr zeduve_buffer_funcs te_buffer_funcs_v4 = {0x400000, te::COPY_DW, te_emit_copy,
+                                                           0x400000, te::FILL_DW, te_emit_fill};
+
+inline constexpr zeduve_ring_funcs te_copy_funcs = [] {
+  zeduve_ring_funcs f = te_funcs;
+  f.type = ZEDUVE_RING_TYPE_SDMA;
+  f.align_mask = 0x7;
+  f.pad_ib = te_pad_ib8;
+  return f;
+}();
+
 // --- rings on the board ------------------------------------------------------------
 
 struct TestRing {

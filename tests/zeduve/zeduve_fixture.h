@@ -74,6 +74,7 @@ struct BoardConfig {
   uint8_t revision = 0;
   bool rom = true;
   bool gpu_info = true;
+  uint32_t memory_mb = 256;   // the machine's RAM
 };
 
 class Board {
@@ -87,6 +88,7 @@ class Board {
     if (!bc.rom) g.synthetic_vbios = false;
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
+    c.memory_mb = bc.memory_mb;
     c.pci.push_back(gpu);
     machine = std::make_unique<sim::Machine>(c);
     if (bc.gpu_info) {

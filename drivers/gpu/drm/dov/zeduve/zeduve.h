@@ -24,6 +24,7 @@
 #include "include/kernel/spinlock.h"
 #include "include/kernel/list.h"
 #include "include/kernel/types.h"
+#include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
 
 namespace orv {
@@ -495,14 +496,20 @@ struct zeduve_gfx_info {
   u32 max_gs_waves_per_vgt;
 };
 
-// One sub-allocated pool: a kernel buffer and the live pieces in it, by offset.
+// One sub-allocated pool: a kernel buffer carved in ring order.  Pieces are
+// placed one after another at a moving hole; a freed piece whose fence has
+// not signalled waits on the fence list of its fence context (modulo 32).
 struct zeduve_sa_manager {
+  wait_queue_head wq;   // its lock (interrupts masked) guards the manager
   zeduve_bo* bo;
+  list_head* hole;      // the piece after which the next one is tried, or &olist
+  list_head flist[32];
+  list_head olist;      // live pieces in address order (wrapping at the hole)
+  u32 size;
   u64 gpu_addr;
   void* cpu_ptr;
-  u32 size;
+  u32 domain;
   u32 align;
-  list_head olist;   // zeduve_sa_bo records by offset
 };
 
 // Budget of optional buffer moves of command submission, in microseconds

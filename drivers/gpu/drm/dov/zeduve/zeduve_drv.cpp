@@ -3,6 +3,7 @@
 // operations, the parameters, and init, exit, probe, remove, shutdown and
 // flush.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_print.h"

@@ -729,6 +729,23 @@ void zeduve_bo_release_notify(ttm_buffer_object* tbo) {
 
 // ---- Shadows -------------------------------------------------------------------------------------------
 
+// Copies a page table's GTT shadow back over it, straight on the copy ring
+// (after a reset the scheduler may not run yet).  -2 when there is nothing
+// to restore: no bound GTT shadow, or the table is not in VRAM.
+int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence) {
+  *fence = nullptr;
+  zeduve_bo_vm* vmbo = list_entry(shadow_node, zeduve_bo_vm, shadow_list);
+  zeduve_bo* shadow = vmbo->shadow;
+  const ttm_resource* sres = shadow ? shadow->tbo.resource : nullptr;
+  const ttm_resource* pres = vmbo->bo.tbo.resource;
+  if (!sres || sres->mem_type != TTM_PL_TT || sres->start == ZEDUVE_BO_INVALID_OFFSET || !pres ||
+      pres->mem_type != TTM_PL_VRAM)
+    return -ENOENT;
+  return zeduve_copy_buffer(adev->mman.buffer_funcs_ring, zeduve_bo_gpu_offset_no_check(shadow),
+                            zeduve_bo_gpu_offset_no_check(&vmbo->bo), static_cast<u32>(zeduve_bo_size(shadow)),
+                            nullptr, fence, true, false, false);
+}
+
 void zeduve_bo_add_to_shadow_list(zeduve_bo_vm* vmbo) {
   zeduve_device* adev = bo_adev(&vmbo->bo);
   mutex_lock(&adev->shadow_list_lock);
@@ -768,24 +785,6 @@ int zeduve_bo_evict_vram(zeduve_device* adev) {
   if (!adev->mman.vram_ready) return 0;
   ttm_resource_manager* man = ttm_manager_type(&adev->mman.bdev, TTM_PL_VRAM);
   return man ? ttm_resource_manager_evict_all(&adev->mman.bdev, man) : 0;
-}
-
-// ---- The program-buffer path of the GEM layer ------------------------------------------------------------
-
-int zeduve_gem_object_create(zeduve_device* adev, unsigned long size, u32 domain, u64 flags, drm_gem_object** obj) {
-  *obj = nullptr;
-  if (!size || size > 0x7ffff000ul) return -EINVAL;
-  zeduve_bo_param bp = {};
-  bp.size = size;
-  bp.byte_align = static_cast<int>(kPage);
-  bp.domain = domain & ZEDUVE_GEM_DOMAIN_MASK;
-  bp.flags = flags;
-  bp.type = ttm_bo_type_device;
-  zeduve_bo_user* ubo = nullptr;
-  const int r = zeduve_bo_create_user(adev, &bp, &ubo);
-  if (r) return r;
-  *obj = &ubo->bo.tbo.base;
-  return 0;
 }
 
 }  // namespace orv

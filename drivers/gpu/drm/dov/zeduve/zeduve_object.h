@@ -170,6 +170,10 @@ void zeduve_bo_release_notify(ttm_buffer_object* tbo);
 
 // Shadows.
 void zeduve_bo_add_to_shadow_list(zeduve_bo_vm* vmbo);
+// Starts copying one shadow-list entry's GTT shadow back over it in VRAM
+// (directly on the copy ring); -2 when the entry's shadow is not a bound
+// GTT buffer or its table not in VRAM (nothing to do).
+[[nodiscard]] int zeduve_bo_restore_shadow(zeduve_device* adev, list_head* shadow_node, dma_fence** fence);
 
 // Start-up and statistics.
 [[nodiscard]] int zeduve_bo_init(zeduve_device* adev);

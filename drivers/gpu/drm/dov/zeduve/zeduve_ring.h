@@ -246,7 +246,15 @@ int zeduve_irq_put(zeduve_device* adev, zeduve_irq_src* src, u32 type);
 
 // --- sub-allocated pools ------------------------------------------------------------
 
-struct zeduve_sa_bo;
+// One piece of a pool.
+struct zeduve_sa_bo {
+  list_head olist;              // in the manager's allocation list
+  list_head flist;              // in a fence list once freed with an unsignalled fence
+  zeduve_sa_manager* manager;
+  u32 soffset;
+  u32 eoffset;
+  dma_fence* fence;             // the guarding fence (a reference) or none
+};
 [[nodiscard]] int zeduve_sa_bo_manager_init(zeduve_device* adev, zeduve_sa_manager* m, u32 size, u32 align,
                                             u32 domain);
 void zeduve_sa_bo_manager_fini(zeduve_device* adev, zeduve_sa_manager* m);
@@ -254,6 +262,12 @@ void zeduve_sa_bo_manager_fini(zeduve_device* adev, zeduve_sa_manager* m);
 void zeduve_sa_bo_free(zeduve_device* adev, zeduve_sa_bo** sa_bo, dma_fence* fence);
 u64 zeduve_sa_bo_gpu_addr(const zeduve_sa_bo* sa_bo);
 void* zeduve_sa_bo_cpu_addr(const zeduve_sa_bo* sa_bo);
+// Frees every freed piece whose fence has signalled, wherever it lies
+// (allocations reclaim only in ring order); for leak checks.
+void zeduve_sa_bo_reclaim_signalled(zeduve_sa_manager* m);
+// Byte offset and size of a piece within its pool.
+u32 zeduve_sa_bo_offset(const zeduve_sa_bo* sa_bo);
+u32 zeduve_sa_bo_size(const zeduve_sa_bo* sa_bo);
 
 // --- indirect buffers --------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_res_cursor.h"
 #include "include/drm/drm_print.h"
@@ -190,6 +191,38 @@ bool is_onchip(u32 t) { return t == ZEDUVE_PL_GDS || t == ZEDUVE_PL_GWS || t == 
 
 void assign(ttm_buffer_object* bo, ttm_resource* new_mem) { ttm_bo_move_null(bo, new_mem); }
 
+// A move by the copy engine: the whole new size from the old resource to the
+// new one, the old VRAM poisoned when the buffer asks for it, and the
+// memory manager's clean-up behind the fence.  On an error the fence so far
+// is waited for and the error returned (the caller tries the CPU).
+int move_blit(ttm_buffer_object* bo, bool evict, ttm_resource* new_mem, ttm_resource* old_mem) {
+  zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
+  zeduve_bo* abo = zeduve_bo_is_zeduve_bo(bo) ? ttm_to_zeduve_bo(bo) : nullptr;
+  const zeduve_copy_mem src = {bo, old_mem, 0};
+  const zeduve_copy_mem dst = {bo, new_mem, 0};
+  dma_fence* fence = nullptr;
+  int r = zeduve_ttm_copy_mem_to_mem(adev, &src, &dst, u64{new_mem->num_pages} * kPage,
+                                     abo && (abo->flags & ZEDUVE_GEM_CREATE_ENCRYPTED), bo->base.resv, &fence);
+  if (r) goto error;
+  if (abo && old_mem->mem_type == TTM_PL_VRAM && (abo->flags & ZEDUVE_GEM_CREATE_VRAM_WIPE_ON_RELEASE)) {
+    dma_fence* wipe = nullptr;
+    r = zeduve_fill_buffer(abo, ZEDUVE_BO_POISON, nullptr, &wipe);
+    if (r) goto error;
+    if (wipe) {
+      dma_fence_put(fence);
+      fence = wipe;
+    }
+  }
+  if (bo->type == ttm_bo_type_kernel) r = ttm_bo_move_accel_cleanup(bo, fence, true, false, new_mem);
+  else r = ttm_bo_move_accel_cleanup(bo, fence, evict, true, new_mem);
+  dma_fence_put(fence);
+  return r;
+error:
+  if (fence) (void)dma_fence_wait(fence, false);
+  dma_fence_put(fence);
+  return r;
+}
+
 int bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place* hop) {
   zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
   ttm_resource* old = bo->resource;
@@ -235,14 +268,12 @@ int bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resou
       *hop = {0, 0, TTM_PL_TT, TTM_PL_FLAG_TEMPORARY};
       return -EMULTIHOP;
     }
-    // No copy engine in this tree yet (the copy-engine path is off):
-    // step 8 gives -19 and the CPU copies where both sides are reachable.
-    r = -ENODEV;
-    if (zeduve_res_cpu_visible(adev, old) && zeduve_res_cpu_visible(adev, new_mem)) {
+    r = adev->mman.buffer_funcs_enabled ? move_blit(bo, evict, new_mem, old) : -ENODEV;
+    if (r && zeduve_res_cpu_visible(adev, old) && zeduve_res_cpu_visible(adev, new_mem)) {
       r = ttm_bo_move_memcpy(bo, ctx, new_mem);
-    } else {
-      printk(KERN_ERR "zeduve: Move buffer fallback to memcpy unavailable\n");
     }
+    else if (r)
+      printk(KERN_ERR "zeduve: Move buffer fallback to memcpy unavailable\n");
     if (r) return r;
   }
   {
@@ -486,9 +517,234 @@ u64 zeduve_ttm_gtt_size(u64 ram, u64 vram, int setting_mb) {
 }
 
 void zeduve_ttm_set_buffer_funcs_status(zeduve_device* adev, bool enable) {
-  if (!adev->mman.initialized) return;
-  adev->mman.buffer_funcs_enabled = enable;
+  zeduve_mman* m = &adev->mman;
+  if (!m->initialized || adev->in_gpu_reset || m->buffer_funcs_enabled == enable) return;
+  if (enable) {
+    // The entity runs on the copy ring's one scheduler.  Without a ring
+    // there is nothing to run it on: the switch stays off.
+    drm_gpu_scheduler* sched = m->buffer_funcs_ring ? &m->buffer_funcs_ring->sched : nullptr;
+    const int r = sched ? drm_sched_entity_init(&m->entity, DRM_SCHED_PRIORITY_KERNEL, &sched, 1, nullptr) : -EINVAL;
+    if (r) {
+      DRM_ERROR("Failed setting up TTM BO move entity (%d)\n", r);
+      return;
+    }
+  } else {
+    drm_sched_entity_destroy(&m->entity);
+    ttm_resource_manager* man = &m->vram_mgr.manager;
+    unsigned long flags;
+    spin_lock_irqsave(&man->move_lock, flags);
+    dma_fence* move = man->move;
+    man->move = nullptr;
+    spin_unlock_irqrestore(&man->move_lock, flags);
+    dma_fence_put(move);
+  }
+  m->buffer_funcs_enabled = enable;
   set_vram_mgr_size(adev);
+}
+
+// ---- Copy engine: transfer windows, copies and fills -------------------------------------
+
+namespace {
+
+constexpr u64 kWindowBytes = u64{ZEDUVE_GTT_MAX_TRANSFER_SIZE} * kPage;   // 2 MB
+
+u32 align8(u32 v) { return (v + 7u) & ~7u; }
+
+// Makes `num_pages` pages of a resource at the cursor reachable for the copy
+// engine: their own address when they have one (and the copy is not
+// trusted), else window `window` of the GART, whose entries a job of the
+// copy engine writes first.
+int map_buffer(ttm_buffer_object* bo, ttm_resource* mem, const zeduve_res_cursor* mm_cur, u32 num_pages,
+               u32 window, zeduve_ring* ring, bool tmz, u64* addr) {
+  zeduve_device* adev = ring->adev;
+  const zeduve_buffer_funcs* bf = adev->mman.buffer_funcs;
+  if (WARN_ON(bf->copy_max_bytes < ZEDUVE_GTT_MAX_TRANSFER_SIZE * 8) || WARN_ON(mem->mem_type == ZEDUVE_PL_PREEMPT) ||
+      WARN_ON(num_pages > ZEDUVE_GTT_MAX_TRANSFER_SIZE))
+    return -EINVAL;
+  if (!tmz && mem->start != kInvalid) {
+    *addr = zeduve_ttm_domain_start(adev, mem->mem_type) + mm_cur->start;
+    return 0;
+  }
+  *addr = adev->gmc.gart_start + u64{window} * kWindowBytes + (mm_cur->start & (kPage - 1));
+
+  const u32 num_dw = align8(bf->copy_num_dw);
+  const u32 num_bytes = num_pages * 8;
+  zeduve_job* job = nullptr;
+  int r = zeduve_job_alloc_with_ib(adev, num_dw * 4 + num_bytes, ZEDUVE_IB_POOL_DELAYED, &job);
+  if (r) return r;
+  zeduve_ib* ib = &job->ibs[0];
+  const u64 src_addr = ib->gpu_addr + u64{num_dw} * 4;
+  const u64 dst_addr = zeduve_bo_gpu_offset(adev->gart.bo) + u64{window} * kPage;
+  bf->emit_copy_buffer(ib, src_addr, dst_addr, num_bytes, false);
+  ring->funcs->pad_ib(ring, ib);
+  WARN_ON(ib->length_dw > num_dw);
+
+  u64 flags = zeduve_ttm_tt_pte_flags(adev, bo->ttm, mem);
+  if (tmz) flags |= ZEDUVE_PTE_TMZ;
+  void* cpu_addr = &ib->ptr[num_dw];
+  if (mem->mem_type == TTM_PL_TT) {
+    const dma_addr_t* dma = bo->ttm ? &bo->ttm->dma_address[mm_cur->start >> 12] : nullptr;
+    r = dma ? zeduve_gart_map(adev, 0, num_pages, dma, flags, cpu_addr) : -EINVAL;
+    if (r) goto error_free;
+  } else {
+    dma_addr_t dma_address = static_cast<dma_addr_t>(mm_cur->start + adev->vm_manager.vram_base_offset);
+    for (u32 i = 0; i < num_pages; ++i) {
+      r = zeduve_gart_map(adev, u64{i} * kPage, 1, &dma_address, flags, cpu_addr);
+      if (r) goto error_free;
+      dma_address += kPage;
+    }
+  }
+  {
+    dma_fence* fence = nullptr;
+    r = zeduve_job_submit(job, &adev->mman.entity, ZEDUVE_FENCE_OWNER_UNDEFINED, &fence);
+    if (r) goto error_free;
+    dma_fence_put(fence);
+  }
+  return 0;
+error_free:
+  zeduve_job_free(job);
+  return r;
+}
+
+}  // namespace
+
+int zeduve_copy_buffer(zeduve_ring* ring, u64 src_offset, u64 dst_offset, u32 byte_count, dma_resv* resv,
+                       dma_fence** fence, bool direct, bool vm_needs_flush, bool tmz) {
+  if (!ring || (!direct && !ring->sched.ready)) {
+    DRM_ERROR("Trying to move memory with ring turned off.\n");
+    return -EINVAL;
+  }
+  zeduve_device* adev = ring->adev;
+  const zeduve_buffer_funcs* bf = adev->mman.buffer_funcs;
+  const u32 max_bytes = bf->copy_max_bytes;
+  const u32 num_loops = static_cast<u32>((u64{byte_count} + max_bytes - 1) / max_bytes);
+  const u32 num_dw = align8(num_loops * bf->copy_num_dw);
+  zeduve_job* job = nullptr;
+  int r = zeduve_job_alloc_with_ib(adev, num_dw * 4, direct ? ZEDUVE_IB_POOL_DIRECT : ZEDUVE_IB_POOL_DELAYED, &job);
+  if (r) return r;
+  if (vm_needs_flush) {
+    job->vm_pd_addr = zeduve_gmc_pd_addr(adev->gmc.pdb0_bo ? adev->gmc.pdb0_bo : adev->gart.bo);
+    job->vm_needs_flush = true;
+  }
+  if (resv) {
+    r = zeduve_sync_resv(adev, &job->sync, resv, ZEDUVE_SYNC_ALWAYS, ZEDUVE_FENCE_OWNER_UNDEFINED);
+    if (r) {
+      DRM_ERROR("sync failed (%d).\n", r);
+      goto error_free;
+    }
+  }
+  for (u32 i = 0; i < num_loops; ++i) {
+    const u32 cur = byte_count < max_bytes ? byte_count : max_bytes;
+    bf->emit_copy_buffer(&job->ibs[0], src_offset, dst_offset, cur, tmz);
+    src_offset += cur;
+    dst_offset += cur;
+    byte_count -= cur;
+  }
+  ring->funcs->pad_ib(ring, &job->ibs[0]);
+  WARN_ON(job->ibs[0].length_dw > num_dw);
+  if (direct) r = zeduve_job_submit_direct(job, ring, fence);
+  else r = zeduve_job_submit(job, &adev->mman.entity, ZEDUVE_FENCE_OWNER_UNDEFINED, fence);
+  if (r) goto error_free;
+  return 0;
+error_free:
+  zeduve_job_free(job);
+  DRM_ERROR("Error scheduling IBs (%d)\n", r);
+  return r;
+}
+
+int zeduve_ttm_copy_mem_to_mem(zeduve_device* adev, const zeduve_copy_mem* src, const zeduve_copy_mem* dst,
+                               u64 size, bool tmz, dma_resv* resv, dma_fence** f) {
+  zeduve_ring* ring = adev->mman.buffer_funcs_ring;
+  if (!adev->mman.buffer_funcs_enabled || !ring) {
+    DRM_ERROR("Trying to move memory with ring turned off.\n");
+    return -EINVAL;
+  }
+  zeduve_res_cursor src_mm, dst_mm;
+  zeduve_res_first(src->mem, src->offset, size, &src_mm);
+  zeduve_res_first(dst->mem, dst->offset, size, &dst_mm);
+  dma_fence* fence = nullptr;
+  int r = 0;
+  mutex_lock(&adev->mman.gtt_window_lock);
+  while (src_mm.remaining) {
+    const u64 src_po = src_mm.start & (kPage - 1), dst_po = dst_mm.start & (kPage - 1);
+    u64 cur = src_mm.size < dst_mm.size ? src_mm.size : dst_mm.size;
+    const u64 room = kWindowBytes - (src_po > dst_po ? src_po : dst_po);
+    if (cur > room) cur = room;
+    u64 from = 0, to = 0;
+    r = map_buffer(src->bo, src->mem, &src_mm, static_cast<u32>((cur + src_po + kPage - 1) / kPage), 0, ring, tmz,
+                   &from);
+    if (r) break;
+    r = map_buffer(dst->bo, dst->mem, &dst_mm, static_cast<u32>((cur + dst_po + kPage - 1) / kPage), 1, ring, tmz,
+                   &to);
+    if (r) break;
+    dma_fence* next = nullptr;
+    r = zeduve_copy_buffer(ring, from, to, static_cast<u32>(cur), resv, &next, false, true, tmz);
+    if (r) break;
+    dma_fence_put(fence);
+    fence = next;
+    zeduve_res_next(&src_mm, cur);
+    zeduve_res_next(&dst_mm, cur);
+  }
+  mutex_unlock(&adev->mman.gtt_window_lock);
+  if (f) *f = dma_fence_get(fence);
+  dma_fence_put(fence);
+  return r;
+}
+
+int zeduve_fill_buffer(zeduve_bo* bo, u32 src_data, dma_resv* resv, dma_fence** fence) {
+  zeduve_device* adev = zeduve_ttm_adev(bo->tbo.bdev);
+  zeduve_ring* ring = adev->mman.buffer_funcs_ring;
+  *fence = nullptr;
+  if (!adev->mman.buffer_funcs_enabled || !ring) {
+    DRM_ERROR("Trying to clear memory with ring turned off.\n");
+    return -EINVAL;
+  }
+  ttm_resource* res = bo->tbo.resource;
+  if (res->mem_type == ZEDUVE_PL_PREEMPT) {
+    DRM_ERROR("Trying to clear preemptible memory.\n");
+    return -EINVAL;
+  }
+  int r;
+  if (res->mem_type == TTM_PL_TT) {
+    r = zeduve_ttm_alloc_gart(&bo->tbo);
+    if (r) return r;
+    res = bo->tbo.resource;
+  }
+  const zeduve_buffer_funcs* bf = adev->mman.buffer_funcs;
+  const u32 max_bytes = bf->fill_max_bytes;
+  const u64 num_bytes = u64{res->num_pages} * kPage;
+  zeduve_res_cursor cur;
+  u64 num_loops = 0;
+  zeduve_res_first(res, 0, num_bytes, &cur);
+  while (cur.remaining) {
+    num_loops += (cur.size + max_bytes - 1) / max_bytes;
+    zeduve_res_next(&cur, cur.size);
+  }
+  const u32 num_dw = static_cast<u32>(num_loops) * bf->fill_num_dw + 64;
+  zeduve_job* job = nullptr;
+  r = zeduve_job_alloc_with_ib(adev, num_dw * 4, ZEDUVE_IB_POOL_DELAYED, &job);
+  if (r) return r;
+  if (resv) {
+    r = zeduve_sync_resv(adev, &job->sync, resv, ZEDUVE_SYNC_ALWAYS, ZEDUVE_FENCE_OWNER_UNDEFINED);
+    if (r) {
+      DRM_ERROR("sync failed (%d).\n", r);
+      goto error_free;
+    }
+  }
+  zeduve_res_first(res, 0, num_bytes, &cur);
+  while (cur.remaining) {
+    const u32 n = cur.size < max_bytes ? static_cast<u32>(cur.size) : max_bytes;
+    bf->emit_fill_buffer(&job->ibs[0], src_data, zeduve_ttm_domain_start(adev, res->mem_type) + cur.start, n);
+    zeduve_res_next(&cur, n);
+  }
+  ring->funcs->pad_ib(ring, &job->ibs[0]);
+  WARN_ON(job->ibs[0].length_dw > num_dw);
+  r = zeduve_job_submit(job, &adev->mman.entity, ZEDUVE_FENCE_OWNER_UNDEFINED, fence);
+  if (r) goto error_free;
+  return 0;
+error_free:
+  zeduve_job_free(job);
+  return r;
 }
 
 int zeduve_ttm_init(zeduve_device* adev) {
@@ -496,7 +752,12 @@ int zeduve_ttm_init(zeduve_device* adev) {
   int r;
   mutex_init(&m->gtt_window_lock);
   drm_vma_offset_manager_init(&m->vma, DRM_FILE_PAGE_OFFSET_START, DRM_FILE_PAGE_OFFSET_SIZE);
-  r = ttm_device_init(&m->bdev, &zeduve_bo_driver, adev->dev, &m->mapping, &m->vma, false, false);
+  // Buffers' mapping offsets live in the DRM device's offset space, where
+  // the DRM files look them up; the manager's own space serves a device
+  // record without one.
+  drm_device* ddev = adev_to_drm(adev);
+  drm_vma_offset_manager* vma = ddev && ddev->vma_offset_manager ? ddev->vma_offset_manager : &m->vma;
+  r = ttm_device_init(&m->bdev, &zeduve_bo_driver, adev->dev, &m->mapping, vma, false, false);
   if (r) {
     DRM_ERROR("failed initializing buffer object driver(%d).\n", r);
     drm_vma_offset_manager_destroy(&m->vma);
@@ -513,6 +774,7 @@ int zeduve_ttm_init(zeduve_device* adev) {
   if (zeduve_vis_vramlimit > 0 && u64(zeduve_vis_vramlimit) << 20 <= adev->gmc.visible_vram_size)
     adev->gmc.visible_vram_size = u64(zeduve_vis_vramlimit) << 20;
   zeduve_ttm_set_buffer_funcs_status(adev, false);
+  set_vram_mgr_size(adev);   // the switch starts off: visible VRAM only
   m->bo_layer_ready = true;
 
   m->fw_vram_usage_reserved_bo = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "include/drm/drm_gem.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/ttm/ttm_device.h"
 #include "include/drm/ttm/ttm_tt.h"
 #include "include/kernel/fs.h"
@@ -13,7 +14,26 @@ namespace orv {
 
 struct zeduve_device;
 struct zeduve_bo;
+struct zeduve_ib;
+struct zeduve_ring;
+struct dma_resv;
 struct drm_printer;
+
+// What a copy engine supplies to move and fill memory: the largest copy and
+// fill one packet does, the dwords of each packet, and the emitters that
+// append one packet to an indirect buffer.
+struct zeduve_buffer_funcs {
+  u32 copy_max_bytes;
+  u32 copy_num_dw;
+  void (*emit_copy_buffer)(zeduve_ib* ib, u64 src_offset, u64 dst_offset, u32 byte_count, bool tmz);
+  u32 fill_max_bytes;
+  u32 fill_num_dw;
+  void (*emit_fill_buffer)(zeduve_ib* ib, u32 src_data, u64 dst_offset, u32 byte_count);
+};
+
+// The two GTT transfer windows at the start of the GART: 512 pages each.
+inline constexpr u32 ZEDUVE_GTT_MAX_TRANSFER_SIZE = 512;
+inline constexpr u32 ZEDUVE_GTT_NUM_TRANSFER_WINDOWS = 2;
 
 // The GTT manager: ranges of the GART aperture above the two transfer
 // windows, and the pages used counted against the GTT size.
@@ -100,8 +120,11 @@ struct zeduve_mman {
   zeduve_bo* stolen_reserved_memory;
   u32 discovery_tmr_size;           // VRAM kept at the top for the discovery table
   zeduve_bo* discovery_memory;
+  const zeduve_buffer_funcs* buffer_funcs;   // set by the copy engine's early init
+  zeduve_ring* buffer_funcs_ring;
   bool buffer_funcs_enabled;        // the copy engine moves buffers
-  mutex gtt_window_lock;
+  mutex gtt_window_lock;            // the two transfer windows
+  drm_sched_entity entity;          // kernel priority, on the copy ring: every move, fill and window update
   zeduve_vram_mgr vram_mgr;
   zeduve_gtt_mgr gtt_mgr;
   zeduve_preempt_mgr preempt_mgr;
@@ -125,6 +148,28 @@ u64 zeduve_ttm_tt_pte_flags(zeduve_device* adev, ttm_tt* ttm, ttm_resource* mem)
 u64 zeduve_ttm_gtt_size(u64 ram, u64 vram, int setting_mb);
 // The copy-engine switch: the VRAM manager spans visible VRAM while it is off.
 void zeduve_ttm_set_buffer_funcs_status(zeduve_device* adev, bool enable);
+
+// ---- Copy engine -------------------------------------------------------------
+// Copies bytes between two GPU addresses on the copy ring: 0 or -errno, the
+// job's fence in *fence.  `direct` goes straight to the ring (no scheduler).
+[[nodiscard]] int zeduve_copy_buffer(zeduve_ring* ring, u64 src_offset, u64 dst_offset, u32 byte_count,
+                                     dma_resv* resv, dma_fence** fence, bool direct, bool vm_needs_flush,
+                                     bool tmz);
+// One side of a resource-to-resource copy.
+struct zeduve_copy_mem {
+  ttm_buffer_object* bo;
+  ttm_resource* mem;
+  u64 offset;
+};
+// Copies `size` bytes between two resources in chunks of at most 2 MB,
+// through the transfer windows where a side has no GPU address (or is
+// trusted memory).  On an error the earlier chunks stay done and *f holds
+// the last good chunk's fence (none when nothing was copied).
+[[nodiscard]] int zeduve_ttm_copy_mem_to_mem(zeduve_device* adev, const zeduve_copy_mem* src,
+                                             const zeduve_copy_mem* dst, u64 size, bool tmz, dma_resv* resv,
+                                             dma_fence** f);
+// Fills a whole buffer with a 32-bit pattern on the copy ring.
+[[nodiscard]] int zeduve_fill_buffer(zeduve_bo* bo, u32 src_data, dma_resv* resv, dma_fence** fence);
 
 // ---- Memory-type managers --------------------------------------------------
 // GTT.

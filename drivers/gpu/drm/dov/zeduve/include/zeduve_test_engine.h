@@ -25,6 +25,15 @@ inline constexpr uint32_t reg(uint32_t queue, uint32_t r) { return kRegBase + qu
 inline constexpr uint32_t OP_NOP = 0xF;      // one dword, no payload
 inline constexpr uint32_t OP_IB = 0x1;       // addr lo, addr hi, length in dwords
 inline constexpr uint32_t OP_FENCE = 0x2;    // addr lo, addr hi, value, flags
+// The copy packets of the test copy engine: a copy moves `bytes` from the
+// source to the destination GPU address (flags: COPY_TMZ, trusted memory);
+// a fill writes the 32-bit pattern over `bytes` at the destination.
+inline constexpr uint32_t OP_COPY = 0x3;     // src lo, src hi, dst lo, dst hi, bytes, flags
+inline constexpr uint32_t OP_FILL = 0x4;     // dst lo, dst hi, pattern, bytes
+inline constexpr uint32_t COPY_DW = 7;
+inline constexpr uint32_t FILL_DW = 5;
+inline constexpr uint32_t COPY_TMZ = 0x1;
+inline constexpr uint32_t kMaxPayload = 6;
 inline constexpr uint32_t header(uint32_t op, uint32_t n) { return op << 28 | n; }
 inline constexpr uint32_t NOP = header(OP_NOP, 0);
 inline constexpr uint32_t IB_DW = 4;
