@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/psp_model.h"
+#include "sim/gpu/soc15_hub_model.h"
 
 #include <string.h>
 
@@ -123,7 +124,10 @@ Gpu::Gpu(const GpuConfig& config)
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
-  if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
+  if (profile_.family == GpuFamily::SOC15) {
+    psp_ = std::make_unique<PspModel>(*this);
+    hubs_ = std::make_unique<Soc15HubModel>(*this);
+  }
 }
 
 Gpu::~Gpu() = default;
@@ -338,13 +342,14 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
 // ---- GPU address translation -----------------------------------------------------
 
 void Gpu::mc_flush_tlb(uint32_t hub, uint32_t vmid) {
-  (void)vmid;
   if (hub < kMcHubs) ++tlb_flushes_[hub];
+  if (vmid == 0) tlb_.clear();
 }
 
 void Gpu::mc_fault(McFaultKind kind, uint64_t addr, bool write) const {
   ++mc_faults_;
   mc_last_fault_ = McFault{kind, addr, write};
+  if (mc_fault_hook_) mc_fault_hook_(addr, write);
 }
 
 bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
@@ -383,10 +388,15 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
     const uint64_t index = (a - mc_.gart_start) >> 12;
     McTarget table;
     uint64_t entry = 0;
-    if (!vram_pa(mc_.gart_table + 8 * index, &table) || table.addr + 8 > vram_size() ||
-        !vram_file_.read(table.addr, &entry, 8)) {
+    auto cached = strict_tlb_ ? tlb_.find(index) : tlb_.end();
+    if (cached != tlb_.end()) {
+      entry = cached->second;
+    } else if (!vram_pa(mc_.gart_table + 8 * index, &table) || table.addr + 8 > vram_size() ||
+               !vram_file_.read(table.addr, &entry, 8)) {
       mc_fault(McFaultKind::BadTarget, a, write);
       return false;
+    } else if (strict_tlb_ && (entry & 1)) {
+      tlb_[index] = entry;
     }
     if (!(entry & 1)) {
       mc_fault(McFaultKind::InvalidEntry, a, write);

@@ -100,6 +100,7 @@ struct StubIpBlock {
 };
 
 class PspModel;
+class Soc15HubModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -184,7 +185,10 @@ class Gpu : public PciFunction, private MmioHandler {
   };
   // Set by the memory-controller block models from what the driver programs
   // (and by tests standing in for a block that is not modelled yet).
-  void set_mc_apertures(const McApertures& a) { mc_ = a; }
+  void set_mc_apertures(const McApertures& a) {
+    mc_ = a;
+    tlb_.clear();
+  }
   const McApertures& mc_apertures() const { return mc_; }
   uint64_t mc_faults() const { return mc_faults_; }
   const McFault& mc_last_fault() const { return mc_last_fault_; }
@@ -194,6 +198,19 @@ class Gpu : public PciFunction, private MmioHandler {
   void mc_flush_tlb(uint32_t hub, uint32_t vmid);
   uint64_t mc_tlb_flushes(uint32_t hub) const { return hub < kMcHubs ? tlb_flushes_[hub] : 0; }
   static constexpr uint32_t kMcHubs = 3;
+  // Strict TLB: GART translations of VMID 0 are cached from their first use
+  // until an invalidation of VMID 0 completes (or the apertures change), so
+  // a GART change without a flush shows stale bytes.  The hub model turns
+  // it on when the driver enables the GART.
+  void set_strict_tlb(bool on) {
+    strict_tlb_ = on;
+    tlb_.clear();
+  }
+  bool strict_tlb() const { return strict_tlb_; }
+  // Called on every translator fault (the hub model reports it).
+  void set_mc_fault_hook(std::function<void(uint64_t addr, bool write)> hook) { mc_fault_hook_ = std::move(hook); }
+  // The VM hubs (SOC15 chips); null elsewhere.
+  Soc15HubModel* hubs() { return hubs_.get(); }
 
   bool write_back32(uint64_t gpu_addr, uint32_t value);
   bool read_back32(uint64_t gpu_addr, uint32_t* value) const;
@@ -304,6 +321,10 @@ class Gpu : public PciFunction, private MmioHandler {
   mutable uint64_t mc_faults_ = 0;
   mutable McFault mc_last_fault_;
   uint64_t tlb_flushes_[kMcHubs] = {};
+  bool strict_tlb_ = false;
+  mutable std::unordered_map<uint64_t, uint64_t> tlb_;   // GART page index -> entry
+  std::function<void(uint64_t, bool)> mc_fault_hook_;
+  std::unique_ptr<Soc15HubModel> hubs_;
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;

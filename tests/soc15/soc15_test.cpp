@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
+#include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "tests/soc15/soc15_fixture.h"

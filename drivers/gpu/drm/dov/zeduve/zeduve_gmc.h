@@ -6,6 +6,7 @@
 // the pre-OS framebuffer reservation, the PDB0 table, RAS start and stop).
 #pragma once
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/kernel/list.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/types.h"
@@ -178,6 +179,8 @@ struct zeduve_gmc {
   u32 pdb0_depth;
   zeduve_bo* pdb0_bo;
   void* pdb0_cpu_addr;
+  zeduve_irq_src vm_fault;  // VM protection faults of every hub
+  zeduve_irq_src ecc_irq;   // UMC ECC errors
 };
 static_assert(sizeof(zeduve_gmc_fault) == 16);
 
