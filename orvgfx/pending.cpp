@@ -54,6 +54,7 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 // SoC operations read the memory size and reset nothing, and the indirect
 // accessors use the family's PCIe and SMC index/data pairs.
 constinit zeduve_stub_hook_fn zeduve_stub_block_hook = nullptr;
+constinit u32 zeduve_stub_only_types = 0;
 
 namespace {
 
@@ -270,7 +271,7 @@ int zeduve_built_block_add(zeduve_device* adev, const zeduve_ip_block_version* v
   if (!zeduve_stub_block_hook || !v) return zeduve_device_ip_block_add(adev, v);
   const int i = adev->num_ip_blocks;
   const int r = add_stub(adev, v->type, v->funcs->name, v->major, v->minor, v->rev);
-  if (!r) stub_blocks[i].real = v->funcs;
+  if (!r && !(zeduve_stub_only_types & (1u << v->type))) stub_blocks[i].real = v->funcs;
   return r;
 }
 

@@ -73,6 +73,10 @@ enum zeduve_stub_hook : int {
 };
 using zeduve_stub_hook_fn = int (*)(zeduve_device* adev, int index, const char* name, zeduve_stub_hook hook, u32 state);
 extern zeduve_stub_hook_fn zeduve_stub_block_hook;
+// Under the test hook: block types (bit per type) whose built block is
+// listed as a test block only, without its own hooks (a test of memory
+// start-up on a board whose memory controller would otherwise be live).
+extern u32 zeduve_stub_only_types;
 
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and

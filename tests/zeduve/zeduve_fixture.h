@@ -73,6 +73,10 @@ struct BoardConfig {
   uint8_t revision = 0;
   bool rom = true;
   bool gpu_info = true;
+  // The memory-controller block runs its own hooks (on the SOC15 boards it
+  // starts the memory manager and the GART); false lists it as a test block
+  // only, for tests that start memory themselves (memory_fixture.h).
+  bool live_mc = true;
 };
 
 class Board {
@@ -92,8 +96,12 @@ class Board {
       for (const char* n : kGpuInfoNames) machine->write_file(sim::gpu_info_path(n), sim::gpu_info_file());
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
+    orv::zeduve_stub_only_types = bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC;
   }
-  ~Board() { orv::zeduve_stub_block_hook = nullptr; }
+  ~Board() {
+    orv::zeduve_stub_block_hook = nullptr;
+    orv::zeduve_stub_only_types = 0;
+  }
 
   // Brings the runtime, the DRM core and the GPU driver up (which probes the
   // GPU); then runs fn on the same kernel thread.

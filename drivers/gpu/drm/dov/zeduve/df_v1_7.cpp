@@ -17,16 +17,20 @@ void df_wreg(zeduve_device* adev, u32 off, u32 v) {
   soc15_rlc_wreg(adev, soc15_reg(adev, DF_HWIP, 0, 0, off), v, SOC15_RLC_PLAIN, DF_HWIP);
 }
 
+// Gating read-modify-writes write back only a changed value.
+void df_update(zeduve_device* adev, u32 off, u32 v) {
+  if (df_rreg(adev, off) != v) df_wreg(adev, off, v);
+}
+
 void df_enable_broadcast_mode(zeduve_device* adev, bool enable) {
-  if (enable) df_wreg(adev, df_mmFABRIC_CONFIG_ACCESS_CNTL, df_rreg(adev, df_mmFABRIC_CONFIG_ACCESS_CNTL) & ~1u);
-  else df_wreg(adev, df_mmFABRIC_CONFIG_ACCESS_CNTL, 0);
+  df_update(adev, df_mmFABRIC_CONFIG_ACCESS_CNTL, enable ? df_rreg(adev, df_mmFABRIC_CONFIG_ACCESS_CNTL) & ~1u : 0u);
 }
 
 void df_program_mgcg(zeduve_device* adev, bool enable) {
   df_enable_broadcast_mode(adev, true);
   u32 v = df_rreg(adev, df_mmGLOBAL_CLK_GATER) & ~0xFu;
   if (enable && (adev->cg_flags & ZEDUVE_CG_SUPPORT_DF_MGCG)) v |= 0xDu;   // 15-cycle delay
-  df_wreg(adev, df_mmGLOBAL_CLK_GATER, v);
+  df_update(adev, df_mmGLOBAL_CLK_GATER, v);
   df_enable_broadcast_mode(adev, false);
 }
 
