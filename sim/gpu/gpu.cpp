@@ -353,15 +353,8 @@ void Gpu::mc_fault(McFaultKind kind, uint64_t addr, bool write) const {
 }
 
 bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
-  if (!mc_.programmed) {
-    // No apertures yet: a GPU address is a bus address.
-    if (a >= vram_base() && a - vram_base() < vram_size()) {
-      *t = McTarget{true, a - vram_base()};
-      return true;
-    }
-    *t = McTarget{false, a};
-    return true;
-  }
+  // No apertures yet: a GPU address is a bus address.
+  if (!mc_.programmed) return bus_target(a, t);
   // The VRAM physical address of an entry or table, as a VRAM offset.
   auto vram_pa = [&](uint64_t pa, McTarget* out) {
     if (pa < mc_.fb_offset || pa - mc_.fb_offset >= vram_size()) return false;
@@ -415,6 +408,26 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
   }
   mc_fault(McFaultKind::OutsideApertures, a, write);
   return false;
+}
+
+bool Gpu::bus_target(uint64_t a, McTarget* t) const {
+  if (a >= vram_base() && a - vram_base() < vram_size()) {
+    *t = McTarget{true, a - vram_base()};
+    return true;
+  }
+  *t = McTarget{false, a};
+  return true;
+}
+
+bool Gpu::bus_write(uint64_t a, const void* in, uint64_t bytes) {
+  McTarget t;
+  (void)bus_target(a, &t);
+  if (t.vram) return t.addr + bytes <= vram_size() && vram_file_.write(t.addr, in, bytes);
+  Kernel* k = kernel();
+  uint8_t* host = k && t.addr + bytes <= 0x100000000ull ? k->phys_host(uint32_t(t.addr), uint32_t(bytes)) : nullptr;
+  if (!host) return false;
+  memcpy(host, in, bytes);
+  return true;
 }
 
 // One access that does not cross a 4 KB page of the GPU address.

@@ -218,6 +218,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // faulted (the rest is still done; faulted reads give zeros).
   bool gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const;
   bool gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes);
+  // A write by bus address that no hub translates (a client the driver put
+  // in bus space, such as an IH ring allocated for DMA): the VRAM BAR or
+  // system memory.
+  bool bus_write(uint64_t bus_addr, const void* in, uint64_t bytes);
   // The model's view of where the driver put its write-back buffer (the GPU
   // address of slot 0), as the engines learn it from the ring registers;
   // until those exist a test tells it.
@@ -315,6 +319,7 @@ class Gpu : public PciFunction, private MmioHandler {
     uint64_t addr;
   };
   bool mc_resolve(uint64_t gpu_addr, bool write, McTarget* t) const;
+  bool bus_target(uint64_t a, McTarget* t) const;
   void mc_fault(McFaultKind kind, uint64_t addr, bool write) const;
   bool mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
   McApertures mc_;
