@@ -186,3 +186,41 @@ TEST(Gmc9Flush, strict_tlb_shows_a_missing_flush_as_stale_bytes) {
     __free_page(pb);
   });
 }
+
+// Daded from revision 2: two page-table levels with translate-further; the
+// hubs' L2 control 3 and contexts 1-15 follow, and level-1 directory
+// entries carry block fragment size 9.  Revision 0 keeps four levels.
+class Gmc9Geometry : public ::testing::TestWithParam<uint8_t> {};
+TEST_P(Gmc9Geometry, daded_revision_2_walks_further) {
+  using namespace orv;
+  {
+    const uint8_t rev = GetParam();
+    zt::BoardConfig c;
+    c.device = 0x15DD;
+    c.revision = rev;
+    zt::Board b(c);
+    b.run([&] {
+      zeduve_device* adev = zt::Board::adev();
+      ASSERT_NE(adev, nullptr);
+      ASSERT_TRUE(adev->gart.ready) << b.machine->board();
+      const bool further = rev >= 2;
+      EXPECT_EQ(adev->gmc.walk_further, further);
+      EXPECT_EQ(adev->vm_manager.num_level, further ? 2u : 3u);
+      EXPECT_EQ(adev->vm_manager.min_vm_size_gb, further ? 131584u : 262144u);
+      EXPECT_EQ(b.gpu->named("GCVM_L2_CNTL3"), further ? 0x8014800Cu : 0x80130009u);
+      // Depth: levels - 1 with translate-further (block 9), else levels (block 0);
+      // bit 7 (retry) is on: Daded retries faults.
+      EXPECT_EQ(b.gpu->named("GCVM_CONTEXT1_CNTL") & 0x80u, 0x80u);
+      EXPECT_EQ(b.gpu->named("GCVM_CONTEXT1_CNTL") & 0x7Eu, further ? (1u << 1 | 9u << 3) : (3u << 1));
+      u64 addr = adev->gmc.vram_start, flags = 0;
+      adev->gmc.funcs->get_vm_pde(adev, ZEDUVE_VM_PDB1, &addr, &flags);
+      EXPECT_EQ(flags, further ? ZEDUVE_PDE_BFS(9) : 0u);
+      flags = 0;
+      addr = adev->gmc.vram_start;
+      adev->gmc.funcs->get_vm_pde(adev, ZEDUVE_VM_PDB0, &addr, &flags);
+      EXPECT_EQ(flags, further ? ZEDUVE_PTE_TF : 0u);
+    });
+  }
+}
+INSTANTIATE_TEST_SUITE_P(daded, Gmc9Geometry, ::testing::Values(uint8_t(0), uint8_t(2)),
+                         [](const ::testing::TestParamInfo<uint8_t>& i) { return "rev" + std::to_string(i.param); });
