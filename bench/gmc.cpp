@@ -167,14 +167,19 @@ int main() {
       printf("the board did not come up\n");
       return;
     }
-    lay_out(adev);
-    if (zeduve_bo_init(adev) != 0) {
-      printf("buffer-object layer did not start\n");
-      return;
+    // A board whose memory controller came up has its layout and buffer
+    // layer already.
+    const bool live = adev->gart.ready;
+    if (!live) {
+      lay_out(adev);
+      if (zeduve_bo_init(adev) != 0) {
+        printf("buffer-object layer did not start\n");
+        return;
+      }
     }
     bench_filter(adev);
     bench_kernel_buffers(adev);
-    zeduve_bo_fini(adev);
+    if (!live) zeduve_bo_fini(adev);
   });
   return 0;
 }

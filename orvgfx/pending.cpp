@@ -62,6 +62,7 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 // SoC operations read the memory size and reset nothing, and the indirect
 // accessors use the family's PCIe and SMC index/data pairs.
 constinit zeduve_stub_hook_fn zeduve_stub_block_hook = nullptr;
+constinit u32 zeduve_stub_only_types = 0;
 
 namespace {
 
@@ -279,7 +280,7 @@ int zeduve_built_block_add(zeduve_device* adev, const zeduve_ip_block_version* v
   if (!zeduve_stub_block_hook || !v) return zeduve_device_ip_block_add(adev, v);
   const int i = adev->num_ip_blocks;
   const int r = add_stub(adev, v->type, v->funcs->name, v->major, v->minor, v->rev);
-  if (!r) stub_blocks[i].real = v->funcs;
+  if (!r && !(zeduve_stub_only_types & (1u << v->type))) stub_blocks[i].real = v->funcs;
   return r;
 }
 
@@ -289,12 +290,6 @@ bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
   return false;
 }
 
-// replaced by the HDP and data-fabric blocks: the tables the SOC15 family
-// picks have no slots yet, so flushes fall back to the SoC operations and
-// gating of these blocks does nothing.
-constexpr zeduve_hdp_funcs hdp_v4_0_funcs = {};
-constexpr zeduve_df_funcs df_v1_7_funcs = {};
-constexpr zeduve_df_funcs df_v3_6_funcs = {};
 
 // replaced by the graphics engines: no RLC virtual-function slots, so
 // RLC-routed accesses are plain.
@@ -548,5 +543,47 @@ void backlight_disable(backlight_device* bd) {
   mutex_unlock(&bd->update_lock);
 }
 
+
+// --- pending: GMC 9 neighbours ---
+
+// replaced by the VM structure: the geometry request is recorded as given,
+// with the derived level count, block size and address-space pages of a
+// plain request (no settings override it); the manager is only marked.
+void zeduve_vm_adjust_size(zeduve_device* adev, u32 min_vm_size_gb, u32 fragment_size_default, u32 max_level,
+                           u32 max_bits) {
+  zeduve_vm_manager& m = adev->vm_manager;
+  m.min_vm_size_gb = min_vm_size_gb;
+  m.max_level = max_level;
+  m.max_bits = max_bits;
+  m.fragment_size = fragment_size_default;
+  m.num_level = max_level;
+  m.root_level = max_level;
+  m.block_size = 9;
+  m.max_pfn = static_cast<u64>(min_vm_size_gb) << 18;
+  adev->vm_max_pfn = m.max_pfn;
+  adev->vm_fragment_size = fragment_size_default;
+}
+void zeduve_vm_manager_init(zeduve_device* adev) { adev->vm_manager.initialized = true; }
+void zeduve_vm_manager_fini(zeduve_device* adev) { adev->vm_manager.initialized = false; }
+
+// replaced by PASID and VMID management: no VMID is handed out, so there is
+// nothing to reset.
+void zeduve_vmid_reset_all(zeduve_device*) {}
+
+// replaced by the VM services: no process owns a PASID yet (empty names,
+// ids 0), and no fault can be resolved by filling page tables.
+void zeduve_vm_get_task_info(zeduve_device*, u32, zeduve_task_info* info) { *info = {}; }
+bool zeduve_vm_handle_fault(zeduve_device*, u32, u64) { return false; }
+
+// replaced by the UMC blocks and RAS: an ECC vector is not consumed, the
+// error counters do not survive resets, and the HDP RAS entries have no RAS
+// context to join.
+int zeduve_umc_process_ecc_irq(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) { return 0; }
+bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device*) { return false; }
+int zeduve_hdp_ras_late_init(zeduve_device*) { return 0; }
+void zeduve_hdp_ras_fini(zeduve_device*) {}
+
+// replaced by the GEM layer: no file holds GEM objects at teardown yet.
+void zeduve_gem_force_release(zeduve_device*) {}
 
 }  // namespace orv

@@ -50,12 +50,6 @@ int emu_soc_asic_init(zeduve_device* adev);
 [[nodiscard]] int zeduve_built_block_add(zeduve_device* adev, const struct zeduve_ip_block_version* v);
 // Whether a listed block is such a stand-in.
 bool zeduve_ip_block_is_stand_in(const struct zeduve_ip_block_version* v);
-// The HDP and data-fabric tables of the SOC15 chips.
-struct zeduve_hdp_funcs;
-struct zeduve_df_funcs;
-extern const zeduve_hdp_funcs hdp_v4_0_funcs;
-extern const zeduve_df_funcs df_v1_7_funcs;
-extern const zeduve_df_funcs df_v3_6_funcs;
 // The graphics RLC's virtual-function register slots: true when the access
 // went through them, false when there are none (the caller then accesses
 // the register plainly).
@@ -73,6 +67,10 @@ enum zeduve_stub_hook : int {
 };
 using zeduve_stub_hook_fn = int (*)(zeduve_device* adev, int index, const char* name, zeduve_stub_hook hook, u32 state);
 extern zeduve_stub_hook_fn zeduve_stub_block_hook;
+// Under the test hook: block types (bit per type) whose built block is
+// listed as a test block only, without its own hooks (a test of memory
+// start-up on a board whose memory controller would otherwise be live).
+extern u32 zeduve_stub_only_types;
 
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and
@@ -207,6 +205,7 @@ struct zeduve_bo_va_mapping {
   u64 start;
   u64 offset;
   u64 last;   // last GPU page
+  u64 flags;  // page-table entry flags of the mapping
 };
 zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 pfn);  // null: none
 zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va);               // null: none behind it
@@ -232,5 +231,28 @@ void backlight_disable(backlight_device* bd);
 // code lands).
 int zeduve_display_suspend_helper(zeduve_device* adev);
 int zeduve_display_resume_helper(zeduve_device* adev);
+
+// --- pending: GMC 9 neighbours ---
+// Replaced by the VM structure (geometry and manager), PASID and VMID
+// management, VM services (task information, fault resolution), the UMC
+// blocks, RAS and the GEM layer's forced release.
+struct zeduve_irq_src;
+struct zeduve_iv_entry;
+void zeduve_vm_adjust_size(zeduve_device* adev, u32 min_vm_size_gb, u32 fragment_size_default, u32 max_level,
+                           u32 max_bits);
+void zeduve_vm_manager_init(zeduve_device* adev);
+void zeduve_vm_manager_fini(zeduve_device* adev);
+void zeduve_vmid_reset_all(zeduve_device* adev);
+struct zeduve_task_info {
+  char process_name[16];
+  char task_name[16];
+  int pid;
+  int tgid;
+};
+void zeduve_vm_get_task_info(zeduve_device* adev, u32 pasid, zeduve_task_info* info);
+bool zeduve_vm_handle_fault(zeduve_device* adev, u32 pasid, u64 addr);   // true: resolved
+int zeduve_umc_process_ecc_irq(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
+bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device* adev);
+void zeduve_gem_force_release(zeduve_device* adev);
 
 }  // namespace orv

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <set>
+#include <string>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
@@ -16,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
@@ -454,6 +458,143 @@ void add_osssys_regs(ChipProfile& p) {
   reg("IH_CHICKEN_ALT", ih_mmIH_CHICKEN_alt);
 }
 
+// Names the profile builds at run time (contexts, engines), kept for the
+// life of the program.
+const char* intern(const std::string& n) {
+  static std::set<std::string> names;
+  return names.insert(n).first->c_str();
+}
+
+// The memory controller's registers on a SOC15 chip: HDP (with the remap
+// hole), the data fabric, ATHUB, the MM hub golden and gating registers,
+// every register of the GFX and MM hubs' maps (16 contexts, 18 engines),
+// the display registers the GMC block reads, the IH's VMID lookup and the
+// UMC ECC controls inside the aperture.
+void add_gmc9_regs(ChipProfile& p) {
+  using namespace orv;
+  using namespace orv::regs;
+  auto& r = p.regs;
+  const uint32_t c = p.chip;
+  auto reg = [&](const std::string& n, uint32_t dw) { r.push_back({intern(n), dw, RegKind::Plain}); };
+  const uint32_t hdp = p.base(HDP_HWIP, 0, 0);
+  static const std::pair<const char*, uint32_t> hdp_regs[] = {
+      {"HDP_NONSURFACE_BASE", hdp_mmHDP_NONSURFACE_BASE}, {"HDP_NONSURFACE_BASE_HI", hdp_mmHDP_NONSURFACE_BASE_HI},
+      {"HDP_READ_CACHE_INVALIDATE", hdp_mmHDP_READ_CACHE_INVALIDATE}, {"HDP_MISC_CNTL", hdp_mmHDP_MISC_CNTL},
+      {"HDP_MEM_POWER_CTRL", hdp_mmHDP_MEM_POWER_CTRL}, {"HDP_MMHUB_CNTL", hdp_mmHDP_MMHUB_CNTL},
+      {"HDP_EDC_CNT", hdp_mmHDP_EDC_CNT}, {"HDP_CLK_CNTL", hdp_mmHDP_CLK_CNTL}};
+  for (const auto& e : hdp_regs) reg(e.first, hdp + e.second);
+  reg("HDP_MEM_FLUSH_CNTL_REMAP", mmHDP_MEM_FLUSH_CNTL_REMAP);
+  const uint32_t df = p.base(DF_HWIP, 0, 0);
+  reg("DF_DRAM_BASE_ADDR0", df + df_mmDRAM_BASE_ADDR0);
+  if (c == CHIP_DERARERIZ) reg("DF_DRAM_BASE_ADDR0_DERAZ", df + df_mmDRAM_BASE_ADDR0_deraz);
+  reg("DF_GLOBAL_CLK_GATER", df + df_mmGLOBAL_CLK_GATER);
+  reg("DF_GLOBAL_CTRL", df + df_mmGLOBAL_CTRL);
+  reg("DF_CS_MODE_CTRL", df + df_mmCS_MODE_CTRL);
+  reg("DF_FABRIC_CONFIG_ACCESS_CNTL", df + df_mmFABRIC_CONFIG_ACCESS_CNTL);
+  const uint32_t athub = p.base(ATHUB_HWIP, 0, 0);
+  reg("ATHUB_MISC_CNTL", athub + athub_mmATHUB_MISC_CNTL);
+  reg("RPB_ARB_CNTL", athub + athub_mmRPB_ARB_CNTL);
+  reg("RPB_ARB_CNTL2", athub + athub_mmRPB_ARB_CNTL2);
+  for (uint32_t v = 0; v < 16; ++v)
+    reg("ATC_VMID" + std::to_string(v) + "_PASID_MAPPING", athub + athub_mmATC_VMID0_PASID_MAPPING + v);
+  const uint32_t oss = p.base(OSSSYS_HWIP, 0, 0);
+  for (uint32_t v = 0; v < 16; ++v) {
+    reg("IH_VMID_" + std::to_string(v) + "_LUT", oss + osssys_mmIH_VMID_0_LUT + v);
+    reg("IH_VMID_" + std::to_string(v) + "_LUT_MM", oss + osssys_mmIH_VMID_0_LUT_MM + v);
+  }
+  // The hubs.
+  const bool vov = c == CHIP_VOVUDARU, deraz = c == CHIP_DERARERIZ;
+  const uint32_t mm = p.base(MMHUB_HWIP, 0, vov ? 1 : 0), mm0 = p.base(MMHUB_HWIP, 0, 0);
+  struct hub {
+    const char* prefix;
+    const vmhub_map* map;
+    uint32_t base;
+  };
+  std::vector<hub> hubs = {{"GCVM_", &gfxhub_v1_0_map, p.base(GC_HWIP, 0, 0)},
+                           {"MMVM_", vov ? &mmhub_v9_4_map : deraz ? &mmhub_v1_7_map : &mmhub_v1_0_map, mm}};
+  if (vov) hubs.push_back({"MMVM1_", &mmhub_v9_4_map, mm + MMHUB_V9_4_INSTANCE_STRIDE});
+  for (const hub& h : hubs) {
+    const vmhub_map& m = *h.map;
+    const std::string x = h.prefix;
+    auto one = [&](const char* n, uint32_t off) {
+      if (off) reg(x + n, h.base + off);
+    };
+    one("L2_CNTL", m.l2_cntl); one("L2_CNTL2", m.l2_cntl2); one("L2_CNTL3", m.l2_cntl3); one("L2_CNTL4", m.l2_cntl4);
+    one("L2_PROTECTION_FAULT_CNTL", m.fault_cntl); one("L2_PROTECTION_FAULT_CNTL2", m.fault_cntl2);
+    one("L2_PROTECTION_FAULT_STATUS", m.fault_status);
+    one("L2_PROTECTION_FAULT_DEFAULT_ADDR_LO", m.fault_default_lo);
+    one("L2_PROTECTION_FAULT_DEFAULT_ADDR_HI", m.fault_default_hi);
+    static const char* const ident[] = {"IDENTITY_LOW_LO", "IDENTITY_LOW_HI", "IDENTITY_HIGH_LO",
+                                        "IDENTITY_HIGH_HI", "IDENTITY_OFFSET_LO", "IDENTITY_OFFSET_HI"};
+    for (uint32_t k = 0; k < 6; ++k) one(ident[k], m.identity_lo_lo + k);
+    one("FB_OFFSET", m.fb_offset); one("DEFAULT_PAGE_LO", m.default_page_lo); one("DEFAULT_PAGE_HI", m.default_page_hi);
+    one("FB_LOCATION_BASE", m.fb_base); one("FB_LOCATION_TOP", m.fb_top);
+    one("AGP_TOP", m.agp_top); one("AGP_BOT", m.agp_bot); one("AGP_BASE", m.agp_base);
+    one("SYSTEM_APERTURE_LOW", m.sys_low); one("SYSTEM_APERTURE_HIGH", m.sys_high);
+    one("L1_TLB_CNTL", m.l1_tlb_cntl); one("CGTT_CLK_CTRL", m.cg_cntl);
+    if (h.map == &gfxhub_v1_0_map) {
+      one("XGMI_REGION_CNTL", deraz ? gfxhub_mmXGMI_REGION_CNTL_deraz : m.xgmi_region_cntl);
+      one("XGMI_REGION_SIZE", deraz ? gfxhub_mmXGMI_REGION_SIZE_deraz : m.xgmi_region_size);
+    }
+    for (uint32_t i = 0; i < VMHUB_CONTEXTS; ++i) {
+      const std::string ctx = "CONTEXT" + std::to_string(i) + "_";
+      one((ctx + "CNTL").c_str(), m.ctx0_cntl + i);
+      one((ctx + "PT_BASE_LO").c_str(), m.ctx0_base_lo + 2 * i);
+      one((ctx + "PT_BASE_HI").c_str(), m.ctx0_base_hi + 2 * i);
+      one((ctx + "PT_START_LO").c_str(), m.ctx0_start_lo + 2 * i);
+      one((ctx + "PT_START_HI").c_str(), m.ctx0_start_hi + 2 * i);
+      one((ctx + "PT_END_LO").c_str(), m.ctx0_end_lo + 2 * i);
+      one((ctx + "PT_END_HI").c_str(), m.ctx0_end_hi + 2 * i);
+    }
+    for (uint32_t e = 0; e < VMHUB_ENGINES; ++e) {
+      const std::string eng = "INVALIDATE_ENG" + std::to_string(e) + "_";
+      if (m.eng0_sem) one((eng + "SEM").c_str(), m.eng0_sem + e);
+      one((eng + "REQ").c_str(), m.eng0_req + e);
+      one((eng + "ACK").c_str(), m.eng0_ack + e);
+      one((eng + "ADDR_RANGE_LO").c_str(), m.eng0_addr_lo + 2 * e);
+      one((eng + "ADDR_RANGE_HI").c_str(), m.eng0_addr_hi + 2 * e);
+    }
+  }
+  // MM hub golden and client gating registers.
+  if (!vov && !deraz) {
+    reg("DAGB0_CNTL_MISC2", mm0 + mmhub_mmDAGB0_CNTL_MISC2);
+    reg("MMEA1_DRAM_WR_CLI2GRP_MAP0", mm0 + mmhub_mmMMEA1_DRAM_WR_CLI2GRP_MAP0);
+    if (c == CHIP_DADED) reg("DAGB0_CNTL_MISC2_CG", mm0 + mmhub_v1_0_mmDAGB0_CNTL_MISC2_CG_daded);
+    else {
+      reg("DAGB0_CNTL_MISC2_CG", mm0 + mmhub_v1_0_mmDAGB0_CNTL_MISC2_CG);
+      reg("DAGB1_CNTL_MISC2_CG", mm0 + mmhub_v1_0_mmDAGB1_CNTL_MISC2_CG);
+    }
+  } else if (vov) {
+    for (uint32_t inst = 0; inst < 2; ++inst)
+      for (uint32_t j = 0; j < (inst ? 4u : 5u); ++j)
+        reg("MMHUB" + std::to_string(inst) + "_DAGB" + std::to_string(j) + "_CNTL_MISC2_CG",
+            mm + inst * MMHUB_V9_4_INSTANCE_STRIDE + mmhub_v9_4_mmDAGB0_CNTL_MISC2_CG + 0x80 * j);
+  } else {
+    reg("DAGB0_CNTL_MISC2_CG", mm0 + mmhub_v1_7_mmDAGB0_CNTL_MISC2_CG);
+    reg("DAGB1_CNTL_MISC2_CG", mm0 + mmhub_v1_7_mmDAGB1_CNTL_MISC2_CG);
+  }
+  // Display registers (chips with a display block).
+  if (p.base(DCE_HWIP, 0, 1)) {
+    reg("VGA_RENDER_CONTROL", p.base(DCE_HWIP, 0, 1) + dce_mmVGA_RENDER_CONTROL);
+    reg("VGA_HDP_CONTROL", p.base(DCE_HWIP, 0, 1) + dce_mmVGA_HDP_CONTROL);
+    reg("VGA_CONTROL", p.base(DCE_HWIP, 0, 1) + dce_mmVGA_CONTROL);
+    const uint32_t vp = c == CHIP_DADED ? dce_mmVIEWPORT_SIZE_daded
+                        : c == CHIP_VAZEZI ? dce_mmVIEWPORT_SIZE_vazezi : dce_mmVIEWPORT_SIZE;
+    reg("HUBP0_VIEWPORT_SIZE", p.base(DCE_HWIP, 0, 2) + vp);
+    if (c == CHIP_DADED) reg("HUBP0_SDPIF_CNTL", p.base(DCE_HWIP, 0, 2) + dce_mmHUBP0_SDPIF_CNTL_daded);
+  }
+  // UMC ECC controls of Zeda 10 and Zeda 12 inside the aperture.
+  if (c == CHIP_ZEDA10 || c == CHIP_ZEDA12)
+    for (uint32_t u = 0; u < 8; ++u)
+      for (uint32_t ch = 0; ch < 4; ++ch) {
+        const uint32_t off = u * UMC_INSTANCE_STRIDE + ch * UMC_CHANNEL_STRIDE;
+        if (umc_mmECC_CTRL_MASK0 + off >= p.mmio_bytes / 4) continue;
+        const std::string id = std::to_string(u) + "_" + std::to_string(ch);
+        reg("UMC" + id + "_ECC_CTRL", umc_mmECC_CTRL0 + off);
+        reg("UMC" + id + "_ECC_CTRL_MASK", umc_mmECC_CTRL_MASK0 + off);
+      }
+}
+
 // The register base table of a SOC15 or NV chip from the shared constant
 // tables (NV chips other than Ziza 10 use Ziza 10's values).
 template <int Inst, int Seg, size_t N>
@@ -647,7 +788,10 @@ void add_regs(ChipProfile& p) {
       r.push_back({"MP1_SMN_C2PMSG_82", mp1 + mmMP1_SMN_C2PMSG_82, RegKind::Plain});
       r.push_back({"MP1_SMN_C2PMSG_90", mp1 + mmMP1_SMN_C2PMSG_90, RegKind::Plain});
       add_nbio_regs(p);
-      if (p.family == GpuFamily::SOC15) add_soc15_regs(p);
+      if (p.family == GpuFamily::SOC15) {
+        add_soc15_regs(p);
+        add_gmc9_regs(p);
+      }
       add_osssys_regs(p);
       break;
     }

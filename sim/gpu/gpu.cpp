@@ -15,6 +15,7 @@
 #include "sim/gpu/psp_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/legacy_mc_model.h"
+#include "sim/gpu/soc15_hub_model.h"
 
 #include <string.h>
 
@@ -135,7 +136,10 @@ Gpu::Gpu(const GpuConfig& config)
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
-  if (profile_.family == GpuFamily::SOC15) psp_ = std::make_unique<PspModel>(*this);
+  if (profile_.family == GpuFamily::SOC15) {
+    psp_ = std::make_unique<PspModel>(*this);
+    hubs_ = std::make_unique<Soc15HubModel>(*this);
+  }
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
@@ -415,25 +419,19 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
 // ---- GPU address translation -----------------------------------------------------
 
 void Gpu::mc_flush_tlb(uint32_t hub, uint32_t vmid) {
-  (void)vmid;
   if (hub < kMcHubs) ++tlb_flushes_[hub];
+  if (vmid == 0) tlb_.clear();
 }
 
 void Gpu::mc_fault(McFaultKind kind, uint64_t addr, bool write) const {
   ++mc_faults_;
   mc_last_fault_ = McFault{kind, addr, write};
+  if (mc_fault_hook_) mc_fault_hook_(addr, write);
 }
 
 bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
-  if (!mc_.programmed) {
-    // No apertures yet: a GPU address is a bus address.
-    if (a >= vram_base() && a - vram_base() < vram_size()) {
-      *t = McTarget{true, a - vram_base()};
-      return true;
-    }
-    *t = McTarget{false, a};
-    return true;
-  }
+  // No apertures yet: a GPU address is a bus address.
+  if (!mc_.programmed) return bus_target(a, t);
   // The VRAM physical address of an entry or table, as a VRAM offset.
   auto vram_pa = [&](uint64_t pa, McTarget* out) {
     if (pa < mc_.fb_offset || pa - mc_.fb_offset >= vram_size()) return false;
@@ -460,10 +458,15 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
     const uint64_t index = (a - mc_.gart_start) >> 12;
     McTarget table;
     uint64_t entry = 0;
-    if (!vram_pa(mc_.gart_table + 8 * index, &table) || table.addr + 8 > vram_size() ||
-        !vram_file_.read(table.addr, &entry, 8)) {
+    auto cached = strict_tlb_ ? tlb_.find(index) : tlb_.end();
+    if (cached != tlb_.end()) {
+      entry = cached->second;
+    } else if (!vram_pa(mc_.gart_table + 8 * index, &table) || table.addr + 8 > vram_size() ||
+               !vram_file_.read(table.addr, &entry, 8)) {
       mc_fault(McFaultKind::BadTarget, a, write);
       return false;
+    } else if (strict_tlb_ && (entry & 1)) {
+      tlb_[index] = entry;
     }
     if (!(entry & 1)) {
       mc_fault(McFaultKind::InvalidEntry, a, write);
@@ -486,6 +489,26 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
   }
   mc_fault(McFaultKind::OutsideApertures, a, write);
   return false;
+}
+
+bool Gpu::bus_target(uint64_t a, McTarget* t) const {
+  if (a >= vram_base() && a - vram_base() < vram_size()) {
+    *t = McTarget{true, a - vram_base()};
+    return true;
+  }
+  *t = McTarget{false, a};
+  return true;
+}
+
+bool Gpu::bus_write(uint64_t a, const void* in, uint64_t bytes) {
+  McTarget t;
+  (void)bus_target(a, &t);
+  if (t.vram) return t.addr + bytes <= vram_size() && vram_file_.write(t.addr, in, bytes);
+  Kernel* k = kernel();
+  uint8_t* host = k && t.addr + bytes <= 0x100000000ull ? k->phys_host(uint32_t(t.addr), uint32_t(bytes)) : nullptr;
+  if (!host) return false;
+  memcpy(host, in, bytes);
+  return true;
 }
 
 // One access that does not cross a 4 KB page of the GPU address.

@@ -103,6 +103,7 @@ struct StubIpBlock {
 class PspModel;
 class SiCikSoc;
 class LegacyMcModel;
+class Soc15HubModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -190,7 +191,10 @@ class Gpu : public PciFunction, private MmioHandler {
   };
   // Set by the memory-controller block models from what the driver programs
   // (and by tests standing in for a block that is not modelled yet).
-  void set_mc_apertures(const McApertures& a) { mc_ = a; }
+  void set_mc_apertures(const McApertures& a) {
+    mc_ = a;
+    tlb_.clear();
+  }
   const McApertures& mc_apertures() const { return mc_; }
   uint64_t mc_faults() const { return mc_faults_; }
   const McFault& mc_last_fault() const { return mc_last_fault_; }
@@ -200,6 +204,19 @@ class Gpu : public PciFunction, private MmioHandler {
   void mc_flush_tlb(uint32_t hub, uint32_t vmid);
   uint64_t mc_tlb_flushes(uint32_t hub) const { return hub < kMcHubs ? tlb_flushes_[hub] : 0; }
   static constexpr uint32_t kMcHubs = 3;
+  // Strict TLB: GART translations of VMID 0 are cached from their first use
+  // until an invalidation of VMID 0 completes (or the apertures change), so
+  // a GART change without a flush shows stale bytes.  The hub model turns
+  // it on when the driver enables the GART.
+  void set_strict_tlb(bool on) {
+    strict_tlb_ = on;
+    tlb_.clear();
+  }
+  bool strict_tlb() const { return strict_tlb_; }
+  // Called on every translator fault (the hub model reports it).
+  void set_mc_fault_hook(std::function<void(uint64_t addr, bool write)> hook) { mc_fault_hook_ = std::move(hook); }
+  // The VM hubs (SOC15 chips); null elsewhere.
+  Soc15HubModel* hubs() { return hubs_.get(); }
 
   bool write_back32(uint64_t gpu_addr, uint32_t value);
   bool read_back32(uint64_t gpu_addr, uint32_t* value) const;
@@ -207,6 +224,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // faulted (the rest is still done; faulted reads give zeros).
   bool gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const;
   bool gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes);
+  // A write by bus address that no hub translates (a client the driver put
+  // in bus space, such as an IH ring allocated for DMA): the VRAM BAR or
+  // system memory.
+  bool bus_write(uint64_t bus_addr, const void* in, uint64_t bytes);
   // The model's view of where the driver put its write-back buffer (the GPU
   // address of slot 0), as the engines learn it from the ring registers;
   // until those exist a test tells it.
@@ -331,12 +352,17 @@ class Gpu : public PciFunction, private MmioHandler {
     uint64_t addr;
   };
   bool mc_resolve(uint64_t gpu_addr, bool write, McTarget* t) const;
+  bool bus_target(uint64_t a, McTarget* t) const;
   void mc_fault(McFaultKind kind, uint64_t addr, bool write) const;
   bool mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
   McApertures mc_;
   mutable uint64_t mc_faults_ = 0;
   mutable McFault mc_last_fault_;
   uint64_t tlb_flushes_[kMcHubs] = {};
+  bool strict_tlb_ = false;
+  mutable std::unordered_map<uint64_t, uint64_t> tlb_;   // GART page index -> entry
+  std::function<void(uint64_t, bool)> mc_fault_hook_;
+  std::unique_ptr<Soc15HubModel> hubs_;
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;

@@ -160,7 +160,13 @@ bool IhWriter::write_vector(int i, const uint32_t dw[8]) {
   const uint32_t cntl = reg(ring.r.cntl);
   const uint32_t sz = size(i), mask = sz - 1;
   const uint64_t base = uint64_t(reg(ring.r.base)) << 8 | uint64_t(reg(ring.r.base_hi) & 0xff) << 40;
-  for (uint32_t k = 0; k < 8; ++k) gpu_.write_back32(base + ((ring.wptr + 4 * k) & mask), dw[k]);
+  // A ring in bus space is written by bus address, past the hubs.
+  const bool bus = ((cntl & IH_RB_CNTL_MC_SPACE_MASK) >> IH_RB_CNTL_MC_SPACE_SHIFT) == IH_RB_CNTL_MC_SPACE_BUS;
+  for (uint32_t k = 0; k < 8; ++k) {
+    const uint64_t at = base + ((ring.wptr + 4 * k) & mask);
+    if (bus) gpu_.bus_write(at, &dw[k], 4);
+    else gpu_.write_back32(at, dw[k]);
+  }
   ++written_;
   const uint32_t next = (ring.wptr + 32) & mask;
   // Overtaking the read pointer: the vector at the read pointer is lost and
@@ -174,7 +180,9 @@ bool IhWriter::write_vector(int i, const uint32_t dw[8]) {
   ring.wptr = next;
   if (i == 0 && (cntl & IH_RB_CNTL_WPTR_WRITEBACK_ENABLE) && ring.r.wb_lo) {
     const uint64_t wb = uint64_t(reg(ring.r.wb_lo)) | uint64_t(reg(ring.r.wb_hi) & 0xffff) << 32;
-    gpu_.write_back32(wb, ring.wptr | (ring.overflow ? IH_RB_WPTR_OVERFLOW : 0u));
+    const uint32_t w = ring.wptr | (ring.overflow ? IH_RB_WPTR_OVERFLOW : 0u);
+    if (bus) gpu_.bus_write(wb, &w, 4);
+    else gpu_.write_back32(wb, w);
   }
   if (i != 0) {
     // A self interrupt on ring 0 names the ring and carries its pointer.

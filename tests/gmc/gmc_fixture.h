@@ -35,7 +35,13 @@ inline constexpr zeduve_gmc_funcs kTestGmcFuncs = {.flush_gpu_tlb = test_flush_g
 
 class GmcBoard : public ::testing::Test {
  protected:
-  zt::Board board;
+  // These tests run the memory start-up themselves, as a block would.
+  static zt::BoardConfig stand_in_mc() {
+    zt::BoardConfig c;
+    c.live_mc = false;
+    return c;
+  }
+  zt::Board board{stand_in_mc()};
 
   static zeduve_device* adev() { return zt::Board::adev(); }
 

@@ -69,6 +69,7 @@ struct IhBoard {
   static zt::BoardConfig config(uint16_t device) {
     zt::BoardConfig c;
     c.device = device;
+    c.live_mc = false;   // the test source takes client 18 source 0, the VM-fault source's
     return c;
   }
   static sim::IhWriter::Vector vec(uint32_t client, uint32_t source, uint32_t data0) {

@@ -44,8 +44,9 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
 // those blocks: its two lines close the board.
 TEST(Soc15Scenario, zeda10_board_completes_device_init_with_only_the_disabled_lines) {
   const Booted b = boot(0x687F, "zeda10", "-v3");
-  // Block 2, the IH block zeda10_ih, is live.
-  const char* const names[] = {"gmc_v9_0", nullptr, "psp", "gfx_v9_0", "sdma_v4_0",
+  // Blocks 1 and 2, the memory controller gmc_v9_0 and the IH block
+  // zeda10_ih, are live.
+  const char* const names[] = {nullptr, nullptr, "psp", "gfx_v9_0", "sdma_v4_0",
                                "powerkit", "dm", "uvd_v7_0", "vce_v4_0"};
   std::vector<std::string> want;
   for (int i = 0; i < 9; ++i)

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
+#include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "tests/soc15/soc15_fixture.h"
@@ -361,8 +362,8 @@ TEST(Soc15Common, a_second_identical_gating_request_writes_nothing) {
     EXPECT_EQ(b.gpu->named("MP0_MISC_CGTT_CTRL0") >> 24, 0xFFu);
     EXPECT_EQ(b.gpu->named("MP0_MISC_LIGHT_SLEEP_CTRL") & 1u, 0u);
 
-    // Vovudaru gates only its HDP block (whose table does nothing yet); a
-    // virtual function touches nothing.
+    // Vovudaru gates only its HDP block (memory light sleep, bits 0, 1, 16
+    // and 17 of the memory power control); a virtual function touches nothing.
     for (bool vf : {false, true}) {
       zeduve_device* a = st::scratch(adev, vf ? CHIP_ZEDA10 : CHIP_VOVUDARU);
       zeda10_reg_base_init(a);
@@ -370,9 +371,16 @@ TEST(Soc15Common, a_second_identical_gating_request_writes_nothing) {
       a->hdp_funcs = &hdp_v4_0_funcs;
       a->virt.caps = vf ? ZEDUVE_SRIOV_CAPS_IS_VF : 0;
       a->cg_flags = 0xFFFFFFFF;
-      const uint64_t acc = b.gpu->register_accesses();
+      const uint64_t acc = b.gpu->register_accesses(), w = b.gpu->register_writes();
       EXPECT_EQ(set_cg(a, DOV_CG_STATE_GATE), 0);
-      EXPECT_EQ(b.gpu->register_accesses(), acc) << (vf ? "VF" : "VOVUDARU");
+      if (vf) {
+        EXPECT_EQ(b.gpu->register_accesses(), acc) << "VF";
+      } else {
+        EXPECT_EQ(b.gpu->register_writes() - w, 1u) << "VOVUDARU";
+        EXPECT_EQ(b.gpu->named("HDP_MEM_POWER_CTRL") & 0x30003u, 0x30003u);
+        EXPECT_EQ(set_cg(a, DOV_CG_STATE_UNGATE), 0);
+        EXPECT_EQ(b.gpu->named("HDP_MEM_POWER_CTRL") & 0x30003u, 0u);
+      }
       st::drop(a);
     }
   });

@@ -38,7 +38,13 @@ inline dma_fence* make_gate() {
 
 class Submit : public ::testing::Test {
  protected:
-  zt::Board board;
+  // These tests start memory themselves (zt::start_memory).
+  static zt::BoardConfig stand_in_mc() {
+    zt::BoardConfig c;
+    c.live_mc = false;
+    return c;
+  }
+  zt::Board board{stand_in_mc()};
   rt::TestRing rings[1];
   drm_file* file = nullptr;
 

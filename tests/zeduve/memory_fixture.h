@@ -2,6 +2,8 @@
 // memory-controller block is not live: the layout such a block would make
 // over BAR 0, the managers started, the GART table in VRAM.  The model's
 // apertures stay unprogrammed, so early buffers keep their bus addresses.
+// On a board whose memory controller came up (the SOC15 boards) the block
+// started all of this itself: both calls then leave it alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +16,11 @@
 
 namespace zt {
 
+inline bool memory_from_block(orv::zeduve_device* adev) { return adev->gmc.funcs != nullptr; }
+
 inline void start_memory(orv::zeduve_device* adev) {
   using namespace orv;
+  if (memory_from_block(adev)) return;
   zeduve_gmc& g = adev->gmc;
   pci_dev* p = Board::pdev();
   g.aper_base = static_cast<u32>(p->resource[0].start);
@@ -37,6 +42,7 @@ inline void start_memory(orv::zeduve_device* adev) {
 
 inline void stop_memory(orv::zeduve_device* adev) {
   using namespace orv;
+  if (memory_from_block(adev)) return;
   adev->gart.ready = false;
   zeduve_gart_table_vram_unpin(adev);
   zeduve_gart_table_vram_free(adev);

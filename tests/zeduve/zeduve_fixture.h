@@ -75,6 +75,10 @@ struct BoardConfig {
   bool rom = true;
   bool gpu_info = true;
   uint32_t memory_mb = 256;   // the machine's RAM
+  // The memory-controller block runs its own hooks (on the SOC15 boards it
+  // starts the memory manager and the GART); false lists it as a test block
+  // only, for tests that start memory themselves (memory_fixture.h).
+  bool live_mc = true;
 };
 
 class Board {
@@ -98,8 +102,12 @@ class Board {
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
+    orv::zeduve_stub_only_types = bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC;
   }
-  ~Board() { orv::zeduve_stub_block_hook = nullptr; }
+  ~Board() {
+    orv::zeduve_stub_block_hook = nullptr;
+    orv::zeduve_stub_only_types = 0;
+  }
 
   // Brings the runtime, the DRM core and the GPU driver up (which probes the
   // GPU); then runs fn on the same kernel thread.

@@ -2,6 +2,9 @@
 // the common block "soc15_common".
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 
+#include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
+#include "drivers/gpu/drm/dov/zeduve/hdp.h"
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
@@ -27,7 +30,6 @@ struct listed {
   const char* name;
   u32 major, minor;
 };
-constexpr listed gmc_v9 = {DOV_IP_BLOCK_TYPE_GMC, "gmc_v9_0", 9, 0};
 constexpr listed gfx_v9 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0};
 constexpr listed sdma_v4 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0};
 constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
@@ -121,7 +123,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
 
   list_builder l{adev};
   l.r = zeduve_built_block_add(adev, &soc15_common_ip_block);
-  l.add(gmc_v9);
+  l.add(&gmc_v9_0_ip_block);
   switch (c) {
     case CHIP_ZEDA10: case CHIP_ZEDA12: case CHIP_ZEDA20: {
       const bool z20 = c == CHIP_ZEDA20;

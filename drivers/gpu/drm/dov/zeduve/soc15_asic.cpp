@@ -1,6 +1,7 @@
 // The SOC15 SoC operations: the two tables, the indirect register
 // accessors, user register reads, golden records, bank select, BIOS from
 // ROM, the reference clock, PCIe counters, video codecs and the resets.
+#include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
@@ -386,6 +387,7 @@ int emu_soc_asic_init(zeduve_device*) { return 0; }
     .need_reset_on_init = soc15_need_reset_on_init,        \
     .get_pcie_replay_count = soc15_get_pcie_replay_count,  \
     .supports_baco = soc15_supports_baco,                  \
+    .pre_asic_init = gmc_v9_0_restore_registers,           \
     .query_video_codecs = soc15_query_video_codecs,        \
   }
 

@@ -176,21 +176,62 @@ struct zeduve_asic_funcs {
   int (*query_video_codecs)(zeduve_device* adev, bool encode, const void** codecs);
 };
 
-// HDP operations.  The gating slots run on the start-up thread.
+// HDP operations.  Every slot runs on the caller's thread; the ring
+// variants of the flush and invalidate only emit packets.
 struct zeduve_hdp_funcs {
-  void (*flush_hdp)(zeduve_device* adev, zeduve_ring* ring);
-  void (*invalidate_hdp)(zeduve_device* adev, zeduve_ring* ring);
-  void (*update_clock_gating)(zeduve_device* adev, bool enable);
-  void (*get_clock_gating_state)(zeduve_device* adev, u32* flags);
+  void (*flush_hdp)(zeduve_device* adev, zeduve_ring* ring);        // ring or null
+  void (*invalidate_hdp)(zeduve_device* adev, zeduve_ring* ring);   // ring or null
+  void (*update_clock_gating)(zeduve_device* adev, bool enable);    // start-up thread
+  void (*get_clock_gating_state)(zeduve_device* adev, u32* flags);  // adds the bits that are on
+  void (*init_registers)(zeduve_device* adev);                      // once, at hardware init
 };
 
-// Data-fabric operations as the SoC common blocks call them.
+// Error counts of one RAS query.
+struct zeduve_ras_err_data {
+  unsigned long ue_count;   // uncorrectable
+  unsigned long ce_count;   // correctable
+};
+
+// HDP error counting (HDP 4.0); installed by the memory-controller block.
+struct zeduve_hdp_ras_funcs {
+  int (*ras_late_init)(zeduve_device* adev);
+  void (*ras_fini)(zeduve_device* adev);
+  void (*query_ras_error_count)(zeduve_device* adev, zeduve_ras_err_data* err);
+  void (*reset_ras_error_count)(zeduve_device* adev);
+};
+
+// Data-fabric operations.  The common block calls the init, gating and
+// state slots, the memory controller the channel count and parity switch;
+// the counter and indirect-access slots have no caller yet.  Empty slots
+// are skipped by callers.
 struct zeduve_df_funcs {
   void (*sw_init)(zeduve_device* adev);
   void (*sw_fini)(zeduve_device* adev);
+  void (*enable_broadcast_mode)(zeduve_device* adev, bool enable);
+  u32 (*get_fb_channel_number)(zeduve_device* adev);     // the channel-interleave code
+  u32 (*get_hbm_channel_number)(zeduve_device* adev);    // the channel count
   void (*update_medium_grain_clock_gating)(zeduve_device* adev, bool enable);
   void (*get_clockgating_state)(zeduve_device* adev, u32* flags);
+  void (*enable_ecc_force_par_wr_rmw)(zeduve_device* adev, bool enable);
+  int (*pmc_start)(zeduve_device* adev, u64 config, int counter_idx, int is_add);
+  int (*pmc_stop)(zeduve_device* adev, u64 config, int counter_idx, int is_remove);
+  void (*pmc_get_count)(zeduve_device* adev, u64 config, int counter_idx, u64* count);
+  u64 (*get_fica)(zeduve_device* adev, u32 ficaa_val);
+  void (*set_fica)(zeduve_device* adev, u32 ficaa_val, u32 ficadl_val, u32 ficadh_val);
 };
+
+// The data fabric's state in the device record.
+inline constexpr int ZEDUVE_DF_MAX_COUNTERS = 4;
+struct zeduve_df {
+  struct {
+    bool hash_64k, hash_2m, hash_1g;
+  } hash_status;
+  u64 df_perfmon_config_assign_mask[ZEDUVE_DF_MAX_COUNTERS];   // 0: free, else the owning configuration
+};
+
+struct zeduve_gfxhub_funcs;
+struct zeduve_mmhub_funcs;
+struct zeduve_mmhub_ras_funcs;
 
 // --- Sub-records -------------------------------------------------------------------
 
@@ -545,14 +586,18 @@ struct zeduve_irq {
   // Puts that found their counter at 0 (refused and warned about once).
   u32 unbalanced_puts;
 };
+// The VM manager: what the memory controller tells it of the VM
+// geometry and of the VMIDs the compute driver keeps.
 struct zeduve_vm_manager {
   u64 vram_base_offset;
-  // The VM space as the memory-controller block sized it.
-  u64 max_pfn;          // pages of a VM
-  u32 block_size;       // log2 of the entries of a page-table block
+  u32 num_level;          // page-table levels below the root
+  u32 block_size;         // bits of address one page table resolves
   u32 fragment_size;
-  u32 num_level;
-  u32 first_kcd_vmid;   // VMIDs from here belong to the compute driver
+  u64 max_pfn;            // pages of the VM address space
+  u32 first_kcd_vmid;     // first VMID left to the compute driver
+  u32 root_level;
+  u32 min_vm_size_gb, max_level, max_bits;   // the last geometry request, as given
+  bool initialized;
 };
 
 // --- The device record ----------------------------------------------------------------
@@ -643,6 +688,7 @@ struct zeduve_device {
   const zeduve_asic_funcs* asic_funcs;
   const zeduve_hdp_funcs* hdp_funcs;
   const zeduve_df_funcs* df_funcs;
+  zeduve_df df;
   zeduve_nbio nbio;
   // The MMIO remap hole: its dword-aligned byte offset in the register
   // aperture and its bus address (the NBIO remap of HDP registers uses it).
@@ -752,6 +798,16 @@ struct zeduve_device {
   zeduve_gart gart;
   zeduve_vmhub vmhub[ZEDUVE_MAX_VMHUBS];   // filled by the hub blocks
   u32 vmhub_count;
+  struct {
+    const zeduve_gfxhub_funcs* funcs;
+  } gfxhub;
+  struct {
+    const zeduve_mmhub_funcs* funcs;
+    const zeduve_mmhub_ras_funcs* ras_funcs;   // none until the hub's error counting lands
+  } mmhub;
+  struct {
+    const zeduve_hdp_ras_funcs* ras_funcs;
+  } hdp;
   zeduve_gmc_ras gmc_ras;
   zeduve_vm_manager vm_manager;
   // The video blocks' current power-gating state (0 gated, 1 ungated).

@@ -180,6 +180,8 @@ struct zeduve_gmc {
   u32 pdb0_depth;
   zeduve_bo* pdb0_bo;
   void* pdb0_cpu_addr;
+  zeduve_irq_src vm_fault;  // VM protection faults of every hub
+  zeduve_irq_src ecc_irq;   // UMC ECC errors
 };
 static_assert(sizeof(zeduve_gmc_fault) == 16);
 

@@ -76,8 +76,11 @@ void zeduve_kms_unload(zeduve_device* adev) {
 
 void zeduve_kms_release(drm_device* dev) {
   zeduve_device* adev = drm_to_adev(dev);
-  zeduve_ttm_fini(adev);
+  // The blocks go first: a live memory controller frees its buffers and
+  // stops the memory manager in its own software fini; what a board without
+  // one started is stopped after them.
   zeduve_device_fini_sw(adev);
+  zeduve_ttm_fini(adev);
   if (adev->pdev) pci_set_drvdata(adev->pdev, nullptr);
 }
 

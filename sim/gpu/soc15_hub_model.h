@@ -1,0 +1,80 @@
+// The VM hubs of a SOC15 GPU model: the 18 invalidation engines of each hub
+// (a request completes at once: the acknowledge register shows the
+// request's VMID bits; a completed request of VMID 0 drops the translator's
+// cached GART translations), the engines' semaphores (a read that returns
+// bit 0 = 1 acquires, writing 0 releases), the L2 protection-fault status
+// and control, and the GPU's apertures, filled from the GFX hub's
+// registers as the driver programs them.  The board firmware leaves the
+// framebuffer location of both hubs set.
+//
+// Faults reach the driver through the interrupt writer a test attaches:
+// a translator fault fills the GFX hub's fault status and raises a UTCL2
+// vector; plant_fault raises one for any hub and client.  Switches: an
+// engine that never acknowledges, a semaphore that is never free.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Gpu;
+class IhWriter;
+
+class Soc15HubModel {
+ public:
+  // The framebuffer's MC base the board firmware programs.
+  static constexpr uint64_t kFbBase = 0x8000000000ull;
+
+  explicit Soc15HubModel(Gpu& gpu);
+
+  struct Faults {
+    bool never_ack = false;        // engines never show the acknowledge
+    bool semaphore_busy = false;   // semaphores never read as acquired
+  };
+  Faults& faults() { return faults_; }
+  void set_ih_writer(IhWriter* ih) { ih_ = ih; }
+
+  uint32_t hubs() const { return hub_count_; }
+  // Absolute dword offset of a named register of a hub's map (see
+  // the register header); ~0u when the hub has none.
+  uint32_t reg(uint32_t hub, uint32_t map_offset) const;
+
+  // Request words written to any engine of a hub, in order, with the engine.
+  struct Request {
+    uint32_t engine, word;
+  };
+  const std::vector<Request>& requests(uint32_t hub) const { return hubs_[hub].requests; }
+  uint32_t semaphore_acquires(uint32_t hub) const { return hubs_[hub].acquires; }
+  uint32_t semaphore_releases(uint32_t hub) const { return hubs_[hub].releases; }
+
+  // A protection fault on `hub` with the given L2 status word; the vector
+  // goes out with `client` (18 MM hub 0, 6 MM hub 1, 27 the GFX hub's
+  // UTCL2), source 0, the address's page in its data and bit 7 of data 1
+  // set for a retry fault.  False when no writer is attached or it refused.
+  bool plant_fault(uint32_t hub, uint32_t client, uint32_t status, uint64_t addr, bool retry = false,
+                   uint64_t timestamp = 0, uint32_t pasid = 0);
+
+ private:
+  struct Hub {
+    const void* map = nullptr;   // the member's register map
+    uint32_t base = 0;           // dword base of the map
+    bool sem = false;
+    bool held[18] = {};
+    std::vector<Request> requests;
+    uint32_t acquires = 0, releases = 0;
+  };
+  void hook(uint32_t hub);
+  void program_apertures();
+  void translator_fault(uint64_t addr, bool write);
+
+  Gpu& gpu_;
+  Faults faults_;
+  IhWriter* ih_ = nullptr;
+  Hub hubs_[3];
+  uint32_t hub_count_ = 0;
+};
+
+}  // namespace sim

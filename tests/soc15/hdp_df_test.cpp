@@ -1,0 +1,232 @@
+// The HDP, data-fabric and hub edge cases on a scratch copy of a booted
+// Zeda 10 record, against the board's model: tables of cases per slot.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/hdp.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "drivers/gpu/drm/dov/zeduve/soc15_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "tests/soc15/soc15_fixture.h"
+
+namespace hdp_df_test {
+
+using namespace orv;
+
+// A scratch record of `chip` with the Zeda 10 bases (DF, HDP, hubs) or the
+// chip's own, the booted NBIO (its PCIe pair) and the given gating flags.
+zeduve_device* chip(uint32_t c, u32 cg = 0) {
+  zeduve_device* a = st::scratch(zt::Board::adev(), c);
+  zeda10_reg_base_init(a);
+  a->nbio = zt::Board::adev()->nbio;
+  a->cg_flags = cg;
+  return a;
+}
+
+std::vector<std::pair<u32, u32>> wregs;   // (register, value) the fake ring emitted
+void emit_wreg(zeduve_ring*, u32 reg, u32 v) { wregs.push_back({reg, v}); }
+constexpr zeduve_ring_funcs kWithWreg = {.emit_wreg = emit_wreg};
+constexpr zeduve_ring_funcs kWithoutWreg = {};
+
+}  // namespace hdp_df_test
+
+TEST(HdpDf, hdp_flush_and_invalidate_go_to_the_ring_or_the_registers) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* a = hdp_df_test::chip(CHIP_ZEDA10);
+    sim::Gpu& g = *b.gpu;
+    const u32 hole = regs::mmHDP_MEM_FLUSH_CNTL_REMAP * 4;
+    zeduve_ring with = {}, without = {};
+    with.funcs = &hdp_df_test::kWithWreg;
+    without.funcs = &hdp_df_test::kWithoutWreg;
+    for (zeduve_ring* r : {static_cast<zeduve_ring*>(nullptr), &without}) {
+      g.regs().poke(hole, 0xFFFFFFFF);
+      hdp_v4_0_funcs.flush_hdp(a, r);
+      EXPECT_EQ(g.regs().peek(hole), 0u) << "the remap hole is written";
+    }
+    hdp_df_test::wregs.clear();
+    g.regs().poke(hole, 0xFFFFFFFF);
+    hdp_v4_0_funcs.flush_hdp(a, &with);
+    hdp_v4_0_funcs.invalidate_hdp(a, &with);
+    EXPECT_EQ(g.regs().peek(hole), 0xFFFFFFFFu);
+    const u32 inval = g.named_dword("HDP_READ_CACHE_INVALIDATE");
+    EXPECT_EQ(hdp_df_test::wregs, (std::vector<std::pair<u32, u32>>{{regs::mmHDP_MEM_FLUSH_CNTL_REMAP, 0}, {inval, 1}}));
+    // Derareriz never invalidates.
+    a->asic_type = CHIP_DERARERIZ;
+    const uint64_t acc = g.register_accesses();
+    hdp_df_test::wregs.clear();
+    hdp_v4_0_funcs.invalidate_hdp(a, nullptr);
+    hdp_v4_0_funcs.invalidate_hdp(a, &with);
+    EXPECT_EQ(g.register_accesses(), acc);
+    EXPECT_TRUE(hdp_df_test::wregs.empty());
+    st::drop(a);
+  });
+}
+
+// HDP 5.0 memory power modes by gating flags; none of 15, 25, 26: the
+// memory power control is not written at all.
+TEST(HdpDf, hdp_5_0_gating_sets_one_memory_mode_by_its_flags) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    struct Case {
+      u32 flags, mem;   // memory power control after gating (from 0)
+    };
+    const Case cases[] = {
+        {ZEDUVE_CG_SUPPORT_HDP_LS | ZEDUVE_CG_SUPPORT_HDP_SD, 0x30003},   // light sleep wins
+        {ZEDUVE_CG_SUPPORT_HDP_DS, 0x50005},
+        {ZEDUVE_CG_SUPPORT_HDP_SD, 0x10009},   // bit 3 only for the first memory: no bit 19
+        {ZEDUVE_CG_SUPPORT_HDP_MGCG, 0xABCD},  // untouched
+    };
+    sim::Gpu& g = *b.gpu;
+    const u32 mem = g.named_dword("HDP_MEM_POWER_CTRL") * 4, clk = g.named_dword("HDP_CLK_CNTL") * 4;
+    for (const Case& c : cases) {
+      zeduve_device* a = hdp_df_test::chip(CHIP_ZEDA10, c.flags);
+      g.regs().poke(mem, c.flags == ZEDUVE_CG_SUPPORT_HDP_MGCG ? 0xABCD : 0);
+      g.regs().poke(clk, 0xFC000000u);
+      hdp_v5_0_funcs.update_clock_gating(a, true);
+      EXPECT_EQ(g.regs().peek(mem), c.mem) << c.flags;
+      const u32 want_clk = c.flags & ZEDUVE_CG_SUPPORT_HDP_MGCG ? 0u : 0xF0000000u;
+      EXPECT_EQ(g.regs().peek(clk), want_clk) << "forced-on clocks released; overrides cleared only with MGCG";
+      u32 state = 0;
+      hdp_v5_0_funcs.get_clock_gating_state(a, &state);
+      if (c.flags & ZEDUVE_CG_SUPPORT_HDP_SD && !(c.flags & ZEDUVE_CG_SUPPORT_HDP_LS))
+        EXPECT_EQ(state & ZEDUVE_CG_SUPPORT_HDP_SD, ZEDUVE_CG_SUPPORT_HDP_SD);
+      st::drop(a);
+    }
+  });
+}
+
+TEST(HdpDf, channel_counts_of_both_tables) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    struct Case {
+      const zeduve_df_funcs* df;
+      u32 chip, reg_value, channels;
+    };
+    const Case cases[] = {
+        {&df_v1_7_funcs, CHIP_ZEDA10, 9u << 4, 1}, {&df_v1_7_funcs, CHIP_ZEDA10, 8u << 4, 2},
+        {&df_v1_7_funcs, CHIP_ZEDA10, 7u << 4, 16}, {&df_v1_7_funcs, CHIP_ZEDA10, 2u << 4, 0},
+        {&df_v3_6_funcs, CHIP_ZEDA20, 8u << 2, 32}, {&df_v3_6_funcs, CHIP_ZEDA20, 14u << 2, 8},
+        {&df_v3_6_funcs, CHIP_ZEDA20, 15u << 2, 1},
+    };
+    const u32 reg = b.gpu->named_dword("DF_DRAM_BASE_ADDR0") * 4;
+    for (const Case& c : cases) {
+      zeduve_device* a = hdp_df_test::chip(c.chip);
+      b.gpu->regs().poke(reg, c.reg_value);
+      EXPECT_EQ(c.df->get_hbm_channel_number(a), c.channels) << c.reg_value;
+      st::drop(a);
+    }
+  });
+}
+
+// DF 3.6 without DF gating support writes nothing, even to disable; DF 1.7
+// writes the disabled mode.
+TEST(HdpDf, df_gating_without_support) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    const u32 gater = b.gpu->named_dword("DF_GLOBAL_CLK_GATER") * 4;
+    zeduve_device* a = hdp_df_test::chip(CHIP_ZEDA20, 0);
+    b.gpu->regs().poke(gater, 0xD);
+    const uint64_t w = b.gpu->register_writes();
+    df_v3_6_funcs.update_medium_grain_clock_gating(a, false);
+    EXPECT_EQ(b.gpu->register_writes(), w);
+    df_v1_7_funcs.update_medium_grain_clock_gating(a, true);
+    EXPECT_EQ(b.gpu->regs().peek(gater) & 0xF, 0u);
+    a->cg_flags = ZEDUVE_CG_SUPPORT_DF_MGCG;
+    df_v3_6_funcs.update_medium_grain_clock_gating(a, true);
+    EXPECT_EQ(b.gpu->regs().peek(gater) & 0xF, 0xDu);
+    u32 flags = 0;
+    df_v3_6_funcs.get_clockgating_state(a, &flags);
+    EXPECT_EQ(flags, ZEDUVE_CG_SUPPORT_DF_MGCG);
+    st::drop(a);
+  });
+}
+
+// The counters: assignment, the fifth add, the saturated value, the
+// chips without counters, and the deferral after ten failed armings.
+TEST(HdpDf, df_performance_counters) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* a = hdp_df_test::chip(CHIP_ZEDA20);
+    for (u64& m : a->df.df_perfmon_config_assign_mask) m = 0;
+    const u64 cfg[5] = {0x010203, 0x020304, 0x030405, 0x040506, 0x050607};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(df_v3_6_funcs.pmc_start(a, cfg[i], 0, 1), i);
+    EXPECT_EQ(df_v3_6_funcs.pmc_start(a, cfg[4], 0, 1), -ENOSPC);
+    // Counter 1 saturated, counter 2 a plain value.
+    sim::IndirectSpace& smn = b.gpu->pcie();
+    smn.poke(regs::smn_DF_PERF_CTR_LO0 + 8, 0xFFFFFFFF);
+    smn.poke(regs::smn_DF_PERF_CTR_LO0 + 12, 0xFFFF);
+    smn.poke(regs::smn_DF_PERF_CTR_LO0 + 16, 0x1234);
+    smn.poke(regs::smn_DF_PERF_CTR_LO0 + 20, 0x1);
+    u64 count = 7;
+    df_v3_6_funcs.pmc_get_count(a, cfg[1], 1, &count);
+    EXPECT_EQ(count, 0u);
+    df_v3_6_funcs.pmc_get_count(a, cfg[2], 2, &count);
+    EXPECT_EQ(count, 0x100001234ull);
+    df_v3_6_funcs.pmc_get_count(a, cfg[3], 2, &count);
+    EXPECT_EQ(count, 0u) << "counter 2 is not configuration 3's";
+    // Arming: control words event | instance | unit mask and the enable bit.
+    EXPECT_EQ(df_v3_6_funcs.pmc_start(a, cfg[0], 0, 0), 0);
+    EXPECT_EQ(smn.peek(regs::smn_DF_PERF_CTL_LO0), 0x03u | (2u << 6) | (1u << 8) | (1u << 22));
+    EXPECT_EQ(df_v3_6_funcs.pmc_start(a, cfg[4], 0, 0), -ENXIO);
+    // Removing clears the values and frees the counter.
+    EXPECT_EQ(df_v3_6_funcs.pmc_stop(a, cfg[2], 2, 1), 0);
+    EXPECT_EQ(smn.peek(regs::smn_DF_PERF_CTR_LO0 + 16), 0u);
+    EXPECT_EQ(a->df.df_perfmon_config_assign_mask[2], 0u);
+    // Derareriz has no counters: nothing is touched.
+    a->asic_type = CHIP_DERARERIZ;
+    const uint64_t w = smn.writes();
+    EXPECT_EQ(df_v3_6_funcs.pmc_start(a, cfg[4], 0, 1), 0);
+    EXPECT_EQ(df_v3_6_funcs.pmc_start(a, cfg[0], 0, 0), 0);
+    EXPECT_EQ(df_v3_6_funcs.pmc_stop(a, cfg[0], 0, 1), 0);
+    EXPECT_EQ(smn.writes(), w);
+    st::drop(a);
+  });
+}
+
+// Hubs: the fault defaults, power gating off, the XGMI query's cases.
+TEST(HdpDf, hub_fault_defaults_power_gating_and_xgmi_info) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* a = hdp_df_test::chip(CHIP_ZEDA10);
+    sim::Gpu& g = *b.gpu;
+    const u32 cntl = g.named_dword("GCVM_L2_PROTECTION_FAULT_CNTL") * 4;
+    g.regs().poke(cntl, 0x2 | 0x1FFC);   // bit 1 kept; bit 0 is the model's clear pulse
+    gfxhub_v1_0_funcs.set_fault_enable_default(a, false);
+    EXPECT_EQ(g.regs().peek(cntl), 0xC0000002u);
+    gfxhub_v1_0_funcs.set_fault_enable_default(a, true);
+    EXPECT_EQ(g.regs().peek(cntl), 0xC0001FFEu) << "bits 30-31 stay";
+    a->pg_flags = 0xFFFFFFFF;
+    const uint64_t acc = g.register_accesses();
+    mmhub_v1_0_funcs.update_power_gating(a, false);
+    EXPECT_EQ(g.register_accesses(), acc);
+
+    const u32 region = g.named_dword("GCVM_XGMI_REGION_CNTL") * 4, size = g.named_dword("GCVM_XGMI_REGION_SIZE") * 4;
+    a->asic_type = CHIP_ZEDA20;
+    a->gmc.xgmi = {};
+    g.regs().poke(region, 0x3);   // maximum region 0
+    EXPECT_EQ(gfxhub_v1_0_funcs.get_xgmi_info(a), 0);
+    EXPECT_EQ(a->gmc.xgmi.node_count, 0u);
+    EXPECT_EQ(a->gmc.xgmi.node_index, 0u);
+    g.regs().poke(region, (4u << 4) | 1u);   // 5 nodes: beyond Zeda 20's 4
+    EXPECT_EQ(gfxhub_v1_0_funcs.get_xgmi_info(a), -EINVAL);
+    EXPECT_EQ(a->gmc.xgmi.node_count, 5u) << "stored before the refusal";
+    g.regs().poke(region, (3u << 4) | 2u);
+    g.regs().poke(size, 0x40);
+    EXPECT_EQ(gfxhub_v1_0_funcs.get_xgmi_info(a), 0);
+    EXPECT_EQ(a->gmc.xgmi.node_count, 4u);
+    EXPECT_EQ(a->gmc.xgmi.node_index, 2u);
+    EXPECT_EQ(a->gmc.xgmi.segment_size, 0x40000000ull);
+    a->asic_type = CHIP_ZEDA10;
+    EXPECT_EQ(gfxhub_v1_0_funcs.get_xgmi_info(a), -EINVAL);
+    g.regs().poke(region, 0);
+    st::drop(a);
+  });
+}
