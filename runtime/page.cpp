@@ -39,6 +39,11 @@ struct kmap_slot {
 };
 constinit char* kmap_window = nullptr;
 constinit kmap_slot kmap_slots[KMAP_SLOTS] = {};
+// Where the search for a short-lived mapping's slot starts: the one after
+// the last taken.  Moving on through the window, rather than taking the
+// same low slot again at once, lets the OS retire the unmapped slots behind
+// it together instead of one at a time.
+constinit u32 next_local_slot = 0;
 
 constinit u32 total_page_count = 0;
 constinit page* zero_page_record = nullptr;
@@ -102,16 +107,21 @@ u32 kmap_index(const volatile void* addr) {
   return static_cast<u32>((reinterpret_cast<uintptr_t>(addr) - reinterpret_cast<uintptr_t>(kmap_window)) / kPage);
 }
 
-// Takes the lowest free slot and maps the frame there.  Interrupts are masked
-// by the caller.  Running out of slots is fatal.
+// Takes a free slot and maps the frame there: for kmap the lowest free one,
+// for a short-lived mapping (no record) the next free one from where the
+// last short-lived search stopped.  Interrupts are masked by the caller.
+// Running out of slots is fatal.
 void* take_kmap_slot(page* record, phys_addr_t phys, pgprot_t prot) {
   BUG_ON(!reserve_windows());
-  for (u32 i = 0; i < KMAP_SLOTS; ++i) {
+  const u32 first = record ? 0 : next_local_slot;
+  for (u32 k = 0; k < KMAP_SLOTS; ++k) {
+    const u32 i = (first + k) % KMAP_SLOTS;
     kmap_slot& s = kmap_slots[i];
     if (s.used) continue;
     s.used = 1;
     s.use_count = 1;
     s.record = record;
+    if (!record) next_local_slot = (i + 1) % KMAP_SLOTS;
     char* v = kmap_window + size_t{i} * kPage;
     MapPage(v, phys, (prot & PAGE_PROT_CACHE) | kPageFlags);
     return v;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -209,7 +210,10 @@ class Kernel {
   std::map<uint32_t, uint32_t> uspace_free;
   uint32_t uspace_cursor = 0;
   std::map<uint32_t, UserBlock> user_blocks;
-  std::vector<MmioPage> mmio_kpages;           // per kernel page
+  // Per kernel page, zero-filled by the host on first touch: the table is
+  // megabytes and a machine touches a few of its pages, and on some hosts
+  // each first touch costs as much as a page mapping.
+  MmioPage* mmio_kpages = nullptr;
   std::map<uint32_t, MmioPage> mmio_upages;    // user pages mapping registers
   void vmem_init();
   void vmem_fini();
@@ -218,6 +222,20 @@ class Kernel {
   void map_page(uint32_t va, uint32_t phys, uint32_t flags);  // host mapping and PTE
   void map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flags, uint32_t pd = 0);
   void unmap_page(uint32_t va);
+  // Held-back host unmaps.  Unmapping a page clears its entry at once, but
+  // replacing a live host mapping makes the host flush its TLB, which costs
+  // as much as twenty page mappings (more on a paravirtual host).  So an
+  // unmapped kernel page of RAM or device memory keeps its host mapping for
+  // a while: a later mapping of the same frame at the same address reuses it
+  // with no host call, a mapping of another frame replaces it, freeing its
+  // range drops it, and at kHeldUnmapsMax held pages they all go in as few
+  // host calls as their runs need.  In host-asan a held page is poisoned, so
+  // a touch is reported at once; ORV_SIM_EAGER_UNMAP=1 unmaps at once.
+  static constexpr uint32_t kHeldUnmapsMax = 256;
+  std::unordered_map<uint32_t, uint32_t> held_unmaps;  // va -> its former page-table entry
+  bool eager_unmap = false;
+  void drop_held(uint32_t va, uint32_t pages);  // the range is about to get new host mappings
+  void flush_held_unmaps();
   uint32_t lookup(uint32_t va);                    // PTE or 0
   uint32_t kspace_alloc(uint32_t bytes);           // page-aligned, guarded, unmapped
   bool kspace_release(uint32_t start);

@@ -2,8 +2,12 @@
 // real host mappings of the RAM and BAR files, so that aliases behave as on
 // the target.  Register windows are mapped inaccessible and reached through
 // the MMIO primitives.
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+
+#include <algorithm>
+#include <type_traits>
 
 #include "sim/os/kernel.h"
 
@@ -16,6 +20,7 @@ namespace sim {
 using orv::layout::kKernelBase;
 
 static OpenBus g_open_bus;
+static constexpr size_t kMmioTableBytes = size_t(kKernelSpan / kPage) * sizeof(MmioPage);
 
 static void host_reserve(uintptr_t va, size_t bytes, bool noreplace) {
   int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (noreplace ? MAP_FIXED_NOREPLACE : MAP_FIXED);
@@ -29,6 +34,15 @@ static void host_reserve(uintptr_t va, size_t bytes, bool noreplace) {
 static void unpoison(uint32_t va, uint32_t bytes) {
 #ifdef ORV_ASAN
   ASAN_UNPOISON_MEMORY_REGION(ptr32<void>(va), bytes);
+#else
+  (void)va;
+  (void)bytes;
+#endif
+}
+
+static void poison(uint32_t va, uint32_t bytes) {
+#ifdef ORV_ASAN
+  ASAN_POISON_MEMORY_REGION(ptr32<void>(va), bytes);
 #else
   (void)va;
   (void)bytes;
@@ -71,6 +85,9 @@ void Kernel::vmem_init() {
   if (!g_reserved.kernel) fatal("cannot reserve the kernel address range 0x%x + 0x%x", kKernelBase, kKernelSpan);
   if (!g_reserved.user_base) fatal("no host address range left for user memory");
   host_reserve(kKernelBase, kKernelSpan, false);
+  const char* eager = getenv("ORV_SIM_EAGER_UNMAP");
+  eager_unmap = eager && strcmp(eager, "1") == 0;
+  held_unmaps.clear();
   user_base = g_reserved.user_base;
   user_end = user_base + kUserWindow;
   host_reserve(user_base, kUserWindow, false);
@@ -78,7 +95,11 @@ void Kernel::vmem_init() {
   uspace_cursor = uint32_t(user_base);
   kspace_free[kKernelDynBase] = kKernelEnd - kKernelDynBase;
   kspace_cursor = kKernelDynBase;
-  mmio_kpages.assign(kKernelSpan / kPage, MmioPage{});
+  static_assert(std::is_trivially_copyable_v<MmioPage>, "zero bytes are the empty record");
+  void* table = mmap(nullptr, kMmioTableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+  if (table == MAP_FAILED) fatal("cannot map the MMIO page table");
+  mmio_kpages = static_cast<MmioPage*>(table);
 
   kernel_pd = frame_alloc_zeroed();
   ++table_frames;
@@ -88,8 +109,12 @@ void Kernel::vmem_init() {
 
 void Kernel::vmem_fini() {
   // Back to bare reservations: the memory goes, the ranges stay the model's.
+  for (const auto& h : held_unmaps) unpoison(h.first, kPage);
+  held_unmaps.clear();
   host_reserve(kKernelBase, kKernelSpan, false);
   host_reserve(user_base, kUserWindow, false);
+  if (mmio_kpages) munmap(mmio_kpages, kMmioTableBytes);
+  mmio_kpages = nullptr;
 }
 
 uint32_t Kernel::pd_for(uint32_t va) const {
@@ -136,16 +161,33 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
       // RAM is entered populated: the host then takes no fault per page at
       // first touch, which costs as much as the mapping itself.
       const int populate = b.kind == Backing::Ram && n <= kPopulateMaxPages ? MAP_POPULATE : 0;
-      void* r = mmap(ptr32<void>(v), size_t(n) * kPage, prot, MAP_SHARED | MAP_FIXED | populate, b.fd,
-                     off_t(b.offset));
-      if (r != ptr32<void>(v)) fatal("host mapping of 0x%x failed", v);
+      // A held-back unmap of this very frame, with the same access, is
+      // still the host mapping asked for.
+      bool reuse = false;
+      if (!held_unmaps.empty()) {
+        auto h = n == 1 && b.kind == Backing::Ram ? held_unmaps.find(v) : held_unmaps.end();
+        if (h != held_unmaps.end() && (h->second & ~0xFFFu) == p &&
+            (h->second & orv::os::kPageWritable) == (flags & orv::os::kPageWritable)) {
+          held_unmaps.erase(h);
+          unpoison(v, kPage);
+          reuse = true;
+        } else {
+          drop_held(v, n);
+        }
+      }
+      if (!reuse) {
+        void* r = mmap(ptr32<void>(v), size_t(n) * kPage, prot, MAP_SHARED | MAP_FIXED | populate, b.fd,
+                       off_t(b.offset));
+        if (r != ptr32<void>(v)) fatal("host mapping of 0x%x failed", v);
+      }
       for (uint32_t j = 0; j < n; ++j) {
         MmioPage* m = mmio_slot(*this, v + j * kPage);
-        *m = MmioPage{};
+        if (m->handler) *m = MmioPage{};  // a clean slot stays untouched
       }
       if (v < kKernelBase)
         for (uint32_t j = 0; j < n; ++j) mmio_upages.erase(v + j * kPage);
     } else {
+      if (!held_unmaps.empty()) drop_held(v, 1);
       host_reserve(v, kPage, false);
       if (present) {
         MmioPage* m = mmio_slot(*this, v);
@@ -165,10 +207,61 @@ void Kernel::map_page(uint32_t va, uint32_t phys, uint32_t flags) { map_range(va
 
 void Kernel::unmap_page(uint32_t va) {
   va &= ~0xFFFu;
-  if (uint32_t* pte = pte_slot(va, false)) *pte = 0;
-  host_reserve(va, kPage, false);
-  if (va >= kKernelBase) mmio_kpages[(va - kKernelBase) / kPage] = MmioPage{};
-  else mmio_upages.erase(va);
+  uint32_t old = 0;
+  if (uint32_t* pte = pte_slot(va, false)) {
+    old = *pte;
+    *pte = 0;
+  }
+  if (va < kKernelBase) {
+    host_reserve(va, kPage, false);
+    mmio_upages.erase(va);
+    return;
+  }
+  MmioPage& m = mmio_kpages[(va - kKernelBase) / kPage];
+  const bool registers = m.handler != nullptr;
+  if (registers) m = MmioPage{};
+  if (eager_unmap) {
+    host_reserve(va, kPage, false);
+    return;
+  }
+  // A page that was not present, or showed registers (reached through the
+  // MMIO primitives), has no accessible host mapping to take away.
+  if (!(old & orv::os::kPagePresent) || registers) return;
+  held_unmaps.emplace(va, old);
+  poison(va, kPage);
+  if (held_unmaps.size() >= kHeldUnmapsMax) flush_held_unmaps();
+}
+
+void Kernel::drop_held(uint32_t va, uint32_t pages) {
+  auto drop = [this](std::unordered_map<uint32_t, uint32_t>::iterator it) {
+    unpoison(it->first, kPage);
+    return held_unmaps.erase(it);
+  };
+  if (pages <= held_unmaps.size()) {
+    for (uint32_t i = 0; i < pages; ++i) {
+      auto it = held_unmaps.find(va + i * kPage);
+      if (it != held_unmaps.end()) drop(it);
+    }
+    return;
+  }
+  for (auto it = held_unmaps.begin(); it != held_unmaps.end();)
+    it = it->first - va < uint64_t(pages) * kPage ? drop(it) : std::next(it);
+}
+
+void Kernel::flush_held_unmaps() {
+  std::vector<uint32_t> pages;
+  pages.reserve(held_unmaps.size());
+  for (const auto& h : held_unmaps) pages.push_back(h.first);
+  held_unmaps.clear();
+  std::sort(pages.begin(), pages.end());
+  // One host call per run of neighbouring pages.
+  for (size_t i = 0; i < pages.size();) {
+    size_t j = i + 1;
+    while (j < pages.size() && pages[j] == pages[j - 1] + kPage) ++j;
+    host_reserve(pages[i], (j - i) * kPage, false);
+    unpoison(pages[i], uint32_t(j - i) * kPage);
+    i = j;
+  }
 }
 
 uint32_t Kernel::lookup(uint32_t va) {
@@ -212,6 +305,28 @@ void Kernel::region_free(std::map<uint32_t, uint32_t>& free, uint32_t start, uin
   free[start] = bytes;
 }
 
+// Kernel ranges whose sanitizer shadow may hold poison: a bit per 1 MB of
+// the kernel range, set once any part of it was handed out in this process
+// (by any machine).  Clearing the shadow of a fresh range costs a host page
+// fault per 32 KB even where it is zero already, which for the large ranges
+// (heap arena, page-record window) is most of what starting a machine costs.
+namespace {
+constexpr uint32_t kShadowChunk = 1u << 20;
+uint32_t g_shadow_dirty[(kKernelSpan / kShadowChunk + 31) / 32];
+
+void unpoison_fresh_range(uint32_t va, uint32_t bytes) {
+  for (uint32_t at = va; at - va < bytes;) {
+    const uint32_t chunk = (at - kKernelBase) / kShadowChunk;
+    const uint32_t chunk_end = kKernelBase + (chunk + 1) * kShadowChunk;
+    const uint32_t n = std::min<uint64_t>(chunk_end - at, uint64_t(va) + bytes - at);
+    uint32_t& word = g_shadow_dirty[chunk / 32];
+    if (word & (1u << (chunk % 32))) unpoison(at, n);
+    word |= 1u << (chunk % 32);
+    at += n;
+  }
+}
+}  // namespace
+
 uint32_t Kernel::kspace_alloc(uint32_t bytes) {
   uint64_t pages = (uint64_t(bytes) + kPage - 1) / kPage;
   if (pages == 0 || pages > kKernelSpan / kPage) return 0;
@@ -219,7 +334,7 @@ uint32_t Kernel::kspace_alloc(uint32_t bytes) {
   uint32_t s = region_alloc(kspace_free, kspace_cursor, kKernelDynBase, kKernelEnd, region);
   if (!s) return 0;
   kspace_region[s + kPage] = region;
-  unpoison(s + kPage, region - kPage);
+  unpoison_fresh_range(s + kPage, region - kPage);
   return s + kPage;
 }
 
@@ -231,8 +346,10 @@ bool Kernel::kspace_release(uint32_t start) {
   uint32_t end = start + region - kPage;
   for (uint32_t v = start; v < end; v += kPage) {
     if (uint32_t* pte = pte_slot(v, false)) *pte = 0;
-    mmio_kpages[(v - kKernelBase) / kPage] = MmioPage{};
+    MmioPage& m = mmio_kpages[(v - kKernelBase) / kPage];
+    if (m.handler) m = MmioPage{};
   }
+  if (!held_unmaps.empty()) drop_held(start, (region - kPage) / kPage);
   host_reserve(start, region - kPage, false);
   region_free(kspace_free, start - kPage, region);
   return true;

@@ -16,6 +16,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+#include "drivers/gpu/drm/drm_client_pick.h"
 
 namespace orv {
 
@@ -334,24 +335,31 @@ bail:
   return ok;
 }
 
+// Connector n's own score: one, and one more each for being connected, for
+// a command-line mode and for a preferred mode within width x height.
+int pick_own_score(drm_connector* connector, int width, int height) {
+  int score = 1;
+  if (connector->status == connector_status_connected) score++;
+  if (connector->cmdline_mode.specified) score++;
+  if (client_preferred_mode(connector, width, height)) score++;
+  return score;
+}
+
 // The best CRTC assignment of connectors n and after, given the choices of
 // the connectors before n in best_crtcs; returns its score and leaves the
 // assignment in best_crtcs.
-int client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsigned int count,
+int pick_crtcs_exhaustive(drm_client_dev* client, drm_connector** connectors, unsigned int count,
                       drm_crtc** best_crtcs, drm_display_mode** modes, unsigned int n, int width, int height) {
   if (n == count) return 0;
   drm_device* dev = client->dev;
   drm_connector* connector = connectors[n];
   best_crtcs[n] = nullptr;
-  int best_score = client_pick_crtcs(client, connectors, count, best_crtcs, modes, n + 1, width, height);
+  int best_score = pick_crtcs_exhaustive(client, connectors, count, best_crtcs, modes, n + 1, width, height);
   if (!modes[n]) return best_score;
   auto** crtcs = static_cast<drm_crtc**>(kcalloc(count, sizeof(drm_crtc*), GFP_KERNEL));
   if (!crtcs) return best_score;
 
-  int my_score = 1;
-  if (connector->status == connector_status_connected) my_score++;
-  if (connector->cmdline_mode.specified) my_score++;
-  if (client_preferred_mode(connector, width, height)) my_score++;
+  const int my_score = pick_own_score(connector, width, height);
 
   drm_mode_set* modeset;
   drm_client_for_each_modeset(modeset, client) {
@@ -366,7 +374,7 @@ int client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsign
     }
     memcpy(crtcs, best_crtcs, n * sizeof(drm_crtc*));
     crtcs[n] = crtc;
-    const int score = my_score + client_pick_crtcs(client, connectors, count, crtcs, modes, n + 1, width, height);
+    const int score = my_score + pick_crtcs_exhaustive(client, connectors, count, crtcs, modes, n + 1, width, height);
     if (score > best_score) {
       best_score = score;
       memcpy(best_crtcs, crtcs, count * sizeof(drm_crtc*));
@@ -376,7 +384,148 @@ int client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsign
   return best_score;
 }
 
+
+// The same search with each sub-result kept.  The best assignment of
+// connectors n and after depends on the earlier choices only through the
+// CRTCs they use: on a device with several CRTCs a used one is refused, so
+// the set of used CRTC indexes says all; on a single-CRTC device the CRTC is
+// shared when the modes are equal to the mode of its first user, so the
+// index of that first user says all.  Keyed by (n, that state), every
+// sub-search runs once: connectors x states x CRTCs steps in place of the
+// exhaustive search's connectors^CRTCs, and the same answer, ties included,
+// because each step tries its choices in the same order with the same rule.
+struct pick_entry {
+  u32 state;
+  u16 level;   // n + 1; 0 marks a free slot
+  u16 choice;  // 1 + the chosen mode set's position; 0: connector n stays without a CRTC
+  int score;
+};
+
+struct pick_search {
+  drm_client_dev* client;
+  drm_connector** connectors;
+  unsigned int count;
+  drm_display_mode** modes;
+  int width, height;
+  bool shared;  // a single-CRTC device: state is the first user's index + 1
+  pick_entry* table;
+  u32 capacity, used;  // capacity a power of two, kept at most three quarters full
+  bool failed;         // the table could not grow
+};
+
+u32 pick_hash(u32 level, u32 state, u32 capacity) {
+  u32 h = level * 0x9E3779B1u ^ (state + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  return h & (capacity - 1);
+}
+
+pick_entry* pick_slot(pick_entry* table, u32 capacity, u32 level, u32 state) {
+  for (u32 i = pick_hash(level, state, capacity);; i = (i + 1) & (capacity - 1)) {
+    pick_entry* e = &table[i];
+    if (!e->level || (e->level == level && e->state == state)) return e;
+  }
+}
+
+bool pick_grow(pick_search* s) {
+  const u32 capacity = s->capacity ? s->capacity * 2 : 64;
+  auto* table = static_cast<pick_entry*>(kcalloc(capacity, sizeof(pick_entry), GFP_KERNEL));
+  if (!table) return false;
+  for (u32 i = 0; i < s->capacity; ++i)
+    if (s->table[i].level) *pick_slot(table, capacity, s->table[i].level, s->table[i].state) = s->table[i];
+  kfree(s->table);
+  s->table = table;
+  s->capacity = capacity;
+  return true;
+}
+
+// State after connector n takes crtc.
+u32 pick_next_state(const pick_search* s, u32 state, unsigned int n, const drm_crtc* crtc) {
+  if (!crtc) return state;
+  if (s->shared) return state ? state : n + 1;
+  return state | drm_crtc_mask(crtc);
+}
+
+int pick_memo(pick_search* s, unsigned int n, u32 state) {
+  if (n == s->count) return 0;
+  if (s->capacity) {
+    const pick_entry* e = pick_slot(s->table, s->capacity, n + 1, state);
+    if (e->level) return e->score;
+  }
+  drm_connector* connector = s->connectors[n];
+  int best_score = pick_memo(s, n + 1, state);
+  u16 choice = 0;
+  if (s->failed) return 0;
+  if (s->modes[n]) {
+    const int my_score = pick_own_score(connector, s->width, s->height);
+    drm_mode_set* modeset;
+    u16 position = 0;
+    drm_client_for_each_modeset(modeset, s->client) {
+      drm_crtc* crtc = modeset->crtc;
+      position++;
+      if (!client_crtc_reachable(connector, crtc)) continue;
+      if (s->shared ? state != 0 : (state & drm_crtc_mask(crtc)) != 0) {
+        if (!s->shared) continue;
+        if (!drm_mode_equal(s->modes[state - 1], s->modes[n])) continue;
+      }
+      const int score = my_score + pick_memo(s, n + 1, pick_next_state(s, state, n, crtc));
+      if (s->failed) return 0;
+      if (score > best_score) {
+        best_score = score;
+        choice = position;
+      }
+    }
+  }
+  if ((s->used + 1) * 4 > s->capacity * 3 && !pick_grow(s)) {
+    s->failed = true;
+    return 0;
+  }
+  *pick_slot(s->table, s->capacity, n + 1, state) = {state, static_cast<u16>(n + 1), choice, best_score};
+  s->used++;
+  return best_score;
+}
+
 }  // namespace
+
+int drm_client_pick_crtcs_exhaustive(drm_client_dev* client, drm_connector** connectors, unsigned int count,
+                                     drm_crtc** crtcs, drm_display_mode** modes, unsigned int n, int width,
+                                     int height) {
+  return pick_crtcs_exhaustive(client, connectors, count, crtcs, modes, n, width, height);
+}
+
+int drm_client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsigned int count,
+                          drm_crtc** crtcs, drm_display_mode** modes, int width, int height) {
+  pick_search s = {client, connectors, count, modes, width, height, client->dev->mode_config.num_crtc <= 1,
+                   nullptr, 0, 0, false};
+  // The state must tell every CRTC apart: one on a shared device, indexes
+  // below 32 otherwise.
+  unsigned int crtcs_seen = 0;
+  bool keyable = true;
+  drm_mode_set* modeset;
+  drm_client_for_each_modeset(modeset, client) {
+    crtcs_seen++;
+    if (drm_crtc_index(modeset->crtc) >= 32) keyable = false;
+  }
+  if ((s.shared && crtcs_seen > 1) || count >= 0xFFFF || crtcs_seen >= 0xFFFF) keyable = false;
+  int score = 0;
+  if (keyable) score = pick_memo(&s, 0, 0);
+  if (!keyable || s.failed) {
+    kfree(s.table);
+    return pick_crtcs_exhaustive(client, connectors, count, crtcs, modes, 0, width, height);
+  }
+  u32 state = 0;
+  for (unsigned int n = 0; n < count; ++n) {
+    const pick_entry* e = pick_slot(s.table, s.capacity, n + 1, state);
+    drm_crtc* crtc = nullptr;
+    u16 position = 0;
+    drm_client_for_each_modeset(modeset, client) {
+      if (++position == e->choice) crtc = modeset->crtc;
+    }
+    crtcs[n] = crtc;
+    state = pick_next_state(&s, state, n, crtc);
+  }
+  kfree(s.table);
+  return score;
+}
 
 int drm_client_modeset_reset_planes(drm_device* dev, drm_atomic_state* state) {
   drm_plane* plane;
@@ -569,8 +718,8 @@ int drm_client_modeset_probe(drm_client_dev* client, unsigned int width, unsigne
         client_target_preferred(connectors, count, modes, offsets, enabled, static_cast<int>(width),
                                 static_cast<int>(height));
       DRM_DEBUG_KMS("picking CRTCs for %dx%d config\n", width, height);
-      client_pick_crtcs(client, connectors, count, crtcs, modes, 0, static_cast<int>(width),
-                        static_cast<int>(height));
+      drm_client_pick_crtcs(client, connectors, count, crtcs, modes, static_cast<int>(width),
+                            static_cast<int>(height));
     }
     mutex_unlock(&dev->mode_config.mutex);
 
