@@ -583,7 +583,4 @@ bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device*) { return fal
 int zeduve_hdp_ras_late_init(zeduve_device*) { return 0; }
 void zeduve_hdp_ras_fini(zeduve_device*) {}
 
-// replaced by the GEM layer: no file holds GEM objects at teardown yet.
-void zeduve_gem_force_release(zeduve_device*) {}
-
 }  // namespace orv

@@ -29,6 +29,8 @@ namespace orv {
 
 using namespace regs;
 
+// The VM-fault stop setting of every memory-controller generation: 0 never,
+// 1 after the first fault, 2 always.
 constinit int zeduve_vm_fault_stop = 0;
 
 // ---- Shared helpers --------------------------------------------------------------

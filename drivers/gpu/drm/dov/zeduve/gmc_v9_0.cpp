@@ -24,8 +24,6 @@ namespace orv {
 
 using namespace regs;
 
-constinit int zeduve_vm_fault_stop = 0;
-
 namespace {
 
 using ull = unsigned long long;

@@ -175,12 +175,11 @@ struct zeduve_gmc {
   const zeduve_gmc_funcs* funcs;
   zeduve_gmc_xgmi xgmi;
   int noretry;
-  zeduve_irq_src vm_fault;  // the VM-fault source (older generations: client 0, sources 146 and 147)
   u32 pdb0_block_size;      // PDB0 block size exponent
   u32 pdb0_depth;
   zeduve_bo* pdb0_bo;
   void* pdb0_cpu_addr;
-  zeduve_irq_src vm_fault;  // VM protection faults of every hub
+  zeduve_irq_src vm_fault;  // VM protection faults of every hub (older generations: client 0, sources 146 and 147)
   zeduve_irq_src ecc_irq;   // UMC ECC errors
 };
 static_assert(sizeof(zeduve_gmc_fault) == 16);
