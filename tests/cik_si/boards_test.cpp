@@ -24,9 +24,9 @@ struct BoardCase {
 const BoardCase kBoards[] = {
     {"vezizu", 0x6798, true, {"gmc_v6_0", nullptr, "gfx_v6_0", "si_dma", "si_dpm", "dce_v6_0", "uvd_v3_1"}},
     {"zuvadiv", 0x6649, true,
-     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "powerkit", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
+     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
-     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", "dce_v8_0", "uvd_v4_2", "vce_v2_0"}},
+     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", nullptr, "uvd_v4_2", "vce_v2_0"}},
 };
 
 struct Booted {

@@ -27,6 +27,7 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/fixtures/edid.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -244,6 +245,10 @@ TEST_F(BiosDisplay, hdmi_at_12_bpc_asks_the_adjustment_for_one_and_a_half_times_
   orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_HDMIA, orv::ATOM_DEVICE_DFP1_SUPPORT, 1);
   con->audio = 1;   // HDMI
   con->base.display_info.bpc = 12;
+  con->base.display_info.max_tmds_clock = 340000;
+  static const Bytes hdmi_edid = sim::fixtures::edid_hdmi_tv();
+  con->edid = reinterpret_cast<orv::edid*>(const_cast<orv::u8*>(hdmi_edid.data()));
+  orv::zeduve_deep_color = 1;
   orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_DFP1_SUPPORT);
   orv::zeduve_crtc* c = crtc(0, 0, enc, con);
   const orv::drm_display_mode m = bdt::mode_1080p();
@@ -264,6 +269,8 @@ TEST_F(BiosDisplay, hdmi_at_12_bpc_asks_the_adjustment_for_one_and_a_half_times_
   // The PLL programmed at the deep-colour clock with the 12-bit code.
   EXPECT_EQ(reg(r::bios_ppll_reg(0, r::BIOS_PPLL_CLOCK)), 22275u);
   EXPECT_EQ(reg(r::bios_ppll_reg(0, r::BIOS_PPLL_CNTL)) >> 24, 0x8u);
+  con->edid = nullptr;
+  orv::zeduve_deep_color = 0;
 }
 
 TEST_F(BiosDisplay, displayport_enable_and_disable_run_their_tables_in_order) {
@@ -540,11 +547,14 @@ TEST_F(BiosDisplay, aux_requests_carry_their_header_and_payload) {
     Bytes payload;   // written bytes; for a read its size in zeros
     Bytes header;
     long want;
+    orv::u8 reply = 0;
   };
   const Case cases[] = {
       {"16-byte native read", orv::DP_AUX_NATIVE_READ, 0x000, Bytes(16, 0), {0x00, 0x00, 0x90, 0x4F}, 16},
       {"1-byte native write of 0x600", orv::DP_AUX_NATIVE_WRITE, 0x600, {0x01}, {0x00, 0x06, 0x80, 0x50}, 1},
-      {"address-only I2C write", orv::DP_AUX_I2C_WRITE | orv::DP_AUX_I2C_MOT, 0x50, {}, {0x50, 0x00, 0x40, 0x30}, 0},
+      // No device answers at 0x50 on this line: the sink NACKs.
+      {"address-only I2C write", orv::DP_AUX_I2C_WRITE | orv::DP_AUX_I2C_MOT, 0x50, {}, {0x50, 0x00, 0x40, 0x30}, 0,
+       orv::DP_AUX_I2C_REPLY_NACK},
       {"3-byte native write at 0x10103", orv::DP_AUX_NATIVE_WRITE, 0x10103, {1, 2, 3}, {0x03, 0x01, 0x81, 0x72}, 3},
       {"16-byte native write", orv::DP_AUX_NATIVE_WRITE, 0x300,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0x00, 0x03, 0x80, 0x4F}, 16},
@@ -559,7 +569,7 @@ TEST_F(BiosDisplay, aux_requests_carry_their_header_and_payload) {
     long got = 0;
     run([&] { got = orv::zeduve_atomrom_dp_aux_transfer(aux, &msg); });
     EXPECT_EQ(got, k.want) << k.name;
-    EXPECT_EQ(msg.reply, 0) << k.name;
+    EXPECT_EQ(msg.reply, k.reply) << k.name;
     const Bytes& fb = bd().calls.back().fb;
     ASSERT_EQ(bd().calls.back().table, 78u);
     EXPECT_EQ(Bytes(fb.begin(), fb.begin() + 4), k.header) << k.name;
@@ -690,6 +700,9 @@ TEST_F(BiosDisplay, link_configuration_takes_the_lowest_rate_that_fits) {
       {533250, 0x14, 4, 12, -22, 0, 0},
       {148500, 0x14, 0x84, 12, 0, 4, 270000},   // 36 bpp; the enhanced-framing bit is no lane
   };
+  // A DisplayPort sink with deep colour on keeps the display's depth.
+  con->con_priv->dp_sink_type = orv::CONNECTOR_OBJECT_ID_DISPLAYPORT;
+  orv::zeduve_deep_color = 1;
   for (const Case& k : cases) {
     con->base.display_info.bpc = unsigned(k.bpc);
     const uint8_t dpcd[15] = {0x12, k.max_rate, k.max_lanes};

@@ -42,7 +42,7 @@ inline constexpr zeduve_gmc_funcs kFlushFuncs = {.flush_gpu_tlb = flush_tlb};
 template <uint32_t MemoryMb = 256>
 class CopyBoardT : public ::testing::Test {
  protected:
-  zt::Board board{zt::BoardConfig{.memory_mb = MemoryMb}};
+  zt::Board board{zt::BoardConfig{.memory_mb = MemoryMb, .live_mc = false}};
   rt::TestRing rings[1];
   bool started = false;
 

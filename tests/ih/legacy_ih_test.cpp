@@ -33,7 +33,7 @@ int legacy_process(zeduve_device*, orv::zeduve_irq_src*, zeduve_iv_entry* e) {
 }
 constexpr orv::zeduve_irq_src_funcs kLegacyFuncs = {nullptr, legacy_process};
 orv::zeduve_irq_src legacy_src = {0, nullptr, &kLegacyFuncs};
-constexpr uint32_t kSrc = 0x2A;
+constexpr uint32_t kSrc = 0x60;   // a source no block of these chips takes
 
 struct Variant {
   const char* block;

@@ -142,7 +142,9 @@ TEST(Posting, unposted_board_runs_table_0_and_is_posted) {
   EXPECT_TRUE(gpu->posted());
   EXPECT_EQ(gpu->engine_clock(), sim::fixtures::kSyntheticSclk);
   EXPECT_EQ(gpu->memory_clock(), sim::fixtures::kSyntheticMclk);
-  EXPECT_EQ(gpu->service_calls(), 2u) << "clocks, then memory training";
+  // Posting makes two (clocks, then memory training); the display block's
+  // hardware init runs its own tables after it.
+  EXPECT_GE(gpu->service_calls(), 2u) << "clocks, then memory training";
   // Once posted, the board keeps its image in VRAM.
   std::string copy(gpu->vbios().size(), '\0');
   gpu->vram_file().read(0, copy.data(), copy.size());

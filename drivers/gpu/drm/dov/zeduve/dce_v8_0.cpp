@@ -391,6 +391,7 @@ void dce_v8_0_encoder_add(zeduve_device* adev, u32 encoder_enum, u32 supported_d
   auto* ze = static_cast<zeduve_encoder*>(kzalloc(sizeof(zeduve_encoder), GFP_KERNEL));
   if (!ze) return;
   encoder = &ze->base;
+  encoder->dev = dev;   // the panel lookup below reads the device through it
   const int n = adev->mode_info.num_crtc;
   encoder->possible_crtcs = n == 4 ? 0xF : n == 6 ? 0x3F : n == 1 ? 0x1 : 0x3;
   ze->encoder_enum = encoder_enum;

@@ -286,6 +286,8 @@ void zeduve_connector_property_change_mode(drm_encoder* encoder) {
 
 // --- Colour depth ----------------------------------------------------------
 
+constinit int zeduve_deep_color = 0;
+
 int zeduve_connector_get_monitor_bpc(drm_connector* connector) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   const drm_display_info& info = connector->display_info;

@@ -11,7 +11,7 @@
 namespace orv {
 
 // The deep-colour setting: fixed at 0 (at most 8 bits per colour).
-inline constexpr int zeduve_deep_color = 0;
+extern int zeduve_deep_color;   // the deep-colour setting: 0 off (the default), 1 on
 
 // The contact the no-DDC-bus line of the start-up listing names.
 inline constexpr const char ZEDUVE_ISSUE_TRACKER[] = "https://issues.orvaleos.org/orvgfx";

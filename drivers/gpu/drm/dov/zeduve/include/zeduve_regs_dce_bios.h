@@ -10,7 +10,7 @@
 namespace orv::regs {
 
 inline constexpr uint32_t BIOS_CRTC_COUNT = 6;
-inline constexpr uint32_t mmBIOS_CRTC0_H_ACTIVE = 0x1B80;   // CRTC n at + 0x10 n
+inline constexpr uint32_t mmBIOS_CRTC0_H_ACTIVE = 0x5F00;   // CRTC n at + 0x10 n
 inline constexpr uint32_t BIOS_CRTC_STRIDE = 0x10;
 // Dword offsets from a CRTC's first register.
 inline constexpr uint32_t BIOS_CRTC_H_ACTIVE = 0;    // active width | blanking << 16
@@ -29,7 +29,7 @@ inline constexpr uint32_t BIOS_CRTC_CONTROL_GATED = 0x8;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_SCALER_SHIFT = 8;   // 0 off, 1 centre, 2 expand
 
 inline constexpr uint32_t BIOS_PPLL_COUNT = 3;
-inline constexpr uint32_t mmBIOS_PPLL0_FB_DIV = 0x1BE0;   // PLL n at + 8 n
+inline constexpr uint32_t mmBIOS_PPLL0_FB_DIV = 0x5F60;   // PLL n at + 8 n
 inline constexpr uint32_t BIOS_PPLL_STRIDE = 8;
 inline constexpr uint32_t BIOS_PPLL_FB_DIV = 0;    // feedback divider
 inline constexpr uint32_t BIOS_PPLL_FRAC = 1;      // fractional feedback divider x 100000
@@ -40,7 +40,7 @@ inline constexpr uint32_t BIOS_PPLL_SS = 5;        // amount | step << 16
 inline constexpr uint32_t BIOS_PPLL_SS_CNTL = 6;   // enable | type << 8
 inline constexpr uint32_t BIOS_PPLL_REG_COUNT = 7;
 inline constexpr uint32_t BIOS_PPLL_CNTL_ENABLE = 0x1;
-inline constexpr uint32_t mmBIOS_DISPCLK = 0x1BF8;        // display-engine clock, 10 kHz
+inline constexpr uint32_t mmBIOS_DISPCLK = 0x5F78;        // display-engine clock, 10 kHz
 
 inline constexpr uint32_t bios_crtc_reg(uint32_t crtc, uint32_t r) {
   return mmBIOS_CRTC0_H_ACTIVE + BIOS_CRTC_STRIDE * crtc + r;
