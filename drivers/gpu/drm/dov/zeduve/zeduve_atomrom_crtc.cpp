@@ -4,6 +4,7 @@
 // Every block is zeroed before it is filled; multi-byte fields are
 // little-endian.  Absent tables make the operations no-ops.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_args.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_pll.h"
@@ -42,23 +43,7 @@ constexpr u8 ADJUST_SS_ON = 0x10, ADJUST_COHERENT_OR_DP = 0x20, ADJUST_DUAL_LINK
 
 // A parameter block of `Bytes` bytes, run as whole dwords.
 template <u32 Bytes>
-struct block {
-  static constexpr u32 dwords = (Bytes + 3) / 4;
-  union {
-    u32 dw[dwords];
-    u8 b[dwords * 4];
-  };
-  block() : dw{} {}
-  void put16(u32 at, u32 v) {
-    b[at] = static_cast<u8>(v);
-    b[at + 1] = static_cast<u8>(v >> 8);
-  }
-  void put32(u32 at, u32 v) {
-    put16(at, v);
-    put16(at + 2, v >> 16);
-  }
-  u32 get32(u32 at) const { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<u32>(b[at + 3]) << 24; }
-};
+using block = atom_args<Bytes>;
 
 zeduve_device* crtc_adev(zeduve_crtc* c) { return drm_to_adev(c->base.dev); }
 
