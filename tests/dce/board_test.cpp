@@ -337,8 +337,8 @@ TEST(DceBoard, hardware_init_sets_up_pins_flips_vga_and_audio_and_fini_undoes_th
       EXPECT_EQ(regs.peek(4 * (d::mmGRPH_INTERRUPT_CONTROL + d::CRTC_OFFSETS[c])) & 1u, c < 4 ? 1u : 0u) << c;
     // Every audio pin was disabled through its endpoint pair.
     for (int p = 0; p < 7; p++) {
-      EXPECT_EQ(regs.peek(4 * (d::mmAZALIA_F0_CODEC_ENDPOINT_INDEX + d::AUDIO_PIN_OFFSETS[p])), d::AZ_HOT_PLUG_CONTROL);
-      EXPECT_EQ(regs.peek(4 * (d::mmAZALIA_F0_CODEC_ENDPOINT_DATA + d::AUDIO_PIN_OFFSETS[p])), 0u);
+      EXPECT_EQ(regs.peek(4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + d::AUDIO_PIN_OFFSETS[p])), d::AZ_HOT_PLUG_CONTROL);
+      EXPECT_EQ(regs.peek(4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_DATA + d::AUDIO_PIN_OFFSETS[p])), 0u);
     }
 
     // Unplugging pin 1 raises one interrupt; the hot-plug vector acks it.

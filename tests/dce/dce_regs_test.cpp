@@ -51,7 +51,7 @@ TEST(Dce8Regs, pins_every_literal_register_offset) {
       {d::mmLB_VBLANK_STATUS, 0x1ACB, "vblank status"}, {d::LB_STATUS_ACK, 0x10, "status ack"},
       {d::mmGRPH_INTERRUPT_STATUS, 0x1A16, "graphics interrupt status"}, {d::GRPH_PFLIP_INT_CLEAR, 0x100, "flip clear"},
       {d::mmGRPH_INTERRUPT_CONTROL, 0x1A17, "graphics interrupt control"},
-      {d::mmAZALIA_F0_CODEC_ENDPOINT_INDEX, 0x1780, "endpoint index"}, {d::mmAZALIA_F0_CODEC_ENDPOINT_DATA, 0x1781, "endpoint data"},
+      {d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX, 0x1780, "endpoint index"}, {d::mmAUDIO_F0_CODEC_ENDPOINT_DATA, 0x1781, "endpoint data"},
       {d::AZ_CHANNEL_SPEAKER, 0x25, "channel speaker"}, {d::AZ_RESPONSE_LIPSYNC, 0x37, "lip-sync"},
       {d::AZ_HOT_PLUG_CONTROL, 0x54, "endpoint hot-plug control"}, {d::AZ_AUDIO_ENABLED, 0x80000000u, "audio enabled"},
       {d::AZ_CONFIGURATION_DEFAULT, 0x56, "configuration default"},

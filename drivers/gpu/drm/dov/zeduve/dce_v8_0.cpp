@@ -187,8 +187,8 @@ const zeduve_display_funcs dce_v8_0_display_funcs = {
 u32 dce_v8_0_audio_endpt_rreg(zeduve_device* adev, u32 block_offset, u32 reg) {
   unsigned long flags;
   spin_lock_irqsave(&adev->audio_endpt_idx_lock, flags);
-  WREG32(r8::mmAZALIA_F0_CODEC_ENDPOINT_INDEX + block_offset, reg);
-  const u32 v = RREG32(r8::mmAZALIA_F0_CODEC_ENDPOINT_DATA + block_offset);
+  WREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + block_offset, reg);
+  const u32 v = RREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_DATA + block_offset);
   spin_unlock_irqrestore(&adev->audio_endpt_idx_lock, flags);
   return v;
 }
@@ -196,8 +196,8 @@ u32 dce_v8_0_audio_endpt_rreg(zeduve_device* adev, u32 block_offset, u32 reg) {
 void dce_v8_0_audio_endpt_wreg(zeduve_device* adev, u32 block_offset, u32 reg, u32 v) {
   unsigned long flags;
   spin_lock_irqsave(&adev->audio_endpt_idx_lock, flags);
-  WREG32(r8::mmAZALIA_F0_CODEC_ENDPOINT_INDEX + block_offset, reg);
-  WREG32(r8::mmAZALIA_F0_CODEC_ENDPOINT_DATA + block_offset, v);
+  WREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + block_offset, reg);
+  WREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_DATA + block_offset, v);
   spin_unlock_irqrestore(&adev->audio_endpt_idx_lock, flags);
 }
 

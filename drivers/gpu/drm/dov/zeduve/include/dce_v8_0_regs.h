@@ -40,8 +40,8 @@ inline constexpr uint32_t DC_HPD_EN = 0x10000000;
 inline constexpr uint32_t mmDC_GPIO_HPD_A = 0x196D;
 
 // Audio endpoints (+ pin offset).
-inline constexpr uint32_t mmAZALIA_F0_CODEC_ENDPOINT_INDEX = 0x1780;
-inline constexpr uint32_t mmAZALIA_F0_CODEC_ENDPOINT_DATA = 0x1781;
+inline constexpr uint32_t mmAUDIO_F0_CODEC_ENDPOINT_INDEX = 0x1780;
+inline constexpr uint32_t mmAUDIO_F0_CODEC_ENDPOINT_DATA = 0x1781;
 // Endpoint registers.
 inline constexpr uint32_t AZ_CHANNEL_SPEAKER = 0x25;
 inline constexpr uint32_t AZ_RESPONSE_LIPSYNC = 0x37;
