@@ -136,7 +136,7 @@ void run_input(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  machine = &fuzzwork::model_board(0x6920, "vivur", &gpu);   // VIVUR
+  machine = &fuzzwork::model_board(0x6920, "vivur", &gpu, true);   // VIVUR
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
   writer = std::make_unique<sim::IhWriter>(*gpu);
   orv::zeduve_stub_block_hook = [](orv::zeduve_device*, int, const char*, orv::zeduve_stub_hook, orv::u32) { return 0; };

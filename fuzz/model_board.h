@@ -14,11 +14,15 @@
 namespace fuzzwork {
 
 // `chip` names the GPU-information file ("zeda10", "zeda20").
-inline sim::Machine& model_board(uint16_t device_id, const char* chip, std::shared_ptr<sim::Gpu>* gpu) {
+// With `synthetic_bios` the board carries the model's synthetic video BIOS
+// (the older families read their memory and clock information from it);
+// otherwise a plain option ROM.
+inline sim::Machine& model_board(uint16_t device_id, const char* chip, std::shared_ptr<sim::Gpu>* gpu,
+                                 bool synthetic_bios = false) {
   sim::GpuConfig g;
   g.device_id = device_id;
   g.vram_bytes = 64u << 20;
-  g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
+  if (!synthetic_bios) g.rom = sim::fixtures::rom_image(0x1002, g.device_id, 8192);
   *gpu = std::make_shared<sim::Gpu>(g);
   sim::MachineConfig c;
   c.pci.push_back(*gpu);

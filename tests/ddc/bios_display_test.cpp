@@ -483,6 +483,7 @@ TEST_F(BiosDisplay, dac_load_detection_reads_what_the_table_left_in_scratch_0) {
     connectors.clear();
     encoders.clear();
     orv::INIT_LIST_HEAD(&orv::adev_to_drm(adev.get())->mode_config.connector_list);
+    orv::INIT_LIST_HEAD(&orv::adev_to_drm(adev.get())->mode_config.encoder_list);
     orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_VGA, k.connector_devices, 1);
     orv::zeduve_encoder* enc = encoder(k.encoder_id, k.encoder_devices);
     bd().loads = k.loads;
