@@ -418,6 +418,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The board's blocks are test blocks, as in the submission tests: the test
   // ring stands in for the engines, which the real block list leaves disabled.
   orv::zeduve_stub_block_hook = [](orv::zeduve_device*, int, const char*, orv::zeduve_stub_hook, orv::u32) { return 0; };
+  // The set-up starts the memory manager itself, as the submission tests do:
+  // the memory controller is listed as a test block too.
+  orv::zeduve_stub_only_types = 1u << orv::DOV_IP_BLOCK_TYPE_GMC;
   machine->run_kernel(set_up);
   fuzzwork::start(*machine, run_input);
   return 0;
