@@ -48,7 +48,7 @@ max_len[ih_dispatch]=8218
 # A firmware file of a few images.
 max_len[psp]=4096
 # Files whose functions the coverage summary lists, per target (default lib/).
-declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/")
+declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/" [legacy_ih_mc]="drivers/gpu/drm/dov/zeduve/" [addfb]="drivers/gpu/drm/dov/zeduve/" [zeduve_gem]="drivers/gpu/drm/dov/zeduve/")
 status=0
 failed_targets=()
 
