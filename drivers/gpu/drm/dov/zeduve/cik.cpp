@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
@@ -210,25 +211,6 @@ int cik_set_vce_clocks(zeduve_device* adev, u32, u32 ecclk) {
 
 bool cik_need_full_reset(zeduve_device*) { return true; }
 
-// The fixed doorbell layout of the VI-era chips (32-bit doorbell indices).
-void cik_doorbell_index_init(zeduve_device* adev) {
-  zeduve_doorbell_index& d = adev->doorbell_index;
-  d.kiq = 0;
-  d.mec_ring0 = 16;
-  d.mec_ring1 = 17;
-  d.mec_ring2 = 18;
-  d.mec_ring3 = 19;
-  d.mec_ring4 = 20;
-  d.mec_ring5 = 21;
-  d.mec_ring6 = 22;
-  d.mec_ring7 = 23;
-  d.gfx_ring0 = 32;
-  d.sdma_engine[0] = 480;
-  d.sdma_engine[1] = 481;
-  d.ih = 488;
-  d.max_assignment = 1023;
-}
-
 void cik_get_pcie_usage(zeduve_device* adev, u64* count0, u64* count1) {
   if (is_apu(adev)) return;
   cik_sample_pcie_usage(adev, pcie_PERF_COUNT_CNTL, pcie_PERF_CNTL_TXCLK, pcie_PERF_COUNT0_TXCLK,
@@ -405,7 +387,7 @@ constexpr zeduve_asic_funcs cik_asic_funcs = {
     .flush_hdp = cik_flush_hdp,
     .invalidate_hdp = cik_invalidate_hdp,
     .need_full_reset = cik_need_full_reset,
-    .init_doorbell_index = cik_doorbell_index_init,
+    .init_doorbell_index = vi_init_doorbell_index,   // the same fixed layout
     .get_pcie_usage = cik_get_pcie_usage,
     .need_reset_on_init = cik_need_reset_on_init,
     .get_pcie_replay_count = cik_get_pcie_replay_count,
