@@ -159,6 +159,85 @@ TEST_F(HelperTest, flip_without_vblank_completes_through_the_fake_vblank_event) 
   });
 }
 
+// A commit waits for its predecessors in two places: set-up stalls on the
+// clean-up of the commit before the previous one on each CRTC, and the tail
+// waits for the hardware and flip of the states it replaces. Each row either
+// leaves the awaited step undone (the wait runs into its ten-second limit and
+// says so) or has it done in time (no line, no long wait).
+struct commit_wait_row {
+  const char* name;
+  bool second_previous;  // else: the plane's previous flip is held back
+  bool done_in_time;
+  const char* line;
+};
+
+const commit_wait_row kCommitWaits[] = {
+    {"second_previous_cleanup_pending", true, false, "] cleanup_done timed out"},
+    {"second_previous_cleaned_up", true, true, nullptr},
+    {"previous_flip_never_done", false, false, "] commit wait timed out"},
+    {"previous_flip_done_after_50ms", false, true, nullptr},
+};
+
+HelperTest* g_release_test;
+void release_flip_work(work_struct*) { g_release_test->release_held(0); }
+
+TEST_F(HelperTest, commits_wait_for_their_predecessors) {
+  for (const commit_wait_row& row : kCommitWaits) {
+    SCOPED_TRACE(row.name);
+    on_board([&] {
+      up_helpers();
+      ASSERT_EQ(modeset(0, false), 0);
+      drm_crtc* crtc = &hd->crtc[0];
+      drm_crtc_commit older{}, newer{};
+      delayed_work release{};
+      if (row.second_previous) {
+        // Two commits still listed on the CRTC, newest first.
+        drm_crtc_commit_init(&older, crtc);
+        drm_crtc_commit_init(&newer, crtc);
+        complete_all(&newer.flip_done);
+        if (row.done_in_time) complete_all(&older.cleanup_done);
+        list_add(&older.commit_entry, &crtc->commit_list);
+        list_add(&newer.commit_entry, &crtc->commit_list);
+      } else {
+        hooks.hold_events = true;
+        ASSERT_EQ(page_flip(0, fb[1]), 0);
+        flush_workqueue(system_unbound_wq);
+        ASSERT_NE(hooks.held[0], nullptr);
+        hooks.hold_events = false;
+        if (row.done_in_time) {
+          g_release_test = this;
+          INIT_DELAYED_WORK(&release, release_flip_work);
+          schedule_delayed_work(&release, HZ / 20);
+        }
+      }
+      const size_t before = machine.board().size();
+      const unsigned long start = jiffies;
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(row.second_previous ? light(s, hd, 0, &mode, fb[1]) : flip(s, hd, 0, fb[0]), 0);
+      EXPECT_EQ(drm_atomic_commit(s), 0);
+      end(s);
+      const long waited = static_cast<long>(jiffies - start);
+      const std::string board = machine.board().substr(before);
+      if (row.line) {
+        EXPECT_NE(board.find(row.line), std::string::npos) << board;
+        EXPECT_GE(waited, 10 * HZ);
+      } else {
+        EXPECT_EQ(board.find("timed out"), std::string::npos) << board;
+        EXPECT_LT(waited, 10 * HZ);
+      }
+      if (!row.second_previous && row.done_in_time) EXPECT_GE(waited, HZ / 20);
+      if (row.second_previous) {
+        list_del_init(&older.commit_entry);
+        list_del_init(&newer.commit_entry);
+      } else if (hooks.held[0]) {
+        release_held(0);
+      }
+      if (!row.second_previous && row.done_in_time) cancel_delayed_work_sync(&release);
+      down_helpers();
+    });
+  }
+}
+
 struct refusal {
   const char* name;
   void (*setup)(HelperTest* t, drm_atomic_state* s);
