@@ -199,6 +199,24 @@ TEST_F(Mman, vram_manager_splits_refuses_and_counts_the_visible_part) {
     } const statuses[] = {{page - 1, -2}, {page, 0}, {page + 3, 0}, {page + 4, -2}};
     for (const Status& st : statuses) EXPECT_EQ(zeduve_vram_mgr_query_page_status(mgr, st.page), st.status) << st.page;
     EXPECT_EQ(zeduve_vram_mgr_usage(mgr), usage - (2ull << 20) + 4 * kPg) << "the reserved pages count as used";
+
+    // A CPU mapping of VRAM goes through the aperture: a range ending exactly
+    // at the visible limit maps, one page more is refused.
+    struct MapRow {
+      u32 pages;
+      int ret;
+    } const maps[] = {{2, 0}, {3, -EINVAL}};
+    for (const MapRow& m : maps) {
+      ttm_resource vr{};
+      vr.mem_type = TTM_PL_VRAM;
+      vr.start = static_cast<u32>(vis / kPg - 2);
+      vr.num_pages = m.pages;
+      EXPECT_EQ(a->mman.bdev.funcs->io_mem_reserve(&a->mman.bdev, &vr), m.ret) << m.pages;
+      if (!m.ret) {
+        EXPECT_TRUE(vr.bus.is_iomem);
+        EXPECT_EQ(u64{vr.bus.offset}, a->gmc.aper_base + vis - 2 * kPg);
+      }
+    }
     finish();
   });
 }
