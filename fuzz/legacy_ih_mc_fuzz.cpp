@@ -25,6 +25,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "fuzz/input_worker.h"
 #include "fuzz/model_board.h"
+#include "fuzz/model_device.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/init.h"
@@ -45,15 +46,10 @@ sim::Machine* machine;
 std::shared_ptr<sim::Gpu> gpu;
 std::unique_ptr<sim::IhWriter> writer;
 
-zeduve_device* adev() {
-  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
-  void* d = p ? pci_get_drvdata(p) : nullptr;
-  return d ? drm_to_adev(static_cast<drm_device*>(d)) : nullptr;
-}
+zeduve_device* adev() { return fuzzwork::model_adev(); }
 
 void set_up() {
-  if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) abort();
-  zeduve_device* a = adev();
+  zeduve_device* a = fuzzwork::start_driver();
   if (!a || !a->irq.ih_funcs) abort();
 }
 

@@ -30,6 +30,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "fuzz/input_worker.h"
 #include "fuzz/model_board.h"
+#include "fuzz/model_device.h"
 #include "fuzz/program_places.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/ttm/ttm_bo.h"
@@ -50,28 +51,12 @@ sim::Machine* machine;
 std::shared_ptr<sim::Gpu> gpu;
 u64 bos_at_rest;
 
-zeduve_device* adev() {
-  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
-  void* d = p ? pci_get_drvdata(p) : nullptr;
-  return d ? drm_to_adev(static_cast<drm_device*>(d)) : nullptr;
-}
+zeduve_device* adev() { return fuzzwork::model_adev(); }
 
 void set_up() {
-  if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) abort();
-  zeduve_device* a = adev();
+  zeduve_device* a = fuzzwork::start_driver();
   if (!a) abort();
-  zeduve_gmc& g = a->gmc;
-  pci_dev* pd = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
-  g.aper_base = static_cast<u32>(pd->resource[0].start);
-  g.aper_size = static_cast<u32>(pd->resource[0].end - pd->resource[0].start + 1);
-  g.reported_vram_size = g.usable_vram_size = 256ull << 20;
-  g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
-  g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
-  g.gart_size = 64ull << 20;
-  zeduve_gmc_place_vram(a, &g, 0x8000000000ull);
-  zeduve_gmc_place_gart(a, &g);
-  zeduve_gmc_place_agp(a, &g);
-  if (zeduve_bo_init(a) != 0) abort();
+  fuzzwork::start_memory(a);
   make_kernel_guard();
   bos_at_rest = ttm_glob.bo_count;
 }
