@@ -110,6 +110,12 @@ class FlipBoard {
       if (!orv::drm_dev_has_vblank(dce::Board::dev()))
         ASSERT_EQ(orv::drm_vblank_init(dce::Board::dev(), uint32_t(adev->mode_info.num_crtc)), 0);
       vblank_slots();
+      // A worker of the system queue is up, as on a running system: work
+      // queued from interrupt context (fence callbacks, timers) goes to it.
+      static orv::work_struct warm;
+      INIT_WORK(&warm, [](orv::work_struct*) {});
+      orv::schedule_work(&warm);
+      orv::flush_work(&warm);
       test_funcs = *adev->mode_info.funcs;
       test_funcs.page_flip = test_page_flip;
       test_funcs.page_flip_get_scanoutpos = test_scanoutpos;
@@ -145,10 +151,12 @@ class FlipBoard {
   orv::drm_framebuffer* fb(int i) { return &fbs[i]->base; }
   static int status(int i = 0) { return crtc(i)->pflip_status; }
 
-  // The request as the DRM core makes it: a vblank reference, then the flip.
-  int flip(int fb_index, orv::drm_pending_vblank_event* e, uint32_t target) {
+  // The request as the DRM core makes it: a vblank reference, then the flip
+  // for the DRM count plus `ahead`.
+  int flip(int fb_index, orv::drm_pending_vblank_event* e, int ahead = 0) {
     orv::drm_crtc* c = &crtc()->base;
-    if (orv::drm_dev_has_vblank(c->dev)) (void)orv::drm_crtc_vblank_get(c);
+    EXPECT_EQ(orv::drm_crtc_vblank_get(c), 0);
+    const uint32_t target = drm_count() + static_cast<uint32_t>(ahead);
     return orv::zeduve_display_crtc_page_flip_target(c, fb(fb_index), e, 0, target, nullptr);
   }
   // A flip-done vector of CRTC i handed to the page-flip source directly.

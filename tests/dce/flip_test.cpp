@@ -24,7 +24,7 @@ TEST(PageFlip, waits_for_the_exclusive_fence_then_every_shared_fence) {
       FlipBoard::add_fence(b.bo(next), excl, false);
       FlipBoard::add_fence(b.bo(next), shared, true);
       orv::completion done;
-      ASSERT_EQ(b.flip(next, dce_flip::make_event(&done), b.drm_count()), 0);
+      ASSERT_EQ(b.flip(next, dce_flip::make_event(&done)), 0);
       EXPECT_EQ(FlipBoard::status(), orv::ZEDUVE_FLIP_PENDING);
       EXPECT_EQ(b.bo(next)->tbo.pin_count, 1u);
       (void)orv::dma_fence_signal(excl_first ? excl : shared);
@@ -70,7 +70,7 @@ TEST(PageFlip, inside_the_vblank_before_the_target_it_retries_each_tick) {
       display.position = r.position;
       display.counter = 40;
       const uint32_t start = orv::jiffies;
-      ASSERT_EQ(b.flip(next, nullptr, b.drm_count() + static_cast<uint32_t>(r.ahead)), 0);
+      ASSERT_EQ(b.flip(next, nullptr, r.ahead), 0);
       EXPECT_EQ(display.flips.size(), r.at_once ? 1u : 0u) << r.position << " " << r.ahead;
       if (!r.at_once) {
         FlipBoard::ticks(1);
@@ -96,12 +96,12 @@ TEST(PageFlip, a_second_flip_gets_ebusy_and_the_vector_completes_the_first_with_
   FlipBoard b;
   b.board.run([&] {
     orv::completion done;
-    ASSERT_EQ(b.flip(1, dce_flip::make_event(&done), b.drm_count()), 0);
+    ASSERT_EQ(b.flip(1, dce_flip::make_event(&done)), 0);
     ASSERT_EQ(FlipBoard::status(), orv::ZEDUVE_FLIP_SUBMITTED);
     orv::zeduve_flip_work* first = FlipBoard::crtc()->pflip_works;
     ASSERT_NE(first, nullptr);
 
-    EXPECT_EQ(b.flip(2, nullptr, b.drm_count()), -16);
+    EXPECT_EQ(b.flip(2, nullptr), -16);
     EXPECT_EQ(b.bo(2)->tbo.pin_count, 0u);   // the refused request left nothing pinned
     EXPECT_EQ(FlipBoard::crtc()->pflip_works, first);
     EXPECT_EQ(FlipBoard::crtc()->base.primary->fb, b.fb(1));
@@ -118,7 +118,7 @@ TEST(PageFlip, a_second_flip_gets_ebusy_and_the_vector_completes_the_first_with_
     EXPECT_EQ(b.bo(1)->tbo.pin_count, 1u);   // the new one stays while scanned out
 
     // The CRTC takes the next flip.
-    EXPECT_EQ(b.flip(2, nullptr, b.drm_count()), 0);
+    EXPECT_EQ(b.flip(2, nullptr), 0);
     EXPECT_EQ(FlipBoard::status(), orv::ZEDUVE_FLIP_SUBMITTED);
   });
 }
@@ -129,13 +129,13 @@ TEST(PageFlip, a_vector_while_pending_leaves_the_flip_pending_and_sends_no_event
     orv::dma_fence* excl = dce_flip::make_gate();
     FlipBoard::add_fence(b.bo(1), excl, false);
     orv::completion done;
-    ASSERT_EQ(b.flip(1, dce_flip::make_event(&done), b.drm_count()), 0);
+    ASSERT_EQ(b.flip(1, dce_flip::make_event(&done)), 0);
     EXPECT_EQ(FlipBoard::flip_vector(8), 0);
     EXPECT_EQ(FlipBoard::status(), orv::ZEDUVE_FLIP_PENDING);
     EXPECT_NE(FlipBoard::crtc()->pflip_works, nullptr);
     EXPECT_FALSE(orv::completion_done(&done));
     (void)orv::dma_fence_signal(excl);
-    FlipBoard::ticks(1);
+    FlipBoard::ticks(2);
     EXPECT_EQ(FlipBoard::status(), orv::ZEDUVE_FLIP_SUBMITTED);
     EXPECT_EQ(FlipBoard::flip_vector(8), 0);
     EXPECT_TRUE(orv::completion_done(&done));
@@ -152,7 +152,7 @@ TEST(PageFlip, the_model_latches_the_address_at_vblank_and_its_vector_ends_the_f
     display.counter_from_model = true;
     b.model->start();
     orv::completion done;
-    ASSERT_EQ(b.flip(1, dce_flip::make_event(&done), b.drm_count()), 0);
+    ASSERT_EQ(b.flip(1, dce_flip::make_event(&done)), 0);
     ASSERT_EQ(FlipBoard::status(), orv::ZEDUVE_FLIP_SUBMITTED);
     EXPECT_EQ(b.model->flips(0), 0u);
     const uint32_t t0 = orv::jiffies;

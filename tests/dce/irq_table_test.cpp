@@ -61,6 +61,7 @@ TEST(DceIrq, crtc_vectors_by_source_data_status_and_reference) {
       auto& regs = b.board.gpu->regs();
       regs.poke(4 * d::DISP_INTERRUPT_STATUS[crtc], r.status);
       const uint64_t before = orv::drm_crtc_vblank_count(c);
+      dce_flip::display.counter++;   // a frame went by
       orv::zeduve_iv_entry e = {};
       e.src_id = r.src;
       e.src_data[0] = r.data;
