@@ -49,7 +49,7 @@ namespace {
 using namespace orv;
 
 std::shared_ptr<sim::Gpu> gpu;
-drm_file* file = nullptr;
+drm_file* kms_file = nullptr;
 u32 fb_ids[2], cursor_handles[2], fb_handles[2];
 drm_gem_object* objs[4];
 
@@ -81,7 +81,7 @@ void start_memory(zeduve_device* a) {
 u32 handle_of(zeduve_device* a, u64 size, drm_gem_object** obj) {
   if (zeduve_gem_object_create(a, static_cast<unsigned long>(size), ZEDUVE_GEM_DOMAIN_VRAM, 0, obj)) abort();
   u32 h = 0;
-  if (drm_gem_handle_create(file, *obj, &h)) abort();
+  if (drm_gem_handle_create(kms_file, *obj, &h)) abort();
   return h;
 }
 
@@ -103,8 +103,8 @@ sim::Machine& board() {
       if (!a) abort();
       start_memory(a);
       drm_device* dev = adev_to_drm(a);
-      file = drm_file_alloc(dev->primary);
-      if (!file) abort();
+      kms_file = drm_file_alloc(dev->primary);
+      if (!kms_file) abort();
       for (int i = 0; i < 2; i++) {
         fb_handles[i] = handle_of(a, 4u << 20, &objs[i]);
         drm_mode_fb_cmd2 cmd = {};
@@ -113,14 +113,14 @@ sim::Machine& board() {
         cmd.pixel_format = DRM_FORMAT_XRGB8888;
         cmd.handles[0] = fb_handles[i];
         cmd.pitches[0] = 4096;
-        if (drm_mode_addfb2(dev, &cmd, file)) abort();
+        if (drm_mode_addfb2(dev, &cmd, kms_file)) abort();
         fb_ids[i] = cmd.fb_id;
       }
       cursor_handles[0] = handle_of(a, 64u << 10, &objs[2]);
       cursor_handles[1] = handle_of(a, 4u << 10, &objs[3]);
       // The first framebuffer scans out on every CRTC, pinned once.
       drm_crtc* crtc;
-      drm_for_each_crtc(crtc, dev) crtc->primary->fb = drm_framebuffer_lookup(dev, file, fb_ids[0]);
+      drm_for_each_crtc(crtc, dev) crtc->primary->fb = drm_framebuffer_lookup(dev, kms_file, fb_ids[0]);
       zeduve_bo* b0 = gem_to_zeduve_bo(objs[0]);
       if (zeduve_bo_reserve(b0, false) || zeduve_bo_pin(b0, ZEDUVE_GEM_DOMAIN_VRAM)) abort();
       zeduve_bo_unreserve(b0);
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           req.mode.v_display = static_cast<u16>(h);
           req.mode.h_total = static_cast<u16>(w + 320);
           req.mode.v_total = static_cast<u16>(h + 38);
-          (void)drm_ioctl_kernel(file, drm_mode_setcrtc, &req, 0);
+          (void)drm_ioctl_kernel(kms_file, drm_mode_setcrtc, &req, 0);
           break;
         }
         case 1: {
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           req.fb_id = which < 2 ? fb_ids[which] : 777;
           req.flags = r[3] & 0x7;
           req.sequence = r[14] | r[15] << 8;
-          (void)drm_ioctl_kernel(file, drm_mode_page_flip_ioctl, &req, 0);
+          (void)drm_ioctl_kernel(kms_file, drm_mode_page_flip_ioctl, &req, 0);
           break;
         }
         case 2:
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           req.handle = which < 2 ? cursor_handles[which] : which == 2 ? 0 : 999;
           req.hot_x = static_cast<s8>(r[12]);
           req.hot_y = static_cast<s8>(r[13]);
-          (void)drm_ioctl_kernel(file, r[0] % 4 == 3 ? drm_mode_cursor2_ioctl : drm_mode_cursor_ioctl, &req, 0);
+          (void)drm_ioctl_kernel(kms_file, r[0] % 4 == 3 ? drm_mode_cursor2_ioctl : drm_mode_cursor_ioctl, &req, 0);
           break;
         }
       }
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Hide every cursor; complete every submitted flip as its vector would.
     drm_crtc* crtc;
     drm_for_each_crtc(crtc, dev) {
-      if (crtc->funcs->cursor_set2 && crtc->funcs->cursor_set2(crtc, file, 0, 0, 0, 0, 0)) abort();
+      if (crtc->funcs->cursor_set2 && crtc->funcs->cursor_set2(crtc, kms_file, 0, 0, 0, 0, 0)) abort();
       zeduve_crtc* zc = to_zeduve_crtc(crtc);
       if (zc->pflip_status == ZEDUVE_FLIP_SUBMITTED) {
         zeduve_iv_entry e = {};
