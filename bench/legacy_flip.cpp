@@ -59,6 +59,10 @@ int enable_vblank(drm_crtc*) { return 0; }
 void disable_vblank(drm_crtc*) {}
 drm_crtc_funcs crtc_funcs;
 work_struct warm;
+// When the event was sent: the event's completion release runs then.
+sim::Machine* machine;
+uint64_t sent_ns;
+void record_sent(completion*) { sent_ns = machine->now_ns(); }
 
 void start_memory(zeduve_device* a) {
   zeduve_gmc& g = a->gmc;
@@ -88,6 +92,7 @@ int main() {
   sim::MachineConfig c;
   c.pci.push_back(gpu);
   sim::Machine m(c);
+  machine = &m;
   sim::IhWriter ih(*gpu);
   sim::DceIrqModel model(*gpu, ih);
   m.run_kernel([&] {
@@ -135,12 +140,13 @@ int main() {
       auto* e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
       init_completion(&done);
       e->base.completion = &done;
+      e->base.completion_release = record_sent;
       if (drm_crtc_vblank_get(&zc->base)) abort();
       const u32 start = jiffies;
       const u32 target = static_cast<u32>(drm_crtc_vblank_count(&zc->base)) + 1;
       if (zeduve_display_crtc_page_flip_target(&zc->base, &fbs[(i + 1) % 2].base, e, 0, target, nullptr)) abort();
       while (!completion_done(&done)) schedule_timeout_uninterruptible(1);
-      const u64 latency = static_cast<u64>(ktime_get()) - model.latched_at(0);
+      const u64 latency = sent_ns - model.latched_at(0);
       latch_to_event_ns_max = latency > latch_to_event_ns_max ? latency : latch_to_event_ns_max;
       latch_to_event_ns_sum += latency;
       const u32 ticks = jiffies - start;
@@ -150,8 +156,10 @@ int main() {
     const double seconds = double(ktime_get() - t0) / 1e9;
     model.stop();
     constexpr double kTickNs = 10e6;
-    printf("flip-to-event latency (latched vblank to event): mean %.2f ticks, max %.2f ticks (limit 1 tick)\n",
-           double(latch_to_event_ns_sum) / kFlips / kTickNs, double(latch_to_event_ns_max) / kTickNs);
+    printf("flip-to-event latency (latched vblank to event): mean %.4f ticks, max %.4f ticks = %llu ns "
+           "(limit 1 tick)\n",
+           double(latch_to_event_ns_sum) / kFlips / kTickNs, double(latch_to_event_ns_max) / kTickNs,
+           static_cast<unsigned long long>(latch_to_event_ns_max));
     printf("request-to-event latency: mean %.2f ticks, max %u ticks\n", double(request_to_event_sum) / kFlips,
            request_to_event_max);
     printf("flips per second: %.1f (frame clock 60 Hz; tick bound 100 Hz)\n", kFlips / seconds);
