@@ -186,6 +186,7 @@ TEST(ScanoutPosition, table_of_windows_flags_and_lead_lines) {
       // A window 770..10: accurate.
       {770 | 10u << 16, 300, 0, 0, 0, 1 | 4, 290, 0},
       {770 | 10u << 16, 5, 0, 0, 0, 1 | 2 | 4, -5, 0},
+      {770 | 10u << 16, 10, 0, 0, 0, 1 | 4, 0, 0},   // the vblank ends at its end line
       {770 | 10u << 16, 780, 0, 0, 0, 1 | 2 | 4, 780 - 806 - 10, 0},
       // Past vtotal (variable refresh): counted from 0.
       {770 | 10u << 16, 900, 0, 0, 0, 1 | 2 | 4, -10, 0},
@@ -214,6 +215,32 @@ TEST(ScanoutPosition, table_of_windows_flags_and_lead_lines) {
       EXPECT_EQ(ret, r.ret) << r.position << " flags " << r.flags;
       EXPECT_EQ(vpos, r.vpos) << r.position << " flags " << r.flags;
       EXPECT_EQ(hpos, r.hpos) << r.position << " flags " << r.flags;
+    }
+  });
+}
+
+// Between the early vblank start (lead lines) and the real one, the
+// hardware count already names the frame whose vblank began.
+TEST(ScanoutPosition, the_vblank_counter_counts_the_coming_frame_inside_the_lead_lines) {
+  struct Row {
+    uint32_t vbl, position, lead, count;
+  };
+  const Row rows[] = {
+      {770 | 10u << 16, 700, 6, 40},   // scanning out
+      {770 | 10u << 16, 766, 6, 41},   // past the early start, before the real one
+      {770 | 10u << 16, 764, 6, 41},   // at the early start
+      {770 | 10u << 16, 770, 6, 40},   // the hardware stepped at the real start
+      {770 | 10u << 16, 766, 0, 40},   // no lead lines
+      {0, 766, 6, 40},                 // no window: not accurate, taken as it is
+  };
+  FlipBoard b;
+  b.board.run([&] {
+    display.counter = 40;
+    for (const Row& r : rows) {
+      display.vbl = r.vbl;
+      display.position = r.position;
+      FlipBoard::crtc()->lb_vblank_lead_lines = r.lead;
+      EXPECT_EQ(orv::zeduve_kms_get_vblank_counter(&FlipBoard::crtc()->base), r.count) << r.position << " " << r.lead;
     }
   });
 }

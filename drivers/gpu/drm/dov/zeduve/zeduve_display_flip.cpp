@@ -269,8 +269,9 @@ u32 zeduve_kms_get_vblank_counter(drm_crtc* crtc) {
   const unsigned int pipe = drm_crtc_index(crtc);
   if (!f || !f->vblank_get_counter) return 0;
   if (!f->page_flip_get_scanoutpos) return f->vblank_get_counter(adev, static_cast<int>(pipe));
-  // The frame counter steps at the start of active scanout; inside the
-  // vblank before that point the count of the coming frame is taken.
+  // The hardware count steps at the real vblank start, the vblank
+  // interrupt fires the lead lines before it: between the two, the count
+  // of the frame whose vblank has begun is the next one.
   int vpos, hpos;
   u32 count;
   int stat;
@@ -280,7 +281,7 @@ u32 zeduve_kms_get_vblank_counter(drm_crtc* crtc) {
                                               nullptr, &crtc->hwmode);
   } while (count != f->vblank_get_counter(adev, static_cast<int>(pipe)));
   if ((stat & (DRM_SCANOUTPOS_VALID | DRM_SCANOUTPOS_ACCURATE)) == (DRM_SCANOUTPOS_VALID | DRM_SCANOUTPOS_ACCURATE) &&
-      hpos >= 0 && vpos < 0)
+      vpos >= 0 && hpos < 0)
     count++;
   return count;
 }
