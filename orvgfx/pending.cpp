@@ -501,11 +501,6 @@ void zeduve_free_static_csa(zeduve_device*) {}
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
 
-// replaced by the legacy display's page flip and suspend code: nothing to
-// save or restore.
-int zeduve_display_suspend_helper(zeduve_device*) { return 0; }
-int zeduve_display_resume_helper(zeduve_device*) { return 0; }
-
 
 // --- pending: cursor hooks and GPU reports ---
 

@@ -226,12 +226,6 @@ inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
 // device is ignored.
 void backlight_disable(backlight_device* bd);
 
-// --- pending: the DCE 8 mode set, page flip and cursor ---
-// The legacy display's suspend and resume helpers (0 until the page-flip
-// code lands).
-int zeduve_display_suspend_helper(zeduve_device* adev);
-int zeduve_display_resume_helper(zeduve_device* adev);
-
 // --- pending: GMC 9 neighbours ---
 // Replaced by the VM structure (geometry and manager), PASID and VMID
 // management, VM services (task information, fault resolution), the UMC

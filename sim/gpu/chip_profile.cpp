@@ -720,6 +720,9 @@ void add_dce8_regs(ChipProfile& p) {
   each("VGA_HDP_CONTROL", d::mmVGA_HDP_CONTROL, zero, 1);
   each("DC_GPIO_HPD_A", d::mmDC_GPIO_HPD_A, zero, 1);
   each("MC_SHARED_CHMAP", d::mmMC_SHARED_CHMAP, zero, 1);
+  each("DCCG_AUDIO_DTO_SOURCE", d::mmDCCG_AUDIO_DTO_SOURCE, zero, 1);
+  each("DCCG_AUDIO_DTO0_PHASE", d::mmDCCG_AUDIO_DTO0_PHASE, zero, 1);
+  each("DCCG_AUDIO_DTO0_MODULE", d::mmDCCG_AUDIO_DTO0_MODULE, zero, 1);
   // SRBM_SOFT_RESET is named with the interrupt handler's registers.
   made = true;
   for (size_t i = 0; i < rows.size(); i++) p.regs.push_back({names[i].c_str(), rows[i].dword, RegKind::Plain});

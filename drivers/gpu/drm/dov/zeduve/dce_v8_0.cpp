@@ -5,10 +5,13 @@
 // switching the engine off.
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0_cursor.h"
+
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display_flip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/drm_color_mgmt.h"
@@ -72,7 +75,12 @@ void crtc_destroy(drm_crtc* crtc) {
 // The mode-set operations come with the CRTC mode-set code; until then the
 // helpers find no slots and skip them.
 constexpr drm_crtc_funcs dce_v8_0_crtc_funcs = {
+    .cursor_set2 = dce_v8_0_crtc_cursor_set2,
+    .cursor_move = dce_v8_0_crtc_cursor_move,
     .destroy = crtc_destroy,
+    .set_config = zeduve_display_crtc_set_config,
+    .page_flip_target = zeduve_display_crtc_page_flip_target,
+    .get_vblank_counter = zeduve_kms_get_vblank_counter,
 };
 constexpr drm_crtc_helper_funcs dce_v8_0_crtc_helper_funcs = {};
 
@@ -322,19 +330,7 @@ int dce_v8_0_pageflip_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry*
   if (RREG32(st) & r8::GRPH_PFLIP_INT_OCCURRED) WREG32(st, r8::GRPH_PFLIP_INT_CLEAR);
   zeduve_crtc* zc = adev->mode_info.crtcs[crtc_id];
   if (!zc) return 0;
-  unsigned long flags;
-  spin_lock_irqsave(&adev_to_drm(adev)->event_lock, flags);
-  if (zc->pflip_status != ZEDUVE_FLIP_SUBMITTED) {
-    DRM_DEBUG_DRIVER("zeduve_crtc->pflip_status = %d != ZEDUVE_FLIP_SUBMITTED(%d)\n", zc->pflip_status,
-                     ZEDUVE_FLIP_SUBMITTED);
-    spin_unlock_irqrestore(&adev_to_drm(adev)->event_lock, flags);
-    return 0;
-  }
-  // The flip's event and unpin work belong to the page-flip code, which
-  // owns the work record; here the flip is only marked done.
-  zc->pflip_status = ZEDUVE_FLIP_NONE;
-  zc->pflip_works = nullptr;
-  spin_unlock_irqrestore(&adev_to_drm(adev)->event_lock, flags);
+  (void)zeduve_display_flip_done(adev, zc);
   return 0;
 }
 

@@ -621,6 +621,7 @@ struct zeduve_device {
   bool accel_working;
   bool have_atomics_support;
   bool enable_virtual_display;
+  bool have_disp_power_ref;    // a CRTC of the legacy display is on
   bool enable_mes;
   bool firmware_fb_removed;    // firmware framebuffers were taken over (cleared at probe)
   bool pm_sysfs_en;

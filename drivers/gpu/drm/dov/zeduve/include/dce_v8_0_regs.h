@@ -161,6 +161,11 @@ inline constexpr uint32_t mmAFMT_AUDIO_PACKET_CONTROL = 0x1C4B;
 inline constexpr uint32_t mmAFMT_INFOFRAME_CONTROL0 = 0x1C4D;
 inline constexpr uint32_t mmAFMT_AUDIO_SRC_CONTROL = 0x1C4F;
 
+// The audio clock (DTO), device-wide.
+inline constexpr uint32_t mmDCCG_AUDIO_DTO_SOURCE = 0x16B;
+inline constexpr uint32_t mmDCCG_AUDIO_DTO0_PHASE = 0x16C;
+inline constexpr uint32_t mmDCCG_AUDIO_DTO0_MODULE = 0x16D;
+
 // The SRBM soft reset and its display-controller bit.
 inline constexpr uint32_t mmSRBM_SOFT_RESET = 0x398;
 inline constexpr uint32_t SRBM_SOFT_RESET_DC = 0x20;

@@ -1,0 +1,168 @@
+// On a booted Zuvadiv board with the display event model's 60 Hz frame
+// clock: page flips back to back between two VRAM framebuffers, each with a
+// completion event.  Prints the flip-to-event latency in ticks (from the
+// vblank that latched the new address to the event, against the 1-tick
+// limit, and from the request), and flips per second of virtual time
+// against the 100 Hz tick bound.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display_flip.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/drm/drm_device.h"
+#include "include/drm/drm_file.h"
+#include "include/drm/drm_fourcc.h"
+#include "include/drm/drm_gem.h"
+#include "include/drm/drm_plane.h"
+#include "include/drm/drm_vblank.h"
+#include "include/kernel/i2c.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/wait.h"
+#include "include/kernel/workqueue.h"
+#include "sim/gpu/dce_irq_model.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
+#include "sim/machine.h"
+
+using namespace orv;
+
+namespace {
+
+namespace d = regs::dce8;
+
+zeduve_device* board_adev() {
+  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+  void* dv = p ? pci_get_drvdata(p) : nullptr;
+  return dv ? drm_to_adev(static_cast<drm_device*>(dv)) : nullptr;
+}
+
+void flip_regs(zeduve_device* adev, int crtc, u64 base, bool) {
+  WREG32(d::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH + d::CRTC_OFFSETS[crtc], static_cast<u32>(base >> 32));
+  WREG32(d::mmGRPH_PRIMARY_SURFACE_ADDRESS + d::CRTC_OFFSETS[crtc], static_cast<u32>(base));
+}
+u32 frame_count(zeduve_device* adev, int crtc) { return RREG32(d::mmCRTC_STATUS_FRAME_COUNT + d::CRTC_OFFSETS[crtc]); }
+zeduve_display_funcs funcs;
+int enable_vblank(drm_crtc*) { return 0; }
+void disable_vblank(drm_crtc*) {}
+drm_crtc_funcs crtc_funcs;
+work_struct warm;
+// When the event was sent: the event's completion release runs then.
+sim::Machine* machine;
+uint64_t sent_ns;
+void record_sent(completion*) { sent_ns = machine->now_ns(); }
+
+void start_memory(zeduve_device* a) {
+  zeduve_gmc& g = a->gmc;
+  pci_dev* p = a->pdev;
+  g.aper_base = static_cast<u32>(p->resource[0].start);
+  g.aper_size = static_cast<u32>(p->resource[0].end - p->resource[0].start + 1);
+  g.reported_vram_size = g.usable_vram_size = 64ull << 20;
+  g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
+  g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
+  g.gart_size = 64ull << 20;
+  zeduve_gmc_place_vram(a, &g, 0x8000000000ull);
+  zeduve_gmc_place_gart(a, &g);
+  zeduve_gmc_place_agp(a, &g);
+  if (zeduve_bo_init(a)) abort();
+  a->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
+  if (zeduve_gart_init(a) || zeduve_gart_table_vram_alloc(a) || zeduve_gart_table_vram_pin(a)) abort();
+  a->gart.ready = true;
+}
+
+}  // namespace
+
+int main() {
+  sim::GpuConfig g;
+  g.device_id = 0x6649;
+  g.vram_bytes = 64u << 20;
+  auto gpu = std::make_shared<sim::Gpu>(g);
+  sim::MachineConfig c;
+  c.pci.push_back(gpu);
+  sim::Machine m(c);
+  machine = &m;
+  sim::IhWriter ih(*gpu);
+  sim::DceIrqModel model(*gpu, ih);
+  m.run_kernel([&] {
+    if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
+    zeduve_device* adev = board_adev();
+    drm_device* dev = adev_to_drm(adev);
+    start_memory(adev);
+    if (!drm_dev_has_vblank(dev) && drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc))) abort();
+    INIT_WORK(&warm, [](work_struct*) {});
+    schedule_work(&warm);
+    flush_work(&warm);
+    funcs = *adev->mode_info.funcs;
+    funcs.page_flip = flip_regs;
+    funcs.vblank_get_counter = frame_count;
+    adev->mode_info.funcs = &funcs;
+    zeduve_crtc* zc = adev->mode_info.crtcs[0];
+    crtc_funcs = *zc->base.funcs;
+    crtc_funcs.enable_vblank = enable_vblank;
+    crtc_funcs.disable_vblank = disable_vblank;
+    zc->base.funcs = &crtc_funcs;
+    zc->enabled = true;
+    zeduve_framebuffer fbs[2] = {};
+    for (auto& fb : fbs) {
+      drm_gem_object* obj = nullptr;
+      if (zeduve_gem_object_create(adev, 4u << 20, ZEDUVE_GEM_DOMAIN_VRAM, 0, &obj)) abort();
+      fb.base.format = drm_format_info_lookup(DRM_FORMAT_XRGB8888);
+      fb.base.width = 1024;
+      fb.base.height = 768;
+      fb.base.pitches[0] = 4096;
+      fb.base.obj[0] = obj;
+    }
+    zc->base.primary->fb = &fbs[0].base;
+    zeduve_bo* b0 = gem_to_zeduve_bo(fbs[0].base.obj[0]);
+    if (zeduve_bo_reserve(b0, false) || zeduve_bo_pin(b0, ZEDUVE_GEM_DOMAIN_VRAM)) abort();
+    zeduve_bo_unreserve(b0);
+    WREG32(d::mmCRTC_CONTROL, RREG32(d::mmCRTC_CONTROL) | d::CRTC_MASTER_EN);
+    model.start();
+
+    constexpr int kFlips = 120;
+    const s64 t0 = ktime_get();
+    u64 latch_to_event_ns_max = 0, latch_to_event_ns_sum = 0;
+    u32 request_to_event_max = 0, request_to_event_sum = 0;
+    for (int i = 0; i < kFlips; i++) {
+      completion done;
+      auto* e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
+      init_completion(&done);
+      e->base.completion = &done;
+      e->base.completion_release = record_sent;
+      if (drm_crtc_vblank_get(&zc->base)) abort();
+      const u32 start = jiffies;
+      const u32 target = static_cast<u32>(drm_crtc_vblank_count(&zc->base)) + 1;
+      if (zeduve_display_crtc_page_flip_target(&zc->base, &fbs[(i + 1) % 2].base, e, 0, target, nullptr)) abort();
+      while (!completion_done(&done)) schedule_timeout_uninterruptible(1);
+      const u64 latency = sent_ns - model.latched_at(0);
+      latch_to_event_ns_max = latency > latch_to_event_ns_max ? latency : latch_to_event_ns_max;
+      latch_to_event_ns_sum += latency;
+      const u32 ticks = jiffies - start;
+      request_to_event_max = ticks > request_to_event_max ? ticks : request_to_event_max;
+      request_to_event_sum += ticks;
+    }
+    const double seconds = double(ktime_get() - t0) / 1e9;
+    model.stop();
+    constexpr double kTickNs = 10e6;
+    printf("flip-to-event latency (latched vblank to event): mean %.4f ticks, max %.4f ticks = %llu ns "
+           "(limit 1 tick)\n",
+           double(latch_to_event_ns_sum) / kFlips / kTickNs, double(latch_to_event_ns_max) / kTickNs,
+           static_cast<unsigned long long>(latch_to_event_ns_max));
+    printf("request-to-event latency: mean %.2f ticks, max %u ticks\n", double(request_to_event_sum) / kFlips,
+           request_to_event_max);
+    printf("flips per second: %.1f (frame clock 60 Hz; tick bound 100 Hz)\n", kFlips / seconds);
+  });
+  return 0;
+}
