@@ -76,6 +76,7 @@ class ZizaBoard {
       adev->asic_type = spec.chip;
       adev->pdev->revision = spec.revision;
       adev->smu = {};
+      forget_irqs(adev);
       smu_cmn_reset_print_limits();
       fn(adev, &adev->smu);
       adev->asic_type = chip;
@@ -98,6 +99,15 @@ class ZizaBoard {
   static void tear_down(zeduve_device* adev) {
     if (adev->dpm_enabled) (void)smu_hw_fini(adev);
     (void)smu_sw_fini(adev);
+    forget_irqs(adev);
+  }
+  // The interrupt sources stay registered for the device's life; a test
+  // that brings the block up again takes them out first.
+  static void forget_irqs(zeduve_device* adev) {
+    const u32 pairs[][2] = {{SMU11_IH_CLIENT_THM, SMU11_THM_SRC_HIGH}, {SMU11_IH_CLIENT_THM, SMU11_THM_SRC_LOW},
+                            {SMU11_IH_CLIENT_SMUIO, SMU11_SMUIO_SRC_CTF}, {SMU11_IH_CLIENT_MP1, SMU11_MP1_SRC_SW_INT}};
+    for (const auto& p : pairs)
+      if (adev->irq.client[p[0]]) adev->irq.client[p[0]][p[1]] = nullptr;
   }
 
   size_t lines(const std::string& text) const { return board.lines_equal(text); }
