@@ -62,7 +62,9 @@ class ZizaBoard {
   }
 
   // Runs fn with the record switched to the Ziza chip (and back afterwards).
-  void run(const std::function<void(zeduve_device*, smu_context*)>& fn) {
+  // `fresh` starts from an empty SMU record; false keeps the one an
+  // earlier run brought up.
+  void run(const std::function<void(zeduve_device*, smu_context*)>& fn, bool fresh = true) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);
@@ -75,8 +77,10 @@ class ZizaBoard {
       const u32 timeout = adev->usec_timeout;
       adev->asic_type = spec.chip;
       adev->pdev->revision = spec.revision;
-      adev->smu = {};
-      forget_irqs(adev);
+      if (fresh) {
+        adev->smu = {};
+        forget_irqs(adev);
+      }
       smu_cmn_reset_print_limits();
       fn(adev, &adev->smu);
       adev->asic_type = chip;
