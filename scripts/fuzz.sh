@@ -54,6 +54,35 @@ declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="driv
 status=0
 failed_targets=()
 
+# The SMC-file seeds: the fixture's files (version 1, 2.0 with an embedded
+# table, 2.1 with two entries), each behind the table-id byte.
+seed_smc_header() {
+  local dir=$1
+  cat >"$out/smcseeds.cpp" <<'SEEDS'
+#include <fstream>
+#include "sim/fixtures/smc_firmware.h"
+int main(int, char** argv) {
+  using namespace sim::fixtures;
+  const std::vector<uint8_t> t = ziza10_vezerivir_table();
+  SmcFile v1, v20, v21;
+  v20.major = 2;
+  v20.pptable = t;
+  v21.major = 2;
+  v21.minor = 1;
+  v21.tables = {{3, t}, {7, std::vector<uint8_t>(t.begin(), t.begin() + 64)}};
+  const std::pair<char, SmcFile> seeds[] = {{0, v1}, {7, v20}, {7, v21}, {9, v21}};
+  int i = 0;
+  for (const auto& [id, f] : seeds) {
+    std::ofstream o(std::string(argv[1]) + "/smc-" + std::to_string(i++), std::ios::binary);
+    o.put(id);
+    o << smc_firmware_file(f);
+  }
+}
+SEEDS
+  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/smcseeds" "$out/smcseeds.cpp" sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp &&
+    "$out/smcseeds" "$dir"
+}
+
 # The video-BIOS seeds: the model's board image of a chip of every family
 # (classic and firmware-info layout, discrete and APU), written by the
 # project's assembler, each behind its flags byte (bit 0 firmware-info, bit 1 APU).
@@ -88,6 +117,7 @@ run_target() {
   mkdir -p "$corpus" "$seeds"
   if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
   if [ "$target" = atom_image ]; then seed_atom_image "$seeds"; fi
+  if [ "$target" = smc_header ]; then seed_smc_header "$seeds"; fi
   local dict=()
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="

@@ -721,7 +721,7 @@ int smu_v11_0_gfx_off_control(smu_context* smu, bool enable) {
   return smu_cmn_send_smc_msg(smu, enable ? SMU_MSG_AllowGfxOff : SMU_MSG_DisallowGfxOff, nullptr);
 }
 
-int smu_v11_0_set_azalia_d3_pme(smu_context* smu) { return smu_cmn_send_smc_msg(smu, SMU_MSG_BacoAudioD3PME, nullptr); }
+int smu_v11_0_set_audio_d3_pme(smu_context* smu) { return smu_cmn_send_smc_msg(smu, SMU_MSG_BacoAudioD3PME, nullptr); }
 
 int smu_v11_0_baco_set_armd3_sequence(smu_context* smu, u32 seq) {
   return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_ArmD3, seq, nullptr);

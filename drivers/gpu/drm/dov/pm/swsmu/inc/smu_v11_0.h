@@ -150,7 +150,7 @@ int smu_v11_0_set_xgmi_pstate(smu_context* smu, u32 pstate);
 int smu_v11_0_gfx_off_control(smu_context* smu, bool enable);
 int smu_v11_0_register_irq_handler(smu_context* smu);
 int smu_v11_0_irq_process(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
-int smu_v11_0_set_azalia_d3_pme(smu_context* smu);
+int smu_v11_0_set_audio_d3_pme(smu_context* smu);
 int smu_v11_0_baco_set_armd3_sequence(smu_context* smu, u32 baco_seq);
 bool smu_v11_0_baco_is_support(smu_context* smu);
 u32 smu_v11_0_baco_get_state(smu_context* smu);
