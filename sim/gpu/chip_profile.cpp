@@ -790,6 +790,19 @@ void add_regs(ChipProfile& p) {
       r.push_back({"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});
       r.push_back({"MP1_SMN_C2PMSG_82", mp1 + mmMP1_SMN_C2PMSG_82, RegKind::Plain});
       r.push_back({"MP1_SMN_C2PMSG_90", mp1 + mmMP1_SMN_C2PMSG_90, RegKind::Plain});
+      // The SMU's thermal block (temperature limits, fan duty, tachometer),
+      // its voltage telemetry and software interrupt, and the BIF strap.
+      const uint32_t thm = p.base(orv::THM_HWIP, 0, 0);
+      static const std::pair<const char*, uint32_t> thm_regs[] = {
+          {"THM_THERMAL_INT_ENA", 10}, {"THM_THERMAL_INT_CTRL", 11}, {"CG_FDO_CTRL0", 103}, {"CG_FDO_CTRL1", 104},
+          {"CG_FDO_CTRL2", 105},       {"CG_TACH_CTRL", 106},        {"CG_TACH_STATUS", 107}, {"THM_FDO_STATUS", 108},
+          {"THM_BACO_CNTL", 129}};
+      if (thm)
+        for (const auto& t : thm_regs) r.push_back({t.first, thm + t.second, RegKind::Plain});
+      if (smuio) r.push_back({"SMUIO_SVI0_PLANE0_CURRENTVID", smuio + 4, RegKind::Plain});
+      r.push_back({"MP1_SMN_IH_SW_INT", mp1 + 706, RegKind::Plain});
+      r.push_back({"MP1_SMN_IH_SW_INT_CTRL", mp1 + 707, RegKind::Plain});
+      r.push_back({"RCC_BIF_STRAP0", s2, RegKind::Plain});
       add_nbio_regs(p);
       if (p.family == GpuFamily::SOC15) {
         add_soc15_regs(p);

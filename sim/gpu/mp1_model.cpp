@@ -56,7 +56,7 @@ Mp1Model::Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv:
       if (v == 1) pub_ctrl_ = 1;
       else if (v == 0 && pub_ctrl_ == 1) {
         pub_ctrl_ = 0;
-        if (!never_starts_ && uploaded_tag() == valid_tag()) started_ = true;
+        if (!never_starts_ && uploaded_tag() == valid_tag().substr(4)) started_ = true;
       }
     }
   });
@@ -68,9 +68,11 @@ Mp1Model::Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv:
   });
 }
 
+// The direct upload never writes the image's first dword, so the tag is
+// compared from its fifth byte on.
 std::string Mp1Model::uploaded_tag() const {
   std::string t;
-  for (uint32_t i = 0; i < FwCatalogue::kTagBytes; i++) {
+  for (uint32_t i = 4; i < FwCatalogue::kTagBytes; i++) {
     auto it = sram_.find(i);
     if (it == sram_.end() || !it->second) break;
     t.push_back(char(it->second));
@@ -100,6 +102,98 @@ std::vector<uint32_t> Mp1Model::generic_trace() const {
 uint32_t Mp1Model::table_id_of(uint32_t generic_table) const {
   if (!table_map_) return generic_table;
   return table_map_[generic_table].valid_mapping ? table_map_[generic_table].map_to : ~0u;
+}
+
+bool Mp1Model::run_i2c(uint32_t bytes) {
+  std::vector<uint8_t>& req = received[table_id_of(orv::SMU_TABLE_I2C_COMMANDS)];
+  ++i2c_requests;
+  last_i2c_request = req;
+  if (bytes < 8) return false;
+  const uint32_t slave = (req[2] | req[3] << 8) >> 1;
+  const uint32_t count = req[4];
+  if (count > (bytes - 8) / 4) return false;
+  uint32_t addr = 0, written = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    uint8_t* c = &req[8 + 4 * i];
+    if (c[3] & 2) written = 0;   // a restart keeps the address
+    if (c[1] == 1) {
+      if (written < 2) addr = ((addr << 8) | c[0]) & 0xFFFF;
+      else if (slave == kEepromAddress) eeprom[addr++ % eeprom.size()] = c[0];
+      ++written;
+    } else {
+      c[2] = slave == kEepromAddress ? eeprom[addr++ % eeprom.size()] : 0xFF;
+      if (!gpu_.write_back32(driver_table + 8 + 4 * i, c[0] | c[1] << 8 | c[2] << 16 | uint32_t(c[3]) << 24))
+        return false;
+    }
+    if (c[3] & 1) written = 0;
+  }
+  return true;
+}
+
+void Mp1Model::load_ziza10(const Ziza10Board& b) {
+  smu_version = b.smu_version;
+  if_version = b.if_version;
+  umc_fw_wa = b.umc_fw_wa;
+  ppt_limit = 180;
+  supported_features = b.supported;
+  dpm_count_minus_one = false;
+  dpm.clear();
+  dpm[0] = {{500, 1900}, 1900};                 // GFXCLK, fine-grained
+  dpm[1] = {{480, 800, 1000, 1100}, 1100};      // SOCCLK
+  dpm[2] = {{100, 500, 625, b.uclk_top}, b.uclk_top};
+  dpm[3] = {{300, 700}, 700};                   // DCLK
+  dpm[4] = {{300, 800}, 800};                   // VCLK
+  dpm[5] = {{400, 1200}, 1200};                 // DCEFCLK
+  dpm[6] = {{400, 1200}, 1200};                 // DISPCLK
+  dpm[7] = {{400, 1200}, 1200};                 // PIXCLK
+  dpm[8] = {{300, 810}, 810};                   // PHYCLK
+  table_bytes = {{0, 1192}, {1, 384}, {5, 102400}, {6, 120}, {8, 136}, {9, 64}, {10, 72}};
+  std::vector<uint8_t>& m = smu_tables[6];
+  m.assign(120, 0);
+  const uint16_t clocks[9] = {1500, 1000, 875, 700, 800, 1200, 1200, 1200, 810};
+  for (uint32_t i = 0; i < 9; i++) set_metrics16(2 * i, clocks[i]);
+  set_metrics16(18, 1200);   // average GFXCLK (after deep sleep)
+  set_metrics16(20, 990);
+  set_metrics16(22, 870);
+  set_metrics16(24, 15);     // GFX activity
+  set_metrics16(26, 40);
+  set_metrics8(28, 0x40);
+  set_metrics8(29, 1);
+  set_metrics8(30, 0);
+  set_metrics16(32, 95);     // socket power
+  const uint16_t temps[] = {55, 62, 58, 50, 52};   // edge, hotspot, memory, VR GFX, VR memory 0
+  for (uint32_t i = 0; i < 5; i++) set_metrics16(34 + 2 * i, temps[i]);
+  set_metrics16(46, 49);     // VR SOC
+  set_metrics16(56, 0x8006); // throttler bits 1, 2, 15
+  set_metrics16(62, 1650);   // fan RPM
+  set_metrics16(64, 1510);   // average GFXCLK before deep sleep
+  set_metrics8(68, 3);       // PCIe rate index
+  set_metrics8(69, 16);      // PCIe width
+}
+
+void Mp1Model::set_metrics16(uint32_t offset, uint16_t v) {
+  std::vector<uint8_t>& m = smu_tables[6];
+  if (m.size() < offset + 2) m.resize(offset + 2);
+  m[offset] = uint8_t(v);
+  m[offset + 1] = uint8_t(v >> 8);
+}
+
+void Mp1Model::set_metrics8(uint32_t offset, uint8_t v) {
+  std::vector<uint8_t>& m = smu_tables[6];
+  if (m.size() < offset + 1) m.resize(offset + 1);
+  m[offset] = v;
+}
+
+void Mp1Model::set_fan(uint32_t full_scale, uint32_t measured_duty, uint32_t tach_period) {
+  const uint32_t thm = gpu_.profile().base(orv::THM_HWIP, 0, 0);
+  RegisterFile& r = gpu_.regs();
+  r.poke(4 * (thm + 104), full_scale & 0xFF);
+  r.poke(4 * (thm + 108), (measured_duty & 0xFF) << 9);
+  r.poke(4 * (thm + 107), tach_period);
+}
+
+void Mp1Model::set_gfx_vid(uint32_t code) {
+  gpu_.regs().poke(4 * (gpu_.profile().base(orv::SMUIO_HWIP, 0, 0) + 4), (code & 0xFF) << 16);
 }
 
 Mp1Model::FaultSpec Mp1Model::fault_for(uint32_t generic) const {
@@ -156,7 +250,18 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
     case SMU_MSG_GetDriverIfVersion: *reply = if_version; return SMU_RESP_OK;
     case SMU_MSG_SetAllowedFeaturesMaskLow: set_lo(allowed_features, arg); return SMU_RESP_OK;
     case SMU_MSG_SetAllowedFeaturesMaskHigh: set_hi(allowed_features, arg); return SMU_RESP_OK;
-    case SMU_MSG_EnableAllSmuFeatures: enabled_features = allowed_features; return SMU_RESP_OK;
+    case SMU_MSG_EnableAllSmuFeatures: enabled_features = allowed_features & supported_features; return SMU_RESP_OK;
+    case SMU_MSG_GET_UMC_FW_WA: *reply = umc_fw_wa; return SMU_RESP_OK;
+    case SMU_MSG_RunBtc:
+    case SMU_MSG_PowerUpVcn:
+    case SMU_MSG_PowerDownVcn:
+    case SMU_MSG_PowerUpJpeg:
+    case SMU_MSG_PowerDownJpeg:
+    case SMU_MSG_EnterBaco:
+    case SMU_MSG_ExitBaco:
+    case SMU_MSG_SetWorkloadMask:
+    case SMU_MSG_OverridePcieParameters:
+    case SMU_MSG_SetMinDeepSleepDcefclk: *reply = 1; return SMU_RESP_OK;
     case SMU_MSG_DisableAllSmuFeatures: enabled_features = 0; return SMU_RESP_OK;
     case SMU_MSG_EnableSmuFeaturesLow: enabled_features |= arg; return SMU_RESP_OK;
     case SMU_MSG_EnableSmuFeaturesHigh: enabled_features |= uint64_t(arg) << 32; return SMU_RESP_OK;
@@ -195,6 +300,7 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
         }
         data.resize(bytes);
         received[id] = std::move(data);
+        if (id == table_id_of(orv::SMU_TABLE_I2C_COMMANDS) && !run_i2c(bytes)) return SMU_RESP_FAIL;
       }
       return SMU_RESP_OK;
     }

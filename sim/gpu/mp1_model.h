@@ -54,7 +54,7 @@ class Mp1Model {
   bool started() const { return started_; }
   void start() { started_ = true; }            // as if the firmware had been loaded
   void set_never_starts(bool on) { never_starts_ = on; }
-  std::string uploaded_tag() const;            // of the image in SRAM
+  std::string uploaded_tag() const;            // of the image in SRAM, from its fifth byte
 
   // --- Faults -------------------------------------------------------------------
   void fault_message(uint32_t generic, FaultSpec f) { per_message_[generic] = f; }
@@ -77,6 +77,10 @@ class Mp1Model {
   uint32_t if_version = 0x37;
   uint64_t enabled_features = 0;
   uint64_t allowed_features = 0;
+  // What the board supports: enabling all features enables allowed AND this.
+  uint64_t supported_features = ~0ull;
+  // GET_UMC_FW_WA's reply (bit 0: no work-around, bit 1: the hybrid CDR one).
+  uint32_t umc_fw_wa = 1;
   bool dpm_count_minus_one = true;   // GetDpmFreqByIndex level 0xFF answers count - 1
   struct DpmTable {
     std::vector<uint32_t> levels;   // MHz
@@ -92,6 +96,37 @@ class Mp1Model {
   // What TransferTableDram2Smu delivered, by chip table number.
   std::map<uint32_t, std::vector<uint8_t>> received;
   const std::vector<uint8_t>* pptable() const;
+
+  // The board EEPROM at I2C address 0x50 behind the I2C_COMMANDS table: the
+  // first two written bytes of a transfer set the byte address (high byte
+  // first), further written bytes are stored, read bytes come from there
+  // and land in byte 2 of their command.
+  static constexpr uint32_t kEepromAddress = 0x50;
+  std::vector<uint8_t> eeprom = std::vector<uint8_t>(256);
+  uint32_t i2c_requests = 0;
+  std::vector<uint8_t> last_i2c_request;
+
+  // The thermal block as the firmware keeps it: the fan's full-scale duty,
+  // the measured duty and the tachometer period.
+  void set_fan(uint32_t full_scale, uint32_t measured_duty, uint32_t tach_period);
+  void set_gfx_vid(uint32_t code);
+
+  // --- The Ziza10 script -------------------------------------------------------
+  // A Ziza 10, 14 or 12 board: its firmware versions, the features it
+  // supports, its level tables by firmware clock (0 GFXCLK .. 8 PHYCLK;
+  // UCLK tops at `uclk_top` MHz), the table sizes its firmware moves, the
+  // GET_UMC_FW_WA reply and a metrics table.
+  struct Ziza10Board {
+    uint32_t smu_version = 0x002A3B01;   // 42.59.1
+    uint32_t if_version = 0x37;
+    uint32_t uclk_top = 875;
+    uint32_t umc_fw_wa = 1;
+    uint64_t supported = ~0ull;
+  };
+  void load_ziza10(const Ziza10Board& b);
+  // Metrics fields of the script's table (byte offset, 16-bit value).
+  void set_metrics16(uint32_t offset, uint16_t v);
+  void set_metrics8(uint32_t offset, uint8_t v);
 
   // --- Observation --------------------------------------------------------------
   const std::vector<Mp1Message>& trace() const { return trace_; }
@@ -111,6 +146,7 @@ class Mp1Model {
   bool check_started();
   FaultSpec fault_for(uint32_t generic) const;
   uint32_t table_id_of(uint32_t generic_table) const;
+  bool run_i2c(uint32_t table_bytes);
 
   Gpu& gpu_;
   uint32_t base_;

@@ -79,6 +79,8 @@ struct BoardConfig {
   // starts the memory manager and the GART); false lists it as a test block
   // only, for tests that start memory themselves (memory_fixture.h).
   bool live_mc = true;
+  // The board's video BIOS image; empty: the chip profile's synthetic one.
+  std::string vbios;
 };
 
 class Board {
@@ -90,6 +92,7 @@ class Board {
     g.vram_bytes = 64u << 20;
     // The board carries its synthetic video BIOS; without one it has none.
     if (!bc.rom) g.synthetic_vbios = false;
+    g.vbios = bc.vbios;
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
     c.memory_mb = bc.memory_mb;

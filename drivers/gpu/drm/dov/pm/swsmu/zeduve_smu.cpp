@@ -3,6 +3,7 @@
 // settings, suspend, resume, reset and teardown.
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr smu_ppt_funcs vovudaru_ppt_funcs = {};
 constexpr smu_ppt_funcs vazezi_ppt_funcs = {};
 constexpr smu_ppt_funcs derareriz_ppt_funcs = {};
-constexpr smu_ppt_funcs ziza10_ppt_funcs = {};
 constexpr smu_ppt_funcs dive_daredadiz_ppt_funcs = {};
 constexpr smu_ppt_funcs roroze_zaruzor_ppt_funcs = {};
 constexpr smu_ppt_funcs verozud_ppt_funcs = {};
@@ -34,7 +34,6 @@ constexpr smu_ppt_funcs vezudo_duro_ppt_funcs = {};
 void vovudaru_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vovudaru_ppt_funcs; }
 void vazezi_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vazezi_ppt_funcs; }
 void derareriz_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &derareriz_ppt_funcs; }
-void ziza10_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &ziza10_ppt_funcs; }
 void dive_daredadiz_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &dive_daredadiz_ppt_funcs; }
 void roroze_zaruzor_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &roroze_zaruzor_ppt_funcs; }
 void verozud_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &verozud_ppt_funcs; }

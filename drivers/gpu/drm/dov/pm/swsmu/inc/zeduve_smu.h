@@ -5,6 +5,8 @@
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_types.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "include/kernel/ratelimit.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/types.h"
 #include "include/kernel/workqueue.h"
@@ -245,6 +247,14 @@ struct smu_context {
   work_struct interrupt_work;
   u32 fan_max_rpm;
   smu_user_dpm_profile user_dpm_profile;
+  // The thermal and SMU interrupt source of the SMU 11 chips (one type).
+  zeduve_irq_src irq_source;
+  int irq_source_types[1];
+  // Throttling lines: on by default, at most one a minute.
+  bool throttling_logging_on;
+  ratelimit_state throttling_logging_rs;
+  // The zero-tachometer warning is printed once per boot.
+  bool tach_zero_reported;
 };
 
 // The built-in DPM setting (-1 automatic, on; 0 off).

@@ -1,0 +1,257 @@
+// The SMU 11 generation: the operations its discrete chips share (firmware
+// load and checks, the VezerIvir table, boot values, table locations,
+// features, thermal interrupts, the fan, power limits, BACO, DPM tables and
+// forced levels), their records, and the Ziza10 chip table that serves
+// Ziza 10, Ziza 14 and Ziza 12.
+#pragma once
+
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
+
+namespace orv {
+
+struct zeduve_iv_entry;
+struct firmware;
+struct i2c_msg;
+struct zeduve_irq_src;
+
+// --- Registers -----------------------------------------------------------------------
+// Dword offsets from the block's first register base.
+namespace smu11_regs {
+inline constexpr u32 THM_THERMAL_INT_ENA = 10;
+inline constexpr u32 THM_THERMAL_INT_CTRL = 11;
+inline constexpr u32 THM_FDO_CTRL0 = 103;   // fan duty, bits 0-7
+inline constexpr u32 THM_FDO_CTRL1 = 104;   // full-scale duty, bits 0-7
+inline constexpr u32 THM_FDO_CTRL2 = 105;   // minimum bits 0-7, PWM mode bits 11-13
+inline constexpr u32 THM_TACH_CTRL = 106;   // tachometer period, bits 3-31
+inline constexpr u32 THM_TACH_STATUS = 107; // measured tachometer period
+inline constexpr u32 THM_FDO_STATUS = 108;  // measured duty, bits 9-16
+inline constexpr u32 THM_BACO_CNTL = 129;
+inline constexpr u32 SMUIO_SVI0_PLANE0_CURRENTVID = 4;   // graphics VID, bits 16-23
+inline constexpr u32 MP1_SMN_IH_SW_INT = 706;            // id bits 0-7, valid bit 8
+inline constexpr u32 MP1_SMN_IH_SW_INT_CTRL = 707;       // mask bit 0, acknowledge bit 8
+// Behind the PCIe index/data pair.
+inline constexpr u32 smnPCIE_LC_LINK_WIDTH_CNTL = 0x11140288;   // width level bits 4-6
+inline constexpr u32 smnPCIE_LC_SPEED_CNTL = 0x11140290;        // speed level bits 14-15
+inline constexpr u32 smnMP0_FW_INTF = 0x38101C0;                // bit 19: a secure part
+}  // namespace smu11_regs
+
+// Interrupt clients and sources of the thermal and SMU interrupts.
+inline constexpr u32 SMU11_IH_CLIENT_THM = 15, SMU11_IH_CLIENT_SMUIO = 22, SMU11_IH_CLIENT_MP1 = 31;
+inline constexpr u32 SMU11_THM_SRC_HIGH = 0, SMU11_THM_SRC_LOW = 1, SMU11_SMUIO_SRC_CTF = 83;
+inline constexpr u32 SMU11_MP1_SRC_SW_INT = 254;
+inline constexpr u32 SMU11_CTX_AC = 3, SMU11_CTX_DC = 4, SMU11_CTX_THROTTLING = 7;
+
+// Generic features the SMU 11 operations name (the chips' maps give their bits).
+inline constexpr u32 SMU_FEATURE_DPM_DCEFCLK_BIT = 10, SMU_FEATURE_DS_GFXCLK_BIT = 12, SMU_FEATURE_DS_SOCCLK_BIT = 13,
+                     SMU_FEATURE_DS_LCLK_BIT = 14, SMU_FEATURE_PPT_BIT = 15, SMU_FEATURE_DS_DCEFCLK_BIT = 21,
+                     SMU_FEATURE_ACDC_BIT = 22, SMU_FEATURE_FAN_CONTROL_BIT = 27, SMU_FEATURE_DS_FCLK_BIT = 32,
+                     SMU_FEATURE_DS_UCLK_BIT = 39, SMU_FEATURE_GFX_ULV_BIT = 40, SMU_FEATURE_VCN_PG_BIT = 43,
+                     SMU_FEATURE_JPEG_PG_BIT = 45;
+
+// --- Records ------------------------------------------------------------------------------
+inline constexpr u32 MAX_DPM_LEVELS = 16;
+
+struct smu_11_0_dpm_table {
+  u32 min, max;   // MHz
+  u32 count;
+  bool is_fine_grained;
+  struct {
+    bool enabled;
+    u32 value;   // MHz
+  } dpm_levels[MAX_DPM_LEVELS];
+};
+
+struct smu_11_0_pcie_table {
+  u8 pcie_gen[2];
+  u8 pcie_lane[2];
+};
+
+struct smu_11_0_dpm_context {
+  smu_11_0_dpm_table soc_table, gfx_table, uclk_table, eclk_table, vclk_table, vclk1_table, dclk_table,
+      dclk1_table, dcef_table, pixel_table, display_table, phy_table, fclk_table;
+  smu_11_0_pcie_table pcie_table;
+  u32 reserved[2];
+};
+
+struct smu_11_0_max_sustainable_clocks {
+  u32 display_clock, phy_clock, pixel_clock, uclock, dcef_clock, soc_clock;
+};
+
+struct smu_11_0_power_context {
+  u32 power_source;
+};
+
+// The display's clock request of display_clock_voltage_request.
+struct pp_display_clock_request {
+  u32 clock_type;          // zeduve_pp_clock_type, or 6 pixel, 7 PHY
+  u32 clock_freq_in_khz;
+};
+inline constexpr u32 zeduve_pp_pixel_clock = 6, zeduve_pp_phy_clock = 7;
+
+// The display's clock table of get_max_sustainable_clocks_by_dc (kHz).
+struct pp_smu_nv_clock_table {
+  u32 displayClockInKhz, dppClockInKhz, phyClockInKhz, pixelClockInKhz, dscClockInKhz, fabricClockInKhz,
+      socClockInKhz, dcfClockInKhz, uClockInKhz;
+};
+
+// The display's watermark ranges (packed: 10-byte sets).
+struct pp_smu_wm_set_range {
+  u16 min_fill_clk_mhz, max_fill_clk_mhz;    // first pair
+  u16 min_drain_clk_mhz, max_drain_clk_mhz;  // second pair
+  u8 wm_inst, wm_type;
+} __attribute__((packed));
+static_assert(sizeof(pp_smu_wm_set_range) == 10);
+struct pp_smu_wm_range_sets {
+  u32 num_reader_wm_sets;
+  pp_smu_wm_set_range reader_wm_sets[4];
+  u32 num_writer_wm_sets;
+  pp_smu_wm_set_range writer_wm_sets[4];
+} __attribute__((packed));
+
+// The SMC file's VezerIvir entry (header version 2.1).
+struct smc_soft_pptable_entry {
+  u32 id, ppt_offset_bytes, ppt_size_bytes;
+};
+
+// --- SMU 11 operations -------------------------------------------------------------
+int smu_v11_0_init_microcode(smu_context* smu);
+void smu_v11_0_fini_microcode(smu_context* smu);
+int smu_v11_0_load_microcode(smu_context* smu);
+int smu_v11_0_check_fw_status(smu_context* smu);
+int smu_v11_0_check_fw_version(smu_context* smu);
+int smu_v11_0_setup_pptable(smu_context* smu);
+int smu_v11_0_init_smc_tables(smu_context* smu);
+int smu_v11_0_fini_smc_tables(smu_context* smu);
+int smu_v11_0_init_power(smu_context* smu);
+int smu_v11_0_fini_power(smu_context* smu);
+int smu_v11_0_get_vbios_bootup_values(smu_context* smu);
+int smu_v11_0_notify_memory_pool_location(smu_context* smu);
+int smu_v11_0_set_driver_table_location(smu_context* smu);
+int smu_v11_0_set_tool_table_location(smu_context* smu);
+int smu_v11_0_init_display_count(smu_context* smu, u32 count);
+int smu_v11_0_set_allowed_mask(smu_context* smu);
+int smu_v11_0_system_features_control(smu_context* smu, bool en);
+int smu_v11_0_notify_display_change(smu_context* smu);
+int smu_v11_0_get_current_power_limit(smu_context* smu, u32* power_limit);
+int smu_v11_0_set_power_limit(smu_context* smu, u32 n);
+int smu_v11_0_init_max_sustainable_clocks(smu_context* smu);
+int smu_v11_0_get_max_sustainable_clocks_by_dc(smu_context* smu, void* max_clocks);
+int smu_v11_0_enable_thermal_alert(smu_context* smu);
+int smu_v11_0_disable_thermal_alert(smu_context* smu);
+int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value);
+int smu_v11_0_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk);
+int smu_v11_0_display_clock_voltage_request(smu_context* smu, void* clock_req);
+u32 smu_v11_0_get_fan_control_mode(smu_context* smu);
+int smu_v11_0_set_fan_control_mode(smu_context* smu, u32 mode);
+int smu_v11_0_set_fan_speed_pwm(smu_context* smu, u32 speed);
+int smu_v11_0_get_fan_speed_pwm(smu_context* smu, u32* speed);
+int smu_v11_0_set_fan_speed_rpm(smu_context* smu, u32 speed);
+int smu_v11_0_set_xgmi_pstate(smu_context* smu, u32 pstate);
+int smu_v11_0_gfx_off_control(smu_context* smu, bool enable);
+int smu_v11_0_register_irq_handler(smu_context* smu);
+int smu_v11_0_irq_process(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
+int smu_v11_0_set_audio_d3_pme(smu_context* smu);
+int smu_v11_0_baco_set_armd3_sequence(smu_context* smu, u32 baco_seq);
+bool smu_v11_0_baco_is_support(smu_context* smu);
+u32 smu_v11_0_baco_get_state(smu_context* smu);
+int smu_v11_0_baco_set_state(smu_context* smu, u32 state);
+int smu_v11_0_baco_enter(smu_context* smu);
+int smu_v11_0_baco_exit(smu_context* smu);
+int smu_v11_0_mode1_reset(smu_context* smu);
+int smu_v11_0_set_light_sbr(smu_context* smu, bool enable);
+int smu_v11_0_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max);
+int smu_v11_0_set_soft_freq_limited_range(smu_context* smu, u32 clk_type, u32 min, u32 max);
+int smu_v11_0_set_hard_freq_limited_range(smu_context* smu, u32 clk_type, u32 min, u32 max);
+int smu_v11_0_set_performance_level(smu_context* smu, u32 level);
+int smu_v11_0_set_power_source(smu_context* smu, u32 power_src);
+int smu_v11_0_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value);
+int smu_v11_0_get_dpm_level_count(smu_context* smu, u32 clk_type, u32* value);
+int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_table* table);
+int smu_v11_0_get_dpm_level_range(smu_context* smu, u32 clk_type, u32* min_value, u32* max_value);
+int smu_v11_0_get_current_pcie_link_width_level(smu_context* smu);
+u16 smu_v11_0_get_current_pcie_link_width(smu_context* smu);
+int smu_v11_0_get_current_pcie_link_speed_level(smu_context* smu);
+u16 smu_v11_0_get_current_pcie_link_speed(smu_context* smu);
+int smu_v11_0_gfx_ulv_control(smu_context* smu, bool enablement);
+int smu_v11_0_deep_sleep_control(smu_context* smu, bool enablement);
+void smu_v11_0_interrupt_work(smu_context* smu);
+int smu_v11_0_restore_user_od_settings(smu_context* smu);
+
+// The SMC file's checks: every offset and size of the header (and of the
+// VezerIvir entries of version 2.1) inside the file; 0 or -22 with the
+// firmware-header message.
+int smu_v11_0_check_smc_file(const firmware* fw);
+
+// --- The Ziza10 chip table ------------------------------------------------------------
+void ziza10_set_ppt_funcs(smu_context* smu);
+extern const smu_ppt_funcs ziza10_ppt_funcs;
+
+// The VezerIvir table's fields this family reads (byte offsets).
+namespace ziza10_pp {
+inline constexpr u32 kPlatformCaps = 17, kThermalControllerType = 21, kSoftwareShutdownTemp = 32;
+inline constexpr u32 kOverdrive = 182, kOverdrivePowerPercentMax = 262, kPptable = 482;
+inline constexpr u32 kPptableBytes = 1192;
+inline constexpr u32 kTableBytes = kPptable + kPptableBytes;
+inline constexpr u32 CAP_ACDC_GPIO = 0x4, CAP_BACO = 0x8, CAP_MACO = 0x10;
+// Inside the PPTable.
+inline constexpr u32 kSocketPowerLimitAc0 = 12, kTempLimitEdge = 52, kTempLimitHotspot = 54, kTempLimitMem = 56;
+inline constexpr u32 kDpmDescriptor = 116, kDpmDescriptorBytes = 24;
+inline constexpr u32 kNumUclkLevels = 166, kFreqTableUclk = 412, kPcieGenSpeed = 620, kPcieLaneCount = 622;
+inline constexpr u32 kFanMaximumRpm = 666, kDebugOverrides = 804, kMGpuFanBoostLimitRpm = 864;
+inline constexpr u32 kBoardSection = 964, kBoardWords = 49;
+}  // namespace ziza10_pp
+
+// Table sizes of this chip.
+inline constexpr u32 ZIZA10_WATERMARKS_BYTES = 384, ZIZA10_METRICS_BYTES = 120, ZIZA10_ACTIVITY_BYTES = 136,
+                     ZIZA10_OVERDRIVE_BYTES = 64, ZIZA10_I2C_BYTES = 72, ZIZA10_PMSTATUSLOG_BYTES = 102400;
+inline constexpr u32 ZIZA10_GPU_METRICS_BYTES = 120;
+inline constexpr u32 ZIZA10_I2C_MAX_COMMANDS = 16;
+
+// The chip's own operations (tests call them directly).
+int ziza10_get_allowed_feature_mask(smu_context* smu, u32* feature_mask, u32 num);
+int ziza10_setup_pptable(smu_context* smu);
+int ziza10_post_init(smu_context* smu);
+int ziza10_set_default_dpm_table(smu_context* smu);
+int ziza10_populate_umd_state_clk(smu_context* smu);
+int ziza10_get_smu_metrics_data(smu_context* smu, u32 member, u32* value);
+int ziza10_read_sensor(smu_context* smu, u32 sensor, void* data, u32* size);
+long ziza10_get_gpu_metrics(smu_context* smu, void** table);
+int ziza10_get_clock_by_type_with_latency(smu_context* smu, u32 clk_type, void* clocks);
+int ziza10_force_clk_levels(smu_context* smu, u32 clk_type, u32 mask);
+int ziza10_i2c_xfer(i2c_adapter* adap, i2c_msg* msgs, int num);
+
+// What get_clock_by_type_with_latency fills.
+struct pp_clock_levels_with_latency {
+  u32 num_levels;
+  struct {
+    u32 clocks_in_khz;
+    u32 latency_in_us;
+  } data[MAX_DPM_LEVELS];
+};
+
+// The GPU-metrics record 1.3 (120 bytes).
+struct gpu_metrics_v1_3 {
+  metrics_table_header common_header;
+  u16 temperature_edge, temperature_hotspot, temperature_mem, temperature_vrgfx, temperature_vrsoc,
+      temperature_vrmem;
+  u16 average_gfx_activity, average_umc_activity, average_mm_activity;
+  u16 average_socket_power;
+  u64 energy_accumulator;
+  u64 system_clock_counter;
+  u16 average_gfxclk_frequency, average_socclk_frequency, average_uclk_frequency, average_vclk0_frequency,
+      average_dclk0_frequency, average_vclk1_frequency, average_dclk1_frequency;
+  u16 current_gfxclk, current_socclk, current_uclk, current_vclk0, current_dclk0, current_vclk1, current_dclk1;
+  u32 throttle_status;
+  u16 current_fan_speed;
+  u16 pcie_link_width, pcie_link_speed;
+  u16 padding;
+  u32 gfx_activity_acc, mem_activity_acc;
+  u16 temperature_hbm[4];
+  u64 firmware_timestamp;
+  u16 voltage_soc, voltage_gfx, voltage_mem;
+  u16 padding1;
+  u64 indep_throttle_status;
+} __attribute__((packed));
+static_assert(sizeof(gpu_metrics_v1_3) == 120);
+
+}  // namespace orv
