@@ -495,6 +495,9 @@ int gmc_legacy_hw_fini(zeduve_device* adev, gmc_legacy_gen gen) {
     WREG32(mmVM_L2_CNTL2, 0);
   }
   zeduve_gart_table_vram_unpin(adev);
+  // The GART is ready only between hardware init and fini: later unbinds
+  // must not reach registers that may already be unmapped.
+  adev->gart.ready = false;
   return 0;
 }
 
