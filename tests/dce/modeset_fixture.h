@@ -1,8 +1,8 @@
 // A DCE 8 board ready for legacy mode sets: the board of dce_fixture.h with
-// the fixture monitor plugged in, the memory manager started over VRAM the
-// way a memory-controller block would place it, and the model's apertures
-// programmed to match, so the scanout reaches the surface only through the
-// framebuffer aperture.  Helpers probe the connectors, make framebuffers
+// the fixture monitor plugged in and the memory manager running (started by
+// the live memory-controller block, or here over VRAM the way such a block
+// would place it, with the model's apertures programmed to match), so the
+// scanout reaches the surface only through the framebuffer aperture.  Helpers probe the connectors, make framebuffers
 // in VRAM and set modes through the CRTC's set_config.
 #pragma once
 
@@ -35,10 +35,13 @@ class ModesetBoard : public Board {
     connector_name = sim::plug_monitor(*gpu, monitor);
   }
 
-  // On the kernel thread, once the driver is up.
+  // On the kernel thread, once the driver is up.  A live memory-controller
+  // block has done all of this itself (and the model follows its
+  // registers); then nothing is left to do.
   void start_memory() {
     using namespace orv;
     zeduve_device* a = adev();
+    if (a->gmc.funcs) return;
     zeduve_gmc& g = a->gmc;
     pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
     g.aper_base = static_cast<u32>(p->resource[0].start);

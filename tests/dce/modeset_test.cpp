@@ -258,24 +258,49 @@ TEST(DceModeset, unplugged_sink_or_disabled_crtc_shows_nothing) {
   });
 }
 
-// PLLs: the first free one in the chip's order, kept while another CRTC
-// uses it, switched off with the last user.
-TEST(DceModeset, crtcs_take_ppll2_then_ppll1_and_release_them) {
+// PLLs: the first free one in the chip's order (PPLL2, then PPLL1), shared
+// by a CRTC with the same clocks, kept while another CRTC uses it, switched
+// off with the last user.
+TEST(DceModeset, crtcs_take_ppll2_then_ppll1_share_and_release_them) {
   dce::ModesetBoard b;
+  b.monitor(1, dce::edid_of(true));   // a second monitor on the DVI-I connector
+  b.gpu->set_hpd(0, true);
   b.run([&] {
     b.start_memory();
     orv::drm_connector* hdmi = b.probe();
-    orv::drm_display_mode* mode = dce::ModesetBoard::mode_of(hdmi, 1024, 768);
+    orv::drm_connector* dvi = dce::Board::connector("DVI-I-1");
+    ASSERT_NE(dvi, nullptr);
+    orv::drm_display_mode* xga = dce::ModesetBoard::mode_of(hdmi, 1024, 768);
+    orv::drm_display_mode* svga = dce::ModesetBoard::mode_of(dvi, 800, 600);
+    orv::drm_display_mode* dvi_xga = dce::ModesetBoard::mode_of(dvi, 1024, 768);
+    ASSERT_TRUE(xga && svga && dvi_xga);
     auto f = b.make_fb(orv::DRM_FORMAT_XRGB8888, 1024, 768);
-    ASSERT_EQ(b.set(0, f.fb(), mode, hdmi), 0);
+    auto g = b.make_fb(orv::DRM_FORMAT_XRGB8888, 1024, 768);
     orv::zeduve_crtc* c0 = b.adev()->mode_info.crtcs[0];
-    EXPECT_EQ(c0->pll_id, 1u);   // PPLL2
-    const uint32_t cntl = rb::bios_ppll_reg(1, rb::BIOS_PPLL_CNTL);
-    EXPECT_TRUE(b.gpu->regs().peek(4 * cntl) & rb::BIOS_PPLL_CNTL_ENABLE);
+    orv::zeduve_crtc* c1 = b.adev()->mode_info.crtcs[1];
+    auto running = [&](uint32_t pll) {
+      return (b.gpu->regs().peek(4 * rb::bios_ppll_reg(pll, rb::BIOS_PPLL_CNTL)) & rb::BIOS_PPLL_CNTL_ENABLE) != 0;
+    };
+    constexpr uint32_t PPLL1 = 0, PPLL2 = 1;
+
+    ASSERT_EQ(b.set(0, f.fb(), xga, hdmi), 0);
+    EXPECT_EQ(c0->pll_id, PPLL2);
+    ASSERT_EQ(b.set(1, g.fb(), svga, dvi), 0);
+    EXPECT_EQ(c1->pll_id, PPLL1);
+    EXPECT_TRUE(running(PPLL1) && running(PPLL2));
+    ASSERT_EQ(b.set(1, nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(running(PPLL1));
+    EXPECT_EQ(c1->pll_id, orv::ZEDUVE_PLL_INVALID);
+    EXPECT_EQ(c1->adjusted_clock, 0u);
+
+    // The same clocks share CRTC 0's PLL, which outlives CRTC 0.
+    ASSERT_EQ(b.set(1, g.fb(), dvi_xga, dvi), 0);
+    EXPECT_EQ(c1->pll_id, PPLL2);
     ASSERT_EQ(b.set(0, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(c0->pll_id, orv::ZEDUVE_PLL_INVALID);
-    EXPECT_EQ(c0->adjusted_clock, 0u);
-    EXPECT_FALSE(b.gpu->regs().peek(4 * cntl) & rb::BIOS_PPLL_CNTL_ENABLE);
+    EXPECT_TRUE(running(PPLL2));
+    EXPECT_TRUE(b.scanout().render(1).lit()) << b.scanout().render(1).dark;
+    ASSERT_EQ(b.set(1, nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(running(PPLL2));
   });
 }
 
