@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_bandwidth.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
@@ -109,6 +110,28 @@ TEST(DceBandwidth, formulas_match_the_reference_over_a_grid) {
                 ++cases;
               }
   EXPECT_GT(cases, 0);
+}
+
+TEST(DceBandwidth, fixed_point_operations_round_to_nearest_and_keep_32_bits) {
+  struct Row {
+    const char* what;
+    u32 a, b, mul, div;
+  };
+  const Row rows[] = {
+      {"3/4096 x 0.5 rounds up", 3, 2048, 2, 6},
+      {"1.5 x 1.5", 6144, 6144, 9216, 4096},
+      {"7 and 10", fx(7), fx(10), 286720, 2867},
+      {"1 and 3", fx(1), fx(3), 12288, 1365},
+      {"2 and 3, the quotient rounds up", fx(2), fx(3), 24576, 2731},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(orv::dfixed_mul({r.a}, {r.b}), r.mul);
+    EXPECT_EQ(orv::dfixed_div({r.a}, {r.b}), r.div);
+  }
+  // const keeps the low 32 bits: 1048576 << 12 is 2^32.
+  EXPECT_EQ(orv::dfixed_init(1048576).full, 0u);
+  EXPECT_EQ(orv::dfixed_trunc({fx(77) + 4095}), 77u);
 }
 
 // --- The update on the board --------------------------------------------------------
@@ -250,6 +273,44 @@ TEST(DceBandwidth, watermark_registers_of_both_levels_match_the_reference) {
       EXPECT_EQ(zc->wm_low, wm);
       EXPECT_EQ(zc->lb_vblank_lead_lines, (5120u + u32(r.h) - 1) / u32(r.h));
     }
+  });
+}
+
+// With dynamic power management, set A takes the highest and set B the
+// lowest clocks of the power manager.
+orv::u32 test_sclk(void*, bool low) { return low ? 30000 : 80000; }
+orv::u32 test_mclk(void*, bool low) { return low ? 15000 : 100000; }
+constexpr orv::zeduve_pm_funcs kTestPm = {.get_sclk = test_sclk, .get_mclk = test_mclk};
+
+TEST(DceBandwidth, dynamic_power_management_gives_set_b_the_lowest_clocks) {
+  dce::Board b(orv::CHIP_ZUVADIV);
+  b.run([&] {
+    orv::zeduve_device* a = b.adev();
+    orv::zeduve_crtc* zc = a->mode_info.crtcs[0];
+    std::vector<u32> writes;
+    b.gpu->regs().on_write(4 * d::mmDPG_PIPE_URGENCY_CONTROL, [&](uint32_t, uint32_t v, uint32_t) { writes.push_back(v); });
+    b.gpu->regs().poke(4 * d::mmMC_SHARED_CHMAP, 1u << 12);   // 2 channels
+    const orv::zeduve_pm_funcs* saved = a->pp_funcs;
+    a->pp_funcs = &kTestPm;
+    a->dpm_enabled = true;
+    give_mode(zc, true, 148500, 1920, 2200);
+    orv::dce_v8_0_program_watermarks(a, zc, 5120, 2);
+    a->dpm_enabled = false;
+    a->pp_funcs = saved;
+
+    Ref ref{2, 1000000, 800000, 148500, 1920, 0, 0, false, fx(1), 2, 4, 5120, 1};
+    ref.active = 1920u * 1000000 / 148500;
+    ref.blank = 14814 - ref.active;
+    const u32 high = std::min(ref.watermark(), 65535u);
+    ref.yclk = 150000;
+    ref.sclk = 300000;
+    const u32 low = std::min(ref.watermark(), 65535u);
+    ASSERT_NE(high, low);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], high | 14814u << 16);
+    EXPECT_EQ(writes[1], low | 14814u << 16);
+    EXPECT_EQ(zc->wm_high, high);
+    EXPECT_EQ(zc->wm_low, low);
   });
 }
 
