@@ -1,8 +1,10 @@
 // The SI and CIK SoC code: the SI PLL divider search per call beside a
 // brute-force search over every VCO and post divider, and the virtual time
 // of an SI and a CIK device init (a gen 1 link raised to gen 3 with its ten
-// equalization passes, the UPLL and VCE PLL handshakes) beside a budget of
-// 3 s, with the host time each boot takes.
+// equalization passes, the MC sequencer upload and its training, the GART,
+// the UPLL and VCE PLL handshakes) beside a budget of 3 s, with the host
+// time each boot takes; the Razozo APU beside them (no link raise, no MC
+// firmware).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -16,7 +18,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 
@@ -74,19 +78,20 @@ void divider_search() {
          driver / host);
 }
 
-void device_init(const char* name, uint16_t device, bool plls) {
+void device_init(const char* name, uint16_t device, bool plls, bool discrete = true) {
   sim::GpuConfig g;
   g.device_id = device;
   auto gpu = std::make_shared<sim::Gpu>(g);
   gpu->set_address(1, 0, 0);
   sim::MachineConfig mc;
-  mc.pci.push_back(gpu->si_cik()->make_bridge());
+  if (discrete) mc.pci.push_back(gpu->si_cik()->make_bridge());
   sim::SiCikSoc::Link l;
   l.trained_gen = 1;
   gpu->si_cik()->set_link(l);
   mc.pci.push_back(gpu);
   orv::zeduve_pcie_gen_cap = 0x70007;
   sim::Machine m(mc);
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   const auto h0 = clock_type::now();
   m.boot("");
   const double virt = double(m.now_ns()) / 1e9;
@@ -101,9 +106,12 @@ void device_init(const char* name, uint16_t device, bool plls) {
       pll_ns = m.now_ns() - t;
     });
   const auto h1 = clock_type::now();
-  printf("%s device init: %.3f s of virtual time (budget 3 s, %s), then PLL programming %.3f s, host %.1f ms, link gen %d\n",
+  printf("%s device init: %.3f s of virtual time (budget 3 s, %s), then PLL programming %.3f s, host %.1f ms, link gen %d, "
+         "MC %s, GART %s\n",
          name, virt, virt <= 3.0 ? "within" : "OVER", double(pll_ns) / 1e9,
-         std::chrono::duration<double, std::milli>(h1 - h0).count(), gpu->si_cik()->current_gen());
+         std::chrono::duration<double, std::milli>(h1 - h0).count(), gpu->si_cik()->current_gen(),
+         gpu->legacy_mc()->trained() ? "trained" : gpu->legacy_mc()->uploaded() ? "untrained" : "no upload",
+         gpu->mc_apertures().gart_enabled ? "enabled" : "off");
 }
 
 }  // namespace
@@ -113,11 +121,12 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     const std::string which = argv[1];
     if (which == "si") device_init("SI (Vezizu)", 0x6798, true);
+    else if (which == "apu") device_init("CIK APU (Razozo)", 0x1304, false, false);
     else device_init("CIK (Zuvadiv)", 0x6649, false);
     return 0;
   }
   divider_search();
-  for (const char* which : {"si", "cik"}) {
+  for (const char* which : {"si", "cik", "apu"}) {
     char cmd[512];
     snprintf(cmd, sizeof cmd, "%s %s", argv[0], which);
     if (system(cmd) != 0) return 1;

@@ -191,12 +191,9 @@ void stub_init_doorbell_index(zeduve_device* adev) {
   adev->doorbell_index.max_assignment = adev->asic_type >= CHIP_ZEDA10 ? 0x1FF << 1 : 0x3FF;
   if (adev->asic_type < CHIP_ZEDA10) adev->doorbell_index.ih = 488;   // the VI layout's IH doorbell
 }
-void stub_flush_hdp(zeduve_device* adev, zeduve_ring*) {
-  if (adev->asic_type <= CHIP_ZOROV) WREG32_NO_KIQ(regs::mmHDP_MEM_COHERENCY_FLUSH_CNTL, 0);
-}
-void stub_invalidate_hdp(zeduve_device* adev, zeduve_ring*) {
-  if (adev->asic_type <= CHIP_ZOROV) WREG32_NO_KIQ(regs::mmHDP_DEBUG0, 1);
-}
+// The NV stand-in SoC has no HDP registers of its own to flush.
+void stub_flush_hdp(zeduve_device*, zeduve_ring*) {}
+void stub_invalidate_hdp(zeduve_device*, zeduve_ring*) {}
 
 constexpr zeduve_asic_funcs stub_asic_funcs = {
     .reset = stub_reset,

@@ -68,7 +68,9 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
   // misc, the fractional divider x 100000.
   const uint32_t dw0 = get32(ps, 0);
   const uint8_t pll = get8(ps, 8);
-  if (pll == 8 || (pll == 2 && get16(ps, 4) == 0 && get8(ps, 7) == 0)) {
+  // The older chips name the display-engine PLL 2, as PPLL0, and give it
+  // no dividers; a zero clock there switches PPLL0 off.
+  if (pll == 8 || (pll == 2 && get16(ps, 4) == 0 && get8(ps, 7) == 0 && (dw0 & 0xFFFFFF) != 0)) {
     regs_.poke(4 * r::mmBIOS_DISPCLK, pll == 8 ? dw0 : dw0 & 0xFFFFFF);
     return;
   }
@@ -207,6 +209,7 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
           t.lanes = get8(ps, 4);
           t.mode = get8(ps, 6);
           t.dig_mask = get8(ps, 8);
+          t.hpd = int((get8(ps, 7) >> 4) & 7) - 1;
           break;
         case 2: t.backlight = false; break;
         case 3: t.backlight = true; break;

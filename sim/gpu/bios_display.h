@@ -55,6 +55,7 @@ class BiosDisplay {
     bool initialised = false;
     uint8_t lane_set = 0;
     uint32_t lanes = 0, mode = 0, dig_mask = 0;
+    int hpd = -1;               // the hot-plug pin the enable named (-1: none)
     std::vector<uint8_t> actions;
   };
   Transmitter uniphy[7];   // by PHY id

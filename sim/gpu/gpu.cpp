@@ -2,6 +2,8 @@
 // and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "sim/gpu/dce_scanout.h"
+
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
@@ -279,6 +281,7 @@ bool Gpu::bios_table(uint32_t table, uint32_t counts) {
   const std::vector<uint8_t> fb(svc_request_.begin() + long(ps_bytes), svc_request_.end());
   std::vector<uint8_t> reply;
   if (!bios_display_->run(table, ps, fb, &reply)) return false;
+  if (dce_scanout_) dce_scanout_->bios_table_ran();
   memset(svc_data_, 0, sizeof svc_data_);
   size_t at = 0;
   for (uint8_t b : ps)
@@ -342,13 +345,11 @@ void Gpu::add_dce8() {
       }
     });
   }
-  for (int c = 0; c < 6; ++c) {
-    const uint32_t ctl = 4 * (d::mmCRTC_CONTROL + d::CRTC_OFFSETS[c]);
-    regs_.on_read(4 * (d::mmCRTC_STATUS_HV_COUNT + d::CRTC_OFFSETS[c]), [this, c, ctl](uint32_t, uint32_t stored) {
-      if (!(regs_.peek(ctl) & d::CRTC_MASTER_EN) || crtc_stuck_[c]) return stored;
-      return ++crtc_counter_[c];
-    });
-  }
+  dce_scanout_ = std::make_unique<DceScanout>(*this);
+}
+
+void Gpu::set_crtc_stuck(int crtc, bool stuck) {
+  if (dce_scanout_ && crtc >= 0 && crtc < 6) dce_scanout_->set_stuck(crtc, stuck);
 }
 
 void Gpu::set_hpd(int pin, bool plugged) {

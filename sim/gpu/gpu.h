@@ -101,6 +101,7 @@ struct StubIpBlock {
 };
 
 class PspModel;
+class DceScanout;
 class SiCikSoc;
 class LegacyMcModel;
 class Soc15HubModel;
@@ -298,9 +299,10 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
   // A CRTC whose master enable is set counts scan positions: each read of
   // its H/V counter gives a new value, unless the CRTC is stuck.
-  void set_crtc_stuck(int crtc, bool stuck) {
-    if (crtc >= 0 && crtc < 6) crtc_stuck_[crtc] = stuck;
-  }
+  void set_crtc_stuck(int crtc, bool stuck);
+  // The DCE 8 scanout: pictures, raster state, the gamma table (CIK chips;
+  // null elsewhere).
+  DceScanout* dce_scanout() { return dce_scanout_.get(); }
 
   IndirectSpace& pcie() { return pcie_; }
   // What the security-processor model accepted; the models it starts read it.
@@ -378,9 +380,8 @@ class Gpu : public PciFunction, private MmioHandler {
   void add_ddc_lines();
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
-  bool crtc_stuck_[6] = {};
-  uint32_t crtc_counter_[6] = {};
   void add_dce8();
+  std::unique_ptr<DceScanout> dce_scanout_;
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;

@@ -2,12 +2,15 @@
 // the SI desktop board (Vezizu, 0x6798), the discrete CIK desktop board
 // (Zuvadiv, 0x6649, posted through the video BIOS's ASIC init) and the RZ
 // power board (Razozo APU, 0x1304).  The discrete boards sit behind a root
-// port whose link the firmware trained at gen 3.
+// port whose link the firmware trained at gen 3 and carry their chip's MC
+// sequencer firmware; the memory controller, common and IH blocks are live.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 
@@ -22,17 +25,19 @@ struct BoardCase {
 };
 
 const BoardCase kBoards[] = {
-    {"vezizu", 0x6798, true, {"gmc_v6_0", nullptr, "gfx_v6_0", "si_dma", "si_dpm", "dce_v6_0", "uvd_v3_1"}},
+    {"vezizu", 0x6798, true, {nullptr, nullptr, "gfx_v6_0", "si_dma", "si_dpm", "dce_v6_0", "uvd_v3_1"}},
     {"zuvadiv", 0x6649, true,
-     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
+     {nullptr, nullptr, "gfx_v7_0", "cik_sdma", "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
-     {"gmc_v7_0", nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", nullptr, "uvd_v4_2", "vce_v2_0"}},
+     {nullptr, nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", nullptr, "uvd_v4_2", "vce_v2_0"}},
 };
 
 struct Booted {
   std::vector<std::string> lines;
   std::string board;
   bool posted;
+  std::vector<std::string> mc_trace;   // the MC sequencer's view of the upload
+  bool gart_enabled;                   // the model translates through context 0
   size_t count(const std::string& part) const {
     return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
   }
@@ -48,8 +53,9 @@ Booted boot(const BoardCase& c, const char* cmdline) {
   if (c.discrete) mc.pci.push_back(gpu->si_cik()->make_bridge());
   mc.pci.push_back(gpu);
   sim::Machine m(mc);
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
-  return {m.board_lines(), m.board(), gpu->posted()};
+  return {m.board_lines(), m.board(), gpu->posted(), gpu->legacy_mc()->trace(), gpu->mc_apertures().gart_enabled};
 }
 
 class Boards : public ::testing::TestWithParam<BoardCase> {};
@@ -89,6 +95,25 @@ TEST_P(Boards, reach_the_end_of_device_init_with_the_common_block) {
     EXPECT_EQ(b.count("[drm] GPU posting now..."), 1u);
     EXPECT_TRUE(b.posted);
   }
+}
+
+// The memory controller of each board: the blocks in list order, the MC
+// firmware uploaded on the discrete boards only, the GART enabled with its
+// line and the model translating through it.
+TEST_P(Boards, bring_the_memory_controller_and_the_gart_up) {
+  const BoardCase& c = GetParam();
+  const Booted b = boot(c, "");
+  const bool si = c.device == 0x6798;
+  const std::string gmc = si ? "gmc_v6_0" : "gmc_v7_0", ih = si ? "si_ih" : "cik_ih";
+  EXPECT_EQ(b.count("[drm] add ip block number 1 <" + gmc + ">"), 1u) << b.board;
+  EXPECT_EQ(b.count("[drm] add ip block number 2 <" + ih + ">"), 1u);
+  EXPECT_EQ(b.count("PCIE GART of 1024M enabled (table at 0x"), 1u) << b.board;
+  EXPECT_EQ(b.count(si ? "zeduve: PCIE GART of" : "[drm] PCIE GART of"), 1u);
+  EXPECT_TRUE(b.gart_enabled);
+  const std::vector<std::string> upload = {"cntl:8", "cntl:16", "pairs:4", "ucode:64", "cntl:8", "cntl:4", "cntl:1"};
+  EXPECT_EQ(b.mc_trace, c.discrete ? upload : std::vector<std::string>{});
+  EXPECT_EQ(b.count("Failed to load"), 0u);
+  EXPECT_EQ(b.count("Wait for MC idle timedout"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, Boards, ::testing::ValuesIn(kBoards),

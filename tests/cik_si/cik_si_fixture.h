@@ -1,8 +1,9 @@
 // A simulated SI or CIK board for the family code: one GPU of a chosen
 // device id, behind a root port unless said otherwise, with the link the
-// board firmware left; the driver brought up on a kernel thread as start-up
-// does it.  A scratch device record lets a test run the family code on any
-// chip type against the board's model.
+// board firmware left and the MC firmware files of its chip; the driver
+// brought up on a kernel thread as start-up does it.  A scratch device
+// record lets a test run the family code on any chip type against the
+// board's model.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
@@ -53,6 +55,8 @@ class Rig {
     gpu->si_cik()->set_link(rc.link);
     c.pci.push_back(gpu);
     machine = std::make_unique<sim::Machine>(c);
+    // The memory controller's sequencer firmware of the chips that load one.
+    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
   }
 
   // Brings the runtime, the DRM core and the GPU driver up (which probes the

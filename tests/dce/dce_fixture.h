@@ -24,6 +24,7 @@
 #include "include/kernel/slab.h"
 #include "sim/fixtures/display_boards.h"
 #include "sim/fixtures/edid.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -49,6 +50,7 @@ class Board {
     sim::MachineConfig c;
     c.pci.push_back(gpu);
     machine = std::make_unique<sim::Machine>(c);
+    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
   }
 
   // Brings the runtime, the DRM core and the GPU driver up, then runs fn on

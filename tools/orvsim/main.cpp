@@ -3,10 +3,13 @@
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
 //          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
-//          [--bare-gpu]
+//          [--bare-gpu] [--monitor CONNECTOR] [--png FILE]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
-// 1024x768 screen and 256 MB of memory.
+// 1024x768 screen and 256 MB of memory.  On a board with a DCE 8 display
+// the fixture monitor is plugged into the first digital connector, or into
+// the one --monitor names (the driver's connector name, e.g. DVI-I-1);
+// --png writes what the first CRTC with a live display path shows.
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "sim/fixtures/board_monitor.h"
+#include "sim/gpu/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -37,6 +42,8 @@ struct options {
   // A GPU as the emulated PC's stand-in kernel presents one: no video BIOS and
   // no IP discovery table in its VRAM.
   bool bare_gpu = false;
+  const char* monitor = nullptr;  // connector name; none: the first digital connector
+  const char* png = nullptr;      // where the scanout picture goes
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -44,7 +51,7 @@ struct options {
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
                "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
-               "              [--bare-gpu]\n");
+               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE]\n");
   std::exit(2);
 }
 
@@ -93,6 +100,10 @@ options parse(int argc, char** argv) {
       o.firmware = false;
     } else if (a == "--bare-gpu") {
       o.bare_gpu = true;
+    } else if (a == "--monitor") {
+      o.monitor = value();
+    } else if (a == "--png") {
+      o.png = value();
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -125,6 +136,10 @@ int main(int argc, char** argv) {
         g.discovery = sim::GpuConfig::Discovery::Absent;
       }
       fn = gpu = std::make_shared<sim::Gpu>(g);
+      const bool has_board = !sim::board_connectors(gpu->profile().chip).empty();
+      if (has_board && sim::plug_monitor(*gpu, o.monitor ? o.monitor : "").empty())
+        usage((std::string("this board has no connector ") + (o.monitor ? o.monitor : "that is digital")).c_str());
+      if (!has_board && o.monitor) usage("--monitor needs a GPU with a DCE 8 display board");
     }
     else
       fn = std::make_shared<sim::PciFunction>(o.gpu_vendor, o.gpu_device, sim::Gpu::kClassVga);
@@ -160,5 +175,22 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(result),
               machine.has_service("DISPLAY") ? "registered" : "not registered",
               static_cast<double>(machine.now_ns()) / 1e9);
+  if (o.png) {
+    sim::DceScanout* scanout = gpu ? gpu->dce_scanout() : nullptr;
+    if (!scanout) {
+      std::printf("--- orvsim: no picture: this GPU has no scanout model\n");
+      return 1;
+    }
+    const sim::ScanoutPicture picture = scanout->first_active();
+    if (!picture.lit()) {
+      std::printf("--- orvsim: no picture: %s\n", picture.dark.c_str());
+      return 1;
+    }
+    if (!sim::write_png(picture, o.png)) {
+      std::printf("--- orvsim: cannot write %s\n", o.png);
+      return 1;
+    }
+    std::printf("--- orvsim: CRTC %d shows %ux%u, written to %s\n", picture.crtc, picture.width, picture.height, o.png);
+  }
   return 0;
 }

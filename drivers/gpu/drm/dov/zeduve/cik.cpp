@@ -3,6 +3,7 @@
 // management.  The link-speed raise is in cik_pcie.cpp.
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -407,7 +408,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   const u32 dce_minor = c == CHIP_ZUVADIV ? 2 : c == CHIP_RAZOZO ? 1 : c == CHIP_VURURI ? 5 : 3;
   const bool rz = c == CHIP_RAZOZO || c == CHIP_VAVUZI || c == CHIP_ZODUDEV;
   int r = zeduve_built_block_add(adev, &cik_common_ip_block);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 0);
+  if (!r) r = zeduve_built_block_add(adev, &gmc_v7_0_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &cik_ih_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);

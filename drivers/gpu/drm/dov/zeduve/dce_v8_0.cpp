@@ -5,6 +5,8 @@
 // switching the engine off.
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0_bandwidth.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0_crtc.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_cursor.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -72,17 +74,18 @@ void crtc_destroy(drm_crtc* crtc) {
   kfree(zc);
 }
 
-// The mode-set operations come with the CRTC mode-set code; until then the
-// helpers find no slots and skip them.
 constexpr drm_crtc_funcs dce_v8_0_crtc_funcs = {
     .cursor_set2 = dce_v8_0_crtc_cursor_set2,
     .cursor_move = dce_v8_0_crtc_cursor_move,
+    .gamma_set = dce_v8_0_crtc_gamma_set,
     .destroy = crtc_destroy,
     .set_config = zeduve_display_crtc_set_config,
     .page_flip_target = zeduve_display_crtc_page_flip_target,
     .get_vblank_counter = zeduve_kms_get_vblank_counter,
+    .enable_vblank = zeduve_kms_enable_vblank,
+    .disable_vblank = zeduve_kms_disable_vblank,
+    .get_vblank_timestamp = drm_crtc_vblank_helper_get_vblank_timestamp,
 };
-constexpr drm_crtc_helper_funcs dce_v8_0_crtc_helper_funcs = {};
 
 void encoder_destroy(drm_encoder* encoder) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
@@ -102,12 +105,19 @@ void ext_mode_set(drm_encoder*, drm_display_mode*, drm_display_mode*) {}
 constexpr drm_encoder_helper_funcs dce_v8_0_dac_helper_funcs = {
     .dpms = zeduve_atomrom_encoder_dpms,
     .mode_fixup = zeduve_atomrom_encoder_mode_fixup,
+    .prepare = dce_v8_0_encoder_prepare,
+    .commit = dce_v8_0_encoder_commit,
+    .mode_set = dce_v8_0_encoder_mode_set,
     .detect = zeduve_atomrom_encoder_dac_detect,
 };
 constexpr drm_encoder_helper_funcs dce_v8_0_dig_helper_funcs = {
     .dpms = zeduve_atomrom_encoder_dpms,
     .mode_fixup = zeduve_atomrom_encoder_mode_fixup,
+    .prepare = dce_v8_0_encoder_prepare,
+    .commit = dce_v8_0_encoder_commit,
+    .mode_set = dce_v8_0_encoder_mode_set,
     .detect = zeduve_atomrom_encoder_dig_detect,
+    .disable = dce_v8_0_encoder_disable,
 };
 constexpr drm_encoder_helper_funcs dce_v8_0_ext_helper_funcs = {
     .dpms = ext_dpms,
@@ -181,11 +191,15 @@ int set_pg(zeduve_device*, dov_powergating_state) { return 0; }
 // --- Display operations -----------------------------------------------------------
 
 const zeduve_display_funcs dce_v8_0_display_funcs = {
+    .bandwidth_update = dce_v8_0_bandwidth_update,
+    .vblank_get_counter = dce_v8_0_vblank_get_counter,
     .backlight_set_level = zeduve_atomrom_encoder_set_backlight_level,
     .backlight_get_level = zeduve_atomrom_encoder_get_backlight_level,
     .hpd_sense = dce_v8_0_hpd_sense,
     .hpd_set_polarity = dce_v8_0_hpd_set_polarity,
     .hpd_get_gpio_reg = dce_v8_0_hpd_get_gpio_reg,
+    .page_flip = dce_v8_0_page_flip,
+    .page_flip_get_scanoutpos = dce_v8_0_crtc_get_scanoutpos,
     .add_encoder = dce_v8_0_encoder_add,
     .add_connector = zeduve_connector_add,
 };

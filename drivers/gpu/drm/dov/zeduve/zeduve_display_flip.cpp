@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_crtc_helper.h"
@@ -267,8 +268,16 @@ u32 zeduve_kms_get_vblank_counter(drm_crtc* crtc) {
   zeduve_device* adev = drm_to_adev(crtc->dev);
   const zeduve_display_funcs* f = adev->mode_info.funcs;
   const unsigned int pipe = drm_crtc_index(crtc);
+  if (pipe >= static_cast<unsigned int>(adev->mode_info.num_crtc)) {
+    DRM_ERROR("Invalid crtc %u\n", pipe);
+    return static_cast<u32>(-EINVAL);
+  }
   if (!f || !f->vblank_get_counter) return 0;
   if (!f->page_flip_get_scanoutpos) return f->vblank_get_counter(adev, static_cast<int>(pipe));
+  if (!adev->mode_info.crtcs[pipe]) {
+    DRM_DEBUG_VBL("NULL mode info! Returned count may be wrong.\n");
+    return f->vblank_get_counter(adev, static_cast<int>(pipe));
+  }
   // The hardware count steps at the real vblank start, the vblank
   // interrupt fires the lead lines before it: between the two, the count
   // of the frame whose vblank has begun is the next one.
@@ -280,10 +289,27 @@ u32 zeduve_kms_get_vblank_counter(drm_crtc* crtc) {
     stat = zeduve_display_get_crtc_scanoutpos(crtc->dev, pipe, GET_DISTANCE_TO_VBLANKSTART, &vpos, &hpos, nullptr,
                                               nullptr, &crtc->hwmode);
   } while (count != f->vblank_get_counter(adev, static_cast<int>(pipe)));
-  if ((stat & (DRM_SCANOUTPOS_VALID | DRM_SCANOUTPOS_ACCURATE)) == (DRM_SCANOUTPOS_VALID | DRM_SCANOUTPOS_ACCURATE) &&
-      vpos >= 0 && hpos < 0)
-    count++;
+  if ((stat & (DRM_SCANOUTPOS_VALID | DRM_SCANOUTPOS_ACCURATE)) != (DRM_SCANOUTPOS_VALID | DRM_SCANOUTPOS_ACCURATE)) {
+    DRM_DEBUG_VBL("Query failed! stat %d\n", stat);
+    return count;
+  }
+  DRM_DEBUG_VBL("crtc %d: dist from vblank start %d\n", static_cast<int>(pipe), vpos);
+  if (vpos >= 0 && hpos < 0) count++;
   return count;
+}
+
+// The enable_vblank and disable_vblank slots: an enable reference on the
+// CRTC's vblank interrupt type.
+int zeduve_kms_enable_vblank(drm_crtc* crtc) {
+  zeduve_device* adev = drm_to_adev(crtc->dev);
+  const int type = zeduve_display_crtc_idx_to_irq_type(adev, static_cast<int>(drm_crtc_index(crtc)));
+  return zeduve_irq_get(adev, &adev->crtc_irq, static_cast<u32>(type));
+}
+
+void zeduve_kms_disable_vblank(drm_crtc* crtc) {
+  zeduve_device* adev = drm_to_adev(crtc->dev);
+  const int type = zeduve_display_crtc_idx_to_irq_type(adev, static_cast<int>(drm_crtc_index(crtc)));
+  (void)zeduve_irq_put(adev, &adev->crtc_irq, static_cast<u32>(type));
 }
 
 int zeduve_display_crtc_idx_to_irq_type(zeduve_device* adev, int crtc) {

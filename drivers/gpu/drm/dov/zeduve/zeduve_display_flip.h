@@ -60,6 +60,10 @@ int zeduve_display_crtc_idx_to_irq_type(zeduve_device* adev, int crtc);
 [[nodiscard]] int zeduve_display_crtc_set_config(drm_mode_set* set, drm_modeset_acquire_ctx* ctx);
 // The get_vblank_counter slot: the display block's hardware frame count.
 u32 zeduve_kms_get_vblank_counter(drm_crtc* crtc);
+// The enable_vblank and disable_vblank slots: take and drop an enable
+// reference on the CRTC's vblank interrupt type.
+int zeduve_kms_enable_vblank(drm_crtc* crtc);
+void zeduve_kms_disable_vblank(drm_crtc* crtc);
 
 int zeduve_display_suspend_helper(zeduve_device* adev);
 int zeduve_display_resume_helper(zeduve_device* adev);

@@ -175,7 +175,7 @@ int zeduve_irq_init(zeduve_device* adev) {
   const bool legacy_display = !zeduve_device_has_dc_support(adev);
   if (legacy_display) {
     if (!adev->enable_virtual_display) dev->vblank_disable_immediate = true;
-    const int r = drm_vblank_init(dev, adev->num_crtc);
+    const int r = drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc));
     if (r) return r;
     INIT_WORK(&adev->hotplug_work, hotplug_work_func);
   }
