@@ -125,6 +125,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FwCase{"dazevo_si58", kDazevo, 0x58123456, 3, 256, 5, "gmc_v6_0"}),
     [](const ::testing::TestParamInfo<FwCase>& i) { return std::string(i.param.name); });
 
+// Bus width from the RAM configuration (channel size) and the channel map
+// (count): GMC 6 knows 16-bit channels (bit 11), GMC 7 only 32 and 64.
+struct WidthCase {
+  const char* name;
+  uint16_t device;
+  uint32_t ramcfg, chmap, width;
+};
+class LegacyBusWidth : public ::testing::TestWithParam<WidthCase> {};
+TEST_P(LegacyBusWidth, follows_the_channel_size_and_count) {
+  const WidthCase& c = GetParam();
+  LegacyBoard b(c.device, kAllFiles);
+  b.preset(regs::mmMC_ARB_RAMCFG, c.ramcfg);
+  b.preset(regs::mmMC_SHARED_CHMAP, c.chmap);
+  zeduve_device* adev = b.boot();
+  ASSERT_NE(adev, nullptr) << b.board.machine->board();
+  EXPECT_EQ(adev->gmc.vram_bus_width, c.width);
+}
+INSTANTIATE_TEST_SUITE_P(boards, LegacyBusWidth,
+                         ::testing::Values(WidthCase{"si_16_bit_channels", kVezizu, 0x900, 3u << 12, 128},
+                                           WidthCase{"si_64_bit_channels", kVezizu, 0x100, 3u << 12, 512},
+                                           WidthCase{"si_one_32_bit_channel", kVezizu, 0, 0, 32},
+                                           WidthCase{"si_twelve_channels", kVezizu, 0, 7u << 12, 384},
+                                           WidthCase{"cik_ignores_bit_11", kZuvadiv, 0x900, 3u << 12, 512}),
+                         [](const ::testing::TestParamInfo<WidthCase>& i) { return std::string(i.param.name); });
+
 TEST(Gmc7, zuvadiv_with_the_sequencer_running_skips_the_upload_but_records_the_version) {
   LegacyBoard b(kZuvadiv, {"zuvadiv"});
   b.mc().set_running(true);

@@ -122,4 +122,22 @@ void gmc_legacy_get_vm_pde(zeduve_device* adev, int level, u64* addr, u64* flags
 int gmc_legacy_fault_irq_state(zeduve_device* adev, u32 bits, u32 state);
 int gmc_legacy_process_interrupt(zeduve_device* adev, zeduve_iv_entry* entry, gmc_legacy_gen gen);
 
+// The fault source's operations of one generation.
+template <gmc_legacy_gen G>
+struct gmc_legacy_fault_src {
+  static int state(zeduve_device* adev, zeduve_irq_src*, u32, u32 s) {
+    return gmc_legacy_fault_irq_state(adev, gmc_legacy_fault_intrs(G), s);
+  }
+  static int process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+    return gmc_legacy_process_interrupt(adev, entry, G);
+  }
+  static constexpr zeduve_irq_src_funcs funcs = {state, process};
+};
+// Early init: the GMC operations, the one-type fault source and, when
+// asked, the compute apertures (GMC 8 and 7).
+void gmc_legacy_early_init(zeduve_device* adev, const zeduve_gmc_funcs* funcs, const zeduve_irq_src_funcs* fault,
+                           bool compute_apertures);
+// Resume: the block's hardware init, then every VMID reset.
+int gmc_legacy_resume(zeduve_device* adev, int (*hw_init)(zeduve_device*));
+
 }  // namespace orv

@@ -75,25 +75,12 @@ constexpr zeduve_gmc_funcs gmc_v7_0_gmc_funcs = {
     .get_vbios_fb_size = gmc_legacy_get_vbios_fb_size,
 };
 
-int vm_fault_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
-  return gmc_legacy_fault_irq_state(adev, gmc_legacy_fault_intrs(kGen), state);
-}
-int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
-  return gmc_legacy_process_interrupt(adev, entry, kGen);
-}
-
-constexpr zeduve_irq_src_funcs vm_fault_funcs = {vm_fault_interrupt_state, process_interrupt};
+constexpr const zeduve_irq_src_funcs* vm_fault_funcs = &gmc_legacy_fault_src<kGen>::funcs;
 
 // ---- IP hooks --------------------------------------------------------------------------
 
 int early_init(zeduve_device* adev) {
-  adev->gmc.funcs = &gmc_v7_0_gmc_funcs;
-  adev->gmc.vm_fault.num_types = 1;
-  adev->gmc.vm_fault.funcs = &vm_fault_funcs;
-  adev->gmc.shared_aper_start = 0x2000000000000000ull;
-  adev->gmc.shared_aper_end = adev->gmc.shared_aper_start + 0xFFFFFFFFull;
-  adev->gmc.private_aper_start = 0x2000000100000000ull;
-  adev->gmc.private_aper_end = adev->gmc.private_aper_start + 0xFFFFFFFFull;
+  gmc_legacy_early_init(adev, &gmc_v7_0_gmc_funcs, vm_fault_funcs, true);
   return 0;
 }
 
@@ -120,12 +107,7 @@ int hw_init(zeduve_device* adev) {
 }
 
 int hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
-int resume(zeduve_device* adev) {
-  const int r = hw_init(adev);
-  if (r) return r;
-  zeduve_vmid_reset_all(adev);
-  return 0;
-}
+int resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
 
 bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
 int wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC7_IDLE_MASK); }
