@@ -535,10 +535,7 @@ int sw_init(zeduve_device* adev) {
   if (r) return r;
   // A 64 GB VM space of one level with fragment size 9 over 40 address bits.
   zeduve_vm_manager& vm = adev->vm_manager;
-  vm.max_pfn = (64ull << 30) >> 12;
-  vm.num_level = 1;
-  vm.fragment_size = zeduve_vm_fragment_size == -1 ? 9 : static_cast<u32>(zeduve_vm_fragment_size);
-  vm.block_size = zeduve_vm_block_size == -1 ? 13 : static_cast<u32>(zeduve_vm_block_size);
+  zeduve_vm_adjust_size(adev, 64, 9, 1, 40);
   g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_40;
   r = dma_set_mask_and_coherent(adev->dev, (1ull << 40) - 1);
   if (r) {
@@ -563,6 +560,7 @@ int sw_init(zeduve_device* adev) {
     if (r) return r;
   }
   vm.first_kcd_vmid = 8;
+  zeduve_vm_manager_init(adev);
   vm.vram_base_offset = is_apu(adev) ? static_cast<u64>(RREG32(mmMC_VM_FB_OFFSET)) << 22 : 0;
   g.compute_fault_info = kzalloc(sizeof(zeduve_compute_fault_info), GFP_KERNEL);
   if (!g.compute_fault_info) return -ENOMEM;
@@ -571,6 +569,7 @@ int sw_init(zeduve_device* adev) {
 }
 
 int sw_fini(zeduve_device* adev) {
+  zeduve_vm_manager_fini(adev);
   kfree(adev->gmc.compute_fault_info);
   adev->gmc.compute_fault_info = nullptr;
   zeduve_gart_table_vram_free(adev);
@@ -600,7 +599,11 @@ int hw_fini(zeduve_device* adev) {
   return 0;
 }
 
-int resume(zeduve_device* adev) { return hw_init(adev); }
+int resume(zeduve_device* adev) {
+  const int r = hw_init(adev);
+  if (!r) zeduve_vmid_reset_all(adev);
+  return r;
+}
 
 bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
 int wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC_IDLE_MASK); }
