@@ -641,7 +641,6 @@ void zeduve_vm_get_pd_bo(zeduve_vm* vm, list_head* validated, zeduve_bo_list_ent
 
 bool zeduve_vm_ready(zeduve_vm* vm) {
   if (!vm->root.bo) return false;
-  vm->evicting = vm->evicting;   // read under the eviction lock by the update code
   return list_empty(&vm->evicted) && !vm->evicting;
 }
 
