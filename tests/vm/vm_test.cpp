@@ -616,6 +616,17 @@ TEST_F(Vmids, the_same_directory_reuses_a_vmid_and_a_moved_one_needs_a_flush) {
     new_job(j3, 0x2000);   // the directory moved
     ASSERT_EQ(grab(&vm, j3), 0);
     EXPECT_TRUE(j3.job.vm_needs_flush);
+    // The VMID of j3 still needs its flush: with concurrent flushes the same
+    // directory takes it again (flushing), without them an idle one.
+    for (const bool concurrent : {true, false}) {
+      a->vm_manager.concurrent_flush = concurrent;
+      Job j4;
+      new_job(j4, 0x2000);
+      ASSERT_EQ(grab(&vm, j4), 0);
+      EXPECT_TRUE(j4.job.vm_needs_flush);
+      EXPECT_EQ(j4.job.vmid == j3.job.vmid, concurrent);
+      end_job(j4);
+    }
     for (Job* j : {&j1, &j2, &j3}) end_job(*j);
     zeduve_vm_fini(a, &vm);
     finish_vm();
