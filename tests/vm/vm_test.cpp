@@ -209,7 +209,7 @@ TEST_F(Mappings, bad_ranges_are_refused_and_leave_the_vm_unchanged) {
   });
 }
 
-TEST_F(Mappings, clearing_the_middle_leaves_two_invalid_pieces_and_frees_the_middle) {
+TEST_F(Mappings, clearing_the_middle_leaves_two_invalid_ends_and_frees_the_middle) {
   board.run([&] {
     setup();
     ASSERT_EQ(zeduve_vm_bo_map(adev(), va, 0x1000, 0x2000, 0x6000, ZEDUVE_PTE_WRITEABLE), 0);
@@ -278,7 +278,7 @@ TEST_F(Mappings, teardown_with_mappings_left_reports_and_frees_them) {
 }
 
 // The tree against a plain list of ranges over random request sequences:
-// the same results, the same mappings in order, the same freed pieces.
+// the same results, the same mappings in order, the same freed ranges.
 TEST_F(Mappings, the_interval_tree_agrees_with_a_linear_list) {
   board.run([&] {
     start_vm(false);

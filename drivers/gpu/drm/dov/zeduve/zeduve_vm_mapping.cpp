@@ -367,15 +367,15 @@ int zeduve_vm_bo_clear_mappings(zeduve_device* adev, zeduve_vm* vm, u64 saddr, u
     list_add(&tmp->list, &vm->freed);
   }
 
-  zeduve_bo_va_mapping* pieces[2] = {before, after};
-  for (zeduve_bo_va_mapping* piece : pieces) {
-    if (list_empty(&piece->list)) {
-      kfree(piece);
+  zeduve_bo_va_mapping* splits[2] = {before, after};
+  for (zeduve_bo_va_mapping* split : splits) {
+    if (list_empty(&split->list)) {
+      kfree(split);
       continue;
     }
-    zeduve_vm_va_insert(piece, &vm->va);
-    if (piece->flags & ZEDUVE_PTE_PRT) zeduve_vm_prt_get(adev);
-    note_moved(vm, piece->bo_va);
+    zeduve_vm_va_insert(split, &vm->va);
+    if (split->flags & ZEDUVE_PTE_PRT) zeduve_vm_prt_get(adev);
+    note_moved(vm, split->bo_va);
   }
   return 0;
 }
