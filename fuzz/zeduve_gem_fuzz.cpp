@@ -1,7 +1,7 @@
 // Random GEM buffer requests from programs to the GPU driver, on the machine
 // model: a booted ZEDA10 board with the memory manager over a layout a
 // memory-controller block would make, and per input two programs (two DRM
-// files) sending CREATE, MMAP, METADATA, WAIT_IDLE, OP and USERPTR records
+// files) sending CREATE, MMAP, METADATA, WAIT_IDLE, OP, USERPTR and VA records
 // of random bytes (domains, flags, sizes up to 2^64 - 1, handles of either
 // file, creation-info addresses from every pointer class) and dumb creates,
 // with the records placed in the caller's writable pages, a read-only page
@@ -11,11 +11,13 @@
 // theirs is left.
 //
 // Input: up to twelve requests, each a 4-byte header then its record bytes.
-//   0     request: byte % 7 (0 CREATE, 1 MMAP, 2 METADATA, 3 WAIT_IDLE,
-//         4 OP, 5 USERPTR, 6 dumb create); bit 7: the second program
+//   0     request: byte % 8 (0 CREATE, 1 MMAP, 2 METADATA, 3 WAIT_IDLE,
+//         4 OP, 5 USERPTR, 6 dumb create, 7 VA); bit 7: the second program
 //   1     where the record lies (pointer class bits 0-2, offset bits 3-7)
 //   2     record bytes that follow (at most 255)
-//   3     seed of an address field (OP's value, USERPTR's address)
+//   3     seed of an address field (OP's value, USERPTR's address); for VA,
+//         bit 0 names handle 1, bit 1 keeps address, offset and size small
+//         and page aligned so that mappings are made
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -26,7 +28,9 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
+#include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "fuzz/input_worker.h"
 #include "fuzz/model_board.h"
@@ -57,12 +61,24 @@ void set_up() {
   zeduve_device* a = fuzzwork::start_driver();
   if (!a) abort();
   fuzzwork::start_memory(a);
+  // The VM manager a memory-controller block would start, so that VA
+  // records reach real VMs.
+  if (!a->vm_manager.initialized) {
+    static zeduve_gmc_funcs funcs = {};
+    if (!a->gmc.funcs) {
+      funcs.get_vm_pde = gmc_v9_0_gmc_funcs.get_vm_pde;
+      a->gmc.funcs = &funcs;
+    }
+    a->vm_manager.first_kcd_vmid = 8;
+    zeduve_vm_adjust_size(a, 256 * 1024, 9, 3, 48);
+    zeduve_vm_manager_init(a);
+  }
   make_kernel_guard();
   bos_at_rest = ttm_glob.bo_count;
 }
 
-constexpr u32 kRows[6] = {0x00, 0x01, 0x06, 0x07, 0x10, 0x11};
-constexpr u32 kRecord[6] = {32, 8, 288, 16, 16, 24};
+constexpr u32 kRows[8] = {0x00, 0x01, 0x06, 0x07, 0x10, 0x11, 0, 0x08};
+constexpr u32 kRecord[8] = {32, 8, 288, 16, 16, 24, 0, 40};
 
 int request(drm_file* f, u32 nr, const places& pl, uint8_t where, const void* rec, size_t len) {
   const uintptr_t at = pointer_of(pl, where & 7, static_cast<u32>(where >> 3) * 8);
@@ -90,7 +106,7 @@ void run_input(const uint8_t* data, size_t size) {
     data += len;
     size -= len;
     drm_file* f = files[h[0] >> 7];
-    const u32 kind = (h[0] & 0x7F) % 7;
+    const u32 kind = (h[0] & 0x7F) % 8;
     memcpy(ro_before, ro, kPage);
     memcpy(kernel_before, kernel_guard, kKernelGuard);
     if (kind == 4 || kind == 5) {
@@ -105,7 +121,19 @@ void run_input(const uint8_t* data, size_t size) {
       if (!(h[3] & 1)) sz %= 1u << 20;
       memcpy(rec, &sz, 8);
     }
-    if (kind < 6) {
+    if (kind == 7) {
+      drm_zeduve_gem_va v;
+      memcpy(&v, rec, sizeof(v));
+      if (h[3] & 1) v.handle = 1;
+      if (h[3] & 2) {
+        v.operation = 1 + v.operation % 4;
+        v.va_address = (0x200 + v.va_address % 4096) * 4096;
+        v.offset_in_bo = (v.offset_in_bo % 64) * 4096;
+        v.map_size = (1 + v.map_size % 64) * 4096;
+      }
+      memcpy(rec, &v, sizeof(v));
+    }
+    if (kind < 6 || kind == 7) {
       (void)request(f, kRows[kind], pl, h[1], rec, kRecord[kind]);
     } else {
       struct drm_mode_create_dumb d = {};

@@ -356,58 +356,21 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   return r ? -EINVAL : 0;
 }
 
-// replaced by GPU memory management: no context save area; the VA and VM
-// requests answer -38.
+// replaced by GPU memory management: no context save area; the VM request
+// answers -38.
 int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
 void zeduve_vm_check_compute_bug(zeduve_device*) {}
 long zeduve_vm_wait_idle(zeduve_fpriv*, long timeout) { return timeout; }
-int zeduve_gem_va_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
 void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
-// The file's VM: nothing to map yet, so init and fini only mark the record;
-// the partially-resident-texture mapping is an empty record; the context
-// save area is not mapped.
-int zeduve_vm_init(zeduve_device*, zeduve_vm* vm) {
-  *vm = {};
-  vm->initialized = true;
-  return 0;
-}
-void zeduve_vm_fini(zeduve_device*, zeduve_vm* vm) { vm->initialized = false; }
-// A buffer's records are chained from its first one, one per VM, each
-// counting the file's opens.
-zeduve_bo_va* zeduve_vm_bo_add(zeduve_device*, zeduve_vm* vm, zeduve_bo* bo) {
-  auto* va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
-  if (!va) return nullptr;
-  va->vm = vm;
-  va->bo = bo;
-  va->ref_count = 1;
-  if (bo) {
-    va->next_in_bo = static_cast<zeduve_bo_va*>(bo->vm_bo);
-    bo->vm_bo = va;
-  }
-  return va;
-}
-void zeduve_vm_bo_rmv(zeduve_device*, zeduve_bo_va* va) {
-  if (va && va->bo) {
-    for (auto** p = reinterpret_cast<zeduve_bo_va**>(&va->bo->vm_bo); *p; p = &(*p)->next_in_bo)
-      if (*p == va) {
-        *p = va->next_in_bo;
-        break;
-      }
-  }
-  kfree(va);
-}
+// The context save area is not mapped.
 int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
   *va = nullptr;
   return 0;
 }
 int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
-void zeduve_vm_get_pd_bo(zeduve_vm*, list_head*, zeduve_bo_list_entry*) {}
-zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo) {
-  for (auto* va = static_cast<zeduve_bo_va*>(bo->vm_bo); va; va = va->next_in_bo)
-    if (va->vm == vm) return va;
-  return nullptr;
-}
+// replaced by the range update: mappings collect on their lists, but no
+// entries are written for them yet.
 int zeduve_vm_bo_update(zeduve_device*, zeduve_bo_va*, bool) { return 0; }
 int zeduve_vm_clear_freed(zeduve_device*, zeduve_vm*, dma_fence** fence) {
   if (fence) *fence = nullptr;
@@ -416,15 +379,9 @@ int zeduve_vm_clear_freed(zeduve_device*, zeduve_vm*, dma_fence** fence) {
 int zeduve_vm_handle_moved(zeduve_device*, zeduve_vm*) { return 0; }
 int zeduve_vm_update_pdes(zeduve_device*, zeduve_vm*, bool) { return 0; }
 dma_fence* zeduve_vm_last_update(zeduve_vm*) { return nullptr; }
-zeduve_bo* zeduve_vm_root_bo(zeduve_vm*) { return nullptr; }
 int zeduve_vm_validate_pt_bos(zeduve_device*, zeduve_vm*, int (*)(void*, zeduve_bo*), void*) { return 0; }
-int zeduve_vmid_grab(zeduve_vm*, zeduve_ring*, zeduve_sync*, dma_fence*, zeduve_job* job) {
-  job->vmid = 1;
-  return 0;
-}
 void zeduve_vm_set_task_info(zeduve_vm*) {}
 void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
-void zeduve_vm_bo_invalidate(zeduve_device*, zeduve_bo*, bool) {}
 
 
 
@@ -517,11 +474,6 @@ bool dc_stream_set_cursor_position(dc_stream_state* stream, const dc_cursor_posi
   return true;
 }
 
-// replaced by GPU memory management: VMs map nothing yet, so no address has
-// a buffer behind it; kernel buffers are always CPU-visible and mapped, so
-// reserving, mapping and the CPU-access preparation succeed.
-zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm*, u64) { return nullptr; }
-zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va) { return va ? va->bo : nullptr; }
 
 // --- pending: port layer, backlight core ---
 
@@ -538,29 +490,6 @@ void backlight_disable(backlight_device* bd) {
 
 // --- pending: GMC 9 neighbours ---
 
-// replaced by the VM structure: the geometry request is recorded as given,
-// with the derived level count, block size and address-space pages of a
-// plain request (no settings override it); the manager is only marked.
-void zeduve_vm_adjust_size(zeduve_device* adev, u32 min_vm_size_gb, u32 fragment_size_default, u32 max_level,
-                           u32 max_bits) {
-  zeduve_vm_manager& m = adev->vm_manager;
-  m.min_vm_size_gb = min_vm_size_gb;
-  m.max_level = max_level;
-  m.max_bits = max_bits;
-  m.fragment_size = fragment_size_default;
-  m.num_level = max_level;
-  m.root_level = max_level;
-  m.block_size = 9;
-  m.max_pfn = static_cast<u64>(min_vm_size_gb) << 18;
-  adev->vm_max_pfn = m.max_pfn;
-  adev->vm_fragment_size = fragment_size_default;
-}
-void zeduve_vm_manager_init(zeduve_device* adev) { adev->vm_manager.initialized = true; }
-void zeduve_vm_manager_fini(zeduve_device* adev) { adev->vm_manager.initialized = false; }
-
-// replaced by PASID and VMID management: no VMID is handed out, so there is
-// nothing to reset.
-void zeduve_vmid_reset_all(zeduve_device*) {}
 
 // replaced by the VM services: no process owns a PASID yet (empty names,
 // ids 0), and no fault can be resolved by filling page tables.

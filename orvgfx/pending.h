@@ -10,6 +10,7 @@
 #include "runtime/os/orvaleos.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 
 namespace orv {
 
@@ -84,40 +85,23 @@ struct drm_mode_create_dumb;
 void* zeduve_gem_prime_import(drm_device* dev, void* dma_buf);
 struct zeduve_vm;
 struct zeduve_bo_va;
-[[nodiscard]] int zeduve_vm_init(zeduve_device* adev, zeduve_vm* vm);
-void zeduve_vm_fini(zeduve_device* adev, zeduve_vm* vm);
-zeduve_bo_va* zeduve_vm_bo_add(zeduve_device* adev, zeduve_vm* vm, zeduve_bo* bo);   // null: -12
-void zeduve_vm_bo_rmv(zeduve_device* adev, zeduve_bo_va* va);
 [[nodiscard]] int zeduve_map_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va** va);
 int zeduve_unmap_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va* va);
-// The VM calls of command submission.  A VM without page tables: nothing
-// is mapped, there is no page directory to validate, updates have nothing to
-// do (no fence), and every job gets VMID 1 at once.
+// The VM calls of command submission that the range update replaces: no
+// entries are written, there is nothing to validate, updates have nothing
+// to do (no fence).
 struct zeduve_sync;
 struct zeduve_job;
 struct zeduve_bo_list_entry;
-struct zeduve_bo_va {
-  zeduve_vm* vm;
-  zeduve_bo* bo;
-  dma_fence* last_pt_update;   // the mapping's last page-table update, or null
-  u32 ref_count;               // opens of the buffer by the VM's file
-  zeduve_bo_va* next_in_bo;    // the buffer's record in the next VM
-};
-void zeduve_vm_get_pd_bo(zeduve_vm* vm, list_head* validated, zeduve_bo_list_entry* entry);
-zeduve_bo_va* zeduve_vm_bo_find(zeduve_vm* vm, zeduve_bo* bo);
 [[nodiscard]] int zeduve_vm_bo_update(zeduve_device* adev, zeduve_bo_va* bo_va, bool clear);
 [[nodiscard]] int zeduve_vm_clear_freed(zeduve_device* adev, zeduve_vm* vm, dma_fence** fence);
 [[nodiscard]] int zeduve_vm_handle_moved(zeduve_device* adev, zeduve_vm* vm);
 [[nodiscard]] int zeduve_vm_update_pdes(zeduve_device* adev, zeduve_vm* vm, bool immediate);
 dma_fence* zeduve_vm_last_update(zeduve_vm* vm);   // no reference taken
-zeduve_bo* zeduve_vm_root_bo(zeduve_vm* vm);       // null: no page directory
 [[nodiscard]] int zeduve_vm_validate_pt_bos(zeduve_device* adev, zeduve_vm* vm, int (*validate)(void* p, zeduve_bo* bo),
                                             void* param);
-[[nodiscard]] int zeduve_vmid_grab(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence,
-                                   zeduve_job* job);
 void zeduve_vm_set_task_info(zeduve_vm* vm);
 void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
-void zeduve_vm_bo_invalidate(zeduve_device* adev, zeduve_bo* bo, bool evicted);
 
 // Video decode and encode blocks: a file's session handles.
 void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
@@ -198,17 +182,6 @@ void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
 // of GPU memory management (bodies in pending.cpp).
 struct ttm_buffer_object;
 struct zeduve_bo_va;
-// A VM mapping: its buffer-VA record, its first GPU page and its offset in
-// the buffer.
-struct zeduve_bo_va_mapping {
-  zeduve_bo_va* bo_va;
-  u64 start;
-  u64 offset;
-  u64 last;   // last GPU page
-  u64 flags;  // page-table entry flags of the mapping
-};
-zeduve_bo_va_mapping* zeduve_vm_find_mapping(zeduve_vm* vm, u64 pfn);  // null: none
-zeduve_bo* zeduve_bo_va_buffer(const zeduve_bo_va* va);               // null: none behind it
 
 // --- pending: port layer, backlight core ---
 // What the panel backlight helpers call of the backlight core beyond device
@@ -227,22 +200,10 @@ inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
 void backlight_disable(backlight_device* bd);
 
 // --- pending: GMC 9 neighbours ---
-// Replaced by the VM structure (geometry and manager), PASID and VMID
-// management, VM services (task information, fault resolution), the UMC
+// Replaced by the VM services (task information, fault resolution), the UMC
 // blocks, RAS and the GEM layer's forced release.
 struct zeduve_irq_src;
 struct zeduve_iv_entry;
-void zeduve_vm_adjust_size(zeduve_device* adev, u32 min_vm_size_gb, u32 fragment_size_default, u32 max_level,
-                           u32 max_bits);
-void zeduve_vm_manager_init(zeduve_device* adev);
-void zeduve_vm_manager_fini(zeduve_device* adev);
-void zeduve_vmid_reset_all(zeduve_device* adev);
-struct zeduve_task_info {
-  char process_name[16];
-  char task_name[16];
-  int pid;
-  int tgid;
-};
 void zeduve_vm_get_task_info(zeduve_device* adev, u32 pasid, zeduve_task_info* info);
 bool zeduve_vm_handle_fault(zeduve_device* adev, u32 pasid, u64 addr);   // true: resolved
 int zeduve_umc_process_ecc_irq(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);

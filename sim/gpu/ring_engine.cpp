@@ -114,6 +114,24 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       copies_.push_back(c);
       return true;
     }
+    case te::OP_WRITE_PTE:
+    case te::OP_SET_PTE_PDE: {
+      PtePacket pk{};
+      pk.op = op;
+      pk.pe = uint64_t(p[1]) << 32 | p[0];
+      pk.addr = uint64_t(p[3]) << 32 | p[2];
+      pk.count = p[4];
+      pk.incr = p[5];
+      pk.flags = op == te::OP_SET_PTE_PDE ? uint64_t(p[7]) << 32 | p[6] : 0;
+      bool ok = true;
+      for (uint32_t i = 0; i < pk.count; ++i) {
+        const uint64_t v = (pk.addr + uint64_t(i) * pk.incr) | pk.flags;
+        ok &= gpu_.gpu_write(pk.pe + 8ull * i, &v, sizeof(v));
+      }
+      pk.faulted = !ok;
+      ptes_.push_back(pk);
+      return true;
+    }
     default: break;
   }
   error_ = "bad packet header " + std::to_string(hdr);

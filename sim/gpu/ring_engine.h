@@ -66,6 +66,16 @@ class RingEngine {
   // Keeps only the last `n` packets (long runs); 0 keeps all.
   size_t copy_packet_limit = 0;
   uint64_t copy_bytes() const { return copy_bytes_; }
+  // Page-table write and generate packets executed, in order.
+  struct PtePacket {
+    uint32_t op;
+    uint64_t pe, addr;
+    uint32_t count, incr;
+    uint64_t flags;
+    bool faulted;
+  };
+  const std::vector<PtePacket>& pte_packets() const { return ptes_; }
+  void clear_pte_packets() { ptes_.clear(); }
 
  private:
   uint32_t reg(uint32_t r) const;
@@ -84,6 +94,7 @@ class RingEngine {
   bool scheduled_ = false;
   uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0, copy_bytes_ = 0;
   std::vector<CopyPacket> copies_;
+  std::vector<PtePacket> ptes_;
   std::vector<uint8_t> scratch_;
   std::string error_;
 };

@@ -409,14 +409,16 @@ TEST_F(Gem, dumb_buffers_get_a_pitch_a_page_multiple_and_a_cpu_mapping) {
   });
 }
 
-TEST_F(Gem, the_va_request_stays_unbuilt) {
+// A zeroed record asks for the reserved bottom page: refused before any VM
+// work (this board's memory controller never started the VM manager).
+TEST_F(Gem, the_va_request_refuses_a_zeroed_record) {
   board.run([&] {
     start();
     as_program([&] {
       u8 rec[40] = {};
       auto* u = board.machine->user_alloc(40);
       std::memcpy(u, rec, 40);
-      EXPECT_EQ(call(DRM_THREAD_DRIVER_FIRST + kVa, u, 40), -ENOSYS);
+      EXPECT_EQ(call(DRM_THREAD_DRIVER_FIRST + kVa, u, 40), -EINVAL);
     });
     finish();
   });

@@ -79,7 +79,8 @@ TEST(GmcV8, vivur_uploads_the_sequencer_firmware_in_order_and_enables_the_gart) 
   EXPECT_EQ(b.reg(regs::mmVM_CONTEXT0_CNTL), 0x11u | 0x249248u);   // enabled, depth 0, range default; interrupts on
   EXPECT_EQ(b.reg(regs::mmVM_CONTEXT1_CNTL2), 4u);
   EXPECT_EQ(b.reg(regs::mmVM_CONTEXT1_PAGE_TABLE_END_ADDR), 0xFFFFFFu);
-  EXPECT_EQ(b.reg(regs::mmVM_CONTEXT1_CNTL) & ~0x249248u, 0x1u | 2u | 0x492490u | 4u << 24);
+  // Block size 10 (the 64 GB geometry of one directory level): field 10 - 9.
+  EXPECT_EQ(b.reg(regs::mmVM_CONTEXT1_CNTL) & ~0x249248u, 0x1u | 2u | 0x492490u | 1u << 24);
   EXPECT_EQ(b.reg(regs::mmVM_INVALIDATE_REQUEST), 1u);
   EXPECT_EQ(b.reg(regs::mmBIF_FB_EN), 3u);
   EXPECT_EQ(b.reg(regs::mmMC_VM_AGP_TOP), 0x0FFFFFFFu);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "include/kernel/rcupdate.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -255,11 +256,15 @@ TEST(Kms, pasid_exhaustion_and_open_close_balance) {
     });
   };
   uint32_t p1 = 0, p2 = 0;
+  // The PASID table's nodes go back after a grace period.
+  auto settle = [&] { b.run([] { orv::rcu_barrier(); }); };
   open_close(&p1);
   EXPECT_NE(p1, 0u);
+  settle();
   const uint64_t pages = b.pages();
   open_close(&p2);
   EXPECT_EQ(p2, p1);   // freed at post-close, so handed out again
+  settle();
   EXPECT_EQ(b.pages(), pages);
 
   std::vector<int> taken;

@@ -341,10 +341,7 @@ int gmc_legacy_sw_init(zeduve_device* adev, const gmc_legacy_sw_params& p) {
   if (r) return r;
   // A 64 GB VM space of one level with fragment size 9 over 40 address bits.
   zeduve_vm_manager& vm = adev->vm_manager;
-  vm.max_pfn = (64ull << 30) >> 12;
-  vm.num_level = 1;
-  vm.fragment_size = zeduve_vm_fragment_size == -1 ? 9 : static_cast<u32>(zeduve_vm_fragment_size);
-  vm.block_size = zeduve_vm_block_size == -1 ? 13 : static_cast<u32>(zeduve_vm_block_size);
+  zeduve_vm_adjust_size(adev, 64, 9, 1, 40);
   g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_40;
   r = dma_set_mask_and_coherent(adev->dev, (1ull << 40) - 1);
   if (r) {
@@ -372,6 +369,7 @@ int gmc_legacy_sw_init(zeduve_device* adev, const gmc_legacy_sw_params& p) {
     if (r) return r;
   }
   vm.first_kcd_vmid = 8;
+  zeduve_vm_manager_init(adev);
   vm.vram_base_offset = is_apu(adev) ? static_cast<u64>(RREG32(mmMC_VM_FB_OFFSET)) << 22 : 0;
   if (p.gen == gmc_legacy_gen::v6) return 0;   // GMC 6 keeps no compute fault record
   g.compute_fault_info = kzalloc(sizeof(zeduve_compute_fault_info), GFP_KERNEL);
@@ -381,6 +379,7 @@ int gmc_legacy_sw_init(zeduve_device* adev, const gmc_legacy_sw_params& p) {
 }
 
 int gmc_legacy_sw_fini(zeduve_device* adev) {
+  zeduve_vm_manager_fini(adev);
   kfree(adev->gmc.compute_fault_info);
   adev->gmc.compute_fault_info = nullptr;
   zeduve_gart_table_vram_free(adev);

@@ -191,7 +191,7 @@ void gmc_v9_0_get_vm_pte(zeduve_device* adev, zeduve_bo_va_mapping* mapping, u64
   }
   const u32 c = adev->asic_type;
   if ((c == CHIP_VOVUDARU || c == CHIP_DERARERIZ) && !(*flags & ZEDUVE_PTE_SYSTEM) && mapping->bo_va &&
-      reached_over_xgmi(adev, mapping->bo_va->bo))
+      reached_over_xgmi(adev, zeduve_bo_va_buffer(mapping->bo_va)))
     *flags |= ZEDUVE_PTE_SNOOPED;
   if (c == CHIP_DERARERIZ) *flags |= mapping->flags & ZEDUVE_PTE_SNOOPED;
 }

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -25,6 +26,7 @@
 #include "include/kernel/list.h"
 #include "include/kernel/types.h"
 #include "include/kernel/wait.h"
+#include "include/kernel/xarray.h"
 #include "include/kernel/workqueue.h"
 
 namespace orv {
@@ -586,16 +588,30 @@ struct zeduve_irq {
   // Puts that found their counter at 0 (refused and warned about once).
   u32 unbalanced_puts;
 };
-// The VM manager: what the memory controller tells it of the VM
-// geometry and of the VMIDs the compute driver keeps.
+// The VM manager: the VM geometry the memory controller derived, the VMID
+// managers of the hubs, the page-table update engines and the PASID table.
+struct zeduve_vm_pte_funcs;
+struct drm_gpu_scheduler;
 struct zeduve_vm_manager {
+  zeduve_vmid_mgr id_mgr[ZEDUVE_VMID_HUBS];
+  u32 first_kcd_vmid;     // VMIDs per hub the graphics side manages (first one left to the compute driver)
+  bool concurrent_flush;  // VMIDs may be flushed while in use
+  u64 fence_context;      // 28 contexts, one per ring index, for VMID-wait fences
+  u32 seqno[28];
   u64 vram_base_offset;
-  u32 num_level;          // page-table levels below the root
-  u32 block_size;         // bits of address one page table resolves
+  u64 max_pfn;            // pages of every VM
+  u32 num_level;          // page-directory levels (levels in the tree: num_level + 1)
+  u32 block_size;         // bits one leaf table resolves
   u32 fragment_size;
-  u64 max_pfn;            // pages of the VM address space
-  u32 first_kcd_vmid;     // first VMID left to the compute driver
   u32 root_level;
+  const zeduve_vm_pte_funcs* vm_pte_funcs;   // the copy engine's page-table commands
+  drm_gpu_scheduler* vm_pte_scheds[28];
+  u32 vm_pte_num_scheds;
+  void* page_fault;
+  spinlock_t prt_lock;
+  s32 num_prt_users;      // atomic
+  u32 vm_update_mode;     // bit 0: graphics VMs updated by the CPU, bit 1: compute VMs
+  xarray pasids;          // PASID -> zeduve_vm, interrupt-safe
   u32 min_vm_size_gb, max_level, max_bits;   // the last geometry request, as given
   bool initialized;
 };

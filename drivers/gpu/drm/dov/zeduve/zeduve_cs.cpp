@@ -723,8 +723,8 @@ void zeduve_cs_report_moved_bytes(zeduve_device* adev, u64 num_bytes, u64 num_vi
 int zeduve_cs_find_mapping(zeduve_cs_parser* parser, u64 addr, zeduve_bo** bo, zeduve_bo_va_mapping** map) {
   zeduve_vm* vm = vm_of(parser);
   zeduve_bo_va_mapping* mapping = zeduve_vm_find_mapping(vm, addr / 4096);
-  if (!mapping || !mapping->bo_va || !mapping->bo_va->bo) return -EINVAL;
-  *bo = mapping->bo_va->bo;
+  if (!mapping || !zeduve_bo_va_buffer(mapping->bo_va)) return -EINVAL;
+  *bo = zeduve_bo_va_buffer(mapping->bo_va);
   *map = mapping;
   // The buffer must be one this request reserved.
   if ((*bo)->tbo.base.resv->lock.ctx != &parser->ticket) return -EINVAL;

@@ -457,6 +457,127 @@ int zeduve_gem_op_ioctl(drm_device* dev, void* data, drm_file* filp) {
   return r;
 }
 
+u64 zeduve_gem_va_map_flags(zeduve_device* adev, u32 flags) {
+  u64 pte = 0;
+  if (flags & ZEDUVE_VM_PAGE_EXECUTABLE) pte |= ZEDUVE_PTE_EXECUTABLE;
+  if (flags & ZEDUVE_VM_PAGE_READABLE) pte |= ZEDUVE_PTE_READABLE;
+  if (flags & ZEDUVE_VM_PAGE_WRITEABLE) pte |= ZEDUVE_PTE_WRITEABLE;
+  if (flags & ZEDUVE_VM_PAGE_PRT) pte |= ZEDUVE_PTE_PRT;
+  if (adev->gmc.funcs && adev->gmc.funcs->map_mtype) pte |= adev->gmc.funcs->map_mtype(adev, flags & ZEDUVE_VM_MTYPE_MASK);
+  return pte;
+}
+
+// The record is the service's kernel copy.  Every check runs before the VM
+// is touched, so a refused request leaves no bo_va and no mapping behind.
+// With the delay flag clear the page tables would be brought up to date
+// here; until the range update lands the freed, bo_va and directory passes
+// write no entries, so the mappings only collect on their lists.
+int zeduve_gem_va_ioctl(drm_device* dev, void* data, drm_file* filp) {
+  constexpr u32 kValidFlags = ZEDUVE_VM_DELAY_UPDATE | ZEDUVE_VM_PAGE_READABLE | ZEDUVE_VM_PAGE_WRITEABLE |
+                              ZEDUVE_VM_PAGE_EXECUTABLE | ZEDUVE_VM_MTYPE_MASK;
+  constexpr u32 kPrtFlags = ZEDUVE_VM_DELAY_UPDATE | ZEDUVE_VM_PAGE_PRT;
+  zeduve_device* adev = dev_adev(dev);
+  auto* args = static_cast<drm_zeduve_gem_va*>(data);
+  zeduve_fpriv* fpriv = file_fpriv(filp);
+  if (!fpriv) return -EINVAL;
+  if (args->va_address < ZEDUVE_VA_RESERVED_SIZE) {
+    DRM_DEBUG("va_address 0x%llX is in reserved area 0x%llX\n", ull{args->va_address},
+            ull{ZEDUVE_VA_RESERVED_SIZE});
+    return -EINVAL;
+  }
+  if (args->va_address >= ZEDUVE_GMC_HOLE_START && args->va_address < ZEDUVE_GMC_HOLE_END) {
+    DRM_DEBUG("va_address 0x%llx is in VA hole 0x%llx-0x%llx\n", ull{args->va_address},
+            ull{ZEDUVE_GMC_HOLE_START}, ull{ZEDUVE_GMC_HOLE_END});
+    return -EINVAL;
+  }
+  args->va_address &= ZEDUVE_GMC_HOLE_MASK;
+  const u64 vm_bytes = adev->vm_manager.max_pfn * ZEDUVE_GPU_PAGE_SIZE;
+  if (vm_bytes <= ZEDUVE_VA_RESERVED_SIZE) return -EINVAL;   // no VM manager: nothing can be mapped
+  const u64 vm_size = vm_bytes - ZEDUVE_VA_RESERVED_SIZE;
+  // Sum computed without wrapping: a size near 2^64 is out of range too.
+  if (args->map_size > vm_size || args->va_address > vm_size - args->map_size) {
+    DRM_DEBUG("va_address 0x%llx is in top reserved area 0x%llx\n", ull{args->va_address + args->map_size},
+            ull{vm_size});
+    return -EINVAL;
+  }
+  if ((args->flags & ~kValidFlags) && (args->flags & ~kPrtFlags)) {
+    DRM_DEBUG("invalid flags combination 0x%08X\n", args->flags);
+    return -EINVAL;
+  }
+  switch (args->operation) {
+    case ZEDUVE_VA_OP_MAP:
+    case ZEDUVE_VA_OP_UNMAP:
+    case ZEDUVE_VA_OP_CLEAR:
+    case ZEDUVE_VA_OP_REPLACE: break;
+    default:
+      DRM_DEBUG("unsupported operation %d\n", args->operation);
+      return -EINVAL;
+  }
+  zeduve_vm* vm = &fpriv->vm;
+  if (!zeduve_vm_root_bo(vm)) return -EINVAL;   // a VM without page tables maps nothing
+
+  drm_gem_object* gobj = nullptr;
+  zeduve_bo* abo = nullptr;
+  LIST_HEAD(list);
+  LIST_HEAD(duplicates);
+  ttm_validate_buffer tv = {};
+  INIT_LIST_HEAD(&tv.head);
+  if (args->operation != ZEDUVE_VA_OP_CLEAR && !(args->flags & ZEDUVE_VM_PAGE_PRT)) {
+    gobj = drm_gem_object_lookup(filp, args->handle);
+    if (!gobj) return -ENOENT;
+    abo = gem_to_zeduve_bo(gobj);
+    tv.bo = &abo->tbo;
+    tv.num_shared = (abo->flags & ZEDUVE_GEM_CREATE_VM_ALWAYS_VALID) ? 1 : 0;
+    list_add(&tv.head, &list);
+  }
+  zeduve_bo_list_entry vm_pd = {};
+  zeduve_vm_get_pd_bo(vm, &list, &vm_pd);
+  ww_acquire_ctx ticket;
+  int r = ttm_eu_reserve_buffers(&ticket, &list, true, &duplicates);
+  if (r) {
+    if (gobj) drm_gem_object_put(gobj);
+    return r;
+  }
+  zeduve_bo_va* bo_va = nullptr;
+  if (abo) {
+    bo_va = zeduve_vm_bo_find(vm, abo);
+    if (!bo_va) {
+      r = -ENOENT;
+      goto error_backoff;
+    }
+  } else if (args->operation != ZEDUVE_VA_OP_CLEAR) {
+    bo_va = fpriv->prt_va;
+  }
+  if (!bo_va && args->operation != ZEDUVE_VA_OP_CLEAR) {
+    r = -ENOENT;
+    goto error_backoff;
+  }
+  switch (args->operation) {
+    case ZEDUVE_VA_OP_MAP:
+      r = zeduve_vm_bo_map(adev, bo_va, args->va_address, args->offset_in_bo, args->map_size,
+                           zeduve_gem_va_map_flags(adev, args->flags));
+      break;
+    case ZEDUVE_VA_OP_UNMAP: r = zeduve_vm_bo_unmap(adev, bo_va, args->va_address); break;
+    case ZEDUVE_VA_OP_CLEAR: r = zeduve_vm_bo_clear_mappings(adev, vm, args->va_address, args->map_size); break;
+    case ZEDUVE_VA_OP_REPLACE:
+      r = zeduve_vm_bo_replace_map(adev, bo_va, args->va_address, args->offset_in_bo, args->map_size,
+                                   zeduve_gem_va_map_flags(adev, args->flags));
+      break;
+    default: break;
+  }
+  if (!r && !(args->flags & ZEDUVE_VM_DELAY_UPDATE) && !zeduve_vm_debug && zeduve_vm_ready(vm)) {
+    int u = zeduve_vm_clear_freed(adev, vm, nullptr);
+    if (!u && (args->operation == ZEDUVE_VA_OP_MAP || args->operation == ZEDUVE_VA_OP_REPLACE))
+      u = zeduve_vm_bo_update(adev, bo_va, false);
+    if (!u) u = zeduve_vm_update_pdes(adev, vm, false);
+    if (u && u != -ERESTARTSYS) DRM_ERROR("Couldn't update BO_VA (%d)\n", u);
+  }
+error_backoff:
+  ttm_eu_backoff_reservation(&ticket, &list);
+  if (gobj) drm_gem_object_put(gobj);
+  return r;
+}
+
 int zeduve_mode_dumb_create(drm_file* file_priv, drm_device* dev, struct drm_mode_create_dumb* args) {
   zeduve_device* adev = dev_adev(dev);
   u64 flags = ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED | ZEDUVE_GEM_CREATE_CPU_GTT_USWC;

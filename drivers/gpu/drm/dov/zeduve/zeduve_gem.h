@@ -77,6 +77,30 @@ struct drm_zeduve_gem_op {
 };
 static_assert(sizeof(drm_zeduve_gem_op) == 16);
 
+// The VA request: map, unmap, clear or replace a range of the file's VM.
+inline constexpr u32 ZEDUVE_VA_OP_MAP = 1;
+inline constexpr u32 ZEDUVE_VA_OP_UNMAP = 2;
+inline constexpr u32 ZEDUVE_VA_OP_CLEAR = 3;
+inline constexpr u32 ZEDUVE_VA_OP_REPLACE = 4;
+inline constexpr u32 ZEDUVE_VM_DELAY_UPDATE = 0x1;
+inline constexpr u32 ZEDUVE_VM_PAGE_READABLE = 0x2;
+inline constexpr u32 ZEDUVE_VM_PAGE_WRITEABLE = 0x4;
+inline constexpr u32 ZEDUVE_VM_PAGE_EXECUTABLE = 0x8;
+inline constexpr u32 ZEDUVE_VM_PAGE_PRT = 0x10;
+inline constexpr u32 ZEDUVE_VM_MTYPE_MASK = 0x1E0;
+struct drm_zeduve_gem_va {
+  u32 handle;
+  u32 _pad;
+  u32 operation;
+  u32 flags;
+  u64 va_address;
+  u64 offset_in_bo;
+  u64 map_size;
+};
+static_assert(sizeof(drm_zeduve_gem_va) == 40);
+static_assert(offsetof(drm_zeduve_gem_va, operation) == 8 && offsetof(drm_zeduve_gem_va, va_address) == 16);
+static_assert(offsetof(drm_zeduve_gem_va, offset_in_bo) == 24 && offsetof(drm_zeduve_gem_va, map_size) == 32);
+
 inline constexpr u32 ZEDUVE_GEM_USERPTR_READONLY = 0x1;
 inline constexpr u32 ZEDUVE_GEM_USERPTR_ANONONLY = 0x2;
 inline constexpr u32 ZEDUVE_GEM_USERPTR_VALIDATE = 0x4;
@@ -113,6 +137,9 @@ int zeduve_gem_mmap_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_gem_metadata_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_gem_wait_idle_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_gem_op_ioctl(drm_device* dev, void* data, drm_file* file);
+int zeduve_gem_va_ioctl(drm_device* dev, void* data, drm_file* file);
+// The entry flags of a VA request's flags.
+u64 zeduve_gem_va_map_flags(zeduve_device* adev, u32 flags);
 int zeduve_gem_userptr_ioctl(drm_device* dev, void* data, drm_file* file);
 int zeduve_mode_dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args);
 int zeduve_mode_dumb_mmap(drm_file* file, drm_device* dev, u32 handle, u64* offset);

@@ -2,17 +2,14 @@
 // unit of work that passes through a ring's job scheduler.
 #pragma once
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 
 namespace orv {
 
 // --- fence collections -----------------------------------------------------------
 
-struct zeduve_sync_entry;
-struct zeduve_sync {
-  zeduve_sync_entry* fences[16];
-  dma_fence* last_vm_update;
-};
+// The collection record is in zeduve_ids.h.
 
 enum zeduve_sync_mode : u32 {
   ZEDUVE_SYNC_ALWAYS = 0,

@@ -16,28 +16,6 @@ namespace orv {
 
 constinit zeduve_mgpu_info mgpu_info = {.lock = {nullptr, LIST_HEAD_INIT(mgpu_info.lock.wait_list)}};
 
-namespace {
-
-// PASIDs come from one allocator for the whole system.
-constinit ida pasid_ida = {};
-constinit bool pasid_ida_ready = false;
-
-}  // namespace
-
-int zeduve_pasid_alloc(unsigned int bits) {
-  if (!pasid_ida_ready) {
-    ida_init(&pasid_ida);
-    pasid_ida_ready = true;
-  }
-  if (bits == 0 || bits > 16) bits = 16;
-  const int r = ida_alloc_range(&pasid_ida, 1, (1u << bits) - 1, GFP_KERNEL);
-  return r == -ENOSPC || r >= 0 ? r : -ENOSPC;
-}
-
-void zeduve_pasid_free(u32 pasid) {
-  if (pasid && pasid_ida_ready) ida_free(&pasid_ida, pasid);
-}
-
 // --- The GPU instance table ----------------------------------------------------------
 
 void zeduve_register_gpu_instance(zeduve_device* adev) {
@@ -150,7 +128,8 @@ int zeduve_kms_open(drm_device* dev, drm_file* file) {
   }
   int r = zeduve_vm_init(adev, &fpriv->vm);
   if (r) goto error_pasid;
-  fpriv->vm.pasid = static_cast<u32>(pasid);
+  r = zeduve_vm_set_pasid(adev, &fpriv->vm, static_cast<u32>(pasid));
+  if (r) goto error_vm;
   fpriv->prt_va = zeduve_vm_bo_add(adev, &fpriv->vm, nullptr);
   if (!fpriv->prt_va) {
     r = -ENOMEM;
@@ -170,10 +149,7 @@ error_vm:
   if (fpriv->prt_va) zeduve_vm_bo_rmv(adev, fpriv->prt_va);
   zeduve_vm_fini(adev, &fpriv->vm);
 error_pasid:
-  if (pasid) {
-    zeduve_pasid_free(static_cast<u32>(pasid));
-    fpriv->vm.pasid = 0;
-  }
+  if (pasid) zeduve_pasid_free(static_cast<u32>(pasid));
   kfree(fpriv);
   return r;
 }
@@ -200,9 +176,12 @@ void zeduve_kms_postclose(drm_device* dev, drm_file* file) {
   if (fpriv->prt_va) zeduve_vm_bo_rmv(adev, fpriv->prt_va);
   fpriv->prt_va = nullptr;
   zeduve_ctx_mgr_fini(&fpriv->ctx_mgr);
+  zeduve_bo* pd = zeduve_bo_ref(zeduve_vm_root_bo(&fpriv->vm));
   zeduve_vm_fini(adev, &fpriv->vm);
-  // The root directory is idle once the VM is finished (no submissions yet).
-  if (pasid) zeduve_pasid_free(pasid);
+  // The PASID goes back once the VM's last work is done.
+  if (pasid && pd) zeduve_pasid_free_delayed(pd->tbo.base.resv, pasid);
+  else if (pasid) zeduve_pasid_free(pasid);
+  zeduve_bo_unref(&pd);
   int id;
   mutex_lock(&fpriv->bo_list_lock);
   (void)idr_for_each(&fpriv->bo_list_handles, put_bo_list, nullptr);

@@ -4,20 +4,13 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 #include "include/drm/drm_file.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/mutex.h"
 
 namespace orv {
 
-// The file's GPU virtual memory: the PASID it answers faults with and the
-// page-directory reference the post-close holds while it waits for the
-// directory to go idle.
-struct zeduve_vm {
-  u32 pasid;
-  bool initialized;
-};
-struct zeduve_bo_va;   // a mapping record of a VM
 
 struct zeduve_fpriv {
   zeduve_vm vm;
@@ -56,9 +49,7 @@ int zeduve_info_ioctl(drm_device* dev, void* data, drm_file* file);
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
 namespace orv {
 
-// PASIDs: 1 to 2^bits - 1 (at most 16 bits); -28 when none is left.
-int zeduve_pasid_alloc(unsigned int bits);
-void zeduve_pasid_free(u32 pasid);
+// PASIDs: zeduve_ids.h.
 
 // --- The INFO request ------------------------------------------------------------
 

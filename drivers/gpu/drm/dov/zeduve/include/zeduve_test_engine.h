@@ -33,7 +33,15 @@ inline constexpr uint32_t OP_FILL = 0x4;     // dst lo, dst hi, pattern, bytes
 inline constexpr uint32_t COPY_DW = 7;
 inline constexpr uint32_t FILL_DW = 5;
 inline constexpr uint32_t COPY_TMZ = 0x1;
-inline constexpr uint32_t kMaxPayload = 6;
+// The page-table packets: write `count` 64-bit entries at `pe`, the first
+// `value` and each next one `incr` higher (WRITE_PTE), or generate them as
+// (addr + i x incr) | flags (SET_PTE_PDE); entries are copied from staged
+// words with OP_COPY (8 bytes each).
+inline constexpr uint32_t OP_WRITE_PTE = 0x5;   // pe lo, pe hi, value lo, value hi, count, incr
+inline constexpr uint32_t OP_SET_PTE_PDE = 0x6; // pe lo, pe hi, addr lo, addr hi, count, incr, flags lo, flags hi
+inline constexpr uint32_t WRITE_PTE_DW = 7;
+inline constexpr uint32_t SET_PTE_PDE_DW = 9;
+inline constexpr uint32_t kMaxPayload = 8;
 inline constexpr uint32_t header(uint32_t op, uint32_t n) { return op << 28 | n; }
 inline constexpr uint32_t NOP = header(OP_NOP, 0);
 inline constexpr uint32_t IB_DW = 4;
