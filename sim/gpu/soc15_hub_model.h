@@ -1,4 +1,5 @@
-// The VM hubs of a SOC15 GPU model: the 18 invalidation engines of each hub
+// The VM hubs of a SOC15 or NV GPU model (the NV members at their own
+// context and engine strides): the 18 invalidation engines of each hub
 // (a request completes at once: the acknowledge register shows the
 // request's VMID bits; a completed request of VMID 0 drops the translator's
 // cached GART translations), the engines' semaphores (a read that returns
@@ -61,6 +62,7 @@ class Soc15HubModel {
   struct Hub {
     const void* map = nullptr;   // the member's register map
     uint32_t base = 0;           // dword base of the map
+    uint32_t eng_stride = 1;     // distance of the engines' semaphore/request/acknowledge
     bool sem = false;
     bool held[18] = {};
     std::vector<Request> requests;
