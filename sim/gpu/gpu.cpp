@@ -117,6 +117,7 @@ Gpu::Gpu(const GpuConfig& config)
       if (!dup) spec.dies[0].push_back({uint16_t(hw), uint8_t(r.instance), 1, 0, 0, r.segments});
     }
     spec.bad_signature = config.discovery == GpuConfig::Discovery::BadSignature;
+    spec.bad_binary_checksum = config.discovery == GpuConfig::Discovery::BadChecksum;
     const std::string bin = fixtures::discovery_binary(spec);
     vram_file_.write(vram_file_.size() - 0x10000, bin.data(), bin.size());
   }

@@ -58,7 +58,7 @@ void Soc15HubModel::hook(uint32_t h) {
   for (uint32_t e = 0; e < VMHUB_ENGINES; ++e) {
     const uint32_t ack = 4 * reg(h, m.eng0_ack + es * e);
     regs.on_write(4 * reg(h, m.eng0_req + es * e), [this, h, e, ack](uint32_t, uint32_t v, uint32_t) {
-      hubs_[h].requests.push_back({e, v});
+      hubs_[h].requests.push_back({e, v, ++seq_});
       if (faults_.never_ack) {
         gpu_.regs().poke(ack, 0);
         return;

@@ -43,9 +43,11 @@ class Soc15HubModel {
   // the register header); ~0u when the hub has none.
   uint32_t reg(uint32_t hub, uint32_t map_offset) const;
 
-  // Request words written to any engine of a hub, in order, with the engine.
+  // Request words written to any engine of a hub, in order, with the engine
+  // and a sequence number counted over all hubs.
   struct Request {
     uint32_t engine, word;
+    uint64_t seq = 0;
   };
   const std::vector<Request>& requests(uint32_t hub) const { return hubs_[hub].requests; }
   uint32_t semaphore_acquires(uint32_t hub) const { return hubs_[hub].acquires; }
@@ -77,6 +79,7 @@ class Soc15HubModel {
   IhWriter* ih_ = nullptr;
   Hub hubs_[3];
   uint32_t hub_count_ = 0;
+  uint64_t seq_ = 0;
 };
 
 }  // namespace sim

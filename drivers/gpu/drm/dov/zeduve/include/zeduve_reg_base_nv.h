@@ -28,14 +28,15 @@ inline constexpr nv57 roroze_zaruzor_bases[] = {ORV_NV_COMMON_ROWS};
 // Redizav Uzuvivez and Doriv Urov: as Roroze Zaruzor, 6 segments.
 using nv67 = block_bases<7, 6>;
 inline constexpr nv67 redizav_bases[] = {ORV_NV_COMMON_ROWS};
-// Ver Ozud (8 instances) and Vezudo Duro (7): MM hub segment 1, two SMUIO instances.
+// Ver Ozud (8 instances) and Vezudo Duro (7): MM hub segment 1, two SMUIO
+// instances (the second at the first one's bases).
 #define ORV_NV_APU_ROWS                                                     \
   {GC_HWIP, {{0x1260, 0xA000}}}, {HDP_HWIP, {{0xF20}}},                     \
       {MMHUB_HWIP, {{0x1A000, 0x1A400}}}, {ATHUB_HWIP, {{0xC00}}},          \
       {NBIO_HWIP, {{0x0, 0x14, 0xD20, 0x10400}}}, {MP0_HWIP, {{0x16000}}},  \
       {MP1_HWIP, {{0x16000}}}, {UVD_HWIP, {{0x7800, 0x7E00}}},              \
       {DF_HWIP, {{0x7000}}}, {DCE_HWIP, {{0x12, 0xC0, 0x34C0, 0x9000}}},    \
-      {OSSSYS_HWIP, {{0x10A0}}}, {SMUIO_HWIP, {{0x16800, 0x16A00}, {0x16E00}}}, \
+      {OSSSYS_HWIP, {{0x10A0}}}, {SMUIO_HWIP, {{0x16800, 0x16A00}, {0x16800, 0x16A00}}}, \
       {THM_HWIP, {{0x16600}}}
 using nv68 = block_bases<8, 6>;
 inline constexpr nv68 verozud_bases[] = {ORV_NV_APU_ROWS};
