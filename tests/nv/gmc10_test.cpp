@@ -259,6 +259,8 @@ TEST(Gmc10Faults, fault_status_decoding_prints_the_client_and_fields) {
         "\t PERMISSION_FAULTS: 0x0", "\t MAPPING_ERROR: 0x1", "\t RW: 0x0"}},
       {CHIP_ROROZE_ZARUZOR, ZEDUVE_MMHUB_0, 43u << 9, "MMVM", {"\t Faulty UTCL2 client ID: VCN0 (0x2b)"}},
       {CHIP_ZIZA10, ZEDUVE_MMHUB_0, 43u << 9, "MMVM", {"\t Faulty UTCL2 client ID: unknown (0x2b)"}},
+      {CHIP_ZIZA10, ZEDUVE_MMHUB_0, 20u << 9, "MMVM", {"\t Faulty UTCL2 client ID: unknown (0x14)"}},
+      {CHIP_ZIZA10, ZEDUVE_MMHUB_0, 18u << 9, "MMVM", {"\t Faulty UTCL2 client ID: VCN (0x12)"}},
       {CHIP_ZIZA10, ZEDUVE_MMHUB_0, (4u << 9) | (1u << 18), "MMVM",
        {"\t Faulty UTCL2 client ID: DCEXFC (0x4)", "\t RW: 0x1"}},
       {CHIP_ZIZA10, ZEDUVE_MMHUB_0, 7u << 9, "MMVM", {"\t Faulty UTCL2 client ID: unknown (0x7)"}},
