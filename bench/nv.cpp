@@ -1,7 +1,7 @@
 // Start-up of the default board (Ziza 10, device 0x731F): the simulated time
 // from the probe to the end of late init, beside a budget of 2 s, and the
-// register accesses of each init phase (early, software, hardware and late
-// init over all blocks), printed beside the previous run's figures kept in
+// register accesses of the probe before the first block hook and of each
+// init phase (early, software, hardware and late init over all blocks), printed beside the previous run's figures kept in
 // bench/nv_baseline.txt ("phase accesses" lines, "startup_ms N").  Run with
 // --write to store this run's figures as the new baseline.
 #include <stdio.h>
@@ -24,7 +24,7 @@ namespace {
 
 sim::Gpu* the_gpu = nullptr;
 std::map<std::string, uint64_t> accesses;   // by phase
-orv::zeduve_stub_hook current = orv::ZEDUVE_HOOK_EARLY_INIT;
+orv::zeduve_stub_hook current = orv::ZEDUVE_HOOK_LATE_FINI;   // before the first hook: the probe
 uint64_t mark = 0;
 
 const char* phase_name(orv::zeduve_stub_hook h) {
@@ -33,6 +33,7 @@ const char* phase_name(orv::zeduve_stub_hook h) {
     case orv::ZEDUVE_HOOK_SW_INIT: return "sw_init";
     case orv::ZEDUVE_HOOK_HW_INIT: return "hw_init";
     case orv::ZEDUVE_HOOK_LATE_INIT: return "late_init";
+    case orv::ZEDUVE_HOOK_LATE_FINI: return "probe";
     default: return "other";
   }
 }
@@ -98,14 +99,14 @@ int main(int argc, char** argv) {
   };
   printf("%-12s %12s %12s\n", "figure", "this run", "baseline");
   printf("%-12s %12.0f %12s   (budget 2000 ms of virtual time)\n", "startup_ms", startup_ms, prev("startup_ms").c_str());
-  for (const char* p : {"early_init", "sw_init", "hw_init", "late_init"})
+  for (const char* p : {"probe", "early_init", "sw_init", "hw_init", "late_init"})
     printf("%-12s %12llu %12s\n", p, static_cast<unsigned long long>(accesses[p]), prev(p).c_str());
   if (startup_ms > 2000) printf("over budget\n");
   if (write) {
     FILE* f = fopen(baseline_path, "w");
     if (!f) return 1;
     fprintf(f, "startup_ms %.0f\n", startup_ms);
-    for (const char* p : {"early_init", "sw_init", "hw_init", "late_init"})
+    for (const char* p : {"probe", "early_init", "sw_init", "hw_init", "late_init"})
       fprintf(f, "%s %llu\n", p, static_cast<unsigned long long>(accesses[p]));
     fclose(f);
   }
