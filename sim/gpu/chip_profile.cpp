@@ -294,6 +294,26 @@ void add_nbio_regs(ChipProfile& p) {
 // The SOC15 SoC code's own registers: MP0's DRM gating and sign of life,
 // the graphics bank select and index/data pairs, the registers user space
 // may read and the UVD context pair.
+// The security processor's message registers (MP0 segment 0).
+const struct {
+  const char* name;
+  uint32_t off;
+} kPspRegs[] = {
+    {"MP0_SMN_C2PMSG_33", orv::regs::mp0_mmMP0_SMN_C2PMSG_33},   {"MP0_SMN_C2PMSG_35", orv::regs::mp0_mmMP0_SMN_C2PMSG_35},
+    {"MP0_SMN_C2PMSG_36", orv::regs::mp0_mmMP0_SMN_C2PMSG_36},   {"MP0_SMN_C2PMSG_64", orv::regs::mp0_mmMP0_SMN_C2PMSG_64},
+    {"MP0_SMN_C2PMSG_67", orv::regs::mp0_mmMP0_SMN_C2PMSG_67},   {"MP0_SMN_C2PMSG_69", orv::regs::mp0_mmMP0_SMN_C2PMSG_69},
+    {"MP0_SMN_C2PMSG_70", orv::regs::mp0_mmMP0_SMN_C2PMSG_70},   {"MP0_SMN_C2PMSG_71", orv::regs::mp0_mmMP0_SMN_C2PMSG_71},
+    {"MP0_SMN_C2PMSG_101", orv::regs::mp0_mmMP0_SMN_C2PMSG_101}, {"MP0_SMN_C2PMSG_102", orv::regs::mp0_mmMP0_SMN_C2PMSG_102},
+    {"MP0_SMN_C2PMSG_103", orv::regs::mp0_mmMP0_SMN_C2PMSG_103},
+};
+
+// The NV chips' security processor: the message registers and the SOS's sign of life.
+void add_psp_regs(ChipProfile& p) {
+  const uint32_t mp0 = p.base(orv::MP0_HWIP, 0, 0);
+  p.regs.push_back({"MP0_SMN_C2PMSG_81", mp0 + orv::regs::mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
+  for (const auto& e : kPspRegs) p.regs.push_back({e.name, mp0 + e.off, RegKind::Plain});
+}
+
 void add_soc15_regs(ChipProfile& p) {
   using namespace orv;
   auto& r = p.regs;
@@ -301,18 +321,7 @@ void add_soc15_regs(ChipProfile& p) {
   r.push_back({"MP0_MISC_CGTT_CTRL0", mp0 + mp0_mmMP0_MISC_CGTT_CTRL0, RegKind::Plain});
   r.push_back({"MP0_MISC_LIGHT_SLEEP_CTRL", mp0 + mp0_mmMP0_MISC_LIGHT_SLEEP_CTRL, RegKind::Plain});
   r.push_back({"MP0_SMN_C2PMSG_81", mp0 + mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
-  static const struct {
-    const char* name;
-    uint32_t off;
-  } psp_regs[] = {
-      {"MP0_SMN_C2PMSG_33", mp0_mmMP0_SMN_C2PMSG_33},   {"MP0_SMN_C2PMSG_35", mp0_mmMP0_SMN_C2PMSG_35},
-      {"MP0_SMN_C2PMSG_36", mp0_mmMP0_SMN_C2PMSG_36},   {"MP0_SMN_C2PMSG_64", mp0_mmMP0_SMN_C2PMSG_64},
-      {"MP0_SMN_C2PMSG_67", mp0_mmMP0_SMN_C2PMSG_67},   {"MP0_SMN_C2PMSG_69", mp0_mmMP0_SMN_C2PMSG_69},
-      {"MP0_SMN_C2PMSG_70", mp0_mmMP0_SMN_C2PMSG_70},   {"MP0_SMN_C2PMSG_71", mp0_mmMP0_SMN_C2PMSG_71},
-      {"MP0_SMN_C2PMSG_101", mp0_mmMP0_SMN_C2PMSG_101}, {"MP0_SMN_C2PMSG_102", mp0_mmMP0_SMN_C2PMSG_102},
-      {"MP0_SMN_C2PMSG_103", mp0_mmMP0_SMN_C2PMSG_103},
-  };
-  for (const auto& e : psp_regs) r.push_back({e.name, mp0 + e.off, RegKind::Plain});
+  for (const auto& e : kPspRegs) r.push_back({e.name, mp0 + e.off, RegKind::Plain});
   static const struct {
     const char* name;
     uint32_t off;
@@ -939,6 +948,7 @@ void add_regs(ChipProfile& p) {
       } else {
         add_nv_regs(p);
       }
+      if (p.family == GpuFamily::NV) add_psp_regs(p);
       add_osssys_regs(p);
       break;
     }
