@@ -610,8 +610,8 @@ void add_gmc9_regs(ChipProfile& p) {
 // IH's VMID lookup, every register of the GFX and MM hubs' maps (16
 // contexts, 18 engines at the member's strides), the MM hub's gating
 // registers, the shader-array and harvest registers, the display registers
-// the GMC 10 block reads, MP0's message registers and the graphics
-// registers of the SoC operations.
+// the GMC 10 block reads and the graphics registers of the SoC operations
+// (MP0's are the security processor's, add_psp_regs).
 void add_nv_regs(ChipProfile& p) {
   using namespace orv;
   using namespace orv::regs;
@@ -717,16 +717,6 @@ void add_nv_regs(ChipProfile& p) {
     reg("HUBP0_DCSURF_PRI_VIEWPORT_DIMENSION", p.base(DCE_HWIP, 0, 2) + dce_mmHUBP0_DCSURF_PRI_VIEWPORT_DIMENSION);
     reg("HUBPREQ0_DCSURF_SURFACE_PITCH", p.base(DCE_HWIP, 0, 2) + dce_mmHUBPREQ0_DCSURF_SURFACE_PITCH);
   }
-  // MP0: the security processor's message registers and sign of life.
-  const uint32_t mp0 = p.base(MP0_HWIP, 0, 0);
-  static const std::pair<const char*, uint32_t> psp_regs[] = {
-      {"MP0_SMN_C2PMSG_33", mp0_mmMP0_SMN_C2PMSG_33},   {"MP0_SMN_C2PMSG_35", mp0_mmMP0_SMN_C2PMSG_35},
-      {"MP0_SMN_C2PMSG_36", mp0_mmMP0_SMN_C2PMSG_36},   {"MP0_SMN_C2PMSG_64", mp0_mmMP0_SMN_C2PMSG_64},
-      {"MP0_SMN_C2PMSG_67", mp0_mmMP0_SMN_C2PMSG_67},   {"MP0_SMN_C2PMSG_69", mp0_mmMP0_SMN_C2PMSG_69},
-      {"MP0_SMN_C2PMSG_70", mp0_mmMP0_SMN_C2PMSG_70},   {"MP0_SMN_C2PMSG_71", mp0_mmMP0_SMN_C2PMSG_71},
-      {"MP0_SMN_C2PMSG_81", mp0_mmMP0_SMN_C2PMSG_81},   {"MP0_SMN_C2PMSG_101", mp0_mmMP0_SMN_C2PMSG_101},
-      {"MP0_SMN_C2PMSG_102", mp0_mmMP0_SMN_C2PMSG_102}, {"MP0_SMN_C2PMSG_103", mp0_mmMP0_SMN_C2PMSG_103}};
-  for (const auto& e : psp_regs) reg(e.first, mp0 + e.second);
   // The graphics registers of the SoC operations.
   static const std::pair<const char*, uint32_t> gc_regs[] = {
       {"GRBM_GFX_CNTL", nv_gc_mmGRBM_GFX_CNTL},       {"DIDT_IND_INDEX", nv_gc_mmDIDT_IND_INDEX},

@@ -141,7 +141,6 @@ Gpu::Gpu(const GpuConfig& config)
     psp_ = std::make_unique<PspModel>(*this);
     hubs_ = std::make_unique<Soc15HubModel>(*this);
   }
-  if (profile_.family == GpuFamily::NV) psp_ = std::make_unique<PspModel>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);

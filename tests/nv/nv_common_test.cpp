@@ -254,6 +254,8 @@ TEST(NvSoc, a_failed_mode2_reset_still_restores_and_waits_then_returns_the_error
 
 TEST(NvSoc, a_fresh_board_needs_no_reset_at_init_and_a_live_security_processor_does) {
   Board b(nvc::ziza10());
+  // The security processor stays a test block, so its SOS never starts.
+  orv::zeduve_stub_only_types |= 1u << DOV_IP_BLOCK_TYPE_PSP;
   b.run([&] {
     zeduve_device* adev = Board::adev();
     ASSERT_NE(adev, nullptr);

@@ -11,6 +11,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 
 namespace nv_scenario_test {
 
@@ -56,7 +57,7 @@ std::vector<std::string> normalised(const std::vector<std::string>& lines) {
 namespace nvs = nv_scenario_test;
 
 // From the block list to the end of device init, line by line.
-TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_controller_live) {
+TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_controller_and_psp_live) {
   const nvs::Booted b = nvs::boot(0x731F);
   const char* const blocks[] = {"nv_common", "gmc_v10_0", "ziza10_ih", "psp",       "smu",
                                 "dm",        "gfx_v10_0", "sdma_v5_0", "vcn_v2_0", "jpeg_v2_0"};
@@ -65,7 +66,7 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   want.push_back("zeduve 0000:01:00.0: zeduve: Fetched VBIOS from VRAM BAR");
   want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
   // The blocks whose code is not in the tree yet.
-  for (int i = 3; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
+  for (int i = 4; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
   for (const char* l : {"zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
                         "zeduve: AGP: 267894784M 0x0000008400000000 - 0x0000FFFFFFFFFFFF",
@@ -73,6 +74,11 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "[drm] zeduve: 8192M of VRAM memory ready", "[drm] zeduve: 192M of GTT memory ready.",
                         "[drm] GART: num cpu pages 131072, num gpu pages 131072",
                         "zeduve: PCIE GART of 512M enabled (table at 0x0000008000000000).",
+                        // The security processor: its SOS runs, the TMR is reserved below
+                        // the top of VRAM; the board has no trusted-application file.
+                        "zeduve: psp v11.0: Failed to load firmware \"zeduve/ziza10_ta.bin\"",
+                        "zeduve: PSP runtime database doesn't exist",
+                        "[drm] reserve 0x800000 from 0x800f800000 for PSP TMR",
                         "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 0",
                         "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
     want.push_back(l);
@@ -103,6 +109,9 @@ struct TableCase {
 class NvTables : public ::testing::TestWithParam<TableCase> {};
 TEST_P(NvTables, boots_through_device_init_with_or_without_a_good_table) {
   const TableCase c = GetParam();
+  // The board's firmware folder has security-processor files for the Ziza 1x
+  // chips only; the others load their firmware directly.
+  if (c.device != 0x731F) orv::zeduve_fw_load_type = 0;
   const nvs::Booted b = nvs::boot(c.device, c.disc);
   const bool valid = c.disc == sim::GpuConfig::Discovery::Valid;
   EXPECT_EQ(b.has("[drm] failed to init reg base from ip discovery table, fallback to legacy init method"), !valid)

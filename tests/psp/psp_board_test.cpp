@@ -189,11 +189,12 @@ TEST(PspBoard, a_refused_load_is_reported_and_fails_the_device_s_firmware_loadin
   });
 }
 
-// The NV list still carries the "psp" stand-in; the block runs here on a copy
-// of the booted Ziza 10 record (its register bases from the discovery
-// table) against the board's PSP model and the chip's files.
+// The booted Ziza 10 keeps "psp" as a test block; the block runs here on a
+// copy of its record (its register bases from the discovery table) against
+// the board's PSP model and the chip's files.
 TEST(PspBoard, ziza10_files_and_model_take_the_block_through_autoload) {
   zt::Board b(zt::BoardConfig{.device = 0x731F});
+  zeduve_stub_only_types |= 1u << DOV_IP_BLOCK_TYPE_PSP;
   b.run([&] {
     zeduve_device* booted = zt::Board::adev();
     ASSERT_NE(booted, nullptr);

@@ -27,7 +27,7 @@ bool direct_loading(zeduve_device* adev) { return adev->firmware.load_type == ZE
 
 // The security processor is listed live; set false to list it as a
 // disabled stand-in again.
-constexpr bool kPspLive = false;
+constexpr bool kPspLive = true;
 // The power manager "smu": a disabled stand-in until its block lands, then
 // listed live from this one place.
 constexpr bool kSmuLive = false;
