@@ -44,6 +44,14 @@ TEST(Gmc10CopyFlush, the_gfx_hub_flush_runs_as_a_copy_engine_job_and_falls_back_
     orv::gmc_v10_0_flush_gpu_tlb(a, 0, orv::ZEDUVE_GFXHUB_0, 0);
     EXPECT_EQ(hubs.requests(0).size(), before);
     EXPECT_EQ(ring[0].engine->ibs_run(), ibs + 1);
+    // During a reset the GFX hub flush takes the registers, copy engine or not.
+    before = hubs.requests(0).size();
+    ibs = ring[0].engine->ibs_run();
+    a->in_gpu_reset = 1;
+    orv::gmc_v10_0_flush_gpu_tlb(a, 0, orv::ZEDUVE_GFXHUB_0, 0);
+    a->in_gpu_reset = 0;
+    EXPECT_EQ(hubs.requests(0).size(), before + 1);
+    EXPECT_EQ(ring[0].engine->ibs_run(), ibs);
     // The MM hub is always flushed through its registers.
     const size_t mm = hubs.requests(1).size();
     orv::gmc_v10_0_flush_gpu_tlb(a, 0, orv::ZEDUVE_MMHUB_0, 0);

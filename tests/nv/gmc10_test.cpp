@@ -174,8 +174,9 @@ TEST(Gmc10, hardware_init_flushes_the_mm_hub_then_the_gfx_hub) {
   EXPECT_TRUE(b.lines_with("Timeout waiting").empty());
 }
 
-// With the buffer-move switch on but a reset running, the ring's scheduler
-// stopped or the IB pool down, the GFX hub flush goes through the registers.
+// With the buffer-move switch off, or on without a ring or IB pool, the GFX
+// hub flush goes through the registers (the reset case runs with a copy
+// ring, in the copy-flush test).
 TEST(Gmc10, gfx_hub_flush_uses_registers_during_a_reset_or_without_the_copy_engine) {
   Board b(g10::board());
   b.run([&] {
