@@ -109,6 +109,9 @@ class Board {
     // memory controller manages: without that block it is a test block too.
     orv::zeduve_stub_only_types =
         bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    // A chip without security-processor files on the board keeps it a test block.
+    if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
   }
   ~Board() {
     orv::zeduve_stub_block_hook = nullptr;
