@@ -13,6 +13,7 @@
 #include "include/kernel/device.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -40,6 +41,7 @@ int main() {
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   bool failed = true;
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::zeduve_init() != 0) {

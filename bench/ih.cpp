@@ -18,6 +18,7 @@
 #include "include/kernel/spinlock.h"
 #include "orvgfx/cursor.h"
 #include "orvgfx/pending.h"
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -84,6 +85,7 @@ int main() {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   zeduve_stub_block_hook = [](zeduve_device*, int, const char*, zeduve_stub_hook, u32) { return 0; };
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) return;

@@ -70,6 +70,9 @@ int main() {
       printf("software init failed\n");
       return;
     }
+    // The board's own boot started the SOS; this init runs every stage again.
+    gpu->psp()->set_sos_running(false);
+    gpu->psp()->clear_trace();
     const uint64_t v0 = machine.now_ns();
     const auto h0 = std::chrono::steady_clock::now();
     const int r = psp_hw_init(a);

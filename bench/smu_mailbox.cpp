@@ -14,6 +14,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -93,6 +94,7 @@ int main() {
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   sim::Mp1Model mp1(*gpu, kMaps.msg, kMaps.table);
   mp1.table_bytes = {{5, 1024}};
   mp1.start();

@@ -1,11 +1,13 @@
 // The machine a model fuzz target drives: one SOC15 GPU with 64 MB of VRAM,
-// its board ROM and its GPU-information file, made once per process.
+// its board ROM, its GPU-information file and its security processor's
+// files, made once per process.
 #pragma once
 
 #include <stdint.h>
 
 #include <memory>
 
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -28,6 +30,8 @@ inline sim::Machine& model_board(uint16_t device_id, const char* chip, std::shar
   c.pci.push_back(*gpu);
   static sim::Machine m(c);
   m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
+  // The security processor's files, which a SOC15 board's PSP block reads.
+  for (const auto& f : sim::fixtures::psp_chip_files((*gpu)->profile().chip)) m.write_file(f.first, f.second);
   return m;
 }
 

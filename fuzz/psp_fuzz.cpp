@@ -123,7 +123,6 @@ void command(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu);   // ZEDA20
-  for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZEDA20)) machine->write_file(f.first, f.second);
   machine->run_kernel(set_up);
   return 0;
 }

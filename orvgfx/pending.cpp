@@ -56,11 +56,8 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 
 // --- pending: GPU device core ---
 
-// replaced by the SoC platform blocks of the VI and NV families:
-// each family lists its blocks as the SoC code will; the common block is a
-// test block whose hooks succeed (or answer what a test's hook says), the
-// SoC operations read the memory size and reset nothing, and the indirect
-// accessors use the family's PCIe and SMC index/data pairs.
+// The test blocks behind listed blocks (the test-only list override): each
+// records its hook calls and succeeds, or answers what a test's hook says.
 constinit zeduve_stub_hook_fn zeduve_stub_block_hook = nullptr;
 constinit u32 zeduve_stub_only_types = 0;
 
@@ -155,103 +152,6 @@ int add_disabled(zeduve_device* adev, u32 type, const char* name, u32 major, u32
   return zeduve_disabled_block_add(adev, static_cast<dov_ip_block_type>(type), name, major, minor, rev);
 }
 
-u32 pair_index, pair_data, smc_index, smc_data;
-
-u32 stub_pcie_rreg(zeduve_device* adev, u32 reg) { return zeduve_device_indirect_rreg(adev, pair_index, pair_data, reg); }
-void stub_pcie_wreg(zeduve_device* adev, u32 reg, u32 v) { zeduve_device_indirect_wreg(adev, pair_index, pair_data, reg, v); }
-u64 stub_pcie_rreg64(zeduve_device* adev, u32 reg) {
-  return zeduve_device_indirect_rreg64(adev, pair_index, pair_data, reg);
-}
-void stub_pcie_wreg64(zeduve_device* adev, u32 reg, u64 v) {
-  zeduve_device_indirect_wreg64(adev, pair_index, pair_data, reg, v);
-}
-u32 stub_smc_rreg(zeduve_device* adev, u32 reg) {
-  u32 flags;
-  spin_lock_irqsave(&adev->smc_idx_lock, flags);
-  WREG32_NO_KIQ(smc_index, reg);
-  const u32 v = RREG32_NO_KIQ(smc_data);
-  spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
-  return v;
-}
-void stub_smc_wreg(zeduve_device* adev, u32 reg, u32 v) {
-  u32 flags;
-  spin_lock_irqsave(&adev->smc_idx_lock, flags);
-  WREG32_NO_KIQ(smc_index, reg);
-  WREG32_NO_KIQ(smc_data, v);
-  spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
-}
-
-u32 memsize_reg;
-u32 stub_get_config_memsize(zeduve_device* adev) { return RREG32(memsize_reg); }
-int stub_reset(zeduve_device*) { return 0; }
-bool stub_false(zeduve_device*) { return false; }
-// The SOC15 and NV doorbell layouts end at index 0x1FF (64-bit doorbells);
-// VI-era layouts at 0x3FF 32-bit doorbells.
-void stub_init_doorbell_index(zeduve_device* adev) {
-  adev->doorbell_index.max_assignment = adev->asic_type >= CHIP_ZEDA10 ? 0x1FF << 1 : 0x3FF;
-  if (adev->asic_type < CHIP_ZEDA10) adev->doorbell_index.ih = 488;   // the VI layout's IH doorbell
-}
-// The NV stand-in SoC has no HDP registers of its own to flush.
-void stub_flush_hdp(zeduve_device*, zeduve_ring*) {}
-void stub_invalidate_hdp(zeduve_device*, zeduve_ring*) {}
-
-constexpr zeduve_asic_funcs stub_asic_funcs = {
-    .reset = stub_reset,
-    .get_config_memsize = stub_get_config_memsize,
-    .flush_hdp = stub_flush_hdp,
-    .invalidate_hdp = stub_invalidate_hdp,
-    .need_full_reset = stub_false,
-    .init_doorbell_index = stub_init_doorbell_index,
-    .need_reset_on_init = stub_false,
-    .supports_baco = stub_false,
-};
-
-void install_soc(zeduve_device* adev, u32 pcie_i, u32 pcie_d, bool smc, u32 smc_i, u32 smc_d, u32 memsize) {
-  pair_index = pcie_i;
-  pair_data = pcie_d;
-  smc_index = smc_i;
-  smc_data = smc_d;
-  memsize_reg = memsize;
-  adev->pcie_rreg = stub_pcie_rreg;
-  adev->pcie_wreg = stub_pcie_wreg;
-  adev->pcie_rreg64 = stub_pcie_rreg64;
-  adev->pcie_wreg64 = stub_pcie_wreg64;
-  if (smc) {
-    adev->smc_rreg = stub_smc_rreg;
-    adev->smc_wreg = stub_smc_wreg;
-  }
-  adev->asic_funcs = &stub_asic_funcs;
-  adev->rev_id = adev->pdev->revision;
-}
-
-// The per-chip register-base tables of the SOC15 and NV chips (the NBIO,
-// GC and MMHUB segments), used without a discovery table.
-constexpr u32 nbio_reg_base[] = {0x0, 0x14, 0xD20, 0x10400};
-constexpr u32 gc_reg_base_soc15[] = {0x2000, 0xA000};
-constexpr u32 gc_reg_base_nv[] = {0x1260, 0xA000};
-constexpr u32 mmhub_reg_base[] = {0x1A000};
-
-void legacy_reg_base(zeduve_device* adev, bool nv) {
-  adev->reg_offset[NBIO_HWIP][0] = nbio_reg_base;
-  adev->reg_offset[NBIF_HWIP][0] = nbio_reg_base;
-  adev->reg_offset[GC_HWIP][0] = nv ? gc_reg_base_nv : gc_reg_base_soc15;
-  adev->reg_offset[MMHUB_HWIP][0] = mmhub_reg_base;
-}
-
-// The register bases from the discovery table when the setting asks for it,
-// else (or when the table fails its checks) from the per-chip tables.
-void set_reg_base(zeduve_device* adev, bool nv) {
-  if (zeduve_discovery) {
-    if (zeduve_discovery_reg_base_init(adev) == 0) return;
-    printk(KERN_WARNING "[drm] failed to init reg base from ip discovery table, fallback to legacy init method\n");
-  }
-  legacy_reg_base(adev, nv);
-}
-
-// The display block: the display manager where the display core drives the
-// display, the virtual display when one is enabled, else the legacy engine.
-bool use_dm(zeduve_device* adev) { return zeduve_device_has_dc_support(adev); }
-
 }  // namespace
 
 // replaced by each block's own code as it lands (memory controller, IH,
@@ -292,69 +192,6 @@ bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
 // RLC-routed accesses are plain.
 bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
 bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
-
-int nv_set_ip_blocks(zeduve_device* adev) {
-  const u32 c = adev->asic_type;
-  install_soc(adev, regs::nbio_mmPCIE_INDEX2, regs::nbio_mmPCIE_DATA2, false, 0, 0,
-              0xD20 + regs::nbio_mmRCC_CONFIG_MEMSIZE);
-  set_reg_base(adev, true);
-  zeduve_discovery_harvest_ip(adev);
-  adev->smuio_funcs = zeduve_smuio_funcs_for(c);
-  auto disp = [&]() {
-    if (adev->enable_virtual_display) return add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_virtual", 1, 0);
-    return use_dm(adev) ? add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0) : 0;
-  };
-  auto gfx = [&] { return add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0); };
-  auto vcn3 = [&] { return add_disabled(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0); };
-  int r = 0;
-  r |= add_stub(adev, DOV_IP_BLOCK_TYPE_COMMON, "nv_common", 1, 0);
-  r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v10_0", 10, 0);
-  r |= zeduve_built_block_add(adev, &ziza10_ih_ip_block) ? 1 : 0;
-  switch (c) {
-    case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
-      r |= disp();
-      r |= gfx();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
-      break;
-    case CHIP_VUDAZI_ROZEV:
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0, 8);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
-      r |= gfx();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0);
-      break;
-    case CHIP_DORIV_UROV:
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
-      r |= gfx();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
-      r |= disp();
-      r |= vcn3();
-      break;
-    case CHIP_VEZUDO_DURO:
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 13, 0);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 13, 0);
-      r |= gfx();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
-      r |= disp();
-      r |= vcn3();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
-      break;
-    default:  // ROROZE_ZARUZOR, DARA_ZUDIVEVO, VEROZUD, REDIZAV_UZUVIVEZ
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_PSP, "psp", 11, 0);
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0);
-      r |= disp();
-      r |= gfx();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2);
-      r |= vcn3();
-      r |= add_disabled(adev, DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0);
-      break;
-  }
-  return r ? -EINVAL : 0;
-}
 
 // replaced by GPU memory management: no context save area; the VM request
 // answers -38.

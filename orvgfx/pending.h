@@ -37,9 +37,7 @@ struct drm_driver;
 struct drm_file;
 enum dov_ip_block_type : u32;
 
-// SoC platform blocks: the NV family's block list and SoC operations (SI:
-// si.h, CIK: cik.h, VI: vi.h).
-[[nodiscard]] int nv_set_ip_blocks(zeduve_device* adev);
+// SoC platform blocks: the family lists are in si.h, cik.h, vi.h, soc15.h and nv.h.
 int emu_soc_asic_init(zeduve_device* adev);
 // Lists a block whose code is not in the tree: device init treats it as
 // switched off by the block mask ("disabled ip block"), calls none of its

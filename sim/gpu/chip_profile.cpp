@@ -21,6 +21,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
@@ -292,6 +294,26 @@ void add_nbio_regs(ChipProfile& p) {
 // The SOC15 SoC code's own registers: MP0's DRM gating and sign of life,
 // the graphics bank select and index/data pairs, the registers user space
 // may read and the UVD context pair.
+// The security processor's message registers (MP0 segment 0).
+const struct {
+  const char* name;
+  uint32_t off;
+} kPspRegs[] = {
+    {"MP0_SMN_C2PMSG_33", orv::regs::mp0_mmMP0_SMN_C2PMSG_33},   {"MP0_SMN_C2PMSG_35", orv::regs::mp0_mmMP0_SMN_C2PMSG_35},
+    {"MP0_SMN_C2PMSG_36", orv::regs::mp0_mmMP0_SMN_C2PMSG_36},   {"MP0_SMN_C2PMSG_64", orv::regs::mp0_mmMP0_SMN_C2PMSG_64},
+    {"MP0_SMN_C2PMSG_67", orv::regs::mp0_mmMP0_SMN_C2PMSG_67},   {"MP0_SMN_C2PMSG_69", orv::regs::mp0_mmMP0_SMN_C2PMSG_69},
+    {"MP0_SMN_C2PMSG_70", orv::regs::mp0_mmMP0_SMN_C2PMSG_70},   {"MP0_SMN_C2PMSG_71", orv::regs::mp0_mmMP0_SMN_C2PMSG_71},
+    {"MP0_SMN_C2PMSG_101", orv::regs::mp0_mmMP0_SMN_C2PMSG_101}, {"MP0_SMN_C2PMSG_102", orv::regs::mp0_mmMP0_SMN_C2PMSG_102},
+    {"MP0_SMN_C2PMSG_103", orv::regs::mp0_mmMP0_SMN_C2PMSG_103},
+};
+
+// The NV chips' security processor: the message registers and the SOS's sign of life.
+void add_psp_regs(ChipProfile& p) {
+  const uint32_t mp0 = p.base(orv::MP0_HWIP, 0, 0);
+  p.regs.push_back({"MP0_SMN_C2PMSG_81", mp0 + orv::regs::mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
+  for (const auto& e : kPspRegs) p.regs.push_back({e.name, mp0 + e.off, RegKind::Plain});
+}
+
 void add_soc15_regs(ChipProfile& p) {
   using namespace orv;
   auto& r = p.regs;
@@ -299,18 +321,7 @@ void add_soc15_regs(ChipProfile& p) {
   r.push_back({"MP0_MISC_CGTT_CTRL0", mp0 + mp0_mmMP0_MISC_CGTT_CTRL0, RegKind::Plain});
   r.push_back({"MP0_MISC_LIGHT_SLEEP_CTRL", mp0 + mp0_mmMP0_MISC_LIGHT_SLEEP_CTRL, RegKind::Plain});
   r.push_back({"MP0_SMN_C2PMSG_81", mp0 + mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
-  static const struct {
-    const char* name;
-    uint32_t off;
-  } psp_regs[] = {
-      {"MP0_SMN_C2PMSG_33", mp0_mmMP0_SMN_C2PMSG_33},   {"MP0_SMN_C2PMSG_35", mp0_mmMP0_SMN_C2PMSG_35},
-      {"MP0_SMN_C2PMSG_36", mp0_mmMP0_SMN_C2PMSG_36},   {"MP0_SMN_C2PMSG_64", mp0_mmMP0_SMN_C2PMSG_64},
-      {"MP0_SMN_C2PMSG_67", mp0_mmMP0_SMN_C2PMSG_67},   {"MP0_SMN_C2PMSG_69", mp0_mmMP0_SMN_C2PMSG_69},
-      {"MP0_SMN_C2PMSG_70", mp0_mmMP0_SMN_C2PMSG_70},   {"MP0_SMN_C2PMSG_71", mp0_mmMP0_SMN_C2PMSG_71},
-      {"MP0_SMN_C2PMSG_101", mp0_mmMP0_SMN_C2PMSG_101}, {"MP0_SMN_C2PMSG_102", mp0_mmMP0_SMN_C2PMSG_102},
-      {"MP0_SMN_C2PMSG_103", mp0_mmMP0_SMN_C2PMSG_103},
-  };
-  for (const auto& e : psp_regs) r.push_back({e.name, mp0 + e.off, RegKind::Plain});
+  for (const auto& e : kPspRegs) r.push_back({e.name, mp0 + e.off, RegKind::Plain});
   static const struct {
     const char* name;
     uint32_t off;
@@ -597,8 +608,135 @@ void add_gmc9_regs(ChipProfile& p) {
       }
 }
 
+// The NV memory controller's and SoC code's registers: HDP, ATHUB, the
+// IH's VMID lookup, every register of the GFX and MM hubs' maps (16
+// contexts, 18 engines at the member's strides), the MM hub's gating
+// registers, the shader-array and harvest registers, the display registers
+// the GMC 10 block reads and the graphics registers of the SoC operations
+// (MP0's are the security processor's, add_psp_regs).
+void add_nv_regs(ChipProfile& p) {
+  using namespace orv;
+  using namespace orv::regs;
+  auto& r = p.regs;
+  const uint32_t c = p.chip;
+  auto reg = [&](const std::string& n, uint32_t dw) { r.push_back({intern(n), dw, RegKind::Plain}); };
+  const uint32_t hdp = p.base(HDP_HWIP, 0, 0);
+  static const std::pair<const char*, uint32_t> hdp_regs[] = {
+      {"HDP_NONSURFACE_BASE", hdp_mmHDP_NONSURFACE_BASE}, {"HDP_NONSURFACE_BASE_HI", hdp_mmHDP_NONSURFACE_BASE_HI},
+      {"HDP_READ_CACHE_INVALIDATE", hdp_mmHDP_READ_CACHE_INVALIDATE}, {"HDP_MISC_CNTL", hdp_mmHDP_MISC_CNTL},
+      {"HDP_MEM_POWER_CTRL", hdp_mmHDP_MEM_POWER_CTRL}, {"HDP_MMHUB_CNTL", hdp_mmHDP_MMHUB_CNTL},
+      {"HDP_EDC_CNT", hdp_mmHDP_EDC_CNT}, {"HDP_CLK_CNTL", hdp_mmHDP_CLK_CNTL}};
+  for (const auto& e : hdp_regs) reg(e.first, hdp + e.second);
+  reg("HDP_MEM_FLUSH_CNTL_REMAP", mmHDP_MEM_FLUSH_CNTL_REMAP);
+  const uint32_t athub = p.base(ATHUB_HWIP, 0, 0);
+  const bool v21 = c >= CHIP_ROROZE_ZARUZOR;
+  reg("ATHUB_MISC_CNTL", athub + (v21 ? athub_v2_1_mmMISC_CNTL : athub_v1_mmMISC_CNTL));
+  for (uint32_t v = 0; v < 16; ++v)
+    reg("ATC_VMID" + std::to_string(v) + "_PASID_MAPPING", athub + athub_mmATC_VMID0_PASID_MAPPING + v);
+  const uint32_t oss = p.base(OSSSYS_HWIP, 0, 0);
+  for (uint32_t v = 0; v < 16; ++v) {
+    reg("IH_VMID_" + std::to_string(v) + "_LUT", oss + osssys_mmIH_VMID_0_LUT + v);
+    reg("IH_VMID_" + std::to_string(v) + "_LUT_MM", oss + osssys_mmIH_VMID_0_LUT_MM + v);
+  }
+  // The hubs.
+  const bool mm23 = c == CHIP_VEROZUD || c == CHIP_VEZUDO_DURO;
+  struct hub {
+    const char* prefix;
+    const vmhub_map* map;
+    vmhub_strides st;
+    uint32_t l2_cntl5;
+    uint32_t base;
+  };
+  const uint32_t gc = p.base(GC_HWIP, 0, 0);
+  const hub hubs[] = {
+      v21 ? hub{"GCVM_", &gfxhub_v2_1_map, VMHUB_STRIDES_DEFAULT, gfxhub_v2_1_mmL2_CNTL5, gc}
+          : hub{"GCVM_", &gfxhub_v2_0_map, VMHUB_STRIDES_DEFAULT, gfxhub_v2_0_mmL2_CNTL5, gc},
+      mm23 ? hub{"MMVM_", &mmhub_v2_3_map, VMHUB_STRIDES_MM_2_3, mmhub_v2_3_mmL2_CNTL5, p.base(MMHUB_HWIP, 0, 1)}
+           : hub{"MMVM_", &mmhub_v2_0_map, VMHUB_STRIDES_DEFAULT, mmhub_v2_0_mmL2_CNTL5, p.base(MMHUB_HWIP, 0, 0)}};
+  for (const hub& h : hubs) {
+    const vmhub_map& m = *h.map;
+    const std::string x = h.prefix;
+    auto one = [&](const std::string& n, uint32_t off) {
+      if (off) reg(x + n, h.base + off);
+    };
+    one("L2_CNTL", m.l2_cntl); one("L2_CNTL2", m.l2_cntl2); one("L2_CNTL3", m.l2_cntl3); one("L2_CNTL4", m.l2_cntl4);
+    one("L2_CNTL5", h.l2_cntl5);
+    one("L2_PROTECTION_FAULT_CNTL", m.fault_cntl); one("L2_PROTECTION_FAULT_CNTL2", m.fault_cntl2);
+    one("L2_PROTECTION_FAULT_STATUS", m.fault_status);
+    one("L2_PROTECTION_FAULT_DEFAULT_ADDR_LO", m.fault_default_lo);
+    one("L2_PROTECTION_FAULT_DEFAULT_ADDR_HI", m.fault_default_hi);
+    static const char* const ident[] = {"IDENTITY_LOW_LO", "IDENTITY_LOW_HI", "IDENTITY_HIGH_LO",
+                                        "IDENTITY_HIGH_HI", "IDENTITY_OFFSET_LO", "IDENTITY_OFFSET_HI"};
+    for (uint32_t k = 0; k < 6; ++k) one(ident[k], m.identity_lo_lo + k);
+    one("FB_OFFSET", m.fb_offset); one("DEFAULT_PAGE_LO", m.default_page_lo); one("DEFAULT_PAGE_HI", m.default_page_hi);
+    one("FB_LOCATION_BASE", m.fb_base); one("FB_LOCATION_TOP", m.fb_top);
+    one("AGP_TOP", m.agp_top); one("AGP_BOT", m.agp_bot); one("AGP_BASE", m.agp_base);
+    one("SYSTEM_APERTURE_LOW", m.sys_low); one("SYSTEM_APERTURE_HIGH", m.sys_high);
+    one("L1_TLB_CNTL", m.l1_tlb_cntl);
+    one("XGMI_REGION_CNTL", m.xgmi_region_cntl);
+    // Vezudo Duro has the harvested-group bypass where the XGMI region size sits.
+    if (c != CHIP_VEZUDO_DURO) one("XGMI_REGION_SIZE", m.xgmi_region_size);
+    for (uint32_t i = 0; i < VMHUB_CONTEXTS; ++i) {
+      const std::string ctx = "CONTEXT" + std::to_string(i) + "_";
+      one(ctx + "CNTL", m.ctx0_cntl + h.st.ctx * i);
+      one(ctx + "PT_BASE_LO", m.ctx0_base_lo + h.st.ctx_addr * i);
+      one(ctx + "PT_BASE_HI", m.ctx0_base_hi + h.st.ctx_addr * i);
+      one(ctx + "PT_START_LO", m.ctx0_start_lo + h.st.ctx_addr * i);
+      one(ctx + "PT_START_HI", m.ctx0_start_hi + h.st.ctx_addr * i);
+      one(ctx + "PT_END_LO", m.ctx0_end_lo + h.st.ctx_addr * i);
+      one(ctx + "PT_END_HI", m.ctx0_end_hi + h.st.ctx_addr * i);
+    }
+    for (uint32_t e = 0; e < VMHUB_ENGINES; ++e) {
+      const std::string eng = "INVALIDATE_ENG" + std::to_string(e) + "_";
+      one(eng + "SEM", m.eng0_sem + h.st.eng * e);
+      one(eng + "REQ", m.eng0_req + h.st.eng * e);
+      one(eng + "ACK", m.eng0_ack + h.st.eng * e);
+      one(eng + "ADDR_RANGE_LO", m.eng0_addr_lo + h.st.eng_addr * e);
+      one(eng + "ADDR_RANGE_HI", m.eng0_addr_hi + h.st.eng_addr * e);
+    }
+  }
+  // MM hub gating registers.
+  const bool rz = c == CHIP_ROROZE_ZARUZOR || c == CHIP_DARA_ZUDIVEVO || c == CHIP_REDIZAV_UZUVIVEZ ||
+                  c == CHIP_DORIV_UROV;
+  if (mm23) {
+    const uint32_t mm1 = p.base(MMHUB_HWIP, 0, 1);
+    reg("MMHUB_CGTT_CLK_CTRL", mm1 + mmhub_v2_3_mmCGTT_CLK_CTRL);
+    reg("MMHUB_DAGB0_CNTL_MISC2", mm1 + mmhub_v2_3_mmDAGB0_CNTL_MISC2);
+    reg("MMHUB_DAGB0_WR_CGTT_CLK_CTRL", mm1 + mmhub_v2_3_mmDAGB0_WR_CGTT_CLK_CTRL);
+    reg("MMHUB_DAGB0_RD_CGTT_CLK_CTRL", mm1 + mmhub_v2_3_mmDAGB0_RD_CGTT_CLK_CTRL);
+  } else {
+    const uint32_t mm0 = p.base(MMHUB_HWIP, 0, 0);
+    reg("MMHUB_CGTT_CLK_CTRL", mm0 + (rz ? mmhub_v2_0_mmCGTT_CLK_CTRL_rz : mmhub_v2_0_mmCGTT_CLK_CTRL));
+    reg("MMHUB_DAGB0_CNTL_MISC2", mm0 + (rz ? mmhub_v2_0_mmDAGB0_CNTL_MISC2_rz : mmhub_v2_0_mmDAGB0_CNTL_MISC2));
+  }
+  // Shader arrays and the UTCL2 harvest bypass.
+  reg("CC_GC_SA_UNIT_DISABLE", gc + gc_mmCC_GC_SA_UNIT_DISABLE);
+  reg("GC_USER_SA_UNIT_DISABLE", gc + gc_mmGC_USER_SA_UNIT_DISABLE);
+  if (c == CHIP_VEZUDO_DURO) reg("GCUTCL2_HARVEST_BYPASS_GROUPS", gc + gc_mmGCUTCL2_HARVEST_BYPASS_GROUPS);
+  // Display registers.
+  if (p.base(DCE_HWIP, 0, 1)) {
+    reg("VGA_CONTROL", p.base(DCE_HWIP, 0, 1) + dce_mmVGA_CONTROL);
+    reg("HUBP0_DCSURF_PRI_VIEWPORT_DIMENSION", p.base(DCE_HWIP, 0, 2) + dce_mmHUBP0_DCSURF_PRI_VIEWPORT_DIMENSION);
+    reg("HUBPREQ0_DCSURF_SURFACE_PITCH", p.base(DCE_HWIP, 0, 2) + dce_mmHUBPREQ0_DCSURF_SURFACE_PITCH);
+  }
+  // The graphics registers of the SoC operations.
+  static const std::pair<const char*, uint32_t> gc_regs[] = {
+      {"GRBM_GFX_CNTL", nv_gc_mmGRBM_GFX_CNTL},       {"DIDT_IND_INDEX", nv_gc_mmDIDT_IND_INDEX},
+      {"DIDT_IND_DATA", nv_gc_mmDIDT_IND_DATA},       {"GB_ADDR_CONFIG", nv_gc_mmGB_ADDR_CONFIG},
+      {"GRBM_STATUS", nv_gc_mmGRBM_STATUS},           {"GRBM_STATUS2", nv_gc_mmGRBM_STATUS2},
+      {"GRBM_STATUS_SE0", nv_gc_mmGRBM_STATUS_SE0},   {"GRBM_STATUS_SE1", nv_gc_mmGRBM_STATUS_SE1},
+      {"GRBM_STATUS_SE2", nv_gc_mmGRBM_STATUS_SE2},   {"GRBM_STATUS_SE3", nv_gc_mmGRBM_STATUS_SE3},
+      {"SDMA0_STATUS_REG", nv_sdma0_mmSDMA0_STATUS_REG}, {"SDMA1_STATUS_REG", nv_sdma1_mmSDMA1_STATUS_REG},
+      {"CP_STAT", nv_gc_mmCP_STAT},                   {"CP_STALLED_STAT1", nv_gc_mmCP_STALLED_STAT1},
+      {"CP_STALLED_STAT2", nv_gc_mmCP_STALLED_STAT2}, {"CP_STALLED_STAT3", nv_gc_mmCP_STALLED_STAT3},
+      {"CP_CPF_BUSY_STAT", nv_gc_mmCP_CPF_BUSY_STAT}, {"CP_CPF_STALLED_STAT1", nv_gc_mmCP_CPF_STALLED_STAT1},
+      {"CP_CPF_STATUS", nv_gc_mmCP_CPF_STATUS},       {"CP_CPC_BUSY_STAT", nv_gc_mmCP_CPC_BUSY_STAT},
+      {"CP_CPC_STALLED_STAT1", nv_gc_mmCP_CPC_STALLED_STAT1}, {"CP_CPC_STATUS", nv_gc_mmCP_CPC_STATUS}};
+  for (const auto& e : gc_regs) reg(e.first, gc + e.second);
+}
+
 // The register base table of a SOC15 or NV chip from the shared constant
-// tables (NV chips other than Ziza 10 use Ziza 10's values).
+// tables (the NV chips' legacy tables).
 template <int Inst, int Seg, size_t N>
 void add_bases(ChipProfile& p, const orv::regs::block_bases<Inst, Seg> (&t)[N]) {
   for (const auto& b : t)
@@ -623,6 +761,12 @@ void add_reg_base(ChipProfile& p) {
     case CHIP_ZEDA20: add_bases(p, regs::zeda20_bases); break;
     case CHIP_VOVUDARU: add_bases(p, regs::vovudaru_bases); break;
     case CHIP_DERARERIZ: add_bases(p, regs::derareriz_bases); break;
+    case CHIP_ZIZA14: case CHIP_ZIZA12: add_bases(p, regs::ziza1x_bases); break;
+    case CHIP_ROROZE_ZARUZOR: case CHIP_DARA_ZUDIVEVO: add_bases(p, regs::roroze_zaruzor_bases); break;
+    case CHIP_REDIZAV_UZUVIVEZ: case CHIP_DORIV_UROV: add_bases(p, regs::redizav_bases); break;
+    case CHIP_VEROZUD: add_bases(p, regs::verozud_bases); break;
+    case CHIP_VEZUDO_DURO: add_bases(p, regs::vezudo_duro_bases); break;
+    case CHIP_VUDAZI_ROZEV: add_bases(p, regs::vudazi_rozev_bases); break;
     default:
       if (p.family == GpuFamily::SOC15) add_bases(p, regs::zeda10_bases);
       else add_bases(p, regs::ziza10_bases);
@@ -809,7 +953,10 @@ void add_regs(ChipProfile& p) {
       if (p.family == GpuFamily::SOC15) {
         add_soc15_regs(p);
         add_gmc9_regs(p);
+      } else {
+        add_nv_regs(p);
       }
+      if (p.family == GpuFamily::NV) add_psp_regs(p);
       add_osssys_regs(p);
       break;
     }

@@ -119,6 +119,7 @@ Gpu::Gpu(const GpuConfig& config)
       if (!dup) spec.dies[0].push_back({uint16_t(hw), uint8_t(r.instance), 1, 0, 0, r.segments});
     }
     spec.bad_signature = config.discovery == GpuConfig::Discovery::BadSignature;
+    spec.bad_binary_checksum = config.discovery == GpuConfig::Discovery::BadChecksum;
     const std::string bin = fixtures::discovery_binary(spec);
     vram_file_.write(vram_file_.size() - 0x10000, bin.data(), bin.size());
   }
@@ -138,7 +139,7 @@ Gpu::Gpu(const GpuConfig& config)
   add_capability(0x05, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // MSI-X, 64 vectors in the register BAR, disabled.
   add_msix_capability(64, uint8_t(profile_.mmio_bar), 0x40000 % regs_.size(), 0x41000 % regs_.size());
-  if (profile_.family == GpuFamily::SOC15) {
+  if (profile_.family == GpuFamily::SOC15 || profile_.family == GpuFamily::NV) {
     psp_ = std::make_unique<PspModel>(*this);
     hubs_ = std::make_unique<Soc15HubModel>(*this);
   }

@@ -51,8 +51,9 @@ struct GpuConfig {
   fixtures::VbiosFault smuio_vbios = fixtures::VbiosFault::None;    // the SMUIO ROM window
   // The IP discovery table the board firmware leaves at the top of VRAM on
   // the chips that read it (VAZEZI and the NV family); the test switches
-  // give a table with a bad signature or none at all (zeros).
-  enum class Discovery { Valid, BadSignature, Absent };
+  // give a table with a bad signature, a bad binary checksum or none at all
+  // (zeros).
+  enum class Discovery { Valid, BadSignature, Absent, BadChecksum };
   Discovery discovery = Discovery::Valid;
 };
 

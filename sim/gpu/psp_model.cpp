@@ -149,7 +149,8 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
   switch (id) {
     case 6: {   // LOAD_IP_FW
       line += " " + std::to_string(word(10));
-      if (!read_tag(img, &tag)) {
+      // A refused image is not placed and not recorded.
+      if (!read_tag(img, &tag) || (faults_.status_cmd == id && faults_.status)) {
         status = 0xA;
         break;
       }

@@ -37,9 +37,13 @@ class PspModel {
 
   // --- What the driver did ------------------------------------------------------
   // Message-register writes and executed commands in order: "w35=0x10000",
-  // "cmd LOAD_IP_FW 9", ...
+  // "cmd 6 9", ...; and the bootloader stages accepted.  clear_trace()
+  // forgets both.
   const std::vector<std::string>& trace() const { return trace_; }
-  void clear_trace() { trace_.clear(); }
+  void clear_trace() {
+    trace_.clear();
+    stages_.clear();
+  }
   const std::vector<FwCatalogueEntry>& catalogue() const;   // the GPU's catalogue
   bool ring_live() const { return ring_size_ != 0; }
   uint64_t tmr_address() const { return tmr_addr_; }

@@ -1,6 +1,6 @@
 #include "sim/gpu/soc15_hub_model.h"
 
-#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/gpu/gpu.h"
@@ -23,6 +23,13 @@ Soc15HubModel::Soc15HubModel(Gpu& gpu) : gpu_(gpu) {
   hubs_[1].map = vov ? &mmhub_v9_4_map : deraz ? &mmhub_v1_7_map : &mmhub_v1_0_map;
   hubs_[1].base = p.base(orv::MMHUB_HWIP, 0, vov ? 1 : 0);
   hub_count_ = 2;
+  if (p.family == GpuFamily::NV) {
+    const bool mm23 = c == orv::CHIP_VEROZUD || c == orv::CHIP_VEZUDO_DURO;
+    hubs_[0].map = c >= orv::CHIP_ROROZE_ZARUZOR ? &gfxhub_v2_1_map : &gfxhub_v2_0_map;
+    hubs_[1].map = mm23 ? &mmhub_v2_3_map : &mmhub_v2_0_map;
+    hubs_[1].base = p.base(orv::MMHUB_HWIP, 0, mm23 ? 1 : 0);
+    hubs_[1].eng_stride = mm23 ? VMHUB_STRIDES_MM_2_3.eng : 1;
+  }
   if (vov) {
     hubs_[2].map = &mmhub_v9_4_map;
     hubs_[2].base = hubs_[1].base + MMHUB_V9_4_INSTANCE_STRIDE;
@@ -31,9 +38,10 @@ Soc15HubModel::Soc15HubModel(Gpu& gpu) : gpu_(gpu) {
   // The board firmware's framebuffer location: the whole VRAM from kFbBase.
   const uint32_t fb_base = uint32_t(kFbBase >> 24), fb_top = uint32_t((kFbBase + gpu_.vram_size() - 1) >> 24);
   for (uint32_t h = 0; h < hub_count_; ++h) {
-    hubs_[h].sem = map_of(hubs_[h].map).eng0_sem != 0;
-    gpu_.regs().set_reset(4 * reg(h, map_of(hubs_[h].map).fb_base), fb_base);
-    gpu_.regs().set_reset(4 * reg(h, map_of(hubs_[h].map).fb_top), fb_top);
+    const vmhub_map& m = map_of(hubs_[h].map);
+    hubs_[h].sem = m.eng0_sem != 0;
+    if (m.fb_base) gpu_.regs().set_reset(4 * reg(h, m.fb_base), fb_base);
+    if (m.fb_top) gpu_.regs().set_reset(4 * reg(h, m.fb_top), fb_top);
     hook(h);
   }
   gpu_.set_mc_fault_hook([this](uint64_t addr, bool write) { translator_fault(addr, write); });
@@ -46,10 +54,11 @@ uint32_t Soc15HubModel::reg(uint32_t hub, uint32_t off) const {
 void Soc15HubModel::hook(uint32_t h) {
   RegisterFile& regs = gpu_.regs();
   const vmhub_map& m = map_of(hubs_[h].map);
+  const uint32_t es = hubs_[h].eng_stride;
   for (uint32_t e = 0; e < VMHUB_ENGINES; ++e) {
-    const uint32_t ack = 4 * reg(h, m.eng0_ack + e);
-    regs.on_write(4 * reg(h, m.eng0_req + e), [this, h, e, ack](uint32_t, uint32_t v, uint32_t) {
-      hubs_[h].requests.push_back({e, v});
+    const uint32_t ack = 4 * reg(h, m.eng0_ack + es * e);
+    regs.on_write(4 * reg(h, m.eng0_req + es * e), [this, h, e, ack](uint32_t, uint32_t v, uint32_t) {
+      hubs_[h].requests.push_back({e, v, ++seq_});
       if (faults_.never_ack) {
         gpu_.regs().poke(ack, 0);
         return;
@@ -58,7 +67,7 @@ void Soc15HubModel::hook(uint32_t h) {
       if (v & 1) gpu_.mc_flush_tlb(h, 0);
     });
     if (!hubs_[h].sem) continue;
-    const uint32_t sem = 4 * reg(h, m.eng0_sem + e);
+    const uint32_t sem = 4 * reg(h, m.eng0_sem + es * e);
     regs.on_read(sem, [this, h, e](uint32_t, uint32_t) -> uint32_t {
       if (faults_.semaphore_busy || hubs_[h].held[e]) return 0;
       hubs_[h].held[e] = true;
@@ -85,7 +94,7 @@ void Soc15HubModel::hook(uint32_t h) {
                               m.ctx0_start_lo, m.ctx0_start_hi, m.ctx0_end_lo,  m.ctx0_end_hi,  m.ctx0_cntl,
                               m.l1_tlb_cntl};
   for (uint32_t off : watched)
-    regs.on_write(4 * reg(0, off), [this](uint32_t, uint32_t, uint32_t) { program_apertures(); });
+    if (off) regs.on_write(4 * reg(0, off), [this](uint32_t, uint32_t, uint32_t) { program_apertures(); });
 }
 
 void Soc15HubModel::program_apertures() {
@@ -96,7 +105,8 @@ void Soc15HubModel::program_apertures() {
   if (!a.programmed && !on) return;   // still the board firmware's view
   a.programmed = true;
   a.fb_start = (rd(m.fb_base) & 0xFFFFFF) << 24;
-  a.fb_end = ((rd(m.fb_top) & 0xFFFFFF) << 24) | 0xFFFFFF;
+  // A hub without a top register spans the whole VRAM from its base.
+  a.fb_end = m.fb_top ? ((rd(m.fb_top) & 0xFFFFFF) << 24) | 0xFFFFFF : a.fb_start + gpu_.vram_size() - 1;
   if (a.fb_end < a.fb_start) a.fb_end = 0, a.fb_start = 1;   // closed
   a.fb_offset = rd(m.fb_offset) << 24;
   a.agp_base = rd(m.agp_base) << 24;

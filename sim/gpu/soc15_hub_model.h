@@ -1,4 +1,5 @@
-// The VM hubs of a SOC15 GPU model: the 18 invalidation engines of each hub
+// The VM hubs of a SOC15 or NV GPU model (the NV members at their own
+// context and engine strides): the 18 invalidation engines of each hub
 // (a request completes at once: the acknowledge register shows the
 // request's VMID bits; a completed request of VMID 0 drops the translator's
 // cached GART translations), the engines' semaphores (a read that returns
@@ -42,9 +43,11 @@ class Soc15HubModel {
   // the register header); ~0u when the hub has none.
   uint32_t reg(uint32_t hub, uint32_t map_offset) const;
 
-  // Request words written to any engine of a hub, in order, with the engine.
+  // Request words written to any engine of a hub, in order, with the engine
+  // and a sequence number counted over all hubs.
   struct Request {
     uint32_t engine, word;
+    uint64_t seq = 0;
   };
   const std::vector<Request>& requests(uint32_t hub) const { return hubs_[hub].requests; }
   uint32_t semaphore_acquires(uint32_t hub) const { return hubs_[hub].acquires; }
@@ -61,6 +64,7 @@ class Soc15HubModel {
   struct Hub {
     const void* map = nullptr;   // the member's register map
     uint32_t base = 0;           // dword base of the map
+    uint32_t eng_stride = 1;     // distance of the engines' semaphore/request/acknowledge
     bool sem = false;
     bool held[18] = {};
     std::vector<Request> requests;
@@ -75,6 +79,7 @@ class Soc15HubModel {
   IhWriter* ih_ = nullptr;
   Hub hubs_[3];
   uint32_t hub_count_ = 0;
+  uint64_t seq_ = 0;
 };
 
 }  // namespace sim

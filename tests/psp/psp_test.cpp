@@ -57,6 +57,9 @@ struct Rig {
     a->firmware.load_type = ZEDUVE_FW_LOAD_PSP;
     a->psp = {};
     a->gmc.reported_vram_size = b.gpu->vram_size();
+    // The board's own boot started the SOS; this device starts from a cold PSP.
+    psp().set_sos_running(false);
+    psp().clear_trace();
     return a;
   }
   void add(const Entry& e) {
@@ -229,8 +232,9 @@ TEST(PspRuntimeDb, cookie_count_and_record_size_are_checked) {
     EXPECT_FALSE(psp_runtime_db_find_entry(a, 5, &e));
     EXPECT_EQ(r.lines("zeduve: Invalid PSP runtime database entry size"), 1u);
     r.psp().write_runtime_db({}, 0x1234);
+    const size_t missing = r.lines("zeduve: PSP runtime database doesn't exist");
     EXPECT_FALSE(psp_runtime_db_find_entry(a, 5, &e));
-    EXPECT_EQ(r.lines("zeduve: PSP runtime database doesn't exist"), 1u);
+    EXPECT_EQ(r.lines("zeduve: PSP runtime database doesn't exist"), missing + 1);
   });
 }
 
@@ -538,5 +542,57 @@ TEST(PspSubmit, statuses_a_vf_accepts_and_commands_whose_callers_read_their_stat
     EXPECT_EQ(psp_reset_gpu_mode1(a), 0);
     a->psp.funcs = nullptr;
     EXPECT_EQ(psp_reset_gpu_mode1(a), 0);
+  });
+}
+
+TEST(PspFaults, each_model_fault_gives_its_message_and_falls_back_to_direct_loading) {
+  struct Row {
+    const char* what;
+    void (*arm)(sim::PspModel::Faults&);
+    bool untagged_image;
+    std::vector<const char*> lines;
+  };
+  const std::vector<Row> rows = {
+      {"bootloader never ready", [](sim::PspModel::Faults& f) { f.never_ready = true; }, false,
+       {"PSP load kdb failed!"}},
+      {"SETUP_TMR never answers", [](sim::PspModel::Faults& f) { f.silent_cmd = GFX_CMD_ID_SETUP_TMR; }, false,
+       {"psp gfx command SETUP_TMR(0x5) failed and response status is (0x0)", "PSP load tmr failed!"}},
+      {"LOAD_ASD refused",
+       [](sim::PspModel::Faults& f) {
+         f.status_cmd = GFX_CMD_ID_LOAD_ASD;
+         f.status = 0x9;
+       },
+       false, {"psp gfx command LOAD_ASD(0x4) failed and response status is (0x9)", "PSP load asd failed!"}},
+      {"image without its tag", [](sim::PspModel::Faults&) {}, true,
+       {"failed to load ucode SDMA0(0x0) ", "psp gfx command LOAD_IP_FW(0x6) failed and response status is (0xA)"}},
+  };
+  Rig r(kZeda20);
+  r.chip_files(CHIP_ZEDA20);
+  r.b.run([&] {
+    r.device(CHIP_ZEDA20);
+    r.add({ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA});
+    ASSERT_EQ(r.init(), 0);
+    // The same image with the first bytes of its tag cleared.
+    std::string untagged = r.files.back();
+    const u32 array = u32(u8(untagged[24])) | u32(u8(untagged[25])) << 8;
+    untagged[array] = 0;
+    const firmware untagged_fw{u32(untagged.size()), reinterpret_cast<const u8*>(untagged.data()), nullptr};
+    const firmware* tagged_fw = r.a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA0].fw;
+    for (const Row& row : rows) {
+      r.psp().faults() = {};
+      row.arm(r.psp().faults());
+      r.psp().set_sos_running(false);
+      r.a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA0].fw = row.untagged_image ? &untagged_fw : tagged_fw;
+      r.a->firmware.load_type = ZEDUVE_FW_LOAD_PSP;
+      std::vector<size_t> before;
+      for (const char* l : row.lines) before.push_back(r.lines(l));
+      const size_t fell_back = r.lines("PSP firmware loading failed");
+      EXPECT_EQ(psp_hw_init(r.a), -EINVAL) << row.what;
+      for (size_t i = 0; i < row.lines.size(); ++i) EXPECT_EQ(r.lines(row.lines[i]), before[i] + 1) << row.what;
+      EXPECT_EQ(r.lines("PSP firmware loading failed"), fell_back + 1) << row.what;
+      EXPECT_EQ(r.a->firmware.load_type, u32{ZEDUVE_FW_LOAD_DIRECT}) << row.what;
+      r.psp().faults() = {};
+      EXPECT_EQ(psp_hw_fini(r.a), 0) << row.what;
+    }
   });
 }

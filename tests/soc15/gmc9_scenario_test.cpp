@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -43,6 +44,7 @@ Booted boot(uint16_t device, const char* gpu_info) {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot("");
   return {m.board_lines(), m.board(), gpu};
 }
@@ -63,16 +65,16 @@ struct BoardCase {
   bool golden;          // MMHUB and ATHUB golden records applied
   const char* mm;       // prefix of the MM hub registers
   bool second_mm;       // Vovudaru's second MM hub instance
-  std::vector<std::string> disabled;   // the disabled-block lines
+  std::vector<std::string> disabled;   // the disabled-block lines, from block 4 (after the live "psp")
 };
 
 const BoardCase kBoards[] = {
     {"ZEDA10", 0x687F, "zeda10", true, "MMVM_", false,
-     {"psp", "gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
+     {"gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
-     {"psp", "gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
+     {"gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
-     {"psp", "gfx_v9_0", "sdma_v4_0", "smu", "vcn_v2_5", "jpeg_v2_5"}},
+     {"gfx_v9_0", "sdma_v4_0", "smu", "vcn_v2_5", "jpeg_v2_5"}},
 };
 
 // Register values every hub shows after hardware init on these boards.
@@ -128,7 +130,7 @@ TEST_P(Gmc9Boards, memory_controller_comes_up_with_the_placement_and_the_hub_reg
   // desktop hand-over's own line where the board has a display block).
   std::vector<std::string> want;
   for (size_t i = 0; i < c.disabled.size(); ++i)
-    want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 3) + " <" + c.disabled[i] + ">");
+    want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 4) + " <" + c.disabled[i] + ">");
   std::vector<std::string> got = b.errors();
   if (!got.empty() && got.back() == "*ERROR* orv: no connected output") got.pop_back();
   EXPECT_EQ(got, want);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -32,6 +33,7 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
   c.pci.push_back(gpu);
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   return {m.board_lines(), m.board()};
 }
@@ -44,9 +46,9 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
 // those blocks: its two lines close the board.
 TEST(Soc15Scenario, zeda10_board_completes_device_init_with_only_the_disabled_lines) {
   const Booted b = boot(0x687F, "zeda10", "-v3");
-  // Blocks 1 and 2, the memory controller gmc_v9_0 and the IH block
-  // zeda10_ih, are live.
-  const char* const names[] = {nullptr, nullptr, "psp", "gfx_v9_0", "sdma_v4_0",
+  // Blocks 1 to 3, the memory controller gmc_v9_0, the IH block zeda10_ih
+  // and the security processor psp, are live.
+  const char* const names[] = {nullptr, nullptr, nullptr, "gfx_v9_0", "sdma_v4_0",
                                "powerkit", "dm", "uvd_v7_0", "vce_v4_0"};
   std::vector<std::string> want;
   for (int i = 0; i < 9; ++i)

@@ -138,6 +138,9 @@ DiscoveryRun boot_with(const sim::fixtures::DiscoverySpec& spec, bool write = tr
   zt::BoardConfig bc;
   bc.device = 0x731F;
   zt::Board b(bc);
+  // The planted tables carry only the rows under test: the memory
+  // controller and the security processor stay test blocks.
+  orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
   // The model board carries a valid table; a board without one reads zeros.
   const std::string bin = write ? sim::fixtures::discovery_binary(spec) : std::string(0x10000, '\0');
   b.gpu->vram_file().write(b.gpu->vram_size() - 0x10000, bin.data(), bin.size());

@@ -21,6 +21,7 @@
 #include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/mc_firmware.h"
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -102,10 +103,18 @@ class Board {
       for (const char* n : kGpuInfoNames) machine->write_file(sim::gpu_info_path(n), sim::gpu_info_file());
       // And the memory controller's sequencer firmware of the chips that load one.
       for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+      // And the security processor's files of the chip.
+      for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
-    orv::zeduve_stub_only_types = bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC;
+    // The security processor keeps its ring and images in memory the
+    // memory controller manages: without that block it is a test block too.
+    orv::zeduve_stub_only_types =
+        bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    // A chip without security-processor files on the board keeps it a test block.
+    if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
   }
   ~Board() {
     orv::zeduve_stub_block_hook = nullptr;

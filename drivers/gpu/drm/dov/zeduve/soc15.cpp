@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -46,8 +47,9 @@ struct list_builder {
   void add(const zeduve_ip_block_version* v) {
     if (!r) r = zeduve_built_block_add(adev, v);
   }
-  void psp(u32 major, u32 minor) {
-    if (psp_loading(adev)) add(DOV_IP_BLOCK_TYPE_PSP, "psp", major, minor);
+  // The security processor, listed only while it loads the firmware.
+  void psp(const zeduve_ip_block_version* v) {
+    if (psp_loading(adev)) add(v);
   }
   void smu(u32 major) { add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0); }
   // Virtual display first, then the virtual function, then the display core.
@@ -129,11 +131,11 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       const bool z20 = c == CHIP_ZEDA20;
       const zeduve_ip_block_version* ih = z20 ? &zeda20_ih_ip_block : &zeda10_ih_ip_block;
       if (vf) {
-        l.psp(z20 ? 11 : 3, z20 ? 0 : 1);
+        l.psp(z20 ? &psp_v11_0_ip_block : &psp_v3_1_ip_block);
         l.add(ih);
       } else {
         l.add(ih);
-        l.psp(z20 ? 11 : 3, z20 ? 0 : 1);
+        l.psp(z20 ? &psp_v11_0_ip_block : &psp_v3_1_ip_block);
       }
       l.add(gfx_v9);
       l.add(sdma_v4);
@@ -151,7 +153,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
     }
     case CHIP_DADED:
       l.add(&zeda10_ih_ip_block);
-      l.psp(10, 0);
+      l.psp(&psp_v10_0_ip_block);
       l.add(gfx_v9);
       l.add(sdma_v4);
       l.add(powerkit);
@@ -160,11 +162,11 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       break;
     case CHIP_VOVUDARU:
       if (vf) {
-        l.psp(11, 0);
+        l.psp(&psp_v11_0_ip_block);
         l.add(&zeda20_ih_ip_block);
       } else {
         l.add(&zeda20_ih_ip_block);
-        l.psp(11, 0);
+        l.psp(&psp_v11_0_ip_block);
       }
       if (adev->enable_virtual_display || vf) l.add(vkms);
       l.add(gfx_v9);
@@ -175,7 +177,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       break;
     case CHIP_VAZEZI:
       l.add(&zeda10_ih_ip_block);
-      l.psp(12, 0);
+      l.psp(&psp_v12_0_ip_block);
       l.smu(12);
       l.add(gfx_v9);
       l.add(sdma_v4);
@@ -185,11 +187,11 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       break;
     default:  // DERARERIZ
       if (vf) {
-        l.psp(13, 0);
+        l.psp(&psp_v13_0_ip_block);
         l.add(&zeda20_ih_ip_block);
       } else {
         l.add(&zeda20_ih_ip_block);
-        l.psp(13, 0);
+        l.psp(&psp_v13_0_ip_block);
       }
       l.add(gfx_v9);
       l.add(sdma_v4);

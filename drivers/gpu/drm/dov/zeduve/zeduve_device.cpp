@@ -30,6 +30,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
+#include "drivers/gpu/drm/dov/zeduve/nv.h"
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_crtc_helper.h"
 #include "include/drm/drm_probe_helper.h"

@@ -29,6 +29,21 @@ void free_private(psp_context* psp) {
   psp->fw_pri_buf = nullptr;
 }
 
+// A failed software init leaves nothing behind: the block's fini does not
+// run for it.
+int sw_init_failed(psp_context* psp, int ret) {
+  const firmware** files[] = {&psp->sos_fw, &psp->asd_fw, &psp->toc_fw, &psp->ta_fw};
+  for (const firmware** f : files) {
+    release_firmware(*f);
+    *f = nullptr;
+  }
+  kfree(psp->mem_train_ctx.sys_cache);
+  psp->mem_train_ctx.sys_cache = nullptr;
+  kfree(psp->cmd);
+  psp->cmd = nullptr;
+  return ret;
+}
+
 bool is_sdma(u32 id) { return id <= ZEDUVE_UCODE_ID_SDMA7; }
 
 bool skip_entry(psp_context* psp, const zeduve_firmware_info* u) {
@@ -312,14 +327,14 @@ int psp_sw_init(zeduve_device* adev) {
       ret = psp_read_ta_firmware(psp, "derareriz");
       if (ret) {
         DRM_ERROR("Failed to initialize ta microcode!\n");
-        return ret;
+        return sw_init_failed(psp, ret);
       }
     }
   } else if (psp->funcs->init_microcode) {
     ret = psp->funcs->init_microcode(psp);
     if (ret) {
       DRM_ERROR("Failed to load psp firmware!\n");
-      return ret;
+      return sw_init_failed(psp, ret);
     }
   }
 
@@ -338,7 +353,7 @@ int psp_sw_init(zeduve_device* adev) {
         DRM_ERROR("alloc mem_train_ctx.sys_cache failed!\n");
         mt->init = PSP_MEM_TRAIN_NOT_SUPPORT;
         DRM_ERROR("Failed to initialize memory training!\n");
-        return -ENOMEM;
+        return sw_init_failed(psp, -ENOMEM);
       }
       DRM_DEBUG("train_data_size:%llx,p2c_train_data_offset:%llx,c2p_train_data_offset:%llx.\n",
                 static_cast<unsigned long long>(mt->train_data_size),
@@ -352,7 +367,7 @@ int psp_sw_init(zeduve_device* adev) {
       ret = psp->funcs->mem_training(psp, PSP_MEM_TRAIN_COLD_BOOT);
       if (ret) {
         DRM_ERROR("Failed to process memory training!\n");
-        return ret;
+        return sw_init_failed(psp, ret);
       }
     }
   }
@@ -368,7 +383,7 @@ int psp_sw_init(zeduve_device* adev) {
   ret = zeduve_bo_create_kernel(adev, early ? 2 * PSP_1_MEG : PSP_1_MEG, PSP_1_MEG,
                                 vf ? ZEDUVE_GEM_DOMAIN_VRAM : ZEDUVE_GEM_DOMAIN_GTT, &psp->fw_pri_bo,
                                 &psp->fw_pri_mc_addr, &psp->fw_pri_buf);
-  if (ret) return ret;
+  if (ret) return sw_init_failed(psp, ret);
   psp->fw_pri_base_mc_addr = psp->fw_pri_mc_addr;
   psp->fw_pri_base_buf = psp->fw_pri_buf;
   if (early) {
@@ -380,15 +395,16 @@ int psp_sw_init(zeduve_device* adev) {
                                 &psp->fence_buf_mc_addr, &psp->fence_buf);
   if (ret) {
     free_private(psp);
-    return ret;
+    return sw_init_failed(psp, ret);
   }
   ret = zeduve_bo_create_kernel(adev, PSP_CMD_BUFFER_SIZE, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &psp->cmd_buf_bo,
                                 &psp->cmd_buf_mc_addr, &psp->cmd_buf_mem);
   if (ret) {
     free_private(psp);
     zeduve_bo_free_kernel(&psp->fence_buf_bo, &psp->fence_buf_mc_addr, &psp->fence_buf);
+    return sw_init_failed(psp, ret);
   }
-  return ret;
+  return 0;
 }
 
 int psp_sw_fini(zeduve_device* adev) {

@@ -1,0 +1,136 @@
+// Scenarios: the demo's default machine (Ziza 10, device 0x731F) through
+// device init with its memory controller and interrupts live, and NV boards
+// with a valid discovery table, without one and with a broken one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "sim/fixtures/mc_firmware.h"
+#include "sim/fixtures/psp_firmware.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/gpu_info.h"
+#include "sim/machine.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+
+namespace nv_scenario_test {
+
+struct Booted {
+  std::vector<std::string> lines;
+  std::string board;
+  bool has(const std::string& part) const {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+};
+
+// The machine orvsim boots by default: the GPU with its synthetic video BIOS
+// and discovery table, the GPU information files, the security processor's
+// and memory controller's files of the chip.
+Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Discovery::Valid) {
+  sim::GpuConfig g;
+  g.device_id = device;
+  g.discovery = disc;
+  auto gpu = std::make_shared<sim::Gpu>(g);
+  gpu->set_address(1, 0, 0);
+  sim::MachineConfig c;
+  c.pci.push_back(gpu);
+  sim::Machine m(c);
+  for (const char* chip : {"ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
+    m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  m.boot(nullptr);
+  m.run_for_ms(1000);
+  return {m.board_lines(), m.board()};
+}
+
+// The board's lines with the message-site addresses of error lines removed.
+std::vector<std::string> normalised(const std::vector<std::string>& lines) {
+  static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");
+  std::vector<std::string> out;
+  for (const std::string& l : lines) out.push_back(std::regex_replace(l, site, "[drm] "));
+  return out;
+}
+
+}  // namespace nv_scenario_test
+
+namespace nvs = nv_scenario_test;
+
+// From the block list to the end of device init, line by line.
+TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_controller_and_psp_live) {
+  const nvs::Booted b = nvs::boot(0x731F);
+  const char* const blocks[] = {"nv_common", "gmc_v10_0", "ziza10_ih", "psp",       "smu",
+                                "dm",        "gfx_v10_0", "sdma_v5_0", "vcn_v2_0", "jpeg_v2_0"};
+  std::vector<std::string> want;
+  for (int i = 0; i < 10; ++i) want.push_back("[drm] add ip block number " + std::to_string(i) + " <" + blocks[i] + ">");
+  want.push_back("zeduve 0000:01:00.0: zeduve: Fetched VBIOS from VRAM BAR");
+  want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
+  // The blocks whose code is not in the tree yet.
+  for (int i = 4; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
+  for (const char* l : {"zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
+                        "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
+                        "zeduve: AGP: 267894784M 0x0000008400000000 - 0x0000FFFFFFFFFFFF",
+                        "[drm] Detected VRAM RAM=8192M, BAR=256M", "[drm] RAM width 0bits UNKNOWN",
+                        "[drm] zeduve: 8192M of VRAM memory ready", "[drm] zeduve: 192M of GTT memory ready.",
+                        "[drm] GART: num cpu pages 131072, num gpu pages 131072",
+                        "zeduve: PCIE GART of 512M enabled (table at 0x0000008000000000).",
+                        // The security processor: its SOS runs, the TMR is reserved below
+                        // the top of VRAM; the board has no trusted-application file.
+                        "zeduve: psp v11.0: Failed to load firmware \"zeduve/ziza10_ta.bin\"",
+                        "zeduve: PSP runtime database doesn't exist",
+                        "[drm] reserve 0x800000 from 0x800f800000 for PSP TMR",
+                        "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 0",
+                        "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
+    want.push_back(l);
+  const std::vector<std::string> got = nvs::normalised(b.lines);
+  auto first = std::find(got.begin(), got.end(), want.front());
+  ASSERT_NE(first, got.end()) << b.board;
+  auto last = std::find(first, got.end(), want.back());
+  ASSERT_NE(last, got.end()) << b.board;
+  EXPECT_EQ(std::vector<std::string>(first, last + 1), want) << b.board;
+  // Nothing else at error level but the desktop hand-over's, which finds no
+  // display because the display manager is not in the tree yet.
+  std::vector<std::string> errors;
+  for (const std::string& l : got)
+    if (l.find("*ERROR*") != std::string::npos && l.find("disabled ip block") == std::string::npos) errors.push_back(l);
+  EXPECT_EQ(errors, (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
+  EXPECT_FALSE(b.has("Unable to locate a BIOS ROM"));
+  EXPECT_FALSE(b.has("fallback to legacy init method"));
+}
+
+// Ziza 10, Roroze Zaruzor and Vezudo Duro boards with each kind of table:
+// a valid one gives the bases, a missing or broken one the warning and the
+// chip's legacy table, and every board gets through device init.
+struct TableCase {
+  uint16_t device;
+  const char* name;
+  sim::GpuConfig::Discovery disc;
+};
+class NvTables : public ::testing::TestWithParam<TableCase> {};
+TEST_P(NvTables, boots_through_device_init_with_or_without_a_good_table) {
+  const TableCase c = GetParam();
+  // The board's firmware folder has security-processor files for the Ziza 1x
+  // chips only; the others load their firmware directly.
+  if (c.device != 0x731F) orv::zeduve_fw_load_type = 0;
+  const nvs::Booted b = nvs::boot(c.device, c.disc);
+  const bool valid = c.disc == sim::GpuConfig::Discovery::Valid;
+  EXPECT_EQ(b.has("[drm] failed to init reg base from ip discovery table, fallback to legacy init method"), !valid)
+      << b.board;
+  EXPECT_TRUE(b.has("[drm] add ip block number 1 <gmc_v10_0>")) << b.board;
+  EXPECT_TRUE(b.has("PCIE GART of 512M enabled")) << b.board;
+  EXPECT_TRUE(b.has("[drm] Initialized zeduve")) << b.board;
+  EXPECT_FALSE(b.has("Fatal error during GPU init"));
+  EXPECT_FALSE(b.has("Timeout waiting"));
+}
+INSTANTIATE_TEST_SUITE_P(
+    boards, NvTables,
+    ::testing::Values(TableCase{0x731F, "ziza10_valid", sim::GpuConfig::Discovery::Valid},
+                      TableCase{0x731F, "ziza10_absent", sim::GpuConfig::Discovery::Absent},
+                      TableCase{0x731F, "ziza10_bad_checksum", sim::GpuConfig::Discovery::BadChecksum},
+                      TableCase{0x73A0, "roroze_valid", sim::GpuConfig::Discovery::Valid},
+                      TableCase{0x73A0, "roroze_absent", sim::GpuConfig::Discovery::Absent},
+                      TableCase{0x73A0, "roroze_bad_signature", sim::GpuConfig::Discovery::BadSignature},
+                      TableCase{0x164D, "vezudo_valid", sim::GpuConfig::Discovery::Valid},
+                      TableCase{0x164D, "vezudo_absent", sim::GpuConfig::Discovery::Absent},
+                      TableCase{0x164D, "vezudo_bad_checksum", sim::GpuConfig::Discovery::BadChecksum}),
+    [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
