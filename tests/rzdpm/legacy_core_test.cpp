@@ -143,7 +143,7 @@ TEST(LegacyPowerTable, a_missing_table_or_one_reaching_past_its_end_is_refused) 
     // stays allocated.
     BareDevice d(spec);
     sim::fixtures::RzPowerLayout l;
-    sim::fixtures::rz_powerplay_table(spec, &l);
+    sim::fixtures::rz_vezerivir_table(spec, &l);
     sim::atom::Image img;
     img.device = 0x1309;
     std::vector<uint8_t> t = d.pptable;

@@ -48,7 +48,7 @@ struct BareDevice {
   explicit BareDevice(const RzPowerSpec& spec, uint32_t chip = orv::CHIP_RAZOZO) {
     sim::atom::Image img;
     img.device = 0x1309;
-    pptable = sim::fixtures::rz_powerplay_table(spec);
+    pptable = sim::fixtures::rz_vezerivir_table(spec);
     if (spec.has_pptable) img.data_tables[15] = pptable;
     if (spec.has_igp) img.data_tables[30] = sim::fixtures::rz_igp_table(spec);
     img.command_tables[60] = sim::fixtures::rz_clock_dividers_table();
