@@ -90,6 +90,11 @@ TEST(RzBoard, enable_writes_the_dpm_table_big_endian_and_sends_its_messages) {
   EXPECT_EQ(std::vector<uint16_t>(ids.begin(), ids.begin() + long(want.size())), want);
   EXPECT_TRUE(b.smc().dpm_enabled());
   EXPECT_FALSE(b.smc().bapm());
+  // The SMC-space registers of the enable.
+  sim::IndirectSpace& smc = b.gpu->smc();
+  EXPECT_EQ(smc.peek(z::rz_ixSCLK_PWRMGT_CNTL) & (1u << 21 | 0x30u), 1u << 21);
+  EXPECT_EQ(smc.peek(z::rz_ixCG_FREQ_TRAN_VOTING_0), 0x3FFFC100u);
+  EXPECT_EQ(smc.peek(z::rz_ixGENERAL_PWRMGT) & 1u, 1u);
   // The performance state's levels 40000 and 62000 are enabled.
   EXPECT_EQ(b.smc().messages()[7].arg, 0xCu);
   EXPECT_EQ(b.smc().current_level(), 2u);
