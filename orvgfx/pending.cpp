@@ -229,9 +229,6 @@ void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
 // replaced by the power attributes: none are created.
 int zeduve_pm_sysfs_init(zeduve_device*) { return 0; }
 
-// replaced by the legacy power-state core: no power states to switch.
-void zeduve_dpm_change_power_state_locked(zeduve_device*) {}
-
 // replaced by the graphics engines: without a KIQ ring the access goes
 // straight to the aperture.
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg) { return RREG32_NO_KIQ(reg); }

@@ -17,6 +17,7 @@
 #include "sim/gpu/psp_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/legacy_mc_model.h"
+#include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 
 #include <string.h>
@@ -146,6 +147,8 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
+  if (profile_.chip == orv::CHIP_RAZOZO || profile_.chip == orv::CHIP_VAVUZI || profile_.chip == orv::CHIP_ZODUDEV)
+    rz_smc_ = std::make_unique<RzSmcModel>(*this);
 }
 
 Gpu::~Gpu() = default;

@@ -105,6 +105,7 @@ class PspModel;
 class DceScanout;
 class SiCikSoc;
 class LegacyMcModel;
+class RzSmcModel;
 class Soc15HubModel;
 
 class Gpu : public PciFunction, private MmioHandler {
@@ -315,6 +316,8 @@ class Gpu : public PciFunction, private MmioHandler {
   SiCikSoc* si_cik() { return si_cik_.get(); }
   // The legacy memory controller and MC sequencer (SI, CIK and VI), or null.
   LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
+  // The SMC of the RZ APUs; null elsewhere.
+  RzSmcModel* rz_smc() { return rz_smc_.get(); }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -386,6 +389,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;
+  std::unique_ptr<RzSmcModel> rz_smc_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

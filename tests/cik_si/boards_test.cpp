@@ -29,7 +29,7 @@ const BoardCase kBoards[] = {
     {"zuvadiv", 0x6649, true,
      {nullptr, nullptr, "gfx_v7_0", "cik_sdma", "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
-     {nullptr, nullptr, "gfx_v7_0", "cik_sdma", "rz_dpm", nullptr, "uvd_v4_2", "vce_v2_0"}},
+     {nullptr, nullptr, "gfx_v7_0", "cik_sdma", nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
 };
 
 struct Booted {

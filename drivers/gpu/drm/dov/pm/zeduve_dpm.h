@@ -9,12 +9,15 @@
 
 #include "include/kernel/types.h"
 #include "include/kernel/workqueue.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_legacy_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 
 namespace orv {
 
 struct zeduve_device;
 struct zeduve_ps;
 struct zeduve_vce_clock_state;
+struct dov_vce_state;
 
 // --- Shared enumerations (the values pass through the table unchanged) -------------
 
@@ -133,12 +136,35 @@ struct pp_states_info {
   u32 states[16];   // power-state types
 };
 
-// The legacy managers' record (its power states, tables and thermal limits
-// arrive with the legacy power-state core; these are the fields the
-// interface itself reads and writes).
+// The legacy managers' record: the power states and tables of the legacy
+// power-state core (zeduve_legacy_dpm.h) and the fields the interface
+// itself reads and writes.
 struct zeduve_dpm {
+  zeduve_ps* ps;             // the states, owned by the chip code
+  int num_ps;
+  zeduve_ps* current_ps;
+  zeduve_ps* requested_ps;
+  zeduve_ps* boot_ps;
+  zeduve_ps* uvd_ps;
+  u32 num_of_vce_states;     // 0..6
+  dov_vce_state vce_states[6];
   u32 state;                 // wanted power-state type
   u32 user_state;            // the user's choice (balanced at start)
+  u32 platform_caps;
+  u32 voltage_response_time;
+  u32 backbias_response_time;
+  void* priv;                // the chip's power record
+  u32 new_active_crtcs;      // bit per enabled CRTC
+  int new_active_crtc_count;
+  u32 current_active_crtcs;  // as of the last completed switch
+  int current_active_crtc_count;
+  zeduve_dpm_dynamic_state dyn_state;
+  zeduve_dpm_fan fan;
+  u32 tdp_limit, near_tdp_limit, near_tdp_limit_adjusted, sq_ramping_threshold, cac_leakage;
+  u16 tdp_od_limit;
+  u32 tdp_adjustment;
+  u16 load_line_slope;
+  bool power_control;
   bool thermal_active;       // a thermal event is being handled
   bool uvd_active;
   bool vce_active;
@@ -149,6 +175,7 @@ struct zeduve_dpm {
     int max_temp;
     bool high_to_low;        // the last thermal event was a fall below the limit
     work_struct work;        // `zeduve_dpm_thermal_work_handler` on "events"
+    zeduve_irq_src irq;      // the thermal interrupt source
   } thermal;
 };
 
@@ -199,7 +226,7 @@ struct zeduve_pm_funcs {
   int (*set_pp_table)(void* handle, const char* buf, size_t size);      // 26
   void (*print_current_performance_level)(void* handle);                // 27
   int (*switch_power_profile)(void* handle, u32 type, bool en);         // 28
-  zeduve_vce_clock_state* (*get_vce_clock_state)(void* handle, u32 idx);   // 29
+  dov_vce_state* (*get_vce_clock_state)(void* handle, u32 idx);           // 29
   int (*dispatch_tasks)(void* handle, u32 task_id, u32* user_state);    // 30
   int (*load_firmware)(void* handle);                                   // 31
   int (*wait_for_fw_loading_complete)(void* handle);                    // 32

@@ -2,6 +2,7 @@
 // indirect accessors, the SoC operations and active-state power
 // management.  The link-speed raise is in cik_pcie.cpp.
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
+#include "drivers/gpu/drm/dov/pm/rz_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 
@@ -412,7 +413,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   if (!r) r = zeduve_built_block_add(adev, &cik_ih_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, rz ? "rz_dpm" : "powerkit", 1, 0);
+  if (!r) r = rz ? zeduve_built_block_add(adev, &rz_dpm_ip_block) : add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (!r) {
     if (adev->enable_virtual_display) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
     else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);

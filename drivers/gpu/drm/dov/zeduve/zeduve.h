@@ -493,6 +493,10 @@ struct zeduve_pm {
   u32 fw_version;         // its firmware version
   u32 current_sclk, current_mclk;   // 10 kHz, from the video BIOS defaults
   bool no_fan;            // the board has no controllable fan
+  u32 default_sclk, default_mclk;   // 10 kHz, the legacy managers' defaults
+  i2c_adapter* i2c_bus;   // the external thermal sensor's bus, or null
+  u32 int_thermal_type;   // zeduve_int_thermal_type
+  u8 fan_pulses_per_revolution, fan_min_rpm, fan_max_rpm;
   // Temperature limits (millidegrees) the power manager reads from its firmware.
   struct {
     int min_temp, max_temp, max_edge_emergency_temp, min_hotspot_temp, max_hotspot_crit_temp,

@@ -1,0 +1,124 @@
+// The power-play table (data table 15) and the integrated system
+// information (table 30) of an RZ board's video BIOS, mutated, through the
+// legacy power-state core's parse and the RZ parse.  Each input is byte 0
+// (bit 0: leave table 30 out; bit 1: leave table 15 out; bits 2-4: entries
+// of the engine-clock dependency table) and then 4-byte edits {select,
+// offset low, offset high, value}: select bit 0 picks table 30, bit 1 sets
+// the table's structure size to the offset instead of writing a byte.
+//
+// Each parse runs on an image cut right behind the table it reads, held in
+// a buffer of exactly that size, so a count or offset that leaves the table
+// shows as a read past the buffer.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/pm/rz_dpm.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/atom.h"
+#include "include/kernel/mutex.h"
+#include "sim/fixtures/atom/atom_asm.h"
+#include "sim/fixtures/rz_power_tables.h"
+#include "sim/machine.h"
+
+using namespace orv;
+
+namespace {
+
+sim::Machine* machine;
+card_info card = {};
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  fprintf(stderr, "%s\n", what);
+  abort();
+}
+
+// The image cut right behind data table `index`; empty when it is absent.
+std::vector<uint8_t> cut_behind(const std::string& image, int index) {
+  std::vector<uint8_t> copy(image.begin(), image.end());
+  atom_context* ctx = zeduve_atom_parse(&card, copy.data(), uint32_t(copy.size()));
+  if (!ctx) return {};
+  u16 size, start;
+  u8 frev, crev;
+  const bool found = zeduve_atom_parse_data_header(ctx, index, &size, &frev, &crev, &start);
+  zeduve_atom_destroy(ctx);
+  if (!found) return {};
+  copy.resize(size_t(start) + (size < 4 ? 4 : size));
+  return copy;
+}
+
+void run_parses(const std::vector<uint8_t>& cut) {
+  if (cut.empty()) return;
+  // An exact-size buffer: the sanitizer sees its end.
+  uint8_t* bios = static_cast<uint8_t*>(malloc(cut.size()));
+  memcpy(bios, cut.data(), cut.size());
+  atom_context* ctx = zeduve_atom_parse(&card, bios, uint32_t(cut.size()));
+  if (ctx) {
+    auto* adev = new zeduve_device{};
+    adev->asic_type = CHIP_RAZOZO;
+    adev->mode_info.atom_context = ctx;
+    mutex_init(&adev->pm.lock);
+    if (zeduve_get_platform_caps(adev) == 0 && zeduve_parse_extended_power_table(adev) == 0) {
+      check(adev->pm.dpm.num_of_vce_states <= 6, "more than 6 VCE states");
+      zeduve_add_thermal_controller(adev);
+    }
+    zeduve_free_extended_power_table(adev);
+    adev->pm.dpm = {};
+    mutex_lock(&adev->pm.lock);
+    if (rz_dpm_init(adev) == 0) {
+      check(adev->pm.dpm.boot_ps && adev->pm.dpm.current_ps, "RZ states without a boot state");
+      for (int i = 0; i < adev->pm.dpm.num_ps; ++i)
+        check(rz_get_ps(&adev->pm.dpm.ps[i])->num_levels <= RZ_MAX_HARDWARE_POWERLEVELS, "too many levels");
+    }
+    rz_dpm_free(adev);
+    mutex_unlock(&adev->pm.lock);
+    delete adev;
+    zeduve_atom_destroy(ctx);
+  }
+  free(bios);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static sim::Machine m;
+  machine = &m;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 4096) return 0;
+  sim::fixtures::RzPowerSpec spec;
+  spec.sclk_deps.resize((data[0] >> 2) & 7, {30000, 1});
+  std::vector<uint8_t> t15 = sim::fixtures::rz_vezerivir_table(spec);
+  std::vector<uint8_t> t30 = sim::fixtures::rz_igp_table(spec);
+  for (size_t i = 1; i + 4 <= size; i += 4) {
+    std::vector<uint8_t>& t = (data[i] & 1) ? t30 : t15;
+    const uint32_t off = data[i + 1] | uint32_t(data[i + 2]) << 8;
+    if (data[i] & 2) {
+      // A structure size the image still holds (the lookup refuses others).
+      const uint32_t len = off % (t.size() + 1);
+      t[0] = uint8_t(len);
+      t[1] = uint8_t(len >> 8);
+    } else {
+      t[off % t.size()] = data[i + 3];
+    }
+  }
+  sim::atom::Image img;
+  img.device = 0x1309;
+  if (!(data[0] & 2)) img.data_tables[15] = t15;
+  if (!(data[0] & 1)) img.data_tables[30] = t30;
+  img.command_tables[60] = sim::fixtures::rz_clock_dividers_table();
+  const std::string image = img.build();
+  machine->run_kernel([&] {
+    run_parses(cut_behind(image, 15));
+    run_parses(cut_behind(image, 30));
+  });
+  return 0;
+}
