@@ -93,6 +93,9 @@ inline void vblank_slots() {
     crtc_funcs.enable_vblank = enable_vblank;
     crtc_funcs.disable_vblank = disable_vblank;
     crtc->funcs = &crtc_funcs;
+    // The boot's mode set switched the vblank of unlit CRTCs off; the
+    // tests drive them as if a mode had lit them.
+    orv::drm_crtc_vblank_on(crtc);
   }
 }
 

@@ -67,7 +67,8 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
   // The blocks whose code is not in the tree yet.
   for (int i = 4; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
-  for (const char* l : {"zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
+  for (const char* l : {"[drm] vm size is 262144 GB, 4 levels, block size is 9-bit, fragment size is 9-bit",
+                        "zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
                         "zeduve: AGP: 267894784M 0x0000008400000000 - 0x0000FFFFFFFFFFFF",
                         "[drm] Detected VRAM RAM=8192M, BAR=256M", "[drm] RAM width 0bits UNKNOWN",
