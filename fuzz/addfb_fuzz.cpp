@@ -14,6 +14,7 @@
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -33,6 +34,8 @@ sim::Machine& board() {
   }());
   static bool up = false;
   if (!up) {
+    // The memory controller's sequencer firmware, which the live GMC 7 loads.
+    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
       if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::zeduve_init()) abort();
     });

@@ -27,6 +27,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/workqueue.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -48,6 +49,8 @@ sim::Machine& board() {
   }());
   static bool up = false;
   if (!up) {
+    // The memory controller's sequencer firmware, which the live GMC 7 loads.
+    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
       if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::zeduve_init()) abort();
     });

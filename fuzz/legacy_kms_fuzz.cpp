@@ -41,6 +41,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/workqueue.h"
 #include "include/uapi/drm_mode.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -59,8 +60,10 @@ zeduve_device* adev() {
   return dv ? drm_to_adev(static_cast<drm_device*>(dv)) : nullptr;
 }
 
-// The layout a memory-controller block would make over BAR 0.
+// The layout a memory-controller block would make over BAR 0, where no
+// memory-controller block is live.
 void start_memory(zeduve_device* a) {
+  if (a->mman.initialized) return;   // the live memory controller made it
   zeduve_gmc& g = a->gmc;
   pci_dev* p = a->pdev;
   g.aper_base = static_cast<u32>(p->resource[0].start);
@@ -97,6 +100,8 @@ sim::Machine& board() {
   }());
   static bool up = false;
   if (!up) {
+    // The memory controller's sequencer firmware, which the live GMC 7 loads.
+    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
       if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
       zeduve_device* a = adev();

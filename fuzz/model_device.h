@@ -32,9 +32,11 @@ inline orv::zeduve_device* start_driver() {
 }
 
 // VRAM of 256 MB behind BAR 0 at 0x80_0000_0000, a 64 MB GART after it and
-// the memory manager over them.
+// the memory manager over them; nothing when a live memory-controller block
+// has started the memory manager already.
 inline void start_memory(orv::zeduve_device* a) {
   using namespace orv;
+  if (a->mman.initialized) return;
   zeduve_gmc& g = a->gmc;
   pci_dev* pd = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   g.aper_base = static_cast<u32>(pd->resource[0].start);

@@ -125,8 +125,10 @@ void DceScanout::bios_table_ran() {
 
 uint64_t DceScanout::pixels_since_start(int crtc, const Timing& t) const {
   const uint64_t elapsed = now() - start_ns_[crtc];
-  const unsigned __int128 pixels = (unsigned __int128)elapsed * t.clock_10khz * 10000u / 1000000000u;
-  return uint64_t(pixels);
+  // elapsed ns × clock in 10 kHz / 10^5, split so that no product passes
+  // 64 bits (the 32-bit build has no 128-bit integers).
+  const uint64_t clock = t.clock_10khz;
+  return elapsed / 100000u * clock + elapsed % 100000u * clock / 100000u;
 }
 
 DceScanout::Raster DceScanout::raster(int crtc) const {
