@@ -266,8 +266,13 @@ TEST_F(Mappings, teardown_with_mappings_left_reports_and_frees_them) {
     setup();
     ASSERT_EQ(zeduve_vm_bo_map(adev(), va, 0x10000, 0, 0x1000, 0), 0);
     ASSERT_EQ(zeduve_vm_bo_map(adev(), va, 0x30000, 0, 0x1000, 0), 0);
-    // The bo_va goes without its mappings being removed (a lost record).
-    INIT_LIST_HEAD(&va->invalids);
+    // The bo_va goes without its mappings being removed (a lost record):
+    // each mapping is taken off the bo_va's list, so nothing points into
+    // the freed bo_va, but stays in the VM's tree.
+    zeduve_bo_va_mapping *m, *tmp;
+    list_for_each_entry_safe(m, tmp, &va->invalids, list) {
+      list_del_init(&m->list);
+    }
     zeduve_vm_bo_remove(adev(), va);
     va = nullptr;
     zeduve_vm_fini(adev(), &vm);
