@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fuzz/addfb_case.h"
+#include "fuzz/model_device.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/i2c.h"
@@ -44,11 +45,7 @@ sim::Machine& board() {
   return m;
 }
 
-orv::zeduve_device* adev() {
-  orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-  void* d = p ? orv::pci_get_drvdata(p) : nullptr;
-  return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
-}
+orv::zeduve_device* adev() { return fuzzwork::model_adev(); }
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/workqueue.h"
+#include "fuzz/model_device.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
@@ -59,11 +60,7 @@ sim::Machine& board() {
   return m;
 }
 
-orv::zeduve_device* adev() {
-  orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-  void* dv = p ? orv::pci_get_drvdata(p) : nullptr;
-  return dv ? orv::drm_to_adev(static_cast<orv::drm_device*>(dv)) : nullptr;
-}
+orv::zeduve_device* adev() { return fuzzwork::model_adev(); }
 
 }  // namespace
 

@@ -41,6 +41,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/workqueue.h"
 #include "include/uapi/drm_mode.h"
+#include "fuzz/model_device.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
@@ -54,11 +55,7 @@ drm_file* kms_file = nullptr;
 u32 fb_ids[2], cursor_handles[2], fb_handles[2];
 drm_gem_object* objs[4];
 
-zeduve_device* adev() {
-  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
-  void* dv = p ? pci_get_drvdata(p) : nullptr;
-  return dv ? drm_to_adev(static_cast<drm_device*>(dv)) : nullptr;
-}
+zeduve_device* adev() { return fuzzwork::model_adev(); }
 
 // The layout a memory-controller block would make over BAR 0, where no
 // memory-controller block is live.

@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "fuzz/input_worker.h"
 #include "fuzz/model_board.h"
+#include "fuzz/model_device.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/workqueue.h"
@@ -43,11 +44,7 @@ void run_input(const uint8_t* data, size_t size) {
 }
 
 void set_up() {
-  if (runtime_init(nullptr) || drm_core_init() || zeduve_init()) abort();
-  pci_dev* pdev = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
-  auto* ddev = pdev ? static_cast<drm_device*>(pci_get_drvdata(pdev)) : nullptr;
-  if (!ddev) abort();
-  adev = drm_to_adev(ddev);
+  adev = fuzzwork::start_driver();
   adev->asic_type = CHIP_ZIZA10;
   adev->usec_timeout = 50;
   smu_context* smu = &adev->smu;
