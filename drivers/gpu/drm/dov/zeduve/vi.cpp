@@ -668,7 +668,7 @@ int vi_set_ip_blocks(zeduve_device* adev) {
                         legacy_minor);
   };
   (void)add(adev, &vi_common_ip_block);
-  if (c == CHIP_RUZOR) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_GMC, "gmc_v7_0", 7, 4);
+  if (c == CHIP_RUZOR) (void)add(adev, &gmc_v7_4_ip_block);
   else (void)add(adev, c == CHIP_DUVA ? &gmc_v8_5_ip_block : from_deduzuv10 ? &gmc_v8_1_ip_block : &gmc_v8_0_ip_block);
   if (c == CHIP_RUZOR) (void)add(adev, &vuzera_ih_ip_block);
   else if (c == CHIP_ZOZEDEZ || c == CHIP_RERADO) (void)add(adev, &zz_ih_ip_block);
