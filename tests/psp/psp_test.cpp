@@ -596,3 +596,36 @@ TEST(PspFaults, each_model_fault_gives_its_message_and_falls_back_to_direct_load
     }
   });
 }
+
+TEST(PspLoad, a_virtual_function_skips_the_host_s_images_and_a_refused_rlc_autoload_fails_the_load) {
+  Rig r(kZeda20);
+  r.chip_files(CHIP_ZEDA20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    for (const Entry& e : std::vector<Entry>{{ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA},
+                                             {ZEDUVE_UCODE_ID_CP_CE, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_CP_MEC2, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_RLC_G, fx::FwKind::RLC},
+                                             {ZEDUVE_UCODE_ID_SMC, fx::FwKind::SMC}})
+      r.add(e);
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(psp_hw_init(a), 0);
+    psp_context* p = &a->psp;
+    // A virtual function leaves SDMA, RLC_G and the SMC to the host.
+    a->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF;
+    a->psp.km_ring.ring_wptr = zeduve_device_rreg(a, psp_mp0_reg(p, regs::mp0_mmMP0_SMN_C2PMSG_67), 0);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_load_non_psp_firmware(p), 0);
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 6 3", "cmd 6 4"}));
+    // With autoload the RLC starts after CP_MEC2 there; a refusal ends the load.
+    p->autoload_supported = true;
+    p->pmfw_centralized_cstate_management = true;
+    r.psp().faults().status_cmd = GFX_CMD_ID_AUTOLOAD_RLC;
+    r.psp().faults().status = 0x5;
+    r.psp().clear_trace();
+    EXPECT_EQ(psp_load_non_psp_firmware(p), -EINVAL);
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 6 3", "cmd 6 4", "cmd 33"}));
+    EXPECT_EQ(r.lines("Failed to start rlc autoload"), 1u);
+    a->virt.caps = 0;
+  });
+}
