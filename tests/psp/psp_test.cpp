@@ -596,3 +596,79 @@ TEST(PspFaults, each_model_fault_gives_its_message_and_falls_back_to_direct_load
     }
   });
 }
+
+TEST(PspLoad, a_virtual_function_skips_the_host_s_images_and_a_refused_rlc_autoload_fails_the_load) {
+  Rig r(kZeda20);
+  r.chip_files(CHIP_ZEDA20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    for (const Entry& e : std::vector<Entry>{{ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA},
+                                             {ZEDUVE_UCODE_ID_CP_CE, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_CP_MEC2, fx::FwKind::GFX},
+                                             {ZEDUVE_UCODE_ID_RLC_G, fx::FwKind::RLC},
+                                             {ZEDUVE_UCODE_ID_SMC, fx::FwKind::SMC}})
+      r.add(e);
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(psp_hw_init(a), 0);
+    psp_context* p = &a->psp;
+    // A virtual function leaves SDMA, RLC_G and the SMC to the host.
+    a->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF;
+    a->psp.km_ring.ring_wptr = zeduve_device_rreg(a, psp_mp0_reg(p, regs::mp0_mmMP0_SMN_C2PMSG_67), 0);
+    r.psp().clear_trace();
+    ASSERT_EQ(psp_load_non_psp_firmware(p), 0);
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 6 3", "cmd 6 4"}));
+    // With autoload the RLC starts after CP_MEC2 there; a refusal ends the load.
+    p->autoload_supported = true;
+    p->pmfw_centralized_cstate_management = true;
+    r.psp().faults().status_cmd = GFX_CMD_ID_AUTOLOAD_RLC;
+    r.psp().faults().status = 0x5;
+    r.psp().clear_trace();
+    EXPECT_EQ(psp_load_non_psp_firmware(p), -EINVAL);
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 6 3", "cmd 6 4", "cmd 33"}));
+    EXPECT_EQ(r.lines("Failed to start rlc autoload"), 1u);
+    a->virt.caps = 0;
+  });
+}
+
+TEST(PspTraining, a_valid_host_copy_matching_the_vram_header_is_restored_and_only_the_short_message_sent) {
+  struct Case {
+    const char* what;
+    u32 cache_word3;   // the host copy's fourth word (the VRAM header's is 0x77)
+    bool saved;        // the host copy is refreshed from VRAM first
+  };
+  const Case cases[] = {{"matching copy", 0x77, false}, {"out-of-date copy", 0x66, true}};
+  Rig r(kZeda20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    ASSERT_EQ(psp_early_init(a), 0);
+    psp_context* p = &a->psp;
+    constexpr u64 kP2c = 48ull << 20, kC2p = 50ull << 20;
+    u32 cache[16] = {};
+    psp_mem_train_ctx& t = p->mem_train_ctx;
+    t = {};
+    t.train_data_size = sizeof(cache);
+    t.sys_cache = cache;
+    t.p2c_train_data_offset = kP2c;
+    t.c2p_train_data_offset = kC2p;
+    t.init = PSP_MEM_TRAIN_INIT_SUCCESS;
+    for (const Case& c : cases) {
+      const u32 vram_hdr[16] = {PSP_TRAIN_SIGNATURE, 1, 2, 0x77, 0xAB};
+      r.b.gpu->vram_file().write(kP2c, vram_hdr, sizeof(vram_hdr));
+      r.b.gpu->vram_file().write(kC2p, std::vector<u8>(64, 0).data(), 64);
+      memset(cache, 0, sizeof(cache));
+      cache[0] = PSP_TRAIN_SIGNATURE;
+      cache[3] = c.cache_word3;
+      cache[4] = 0xCD;
+      r.psp().clear_trace();
+      ASSERT_EQ(psp_memory_training(p, PSP_MEM_TRAIN_RESUME), 0) << c.what;
+      char w36[32];
+      ::snprintf(w36, sizeof w36, "w36=0x%x", u32(kC2p >> 20));
+      EXPECT_EQ(r.trace_matching("w"), (std::vector<std::string>{w36, "w35=0x200000"})) << c.what;
+      // The restored copy is in VRAM: VRAM's own data when it was saved first.
+      EXPECT_EQ(r.b.gpu->vram_file().read32(kC2p + 16), c.saved ? 0xABu : 0xCDu) << c.what;
+      EXPECT_EQ(r.b.gpu->vram_file().read32(kC2p + 12), c.saved ? 0x77u : c.cache_word3) << c.what;
+    }
+    t.sys_cache = nullptr;
+    t.init = 0;
+  });
+}
