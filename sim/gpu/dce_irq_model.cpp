@@ -15,10 +15,11 @@ constexpr uint32_t kFlipSourceBase = 8;      // CRTC n: source 8 + 2n
 constexpr uint32_t kHpdSource = 42;
 constexpr uint32_t kCursorEnable = 0x1;
 constexpr uint32_t kCursorUpdateLock = 0x10000;
-uint32_t at(uint32_t reg, int crtc) { return 4 * (reg + d::CRTC_OFFSETS[crtc]); }
 }  // namespace
 
-DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu), ih_(ih), frame_ns_(frame_ns) {
+uint32_t DceIrqModel::at(uint32_t reg, int crtc) const { return 4 * (reg + layout_.crtc_offsets[crtc]); }
+
+DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile().chip)), ih_(ih), frame_ns_(frame_ns) {
   RegisterFile& r = gpu_.regs();
   for (int c = 0; c < 6; ++c) {
     // A new primary address is taken at the next vblank.
@@ -30,7 +31,7 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu),
       if (v & d::GRPH_PFLIP_INT_CLEAR) s &= ~d::GRPH_PFLIP_INT_OCCURRED;
       gpu_.regs().poke(off, s);
     });
-    const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[c];
+    const uint32_t disp = 4 * layout_.disp_status[c];
     r.on_write(at(d::mmLB_VBLANK_STATUS, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::LB_STATUS_ACK) gpu_.regs().poke(disp, gpu_.regs().peek(disp) & ~d::DISP_INT_VBLANK);
     });
@@ -43,9 +44,9 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu),
                          d::mmCUR_POSITION, d::mmCUR_HOT_SPOT, d::mmCUR_UPDATE})
       r.on_write(at(reg, c), [this, c](uint32_t, uint32_t, uint32_t) { latch_cursor(c); });
   }
-  for (int p = 0; p < 7; ++p) {
-    const uint32_t index = 4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + d::AUDIO_PIN_OFFSETS[p]);
-    const uint32_t data = 4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_DATA + d::AUDIO_PIN_OFFSETS[p]);
+  for (int p = 0; p < layout_.num_audio_pins; ++p) {
+    const uint32_t index = 4 * (layout_.endpoint_index + layout_.audio_pin_offsets[p]);
+    const uint32_t data = 4 * (layout_.endpoint_data + layout_.audio_pin_offsets[p]);
     r.on_write(index, [this, p](uint32_t, uint32_t v, uint32_t) { endpoint_index_[p] = v; });
     r.on_write(data, [this, p](uint32_t, uint32_t v, uint32_t) {
       endpoints_[p][endpoint_index_[p]] = v;
@@ -110,7 +111,7 @@ void DceIrqModel::vblank(int c) {
     if (r.peek(at(d::mmGRPH_INTERRUPT_CONTROL, c)) & d::GRPH_PFLIP_INT_MASK) raise(kFlipSourceBase + 2 * c, 0);
   }
   const uint32_t mask = r.peek(at(d::mmLB_INTERRUPT_MASK, c));
-  const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[c];
+  const uint32_t disp = 4 * layout_.disp_status[c];
   r.poke(disp, r.peek(disp) | d::DISP_INT_VBLANK | d::DISP_INT_VLINE);
   if (mask & d::VBLANK_INTERRUPT_MASK) raise(kVblankSourceBase + c, 0);
   if (mask & d::VLINE_INTERRUPT_MASK) raise(kVblankSourceBase + c, 1);
@@ -140,13 +141,13 @@ void DceIrqModel::latch_cursor(int c) {
 }
 
 uint32_t DceIrqModel::endpoint(int pin, uint32_t reg) const {
-  if (pin < 0 || pin >= 7) return 0;
+  if (pin < 0 || pin >= layout_.num_audio_pins) return 0;
   auto it = endpoints_[pin].find(reg);
   return it == endpoints_[pin].end() ? 0 : it->second;
 }
 
 void DceIrqModel::set_endpoint(int pin, uint32_t reg, uint32_t value) {
-  if (pin >= 0 && pin < 7) endpoints_[pin][reg] = value;
+  if (pin >= 0 && pin < layout_.num_audio_pins) endpoints_[pin][reg] = value;
 }
 
 }  // namespace sim
