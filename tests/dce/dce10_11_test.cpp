@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
@@ -540,6 +541,71 @@ TEST(Dce1011Board, early_init_outside_the_blocks_tables_fails_with_minus_22) {
       EXPECT_EQ(d->mode_info.num_crtc, w.expect ? 0 : w.chip == orv::CHIP_RERADO ? 2 : 6);
     }
     orv::kfree(d);
+  });
+}
+
+
+// HDMI set-up on DCE 10: every formatter register starts all zeros, then
+// all ones; the step's fields take their values and every other bit keeps
+// the preset, except the registers written whole.
+TEST(Dce1011Board, hdmi_setup_writes_fields_and_keeps_the_other_bits) {
+  Board b(orv::CHIP_VIVUR);
+  b.run([&] {
+    zeduve_device* d = adev();
+    ASSERT_NE(d, nullptr);
+    orv::drm_encoder* hdmi = encoder_of_type(orv::DRM_MODE_CONNECTOR_HDMIA);
+    ASSERT_NE(hdmi, nullptr);
+    auto* dig = static_cast<orv::zeduve_encoder_atom_dig*>(orv::to_zeduve_encoder(hdmi)->enc_priv);
+    ASSERT_NE(dig, nullptr);
+    orv::zeduve_afmt* afmt = d->mode_info.afmt[3];
+    ASSERT_NE(afmt, nullptr);
+    ASSERT_EQ(afmt->offset, 0x300);
+    dig->afmt = afmt;
+    orv::drm_display_mode mode = {};
+    mode.clock = 148500;
+    const struct orv::zeduve_afmt_acr acr = orv::zeduve_afmt_acr(148500);
+    const uint32_t whole = 0xFFFFFFFF;
+    struct Row {
+      uint32_t reg;   // + the block's offset
+      uint32_t mask, value;
+    };
+    const Row rows[] = {
+        {r::mmHDMI_VBI_PACKET_CONTROL, 0x31, 0x31},
+        {r::mmAFMT_AUDIO_CRC_CONTROL, whole, 0x1000},
+        {r::mmHDMI_CONTROL, 0x31000000, 0x0},   // 8 bpc: no deep colour
+        {r::mmHDMI_INFOFRAME_CONTROL0, 0x30, 0x30},
+        {r::mmAFMT_INFOFRAME_CONTROL0, 0x80, 0x80},
+        {r::mmHDMI_INFOFRAME_CONTROL1, 0x3F00, 0x200},
+        {r::mmHDMI_GC, whole, 0x0},
+        {r::mmHDMI_AUDIO_PACKET_CONTROL, 0x1F0030, 0x30010},
+        {r::mmAFMT_AUDIO_PACKET_CONTROL, 0x4000000, 0x4000000},
+        {r::mmHDMI_ACR_PACKET_CONTROL, 0x1100, 0x1100},
+        {r::mmHDMI_ACR_32_0, 0xFFFFF000, uint32_t(acr.cts_32khz) << 12},
+        {r::mmHDMI_ACR_32_1, 0xFFFFF, uint32_t(acr.n_32khz)},
+        {r::mmHDMI_ACR_44_0, 0xFFFFF000, uint32_t(acr.cts_44_1khz) << 12},
+        {r::mmHDMI_ACR_44_1, 0xFFFFF, uint32_t(acr.n_44_1khz)},
+        {r::mmHDMI_ACR_48_0, 0xFFFFF000, uint32_t(acr.cts_48khz) << 12},
+        {r::mmHDMI_ACR_48_1, 0xFFFFF, uint32_t(acr.n_48khz)},
+        {r::mmAFMT_60958_0, 0xF00000, 0x100000},
+        {r::mmAFMT_60958_1, 0xF00000, 0x200000},
+        {r::mmAFMT_60958_2, 0xFFFFFF, 0x876543},
+        {r::mmAFMT_AUDIO_PACKET_CONTROL2, whole, 0xFF00},
+        {r::mmAFMT_AUDIO_SRC_CONTROL, 0x7, 0x0},   // pin 0
+    };
+    for (uint32_t preset : {0u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(preset);
+      for (const Row& w : rows) b.poke(w.reg + 0x300, preset);
+      b.poke(r::mmDCCG_AUDIO_DTO_SOURCE, preset);
+      orv::dce_v1x_afmt_enable(hdmi, true);
+      orv::dce_v1x_afmt_setmode(hdmi, &mode);
+      for (const Row& w : rows)
+        EXPECT_EQ(b.reg(w.reg + 0x300), (preset & ~w.mask) | (w.value & w.mask)) << std::hex << w.reg;
+      EXPECT_EQ(b.reg(r::mmDCCG_AUDIO_DTO_SOURCE), preset & ~0x7u);   // CRTC 0 in the low three bits
+      EXPECT_EQ(b.reg(r::mmDCCG_AUDIO_DTO0_PHASE), 24000u);
+      EXPECT_EQ(b.reg(r::mmDCCG_AUDIO_DTO0_MODULE), 148500u);
+      orv::dce_v1x_afmt_enable(hdmi, false);
+    }
+    dig->afmt = nullptr;
   });
 }
 
