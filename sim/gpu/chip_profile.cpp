@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
+#include "sim/gpu/dce_layout.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -777,12 +778,43 @@ void add_reg_base(ChipProfile& p) {
   }
 }
 
-// The DCE 8 display engine's registers, each instance under its own name;
-// with `dce6` the DCE 6 engine's: the same rows with its line-buffer,
-// interrupt and priority registers in place of DCE 8's, six digital
-// encoders and audio pins, the second audio clock and the DisplayPort
-// secondary-data registers.
-void add_dce_legacy_regs(ChipProfile& p, bool dce6) {
+// The legacy display engine's registers (DCE 6 on the SI chips, DCE 8 on
+// the CIK chips, DCE 10/11 on the VI chips), each instance under its own
+// name.  DCE 6 has its own line-buffer, interrupt and priority registers in
+// place of DCE 8's, six digital encoders and audio pins, the second audio
+// clock and the DisplayPort secondary-data registers.  The per-CRTC
+// registers have the same CRTC-0 offsets in both headers; the instances,
+// hot-plug, endpoint, status and formatter registers come from the
+// generation's layout and header.
+#define ORV_DCE_AFMT_ROWS(d)                                                                                      \
+  {"HDMI_CONTROL", d::mmHDMI_CONTROL}, {"HDMI_AUDIO_PACKET_CONTROL", d::mmHDMI_AUDIO_PACKET_CONTROL},            \
+      {"HDMI_ACR_PACKET_CONTROL", d::mmHDMI_ACR_PACKET_CONTROL},                                                  \
+      {"HDMI_VBI_PACKET_CONTROL", d::mmHDMI_VBI_PACKET_CONTROL},                                                  \
+      {"HDMI_INFOFRAME_CONTROL0", d::mmHDMI_INFOFRAME_CONTROL0},                                                  \
+      {"HDMI_INFOFRAME_CONTROL1", d::mmHDMI_INFOFRAME_CONTROL1}, {"HDMI_GC", d::mmHDMI_GC},                        \
+      {"AFMT_AUDIO_PACKET_CONTROL2", d::mmAFMT_AUDIO_PACKET_CONTROL2}, {"AFMT_AVI_INFO0", d::mmAFMT_AVI_INFO0},   \
+      {"AFMT_AVI_INFO1", d::mmAFMT_AVI_INFO0 + 1}, {"AFMT_AVI_INFO2", d::mmAFMT_AVI_INFO0 + 2},                    \
+      {"AFMT_AVI_INFO3", d::mmAFMT_AVI_INFO0 + 3}, {"HDMI_ACR_32_0", d::mmHDMI_ACR_32_0},                          \
+      {"HDMI_ACR_32_1", d::mmHDMI_ACR_32_1}, {"HDMI_ACR_44_0", d::mmHDMI_ACR_44_0},                                \
+      {"HDMI_ACR_44_1", d::mmHDMI_ACR_44_1}, {"HDMI_ACR_48_0", d::mmHDMI_ACR_48_0},                                \
+      {"HDMI_ACR_48_1", d::mmHDMI_ACR_48_1}, {"AFMT_60958_0", d::mmAFMT_60958_0}, {"AFMT_60958_1", d::mmAFMT_60958_1}, \
+      {"AFMT_AUDIO_CRC_CONTROL", d::mmAFMT_AUDIO_CRC_CONTROL}, {"AFMT_RAMP_CONTROL0", d::mmAFMT_RAMP_CONTROL0},     \
+      {"AFMT_RAMP_CONTROL1", d::mmAFMT_RAMP_CONTROL0 + 1}, {"AFMT_RAMP_CONTROL2", d::mmAFMT_RAMP_CONTROL0 + 2},     \
+      {"AFMT_RAMP_CONTROL3", d::mmAFMT_RAMP_CONTROL0 + 3}, {"AFMT_60958_2", d::mmAFMT_60958_2},                    \
+      {"AFMT_AUDIO_PACKET_CONTROL", d::mmAFMT_AUDIO_PACKET_CONTROL},                                              \
+      {"AFMT_INFOFRAME_CONTROL0", d::mmAFMT_INFOFRAME_CONTROL0},                                                  \
+  {                                                                                                               \
+    "AFMT_AUDIO_SRC_CONTROL", d::mmAFMT_AUDIO_SRC_CONTROL                                                         \
+  }
+struct DceNamedReg {
+  const char* name;
+  uint32_t reg;
+};
+const DceNamedReg kDce8AfmtRegs[] = {ORV_DCE_AFMT_ROWS(orv::regs::dce8)};
+const DceNamedReg kDce10AfmtRegs[] = {ORV_DCE_AFMT_ROWS(orv::regs::dce10)};
+#undef ORV_DCE_AFMT_ROWS
+
+void add_dce_regs(ChipProfile& p, const sim::DceLayout& l) {
   namespace d = orv::regs::dce8;
   namespace d6 = orv::regs::dce6;
   // The rows keep pointers into the pool; nodes of a set never move.
@@ -834,11 +866,11 @@ void add_dce_legacy_regs(ChipProfile& p, bool dce6) {
       {"CRTC_UPDATE_LOCK", d::mmCRTC_UPDATE_LOCK}, {"MASTER_UPDATE_MODE", d::mmMASTER_UPDATE_MODE},
       {"FMT_BIT_DEPTH_CONTROL", d::mmFMT_BIT_DEPTH_CONTROL},
   };
-  for (const auto& c : crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
+  for (const auto& c : crtc_regs) each(c.name, c.reg, l.crtc_offsets, 6);
   static const struct {
     const char* name;
     uint32_t reg;
-  } dce8_crtc_regs[] = {
+  } lb_crtc_regs[] = {
       {"LB_MEMORY_CTRL", d::mmLB_MEMORY_CTRL}, {"LB_DESKTOP_HEIGHT", d::mmLB_DESKTOP_HEIGHT},
       {"LB_INTERRUPT_MASK", d::mmLB_INTERRUPT_MASK}, {"LB_VLINE_STATUS", d::mmLB_VLINE_STATUS},
       {"LB_VBLANK_STATUS", d::mmLB_VBLANK_STATUS},
@@ -847,56 +879,49 @@ void add_dce_legacy_regs(ChipProfile& p, bool dce6) {
       {"PRIORITY_A_CNT", d6::mmPRIORITY_A_CNT}, {"PRIORITY_B_CNT", d6::mmPRIORITY_B_CNT},
       {"INT_MASK", d6::mmINT_MASK}, {"VLINE_STATUS", d6::mmVLINE_STATUS}, {"VBLANK_STATUS", d6::mmVBLANK_STATUS},
   };
-  if (dce6)
-    for (const auto& c : dce6_crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
+  if (l.generation == 6)
+    for (const auto& c : dce6_crtc_regs) each(c.name, c.reg, l.crtc_offsets, 6);
   else
-    for (const auto& c : dce8_crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
-  const size_t digs = dce6 ? 6 : 7;
-  static const struct {
-    const char* name;
-    uint32_t reg;
-  } afmt_regs[] = {
-      {"HDMI_CONTROL", d::mmHDMI_CONTROL}, {"HDMI_AUDIO_PACKET_CONTROL", d::mmHDMI_AUDIO_PACKET_CONTROL},
-      {"HDMI_ACR_PACKET_CONTROL", d::mmHDMI_ACR_PACKET_CONTROL}, {"HDMI_VBI_PACKET_CONTROL", d::mmHDMI_VBI_PACKET_CONTROL},
-      {"HDMI_INFOFRAME_CONTROL0", d::mmHDMI_INFOFRAME_CONTROL0}, {"HDMI_INFOFRAME_CONTROL1", d::mmHDMI_INFOFRAME_CONTROL1},
-      {"HDMI_GC", d::mmHDMI_GC}, {"AFMT_AUDIO_PACKET_CONTROL2", d::mmAFMT_AUDIO_PACKET_CONTROL2},
-      {"AFMT_AVI_INFO0", d::mmAFMT_AVI_INFO0}, {"AFMT_AVI_INFO1", d::mmAFMT_AVI_INFO0 + 1},
-      {"AFMT_AVI_INFO2", d::mmAFMT_AVI_INFO0 + 2}, {"AFMT_AVI_INFO3", d::mmAFMT_AVI_INFO0 + 3},
-      {"HDMI_ACR_32_0", d::mmHDMI_ACR_32_0}, {"HDMI_ACR_32_1", d::mmHDMI_ACR_32_1},
-      {"HDMI_ACR_44_0", d::mmHDMI_ACR_44_0}, {"HDMI_ACR_44_1", d::mmHDMI_ACR_44_1},
-      {"HDMI_ACR_48_0", d::mmHDMI_ACR_48_0}, {"HDMI_ACR_48_1", d::mmHDMI_ACR_48_1},
-      {"AFMT_60958_0", d::mmAFMT_60958_0}, {"AFMT_60958_1", d::mmAFMT_60958_1},
-      {"AFMT_AUDIO_CRC_CONTROL", d::mmAFMT_AUDIO_CRC_CONTROL}, {"AFMT_RAMP_CONTROL0", d::mmAFMT_RAMP_CONTROL0},
-      {"AFMT_RAMP_CONTROL1", d::mmAFMT_RAMP_CONTROL0 + 1}, {"AFMT_RAMP_CONTROL2", d::mmAFMT_RAMP_CONTROL0 + 2},
-      {"AFMT_RAMP_CONTROL3", d::mmAFMT_RAMP_CONTROL0 + 3}, {"AFMT_60958_2", d::mmAFMT_60958_2},
-      {"AFMT_AUDIO_PACKET_CONTROL", d::mmAFMT_AUDIO_PACKET_CONTROL},
-      {"AFMT_INFOFRAME_CONTROL0", d::mmAFMT_INFOFRAME_CONTROL0}, {"AFMT_AUDIO_SRC_CONTROL", d::mmAFMT_AUDIO_SRC_CONTROL},
-  };
-  for (const auto& a : afmt_regs) each(a.name, a.reg, d::DIG_OFFSETS, digs);
-  if (dce6) {
-    each("DP_SEC_CNTL", d6::mmDP_SEC_CNTL, d::DIG_OFFSETS, digs);
-    each("DP_SEC_TIMESTAMP", d6::mmDP_SEC_TIMESTAMP, d::DIG_OFFSETS, digs);
+    for (const auto& c : lb_crtc_regs) each(c.name, c.reg, l.crtc_offsets, 6);
+  for (const DceNamedReg& a : l.generation == 10 ? kDce10AfmtRegs : kDce8AfmtRegs)
+    each(a.name, a.reg, l.dig_offsets, size_t(l.num_dig));
+  if (l.generation == 6) {
+    each("DP_SEC_CNTL", d6::mmDP_SEC_CNTL, l.dig_offsets, size_t(l.num_dig));
+    each("DP_SEC_TIMESTAMP", d6::mmDP_SEC_TIMESTAMP, l.dig_offsets, size_t(l.num_dig));
   }
-  each("DC_HPD_INT_STATUS", d::mmDC_HPD1_INT_STATUS, d::HPD_OFFSETS, 6);
-  each("DC_HPD_INT_CONTROL", d::mmDC_HPD1_INT_CONTROL, d::HPD_OFFSETS, 6);
-  each("DC_HPD_CONTROL", d::mmDC_HPD1_CONTROL, d::HPD_OFFSETS, 6);
-  each("AUDIO_F0_CODEC_ENDPOINT_INDEX", d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX, d::AUDIO_PIN_OFFSETS, digs);
-  each("AUDIO_F0_CODEC_ENDPOINT_DATA", d::mmAUDIO_F0_CODEC_ENDPOINT_DATA, d::AUDIO_PIN_OFFSETS, digs);
+  each("DC_HPD_INT_STATUS", l.hpd_int_status, l.hpd_offsets, 6);
+  each("DC_HPD_INT_CONTROL", l.hpd_int_control, l.hpd_offsets, 6);
+  each("DC_HPD_CONTROL", l.hpd_control, l.hpd_offsets, 6);
+  if (l.hpd_toggle_filter) each("DC_HPD_TOGGLE_FILT_CNTL", l.hpd_toggle_filter, l.hpd_offsets, 6);
+  each("AUDIO_F0_CODEC_ENDPOINT_INDEX", l.endpoint_index, l.audio_pin_offsets, size_t(l.num_audio_pins));
+  each("AUDIO_F0_CODEC_ENDPOINT_DATA", l.endpoint_data, l.audio_pin_offsets, size_t(l.num_audio_pins));
   static const uint32_t zero[6] = {};
-  each("DISP_INTERRUPT_STATUS", 0, d::DISP_INTERRUPT_STATUS, 6);
+  each("DISP_INTERRUPT_STATUS", 0, l.disp_status, 6);
   each("VGA_CONTROL", 0, d::VGA_CONTROL, 6);
-  static const uint32_t dmif[6] = {0, 8, 16, 24, 32, 40};
-  each("PIPE_DMIF_BUFFER_CONTROL", d::mmPIPE0_DMIF_BUFFER_CONTROL, dmif, 6);
+  const uint32_t dmif[6] = {0, l.dmif_stride, 2 * l.dmif_stride, 3 * l.dmif_stride, 4 * l.dmif_stride,
+                            5 * l.dmif_stride};
+  each("PIPE_DMIF_BUFFER_CONTROL", l.dmif_base, dmif, 6);
   each("VGA_RENDER_CONTROL", d::mmVGA_RENDER_CONTROL, zero, 1);
   each("VGA_HDP_CONTROL", d::mmVGA_HDP_CONTROL, zero, 1);
-  each("DC_GPIO_HPD_A", d::mmDC_GPIO_HPD_A, zero, 1);
+  each("DC_GPIO_HPD_A", l.gpio_hpd, zero, 1);
   each("MC_SHARED_CHMAP", d::mmMC_SHARED_CHMAP, zero, 1);
   each("DCCG_AUDIO_DTO_SOURCE", d::mmDCCG_AUDIO_DTO_SOURCE, zero, 1);
   each("DCCG_AUDIO_DTO0_PHASE", d::mmDCCG_AUDIO_DTO0_PHASE, zero, 1);
   each("DCCG_AUDIO_DTO0_MODULE", d::mmDCCG_AUDIO_DTO0_MODULE, zero, 1);
-  if (dce6) {
+  if (l.generation == 6) {
     each("DCCG_AUDIO_DTO1_PHASE", d6::mmDCCG_AUDIO_DTO1_PHASE, zero, 1);
     each("DCCG_AUDIO_DTO1_MODULE", d6::mmDCCG_AUDIO_DTO1_MODULE, zero, 1);
+  }
+  if (l.generation == 10) {
+    // The registers only the golden settings touch.
+    namespace g = orv::regs::dce10;
+    each("DC_GOLDEN_3E4", g::mmDC_GOLDEN_3E4, zero, 1);
+    each("DC_GOLDEN_3E6", g::mmDC_GOLDEN_3E6, zero, 1);
+    each("DC_GOLDEN_319", g::mmDC_GOLDEN_319, zero, 1);
+    each("DC_GOLDEN_29C", g::mmDC_GOLDEN_29C, zero, 1);
+    each("DC_GOLDEN_2A2", g::mmDC_GOLDEN_2A2, zero, 1);
+    each("DC_GOLDEN_287", g::mmDC_GOLDEN_287, zero, 1);
+    each("DC_GOLDEN_1BB6", g::mmDC_GOLDEN_1BB6, zero, 1);
   }
   // SRBM_SOFT_RESET is named with the interrupt handler's registers.
   std::lock_guard<std::mutex> hold(pool_lock);
@@ -1037,8 +1062,7 @@ void add_regs(ChipProfile& p) {
         r.push_back({names[n++].c_str(), bios_ppll_reg(pl, k), RegKind::Plain});
     r.push_back({names[n++].c_str(), mmBIOS_DISPCLK, RegKind::Plain});
   }
-  if (p.family == GpuFamily::CIK) add_dce_legacy_regs(p, false);
-  if (p.family == GpuFamily::SI && p.chip != orv::CHIP_DAZEVO) add_dce_legacy_regs(p, true);
+  if (const sim::DceLayout* l = sim::dce_layout_of(p.chip)) add_dce_regs(p, *l);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});

@@ -1,6 +1,5 @@
 #include "sim/gpu/dce_irq_model.h"
 
-#include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
@@ -16,23 +15,12 @@ constexpr uint32_t kFlipSourceBase = 8;      // CRTC n: source 8 + 2n
 constexpr uint32_t kHpdSource = 42;
 constexpr uint32_t kCursorEnable = 0x1;
 constexpr uint32_t kCursorUpdateLock = 0x10000;
-uint32_t at(uint32_t reg, int crtc) { return 4 * (reg + d::CRTC_OFFSETS[crtc]); }
-
-// The interrupt registers of the engine's generation: DCE 6 has a vblank
-// enable of its own, no vline enable and acknowledges elsewhere, and its
-// endpoint index carries a write-enable bit above the register number.
-DceIrqModel::Regs regs_of(const Gpu& gpu) {
-  namespace d6 = orv::regs::dce6;
-  if (gpu.profile().family == GpuFamily::SI)
-    return {d6::mmINT_MASK, d6::VBLANK_INT_MASK, 0, 0, d6::mmVBLANK_STATUS, d6::mmVLINE_STATUS,
-            d6::AZ_ENDPOINT_REG_WRITE_EN};
-  return {d::mmLB_INTERRUPT_MASK, d::VBLANK_INTERRUPT_MASK, d::mmLB_INTERRUPT_MASK, d::VLINE_INTERRUPT_MASK,
-          d::mmLB_VBLANK_STATUS, d::mmLB_VLINE_STATUS, 0};
-}
 }  // namespace
 
+uint32_t DceIrqModel::at(uint32_t reg, int crtc) const { return 4 * (reg + layout_.crtc_offsets[crtc]); }
+
 DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns)
-    : gpu_(gpu), ih_(ih), frame_ns_(frame_ns), regs_(regs_of(gpu)) {
+    : gpu_(gpu), layout_(*dce_layout_of(gpu.profile().chip)), ih_(ih), frame_ns_(frame_ns) {
   RegisterFile& r = gpu_.regs();
   for (int c = 0; c < 6; ++c) {
     // A new primary address is taken at the next vblank.
@@ -44,11 +32,11 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns)
       if (v & d::GRPH_PFLIP_INT_CLEAR) s &= ~d::GRPH_PFLIP_INT_OCCURRED;
       gpu_.regs().poke(off, s);
     });
-    const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[c];
-    r.on_write(at(regs_.vblank_ack, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
+    const uint32_t disp = 4 * layout_.disp_status[c];
+    r.on_write(at(layout_.vblank_ack, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::LB_STATUS_ACK) gpu_.regs().poke(disp, gpu_.regs().peek(disp) & ~d::DISP_INT_VBLANK);
     });
-    r.on_write(at(regs_.vline_ack, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
+    r.on_write(at(layout_.vline_ack, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::LB_STATUS_ACK) gpu_.regs().poke(disp, gpu_.regs().peek(disp) & ~d::DISP_INT_VLINE);
     });
     // Cursor registers reach the engine while the update lock is off, and
@@ -57,10 +45,11 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns)
                          d::mmCUR_POSITION, d::mmCUR_HOT_SPOT, d::mmCUR_UPDATE})
       r.on_write(at(reg, c), [this, c](uint32_t, uint32_t, uint32_t) { latch_cursor(c); });
   }
-  for (int p = 0; p < 7; ++p) {
-    const uint32_t index = 4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + d::AUDIO_PIN_OFFSETS[p]);
-    const uint32_t data = 4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_DATA + d::AUDIO_PIN_OFFSETS[p]);
-    r.on_write(index, [this, p](uint32_t, uint32_t v, uint32_t) { endpoint_index_[p] = v & ~regs_.index_write_enable; });
+  for (int p = 0; p < layout_.num_audio_pins; ++p) {
+    const uint32_t index = 4 * (layout_.endpoint_index + layout_.audio_pin_offsets[p]);
+    const uint32_t data = 4 * (layout_.endpoint_data + layout_.audio_pin_offsets[p]);
+    r.on_write(index,
+               [this, p](uint32_t, uint32_t v, uint32_t) { endpoint_index_[p] = v & ~layout_.index_write_enable; });
     r.on_write(data, [this, p](uint32_t, uint32_t v, uint32_t) {
       endpoints_[p][endpoint_index_[p]] = v;
       ++endpoint_writes_;
@@ -123,10 +112,11 @@ void DceIrqModel::vblank(int c) {
     r.poke(st, r.peek(st) | d::GRPH_PFLIP_INT_OCCURRED);
     if (r.peek(at(d::mmGRPH_INTERRUPT_CONTROL, c)) & d::GRPH_PFLIP_INT_MASK) raise(kFlipSourceBase + 2 * c, 0);
   }
-  const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[c];
+  const uint32_t disp = 4 * layout_.disp_status[c];
   r.poke(disp, r.peek(disp) | d::DISP_INT_VBLANK | d::DISP_INT_VLINE);
-  if (r.peek(at(regs_.vblank_enable, c)) & regs_.vblank_bit) raise(kVblankSourceBase + c, 0);
-  if (regs_.vline_enable && (r.peek(at(regs_.vline_enable, c)) & regs_.vline_bit)) raise(kVblankSourceBase + c, 1);
+  if (r.peek(at(layout_.vblank_enable, c)) & layout_.vblank_bit) raise(kVblankSourceBase + c, 0);
+  if (layout_.vline_enable && (r.peek(at(layout_.vline_enable, c)) & layout_.vline_bit))
+    raise(kVblankSourceBase + c, 1);
 }
 
 void DceIrqModel::set_hpd(int pin, bool plugged) {
@@ -153,13 +143,13 @@ void DceIrqModel::latch_cursor(int c) {
 }
 
 uint32_t DceIrqModel::endpoint(int pin, uint32_t reg) const {
-  if (pin < 0 || pin >= 7) return 0;
+  if (pin < 0 || pin >= layout_.num_audio_pins) return 0;
   auto it = endpoints_[pin].find(reg);
   return it == endpoints_[pin].end() ? 0 : it->second;
 }
 
 void DceIrqModel::set_endpoint(int pin, uint32_t reg, uint32_t value) {
-  if (pin >= 0 && pin < 7) endpoints_[pin][reg] = value;
+  if (pin >= 0 && pin < layout_.num_audio_pins) endpoints_[pin][reg] = value;
 }
 
 }  // namespace sim

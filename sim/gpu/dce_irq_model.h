@@ -8,6 +8,8 @@
 // pair, recorded.
 #pragma once
 
+#include "sim/gpu/dce_layout.h"
+
 #include <stdint.h>
 
 #include <map>
@@ -61,16 +63,9 @@ class DceIrqModel {
   void set_endpoint(int pin, uint32_t reg, uint32_t value);
   uint64_t endpoint_writes() const { return endpoint_writes_; }
 
-  // The interrupt registers of the GPU's display generation (DCE 6 on SI,
-  // DCE 8 otherwise): enables (dword, bit; vline 0 when there is none),
-  // acknowledges, and the endpoint index's write-enable bit.
-  struct Regs {
-    uint32_t vblank_enable, vblank_bit, vline_enable, vline_bit;
-    uint32_t vblank_ack, vline_ack;
-    uint32_t index_write_enable;
-  };
-
  private:
+  // The byte address of a per-CRTC register of CRTC `crtc`.
+  uint32_t at(uint32_t reg, int crtc) const;
   static bool in_range(int crtc) { return crtc >= 0 && crtc < 6; }
   void frame();
   void schedule();
@@ -78,6 +73,7 @@ class DceIrqModel {
   bool raise(uint32_t source, uint32_t data);
 
   Gpu& gpu_;
+  const DceLayout& layout_;   // the chip's generation
   IhWriter& ih_;
   uint64_t frame_ns_;
   uint64_t timer_ = 0;
@@ -89,10 +85,9 @@ class DceIrqModel {
   uint64_t latched_at_[6] = {};
   Cursor cursor_[6];
   uint64_t vectors_ = 0;
-  uint32_t endpoint_index_[7] = {};
-  std::map<uint32_t, uint32_t> endpoints_[7];
+  uint32_t endpoint_index_[8] = {};
+  std::map<uint32_t, uint32_t> endpoints_[8];
   uint64_t endpoint_writes_ = 0;
-  Regs regs_;
 };
 
 }  // namespace sim

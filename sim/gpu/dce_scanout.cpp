@@ -37,10 +37,10 @@ uint32_t to10(uint32_t v, uint32_t bits) {
 
 }  // namespace
 
-DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu) {
+DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile().chip)) {
   RegisterFile& regs = gpu_.regs();
   for (int c = 0; c < 6; ++c) {
-    const uint32_t off = d::CRTC_OFFSETS[c];
+    const uint32_t off = layout_.crtc_offsets[c];
     // The gamma table: the index register, then one entry per colour write.
     regs.on_write(4 * (d::mmDC_LUT_RW_INDEX + off), [this, c](uint32_t, uint32_t v, uint32_t) { lut_index_[c] = v & 0xFF; });
     regs.on_write(4 * (d::mmDC_LUT_30_COLOR + off), [this, c](uint32_t, uint32_t v, uint32_t) {
@@ -48,7 +48,7 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu) {
       lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
     });
     // DMIF allocation.
-    const uint32_t dmif = 4 * (d::mmPIPE0_DMIF_BUFFER_CONTROL + d::DMIF_BUFFER_CONTROL_STRIDE * uint32_t(c));
+    const uint32_t dmif = 4 * layout_.dmif(c);
     regs.on_write(dmif, [this, dmif](uint32_t, uint32_t v, uint32_t) {
       gpu_.regs().poke(dmif, dmif_never_completes ? v & ~d::DMIF_BUFFERS_ALLOCATION_COMPLETED
                                                   : v | d::DMIF_BUFFERS_ALLOCATION_COMPLETED);
@@ -175,7 +175,7 @@ std::string DceScanout::path_state(int crtc) const {
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
   }
-  if (!(reg(d::mmGRPH_ENABLE + d::CRTC_OFFSETS[c]) & 1)) return "graphics surface off";
+  if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
   return "";
 }
 
@@ -224,7 +224,7 @@ ScanoutPicture DceScanout::render(int crtc) const {
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);
-  const uint32_t off = d::CRTC_OFFSETS[crtc];
+  const uint32_t off = layout_.crtc_offsets[crtc];
   const uint32_t control = reg(d::mmGRPH_CONTROL + off);
   const uint32_t depth = field(control, 0, 2), format = field(control, 8, 3), array_mode = field(control, 20, 4);
   if (array_mode != 0) {

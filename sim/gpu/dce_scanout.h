@@ -20,6 +20,8 @@
 // 0x10) right after the write, unless the test switch holds it back.
 #pragma once
 
+#include "sim/gpu/dce_layout.h"
+
 #include <stdint.h>
 
 #include <functional>
@@ -107,6 +109,7 @@ class DceScanout {
   uint32_t colour(int crtc, uint32_t depth, uint32_t format, uint32_t swap, bool bypass, const uint8_t* p) const;
 
   Gpu& gpu_;
+  const DceLayout& layout_;   // the chip's generation
   uint32_t lut_[6][256] = {};
   uint32_t lut_index_[6] = {};
   bool started_[6] = {};

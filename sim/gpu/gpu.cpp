@@ -2,6 +2,7 @@
 // and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "sim/gpu/dce_layout.h"
 #include "sim/gpu/dce_scanout.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -105,7 +106,7 @@ Gpu::Gpu(const GpuConfig& config)
     add_ddc_lines();
     bios_display_ = std::make_unique<BiosDisplay>(regs_);
   }
-  if (profile_.family == GpuFamily::CIK || (profile_.family == GpuFamily::SI && profile_.chip != orv::CHIP_DAZEVO))
+  if (dce_layout_of(profile_.chip))
     add_dce8();
 
   // The board firmware's IP discovery table: the register-base rows under
@@ -335,11 +336,12 @@ void Gpu::add_ddc_lines() {
 }
 
 void Gpu::add_dce8() {
-  namespace d = orv::regs::dce8;
+  namespace d = orv::regs::dce8;   // the sense, acknowledge and enable bits of every generation
+  const DceLayout& l = *dce_layout_of(profile_.chip);
   for (int pin = 0; pin < 6; ++pin) {
-    const uint32_t status = 4 * (d::mmDC_HPD1_INT_STATUS + d::HPD_OFFSETS[pin]);
-    const uint32_t control = 4 * (d::mmDC_HPD1_INT_CONTROL + d::HPD_OFFSETS[pin]);
-    const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[pin];
+    const uint32_t status = 4 * (l.hpd_int_status + l.hpd_offsets[pin]);
+    const uint32_t control = 4 * (l.hpd_int_control + l.hpd_offsets[pin]);
+    const uint32_t disp = 4 * l.disp_status[pin];
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       return hpd_plugged_[pin] ? stored | d::DC_HPD_SENSE : stored & ~d::DC_HPD_SENSE;
     });
@@ -354,10 +356,10 @@ void Gpu::add_dce8() {
   // The cursor the picture shows is what the CRTC's cursor registers say:
   // enable bit, address, size (minus one in each half), the position the
   // engine draws from and how far into the image it starts reading.
-  dce_scanout_->set_cursor_source([this](int crtc) {
+  dce_scanout_->set_cursor_source([this, layout = &l](int crtc) {
     CursorState k;
     if (crtc < 0 || crtc >= 6) return k;
-    const uint32_t off = d::CRTC_OFFSETS[crtc];
+    const uint32_t off = layout->crtc_offsets[crtc];
     auto reg = [&](uint32_t r) { return regs_.peek(4 * (r + off)); };
     k.shown = reg(d::mmCUR_CONTROL) & 1;
     k.address = uint64_t(reg(d::mmCUR_SURFACE_ADDRESS_HIGH)) << 32 | reg(d::mmCUR_SURFACE_ADDRESS);
@@ -379,11 +381,13 @@ void Gpu::set_hpd(int pin, bool plugged) {
   namespace d = orv::regs::dce8;
   if (pin < 0 || pin >= 6 || hpd_plugged_[pin] == plugged) return;
   hpd_plugged_[pin] = plugged;
-  const uint32_t control = regs_.peek(4 * (d::mmDC_HPD1_INT_CONTROL + d::HPD_OFFSETS[pin]));
-  const bool enabled = regs_.peek(4 * (d::mmDC_HPD1_CONTROL + d::HPD_OFFSETS[pin])) & d::DC_HPD_EN;
+  const DceLayout* l = dce_layout_of(profile_.chip);
+  if (!l) return;
+  const uint32_t control = regs_.peek(4 * (l->hpd_int_control + l->hpd_offsets[pin]));
+  const bool enabled = regs_.peek(4 * (l->hpd_control + l->hpd_offsets[pin])) & d::DC_HPD_EN;
   const bool on_connect = control & d::DC_HPD_INT_POLARITY;
   if (!enabled || plugged != on_connect) return;
-  const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[pin];
+  const uint32_t disp = 4 * l->disp_status[pin];
   regs_.poke(disp, regs_.peek(disp) | d::DISP_INT_HPD);
   if (control & d::DC_HPD_INT_EN) ++hpd_interrupts_[pin];
 }

@@ -5,6 +5,8 @@
 #include "drivers/gpu/drm/dov/zeduve/vi.h"
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v11_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
@@ -664,8 +666,8 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   auto display = [&](bool rule_a, u32 legacy_major, u32 legacy_minor) {
     if (adev->enable_virtual_display || (rule_a && vf)) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
     else if (zeduve_device_has_dc_support(adev)) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-    else (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, legacy_major == 10 ? "dce_v10_0" : "dce_v11_0", legacy_major,
-                        legacy_minor);
+    else if (legacy_major == 10) (void)add(adev, legacy_minor ? &dce_v10_1_ip_block : &dce_v10_0_ip_block);
+    else (void)add(adev, legacy_minor == 2 ? &dce_v11_2_ip_block : &dce_v11_0_ip_block);
   };
   (void)add(adev, &vi_common_ip_block);
   if (c == CHIP_RUZOR) (void)add(adev, &gmc_v7_4_ip_block);
