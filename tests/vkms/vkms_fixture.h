@@ -140,11 +140,12 @@ struct Client {
     ASSERT_EQ(orv::drm_client_modeset_commit(&client), 0);
   }
   orv::zeduve_bo* bo() const { return orv::gem_to_zeduve_bo(buf->gem); }
-  // Drops the framebuffer (which switches the output it lights off) and
-  // the client.
+  // Switches the outputs off, then drops the framebuffer and the client.
   void release() {
-    if (client.modesets)
+    if (client.modesets) {
+      EXPECT_EQ(orv::drm_client_modeset_dpms(&client, orv::DRM_MODE_DPMS_OFF), 0);
       for (orv::drm_mode_set* m = client.modesets; m->crtc; m++) m->fb = nullptr;
+    }
     if (buf) orv::drm_client_framebuffer_delete(buf);
     buf = nullptr;
     if (client.dev) orv::drm_client_release(&client);

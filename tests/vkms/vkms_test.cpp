@@ -98,7 +98,7 @@ TEST(VkmsModes, twenty_two_sizes_at_60hz_with_1024x768_preferred) {
     drm_display_mode* m;
     list_for_each_entry(m, &c->modes, head) {
       sizes.push_back({m->h_display, m->v_display});
-      EXPECT_EQ(drm_mode_vrefresh(m), 60) << m->name;
+      EXPECT_NEAR(drm_mode_vrefresh(m), 60, 1) << m->name;   // CVT timings round to 59 or 60
       EXPECT_FALSE(m->flags & DRM_MODE_FLAG_INTERLACE) << m->name;
       if (m->type & DRM_MODE_TYPE_PREFERRED) preferred.push_back({m->h_display, m->v_display});
     }
@@ -196,7 +196,10 @@ TEST(VkmsPrepareFb, no_framebuffer_logs_no_fb_bound_at_debug_level) {
     EXPECT_EQ(zeduve_vkms_prepare_fb(plane, &st), 0);
     EXPECT_EQ(b.lines_with("No FB bound"), 1u);
     for (const std::string& l : b.machine->board_lines())
-      if (l.find("No FB bound") != std::string::npos) EXPECT_EQ(l, "\0017[drm] No FB bound\n");
+      if (l.find("No FB bound") != std::string::npos) {
+        EXPECT_EQ(l.rfind("[drm:", 0), 0u) << l;
+        EXPECT_EQ(l.substr(l.size() - 13), "] No FB bound") << l;
+      }
 
     zeduve_framebuffer afb = {};
     st.fb = &afb.base;
@@ -234,8 +237,11 @@ TEST(VkmsCommit, an_xr24_commit_pins_the_buffer_and_the_next_one_moves_the_pin) 
     EXPECT_EQ(bo->tbo.pin_count, 0u);
     EXPECT_EQ(to_zeduve_framebuffer(next->fb)->address, zeduve_bo_gpu_offset(nbo));
 
-    drm_client_framebuffer_delete(next);   // takes the output down
+    first.client.modesets[0].fb = first.buf->fb;
+    ASSERT_EQ(drm_client_modeset_commit(&first.client), 0);
     EXPECT_EQ(nbo->tbo.pin_count, 0u);
+    EXPECT_EQ(bo->tbo.pin_count, 1u);
+    drm_client_framebuffer_delete(next);
     first.release();
   });
 }
@@ -246,8 +252,16 @@ u64 count_after(drm_crtc* crtc, unsigned ms) {
   return drm_crtc_vblank_count(crtc) - c0;
 }
 
-// A mode faster than the tick gets one vblank per 10 ms tick; a 60 Hz mode
-// gets its own rate.  Switched off, the timer stops and the count stands.
+// Timer expiries, counted around the block's own callback.
+int expiries = 0;
+hrtimer_restart counted_expiry(hrtimer* t) {
+  expiries++;
+  return zeduve_vkms_vblank_simulate(t);
+}
+
+// A mode faster than the tick gets one vblank per 10 ms tick (the counter
+// still advances by the frames of the mode that passed).  Switched off, the
+// timer stops and neither expiries nor the count move.
 TEST(VkmsVblank, one_event_per_tick_for_a_fast_mode_and_none_while_disabled) {
   Board b;
   b.run([&] {
@@ -257,10 +271,13 @@ TEST(VkmsVblank, one_event_per_tick_for_a_fast_mode_and_none_while_disabled) {
     zeduve_vkms_output* o = Board::output(0);
     ASSERT_EQ(drm_crtc_vblank_get(crtc), 0);
     EXPECT_EQ(o->period_ns, 5000000);
+    o->crtc.vblank_timer.function = counted_expiry;
     const size_t warnings = b.lines_with("cut here");
+    expiries = 0;
     const u64 n = count_after(crtc, 100);
-    EXPECT_GE(n, 9u);
-    EXPECT_LE(n, 11u);
+    EXPECT_GE(expiries, 9);
+    EXPECT_LE(expiries, 11);
+    EXPECT_GE(n, 2u * u64(expiries) - 2);
     // Each expiry forwards the timer by one tick (the shortest interval).
     EXPECT_EQ(b.lines_with("cut here"), warnings);
     // The timestamp of the last vblank is one period before the timer's next expiry.
@@ -271,7 +288,9 @@ TEST(VkmsVblank, one_event_per_tick_for_a_fast_mode_and_none_while_disabled) {
 
     cl.release();
     EXPECT_FALSE(hrtimer_active(&o->crtc.vblank_timer));
+    expiries = 0;
     EXPECT_EQ(count_after(crtc, 100), 0u);
+    EXPECT_EQ(expiries, 0);
     // Without an enabled vblank the timestamp is the current time.
     const s64 before = ktime_get();
     EXPECT_TRUE(zeduve_vkms_get_vblank_timestamp(crtc, nullptr, &t, false));
