@@ -105,7 +105,8 @@ Gpu::Gpu(const GpuConfig& config)
     add_ddc_lines();
     bios_display_ = std::make_unique<BiosDisplay>(regs_);
   }
-  if (profile_.family == GpuFamily::CIK) add_dce8();
+  if (profile_.family == GpuFamily::CIK || (profile_.family == GpuFamily::SI && profile_.chip != orv::CHIP_DAZEVO))
+    add_dce8();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
