@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#if __has_include("drivers/gpu/drm/dov/zeduve/dce_v10_0.h") && __has_include("drivers/gpu/drm/dov/zeduve/dce_v11_0.h")
+#include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v11_0.h"
+#define VKMS_DCE1X(fn) fn
+#else
+#define VKMS_DCE1X(fn) nullptr
+#endif
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_plane.h"
@@ -371,6 +380,36 @@ TEST(VkmsBlock, suspend_switches_off_and_resume_restores_after_switching_the_eng
     EXPECT_EQ(crtc->primary->state->fb, cl.buf->fb);
     EXPECT_EQ(cl.bo()->tbo.pin_count, 1u);
     cl.release();
+  });
+}
+
+// Which real engine hardware init switches off, for every chip type.
+TEST(VkmsHwInit, each_chip_type_switches_off_its_own_engine_or_none) {
+  struct Row {
+    u32 first, last;
+    zeduve_vkms_disable_fn want;
+  };
+  const Row rows[] = {
+      {0, 3, dce_v6_0_disable_dce},   {4, 4, nullptr},
+      {5, 9, dce_v8_0_disable_dce},   {10, 10, nullptr},
+      {11, 12, VKMS_DCE1X(dce_v10_0_disable_dce)}, {13, 18, VKMS_DCE1X(dce_v11_0_disable_dce)},
+      {19, 40, nullptr},
+  };
+  for (const Row& r : rows)
+    for (u32 c = r.first; c <= r.last; c++) EXPECT_EQ(zeduve_vkms_disable_dce_for(c), r.want) << "chip type " << c;
+}
+
+// On the SI desktop board the DCE 6 engine goes off the same way.
+TEST(VkmsBoard, on_the_si_board_hw_init_switches_the_dce6_engine_off) {
+  Board b("all,1", 0x6798);
+  b.gpu->regs().poke(4 * (d::mmCRTC_CONTROL + d::CRTC_OFFSETS[1]), d::CRTC_MASTER_EN | 0x100);
+  b.run([&] {
+    zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr);
+    EXPECT_EQ(adev->asic_type, u32(CHIP_VEZIZU));
+    ASSERT_NE(adev->vkms_output, nullptr);
+    for (const std::string& n : block_names(adev)) EXPECT_NE(n, "dce_v6_0");
+    EXPECT_EQ(b.gpu->regs().peek(4 * (d::mmCRTC_CONTROL + d::CRTC_OFFSETS[1])), 0x100u);
   });
 }
 
