@@ -217,13 +217,16 @@ int main() {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   machine = &m;
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   sim::IhWriter ih(*gpu);
   sim::DceIrqModel model(*gpu, ih);
   m.run_kernel([&] {
     if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
     zeduve_device* adev = board_adev();
+    if (!adev) abort();
     drm_device* dev = adev_to_drm(adev);
-    start_memory(adev);
+    // The memory controller block brings the buffer manager up itself.
+    if (!adev->mman.initialized) start_memory(adev);
     if (!drm_dev_has_vblank(dev) && drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc))) abort();
     INIT_WORK(&warm, [](work_struct*) {});
     schedule_work(&warm);

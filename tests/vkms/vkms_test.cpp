@@ -22,6 +22,7 @@
 #include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_probe_helper.h"
+#include "include/kernel/wait.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/timer.h"
 #include "tests/vkms/vkms_fixture.h"
@@ -131,8 +132,8 @@ struct PlaneCase {
   bool visible;
 };
 const PlaneCase kPlaneCases[] = {
-    {"no_framebuffer_is_accepted", false, true, true, 1024, 768, 0, 0, 1024, 768, 0, false},
-    {"framebuffer_without_crtc_is_accepted_with_a_warning", true, false, true, 1024, 768, 0, 0, 1024, 768, 0, false},
+    {"no_framebuffer_is_accepted_untouched", false, true, true, 1024, 768, 0, 0, 1024, 768, 0, true},
+    {"framebuffer_without_crtc_is_accepted_with_a_warning", true, false, true, 1024, 768, 0, 0, 1024, 768, 0, true},
     {"whole_crtc_unscaled_is_visible", true, true, true, 1024, 768, 0, 0, 1024, 768, 0, true},
     {"disabled_crtc_passes_the_helper_but_is_not_visible", true, true, false, 1024, 768, 0, 0, 1024, 768,
      -EINVAL, false},
@@ -177,7 +178,7 @@ TEST(VkmsPlaneCheck, cases_against_a_1024x768_crtc) {
       ps->crtc_y = c.crtc_y;
       ps->crtc_w = u32(c.crtc_w);
       ps->crtc_h = u32(c.crtc_h);
-      ps->visible = false;
+      ps->visible = true;   // a state the check leaves alone keeps it
       const size_t warnings = b.lines_with("cut here");
       EXPECT_EQ(zeduve_vkms_plane_atomic_check(plane, st), c.want);
       if (c.want != -ERANGE) EXPECT_EQ(ps->visible, c.visible);
@@ -410,6 +411,39 @@ TEST(VkmsBoard, on_the_si_board_hw_init_switches_the_dce6_engine_off) {
     ASSERT_NE(adev->vkms_output, nullptr);
     for (const std::string& n : block_names(adev)) EXPECT_NE(n, "dce_v6_0");
     EXPECT_EQ(b.gpu->regs().peek(4 * (d::mmCRTC_CONTROL + d::CRTC_OFFSETS[1])), 0x100u);
+  });
+}
+
+// A page flip's event is armed for the next simulated vblank, not sent at
+// once: when the commit's hardware part is done its flip is still pending.
+// The flipped framebuffer takes over the pin.
+TEST(VkmsFlip, a_page_flip_completes_its_event_at_the_next_vblank) {
+  Board b;
+  b.run([&] {
+    vkms::Client cl;
+    cl.light();
+    drm_crtc* crtc = Board::crtc(0);
+    drm_client_buffer* next = drm_client_framebuffer_create(&cl.client, 1024, 768, DRM_FORMAT_XRGB8888);
+    ASSERT_FALSE(IS_ERR(next));
+    auto* e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
+    drm_modeset_acquire_ctx ctx;
+    drm_modeset_acquire_init(&ctx, 0);
+    ASSERT_EQ(crtc->funcs->page_flip(crtc, next->fb, e, 0, &ctx), 0);
+    drm_crtc_commit* commit = drm_crtc_commit_get(crtc->state->commit);
+    drm_modeset_drop_locks(&ctx);
+    drm_modeset_acquire_fini(&ctx);
+    ASSERT_GT(wait_for_completion_timeout(&commit->hw_done, 100), 0);
+    EXPECT_FALSE(completion_done(&commit->flip_done));
+    EXPECT_GT(wait_for_completion_timeout(&commit->flip_done, 100), 0);
+    drm_crtc_commit_put(commit);
+    EXPECT_EQ(crtc->primary->state->fb, next->fb);
+    EXPECT_EQ(gem_to_zeduve_bo(next->gem)->tbo.pin_count, 1u);
+    EXPECT_EQ(cl.bo()->tbo.pin_count, 0u);
+
+    cl.client.modesets[0].fb = cl.buf->fb;
+    ASSERT_EQ(drm_client_modeset_commit(&cl.client), 0);
+    drm_client_framebuffer_delete(next);
+    cl.release();
   });
 }
 
