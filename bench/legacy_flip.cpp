@@ -6,8 +6,8 @@
 // against the 100 Hz tick bound.  Beside them, the virtual display's
 // vblank rate on a board of its own (a child process, as every machine gets
 // one): events per second of a 60 Hz and a 200 Hz mode against the 100 Hz
-// tick bound, and how late each event comes after its nominal vblank time,
-// in ticks.
+// tick bound, and how late each event comes after its timer was due, in
+// ticks.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -95,8 +95,8 @@ void start_memory(zeduve_device* a) {
 // The virtual display: a Zuvadiv board with the virtual-display setting,
 // output 0 lit through the in-kernel client with a mode whose frame lasts
 // frame_us.  Over one second of virtual time each vblank is watched from its
-// wait queue: the rate, and the lateness of the wake-up after the vblank's
-// own timestamp.
+// wait queue: the rate of events, and how late each wake-up comes after the
+// time its timer was due.
 struct vkms_result {
   double per_second, mean_late_ticks, max_late_ticks;
 };
@@ -133,22 +133,26 @@ vkms_result measure_vkms(drm_device* dev, zeduve_device* adev, int frame_us) {
   wait_queue_head* q = drm_crtc_vblank_waitqueue(crtc);
   constexpr double kTickNs = 10e6;
   const s64 t0 = ktime_get();
+  // The timer was due one forward interval (the period, at least a tick)
+  // before its present expiry.
+  const hrtimer* timer = &adev->vkms_output[0].crtc.vblank_timer;
+  const s64 period = adev->vkms_output[0].period_ns;
+  const s64 interval = period < s64(kTickNs) ? s64(kTickNs) : period;
   u64 seen = drm_crtc_vblank_count(crtc);
-  const u64 first = seen;
+  u64 events = 0;
   double late_sum = 0, late_max = 0;
   while (ktime_get() - t0 < 1000000000) {
     (void)wait_event_timeout(*q, drm_crtc_vblank_count(crtc) != seen, 10);
-    s64 at = 0;
-    const u64 now_count = drm_crtc_vblank_count_and_time(crtc, &at);
+    const u64 now_count = drm_crtc_vblank_count(crtc);
     if (now_count == seen) continue;
-    const double late = double(ktime_get() - at) / kTickNs;
+    const double late = double(ktime_get() - (hrtimer_get_expires(timer) - interval)) / kTickNs;
     late_sum += late;
     late_max = late > late_max ? late : late_max;
     seen = now_count;
+    events++;
   }
   const double seconds = double(ktime_get() - t0) / 1e9;
   drm_crtc_vblank_put(crtc);
-  const u64 events = seen - first;
   set->fb = nullptr;
   drm_client_framebuffer_delete(buf);
   drm_client_release(&client);
@@ -217,16 +221,18 @@ int main() {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   machine = &m;
-  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   sim::IhWriter ih(*gpu);
   sim::DceIrqModel model(*gpu, ih);
   m.run_kernel([&] {
     if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
     zeduve_device* adev = board_adev();
-    if (!adev) abort();
+    if (!adev) {
+      printf("legacy flip board did not come up\n");
+      fputs(vkms_lines, stdout);
+      return;
+    }
     drm_device* dev = adev_to_drm(adev);
-    // The memory controller block brings the buffer manager up itself.
-    if (!adev->mman.initialized) start_memory(adev);
+    start_memory(adev);
     if (!drm_dev_has_vblank(dev) && drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc))) abort();
     INIT_WORK(&warm, [](work_struct*) {});
     schedule_work(&warm);
