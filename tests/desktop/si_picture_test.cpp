@@ -109,6 +109,46 @@ TEST_P(SiDesktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
   EXPECT_GT(differing(shown, kernel), 0u);
 }
 
+// The cursor registers reach the picture: an opaque 64x64 cursor changes
+// exactly its rectangle, also when it hangs off the left edge.
+TEST_F(SiDesktop, cursor_shown_changes_exactly_its_rectangle) {
+  boot("-m1024x768@60");
+  uint32_t kw = 0, kh = 0;
+  const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+  ASSERT_EQ(kw, 1024u);
+  namespace d = orv::regs::dce6;
+  const uint64_t image = 0xF400000000ull + (256ull << 20);
+  const uint32_t colour = 0x00FF00FF;
+  std::vector<uint32_t> argb(64 * 64, 0xFF000000u | colour);
+  ASSERT_TRUE(gpu->gpu_write(image, argb.data(), argb.size() * 4));
+  auto& r = gpu->regs();
+  r.poke(4 * d::mmCUR_SURFACE_ADDRESS_HIGH, uint32_t(image >> 32));
+  r.poke(4 * d::mmCUR_SURFACE_ADDRESS, uint32_t(image));
+  r.poke(4 * d::mmCUR_SIZE, 63u << 16 | 63u);
+  struct Place {
+    uint32_t pos, hot;
+    int x0, y0;   // the rectangle's top-left on the screen
+  };
+  for (const Place& p : {Place{100u << 16 | 50u, 0, 100, 50}, Place{0u << 16 | 700u, 10u << 16, -10, 700}}) {
+    r.poke(4 * d::mmCUR_POSITION, p.pos);
+    r.poke(4 * d::mmCUR_HOT_SPOT, p.hot);
+    r.poke(4 * d::mmCUR_CONTROL, 0x04000201);
+    std::vector<uint32_t> expected = kernel;
+    for (int y = p.y0; y < p.y0 + 64; ++y)
+      for (int x = p.x0; x < p.x0 + 64; ++x)
+        if (x >= 0 && y >= 0 && x < int(kw) && y < int(kh)) expected[size_t(y) * kw + size_t(x)] = colour;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(png(&w, &h, &shown));
+    EXPECT_EQ(differing(shown, expected), 0u) << p.x0 << "," << p.y0;
+    EXPECT_GT(differing(shown, kernel), 0u);
+    // Hidden again: the kernel's picture.
+    r.poke(4 * d::mmCUR_CONTROL, 0x04000200);
+    ASSERT_TRUE(png(&w, &h, &shown));
+    EXPECT_EQ(differing(shown, kernel), 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, SiDesktop,
                          ::testing::Values(Case{"xr24_1024x768", "-m1024x768@60", 1024, 768},
                                            Case{"preferred_1920x1080", nullptr, 1920, 1080}),

@@ -43,6 +43,8 @@ int set_pg(zeduve_device*, dov_powergating_state) { return 0; }
 
 }  // namespace
 
+int dce_v6_0_early_init(zeduve_device* adev) { return dce_legacy_early_init(adev, dce_v6_0_gen); }
+
 int dce_v6_0_soft_reset(zeduve_device*) {
   DRM_INFO("xxxx: dce_v6_0_soft_reset --- no impl!!\n");
   return 0;
@@ -80,7 +82,7 @@ const zeduve_display_funcs dce_v6_0_display_funcs = {
 
 const zeduve_ip_funcs dce_v6_0_ip_funcs = {
     .name = "dce_v6_0",
-    .early_init = dce_v8_0_early_init,
+    .early_init = dce_v6_0_early_init,
     .sw_init = dce_v8_0_sw_init,
     .sw_fini = dce_v8_0_sw_fini,
     .hw_init = dce_v8_0_hw_init,

@@ -24,6 +24,9 @@ struct dce_v6_0_counts {
 };
 dce_v6_0_counts dce_v6_0_counts_of(u32 asic_type);
 
+// The DCE 8 early init with this generation's counts: -22 on a chip
+// without a DCE 6 engine.
+int dce_v6_0_early_init(zeduve_device* adev);
 // Prints that nothing is reset and returns 0: no register is touched.
 int dce_v6_0_soft_reset(zeduve_device* adev);
 // Clears the VGA vertical-status bits of the render control only.

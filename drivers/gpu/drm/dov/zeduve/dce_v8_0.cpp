@@ -489,9 +489,10 @@ void dce_v8_0_disable_dce(zeduve_device* adev) { dce_legacy_disable_dce(adev, dc
 
 // --- IP hooks --------------------------------------------------------------------------------------
 
-int dce_v8_0_early_init(zeduve_device* adev) {
+int dce_v8_0_early_init(zeduve_device* adev) { return dce_legacy_early_init(adev, dce_v8_0_gen); }
+
+int dce_legacy_early_init(zeduve_device* adev, const dce_legacy_gen& g) {
   zeduve_mode_info& mi = adev->mode_info;
-  const dce_legacy_gen& g = dce_legacy_gen_of(adev);
   adev->audio_endpt_rreg = dce_v8_0_audio_endpt_rreg;
   adev->audio_endpt_wreg = dce_v8_0_audio_endpt_wreg;
   mi.funcs = g.display_funcs;

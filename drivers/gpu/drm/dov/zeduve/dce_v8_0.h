@@ -42,6 +42,9 @@ extern const dce_legacy_gen dce_v8_0_gen;
 extern const dce_legacy_gen dce_v6_0_gen;
 // DCE 6 for the SI chips, DCE 8 for every other.
 const dce_legacy_gen& dce_legacy_gen_of(const zeduve_device* adev);
+// Early init with a generation's counts and display operations: -22 on a
+// chip the generation does not drive (a DCE 8 block on an SI chip).
+int dce_legacy_early_init(zeduve_device* adev, const dce_legacy_gen& g);
 // Switches the engine off with a generation's VGA render state and count.
 void dce_legacy_disable_dce(zeduve_device* adev, const dce_legacy_gen& g);
 
