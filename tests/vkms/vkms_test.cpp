@@ -339,6 +339,10 @@ TEST(VkmsSwInit, num_crtc_0_creates_no_output_and_still_polls) {
     EXPECT_FALSE(adev->mode_config_initialized);
     EXPECT_EQ(dev->mode_config.num_crtc, 0);
     EXPECT_EQ(dev->mode_config.num_connector, 0);
+    // More outputs than the mode information's CRTC table holds: refused.
+    adev->mode_info.num_crtc = ZEDUVE_MAX_CRTCS + 1;
+    EXPECT_EQ(zeduve_vkms_sw_init(adev), -EINVAL);
+    EXPECT_EQ(adev->vkms_output, nullptr);
     adev->mode_info.num_crtc = 0;
     EXPECT_EQ(zeduve_vkms_sw_init(adev), 0);
     EXPECT_EQ(dev->mode_config.num_crtc, 0);
