@@ -3,9 +3,15 @@
 // completion event.  Prints the flip-to-event latency in ticks (from the
 // vblank that latched the new address to the event, against the 1-tick
 // limit, and from the request), and flips per second of virtual time
-// against the 100 Hz tick bound.
+// against the 100 Hz tick bound.  Beside them, the virtual display's
+// vblank rate on a board of its own (a child process, as every machine gets
+// one): events per second of a 60 Hz and a 200 Hz mode against the 100 Hz
+// tick bound, and how late each event comes after its timer was due, in
+// ticks.
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -18,6 +24,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
+#include "include/drm/drm_client.h"
+#include "include/drm/drm_modes.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"
@@ -32,6 +41,7 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
+#include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
@@ -82,9 +92,127 @@ void start_memory(zeduve_device* a) {
   a->gart.ready = true;
 }
 
+// The virtual display: a Zuvadiv board with the virtual-display setting,
+// output 0 lit through the in-kernel client with a mode whose frame lasts
+// frame_us.  Over one second of virtual time each vblank is watched from its
+// wait queue: the rate of events, and how late each wake-up comes after the
+// time its timer was due.
+struct vkms_result {
+  double per_second, mean_late_ticks, max_late_ticks;
+};
+
+drm_display_mode* timed_mode(drm_device* dev, int w, int h, int frame_us) {
+  drm_display_mode* m = drm_mode_create(dev);
+  m->h_display = static_cast<u16>(w);
+  m->h_sync_start = static_cast<u16>(w + 16);
+  m->h_sync_end = static_cast<u16>(w + 32);
+  m->h_total = static_cast<u16>(w + 160);
+  m->v_display = static_cast<u16>(h);
+  m->v_sync_start = static_cast<u16>(h + 3);
+  m->v_sync_end = static_cast<u16>(h + 6);
+  m->v_total = static_cast<u16>(h + 20);
+  m->clock = static_cast<s32>(s64(m->h_total) * m->v_total * 1000 / frame_us);
+  drm_mode_set_name(m);
+  drm_mode_set_crtc_timings(m, 0);
+  return m;
+}
+
+vkms_result measure_vkms(drm_device* dev, zeduve_device* adev, int frame_us) {
+  drm_client_dev client = {};
+  if (drm_client_init(dev, &client, "bench", nullptr) || drm_client_modeset_probe(&client, 0, 0)) abort();
+  drm_mode_set* set = &client.modesets[0];
+  if (!set->crtc || !set->mode) abort();
+  drm_mode_destroy(dev, set->mode);
+  set->mode = timed_mode(dev, 1024, 768, frame_us);
+  drm_client_buffer* buf = drm_client_framebuffer_create(&client, 1024, 768, DRM_FORMAT_XRGB8888);
+  if (IS_ERR(buf)) abort();
+  set->fb = buf->fb;
+  if (drm_client_modeset_commit(&client)) abort();
+  drm_crtc* crtc = &adev->vkms_output[0].crtc.base;
+  if (drm_crtc_vblank_get(crtc)) abort();
+  wait_queue_head* q = drm_crtc_vblank_waitqueue(crtc);
+  constexpr double kTickNs = 10e6;
+  const s64 t0 = ktime_get();
+  // The timer was due one forward interval (the period, at least a tick)
+  // before its present expiry.
+  const hrtimer* timer = &adev->vkms_output[0].crtc.vblank_timer;
+  const s64 period = adev->vkms_output[0].period_ns;
+  const s64 interval = period < s64(kTickNs) ? s64(kTickNs) : period;
+  u64 seen = drm_crtc_vblank_count(crtc);
+  u64 events = 0;
+  double late_sum = 0, late_max = 0;
+  while (ktime_get() - t0 < 1000000000) {
+    (void)wait_event_timeout(*q, drm_crtc_vblank_count(crtc) != seen, 10);
+    const u64 now_count = drm_crtc_vblank_count(crtc);
+    if (now_count == seen) continue;
+    const double late = double(ktime_get() - (hrtimer_get_expires(timer) - interval)) / kTickNs;
+    late_sum += late;
+    late_max = late > late_max ? late : late_max;
+    seen = now_count;
+    events++;
+  }
+  const double seconds = double(ktime_get() - t0) / 1e9;
+  drm_crtc_vblank_put(crtc);
+  set->fb = nullptr;
+  drm_client_framebuffer_delete(buf);
+  drm_client_release(&client);
+  return {double(events) / seconds, events ? late_sum / double(events) : 0, late_max};
+}
+
+// Runs in a child process; the printed lines come back through fd.
+void vkms_child(int fd) {
+  sim::GpuConfig g;
+  g.device_id = 0x6649;
+  g.vram_bytes = 64u << 20;
+  auto gpu = std::make_shared<sim::Gpu>(g);
+  sim::MachineConfig c;
+  c.pci.push_back(gpu);
+  sim::Machine m(c);
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  zeduve_virtual_display = "all,1";
+  m.run_kernel([&] {
+    if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
+    zeduve_device* adev = board_adev();
+    if (!adev || !adev->vkms_output) abort();
+    const vkms_result r60 = measure_vkms(adev_to_drm(adev), adev, 16667);
+    const vkms_result r200 = measure_vkms(adev_to_drm(adev), adev, 5000);
+    dprintf(fd,
+            "virtual display vblanks per second: %.1f at 60 Hz, %.1f at 200 Hz (tick bound 100 Hz)\n"
+            "virtual display vblank lateness: 60 Hz mean %.2f max %.2f ticks, 200 Hz mean %.2f max %.2f ticks "
+            "(limit 1 tick)\n",
+            r60.per_second, r200.per_second, r60.mean_late_ticks, r60.max_late_ticks, r200.mean_late_ticks,
+            r200.max_late_ticks);
+  });
+}
+
+// The child's lines, or a note why there are none.
+void run_vkms_child(char* out, size_t size) {
+  out[0] = 0;
+  int fds[2];
+  if (pipe(fds)) return;
+  fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    vkms_child(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  size_t n = 0;
+  ssize_t got;
+  while (n + 1 < size && (got = read(fds[0], out + n, size - 1 - n)) > 0) n += size_t(got);
+  out[n] = 0;
+  close(fds[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status))
+    ::snprintf(out + n, size - n, "virtual display measurement failed\n");
+}
+
 }  // namespace
 
 int main() {
+  static char vkms_lines[512];
+  run_vkms_child(vkms_lines, sizeof(vkms_lines));
   sim::GpuConfig g;
   g.device_id = 0x6649;
   g.vram_bytes = 64u << 20;
@@ -98,6 +226,11 @@ int main() {
   m.run_kernel([&] {
     if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
     zeduve_device* adev = board_adev();
+    if (!adev) {
+      printf("legacy flip board did not come up\n");
+      fputs(vkms_lines, stdout);
+      return;
+    }
     drm_device* dev = adev_to_drm(adev);
     start_memory(adev);
     if (!drm_dev_has_vblank(dev) && drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc))) abort();
@@ -163,6 +296,7 @@ int main() {
     printf("request-to-event latency: mean %.2f ticks, max %u ticks\n", double(request_to_event_sum) / kFlips,
            request_to_event_max);
     printf("flips per second: %.1f (frame clock 60 Hz; tick bound 100 Hz)\n", kFlips / seconds);
+    fputs(vkms_lines, stdout);
   });
   return 0;
 }

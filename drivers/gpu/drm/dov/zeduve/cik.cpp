@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -415,7 +416,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
   if (!r) r = rz ? zeduve_built_block_add(adev, &rz_dpm_ip_block) : add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (!r) {
-    if (adev->enable_virtual_display) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
+    if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else r = zeduve_built_block_add(adev, dce_v8_0_ip_block_for(dce_minor));
   }

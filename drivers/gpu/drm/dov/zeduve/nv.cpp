@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/kernel/printk.h"
 #include "orvgfx/pending.h"
 
@@ -47,7 +48,6 @@ constexpr listed jpeg_v2_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0, 0};
 constexpr listed vcn_v3_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0, 0};
 constexpr listed jpeg_v3_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
-constexpr listed vkms = {DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0, 0};
 
 struct list_builder {
@@ -68,7 +68,7 @@ struct list_builder {
   void ih() { add(&ziza10_ih_ip_block); }
   // Virtual display or a virtual function first, then the display core.
   void display() {
-    if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(vkms);
+    if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) add(dm);
   }
   void mes() {
@@ -278,7 +278,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
         if (psp) l.psp(&psp_v11_0_8_ip_block, 11, 0, 8);
         l.smu(11);
       }
-      if (adev->enable_virtual_display || vf) l.add(vkms);
+      if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
       l.add(gfx_v10);
       l.add(sdma_v5_0);
       break;

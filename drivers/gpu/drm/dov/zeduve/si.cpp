@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -420,11 +421,11 @@ int si_set_ip_blocks(zeduve_device* adev) {
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
   if (c == CHIP_DAZEVO) {
-    if (!r && adev->enable_virtual_display) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
+    if (!r && adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     return r ? -EINVAL : 0;
   }
   if (!r) {
-    if (adev->enable_virtual_display) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
+    if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else r = zeduve_built_block_add(adev, dce_v6_0_ip_block_for(c == CHIP_RIZOV ? 4 : 0));
   }

@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "orvgfx/pending.h"
@@ -34,7 +35,6 @@ struct listed {
 constexpr listed gfx_v9 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0};
 constexpr listed sdma_v4 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0};
 constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
-constexpr listed vkms = {DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0};
 
 struct list_builder {
@@ -54,7 +54,7 @@ struct list_builder {
   void smu(u32 major) { add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0); }
   // Virtual display first, then the virtual function, then the display core.
   void display() {
-    if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(vkms);
+    if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) add(dm);
   }
 };
@@ -168,7 +168,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.add(&zeda20_ih_ip_block);
         l.psp(&psp_v11_0_ip_block);
       }
-      if (adev->enable_virtual_display || vf) l.add(vkms);
+      if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
       l.add(gfx_v9);
       l.add(sdma_v4);
       l.smu(11);

@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
 #include "include/kernel/pci.h"
@@ -664,7 +665,7 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   const bool vf = zeduve_sriov_vf(adev);
   const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
   auto display = [&](bool rule_a, u32 legacy_major, u32 legacy_minor) {
-    if (adev->enable_virtual_display || (rule_a && vf)) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
+    if (adev->enable_virtual_display || (rule_a && vf)) (void)add(adev, &zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else if (legacy_major == 10) (void)add(adev, legacy_minor ? &dce_v10_1_ip_block : &dce_v10_0_ip_block);
     else (void)add(adev, legacy_minor == 2 ? &dce_v11_2_ip_block : &dce_v11_0_ip_block);
@@ -681,7 +682,7 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   switch (c) {
     case CHIP_RUZOR:
-      if (adev->enable_virtual_display) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
+      if (adev->enable_virtual_display) (void)add(adev, &zeduve_vkms_ip_block);
       break;
     case CHIP_VIVUR: case CHIP_DUVA:
       display(true, 10, c == CHIP_DUVA ? 1 : 0);

@@ -415,6 +415,7 @@ struct zeduve_display_funcs {
 };
 
 struct zeduve_crtc;
+struct zeduve_vkms_output;
 struct drm_plane;
 struct drm_property;
 
@@ -786,6 +787,7 @@ struct zeduve_device {
   bool is_atom_fw;     // a firmware-info video BIOS
   u32 bios_scratch_reg_offset;   // dword offset of BIOS scratch register 0
   zeduve_mode_info mode_info;
+  zeduve_vkms_output* vkms_output;   // the virtual display's outputs, num_crtc of them
   // The legacy display block's interrupt sources: vblank/vline per CRTC,
   // page flip per CRTC, and the hot-plug pins.
   zeduve_irq_src crtc_irq;

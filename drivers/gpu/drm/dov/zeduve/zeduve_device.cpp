@@ -247,6 +247,9 @@ void enable_virtual_display(zeduve_device* adev) {
     long count = 1;
     if (!count_text || kstrtol(count_text, 10, &count)) count = 1;
     adev->num_crtc = static_cast<u32>(count < 1 ? 1 : count > 6 ? 6 : count);
+    // The virtual display has no early init: its outputs are counted here,
+    // before interrupt init makes one vblank record per CRTC.
+    adev->mode_info.num_crtc = static_cast<int>(adev->num_crtc);
     break;
   }
   DRM_INFO("virtual display string:%s, %s:virtual_display:%d, num_crtc:%d\n", zeduve_virtual_display,

@@ -19,7 +19,7 @@ struct zeduve_framebuffer {
   drm_framebuffer base;
   u64 tiling_flags;   // of the buffer object
   bool tmz_surface;   // the buffer was created encrypted
-  u64 address;        // left zero here
+  u64 address;        // zero on the legacy path; the virtual display stores the pinned GPU address
 };
 inline zeduve_framebuffer* to_zeduve_framebuffer(drm_framebuffer* fb) {
   return container_of(fb, zeduve_framebuffer, base);

@@ -8,6 +8,7 @@
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_modes.h"
+#include "include/kernel/timer.h"
 
 namespace orv {
 
@@ -158,6 +159,7 @@ struct zeduve_crtc {
   u32 wm_low, wm_high;
   u32 lb_vblank_lead_lines;
   drm_display_mode hw_mode;
+  hrtimer vblank_timer;   // the virtual display's vblank source
 };
 
 inline zeduve_crtc* to_zeduve_crtc(drm_crtc* c) { return container_of(c, zeduve_crtc, base); }
