@@ -11,13 +11,8 @@
 #include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
-#if __has_include("drivers/gpu/drm/dov/zeduve/dce_v10_0.h") && __has_include("drivers/gpu/drm/dov/zeduve/dce_v11_0.h")
 #include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v11_0.h"
-#define VKMS_DCE1X(fn) fn
-#else
-#define VKMS_DCE1X(fn) nullptr
-#endif
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_modeset_lock.h"
 #include "include/drm/drm_plane.h"
@@ -397,7 +392,7 @@ TEST(VkmsHwInit, each_chip_type_switches_off_its_own_engine_or_none) {
   const Row rows[] = {
       {0, 3, dce_v6_0_disable_dce},   {4, 4, nullptr},
       {5, 9, dce_v8_0_disable_dce},   {10, 10, nullptr},
-      {11, 12, VKMS_DCE1X(dce_v10_0_disable_dce)}, {13, 18, VKMS_DCE1X(dce_v11_0_disable_dce)},
+      {11, 12, dce_v10_0_disable_dce}, {13, 18, dce_v11_0_disable_dce},
       {19, 40, nullptr},
   };
   for (const Row& r : rows)

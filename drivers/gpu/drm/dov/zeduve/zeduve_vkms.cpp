@@ -8,15 +8,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
-// The DCE 10/11 blocks are merged separately; until their headers are in
-// the tree those chips keep their engine as it is.
-#if __has_include("drivers/gpu/drm/dov/zeduve/dce_v10_0.h") && __has_include("drivers/gpu/drm/dov/zeduve/dce_v11_0.h")
 #include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v11_0.h"
-#define ZEDUVE_VKMS_DCE1X_OFF(fn) fn
-#else
-#define ZEDUVE_VKMS_DCE1X_OFF(fn) nullptr
-#endif
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/drm/drm_atomic.h"
@@ -246,8 +239,8 @@ constexpr disable_range kDisableByChip[] = {
     {CHIP_DAZEVO, CHIP_DAZEVO, nullptr},
     {CHIP_ZUVADIV, CHIP_ZODUDEV, dce_v8_0_disable_dce},
     {CHIP_RUZOR, CHIP_RUZOR, nullptr},
-    {CHIP_VIVUR, CHIP_DUVA, ZEDUVE_VKMS_DCE1X_OFF(dce_v10_0_disable_dce)},
-    {CHIP_ZOZEDEZ, CHIP_ZOROV, ZEDUVE_VKMS_DCE1X_OFF(dce_v11_0_disable_dce)},
+    {CHIP_VIVUR, CHIP_DUVA, dce_v10_0_disable_dce},
+    {CHIP_ZOZEDEZ, CHIP_ZOROV, dce_v11_0_disable_dce},
 };
 
 // --- IP hooks without work -------------------------------------------------------------------
