@@ -138,6 +138,10 @@ TEST(Dce6Deltas, each_operation_writes_the_dce6_register) {
       {"gamma load ends without the alpha control", [](Vezizu& b, orv::zeduve_device* a) {
          b.poke(d6::mmALPHA_CONTROL + c1, 0xABC);
          orv::dce_v8_0_crtc_load_lut(&a->mode_info.crtcs[1]->base); }, d6::mmALPHA_CONTROL + c1, 0xABC},
+      {"DPMS leaves the VGA control alone", [](Vezizu& b, orv::zeduve_device* a) {
+         b.poke(d6::VGA_CONTROL[1], 0x1);
+         orv::dce_v8_0_crtc_dpms(&a->mode_info.crtcs[1]->base, orv::DRM_MODE_DPMS_ON);
+         orv::dce_v8_0_crtc_dpms(&a->mode_info.crtcs[1]->base, orv::DRM_MODE_DPMS_OFF); }, d6::VGA_CONTROL[1], 0x1},
       {"disable_dce stops a running CRTC 5", [](Vezizu& b, orv::zeduve_device* a) {
          b.poke(d6::mmCRTC_CONTROL + d6::CRTC_OFFSETS[5], 0x101);
          orv::dce_v6_0_disable_dce(a); }, d6::mmCRTC_CONTROL + d6::CRTC_OFFSETS[5], 0x100},

@@ -88,7 +88,6 @@ const scanout_format* format_of(u32 fourcc) {
 zeduve_device* crtc_adev(drm_crtc* crtc) { return drm_to_adev(crtc->dev); }
 
 void vga_control(zeduve_device* adev, zeduve_crtc* zc, bool on) {
-  if (!dce_legacy_gen_of(adev).vga_control_around_bios) return;
   const u32 reg = r8::VGA_CONTROL[zc->crtc_id];
   const u32 v = RREG32(reg);
   WREG32(reg, on ? v | VGA_CONTROL_MODE_ENABLE : v & ~VGA_CONTROL_MODE_ENABLE);
@@ -104,6 +103,7 @@ u32 free_pll(drm_crtc* crtc) {
   zeduve_device* adev = crtc_adev(crtc);
   const u32 used = zeduve_pll_get_use_mask(crtc);
   constexpr u32 PPLL1 = 0, PPLL2 = 1, PPLL0 = 2;
+  // DCE 6 keeps PPLL0 for DisplayPort: the other modes choose from PPLL2 and PPLL1.
   const bool no_ppll0 = adev->asic_type == CHIP_VAVUZI || adev->asic_type == CHIP_ZODUDEV ||
                         dce_legacy_gen_of(adev).dp_pll_ppll0;
   const u32 order[] = {PPLL2, PPLL1, PPLL0};
@@ -277,12 +277,14 @@ int dce_v8_0_crtc_gamma_set(drm_crtc* crtc, u16*, u16*, u16*, u32, drm_modeset_a
 void dce_v8_0_crtc_dpms(drm_crtc* crtc, int mode) {
   zeduve_crtc* zc = to_zeduve_crtc(crtc);
   zeduve_device* adev = crtc_adev(crtc);
+  // DCE 8 lets the video BIOS's blank run with the CRTC's VGA control set.
+  const bool vga = dce_legacy_gen_of(adev).vga_control_around_bios;
   if (mode == DRM_MODE_DPMS_ON) {
     zc->enabled = true;
     zeduve_atomrom_crtc_enable(zc, 1);
-    vga_control(adev, zc, true);
+    if (vga) vga_control(adev, zc, true);
     zeduve_atomrom_crtc_blank(zc, 0);
-    vga_control(adev, zc, false);
+    if (vga) vga_control(adev, zc, false);
     const u32 type = static_cast<u32>(zc->crtc_id);
     (void)zeduve_irq_update(adev, &adev->crtc_irq, type);
     (void)zeduve_irq_update(adev, &adev->pageflip_irq, type);
@@ -291,9 +293,9 @@ void dce_v8_0_crtc_dpms(drm_crtc* crtc, int mode) {
   } else {
     drm_crtc_vblank_off(crtc);
     if (zc->enabled) {
-      vga_control(adev, zc, true);
+      if (vga) vga_control(adev, zc, true);
       zeduve_atomrom_crtc_blank(zc, 1);
-      vga_control(adev, zc, false);
+      if (vga) vga_control(adev, zc, false);
     }
     zeduve_atomrom_crtc_enable(zc, 0);
     zc->enabled = false;
