@@ -251,6 +251,10 @@ TEST(Dce1011Board, zozedez_runs_dce11_with_three_crtcs_and_mask_7) {
     EXPECT_EQ(d->mode_info.num_crtc, 3);
     EXPECT_EQ(d->crtc_irq.num_types, 9u);
     EXPECT_EQ(d->pageflip_irq.num_types, 3u);
+    size_t crtcs = 0;
+    orv::drm_crtc* crtc;
+    list_for_each_entry(crtc, &orv::adev_to_drm(d)->mode_config.crtc_list, head) ++crtcs;
+    EXPECT_EQ(crtcs, 3u);
     ASSERT_FALSE(Board::encoders().empty());
     for (orv::drm_encoder* e : Board::encoders()) EXPECT_EQ(e->possible_crtcs, 0x7u);
     // The offsets the CRTC records carry.
@@ -605,8 +609,149 @@ TEST(Dce1011Board, hdmi_setup_writes_fields_and_keeps_the_other_bits) {
       EXPECT_EQ(b.reg(r::mmDCCG_AUDIO_DTO0_MODULE), 148500u);
       orv::dce_v1x_afmt_enable(hdmi, false);
     }
+    // The encoder mode set's audio step leaves the formatter of a
+    // DisplayPort encoder off.
+    orv::drm_encoder* dp = encoder_of_type(orv::DRM_MODE_CONNECTOR_DisplayPort);
+    ASSERT_NE(dp, nullptr);
+    auto* dp_dig = static_cast<orv::zeduve_encoder_atom_dig*>(orv::to_zeduve_encoder(dp)->enc_priv);
+    ASSERT_NE(dp_dig, nullptr);
+    dp_dig->afmt = d->mode_info.afmt[0];
+    orv::dce_v1x_audio_encoder_mode_set(dp, &mode);
+    EXPECT_FALSE(d->mode_info.afmt[0]->enabled);
+    dp_dig->afmt = nullptr;
+    // Without an HDMI monitor the HDMI connector runs DVI: no formatter.
+    orv::dce_v1x_audio_encoder_mode_set(hdmi, &mode);
+    EXPECT_FALSE(afmt->enabled);
     dig->afmt = nullptr;
   });
+}
+
+
+TEST(Dce1011Board, soft_reset_resets_only_when_a_crtc_of_the_chip_stands_still) {
+  Board b(orv::CHIP_DEDUZUV11);   // five CRTCs
+  b.run([&] {
+    zeduve_device* d = adev();
+    ASSERT_NE(d, nullptr);
+    auto& regs = b.gpu->regs();
+    const uint32_t srbm = 4 * r::mmSRBM_SOFT_RESET;
+    uint32_t set_writes = 0;
+    regs.on_write(srbm, [&](uint32_t, uint32_t v, uint32_t) { set_writes += (v & r::SRBM_SOFT_RESET_DC) != 0; });
+    struct Case {
+      const char* what;
+      std::vector<int> enabled, stuck;
+      bool hung;
+    };
+    const Case cases[] = {
+        {"no CRTC enabled", {}, {}, false},
+        {"enabled and moving", {0, 2, 4}, {}, false},
+        {"one enabled CRTC stuck", {1, 4}, {4}, true},
+        {"a stuck CRTC that is off does not count", {0}, {3}, false},
+        {"the sixth CRTC is not the chip's", {5}, {5}, false},
+    };
+    for (const Case& c : cases) {
+      for (int i = 0; i < 6; i++) {
+        b.poke(r::mmCRTC_CONTROL + r::CRTC_OFFSETS[i], 0);
+        b.gpu->set_crtc_stuck(i, false);
+      }
+      for (int i : c.enabled) b.poke(r::mmCRTC_CONTROL + r::CRTC_OFFSETS[i], r::CRTC_MASTER_EN);
+      for (int i : c.stuck) b.gpu->set_crtc_stuck(i, true);
+      EXPECT_EQ(orv::dce_v10_0_check_soft_reset(d), c.hung) << c.what;
+      EXPECT_EQ(set_writes, 0u) << c.what;   // the test changes nothing
+      const size_t before = b.lines_with("zeduve: SRBM_SOFT_RESET=0x00000020");
+      EXPECT_EQ(orv::dce_v1x_soft_reset(d), 0) << c.what;
+      EXPECT_EQ(set_writes, c.hung ? 1u : 0u) << c.what;
+      EXPECT_EQ(b.lines_with("zeduve: SRBM_SOFT_RESET=0x00000020") - before, c.hung ? 1u : 0u) << c.what;
+      EXPECT_EQ(regs.peek(srbm) & r::SRBM_SOFT_RESET_DC, 0u) << c.what;
+      set_writes = 0;
+    }
+    for (int i = 0; i < 6; i++) b.gpu->set_crtc_stuck(i, false);
+  });
+}
+
+TEST(Dce1011Board, line_buffer_split_and_dmif_buffers_by_width) {
+  Board b(orv::CHIP_VIVUR);   // discrete: four DMIF buffers for the widest modes
+  b.run([&] {
+    zeduve_device* d = adev();
+    ASSERT_NE(d, nullptr);
+    orv::zeduve_crtc* zc = d->mode_info.crtcs[2];
+    struct Row {
+      int width;
+      uint32_t config, buffers, lb_size;
+    };
+    const Row rows[] = {{1024, 1, 2, 3840}, {1919, 1, 2, 3840}, {1920, 2, 2, 5120},
+                        {2559, 2, 2, 5120}, {2560, 0, 4, 8192}, {4096, 0, 4, 8192}};
+    const bool was = zc->base.enabled;
+    zc->base.enabled = true;
+    for (const Row& w : rows) {
+      SCOPED_TRACE(w.width);
+      orv::drm_display_mode m = {};
+      m.crtc_h_display = w.width;
+      b.poke(r::mmLB_MEMORY_CTRL + r::CRTC_OFFSETS[2], 0x6B0);
+      b.poke(r::mmPIPE0_DMIF_BUFFER_CONTROL + 2, 0x100);
+      EXPECT_EQ(orv::dce_v1x_line_buffer_adjust(d, zc, &m), w.lb_size);
+      EXPECT_EQ(b.reg(r::mmLB_MEMORY_CTRL + r::CRTC_OFFSETS[2]), 0x6B0u | w.config << 20);
+      EXPECT_EQ(b.reg(r::mmPIPE0_DMIF_BUFFER_CONTROL + 2) & ~r::DMIF_BUFFERS_ALLOCATION_COMPLETED, 0x100u | w.buffers);
+    }
+    zc->base.enabled = was;
+  });
+}
+
+TEST(Dce1011Board, hot_plug_sense_counter_and_scanout_slots_per_crtc_and_pin) {
+  Board b(orv::CHIP_DEDUZUV11);
+  b.run([&] {
+    zeduve_device* d = adev();
+    ASSERT_NE(d, nullptr);
+    const orv::zeduve_display_funcs* f = d->mode_info.funcs;
+    b.gpu->set_hpd(0, true);
+    EXPECT_TRUE(f->hpd_sense(d, 0));
+    EXPECT_FALSE(f->hpd_sense(d, 1));
+    b.gpu->set_hpd(0, false);
+    EXPECT_FALSE(f->hpd_sense(d, 0));
+    EXPECT_FALSE(f->hpd_sense(d, 5));   // past the chip's five pins
+    for (int c = 0; c < 5; c++) {
+      SCOPED_TRACE(c);
+      b.poke(r::mmCRTC_STATUS_FRAME_COUNT + r::CRTC_OFFSETS[c], 100u + uint32_t(c));
+      EXPECT_EQ(f->vblank_get_counter(d, c), 100u + uint32_t(c));
+      b.poke(r::mmCRTC_V_BLANK_START_END + r::CRTC_OFFSETS[c], 0x300 + uint32_t(c));
+      uint32_t vbl = 0, pos = 0;
+      ASSERT_EQ(f->page_flip_get_scanoutpos(d, c, &vbl, &pos), 0);
+    }
+    uint32_t vbl = 0, pos = 0;
+    EXPECT_EQ(f->page_flip_get_scanoutpos(d, 5, &vbl, &pos), -22);
+    EXPECT_EQ(f->vblank_get_counter(d, 5), 0u);
+    // Interrupt enables of a pin: state 1 sets, state 0 clears, the rest stays.
+    const uint32_t ic = r::mmDC_HPD1_INT_CONTROL + r::HPD_OFFSETS[3];
+    b.poke(ic, 0x100);
+    (void)orv::dce_v1x_set_hpd_irq_state(d, &d->hpd_irq, 3, 1);
+    EXPECT_EQ(b.reg(ic), 0x10100u);
+    (void)orv::dce_v1x_set_hpd_irq_state(d, &d->hpd_irq, 3, 0);
+    EXPECT_EQ(b.reg(ic), 0x100u);
+    // Audio pins: the chip's six, at their offsets, and no seventh.
+    EXPECT_EQ(d->mode_info.audio.num_pins, 6);
+    for (int p = 0; p < 6; p++) EXPECT_EQ(d->mode_info.audio.pin[p].offset, r::AUDIO_PIN_OFFSETS[p]);
+    EXPECT_EQ(d->mode_info.audio.pin[6].channels, 0);
+  });
+}
+
+TEST(Dce1011Regs, crtc_disable_switches_off_ppll_and_phy_plls_only) {
+  struct Row {
+    uint32_t pll;
+    bool off10, off11;
+    uint32_t crtc11;   // the CRTC id DCE 11 passes
+  };
+  const Row rows[] = {{0, true, true, 3},    {1, true, true, 3},     {2, true, true, 3},
+                      {3, false, false, 0},  {11, false, false, 0},  {19, false, false, 0},
+                      {20, false, true, 255}, {25, false, true, 255}, {26, false, false, 0},
+                      {255, false, false, 0}};
+  for (const Row& w : rows) {
+    SCOPED_TRACE(w.pll);
+    uint32_t pass = 0;
+    EXPECT_EQ(orv::dce_v10_0_gen.pll_switched_off(w.pll, 3, &pass), w.off10);
+    if (w.off10) EXPECT_EQ(pass, 3u);
+    pass = 0;
+    EXPECT_EQ(orv::dce_v11_0_gen.pll_switched_off(w.pll, 3, &pass), w.off11);
+    if (w.off11) EXPECT_EQ(pass, w.crtc11);
+  }
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ struct Case {
 
 class Dce11Desktop : public ::testing::TestWithParam<Case> {
  protected:
-  void boot(const char* cmdline) {
+  void boot(const char* cmdline, uint16_t device = 0x9870 /* Zozedez */) {
     sim::GpuConfig g;
-    g.device_id = 0x9870;   // Zozedez
+    g.device_id = device;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     monitor = sim::plug_monitor(*gpu, "HDMI-A-1");
@@ -120,6 +120,42 @@ TEST_P(Dce11Desktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
 INSTANTIATE_TEST_SUITE_P(Modes, Dce11Desktop,
                          ::testing::Values(Case{"xr24_1024x768", "-m1024x768@60", 1024, 768},
                                            Case{"preferred_1920x1080", nullptr, 1920, 1080}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+
+// The pixel-clock programs of the 11.2 chips carry no dividers: Deduzuv 11
+// programs its HDMI PHY PLL (id 20) with the mode's clock and lets the
+// video BIOS find the dividers, where Zozedez's PPLL gets computed ones.
+// (The model's video BIOS runs only the three PPLLs, so the Deduzuv
+// monitor itself stays dark.)
+using Dce11PixelClock = Dce11Desktop;
+
+TEST_P(Dce11PixelClock, direct_on_deduzuv_computed_on_zozedez) {
+  const bool deduzuv = GetParam().width == 1;
+  boot("-m1024x768@60", deduzuv ? 0x67E0 : 0x9870);
+  ASSERT_EQ(monitor, "HDMI-A-1");
+  EXPECT_EQ(lines_with("[drm] orv: desktop 1024x768@60 on HDMI-A-1").size(), 1u) << machine->board();
+  size_t programs = 0;
+  for (const sim::BiosDisplay::Call& c : gpu->bios_display()->calls) {
+    if (c.table != 12 || c.ps.size() < 12) continue;
+    const uint32_t clock = uint32_t(c.ps[0]) | uint32_t(c.ps[1]) << 8 | uint32_t(c.ps[2]) << 16;
+    if (clock != 6500) continue;   // 65 MHz in 10 kHz units
+    ++programs;
+    const uint32_t fb_div = uint32_t(c.ps[4]) | uint32_t(c.ps[5]) << 8;
+    if (deduzuv) {
+      EXPECT_EQ(c.ps[8], 20u);
+      EXPECT_EQ(fb_div, 0u);
+      EXPECT_EQ(c.ps[6] | c.ps[7], 0);
+    } else {
+      EXPECT_LT(c.ps[8], 3u);
+      EXPECT_NE(fb_div, 0u);
+    }
+  }
+  EXPECT_GE(programs, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, Dce11PixelClock,
+                         ::testing::Values(Case{"deduzuv11", nullptr, 1, 0}, Case{"zozedez", nullptr, 0, 0}),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
