@@ -517,10 +517,14 @@ int zeduve_vm_flush(zeduve_ring* ring, zeduve_job* job, bool need_pipe_sync) {
     vm_flush = true;
     pasid_mapping = true;
   }
-  mutex_lock(&mgr->lock);
-  if (id->pasid != job->pasid || !id->pasid_mapping || !dma_fence_is_signaled(id->pasid_mapping))
-    pasid_mapping = true;
-  mutex_unlock(&mgr->lock);
+  // Without a VM manager the hubs' VMIDs keep no records.
+  const bool ids = adev->vm_manager.initialized;
+  if (ids) {
+    mutex_lock(&mgr->lock);
+    if (id->pasid != job->pasid || !id->pasid_mapping || !dma_fence_is_signaled(id->pasid_mapping))
+      pasid_mapping = true;
+    mutex_unlock(&mgr->lock);
+  }
 
   gds_switch = gds_switch && funcs->emit_gds_switch;
   vm_flush = vm_flush && funcs->emit_vm_flush && job->vm_pd_addr != 0x7fffffffull;
@@ -538,14 +542,14 @@ int zeduve_vm_flush(zeduve_ring* ring, zeduve_job* job, bool need_pipe_sync) {
     const int r = zeduve_fence_emit(ring, &fence, nullptr, 0);
     if (r) return r;
   }
-  if (vm_flush) {
+  if (vm_flush && ids) {
     mutex_lock(&mgr->lock);
     dma_fence_put(id->last_flush);
     id->last_flush = dma_fence_get(fence);
     id->current_gpu_reset_count = __atomic_load_n(&adev->gpu_reset_counter, __ATOMIC_SEQ_CST);
     mutex_unlock(&mgr->lock);
   }
-  if (pasid_mapping) {
+  if (pasid_mapping && ids) {
     mutex_lock(&mgr->lock);
     id->pasid = job->pasid;
     dma_fence_put(id->pasid_mapping);
