@@ -389,11 +389,13 @@ int zeduve_vm_clear_freed(zeduve_device* adev, zeduve_vm* vm, dma_fence** fence)
     }
     zeduve_vm_free_mapping(adev, vm, mapping, f);
   }
-  if (fence && f) {
-    dma_fence_put(*fence);
-    *fence = f;
-  } else {
-    dma_fence_put(f);
+  if (f) {
+    // Without a caller's fence the clears become the VM's last update, so
+    // the next job waits for them and its VMID is flushed: no translation
+    // of the freed ranges survives in the TLB.
+    dma_fence** slot = fence ? fence : &vm->last_update;
+    dma_fence_put(*slot);
+    *slot = f;
   }
   return 0;
 }
