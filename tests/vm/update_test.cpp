@@ -153,7 +153,7 @@ TEST_P(Update, consecutive_system_pages_are_one_run_and_the_rest_page_by_page) {
       std::vector<u32> counts;
       for (const auto& pk : engine().pte_packets())
         if ((pk.addr & ~0xFFFull) == pages[0] || (pk.addr & ~0xFFFull) == pages[2]) counts.push_back(pk.count);
-      EXPECT_EQ(counts, (std::vector<u32>{2, 1, 2, 1}));   // shadow and table of each run
+      EXPECT_EQ(counts, (std::vector<u32>{2, 2, 1, 1}));   // each run to the shadow and the table
     }
     close_vm();
     finish_vm();
