@@ -28,6 +28,14 @@ zeduve_bo* bo_of_dmabuf(dma_buf* dmabuf) { return gem_to_zeduve_bo(static_cast<d
 
 bool is_ours(const dma_buf* dmabuf) { return dmabuf && dmabuf->ops == &zeduve_dmabuf_ops; }
 
+// Places the buffer in the domains given (not its preferred ones).
+int place_in(zeduve_bo* bo, u32 domains, bool intr) {
+  zeduve_bo_placement_from_domain(bo, domains);
+  ttm_operation_ctx ctx = {};
+  ctx.interruptible = intr;
+  return ttm_bo_validate(&bo->tbo, &bo->placement, &ctx);
+}
+
 }  // namespace
 
 int zeduve_dma_buf_attach(dma_buf*, dma_buf_attachment* attach) {
@@ -63,8 +71,7 @@ sg_table* zeduve_dma_buf_map(dma_buf_attachment* attach, int dir) {
       bo->flags |= ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED;
       domains |= ZEDUVE_GEM_DOMAIN_VRAM;
     }
-    zeduve_bo_placement_from_domain(bo, domains);
-    const int r = zeduve_bo_validate(bo);
+    const int r = place_in(bo, domains, false);
     if (r) return ERR_PTR<sg_table>(r);
   } else if (zeduve_bo_mem_type(bo) != ZEDUVE_GEM_DOMAIN_GTT) {
     return ERR_PTR<sg_table>(-EBUSY);
@@ -103,8 +110,7 @@ int zeduve_dma_buf_begin_cpu_access(dma_buf* dmabuf, int dir) {
     return r;
   }
   if (!bo->tbo.pin_count && (bo->allowed_domains & ZEDUVE_GEM_DOMAIN_GTT)) {
-    zeduve_bo_placement_from_domain(bo, ZEDUVE_GEM_DOMAIN_GTT);
-    r = zeduve_bo_validate(bo);
+    r = place_in(bo, ZEDUVE_GEM_DOMAIN_GTT, true);
   }
   zeduve_bo_unreserve(bo);
   return r;
