@@ -297,6 +297,32 @@ TEST_F(Errors, a_fault_for_a_pasid_without_a_vm_writes_nothing) {
   });
 }
 
+TEST_F(Errors, a_retry_fault_points_its_page_at_the_dummy_page) {
+  board.run([&] {
+    start_vm(false);
+    ChipAs chip(adev(), CHIP_ZEDA10);
+    open_vm();
+    zeduve_device* a = adev();
+    ASSERT_NE(a->dummy_page_addr, 0u);
+    ASSERT_EQ(zeduve_vm_set_pasid(a, &vm, 9), 0);
+    zeduve_bo_unreserve(vm.root.bo);   // the handler reserves the root itself
+    EXPECT_FALSE(zeduve_vm_handle_fault(a, 9, 0x40002ull * 4096));   // makes the tables
+    // VRAM's base must not move a system page.
+    const u64 base = a->vm_manager.vram_base_offset;
+    a->vm_manager.vram_base_offset = base + (16ull << 20);
+    EXPECT_FALSE(zeduve_vm_handle_fault(a, 9, 0x40000ull * 4096 + 123));
+    a->vm_manager.vram_base_offset = base;
+    ASSERT_EQ(zeduve_bo_reserve(vm.root.bo, true), 0);
+    EXPECT_EQ(translate(0x40000), a->dummy_page_addr & ~0xFFFull);
+    EXPECT_EQ(last_step(0x40000).entry & 0x7F, 0x77u);
+    EXPECT_EQ(translate(0x40002), a->dummy_page_addr & ~0xFFFull);
+    EXPECT_EQ(translate(0x40001), ~0ull);
+    ASSERT_EQ(zeduve_vm_set_pasid(a, &vm, 0), 0);
+    close_vm();
+    finish_vm();
+  });
+}
+
 // ---- jobs through their VMID -----------------------------------------------------------------
 
 class Jobs : public VmUpdate, public ::testing::WithParamInterface<bool> {

@@ -230,6 +230,10 @@ int zeduve_vm_bo_update_mapping(zeduve_device* adev, zeduve_device* bo_adev, zed
           addr = cursor.start;
           params.pages_addr = pages_addr;
         }
+      } else if (flags & ZEDUVE_PTE_SYSTEM) {
+        // A system address given as the offset (the fault handler's dummy
+        // page) is not moved by VRAM's base.
+        addr = cursor.start;
       } else if (flags & (ZEDUVE_PTE_VALID | ZEDUVE_PTE_PRT)) {
         addr = bo_adev->vm_manager.vram_base_offset + cursor.start;
       } else {
