@@ -132,6 +132,30 @@ TEST_P(Update, every_page_of_vram_and_gtt_mappings_translates_as_mapped_and_none
   });
 }
 
+// A bo_va written as not present and then filled again rewrites its valid mappings each time.
+TEST_P(Update, switching_between_cleared_and_filled_rewrites_the_mappings) {
+  board.run([&] {
+    start_vm(GetParam());
+    ChipAs chip(adev(), CHIP_ZEDA10);
+    open_vm();
+    zeduve_bo* bo = make_bo(4 * 4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    zeduve_bo_va* va = map(bo, 0x40000, 4);
+    EXPECT_EQ(translate(0x40002), table_pa(bo) + 2 * 4096);
+    ASSERT_EQ(zeduve_vm_bo_update(adev(), va, true), 0);
+    wait_root(&vm);
+    EXPECT_TRUE(va->cleared);
+    EXPECT_EQ(translate(0x40002), ~0ull);
+    ASSERT_EQ(zeduve_vm_bo_update(adev(), va, false), 0);
+    wait_root(&vm);
+    EXPECT_EQ(translate(0x40002), table_pa(bo) + 2 * 4096);
+    zeduve_vm_bo_remove(adev(), va);
+    ASSERT_EQ(update(nullptr), 0);
+    zeduve_bo_unref(&bo);
+    close_vm();
+    finish_vm();
+  });
+}
+
 // System pages whose first two are consecutive: a run of 2, then one of 1.
 TEST_P(Update, consecutive_system_pages_are_one_run_and_the_rest_page_by_page) {
   board.run([&] {
