@@ -3,6 +3,10 @@
 // ranges, and a VMID grab per job for each hub, with idle VMIDs (each job
 // of a new VM takes the least recently used one) and with every VMID busy
 // (the job gets the ring's shared wait fence, or builds the fence array).
+// Page-table updates with each backend for 1 GB of contiguous VRAM, 512
+// 2 MB-aligned 2 MB mappings and 10 000 scattered system pages: entries and
+// IB dwords written, jobs per update and CPU time, beside the number of
+// entries the reference walker says the mapping needs.
 #include <stdio.h>
 
 #include <chrono>
@@ -14,14 +18,20 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/kernel/dma-resv.h"
+#include <set>
 #include "include/drm/drm_device.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
+#include "sim/gpu/vm_walker.h"
 #include "sim/machine.h"
 
 namespace {
@@ -148,6 +158,102 @@ void bench_grab(zeduve_device* adev) {
   }
 }
 
+// Forwards to a backend and counts what the updates write.
+struct Counts {
+  u64 entries = 0, dwords = 0, jobs = 0;
+};
+Counts counts;
+const zeduve_vm_update_funcs* real = nullptr;
+int count_update(zeduve_vm_update_params* p, zeduve_bo_vm* t, u64 pe, u64 addr, unsigned n, u32 incr, u64 f) {
+  zeduve_job* job = p->job;
+  const u32 len = job ? job->ibs[0].length_dw : 0;
+  const int r = real->update(p, t, pe, addr, n, incr, f);
+  if (job && p->job != job) {   // the backend submitted its full job and began another
+    counts.dwords += len;
+    ++counts.jobs;
+  }
+  counts.entries += n;
+  return r;
+}
+int count_commit(zeduve_vm_update_params* p, dma_fence** f) {
+  if (p->job) {
+    counts.dwords += p->job->ibs[0].length_dw;
+    ++counts.jobs;
+  }
+  return real->commit(p, f);
+}
+zeduve_vm_update_funcs counting;
+
+void bench_updates(zeduve_device* adev, sim::Gpu& gpu, bool sdma) {
+  zeduve_vm_manager& m = adev->vm_manager;
+  if (sdma && !m.vm_pte_num_scheds) {
+    printf("page-table updates, copy-engine backend: no copy engine on this board\n");
+    return;
+  }
+  const u32 mode = m.vm_update_mode;
+  m.vm_update_mode = sdma ? 0 : ZEDUVE_VM_USE_CPU_FOR_GFX | ZEDUVE_VM_USE_CPU_FOR_COMPUTE;
+  zeduve_vm vm;
+  const int ir = zeduve_vm_init(adev, &vm);
+  m.vm_update_mode = mode;
+  if (ir) {
+    printf("vm init failed (%d)\n", ir);
+    return;
+  }
+  real = vm.update_funcs;
+  counting = *real;
+  counting.update = count_update;
+  counting.commit = count_commit;
+  vm.update_funcs = &counting;
+  if (zeduve_bo_reserve(vm.root.bo, true)) return;
+  const sim::VmWalker walker(gpu, {m.root_level, m.block_size, m.max_pfn, true});
+  const u64 root_pa = zeduve_gmc_vram_mc2pa(adev, zeduve_bo_gpu_offset(vm.root.bo));
+  std::vector<dma_addr_t> scattered(10000);
+  for (size_t i = 0; i < scattered.size(); ++i)
+    scattered[i] = static_cast<dma_addr_t>(0x10000000u + ((i * 7919u) % scattered.size()) * 8192u);
+  struct Case {
+    const char* what;
+    u64 pfn, pages, each;   // `each` pages per mapping
+    const dma_addr_t* pages_addr;
+  };
+  const Case cases[] = {
+      {"1 GB contiguous VRAM", 0x100000, 262144, 262144, nullptr},
+      {"512 x 2 MB VRAM, 2 MB aligned", 0x200000, 262144, 512, nullptr},
+      {"10000 scattered GTT pages", 0x300000, 10000, 10000, scattered.data()},
+  };
+  for (const Case& c : cases) {
+    counts = {};
+    const u64 flags = ZEDUVE_PTE_VALID | ZEDUVE_PTE_READABLE | (c.pages_addr ? ZEDUVE_PTE_SYSTEM : 0);
+    u64 updates = 0;
+    auto t0 = clk::now();
+    int r = 0;
+    for (u64 done = 0; !r && done < c.pages; done += c.each, ++updates) {
+      r = zeduve_vm_bo_update_mapping(adev, adev, &vm, false, false, nullptr, c.pfn + done, c.pfn + done + c.each - 1,
+                                      flags, (done * 4096) % (32ull << 20), nullptr, c.pages_addr, nullptr, nullptr);
+      if (!r) r = zeduve_vm_update_pdes(adev, &vm, false);
+    }
+    (void)dma_resv_wait_timeout(vm.root.bo->tbo.base.resv, true, false, 100000);
+    const double ms = std::chrono::duration<double, std::milli>(clk::now() - t0).count();
+    // The entries a walk ends at, one per leaf or huge entry the range needs.
+    std::set<std::pair<u32, u64>> needed;
+    for (u64 i = 0; i < c.pages; ++i) {
+      const auto steps = walker.walk(root_pa, c.pfn + i);
+      const auto& last = steps.back();
+      needed.insert({last.level, (c.pfn + i) >> walker.shift(last.level)});
+    }
+    printf("page-table update, %s backend, %s: %s, %llu entries written (walker minimum %zu), %llu IB dwords, "
+           "%.2f jobs per update, %.1f ms\n",
+           sdma ? "copy-engine" : "CPU", c.what, r ? "FAILED" : "ok", static_cast<unsigned long long>(counts.entries),
+           needed.size(), static_cast<unsigned long long>(counts.dwords),
+           updates ? static_cast<double>(counts.jobs) / static_cast<double>(updates) : 0.0, ms);
+    (void)zeduve_vm_bo_update_mapping(adev, adev, &vm, false, false, nullptr, c.pfn, c.pfn + c.pages - 1, 0, 0,
+                                      nullptr, nullptr, nullptr, nullptr);
+  }
+  (void)dma_resv_wait_timeout(vm.root.bo->tbo.base.resv, true, false, 100000);
+  zeduve_bo_unreserve(vm.root.bo);
+  vm.update_funcs = real;
+  zeduve_vm_fini(adev, &vm);
+}
+
 }  // namespace
 
 int main() {
@@ -161,6 +267,7 @@ int main() {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
+  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
       printf("set-up failed\n");
@@ -173,6 +280,8 @@ int main() {
     }
     bench_lookup(adev);
     bench_grab(adev);
+    bench_updates(adev, *gpu, false);
+    bench_updates(adev, *gpu, true);
   });
   return 0;
 }

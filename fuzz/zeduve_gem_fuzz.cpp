@@ -1,7 +1,7 @@
 // Random GEM buffer requests from programs to the GPU driver, on the machine
 // model: a booted ZEDA10 board with the memory manager over a layout a
 // memory-controller block would make, and per input two programs (two DRM
-// files) sending CREATE, MMAP, METADATA, WAIT_IDLE, OP, USERPTR and VA records
+// files) sending CREATE, MMAP, METADATA, WAIT_IDLE, OP, USERPTR, VA and VM records
 // of random bytes (domains, flags, sizes up to 2^64 - 1, handles of either
 // file, creation-info addresses from every pointer class) and dumb creates,
 // with the records placed in the caller's writable pages, a read-only page
@@ -11,13 +11,14 @@
 // theirs is left.
 //
 // Input: up to twelve requests, each a 4-byte header then its record bytes.
-//   0     request: byte % 8 (0 CREATE, 1 MMAP, 2 METADATA, 3 WAIT_IDLE,
-//         4 OP, 5 USERPTR, 6 dumb create, 7 VA); bit 7: the second program
+//   0     request: bits 0-6 % 9 (0 CREATE, 1 MMAP, 2 METADATA, 3 WAIT_IDLE,
+//         4 OP, 5 USERPTR, 6 dumb create, 7 VA, 8 VM); bit 7: the second program
 //   1     where the record lies (pointer class bits 0-2, offset bits 3-7)
 //   2     record bytes that follow (at most 255)
 //   3     seed of an address field (OP's value, USERPTR's address); for VA,
 //         bit 0 names handle 1, bit 1 keeps address, offset and size small
-//         and page aligned so that mappings are made
+//         and page aligned so that mappings are made; for VM, bit 0 keeps
+//         the operation 1 or 2 and bit 1 sends it as the privileged caller
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -77,8 +78,8 @@ void set_up() {
   bos_at_rest = ttm_glob.bo_count;
 }
 
-constexpr u32 kRows[8] = {0x00, 0x01, 0x06, 0x07, 0x10, 0x11, 0, 0x08};
-constexpr u32 kRecord[8] = {32, 8, 288, 16, 16, 24, 0, 40};
+constexpr u32 kRows[9] = {0x00, 0x01, 0x06, 0x07, 0x10, 0x11, 0, 0x08, 0x13};
+constexpr u32 kRecord[9] = {32, 8, 288, 16, 16, 24, 0, 40, 8};
 
 int request(drm_file* f, u32 nr, const places& pl, uint8_t where, const void* rec, size_t len) {
   const uintptr_t at = pointer_of(pl, where & 7, static_cast<u32>(where >> 3) * 8);
@@ -106,7 +107,7 @@ void run_input(const uint8_t* data, size_t size) {
     data += len;
     size -= len;
     drm_file* f = files[h[0] >> 7];
-    const u32 kind = (h[0] & 0x7F) % 8;
+    const u32 kind = (h[0] & 0x7F) % 9;
     memcpy(ro_before, ro, kPage);
     memcpy(kernel_before, kernel_guard, kKernelGuard);
     if (kind == 4 || kind == 5) {
@@ -133,8 +134,17 @@ void run_input(const uint8_t* data, size_t size) {
       }
       memcpy(rec, &v, sizeof(v));
     }
-    if (kind < 6 || kind == 7) {
+    if (kind == 8 && (h[3] & 1)) {
+      u32 op = 0;
+      memcpy(&op, rec, 4);
+      op = 1 + op % 2;
+      memcpy(rec, &op, 4);
+    }
+    if (kind != 6) {
+      const bool privileged = kind == 8 && (h[3] & 2);
+      if (privileged) f->kernel_client = true;
       (void)request(f, kRows[kind], pl, h[1], rec, kRecord[kind]);
+      f->kernel_client = false;
     } else {
       struct drm_mode_create_dumb d = {};
       memcpy(&d, rec, sizeof(d));

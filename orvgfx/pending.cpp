@@ -193,35 +193,6 @@ bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
 bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
 bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
 
-// replaced by GPU memory management: no context save area; the VM request
-// answers -38.
-int zeduve_allocate_static_csa(zeduve_device*) { return -ENOSYS; }
-void zeduve_vm_check_compute_bug(zeduve_device*) {}
-long zeduve_vm_wait_idle(zeduve_fpriv*, long timeout) { return timeout; }
-int zeduve_vm_ioctl(drm_device*, void*, drm_file*) { return -ENOSYS; }
-void* zeduve_gem_prime_import(drm_device*, void*) { return ERR_PTR<void>(-ENOSYS); }
-// The context save area is not mapped.
-int zeduve_map_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va** va) {
-  *va = nullptr;
-  return 0;
-}
-int zeduve_unmap_static_csa(zeduve_device*, zeduve_vm*, zeduve_bo_va*) { return 0; }
-// replaced by the range update: mappings collect on their lists, but no
-// entries are written for them yet.
-int zeduve_vm_bo_update(zeduve_device*, zeduve_bo_va*, bool) { return 0; }
-int zeduve_vm_clear_freed(zeduve_device*, zeduve_vm*, dma_fence** fence) {
-  if (fence) *fence = nullptr;
-  return 0;
-}
-int zeduve_vm_handle_moved(zeduve_device*, zeduve_vm*) { return 0; }
-int zeduve_vm_update_pdes(zeduve_device*, zeduve_vm*, bool) { return 0; }
-dma_fence* zeduve_vm_last_update(zeduve_vm*) { return nullptr; }
-int zeduve_vm_validate_pt_bos(zeduve_device*, zeduve_vm*, int (*)(void*, zeduve_bo*), void*) { return 0; }
-void zeduve_vm_set_task_info(zeduve_vm*) {}
-void zeduve_vm_move_to_lru_tail(zeduve_device*, zeduve_vm*) {}
-
-
-
 // replaced by the video decode and encode blocks: no session handles.
 void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
 void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
@@ -285,7 +256,6 @@ int zeduve_derareriz_reset_init(zeduve_device*) { return 0; }
 void zeduve_derareriz_reset_fini(zeduve_device*) {}
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 
-void zeduve_free_static_csa(zeduve_device*) {}
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
 
@@ -324,11 +294,6 @@ void backlight_disable(backlight_device* bd) {
 
 // --- pending: GMC 9 neighbours ---
 
-
-// replaced by the VM services: no process owns a PASID yet (empty names,
-// ids 0), and no fault can be resolved by filling page tables.
-void zeduve_vm_get_task_info(zeduve_device*, u32, zeduve_task_info* info) { *info = {}; }
-bool zeduve_vm_handle_fault(zeduve_device*, u32, u64) { return false; }
 
 // replaced by the UMC blocks and RAS: an ECC vector is not consumed, the
 // error counters do not survive resets, and the HDP RAS entries have no RAS

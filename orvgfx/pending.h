@@ -74,32 +74,13 @@ extern u32 zeduve_stub_only_types;
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and
 // its domains are in zeduve_object.h.
-int zeduve_allocate_static_csa(zeduve_device* adev);
-void zeduve_vm_check_compute_bug(zeduve_device* adev);
-long zeduve_vm_wait_idle(zeduve_fpriv* fpriv, long timeout);
 int zeduve_gem_va_ioctl(drm_device* dev, void* data, drm_file* file);
-int zeduve_vm_ioctl(drm_device* dev, void* data, drm_file* file);
 struct drm_mode_create_dumb;
-void* zeduve_gem_prime_import(drm_device* dev, void* dma_buf);
 struct zeduve_vm;
 struct zeduve_bo_va;
-[[nodiscard]] int zeduve_map_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va** va);
-int zeduve_unmap_static_csa(zeduve_device* adev, zeduve_vm* vm, zeduve_bo_va* va);
-// The VM calls of command submission that the range update replaces: no
-// entries are written, there is nothing to validate, updates have nothing
-// to do (no fence).
 struct zeduve_sync;
 struct zeduve_job;
 struct zeduve_bo_list_entry;
-[[nodiscard]] int zeduve_vm_bo_update(zeduve_device* adev, zeduve_bo_va* bo_va, bool clear);
-[[nodiscard]] int zeduve_vm_clear_freed(zeduve_device* adev, zeduve_vm* vm, dma_fence** fence);
-[[nodiscard]] int zeduve_vm_handle_moved(zeduve_device* adev, zeduve_vm* vm);
-[[nodiscard]] int zeduve_vm_update_pdes(zeduve_device* adev, zeduve_vm* vm, bool immediate);
-dma_fence* zeduve_vm_last_update(zeduve_vm* vm);   // no reference taken
-[[nodiscard]] int zeduve_vm_validate_pt_bos(zeduve_device* adev, zeduve_vm* vm, int (*validate)(void* p, zeduve_bo* bo),
-                                            void* param);
-void zeduve_vm_set_task_info(zeduve_vm* vm);
-void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
 
 // Video decode and encode blocks: a file's session handles.
 void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
@@ -171,7 +152,6 @@ void zeduve_pm_sysfs_fini(zeduve_device* adev);
 // GPU memory services of teardown, suspend and reset.
 struct list_head;
 struct dma_fence;
-void zeduve_free_static_csa(zeduve_device* adev);
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
 
@@ -202,8 +182,6 @@ void backlight_disable(backlight_device* bd);
 // blocks, RAS and the GEM layer's forced release.
 struct zeduve_irq_src;
 struct zeduve_iv_entry;
-void zeduve_vm_get_task_info(zeduve_device* adev, u32 pasid, zeduve_task_info* info);
-bool zeduve_vm_handle_fault(zeduve_device* adev, u32 pasid, u64 addr);   // true: resolved
 int zeduve_umc_process_ecc_irq(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
 bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device* adev);
 void zeduve_gem_force_release(zeduve_device* adev);

@@ -107,6 +107,7 @@ class SiCikSoc;
 class LegacyMcModel;
 class RzSmcModel;
 class Soc15HubModel;
+class VmContexts;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -220,6 +221,10 @@ class Gpu : public PciFunction, private MmioHandler {
   void set_mc_fault_hook(std::function<void(uint64_t addr, bool write)> hook) { mc_fault_hook_ = std::move(hook); }
   // The VM hubs (SOC15 chips); null elsewhere.
   Soc15HubModel* hubs() { return hubs_.get(); }
+  // The client VMIDs' contexts the engines translate through (set by the
+  // contexts model while it lives); null: only VMID 0 resolves.
+  void set_vm_contexts(VmContexts* c) { vm_contexts_ = c; }
+  VmContexts* vm_contexts() const { return vm_contexts_; }
 
   bool write_back32(uint64_t gpu_addr, uint32_t value);
   bool read_back32(uint64_t gpu_addr, uint32_t* value) const;
@@ -362,6 +367,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void mc_fault(McFaultKind kind, uint64_t addr, bool write) const;
   bool mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
   McApertures mc_;
+  VmContexts* vm_contexts_ = nullptr;
   mutable uint64_t mc_faults_ = 0;
   mutable McFault mc_last_fault_;
   uint64_t tlb_flushes_[kMcHubs] = {};

@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_test_engine.h"
 #include "sim/machine.h"
+#include "sim/gpu/vm_walker.h"
 
 namespace sim {
 
@@ -55,15 +56,20 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       if (in_ib) break;
       ibs_++;
       const uint64_t addr = uint64_t(p[1]) << 32 | p[0];
+      ib_vmid_ = (hdr & 0xfffffff) >= 4 ? p[3] : 0;
       for (uint32_t i = 0; i < p[2];) {
         uint32_t h = 0, pl[te::kMaxPayload] = {};
         gpu_.read_back32(addr + 4ull * i, &h);
         const uint32_t n = h & 0xfffffff;
         if (n > te::kMaxPayload) break;
         for (uint32_t k = 0; k < n; ++k) gpu_.read_back32(addr + 4ull * (i + 1 + k), &pl[k]);
-        if (!exec(addr + 4ull * i, h, pl, true)) return false;
+        if (!exec(addr + 4ull * i, h, pl, true)) {
+          ib_vmid_ = 0;
+          return false;
+        }
         i += 1 + n;
       }
+      ib_vmid_ = 0;
       return true;
     }
     case te::OP_FENCE: {
@@ -100,12 +106,13 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       for (uint64_t done = 0; done < c.bytes;) {
         const uint64_t n = std::min<uint64_t>(c.bytes - done, 4096);
         scratch_.resize(n);
+        VmContexts* vm = ib_vmid_ ? gpu_.vm_contexts() : nullptr;
         if (op == te::OP_COPY) {
-          ok &= gpu_.gpu_read(c.src + done, scratch_.data(), n);
+          ok &= vm ? vm->read(ib_vmid_, c.src + done, scratch_.data(), n) : gpu_.gpu_read(c.src + done, scratch_.data(), n);
         } else {
           for (uint64_t k = 0; k < n; ++k) scratch_[k] = uint8_t(c.flags_or_pattern >> (8 * ((done + k) & 3)));
         }
-        ok &= gpu_.gpu_write(c.dst + done, scratch_.data(), n);
+        ok &= vm ? vm->write(ib_vmid_, c.dst + done, scratch_.data(), n) : gpu_.gpu_write(c.dst + done, scratch_.data(), n);
         done += n;
       }
       c.faulted = !ok;
@@ -132,6 +139,12 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       ptes_.push_back(pk);
       return true;
     }
+    case te::OP_VM_FLUSH: {
+      vm_flushes_++;
+      if (VmContexts* vm = gpu_.vm_contexts()) vm->load(p[0], uint64_t(p[2]) << 32 | p[1]);
+      return true;
+    }
+    case te::OP_WREG: gpu_.regs().poke(4 * p[0], p[1]); return true;
     default: break;
   }
   error_ = "bad packet header " + std::to_string(hdr);

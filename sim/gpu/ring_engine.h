@@ -75,6 +75,8 @@ class RingEngine {
     bool faulted;
   };
   const std::vector<PtePacket>& pte_packets() const { return ptes_; }
+  // VM flush packets executed (the contexts are in the GPU's VmContexts).
+  uint64_t vm_flushes() const { return vm_flushes_; }
   void clear_pte_packets() { ptes_.clear(); }
 
  private:
@@ -97,6 +99,8 @@ class RingEngine {
   std::vector<PtePacket> ptes_;
   std::vector<uint8_t> scratch_;
   std::string error_;
+  uint32_t ib_vmid_ = 0;   // the VMID of the IB being executed
+  uint64_t vm_flushes_ = 0;
 };
 
 }  // namespace sim

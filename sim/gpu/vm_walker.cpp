@@ -1,8 +1,13 @@
 #include "sim/gpu/vm_walker.h"
 
+#include <algorithm>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/soc15_hub_model.h"
+#include "sim/os/kernel.h"
+
+#include <string.h>
 
 namespace sim {
 
@@ -61,6 +66,101 @@ uint64_t VmWalker::context_base(uint32_t vmid) const {
   if (lo == ~0u) return 0;
   const uint32_t hi = lo + 1;
   return uint64_t(gpu_.regs().peek(4 * (hi + 2 * vmid))) << 32 | gpu_.regs().peek(4 * (lo + 2 * vmid));
+}
+
+// ---- hub contexts of the client VMIDs ----------------------------------------------
+
+VmContexts::VmContexts(Gpu& gpu, const VmGeometry& g) : gpu_(gpu), g_(g) { gpu_.set_vm_contexts(this); }
+
+VmContexts::~VmContexts() {
+  if (gpu_.vm_contexts() == this) gpu_.set_vm_contexts(nullptr);
+}
+
+void VmContexts::load(uint32_t vmid, uint64_t pd_addr) {
+  if (vmid >= kVmids) return;
+  base_[vmid] = pd_addr;
+  ++flushes_[vmid];
+  for (auto it = tlb_.begin(); it != tlb_.end();) {
+    if ((it->first >> 48) == vmid) it = tlb_.erase(it);
+    else ++it;
+  }
+}
+
+uint32_t VmContexts::pasid(uint32_t vmid) const {
+  return vmid < kVmids ? gpu_.regs().peek(4 * (kPasidRegBase + vmid)) & 0xffff : 0;
+}
+
+bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
+  const uint64_t pfn = (va >> 12) & 0xFFFFFFFFFull;
+  const uint64_t key = uint64_t(vmid) << 48 | pfn;
+  auto hit = tlb_.find(key);
+  if (hit != tlb_.end()) {
+    *t = hit->second;
+    return true;
+  }
+  bool ok = vmid && vmid < kVmids && base_[vmid] && pfn < g_.max_pfn;
+  uint64_t page = 0, e = 0;
+  if (ok) {
+    VmWalker w(gpu_, g_);
+    const auto steps = w.walk(base_[vmid], pfn);
+    const VmWalker::Step last = steps.back();
+    e = last.entry;
+    ok = (e & kValid) && (last.level == 3 || (e & kPdeIsPte));
+    const uint64_t below = last.level == 3 ? 0 : pfn & ((1ull << w.shift(last.level)) - 1);
+    page = (e & kAddrMask) + (below << 12);
+  }
+  if (ok && !(e & kSystem)) {
+    const uint64_t fb = gpu_.mc_apertures().fb_offset;
+    ok = page >= fb && page - fb < gpu_.vram_size();
+    *t = Target{true, page - fb};
+  } else if (ok) {
+    *t = Target{false, page};
+  }
+  if (!ok) {
+    const Fault f{vmid, pasid(vmid), va, write};
+    faults_.push_back(f);
+    if (on_fault) on_fault(f);
+    return false;
+  }
+  tlb_[key] = *t;
+  return true;
+}
+
+bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write) {
+  bool ok = true;
+  auto* p = static_cast<uint8_t*>(buf);
+  while (bytes) {
+    const uint64_t n = std::min<uint64_t>(bytes, 4096 - (va & 0xFFF));
+    Target t;
+    bool done = false;
+    if (resolve(vmid, va, write, &t)) {
+      const uint64_t a = t.addr + (va & 0xFFF);
+      if (t.vram) {
+        done = a + n <= gpu_.vram_size() &&
+               (write ? gpu_.vram_file().write(a, p, n) : gpu_.vram_file().read(a, p, n));
+      } else {
+        Kernel* k = gpu_.kernel();
+        uint8_t* host = k && a + n <= 0x100000000ull ? k->phys_host(uint32_t(a), uint32_t(n)) : nullptr;
+        if (host) {
+          if (write) memcpy(host, p, n);
+          else memcpy(p, host, n);
+          done = true;
+        }
+      }
+    }
+    if (!done && !write) memset(p, 0, n);
+    ok &= done;
+    va += n;
+    p += n;
+    bytes -= n;
+  }
+  return ok;
+}
+
+bool VmContexts::read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes) { return access(vmid, va, out, bytes, false); }
+
+bool VmContexts::write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes) {
+  return access(vmid, va, const_cast<void*>(in), bytes, true);
 }
 
 }  // namespace sim

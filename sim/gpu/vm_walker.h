@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -50,6 +52,54 @@ class VmWalker {
   Gpu& gpu_;
   VmGeometry g_;
   mutable uint64_t reads_ = 0;
+};
+
+// The hub contexts of the client VMIDs as the engines use them: a
+// page-directory base per VMID, loaded (and that VMID's translations
+// dropped) by the VM flush a ring executes, and a PASID per VMID, written
+// through the VMID-to-PASID registers.  An engine access through VMID n
+// walks n's tables (huge directory entries included) and resolves to VRAM
+// (a physical address) or, with the system bit, to system memory.  The TLB
+// is strict: a valid translation is cached from its first use until the
+// next flush of its VMID, so a job whose VM was not flushed after an update
+// reads what the tables held before.  An access through an entry that is not
+// valid is a fault: recorded with the VMID's PASID, reported to the hook,
+// a read gives zeros and a write is dropped.
+class VmContexts {
+ public:
+  // Register offsets (dwords) of the VMID-to-PASID registers, one per VMID.
+  static constexpr uint32_t kPasidRegBase = 0xF100;
+  static constexpr uint32_t kVmids = 16;
+  VmContexts(Gpu& gpu, const VmGeometry& g);
+  ~VmContexts();
+  void load(uint32_t vmid, uint64_t pd_addr);
+  uint64_t base(uint32_t vmid) const { return vmid < kVmids ? base_[vmid] : 0; }
+  uint32_t pasid(uint32_t vmid) const;
+  uint64_t flushes(uint32_t vmid) const { return vmid < kVmids ? flushes_[vmid] : 0; }
+  bool read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes);
+  bool write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes);
+  struct Fault {
+    uint32_t vmid, pasid;
+    uint64_t addr;
+    bool write;
+  };
+  const std::vector<Fault>& faults() const { return faults_; }
+  void clear_faults() { faults_.clear(); }
+  std::function<void(const Fault&)> on_fault;
+
+ private:
+  struct Target {
+    bool vram;
+    uint64_t addr;   // VRAM offset or bus address
+  };
+  bool resolve(uint32_t vmid, uint64_t va, bool write, Target* t);
+  bool access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write);
+  Gpu& gpu_;
+  VmGeometry g_;
+  uint64_t base_[kVmids] = {};
+  uint64_t flushes_[kVmids] = {};
+  std::unordered_map<uint64_t, Target> tlb_;   // (vmid << 48 | page) -> page target
+  std::vector<Fault> faults_;
 };
 
 }  // namespace sim

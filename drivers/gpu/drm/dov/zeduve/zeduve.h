@@ -283,6 +283,8 @@ struct zeduve_virt {
   u32 gim_feature;   // the host's feature word
   int vf_errors[16]; // recorded VF error codes, in order
   int vf_error_count;
+  zeduve_bo* csa_obj;   // the context save area, when allocated
+  void* csa_cpu_addr;
 };
 
 inline bool zeduve_sriov_vf(const zeduve_device* adev);

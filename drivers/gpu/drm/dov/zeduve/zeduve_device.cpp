@@ -35,6 +35,7 @@
 #include "include/drm/drm_crtc_helper.h"
 #include "include/drm/drm_probe_helper.h"
 #include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
 
 namespace orv {
 

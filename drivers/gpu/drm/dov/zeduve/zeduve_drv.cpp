@@ -4,6 +4,7 @@
 // flush.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_dma_buf.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_print.h"

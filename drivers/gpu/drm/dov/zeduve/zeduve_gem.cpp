@@ -8,6 +8,7 @@
 // 32-bit sized in this system: a value that does not fit is refused (-22)
 // before anything is made, never cut down to a smaller buffer.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_dma_buf.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_bo_list.h"
@@ -73,6 +74,7 @@ constexpr vm_operations_struct zeduve_gem_vm_ops = {
 };
 
 int gem_vmap(drm_gem_object* obj, dma_buf_map* map) { return drm_gem_ttm_vmap(obj, map); }
+void* gem_prime_export(drm_gem_object* obj, int flags) { return zeduve_gem_prime_export(obj, flags); }
 
 }  // namespace
 
@@ -81,7 +83,7 @@ constinit const drm_gem_object_funcs zeduve_gem_object_funcs = {
     .open = zeduve_gem_object_open,
     .close = zeduve_gem_object_close,
     .print_info = nullptr,
-    .export_ = nullptr,   // buffer sharing fills it
+    .export_ = gem_prime_export,
     .pin = nullptr,
     .unpin = nullptr,
     .get_sg_table = nullptr,

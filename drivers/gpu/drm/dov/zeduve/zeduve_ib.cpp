@@ -1,6 +1,7 @@
 // Indirect buffers: the three IB pools, the frame one job's IBs make on a
 // ring, and the IB tests of all rings.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -54,7 +55,7 @@ int zeduve_ib_schedule(zeduve_ring* ring, u32 num_ibs, zeduve_ib* ibs, zeduve_jo
   bool need_pipe_sync = false;
   if (funcs->emit_pipeline_sync && job) {
     dma_fence* tmp = zeduve_sync_get_fence(&job->sched_sync);
-    if (tmp || (zeduve_sriov_vf(adev) && ctx_switch)) need_pipe_sync = true;
+    if (tmp || (zeduve_sriov_vf(adev) && ctx_switch) || zeduve_vm_need_pipeline_sync(ring, job)) need_pipe_sync = true;
     dma_fence_put(tmp);
   }
   if ((ibs[0].flags & ZEDUVE_IB_FLAG_EMIT_MEM_SYNC) && funcs->emit_mem_sync) funcs->emit_mem_sync(ring);
@@ -63,9 +64,12 @@ int zeduve_ib_schedule(zeduve_ring* ring, u32 num_ibs, zeduve_ib* ibs, zeduve_jo
   if (funcs->insert_start) funcs->insert_start(ring);
   u32 patch_offset = ~0u;
   if (job) {
-    // No VM code yet: a job without a VM needs no flush, only the pipeline
-    // sync decided above.
-    if (need_pipe_sync) funcs->emit_pipeline_sync(ring);
+    // The job's VM flush (with the pipeline sync decided above) comes first.
+    r = zeduve_vm_flush(ring, job, need_pipe_sync);
+    if (r) {
+      zeduve_ring_undo(ring);
+      return r;
+    }
     if (funcs->init_cond_exec) patch_offset = funcs->init_cond_exec(ring);
   }
   zeduve_device_flush_hdp(adev, ring);

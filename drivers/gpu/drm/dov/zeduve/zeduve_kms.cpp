@@ -11,6 +11,7 @@
 #include "include/kernel/uaccess.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
 
 namespace orv {
 

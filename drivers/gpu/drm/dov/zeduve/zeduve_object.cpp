@@ -3,6 +3,7 @@
 // accounting, kernel maps, GPU addresses, the CPU-fault path, tiling and
 // metadata, fences, the memory manager's notifications and shadows.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_dma_buf.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
@@ -87,6 +88,7 @@ void free_early_kernel(zeduve_bo* bo) {
 void zeduve_bo_destroy(ttm_buffer_object* tbo) {
   zeduve_bo* bo = ttm_to_zeduve_bo(tbo);
   if (bo->kmap.bo) zeduve_bo_kunmap(bo);
+  if (tbo->base.import_attach) zeduve_dma_buf_release_import(bo);
   drm_gem_object_release(&tbo->base);
   zeduve_bo_unref(&bo->parent);
   kfree(bo);

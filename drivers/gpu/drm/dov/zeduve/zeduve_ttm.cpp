@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
@@ -124,6 +125,9 @@ int backend_bind(ttm_device* bdev, ttm_tt* ttm, ttm_resource* res) {
 
 bool eviction_valuable(ttm_buffer_object* bo, const ttm_place* place) {
   const ttm_resource* res = bo->resource;
+  // A page table goes only when its VM lets it (never while an update runs).
+  if (bo->type == ttm_bo_type_kernel && zeduve_bo_is_zeduve_bo(bo) && !zeduve_vm_evictable(ttm_to_zeduve_bo(bo)))
+    return false;
   if (!res) return ttm_bo_eviction_valuable(bo, place);
   switch (res->mem_type) {
     case TTM_PL_SYSTEM: return true;
@@ -377,7 +381,7 @@ constexpr ttm_device_funcs zeduve_bo_driver = {
     .io_mem_free = nullptr,
     .io_mem_pfn = io_mem_pfn,
     .access_memory = access_memory,
-    .del_from_lru_notify = nullptr,
+    .del_from_lru_notify = zeduve_vm_del_from_lru_notify,
     .release_notify = zeduve_bo_release_notify,
 };
 

@@ -234,6 +234,74 @@ zeduve_bo_va_mapping* zeduve_vm_va_next_overlap(zeduve_bo_va_mapping* node, u64 
 void zeduve_vm_va_insert(zeduve_bo_va_mapping* node, rb_root_cached* root);
 void zeduve_vm_va_remove(zeduve_bo_va_mapping* node, rb_root_cached* root);
 
+// ---- page-table updates and flushes ------------------------------------------------------
+
+struct ttm_resource;
+struct zeduve_ring;
+struct zeduve_fpriv;
+// The fragment for pages [start, end): its size in bits and its end page.
+void zeduve_vm_fragment(zeduve_vm_update_params* p, u64 start, u64 end, u64 flags, u32* frag, u64* frag_end);
+// Makes sure the cursor's entry has a table (created, linked and cleared).
+[[nodiscard]] int zeduve_vm_alloc_pts(zeduve_device* adev, zeduve_vm* vm, zeduve_vm_pt_cursor* cursor,
+                                      bool immediate);
+// Writes the entries of pages [start, end) from byte address dst.
+[[nodiscard]] int zeduve_vm_update_ptes(zeduve_vm_update_params* p, u64 start, u64 end, u64 dst, u64 flags);
+// The range update of pages [start, last]: 0, -19 (unplugged), -16 (a table
+// is being evicted), -2 (a valid range that cannot reach the leaves), -22
+// (above the root), or the error of table creation or of the backend.
+[[nodiscard]] int zeduve_vm_bo_update_mapping(zeduve_device* adev, zeduve_device* bo_adev, zeduve_vm* vm,
+                                              bool immediate, bool unlocked, dma_resv* resv, u64 start, u64 last,
+                                              u64 flags, u64 offset, ttm_resource* res, const dma_addr_t* pages_addr,
+                                              dma_fence** fence, bool* table_freed);
+// Writes (or with `clear` clears) every mapping of a bo_va.
+[[nodiscard]] int zeduve_vm_bo_update(zeduve_device* adev, zeduve_bo_va* bo_va, bool clear,
+                                      bool* table_freed = nullptr);
+// Rewrites the directory entries of every relocated table.
+[[nodiscard]] int zeduve_vm_update_pdes(zeduve_device* adev, zeduve_vm* vm, bool immediate);
+// Clears the entries of every freed mapping and frees it; a mapping whose
+// clearing failed stays on `freed` for the next pass.
+[[nodiscard]] int zeduve_vm_clear_freed(zeduve_device* adev, zeduve_vm* vm, dma_fence** fence);
+[[nodiscard]] int zeduve_vm_handle_moved(zeduve_device* adev, zeduve_vm* vm);
+dma_fence* zeduve_vm_last_update(zeduve_vm* vm);   // no reference taken
+// Repairs a retry fault by pointing the page at the dummy page; always false.
+bool zeduve_vm_handle_fault(zeduve_device* adev, u32 pasid, u64 addr);
+bool zeduve_vm_need_pipeline_sync(zeduve_ring* ring, zeduve_job* job);
+[[nodiscard]] int zeduve_vm_flush(zeduve_ring* ring, zeduve_job* job, bool need_pipe_sync);
+
+// ---- services ------------------------------------------------------------------------------
+
+[[nodiscard]] int zeduve_vm_validate_pt_bos(zeduve_device* adev, zeduve_vm* vm,
+                                            int (*validate)(void* p, zeduve_bo* bo), void* param);
+bool zeduve_vm_evictable(zeduve_bo* bo);
+void zeduve_vm_del_from_lru_notify(ttm_buffer_object* tbo);
+void zeduve_vm_move_to_lru_tail(zeduve_device* adev, zeduve_vm* vm);
+void zeduve_vm_set_task_info(zeduve_vm* vm);
+void zeduve_vm_get_task_info(zeduve_device* adev, u32 pasid, zeduve_task_info* task_info);
+void zeduve_vm_check_compute_bug(zeduve_device* adev);
+// Ticks left, 0 on time-out, or a negative error.
+long zeduve_vm_wait_idle(zeduve_vm* vm, long timeout);
+long zeduve_vm_wait_idle(zeduve_fpriv* fpriv, long timeout);
+
+// The "ZEDUVE_VM" request's record (8 bytes, read and written in place).
+inline constexpr u32 ZEDUVE_VM_OP_RESERVE_VMID = 1;
+inline constexpr u32 ZEDUVE_VM_OP_UNRESERVE_VMID = 2;
+union zeduve_vm_args {
+  struct {
+    u32 op;
+    u32 flags;
+  } in;
+  struct {
+    u64 flags;
+  } out;
+};
+static_assert(sizeof(zeduve_vm_args) == 8);
+struct drm_device;
+struct drm_file;
+int zeduve_vm_ioctl(drm_device* dev, void* data, drm_file* file);
+
+// The exporting buffer of an import of this driver's own dma-buf, or null.
+zeduve_bo* zeduve_dma_buf_exporter_bo(zeduve_bo* bo);
+
 // ---- backends ----------------------------------------------------------------------------
 
 // The DMA address of the page at byte `addr` of a page array, low 12 bits clear.

@@ -23,7 +23,7 @@ inline constexpr uint32_t reg(uint32_t queue, uint32_t r) { return kRegBase + qu
 
 // Packets: header = op << 28 | payload dword count.
 inline constexpr uint32_t OP_NOP = 0xF;      // one dword, no payload
-inline constexpr uint32_t OP_IB = 0x1;       // addr lo, addr hi, length in dwords
+inline constexpr uint32_t OP_IB = 0x1;       // addr lo, addr hi, length in dwords[, VMID]
 inline constexpr uint32_t OP_FENCE = 0x2;    // addr lo, addr hi, value, flags
 // The copy packets of the test copy engine: a copy moves `bytes` from the
 // source to the destination GPU address (flags: COPY_TMZ, trusted memory);
@@ -41,6 +41,15 @@ inline constexpr uint32_t OP_WRITE_PTE = 0x5;   // pe lo, pe hi, value lo, value
 inline constexpr uint32_t OP_SET_PTE_PDE = 0x6; // pe lo, pe hi, addr lo, addr hi, count, incr, flags lo, flags hi
 inline constexpr uint32_t WRITE_PTE_DW = 7;
 inline constexpr uint32_t SET_PTE_PDE_DW = 9;
+// The VM packets: a VM flush loads VMID's page-directory base into its hub
+// context and drops that VMID's translations; a register write writes one
+// register (the VMID-to-PASID registers among them).  The copy and fill
+// packets of an IB that names a VMID reach memory through that VMID.
+inline constexpr uint32_t OP_VM_FLUSH = 0x7;  // vmid, pd lo, pd hi
+inline constexpr uint32_t OP_WREG = 0x8;      // register (dword offset), value
+inline constexpr uint32_t VM_FLUSH_DW = 4;
+inline constexpr uint32_t WREG_DW = 3;
+inline constexpr uint32_t IB_VM_DW = 5;
 inline constexpr uint32_t kMaxPayload = 8;
 inline constexpr uint32_t header(uint32_t op, uint32_t n) { return op << 28 | n; }
 inline constexpr uint32_t NOP = header(OP_NOP, 0);

@@ -1,0 +1,361 @@
+// The VM's services: the "ZEDUVE_VM" request (a program's file and the
+// privileged one), task information, validation of evicted tables, the LRU
+// passes and the eviction question; the context save area; buffer sharing.
+#include <cstring>
+#include <functional>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_dma_buf.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "include/drm/drm_file.h"
+#include "include/kernel/scatterlist.h"
+#include "include/kernel/slab.h"
+#include "orvgfx/drm_thread.h"
+#include "orvgfx/drm_thread_client.h"
+#include "runtime/os/cpu.h"
+#include "tests/vm/vm_fixture.h"
+
+namespace vmt {
+namespace {
+
+constexpr u32 kVmRequest = 0x13;
+
+class Services : public VmUpdate {
+ protected:
+  // A DRM file of the driver over a VM of its own.
+  struct File {
+    zeduve_fpriv fp{};
+    drm_file file{};
+    File(bool privileged) {
+      EXPECT_EQ(zeduve_vm_init(adev(), &fp.vm), 0);
+      file.driver_priv = &fp;
+      file.kernel_client = privileged;
+    }
+    ~File() { zeduve_vm_fini(adev(), &fp.vm); }
+    int vm_request(u32 op, u32 flags) {
+      zeduve_vm_args a = {};
+      a.in.op = op;
+      a.in.flags = flags;
+      return zeduve_vm_ioctl(adev_to_drm(adev()), &a, &file);
+    }
+  };
+  static s32 reserved() { return adev()->vm_manager.id_mgr[ZEDUVE_GFXHUB_0].reserved_vmid_num; }
+};
+
+TEST_F(Services, the_vm_request_reserves_one_vmid_for_a_privileged_file_only) {
+  board.run([&] {
+    start_vm(false);
+    {
+      File a(true), b(true), program(false);
+      struct Row {
+        const char* what;
+        File* f;
+        u32 op, flags;
+        int want;
+        s32 reserved_after;
+        const char* line;
+      };
+      const Row rows[] = {
+          {"flags set", &a, 1, 1, -EINVAL, 0, nullptr},
+          {"unknown operation", &a, 3, 0, -EINVAL, 0, nullptr},
+          {"a program's file", &program, 1, 0, -EACCES, 0, nullptr},
+          {"reserve", &a, 1, 0, 0, 1, nullptr},
+          {"reserve again", &a, 1, 0, 0, 1, nullptr},
+          {"another VM while one holds it", &b, 1, 0, -EINVAL, 1, "Over limitation of reserved vmid"},
+          {"release", &a, 2, 0, 0, 0, nullptr},
+          {"the other VM now", &b, 1, 0, 0, 1, nullptr},
+          {"a program releases nothing it holds", &program, 2, 0, 0, 1, nullptr},
+          {"release by its holder", &b, 2, 0, 0, 0, nullptr},
+      };
+      for (const Row& r : rows) {
+        EXPECT_EQ(r.f->vm_request(r.op, r.flags), r.want) << r.what;
+        EXPECT_EQ(reserved(), r.reserved_after) << r.what;
+        if (r.line) EXPECT_EQ(count_lines(r.line), 1u) << r.what;
+      }
+      EXPECT_EQ(a.fp.vm.reserved_vmid[0], nullptr);
+    }
+    finish_vm();
+  });
+}
+
+TEST_F(Services, a_programs_vm_request_travels_through_the_service_and_is_refused) {
+  board.run([&] {
+    start_vm(false);
+    board.machine->run_program([&] {
+      auto* u = static_cast<zeduve_vm_args*>(board.machine->user_alloc(sizeof(zeduve_vm_args)));
+      u->in.op = 1;
+      u->in.flags = 0;
+      os::service_request r = {};
+      r.code = DRM_THREAD_DRIVER_FIRST + kVmRequest;
+      r.input = static_cast<u32>(reinterpret_cast<uintptr_t>(u));
+      r.input_size = sizeof(zeduve_vm_args);
+      EXPECT_EQ(drm_thread_dispatch(adev_to_drm(adev()), &r), -EACCES);
+      u->in.flags = 4;
+      EXPECT_EQ(drm_thread_dispatch(adev_to_drm(adev()), &r), -EINVAL);
+      EXPECT_EQ(reserved(), 0);
+      os::service_request rel = {};
+      rel.code = DRM_THREAD_RELEASE;
+      (void)drm_thread_dispatch(adev_to_drm(adev()), &rel);
+    });
+    finish_vm();
+  });
+}
+
+TEST_F(Services, task_information_is_recorded_once_and_found_by_pasid) {
+  board.run([&] {
+    start_vm(false);
+    open_vm();
+    ASSERT_EQ(zeduve_vm_set_pasid(adev(), &vm, 77), 0);
+    zeduve_vm_set_task_info(&vm);
+    const int pid = vm.task_info.pid;
+    EXPECT_NE(pid, 0);
+    EXPECT_NE(vm.task_info.task_name[0], 0);
+    std::strcpy(vm.task_info.task_name, "first");
+    zeduve_vm_set_task_info(&vm);   // recorded already
+    EXPECT_STREQ(vm.task_info.task_name, "first");
+    zeduve_task_info out;
+    std::memset(&out, 0xAA, sizeof(out));
+    zeduve_vm_get_task_info(adev(), 78, &out);
+    EXPECT_EQ(out.pid, static_cast<int>(0xAAAAAAAA));
+    zeduve_vm_get_task_info(adev(), 77, &out);
+    EXPECT_EQ(out.pid, pid);
+    EXPECT_STREQ(out.task_name, "first");
+    ASSERT_EQ(zeduve_vm_set_pasid(adev(), &vm, 0), 0);
+    close_vm();
+    finish_vm();
+  });
+}
+
+int validate_cb(void*, zeduve_bo* bo) { return zeduve_bo_validate(bo); }
+int failing_cb(void* p, zeduve_bo*) { return (*static_cast<int*>(p))-- > 0 ? 0 : -ENOMEM; }
+
+TEST_F(Services, evicted_tables_come_back_relocated_after_one_validation) {
+  board.run([&] {
+    start_vm(false);
+    ChipAs chip(adev(), CHIP_ZEDA10);
+    open_vm();
+    zeduve_bo* bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    zeduve_bo_va* va = map(bo, 0x40000, 1);
+    ASSERT_EQ(tables(), 3u);
+    EXPECT_TRUE(zeduve_vm_ready(&vm));
+    // The memory manager may take a table only while no update runs.
+    zeduve_bo* leaf = nullptr;
+    zeduve_vm_pt_cursor c;
+    zeduve_vm_pt_first_dfs(adev(), &vm, nullptr, &c);
+    while (!leaf && zeduve_vm_pt_continue_dfs(nullptr, c.entry)) {
+      if (c.entry != &vm.root) leaf = c.entry->bo;
+      zeduve_vm_pt_next_dfs(adev(), &c);
+    }
+    ASSERT_NE(leaf, nullptr);
+    mutex_lock(&vm.eviction_lock);
+    EXPECT_FALSE(zeduve_vm_evictable(leaf));   // answers at once
+    mutex_unlock(&vm.eviction_lock);
+    EXPECT_FALSE(vm.evicting);
+    EXPECT_TRUE(zeduve_vm_evictable(leaf));
+    EXPECT_TRUE(vm.evicting);
+    EXPECT_FALSE(zeduve_vm_ready(&vm));
+    EXPECT_EQ(zeduve_vm_bo_update_mapping(adev(), adev(), &vm, false, false, nullptr, 0x40000, 0x40000, 0, 0, nullptr,
+                                          nullptr, nullptr, nullptr),
+              -EBUSY);
+    // Every table evicted.
+    zeduve_vm_pt_first_dfs(adev(), &vm, nullptr, &c);
+    while (zeduve_vm_pt_continue_dfs(nullptr, c.entry)) {
+      zeduve_vm_bo_base* e = c.entry;
+      zeduve_vm_pt_next_dfs(adev(), &c);
+      if (e->bo && e != &vm.root) zeduve_vm_bo_evicted(e);
+    }
+    ASSERT_EQ(list_count_nodes(&vm.evicted), 3u);
+    // A failing validation keeps the rest evicted.
+    int ok = 1;
+    EXPECT_EQ(zeduve_vm_validate_pt_bos(adev(), &vm, failing_cb, &ok), -ENOMEM);
+    EXPECT_EQ(list_count_nodes(&vm.evicted), 2u);
+    EXPECT_FALSE(zeduve_vm_ready(&vm));
+    EXPECT_EQ(zeduve_vm_validate_pt_bos(adev(), &vm, validate_cb, nullptr), 0);
+    EXPECT_TRUE(zeduve_vm_ready(&vm));
+    EXPECT_EQ(list_count_nodes(&vm.relocated), 3u);
+    EXPECT_EQ(update(nullptr), 0);
+    EXPECT_EQ(translate(0x40000), table_pa(bo));
+    // Tables of no VM go at once.
+    zeduve_bo* lone = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM, 0, ttm_bo_type_kernel);
+    EXPECT_TRUE(zeduve_vm_evictable(lone));
+    zeduve_bo_unref(&lone);
+    zeduve_vm_bo_remove(adev(), va);
+    ASSERT_EQ(update(nullptr), 0);
+    zeduve_bo_unref(&bo);
+    close_vm();
+    finish_vm();
+  });
+}
+
+TEST_F(Services, the_lru_pass_records_the_run_and_a_change_forces_a_full_pass) {
+  board.run([&] {
+    start_vm(false);
+    ChipAs chip(adev(), CHIP_ZEDA10);
+    open_vm();
+    zeduve_bo* bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    zeduve_bo_va* va = map(bo, 0x40000, 1);
+    EXPECT_FALSE(vm.bulk_moveable);
+    zeduve_vm_move_to_lru_tail(adev(), &vm);
+    EXPECT_TRUE(vm.bulk_moveable);
+    const ttm_lru_bulk_move run = vm.lru_bulk_move;   // page tables: priority 1
+    EXPECT_NE(run.vram[1].first, nullptr);
+    // Unchanged: one bulk step, the same run.
+    zeduve_vm_move_to_lru_tail(adev(), &vm);
+    EXPECT_TRUE(vm.bulk_moveable);
+    EXPECT_EQ(vm.lru_bulk_move.vram[1].first, run.vram[1].first);
+    EXPECT_EQ(vm.lru_bulk_move.vram[1].last, run.vram[1].last);
+    // A table leaving the LRU ends it.
+    zeduve_vm_del_from_lru_notify(run.vram[1].first);
+    EXPECT_FALSE(vm.bulk_moveable);
+    zeduve_vm_bo_remove(adev(), va);
+    ASSERT_EQ(update(nullptr), 0);
+    zeduve_bo_unref(&bo);
+    close_vm();
+    finish_vm();
+  });
+}
+
+// ---- context save area -------------------------------------------------------------------------
+
+TEST_F(Services, the_csa_sits_2mb_below_the_top_and_maps_once_per_vm) {
+  board.run([&] {
+    start_vm(false);
+    zeduve_device* a = adev();
+    const u64 pfn = a->vm_manager.max_pfn;
+    a->vm_manager.max_pfn = 1ull << 28;
+    EXPECT_EQ(zeduve_csa_vaddr(a), 0x000000FFFFE00000ull);
+    a->vm_manager.max_pfn = 1ull << 36;
+    EXPECT_EQ(zeduve_csa_vaddr(a), 0xFFFFFFFFFFE00000ull);
+    EXPECT_EQ(zeduve_csa_vaddr(a) & ZEDUVE_GMC_HOLE_MASK, 0x0000FFFFFFE00000ull);
+    a->vm_manager.max_pfn = pfn;
+    ASSERT_EQ(pfn, 1ull << 36);
+    zeduve_bo* csa = nullptr;
+    ASSERT_EQ(zeduve_allocate_static_csa(a, &csa, ZEDUVE_GEM_DOMAIN_VRAM, ZEDUVE_CSA_SIZE), 0);
+    ASSERT_NE(csa, nullptr);
+    EXPECT_EQ(static_cast<u8*>(a->virt.csa_cpu_addr)[ZEDUVE_CSA_SIZE - 1], 0);
+    zeduve_vm v{};
+    ASSERT_EQ(zeduve_vm_init(a, &v), 0);
+    const u64 addr = zeduve_csa_vaddr(a) & ZEDUVE_GMC_HOLE_MASK;
+    zeduve_bo_va* va = nullptr;
+    ASSERT_EQ(zeduve_map_static_csa(a, &v, csa, &va, addr, ZEDUVE_CSA_SIZE), 0);
+    ASSERT_NE(va, nullptr);
+    zeduve_bo_va* again = nullptr;
+    EXPECT_EQ(zeduve_map_static_csa(a, &v, csa, &again, addr, ZEDUVE_CSA_SIZE), -EINVAL);
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(count_lines("failed to do bo_map on static CSA, err=-22"), 1u);
+    const zeduve_bo_va_mapping* m = zeduve_vm_find_mapping(&v, addr >> 12);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->bo_va, va);
+    EXPECT_EQ(m->last - m->start + 1, ZEDUVE_CSA_SIZE / 4096u);
+    EXPECT_EQ(m->flags, ZEDUVE_PTE_READABLE | ZEDUVE_PTE_WRITEABLE | ZEDUVE_PTE_EXECUTABLE);
+    EXPECT_EQ(zeduve_unmap_static_csa(a, &v, csa, va, addr), 0);
+    EXPECT_EQ(zeduve_vm_find_mapping(&v, addr >> 12), nullptr);
+    zeduve_vm_fini(a, &v);
+    zeduve_free_static_csa(&csa);
+    EXPECT_EQ(csa, nullptr);
+    finish_vm();
+  });
+}
+
+// ---- buffer sharing ----------------------------------------------------------------------------
+
+// A dma-buf record as an exporter makes it (no file: exports of this system have none).
+struct Buf {
+  dma_buf b{};
+  Buf(const dma_buf_ops* ops, void* priv, size_t size, dma_resv* resv) {
+    b.ops = ops;
+    b.priv = priv;
+    b.size = size;
+    b.resv = resv;
+    INIT_LIST_HEAD(&b.attachments);
+    mutex_init(&b.lock);
+  }
+};
+
+sg_table* foreign_map(dma_buf_attachment*, int) {
+  return static_cast<sg_table*>(kzalloc(sizeof(sg_table), GFP_KERNEL));
+}
+void foreign_unmap(dma_buf_attachment*, sg_table* sgt, int) { kfree(sgt); }
+void foreign_release(dma_buf*) {}
+const dma_buf_ops kForeign = {.map_dma_buf = foreign_map, .unmap_dma_buf = foreign_unmap, .release = foreign_release};
+
+TEST_F(Services, buffers_are_shared_with_this_device_and_imported_from_others) {
+  board.run([&] {
+    start_vm(false);
+    zeduve_device* a = adev();
+    drm_device* dev = adev_to_drm(a);
+    zeduve_bo* bo = make_bo(64 << 10, ZEDUVE_GEM_DOMAIN_VRAM);
+    ASSERT_NE(bo, nullptr);
+    drm_gem_object* obj = &bo->tbo.base;
+
+    // Exports: per-VM buffers never; others reach the core, which has no files.
+    bo->flags |= ZEDUVE_GEM_CREATE_VM_ALWAYS_VALID;
+    EXPECT_EQ(PTR_ERR(zeduve_gem_prime_export(obj, 0)), -EPERM);
+    bo->flags &= ~ZEDUVE_GEM_CREATE_VM_ALWAYS_VALID;
+    EXPECT_EQ(PTR_ERR(zeduve_gem_prime_export(obj, 0)), -ENOSYS);
+
+    // Our own export comes back as the same object, one reference more, no attachment.
+    Buf own(&zeduve_dmabuf_ops, obj, obj->size, obj->resv);
+    const u32 refs = kref_read(&obj->refcount);
+    void* back = zeduve_gem_prime_import(dev, &own.b);
+    EXPECT_EQ(back, obj);
+    EXPECT_EQ(kref_read(&obj->refcount), refs + 1);
+    EXPECT_TRUE(list_empty(&own.b.attachments));
+    drm_gem_object_put(obj);
+
+    // Reading access to-device does nothing.
+    EXPECT_EQ(zeduve_dma_buf_begin_cpu_access(&own.b, DMA_TO_DEVICE), 0);
+    EXPECT_EQ(zeduve_bo_mem_type(bo), ZEDUVE_GEM_DOMAIN_VRAM);
+
+    // An importer's mapping of the unpinned VRAM buffer moves it to GTT first.
+    dma_buf_attachment att{};
+    att.dmabuf = &own.b;
+    att.dev = dev->dev;
+    ASSERT_EQ(zeduve_dma_buf_attach(&own.b, &att), 0);
+    EXPECT_FALSE(att.peer2peer);
+    ASSERT_EQ(zeduve_bo_reserve(bo, true), 0);
+    sg_table* sgt = zeduve_dma_buf_map(&att, DMA_BIDIRECTIONAL);
+    ASSERT_FALSE(IS_ERR(sgt)) << PTR_ERR(sgt);
+    EXPECT_EQ(zeduve_bo_mem_type(bo), ZEDUVE_GEM_DOMAIN_GTT);
+    EXPECT_EQ(sgt->sgl[0].dma_address, bo->tbo.ttm->dma_address[0]);
+    zeduve_dma_buf_unmap(&att, sgt, DMA_BIDIRECTIONAL);
+    // Pinned outside GTT: busy.
+    zeduve_bo_placement_from_domain(bo, ZEDUVE_GEM_DOMAIN_VRAM);
+    ASSERT_EQ(zeduve_bo_validate(bo), 0);
+    ASSERT_EQ(zeduve_bo_pin(bo, ZEDUVE_GEM_DOMAIN_VRAM), 0);
+    EXPECT_EQ(PTR_ERR(zeduve_dma_buf_map(&att, DMA_BIDIRECTIONAL)), -EBUSY);
+    zeduve_bo_unpin(bo);
+    zeduve_bo_unreserve(bo);
+
+    // A foreign buffer of 10000 bytes: an sg buffer in GTT with an attachment.
+    dma_resv resv;
+    dma_resv_init(&resv);
+    Buf foreign(&kForeign, &resv, 10000, &resv);
+    void* imp = zeduve_gem_prime_import(dev, &foreign.b);
+    ASSERT_FALSE(IS_ERR(imp)) << PTR_ERR(imp);
+    auto* io = static_cast<drm_gem_object*>(imp);
+    zeduve_bo* ib = gem_to_zeduve_bo(io);
+    EXPECT_EQ(ib->tbo.type, ttm_bo_type_sg);
+    EXPECT_EQ(ib->preferred_domains, ZEDUVE_GEM_DOMAIN_GTT);
+    EXPECT_EQ(ib->allowed_domains, ZEDUVE_GEM_DOMAIN_GTT);
+    EXPECT_EQ(ib->tbo.base.resv, &resv);
+    EXPECT_NE(io->import_attach, nullptr);
+    EXPECT_EQ(list_count_nodes(&foreign.b.attachments), 1u);
+    EXPECT_EQ(zeduve_dma_buf_exporter_bo(ib), nullptr);
+    EXPECT_FALSE(zeduve_dmabuf_is_xgmi_accessible(a, ib));
+    // In system memory a move notification does nothing.
+    dma_resv_lock(&resv, nullptr);
+    zeduve_dma_buf_move_notify(static_cast<dma_buf_attachment*>(io->import_attach));
+    dma_resv_unlock(&resv);
+    drm_gem_object_put(io);
+    for (int i = 0; i < 200 && !list_empty(&foreign.b.attachments); ++i) schedule_timeout_uninterruptible(1);
+    EXPECT_TRUE(list_empty(&foreign.b.attachments));
+    zeduve_bo_unref(&bo);
+    finish_vm();
+    dma_resv_fini(&resv);
+  });
+}
+
+}  // namespace
+}  // namespace vmt
