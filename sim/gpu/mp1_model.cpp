@@ -21,11 +21,21 @@ std::string valid_tag() { return std::string(fixtures::kFwModelTag) + fixtures::
 
 }  // namespace
 
-Mp1Model::Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map)
-    : gpu_(gpu), base_(gpu.profile().base(orv::MP1_HWIP, 0, 0)), table_map_(table_map) {
-  using namespace orv::regs;
+Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map) {
+  Mp1Numbering n;
   for (uint32_t g = 0; message_map && g < orv::SMU_MSG_MAX_COUNT; g++)
-    if (message_map[g].valid_mapping) chip_to_generic_.emplace(message_map[g].map_to, g);
+    if (message_map[g].valid_mapping) n.messages.push_back({message_map[g].map_to, g});
+  for (uint32_t t = 0; t < orv::SMU_TABLE_COUNT; t++)
+    if (!table_map) n.tables.push_back({t, t});
+    else if (table_map[t].valid_mapping) n.tables.push_back({t, table_map[t].map_to});
+  return n;
+}
+
+Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
+    : gpu_(gpu), base_(gpu.profile().base(orv::MP1_HWIP, 0, 0)) {
+  using namespace orv::regs;
+  for (const auto& [number, generic] : numbering.messages) chip_to_generic_.emplace(number, generic);
+  for (const auto& [generic, number] : numbering.tables) table_numbers_.emplace(generic, number);
   RegisterFile& r = gpu_.regs();
   r.poke(mmio(mmMP1_SMN_C2PMSG_90), SMU_RESP_OK);
   r.on_write(mmio(mmMP1_SMN_C2PMSG_90), [this](uint32_t, uint32_t v, uint32_t) {
@@ -100,8 +110,8 @@ std::vector<uint32_t> Mp1Model::generic_trace() const {
 }
 
 uint32_t Mp1Model::table_id_of(uint32_t generic_table) const {
-  if (!table_map_) return generic_table;
-  return table_map_[generic_table].valid_mapping ? table_map_[generic_table].map_to : ~0u;
+  auto it = table_numbers_.find(generic_table);
+  return it == table_numbers_.end() ? ~0u : it->second;
 }
 
 bool Mp1Model::run_i2c(uint32_t bytes) {

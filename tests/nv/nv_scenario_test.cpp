@@ -8,6 +8,7 @@
 
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
@@ -39,6 +40,7 @@ Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Di
     m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(nullptr);
   m.run_for_ms(1000);
   return {m.board_lines(), m.board()};

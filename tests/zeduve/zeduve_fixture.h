@@ -23,6 +23,7 @@
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
@@ -105,6 +106,8 @@ class Board {
       for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
       // And the security processor's files of the chip.
       for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+      // And the SMU firmware.
+      for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;

@@ -617,6 +617,7 @@ int smu_sw_init(zeduve_device* adev) {
   }
   if ((r = ppt<&smu_ppt_funcs::register_irq_handler>(smu))) {
     SMU_ERR("Failed to register smc irq handler!");
+    zeduve_irq_remove(adev, &smu->irq_source);
     (void)smu_smc_table_sw_fini(smu);
     ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
     return r;
@@ -633,6 +634,8 @@ int smu_sw_fini(zeduve_device* adev) {
     return r;
   }
   ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
+  // The interrupt source goes with the block, so software init can add it again.
+  zeduve_irq_remove(adev, &smu->irq_source);
   smu_table_context* t = &smu->smu_table;
   if (t->power_play_table == t->hardcode_pptable) {
     t->power_play_table = nullptr;
