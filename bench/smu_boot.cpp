@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
@@ -91,7 +92,7 @@ int main() {
   size_t boot_messages = 0, boot_mailbox = 0, sensor_messages = 0;
   bool one_tick = false, up = false;
   machine.run_kernel([&] {
-    if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0) {
+    if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::i2c_init() != 0) {
       printf("set-up failed\n");
       return;
     }
@@ -116,6 +117,7 @@ int main() {
     orv::zeduve_device* adev = drvdata ? orv::drm_to_adev(static_cast<orv::drm_device*>(drvdata)) : nullptr;
     if (!adev || !adev->dpm_enabled) {
       printf("the power manager does not run\n");
+      fputs(machine.board().c_str(), stdout);
       return;
     }
     up = true;

@@ -179,6 +179,15 @@ void Mp1Model::load_ziza10(const Ziza10Board& b) {
   set_metrics16(64, 1510);   // average GFXCLK before deep sleep
   set_metrics8(68, 3);       // PCIe rate index
   set_metrics8(69, 16);      // PCIe width
+  // The overdrive table: GFXCLK 500 - 1900 MHz, curve points at 800, 1350
+  // and 1900 MHz without voltages, UCLK up to the top level.
+  std::vector<uint8_t>& od = smu_tables[9];
+  od.assign(64, 0);
+  const uint16_t od_fields[] = {500, 1900, 800, 0, 1350, 0, 1900, 0, uint16_t(b.uclk_top)};
+  for (uint32_t i = 0; i < 9; i++) {
+    od[2 * i] = uint8_t(od_fields[i]);
+    od[2 * i + 1] = uint8_t(od_fields[i] >> 8);
+  }
 }
 
 void Mp1Model::set_metrics16(uint32_t offset, uint16_t v) {
@@ -280,6 +289,8 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
     case SMU_MSG_GetEnabledSmuFeatures: *reply = arg ? hi(enabled_features) : lo(enabled_features); return SMU_RESP_OK;
     case SMU_MSG_GetEnabledSmuFeaturesLow: *reply = lo(enabled_features); return SMU_RESP_OK;
     case SMU_MSG_GetEnabledSmuFeaturesHigh: *reply = hi(enabled_features); return SMU_RESP_OK;
+    // The firmware's GFX voltage (0.25 mV units) at a frequency of its curve.
+    case SMU_MSG_GetVoltageByDpm: *reply = kVoltageBase + (arg & 0xFFFF); return SMU_RESP_OK;
     case SMU_MSG_SetPptLimit: ppt_limit = arg; return SMU_RESP_OK;
     case SMU_MSG_GetPptLimit: *reply = ppt_limit; return SMU_RESP_OK;
     case SMU_MSG_SetDriverDramAddrHigh: set_hi(driver_table, arg); return SMU_RESP_OK;

@@ -102,6 +102,8 @@ class Mp1Model {
   };
   std::map<uint32_t, DpmTable> dpm;   // by chip clock number
   uint32_t ppt_limit = 0;
+  // GetVoltageByDpm answers this plus the frequency (0.25 mV units).
+  static constexpr uint32_t kVoltageBase = 2400;
   uint64_t driver_table = 0, tool_table = 0, dram_log = 0;
   // Bytes per chip table number that a transfer moves.
   std::map<uint32_t, uint32_t> table_bytes;

@@ -36,7 +36,8 @@ Names expected_trace(bool umc_wa_query) {
               {"SetMinDeepSleepDcefclk"},
               repeat("GetDcModeMaxDpmFreq", 6),
               umc_wa_query ? Names{"GET_UMC_FW_WA"} : Names{},
-              {"NotifyPowerSource", "GetPptLimit"}});
+              {"NotifyPowerSource", "TransferTableSmu2Dram", "GetVoltageByDpm", "GetVoltageByDpm", "GetVoltageByDpm",
+               "GetPptLimit"}});
 }
 
 struct BoardCase {
@@ -187,6 +188,19 @@ TEST(Ziza10BringUp, the_block_comes_up_twice_on_one_device) {
       EXPECT_EQ(smu->irq_source.enabled_types, nullptr);
       *smu = {};
     }
+  });
+}
+
+// The chip has no mode-2 reset of its own: asking for one is refused with
+// -95 and sends nothing, rather than reporting a reset that never ran.
+TEST(Ziza10BringUp, a_mode2_reset_the_chip_lacks_is_refused) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context*) {
+    ZizaBoard::bring_up(adev);
+    b.mp1.clear_trace();
+    EXPECT_EQ(zeduve_dpm_mode2_reset(adev), -EOPNOTSUPP);
+    EXPECT_TRUE(b.mp1.trace().empty());
+    ZizaBoard::tear_down(adev);
   });
 }
 

@@ -68,10 +68,6 @@ class ZizaBoard {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);
-      // The I2C core, as the driver entry starts it before the driver.
-      static bool i2c_up = false;
-      if (!i2c_up) ASSERT_EQ(i2c_init(), 0);
-      i2c_up = true;
       const u32 chip = adev->asic_type;
       const u8 rev = adev->pdev->revision;
       const u32 timeout = adev->usec_timeout;

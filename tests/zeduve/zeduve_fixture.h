@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "orvgfx/pending.h"
@@ -131,7 +132,13 @@ class Board {
       if (!up) {
         ASSERT_EQ(orv::runtime_init(""), 0);
         ASSERT_EQ(orv::drm_core_init(), 0);
+        // The I2C core, which the driver entry starts before the driver.
+        ASSERT_EQ(orv::i2c_init(), 0);
         pages_before_driver = pages();
+        // The SMU's firmware arrives through the security processor: where
+        // that is a test block, the SMU is one too.
+        if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP)
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }

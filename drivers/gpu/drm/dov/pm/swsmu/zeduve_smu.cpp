@@ -1302,6 +1302,8 @@ int pm_set_ppfeature_status(void* handle, u64 mask) {
 int pm_asic_reset_mode_2(void* handle) {
   smu_context* smu = handle_smu(handle);
   if (!smu->pm_enabled) return -EOPNOTSUPP;
+  // A chip without the reset must not report one that never happened.
+  if (!ppt_has<&smu_ppt_funcs::mode2_reset>(smu)) return -EOPNOTSUPP;
   mutex_lock(&smu->lock);
   const int r = ppt<&smu_ppt_funcs::mode2_reset>(smu);
   mutex_unlock(&smu->lock);
