@@ -11,11 +11,13 @@
 #include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
@@ -75,9 +77,10 @@ int main(int argc, char** argv) {
   machine.write_file(sim::gpu_info_path("ziza10"), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   double startup_ms = 0;
   machine.run_kernel([&] {
-    if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0) {
+    if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::i2c_init() != 0) {
       printf("set-up failed\n");
       return;
     }

@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/psp_model.h"
+#include "sim/gpu/mp1_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
@@ -151,6 +152,10 @@ Gpu::Gpu(const GpuConfig& config)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
   if (profile_.chip == orv::CHIP_RAZOZO || profile_.chip == orv::CHIP_VAVUZI || profile_.chip == orv::CHIP_ZODUDEV)
     rz_smc_ = std::make_unique<RzSmcModel>(*this);
+  if (profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA14 || profile_.chip == orv::CHIP_ZIZA12) {
+    mp1_ = std::make_unique<Mp1Model>(*this, mp1_ziza10_numbering());
+    mp1_->load_ziza10(Mp1Model::ziza_board(profile_.chip));
+  }
 }
 
 Gpu::~Gpu() = default;

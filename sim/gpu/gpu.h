@@ -106,6 +106,7 @@ class DceScanout;
 class SiCikSoc;
 class LegacyMcModel;
 class RzSmcModel;
+class Mp1Model;
 class Soc15HubModel;
 class VmContexts;
 
@@ -323,6 +324,9 @@ class Gpu : public PciFunction, private MmioHandler {
   LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
   // The SMC of the RZ APUs; null elsewhere.
   RzSmcModel* rz_smc() { return rz_smc_.get(); }
+  // The SMU firmware of the Ziza chips (running their board's script once
+  // the security processor loaded its image); null elsewhere.
+  Mp1Model* mp1() { return mp1_.get(); }
   IndirectSpace& smc() { return smc_; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
@@ -396,6 +400,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;
   std::unique_ptr<RzSmcModel> rz_smc_;
+  std::unique_ptr<Mp1Model> mp1_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

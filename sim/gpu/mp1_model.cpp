@@ -21,11 +21,21 @@ std::string valid_tag() { return std::string(fixtures::kFwModelTag) + fixtures::
 
 }  // namespace
 
-Mp1Model::Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map)
-    : gpu_(gpu), base_(gpu.profile().base(orv::MP1_HWIP, 0, 0)), table_map_(table_map) {
-  using namespace orv::regs;
+Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map) {
+  Mp1Numbering n;
   for (uint32_t g = 0; message_map && g < orv::SMU_MSG_MAX_COUNT; g++)
-    if (message_map[g].valid_mapping) chip_to_generic_.emplace(message_map[g].map_to, g);
+    if (message_map[g].valid_mapping) n.messages.push_back({message_map[g].map_to, g});
+  for (uint32_t t = 0; t < orv::SMU_TABLE_COUNT; t++)
+    if (!table_map) n.tables.push_back({t, t});
+    else if (table_map[t].valid_mapping) n.tables.push_back({t, table_map[t].map_to});
+  return n;
+}
+
+Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
+    : gpu_(gpu), base_(gpu.profile().base(orv::MP1_HWIP, 0, 0)) {
+  using namespace orv::regs;
+  for (const auto& [number, generic] : numbering.messages) chip_to_generic_.emplace(number, generic);
+  for (const auto& [generic, number] : numbering.tables) table_numbers_.emplace(generic, number);
   RegisterFile& r = gpu_.regs();
   r.poke(mmio(mmMP1_SMN_C2PMSG_90), SMU_RESP_OK);
   r.on_write(mmio(mmMP1_SMN_C2PMSG_90), [this](uint32_t, uint32_t v, uint32_t) {
@@ -100,8 +110,8 @@ std::vector<uint32_t> Mp1Model::generic_trace() const {
 }
 
 uint32_t Mp1Model::table_id_of(uint32_t generic_table) const {
-  if (!table_map_) return generic_table;
-  return table_map_[generic_table].valid_mapping ? table_map_[generic_table].map_to : ~0u;
+  auto it = table_numbers_.find(generic_table);
+  return it == table_numbers_.end() ? ~0u : it->second;
 }
 
 bool Mp1Model::run_i2c(uint32_t bytes) {
@@ -169,6 +179,15 @@ void Mp1Model::load_ziza10(const Ziza10Board& b) {
   set_metrics16(64, 1510);   // average GFXCLK before deep sleep
   set_metrics8(68, 3);       // PCIe rate index
   set_metrics8(69, 16);      // PCIe width
+  // The overdrive table: GFXCLK 500 - 1900 MHz, curve points at 800, 1350
+  // and 1900 MHz without voltages, UCLK up to the top level.
+  std::vector<uint8_t>& od = smu_tables[9];
+  od.assign(64, 0);
+  const uint16_t od_fields[] = {500, 1900, 800, 0, 1350, 0, 1900, 0, uint16_t(b.uclk_top)};
+  for (uint32_t i = 0; i < 9; i++) {
+    od[2 * i] = uint8_t(od_fields[i]);
+    od[2 * i + 1] = uint8_t(od_fields[i] >> 8);
+  }
 }
 
 void Mp1Model::set_metrics16(uint32_t offset, uint16_t v) {
@@ -270,6 +289,8 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
     case SMU_MSG_GetEnabledSmuFeatures: *reply = arg ? hi(enabled_features) : lo(enabled_features); return SMU_RESP_OK;
     case SMU_MSG_GetEnabledSmuFeaturesLow: *reply = lo(enabled_features); return SMU_RESP_OK;
     case SMU_MSG_GetEnabledSmuFeaturesHigh: *reply = hi(enabled_features); return SMU_RESP_OK;
+    // The firmware's GFX voltage (0.25 mV units) at a frequency of its curve.
+    case SMU_MSG_GetVoltageByDpm: *reply = kVoltageBase + (arg & 0xFFFF); return SMU_RESP_OK;
     case SMU_MSG_SetPptLimit: ppt_limit = arg; return SMU_RESP_OK;
     case SMU_MSG_GetPptLimit: *reply = ppt_limit; return SMU_RESP_OK;
     case SMU_MSG_SetDriverDramAddrHigh: set_hi(driver_table, arg); return SMU_RESP_OK;

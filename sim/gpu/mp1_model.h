@@ -1,7 +1,7 @@
 // The MP1 power-management microcontroller: its mailbox (message, argument
-// and response registers of MP1 segment 0), answered by chip message number
-// through the chip's message map (the driver's own map, so both sides use
-// one list of numbers), with the state the firmware keeps: versions, the
+// and response registers of MP1 segment 0), answered by the firmware's own
+// message numbers (a numbering: each number names one of the generic
+// operations of the shared message list), with the state the firmware keeps: versions, the
 // enabled-feature bitmap, DPM level tables, the PPT limit and the table
 // addresses.  Tables travel through the GPU's one address resolver.  The
 // firmware starts by a direct upload through the PCIe indirect space, or
@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_types.h"
@@ -37,6 +38,18 @@ struct Mp1Access {
   uint32_t value;
 };
 
+// A firmware's numbering: which operation each message number asks for,
+// and the firmware's number of each table.
+struct Mp1Numbering {
+  std::vector<std::pair<uint32_t, uint32_t>> messages;   // {firmware message number, generic message}
+  std::vector<std::pair<uint32_t, uint32_t>> tables;     // {generic table, firmware table number}
+};
+// The numbering of the Ziza10 firmware (Ziza 10, 14 and 12).
+const Mp1Numbering& mp1_ziza10_numbering();
+// The numbering a test harness's own chip maps give (206 message entries,
+// 14 table entries; a null table map keeps the generic table numbers).
+Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map);
+
 class Mp1Model {
  public:
   enum class Fault { None, NoAnswer, Respond, Late };
@@ -46,9 +59,10 @@ class Mp1Model {
     uint32_t polls = 0;   // Late: response reads that still see 0
   };
 
-  // `message_map`: 206 entries; `table_map`: 14 entries (may be null: the
-  // chip table numbers are then the generic ones).
-  Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map = nullptr);
+  Mp1Model(Gpu& gpu, const Mp1Numbering& numbering);
+  // A harness's own maps (see mp1_numbering_of).
+  Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map = nullptr)
+      : Mp1Model(gpu, mp1_numbering_of(message_map, table_map)) {}
 
   // --- Firmware start -----------------------------------------------------------
   bool started() const { return started_; }
@@ -88,6 +102,8 @@ class Mp1Model {
   };
   std::map<uint32_t, DpmTable> dpm;   // by chip clock number
   uint32_t ppt_limit = 0;
+  // GetVoltageByDpm answers this plus the frequency (0.25 mV units).
+  static constexpr uint32_t kVoltageBase = 2400;
   uint64_t driver_table = 0, tool_table = 0, dram_log = 0;
   // Bytes per chip table number that a transfer moves.
   std::map<uint32_t, uint32_t> table_bytes;
@@ -124,6 +140,8 @@ class Mp1Model {
     uint64_t supported = ~0ull;
   };
   void load_ziza10(const Ziza10Board& b);
+  // The board a Ziza GPU of the machine carries, by chip type.
+  static Ziza10Board ziza_board(uint32_t chip);
   // Metrics fields of the script's table (byte offset, 16-bit value).
   void set_metrics16(uint32_t offset, uint16_t v);
   void set_metrics8(uint32_t offset, uint8_t v);
@@ -151,7 +169,7 @@ class Mp1Model {
   Gpu& gpu_;
   uint32_t base_;
   std::map<uint32_t, uint32_t> chip_to_generic_;
-  const orv::smu_index_mapping* table_map_;
+  std::map<uint32_t, uint32_t> table_numbers_;   // generic table -> firmware table
   bool started_ = false, never_starts_ = false;
   std::map<uint32_t, uint8_t> sram_;   // uploaded image bytes by SRAM offset
   uint32_t pub_ctrl_ = 0;

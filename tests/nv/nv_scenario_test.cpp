@@ -8,6 +8,7 @@
 
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
@@ -39,6 +40,7 @@ Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Di
     m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(nullptr);
   m.run_for_ms(1000);
   return {m.board_lines(), m.board()};
@@ -57,7 +59,7 @@ std::vector<std::string> normalised(const std::vector<std::string>& lines) {
 namespace nvs = nv_scenario_test;
 
 // From the block list to the end of device init, line by line.
-TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_controller_and_psp_live) {
+TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_controller_psp_and_smu_live) {
   const nvs::Booted b = nvs::boot(0x731F);
   const char* const blocks[] = {"nv_common", "gmc_v10_0", "ziza10_ih", "psp",       "smu",
                                 "dm",        "gfx_v10_0", "sdma_v5_0", "vcn_v2_0", "jpeg_v2_0"};
@@ -66,7 +68,7 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   want.push_back("zeduve 0000:01:00.0: zeduve: Fetched VBIOS from VRAM BAR");
   want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
   // The blocks whose code is not in the tree yet.
-  for (int i = 4; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
+  for (int i = 5; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
   for (const char* l : {"[drm] vm size is 262144 GB, 4 levels, block size is 9-bit, fragment size is 9-bit",
                         "zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
@@ -80,6 +82,10 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: psp v11.0: Failed to load firmware \"zeduve/ziza10_ta.bin\"",
                         "zeduve: PSP runtime database doesn't exist",
                         "[drm] reserve 0x800000 from 0x800f800000 for PSP TMR",
+                        // The SMU, its firmware loaded by the security processor.
+                        "zeduve: use vbios provided pptable",
+                        "zeduve: smc_dpm_info table revision(format.content): 4.5",
+                        "zeduve: SMU is initialized successfully!",
                         "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 0",
                         "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
     want.push_back(l);

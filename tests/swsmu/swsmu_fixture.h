@@ -186,6 +186,7 @@ inline constexpr smu_ppt_funcs kStubFuncs = {
     .set_fan_control_mode = stub_fan_mode,
     .set_fan_speed_pwm = stub_pwm,
     .register_irq_handler = SWT_SLOT(register_irq_handler),
+    .mode2_reset = SWT_SLOT(mode2_reset),
     .get_fan_parameters = SWT_SLOT(get_fan_parameters),
     .post_init = SWT_SLOT(post_init),
     .set_fine_grain_gfx_freq_parameters = +[](smu_context*) { rec("set_fine_grain_gfx_freq_parameters"); },

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "tests/swsmu/ziza10_fixture.h"
 
@@ -35,7 +36,8 @@ Names expected_trace(bool umc_wa_query) {
               {"SetMinDeepSleepDcefclk"},
               repeat("GetDcModeMaxDpmFreq", 6),
               umc_wa_query ? Names{"GET_UMC_FW_WA"} : Names{},
-              {"NotifyPowerSource", "GetPptLimit"}});
+              {"NotifyPowerSource", "TransferTableSmu2Dram", "GetVoltageByDpm", "GetVoltageByDpm", "GetVoltageByDpm",
+               "GetPptLimit"}});
 }
 
 struct BoardCase {
@@ -167,4 +169,73 @@ TEST(Ziza10BringUp, unknown_message_numbers_answer_0xfe) {
   });
 }
 
+// Software fini takes the interrupt source out again, so the block comes
+// up a second time on the same device with its four source pairs back in
+// place and a fresh enable counter.
+TEST(Ziza10BringUp, the_block_comes_up_twice_on_one_device) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    for (int round = 0; round < 2; round++) {
+      SCOPED_TRACE(round);
+      ZizaBoard::bring_up(adev);
+      EXPECT_EQ(adev->irq.client[SMU11_IH_CLIENT_MP1][SMU11_MP1_SRC_SW_INT], &smu->irq_source);
+      ASSERT_NE(smu->irq_source.enabled_types, nullptr);
+      EXPECT_EQ(smu->irq_source.enabled_types[0], 1);
+      ASSERT_EQ(smu_hw_fini(adev), 0);
+      ASSERT_EQ(smu_sw_fini(adev), 0);
+      EXPECT_EQ(adev->irq.client[SMU11_IH_CLIENT_THM][SMU11_THM_SRC_HIGH], nullptr);
+      EXPECT_EQ(adev->irq.client[SMU11_IH_CLIENT_SMUIO][SMU11_SMUIO_SRC_CTF], nullptr);
+      EXPECT_EQ(smu->irq_source.enabled_types, nullptr);
+      *smu = {};
+    }
+  });
+}
+
+// The chip has no mode-2 reset of its own: asking for one is refused with
+// -95 and sends nothing, rather than reporting a reset that never ran.
+TEST(Ziza10BringUp, a_mode2_reset_the_chip_lacks_is_refused) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context*) {
+    ZizaBoard::bring_up(adev);
+    b.mp1.clear_trace();
+    EXPECT_EQ(zeduve_dpm_mode2_reset(adev), -EOPNOTSUPP);
+    EXPECT_TRUE(b.mp1.trace().empty());
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 }  // namespace ziza10_bringup_test
+
+namespace ziza10_numbering_test {
+
+using namespace orv;
+
+// The firmware model numbers its messages and tables on its own; the
+// driver's Ziza10 maps must reach exactly those numbers, and every message
+// the driver maps must be one the firmware knows (VF rules aside).
+TEST(Ziza10Numbering, the_drivers_maps_reach_the_firmwares_own_numbers) {
+  const zt10::ZizaMaps& d = zt10::ziza_maps();
+  const sim::Mp1Numbering& fw = sim::mp1_ziza10_numbering();
+  std::map<u32, u32> fw_msg;   // generic -> firmware number
+  for (const auto& [number, generic] : fw.messages) EXPECT_TRUE(fw_msg.emplace(generic, number).second) << generic;
+  for (u32 g = 0; g < SMU_MSG_MAX_COUNT; g++) {
+    const smu_msg_mapping& m = d.ctx.message_map[g];
+    auto it = fw_msg.find(g);
+    if (!m.valid_mapping) {
+      EXPECT_EQ(it, fw_msg.end()) << smu_get_message_name(nullptr, g);
+      continue;
+    }
+    ASSERT_NE(it, fw_msg.end()) << smu_get_message_name(nullptr, g);
+    EXPECT_EQ(u32(m.map_to), it->second) << smu_get_message_name(nullptr, g);
+  }
+  EXPECT_EQ(fw_msg.size(), 72u);
+  std::map<u32, u32> fw_table(fw.tables.begin(), fw.tables.end());
+  for (u32 t = 0; t < SMU_TABLE_COUNT; t++) {
+    const smu_index_mapping& m = d.ctx.table_map[t];
+    auto it = fw_table.find(t);
+    ASSERT_EQ(bool(m.valid_mapping), it != fw_table.end()) << t;
+    if (it != fw_table.end()) EXPECT_EQ(u32(m.map_to), it->second) << t;
+  }
+}
+
+}  // namespace ziza10_numbering_test

@@ -52,7 +52,7 @@ inline zt::BoardConfig board_config(const ZizaSpec& s) {
 class ZizaBoard {
  public:
   explicit ZizaBoard(const ZizaSpec& s = {})
-      : spec(s), board(board_config(s)), mp1(*board.gpu, ziza_maps().ctx.message_map, ziza_maps().ctx.table_map) {
+      : spec(s), board(board_config(s)), mp1(*board.gpu, sim::mp1_ziza10_numbering()) {
     mp1.load_ziza10(s.fw);
     if (s.firmware_runs) mp1.start();
     if (!s.smc.empty()) {
@@ -68,18 +68,14 @@ class ZizaBoard {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);
-      // The I2C core, as the driver entry starts it before the driver.
-      static bool i2c_up = false;
-      if (!i2c_up) ASSERT_EQ(i2c_init(), 0);
-      i2c_up = true;
       const u32 chip = adev->asic_type;
       const u8 rev = adev->pdev->revision;
       const u32 timeout = adev->usec_timeout;
       adev->asic_type = spec.chip;
       adev->pdev->revision = spec.revision;
       if (fresh) {
-        adev->smu = {};
         forget_irqs(adev);
+        adev->smu = {};
       }
       smu_cmn_reset_print_limits();
       fn(adev, &adev->smu);
@@ -105,14 +101,9 @@ class ZizaBoard {
     (void)smu_sw_fini(adev);
     forget_irqs(adev);
   }
-  // The interrupt sources stay registered for the device's life; a test
-  // that brings the block up again takes them out first.
-  static void forget_irqs(zeduve_device* adev) {
-    const u32 pairs[][2] = {{SMU11_IH_CLIENT_THM, SMU11_THM_SRC_HIGH}, {SMU11_IH_CLIENT_THM, SMU11_THM_SRC_LOW},
-                            {SMU11_IH_CLIENT_SMUIO, SMU11_SMUIO_SRC_CTF}, {SMU11_IH_CLIENT_MP1, SMU11_MP1_SRC_SW_INT}};
-    for (const auto& p : pairs)
-      if (adev->irq.client[p[0]]) adev->irq.client[p[0]][p[1]] = nullptr;
-  }
+  // A test that drops the SMU record without software fini takes its
+  // interrupt source out first (software fini does that itself).
+  static void forget_irqs(zeduve_device* adev) { zeduve_irq_remove(adev, &adev->smu.irq_source); }
 
   size_t lines(const std::string& text) const { return board.lines_equal(text); }
   size_t line_count() const { return board.machine->board_lines().size(); }

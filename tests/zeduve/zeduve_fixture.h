@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "orvgfx/pending.h"
@@ -23,6 +24,7 @@
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
@@ -105,6 +107,8 @@ class Board {
       for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
       // And the security processor's files of the chip.
       for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+      // And the SMU firmware.
+      for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
@@ -128,7 +132,13 @@ class Board {
       if (!up) {
         ASSERT_EQ(orv::runtime_init(""), 0);
         ASSERT_EQ(orv::drm_core_init(), 0);
+        // The I2C core, which the driver entry starts before the driver.
+        ASSERT_EQ(orv::i2c_init(), 0);
         pages_before_driver = pages();
+        // The SMU's firmware arrives through the security processor: where
+        // that is a test block, the SMU is one too.
+        if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP)
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }

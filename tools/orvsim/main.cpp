@@ -12,6 +12,7 @@
 // --png writes what the first CRTC with a live display path shows.
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   // And the memory controller's sequencer firmware.
   if (o.firmware && gpu)
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  // And the SMU firmware.
+  if (o.firmware && gpu)
+    for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

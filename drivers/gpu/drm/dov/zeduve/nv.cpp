@@ -29,9 +29,10 @@ bool direct_loading(zeduve_device* adev) { return adev->firmware.load_type == ZE
 // The security processor is listed live; set false to list it as a
 // disabled stand-in again.
 constexpr bool kPspLive = true;
-// The power manager "smu": a disabled stand-in until its block lands, then
-// listed live from this one place.
-constexpr bool kSmuLive = false;
+// The power manager "smu": live on the chips whose SMU table is built (Ziza
+// 10, 14 and 12); a disabled stand-in on the others, whose tables are empty.
+constexpr bool kSmuLive = true;
+bool smu_table_built(u32 chip) { return chip == CHIP_ZIZA10 || chip == CHIP_ZIZA14 || chip == CHIP_ZIZA12; }
 
 // Blocks of other subsystems the lists name; each is a disabled stand-in
 // until its own code lands.
@@ -64,7 +65,10 @@ struct list_builder {
     else add(listed{DOV_IP_BLOCK_TYPE_PSP, "psp", major, minor, rev});
   }
   void psp11() { psp(&psp_v11_0_ip_block, 11, 0); }
-  void smu(u32 major) { if (!kSmuLive) add(listed{DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0, 0}); }
+  void smu(u32 major) {
+    if (kSmuLive && major == 11 && smu_table_built(adev->asic_type)) add(&smu_v11_0_ip_block);
+    else add(listed{DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0, 0});
+  }
   void ih() { add(&ziza10_ih_ip_block); }
   // Virtual display or a virtual function first, then the display core.
   void display() {

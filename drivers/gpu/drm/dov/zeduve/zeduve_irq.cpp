@@ -81,6 +81,23 @@ int zeduve_irq_add(zeduve_device* adev, u32 client_id, u32 src_id, zeduve_irq_sr
   return 0;
 }
 
+void zeduve_irq_remove(zeduve_device* adev, zeduve_irq_src* source) {
+  if (!source) return;
+  bool found = false;
+  for (u32 i = 0; i < ZEDUVE_IRQ_CLIENTID_MAX; ++i) {
+    zeduve_irq_src** table = adev->irq.client[i];
+    if (!table) continue;
+    for (u32 j = 0; j < ZEDUVE_MAX_IRQ_SRC_ID; ++j)
+      if (table[j] == source) {
+        table[j] = nullptr;
+        found = true;
+      }
+  }
+  if (!found) return;
+  kfree(source->enabled_types);
+  source->enabled_types = nullptr;
+}
+
 bool zeduve_irq_enabled(zeduve_device* adev, zeduve_irq_src* src, u32 type) {
   if (!adev->irq.installed || !switchable(src, type)) return false;
   return src->enabled_types[type] != 0;

@@ -60,6 +60,10 @@ struct zeduve_irq_src {
 };
 
 [[nodiscard]] int zeduve_irq_add(zeduve_device* adev, u32 client_id, u32 src_id, zeduve_irq_src* source);
+// Takes a source out of every (client, source id) pair it was added under
+// and frees the enable counters the core allocated for it, so its owner can
+// add it again (a block brought up a second time on the same device).
+void zeduve_irq_remove(zeduve_device* adev, zeduve_irq_src* source);
 // zeduve_irq_get and zeduve_irq_put are declared in zeduve_ring.h.
 bool zeduve_irq_enabled(zeduve_device* adev, zeduve_irq_src* src, u32 type);
 int zeduve_irq_update(zeduve_device* adev, zeduve_irq_src* src, u32 type);

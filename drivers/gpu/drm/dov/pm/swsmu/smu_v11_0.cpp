@@ -560,9 +560,10 @@ int smu_v11_0_irq_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry*
 int smu_v11_0_register_irq_handler(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   zeduve_irq_src* s = &smu->irq_source;
+  // The interrupt core allocates the enable counter (and frees it when the
+  // source is removed or the device goes away).
   s->num_types = 1;
-  s->enabled_types = smu->irq_source_types;
-  smu->irq_source_types[0] = 0;
+  s->enabled_types = nullptr;
   s->funcs = &kIrqFuncs;
   smu->throttling_logging_on = true;
   smu->throttling_logging_rs = RATELIMIT_STATE_INIT(60 * 100, 1);
@@ -582,7 +583,8 @@ int smu_v11_0_enable_thermal_alert(smu_context* smu) {
 }
 
 int smu_v11_0_disable_thermal_alert(smu_context* smu) {
-  if (!smu->smu_table.thermal_controller_type || !smu->irq_source_types[0]) return 0;
+  const zeduve_irq_src* s = &smu->irq_source;
+  if (!smu->smu_table.thermal_controller_type || !s->enabled_types || !s->enabled_types[0]) return 0;
   return zeduve_irq_put(smu->adev, &smu->irq_source, 0);
 }
 

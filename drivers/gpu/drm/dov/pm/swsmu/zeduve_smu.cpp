@@ -617,6 +617,7 @@ int smu_sw_init(zeduve_device* adev) {
   }
   if ((r = ppt<&smu_ppt_funcs::register_irq_handler>(smu))) {
     SMU_ERR("Failed to register smc irq handler!");
+    zeduve_irq_remove(adev, &smu->irq_source);
     (void)smu_smc_table_sw_fini(smu);
     ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
     return r;
@@ -633,6 +634,8 @@ int smu_sw_fini(zeduve_device* adev) {
     return r;
   }
   ppt_void<&smu_ppt_funcs::fini_microcode>(smu);
+  // The interrupt source goes with the block, so software init can add it again.
+  zeduve_irq_remove(adev, &smu->irq_source);
   smu_table_context* t = &smu->smu_table;
   if (t->power_play_table == t->hardcode_pptable) {
     t->power_play_table = nullptr;
@@ -1299,6 +1302,8 @@ int pm_set_ppfeature_status(void* handle, u64 mask) {
 int pm_asic_reset_mode_2(void* handle) {
   smu_context* smu = handle_smu(handle);
   if (!smu->pm_enabled) return -EOPNOTSUPP;
+  // A chip without the reset must not report one that never happened.
+  if (!ppt_has<&smu_ppt_funcs::mode2_reset>(smu)) return -EOPNOTSUPP;
   mutex_lock(&smu->lock);
   const int r = ppt<&smu_ppt_funcs::mode2_reset>(smu);
   mutex_unlock(&smu->lock);

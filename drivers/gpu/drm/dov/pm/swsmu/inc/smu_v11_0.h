@@ -201,6 +201,35 @@ inline constexpr u32 kFanMaximumRpm = 666, kDebugOverrides = 804, kMGpuFanBoostL
 inline constexpr u32 kBoardSection = 964, kBoardWords = 49;
 }  // namespace ziza10_pp
 
+// The overdrive edit commands of od_edit_dpm_table.
+enum pp_od_dpm_table_command : u32 {
+  PP_OD_EDIT_SCLK_VDDC_TABLE = 0,
+  PP_OD_EDIT_MCLK_VDDC_TABLE = 1,
+  PP_OD_EDIT_CCLK_VDDC_TABLE = 2,
+  PP_OD_EDIT_VDDC_CURVE = 3,
+  PP_OD_RESTORE_DEFAULT_TABLE = 4,
+  PP_OD_COMMIT_DPM_TABLE = 5,
+  PP_OD_EDIT_VDDGFX_OFFSET = 6,
+};
+
+// Overdrive of this chip: the board's limits record (VezerIvir offset
+// 182), the firmware's 64-byte overdrive table, and the activity-monitor
+// coefficient blocks.
+namespace ziza10_od {
+inline constexpr u32 kCaps = 12, kMax = 44, kMin = 172, kLimitsBytes = 300;
+inline constexpr u32 kCapGfxclkLimits = 0, kCapGfxclkCurve = 1, kCapUclkMax = 2, kCapPowerLimit = 3;
+inline constexpr u32 kSettingGfxclkFmax = 0, kSettingGfxclkFmin = 1, kSettingCurveFreq1 = 2, kSettingCurveVolt1 = 3,
+                     kSettingUclkFmax = 8, kSettingPowerPercentage = 9;
+// Fields of the overdrive table (16-bit each; voltages in 0.25 mV).
+inline constexpr u32 kGfxclkFmin = 0, kGfxclkFmax = 2, kCurveFreq1 = 4, kCurveVolt1 = 6, kCurveFreq2 = 8,
+                     kCurveVolt2 = 10, kCurveFreq3 = 12, kCurveVolt3 = 14, kUclkFmax = 16;
+// One 32-byte block of the coefficient table (GFX 0, SOC 32, memory 64).
+inline constexpr u32 kActivityBlockBytes = 32;
+inline constexpr u32 kFps = 2, kMinActiveFreqType = 3, kBoosterFreqType = 4, kMinFreqStep = 5, kMinActiveFreq = 6,
+                     kBoosterFreq = 8, kPdLimitC = 20, kPdErrorCoeff = 24, kPdErrorRateCoeff = 28;
+inline constexpr u32 WORKLOAD_CUSTOM_BIT = 6;
+}  // namespace ziza10_od
+
 // Table sizes of this chip.
 inline constexpr u32 ZIZA10_WATERMARKS_BYTES = 384, ZIZA10_METRICS_BYTES = 120, ZIZA10_ACTIVITY_BYTES = 136,
                      ZIZA10_OVERDRIVE_BYTES = 64, ZIZA10_I2C_BYTES = 72, ZIZA10_PMSTATUSLOG_BYTES = 102400;
@@ -211,6 +240,11 @@ inline constexpr u32 ZIZA10_I2C_MAX_COMMANDS = 16;
 int ziza10_get_allowed_feature_mask(smu_context* smu, u32* feature_mask, u32 num);
 int ziza10_setup_pptable(smu_context* smu);
 int ziza10_post_init(smu_context* smu);
+int ziza10_set_default_od_settings(smu_context* smu);
+int ziza10_od_setting_check_range(smu_context* smu, const u8* od_settings, u32 setting, u32 value);
+int ziza10_od_edit_dpm_table(smu_context* smu, u32 type, long* input, u32 size);
+int ziza10_set_power_profile_mode(smu_context* smu, long* input, u32 size);
+int ziza10_get_power_profile_mode(smu_context* smu, char* buf);
 int ziza10_set_default_dpm_table(smu_context* smu);
 int ziza10_populate_umd_state_clk(smu_context* smu);
 int ziza10_get_smu_metrics_data(smu_context* smu, u32 member, u32* value);

@@ -249,7 +249,6 @@ struct smu_context {
   smu_user_dpm_profile user_dpm_profile;
   // The thermal and SMU interrupt source of the SMU 11 chips (one type).
   zeduve_irq_src irq_source;
-  int irq_source_types[1];
   // Throttling lines: on by default, at most one a minute.
   bool throttling_logging_on;
   ratelimit_state throttling_logging_rs;
