@@ -278,6 +278,10 @@ zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device*) { return nullptr; }
 void zeduve_put_xgmi_hive(zeduve_hive_info*) {}
 void zeduve_xgmi_remove_device(zeduve_device*) {}
 int zeduve_xgmi_update_topology(zeduve_hive_info*, zeduve_device*) { return 0; }
+int zeduve_umc_ras_late_init(zeduve_device*) { return 0; }
+void zeduve_umc_ras_fini(zeduve_device*) {}
+int zeduve_mmhub_ras_late_init(zeduve_device*) { return 0; }
+void zeduve_mmhub_ras_fini(zeduve_device*) {}
 
 // replaced by the chips' reset code and the power attributes: no chip
 // installs a reset handler; no attributes to remove.

@@ -158,6 +158,12 @@ zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device* adev);   // null: not in a
 void zeduve_put_xgmi_hive(zeduve_hive_info* hive);
 void zeduve_xgmi_remove_device(zeduve_device* adev);
 int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev);
+// The RAS core's common late init and teardown of the UMC and MM hub
+// error counting (their RAS tables' first two slots).
+int zeduve_umc_ras_late_init(zeduve_device* adev);
+void zeduve_umc_ras_fini(zeduve_device* adev);
+int zeduve_mmhub_ras_late_init(zeduve_device* adev);
+void zeduve_mmhub_ras_fini(zeduve_device* adev);
 
 // The chips' reset code, the power interface and the PSP, as reset and
 // recovery use them.
