@@ -167,8 +167,6 @@ void zeduve_mmhub_ras_fini(zeduve_device* adev);
 
 // The chips' reset code, the power interface and the PSP, as reset and
 // recovery use them.
-int zeduve_derareriz_reset_init(zeduve_device* adev);
-void zeduve_derareriz_reset_fini(zeduve_device* adev);
 int zeduve_psp_gpu_reset(zeduve_device* adev);
 void zeduve_nbio_enable_doorbell_interrupt(zeduve_device* adev, bool enable);
 void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
@@ -180,6 +178,8 @@ struct dma_fence;
 void zeduve_free_static_csa(zeduve_device* adev);
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
+// Graphics engines: the RLC's resume after a mode-2 reset.
+int zeduve_gfx_rlc_resume(zeduve_device* adev);
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and
