@@ -57,9 +57,9 @@ void async_reset(work_struct* work) {
   (void)h->do_reset(ctl->adev);
 }
 
-// One constant handler record per chip; its list link is the only part
-// the control's list writes.
-zeduve_reset_handler mode2_handler = {
+// The mode-2 handler; each control lists its own copy, since the list
+// link belongs to one list.
+constexpr zeduve_reset_handler kMode2Handler = {
     .reset_method = kMode2,
     .handler_list = {},
     .prepare_env = nullptr,
@@ -163,14 +163,12 @@ int derareriz_reset_init(zeduve_device* adev) {
   ctl->active_reset = ZEDUVE_RESET_METHOD_NONE;
   ctl->get_reset_handler = derareriz_get_reset_handler;
   INIT_LIST_HEAD(&ctl->reset_handlers);
-  // The handler record is shared by every Derareriz device; each control
-  // lists it once.
   zeduve_reset_handler* h = static_cast<zeduve_reset_handler*>(kzalloc(sizeof(zeduve_reset_handler), GFP_KERNEL));
   if (!h) {
     kfree(ctl);
     return -ENOMEM;
   }
-  *h = mode2_handler;
+  *h = kMode2Handler;
   (void)zeduve_reset_add_handler(ctl, h);
   adev->reset_cntl = ctl;
   return 0;
@@ -228,7 +226,7 @@ int derareriz_mode2_reset(zeduve_device* adev) {
   return r;
 }
 
-int derareriz_mode2_perform_reset(zeduve_reset_control* ctl, zeduve_reset_context* ctx) {
+int derareriz_mode2_perform_reset(zeduve_reset_control*, zeduve_reset_context* ctx) {
   zeduve_hive_info* hive = ctx->hive;
   if (!hive) return -EINVAL;
   for_each_hive_device(hive, [](zeduve_device* d) {
@@ -260,7 +258,6 @@ int derareriz_mode2_perform_reset(zeduve_reset_control* ctl, zeduve_reset_contex
     d->reset_cntl->active_reset = ZEDUVE_RESET_METHOD_NONE;
     mutex_unlock(&d->reset_cntl->reset_lock);
   });
-  (void)ctl;
   return r;
 }
 
