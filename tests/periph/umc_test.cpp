@@ -2,6 +2,7 @@
 // in the board's PCIe space: tables of (planted status -> counts, records).
 #include <gtest/gtest.h>
 
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_umc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
 #include "sim/gpu/umc_model.h"
@@ -290,5 +291,43 @@ TEST(Umc, zeda10_hardware_init_programs_every_channel) {
         ++seen;
       }
     EXPECT_EQ(seen, 16);
+  });
+}
+
+// Vovudaru keeps the data fabric out of its C-states around every 6.1
+// operation (disallow, then allow), and a refusal only warns; other chips
+// leave them alone.  Channels past the record's counts are never read.
+TEST(Umc, vovudaru_brackets_operations_with_df_cstates_and_stays_in_range) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    static std::vector<u32> calls;
+    static int answer = 0;
+    static zeduve_pm_funcs pm = {};
+    pm.set_df_cstate = [](void*, u32 s) {
+      calls.push_back(s);
+      return answer;
+    };
+    for (uint32_t chip : {CHIP_VOVUDARU, CHIP_ZEDA20}) {
+      auto s = umc_test::make(b, chip);
+      s.a->pp_funcs = &pm;
+      calls.clear();
+      answer = 0;
+      // Unit umc_count is outside the chip: its status stays as planted.
+      s.m->set_status(s.a->umc.umc_count, 0, orv::regs::MCA_STATUS_VAL | orv::regs::MCA_STATUS_UECC);
+      zeduve_ras_err_data err{};
+      s.a->umc.ras_funcs->query_ras_error_count(s.a, &err);
+      s.a->umc.ras_funcs->query_ras_error_address(s.a, &err);
+      EXPECT_EQ(err.ue_count, 0u);
+      EXPECT_NE(s.m->status(s.a->umc.umc_count, 0), 0u);
+      EXPECT_EQ(calls, chip == CHIP_VOVUDARU ? (std::vector<u32>{0, 1, 0, 1}) : std::vector<u32>{}) << chip;
+      answer = -5;
+      const size_t from = b.machine->board_lines().size();
+      s.a->umc.ras_funcs->query_ras_error_count(s.a, &err);
+      const bool v = chip == CHIP_VOVUDARU;
+      EXPECT_EQ(pt::lines_since(b, from, "[drm] Fail to disable DF-Cstate.").size(), v ? 1u : 0u);
+      EXPECT_EQ(pt::lines_since(b, from, "[drm] Fail to enable DF-Cstate").size(), v ? 1u : 0u);
+      st::drop(s.a);
+    }
   });
 }
