@@ -249,15 +249,18 @@ zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device*) { return nullptr; }
 void zeduve_put_xgmi_hive(zeduve_hive_info*) {}
 void zeduve_xgmi_remove_device(zeduve_device*) {}
 int zeduve_xgmi_update_topology(zeduve_hive_info*, zeduve_device*) { return 0; }
+int zeduve_umc_ras_late_init(zeduve_device*) { return 0; }
+void zeduve_umc_ras_fini(zeduve_device*) {}
+int zeduve_mmhub_ras_late_init(zeduve_device*) { return 0; }
+void zeduve_mmhub_ras_fini(zeduve_device*) {}
 
-// replaced by the chips' reset code and the power attributes: no chip
-// installs a reset handler; no attributes to remove.
-int zeduve_derareriz_reset_init(zeduve_device*) { return 0; }
-void zeduve_derareriz_reset_fini(zeduve_device*) {}
+// replaced by the power attributes: no attributes to remove.
 void zeduve_pm_sysfs_fini(zeduve_device*) {}
 
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
+// replaced by the graphics engines: no RLC to resume.
+int zeduve_gfx_rlc_resume(zeduve_device*) { return 0; }
 
 
 // --- pending: cursor hooks and GPU reports ---

@@ -139,11 +139,15 @@ zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device* adev);   // null: not in a
 void zeduve_put_xgmi_hive(zeduve_hive_info* hive);
 void zeduve_xgmi_remove_device(zeduve_device* adev);
 int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev);
+// The RAS core's common late init and teardown of the UMC and MM hub
+// error counting (their RAS tables' first two slots).
+int zeduve_umc_ras_late_init(zeduve_device* adev);
+void zeduve_umc_ras_fini(zeduve_device* adev);
+int zeduve_mmhub_ras_late_init(zeduve_device* adev);
+void zeduve_mmhub_ras_fini(zeduve_device* adev);
 
 // The chips' reset code, the power interface and the PSP, as reset and
 // recovery use them.
-int zeduve_derareriz_reset_init(zeduve_device* adev);
-void zeduve_derareriz_reset_fini(zeduve_device* adev);
 int zeduve_psp_gpu_reset(zeduve_device* adev);
 void zeduve_nbio_enable_doorbell_interrupt(zeduve_device* adev, bool enable);
 void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
@@ -154,6 +158,8 @@ struct list_head;
 struct dma_fence;
 void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
 void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
+// Graphics engines: the RLC's resume after a mode-2 reset.
+int zeduve_gfx_rlc_resume(zeduve_device* adev);
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and

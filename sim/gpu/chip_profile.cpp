@@ -24,6 +24,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_umc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
@@ -609,6 +610,14 @@ void add_gmc9_regs(ChipProfile& p) {
         const std::string id = std::to_string(u) + "_" + std::to_string(ch);
         reg("UMC" + id + "_ECC_CTRL", umc_mmECC_CTRL0 + off);
         reg("UMC" + id + "_ECC_CTRL_MASK", umc_mmECC_CTRL_MASK0 + off);
+      }
+  // The UMC 6.0 start-up register of Zeda 10's 4 x 4 channels inside the aperture.
+  if (c == CHIP_ZEDA10)
+    for (uint32_t u = 0; u < 4; ++u)
+      for (uint32_t ch = 0; ch < 4; ++ch) {
+        const uint32_t dw = (umc_v6_0_INIT_REG_BYTE + u * umc_v6_0_INIT_INSTANCE_BYTES + ch * umc_v6_0_INIT_CHANNEL_BYTES) / 4;
+        if (dw >= p.mmio_bytes / 4) continue;
+        reg("UMC" + std::to_string(u) + "_" + std::to_string(ch) + "_V6_0_INIT", dw);
       }
 }
 

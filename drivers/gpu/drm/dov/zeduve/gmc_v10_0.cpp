@@ -4,6 +4,7 @@
 // engines, or on the GFX hub through a small copy-engine job while the
 // copy engine runs.
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
 
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
@@ -290,8 +291,7 @@ int gmc_v10_0_early_init(zeduve_device* adev) {
     g.ecc_irq.num_types = 1;
     g.ecc_irq.funcs = &kEccFuncs;
   }
-  // Roroze Zaruzor's UMC 8.7 RAS tables are not in this system: none is
-  // installed and every caller skips them.
+  zeduve_umc_set_funcs(adev);
   g.shared_aper_start = 0x2000000000000000ull;
   g.shared_aper_end = g.shared_aper_start + 0xFFFFFFFFull;
   g.private_aper_start = 0x1000000000000000ull;
@@ -421,8 +421,10 @@ int gmc_v10_0_gart_enable(zeduve_device* adev) {
 int gmc_v10_0_hw_init(zeduve_device* adev) {
   // Harvested UTCL2 groups before any other hub register.
   if (adev->gfxhub.funcs->utcl2_harvest) adev->gfxhub.funcs->utcl2_harvest(adev);
-  // No UMC block of this system offers a register init.
-  return gmc_v10_0_gart_enable(adev);
+  const int r = gmc_v10_0_gart_enable(adev);
+  if (r) return r;
+  if (adev->umc.funcs && adev->umc.funcs->init_registers) adev->umc.funcs->init_registers(adev);
+  return 0;
 }
 
 int gmc_v10_0_hw_fini(zeduve_device* adev) {

@@ -3,6 +3,8 @@
 // GART table, programs the GFX and MM hubs, flushes TLBs through the
 // invalidation engines and offers the GMC 9 entry adjustments.
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
+#include "drivers/gpu/drm/dov/zeduve/mmhub_ras.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
 
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
@@ -210,6 +212,16 @@ constexpr zeduve_irq_src_funcs kEccFuncs = {gmc_v9_0_ecc_interrupt_state, zeduve
 
 // The HDP error counting as the memory controller's RAS list starts and stops it.
 constexpr zeduve_gmc_ras_block kHdpRasBlock = {zeduve_hdp_ras_late_init, zeduve_hdp_ras_fini};
+constexpr zeduve_gmc_ras_block kMmhubRasBlock = {
+    [](zeduve_device* a) { return a->mmhub.ras_funcs->ras_late_init ? a->mmhub.ras_funcs->ras_late_init(a) : 0; },
+    [](zeduve_device* a) {
+      if (a->mmhub.ras_funcs->ras_fini) a->mmhub.ras_funcs->ras_fini(a);
+    }};
+constexpr zeduve_gmc_ras_block kUmcRasBlock = {
+    [](zeduve_device* a) { return a->umc.ras_funcs->ras_late_init ? a->umc.ras_funcs->ras_late_init(a) : 0; },
+    [](zeduve_device* a) {
+      if (a->umc.ras_funcs->ras_fini) a->umc.ras_funcs->ras_fini(a);
+    }};
 
 bool ecc_source(zeduve_device* adev) { return !zeduve_sriov_vf(adev) && !adev->gmc.xgmi.connected_to_cpu; }
 
@@ -228,10 +240,11 @@ int gmc_v9_0_early_init(zeduve_device* adev) {
   g.vm_fault.funcs = &kVmFaultFuncs;
   g.ecc_irq.num_types = 1;
   g.ecc_irq.funcs = &kEccFuncs;
-  // The UMC tables and the MM hub RAS tables are not in this system: none
-  // is installed and every caller skips them.
+  zeduve_umc_set_funcs(adev);
   adev->mmhub.funcs = c == CHIP_VOVUDARU ? &mmhub_v9_4_funcs : c == CHIP_DERARERIZ ? &mmhub_v1_7_funcs : &mmhub_v1_0_funcs;
-  adev->mmhub.ras_funcs = nullptr;
+  adev->mmhub.ras_funcs = mmhub_ras_funcs_of(adev);
+  if (adev->umc.ras_funcs) adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_UMC] = &kUmcRasBlock;
+  if (adev->mmhub.ras_funcs) adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_MMHUB] = &kMmhubRasBlock;
   adev->gfxhub.funcs = &gfxhub_v1_0_funcs;
   adev->hdp.ras_funcs = &hdp_v4_0_ras_funcs;
   adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_HDP] = &kHdpRasBlock;
@@ -417,6 +430,7 @@ int gmc_v9_0_hw_init(zeduve_device* adev) {
     adev->mmhub.funcs->set_fault_enable_default(adev, value);
   }
   for (u32 i = 0; i < adev->vmhub_count; ++i) gmc_v9_0_flush_gpu_tlb(adev, 0, i, 0);
+  if (adev->umc.funcs && adev->umc.funcs->init_registers) adev->umc.funcs->init_registers(adev);
   return gmc_v9_0_gart_enable(adev);
 }
 
@@ -454,7 +468,8 @@ int gmc_v9_0_late_init(zeduve_device* adev) {
       adev->df_funcs && adev->df_funcs->enable_ecc_force_par_wr_rmw)
     adev->df_funcs->enable_ecc_force_par_wr_rmw(adev, false);
   if (!zeduve_ras_persistent_edc_harvesting_supported(adev)) {
-    if (adev->mmhub.ras_funcs) zeduve_ras_mmhub_reset_error_counts(adev);
+    if (adev->mmhub.ras_funcs && adev->mmhub.ras_funcs->reset_ras_error_count)
+      adev->mmhub.ras_funcs->reset_ras_error_count(adev);
     if (adev->hdp.ras_funcs && adev->hdp.ras_funcs->reset_ras_error_count)
       adev->hdp.ras_funcs->reset_ras_error_count(adev);
   }

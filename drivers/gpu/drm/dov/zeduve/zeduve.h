@@ -188,10 +188,48 @@ struct zeduve_hdp_funcs {
   void (*init_registers)(zeduve_device* adev);                      // once, at hardware init
 };
 
-// Error counts of one RAS query.
+// One bad-page record a UMC address query fills.
+struct ras_bad_page_record {
+  u64 address;        // the error address the UMC reported
+  u64 retired_page;   // physical page number to retire
+  u64 ts;             // seconds of the system clock
+  u32 err_type;       // 2: non-recoverable
+  u8 cu;              // CU or bank (0 here)
+  u8 mem_channel;
+  u8 mcumc_id;        // UMC instance
+};
+inline constexpr u32 ZEDUVE_RAS_EEPROM_ERR_NON_RECOVERABLE = 2;
+
+// Error counts of one RAS query, and the address records it may fill.
 struct zeduve_ras_err_data {
-  unsigned long ue_count;   // uncorrectable
-  unsigned long ce_count;   // correctable
+  unsigned long ue_count;        // uncorrectable
+  unsigned long ce_count;        // correctable
+  unsigned long err_addr_cnt;    // records filled in err_addr
+  ras_bad_page_record* err_addr; // room for the UMC's max_err_per_query records, or null
+};
+
+// The UMC record the memory-controller block fills in early init; the RAS
+// core calls its operations from its query and interrupt work (may sleep;
+// the PCIe index/data lock is taken inside each access).
+struct zeduve_umc_funcs {
+  void (*init_registers)(zeduve_device* adev);   // hardware init of the memory controller
+};
+struct zeduve_umc_ras_funcs {
+  void (*err_cnt_init)(zeduve_device* adev);
+  int (*ras_late_init)(zeduve_device* adev);
+  void (*ras_fini)(zeduve_device* adev);
+  void (*query_ras_error_count)(zeduve_device* adev, zeduve_ras_err_data* err);
+  void (*query_ras_error_address)(zeduve_device* adev, zeduve_ras_err_data* err);
+};
+struct zeduve_umc {
+  u32 max_err_per_query;
+  u32 channels_per_umc;
+  u32 umc_count;
+  u32 channel_stride;
+  const u32* channel_index_table;   // umc_count x channels_per_umc, row-major
+  void* ras_if;
+  const zeduve_umc_funcs* funcs;
+  const zeduve_umc_ras_funcs* ras_funcs;
 };
 
 // HDP error counting (HDP 4.0); installed by the memory-controller block.
@@ -833,6 +871,7 @@ struct zeduve_device {
   struct {
     const zeduve_hdp_ras_funcs* ras_funcs;
   } hdp;
+  zeduve_umc umc;
   zeduve_gmc_ras gmc_ras;
   zeduve_vm_manager vm_manager;
   // The video blocks' current power-gating state (0 gated, 1 ungated).

@@ -7,6 +7,8 @@
 // pending jobs resubmitted.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 
+#include "drivers/gpu/drm/dov/zeduve/derareriz_reset.h"
+
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
@@ -717,12 +719,12 @@ bool zeduve_device_load_pci_state(pci_dev* pdev) {
 // --- reset control ---------------------------------------------------------------------------
 
 int zeduve_reset_init(zeduve_device* adev) {
-  if (adev->asic_type == CHIP_DERARERIZ) return zeduve_derareriz_reset_init(adev);
+  if (adev->asic_type == CHIP_DERARERIZ) return derareriz_reset_init(adev);
   return 0;
 }
 
 int zeduve_reset_fini(zeduve_device* adev) {
-  if (adev->asic_type == CHIP_DERARERIZ) zeduve_derareriz_reset_fini(adev);
+  if (adev->asic_type == CHIP_DERARERIZ) (void)derareriz_reset_fini(adev);
   adev->reset_cntl = nullptr;
   return 0;
 }

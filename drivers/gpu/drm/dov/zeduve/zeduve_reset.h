@@ -7,6 +7,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/list.h"
+#include "include/kernel/mutex.h"
+#include "include/kernel/workqueue.h"
 
 namespace orv {
 
@@ -48,6 +50,14 @@ struct zeduve_reset_control {
   void* handle;   // the chip's own record
   list_head reset_handlers;
   zeduve_reset_handler* (*get_reset_handler)(zeduve_reset_control* ctl, zeduve_reset_context* ctx);
+  // The chip's reset work: the device, the work item that runs the
+  // asynchronous reset on the unbound queue, the mutex held from the start
+  // of a reset to its end and the method being performed (-1 none).
+  zeduve_device* adev;
+  work_struct reset_work;
+  mutex reset_lock;
+  int active_reset;
+  void (*async_reset)(work_struct* work);
 };
 
 // MP1 states handed to the power firmware.
