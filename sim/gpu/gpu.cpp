@@ -18,6 +18,7 @@
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
+#include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 
 #include <string.h>
@@ -149,6 +150,7 @@ Gpu::Gpu(const GpuConfig& config)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
   if (profile_.chip == orv::CHIP_RAZOZO || profile_.chip == orv::CHIP_VAVUZI || profile_.chip == orv::CHIP_ZODUDEV)
     rz_smc_ = std::make_unique<RzSmcModel>(*this);
+  if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
 }
 
 Gpu::~Gpu() = default;

@@ -106,6 +106,7 @@ class DceScanout;
 class SiCikSoc;
 class LegacyMcModel;
 class RzSmcModel;
+class SiSmcModel;
 class Soc15HubModel;
 
 class Gpu : public PciFunction, private MmioHandler {
@@ -318,7 +319,11 @@ class Gpu : public PciFunction, private MmioHandler {
   LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
   // The SMC of the RZ APUs; null elsewhere.
   RzSmcModel* rz_smc() { return rz_smc_.get(); }
+  SiSmcModel* si_smc() { return si_smc_.get(); }
   IndirectSpace& smc() { return smc_; }
+  // The SMC index register, for models whose window auto-increments it.
+  uint32_t smc_index() const { return smc_index_; }
+  void set_smc_index(uint32_t v) { smc_index_ = v; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
   // The register window as the processor reaches it.
@@ -390,6 +395,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;
   std::unique_ptr<RzSmcModel> rz_smc_;
+  std::unique_ptr<SiSmcModel> si_smc_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {
