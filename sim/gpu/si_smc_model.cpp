@@ -123,6 +123,8 @@ SiSmcModel::SiSmcModel(Gpu& gpu) : gpu_(gpu), sram_(kSramBytes, 0) {
   // Out of power-on the SMC is held in reset with its clock off.
   smc.poke(z::si_ixSMC_SYSCON_RESET_CNTL, z::SI_RST_REG);
   smc.poke(z::si_ixSMC_SYSCON_CLOCK_CNTL_0, z::SI_CK_DISABLE);
+  // The board firmware set the fan's full duty.
+  rf.poke(4 * z::si_mmCG_FDO_CTRL1, 255);
   rf.on_write(4 * z::si_mmSMC_MESSAGE_0, [this](uint32_t, uint32_t v, uint32_t) { message(v & 0xFF); });
   // Setting auto-increment starts an upload.
   rf.on_write(4 * z::si_mmSMC_IND_ACCESS_CNTL, [this](uint32_t, uint32_t v, uint32_t) {
@@ -151,7 +153,7 @@ SiSmcModel::SiSmcModel(Gpu& gpu) : gpu_(gpu), sram_(kSramBytes, 0) {
     if (a < kSramBytes) {
       const bool inc = auto_inc();
       set_sram_word(a & ~3u, v);
-      sram_writes_.push_back({a & ~3u, v, inc});
+      sram_writes_.push_back({a & ~3u, v, inc, messages_.size()});
       if (inc) {
         if (upload_start_ == ~0u) upload_start_ = a & ~3u;
         ++upload_words_;

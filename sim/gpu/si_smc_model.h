@@ -11,7 +11,8 @@
 // read: halted or running, the software state switched to, CAC, DTE,
 // long-term average, containment and fan control on or off, the display
 // flag, the enabled and forced levels (the current level the profile-index
-// register reports in bits 4-7).  Per message a fault switch makes it never
+// register reports in bits 4-7).  The fan's full duty (0x1D6) is 255 out of
+// power-on.  Per message a fault switch makes it never
 // answer or answer another value.
 #pragma once
 
@@ -48,6 +49,7 @@ class SiSmcModel {
     uint32_t address;
     uint32_t value;
     bool auto_increment;
+    size_t messages_before;   // messages sent before this write
   };
   const std::vector<Message>& messages() const { return messages_; }
   const std::vector<SramWrite>& sram_writes() const { return sram_writes_; }
@@ -75,8 +77,7 @@ class SiSmcModel {
   uint32_t switches() const { return switches_; }           // message 0x20 answered
   uint32_t enabled_levels() const { return enabled_levels_; }
   bool forced() const { return forced_; }
-  // Words the upload wrote through auto-increment, and the virtual time in
-  // nanoseconds interrupts stayed masked around them (first to last word).
+  // Words the last upload wrote through auto-increment.
   uint32_t upload_words() const { return upload_words_; }
   // The temperature the thermal status reports, degrees.
   void set_temperature(uint32_t degrees);
