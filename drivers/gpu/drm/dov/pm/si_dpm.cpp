@@ -178,96 +178,6 @@ int parse_power_table(zeduve_device* adev) {
   return 0;
 }
 
-void free_states(zeduve_device* adev) {
-  struct zeduve_dpm* dpm = &adev->pm.dpm;
-  if (dpm->ps)
-    for (int i = 0; i < dpm->num_ps; ++i) kfree(dpm->ps[i].ps_priv);
-  kfree(dpm->ps);
-  dpm->ps = nullptr;
-  dpm->num_ps = 0;
-  dpm->boot_ps = dpm->uvd_ps = dpm->current_ps = dpm->requested_ps = nullptr;
-  kfree(dpm->dyn_state.vddc_dependency_on_dispclk.entries);
-  dpm->dyn_state.vddc_dependency_on_dispclk.entries = nullptr;
-  dpm->dyn_state.vddc_dependency_on_dispclk.count = 0;
-  zeduve_free_extended_power_table(adev);
-  kfree(dpm->priv);
-  dpm->priv = nullptr;
-}
-
-int si_dpm_init(zeduve_device* adev) {
-  auto* pi = static_cast<si_power_info*>(kzalloc(sizeof(si_power_info), GFP_KERNEL));
-  if (!pi) return -ENOMEM;
-  adev->pm.dpm.priv = pi;
-  pi->sys_pcie_mask = adev->pm.pcie_gen_mask & 0xFFFF0000u;
-  pi->boot_pcie_gen = (adev->pciep_rreg(adev, port_LC_SPEED_CNTL) >> 13) & 3;
-  pi->max_cu = si_get_max_cu(adev);
-  get_leakage_vddc(adev);
-  int r = zeduve_get_platform_caps(adev);
-  if (r) return r;
-  r = zeduve_parse_extended_power_table(adev);
-  if (r) return r;
-  patch_dependency_tables(adev);
-  zeduve_add_thermal_controller(adev);
-  r = parse_power_table(adev);
-  if (r) return r;
-  zeduve_dpm_dynamic_state* d = &adev->pm.dpm.dyn_state;
-  auto* disp = static_cast<zeduve_clock_voltage_dependency_entry*>(
-      kcalloc(4, sizeof(zeduve_clock_voltage_dependency_entry), GFP_KERNEL));
-  if (!disp) return -ENOMEM;
-  static constexpr zeduve_clock_voltage_dependency_entry dispclk[4] = {
-      {0, 0}, {36000, 720}, {54000, 810}, {72000, 900}};
-  for (u32 i = 0; i < 4; ++i) disp[i] = dispclk[i];
-  d->vddc_dependency_on_dispclk.entries = disp;
-  d->vddc_dependency_on_dispclk.count = 4;
-  if (!adev->pm.dpm.voltage_response_time) adev->pm.dpm.voltage_response_time = 1000;
-  if (!adev->pm.dpm.backbias_response_time) adev->pm.dpm.backbias_response_time = 1000;
-  pi->mclk_strobe_mode_threshold = 40000;
-  pi->mclk_stutter_mode_threshold = si_stutter_threshold(adev);
-  pi->mclk_edc_enable_threshold = 40000;
-  pi->mclk_edc_wr_enable_threshold = 40000;
-  pi->mclk_rtt_mode_threshold = 40000;
-  pi->voltage_control = zeduve_atomrom_is_voltage_gpio(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, SI_VOLTAGE_OBJ_GPIO_LUT);
-  if (!pi->voltage_control) {
-    pi->voltage_control_svi2 = zeduve_atomrom_is_voltage_gpio(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, VOLTAGE_OBJ_SVID2);
-    if (pi->voltage_control_svi2)
-      (void)zeduve_atomrom_get_svi2_info(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, &pi->svd_gpio_id, &pi->svc_gpio_id);
-  }
-  pi->mvdd_control = zeduve_atomrom_is_voltage_gpio(adev, SI_VOLTAGE_TYPE_MVDDC, SI_VOLTAGE_OBJ_GPIO_LUT);
-  pi->vddci_control = zeduve_atomrom_is_voltage_gpio(adev, SI_VOLTAGE_TYPE_VDDCI, SI_VOLTAGE_OBJ_GPIO_LUT);
-  if (!pi->vddci_control)
-    pi->vddci_control_svi2 = zeduve_atomrom_is_voltage_gpio(adev, SI_VOLTAGE_TYPE_VDDCI, VOLTAGE_OBJ_SVID2);
-  pi->vddc_phase_shed_control =
-      zeduve_atomrom_is_voltage_gpio(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, SI_VOLTAGE_OBJ_PHASE_LUT);
-  zeduve_atom_ss ss;
-  pi->sclk_ss = zeduve_atomrom_get_asic_ss_info(adev, &ss, ASIC_INTERNAL_ENGINE_SS, 0);
-  pi->mclk_ss = zeduve_atomrom_get_asic_ss_info(adev, &ss, ASIC_INTERNAL_MEMORY_SS, 0);
-  pi->dynamic_ss = pi->sclk_ss || pi->mclk_ss;
-  pi->thermal_protection = adev->pm.int_thermal_type != THERMAL_TYPE_NONE;
-  pi->dynamic_ac_timing = true;
-  pi->asi = 1000;
-  pi->pasi = 400000;
-  pi->vrc = 0xC000B3;
-  pi->sclk_deep_sleep = true;
-  pi->sclk_deep_sleep_above_low = false;
-  pi->spll_ref_freq = adev->clock.spll.reference_freq;
-  pi->sram_end = SI_SMC_SRAM_END;
-  d->mclk_sclk_ratio = 4;
-  d->sclk_mclk_delta = 15000;
-  d->vddc_vddci_delta = 200;
-  d->valid_sclk_values = {};
-  d->valid_mclk_values = {};
-  si_initialize_powertune_defaults(adev);
-  if (!d->max_clock_voltage_on_dc.sclk || !d->max_clock_voltage_on_dc.mclk)
-    d->max_clock_voltage_on_dc = d->max_clock_voltage_on_ac;
-  pi->fan_ctrl_is_in_default_mode = true;
-  if (!adev->pm.dpm.boot_ps) return -EINVAL;   // nothing to start from
-  si_update_current_ps(adev, adev->pm.dpm.boot_ps);
-  si_update_requested_ps(adev, adev->pm.dpm.boot_ps);
-  if (si_dpm_setting == 1)
-    for (int i = 0; i < adev->pm.dpm.num_ps; ++i) si_dpm_funcs.print_power_state(adev, &adev->pm.dpm.ps[i]);
-  return 0;
-}
-
 // --- The small slots -----------------------------------------------------------------
 
 int si_dpm_pre_set_power_state(void* handle) {
@@ -526,7 +436,7 @@ int si_dpm_sw_init(zeduve_device* adev) {
   INIT_WORK(&adev->pm.dpm.thermal.work, zeduve_dpm_thermal_work_handler);
   mutex_lock(&adev->pm.lock);
   r = si_dpm_init(adev);
-  if (r) free_states(adev);
+  if (r) si_dpm_free(adev);
   mutex_unlock(&adev->pm.lock);
   if (r) {
     DRM_ERROR("zeduve: dpm initialization failed\n");
@@ -539,7 +449,7 @@ int si_dpm_sw_init(zeduve_device* adev) {
 int si_dpm_sw_fini(zeduve_device* adev) {
   if (adev->pm.dpm.thermal.work.func) flush_work(&adev->pm.dpm.thermal.work);
   mutex_lock(&adev->pm.lock);
-  free_states(adev);
+  si_dpm_free(adev);
   mutex_unlock(&adev->pm.lock);
   return 0;
 }
@@ -692,6 +602,98 @@ bool voltage_at_or_above(const si_voltage_table& t, u32 wanted, u16* out) {
 }
 
 }  // namespace
+
+// --- Init and teardown of the power record -----------------------------------------------
+
+void si_dpm_free(zeduve_device* adev) {
+  struct zeduve_dpm* dpm = &adev->pm.dpm;
+  if (dpm->ps)
+    for (int i = 0; i < dpm->num_ps; ++i) kfree(dpm->ps[i].ps_priv);
+  kfree(dpm->ps);
+  dpm->ps = nullptr;
+  dpm->num_ps = 0;
+  dpm->boot_ps = dpm->uvd_ps = dpm->current_ps = dpm->requested_ps = nullptr;
+  kfree(dpm->dyn_state.vddc_dependency_on_dispclk.entries);
+  dpm->dyn_state.vddc_dependency_on_dispclk.entries = nullptr;
+  dpm->dyn_state.vddc_dependency_on_dispclk.count = 0;
+  zeduve_free_extended_power_table(adev);
+  kfree(dpm->priv);
+  dpm->priv = nullptr;
+}
+
+int si_dpm_init(zeduve_device* adev) {
+  auto* pi = static_cast<si_power_info*>(kzalloc(sizeof(si_power_info), GFP_KERNEL));
+  if (!pi) return -ENOMEM;
+  adev->pm.dpm.priv = pi;
+  pi->sys_pcie_mask = adev->pm.pcie_gen_mask & 0xFFFF0000u;
+  pi->boot_pcie_gen = (adev->pciep_rreg(adev, port_LC_SPEED_CNTL) >> 13) & 3;
+  pi->max_cu = si_get_max_cu(adev);
+  get_leakage_vddc(adev);
+  int r = zeduve_get_platform_caps(adev);
+  if (r) return r;
+  r = zeduve_parse_extended_power_table(adev);
+  if (r) return r;
+  patch_dependency_tables(adev);
+  zeduve_add_thermal_controller(adev);
+  r = parse_power_table(adev);
+  if (r) return r;
+  zeduve_dpm_dynamic_state* d = &adev->pm.dpm.dyn_state;
+  auto* disp = static_cast<zeduve_clock_voltage_dependency_entry*>(
+      kcalloc(4, sizeof(zeduve_clock_voltage_dependency_entry), GFP_KERNEL));
+  if (!disp) return -ENOMEM;
+  static constexpr zeduve_clock_voltage_dependency_entry dispclk[4] = {
+      {0, 0}, {36000, 720}, {54000, 810}, {72000, 900}};
+  for (u32 i = 0; i < 4; ++i) disp[i] = dispclk[i];
+  d->vddc_dependency_on_dispclk.entries = disp;
+  d->vddc_dependency_on_dispclk.count = 4;
+  if (!adev->pm.dpm.voltage_response_time) adev->pm.dpm.voltage_response_time = 1000;
+  if (!adev->pm.dpm.backbias_response_time) adev->pm.dpm.backbias_response_time = 1000;
+  pi->mclk_strobe_mode_threshold = 40000;
+  pi->mclk_stutter_mode_threshold = si_stutter_threshold(adev);
+  pi->mclk_edc_enable_threshold = 40000;
+  pi->mclk_edc_wr_enable_threshold = 40000;
+  pi->mclk_rtt_mode_threshold = 40000;
+  pi->voltage_control = zeduve_atomrom_is_voltage_gpio(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, SI_VOLTAGE_OBJ_GPIO_LUT);
+  if (!pi->voltage_control) {
+    pi->voltage_control_svi2 = zeduve_atomrom_is_voltage_gpio(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, VOLTAGE_OBJ_SVID2);
+    if (pi->voltage_control_svi2)
+      (void)zeduve_atomrom_get_svi2_info(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, &pi->svd_gpio_id, &pi->svc_gpio_id);
+  }
+  pi->mvdd_control = zeduve_atomrom_is_voltage_gpio(adev, SI_VOLTAGE_TYPE_MVDDC, SI_VOLTAGE_OBJ_GPIO_LUT);
+  pi->vddci_control = zeduve_atomrom_is_voltage_gpio(adev, SI_VOLTAGE_TYPE_VDDCI, SI_VOLTAGE_OBJ_GPIO_LUT);
+  if (!pi->vddci_control)
+    pi->vddci_control_svi2 = zeduve_atomrom_is_voltage_gpio(adev, SI_VOLTAGE_TYPE_VDDCI, VOLTAGE_OBJ_SVID2);
+  pi->vddc_phase_shed_control =
+      zeduve_atomrom_is_voltage_gpio(adev, SET_VOLTAGE_TYPE_ASIC_VDDC, SI_VOLTAGE_OBJ_PHASE_LUT);
+  zeduve_atom_ss ss;
+  pi->sclk_ss = zeduve_atomrom_get_asic_ss_info(adev, &ss, ASIC_INTERNAL_ENGINE_SS, 0);
+  pi->mclk_ss = zeduve_atomrom_get_asic_ss_info(adev, &ss, ASIC_INTERNAL_MEMORY_SS, 0);
+  pi->dynamic_ss = pi->sclk_ss || pi->mclk_ss;
+  pi->thermal_protection = adev->pm.int_thermal_type != THERMAL_TYPE_NONE;
+  pi->dynamic_ac_timing = true;
+  pi->asi = 1000;
+  pi->pasi = 400000;
+  pi->vrc = 0xC000B3;
+  pi->sclk_deep_sleep = true;
+  pi->sclk_deep_sleep_above_low = false;
+  pi->spll_ref_freq = adev->clock.spll.reference_freq;
+  pi->sram_end = SI_SMC_SRAM_END;
+  d->mclk_sclk_ratio = 4;
+  d->sclk_mclk_delta = 15000;
+  d->vddc_vddci_delta = 200;
+  d->valid_sclk_values = {};
+  d->valid_mclk_values = {};
+  si_initialize_powertune_defaults(adev);
+  if (!d->max_clock_voltage_on_dc.sclk || !d->max_clock_voltage_on_dc.mclk)
+    d->max_clock_voltage_on_dc = d->max_clock_voltage_on_ac;
+  pi->fan_ctrl_is_in_default_mode = true;
+  if (!adev->pm.dpm.boot_ps) return -EINVAL;   // nothing to start from
+  si_update_current_ps(adev, adev->pm.dpm.boot_ps);
+  si_update_requested_ps(adev, adev->pm.dpm.boot_ps);
+  if (si_dpm_setting == 1)
+    for (int i = 0; i < adev->pm.dpm.num_ps; ++i) si_dpm_funcs.print_power_state(adev, &adev->pm.dpm.ps[i]);
+  return 0;
+}
 
 // --- Adjustment rules ------------------------------------------------------------------------
 

@@ -281,6 +281,10 @@ void si_smc_firmware_name(zeduve_device* adev, char* buf, u32 size);
 [[nodiscard]] int si_init_microcode(zeduve_device* adev);
 
 // --- States and rules (si_dpm.cpp) ---------------------------------------------------
+// Builds the power record and the states from the video BIOS (the caller
+// holds `pm.mutex`); si_dpm_free undoes it, also after a failed build.
+[[nodiscard]] int si_dpm_init(zeduve_device* adev);
+void si_dpm_free(zeduve_device* adev);
 void si_apply_state_adjust_rules(zeduve_device* adev, zeduve_ps* rps);
 void si_update_current_ps(zeduve_device* adev, zeduve_ps* rps);
 void si_update_requested_ps(zeduve_device* adev, zeduve_ps* rps);
