@@ -6,6 +6,7 @@
 
 #include "drivers/gpu/drm/dov/pm/si_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
+#include "runtime/os/cpu.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
@@ -153,7 +154,8 @@ SiSmcModel::SiSmcModel(Gpu& gpu) : gpu_(gpu), sram_(kSramBytes, 0) {
     if (a < kSramBytes) {
       const bool inc = auto_inc();
       set_sram_word(a & ~3u, v);
-      sram_writes_.push_back({a & ~3u, v, inc, messages_.size()});
+      const bool masked = inc && !(orv::cpu::save_flags() & orv::cpu::kFlagsIF);
+      sram_writes_.push_back({a & ~3u, v, inc, messages_.size(), masked});
       if (inc) {
         if (upload_start_ == ~0u) upload_start_ = a & ~3u;
         ++upload_words_;

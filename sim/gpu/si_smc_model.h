@@ -50,6 +50,7 @@ class SiSmcModel {
     uint32_t value;
     bool auto_increment;
     size_t messages_before;   // messages sent before this write
+    bool irqs_masked;         // upload words: the CPU's interrupts were masked
   };
   const std::vector<Message>& messages() const { return messages_; }
   const std::vector<SramWrite>& sram_writes() const { return sram_writes_; }

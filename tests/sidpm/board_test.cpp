@@ -396,3 +396,114 @@ TEST(SiDpmBlock, enable_failure_fails_hardware_init_but_not_resume) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records when the UVD clocks were set, by the SMC messages sent before.
+size_t uvd_set_at = ~size_t(0);
+sim::SiSmcModel* uvd_smc = nullptr;
+int record_uvd(orv::zeduve_device*, uint32_t, uint32_t) {
+  uvd_set_at = uvd_smc->messages().size();
+  return 0;
+}
+
+size_t switch_with_uvd(SiBoard& b, uint32_t old_top, uint32_t new_top) {
+  size_t at = 0;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    orv::si_power_info* pi = SiBoard::pi();
+    orv::zeduve_asic_funcs funcs = *adev->asic_funcs;
+    const orv::zeduve_asic_funcs* saved = adev->asic_funcs;
+    funcs.set_uvd_clocks = record_uvd;
+    adev->asic_funcs = &funcs;
+    uvd_smc = &b.smc();
+    uvd_set_at = ~size_t(0);
+    orv::mutex_lock(&adev->pm.lock);
+    pi->current_ps.performance_level_count = 1;
+    pi->current_ps.performance_levels[0] = {old_top, 60000, 1000, 0, 0, 0};
+    pi->current_rps.vclk = pi->current_rps.dclk = 0;
+    pi->requested_ps.performance_level_count = 1;
+    pi->requested_ps.performance_levels[0] = {new_top, 60000, 1000, 0, 0, 0};
+    pi->requested_rps.vclk = 53300;
+    pi->requested_rps.dclk = 40000;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_set_power_state(adev), 0);
+    orv::mutex_unlock(&adev->pm.lock);
+    adev->asic_funcs = saved;
+    at = uvd_set_at;
+  });
+  return at;
+}
+
+TEST(SiDpmBoard, uvd_clocks_are_set_before_a_switch_to_a_lower_engine_clock) {
+  SiBoard b;
+  const size_t at = switch_with_uvd(b, 80000, 60000);
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  EXPECT_LT(at, find_msg(ids, 0x10));
+}
+
+TEST(SiDpmBoard, uvd_clocks_are_set_after_a_switch_to_a_higher_engine_clock) {
+  SiBoard b;
+  const size_t at = switch_with_uvd(b, 60000, 80000);
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  const size_t sw = find_msg(ids, 0x20);
+  ASSERT_LT(sw, ids.size());
+  EXPECT_GT(at, sw);
+  EXPECT_NE(at, ~size_t(0));
+}
+
+TEST(SiDpmBoard, disable_switches_the_arbiter_back_to_f0) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::si_power_info* pi = SiBoard::pi();
+    auto& r = b.gpu->regs();
+    r.poke(4 * orv::si_mmMC_ARB_DRAM_TIMING_2, 0x2222);
+    r.poke(4 * orv::si_mmMC_ARB_DRAM_TIMING2_2, 0x3333);
+    r.poke(4 * orv::si_mmMC_ARB_BURST_TIME, 0x15u << 10);
+    b.smc().set_sram_word(pi->arb_table_start, 0x0C000000);
+    orv::mutex_lock(&adev->pm.lock);
+    orv::si_dpm_disable(adev);
+    orv::mutex_unlock(&adev->pm.lock);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_DRAM_TIMING), 0x2222u);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_DRAM_TIMING2), 0x3333u);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_BURST_TIME) & 0x1F, 0x15u);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_CG) & 0xFF, 0x0Au);
+    EXPECT_FALSE(b.smc().running());
+    EXPECT_EQ(b.smc().count(0x84), 1u);
+    // Disable of a stopped SMC does nothing.
+    b.smc().clear_traces();
+    orv::si_dpm_disable(adev);
+    EXPECT_TRUE(b.smc().messages().empty());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SiDpmBoard, svi2_vddc_takes_its_table_from_the_memory_clock_dependency) {
+  sim::fixtures::SiPowerSpec spec;
+  spec.vddc_gpio = false;
+  spec.vddc_svi2 = true;
+  sit::BoardConfig bc;
+  bc.power = &spec;
+  SiBoard b(bc);
+  b.run([&] {
+    orv::si_power_info* pi = SiBoard::pi();
+    ASSERT_NE(pi, nullptr);
+    EXPECT_TRUE(pi->voltage_control_svi2);
+    ASSERT_EQ(pi->vddc_voltage_table.count, spec.vddc_on_mclk.size());
+    for (size_t i = 0; i < spec.vddc_on_mclk.size(); ++i)
+      EXPECT_EQ(pi->vddc_voltage_table.entries[i].value, spec.vddc_on_mclk[i].v);
+    EXPECT_EQ(pi->vddc_voltage_table.mask_low, 0u);
+  });
+  const sim::fixtures::SiSmcTables t;
+  const sit::Sram s{b.smc().sram()};
+  EXPECT_EQ(s.d(t.soft_regs + 0x118), 2u);
+  EXPECT_EQ(s.d(t.soft_regs + 0x11C), 3u);
+  EXPECT_EQ(s.d(t.soft_regs + 0x120), 4u);
+}
+
+}  // namespace

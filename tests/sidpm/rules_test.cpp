@@ -399,3 +399,69 @@ TEST(SiFan, a_fan_table_that_divides_by_zero_is_refused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SiTune, containment_values_per_level) {
+  on_machine([&] {
+    BareDevice d;
+    d.pi->enable_power_containment = true;
+    si_ps ps{};
+    zeduve_ps rps{};
+    rps.ps_priv = &ps;
+    ps.performance_level_count = 3;
+    ps.performance_levels[0].sclk = 30000;
+    ps.performance_levels[1].sclk = 30000;   // equal: no pulse skipping
+    ps.performance_levels[2].sclk = 60000;
+    std::vector<uint8_t> state(4 + 148 * 3, 0);
+    state[1] = 3;
+    uint8_t* levels = state.data() + 4;
+    // Standard voltages 900, 900 and 1000 mV.
+    const uint16_t std_v[3] = {900, 900, 1000};
+    for (int i = 0; i < 3; ++i) {
+      levels[148 * i + 96] = uint8_t(std_v[i] >> 8);
+      levels[148 * i + 97] = uint8_t(std_v[i]);
+    }
+    ASSERT_EQ(orv::si_populate_power_containment_values(d.adev, &rps, levels), 0);
+    const sit::Sram s{levels};
+    EXPECT_EQ(s.b(132), 0u);
+    EXPECT_EQ(s.b(148 + 132), 0u);                          // equal clocks
+    EXPECT_EQ(s.b(148 + 137), 10u);
+    EXPECT_EQ(s.b(148 + 138), 5u);
+    EXPECT_EQ(s.b(148 + 139), 20u);
+    EXPECT_EQ(s.w(148 + 142), uint32_t(1024ull * 900 * 900 * 1010 / 1000 / (900 * 900)));
+    // Level 2: min = 30000 * 99 / 100 = 29700, at least level 0's 30000.
+    EXPECT_EQ(s.b(296 + 132), 256u * (60000 - 30000) / 60000);
+    EXPECT_EQ(s.w(296 + 142), uint32_t(1024ull * 1000 * 1000 * 1010 / 1000 / (900 * 900)));
+    // A level count other than the SMC state's is refused.
+    state[1] = 2;
+    EXPECT_EQ(orv::si_populate_power_containment_values(d.adev, &rps, levels), -22);
+  });
+}
+
+TEST(SiTune, sq_ramping_by_threshold) {
+  on_machine([&] {
+    BareDevice d;
+    d.pi->enable_sq_ramping = true;
+    d.adev->pm.dpm.sq_ramping_threshold = 50000;
+    si_ps ps{};
+    zeduve_ps rps{};
+    rps.ps_priv = &ps;
+    ps.performance_level_count = 2;
+    ps.performance_levels[0].sclk = 30000;
+    ps.performance_levels[1].sclk = 50000;
+    std::vector<uint8_t> state(4 + 148 * 2, 0);
+    state[1] = 2;
+    ASSERT_EQ(orv::si_populate_sq_ramping_values(d.adev, &rps, state.data() + 4), 0);
+    const sit::Sram s{state.data() + 4};
+    EXPECT_EQ(s.d(104), 0x3FFF3FFFu);
+    EXPECT_EQ(s.d(108), 0x7BFF3FFFu);
+    EXPECT_EQ(s.d(148 + 104), 0x3FFF0012u);
+    EXPECT_EQ(s.d(148 + 108), 0x781E0015u);
+    d.adev->pm.dpm.sq_ramping_threshold = 0;
+    ASSERT_EQ(orv::si_populate_sq_ramping_values(d.adev, &rps, state.data() + 4), 0);
+    EXPECT_FALSE(d.pi->enable_sq_ramping);
+  });
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The SI SMC access layer on a booted board: the big-endian byte copy, the
 // range checks, the word-wise upload and its refusals.
+#include "runtime/os/cpu.h"
 #include "tests/sidpm/si_fixture.h"
 
 namespace {
@@ -52,7 +53,16 @@ TEST(SiSmcAccess, bad_addresses_and_empty_copies_touch_nothing) {
 
 TEST(SiSmcUpload, image_goes_word_by_word_through_auto_increment) {
   SiBoard b;
-  b.run();
+  bool irqs_on_after = false;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    b.smc().clear_traces();
+    ASSERT_EQ(orv::zeduve_si_load_smc_ucode(adev, orv::SI_SMC_SRAM_END), 0);
+    irqs_on_after = (orv::cpu::save_flags() & orv::cpu::kFlagsIF) != 0;
+  });
+  EXPECT_TRUE(irqs_on_after);
+  for (const auto& w : b.smc().sram_writes()) EXPECT_TRUE(w.irqs_masked) << std::hex << w.address;
   const std::string file = sim::fixtures::si_smc_firmware_file();
   const uint32_t words = (uint32_t(file.size()) - sim::fixtures::kSiSmcImageOffset) / 4;
   EXPECT_EQ(b.smc().upload_words(), words);

@@ -683,7 +683,7 @@ int si_dpm_init(zeduve_device* adev) {
   d->vddc_vddci_delta = 200;
   d->valid_sclk_values = {};
   d->valid_mclk_values = {};
-  si_initialize_powertune_defaults(adev);
+  si_initialize_power_tune_defaults(adev);
   if (!d->max_clock_voltage_on_dc.sclk || !d->max_clock_voltage_on_dc.mclk)
     d->max_clock_voltage_on_dc = d->max_clock_voltage_on_ac;
   pi->fan_ctrl_is_in_default_mode = true;

@@ -169,7 +169,7 @@ struct si_leakage_coefficients {
   s32 t_slope, t_intercept;
   u32 t_ref;
 };
-struct si_powertune_data {
+struct si_power_tune_data {
   u32 cac_window;
   u32 l2_lta_window_size_default;
   u8 lts_truncate_default;
@@ -179,7 +179,7 @@ struct si_powertune_data {
   u32 fixed_kt;
   u32 lkge_lut_v0_percent;
   u8 dc_cac[8];
-  bool enable_powertune_by_default;
+  bool enable_power_tune_by_default;
 };
 struct si_dte_data {
   u32 tau[5];
@@ -241,7 +241,7 @@ struct si_power_info {
   si_mc_reg_table mc_reg_table;
   u8 smc_mc_reg_table[SI_MC_REG_TABLE_BYTES];
   // Power tune.
-  const si_powertune_data* powertune_data;
+  const si_power_tune_data* power_tune_data;
   const si_cac_config_reg* lcac_config;
   const si_cac_config_reg* cac_override;
   const si_cac_config_reg* cac_weights;
@@ -329,7 +329,7 @@ inline u32 si_get32(const u8* p) {
 }
 
 // --- Power tune (si_dpm_tune.cpp) ----------------------------------------------------
-void si_initialize_powertune_defaults(zeduve_device* adev);
+void si_initialize_power_tune_defaults(zeduve_device* adev);
 [[nodiscard]] int si_initialize_smc_cac_tables(zeduve_device* adev);
 [[nodiscard]] int si_initialize_hardware_cac_manager(zeduve_device* adev);
 [[nodiscard]] int si_initialize_smc_dte_tables(zeduve_device* adev);

@@ -15,9 +15,9 @@ namespace orv {
 namespace {
 
 // Power-tune rows of the two chips whose data the board tables give.
-constexpr si_powertune_data vezizu_powertune = {
+constexpr si_power_tune_data vezizu_power_tune = {
     92563, 6, 0, 4, 95, {0, 0, 4521550, 309631529, -1270850, 4513710, 40}, 595000000, 12, {0}, true};
-constexpr si_powertune_data rovazazi_powertune = {
+constexpr si_power_tune_data rovazazi_power_tune = {
     92563, 5, 0, 9, 105, {0, 0, 7194395, 309631529, -1270850, 4513710, 100}, 117830498, 12, {0}, true};
 
 // The CAC register lists: {offset, mask, shift, value, type}.  Type 1 is an
@@ -152,13 +152,13 @@ int si_leakage_lut_range(u16 min_vddc, u16 max_vddc, u32 v0_percent, u32* v0, u3
   return 0;
 }
 
-void si_initialize_powertune_defaults(zeduve_device* adev) {
+void si_initialize_power_tune_defaults(zeduve_device* adev) {
   si_power_info* pi = si_get_pi(adev);
   const u32 dev = adev->pdev->device;
   bool update_dte_from_pl2 = false;
   pi->dte_data = dte_off;
   if (adev->asic_type == CHIP_VEZIZU) {
-    pi->powertune_data = &vezizu_powertune;
+    pi->power_tune_data = &vezizu_power_tune;
     pi->lcac_config = vezizu_lcac;
     pi->cac_override = vezizu_override;
     pi->cac_weights = vezizu_weights;
@@ -178,7 +178,7 @@ void si_initialize_powertune_defaults(zeduve_device* adev) {
       }
     }
   } else if (adev->asic_type == CHIP_ROVAZAZI) {
-    pi->powertune_data = &rovazazi_powertune;
+    pi->power_tune_data = &rovazazi_power_tune;
     pi->lcac_config = rovazazi_lcac;
     pi->cac_override = rovazazi_override;
     pi->cac_weights = rovazazi_weights;
@@ -190,10 +190,10 @@ void si_initialize_powertune_defaults(zeduve_device* adev) {
     // The power-tune data of the other chips is not part of this driver:
     // power tune stays off, as for a chip it does not know.
     DRM_ERROR("Unknown SI asic revision, failed to initialize power-tune!\n");
-    pi->powertune_data = nullptr;
+    pi->power_tune_data = nullptr;
   }
   pi->enable_power_containment = pi->enable_cac = pi->enable_sq_ramping = pi->enable_dte = false;
-  if (pi->powertune_data && pi->powertune_data->enable_powertune_by_default) {
+  if (pi->power_tune_data && pi->power_tune_data->enable_power_tune_by_default) {
     pi->enable_power_containment = true;
     pi->enable_cac = true;
     pi->enable_sq_ramping = true;
@@ -205,16 +205,16 @@ void si_initialize_powertune_defaults(zeduve_device* adev) {
   pi->driver_calculate_cac_leakage = true;
   pi->cac_configuration_required = true;
   pi->support_cac_long_term_average = true;
-  if (pi->powertune_data) {
-    pi->l2_lta_window_size = pi->powertune_data->l2_lta_window_size_default;
-    pi->lts_truncate = pi->powertune_data->lts_truncate_default;
+  if (pi->power_tune_data) {
+    pi->l2_lta_window_size = pi->power_tune_data->l2_lta_window_size_default;
+    pi->lts_truncate = pi->power_tune_data->lts_truncate_default;
   }
 }
 
 int si_initialize_smc_cac_tables(zeduve_device* adev) {
   si_power_info* pi = si_get_pi(adev);
-  if (!pi->enable_cac || !pi->powertune_data) return 0;
-  const si_powertune_data* pt = pi->powertune_data;
+  if (!pi->enable_cac || !pi->power_tune_data) return 0;
+  const si_power_tune_data* pt = pi->power_tune_data;
   const zeduve_cac_leakage_table& leak = adev->pm.dpm.dyn_state.cac_leakage_table;
   WREG32(si_mmCG_CAC_CTRL, (RREG32(si_mmCG_CAC_CTRL) & ~0xFFFFFFu) | (pt->cac_window & 0xFFFFFF));
   pi->cac_leakage = adev->pm.dpm.cac_leakage;
