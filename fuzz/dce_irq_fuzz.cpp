@@ -1,6 +1,7 @@
 // Random interrupt vectors (client, source id, data) handed to the DCE 8
 // block's three process operations on a Zuvadiv board booted once per
-// process, with random display interrupt status, flip status and hot-plug
+// process (the dce6_irq target builds this file for the DCE 6 block's on a
+// Vezizu board), with random display interrupt status, flip status and hot-plug
 // status before each vector.  Every vector returns 0, except a flip vector
 // for a CRTC the chip does not have (-22); no flip is ever completed
 // without having been submitted.
@@ -32,6 +33,10 @@
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
+#ifndef DCE_IRQ_DEVICE_ID
+#define DCE_IRQ_DEVICE_ID 0x6649
+#endif
+
 namespace {
 
 namespace d = orv::regs::dce8;
@@ -41,7 +46,7 @@ std::shared_ptr<sim::Gpu> gpu;
 sim::Machine& board() {
   static sim::Machine m([] {
     sim::GpuConfig g;
-    g.device_id = 0x6649;
+    g.device_id = DCE_IRQ_DEVICE_ID;
     g.vram_bytes = 64u << 20;
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -776,21 +778,24 @@ void add_reg_base(ChipProfile& p) {
   }
 }
 
-// The DCE 8 display engine's registers, each instance under its own name.
-void add_dce8_regs(ChipProfile& p) {
+// The DCE 8 display engine's registers, each instance under its own name;
+// with `dce6` the DCE 6 engine's: the same rows with its line-buffer,
+// interrupt and priority registers in place of DCE 8's, six digital
+// encoders and audio pins, the second audio clock and the DisplayPort
+// secondary-data registers.
+void add_dce_legacy_regs(ChipProfile& p, bool dce6) {
   namespace d = orv::regs::dce8;
-  static std::vector<std::string> names;   // the rows keep pointers into it
-  static bool made = false;
+  namespace d6 = orv::regs::dce6;
+  // The rows keep pointers into the pool; nodes of a set never move.
+  static std::mutex pool_lock;
+  static std::set<std::string> pool;
   struct Row {
-    const char* name;
+    std::string name;
     uint32_t dword;
   };
   std::vector<Row> rows;
   auto each = [&](const char* base, uint32_t reg, const uint32_t* offsets, size_t n) {
-    for (size_t i = 0; i < n; i++) {
-      if (!made) names.push_back(std::string(base) + "_" + std::to_string(i));
-      rows.push_back({nullptr, reg + offsets[i]});
-    }
+    for (size_t i = 0; i < n; i++) rows.push_back({std::string(base) + "_" + std::to_string(i), reg + offsets[i]});
   };
   static const struct {
     const char* name;
@@ -822,9 +827,7 @@ void add_dce8_regs(ChipProfile& p) {
       {"DC_LUT_WHITE_OFFSET_GREEN", d::mmDC_LUT_WHITE_OFFSET_GREEN},
       {"DC_LUT_WHITE_OFFSET_RED", d::mmDC_LUT_WHITE_OFFSET_RED}, {"REGAMMA_CONTROL", d::mmREGAMMA_CONTROL},
       {"ALPHA_CONTROL", d::mmALPHA_CONTROL}, {"LB_DATA_FORMAT", d::mmLB_DATA_FORMAT},
-      {"LB_MEMORY_CTRL", d::mmLB_MEMORY_CTRL}, {"LB_DESKTOP_HEIGHT", d::mmLB_DESKTOP_HEIGHT},
-      {"LB_INTERRUPT_MASK", d::mmLB_INTERRUPT_MASK}, {"LB_VLINE_STATUS", d::mmLB_VLINE_STATUS},
-      {"LB_VBLANK_STATUS", d::mmLB_VBLANK_STATUS}, {"DPG_WATERMARK_MASK_CONTROL", d::mmDPG_WATERMARK_MASK_CONTROL},
+      {"DPG_WATERMARK_MASK_CONTROL", d::mmDPG_WATERMARK_MASK_CONTROL},
       {"DPG_PIPE_URGENCY_CONTROL", d::mmDPG_PIPE_URGENCY_CONTROL}, {"VIEWPORT_START", d::mmVIEWPORT_START},
       {"VIEWPORT_SIZE", d::mmVIEWPORT_SIZE}, {"CRTC_V_BLANK_START_END", d::mmCRTC_V_BLANK_START_END},
       {"CRTC_CONTROL", d::mmCRTC_CONTROL}, {"CRTC_STATUS_POSITION", d::mmCRTC_STATUS_POSITION},
@@ -833,6 +836,23 @@ void add_dce8_regs(ChipProfile& p) {
       {"FMT_BIT_DEPTH_CONTROL", d::mmFMT_BIT_DEPTH_CONTROL},
   };
   for (const auto& c : crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
+  static const struct {
+    const char* name;
+    uint32_t reg;
+  } dce8_crtc_regs[] = {
+      {"LB_MEMORY_CTRL", d::mmLB_MEMORY_CTRL}, {"LB_DESKTOP_HEIGHT", d::mmLB_DESKTOP_HEIGHT},
+      {"LB_INTERRUPT_MASK", d::mmLB_INTERRUPT_MASK}, {"LB_VLINE_STATUS", d::mmLB_VLINE_STATUS},
+      {"LB_VBLANK_STATUS", d::mmLB_VBLANK_STATUS},
+  }, dce6_crtc_regs[] = {
+      {"LB_MEMORY_CTRL", d6::mmLB_MEMORY_CTRL}, {"LB_DESKTOP_HEIGHT", d6::mmLB_DESKTOP_HEIGHT},
+      {"PRIORITY_A_CNT", d6::mmPRIORITY_A_CNT}, {"PRIORITY_B_CNT", d6::mmPRIORITY_B_CNT},
+      {"INT_MASK", d6::mmINT_MASK}, {"VLINE_STATUS", d6::mmVLINE_STATUS}, {"VBLANK_STATUS", d6::mmVBLANK_STATUS},
+  };
+  if (dce6)
+    for (const auto& c : dce6_crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
+  else
+    for (const auto& c : dce8_crtc_regs) each(c.name, c.reg, d::CRTC_OFFSETS, 6);
+  const size_t digs = dce6 ? 6 : 7;
   static const struct {
     const char* name;
     uint32_t reg;
@@ -853,12 +873,16 @@ void add_dce8_regs(ChipProfile& p) {
       {"AFMT_AUDIO_PACKET_CONTROL", d::mmAFMT_AUDIO_PACKET_CONTROL},
       {"AFMT_INFOFRAME_CONTROL0", d::mmAFMT_INFOFRAME_CONTROL0}, {"AFMT_AUDIO_SRC_CONTROL", d::mmAFMT_AUDIO_SRC_CONTROL},
   };
-  for (const auto& a : afmt_regs) each(a.name, a.reg, d::DIG_OFFSETS, 7);
+  for (const auto& a : afmt_regs) each(a.name, a.reg, d::DIG_OFFSETS, digs);
+  if (dce6) {
+    each("DP_SEC_CNTL", d6::mmDP_SEC_CNTL, d::DIG_OFFSETS, digs);
+    each("DP_SEC_TIMESTAMP", d6::mmDP_SEC_TIMESTAMP, d::DIG_OFFSETS, digs);
+  }
   each("DC_HPD_INT_STATUS", d::mmDC_HPD1_INT_STATUS, d::HPD_OFFSETS, 6);
   each("DC_HPD_INT_CONTROL", d::mmDC_HPD1_INT_CONTROL, d::HPD_OFFSETS, 6);
   each("DC_HPD_CONTROL", d::mmDC_HPD1_CONTROL, d::HPD_OFFSETS, 6);
-  each("AUDIO_F0_CODEC_ENDPOINT_INDEX", d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX, d::AUDIO_PIN_OFFSETS, 7);
-  each("AUDIO_F0_CODEC_ENDPOINT_DATA", d::mmAUDIO_F0_CODEC_ENDPOINT_DATA, d::AUDIO_PIN_OFFSETS, 7);
+  each("AUDIO_F0_CODEC_ENDPOINT_INDEX", d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX, d::AUDIO_PIN_OFFSETS, digs);
+  each("AUDIO_F0_CODEC_ENDPOINT_DATA", d::mmAUDIO_F0_CODEC_ENDPOINT_DATA, d::AUDIO_PIN_OFFSETS, digs);
   static const uint32_t zero[6] = {};
   each("DISP_INTERRUPT_STATUS", 0, d::DISP_INTERRUPT_STATUS, 6);
   each("VGA_CONTROL", 0, d::VGA_CONTROL, 6);
@@ -871,9 +895,13 @@ void add_dce8_regs(ChipProfile& p) {
   each("DCCG_AUDIO_DTO_SOURCE", d::mmDCCG_AUDIO_DTO_SOURCE, zero, 1);
   each("DCCG_AUDIO_DTO0_PHASE", d::mmDCCG_AUDIO_DTO0_PHASE, zero, 1);
   each("DCCG_AUDIO_DTO0_MODULE", d::mmDCCG_AUDIO_DTO0_MODULE, zero, 1);
+  if (dce6) {
+    each("DCCG_AUDIO_DTO1_PHASE", d6::mmDCCG_AUDIO_DTO1_PHASE, zero, 1);
+    each("DCCG_AUDIO_DTO1_MODULE", d6::mmDCCG_AUDIO_DTO1_MODULE, zero, 1);
+  }
   // SRBM_SOFT_RESET is named with the interrupt handler's registers.
-  made = true;
-  for (size_t i = 0; i < rows.size(); i++) p.regs.push_back({names[i].c_str(), rows[i].dword, RegKind::Plain});
+  std::lock_guard<std::mutex> hold(pool_lock);
+  for (const Row& row : rows) p.regs.push_back({pool.insert(row.name).first->c_str(), row.dword, RegKind::Plain});
 }
 
 void add_regs(ChipProfile& p) {
@@ -1010,7 +1038,8 @@ void add_regs(ChipProfile& p) {
         r.push_back({names[n++].c_str(), bios_ppll_reg(pl, k), RegKind::Plain});
     r.push_back({names[n++].c_str(), mmBIOS_DISPCLK, RegKind::Plain});
   }
-  if (p.family == GpuFamily::CIK) add_dce8_regs(p);
+  if (p.family == GpuFamily::CIK) add_dce_legacy_regs(p, false);
+  if (p.family == GpuFamily::SI && p.chip != orv::CHIP_DAZEVO) add_dce_legacy_regs(p, true);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
     r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
     r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});

@@ -1,5 +1,6 @@
 #include "sim/gpu/dce_irq_model.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
@@ -16,9 +17,22 @@ constexpr uint32_t kHpdSource = 42;
 constexpr uint32_t kCursorEnable = 0x1;
 constexpr uint32_t kCursorUpdateLock = 0x10000;
 uint32_t at(uint32_t reg, int crtc) { return 4 * (reg + d::CRTC_OFFSETS[crtc]); }
+
+// The interrupt registers of the engine's generation: DCE 6 has a vblank
+// enable of its own, no vline enable and acknowledges elsewhere, and its
+// endpoint index carries a write-enable bit above the register number.
+DceIrqModel::Regs regs_of(const Gpu& gpu) {
+  namespace d6 = orv::regs::dce6;
+  if (gpu.profile().family == GpuFamily::SI)
+    return {d6::mmINT_MASK, d6::VBLANK_INT_MASK, 0, 0, d6::mmVBLANK_STATUS, d6::mmVLINE_STATUS,
+            d6::AZ_ENDPOINT_REG_WRITE_EN};
+  return {d::mmLB_INTERRUPT_MASK, d::VBLANK_INTERRUPT_MASK, d::mmLB_INTERRUPT_MASK, d::VLINE_INTERRUPT_MASK,
+          d::mmLB_VBLANK_STATUS, d::mmLB_VLINE_STATUS, 0};
+}
 }  // namespace
 
-DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu), ih_(ih), frame_ns_(frame_ns) {
+DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns)
+    : gpu_(gpu), ih_(ih), frame_ns_(frame_ns), regs_(regs_of(gpu)) {
   RegisterFile& r = gpu_.regs();
   for (int c = 0; c < 6; ++c) {
     // A new primary address is taken at the next vblank.
@@ -31,10 +45,10 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu),
       gpu_.regs().poke(off, s);
     });
     const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[c];
-    r.on_write(at(d::mmLB_VBLANK_STATUS, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
+    r.on_write(at(regs_.vblank_ack, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::LB_STATUS_ACK) gpu_.regs().poke(disp, gpu_.regs().peek(disp) & ~d::DISP_INT_VBLANK);
     });
-    r.on_write(at(d::mmLB_VLINE_STATUS, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
+    r.on_write(at(regs_.vline_ack, c), [this, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::LB_STATUS_ACK) gpu_.regs().poke(disp, gpu_.regs().peek(disp) & ~d::DISP_INT_VLINE);
     });
     // Cursor registers reach the engine while the update lock is off, and
@@ -46,7 +60,7 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns) : gpu_(gpu),
   for (int p = 0; p < 7; ++p) {
     const uint32_t index = 4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + d::AUDIO_PIN_OFFSETS[p]);
     const uint32_t data = 4 * (d::mmAUDIO_F0_CODEC_ENDPOINT_DATA + d::AUDIO_PIN_OFFSETS[p]);
-    r.on_write(index, [this, p](uint32_t, uint32_t v, uint32_t) { endpoint_index_[p] = v; });
+    r.on_write(index, [this, p](uint32_t, uint32_t v, uint32_t) { endpoint_index_[p] = v & ~regs_.index_write_enable; });
     r.on_write(data, [this, p](uint32_t, uint32_t v, uint32_t) {
       endpoints_[p][endpoint_index_[p]] = v;
       ++endpoint_writes_;
@@ -109,11 +123,10 @@ void DceIrqModel::vblank(int c) {
     r.poke(st, r.peek(st) | d::GRPH_PFLIP_INT_OCCURRED);
     if (r.peek(at(d::mmGRPH_INTERRUPT_CONTROL, c)) & d::GRPH_PFLIP_INT_MASK) raise(kFlipSourceBase + 2 * c, 0);
   }
-  const uint32_t mask = r.peek(at(d::mmLB_INTERRUPT_MASK, c));
   const uint32_t disp = 4 * d::DISP_INTERRUPT_STATUS[c];
   r.poke(disp, r.peek(disp) | d::DISP_INT_VBLANK | d::DISP_INT_VLINE);
-  if (mask & d::VBLANK_INTERRUPT_MASK) raise(kVblankSourceBase + c, 0);
-  if (mask & d::VLINE_INTERRUPT_MASK) raise(kVblankSourceBase + c, 1);
+  if (r.peek(at(regs_.vblank_enable, c)) & regs_.vblank_bit) raise(kVblankSourceBase + c, 0);
+  if (regs_.vline_enable && (r.peek(at(regs_.vline_enable, c)) & regs_.vline_bit)) raise(kVblankSourceBase + c, 1);
 }
 
 void DceIrqModel::set_hpd(int pin, bool plugged) {

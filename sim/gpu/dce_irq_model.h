@@ -61,6 +61,15 @@ class DceIrqModel {
   void set_endpoint(int pin, uint32_t reg, uint32_t value);
   uint64_t endpoint_writes() const { return endpoint_writes_; }
 
+  // The interrupt registers of the GPU's display generation (DCE 6 on SI,
+  // DCE 8 otherwise): enables (dword, bit; vline 0 when there is none),
+  // acknowledges, and the endpoint index's write-enable bit.
+  struct Regs {
+    uint32_t vblank_enable, vblank_bit, vline_enable, vline_bit;
+    uint32_t vblank_ack, vline_ack;
+    uint32_t index_write_enable;
+  };
+
  private:
   static bool in_range(int crtc) { return crtc >= 0 && crtc < 6; }
   void frame();
@@ -83,6 +92,7 @@ class DceIrqModel {
   uint32_t endpoint_index_[7] = {};
   std::map<uint32_t, uint32_t> endpoints_[7];
   uint64_t endpoint_writes_ = 0;
+  Regs regs_;
 };
 
 }  // namespace sim

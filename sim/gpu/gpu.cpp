@@ -106,7 +106,8 @@ Gpu::Gpu(const GpuConfig& config)
     add_ddc_lines();
     bios_display_ = std::make_unique<BiosDisplay>(regs_);
   }
-  if (profile_.family == GpuFamily::CIK) add_dce8();
+  if (profile_.family == GpuFamily::CIK || (profile_.family == GpuFamily::SI && profile_.chip != orv::CHIP_DAZEVO))
+    add_dce8();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
@@ -352,6 +353,24 @@ void Gpu::add_dce8() {
     });
   }
   dce_scanout_ = std::make_unique<DceScanout>(*this);
+  // The cursor the picture shows is what the CRTC's cursor registers say:
+  // enable bit, address, size (minus one in each half), the position the
+  // engine draws from and how far into the image it starts reading.
+  dce_scanout_->set_cursor_source([this](int crtc) {
+    CursorState k;
+    if (crtc < 0 || crtc >= 6) return k;
+    const uint32_t off = d::CRTC_OFFSETS[crtc];
+    auto reg = [&](uint32_t r) { return regs_.peek(4 * (r + off)); };
+    k.shown = reg(d::mmCUR_CONTROL) & 1;
+    k.address = uint64_t(reg(d::mmCUR_SURFACE_ADDRESS_HIGH)) << 32 | reg(d::mmCUR_SURFACE_ADDRESS);
+    const uint32_t size = reg(d::mmCUR_SIZE), pos = reg(d::mmCUR_POSITION), hot = reg(d::mmCUR_HOT_SPOT);
+    k.width = (size >> 16 & 0x7F) + 1;
+    k.height = (size & 0x7F) + 1;
+    k.pitch = k.width;
+    k.x = int(pos >> 16 & 0x3FFF) - int(hot >> 16 & 0x7F);
+    k.y = int(pos & 0x3FFF) - int(hot & 0x7F);
+    return k;
+  });
 }
 
 void Gpu::set_crtc_stuck(int crtc, bool stuck) {

@@ -35,6 +35,8 @@ inline uint16_t device_of(uint32_t chip) {
     case orv::CHIP_ZUVADIV: return 0x6649;
     case orv::CHIP_RAZOZO: return 0x1309;
     case orv::CHIP_VAVUZI: return 0x9830;
+    case orv::CHIP_VEZIZU: return 0x6798;
+    case orv::CHIP_RIZOV: return 0x6600;
     default: return 0x9850;   // ZODUDEV
   }
 }

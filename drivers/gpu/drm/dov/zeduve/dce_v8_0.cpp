@@ -5,6 +5,8 @@
 // switching the engine off.
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 
+#include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0_audio.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_bandwidth.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_crtc.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_cursor.h"
@@ -43,20 +45,28 @@ constexpr u32 DCE8_HPD_SRC = 42;
 constexpr int DCE8_AUDIO_PINS_FULL = 7;
 constexpr int DCE8_AUDIO_PINS_SMALL = 3;
 
-struct chip_counts {
-  int num_crtc;
-  int audio_pins;
-};
-// 0 CRTCs: not a DCE 8 chip.
-chip_counts counts_of(u32 asic_type) {
+// CRTCs of a DCE 8 chip (0: not one) with its pins and digital encoders.
+int dce8_counts(u32 asic_type, int* num_hpd, int* num_dig, int* audio_pins) {
+  int crtcs = 0, pins = 0;
   switch (asic_type) {
-    case CHIP_ZUVADIV: return {6, DCE8_AUDIO_PINS_FULL};
-    case CHIP_RAZOZO: return {4, DCE8_AUDIO_PINS_FULL};
-    case CHIP_VAVUZI: return {2, DCE8_AUDIO_PINS_SMALL};
-    case CHIP_VURURI: return {6, DCE8_AUDIO_PINS_FULL};
-    case CHIP_ZODUDEV: return {2, DCE8_AUDIO_PINS_SMALL};
-    default: return {0, 0};
+    case CHIP_ZUVADIV: crtcs = 6, pins = DCE8_AUDIO_PINS_FULL; break;
+    case CHIP_RAZOZO: crtcs = 4, pins = DCE8_AUDIO_PINS_FULL; break;
+    case CHIP_VAVUZI: crtcs = 2, pins = DCE8_AUDIO_PINS_SMALL; break;
+    case CHIP_VURURI: crtcs = 6, pins = DCE8_AUDIO_PINS_FULL; break;
+    case CHIP_ZODUDEV: crtcs = 2, pins = DCE8_AUDIO_PINS_SMALL; break;
+    default: break;
   }
+  if (num_hpd) *num_hpd = 6;
+  if (num_dig) *num_dig = asic_type == CHIP_RAZOZO ? 7 : 6;
+  if (audio_pins) *audio_pins = pins;
+  return crtcs;
+}
+
+int num_crtc_of(const dce_legacy_gen& g, u32 asic_type) { return g.counts(asic_type, nullptr, nullptr, nullptr); }
+int audio_pins_of(const dce_legacy_gen& g, u32 asic_type) {
+  int pins = 0;
+  (void)g.counts(asic_type, nullptr, nullptr, &pins);
+  return pins;
 }
 
 bool panel_connector(const drm_connector* c) {
@@ -121,6 +131,15 @@ constexpr drm_encoder_helper_funcs dce_v8_0_dig_helper_funcs = {
 };
 constexpr drm_encoder_helper_funcs dce_v8_0_ext_helper_funcs = {
     .dpms = ext_dpms,
+    .prepare = ext_noop,
+    .commit = ext_noop,
+    .mode_set = ext_mode_set,
+    .disable = ext_noop,
+};
+// DCE 6: the same with a mode_fixup that accepts every mode.
+constexpr drm_encoder_helper_funcs dce_v6_0_ext_helper_funcs = {
+    .dpms = ext_dpms,
+    .mode_fixup = dce_v6_0_ext_mode_fixup,
     .prepare = ext_noop,
     .commit = ext_noop,
     .mode_set = ext_mode_set,
@@ -218,7 +237,7 @@ u32 dce_v8_0_audio_endpt_rreg(zeduve_device* adev, u32 block_offset, u32 reg) {
 void dce_v8_0_audio_endpt_wreg(zeduve_device* adev, u32 block_offset, u32 reg, u32 v) {
   unsigned long flags;
   spin_lock_irqsave(&adev->audio_endpt_idx_lock, flags);
-  WREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + block_offset, reg);
+  WREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + block_offset, reg | dce_legacy_gen_of(adev).endpoint_index_bits);
   WREG32(r8::mmAUDIO_F0_CODEC_ENDPOINT_DATA + block_offset, v);
   spin_unlock_irqrestore(&adev->audio_endpt_idx_lock, flags);
 }
@@ -280,20 +299,22 @@ void dce_v8_0_hpd_fini(zeduve_device* adev) {
 // --- Interrupt sources ---------------------------------------------------------------------
 
 namespace {
-void set_crtc_int(zeduve_device* adev, int crtc, u32 bit, u32 state) {
+void set_crtc_int(zeduve_device* adev, int crtc, u32 int_reg, u32 bit, u32 state) {
   if (crtc >= adev->mode_info.num_crtc) {
     DRM_DEBUG("invalid crtc %d\n", crtc);
     return;
   }
-  const u32 reg = r8::mmLB_INTERRUPT_MASK + r8::CRTC_OFFSETS[crtc];
+  const u32 reg = int_reg + r8::CRTC_OFFSETS[crtc];
   if (state == 0) WREG32(reg, RREG32(reg) & ~bit);
   else if (state == 1) WREG32(reg, RREG32(reg) | bit);
 }
 }  // namespace
 
 int dce_v8_0_set_crtc_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
-  if (type < 6) set_crtc_int(adev, static_cast<int>(type), r8::VBLANK_INTERRUPT_MASK, state);
-  else if (type < 12) set_crtc_int(adev, static_cast<int>(type - 6), r8::VLINE_INTERRUPT_MASK, state);
+  const dce_legacy_gen& g = dce_legacy_gen_of(adev);
+  if (type < 6) set_crtc_int(adev, static_cast<int>(type), g.vblank_int_reg, g.vblank_int_bit, state);
+  else if (type < 12 && g.vline_int_reg)
+    set_crtc_int(adev, static_cast<int>(type - 6), g.vline_int_reg, g.vline_int_bit, state);
   return 0;
 }
 
@@ -303,16 +324,17 @@ int dce_v8_0_crtc_irq(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_ent
     DRM_DEBUG("Unhandled interrupt: %d %d\n", entry->src_id, entry->src_data[0]);
     return 0;
   }
+  const dce_legacy_gen& g = dce_legacy_gen_of(adev);
   const u32 status = RREG32(r8::DISP_INTERRUPT_STATUS[crtc]);
   switch (entry->src_data[0]) {
     case 0:
-      if (status & r8::DISP_INT_VBLANK) WREG32(r8::mmLB_VBLANK_STATUS + r8::CRTC_OFFSETS[crtc], r8::LB_STATUS_ACK);
+      if (status & r8::DISP_INT_VBLANK) WREG32(g.vblank_ack_reg + r8::CRTC_OFFSETS[crtc], r8::LB_STATUS_ACK);
       else DRM_DEBUG("IH: IH event w/o asserted irq bit?\n");
       if (zeduve_irq_enabled(adev, source, crtc)) (void)drm_handle_vblank(adev_to_drm(adev), crtc);
       DRM_DEBUG("IH: D%d vblank\n", crtc + 1);
       break;
     case 1:
-      if (status & r8::DISP_INT_VLINE) WREG32(r8::mmLB_VLINE_STATUS + r8::CRTC_OFFSETS[crtc], r8::LB_STATUS_ACK);
+      if (status & r8::DISP_INT_VLINE) WREG32(g.vline_ack_reg + r8::CRTC_OFFSETS[crtc], r8::LB_STATUS_ACK);
       else DRM_DEBUG("IH: IH event w/o asserted irq bit?\n");
       DRM_DEBUG("IH: D%d vline\n", crtc + 1);
       break;
@@ -428,7 +450,7 @@ void dce_v8_0_encoder_add(zeduve_device* adev, u32 encoder_enum, u32 supported_d
     default:
       type = lcd_dac_or_tmds(ze->devices, ze);
       ze->is_ext_encoder = true;
-      helper = &dce_v8_0_ext_helper_funcs;
+      helper = dce_legacy_gen_of(adev).major == 6 ? &dce_v6_0_ext_helper_funcs : &dce_v8_0_ext_helper_funcs;
       break;
   }
   if (drm_encoder_init(dev, encoder, &dce_v8_0_encoder_funcs, type, nullptr)) {
@@ -449,9 +471,9 @@ void dce_v8_0_set_vga_render_state(zeduve_device* adev, bool render) {
   WREG32(r8::mmVGA_RENDER_CONTROL, v);
 }
 
-void dce_v8_0_disable_dce(zeduve_device* adev) {
-  if (zeduve_atomrom_has_display_paths(adev)) dce_v8_0_set_vga_render_state(adev, false);
-  const int n = counts_of(adev->asic_type).num_crtc;
+void dce_legacy_disable_dce(zeduve_device* adev, const dce_legacy_gen& g) {
+  if (zeduve_atomrom_has_display_paths(adev)) g.set_vga_render_state(adev, false);
+  const int n = num_crtc_of(g, adev->asic_type);
   for (int i = 0; i < n; i++) {
     const u32 ctl = r8::mmCRTC_CONTROL + r8::CRTC_OFFSETS[i];
     const u32 v = RREG32(ctl);
@@ -463,17 +485,22 @@ void dce_v8_0_disable_dce(zeduve_device* adev) {
   }
 }
 
+void dce_v8_0_disable_dce(zeduve_device* adev) { dce_legacy_disable_dce(adev, dce_v8_0_gen); }
+
 // --- IP hooks --------------------------------------------------------------------------------------
 
-int dce_v8_0_early_init(zeduve_device* adev) {
+int dce_v8_0_early_init(zeduve_device* adev) { return dce_legacy_early_init(adev, dce_v8_0_gen); }
+
+int dce_legacy_early_init(zeduve_device* adev, const dce_legacy_gen& g) {
   zeduve_mode_info& mi = adev->mode_info;
   adev->audio_endpt_rreg = dce_v8_0_audio_endpt_rreg;
   adev->audio_endpt_wreg = dce_v8_0_audio_endpt_wreg;
-  mi.funcs = &dce_v8_0_display_funcs;
-  mi.num_crtc = counts_of(adev->asic_type).num_crtc;
+  mi.funcs = g.display_funcs;
+  int num_hpd = 0, num_dig = 0;
+  mi.num_crtc = g.counts(adev->asic_type, &num_hpd, &num_dig, nullptr);
   if (!mi.num_crtc) return -EINVAL;
-  mi.num_hpd = 6;
-  mi.num_dig = adev->asic_type == CHIP_RAZOZO ? 7 : 6;
+  mi.num_hpd = num_hpd;
+  mi.num_dig = num_dig;
 
   adev->crtc_irq.num_types = mi.num_crtc ? 6 + static_cast<u32>(mi.num_crtc) : 0;
   adev->crtc_irq.funcs = &crtc_irq_funcs;
@@ -487,6 +514,7 @@ int dce_v8_0_early_init(zeduve_device* adev) {
 int dce_v8_0_sw_init(zeduve_device* adev) {
   drm_device* dev = adev_to_drm(adev);
   zeduve_mode_info& mi = adev->mode_info;
+  const dce_legacy_gen& g = dce_legacy_gen_of(adev);
   int r;
 
   // 1.
@@ -500,6 +528,10 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
   }
   r = zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, DCE8_HPD_SRC, &adev->hpd_irq);
   if (r) return r;
+  if (g.mode_config_before_crtcs) {
+    mi.mode_config_initialized = true;
+    adev->mode_config_initialized = true;
+  }
 
   // 2.
   drm_mode_config& mc = dev->mode_config;
@@ -527,10 +559,10 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
       return r;
     }
     (void)drm_crtc_set_gamma_size(&zc->base, 256);
-    zc->max_cursor_width = 128;
-    zc->max_cursor_height = 128;
-    mc.cursor_width = 128;
-    mc.cursor_height = 128;
+    zc->max_cursor_width = g.max_cursor;
+    zc->max_cursor_height = g.max_cursor;
+    mc.cursor_width = static_cast<u32>(g.max_cursor);
+    mc.cursor_height = static_cast<u32>(g.max_cursor);
     mi.crtcs[i] = zc;
     zc->crtc_id = i;
     zc->crtc_offset = r8::CRTC_OFFSETS[i];
@@ -553,6 +585,7 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
   for (int i = 0; i < mi.num_dig && i < ZEDUVE_MAX_AFMT_BLOCKS; i++) {
     auto* a = static_cast<zeduve_afmt*>(kzalloc(sizeof(zeduve_afmt), GFP_KERNEL));
     if (!a) {
+      if (g.afmt_oom_message) DRM_ERROR("Out of memory allocating afmt table\n");
       free_afmt(adev, i);
       return -ENOMEM;
     }
@@ -564,7 +597,7 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
   // 8.
   if (zeduve_audio) {
     mi.audio.enabled = true;
-    mi.audio.num_pins = counts_of(adev->asic_type).audio_pins;
+    mi.audio.num_pins = audio_pins_of(g, adev->asic_type);
     for (int i = 0; i < mi.audio.num_pins; i++) {
       zeduve_audio_pin& p = mi.audio.pin[i];
       p.channels = -1;
@@ -603,7 +636,7 @@ int dce_v8_0_sw_fini(zeduve_device* adev) {
 }
 
 int dce_v8_0_hw_init(zeduve_device* adev) {
-  dce_v8_0_set_vga_render_state(adev, false);
+  dce_legacy_gen_of(adev).set_vga_render_state(adev, false);
   zeduve_atomrom_encoder_init_dig(adev);
   zeduve_atomrom_crtc_set_disp_eng_pll(adev, adev->clock.default_dispclk);
   dce_v8_0_hpd_init(adev);
@@ -698,6 +731,39 @@ constexpr zeduve_ip_block_version dce_v8_versions[] = {
     {DOV_IP_BLOCK_TYPE_DCE, 8, 5, 0, &dce_v8_0_ip_funcs},
 };
 }  // namespace
+
+const dce_legacy_gen dce_v8_0_gen = {
+    .major = 8,
+    .ip_funcs = &dce_v8_0_ip_funcs,
+    .display_funcs = &dce_v8_0_display_funcs,
+    .vblank_int_reg = r8::mmLB_INTERRUPT_MASK,
+    .vblank_int_bit = r8::VBLANK_INTERRUPT_MASK,
+    .vline_int_reg = r8::mmLB_INTERRUPT_MASK,
+    .vline_int_bit = r8::VLINE_INTERRUPT_MASK,
+    .vblank_ack_reg = r8::mmLB_VBLANK_STATUS,
+    .vline_ack_reg = r8::mmLB_VLINE_STATUS,
+    .lb_desktop_height_reg = r8::mmLB_DESKTOP_HEIGHT,
+    .endpoint_index_bits = 0,
+    .wm_set_shift = 8,
+    .priority_marks = false,
+    .max_cursor = 128,
+    .vga_control_around_bios = true,
+    .gamma_alpha_control = true,
+    .mode_config_before_crtcs = false,
+    .audio_on_dp = false,
+    .dac_bit_depth = false,
+    .dp_pll_ppll0 = false,
+    .afmt_oom_message = false,
+    .counts = dce8_counts,
+    .bit_depth_control = dce_v8_0_bit_depth_control,
+    .set_vga_render_state = dce_v8_0_set_vga_render_state,
+    .surface_bandwidth_update = dce_v8_0_bandwidth_update,
+    .audio_encoder_mode_set = dce_v8_0_audio_encoder_mode_set,
+};
+
+const dce_legacy_gen& dce_legacy_gen_of(const zeduve_device* adev) {
+  return adev->asic_type <= CHIP_DAZEVO ? dce_v6_0_gen : dce_v8_0_gen;
+}
 
 const zeduve_ip_block_version* dce_v8_0_ip_block_for(u32 minor) {
   for (const zeduve_ip_block_version& v : dce_v8_versions)

@@ -11,6 +11,43 @@ namespace orv {
 struct zeduve_ip_block_version;
 struct zeduve_iv_entry;
 
+// What the DCE 6 and DCE 8 generations of this block's shared code do
+// differently: registers, counts and the few steps one of them skips.
+struct dce_legacy_gen {
+  u32 major;                              // 6 or 8
+  const zeduve_ip_funcs* ip_funcs;
+  const zeduve_display_funcs* display_funcs;
+  u32 vblank_int_reg, vblank_int_bit;     // + CRTC offset
+  u32 vline_int_reg, vline_int_bit;       // 0: vline interrupts stay off
+  u32 vblank_ack_reg, vline_ack_reg;      // + CRTC offset, written LB_STATUS_ACK
+  u32 lb_desktop_height_reg;              // + CRTC offset
+  u32 endpoint_index_bits;                // or-ed into an endpoint write's index
+  u32 wm_set_shift;                       // watermark set select in DPG_WATERMARK_MASK_CONTROL
+  bool priority_marks;                    // priority marks A/B written, the low watermark not stored
+  int max_cursor;                         // width and height
+  bool vga_control_around_bios;           // DPMS sets VGA control around the BIOS enable and blank
+  bool gamma_alpha_control;               // the gamma load ends with the alpha control
+  bool mode_config_before_crtcs;          // software init marks the mode configuration early
+  bool audio_on_dp;                       // AFMT for HDMI and DisplayPort (else HDMI only)
+  bool dac_bit_depth;                     // DAC encoders get the bit-depth control too
+  bool dp_pll_ppll0;                      // DisplayPort takes PPLL0 without a sharing search
+  bool afmt_oom_message;                  // software init reports a failed AFMT allocation
+  int (*counts)(u32 asic_type, int* num_hpd, int* num_dig, int* audio_pins);   // returns num_crtc
+  u32 (*bit_depth_control)(int bpc, bool dither);
+  void (*set_vga_render_state)(zeduve_device* adev, bool render);
+  void (*surface_bandwidth_update)(zeduve_device* adev);   // after a scanout-surface update
+  void (*audio_encoder_mode_set)(drm_encoder* encoder, const drm_display_mode* adjusted_mode);
+};
+extern const dce_legacy_gen dce_v8_0_gen;
+extern const dce_legacy_gen dce_v6_0_gen;
+// DCE 6 for the SI chips, DCE 8 for every other.
+const dce_legacy_gen& dce_legacy_gen_of(const zeduve_device* adev);
+// Early init with a generation's counts and display operations: -22 on a
+// chip the generation does not drive (a DCE 8 block on an SI chip).
+int dce_legacy_early_init(zeduve_device* adev, const dce_legacy_gen& g);
+// Switches the engine off with a generation's VGA render state and count.
+void dce_legacy_disable_dce(zeduve_device* adev, const dce_legacy_gen& g);
+
 // The block's version records: 8.0, 8.1, 8.2, 8.3 and 8.5 share one hook
 // table.  An unknown minor gives the 8.0 record.
 const zeduve_ip_block_version* dce_v8_0_ip_block_for(u32 minor);

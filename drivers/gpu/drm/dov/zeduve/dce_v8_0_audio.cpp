@@ -37,39 +37,44 @@ constexpr u32 PORT_CONNECTIVITY_NONE = 1;
 constexpr u32 HDMI_DEEP_COLOR_ENABLE = 1u << 24;
 constexpr u32 HDMI_DEEP_COLOR_DEPTH_MASK = 3u << 28;
 
-zeduve_encoder_atom_dig* dig_of(drm_encoder* encoder) {
+}  // namespace
+
+zeduve_encoder_atom_dig* dce_legacy_audio_dig_of(drm_encoder* encoder) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   if (ze->is_ext_encoder || !(ze->devices & ATOM_DEVICE_DFP_SUPPORT)) return nullptr;
   return static_cast<zeduve_encoder_atom_dig*>(ze->enc_priv);
 }
 
-zeduve_afmt* afmt_of(drm_encoder* encoder) {
-  zeduve_encoder_atom_dig* dig = dig_of(encoder);
+zeduve_afmt* dce_legacy_afmt_of(drm_encoder* encoder) {
+  zeduve_encoder_atom_dig* dig = dce_legacy_audio_dig_of(encoder);
   return dig ? static_cast<zeduve_afmt*>(dig->afmt) : nullptr;
 }
 
-drm_connector* connector_of(drm_encoder* encoder) {
+drm_connector* dce_legacy_connector_of(drm_encoder* encoder) {
   drm_connector* c;
   list_for_each_entry(c, &encoder->dev->mode_config.connector_list, head) if (c->encoder == encoder) return c;
   return nullptr;
 }
 
-void pin_enable(zeduve_device* adev, zeduve_audio_pin* pin, bool enable) {
+void dce_legacy_pin_enable(zeduve_device* adev, zeduve_audio_pin* pin, bool enable) {
   if (pin) dce_v8_0_audio_endpt_wreg(adev, pin->offset, r8::AZ_HOT_PLUG_CONTROL, enable ? r8::AZ_AUDIO_ENABLED : 0);
 }
 
-zeduve_audio_pin* get_pin(zeduve_device* adev) {
+zeduve_audio_pin* dce_legacy_get_pin(zeduve_device* adev, bool only_jack) {
   zeduve_audio_info& a = adev->mode_info.audio;
   for (int i = 0; i < a.num_pins; i++) {
     zeduve_audio_pin& p = a.pin[i];
     const u32 v = dce_v8_0_audio_endpt_rreg(adev, p.offset, r8::AZ_CONFIGURATION_DEFAULT);
-    p.connected = (v >> 30) != PORT_CONNECTIVITY_NONE;
+    // Port connectivity: 0 a jack, 1 nothing, 2 and 3 fixed or both.
+    p.connected = only_jack ? (v >> 30) == 0 : (v >> 30) != PORT_CONNECTIVITY_NONE;
   }
   for (int i = 0; i < a.num_pins; i++)
     if (a.pin[i].connected) return &a.pin[i];
   DRM_ERROR("No connected audio pins found!\n");
   return nullptr;
 }
+
+namespace {
 
 void set_dto(zeduve_device* adev, drm_encoder* encoder, u32 clock) {
   drm_crtc* crtc = encoder->crtc;
@@ -79,7 +84,10 @@ void set_dto(zeduve_device* adev, drm_encoder* encoder, u32 clock) {
   WREG32(r8::mmDCCG_AUDIO_DTO0_MODULE, clock);
 }
 
-void write_speaker_allocation(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector) {
+}  // namespace
+
+void dce_legacy_write_speaker_allocation(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector,
+                                         bool dp_aware) {
   u8* sadb = nullptr;
   int count = drm_edid_read_speaker_allocation(zeduve_connector_edid(connector), &sadb);
   if (count < 0) {
@@ -87,14 +95,20 @@ void write_speaker_allocation(zeduve_device* adev, zeduve_afmt* afmt, drm_connec
     count = 0;
   }
   u32 v = dce_v8_0_audio_endpt_rreg(adev, afmt->pin->offset, r8::AZ_CHANNEL_SPEAKER);
-  v &= ~(SPEAKER_ALLOCATION_MASK | SPEAKER_DP_CONNECTION);
-  v |= SPEAKER_HDMI_CONNECTION;
-  v |= count > 0 && sadb ? sadb[0] : SPEAKER_STEREO;
+  if (dp_aware) {
+    v &= ~(SPEAKER_ALLOCATION_MASK | SPEAKER_HDMI_CONNECTION | SPEAKER_DP_CONNECTION);
+    v |= connector->connector_type == DRM_MODE_CONNECTOR_DisplayPort ? SPEAKER_DP_CONNECTION : SPEAKER_HDMI_CONNECTION;
+    v |= count > 0 && sadb ? sadb[0] & SPEAKER_ALLOCATION_MASK : SPEAKER_STEREO;
+  } else {
+    v &= ~(SPEAKER_ALLOCATION_MASK | SPEAKER_DP_CONNECTION);
+    v |= SPEAKER_HDMI_CONNECTION;
+    v |= count > 0 && sadb ? sadb[0] : SPEAKER_STEREO;
+  }
   dce_v8_0_audio_endpt_wreg(adev, afmt->pin->offset, r8::AZ_CHANNEL_SPEAKER, v);
   kfree(sadb);
 }
 
-void write_sads(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector) {
+void dce_legacy_write_sads(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector) {
   drm_cea_sad* sads = nullptr;
   const int count = drm_edid_read_sads(zeduve_connector_edid(connector), &sads);
   if (count < 0) {
@@ -125,7 +139,8 @@ void write_sads(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector
   kfree(sads);
 }
 
-void write_latency(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector, const drm_display_mode* mode) {
+void dce_legacy_write_latency(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector,
+                              const drm_display_mode* mode) {
   const int k = mode->flags & DRM_MODE_FLAG_INTERLACE ? 1 : 0;
   u32 v = 0;
   if (connector->latency_present[k])
@@ -133,17 +148,38 @@ void write_latency(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connec
   dce_v8_0_audio_endpt_wreg(adev, afmt->pin->offset, r8::AZ_RESPONSE_LIPSYNC, v);
 }
 
+namespace {
 u32 le32_at(const u8* b) { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<u32>(b[3]) << 24; }
-
 }  // namespace
+
+int dce_legacy_write_avi_infoframe(zeduve_device* adev, u32 off, drm_connector* connector,
+                                   const drm_display_mode* mode) {
+  hdmi_avi_infoframe frame;
+  u8 buffer[HDMI_INFOFRAME_HEADER_SIZE + HDMI_AVI_INFOFRAME_SIZE];
+  ssize_t err = connector ? drm_edid_avi_infoframe_from_mode(&frame, connector, mode) : -EINVAL;
+  if (err < 0) {
+    DRM_ERROR("failed to setup AVI infoframe: %zd\n", err);
+    return static_cast<int>(err);
+  }
+  err = hdmi_avi_infoframe_check_pack(&frame, buffer, sizeof(buffer));
+  if (err < 0) {
+    DRM_ERROR("failed to pack AVI infoframe: %zd\n", err);
+    return static_cast<int>(err);
+  }
+  WREG32(r8::mmAFMT_AVI_INFO0 + off, le32_at(buffer + 3));
+  WREG32(r8::mmAFMT_AVI_INFO0 + 1 + off, le32_at(buffer + 7));
+  WREG32(r8::mmAFMT_AVI_INFO0 + 2 + off, le32_at(buffer + 11));
+  WREG32(r8::mmAFMT_AVI_INFO0 + 3 + off, buffer[15] | buffer[16] << 8 | static_cast<u32>(buffer[1]) << 24);
+  return 0;
+}
 
 void dce_v8_0_afmt_enable(drm_encoder* encoder, bool enable) {
   zeduve_device* adev = drm_to_adev(encoder->dev);
-  zeduve_afmt* afmt = afmt_of(encoder);
+  zeduve_afmt* afmt = dce_legacy_afmt_of(encoder);
   if (!afmt) return;
   if (enable == afmt->enabled) return;
   if (!enable && afmt->pin) {
-    pin_enable(adev, afmt->pin, false);
+    dce_legacy_pin_enable(adev, afmt->pin, false);
     afmt->pin = nullptr;
   }
   afmt->enabled = enable;
@@ -153,16 +189,16 @@ void dce_v8_0_afmt_enable(drm_encoder* encoder, bool enable) {
 
 void dce_v8_0_afmt_setmode(drm_encoder* encoder, const drm_display_mode* mode) {
   zeduve_device* adev = drm_to_adev(encoder->dev);
-  zeduve_afmt* afmt = afmt_of(encoder);
+  zeduve_afmt* afmt = dce_legacy_afmt_of(encoder);
   if (!afmt || !afmt->enabled) return;
   const u32 off = static_cast<u32>(afmt->offset);
-  drm_connector* connector = connector_of(encoder);
+  drm_connector* connector = dce_legacy_connector_of(encoder);
   const char* name = connector && connector->name ? connector->name : "";
   const int bpc = encoder->crtc ? to_zeduve_crtc(encoder->crtc)->bpc : 8;
 
   // 2. The audio pin.
-  afmt->pin = get_pin(adev);
-  pin_enable(adev, afmt->pin, false);
+  afmt->pin = dce_legacy_get_pin(adev, false);
+  dce_legacy_pin_enable(adev, afmt->pin, false);
 
   // 3-4. Audio clock, null packets, CRC.
   set_dto(adev, encoder, static_cast<u32>(mode->clock));
@@ -212,7 +248,7 @@ void dce_v8_0_afmt_setmode(drm_encoder* encoder, const drm_display_mode* mode) {
 
   // 9. Speakers.
   if (afmt->pin) {
-    if (connector) write_speaker_allocation(adev, afmt, connector);
+    if (connector) dce_legacy_write_speaker_allocation(adev, afmt, connector, false);
     else DRM_ERROR("Couldn't find encoder's connector\n");
   }
 
@@ -222,27 +258,12 @@ void dce_v8_0_afmt_setmode(drm_encoder* encoder, const drm_display_mode* mode) {
 
   // 12-13. Audio formats and latency.
   if (afmt->pin && connector) {
-    write_sads(adev, afmt, connector);
-    write_latency(adev, afmt, connector, mode);
+    dce_legacy_write_sads(adev, afmt, connector);
+    dce_legacy_write_latency(adev, afmt, connector, mode);
   }
 
   // 14. The AVI infoframe.
-  hdmi_avi_infoframe frame;
-  u8 buffer[HDMI_INFOFRAME_HEADER_SIZE + HDMI_AVI_INFOFRAME_SIZE];
-  ssize_t err = connector ? drm_edid_avi_infoframe_from_mode(&frame, connector, mode) : -EINVAL;
-  if (err < 0) {
-    DRM_ERROR("failed to setup AVI infoframe: %zd\n", err);
-    return;
-  }
-  err = hdmi_avi_infoframe_check_pack(&frame, buffer, sizeof(buffer));
-  if (err < 0) {
-    DRM_ERROR("failed to pack AVI infoframe: %zd\n", err);
-    return;
-  }
-  WREG32(r8::mmAFMT_AVI_INFO0 + off, le32_at(buffer + 3));
-  WREG32(r8::mmAFMT_AVI_INFO0 + 1 + off, le32_at(buffer + 7));
-  WREG32(r8::mmAFMT_AVI_INFO0 + 2 + off, le32_at(buffer + 11));
-  WREG32(r8::mmAFMT_AVI_INFO0 + 3 + off, buffer[15] | buffer[16] << 8 | static_cast<u32>(buffer[1]) << 24);
+  if (dce_legacy_write_avi_infoframe(adev, off, connector, mode) < 0) return;
 
   // 15. Send the infoframe and the samples.
   WREG32(r8::mmHDMI_INFOFRAME_CONTROL0 + off, RREG32(r8::mmHDMI_INFOFRAME_CONTROL0 + off) | 0x3);
@@ -254,7 +275,7 @@ void dce_v8_0_afmt_setmode(drm_encoder* encoder, const drm_display_mode* mode) {
   WREG32(r8::mmAFMT_RAMP_CONTROL0 + 3 + off, 0x1);
 
   // 16. The pin is live.
-  pin_enable(adev, afmt->pin, true);
+  dce_legacy_pin_enable(adev, afmt->pin, true);
 }
 
 void dce_v8_0_audio_encoder_mode_set(drm_encoder* encoder, const drm_display_mode* adjusted_mode) {

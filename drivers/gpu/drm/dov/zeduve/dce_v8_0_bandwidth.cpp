@@ -2,6 +2,8 @@
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_bandwidth.h"
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom_crtc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
@@ -11,6 +13,7 @@
 namespace orv {
 
 namespace r8 = regs::dce8;
+namespace r6 = regs::dce6;
 
 namespace {
 
@@ -18,8 +21,7 @@ constexpr u32 kWatermarkMax = 65535;
 constexpr u32 kMemoryLatencyNs = 2000;          // memory-controller latency
 constexpr u32 kDmifSize = 12288;                // bytes
 constexpr u32 kLbMemorySize = 0x6B0;
-constexpr u32 kWatermarkSetMask = 0x300;        // bits 8-9 of the mask control
-constexpr u32 kWatermarkSetShift = 8;
+constexpr u32 kWatermarkSetShift = 8;          // bits 8-9 of the mask control
 
 fixed20_12 fx(u32 full) { return {full}; }
 
@@ -138,6 +140,11 @@ u32 dce_v8_0_line_buffer_adjust(zeduve_device* adev, zeduve_crtc* crtc, const dr
     }
   }
   WREG32(r8::mmLB_MEMORY_CTRL + crtc->crtc_offset, config << 20 | kLbMemorySize);
+  dce_legacy_dmif_allocate(adev, crtc, buffers);
+  return lb_size;
+}
+
+void dce_legacy_dmif_allocate(zeduve_device* adev, zeduve_crtc* crtc, u32 buffers) {
   const u32 dmif = r8::mmPIPE0_DMIF_BUFFER_CONTROL + r8::DMIF_BUFFER_CONTROL_STRIDE * static_cast<u32>(crtc->crtc_id);
   WREG32(dmif, buffers);
   // A time-out is not reported: the engine still scans out, only with
@@ -146,7 +153,6 @@ u32 dce_v8_0_line_buffer_adjust(zeduve_device* adev, zeduve_crtc* crtc, const dr
     if (RREG32(dmif) & r8::DMIF_BUFFERS_ALLOCATION_COMPLETED) break;
     udelay(1);
   }
-  return lb_size;
 }
 
 namespace {
@@ -162,8 +168,8 @@ clocks clocks_of(zeduve_device* adev, bool low) {
 
 // The watermark of one clock level, capped at 65535; a level without a
 // clock, width or bandwidth (nothing to divide by) gets the cap and sets
-// *zero.
-u32 level_watermark(zeduve_device* adev, dce8_wm_params* wm, bool* zero) {
+// *zero.  *forced tells that a check failed or the priority is forced high.
+u32 level_watermark(zeduve_device* adev, dce8_wm_params* wm, bool* zero, bool* forced) {
   if (!wm->yclk || !wm->sclk || !wm->disp_clk || !wm->src_width || !dce_v8_0_available_bandwidth(wm) ||
       !dce_v8_0_lb_fill_bandwidth(wm)) {
     *zero = true;
@@ -173,23 +179,36 @@ u32 level_watermark(zeduve_device* adev, dce8_wm_params* wm, bool* zero) {
   const u32 watermark = latency < kWatermarkMax ? latency : kWatermarkMax;
   if (!dce_v8_0_average_bandwidth_vs_dram_bandwidth_for_display(wm) ||
       !dce_v8_0_average_bandwidth_vs_available_bandwidth(wm) || !dce_v8_0_check_latency_hiding(wm) ||
-      adev->mode_info.disp_priority == 2)
+      adev->mode_info.disp_priority == 2) {
     DRM_DEBUG_KMS("force priority to high\n");
+    *forced = true;
+  }
   return watermark;
 }
 
-void write_watermark_set(zeduve_device* adev, zeduve_crtc* crtc, u32 set, u32 watermark, u32 line_time) {
+void write_watermark_set(zeduve_device* adev, zeduve_crtc* crtc, u32 shift, u32 set, u32 watermark, u32 line_time) {
   const u32 mask_reg = r8::mmDPG_WATERMARK_MASK_CONTROL + crtc->crtc_offset;
-  const u32 mask = RREG32(mask_reg) & ~kWatermarkSetMask;
-  WREG32(mask_reg, mask | set << kWatermarkSetShift);
+  const u32 mask = RREG32(mask_reg) & ~(3u << shift);
+  WREG32(mask_reg, mask | set << shift);
   WREG32(r8::mmDPG_PIPE_URGENCY_CONTROL + crtc->crtc_offset, watermark | line_time << 16);
 }
 
 }  // namespace
 
-void dce_v8_0_program_watermarks(zeduve_device* adev, zeduve_crtc* crtc, u32 lb_size, u32 num_heads) {
+u32 dce_v6_0_priority_mark(u32 watermark, u32 clock, fixed20_12 hsc) {
+  fixed20_12 a = fx(dfixed_div(dfixed_init(clock), dfixed_init(1000)));
+  a = fx(dfixed_mul(dfixed_init(watermark), a));
+  a = fx(dfixed_mul(a, hsc));
+  a = fx(dfixed_div(a, dfixed_init(1000)));
+  a = fx(dfixed_div(a, dfixed_init(16)));
+  return dfixed_trunc(a) & r6::PRIORITY_MARK_MASK;
+}
+
+void dce_legacy_program_watermarks(zeduve_device* adev, zeduve_crtc* crtc, u32 lb_size, u32 num_heads,
+                                   const dce_legacy_gen& g) {
   const drm_display_mode* mode = &crtc->base.mode;
   u32 line_time = 0, wm_a = 0, wm_b = 0, lead_lines = 0;
+  u32 mark_a = r6::PRIORITY_OFF, mark_b = r6::PRIORITY_OFF;
 
   if (crtc->base.enabled && num_heads && mode->clock > 0) {
     const u32 clock = static_cast<u32>(mode->clock);
@@ -211,33 +230,48 @@ void dce_v8_0_program_watermarks(zeduve_device* adev, zeduve_crtc* crtc, u32 lb_
     wm.dram_channels = dce_v8_0_dram_channels(adev);
     wm.num_heads = num_heads;
 
-    bool zero = false;
+    bool zero = false, forced = false;
     const clocks high = clocks_of(adev, false);
     wm.yclk = high.yclk;
     wm.sclk = high.sclk;
-    wm_a = level_watermark(adev, &wm, &zero);
+    wm_a = level_watermark(adev, &wm, &zero, &forced);
     const clocks low = clocks_of(adev, true);
     wm.yclk = low.yclk;
     wm.sclk = low.sclk;
-    wm_b = level_watermark(adev, &wm, &zero);
+    wm_b = level_watermark(adev, &wm, &zero, &forced);
     if (zero) DRM_WARN("zero clock in bandwidth update\n");
     lead_lines = h ? (lb_size + h - 1) / h : 0;
+    mark_a = dce_v6_0_priority_mark(wm_a, clock, crtc->hsc);
+    mark_b = dce_v6_0_priority_mark(wm_b, clock, crtc->hsc);
+    if (forced) {
+      mark_a |= r6::PRIORITY_ALWAYS_ON;
+      mark_b |= r6::PRIORITY_ALWAYS_ON;
+    }
   } else if (crtc->base.enabled && num_heads) {
     // An enabled CRTC whose mode has no clock: nothing to divide by.
     DRM_WARN("zero clock in bandwidth update\n");
     line_time = wm_a = wm_b = kWatermarkMax;
+    mark_a = mark_b = 0;
   }
 
   const u32 mask_reg = r8::mmDPG_WATERMARK_MASK_CONTROL + crtc->crtc_offset;
   const u32 kept = RREG32(mask_reg);
-  write_watermark_set(adev, crtc, 1, wm_a, line_time);
-  write_watermark_set(adev, crtc, 2, wm_b, line_time);
+  write_watermark_set(adev, crtc, g.wm_set_shift, 1, wm_a, line_time);
+  write_watermark_set(adev, crtc, g.wm_set_shift, 2, wm_b, line_time);
   WREG32(mask_reg, kept);
+  if (g.priority_marks) {
+    WREG32(r6::mmPRIORITY_A_CNT + crtc->crtc_offset, mark_a);
+    WREG32(r6::mmPRIORITY_B_CNT + crtc->crtc_offset, mark_b);
+  }
 
   crtc->line_time = line_time;
   crtc->wm_high = wm_a;
-  crtc->wm_low = wm_b;
+  if (!g.priority_marks) crtc->wm_low = wm_b;
   crtc->lb_vblank_lead_lines = lead_lines;
+}
+
+void dce_v8_0_program_watermarks(zeduve_device* adev, zeduve_crtc* crtc, u32 lb_size, u32 num_heads) {
+  dce_legacy_program_watermarks(adev, crtc, lb_size, num_heads, dce_v8_0_gen);
 }
 
 void dce_v8_0_bandwidth_update(zeduve_device* adev) {

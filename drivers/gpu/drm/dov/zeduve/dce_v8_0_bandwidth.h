@@ -66,6 +66,17 @@ u32 dce_v8_0_dram_channels(zeduve_device* adev);
 // the allocation; returns the CRTC's line-buffer size in pixels (0 for a
 // disabled CRTC).  Mode-set locks held; sleeps in 1 us steps.
 u32 dce_v8_0_line_buffer_adjust(zeduve_device* adev, zeduve_crtc* crtc, const drm_display_mode* mode);
+// Allocates `buffers` DMIF buffers to the CRTC and waits (1 us steps, the
+// device's time-out) for the allocation; a time-out is not reported.
+void dce_legacy_dmif_allocate(zeduve_device* adev, zeduve_crtc* crtc, u32 buffers);
+// The DCE 6 priority mark of a watermark (ns) at a mode clock (kHz) and a
+// horizontal scale: 15 bits.
+u32 dce_v6_0_priority_mark(u32 watermark, u32 clock, fixed20_12 hsc);
+struct dce_legacy_gen;
+// The watermark sets of one CRTC in a generation's layout (DCE 6 adds the
+// priority marks and keeps the low-clock watermark unstored).
+void dce_legacy_program_watermarks(zeduve_device* adev, zeduve_crtc* crtc, u32 lb_size, u32 num_heads,
+                                   const dce_legacy_gen& g);
 // Computes and programs watermark sets A (high clocks) and B (low clocks)
 // of one CRTC and stores line time, watermarks and lead lines in it.
 void dce_v8_0_program_watermarks(zeduve_device* adev, zeduve_crtc* crtc, u32 lb_size, u32 num_heads);

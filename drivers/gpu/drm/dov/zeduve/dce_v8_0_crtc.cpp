@@ -3,6 +3,7 @@
 // scanout surface, gamma table, line buffer and bit depth by registers.
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_crtc.h"
 
+#include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_audio.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_cursor.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display_flip.h"
@@ -87,6 +88,7 @@ const scanout_format* format_of(u32 fourcc) {
 zeduve_device* crtc_adev(drm_crtc* crtc) { return drm_to_adev(crtc->dev); }
 
 void vga_control(zeduve_device* adev, zeduve_crtc* zc, bool on) {
+  if (!dce_legacy_gen_of(adev).vga_control_around_bios) return;
   const u32 reg = r8::VGA_CONTROL[zc->crtc_id];
   const u32 v = RREG32(reg);
   WREG32(reg, on ? v | VGA_CONTROL_MODE_ENABLE : v & ~VGA_CONTROL_MODE_ENABLE);
@@ -102,7 +104,8 @@ u32 free_pll(drm_crtc* crtc) {
   zeduve_device* adev = crtc_adev(crtc);
   const u32 used = zeduve_pll_get_use_mask(crtc);
   constexpr u32 PPLL1 = 0, PPLL2 = 1, PPLL0 = 2;
-  const bool no_ppll0 = adev->asic_type == CHIP_VAVUZI || adev->asic_type == CHIP_ZODUDEV;
+  const bool no_ppll0 = adev->asic_type == CHIP_VAVUZI || adev->asic_type == CHIP_ZODUDEV ||
+                        dce_legacy_gen_of(adev).dp_pll_ppll0;
   const u32 order[] = {PPLL2, PPLL1, PPLL0};
   const int n = no_ppll0 ? 2 : 3;
   for (int i = 0; i < n; i++)
@@ -117,6 +120,7 @@ u32 pick_pll(drm_crtc* crtc) {
   const int mode = zeduve_atomrom_encoder_get_encoder_mode(zc->encoder);
   if (ENCODER_MODE_IS_DP(mode)) {
     if (adev->clock.dp_extclk) return ZEDUVE_PLL_INVALID;
+    if (dce_legacy_gen_of(adev).dp_pll_ppll0) return 2;   // PPLL0, never shared
     const int shared = zeduve_pll_get_shared_dp_ppll(crtc);
     if (shared != static_cast<int>(ZEDUVE_PLL_INVALID)) return static_cast<u32>(shared);
   } else {
@@ -178,6 +182,7 @@ int do_set_base(drm_crtc* crtc, drm_framebuffer* fb, int x, int y, bool atomic) 
 
   // 5.
   const u32 off = zc->crtc_offset;
+  const dce_legacy_gen& g = dce_legacy_gen_of(adev);
   vga_control(adev, zc, false);
   WREG32(r8::mmGRPH_FLIP_CONTROL + off, 0);
   WREG32(r8::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH + off, high32(fb_location));
@@ -201,7 +206,7 @@ int do_set_base(drm_crtc* crtc, drm_framebuffer* fb, int x, int y, bool atomic) 
   WREG32(r8::mmGRPH_Y_END + off, target->height);
   WREG32(r8::mmGRPH_PITCH + off, target->pitches[0] / target->format->char_per_block[0]);
   WREG32(r8::mmGRPH_ENABLE + off, 1);
-  WREG32(r8::mmLB_DESKTOP_HEIGHT + off, target->height);
+  WREG32(g.lb_desktop_height_reg + off, target->height);
   const u32 vx = static_cast<u32>(x) & ~3u, vy = static_cast<u32>(y) & ~1u;
   WREG32(r8::mmVIEWPORT_START + off, vx << 16 | vy);
   const u32 vw = static_cast<u32>(crtc->mode.h_display);
@@ -219,7 +224,7 @@ int do_set_base(drm_crtc* crtc, drm_framebuffer* fb, int x, int y, bool atomic) 
   }
 
   // 7.
-  dce_v8_0_bandwidth_update(adev);
+  g.surface_bandwidth_update(adev);
   return 0;
 }
 
@@ -259,7 +264,7 @@ void dce_v8_0_crtc_load_lut(drm_crtc* crtc) {
   WREG32(r8::mmREGAMMA_CONTROL + off, 0);
   WREG32(r8::mmOUTPUT_CSC_CONTROL + off, 0);
   WREG32(r8::mmDENORM_CONTROL + off, 0);
-  WREG32(r8::mmALPHA_CONTROL + off, 2);
+  if (dce_legacy_gen_of(adev).gamma_alpha_control) WREG32(r8::mmALPHA_CONTROL + off, 2);
 }
 
 int dce_v8_0_crtc_gamma_set(drm_crtc* crtc, u16*, u16*, u16*, u32, drm_modeset_acquire_ctx*) {
@@ -453,15 +458,15 @@ void program_bit_depth(drm_encoder* encoder, drm_connector* connector) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   if (!encoder->crtc || !connector) return;
   if (ze->devices & ATOM_DEVICE_LCD_SUPPORT) return;
-  if (ze->encoder_id == ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC1 ||
-      ze->encoder_id == ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC2)
+  zeduve_device* adev = drm_to_adev(encoder->dev);
+  const dce_legacy_gen& g = dce_legacy_gen_of(adev);
+  if (!g.dac_bit_depth && (ze->encoder_id == ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC1 ||
+                           ze->encoder_id == ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC2))
     return;
   const int bpc = zeduve_connector_get_monitor_bpc(connector);
   if (!bpc) return;
-  zeduve_device* adev = drm_to_adev(encoder->dev);
   const bool dither = to_zeduve_connector(connector)->dither == 1;
-  WREG32(r8::mmFMT_BIT_DEPTH_CONTROL + to_zeduve_crtc(encoder->crtc)->crtc_offset,
-         dce_v8_0_bit_depth_control(bpc, dither));
+  WREG32(r8::mmFMT_BIT_DEPTH_CONTROL + to_zeduve_crtc(encoder->crtc)->crtc_offset, g.bit_depth_control(bpc, dither));
 }
 
 }  // namespace
@@ -508,14 +513,19 @@ void dce_v8_0_encoder_mode_set(drm_encoder* encoder, drm_display_mode* mode, drm
   if (encoder->crtc)
     WREG32(r8::mmLB_DATA_FORMAT + to_zeduve_crtc(encoder->crtc)->crtc_offset,
            (mode->flags & DRM_MODE_FLAG_INTERLACE) ? LB_INTERLACED : 0);
-  dce_v8_0_audio_encoder_mode_set(encoder, adjusted_mode);
+  dce_legacy_gen_of(adev).audio_encoder_mode_set(encoder, adjusted_mode);
 }
 
 void dce_v8_0_encoder_disable(drm_encoder* encoder) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
+  const bool audio_on_dp = dce_legacy_gen_of(drm_to_adev(encoder->dev)).audio_on_dp;
+  // DCE 6 reads the mode while the encoder still runs; DCE 8 after it stopped.
+  int mode = audio_on_dp && zeduve_atomrom_encoder_is_digital(encoder) ? zeduve_atomrom_encoder_get_encoder_mode(encoder)
+                                                                       : -1;
   zeduve_atomrom_encoder_dpms(encoder, DRM_MODE_DPMS_OFF);
   if (zeduve_atomrom_encoder_is_digital(encoder)) {
-    if (zeduve_atomrom_encoder_get_encoder_mode(encoder) == ATOM_ENCODER_MODE_HDMI) dce_v8_0_afmt_enable(encoder, false);
+    if (!audio_on_dp) mode = zeduve_atomrom_encoder_get_encoder_mode(encoder);
+    if (mode == ATOM_ENCODER_MODE_HDMI || (audio_on_dp && ENCODER_MODE_IS_DP(mode))) dce_v8_0_afmt_enable(encoder, false);
     if (zeduve_encoder_atom_dig* dig = dig_of(ze)) dig->dig_encoder = -1;
   }
   ze->active_device = 0;

@@ -6,6 +6,7 @@
 
 #include "drivers/gpu/drm/dov/pm/si_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
+#include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -426,7 +427,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   if (!r) {
     if (adev->enable_virtual_display) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "zeduve_vkms", 1, 0);
     else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
-    else r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dce_v6_0", 6, c == CHIP_RIZOV ? 4 : 0);
+    else r = zeduve_built_block_add(adev, dce_v6_0_ip_block_for(c == CHIP_RIZOV ? 4 : 0));
   }
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v3_1", 3, 1);
   return r ? -EINVAL : 0;
