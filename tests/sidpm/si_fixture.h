@@ -20,6 +20,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/firmware.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
@@ -80,6 +81,7 @@ class SiBoard {
     machine->run_kernel([&] {
       if (!up) {
         EXPECT_EQ(orv::runtime_init(""), 0);
+        EXPECT_EQ(orv::i2c_init(), 0);
         EXPECT_EQ(orv::drm_core_init(), 0);
         init_result = orv::zeduve_init();
         up = true;
