@@ -5,6 +5,9 @@
 // of the engine-clock dependency table) and then 4-byte edits {select,
 // offset low, offset high, value}: select bit 0 picks table 30, bit 1 sets
 // the table's structure size to the offset instead of writing a byte.
+// With bit 5 of byte 0 the tables are an SI board's (table 15 with SI clock
+// records and the voltage objects) and the SI state parse runs instead of
+// the RZ one.
 //
 // Each parse runs on an image cut right behind the table it reads, held in
 // a buffer of exactly that size, so a count or offset that leaves the table
@@ -19,11 +22,13 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/pm/rz_dpm.h"
+#include "drivers/gpu/drm/dov/pm/si_dpm.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "include/kernel/mutex.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/rz_power_tables.h"
+#include "sim/fixtures/si_power_tables.h"
 #include "sim/machine.h"
 
 using namespace orv;
@@ -51,6 +56,36 @@ std::vector<uint8_t> cut_behind(const std::string& image, int index) {
   if (!found) return {};
   copy.resize(size_t(start) + (size < 4 ? 4 : size));
   return copy;
+}
+
+u32 no_port(zeduve_device*, u32) { return 0; }
+
+void run_si_parse(const std::vector<uint8_t>& cut) {
+  if (cut.empty()) return;
+  uint8_t* bios = static_cast<uint8_t*>(malloc(cut.size()));
+  memcpy(bios, cut.data(), cut.size());
+  atom_context* ctx = zeduve_atom_parse(&card, bios, uint32_t(cut.size()));
+  if (ctx) {
+    auto* adev = new zeduve_device{};
+    static pci_dev pdev{};
+    pdev.device = 0x6798;
+    adev->pdev = &pdev;
+    adev->asic_type = CHIP_VEZIZU;
+    adev->pciep_rreg = no_port;
+    adev->mode_info.atom_context = ctx;
+    mutex_init(&adev->pm.lock);
+    mutex_lock(&adev->pm.lock);
+    if (si_dpm_init(adev) == 0) {
+      check(adev->pm.dpm.boot_ps && adev->pm.dpm.current_ps, "SI states without a boot state");
+      for (int i = 0; i < adev->pm.dpm.num_ps; ++i)
+        check(si_get_ps(&adev->pm.dpm.ps[i])->performance_level_count <= SI_MAX_PERF_LEVELS, "too many SI levels");
+    }
+    si_dpm_free(adev);
+    mutex_unlock(&adev->pm.lock);
+    delete adev;
+    zeduve_atom_destroy(ctx);
+  }
+  free(bios);
 }
 
 void run_parses(const std::vector<uint8_t>& cut) {
@@ -94,6 +129,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
+  if (data[0] & 0x20) {
+    const sim::fixtures::SiPowerSpec si;
+    std::vector<uint8_t> t15 = sim::fixtures::si_vezerivir_table(si);
+    for (size_t i = 1; i + 4 <= size; i += 4) {
+      const uint32_t off = data[i + 1] | uint32_t(data[i + 2]) << 8;
+      if (data[i] & 2) {
+        const uint32_t len = off % (t15.size() + 1);
+        t15[0] = uint8_t(len);
+        t15[1] = uint8_t(len >> 8);
+      } else {
+        t15[off % t15.size()] = data[i + 3];
+      }
+    }
+    sim::atom::Image img;
+    img.device = 0x6798;
+    sim::fixtures::si_power_tables(si, &img.data_tables, &img.command_tables);
+    img.data_tables[15] = t15;
+    const std::string image = img.build();
+    machine->run_kernel([&] { run_si_parse(cut_behind(image, 15)); });
+    return 0;
+  }
   sim::fixtures::RzPowerSpec spec;
   spec.sclk_deps.resize((data[0] >> 2) & 7, {30000, 1});
   std::vector<uint8_t> t15 = sim::fixtures::rz_vezerivir_table(spec);

@@ -49,8 +49,10 @@ max_len[ih_dispatch]=8218
 max_len[psp]=4096
 # An SMC file with its embedded VezerIvir table or entries.
 max_len[smc_header]=8192
+# An SI SMC file: header and an image up to the firmware header.
+max_len[si_smc_fw]=8192
 # Files whose functions the coverage summary lists, per target (default lib/).
-declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/" [legacy_ih_mc]="drivers/gpu/drm/dov/zeduve/" [addfb]="drivers/gpu/drm/dov/zeduve/" [zeduve_gem]="drivers/gpu/drm/dov/zeduve/" [dce_irq]="drivers/gpu/drm/dov/zeduve/" [dce6_irq]="drivers/gpu/drm/dov/zeduve/" [legacy_kms]="drivers/gpu/drm/dov/zeduve/" [smc_header]="drivers/gpu/drm/dov/pm/swsmu/" [smu_irq]="drivers/gpu/drm/dov/pm/swsmu/" [vezerivir]="drivers/gpu/drm/dov/pm/" [dce_irq_vi]="drivers/gpu/drm/dov/zeduve/")
+declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/" [legacy_ih_mc]="drivers/gpu/drm/dov/zeduve/" [addfb]="drivers/gpu/drm/dov/zeduve/" [zeduve_gem]="drivers/gpu/drm/dov/zeduve/" [dce_irq]="drivers/gpu/drm/dov/zeduve/" [dce6_irq]="drivers/gpu/drm/dov/zeduve/" [legacy_kms]="drivers/gpu/drm/dov/zeduve/" [smc_header]="drivers/gpu/drm/dov/pm/swsmu/" [smu_irq]="drivers/gpu/drm/dov/pm/swsmu/" [vezerivir]="drivers/gpu/drm/dov/pm/" [dce_irq_vi]="drivers/gpu/drm/dov/zeduve/" [si_smc_fw]="drivers/gpu/drm/dov/pm/")
 status=0
 failed_targets=()
 
@@ -83,12 +85,33 @@ SEEDS
     "$out/smcseeds" "$dir"
 }
 
+# The SI SMC-file seeds: the fixture's file and one with its image moved.
+seed_si_smc_fw() {
+  local dir=$1
+  cat >"$out/sismcseeds.cpp" <<'SEEDS'
+#include <fstream>
+#include "sim/fixtures/si_power_tables.h"
+int main(int, char** argv) {
+  using namespace sim::fixtures;
+  SiSmcFile a, b;
+  b.start_address = 0xFC00;
+  int i = 0;
+  for (const SiSmcFile& f : {a, b}) {
+    std::ofstream o(std::string(argv[1]) + "/si-smc-" + std::to_string(i++), std::ios::binary);
+    o << si_smc_firmware_file(f);
+  }
+}
+SEEDS
+  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/sismcseeds" "$out/sismcseeds.cpp" sim/fixtures/si_power_tables.cpp \
+    sim/fixtures/rz_power_tables.cpp sim/fixtures/atom/atom_asm.cpp sim/fixtures/firmware.cpp && "$out/sismcseeds" "$dir"
+}
+
 # The video-BIOS seeds: the model's board image of a chip of every family
 # (classic and firmware-info layout, discrete and APU), written by the
 # project's assembler, each behind its flags byte (bit 0 firmware-info, bit 1 APU).
 seed_atom_image() {
   local dir=$1
-  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/rz_power_tables.cpp
+  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/rz_power_tables.cpp sim/fixtures/si_power_tables.cpp
   local chip dev flags spec
   for spec in "0 6780 0" "5 6649 0" "13 9874 2" "15 6860 0" "19 687f 1" "24 1636 3" "26 731f 1" "32 73bf 1"; do
     read -r chip dev flags <<<"$spec"
@@ -118,6 +141,7 @@ run_target() {
   if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
   if [ "$target" = atom_image ]; then seed_atom_image "$seeds"; fi
   if [ "$target" = smc_header ]; then seed_smc_header "$seeds"; fi
+  if [ "$target" = si_smc_fw ]; then seed_si_smc_fw "$seeds"; fi
   local dict=()
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="
@@ -174,7 +198,7 @@ fi
 # the model are built with clang, the sanitizers and the fuzzer's coverage
 # in a build folder of their own (CMake option ORV_FUZZ), one binary each.
 model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_replies psp ih_dispatch legacy_ih_mc
-               addfb dce_irq legacy_kms smc_header smu_irq vezerivir dce6_irq dce_irq_vi)
+               addfb dce_irq legacy_kms smc_header smu_irq vezerivir dce6_irq dce_irq_vi si_smc_fw)
 model_build=build/fuzz-model
 if phase "fuzz build: model configure" cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
      -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" >"$out/model-configure.log" 2>&1 &&

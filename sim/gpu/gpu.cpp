@@ -20,6 +20,7 @@
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
+#include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 
 #include <string.h>
@@ -156,6 +157,7 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_ziza10_numbering());
     mp1_->load_ziza10(Mp1Model::ziza_board(profile_.chip));
   }
+  if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
 }
 
 Gpu::~Gpu() = default;

@@ -107,6 +107,7 @@ class SiCikSoc;
 class LegacyMcModel;
 class RzSmcModel;
 class Mp1Model;
+class SiSmcModel;
 class Soc15HubModel;
 class VmContexts;
 
@@ -327,7 +328,11 @@ class Gpu : public PciFunction, private MmioHandler {
   // The SMU firmware of the Ziza chips (running their board's script once
   // the security processor loaded its image); null elsewhere.
   Mp1Model* mp1() { return mp1_.get(); }
+  SiSmcModel* si_smc() { return si_smc_.get(); }
   IndirectSpace& smc() { return smc_; }
+  // The SMC index register, for models whose window auto-increments it.
+  uint32_t smc_index() const { return smc_index_; }
+  void set_smc_index(uint32_t v) { smc_index_ = v; }
   const std::vector<StubIpBlock>& ip_blocks() const { return blocks_; }
 
   // The register window as the processor reaches it.
@@ -401,6 +406,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<LegacyMcModel> legacy_mc_;
   std::unique_ptr<RzSmcModel> rz_smc_;
   std::unique_ptr<Mp1Model> mp1_;
+  std::unique_ptr<SiSmcModel> si_smc_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

@@ -78,7 +78,8 @@ TEST_P(SiDesktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
   const std::string handed = "[drm] orv: desktop " + std::to_string(c.width) + "x" + std::to_string(c.height) +
                              "@60 on HDMI-A-1, pitch " + std::to_string(c.width * 4);
   EXPECT_EQ(lines_with(handed).size(), 1u) << machine->board();
-  for (const char* block : {"gfx_v6_0", "si_dma", "uvd_v3_1", "si_dpm"}) {
+  EXPECT_TRUE(lines_with("disabled ip block: 5 <si_dpm>").empty());
+  for (const char* block : {"gfx_v6_0", "si_dma", "uvd_v3_1"}) {
     size_t n = 0;
     for (const std::string& l : lines_with("disabled ip block: ")) n += l.find(std::string("<") + block + ">") != l.npos;
     EXPECT_EQ(n, 1u) << block;

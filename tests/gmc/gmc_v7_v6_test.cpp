@@ -18,6 +18,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/interrupt.h"
 #include "sim/fixtures/mc_firmware.h"
+#include "sim/fixtures/si_power_tables.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/gpu/legacy_mc_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
@@ -42,6 +43,9 @@ struct LegacyBoard {
       f.ucode_version = uint32_t(0x100 + i);
       board.machine->write_file(kFwDir + fw_names[i] + "_mc.bin", sim::fixtures::mc_firmware_file(f));
     }
+    // The SI boards' power management loads its SMC file.
+    for (const auto& f : sim::fixtures::si_smc_chip_files(board.gpu->profile().chip))
+      board.machine->write_file(f.first, f.second);
   }
   static zt::BoardConfig config(uint16_t device) {
     zt::BoardConfig c;

@@ -4,6 +4,7 @@
 // si_pll.cpp.
 #include "drivers/gpu/drm/dov/zeduve/si.h"
 
+#include "drivers/gpu/drm/dov/pm/si_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
@@ -419,7 +420,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   if (!r) r = zeduve_built_block_add(adev, &si_ih_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "si_dpm", 6, 0);
+  if (!r) r = zeduve_built_block_add(adev, &si_dpm_ip_block);
   if (c == CHIP_DAZEVO) {
     if (!r && adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     return r ? -EINVAL : 0;

@@ -1,0 +1,509 @@
+// The "si_dpm" block on a booted SI board: start-up with DPM live, the
+// message order of enable and of a switch from the SMC trace, each message
+// fault, the SRAM tables as the SMC reads them, and the block's hooks.
+#include "tests/sidpm/si_fixture.h"
+
+namespace {
+
+using sit::SiBoard;
+
+std::vector<std::string> error_lines(const SiBoard& b) {
+  std::vector<std::string> out;
+  for (const std::string& l : b.lines())
+    if (l.find("*ERROR*") != std::string::npos && l.find("disabled ip block") == std::string::npos &&
+        l.find("Failed to register bit i2c") == std::string::npos)
+      out.push_back(l);
+  return out;
+}
+
+TEST(SiDpmBoard, boots_with_dpm_enabled_and_no_error_lines) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    EXPECT_TRUE(adev->dpm_enabled);
+  });
+  EXPECT_TRUE(b.smc().running());
+  EXPECT_TRUE(b.smc().firmware_ok());
+  EXPECT_TRUE(b.has_line("[drm] zeduve: dpm initialized"));
+  EXPECT_TRUE(b.has_line("add ip block number 5 <si_dpm>"));
+  EXPECT_EQ(error_lines(b), std::vector<std::string>{});
+  // The recompute at hardware init switched the SMC to the driver state.
+  EXPECT_GE(b.smc().switches(), 1u);
+  EXPECT_TRUE(b.smc().cac());
+  EXPECT_TRUE(b.smc().containment());
+  EXPECT_TRUE(b.smc().dte());
+  EXPECT_TRUE(b.smc().thermal_interrupt());
+}
+
+// Index of the first message `id` at or after `from`, or the size.
+size_t find_msg(const std::vector<uint8_t>& ids, uint8_t id, size_t from = 0) {
+  for (size_t i = from; i < ids.size(); ++i)
+    if (ids[i] == id) return i;
+  return ids.size();
+}
+
+TEST(SiDpmBoard, enable_and_switch_send_their_messages_in_order) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::mutex_lock(&adev->pm.lock);
+    orv::si_dpm_disable(adev);
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_enable(adev), 0);
+    const std::vector<uint8_t> enable = b.smc().message_ids();
+    // Display off, the thermal interrupt, then the fan table under a halt.
+    const std::vector<uint8_t> want_enable = {0x5D, 0x16, 0x10, 0x80, 0x11, 0x5B};
+    EXPECT_EQ(enable, want_enable);
+    // Two switches: the second finds CAC on and switches it off first.
+    EXPECT_EQ(orv::si_dpm_set_power_state(adev), 0);
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_set_power_state(adev), 0);
+    orv::mutex_unlock(&adev->pm.lock);
+  });
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  const std::vector<uint8_t> head(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), 11));
+  const std::vector<uint8_t> want = {0x41, 0x82, 0x5A, 0x88, 0x54, 0x6F, 0x10, 0x80, 0x11, 0x20, 0x6E};
+  EXPECT_EQ(head, want);
+  EXPECT_EQ(b.smc().messages()[1].arg, 1u);   // one enabled level while switching
+  // The software state is uploaded between the halt and the resume.
+  const size_t halt = find_msg(ids, 0x10), resume = find_msg(ids, 0x80);
+  const uint32_t driver_state = sim::fixtures::SiSmcTables{}.state_table + 640;
+  size_t upload_at = ~size_t(0);
+  for (const auto& w : b.smc().sram_writes())
+    if (w.address == driver_state) upload_at = w.messages_before;
+  EXPECT_GT(upload_at, halt);
+  EXPECT_LE(upload_at, resume);
+  // Then CAC and containment on again, and the power-control level.
+  const std::vector<uint8_t> tail(ids.begin() + 10, ids.end());
+  const std::vector<uint8_t> want_tail = {0x6E, 0x53, 0x87, 0x59, 0x41, 0x82, 0x10, 0x80, 0x11, 0x20};
+  EXPECT_EQ(tail, want_tail);
+}
+
+struct Fault {
+  uint8_t id;
+  bool in_enable;
+  int result;
+  const char* line;
+};
+
+TEST(SiDpmBoard, each_message_fault_gives_its_step_error) {
+  const Fault faults[] = {
+      {0x5D, true, -22, "si_notify_smc_display_change failed"},
+      {0x16, true, 0, nullptr},   // the thermal controller's failure does not fail the enable
+      {0x41, false, -22, "si_restrict_performance_levels_before_switch failed"},
+      {0x82, false, -22, "si_restrict_performance_levels_before_switch failed"},
+      {0x5A, false, -22, "si_enable_power_containment failed"},
+      {0x10, false, -22, "si_halt_smc failed"},
+      {0x80, false, -22, "si_resume_smc failed"},
+      {0x11, false, -22, "si_resume_smc failed"},
+      {0x20, false, -22, "si_set_sw_state failed"},
+      {0x53, false, -22, "si_enable_smc_cac failed"},
+      {0x87, false, -22, "si_enable_smc_cac failed"},
+      {0x59, false, -22, "si_enable_power_containment failed"},
+  };
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::mutex_lock(&adev->pm.lock);
+    for (const sim::SiSmcModel::Answer a : {sim::SiSmcModel::Answer::Never, sim::SiSmcModel::Answer::Other}) {
+      for (const Fault& f : faults) {
+        orv::si_dpm_disable(adev);
+        b.smc().clear_answers();
+        if (!f.in_enable) ASSERT_EQ(orv::si_dpm_enable(adev), 0);
+        const size_t lines_before = b.lines().size();
+        const orv::si_ps before = orv::si_get_pi(adev)->current_ps;
+        b.smc().clear_traces();
+        b.smc().set_answer(f.id, a, 0xFE);
+        const int r = f.in_enable ? orv::si_dpm_enable(adev) : orv::si_dpm_set_power_state(adev);
+        EXPECT_EQ(r, f.result) << std::hex << int(f.id);
+        const std::vector<std::string> l = b.lines();
+        bool seen = !f.line;
+        for (size_t i = lines_before; i < l.size(); ++i)
+          if (f.line && l[i].find(f.line) != std::string::npos) seen = true;
+        EXPECT_TRUE(seen) << f.line;
+        if (!f.in_enable) {
+          // The previous state stays current.
+          EXPECT_EQ(orv::si_get_pi(adev)->current_ps.performance_level_count, before.performance_level_count);
+        }
+        // A failed resume is not retried: the SMC stays halted.
+        if (f.id == 0x80) {
+          EXPECT_EQ(b.smc().count(0x11), 0u);
+          EXPECT_TRUE(b.smc().halted());
+        }
+      }
+    }
+    b.smc().clear_answers();
+    orv::mutex_unlock(&adev->pm.lock);
+  });
+}
+
+TEST(SiDpmBoard, enabling_while_the_smc_runs_touches_no_register) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    const uint32_t pwrmgt = b.gpu->regs().peek(4 * orv::si_mmGENERAL_PWRMGT);
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_enable(adev), -22);
+    EXPECT_TRUE(b.smc().messages().empty());
+    EXPECT_TRUE(b.smc().sram_writes().empty());
+    EXPECT_EQ(b.gpu->regs().peek(4 * orv::si_mmGENERAL_PWRMGT), pwrmgt);
+  });
+}
+
+// The engine-PLL words of a clock, from the divider table's answer (post
+// divider = clock >> 12, reference divider 0) and the saved registers.
+struct Spll {
+  uint32_t func, func2, func3;
+};
+Spll spll_of(uint32_t sclk, uint32_t ref, uint32_t saved_func, uint32_t saved_func2, uint32_t saved_func3) {
+  const uint32_t post = (sclk >> 12) & 0xFF;
+  const uint32_t fb = uint32_t((uint64_t(sclk) * 1 * post * 16384 / ref) & 0x3FFFFFF);
+  return {(saved_func & ~(0x3Fu << 4 | 0x7Fu << 20)) | (post & 0x7F) << 20, (saved_func2 & ~0x1FFu) | 2,
+          (saved_func3 & ~0x3FFFFFFu) | fb | 1u << 28};
+}
+
+TEST(SiDpmBoard, sram_tables_decode_as_the_smc_reads_them) {
+  SiBoard b;
+  uint32_t ref = 0, f1 = 0, f2 = 0, f3 = 0, xclk = 0;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::si_power_info* pi = SiBoard::pi();
+    ref = adev->clock.spll.reference_freq;
+    f1 = pi->clock_registers.cg_spll_func_cntl;
+    f2 = pi->clock_registers.cg_spll_func_cntl_2;
+    f3 = pi->clock_registers.cg_spll_func_cntl_3;
+    xclk = adev->asic_funcs->get_xclk(adev);
+    // A one-level state of SCLK 30000.
+    orv::mutex_lock(&adev->pm.lock);
+    orv::si_ps& ps = pi->requested_ps;
+    ps.performance_level_count = 1;
+    ps.performance_levels[0] = {30000, 15000, 900, 0, 0, 0};
+    pi->requested_rps.vclk = pi->current_rps.vclk;
+    pi->requested_rps.dclk = pi->current_rps.dclk;
+    EXPECT_EQ(orv::si_dpm_set_power_state(adev), 0);
+    orv::mutex_unlock(&adev->pm.lock);
+  });
+  ASSERT_NE(ref, 0u);
+  const sim::fixtures::SiSmcTables t;
+  const sit::Sram s{b.smc().sram()};
+  // The driver state: one level.
+  const uint32_t st = t.state_table + 640;
+  EXPECT_EQ(s.b(st + 1), 1u);
+  const sit::Level l = sit::level_at(s, st + 4);
+  EXPECT_EQ(l.sclk_words[6], 30000u);   // record offset 40
+  const Spll want = spll_of(30000, ref, f1, f2, f3);
+  EXPECT_EQ(l.sclk_words[0], want.func);
+  EXPECT_EQ(l.sclk_words[1], want.func2);
+  EXPECT_EQ(l.sclk_words[2], want.func3);
+  EXPECT_EQ(l.mclk_words[9], 15000u);
+  EXPECT_EQ(l.vddc, 900u);
+  EXPECT_EQ(l.vddc_index, 0u);
+  EXPECT_EQ(l.at, 0x0000FFFFu);         // one level: no thresholds
+  EXPECT_EQ(l.arb_index, 3u);
+  EXPECT_EQ(l.state_flags, 0x40u);      // deep-sleep bypass on the first level
+  // The SPLL table: entry i is for engine clock 512 i.
+  for (uint32_t i : {0u, 1u, 255u}) {
+    const Spll e = spll_of(512 * i, ref, f1, f2, f3);
+    const uint32_t post = (e.func >> 20) & 0x7F, fb = ((e.func3 & 0x3FFFFFF) >> 1) & 0x1FFF;
+    EXPECT_EQ(s.d(t.spll_table + 4 * i), fb << 12 | post << 25) << i;
+  }
+  EXPECT_EQ(s.d(t.spll_table), 0u);
+  // The initial state carries the boot clocks.
+  const sit::Level init = sit::level_at(s, t.state_table + 184 + 4);
+  EXPECT_EQ(init.sclk_words[6], uint32_t(sim::fixtures::kSyntheticSclk));
+  EXPECT_EQ(init.mclk_words[9], uint32_t(sim::fixtures::kSyntheticMclk));
+  EXPECT_EQ(init.sq_throttle, 0x3FFF3FFFu);
+  EXPECT_EQ(init.sq_throttle2, 0x7BFF3FFFu);
+  // The ACPI state: no clocks, engine mux 4.
+  const sit::Level acpi = sit::level_at(s, t.state_table + 336 + 4);
+  EXPECT_EQ(acpi.sclk_words[6], 0u);
+  EXPECT_EQ(acpi.mclk_words[9], 0u);
+  EXPECT_EQ(acpi.sclk_words[1] & 0x1FF, 4u);
+  EXPECT_EQ(s.b(t.state_table + 336), 0u);   // not DC compatible
+  EXPECT_EQ(s.b(t.state_table + 184), 1u);   // the initial state is
+  // TDP limits: 150 W and 120 W, safe 96 W.
+  EXPECT_EQ(s.d(t.state_table + 164), 150000u);
+  EXPECT_EQ(s.d(t.state_table + 168), 120000u);
+  EXPECT_EQ(s.d(t.state_table + 172), 96000u);
+  // The arbiter header names set F1.
+  EXPECT_EQ(s.b(t.arb_table), 0x0Bu);
+  // Soft registers.
+  EXPECT_EQ(s.d(t.soft_regs + 0x98), 170u);
+  EXPECT_EQ(s.d(t.soft_regs + 0x28), 15000u * xclk / 100);
+  EXPECT_EQ(s.d(t.soft_regs + 0xA8), xclk / 100);
+  EXPECT_EQ(s.d(t.soft_regs + 0x78), 30000u / 512);
+  // The CAC table: V0 and step from the leakage voltages 900-1200 and 12 %.
+  EXPECT_EQ(s.d(t.cac_table + 1024), 797u);
+  EXPECT_EQ(s.d(t.cac_table + 1028), 13u);
+  EXPECT_EQ(s.d(t.cac_table + 1040), 2u);
+  EXPECT_EQ(s.b(t.cac_table + 1055), 95u);
+  // DTE: K and T0 of the board's set.
+  EXPECT_EQ(s.d(t.dte_table + 40), 2u);
+  EXPECT_EQ(s.d(t.dte_table + 44), 5000u);
+}
+
+TEST(SiDpmBoard, mc_register_table_pairs_and_sets) {
+  SiBoard b;
+  b.run();
+  const sim::fixtures::SiSmcTables t;
+  const sit::Sram s{b.smc().sram()};
+  const uint32_t m = t.mc_reg_table;
+  // The BIOS table: 0xA28 varies, 0xA29 does not, 0xA81 adds EMRS, MRS and
+  // (DDR3) the auto command, which vary with it.
+  ASSERT_EQ(s.b(m), 4u);
+  EXPECT_EQ(s.w(m + 4), 0xA9Bu);   // low-power twin first
+  EXPECT_EQ(s.w(m + 6), 0xA28u);
+  EXPECT_EQ(s.w(m + 8), 0xAA1u);
+  EXPECT_EQ(s.w(m + 10), 0xA83u);
+  EXPECT_EQ(s.w(m + 12), 0xAA2u);
+  EXPECT_EQ(s.w(m + 14), 0xAABu);
+  EXPECT_EQ(s.w(m + 16), 0xA34u);
+  EXPECT_EQ(s.w(m + 18), 0xA34u);
+  // Set 1 (ACPI) from the first BIOS entry.
+  EXPECT_EQ(s.d(m + 68 + 64), 0x11u);
+  EXPECT_EQ(s.d(m + 68 + 64 + 4) & 0xFFFF, 0x31u);
+  EXPECT_EQ(s.d(m + 68 + 64 + 12), 0x31u);
+}
+
+TEST(SiDpmBoard, thermal_sources_and_sensor) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::zeduve_irq_src* src = &adev->pm.dpm.thermal.irq;
+    orv::zeduve_iv_entry e{};
+    e.src_id = 232;
+    adev->pm.dpm.thermal.high_to_low = true;
+    EXPECT_EQ(src->funcs->process(adev, src, &e), 0);
+    EXPECT_TRUE(adev->pm.dpm.thermal.high_to_low);
+    EXPECT_FALSE(orv::work_pending(&adev->pm.dpm.thermal.work));
+    e.src_id = 230;
+    EXPECT_EQ(src->funcs->process(adev, src, &e), 0);
+    EXPECT_FALSE(adev->pm.dpm.thermal.high_to_low);
+    EXPECT_TRUE(orv::work_pending(&adev->pm.dpm.thermal.work));
+    EXPECT_EQ(src->funcs->process(adev, src, nullptr), -22);
+    // The interrupt state: type 0 is bit 24, disable sets it.
+    EXPECT_EQ(src->funcs->set(adev, src, 0, 0), 0);
+    EXPECT_TRUE(b.gpu->regs().peek(4 * orv::si_mmCG_THERMAL_INT) & (1u << 24));
+    EXPECT_EQ(src->funcs->set(adev, src, 0, 1), 0);
+    EXPECT_FALSE(b.gpu->regs().peek(4 * orv::si_mmCG_THERMAL_INT) & (1u << 24));
+    // Sensor 10: bits 9-17 hold the degrees.
+    b.gpu->regs().poke(4 * orv::si_mmCG_MULT_THERMAL_STATUS, 0x0000A400);
+    uint32_t v = 0, size = 4;
+    EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &v, &size), 0);
+    EXPECT_EQ(v, 82000u);
+    size = 2;
+    EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &v, &size), -22);
+    size = 4;
+    EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, 3, &v, &size), -95);
+    EXPECT_EQ(adev->pm.dpm.thermal.min_temp, 90000);
+    EXPECT_EQ(adev->pm.dpm.thermal.max_temp, 120000);
+  });
+}
+
+TEST(SiDpmBoard, fan_speed_slots) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    EXPECT_TRUE(SiBoard::pi()->fan_is_controlled_by_smc);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_speed_pwm(adev, 128), -22);   // the SMC runs the fan
+    SiBoard::pi()->fan_is_controlled_by_smc = false;
+    b.gpu->regs().poke(4 * orv::si_mmCG_FDO_CTRL1, 200);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_speed_pwm(adev, 128), 0);
+    EXPECT_EQ(b.gpu->regs().peek(4 * orv::si_mmCG_FDO_CTRL0) & 0xFF, 100u);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_speed_pwm(adev, 256), -22);
+    b.gpu->regs().poke(4 * orv::si_mmCG_FDO_CTRL1, 100);
+    b.gpu->regs().poke(4 * orv::si_mmCG_FDO_STATUS, 255u << 9);
+    uint32_t speed = 0;
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_speed_pwm(adev, &speed), 0);
+    EXPECT_EQ(speed, 255u);
+    b.gpu->regs().poke(4 * orv::si_mmCG_FDO_CTRL1, 0);
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_speed_pwm(adev, &speed), -22);
+    adev->pm.no_fan = true;
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_speed_pwm(adev, &speed), -2);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_speed_pwm(adev, 1), -2);
+  });
+}
+
+TEST(SiDpmBoard, an_unusable_fan_table_leaves_the_fan_to_the_driver) {
+  sim::fixtures::SiPowerSpec spec;
+  spec.fan_t_med = spec.fan_t_min;
+  sit::BoardConfig bc;
+  bc.power = &spec;
+  SiBoard b(bc);
+  b.run([&] { EXPECT_FALSE(SiBoard::pi()->fan_is_controlled_by_smc); });
+  EXPECT_TRUE(b.has_line("zeduve: invalid fan table"));
+  EXPECT_EQ(b.smc().count(0x5B), 0u);
+  EXPECT_FALSE(b.smc().fan_control());
+}
+
+TEST(SiDpmBoard, without_vddc_control_no_voltage_table_is_built) {
+  sim::fixtures::SiPowerSpec spec;
+  spec.vddc_gpio = false;
+  sit::BoardConfig bc;
+  bc.power = &spec;
+  SiBoard b(bc);
+  b.run([&] {
+    orv::si_power_info* pi = SiBoard::pi();
+    ASSERT_NE(pi, nullptr);
+    EXPECT_FALSE(pi->voltage_control);
+    EXPECT_EQ(pi->vddc_voltage_table.count, 0u);
+    // The enable went on with the MC register table.
+    EXPECT_EQ(pi->mc_reg_table.num_entries, 2u);
+  });
+}
+
+TEST(SiDpmBlock, dpm_setting_zero_leaves_dpm_disabled) {
+  orv::si_dpm_setting = 0;
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    EXPECT_FALSE(adev->dpm_enabled);
+    EXPECT_EQ(adev->pm.dpm.priv, nullptr);
+  });
+  orv::si_dpm_setting = -1;
+  EXPECT_FALSE(b.has_line("dpm initialized"));
+  EXPECT_FALSE(b.smc().running());
+}
+
+TEST(SiDpmBlock, enable_failure_fails_hardware_init_but_not_resume) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    const orv::zeduve_ip_funcs* f = orv::si_dpm_ip_block.funcs;
+    EXPECT_EQ(f->suspend(adev), 0);
+    EXPECT_FALSE(b.smc().running());
+    b.smc().set_answer(0x5D, sim::SiSmcModel::Answer::Never);
+    EXPECT_EQ(f->resume(adev), 0);
+    EXPECT_FALSE(adev->dpm_enabled);
+    // Resume after the failed enable leaves DPM off.
+    EXPECT_EQ(f->resume(adev), 0);
+    EXPECT_FALSE(adev->dpm_enabled);
+    // Hardware init returns the failure.
+    orv::si_dpm_disable(adev);
+    EXPECT_EQ(f->hw_init(adev), -22);
+    EXPECT_FALSE(adev->dpm_enabled);
+    b.smc().clear_answers();
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// Records when the UVD clocks were set, by the SMC messages sent before.
+size_t uvd_set_at = ~size_t(0);
+sim::SiSmcModel* uvd_smc = nullptr;
+int record_uvd(orv::zeduve_device*, uint32_t, uint32_t) {
+  uvd_set_at = uvd_smc->messages().size();
+  return 0;
+}
+
+size_t switch_with_uvd(SiBoard& b, uint32_t old_top, uint32_t new_top) {
+  size_t at = 0;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    orv::si_power_info* pi = SiBoard::pi();
+    orv::zeduve_asic_funcs funcs = *adev->asic_funcs;
+    const orv::zeduve_asic_funcs* saved = adev->asic_funcs;
+    funcs.set_uvd_clocks = record_uvd;
+    adev->asic_funcs = &funcs;
+    uvd_smc = &b.smc();
+    uvd_set_at = ~size_t(0);
+    orv::mutex_lock(&adev->pm.lock);
+    pi->current_ps.performance_level_count = 1;
+    pi->current_ps.performance_levels[0] = {old_top, 60000, 1000, 0, 0, 0};
+    pi->current_rps.vclk = pi->current_rps.dclk = 0;
+    pi->requested_ps.performance_level_count = 1;
+    pi->requested_ps.performance_levels[0] = {new_top, 60000, 1000, 0, 0, 0};
+    pi->requested_rps.vclk = 53300;
+    pi->requested_rps.dclk = 40000;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_set_power_state(adev), 0);
+    orv::mutex_unlock(&adev->pm.lock);
+    adev->asic_funcs = saved;
+    at = uvd_set_at;
+  });
+  return at;
+}
+
+TEST(SiDpmBoard, uvd_clocks_are_set_before_a_switch_to_a_lower_engine_clock) {
+  SiBoard b;
+  const size_t at = switch_with_uvd(b, 80000, 60000);
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  EXPECT_LT(at, find_msg(ids, 0x10));
+}
+
+TEST(SiDpmBoard, uvd_clocks_are_set_after_a_switch_to_a_higher_engine_clock) {
+  SiBoard b;
+  const size_t at = switch_with_uvd(b, 60000, 80000);
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  const size_t sw = find_msg(ids, 0x20);
+  ASSERT_LT(sw, ids.size());
+  EXPECT_GT(at, sw);
+  EXPECT_NE(at, ~size_t(0));
+}
+
+TEST(SiDpmBoard, disable_switches_the_arbiter_back_to_f0) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::si_power_info* pi = SiBoard::pi();
+    auto& r = b.gpu->regs();
+    r.poke(4 * orv::si_mmMC_ARB_DRAM_TIMING_2, 0x2222);
+    r.poke(4 * orv::si_mmMC_ARB_DRAM_TIMING2_2, 0x3333);
+    r.poke(4 * orv::si_mmMC_ARB_BURST_TIME, 0x15u << 10);
+    b.smc().set_sram_word(pi->arb_table_start, 0x0C000000);
+    orv::mutex_lock(&adev->pm.lock);
+    orv::si_dpm_disable(adev);
+    orv::mutex_unlock(&adev->pm.lock);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_DRAM_TIMING), 0x2222u);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_DRAM_TIMING2), 0x3333u);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_BURST_TIME) & 0x1F, 0x15u);
+    EXPECT_EQ(r.peek(4 * orv::si_mmMC_ARB_CG) & 0xFF, 0x0Au);
+    EXPECT_FALSE(b.smc().running());
+    EXPECT_EQ(b.smc().count(0x84), 1u);
+    // Disable of a stopped SMC does nothing.
+    b.smc().clear_traces();
+    orv::si_dpm_disable(adev);
+    EXPECT_TRUE(b.smc().messages().empty());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SiDpmBoard, svi2_vddc_takes_its_table_from_the_memory_clock_dependency) {
+  sim::fixtures::SiPowerSpec spec;
+  spec.vddc_gpio = false;
+  spec.vddc_svi2 = true;
+  sit::BoardConfig bc;
+  bc.power = &spec;
+  SiBoard b(bc);
+  b.run([&] {
+    orv::si_power_info* pi = SiBoard::pi();
+    ASSERT_NE(pi, nullptr);
+    EXPECT_TRUE(pi->voltage_control_svi2);
+    ASSERT_EQ(pi->vddc_voltage_table.count, spec.vddc_on_mclk.size());
+    for (size_t i = 0; i < spec.vddc_on_mclk.size(); ++i)
+      EXPECT_EQ(pi->vddc_voltage_table.entries[i].value, spec.vddc_on_mclk[i].v);
+    EXPECT_EQ(pi->vddc_voltage_table.mask_low, 0u);
+  });
+  const sim::fixtures::SiSmcTables t;
+  const sit::Sram s{b.smc().sram()};
+  EXPECT_EQ(s.d(t.soft_regs + 0x118), 2u);
+  EXPECT_EQ(s.d(t.soft_regs + 0x11C), 3u);
+  EXPECT_EQ(s.d(t.soft_regs + 0x120), 4u);
+}
+
+}  // namespace

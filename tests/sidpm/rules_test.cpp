@@ -1,0 +1,467 @@
+// The pure parts of SI power management on a bare device record: the
+// firmware name, the adjustment rules, the frequency ratio, the MC register
+// entry, the activity thresholds, TDP limits, the leakage table and the fan
+// table, each against a reference written from the rules themselves.
+#include <cmath>
+
+#include "tests/sidpm/si_fixture.h"
+
+namespace {
+
+using orv::si_performance_level;
+using orv::si_ps;
+using orv::zeduve_ps;
+using sit::BareDevice;
+using sit::on_machine;
+
+TEST(SiSmcName, firmware_file_by_pci_id_and_revision) {
+  struct Row {
+    uint32_t chip;
+    uint16_t device;
+    uint8_t rev;
+    const char* name;
+  } const rows[] = {
+      {orv::CHIP_VEZIZU, 0x6798, 0x00, "zeduve/vezizu_smc.bin"},
+      {orv::CHIP_ROVAZAZI, 0x6811, 0x81, "zeduve/rovazazi_k_smc.bin"},
+      {orv::CHIP_ROVAZAZI, 0x6811, 0x00, "zeduve/rovazazi_smc.bin"},
+      {orv::CHIP_ROVAZAZI, 0x6818, 0x81, "zeduve/rovazazi_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6820, 0x83, "zeduve/vodez_k_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6821, 0x81, "zeduve/vodez_smc.bin"},
+      {orv::CHIP_VODEZ, 0x682b, 0x87, "zeduve/vodez_k_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6610, 0x83, "zeduve/rizov_k_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6604, 0x83, "zeduve/rizov_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6665, 0xc3, "zeduve/ruvo_k_2_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6667, 0x83, "zeduve/dazevo_k_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6660, 0x00, "zeduve/dazevo_smc.bin"},
+  };
+  on_machine([&] {
+    for (const Row& r : rows) {
+      BareDevice d(r.chip, r.device, r.rev);
+      char buf[30];
+      orv::si_smc_firmware_name(d.adev, buf, sizeof(buf));
+      EXPECT_STREQ(buf, r.name) << std::hex << r.device << " rev " << int(r.rev);
+    }
+  });
+}
+
+// A state of the given levels, run through the adjustment rules.
+struct RuleCase {
+  const char* what;
+  uint32_t chip = orv::CHIP_VEZIZU;
+  uint16_t device = sit::kVezizu;
+  uint8_t rev = 0;
+  int crtcs = 0;
+  uint32_t vclk = 0, dclk = 0;
+  std::vector<si_performance_level> in, out;
+};
+
+std::vector<si_performance_level> run_rules(const RuleCase& c) {
+  std::vector<si_performance_level> out;
+  on_machine([&] {
+    BareDevice d(c.chip, c.device, c.rev);
+    d.adev->pm.dpm.new_active_crtc_count = c.crtcs;
+    auto* ps = new si_ps{};
+    zeduve_ps rps{};
+    rps.ps_priv = ps;
+    rps.vclk = c.vclk;
+    rps.dclk = c.dclk;
+    ps->performance_level_count = uint16_t(c.in.size());
+    for (size_t i = 0; i < c.in.size(); ++i) ps->performance_levels[i] = c.in[i];
+    orv::si_apply_state_adjust_rules(d.adev, &rps);
+    for (uint32_t i = 0; i < ps->performance_level_count; ++i) out.push_back(ps->performance_levels[i]);
+    delete ps;
+  });
+  return out;
+}
+
+si_performance_level L(uint32_t sclk, uint32_t mclk, uint16_t vddc, uint16_t vddci) {
+  return {sclk, mclk, vddc, vddci, 0, 0};
+}
+
+TEST(SiRules, adjustment_rule_table) {
+  const RuleCase cases[] = {
+      {"level 0 vddc lowered to the next level's", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 950, 0), L(80000, 70000, 900, 0)}, {L(30000, 20000, 900, 0), L(80000, 70000, 900, 0)}},
+      {"two CRTCs: every level at the highest mclk and the base vddci", orv::CHIP_VEZIZU, sit::kVezizu, 0, 2, 0, 0,
+       {L(30000, 20000, 900, 800), L(40000, 30000, 950, 850), L(50000, 40000, 1000, 900)},
+       {L(30000, 40000, 900, 900), L(40000, 40000, 950, 900), L(50000, 40000, 1000, 900)}},
+      {"UVD clocks: all levels equal", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 53300, 40000,
+       {L(30000, 20000, 900, 800), L(50000, 40000, 1000, 900)},
+       {L(50000, 40000, 1000, 900), L(50000, 40000, 1000, 900)}},
+      {"ratio 6 raises sclk to 30000", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0, {L(20000, 120000, 900, 0)},
+       {L(30000, 120000, 900, 0)}},
+      {"sclk far above mclk lowers mclk by the delta", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(60000, 20000, 900, 0)}, {L(60000, 45000, 900, 0)}},
+      {"Dazevo 0x666f revision 0 caps at 80000/95000", orv::CHIP_DAZEVO, 0x666f, 0x00, 0, 0, 0,
+       {L(100000, 110000, 900, 0)}, {L(80000, 95000, 900, 0)}},
+      {"Dazevo 0x666f revision 1 is not capped", orv::CHIP_DAZEVO, 0x666f, 0x01, 0, 0, 0,
+       {L(100000, 110000, 900, 0)}, {L(100000, 110000, 900, 0)}},
+      {"Rizov revision 0x87 on 0x6611 caps sclk at 78000", orv::CHIP_RIZOV, 0x6611, 0x87, 0, 0, 0,
+       {L(90000, 90000, 900, 0)}, {L(78000, 90000, 900, 0)}},
+      {"vddci far below vddc with an empty VDDCI table stays", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 1200, 900)}, {L(30000, 20000, 1200, 900)}},
+      {"levels rise monotonically", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 30000, 900, 800), L(20000, 20000, 950, 700)}, {L(30000, 30000, 900, 800), L(30000, 30000, 950, 800)}},
+  };
+  for (const RuleCase& c : cases) {
+    const auto got = run_rules(c);
+    ASSERT_EQ(got.size(), c.out.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].sclk, c.out[i].sclk) << c.what << " level " << i;
+      EXPECT_EQ(got[i].mclk, c.out[i].mclk) << c.what << " level " << i;
+      EXPECT_EQ(got[i].vddc, c.out[i].vddc) << c.what << " level " << i;
+      EXPECT_EQ(got[i].vddci, c.out[i].vddci) << c.what << " level " << i;
+    }
+  }
+}
+
+TEST(SiRules, dc_compatible_follows_the_dc_voltage_limit) {
+  on_machine([&] {
+    BareDevice d;
+    d.adev->pm.dpm.dyn_state.max_clock_voltage_on_dc.vddc = 1000;
+    si_ps ps{};
+    zeduve_ps rps{};
+    rps.ps_priv = &ps;
+    ps.performance_level_count = 1;
+    ps.performance_levels[0] = L(30000, 20000, 1000, 0);
+    orv::si_apply_state_adjust_rules(d.adev, &rps);
+    EXPECT_TRUE(ps.dc_compatible);
+    // On AC power the DC limit does not cap the level, which then exceeds it.
+    ps.performance_levels[0] = L(30000, 20000, 1200, 0);
+    d.adev->pm.dpm.dyn_state.max_clock_voltage_on_dc.vddc = 1100;
+    d.adev->pm.ac_power = true;
+    orv::si_apply_state_adjust_rules(d.adev, &rps);
+    EXPECT_FALSE(ps.dc_compatible);
+  });
+}
+
+TEST(SiRules, ddr3_never_reports_the_vblank_too_short) {
+  on_machine([&] {
+    BareDevice d;
+    d.adev->gmc.vram_type = 3;
+    EXPECT_FALSE(orv::si_dpm_funcs.vblank_too_short(d.adev));
+  });
+}
+
+TEST(SiRules, forcing_an_unknown_level_records_it_and_sends_nothing) {
+  on_machine([&] {
+    BareDevice d;   // no registers: a message would fault
+    EXPECT_EQ(orv::si_dpm_funcs.force_performance_level(d.adev, 0x10), 0);
+    EXPECT_EQ(d.adev->pm.dpm.forced_level, 0x10u);
+  });
+}
+
+TEST(SiTables, frequency_ratio_of_the_memory_clock) {
+  struct Row {
+    uint32_t vram, mclk;
+    bool strobe;
+    uint8_t ratio;
+  } const rows[] = {
+      {5, 40000, true, 0x10 | 12}, {5, 12000, true, 0x10}, {5, 50000, true, 0x1f}, {5, 64999, false, 0},
+      {5, 70000, false, 2},        {5, 140000, false, 15}, {3, 80000, false, 15},  {3, 9999, false, 0},
+      {3, 10000, false, 1},        {3, 40000, true, 0x10 | 7},
+  };
+  on_machine([&] {
+    BareDevice d;
+    for (const Row& r : rows) {
+      d.adev->gmc.vram_type = r.vram;
+      EXPECT_EQ(orv::si_get_mclk_frequency_ratio(d.adev, r.mclk, r.strobe), r.ratio)
+          << "type " << r.vram << " mclk " << r.mclk;
+    }
+  });
+}
+
+TEST(SiTables, mc_register_entry_by_memory_clock) {
+  on_machine([&] {
+    BareDevice d;
+    orv::si_mc_reg_table& t = d.pi->mc_reg_table;
+    t.last = 3;
+    t.num_entries = 2;
+    t.valid_flag = 0x5;   // registers 0 and 2 vary
+    t.mc_reg_table_entry[0] = {50000, {0x10, 0x20, 0x30}};
+    t.mc_reg_table_entry[1] = {100000, {0x11, 0x20, 0x31}};
+    uint8_t set[64];
+    const struct {
+      uint32_t mclk, r0, r2;
+    } rows[] = {{40000, 0x10, 0x30}, {50000, 0x10, 0x30}, {90000, 0x11, 0x31}, {120000, 0x11, 0x31}};
+    for (const auto& r : rows) {
+      si_performance_level pl = L(30000, r.mclk, 900, 0);
+      orv::si_convert_mc_reg_table_entry_to_smc(d.adev, &pl, set);
+      const sit::Sram s{set};
+      EXPECT_EQ(s.d(0), r.r0) << r.mclk;
+      EXPECT_EQ(s.d(4), r.r2) << r.mclk;
+      EXPECT_EQ(s.d(8), 0u) << r.mclk;
+    }
+  });
+}
+
+// The activity thresholds as the rule states them, in plain integers.
+struct AtRef {
+  uint32_t up, down;
+};
+std::vector<AtRef> at_reference(const std::vector<uint32_t>& sclk, uint32_t bsp, uint32_t pbsp) {
+  std::vector<AtRef> out(sclk.size(), {0, 0});
+  if (sclk.size() < 2) {
+    out[0] = {0xffff, 0};
+    return out;
+  }
+  for (size_t i = 0; i + 1 < sclk.size(); ++i) {
+    const long long t = 1000 * (long long)(i + 1), h = 500;
+    long long th, tl;
+    const long long fh = sclk[i + 1], fl = sclk[i];
+    if (fh && fl && fl <= fh) {
+      const long long k = 100 * fh / fl;
+      const long long t1 = t * (k - 100);
+      const long long a = (1000 * (100 * h + t1) / (10000 + t1 / 100) + 5) / 10;
+      const long long ah = (a * t + 5000) / 10000;
+      th = t - ah;
+      tl = t + (a - ah);
+    } else {
+      th = t - 250;
+      tl = t + 250;
+    }
+    out[i].up = uint32_t(tl * bsp / 20000) & 0xffff;
+    out[i + 1] = {0xffff, uint32_t(th * (i + 2 == sclk.size() ? pbsp : bsp) / 20000) & 0xffff};
+  }
+  return out;
+}
+
+TEST(SiEnable, activity_thresholds_against_the_reference) {
+  const std::vector<std::vector<uint32_t>> states = {
+      {30000}, {30000, 60000}, {30000, 50000, 80000, 100000}, {60000, 30000}, {0, 30000}};
+  on_machine([&] {
+    BareDevice d;
+    d.pi->bsp = 1200;
+    d.pi->pbsp = 30000;
+    for (const auto& sclks : states) {
+      si_ps ps{};
+      ps.performance_level_count = uint16_t(sclks.size());
+      for (size_t i = 0; i < sclks.size(); ++i) ps.performance_levels[i].sclk = sclks[i];
+      std::vector<uint8_t> levels(148 * 5, 0);
+      ASSERT_EQ(orv::si_populate_activity_thresholds(d.adev, &ps, levels.data()), 0);
+      const auto ref = at_reference(sclks, d.pi->bsp, d.pi->pbsp);
+      const sit::Sram s{levels.data()};
+      for (size_t i = 0; i < sclks.size(); ++i) {
+        EXPECT_EQ(s.d(148 * i + 8) & 0xffff, ref[i].up) << sclks.size() << " levels, level " << i;
+        EXPECT_EQ(s.d(148 * i + 8) >> 16, ref[i].down) << sclks.size() << " levels, level " << i;
+      }
+    }
+  });
+}
+
+TEST(SiEnable, thirty_to_sixty_thousand_gives_k_200) {
+  // k = 100 * 60000 / 30000 = 200: t1 = 1000 * 100, a = (1000 * 150000 / 11000 + 5) / 10 = 1364,
+  // ah = 136, th = 864, tl = 2228.
+  on_machine([&] {
+    BareDevice d;
+    d.pi->bsp = 20000;
+    d.pi->pbsp = 20000;
+    si_ps ps{};
+    ps.performance_level_count = 2;
+    ps.performance_levels[0].sclk = 30000;
+    ps.performance_levels[1].sclk = 60000;
+    std::vector<uint8_t> levels(148 * 2, 0);
+    ASSERT_EQ(orv::si_populate_activity_thresholds(d.adev, &ps, levels.data()), 0);
+    const sit::Sram s{levels.data()};
+    EXPECT_EQ(s.d(8), 2228u);
+    EXPECT_EQ(s.d(148 + 8), 864u << 16 | 0xffff);
+  });
+}
+
+TEST(SiEnable, more_than_eight_levels_are_refused) {
+  on_machine([&] {
+    BareDevice d;
+    si_ps ps{};
+    ps.performance_level_count = 9;
+    std::vector<uint8_t> levels(148 * 9, 0);
+    EXPECT_EQ(orv::si_populate_activity_thresholds(d.adev, &ps, levels.data()), -22);
+  });
+}
+
+TEST(SiTune, tdp_limit_cases) {
+  struct Row {
+    uint32_t tdp, near, adj, od;
+    int r;
+    uint32_t t, n, s;
+  } const rows[] = {
+      {100, 90, 0, 20, 0, 100, 90, 72},
+      {100, 5, 10, 20, -22, 0, 0, 0},     // delta 10 is not below 5
+      {100, 90, 10, 20, 0, 90, 80, 64},
+      {100, 90, 30, 20, -22, 0, 0, 0},    // beyond the overdrive limit
+      {100, 90, 100, 100, -22, 0, 0, 0},  // tdp 0
+      {100, 120, 0, 20, -22, 0, 0, 0},    // near above tdp
+  };
+  for (const Row& r : rows) {
+    uint32_t t = 0, n = 0, s = 0;
+    EXPECT_EQ(orv::si_calculate_tdp_limits(r.tdp, r.near, r.adj, r.od, &t, &n, &s), r.r) << r.tdp << "/" << r.near;
+    if (r.r) continue;
+    EXPECT_EQ(t, r.t);
+    EXPECT_EQ(n, r.n);
+    EXPECT_EQ(s, r.s);
+  }
+}
+
+TEST(SiTune, leakage_table_voltage_range) {
+  uint32_t v0, step, max;
+  ASSERT_EQ(orv::si_leakage_lut_range(900, 1200, 12, &v0, &step, &max), 0);
+  EXPECT_EQ(step, 13u);
+  EXPECT_EQ(v0, 797u);
+  EXPECT_EQ(max, 1200u);
+  EXPECT_EQ(orv::si_leakage_lut_range(900, 1200, 101, &v0, &step, &max), -22);
+  EXPECT_EQ(orv::si_leakage_lut_range(1300, 1200, 0, &v0, &step, &max), -22);
+  EXPECT_EQ(orv::si_leakage_lut_range(0, 1200, 12, &v0, &step, &max), -22);
+  EXPECT_EQ(orv::si_leakage_lut_range(900, 0, 12, &v0, &step, &max), -22);
+}
+
+// The 32.32 arithmetic re-implemented from its description.
+namespace ref {
+int m(int64_t x) {
+  const uint64_t u = uint64_t(x), s = u >> 63;
+  for (int b = 62; b >= 1; --b)
+    if (((u >> b) & 1) != s) return b;
+  return 0;
+}
+int64_t mul(int64_t a, int64_t b) {
+  int s = m(a) + m(b) - 61;
+  if (s > 0) {
+    a >>= (s + 1) / 2;
+    b >>= s / 2;
+  } else {
+    s = 0;
+  }
+  const int64_t p = a * b;
+  return s > 32 ? int64_t(uint64_t(p) << (s - 32)) : p >> (32 - s);
+}
+int64_t div(int64_t a, int64_t b) {
+  const int k = 62 - m(a);
+  a = int64_t(uint64_t(a) << k);
+  if (k < 32) b >>= 32 - k;
+  int64_t q = a / b;
+  if (k > 32) q >>= k - 32;
+  return q;
+}
+int64_t exp(int64_t x) {
+  const int64_t one = int64_t(1) << 32;
+  const int64_t y = x < 0 ? -x : x;
+  int64_t sum = one, term = y, n = 1;
+  while (term >= one / 1000000) {
+    sum += term;
+    ++n;
+    term = mul(term, y / n);
+  }
+  return x < 0 ? div(one, sum) : sum;
+}
+}  // namespace ref
+
+TEST(SiTune, fixed_point_exp_matches_the_reference_and_double) {
+  for (int64_t milli = -3000; milli <= 3000; milli += 137) {
+    const int64_t x = (int64_t(milli) << 32) / 1000;
+    EXPECT_EQ(orv::si_fixed_exp(x), ref::exp(x)) << milli;
+    const double got = double(orv::si_fixed_exp(x)) / 4294967296.0;
+    EXPECT_NEAR(got, std::exp(double(milli) / 1000), 1e-4 * std::exp(double(milli) / 1000)) << milli;
+  }
+}
+
+TEST(SiTune, leakage_values_within_tolerance_of_double) {
+  // The Vezizu coefficients at every row temperature and a spread of voltages.
+  const orv::si_leakage_coefficients c = {0, 0, 4521550, 309631529, -1270850, 4513710, 40};
+  double worst = 0;
+  for (int row = 0; row < 16; ++row) {
+    const int t = 1000 * (4 * row + 60);
+    for (uint16_t v = 800; v <= 1250; v += 50) {
+      const uint32_t got = orv::si_calculate_leakage(50, &c, v, t);
+      const double V = v / 1000.0, T = t / 1000.0;
+      const double a = c.t_slope / 1e8 * V + c.t_intercept / 1e8;
+      const double kt = std::exp(a * T) / std::exp(a * c.t_ref);
+      const double kv = c.av / 1e8 * std::exp(c.bv / 1e8 * V);
+      const double want = 50 / 100.0 * kt * kv * V * 1000;
+      const double err = std::fabs(double(got) - want) / (want > 1 ? want : 1);
+      if (err > worst) worst = err;
+    }
+  }
+  // Truncations of the fixed-point chain stay within half a percent.
+  EXPECT_LT(worst, 0.005);
+}
+
+TEST(SiFan, a_fan_table_that_divides_by_zero_is_refused) {
+  on_machine([&] {
+    BareDevice d;
+    uint8_t out[36];
+    d.adev->pm.dpm.fan = {};
+    d.adev->pm.dpm.fan.t_min = 4500;
+    d.adev->pm.dpm.fan.t_med = 4500;
+    d.adev->pm.dpm.fan.t_high = 8000;
+    EXPECT_EQ(orv::si_build_fan_table(d.adev, 200, 2700, out), -22);
+    d.adev->pm.dpm.fan.t_med = 6000;
+    d.adev->pm.dpm.fan.t_high = 6000;
+    EXPECT_EQ(orv::si_build_fan_table(d.adev, 200, 2700, out), -22);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SiTune, containment_values_per_level) {
+  on_machine([&] {
+    BareDevice d;
+    d.pi->enable_power_containment = true;
+    si_ps ps{};
+    zeduve_ps rps{};
+    rps.ps_priv = &ps;
+    ps.performance_level_count = 3;
+    ps.performance_levels[0].sclk = 30000;
+    ps.performance_levels[1].sclk = 30000;   // equal: no pulse skipping
+    ps.performance_levels[2].sclk = 60000;
+    std::vector<uint8_t> state(4 + 148 * 3, 0);
+    state[1] = 3;
+    uint8_t* levels = state.data() + 4;
+    // Standard voltages 900, 900 and 1000 mV.
+    const uint16_t std_v[3] = {900, 900, 1000};
+    for (int i = 0; i < 3; ++i) {
+      levels[148 * i + 96] = uint8_t(std_v[i] >> 8);
+      levels[148 * i + 97] = uint8_t(std_v[i]);
+    }
+    ASSERT_EQ(orv::si_populate_power_containment_values(d.adev, &rps, levels), 0);
+    const sit::Sram s{levels};
+    EXPECT_EQ(s.b(132), 0u);
+    EXPECT_EQ(s.b(148 + 132), 0u);                          // equal clocks
+    EXPECT_EQ(s.b(148 + 137), 10u);
+    EXPECT_EQ(s.b(148 + 138), 5u);
+    EXPECT_EQ(s.b(148 + 139), 20u);
+    EXPECT_EQ(s.w(148 + 142), uint32_t(1024ull * 900 * 900 * 1010 / 1000 / (900 * 900)));
+    // Level 2: min = 30000 * 99 / 100 = 29700, at least level 0's 30000.
+    EXPECT_EQ(s.b(296 + 132), 256u * (60000 - 30000) / 60000);
+    EXPECT_EQ(s.w(296 + 142), uint32_t(1024ull * 1000 * 1000 * 1010 / 1000 / (900 * 900)));
+    // A level count other than the SMC state's is refused.
+    state[1] = 2;
+    EXPECT_EQ(orv::si_populate_power_containment_values(d.adev, &rps, levels), -22);
+  });
+}
+
+TEST(SiTune, sq_ramping_by_threshold) {
+  on_machine([&] {
+    BareDevice d;
+    d.pi->enable_sq_ramping = true;
+    d.adev->pm.dpm.sq_ramping_threshold = 50000;
+    si_ps ps{};
+    zeduve_ps rps{};
+    rps.ps_priv = &ps;
+    ps.performance_level_count = 2;
+    ps.performance_levels[0].sclk = 30000;
+    ps.performance_levels[1].sclk = 50000;
+    std::vector<uint8_t> state(4 + 148 * 2, 0);
+    state[1] = 2;
+    ASSERT_EQ(orv::si_populate_sq_ramping_values(d.adev, &rps, state.data() + 4), 0);
+    const sit::Sram s{state.data() + 4};
+    EXPECT_EQ(s.d(104), 0x3FFF3FFFu);
+    EXPECT_EQ(s.d(108), 0x7BFF3FFFu);
+    EXPECT_EQ(s.d(148 + 104), 0x3FFF0012u);
+    EXPECT_EQ(s.d(148 + 108), 0x781E0015u);
+    d.adev->pm.dpm.sq_ramping_threshold = 0;
+    ASSERT_EQ(orv::si_populate_sq_ramping_values(d.adev, &rps, state.data() + 4), 0);
+    EXPECT_FALSE(d.pi->enable_sq_ramping);
+  });
+}
+
+}  // namespace
