@@ -30,7 +30,7 @@ void compare_guard_colours(const drm_mm_node* hole_node, u32 color, u64* start, 
 u64 aligned_capacity(const drm_mm_node* n, int c) {
   const u64 mask = (u64{1} << DRM_MM_ALIGN_SHIFTS[c]) - 1;
   const u64 pad = (0 - (n->start + n->size)) & mask;
-  return n->free_size > pad ? n->free_size - pad : 0;
+  return std::min<u64>(n->free_size > pad ? n->free_size - pad : 0, DRM_MM_ALIGNED_MAX);
 }
 
 // Recomputes one tree's aligned capacities bottom-up; "" or what is stale.
@@ -70,8 +70,9 @@ TEST_P(mm_compare, every_search_chooses_the_hole_the_earlier_search_chose) {
   const int seed = GetParam();
   std::mt19937_64 rng(0x5eed0000u + seed);
   const bool colours = seed % 4 == 3;
-  // Small spans fill up and fragment; the largest reaches many tree levels.
-  const u64 span = seed % 2 ? u64{1} << 22 : u64{1} << 18;
+  // Small spans fill up and fragment; the larger reach many tree levels; the
+  // largest holds nodes beyond the capacities the trees record exactly.
+  const u64 span = seed == 6 ? u64{1} << 40 : seed % 2 ? u64{1} << 22 : u64{1} << 18;
   const u64 base = seed % 3 == 0 ? 0 : 0x1000 * seed + 5;
   side a, b;  // a: the allocator, b: the earlier searches
   drm_mm_init(&a.mm, base, span);
@@ -91,7 +92,8 @@ TEST_P(mm_compare, every_search_chooses_the_hole_the_earlier_search_chose) {
     const unsigned what = rng() % 16;
     if ((what < 10 && !spare.empty()) || live.empty()) {
       const int i = spare.back();
-      const u64 size = rng() % 8 == 0 ? 1 + rng() % 20000 : 1 + rng() % 4000;
+      u64 size = rng() % 8 == 0 ? 1 + rng() % 20000 : 1 + rng() % 4000;
+      if (span > (u64{1} << 32) && rng() % 4 == 0) size = 1 + rng() % (span / 8);
       const u64 alignment = rng() % 5 == 0 ? rng() % 70000 : aligns[rng() % std::size(aligns)];
       const u32 color = colours ? rng() % 3 : 0;
       u32 mode = modes[rng() % 4];

@@ -48,11 +48,14 @@ inline u64 subtree_max_free(const rb_node* rb) { return rb ? addr_node(rb)->subt
 constexpr int kClasses = DRM_MM_ALIGN_CLASSES;
 
 // The largest node aligned to 2^DRM_MM_ALIGN_SHIFTS[c] the hole after node
-// could hold (0: none).
-inline u64 hole_capacity(const drm_mm_node* node, int c) {
+// could hold (0: none), at most DRM_MM_ALIGNED_MAX as the trees record it.
+// Requests of that size or more do not use the classes, so for the others
+// "recorded >= size" is exactly "capacity >= size".
+inline u32 hole_capacity(const drm_mm_node* node, int c) {
   const u64 mask = (u64{1} << DRM_MM_ALIGN_SHIFTS[c]) - 1;
   const u64 pad = (0 - __drm_mm_hole_node_start(node)) & mask;
-  return node->free_size > pad ? node->free_size - pad : 0;
+  const u64 capacity = node->free_size > pad ? node->free_size - pad : 0;
+  return capacity < DRM_MM_ALIGNED_MAX ? static_cast<u32>(capacity) : DRM_MM_ALIGNED_MAX;
 }
 
 // --- augmented values -------------------------------------------------------
@@ -93,20 +96,22 @@ u64 compute_max_free(const drm_mm_node* node) {
 template <bool ByAddr>
 struct aligned_aug {
   static drm_mm_node* of(const rb_node* rb) { return ByAddr ? addr_node(rb) : size_node(rb); }
-  static u64* vals(drm_mm_node* n) { return ByAddr ? n->subtree_max_aligned_by_addr : n->subtree_max_aligned_by_size; }
-  static const u64* vals(const drm_mm_node* n) {
+  static u32* vals(drm_mm_node* n) { return ByAddr ? n->subtree_max_aligned_by_addr : n->subtree_max_aligned_by_size; }
+  static const u32* vals(const drm_mm_node* n) {
     return ByAddr ? n->subtree_max_aligned_by_addr : n->subtree_max_aligned_by_size;
   }
   static const rb_node* link(const drm_mm_node* n) { return ByAddr ? &n->rb_free_addr : &n->rb_free_size; }
-  static u64 sub(const rb_node* rb, int c) { return rb ? vals(of(rb))[c] : 0; }
+  static u32 sub(const rb_node* rb, int c) { return rb ? vals(of(rb))[c] : 0; }
   // Recomputes node's values from its own hole and its children; true when
   // one changed.
   static bool update(drm_mm_node* node) {
     const rb_node* rb = link(node);
-    u64* v = vals(node);
+    u32* v = vals(node);
     bool changed = false;
     for (int c = 0; c < kClasses; c++) {
-      const u64 m = max64(hole_capacity(node, c), max64(sub(rb->rb_left, c), sub(rb->rb_right, c)));
+      u32 m = hole_capacity(node, c);
+      if (sub(rb->rb_left, c) > m) m = sub(rb->rb_left, c);
+      if (sub(rb->rb_right, c) > m) m = sub(rb->rb_right, c);
       if (v[c] != m) {
         v[c] = m;
         changed = true;
@@ -441,9 +446,10 @@ bool hole_fits(const drm_mm* mm, const drm_mm_node* hole_node, u64 hole_start, u
 }
 
 // The largest kept alignment class dividing an alignment (0 for none), or -1
-// when no class applies or a colour callback may move the holes' bounds.
-int aligned_class(const drm_mm* mm, u64 alignment) {
-  if (!alignment || mm->color_adjust) return -1;
+// when no class applies, a colour callback may move the holes' bounds or the
+// size is beyond what the trees record.
+int aligned_class(const drm_mm* mm, u64 size, u64 alignment) {
+  if (!alignment || mm->color_adjust || size >= DRM_MM_ALIGNED_MAX) return -1;
   int cls = -1;
   for (int c = 0; c < kClasses; c++)
     if (!(alignment & ((u64{1} << DRM_MM_ALIGN_SHIFTS[c]) - 1))) cls = c;
@@ -539,7 +545,7 @@ int drm_mm_insert_node_in_range(drm_mm* mm, drm_mm_node* node, u64 size, u64 ali
   hole_request req;
   init_request(&req, size, alignment, color, range_start, range_end, mode);
   const bool once = mode & DRM_MM_INSERT_ONCE;
-  const int cls = aligned_class(mm, req.alignment);
+  const int cls = aligned_class(mm, size, req.alignment);
 
   for (drm_mm_node* hole = first_hole(mm, range_start, range_end, size, req.mode); hole;
        hole = once ? nullptr : next_hole(mm, hole, size, req.mode, cls)) {
