@@ -1,7 +1,8 @@
 // The range allocator at 1k, 10k and 100k nodes: filling an allocator with N
 // nodes of mixed sizes (best fit and low address, with alignments), then
-// churn (remove a random node, insert a new one) at that fill, then removing
-// everything, without and with alignments.  Reports nanoseconds per
+// churn (remove a random node, insert a new one) at that fill, inserts alone
+// at that fill (a batch of random nodes removed untimed, then inserted again
+// timed), then removing everything, without and with alignments.  Reports nanoseconds per
 // operation and how they grow with N: without alignment the tree searches
 // make the cost grow with log N (and the cache misses of a larger working
 // set); with alignments a search also visits every hole that is large enough
@@ -33,7 +34,7 @@ double ns_since(clock_type::time_point t0, size_t ops) {
 }
 
 struct result {
-  double fill, churn, drain;
+  double fill, churn, insert, drain;
 };
 
 result run(size_t n, u32 mode, bool aligned) {
@@ -62,6 +63,26 @@ result run(size_t n, u32 mode, bool aligned) {
   }
   res.churn = ns_since(t0, churn_ops);
 
+  double insert_ns = 0;
+  size_t inserts = 0;
+  std::vector<drm_mm_node*> batch;
+  for (size_t round = 0; round < churn_ops / 64; ++round) {
+    batch.clear();
+    for (int k = 0; k < 64; ++k) {
+      drm_mm_node& node = nodes[r.next() % n];
+      if (drm_mm_node_allocated(&node)) {
+        drm_mm_remove_node(&node);
+        batch.push_back(&node);
+      }
+    }
+    t0 = clock_type::now();
+    for (drm_mm_node* node : batch)
+      (void)drm_mm_insert_node_generic(&mm, node, size_of(), align_of(r.next()), 0, mode);
+    insert_ns += std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
+    inserts += batch.size();
+  }
+  res.insert = inserts ? insert_ns / static_cast<double>(inserts) : 0;
+
   t0 = clock_type::now();
   for (auto& node : nodes)
     if (drm_mm_node_allocated(&node)) drm_mm_remove_node(&node);
@@ -82,7 +103,7 @@ int main() {
                {DRM_MM_INSERT_EVICT, "evict"}};
   printf("range allocator, ns per operation (fill = insert into a growing allocator,\n"
          "churn = remove + insert at that fill, drain = remove)\n");
-  printf("%-6s %8s %10s %10s %10s\n", "mode", "nodes", "fill", "churn", "drain");
+  printf("%-6s %8s %10s %10s %10s %10s\n", "mode", "nodes", "fill", "churn", "insert", "drain");
   for (bool aligned : {false, true}) {
     printf(aligned ? "\nsizes 1..4000, alignments none, 16, 64 or 4096\n" : "\nsizes 1..4000, no alignment\n");
     for (auto& m : modes) {
@@ -90,8 +111,8 @@ int main() {
       for (size_t n : counts) {
         result r = run(n, m.mode, aligned);
         if (n == counts[0]) first = r;
-        printf("%-6s %8zu %10.1f %10.1f %10.1f   (churn x%.2f of 1k)\n", m.name, n, r.fill, r.churn, r.drain,
-               r.churn / first.churn);
+        printf("%-6s %8zu %10.1f %10.1f %10.1f %10.1f   (churn x%.2f, insert x%.2f of 1k)\n", m.name, n, r.fill,
+               r.churn, r.insert, r.drain, r.churn / first.churn, r.insert / first.insert);
       }
     }
   }

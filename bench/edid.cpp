@@ -126,7 +126,7 @@ int main() {
     adap.algo = &kDdcAlgo;
     if (i2c_add_adapter(&adap) != 0) return;
     printf("probe over DDC (blocks, time per probe, per block, reads per block):\n");
-    double first_per_block = 0;
+    double first_per_block = 0, first_read_per_block = 0;
     for (int blocks : {2, 16, 64, 256}) {
       Bytes cta = sim::fixtures::cta_block({sim::fixtures::cta_video_block({16, 4, 3}),
                                             sim::fixtures::cta_hdmi_vsdb(0x1000, 60)});
@@ -135,22 +135,29 @@ int main() {
       Ddc ddc{&e};
       g_ddc = &ddc;
       const int rounds = blocks >= 64 ? 50 : 400;
+      double read_s = 0;
       double t0 = now_s();
       for (int i = 0; i < rounds; i++) {
         ddc.reads.assign(static_cast<size_t>(blocks), 0);
+        const double r0 = now_s();
         edid* got = drm_edid_get_via_ddc(&conn, &adap);
+        read_s += now_s() - r0;
         if (!got || got->extensions != blocks - 1) printf("probe failed\n");
         drm_edid_add_modes(&conn, got);
         free_modes(&conn);
         kfree(got);
       }
       double us = (now_s() - t0) * 1e6 / rounds;
+      const double read_per_block = read_s * 1e6 / rounds / blocks;
+      if (!first_read_per_block) first_read_per_block = read_per_block;
       int max_reads = 0;
       for (int r : ddc.reads) max_reads = r > max_reads ? r : max_reads;
       double per_block = us / blocks;
       if (!first_per_block) first_per_block = per_block;
       printf("  %3d blocks  %9.2f us  %6.2f us/block (x%.2f of 2 blocks)  reads per block <= %d\n", blocks, us,
              per_block, per_block / first_per_block, max_reads);
+      printf("              of which the read over DDC %6.2f us/block (x%.2f of 2 blocks)\n", read_per_block,
+             read_per_block / first_read_per_block);
     }
     i2c_del_adapter(&adap);
   });

@@ -47,7 +47,20 @@ struct drm_mm_node {
   u64 free_size;         // the hole after this node; 0 when none follows
   u64 subtree_max_free;  // largest free_size in the rb_free_addr subtree
   unsigned long flags;   // bit 0 allocated, bit 1 taken out by a scan
+  // Kept by the allocator for aligned searches, after the fields above: for
+  // each alignment class (DRM_MM_ALIGN_SHIFTS), the largest node of that
+  // alignment a hole of the subtree could hold, in each hole tree, at most
+  // DRM_MM_ALIGNED_MAX (a larger one is recorded as that).  A search skips
+  // subtrees that cannot hold its aligned node.
+  u32 subtree_max_aligned_by_addr[4];
+  u32 subtree_max_aligned_by_size[4];
 };
+
+// The alignment classes the hole trees keep capacities for: 2^3, 2^6, 2^9
+// and 2^12 units.
+inline constexpr int DRM_MM_ALIGN_CLASSES = 4;
+inline constexpr u8 DRM_MM_ALIGN_SHIFTS[DRM_MM_ALIGN_CLASSES] = {3, 6, 9, 12};
+inline constexpr u32 DRM_MM_ALIGNED_MAX = 0xFFFFFFFFu;
 
 struct drm_mm {
   // Optional: may shrink [*start, *end) of the hole after node for a node

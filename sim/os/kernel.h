@@ -227,14 +227,15 @@ class Kernel {
   // as much as twenty page mappings (more on a paravirtual host).  So an
   // unmapped kernel page of RAM or device memory keeps its host mapping for
   // a while: a later mapping of the same frame at the same address reuses it
-  // with no host call, a mapping of another frame replaces it, freeing its
-  // range drops it, and at kHeldUnmapsMax held pages they all go in as few
-  // host calls as their runs need.  In host-asan a held page is poisoned, so
+  // with no host call, a mapping of another frame replaces it, freeing a
+  // range holds its mapped pages the same way, and at kHeldUnmapsMax held
+  // pages they all go in as few host calls as their runs need.  In host-asan a held page is poisoned, so
   // a touch is reported at once; ORV_SIM_EAGER_UNMAP=1 unmaps at once.
   static constexpr uint32_t kHeldUnmapsMax = 256;
   std::unordered_map<uint32_t, uint32_t> held_unmaps;  // va -> its former page-table entry
   bool eager_unmap = false;
   void drop_held(uint32_t va, uint32_t pages);  // the range is about to get new host mappings
+  static constexpr uint32_t kFlushGapMax = 4;  // pages a flush's host call may bridge
   void flush_held_unmaps();
   uint32_t lookup(uint32_t va);                    // PTE or 0
   uint32_t kspace_alloc(uint32_t bytes);           // page-aligned, guarded, unmapped

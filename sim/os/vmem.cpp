@@ -254,12 +254,28 @@ void Kernel::flush_held_unmaps() {
   for (const auto& h : held_unmaps) pages.push_back(h.first);
   held_unmaps.clear();
   std::sort(pages.begin(), pages.end());
-  // One host call per run of neighbouring pages.
+  // One host call per run of neighbouring pages.  A run also spans a short
+  // gap of kernel pages that are neither present nor registers (the guard
+  // page between two released ranges, say): they have no accessible host
+  // mapping, so reserving them again changes nothing, and every host call
+  // costs a TLB flush.
+  auto inaccessible = [this](uint32_t va) {
+    return va >= kKernelBase && !lookup(va) && !mmio_kpages[(va - kKernelBase) / kPage].handler;
+  };
+  auto gap_bridges = [&](uint32_t from, uint32_t to) {
+    if (to - from > kFlushGapMax * kPage) return false;
+    for (uint32_t v = from; v != to; v += kPage)
+      if (!inaccessible(v)) return false;
+    return true;
+  };
   for (size_t i = 0; i < pages.size();) {
     size_t j = i + 1;
-    while (j < pages.size() && pages[j] == pages[j - 1] + kPage) ++j;
-    host_reserve(pages[i], (j - i) * kPage, false);
-    unpoison(pages[i], uint32_t(j - i) * kPage);
+    while (j < pages.size() &&
+           (pages[j] == pages[j - 1] + kPage || gap_bridges(pages[j - 1] + kPage, pages[j])))
+      ++j;
+    const uint32_t bytes = pages[j - 1] + kPage - pages[i];
+    host_reserve(pages[i], bytes, false);
+    for (size_t k = i; k < j; ++k) unpoison(pages[k], kPage);
     i = j;
   }
 }
@@ -344,13 +360,30 @@ bool Kernel::kspace_release(uint32_t start) {
   uint32_t region = it->second;
   kspace_region.erase(it);
   uint32_t end = start + region - kPage;
-  for (uint32_t v = start; v < end; v += kPage) {
-    if (uint32_t* pte = pte_slot(v, false)) *pte = 0;
-    MmioPage& m = mmio_kpages[(v - kKernelBase) / kPage];
-    if (m.handler) m = MmioPage{};
+  if (eager_unmap) {
+    for (uint32_t v = start; v < end; v += kPage) {
+      if (uint32_t* pte = pte_slot(v, false)) *pte = 0;
+      MmioPage& m = mmio_kpages[(v - kKernelBase) / kPage];
+      if (m.handler) m = MmioPage{};
+    }
+    if (!held_unmaps.empty()) drop_held(start, (region - kPage) / kPage);
+    host_reserve(start, region - kPage, false);
+  } else {
+    // The range's host mappings go as unmapped pages do: a page still
+    // mapped is held back (and poisoned in host-asan); one held already
+    // stays held; the others (never mapped, or registers) are inaccessible
+    // on the host already.
+    for (uint32_t v = start; v < end; v += kPage) {
+      MmioPage& m = mmio_kpages[(v - kKernelBase) / kPage];
+      const bool registers = m.handler != nullptr;
+      if (registers) m = MmioPage{};
+      uint32_t* pte = pte_slot(v, false);
+      const uint32_t old = pte ? *pte : 0;
+      if (pte) *pte = 0;
+      if (!registers && (old & orv::os::kPagePresent) && held_unmaps.emplace(v, old).second) poison(v, kPage);
+    }
+    if (held_unmaps.size() >= kHeldUnmapsMax) flush_held_unmaps();
   }
-  if (!held_unmaps.empty()) drop_held(start, (region - kPage) / kPage);
-  host_reserve(start, region - kPage, false);
   region_free(kspace_free, start - kPage, region);
   return true;
 }

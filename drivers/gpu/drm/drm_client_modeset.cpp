@@ -411,7 +411,20 @@ struct pick_search {
   pick_entry* table;
   u32 capacity, used;  // capacity a power of two, kept at most three quarters full
   bool failed;         // the table could not grow
+  // Dense form, for a few CRTCs on a device with several: the state is a
+  // mask of compact bits (CRTC index -> bit), and the table has one entry
+  // per (n, state), found by its index instead of by hashing.  It holds no
+  // more entries than the hashed table reaches once every subset of CRTCs is
+  // used, and stays small enough to come from the small-object heap.
+  u32 states;        // 2^CRTCs in the dense form, else 0
+  u8 bit_of[32];     // compact bit of each CRTC index
 };
+
+// The state bit of a CRTC on a device with several.
+u32 pick_crtc_bit(const pick_search* s, const drm_crtc* crtc) {
+  return s->states ? 1u << s->bit_of[drm_crtc_index(crtc)] : drm_crtc_mask(crtc);
+}
+
 
 u32 pick_hash(u32 level, u32 state, u32 capacity) {
   u32 h = level * 0x9E3779B1u ^ (state + 0x7F4A7C15u) * 0x85EBCA77u;
@@ -438,19 +451,27 @@ bool pick_grow(pick_search* s) {
   return true;
 }
 
+// The kept result of (n, state), or nullptr.
+const pick_entry* pick_find(const pick_search* s, u32 level, u32 state) {
+  if (s->states) {
+    const pick_entry* e = &s->table[(level - 1) * s->states + state];
+    return e->level ? e : nullptr;
+  }
+  if (!s->capacity) return nullptr;
+  const pick_entry* e = pick_slot(s->table, s->capacity, level, state);
+  return e->level ? e : nullptr;
+}
+
 // State after connector n takes crtc.
 u32 pick_next_state(const pick_search* s, u32 state, unsigned int n, const drm_crtc* crtc) {
   if (!crtc) return state;
   if (s->shared) return state ? state : n + 1;
-  return state | drm_crtc_mask(crtc);
+  return state | pick_crtc_bit(s, crtc);
 }
 
 int pick_memo(pick_search* s, unsigned int n, u32 state) {
   if (n == s->count) return 0;
-  if (s->capacity) {
-    const pick_entry* e = pick_slot(s->table, s->capacity, n + 1, state);
-    if (e->level) return e->score;
-  }
+  if (const pick_entry* e = pick_find(s, n + 1, state)) return e->score;
   drm_connector* connector = s->connectors[n];
   int best_score = pick_memo(s, n + 1, state);
   u16 choice = 0;
@@ -463,7 +484,7 @@ int pick_memo(pick_search* s, unsigned int n, u32 state) {
       drm_crtc* crtc = modeset->crtc;
       position++;
       if (!client_crtc_reachable(connector, crtc)) continue;
-      if (s->shared ? state != 0 : (state & drm_crtc_mask(crtc)) != 0) {
+      if (s->shared ? state != 0 : (state & pick_crtc_bit(s, crtc)) != 0) {
         if (!s->shared) continue;
         if (!drm_mode_equal(s->modes[state - 1], s->modes[n])) continue;
       }
@@ -475,11 +496,16 @@ int pick_memo(pick_search* s, unsigned int n, u32 state) {
       }
     }
   }
+  const pick_entry kept = {state, static_cast<u16>(n + 1), choice, best_score};
+  if (s->states) {
+    s->table[n * s->states + state] = kept;
+    return best_score;
+  }
   if ((s->used + 1) * 4 > s->capacity * 3 && !pick_grow(s)) {
     s->failed = true;
     return 0;
   }
-  *pick_slot(s->table, s->capacity, n + 1, state) = {state, static_cast<u16>(n + 1), choice, best_score};
+  *pick_slot(s->table, s->capacity, n + 1, state) = kept;
   s->used++;
   return best_score;
 }
@@ -495,7 +521,7 @@ int drm_client_pick_crtcs_exhaustive(drm_client_dev* client, drm_connector** con
 int drm_client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, unsigned int count,
                           drm_crtc** crtcs, drm_display_mode** modes, int width, int height) {
   pick_search s = {client, connectors, count, modes, width, height, client->dev->mode_config.num_crtc <= 1,
-                   nullptr, 0, 0, false};
+                   nullptr, 0, 0, false, 0, {}};
   // The state must tell every CRTC apart: one on a shared device, indexes
   // below 32 otherwise.
   unsigned int crtcs_seen = 0;
@@ -506,6 +532,15 @@ int drm_client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, un
     if (drm_crtc_index(modeset->crtc) >= 32) keyable = false;
   }
   if ((s.shared && crtcs_seen > 1) || count >= 0xFFFF || crtcs_seen >= 0xFFFF) keyable = false;
+  // The dense form while its table stays within one small-object block.
+  if (keyable && !s.shared && crtcs_seen <= 8 &&
+      u64{count} * (u64{1} << crtcs_seen) * sizeof(pick_entry) <= KMALLOC_MAX_CLASS) {
+    u8 bit = 0;
+    drm_client_for_each_modeset(modeset, client) s.bit_of[drm_crtc_index(modeset->crtc)] = bit++;
+    s.states = 1u << crtcs_seen;
+    s.table = static_cast<pick_entry*>(kcalloc(count ? count * s.states : 1, sizeof(pick_entry), GFP_KERNEL));
+    if (!s.table) s.states = 0;  // the hashed form, which grows as it needs
+  }
   int score = 0;
   if (keyable) score = pick_memo(&s, 0, 0);
   if (!keyable || s.failed) {
@@ -514,11 +549,11 @@ int drm_client_pick_crtcs(drm_client_dev* client, drm_connector** connectors, un
   }
   u32 state = 0;
   for (unsigned int n = 0; n < count; ++n) {
-    const pick_entry* e = pick_slot(s.table, s.capacity, n + 1, state);
+    const pick_entry* e = pick_find(&s, n + 1, state);
     drm_crtc* crtc = nullptr;
     u16 position = 0;
     drm_client_for_each_modeset(modeset, client) {
-      if (++position == e->choice) crtc = modeset->crtc;
+      if (e && ++position == e->choice) crtc = modeset->crtc;
     }
     crtcs[n] = crtc;
     state = pick_next_state(&s, state, n, crtc);

@@ -7,6 +7,15 @@
 // the largest) and free_by_addr (by hole start, each node knowing the largest
 // hole of its subtree in subtree_max_free).  Allocated nodes sit in the
 // interval tree by start, each knowing the largest last unit of its subtree.
+//
+// For aligned requests both hole trees also keep, per alignment class 2^k,
+// the largest capacity of a hole in each subtree: the hole's size less the
+// units from its start to the next multiple of 2^k.  A node of alignment A
+// fits a hole only if the capacity for the largest class dividing A is at
+// least its size, so the searches after the first candidate skip subtrees
+// (and holes) that cannot hold it and still reach the same hole first.  The
+// skipping is used without a colour callback only, since a callback may move
+// a hole's bounds.
 #include "include/drm/drm_mm.h"
 
 #include "include/drm/drm_print.h"
@@ -35,6 +44,19 @@ inline drm_mm_node* addr_node(const rb_node* rb) {
   return rb ? rb_entry(const_cast<rb_node*>(rb), drm_mm_node, rb_free_addr) : nullptr;
 }
 inline u64 subtree_max_free(const rb_node* rb) { return rb ? addr_node(rb)->subtree_max_free : 0; }
+
+constexpr int kClasses = DRM_MM_ALIGN_CLASSES;
+
+// The largest node aligned to 2^DRM_MM_ALIGN_SHIFTS[c] the hole after node
+// could hold (0: none), at most DRM_MM_ALIGNED_MAX as the trees record it.
+// Requests of that size or more do not use the classes, so for the others
+// "recorded >= size" is exactly "capacity >= size".
+inline u32 hole_capacity(const drm_mm_node* node, int c) {
+  const u64 mask = (u64{1} << DRM_MM_ALIGN_SHIFTS[c]) - 1;
+  const u64 pad = (0 - __drm_mm_hole_node_start(node)) & mask;
+  const u64 capacity = node->free_size > pad ? node->free_size - pad : 0;
+  return capacity < DRM_MM_ALIGNED_MAX ? static_cast<u32>(capacity) : DRM_MM_ALIGNED_MAX;
+}
 
 // --- augmented values -------------------------------------------------------
 
@@ -69,24 +91,122 @@ u64 compute_max_free(const drm_mm_node* node) {
                max64(subtree_max_free(node->rb_free_addr.rb_left), subtree_max_free(node->rb_free_addr.rb_right)));
 }
 
+// The aligned capacities of the subtrees of one hole tree (ByAddr: the tree
+// by start, else the tree by size).
+template <bool ByAddr>
+struct aligned_aug {
+  static drm_mm_node* of(const rb_node* rb) { return ByAddr ? addr_node(rb) : size_node(rb); }
+  static u32* vals(drm_mm_node* n) { return ByAddr ? n->subtree_max_aligned_by_addr : n->subtree_max_aligned_by_size; }
+  static const u32* vals(const drm_mm_node* n) {
+    return ByAddr ? n->subtree_max_aligned_by_addr : n->subtree_max_aligned_by_size;
+  }
+  static const rb_node* link(const drm_mm_node* n) { return ByAddr ? &n->rb_free_addr : &n->rb_free_size; }
+  static u32 sub(const rb_node* rb, int c) { return rb ? vals(of(rb))[c] : 0; }
+  // Recomputes node's values from its own hole and its children; true when
+  // one changed.
+  static bool update(drm_mm_node* node) {
+    const rb_node* rb = link(node);
+    u32* v = vals(node);
+    bool changed = false;
+    for (int c = 0; c < kClasses; c++) {
+      u32 m = hole_capacity(node, c);
+      if (sub(rb->rb_left, c) > m) m = sub(rb->rb_left, c);
+      if (sub(rb->rb_right, c) > m) m = sub(rb->rb_right, c);
+      if (v[c] != m) {
+        v[c] = m;
+        changed = true;
+      }
+    }
+    return changed;
+  }
+  static void copy(const drm_mm_node* from, drm_mm_node* to) {
+    for (int c = 0; c < kClasses; c++) vals(to)[c] = vals(from)[c];
+  }
+  // Raises an ancestor's values for a hole that goes below it.
+  static void raise(drm_mm_node* up, const drm_mm_node* node) {
+    for (int c = 0; c < kClasses; c++)
+      if (vals(up)[c] < vals(node)[c]) vals(up)[c] = vals(node)[c];
+  }
+  static void own(drm_mm_node* node) {
+    for (int c = 0; c < kClasses; c++) vals(node)[c] = hole_capacity(node, c);
+  }
+
+  // The next hole after entry in the tree's order (Left: towards the left)
+  // whose capacity for class c is at least size; none when there is none.
+  static bool fits(const rb_node* rb, int c, u64 size) { return hole_capacity(of(rb), c) >= size; }
+  static bool sub_fits(const rb_node* rb, int c, u64 size) { return sub(rb, c) >= size; }
+  template <bool Left>
+  static const rb_node* near_child(const rb_node* rb) { return Left ? rb->rb_right : rb->rb_left; }
+  template <bool Left>
+  static const rb_node* far_child(const rb_node* rb) { return Left ? rb->rb_left : rb->rb_right; }
+  // The first fitting hole in rb's subtree (which holds one), in the
+  // direction of travel: Left travels towards the left, so it is the
+  // rightmost.
+  template <bool Left>
+  static drm_mm_node* first_in(const rb_node* rb, int c, u64 size) {
+    for (;;) {
+      const rb_node* near = near_child<Left>(rb);
+      if (near && sub_fits(near, c, size)) {
+        rb = near;
+        continue;
+      }
+      if (fits(rb, c, size)) return of(rb);
+      rb = far_child<Left>(rb);
+    }
+  }
+  template <bool Left>
+  static drm_mm_node* next(const drm_mm_node* entry, int c, u64 size) {
+    const rb_node* rb = link(entry);
+    const rb_node* far = far_child<Left>(rb);
+    if (far && sub_fits(far, c, size)) return first_in<Left>(far, c, size);
+    for (const rb_node* parent; (parent = rb_parent(rb)); rb = parent) {
+      if (rb != near_child<Left>(parent)) continue;
+      if (fits(parent, c, size)) return of(parent);
+      far = far_child<Left>(parent);
+      if (far && sub_fits(far, c, size)) return first_in<Left>(far, c, size);
+    }
+    return nullptr;
+  }
+};
+using addr_aligned = aligned_aug<true>;
+using size_aligned = aligned_aug<false>;
+
 void addr_propagate(rb_node* rb, rb_node* stop) {
   while (rb != stop) {
     drm_mm_node* node = addr_node(rb);
     u64 max_free = compute_max_free(node);
-    if (node->subtree_max_free == max_free) break;
+    const bool aligned_changed = addr_aligned::update(node);
+    if (node->subtree_max_free == max_free && !aligned_changed) break;
     node->subtree_max_free = max_free;
     rb = rb_parent(rb);
   }
 }
 void addr_copy(rb_node* old_rb, rb_node* new_rb) {
   addr_node(new_rb)->subtree_max_free = addr_node(old_rb)->subtree_max_free;
+  addr_aligned::copy(addr_node(old_rb), addr_node(new_rb));
 }
 void addr_rotate(rb_node* old_rb, rb_node* new_rb) {
   drm_mm_node* old_top = addr_node(old_rb);
   addr_node(new_rb)->subtree_max_free = old_top->subtree_max_free;
+  addr_aligned::copy(old_top, addr_node(new_rb));
   old_top->subtree_max_free = compute_max_free(old_top);
+  addr_aligned::update(old_top);
 }
 constexpr rb_augment_callbacks kAddrAugment = {addr_propagate, addr_copy, addr_rotate};
+
+void size_propagate(rb_node* rb, rb_node* stop) {
+  while (rb != stop) {
+    if (!size_aligned::update(size_node(rb))) break;
+    rb = rb_parent(rb);
+  }
+}
+void size_copy(rb_node* old_rb, rb_node* new_rb) { size_aligned::copy(size_node(old_rb), size_node(new_rb)); }
+void size_rotate(rb_node* old_rb, rb_node* new_rb) {
+  drm_mm_node* old_top = size_node(old_rb);
+  size_aligned::copy(old_top, size_node(new_rb));
+  size_aligned::update(old_top);
+}
+constexpr rb_augment_callbacks kSizeAugment = {size_propagate, size_copy, size_rotate};
 
 // --- the interval tree --------------------------------------------------------
 
@@ -136,8 +256,10 @@ void insert_hole_size(rb_root_cached* root, drm_mm_node* node) {
   rb_node** link = &root->rb_root.rb_node;
   rb_node* parent = nullptr;
   bool leftmost = true;
+  size_aligned::own(node);
   while (*link) {
     parent = *link;
+    size_aligned::raise(size_node(parent), node);
     if (node->free_size > size_node(parent)->free_size) {
       link = &parent->rb_left;
     } else {
@@ -146,17 +268,19 @@ void insert_hole_size(rb_root_cached* root, drm_mm_node* node) {
     }
   }
   rb_link_node(&node->rb_free_size, parent, link);
-  rb_insert_color_cached(&node->rb_free_size, root, leftmost);
+  rb_insert_augmented_cached(&node->rb_free_size, root, leftmost, &kSizeAugment);
 }
 
 void insert_hole_addr(rb_root* root, drm_mm_node* node) {
   rb_node** link = &root->rb_node;
   rb_node* parent = nullptr;
   const u64 start = __drm_mm_hole_node_start(node);
+  addr_aligned::own(node);
   while (*link) {
     parent = *link;
     drm_mm_node* p = addr_node(parent);
     if (p->subtree_max_free < node->free_size) p->subtree_max_free = node->free_size;
+    addr_aligned::raise(p, node);
     link = start < __drm_mm_hole_node_start(p) ? &parent->rb_left : &parent->rb_right;
   }
   rb_link_node(&node->rb_free_addr, parent, link);
@@ -178,10 +302,11 @@ void rm_hole(drm_mm_node* node) {
   if (!drm_mm_hole_follows(node)) return;
   drm_mm* mm = node->mm;
   list_del(&node->free_stack);
-  rb_erase_cached(&node->rb_free_size, &mm->free_by_size);
+  rb_erase_augmented_cached(&node->rb_free_size, &mm->free_by_size, &kSizeAugment);
   rb_erase_augmented(&node->rb_free_addr, &mm->free_by_addr, &kAddrAugment);
   node->free_size = 0;
   node->subtree_max_free = 0;
+  for (int c = 0; c < kClasses; c++) node->subtree_max_aligned_by_addr[c] = node->subtree_max_aligned_by_size[c] = 0;
 }
 
 // The hole whose node is nearest to addr on the path down free_by_addr,
@@ -259,7 +384,18 @@ drm_mm_node* first_hole(drm_mm* mm, u64 start, u64 end, u64 size, u32 mode) {
   }
 }
 
-drm_mm_node* next_hole(drm_mm* mm, drm_mm_node* node, u64 size, u32 mode) {
+// With cls, the class of an aligned request (see aligned_class), the next
+// candidate that can hold the aligned node: the same holes in the same order,
+// less those that cannot.
+drm_mm_node* next_hole(drm_mm* mm, drm_mm_node* node, u64 size, u32 mode, int cls) {
+  if (cls >= 0) {
+    switch (mode) {
+      case DRM_MM_INSERT_BEST: return size_aligned::next<true>(node, cls, size);
+      case DRM_MM_INSERT_LOW: return addr_aligned::next<false>(node, cls, size);
+      case DRM_MM_INSERT_HIGH: return addr_aligned::next<true>(node, cls, size);
+      default: break;
+    }
+  }
   switch (mode) {
     default:
     case DRM_MM_INSERT_BEST: return size_node(rb_prev(&node->rb_free_size));
@@ -307,6 +443,17 @@ bool hole_fits(const drm_mm* mm, const drm_mm_node* hole_node, u64 hole_start, u
   }
   *start = adj_start;
   return true;
+}
+
+// The largest kept alignment class dividing an alignment (0 for none), or -1
+// when no class applies, a colour callback may move the holes' bounds or the
+// size is beyond what the trees record.
+int aligned_class(const drm_mm* mm, u64 size, u64 alignment) {
+  if (!alignment || mm->color_adjust || size >= DRM_MM_ALIGNED_MAX) return -1;
+  int cls = -1;
+  for (int c = 0; c < kClasses; c++)
+    if (!(alignment & ((u64{1} << DRM_MM_ALIGN_SHIFTS[c]) - 1))) cls = c;
+  return cls;
 }
 
 void init_request(hole_request* req, u64 size, u64 alignment, u32 color, u64 start, u64 end, u32 mode) {
@@ -398,9 +545,10 @@ int drm_mm_insert_node_in_range(drm_mm* mm, drm_mm_node* node, u64 size, u64 ali
   hole_request req;
   init_request(&req, size, alignment, color, range_start, range_end, mode);
   const bool once = mode & DRM_MM_INSERT_ONCE;
+  const int cls = aligned_class(mm, size, req.alignment);
 
   for (drm_mm_node* hole = first_hole(mm, range_start, range_end, size, req.mode); hole;
-       hole = once ? nullptr : next_hole(mm, hole, size, req.mode)) {
+       hole = once ? nullptr : next_hole(mm, hole, size, req.mode, cls)) {
     const u64 hole_start = __drm_mm_hole_node_start(hole);
     const u64 hole_end = hole_start + hole->free_size;
     if (req.mode == DRM_MM_INSERT_LOW && hole_start >= range_end) return -ENOSPC;
@@ -452,6 +600,8 @@ void drm_mm_replace_node(drm_mm_node* old_node, drm_mm_node* new_node) {
   new_node->__subtree_last = old_node->__subtree_last;
   new_node->free_size = old_node->free_size;
   new_node->subtree_max_free = old_node->subtree_max_free;
+  addr_aligned::copy(old_node, new_node);
+  size_aligned::copy(old_node, new_node);
   new_node->flags = 1ul << DRM_MM_NODE_ALLOCATED_BIT;
   list_replace_entry(&old_node->node_list, &new_node->node_list);
   rb_replace_node_cached(&old_node->rb, &new_node->rb, &mm->interval_tree);
