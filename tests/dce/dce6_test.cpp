@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/pm/si_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_audio.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_bandwidth.h"
@@ -257,6 +258,9 @@ TEST(Dce6Bandwidth, pairs_split_their_line_buffer_and_marks_match_the_reference)
       {"one CRTC of each pair", {true, false, false, true, true, false}, {8192, 0, 0, 8192, 8192, 0}},
       {"none", {false, false, false, false, false, false}, {0, 0, 0, 0, 0, 0}},
   };
+  // The marks come from the clocks set below, which the display uses while
+  // no power manager runs: DPM stays off on this board.
+  orv::si_dpm_setting = 0;
   Vezizu b;
   b.board.run([&] {
     orv::zeduve_device* a = dce::Board::adev();
@@ -308,6 +312,7 @@ TEST(Dce6Bandwidth, pairs_split_their_line_buffer_and_marks_match_the_reference)
       }
     }
   });
+  orv::si_dpm_setting = -1;
 }
 
 TEST(Dce6Bandwidth, line_buffer_whole_without_an_other_mode_and_marks_forced_high) {
