@@ -247,7 +247,7 @@ TEST(Dce1011Board, zozedez_runs_dce11_with_three_crtcs_and_mask_7) {
     zeduve_device* d = adev();
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->asic_type, orv::CHIP_ZOZEDEZ);
-    EXPECT_EQ(d->mode_info.funcs, &orv::dce_v11_0_display_funcs);
+    EXPECT_EQ(d->mode_info.funcs, &orv::dce_v1x_display_funcs);
     EXPECT_EQ(d->mode_info.num_crtc, 3);
     EXPECT_EQ(d->crtc_irq.num_types, 9u);
     EXPECT_EQ(d->pageflip_irq.num_types, 3u);
@@ -367,7 +367,7 @@ TEST_P(Dce1011Deltas, each_step_changes_only_its_fields) {
   b.run([&] {
     zeduve_device* d = adev();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->mode_info.funcs, dce11 ? &orv::dce_v11_0_display_funcs : &orv::dce_v10_0_display_funcs);
+    ASSERT_EQ(d->mode_info.funcs, &orv::dce_v1x_display_funcs);
     EXPECT_EQ(d->mode_info.funcs->hpd_get_gpio_reg(d), 0x488Du);
     orv::zeduve_crtc* zc = d->mode_info.crtcs[1];
     ASSERT_NE(zc, nullptr);

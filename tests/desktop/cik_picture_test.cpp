@@ -4,120 +4,29 @@
 // handed to the kernel; the PNG of what the monitor shows equals the
 // framebuffer the kernel draws into, at 1024x768 and at the monitor's
 // preferred mode.  A surface address one page off changes the picture.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
-#include "sim/fixtures/board_monitor.h"
-#include "sim/fixtures/mc_firmware.h"
-#include "sim/fixtures/psp_firmware.h"
-#include "sim/gpu/dce_scanout.h"
-#include "sim/gpu/gpu.h"
-#include "sim/gpu/gpu_info.h"
-#include "sim/gpu/si_cik_soc.h"
-#include "sim/machine.h"
+#include "tests/desktop/legacy_picture.h"
 
 namespace cik_picture_test {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* cmdline;
-  uint32_t width, height;
-};
+using legacy_picture::Case;
 
-class CikDesktop : public ::testing::TestWithParam<Case> {
+class CikDesktop : public legacy_picture::LegacyDesktop {
  protected:
-  void boot(const char* cmdline) {
-    sim::GpuConfig g;
-    g.device_id = 0x6649;
-    gpu = std::make_shared<sim::Gpu>(g);
-    gpu->set_address(1, 0, 0);
-    monitor = sim::plug_monitor(*gpu, "");
-    sim::MachineConfig c;
-    c.pci.push_back(gpu->si_cik()->make_bridge());
-    c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
-    for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
-                             "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
-      machine->write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
-    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
-    (void)machine->boot(cmdline, 1);
-    machine->run_for_ms(200);
-  }
-  std::vector<std::string> lines_with(const std::string& part) const {
-    std::vector<std::string> out;
-    for (const std::string& l : machine->board_lines())
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  // The pixels of the PNG of what the monitor shows now.
-  bool png(uint32_t* w, uint32_t* h, std::vector<uint32_t>* pixels) {
-    const std::string path = ::testing::TempDir() + "cik_" + std::to_string(getpid()) + ".png";
-    const sim::ScanoutPicture pic = gpu->dce_scanout()->first_active();
-    EXPECT_TRUE(pic.lit()) << pic.dark;
-    const bool ok = sim::write_png(pic, path) && sim::read_png(path, w, h, pixels);
-    std::remove(path.c_str());
-    return ok;
-  }
-  static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-  }
-
-  std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
-  std::string monitor;
+  void boot(const char* cmdline) { LegacyDesktop::boot({0x6649, true}, cmdline); }
 };
 
 TEST_P(CikDesktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
   const Case& c = GetParam();
   boot(c.cmdline);
-  ASSERT_EQ(monitor, "HDMI-A-1");
-  const std::string handed = "[drm] orv: desktop " + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                             "@60 on HDMI-A-1, pitch " + std::to_string(c.width * 4);
-  EXPECT_EQ(lines_with(handed).size(), 1u) << machine->board();
-  // The stand-ins say so; nothing else is an error.
-  for (const char* block : {"gfx_v7_0", "cik_sdma", "powerkit", "uvd_v4_2", "vce_v2_0"}) {
-    size_t n = 0;
-    for (const std::string& l : lines_with("disabled ip block: ")) n += l.find(std::string("<") + block + ">") != l.npos;
-    EXPECT_EQ(n, 1u) << block;
-  }
-  for (const std::string& l : lines_with("*ERROR*"))
-    EXPECT_NE(l.find("disabled ip block"), std::string::npos) << l;
-
-  uint32_t kw = 0, kh = 0;
-  const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
-  ASSERT_EQ(kw, c.width);
-  ASSERT_EQ(kh, c.height);
-  // The kernel drew its desktop picture.
-  EXPECT_EQ(kernel[size_t(kh / 2) * kw + kw / 3] & 0xFFFFFF, sim::desktop_pixel(kw / 3, kh / 2, kw, kh));
-
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> shown;
-  ASSERT_TRUE(png(&w, &h, &shown));
-  ASSERT_EQ(w, kw);
-  ASSERT_EQ(h, kh);
-  EXPECT_EQ(differing(shown, kernel), 0u);
-
-  // The surface one page further on: the monitor shows other pixels.
-  namespace d = orv::regs::dce8;
-  const uint32_t at = 4 * d::mmGRPH_PRIMARY_SURFACE_ADDRESS;
-  gpu->regs().poke(at, gpu->regs().peek(at) + 4096);
-  ASSERT_TRUE(png(&w, &h, &shown));
-  EXPECT_GT(differing(shown, kernel), 0u);
+  expect_handover(c, {"gfx_v7_0", "cik_sdma", "powerkit", "uvd_v4_2", "vce_v2_0"});
+  std::vector<uint32_t> kernel;
+  expect_picture_is_the_kernel_framebuffer(c, &kernel);
+  expect_offset_surface_differs(orv::regs::dce8::mmGRPH_PRIMARY_SURFACE_ADDRESS, kernel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CikDesktop,
-                         ::testing::Values(Case{"xr24_1024x768", "-m1024x768@60", 1024, 768},
-                                           Case{"preferred_1920x1080", nullptr, 1920, 1080}),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, CikDesktop, ::testing::ValuesIn(legacy_picture::kModes), legacy_picture::case_name);
 
 }  // namespace
 }  // namespace cik_picture_test

@@ -12,7 +12,6 @@ struct dce_v1x_gen;
 
 extern const dce_v1x_gen dce_v10_0_gen;
 extern const zeduve_ip_funcs dce_v10_0_ip_funcs;
-extern const zeduve_display_funcs dce_v10_0_display_funcs;
 extern const zeduve_ip_block_version dce_v10_0_ip_block;   // 10.0
 extern const zeduve_ip_block_version dce_v10_1_ip_block;   // 10.1
 

@@ -39,6 +39,9 @@ struct dce_v1x_chip {
 // The chip's row, nullptr for a chip outside both blocks.
 const dce_v1x_chip* dce_v1x_chip_of(u32 asic_type);
 
+// The display operations of both generations.
+extern const zeduve_display_funcs dce_v1x_display_funcs;
+
 // What one generation changes.
 struct dce_v1x_gen {
   const char* name;   // "dce_v10_0" / "dce_v11_0"

@@ -78,24 +78,10 @@ u32 dce_v11_0_pick_pll(drm_crtc* crtc) {
   return dce_v1x_pick_shared_or_free_pll(crtc, free_list, 3);
 }
 
-const zeduve_display_funcs dce_v11_0_display_funcs = {
-    .bandwidth_update = dce_v1x_bandwidth_update,
-    .vblank_get_counter = dce_v1x_vblank_get_counter,
-    .backlight_set_level = zeduve_atomrom_encoder_set_backlight_level,
-    .backlight_get_level = zeduve_atomrom_encoder_get_backlight_level,
-    .hpd_sense = dce_v1x_hpd_sense,
-    .hpd_set_polarity = dce_v1x_hpd_set_polarity,
-    .hpd_get_gpio_reg = dce_v1x_hpd_get_gpio_reg,
-    .page_flip = dce_v1x_page_flip,
-    .page_flip_get_scanoutpos = dce_v1x_crtc_get_scanoutpos,
-    .add_encoder = dce_v1x_encoder_add,
-    .add_connector = zeduve_connector_add,
-};
-
 const dce_v1x_gen dce_v11_0_gen = {
     .name = "dce_v11_0",
     .major = 11,
-    .display_funcs = &dce_v11_0_display_funcs,
+    .display_funcs = &dce_v1x_display_funcs,
     .input_csc_clear = 0x3,
     .input_gamma_clear = 0x1,
     .degamma_clear = 0x3303,

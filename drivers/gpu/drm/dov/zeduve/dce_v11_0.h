@@ -13,7 +13,6 @@ struct dce_v1x_gen;
 
 extern const dce_v1x_gen dce_v11_0_gen;
 extern const zeduve_ip_funcs dce_v11_0_ip_funcs;
-extern const zeduve_display_funcs dce_v11_0_display_funcs;
 extern const zeduve_ip_block_version dce_v11_0_ip_block;   // 11.0
 extern const zeduve_ip_block_version dce_v11_2_ip_block;   // 11.2
 
