@@ -211,6 +211,7 @@ void run_vkms_child(char* out, size_t size) {
 }  // namespace
 
 int main() {
+  int status = 1;   // a benchmark that cannot run fails
   static char vkms_lines[512];
   run_vkms_child(vkms_lines, sizeof(vkms_lines));
   sim::GpuConfig g;
@@ -297,6 +298,7 @@ int main() {
            request_to_event_max);
     printf("flips per second: %.1f (frame clock 60 Hz; tick bound 100 Hz)\n", kFlips / seconds);
     fputs(vkms_lines, stdout);
+    status = 0;
   });
-  return 0;
+  return status;
 }
