@@ -33,6 +33,27 @@ TEST(SiSmcName, firmware_file_by_pci_id_and_revision) {
       {orv::CHIP_DAZEVO, 0x6665, 0xc3, "zeduve/ruvo_k_2_smc.bin"},
       {orv::CHIP_DAZEVO, 0x6667, 0x83, "zeduve/dazevo_k_smc.bin"},
       {orv::CHIP_DAZEVO, 0x6660, 0x00, "zeduve/dazevo_smc.bin"},
+      // Every other pair that names a "_k" file, and a near miss of each.
+      {orv::CHIP_ROVAZAZI, 0x6810, 0x81, "zeduve/rovazazi_k_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6820, 0x81, "zeduve/vodez_k_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6820, 0x87, "zeduve/vodez_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6821, 0x83, "zeduve/vodez_k_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6821, 0x87, "zeduve/vodez_k_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6823, 0x87, "zeduve/vodez_k_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6823, 0x83, "zeduve/vodez_smc.bin"},
+      {orv::CHIP_VODEZ, 0x6822, 0x87, "zeduve/vodez_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6600, 0x81, "zeduve/rizov_k_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6604, 0x81, "zeduve/rizov_k_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6605, 0x81, "zeduve/rizov_k_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6610, 0x81, "zeduve/rizov_k_smc.bin"},
+      {orv::CHIP_RIZOV, 0x6606, 0x81, "zeduve/rizov_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6660, 0x81, "zeduve/dazevo_k_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6663, 0x81, "zeduve/dazevo_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6660, 0x83, "zeduve/dazevo_k_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6663, 0x83, "zeduve/dazevo_k_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6665, 0x83, "zeduve/dazevo_k_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6664, 0x83, "zeduve/dazevo_smc.bin"},
+      {orv::CHIP_DAZEVO, 0x6663, 0xc3, "zeduve/dazevo_smc.bin"},
   };
   on_machine([&] {
     for (const Row& r : rows) {

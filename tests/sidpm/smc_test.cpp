@@ -1,5 +1,7 @@
 // The SI SMC access layer on a booted board: the big-endian byte copy, the
 // range checks, the word-wise upload and its refusals.
+#include <cstring>
+
 #include "runtime/os/cpu.h"
 #include "tests/sidpm/si_fixture.h"
 
@@ -103,6 +105,19 @@ TEST(SiSmcUpload, refuses_bad_images_before_any_write) {
       EXPECT_EQ(orv::zeduve_si_load_smc_ucode(adev, 0x20000), -22) << c.what;
       EXPECT_TRUE(b.smc().sram_writes().empty()) << c.what;
     }
+    // An image that ends exactly at the limit goes in; one word less of
+    // room refuses it.
+    const std::string s = sim::fixtures::si_smc_firmware_file({});
+    orv::u32 start = 0, size = 0;
+    std::memcpy(&size, s.data() + 20, 4);
+    std::memcpy(&start, s.data() + 32, 4);
+    orv::firmware fw{uint32_t(s.size()), reinterpret_cast<const orv::u8*>(s.data()), nullptr};
+    adev->pm.fw = &fw;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::zeduve_si_load_smc_ucode(adev, start + size - 4), -22);
+    EXPECT_TRUE(b.smc().sram_writes().empty());
+    EXPECT_EQ(orv::zeduve_si_load_smc_ucode(adev, start + size), 0);
+    EXPECT_FALSE(b.smc().sram_writes().empty());
     adev->pm.fw = nullptr;
     EXPECT_EQ(orv::zeduve_si_load_smc_ucode(adev, 0x20000), -22);
     adev->pm.fw = saved;
