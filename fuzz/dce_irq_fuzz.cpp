@@ -1,7 +1,8 @@
 // Random interrupt vectors (client, source id, data) handed to the DCE 8
 // block's three process operations on a Zuvadiv board booted once per
 // process (the dce6_irq target builds this file for the DCE 6 block's on a
-// Vezizu board), with random display interrupt status, flip status and hot-plug
+// Vezizu board, the dce_irq_vi target for the DCE 10/11 blocks' on a
+// Deduzuv 11 board with the display core refused), with random display interrupt status, flip status and hot-plug
 // status before each vector.  Every vector returns 0, except a flip vector
 // for a CRTC the chip does not have (-22); no flip is ever completed
 // without having been submitted.
@@ -19,8 +20,11 @@
 
 #include <memory>
 
+#include "drivers/gpu/drm/dov/zeduve/dce_v10_0_family.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/drm/drm_device.h"
@@ -33,13 +37,24 @@
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
+// The board, the generation's register names and process operations, and
+// whether the display core is refused (so that the legacy block runs).
 #ifndef DCE_IRQ_DEVICE_ID
 #define DCE_IRQ_DEVICE_ID 0x6649
+#endif
+#ifndef DCE_IRQ_REGS
+#define DCE_IRQ_REGS dce8
+#endif
+#ifndef DCE_IRQ_OP
+#define DCE_IRQ_OP(name) orv::dce_v8_0_##name
+#endif
+#ifndef DCE_IRQ_REFUSE_DC
+#define DCE_IRQ_REFUSE_DC 0
 #endif
 
 namespace {
 
-namespace d = orv::regs::dce8;
+namespace d = orv::regs::DCE_IRQ_REGS;
 
 std::shared_ptr<sim::Gpu> gpu;
 
@@ -55,9 +70,10 @@ sim::Machine& board() {
   }());
   static bool up = false;
   if (!up) {
-    // The memory controller's sequencer firmware, which the live GMC 7 loads.
+    // The memory controller's sequencer firmware, which the live GMC loads.
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
+      if (DCE_IRQ_REFUSE_DC) orv::zeduve_dc = 0;
       if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::zeduve_init()) abort();
     });
     up = true;
@@ -95,14 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       int ret;
       switch (r[0] % 3) {
-        case 0: ret = orv::dce_v8_0_crtc_irq(a, &a->crtc_irq, &e); break;
+        case 0: ret = DCE_IRQ_OP(crtc_irq)(a, &a->crtc_irq, &e); break;
         case 1: {
-          ret = orv::dce_v8_0_pageflip_irq(a, &a->pageflip_irq, &e);
+          ret = DCE_IRQ_OP(pageflip_irq)(a, &a->pageflip_irq, &e);
           const bool valid = e.src_id >= 8 && (e.src_id - 8) / 2 < uint32_t(num_crtc);
           if (ret != (valid ? 0 : -22)) abort();
           break;
         }
-        default: ret = orv::dce_v8_0_hpd_irq(a, &a->hpd_irq, &e); break;
+        default: ret = DCE_IRQ_OP(hpd_irq)(a, &a->hpd_irq, &e); break;
       }
       if (r[0] % 3 != 1 && ret != 0) abort();
       // Nothing was submitted, so no flip may end.
