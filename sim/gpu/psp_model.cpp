@@ -182,14 +182,29 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
       }
       line += " " + tag;
       wr(c + 868, ++session_);
+      if (id == 1) {
+        const std::string name = tag.rfind("PSP-", 0) == 0 ? tag.substr(4) : tag;
+        const uint64_t shared = uint64_t(word(11)) << 32 | word(10);
+        ta_sessions_[session_] = {name, shared};
+        if (name == "TA-RAS") wr(shared + 8, ta_.ras_load_status);
+      }
       break;
+    case 3: ta_invoke(word(7), word(8), &line); break;   // INVOKE_CMD
     case 34:   // BOOT_CFG
       if (word(8) == 1) boot_cfg_ = word(9);
       else wr(c + 928, boot_cfg_);
       line += " " + std::to_string(word(8));
       break;
     case 11: line += " " + std::to_string(word(8)) + " " + hex(word(7)); break;   // PROG_REG
-    case 2: case 33: case 15: break;
+    case 2: {   // UNLOAD_TA
+      auto it = ta_sessions_.find(word(7));
+      if (it != ta_sessions_.end()) {
+        line += " " + it->second.name;
+        ta_sessions_.erase(it);
+      }
+      break;
+    }
+    case 33: case 15: break;
     default: status = 0x100; break;
   }
   if (faults_.status_cmd == id) status = faults_.status;
@@ -202,6 +217,66 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
   trace_.push_back(line);
   if (faults_.silent_cmd == id) return;
   wr(fence_addr, fence_value ^ faults_.fence_xor);
+}
+
+std::vector<std::string> PspModel::ta_sessions() const {
+  std::vector<std::string> out;
+  for (const auto& [id, s] : ta_sessions_) out.push_back(s.name);
+  return out;
+}
+
+void PspModel::ta_invoke(uint32_t session, uint32_t command, std::string* line) {
+  auto it = ta_sessions_.find(session);
+  if (it == ta_sessions_.end()) {
+    *line += " no-session";
+    return;
+  }
+  const std::string& name = it->second.name;
+  const uint64_t b = it->second.shared;
+  *line += " " + name + " " + std::to_string(command);
+  auto put8 = [&](uint64_t at, uint8_t v) {
+    const uint64_t w = at & ~3ull;
+    const uint32_t shift = 8 * uint32_t(at & 3);
+    wr(w, (rd(w) & ~(0xFFu << shift)) | uint32_t(v) << shift);
+  };
+  if (name == "TA-XGMI") {
+    switch (command) {
+      case 1: case 2: {
+        const uint64_t v = command == 1 ? ta_.node_id : ta_.hive_id;
+        wr(b + 1048, uint32_t(v));
+        wr(b + 1052, uint32_t(v >> 32));
+        break;
+      }
+      case 3: case 11: {
+        const uint32_t asked = rd(b + 16);
+        const uint32_t n = ta_.topology_nodes >= 0 ? uint32_t(ta_.topology_nodes) : asked;
+        wr(b + 1048, n);
+        // The nodes the record has room for; a larger count is the fault.
+        for (uint32_t i = 0; i < n && i < 64; ++i) {
+          const uint64_t in = b + 24 + 16 * i, out = b + 1056 + 16 * i;
+          wr(out, i < asked ? rd(in) : 0x2000 + i);
+          wr(out + 4, i < asked ? rd(in + 4) : 0);
+          wr(out + 8, 0);
+          put8(out + 8, command == 3 ? ta_.hops : ta_.links);
+          if (command == 3) put8(out + 9, 1);
+          wr(out + 12, i < asked ? rd(in + 12) : 0);
+        }
+        break;
+      }
+      default: break;
+    }
+  } else if (name == "TA-RAS") {
+    wr(b + 8, ta_.ras_status);
+    wr(b + 12, ta_.ras_if_version);
+    put8(b + 1041, ta_.ras_ecc_switch_disabled);
+    put8(b + 1042, ta_.ras_reg_access_blocked);
+  } else if (name == "TA-RAP") {
+    wr(b + 12, ta_.rap_status);
+  } else if (name.rfind("TA-SECUREDIS", 0) == 0) {   // the tag may be cut to its field
+    wr(b + 4, ta_.securedisplay_status);
+    wr(b + 32, ta_.securedisplay_query);
+  }
+  for (size_t i = 0; i < ta_.reply.size() && ta_.reply_at + i < 0x4000; ++i) put8(b + ta_.reply_at + i, ta_.reply[i]);
 }
 
 void PspModel::write_runtime_db(const std::vector<DbEntry>& entries, uint16_t cookie, int count) {

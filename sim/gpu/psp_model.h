@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,29 @@ class PspModel {
     uint32_t fence_xor = 0;          // flips bits of every fence value written
   };
   Faults& faults() { return faults_; }
+  // --- Scripted trusted applications ---------------------------------------------
+  // LOAD_TA gives a session per loaded image; INVOKE_CMD answers in the
+  // session's 16 KB shared buffer as the application named by the image's
+  // tag would ("TA-XGMI", "TA-RAS", "TA-RAP", "TA-SECUREDIS..."); UNLOAD_TA
+  // ends the session.  The answers below are the script; the trace shows
+  // "cmd 1 PSP-TA-RAS", "cmd 3 TA-XGMI 3", "cmd 2 TA-RAS".
+  struct TaScript {
+    uint64_t node_id = 0x1000, hive_id = 0xABC0;
+    int32_t topology_nodes = -1;   // nodes the XGMI topology answers; -1: as many as asked
+    uint8_t hops = 1, links = 2;   // per answered node
+    uint32_t ras_status = 0, ras_load_status = 0, ras_if_version = 0;
+    uint8_t ras_ecc_switch_disabled = 0, ras_reg_access_blocked = 0;
+    uint32_t rap_status = 1;
+    uint32_t securedisplay_status = 0, securedisplay_query = 0;
+    // Bytes written over every answer's shared buffer from byte reply_at on
+    // (any application), for replies no application would give.
+    std::vector<uint8_t> reply;
+    uint32_t reply_at = 0;
+  };
+  TaScript& ta_script() { return ta_; }
+  // Sessions open now (by application name).
+  std::vector<std::string> ta_sessions() const;
+
   // The SOS already runs at power-on (register 81 non-zero).
   void set_sos_running(bool on);
   // 13.0 bootloaders answer exactly 0x80000000; the others may set more bits.
@@ -70,8 +94,16 @@ class PspModel {
   uint32_t rd(uint64_t addr) const;
   void wr(uint64_t addr, uint32_t v);
 
+  void ta_invoke(uint32_t session, uint32_t command, std::string* line);
+
   Gpu& gpu_;
   uint32_t mp0_ = 0;
+  struct TaSession {
+    std::string name;
+    uint64_t shared;
+  };
+  std::map<uint32_t, TaSession> ta_sessions_;
+  TaScript ta_;
   Faults faults_;
   uint32_t ready_value_ = 0x80000000u;
   std::vector<std::string> trace_;

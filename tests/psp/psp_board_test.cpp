@@ -127,10 +127,11 @@ TEST(PspBoard, zeda20_boots_the_sos_sets_up_the_tmr_and_loads_every_image) {
     EXPECT_EQ(w[ring - 1], "w71=0x1000");
     EXPECT_EQ(w[ring - 3].rfind("w69=", 0), 0u);
     // The TMR, then the table in order (the SMC among it: Zeda 20 comes
-    // before the chips whose power firmware manages the C-states), then the ASD.
+    // before the chips whose power firmware manages the C-states), then the
+    // ASD, then the RAS application of the TA file.
     EXPECT_EQ(bb.trace("cmd "), (std::vector<std::string>{"cmd 5 0x400000", "cmd 6 9", "cmd 6 10", "cmd 6 3",
                                                           "cmd 6 2", "cmd 6 1", "cmd 6 4", "cmd 6 8", "cmd 6 18",
-                                                          "cmd 6 13", "cmd 4 PSP-ASD"}));
+                                                          "cmd 6 13", "cmd 4 PSP-ASD", "cmd 1 PSP-TA-RAS"}));
     bb.expect_catalogue({ZEDUVE_UCODE_ID_SDMA0, ZEDUVE_UCODE_ID_SDMA1, ZEDUVE_UCODE_ID_CP_CE, ZEDUVE_UCODE_ID_CP_PFP,
                          ZEDUVE_UCODE_ID_CP_ME, ZEDUVE_UCODE_ID_CP_MEC1, ZEDUVE_UCODE_ID_RLC_G, ZEDUVE_UCODE_ID_SMC,
                          ZEDUVE_UCODE_ID_VCN});

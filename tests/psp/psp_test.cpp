@@ -123,7 +123,8 @@ TEST(PspBoot, zeda20_stages_ring_tmr_every_entry_and_asd_in_order) {
     // Zeda 20 precedes Daded, so the SMU is loaded in table order.
     EXPECT_EQ(r.trace_matching("cmd "),
               (std::vector<std::string>{"cmd 5 0x400000", "cmd 6 9", "cmd 6 10", "cmd 6 3", "cmd 6 2", "cmd 6 1",
-                                        "cmd 6 4", "cmd 6 4", "cmd 6 8", "cmd 6 18", "cmd 6 13", "cmd 4 PSP-ASD"}));
+                                        "cmd 6 4", "cmd 6 4", "cmd 6 8", "cmd 6 18", "cmd 6 13", "cmd 4 PSP-ASD",
+                                        "cmd 1 PSP-TA-RAS"}));
     std::vector<sim::FwCatalogueEntry> want;
     for (u32 id : {ZEDUVE_UCODE_ID_SDMA0, ZEDUVE_UCODE_ID_SDMA1, ZEDUVE_UCODE_ID_CP_CE,
                    ZEDUVE_UCODE_ID_CP_PFP, ZEDUVE_UCODE_ID_CP_ME, ZEDUVE_UCODE_ID_CP_MEC1, ZEDUVE_UCODE_ID_CP_MEC2,
@@ -477,7 +478,8 @@ TEST(PspBackends, daded_needs_no_stages_and_derareriz_loads_all_six_with_the_exa
     EXPECT_EQ(w[2], "w71=0x1000");
     EXPECT_EQ(w[3], "w64=0x20000");
     EXPECT_TRUE(r.trace_matching("w35").empty());
-    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 5 0x400000", "cmd 6 9", "cmd 4 PSP-ASD"}));
+    EXPECT_EQ(r.trace_matching("cmd "), (std::vector<std::string>{"cmd 5 0x400000", "cmd 6 9", "cmd 4 PSP-ASD",
+                                                                   "cmd 1 PSP-TA-SECUREDIS", "cmd 3 TA-SECUREDIS 1"}));
     ASSERT_EQ(psp_hw_fini(r.a), 0);
 
     r.device(CHIP_DERARERIZ);

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/firmware.h"
@@ -18,10 +19,6 @@ namespace orv {
 namespace {
 
 psp_context* psp_of(zeduve_device* adev) { return &adev->psp; }
-
-// The trusted applications arrive with the periphery code; until then their
-// init and terminate calls do nothing, as a missing optional one does.
-int ta_noop(psp_context*) { return 0; }
 
 void free_private(psp_context* psp) {
   zeduve_bo_free_kernel(&psp->fw_pri_bo, &psp->fw_pri_base_mc_addr, &psp->fw_pri_base_buf);
@@ -138,11 +135,12 @@ int rl_load(psp_context* psp) {
 
 void ta_init_all(psp_context* psp) {
   if (!psp->ta_fw) return;
-  psp_boot_config_exchange(psp);
-  if (ta_noop(psp)) printk(KERN_ERR "zeduve: RAS: Failed to initialize RAS\n");
-  if (ta_noop(psp)) printk(KERN_ERR "zeduve: RAP: Failed to initialize RAP\n");
-  if (ta_noop(psp)) printk(KERN_ERR "zeduve: SECUREDISPLAY: Failed to initialize SECUREDISPLAY\n");
+  if (psp_ras_initialize(psp)) printk(KERN_ERR "zeduve: RAS: Failed to initialize RAS\n");
+  if (psp_rap_initialize(psp)) printk(KERN_ERR "zeduve: RAP: Failed to initialize RAP\n");
+  if (psp_securedisplay_initialize(psp)) printk(KERN_ERR "zeduve: SECUREDISPLAY: Failed to initialize SECUREDISPLAY\n");
 }
+
+bool in_hive(zeduve_device* adev) { return adev->xgmi_num_physical_nodes > 1; }
 
 }  // namespace
 
@@ -417,6 +415,7 @@ int psp_sw_fini(zeduve_device* adev) {
     release_firmware(*f);
     *f = nullptr;
   }
+  psp_ta_state_release(psp);
   free_private(psp);
   zeduve_bo_free_kernel(&psp->fence_buf_bo, &psp->fence_buf_mc_addr, &psp->fence_buf);
   zeduve_bo_free_kernel(&psp->cmd_buf_bo, &psp->cmd_buf_mc_addr, &psp->cmd_buf_mem);
@@ -466,7 +465,12 @@ int psp_hw_init(zeduve_device* adev) {
 int psp_hw_fini(zeduve_device* adev) {
   psp_context* psp = psp_of(adev);
   if (!psp->funcs) return 0;
-  if (psp->ta_fw) (void)ta_noop(psp);
+  if (psp->ta_fw) {
+    (void)psp_ras_terminate(psp);
+    if (!zeduve_sriov_vf(adev)) (void)psp_securedisplay_terminate(psp);
+    (void)psp_rap_terminate(psp);
+    if (in_hive(adev)) (void)psp_xgmi_terminate(psp);
+  }
   if (!zeduve_sriov_vf(adev)) (void)asd_unload(psp);
   (void)psp_tmr_terminate(psp);
   if (psp->funcs->ring_destroy) (void)psp->funcs->ring_destroy(psp, PSP_RING_TYPE_KM);
@@ -477,6 +481,24 @@ int psp_suspend(zeduve_device* adev) {
   psp_context* psp = psp_of(adev);
   if (!psp->funcs) return 0;
   int ret;
+  if (in_hive(adev) && psp->xgmi_context.initialized && psp_xgmi_terminate(psp)) {
+    DRM_ERROR("Failed to terminate xgmi ta\n");
+    return -EINVAL;
+  }
+  if (psp->ta_fw) {
+    if (psp_ras_terminate(psp)) {
+      DRM_ERROR("Failed to terminate ras ta\n");
+      return -EINVAL;
+    }
+    if (psp_rap_terminate(psp)) {
+      DRM_ERROR("Failed to terminate rap ta\n");
+      return -EINVAL;
+    }
+    if (!zeduve_sriov_vf(adev) && psp_securedisplay_terminate(psp)) {
+      DRM_ERROR("Failed to terminate securedisplay ta\n");
+      return -EINVAL;
+    }
+  }
   if (!zeduve_sriov_vf(adev)) {
     ret = asd_unload(psp);
     if (ret) {
@@ -518,6 +540,8 @@ int psp_resume(zeduve_device* adev) {
     mutex_unlock(&adev->firmware_mutex);
     return ret;
   }
+  if (in_hive(adev) && psp_xgmi_initialize(psp, false, true))
+    printk(KERN_ERR "zeduve: XGMI: Failed to initialize XGMI session\n");
   ta_init_all(psp);
   mutex_unlock(&adev->firmware_mutex);
   return 0;

@@ -1,0 +1,161 @@
+// Replies of the SR-IOV host and of the trusted applications, on the
+// machine model: a booted ZEDA20 board whose PSP block (with RAS and secure
+// display loaded, and a RAP image) was brought up once.  Each input is:
+//   byte 0 % 2 = 0: mailbox.  Byte 1 % 3: VI, AI, NV.  Bytes 2-17: receive
+//              words 0-2 and the control word put in place before the
+//              receive interrupt; bytes 18-25: the checksum key and
+//              init-data version the host answers; byte 26 % 5: the
+//              operation (request init, release, request teardown, reset,
+//              init data).
+//              1: applications.  Byte 1 % 6: the command (node id,
+//              topology, set topology, RAS enable, RAS injection, RAP);
+//              byte 2: nodes asked; bytes 3-6: the nodes the topology
+//              answers; bytes 7-22: RAS status, interface version, flags,
+//              RAP status; bytes 23-24: where the rest lands in the shared
+//              buffer, over the application's answer.
+// Nothing may crash, index past the 64-node topology, or hang.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include "drivers/gpu/drm/dov/zeduve/mxgpu.h"
+#include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
+#include "fuzz/model_board.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/workqueue.h"
+#include "orvgfx/pending.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/psp_model.h"
+#include "sim/gpu/sriov_host_model.h"
+#include "sim/machine.h"
+
+using namespace orv;
+
+namespace {
+
+std::shared_ptr<sim::Gpu> gpu;
+sim::Machine* machine;
+zeduve_device* adev;
+const std::string rap_image = sim::fixtures::psp_image("TA-RAP", 256);
+
+void set_up() {
+  if (runtime_init("") || drm_core_init() || zeduve_init()) abort();
+  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+  auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
+  adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
+  memcpy(static_cast<void*>(adev), booted, sizeof(*adev));
+  memset(adev->reg_offset, 0, sizeof(adev->reg_offset));
+  memset(adev->irq.client, 0, sizeof(adev->irq.client));
+  zeda20_reg_base_init(adev);
+  adev->firmware = {};
+  adev->firmware.load_type = ZEDUVE_FW_LOAD_PSP;
+  adev->psp = {};
+  adev->gmc.reported_vram_size = gpu->vram_size();
+  if (psp_early_init(adev) || psp_sw_init(adev) || psp_hw_init(adev)) abort();
+  psp_context* psp = &adev->psp;
+  psp->ta_rap = {1, 1, u32(rap_image.size()), reinterpret_cast<const u8*>(rap_image.data())};
+  gpu->psp()->ta_script().rap_status = 1;
+  if (psp_rap_initialize(psp) || psp_xgmi_initialize(psp, false, true)) abort();
+  adev->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF | ZEDUVE_SRIOV_CAPS_RUNTIME;
+}
+
+u32 word(const uint8_t* d, size_t size, size_t at) {
+  u32 v = 0;
+  for (size_t i = 0; i < 4 && at + i < size; i++) v |= u32(d[at + i]) << (8 * i);
+  return v;
+}
+
+void mailbox(const uint8_t* d, size_t size) {
+  using Gen = sim::SriovHostModel::Gen;
+  const int g = d[1] % 3;
+  static const u32 chips[] = {CHIP_VIVUR, CHIP_ZEDA20, CHIP_ZIZA10};
+  adev->asic_type = chips[g];
+  const u32 base = adev->reg_offset[NBIO_HWIP][0][2];
+  sim::SriovHostModel& host = sim::SriovHostModel::attach(*gpu, g == 0 ? Gen::Vi : g == 1 ? Gen::Ai : Gen::Nv, base);
+  zeduve_mailbox* mb = zeduve_mailbox_of(adev);
+  if (g == 0) xgpu_vi_mailbox_set_irq_funcs(adev);
+  else if (g == 1) xgpu_ai_mailbox_set_irq_funcs(adev);
+  else xgpu_nv_mailbox_set_irq_funcs(adev);
+  INIT_WORK(&mb->flr_work, [](work_struct*) {});
+  const u32 rcv0 = g == 0 ? 0x14CC : g == 1 ? base + 0x13A : 0xE5A;
+  const u32 ctrl = g == 0 ? 0x14D0 : g == 1 ? base + 0x13E : 0xE5E;
+  gpu->regs().poke(4 * rcv0, word(d, size, 2));
+  gpu->regs().poke(4 * (rcv0 + 1), word(d, size, 6));
+  gpu->regs().poke(4 * (rcv0 + 2), word(d, size, 10));
+  gpu->regs().poke(4 * ctrl, word(d, size, 14));
+  int32_t saved = zeduve_gpu_recovery;
+  zeduve_gpu_recovery = d[1] & 0x80 ? 0 : -1;
+  (void)mb->rcv_irq.funcs->process(adev, &mb->rcv_irq, nullptr);
+  zeduve_gpu_recovery = saved;
+  (void)cancel_work_sync(&mb->flr_work);
+  host.checksum_key = word(d, size, 18);
+  host.init_data_ver = word(d, size, 22);
+  const zeduve_virt_ops* ops = xgpu_virt_ops_of_chip(adev->asic_type);
+  switch (size > 26 ? d[26] % 5 : 0) {
+    case 0: (void)ops->req_full_gpu(adev, true); break;
+    case 1: (void)ops->rel_full_gpu(adev, true); break;
+    case 2: (void)ops->req_full_gpu(adev, false); break;
+    case 3: (void)ops->reset_gpu(adev); break;
+    default:
+      if (ops->req_init_data) (void)ops->req_init_data(adev);
+      break;
+  }
+}
+
+void applications(const uint8_t* d, size_t size) {
+  psp_context* psp = &adev->psp;
+  sim::PspModel::TaScript& s = gpu->psp()->ta_script();
+  s.topology_nodes = int32_t(word(d, size, 3));
+  s.ras_status = word(d, size, 7);
+  s.ras_if_version = d[11 % size] & 1 ? word(d, size, 11) : 0;
+  s.ras_ecc_switch_disabled = size > 15 ? d[15] & 1 : 0;
+  s.ras_reg_access_blocked = size > 15 ? d[15] & 2 : 0;
+  s.rap_status = word(d, size, 19);
+  s.reply_at = size > 24 ? (u32(d[23]) | u32(d[24]) << 8) % 0x4000 : 0;
+  s.reply.assign(size > 25 ? d + 25 : d, d + size);
+  psp_xgmi_topology_info top{};
+  const int asked = size > 2 ? d[2] % 66 : 0;
+  top.num_nodes = u32(asked);
+  u64 id;
+  u8 record[TA_RAS_FEATURES_BYTES] = {};
+  u32 status;
+  switch (d[1] % 6) {
+    case 0: (void)psp_xgmi_get_node_id(psp, &id); break;
+    case 1:
+      (void)psp_xgmi_get_topology_info(psp, asked, &top, d[1] & 0x40);
+      if (top.num_nodes > TA_XGMI__MAX_CONNECTED_NODES) abort();
+      break;
+    case 2: (void)psp_xgmi_set_topology_info(psp, asked, &top); break;
+    case 3: (void)psp_ras_enable_features(psp, record, d[1] & 0x40); break;
+    case 4: (void)psp_ras_trigger_error(psp, record); break;
+    default: (void)psp_rap_invoke(psp, 2, &status); break;
+  }
+  s.reply.clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu);   // ZEDA20
+  machine->run_kernel(set_up);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  machine->run_kernel([&] {
+    if (data[0] % 2 == 0) mailbox(data, size);
+    else applications(data, size);
+  });
+  return 0;
+}
