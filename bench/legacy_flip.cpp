@@ -44,7 +44,6 @@
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/ih_writer.h"
 #include "sim/machine.h"
 
 using namespace orv;
@@ -74,7 +73,10 @@ sim::Machine* machine;
 uint64_t sent_ns;
 void record_sent(completion*) { sent_ns = machine->now_ns(); }
 
+// The memory layout, for a board whose memory-controller block did not
+// make it (the live GMC 7 does, from its sequencer firmware).
 void start_memory(zeduve_device* a) {
+  if (a->mman.initialized) return;
   zeduve_gmc& g = a->gmc;
   pci_dev* p = a->pdev;
   g.aper_base = static_cast<u32>(p->resource[0].start);
@@ -222,8 +224,9 @@ int main() {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   machine = &m;
-  sim::IhWriter ih(*gpu);
-  sim::DceIrqModel model(*gpu, ih);
+  // The memory controller's sequencer firmware, which the live GMC 7 loads.
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  sim::DceIrqModel& model = *gpu->dce_events();
   m.run_kernel([&] {
     if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
     zeduve_device* adev = board_adev();
