@@ -62,7 +62,7 @@ zeduve_device* adev() { return fuzzwork::model_adev(); }
 // The layout a memory-controller block would make over BAR 0, where no
 // memory-controller block is live.
 void start_memory(zeduve_device* a) {
-  if (a->mman.initialized) return;   // the live memory controller made it
+  if (a->gmc.funcs) return;   // the live memory-controller block made it
   zeduve_gmc& g = a->gmc;
   pci_dev* p = a->pdev;
   g.aper_base = static_cast<u32>(p->resource[0].start);
