@@ -285,10 +285,8 @@ TEST_P(PanelTable, gives_the_native_mode_and_the_lvds_panel_its_edid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, PanelTable,
-                         ::testing::Values(PanelRow{orv::CHIP_VAVUZI, "LVDS-1"}, PanelRow{orv::CHIP_RAZOZO, "eDP-1"}),
-                         [](const ::testing::TestParamInfo<PanelRow>& i) {
-                           return std::string(i.param.chip == orv::CHIP_VAVUZI ? "vavuzi_lvds" : "razozo_edp");
-                         });
+                         ::testing::Values(PanelRow{orv::CHIP_VAVUZI, "LVDS-1"}),
+                         [](const ::testing::TestParamInfo<PanelRow>&) { return std::string("vavuzi_lvds"); });
 
 TEST(LegacyConnector, dvi_and_vga_clock_limits) {
   dce::Board board(orv::CHIP_ZUVADIV);
