@@ -44,7 +44,6 @@
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/ih_writer.h"
 #include "sim/machine.h"
 
 using namespace orv;
@@ -71,25 +70,41 @@ drm_crtc_funcs crtc_funcs;
 work_struct warm;
 // When the event was sent: the event's completion release runs then.
 sim::Machine* machine;
+sim::Gpu* machine_gpu;
 uint64_t sent_ns;
 void record_sent(completion*) { sent_ns = machine->now_ns(); }
 
+// The memory layout, for a board whose memory-controller block did not
+// make it (the live GMC 7 does, from its sequencer firmware).
 void start_memory(zeduve_device* a) {
+  if (a->gmc.funcs) return;   // the live memory-controller block made it
   zeduve_gmc& g = a->gmc;
   pci_dev* p = a->pdev;
   g.aper_base = static_cast<u32>(p->resource[0].start);
   g.aper_size = static_cast<u32>(p->resource[0].end - p->resource[0].start + 1);
-  g.reported_vram_size = g.usable_vram_size = 64ull << 20;
-  g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
+  g.reported_vram_size = g.usable_vram_size = g.aper_size;
+  g.visible_vram_size = g.aper_size;
   g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
-  g.gart_size = 64ull << 20;
+  g.gart_size = 16ull << 20;
   zeduve_gmc_place_vram(a, &g, 0x8000000000ull);
   zeduve_gmc_place_gart(a, &g);
   zeduve_gmc_place_agp(a, &g);
-  if (zeduve_bo_init(a)) abort();
+  if (const int r = zeduve_bo_init(a)) {
+    fprintf(stderr, "legacy flip board: memory manager start failed (%d)\n", r);
+    abort();
+  }
   a->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
   if (zeduve_gart_init(a) || zeduve_gart_table_vram_alloc(a) || zeduve_gart_table_vram_pin(a)) abort();
   a->gart.ready = true;
+  // The model reads VRAM through the apertures the layout gives.
+  sim::Gpu::McApertures m;
+  m.programmed = true;
+  m.fb_start = g.fb_start;
+  m.fb_end = g.fb_end;
+  m.fb_offset = a->vm_manager.vram_base_offset;
+  m.sys_low = g.fb_start;
+  m.sys_high = g.fb_end;
+  machine_gpu->set_mc_apertures(m);
 }
 
 // The virtual display: a Zuvadiv board with the virtual-display setting,
@@ -222,10 +237,20 @@ int main() {
   c.pci.push_back(gpu);
   sim::Machine m(c);
   machine = &m;
-  sim::IhWriter ih(*gpu);
-  sim::DceIrqModel model(*gpu, ih);
+  machine_gpu = gpu.get();
+  // The memory controller's sequencer firmware, which the live GMC 7 loads.
+  for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  sim::DceIrqModel& model = *gpu->dce_events();
   m.run_kernel([&] {
-    if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
+    const int up = runtime_init("") ? 1 : i2c_init() ? 2 : drm_core_init() ? 3 : 0;
+    if (up) {
+      printf("legacy flip board: start-up step %d failed\n", up);
+      return;
+    }
+    if (const int r = zeduve_init()) {
+      printf("legacy flip board: driver init failed (%d)\n", r);
+      return;
+    }
     zeduve_device* adev = board_adev();
     if (!adev) {
       printf("legacy flip board did not come up\n");

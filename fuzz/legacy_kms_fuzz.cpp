@@ -1,11 +1,13 @@
-// Random legacy mode requests (SETCRTC, PAGE_FLIP, CURSOR and CURSOR2)
-// through the DRM core's request path on a DCE 8 board (Zuvadiv), booted
-// once per process with the memory manager started here (the board's
-// memory-controller block is not live), two framebuffers and two cursor
-// buffers of different sizes owned by one DRM file.  After every input the
-// cursors are hidden and every submitted flip is completed as its flip-done
-// vector would; then no cursor buffer stays pinned and no buffer holds more
-// pins than there are CRTCs.
+// Random legacy mode requests (SETCRTC, PAGE_FLIP, CURSOR and CURSOR2) as a
+// program sends them: each record in the program's memory, through the DRM
+// request entry with its command word, on a DCE 8 board (Zuvadiv) booted
+// once per process with two framebuffers and two cursor buffers of
+// different sizes owned by one DRM file.  The board's display events run
+// on their armed frame clock, so a submitted flip is latched and completed
+// by its flip-done vector through the interrupt ring.  After every input
+// the cursors are hidden and the flips still waiting are completed as
+// their vector would; then no cursor buffer stays pinned and no buffer
+// holds more pins than there are CRTCs.
 //
 // Input: up to 32 records of 16 bytes:
 //   0     request: 0 SETCRTC, 1 PAGE_FLIP, 2 CURSOR, 3 CURSOR2 (mod 4)
@@ -60,7 +62,7 @@ zeduve_device* adev() { return fuzzwork::model_adev(); }
 // The layout a memory-controller block would make over BAR 0, where no
 // memory-controller block is live.
 void start_memory(zeduve_device* a) {
-  if (a->mman.initialized) return;   // the live memory controller made it
+  if (a->gmc.funcs) return;   // the live memory-controller block made it
   zeduve_gmc& g = a->gmc;
   pci_dev* p = a->pdev;
   g.aper_base = static_cast<u32>(p->resource[0].start);
@@ -105,7 +107,7 @@ sim::Machine& board() {
       if (!a) abort();
       start_memory(a);
       drm_device* dev = adev_to_drm(a);
-      kms_file = drm_file_alloc(dev->primary);
+      kms_file = drm_open_minor(0);   // the primary node as a program opens it: the master
       if (!kms_file) abort();
       for (int i = 0; i < 2; i++) {
         fb_handles[i] = handle_of(a, 4u << 20, &objs[i]);
@@ -138,13 +140,25 @@ u32 crtc_id(zeduve_device* a, u8 b) {
   return a->mode_info.crtcs[i]->base.base.id;
 }
 
+
+// Request numbers of the DRM request entry.
+constexpr u32 NR_SETCRTC = 0xa2, NR_CURSOR = 0xa3, NR_PAGE_FLIP = 0xb0, NR_CURSOR2 = 0xbb;
+
+// Sends one request with its record copied into the program's memory.
+template <typename Rec>
+void request(u32 nr, const Rec& rec) {
+  auto* u = static_cast<Rec*>(board().user_alloc(sizeof(Rec)));
+  if (!u) abort();
+  memcpy(u, &rec, sizeof(Rec));
+  (void)drm_ioctl_entry(kms_file, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, nr, sizeof(Rec)), user_ptr<void>(u));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Machine& m = board();
-  m.run_kernel([&] {
+  m.run_program([&] {
     zeduve_device* a = adev();
-    drm_device* dev = adev_to_drm(a);
     for (size_t at = 0; at + 16 <= size && at < 32 * 16; at += 16) {
       const uint8_t* r = data + at;
       const s16 x = static_cast<s16>(r[4] | r[5] << 8), y = static_cast<s16>(r[6] | r[7] << 8);
@@ -163,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           req.mode.v_display = static_cast<u16>(h);
           req.mode.h_total = static_cast<u16>(w + 320);
           req.mode.v_total = static_cast<u16>(h + 38);
-          (void)drm_ioctl_kernel(kms_file, drm_mode_setcrtc, &req, 0);
+          request(NR_SETCRTC, req);
           break;
         }
         case 1: {
@@ -172,10 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           req.fb_id = which < 2 ? fb_ids[which] : 777;
           req.flags = r[3] & 0x7;
           req.sequence = r[14] | r[15] << 8;
-          (void)drm_ioctl_kernel(kms_file, drm_mode_page_flip_ioctl, &req, 0);
+          request(NR_PAGE_FLIP, req);
           break;
         }
-        case 2:
+        case 2: {
+          drm_mode_cursor req = {};
+          req.flags = r[3] & 0x3;
+          req.crtc_id = crtc_id(a, r[1]);
+          req.x = x;
+          req.y = y;
+          req.width = w & 0x1ff;
+          req.height = h & 0x1ff;
+          req.handle = which < 2 ? cursor_handles[which] : which == 2 ? 0 : 999;
+          request(NR_CURSOR, req);
+          break;
+        }
         case 3: {
           drm_mode_cursor2 req = {};
           req.flags = r[3] & 0x3;
@@ -187,12 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           req.handle = which < 2 ? cursor_handles[which] : which == 2 ? 0 : 999;
           req.hot_x = static_cast<s8>(r[12]);
           req.hot_y = static_cast<s8>(r[13]);
-          (void)drm_ioctl_kernel(kms_file, r[0] % 4 == 3 ? drm_mode_cursor2_ioctl : drm_mode_cursor_ioctl, &req, 0);
+          request(NR_CURSOR2, req);
           break;
         }
       }
     }
-    // Hide every cursor; complete every submitted flip as its vector would.
+  });
+  m.run_kernel([&] {
+    zeduve_device* a = adev();
+    drm_device* dev = adev_to_drm(a);
+    // Hide every cursor; complete every flip still waiting as its vector would.
     drm_crtc* crtc;
     drm_for_each_crtc(crtc, dev) {
       if (crtc->funcs->cursor_set2 && crtc->funcs->cursor_set2(crtc, kms_file, 0, 0, 0, 0, 0)) abort();

@@ -1,6 +1,7 @@
 #include "sim/gpu/dce_irq_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "sim/gpu/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/os/kernel.h"
@@ -19,14 +20,22 @@ constexpr uint32_t kCursorUpdateLock = 0x10000;
 
 uint32_t DceIrqModel::at(uint32_t reg, int crtc) const { return 4 * (reg + layout_.crtc_offsets[crtc]); }
 
-DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns)
-    : gpu_(gpu), layout_(*dce_layout_of(gpu.profile().chip)), ih_(ih), frame_ns_(frame_ns) {
+DceIrqModel::DceIrqModel(Gpu& gpu, uint64_t frame_ns)
+    : gpu_(gpu), layout_(*dce_layout_of(gpu.profile().chip)), frame_ns_(frame_ns) {
   RegisterFile& r = gpu_.regs();
   for (int c = 0; c < 6; ++c) {
     // A new primary address is taken at the next vblank.
     r.on_write(at(d::mmGRPH_PRIMARY_SURFACE_ADDRESS, c), [this, c](uint32_t, uint32_t, uint32_t) {
       flip_pending_[c] = true;
+      schedule(c);
     });
+    // What a vblank has to do changes with the interrupt enables and the
+    // CRTC's master enable.
+    auto again = [this, c](uint32_t, uint32_t, uint32_t) { schedule(c); };
+    r.on_write(at(layout_.vblank_enable, c), again);
+    if (layout_.vline_enable && layout_.vline_enable != layout_.vblank_enable)
+      r.on_write(at(layout_.vline_enable, c), again);
+    r.on_write(at(d::mmCRTC_CONTROL, c), again);
     r.on_write(at(d::mmGRPH_INTERRUPT_STATUS, c), [this, c](uint32_t off, uint32_t v, uint32_t old) {
       uint32_t s = old;
       if (v & d::GRPH_PFLIP_INT_CLEAR) s &= ~d::GRPH_PFLIP_INT_OCCURRED;
@@ -58,33 +67,50 @@ DceIrqModel::DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns)
   }
 }
 
-DceIrqModel::~DceIrqModel() { stop(); }
-
-void DceIrqModel::start() {
-  if (running_) return;
-  running_ = true;
-  schedule();
+DceIrqModel::~DceIrqModel() {
+  for (int c = 0; c < 6; ++c) cancel(c);
 }
 
-void DceIrqModel::stop() {
-  running_ = false;
-  if (timer_ && gpu_.kernel()) gpu_.kernel()->cancel_timer(timer_);
-  timer_ = 0;
+void DceIrqModel::set_clock(Clock clock) {
+  clock_ = clock;
+  rearm();
 }
 
-void DceIrqModel::schedule() {
+void DceIrqModel::rearm() {
+  for (int c = 0; c < 6; ++c) {
+    cancel(c);
+    schedule(c);
+  }
+}
+
+bool DceIrqModel::scanning(int c) const {
+  const DceScanout* s = gpu_.dce_scanout();
+  return (s && s->timing(c, nullptr)) || (gpu_.regs().peek(at(d::mmCRTC_CONTROL, c)) & d::CRTC_MASTER_EN);
+}
+
+bool DceIrqModel::has_work(int c) const {
+  const RegisterFile& r = gpu_.regs();
+  if (flip_pending_[c]) return true;
+  if (r.peek(at(layout_.vblank_enable, c)) & layout_.vblank_bit) return true;
+  return layout_.vline_enable && (r.peek(at(layout_.vline_enable, c)) & layout_.vline_bit);
+}
+
+void DceIrqModel::cancel(int c) {
+  if (timer_[c] && gpu_.kernel()) gpu_.kernel()->cancel_timer(timer_[c]);
+  timer_[c] = 0;
+}
+
+void DceIrqModel::schedule(int c) {
   Kernel* k = gpu_.kernel();
-  if (!k || !running_) return;
-  timer_ = k->add_timer(k->now + frame_ns_, [this] {
-    timer_ = 0;
-    frame();
-    schedule();
+  if (!k || timer_[c] || clock_ == Clock::Stopped || !scanning(c)) return;
+  if (clock_ == Clock::Armed && !has_work(c)) return;
+  const DceScanout* s = gpu_.dce_scanout();
+  const uint64_t ahead = s ? s->ns_to_vblank(c) : 0;
+  timer_[c] = k->add_timer(k->now + (ahead ? ahead : frame_ns_), [this, c] {
+    timer_[c] = 0;
+    if (scanning(c)) vblank(c);
+    schedule(c);
   });
-}
-
-void DceIrqModel::frame() {
-  for (int c = 0; c < 6; ++c)
-    if (gpu_.regs().peek(at(d::mmCRTC_CONTROL, c)) & d::CRTC_MASTER_EN) vblank(c);
 }
 
 bool DceIrqModel::raise(uint32_t source, uint32_t data) {
@@ -92,7 +118,8 @@ bool DceIrqModel::raise(uint32_t source, uint32_t data) {
   v.client = 0;
   v.source = source;
   v.data[0] = data;
-  const bool ok = ih_.raise(v);
+  IhWriter* ih = gpu_.ih_writer();
+  const bool ok = ih && ih->raise(v);
   vectors_ += ok;
   return ok;
 }

@@ -1,11 +1,19 @@
-// The DCE 8 display's events for the interrupt path: a vblank per enabled
-// CRTC every frame of virtual time, which latches a newly written primary
-// surface address (the flip) and raises the vblank, vline and flip-done
-// vectors through the legacy interrupt ring while their enables are set;
-// hot-plug vectors (data = pin) when a monitor change latches a pin's
-// interrupt; the cursor registers as the engine takes them (the update lock
-// holds them back); and the audio endpoints behind each pin's index/data
-// pair, recorded.
+// The legacy display's events for the interrupt path.  Each scanning CRTC
+// (its board-BIOS timing and pixel clock run, or its master enable is set)
+// has a vblank at the start of each of its vertical blanks (every frame of
+// the model's frame clock when it has no timing).  A vblank latches a newly
+// written primary surface address (the flip) and raises the vblank, vline
+// and flip-done vectors through the GPU's interrupt ring while their
+// enables are set.  Hot-plug vectors (data = pin) follow a monitor change
+// that latches a pin's interrupt.  The cursor registers are taken as the
+// engine takes them (the update lock holds them back), and the audio
+// endpoints behind each pin's index/data pair are recorded.
+//
+// The GPU makes one of these for every chip with a legacy display.  Its
+// clock is armed by default: a CRTC's vblanks are timed while a vblank has
+// something to do there (an address to latch, a vblank or vline interrupt
+// enabled), so an idle display adds no events to virtual time.  A test may
+// run the clock on every frame (start) or stop it.
 #pragma once
 
 #include "sim/gpu/dce_layout.h"
@@ -17,21 +25,27 @@
 namespace sim {
 
 class Gpu;
-class IhWriter;
 
 class DceIrqModel {
  public:
   static constexpr uint64_t kFrameNs = 16'666'667;   // 60 Hz
 
-  DceIrqModel(Gpu& gpu, IhWriter& ih, uint64_t frame_ns = kFrameNs);
+  explicit DceIrqModel(Gpu& gpu, uint64_t frame_ns = kFrameNs);
   ~DceIrqModel();
   DceIrqModel(const DceIrqModel&) = delete;
   DceIrqModel& operator=(const DceIrqModel&) = delete;
 
-  // Starts the frame clock on the machine's virtual time (the GPU must be
-  // attached to a machine); stop ends it.
-  void start();
-  void stop();
+  // The clock on the machine's virtual time (the GPU must be attached to a
+  // machine): start times every frame of every scanning CRTC, stop times
+  // none, arm goes back to timing the frames that have something to do.
+  enum class Clock { Armed, Running, Stopped };
+  void start() { set_clock(Clock::Running); }
+  void stop() { set_clock(Clock::Stopped); }
+  void arm() { set_clock(Clock::Armed); }
+  Clock clock() const { return clock_; }
+  // Re-reads what the CRTCs do (a register or a board-BIOS table changed
+  // them) and times their next vblanks.
+  void rearm();
   // One vblank of a CRTC now, as the frame clock gives it.
   void vblank(int crtc);
 
@@ -67,17 +81,19 @@ class DceIrqModel {
   // The byte address of a per-CRTC register of CRTC `crtc`.
   uint32_t at(uint32_t reg, int crtc) const;
   static bool in_range(int crtc) { return crtc >= 0 && crtc < 6; }
-  void frame();
-  void schedule();
+  void set_clock(Clock c);
+  bool scanning(int crtc) const;
+  bool has_work(int crtc) const;
+  void schedule(int crtc);
+  void cancel(int crtc);
   void latch_cursor(int crtc);
   bool raise(uint32_t source, uint32_t data);
 
   Gpu& gpu_;
   const DceLayout& layout_;   // the chip's generation
-  IhWriter& ih_;
   uint64_t frame_ns_;
-  uint64_t timer_ = 0;
-  bool running_ = false;
+  Clock clock_ = Clock::Armed;
+  uint64_t timer_[6] = {};
   uint32_t frames_[6] = {};
   uint32_t flips_[6] = {};
   bool flip_pending_[6] = {};

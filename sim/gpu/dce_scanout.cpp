@@ -145,6 +145,19 @@ DceScanout::Raster DceScanout::raster(int crtc) const {
   return out;
 }
 
+uint64_t DceScanout::ns_to_vblank(int crtc) const {
+  if (crtc < 0 || crtc >= 6 || !started_[crtc]) return 0;
+  const Timing& t = started_timing_[crtc];
+  const uint64_t frame_pixels = uint64_t(t.h_total) * t.v_total;
+  const uint64_t at = pixels_since_start(crtc, t) % frame_pixels;
+  const uint64_t start = uint64_t(t.v_active) * t.h_total;
+  const uint64_t ahead = at < start ? start - at : frame_pixels - (at - start);
+  // pixels x 10^5 / clock (10 kHz), rounded up so that the raster is in the
+  // blank by then.
+  const uint64_t clock = t.clock_10khz;
+  return (ahead / clock) * 100000u + ((ahead % clock) * 100000u + clock - 1) / clock;
+}
+
 uint32_t DceScanout::position_word(int crtc) const {
   const Raster ras = raster(crtc);
   return (ras.line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;

@@ -91,6 +91,9 @@ class DceScanout {
     bool in_vblank = false;
   };
   Raster raster(int crtc) const;
+  // Virtual ns from now to the next start of a vertical blank of a running
+  // CRTC (a whole frame when one starts now); 0 when the CRTC is stopped.
+  uint64_t ns_to_vblank(int crtc) const;
 
   // The gamma table entry i (30-bit colour) as the driver loaded it.
   uint32_t lut(int crtc, int i) const { return lut_[crtc][i & 0xFF]; }

@@ -3,7 +3,9 @@
 #include "sim/gpu/gpu.h"
 
 #include "sim/gpu/dce_layout.h"
+#include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/ih_writer.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 
@@ -295,6 +297,7 @@ bool Gpu::bios_table(uint32_t table, uint32_t counts) {
   std::vector<uint8_t> reply;
   if (!bios_display_->run(table, ps, fb, &reply)) return false;
   if (dce_scanout_) dce_scanout_->bios_table_ran();
+  if (dce_events_) dce_events_->rearm();
   memset(svc_data_, 0, sizeof svc_data_);
   size_t at = 0;
   for (uint8_t b : ps)
@@ -360,6 +363,9 @@ void Gpu::add_dce8() {
     });
   }
   dce_scanout_ = std::make_unique<DceScanout>(*this);
+  // The display's interrupts go through the legacy interrupt ring.
+  ih_ = std::make_unique<IhWriter>(*this);
+  dce_events_ = std::make_unique<DceIrqModel>(*this);
   // The cursor the picture shows is what the CRTC's cursor registers say:
   // enable bit, address, size (minus one in each half), the position the
   // engine draws from and how far into the image it starts reading.

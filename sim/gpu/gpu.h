@@ -103,6 +103,8 @@ struct StubIpBlock {
 
 class PspModel;
 class DceScanout;
+class DceIrqModel;
+class IhWriter;
 class SiCikSoc;
 class LegacyMcModel;
 class RzSmcModel;
@@ -312,6 +314,18 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCE 8 scanout: pictures, raster state, the gamma table (CIK chips;
   // null elsewhere).
   DceScanout* dce_scanout() { return dce_scanout_.get(); }
+  // The display's events (vblank, vline, flip latching, hot-plug vectors,
+  // cursor and audio endpoints) on the chips with a legacy display; null
+  // elsewhere.  Its vectors go through ih_writer().
+  DceIrqModel* dce_events() { return dce_events_.get(); }
+  // The interrupt ring's writer: the board's own on the chips with a legacy
+  // display, or the one a test made last (its register hooks replace the
+  // board's); null when there is none.
+  IhWriter* ih_writer() { return ih_current_; }
+  void adopt_ih_writer(IhWriter* w) { ih_current_ = w; }
+  void drop_ih_writer(IhWriter* w) {
+    if (ih_current_ == w) ih_current_ = nullptr;
+  }
 
   IndirectSpace& pcie() { return pcie_; }
   // What the security-processor model accepted; the models it starts read it.
@@ -401,6 +415,9 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
+  IhWriter* ih_current_ = nullptr;
+  std::unique_ptr<IhWriter> ih_;
+  std::unique_ptr<DceIrqModel> dce_events_;
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;

@@ -10,7 +10,10 @@ namespace sim {
 
 using namespace orv::regs;
 
+IhWriter::~IhWriter() { gpu_.drop_ih_writer(this); }
+
 IhWriter::IhWriter(Gpu& gpu) : gpu_(gpu) {
+  gpu_.adopt_ih_writer(this);
   const ChipProfile& p = gpu_.profile();
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
     init_legacy();

@@ -44,7 +44,12 @@ class IhWriter {
     bool lose_line = false;   // vectors are written, the line is never raised
   };
 
+  // The newest writer of a GPU is the one its display events use (its
+  // register hooks replace those of the writers before it).
   explicit IhWriter(Gpu& gpu);
+  ~IhWriter();
+  IhWriter(const IhWriter&) = delete;
+  IhWriter& operator=(const IhWriter&) = delete;
   Fault& fault() { return fault_; }
 
   // A source raises a vector: written to the ring its client is routed to

@@ -14,6 +14,7 @@
 #include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_modes.h"
 #include "include/drm/drm_modeset_helper_vtables.h"
+#include "sim/fixtures/display_boards.h"
 #include "tests/dce/dce_fixture.h"
 
 namespace dce_connector_test {
@@ -227,6 +228,65 @@ TEST(LegacyConnector, a_panel_without_ddc_takes_the_video_bios_edid) {
     EXPECT_EQ(memcmp(orv::to_zeduve_connector(lvds)->edid, e.data(), e.size()), 0);
   });
 }
+
+// The boards' panel table: the panel's encoder takes its native timing
+// from it, and on Vavuzi (LVDS, no DDC line) the table's EDID record is the
+// panel's EDID, which makes the panel present and gives its preferred mode.
+struct PanelRow {
+  uint32_t chip;
+  const char* connector;
+};
+class PanelTable : public ::testing::TestWithParam<PanelRow> {};
+
+TEST_P(PanelTable, gives_the_native_mode_and_the_lvds_panel_its_edid) {
+  const PanelRow& r = GetParam();
+  const sim::fixtures::BoardPanel* panel = sim::fixtures::board_panel(r.chip);
+  ASSERT_NE(panel, nullptr);
+  const sim::fixtures::DetailedTiming& t = panel->timing;
+  dce::Board board(r.chip);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x211E));
+    ASSERT_NE(ze->enc_priv, nullptr) << "the panel's record";
+    const orv::drm_display_mode& m = ze->native_mode;
+    EXPECT_EQ(m.clock, t.clock_khz);
+    EXPECT_EQ(m.h_display, t.hactive);
+    EXPECT_EQ(m.h_sync_start, t.hactive + t.hfront);
+    EXPECT_EQ(m.h_sync_end, t.hactive + t.hfront + t.hsync);
+    EXPECT_EQ(m.h_total, t.hactive + t.hblank);
+    EXPECT_EQ(m.v_display, t.vactive);
+    EXPECT_EQ(m.v_sync_start, t.vactive + t.vfront);
+    EXPECT_EQ(m.v_sync_end, t.vactive + t.vfront + t.vsync);
+    EXPECT_EQ(m.v_total, t.vactive + t.vblank);
+    EXPECT_EQ(m.width_mm, t.width_mm);
+    EXPECT_EQ(m.height_mm, t.height_mm);
+    if (!panel->edid_record) {
+      EXPECT_EQ(adev->mode_info.bios_hardcoded_edid, nullptr);
+      return;
+    }
+    const std::vector<uint8_t> edid = sim::fixtures::board_panel_edid(*panel);
+    ASSERT_EQ(adev->mode_info.bios_hardcoded_edid_size, int(edid.size()));
+    EXPECT_EQ(memcmp(adev->mode_info.bios_hardcoded_edid, edid.data(), edid.size()), 0);
+    orv::drm_connector* c = dce::Board::connector(r.connector);
+    ASSERT_NE(c, nullptr);
+    orv::drm_device* dev = dce::Board::dev();
+    orv::mutex_lock(&dev->mode_config.mutex);
+    const int n = c->funcs->fill_modes(c, 16384, 16384);
+    orv::mutex_unlock(&dev->mode_config.mutex);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(c->status, orv::connector_status_connected);
+    const orv::drm_display_mode* preferred = nullptr;
+    const orv::drm_display_mode* mode;
+    list_for_each_entry(mode, &c->modes, head) if (mode->type & orv::DRM_MODE_TYPE_PREFERRED) preferred = mode;
+    ASSERT_NE(preferred, nullptr);
+    EXPECT_EQ(preferred->h_display, t.hactive);
+    EXPECT_EQ(preferred->v_display, t.vactive);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, PanelTable,
+                         ::testing::Values(PanelRow{orv::CHIP_VAVUZI, "LVDS-1"}),
+                         [](const ::testing::TestParamInfo<PanelRow>&) { return std::string("vavuzi_lvds"); });
 
 TEST(LegacyConnector, dvi_and_vga_clock_limits) {
   dce::Board board(orv::CHIP_ZUVADIV);

@@ -2,8 +2,9 @@
 // the test (the memory-controller block is not live here), buffers in VRAM,
 // framebuffers over them, and display operations whose scanout position and
 // frame counter the test sets.  The flip operation writes the primary
-// surface address, which the display event model latches at its next
-// vblank and answers with the flip-done vector through the interrupt ring.
+// surface address, which the board's display event model latches at its
+// next vblank and answers with the flip-done vector through the interrupt
+// ring.  The model's frame clock is stopped until a test starts it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -103,8 +104,11 @@ class FlipBoard {
  public:
   explicit FlipBoard(uint32_t chip = orv::CHIP_ZUVADIV) : board(chip) {
     display = Display{};
-    ih = std::make_unique<sim::IhWriter>(*board.gpu);
-    model = std::make_unique<sim::DceIrqModel>(*board.gpu, *ih);
+    // The board's interrupt ring and display events; the tests inject the
+    // vectors themselves unless they start the frame clock.
+    ih = board.gpu->ih_writer();
+    model = board.gpu->dce_events();
+    model->stop();
     board.run([this] {
       orv::zeduve_device* adev = dce::Board::adev();
       ASSERT_NE(adev, nullptr);
@@ -185,8 +189,8 @@ class FlipBoard {
   }
 
   dce::Board board;
-  std::unique_ptr<sim::IhWriter> ih;
-  std::unique_ptr<sim::DceIrqModel> model;
+  sim::IhWriter* ih = nullptr;
+  sim::DceIrqModel* model = nullptr;
   std::vector<orv::drm_gem_object*> objs;
   std::vector<std::unique_ptr<orv::zeduve_framebuffer>> fbs;
 };

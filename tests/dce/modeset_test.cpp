@@ -344,5 +344,100 @@ TEST(DceModeset, scanout_slots_read_the_crtc_and_bound_the_index) {
   });
 }
 
+
+// With PPLL1 and PPLL2 held by the other CRTCs, a non-DisplayPort mode set
+// takes PPLL0 where the chip may use it, and is refused where it never
+// picks PPLL0 (every DCE 6 chip; Vavuzi and Zodudev never pick it either,
+// but with two CRTCs PPLL2 and PPLL1 always suffice there).  Switching the CRTC off then stops PPLL0 through
+// the board BIOS on the chips of the switch-off list.
+struct Ppll0Row {
+  const char* name;
+  uint32_t chip;
+  bool takes_ppll0;
+};
+class Ppll0Choice : public ::testing::TestWithParam<Ppll0Row> {};
+
+TEST_P(Ppll0Choice, is_taken_last_or_never_and_switched_off_with_its_crtc) {
+  constexpr uint32_t PPLL1 = 0, PPLL2 = 1, PPLL0 = 2;
+  const Ppll0Row& r = GetParam();
+  dce::ModesetBoard b(r.chip, "HDMI-A-1");
+  b.run([&] {
+    b.start_memory();
+    orv::drm_connector* c = b.probe();
+    ASSERT_NE(c, nullptr);
+    orv::drm_display_mode* xga = dce::ModesetBoard::mode_of(c, 1024, 768);
+    ASSERT_NE(xga, nullptr);
+    auto f = b.make_fb(orv::DRM_FORMAT_XRGB8888, 1024, 768);
+    orv::zeduve_crtc* c0 = b.adev()->mode_info.crtcs[0];
+    auto running = [&](uint32_t pll) {
+      return (b.gpu->regs().peek(4 * rb::bios_ppll_reg(pll, rb::BIOS_PPLL_CNTL)) & rb::BIOS_PPLL_CNTL_ENABLE) != 0;
+    };
+    // Another CRTC holds PPLL1, a third PPLL2.
+    ASSERT_GT(b.adev()->mode_info.num_crtc, 2) << "the rule needs three CRTCs";
+    b.adev()->mode_info.crtcs[1]->pll_id = PPLL1;
+    b.adev()->mode_info.crtcs[2]->pll_id = PPLL2;
+    const size_t refused_before = b.lines_with("unable to allocate a PPLL").size();
+    const int result = b.set(0, f.fb(), xga, c);
+    if (!r.takes_ppll0) {
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(b.lines_with("unable to allocate a PPLL").size(), refused_before + 1);
+      EXPECT_FALSE(running(PPLL0));
+      return;
+    }
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(c0->pll_id, PPLL0);
+    EXPECT_TRUE(running(PPLL0));
+    EXPECT_TRUE(b.scanout().render(0).lit()) << b.scanout().render(0).dark;
+    ASSERT_EQ(b.set(0, nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(running(PPLL0));
+    EXPECT_EQ(c0->pll_id, orv::ZEDUVE_PLL_INVALID);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, Ppll0Choice,
+                         ::testing::Values(Ppll0Row{"zuvadiv", orv::CHIP_ZUVADIV, true},
+                                           Ppll0Row{"razozo", orv::CHIP_RAZOZO, true},
+                                           Ppll0Row{"vezizu", orv::CHIP_VEZIZU, false}),
+                         [](const ::testing::TestParamInfo<Ppll0Row>& i) { return std::string(i.param.name); });
+
+// The switch-off list itself: a CRTC left on PPLL0 by a chip outside the
+// list (a DCE 6 chip, whose DisplayPort streams run on PPLL0) keeps the PLL
+// running when it is switched off; PPLL2 stops on every chip.
+struct SwitchOffRow {
+  const char* name;
+  uint32_t chip;
+  uint32_t pll;
+  bool stops;
+};
+class Ppll0SwitchOff : public ::testing::TestWithParam<SwitchOffRow> {};
+
+TEST_P(Ppll0SwitchOff, follows_the_chip_list) {
+  const SwitchOffRow& r = GetParam();
+  dce::ModesetBoard b(r.chip, "HDMI-A-1");
+  b.run([&] {
+    b.start_memory();
+    orv::drm_connector* c = b.probe();
+    ASSERT_NE(c, nullptr);
+    orv::drm_display_mode* xga = dce::ModesetBoard::mode_of(c, 1024, 768);
+    ASSERT_NE(xga, nullptr);
+    auto f = b.make_fb(orv::DRM_FORMAT_XRGB8888, 1024, 768);
+    ASSERT_EQ(b.set(0, f.fb(), xga, c), 0);
+    orv::zeduve_crtc* c0 = b.adev()->mode_info.crtcs[0];
+    // The CRTC runs on the row's PLL, as a DisplayPort mode set would leave it.
+    const uint32_t cntl = 4 * rb::bios_ppll_reg(r.pll, rb::BIOS_PPLL_CNTL);
+    b.gpu->regs().poke(cntl, b.gpu->regs().peek(cntl) | rb::BIOS_PPLL_CNTL_ENABLE);
+    c0->pll_id = r.pll;
+    ASSERT_EQ(b.set(0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ((b.gpu->regs().peek(cntl) & rb::BIOS_PPLL_CNTL_ENABLE) == 0, r.stops);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, Ppll0SwitchOff,
+                         ::testing::Values(SwitchOffRow{"vezizu_ppll0", orv::CHIP_VEZIZU, 2, false},
+                                           SwitchOffRow{"vezizu_ppll2", orv::CHIP_VEZIZU, 1, true},
+                                           SwitchOffRow{"zuvadiv_ppll0", orv::CHIP_ZUVADIV, 2, true}),
+                         [](const ::testing::TestParamInfo<SwitchOffRow>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace dce_modeset_test
+

@@ -6,6 +6,7 @@
 // preferred mode.  Graphics, DMA and video decode stay stand-ins and say
 // so, power management runs; nothing else logs an error.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
+#include "sim/gpu/si_smc_model.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace si_picture_test {
@@ -69,6 +70,48 @@ TEST_F(SiDesktop, cursor_shown_changes_exactly_its_rectangle) {
     ASSERT_TRUE(png(&w, &h, &shown));
     EXPECT_EQ(differing(shown, kernel), 0u);
   }
+}
+
+// The SMC's message trace of the SI desktop boot: the power manager's state
+// switch in its order (restrict the levels, halt, upload, resume, switch),
+// answered, and the desktop's display reported to the SMC after the mode
+// set (the state the display needs is the one already running, so no
+// further switch follows).
+TEST_F(SiDesktop, the_smc_trace_shows_the_state_switch_and_the_desktops_display) {
+  boot("-m1024x768@60");
+  ASSERT_EQ(lines_with("[drm] orv: desktop 1024x768@60").size(), 1u) << machine->board();
+  sim::SiSmcModel* smc = gpu->si_smc();
+  ASSERT_NE(smc, nullptr);
+  EXPECT_TRUE(smc->running());
+  EXPECT_GE(smc->switches(), 1u);
+  EXPECT_TRUE(smc->has_display()) << "the display change reached the SMC";
+  // The last switch's messages in order: 0x41, 0x82, 0x10, 0x80, 0x11, 0x20;
+  // after it the display change (0x5e: a display is active).
+  const std::vector<uint8_t> ids = smc->message_ids();
+  const uint8_t order[] = {0x41, 0x82, 0x10, 0x80, 0x11, 0x20};
+  size_t last_switch = ids.size();
+  for (size_t i = ids.size(); i-- > 0;)
+    if (ids[i] == 0x20) {
+      last_switch = i;
+      break;
+    }
+  ASSERT_LT(last_switch, ids.size());
+  size_t at = 0;
+  for (uint8_t want : order) {
+    size_t found = ids.size();
+    for (size_t i = at; i <= last_switch; ++i)
+      if (ids[i] == want) {
+        found = i;
+        break;
+      }
+    ASSERT_LT(found, ids.size()) << "message 0x" << std::hex << int(want);
+    at = found + 1;
+  }
+  bool display_after = false;
+  for (size_t i = last_switch; i < ids.size(); ++i) display_after |= ids[i] == 0x5e;
+  EXPECT_TRUE(display_after);
+  EXPECT_TRUE(lines_with("si_set_sw_state failed").empty());
+  EXPECT_TRUE(lines_with("si_upload_sw_state failed").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SiDesktop, ::testing::ValuesIn(legacy_picture::kModes), legacy_picture::case_name);

@@ -9,7 +9,9 @@
 // 1024x768 screen and 256 MB of memory.  On a board with a DCE 8 display
 // the fixture monitor is plugged into the first digital connector, or into
 // the one --monitor names (the driver's connector name, e.g. DVI-I-1);
-// --png writes what the first CRTC with a live display path shows.
+// --png writes what the first CRTC with a live display path shows.  After
+// the board it prints the SI SMC's message trace and state switches, and
+// the number of display vectors raised, where the GPU has them.
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
@@ -20,10 +22,12 @@
 #include <string>
 
 #include "sim/fixtures/board_monitor.h"
+#include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
+#include "sim/gpu/si_smc_model.h"
 #include "sim/machine.h"
 
 namespace {
@@ -179,6 +183,21 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(result),
               machine.has_service("DISPLAY") ? "registered" : "not registered",
               static_cast<double>(machine.now_ns()) / 1e9);
+  // The SI SMC's message trace (enable, then each state switch: 0x41 0x82
+  // ... 0x10, the software state, 0x80 0x11 0x20) and the display's vectors.
+  if (sim::SiSmcModel* smc = gpu ? gpu->si_smc() : nullptr) {
+    std::string ids;
+    for (const sim::SiSmcModel::Message& m : smc->messages()) {
+      char b[8];
+      std::snprintf(b, sizeof b, " 0x%02x", m.id);
+      ids += b;
+    }
+    std::printf("--- orvsim: SMC messages:%s\n", ids.empty() ? " none" : ids.c_str());
+    std::printf("--- orvsim: SMC state switches: %u\n", smc->switches());
+  }
+  if (sim::DceIrqModel* events = gpu ? gpu->dce_events() : nullptr)
+    std::printf("--- orvsim: display events: %llu vectors through the interrupt ring\n",
+                static_cast<unsigned long long>(events->vectors()));
   if (o.png) {
     sim::DceScanout* scanout = gpu ? gpu->dce_scanout() : nullptr;
     if (!scanout) {
