@@ -2,6 +2,7 @@
 // Zeda 10 record, against the board's model: tables of cases per slot.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
@@ -313,5 +314,53 @@ TEST(HdpDf, pdb0_moves_context_0_to_the_fb_start_and_closes_the_apertures) {
     ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
     ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
     EXPECT_EQ(g.named("GCVM_SYSTEM_APERTURE_LOW"), mm_sys_low);
+  });
+}
+
+// The system aperture spans the FB and the AGP aperture, whichever lies
+// lower and whichever ends higher; on Daded2 the GFX hub and MM hub 1.0 end
+// it one 256 KB unit past the FB end when that is the higher.
+TEST(HdpDf, system_aperture_spans_fb_and_agp_with_the_daded2_rule) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_TRUE(adev->gart.ready);
+    sim::Gpu& g = *b.gpu;
+    zeduve_gmc& m = adev->gmc;
+    ASSERT_EQ(m.fb_start, 0x8000000000ull);
+    ASSERT_EQ(m.fb_end, 0x80FFFFFFFFull);
+    const u64 agp_start = m.agp_start, agp_end = m.agp_end;
+    const u32 apu = adev->apu_flags;
+    struct Case {
+      bool daded2;
+      u64 agp_start, agp_end;
+      u32 low, high;
+    };
+    const Case cases[] = {
+        {false, 0x9000000000, 0x90FFFFFFFF, 0x200000, 0x243FFF},
+        {false, 0x1000000000, 0x10FFFFFFFF, 0x40000, 0x203FFF},
+        {true, 0x1000000000, 0x10FFFFFFFF, 0x40000, 0x204000},
+        {true, 0x9000000000, 0x90FFFFFFFF, 0x200000, 0x243FFF},
+    };
+    for (const Case& c : cases) {
+      adev->apu_flags = c.daded2 ? apu | ZEDUVE_APU_IS_DADED2 : apu & ~ZEDUVE_APU_IS_DADED2;
+      m.agp_start = c.agp_start;
+      m.agp_end = c.agp_end;
+      ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
+      ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
+      for (const char* hub : {"GCVM_", "MMVM_"}) {
+        const std::string p = hub;
+        EXPECT_EQ(g.named((p + "SYSTEM_APERTURE_LOW").c_str()), c.low) << p << c.daded2 << std::hex << c.agp_start;
+        EXPECT_EQ(g.named((p + "SYSTEM_APERTURE_HIGH").c_str()), c.high) << p << c.daded2 << std::hex << c.agp_start;
+        EXPECT_EQ(g.named((p + "AGP_BOT").c_str()), u32(c.agp_start >> 24)) << p;
+        EXPECT_EQ(g.named((p + "AGP_TOP").c_str()), u32(c.agp_end >> 24)) << p;
+      }
+    }
+    adev->apu_flags = apu;
+    m.agp_start = agp_start;
+    m.agp_end = agp_end;
+    ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
+    ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
   });
 }
