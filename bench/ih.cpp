@@ -55,12 +55,16 @@ void counting_set_rptr(zeduve_device* adev, zeduve_ih_ring* ih) {
 constexpr zeduve_ih_funcs kCounting = {counting_get_wptr, counting_decode, counting_set_rptr};
 constexpr zeduve_irq_src_funcs kFuncs = {nullptr, empty_process};
 zeduve_irq_src source = {0, nullptr, &kFuncs};
+// A slot no block of the board takes (the memory controller's fault source
+// holds client 18, source 0).
+constexpr u32 kClient = 8, kSource = 224;
 
 void measure(zeduve_device* adev, sim::Gpu& gpu, sim::IhWriter& w, int burst) {
   constexpr int kVectors = 200'000;
   const int rounds = kVectors / burst;
   sim::IhWriter::Vector v;
-  v.client = 18;
+  v.client = kClient;
+  v.source = kSource;
   double driver_s = 0;
   const u64 allocs0 = slab_allocations;
   const size_t doorbell0 = w.doorbell_rptrs(0).size();
@@ -113,7 +117,7 @@ int main() {
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) return;
     zeduve_device* adev = board_adev();
-    if (!adev || !adev->irq.installed || zeduve_irq_add(adev, 18, 0, &source) != 0) {
+    if (!adev || !adev->irq.installed || zeduve_irq_add(adev, kClient, kSource, &source) != 0) {
       printf("ih: the board did not come up\n");
       return;
     }
