@@ -38,37 +38,64 @@ zeduve_device* board_adev() {
 }
 
 int empty_process(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) { return 1; }
+
+// The block's ring functions, wrapped to count the write-pointer reads and
+// read-pointer reports of the handler (the pre-filter's read included).
+const zeduve_ih_funcs* block_funcs = nullptr;
+u64 wptr_reads = 0, rptr_reports = 0;
+u32 counting_get_wptr(zeduve_device* adev, zeduve_ih_ring* ih) {
+  ++wptr_reads;
+  return block_funcs->get_wptr(adev, ih);
+}
+void counting_decode(zeduve_device* adev, zeduve_ih_ring* ih, zeduve_iv_entry* e) { block_funcs->decode_iv(adev, ih, e); }
+void counting_set_rptr(zeduve_device* adev, zeduve_ih_ring* ih) {
+  ++rptr_reports;
+  block_funcs->set_rptr(adev, ih);
+}
+constexpr zeduve_ih_funcs kCounting = {counting_get_wptr, counting_decode, counting_set_rptr};
 constexpr zeduve_irq_src_funcs kFuncs = {nullptr, empty_process};
 zeduve_irq_src source = {0, nullptr, &kFuncs};
+// A slot no block of the board takes (the memory controller's fault source
+// holds client 18, source 0).
+constexpr u32 kClient = 8, kSource = 224;
 
 void measure(zeduve_device* adev, sim::Gpu& gpu, sim::IhWriter& w, int burst) {
   constexpr int kVectors = 200'000;
   const int rounds = kVectors / burst;
   sim::IhWriter::Vector v;
-  v.client = 18;
+  v.client = kClient;
+  v.source = kSource;
   double driver_s = 0;
   const u64 allocs0 = slab_allocations;
-  const u64 regs0 = gpu.register_accesses();
-  const size_t reports0 = w.doorbell_rptrs(0).size();
-  u64 reg_in_handler = 0;
+  const size_t doorbell0 = w.doorbell_rptrs(0).size();
+  const u64 wptr0 = wptr_reads, rptr0 = rptr_reports;
+  u64 reg_in_handler = 0, calls = 0;
   for (int r = 0; r < rounds; ++r) {
     for (int i = 0; i < burst; ++i) w.raise(v);
     irq_masked masked;
     const u64 regs_before = gpu.register_accesses();
     const auto t0 = clk::now();
-    if (ih_irq_prefilter(adev->irq.irq, adev_to_drm(adev))) zeduve_irq_handler(0, adev_to_drm(adev));
+    if (ih_irq_prefilter(adev->irq.irq, adev_to_drm(adev))) {
+      zeduve_irq_handler(0, adev_to_drm(adev));
+      ++calls;
+    }
     driver_s += std::chrono::duration<double>(clk::now() - t0).count();
     reg_in_handler += gpu.register_accesses() - regs_before;
   }
-  (void)regs0;
   const u64 vectors = u64(rounds) * burst;
-  const size_t passes = w.doorbell_rptrs(0).size() - reports0;
-  printf("burst %4d: %10.0f vectors/s through the handler, %.3f heap allocations per vector (bound 0), "
-         "%.2f register accesses per pass (bound 0: the write pointer is read from its memory copy), "
-         "%.2f read-pointer reports per pass (bound 1), %.2f vectors per pass (bound 31)\n",
-         burst, vectors / driver_s, double(slab_allocations - allocs0) / vectors,
-         passes ? double(reg_in_handler) / passes : 0.0, passes ? double(passes) / passes : 0.0,
-         passes ? double(vectors) / passes : 0.0);
+  // A pass reads at most 31 vectors: the fewest passes a burst can take.
+  const u64 passes = u64(rounds) * ((burst + 30) / 31);
+  const u64 reports = rptr_reports - rptr0, reads = wptr_reads - wptr0;
+  const size_t doorbells = w.doorbell_rptrs(0).size() - doorbell0;
+  printf("burst %4d: %10.0f vectors/s through the handler, %.3f heap allocations per vector (bound 0)\n", burst,
+         vectors / driver_s, double(slab_allocations - allocs0) / vectors);
+  printf("  %llu handler calls, %llu passes of at most 31 (%.1f vectors per pass); per pass: "
+         "%.2f register accesses (bound 0: the write pointer comes from its memory copy, the read pointer "
+         "goes to the doorbell), %.2f read-pointer reports (bound 1; %.2f seen by the model's doorbell), "
+         "%.2f write-pointer reads (bound 1, plus 2 per handler call: the pre-filter's and the loop's first: %.2f)\n",
+         static_cast<unsigned long long>(calls), static_cast<unsigned long long>(passes), double(vectors) / passes,
+         double(reg_in_handler) / passes, double(reports) / passes, double(doorbells) / passes,
+         double(reads) / passes, 1.0 + 2.0 * calls / passes);
 }
 
 }  // namespace
@@ -90,20 +117,25 @@ int main() {
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) return;
     zeduve_device* adev = board_adev();
-    if (!adev || !adev->irq.installed || zeduve_irq_add(adev, 18, 0, &source) != 0) {
+    if (!adev || !adev->irq.installed || zeduve_irq_add(adev, kClient, kSource, &source) != 0) {
       printf("ih: the board did not come up\n");
       return;
     }
+    block_funcs = adev->irq.ih_funcs;
+    adev->irq.ih_funcs = &kCounting;
     for (int burst : {1, 31, 1000}) measure(adev, *gpu, writer, burst);
     constexpr int kTicks = 1'000'000;
     const auto t0 = clk::now();
     int busy = 0;
+    const u64 reads0 = wptr_reads;
     for (int i = 0; i < kTicks; ++i) {
       irq_masked masked;
       busy += ih_irq_prefilter(adev->irq.irq, adev_to_drm(adev));
     }
     const double s = std::chrono::duration<double>(clk::now() - t0).count();
-    printf("idle poll tick: %.1f ns (pre-filter on an empty ring, %d busy)\n", s * 1e9 / kTicks, busy);
+    printf("idle poll tick: %.1f ns (pre-filter on an empty ring, %d busy, %.2f write-pointer reads per tick)\n",
+           s * 1e9 / kTicks, busy, double(wptr_reads - reads0) / kTicks);
+    adev->irq.ih_funcs = block_funcs;
   });
   return 0;
 }

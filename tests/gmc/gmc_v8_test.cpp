@@ -3,6 +3,7 @@
 // the fault-stop setting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/interrupt.h"
 #include "orvgfx/cursor.h"
@@ -248,3 +250,152 @@ TEST_P(GmcV8Fault, decodes_the_context_1_fault_and_honours_the_stop_setting) {
   orv::irq_prefilter = nullptr;
 }
 INSTANTIATE_TEST_SUITE_P(stop, GmcV8Fault, ::testing::Values(0, 1, 2));
+
+// The Deduzuv boards whose device and revision take the "_k" sequencer file,
+// and neighbours that keep the plain one: with only the expected file in
+// the folder the memory controller comes up; the other name is never asked.
+struct McFileCase {
+  uint16_t device;
+  uint8_t revision;
+  const char* file;
+};
+class GmcV8FileName : public ::testing::TestWithParam<McFileCase> {};
+TEST_P(GmcV8FileName, device_and_revision_choose_the_sequencer_file) {
+  const McFileCase& c = GetParam();
+  V8Board b(c.device, c.file, {}, true, c.revision);
+  b.board.run();
+  zeduve_device* adev = zt::Board::adev();
+  ASSERT_NE(adev, nullptr) << b.board.machine->board();
+  EXPECT_TRUE(adev->gart.ready) << c.file << "\n" << b.board.machine->board();
+  EXPECT_EQ(b.errors_with("Failed to load mc firmware"), 0u);
+  EXPECT_TRUE(b.mc().trained()) << c.file;
+}
+INSTANTIATE_TEST_SUITE_P(
+    boards, GmcV8FileName,
+    ::testing::Values(McFileCase{0x67DF, 0xE1, "deduzuv10_k"}, McFileCase{0x67DF, 0xF7, "deduzuv10_k"},
+                      McFileCase{0x67DF, 0xE7, "deduzuv10"}, McFileCase{0x67EF, 0xE0, "deduzuv11_k"},
+                      McFileCase{0x67EF, 0xE5, "deduzuv11_k"}, McFileCase{0x67EF, 0xE1, "deduzuv11"},
+                      McFileCase{0x67FF, 0xCF, "deduzuv11_k"}, McFileCase{0x67FF, 0xFF, "deduzuv11_k"},
+                      McFileCase{0x6987, 0xC7, "deduzuv12_k"}, McFileCase{0x6987, 0xC2, "deduzuv12"},
+                      McFileCase{0x6981, 0x10, "deduzuv12_k"}, McFileCase{0x6981, 0x02, "deduzuv12"}),
+    [](const ::testing::TestParamInfo<McFileCase>& i) {
+      char n[48];
+      snprintf(n, sizeof n, "%04x_%02x", i.param.device, i.param.revision);
+      return std::string(n);
+    });
+
+namespace gmc_v8_test {
+// The block's own operations (the board lists it behind a recording test block).
+const orv::zeduve_ip_funcs* gmc_funcs(zeduve_device*) { return orv::gmc_v8_0_ip_block.funcs; }
+}  // namespace gmc_v8_test
+
+// Soft reset from the SRBM busy bits: VMC busy resets the VMC, MC busy the
+// MC on a dGPU only; the mask is pulsed into the SRBM soft reset register
+// with its log line, between the blackout and the resume.  Idle: nothing.
+TEST(GmcV8, soft_reset_follows_the_busy_bits_between_blackout_and_resume) {
+  V8Board b(0x6920);
+  b.board.run();
+  ASSERT_NE(zt::Board::adev(), nullptr) << b.board.machine->board();
+  struct Case {
+    uint32_t status;
+    bool apu;
+    uint32_t mask;
+  };
+  const Case cases[] = {{0, false, 0},          {1u << 8, false, 0x20000}, {1u << 10, false, 0x800},
+                        {0x1F00, false, 0x20800}, {1u << 12, true, 0},       {1u << 8 | 1u << 9, true, 0x20000},
+                        {1u << 13, false, 0}};
+  std::vector<uint32_t> resets;
+  b.board.gpu->regs().on_write(4 * 0x398, [&](uint32_t, uint32_t v, uint32_t) { resets.push_back(v); });
+  for (const Case& c : cases) {
+    b.board.run([&] {
+      zeduve_device* adev = zt::Board::adev();
+      const orv::zeduve_ip_funcs* f = gmc_funcs(adev);
+      ASSERT_NE(f, nullptr);
+      const uint32_t flags = adev->flags;
+      if (c.apu) adev->flags |= orv::ZEDUVE_IS_APU;
+      b.board.gpu->regs().poke(4 * 0x394, c.status);
+      resets.clear();
+      EXPECT_EQ(f->check_soft_reset(adev), c.mask != 0) << std::hex << c.status;
+      EXPECT_EQ(adev->gmc.soft_reset_mask, c.mask);
+      b.board.gpu->regs().poke(4 * 0x394, 0);   // idle again for the waits
+      b.board.gpu->regs().poke(4 * regs::mmBIF_FB_EN, 3);
+      EXPECT_EQ(f->pre_soft_reset(adev), 0);
+      if (c.mask) {
+        EXPECT_EQ(b.reg(regs::mmMC_SHARED_BLACKOUT_CNTL) & 7u, 1u);
+        EXPECT_EQ(b.reg(regs::mmBIF_FB_EN), 0u);
+      }
+      EXPECT_EQ(f->soft_reset(adev), 0);
+      EXPECT_EQ(f->post_soft_reset(adev), 0);
+      const std::vector<uint32_t> want = c.mask ? std::vector<uint32_t>{c.mask, 0} : std::vector<uint32_t>{};
+      EXPECT_EQ(resets, want) << std::hex << c.status;
+      EXPECT_EQ(b.reg(regs::mmMC_SHARED_BLACKOUT_CNTL) & 7u, 0u);
+      EXPECT_EQ(b.reg(regs::mmBIF_FB_EN), 3u);
+      adev->flags = flags;
+    });
+  }
+  b.board.gpu->regs().on_write(4 * 0x398, nullptr);
+  EXPECT_EQ(b.board.lines_with("zeduve: SRBM_SOFT_RESET=0x00020000").size(), 2u) << b.board.machine->board();
+  EXPECT_EQ(b.board.lines_with("zeduve: SRBM_SOFT_RESET=0x00020800").size(), 1u);
+}
+
+// PRT: the warning once, bits 0-6 of the control, the four apertures from
+// 512 to the last page - 512, and closed again on disable.
+TEST(GmcV8, prt_apertures_exclude_the_first_and_last_2_mb) {
+  V8Board b(0x6920);
+  b.board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_NE(adev->gmc.funcs->set_prt, nullptr);
+    const uint32_t last = static_cast<uint32_t>(adev->vm_manager.max_pfn - 512);
+    b.board.gpu->regs().poke(4 * regs::mmVM_PRT_CNTL, 0x180);
+    for (bool on : {true, false, true}) {
+      adev->gmc.funcs->set_prt(adev, on);
+      EXPECT_EQ(b.reg(regs::mmVM_PRT_CNTL), on ? 0x1FFu : 0x180u);
+      for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(b.reg(regs::mmVM_PRT_APERTURE0_LOW_ADDR + i), on ? 512u : 0x0FFFFFFFu) << i;
+        EXPECT_EQ(b.reg(regs::mmVM_PRT_APERTURE0_HIGH_ADDR + i), on ? last : 0u) << i;
+      }
+    }
+  });
+  EXPECT_EQ(b.board.lines_with("Disabling VM faults because of PRT request!").size(), 1u);
+}
+
+// Clock gating only on Duva (bare metal): bit 18 of the nine MC registers by
+// the medium-grain flag, bit 19 by the light-sleep flag; get reads them back.
+TEST(GmcV8, duva_gating_sets_the_mc_bits_by_their_flags) {
+  V8Board b(0x6920);
+  b.board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    const orv::zeduve_ip_funcs* f = gmc_funcs(adev);
+    ASSERT_NE(f, nullptr);
+    const uint32_t regs9[] = {0x82E, 0x830, 0x82F, 0x91E, 0xCD4, 0x993, 0x992, 0x994, 0x570};
+    struct Case {
+      uint32_t chip, caps, cg, state, bits;
+    };
+    using namespace orv;
+    const Case cases[] = {
+        {CHIP_DUVA, 0, ZEDUVE_CG_SUPPORT_MC_MGCG | ZEDUVE_CG_SUPPORT_MC_LS, 0, 3u << 18},
+        {CHIP_DUVA, 0, ZEDUVE_CG_SUPPORT_MC_LS, 0, 1u << 19},
+        {CHIP_DUVA, 0, ZEDUVE_CG_SUPPORT_MC_MGCG | ZEDUVE_CG_SUPPORT_MC_LS, 1, 0},
+        {CHIP_VIVUR, 0, ZEDUVE_CG_SUPPORT_MC_MGCG, 0, 1u << 18 | 5},   // untouched
+        {CHIP_DUVA, ZEDUVE_SRIOV_CAPS_IS_VF, ZEDUVE_CG_SUPPORT_MC_MGCG, 0, 1u << 18 | 5},
+    };
+    const uint32_t chip = adev->asic_type, caps = adev->virt.caps, cg = adev->cg_flags;
+    for (const Case& c : cases) {
+      for (uint32_t r : regs9) b.board.gpu->regs().poke(4 * r, 1u << 18 | 5);
+      adev->asic_type = c.chip;
+      adev->virt.caps = c.caps;
+      adev->cg_flags = c.cg;
+      EXPECT_EQ(f->set_clockgating_state(adev, static_cast<dov_clockgating_state>(c.state)), 0);
+      for (uint32_t r : regs9) EXPECT_EQ(b.reg(r), c.bits | (c.bits == (1u << 18 | 5) ? 0u : 5u)) << std::hex << r;
+      uint32_t flags = 0;
+      f->get_clockgating_state(adev, &flags);
+      EXPECT_EQ(flags, ((c.bits & (1u << 18)) ? ZEDUVE_CG_SUPPORT_MC_MGCG : 0u) |
+                           ((c.bits & (1u << 19)) ? ZEDUVE_CG_SUPPORT_MC_LS : 0u));
+    }
+    adev->asic_type = chip;
+    adev->virt.caps = caps;
+    adev->cg_flags = cg;
+  });
+}

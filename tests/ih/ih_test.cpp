@@ -3,15 +3,22 @@
 // its poll thread) empties them through the registry to the sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/drm/drm_connector.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_probe_helper.h"
 #include "include/kernel/interrupt.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/workqueue.h"
 #include "orvgfx/cursor.h"
 #include "sim/gpu/ih_writer.h"
 #include "tests/zeduve/zeduve_fixture.h"
@@ -222,6 +229,10 @@ TEST(IhRegistry, get_and_put_switch_the_hardware_only_on_transitions) {
     EXPECT_EQ(sets[0], std::make_pair(0u, 1u));
     EXPECT_EQ(sets[1], std::make_pair(0u, 0u));
     EXPECT_EQ(adev->irq.unbalanced_puts, 2u);
+    // Reset-resume applies every type's counter again, and only its types.
+    sets.clear();
+    orv::zeduve_irq_gpu_reset_resume_helper(adev);
+    EXPECT_EQ(sets, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 1}}));
     // Disable-all sets every counter to 0 and switches every type off.
     sets.clear();
     orv::zeduve_irq_disable_all(adev);
@@ -252,5 +263,147 @@ TEST(IhRegistry, registration_refuses_bad_ids_duplicates_and_missing_funcs) {
     EXPECT_EQ(orv::zeduve_irq_put(adev, &test_src, 0), -2);
     EXPECT_EQ(test_src.enabled_types[0], 0);
     adev->irq.installed = true;
+  });
+}
+
+// On Vovudaru the block routes the memory-fault clients 18 (VMC) and 27
+// (UTCL2) to ring 1 through the client configuration; Zeda 20, with the same
+// ring layout, leaves them on ring 0.  Other clients stay on ring 0.
+struct RouteCase {
+  uint16_t device;
+  uint32_t client;
+  bool ring1;
+};
+class IhRouting : public ::testing::TestWithParam<RouteCase> {};
+TEST_P(IhRouting, fault_clients_go_to_ring_1_only_where_the_block_reroutes_them) {
+  const RouteCase& r = GetParam();
+  IhBoard b(r.device);
+  zeduve_device* adev = zt::Board::adev();
+  ASSERT_TRUE(adev->irq.ih1.enabled) << std::hex << r.device;
+  if (r.client != 18) b.board.run([&] { ASSERT_EQ(orv::zeduve_irq_add(adev, r.client, 0, &test_src), 0); });
+  const size_t ring1_reports = b.writer->doorbell_rptrs(1).size();
+  ASSERT_TRUE(b.writer->raise(IhBoard::vec(r.client, 0, 7)));
+  b.board.machine->run_for_ms(30);
+  ASSERT_EQ(seen.src_data0, std::vector<uint32_t>{7}) << b.board.machine->board();
+  EXPECT_EQ(seen.rings[0], r.ring1 ? &adev->irq.ih1 : &adev->irq.ih);
+  EXPECT_EQ(seen.clients[0], r.client);
+  EXPECT_EQ(b.writer->doorbell_rptrs(1).size() - ring1_reports, r.ring1 ? 1u : 0u);
+  if (r.ring1) EXPECT_EQ(b.writer->doorbell_rptrs(1).back(), 32u);
+}
+INSTANTIATE_TEST_SUITE_P(boards, IhRouting,
+                         ::testing::Values(RouteCase{0x738C, 18, true}, RouteCase{0x738C, 27, true},
+                                           RouteCase{0x738C, 5, false}, RouteCase{0x66A0, 18, false},
+                                           RouteCase{0x66A0, 27, false}),
+                         [](const ::testing::TestParamInfo<RouteCase>& i) {
+                           return std::string(i.param.device == 0x738C ? "vovudaru" : "zeda20") + "_client" +
+                                  std::to_string(i.param.client);
+                         });
+
+namespace ih_test {
+orv::irqreturn_t never_runs(int, void*) { return orv::IRQ_NONE; }
+}  // namespace ih_test
+
+// A line the port layer refuses with an error (no action record left: the
+// pool taken and the heap failing) leaves the registry uninstalled with
+// that error; once records are free again the next init installs it.
+TEST(IhPath, a_line_refused_with_an_error_leaves_the_registry_uninstalled) {
+  IhBoard b;
+  b.board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    orv::drm_device* dev = orv::adev_to_drm(adev);
+    const uint32_t line = adev->irq.irq;
+    ASSERT_NE(orv::free_irq(line, dev), nullptr);
+    adev->irq.installed = false;
+    // The freed record of the line is taken over first, then the pool; the
+    // heap is held and fails.
+    static int cookies[64];
+    std::vector<std::pair<uint32_t, void*>> dummies;
+    ASSERT_EQ(orv::request_irq(line, never_runs, orv::IRQF_SHARED | orv::IRQF_NO_AUTOEN, "held", &cookies[0]), 0);
+    dummies.push_back({line, &cookies[0]});
+    sim::Machine& m = *b.board.machine;
+    std::vector<void*> held;
+    m.faults().fail_alloc_at = 0;
+    m.faults().fail_alloc_count = int64_t(1) << 40;
+    while (void* p = orv::kmalloc(sizeof(orv::irqaction), orv::GFP_KERNEL)) held.push_back(p);
+    int r = 0;
+    for (int i = 1; i < 64; ++i) {
+      r = orv::request_irq(0, never_runs, orv::IRQF_NO_AUTOEN, "held", &cookies[i]);
+      if (r) break;
+      dummies.push_back({0, &cookies[i]});
+    }
+    ASSERT_EQ(r, -ENOMEM);
+    EXPECT_EQ(orv::zeduve_irq_init(adev), -ENOMEM);
+    EXPECT_FALSE(adev->irq.installed);
+    EXPECT_EQ(orv::zeduve_irq_get(adev, &test_src, 0), -2);
+    m.faults().fail_alloc_at = -1;
+    for (void* p : held) orv::kfree(p);
+    for (auto it = dummies.rbegin(); it != dummies.rend(); ++it) (void)orv::free_irq(it->first, it->second);
+    ASSERT_EQ(orv::zeduve_irq_init(adev), 0);
+    EXPECT_TRUE(adev->irq.installed);
+  });
+  EXPECT_EQ(b.board.lines_with("zeduve: irq initialized.").size(), 2u) << b.board.machine->board();
+  b.writer->raise(IhBoard::vec(18, 0, 9));
+  b.board.machine->run_for_ms(10);
+  EXPECT_EQ(seen.src_data0, std::vector<uint32_t>{9});
+}
+
+namespace ih_test {
+int detects = 0;
+orv::drm_connector_status plugged = orv::connector_status_disconnected;
+orv::drm_connector_status detect(orv::drm_connector*, bool) {
+  ++detects;
+  return plugged;
+}
+constexpr orv::drm_connector_funcs kConnectorFuncs = {.detect = detect};
+}  // namespace ih_test
+
+// The legacy hot-plug work (set up when the display core does not drive
+// the display, here through a virtual display) re-detects the hot-plug
+// connectors and sends the hot-plug event only when one changed.
+TEST(IhPath, the_hot_plug_work_redetects_and_sends_the_event_only_on_a_change) {
+  IhBoard b;
+  b.board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    orv::drm_device* dev = orv::adev_to_drm(adev);
+    ASSERT_NE(orv::free_irq(adev->irq.irq, dev), nullptr);
+    adev->irq.installed = false;
+    const bool saved_vd = adev->enable_virtual_display;
+    adev->enable_virtual_display = true;
+    ASSERT_FALSE(orv::zeduve_device_has_dc_support(adev));
+    ASSERT_EQ(orv::zeduve_irq_init(adev), 0);
+    auto* zc = static_cast<orv::zeduve_connector*>(orv::kzalloc(sizeof(orv::zeduve_connector), orv::GFP_KERNEL));
+    ASSERT_NE(zc, nullptr);
+    zc->hpd.hpd = orv::ZEDUVE_HPD_NONE;
+    ASSERT_EQ(orv::drm_connector_init(dev, &zc->base, &kConnectorFuncs, orv::DRM_MODE_CONNECTOR_DVID), 0);
+    zc->base.polled = orv::DRM_CONNECTOR_POLL_HPD;
+    zc->base.status = orv::connector_status_disconnected;
+    const bool saved_poll = dev->mode_config.poll_enabled;
+    dev->mode_config.poll_enabled = true;
+    struct Step {
+      orv::drm_connector_status status;
+      size_t events;
+    };
+    const Step steps[] = {{orv::connector_status_disconnected, 0},
+                          {orv::connector_status_connected, 1},
+                          {orv::connector_status_connected, 1},
+                          {orv::connector_status_disconnected, 2}};
+    detects = 0;
+    const size_t events0 = b.board.lines_with("generating hotplug event").size();
+    int n = 0;
+    for (const Step& s : steps) {
+      plugged = s.status;
+      ASSERT_TRUE(orv::schedule_work(&adev->hotplug_work));
+      orv::flush_work(&adev->hotplug_work);
+      EXPECT_EQ(detects, ++n);
+      EXPECT_EQ(zc->base.status, s.status);
+      EXPECT_EQ(b.board.lines_with("generating hotplug event").size() - events0, s.events) << n;
+    }
+    dev->mode_config.poll_enabled = saved_poll;
+    orv::drm_connector_cleanup(&zc->base);
+    orv::kfree(zc);
+    ASSERT_NE(orv::free_irq(adev->irq.irq, dev), nullptr);
+    adev->irq.installed = false;
+    adev->enable_virtual_display = saved_vd;
+    ASSERT_EQ(orv::zeduve_irq_init(adev), 0);
   });
 }

@@ -6,10 +6,15 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/timer.h"
 #include "sim/gpu/soc15_hub_model.h"
@@ -219,8 +224,125 @@ TEST_P(Gmc9Geometry, daded_revision_2_walks_further) {
       addr = adev->gmc.vram_start;
       adev->gmc.funcs->get_vm_pde(adev, ZEDUVE_VM_PDB0, &addr, &flags);
       EXPECT_EQ(flags, further ? ZEDUVE_PTE_TF : 0u);
+      // Daded applies the ATHUB golden record only (the MM hub's stays at
+      // its reset value).
+      EXPECT_EQ(b.gpu->named("RPB_ARB_CNTL"), 0x800u);
+      EXPECT_EQ(b.gpu->named("RPB_ARB_CNTL2"), 0x80008u);
+      EXPECT_EQ(b.gpu->named("DAGB0_CNTL_MISC2"), 0u);
+      EXPECT_EQ(b.gpu->named("MMEA1_DRAM_WR_CLI2GRP_MAP0"), 0u);
     });
   }
 }
 INSTANTIATE_TEST_SUITE_P(daded, Gmc9Geometry, ::testing::Values(uint8_t(0), uint8_t(2)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return "rev" + std::to_string(i.param); });
+
+namespace gmc9_flush_test {
+// What a fake ring was asked to emit: {kind, reg0, reg1, value, mask}.
+struct Op {
+  char kind;   // 'w' write, 'r' wait, 'x' write and wait
+  u32 reg0, reg1, value, mask;
+  bool operator==(const Op&) const = default;
+};
+std::vector<Op> ops;
+void wreg(zeduve_ring*, u32 r, u32 v) { ops.push_back({'w', r, 0, v, 0}); }
+void reg_wait(zeduve_ring*, u32 r, u32 v, u32 m) { ops.push_back({'r', r, 0, v, m}); }
+void write_wait(zeduve_ring*, u32 r0, u32 r1, u32 v, u32 m) { ops.push_back({'x', r0, r1, v, m}); }
+constexpr zeduve_ring_funcs kGfxRing = {.vmhub = ZEDUVE_GFXHUB_0, .emit_wreg = wreg, .emit_reg_wait = reg_wait,
+                                        .emit_reg_write_reg_wait = write_wait};
+constexpr zeduve_ring_funcs kMmRing = {.vmhub = ZEDUVE_MMHUB_0, .emit_wreg = wreg, .emit_reg_wait = reg_wait,
+                                       .emit_reg_write_reg_wait = write_wait};
+constexpr zeduve_ring_funcs kMm1Ring = {.vmhub = ZEDUVE_MMHUB_1, .emit_wreg = wreg, .emit_reg_wait = reg_wait,
+                                        .emit_reg_write_reg_wait = write_wait};
+}  // namespace gmc9_flush_test
+
+// The ring's own flush: the semaphore wait and release around it only on
+// the MM hub of a bare-metal non-Derareriz chip, the two base writes of the
+// VMID, the type-0 request on the ring's engine waiting for the VMID's bit;
+// the PASID mapping goes to the hub's IH lookup register (none on MM hub 1).
+TEST(Gmc9Flush, ring_emitters_flush_and_map_the_pasid_per_hub) {
+  using namespace orv;
+  namespace f = gmc9_flush_test;
+  zt::Board b(g9f::board(0x687F));
+  b.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    sim::Gpu& g = *b.gpu;
+    auto reg = [&](const std::string& n) { return g.named_dword(n.c_str()); };
+    struct Case {
+      const zeduve_ring_funcs* funcs;
+      const char* prefix;
+      u32 chip, vf_caps, vmid, eng;
+      bool sem;
+    };
+    const Case cases[] = {
+        {&f::kGfxRing, "GCVM_", CHIP_ZEDA10, 0, 3, 5, false},
+        {&f::kMmRing, "MMVM_", CHIP_ZEDA10, 0, 3, 5, true},
+        {&f::kMmRing, "MMVM_", CHIP_ZEDA10, 0, 15, 0, true},
+        {&f::kMmRing, "MMVM_", CHIP_DERARERIZ, 0, 1, 2, false},
+        {&f::kMmRing, "MMVM_", CHIP_ZEDA10, ZEDUVE_SRIOV_CAPS_IS_VF, 1, 2, false},
+    };
+    const u32 chip = adev->asic_type, caps = adev->virt.caps;
+    for (const Case& c : cases) {
+      zeduve_ring ring = {};
+      ring.adev = adev;
+      ring.funcs = c.funcs;
+      ring.vm_inv_eng = c.eng;
+      adev->asic_type = c.chip;
+      adev->virt.caps = c.vf_caps;
+      f::ops.clear();
+      const u64 pd = 0x0000001234567000ull | 1;
+      EXPECT_EQ(adev->gmc.funcs->emit_flush_gpu_tlb(&ring, c.vmid, pd), pd);
+      const std::string p = c.prefix, ctx = p + "CONTEXT" + std::to_string(c.vmid) + "_",
+                        eng = p + "INVALIDATE_ENG" + std::to_string(c.eng) + "_";
+      std::vector<f::Op> want;
+      if (c.sem) want.push_back({'r', reg(eng + "SEM"), 0, 1, 1});
+      want.push_back({'w', reg(ctx + "PT_BASE_LO"), 0, 0x34567001, 0});
+      want.push_back({'w', reg(ctx + "PT_BASE_HI"), 0, 0x12, 0});
+      want.push_back({'x', reg(eng + "REQ"), reg(eng + "ACK"), (1u << c.vmid) | 0x7C0000u, 1u << c.vmid});
+      if (c.sem) want.push_back({'w', reg(eng + "SEM"), 0, 0, 0});
+      EXPECT_EQ(f::ops, want) << c.prefix << " chip " << c.chip << " vf " << c.vf_caps << " vmid " << c.vmid;
+    }
+    adev->asic_type = chip;
+    adev->virt.caps = caps;
+    struct Map {
+      const zeduve_ring_funcs* funcs;
+      const char* lut;   // null: nothing emitted
+    };
+    const Map maps[] = {{&f::kGfxRing, "IH_VMID_4_LUT"}, {&f::kMmRing, "IH_VMID_4_LUT_MM"}, {&f::kMm1Ring, nullptr}};
+    for (const Map& m : maps) {
+      zeduve_ring ring = {};
+      ring.adev = adev;
+      ring.funcs = m.funcs;
+      f::ops.clear();
+      adev->gmc.funcs->emit_pasid_mapping(&ring, 4, 0x8123);
+      std::vector<f::Op> want;
+      if (m.lut) want.push_back({'w', reg(m.lut), 0, 0x8123, 0});
+      EXPECT_EQ(f::ops, want) << (m.lut ? m.lut : "mmhub1");
+    }
+  });
+}
+
+// The boards' video BIOS reports no VRAM width: the width is 128 bits per
+// HBM channel of the data fabric, 64 on an APU.
+class Gmc9Width : public ::testing::TestWithParam<std::pair<uint16_t, uint32_t>> {};
+TEST_P(Gmc9Width, a_bios_width_of_0_takes_the_hbm_channels) {
+  using namespace orv;
+  const uint16_t device = GetParam().first;
+  const u32 bits = GetParam().second;
+  zt::Board b(g9f::board(device));
+  b.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    int width = 0, type = 0, vendor = 0;
+    (void)zeduve_revudededevo_get_vram_info(adev, &width, &type, &vendor);
+    ASSERT_EQ(width, 0) << "the board's BIOS has no width";
+    const u32 ch = adev->df_funcs->get_hbm_channel_number(adev);
+    ASSERT_GT(ch, 0u);
+    EXPECT_EQ(adev->gmc.vram_bus_width, bits * ch);
+  });
+}
+INSTANTIATE_TEST_SUITE_P(boards, Gmc9Width,
+                         ::testing::Values(std::make_pair(uint16_t(0x687F), 128u), std::make_pair(uint16_t(0x15DD), 64u)),
+                         [](const ::testing::TestParamInfo<std::pair<uint16_t, uint32_t>>& i) {
+                           return i.param.second == 64 ? std::string("apu") : std::string("dgpu");
+                         });

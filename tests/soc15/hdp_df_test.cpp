@@ -2,11 +2,13 @@
 // Zeda 10 record, against the board's model: tables of cases per slot.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "tests/soc15/soc15_fixture.h"
 
@@ -228,5 +230,137 @@ TEST(HdpDf, hub_fault_defaults_power_gating_and_xgmi_info) {
     EXPECT_EQ(gfxhub_v1_0_funcs.get_xgmi_info(a), -EINVAL);
     g.regs().poke(region, 0);
     st::drop(a);
+  });
+}
+
+// HDP 4.0 error counts: the counter is uncorrectable only, and only with
+// RAS enabled for HDP (bit 6, with a RAS context); the reset writes 0 on
+// Derareriz and reads (clearing) on the older chips.
+TEST(HdpDf, hdp_ras_counts_and_reset_per_chip_and_setting) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    sim::Gpu& g = *b.gpu;
+    const u32 cnt = g.named_dword("HDP_EDC_CNT") * 4;
+    struct Case {
+      u32 chip;
+      bool context;
+      u32 enabled;
+      unsigned long ue;
+      uint64_t reset_reads, reset_writes;
+      u32 after_reset;
+    };
+    const Case cases[] = {
+        {CHIP_ZEDA20, true, 1u << 6, 7, 1, 0, 7},
+        {CHIP_DERARERIZ, true, 1u << 6, 7, 0, 1, 0},
+        {CHIP_ZEDA20, false, 1u << 6, 0, 0, 0, 7},
+        {CHIP_ZEDA20, true, ~(1u << 6), 0, 0, 0, 7},
+        {CHIP_DERARERIZ, true, 0, 0, 0, 0, 7},
+    };
+    for (const Case& c : cases) {
+      zeduve_device* a = hdp_df_test::chip(c.chip);
+      a->ras_context = c.context;
+      a->ras_enabled = c.enabled;
+      g.regs().poke(cnt, 7);
+      zeduve_ras_err_data err = {};
+      err.ce_count = 3;
+      err.ue_count = 4;
+      hdp_v4_0_ras_funcs.query_ras_error_count(a, &err);
+      EXPECT_EQ(err.ue_count, c.ue) << c.chip << " " << c.context << " " << c.enabled;
+      EXPECT_EQ(err.ce_count, 0u);
+      const uint64_t a0 = g.register_accesses(), w0 = g.register_writes();
+      hdp_v4_0_ras_funcs.reset_ras_error_count(a);
+      EXPECT_EQ(g.register_accesses() - a0 - (g.register_writes() - w0), c.reset_reads) << c.chip;
+      EXPECT_EQ(g.register_writes() - w0, c.reset_writes) << c.chip;
+      EXPECT_EQ(g.regs().peek(cnt), c.after_reset) << c.chip;
+      st::drop(a);
+    }
+    g.regs().poke(cnt, 0);
+  });
+}
+
+// PDB0 on the GFX hub (VRAM reached through the GART from the FB start):
+// context 0 starts at the FB start and points at the PDB0 buffer, the FB
+// and AGP apertures close, the system aperture is 0x3FFFFFFF..0; the MM hub
+// 1.0 has no PDB0 and keeps its apertures.
+TEST(HdpDf, pdb0_moves_context_0_to_the_fb_start_and_closes_the_apertures) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_TRUE(adev->gart.ready);
+    sim::Gpu& g = *b.gpu;
+    const u32 mm_sys_low = g.named("MMVM_SYSTEM_APERTURE_LOW"), mm_fb_top = g.named("MMVM_FB_LOCATION_TOP");
+    zeduve_bo* saved = adev->gmc.pdb0_bo;
+    adev->gmc.pdb0_bo = zeduve_gart_table_bo(adev);   // any VRAM buffer stands in for the PDB0
+    ASSERT_NE(adev->gmc.pdb0_bo, nullptr);
+    ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
+    ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
+    const u64 start = adev->gmc.fb_start >> 12;
+    EXPECT_EQ(g.named("GCVM_CONTEXT0_PT_START_LO"), u32(start));
+    EXPECT_EQ(g.named("GCVM_CONTEXT0_PT_START_HI"), u32(start >> 32));
+    EXPECT_NE(g.named("MMVM_CONTEXT0_PT_START_LO"), u32(start)) << "the MM hub keeps the GART start";
+    const struct {
+      const char* reg;
+      u32 value;
+    } rows[] = {
+        {"GCVM_FB_LOCATION_TOP", 0},  {"GCVM_FB_LOCATION_BASE", 0xFFFFFF},   {"GCVM_AGP_TOP", 0},
+        {"GCVM_AGP_BOT", 0xFFFFFF},   {"GCVM_SYSTEM_APERTURE_LOW", 0x3FFFFFFF}, {"GCVM_SYSTEM_APERTURE_HIGH", 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(g.named(r.reg), r.value) << r.reg;
+    EXPECT_EQ(g.named("MMVM_SYSTEM_APERTURE_LOW"), mm_sys_low);
+    EXPECT_EQ(g.named("MMVM_FB_LOCATION_TOP"), mm_fb_top);
+    adev->gmc.pdb0_bo = saved;
+    ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
+    ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
+    EXPECT_EQ(g.named("GCVM_SYSTEM_APERTURE_LOW"), mm_sys_low);
+  });
+}
+
+// The system aperture spans the FB and the AGP aperture, whichever lies
+// lower and whichever ends higher; on Daded2 the GFX hub and MM hub 1.0 end
+// it one 256 KB unit past the FB end when that is the higher.
+TEST(HdpDf, system_aperture_spans_fb_and_agp_with_the_daded2_rule) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_TRUE(adev->gart.ready);
+    sim::Gpu& g = *b.gpu;
+    zeduve_gmc& m = adev->gmc;
+    ASSERT_EQ(m.fb_start, 0x8000000000ull);
+    ASSERT_EQ(m.fb_end, 0x80FFFFFFFFull);
+    const u64 agp_start = m.agp_start, agp_end = m.agp_end;
+    const u32 apu = adev->apu_flags;
+    struct Case {
+      bool daded2;
+      u64 agp_start, agp_end;
+      u32 low, high;
+    };
+    const Case cases[] = {
+        {false, 0x9000000000, 0x90FFFFFFFF, 0x200000, 0x243FFF},
+        {false, 0x1000000000, 0x10FFFFFFFF, 0x40000, 0x203FFF},
+        {true, 0x1000000000, 0x10FFFFFFFF, 0x40000, 0x204000},
+        {true, 0x9000000000, 0x90FFFFFFFF, 0x200000, 0x243FFF},
+    };
+    for (const Case& c : cases) {
+      adev->apu_flags = c.daded2 ? apu | ZEDUVE_APU_IS_DADED2 : apu & ~ZEDUVE_APU_IS_DADED2;
+      m.agp_start = c.agp_start;
+      m.agp_end = c.agp_end;
+      ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
+      ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
+      for (const char* hub : {"GCVM_", "MMVM_"}) {
+        const std::string p = hub;
+        EXPECT_EQ(g.named((p + "SYSTEM_APERTURE_LOW").c_str()), c.low) << p << c.daded2 << std::hex << c.agp_start;
+        EXPECT_EQ(g.named((p + "SYSTEM_APERTURE_HIGH").c_str()), c.high) << p << c.daded2 << std::hex << c.agp_start;
+        EXPECT_EQ(g.named((p + "AGP_BOT").c_str()), u32(c.agp_start >> 24)) << p;
+        EXPECT_EQ(g.named((p + "AGP_TOP").c_str()), u32(c.agp_end >> 24)) << p;
+      }
+    }
+    adev->apu_flags = apu;
+    m.agp_start = agp_start;
+    m.agp_end = agp_end;
+    ASSERT_EQ(gfxhub_v1_0_funcs.gart_enable(adev), 0);
+    ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
   });
 }

@@ -3,6 +3,7 @@
 // the VI SoC operations, on VI boards and scratch copies of their record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -255,3 +256,24 @@ TEST_P(ViBoot, device_init_completes_with_only_disabled_block_errors) {
     EXPECT_NE(l.find("disabled ip block"), std::string::npos) << l;
 }
 INSTANTIATE_TEST_SUITE_P(boards, ViBoot, ::testing::Values(0x6920, 0x7300));
+
+// The default GART size: 1024 MB on Vivur, Duva, Zozedez and Rerado (the
+// two APUs boot without a sequencer file), 256 MB on the Deduzuv chips.
+class ViGart : public ::testing::TestWithParam<std::pair<uint16_t, unsigned>> {};
+TEST_P(ViGart, default_size_by_chip) {
+  const uint16_t device = GetParam().first;
+  const unsigned mb = GetParam().second;
+  ViBoard b(device);
+  b.run();
+  ASSERT_NE(zt::Board::adev(), nullptr);
+  EXPECT_EQ(zt::Board::adev()->gmc.gart_size, uint64_t(mb) << 20);
+  EXPECT_EQ(b.lines_with("PCIE GART of " + std::to_string(mb) + "M enabled").size(), 1u) << b.machine->board();
+}
+INSTANTIATE_TEST_SUITE_P(boards, ViGart,
+                         ::testing::Values(std::make_pair(uint16_t(0x9870), 1024u), std::make_pair(uint16_t(0x98E4), 1024u),
+                                           std::make_pair(uint16_t(0x7300), 1024u), std::make_pair(uint16_t(0x67DF), 256u)),
+                         [](const ::testing::TestParamInfo<std::pair<uint16_t, unsigned>>& i) {
+                           char n[16];
+                           snprintf(n, sizeof n, "dev%04x", i.param.first);
+                           return std::string(n);
+                         });

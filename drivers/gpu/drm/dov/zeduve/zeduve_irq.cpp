@@ -48,7 +48,8 @@ void handle_ih_soft(work_struct* work) {
 }
 
 // The legacy display's hot-plug work: every connector's legacy handling,
-// then the probe helper's hot-plug event.
+// then the probe helper's re-detection of the hot-plug connectors, which
+// sends the hot-plug event only when one of them changed.
 void hotplug_work_func(work_struct* work) {
   zeduve_device* adev = container_of(work, zeduve_device, hotplug_work);
   drm_device* dev = adev_to_drm(adev);
@@ -58,7 +59,7 @@ void hotplug_work_func(work_struct* work) {
   while (drm_connector* connector = drm_connector_list_iter_next(&iter)) zeduve_connector_hotplug(connector);
   drm_connector_list_iter_end(&iter);
   mutex_unlock(&dev->mode_config.mutex);
-  drm_probe_helper_hotplug_event(dev);
+  (void)drm_probe_helper_hpd_irq_event(dev);
 }
 
 }  // namespace
