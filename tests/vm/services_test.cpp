@@ -283,6 +283,57 @@ TEST_F(Services, the_release_waits_up_to_two_seconds_for_the_vm_and_releases_any
   });
 }
 
+// Which rings sync their pipeline before VM flushes: the compute rings of
+// graphics blocks up to major version 7, or 8 with MEC firmware up to 672.
+TEST_F(Services, compute_rings_of_old_graphics_blocks_sync_before_vm_flushes) {
+  board.run([&] {
+    zeduve_device* a = adev();
+    static constexpr zeduve_ring_funcs kCompute = {.type = ZEDUVE_RING_TYPE_COMPUTE};
+    static constexpr zeduve_ring_funcs kGfx = {.type = ZEDUVE_RING_TYPE_GFX};
+    zeduve_ring compute{}, gfx{}, bare{};
+    compute.funcs = &kCompute;
+    gfx.funcs = &kGfx;
+    zeduve_ring* const saved_rings[] = {a->rings[0], a->rings[1], a->rings[2]};
+    const u32 saved_num = a->num_rings;
+    const int saved_blocks = a->num_ip_blocks;
+    const zeduve_ip_block saved_block = a->ip_blocks[0];
+    const u32 saved_mec = a->gfx.mec_fw_version;
+    a->rings[0] = &gfx;
+    a->rings[1] = &compute;
+    a->rings[2] = &bare;   // a ring without functions is skipped
+    a->num_rings = 3;
+    struct Row {
+      const char* what;
+      int major;   // -1: no graphics block
+      u32 mec;
+      bool sync;
+    };
+    const Row rows[] = {
+        {"no graphics block", -1, 0, false}, {"major 7", 7, 5000, true},   {"major 8, MEC 672", 8, 672, true},
+        {"major 8, MEC 673", 8, 673, false}, {"major 9", 9, 0, false},     {"major 6", 6, 0, true},
+    };
+    for (const Row& r : rows) {
+      zeduve_ip_block_version v = {.type = r.major < 0 ? DOV_IP_BLOCK_TYPE_SDMA : DOV_IP_BLOCK_TYPE_GFX,
+                                   .major = r.major < 0 ? 9u : static_cast<u32>(r.major)};
+      a->ip_blocks[0].version = &v;
+      a->num_ip_blocks = 1;
+      a->gfx.mec_fw_version = r.mec;
+      compute.has_compute_vm_bug = !r.sync;
+      gfx.has_compute_vm_bug = true;
+      zeduve_vm_check_compute_bug(a);
+      EXPECT_EQ(compute.has_compute_vm_bug, r.sync) << r.what;
+      EXPECT_FALSE(gfx.has_compute_vm_bug) << r.what;
+    }
+    a->rings[0] = saved_rings[0];
+    a->rings[1] = saved_rings[1];
+    a->rings[2] = saved_rings[2];
+    a->num_rings = saved_num;
+    a->ip_blocks[0] = saved_block;
+    a->num_ip_blocks = saved_blocks;
+    a->gfx.mec_fw_version = saved_mec;
+  });
+}
+
 // ---- compute VMs and memory per domain --------------------------------------------------------
 
 struct ComputeRow {
