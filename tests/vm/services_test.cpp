@@ -206,7 +206,9 @@ TEST_F(Services, the_lru_pass_records_the_run_and_a_change_forces_a_full_pass) {
     EXPECT_TRUE(vm.bulk_moveable);
     EXPECT_EQ(vm.lru_bulk_move.vram[1].first, run.vram[1].first);
     EXPECT_EQ(vm.lru_bulk_move.vram[1].last, run.vram[1].last);
-    // A table leaving the LRU ends it.
+    // The root leaving the LRU is not part of the run; a table leaving it ends it.
+    zeduve_vm_del_from_lru_notify(&vm.root.bo->tbo);
+    EXPECT_TRUE(vm.bulk_moveable);
     zeduve_vm_del_from_lru_notify(run.vram[1].first);
     EXPECT_FALSE(vm.bulk_moveable);
     zeduve_vm_bo_remove(adev(), va);
@@ -267,6 +269,9 @@ TEST_F(Services, the_release_waits_up_to_two_seconds_for_the_vm_and_releases_any
         dma_resv_add_shared_fence(root->tbo.base.resv, busy);
         zeduve_bo_unreserve(root);
       }
+      // The wait itself: time-out 0 while the work runs, the ticks left once it ended.
+      if (r.signal_after == -1) EXPECT_EQ(zeduve_vm_wait_idle(&f.fp.vm, 5), 0) << r.what;
+      if (r.signal_after == -2) EXPECT_EQ(zeduve_vm_wait_idle(&f.fp.vm, 5), 5) << r.what;
       const unsigned long t0 = jiffies;
       EXPECT_EQ(f.vm_request(2, 0), 0) << r.what;
       const unsigned long took = jiffies - t0;
