@@ -62,6 +62,26 @@ TEST_F(VmBoard, geometry_follows_the_memory_controllers_request_and_the_settings
   });
 }
 
+// VM flushes of several VMIDs may run at once from Zeda 10 on, except on
+// Ziza 10 and Ziza 14.
+TEST_F(VmBoard, concurrent_flushes_follow_the_chip) {
+  board.run([&] {
+    zeduve_device* a = adev();
+    const struct {
+      u32 chip;
+      bool concurrent;
+    } rows[] = {{CHIP_DEDUZUV10, false}, {CHIP_ZEDA10, true}, {CHIP_ZEDA12, true},
+                {CHIP_ZIZA10, false},    {CHIP_ZIZA14, false}};
+    for (const auto& r : rows) {
+      ChipAs chip(a, r.chip);
+      zeduve_vm_adjust_size(a, 262144, 9, 3, 48);
+      zeduve_vm_manager_init(a);
+      EXPECT_EQ(a->vm_manager.concurrent_flush, r.concurrent) << r.chip;
+      zeduve_vm_manager_fini(a);
+    }
+  });
+}
+
 // ---- a fresh VM ----------------------------------------------------------------------------
 
 struct FreshRow {
