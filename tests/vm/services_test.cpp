@@ -386,6 +386,13 @@ TEST_P(Compute, a_vm_without_tables_becomes_a_compute_vm_and_back) {
     while (zeduve_vm_pt_descendant(adev(), &c)) {}
     ASSERT_NE(c.entry->bo, nullptr);
     EXPECT_EQ(to_zeduve_bo_vm(c.entry->bo)->shadow, nullptr) << row.what;
+    // New tables start with ATS entries below 2^47 bytes only.
+    zeduve_bo* high_bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    const u64 high = (1ull << 35) + 0x1000;
+    zeduve_bo_va* hva = map(high_bo, high, 1);
+    EXPECT_EQ((last_step((1ull << 30) + 1).entry & ZEDUVE_PTE_SYSTEM) != 0, row.ats) << row.what;
+    EXPECT_EQ(last_step(high + 1).entry & ZEDUVE_PTE_SYSTEM, 0u) << row.what;
+    zeduve_vm_bo_remove(adev(), hva);
     // Back: the PASID is gone.
     zeduve_vm_release_compute(adev(), &vm);
     EXPECT_FALSE(vm.is_compute_context);
@@ -394,6 +401,7 @@ TEST_P(Compute, a_vm_without_tables_becomes_a_compute_vm_and_back) {
     zeduve_vm_bo_remove(adev(), va);
     ASSERT_EQ(update(nullptr), 0);
     zeduve_bo_unref(&bo);
+    zeduve_bo_unref(&high_bo);
     close_vm();
     finish_vm();
   });
