@@ -6,7 +6,9 @@
 // Page-table updates with each backend for 1 GB of contiguous VRAM, 512
 // 2 MB-aligned 2 MB mappings and 10 000 scattered system pages: entries and
 // IB dwords written, jobs per update and CPU time, beside the number of
-// entries the reference walker says the mapping needs.
+// entries the reference walker says the mapping needs.  The copy-engine
+// backend runs on a test ring of the copy kind whose page-table packets the
+// model executes (the board's own copy engines are not brought up).
 #include <stdio.h>
 
 #include <chrono>
@@ -33,6 +35,8 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/vm_walker.h"
 #include "sim/machine.h"
+#include "tests/rings/test_ring_kind.h"
+#include "tests/vm/te_pte_funcs.h"
 
 namespace {
 
@@ -281,7 +285,22 @@ int main() {
     bench_lookup(adev);
     bench_grab(adev);
     bench_updates(adev, *gpu, false);
+    // The copy engine: a test ring's scheduler serves the page-table updates.
+    rt::TestRing ring;
+    adev->gfx_timeout = 1000;
+    if (drm_sched_fence_slab_init() != 0 || rt::start_test_ring(m, *gpu, adev, ring, 0, 4096, &rt::te_copy_funcs, true)) {
+      printf("page-table updates, copy-engine backend: the test ring did not start\n");
+      return;
+    }
+    zeduve_vm_manager& vmm = adev->vm_manager;
+    vmm.vm_pte_funcs = &vmt::kTePteFuncs;
+    vmm.vm_pte_scheds[0] = &ring.ring.sched;
+    vmm.vm_pte_num_scheds = 1;
     bench_updates(adev, *gpu, true);
+    vmm.vm_pte_num_scheds = 0;
+    vmm.vm_pte_scheds[0] = nullptr;
+    vmm.vm_pte_funcs = nullptr;
+    rt::stop_test_ring(adev, ring, 0);
   });
   return 0;
 }

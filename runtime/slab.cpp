@@ -238,9 +238,10 @@ void release_range(void* start, u32 pages, bool free_pages) {
 // ---------------------------------------------------------------------------
 
 constinit u64 slab_allocations = 0;
+constinit u64 slab_fail_at = 0;
 
 void* kmalloc(size_t size, gfp_t flags) {
-  ++slab_allocations;
+  if (__builtin_expect(++slab_allocations == slab_fail_at, 0)) return nullptr;
   if (size == 0) return ZERO_SIZE_PTR;
   if (size > KMALLOC_MAX_CLASS) return large_alloc(size, flags);
   if (__builtin_expect(!page_info_table, 0) && !page_info_ensure()) return nullptr;
@@ -383,7 +384,7 @@ kmem_cache* kmem_cache_create_usercopy(const char* name, u32 size, u32 align, u3
 }
 
 void* kmem_cache_alloc(kmem_cache* cache, gfp_t flags) {
-  ++slab_allocations;
+  if (__builtin_expect(++slab_allocations == slab_fail_at, 0)) return nullptr;
   if (!(cache->flags & SLAB_TYPESAFE_BY_RCU)) {
     void* obj = kmalloc(cache->object_size, flags);
     if (obj && cache->ctor) cache->ctor(obj);

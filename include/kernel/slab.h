@@ -28,6 +28,9 @@ inline constexpr u32 KMALLOC_MAX_CLASS = 4096;
 // Calls of kmalloc and kmem_cache_alloc so far (benchmarks count the
 // allocations of a path with it).
 extern u64 slab_allocations;
+// Tests: the call that brings slab_allocations to this value fails (returns
+// NULL); 0 fails none.
+extern u64 slab_fail_at;
 // Pages the size classes hold; they never go back to the OS.
 u32 slab_class_pages();
 [[nodiscard]] void* kzalloc(size_t size, gfp_t flags);

@@ -57,12 +57,18 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       ibs_++;
       const uint64_t addr = uint64_t(p[1]) << 32 | p[0];
       ib_vmid_ = (hdr & 0xfffffff) >= 4 ? p[3] : 0;
+      // An IB of a client VMID is fetched through that VMID's tables; a
+      // fetch that faults ends the IB there.
+      VmContexts* vm = ib_vmid_ ? gpu_.vm_contexts() : nullptr;
+      const auto fetch = [&](uint64_t a, uint32_t* v) { return vm ? vm->read(ib_vmid_, a, v, 4) : gpu_.read_back32(a, v); };
       for (uint32_t i = 0; i < p[2];) {
         uint32_t h = 0, pl[te::kMaxPayload] = {};
-        gpu_.read_back32(addr + 4ull * i, &h);
+        if (!fetch(addr + 4ull * i, &h)) break;
         const uint32_t n = h & 0xfffffff;
         if (n > te::kMaxPayload) break;
-        for (uint32_t k = 0; k < n; ++k) gpu_.read_back32(addr + 4ull * (i + 1 + k), &pl[k]);
+        bool fetched = true;
+        for (uint32_t k = 0; k < n && fetched; ++k) fetched = fetch(addr + 4ull * (i + 1 + k), &pl[k]);
+        if (!fetched) break;
         if (!exec(addr + 4ull * i, h, pl, true)) {
           ib_vmid_ = 0;
           return false;

@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
 #include "sim/gpu/soc15_hub_model.h"
 #include "sim/os/kernel.h"
 
@@ -119,11 +120,30 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
   if (!ok) {
     const Fault f{vmid, pasid(vmid), va, write};
     faults_.push_back(f);
+    send_fault(f);
     if (on_fault) on_fault(f);
     return false;
   }
   tlb_[key] = *t;
   return true;
+}
+
+void VmContexts::send_fault(const Fault& f) {
+  if (!ih_) return;
+  constexpr uint32_t kUtcl2 = 27;
+  if (Soc15HubModel* h = gpu_.hubs()) {
+    const uint32_t st = h->reg(0, orv::regs::gfxhub_v1_0_map.fault_status);
+    // One latched status until the driver clears it: mapping error and direction.
+    if (st != ~0u && !gpu_.regs().peek(4 * st)) gpu_.regs().poke(4 * st, (1u << 8) | (f.write ? 1u << 18 : 0u));
+  }
+  IhWriter::Vector v;
+  v.client = kUtcl2;
+  v.source = 0;
+  v.vmid = f.vmid;
+  v.pasid = f.pasid;
+  v.data[0] = uint32_t(f.addr >> 12);
+  v.data[1] = uint32_t((f.addr >> 44) & 0xF);
+  if (ih_->raise(v)) ++vectors_;
 }
 
 bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write) {

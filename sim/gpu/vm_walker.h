@@ -18,6 +18,7 @@
 namespace sim {
 
 class Gpu;
+class IhWriter;
 
 struct VmGeometry {
   uint32_t root_level = 0;     // 0 PDB2, 1 PDB1, 2 PDB0
@@ -64,7 +65,11 @@ class VmWalker {
 // next flush of its VMID, so a job whose VM was not flushed after an update
 // reads what the tables held before.  An access through an entry that is not
 // valid is a fault: recorded with the VMID's PASID, reported to the hook,
-// a read gives zeros and a write is dropped.
+// a read gives zeros and a write is dropped.  With an interrupt writer
+// attached a fault also goes out as the GFX hub's UTCL2 vector (client 27,
+// source 0, the VMID and its PASID, the page in source data 0 and 1) after
+// the hub's fault status is latched (mapping error, access direction) when
+// the driver has cleared the previous one.
 class VmContexts {
  public:
   // Register offsets (dwords) of the VMID-to-PASID registers, one per VMID.
@@ -86,6 +91,8 @@ class VmContexts {
   const std::vector<Fault>& faults() const { return faults_; }
   void clear_faults() { faults_.clear(); }
   std::function<void(const Fault&)> on_fault;
+  void set_ih_writer(IhWriter* ih) { ih_ = ih; }
+  uint64_t vectors() const { return vectors_; }   // fault vectors the writer took
 
  private:
   struct Target {
@@ -94,12 +101,15 @@ class VmContexts {
   };
   bool resolve(uint32_t vmid, uint64_t va, bool write, Target* t);
   bool access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write);
+  void send_fault(const Fault& f);
   Gpu& gpu_;
   VmGeometry g_;
   uint64_t base_[kVmids] = {};
   uint64_t flushes_[kVmids] = {};
   std::unordered_map<uint64_t, Target> tlb_;   // (vmid << 48 | page) -> page target
   std::vector<Fault> faults_;
+  IhWriter* ih_ = nullptr;
+  uint64_t vectors_ = 0;
 };
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "include/drm/drm_file.h"
 #include "include/kernel/scatterlist.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
 #include "orvgfx/drm_thread.h"
 #include "orvgfx/drm_thread_client.h"
 #include "runtime/os/cpu.h"
@@ -205,12 +206,296 @@ TEST_F(Services, the_lru_pass_records_the_run_and_a_change_forces_a_full_pass) {
     EXPECT_TRUE(vm.bulk_moveable);
     EXPECT_EQ(vm.lru_bulk_move.vram[1].first, run.vram[1].first);
     EXPECT_EQ(vm.lru_bulk_move.vram[1].last, run.vram[1].last);
-    // A table leaving the LRU ends it.
+    // The root leaving the LRU is not part of the run; a table leaving it ends it.
+    zeduve_vm_del_from_lru_notify(&vm.root.bo->tbo);
+    EXPECT_TRUE(vm.bulk_moveable);
     zeduve_vm_del_from_lru_notify(run.vram[1].first);
     EXPECT_FALSE(vm.bulk_moveable);
     zeduve_vm_bo_remove(adev(), va);
     ASSERT_EQ(update(nullptr), 0);
     zeduve_bo_unref(&bo);
+    close_vm();
+    finish_vm();
+  });
+}
+
+// A fence a tick timer signals `ticks` ticks from now (never for -1).
+struct TimerFence {
+  dma_fence base;
+  timer_list timer;
+};
+inline spinlock_t timer_fence_lock;
+inline void timer_fence_fire(timer_list* t) {
+  TimerFence* tf = container_of(t, TimerFence, timer);
+  dma_fence_signal(&tf->base);
+  dma_fence_put(&tf->base);
+}
+inline dma_fence* timer_fence(int ticks) {
+  auto* tf = static_cast<TimerFence*>(kzalloc(sizeof(TimerFence), GFP_KERNEL));
+  dma_fence_init(&tf->base, &gm::gate_ops, &timer_fence_lock, dma_fence_context_alloc(1), 1);
+  if (ticks >= 0) {
+    dma_fence_get(&tf->base);
+    timer_setup(&tf->timer, timer_fence_fire, 0);
+    mod_timer(&tf->timer, jiffies + static_cast<u32>(ticks));
+  }
+  return &tf->base;
+}
+
+// Op 2 waits for the VM's work for at most 2 s (200 ticks) and releases the
+// VMID whether the wait ended or timed out.
+TEST_F(Services, the_release_waits_up_to_two_seconds_for_the_vm_and_releases_anyway) {
+  board.run([&] {
+    start_vm(false);
+    struct Row {
+      const char* what;
+      int signal_after;       // ticks; -1 never
+      unsigned long min_ticks, max_ticks;
+    };
+    const Row rows[] = {
+        {"idle VM", -2, 0, 2},
+        {"work ends after 50 ticks", 50, 50, 55},
+        {"work never ends", -1, 200, 205},
+    };
+    for (const Row& r : rows) {
+      File f(true);
+      ASSERT_EQ(f.vm_request(1, 0), 0) << r.what;
+      ASSERT_EQ(reserved(), 1) << r.what;
+      dma_fence* busy = nullptr;
+      zeduve_bo* root = f.fp.vm.root.bo;
+      if (r.signal_after != -2) {
+        busy = timer_fence(r.signal_after);
+        ASSERT_EQ(zeduve_bo_reserve(root, true), 0);
+        ASSERT_EQ(dma_resv_reserve_shared(root->tbo.base.resv, 1), 0);
+        dma_resv_add_shared_fence(root->tbo.base.resv, busy);
+        zeduve_bo_unreserve(root);
+      }
+      // The wait itself: time-out 0 while the work runs, the ticks left once it ended.
+      if (r.signal_after == -1) EXPECT_EQ(zeduve_vm_wait_idle(&f.fp.vm, 5), 0) << r.what;
+      if (r.signal_after == -2) EXPECT_EQ(zeduve_vm_wait_idle(&f.fp.vm, 5), 5) << r.what;
+      const unsigned long t0 = jiffies;
+      EXPECT_EQ(f.vm_request(2, 0), 0) << r.what;
+      const unsigned long took = jiffies - t0;
+      EXPECT_GE(took, r.min_ticks) << r.what;
+      EXPECT_LE(took, r.max_ticks) << r.what;
+      EXPECT_EQ(reserved(), 0) << r.what;
+      EXPECT_EQ(f.fp.vm.reserved_vmid[ZEDUVE_GFXHUB_0], nullptr) << r.what;
+      if (busy) {
+        dma_fence_signal(busy);   // the never-ending work, so the VM can go
+        dma_fence_put(busy);
+      }
+    }
+    finish_vm();
+  });
+}
+
+// Which rings sync their pipeline before VM flushes: the compute rings of
+// graphics blocks up to major version 7, or 8 with MEC firmware up to 672.
+TEST_F(Services, compute_rings_of_old_graphics_blocks_sync_before_vm_flushes) {
+  board.run([&] {
+    zeduve_device* a = adev();
+    static constexpr zeduve_ring_funcs kCompute = {.type = ZEDUVE_RING_TYPE_COMPUTE};
+    static constexpr zeduve_ring_funcs kGfx = {.type = ZEDUVE_RING_TYPE_GFX};
+    zeduve_ring compute{}, gfx{}, bare{};
+    compute.funcs = &kCompute;
+    gfx.funcs = &kGfx;
+    zeduve_ring* const saved_rings[] = {a->rings[0], a->rings[1], a->rings[2]};
+    const u32 saved_num = a->num_rings;
+    const int saved_blocks = a->num_ip_blocks;
+    const zeduve_ip_block saved_block = a->ip_blocks[0];
+    const u32 saved_mec = a->gfx.mec_fw_version;
+    a->rings[0] = &gfx;
+    a->rings[1] = &compute;
+    a->rings[2] = &bare;   // a ring without functions is skipped
+    a->num_rings = 3;
+    struct Row {
+      const char* what;
+      int major;   // -1: no graphics block
+      u32 mec;
+      bool sync;
+    };
+    const Row rows[] = {
+        {"no graphics block", -1, 0, false}, {"major 7", 7, 5000, true},   {"major 8, MEC 672", 8, 672, true},
+        {"major 8, MEC 673", 8, 673, false}, {"major 9", 9, 0, false},     {"major 6", 6, 0, true},
+    };
+    for (const Row& r : rows) {
+      zeduve_ip_block_version v = {.type = r.major < 0 ? DOV_IP_BLOCK_TYPE_SDMA : DOV_IP_BLOCK_TYPE_GFX,
+                                   .major = r.major < 0 ? 9u : static_cast<u32>(r.major)};
+      a->ip_blocks[0].version = &v;
+      a->num_ip_blocks = 1;
+      a->gfx.mec_fw_version = r.mec;
+      compute.has_compute_vm_bug = !r.sync;
+      gfx.has_compute_vm_bug = true;
+      zeduve_vm_check_compute_bug(a);
+      EXPECT_EQ(compute.has_compute_vm_bug, r.sync) << r.what;
+      EXPECT_FALSE(gfx.has_compute_vm_bug) << r.what;
+    }
+    a->rings[0] = saved_rings[0];
+    a->rings[1] = saved_rings[1];
+    a->rings[2] = saved_rings[2];
+    a->num_rings = saved_num;
+    a->ip_blocks[0] = saved_block;
+    a->num_ip_blocks = saved_blocks;
+    a->gfx.mec_fw_version = saved_mec;
+  });
+}
+
+// ---- compute VMs and memory per domain --------------------------------------------------------
+
+struct ComputeRow {
+  const char* what;
+  u32 chip;
+  bool sdma;
+  bool ats;   // the root is cleared again with ATS entries below 2^47 bytes
+};
+
+class Compute : public Services, public ::testing::WithParamInterface<ComputeRow> {};
+
+TEST_P(Compute, a_vm_without_tables_becomes_a_compute_vm_and_back) {
+  const ComputeRow row = GetParam();
+  board.run([&] {
+    start_vm(row.sdma);
+    ChipAs chip(adev(), row.chip);
+    open_vm();
+    zeduve_bo_unreserve(vm.root.bo);
+    ASSERT_EQ(zeduve_vm_set_pasid(adev(), &vm, 900), 0);
+    ASSERT_NE(to_zeduve_bo_vm(vm.root.bo)->shadow, nullptr);
+    vm.last_update = dma_fence_get_stub();
+    ASSERT_EQ(zeduve_vm_make_compute(adev(), &vm), 0);
+    ASSERT_EQ(zeduve_bo_reserve(vm.root.bo, true), 0);
+    wait_root(&vm);
+    EXPECT_TRUE(vm.is_compute_context);
+    EXPECT_EQ(vm.pte_support_ats, row.ats);
+    EXPECT_EQ(vm.use_cpu_for_update, !row.sdma);
+    EXPECT_EQ(vm.update_funcs, row.sdma ? &zeduve_vm_sdma_funcs : &zeduve_vm_cpu_funcs);
+    EXPECT_EQ(vm.last_update, nullptr);
+    EXPECT_EQ(to_zeduve_bo_vm(vm.root.bo)->shadow, nullptr);
+    // Below 2^47 bytes (256 root entries of 2^39 bytes) the entries name
+    // system memory for the address-translation service, above it they stay.
+    const std::vector<u64> e = walker().table(table_pa(vm.root.bo), adev()->vm_manager.root_level);
+    for (u32 i : {0u, 255u}) {
+      if (row.ats) EXPECT_TRUE(e[i] & ZEDUVE_PTE_SYSTEM) << row.what << " " << i;
+      else EXPECT_EQ(e[i], ZEDUVE_PDE_PTE) << row.what << " " << i;
+    }
+    EXPECT_EQ(e[256], ZEDUVE_PDE_PTE) << row.what;
+    // New tables of a compute VM get no shadow.
+    zeduve_bo* bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    zeduve_bo_va* va = map(bo, 1ull << 30, 1);
+    EXPECT_EQ(translate(1ull << 30), table_pa(bo)) << row.what;
+    zeduve_vm_pt_cursor c;
+    zeduve_vm_pt_start(adev(), &vm, 1ull << 30, &c);
+    while (zeduve_vm_pt_descendant(adev(), &c)) {}
+    ASSERT_NE(c.entry->bo, nullptr);
+    EXPECT_EQ(to_zeduve_bo_vm(c.entry->bo)->shadow, nullptr) << row.what;
+    // New tables start with ATS entries below 2^47 bytes only.
+    zeduve_bo* high_bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    const u64 high = (1ull << 35) + 0x1000;
+    zeduve_bo_va* hva = map(high_bo, high, 1);
+    EXPECT_EQ((last_step((1ull << 30) + 1).entry & ZEDUVE_PTE_SYSTEM) != 0, row.ats) << row.what;
+    EXPECT_EQ(last_step(high + 1).entry & ZEDUVE_PTE_SYSTEM, 0u) << row.what;
+    zeduve_vm_bo_remove(adev(), hva);
+    // Back: the PASID is gone.
+    zeduve_vm_release_compute(adev(), &vm);
+    EXPECT_FALSE(vm.is_compute_context);
+    EXPECT_EQ(vm.pasid, 0u);
+    EXPECT_TRUE(xa_empty(&adev()->vm_manager.pasids));
+    zeduve_vm_bo_remove(adev(), va);
+    ASSERT_EQ(update(nullptr), 0);
+    zeduve_bo_unref(&bo);
+    zeduve_bo_unref(&high_bo);
+    close_vm();
+    finish_vm();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, Compute,
+                         ::testing::Values(ComputeRow{"zeda10_cpu", CHIP_ZEDA10, false, false},
+                                           ComputeRow{"daded_cpu", CHIP_DADED, false, true},
+                                           ComputeRow{"daded_sdma", CHIP_DADED, true, true}),
+                         [](const auto& i) { return std::string(i.param.what); });
+
+TEST_F(Services, a_vm_with_tables_below_its_root_stays_a_graphics_vm) {
+  board.run([&] {
+    start_vm(false);
+    ChipAs chip(adev(), CHIP_DADED);
+    open_vm();
+    zeduve_bo* bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_VRAM);
+    zeduve_bo_va* va = map(bo, 0x40000, 1);
+    zeduve_bo_unreserve(vm.root.bo);
+    ASSERT_GT(tables(), 0u);
+    const std::vector<u64> before = walker().table(table_pa(vm.root.bo), adev()->vm_manager.root_level);
+    EXPECT_EQ(zeduve_vm_make_compute(adev(), &vm), -EINVAL);
+    EXPECT_FALSE(vm.is_compute_context);
+    EXPECT_FALSE(vm.pte_support_ats);
+    EXPECT_NE(to_zeduve_bo_vm(vm.root.bo)->shadow, nullptr);
+    EXPECT_EQ(walker().table(table_pa(vm.root.bo), adev()->vm_manager.root_level), before);
+    // The root was given back.
+    ASSERT_EQ(zeduve_bo_reserve(vm.root.bo, true), 0);
+    zeduve_vm_bo_remove(adev(), va);
+    ASSERT_EQ(update(nullptr), 0);
+    zeduve_bo_unref(&bo);
+    close_vm();
+    // A VM without page tables has nothing to turn.
+    zeduve_vm bare{};
+    EXPECT_EQ(zeduve_vm_make_compute(adev(), &bare), -EINVAL);
+    finish_vm();
+  });
+}
+
+// The memory of a VM's buffers, per domain, added to what the counters held:
+// the per-VM buffers on their status lists (the root, a per-VM GTT buffer,
+// an evicted one) and the mapped buffers on the lists of the invalidated lock.
+TEST_F(Services, the_memory_of_a_vm_is_counted_per_domain_from_every_status_list) {
+  board.run([&] {
+    start_vm(false);
+    open_vm();
+    zeduve_bo_param bp = {};
+    bp.size = 8192;
+    bp.byte_align = 4096;
+    bp.domain = ZEDUVE_GEM_DOMAIN_GTT;
+    bp.type = ttm_bo_type_device;
+    bp.resv = vm.root.bo->tbo.base.resv;
+    bp.bo_ptr_size = sizeof(zeduve_bo);
+    zeduve_bo* per_vm = nullptr;
+    ASSERT_EQ(zeduve_bo_create(adev(), &bp, &per_vm), 0);
+    zeduve_bo_va* pva = zeduve_vm_bo_add(adev(), &vm, per_vm);
+    bp.size = 4096;
+    bp.domain = ZEDUVE_GEM_DOMAIN_VRAM;
+    zeduve_bo* moved = nullptr;
+    ASSERT_EQ(zeduve_bo_create(adev(), &bp, &moved), 0);
+    zeduve_bo_va* mva = zeduve_vm_bo_add(adev(), &vm, moved);
+    zeduve_vm_bo_moved(&mva->base);
+    zeduve_bo* vram = make_bo(64 << 10, ZEDUVE_GEM_DOMAIN_VRAM);
+    zeduve_bo* gtt = make_bo(16 << 10, ZEDUVE_GEM_DOMAIN_GTT);
+    zeduve_bo* cpu = make_bo(4096, ZEDUVE_GEM_DOMAIN_CPU);
+    zeduve_bo_va* v1 = map(vram, 0x40000, 16);            // done
+    zeduve_bo_va* v2 = zeduve_vm_bo_add(adev(), &vm, gtt);
+    ASSERT_EQ(zeduve_vm_bo_map(adev(), v2, 0x50000ull * 4096, 0, 16 << 10, ZEDUVE_PTE_READABLE), 0);
+    zeduve_vm_bo_invalidate(adev(), gtt, false);   // invalidated
+    zeduve_bo_va* v3 = zeduve_vm_bo_add(adev(), &vm, cpu);   // on no list
+    zeduve_bo_va* prt = zeduve_vm_bo_add(adev(), &vm, nullptr);
+    ASSERT_EQ(list_count_nodes(&vm.moved), 1u);
+    ASSERT_EQ(list_count_nodes(&vm.done), 1u);
+    ASSERT_EQ(list_count_nodes(&vm.invalidated), 1u);
+    u64 tables_vram = zeduve_bo_size(vm.root.bo);
+    zeduve_vm_pt_cursor c;
+    zeduve_vm_pt_first_dfs(adev(), &vm, nullptr, &c);
+    while (zeduve_vm_pt_continue_dfs(nullptr, c.entry)) {
+      if (c.entry->bo && c.entry != &vm.root) tables_vram += zeduve_bo_size(c.entry->bo);
+      zeduve_vm_pt_next_dfs(adev(), &c);
+    }
+    u64 v = 1, g = 2, k = 3;
+    zeduve_vm_get_memory(&vm, &v, &g, &k);
+    EXPECT_EQ(v, 1 + tables_vram + 4096 + (64 << 10));
+    EXPECT_EQ(g, 2 + 8192 + (16 << 10));
+    EXPECT_EQ(k, 3u);
+    zeduve_vm_bo_remove(adev(), prt);
+    zeduve_vm_bo_remove(adev(), v3);
+    zeduve_vm_bo_remove(adev(), v2);
+    zeduve_vm_bo_remove(adev(), v1);
+    zeduve_vm_bo_remove(adev(), mva);
+    zeduve_vm_bo_remove(adev(), pva);
+    ASSERT_EQ(update(nullptr), 0);
+    for (zeduve_bo** b : {&per_vm, &moved, &vram, &gtt, &cpu}) zeduve_bo_unref(b);
     close_vm();
     finish_vm();
   });

@@ -363,13 +363,37 @@ class Jobs : public VmUpdate, public ::testing::WithParamInterface<bool> {
     const zeduve_vm_manager& m = adev()->vm_manager;
     ctx = std::make_unique<sim::VmContexts>(*board.gpu, sim::VmGeometry{m.root_level, m.block_size, m.max_pfn, true});
   }
-  // A job of the VM that copies `bytes` from VM address src to dst, run to its end.
-  void copy_job(u64 src, u64 dst, u32 bytes) {
+  // The program's command buffer: a GTT buffer mapped at kIbPage of the VM.
+  static constexpr u64 kIbPage = 0x40020;
+  zeduve_bo* ib_bo = nullptr;
+  void* ib_cpu = nullptr;
+  u64 ib_addr = 0;   // of the last job
+  zeduve_bo_va* ib_va = nullptr;
+  void map_ib() {
+    ib_bo = make_bo(4096, ZEDUVE_GEM_DOMAIN_GTT);
+    ASSERT_NE(ib_bo, nullptr);
+    ASSERT_EQ(zeduve_bo_kmap(ib_bo, &ib_cpu), 0);
+    ib_va = map(ib_bo, kIbPage, 1);
+  }
+  void unmap_ib() {
+    zeduve_vm_bo_remove(adev(), ib_va);
+    zeduve_bo_kunmap(ib_bo);
+    zeduve_bo_unref(&ib_bo);
+  }
+  // A job of the VM that copies `bytes` from VM address src to dst, run to
+  // its end.  Its IB lies in the program's command buffer (fetched through
+  // the job's VMID), or with `kernel_ib` where the driver built it.
+  void copy_job(u64 src, u64 dst, u32 bytes, bool kernel_ib = false) {
     zeduve_job* job = nullptr;
     ASSERT_EQ(zeduve_job_alloc_with_ib(adev(), 256, ZEDUVE_IB_POOL_DIRECT, &job), 0);
     job->vm = &vm;
     rt::te_emit_copy(&job->ibs[0], src, dst, bytes, false);
     rt::te_pad_ib8(ring(), &job->ibs[0]);
+    if (!kernel_ib) {
+      std::memcpy(ib_cpu, job->ibs[0].ptr, 4ull * job->ibs[0].length_dw);
+      job->ibs[0].gpu_addr = kIbPage * 4096;
+    }
+    ib_addr = job->ibs[0].gpu_addr;
     ASSERT_EQ(zeduve_sync_vm_fence(&job->sync, vm.last_update), 0);
     job->vm_pd_addr = zeduve_gmc_pd_addr(vm.root.bo);
     dma_fence* f = nullptr;
@@ -400,6 +424,7 @@ TEST_P(Jobs, a_job_reads_the_mapped_bytes_through_its_vmid_and_faults_once_they_
     ASSERT_EQ(zeduve_bo_kmap(dst, &dp), 0);
     zeduve_bo_va* sv = map(src, 0x40000, 1);
     zeduve_bo_va* dv = map(dst, 0x40010, 1);
+    map_ib();
     // Stand in for the first flush a ring without flushes cannot emit.
     for (u32 id = 1; !flushes && id < 16; ++id) ctx->load(id, zeduve_gmc_pd_addr(vm.root.bo));
     const u64 flushes_before = engine().vm_flushes();
@@ -409,6 +434,16 @@ TEST_P(Jobs, a_job_reads_the_mapped_bytes_through_its_vmid_and_faults_once_they_
     EXPECT_EQ(static_cast<u8*>(dp)[256], 0);
     EXPECT_TRUE(ctx->faults().empty());
     std::memset(dp, 0, 4096);
+    // The driver's own IB address means nothing in the VM: its fetch faults
+    // at that address and the copy never runs.
+    if (flushes) {
+      copy_job(0x40000ull * 4096, 0x40010ull * 4096, 256, true);
+      EXPECT_EQ(static_cast<u8*>(dp)[0], 0);
+      ASSERT_EQ(ctx->faults().size(), 1u);
+      EXPECT_EQ(ctx->faults().front().addr, ib_addr);
+      EXPECT_EQ(ctx->faults().front().pasid, 42u);
+      ctx->clear_faults();
+    }
     ASSERT_EQ(zeduve_vm_bo_unmap(adev(), sv, 0x40000ull * 4096), 0);
     ASSERT_EQ(update(nullptr), 0);
     copy_job(0x40000ull * 4096, 0x40010ull * 4096, 256);
@@ -425,6 +460,7 @@ TEST_P(Jobs, a_job_reads_the_mapped_bytes_through_its_vmid_and_faults_once_they_
     drm_sched_entity_destroy(&entity);
     zeduve_vm_bo_remove(adev(), sv);
     zeduve_vm_bo_remove(adev(), dv);
+    unmap_ib();
     ASSERT_EQ(update(nullptr), 0);
     zeduve_bo_kunmap(src);
     zeduve_bo_kunmap(dst);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/mem/mem_fixture.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmt {
@@ -61,6 +62,26 @@ TEST_F(VmBoard, geometry_follows_the_memory_controllers_request_and_the_settings
   });
 }
 
+// VM flushes of several VMIDs may run at once from Zeda 10 on, except on
+// Ziza 10 and Ziza 14.
+TEST_F(VmBoard, concurrent_flushes_follow_the_chip) {
+  board.run([&] {
+    zeduve_device* a = adev();
+    const struct {
+      u32 chip;
+      bool concurrent;
+    } rows[] = {{CHIP_DEDUZUV10, false}, {CHIP_ZEDA10, true}, {CHIP_ZEDA12, true},
+                {CHIP_ZIZA10, false},    {CHIP_ZIZA14, false}};
+    for (const auto& r : rows) {
+      ChipAs chip(a, r.chip);
+      zeduve_vm_adjust_size(a, 262144, 9, 3, 48);
+      zeduve_vm_manager_init(a);
+      EXPECT_EQ(a->vm_manager.concurrent_flush, r.concurrent) << r.chip;
+      zeduve_vm_manager_fini(a);
+    }
+  });
+}
+
 // ---- a fresh VM ----------------------------------------------------------------------------
 
 struct FreshRow {
@@ -102,6 +123,74 @@ INSTANTIATE_TEST_SUITE_P(Backends, FreshVm,
                          [](const auto& i) {
                            return std::string(i.param.sdma ? "sdma" : "cpu") + (i.param.older_chip ? "_older" : "_newer");
                          });
+
+// Every allocation of a VM's creation failed in turn, the driver's small
+// allocations first and then the OS's, with each backend: the creation
+// reports the failure and leaves no page, buffer or VRAM behind; the first
+// run without a failure makes a working VM.
+class InitFailures : public VmBoard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InitFailures, each_failed_allocation_unwinds_to_the_pages_it_started_with) {
+  const bool sdma = GetParam();
+  board.run([&] {
+    start_vm(sdma);
+    zeduve_device* a = adev();
+    sim::Machine& m = *board.machine;
+    const auto settle = [&](u64 bos) {
+      for (int i = 0; i < 50 && ttm_glob.bo_count != bos; ++i) schedule_timeout_uninterruptible(1);
+    };
+    // The size classes keep the pages they grew by: they count as held.
+    const auto pages_free = [&] { return m.free_pages() + slab_class_pages(); };
+    // One VM made and torn down first, so that one-time set-up is not
+    // counted as a leak.
+    zeduve_vm warm;
+    ASSERT_EQ(zeduve_vm_init(a, &warm), 0);
+    if (sdma) wait_root(&warm);
+    zeduve_vm_fini(a, &warm);
+    settle(bo_count_before);
+    const u32 pages = pages_free();
+    const u64 bos = ttm_glob.bo_count;
+    const u64 vram = zeduve_vram_mgr_usage(&a->mman.vram_mgr);
+    for (const bool os : {false, true}) {
+      int failed = 0;
+      for (int64_t n = 0; n < 400; ++n) {
+        zeduve_vm vm;
+        if (os) memtest::fail_allocations(m, n, 1);
+        else slab_fail_at = slab_allocations + 1 + static_cast<u64>(n);
+        const int r = zeduve_vm_init(a, &vm);
+        const bool hit = os ? false : slab_allocations >= slab_fail_at;
+        m.faults().fail_alloc_at = -1;
+        slab_fail_at = 0;
+        if (r == 0) {
+          EXPECT_FALSE(hit) << "allocation " << n << " failed and the creation answered 0";
+          EXPECT_NE(vm.root.bo, nullptr);
+          if (sdma) wait_root(&vm);
+          zeduve_vm_fini(a, &vm);
+          break;
+        }
+        ++failed;
+        EXPECT_EQ(r, -ENOMEM) << (os ? "OS " : "") << "allocation " << n;
+        EXPECT_FALSE(vm.initialized);
+        EXPECT_EQ(vm.root.bo, nullptr);
+        EXPECT_FALSE(vm.entities);
+        settle(bos);
+        EXPECT_EQ(ttm_glob.bo_count, bos) << (os ? "OS " : "") << "allocation " << n;
+        EXPECT_EQ(zeduve_vram_mgr_usage(&a->mman.vram_mgr), vram) << (os ? "OS " : "") << "allocation " << n;
+        EXPECT_EQ(pages_free(), pages) << (os ? "OS " : "") << "allocation " << n;
+        if (HasFailure()) break;
+      }
+      // The driver's allocations: the table records, the reservation's
+      // fence slots and (with the copy engine) the entities and the job.
+      if (!os) EXPECT_GE(failed, 3);
+      settle(bos);
+      EXPECT_EQ(pages_free(), pages);
+    }
+    finish_vm();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InitFailures, ::testing::Values(false, true),
+                         [](const auto& i) { return std::string(i.param ? "sdma" : "cpu"); });
 
 TEST_F(VmBoard, the_pasid_table_keeps_one_entry_per_vm) {
   board.run([&] {

@@ -456,6 +456,15 @@ void zeduve_vm_free_pts(zeduve_device* adev, zeduve_vm* vm, zeduve_vm_pt_cursor*
 
 // ---- one VM --------------------------------------------------------------------------------
 
+void zeduve_vm_report_update_mode(zeduve_device* adev, bool cpu) {
+  DRM_DEBUG_DRIVER("VM update mode is %s\n", cpu ? "CPU" : "SDMA");
+  static constinit bool warned = false;
+  if (cpu && adev->gmc.visible_vram_size < adev->gmc.usable_vram_size && !warned) {
+    warned = true;
+    printk(KERN_WARNING "CPU update of VM recommended only for large BAR system\n");
+  }
+}
+
 int zeduve_vm_init(zeduve_device* adev, zeduve_vm* vm) {
   *vm = {};
   vm->va = RB_ROOT_CACHED;
@@ -500,12 +509,7 @@ int zeduve_vm_init(zeduve_device* adev, zeduve_vm* vm) {
   vm->pte_support_ats = false;
   vm->is_compute_context = false;
   vm->use_cpu_for_update = cpu;
-  DRM_DEBUG_DRIVER("VM update mode is %s\n", cpu ? "CPU" : "SDMA");
-  static constinit bool warned = false;
-  if (cpu && adev->gmc.visible_vram_size < adev->gmc.usable_vram_size && !warned) {
-    warned = true;
-    printk(KERN_WARNING "CPU update of VM recommended only for large BAR system\n");
-  }
+  zeduve_vm_report_update_mode(adev, cpu);
   vm->update_funcs = cpu ? &zeduve_vm_cpu_funcs : &zeduve_vm_sdma_funcs;
   vm->last_update = nullptr;
   vm->last_unlocked = dma_fence_get_stub();

@@ -170,6 +170,9 @@ zeduve_bo* zeduve_vm_root_bo(zeduve_vm* vm);
 // Puts the root directory on a validation list (nothing without a root).
 void zeduve_vm_get_pd_bo(zeduve_vm* vm, list_head* validated, zeduve_bo_list_entry* entry);
 bool zeduve_vm_ready(zeduve_vm* vm);
+// The debug line naming a VM's update backend, and the one-time warning
+// when the CPU writes tables of which not all VRAM is CPU-visible.
+void zeduve_vm_report_update_mode(zeduve_device* adev, bool cpu);
 
 // Internal steps that the mapping, update and backend code share.
 [[nodiscard]] int zeduve_vm_pt_create(zeduve_device* adev, zeduve_vm* vm, int level, bool immediate,
@@ -281,6 +284,15 @@ void zeduve_vm_check_compute_bug(zeduve_device* adev);
 // Ticks left, 0 on time-out, or a negative error.
 long zeduve_vm_wait_idle(zeduve_vm* vm, long timeout);
 long zeduve_vm_wait_idle(zeduve_fpriv* fpriv, long timeout);
+// Adds the sizes of the VM's buffers to the counter of the domain each is in.
+void zeduve_vm_get_memory(zeduve_vm* vm, u64* vram, u64* gtt, u64* cpu);
+// Turns a VM that has no tables below its root into a compute VM: the
+// compute update mode, the ATS entries on chips that use them, no shadow.
+// 0, -22 (tables exist, or the VM has none), or the reservation's or the
+// clearing's error.
+[[nodiscard]] int zeduve_vm_make_compute(zeduve_device* adev, zeduve_vm* vm);
+// Drops the PASID of a compute VM and makes it a graphics VM again.
+void zeduve_vm_release_compute(zeduve_device* adev, zeduve_vm* vm);
 
 // The "ZEDUVE_VM" request's record (8 bytes, read and written in place).
 inline constexpr u32 ZEDUVE_VM_OP_RESERVE_VMID = 1;

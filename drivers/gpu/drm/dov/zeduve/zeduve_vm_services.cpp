@@ -3,8 +3,10 @@
 // memory manager's questions about evicting tables and keeping them together
 // in the LRU lists, which task uses the VM, the compute rings that sync their
 // pipeline before VM flushes, waiting until the VM is idle, and the
-// "ZEDUVE_VM" request that reserves and releases a VMID.
+// "ZEDUVE_VM" request that reserves and releases a VMID; the memory a VM's
+// buffers take per domain, and turning a VM into a compute VM and back.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
@@ -26,6 +28,20 @@ namespace {
 zeduve_bo* shadow_of(zeduve_bo* bo) {
   if (bo->tbo.type != ttm_bo_type_kernel || bo->tbo.destroy != zeduve_bo_vm_destroy) return nullptr;
   return to_zeduve_bo_vm(bo)->shadow;
+}
+
+// Reserves the root without interruption; reports a failure other than a restart.
+int reserve_root(zeduve_bo* root) {
+  const int r = zeduve_bo_reserve(root, true);
+  if (r && r != -ERESTARTSYS) printk(KERN_ERR "zeduve: %p reserve failed\n", static_cast<void*>(root));
+  return r;
+}
+
+void add_memory(list_head* head, u64* vram, u64* gtt, u64* cpu) {
+  zeduve_vm_bo_base* base;
+  list_for_each_entry(base, head, vm_status) {
+    if (base->bo) zeduve_bo_get_memory(base->bo, vram, gtt, cpu);
+  }
 }
 
 }  // namespace
@@ -163,11 +179,8 @@ int zeduve_vm_ioctl(drm_device* dev, void* data, drm_file* file) {
       if (zeduve_sriov_runtime(adev)) timeout *= 8;
       zeduve_bo* root = zeduve_vm_root_bo(&fpriv->vm);
       if (root) {
-        const int r = zeduve_bo_reserve(root, true);
-        if (r) {
-          if (r != -ERESTARTSYS) printk(KERN_ERR "zeduve: %p reserve failed\n", static_cast<void*>(root));
-          return r;
-        }
+        const int r = reserve_root(root);
+        if (r) return r;
         const long w = zeduve_vm_wait_idle(&fpriv->vm, timeout);
         zeduve_bo_unreserve(root);
         if (w < 0) return static_cast<int>(w);
@@ -177,6 +190,64 @@ int zeduve_vm_ioctl(drm_device* dev, void* data, drm_file* file) {
     }
     default: return -EINVAL;
   }
+}
+
+void zeduve_vm_get_memory(zeduve_vm* vm, u64* vram, u64* gtt, u64* cpu) {
+  add_memory(&vm->idle, vram, gtt, cpu);
+  add_memory(&vm->evicted, vram, gtt, cpu);
+  add_memory(&vm->relocated, vram, gtt, cpu);
+  add_memory(&vm->moved, vram, gtt, cpu);
+  spin_lock(&vm->invalidated_lock);
+  add_memory(&vm->invalidated, vram, gtt, cpu);
+  add_memory(&vm->done, vram, gtt, cpu);
+  spin_unlock(&vm->invalidated_lock);
+}
+
+int zeduve_vm_make_compute(zeduve_device* adev, zeduve_vm* vm) {
+  zeduve_bo* root = zeduve_vm_root_bo(vm);
+  if (!root) return -EINVAL;   // a VM without page tables has nothing to convert
+  int r = reserve_root(root);
+  if (r) return r;
+  zeduve_bo_vm* root_vmbo = to_zeduve_bo_vm(root);
+  // Entries written so far would keep the graphics VM's layout.
+  const auto* children = reinterpret_cast<const zeduve_vm_bo_base*>(root_vmbo + 1);
+  const u32 n = zeduve_vm_num_entries(adev, adev->vm_manager.root_level);
+  for (u32 i = 0; i < n; ++i) {
+    if (children[i].bo) {
+      r = -EINVAL;
+      goto unreserve;
+    }
+  }
+  {
+    const bool ats = adev->asic_type == CHIP_DADED;
+    if (ats != vm->pte_support_ats) {
+      vm->pte_support_ats = ats;
+      r = zeduve_vm_clear_bo(adev, vm, root_vmbo, false);
+      if (r) goto unreserve;
+    }
+    const bool cpu = adev->vm_manager.vm_update_mode & ZEDUVE_VM_USE_CPU_FOR_COMPUTE;
+    zeduve_vm_report_update_mode(adev, cpu);
+    if (cpu) {
+      // The CPU writes the tables from now on: nothing may still be writing them.
+      r = zeduve_bo_sync_wait(root, ZEDUVE_FENCE_OWNER_UNDEFINED, true);
+      if (r) goto unreserve;
+    }
+    vm->use_cpu_for_update = cpu;
+    vm->update_funcs = cpu ? &zeduve_vm_cpu_funcs : &zeduve_vm_sdma_funcs;
+    dma_fence_put(vm->last_update);
+    vm->last_update = nullptr;
+    vm->is_compute_context = true;
+    // A compute VM keeps no shadows.
+    zeduve_bo_unref(&root_vmbo->shadow);
+  }
+unreserve:
+  zeduve_bo_unreserve(root);
+  return r;
+}
+
+void zeduve_vm_release_compute(zeduve_device* adev, zeduve_vm* vm) {
+  (void)zeduve_vm_set_pasid(adev, vm, 0);
+  vm->is_compute_context = false;
 }
 
 }  // namespace orv
