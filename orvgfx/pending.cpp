@@ -197,9 +197,6 @@ bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
 void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
 void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
 
-// replaced by the power attributes: none are created.
-int zeduve_pm_sysfs_init(zeduve_device*) { return 0; }
-
 // replaced by the graphics engines: without a KIQ ring the access goes
 // straight to the aperture.
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg) { return RREG32_NO_KIQ(reg); }
@@ -253,9 +250,6 @@ int zeduve_umc_ras_late_init(zeduve_device*) { return 0; }
 void zeduve_umc_ras_fini(zeduve_device*) {}
 int zeduve_mmhub_ras_late_init(zeduve_device*) { return 0; }
 void zeduve_mmhub_ras_fini(zeduve_device*) {}
-
-// replaced by the power attributes: no attributes to remove.
-void zeduve_pm_sysfs_fini(zeduve_device*) {}
 
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}

@@ -86,9 +86,6 @@ struct zeduve_bo_list_entry;
 void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
 void zeduve_vce_free_handles(zeduve_device* adev, drm_file* file);
 
-// The power attributes.
-int zeduve_pm_sysfs_init(zeduve_device* adev);
-
 // Graphics engines: register access through the KIQ ring.
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg);
 void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
@@ -151,7 +148,6 @@ void zeduve_mmhub_ras_fini(zeduve_device* adev);
 int zeduve_psp_gpu_reset(zeduve_device* adev);
 void zeduve_nbio_enable_doorbell_interrupt(zeduve_device* adev, bool enable);
 void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
-void zeduve_pm_sysfs_fini(zeduve_device* adev);
 
 // GPU memory services of teardown, suspend and reset.
 struct list_head;

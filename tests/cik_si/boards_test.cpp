@@ -13,6 +13,7 @@
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace boards_test {
 
@@ -64,7 +65,8 @@ class Boards : public ::testing::TestWithParam<BoardCase> {};
 
 using namespace boards_test;
 
-// At error level the board shows the blocks that are still stand-ins and
+// At error level the board shows the blocks that are still stand-ins, the
+// refused hardware-monitor registration where a power manager runs, and
 // nothing else of device init; the desktop hand-over then finds no display.
 TEST_P(Boards, device_init_shows_only_the_disabled_blocks) {
   const BoardCase& c = GetParam();
@@ -72,6 +74,12 @@ TEST_P(Boards, device_init_shows_only_the_disabled_blocks) {
   std::vector<std::string> want;
   for (size_t i = 0; i < c.disabled.size(); ++i)
     if (c.disabled[i]) want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 1) + " <" + c.disabled[i] + ">");
+  // A board whose power manager (block 5) is live prints the refused
+  // hardware-monitor registration.
+  if (c.disabled.size() > 4 && !c.disabled[4]) {
+    want.push_back(orv_test::pm_registration_lines()[0]);
+    want.push_back(orv_test::pm_registration_error());
+  }
   want.push_back("*ERROR* orv: no connected output");
   want.push_back("orvgfx: init failed (-19), driver stays idle");
   std::vector<std::string> got;

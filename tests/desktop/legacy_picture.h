@@ -23,6 +23,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace legacy_picture {
 
@@ -98,7 +99,7 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
         n += l.find(std::string("<") + block + ">") != l.npos;
       EXPECT_EQ(n, 1u) << block;
     }
-    for (const std::string& l : lines_with("*ERROR*")) EXPECT_NE(l.find("disabled ip block"), std::string::npos) << l;
+    for (const std::string& l : lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
   }
 
   // The kernel drew its desktop at the size of `c`, and the monitor shows

@@ -13,6 +13,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "tests/allowed_error_lines.h"
 
 namespace nv_scenario_test {
 
@@ -89,17 +90,22 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 0",
                         "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
     want.push_back(l);
+  // The refused hardware-monitor registration follows the engine summary.
+  const auto se = std::find(want.begin(), want.end(), "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 0");
+  want.insert(se + 1, orv_test::pm_registration_lines().begin(), orv_test::pm_registration_lines().end());
   const std::vector<std::string> got = nvs::normalised(b.lines);
   auto first = std::find(got.begin(), got.end(), want.front());
   ASSERT_NE(first, got.end()) << b.board;
   auto last = std::find(first, got.end(), want.back());
   ASSERT_NE(last, got.end()) << b.board;
   EXPECT_EQ(std::vector<std::string>(first, last + 1), want) << b.board;
-  // Nothing else at error level but the desktop hand-over's, which finds no
-  // display because the display manager is not in the tree yet.
+  // Nothing else at error level but the refused hardware-monitor
+  // registration and the desktop hand-over's, which finds no display because
+  // the display manager is not in the tree yet.
   std::vector<std::string> errors;
   for (const std::string& l : got)
-    if (l.find("*ERROR*") != std::string::npos && l.find("disabled ip block") == std::string::npos) errors.push_back(l);
+    if (l.find("*ERROR*") != std::string::npos && !orv_test::is_allowed_error_line(l)) errors.push_back(l);
+  EXPECT_EQ(std::count(got.begin(), got.end(), orv_test::pm_registration_lines()[1]), 1) << b.board;
   EXPECT_EQ(errors, (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
   EXPECT_FALSE(b.has("Unable to locate a BIOS ROM"));
   EXPECT_FALSE(b.has("fallback to legacy init method"));

@@ -10,6 +10,7 @@
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/psp_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/allowed_error_lines.h"
 
 namespace psp_board {
 
@@ -69,7 +70,7 @@ struct BootedBoard {
     EXPECT_TRUE(blk->status.hw);
     EXPECT_EQ(a->firmware.load_type, u32{ZEDUVE_FW_LOAD_PSP});
     for (const std::string& l : b.lines_with("*ERROR*"))
-      if (l.find("disabled ip block") == std::string::npos) ADD_FAILURE() << l;
+      if (!orv_test::is_allowed_error_line(l)) ADD_FAILURE() << l;
     for (const std::string& l : b.lines_with("failed")) ADD_FAILURE() << l;
     EXPECT_TRUE(psp().ring_live());
   }
@@ -230,7 +231,7 @@ TEST(PspBoard, ziza10_files_and_model_take_the_block_through_autoload) {
     EXPECT_EQ(m.tmr_size(), 8u << 20);
     EXPECT_EQ(m.catalogue().size(), 4u);
     for (const std::string& l : b.lines_with("*ERROR*"))
-      if (l.find("disabled ip block") == std::string::npos) ADD_FAILURE() << l;
+      if (!orv_test::is_allowed_error_line(l)) ADD_FAILURE() << l;
     EXPECT_EQ(psp_hw_fini(a), 0);
     EXPECT_EQ(psp_sw_fini(a), 0);
     zeduve_ucode_free_bo(a);

@@ -14,6 +14,7 @@
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/gpu/psp_model.h"
 #include "tests/soc15/soc15_fixture.h"
+#include "tests/allowed_error_lines.h"
 
 namespace psp_test {
 
@@ -147,7 +148,7 @@ TEST(PspBoot, zeda20_stages_ring_tmr_every_entry_and_asd_in_order) {
     }
     EXPECT_NE(r.a->firmware.ucode[ZEDUVE_UCODE_ID_CP_CE].tmr_mc_addr_lo, 0u);
     for (const std::string& l : r.b.lines_with("*ERROR*"))
-      if (l.find("disabled ip block") == std::string::npos) ADD_FAILURE() << l;
+      if (!orv_test::is_allowed_error_line(l)) ADD_FAILURE() << l;
     EXPECT_EQ(r.lines("failed"), 0u);
     EXPECT_TRUE(r.psp().ring_live());
     EXPECT_EQ(psp_hw_fini(r.a), 0);

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/kernel/workqueue.h"
 #include "tests/rzdpm/rz_fixture.h"
+#include "tests/allowed_error_lines.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ uint16_t volt(uint32_t vid) { return uint16_t(6200 - 25 * vid); }
 std::vector<std::string> error_lines(const RzBoard& b) {
   std::vector<std::string> out;
   for (const std::string& l : b.machine->board_lines())
-    if (l.find("failed") != std::string::npos || l.find("timed out") != std::string::npos ||
-        l.find("Unsupported") != std::string::npos)
+    if ((l.find("failed") != std::string::npos || l.find("timed out") != std::string::npos ||
+         l.find("Unsupported") != std::string::npos) &&
+        !orv_test::is_pm_registration_line(l))
       out.push_back(l);
   return out;
 }

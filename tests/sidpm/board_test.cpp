@@ -2,6 +2,7 @@
 // message order of enable and of a switch from the SMC trace, each message
 // fault, the SRAM tables as the SMC reads them, and the block's hooks.
 #include "tests/sidpm/si_fixture.h"
+#include "tests/allowed_error_lines.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using sit::SiBoard;
 std::vector<std::string> error_lines(const SiBoard& b) {
   std::vector<std::string> out;
   for (const std::string& l : b.lines())
-    if (l.find("*ERROR*") != std::string::npos && l.find("disabled ip block") == std::string::npos &&
+    if (l.find("*ERROR*") != std::string::npos && !orv_test::is_allowed_error_line(l) &&
         l.find("Failed to register bit i2c") == std::string::npos)
       out.push_back(l);
   return out;

@@ -18,6 +18,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/mp1_model.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace ziza10_scenario_test {
 
@@ -98,7 +99,15 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
     EXPECT_EQ(u32(u.ucode_id), 24u);
     EXPECT_NE(u.fw, nullptr);
     EXPECT_TRUE(adev->dpm_enabled);
+    // The platform refused the hardware-monitor device: no attribute exists
+    // and the device went on.
+    EXPECT_FALSE(adev->pm.sysfs_initialized);
+    EXPECT_FALSE(adev->pm_sysfs_en);
   });
+  for (const std::string& l : orv_test::pm_registration_lines())
+    EXPECT_EQ(std::count(d.lines.begin(), d.lines.end(), l), 1) << l;
+  EXPECT_LT(zs::index_of(d.lines, orv_test::pm_registration_lines()[0]),
+            zs::index_of(d.lines, orv_test::pm_registration_lines()[1]));
   const sim::FwCatalogueEntry* smc = d.gpu->fw_catalogue().find(sim::kPspFwTypeSmc);
   ASSERT_NE(smc, nullptr);
   EXPECT_EQ(smc->tag, "SMC");
@@ -116,7 +125,8 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
 
 // At console level 3 the board shows what is printed at error level or
 // above (and the few lines printed without a level): from the probe to the
-// end of late init that is the five disabled blocks only.  The desktop
+// end of late init that is the five disabled blocks and the two lines of the
+// refused hardware-monitor registration only.  The desktop
 // hand-over after device init finds no display yet.
 TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disabled_blocks) {
   zs::Demo d = zs::boot("-v3");
@@ -125,12 +135,14 @@ TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disable
     if (l.rfind("orvgfx:", 0) == 0 || l.find("*ERROR* orv:") != std::string::npos) break;
     device_init.push_back(l);
   }
-  EXPECT_EQ(device_init, (std::vector<std::string>{"orvdrm: 1 PCI devices",
-                                                   "[drm] *ERROR* disabled ip block: 5 <dm>",
-                                                   "[drm] *ERROR* disabled ip block: 6 <gfx_v10_0>",
-                                                   "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
-                                                   "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
-                                                   "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"}));
+  std::vector<std::string> want = {"orvdrm: 1 PCI devices",
+                                   "[drm] *ERROR* disabled ip block: 5 <dm>",
+                                   "[drm] *ERROR* disabled ip block: 6 <gfx_v10_0>",
+                                   "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
+                                   "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
+                                   "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"};
+  for (const std::string& l : orv_test::pm_registration_lines()) want.push_back(l);
+  EXPECT_EQ(device_init, want);
   // The SMU did come up in this boot.
   EXPECT_TRUE(d.gpu->mp1()->started());
   EXPECT_NE(d.gpu->mp1()->enabled_features, 0u);

@@ -16,6 +16,7 @@
 #include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/allowed_error_lines.h"
 
 namespace vi_test {
 
@@ -252,8 +253,7 @@ TEST_P(ViBoot, device_init_completes_with_only_disabled_block_errors) {
   b.run();
   ASSERT_NE(zt::Board::adev(), nullptr);
   EXPECT_EQ(b.lines_with("Initialized zeduve").size(), 1u) << b.machine->board();
-  for (const std::string& l : b.lines_with("ERROR"))
-    EXPECT_NE(l.find("disabled ip block"), std::string::npos) << l;
+  for (const std::string& l : b.lines_with("ERROR")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
 }
 INSTANTIATE_TEST_SUITE_P(boards, ViBoot, ::testing::Values(0x6920, 0x7300));
 

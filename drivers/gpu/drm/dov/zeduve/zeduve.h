@@ -551,6 +551,11 @@ struct zeduve_pm {
   // Power-gating state per IP block type 0-13 (POWER_STATE_*); 0 until the
   // block's first gating request.
   u32 pwr_state[ZEDUVE_PM_BLOCK_COUNT];
+  // The power attributes: the created device attributes
+  // (zeduve_device_attr_entry) and the hardware-monitor device, once registered.
+  list_head pm_attr_list;
+  device* int_hwmon_dev;
+  bool pp_force_state_enabled;   // a state was forced through "pp_force_state"
 };
 
 // Firmware versions the INFO request reports, by firmware kind.

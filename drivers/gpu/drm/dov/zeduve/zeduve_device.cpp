@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_i2c.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_pm_attr.h"
 
 #include "include/drm/drm_cache.h"
 #include "include/drm/drm_print.h"
