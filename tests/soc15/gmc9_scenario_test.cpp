@@ -65,7 +65,7 @@ struct BoardCase {
   bool golden;          // MMHUB and ATHUB golden records applied
   const char* mm;       // prefix of the MM hub registers
   bool second_mm;       // Vovudaru's second MM hub instance
-  std::vector<std::string> disabled;   // the disabled-block lines, from block 4 (after the live "psp")
+  std::vector<std::string> disabled;   // the disabled-block lines, from block 4 (after the live "psp"); "" a live block
 };
 
 const BoardCase kBoards[] = {
@@ -74,7 +74,7 @@ const BoardCase kBoards[] = {
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
      {"gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
-     {"gfx_v9_0", "sdma_v4_0", "smu", "vcn_v2_5", "jpeg_v2_5"}},
+     {"gfx_v9_0", "sdma_v4_0", "", "vcn_v2_5", "jpeg_v2_5"}},
 };
 
 // Register values every hub shows after hardware init on these boards.
@@ -130,7 +130,8 @@ TEST_P(Gmc9Boards, memory_controller_comes_up_with_the_placement_and_the_hub_reg
   // desktop hand-over's own line where the board has a display block).
   std::vector<std::string> want;
   for (size_t i = 0; i < c.disabled.size(); ++i)
-    want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 4) + " <" + c.disabled[i] + ">");
+    if (!c.disabled[i].empty())   // empty: a live block at that place
+      want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 4) + " <" + c.disabled[i] + ">");
   std::vector<std::string> got = b.errors();
   if (!got.empty() && got.back() == "*ERROR* orv: no connected output") got.pop_back();
   EXPECT_EQ(got, want);
