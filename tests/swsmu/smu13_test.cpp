@@ -164,10 +164,11 @@ TEST(Smu13, soft_and_hard_ranges_send_only_their_nonzero_bounds) {
 TEST(Smu13, level_count_adds_one_and_frequencies_lose_bit_31) {
   ComputeBoard b(ct::kDerareriz);
   b.run([&](zeduve_device*, smu_context* smu) {
-    b.mp1().set_script([](uint32_t g, uint32_t arg, uint32_t* reply, uint32_t*) {
+    b.mp1().set_script([](uint32_t g, uint32_t arg, uint32_t* reply, uint32_t* response) {
       if (g != SMU_MSG_GetDpmFreqByIndex || (arg >> 16) != 3) return;
       const u32 level = arg & 0xFFFF;
       *reply = level == 0xFF ? 0x7 : 0x80000000u | (300 + 100 * level);
+      *response = regs::SMU_RESP_OK;
     });
     u32 count = 0;
     ASSERT_EQ(smu_v13_0_get_dpm_level_count(smu, SMU_SOCCLK, &count), 0);
@@ -184,17 +185,16 @@ TEST(Smu13, level_count_adds_one_and_frequencies_lose_bit_31) {
     EXPECT_EQ(lo, 300u);
     EXPECT_EQ(hi, 1000u);
     EXPECT_EQ(smu_v13_0_get_dpm_freq_range(smu, SMU_SOCCLK, nullptr, nullptr), -EINVAL);
-    // A count reply of 0xFFFFFFFF wraps to 0 levels: the table keeps its bounds.
-    b.mp1().set_script([](uint32_t g, uint32_t, uint32_t* reply, uint32_t*) {
-      if (g == SMU_MSG_GetDpmFreqByIndex) *reply = 0x7FFFFFFF;
+    // A firmware claiming more than 16 levels is cut at 16.
+    b.mp1().set_script([](uint32_t g, uint32_t arg, uint32_t* reply, uint32_t* response) {
+      if (g != SMU_MSG_GetDpmFreqByIndex) return;
+      *reply = (arg & 0xFFFF) == 0xFF ? 40 : 100 + (arg & 0xFFFF);
+      *response = regs::SMU_RESP_OK;
     });
     smu_13_0_dpm_table z{};
-    z.min = 11;
-    z.max = 22;
     EXPECT_EQ(smu_v13_0_set_single_dpm_table(smu, SMU_SOCCLK, &z), 0);
-    EXPECT_EQ(z.count, 0u);
-    EXPECT_EQ(z.min, 11u);
-    EXPECT_EQ(z.max, 22u);
+    EXPECT_EQ(z.count, 16u);
+    EXPECT_EQ(z.max, 115u);
     b.mp1().set_script({});
   });
 }
