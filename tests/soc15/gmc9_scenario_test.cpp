@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
+#include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/soc15_hub_model.h"
@@ -37,7 +39,10 @@ struct Booted {
 Booted boot(uint16_t device, const char* gpu_info) {
   sim::GpuConfig g;
   g.device_id = device;
-  g.rom = sim::fixtures::rom_image(0x1002, device, 8192);
+  // A board whose power manager is live reads the SMU tables of its
+  // synthetic video BIOS and its SMC file; the others carry a plain image.
+  const bool live_smu = !sim::fixtures::smc_chip_files(uint32_t(sim::chip_type_of_device(device))).empty();
+  if (!live_smu) g.rom = sim::fixtures::rom_image(0x1002, device, 8192);
   auto gpu = std::make_shared<sim::Gpu>(g);
   gpu->set_strict(true);
   sim::MachineConfig c;
@@ -45,6 +50,7 @@ Booted boot(uint16_t device, const char* gpu_info) {
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot("");
   return {m.board_lines(), m.board(), gpu};
 }
