@@ -167,8 +167,14 @@ TEST(Derareriz, manual_range_edit_and_commit) {
     ASSERT_EQ(derareriz_od_edit_dpm_table(smu, PP_OD_RESTORE_DEFAULT_TABLE, nullptr, 0), 0);
     EXPECT_EQ(dc->gfx_curr_min, 500u);
     EXPECT_EQ(dc->gfx_curr_max, 1700u);
+    // Outside manual and determinism nothing is edited or sent.
     smu->smu_dpm.dpm_level = ZEDUVE_DPM_FORCED_LEVEL_AUTO;
+    dc->gfx_custom_min = 0;
+    msgs = b.mp1().trace().size();
+    EXPECT_EQ(derareriz_od_edit_dpm_table(smu, PP_OD_EDIT_SCLK_VDDC_TABLE, lo, 2), -EINVAL);
+    EXPECT_EQ(dc->gfx_custom_min, 0u);
     EXPECT_EQ(derareriz_od_edit_dpm_table(smu, PP_OD_COMMIT_DPM_TABLE, nullptr, 0), -EINVAL);
+    EXPECT_EQ(b.mp1().trace().size(), msgs);
   });
 }
 
