@@ -1,7 +1,8 @@
-// The SMC file of the SMU 11 chips: a mutated "_smc.bin" goes through the
-// file checks and, when they pass, through the choice of the VezerIvir
-// table (the video BIOS's for a version-1 file or a table id of 0, the
-// file's embedded table or one of its entries otherwise).  Every table the
+// The SMC file of the SMU 11 and SMU 13 chips: a mutated "_smc.bin" goes
+// through the file checks and, when they pass, through each generation's
+// choice of the VezerIvir table (the video BIOS's for a version-1 file or a
+// table id of 0, the file's embedded table or one of its version-2.1
+// entries otherwise; SMU 13 takes only the 2.1 entries).  Every table the
 // choice hands back must lie inside the file (or the BIOS).  Nothing may
 // read outside the input.
 //
@@ -13,6 +14,7 @@
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v13_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "fuzz/input_worker.h"
@@ -46,7 +48,10 @@ void run_input(const uint8_t* data, size_t size) {
   smu->smu_table.boot_values.pp_table_id = data[0];
   if (!smu_v11_0_check_smc_file(&fw)) {
     adev->pm.fw = &fw;
-    if (!smu_v11_0_setup_pptable(smu)) {
+    for (auto setup : {smu_v11_0_setup_pptable, smu_v13_0_setup_pptable}) {
+      smu->smu_table.power_play_table = nullptr;
+      smu->smu_table.power_play_table_size = 0;
+      if (setup(smu)) continue;
       const auto* t = static_cast<const uint8_t*>(smu->smu_table.power_play_table);
       const u32 len = smu->smu_table.power_play_table_size;
       const bool in_file = t >= copy && t <= copy + n && len <= size_t(copy + n - t);

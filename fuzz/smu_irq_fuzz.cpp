@@ -1,6 +1,6 @@
-// The SMU 11 interrupt processing: random interrupt entries (any client,
-// source and context word) go to the SMU 11 process operation of a Ziza 10
-// record, as the dispatcher hands them over.  Nothing may crash or hang;
+// The SMU 11 and SMU 13 interrupt processing: random interrupt entries (any
+// client, source and context word) go to the SMU 11 process operation of a
+// Ziza 10 record and to the SMU 13 one, as the dispatcher hands them over.  Nothing may crash or hang;
 // each entry returns 0; the AC/DC and throttling work it queues runs
 // afterwards.
 //
@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v13_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -38,6 +39,7 @@ void run_input(const uint8_t* data, size_t size) {
     e.src_id = data[at + 1];
     memcpy(&e.src_data[0], data + at + 2, 4);
     if (smu_v11_0_irq_process(adev, &smu->irq_source, &e) != 0) abort();
+    if (smu_v13_0_irq_process(adev, &smu->irq_source, &e) != 0) abort();
   }
   flush_work(&smu->interrupt_work);
   flush_work(&smu->throttling_logging_work);

@@ -216,7 +216,9 @@ int zeduve_ras_recovery_init(zeduve_device*) { return 0; }
 void zeduve_ras_set_error_query_ready(zeduve_device*, bool) {}
 void zeduve_ras_resume(zeduve_device*) {}
 void zeduve_release_ras_context(zeduve_device*) {}
-bool zeduve_ras_intr_triggered() { return false; }
+static constinit bool ras_intr_raised = false;
+bool zeduve_ras_intr_triggered() { return ras_intr_raised; }
+void zeduve_ras_raise_intr_for_test(bool raised) { ras_intr_raised = raised; }
 void zeduve_ras_global_ras_isr(zeduve_device*) {}
 void zeduve_fru_get_product_info(zeduve_device*) {}
 void zeduve_detect_virtualization(zeduve_device*) {}

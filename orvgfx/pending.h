@@ -105,6 +105,8 @@ void zeduve_ras_set_error_query_ready(zeduve_device* adev, bool ready);
 void zeduve_ras_resume(zeduve_device* adev);
 void zeduve_release_ras_context(zeduve_device* adev);
 bool zeduve_ras_intr_triggered();
+// For tests: raises (or clears) the RAS error interrupt the flag above reports.
+void zeduve_ras_raise_intr_for_test(bool raised);
 void zeduve_ras_global_ras_isr(zeduve_device* adev);
 void zeduve_fru_get_product_info(zeduve_device* adev);
 void zeduve_detect_virtualization(zeduve_device* adev);

@@ -59,7 +59,8 @@ status=0
 failed_targets=()
 
 # The SMC-file seeds: the fixture's files (version 1, 2.0 with an embedded
-# table, 2.1 with two entries), each behind the table-id byte.
+# table, 2.1 with two entries, the Derareriz 2.1 file), each behind the
+# table-id byte.
 seed_smc_header() {
   local dir=$1
   cat >"$out/smcseeds.cpp" <<'SEEDS'
@@ -74,7 +75,7 @@ int main(int, char** argv) {
   v21.major = 2;
   v21.minor = 1;
   v21.tables = {{3, t}, {7, std::vector<uint8_t>(t.begin(), t.begin() + 64)}};
-  const std::pair<char, SmcFile> seeds[] = {{0, v1}, {7, v20}, {7, v21}, {9, v21}};
+  const std::pair<char, SmcFile> seeds[] = {{0, v1}, {7, v20}, {7, v21}, {9, v21}, {1, derareriz_smc_file()}};
   int i = 0;
   for (const auto& [id, f] : seeds) {
     std::ofstream o(std::string(argv[1]) + "/smc-" + std::to_string(i++), std::ios::binary);

@@ -159,6 +159,14 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_ziza10_numbering());
     mp1_->load_ziza10(Mp1Model::ziza_board(profile_.chip));
   }
+  if (profile_.chip == orv::CHIP_VOVUDARU) {
+    mp1_ = std::make_unique<Mp1Model>(*this, mp1_vovudaru_numbering());
+    mp1_->load_vovudaru(Mp1Model::vovudaru_board());
+  }
+  if (profile_.chip == orv::CHIP_DERARERIZ) {
+    mp1_ = std::make_unique<Mp1Model>(*this, mp1_derareriz_numbering());
+    mp1_->load_derareriz(Mp1Model::derareriz_board());
+  }
   if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
 }
 

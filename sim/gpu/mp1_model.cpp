@@ -140,6 +140,35 @@ bool Mp1Model::run_i2c(uint32_t bytes) {
   return true;
 }
 
+// The SMU 13 request: {port, speed, 8-bit address, count} and 24 commands
+// of {data, configuration}.
+bool Mp1Model::run_i2c_smu13(uint32_t bytes) {
+  std::vector<uint8_t>& req = received[table_id_of(orv::SMU_TABLE_I2C_COMMANDS)];
+  ++i2c_requests;
+  last_i2c_request = req;
+  if (bytes < 4) return false;
+  const uint32_t slave = req[2] >> 1;
+  const uint32_t count = req[3];
+  if (count > (bytes - 4) / 2) return false;
+  uint32_t addr = 0, written = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    uint8_t* c = &req[4 + 2 * i];
+    if (c[1] & 2) written = 0;   // a restart keeps the address
+    if (c[1] & 4) {
+      if (written < 2) addr = ((addr << 8) | c[0]) & 0xFFFF;
+      else if (slave == kEepromAddress) eeprom[addr++ % eeprom.size()] = c[0];
+      ++written;
+    } else {
+      c[0] = slave == kEepromAddress ? eeprom[addr++ % eeprom.size()] : 0xFF;
+      const uint32_t at = (4 + 2 * i) & ~3u;
+      const uint32_t w = req[at] | req[at + 1] << 8 | req[at + 2] << 16 | uint32_t(req[at + 3]) << 24;
+      if (!gpu_.write_back32(driver_table + at, w)) return false;
+    }
+    if (c[1] & 1) written = 0;
+  }
+  return true;
+}
+
 void Mp1Model::load_ziza10(const Ziza10Board& b) {
   smu_version = b.smu_version;
   if_version = b.if_version;
@@ -190,15 +219,20 @@ void Mp1Model::load_ziza10(const Ziza10Board& b) {
   }
 }
 
+void Mp1Model::set_metrics32(uint32_t offset, uint32_t v) {
+  set_metrics16(offset, uint16_t(v));
+  set_metrics16(offset + 2, uint16_t(v >> 16));
+}
+
 void Mp1Model::set_metrics16(uint32_t offset, uint16_t v) {
-  std::vector<uint8_t>& m = smu_tables[6];
+  std::vector<uint8_t>& m = smu_tables[metrics_table_id];
   if (m.size() < offset + 2) m.resize(offset + 2);
   m[offset] = uint8_t(v);
   m[offset + 1] = uint8_t(v >> 8);
 }
 
 void Mp1Model::set_metrics8(uint32_t offset, uint8_t v) {
-  std::vector<uint8_t>& m = smu_tables[6];
+  std::vector<uint8_t>& m = smu_tables[metrics_table_id];
   if (m.size() < offset + 1) m.resize(offset + 1);
   m[offset] = v;
 }
@@ -269,9 +303,29 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
     case SMU_MSG_GetDriverIfVersion: *reply = if_version; return SMU_RESP_OK;
     case SMU_MSG_SetAllowedFeaturesMaskLow: set_lo(allowed_features, arg); return SMU_RESP_OK;
     case SMU_MSG_SetAllowedFeaturesMaskHigh: set_hi(allowed_features, arg); return SMU_RESP_OK;
-    case SMU_MSG_EnableAllSmuFeatures: enabled_features = allowed_features & supported_features; return SMU_RESP_OK;
+    case SMU_MSG_EnableAllSmuFeatures:
+      enabled_features = (has_allowed_mask ? allowed_features : ~0ull) & supported_features;
+      return SMU_RESP_OK;
     case SMU_MSG_GET_UMC_FW_WA: *reply = umc_fw_wa; return SMU_RESP_OK;
     case SMU_MSG_RunBtc:
+    case SMU_MSG_RunAfllBtc:
+    case SMU_MSG_RunDcBtc: ++btc_runs; *reply = 1; return SMU_RESP_OK;
+    case SMU_MSG_EnableDeterminism: determinism_max = arg; return SMU_RESP_OK;
+    case SMU_MSG_DisableDeterminism: determinism_max = 0; return SMU_RESP_OK;
+    case SMU_MSG_BoardPowerCalibration: ++board_calibrations; return SMU_RESP_OK;
+    case SMU_MSG_SetNumBadHbmPagesRetired: bad_pages = arg; return SMU_RESP_OK;
+    case SMU_MSG_DFCstateControl: df_cstate = arg; return SMU_RESP_OK;
+    case SMU_MSG_GmiPwrDnControl: xgmi_power_down = arg; return SMU_RESP_OK;
+    case SMU_MSG_Mode1Reset: ++mode1_resets; return SMU_RESP_OK;
+    case SMU_MSG_GfxDeviceDriverReset:
+      if (arg == 1) ++mode1_resets;
+      else if (arg == 2) ++mode2_resets;
+      else return SMU_RESP_FAIL;
+      return SMU_RESP_OK;
+    case SMU_MSG_ReadSerialNumTop32: *reply = serial_top; return SMU_RESP_OK;
+    case SMU_MSG_ReadSerialNumBottom32: *reply = serial_bottom; return SMU_RESP_OK;
+    case SMU_MSG_SetSoftMinByFreq: soft_min = arg; return SMU_RESP_OK;
+    case SMU_MSG_SetSoftMaxByFreq: soft_max = arg; return SMU_RESP_OK;
     case SMU_MSG_PowerUpVcn:
     case SMU_MSG_PowerDownVcn:
     case SMU_MSG_PowerUpJpeg:
@@ -321,7 +375,9 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
         }
         data.resize(bytes);
         received[id] = std::move(data);
-        if (id == table_id_of(orv::SMU_TABLE_I2C_COMMANDS) && !run_i2c(bytes)) return SMU_RESP_FAIL;
+        if (id == table_id_of(orv::SMU_TABLE_I2C_COMMANDS) &&
+            !(i2c_layout == I2cLayout::Smu13 ? run_i2c_smu13(bytes) : run_i2c(bytes)))
+          return SMU_RESP_FAIL;
       }
       return SMU_RESP_OK;
     }

@@ -46,6 +46,9 @@ struct Mp1Numbering {
 };
 // The numbering of the Ziza10 firmware (Ziza 10, 14 and 12).
 const Mp1Numbering& mp1_ziza10_numbering();
+// The numberings of the Vovudaru and Derareriz firmwares.
+const Mp1Numbering& mp1_vovudaru_numbering();
+const Mp1Numbering& mp1_derareriz_numbering();
 // The numbering a test harness's own chip maps give (206 message entries,
 // 14 table entries; a null table map keeps the generic table numbers).
 Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map);
@@ -91,8 +94,10 @@ class Mp1Model {
   uint32_t if_version = 0x37;
   uint64_t enabled_features = 0;
   uint64_t allowed_features = 0;
-  // What the board supports: enabling all features enables allowed AND this.
+  // What the board supports: enabling all features enables allowed AND this
+  // (a firmware without an allowed mask enables all it supports).
   uint64_t supported_features = ~0ull;
+  bool has_allowed_mask = true;
   // GET_UMC_FW_WA's reply (bit 0: no work-around, bit 1: the hybrid CDR one).
   uint32_t umc_fw_wa = 1;
   bool dpm_count_minus_one = true;   // GetDpmFreqByIndex level 0xFF answers count - 1
@@ -121,6 +126,23 @@ class Mp1Model {
   std::vector<uint8_t> eeprom = std::vector<uint8_t>(256);
   uint32_t i2c_requests = 0;
   std::vector<uint8_t> last_i2c_request;
+  // How the firmware reads the I2C request: the 72-byte form (8-byte head,
+  // 4-byte commands {data, write, read data, stop/restart}) or the SMU 13
+  // 52-byte form (4-byte head, 2-byte commands {data, stop 1 / restart 2 /
+  // write 4}; a read's data replaces the command's data byte).
+  enum class I2cLayout { Ziza10, Smu13 };
+  I2cLayout i2c_layout = I2cLayout::Ziza10;
+
+  // What the messages of the compute chips leave behind.
+  uint32_t determinism_max = 0;        // EnableDeterminism's clock; 0 after DisableDeterminism
+  uint32_t bad_pages = 0;              // SetNumBadHbmPagesRetired
+  uint32_t df_cstate = ~0u;            // DFCstateControl
+  uint32_t xgmi_power_down = ~0u;      // GmiPwrDnControl (0 allow, 1 forbid on SMU 13)
+  uint32_t board_calibrations = 0;     // BoardPowerCalibration
+  uint32_t btc_runs = 0;               // RunAfllBtc, RunDcBtc, RunBtc
+  uint32_t mode1_resets = 0, mode2_resets = 0;   // GfxDeviceDriverReset 1 / 2, Mode1Reset
+  uint32_t serial_top = 0, serial_bottom = 0;    // ReadSerialNumTop32 / Bottom32 replies
+  uint32_t soft_min = 0, soft_max = 0;           // last SetSoftMin/MaxByFreq arguments
 
   // The thermal block as the firmware keeps it: the fan's full-scale duty,
   // the measured duty and the tachometer period.
@@ -142,9 +164,35 @@ class Mp1Model {
   void load_ziza10(const Ziza10Board& b);
   // The board a Ziza GPU of the machine carries, by chip type.
   static Ziza10Board ziza_board(uint32_t chip);
+  // --- The Vovudaru and Derareriz scripts ----------------------------------------
+  // Vovudaru (SMU 11, 54.x firmware) and Derareriz (SMU 13): versions, the
+  // features the board supports, level tables by firmware clock, table
+  // sizes, the serial number and a metrics table.
+  struct ComputeBoard {
+    uint32_t smu_version;
+    uint32_t if_version;
+    uint64_t supported = ~0ull;
+  };
+  static ComputeBoard vovudaru_board() { return {0x00361A01, 0x17}; }   // 54.26.1
+  static ComputeBoard derareriz_board() { return {0x00441D01, 0x7}; }   // 68.29.1
+  void load_vovudaru(const ComputeBoard& b);
+  void load_derareriz(const ComputeBoard& b);
+  // The thermal block's fan registers of Vovudaru (0x8B-0x90): the duty of
+  // 100 percent, the measured duty and the tachometer period.
+  void set_vovudaru_fan(uint32_t full_scale, uint32_t measured_duty, uint32_t tach_period);
+  // The SMU 13 fan register holding the duty of 100 percent (0x8C).
+  void set_smu13_fan(uint32_t full_scale);
+  // The SMU 13 interrupt vectors: {client, source, context}.
+  struct IrqInjection {
+    uint32_t client, source, context;
+  };
+  static const std::vector<IrqInjection>& smu13_interrupts();
+
   // Metrics fields of the script's table (byte offset, 16-bit value).
   void set_metrics16(uint32_t offset, uint16_t v);
   void set_metrics8(uint32_t offset, uint8_t v);
+  void set_metrics32(uint32_t offset, uint32_t v);
+  uint32_t metrics_table_id = 6;   // the firmware's number of its metrics table
 
   // --- Observation --------------------------------------------------------------
   const std::vector<Mp1Message>& trace() const { return trace_; }
@@ -165,6 +213,7 @@ class Mp1Model {
   FaultSpec fault_for(uint32_t generic) const;
   uint32_t table_id_of(uint32_t generic_table) const;
   bool run_i2c(uint32_t table_bytes);
+  bool run_i2c_smu13(uint32_t table_bytes);
 
   Gpu& gpu_;
   uint32_t base_;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
+#include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/soc15_hub_model.h"
@@ -37,7 +39,10 @@ struct Booted {
 Booted boot(uint16_t device, const char* gpu_info) {
   sim::GpuConfig g;
   g.device_id = device;
-  g.rom = sim::fixtures::rom_image(0x1002, device, 8192);
+  // A board whose power manager is live reads the SMU tables of its
+  // synthetic video BIOS and its SMC file; the others carry a plain image.
+  const bool live_smu = !sim::fixtures::smc_chip_files(uint32_t(sim::chip_type_of_device(device))).empty();
+  if (!live_smu) g.rom = sim::fixtures::rom_image(0x1002, device, 8192);
   auto gpu = std::make_shared<sim::Gpu>(g);
   gpu->set_strict(true);
   sim::MachineConfig c;
@@ -45,6 +50,7 @@ Booted boot(uint16_t device, const char* gpu_info) {
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot("");
   return {m.board_lines(), m.board(), gpu};
 }
@@ -65,7 +71,7 @@ struct BoardCase {
   bool golden;          // MMHUB and ATHUB golden records applied
   const char* mm;       // prefix of the MM hub registers
   bool second_mm;       // Vovudaru's second MM hub instance
-  std::vector<std::string> disabled;   // the disabled-block lines, from block 4 (after the live "psp")
+  std::vector<std::string> disabled;   // the disabled-block lines, from block 4 (after the live "psp"); "" a live block
 };
 
 const BoardCase kBoards[] = {
@@ -74,7 +80,7 @@ const BoardCase kBoards[] = {
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
      {"gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
-     {"gfx_v9_0", "sdma_v4_0", "smu", "vcn_v2_5", "jpeg_v2_5"}},
+     {"gfx_v9_0", "sdma_v4_0", "", "vcn_v2_5", "jpeg_v2_5"}},
 };
 
 // Register values every hub shows after hardware init on these boards.
@@ -130,7 +136,8 @@ TEST_P(Gmc9Boards, memory_controller_comes_up_with_the_placement_and_the_hub_reg
   // desktop hand-over's own line where the board has a display block).
   std::vector<std::string> want;
   for (size_t i = 0; i < c.disabled.size(); ++i)
-    want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 4) + " <" + c.disabled[i] + ">");
+    if (!c.disabled[i].empty())   // empty: a live block at that place
+      want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 4) + " <" + c.disabled[i] + ">");
   std::vector<std::string> got = b.errors();
   if (!got.empty() && got.back() == "*ERROR* orv: no connected output") got.pop_back();
   EXPECT_EQ(got, want);

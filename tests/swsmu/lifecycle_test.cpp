@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v13_0.h"
 #include "tests/swsmu/swsmu_fixture.h"
 
 namespace lifecycle_test {
@@ -291,9 +292,11 @@ TEST(SmuLifecycle, chip_selection) {
       adev->asic_type = a.chip;
       ASSERT_EQ(smu_early_init(adev), 0);
       EXPECT_EQ(smu->is_apu, a.apu) << a.chip;
-      // A chip whose table is not built has an empty one: every step is skipped.
+      // A chip whose table is not built has an empty one: every step is
+      // skipped.  Derareriz's is built: its firmware check is SMU 13's.
       EXPECT_NE(smu->ppt_funcs, nullptr);
-      EXPECT_EQ(smu->ppt_funcs->check_fw_status, nullptr);
+      EXPECT_EQ(smu->ppt_funcs->check_fw_status, a.chip == CHIP_DERARERIZ ? &smu_v13_0_check_fw_status : nullptr)
+          << a.chip;
     }
     EXPECT_EQ(smu->smc_driver_if_version, 0u);
     *smu = {};

@@ -2,6 +2,7 @@
 // the common block "soc15_common".
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 
@@ -51,7 +52,13 @@ struct list_builder {
   void psp(const zeduve_ip_block_version* v) {
     if (psp_loading(adev)) add(v);
   }
-  void smu(u32 major) { add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0); }
+  // The power manager: live on the chips whose SMU table is built.
+  void smu(u32 major) {
+    const u32 c = adev->asic_type;
+    if (major == 11 && c == CHIP_VOVUDARU) add(&smu_v11_0_ip_block);
+    else if (major == 13 && c == CHIP_DERARERIZ) add(&smu_v13_0_ip_block);
+    else add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0);
+  }
   // Virtual display first, then the virtual function, then the display core.
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);

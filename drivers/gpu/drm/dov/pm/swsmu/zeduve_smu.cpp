@@ -3,7 +3,9 @@
 // settings, suspend, resume, reset and teardown.
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/derareriz_ppt.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/vovudaru_ppt.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
@@ -23,17 +25,13 @@ namespace {
 // Each chip family's operations table; the families whose table is not built
 // yet keep an empty one here, so every step on them is skipped (no boot
 // reaches them: their "smu" block is still switched off).
-constexpr smu_ppt_funcs vovudaru_ppt_funcs = {};
 constexpr smu_ppt_funcs vazezi_ppt_funcs = {};
-constexpr smu_ppt_funcs derareriz_ppt_funcs = {};
 constexpr smu_ppt_funcs dive_daredadiz_ppt_funcs = {};
 constexpr smu_ppt_funcs roroze_zaruzor_ppt_funcs = {};
 constexpr smu_ppt_funcs verozud_ppt_funcs = {};
 constexpr smu_ppt_funcs vezudo_duro_ppt_funcs = {};
 
-void vovudaru_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vovudaru_ppt_funcs; }
 void vazezi_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vazezi_ppt_funcs; }
-void derareriz_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &derareriz_ppt_funcs; }
 void dive_daredadiz_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &dive_daredadiz_ppt_funcs; }
 void roroze_zaruzor_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &roroze_zaruzor_ppt_funcs; }
 void verozud_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &verozud_ppt_funcs; }
