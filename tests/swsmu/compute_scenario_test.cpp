@@ -12,17 +12,9 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/mp1_model.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace compute_scenario_test {
-
-// Error-level lines every board with a live power manager may print during
-// device init (one pattern a line).
-const std::vector<std::regex>& allowed_error_lines() {
-  static const std::vector<std::regex> v = {
-      std::regex(R"(^\[drm\] \*ERROR\* disabled ip block: \d+ <\w+>$)"),
-  };
-  return v;
-}
 
 struct Case {
   const char* name;
@@ -102,7 +94,7 @@ TEST_P(ComputeBoards, no_error_level_line_but_the_allowed_ones) {
     if (l.rfind("orvgfx:", 0) == 0 || l.find("*ERROR* orv:") != std::string::npos) break;
     if (l.rfind("orvdrm: ", 0) == 0) continue;   // the PCI device count
     bool ok = std::find(c.also_allowed.begin(), c.also_allowed.end(), l) != c.also_allowed.end();
-    for (const std::regex& r : allowed_error_lines()) ok = ok || std::regex_match(l, r);
+    ok = ok || orv_test::is_allowed_error_line(l);
     if (!ok) unexpected.push_back(l);
   }
   EXPECT_EQ(unexpected, std::vector<std::string>{}) << b.board;
