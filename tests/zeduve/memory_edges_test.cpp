@@ -218,6 +218,9 @@ zt::BoardConfig big_vram_small_ram() {
 }
 
 TEST(MemoryStartUp, two_gb_of_ram_and_eight_gb_of_vram_behind_a_256_mb_window) {
+  // A 32-bit host process cannot hold the machine's 2 GB of RAM; the GTT
+  // rule itself is a table test on every host.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "2 GB of model RAM needs a 64-bit host";
   zt::Board board(big_vram_small_ram());
   board.run([&] {
     zeduve_device* a = zt::Board::adev();
