@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "runtime/os/cpu.h"
 #include "sim/gpu/pci_function.h"
@@ -26,6 +27,18 @@ Context* ctx() {
   return c;
 }
 constexpr uint32_t kFlagsFixed = 0x2;  // bit 1 of EFLAGS always reads 1
+
+uint64_t host_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+// Interrupts of context c go from enabled to masked.
+inline void masking(Context* c) {
+  c->if_flag = false;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(k->watch_masked, 0)) k->masked_since_ns = host_ns();
+}
 }  // namespace
 
 // The fast path is the flag itself and one decrement-and-test of the
@@ -43,6 +56,11 @@ inline void enable(Context* c) {
   Kernel* k = g_kernel;
   if (!c->if_flag) {
     c->if_flag = true;
+    if (__builtin_expect(k->watch_masked, 0) && k->masked_since_ns) {
+      const uint64_t d = host_ns() - k->masked_since_ns;
+      if (d > k->longest_masked_ns) k->longest_masked_ns = d;
+      k->masked_since_ns = 0;
+    }
     k->preempt_point();
   }
   k->count_primitive();
@@ -53,15 +71,15 @@ void restore_flags(uint32_t flags) {
   Context* c = ctx();
   if (flags & kFlagsIF)
     enable(c);
-  else
-    c->if_flag = false;
+  else if (c->if_flag)
+    masking(c);
 }
 
 void irq_disable() {
   Context* c = ctx();
   if (!c->if_flag) return;
   g_kernel->count_primitive();
-  c->if_flag = false;
+  masking(c);
 }
 
 void irq_enable() { enable(ctx()); }
@@ -70,7 +88,7 @@ uint32_t save_flags_irq_disable() {
   Context* c = ctx();
   if (!c->if_flag) return kFlagsFixed;
   g_kernel->count_primitive();
-  c->if_flag = false;
+  masking(c);
   return kFlagsFixed | kFlagsIF;
 }
 

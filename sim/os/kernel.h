@@ -289,6 +289,12 @@ class Kernel {
     uint32_t event_id = 0;
   } goal;
 
+  // While `watch_masked` is set, the longest stretch in host nanoseconds a
+  // context kept interrupts masked (benchmarks of the interrupt latency).
+  bool watch_masked = false;
+  uint64_t masked_since_ns = 0;
+  uint64_t longest_masked_ns = 0;
+
   // Seed-chosen preemption: counted down at every primitive and OS call made
   // with interrupts enabled; at 0 the running thread is switched out (when
   // preemption is on) and the count drawn anew.

@@ -395,5 +395,62 @@ TEST_F(Copy, a_page_table_is_restored_from_its_gtt_shadow_directly_on_the_ring) 
   });
 }
 
+// The copy engine's emitter as a ring that goes down mid-copy: once
+// `emits_before_off` packets were emitted, the next emission finds the ring
+// turned off (as a hang or a reset leaves its scheduler).
+int emits_before_off = -1;
+zeduve_ring* ring_to_stop = nullptr;
+void emit_copy_then_stop(zeduve_ib* ib, u64 src, u64 dst, u32 bytes, bool tmz) {
+  if (emits_before_off == 0 && ring_to_stop) ring_to_stop->sched.ready = false;
+  if (emits_before_off >= 0) --emits_before_off;
+  rt::te_emit_copy(ib, src, dst, bytes, tmz);
+}
+constexpr zeduve_buffer_funcs kStoppingFuncs = {0x400000, te::COPY_DW, emit_copy_then_stop,
+                                                0x400000, te::FILL_DW, rt::te_emit_fill};
+
+TEST_F(Copy, a_chunk_that_fails_returns_its_error_with_the_fence_of_the_chunks_before) {
+  board.run([&] {
+    start({.funcs = &kStoppingFuncs});
+    zeduve_bo* src = make_bo(5 * kMB, ZEDUVE_GEM_DOMAIN_GTT);
+    zeduve_bo* dst = make_bo(5 * kMB, ZEDUVE_GEM_DOMAIN_GTT);
+    pattern(src, 0x5151);
+    pattern(dst, 0);
+    engine().clear_copy_packets();
+    // The first chunk's two window updates and its copy go out; the ring
+    // is off when the second chunk's first window update is emitted.
+    ring_to_stop = ring();
+    emits_before_off = 3;
+    dma_fence* f = nullptr;
+    const int r = copy(src, 0, dst, 0, 5 * kMB, false, &f);
+    // The ring comes back (as after a reset) and runs what was queued.
+    ring()->sched.ready = true;
+    emits_before_off = -1;
+    drm_sched_wakeup(&ring()->sched);
+    for (int i = 0; i < 200 && zeduve_job_live(); ++i) schedule_timeout_uninterruptible(1);
+    EXPECT_EQ(r, -EINVAL);
+    EXPECT_EQ(count_lines("Trying to move memory with ring turned off."), 1u);
+    ASSERT_NE(f, nullptr) << "the last good chunk's fence comes back";
+    ASSERT_TRUE(wait_ok(f));
+    dma_fence_put(f);
+    EXPECT_EQ(first_difference(src, 0, dst, 0, 2 * kMB), -1) << "the first chunk arrived";
+    u64 changed = 0;
+    {
+      Map m(dst);
+      for (u64 i = 2 * kMB / 4; i < 5 * kMB / 4; ++i) {
+        u32 v;
+        std::memcpy(&v, m.p + 4 * i, 4);
+        changed += v != static_cast<u32>(i * 2654435761u);
+      }
+    }
+    EXPECT_EQ(changed, 0u) << "nothing past the first chunk was copied";
+    u64 data_copies = 0;
+    for (const Packet& q : engine().copy_packets()) data_copies += q.bytes == 2 * kMB;
+    EXPECT_EQ(data_copies, 1u);
+    drop(src);
+    drop(dst);
+    finish();
+  });
+}
+
 }  // namespace copy_test
 }  // namespace gm

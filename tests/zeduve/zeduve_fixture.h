@@ -84,6 +84,8 @@ struct BoardConfig {
   bool live_mc = true;
   // The board's video BIOS image; empty: the chip profile's synthetic one.
   std::string vbios;
+  uint64_t vram_bar = 64ull << 20;  // the VRAM window (BAR 0)
+  uint64_t vram_total = 0;          // all VRAM; 0: the chip profile's
 };
 
 class Board {
@@ -92,7 +94,8 @@ class Board {
     sim::GpuConfig g;
     g.device_id = bc.device;
     g.revision = bc.revision;
-    g.vram_bytes = 64u << 20;
+    g.vram_bytes = bc.vram_bar;
+    g.vram_total = bc.vram_total;
     // The board carries its synthetic video BIOS; without one it has none.
     if (!bc.rom) g.synthetic_vbios = false;
     g.vbios = bc.vbios;
