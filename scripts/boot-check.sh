@@ -10,7 +10,8 @@
 #   - the stand-in's own checks of what the image leans on pass;
 #   - images with a foreign import or an unknown relocation are refused.
 # Expects the image preset built (build/image) and builds the machine model's
-# orvsim (host preset) when it is missing.  Prints "boot checks: N passed, M failed".
+# orvsim (host preset) when it is missing; ORV_SIM and ORV_SIM_RUNNER name
+# another build's orvsim and the program that runs it.  Prints "boot checks: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,7 @@ expect_selftest_lines=${ORV_BOOT_EXPECT_SELFTEST:-1}
 
 image_dir=${ORV_IMAGE_DIR:-build/image}
 orvsim=${ORV_SIM:-build/host/orvsim}
+orvsim_runner=${ORV_SIM_RUNNER:-}          # e.g. qemu-i386 for the i386 build's orvsim
 boot_timeout=${ORV_BOOT_TIMEOUT:-120}      # seconds per boot, for the emulator as a whole
 cpu_fxsr="qemu32,+sse2,+rdrand"            # FXSR, SSE2 and RDRAND
 cpu_nofxsr="pentium2,-fxsr"                # P6 with MMX, no FXSR and no SSE: FNSAVE
@@ -80,7 +82,7 @@ for c in "plain||--no-firmware --bare-gpu|" "nogpu|pci=none|--no-gpu|" "options|
   IFS='|' read -r name args simflag cmdline <<<"$c"
   if boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"; then
     # shellcheck disable=SC2086
-    "$orvsim" --cmdline "$cmdline" --ms 1000 $simflag >"$out/$name.model.txt" 2>&1
+    $orvsim_runner "$orvsim" --cmdline "$cmdline" --ms 1000 $simflag >"$out/$name.model.txt" 2>&1
     if scripts/boot-compare.py board "$out/$name.txt" "$out/$name.model.txt"; then
       pass "$name boot prints the machine model's board"
     else

@@ -5,8 +5,11 @@
 # CPU time of every phase, then the totals lines.
 #
 # The plain host preset's tests are the sanitizer preset's tests with the
-# sanitizers off, so by default (as in CI) the host preset builds only what
-# the boots and the demo run (orvsim) and the tests run in host-asan and i386.
+# sanitizers off, so by default (as in CI) the host preset is left out: the
+# tests run in host-asan and i386, and the boots compare the image against the
+# i386 build's orvsim (under qemu-i386: the image's word size and kernel base).
+# Each fuzz target runs FUZZ_SECONDS (default here 10) from its seed corpus;
+# scripts/fuzz.sh alone runs the long bound.
 # "--all" builds and tests all four presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +32,12 @@ test_jobs=${ORV_TEST_JOBS:-$((jobs * 2))}
 # less compile time than full debug information.
 export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
 export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
-presets=${ORV_PRESETS:-"image host host-asan i386"}
+if [ "$all" -eq 1 ]; then
+  presets=${ORV_PRESETS:-"image host host-asan i386"}
+else
+  presets=${ORV_PRESETS:-"image host-asan i386"}
+fi
+export FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 status=0
 echo "=== fuzz targets ==="
 passed=0
@@ -49,15 +57,12 @@ for p in $presets; do
     failed=$((failed + 1))
     continue
   fi
-  targets=()
-  if [ "$p" = host ] && [ "$all" -eq 0 ]; then targets=(--target orvsim); fi
-  if ! phase "$p: build${targets:+ (orvsim)}" cmake --build --preset "$p" -j "$jobs" "${targets[@]}"; then
+  if ! phase "$p: build" cmake --build --preset "$p" -j "$jobs"; then
     echo "preset $p: build failed"
     status=1
     failed=$((failed + 1))
     continue
   fi
-  if [ "$p" = host ] && [ "$all" -eq 0 ]; then continue; fi
   log=$(mktemp)
   if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$test_jobs" "$log"; then
     status=1
@@ -78,6 +83,11 @@ echo "=== boot on the emulated PC ==="
 # bounded as a whole so that a hang fails instead of stalling the check.
 log=$(mktemp)
 if cmake --preset image >/dev/null && cmake --build --preset image -j "$jobs" >/dev/null; then
+  # The model side of the boots: the i386 build's orvsim, so both sides of
+  # the comparison have the target's word size and kernel base.
+  if [ -x build/i386/orvsim ] && [ -z "${ORV_SIM:-}" ]; then
+    export ORV_SIM=build/i386/orvsim ORV_SIM_RUNNER=qemu-i386
+  fi
   if ! phase "boots" bash -o pipefail -c 'ORV_JOBS="$1" timeout 1200 scripts/boot-check.sh 2>&1 | tee "$2"' _ "$jobs" "$log"; then
     status=1
   fi
