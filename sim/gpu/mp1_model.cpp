@@ -263,6 +263,7 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
   auto hi = [](uint64_t v) { return uint32_t(v >> 32); };
   auto set_lo = [](uint64_t& v, uint32_t w) { v = (v & ~0xFFFFFFFFull) | w; };
   auto set_hi = [](uint64_t& v, uint32_t w) { v = (v & 0xFFFFFFFFull) | uint64_t(w) << 32; };
+  if (uint32_t response; apu() && apu_dispatch(g, arg, reply, &response)) return response;
   switch (g) {
     case SMU_MSG_TestMessage: *reply = arg + 1; return SMU_RESP_OK;
     case SMU_MSG_GetSmuVersion: *reply = smu_version; return SMU_RESP_OK;
