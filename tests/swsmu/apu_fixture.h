@@ -53,6 +53,8 @@ class ApuBoard {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);
+      // The probe may have brought the SMU up already: take it down first.
+      if (adev->smu.ppt_funcs) tear_down(adev);
       zeduve_irq_remove(adev, &adev->smu.irq_source);
       adev->smu = {};
       smu_cmn_reset_print_limits();

@@ -19,8 +19,9 @@ TEST(Vazezi, comes_up_without_a_firmware_file_and_reads_its_clock_table) {
     const size_t from = b.line_count();
     apu::ApuBoard::bring_up(adev);
     EXPECT_TRUE(adev->dpm_enabled);
-    EXPECT_EQ(b.lines("zeduve: SMU is initialized successfully!"), 1u);
-    for (const std::string& l : b.lines_from(from)) EXPECT_EQ(l.find("*ERROR*"), std::string::npos) << l;
+    const std::vector<std::string> lines = b.lines_from(from);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "zeduve: SMU is initialized successfully!"), 1);
+    for (const std::string& l : lines) EXPECT_EQ(l.find("*ERROR*"), std::string::npos) << l;
     // The firmware was running already: no upload, the DPM clock table came
     // from the firmware and the fine-grain defaults from its GFX range.
     EXPECT_EQ(b.mp1.uploaded_tag(), "");
@@ -307,7 +308,7 @@ TEST(Vazezi, gpu_metrics_record_of_format_2_holds_the_firmware_values) {
       u64 indep;
     } cases[] = {{1u << 4, 1ull << 33}, {1u << 20, 1ull << 0}, {0x3, (1ull << 4) | (1ull << 5)}, {0, 0}};
     for (const Case& k : cases) {
-      b.mp1.set_table16(met, 124, u16(k.status));
+      b.mp1.set_table32(met, 124, k.status);
       void* table = nullptr;
       ASSERT_EQ(f(smu).get_gpu_metrics(smu, &table), 128);
       const auto* g = static_cast<const gpu_metrics_v2_2*>(table);

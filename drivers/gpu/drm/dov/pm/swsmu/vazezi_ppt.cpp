@@ -391,8 +391,9 @@ long get_gpu_metrics(smu_context* smu, void** table) {
   g->current_fclk = m16(smu, kMCurrent + 2 * kClkFabric);
   g->current_vclk = m16(smu, kMCurrent + 2 * kClkVcn);
   g->current_dclk = m16(smu, kMCurrent + 2 * kClkVcnD);
-  g->throttle_status = m16(smu, kMThrottler);
-  g->indep_throttle_status = smu_cmn_get_indep_throttler_status(m16(smu, kMThrottler), kThrottlerMap);
+  // The status fills the four bytes up to the STAPM limits.
+  g->throttle_status = le32(metrics(smu) + kMThrottler);
+  g->indep_throttle_status = smu_cmn_get_indep_throttler_status(g->throttle_status, kThrottlerMap);
   g->fan_pwm = m16(smu, kMFanPwm);
   mutex_unlock(&smu->metrics_lock);
   *table = g;
