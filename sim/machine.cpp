@@ -26,6 +26,7 @@ Machine::~Machine() = default;
 Machine* Machine::current() { return g_kernel ? g_kernel->machine : nullptr; }
 const MachineConfig& Machine::config() const { return impl_->config; }
 Faults& Machine::faults() { return impl_->faults; }
+void Machine::set_cpu_cores(uint32_t n) { impl_->config.cpu_cores = n; }
 
 // ---- time ---------------------------------------------------------------------
 

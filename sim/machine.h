@@ -31,6 +31,9 @@ struct MachineConfig {
   uint32_t screen_bpp = 32;
   uint64_t cpu_hz = 2'000'000'000; // GetCpuFreq and the time-stamp counter rate
   bool cpu_rdrand = true;          // cpuid reports RDRAND and the instruction answers
+  // 0: the processor reports no core count (the driver sees one core); n: a
+  // DOV processor whose identification reports n cores per package.
+  uint32_t cpu_cores = 0;
   bool desktop_scaling = false;    // 18.26 with argument 4 answers >= 0
   uint32_t desktop_scale = 100;    // 18.26 with argument 0
   std::string files_root;          // host folder standing for the OS file system root; empty: a temporary one
@@ -83,6 +86,9 @@ class Machine {
 
   const MachineConfig& config() const;
   Faults& faults();
+  // The host processor's core count (MachineConfig::cpu_cores), for a test
+  // that sets it before the runtime identifies the processor.
+  void set_cpu_cores(uint32_t n);
 
   // --- Booting the driver -------------------------------------------------
   // Calls driver_entry(reason, cmdline) on the kernel's loading thread (an OS

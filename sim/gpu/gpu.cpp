@@ -158,6 +158,9 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA14 || profile_.chip == orv::CHIP_ZIZA12) {
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_ziza10_numbering());
     mp1_->load_ziza10(Mp1Model::ziza_board(profile_.chip));
+  } else if (const Mp1Numbering* n = mp1_apu_numbering(profile_.chip)) {
+    mp1_ = std::make_unique<Mp1Model>(*this, *n);
+    mp1_->load_apu(Mp1Model::apu_board(profile_.chip));
   }
   if (profile_.chip == orv::CHIP_VOVUDARU) {
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_vovudaru_numbering());

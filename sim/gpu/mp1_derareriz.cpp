@@ -83,7 +83,7 @@ void Mp1Model::load_derareriz(const ComputeBoard& b) {
   dpm[5] = {{600, 1000, 1200}, 1200};            // FCLK
   table_bytes = {{0, 760}, {3, 102400}, {4, 120}, {6, 52}};
   i2c_layout = I2cLayout::Smu13;
-  metrics_table_id = 4;
+  metrics_table_no = 4;
   std::vector<uint8_t>& m = smu_tables[4];
   m.assign(120, 0);
   const uint16_t clocks[6] = {1400, 1000, 900, 1100, 1600, 1200};

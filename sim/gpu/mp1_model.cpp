@@ -225,14 +225,14 @@ void Mp1Model::set_metrics32(uint32_t offset, uint32_t v) {
 }
 
 void Mp1Model::set_metrics16(uint32_t offset, uint16_t v) {
-  std::vector<uint8_t>& m = smu_tables[metrics_table_id];
+  std::vector<uint8_t>& m = smu_tables[metrics_table_no];
   if (m.size() < offset + 2) m.resize(offset + 2);
   m[offset] = uint8_t(v);
   m[offset + 1] = uint8_t(v >> 8);
 }
 
 void Mp1Model::set_metrics8(uint32_t offset, uint8_t v) {
-  std::vector<uint8_t>& m = smu_tables[metrics_table_id];
+  std::vector<uint8_t>& m = smu_tables[metrics_table_no];
   if (m.size() < offset + 1) m.resize(offset + 1);
   m[offset] = v;
 }
@@ -297,6 +297,7 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
   auto hi = [](uint64_t v) { return uint32_t(v >> 32); };
   auto set_lo = [](uint64_t& v, uint32_t w) { v = (v & ~0xFFFFFFFFull) | w; };
   auto set_hi = [](uint64_t& v, uint32_t w) { v = (v & 0xFFFFFFFFull) | uint64_t(w) << 32; };
+  if (uint32_t response; apu() && apu_dispatch(g, arg, reply, &response)) return response;
   switch (g) {
     case SMU_MSG_TestMessage: *reply = arg + 1; return SMU_RESP_OK;
     case SMU_MSG_GetSmuVersion: *reply = smu_version; return SMU_RESP_OK;

@@ -49,6 +49,12 @@ const Mp1Numbering& mp1_ziza10_numbering();
 // The numberings of the Vovudaru and Derareriz firmwares.
 const Mp1Numbering& mp1_vovudaru_numbering();
 const Mp1Numbering& mp1_derareriz_numbering();
+// The numberings of the APU firmwares (Vazezi, Ver Ozud, Dive Daredadiz),
+// and the one of a chip type (null for a chip without an APU script).
+const Mp1Numbering& mp1_vazezi_numbering();
+const Mp1Numbering& mp1_ver_ozud_numbering();
+const Mp1Numbering& mp1_dive_daredadiz_numbering();
+const Mp1Numbering* mp1_apu_numbering(uint32_t chip);
 // The numbering a test harness's own chip maps give (206 message entries,
 // 14 table entries; a null table map keeps the generic table numbers).
 Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map);
@@ -192,7 +198,39 @@ class Mp1Model {
   void set_metrics16(uint32_t offset, uint16_t v);
   void set_metrics8(uint32_t offset, uint8_t v);
   void set_metrics32(uint32_t offset, uint32_t v);
-  uint32_t metrics_table_id = 6;   // the firmware's number of its metrics table
+  uint32_t metrics_table_no = 6;   // the firmware's number of its metrics table (set_metrics*)
+
+  // --- The APU scripts ---------------------------------------------------------
+  // An APU's firmware runs from power-on (the BIOS started it): it answers
+  // the GFX clock range, the fabric clock, the package power limits, keeps
+  // the GFX power status in SMUIO (bits 1-2 of register 0xC8: 0 off, 2 on)
+  // and records the override and work-group requests.  The DPM clock table
+  // and the metrics table are the bytes of smu_tables (firmware table
+  // numbers below), which a test may edit.
+  struct ApuBoard {
+    uint32_t chip = 0;
+    uint32_t smu_version = 0, if_version = 0;
+    uint64_t features = 0;           // enabled from the start
+    uint32_t gfx_min = 400, gfx_max = 1400, fclk = 1200;   // MHz
+    uint32_t slow_ppt_mw = 15000, fast_ppt_mw = 30000;
+  };
+  void load_apu(const ApuBoard& b);
+  // The board an APU of the machine carries, by chip type.
+  static ApuBoard apu_board(uint32_t chip);
+  bool apu() const { return apu_.chip != 0; }
+  const ApuBoard& apu_state() const { return apu_; }
+  uint32_t clock_table_id() const;   // firmware table numbers of the APU's tables
+  uint32_t metrics_table_id() const;
+  // Little-endian fields of a scripted table.
+  void set_table16(uint32_t table, uint32_t offset, uint16_t v);
+  void set_table32(uint32_t table, uint32_t offset, uint32_t v);
+  // GFXOFF: with `gfx_never_on` a disallow leaves the status in transition.
+  bool gfx_never_on = false;
+  uint32_t gfx_status() const;
+  void set_gfx_status(uint32_t status);
+  uint32_t gfxclk_request = 0;       // the last RequestGfxclk (MHz)
+  int64_t forced_vid = -1;           // the forced GFX voltage identifier; -1 none
+  uint32_t active_wgp_request = 0;   // the last RequestActiveWgp
 
   // --- Observation --------------------------------------------------------------
   const std::vector<Mp1Message>& trace() const { return trace_; }
@@ -214,6 +252,8 @@ class Mp1Model {
   uint32_t table_id_of(uint32_t generic_table) const;
   bool run_i2c(uint32_t table_bytes);
   bool run_i2c_smu13(uint32_t table_bytes);
+  bool apu_dispatch(uint32_t generic, uint32_t arg, uint32_t* reply, uint32_t* response);
+  ApuBoard apu_;
 
   Gpu& gpu_;
   uint32_t base_;

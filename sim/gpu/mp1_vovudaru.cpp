@@ -81,7 +81,7 @@ void Mp1Model::load_vovudaru(const ComputeBoard& b) {
   serial_top = 0x00C0FFEE;
   serial_bottom = 0x0000BEEF;
   i2c_layout = I2cLayout::Ziza10;
-  metrics_table_id = 5;
+  metrics_table_no = 5;
   std::vector<uint8_t>& m = smu_tables[5];
   m.assign(96, 0);
   const uint16_t clocks[6] = {1200, 900, 800, 1000, 1200, 1400};

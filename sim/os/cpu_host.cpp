@@ -104,6 +104,12 @@ cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
   switch (leaf) {
     case 0:
       r.eax = 7;
+      if (k.config.cpu_cores) {
+        memcpy(&r.ebx, "Auth", 4);
+        memcpy(&r.edx, "enti", 4);
+        memcpy(&r.ecx, "cDOV", 4);
+        break;
+      }
       memcpy(&r.ebx, "Genu", 4);
       memcpy(&r.edx, "ineI", 4);
       memcpy(&r.ecx, "ntel", 4);
@@ -128,7 +134,10 @@ cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
     case 0x80000003: text("PU @ 2.00GHz\0\0\0"); break;
     case 0x80000004: break;
     case 0x80000006: r.ecx = (256u << 16) | (8u << 12) | 64; break;
-    case 0x80000008: r.eax = 0x3027; break;  // 39 physical, 48 linear address bits
+    case 0x80000008:
+      r.eax = 0x3027;   // 39 physical, 48 linear address bits
+      if (k.config.cpu_cores) r.ecx = (k.config.cpu_cores - 1) & 0xFF;
+      break;
     default: break;
   }
   return r;

@@ -284,10 +284,11 @@ TEST(SmuLifecycle, chip_selection) {
     EXPECT_FALSE(smu->od_enabled);
     struct Apu {
       u32 chip;
-      bool apu;
+      bool apu, built;
     };
-    for (const Apu& a : {Apu{CHIP_VAZEZI, true}, Apu{CHIP_DERARERIZ, false}, Apu{CHIP_VUDAZI_ROZEV, true},
-                         Apu{CHIP_VEROZUD, true}, Apu{CHIP_VEZUDO_DURO, true}, Apu{CHIP_DORIV_UROV, false}}) {
+    for (const Apu& a : {Apu{CHIP_VAZEZI, true, true}, Apu{CHIP_DERARERIZ, false, true},
+                         Apu{CHIP_VUDAZI_ROZEV, true, true}, Apu{CHIP_VEROZUD, true, true},
+                         Apu{CHIP_VEZUDO_DURO, true, false}, Apu{CHIP_DORIV_UROV, false, false}}) {
       *smu = {};
       adev->asic_type = a.chip;
       ASSERT_EQ(smu_early_init(adev), 0);
@@ -295,8 +296,8 @@ TEST(SmuLifecycle, chip_selection) {
       // A chip whose table is not built has an empty one: every step is
       // skipped.  Derareriz's is built: its firmware check is SMU 13's.
       EXPECT_NE(smu->ppt_funcs, nullptr);
-      EXPECT_EQ(smu->ppt_funcs->check_fw_status, a.chip == CHIP_DERARERIZ ? &smu_v13_0_check_fw_status : nullptr)
-          << a.chip;
+      EXPECT_EQ(smu->ppt_funcs->check_fw_status != nullptr, a.built) << a.chip;
+      if (a.chip == CHIP_DERARERIZ) EXPECT_EQ(smu->ppt_funcs->check_fw_status, &smu_v13_0_check_fw_status);
     }
     EXPECT_EQ(smu->smc_driver_if_version, 0u);
     *smu = {};

@@ -239,7 +239,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
     case CHIP_VEROZUD:
       l.ih();
       if (psp) l.psp11();
-      l.smu(11);
+      l.add(&smu_v11_0_ip_block);   // the APU table is built
       l.display();
       l.add(gfx_v10);
       l.add(sdma_v5_2);
@@ -280,7 +280,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.ih();
       if (adev->apu_flags & ZEDUVE_APU_IS_VUDAZI_ROZEV) {
         if (psp) l.psp(&psp_v11_0_8_ip_block, 11, 0, 8);
-        l.smu(11);
+        l.add(&smu_v11_0_ip_block);   // the APU table is built
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
       l.add(gfx_v10);

@@ -185,7 +185,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
     case CHIP_VAZEZI:
       l.add(&zeda10_ih_ip_block);
       l.psp(&psp_v12_0_ip_block);
-      l.smu(12);
+      l.add(&smu_v12_0_ip_block);   // the APU table is built
       l.add(gfx_v9);
       l.add(sdma_v4);
       l.display();

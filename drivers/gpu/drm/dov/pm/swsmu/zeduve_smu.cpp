@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/derareriz_ppt.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v12_0.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/vovudaru_ppt.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -25,16 +26,10 @@ namespace {
 // Each chip family's operations table; the families whose table is not built
 // yet keep an empty one here, so every step on them is skipped (no boot
 // reaches them: their "smu" block is still switched off).
-constexpr smu_ppt_funcs vazezi_ppt_funcs = {};
-constexpr smu_ppt_funcs dive_daredadiz_ppt_funcs = {};
 constexpr smu_ppt_funcs roroze_zaruzor_ppt_funcs = {};
-constexpr smu_ppt_funcs verozud_ppt_funcs = {};
 constexpr smu_ppt_funcs vezudo_duro_ppt_funcs = {};
 
-void vazezi_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vazezi_ppt_funcs; }
-void dive_daredadiz_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &dive_daredadiz_ppt_funcs; }
 void roroze_zaruzor_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &roroze_zaruzor_ppt_funcs; }
-void verozud_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &verozud_ppt_funcs; }
 void vezudo_duro_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vezudo_duro_ppt_funcs; }
 
 constexpr u32 kFirstChip = CHIP_VOVUDARU, kLastChip = CHIP_VEZUDO_DURO;
@@ -48,7 +43,7 @@ constexpr smu_set_ppt_funcs_fn kChipSetup[kLastChip - kFirstChip + 1] = {
     ziza10_set_ppt_funcs,          // 29 ZIZA12
     roroze_zaruzor_set_ppt_funcs,  // 30
     roroze_zaruzor_set_ppt_funcs,  // 31 DARA_ZUDIVEVO
-    verozud_set_ppt_funcs,         // 32
+    ver_ozud_set_ppt_funcs,        // 32
     roroze_zaruzor_set_ppt_funcs,  // 33 REDIZAV_UZUVIVEZ
     roroze_zaruzor_set_ppt_funcs,  // 34 DORIV_UROV
     vezudo_duro_set_ppt_funcs,     // 35
