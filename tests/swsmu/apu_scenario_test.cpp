@@ -17,14 +17,11 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/mp1_model.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace apu_scenario_test {
 
 using namespace orv;
-
-// Error-level lines a board whose power manager runs may print besides the
-// disabled blocks (the power attributes' refused registrations join here).
-const std::vector<std::string> kAllowedErrorLines = {};
 
 struct Boot {
   std::shared_ptr<sim::Gpu> gpu;
@@ -87,15 +84,14 @@ TEST_P(ApuScenario, each_apu_brings_its_smu_up_from_the_running_firmware) {
   }
 }
 
-TEST_P(ApuScenario, no_error_level_line_from_probe_to_the_hand_over_but_the_disabled_blocks) {
+TEST_P(ApuScenario, no_error_level_line_from_probe_to_the_hand_over_but_the_allowed_ones) {
   {
     const Board& b = GetParam();
     Boot d = boot(b.device, "-v3");
     std::vector<std::string> unexpected;
     for (const std::string& l : d.lines) {
       if (l.rfind("orvgfx:", 0) == 0 || l.find("*ERROR* orv:") != std::string::npos) break;
-      if (l == "orvdrm: 1 PCI devices" || l.find("*ERROR* disabled ip block: ") != std::string::npos) continue;
-      if (std::find(kAllowedErrorLines.begin(), kAllowedErrorLines.end(), l) != kAllowedErrorLines.end()) continue;
+      if (l == "orvdrm: 1 PCI devices" || orv_test::is_allowed_error_line(l)) continue;
       unexpected.push_back(l);
     }
     EXPECT_EQ(unexpected, std::vector<std::string>{}) << b.name;
