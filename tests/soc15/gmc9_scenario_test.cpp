@@ -16,6 +16,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/soc15_hub_model.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace gmc9_scenario_test {
 
@@ -72,6 +73,7 @@ struct BoardCase {
   const char* mm;       // prefix of the MM hub registers
   bool second_mm;       // Vovudaru's second MM hub instance
   std::vector<std::string> disabled;   // the disabled-block lines, from block 4 (after the live "psp"); "" a live block
+  bool pm_live = false;                // its power manager runs: the refused attribute registration's line follows
 };
 
 const BoardCase kBoards[] = {
@@ -80,7 +82,7 @@ const BoardCase kBoards[] = {
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
      {"gfx_v9_0", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
-     {"gfx_v9_0", "sdma_v4_0", "", "vcn_v2_5", "jpeg_v2_5"}},
+     {"gfx_v9_0", "sdma_v4_0", "", "vcn_v2_5", "jpeg_v2_5"}, true},
 };
 
 // Register values every hub shows after hardware init on these boards.
@@ -138,6 +140,7 @@ TEST_P(Gmc9Boards, memory_controller_comes_up_with_the_placement_and_the_hub_reg
   for (size_t i = 0; i < c.disabled.size(); ++i)
     if (!c.disabled[i].empty())   // empty: a live block at that place
       want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 4) + " <" + c.disabled[i] + ">");
+  if (c.pm_live) want.push_back(orv_test::pm_registration_error());
   std::vector<std::string> got = b.errors();
   if (!got.empty() && got.back() == "*ERROR* orv: no connected output") got.pop_back();
   EXPECT_EQ(got, want);
