@@ -132,8 +132,11 @@ void applications(const uint8_t* d, size_t size) {
   switch (d[1] % 6) {
     case 0: (void)psp_xgmi_get_node_id(psp, &id); break;
     case 1:
-      (void)psp_xgmi_get_topology_info(psp, asked, &top, d[1] & 0x40);
-      if (top.num_nodes > TA_XGMI__MAX_CONNECTED_NODES) abort();
+      // A refused request leaves the record as it was (the count asked);
+      // an answered one never holds more nodes than the record has room for.
+      if (psp_xgmi_get_topology_info(psp, asked, &top, d[1] & 0x40) == 0 &&
+          top.num_nodes > TA_XGMI__MAX_CONNECTED_NODES)
+        abort();
       break;
     case 2: (void)psp_xgmi_set_topology_info(psp, asked, &top); break;
     case 3: (void)psp_ras_enable_features(psp, record, d[1] & 0x40); break;
