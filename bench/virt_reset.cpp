@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "drivers/gpu/drm/dov/zeduve/mxgpu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/gpu/drm/dov/zeduve/mxgpu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/gpu/drm/dov/zeduve/mxgpu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"

@@ -5,7 +5,7 @@
 // (600 polls 10 ms apart against 6 s of the monotonic clock with one
 // repeated request), in the query-alive answer (AI only) and in when the
 // FLR work starts a recovery.
-#include "drivers/gpu/drm/dov/zeduve/mxgpu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"

@@ -3,7 +3,7 @@
 // acknowledge bits, and 5 ms polls up to 12 s for the acknowledge and for
 // every event.  The FLR work waits for the host's "reset done" and starts
 // the device's recovery.
-#include "drivers/gpu/drm/dov/zeduve/mxgpu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
