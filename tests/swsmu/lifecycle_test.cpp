@@ -266,6 +266,60 @@ TEST(SmuLifecycle, buffer_failures_free_what_came_before) {
   });
 }
 
+int chip_init_result;
+int chip_init_calls;
+int chip_generation_init(smu_context*) {
+  ++chip_init_calls;
+  return chip_init_result;
+}
+
+// A chip's software tables: a generation set-up that fails, or an allocation
+// that fails, leaves no table, no size and no block behind; repeated, the
+// size classes hold no more pages than after the first round.
+TEST(SmuLifecycle, chip_tables_unwind_every_allocation) {
+  SmuBoard b;
+  b.run([&](zeduve_device*, smu_context* smu) {
+    struct Row {
+      const char* name;
+      int generation_result;
+      int fail_allocation;   // 1..5: that allocation fails; 0 none
+      int want;
+    };
+    const Row rows[] = {{"generation fails", -EINVAL, 0, -EINVAL},
+                        {"first allocation", 0, 1, -ENOMEM},
+                        {"third allocation", 0, 3, -ENOMEM},
+                        {"last allocation", 0, 5, -ENOMEM},
+                        {"all succeed", 0, 0, 0}};
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      u32 pages_after_first = 0;
+      for (int round = 0; round < 64; round++) {
+        *smu = {};
+        chip_init_result = r.generation_result;
+        chip_init_calls = 0;
+        if (r.fail_allocation) slab_fail_at = slab_allocations + u64(r.fail_allocation);
+        const int got = smu_cmn_init_chip_tables(smu, 2048, 2048, 2048, 2048, chip_generation_init);
+        slab_fail_at = 0;
+        ASSERT_EQ(got, r.want);
+        EXPECT_EQ(chip_init_calls, r.fail_allocation ? 0 : 1);
+        void* const tables[] = {smu->smu_table.metrics_table, smu->smu_table.gpu_metrics_table,
+                                smu->smu_dpm.dpm_context, smu->smu_dpm.dpm_current_power_state,
+                                smu->smu_dpm.dpm_request_power_state};
+        for (void* t : tables) {
+          if (got) EXPECT_EQ(t, nullptr);
+          else EXPECT_NE(t, nullptr);
+          kfree(t);
+        }
+        EXPECT_EQ(smu->smu_table.gpu_metrics_table_size, got ? 0u : 2048u);
+        EXPECT_EQ(smu->smu_dpm.dpm_context_size, got ? 0u : 2048u);
+        if (round == 0) pages_after_first = slab_class_pages();
+      }
+      EXPECT_EQ(slab_class_pages(), pages_after_first);
+    }
+    *smu = {};
+  });
+}
+
 TEST(SmuLifecycle, chip_selection) {
   SmuBoard b;
   b.run([&](zeduve_device* adev, smu_context* smu) {

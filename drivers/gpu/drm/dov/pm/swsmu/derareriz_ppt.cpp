@@ -125,33 +125,8 @@ int init_smc_tables(smu_context* smu) {
   set(SMU_TABLE_PMSTATUSLOG, DERARERIZ_PMSTATUSLOG_BYTES);
   set(SMU_TABLE_SMU_METRICS, DERARERIZ_METRICS_BYTES);
   set(SMU_TABLE_I2C_COMMANDS, DERARERIZ_I2C_BYTES);
-  void** taken[] = {&t->metrics_table, &t->gpu_metrics_table, &smu->smu_dpm.dpm_context,
-                    &smu->smu_dpm.dpm_current_power_state, &smu->smu_dpm.dpm_request_power_state};
-  const u32 sizes[] = {DERARERIZ_METRICS_BYTES, DERARERIZ_GPU_METRICS_BYTES, sizeof(smu_13_0_dpm_context),
-                       kPowerStateBytes, kPowerStateBytes};
-  t->metrics_time = 0;
-  for (u32 i = 0; i < 5; i++) {
-    *taken[i] = kzalloc(sizes[i], GFP_KERNEL);
-    if (!*taken[i]) {
-      while (i--) {
-        kfree(*taken[i]);
-        *taken[i] = nullptr;
-      }
-      return -ENOMEM;
-    }
-  }
-  t->gpu_metrics_table_size = DERARERIZ_GPU_METRICS_BYTES;
-  smu->smu_dpm.dpm_context_size = sizeof(smu_13_0_dpm_context);
-  if (int r = smu_v13_0_init_smc_tables(smu)) {
-    for (void** p : taken) {
-      kfree(*p);
-      *p = nullptr;
-    }
-    t->gpu_metrics_table_size = 0;
-    smu->smu_dpm.dpm_context_size = 0;
-    return r;
-  }
-  return 0;
+  return smu_cmn_init_chip_tables(smu, DERARERIZ_METRICS_BYTES, DERARERIZ_GPU_METRICS_BYTES, sizeof(smu_13_0_dpm_context),
+                                  kPowerStateBytes, smu_v13_0_init_smc_tables);
 }
 
 bool is_dpm_running(smu_context* smu) {

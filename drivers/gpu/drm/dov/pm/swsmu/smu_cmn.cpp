@@ -8,6 +8,7 @@
 #include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/ratelimit.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
 #include "runtime/os/cpu.h"
@@ -438,6 +439,37 @@ bool smu_cmn_is_audio_func_enabled(zeduve_device* adev) {
   const bool on = p->enable_cnt > 0;
   pci_dev_put(p);
   return on;
+}
+
+int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metrics_bytes, u32 dpm_context_bytes,
+                             u32 power_state_bytes, int (*generation_init)(smu_context*)) {
+  smu_table_context* t = &smu->smu_table;
+  void** taken[] = {&t->metrics_table, &t->gpu_metrics_table, &smu->smu_dpm.dpm_context,
+                    &smu->smu_dpm.dpm_current_power_state, &smu->smu_dpm.dpm_request_power_state};
+  const u32 sizes[] = {metrics_bytes, gpu_metrics_bytes, dpm_context_bytes, power_state_bytes, power_state_bytes};
+  t->metrics_time = 0;
+  for (u32 i = 0; i < 5; i++) {
+    *taken[i] = kzalloc(sizes[i], GFP_KERNEL);
+    if (!*taken[i]) {
+      while (i--) {
+        kfree(*taken[i]);
+        *taken[i] = nullptr;
+      }
+      return -ENOMEM;
+    }
+  }
+  t->gpu_metrics_table_size = gpu_metrics_bytes;
+  smu->smu_dpm.dpm_context_size = dpm_context_bytes;
+  if (int r = generation_init(smu)) {
+    for (void** p : taken) {
+      kfree(*p);
+      *p = nullptr;
+    }
+    t->gpu_metrics_table_size = 0;
+    smu->smu_dpm.dpm_context_size = 0;
+    return r;
+  }
+  return 0;
 }
 
 }  // namespace orv

@@ -53,6 +53,14 @@ u64 smu_cmn_get_indep_throttler_status(u32 dep_status, const u8* throttler_map);
 int smu_cmn_set_mp1_state(smu_context* smu, u32 mp1_state);
 bool smu_cmn_is_audio_func_enabled(zeduve_device* adev);
 
+// A chip's software tables: allocates its metrics copy, GPU-metrics record,
+// DPM context and the current and requested power-state records, then runs
+// the generation's table set-up.  On any failure everything allocated here is
+// freed again and the sizes are cleared.  May sleep.
+[[nodiscard]] int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metrics_bytes,
+                                           u32 dpm_context_bytes, u32 power_state_bytes,
+                                           int (*generation_init)(smu_context*));
+
 // For tests: every kind of mailbox text starts a fresh rate-limit interval.
 void smu_cmn_reset_print_limits();
 

@@ -175,33 +175,8 @@ int init_smc_tables(smu_context* smu) {
   set(SMU_TABLE_SMU_METRICS, VOVUDARU_METRICS_BYTES);
   set(SMU_TABLE_ACTIVITY_MONITOR_COEFF, VOVUDARU_ACTIVITY_BYTES);
   set(SMU_TABLE_I2C_COMMANDS, VOVUDARU_I2C_BYTES);
-  void** taken[] = {&t->metrics_table, &t->gpu_metrics_table, &smu->smu_dpm.dpm_context,
-                    &smu->smu_dpm.dpm_current_power_state, &smu->smu_dpm.dpm_request_power_state};
-  const u32 sizes[] = {VOVUDARU_METRICS_BYTES, VOVUDARU_GPU_METRICS_BYTES, sizeof(vovudaru_dpm_context),
-                       kPowerStateBytes, kPowerStateBytes};
-  t->metrics_time = 0;
-  for (u32 i = 0; i < 5; i++) {
-    *taken[i] = kzalloc(sizes[i], GFP_KERNEL);
-    if (!*taken[i]) {
-      while (i--) {
-        kfree(*taken[i]);
-        *taken[i] = nullptr;
-      }
-      return -ENOMEM;
-    }
-  }
-  t->gpu_metrics_table_size = VOVUDARU_GPU_METRICS_BYTES;
-  smu->smu_dpm.dpm_context_size = sizeof(vovudaru_dpm_context);
-  if (int r = smu_v11_0_init_smc_tables(smu)) {
-    for (void** p : taken) {
-      kfree(*p);
-      *p = nullptr;
-    }
-    t->gpu_metrics_table_size = 0;
-    smu->smu_dpm.dpm_context_size = 0;
-    return r;
-  }
-  return 0;
+  return smu_cmn_init_chip_tables(smu, VOVUDARU_METRICS_BYTES, VOVUDARU_GPU_METRICS_BYTES, sizeof(vovudaru_dpm_context),
+                                  kPowerStateBytes, smu_v11_0_init_smc_tables);
 }
 
 bool is_dpm_running(smu_context* smu) {
