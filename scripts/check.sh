@@ -23,6 +23,8 @@ source scripts/phases.sh
 phase "packages" scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
+# Another checkout's objects of the same sources are hits (see decisions).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs=${ORV_JOBS:-$(nproc)}
 # A test process spends part of its time waiting on its own model threads'
 # hand-offs, so twice as many test processes as processors keep them busy
