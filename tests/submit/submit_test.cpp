@@ -642,6 +642,13 @@ TEST_F(Submit, malformed_submissions_are_refused) {
         {"unknown_chunk", -22, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).raw(10, 0, pl.block)); }},
         {"chunk_id_0", -22, [&] { return cs(ctx, chunks().raw(0, 0, pl.block)); }},
         {"unknown_context", -22, [&] { return cs(ctx + 9, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx)); }},
+        {"device_without_acceleration", -16,
+         [&] {
+           adev()->accel_working = false;
+           const int r = cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx));
+           adev()->accel_working = true;
+           return r;
+         }},
         {"no_ib", -22, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, 0, pl.block)); }},
         {"user_fence_8k_buffer", -22,
          [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_FENCE, &f8k)); }},
