@@ -154,16 +154,20 @@ void bench_copies(zeduve_device* adev, TestRing& t) {
   zeduve_bo_unref(&vram);
 }
 
-// Inside a program: one request with its record in program memory.
-int call(sim::Machine& m, zeduve_device* adev, u32 code, const void* rec, u32 size) {
-  void* u = m.user_alloc(size);
-  memcpy(u, rec, size);
+// Inside a program: one request with its record in program memory.  The
+// program keeps one record area for all its requests, as a program's own
+// stack or heap would, so the loop measures the driver and not the model's
+// mapping of a fresh program page per call.
+constexpr u32 kArea = 4096;
+int call(void* area, zeduve_device* adev, u32 code, const void* rec, u32 size) {
+  if (size > kArea) return -EINVAL;
+  memcpy(area, rec, size);
   os::service_request req = {};
   req.code = code;
-  req.input = static_cast<u32>(reinterpret_cast<uintptr_t>(u));
+  req.input = static_cast<u32>(reinterpret_cast<uintptr_t>(area));
   req.input_size = size;
   const int r = drm_thread_dispatch(adev_to_drm(adev), &req);
-  memcpy(const_cast<void*>(rec), u, size);
+  memcpy(const_cast<void*>(rec), area, size);
   return r;
 }
 
@@ -172,14 +176,15 @@ void bench_gem(sim::Machine& m, zeduve_device* adev) {
   double per = 0;
   bool failed = false;
   m.run_program([&] {
+    void* area = m.user_alloc(kArea);
     const auto t0 = clk::now();
     for (int i = 0; i < kN && !failed; ++i) {
       drm_zeduve_gem_create c = {};
       c.in.bo_size = 4096;
       c.in.domains = ZEDUVE_GEM_DOMAIN_GTT;
-      if (call(m, adev, DRM_THREAD_DRIVER_FIRST + 0x00, &c, sizeof(c)) != 0) failed = true;
+      if (call(area, adev, DRM_THREAD_DRIVER_FIRST + 0x00, &c, sizeof(c)) != 0) failed = true;
       drm_gem_close_rec close = {c.out.handle, 0};
-      if (!failed && call(m, adev, DRM_THREAD_CLOSE, &close, sizeof(close)) != 0) failed = true;
+      if (!failed && call(area, adev, DRM_THREAD_CLOSE, &close, sizeof(close)) != 0) failed = true;
     }
     per = ns_since(t0, kN);
     os::service_request rel = {};

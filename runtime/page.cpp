@@ -44,6 +44,15 @@ constinit kmap_slot kmap_slots[KMAP_SLOTS] = {};
 // same low slot again at once, lets the OS retire the unmapped slots behind
 // it together instead of one at a time.
 constinit u32 next_local_slot = 0;
+// What each slot showed last (frame and entry flags), and for a few frames
+// the slot a short-lived mapping last showed them in.  A frame mapped again
+// soon after (the same page cleared or copied once per use) takes its old
+// slot back when that slot is free, so the OS maps the same frame at the
+// same address again, which it can do without touching its tables.
+constexpr u32 kLocalHints = 64;
+constinit u32 slot_shown[KMAP_SLOTS] = {};
+constinit u32 slot_flags[KMAP_SLOTS] = {};
+constinit u16 local_hint[kLocalHints] = {};  // slot + 1; 0: none
 
 constinit u32 total_page_count = 0;
 constinit page* zero_page_record = nullptr;
@@ -113,18 +122,32 @@ u32 kmap_index(const volatile void* addr) {
 // Running out of slots is fatal.
 void* take_kmap_slot(page* record, phys_addr_t phys, pgprot_t prot) {
   BUG_ON(!reserve_windows());
-  const u32 first = record ? 0 : next_local_slot;
-  for (u32 k = 0; k < KMAP_SLOTS; ++k) {
-    const u32 i = (first + k) % KMAP_SLOTS;
+  const u32 flags = (prot & PAGE_PROT_CACHE) | kPageFlags;
+  auto take = [&](u32 i) {
     kmap_slot& s = kmap_slots[i];
-    if (s.used) continue;
     s.used = 1;
     s.use_count = 1;
     s.record = record;
-    if (!record) next_local_slot = (i + 1) % KMAP_SLOTS;
+    slot_shown[i] = phys;
+    slot_flags[i] = flags;
     char* v = kmap_window + size_t{i} * kPage;
-    MapPage(v, phys, (prot & PAGE_PROT_CACHE) | kPageFlags);
+    MapPage(v, phys, flags);
     return v;
+  };
+  u16& hint = local_hint[(phys >> PAGE_SHIFT) % kLocalHints];
+  if (!record && hint) {
+    const u32 i = hint - 1u;
+    if (!kmap_slots[i].used && slot_shown[i] == phys && slot_flags[i] == flags) return take(i);
+  }
+  const u32 first = record ? 0 : next_local_slot;
+  for (u32 k = 0; k < KMAP_SLOTS; ++k) {
+    const u32 i = (first + k) % KMAP_SLOTS;
+    if (kmap_slots[i].used) continue;
+    if (!record) {
+      next_local_slot = (i + 1) % KMAP_SLOTS;
+      hint = static_cast<u16>(i + 1);
+    }
+    return take(i);
   }
   panic("orvdrm: out of kmap slots\n");
 }

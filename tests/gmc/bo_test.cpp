@@ -342,6 +342,20 @@ TEST_F(Bo, cpu_fault_on_invisible_vram_moves_or_refuses) {
     // Pinned: refused.
     bo->tbo.pin_count = 1;
     EXPECT_EQ(zeduve_bo_fault_reserve_notify(&bo->tbo), 2);
+    // A pinned buffer ending exactly at the window's end is mapped in place;
+    // with the window one byte smaller it is refused.
+    {
+      const u32 start0 = bo->tbo.resource->start;
+      const u64 vis0 = a->gmc.visible_vram_size;
+      bo->tbo.resource->start = static_cast<u32>((vis0 - bo->tbo.base.size) / 4096);
+      const struct { u64 window; int ret; } ends[] = {{vis0, 0}, {vis0 - 1, 2}};
+      for (const auto& e : ends) {
+        a->gmc.visible_vram_size = e.window;
+        EXPECT_EQ(zeduve_bo_fault_reserve_notify(&bo->tbo), e.ret) << e.window;
+      }
+      a->gmc.visible_vram_size = vis0;
+      bo->tbo.resource->start = start0;
+    }
     bo->tbo.pin_count = 0;
     // Unpinned: the move into the window needs a copy, and without a copy
     // engine the CPU cannot reach the invisible source: refused.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
@@ -354,6 +355,53 @@ TEST_F(Reset, the_compute_interface_has_no_compute_device) {
     }
     adev->pm.pcie_gen_mask = gen0;
     adev->pm.pcie_mlw_mask = mlw0;
+    // Compute going idle switches the compute profile off, busy switches it on.
+    static std::vector<std::string> profiles;
+    static constexpr zeduve_pm_funcs kProfiles = {
+        .switch_power_profile = +[](void*, u32 t, bool en) {
+          profiles.push_back(std::to_string(t) + (en ? " on" : " off"));
+          return 0;
+        },
+    };
+    const zeduve_pm_funcs* pp0 = adev->pp_funcs;
+    adev->pp_funcs = &kProfiles;
+    zeduve_kcd_set_compute_idle(adev, false);
+    zeduve_kcd_set_compute_idle(adev, true);
+    adev->pp_funcs = pp0;
+    EXPECT_EQ(profiles, (std::vector<std::string>{"5 on", "5 off"}));
+    // TLB flushes for a compute driver: by VMID once per hub on the SOC15
+    // family, else once; by PASID on every hub of both SOC15 families.
+    static std::vector<std::string> flushes;
+    static constexpr zeduve_gmc_funcs kFlush = {
+        .flush_gpu_tlb = +[](zeduve_device*, u32 vmid, u32 hub, u32) {
+          flushes.push_back("vmid " + std::to_string(vmid) + " hub " + std::to_string(hub));
+        },
+        .flush_gpu_tlb_pasid = +[](zeduve_device*, u16 pasid, u32 type, bool all) {
+          flushes.push_back("pasid " + std::to_string(pasid) + " type " + std::to_string(type) + (all ? " all" : ""));
+          return 0;
+        },
+    };
+    const struct { u32 family; std::vector<std::string> want; } tlb[] = {
+        {ZEDUVE_FAMILY_AI, {"vmid 9 hub 0", "vmid 9 hub 1", "pasid 7 type 2 all"}},
+        {ZEDUVE_FAMILY_RV, {"vmid 9 hub 0", "pasid 7 type 2 all"}},
+        {ZEDUVE_FAMILY_NV, {"vmid 9 hub 0", "pasid 7 type 2"}},
+    };
+    const zeduve_gmc_funcs* gmc0 = adev->gmc.funcs;
+    const u32 family0 = adev->family, hubs0 = adev->vmhub_count;
+    for (const auto& t : tlb) {
+      flushes.clear();
+      adev->gmc.funcs = &kFlush;
+      adev->family = t.family;
+      adev->vmhub_count = 2;
+      EXPECT_EQ(zeduve_kcd_flush_gpu_tlb_vmid(adev, 9), 0);
+      EXPECT_EQ(zeduve_kcd_flush_gpu_tlb_pasid(adev, 7, 2), 0);
+      EXPECT_EQ(flushes, t.want) << t.family;
+      adev->gmc.funcs = nullptr;
+      EXPECT_EQ(zeduve_kcd_flush_gpu_tlb_vmid(adev, 9), -EINVAL) << "no memory controller";
+    }
+    adev->gmc.funcs = gmc0;
+    adev->family = family0;
+    adev->vmhub_count = hubs0;
     // A kernel buffer for a compute driver is bound into the GART, mapped
     // and pinned until it is freed.
     zt::start_memory(adev);

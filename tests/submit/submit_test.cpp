@@ -512,6 +512,59 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
   });
 }
 
+// A buffer whose preferred VRAM is full goes to the domains it allows: the
+// validation that fails with -12 for the preferred domain is tried again
+// with the allowed ones, and the submission runs.
+TEST_F(Submit, a_buffer_that_finds_its_preferred_domain_full_takes_an_allowed_one) {
+  as_program([&] {
+    zeduve_device* a = adev();
+    const u32 ctx = new_ctx();
+    zeduve_bo *code = nullptr, *target = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    const u32 target_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &target);
+    u64 code_bus = 0;
+    u8* host = placed(code, &code_bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, code_bus + 1024, 0x3333);
+    target->preferred_domains = ZEDUVE_GEM_DOMAIN_VRAM;
+    target->allowed_domains = ZEDUVE_GEM_DOMAIN_VRAM | ZEDUVE_GEM_DOMAIN_GTT;
+    // A budget for moves, so the preferred domain is asked first.
+    const u32 log2 = a->mm_stats_log2_max_mbps;
+    a->mm_stats_log2_max_mbps = 3;
+    a->mm_stats.accum_us = 200000;
+    // VRAM answers "full" to every request, and nothing in it can be evicted.
+    ttm_resource_manager* vram = ttm_manager_type(&a->mman.bdev, TTM_PL_VRAM);
+    ASSERT_NE(vram, nullptr);
+    const ttm_resource_manager_func* func0 = vram->func;
+    static ttm_resource_manager_func full;
+    full = *func0;
+    full.alloc = +[](ttm_resource_manager*, ttm_buffer_object*, const ttm_place*, ttm_resource**) { return -ENOSPC; };
+    vram->func = &full;
+
+    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
+    drm_zeduve_bo_list list{};
+    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list.in.bo_number = 2;
+    list.in.bo_info_size = 8;
+    list.in.bo_info_ptr = addr(place(entries));
+    ASSERT_EQ(req(st::kBoList, &list), 0);
+    const drm_zeduve_cs_chunk_ib ibs[] = {ib(code_bus, 20)};
+    auto c = chunks();
+    c.add(ZEDUVE_CHUNK_ID_IB, &ibs[0]);
+    u64 seq = 0;
+    const int r = cs(ctx, c, &seq, list.out.list_handle);
+    vram->func = func0;
+    a->mm_stats_log2_max_mbps = log2;
+    a->mm_stats = {};
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(target->tbo.resource->mem_type, TTM_PL_TT);
+    u64 status = 9;
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(word(host + 1024), 0x3333u);
+  });
+}
+
 // Malformed requests are refused before any work is queued, and a record
 // that runs off the program's memory is refused without a byte read past
 // the mapped page.
@@ -589,6 +642,13 @@ TEST_F(Submit, malformed_submissions_are_refused) {
         {"unknown_chunk", -22, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).raw(10, 0, pl.block)); }},
         {"chunk_id_0", -22, [&] { return cs(ctx, chunks().raw(0, 0, pl.block)); }},
         {"unknown_context", -22, [&] { return cs(ctx + 9, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx)); }},
+        {"device_without_acceleration", -16,
+         [&] {
+           adev()->accel_working = false;
+           const int r = cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx));
+           adev()->accel_working = true;
+           return r;
+         }},
         {"no_ib", -22, [&] { return cs(ctx, chunks().raw(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, 0, pl.block)); }},
         {"user_fence_8k_buffer", -22,
          [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_FENCE, &f8k)); }},

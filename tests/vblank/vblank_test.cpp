@@ -82,6 +82,47 @@ TEST_F(VblankTest, without_a_position_query_the_time_is_the_interrupt_time) {
     EXPECT_GE(t, start);
     EXPECT_LT(t - start, 100000) << "stamped when the interrupt ran, near the vblank's start";
     drm_crtc_vblank_put(&hd->crtc[0]);
+    // A CRTC whose index is past the vblank records gets no timestamp.
+    drm_crtc* c = &hd->crtc[0];
+    const unsigned int index = c->index;
+    c->index = dev->num_crtcs;
+    int max_error = 1;
+    s64 when = 0;
+    EXPECT_FALSE(drm_crtc_vblank_helper_get_vblank_timestamp(c, &max_error, &when, false));
+    c->index = index;
+    // A mode without a pixel clock gives no frame or line duration (and no
+    // division by zero); the real mode gives them back.
+    drm_display_mode clockless = mode;
+    clockless.crtc_clock = 0;
+    drm_calc_timestamping_constants(c, &clockless);
+    EXPECT_EQ(rec(0)->framedur_ns, 0);
+    EXPECT_EQ(rec(0)->linedur_ns, 0);
+    drm_calc_timestamping_constants(c, &mode);
+    EXPECT_GT(rec(0)->framedur_ns, 0);
+    down_vblank();
+  });
+}
+
+// A CRTC without a disable slot: the interrupt still goes off in the books
+// when the last reference has been gone for 500 ticks.
+TEST_F(VblankTest, a_crtc_without_a_disable_slot_turns_off_in_the_books_only) {
+  static constexpr drm_crtc_funcs kNoDisable = {.reset = drm_atomic_helper_crtc_reset,
+                                                .destroy = drm_crtc_cleanup,
+                                                .page_flip = drm_atomic_helper_page_flip,
+                                                .atomic_duplicate_state = drm_atomic_helper_crtc_duplicate_state,
+                                                .atomic_destroy_state = drm_atomic_helper_crtc_destroy_state,
+                                                .get_vblank_counter = crtc_get_vblank_counter,
+                                                .enable_vblank = crtc_enable_vblank,
+                                                .get_vblank_timestamp = crtc_get_vblank_timestamp};
+  crtc_funcs = &kNoDisable;
+  on_board([&] {
+    up_vblank(1);
+    ASSERT_EQ(light(0), 0);
+    ASSERT_EQ(drm_crtc_vblank_get(&hd->crtc[0]), 0);
+    drm_crtc_vblank_put(&hd->crtc[0]);
+    sleep_ms(5200);
+    EXPECT_FALSE(rec(0)->enabled);
+    EXPECT_EQ(m.crtc[0].disables, 0);
     down_vblank();
   });
 }

@@ -5,6 +5,7 @@
 // compute driver's.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/dma-buf.h"
@@ -222,6 +223,10 @@ int zeduve_kcd_get_pcie_bandwidth_mbytes(zeduve_device* adev, bool is_min) {
 }
 
 u64 zeduve_kcd_get_mmio_remap_phys_addr(zeduve_device* adev) { return adev->rmmio_remap.bus_addr; }
+
+void zeduve_kcd_set_compute_idle(zeduve_device* adev, bool idle) {
+  (void)zeduve_dpm_switch_power_profile(adev, PP_SMC_POWER_PROFILE_COMPUTE, !idle);
+}
 
 int zeduve_kcd_flush_gpu_tlb_vmid(zeduve_device* adev, u16 vmid) {
   if (!adev->gmc.funcs || !adev->gmc.funcs->flush_gpu_tlb) return -EINVAL;

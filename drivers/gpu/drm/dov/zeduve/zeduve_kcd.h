@@ -74,6 +74,9 @@ int zeduve_kcd_get_dmabuf_info(zeduve_device* adev, int dma_buf_fd, zeduve_devic
 // the GPU and the platform support.
 int zeduve_kcd_get_pcie_bandwidth_mbytes(zeduve_device* adev, bool is_min);
 u64 zeduve_kcd_get_mmio_remap_phys_addr(zeduve_device* adev);
+// Switches the compute power profile off when compute goes idle, on when it
+// gets busy again.
+void zeduve_kcd_set_compute_idle(zeduve_device* adev, bool idle);
 // TLB flushes on behalf of a compute driver.
 int zeduve_kcd_flush_gpu_tlb_vmid(zeduve_device* adev, u16 vmid);
 int zeduve_kcd_flush_gpu_tlb_pasid(zeduve_device* adev, u16 pasid, u32 flush_type);
