@@ -1,31 +1,32 @@
-// On a booted Zuvadiv board with the display event model's 60 Hz frame
-// clock: page flips back to back between two VRAM framebuffers, each with a
-// completion event.  Prints the flip-to-event latency in ticks (from the
-// vblank that latched the new address to the event, against the 1-tick
-// limit, and from the request), and flips per second of virtual time
-// against the 100 Hz tick bound.  Beside them, the virtual display's
-// vblank rate on a board of its own (a child process, as every machine gets
-// one): events per second of a 60 Hz and a 200 Hz mode against the 100 Hz
-// tick bound, and how late each event comes after its timer was due, in
-// ticks.
+// On the Zuvadiv desktop board, booted as the OS starts the driver, with
+// the display event model's 60 Hz frame clock: a program's page flips back
+// to back between the desktop's framebuffer and a second one in VRAM, each
+// with a completion event.  Prints the flip-to-event latency in ticks (from
+// the vblank that latched the new address to the program's read of the
+// event, against the 1-tick limit, and from the request), and flips per
+// second of virtual time against the 100 Hz tick bound.  Beside them, the
+// virtual display's vblank rate on a board of its own (a child process, as
+// every machine gets one): events per second of a 60 Hz and a 200 Hz mode
+// against the 100 Hz tick bound, and how late each event comes after its
+// timer was due, in ticks.  A board that does not come up, or a flip that
+// fails, ends the run with failure.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
-#include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
-#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
-#include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
-#include "drivers/gpu/drm/dov/zeduve/zeduve_display_flip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
-#include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
-#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_client.h"
+#include "include/drm/drm_crtc.h"
+#include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_modes.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
@@ -41,70 +42,22 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
+#include "include/uapi/drm_mode.h"
+#include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 
 using namespace orv;
 
 namespace {
 
-namespace d = regs::dce8;
-
 zeduve_device* board_adev() {
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   void* dv = p ? pci_get_drvdata(p) : nullptr;
   return dv ? drm_to_adev(static_cast<drm_device*>(dv)) : nullptr;
-}
-
-void flip_regs(zeduve_device* adev, int crtc, u64 base, bool) {
-  WREG32(d::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH + d::CRTC_OFFSETS[crtc], static_cast<u32>(base >> 32));
-  WREG32(d::mmGRPH_PRIMARY_SURFACE_ADDRESS + d::CRTC_OFFSETS[crtc], static_cast<u32>(base));
-}
-u32 frame_count(zeduve_device* adev, int crtc) { return RREG32(d::mmCRTC_STATUS_FRAME_COUNT + d::CRTC_OFFSETS[crtc]); }
-zeduve_display_funcs funcs;
-int enable_vblank(drm_crtc*) { return 0; }
-void disable_vblank(drm_crtc*) {}
-drm_crtc_funcs crtc_funcs;
-work_struct warm;
-// When the event was sent: the event's completion release runs then.
-sim::Machine* machine;
-sim::Gpu* machine_gpu;
-uint64_t sent_ns;
-void record_sent(completion*) { sent_ns = machine->now_ns(); }
-
-// The memory layout, for a board whose memory-controller block did not
-// make it (the live GMC 7 does, from its sequencer firmware).
-void start_memory(zeduve_device* a) {
-  if (a->gmc.funcs) return;   // the live memory-controller block made it
-  zeduve_gmc& g = a->gmc;
-  pci_dev* p = a->pdev;
-  g.aper_base = static_cast<u32>(p->resource[0].start);
-  g.aper_size = static_cast<u32>(p->resource[0].end - p->resource[0].start + 1);
-  g.reported_vram_size = g.usable_vram_size = g.aper_size;
-  g.visible_vram_size = g.aper_size;
-  g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
-  g.gart_size = 16ull << 20;
-  zeduve_gmc_place_vram(a, &g, 0x8000000000ull);
-  zeduve_gmc_place_gart(a, &g);
-  zeduve_gmc_place_agp(a, &g);
-  if (const int r = zeduve_bo_init(a)) {
-    fprintf(stderr, "legacy flip board: memory manager start failed (%d)\n", r);
-    abort();
-  }
-  a->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
-  if (zeduve_gart_init(a) || zeduve_gart_table_vram_alloc(a) || zeduve_gart_table_vram_pin(a)) abort();
-  a->gart.ready = true;
-  // The model reads VRAM through the apertures the layout gives.
-  sim::Gpu::McApertures m;
-  m.programmed = true;
-  m.fb_start = g.fb_start;
-  m.fb_end = g.fb_end;
-  m.fb_offset = a->vm_manager.vram_base_offset;
-  m.sys_low = g.fb_start;
-  m.sys_high = g.fb_end;
-  machine_gpu->set_mc_apertures(m);
 }
 
 // The virtual display: a Zuvadiv board with the virtual-display setting,
@@ -223,107 +176,166 @@ void run_vkms_child(char* out, size_t size) {
     ::snprintf(out + n, size - n, "virtual display measurement failed\n");
 }
 
+// The flip figures of the desktop board, as the OS started it: a program's
+// PAGE_FLIP requests with events between the desktop's framebuffer and a
+// second one in VRAM, through the DRM request entry of a master file.  Each
+// flip waits in a blocking read of its event; the latency is taken from the
+// vblank at which the board latched the new address to the read's return.
+struct flip_result {
+  double latch_mean_ticks, latch_max_ticks;
+  uint64_t latch_max_ns;
+  double request_mean_ticks;
+  uint32_t request_max_ticks;
+  double per_second;
+};
+
+constexpr u32 NR_PAGE_FLIP = 0xb0;
+
+long page_flip(sim::Machine& m, drm_file* file, u32 crtc_id, u32 fb_id, u64 user_data) {
+  drm_mode_crtc_page_flip_target pf = {};
+  pf.crtc_id = crtc_id;
+  pf.fb_id = fb_id;
+  pf.flags = DRM_MODE_PAGE_FLIP_EVENT;
+  pf.user_data = user_data;
+  auto* u = static_cast<drm_mode_crtc_page_flip_target*>(m.user_alloc(sizeof pf));
+  memcpy(u, &pf, sizeof pf);
+  return drm_ioctl_entry(file, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, NR_PAGE_FLIP, sizeof pf), user_ptr<void>(u));
+}
+
+// A framebuffer of the program's file on a fresh 1024x768 VRAM buffer.
+bool add_framebuffer(drm_device* dev, zeduve_device* adev, drm_file* file, u32* fb_id) {
+  drm_gem_object* obj = nullptr;
+  if (zeduve_gem_object_create(adev, 1024 * 768 * 4, ZEDUVE_GEM_DOMAIN_VRAM, 0, &obj)) return false;
+  u32 handle = 0;
+  const int r = drm_gem_handle_create(file, obj, &handle);
+  drm_gem_object_put(obj);
+  if (r) return false;
+  drm_mode_fb_cmd2 cmd = {};
+  cmd.width = 1024;
+  cmd.height = 768;
+  cmd.pixel_format = DRM_FORMAT_XRGB8888;
+  cmd.handles[0] = handle;
+  cmd.pitches[0] = 1024 * 4;
+  if (drm_mode_addfb2(dev, &cmd, file)) return false;
+  *fb_id = cmd.fb_id;
+  return true;
+}
+
+// Runs on a program thread of the booted board; false with a line on
+// stdout when the flips cannot run.
+bool measure_flips(sim::Machine& m, sim::DceIrqModel& model, flip_result* out) {
+  pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+  void* dv = p ? pci_get_drvdata(p) : nullptr;
+  if (!dv) {
+    printf("legacy flip board: no DRM device on the GPU\n");
+    return false;
+  }
+  drm_device* dev = static_cast<drm_device*>(dv);
+  zeduve_device* adev = drm_to_adev(dev);
+  drm_crtc* crtc = nullptr;
+  drm_crtc* c;
+  drm_for_each_crtc(c, dev) if (!crtc && c->primary->fb) crtc = c;
+  if (!crtc) {
+    printf("legacy flip board: no CRTC scans out the desktop\n");
+    return false;
+  }
+  drm_file* file = drm_open_minor(0);
+  if (!file) {
+    printf("legacy flip board: the primary node did not open\n");
+    return false;
+  }
+  const u32 desktop_fb = crtc->primary->fb->base.id;
+  u32 second_fb = 0;
+  bool ok = add_framebuffer(dev, adev, file, &second_fb);
+  if (!ok) printf("legacy flip board: the second framebuffer could not be made\n");
+  const int index = static_cast<int>(to_zeduve_crtc(crtc)->crtc_id);
+  auto* events = static_cast<u8*>(m.user_alloc(4096));
+  constexpr int kFlips = 120;
+  constexpr double kTickNs = 10e6;
+  uint64_t latch_sum = 0, latch_max = 0;
+  uint32_t request_sum = 0, request_max = 0;
+  const uint64_t t0 = m.now_ns();
+  for (int i = 0; ok && i < kFlips; i++) {
+    const u32 start = jiffies;
+    long r = page_flip(m, file, crtc->base.id, i % 2 ? desktop_fb : second_fb, u64(i));
+    if (r) {
+      printf("legacy flip board: flip %d refused (%ld)\n", i, r);
+      ok = false;
+      break;
+    }
+    file->nonblock = false;
+    r = drm_read(file, user_ptr<void>(events), 4096);
+    const uint64_t seen = m.now_ns();
+    drm_event_vblank e;
+    memcpy(&e, events, sizeof e);
+    if (r < long(sizeof e) || e.base.type != DRM_EVENT_FLIP_COMPLETE || e.user_data != u64(i)) {
+      printf("legacy flip board: flip %d gave no completion event (%ld)\n", i, r);
+      ok = false;
+      break;
+    }
+    const uint64_t latency = seen - model.latched_at(index);
+    latch_sum += latency;
+    latch_max = latency > latch_max ? latency : latch_max;
+    const u32 ticks = jiffies - start;
+    request_sum += ticks;
+    request_max = ticks > request_max ? ticks : request_max;
+  }
+  const double seconds = double(m.now_ns() - t0) / 1e9;
+  drm_release_file(file);
+  if (!ok) return false;
+  *out = {double(latch_sum) / kFlips / kTickNs,
+          double(latch_max) / kTickNs,
+          latch_max,
+          double(request_sum) / kFlips,
+          request_max,
+          kFlips / seconds};
+  return true;
+}
+
 }  // namespace
 
 int main() {
   int status = 1;   // a benchmark that cannot run fails
   static char vkms_lines[512];
   run_vkms_child(vkms_lines, sizeof(vkms_lines));
+  // The desktop board as the tests boot it: a Zuvadiv behind its PCIe
+  // bridge with the monitor on its first digital connector, the memory
+  // controller's sequencer firmware in the firmware folder, and the driver
+  // started as the OS starts it.
   sim::GpuConfig g;
   g.device_id = 0x6649;
-  g.vram_bytes = 64u << 20;
   auto gpu = std::make_shared<sim::Gpu>(g);
+  gpu->set_address(1, 0, 0);
+  const std::string monitor = sim::plug_monitor(*gpu, "");
   sim::MachineConfig c;
+  c.pci.push_back(gpu->si_cik()->make_bridge());
   c.pci.push_back(gpu);
   sim::Machine m(c);
-  machine = &m;
-  machine_gpu = gpu.get();
-  // The memory controller's sequencer firmware, which the live GMC 7 loads.
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
-  sim::DceIrqModel& model = *gpu->dce_events();
-  m.run_kernel([&] {
-    const int up = runtime_init("") ? 1 : i2c_init() ? 2 : drm_core_init() ? 3 : 0;
-    if (up) {
-      printf("legacy flip board: start-up step %d failed\n", up);
-      return;
-    }
-    if (const int r = zeduve_init()) {
-      printf("legacy flip board: driver init failed (%d)\n", r);
-      return;
-    }
-    zeduve_device* adev = board_adev();
-    if (!adev) {
-      printf("legacy flip board did not come up\n");
-      fputs(vkms_lines, stdout);
-      return;
-    }
-    drm_device* dev = adev_to_drm(adev);
-    start_memory(adev);
-    if (!drm_dev_has_vblank(dev) && drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc))) abort();
-    INIT_WORK(&warm, [](work_struct*) {});
-    schedule_work(&warm);
-    flush_work(&warm);
-    funcs = *adev->mode_info.funcs;
-    funcs.page_flip = flip_regs;
-    funcs.vblank_get_counter = frame_count;
-    adev->mode_info.funcs = &funcs;
-    zeduve_crtc* zc = adev->mode_info.crtcs[0];
-    crtc_funcs = *zc->base.funcs;
-    crtc_funcs.enable_vblank = enable_vblank;
-    crtc_funcs.disable_vblank = disable_vblank;
-    zc->base.funcs = &crtc_funcs;
-    zc->enabled = true;
-    zeduve_framebuffer fbs[2] = {};
-    for (auto& fb : fbs) {
-      drm_gem_object* obj = nullptr;
-      if (zeduve_gem_object_create(adev, 4u << 20, ZEDUVE_GEM_DOMAIN_VRAM, 0, &obj)) abort();
-      fb.base.format = drm_format_info_lookup(DRM_FORMAT_XRGB8888);
-      fb.base.width = 1024;
-      fb.base.height = 768;
-      fb.base.pitches[0] = 4096;
-      fb.base.obj[0] = obj;
-    }
-    zc->base.primary->fb = &fbs[0].base;
-    zeduve_bo* b0 = gem_to_zeduve_bo(fbs[0].base.obj[0]);
-    if (zeduve_bo_reserve(b0, false) || zeduve_bo_pin(b0, ZEDUVE_GEM_DOMAIN_VRAM)) abort();
-    zeduve_bo_unreserve(b0);
-    WREG32(d::mmCRTC_CONTROL, RREG32(d::mmCRTC_CONTROL) | d::CRTC_MASTER_EN);
-    model.start();
-
-    constexpr int kFlips = 120;
-    const s64 t0 = ktime_get();
-    u64 latch_to_event_ns_max = 0, latch_to_event_ns_sum = 0;
-    u32 request_to_event_max = 0, request_to_event_sum = 0;
-    for (int i = 0; i < kFlips; i++) {
-      completion done;
-      auto* e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
-      init_completion(&done);
-      e->base.completion = &done;
-      e->base.completion_release = record_sent;
-      if (drm_crtc_vblank_get(&zc->base)) abort();
-      const u32 start = jiffies;
-      const u32 target = static_cast<u32>(drm_crtc_vblank_count(&zc->base)) + 1;
-      if (zeduve_display_crtc_page_flip_target(&zc->base, &fbs[(i + 1) % 2].base, e, 0, target, nullptr)) abort();
-      while (!completion_done(&done)) schedule_timeout_uninterruptible(1);
-      const u64 latency = sent_ns - model.latched_at(0);
-      latch_to_event_ns_max = latency > latch_to_event_ns_max ? latency : latch_to_event_ns_max;
-      latch_to_event_ns_sum += latency;
-      const u32 ticks = jiffies - start;
-      request_to_event_max = ticks > request_to_event_max ? ticks : request_to_event_max;
-      request_to_event_sum += ticks;
-    }
-    const double seconds = double(ktime_get() - t0) / 1e9;
-    model.stop();
-    constexpr double kTickNs = 10e6;
-    printf("flip-to-event latency (latched vblank to event): mean %.4f ticks, max %.4f ticks = %llu ns "
-           "(limit 1 tick)\n",
-           double(latch_to_event_ns_sum) / kFlips / kTickNs, double(latch_to_event_ns_max) / kTickNs,
-           static_cast<unsigned long long>(latch_to_event_ns_max));
-    printf("request-to-event latency: mean %.2f ticks, max %u ticks\n", double(request_to_event_sum) / kFlips,
-           request_to_event_max);
-    printf("flips per second: %.1f (frame clock 60 Hz; tick bound 100 Hz)\n", kFlips / seconds);
+  (void)m.boot("-m1024x768@60", 1);
+  m.run_for_ms(200);
+  if (monitor.empty() || m.board().find("[drm] orv: desktop 1024x768@60") == std::string::npos) {
+    printf("legacy flip board: no desktop was handed over; its log:\n%s", m.board().c_str());
     fputs(vkms_lines, stdout);
+    return status;
+  }
+  sim::DceIrqModel* model = gpu->dce_events();
+  if (!model) {
+    printf("legacy flip board: the board has no display event model\n");
+    return status;
+  }
+  flip_result r = {};
+  bool ok = false;
+  m.run_program([&] { ok = measure_flips(m, *model, &r); });
+  if (ok) {
+    printf("flip-to-event latency (latched vblank to the program's read of the event): mean %.4f ticks, "
+           "max %.4f ticks = %llu ns (limit 1 tick)\n",
+           r.latch_mean_ticks, r.latch_max_ticks, static_cast<unsigned long long>(r.latch_max_ns));
+    printf("request-to-event latency: mean %.2f ticks, max %u ticks\n", r.request_mean_ticks, r.request_max_ticks);
+    printf("flips per second: %.1f (frame clock 60 Hz; tick bound 100 Hz)\n", r.per_second);
     status = 0;
-  });
+  }
+  fputs(vkms_lines, stdout);
+  if (strstr(vkms_lines, "failed")) status = 1;
   return status;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ struct BoardSpec {
   bool bridge;                 // a discrete SI/CIK part behind its PCIe bridge
   const char* monitor = "";    // the connector the monitor is plugged into ("": the first digital one)
   bool refuse_display_core = false;
+  std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
 class LegacyDesktop : public ::testing::TestWithParam<Case> {
@@ -53,6 +55,7 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     monitor = sim::plug_monitor(*gpu, b.monitor);
+    if (b.before_boot) b.before_boot(*gpu);
     sim::MachineConfig c;
     if (b.bridge) c.pci.push_back(gpu->si_cik()->make_bridge());
     c.pci.push_back(gpu);

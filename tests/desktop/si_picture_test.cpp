@@ -6,6 +6,9 @@
 // preferred mode.  Graphics, DMA and video decode stay stand-ins and say
 // so, power management runs; nothing else logs an error.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
+#include "sim/fixtures/edid.h"
+#include "sim/fixtures/si_power_tables.h"
 #include "sim/gpu/si_smc_model.h"
 #include "tests/desktop/legacy_picture.h"
 
@@ -16,7 +19,44 @@ using legacy_picture::Case;
 
 class SiDesktop : public legacy_picture::LegacyDesktop {
  protected:
-  void boot(const char* cmdline) { LegacyDesktop::boot({0x6798, true}, cmdline); }
+  void boot(const char* cmdline, std::function<void(sim::Gpu&)> before = {}) {
+    legacy_picture::BoardSpec b{0x6798, true};
+    b.before_boot = std::move(before);
+    LegacyDesktop::boot(b, cmdline);
+  }
+
+  // Index of the first message `id` at or after `from`, or the size.
+  static size_t find(const std::vector<uint8_t>& ids, uint8_t id, size_t from) {
+    while (from < ids.size() && ids[from] != id) ++from;
+    return from;
+  }
+  // The messages of a state switch, in their order, from `from` on; the
+  // index of its switch message (0x20), or the size when one is missing.
+  static size_t switch_from(const std::vector<uint8_t>& ids, size_t from) {
+    for (uint8_t want : {0x41, 0x82, 0x10, 0x80, 0x11, 0x20}) {
+      from = find(ids, want, from);
+      if (from == ids.size()) return from;
+      if (want != 0x20) ++from;
+    }
+    return from;
+  }
+
+  // The SMC's SRAM as the SMC reads it: big-endian, at the addresses the
+  // fixture image's firmware header gives.
+  uint32_t sram32(uint32_t a) const {
+    const uint8_t* m = gpu->si_smc()->sram();
+    return uint32_t(m[a]) << 24 | uint32_t(m[a + 1]) << 16 | uint32_t(m[a + 2]) << 8 | m[a + 3];
+  }
+  // The driver software state: its level count and each level's memory
+  // clock (the last word of the record's memory-clock block).
+  std::vector<uint32_t> driver_state_mclks() const {
+    const uint32_t state = sim::fixtures::SiSmcTables{}.state_table + 640;
+    const uint32_t n = gpu->si_smc()->sram()[state + 1];
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < n && i < 16; ++i) out.push_back(sram32(state + 4 + 148 * i + 44 + 36));
+    return out;
+  }
+  uint32_t soft_register(uint32_t offset) const { return sram32(sim::fixtures::SiSmcTables{}.soft_regs + offset); }
 };
 
 TEST_P(SiDesktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
@@ -75,8 +115,10 @@ TEST_F(SiDesktop, cursor_shown_changes_exactly_its_rectangle) {
 // The SMC's message trace of the SI desktop boot: the power manager's state
 // switch in its order (restrict the levels, halt, upload, resume, switch),
 // answered, and the desktop's display reported to the SMC after the mode
-// set (the state the display needs is the one already running, so no
-// further switch follows).
+// set.  The desktop's display (one CRTC, a vertical blank long enough on
+// memory that is not GDDR5) asks for the state already running, so the
+// recomputation after the mode set stops at the equal state: no further
+// switch, and the state keeps switching its memory clock.
 TEST_F(SiDesktop, the_smc_trace_shows_the_state_switch_and_the_desktops_display) {
   boot("-m1024x768@60");
   ASSERT_EQ(lines_with("[drm] orv: desktop 1024x768@60").size(), 1u) << machine->board();
@@ -85,33 +127,48 @@ TEST_F(SiDesktop, the_smc_trace_shows_the_state_switch_and_the_desktops_display)
   EXPECT_TRUE(smc->running());
   EXPECT_GE(smc->switches(), 1u);
   EXPECT_TRUE(smc->has_display()) << "the display change reached the SMC";
-  // The last switch's messages in order: 0x41, 0x82, 0x10, 0x80, 0x11, 0x20;
-  // after it the display change (0x5e: a display is active).
   const std::vector<uint8_t> ids = smc->message_ids();
-  const uint8_t order[] = {0x41, 0x82, 0x10, 0x80, 0x11, 0x20};
-  size_t last_switch = ids.size();
-  for (size_t i = ids.size(); i-- > 0;)
-    if (ids[i] == 0x20) {
-      last_switch = i;
-      break;
-    }
-  ASSERT_LT(last_switch, ids.size());
-  size_t at = 0;
-  for (uint8_t want : order) {
-    size_t found = ids.size();
-    for (size_t i = at; i <= last_switch; ++i)
-      if (ids[i] == want) {
-        found = i;
-        break;
-      }
-    ASSERT_LT(found, ids.size()) << "message 0x" << std::hex << int(want);
-    at = found + 1;
-  }
-  bool display_after = false;
-  for (size_t i = last_switch; i < ids.size(); ++i) display_after |= ids[i] == 0x5e;
-  EXPECT_TRUE(display_after);
+  const size_t first_switch = switch_from(ids, 0);
+  ASSERT_LT(first_switch, ids.size());
+  const size_t display = find(ids, 0x5e, first_switch);
+  ASSERT_LT(display, ids.size()) << "the display change (0x5e: a display is active) follows the switch";
+  EXPECT_EQ(find(ids, 0x20, display), ids.size()) << "no switch after the desktop's display";
+  EXPECT_EQ(driver_state_mclks(), (std::vector<uint32_t>{15000, 60000, 120000, 125000}));
   EXPECT_TRUE(lines_with("si_set_sw_state failed").empty());
   EXPECT_TRUE(lines_with("si_upload_sw_state failed").empty());
+}
+
+// A desktop whose display changes the state the rules give: GDDR5 memory
+// and a monitor whose 1920x1080 mode has a 20-line vertical blank (2080 x
+// 20 pixels at 137.28 MHz: 303 us, under the 450 us a memory-clock switch
+// needs).  After the desktop's mode set the recomputation finds memory-
+// clock switching impossible, so every level of the new state runs the
+// highest memory clock, and the state is switched after the display change
+// reached the SMC; the switch hands the SMC the desktop's CRTC.
+TEST_F(SiDesktop, a_vblank_too_short_for_memory_switching_switches_the_state_after_the_mode_set) {
+  boot(nullptr, [](sim::Gpu& g) {
+    g.regs().poke(4 * orv::regs::mmMC_SEQ_MISC0, 5u << 28);   // GDDR5
+    sim::fixtures::BaseBlock b;
+    b.name = "ORV SHORT VBL";
+    b.detailed = {{137280, 1920, 48, 32, 160, 1080, 3, 5, 20, 600, 340}};
+    for (const sim::BoardConnector& c : sim::board_connectors(g.profile().chip))
+      if (c.name == "HDMI-A-1") g.ddc(size_t(c.ddc_line)).eeprom.data = sim::fixtures::base_block(b);
+  });
+  ASSERT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1").size(), 1u) << machine->board();
+  for (const std::string& l : lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+  sim::SiSmcModel* smc = gpu->si_smc();
+  ASSERT_NE(smc, nullptr);
+  const std::vector<uint8_t> ids = smc->message_ids();
+  const size_t first_switch = switch_from(ids, 0);
+  ASSERT_LT(first_switch, ids.size());
+  const size_t display = find(ids, 0x5e, first_switch);
+  ASSERT_LT(display, ids.size());
+  EXPECT_LT(switch_from(ids, display), ids.size()) << "a whole switch after the desktop's display";
+  EXPECT_TRUE(smc->running());
+  EXPECT_TRUE(smc->has_display());
+  EXPECT_EQ(driver_state_mclks(), (std::vector<uint32_t>{125000, 125000, 125000, 125000}));
+  EXPECT_EQ(soft_register(0xc4), 0u) << "the desktop's CRTC";
+  EXPECT_TRUE(lines_with("si_set_sw_state failed").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SiDesktop, ::testing::ValuesIn(legacy_picture::kModes), legacy_picture::case_name);

@@ -74,6 +74,7 @@ struct RuleCase {
   int crtcs = 0;
   uint32_t vclk = 0, dclk = 0;
   std::vector<si_performance_level> in, out;
+  std::vector<uint16_t> vddc_table = {}, vddci_table = {};   // the voltage tables the delta rule searches
 };
 
 std::vector<si_performance_level> run_rules(const RuleCase& c) {
@@ -81,6 +82,8 @@ std::vector<si_performance_level> run_rules(const RuleCase& c) {
   on_machine([&] {
     BareDevice d(c.chip, c.device, c.rev);
     d.adev->pm.dpm.new_active_crtc_count = c.crtcs;
+    for (uint16_t v : c.vddc_table) d.pi->vddc_voltage_table.entries[d.pi->vddc_voltage_table.count++].value = v;
+    for (uint16_t v : c.vddci_table) d.pi->vddci_voltage_table.entries[d.pi->vddci_voltage_table.count++].value = v;
     auto* ps = new si_ps{};
     zeduve_ps rps{};
     rps.ps_priv = ps;
@@ -123,6 +126,28 @@ TEST(SiRules, adjustment_rule_table) {
        {L(30000, 20000, 1200, 900)}, {L(30000, 20000, 1200, 900)}},
       {"levels rise monotonically", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
        {L(30000, 30000, 900, 800), L(20000, 20000, 950, 700)}, {L(30000, 30000, 900, 800), L(30000, 30000, 950, 800)}},
+      {"vddc 300 above vddci: vddci to the first VDDCI value at or above vddc - 200", orv::CHIP_VEZIZU,
+       sit::kVezizu, 0, 0, 0, 0, {L(30000, 20000, 1200, 900)}, {L(30000, 20000, 1200, 1000)}, {}, {950, 1000, 1050}},
+      {"vddci 350 above vddc: vddc to the first VDDC value at or above vddci - 200", orv::CHIP_VEZIZU, sit::kVezizu,
+       0, 0, 0, 0, {L(30000, 20000, 900, 1250)}, {L(30000, 20000, 1100, 1250)}, {1000, 1100, 1150}, {}},
+      {"no VDDCI value high enough: its last one", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 1250, 800)}, {L(30000, 20000, 1250, 900)}, {}, {850, 900}},
+      {"a delta of exactly 200 changes nothing", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 1100, 900)}, {L(30000, 20000, 1100, 900)}, {}, {950, 1000}},
+      {"Rizov revision 0xc7 caps sclk at 75000", orv::CHIP_RIZOV, 0x6600, 0xC7, 0, 0, 0, {L(90000, 90000, 900, 0)},
+       {L(75000, 90000, 900, 0)}},
+      {"Rizov revision 0x80 caps sclk at 75000", orv::CHIP_RIZOV, 0x6600, 0x80, 0, 0, 0, {L(90000, 90000, 900, 0)},
+       {L(75000, 90000, 900, 0)}},
+      {"Rizov revision 0x81 caps sclk at 75000", orv::CHIP_RIZOV, 0x6600, 0x81, 0, 0, 0, {L(90000, 90000, 900, 0)},
+       {L(75000, 90000, 900, 0)}},
+      {"Rizov revision 0x83 caps sclk at 75000", orv::CHIP_RIZOV, 0x6600, 0x83, 0, 0, 0, {L(90000, 90000, 900, 0)},
+       {L(75000, 90000, 900, 0)}},
+      {"Rizov revision 0x87 on another device caps sclk at 75000", orv::CHIP_RIZOV, 0x6610, 0x87, 0, 0, 0,
+       {L(90000, 90000, 900, 0)}, {L(75000, 90000, 900, 0)}},
+      {"Rizov 0x6604 of another revision caps sclk at 75000", orv::CHIP_RIZOV, 0x6604, 0x00, 0, 0, 0,
+       {L(90000, 90000, 900, 0)}, {L(75000, 90000, 900, 0)}},
+      {"Rizov 0x6600 of another revision is not capped", orv::CHIP_RIZOV, 0x6600, 0x00, 0, 0, 0,
+       {L(90000, 90000, 900, 0)}, {L(90000, 90000, 900, 0)}},
   };
   for (const RuleCase& c : cases) {
     const auto got = run_rules(c);
@@ -153,6 +178,59 @@ TEST(SiRules, dc_compatible_follows_the_dc_voltage_limit) {
     d.adev->pm.ac_power = true;
     orv::si_apply_state_adjust_rules(d.adev, &rps);
     EXPECT_FALSE(ps.dc_compatible);
+  });
+}
+
+// Two states are equal when they have the same levels (engine and memory
+// clocks, PCIe generation and both voltages; the flags do not count) and
+// the same UVD and VCE clocks.
+TEST(SiRules, check_state_equal_compares_levels_and_video_clocks) {
+  struct Change {
+    const char* what;
+    void (*apply)(zeduve_ps*, si_ps*);
+    bool equal;
+  };
+  const Change changes[] = {
+      {"identical", [](zeduve_ps*, si_ps*) {}, true},
+      {"flags differ", [](zeduve_ps*, si_ps* p) { p->performance_levels[1].flags = 7; }, true},
+      {"one level fewer", [](zeduve_ps*, si_ps* p) { p->performance_level_count = 1; }, false},
+      {"mclk", [](zeduve_ps*, si_ps* p) { p->performance_levels[1].mclk++; }, false},
+      {"sclk", [](zeduve_ps*, si_ps* p) { p->performance_levels[1].sclk++; }, false},
+      {"pcie gen", [](zeduve_ps*, si_ps* p) { p->performance_levels[1].pcie_gen++; }, false},
+      {"vddc", [](zeduve_ps*, si_ps* p) { p->performance_levels[1].vddc++; }, false},
+      {"vddci", [](zeduve_ps*, si_ps* p) { p->performance_levels[1].vddci++; }, false},
+      {"vclk", [](zeduve_ps* r, si_ps*) { r->vclk++; }, false},
+      {"dclk", [](zeduve_ps* r, si_ps*) { r->dclk++; }, false},
+      {"evclk", [](zeduve_ps* r, si_ps*) { r->evclk++; }, false},
+      {"ecclk", [](zeduve_ps* r, si_ps*) { r->ecclk++; }, false},
+  };
+  on_machine([&] {
+    BareDevice d;
+    for (const Change& c : changes) {
+      si_ps a{}, b{};
+      a.performance_level_count = 2;
+      a.performance_levels[0] = L(30000, 20000, 900, 800);
+      a.performance_levels[1] = L(60000, 50000, 1000, 900);
+      b = a;
+      zeduve_ps ra{}, rb{};
+      ra.vclk = rb.vclk = 100;
+      ra.dclk = rb.dclk = 200;
+      ra.ps_priv = &a;
+      rb.ps_priv = &b;
+      c.apply(&rb, &b);
+      bool equal = !c.equal;
+      EXPECT_EQ(orv::si_dpm_funcs.check_state_equal(d.adev, &ra, &rb, &equal), 0) << c.what;
+      EXPECT_EQ(equal, c.equal) << c.what;
+    }
+    // A current state without its levels is never equal; a missing
+    // argument is refused.
+    si_ps b{};
+    zeduve_ps ra{}, rb{};
+    rb.ps_priv = &b;
+    bool equal = true;
+    EXPECT_EQ(orv::si_dpm_funcs.check_state_equal(d.adev, &ra, &rb, &equal), 0);
+    EXPECT_FALSE(equal);
+    EXPECT_EQ(orv::si_dpm_funcs.check_state_equal(d.adev, &ra, nullptr, &equal), -22);
   });
 }
 

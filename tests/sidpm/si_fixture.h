@@ -45,6 +45,7 @@ struct BoardConfig {
   const SiPowerSpec* power = nullptr;   // null: the default tables
   bool firmware = true;                 // the SMC files are in the folder
   std::string smc_file;                 // replaces every SMC file when not empty
+  uint16_t default_mvdd = 0;            // the BIOS's boot MVDD (with `power`)
 };
 
 class SiBoard {
@@ -59,6 +60,7 @@ class SiBoard {
       b.chip = uint32_t(sim::chip_type_of_device(bc.device));
       b.device = bc.device;
       b.si_power = bc.power;
+      b.default_mvdd = bc.default_mvdd;
       g.vbios = sim::fixtures::synthetic_vbios(b);
     }
     gpu = std::make_shared<sim::Gpu>(g);
