@@ -120,6 +120,15 @@ TEST(VezudoDuro, ultimate_frequencies_and_levels_come_from_the_clock_table) {
       EXPECT_EQ(vezudo_duro_get_dpm_freq_by_index(smu, l.clk, l.index, &v), l.result) << l.clk << " " << l.index;
       if (!l.result) EXPECT_EQ(v, l.value) << l.clk << " " << l.index;
     }
+    // No output or no clock table: -22.
+    u32 out = 77;
+    EXPECT_EQ(vezudo_duro_get_dpm_freq_by_index(smu, SMU_SOCCLK, 0, nullptr), -EINVAL);
+    void* saved = smu->smu_table.clocks_table;
+    smu->smu_table.clocks_table = nullptr;
+    EXPECT_EQ(vezudo_duro_get_dpm_freq_by_index(smu, SMU_SOCCLK, 0, &out), -EINVAL);
+    EXPECT_EQ(f(smu).get_dpm_ultimate_freq(smu, SMU_SCLK, &out, &out), -EINVAL);
+    EXPECT_EQ(out, 77u);
+    smu->smu_table.clocks_table = saved;
     // Counts past the arrays stop at the arrays; a count of 0 gives no level.
     u8* t = static_cast<u8*>(smu->smu_table.clocks_table);
     t[288 + 2] = 200;   // SOC levels
