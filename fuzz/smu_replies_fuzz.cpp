@@ -11,11 +11,21 @@
 // 100 keep the model's own response, else pick 0, 0xFB, 0xFC, 0xFD, 0xFE,
 // 0xFF or 0x42 by their remainder; with its top bit set, four more bytes
 // replace the reply.  Past the input's end every answer is the model's.
+//
+// What the lifecycle leaves of the input then drives an APU chip table
+// (Vazezi, Ver Ozud, Dive Daredadiz or Vezudo Duro by its first byte): the next bytes
+// are the DPM clock table and the metrics table the firmware returns, the
+// rest answers the messages as above, while the table's software set-up,
+// its clock table, levels, ranges, sensors and GPU metrics run.  No count
+// the firmware gives may index past an array.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <vector>
+
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v12_0.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -60,6 +70,8 @@ struct Maps {
     for (u32 f = 0; f < 64; f++) feature[f] = index_map(f);
     table[SMU_TABLE_PPTABLE] = index_map(5);
     table[SMU_TABLE_SMU_METRICS] = index_map(9);
+    table[SMU_TABLE_DPMCLOCKS] = index_map(3);
+    table[SMU_TABLE_WATERMARKS] = index_map(1);
   }
 };
 constexpr Maps kMaps;
@@ -123,6 +135,8 @@ void setup(smu_context* smu) {
   smu->table_map = kMaps.table;
 }
 
+void run_apu();
+
 void run_input(const uint8_t* data, size_t size) {
   in = data;
   in_left = size;
@@ -148,6 +162,92 @@ void run_input(const uint8_t* data, size_t size) {
     fprintf(stderr, "the lifecycle took %lld ns of virtual time\n", static_cast<long long>(ktime_get() - t0));
     abort();
   }
+  run_apu();
+}
+
+// --- The APU tables ------------------------------------------------------------------
+
+// Each APU table with the harness's message and table numbering, so the
+// one model answers every chip.
+template <void (*Chip)(smu_context*)>
+void apu_setup(smu_context* smu) {
+  Chip(smu);
+  smu->message_map = kMaps.msg;
+  smu->table_map = kMaps.table;
+}
+
+struct Apu {
+  u32 chip, family;
+  void (*setup)(smu_context*);
+  u32 clock_bytes, metrics_bytes;
+};
+const Apu kApus[] = {
+    {CHIP_VAZEZI, ZEDUVE_FAMILY_RV, apu_setup<vazezi_set_ppt_funcs>, VAZEZI_DPMCLOCKS_BYTES, VAZEZI_METRICS_BYTES},
+    {CHIP_VEROZUD, ZEDUVE_FAMILY_VGH, apu_setup<ver_ozud_set_ppt_funcs>, VER_OZUD_DPMCLOCKS_BYTES, VER_OZUD_METRICS_BYTES},
+    {CHIP_VUDAZI_ROZEV, ZEDUVE_FAMILY_VGH, apu_setup<dive_daredadiz_set_ppt_funcs>, 0, DIVE_DAREDADIZ_METRICS_BYTES},
+    {CHIP_VEZUDO_DURO, ZEDUVE_FAMILY_YC, apu_setup<vezudo_duro_set_ppt_funcs>, VEZUDO_DURO_DPMCLOCKS_BYTES,
+     VEZUDO_DURO_METRICS_BYTES},
+};
+
+void exercise(smu_context* smu) {
+  const smu_ppt_funcs& f = *smu->ppt_funcs;
+  if (f.set_driver_table_location) (void)f.set_driver_table_location(smu);
+  if (f.set_default_dpm_table) (void)f.set_default_dpm_table(smu);
+  if (f.set_fine_grain_gfx_freq_parameters) f.set_fine_grain_gfx_freq_parameters(smu);
+  static char page[4096];
+  smu_apu_dpm_clocks clocks;
+  if (f.get_dpm_clock_table) (void)f.get_dpm_clock_table(smu, &clocks);
+  for (u32 clk = 0; clk < SMU_CLK_COUNT; clk++) {
+    u32 min = 0, max = 0;
+    if (f.get_dpm_ultimate_freq) (void)f.get_dpm_ultimate_freq(smu, clk, &min, &max);
+    if (f.print_clk_levels) (void)f.print_clk_levels(smu, clk, page + 8);
+    const u32 masks[] = {0x1u, 0x6u, 0x80u, 0x80000000u};
+    for (u32 mask : masks)
+      if (f.force_clk_levels) (void)f.force_clk_levels(smu, clk, mask);
+  }
+  for (u32 level = 1; level <= 0x100; level <<= 1)
+    if (f.set_performance_level) (void)f.set_performance_level(smu, level);
+  for (u32 sensor = 0; sensor < 24; sensor++) {
+    // A small buffer at the end of an allocation: the CPU-clock sensor
+    // copies per-core entries and must stay inside it.
+    u32* data = static_cast<u32*>(kmalloc(8, GFP_KERNEL));
+    u32 size = 8;
+    if (data && f.read_sensor) (void)f.read_sensor(smu, sensor, data, &size);
+    kfree(data);
+  }
+  void* table = nullptr;
+  if (f.get_gpu_metrics) (void)f.get_gpu_metrics(smu, &table);
+  smu->smu_dpm.dpm_level = ZEDUVE_DPM_FORCED_LEVEL_MANUAL;
+  long od[3] = {0, 1500, 900};
+  const u32 commands[] = {0u, 2u, 3u, 5u, 4u, 5u};
+  for (u32 cmd : commands)
+    if (f.od_edit_dpm_table) (void)f.od_edit_dpm_table(smu, cmd, od, cmd == 0 ? 2 : cmd == 2 || cmd == 3 ? 3 : 0);
+}
+
+void run_apu() {
+  if (!in_left) return;
+  const Apu& a = kApus[next8() % (sizeof(kApus) / sizeof(kApus[0]))];
+  // The firmware's tables, then the replies.
+  std::vector<uint8_t>& clock = mp1->smu_tables[3];
+  std::vector<uint8_t>& metrics = mp1->smu_tables[9];
+  clock.assign(a.clock_bytes, 0);
+  metrics.assign(a.metrics_bytes, 0);
+  for (uint8_t& b : clock) b = next8();
+  for (uint8_t& b : metrics) b = next8();
+  mp1->table_bytes = {{3, a.clock_bytes}, {9, a.metrics_bytes}, {1, 124}};
+  const u32 chip = adev->asic_type, family = adev->family;
+  adev->asic_type = a.chip;
+  adev->family = a.family;
+  adev->smu = {};
+  if (!smu_early_init(adev) && !smu_sw_init(adev)) {
+    exercise(&adev->smu);
+    if (smu_sw_fini(adev)) abort();
+    if (adev->smu.smu_table.driver_table.bo) abort();
+  }
+  zeduve_irq_remove(adev, &adev->smu.irq_source);
+  adev->asic_type = chip;
+  adev->family = family;
+  mp1->table_bytes = {{5, 512}, {9, 256}};
 }
 
 void set_up() {
@@ -155,6 +255,7 @@ void set_up() {
   adev->asic_type = CHIP_ZIZA10;
   adev->usec_timeout = 50;   // a missing answer ends its poll within 1 ms
   smu_override_chip_setup(CHIP_ZIZA10, setup);
+  for (const Apu& a : kApus) smu_override_chip_setup(a.chip, a.setup);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ max_len[smc_header]=8192
 max_len[si_smc_fw]=8192
 # Texts past the overdrive limit (127 bytes) and the level-list limit (416).
 max_len[pm_attr_write]=640
+# The lifecycle's replies, then an APU's clock and metrics tables and replies.
+max_len[smu_replies]=1024
 # Files whose functions the coverage summary lists, per target (default lib/).
 declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/" [legacy_ih_mc]="drivers/gpu/drm/dov/zeduve/" [addfb]="drivers/gpu/drm/dov/zeduve/" [zeduve_gem]="drivers/gpu/drm/dov/zeduve/" [dce_irq]="drivers/gpu/drm/dov/zeduve/" [dce6_irq]="drivers/gpu/drm/dov/zeduve/" [legacy_kms]="drivers/gpu/drm/dov/zeduve/" [smc_header]="drivers/gpu/drm/dov/pm/swsmu/" [smu_irq]="drivers/gpu/drm/dov/pm/swsmu/" [vezerivir]="drivers/gpu/drm/dov/pm/" [dce_irq_vi]="drivers/gpu/drm/dov/zeduve/" [si_smc_fw]="drivers/gpu/drm/dov/pm/" [virt_replies]="drivers/gpu/drm/dov/zeduve/" [pm_attr_write]="drivers/gpu/drm/dov/pm/")
 status=0

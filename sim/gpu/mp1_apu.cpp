@@ -1,4 +1,5 @@
-// The APU firmwares' own numbering (Vazezi, Ver Ozud, Dive Daredadiz: the
+// The APU firmwares' own numbering (Vazezi, Ver Ozud, Dive Daredadiz and
+// Vezudo Duro: the
 // message numbers their mailboxes answer and the table numbers their
 // transfers carry, as the firmwares define them; a test compares them with
 // the driver's chip maps), the state each board starts with, and what the
@@ -69,6 +70,21 @@ const std::pair<uint32_t, uint32_t> kDiveDaredadizMessages[] = {
 };
 const std::pair<uint32_t, uint32_t> kDiveDaredadizTables[] = {{SMU_TABLE_SMU_METRICS, 6}};
 
+const std::pair<uint32_t, uint32_t> kVezudoDuroMessages[] = {
+    {1, SMU_MSG_TestMessage}, {2, SMU_MSG_GetSmuVersion}, {3, SMU_MSG_GetDriverIfVersion}, {4, SMU_MSG_EnableGfxOff},
+    {6, SMU_MSG_PowerDownVcn}, {7, SMU_MSG_PowerUpVcn}, {8, SMU_MSG_SetHardMinVcn}, {10, SMU_MSG_ActiveProcessNotify},
+    {12, SMU_MSG_PrepareMp1ForUnload}, {13, SMU_MSG_SetDriverDramAddrHigh}, {14, SMU_MSG_SetDriverDramAddrLow},
+    {15, SMU_MSG_TransferTableSmu2Dram}, {16, SMU_MSG_TransferTableDram2Smu}, {17, SMU_MSG_GfxDeviceDriverReset},
+    {18, SMU_MSG_GetEnabledSmuFeatures}, {19, SMU_MSG_SetHardMinSocclkByFreq}, {21, SMU_MSG_SetSoftMinVcn},
+    {23, SMU_MSG_GetGfxclkFrequency}, {24, SMU_MSG_GetFclkFrequency}, {25, SMU_MSG_AllowGfxOff},
+    {26, SMU_MSG_DisallowGfxOff}, {27, SMU_MSG_SetSoftMaxGfxClk}, {28, SMU_MSG_SetHardMinGfxClk},
+    {29, SMU_MSG_SetSoftMaxSocclkByFreq}, {30, SMU_MSG_SetSoftMaxFclkByFreq}, {31, SMU_MSG_SetSoftMaxVcn},
+    {32, SMU_MSG_SetPowerLimitPercentage}, {33, SMU_MSG_PowerDownJpeg}, {34, SMU_MSG_PowerUpJpeg},
+    {35, SMU_MSG_SetHardMinFclkByFreq}, {36, SMU_MSG_SetSoftMinSocclkByFreq},
+};
+const std::pair<uint32_t, uint32_t> kVezudoDuroTables[] = {
+    {SMU_TABLE_WATERMARKS, 1}, {SMU_TABLE_CUSTOM_DPM, 2}, {SMU_TABLE_DPMCLOCKS, 4}, {SMU_TABLE_SMU_METRICS, 7}};
+
 template <size_t M, size_t T>
 Mp1Numbering numbering(const std::pair<uint32_t, uint32_t> (&m)[M], const std::pair<uint32_t, uint32_t> (&t)[T]) {
   return {{std::begin(m), std::end(m)}, {std::begin(t), std::end(t)}};
@@ -91,11 +107,16 @@ const Mp1Numbering& mp1_dive_daredadiz_numbering() {
   static const Mp1Numbering n = numbering(kDiveDaredadizMessages, kDiveDaredadizTables);
   return n;
 }
+const Mp1Numbering& mp1_vezudo_duro_numbering() {
+  static const Mp1Numbering n = numbering(kVezudoDuroMessages, kVezudoDuroTables);
+  return n;
+}
 const Mp1Numbering* mp1_apu_numbering(uint32_t chip) {
   switch (chip) {
     case CHIP_VAZEZI: return &mp1_vazezi_numbering();
     case CHIP_VEROZUD: return &mp1_ver_ozud_numbering();
     case CHIP_VUDAZI_ROZEV: return &mp1_dive_daredadiz_numbering();
+    case CHIP_VEZUDO_DURO: return &mp1_vezudo_duro_numbering();
     default: return nullptr;
   }
 }
@@ -120,6 +141,14 @@ Mp1Model::ApuBoard Mp1Model::apu_board(uint32_t chip) {
       b.smu_version = 0x00040F00;
       b.if_version = 0x8;
       b.features = (1ull << 5) | (1ull << 6) | (1ull << 13);
+      break;
+    case CHIP_VEZUDO_DURO:
+      b.smu_version = 0x04440000;
+      b.if_version = 0x4;
+      // GFX, SOC and fabric DPM, VCN DPM, the PPT limit and the DPM prefetcher.
+      b.features = (1ull << 19) | (1ull << 14) | (1ull << 13) | (1ull << 11) | (1ull << 3) | (1ull << 0);
+      b.gfx_min = 200;
+      b.gfx_max = 2200;
       break;
     default: break;
   }
@@ -249,6 +278,50 @@ void Mp1Model::load_apu(const ApuBoard& b) {
     set_table32(met, 84, 1050);    // GFX voltage
     set_table32(met, 104, 1000);   // socket power
     set_table16(met, 108, 6000);
+  } else if (b.chip == CHIP_VEZUDO_DURO) {
+    table_bytes = {{wm, 124}, {clk, 304}, {met, 116}};
+    smu_tables[clk].assign(304, 0);
+    // SOC, VCN and VCN D levels ascending; data-fabric p-states {fabric,
+    // memory, voltage}, p-state 0 the highest; then the counts.
+    const uint32_t soc[5] = {400, 600, 800, 1000, 1200};
+    const uint32_t vcn[4][2] = {{400, 300}, {600, 500}, {800, 700}, {1000, 900}};
+    const uint32_t df[4][3] = {{1600, 2400, 900}, {1400, 2000, 850}, {1200, 1600, 800}, {400, 800, 750}};
+    for (uint32_t i = 0; i < 5; i++) {
+      set_table32(clk, 96 + 4 * i, soc[i]);
+      set_table32(clk, 192 + 4 * i, 700 + 10 * i);
+    }
+    for (uint32_t i = 0; i < 4; i++) {
+      set_table32(clk, 128 + 4 * i, vcn[i][0]);
+      set_table32(clk, 160 + 4 * i, vcn[i][1]);
+      for (uint32_t k = 0; k < 3; k++) set_table32(clk, 224 + 16 * i + 4 * k, df[i][k]);
+    }
+    const uint8_t counts[5] = {4, 4, 5, 4, 4};   // DCF, display, SOC, VCN, data-fabric p-states
+    for (uint32_t i = 0; i < 5; i++) smu_tables[clk][288 + i] = counts[i];
+    set_table32(clk, 296, b.gfx_min);
+    set_table32(clk, 300, b.gfx_max);
+    smu_tables[met].assign(116, 0);
+    const uint16_t head[] = {1700, 800, 600, 500, 1600};   // GFX, SOC, VCN, VCN D, memory clocks
+    for (uint32_t i = 0; i < 5; i++) set_table16(met, 2 * i, head[i]);
+    set_table16(met, 12, 4500);   // GFX activity 45 %
+    set_table16(met, 14, 10);     // VCN activity
+    set_table16(met, 16, 900);    // GFX core voltage
+    set_table16(met, 18, 850);    // SOC voltage
+    set_table16(met, 24, 7);      // core power
+    set_table16(met, 26, 3);      // SOC power
+    for (uint32_t i = 0; i < 8; i++) {
+      set_table16(met, 28 + 2 * i, uint16_t(3000 + i));   // core clocks
+      set_table16(met, 44 + 2 * i, uint16_t(2 + i));      // core powers
+      set_table16(met, 60 + 2 * i, uint16_t(5000 + i));   // core temperatures
+    }
+    set_table16(met, 76, 2900);   // L3 clock
+    set_table16(met, 78, 5200);   // L3 temperature
+    set_table16(met, 80, 5520);   // GFX temperature
+    set_table16(met, 82, 6130);   // SOC temperature
+    set_table16(met, 84, 0x11);   // throttler status
+    set_table16(met, 86, 15);     // socket power (W)
+    set_table16(met, 88, 25);     // STAPM nominal limit (W)
+    set_table16(met, 90, 25);     // STAPM current limit (W)
+    set_table32(met, 92, 12000);  // APU power (mW)
   }
 }
 

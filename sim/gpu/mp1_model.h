@@ -49,11 +49,13 @@ const Mp1Numbering& mp1_ziza10_numbering();
 // The numberings of the Vovudaru and Derareriz firmwares.
 const Mp1Numbering& mp1_vovudaru_numbering();
 const Mp1Numbering& mp1_derareriz_numbering();
-// The numberings of the APU firmwares (Vazezi, Ver Ozud, Dive Daredadiz),
-// and the one of a chip type (null for a chip without an APU script).
+// The numberings of the APU firmwares (Vazezi, Ver Ozud, Dive Daredadiz,
+// Vezudo Duro), and the one of a chip type (null for a chip without an APU
+// script).
 const Mp1Numbering& mp1_vazezi_numbering();
 const Mp1Numbering& mp1_ver_ozud_numbering();
 const Mp1Numbering& mp1_dive_daredadiz_numbering();
+const Mp1Numbering& mp1_vezudo_duro_numbering();
 const Mp1Numbering* mp1_apu_numbering(uint32_t chip);
 // The numbering a test harness's own chip maps give (206 message entries,
 // 14 table entries; a null table map keeps the generic table numbers).

@@ -1,5 +1,5 @@
 // An APU board for the SMU tables: the real board of the chip (Vazezi
-// 0x15E7, Ver Ozud 0x163F, Dive Daredadiz 0x13FE), whose MP1 model runs the
+// 0x15E7, Ver Ozud 0x163F, Dive Daredadiz 0x13FE, Vezudo Duro 0x164D), whose MP1 model runs the
 // chip's script with its firmware already running.  The board's other
 // blocks come up as the driver's probe brings them; the SMU is driven step
 // by step by the tests through its IP hooks.
@@ -21,7 +21,7 @@ namespace apu {
 
 using namespace orv;
 
-inline constexpr uint16_t kVazezi = 0x15E7, kVerOzud = 0x163F, kDiveDaredadiz = 0x13FE;
+inline constexpr uint16_t kVazezi = 0x15E7, kVerOzud = 0x163F, kDiveDaredadiz = 0x13FE, kVezudoDuro = 0x164D;
 
 struct ApuSpec {
   uint16_t device = kVazezi;

@@ -54,7 +54,7 @@ struct Board {
   uint16_t device;
   const char* name;
 };
-const Board kBoards[] = {{0x15E7, "Vazezi"}, {0x163F, "Ver Ozud"}, {0x13FE, "Dive Daredadiz"}};
+const Board kBoards[] = {{0x15E7, "Vazezi"}, {0x163F, "Ver Ozud"}, {0x13FE, "Dive Daredadiz"}, {0x164D, "Vezudo Duro"}};
 
 // One board per test process: a machine's runtime lives once per process.
 class ApuScenario : public ::testing::TestWithParam<Board> {};

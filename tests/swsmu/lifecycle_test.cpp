@@ -342,16 +342,18 @@ TEST(SmuLifecycle, chip_selection) {
     };
     for (const Apu& a : {Apu{CHIP_VAZEZI, true, true}, Apu{CHIP_DERARERIZ, false, true},
                          Apu{CHIP_VUDAZI_ROZEV, true, true}, Apu{CHIP_VEROZUD, true, true},
-                         Apu{CHIP_VEZUDO_DURO, true, false}, Apu{CHIP_DORIV_UROV, false, false}}) {
+                         Apu{CHIP_VEZUDO_DURO, true, true}, Apu{CHIP_DORIV_UROV, false, false}}) {
       *smu = {};
       adev->asic_type = a.chip;
       ASSERT_EQ(smu_early_init(adev), 0);
       EXPECT_EQ(smu->is_apu, a.apu) << a.chip;
       // A chip whose table is not built has an empty one: every step is
-      // skipped.  Derareriz's is built: its firmware check is SMU 13's.
+      // skipped.  Derareriz's and Vezudo Duro's are built: their firmware
+      // check is SMU 13's.
       EXPECT_NE(smu->ppt_funcs, nullptr);
       EXPECT_EQ(smu->ppt_funcs->check_fw_status != nullptr, a.built) << a.chip;
-      if (a.chip == CHIP_DERARERIZ) EXPECT_EQ(smu->ppt_funcs->check_fw_status, &smu_v13_0_check_fw_status);
+      if (a.chip == CHIP_DERARERIZ || a.chip == CHIP_VEZUDO_DURO)
+        EXPECT_EQ(smu->ppt_funcs->check_fw_status, &smu_v13_0_check_fw_status) << a.chip;
     }
     EXPECT_EQ(smu->smc_driver_if_version, 0u);
     *smu = {};

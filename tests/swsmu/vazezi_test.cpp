@@ -86,6 +86,12 @@ TEST(Vazezi, fabric_limits_come_from_level_0_as_maximum_and_level_3_as_minimum) 
     EXPECT_EQ(min, 200u);
     EXPECT_EQ(max, 1200u);
     EXPECT_EQ(f(smu).get_dpm_ultimate_freq(smu, SMU_VCLK, &min, &max), -EINVAL);
+    // Asked for its minimum alone, a clock without one is refused too.
+    for (u32 clk : {u32(SMU_VCLK), u32(SMU_DCEFCLK)}) {
+      min = 77;
+      EXPECT_EQ(f(smu).get_dpm_ultimate_freq(smu, clk, &min, nullptr), -EINVAL) << clk;
+      EXPECT_EQ(min, 77u) << clk;
+    }
     EXPECT_EQ(f(smu).get_dpm_ultimate_freq(smu, SMU_PCIE, &min, &max), -EINVAL);
     // Forced fabric levels 0..3 ask for the highest as maximum, the lowest as minimum.
     size_t from = b.mp1.trace().size();

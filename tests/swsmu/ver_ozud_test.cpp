@@ -51,6 +51,10 @@ TEST(VerOzud, ultimate_frequencies_refuse_gfx_and_take_level_1_for_vclk) {
     t[296 + 5] = 9;
     EXPECT_EQ(f(smu).force_clk_levels(smu, SMU_VCLK, 1u << 5), -EINVAL);
     EXPECT_EQ(f(smu).force_clk_levels(smu, SMU_VCLK, 1u << 4), 0);
+    // The SOC count (7, the whole array) is the first level refused.
+    const size_t from = b.mp1.trace().size();
+    EXPECT_EQ(f(smu).force_clk_levels(smu, SMU_SOCCLK, 1u << 7), -EINVAL);
+    EXPECT_EQ(b.sent(from), Sent{});
     apu::ApuBoard::tear_down(adev);
   });
 }
@@ -300,5 +304,27 @@ TEST_P(VerOzudLayouts, both_metrics_layouts_by_interface_version) {
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, VerOzudLayouts, ::testing::Values(2u, 3u));
+
+// Disabling the features notifies the RLC from firmware 0x43F1700 on.
+TEST(VerOzud, feature_disable_notifies_the_rlc_from_its_firmware_version) {
+  apu::ApuBoard b(spec());
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    const struct {
+      u32 version;
+      Sent sent;
+    } rows[] = {{0x43F16FF, {}}, {0x43F1700, {{"RlcPowerNotify", 0}}}};
+    for (const auto& r : rows) {
+      smu->smc_fw_version = r.version;
+      const size_t from = b.mp1.trace().size();
+      ASSERT_EQ(f(smu).system_features_control(smu, false), 0);
+      EXPECT_EQ(b.sent(from), r.sent) << std::hex << r.version;
+      EXPECT_EQ(smu->smu_feature.enabled, 0u);
+    }
+    smu->smc_fw_version = b.mp1.smu_version;
+    ASSERT_EQ(f(smu).system_features_control(smu, true), 0);
+    apu::ApuBoard::tear_down(adev);
+  });
+}
 
 }  // namespace ver_ozud_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "include/kernel/firmware.h"
@@ -161,6 +162,41 @@ TEST(Ziza10Ops, metrics_layout_follows_the_firmware_version_and_the_fifteen_perc
     EXPECT_EQ(g->voltage_soc, 1150);
     EXPECT_EQ(g->voltage_gfx, 1543);
     EXPECT_EQ(g->voltage_mem, 0xFFFF);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
+// The two voltage-ID conversions of the SMU 11 code against a reference in
+// floating point, truncated toward zero, over every code the regulator
+// interface defines (0 to 248; 248 is 0 mV): the graphics voltage from SMUIO,
+// (6200 - 25 x code) / 4, and the GPU-metrics voltages, (155000 - 625 x
+// code) / 100 mV.
+TEST(Ziza10Ops, voltage_id_conversions_match_a_floating_point_reference) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    auto svi = [](u32 code) { return u32(std::trunc((6200.0 - 25.0 * code) / 4.0)); };
+    auto metrics_mv = [](u32 code) { return u16(std::trunc(1550.0 - 6.25 * code)); };
+    for (u32 code = 0; code <= 248; code++) {
+      b.mp1.set_gfx_vid(code);
+      u32 mv = 0xDEAD;
+      ASSERT_EQ(smu_v11_0_get_gfx_vdd(smu, &mv), 0);
+      EXPECT_EQ(mv, svi(code)) << code;
+    }
+    EXPECT_EQ(smu_v11_0_get_gfx_vdd(smu, nullptr), -EINVAL);
+    // Three different codes per record, so a swapped field shows.
+    for (u32 code = 1; code <= 248; code++) {
+      const u8 soc = u8(code), gfx = u8(249 - code), mem = u8(code % 124 + 1);
+      b.mp1.set_metrics8(28, soc);
+      b.mp1.set_metrics8(29, gfx);
+      b.mp1.set_metrics8(30, mem);
+      void* table = nullptr;
+      ASSERT_EQ(ziza10_get_gpu_metrics(smu, &table), 120);
+      const auto* g = static_cast<const gpu_metrics_v1_3*>(table);
+      EXPECT_EQ(g->voltage_soc, metrics_mv(soc)) << code;
+      EXPECT_EQ(g->voltage_gfx, metrics_mv(gfx)) << code;
+      EXPECT_EQ(g->voltage_mem, metrics_mv(mem)) << code;
+    }
     ZizaBoard::tear_down(adev);
   });
 }

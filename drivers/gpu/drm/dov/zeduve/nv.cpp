@@ -269,7 +269,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
     case CHIP_VEZUDO_DURO:
       l.ih();
       if (psp) l.psp(&psp_v13_0_ip_block, 13, 0);
-      l.smu(13);
+      l.add(&smu_v13_0_ip_block);   // the APU table is built
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.display();

@@ -27,10 +27,8 @@ namespace {
 // yet keep an empty one here, so every step on them is skipped (no boot
 // reaches them: their "smu" block is still switched off).
 constexpr smu_ppt_funcs roroze_zaruzor_ppt_funcs = {};
-constexpr smu_ppt_funcs vezudo_duro_ppt_funcs = {};
 
 void roroze_zaruzor_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &roroze_zaruzor_ppt_funcs; }
-void vezudo_duro_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &vezudo_duro_ppt_funcs; }
 
 constexpr u32 kFirstChip = CHIP_VOVUDARU, kLastChip = CHIP_VEZUDO_DURO;
 constexpr smu_set_ppt_funcs_fn kChipSetup[kLastChip - kFirstChip + 1] = {

@@ -1,7 +1,7 @@
 // The SMU 12 generation and what the APU tables share: the fine-grain clock
 // state each APU keeps in its DPM context, the format-2 GPU-metrics record,
-// the power-share arithmetic, and the chip tables of Vazezi, Ver Ozud and
-// Dive Daredadiz.
+// the power-share arithmetic, and the chip tables of Vazezi, Ver Ozud,
+// Dive Daredadiz and Vezudo Duro (the SMU 13 APU, which shares the pattern).
 #pragma once
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
@@ -113,11 +113,18 @@ int smu_apu_page_offset(const char* buf);
 void vazezi_set_ppt_funcs(smu_context* smu);
 void ver_ozud_set_ppt_funcs(smu_context* smu);
 void dive_daredadiz_set_ppt_funcs(smu_context* smu);
+void vezudo_duro_set_ppt_funcs(smu_context* smu);
+// Vezudo Duro's level lookup in its DPM clock table: VCN, VCN D and SOC
+// levels, the data-fabric p-states' memory (UCLK, MCLK) or fabric (FCLK)
+// clock; an index at or past the level count, or another clock: -22.
+int vezudo_duro_get_dpm_freq_by_index(smu_context* smu, u32 clk, u32 index, u32* value);
 
 // Table sizes.
 inline constexpr u32 VAZEZI_DPMCLOCKS_BYTES = 328, VAZEZI_METRICS_BYTES = 148, VAZEZI_WATERMARKS_BYTES = 124;
 inline constexpr u32 VER_OZUD_DPMCLOCKS_BYTES = 304, VER_OZUD_METRICS_LEGACY_BYTES = 100, VER_OZUD_METRICS_BYTES = 168;
 inline constexpr u32 DIVE_DAREDADIZ_METRICS_BYTES = 244;
+inline constexpr u32 VEZUDO_DURO_DPMCLOCKS_BYTES = 304, VEZUDO_DURO_METRICS_BYTES = 116,
+                     VEZUDO_DURO_WATERMARKS_BYTES = 124;
 
 // The voltage identifier Dive Daredadiz forces for a voltage (mV).
 inline constexpr u32 dive_daredadiz_vid(u32 mv) { return (248000u - mv * 160u) / 1000u; }
