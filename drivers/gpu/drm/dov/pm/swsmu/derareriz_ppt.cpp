@@ -701,57 +701,10 @@ int derareriz_smu_send_hbm_bad_page_num(smu_context* smu, u32 size) {
   return r;
 }
 
-u32 derareriz_i2c_commands(const i2c_msg* msgs, int num) {
-  u32 total = 0;
-  for (int i = 0; i < num; i++) total += msgs[i].len;
-  return total;
-}
+u32 derareriz_i2c_commands(const i2c_msg* msgs, int num) { return smu_cmn_i2c_commands(msgs, num); }
 
 int derareriz_i2c_xfer(i2c_adapter* adap, i2c_msg* msgs, int num) {
-  auto* smu = static_cast<smu_context*>(adap->algo_data);
-  if (!smu || num < 0 || (num && !msgs)) return -EINVAL;
-  // One command per byte of every message; the quirks bound only the
-  // messages' lengths, not how many there are.
-  if (derareriz_i2c_commands(msgs, num) > DERARERIZ_I2C_MAX_COMMANDS) return -EINVAL;
-  u8* req = static_cast<u8*>(kzalloc(DERARERIZ_I2C_BYTES, GFP_KERNEL));
-  if (!req) return -ENOMEM;
-  req[0] = 0;   // port
-  req[1] = 2;   // 400 kHz
-  if (num > 0) req[2] = u8(msgs[0].addr << 1);
-  u32 c = 0;
-  bool dir = num > 0 && (msgs[0].flags & I2C_M_RD);
-  for (int i = 0; i < num; i++) {
-    const bool rd = msgs[i].flags & I2C_M_RD;
-    for (u32 j = 0; j < msgs[i].len; j++, c++) {
-      u8* cmd = req + 4 + 2 * c;
-      if (!rd) {
-        cmd[1] |= 4;
-        cmd[0] = msgs[i].buf[j];
-      }
-      if (rd != dir) {
-        cmd[1] |= 2;
-        dir = rd;
-      }
-      const bool last = j + 1 == msgs[i].len;
-      if (last && (i + 1 == num || (msgs[i].flags & I2C_M_STOP))) cmd[1] = u8((cmd[1] | 1) & ~2);
-    }
-  }
-  req[3] = u8(c);
-  mutex_lock(&smu->lock);
-  int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
-  if (!r) {
-    const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
-    c = 0;
-    for (int i = 0; i < num; i++) {
-      const bool rd = msgs[i].flags & I2C_M_RD;
-      for (u32 j = 0; j < msgs[i].len; j++, c++)
-        if (rd) msgs[i].buf[j] = reply[4 + 2 * c];
-    }
-    r = num;
-  }
-  mutex_unlock(&smu->lock);
-  kfree(req);
-  return r;
+  return smu_cmn_i2c_xfer_24(static_cast<smu_context*>(adap->algo_data), msgs, num, 0);
 }
 
 // --- The table -----------------------------------------------------------------------------------

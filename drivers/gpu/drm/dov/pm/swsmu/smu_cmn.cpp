@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
@@ -470,6 +471,58 @@ int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metric
     return r;
   }
   return 0;
+}
+
+u32 smu_cmn_i2c_commands(const i2c_msg* msgs, int num) {
+  u32 total = 0;
+  for (int i = 0; i < num; i++) total += msgs[i].len;
+  return total;
+}
+
+int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port) {
+  if (!smu || num < 0 || (num && !msgs)) return -EINVAL;
+  // The adapter's quirks bound only each message's length, not how many
+  // messages there are: count the commands before building anything.
+  if (smu_cmn_i2c_commands(msgs, num) > SMU_CMN_I2C_MAX_COMMANDS) return -EINVAL;
+  u8* req = static_cast<u8*>(kzalloc(SMU_CMN_I2C_REQUEST_BYTES, GFP_KERNEL));
+  if (!req) return -ENOMEM;
+  req[0] = port;
+  req[1] = 2;   // 400 kHz
+  if (num > 0) req[2] = u8(msgs[0].addr << 1);
+  u32 c = 0;
+  bool dir = num > 0 && (msgs[0].flags & I2C_M_RD);
+  for (int i = 0; i < num; i++) {
+    const bool rd = msgs[i].flags & I2C_M_RD;
+    for (u32 j = 0; j < msgs[i].len; j++, c++) {
+      u8* cmd = req + 4 + 2 * c;
+      if (!rd) {
+        cmd[1] |= 4;
+        cmd[0] = msgs[i].buf[j];
+      }
+      if (rd != dir) {
+        cmd[1] |= 2;
+        dir = rd;
+      }
+      const bool last = j + 1 == msgs[i].len;
+      if (last && (i + 1 == num || (msgs[i].flags & I2C_M_STOP))) cmd[1] = u8((cmd[1] | 1) & ~2);
+    }
+  }
+  req[3] = u8(c);
+  mutex_lock(&smu->lock);
+  int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
+  if (!r) {
+    const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
+    c = 0;
+    for (int i = 0; i < num; i++) {
+      const bool rd = msgs[i].flags & I2C_M_RD;
+      for (u32 j = 0; j < msgs[i].len; j++, c++)
+        if (rd) msgs[i].buf[j] = reply[4 + 2 * c];
+    }
+    r = num;
+  }
+  mutex_unlock(&smu->lock);
+  kfree(req);
+  return r;
 }
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 namespace orv {
 
 struct zeduve_device;
+struct i2c_msg;
 
 // Messages and texts of this layer carry this prefix.
 #define SMU_ERR(fmt, ...) ::orv::printk(KERN_ERR "zeduve: " fmt "\n", ##__VA_ARGS__)
@@ -60,6 +61,17 @@ bool smu_cmn_is_audio_func_enabled(zeduve_device* adev);
 [[nodiscard]] int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metrics_bytes,
                                            u32 dpm_context_bytes, u32 power_state_bytes,
                                            int (*generation_init)(smu_context*));
+
+// The SMU-driven I2C transfer of the 52-byte request (a 4-byte head: port,
+// speed 2, address << 1, command count; then 24 two-byte commands {data,
+// flags: bit 0 stop, bit 1 restart, bit 2 write}).  Every byte of every
+// message is one command; a transfer needing more than 24 is refused with
+// -22 before anything is sent.  Read bytes come back in their commands' data
+// byte.  Holds `smu->lock` for the transfer and the copy of the reply.
+// Returns num or a negative error.  May sleep.
+inline constexpr u32 SMU_CMN_I2C_REQUEST_BYTES = 52, SMU_CMN_I2C_MAX_COMMANDS = 24;
+u32 smu_cmn_i2c_commands(const i2c_msg* msgs, int num);
+int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port);
 
 // For tests: every kind of mailbox text starts a fresh rate-limit interval.
 void smu_cmn_reset_print_limits();
