@@ -367,13 +367,7 @@ int get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max) {
     if (max) *max = v / 100;
     return 0;
   }
-  const int fw = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
-  if (fw < 0) return -EINVAL;
-  const u32 arg = u32(fw) << 16;
-  int r;
-  if (max && (r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetMaxDpmFreq, arg, max))) return r;
-  if (min && (r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetMinDpmFreq, arg, min))) return r;
-  return 0;
+  return smu_cmn_get_dpm_freq_range(smu, clk_type, min, max);
 }
 
 smu_11_0_dpm_table* table_of(smu_context* smu, u32 clk_type) {
@@ -459,28 +453,11 @@ int force_clk_levels(smu_context* smu, u32 clk_type, u32 mask) {
 
 // --- The SMU I2C bus -----------------------------------------------------------------------------
 
-constexpr i2c_adapter_quirks kI2cQuirks = {
-    I2C_AQ_COMB | I2C_AQ_COMB_SAME_ADDR | I2C_AQ_NO_ZERO_LEN_READ | I2C_AQ_NO_ZERO_LEN_WRITE, 0, 24, 24, 2, 22};
-
-u32 i2c_func(i2c_adapter*) { return 0xeff0009; }
-
-constexpr i2c_algorithm kI2cAlgo = {.master_xfer = roroze_zaruzor_i2c_xfer, .functionality = i2c_func};
+constexpr i2c_algorithm kI2cAlgo = {.master_xfer = roroze_zaruzor_i2c_xfer, .functionality = smu_cmn_i2c_func};
 
 int i2c_control_init(smu_context* smu, i2c_adapter* control) {
-  zeduve_device* adev = smu->adev;
-  control->owner = nullptr;
-  control->class_ = 1;
-  control->algo = &kI2cAlgo;
-  control->algo_data = smu;
-  control->dev.parent = &adev->pdev->dev;
-  control->quirks = &kI2cQuirks;
-  strscpy(control->name, "ZEDUVE SMU", sizeof control->name);
-  const int r = i2c_add_adapter(control);
-  if (r) DRM_ERROR("Failed to register hw i2c, err: %d\n", r);
-  return r;
+  return smu_cmn_i2c_control_init(smu, control, &kI2cAlgo, &smu_cmn_i2c_quirks_24, 1);
 }
-
-void i2c_control_fini(smu_context*, i2c_adapter* control) { i2c_del_adapter(control); }
 
 // --- The PPTable dump ------------------------------------------------------------------------------
 
@@ -976,7 +953,7 @@ const smu_ppt_funcs roroze_zaruzor_ppt_funcs = {
     .get_power_limit = roroze_zaruzor_get_power_limit,
     .update_pcie_parameters = roroze_zaruzor_update_pcie_parameters,
     .i2c_init = i2c_control_init,
-    .i2c_fini = i2c_control_fini,
+    .i2c_fini = smu_cmn_i2c_control_fini,
     .init_microcode = smu_v11_0_init_microcode,
     .load_microcode = smu_v11_0_load_microcode,
     .fini_microcode = smu_v11_0_fini_microcode,
