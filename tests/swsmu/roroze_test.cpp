@@ -169,6 +169,53 @@ TEST(Roroze, baco_quirk_devices_report_no_baco) {
   });
 }
 
+// Two boards of one vendor get their PPTable fixed: board word 0 and GFX
+// frequencies above 2500 MHz.
+TEST(Roroze, board_fixes_by_subsystem) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    struct Case {
+      u16 device;
+      u8 revision;
+      u16 sub_vendor, sub_device;
+      bool reserved, capped;
+    } cases[] = {{0x73DF, 0xC3, 0x1043, 0x16C2, true, true},   {0x73DF, 0xC3, 0x1043, 0x133C, false, true},
+                 {0x73DF, 0xC3, 0x1043, 0x1234, false, false}, {0x73DF, 0xC1, 0x1043, 0x16C2, false, false},
+                 {0x73DF, 0xC3, 0x1002, 0x16C2, false, false}, {0x73A0, 0xC3, 0x1043, 0x16C2, false, false}};
+    pci_dev* pd = adev->pdev;
+    const pci_dev saved = *pd;
+    for (const Case& c : cases) {
+      pd->device = c.device;
+      pd->revision = c.revision;
+      pd->subsystem_vendor = c.sub_vendor;
+      pd->subsystem_device = c.sub_device;
+      ASSERT_EQ(roroze_zaruzor_setup_pptable(smu), 0);
+      const u8* t = static_cast<const u8*>(smu->smu_table.driver_pptable);
+      const u32 reserved = t[1592] | t[1593] << 8 | t[1594] << 16 | u32(t[1595]) << 24;
+      EXPECT_EQ(reserved == 1387, c.reserved) << std::hex << c.device << " " << c.sub_device;
+      // The board's FreqTableGfx runs 500 + 150 x i: entries 14 and 15 lie above 2500.
+      EXPECT_EQ(t[524 + 2 * 15] | t[524 + 2 * 15 + 1] << 8, c.capped ? 2500 : 2750) << std::hex << c.sub_device;
+      EXPECT_EQ(t[524 + 2 * 13] | t[524 + 2 * 13 + 1] << 8, 2450);
+    }
+    *pd = saved;
+  });
+}
+
+// The power limit's maximum takes the board's percentage only with
+// overdrive enabled.
+TEST(Roroze, power_limit_maximum_with_overdrive) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    for (bool od : {false, true}) {
+      smu->od_enabled = od;
+      u32 cur = 0, def = 0, max = 0;
+      ASSERT_EQ(roroze_zaruzor_get_power_limit(smu, &cur, &def, &max), 0);
+      EXPECT_EQ(cur, 255u);
+      EXPECT_EQ(max, od ? 255u * 115 / 100 : 255u) << od;
+    }
+  });
+}
+
 // Lane codes by PCI device, generations capped by the link and level 0 by
 // level 1; the second message carries level 1.
 TEST(Roroze, pcie_levels_by_device) {
@@ -299,6 +346,13 @@ TEST(Roroze, overdrive_edits_commit_and_restore) {
           << e.type << " " << e.input[1];
       if (e.line) EXPECT_TRUE(b.printed_since(from, e.line)) << e.line;
     }
+    // The board's limits themselves are accepted.
+    long at_min[] = {0, 500};
+    EXPECT_EQ(roroze_zaruzor_od_edit_dpm_table(smu, PP_OD_EDIT_SCLK_VDDC_TABLE, at_min, 2), 0);
+    long at_max[] = {1, 2800};
+    EXPECT_EQ(roroze_zaruzor_od_edit_dpm_table(smu, PP_OD_EDIT_SCLK_VDDC_TABLE, at_max, 2), 0);
+    long back[] = {1, 2400};
+    EXPECT_EQ(roroze_zaruzor_od_edit_dpm_table(smu, PP_OD_EDIT_SCLK_VDDC_TABLE, back, 2), 0);
     // The three-value edit applied its first pair before it failed.
     const u8* od = static_cast<const u8*>(smu->smu_table.overdrive_table);
     EXPECT_EQ(od[2] | od[3] << 8, 2400);
