@@ -166,6 +166,11 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_vovudaru_numbering());
     mp1_->load_vovudaru(Mp1Model::vovudaru_board());
   }
+  if (profile_.chip == orv::CHIP_ROROZE_ZARUZOR || profile_.chip == orv::CHIP_DARA_ZUDIVEVO ||
+      profile_.chip == orv::CHIP_REDIZAV_UZUVIVEZ || profile_.chip == orv::CHIP_DORIV_UROV) {
+    mp1_ = std::make_unique<Mp1Model>(*this, mp1_roroze_numbering());
+    mp1_->load_roroze(Mp1Model::roroze_board(profile_.chip));
+  }
   if (profile_.chip == orv::CHIP_DERARERIZ) {
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_derareriz_numbering());
     mp1_->load_derareriz(Mp1Model::derareriz_board());

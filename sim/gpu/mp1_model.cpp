@@ -327,6 +327,9 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
     case SMU_MSG_ReadSerialNumBottom32: *reply = serial_bottom; return SMU_RESP_OK;
     case SMU_MSG_SetSoftMinByFreq: soft_min = arg; return SMU_RESP_OK;
     case SMU_MSG_SetSoftMaxByFreq: soft_max = arg; return SMU_RESP_OK;
+    case SMU_MSG_Enable2ndUSB20Port: usb20_port = arg; return SMU_RESP_OK;
+    case SMU_MSG_SetGpoFeaturePMask: gpo_mask = arg; return SMU_RESP_OK;
+    case SMU_MSG_DisallowGpo: disallow_gpo = arg; return SMU_RESP_OK;
     case SMU_MSG_PowerUpVcn:
     case SMU_MSG_PowerDownVcn:
     case SMU_MSG_PowerUpJpeg:

@@ -49,6 +49,9 @@ const Mp1Numbering& mp1_ziza10_numbering();
 // The numberings of the Vovudaru and Derareriz firmwares.
 const Mp1Numbering& mp1_vovudaru_numbering();
 const Mp1Numbering& mp1_derareriz_numbering();
+// The numbering of the Roroze Zaruzor firmware (Roroze Zaruzor, Dara
+// Zudivevo, Redizav Uzuvivez, Doriv Urov).
+const Mp1Numbering& mp1_roroze_numbering();
 // The numberings of the APU firmwares (Vazezi, Ver Ozud, Dive Daredadiz,
 // Vezudo Duro), and the one of a chip type (null for a chip without an APU
 // script).
@@ -151,6 +154,8 @@ class Mp1Model {
   uint32_t mode1_resets = 0, mode2_resets = 0;   // GfxDeviceDriverReset 1 / 2, Mode1Reset
   uint32_t serial_top = 0, serial_bottom = 0;    // ReadSerialNumTop32 / Bottom32 replies
   uint32_t soft_min = 0, soft_max = 0;           // last SetSoftMin/MaxByFreq arguments
+  uint32_t usb20_port = ~0u;                     // Enable2ndUSB20Port
+  uint32_t gpo_mask = ~0u, disallow_gpo = ~0u;   // SetGpoFeaturePMask, DisallowGpo
 
   // The thermal block as the firmware keeps it: the fan's full-scale duty,
   // the measured duty and the tachometer period.
@@ -195,6 +200,20 @@ class Mp1Model {
     uint32_t client, source, context;
   };
   static const std::vector<IrqInjection>& smu13_interrupts();
+
+  // --- The Roroze Zaruzor script ------------------------------------------------
+  // A board of the family: firmware and interface versions, the features it
+  // supports, level tables by firmware clock (0 GFXCLK .. 11 PHYCLK), the
+  // table sizes (the PPTable of Doriv Urov is longer), a metrics table in
+  // the layout the firmware version implies and the overdrive table.
+  struct RorozeBoard {
+    uint32_t chip = 0;
+    uint32_t smu_version = 0x003A4300;   // 58.67.0
+    uint32_t if_version = 0x40;
+    uint64_t supported = ~0ull;
+  };
+  static RorozeBoard roroze_board(uint32_t chip);
+  void load_roroze(const RorozeBoard& b);
 
   // Metrics fields of the script's table (byte offset, 16-bit value).
   void set_metrics16(uint32_t offset, uint16_t v);

@@ -467,6 +467,13 @@ TEST(PspBackends, daded_needs_no_stages_and_derareriz_loads_all_six_with_the_exa
   Rig r(kZeda20);
   r.chip_files(CHIP_DADED);
   r.chip_files(CHIP_DERARERIZ);
+  // The packed SOS layout with all six images (the board's own file is a
+  // version-1.3 one).
+  fx::PspSosFile packed;
+  packed.major = 2;
+  packed.packed = {{2, "SYSDRV", 256}, {3, "KDB", 256}, {7, "SOCDRV", 256}, {8, "INTFDRV", 256},
+                   {9, "DBGDRV", 256}, {1, "SOS", 512}};
+  r.write("zeduve/derareriz_sos.bin", fx::psp_sos_file(packed));
   r.b.run([&] {
     r.device(CHIP_DADED, true);
     r.add({ZEDUVE_UCODE_ID_SDMA0, fx::FwKind::SDMA});

@@ -1,5 +1,5 @@
-// The compute boards as orvsim boots them (Vovudaru 0x738C, Derareriz
-// 0x7408): the SMU comes up live, and from the probe to the end of device
+// The boards of the discrete SMU chips as orvsim boots them (Vovudaru
+// 0x738C, Derareriz 0x7408, Roroze Zaruzor 0x73A0): the SMU comes up live, and from the probe to the end of device
 // init nothing is printed at error level but the lines the boards allow.
 #include <gtest/gtest.h>
 
@@ -32,8 +32,14 @@ const Case kCases[] = {
     {"Derareriz", 0x7408, nullptr,
      {"zeduve: smu fw reported version = 0x00441d01 (68.29.1)", "zeduve: use vbios provided pptable",
       "zeduve: smc_dpm_info table revision(format.content): 4.10", "zeduve: SMU is initialized successfully!"},
-     // The security processor's print of its version-2 TA file header.
-     {"[drm] *ERROR* Unknown PSP ucode version: 2.0"}},
+     {}},
+    // The NV board of the Roroze Zaruzor family: "smu" is listed live and
+    // its firmware 58.67.0 comes up; the display core and the engines are
+    // still disabled stand-ins.
+    {"RorozeZaruzor", 0x73A0, nullptr,
+     {"[drm] add ip block number 4 <smu>", "zeduve: use vbios provided pptable",
+      "zeduve: SMU is initialized successfully!"},
+     {}},
 };
 
 struct Booted {
@@ -85,7 +91,8 @@ TEST_P(ComputeBoards, smu_comes_up_in_order_with_its_firmware_answering) {
 
 // At console level 3 the board shows what is printed at error level (and
 // the few unlevelled lines), up to the desktop hand-over, which finds no
-// display on a compute board.
+// display on a compute board (nor on the NV board, whose display core is
+// not built yet).
 TEST_P(ComputeBoards, no_error_level_line_but_the_allowed_ones) {
   const Case& c = GetParam();
   const Booted b = boot(c, "-v3");

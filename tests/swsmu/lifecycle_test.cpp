@@ -342,7 +342,7 @@ TEST(SmuLifecycle, chip_selection) {
     };
     for (const Apu& a : {Apu{CHIP_VAZEZI, true, true}, Apu{CHIP_DERARERIZ, false, true},
                          Apu{CHIP_VUDAZI_ROZEV, true, true}, Apu{CHIP_VEROZUD, true, true},
-                         Apu{CHIP_VEZUDO_DURO, true, true}, Apu{CHIP_DORIV_UROV, false, false}}) {
+                         Apu{CHIP_VEZUDO_DURO, true, true}, Apu{CHIP_DORIV_UROV, false, true}}) {
       *smu = {};
       adev->asic_type = a.chip;
       ASSERT_EQ(smu_early_init(adev), 0);

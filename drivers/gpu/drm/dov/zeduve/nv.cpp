@@ -30,9 +30,16 @@ bool direct_loading(zeduve_device* adev) { return adev->firmware.load_type == ZE
 // disabled stand-in again.
 constexpr bool kPspLive = true;
 // The power manager "smu": live on the chips whose SMU table is built (Ziza
-// 10, 14 and 12); a disabled stand-in on the others, whose tables are empty.
+// 10, 14 and 12, the Roroze Zaruzor family); a disabled stand-in on the
+// others, whose tables are empty.
 constexpr bool kSmuLive = true;
-bool smu_table_built(u32 chip) { return chip == CHIP_ZIZA10 || chip == CHIP_ZIZA14 || chip == CHIP_ZIZA12; }
+bool smu_table_built(u32 chip) {
+  switch (chip) {
+    case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
+    case CHIP_ROROZE_ZARUZOR: case CHIP_DARA_ZUDIVEVO: case CHIP_REDIZAV_UZUVIVEZ: case CHIP_DORIV_UROV: return true;
+    default: return false;
+  }
+}
 
 // Blocks of other subsystems the lists name; each is a disabled stand-in
 // until its own code lands.

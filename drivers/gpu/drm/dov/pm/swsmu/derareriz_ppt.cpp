@@ -150,28 +150,11 @@ int allow_xgmi_power_down(smu_context* smu, bool en) {
 
 // --- The SMU I2C bus -----------------------------------------------------------------------------
 
-constexpr i2c_adapter_quirks kI2cQuirks = {
-    I2C_AQ_COMB | I2C_AQ_COMB_SAME_ADDR | I2C_AQ_NO_ZERO_LEN_READ | I2C_AQ_NO_ZERO_LEN_WRITE, 0, 24, 24, 2, 22};
-
-u32 i2c_func(i2c_adapter*) { return 0xEFF0009; }
-
-constexpr i2c_algorithm kI2cAlgo = {.master_xfer = derareriz_i2c_xfer, .functionality = i2c_func};
+constexpr i2c_algorithm kI2cAlgo = {.master_xfer = derareriz_i2c_xfer, .functionality = smu_cmn_i2c_func};
 
 int i2c_control_init(smu_context* smu, i2c_adapter* control) {
-  zeduve_device* adev = smu->adev;
-  control->owner = nullptr;
-  control->class_ = 128;
-  control->algo = &kI2cAlgo;
-  control->algo_data = smu;
-  control->dev.parent = &adev->pdev->dev;
-  control->quirks = &kI2cQuirks;
-  strscpy(control->name, "ZEDUVE SMU", sizeof control->name);
-  const int r = i2c_add_adapter(control);
-  if (r) DRM_ERROR("Failed to register hw i2c, err: %d\n", r);
-  return r;
+  return smu_cmn_i2c_control_init(smu, control, &kI2cAlgo, &smu_cmn_i2c_quirks_24, 128);
 }
-
-void i2c_control_fini(smu_context*, i2c_adapter* control) { i2c_del_adapter(control); }
 
 }  // namespace
 
@@ -701,57 +684,10 @@ int derareriz_smu_send_hbm_bad_page_num(smu_context* smu, u32 size) {
   return r;
 }
 
-u32 derareriz_i2c_commands(const i2c_msg* msgs, int num) {
-  u32 total = 0;
-  for (int i = 0; i < num; i++) total += msgs[i].len;
-  return total;
-}
+u32 derareriz_i2c_commands(const i2c_msg* msgs, int num) { return smu_cmn_i2c_commands(msgs, num); }
 
 int derareriz_i2c_xfer(i2c_adapter* adap, i2c_msg* msgs, int num) {
-  auto* smu = static_cast<smu_context*>(adap->algo_data);
-  if (!smu || num < 0 || (num && !msgs)) return -EINVAL;
-  // One command per byte of every message; the quirks bound only the
-  // messages' lengths, not how many there are.
-  if (derareriz_i2c_commands(msgs, num) > DERARERIZ_I2C_MAX_COMMANDS) return -EINVAL;
-  u8* req = static_cast<u8*>(kzalloc(DERARERIZ_I2C_BYTES, GFP_KERNEL));
-  if (!req) return -ENOMEM;
-  req[0] = 0;   // port
-  req[1] = 2;   // 400 kHz
-  if (num > 0) req[2] = u8(msgs[0].addr << 1);
-  u32 c = 0;
-  bool dir = num > 0 && (msgs[0].flags & I2C_M_RD);
-  for (int i = 0; i < num; i++) {
-    const bool rd = msgs[i].flags & I2C_M_RD;
-    for (u32 j = 0; j < msgs[i].len; j++, c++) {
-      u8* cmd = req + 4 + 2 * c;
-      if (!rd) {
-        cmd[1] |= 4;
-        cmd[0] = msgs[i].buf[j];
-      }
-      if (rd != dir) {
-        cmd[1] |= 2;
-        dir = rd;
-      }
-      const bool last = j + 1 == msgs[i].len;
-      if (last && (i + 1 == num || (msgs[i].flags & I2C_M_STOP))) cmd[1] = u8((cmd[1] | 1) & ~2);
-    }
-  }
-  req[3] = u8(c);
-  mutex_lock(&smu->lock);
-  int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
-  if (!r) {
-    const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
-    c = 0;
-    for (int i = 0; i < num; i++) {
-      const bool rd = msgs[i].flags & I2C_M_RD;
-      for (u32 j = 0; j < msgs[i].len; j++, c++)
-        if (rd) msgs[i].buf[j] = reply[4 + 2 * c];
-    }
-    r = num;
-  }
-  mutex_unlock(&smu->lock);
-  kfree(req);
-  return r;
+  return smu_cmn_i2c_xfer_24(static_cast<smu_context*>(adap->algo_data), msgs, num, 0);
 }
 
 // --- The table -----------------------------------------------------------------------------------
@@ -771,7 +707,7 @@ const smu_ppt_funcs derareriz_ppt_funcs = {
     .set_df_cstate = set_df_cstate,
     .allow_xgmi_power_down = allow_xgmi_power_down,
     .i2c_init = i2c_control_init,
-    .i2c_fini = i2c_control_fini,
+    .i2c_fini = smu_cmn_i2c_control_fini,
     .get_unique_id = derareriz_get_unique_id,
     .init_microcode = smu_v13_0_init_microcode,
     .load_microcode = smu_v13_0_load_microcode,

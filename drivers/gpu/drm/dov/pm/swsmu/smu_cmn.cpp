@@ -4,6 +4,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/preempt.h"
 #include "include/kernel/printk.h"
@@ -11,6 +13,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "orvgfx/pending.h"
 #include "runtime/os/cpu.h"
 
 namespace orv {
@@ -441,6 +444,61 @@ bool smu_cmn_is_audio_func_enabled(zeduve_device* adev) {
   return on;
 }
 
+int smu_cmn_set_soft_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max) {
+  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
+  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
+  if (chip < 0) return chip;
+  const bool gfx = clk_type == SMU_GFXCLK;
+  if (gfx) zeduve_gfx_off_ctrl(smu->adev, false);
+  int r = 0;
+  if (max) r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetSoftMaxByFreq, u32(chip) << 16 | (max & 0xFFFF), nullptr);
+  if (!r && min)
+    r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetSoftMinByFreq, u32(chip) << 16 | (min & 0xFFFF), nullptr);
+  if (gfx) zeduve_gfx_off_ctrl(smu->adev, true);
+  return r;
+}
+
+int smu_cmn_set_hard_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max) {
+  if (!min && !max) return -EINVAL;
+  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
+  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
+  if (chip < 0) return chip;
+  int r = 0;
+  if (max) r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMaxByFreq, u32(chip) << 16 | (max & 0xFFFF), nullptr);
+  if (!r && min)
+    r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMinByFreq, u32(chip) << 16 | (min & 0xFFFF), nullptr);
+  return r;
+}
+
+int smu_cmn_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* max) {
+  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
+  if (chip < 0) return -EINVAL;
+  int r;
+  if (max && (r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetMaxDpmFreq, u32(chip) << 16, max))) return r;
+  if (min && (r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetMinDpmFreq, u32(chip) << 16, min))) return r;
+  return 0;
+}
+
+int smu_cmn_init_driver_tables(smu_context* smu, u32 max_sustainable_bytes, bool user_overdrive) {
+  smu_table_context* t = &smu->smu_table;
+  const u64 od = t->tables[SMU_TABLE_OVERDRIVE].size;
+  void** taken[] = {&t->driver_pptable, &t->max_sustainable_clocks, &t->overdrive_table, &t->boot_overdrive_table,
+                    &t->user_overdrive_table};
+  const u64 sizes[] = {t->tables[SMU_TABLE_PPTABLE].size, max_sustainable_bytes, od, od, od};
+  const u32 count = !od ? 2 : user_overdrive ? 5 : 4;
+  for (u32 i = 0; i < count; i++) {
+    *taken[i] = kzalloc(size_t(sizes[i]), GFP_KERNEL);
+    if (!*taken[i]) {
+      while (i--) {
+        kfree(*taken[i]);
+        *taken[i] = nullptr;
+      }
+      return -ENOMEM;
+    }
+  }
+  return 0;
+}
+
 int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metrics_bytes, u32 dpm_context_bytes,
                              u32 power_state_bytes, int (*generation_init)(smu_context*)) {
   smu_table_context* t = &smu->smu_table;
@@ -470,6 +528,81 @@ int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metric
     return r;
   }
   return 0;
+}
+
+constexpr u32 kI2cQuirkFlags = I2C_AQ_COMB | I2C_AQ_COMB_SAME_ADDR | I2C_AQ_NO_ZERO_LEN_READ | I2C_AQ_NO_ZERO_LEN_WRITE;
+const i2c_adapter_quirks smu_cmn_i2c_quirks_8 = {kI2cQuirkFlags, 0, 8, 8, 2, 6};
+const i2c_adapter_quirks smu_cmn_i2c_quirks_24 = {kI2cQuirkFlags, 0, 24, 24, 2, 22};
+
+u32 smu_cmn_i2c_func(i2c_adapter*) { return 0xEFF0009; }
+
+int smu_cmn_i2c_control_init(smu_context* smu, i2c_adapter* control, const i2c_algorithm* algo,
+                             const i2c_adapter_quirks* quirks, u32 adapter_class) {
+  zeduve_device* adev = smu->adev;
+  control->owner = nullptr;
+  control->class_ = adapter_class;
+  control->algo = algo;
+  control->algo_data = smu;
+  control->dev.parent = &adev->pdev->dev;
+  control->quirks = quirks;
+  strscpy(control->name, "ZEDUVE SMU", sizeof control->name);
+  const int r = i2c_add_adapter(control);
+  if (r) DRM_ERROR("Failed to register hw i2c, err: %d\n", r);
+  return r;
+}
+
+void smu_cmn_i2c_control_fini(smu_context*, i2c_adapter* control) { i2c_del_adapter(control); }
+
+u32 smu_cmn_i2c_commands(const i2c_msg* msgs, int num) {
+  u32 total = 0;
+  for (int i = 0; i < num; i++) total += msgs[i].len;
+  return total;
+}
+
+int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port) {
+  if (!smu || num < 0 || (num && !msgs)) return -EINVAL;
+  // The adapter's quirks bound only each message's length, not how many
+  // messages there are: count the commands before building anything.
+  if (smu_cmn_i2c_commands(msgs, num) > SMU_CMN_I2C_MAX_COMMANDS) return -EINVAL;
+  u8* req = static_cast<u8*>(kzalloc(SMU_CMN_I2C_REQUEST_BYTES, GFP_KERNEL));
+  if (!req) return -ENOMEM;
+  req[0] = port;
+  req[1] = 2;   // 400 kHz
+  if (num > 0) req[2] = u8(msgs[0].addr << 1);
+  u32 c = 0;
+  bool dir = num > 0 && (msgs[0].flags & I2C_M_RD);
+  for (int i = 0; i < num; i++) {
+    const bool rd = msgs[i].flags & I2C_M_RD;
+    for (u32 j = 0; j < msgs[i].len; j++, c++) {
+      u8* cmd = req + 4 + 2 * c;
+      if (!rd) {
+        cmd[1] |= 4;
+        cmd[0] = msgs[i].buf[j];
+      }
+      if (rd != dir) {
+        cmd[1] |= 2;
+        dir = rd;
+      }
+      const bool last = j + 1 == msgs[i].len;
+      if (last && (i + 1 == num || (msgs[i].flags & I2C_M_STOP))) cmd[1] = u8((cmd[1] | 1) & ~2);
+    }
+  }
+  req[3] = u8(c);
+  mutex_lock(&smu->lock);
+  int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
+  if (!r) {
+    const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
+    c = 0;
+    for (int i = 0; i < num; i++) {
+      const bool rd = msgs[i].flags & I2C_M_RD;
+      for (u32 j = 0; j < msgs[i].len; j++, c++)
+        if (rd) msgs[i].buf[j] = reply[4 + 2 * c];
+    }
+    r = num;
+  }
+  mutex_unlock(&smu->lock);
+  kfree(req);
+  return r;
 }
 
 }  // namespace orv

@@ -10,6 +10,10 @@
 namespace orv {
 
 struct zeduve_device;
+struct i2c_msg;
+struct i2c_adapter;
+struct i2c_algorithm;
+struct i2c_adapter_quirks;
 
 // Messages and texts of this layer carry this prefix.
 #define SMU_ERR(fmt, ...) ::orv::printk(KERN_ERR "zeduve: " fmt "\n", ##__VA_ARGS__)
@@ -53,6 +57,23 @@ u64 smu_cmn_get_indep_throttler_status(u32 dep_status, const u8* throttler_map);
 int smu_cmn_set_mp1_state(smu_context* smu, u32 mp1_state);
 bool smu_cmn_is_audio_func_enabled(zeduve_device* adev);
 
+// Clock ranges through the firmware's clock numbers (an unmapped clock:
+// -22).  The soft and hard ranges do nothing while the clock's DPM is off;
+// they send the maximum, then the minimum, each only when nonzero, as
+// (firmware clock << 16) | MHz; the soft range of GFXCLK holds GFXOFF off
+// meanwhile, and a hard range with both bounds 0 is -22.  The range query
+// sends GetMaxDpmFreq, then GetMinDpmFreq, for the outputs given.
+int smu_cmn_set_soft_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max);
+int smu_cmn_set_hard_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max);
+int smu_cmn_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* max);
+
+// The generation's driver-side tables: the PPTable copy (of the PPTABLE
+// table's size), the maximum sustainable clocks record, and when the chip
+// declares an OVERDRIVE table the edited and boot copies (and with
+// `user_overdrive` the user's).  On a failure everything allocated here is
+// freed again: -12.  May sleep.
+[[nodiscard]] int smu_cmn_init_driver_tables(smu_context* smu, u32 max_sustainable_bytes, bool user_overdrive);
+
 // A chip's software tables: allocates its metrics copy, GPU-metrics record,
 // DPM context and the current and requested power-state records, then runs
 // the generation's table set-up.  On any failure everything allocated here is
@@ -60,6 +81,29 @@ bool smu_cmn_is_audio_func_enabled(zeduve_device* adev);
 [[nodiscard]] int smu_cmn_init_chip_tables(smu_context* smu, u32 metrics_bytes, u32 gpu_metrics_bytes,
                                            u32 dpm_context_bytes, u32 power_state_bytes,
                                            int (*generation_init)(smu_context*));
+
+// The SMU-driven I2C transfer of the 52-byte request (a 4-byte head: port,
+// speed 2, address << 1, command count; then 24 two-byte commands {data,
+// flags: bit 0 stop, bit 1 restart, bit 2 write}).  Every byte of every
+// message is one command; a transfer needing more than 24 is refused with
+// -22 before anything is sent.  Read bytes come back in their commands' data
+// byte.  Holds `smu->lock` for the transfer and the copy of the reply.
+// Returns num or a negative error.  May sleep.
+inline constexpr u32 SMU_CMN_I2C_REQUEST_BYTES = 52, SMU_CMN_I2C_MAX_COMMANDS = 24;
+u32 smu_cmn_i2c_commands(const i2c_msg* msgs, int num);
+int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port);
+
+// The SMU's I2C adapter "ZEDUVE SMU": owner none, the given class,
+// algorithm and quirks, the GPU's PCI device as parent; registered with
+// i2c_add_adapter (a failure logs "Failed to register hw i2c, err: %d" and
+// is returned).  The quirks of the 16-command request (8 bytes a message,
+// combined 2 and 6) and of the 24-command one (24, combined 2 and 22);
+// plain I2C plus emulated SMBus.  May sleep.
+extern const i2c_adapter_quirks smu_cmn_i2c_quirks_8, smu_cmn_i2c_quirks_24;
+u32 smu_cmn_i2c_func(i2c_adapter* adap);
+int smu_cmn_i2c_control_init(smu_context* smu, i2c_adapter* control, const i2c_algorithm* algo,
+                             const i2c_adapter_quirks* quirks, u32 adapter_class);
+void smu_cmn_i2c_control_fini(smu_context* smu, i2c_adapter* control);
 
 // For tests: every kind of mailbox text starts a fresh rate-limit interval.
 void smu_cmn_reset_print_limits();

@@ -172,29 +172,7 @@ int smu_v13_0_setup_pptable(smu_context* smu) {
 // --- Software tables and power context ---------------------------------------------------
 
 int smu_v13_0_init_smc_tables(smu_context* smu) {
-  smu_table_context* t = &smu->smu_table;
-  const u64 od = t->tables[SMU_TABLE_OVERDRIVE].size;
-  t->driver_pptable = kzalloc(t->tables[SMU_TABLE_PPTABLE].size, GFP_KERNEL);
-  if (!t->driver_pptable) return -ENOMEM;
-  t->max_sustainable_clocks = kzalloc(sizeof(smu_13_0_max_sustainable_clocks), GFP_KERNEL);
-  if (!t->max_sustainable_clocks) goto err0;
-  if (od) {
-    t->overdrive_table = kzalloc(od, GFP_KERNEL);
-    if (!t->overdrive_table) goto err1;
-    t->boot_overdrive_table = kzalloc(od, GFP_KERNEL);
-    if (!t->boot_overdrive_table) goto err2;
-  }
-  return 0;
-err2:
-  kfree(t->overdrive_table);
-  t->overdrive_table = nullptr;
-err1:
-  kfree(t->max_sustainable_clocks);
-  t->max_sustainable_clocks = nullptr;
-err0:
-  kfree(t->driver_pptable);
-  t->driver_pptable = nullptr;
-  return -ENOMEM;
+  return smu_cmn_init_driver_tables(smu, sizeof(smu_13_0_max_sustainable_clocks), false);
 }
 
 int smu_v13_0_fini_smc_tables(smu_context* smu) {
@@ -698,38 +676,15 @@ int smu_v13_0_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u3
     if (max) *max = v;
     return 0;
   }
-  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
-  if (chip < 0) return -EINVAL;
-  int r;
-  if (max && (r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetMaxDpmFreq, u32(chip) << 16, max))) return r;
-  if (min && (r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetMinDpmFreq, u32(chip) << 16, min))) return r;
-  return 0;
+  return smu_cmn_get_dpm_freq_range(smu, clk_type, min, max);
 }
 
 int smu_v13_0_set_soft_freq_limited_range(smu_context* smu, u32 clk_type, u32 min, u32 max) {
-  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
-  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
-  if (chip < 0) return chip;
-  const bool gfx = clk_type == SMU_GFXCLK;
-  if (gfx) zeduve_gfx_off_ctrl(smu->adev, false);
-  int r = 0;
-  if (max) r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetSoftMaxByFreq, u32(chip) << 16 | (max & 0xFFFF), nullptr);
-  if (!r && min)
-    r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetSoftMinByFreq, u32(chip) << 16 | (min & 0xFFFF), nullptr);
-  if (gfx) zeduve_gfx_off_ctrl(smu->adev, true);
-  return r;
+  return smu_cmn_set_soft_freq_range(smu, clk_type, min, max);
 }
 
 int smu_v13_0_set_hard_freq_limited_range(smu_context* smu, u32 clk_type, u32 min, u32 max) {
-  if (!min && !max) return -EINVAL;
-  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
-  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
-  if (chip < 0) return chip;
-  int r = 0;
-  if (max) r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMaxByFreq, u32(chip) << 16 | (max & 0xFFFF), nullptr);
-  if (!r && min)
-    r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMinByFreq, u32(chip) << 16 | (min & 0xFFFF), nullptr);
-  return r;
+  return smu_cmn_set_hard_freq_range(smu, clk_type, min, max);
 }
 
 int smu_v13_0_set_performance_level(smu_context* smu, u32 level) {

@@ -198,28 +198,11 @@ void set_fan_static_mode(zeduve_device* adev, u32 mode) {
 
 // --- The SMU I2C bus: Ziza10's request and quirks -----------------------------------------------
 
-constexpr i2c_adapter_quirks kI2cQuirks = {
-    I2C_AQ_COMB | I2C_AQ_COMB_SAME_ADDR | I2C_AQ_NO_ZERO_LEN_READ | I2C_AQ_NO_ZERO_LEN_WRITE, 0, 8, 8, 2, 6};
-
-u32 i2c_func(i2c_adapter*) { return 0xeff0009; }
-
-constexpr i2c_algorithm kI2cAlgo = {.master_xfer = ziza10_i2c_xfer, .functionality = i2c_func};
+constexpr i2c_algorithm kI2cAlgo = {.master_xfer = ziza10_i2c_xfer, .functionality = smu_cmn_i2c_func};
 
 int i2c_control_init(smu_context* smu, i2c_adapter* control) {
-  zeduve_device* adev = smu->adev;
-  control->owner = nullptr;
-  control->class_ = 1;
-  control->algo = &kI2cAlgo;
-  control->algo_data = smu;
-  control->dev.parent = &adev->pdev->dev;
-  control->quirks = &kI2cQuirks;
-  strscpy(control->name, "ZEDUVE SMU", sizeof control->name);
-  const int r = i2c_add_adapter(control);
-  if (r) DRM_ERROR("Failed to register hw i2c, err: %d\n", r);
-  return r;
+  return smu_cmn_i2c_control_init(smu, control, &kI2cAlgo, &smu_cmn_i2c_quirks_8, 1);
 }
-
-void i2c_control_fini(smu_context*, i2c_adapter* control) { i2c_del_adapter(control); }
 
 // The current clock of a clock type, through its table (current or average).
 int clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
@@ -756,7 +739,7 @@ const smu_ppt_funcs vovudaru_ppt_funcs = {
     .set_df_cstate = vovudaru_set_df_cstate,
     .allow_xgmi_power_down = vovudaru_allow_xgmi_power_down,
     .i2c_init = i2c_control_init,
-    .i2c_fini = i2c_control_fini,
+    .i2c_fini = smu_cmn_i2c_control_fini,
     .get_unique_id = vovudaru_get_unique_id,
     .init_microcode = smu_v11_0_init_microcode,
     .load_microcode = smu_v11_0_load_microcode,

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/derareriz_ppt.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/roroze_zaruzor_ppt.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v12_0.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/vovudaru_ppt.h"
@@ -23,13 +24,6 @@ constinit int zeduve_dpm = -1;
 namespace {
 
 // --- Chip tables ------------------------------------------------------------------
-// Each chip family's operations table; the families whose table is not built
-// yet keep an empty one here, so every step on them is skipped (no boot
-// reaches them: their "smu" block is still switched off).
-constexpr smu_ppt_funcs roroze_zaruzor_ppt_funcs = {};
-
-void roroze_zaruzor_set_ppt_funcs(smu_context* smu) { smu->ppt_funcs = &roroze_zaruzor_ppt_funcs; }
-
 constexpr u32 kFirstChip = CHIP_VOVUDARU, kLastChip = CHIP_VEZUDO_DURO;
 constexpr smu_set_ppt_funcs_fn kChipSetup[kLastChip - kFirstChip + 1] = {
     vovudaru_set_ppt_funcs,        // 23

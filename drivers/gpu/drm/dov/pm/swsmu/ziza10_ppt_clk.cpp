@@ -398,6 +398,10 @@ int ziza10_display_config_changed(smu_context* smu) {
 }
 
 int ziza10_notify_smc_display_config(smu_context* smu) {
+  return ziza10_notify_smc_display_config_as(smu, "ziza10_notify_smc_display_config");
+}
+
+int ziza10_notify_smc_display_config_as(smu_context* smu, const char* fn) {
   const auto* cfg = static_cast<const zeduve_pp_display_configuration*>(smu->display_config);
   if (!cfg) return -EINVAL;
   const u32 dcef = cfg->min_dcef_set_clk, ds = cfg->min_dcef_deep_sleep_set_clk, mem = cfg->min_memory_clock;
@@ -418,7 +422,7 @@ int ziza10_notify_smc_display_config(smu_context* smu) {
   if (smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_UCLK_BIT)) {
     r = smu_v11_0_set_hard_freq_limited_range(smu, SMU_UCLK, mem / 100, 0);
     if (r) {
-      printk(KERN_ERR "zeduve: [%s] Set hard min uclk failed!\n", "ziza10_notify_smc_display_config");
+      printk(KERN_ERR "zeduve: [%s] Set hard min uclk failed!\n", fn);
       return r;
     }
   }
@@ -435,6 +439,10 @@ int ziza10_display_disable_memory_clock_switch(smu_context* smu, bool disable) {
 }
 
 int ziza10_set_watermarks_table(smu_context* smu, void* clock_ranges) {
+  return ziza10_set_watermarks_rows(smu, clock_ranges, 44, 176);
+}
+
+int ziza10_set_watermarks_rows(smu_context* smu, void* clock_ranges, u32 row_bytes, u32 dcef_rows_at) {
   u8* wm = static_cast<u8*>(smu->smu_table.watermarks_table);
   if (!wm) return -EINVAL;
   if (clock_ranges) {
@@ -442,7 +450,7 @@ int ziza10_set_watermarks_table(smu_context* smu, void* clock_ranges) {
     if (r->num_reader_wm_sets > 4 || r->num_writer_wm_sets > 4) return -EINVAL;
     for (u32 i = 0; i < r->num_writer_wm_sets; i++) {
       const pp_smu_wm_set_range& s = r->writer_wm_sets[i];
-      u8* row = wm + 44 * i;
+      u8* row = wm + row_bytes * i;
       put16(row + 0, s.min_fill_clk_mhz);
       put16(row + 2, s.max_fill_clk_mhz);
       put16(row + 4, s.min_drain_clk_mhz);
@@ -451,7 +459,7 @@ int ziza10_set_watermarks_table(smu_context* smu, void* clock_ranges) {
     }
     for (u32 i = 0; i < r->num_reader_wm_sets; i++) {
       const pp_smu_wm_set_range& s = r->reader_wm_sets[i];
-      u8* row = wm + 176 + 44 * i;
+      u8* row = wm + dcef_rows_at + row_bytes * i;
       put16(row + 0, s.min_drain_clk_mhz);
       put16(row + 2, s.max_drain_clk_mhz);
       put16(row + 4, s.min_fill_clk_mhz);

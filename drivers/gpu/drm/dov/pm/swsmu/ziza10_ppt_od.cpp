@@ -215,6 +215,10 @@ int ziza10_od_edit_dpm_table(smu_context* smu, u32 type, long* input, u32 size) 
 }
 
 int ziza10_set_power_profile_mode(smu_context* smu, long* input, u32 size) {
+  return ziza10_set_power_profile_mode_as(smu, input, size, "ziza10_set_power_profile_mode");
+}
+
+int ziza10_set_power_profile_mode_as(smu_context* smu, long* input, u32 size, const char* fn) {
   smu->power_profile_mode = u32(input[size]);
   if (input[size] < 0 || smu->power_profile_mode > PP_SMC_POWER_PROFILE_CUSTOM) {
     SMU_ERR("Invalid power profile mode %d", int(input[size]));
@@ -224,7 +228,7 @@ int ziza10_set_power_profile_mode(smu_context* smu, long* input, u32 size) {
     u8 coeff[ZIZA10_ACTIVITY_BYTES];
     int r = smu_cmn_update_table(smu, SMU_TABLE_ACTIVITY_MONITOR_COEFF, WORKLOAD_CUSTOM_BIT, coeff, false);
     if (r) {
-      SMU_ERR("[%s] Failed to get activity monitor!", "ziza10_set_power_profile_mode");
+      SMU_ERR("[%s] Failed to get activity monitor!", fn);
       return r;
     }
     if (size >= 10 && input[0] >= 0 && input[0] <= 2) {
@@ -241,7 +245,7 @@ int ziza10_set_power_profile_mode(smu_context* smu, long* input, u32 size) {
     }
     r = smu_cmn_update_table(smu, SMU_TABLE_ACTIVITY_MONITOR_COEFF, WORKLOAD_CUSTOM_BIT, coeff, true);
     if (r) {
-      SMU_ERR("[%s] Failed to set activity monitor!", "ziza10_set_power_profile_mode");
+      SMU_ERR("[%s] Failed to set activity monitor!", fn);
       return r;
     }
   }
@@ -252,6 +256,10 @@ int ziza10_set_power_profile_mode(smu_context* smu, long* input, u32 size) {
 }
 
 int ziza10_get_power_profile_mode(smu_context* smu, char* buf) {
+  return ziza10_get_power_profile_mode_as(smu, buf, "ziza10_get_power_profile_mode");
+}
+
+int ziza10_get_power_profile_mode_as(smu_context* smu, char* buf, const char* fn) {
   if (!buf) return -EINVAL;
   for (u32 p = 0; p <= PP_SMC_POWER_PROFILE_CUSTOM; p++) {
     const int bit = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_WORKLOAD, p);
@@ -259,7 +267,7 @@ int ziza10_get_power_profile_mode(smu_context* smu, char* buf) {
     u8 coeff[ZIZA10_ACTIVITY_BYTES];
     const int r = smu_cmn_update_table(smu, SMU_TABLE_ACTIVITY_MONITOR_COEFF, bit, coeff, false);
     if (r) {
-      SMU_ERR("[%s] Failed to get activity monitor!", "ziza10_get_power_profile_mode");
+      SMU_ERR("[%s] Failed to get activity monitor!", fn);
       return r;
     }
   }

@@ -253,6 +253,13 @@ long ziza10_get_gpu_metrics(smu_context* smu, void** table);
 int ziza10_get_clock_by_type_with_latency(smu_context* smu, u32 clk_type, void* clocks);
 int ziza10_force_clk_levels(smu_context* smu, u32 clk_type, u32 mask);
 int ziza10_i2c_xfer(i2c_adapter* adap, i2c_msg* msgs, int num);
+// The same operations for the family's other tables: `fn` names the
+// operation in the messages; the watermark rows of `row_bytes` each, the
+// DCEF rows from byte `dcef_rows_at`.
+int ziza10_set_power_profile_mode_as(smu_context* smu, long* input, u32 size, const char* fn);
+int ziza10_get_power_profile_mode_as(smu_context* smu, char* buf, const char* fn);
+int ziza10_notify_smc_display_config_as(smu_context* smu, const char* fn);
+int ziza10_set_watermarks_rows(smu_context* smu, void* clock_ranges, u32 row_bytes, u32 dcef_rows_at);
 
 // What get_clock_by_type_with_latency fills.
 struct pp_clock_levels_with_latency {
