@@ -210,8 +210,12 @@ TEST(Virt, data_exchange_reserves_the_hosts_retired_pages_and_writes_vf2pf) {
     for (u64 i = 0; i < 600; i++) m.retired_pages.push_back(first + i);
     m.retired_pages[10] = first + 3;   // listed twice: kept once
     t.vf->write_pf2vf(kArea, m);
+    const zeduve_fw_versions fw = a->fw;
+    a->fw.sos.version = 0x5050A0B;
+    a->fw.dmcu.version = 0xD0C0;
     const size_t from = t.mark();
     zeduve_virt_init_data_exchange(a);
+    a->fw = fw;
 
     EXPECT_EQ(a->virt.gim_feature, 0x10u);
     EXPECT_EQ(zeduve_virt_vf_mode(a), 1);
@@ -235,6 +239,8 @@ TEST(Virt, data_exchange_reserves_the_hosts_retired_pages_and_writes_vf2pf) {
     for (int i = 16; i < 20; i++) zeroed[i] = 0;
     EXPECT_EQ(get32(vf2pf, 16), sim::SriovVfBoard::byte_sum(zeroed));
     for (u32 id = 0; id < 21; id++) EXPECT_EQ(vf2pf[152 + 5 * id], id);
+    EXPECT_EQ(get32(vf2pf, 152 + 5 * 12 + 1), 0x5050A0Bu) << "PSP SOS";
+    EXPECT_EQ(get32(vf2pf, 152 + 5 * 20 + 1), 0xD0C0u) << "DMCU, the last record";
 
     // The retired pages: 599 distinct, the first 512 kept and reserved.
     const zeduve_virt_ras_err_handler_data* d = a->virt.virt_eh_data;
@@ -433,5 +439,31 @@ TEST(Virt, codec_limits_and_debug_access) {
     a->virt.caps = 0;
     EXPECT_EQ(zeduve_virt_vf_mode(a), 0);
     st::drop(a);
+  });
+}
+
+// A first message the guest refuses leaves no interval: the work still
+// starts, at the default 2000 ms, and takes the host's next good message.
+TEST(Virt, refused_first_message_retries_at_the_default_interval) {
+  VfBoard t;
+  t.b.run([&] {
+    t.become_vf();
+    zeduve_device* a = t.adev();
+    Pf2vf m;
+    m.bad_checksum = true;
+    m.feature_flags = 0x10;
+    t.vf->write_pf2vf(kArea, m);
+    zeduve_virt_init_data_exchange(a);
+    EXPECT_EQ(a->virt.gim_feature, 0u);
+    EXPECT_EQ(a->virt.vf2pf_update_interval_ms, 2000u);
+    m.bad_checksum = false;
+    m.interval_ms = 300;
+    t.vf->write_pf2vf(kArea, m);
+    msleep(1500);
+    EXPECT_EQ(a->virt.gim_feature, 0u) << "not before the default interval";
+    msleep(700);
+    EXPECT_EQ(a->virt.gim_feature, 0x10u);
+    EXPECT_EQ(a->virt.vf2pf_update_interval_ms, 300u);
+    t.restore();
   });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_securedisplay.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
@@ -279,5 +280,62 @@ TEST(SecureDisplay, command_preparation_and_status_lines) {
     EXPECT_TRUE(pt::lines_since(b, from, "Secure display").empty());
     psp_ta_state_release(psp);
     st::drop(a);
+  });
+}
+
+// A device whose topology exchange fails does not stay on the hive's list.
+TEST(Xgmi, failed_join_leaves_the_hive_list) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    sim::PspModel& m = *b.gpu->psp();
+    m.ta_script().topology_nodes = 65;   // an answer the guest refuses
+    a->gmc.xgmi.supported = true;
+    INIT_LIST_HEAD(&a->gmc.xgmi.head);
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_xgmi_add_device(a), -22);
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: XGMI: "),
+              (std::vector<std::string>{"zeduve: XGMI: Get topology failure on device 1000, hive abc0, ret -22",
+                                        "zeduve: XGMI: Failed to add node 0, hive 0xabc0 ret: -22"}));
+    EXPECT_EQ(a->gmc.xgmi.hive, nullptr);
+    zeduve_hive_info* hive = zeduve_get_xgmi_hive(a);
+    ASSERT_NE(hive, nullptr);
+    EXPECT_TRUE(list_empty(&hive->device_list));
+    EXPECT_EQ(hive->number_devices, 0);
+    EXPECT_EQ(hive->barrier_tasks, 0);
+    zeduve_put_xgmi_hive(hive);
+    a->gmc.xgmi.supported = false;
+  });
+}
+
+// The compute interface's hive queries.
+TEST(Xgmi, compute_interface_hops_and_bandwidth) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* a = member(0);
+    zeduve_device* peer = member(1);
+    peer->gmc.xgmi.node_id = 0x2001;
+    a->gmc.xgmi.hive_id = 0x77;
+    a->virt.uniq_id = 0xFEEDull << 32;
+    EXPECT_EQ(zeduve_kcd_get_hive_id(a), 0x77u);
+    EXPECT_EQ(zeduve_kcd_get_unique_id(a), 0xFEEDull << 32);
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_kcd_get_xgmi_hops_count(a, peer), 0);
+    EXPECT_EQ(pt::lines_since(b, from, "xgmi hops"),
+              std::vector<std::string>{"zeduve: failed to get  xgmi hops count between node 0 and 1. ret = -22"});
+    a->asic_type = CHIP_DERARERIZ;
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, false), 0);
+    EXPECT_EQ(pt::lines_since(b, from, "num links").size(), 1u);
+    top(a).num_nodes = 1;
+    top(a).nodes[0] = {0x2001, 3, 0, 0, 4};
+    EXPECT_EQ(zeduve_kcd_get_xgmi_hops_count(a, peer), 3);
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, false), 200000);
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, true), 50000);
+    a->asic_type = CHIP_ZEDA20;
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, false), 0) << "Derareriz only";
+    for (zeduve_device* d : {a, peer}) {
+      psp_ta_state_release(&d->psp);
+      st::drop(d);
+    }
   });
 }

@@ -377,9 +377,10 @@ void zeduve_virt_exchange_data(zeduve_device* adev) {
   if (!area) return;
   adev->virt.pf2vf = area + ZEDUVE_VIRT_PF2VF_OFFSET;
   adev->virt.vf2pf = area + ZEDUVE_VIRT_VF2PF_OFFSET;
-  if (zeduve_virt_read_pf2vf_data(adev)) return;
+  const int r = zeduve_virt_read_pf2vf_data(adev);
   (void)zeduve_virt_write_vf2pf_data(adev);
-  reserve_host_bad_pages(adev, area);
+  // Page numbers of a message that failed its checks are not trusted.
+  if (!r) reserve_host_bad_pages(adev, area);
 }
 
 namespace {

@@ -141,7 +141,7 @@ int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev) {
   psp_xgmi_topology_info* top = topology_of(adev);
   const int r = top ? psp_xgmi_set_topology_info(&adev->psp, hive->number_devices, top) : -ENOMEM;
   if (r)
-    printk(KERN_ERR "zeduve: XGMI: Set topology failure on device %llx, hive %llx, ret %d",
+    printk(KERN_ERR "zeduve: XGMI: Set topology failure on device %llx, hive %llx, ret %d\n",
            static_cast<unsigned long long>(adev->gmc.xgmi.node_id),
            static_cast<unsigned long long>(adev->gmc.xgmi.hive_id), r);
   return r;
@@ -174,7 +174,7 @@ int exchange_topology(zeduve_hive_info* hive, zeduve_device* adev) {
       psp_xgmi_topology_info* top = topology_of(dev);
       r = top ? psp_xgmi_get_topology_info(&dev->psp, count, top, extended) : -ENOMEM;
       if (r)
-        printk(KERN_ERR "zeduve: XGMI: Get topology %sfailure on device %llx, hive %llx, ret %d",
+        printk(KERN_ERR "zeduve: XGMI: Get topology %sfailure on device %llx, hive %llx, ret %d\n",
                extended ? "for extended data " : "", static_cast<unsigned long long>(dev->gmc.xgmi.node_id),
                static_cast<unsigned long long>(dev->gmc.xgmi.hive_id), r);
     });
@@ -349,7 +349,7 @@ int zeduve_xgmi_query_ras_error_count(zeduve_device* adev, unsigned long* ue_cou
     for (u32 i = 0; i < regs.wafl_count; i++)
       if (const u32 v = RREG32_PCIE(regs.wafl[i])) ue += zeduve_xgmi_pcs_error_count(v, true);
   } else {
-    printk(KERN_WARNING "zeduve: XGMI RAS error query not supported");
+    printk(KERN_WARNING "zeduve: XGMI RAS error query not supported\n");
   }
   zeduve_xgmi_reset_ras_error_count(adev);
   if (ue_count) *ue_count += ue;
