@@ -356,7 +356,8 @@ TEST(Virt, retired_page_block_outside_the_area_or_vram_is_not_reserved) {
     EXPECT_EQ(a->virt.virt_eh_data, nullptr);
 
     m.block_offset = 0;
-    m.retired_pages = {(1ull << 32) + 5, t.first_page()};
+    // Wrapped to 32 bits the first page number would name a free page.
+    m.retired_pages = {(1ull << 32) + t.first_page() + 1, t.first_page()};
     t.vf->write_pf2vf(kArea, m);
     zeduve_virt_exchange_data(a);
     const zeduve_virt_ras_err_handler_data* d = a->virt.virt_eh_data;
@@ -442,8 +443,9 @@ TEST(Virt, codec_limits_and_debug_access) {
   });
 }
 
-// A first message the guest refuses leaves no interval: the work still
-// starts, at the default 2000 ms, and takes the host's next good message.
+// A first message the guest refuses: VF2PF is still written, none of its
+// pages is reserved, and the work starts at the default 2000 ms (there is
+// no interval) and takes the host's next good message.
 TEST(Virt, refused_first_message_retries_at_the_default_interval) {
   VfBoard t;
   t.b.run([&] {
@@ -452,9 +454,12 @@ TEST(Virt, refused_first_message_retries_at_the_default_interval) {
     Pf2vf m;
     m.bad_checksum = true;
     m.feature_flags = 0x10;
+    m.retired_pages = {t.first_page()};
     t.vf->write_pf2vf(kArea, m);
     zeduve_virt_init_data_exchange(a);
     EXPECT_EQ(a->virt.gim_feature, 0u);
+    EXPECT_EQ(a->virt.virt_eh_data, nullptr) << "no page of a refused message is reserved";
+    EXPECT_EQ(get32(t.vf->read_vf2pf(kArea), 4), 3u) << "VF2PF is written all the same";
     EXPECT_EQ(a->virt.vf2pf_update_interval_ms, 2000u);
     m.bad_checksum = false;
     m.interval_ms = 300;
