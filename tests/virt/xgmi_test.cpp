@@ -213,6 +213,8 @@ TEST(Xgmi, error_query_reads_and_clears_the_pcs_registers) {
     const bool ctx = a->ras_context;
     const u32 features = a->ras_features;
     a->ras_context = true;
+    a->ras_features &= ~(1u << ZEDUVE_RAS_BLOCK_XGMI_WAFL);
+    EXPECT_EQ(zeduve_xgmi_query_ras_error_count(a, &ue, &ce), -22) << "RAS on, block 7 off";
     a->ras_features |= 1u << ZEDUVE_RAS_BLOCK_XGMI_WAFL;
     b.gpu->pcie().poke(0x11AF0210, 0x21);
     b.gpu->pcie().poke(0x11BF0210, 0x0);
