@@ -1,7 +1,7 @@
 // Replies of the SR-IOV host and of the trusted applications, on the
 // machine model: a booted ZEDA20 board whose PSP block (with RAS and secure
 // display loaded, and a RAP image) was brought up once.  Each input is:
-//   byte 0 % 2 = 0: mailbox.  Byte 1 % 3: VI, AI, NV.  Bytes 2-17: receive
+//   byte 0 % 3 = 0: mailbox.  Byte 1 % 3: VI, AI, NV.  Bytes 2-17: receive
 //              words 0-2 and the control word put in place before the
 //              receive interrupt; bytes 18-25: the checksum key and
 //              init-data version the host answers; byte 26 % 5: the
@@ -13,7 +13,13 @@
 //              answers; bytes 7-22: RAS status, interface version, flags,
 //              RAP status; bytes 23-24: where the rest lands in the shared
 //              buffer, over the application's answer.
-// Nothing may crash, index past the 64-node topology, or hang.
+//              2: the host's PF2VF message.  Byte 1 bit 0: the harness
+//              puts the right checksum in (version 1 and 2 places, key 0);
+//              bytes 2-1025: the message at +64 KB of the reserved area;
+//              the rest: what lies at +66 KB (a retired-page block).  The
+//              exchange runs on the booted device with a 256 KB area.
+// Nothing may crash, index past the 64-node topology or the 512 retired
+// pages, read outside the area, or hang.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -28,6 +34,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "fuzz/model_board.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
@@ -46,12 +54,17 @@ namespace {
 std::shared_ptr<sim::Gpu> gpu;
 sim::Machine* machine;
 zeduve_device* adev;
+zeduve_device* booted;
+void* area;
+constexpr u32 kAreaBytes = 256 * 1024;
 const std::string rap_image = sim::fixtures::psp_image("TA-RAP", 256);
 
 void set_up() {
   if (runtime_init("") || drm_core_init() || zeduve_init()) abort();
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
-  auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
+  booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
+  zeduve_bo* area_bo;
+  if (zeduve_bo_create_kernel_at(booted, 16u << 20, kAreaBytes, ZEDUVE_GEM_DOMAIN_VRAM, &area_bo, &area)) abort();
   adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
   memcpy(static_cast<void*>(adev), booted, sizeof(*adev));
   memset(adev->reg_offset, 0, sizeof(adev->reg_offset));
@@ -146,6 +159,38 @@ void applications(const uint8_t* d, size_t size) {
   s.reply.clear();
 }
 
+// The booted device as a virtual function for one exchange.
+void pf2vf(const uint8_t* d, size_t size) {
+  u8* a = static_cast<u8*>(area);
+  memset(a, 0, kAreaBytes);
+  const size_t msg = size - 2 < ZEDUVE_VIRT_MSG_MAX ? size - 2 : ZEDUVE_VIRT_MSG_MAX;
+  u8* m = a + ZEDUVE_VIRT_PF2VF_OFFSET;
+  memcpy(m, d + 2, msg);
+  const size_t rest = size - 2 - msg;
+  const size_t room = kAreaBytes - 66 * 1024;
+  memcpy(a + 66 * 1024, d + 2 + msg, rest < room ? rest : room);
+  if (d[1] & 1) {
+    const u32 version = word(m, 8, 4);
+    const u32 at = version == 1 ? PF2VF_V1_CHECKSUM : PF2VF_V2_CHECKSUM;
+    memset(m + at, 0, 4);
+    const u32 n = word(m, 4, 0) < ZEDUVE_VIRT_MSG_MAX ? word(m, 4, 0) : ZEDUVE_VIRT_MSG_MAX;
+    const u32 sum = zeduve_virt_checksum(m, n, 0, 0);
+    for (int i = 0; i < 4; i++) m[at + i] = u8(sum >> (8 * i));
+  }
+  const u32 caps = booted->virt.caps;
+  booted->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF;
+  booted->mman.fw_vram_usage_va = area;
+  booted->mman.fw_vram_usage_size = kAreaBytes;
+  zeduve_virt_exchange_data(booted);
+  if (booted->virt.virt_eh_data && booted->virt.virt_eh_data->count > ZEDUVE_VIRT_MAX_RETIRED_PAGES) abort();
+  zeduve_virt_release_ras_err_handler_data(booted);
+  booted->mman.fw_vram_usage_va = nullptr;
+  booted->mman.fw_vram_usage_size = 0;
+  booted->virt.pf2vf = booted->virt.vf2pf = nullptr;
+  booted->virt.vf2pf_update_interval_ms = 0;
+  booted->virt.caps = caps;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -157,8 +202,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   machine->run_kernel([&] {
-    if (data[0] % 2 == 0) mailbox(data, size);
-    else applications(data, size);
+    if (data[0] % 3 == 0) mailbox(data, size);
+    else if (data[0] % 3 == 1) applications(data, size);
+    else pf2vf(data, size);
   });
   return 0;
 }

@@ -221,16 +221,6 @@ bool zeduve_ras_intr_triggered() { return ras_intr_raised; }
 void zeduve_ras_raise_intr_for_test(bool raised) { ras_intr_raised = raised; }
 void zeduve_ras_global_ras_isr(zeduve_device*) {}
 void zeduve_fru_get_product_info(zeduve_device*) {}
-void zeduve_detect_virtualization(zeduve_device*) {}
-int zeduve_virt_request_full_gpu(zeduve_device*, bool) { return 0; }
-int zeduve_virt_release_full_gpu(zeduve_device*, bool) { return 0; }
-void zeduve_virt_init_data_exchange(zeduve_device*) {}
-void zeduve_virt_exchange_data(zeduve_device*) {}
-bool zeduve_virt_mmio_blocked(zeduve_device*) { return false; }
-int zeduve_virt_wait_reset(zeduve_device*) { return -ETIMEDOUT; }
-void zeduve_virt_clear_ops(zeduve_device*) {}
-void zeduve_virt_send_vf_errors(zeduve_device*) {}
-void zeduve_xgmi_add_device(zeduve_device*) {}
 void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
@@ -241,13 +231,7 @@ void zeduve_ras_fini(zeduve_device*) {}
 void zeduve_ras_mmhub_reset_error_counts(zeduve_device*) {}
 void zeduve_ras_intr_cleared() {}
 bool zeduve_ras_eeprom_check_err_threshold(zeduve_device*) { return false; }
-int zeduve_virt_reset_gpu(zeduve_device*) { return -ENOSYS; }
-void zeduve_virt_fini_data_exchange(zeduve_device*) {}
 bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
-zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device*) { return nullptr; }
-void zeduve_put_xgmi_hive(zeduve_hive_info*) {}
-void zeduve_xgmi_remove_device(zeduve_device*) {}
-int zeduve_xgmi_update_topology(zeduve_hive_info*, zeduve_device*) { return 0; }
 int zeduve_umc_ras_late_init(zeduve_device*) { return 0; }
 void zeduve_umc_ras_fini(zeduve_device*) {}
 int zeduve_mmhub_ras_late_init(zeduve_device*) { return 0; }

@@ -109,16 +109,6 @@ bool zeduve_ras_intr_triggered();
 void zeduve_ras_raise_intr_for_test(bool raised);
 void zeduve_ras_global_ras_isr(zeduve_device* adev);
 void zeduve_fru_get_product_info(zeduve_device* adev);
-void zeduve_detect_virtualization(zeduve_device* adev);
-int zeduve_virt_request_full_gpu(zeduve_device* adev, bool init);
-int zeduve_virt_release_full_gpu(zeduve_device* adev, bool init);
-void zeduve_virt_init_data_exchange(zeduve_device* adev);
-void zeduve_virt_exchange_data(zeduve_device* adev);
-bool zeduve_virt_mmio_blocked(zeduve_device* adev);
-int zeduve_virt_wait_reset(zeduve_device* adev);
-void zeduve_virt_clear_ops(zeduve_device* adev);
-void zeduve_virt_send_vf_errors(zeduve_device* adev);
-void zeduve_xgmi_add_device(zeduve_device* adev);
 void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
@@ -131,13 +121,7 @@ void zeduve_ras_fini(zeduve_device* adev);
 void zeduve_ras_mmhub_reset_error_counts(zeduve_device* adev);
 void zeduve_ras_intr_cleared();
 bool zeduve_ras_eeprom_check_err_threshold(zeduve_device* adev);
-int zeduve_virt_reset_gpu(zeduve_device* adev);
-void zeduve_virt_fini_data_exchange(zeduve_device* adev);
 bool zeduve_virt_host_reports_vram_lost(zeduve_device* adev);
-zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device* adev);   // null: not in a hive
-void zeduve_put_xgmi_hive(zeduve_hive_info* hive);
-void zeduve_xgmi_remove_device(zeduve_device* adev);
-int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev);
 // The RAS core's common late init and teardown of the UMC and MM hub
 // error counting (their RAS tables' first two slots).
 int zeduve_umc_ras_late_init(zeduve_device* adev);

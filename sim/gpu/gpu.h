@@ -122,6 +122,8 @@ class Gpu : public PciFunction, private MmioHandler {
   ~Gpu();
 
   const GpuConfig& config() const { return config_; }
+  // What the virtualisation identifier reads from now on (bit 0: a virtual function).
+  void set_iov_identifier(uint32_t v) { config_.iov_identifier = v; }
   const ChipProfile& profile() const { return profile_; }
   RegisterFile& regs() { return regs_; }
   RegisterFile& doorbells() { return doorbells_; }

@@ -366,6 +366,9 @@ TEST(Mailbox, flr_work_sends_ready_to_reset_and_waits_for_the_host) {
                           {Gen::Ai, true, false, {201}, 5500},   // ack wait, then 500 polls of 10 ms
                           {Gen::Nv, true, false, {201}, 5500},
                           {Gen::Ai, false, true, {}, 0}};         // a recovery holds the semaphore
+    // The recovery the work starts afterwards sends requests of its own.
+    const int recovery = zeduve_gpu_recovery;
+    zeduve_gpu_recovery = 0;
     for (const Case& c : cases) {
       Vf v = make(b, c.g);
       init_rwsem(&v.a->reset_sem);
@@ -382,6 +385,7 @@ TEST(Mailbox, flr_work_sends_ready_to_reset_and_waits_for_the_host) {
       up_write(&v.a->reset_sem);
       put(v, c.g);
     }
+    zeduve_gpu_recovery = recovery;
   });
 }
 

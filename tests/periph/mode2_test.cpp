@@ -252,12 +252,17 @@ TEST(Mode2, failure_on_the_second_device_leaves_no_work_item_running) {
   });
 }
 
+// The restore tests' devices count one physical node each: these scratch
+// devices have no XGMI application to send a topology to (the exchange
+// with the application is pinned by the hive tests).
+constexpr int kRestoreNodes = 1;
+
 // Restore: the whole sequence per device in hive order.
 TEST(Mode2, restore_runs_the_sequence_per_device_in_order) {
   zt::Board b;
   b.run([&] {
     using namespace orv;
-    mode2_test::Hive h(2);
+    mode2_test::Hive h(kRestoreNodes);
     for (zeduve_device* a : mode2_test::devs)
       for (int i = 0; i < a->num_ip_blocks; ++i) a->ip_blocks[i].status.hw = a->ip_blocks[i].status.late_initialized = false;
     const size_t from = b.machine->board_lines().size();
@@ -303,7 +308,7 @@ TEST(Mode2, restore_failures_stop_with_their_lines) {
         {"gfx.late_init", -5, "zeduve: late_init of IP block <gfx> failed -5 after reset", 8},
     };
     for (const Case& c : cases) {
-      mode2_test::Hive h(2);
+      mode2_test::Hive h(kRestoreNodes);
       mode2_test::fail_hook = c.fail;
       const size_t from = b.machine->board_lines().size();
       zeduve_reset_context ctx = h.ctx();
@@ -311,7 +316,7 @@ TEST(Mode2, restore_failures_stop_with_their_lines) {
       EXPECT_EQ(mode2_test::log.size(), c.entries) << c.fail;
       if (c.line) EXPECT_EQ(pt::lines_since(b, from, c.line).size(), 1u) << c.fail;
     }
-    mode2_test::Hive h(2);
+    mode2_test::Hive h(kRestoreNodes);
     mode2_test::ib_result = -110;
     const size_t from = b.machine->board_lines().size();
     zeduve_reset_context ctx = h.ctx();

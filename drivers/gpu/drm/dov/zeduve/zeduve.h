@@ -315,14 +315,46 @@ inline constexpr u32 ZEDUVE_SRIOV_CAPS_ENABLE_IOV = 0x2;
 inline constexpr u32 ZEDUVE_SRIOV_CAPS_IS_VF = 0x4;
 inline constexpr u32 ZEDUVE_PASSTHROUGH_MODE = 0x8;
 inline constexpr u32 ZEDUVE_SRIOV_CAPS_RUNTIME = 0x10;
+inline constexpr u32 ZEDUVE_VF_MODE_ROROZE = 0x20;   // a Roroze Zaruzor virtual function
+
+// The VF error ring: the last 16 errors put, sent to the host in order
+// (the device's vf_errors_lock guards it).
+inline constexpr int ZEDUVE_VF_ERROR_ENTRY_SIZE = 16;
+struct zeduve_vf_error_buffer {
+  int read_count;
+  int write_count;
+  u16 code[ZEDUVE_VF_ERROR_ENTRY_SIZE];
+  u16 flags[ZEDUVE_VF_ERROR_ENTRY_SIZE];
+  u64 data[ZEDUVE_VF_ERROR_ENTRY_SIZE];
+};
+
+// The host's retired pages a virtual function keeps reserved.
+struct zeduve_virt_ras_err_handler_data;
 
 struct zeduve_virt {
   u32 caps;
-  u32 gim_feature;   // the host's feature word
-  int vf_errors[16]; // recorded VF error codes, in order
-  int vf_error_count;
+  u32 gim_feature;   // the host's feature word (bit 4: one VF with power management)
+  zeduve_vf_error_buffer vf_errors;
   zeduve_bo* csa_obj;   // the context save area, when allocated
   void* csa_cpu_addr;
+  // The data exchange with the host in the reserved VRAM area.
+  void* pf2vf;          // the host's message, or null
+  void* vf2pf;          // this guest's message, or null
+  u32 vf2pf_update_interval_ms;
+  delayed_work vf2pf_work;
+  u64 uniq_id;
+  u32 reg_access;       // the host's register-access flags
+  // Multimedia bandwidth limits the host gives (pixels).
+  u32 decode_max_dimension_pixels, decode_max_frame_pixels;
+  u32 encode_max_dimension_pixels, encode_max_frame_pixels;
+  bool is_mm_bw_enabled;
+  zeduve_virt_ras_err_handler_data* virt_eh_data;
+  bool ras_init_done;
+  // The multimedia table.
+  zeduve_bo* mm_table_bo;
+  u64 mm_table_gpu_addr;
+  void* mm_table_cpu_addr;
+  bool access_debugfs;   // the debug flag
 };
 
 inline bool zeduve_sriov_vf(const zeduve_device* adev);

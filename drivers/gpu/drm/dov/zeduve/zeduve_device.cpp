@@ -36,6 +36,8 @@
 #include "include/drm/drm_crtc_helper.h"
 #include "include/drm/drm_probe_helper.h"
 #include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
 
 namespace orv {
@@ -95,12 +97,7 @@ u32 ilog2_u32(u32 v) {
   return r;
 }
 
-void record_vf_error(zeduve_device* adev, int code) {
-  mutex_lock(&adev->vf_errors_lock);
-  if (adev->virt.vf_error_count < static_cast<int>(ARRAY_SIZE(adev->virt.vf_errors)))
-    adev->virt.vf_errors[adev->virt.vf_error_count++] = code;
-  mutex_unlock(&adev->vf_errors_lock);
-}
+void record_vf_error(zeduve_device* adev, int code) { zeduve_vf_error_put(adev, static_cast<u16>(code), 0, 0); }
 
 // Step 6: the built-in settings a user could set out of range.
 void check_arguments(zeduve_device* adev) {
@@ -524,7 +521,7 @@ int ip_init(zeduve_device* adev) {
   if (r) return r;
   r = zeduve_ras_recovery_init(adev);
   if (r) return r;
-  if (adev->xgmi_num_physical_nodes > 1) zeduve_xgmi_add_device(adev);
+  if (adev->xgmi_num_physical_nodes > 1) (void)zeduve_xgmi_add_device(adev);
   if (!adev->xgmi_pending_reset) zeduve_kcd_device_init(adev);
   zeduve_fru_get_product_info(adev);
   return 0;
@@ -591,7 +588,7 @@ int set_ip_blocks(zeduve_device* adev) {
   return nv_set_ip_blocks(adev);
 }
 
-void fail_vf_notice(zeduve_device* adev) { zeduve_virt_send_vf_errors(adev); }
+void fail_vf_notice(zeduve_device* adev) { zeduve_vf_error_trans_all(adev); }
 
 }  // namespace
 

@@ -136,6 +136,7 @@ struct zeduve_gmc_xgmi {
   u32 node_index;
   u32 node_count;
   list_head head;       // hive list link
+  struct zeduve_hive_info* hive;   // the hive this device joined, with a reference; null: none
   bool supported;
   void* ras_if;
   bool connected_to_cpu;

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/dma-buf.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 
@@ -106,7 +107,31 @@ void zeduve_kcd_get_cu_info(zeduve_device* adev, zeduve_kcd_cu_info* cu_info) {
 }
 
 u64 zeduve_kcd_get_vram_usage(zeduve_device* adev) { return adev->vram_usage; }
-u64 zeduve_kcd_get_hive_id(zeduve_device*) { return 0; }   // no XGMI hive in this system
+u64 zeduve_kcd_get_hive_id(zeduve_device* adev) { return adev->gmc.xgmi.hive_id; }
+u64 zeduve_kcd_get_unique_id(zeduve_device* adev) { return adev->virt.uniq_id; }
+
+u8 zeduve_kcd_get_xgmi_hops_count(zeduve_device* dst, zeduve_device* src) {
+  const int r = zeduve_xgmi_get_hops_count(dst, src);
+  if (r < 0) {
+    printk(KERN_ERR "zeduve: failed to get  xgmi hops count between node %d and %d. ret = %d\n",
+           static_cast<int>(dst->gmc.xgmi.node_index), static_cast<int>(src->gmc.xgmi.node_index), r);
+    return 0;
+  }
+  return static_cast<u8>(r);
+}
+
+int zeduve_kcd_get_xgmi_bandwidth_mbytes(zeduve_device* dst, zeduve_device* src, bool is_min) {
+  constexpr int kMbytesPerLink = 50000;
+  if (dst->asic_type != CHIP_DERARERIZ) return 0;
+  if (is_min) return kMbytesPerLink;
+  const int links = zeduve_xgmi_get_num_links(dst, src);
+  if (links < 0) {
+    printk(KERN_ERR "zeduve: failed to get xgmi num links between node %d and %d. ret = %d\n",
+           static_cast<int>(dst->gmc.xgmi.node_index), static_cast<int>(src->gmc.xgmi.node_index), links);
+    return 0;
+  }
+  return links * kMbytesPerLink;
+}
 u32 zeduve_kcd_get_asic_rev_id(zeduve_device* adev) { return adev->rev_id; }
 int zeduve_kcd_get_noretry(zeduve_device* adev) { return adev->retry_faults ? 0 : 1; }
 u32 zeduve_kcd_get_num_gws(zeduve_device* adev) { return adev->gws_size; }

@@ -57,6 +57,12 @@ u32 zeduve_kcd_get_max_engine_clock_in_mhz(zeduve_device* adev);
 void zeduve_kcd_get_cu_info(zeduve_device* adev, zeduve_kcd_cu_info* cu_info);
 u64 zeduve_kcd_get_vram_usage(zeduve_device* adev);
 u64 zeduve_kcd_get_hive_id(zeduve_device* adev);
+// The unique id the host gave a virtual function (0 otherwise).
+u64 zeduve_kcd_get_unique_id(zeduve_device* adev);
+// Hops towards a peer of the hive (0 with a line when it is not in the
+// topology), and the XGMI bandwidth towards it in MB/s (Derareriz only).
+u8 zeduve_kcd_get_xgmi_hops_count(zeduve_device* dst, zeduve_device* src);
+int zeduve_kcd_get_xgmi_bandwidth_mbytes(zeduve_device* dst, zeduve_device* src, bool is_min);
 u32 zeduve_kcd_get_asic_rev_id(zeduve_device* adev);
 int zeduve_kcd_get_noretry(zeduve_device* adev);
 u32 zeduve_kcd_get_num_gws(zeduve_device* adev);

@@ -18,6 +18,7 @@
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "orvgfx/pending.h"
 
 namespace orv {

@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_securedisplay.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -473,8 +474,8 @@ int psp_securedisplay_initialize(psp_context* psp) {
   psp->securedisplay_context.initialized = true;
   mutex_init(&st->securedisplay_mutex, "&psp->securedisplay_context.mutex");
   u8* b = st->securedisplay.buf;
-  memset(b, 0, PSP_TA_SHARED_MEM_SIZE);
-  put32(b, TA_SECUREDISPLAY_COMMAND__QUERY_TA);
+  securedisplay_cmd* cmd;
+  psp_prep_securedisplay_cmd_buf(psp, &cmd, TA_SECUREDISPLAY_COMMAND__QUERY_TA);
   r = psp_securedisplay_invoke(psp, TA_SECUREDISPLAY_COMMAND__QUERY_TA);
   if (r) {
     (void)ta_unload(psp, psp->securedisplay_context.session_id);
@@ -485,7 +486,7 @@ int psp_securedisplay_initialize(psp_context* psp) {
   }
   const u32 status = get32(b + TA_SECUREDISPLAY_STATUS);
   if (status) {
-    printk(KERN_ERR "zeduve: SECUREDISPLAY: status %u\n", status);
+    psp_securedisplay_parse_resp_status(psp, status);
     printk(KERN_ERR "zeduve: SECUREDISPLAY: query securedisplay TA failed. ret 0x%x\n",
            get32(b + TA_SECUREDISPLAY_QUERY_RET));
   }

@@ -23,6 +23,8 @@
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 
 namespace orv {
 
@@ -30,12 +32,7 @@ namespace {
 
 constexpr int kVfErrorGpuResetFail = 9;
 
-void record_vf_error(zeduve_device* adev, int code) {
-  mutex_lock(&adev->vf_errors_lock);
-  if (adev->virt.vf_error_count < static_cast<int>(ARRAY_SIZE(adev->virt.vf_errors)))
-    adev->virt.vf_errors[adev->virt.vf_error_count++] = code;
-  mutex_unlock(&adev->vf_errors_lock);
-}
+void record_vf_error(zeduve_device* adev, int code) { zeduve_vf_error_put(adev, static_cast<u16>(code), 0, 0); }
 
 const char* block_name(const zeduve_ip_block& b) { return b.version->funcs->name; }
 
@@ -74,7 +71,7 @@ bool lock_adev(zeduve_device* adev) {
 }
 
 void unlock_adev(zeduve_device* adev) {
-  zeduve_virt_send_vf_errors(adev);
+  zeduve_vf_error_trans_all(adev);
   adev->mp1_state = ZEDUVE_MP1_STATE_NONE;
   {
     irq_masked masked;
@@ -493,7 +490,7 @@ int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_contex
         if (!r) {
           if (vram_lost) zeduve_device_fill_reset_magic(dev);
           zeduve_register_gpu_instance(dev);
-          if (!ctx->hive && dev->xgmi_num_physical_nodes > 1) zeduve_xgmi_add_device(dev);
+          if (!ctx->hive && dev->xgmi_num_physical_nodes > 1) (void)zeduve_xgmi_add_device(dev);
           r = zeduve_device_ip_late_init(dev);
         }
         if (!r) {

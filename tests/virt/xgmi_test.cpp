@@ -1,0 +1,343 @@
+// XGMI hives: two devices joining and leaving one hive record, the booted
+// Zeda 20 board's device joining through its XGMI application, hops and
+// links from a topology, hive-relative addresses, and the PCS link errors
+// planted in the board's PCIe registers.  Also the secure-display command
+// helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_securedisplay.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
+#include "sim/gpu/psp_model.h"
+#include "tests/periph/periph_fixture.h"
+
+namespace xgmi_test {
+
+using namespace orv;
+
+zeduve_device* member(u32 node_index) {
+  zeduve_device* a = pt::chip(CHIP_ZEDA20);
+  a->gmc.xgmi.supported = true;
+  a->gmc.xgmi.node_index = node_index;
+  a->gmc.xgmi.node_count = 2;
+  INIT_LIST_HEAD(&a->gmc.xgmi.head);
+  return a;
+}
+
+psp_xgmi_topology_info& top(zeduve_device* a) { return psp_ta_state_of(&a->psp)->top_info; }
+
+int refs(zeduve_hive_info* h) { return static_cast<int>(kref_read(&h->kobj.kref)); }
+
+std::vector<std::string> ta_cmds(sim::PspModel& m) {
+  std::vector<std::string> out;
+  for (const std::string& t : m.trace())
+    if (t.rfind("cmd 3 TA-XGMI", 0) == 0) out.push_back(t);
+  return out;
+}
+
+}  // namespace xgmi_test
+
+using namespace xgmi_test;
+
+// Two devices without a security processor: both land in hive 16 with node
+// ids 16 and 17, each topology lists both in join order, and removing both
+// unlinks and frees the record (the sanitizer sees a use after that).
+TEST(Xgmi, two_devices_share_one_hive_and_removing_both_frees_it) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* d0 = member(0);
+    zeduve_device* d1 = member(1);
+    const size_t from = b.machine->board_lines().size();
+    ASSERT_EQ(zeduve_xgmi_add_device(d0), 0);
+    ASSERT_EQ(zeduve_xgmi_add_device(d1), 0);
+    EXPECT_EQ(pt::lines_since(b, from, "XGMI"),
+              (std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0x10.", "zeduve: XGMI: Add node 1, hive 0x10."}));
+    zeduve_hive_info* hive = d0->gmc.xgmi.hive;
+    ASSERT_NE(hive, nullptr);
+    EXPECT_EQ(d1->gmc.xgmi.hive, hive) << "the second device finds the record";
+    EXPECT_EQ(hive->hive_id, 16u);
+    EXPECT_EQ(hive->number_devices, 2);
+    EXPECT_EQ(hive->pstate, 2);
+    EXPECT_EQ(hive->hi_req_count, 4);
+    EXPECT_EQ(refs(hive), 3) << "the list and both devices";
+    EXPECT_EQ(d0->gmc.xgmi.node_id, 16u);
+    EXPECT_EQ(d1->gmc.xgmi.node_id, 17u);
+    EXPECT_EQ(top(d1).num_nodes, 2u);
+    EXPECT_EQ(top(d1).nodes[0].node_id, 16u);
+    EXPECT_EQ(top(d1).nodes[1].node_id, 17u);
+    EXPECT_EQ(top(d0).num_nodes, 1u) << "without the application the first device's topology stays";
+    std::vector<zeduve_device*> order;
+    for_each_hive_device(hive, [&](zeduve_device* d) { order.push_back(d); });
+    EXPECT_EQ(order, (std::vector<zeduve_device*>{d0, d1}));
+    // A lookup takes and gives back a reference.
+    zeduve_hive_info* again = zeduve_get_xgmi_hive(d0);
+    EXPECT_EQ(again, hive);
+    EXPECT_EQ(refs(hive), 4);
+    zeduve_put_xgmi_hive(again);
+    zeduve_put_xgmi_hive(nullptr);
+    EXPECT_EQ(zeduve_xgmi_set_pstate(d0, 1), 0);
+    EXPECT_EQ(refs(hive), 3);
+
+    hive->hi_req_gpu = d0;
+    EXPECT_EQ(zeduve_xgmi_remove_device(d0), 0);
+    EXPECT_EQ(d0->gmc.xgmi.hive, nullptr);
+    EXPECT_EQ(hive->hi_req_gpu, nullptr);
+    EXPECT_EQ(hive->number_devices, 1);
+    EXPECT_EQ(refs(hive), 2);
+    EXPECT_EQ(zeduve_xgmi_remove_device(d0), -22) << "no hive any more";
+    EXPECT_EQ(zeduve_xgmi_remove_device(d1), 0);
+    // The record is gone: the next device of that hive id gets a new one.
+    zeduve_device* d2 = member(0);
+    d2->gmc.xgmi.hive_id = 16;
+    zeduve_hive_info* fresh = zeduve_get_xgmi_hive(d2);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->number_devices, 0);
+    EXPECT_TRUE(list_empty(&fresh->device_list));
+    EXPECT_EQ(refs(fresh), 2);
+    zeduve_put_xgmi_hive(fresh);
+    // Not supported: nothing to add or remove.
+    d2->gmc.xgmi.supported = false;
+    EXPECT_EQ(zeduve_xgmi_add_device(d2), 0);
+    EXPECT_EQ(zeduve_xgmi_remove_device(d2), -22);
+    for (zeduve_device* d : {d0, d1, d2}) {
+      psp_ta_state_release(&d->psp);
+      st::drop(d);
+    }
+  });
+}
+
+// The booted device joins through its XGMI application: session, hive and
+// node id, the topology sent and fetched; an application hive id of 0
+// finds no hive.
+TEST(Xgmi, device_joins_through_its_application) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    sim::PspModel& m = *b.gpu->psp();
+    m.ta_script().hops = 0x0D;   // three bits used: 5
+    a->gmc.xgmi.supported = true;
+    INIT_LIST_HEAD(&a->gmc.xgmi.head);
+    m.clear_trace();
+    const size_t from = b.machine->board_lines().size();
+    ASSERT_EQ(zeduve_xgmi_add_device(a), 0);
+    EXPECT_EQ(ta_cmds(m), (std::vector<std::string>{"cmd 3 TA-XGMI 0", "cmd 3 TA-XGMI 2", "cmd 3 TA-XGMI 1",
+                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3"}));
+    EXPECT_EQ(pt::lines_since(b, from, "XGMI"), std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0xabc0."});
+    EXPECT_EQ(a->gmc.xgmi.hive_id, 0xABC0u);
+    EXPECT_EQ(a->gmc.xgmi.node_id, 0x1000u);
+    EXPECT_EQ(top(a).num_nodes, 1u);
+    EXPECT_EQ(top(a).nodes[0].node_id, 0x1000u);
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(a, a), 5);
+    EXPECT_EQ(zeduve_xgmi_remove_device(a), 0);
+
+    m.ta_script().hive_id = 0;
+    const size_t from2 = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_xgmi_add_device(a), -22);
+    EXPECT_EQ(pt::lines_since(b, from2, "XGMI"),
+              std::vector<std::string>{"zeduve: XGMI: node 0x1000, can not match hive 0x0 in the hive list."});
+    a->gmc.xgmi.supported = false;
+  });
+}
+
+// Hops and links towards a peer, from the device's topology.
+TEST(Xgmi, hops_and_links_come_from_the_topology) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* a = member(0);
+    zeduve_device* peer = member(1);
+    zeduve_device* stranger = member(2);
+    peer->gmc.xgmi.node_id = 0x2001;
+    stranger->gmc.xgmi.node_id = 0x3001;
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(a, peer), -22) << "no nodes";
+    EXPECT_EQ(zeduve_xgmi_get_num_links(a, peer), -22);
+    top(a).num_nodes = 2;
+    top(a).nodes[0] = {0x1001, 1, 0, 0, 4};
+    top(a).nodes[1] = {0x2001, 0xFA, 0, 0, 3};
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(a, peer), 2);
+    EXPECT_EQ(zeduve_xgmi_get_num_links(a, peer), 3);
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(a, stranger), -22);
+    EXPECT_EQ(zeduve_xgmi_get_num_links(a, stranger), -22);
+    top(a).num_nodes = 1;
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(a, peer), -22) << "only listed nodes count";
+    // Hive-relative addresses.
+    a->gmc.xgmi.node_index = 3;
+    a->gmc.xgmi.segment_size = 32ull << 30;
+    EXPECT_EQ(zeduve_xgmi_get_relative_phy_addr(a, 0x1000), (96ull << 30) + 0x1000);
+    for (zeduve_device* d : {a, peer, stranger}) {
+      psp_ta_state_release(&d->psp);
+      st::drop(d);
+    }
+  });
+}
+
+// The PCS error fields: each set field counts one and names itself.
+TEST(Xgmi, pcs_fields_count_and_name_each_set_bit) {
+  zt::Board b;
+  b.run([&] {
+    struct Case {
+      u32 value;
+      bool wafl;
+      u32 count;
+      std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {0x1, false, 1, {"zeduve: XGMI PCS DataLossErr detected"}},
+        {0x22, true, 2, {"zeduve: WAFL PCS TrainingErr detected", "zeduve: WAFL PCS CRCErr detected"}},
+        {0x301C, false, 2, {"zeduve: XGMI PCS ElasticFifoOverflowErr detected", "zeduve: XGMI PCS DeskewErr detected"}},
+        {1u << 21 | 1u << 15, false, 2,
+         {"zeduve: XGMI PCS DataStartupLimitErr detected", "zeduve: XGMI PCS RecoveryRelockAttemptErr detected"}},
+        {0x3FBFE3, false, 18, {}},   // every named field
+        {0xFFC0001C, true, 0, {}},   // none of them
+    };
+    for (const Case& c : cases) {
+      const size_t from = b.machine->board_lines().size();
+      EXPECT_EQ(zeduve_xgmi_pcs_error_count(c.value, c.wafl), c.count) << std::hex << c.value;
+      if (!c.lines.empty()) EXPECT_EQ(pt::lines_since(b, from, "PCS"), c.lines) << std::hex << c.value;
+    }
+  });
+}
+
+// The error query on the booted Zeda 20 board: planted status words in the
+// PCIe space, the sum of their fields as uncorrectable errors, the
+// registers cleared afterwards; refused while the block is off.
+TEST(Xgmi, error_query_reads_and_clears_the_pcs_registers) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    unsigned long ue = 0, ce = 0;
+    EXPECT_EQ(zeduve_xgmi_query_ras_error_count(a, &ue, &ce), -22) << "RAS block off";
+    const bool ctx = a->ras_context;
+    const u32 features = a->ras_features;
+    a->ras_context = true;
+    a->ras_features &= ~(1u << ZEDUVE_RAS_BLOCK_XGMI_WAFL);
+    EXPECT_EQ(zeduve_xgmi_query_ras_error_count(a, &ue, &ce), -22) << "RAS on, block 7 off";
+    a->ras_features |= 1u << ZEDUVE_RAS_BLOCK_XGMI_WAFL;
+    b.gpu->pcie().poke(0x11AF0210, 0x21);
+    b.gpu->pcie().poke(0x11BF0210, 0x0);
+    b.gpu->pcie().poke(0x11DF0210, 0x2);
+    ue = 5;
+    EXPECT_EQ(zeduve_xgmi_query_ras_error_count(a, &ue, &ce), 0);
+    EXPECT_EQ(ue, 8u) << "added to the caller's count";
+    EXPECT_EQ(ce, 0u);
+    for (u32 reg : {0x11AF0210u, 0x11BF0210u, 0x11CF0210u, 0x11DF0210u}) EXPECT_EQ(b.gpu->pcie().peek(reg), 0u);
+    // A chip without the registers says so and counts nothing.
+    const u32 chip = a->asic_type;
+    a->asic_type = CHIP_ZIZA10;
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_xgmi_query_ras_error_count(a, &ue, &ce), 0);
+    EXPECT_EQ(pt::lines_since(b, from, "XGMI RAS"), std::vector<std::string>{"zeduve: XGMI RAS error query not supported"});
+    EXPECT_EQ(ue, 8u);
+    a->asic_type = chip;
+    a->ras_context = ctx;
+    a->ras_features = features;
+  });
+}
+
+// The secure-display command and status lines.
+TEST(SecureDisplay, command_preparation_and_status_lines) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* a = pt::chip(CHIP_ZEDA20);
+    psp_context* psp = &a->psp;
+    securedisplay_cmd* cmd = reinterpret_cast<securedisplay_cmd*>(1);
+    psp_prep_securedisplay_cmd_buf(psp, &cmd, 2);
+    EXPECT_EQ(cmd, nullptr) << "no shared buffer";
+    u8 buf[64];
+    memset(buf, 0xAA, sizeof(buf));
+    psp_ta_state_of(psp)->securedisplay.buf = buf;
+    psp_prep_securedisplay_cmd_buf(psp, &cmd, 2);
+    ASSERT_EQ(static_cast<void*>(cmd), static_cast<void*>(buf));
+    EXPECT_EQ(cmd->cmd_id, 2u);
+    EXPECT_EQ(cmd->status, 1u);
+    for (int i = 8; i < 48; i++) EXPECT_EQ(buf[i], 0) << i;
+    EXPECT_EQ(buf[48], 0xAA) << "only the command's 48 bytes";
+    psp_ta_state_of(psp)->securedisplay.buf = nullptr;
+
+    struct Case {
+      u32 status;
+      const char* line;
+    };
+    const Case cases[] = {
+        {1, "zeduve: Secure display: Generic Failure."},
+        {2, "zeduve: Secure display: Invalid Parameter."},
+        {3, "zeduve: Secure display: Null Pointer."},
+        {4, "zeduve: Secure display: Failed to write to I2C."},
+        {5, "zeduve: Secure display: Failed to Read DIO Scratch Register."},
+        {6, "zeduve: Secure display: Failed to Read CRC"},
+        {7, "zeduve: Secure display: Failed to initialize I2C."},
+        {8, "zeduve: Secure display: Failed to parse status: 8"},
+        {0xFFFFFFFF, "zeduve: Secure display: Failed to parse status: -1"},
+    };
+    for (const Case& c : cases) {
+      const size_t from = b.machine->board_lines().size();
+      psp_securedisplay_parse_resp_status(psp, c.status);
+      EXPECT_EQ(pt::lines_since(b, from, "Secure display"), std::vector<std::string>{c.line}) << c.status;
+    }
+    const size_t from = b.machine->board_lines().size();
+    psp_securedisplay_parse_resp_status(psp, 0);
+    EXPECT_TRUE(pt::lines_since(b, from, "Secure display").empty());
+    psp_ta_state_release(psp);
+    st::drop(a);
+  });
+}
+
+// A device whose topology exchange fails does not stay on the hive's list.
+TEST(Xgmi, failed_join_leaves_the_hive_list) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    sim::PspModel& m = *b.gpu->psp();
+    m.ta_script().topology_nodes = 65;   // an answer the guest refuses
+    a->gmc.xgmi.supported = true;
+    INIT_LIST_HEAD(&a->gmc.xgmi.head);
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_xgmi_add_device(a), -22);
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: XGMI: "),
+              (std::vector<std::string>{"zeduve: XGMI: Get topology failure on device 1000, hive abc0, ret -22",
+                                        "zeduve: XGMI: Failed to add node 0, hive 0xabc0 ret: -22"}));
+    EXPECT_EQ(a->gmc.xgmi.hive, nullptr);
+    zeduve_hive_info* hive = zeduve_get_xgmi_hive(a);
+    ASSERT_NE(hive, nullptr);
+    EXPECT_TRUE(list_empty(&hive->device_list));
+    EXPECT_EQ(hive->number_devices, 0);
+    EXPECT_EQ(hive->barrier_tasks, 0);
+    zeduve_put_xgmi_hive(hive);
+    a->gmc.xgmi.supported = false;
+  });
+}
+
+// The compute interface's hive queries.
+TEST(Xgmi, compute_interface_hops_and_bandwidth) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* a = member(0);
+    zeduve_device* peer = member(1);
+    peer->gmc.xgmi.node_id = 0x2001;
+    a->gmc.xgmi.hive_id = 0x77;
+    a->virt.uniq_id = 0xFEEDull << 32;
+    EXPECT_EQ(zeduve_kcd_get_hive_id(a), 0x77u);
+    EXPECT_EQ(zeduve_kcd_get_unique_id(a), 0xFEEDull << 32);
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_kcd_get_xgmi_hops_count(a, peer), 0);
+    EXPECT_EQ(pt::lines_since(b, from, "xgmi hops"),
+              std::vector<std::string>{"zeduve: failed to get  xgmi hops count between node 0 and 1. ret = -22"});
+    a->asic_type = CHIP_DERARERIZ;
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, false), 0);
+    EXPECT_EQ(pt::lines_since(b, from, "num links").size(), 1u);
+    top(a).num_nodes = 1;
+    top(a).nodes[0] = {0x2001, 3, 0, 0, 4};
+    EXPECT_EQ(zeduve_kcd_get_xgmi_hops_count(a, peer), 3);
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, false), 200000);
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, true), 50000);
+    a->asic_type = CHIP_ZEDA20;
+    EXPECT_EQ(zeduve_kcd_get_xgmi_bandwidth_mbytes(a, peer, false), 0) << "Derareriz only";
+    for (zeduve_device* d : {a, peer}) {
+      psp_ta_state_release(&d->psp);
+      st::drop(d);
+    }
+  });
+}
