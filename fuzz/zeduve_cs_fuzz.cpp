@@ -229,7 +229,9 @@ void run_cs(drm_file* f, const places& pl, const uint8_t* h, Stream& s, const Na
   cs.in.bo_list_handle = (h[2] & 0x80) ? nm.list : 0;
   cs.in.num_chunks = count;
   cs.in.chunks = nested(pl, arena, h[2], seed, 31, addrs, sizeof(addrs));
-  (void)request(f, kCs, pl, h[3], &cs, sizeof(cs));
+  // The request record itself lies at the start of the writable pages; for
+  // one seed in eight it lies where byte 2 points as well, like the chunks.
+  (void)request(f, kCs, pl, (seed >> 29) == 7 ? h[2] : 0, &cs, sizeof(cs));
 }
 
 u64 timeout_of(uint8_t b, u64 raw) {
