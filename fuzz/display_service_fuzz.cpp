@@ -38,7 +38,9 @@
 //   0     bits 0-1: the caller (0 and 1: threads of program A, 2 and 3:
 //         program B); bit 2: the caller's thread ends after the request;
 //         bit 3: the record's first 64-bit field becomes the address the
-//         last successful map request of the caller's program returned
+//         last successful map request of the caller's program returned;
+//         bit 4: the kernel asks the desktop for a scale of 100 + 25 n
+//         (n = byte 11 % 4) before the request
 //   1     code: 0 to 199 as it is; 200 and up: 0, 1 or 2 (byte % 4 < 3),
 //         else a code far past the DRM range
 //   2     input place: bits 0-2 a pointer class, bit 3 the other program's
@@ -650,11 +652,18 @@ void one_request(const uint8_t* h, const uint8_t* bytes, size_t len) {
     memcpy(&m, reinterpret_cast<const void*>(in), sizeof(m));
     may.at[2] = m.mask, may.len[2] = u64{m.height} * m.stride;
   }
-  const int before[3] = {desktop.mode_width, desktop.mode_height, desktop.mode_refresh};
+  int before[3] = {desktop.mode_width, desktop.mode_height, desktop.mode_refresh};
   memcpy(own_before, reinterpret_cast<const void*>(own.block), 4 * kPage);
   if (other.id) memcpy(other_before, reinterpret_cast<const void*>(other.p.block), 4 * kPage);
   memcpy(kernel_before, kernel_guard, kKernelGuard);
 
+  // Bit 4: the kernel asks the desktop for a scale first (100 + 25 n, n
+  // from byte 11), as its own scale setting would.
+  if (h[0] & 0x10) {
+    const int32_t scale = 100 + 25 * (h[11] % 4);
+    machine->run_kernel([&] { (void)desktop_scale_hook(scale); });
+    before[0] = desktop.mode_width, before[1] = desktop.mode_height, before[2] = desktop.mode_refresh;
+  }
   caller& me = callers[c];
   me.job = r;
   me.state.store(kRequest);
@@ -685,6 +694,8 @@ void one_request(const uint8_t* h, const uint8_t* bytes, size_t len) {
 // goes back to its boot mode, and nothing is left behind.
 void clean_up() {
   for (int c = 0; c < 4; ++c) end_caller(c);
+  // A scale the input asked for is taken back first.
+  if (desktop.scale) machine->run_kernel([] { (void)desktop_scale_hook(100); });
   const bool reset = desktop.mode_width != kBootW || desktop.mode_height != kBootH || desktop.mode_refresh != kBootHz;
   int32_t reap = 0, release = 0, mode = 0;
   machine->run_program([&] {
@@ -744,6 +755,7 @@ void clean_up() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static sim::MachineConfig config;
   config.boot_framebuffer_in_ram = true;
+  config.desktop_scaling = true;   // the desktop takes the kernel's scale requests
   config.memory_mb = 128;
   config.screen_width = kBootW;
   config.screen_height = kBootH;

@@ -98,7 +98,7 @@ def service_request(text):
     head, _, record = text.partition("|")
     words = head.split()
     who, code, inp, inoff, insize, outp, outoff, outsize, count = words[:9]
-    caller = int(who.rstrip("em")) | (4 if "e" in who else 0) | (8 if "m" in who else 0)
+    caller = int(who.rstrip("ems")) | (4 if "e" in who else 0) | (8 if "m" in who else 0) | (16 if "s" in who else 0)
     slots = {}
     for w in words[9:]:
         slot, _, rest = w.partition("=")

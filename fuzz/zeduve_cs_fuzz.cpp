@@ -20,7 +20,9 @@
 //   2     where the top-level array lies: pointer class (bits 0-2), offset
 //         in 8-byte steps (bits 3-7)
 //   3     payload bytes that follow (at most 255)
-//   4-7   seed of the pointer classes of nested records
+//   4-7   seed of the pointer classes of nested records (a CS request whose
+//         bits 24-27 are all set goes to a ring kind with an in-place patch
+//         step; bits 29-31 all set place the CS record by byte 2 too)
 // The payload is read as a stream of bytes (zeros once it runs out).  A CS
 // chunk takes four bytes (id % 12, length in dwords; 0xF0 and up: a length
 // of 2^29 or 2^32 - 1, where its data lies, and a mode byte: bit 0 fixes
@@ -66,6 +68,16 @@ using namespace fuzzplaces;
 // The request slots of the GPU driver's table.
 constexpr u32 kCtx = 2, kBoList = 3, kCs = 4, kInfo = 5, kWaitCs = 9, kWaitFences = 0x12, kFenceToHandle = 0x14,
               kSched = 0x15;
+
+// The test kind with an in-place patch step: a submission on it looks up
+// each IB's address among the file's mappings first (the IBs name a kernel
+// buffer, which no file maps, so those submissions end there).
+int patch_nothing(zeduve_cs_parser*, zeduve_job*, zeduve_ib*) { return 0; }
+constexpr zeduve_ring_funcs te_patch_funcs = [] {
+  zeduve_ring_funcs f = rt::te_cs_funcs;
+  f.patch_cs_in_place = patch_nothing;
+  return f;
+}();
 
 sim::Machine* machine;
 std::shared_ptr<sim::Gpu> gpu;
@@ -229,7 +241,14 @@ void run_cs(drm_file* f, const places& pl, const uint8_t* h, Stream& s, const Na
   cs.in.bo_list_handle = (h[2] & 0x80) ? nm.list : 0;
   cs.in.num_chunks = count;
   cs.in.chunks = nested(pl, arena, h[2], seed, 31, addrs, sizeof(addrs));
-  (void)request(f, kCs, pl, h[3], &cs, sizeof(cs));
+  // The request record itself lies at the start of the writable pages; for
+  // one seed in eight it lies where byte 2 points as well, like the chunks.
+  // Seeds with bits 24-27 all set submit on the kind with the patch step;
+  // the two kinds differ in that hook alone, which only the submission reads.
+  const bool patch = (seed >> 24 & 0xF) == 0xF;
+  if (patch) ring.ring.funcs = &te_patch_funcs;
+  (void)request(f, kCs, pl, (seed >> 29) == 7 ? h[2] : 0, &cs, sizeof(cs));
+  if (patch) ring.ring.funcs = &rt::te_cs_funcs;
 }
 
 u64 timeout_of(uint8_t b, u64 raw) {
