@@ -173,6 +173,10 @@ TEST_F(Sharing, a_programs_range_and_pages_are_checked_before_use) {
       MapPage(mem + kPage, 0, 0);
       EXPECT_EQ(zeduve_ttm_tt_get_user_pages(ro, pages), -14) << "unmapped page";
       MapPage(mem + kPage, second, os::kPagePresent | os::kPageUser | os::kPageWritable);
+      // Another program does not look up this one's pages.
+      int other = 0;
+      as_program(board, [&] { other = zeduve_ttm_tt_get_user_pages(ro, pages); });
+      EXPECT_EQ(other, -1);
       zeduve_bo_unref(&ro);
 
       // An array whose pages were never looked up does not bind.
