@@ -263,6 +263,7 @@ TEST_F(Sharing, an_imported_scatter_table_is_bound_into_the_gart_and_given_back_
     // core keeps a cached mapping until the attachment goes) and is
     // forgotten; the entries point at the dummy page.
     ASSERT_EQ(place(bo, ZEDUVE_GEM_DOMAIN_CPU), 0);
+    EXPECT_EQ(bo->tbo.resource->mem_type, TTM_PL_SYSTEM);
     EXPECT_EQ(bo->tbo.ttm->sg, nullptr);
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(table[first + i], a->dummy_page_addr) << i;
     // Bound again: the table is asked for again and the entries are right.
