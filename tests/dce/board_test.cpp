@@ -284,6 +284,75 @@ TEST(DceBoard, a_board_without_display_paths_fails_software_init_with_einval) {
   EXPECT_FALSE(board.lines_with("sw_init of IP block <dce_v8_0> failed -22").empty());
 }
 
+TEST(DceBoard, a_failed_probe_gives_back_every_page) {
+  // Software init fails at the display paths, after the CRTCs exist, and
+  // the probe unwinds.  The OS heap keeps one page it grew by on the way.
+  sim::fixtures::SyntheticBios sb{orv::CHIP_ZUVADIV, false, 0x6649};
+  const std::map<int, std::vector<uint8_t>> none;
+  sb.display_tables = &none;
+  dce::Board board(orv::CHIP_ZUVADIV, sim::fixtures::synthetic_vbios(sb));
+  board.run([&] {
+    ASSERT_EQ(dce::Board::adev(), nullptr);
+    EXPECT_LE(board.held_pages(), board.held_before);
+    EXPECT_GE(board.held_pages() + 1, board.held_before);
+  });
+}
+
+TEST(DceBoard, software_init_failing_at_any_allocation_leaves_no_mode_object_and_no_page) {
+  // Vavuzi: two CRTCs, an LVDS panel whose EDID comes from the BIOS.
+  dce::Board board(orv::CHIP_VAVUZI);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::drm_mode_config& mc = adev_to_drm(adev)->mode_config;
+    orv::zeduve_mode_info& mi = adev->mode_info;
+    // What the device's teardown does for the block, its interrupt
+    // sources included.
+    auto drop_sources = [&] {
+      orv::zeduve_irq_remove(adev, &adev->crtc_irq);
+      orv::zeduve_irq_remove(adev, &adev->pageflip_irq);
+      orv::zeduve_irq_remove(adev, &adev->hpd_irq);
+    };
+    ASSERT_EQ(orv::dce_v8_0_hw_fini(adev), 0);
+    ASSERT_EQ(orv::dce_v8_0_sw_fini(adev), 0);
+    drop_sources();
+    // One good round warms the caches and counts the allocations.
+    const uint64_t first = orv::slab_allocations;
+    ASSERT_EQ(orv::dce_v8_0_sw_init(adev), 0);
+    const uint64_t allocations = orv::slab_allocations - first;
+    ASSERT_NE(mi.bios_hardcoded_edid, nullptr) << "the panel's EDID is a case";
+    ASSERT_EQ(orv::dce_v8_0_sw_fini(adev), 0);
+    drop_sources();
+    const uint64_t held = board.held_pages();
+    int failures = 0;
+    for (uint64_t n = 1; n <= allocations; n++) {
+      SCOPED_TRACE(n);
+      orv::slab_fail_at = orv::slab_allocations + n;
+      const int r = orv::dce_v8_0_sw_init(adev);
+      orv::slab_fail_at = 0;
+      if (r == 0) {
+        // A failure the block may take (a gamma table): a whole init.
+        ASSERT_EQ(orv::dce_v8_0_sw_fini(adev), 0);
+      } else {
+        failures++;
+        EXPECT_TRUE(list_empty(&mc.crtc_list));
+        EXPECT_TRUE(list_empty(&mc.encoder_list));
+        EXPECT_TRUE(list_empty(&mc.connector_list));
+        for (int i = 0; i < orv::ZEDUVE_MAX_CRTCS; i++) EXPECT_EQ(mi.crtcs[i], nullptr) << i;
+        for (int i = 0; i < orv::ZEDUVE_MAX_AFMT_BLOCKS; i++) EXPECT_EQ(mi.afmt[i], nullptr) << i;
+        EXPECT_EQ(mi.bios_hardcoded_edid, nullptr);
+        EXPECT_FALSE(adev->mode_config_initialized);
+      }
+      drop_sources();
+      EXPECT_EQ(board.held_pages(), held);
+    }
+    EXPECT_GT(failures, 4);
+    // The block comes back whole.
+    ASSERT_EQ(orv::dce_v8_0_sw_init(adev), 0);
+    EXPECT_EQ(orv::dce_v8_0_hw_init(adev), 0);
+  });
+}
+
 TEST(DceBoard, early_init_sets_counts_per_chip_and_refuses_other_chips) {
   struct Row {
     uint32_t chip;

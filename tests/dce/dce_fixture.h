@@ -64,6 +64,7 @@ class Board {
         ASSERT_EQ(orv::i2c_init(), 0);
         ASSERT_EQ(orv::drm_core_init(), 0);
         pages_before = pages();
+        held_before = held_pages();
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }
@@ -110,6 +111,10 @@ class Board {
     return uint64_t(machine->free_pages()) + machine->page_table_pages() + orv::page_record_pages();
   }
 
+  // pages() with the pages the allocator's size classes keep counted as
+  // free (they never go back to the system).
+  uint64_t held_pages() const { return pages() + orv::slab_class_pages(); }
+
   // A monitor on DDC line `line` with this EDID (empty: none).
   void monitor(int line, const std::vector<uint8_t>& edid) { gpu->ddc(size_t(line)).eeprom.data = edid; }
 
@@ -117,6 +122,7 @@ class Board {
   std::unique_ptr<sim::Machine> machine;
   bool up = false;
   uint64_t pages_before = 0;
+  uint64_t held_before = 0;   // held_pages() before the driver came up
 };
 
 // EDIDs: digital (input bit 7) or analog, with a 1920x1080 preferred timing.

@@ -5,6 +5,7 @@
 // every byte checked through the model's translator.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -587,6 +588,53 @@ TEST_F(Mman, debug_access_merges_partial_dwords_and_mqd_entries_keep_the_memory_
     zeduve_bo_unreserve(bo);
     zeduve_bo_unref(&bo);
     a->gart.gart_pte_flags = 0;
+    finish();
+  });
+}
+
+TEST_F(Mman, a_manager_without_memory_for_its_record_fails_with_enomem_and_restores_its_counters) {
+  board.run([&] {
+    start({.vram = 256ull << 20});
+    zeduve_device* a = adev();
+    struct Row {
+      const char* name;
+      u32 type;
+      ttm_place place;
+      ttm_bo_type bo_type;
+      std::function<u64()> counter;
+    };
+    const Row rows[] = {
+        {"gtt with a range", TTM_PL_TT, {0, static_cast<u32>(a->gmc.gart_size / kPg), TTM_PL_TT, 0},
+         ttm_bo_type_device, [&] { return zeduve_gtt_mgr_usage(&a->mman.gtt_mgr); }},
+        {"gtt without a range", TTM_PL_TT, {0, 0, TTM_PL_TT, 0}, ttm_bo_type_device,
+         [&] { return zeduve_gtt_mgr_usage(&a->mman.gtt_mgr); }},
+        {"preemptible", ZEDUVE_PL_PREEMPT, {0, 0, ZEDUVE_PL_PREEMPT, 0}, ttm_bo_type_device,
+         [&] { return zeduve_preempt_mgr_usage(&a->mman.preempt_mgr); }},
+        {"vram", TTM_PL_VRAM, {0, 0, TTM_PL_VRAM, 0}, ttm_bo_type_device,
+         [&] { return zeduve_vram_mgr_usage(&a->mman.vram_mgr) + zeduve_vram_mgr_vis_usage(&a->mman.vram_mgr); }},
+    };
+    auto vram_nodes = [&] {
+      u64 n = 0;
+      drm_mm_node* node;
+      drm_mm_for_each_node(node, &a->mman.vram_mgr.mm) n++;
+      return n;
+    };
+    for (const Row& r : rows) {
+      FakeBo fb(3 * kPg, 1, r.bo_type);
+      const u64 before = r.counter();
+      const u64 nodes = vram_nodes();
+      ttm_resource* res = nullptr;
+      slab_fail_at = slab_allocations + 1;
+      EXPECT_EQ(alloc(r.type, fb, r.place, &res), -ENOMEM) << r.name;
+      slab_fail_at = 0;
+      EXPECT_EQ(r.counter(), before) << r.name;
+      EXPECT_EQ(vram_nodes(), nodes) << r.name;
+      // With memory the same request succeeds and is counted.
+      ASSERT_EQ(alloc(r.type, fb, r.place, &res), 0) << r.name;
+      EXPECT_GT(r.counter(), before) << r.name;
+      release(r.type, res);
+      EXPECT_EQ(r.counter(), before) << r.name;
+    }
     finish();
   });
 }

@@ -549,14 +549,18 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
   mc.max_width = 16384;
   mc.max_height = 16384;
 
-  // 4.
+  // 4.  From here a failure takes down what this init made (the device core
+  // runs no software fini for a block whose software init failed).
   for (int i = 0; i < mi.num_crtc; i++) {
     auto* zc = static_cast<zeduve_crtc*>(kzalloc(sizeof(zeduve_crtc), GFP_KERNEL));
-    if (!zc) return -ENOMEM;
+    if (!zc) {
+      r = -ENOMEM;
+      goto undo;
+    }
     r = drm_modeset_helper_crtc_init(dev, &zc->base, &dce_v8_0_crtc_funcs);
     if (r) {
       kfree(zc);
-      return r;
+      goto undo;
     }
     (void)drm_crtc_set_gamma_size(&zc->base, 256);
     zc->max_cursor_width = g.max_cursor;
@@ -574,8 +578,10 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
   }
 
   // 5.
-  if (!zeduve_atomrom_has_display_paths(adev) || !zeduve_atomrom_get_connector_info_from_object_table(adev))
-    return -EINVAL;
+  if (!zeduve_atomrom_has_display_paths(adev) || !zeduve_atomrom_get_connector_info_from_object_table(adev)) {
+    r = -EINVAL;
+    goto undo;
+  }
 
   // 6.
   zeduve_display_print_display_setup(adev);
@@ -586,8 +592,8 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
     auto* a = static_cast<zeduve_afmt*>(kzalloc(sizeof(zeduve_afmt), GFP_KERNEL));
     if (!a) {
       if (g.afmt_oom_message) DRM_ERROR("Out of memory allocating afmt table\n");
-      free_afmt(adev, i);
-      return -ENOMEM;
+      r = -ENOMEM;
+      goto undo;
     }
     a->offset = static_cast<int>(r8::DIG_OFFSETS[i]);
     a->id = i;
@@ -619,6 +625,16 @@ int dce_v8_0_sw_init(zeduve_device* adev) {
   mi.mode_config_initialized = true;
   adev->mode_config_initialized = true;
   return 0;
+
+undo:
+  free_afmt(adev, mi.num_dig);
+  kfree(mi.bios_hardcoded_edid);
+  mi.bios_hardcoded_edid = nullptr;
+  mi.bios_hardcoded_edid_size = 0;
+  destroy_mode_objects(dev);
+  mi.mode_config_initialized = false;
+  adev->mode_config_initialized = false;
+  return r;
 }
 
 int dce_v8_0_sw_fini(zeduve_device* adev) {

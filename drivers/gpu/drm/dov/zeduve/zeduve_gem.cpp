@@ -8,6 +8,7 @@
 // 32-bit sized in this system: a value that does not fit is refused (-22)
 // before anything is made, never cut down to a smaller buffer.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_dma_buf.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -333,6 +334,11 @@ int zeduve_gem_userptr_ioctl(drm_device* dev, void* data, drm_file* filp) {
   zeduve_bo* bo = gem_to_zeduve_bo(gobj);
   bo->preferred_domains = ZEDUVE_GEM_DOMAIN_GTT;
   bo->allowed_domains = ZEDUVE_GEM_DOMAIN_GTT;
+  r = zeduve_ttm_tt_set_userptr(&bo->tbo, args->addr, args->flags);
+  if (r) {
+    drm_gem_object_put(gobj);
+    return r;
+  }
   // This system cannot follow changes of a program's address range, so no
   // user-pointer buffer is handed out.
   static bool warned;

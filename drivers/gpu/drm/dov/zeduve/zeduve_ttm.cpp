@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
@@ -15,12 +16,17 @@
 #include "include/drm/drm_print.h"
 #include "include/drm/ttm/ttm_bo.h"
 #include "include/drm/ttm/ttm_tt.h"
+#include "include/drm/drm_prime.h"
+#include "include/kernel/dma-buf.h"
+#include "include/kernel/dma-mapping.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "orvgfx/pending.h"
+#include "runtime/os/layout.h"
+#include "runtime/os/orvaleos.h"
 
 namespace orv {
 
@@ -53,19 +59,83 @@ ttm_tt* ttm_tt_create_hook(ttm_buffer_object* bo, u32 page_flags) {
   return &gtt->ttm;
 }
 
+bool is_userptr(ttm_tt* ttm) { return ttm && container_of(ttm, zeduve_ttm_tt, ttm)->userptr != 0; }
+
 int ttm_tt_populate_hook(ttm_device* bdev, ttm_tt* ttm, ttm_operation_ctx* ctx) {
+  // A user-pointer array's pages are the process's: it gets only the
+  // record of the scatter table its bind fills.
+  if (is_userptr(ttm)) {
+    ttm->sg = static_cast<sg_table*>(kzalloc(sizeof(sg_table), GFP_KERNEL));
+    return ttm->sg ? 0 : -ENOMEM;
+  }
   if (ttm->page_flags & TTM_TT_FLAG_EXTERNAL) return 0;
   return ttm_pool_alloc(&bdev->pool, ttm, ctx);
 }
 
 void ttm_tt_unpopulate_hook(ttm_device* bdev, ttm_tt* ttm) {
+  if (is_userptr(ttm)) {
+    zeduve_ttm_tt_set_user_pages(ttm, nullptr);
+    kfree(ttm->sg);
+    ttm->sg = nullptr;
+    return;
+  }
   if (ttm->page_flags & TTM_TT_FLAG_EXTERNAL) return;
   ttm_pool_free(&bdev->pool, ttm);
+}
+
+dma_data_direction userptr_direction(const zeduve_ttm_tt* gtt) {
+  return (gtt->userflags & ZEDUVE_GEM_USERPTR_READONLY) ? DMA_TO_DEVICE : DMA_BIDIRECTIONAL;
+}
+
+// Maps the pages of a user-pointer array for the GPU: a scatter table over
+// the page list (contiguous pages merged), mapped for DMA, turned into the
+// DMA-address array.  An array whose pages were never looked up fails too.
+int tt_pin_userptr(ttm_device* bdev, ttm_tt* ttm) {
+  zeduve_ttm_tt* gtt = to_ztt(ttm);
+  zeduve_device* adev = zeduve_ttm_adev(bdev);
+  int r = -EFAULT;
+  if (!ttm->sg || !ttm->pages) goto fail;
+  for (u32 i = 0; i < ttm->num_pages; ++i)
+    if (!ttm->pages[i]) goto fail;
+  r = sg_alloc_table_from_pages(ttm->sg, ttm->pages, ttm->num_pages, 0, u64{ttm->num_pages} << 12,
+                                0xFFFFFFFFu & ~0xFFFu, GFP_KERNEL);
+  if (r) goto fail;
+  r = dma_map_sgtable(adev->dev, ttm->sg, userptr_direction(gtt), 0);
+  if (r) goto release_sg;
+  if (drm_prime_sg_to_dma_addr_array(ttm->sg, ttm->dma_address, static_cast<int>(ttm->num_pages))) {
+    r = -EINVAL;
+    dma_unmap_sgtable(adev->dev, ttm->sg, userptr_direction(gtt), 0);
+    goto release_sg;
+  }
+  return 0;
+release_sg:
+  sg_free_table(ttm->sg);
+fail:
+  DRM_ERROR("failed to pin userptr\n");
+  return r;
+}
+
+void tt_unpin_userptr(ttm_device* bdev, ttm_tt* ttm) {
+  zeduve_ttm_tt* gtt = to_ztt(ttm);
+  if (!ttm->sg || !ttm->sg->sgl) return;
+  dma_unmap_sgtable(zeduve_ttm_adev(bdev)->dev, ttm->sg, userptr_direction(gtt), 0);
+  sg_free_table(ttm->sg);
+}
+
+dma_buf_attachment* import_attach_of(const zeduve_ttm_tt* gtt) {
+  return gtt->gobj ? static_cast<dma_buf_attachment*>(gtt->gobj->import_attach) : nullptr;
 }
 
 void backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
   zeduve_device* adev = zeduve_ttm_adev(bdev);
   zeduve_ttm_tt* gtt = to_ztt(ttm);
+  if (is_userptr(ttm)) {
+    tt_unpin_userptr(bdev, ttm);
+  } else if (ttm->sg && (ttm->page_flags & TTM_TT_FLAG_EXTERNAL) && import_attach_of(gtt)) {
+    // The imported pages go back to their exporter.
+    dma_buf_unmap_attachment(import_attach_of(gtt), ttm->sg, DMA_BIDIRECTIONAL);
+    ttm->sg = nullptr;
+  }
   if (!gtt->bound) return;
   if (gtt->offset != kInvalid) {
     const int r = zeduve_gart_unbind(adev, gtt->offset, ttm->num_pages);
@@ -77,6 +147,7 @@ void backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
 void ttm_tt_destroy_hook(ttm_device* bdev, ttm_tt* ttm) {
   backend_unbind(bdev, ttm);
   ttm_tt_destroy_common(bdev, ttm);
+  to_ztt(ttm)->usertask = nullptr;
   ttm_tt_fini(ttm);
   kfree(to_ztt(ttm));
 }
@@ -104,8 +175,24 @@ int gart_bind(zeduve_device* adev, ttm_buffer_object* tbo, u64 flags) {
 int backend_bind(ttm_device* bdev, ttm_tt* ttm, ttm_resource* res) {
   zeduve_device* adev = zeduve_ttm_adev(bdev);
   zeduve_ttm_tt* gtt = to_ztt(ttm);
+  int r;
   if (!res) return -EINVAL;
   if (gtt->bound) return 0;
+  if (is_userptr(ttm)) {
+    r = tt_pin_userptr(bdev, ttm);
+    if (r) return r;
+  } else if (ttm->page_flags & TTM_TT_FLAG_EXTERNAL) {
+    // An imported buffer: the exporter's scatter table, mapped once.
+    if (!ttm->sg) {
+      dma_buf_attachment* attach = import_attach_of(gtt);
+      if (!attach) return -EINVAL;
+      sg_table* sgt = dma_buf_map_attachment(attach, DMA_BIDIRECTIONAL);
+      if (IS_ERR(sgt)) return static_cast<int>(PTR_ERR(sgt));
+      ttm->sg = sgt;
+    }
+    if (drm_prime_sg_to_dma_addr_array(ttm->sg, ttm->dma_address, static_cast<int>(ttm->num_pages)))
+      return -EINVAL;
+  }
   if (!ttm->num_pages)
     WARN(1, "nothing to bind %u pages for mreg %p back %p!\n", ttm->num_pages, static_cast<void*>(res),
          static_cast<void*>(ttm));
@@ -490,6 +577,66 @@ int zeduve_ttm_evict_resources(zeduve_device* adev, int mem_type) {
 }
 
 void* zeduve_ttm_tt_user_mm(zeduve_bo* bo) { return bo->user_mm; }
+
+// ---- User pointers -----------------------------------------------------------------------
+
+int zeduve_ttm_tt_set_userptr(ttm_buffer_object* bo, u64 addr, u32 flags) {
+  // The range is a program's: it must lie wholly in user memory.
+  const u64 size = u64{bo->base.size};
+  if (addr < layout::kPageSize || addr >= layout::kUserTop || size > layout::kUserTop - addr) return -EFAULT;
+  if (!bo->ttm) {
+    bo->ttm = ttm_tt_create_hook(bo, 0);
+    if (!bo->ttm) return -ENOMEM;
+  }
+  zeduve_ttm_tt* gtt = to_ztt(bo->ttm);
+  bo->ttm->page_flags |= TTM_TT_FLAG_EXTERNAL;
+  gtt->userptr = addr;
+  gtt->userflags = flags;
+  // The owner is the calling process, named by its id: an ended thread's
+  // task record does not outlive its slot.
+  gtt->usertask = zeduve_current_mm();
+  if (zeduve_bo_is_zeduve_bo(bo)) ttm_to_zeduve_bo(bo)->user_mm = gtt->usertask;
+  return 0;
+}
+
+void* zeduve_ttm_tt_array_user_mm(ttm_tt* ttm) { return is_userptr(ttm) ? to_ztt(ttm)->usertask : nullptr; }
+
+int zeduve_ttm_tt_get_user_pages(zeduve_bo* bo, page** pages) {
+  ttm_tt* ttm = bo->tbo.ttm;
+  if (!is_userptr(ttm)) return -EINVAL;
+  zeduve_ttm_tt* gtt = to_ztt(ttm);
+  if (gtt->usertask != zeduve_current_mm()) return -EPERM;
+  const u32 need = os::kPagePresent | os::kPageUser |
+                   ((gtt->userflags & ZEDUVE_GEM_USERPTR_READONLY) ? 0u : os::kPageWritable);
+  // Checked and looked up with interrupts masked: on one processor no other
+  // thread of the program unmaps a page in between.
+  irq_masked masked;
+  for (u32 i = 0; i < ttm->num_pages; ++i) {
+    const u32 e = GetPgAddr(reinterpret_cast<const void*>(static_cast<uintptr_t>(gtt->userptr + u64{i} * kPage)));
+    if ((e & need) != need) return -EFAULT;
+  }
+  for (u32 i = 0; i < ttm->num_pages; ++i) {
+    const u32 e = GetPgAddr(reinterpret_cast<const void*>(static_cast<uintptr_t>(gtt->userptr + u64{i} * kPage)));
+    pages[i] = pfn_to_page(e >> 12);
+  }
+  return 0;
+}
+
+void zeduve_ttm_tt_set_user_pages(ttm_tt* ttm, page** pages) {
+  if (!ttm || !ttm->pages) return;
+  for (u32 i = 0; i < ttm->num_pages; ++i) ttm->pages[i] = pages ? pages[i] : nullptr;
+}
+
+bool zeduve_ttm_tt_user_pages_done(ttm_tt* ttm) { return is_userptr(ttm); }
+
+bool zeduve_ttm_tt_affect_userptr(ttm_tt* ttm, unsigned long start, unsigned long end) {
+  if (!is_userptr(ttm)) return false;
+  const zeduve_ttm_tt* gtt = to_ztt(ttm);
+  const u64 first = gtt->userptr, last = first + u64{ttm->num_pages} * kPage;
+  return u64{start} < last && u64{end} >= first;
+}
+
+bool zeduve_ttm_tt_is_readonly(ttm_tt* ttm) { return ttm && (to_ztt(ttm)->userflags & ZEDUVE_GEM_USERPTR_READONLY); }
 // A program's memory context is its process: the marker is its process id
 // (plus one, so that no process reads as none).
 void* zeduve_current_mm() { return reinterpret_cast<void*>(uintptr_t{current_task()->tgid} + 1); }

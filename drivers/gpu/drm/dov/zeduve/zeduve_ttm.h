@@ -7,6 +7,7 @@
 #include "include/drm/gpu_scheduler.h"
 #include "include/drm/ttm/ttm_device.h"
 #include "include/drm/ttm/ttm_tt.h"
+#include "include/kernel/dma-direction.h"
 #include "include/kernel/fs.h"
 #include "include/kernel/types.h"
 
@@ -14,6 +15,8 @@ namespace orv {
 
 struct zeduve_device;
 struct zeduve_bo;
+struct device;
+struct sg_table;
 struct zeduve_ib;
 struct zeduve_ring;
 struct dma_resv;
@@ -191,6 +194,12 @@ u64 zeduve_vram_mgr_vis_usage(zeduve_vram_mgr* mgr);
 u64 zeduve_vram_mgr_bo_visible_size(zeduve_bo* bo);
 [[nodiscard]] int zeduve_vram_mgr_reserve_range(zeduve_vram_mgr* mgr, u64 start, u64 size);
 int zeduve_vram_mgr_query_page_status(zeduve_vram_mgr* mgr, u64 page);
+// A scatter table over [offset, offset + length) of a VRAM resource, one
+// entry per piece, each holding the piece's bus address in the CPU window;
+// 0 or -12.  Freed (and its entries unmapped) by zeduve_vram_mgr_free_sgt.
+[[nodiscard]] int zeduve_vram_mgr_alloc_sgt(zeduve_device* adev, ttm_resource* res, u64 offset, u64 length,
+                                            device* dev, dma_data_direction dir, sg_table** sgt);
+void zeduve_vram_mgr_free_sgt(device* dev, dma_data_direction dir, sg_table* sgt);
 // The nodes of a VRAM resource, in the order of the buffer's bytes.
 inline drm_mm_node* zeduve_vram_nodes(ttm_resource* res) { return to_ttm_range_mgr_node(res)->mm_nodes; }
 // Whether memory of a resource is reachable by the CPU as one range.
@@ -201,6 +210,21 @@ bool zeduve_res_cpu_visible(zeduve_device* adev, const ttm_resource* res);
 u64 zeduve_ttm_domain_start(zeduve_device* adev, u32 type);
 // Flags of an entry pointing at memory of this placement.
 u64 zeduve_ttm_tt_pde_flags(ttm_tt* ttm, ttm_resource* mem);
+// User-pointer page arrays.  set_userptr makes (or takes) the buffer's page
+// array for the program range [addr, addr + size): -14 when the range does
+// not lie wholly in user memory, -12 without memory.  get_user_pages looks
+// the calling program's pages of a user-pointer buffer up (every page
+// present and user-accessible, writable too unless the array is read-only:
+// else -14; -1 for a program that does not own the range); the pages stay
+// the program's and are not counted.  set_user_pages copies a page list in
+// (or clears it with none); the pages are mapped for the GPU at bind time.
+[[nodiscard]] int zeduve_ttm_tt_set_userptr(ttm_buffer_object* bo, u64 addr, u32 flags);
+void* zeduve_ttm_tt_array_user_mm(ttm_tt* ttm);
+[[nodiscard]] int zeduve_ttm_tt_get_user_pages(zeduve_bo* bo, page** pages);
+void zeduve_ttm_tt_set_user_pages(ttm_tt* ttm, page** pages);
+bool zeduve_ttm_tt_user_pages_done(ttm_tt* ttm);
+bool zeduve_ttm_tt_affect_userptr(ttm_tt* ttm, unsigned long start, unsigned long end);
+bool zeduve_ttm_tt_is_readonly(ttm_tt* ttm);
 // Memory-manager start-up and teardown behind the buffer-object layer.
 [[nodiscard]] int zeduve_ttm_init(zeduve_device* adev);
 void zeduve_ttm_fini(zeduve_device* adev);

@@ -5,7 +5,10 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_res_cursor.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/dma-mapping.h"
+#include "include/kernel/scatterlist.h"
 #include "include/kernel/slab.h"
 
 namespace orv {
@@ -17,6 +20,7 @@ constexpr u64 kPage = 4096;
 constexpr u32 kNodePages = 512;             // 2 MB
 constexpr u32 kMaxChunkPages = 0x80000;     // 2 GB per allocator call
 constexpr u64 kUserReserve = 8ull << 20;    // kept back from non-kernel buffers
+constexpr unsigned long kSkipCpuSync = 0x20;  // DMA mapping attribute: no CPU cache synchronisation
 
 zeduve_vram_mgr* to_vram_mgr(ttm_resource_manager* man) { return container_of(man, zeduve_vram_mgr, manager); }
 zeduve_device* mgr_adev(zeduve_vram_mgr* mgr) { return container_of(mgr, zeduve_device, mman.vram_mgr); }
@@ -221,6 +225,56 @@ int zeduve_vram_mgr_query_page_status(zeduve_vram_mgr* mgr, u64 page) {
 out:
   spin_unlock(&mgr->lock);
   return r;
+}
+
+int zeduve_vram_mgr_alloc_sgt(zeduve_device* adev, ttm_resource* res, u64 offset, u64 length, device* dev,
+                              dma_data_direction dir, sg_table** sgt) {
+  auto* table = static_cast<sg_table*>(kzalloc(sizeof(sg_table), GFP_KERNEL));
+  if (!table) return -ENOMEM;
+  zeduve_res_cursor cursor;
+  unsigned num_entries = 0;
+  for (zeduve_res_first(res, offset, length, &cursor); cursor.remaining; zeduve_res_next(&cursor, cursor.size))
+    num_entries++;
+  int r = sg_alloc_table(table, num_entries, GFP_KERNEL);
+  if (r) {
+    kfree(table);
+    return r;
+  }
+  scatterlist* sg;
+  unsigned i;
+  for_each_sgtable_sg(table, sg, i) sg->length = 0;
+  zeduve_res_first(res, offset, length, &cursor);
+  for_each_sgtable_sg(table, sg, i) {
+    const phys_addr_t phys = static_cast<phys_addr_t>(cursor.start + adev->gmc.aper_base);
+    const size_t size = static_cast<size_t>(cursor.size);
+    const dma_addr_t addr = dma_map_resource(dev, phys, size, dir, kSkipCpuSync);
+    if (dma_mapping_error(dev, addr)) {
+      // Undo what was mapped; entries not reached have no length yet.
+      scatterlist* m;
+      unsigned j;
+      for_each_sgtable_sg(table, m, j) {
+        if (!m->length) continue;
+        dma_unmap_resource(dev, m->dma_address, m->length, dir, kSkipCpuSync);
+      }
+      sg_free_table(table);
+      kfree(table);
+      return -ENOMEM;
+    }
+    sg_set_page(sg, nullptr, static_cast<u32>(cursor.size), 0);
+    sg_dma_address(sg) = addr;
+    sg_dma_len(sg) = static_cast<u32>(cursor.size);
+    zeduve_res_next(&cursor, cursor.size);
+  }
+  *sgt = table;
+  return 0;
+}
+
+void zeduve_vram_mgr_free_sgt(device* dev, dma_data_direction dir, sg_table* sgt) {
+  scatterlist* sg;
+  unsigned i;
+  for_each_sgtable_sg(sgt, sg, i) dma_unmap_resource(dev, sg->dma_address, sg->length, dir, kSkipCpuSync);
+  sg_free_table(sgt);
+  kfree(sgt);
 }
 
 int zeduve_vram_mgr_init(zeduve_device* adev) {
