@@ -44,20 +44,20 @@ constexpr zeduve_ring_funcs funcs_of(u32 type, u32 hub) {
 
 // The ring kinds the tests use, by type and hub.
 constexpr zeduve_ring_funcs kFuncs[][3] = {
-    {funcs_of(ZEDUVE_RING_TYPE_GFX, 0), funcs_of(ZEDUVE_RING_TYPE_GFX, 1), funcs_of(ZEDUVE_RING_TYPE_GFX, 2)},
-    {funcs_of(ZEDUVE_RING_TYPE_COMPUTE, 0), funcs_of(ZEDUVE_RING_TYPE_COMPUTE, 1), funcs_of(ZEDUVE_RING_TYPE_COMPUTE, 2)},
-    {funcs_of(ZEDUVE_RING_TYPE_SDMA, 0), funcs_of(ZEDUVE_RING_TYPE_SDMA, 1), funcs_of(ZEDUVE_RING_TYPE_SDMA, 2)},
-    {funcs_of(ZEDUVE_RING_TYPE_KIQ, 0), funcs_of(ZEDUVE_RING_TYPE_KIQ, 1), funcs_of(ZEDUVE_RING_TYPE_KIQ, 2)},
-    {funcs_of(ZEDUVE_RING_TYPE_MES, 0), funcs_of(ZEDUVE_RING_TYPE_MES, 1), funcs_of(ZEDUVE_RING_TYPE_MES, 2)},
-    {funcs_of(ZEDUVE_RING_TYPE_VCN_DEC, 0), funcs_of(ZEDUVE_RING_TYPE_VCN_DEC, 1),
-     funcs_of(ZEDUVE_RING_TYPE_VCN_DEC, 2)},
+    {funcs_of(orv::ZEDUVE_RING_TYPE_GFX, 0), funcs_of(orv::ZEDUVE_RING_TYPE_GFX, 1), funcs_of(orv::ZEDUVE_RING_TYPE_GFX, 2)},
+    {funcs_of(orv::ZEDUVE_RING_TYPE_COMPUTE, 0), funcs_of(orv::ZEDUVE_RING_TYPE_COMPUTE, 1), funcs_of(orv::ZEDUVE_RING_TYPE_COMPUTE, 2)},
+    {funcs_of(orv::ZEDUVE_RING_TYPE_SDMA, 0), funcs_of(orv::ZEDUVE_RING_TYPE_SDMA, 1), funcs_of(orv::ZEDUVE_RING_TYPE_SDMA, 2)},
+    {funcs_of(orv::ZEDUVE_RING_TYPE_KIQ, 0), funcs_of(orv::ZEDUVE_RING_TYPE_KIQ, 1), funcs_of(orv::ZEDUVE_RING_TYPE_KIQ, 2)},
+    {funcs_of(orv::ZEDUVE_RING_TYPE_MES, 0), funcs_of(orv::ZEDUVE_RING_TYPE_MES, 1), funcs_of(orv::ZEDUVE_RING_TYPE_MES, 2)},
+    {funcs_of(orv::ZEDUVE_RING_TYPE_VCN_DEC, 0), funcs_of(orv::ZEDUVE_RING_TYPE_VCN_DEC, 1),
+     funcs_of(orv::ZEDUVE_RING_TYPE_VCN_DEC, 2)},
 };
 const zeduve_ring_funcs* kind(u32 type, u32 hub) {
-  const int row = type == ZEDUVE_RING_TYPE_GFX       ? 0
-                  : type == ZEDUVE_RING_TYPE_COMPUTE ? 1
-                  : type == ZEDUVE_RING_TYPE_SDMA    ? 2
-                  : type == ZEDUVE_RING_TYPE_KIQ     ? 3
-                  : type == ZEDUVE_RING_TYPE_MES     ? 4
+  const int row = type == orv::ZEDUVE_RING_TYPE_GFX       ? 0
+                  : type == orv::ZEDUVE_RING_TYPE_COMPUTE ? 1
+                  : type == orv::ZEDUVE_RING_TYPE_SDMA    ? 2
+                  : type == orv::ZEDUVE_RING_TYPE_KIQ     ? 3
+                  : type == orv::ZEDUVE_RING_TYPE_MES     ? 4
                                                      : 5;
   return &kFuncs[row][hub];
 }
@@ -101,7 +101,6 @@ void boot(zt::Board& b, std::vector<RingSpec> s) {
 }  // namespace gmc9_engines_test
 
 namespace g9e = gmc9_engines_test;
-using namespace orv;
 
 // Zeda 10 (two hubs) and Vovudaru (three): graphics rings take the GFX
 // hub's engines 0, 1, 4, 5, ... in ring order, skipping the MES ring;
@@ -147,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoardCase{"zeda10",
                   0x687F,
-                  {{"gfx", ZEDUVE_RING_TYPE_GFX, 0, "gfx_v9_0"},
-                   {"comp_1.0.0", ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"},
-                   {"comp_1.0.1", ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"},
-                   {"comp_1.0.2", ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"},
-                   {"mes", ZEDUVE_RING_TYPE_MES, 0, "gfx_v9_0"},
-                   {"kiq_2.1.0", ZEDUVE_RING_TYPE_KIQ, 0, "gfx_v9_0"},
-                   {"sdma0", ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"},
-                   {"sdma1", ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"}},
+                  {{"gfx", orv::ZEDUVE_RING_TYPE_GFX, 0, "gfx_v9_0"},
+                   {"comp_1.0.0", orv::ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"},
+                   {"comp_1.0.1", orv::ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"},
+                   {"comp_1.0.2", orv::ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"},
+                   {"mes", orv::ZEDUVE_RING_TYPE_MES, 0, "gfx_v9_0"},
+                   {"kiq_2.1.0", orv::ZEDUVE_RING_TYPE_KIQ, 0, "gfx_v9_0"},
+                   {"sdma0", orv::ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"},
+                   {"sdma1", orv::ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"}},
                   {{"gfx", 0, 0},
                    {"comp_1.0.0", 1, 0},
                    {"comp_1.0.1", 4, 0},
@@ -165,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sdma1", 1, 1}}},
         BoardCase{"vovudaru",
                   0x738C,
-                  {{"gfx", ZEDUVE_RING_TYPE_GFX, 0, "gfx_v9_0"},
-                   {"sdma0", ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"},
-                   {"vcn_dec_0", ZEDUVE_RING_TYPE_VCN_DEC, 1, "sdma_v4_0"},
-                   {"vcn_dec_1", ZEDUVE_RING_TYPE_VCN_DEC, 2, "sdma_v4_0"},
-                   {"jpeg_dec_1", ZEDUVE_RING_TYPE_VCN_DEC, 2, "sdma_v4_0"}},
+                  {{"gfx", orv::ZEDUVE_RING_TYPE_GFX, 0, "gfx_v9_0"},
+                   {"sdma0", orv::ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"},
+                   {"vcn_dec_0", orv::ZEDUVE_RING_TYPE_VCN_DEC, 1, "sdma_v4_0"},
+                   {"vcn_dec_1", orv::ZEDUVE_RING_TYPE_VCN_DEC, 2, "sdma_v4_0"},
+                   {"jpeg_dec_1", orv::ZEDUVE_RING_TYPE_VCN_DEC, 2, "sdma_v4_0"}},
                   {{"gfx", 0, 0}, {"sdma0", 0, 1}, {"vcn_dec_0", 1, 1}, {"vcn_dec_1", 0, 2}, {"jpeg_dec_1", 1, 2}}}),
     [](const ::testing::TestParamInfo<BoardCase>& i) { return std::string(i.param.name); });
 
@@ -181,9 +180,9 @@ TEST(Gmc9EnginesRunOut, a_hub_that_runs_out_fails_late_init) {
   static char names[16][16];
   for (int i = 0; i < 16; ++i) {
     orv::snprintf(names[i], sizeof(names[i]), "comp_%d", i);
-    s.push_back({names[i], ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"});
+    s.push_back({names[i], orv::ZEDUVE_RING_TYPE_COMPUTE, 0, "gfx_v9_0"});
   }
-  s.push_back({"sdma0", ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"});
+  s.push_back({"sdma0", orv::ZEDUVE_RING_TYPE_SDMA, 1, "sdma_v4_0"});
   zt::Board b;
   g9e::boot(b, s);
   EXPECT_EQ(g9e::init_failures, 0);

@@ -36,12 +36,12 @@ bool host_link(zeduve_device*) { return true; }
 }  // namespace gmc9_mca_test
 
 namespace g9m = gmc9_mca_test;
-using namespace orv;
 
 // A booted Derareriz board has the three tables with their block ids and
 // node names, and the memory controller's RAS list starts each; with a CPU
 // link, and on other chips, none is installed.
 TEST(Gmc9Mca, derareriz_without_a_cpu_link_gets_the_three_tables) {
+  using namespace orv;
   zt::Board b(g9m::derareriz());
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();
@@ -93,6 +93,7 @@ TEST(Gmc9Mca, derareriz_without_a_cpu_link_gets_the_three_tables) {
 // counts one uncorrectable; without valid nothing counts. The status is
 // cleared in every case, and the other blocks' registers stay as planted.
 TEST(Gmc9Mca, the_count_query_reads_its_blocks_status_and_clears_it) {
+  using namespace orv;
   zt::Board b(g9m::derareriz());
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();
