@@ -16,6 +16,7 @@
 #include "include/kernel/fs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mca.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_vblank.h"
@@ -285,5 +286,9 @@ int zeduve_umc_process_ecc_irq(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*
 bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device*) { return false; }
 int zeduve_hdp_ras_late_init(zeduve_device*) { return 0; }
 void zeduve_hdp_ras_fini(zeduve_device*) {}
+// replaced by RAS: a machine-check block has no RAS context to join, as
+// with RAS off (its late init keeps no identity).
+int zeduve_mca_ras_late_init(zeduve_device*, zeduve_mca_ras*) { return 0; }
+void zeduve_mca_ras_fini(zeduve_device*, zeduve_mca_ras*) {}
 
 }  // namespace orv

@@ -20,6 +20,7 @@
 #include "sim/gpu/psp_model.h"
 #include "sim/gpu/mp1_model.h"
 #include "sim/gpu/si_cik_soc.h"
+#include "sim/gpu/vi_soc_model.h"
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
@@ -151,6 +152,7 @@ Gpu::Gpu(const GpuConfig& config)
     hubs_ = std::make_unique<Soc15HubModel>(*this);
   }
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
+  if (profile_.family == GpuFamily::VI) vi_soc_ = std::make_unique<ViSocModel>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
   if (profile_.chip == orv::CHIP_RAZOZO || profile_.chip == orv::CHIP_VAVUZI || profile_.chip == orv::CHIP_ZODUDEV)

@@ -106,6 +106,7 @@ class DceScanout;
 class DceIrqModel;
 class IhWriter;
 class SiCikSoc;
+class ViSocModel;
 class LegacyMcModel;
 class RzSmcModel;
 class Mp1Model;
@@ -337,6 +338,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // The SoC pieces of the SI and CIK chips (PCIe link, port and PHY
   // spaces, PLLs); null on later families.
   SiCikSoc* si_cik() { return si_cik_.get(); }
+  // The VI chips' SoC registers (ROM window, APU revision, video clocks,
+  // PCIe counters); null on other families.
+  ViSocModel* vi_soc() { return vi_soc_.get(); }
   // The legacy memory controller and MC sequencer (SI, CIK and VI), or null.
   LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
   // The SMC of the RZ APUs; null elsewhere.
@@ -422,6 +426,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<DceIrqModel> dce_events_;
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
+  std::unique_ptr<ViSocModel> vi_soc_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;
   std::unique_ptr<RzSmcModel> rz_smc_;
   std::unique_ptr<Mp1Model> mp1_;

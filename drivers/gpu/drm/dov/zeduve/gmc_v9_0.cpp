@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mca.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
@@ -223,6 +224,19 @@ constexpr zeduve_gmc_ras_block kUmcRasBlock = {
       if (a->umc.ras_funcs->ras_fini) a->umc.ras_funcs->ras_fini(a);
     }};
 
+// The machine-check blocks' tables, as mca_v3_0_init installs them (a
+// slot whose table is missing is skipped).
+template <zeduve_mca_ras zeduve_mca::*Block>
+constexpr zeduve_gmc_ras_block kMcaRasBlock = {
+    [](zeduve_device* a) {
+      const zeduve_mca_ras_funcs* f = (a->mca.*Block).ras_funcs;
+      return f && f->ras_late_init ? f->ras_late_init(a) : 0;
+    },
+    [](zeduve_device* a) {
+      const zeduve_mca_ras_funcs* f = (a->mca.*Block).ras_funcs;
+      if (f && f->ras_fini) f->ras_fini(a);
+    }};
+
 bool ecc_source(zeduve_device* adev) { return !zeduve_sriov_vf(adev) && !adev->gmc.xgmi.connected_to_cpu; }
 
 // ---- IP-block hooks -----------------------------------------------------------------------------
@@ -248,6 +262,12 @@ int gmc_v9_0_early_init(zeduve_device* adev) {
   adev->gfxhub.funcs = &gfxhub_v1_0_funcs;
   adev->hdp.ras_funcs = &hdp_v4_0_ras_funcs;
   adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_HDP] = &kHdpRasBlock;
+  if (c == CHIP_DERARERIZ && !g.xgmi.connected_to_cpu) {
+    adev->mca.funcs = &mca_v3_0_funcs;
+    adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_MCA_MP0] = &kMcaRasBlock<&zeduve_mca::mp0>;
+    adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_MCA_MP1] = &kMcaRasBlock<&zeduve_mca::mp1>;
+    adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_MCA_MPIO] = &kMcaRasBlock<&zeduve_mca::mpio>;
+  }
   g.shared_aper_start = 0x2000000000000000ull;
   g.shared_aper_end = g.shared_aper_start + 0xFFFFFFFFull;
   g.private_aper_start = 0x1000000000000000ull;
@@ -308,6 +328,7 @@ int gmc_v9_0_sw_init(zeduve_device* adev) {
   zeduve_gmc& g = adev->gmc;
   adev->gfxhub.funcs->init(adev);
   adev->mmhub.funcs->init(adev);
+  if (adev->mca.funcs && adev->mca.funcs->init) adev->mca.funcs->init(adev);
 
   int width = 0, type = 0, vendor = 0;
   (void)zeduve_revudededevo_get_vram_info(adev, &width, &type, &vendor);

@@ -6,9 +6,11 @@
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
+#include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v11_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vi.h"
 #include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -34,16 +36,16 @@ namespace {
 
 // Registers of this file (dword offsets; SMC and PCIE addresses are indirect).
 constexpr u32 mmCC_DRM_ID_STRAPS = 0xFC3;           // revision id in bits 28-31 (discrete)
-constexpr u32 smnREVISION_APU = 0xC0014044;         // revision id in bits 9-12 (APUs)
+constexpr u32 smnREVISION_APU = vi_smnREVISION_APU;
 constexpr u32 mmBIF_DOORBELL_APER_EN = 0x1501;
 constexpr u32 mmBUS_CNTL = 0x1508;
 constexpr u32 mmD1VGA_CTRL = 0xCC, mmD2VGA_CTRL = 0xCE, mmVGA_RENDER_CTRL = 0xC0;
-constexpr u32 smnROM_CNTL = 0xC0600000, smnROM_INDEX = 0xC0600010, smnROM_DATA = 0xC0600014;
-constexpr u32 smnCG_CLKPIN_CNTL = 0xC05001A0, smnCG_CLKPIN_CNTL_2 = 0xC05001A4;
-constexpr u32 smnSMC_SYSCON_RESET_CNTL = 0x80000004, smnSMC_PC_C = 0x80000370;
-constexpr u32 pcieCNTL2 = 0x0140001C, pcieREPLAY0 = 0x0140000E, pcieREPLAY1 = 0x0140000F;
-constexpr u32 pciePERF_CNTL = 0x01400080, pciePERF_EVENT = 0x01400081, pciePERF_C0 = 0x01400082,
-              pciePERF_C1 = 0x01400083;
+constexpr u32 smnROM_CNTL = vi_smnROM_CNTL, smnROM_INDEX = vi_smnROM_INDEX, smnROM_DATA = vi_smnROM_DATA;
+constexpr u32 smnCG_CLKPIN_CNTL = vi_smnCG_CLKPIN_CNTL, smnCG_CLKPIN_CNTL_2 = vi_smnCG_CLKPIN_CNTL_2;
+constexpr u32 smnSMC_SYSCON_RESET_CNTL = vi_smnSMC_SYSCON_RESET_CNTL, smnSMC_PC_C = vi_smnSMC_PC_C;
+constexpr u32 pcieCNTL2 = vi_pcieCNTL2, pcieREPLAY0 = vi_pcieREPLAY0, pcieREPLAY1 = vi_pcieREPLAY1;
+constexpr u32 pciePERF_CNTL = vi_pciePERF_CNTL, pciePERF_EVENT = vi_pciePERF_EVENT, pciePERF_C0 = vi_pciePERF_COUNT0,
+              pciePERF_C1 = vi_pciePERF_COUNT1;
 constexpr u32 mmHDP_HOST_PATH_CNTL = 0xB00, mmHDP_MEM_POWER_LS = 0xBD4, mmDRM_LS = 0x157A;
 constexpr u32 mmHDP_FLUSH = 0x1520, mmHDP_INVALIDATE = 0xBCC;
 
@@ -258,13 +260,13 @@ bool read_disabled_bios(zeduve_device* adev) {
 
 bool read_bios_from_rom(zeduve_device* adev, u8* bios, u32 length) {
   if (!bios || !length || is_apu(adev)) return false;
-  u32* dw = reinterpret_cast<u32*>(bios);
   u32 flags;
   spin_lock_irqsave(&adev->smc_idx_lock, flags);
   WREG32(vi_mmSMC_IND_INDEX, smnROM_INDEX);
   WREG32(vi_mmSMC_IND_DATA, 0);
   WREG32(vi_mmSMC_IND_INDEX, smnROM_DATA);
-  for (u32 i = 0; i < (length + 3) / 4; ++i) dw[i] = RREG32(vi_mmSMC_IND_DATA);
+  // (length + 3) / 4 reads; the last dword's bytes past the length are not stored.
+  cik_read_rom_dwords(adev, vi_mmSMC_IND_DATA, bios, length);
   spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
   return true;
 }
@@ -363,7 +365,7 @@ int set_one_clock(zeduve_device* adev, u32 clock, u32 cntl, u32 status, bool wai
   atom_clock_dividers d = {};
   int r = zeduve_atomrom_get_clock_dividers(adev, 0, clock, false, &d);
   if (r) return r;
-  const u32 bit = is_apu(adev) ? 1u << 16 : 1u;
+  const u32 bit = is_apu(adev) ? VI_CLK_STATUS_APU : VI_CLK_STATUS_DISCRETE;
   auto wait = [&]() {
     for (int i = 0; i < 100; ++i) {
       if (RREG32_SMC(status) & bit) return 0;
@@ -379,14 +381,17 @@ int set_one_clock(zeduve_device* adev, u32 clock, u32 cntl, u32 status, bool wai
 
 int set_uvd_clocks(zeduve_device* adev, u32 vclk, u32 dclk) {
   const bool apu = is_apu(adev);
-  int r = set_one_clock(adev, vclk, apu ? 0xD8220110 : 0xC05000A4, apu ? 0xD822012C : 0xC05000A8, false);
+  int r = set_one_clock(adev, vclk, apu ? vi_smnCG_VCLK_CNTL_APU : vi_smnCG_VCLK_CNTL,
+                        apu ? vi_smnCG_VCLK_STATUS_APU : vi_smnCG_VCLK_STATUS, false);
   if (r) return r;
-  return set_one_clock(adev, dclk, apu ? 0xD82200F0 : 0xC050009C, apu ? 0xD822010C : 0xC05000A0, false);
+  return set_one_clock(adev, dclk, apu ? vi_smnCG_DCLK_CNTL_APU : vi_smnCG_DCLK_CNTL,
+                       apu ? vi_smnCG_DCLK_STATUS_APU : vi_smnCG_DCLK_STATUS, false);
 }
 
 int set_vce_clocks(zeduve_device* adev, u32, u32 ecclk) {
   const bool apu = is_apu(adev);
-  return set_one_clock(adev, ecclk, apu ? 0xD8220130 : 0xC05000AC, apu ? 0xD822014C : 0xC05000B0, true);
+  return set_one_clock(adev, ecclk, apu ? vi_smnCG_ECLK_CNTL_APU : vi_smnCG_ECLK_CNTL,
+                       apu ? vi_smnCG_ECLK_STATUS_APU : vi_smnCG_ECLK_STATUS, true);
 }
 
 u32 get_config_memsize(zeduve_device* adev) { return RREG32(mmCONFIG_MEMSIZE); }

@@ -240,6 +240,30 @@ struct zeduve_hdp_ras_funcs {
   void (*reset_ras_error_count)(zeduve_device* adev);
 };
 
+// Machine-check (MCA) blocks: each has a 64-bit status register and a RAS
+// table the RAS core starts and queries (may sleep; the PCIe index/data
+// lock is taken inside each access).  The memory-controller block installs
+// the operations whose init fills the three blocks' tables.
+struct zeduve_mca_ras_funcs {
+  int (*ras_late_init)(zeduve_device* adev);
+  void (*ras_fini)(zeduve_device* adev);
+  void (*query_ras_error_count)(zeduve_device* adev, zeduve_ras_err_data* err);
+  void (*query_ras_error_address)(zeduve_device* adev, zeduve_ras_err_data* err);   // empty
+  u32 ras_block;
+  const char* sysfs_name;
+};
+struct zeduve_mca_ras {
+  void* ras_if;   // the block's RAS identity while RAS holds it
+  const zeduve_mca_ras_funcs* ras_funcs;
+};
+struct zeduve_mca_funcs {
+  void (*init)(zeduve_device* adev);
+};
+struct zeduve_mca {
+  const zeduve_mca_funcs* funcs;
+  zeduve_mca_ras mp0, mp1, mpio;
+};
+
 // Data-fabric operations.  The common block calls the init, gating and
 // state slots, the memory controller the channel count and parity switch;
 // the counter and indirect-access slots have no caller yet.  Empty slots
@@ -909,6 +933,7 @@ struct zeduve_device {
     const zeduve_hdp_ras_funcs* ras_funcs;
   } hdp;
   zeduve_umc umc;
+  zeduve_mca mca;
   zeduve_gmc_ras gmc_ras;
   zeduve_vm_manager vm_manager;
   // The video blocks' current power-gating state (0 gated, 1 ungated).
