@@ -920,8 +920,20 @@ struct zeduve_device {
   u64 vm_max_pfn;              // pages of the GPU virtual address space
   u32 vm_fragment_size;
   zeduve_fw_versions fw;
-  bool ras_context;
-  u32 ras_features, ras_enabled;
+  bool ras_context;             // the RAS state exists (`ras` below)
+  u32 ras_features, ras_enabled;   // the state's feature mask (mirrored) and the enabled blocks
+  u32 ras_hw_enabled;          // the hardware ability mask of the capability check
+  struct zeduve_ras* ras;      // the RAS state (zeduve_ras.h), null when absent
+  // The RAS identities of the blocks without a record of their own (null
+  // while RAS is off for the block); the UMC keeps its own in `umc.ras_if`.
+  struct zeduve_ras_block_if* mmhub_ras_if;
+  struct zeduve_ras_block_if* hdp_ras_if;
+  struct zeduve_ras_block_if* nbio_ras_if;
+  struct zeduve_ras_block_if* mca_ras_if[3];   // MP0, MP1, MPIO
+  // The board's FRU product record (empty unless the board has one).
+  char product_name[32];
+  char product_number[16];
+  char serial[16];
   u32 uvd_max_handles, uvd_used_handles;
   u32 default_sclk, default_mclk;   // video BIOS default clocks, 10 kHz
   u32 dpm_max_sclk, dpm_max_mclk;   // highest clocks of the power interface, 10 kHz
