@@ -248,6 +248,7 @@ int gmc_v9_0_early_init(zeduve_device* adev) {
   adev->gfxhub.funcs = &gfxhub_v1_0_funcs;
   adev->hdp.ras_funcs = &hdp_v4_0_ras_funcs;
   adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_HDP] = &kHdpRasBlock;
+  if (c == CHIP_DERARERIZ && !g.xgmi.connected_to_cpu) mca_v3_0_init(adev);
   g.shared_aper_start = 0x2000000000000000ull;
   g.shared_aper_end = g.shared_aper_start + 0xFFFFFFFFull;
   g.private_aper_start = 0x1000000000000000ull;

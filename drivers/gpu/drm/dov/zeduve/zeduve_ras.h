@@ -195,6 +195,19 @@ inline zeduve_ras* zeduve_ras_get_context(zeduve_device* adev) { return adev->ra
 extern int zeduve_ras_enable;          // stored -1; the pre-initialisation sets 0
 extern u32 zeduve_ras_mask;            // stored 0xffffffff
 extern int zeduve_bad_page_threshold;  // stored -1: derived from the VRAM size
+// For tests: when 0 or above, the capability check reads this in place of
+// the enable setting (which the pre-initialisation forces to 0 before any
+// test could change it).
+extern int zeduve_ras_enable_override;
+
+// The XGMI block's RAS table (the hive code installs it in
+// `adev->gmc.xgmi.ras`); the error query of block 7 calls its count slot.
+struct zeduve_xgmi_ras_funcs {
+  int (*ras_late_init)(zeduve_device* adev);
+  void (*ras_fini)(zeduve_device* adev);
+  int (*query_ras_error_count)(zeduve_device* adev, ras_error_counts* err);   // 0 or -22
+  void (*reset_ras_error_count)(zeduve_device* adev);
+};
 
 // ---- Set-up and teardown ------------------------------------------------------
 
