@@ -17,8 +17,7 @@ namespace {
 constexpr u32 EEPROM_PAGE_SIZE = 256;
 constexpr int EEPROM_WRITE_CYCLE_MS = 10;
 // The I2C messages carry 16-bit lengths; a longer request is cut into
-// pieces of this size (a multiple of the page size) so that nothing is
-// truncated.
+// pieces of at most this size so that nothing is truncated.
 constexpr u32 EEPROM_MAX_SEQUENCE = 0xFF00;
 
 u16 dev_addr(u32 eeprom_addr) { return static_cast<u16>(0x50 | ((eeprom_addr >> 16) & 7)); }
@@ -63,12 +62,16 @@ int eeprom_sequence(i2c_adapter* adap, u32 eeprom_addr, u8* buf, u16 len, bool r
   return static_cast<int>(done);
 }
 
-// Cuts a request into sequences of at most `piece` bytes; the sum of the
-// bytes done, or the first negative result.
+// Cuts a request into sequences of at most `piece` bytes that never cross
+// a 64 KB device boundary (each device's address pointer rolls over inside
+// the device, and the I2C address names one device); the sum of the bytes
+// done, or the first negative result.
 int eeprom_pieces(i2c_adapter* adap, u32 eeprom_addr, u8* buf, u32 bytes, u32 piece, bool read) {
   u32 done = 0;
   while (done < bytes) {
-    const u32 n = bytes - done < piece ? bytes - done : piece;
+    u32 n = bytes - done < piece ? bytes - done : piece;
+    const u32 to_boundary = 0x10000 - ((eeprom_addr + done) & 0xFFFF);
+    if (n > to_boundary) n = to_boundary;
     const int r = eeprom_sequence(adap, eeprom_addr + done, buf + done, static_cast<u16>(n), read);
     if (r < 0) return r;
     done += static_cast<u32>(r);
@@ -85,7 +88,7 @@ int zeduve_eeprom_xfer(i2c_adapter* adap, u32 eeprom_addr, u8* buf, u32 bytes, b
   if (limit == 0) return eeprom_pieces(adap, eeprom_addr, buf, bytes, EEPROM_MAX_SEQUENCE, read);
   if (limit <= 2) {
     if (ratelimit_allow(&zeduve_eeprom_xfer_rs, "zeduve_eeprom_xfer"))
-      dev_err(adap->dev.parent, "zeduve: maddr:0x%04X size:0x%02X:quirk max_%s_len must be > %d", eeprom_addr, bytes,
+      dev_err(adap->dev.parent, "zeduve: maddr:0x%04X size:0x%02X:quirk max_%s_len must be > %d\n", eeprom_addr, bytes,
               read ? "read" : "write", 2);
     return -EINVAL;
   }

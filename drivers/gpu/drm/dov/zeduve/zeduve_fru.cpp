@@ -36,7 +36,7 @@ int zeduve_fru_read_eeprom(zeduve_device* adev, u32 addrptr, u8* buff, u32 buff_
   u8 size = 0;
   int r = zeduve_eeprom_read(adap, addrptr, &size, 1);
   if (r < 1) {
-    DRM_WARN("FRU: Failed to get size field");
+    DRM_WARN("FRU: Failed to get size field\n");
     return r;
   }
   // A length byte below 0xC0 is not a field, and a field longer than the
@@ -48,7 +48,7 @@ int zeduve_fru_read_eeprom(zeduve_device* adev, u32 addrptr, u8* buff, u32 buff_
   const u32 len = size - FRU_LENGTH_BASE;
   r = zeduve_eeprom_read(adap, addrptr + 1, buff, len);
   if (r < 1) {
-    DRM_WARN("FRU: Failed to get data field");
+    DRM_WARN("FRU: Failed to get data field\n");
     return r;
   }
   return static_cast<int>(len);
@@ -58,7 +58,7 @@ int zeduve_fru_get_product_info(zeduve_device* adev) {
   if (!fru_supported(adev)) return 0;
   const i2c_adapter* adap = &adev->pm.smu_i2c;
   if (!adap->algo || !adap->algo->master_xfer) {
-    DRM_WARN("Cannot access FRU, EEPROM accessor not initialized");
+    DRM_WARN("Cannot access FRU, EEPROM accessor not initialized\n");
     return -ENODEV;
   }
   u8 buff[FRU_FIELD_MAX + 1];
@@ -66,19 +66,19 @@ int zeduve_fru_get_product_info(zeduve_device* adev) {
 
   int len = zeduve_fru_read_eeprom(adev, addrptr, buff, FRU_FIELD_MAX);
   if (len < 1) {
-    DRM_ERROR("Failed to read FRU Manufacturer, ret:%d", len);
+    DRM_ERROR("Failed to read FRU Manufacturer, ret:%d\n", len);
     return -EINVAL;
   }
   addrptr += static_cast<u32>(len) + 1;
 
   len = zeduve_fru_read_eeprom(adev, addrptr, buff, FRU_FIELD_MAX);
   if (len < 1) {
-    DRM_ERROR("Failed to read FRU product name, ret:%d", len);
+    DRM_ERROR("Failed to read FRU product name, ret:%d\n", len);
     return -EINVAL;
   }
   int keep = len;
   if (keep >= static_cast<int>(sizeof(adev->product_name))) {
-    DRM_WARN("FRU Product Name is larger than 32 characters. This is likely a mistake");
+    DRM_WARN("FRU Product Name is larger than 32 characters. This is likely a mistake\n");
     keep = sizeof(adev->product_name) - 1;
   }
   memcpy(adev->product_name, buff, static_cast<size_t>(keep));
@@ -87,12 +87,12 @@ int zeduve_fru_get_product_info(zeduve_device* adev) {
 
   len = zeduve_fru_read_eeprom(adev, addrptr, buff, FRU_FIELD_MAX);
   if (len < 1) {
-    DRM_ERROR("Failed to read FRU product number, ret:%d", len);
+    DRM_ERROR("Failed to read FRU product number, ret:%d\n", len);
     return -EINVAL;
   }
   keep = len;
   if (keep >= static_cast<int>(sizeof(adev->product_number))) {
-    DRM_WARN("FRU Product Number is larger than 16 characters. This is likely a mistake");
+    DRM_WARN("FRU Product Number is larger than 16 characters. This is likely a mistake\n");
     keep = sizeof(adev->product_number) - 1;
   }
   memcpy(adev->product_number, buff, static_cast<size_t>(keep));
@@ -101,19 +101,19 @@ int zeduve_fru_get_product_info(zeduve_device* adev) {
 
   len = zeduve_fru_read_eeprom(adev, addrptr, buff, FRU_FIELD_MAX);
   if (len < 1) {
-    DRM_ERROR("Failed to read FRU product version, ret:%d", len);
+    DRM_ERROR("Failed to read FRU product version, ret:%d\n", len);
     return -EINVAL;
   }
   addrptr += static_cast<u32>(len) + 1;
 
   len = zeduve_fru_read_eeprom(adev, addrptr, buff, FRU_FIELD_MAX);
   if (len < 1) {
-    DRM_ERROR("Failed to read FRU serial number, ret:%d", len);
+    DRM_ERROR("Failed to read FRU serial number, ret:%d\n", len);
     return -EINVAL;
   }
   keep = len;
   if (keep >= static_cast<int>(sizeof(adev->serial))) {
-    DRM_WARN("FRU Serial Number is larger than 16 characters. This is likely a mistake");
+    DRM_WARN("FRU Serial Number is larger than 16 characters. This is likely a mistake\n");
     keep = sizeof(adev->serial) - 1;
   }
   memcpy(adev->serial, buff, static_cast<size_t>(keep));

@@ -376,7 +376,7 @@ int zeduve_ras_save_bad_pages(zeduve_device* adev) {
   int r = 0;
   if (have > saved) {
     if (zeduve_ras_eeprom_append(control, &con->eh_data->bps[saved], static_cast<u32>(have - saved))) {
-      dev_err(adev->dev, "zeduve: Failed to save EEPROM table data!");
+      dev_err(adev->dev, "zeduve: Failed to save EEPROM table data!\n");
       r = -EIO;
     } else {
       dev_info(adev->dev, "zeduve: Saved %d pages to EEPROM table.\n", have - saved);
@@ -432,7 +432,7 @@ int zeduve_ras_recovery_init(zeduve_device* adev) {
     }
     r = zeduve_ras_eeprom_read(&con->eeprom_control, bps, n);
     if (r)
-      dev_err(adev->dev, "zeduve: Failed to load EEPROM table records!");
+      dev_err(adev->dev, "zeduve: Failed to load EEPROM table records!\n");
     else
       r = zeduve_ras_add_bad_pages(adev, bps, static_cast<int>(n));
     kfree(bps);
@@ -682,7 +682,7 @@ long err_count_reader(ras_block_object* obj, char* buf, size_t size, u64 pos) {
   ras_query_info info = {.head = obj->head, .ue_count = 0, .ce_count = 0};
   if (zeduve_ras_query_error_status(adev, &info)) return -EINVAL;
   if (adev->asic_type == CHIP_DERARERIZ && zeduve_ras_reset_error_status(adev, info.head.block))
-    DRM_WARN("Failed to reset error counter and error status");
+    DRM_WARN("Failed to reset error counter and error status\n");
   const int n = snprintf(buf, size, "ue: %u\nce: %u\n", info.ue_count, info.ce_count);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<long>(size));
 }
@@ -732,8 +732,8 @@ int zeduve_ras_block_late_init(zeduve_device* adev, zeduve_ras_block_if* ras_blo
   }
   if (adev->gmc.xgmi.connected_to_cpu) {
     ras_query_info info = {.head = *ras_block, .ue_count = 0, .ce_count = 0};
-    if (zeduve_ras_query_error_status(adev, &info)) DRM_WARN("RAS init harvest failure");
-    if (zeduve_ras_reset_error_status(adev, ras_block->block)) DRM_WARN("RAS init harvest reset failure");
+    if (zeduve_ras_query_error_status(adev, &info)) DRM_WARN("RAS init harvest failure\n");
+    if (zeduve_ras_reset_error_status(adev, ras_block->block)) DRM_WARN("RAS init harvest reset failure\n");
   }
   if (resume) return 0;
   if (ih_info->cb) {

@@ -107,7 +107,7 @@ int write_header(zeduve_ras_eeprom_control* c) {
   encode_header(&c->tbl_hdr, buf);
   const int r = locked_write(adev, c->i2c_address + c->ras_header_offset, buf, RAS_TABLE_HEADER_SIZE);
   if (r < 0) {
-    DRM_ERROR("Failed to write EEPROM table header:%d", r);
+    DRM_ERROR("Failed to write EEPROM table header:%d\n", r);
     return r;
   }
   if (r < static_cast<int>(RAS_TABLE_HEADER_SIZE)) {
@@ -121,11 +121,11 @@ int write_records(zeduve_ras_eeprom_control* c, const u8* buf, u32 fri, u32 num)
   const u32 bytes = num * RAS_TABLE_RECORD_SIZE;
   const int r = locked_write(adev_of(c), record_addr(c, fri), buf, bytes);
   if (r < 0) {
-    DRM_ERROR("Writing %d EEPROM table records error:%d", static_cast<int>(num), r);
+    DRM_ERROR("Writing %d EEPROM table records error:%d\n", static_cast<int>(num), r);
     return r;
   }
   if (static_cast<u32>(r) < bytes) {
-    DRM_ERROR("Wrote %d records out of %d", static_cast<int>(static_cast<u32>(r) / RAS_TABLE_RECORD_SIZE),
+    DRM_ERROR("Wrote %d records out of %d\n", static_cast<int>(static_cast<u32>(r) / RAS_TABLE_RECORD_SIZE),
               static_cast<int>(num));
     return -EIO;
   }
@@ -136,11 +136,11 @@ int read_records(zeduve_ras_eeprom_control* c, u8* buf, u32 fri, u32 num) {
   const u32 bytes = num * RAS_TABLE_RECORD_SIZE;
   const int r = locked_read(adev_of(c), record_addr(c, fri), buf, bytes);
   if (r < 0) {
-    DRM_ERROR("Reading %d EEPROM table records error:%d", static_cast<int>(num), r);
+    DRM_ERROR("Reading %d EEPROM table records error:%d\n", static_cast<int>(num), r);
     return r;
   }
   if (static_cast<u32>(r) < bytes) {
-    DRM_ERROR("Read %d records out of %d", static_cast<int>(static_cast<u32>(r) / RAS_TABLE_RECORD_SIZE),
+    DRM_ERROR("Read %d records out of %d\n", static_cast<int>(static_cast<u32>(r) / RAS_TABLE_RECORD_SIZE),
               static_cast<int>(num));
     return -EIO;
   }
@@ -262,7 +262,7 @@ int zeduve_ras_eeprom_init(zeduve_ras_eeprom_control* control, bool* exceed_err_
   u8 buf[RAS_TABLE_HEADER_SIZE];
   int r = locked_read(adev, base + control->ras_header_offset, buf, RAS_TABLE_HEADER_SIZE);
   if (r < static_cast<int>(RAS_TABLE_HEADER_SIZE)) {
-    DRM_ERROR("Failed to read EEPROM table header, res:%d", r);
+    DRM_ERROR("Failed to read EEPROM table header, res:%d\n", r);
     return r < 0 ? r : -EIO;
   }
   zeduve_ras_eeprom_table_header* h = &control->tbl_hdr;
@@ -286,7 +286,7 @@ int zeduve_ras_eeprom_init(zeduve_ras_eeprom_control* control, bool* exceed_err_
 
   r = 0;
   if (h->header == RAS_TABLE_HDR_VAL) {
-    DRM_DEBUG_DRIVER("Found existing EEPROM table with %d records", static_cast<int>(control->ras_num_recs));
+    DRM_DEBUG_DRIVER("Found existing EEPROM table with %d records\n", static_cast<int>(control->ras_num_recs));
     const int sum = calc_checksum(control);
     if (sum) {
       DRM_ERROR("RAS table incorrect checksum or error:%d\n", sum);
@@ -299,7 +299,7 @@ int zeduve_ras_eeprom_init(zeduve_ras_eeprom_control* control, bool* exceed_err_
       control->checksum_bad = true;
     }
     if (control->ras_num_recs < con->bad_page_cnt_threshold) {
-      dev_info(adev->dev, "zeduve: records:%d threshold:%d, resetting RAS table header signature",
+      dev_info(adev->dev, "zeduve: records:%d threshold:%d, resetting RAS table header signature\n",
                static_cast<int>(control->ras_num_recs), static_cast<int>(con->bad_page_cnt_threshold));
       mutex_lock(&control->ras_tbl_mutex);
       h->header = RAS_TABLE_HDR_VAL;
@@ -308,11 +308,11 @@ int zeduve_ras_eeprom_init(zeduve_ras_eeprom_control* control, bool* exceed_err_
       mutex_unlock(&control->ras_tbl_mutex);
     } else {
       *exceed_err_limit = true;
-      dev_err(adev->dev, "zeduve: RAS records:%d exceed threshold:%d, maybe retire this GPU?",
+      dev_err(adev->dev, "zeduve: RAS records:%d exceed threshold:%d, maybe retire this GPU?\n",
               static_cast<int>(control->ras_num_recs), static_cast<int>(con->bad_page_cnt_threshold));
     }
   } else {
-    DRM_INFO("Creating a new EEPROM table");
+    DRM_INFO("Creating a new EEPROM table\n");
     r = zeduve_ras_eeprom_reset_table(control);
   }
   return r < 0 ? r : 0;
@@ -455,7 +455,7 @@ bool zeduve_ras_eeprom_check_err_threshold(zeduve_device* adev) {
   zeduve_ras* con = adev->ras;
   if (!con || !(con->features & (1u << ZEDUVE_RAS_BLOCK__UMC))) return false;
   if (con->eeprom_control.tbl_hdr.header != RAS_TABLE_HDR_BAD) return false;
-  dev_warn(adev->dev, "zeduve: This GPU is in BAD status.");
+  dev_warn(adev->dev, "zeduve: This GPU is in BAD status.\n");
   dev_warn(adev->dev, "zeduve: Please retire it or set a larger threshold value when reloading driver.\n");
   return true;
 }
