@@ -53,6 +53,9 @@ TEST(RasEepromTable, empty_eeprom_gets_a_new_table_and_appended_records_read_bac
     EXPECT_EQ(rt::word(h, 8), 20u);
     EXPECT_EQ(rt::word(h, 12), 20u);
     EXPECT_EQ(et::table_sum(e, 0), 0);
+    // The empty table is found again as it is.
+    ASSERT_EQ(orv::zeduve_ras_eeprom_init(c, &exceeded), 0);
+    EXPECT_EQ(e.page_writes().size(), 1u);
 
     orv::ras_bad_page_record in[3] = {rt::page(0x123456789ABull), rt::page(7), rt::page(0xFFFFFFFFFFFFull)};
     in[0].cu = 5;
@@ -288,6 +291,11 @@ TEST(RasEepromTable, other_chips_and_missing_adapter) {
     e.set_stuck(true);
     EXPECT_EQ(orv::zeduve_ras_eeprom_init(&a->ras->eeprom_control, &exceeded), -5);
     e.set_stuck(false);
+    // A transfer that completes only its address message: a short header
+    // read is an error, not an empty success.
+    rt::g_short_transfers = 1;
+    EXPECT_EQ(orv::zeduve_ras_eeprom_init(&a->ras->eeprom_control, &exceeded), -5);
+    rt::g_short_transfers = 0;
     rt::drop_device(a);
   });
 }

@@ -28,8 +28,14 @@ struct SeenMsg {
   uint32_t len;
 };
 inline std::vector<SeenMsg> g_seen;
+// Transfers still to answer "one message done" without touching the bus.
+inline int g_short_transfers = 0;
 
 inline int eeprom_xfer(orv::i2c_adapter*, orv::i2c_msg* msgs, int num) {
+  if (g_short_transfers > 0) {
+    --g_short_transfers;
+    return 1;
+  }
   std::vector<sim::BoardEeprom::Msg> m;
   for (int i = 0; i < num; ++i) {
     m.push_back({msgs[i].addr, (msgs[i].flags & orv::I2C_M_RD) != 0, msgs[i].buf, msgs[i].len});
