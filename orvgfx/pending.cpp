@@ -210,33 +210,12 @@ bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
 void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
 
-// replaced by RAS, the FRU record, SR-IOV guest support and XGMI hives: bare
-// metal, one GPU, no RAS feature.
-int zeduve_ras_init(zeduve_device*) { return 0; }
-int zeduve_ras_recovery_init(zeduve_device*) { return 0; }
-void zeduve_ras_set_error_query_ready(zeduve_device*, bool) {}
-void zeduve_ras_resume(zeduve_device*) {}
-void zeduve_release_ras_context(zeduve_device*) {}
-static constinit bool ras_intr_raised = false;
-bool zeduve_ras_intr_triggered() { return ras_intr_raised; }
-void zeduve_ras_raise_intr_for_test(bool raised) { ras_intr_raised = raised; }
-void zeduve_ras_global_ras_isr(zeduve_device*) {}
-void zeduve_fru_get_product_info(zeduve_device*) {}
+// replaced by the hive's RAS table and reset paths, and the host's VRAM-lost
+// report: one GPU, its VRAM kept across a reset.
 void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
-bool zeduve_ras_need_emergency_restart(zeduve_device*) { return false; }
-void zeduve_ras_suspend(zeduve_device*) {}
-void zeduve_ras_pre_fini(zeduve_device*) {}
-void zeduve_ras_fini(zeduve_device*) {}
-void zeduve_ras_mmhub_reset_error_counts(zeduve_device*) {}
-void zeduve_ras_intr_cleared() {}
-bool zeduve_ras_eeprom_check_err_threshold(zeduve_device*) { return false; }
 bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
-int zeduve_umc_ras_late_init(zeduve_device*) { return 0; }
-void zeduve_umc_ras_fini(zeduve_device*) {}
-int zeduve_mmhub_ras_late_init(zeduve_device*) { return 0; }
-void zeduve_mmhub_ras_fini(zeduve_device*) {}
 
 void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
 void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
@@ -279,16 +258,5 @@ void backlight_disable(backlight_device* bd) {
 // --- pending: GMC 9 neighbours ---
 
 
-// replaced by the UMC blocks and RAS: an ECC vector is not consumed, the
-// error counters do not survive resets, and the HDP RAS entries have no RAS
-// context to join.
-int zeduve_umc_process_ecc_irq(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) { return 0; }
-bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device*) { return false; }
-int zeduve_hdp_ras_late_init(zeduve_device*) { return 0; }
-void zeduve_hdp_ras_fini(zeduve_device*) {}
-// replaced by RAS: a machine-check block has no RAS context to join, as
-// with RAS off (its late init keeps no identity).
-int zeduve_mca_ras_late_init(zeduve_device*, zeduve_mca_ras*) { return 0; }
-void zeduve_mca_ras_fini(zeduve_device*, zeduve_mca_ras*) {}
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include "runtime/os/orvaleos.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 
 namespace orv {
@@ -99,35 +100,12 @@ void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 // Firmware images and headers.
 
 // RAS, the FRU record, SR-IOV, XGMI, IP discovery and the compute driver.
-int zeduve_ras_init(zeduve_device* adev);
-int zeduve_ras_recovery_init(zeduve_device* adev);
-void zeduve_ras_set_error_query_ready(zeduve_device* adev, bool ready);
-void zeduve_ras_resume(zeduve_device* adev);
-void zeduve_release_ras_context(zeduve_device* adev);
-bool zeduve_ras_intr_triggered();
-// For tests: raises (or clears) the RAS error interrupt the flag above reports.
-void zeduve_ras_raise_intr_for_test(bool raised);
-void zeduve_ras_global_ras_isr(zeduve_device* adev);
-void zeduve_fru_get_product_info(zeduve_device* adev);
 void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
 void zeduve_kcd_device_init_memory(zeduve_device* adev);
 struct zeduve_hive_info;
-bool zeduve_ras_need_emergency_restart(zeduve_device* adev);
-void zeduve_ras_suspend(zeduve_device* adev);
-void zeduve_ras_pre_fini(zeduve_device* adev);
-void zeduve_ras_fini(zeduve_device* adev);
-void zeduve_ras_mmhub_reset_error_counts(zeduve_device* adev);
-void zeduve_ras_intr_cleared();
-bool zeduve_ras_eeprom_check_err_threshold(zeduve_device* adev);
 bool zeduve_virt_host_reports_vram_lost(zeduve_device* adev);
-// The RAS core's common late init and teardown of the UMC and MM hub
-// error counting (their RAS tables' first two slots).
-int zeduve_umc_ras_late_init(zeduve_device* adev);
-void zeduve_umc_ras_fini(zeduve_device* adev);
-int zeduve_mmhub_ras_late_init(zeduve_device* adev);
-void zeduve_mmhub_ras_fini(zeduve_device* adev);
 
 // The chips' reset code, the power interface and the PSP, as reset and
 // recovery use them.
@@ -170,8 +148,6 @@ void backlight_disable(backlight_device* bd);
 // blocks, RAS and the GEM layer's forced release.
 struct zeduve_irq_src;
 struct zeduve_iv_entry;
-int zeduve_umc_process_ecc_irq(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
-bool zeduve_ras_persistent_edc_harvesting_supported(zeduve_device* adev);
 void zeduve_gem_force_release(zeduve_device* adev);
 
 }  // namespace orv

@@ -252,8 +252,9 @@ struct zeduve_mca_ras_funcs {
   u32 ras_block;
   const char* sysfs_name;
 };
+struct zeduve_ras_block_if;
 struct zeduve_mca_ras {
-  void* ras_if;   // the block's RAS identity while RAS holds it
+  zeduve_ras_block_if* ras_if;   // the block's RAS identity while RAS holds it
   const zeduve_mca_ras_funcs* ras_funcs;
 };
 struct zeduve_mca_funcs {
@@ -977,8 +978,19 @@ struct zeduve_device {
   u64 vm_max_pfn;              // pages of the GPU virtual address space
   u32 vm_fragment_size;
   zeduve_fw_versions fw;
-  bool ras_context;
-  u32 ras_features, ras_enabled;
+  bool ras_context;             // the RAS state exists (`ras` below)
+  u32 ras_features, ras_enabled;   // the state's feature mask (mirrored) and the enabled blocks
+  u32 ras_hw_enabled;          // the hardware ability mask of the capability check
+  struct zeduve_ras* ras;      // the RAS state (zeduve_ras.h), null when absent
+  // The RAS identities of the blocks without a record of their own (null
+  // while RAS is off for the block); the UMC keeps its own in `umc.ras_if`.
+  struct zeduve_ras_block_if* mmhub_ras_if;
+  struct zeduve_ras_block_if* hdp_ras_if;
+  struct zeduve_ras_block_if* nbio_ras_if;
+  // The board's FRU product record (empty unless the board has one).
+  char product_name[32];
+  char product_number[16];
+  char serial[16];
   u32 uvd_max_handles, uvd_used_handles;
   u32 default_sclk, default_mclk;   // video BIOS default clocks, 10 kHz
   u32 dpm_max_sclk, dpm_max_mclk;   // highest clocks of the power interface, 10 kHz

@@ -5,6 +5,7 @@
 #include "include/kernel/timer.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_print.h"
@@ -188,8 +189,18 @@ int ctx_query2(zeduve_device* adev, zeduve_fpriv* fpriv, u32 id, drm_zeduve_ctx*
   if (ctx->vram_lost_counter != __atomic_load_n(&adev->vram_lost_counter, __ATOMIC_ACQUIRE))
     flags |= ZEDUVE_CTX_QUERY2_FLAGS_VRAMLOST;
   if (drm_sched_atomic_read(&ctx->guilty)) flags |= ZEDUVE_CTX_QUERY2_FLAGS_GUILTY;
-  // The RAS error counts join here once the RAS core counts errors; its
-  // enable setting is 0 in this system, so no count ever changes.
+  if (adev->ras_enabled && adev->ras) {
+    zeduve_ras* con = adev->ras;
+    if (con->ras_ce_count != ctx->ras_counter_ce) {
+      ctx->ras_counter_ce = con->ras_ce_count;
+      flags |= ZEDUVE_CTX_QUERY2_FLAGS_RAS_CE;
+    }
+    if (con->ras_ue_count != ctx->ras_counter_ue) {
+      ctx->ras_counter_ue = con->ras_ue_count;
+      flags |= ZEDUVE_CTX_QUERY2_FLAGS_RAS_UE;
+    }
+    schedule_delayed_work(&con->ras_counte_delay_work, 300);
+  }
   out->out.state.flags = flags;
   out->out.state.hangs = 0;
   mutex_unlock(&mgr->lock);

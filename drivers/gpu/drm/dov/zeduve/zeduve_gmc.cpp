@@ -426,7 +426,8 @@ int zeduve_gmc_ras_late_init(zeduve_device* adev) {
 }
 
 void zeduve_gmc_ras_fini(zeduve_device* adev) {
-  for (u32 i = 0; i <= ZEDUVE_GMC_RAS_HDP; ++i) {
+  for (u32 i = 0; i < ZEDUVE_GMC_RAS_COUNT; ++i) {
+    if (i == ZEDUVE_GMC_RAS_XGMI) continue;   // the hive code finishes its own
     const zeduve_gmc_ras_block* b = adev->gmc_ras.blocks[i];
     if (b && b->fini) b->fini(adev);
   }

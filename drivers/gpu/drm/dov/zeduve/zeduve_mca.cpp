@@ -63,11 +63,11 @@ void no_address(zeduve_device*, zeduve_ras_err_data*) {}
 }  // namespace
 
 constexpr zeduve_mca_ras_funcs mca_v3_0_mp0_ras_funcs = {mp0_late_init, mp0_fini, mp0_query, no_address,
-                                                        ZEDUVE_RAS_BLOCK_MP0, "mp0_err_count"};
+                                                        ZEDUVE_RAS_BLOCK__MP0, "mp0_err_count"};
 constexpr zeduve_mca_ras_funcs mca_v3_0_mp1_ras_funcs = {mp1_late_init, mp1_fini, mp1_query, no_address,
-                                                        ZEDUVE_RAS_BLOCK_MP1, "mp1_err_count"};
+                                                        ZEDUVE_RAS_BLOCK__MP1, "mp1_err_count"};
 constexpr zeduve_mca_ras_funcs mca_v3_0_mpio_ras_funcs = {mpio_late_init, mpio_fini, mpio_query, no_address,
-                                                         ZEDUVE_RAS_BLOCK_MPIO, "mpio_err_count"};
+                                                         ZEDUVE_RAS_BLOCK__MPIO, "mpio_err_count"};
 
 void mca_v3_0_init(zeduve_device* adev) {
   adev->mca.mp0.ras_funcs = &mca_v3_0_mp0_ras_funcs;

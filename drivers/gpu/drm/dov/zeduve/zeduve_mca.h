@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 
@@ -13,8 +14,6 @@ inline constexpr u32 mca_mmMP0_MCA_STATUS = 0x3830408;
 inline constexpr u32 mca_mmMP1_MCA_STATUS = 0x3B30408;
 inline constexpr u32 mca_mmMPIO_MCA_STATUS = 0xC930408;
 
-// RAS block ids of the three tables.
-inline constexpr u32 ZEDUVE_RAS_BLOCK_MP0 = 11, ZEDUVE_RAS_BLOCK_MP1 = 12, ZEDUVE_RAS_BLOCK_MPIO = 14;
 
 // Adds 1 to `count` for a valid correctable (resp. uncorrectable) status.
 void zeduve_mca_query_correctable_error_count(zeduve_device* adev, u32 status_reg, unsigned long* count);

@@ -1,0 +1,242 @@
+// The RAS core on a booted Zeda 20 board: the default boot shows only the
+// capability check; with the enable setting forced on, the state, an
+// uncorrectable UMC error through the ECC interrupt, the retired page
+// saved to the board EEPROM and reserved again after a reboot of the
+// state, and the ATHUB error event that queues recovery once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
+#include "sim/gpu/umc_model.h"
+#include "tests/ras/ras_fixture.h"
+
+namespace ras_core_test {
+
+using namespace orv;
+
+zt::BoardConfig zeda20() {
+  zt::BoardConfig c;
+  c.device = 0x66A0;
+  return c;
+}
+
+// Installs the EEPROM adapter on the booted device.
+void attach_eeprom(zeduve_device* a, sim::BoardEeprom* e) {
+  rt::g_eeprom = e;
+  if (a->pm.smu_i2c.algo) i2c_del_adapter(&a->pm.smu_i2c);
+  memset(static_cast<void*>(&a->pm.smu_i2c), 0, sizeof(a->pm.smu_i2c));
+  a->pm.smu_i2c.algo = &rt::kEepromAlgo;
+  a->pm.smu_i2c.dev.parent = a->dev;
+  ::strncpy(a->pm.smu_i2c.name, "ZEDUVE SMU", sizeof(a->pm.smu_i2c.name) - 1);
+  EXPECT_EQ(i2c_add_adapter(&a->pm.smu_i2c), 0);
+}
+
+// Brings the RAS state up as device init does, with the setting on and
+// the UMC ability granted (the board's video BIOS has no UMC table).
+void ras_up(zeduve_device* a) {
+  zeduve_ras_enable_override = 1;
+  a->mode_info.firmware_flags |= 0x200;   // SRAM ECC
+  ASSERT_EQ(zeduve_ras_init(a), 0);
+  ASSERT_NE(a->ras, nullptr);
+  a->ras_hw_enabled |= 1u << ZEDUVE_RAS_BLOCK__UMC;
+  a->ras_enabled |= 1u << ZEDUVE_RAS_BLOCK__UMC;
+  ASSERT_EQ(zeduve_ras_recovery_init(a), 0);
+  ASSERT_EQ(zeduve_umc_ras_late_init(a), 0);
+}
+
+void ras_down(zeduve_device* a) {
+  zeduve_umc_ras_fini(a);
+  zeduve_ras_pre_fini(a);
+  zeduve_ras_fini(a);
+  zeduve_ras_enable_override = -1;
+}
+
+std::string tmp_path(const char* name) { return std::string("/tmp/orvgfx_ras_") + name + "_" + std::to_string(getpid()); }
+
+}  // namespace ras_core_test
+
+namespace rc = ras_core_test;
+
+TEST(RasCore, default_boot_runs_only_the_capability_check) {
+  zt::Board b(rc::zeda20());
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(b.lines_with("zeduve: MEM ECC is not presented.").size(), 1u);
+    EXPECT_EQ(b.lines_with("zeduve: SRAM ECC is not presented.").size(), 1u);
+    EXPECT_TRUE(b.lines_with("RAS INFO").empty());
+    EXPECT_EQ(a->ras_enabled, 0u);
+    // Zeda 20 kept the state for the graphics block's disable command; the
+    // RAS resume at the end of device init released it.
+    EXPECT_EQ(a->ras, nullptr);
+    EXPECT_FALSE(a->ras_context);
+    unsigned long ce, ue;
+    EXPECT_EQ(orv::zeduve_ras_query_error_count(a, &ce, &ue), -95);
+  });
+}
+
+TEST(RasCore, capability_masks_by_video_bios_and_connection) {
+  zt::Board b(rc::zeda20());
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    orv::zeduve_release_ras_context(a);
+    struct Case {
+      const char* what;
+      orv::u32 flags;
+      bool to_cpu;
+      int enable;
+      orv::u32 mask;
+      orv::u32 chip;
+      orv::u32 hw, enabled;
+    };
+    const Case cases[] = {
+        {"SRAM ECC", 0x200, false, 1, 0xffffffff, orv::CHIP_ZEDA20, 0x7efe, 0x7efe},
+        {"SRAM ECC with the setting 0", 0x200, false, 0, 0xffffffff, orv::CHIP_ZEDA20, 0x7efe, 0},
+        {"SRAM ECC and a mask", 0x200, false, 1, 0x6, orv::CHIP_ZEDA20, 0x7efe, 0x6},
+        {"connected to the CPU", 0, true, 1, 0xffffffff, orv::CHIP_ZEDA20, 0xe, 0xe},
+        {"nothing", 0, false, 1, 0xffffffff, orv::CHIP_ZEDA20, 0, 0},
+        {"not a RAS chip", 0x200, false, 1, 0xffffffff, orv::CHIP_ZEDA12, 0, 0},
+    };
+    for (const Case& k : cases) {
+      const orv::u32 saved_flags = a->mode_info.firmware_flags, saved_chip = a->asic_type;
+      a->mode_info.firmware_flags = k.flags;
+      a->gmc.xgmi.connected_to_cpu = k.to_cpu;
+      a->asic_type = k.chip;
+      orv::zeduve_ras_enable_override = k.enable;
+      orv::zeduve_ras_mask = k.mask;
+      orv::u32 hw = 1, en = 1;
+      orv::zeduve_ras_check_supported(a, &hw, &en);
+      EXPECT_EQ(hw, k.hw) << k.what;
+      EXPECT_EQ(en, k.enabled) << k.what;
+      a->mode_info.firmware_flags = saved_flags;
+      a->gmc.xgmi.connected_to_cpu = false;
+      a->asic_type = saved_chip;
+    }
+    orv::zeduve_ras_enable_override = -1;
+    orv::zeduve_ras_mask = 0xffffffff;
+    EXPECT_GE(b.lines_with("zeduve: SRAM ECC is active.").size(), 3u);
+  });
+}
+
+TEST(RasCore, uncorrectable_umc_error_retires_its_page_across_a_reboot) {
+  const std::string path = rc::tmp_path("umc");
+  ::unlink(path.c_str());
+  zt::Board b(rc::zeda20());
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    orv::zeduve_release_ras_context(a);
+    sim::UmcModel& umc = sim::UmcModel::attach(*b.gpu, sim::UmcConfig::of_chip(orv::CHIP_ZEDA20));
+    orv::u64 page = 0;
+    {
+      sim::BoardEeprom e(path);
+      rc::attach_eeprom(a, &e);
+      const size_t from = b.machine->board_lines().size();
+      rc::ras_up(a);
+      EXPECT_EQ(pt::lines_since(b, from, "zeduve: RAS INFO: ras initialized successfully, hardware ability[7efe] ras_mask[7efe]").size(), 1u);
+      EXPECT_EQ(pt::lines_since(b, from, "[drm] Creating a new EEPROM table").size(), 1u);
+      ASSERT_NE(a->umc.ras_if, nullptr);
+      EXPECT_TRUE(a->ras->features & 1u);
+      const orv::u32 requests = a->ras_recovery_requests;
+      // An uncorrectable error in unit 1, channel 2, through the ECC interrupt.
+      umc.plant(1, 2, sim::UmcModel::Kind::Uncorrectable, 0x123456780ull);
+      orv::zeduve_iv_entry entry = {};
+      EXPECT_EQ(orv::zeduve_umc_process_ecc_irq(a, &a->gmc.ecc_irq, &entry), 0);
+      orv::flush_work(&a->ras->objs[orv::ZEDUVE_RAS_BLOCK__UMC].ih.ih_work);
+      orv::flush_work(&a->ras->recovery_work);
+      EXPECT_EQ(pt::lines_since(b, from, "zeduve: 1 uncorrectable hardware errors detected in UMC block").size(), 1u);
+      EXPECT_EQ(pt::lines_since(b, from, "zeduve: Saved 1 pages to EEPROM table.").size(), 1u);
+      EXPECT_EQ(a->ras_recovery_requests, requests + 1);
+      EXPECT_EQ(a->ras->objs[0].ue_count, 1u);
+      ASSERT_EQ(a->ras->eh_data->count, 1);
+      page = a->ras->eh_data->bps[0].retired_page;
+      EXPECT_NE(orv::zeduve_vram_mgr_query_page_status(&a->mman.vram_mgr, page), -2);
+      EXPECT_EQ(a->ras->eeprom_control.ras_num_recs, 1u);
+      // The same page again: neither reserved again nor appended.
+      orv::ras_bad_page_record again = a->ras->eh_data->bps[0];
+      EXPECT_EQ(orv::zeduve_ras_add_bad_pages(a, &again, 1), 0);
+      EXPECT_EQ(a->ras->eh_data->count, 1);
+      EXPECT_EQ(orv::zeduve_ras_save_bad_pages(a), 0);
+      EXPECT_EQ(a->ras->eeprom_control.ras_num_recs, 1u);
+      rc::ras_down(a);
+      EXPECT_EQ(a->ras, nullptr);
+      EXPECT_EQ(a->umc.ras_if, nullptr);
+    }
+    // A new model on the same file: the table is found and the page kept.
+    {
+      sim::BoardEeprom e(path);
+      rc::attach_eeprom(a, &e);
+      const size_t from = b.machine->board_lines().size();
+      rc::ras_up(a);
+      EXPECT_TRUE(pt::lines_since(b, from, "Creating a new EEPROM table").empty());
+      ASSERT_NE(a->ras->eh_data, nullptr);
+      ASSERT_EQ(a->ras->eh_data->count, 1);
+      EXPECT_EQ(a->ras->eh_data->bps[0].retired_page, page);
+      char text[64] = {};
+      EXPECT_EQ(orv::zeduve_ras_badpages_read(a, text, sizeof(text), 0), 28);
+      // Reserved, or pending where the page lies past this board's VRAM;
+      // never "F" (not reserved at all).
+      EXPECT_EQ(std::string(text).substr(10, 16), " : 0x00001000 : ") << text;
+      EXPECT_NE(text[26], 'F') << text;
+      rc::ras_down(a);
+    }
+  });
+  ::unlink(path.c_str());
+}
+
+TEST(RasCore, athub_error_event_queues_recovery_once_and_stops_feature_commands) {
+  zt::Board b(rc::zeda20());
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    orv::zeduve_release_ras_context(a);
+    sim::BoardEeprom e;
+    rc::attach_eeprom(a, &e);
+    rc::ras_up(a);
+    const orv::u32 requests = a->ras_recovery_requests;
+    const size_t from = b.machine->board_lines().size();
+    orv::zeduve_ras_intr_cleared();
+    // Hold the recovery flag as a running recovery would.
+    orv::zeduve_ras_global_ras_isr(a);
+    orv::zeduve_ras_global_ras_isr(a);
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: uncorrectable hardware error(ERREVENT_ATHUB_INTERRUPT) detected!").size(), 1u);
+    EXPECT_EQ(a->ras_recovery_requests, requests + 1);
+    EXPECT_TRUE(orv::zeduve_ras_intr_triggered());
+    orv::flush_work(&a->ras->recovery_work);
+    // With the flag set no feature command goes out; the state still changes.
+    orv::zeduve_ras_block_if head = {.block = orv::ZEDUVE_RAS_BLOCK__MMHUB, .type = 4, .sub_block_index = 0, .name = {}};
+    EXPECT_EQ(orv::zeduve_ras_feature_enable(a, &head, true), 0);
+    EXPECT_TRUE(a->ras->features & (1u << orv::ZEDUVE_RAS_BLOCK__MMHUB));
+    EXPECT_EQ(orv::zeduve_ras_feature_enable(a, &head, false), 0);
+    orv::zeduve_ras_intr_cleared();
+    rc::ras_down(a);
+  });
+}
+
+TEST(RasCore, interrupt_ring_counts_what_it_overwrites) {
+  zt::Board b(rc::zeda20());
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    orv::zeduve_release_ras_context(a);
+    sim::BoardEeprom e;
+    rc::attach_eeprom(a, &e);
+    rc::ras_up(a);
+    orv::ras_block_object* obj = &a->ras->objs[orv::ZEDUVE_RAS_BLOCK__UMC];
+    ASSERT_TRUE(obj->ih.inuse);
+    const orv::u32 entries = obj->ih.ring_size / obj->ih.aligned_element_size;
+    EXPECT_EQ(entries, 64u);
+    const size_t from = b.machine->board_lines().size();
+    // 70 entries before the drain work runs: interrupts masked keep it away.
+    orv::u32 flags;
+    local_irq_save(flags);
+    orv::zeduve_iv_entry entry = {};
+    for (int i = 0; i < 70; ++i) EXPECT_EQ(orv::zeduve_ras_interrupt_dispatch(a, orv::ZEDUVE_RAS_BLOCK__UMC, &entry), 0);
+    EXPECT_EQ(obj->ih.pending, 64u);
+    EXPECT_EQ(obj->ih.overwritten, 6u);
+    EXPECT_LT(obj->ih.wptr, obj->ih.ring_size);
+    local_irq_restore(flags);
+    orv::flush_work(&obj->ih.ih_work);
+    EXPECT_EQ(obj->ih.pending, 0u);
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: RAS umc interrupt ring overflowed, 6 entries lost").size(), 1u);
+    rc::ras_down(a);
+  });
+}
