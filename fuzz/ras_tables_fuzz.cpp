@@ -68,6 +68,7 @@ void set_up() {
   memset(static_cast<void*>(&adev->pm.smu_i2c), 0, sizeof(adev->pm.smu_i2c));
   adev->pm.smu_i2c.algo = &kAlgo;
   adev->pm.smu_i2c.dev.parent = adev->dev;
+  strncpy(adev->pm.smu_i2c.name, "ZEDUVE SMU", sizeof(adev->pm.smu_i2c.name) - 1);
   if (i2c_add_adapter(&adev->pm.smu_i2c)) abort();
   if (atom_context* ctx = adev->mode_info.atom_context) memcpy(ctx->vbios_version, "113-D1610100-100", 16);
 }
