@@ -634,11 +634,7 @@ int roroze_zaruzor_set_default_dpm_table(smu_context* smu) {
   if (!d) return -EINVAL;
   const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
   const bool second_vcn = two_vcn(smu);
-  const struct {
-    smu_11_0_dpm_table* table;
-    u32 feature, clk, fw_clock, boot;
-    bool built;
-  } rows[] = {
+  const smu_v11_0_dpm_table_row rows[] = {
       {&d->soc_table, SMU_FEATURE_DPM_SOCCLK_BIT, SMU_SOCCLK, 1, b.socclk, true},
       {&d->gfx_table, SMU_FEATURE_DPM_GFXCLK_BIT, SMU_GFXCLK, 0, b.gfxclk, true},
       {&d->uclk_table, SMU_FEATURE_DPM_UCLK_BIT, SMU_UCLK, 2, b.uclk, true},
@@ -652,21 +648,8 @@ int roroze_zaruzor_set_default_dpm_table(smu_context* smu) {
       {&d->display_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_DISPCLK, 9, b.dcefclk, true},
       {&d->phy_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_PHYCLK, 11, b.dcefclk, true},
   };
-  for (const auto& r : rows) {
-    if (!r.built) continue;
-    smu_11_0_dpm_table* t = r.table;
-    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
-      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, t)) return e;
-      t->is_fine_grained =
-          pt && !pt[roroze_pp::kDpmDescriptor + roroze_pp::kDpmDescriptorBytes * r.fw_clock + 1];
-    } else {
-      t->count = 1;
-      t->dpm_levels[0].value = r.boot / 100;
-      t->dpm_levels[0].enabled = true;
-      t->min = t->max = t->dpm_levels[0].value;
-    }
-  }
-  return 0;
+  return smu_v11_0_set_dpm_tables_or_boot(smu, rows, ARRAY_SIZE(rows), pt, roroze_pp::kDpmDescriptor,
+                                          roroze_pp::kDpmDescriptorBytes);
 }
 
 int roroze_zaruzor_populate_umd_state_clk(smu_context* smu) {

@@ -1,5 +1,6 @@
 // The MP1 mailbox and the software SMU's shared operations.
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
@@ -365,6 +366,43 @@ int smu_cmn_write_watermarks_table(smu_context* smu) {
   void* wm = smu->smu_table.watermarks_table;
   if (!wm) return -EINVAL;
   return smu_cmn_update_table(smu, SMU_TABLE_WATERMARKS, 0, wm, true);
+}
+
+int smu_cmn_load_watermarks_once(smu_context* smu) {
+  if ((smu->watermarks_bitmap & WATERMARKS_EXIST) && !(smu->watermarks_bitmap & WATERMARKS_LOADED)) {
+    const int r = smu_cmn_write_watermarks_table(smu);
+    if (r) {
+      SMU_ERR("Failed to update WMTABLE!");
+      return r;
+    }
+    smu->watermarks_bitmap |= WATERMARKS_LOADED;
+  }
+  return 0;
+}
+
+int smu_cmn_fill_apu_watermarks(smu_context* smu, u8* wm, const void* clock_ranges, bool with_type) {
+  const auto* rs = static_cast<const pp_smu_wm_range_sets*>(clock_ranges);
+  if (rs->num_reader_wm_sets > 4 || rs->num_writer_wm_sets > 4 || !wm) return -EINVAL;
+  auto put = [&](u32 row, u32 i, u16 a, u16 b, u16 c, u16 d, const pp_smu_wm_set_range& s) {
+    u8* e = wm + row * 40 + i * 10;
+    const u16 v[4] = {a, b, c, d};
+    for (u32 k = 0; k < 4; k++) {
+      e[2 * k] = u8(v[k]);
+      e[2 * k + 1] = u8(v[k] >> 8);
+    }
+    e[8] = s.wm_inst;
+    if (with_type) e[9] = s.wm_type;
+  };
+  for (u32 i = 0; i < rs->num_reader_wm_sets; i++) {
+    const pp_smu_wm_set_range& s = rs->reader_wm_sets[i];
+    put(1, i, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s);
+  }
+  for (u32 i = 0; i < rs->num_writer_wm_sets; i++) {
+    const pp_smu_wm_set_range& s = rs->writer_wm_sets[i];
+    put(0, i, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s);
+  }
+  smu->watermarks_bitmap |= WATERMARKS_EXIST;
+  return 0;
 }
 
 int smu_cmn_write_pptable(smu_context* smu) {

@@ -47,6 +47,14 @@ int smu_cmn_get_smc_version(smu_context* smu, u32* if_version, u32* smu_version)
 // Direction of a table transfer: true towards the SMU.
 int smu_cmn_update_table(smu_context* smu, u32 table_index, int argument, void* table_data, bool drv2smu);
 int smu_cmn_write_watermarks_table(smu_context* smu);
+// Hands the watermarks table to the firmware once: when ranges exist and it is
+// not yet loaded ("Failed to update WMTABLE!" on failure, loaded stays clear).
+int smu_cmn_load_watermarks_once(smu_context* smu);
+// Fills an APU watermarks table from `clock_ranges` (pp_smu_wm_range_sets): two
+// rows of four 10-byte entries (writers row 0, readers row 1), each four
+// little-endian 16-bit clocks and the instance, and the type when `with_type`.
+// Marks the ranges as existing; -EINVAL past four sets a row.
+int smu_cmn_fill_apu_watermarks(smu_context* smu, u8* wm, const void* clock_ranges, bool with_type);
 int smu_cmn_write_pptable(smu_context* smu);
 // The caller holds `metrics_lock`.
 int smu_cmn_get_metrics_table_locked(smu_context* smu, void* metrics_table, bool bypass_cache);

@@ -895,6 +895,25 @@ int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_
   return 0;
 }
 
+int smu_v11_0_set_dpm_tables_or_boot(smu_context* smu, const smu_v11_0_dpm_table_row* rows, u32 count,
+                                     const u8* pptable, u32 descriptor_at, u32 descriptor_bytes) {
+  for (u32 i = 0; i < count; i++) {
+    const smu_v11_0_dpm_table_row& r = rows[i];
+    if (!r.built) continue;
+    smu_11_0_dpm_table* t = r.table;
+    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
+      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, t)) return e;
+      t->is_fine_grained = pptable && !pptable[descriptor_at + descriptor_bytes * r.fw_clock + 1];
+    } else {
+      t->count = 1;
+      t->dpm_levels[0].value = r.boot / 100;
+      t->dpm_levels[0].enabled = true;
+      t->min = t->max = t->dpm_levels[0].value;
+    }
+  }
+  return 0;
+}
+
 int smu_v11_0_get_dpm_level_range(smu_context* smu, u32 clk_type, u32* min_value, u32* max_value) {
   if (!min_value && !max_value) return -EINVAL;
   int r;

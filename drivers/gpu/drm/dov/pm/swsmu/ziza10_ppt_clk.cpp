@@ -91,11 +91,6 @@ int clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
   return ziza10_get_smu_metrics_data(smu, kMember[chip], value);
 }
 
-bool fine_grained_of(smu_context* smu, u32 fw_clock) {
-  const u8* t = pptable(smu);
-  return t && !t[ziza10_pp::kDpmDescriptor + ziza10_pp::kDpmDescriptorBytes * fw_clock + 1];
-}
-
 smu_11_0_dpm_table* table_of(smu_context* smu, u32 clk_type) {
   smu_11_0_dpm_context* d = dpm(smu);
   if (!d) return nullptr;
@@ -121,10 +116,7 @@ int ziza10_set_default_dpm_table(smu_context* smu) {
   smu_11_0_dpm_context* d = dpm(smu);
   if (!d) return -EINVAL;
   const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
-  const struct {
-    smu_11_0_dpm_table* table;
-    u32 feature, clk, fw_clock, boot;
-  } rows[] = {
+  const smu_v11_0_dpm_table_row rows[] = {
       {&d->soc_table, SMU_FEATURE_DPM_SOCCLK_BIT, SMU_SOCCLK, 1, b.socclk},
       {&d->gfx_table, SMU_FEATURE_DPM_GFXCLK_BIT, SMU_GFXCLK, 0, b.gfxclk},
       {&d->uclk_table, SMU_FEATURE_DPM_UCLK_BIT, SMU_UCLK, 2, b.uclk},
@@ -135,19 +127,8 @@ int ziza10_set_default_dpm_table(smu_context* smu) {
       {&d->display_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_DISPCLK, 6, b.dcefclk},
       {&d->phy_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_PHYCLK, 8, b.dcefclk},
   };
-  for (const auto& r : rows) {
-    smu_11_0_dpm_table* t = r.table;
-    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
-      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, t)) return e;
-      t->is_fine_grained = fine_grained_of(smu, r.fw_clock);
-    } else {
-      t->count = 1;
-      t->dpm_levels[0].value = r.boot / 100;
-      t->dpm_levels[0].enabled = true;
-      t->min = t->max = t->dpm_levels[0].value;
-    }
-  }
-  return 0;
+  return smu_v11_0_set_dpm_tables_or_boot(smu, rows, ARRAY_SIZE(rows), pptable(smu), ziza10_pp::kDpmDescriptor,
+                                          ziza10_pp::kDpmDescriptorBytes);
 }
 
 int ziza10_populate_umd_state_clk(smu_context* smu) {
@@ -468,15 +449,7 @@ int ziza10_set_watermarks_rows(smu_context* smu, void* clock_ranges, u32 row_byt
     }
     smu->watermarks_bitmap |= WATERMARKS_EXIST;
   }
-  if ((smu->watermarks_bitmap & WATERMARKS_EXIST) && !(smu->watermarks_bitmap & WATERMARKS_LOADED)) {
-    const int r = smu_cmn_write_watermarks_table(smu);
-    if (r) {
-      printk(KERN_ERR "zeduve: Failed to update WMTABLE!\n");
-      return r;
-    }
-    smu->watermarks_bitmap |= WATERMARKS_LOADED;
-  }
-  return 0;
+  return smu_cmn_load_watermarks_once(smu);
 }
 
 // --- PCIe, thermal range, fan, power limit -----------------------------------------------------

@@ -167,6 +167,20 @@ int smu_v11_0_set_power_source(smu_context* smu, u32 power_src);
 int smu_v11_0_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value);
 int smu_v11_0_get_dpm_level_count(smu_context* smu, u32 clk_type, u32* value);
 int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_table* table);
+// One row of a chip's default DPM tables: the table, the feature that gates it,
+// the clock, the clock's index among the pptable's DPM descriptors, the boot
+// clock (10 kHz) it falls back to, and whether the chip has the table at all.
+struct smu_v11_0_dpm_table_row {
+  smu_11_0_dpm_table* table;
+  u32 feature, clk, fw_clock, boot;
+  bool built = true;
+};
+// Fills each built row's table: from the firmware when its feature is on
+// (fine-grained when the descriptor at `descriptor_at + descriptor_bytes *
+// fw_clock` in `pptable` has a zero second byte), else a single enabled boot
+// level. Stops at the first firmware failure.
+int smu_v11_0_set_dpm_tables_or_boot(smu_context* smu, const smu_v11_0_dpm_table_row* rows, u32 count,
+                                     const u8* pptable, u32 descriptor_at, u32 descriptor_bytes);
 int smu_v11_0_get_dpm_level_range(smu_context* smu, u32 clk_type, u32* min_value, u32* max_value);
 int smu_v11_0_get_current_pcie_link_width_level(smu_context* smu);
 u16 smu_v11_0_get_current_pcie_link_width(smu_context* smu);
