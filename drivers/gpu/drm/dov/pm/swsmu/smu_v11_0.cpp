@@ -567,6 +567,40 @@ void smu_v11_0_interrupt_work(smu_context* smu) {
 
 // --- Voltage, deep sleep and display requests ----------------------------------------------
 
+int smu_v11_0_read_metrics_sensor(smu_context* smu, u32 sensor, void* data, u32* size,
+                                  int (*metrics)(smu_context* smu, u32 member, u32* value),
+                                  int (*clk_freq)(smu_context* smu, u32 clk_type, u32* value), const u8* pptable,
+                                  u32 fan_max_rpm_at) {
+  if (!data || !size) return -EINVAL;
+  u32* out = static_cast<u32*>(data);
+  int r = 0;
+  mutex_lock(&smu->sensor_lock);
+  switch (sensor) {
+    case ZEDUVE_PP_SENSOR_GFX_SCLK:
+      r = metrics(smu, 10, out);
+      *out *= 100;
+      break;
+    case ZEDUVE_PP_SENSOR_VDDGFX: r = smu_v11_0_get_gfx_vdd(smu, out); break;
+    case ZEDUVE_PP_SENSOR_GPU_LOAD: r = metrics(smu, 16, out); break;
+    case ZEDUVE_PP_SENSOR_MEM_LOAD: r = metrics(smu, 17, out); break;
+    case ZEDUVE_PP_SENSOR_GFX_MCLK:
+      r = clk_freq(smu, SMU_UCLK, out);
+      *out *= 100;
+      break;
+    case ZEDUVE_PP_SENSOR_GPU_TEMP: r = metrics(smu, 20, out); break;
+    case ZEDUVE_PP_SENSOR_HOTSPOT_TEMP: r = metrics(smu, 21, out); break;
+    case ZEDUVE_PP_SENSOR_MEM_TEMP: r = metrics(smu, 22, out); break;
+    case ZEDUVE_PP_SENSOR_GPU_POWER: r = metrics(smu, 19, out); break;
+    case 22:   // the maximum fan speed
+      *out = pptable ? u32(pptable[fan_max_rpm_at] | pptable[fan_max_rpm_at + 1] << 8) : 0;
+      break;
+    default: r = -EOPNOTSUPP; break;
+  }
+  mutex_unlock(&smu->sensor_lock);
+  if (!r) *size = 4;
+  return r;
+}
+
 int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value) {
   zeduve_device* adev = smu->adev;
   if (!value) return -EINVAL;

@@ -181,34 +181,8 @@ int ziza10_get_smu_metrics_data(smu_context* smu, u32 member, u32* value) {
 }
 
 int ziza10_read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  u32* out = static_cast<u32*>(data);
-  int r = 0;
-  mutex_lock(&smu->sensor_lock);
-  switch (sensor) {
-    case ZEDUVE_PP_SENSOR_GFX_SCLK:
-      r = ziza10_get_smu_metrics_data(smu, 10, out);
-      *out *= 100;
-      break;
-    case ZEDUVE_PP_SENSOR_VDDGFX: r = smu_v11_0_get_gfx_vdd(smu, out); break;
-    case ZEDUVE_PP_SENSOR_GPU_LOAD: r = ziza10_get_smu_metrics_data(smu, 16, out); break;
-    case ZEDUVE_PP_SENSOR_MEM_LOAD: r = ziza10_get_smu_metrics_data(smu, 17, out); break;
-    case ZEDUVE_PP_SENSOR_GFX_MCLK:
-      r = clk_freq_by_table(smu, SMU_UCLK, out);
-      *out *= 100;
-      break;
-    case ZEDUVE_PP_SENSOR_GPU_TEMP: r = ziza10_get_smu_metrics_data(smu, 20, out); break;
-    case ZEDUVE_PP_SENSOR_HOTSPOT_TEMP: r = ziza10_get_smu_metrics_data(smu, 21, out); break;
-    case ZEDUVE_PP_SENSOR_MEM_TEMP: r = ziza10_get_smu_metrics_data(smu, 22, out); break;
-    case ZEDUVE_PP_SENSOR_GPU_POWER: r = ziza10_get_smu_metrics_data(smu, 19, out); break;
-    case 22:   // the maximum fan speed
-      *out = pptable(smu) ? le16(pptable(smu) + ziza10_pp::kFanMaximumRpm) : 0;
-      break;
-    default: r = -EOPNOTSUPP; break;
-  }
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_v11_0_read_metrics_sensor(smu, sensor, data, size, ziza10_get_smu_metrics_data, clk_freq_by_table,
+                                       pptable(smu), ziza10_pp::kFanMaximumRpm);
 }
 
 long ziza10_get_gpu_metrics(smu_context* smu, void** table) {

@@ -167,6 +167,15 @@ int smu_v11_0_set_power_source(smu_context* smu, u32 power_src);
 int smu_v11_0_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value);
 int smu_v11_0_get_dpm_level_count(smu_context* smu, u32 clk_type, u32* value);
 int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_table* table);
+// Reads a sensor the way the discrete SMU 11 tables share: through the chip's
+// metrics members (GFX clock 10 and UCLK in MHz, given in 10 kHz; loads 16/17;
+// power 19; temperatures 20-22), the GFX voltage, and the fan's maximum
+// speed (16 bits at `fan_max_rpm_at` in `pptable`, 0 without one).
+// `clk_freq` reads a generic clock's current value through the metrics.
+int smu_v11_0_read_metrics_sensor(smu_context* smu, u32 sensor, void* data, u32* size,
+                                  int (*metrics)(smu_context* smu, u32 member, u32* value),
+                                  int (*clk_freq)(smu_context* smu, u32 clk_type, u32* value), const u8* pptable,
+                                  u32 fan_max_rpm_at);
 // One row of a chip's default DPM tables: the table, the feature that gates it,
 // the clock, the clock's index among the pptable's DPM descriptors, the boot
 // clock (10 kHz) it falls back to, and whether the chip has the table at all.
