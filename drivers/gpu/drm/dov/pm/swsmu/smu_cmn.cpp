@@ -405,6 +405,40 @@ int smu_cmn_fill_apu_watermarks(smu_context* smu, u8* wm, const void* clock_rang
   return 0;
 }
 
+bool smu_cmn_apu_clk_dpm_enabled(smu_context* smu, u32 clk, u32 vcn_feature, u32 fclk_feature) {
+  switch (clk) {
+    case SMU_GFXCLK:
+    case SMU_SCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_GFXCLK_BIT);
+    case SMU_VCLK:
+    case SMU_DCLK: return smu_cmn_feature_is_enabled(smu, vcn_feature);
+    case SMU_SOCCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_SOCCLK_BIT);
+    case SMU_UCLK:
+    case SMU_FCLK:
+    case SMU_MCLK: return smu_cmn_feature_is_enabled(smu, fclk_feature);
+    default: return true;
+  }
+}
+
+int smu_cmn_apu_reload_features(smu_context* smu, bool enable, int disable_result) {
+  smu_feature* f = &smu->smu_feature;
+  f->enabled = f->supported = 0;
+  if (!enable) return disable_result;
+  u32 words[2] = {};
+  if (int r = smu_cmn_get_enabled_32_bits_mask(smu, words, 2)) return r;
+  f->enabled = f->supported = u64{words[1]} << 32 | words[0];
+  return 0;
+}
+
+int smu_cmn_read_sensor_locked(smu_context* smu, u32 sensor, void* data, u32* size,
+                               int (*value)(smu_context* smu, u32 sensor, u32* out)) {
+  if (!data || !size) return -EINVAL;
+  mutex_lock(&smu->sensor_lock);
+  const int r = value(smu, sensor, static_cast<u32*>(data));
+  mutex_unlock(&smu->sensor_lock);
+  if (!r) *size = 4;
+  return r;
+}
+
 int smu_cmn_write_pptable(smu_context* smu) {
   return smu_cmn_update_table(smu, SMU_TABLE_PPTABLE, 0, smu->smu_table.driver_pptable, true);
 }

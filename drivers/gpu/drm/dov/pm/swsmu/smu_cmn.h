@@ -56,6 +56,18 @@ int smu_cmn_load_watermarks_once(smu_context* smu);
 // Marks the ranges as existing; -EINVAL past four sets a row.
 int smu_cmn_fill_apu_watermarks(smu_context* smu, u8* wm, const void* clock_ranges, bool with_type);
 int smu_cmn_write_pptable(smu_context* smu);
+// Whether an APU clock's DPM runs: GFX/SCLK, SOCCLK by their DPM features,
+// VCLK/DCLK by `vcn_feature`, UCLK/FCLK/MCLK by `fclk_feature`; any other clock
+// counts as running.
+bool smu_cmn_apu_clk_dpm_enabled(smu_context* smu, u32 clk, u32 vcn_feature, u32 fclk_feature);
+// The APUs' feature bookkeeping after a system-features request: clears the
+// bits; when enabling, reads both 32-bit words back from the firmware as the
+// enabled and supported bits. When disabling, returns `disable_result`.
+int smu_cmn_apu_reload_features(smu_context* smu, bool enable, int disable_result);
+// Reads a 32-bit sensor through `value` under the sensor lock; the size is 4
+// on success.
+int smu_cmn_read_sensor_locked(smu_context* smu, u32 sensor, void* data, u32* size,
+                               int (*value)(smu_context* smu, u32 sensor, u32* out));
 // The caller holds `metrics_lock`.
 int smu_cmn_get_metrics_table_locked(smu_context* smu, void* metrics_table, bool bypass_cache);
 int smu_cmn_get_metrics_table(smu_context* smu, void* metrics_table, bool bypass_cache);

@@ -316,12 +316,7 @@ int metrics_value(smu_context* smu, u32 sensor, u32* out) {
 }
 
 int read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  mutex_lock(&smu->sensor_lock);
-  const int r = metrics_value(smu, sensor, static_cast<u32*>(data));
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_cmn_read_sensor_locked(smu, sensor, data, size, metrics_value);
 }
 
 long get_gpu_metrics(smu_context* smu, void** table) {

@@ -167,17 +167,7 @@ int fini_smc_tables(smu_context* smu) {
 // --- Clocks ------------------------------------------------------------------------------------
 
 bool clk_dpm_enabled(smu_context* smu, u32 clk) {
-  switch (clk) {
-    case SMU_GFXCLK:
-    case SMU_SCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_GFXCLK_BIT);
-    case SMU_VCLK:
-    case SMU_DCLK: return smu_cmn_feature_is_enabled(smu, kFeatureVcnDpm);
-    case SMU_SOCCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_SOCCLK_BIT);
-    case SMU_UCLK:
-    case SMU_FCLK:
-    case SMU_MCLK: return smu_cmn_feature_is_enabled(smu, kFeatureFclkDpm);
-    default: return true;
-  }
+  return smu_cmn_apu_clk_dpm_enabled(smu, clk, kFeatureVcnDpm, kFeatureFclkDpm);
 }
 
 int level_freq(smu_context* smu, u32 clk, u32 level, u32* value) {
@@ -669,13 +659,7 @@ int system_features_control(smu_context* smu, bool enable) {
   int r = 0;
   if (!enable && smu->smc_fw_version >= kRlcNotifyFromVersion)
     r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_RlcPowerNotify, 0, nullptr);
-  smu_feature* f = &smu->smu_feature;
-  f->enabled = f->supported = 0;
-  if (!enable) return r;
-  u32 words[2] = {};
-  if ((r = smu_cmn_get_enabled_32_bits_mask(smu, words, 2))) return r;
-  f->enabled = f->supported = u64{words[1]} << 32 | words[0];
-  return 0;
+  return smu_cmn_apu_reload_features(smu, enable, r);
 }
 
 int get_enabled_mask(smu_context* smu, u32* mask, u32 num) { return smu_cmn_get_enabled_32_bits_mask(smu, mask, num); }

@@ -121,17 +121,7 @@ int init_smc_tables(smu_context* smu) {
 // --- Clocks ----------------------------------------------------------------------------------
 
 bool clk_dpm_enabled(smu_context* smu, u32 clk) {
-  switch (clk) {
-    case SMU_GFXCLK:
-    case SMU_SCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_GFXCLK_BIT);
-    case SMU_VCLK:
-    case SMU_DCLK: return smu_cmn_feature_is_enabled(smu, kFeatureVcnDpm);
-    case SMU_SOCCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_SOCCLK_BIT);
-    case SMU_UCLK:
-    case SMU_FCLK:
-    case SMU_MCLK: return smu_cmn_feature_is_enabled(smu, kFeatureFclkDpm);
-    default: return true;
-  }
+  return smu_cmn_apu_clk_dpm_enabled(smu, clk, kFeatureVcnDpm, kFeatureFclkDpm);
 }
 
 int get_dpm_freq_by_index(smu_context* smu, u32 clk, u32 index, u32* value) {
@@ -370,12 +360,7 @@ int metrics_value(smu_context* smu, u32 sensor, u32* out) {
 }
 
 int read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  mutex_lock(&smu->sensor_lock);
-  const int r = metrics_value(smu, sensor, static_cast<u32*>(data));
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_cmn_read_sensor_locked(smu, sensor, data, size, metrics_value);
 }
 
 long get_gpu_metrics(smu_context* smu, void** table) {
@@ -435,13 +420,7 @@ int set_watermarks_table(smu_context* smu, void* clock_ranges) {
 int system_features_control(smu_context* smu, bool enable) {
   int r = 0;
   if (!enable) r = smu_cmn_send_smc_msg(smu, SMU_MSG_PrepareMp1ForUnload, nullptr);
-  smu_feature* f = &smu->smu_feature;
-  f->enabled = f->supported = 0;
-  if (!enable) return r;
-  u32 words[2] = {};
-  if ((r = smu_cmn_get_enabled_32_bits_mask(smu, words, 2))) return r;
-  f->enabled = f->supported = u64{words[1]} << 32 | words[0];
-  return 0;
+  return smu_cmn_apu_reload_features(smu, enable, r);
 }
 
 int get_enabled_mask(smu_context* smu, u32* mask, u32 num) { return smu_cmn_get_enabled_32_bits_mask(smu, mask, num); }
