@@ -764,16 +764,9 @@ int roroze_zaruzor_dpm_set_vcn_enable(smu_context* smu, bool enable) {
 
 int roroze_zaruzor_get_power_limit(smu_context* smu, u32* current_limit, u32* default_limit, u32* max_limit) {
   u32 limit = 0;
-  if (smu_v11_0_get_current_power_limit(smu, &limit)) {
-    const u8* t = pptable(smu);
-    if (!t) {
-      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
-      return -EINVAL;
-    }
-    limit = le16(t + roroze_pp::kSocketPowerLimitAc0);
-  }
-  if (current_limit) *current_limit = limit;
-  if (default_limit) *default_limit = limit;
+  if (int r = smu_v11_0_get_base_power_limit(smu, pptable(smu), roroze_pp::kSocketPowerLimitAc0, &limit, current_limit,
+                                             default_limit))
+    return r;
   if (max_limit) {
     const u8* p = pp(smu);
     if (smu->od_enabled && p && smu->smu_table.power_play_table_size >= roroze_pp::kOverdrivePowerPercentMax + 4)

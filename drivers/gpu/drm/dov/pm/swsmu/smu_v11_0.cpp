@@ -601,6 +601,21 @@ int smu_v11_0_read_metrics_sensor(smu_context* smu, u32 sensor, void* data, u32*
   return r;
 }
 
+int smu_v11_0_get_base_power_limit(smu_context* smu, const u8* pptable, u32 ac0_at, u32* limit, u32* current_limit,
+                                   u32* default_limit) {
+  *limit = 0;
+  if (smu_v11_0_get_current_power_limit(smu, limit)) {
+    if (!pptable) {
+      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
+      return -EINVAL;
+    }
+    *limit = u32(pptable[ac0_at] | pptable[ac0_at + 1] << 8);
+  }
+  if (current_limit) *current_limit = *limit;
+  if (default_limit) *default_limit = *limit;
+  return 0;
+}
+
 int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value) {
   zeduve_device* adev = smu->adev;
   if (!value) return -EINVAL;

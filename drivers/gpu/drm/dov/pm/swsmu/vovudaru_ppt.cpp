@@ -554,16 +554,9 @@ int vovudaru_get_thermal_temperature_range(smu_context* smu, smu_temperature_ran
 
 int vovudaru_get_power_limit(smu_context* smu, u32* current_limit, u32* default_limit, u32* max_limit) {
   u32 limit = 0;
-  if (smu_v11_0_get_current_power_limit(smu, &limit)) {
-    const u8* t = pptable(smu);
-    if (!t) {
-      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
-      return -EINVAL;
-    }
-    limit = le16(t + vovudaru_pp::kSocketPowerLimitAc0);
-  }
-  if (current_limit) *current_limit = limit;
-  if (default_limit) *default_limit = limit;
+  if (int r = smu_v11_0_get_base_power_limit(smu, pptable(smu), vovudaru_pp::kSocketPowerLimitAc0, &limit, current_limit,
+                                             default_limit))
+    return r;
   if (max_limit) {
     const u8* p = pp(smu);
     *max_limit = smu->od_enabled && p ? limit * (100 + le32(p + vovudaru_pp::kPowerPercentMax)) / 100 : limit;

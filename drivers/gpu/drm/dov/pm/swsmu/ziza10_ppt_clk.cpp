@@ -494,16 +494,9 @@ int ziza10_get_fan_speed_rpm(smu_context* smu, u32* speed) {
 
 int ziza10_get_power_limit(smu_context* smu, u32* current_limit, u32* default_limit, u32* max_limit) {
   u32 limit = 0;
-  if (smu_v11_0_get_current_power_limit(smu, &limit)) {
-    const u8* t = pptable(smu);
-    if (!t) {
-      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
-      return -EINVAL;
-    }
-    limit = le16(t + ziza10_pp::kSocketPowerLimitAc0);
-  }
-  if (current_limit) *current_limit = limit;
-  if (default_limit) *default_limit = limit;
+  if (int r = smu_v11_0_get_base_power_limit(smu, pptable(smu), ziza10_pp::kSocketPowerLimitAc0, &limit, current_limit,
+                                             default_limit))
+    return r;
   if (max_limit) {
     const u8* pp = static_cast<const u8*>(smu->smu_table.power_play_table);
     // Capability 3 of the overdrive record: the power limit.

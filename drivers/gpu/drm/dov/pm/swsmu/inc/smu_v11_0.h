@@ -167,6 +167,11 @@ int smu_v11_0_set_power_source(smu_context* smu, u32 power_src);
 int smu_v11_0_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value);
 int smu_v11_0_get_dpm_level_count(smu_context* smu, u32 clk_type, u32* value);
 int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_table* table);
+// The power limit the firmware reports, else the pptable's AC socket limit
+// (16 bits at `ac0_at`; -EINVAL without a pptable). Sets the current and the
+// default limit (each where asked) to it.
+int smu_v11_0_get_base_power_limit(smu_context* smu, const u8* pptable, u32 ac0_at, u32* limit, u32* current_limit,
+                                   u32* default_limit);
 // Reads a sensor the way the discrete SMU 11 tables share: through the chip's
 // metrics members (GFX clock 10 and UCLK in MHz, given in 10 kHz; loads 16/17;
 // power 19; temperatures 20-22), the GFX voltage, and the fan's maximum
