@@ -225,20 +225,8 @@ int get_fan_speed_rpm(smu_context* smu, u32* speed) {
 }
 
 int get_thermal_temperature_range(smu_context* smu, smu_temperature_range* range) {
-  if (!range) return -EINVAL;
-  *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
-  const u8* t = pptable(smu);
-  if (!t) return 0;
-  const int edge = le16(t + roroze_pp::kTempLimitEdge), hot = le16(t + roroze_pp::kTempLimitHotspot),
-            mem = le16(t + roroze_pp::kTempLimitMem);
-  range->max = edge * 1000;
-  range->edge_emergency_max = (edge + 5) * 1000;
-  range->hotspot_crit_max = hot * 1000;
-  range->hotspot_emergency_max = (hot + 5) * 1000;
-  range->mem_crit_max = mem * 1000;
-  range->mem_emergency_max = (mem + 5) * 1000;
-  if (pp(smu)) range->software_shutdown_temp = le16(pp(smu) + roroze_pp::kSoftwareShutdownTemp);
-  return 0;
+  return smu_v11_0_get_pptable_thermal_range(range, pptable(smu), roroze_pp::kTempLimitEdge, roroze_pp::kTempLimitHotspot,
+                                             roroze_pp::kTempLimitMem, pp(smu), roroze_pp::kSoftwareShutdownTemp);
 }
 
 int get_uclk_dpm_states(smu_context* smu, u32* clocks_in_khz, u32* num_states) {

@@ -616,6 +616,23 @@ int smu_v11_0_get_base_power_limit(smu_context* smu, const u8* pptable, u32 ac0_
   return 0;
 }
 
+int smu_v11_0_get_pptable_thermal_range(smu_temperature_range* range, const u8* pptable, u32 edge_at, u32 hot_at,
+                                        u32 mem_at, const u8* powerplay, u32 shutdown_at) {
+  if (!range) return -EINVAL;
+  *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
+  if (!pptable) return 0;
+  auto le16 = [](const u8* p) { return int(p[0] | p[1] << 8); };
+  const int edge = le16(pptable + edge_at), hot = le16(pptable + hot_at), mem = le16(pptable + mem_at);
+  range->max = edge * 1000;
+  range->edge_emergency_max = (edge + 5) * 1000;
+  range->hotspot_crit_max = hot * 1000;
+  range->hotspot_emergency_max = (hot + 5) * 1000;
+  range->mem_crit_max = mem * 1000;
+  range->mem_emergency_max = (mem + 5) * 1000;
+  if (powerplay) range->software_shutdown_temp = le16(powerplay + shutdown_at);
+  return 0;
+}
+
 int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value) {
   zeduve_device* adev = smu->adev;
   if (!value) return -EINVAL;

@@ -450,21 +450,10 @@ int ziza10_update_pcie_parameters(smu_context* smu, u32 gen_cap, u32 width_cap) 
 }
 
 int ziza10_get_thermal_temperature_range(smu_context* smu, smu_temperature_range* range) {
-  if (!range) return -EINVAL;
-  *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
-  const u8* t = pptable(smu);
-  const u8* pp = static_cast<const u8*>(smu->smu_table.power_play_table);
-  if (!t) return 0;
-  const int edge = le16(t + ziza10_pp::kTempLimitEdge), hot = le16(t + ziza10_pp::kTempLimitHotspot),
-            mem = le16(t + ziza10_pp::kTempLimitMem);
-  range->max = edge * 1000;
-  range->edge_emergency_max = (edge + 5) * 1000;
-  range->hotspot_crit_max = hot * 1000;
-  range->hotspot_emergency_max = (hot + 5) * 1000;
-  range->mem_crit_max = mem * 1000;
-  range->mem_emergency_max = (mem + 5) * 1000;
-  if (pp) range->software_shutdown_temp = le16(pp + ziza10_pp::kSoftwareShutdownTemp);
-  return 0;
+  return smu_v11_0_get_pptable_thermal_range(range, pptable(smu), ziza10_pp::kTempLimitEdge, ziza10_pp::kTempLimitHotspot,
+                                             ziza10_pp::kTempLimitMem,
+                                             static_cast<const u8*>(smu->smu_table.power_play_table),
+                                             ziza10_pp::kSoftwareShutdownTemp);
 }
 
 int ziza10_get_fan_speed_rpm(smu_context* smu, u32* speed) {
