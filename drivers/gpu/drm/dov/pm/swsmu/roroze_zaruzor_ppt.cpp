@@ -818,15 +818,7 @@ int roroze_zaruzor_od_edit_dpm_table(smu_context* smu, u32 type, long* input, u3
         SMU_ERR("Overdrive table was not initialized!");
         return -EINVAL;
       }
-      if (!memcmp(table, t->user_overdrive_table, ROROZE_OVERDRIVE_BYTES)) return 0;
-      if ((r = smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, table, true))) {
-        SMU_ERR("Failed to import overdrive table!");
-        return r;
-      }
-      memcpy(t->user_overdrive_table, table, ROROZE_OVERDRIVE_BYTES);
-      smu->user_dpm_profile.user_od =
-          memcmp(t->user_overdrive_table, t->boot_overdrive_table, ROROZE_OVERDRIVE_BYTES) ? 1 : 0;
-      return 0;
+      return smu_v11_0_commit_od_table(smu, table, ROROZE_OVERDRIVE_BYTES);
     case PP_OD_EDIT_VDDGFX_OFFSET: {
       if (size != 1) {
         SMU_INFO("invalid number of parameters: %d", int(size));

@@ -791,6 +791,18 @@ int smu_v11_0_restore_user_od_settings(smu_context* smu) {
   return r;
 }
 
+int smu_v11_0_commit_od_table(smu_context* smu, u8* table, u32 bytes) {
+  smu_table_context* t = &smu->smu_table;
+  if (!memcmp(table, t->user_overdrive_table, bytes)) return 0;
+  if (int r = smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, table, true)) {
+    SMU_ERR("Failed to import overdrive table!");
+    return r;
+  }
+  memcpy(t->user_overdrive_table, table, bytes);
+  smu->user_dpm_profile.user_od = memcmp(t->user_overdrive_table, t->boot_overdrive_table, bytes) ? 1 : 0;
+  return 0;
+}
+
 // --- BACO ------------------------------------------------------------------------------------
 
 bool smu_v11_0_baco_is_support(smu_context* smu) {

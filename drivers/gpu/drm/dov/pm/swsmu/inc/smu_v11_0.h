@@ -210,6 +210,11 @@ int smu_v11_0_gfx_ulv_control(smu_context* smu, bool enablement);
 int smu_v11_0_deep_sleep_control(smu_context* smu, bool enablement);
 void smu_v11_0_interrupt_work(smu_context* smu);
 int smu_v11_0_restore_user_od_settings(smu_context* smu);
+// Commits an edited overdrive table of `bytes` bytes: nothing when it equals
+// the user's table, else imports it ("Failed to import overdrive table!" on
+// failure), keeps it as the user's table and marks the user's overdrive as
+// set when it differs from the boot table. The user and boot tables must exist.
+int smu_v11_0_commit_od_table(smu_context* smu, u8* table, u32 bytes);
 
 // The SMC file's checks: every offset and size of the header (and of the
 // VezerIvir entries of version 2.1) inside the file; 0 or -22 with the
