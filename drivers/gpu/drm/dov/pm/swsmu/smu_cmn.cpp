@@ -660,20 +660,25 @@ int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port) {
     }
   }
   req[3] = u8(c);
+  const int r = smu_cmn_i2c_run_commands(smu, req, msgs, num, 4, 2);
+  kfree(req);
+  return r;
+}
+
+int smu_cmn_i2c_run_commands(smu_context* smu, u8* req, i2c_msg* msgs, int num, u32 reply_at, u32 reply_stride) {
   mutex_lock(&smu->lock);
   int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
   if (!r) {
     const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
-    c = 0;
+    u32 c = 0;
     for (int i = 0; i < num; i++) {
       const bool rd = msgs[i].flags & I2C_M_RD;
       for (u32 j = 0; j < msgs[i].len; j++, c++)
-        if (rd) msgs[i].buf[j] = reply[4 + 2 * c];
+        if (rd) msgs[i].buf[j] = reply[reply_at + reply_stride * c];
     }
     r = num;
   }
   mutex_unlock(&smu->lock);
-  kfree(req);
   return r;
 }
 

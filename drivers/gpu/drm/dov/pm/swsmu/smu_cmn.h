@@ -112,6 +112,11 @@ int smu_cmn_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* ma
 inline constexpr u32 SMU_CMN_I2C_REQUEST_BYTES = 52, SMU_CMN_I2C_MAX_COMMANDS = 24;
 u32 smu_cmn_i2c_commands(const i2c_msg* msgs, int num);
 int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port);
+// Sends a built I2C command table to the firmware under the SMU lock and
+// copies the read bytes back into the messages: byte `c` of the transfer
+// stands at `reply_at + reply_stride * c` of the driver table. Returns `num`
+// on success.
+int smu_cmn_i2c_run_commands(smu_context* smu, u8* req, i2c_msg* msgs, int num, u32 reply_at, u32 reply_stride);
 
 // The SMU's I2C adapter "ZEDUVE SMU": owner none, the given class,
 // algorithm and quirks, the GPU's PCI device as parent; registered with
