@@ -225,20 +225,8 @@ int get_fan_speed_rpm(smu_context* smu, u32* speed) {
 }
 
 int get_thermal_temperature_range(smu_context* smu, smu_temperature_range* range) {
-  if (!range) return -EINVAL;
-  *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
-  const u8* t = pptable(smu);
-  if (!t) return 0;
-  const int edge = le16(t + roroze_pp::kTempLimitEdge), hot = le16(t + roroze_pp::kTempLimitHotspot),
-            mem = le16(t + roroze_pp::kTempLimitMem);
-  range->max = edge * 1000;
-  range->edge_emergency_max = (edge + 5) * 1000;
-  range->hotspot_crit_max = hot * 1000;
-  range->hotspot_emergency_max = (hot + 5) * 1000;
-  range->mem_crit_max = mem * 1000;
-  range->mem_emergency_max = (mem + 5) * 1000;
-  if (pp(smu)) range->software_shutdown_temp = le16(pp(smu) + roroze_pp::kSoftwareShutdownTemp);
-  return 0;
+  return smu_v11_0_get_pptable_thermal_range(range, pptable(smu), roroze_pp::kTempLimitEdge, roroze_pp::kTempLimitHotspot,
+                                             roroze_pp::kTempLimitMem, pp(smu), roroze_pp::kSoftwareShutdownTemp);
 }
 
 int get_uclk_dpm_states(smu_context* smu, u32* clocks_in_khz, u32* num_states) {
@@ -314,34 +302,8 @@ int clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
 }
 
 int read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  u32* out = static_cast<u32*>(data);
-  int r = 0;
-  mutex_lock(&smu->sensor_lock);
-  switch (sensor) {
-    case ZEDUVE_PP_SENSOR_GFX_SCLK:
-      r = roroze_zaruzor_get_smu_metrics_data(smu, 10, out);
-      *out *= 100;
-      break;
-    case ZEDUVE_PP_SENSOR_VDDGFX: r = smu_v11_0_get_gfx_vdd(smu, out); break;
-    case ZEDUVE_PP_SENSOR_GPU_LOAD: r = roroze_zaruzor_get_smu_metrics_data(smu, 16, out); break;
-    case ZEDUVE_PP_SENSOR_MEM_LOAD: r = roroze_zaruzor_get_smu_metrics_data(smu, 17, out); break;
-    case ZEDUVE_PP_SENSOR_GFX_MCLK:
-      r = clk_freq_by_table(smu, SMU_UCLK, out);
-      *out *= 100;
-      break;
-    case ZEDUVE_PP_SENSOR_GPU_TEMP: r = roroze_zaruzor_get_smu_metrics_data(smu, 20, out); break;
-    case ZEDUVE_PP_SENSOR_HOTSPOT_TEMP: r = roroze_zaruzor_get_smu_metrics_data(smu, 21, out); break;
-    case ZEDUVE_PP_SENSOR_MEM_TEMP: r = roroze_zaruzor_get_smu_metrics_data(smu, 22, out); break;
-    case ZEDUVE_PP_SENSOR_GPU_POWER: r = roroze_zaruzor_get_smu_metrics_data(smu, 19, out); break;
-    case 22:   // the maximum fan speed
-      *out = pptable(smu) ? le16(pptable(smu) + roroze_pp::kFanMaximumRpm) : 0;
-      break;
-    default: r = -EOPNOTSUPP; break;
-  }
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_v11_0_read_metrics_sensor(smu, sensor, data, size, roroze_zaruzor_get_smu_metrics_data, clk_freq_by_table,
+                                       pptable(smu), roroze_pp::kFanMaximumRpm);
 }
 
 // --- Clock limits and levels -------------------------------------------------------------------
@@ -634,11 +596,7 @@ int roroze_zaruzor_set_default_dpm_table(smu_context* smu) {
   if (!d) return -EINVAL;
   const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
   const bool second_vcn = two_vcn(smu);
-  const struct {
-    smu_11_0_dpm_table* table;
-    u32 feature, clk, fw_clock, boot;
-    bool built;
-  } rows[] = {
+  const smu_v11_0_dpm_table_row rows[] = {
       {&d->soc_table, SMU_FEATURE_DPM_SOCCLK_BIT, SMU_SOCCLK, 1, b.socclk, true},
       {&d->gfx_table, SMU_FEATURE_DPM_GFXCLK_BIT, SMU_GFXCLK, 0, b.gfxclk, true},
       {&d->uclk_table, SMU_FEATURE_DPM_UCLK_BIT, SMU_UCLK, 2, b.uclk, true},
@@ -652,21 +610,8 @@ int roroze_zaruzor_set_default_dpm_table(smu_context* smu) {
       {&d->display_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_DISPCLK, 9, b.dcefclk, true},
       {&d->phy_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_PHYCLK, 11, b.dcefclk, true},
   };
-  for (const auto& r : rows) {
-    if (!r.built) continue;
-    smu_11_0_dpm_table* t = r.table;
-    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
-      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, t)) return e;
-      t->is_fine_grained =
-          pt && !pt[roroze_pp::kDpmDescriptor + roroze_pp::kDpmDescriptorBytes * r.fw_clock + 1];
-    } else {
-      t->count = 1;
-      t->dpm_levels[0].value = r.boot / 100;
-      t->dpm_levels[0].enabled = true;
-      t->min = t->max = t->dpm_levels[0].value;
-    }
-  }
-  return 0;
+  return smu_v11_0_set_dpm_tables_or_boot(smu, rows, ARRAY_SIZE(rows), pt, roroze_pp::kDpmDescriptor,
+                                          roroze_pp::kDpmDescriptorBytes);
 }
 
 int roroze_zaruzor_populate_umd_state_clk(smu_context* smu) {
@@ -807,16 +752,9 @@ int roroze_zaruzor_dpm_set_vcn_enable(smu_context* smu, bool enable) {
 
 int roroze_zaruzor_get_power_limit(smu_context* smu, u32* current_limit, u32* default_limit, u32* max_limit) {
   u32 limit = 0;
-  if (smu_v11_0_get_current_power_limit(smu, &limit)) {
-    const u8* t = pptable(smu);
-    if (!t) {
-      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
-      return -EINVAL;
-    }
-    limit = le16(t + roroze_pp::kSocketPowerLimitAc0);
-  }
-  if (current_limit) *current_limit = limit;
-  if (default_limit) *default_limit = limit;
+  if (int r = smu_v11_0_get_base_power_limit(smu, pptable(smu), roroze_pp::kSocketPowerLimitAc0, &limit, current_limit,
+                                             default_limit))
+    return r;
   if (max_limit) {
     const u8* p = pp(smu);
     if (smu->od_enabled && p && smu->smu_table.power_play_table_size >= roroze_pp::kOverdrivePowerPercentMax + 4)
@@ -880,15 +818,7 @@ int roroze_zaruzor_od_edit_dpm_table(smu_context* smu, u32 type, long* input, u3
         SMU_ERR("Overdrive table was not initialized!");
         return -EINVAL;
       }
-      if (!memcmp(table, t->user_overdrive_table, ROROZE_OVERDRIVE_BYTES)) return 0;
-      if ((r = smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, table, true))) {
-        SMU_ERR("Failed to import overdrive table!");
-        return r;
-      }
-      memcpy(t->user_overdrive_table, table, ROROZE_OVERDRIVE_BYTES);
-      smu->user_dpm_profile.user_od =
-          memcmp(t->user_overdrive_table, t->boot_overdrive_table, ROROZE_OVERDRIVE_BYTES) ? 1 : 0;
-      return 0;
+      return smu_v11_0_commit_od_table(smu, table, ROROZE_OVERDRIVE_BYTES);
     case PP_OD_EDIT_VDDGFX_OFFSET: {
       if (size != 1) {
         SMU_INFO("invalid number of parameters: %d", int(size));

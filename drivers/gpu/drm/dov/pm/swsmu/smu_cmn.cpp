@@ -1,5 +1,6 @@
 // The MP1 mailbox and the software SMU's shared operations.
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
@@ -367,6 +368,77 @@ int smu_cmn_write_watermarks_table(smu_context* smu) {
   return smu_cmn_update_table(smu, SMU_TABLE_WATERMARKS, 0, wm, true);
 }
 
+int smu_cmn_load_watermarks_once(smu_context* smu) {
+  if ((smu->watermarks_bitmap & WATERMARKS_EXIST) && !(smu->watermarks_bitmap & WATERMARKS_LOADED)) {
+    const int r = smu_cmn_write_watermarks_table(smu);
+    if (r) {
+      SMU_ERR("Failed to update WMTABLE!");
+      return r;
+    }
+    smu->watermarks_bitmap |= WATERMARKS_LOADED;
+  }
+  return 0;
+}
+
+int smu_cmn_fill_apu_watermarks(smu_context* smu, u8* wm, const void* clock_ranges, bool with_type) {
+  const auto* rs = static_cast<const pp_smu_wm_range_sets*>(clock_ranges);
+  if (rs->num_reader_wm_sets > 4 || rs->num_writer_wm_sets > 4 || !wm) return -EINVAL;
+  auto put = [&](u32 row, u32 i, u16 a, u16 b, u16 c, u16 d, const pp_smu_wm_set_range& s) {
+    u8* e = wm + row * 40 + i * 10;
+    const u16 v[4] = {a, b, c, d};
+    for (u32 k = 0; k < 4; k++) {
+      e[2 * k] = u8(v[k]);
+      e[2 * k + 1] = u8(v[k] >> 8);
+    }
+    e[8] = s.wm_inst;
+    if (with_type) e[9] = s.wm_type;
+  };
+  for (u32 i = 0; i < rs->num_reader_wm_sets; i++) {
+    const pp_smu_wm_set_range& s = rs->reader_wm_sets[i];
+    put(1, i, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s);
+  }
+  for (u32 i = 0; i < rs->num_writer_wm_sets; i++) {
+    const pp_smu_wm_set_range& s = rs->writer_wm_sets[i];
+    put(0, i, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s);
+  }
+  smu->watermarks_bitmap |= WATERMARKS_EXIST;
+  return 0;
+}
+
+bool smu_cmn_apu_clk_dpm_enabled(smu_context* smu, u32 clk, u32 vcn_feature, u32 fclk_feature) {
+  switch (clk) {
+    case SMU_GFXCLK:
+    case SMU_SCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_GFXCLK_BIT);
+    case SMU_VCLK:
+    case SMU_DCLK: return smu_cmn_feature_is_enabled(smu, vcn_feature);
+    case SMU_SOCCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_SOCCLK_BIT);
+    case SMU_UCLK:
+    case SMU_FCLK:
+    case SMU_MCLK: return smu_cmn_feature_is_enabled(smu, fclk_feature);
+    default: return true;
+  }
+}
+
+int smu_cmn_apu_reload_features(smu_context* smu, bool enable, int disable_result) {
+  smu_feature* f = &smu->smu_feature;
+  f->enabled = f->supported = 0;
+  if (!enable) return disable_result;
+  u32 words[2] = {};
+  if (int r = smu_cmn_get_enabled_32_bits_mask(smu, words, 2)) return r;
+  f->enabled = f->supported = u64{words[1]} << 32 | words[0];
+  return 0;
+}
+
+int smu_cmn_read_sensor_locked(smu_context* smu, u32 sensor, void* data, u32* size,
+                               int (*value)(smu_context* smu, u32 sensor, u32* out)) {
+  if (!data || !size) return -EINVAL;
+  mutex_lock(&smu->sensor_lock);
+  const int r = value(smu, sensor, static_cast<u32*>(data));
+  mutex_unlock(&smu->sensor_lock);
+  if (!r) *size = 4;
+  return r;
+}
+
 int smu_cmn_write_pptable(smu_context* smu) {
   return smu_cmn_update_table(smu, SMU_TABLE_PPTABLE, 0, smu->smu_table.driver_pptable, true);
 }
@@ -588,20 +660,25 @@ int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port) {
     }
   }
   req[3] = u8(c);
+  const int r = smu_cmn_i2c_run_commands(smu, req, msgs, num, 4, 2);
+  kfree(req);
+  return r;
+}
+
+int smu_cmn_i2c_run_commands(smu_context* smu, u8* req, i2c_msg* msgs, int num, u32 reply_at, u32 reply_stride) {
   mutex_lock(&smu->lock);
   int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
   if (!r) {
     const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
-    c = 0;
+    u32 c = 0;
     for (int i = 0; i < num; i++) {
       const bool rd = msgs[i].flags & I2C_M_RD;
       for (u32 j = 0; j < msgs[i].len; j++, c++)
-        if (rd) msgs[i].buf[j] = reply[4 + 2 * c];
+        if (rd) msgs[i].buf[j] = reply[reply_at + reply_stride * c];
     }
     r = num;
   }
   mutex_unlock(&smu->lock);
-  kfree(req);
   return r;
 }
 

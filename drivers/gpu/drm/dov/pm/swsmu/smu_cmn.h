@@ -47,7 +47,27 @@ int smu_cmn_get_smc_version(smu_context* smu, u32* if_version, u32* smu_version)
 // Direction of a table transfer: true towards the SMU.
 int smu_cmn_update_table(smu_context* smu, u32 table_index, int argument, void* table_data, bool drv2smu);
 int smu_cmn_write_watermarks_table(smu_context* smu);
+// Hands the watermarks table to the firmware once: when ranges exist and it is
+// not yet loaded ("Failed to update WMTABLE!" on failure, loaded stays clear).
+int smu_cmn_load_watermarks_once(smu_context* smu);
+// Fills an APU watermarks table from `clock_ranges` (pp_smu_wm_range_sets): two
+// rows of four 10-byte entries (writers row 0, readers row 1), each four
+// little-endian 16-bit clocks and the instance, and the type when `with_type`.
+// Marks the ranges as existing; -EINVAL past four sets a row.
+int smu_cmn_fill_apu_watermarks(smu_context* smu, u8* wm, const void* clock_ranges, bool with_type);
 int smu_cmn_write_pptable(smu_context* smu);
+// Whether an APU clock's DPM runs: GFX/SCLK, SOCCLK by their DPM features,
+// VCLK/DCLK by `vcn_feature`, UCLK/FCLK/MCLK by `fclk_feature`; any other clock
+// counts as running.
+bool smu_cmn_apu_clk_dpm_enabled(smu_context* smu, u32 clk, u32 vcn_feature, u32 fclk_feature);
+// The APUs' feature bookkeeping after a system-features request: clears the
+// bits; when enabling, reads both 32-bit words back from the firmware as the
+// enabled and supported bits. When disabling, returns `disable_result`.
+int smu_cmn_apu_reload_features(smu_context* smu, bool enable, int disable_result);
+// Reads a 32-bit sensor through `value` under the sensor lock; the size is 4
+// on success.
+int smu_cmn_read_sensor_locked(smu_context* smu, u32 sensor, void* data, u32* size,
+                               int (*value)(smu_context* smu, u32 sensor, u32* out));
 // The caller holds `metrics_lock`.
 int smu_cmn_get_metrics_table_locked(smu_context* smu, void* metrics_table, bool bypass_cache);
 int smu_cmn_get_metrics_table(smu_context* smu, void* metrics_table, bool bypass_cache);
@@ -92,6 +112,11 @@ int smu_cmn_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* ma
 inline constexpr u32 SMU_CMN_I2C_REQUEST_BYTES = 52, SMU_CMN_I2C_MAX_COMMANDS = 24;
 u32 smu_cmn_i2c_commands(const i2c_msg* msgs, int num);
 int smu_cmn_i2c_xfer_24(smu_context* smu, i2c_msg* msgs, int num, u8 port);
+// Sends a built I2C command table to the firmware under the SMU lock and
+// copies the read bytes back into the messages: byte `c` of the transfer
+// stands at `reply_at + reply_stride * c` of the driver table. Returns `num`
+// on success.
+int smu_cmn_i2c_run_commands(smu_context* smu, u8* req, i2c_msg* msgs, int num, u32 reply_at, u32 reply_stride);
 
 // The SMU's I2C adapter "ZEDUVE SMU": owner none, the given class,
 // algorithm and quirks, the GPU's PCI device as parent; registered with

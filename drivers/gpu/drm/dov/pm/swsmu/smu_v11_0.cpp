@@ -567,6 +567,72 @@ void smu_v11_0_interrupt_work(smu_context* smu) {
 
 // --- Voltage, deep sleep and display requests ----------------------------------------------
 
+int smu_v11_0_read_metrics_sensor(smu_context* smu, u32 sensor, void* data, u32* size,
+                                  int (*metrics)(smu_context* smu, u32 member, u32* value),
+                                  int (*clk_freq)(smu_context* smu, u32 clk_type, u32* value), const u8* pptable,
+                                  u32 fan_max_rpm_at) {
+  if (!data || !size) return -EINVAL;
+  u32* out = static_cast<u32*>(data);
+  int r = 0;
+  mutex_lock(&smu->sensor_lock);
+  switch (sensor) {
+    case ZEDUVE_PP_SENSOR_GFX_SCLK:
+      r = metrics(smu, 10, out);
+      *out *= 100;
+      break;
+    case ZEDUVE_PP_SENSOR_VDDGFX: r = smu_v11_0_get_gfx_vdd(smu, out); break;
+    case ZEDUVE_PP_SENSOR_GPU_LOAD: r = metrics(smu, 16, out); break;
+    case ZEDUVE_PP_SENSOR_MEM_LOAD: r = metrics(smu, 17, out); break;
+    case ZEDUVE_PP_SENSOR_GFX_MCLK:
+      r = clk_freq(smu, SMU_UCLK, out);
+      *out *= 100;
+      break;
+    case ZEDUVE_PP_SENSOR_GPU_TEMP: r = metrics(smu, 20, out); break;
+    case ZEDUVE_PP_SENSOR_HOTSPOT_TEMP: r = metrics(smu, 21, out); break;
+    case ZEDUVE_PP_SENSOR_MEM_TEMP: r = metrics(smu, 22, out); break;
+    case ZEDUVE_PP_SENSOR_GPU_POWER: r = metrics(smu, 19, out); break;
+    case 22:   // the maximum fan speed
+      *out = pptable ? u32(pptable[fan_max_rpm_at] | pptable[fan_max_rpm_at + 1] << 8) : 0;
+      break;
+    default: r = -EOPNOTSUPP; break;
+  }
+  mutex_unlock(&smu->sensor_lock);
+  if (!r) *size = 4;
+  return r;
+}
+
+int smu_v11_0_get_base_power_limit(smu_context* smu, const u8* pptable, u32 ac0_at, u32* limit, u32* current_limit,
+                                   u32* default_limit) {
+  *limit = 0;
+  if (smu_v11_0_get_current_power_limit(smu, limit)) {
+    if (!pptable) {
+      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
+      return -EINVAL;
+    }
+    *limit = u32(pptable[ac0_at] | pptable[ac0_at + 1] << 8);
+  }
+  if (current_limit) *current_limit = *limit;
+  if (default_limit) *default_limit = *limit;
+  return 0;
+}
+
+int smu_v11_0_get_pptable_thermal_range(smu_temperature_range* range, const u8* pptable, u32 edge_at, u32 hot_at,
+                                        u32 mem_at, const u8* powerplay, u32 shutdown_at) {
+  if (!range) return -EINVAL;
+  *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
+  if (!pptable) return 0;
+  auto le16 = [](const u8* p) { return int(p[0] | p[1] << 8); };
+  const int edge = le16(pptable + edge_at), hot = le16(pptable + hot_at), mem = le16(pptable + mem_at);
+  range->max = edge * 1000;
+  range->edge_emergency_max = (edge + 5) * 1000;
+  range->hotspot_crit_max = hot * 1000;
+  range->hotspot_emergency_max = (hot + 5) * 1000;
+  range->mem_crit_max = mem * 1000;
+  range->mem_emergency_max = (mem + 5) * 1000;
+  if (powerplay) range->software_shutdown_temp = le16(powerplay + shutdown_at);
+  return 0;
+}
+
 int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value) {
   zeduve_device* adev = smu->adev;
   if (!value) return -EINVAL;
@@ -723,6 +789,18 @@ int smu_v11_0_restore_user_od_settings(smu_context* smu) {
   const int r = smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, t->user_overdrive_table, true);
   if (r) SMU_ERR("Failed to import overdrive table!");
   return r;
+}
+
+int smu_v11_0_commit_od_table(smu_context* smu, u8* table, u32 bytes) {
+  smu_table_context* t = &smu->smu_table;
+  if (!memcmp(table, t->user_overdrive_table, bytes)) return 0;
+  if (int r = smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, table, true)) {
+    SMU_ERR("Failed to import overdrive table!");
+    return r;
+  }
+  memcpy(t->user_overdrive_table, table, bytes);
+  smu->user_dpm_profile.user_od = memcmp(t->user_overdrive_table, t->boot_overdrive_table, bytes) ? 1 : 0;
+  return 0;
 }
 
 // --- BACO ------------------------------------------------------------------------------------
@@ -892,6 +970,25 @@ int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_
   }
   table->min = count ? table->dpm_levels[0].value : 0;
   table->max = count ? table->dpm_levels[count - 1].value : 0;
+  return 0;
+}
+
+int smu_v11_0_set_dpm_tables_or_boot(smu_context* smu, const smu_v11_0_dpm_table_row* rows, u32 count,
+                                     const u8* pptable, u32 descriptor_at, u32 descriptor_bytes) {
+  for (u32 i = 0; i < count; i++) {
+    const smu_v11_0_dpm_table_row& r = rows[i];
+    if (!r.built) continue;
+    smu_11_0_dpm_table* t = r.table;
+    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
+      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, t)) return e;
+      t->is_fine_grained = pptable && !pptable[descriptor_at + descriptor_bytes * r.fw_clock + 1];
+    } else {
+      t->count = 1;
+      t->dpm_levels[0].value = r.boot / 100;
+      t->dpm_levels[0].enabled = true;
+      t->min = t->max = t->dpm_levels[0].value;
+    }
+  }
   return 0;
 }
 

@@ -280,38 +280,9 @@ void set_fine_grain_gfx_freq_parameters(smu_context* smu) {
 
 int set_watermarks_table(smu_context* smu, void* clock_ranges) {
   u8* wm = static_cast<u8*>(smu->smu_table.watermarks_table);
-  if (clock_ranges) {
-    const auto* rs = static_cast<const pp_smu_wm_range_sets*>(clock_ranges);
-    if (rs->num_reader_wm_sets > 4 || rs->num_writer_wm_sets > 4 || !wm) return -EINVAL;
-    auto put = [&](u32 row, u32 i, u16 a, u16 b, u16 c, u16 d, u8 inst, u8 type) {
-      u8* e = wm + row * 40 + i * 10;
-      const u16 v[4] = {a, b, c, d};
-      for (u32 k = 0; k < 4; k++) {
-        e[2 * k] = u8(v[k]);
-        e[2 * k + 1] = u8(v[k] >> 8);
-      }
-      e[8] = inst;
-      e[9] = type;
-    };
-    for (u32 i = 0; i < rs->num_reader_wm_sets; i++) {
-      const pp_smu_wm_set_range& s = rs->reader_wm_sets[i];
-      put(1, i, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s.wm_inst, s.wm_type);
-    }
-    for (u32 i = 0; i < rs->num_writer_wm_sets; i++) {
-      const pp_smu_wm_set_range& s = rs->writer_wm_sets[i];
-      put(0, i, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s.wm_inst, s.wm_type);
-    }
-    smu->watermarks_bitmap |= WATERMARKS_EXIST;
-  }
-  if ((smu->watermarks_bitmap & WATERMARKS_EXIST) && !(smu->watermarks_bitmap & WATERMARKS_LOADED)) {
-    const int r = smu_cmn_write_watermarks_table(smu);
-    if (r) {
-      SMU_ERR("Failed to update WMTABLE!");
-      return r;
-    }
-    smu->watermarks_bitmap |= WATERMARKS_LOADED;
-  }
-  return 0;
+  if (clock_ranges)
+    if (int r = smu_cmn_fill_apu_watermarks(smu, wm, clock_ranges, true)) return r;
+  return smu_cmn_load_watermarks_once(smu);
 }
 
 // --- Sensors and metrics -------------------------------------------------------------------------
@@ -345,12 +316,7 @@ int metrics_value(smu_context* smu, u32 sensor, u32* out) {
 }
 
 int read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  mutex_lock(&smu->sensor_lock);
-  const int r = metrics_value(smu, sensor, static_cast<u32*>(data));
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_cmn_read_sensor_locked(smu, sensor, data, size, metrics_value);
 }
 
 long get_gpu_metrics(smu_context* smu, void** table) {

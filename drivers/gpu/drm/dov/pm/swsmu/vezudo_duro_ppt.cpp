@@ -121,17 +121,7 @@ int init_smc_tables(smu_context* smu) {
 // --- Clocks ----------------------------------------------------------------------------------
 
 bool clk_dpm_enabled(smu_context* smu, u32 clk) {
-  switch (clk) {
-    case SMU_GFXCLK:
-    case SMU_SCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_GFXCLK_BIT);
-    case SMU_VCLK:
-    case SMU_DCLK: return smu_cmn_feature_is_enabled(smu, kFeatureVcnDpm);
-    case SMU_SOCCLK: return smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_SOCCLK_BIT);
-    case SMU_UCLK:
-    case SMU_FCLK:
-    case SMU_MCLK: return smu_cmn_feature_is_enabled(smu, kFeatureFclkDpm);
-    default: return true;
-  }
+  return smu_cmn_apu_clk_dpm_enabled(smu, clk, kFeatureVcnDpm, kFeatureFclkDpm);
 }
 
 int get_dpm_freq_by_index(smu_context* smu, u32 clk, u32 index, u32* value) {
@@ -370,12 +360,7 @@ int metrics_value(smu_context* smu, u32 sensor, u32* out) {
 }
 
 int read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  mutex_lock(&smu->sensor_lock);
-  const int r = metrics_value(smu, sensor, static_cast<u32*>(data));
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_cmn_read_sensor_locked(smu, sensor, data, size, metrics_value);
 }
 
 long get_gpu_metrics(smu_context* smu, void** table) {
@@ -426,35 +411,8 @@ int od_edit_dpm_table(smu_context* smu, u32 type, long* input, u32 size) {
 int set_watermarks_table(smu_context* smu, void* clock_ranges) {
   u8* wm = static_cast<u8*>(smu->smu_table.watermarks_table);
   if (!wm || !clock_ranges) return -EINVAL;
-  const auto* rs = static_cast<const pp_smu_wm_range_sets*>(clock_ranges);
-  if (rs->num_reader_wm_sets > 4 || rs->num_writer_wm_sets > 4) return -EINVAL;
-  auto put = [&](u32 row, u32 i, u16 a, u16 b, u16 c, u16 d, u8 inst) {
-    u8* e = wm + row * 40 + i * 10;
-    const u16 v[4] = {a, b, c, d};
-    for (u32 k = 0; k < 4; k++) {
-      e[2 * k] = u8(v[k]);
-      e[2 * k + 1] = u8(v[k] >> 8);
-    }
-    e[8] = inst;
-  };
-  for (u32 i = 0; i < rs->num_reader_wm_sets; i++) {
-    const pp_smu_wm_set_range& s = rs->reader_wm_sets[i];
-    put(1, i, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s.wm_inst);
-  }
-  for (u32 i = 0; i < rs->num_writer_wm_sets; i++) {
-    const pp_smu_wm_set_range& s = rs->writer_wm_sets[i];
-    put(0, i, s.min_fill_clk_mhz, s.max_fill_clk_mhz, s.min_drain_clk_mhz, s.max_drain_clk_mhz, s.wm_inst);
-  }
-  smu->watermarks_bitmap |= WATERMARKS_EXIST;
-  if (!(smu->watermarks_bitmap & WATERMARKS_LOADED)) {
-    const int r = smu_cmn_write_watermarks_table(smu);
-    if (r) {
-      SMU_ERR("Failed to update WMTABLE!");
-      return r;
-    }
-    smu->watermarks_bitmap |= WATERMARKS_LOADED;
-  }
-  return 0;
+  if (int r = smu_cmn_fill_apu_watermarks(smu, wm, clock_ranges, false)) return r;
+  return smu_cmn_load_watermarks_once(smu);
 }
 
 // --- Start-up, features, reset, VCN and JPEG ------------------------------------------------------
@@ -462,13 +420,7 @@ int set_watermarks_table(smu_context* smu, void* clock_ranges) {
 int system_features_control(smu_context* smu, bool enable) {
   int r = 0;
   if (!enable) r = smu_cmn_send_smc_msg(smu, SMU_MSG_PrepareMp1ForUnload, nullptr);
-  smu_feature* f = &smu->smu_feature;
-  f->enabled = f->supported = 0;
-  if (!enable) return r;
-  u32 words[2] = {};
-  if ((r = smu_cmn_get_enabled_32_bits_mask(smu, words, 2))) return r;
-  f->enabled = f->supported = u64{words[1]} << 32 | words[0];
-  return 0;
+  return smu_cmn_apu_reload_features(smu, enable, r);
 }
 
 int get_enabled_mask(smu_context* smu, u32* mask, u32 num) { return smu_cmn_get_enabled_32_bits_mask(smu, mask, num); }

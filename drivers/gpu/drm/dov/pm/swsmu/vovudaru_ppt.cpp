@@ -265,30 +265,14 @@ int vovudaru_set_default_dpm_table(smu_context* smu) {
   if (!c) return -EINVAL;
   smu_11_0_dpm_context* d = &c->base;
   const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
-  const struct {
-    smu_11_0_dpm_table* table;
-    u32 feature, clk, fw_clock, boot;
-  } rows[] = {
+  const smu_v11_0_dpm_table_row rows[] = {
       {&d->soc_table, SMU_FEATURE_DPM_SOCCLK_BIT, SMU_SOCCLK, 3, b.socclk},
       {&d->gfx_table, SMU_FEATURE_DPM_GFXCLK_BIT, SMU_GFXCLK, 0, b.gfxclk},
       {&d->uclk_table, SMU_FEATURE_DPM_UCLK_BIT, SMU_UCLK, 4, b.uclk},
       {&d->fclk_table, 31, SMU_FCLK, 5, b.fclk},
   };
-  const u8* t = pptable(smu);
-  for (const auto& r : rows) {
-    smu_11_0_dpm_table* dt = r.table;
-    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
-      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, dt)) return e;
-      dt->is_fine_grained =
-          t && !t[vovudaru_pp::kDpmDescriptor + vovudaru_pp::kDpmDescriptorBytes * r.fw_clock + 1];
-    } else {
-      dt->count = 1;
-      dt->dpm_levels[0].value = r.boot / 100;
-      dt->dpm_levels[0].enabled = true;
-      dt->min = dt->max = dt->dpm_levels[0].value;
-    }
-  }
-  return 0;
+  return smu_v11_0_set_dpm_tables_or_boot(smu, rows, ARRAY_SIZE(rows), pptable(smu), vovudaru_pp::kDpmDescriptor,
+                                          vovudaru_pp::kDpmDescriptorBytes);
 }
 
 int vovudaru_populate_umd_state_clk(smu_context* smu) {
@@ -570,16 +554,9 @@ int vovudaru_get_thermal_temperature_range(smu_context* smu, smu_temperature_ran
 
 int vovudaru_get_power_limit(smu_context* smu, u32* current_limit, u32* default_limit, u32* max_limit) {
   u32 limit = 0;
-  if (smu_v11_0_get_current_power_limit(smu, &limit)) {
-    const u8* t = pptable(smu);
-    if (!t) {
-      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
-      return -EINVAL;
-    }
-    limit = le16(t + vovudaru_pp::kSocketPowerLimitAc0);
-  }
-  if (current_limit) *current_limit = limit;
-  if (default_limit) *default_limit = limit;
+  if (int r = smu_v11_0_get_base_power_limit(smu, pptable(smu), vovudaru_pp::kSocketPowerLimitAc0, &limit, current_limit,
+                                             default_limit))
+    return r;
   if (max_limit) {
     const u8* p = pp(smu);
     *max_limit = smu->od_enabled && p ? limit * (100 + le32(p + vovudaru_pp::kPowerPercentMax)) / 100 : limit;

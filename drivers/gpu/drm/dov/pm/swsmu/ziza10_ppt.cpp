@@ -403,19 +403,7 @@ int ziza10_i2c_xfer(i2c_adapter* adap, i2c_msg* msgs, int num) {
     }
   }
   req[4] = u8(c);
-  mutex_lock(&smu->lock);
-  int r = smu_cmn_update_table(smu, SMU_TABLE_I2C_COMMANDS, 0, req, true);
-  if (!r) {
-    const u8* reply = static_cast<const u8*>(smu->smu_table.driver_table.cpu_addr);
-    c = 0;
-    for (int i = 0; i < num; i++) {
-      const bool rd = msgs[i].flags & I2C_M_RD;
-      for (u32 j = 0; j < msgs[i].len; j++, c++)
-        if (rd) msgs[i].buf[j] = reply[8 + 4 * c + 2];
-    }
-    r = num;
-  }
-  mutex_unlock(&smu->lock);
+  const int r = smu_cmn_i2c_run_commands(smu, req, msgs, num, 10, 4);
   kfree(req);
   return r;
 }

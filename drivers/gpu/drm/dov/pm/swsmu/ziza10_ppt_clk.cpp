@@ -91,11 +91,6 @@ int clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
   return ziza10_get_smu_metrics_data(smu, kMember[chip], value);
 }
 
-bool fine_grained_of(smu_context* smu, u32 fw_clock) {
-  const u8* t = pptable(smu);
-  return t && !t[ziza10_pp::kDpmDescriptor + ziza10_pp::kDpmDescriptorBytes * fw_clock + 1];
-}
-
 smu_11_0_dpm_table* table_of(smu_context* smu, u32 clk_type) {
   smu_11_0_dpm_context* d = dpm(smu);
   if (!d) return nullptr;
@@ -121,10 +116,7 @@ int ziza10_set_default_dpm_table(smu_context* smu) {
   smu_11_0_dpm_context* d = dpm(smu);
   if (!d) return -EINVAL;
   const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
-  const struct {
-    smu_11_0_dpm_table* table;
-    u32 feature, clk, fw_clock, boot;
-  } rows[] = {
+  const smu_v11_0_dpm_table_row rows[] = {
       {&d->soc_table, SMU_FEATURE_DPM_SOCCLK_BIT, SMU_SOCCLK, 1, b.socclk},
       {&d->gfx_table, SMU_FEATURE_DPM_GFXCLK_BIT, SMU_GFXCLK, 0, b.gfxclk},
       {&d->uclk_table, SMU_FEATURE_DPM_UCLK_BIT, SMU_UCLK, 2, b.uclk},
@@ -135,19 +127,8 @@ int ziza10_set_default_dpm_table(smu_context* smu) {
       {&d->display_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_DISPCLK, 6, b.dcefclk},
       {&d->phy_table, SMU_FEATURE_DPM_DCEFCLK_BIT, SMU_PHYCLK, 8, b.dcefclk},
   };
-  for (const auto& r : rows) {
-    smu_11_0_dpm_table* t = r.table;
-    if (smu_cmn_feature_is_enabled(smu, r.feature)) {
-      if (int e = smu_v11_0_set_single_dpm_table(smu, r.clk, t)) return e;
-      t->is_fine_grained = fine_grained_of(smu, r.fw_clock);
-    } else {
-      t->count = 1;
-      t->dpm_levels[0].value = r.boot / 100;
-      t->dpm_levels[0].enabled = true;
-      t->min = t->max = t->dpm_levels[0].value;
-    }
-  }
-  return 0;
+  return smu_v11_0_set_dpm_tables_or_boot(smu, rows, ARRAY_SIZE(rows), pptable(smu), ziza10_pp::kDpmDescriptor,
+                                          ziza10_pp::kDpmDescriptorBytes);
 }
 
 int ziza10_populate_umd_state_clk(smu_context* smu) {
@@ -200,34 +181,8 @@ int ziza10_get_smu_metrics_data(smu_context* smu, u32 member, u32* value) {
 }
 
 int ziza10_read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  if (!data || !size) return -EINVAL;
-  u32* out = static_cast<u32*>(data);
-  int r = 0;
-  mutex_lock(&smu->sensor_lock);
-  switch (sensor) {
-    case ZEDUVE_PP_SENSOR_GFX_SCLK:
-      r = ziza10_get_smu_metrics_data(smu, 10, out);
-      *out *= 100;
-      break;
-    case ZEDUVE_PP_SENSOR_VDDGFX: r = smu_v11_0_get_gfx_vdd(smu, out); break;
-    case ZEDUVE_PP_SENSOR_GPU_LOAD: r = ziza10_get_smu_metrics_data(smu, 16, out); break;
-    case ZEDUVE_PP_SENSOR_MEM_LOAD: r = ziza10_get_smu_metrics_data(smu, 17, out); break;
-    case ZEDUVE_PP_SENSOR_GFX_MCLK:
-      r = clk_freq_by_table(smu, SMU_UCLK, out);
-      *out *= 100;
-      break;
-    case ZEDUVE_PP_SENSOR_GPU_TEMP: r = ziza10_get_smu_metrics_data(smu, 20, out); break;
-    case ZEDUVE_PP_SENSOR_HOTSPOT_TEMP: r = ziza10_get_smu_metrics_data(smu, 21, out); break;
-    case ZEDUVE_PP_SENSOR_MEM_TEMP: r = ziza10_get_smu_metrics_data(smu, 22, out); break;
-    case ZEDUVE_PP_SENSOR_GPU_POWER: r = ziza10_get_smu_metrics_data(smu, 19, out); break;
-    case 22:   // the maximum fan speed
-      *out = pptable(smu) ? le16(pptable(smu) + ziza10_pp::kFanMaximumRpm) : 0;
-      break;
-    default: r = -EOPNOTSUPP; break;
-  }
-  mutex_unlock(&smu->sensor_lock);
-  if (!r) *size = 4;
-  return r;
+  return smu_v11_0_read_metrics_sensor(smu, sensor, data, size, ziza10_get_smu_metrics_data, clk_freq_by_table,
+                                       pptable(smu), ziza10_pp::kFanMaximumRpm);
 }
 
 long ziza10_get_gpu_metrics(smu_context* smu, void** table) {
@@ -468,15 +423,7 @@ int ziza10_set_watermarks_rows(smu_context* smu, void* clock_ranges, u32 row_byt
     }
     smu->watermarks_bitmap |= WATERMARKS_EXIST;
   }
-  if ((smu->watermarks_bitmap & WATERMARKS_EXIST) && !(smu->watermarks_bitmap & WATERMARKS_LOADED)) {
-    const int r = smu_cmn_write_watermarks_table(smu);
-    if (r) {
-      printk(KERN_ERR "zeduve: Failed to update WMTABLE!\n");
-      return r;
-    }
-    smu->watermarks_bitmap |= WATERMARKS_LOADED;
-  }
-  return 0;
+  return smu_cmn_load_watermarks_once(smu);
 }
 
 // --- PCIe, thermal range, fan, power limit -----------------------------------------------------
@@ -503,21 +450,10 @@ int ziza10_update_pcie_parameters(smu_context* smu, u32 gen_cap, u32 width_cap) 
 }
 
 int ziza10_get_thermal_temperature_range(smu_context* smu, smu_temperature_range* range) {
-  if (!range) return -EINVAL;
-  *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
-  const u8* t = pptable(smu);
-  const u8* pp = static_cast<const u8*>(smu->smu_table.power_play_table);
-  if (!t) return 0;
-  const int edge = le16(t + ziza10_pp::kTempLimitEdge), hot = le16(t + ziza10_pp::kTempLimitHotspot),
-            mem = le16(t + ziza10_pp::kTempLimitMem);
-  range->max = edge * 1000;
-  range->edge_emergency_max = (edge + 5) * 1000;
-  range->hotspot_crit_max = hot * 1000;
-  range->hotspot_emergency_max = (hot + 5) * 1000;
-  range->mem_crit_max = mem * 1000;
-  range->mem_emergency_max = (mem + 5) * 1000;
-  if (pp) range->software_shutdown_temp = le16(pp + ziza10_pp::kSoftwareShutdownTemp);
-  return 0;
+  return smu_v11_0_get_pptable_thermal_range(range, pptable(smu), ziza10_pp::kTempLimitEdge, ziza10_pp::kTempLimitHotspot,
+                                             ziza10_pp::kTempLimitMem,
+                                             static_cast<const u8*>(smu->smu_table.power_play_table),
+                                             ziza10_pp::kSoftwareShutdownTemp);
 }
 
 int ziza10_get_fan_speed_rpm(smu_context* smu, u32* speed) {
@@ -547,16 +483,9 @@ int ziza10_get_fan_speed_rpm(smu_context* smu, u32* speed) {
 
 int ziza10_get_power_limit(smu_context* smu, u32* current_limit, u32* default_limit, u32* max_limit) {
   u32 limit = 0;
-  if (smu_v11_0_get_current_power_limit(smu, &limit)) {
-    const u8* t = pptable(smu);
-    if (!t) {
-      printk(KERN_ERR "zeduve: Cannot get PPT limit due to pptable missing!\n");
-      return -EINVAL;
-    }
-    limit = le16(t + ziza10_pp::kSocketPowerLimitAc0);
-  }
-  if (current_limit) *current_limit = limit;
-  if (default_limit) *default_limit = limit;
+  if (int r = smu_v11_0_get_base_power_limit(smu, pptable(smu), ziza10_pp::kSocketPowerLimitAc0, &limit, current_limit,
+                                             default_limit))
+    return r;
   if (max_limit) {
     const u8* pp = static_cast<const u8*>(smu->smu_table.power_play_table);
     // Capability 3 of the overdrive record: the power limit.

@@ -200,16 +200,7 @@ int ziza10_od_edit_dpm_table(smu_context* smu, u32 type, long* input, u32 size) 
         SMU_ERR("Overdrive table was not initialized!");
         return -EINVAL;
       }
-      if (!memcmp(table, t->user_overdrive_table, ZIZA10_OVERDRIVE_BYTES)) return 0;
-      if ((r = smu_cmn_update_table(smu, SMU_TABLE_OVERDRIVE, 0, table, true))) {
-        SMU_ERR("Failed to import overdrive table!");
-        return r;
-      }
-      memcpy(t->user_overdrive_table, table, ZIZA10_OVERDRIVE_BYTES);
-      smu->user_dpm_profile.user_od = 1;
-      if (!memcmp(t->user_overdrive_table, t->boot_overdrive_table, ZIZA10_OVERDRIVE_BYTES))
-        smu->user_dpm_profile.user_od = 0;
-      return 0;
+      return smu_v11_0_commit_od_table(smu, table, ZIZA10_OVERDRIVE_BYTES);
     default: return -ENOSYS;
   }
 }

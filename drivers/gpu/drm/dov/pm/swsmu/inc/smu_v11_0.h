@@ -167,6 +167,40 @@ int smu_v11_0_set_power_source(smu_context* smu, u32 power_src);
 int smu_v11_0_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value);
 int smu_v11_0_get_dpm_level_count(smu_context* smu, u32 clk_type, u32* value);
 int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_table* table);
+// The thermal range of a discrete SMU 11 board: the defaults, then from the
+// pptable's edge, hotspot and memory limits (16-bit degrees at `edge_at`,
+// `hot_at`, `mem_at`; the emergency limits 5 degrees above) and the
+// powerplay table's software shutdown temperature (at `shutdown_at`).
+int smu_v11_0_get_pptable_thermal_range(smu_temperature_range* range, const u8* pptable, u32 edge_at, u32 hot_at,
+                                        u32 mem_at, const u8* powerplay, u32 shutdown_at);
+// The power limit the firmware reports, else the pptable's AC socket limit
+// (16 bits at `ac0_at`; -EINVAL without a pptable). Sets the current and the
+// default limit (each where asked) to it.
+int smu_v11_0_get_base_power_limit(smu_context* smu, const u8* pptable, u32 ac0_at, u32* limit, u32* current_limit,
+                                   u32* default_limit);
+// Reads a sensor the way the discrete SMU 11 tables share: through the chip's
+// metrics members (GFX clock 10 and UCLK in MHz, given in 10 kHz; loads 16/17;
+// power 19; temperatures 20-22), the GFX voltage, and the fan's maximum
+// speed (16 bits at `fan_max_rpm_at` in `pptable`, 0 without one).
+// `clk_freq` reads a generic clock's current value through the metrics.
+int smu_v11_0_read_metrics_sensor(smu_context* smu, u32 sensor, void* data, u32* size,
+                                  int (*metrics)(smu_context* smu, u32 member, u32* value),
+                                  int (*clk_freq)(smu_context* smu, u32 clk_type, u32* value), const u8* pptable,
+                                  u32 fan_max_rpm_at);
+// One row of a chip's default DPM tables: the table, the feature that gates it,
+// the clock, the clock's index among the pptable's DPM descriptors, the boot
+// clock (10 kHz) it falls back to, and whether the chip has the table at all.
+struct smu_v11_0_dpm_table_row {
+  smu_11_0_dpm_table* table;
+  u32 feature, clk, fw_clock, boot;
+  bool built = true;
+};
+// Fills each built row's table: from the firmware when its feature is on
+// (fine-grained when the descriptor at `descriptor_at + descriptor_bytes *
+// fw_clock` in `pptable` has a zero second byte), else a single enabled boot
+// level. Stops at the first firmware failure.
+int smu_v11_0_set_dpm_tables_or_boot(smu_context* smu, const smu_v11_0_dpm_table_row* rows, u32 count,
+                                     const u8* pptable, u32 descriptor_at, u32 descriptor_bytes);
 int smu_v11_0_get_dpm_level_range(smu_context* smu, u32 clk_type, u32* min_value, u32* max_value);
 int smu_v11_0_get_current_pcie_link_width_level(smu_context* smu);
 u16 smu_v11_0_get_current_pcie_link_width(smu_context* smu);
@@ -176,6 +210,11 @@ int smu_v11_0_gfx_ulv_control(smu_context* smu, bool enablement);
 int smu_v11_0_deep_sleep_control(smu_context* smu, bool enablement);
 void smu_v11_0_interrupt_work(smu_context* smu);
 int smu_v11_0_restore_user_od_settings(smu_context* smu);
+// Commits an edited overdrive table of `bytes` bytes: nothing when it equals
+// the user's table, else imports it ("Failed to import overdrive table!" on
+// failure), keeps it as the user's table and marks the user's overdrive as
+// set when it differs from the boot table. The user and boot tables must exist.
+int smu_v11_0_commit_od_table(smu_context* smu, u8* table, u32 bytes);
 
 // The SMC file's checks: every offset and size of the header (and of the
 // VezerIvir entries of version 2.1) inside the file; 0 or -22 with the
