@@ -15,11 +15,13 @@ for sym in $undefined; do
     fail=1
   fi
 done
-if ! nm "$image" | grep -qE ' T driver_entry$'; then
+# grep reads all of nm's output: with -q it would stop at the match, nm would
+# die of the closed pipe, and pipefail would report the symbol missing.
+if ! nm "$image" | grep -E ' T driver_entry$' >/dev/null; then
   echo "image: driver_entry is not defined"
   fail=1
 fi
-if objdump -h "$image" | grep -qE '\.(init_array|ctors)'; then
+if objdump -h "$image" | grep -E '\.(init_array|ctors)' >/dev/null; then
   echo "image: the image has dynamic initialisers:"
   objdump -h "$image" | grep -E '\.(init_array|ctors)'
   fail=1
