@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/cpu.h"
@@ -99,6 +100,10 @@ TEST(Smu13, the_pptable_comes_from_the_bios_or_the_file_entry_of_its_id) {
     } cases[] = {{1, 0, "zeduve: use driver provided pptable 1"},
                  {2, -EINVAL, "zeduve: use driver provided pptable 2"},
                  {0, 0, "zeduve: use vbios provided pptable"}};
+    // The board names table 1 itself, so an override of 0 is what picks the
+    // video BIOS's table.
+    const u32 boot_id = t->boot_values.pp_table_id;
+    t->boot_values.pp_table_id = 1;
     for (const Case& c : cases) {
       t->power_play_table = nullptr;
       t->power_play_table_size = 0;
@@ -114,6 +119,26 @@ TEST(Smu13, the_pptable_comes_from_the_bios_or_the_file_entry_of_its_id) {
       }
     }
     EXPECT_EQ(t->power_play_table, bios_table);
+    // The driver's tables come only from a file with header version 2.1.
+    auto* h = reinterpret_cast<zeduve_firmware_header_common*>(const_cast<u8*>(adev->pm.fw->data));
+    const u16 major = h->header_version_major, minor = h->header_version_minor;
+    struct Header {
+      u16 major, minor;
+      int result;
+    } headers[] = {{2, 1, 0}, {2, 0, -EINVAL}, {3, 1, -EINVAL}, {1, 1, -EINVAL}};
+    for (const Header& v : headers) {
+      h->header_version_major = v.major;
+      h->header_version_minor = v.minor;
+      t->power_play_table = nullptr;
+      smu13_pptable_id_override = 1;
+      const size_t from = b.line_count();
+      EXPECT_EQ(smu_v13_0_setup_pptable(smu), v.result) << v.major << "." << v.minor;
+      EXPECT_EQ(b.printed_since(from, "Unsupported smu firmware version"), v.major != 2) << v.major;
+    }
+    h->header_version_major = major;
+    h->header_version_minor = minor;
+    t->boot_values.pp_table_id = boot_id;
+    t->power_play_table = bios_table;
     // A table placed earlier wins.
     u8 mine[4] = {};
     t->power_play_table = mine;
