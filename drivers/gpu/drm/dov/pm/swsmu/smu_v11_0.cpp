@@ -617,7 +617,7 @@ int smu_v11_0_get_base_power_limit(smu_context* smu, const u8* pptable, u32 ac0_
 }
 
 int smu_v11_0_get_pptable_thermal_range(smu_temperature_range* range, const u8* pptable, u32 edge_at, u32 hot_at,
-                                        u32 mem_at, const u8* powerplay, u32 shutdown_at) {
+                                        u32 mem_at, const u8* power_table, u32 shutdown_at) {
   if (!range) return -EINVAL;
   *range = {-273150, 99000, 99000, -273150, 99000, 99000, -273150, 99000, 99000, 0};
   if (!pptable) return 0;
@@ -629,7 +629,7 @@ int smu_v11_0_get_pptable_thermal_range(smu_temperature_range* range, const u8* 
   range->hotspot_emergency_max = (hot + 5) * 1000;
   range->mem_crit_max = mem * 1000;
   range->mem_emergency_max = (mem + 5) * 1000;
-  if (powerplay) range->software_shutdown_temp = le16(powerplay + shutdown_at);
+  if (power_table) range->software_shutdown_temp = le16(power_table + shutdown_at);
   return 0;
 }
 

@@ -170,9 +170,9 @@ int smu_v11_0_set_single_dpm_table(smu_context* smu, u32 clk_type, smu_11_0_dpm_
 // The thermal range of a discrete SMU 11 board: the defaults, then from the
 // pptable's edge, hotspot and memory limits (16-bit degrees at `edge_at`,
 // `hot_at`, `mem_at`; the emergency limits 5 degrees above) and the
-// powerplay table's software shutdown temperature (at `shutdown_at`).
+// power table's software shutdown temperature (at `shutdown_at`).
 int smu_v11_0_get_pptable_thermal_range(smu_temperature_range* range, const u8* pptable, u32 edge_at, u32 hot_at,
-                                        u32 mem_at, const u8* powerplay, u32 shutdown_at);
+                                        u32 mem_at, const u8* power_table, u32 shutdown_at);
 // The power limit the firmware reports, else the pptable's AC socket limit
 // (16 bits at `ac0_at`; -EINVAL without a pptable). Sets the current and the
 // default limit (each where asked) to it.
