@@ -34,6 +34,16 @@ TEST(Vovudaru, bring_up_has_no_gfxoff_no_overdrive_and_reads_the_board) {
     const u8* t = static_cast<const u8*>(smu->smu_table.driver_pptable);
     EXPECT_EQ(t[760 + 2] | t[760 + 3] << 8, 0xC0D0);
     EXPECT_EQ(smu->fan_max_rpm, 3500u);
+    // Every feature is allowed, in at most two words; a third is refused
+    // with the mask left as it was.
+    u32 mask[3] = {1, 2, 3};
+    EXPECT_EQ(smu->ppt_funcs->get_allowed_feature_mask(smu, mask, 3), -EINVAL);
+    EXPECT_EQ(mask[0], 1u);
+    EXPECT_EQ(mask[2], 3u);
+    EXPECT_EQ(smu->ppt_funcs->get_allowed_feature_mask(smu, mask, 2), 0);
+    EXPECT_EQ(mask[0], 0xFFFFFFFFu);
+    EXPECT_EQ(mask[1], 0xFFFFFFFFu);
+    EXPECT_EQ(mask[2], 3u);
   });
 }
 
