@@ -7,7 +7,9 @@
 # letters.  Each run ends with the edges reached and, per library file, the
 # functions reached and those not reached.
 # FUZZ_SECONDS (default 45) bounds each run; FUZZ_RUNS, when set, bounds the
-# number of inputs instead.
+# number of inputs instead.  FUZZ_COVERAGE=0 leaves out the listing of
+# functions reached (a report, not a check): printing it costs about as much
+# as a 10 s run itself, and libFuzzer runs fewer inputs while it is asked for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phases.sh
@@ -16,6 +18,7 @@ mkdir -p "$out"
 CXX=${FUZZ_CXX:-clang++}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-45}
 if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); else bound=(-max_total_time="$SECONDS_PER_TARGET"); fi
+coverage=${FUZZ_COVERAGE:-1}
 # Argument words point anywhere into the fuzz arena, so records (bitmaps,
 # resources, socket addresses) may be misaligned; the driver's own records never
 # are and x86 reads them either way, so only that one check is off.
@@ -152,7 +155,7 @@ run_target() {
   echo "=== fuzz $target (${bound[*]}) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
   if ! phase "  fuzz run $target" "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
-       -print_coverage=1 "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
+       -print_coverage="$coverage" "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
     # The report ends at the coverage listing; show the error before it.
     sed '/^COVERAGE:/,$d' "$out/${target}.log" | tail -40
     echo "=== fuzz $target: FAILED ==="
@@ -161,8 +164,10 @@ run_target() {
   fi
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$out/${target}.log" || true
   # Functions reached, per file of the part the target exercises.
-  # shellcheck disable=SC2086
-  cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
+  if [ "$coverage" = 1 ]; then
+    # shellcheck disable=SC2086
+    cat "$out/${target}.out" "$out/${target}.log" | python3 fuzz/coverage_summary.py ${covered[$target]:-}
+  fi
   echo passed >"$out/$target.result"
 }
 

@@ -3,6 +3,9 @@
 // (a test picture) whenever its framebuffer is switched.
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "sim/gpu/pci_function.h"
 #include "sim/os/kernel.h"
 
@@ -62,15 +65,47 @@ static void each_pixel(Kernel& k, Fn fn) {
 
 void Kernel::draw_desktop() {
   uint32_t w = screen_w, h = screen_h;
-  each_pixel(*this, [w, h](uint8_t* p, uint32_t bpp, uint32_t x, uint32_t y) {
-    uint32_t c = desktop_pixel(x, y, w, h);
+  auto store = [](uint8_t* p, uint32_t bpp, uint32_t c) {
     if (bpp == 2) {
       uint16_t v = uint16_t((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
       memcpy(p, &v, 2);
     } else {
       memcpy(p, &c, bpp);
     }
-  });
+  };
+  const framebuffer_record* r = current_fb ? ptr32<const framebuffer_record>(current_fb) : nullptr;
+  uint32_t bpp = r ? bytes_per_pixel(*this, r) : 0;
+  if (bpp == 3) {
+    // Pixels may straddle pages: one at a time.
+    each_pixel(*this, [w, h, store](uint8_t* p, uint32_t bpp, uint32_t x, uint32_t y) {
+      store(p, bpp, desktop_pixel(x, y, w, h));
+    });
+    return;
+  }
+  if (!r) return;
+  // Every machine draws its desktop at start and at each switch, so rows are
+  // copied whole: the picture has three kinds of row (border, bars,
+  // gradient), each made once.  Two- and four-byte pixels never straddle a
+  // page, as the pitch is a multiple of 16.
+  std::vector<uint8_t> row(size_t(w) * bpp);
+  int made = -1;
+  for (uint32_t y = 0; y < h; ++y) {
+    int kind = y == 0 || y + 1 == h ? 0 : y < h * 2 / 3 ? 1 : 2;
+    if (kind != made) {
+      for (uint32_t x = 0; x < w; ++x) store(&row[size_t(x) * bpp], bpp, desktop_pixel(x, y, w, h));
+      made = kind;
+    }
+    uint64_t off = uint64_t(y) * screen_pitch;
+    size_t done = 0;
+    while (done < row.size()) {
+      uint64_t at = off + done;
+      size_t n = std::min<size_t>(row.size() - done, kPage - at % kPage);
+      uint32_t phys = fb_page(current_fb, uint32_t(at / kPage));
+      uint8_t* page = phys ? phys_host(phys, kPage) : nullptr;
+      if (page) memcpy(page + at % kPage, &row[done], n);
+      done += n;
+    }
+  }
 }
 
 void Kernel::display_init() {

@@ -13,6 +13,10 @@
 
 #ifdef ORV_ASAN
 #include <sanitizer/asan_interface.h>
+
+// The driver's undefined-behaviour checks trap in place; the sanitizer then
+// reports the trap like a bad access, with the stack, file and line.
+extern "C" const char* __asan_default_options() { return "handle_sigill=1"; }
 #endif
 
 namespace sim {
