@@ -44,6 +44,12 @@ inline constexpr uint32_t kPage = 4096;
 // The sanitizer's shadow starts at 0x7fff8000; the kernel range stops before.
 inline constexpr uint32_t kKernelSpan = 0x3FC00000u;
 inline constexpr uint32_t kHostStackSize = 1u << 20;
+#elif defined(__i386__)
+// Under qemu-i386 the emulator keeps a record for every page of the range
+// the model reserves, made at each test process's start: 1 GB, the range the
+// sanitizer builds run every test in, costs half of the 2 GB below.
+inline constexpr uint32_t kKernelSpan = 0x40000000u;
+inline constexpr uint32_t kHostStackSize = 256u << 10;
 #else
 inline constexpr uint32_t kKernelSpan = 0x7DC00000u;  // up to 0xFDC00000
 inline constexpr uint32_t kHostStackSize = 256u << 10;
