@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
+#include "include/kernel/slab.h"
 #include "tests/periph/periph_fixture.h"
 
 namespace mode2_test {
@@ -164,6 +165,35 @@ TEST(Mode2, get_handler_by_method_and_cpu_link) {
       EXPECT_EQ(ctl->active_reset, -1);
       EXPECT_EQ(ctl->adev, mode2_test::devs[0]);
     }
+    // A reset work item that runs once the reset is over (no active method)
+    // finds no handler and does nothing but say so.
+    mode2_test::Hive h(2, true);
+    zeduve_reset_control* ctl = mode2_test::devs[0]->reset_cntl;
+    const size_t from = b.machine->board_lines().size();
+    ctl->async_reset(&ctl->reset_work);
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: no reset handler for method -1, reset work skipped").size(), 1u)
+        << b.machine->board();
+    EXPECT_EQ(mode2_test::devs[0]->asic_reset_res, 0);
+  });
+}
+
+// The reset control's set-up: a failed allocation of the control or of its
+// handler answers -12 and leaves the device without a control.
+TEST(Mode2, init_answers_minus_12_when_an_allocation_fails) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    zeduve_reset_control* const saved = adev->reset_cntl;
+    for (u64 nth : {1u, 2u}) {
+      adev->reset_cntl = nullptr;
+      slab_fail_at = slab_allocations + nth;
+      EXPECT_EQ(derareriz_reset_init(adev), -ENOMEM) << nth;
+      slab_fail_at = 0;
+      EXPECT_EQ(adev->reset_cntl, nullptr) << nth;
+    }
+    adev->reset_cntl = saved;
   });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "tests/rings/ring_fixture.h"
 
 using namespace rt;
@@ -317,6 +318,9 @@ TEST_F(Rings, polling_fences_are_waited_for_and_refused_when_the_window_is_full)
         zeduve_ring scratch{};
         scratch.adev = ring->adev;
         for (u32 n : {0u, 3u, 6u}) EXPECT_EQ(zeduve_fence_driver_init_ring(&scratch, n, nullptr), -EINVAL) << n;
+        // One too large for its slot array's size to be computed.
+        EXPECT_EQ(zeduve_fence_driver_init_ring(&scratch, 1u << 30, nullptr), -ENOMEM);
+        EXPECT_EQ(scratch.fence_drv.fences, nullptr);
         scratch.adev = nullptr;
         EXPECT_EQ(zeduve_fence_driver_init_ring(&scratch, 4, nullptr), -EINVAL);
       },
@@ -328,16 +332,20 @@ namespace {
 struct StopCase {
   const char* name;
   bool unplugged, stalled;
+  int enabled_after_stop;   // the fence interrupt's enable count after the stop (1 before)
 };
-const StopCase kStopCases[] = {{"present_device_waits", false, false}, {"unplugged_device_completes", true, true}};
+const StopCase kStopCases[] = {{"present_device_waits", false, false, 0},
+                               {"unplugged_device_completes", true, true, 1}};
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 class FenceStop : public Rings, public ::testing::WithParamInterface<StopCase> {};
 
 }  // namespace
 
 // The device-wide fence stop waits for each ring's outstanding fences on a
-// present device and completes them at once on an unplugged one; the start
-// takes the interrupt references again and the ring works on.
+// present device and drops its fence interrupt reference; on an unplugged
+// one it completes them at once and leaves the absent hardware's interrupt
+// alone.  The start takes the interrupt references again and the ring works
+// on.
 TEST_P(FenceStop, waits_on_a_present_device_and_completes_on_an_unplugged_one) {
   const StopCase& c = GetParam();
   run(
@@ -347,9 +355,21 @@ TEST_P(FenceStop, waits_on_a_present_device_and_completes_on_an_unplugged_one) {
         rings[0].engine->fault().stall = c.stalled;
         dma_fence* f[2] = {};
         for (auto& x : f) ASSERT_EQ(emit_fence(ring, &x), 0);
+        static int enabled[1];
+        static int switched;
+        static constexpr zeduve_irq_src_funcs fence_irq_funcs = {
+            .set = [](zeduve_device*, zeduve_irq_src*, u32, u32) { ++switched; return 0; }, .process = nullptr};
+        zeduve_irq_src fence_irq{1, enabled, &fence_irq_funcs};
+        enabled[0] = 1;
+        switched = 0;
+        ring->fence_drv.irq_src = &fence_irq;
+        ring->fence_drv.irq_type = 0;
         adev->ddev.unplugged = c.unplugged;
         zeduve_fence_driver_hw_fini(adev);
         adev->ddev.unplugged = false;
+        ring->fence_drv.irq_src = nullptr;
+        EXPECT_EQ(enabled[0], c.enabled_after_stop);
+        EXPECT_EQ(switched, 1 - c.enabled_after_stop);
         for (auto* x : f) EXPECT_TRUE(signalled(x));
         EXPECT_EQ(rings[0].engine->fences_written(), c.stalled ? 0u : 2u);
         // As a resume would: the queue is programmed again, fences start.

@@ -288,6 +288,100 @@ TEST_F(Rings, a_kiq_ring_of_1024_dwords_per_submission_is_1_mib_and_reserves_who
   }, 1, 1000, &kiq_funcs, false);
 }
 
+// A reserve rounds up to whole alignment blocks (16 dwords) and is refused
+// with -12 past the ring's max_dw (256), leaving no reserve behind.
+TEST_F(Rings, a_reserve_rounds_up_to_the_alignment_and_is_refused_past_max_dw) {
+  struct Case { u32 ndw; int result; s32 count_dw; };
+  const Case cases[] = {{1, 0, 16}, {241, 0, 256}, {256, 0, 256}, {257, -ENOMEM, 0}};
+  run([&](zeduve_device*) {
+    zeduve_ring* ring = &rings[0].ring;
+    for (const Case& c : cases) {
+      ring->count_dw = 0;
+      EXPECT_EQ(zeduve_ring_alloc(ring, c.ndw), c.result) << c.ndw;
+      EXPECT_EQ(ring->count_dw, c.count_dw) << c.ndw;
+      if (c.result == 0) zeduve_ring_undo(ring);
+    }
+  }, 1);
+}
+
+namespace {
+
+constexpr zeduve_ring_funcs failing_test_funcs = [] {
+  zeduve_ring_funcs f = te_funcs;
+  f.test_ring = [](zeduve_ring*) { return -ETIMEDOUT; };
+  return f;
+}();
+
+}  // namespace
+
+// The ring test helper marks the ring ready only when the kind's ring test
+// passes, and reports a failure, never a success, as an error.
+TEST_F(Rings, the_ring_test_sets_ready_and_reports_only_a_failure) {
+  struct Case { const zeduve_ring_funcs* funcs; int result; bool ready; size_t failed_lines; };
+  const Case cases[] = {{&te_funcs, 0, true, 0}, {&failing_test_funcs, -ETIMEDOUT, false, 1}};
+  run([&](zeduve_device*) {
+    zeduve_ring* ring = &rings[0].ring;
+    const zeduve_ring_funcs* saved = ring->funcs;
+    for (const Case& c : cases) {
+      const size_t before = board.lines_with("ring test0 test failed").size();
+      ring->funcs = c.funcs;
+      EXPECT_EQ(zeduve_ring_test_helper(ring), c.result);
+      EXPECT_EQ(ring->sched.ready, c.ready);
+      EXPECT_EQ(board.lines_with("ring test0 test failed").size() - before, c.failed_lines) << board.machine->board();
+      if (c.result) EXPECT_EQ(board.lines_with("ring test0 test failed (-110)").size(), 1u);
+    }
+    ring->funcs = saved;
+    ring->sched.ready = true;
+  }, 1);
+}
+
+namespace {
+
+struct SchedListCase {
+  const char* name;
+  const zeduve_ring_funcs* funcs;
+  bool with_scheduler;
+  bool listed;   // in the device's graphics list of hardware priority 1
+};
+const SchedListCase kSchedListCases[] = {
+    {"gfx_with_scheduler", &te_funcs, true, true},
+    {"gfx_without_scheduler", &te_funcs, false, false},
+    {"kiq_with_scheduler", &kiq_funcs, true, false},
+};
+void PrintTo(const SchedListCase& c, std::ostream* os) { *os << c.name; }
+class RingSchedList : public Rings, public ::testing::WithParamInterface<SchedListCase> {};
+
+}  // namespace
+
+// A ring's scheduler joins the device's list of its kind and hardware
+// priority, which contexts pick their schedulers from; a ring without a
+// scheduler, or of a kind past the lists (the KIQ), joins none, and the
+// memory past the lists stays untouched.
+TEST_P(RingSchedList, only_scheduled_rings_of_a_listed_kind_join_a_list) {
+  const SchedListCase& c = GetParam();
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr) << board.machine->board();
+    const unsigned char* past = reinterpret_cast<const unsigned char*>(adev->gpu_sched + 9);
+    unsigned char saved[3 * sizeof(zeduve_gpu_sched_list)];
+    memcpy(saved, past, sizeof(saved));
+    const u32 gfx_before = adev->gpu_sched[ZEDUVE_RING_TYPE_GFX][1].num_scheds;
+    make_rings(board, rings, 1, max_dw, 1000, c.funcs, c.with_scheduler);
+    if (HasFatalFailure()) return;
+    int found = 0;
+    for (auto& kind : adev->gpu_sched)
+      for (const zeduve_gpu_sched_list& list : kind)
+        for (u32 i = 0; i < list.num_scheds; ++i) found += list.sched[i] == &rings[0].ring.sched;
+    EXPECT_EQ(found, c.listed ? 1 : 0);
+    EXPECT_EQ(adev->gpu_sched[ZEDUVE_RING_TYPE_GFX][1].num_scheds, gfx_before + (c.listed ? 1u : 0u));
+    EXPECT_EQ(memcmp(saved, past, sizeof(saved)), 0) << "the fields after the scheduler lists changed";
+    take_rings_down(adev, rings, 1);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(test_rings, RingSchedList, ::testing::ValuesIn(kSchedListCases),
+                         [](const ::testing::TestParamInfo<SchedListCase>& i) { return std::string(i.param.name); });
+
 // Commit pads with NOPs to the kind's alignment (0xf: 16 dwords).
 TEST_F(Rings, commit_pads_with_nops_to_the_alignment) {
   struct Case { u32 start, writes, nops; };

@@ -4,6 +4,7 @@
 #include "tests/submit/submit_fixture.h"
 
 #include "fuzz/program_places.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/vmalloc.h"
 #include "orvgfx/cursor.h"
 
@@ -296,6 +297,9 @@ TEST_F(Submit, a_program_may_not_raise_its_context_priority_above_normal) {
     // descriptor names a file.
     drm_zeduve_sched s{1, 0, 0, 0};
     EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
+    s.priority = 77;   // no such priority
+    EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
+    s.priority = 0;
     s.op = 3;
     EXPECT_EQ(zeduve_sched_ioctl(adev_to_drm(adev()), &s, file), -22);
   });
@@ -379,6 +383,15 @@ TEST_F(Submit, contexts_lists_and_sync_objects_stay_within_the_file_budget) {
     }
     EXPECT_EQ(file->charged, base);
     drm_file_budget_mb = 0;
+    // A context whose record cannot be allocated: -12, no context and
+    // nothing charged.
+    drm_zeduve_ctx a{};
+    a.in.op = ZEDUVE_CTX_OP_ALLOC_CTX;
+    orv::slab_fail_at = orv::slab_allocations + 1;
+    EXPECT_EQ(zeduve_ctx_ioctl(dev, &a, file), -ENOMEM);
+    orv::slab_fail_at = 0;
+    EXPECT_EQ(a.out.alloc.ctx_id, 0u);
+    EXPECT_EQ(file->charged, base);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
@@ -313,53 +314,151 @@ TEST_P(GpuInfoFile, bad_file_fails_device_init) {
 INSTANTIATE_TEST_SUITE_P(zeda10, GpuInfoFile, ::testing::ValuesIn(kInfoCases),
                          [](const ::testing::TestParamInfo<InfoCase>& i) { return std::string(i.param.name); });
 
-// The graphics configuration comes from the file.
-TEST(BringUpZeda10, gpu_info_fills_the_graphics_configuration) {
+// The graphics configuration comes from the file; the shader-cluster
+// counts only from a table of version 1.1 or later.
+class GpuInfoMinor : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(GpuInfoMinor, gpu_info_fills_the_graphics_configuration) {
+  const uint16_t minor = GetParam();
   Board b;
+  sim::GpuInfo info;
+  info.version_minor = minor;
+  info.sc_per_sh = 3;
+  info.packers_per_sc = 5;
+  b.machine->write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file(info));
   b.run();
-  ASSERT_NE(Board::adev(), nullptr);
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
   const orv::zeduve_gfx_config& c = Board::adev()->gfx.config;
-  const sim::GpuInfo want;
-  EXPECT_EQ(c.max_shader_engines, want.shader_engines);
-  EXPECT_EQ(c.max_cu_per_sh, want.cu_per_sh);
-  EXPECT_EQ(c.max_sh_per_se, want.sh_per_se);
-  EXPECT_EQ(c.lds_size, want.lds_size);
+  EXPECT_EQ(c.max_shader_engines, info.shader_engines);
+  EXPECT_EQ(c.max_cu_per_sh, info.cu_per_sh);
+  EXPECT_EQ(c.max_sh_per_se, info.sh_per_se);
+  EXPECT_EQ(c.lds_size, info.lds_size);
+  EXPECT_EQ(c.num_sc_per_sh, minor ? 3u : 0u);
+  EXPECT_EQ(c.num_packer_per_sc, minor ? 5u : 0u);
   EXPECT_EQ(b.lines_with("zeduve: SE 4, SH per SE 1, CU per SH 16, active_cu_number 0").size(), 1u)
       << b.machine->board();
 }
 
+INSTANTIATE_TEST_SUITE_P(zeda10, GpuInfoMinor, ::testing::Values(uint16_t{0}, uint16_t{1}),
+                         [](const ::testing::TestParamInfo<uint16_t>& i) { return "minor_" + std::to_string(i.param); });
+
+// Mid-command preemption makes device init allocate the static context save
+// area; without it there is none.
+class Mcbp : public ::testing::TestWithParam<int> {};
+
+TEST_P(Mcbp, the_context_save_area_exists_with_mid_command_preemption_only) {
+  const int saved = orv::zeduve_mcbp;
+  orv::zeduve_mcbp = GetParam();
+  Board b;
+  b.run();
+  orv::zeduve_mcbp = saved;
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
+  EXPECT_EQ(Board::adev()->virt.csa_obj != nullptr, GetParam() == 1);
+  EXPECT_EQ(Board::adev()->virt.csa_cpu_addr != nullptr, GetParam() == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(zeda10, Mcbp, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return "mcbp_" + std::to_string(i.param); });
+
+// The PCIe speed and width masks: a setting gives its mask, and a mask not
+// set gets its default for a GPU on the root bus (the model's machines have
+// no bridge above the GPU), whatever the other setting.
+struct PcieCase {
+  const char* name;
+  uint32_t gen_cap, lane_cap;   // the settings, 0: unset
+  uint32_t gen, mlw;            // the masks after device init
+};
+class PcieMasks : public ::testing::TestWithParam<PcieCase> {};
+
+TEST_P(PcieMasks, a_setting_gives_its_mask_and_the_other_keeps_its_default) {
+  const PcieCase& c = GetParam();
+  const uint32_t saved_gen = orv::zeduve_pcie_gen_cap, saved_lane = orv::zeduve_pcie_lane_cap;
+  orv::zeduve_pcie_gen_cap = c.gen_cap;
+  orv::zeduve_pcie_lane_cap = c.lane_cap;
+  Board b;
+  b.run();
+  orv::zeduve_pcie_gen_cap = saved_gen;
+  orv::zeduve_pcie_lane_cap = saved_lane;
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
+  EXPECT_EQ(Board::adev()->pm.pcie_gen_mask, c.gen) << std::hex << Board::adev()->pm.pcie_gen_mask;
+  EXPECT_EQ(Board::adev()->pm.pcie_mlw_mask, c.mlw) << std::hex << Board::adev()->pm.pcie_mlw_mask;
+}
+
+const PcieCase kPcieCases[] = {
+    {"unset", 0, 0, 0x30007, 0x2f0000},
+    {"speed_set", 0x10001, 0, 0x10001, 0x2f0000},
+    {"width_set", 0, 0x10000, 0x30007, 0x10000},
+};
+INSTANTIATE_TEST_SUITE_P(zeda10, PcieMasks, ::testing::ValuesIn(kPcieCases),
+                         [](const ::testing::TestParamInfo<PcieCase>& i) { return std::string(i.param.name); });
+
 // Device init mends the built-in settings a user could set out of range,
-// each with its warning, and keeps those in range as they are.
-TEST(BringUpZeda10, out_of_range_settings_are_mended_with_a_warning) {
-  struct setting_case {
-    int* setting;
-    int value, mended;
-    const char* warning;
-    bool warned;  // false: kept, and the warning is not given
-  };
-  const setting_case cases[] = {
-      {&orv::zeduve_sched_jobs, 3, 4, "zeduve: sched jobs (3) must be at least 4", true},
-      {&orv::zeduve_sched_hw_submission, 3, 4, "zeduve: sched hw submission jobs (3) must be a power of 2", true},
-      {&orv::zeduve_gart_size, 31, -1, "zeduve: gart size (31) too small", true},
-      {&orv::zeduve_gtt_size, 32, 32, "zeduve: gtt size", false},
-      {&orv::zeduve_vm_fragment_size, 10, -1, "zeduve: valid range is between 4 and 9", true},
-      {&orv::zeduve_vm_size, 0, -1, "zeduve: VM size (0) too small, min is 1GB", true},
-      {&orv::zeduve_vm_block_size, 9, 9, "zeduve: VM page table size", false},
-  };
-  int saved[std::size(cases)];
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    saved[i] = *cases[i].setting;
-    *cases[i].setting = cases[i].value;
+// each with its warning, and keeps those in range (the limits included) as
+// they are.  Each case applies one set of settings together.
+struct SettingCase {
+  int* setting;
+  int value, mended;
+  const char* warning;
+  bool warned;  // false: kept, and the warning is not given
+};
+struct SettingsBoot {
+  const char* name;
+  std::vector<SettingCase> cases;
+};
+void PrintTo(const SettingsBoot& c, std::ostream* os) { *os << c.name; }
+class Settings : public ::testing::TestWithParam<SettingsBoot> {};
+
+TEST_P(Settings, out_of_range_settings_are_mended_with_a_warning) {
+  const std::vector<SettingCase>& cases = GetParam().cases;
+  std::vector<int> saved;
+  for (const SettingCase& c : cases) {
+    saved.push_back(*c.setting);
+    *c.setting = c.value;
   }
   Board b;
   b.run();
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const setting_case& c = cases[i];
-    EXPECT_EQ(*c.setting, c.mended) << i;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SettingCase& c = cases[i];
+    EXPECT_EQ(*c.setting, c.mended) << c.warning << " " << c.value;
     EXPECT_EQ(b.lines_with(c.warning).size(), c.warned ? 1u : 0u) << b.machine->board();
     *c.setting = saved[i];
   }
 }
+
+const SettingsBoot kSettingsBoots[] = {
+    {"out_of_range",
+     {
+         {&orv::zeduve_sched_jobs, 3, 4, "zeduve: sched jobs (3) must be at least 4", true},
+         {&orv::zeduve_sched_hw_submission, 3, 4, "zeduve: sched hw submission jobs (3) must be a power of 2", true},
+         {&orv::zeduve_gart_size, 31, -1, "zeduve: gart size (31) too small", true},
+         {&orv::zeduve_gtt_size, 32, 32, "zeduve: gtt size", false},
+         {&orv::zeduve_vm_fragment_size, 10, -1, "zeduve: valid range is between 4 and 9", true},
+         {&orv::zeduve_vm_size, 0, -1, "zeduve: VM size (0) too small, min is 1GB", true},
+         {&orv::zeduve_vm_block_size, 9, 9, "zeduve: VM page table size", false},
+     }},
+    {"at_the_limits",
+     {
+         {&orv::zeduve_sched_jobs, 4, 4, "zeduve: sched jobs", false},
+         {&orv::zeduve_sched_hw_submission, 2, 2, "zeduve: sched hw submission jobs", false},
+         {&orv::zeduve_gart_size, 32, 32, "zeduve: gart size", false},
+         {&orv::zeduve_gtt_size, 31, -1, "zeduve: gtt size (31) too small", true},
+         {&orv::zeduve_vm_fragment_size, 9, 9, "zeduve: valid range is between 4 and 9", false},
+         {&orv::zeduve_vm_size, 1, 1, "zeduve: VM size", false},
+         {&orv::zeduve_vm_block_size, 8, -1, "zeduve: VM page table size (8) too small", true},
+     }},
+    {"rounded_up_and_lowest_fragment",
+     {
+         {&orv::zeduve_sched_jobs, 5, 8, "zeduve: sched jobs (5) must be a power of 2", true},
+         {&orv::zeduve_sched_hw_submission, 1, 2, "zeduve: sched hw submission jobs (1) must be at least 2", true},
+         {&orv::zeduve_vm_fragment_size, 4, 4, "zeduve: valid range is between 4 and 9", false},
+     }},
+    {"fragment_below_the_range",
+     {
+         {&orv::zeduve_vm_fragment_size, 3, -1, "zeduve: valid range is between 4 and 9", true},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(zeda10, Settings, ::testing::ValuesIn(kSettingsBoots),
+                         [](const ::testing::TestParamInfo<SettingsBoot>& i) { return std::string(i.param.name); });
 
 struct LockupCase {
   const char* name;
