@@ -453,6 +453,16 @@ TEST(SiDpmBoard, uvd_clocks_are_set_after_a_switch_to_a_higher_engine_clock) {
   EXPECT_NE(at, ~size_t(0));
 }
 
+TEST(SiDpmBoard, uvd_clocks_are_set_after_a_switch_to_an_equal_engine_clock) {
+  SiBoard b;
+  const size_t at = switch_with_uvd(b, 80000, 80000);
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  const size_t sw = find_msg(ids, 0x20);
+  ASSERT_NE(at, ~size_t(0)) << "the new video clocks are set";
+  ASSERT_LT(sw, ids.size());
+  EXPECT_GT(at, sw);
+}
+
 TEST(SiDpmBoard, disable_switches_the_arbiter_back_to_f0) {
   SiBoard b;
   b.run([&] {
