@@ -412,3 +412,170 @@ TEST(LegacyConnector, a_second_add_with_the_same_id_only_widens_devices) {
 }
 
 }  // namespace dce_connector_test
+
+namespace dce_connector_test {
+namespace {
+
+ssize_t dpcd_refused(orv::drm_dp_aux*, orv::drm_dp_aux_msg*) { return -5; }
+
+std::vector<std::string> driver_properties(orv::drm_connector* c) {
+  std::vector<std::string> out;
+  for (int i = 0; i < c->base.properties->count; i++) {
+    const std::string n = c->base.properties->properties[i]->name;
+    if (n != "EDID" && n != "DPMS" && n != "link-status" && n != "non-desktop" && n != "TILE" && n != "PATH" &&
+        n != "subconnector" && n != "CRTC_ID")
+      out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+// DisplayPort detection, forced so that the pin shortcut does not answer:
+// a high pin connects and reads the DPCD only for a DisplayPort sink; a low
+// pin leaves a DisplayPort sink to its DPCD and an adaptor to a DDC probe.
+TEST(LegacyConnector, displayport_detection_by_pin_sink_type_and_dpcd) {
+  struct Case {
+    const char* what;
+    bool pin;
+    uint8_t sink;
+    bool dpcd, monitor;
+    orv::drm_connector_status status;
+    bool dpcd_read;
+  };
+  const Case cases[] = {
+      {"pin high, DisplayPort sink", true, 19, true, false, orv::connector_status_connected, true},
+      {"pin high, adaptor", true, 3, true, false, orv::connector_status_connected, false},
+      {"pin low, DisplayPort sink answering its DPCD", false, 19, true, false, orv::connector_status_connected, true},
+      {"pin low, DisplayPort sink without DPCD", false, 19, false, true, orv::connector_status_disconnected, false},
+      {"pin low, adaptor with a monitor on DDC", false, 3, false, true, orv::connector_status_connected, false},
+      {"pin low, adaptor without a monitor", false, 3, true, false, orv::connector_status_disconnected, false},
+  };
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::drm_connector* dp = dce::Board::connector("DP-1");
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(dp);
+    ASSERT_TRUE(dp && zc->ddc_bus && zc->ddc_bus->has_aux && zc->con_priv);
+    const auto saved = zc->ddc_bus->aux.transfer;
+    for (const Case& c : cases) {
+      board.gpu->set_hpd(2, c.pin);
+      board.gpu->bios_display()->sink_type[2] = c.sink;
+      board.monitor(2, c.monitor ? dce::edid_of(true) : std::vector<uint8_t>{});
+      zc->ddc_bus->aux.transfer = c.dpcd ? dpcd_sink : dpcd_refused;
+      memset(zc->con_priv->dpcd, 0, sizeof zc->con_priv->dpcd);
+      EXPECT_EQ(detect(dp, true), c.status) << c.what;
+      EXPECT_EQ(zc->con_priv->dp_sink_type, c.sink) << c.what;
+      EXPECT_EQ(zc->con_priv->dpcd[0], c.dpcd_read ? 0x12 : 0) << c.what;
+    }
+    zc->ddc_bus->aux.transfer = saved;
+    board.gpu->bios_display()->sink_type[2] = 19;
+    board.gpu->set_hpd(2, false);
+    board.monitor(2, {});
+  });
+}
+
+// DisplayPort modes: a DisplayPort sink needs a link configuration that
+// carries the clock, and the 5.4 GHz rate needs DP 1.2 (display clock and
+// the encoder's HBR2 bit); an adaptor takes single-link TMDS clocks.
+TEST(LegacyConnector, displayport_mode_validation_by_link_configuration) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_connector* dp = dce::Board::connector("DP-1");
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(dp);
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x2120));
+    ASSERT_TRUE(dp && zc->con_priv && ze);
+    const auto* helper = static_cast<const orv::drm_connector_helper_funcs*>(dp->helper_private);
+    const uint8_t caps[3] = {0x12, 0x14, 0x84};   // DPCD 1.2, 5.4 GHz, 4 lanes
+    memcpy(zc->con_priv->dpcd, caps, sizeof caps);
+    const uint32_t saved_dispclk = adev->clock.default_dispclk, saved_caps = ze->caps;
+    struct Case {
+      uint8_t sink;
+      int clock;
+      bool dp12;
+      int status;
+    };
+    for (const Case c : {Case{19, 148500, false, orv::MODE_OK}, Case{19, 600000, false, orv::MODE_CLOCK_HIGH},
+                         Case{19, 600000, true, orv::MODE_OK}, Case{19, 800000, true, orv::MODE_CLOCK_HIGH},
+                         Case{20, 148500, false, orv::MODE_OK}, Case{3, 165000, false, orv::MODE_OK},
+                         Case{3, 165001, true, orv::MODE_CLOCK_HIGH}}) {
+      zc->con_priv->dp_sink_type = c.sink;
+      adev->clock.default_dispclk = c.dp12 ? 53900 : 53899;
+      ze->caps = c.dp12 ? 1 : 0;
+      orv::drm_display_mode m = {};
+      m.clock = c.clock;
+      EXPECT_EQ(helper->mode_valid(dp, &m), c.status) << int(c.sink) << " " << c.clock << " dp12 " << c.dp12;
+    }
+    adev->clock.default_dispclk = saved_dispclk;
+    ze->caps = saved_caps;
+  });
+}
+
+// Connectors behind a DisplayPort bridge encoder take the bridge's kind of
+// their type: the DP or eDP tables, their own properties, interlace,
+// doublescan, load detection and subpixel order.
+TEST(LegacyConnector, connectors_behind_a_displayport_bridge_take_the_bridge_kind_of_their_type) {
+  const std::vector<std::string> digital = {"underscan", "underscan hborder", "underscan vborder",
+                                            "scaling mode", "dither", "audio"};
+  std::vector<std::string> dvi_i = digital;
+  dvi_i.push_back("load detection");
+  struct Row {
+    int type;
+    uint32_t bridge;
+    const orv::drm_connector_funcs* funcs;
+    bool interlace, doublescan, load;
+    uint32_t subpixel;
+    std::vector<std::string> props;
+  };
+  const auto RGB = orv::SubPixelHorizontalRGB, NONE = orv::SubPixelNone;
+  const Row rows[] = {
+      {orv::DRM_MODE_CONNECTOR_eDP, 0x22, &orv::zeduve_connector_edp_funcs, false, false, false, RGB, {"scaling mode"}},
+      {orv::DRM_MODE_CONNECTOR_LVDS, 0x23, &orv::zeduve_connector_edp_funcs, false, false, false, RGB,
+       {"scaling mode"}},
+      {orv::DRM_MODE_CONNECTOR_DVII, 0x22, &orv::zeduve_connector_dp_funcs, true, false, true, RGB, dvi_i},
+      {orv::DRM_MODE_CONNECTOR_DVID, 0x23, &orv::zeduve_connector_dp_funcs, true, false, false, RGB, digital},
+      {orv::DRM_MODE_CONNECTOR_HDMIA, 0x22, &orv::zeduve_connector_dp_funcs, true, false, false, RGB, digital},
+      {orv::DRM_MODE_CONNECTOR_HDMIB, 0x23, &orv::zeduve_connector_dp_funcs, true, true, false, RGB, digital},
+      {orv::DRM_MODE_CONNECTOR_DisplayPort, 0x22, &orv::zeduve_connector_dp_funcs, true, false, false, RGB, digital},
+      {orv::DRM_MODE_CONNECTOR_VGA, 0x23, &orv::zeduve_connector_dp_funcs, true, true, true, NONE,
+       {"load detection", "scaling mode"}},
+  };
+  dce::Board board(orv::CHIP_ZODUDEV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::zeduve_encoder* bridge = orv::to_zeduve_encoder(dce::Board::encoders()[0]);
+    const uint32_t saved_id = bridge->encoder_id, saved_devices = bridge->devices;
+    bridge->devices |= 0x400;   // DFP4 sits behind the bridge
+    uint32_t id = 0x3140;
+    for (const Row& r : rows) {
+      bridge->encoder_id = r.bridge;
+      orv::zeduve_i2c_bus_rec bus = {};
+      orv::zeduve_hpd hpd = {};
+      hpd.hpd = 4;
+      orv::zeduve_router router = {};
+      orv::zeduve_connector_add(adev, id++, 0x400, r.type, &bus, 0, &hpd, &router);
+      orv::drm_connector* c = dce::Board::connectors().back();
+      orv::zeduve_connector* zc = orv::to_zeduve_connector(c);
+      ASSERT_EQ(c->connector_type, r.type);
+      SCOPED_TRACE(c->name);
+      EXPECT_EQ(c->funcs, r.funcs);
+      EXPECT_NE(zc->con_priv, nullptr);
+      EXPECT_EQ(c->interlace_allowed, r.interlace);
+      EXPECT_EQ(c->doublescan_allowed, r.doublescan);
+      EXPECT_EQ(zc->dac_load_detect, r.load);
+      EXPECT_EQ(uint32_t(c->display_info.subpixel_order), r.subpixel);
+      EXPECT_EQ(driver_properties(c), r.props);
+      EXPECT_EQ(zc->hpd.hpd, 4) << "the pin is kept";
+    }
+    // Without a bridge encoder on the device bits, the plain kind.
+    bridge->encoder_id = saved_id;
+    orv::zeduve_i2c_bus_rec bus = {};
+    orv::zeduve_hpd hpd = {};
+    orv::zeduve_router router = {};
+    orv::zeduve_connector_add(adev, id++, 0x400, orv::DRM_MODE_CONNECTOR_VGA, &bus, 0, &hpd, &router);
+    EXPECT_EQ(dce::Board::connectors().back()->funcs, &orv::zeduve_connector_vga_funcs);
+    bridge->devices = saved_devices;
+  });
+}
+
+}  // namespace dce_connector_test

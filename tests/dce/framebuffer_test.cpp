@@ -13,7 +13,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/drm/drm_fourcc.h"
+#include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/idr.h"
 #include "include/kernel/printk.h"
 #include "tests/dce/dce_fixture.h"
 
@@ -56,6 +58,7 @@ struct Gfx {
   uint32_t family, asic;
   bool modifiers;
   uint32_t pipes, banks, se, rb_per_se, pkrs;
+  uint32_t ext_rev = 0;
 };
 void configure(orv::zeduve_device* adev, const Gfx& g) {
   adev->family = g.family;
@@ -67,6 +70,7 @@ void configure(orv::zeduve_device* adev, const Gfx& g) {
   f.num_se = g.se;
   f.num_rb_per_se = g.rb_per_se;
   f.num_pkrs = g.pkrs;
+  adev->external_rev_id = g.ext_rev;
 }
 
 constexpr Gfx kGfx7 = {orv::ZEDUVE_FAMILY_CI, orv::CHIP_ZUVADIV, false, 4, 8, 4, 2, 0};
@@ -158,6 +162,7 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
       uint64_t modifier;
       int planes;
       uint32_t offset1, pitch1, offset2, pitch2;
+      uint32_t width = 1920;
     };
     std::vector<uint32_t> md(10, 0);
     md[0] = 1;
@@ -183,6 +188,19 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
         {"RB+ DCC", kGfx10_3, tiling(27, 0x100, 2047, true), {}, 0x0213000010603B03ull, 2, 0x10000, 2048, 0, 0},
         // Swizzle 1 (no XOR, 4 KB... low bits 1): version 1 whatever the chip.
         {"RB+ without XOR", kGfx10_3, tiling(5), {}, 0x0200000000000501ull, 1, 0, 0, 0, 0},
+        // Constant encode from Daded revision 0x81 on.
+        {"Daded 0x80 DCC", {orv::ZEDUVE_FAMILY_AI, orv::CHIP_DADED, true, 4, 8, 4, 2, 0, 0x80}, tiling(25, 0x100, 2047),
+         {}, 0x0208000003803901ull, 2, 0x10000, 2048, 0, 0},
+        {"Daded 0x81 DCC", {orv::ZEDUVE_FAMILY_AI, orv::CHIP_DADED, true, 4, 8, 4, 2, 0, 0x81}, tiling(25, 0x100, 2047),
+         {}, 0x0218000003803901ull, 2, 0x10000, 2048, 0, 0},
+        // Render DCC on the NV family: the offset from metadata words 8 and 9,
+        // no RB or pipes in the modifier; DCC block bits max(20, 16 + pipes,
+        // + 1 when the packers equal the pipes) - 2, so a width of 1100
+        // aligns to 1024 (bits 21) or to 512 (bits 20).
+        {"RB+ DCC retile, 16 pipes and packers", {orv::ZEDUVE_FAMILY_NV, orv::CHIP_ROROZE_ZARUZOR, true, 16, 0, 1, 1, 16},
+         tiling(27, 0x100, 2047, true), md, 0x0213000020807B03ull, 3, 0x10000, 2048, 0x3000000, 2048, 1100},
+        {"RB+ DCC retile, 16 pipes and 4 packers", {orv::ZEDUVE_FAMILY_NV, orv::CHIP_ROROZE_ZARUZOR, true, 16, 0, 1, 1, 4},
+         tiling(27, 0x100, 2047, true), md, 0x0213000010807B03ull, 3, 0x10000, 2048, 0x3000000, 1536, 1100},
     };
     for (const Case& c : cases) {
       configure(adev, c.gfx);
@@ -191,7 +209,7 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
         bo.ubo.metadata = orv::kmemdup(c.metadata.data(), 40, orv::GFP_KERNEL);
         bo.ubo.metadata_size = 40;
       }
-      Fb fb(XR24, 1920, 1080, 7680, bo.obj());
+      Fb fb(XR24, c.width, 1080, 7680, bo.obj());
       ASSERT_EQ(orv::zeduve_display_verify_framebuffer(dev, &fb.rfb, &fb.cmd), 0) << c.what;
       EXPECT_EQ(fb.rfb.base.modifier, c.modifier) << c.what << std::hex << " got 0x" << fb.rfb.base.modifier;
       EXPECT_TRUE(fb.rfb.base.flags & orv::DRM_MODE_FB_MODIFIERS) << c.what;
@@ -203,6 +221,53 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
       for (int p = 0; p < c.planes; p++) EXPECT_EQ(fb.rfb.base.obj[p], bo.obj()) << c.what << " plane " << p;
       orv::kfree(bo.ubo.metadata);
     }
+  });
+}
+
+// A registration that fails after the verification took its plane
+// references (the mode object's id cannot be allocated) gives them back
+// and leaves no framebuffer in the list.
+TEST(Framebuffer, a_failed_registration_drops_the_plane_references) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::drm_device* dev = dce::Board::dev();
+    const uint32_t fbs = dev->mode_config.num_fb;
+    // Hold ids until one takes a new id-tree node, then free that id: the
+    // registration's id then needs a node, whose allocation can fail.
+    orv::idr* ids = &dev->mode_config.object_idr;
+    std::vector<int> held;
+    for (int i = 0; i < 4096; i++) {
+      const uint64_t before = orv::slab_allocations;
+      const int id = orv::idr_alloc(ids, nullptr, 1, 0, orv::GFP_KERNEL);
+      ASSERT_GT(id, 0);
+      held.push_back(id);
+      if (orv::slab_allocations != before && i > 0) break;
+    }
+    orv::idr_remove(ids, unsigned(held.back()));
+    held.pop_back();
+    FakeBo bo(4096 * 768);
+    int failures = 0;
+    for (uint64_t n = 1; n <= 32; n++) {
+      Fb fb(XR24, 1024, 768, 4096, nullptr);
+      orv::slab_fail_at = orv::slab_allocations + n;
+      const int r = orv::zeduve_display_gem_fb_verify_and_init(dev, &fb.rfb, nullptr, &fb.cmd, bo.obj());
+      orv::slab_fail_at = 0;
+      if (r == 0) {
+        EXPECT_EQ(bo.refs(), 2u) << "one reference for the one plane";
+        EXPECT_EQ(dev->mode_config.num_fb, fbs + 1);
+        orv::drm_framebuffer_unregister_private(&fb.rfb.base);
+        orv::drm_framebuffer_cleanup(&fb.rfb.base);
+        orv::drm_gem_object_put(bo.obj());
+        break;
+      }
+      failures++;
+      EXPECT_EQ(bo.refs(), 1u) << n;
+      EXPECT_EQ(dev->mode_config.num_fb, fbs) << n;
+      for (int i = 0; i < 4; i++) EXPECT_EQ(fb.rfb.base.obj[i], nullptr) << n << " plane " << i;
+    }
+    EXPECT_GT(failures, 0) << "the registration allocates";
+    EXPECT_EQ(bo.refs(), 1u);
+    for (int id : held) orv::idr_remove(ids, unsigned(id));
   });
 }
 

@@ -453,6 +453,16 @@ TEST(SiDpmBoard, uvd_clocks_are_set_after_a_switch_to_a_higher_engine_clock) {
   EXPECT_NE(at, ~size_t(0));
 }
 
+TEST(SiDpmBoard, uvd_clocks_are_set_after_a_switch_to_an_equal_engine_clock) {
+  SiBoard b;
+  const size_t at = switch_with_uvd(b, 80000, 80000);
+  const std::vector<uint8_t> ids = b.smc().message_ids();
+  const size_t sw = find_msg(ids, 0x20);
+  ASSERT_NE(at, ~size_t(0)) << "the new video clocks are set";
+  ASSERT_LT(sw, ids.size());
+  EXPECT_GT(at, sw);
+}
+
 TEST(SiDpmBoard, disable_switches_the_arbiter_back_to_f0) {
   SiBoard b;
   b.run([&] {
@@ -506,5 +516,139 @@ TEST(SiDpmBoard, svi2_vddc_takes_its_table_from_the_memory_clock_dependency) {
   EXPECT_EQ(s.d(t.soft_regs + 0x11C), 3u);
   EXPECT_EQ(s.d(t.soft_regs + 0x120), 4u);
 }
+
+// The leakage voltages: the BIOS's voltage query answers each id 0xFF01 to
+// 0xFF04; an absent query, or one answering 0 or the id itself, gives none.
+// A dependency entry that names an id is then patched only with an answer;
+// without one it logs and the entries below the next take its voltage.
+struct LeakageCase {
+  const char* name;
+  sim::fixtures::SiPowerSpec::VoltageQuery query;
+  bool answered;
+};
+class SiLeakageQuery : public ::testing::TestWithParam<LeakageCase> {};
+
+TEST_P(SiLeakageQuery, leakage_ids_take_only_voltages_the_bios_answered) {
+  const LeakageCase& c = GetParam();
+  sim::fixtures::SiPowerSpec spec;
+  spec.voltage_query = c.query;
+  spec.vddc_on_sclk = {{30000, 900}, {50000, 0xFF02}, {80000, 1100}, {100000, 1150}};
+  sit::BoardConfig bc;
+  bc.power = &spec;
+  SiBoard b(bc);
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    orv::si_power_info* pi = SiBoard::pi();
+    EXPECT_TRUE(adev->dpm_enabled) << "the boot goes on";
+    const orv::si_leakage_voltage& lv = pi->leakage_voltage;
+    ASSERT_EQ(lv.count, c.answered ? 4u : 0u);
+    for (uint16_t i = 0; i < lv.count; ++i) {
+      EXPECT_EQ(lv.entries[i].leakage_index, 0xFF01 + i);
+      EXPECT_EQ(lv.entries[i].voltage, sim::fixtures::si_leakage_voltage_of(uint16_t(0xFF01 + i)));
+    }
+    const auto& dep = adev->pm.dpm.dyn_state.vddc_dependency_on_sclk;
+    ASSERT_EQ(dep.count, 4u);
+    EXPECT_EQ(dep.entries[1].v, c.answered ? 960 : 1100);
+    // The ACPI state's level names id 0xFF01.
+    EXPECT_EQ(pi->acpi_vddc, c.answered ? 928 : 0xFF01);
+  });
+  EXPECT_EQ(b.has_line("Could not patch vddc_on_sclk leakage table"), !c.answered);
+  EXPECT_FALSE(b.has_line("Could not patch vddc_on_mclk leakage table"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiLeakageQuery,
+                         ::testing::Values(LeakageCase{"answers", sim::fixtures::SiPowerSpec::VoltageQuery::Answers, true},
+                                           LeakageCase{"absent", sim::fixtures::SiPowerSpec::VoltageQuery::Absent, false},
+                                           LeakageCase{"echoes_the_id",
+                                                       sim::fixtures::SiPowerSpec::VoltageQuery::EchoesId, false},
+                                           LeakageCase{"answers_zero",
+                                                       sim::fixtures::SiPowerSpec::VoltageQuery::AnswersZero, false}),
+                         [](const ::testing::TestParamInfo<LeakageCase>& i) { return std::string(i.param.name); });
+
+// Spread spectrum from the BIOS's ASIC table.  A memory clock whose nominal
+// frequency an entry with a rate covers gets CLKS and CLKV; an entry with
+// rate 0, or no entry, leaves the saved spread words.  An engine clock whose
+// VCO frequency an entry covers gets CLK_S with the enable bit and CLK_V,
+// unless CLK_S comes out 0; with engine spread the enable sets dynamic
+// spread spectrum, and the disable clears it.
+struct SpreadCase {
+  const char* name;
+  std::vector<sim::fixtures::SiPowerSpec::Spread> spread;
+  bool engine;
+};
+class SiSpread : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(SiSpread, level_spread_words_follow_the_bios_entries) {
+  const SpreadCase& c = GetParam();
+  sim::fixtures::SiPowerSpec spec;
+  spec.spread = c.spread;
+  sit::BoardConfig bc;
+  bc.power = &spec;
+  SiBoard b(bc);
+  const uint32_t levels[3][2] = {{30000, 15000}, {50000, 40000}, {80000, 60000}};
+  uint32_t sref = 0, mref = 0, mult = 0;
+  decltype(orv::si_power_info::clock_registers) saved{};
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    orv::si_power_info* pi = SiBoard::pi();
+    EXPECT_TRUE(pi->mclk_ss);
+    EXPECT_EQ(pi->sclk_ss, c.engine);
+    EXPECT_EQ((b.gpu->regs().peek(4 * orv::si_mmGENERAL_PWRMGT) & orv::DYN_SPREAD_SPECTRUM_EN) != 0, c.engine);
+    sref = pi->spll_ref_freq;
+    mref = adev->clock.mpll.reference_freq;
+    mult = adev->gmc.vram_type == 5 ? 4 : 2;
+    saved = pi->clock_registers;
+    orv::mutex_lock(&adev->pm.lock);
+    orv::si_ps& ps = pi->requested_ps;
+    ps.performance_level_count = 3;
+    const uint16_t vddc[3] = {900, 1000, 1100};
+    for (int i = 0; i < 3; ++i) ps.performance_levels[i] = {levels[i][0], levels[i][1], vddc[i], 0, 0, 0};
+    pi->requested_rps.vclk = pi->current_rps.vclk;
+    pi->requested_rps.dclk = pi->current_rps.dclk;
+    EXPECT_EQ(orv::si_dpm_set_power_state(adev), 0);
+    orv::si_dpm_disable(adev);
+    EXPECT_EQ(b.gpu->regs().peek(4 * orv::si_mmGENERAL_PWRMGT) & orv::DYN_SPREAD_SPECTRUM_EN, 0u);
+    orv::mutex_unlock(&adev->pm.lock);
+  });
+  ASSERT_TRUE(sref && mref);
+  ASSERT_LT(sref * 5, 20000u) << "the rate-20000 engine entry gives CLK_S 0";
+  const sim::fixtures::SiSmcTables t;
+  const sit::Sram s{b.smc().sram()};
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const sit::Level l = sit::level_at(s, t.state_table + 640 + 4 + 148 * i);
+    const uint32_t sclk = levels[i][0], mclk = levels[i][1];
+    uint32_t ss1 = saved.mpll_ss1, ss2 = saved.mpll_ss2;
+    if (i == 0) {   // nominal 2 x 15000 = 30000 lies in the first entry
+      const uint64_t f = uint64_t(mclk) * mult;
+      const uint32_t clks = mref * 5 / 30;
+      const uint32_t clkv = uint32_t((131ull * 200 * 30 / 100) * (f / mref) * (f / mref) / f);
+      ss1 = (ss1 & ~0x3FFFFFFu) | (clkv & 0x3FFFFFF);
+      ss2 = (ss2 & ~0xFFFu) | (clks & 0xFFF);
+      EXPECT_NE(clkv, 0u);
+    }
+    EXPECT_EQ(l.mclk_words[7], ss1);
+    EXPECT_EQ(l.mclk_words[8], ss2);
+    uint32_t es1 = saved.cg_spll_spread_spectrum, es2 = saved.cg_spll_spread_spectrum_2;
+    if (c.engine && i == 0) {   // VCO 30000 x 7 lies in the first engine entry
+      const uint32_t post = (sclk >> 12) & 0xFF;
+      const uint32_t fb = uint32_t((uint64_t(sclk) * post * 16384 / sref) & 0x3FFFFFF);
+      const uint32_t clk_s = sref * 5 / 20;
+      const uint32_t clk_v = uint32_t(4ull * 100 * fb / (clk_s * 10000ull));
+      es1 = (es1 & ~(0xFFFu << 4)) | (clk_s & 0xFFF) << 4 | 1;
+      es2 = (es2 & ~0x3FFFFFFu) | (clk_v & 0x3FFFFFF);
+    }
+    EXPECT_EQ(l.sclk_words[4], es1);
+    EXPECT_EQ(l.sclk_words[5], es2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiSpread,
+    ::testing::Values(SpreadCase{"memory_and_engine",
+                                 {{40000, 1, 200, 30}, {100000, 1, 150, 0}, {300000, 2, 100, 20}, {700000, 2, 100, 20000}},
+                                 true},
+                      SpreadCase{"memory_only", {{40000, 1, 200, 30}, {100000, 1, 150, 0}}, false}),
+    [](const ::testing::TestParamInfo<SpreadCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -75,6 +75,12 @@ struct RuleCase {
   uint32_t vclk = 0, dclk = 0;
   std::vector<si_performance_level> in, out;
   std::vector<uint16_t> vddc_table = {}, vddci_table = {};   // the voltage tables the delta rule searches
+  // With VCE active: the VCE state of level 0, the VCE clock/voltage
+  // dependency table and the BIOS's leakage voltages.
+  bool vce = false;
+  orv::dov_vce_state vce_state = {};
+  std::vector<orv::zeduve_vce_clock_voltage_dependency_entry> vce_table = {};
+  std::vector<uint16_t> leakage = {};
 };
 
 std::vector<si_performance_level> run_rules(const RuleCase& c) {
@@ -84,11 +90,20 @@ std::vector<si_performance_level> run_rules(const RuleCase& c) {
     d.adev->pm.dpm.new_active_crtc_count = c.crtcs;
     for (uint16_t v : c.vddc_table) d.pi->vddc_voltage_table.entries[d.pi->vddc_voltage_table.count++].value = v;
     for (uint16_t v : c.vddci_table) d.pi->vddci_voltage_table.entries[d.pi->vddci_voltage_table.count++].value = v;
+    std::vector<orv::zeduve_vce_clock_voltage_dependency_entry> vce_table = c.vce_table;
+    d.adev->pm.dpm.dyn_state.vce_clock_voltage_dependency_table = {uint8_t(vce_table.size()), vce_table.data()};
+    d.adev->pm.dpm.vce_states[0] = c.vce_state;
+    for (uint16_t v : c.leakage) {
+      orv::si_leakage_voltage& lv = d.pi->leakage_voltage;
+      lv.entries[lv.count] = {v, uint16_t(0xFF01 + lv.count)};
+      ++lv.count;
+    }
     auto* ps = new si_ps{};
     zeduve_ps rps{};
     rps.ps_priv = ps;
     rps.vclk = c.vclk;
     rps.dclk = c.dclk;
+    rps.vce_active = c.vce;
     ps->performance_level_count = uint16_t(c.in.size());
     for (size_t i = 0; i < c.in.size(); ++i) ps->performance_levels[i] = c.in[i];
     orv::si_apply_state_adjust_rules(d.adev, &rps);
@@ -148,6 +163,26 @@ TEST(SiRules, adjustment_rule_table) {
        {L(90000, 90000, 900, 0)}, {L(75000, 90000, 900, 0)}},
       {"Rizov 0x6600 of another revision is not capped", orv::CHIP_RIZOV, 0x6600, 0x00, 0, 0, 0,
        {L(90000, 90000, 900, 0)}, {L(90000, 90000, 900, 0)}},
+      // VCE: the first dependency entry whose encode clocks both cover the
+      // state's gives the lowest vddc (the first entry covers ecclk only).
+      {"VCE raises vddc to the first entry covering both clocks", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 900, 0), L(50000, 40000, 1000, 0)}, {L(30000, 20000, 1050, 0), L(50000, 40000, 1050, 0)},
+       {}, {}, true, {20000, 20000, 0, 0}, {{30000, 10000, 950}, {30000, 30000, 1050}, {60000, 60000, 1150}}},
+      {"VCE clocks above every entry take the last entry's vddc", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 900, 0)}, {L(30000, 20000, 1150, 0)}, {}, {}, true, {70000, 20000, 0, 0},
+       {{30000, 10000, 950}, {60000, 60000, 1150}}},
+      {"VCE vddc is capped at the highest leakage voltage", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 900, 0)}, {L(30000, 20000, 1020, 0)}, {}, {}, true, {20000, 20000, 0, 0},
+       {{30000, 30000, 1050}}, {1020, 1000}},
+      {"VCE vddc below every leakage voltage is kept", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 900, 0)}, {L(30000, 20000, 1050, 0)}, {}, {}, true, {20000, 20000, 0, 0},
+       {{30000, 30000, 1050}}, {1100, 1000}},
+      {"VCE state clocks raise level 0", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 900, 0), L(50000, 40000, 1000, 0)}, {L(40000, 30000, 900, 0), L(50000, 40000, 1000, 0)},
+       {}, {}, true, {20000, 20000, 40000, 30000}},
+      {"an inactive VCE state changes nothing", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
+       {L(30000, 20000, 900, 0)}, {L(30000, 20000, 900, 0)}, {}, {}, false, {20000, 20000, 40000, 30000},
+       {{30000, 30000, 1050}}},
   };
   for (const RuleCase& c : cases) {
     const auto got = run_rules(c);
@@ -266,6 +301,44 @@ TEST(SiTables, frequency_ratio_of_the_memory_clock) {
       d.adev->gmc.vram_type = r.vram;
       EXPECT_EQ(orv::si_get_mclk_frequency_ratio(d.adev, r.mclk, r.strobe), r.ratio)
           << "type " << r.vram << " mclk " << r.mclk;
+    }
+  });
+}
+
+// The standard VDDC of a level: the CAC leakage table's voltage at the
+// VDDC table index, or, with the new-CAC-voltage platform cap, at the
+// VDDC-on-SCLK entry matching the voltage (else the first at or above it).
+TEST(SiTables, standard_voltage_from_the_cac_leakage_table) {
+  struct Row {
+    const char* what;
+    bool new_cac;
+    std::vector<uint16_t> leakage, on_sclk;
+    uint32_t index;
+    uint16_t vddc, want;
+  } const rows[] = {
+      {"the VDDC table index", false, {901, 1001, 1101, 1201}, {900, 1000}, 2, 1000, 1101},
+      {"an index past the table takes its last entry", false, {901, 1001, 1101}, {}, 5, 1150, 1101},
+      {"no leakage table: the voltage itself", false, {}, {900, 1000}, 1, 1000, 1000},
+      {"new CAC: the matching VDDC-on-SCLK entry", true, {901, 1001, 1101, 1201}, {900, 1000, 1100}, 0, 1000, 1001},
+      {"new CAC: an exact match before a higher entry", true, {901, 1001, 1101}, {1100, 1000, 1200}, 0, 1000, 1001},
+      {"new CAC: else the first entry at or above", true, {901, 1001, 1101, 1201}, {900, 1000, 1100}, 0, 950, 1001},
+      {"new CAC: above every entry, the voltage itself", true, {901, 1001, 1101}, {900, 1000}, 1, 1050, 1050},
+      {"new CAC: an entry past the leakage table takes its last", true, {901, 1001}, {900, 1000, 1100}, 0, 1100,
+       1001},
+      {"new CAC without a VDDC-on-SCLK table: the voltage itself", true, {901, 1001}, {}, 1, 1000, 1000},
+  };
+  on_machine([&] {
+    for (const Row& r : rows) {
+      BareDevice d;
+      std::vector<orv::zeduve_cac_leakage_entry> leak;
+      for (uint16_t v : r.leakage) leak.push_back({v, 0, 0, 0, 0});
+      std::vector<orv::zeduve_clock_voltage_dependency_entry> sclk;
+      for (uint16_t v : r.on_sclk) sclk.push_back({uint32_t(30000 + 10 * v), v});
+      auto& dyn = d.adev->pm.dpm.dyn_state;
+      dyn.cac_leakage_table = {uint32_t(leak.size()), leak.empty() ? nullptr : leak.data()};
+      dyn.vddc_dependency_on_sclk = {uint32_t(sclk.size()), sclk.empty() ? nullptr : sclk.data()};
+      d.adev->pm.dpm.platform_caps = r.new_cac ? 0x40000 : 0;
+      EXPECT_EQ(orv::si_get_std_voltage_value(d.adev, r.index, r.vddc), r.want) << r.what;
     }
   });
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -98,7 +100,18 @@ class SiBoard {
     void* d = p ? orv::pci_get_drvdata(p) : nullptr;
     return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
   }
-  static orv::si_power_info* pi() { return orv::si_get_pi(adev()); }
+  // The power record of the started device; a device that did not start
+  // (or started without one) fails the test here rather than at a later
+  // null access.
+  static orv::si_power_info* pi() {
+    orv::zeduve_device* a = adev();
+    orv::si_power_info* p = a ? orv::si_get_pi(a) : nullptr;
+    if (!p) {
+      ADD_FAILURE() << (a ? "the SI device has no power record" : "the SI device did not start");
+      abort();
+    }
+    return p;
+  }
   sim::SiSmcModel& smc() { return *gpu->si_smc(); }
   std::vector<std::string> lines() const { return machine->board_lines(); }
   bool has_line(const std::string& part) const {
