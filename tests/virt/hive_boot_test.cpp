@@ -44,12 +44,12 @@ struct HiveMachine {
 
   HiveMachine() {
     sim::MachineConfig c;
-    c.memory_mb = 512;
     c.boot_framebuffer_in_ram = true;
     for (int i = 0; i < 2; ++i) {
       sim::GpuConfig g;
       g.device_id = 0x66A0;
       g.vram_total = kSegment;
+      g.vram_bytes = 64ull << 20;   // the CPU's window, small enough for the i386 build
       gpu[i] = std::make_shared<sim::Gpu>(g);
       gpu[i]->set_address(uint8_t(1 + i), 0, 0);
       c.pci.push_back(gpu[i]);
