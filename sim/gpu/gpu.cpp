@@ -493,17 +493,19 @@ bool Gpu::mc_resolve(uint64_t a, bool write, McTarget* t) const {
   if (!mc_.programmed) return bus_target(a, t);
   // The VRAM physical address of an entry or table, as a VRAM offset.
   auto vram_pa = [&](uint64_t pa, McTarget* out) {
-    if (pa < mc_.fb_offset || pa - mc_.fb_offset >= vram_size()) return false;
-    *out = McTarget{true, pa - mc_.fb_offset};
+    const uint64_t local = mc_.fb_offset + mc_.node_base;
+    if (pa < local || pa - local >= vram_size()) return false;
+    *out = McTarget{true, pa - local};
     return true;
   };
   if (a >= mc_.sys_low && a <= mc_.sys_high) {
     if (a >= mc_.fb_start && a <= mc_.fb_end) {
-      if (a - mc_.fb_start >= vram_size()) {
+      const uint64_t off = a - mc_.fb_start;
+      if (off < mc_.node_base || off - mc_.node_base >= vram_size()) {
         mc_fault(McFaultKind::BadTarget, a, write);
         return false;
       }
-      *t = McTarget{true, a - mc_.fb_start};
+      *t = McTarget{true, off - mc_.node_base};
       return true;
     }
     if (a >= mc_.agp_bot && a <= mc_.agp_top) {

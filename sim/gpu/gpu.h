@@ -193,6 +193,11 @@ class Gpu : public PciFunction, private MmioHandler {
     // Legacy system access mode 3: an address outside the system aperture
     // and the GART is a system (bus) address, not a fault.
     bool unmapped_is_physical = false;
+    // A GPU of an XGMI hive: its own VRAM lies this far into the
+    // framebuffer aperture and the hive's physical view (node index x
+    // segment size); the rest of both belongs to its peers, which the
+    // model does not reach (a fault).  Set by the board, kept by the hubs.
+    uint64_t node_base = 0;
   };
   enum class McFaultKind { None, OutsideApertures, InvalidEntry, BadTarget };
   struct McFault {

@@ -257,7 +257,11 @@ void PspModel::ta_invoke(uint32_t session, uint32_t command, std::string* line) 
           wr(out, i < asked ? rd(in) : 0x2000 + i);
           wr(out + 4, i < asked ? rd(in + 4) : 0);
           wr(out + 8, 0);
-          put8(out + 8, command == 3 ? ta_.hops : ta_.links);
+          const uint64_t node = uint64_t(rd(out)) | uint64_t(rd(out + 4)) << 32;
+          const auto peer = ta_.peers.find(node);
+          const uint8_t hops = peer != ta_.peers.end() ? peer->second.hops : ta_.hops;
+          const uint8_t links = peer != ta_.peers.end() ? peer->second.links : ta_.links;
+          put8(out + 8, command == 3 ? hops : links);
           if (command == 3) put8(out + 9, 1);
           wr(out + 12, i < asked ? rd(in + 12) : 0);
         }

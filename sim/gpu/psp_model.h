@@ -41,6 +41,12 @@ class PspModel {
     uint64_t node_id = 0x1000, hive_id = 0xABC0;
     int32_t topology_nodes = -1;   // nodes the XGMI topology answers; -1: as many as asked
     uint8_t hops = 1, links = 2;   // per answered node
+    // Answers for particular nodes of the topology query, by node id: the
+    // hops and links towards a hive peer (the others get the two above).
+    struct Peer {
+      uint8_t hops, links;
+    };
+    std::map<uint64_t, Peer> peers;
     uint32_t ras_status = 0, ras_load_status = 0, ras_if_version = 0;
     uint8_t ras_ecc_switch_disabled = 0, ras_reg_access_blocked = 0;
     uint32_t rap_status = 1;

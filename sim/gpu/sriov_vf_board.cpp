@@ -1,7 +1,9 @@
 // The host's half of a virtual-function board.
 #include "sim/gpu/sriov_vf_board.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/soc15_hub_model.h"
 
 namespace sim {
 
@@ -20,6 +22,20 @@ void put64(std::vector<uint8_t>& b, uint32_t at, uint64_t v) {
 SriovVfBoard::SriovVfBoard(Gpu& gpu, SriovHostModel::Gen gen, uint32_t base)
     : gpu_(gpu), host_(&SriovHostModel::attach(gpu, gen, base)) {
   gpu_.set_iov_identifier(1);
+  // The host owns the GFX hub's system aperture: on a board that has not
+  // started yet, it covers the VF's VRAM, the AGP aperture is closed and
+  // the L1 TLB on before the guest starts.
+  Soc15HubModel* hubs = gen == SriovHostModel::Gen::Ai ? gpu_.hubs() : nullptr;
+  if (hubs && !gpu_.mc_apertures().programmed) {
+    const orv::regs::vmhub_map& m = orv::regs::gfxhub_v1_0_map;
+    RegisterFile& r = gpu_.regs();
+    const uint64_t fb = Soc15HubModel::kFbBase, end = fb + gpu_.vram_size() - 1;
+    r.set_reset(4 * hubs->reg(0, m.sys_low), uint32_t(fb >> 18));
+    r.set_reset(4 * hubs->reg(0, m.sys_high), uint32_t(end >> 18));
+    r.set_reset(4 * hubs->reg(0, m.agp_bot), 0xFFFFFF);
+    r.set_reset(4 * hubs->reg(0, m.agp_top), 0);
+    r.set_reset(4 * hubs->reg(0, m.l1_tlb_cntl), r.peek(4 * hubs->reg(0, m.l1_tlb_cntl)) | 1);
+  }
 }
 
 uint32_t SriovVfBoard::byte_sum(const std::vector<uint8_t>& bytes) {

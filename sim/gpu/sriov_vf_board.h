@@ -37,11 +37,15 @@ class SriovVfBoard {
   static constexpr uint64_t kDefaultBlockOffset = 66 * 1024;
 
   // Makes the GPU a virtual function and attaches the mailbox host
-  // (`base`: the AI generation's NBIO segment-2 base, dwords).
+  // (`base`: the AI generation's NBIO segment-2 base, dwords).  On an AI
+  // board whose hubs are not programmed yet, the host also sets up the GFX
+  // hub's system aperture over the VF's VRAM, as a guest leaves it alone.
   SriovVfBoard(Gpu& gpu, SriovHostModel::Gen gen, uint32_t base = 0);
   SriovHostModel& host() { return *host_; }
 
-  // Writes the host's message into the area at VRAM offset `area`.
+  // Writes the host's message into the area at VRAM offset `area`.  The
+  // host also leaves one in the video BIOS copy at VRAM 0 (+64 KB), which a
+  // guest reads before its memory manager runs: `area` 0.
   void write_pf2vf(uint64_t area, const Pf2vf& m);
   // The guest's VF2PF message, as the host reads it.
   std::vector<uint8_t> read_vf2pf(uint64_t area) const;

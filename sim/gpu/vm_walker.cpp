@@ -31,7 +31,7 @@ uint64_t VmWalker::read_entry(uint64_t addr) const {
   ++reads_;
   uint64_t v = 0;
   if (g_.physical_tables) {
-    const uint64_t off = addr - gpu_.mc_apertures().fb_offset;
+    const uint64_t off = addr - gpu_.mc_apertures().fb_offset - gpu_.mc_apertures().node_base;
     gpu_.vram_file().read(off, &v, sizeof(v));
   } else {
     gpu_.gpu_read(addr, &v, sizeof(v));
@@ -111,7 +111,7 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
     page = (e & kAddrMask) + (below << 12);
   }
   if (ok && !(e & kSystem)) {
-    const uint64_t fb = gpu_.mc_apertures().fb_offset;
+    const uint64_t fb = gpu_.mc_apertures().fb_offset + gpu_.mc_apertures().node_base;
     ok = page >= fb && page - fb < gpu_.vram_size();
     *t = Target{true, page - fb};
   } else if (ok) {

@@ -119,6 +119,9 @@ TEST(ClassicReaders, init_sets_up_scratch_registers_and_the_scratch_buffer) {
       EXPECT_EQ(regs[S0 + 6], 1u << 29);
       EXPECT_EQ(a->fw_vram_usage_start_offset, c.fw_start);
       EXPECT_EQ(a->fw_vram_usage_size, c.fw_size);
+      // The memory manager reserves what the video BIOS asks for.
+      EXPECT_EQ(a->mman.fw_vram_usage_start_offset, c.fw_start);
+      EXPECT_EQ(a->mman.fw_vram_usage_size, c.fw_size);
       EXPECT_EQ(a->mode_info.atom_context->scratch_size_bytes, c.scratch);
       regs[S0 + 7] = 0;
       EXPECT_TRUE(orv::zeduve_atomrom_scratch_need_asic_init(a));
@@ -212,6 +215,9 @@ TEST(FirmwareInfo, scratch_buffer_and_firmware_reservation) {
                          orv::CHIP_ZIZA10);
       EXPECT_EQ(a->fw_vram_usage_start_offset, c.fw_start);
       EXPECT_EQ(a->fw_vram_usage_size, c.fw_size);
+      // The memory manager reserves what the video BIOS asks for.
+      EXPECT_EQ(a->mman.fw_vram_usage_start_offset, c.fw_start);
+      EXPECT_EQ(a->mman.fw_vram_usage_size, c.fw_size);
       EXPECT_EQ(a->mode_info.atom_context->scratch_size_bytes, c.scratch);
     }
   });

@@ -79,6 +79,7 @@ int get_xgmi_info(zeduve_device* adev) {
   if (x.node_count > kMaxNodes) return -EINVAL;
   x.node_index = cntl & 0xFu;
   if (x.node_index > kMaxNodes - 1) return -EINVAL;
+  adev->xgmi_num_physical_nodes = x.node_count;   // the device core's hive checks read it here
   const u32 size = vmhub_v2::rd(adev, gfx_2_1, gfxhub_v2_1_map.xgmi_region_size);
   x.segment_size = static_cast<u32>(size << 24);   // on 32 bits, as the hardware field gives it
   return 0;

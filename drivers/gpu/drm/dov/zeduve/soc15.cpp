@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -270,12 +271,9 @@ int soc15_common_early_init(zeduve_device* adev) {
   adev->asic_funcs = v.funcs;
   adev->cg_flags = v.cg_flags;
   adev->pg_flags = v.pg_flags;
-  // On a virtual function: virtual display, no clock or power gating (the
-  // mailbox interrupt functions come with the SR-IOV guest support).
-  if (zeduve_sriov_vf(adev)) {
-    adev->cg_flags = 0;
-    adev->pg_flags = 0;
-  }
+  // On a virtual function: virtual display, no atomic mode setting, no
+  // clock or power gating.
+  zeduve_virt_init_settings(adev);
   return 0;
 }
 

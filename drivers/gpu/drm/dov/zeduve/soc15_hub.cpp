@@ -265,6 +265,8 @@ int gfxhub_v1_1_get_xgmi_info(zeduve_device* adev) {
   if (x.node_count > max_nodes) return -EINVAL;
   x.node_index = cntl & 7u;
   if (x.node_index > max_nodes - 1) return -EINVAL;
+  // The device core's hive checks read the count from the device record.
+  adev->xgmi_num_physical_nodes = x.node_count;
   const u32 size = rd(adev, kGfx10, 0, deraz ? gfxhub_mmXGMI_REGION_SIZE_deraz : gfxhub_v1_0_map.xgmi_region_size);
   x.segment_size = static_cast<u32>(size << 24);   // on 32 bits, as the hardware field gives it
   return 0;

@@ -36,6 +36,9 @@ void allocate_fb_scratch(zeduve_device* adev) {
     if ((start & 0xC0000000u) == 0x80000000u) {
       adev->fw_vram_usage_start_offset = static_cast<u64>(start & 0x3FFFFFFFu) * 1024;
       adev->fw_vram_usage_size = static_cast<u64>(size) * 1024;
+      // The memory manager reserves the range at its start.
+      adev->mman.fw_vram_usage_start_offset = adev->fw_vram_usage_start_offset;
+      adev->mman.fw_vram_usage_size = adev->fw_vram_usage_size;
     } else {
       usage_bytes = u32{size} * 1024;
     }

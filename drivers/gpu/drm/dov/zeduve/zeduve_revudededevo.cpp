@@ -94,6 +94,9 @@ int zeduve_revudededevo_allocate_fb_scratch(zeduve_device* adev) {
     if ((start & 0xC0000000u) == 0x80000000u) {
       adev->fw_vram_usage_start_offset = static_cast<u32>(start << 10);
       adev->fw_vram_usage_size = static_cast<u64>(fw_kb) * 1024;
+      // The memory manager reserves the range at its start.
+      adev->mman.fw_vram_usage_start_offset = adev->fw_vram_usage_start_offset;
+      adev->mman.fw_vram_usage_size = adev->fw_vram_usage_size;
     } else {
       usage_bytes = u32{drv_kb} * 1024;
     }

@@ -1,0 +1,166 @@
+// Two Zeda 20 GPUs of one XGMI hive in one machine, both brought up by the
+// driver from power-on: each device finds its node in its GFX hub, joins
+// the hive through its XGMI application at the end of device init, and the
+// hive's topology, hops and links come from the applications' answers.
+// Unloading the driver takes both devices out and drops the hive record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/i2c.h"
+#include "include/kernel/init.h"
+#include "include/kernel/pci.h"
+#include "sim/fixtures/mc_firmware.h"
+#include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/psp_model.h"
+#include "sim/gpu/xgmi_hive.h"
+#include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
+
+namespace hive_boot_test {
+
+using namespace orv;
+
+constexpr u64 kHiveId = 0x48495645;
+constexpr u64 kNode[2] = {0x1000, 0x2000};
+constexpr u64 kSegment = 1ull << 30;
+
+// The machine: two Zeda 20 boards of 1 GB VRAM each, the boot framebuffer
+// in RAM so that the driver takes both.
+struct HiveMachine {
+  std::shared_ptr<sim::Gpu> gpu[2];
+  std::unique_ptr<sim::Machine> machine;
+  sim::XgmiHive hive;
+
+  HiveMachine() {
+    sim::MachineConfig c;
+    c.boot_framebuffer_in_ram = true;
+    for (int i = 0; i < 2; ++i) {
+      sim::GpuConfig g;
+      g.device_id = 0x66A0;
+      g.vram_total = kSegment;
+      g.vram_bytes = 64ull << 20;   // the CPU's window, small enough for the i386 build
+      gpu[i] = std::make_shared<sim::Gpu>(g);
+      gpu[i]->set_address(uint8_t(1 + i), 0, 0);
+      c.pci.push_back(gpu[i]);
+    }
+    machine = std::make_unique<sim::Machine>(c);
+    const u32 chip = gpu[0]->profile().chip;
+    for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine->write_file(f.first, f.second);
+    for (const auto& f : sim::fixtures::mc_chip_files(chip)) machine->write_file(f.first, f.second);
+    for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
+    hive.hive_id = kHiveId;
+    hive.segment_mb = u32(kSegment >> 20);
+    hive.members = {{gpu[0].get(), kNode[0]}, {gpu[1].get(), kNode[1]}};
+    hive.hops = {{0, 3}, {2, 0}};
+    sim::join_xgmi_hive(hive);
+  }
+
+  // The bound device of the GPU at bus `bus`.
+  static zeduve_device* adev(u32 bus) {
+    for (pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr); p; p = pci_get_device(0x1002, PCI_ANY_ID, p))
+      if (p->bus && p->bus->number == bus && pci_get_drvdata(p))
+        return drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
+    return nullptr;
+  }
+
+  std::vector<std::string> lines_with(const std::string& part) const {
+    std::vector<std::string> out;
+    for (const std::string& l : machine->board_lines())
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+  std::vector<std::string> xgmi_commands(int i) const {
+    std::vector<std::string> out;
+    for (const std::string& t : gpu[i]->psp()->trace())
+      if (t.rfind("cmd 3 TA-XGMI", 0) == 0) out.push_back(t.substr(14));
+    return out;
+  }
+};
+
+}  // namespace hive_boot_test
+
+using namespace hive_boot_test;
+
+TEST(HiveBoot, two_gpus_join_one_hive_at_device_init_and_leave_it_at_unload) {
+  HiveMachine m;
+  m.machine->run_kernel([&] {
+    ASSERT_EQ(runtime_init(""), 0);
+    ASSERT_EQ(drm_core_init(), 0);
+    ASSERT_EQ(i2c_init(), 0);
+    ASSERT_EQ(zeduve_init(), 0);
+
+    // What the board shows: both devices up, each node in its place of
+    // the hive's address space, both joined, nothing wrong.
+    EXPECT_EQ(m.lines_with("[drm] Initialized zeduve").size(), 2u) << m.machine->board();
+    EXPECT_EQ(m.lines_with("zeduve: XGMI: "),
+              (std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0x48495645.",
+                                        "zeduve: XGMI: Add node 1, hive 0x48495645."}));
+    EXPECT_EQ(m.lines_with("zeduve: VRAM: "),
+              (std::vector<std::string>{"zeduve: VRAM: 1024M 0x0000008000000000 - 0x000000803FFFFFFF (1024M used)",
+                                        "zeduve: VRAM: 1024M 0x0000008040000000 - 0x000000807FFFFFFF (1024M used)"}));
+    for (const std::string& l : m.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+    EXPECT_TRUE(m.lines_with("Fatal error").empty());
+
+    zeduve_device* a = HiveMachine::adev(1);
+    zeduve_device* b = HiveMachine::adev(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->xgmi_num_physical_nodes, 2u);
+    EXPECT_EQ(b->gmc.xgmi.node_index, 1u);
+    EXPECT_EQ(a->gmc.xgmi.node_id, kNode[0]);
+    EXPECT_EQ(b->gmc.xgmi.node_id, kNode[1]);
+    zeduve_hive_info* hive = a->gmc.xgmi.hive;
+    ASSERT_NE(hive, nullptr);
+    EXPECT_EQ(b->gmc.xgmi.hive, hive) << "the second device found the first one's record";
+    EXPECT_EQ(hive->hive_id, kHiveId);
+    EXPECT_EQ(hive->number_devices, 2);
+    std::vector<zeduve_device*> order;
+    for_each_hive_device(hive, [&](zeduve_device* d) { order.push_back(d); });
+    EXPECT_EQ(order, (std::vector<zeduve_device*>{a, b}));
+
+    // The first device learned the second when it joined, sent its new
+    // topology and fetched it again: open, hive id, node id, set, get; then
+    // set and get once more.  The second did its own five.
+    EXPECT_EQ(m.xgmi_commands(0), (std::vector<std::string>{"0", "2", "1", "4", "3", "4", "3"}));
+    EXPECT_EQ(m.xgmi_commands(1), (std::vector<std::string>{"0", "2", "1", "4", "3"}));
+    for (zeduve_device* d : {a, b}) {
+      const psp_xgmi_topology_info& top = psp_ta_state_of(&d->psp)->top_info;
+      ASSERT_EQ(top.num_nodes, 2u);
+      EXPECT_EQ(top.nodes[0].node_id, kNode[0]);
+      EXPECT_EQ(top.nodes[1].node_id, kNode[1]);
+    }
+    // Hops as each application answers them; links are counted on
+    // Derareriz only, so a Zeda 20 hive has none.
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(a, b), 3);
+    EXPECT_EQ(zeduve_xgmi_get_hops_count(b, a), 2);
+    EXPECT_EQ(zeduve_xgmi_get_num_links(a, b), 0);
+    EXPECT_EQ(zeduve_xgmi_get_relative_phy_addr(b, 0x1000), kSegment + 0x1000);
+    EXPECT_EQ(zeduve_xgmi_get_relative_phy_addr(a, 0x1000), 0x1000u);
+
+    // Unloading the driver takes both devices out of the hive, and the
+    // hive out of the driver's list; the reference held here keeps the
+    // record readable until it is dropped.
+    zeduve_hive_info* held = zeduve_get_xgmi_hive(a);
+    ASSERT_EQ(held, hive);
+    EXPECT_EQ(kref_read(&hive->kobj.kref), 4u) << "the list, both devices and this test";
+    zeduve_exit();
+    EXPECT_EQ(HiveMachine::adev(1), nullptr);
+    EXPECT_EQ(hive->number_devices, 0);
+    EXPECT_TRUE(list_empty(&hive->device_list));
+    EXPECT_TRUE(list_empty(&hive->node)) << "off the driver's hive list";
+    EXPECT_EQ(kref_read(&hive->kobj.kref), 1u);
+    zeduve_put_xgmi_hive(held);
+  });
+}

@@ -1,0 +1,122 @@
+// A Zeda 20 virtual function brought up from power-on: the virtualisation
+// identifier says "virtual function" from the start, the video BIOS keeps
+// the exchange area in VRAM, and the host answers through the mailbox and
+// has written its PF2VF message with 600 retired pages before the guest
+// starts.  The normal probe detects the function, asks the host for full
+// access, applies the virtual-function settings, exchanges data, reserves
+// the retired pages and gives access back at the end of device init.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/timer.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/gpu/sriov_vf_board.h"
+#include "tests/allowed_error_lines.h"
+#include "tests/zeduve/zeduve_fixture.h"
+
+namespace vf_boot_test {
+
+using namespace orv;
+using Pf2vf = sim::SriovVfBoard::Pf2vf;
+
+constexpr u32 kVfAreaKb = 16 * 1024;   // the exchange area at VRAM 16 MB, in the CPU's window
+constexpr u64 kVfArea = u64{kVfAreaKb} * 1024;
+constexpr u32 kVfAreaBytes = 256 * 1024;
+
+std::string vf_vbios() {
+  sim::fixtures::SyntheticBios sb;
+  sb.chip = CHIP_ZEDA20;
+  sb.device = 0x66A0;
+  sb.vf_area_start_kb = kVfAreaKb;
+  sb.vf_area_kb = kVfAreaBytes / 1024;
+  return sim::fixtures::synthetic_vbios(sb);
+}
+
+u32 vf_le32(const std::vector<u8>& m, u32 at) {
+  return u32{m[at]} | u32{m[at + 1]} << 8 | u32{m[at + 2]} << 16 | u32{m[at + 3]} << 24;
+}
+
+}  // namespace vf_boot_test
+
+using namespace vf_boot_test;
+
+TEST(VfBoot, virtual_function_comes_up_from_power_on_through_the_host) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0, .vbios = vf_vbios()}};
+  sim::SriovVfBoard vf(*b.gpu, sim::SriovHostModel::Gen::Ai, b.gpu->profile().base(NBIO_HWIP, 0, 2));
+  vf.host().checksum_key = 0x2468ACE1;
+  Pf2vf m;
+  m.feature_flags = 0x10;
+  m.interval_ms = 500;
+  m.uniq_id = 0xC0FFEE0012345678ull;
+  const u64 first = (2ull << 30) / 4096;   // pages in the upper half of VRAM
+  for (u64 i = 0; i < 600; i++) m.retired_pages.push_back(first + i);
+  m.retired_pages[7] = first + 2;   // listed twice: kept once
+  vf.write_pf2vf(kVfArea, m);
+  // The same message in the video BIOS copy, where the guest looks before
+  // its memory manager runs (without the pages: that copy has no block).
+  Pf2vf early = m;
+  early.retired_pages.clear();
+  vf.write_pf2vf(0, early);
+
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    // Detection and the mailbox.
+    EXPECT_TRUE(zeduve_sriov_vf(a));
+    const zeduve_mailbox* mb = zeduve_mailbox_find(a);
+    ASSERT_NE(mb, nullptr);
+    EXPECT_EQ(mb->ops, &xgpu_ai_virt_ops);
+    EXPECT_EQ(mb->checksum_key, 0x2468ACE1u);
+    // Full access for init, given back at its end.
+    std::vector<u32> sent;
+    for (const auto& msg : vf.host().messages()) sent.push_back(msg.words[0]);
+    EXPECT_EQ(sent, (std::vector<u32>{IDH_REQ_GPU_INIT_ACCESS, IDH_REL_GPU_INIT_ACCESS}));
+    EXPECT_TRUE(zeduve_sriov_runtime(a));
+    // The virtual-function settings of the common block.
+    EXPECT_TRUE(a->enable_virtual_display);
+    EXPECT_EQ(a->ddev.driver_features & DRIVER_ATOMIC, 0u);
+    EXPECT_EQ(a->cg_flags, 0u);
+    EXPECT_EQ(a->pg_flags, 0u);
+    // The exchange area from the video BIOS, the host's message taken.
+    EXPECT_EQ(a->mman.fw_vram_usage_start_offset, kVfArea);
+    EXPECT_EQ(a->mman.fw_vram_usage_size, kVfAreaBytes);
+    EXPECT_EQ(a->virt.gim_feature, 0x10u);
+    EXPECT_EQ(zeduve_virt_vf_mode(a), 1);
+    EXPECT_EQ(a->virt.uniq_id, 0xC0FFEE0012345678ull);
+    EXPECT_EQ(a->virt.vf2pf_update_interval_ms, 500u);
+    const std::vector<u8> vf2pf = vf.read_vf2pf(kVfArea);
+    EXPECT_EQ(vf_le32(vf2pf, 0), 1024u);
+    EXPECT_EQ(vf_le32(vf2pf, 4), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&vf2pf[20])), "N/A");
+    EXPECT_EQ(vf_le32(vf2pf, 148), u32(a->gmc.reported_vram_size >> 20));
+    // The retired pages: the first 512 distinct ones reserved at their place.
+    const zeduve_virt_ras_err_handler_data* d = a->virt.virt_eh_data;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->count, 512u);
+    EXPECT_EQ(d->last_reserved, 512u);
+    for (u32 i = 0; i < d->count; i++) {
+      const u64 want = i < 7 ? first + i : first + i + 1;
+      ASSERT_EQ(d->bps[i], want) << i;
+      ASSERT_NE(d->bps_bo[i], nullptr) << i;
+      EXPECT_EQ(d->bps_bo[i]->tbo.resource->start, want) << i;
+    }
+    EXPECT_EQ(b.lines_with("retired pages"),
+              std::vector<std::string>{"zeduve: host lists 87 more retired pages than the 512 kept; they are not reserved"});
+    // Device init went through; nothing but the allowed lines at error level.
+    EXPECT_EQ(b.lines_with("[drm] Initialized zeduve").size(), 1u) << b.machine->board();
+    for (const std::string& l : b.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+    EXPECT_TRUE(b.lines_with("Fatal error").empty());
+
+    // The exchange goes on: the host's next message is read after the interval.
+    m.feature_flags = 0;
+    vf.write_pf2vf(kVfArea, m);
+    msleep(700);
+    EXPECT_EQ(zeduve_virt_vf_mode(a), 2);
+  });
+}
