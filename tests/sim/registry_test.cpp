@@ -108,6 +108,19 @@ TEST(Registry, a_programs_end_frees_its_blocks_and_leaves_a_neighbours) {
   EXPECT_EQ(m.free_pages(), free_before);
 }
 
+// The address range of an ended program's blocks goes back too: two blocks
+// of more than half the user window, one per program in turn, both fit.
+TEST(Registry, an_ended_programs_address_range_serves_the_next_program) {
+  sim::MachineConfig config;
+  config.memory_mb = 384;
+  sim::Machine m(config);
+  for (int round = 0; round < 2; ++round)
+    m.run_program([&] {
+      EXPECT_NE(UserAlloc(150u << 20), nullptr) << "round " << round;
+      EXPECT_NE(UserAlloc(4096), nullptr) << "round " << round;
+    });
+}
+
 TEST(Registry, program_threads_of_one_process_share_its_address_space) {
   sim::Machine m;
   uint32_t cr3_a = 0, cr3_b = 0, cr3_c = 0;
