@@ -7,8 +7,11 @@
 // make the cost grow with log N (and the cache misses of a larger working
 // set); with alignments a search also visits every hole that is large enough
 // but cannot hold the aligned node, which grows with the number of holes.
+// Each case runs three times and reports its fastest run of each phase, so a
+// busy host disturbs the ratios less.
 #include <stdio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -110,6 +113,11 @@ int main() {
       result first{};
       for (size_t n : counts) {
         result r = run(n, m.mode, aligned);
+        for (int again = 0; again < 2; ++again) {
+          const result o = run(n, m.mode, aligned);
+          r = {std::min(r.fill, o.fill), std::min(r.churn, o.churn), std::min(r.insert, o.insert),
+               std::min(r.drain, o.drain)};
+        }
         if (n == counts[0]) first = r;
         printf("%-6s %8zu %10.1f %10.1f %10.1f %10.1f   (churn x%.2f, insert x%.2f of 1k)\n", m.name, n, r.fill,
                r.churn, r.insert, r.drain, r.churn / first.churn, r.insert / first.insert);

@@ -2,7 +2,7 @@
 // the model allocates and maps for the kernel (KernelAlloc of one page, as
 // the allocator's classes refill; AllocPage + MapPage into kernel space) and
 // unmaps again, each page touched once, printed beside anonymous mmap of
-// the same size touched the same way.
+// the same size touched the same way; and a program's end freeing its blocks.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -126,5 +126,25 @@ int main() {
     printf("%-44s %10.0f pages/s   malloc %8.0f pages/s   (%.1fx)\n", "kmalloc(1024) x 4 per page, first touch", k, m,
            m / k);
   });
+
+  // A program's end with many blocks of program memory (UserAlloc of one
+  // page each, touched once): the time from the program's last step until
+  // run_program returns, per block, beside a host munmap of one page.
+  constexpr int kBlocks = 5000;
+  std::vector<void*> host(kBlocks);
+  for (auto& h : host) {
+    h = mmap(nullptr, kPg, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    static_cast<volatile uint8_t*>(h)[0] = 1;
+  }
+  const double host_unmap = pages_per_s(kBlocks, [&] {
+    for (void* h : host) munmap(h, kPg);
+  });
+  std::chrono::steady_clock::time_point last;
+  machine.run_program([&] {
+    for (int i = 0; i < kBlocks; ++i) static_cast<volatile uint8_t*>(machine.user_alloc(kPg))[0] = 1;
+    last = std::chrono::steady_clock::now();
+  });
+  const double end = kBlocks / std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+  report("program end, 5000 one-page blocks", end, host_unmap);
   return 0;
 }

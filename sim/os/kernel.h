@@ -251,6 +251,8 @@ class Kernel {
   void region_free(std::map<uint32_t, uint32_t>& free, uint32_t start, uint32_t bytes);
   uint32_t user_alloc(Process* p, uint32_t bytes);
   bool user_free(Process* p, uint32_t start);
+  void user_free_all(Process* p);  // every block of an ending program
+  void release_user_block(std::map<uint32_t, UserBlock>::iterator it);
   void unmap_user_page(Process* p, uint32_t va);  // in p's page tables, whichever thread runs
   UserBlock* user_block_at(uint32_t va);
   bool mapped_valid(uint32_t va) const;

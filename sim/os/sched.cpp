@@ -332,8 +332,7 @@ void Kernel::finish_thread(OsThread* t) {
       wake(o);
   Process* p = t->process;
   if (--p->threads == 0 && !p->kernel) {
-    std::set<uint32_t> blocks = p->blocks;
-    for (uint32_t b : blocks) user_free(p, b);
+    user_free_all(p);
     free_page_directory(p->pd);
     p->pd = 0;
   }

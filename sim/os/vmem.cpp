@@ -461,21 +461,53 @@ void Kernel::unmap_user_page(Process* p, uint32_t va) {
   mmio_upages.erase(va);
 }
 
-bool Kernel::user_free(Process* p, uint32_t start) {
-  auto it = user_blocks.find(start);
-  if (it == user_blocks.end() || it->second.process != p) return false;
+// Releases a block's frames, page-table entries and address range, all but
+// the host reservation of its pages, which the caller makes.
+void Kernel::release_user_block(std::map<uint32_t, UserBlock>::iterator it) {
   UserBlock& b = it->second;
+  const uint32_t start = b.start;
   for (uint32_t i = 0; i < b.pages; ++i) {
     uint32_t v = start + i * kPage;
     if (b.owned[i]) frame_free(b.owned[i]);
-    if (uint32_t* pte = pte_slot(v, false, p->pd)) *pte = 0;
+    if (uint32_t* pte = pte_slot(v, false, b.process->pd)) *pte = 0;
     mmio_upages.erase(v);
   }
-  host_reserve(start, b.pages * kPage, false);
   region_free(uspace_free, start - kPage, (b.pages + 1) * kPage);
-  p->blocks.erase(start);
+  b.process->blocks.erase(start);
   user_blocks.erase(it);
+}
+
+bool Kernel::user_free(Process* p, uint32_t start) {
+  auto it = user_blocks.find(start);
+  if (it == user_blocks.end() || it->second.process != p) return false;
+  const uint32_t bytes = it->second.pages * kPage;
+  release_user_block(it);
+  host_reserve(start, bytes, false);
   return true;
+}
+
+// A program's end: every block goes, and the host reservations of blocks
+// that follow each other (the guard page before a block is reserved
+// already) are made in one call per run instead of one per block.
+void Kernel::user_free_all(Process* p) {
+  uint32_t run_start = 0, run_end = 0;
+  while (!p->blocks.empty()) {
+    auto it = user_blocks.find(*p->blocks.begin());
+    if (it == user_blocks.end() || it->second.process != p) {
+      p->blocks.erase(p->blocks.begin());
+      continue;
+    }
+    const uint32_t start = it->second.start, end = start + it->second.pages * kPage;
+    release_user_block(it);
+    if (run_end && start - kPage == run_end) {
+      run_end = end;
+      continue;
+    }
+    if (run_end) host_reserve(run_start, run_end - run_start, false);
+    run_start = start;
+    run_end = end;
+  }
+  if (run_end) host_reserve(run_start, run_end - run_start, false);
 }
 
 }  // namespace sim

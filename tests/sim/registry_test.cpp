@@ -1,5 +1,6 @@
 // The service registry and programs calling a service.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
@@ -70,6 +71,54 @@ TEST(Registry, user_memory_belongs_to_its_process) {
   m.run_program([&] { EXPECT_EQ(UserFree(block), 1); }, first);
   m.run_kernel([&] { EXPECT_EQ(UserAlloc(100), nullptr); });  // kernel threads have none
   m.wait_thread(first);
+}
+
+// A program's end releases all its blocks at once; blocks of another
+// program that lie between them (allocated in turn) keep their pages and
+// contents, and every frame comes back.
+TEST(Registry, a_programs_end_frees_its_blocks_and_leaves_a_neighbours) {
+  sim::Machine m;
+  const uint32_t free_before = m.free_pages();
+  static bool kept = false;
+  const uint32_t a = m.spawn_program([&] {
+    uint8_t* mine[4];
+    for (int i = 0; i < 4; ++i) {
+      mine[i] = static_cast<uint8_t*>(UserAlloc(4096 * (i + 1)));
+      ASSERT_NE(mine[i], nullptr);
+      memset(mine[i], 0x40 + i, 4096 * (i + 1));
+      Delay(10);
+    }
+    Delay(500);  // the other program has ended by now
+    kept = true;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4096 * (i + 1); j += 512) kept = kept && mine[i][j] == 0x40 + i;
+  });
+  m.run_program([&] {
+    Delay(5);
+    for (int i = 0; i < 4; ++i) {  // each between two of the other program's
+      auto* p = static_cast<uint8_t*>(UserAlloc(8192));
+      ASSERT_NE(p, nullptr);
+      p[8191] = 1;
+      Delay(10);
+    }
+    for (int i = 0; i < 3; ++i) static_cast<uint8_t*>(UserAlloc(4096 * (i + 1)))[0] = 1;  // one after another
+  });
+  m.wait_thread(a);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(m.free_pages(), free_before);
+}
+
+// The address range of an ended program's blocks goes back too: two blocks
+// of more than half the user window, one per program in turn, both fit.
+TEST(Registry, an_ended_programs_address_range_serves_the_next_program) {
+  sim::MachineConfig config;
+  config.memory_mb = 384;
+  sim::Machine m(config);
+  for (int round = 0; round < 2; ++round)
+    m.run_program([&] {
+      EXPECT_NE(UserAlloc(150u << 20), nullptr) << "round " << round;
+      EXPECT_NE(UserAlloc(4096), nullptr) << "round " << round;
+    });
 }
 
 TEST(Registry, program_threads_of_one_process_share_its_address_space) {
