@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/cpu.h"
 #include "sim/fixtures/smc_firmware.h"
@@ -434,6 +435,32 @@ TEST(Smu13, mode1_reset_message_follows_the_firmware_version) {
     const size_t from = b.mp1().trace().size();
     EXPECT_EQ(smu_v13_0_wait_for_event(smu, 0, 0), 0);
     EXPECT_EQ(b.messages_since(from), std::vector<u32>{SMU_MSG_GfxDriverResetRecovery});
+  });
+}
+
+// The power context: a failed allocation leaves none and no size behind; a
+// second set-up or release is refused with the first one's context kept.
+TEST(Smu13, power_context_unwinds_a_failed_allocation_and_refuses_a_second_set_up) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    const smu_power_context keep = smu->smu_power;
+    smu->smu_power = {};
+    slab_fail_at = slab_allocations + 1;
+    EXPECT_EQ(smu_v13_0_init_power(smu), -ENOMEM);
+    slab_fail_at = 0;
+    EXPECT_EQ(smu->smu_power.power_context, nullptr);
+    EXPECT_EQ(smu->smu_power.power_context_size, 0u);
+    EXPECT_EQ(smu_v13_0_fini_power(smu), -EINVAL);
+    ASSERT_EQ(smu_v13_0_init_power(smu), 0);
+    void* const first = smu->smu_power.power_context;
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(smu->smu_power.power_context_size, sizeof(smu_13_0_power_context));
+    EXPECT_EQ(smu_v13_0_init_power(smu), -EINVAL);
+    EXPECT_EQ(smu->smu_power.power_context, first);
+    EXPECT_EQ(smu_v13_0_fini_power(smu), 0);
+    EXPECT_EQ(smu->smu_power.power_context, nullptr);
+    EXPECT_EQ(smu_v13_0_fini_power(smu), -EINVAL);
+    smu->smu_power = keep;
   });
 }
 
