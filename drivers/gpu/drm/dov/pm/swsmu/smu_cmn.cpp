@@ -5,7 +5,9 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/firmware.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/preempt.h"
@@ -505,6 +507,71 @@ int smu_cmn_set_mp1_state(smu_context* smu, u32 mp1_state) {
 
 void smu_cmn_reset_print_limits() {
   for (ratelimit_state& rs : print_limit) rs = RATELIMIT_STATE_INIT(DEFAULT_RATELIMIT_INTERVAL, DEFAULT_RATELIMIT_BURST);
+}
+
+void smu_cmn_fini_microcode(smu_context* smu) {
+  zeduve_device* adev = smu->adev;
+  zeduve_firmware_info* u = &adev->firmware.ucode[ZEDUVE_UCODE_ID_SMC];
+  if (u->fw == adev->pm.fw) u->fw = nullptr;
+  release_firmware(adev->pm.fw);
+  adev->pm.fw = nullptr;
+  adev->pm.fw_version = 0;
+}
+
+int smu_cmn_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value) {
+  if (!value) return -EINVAL;
+  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
+  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
+  if (chip < 0) return chip;
+  const int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetDpmFreqByIndex, u32(chip) << 16 | level, value);
+  if (r) return r;
+  *value &= 0x7FFFFFFFu;
+  return 0;
+}
+
+int smu_cmn_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max) {
+  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) {
+    const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
+    u32 v = 0;
+    switch (clk_type) {
+      case SMU_GFXCLK:
+      case SMU_SCLK: v = b.gfxclk / 100; break;
+      case SMU_SOCCLK: v = b.socclk / 100; break;
+      case SMU_UCLK:
+      case SMU_MCLK: v = b.uclk / 100; break;
+      default: break;
+    }
+    if (min) *min = v;
+    if (max) *max = v;
+    return 0;
+  }
+  return smu_cmn_get_dpm_freq_range(smu, clk_type, min, max);
+}
+
+int smu_cmn_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk, const char* generation) {
+  const int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetMinDeepSleepDcefclk, clk, nullptr);
+  if (r) SMU_ERR("%s attempt to set divider for DCEFCLK Failed!", generation);
+  return r;
+}
+
+int smu_cmn_display_clock_request(smu_context* smu, const void* req, const char* caller, u32* clk, u32* mhz) {
+  const auto* q = static_cast<const pp_display_clock_request*>(req);
+  if (!q) return -EINVAL;
+  if (!smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_DCEFCLK_BIT) &&
+      !smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_UCLK_BIT))
+    return 0;
+  *mhz = q->clock_freq_in_khz / 1000;
+  switch (q->clock_type) {
+    case zeduve_pp_disp_clock: *clk = SMU_DISPCLK; break;
+    case zeduve_pp_dcef_clock: *clk = SMU_DCEFCLK; break;
+    case zeduve_pp_pixel_clock: *clk = SMU_PIXCLK; break;
+    case zeduve_pp_phy_clock: *clk = SMU_PHYCLK; break;
+    case zeduve_pp_mem_clock: *clk = SMU_UCLK; break;
+    default:
+      SMU_INFO("[%s] Invalid Clock Type!", caller);
+      return -EINVAL;
+  }
+  return 1;
 }
 
 bool smu_cmn_is_audio_func_enabled(zeduve_device* adev) {
