@@ -2,6 +2,7 @@
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 
+#include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -507,6 +508,51 @@ int smu_cmn_set_mp1_state(smu_context* smu, u32 mp1_state) {
 
 void smu_cmn_reset_print_limits() {
   for (ratelimit_state& rs : print_limit) rs = RATELIMIT_STATE_INIT(DEFAULT_RATELIMIT_INTERVAL, DEFAULT_RATELIMIT_BURST);
+}
+
+void smu_cmn_read_boot_fields(smu_bios_boot_up_values* b, const u8* d, u8 frev, u8 crev) {
+  auto u16_at = [&](u32 o) { return u16(d[o] | d[o + 1] << 8); };
+  auto u32_at = [&](u32 o) { return u32(d[o] | d[o + 1] << 8 | d[o + 2] << 16 | u32(d[o + 3]) << 24); };
+  b->revision = u32_at(4);
+  b->gfxclk = u32_at(8);
+  b->uclk = u32_at(12);
+  b->vddc = u16_at(28);
+  b->vddci = u16_at(30);
+  b->mvddc = u16_at(32);
+  b->vdd_gfx = u16_at(34);
+  b->cooling_id = d[37];
+  b->pp_table_id = crev >= 3 ? u32_at(60) : 0;
+  b->format_revision = frev;
+  b->content_revision = crev;
+}
+
+void smu_cmn_read_boot_clock(zeduve_device* adev, u8 clk_id, u8 pll_id, u32* out) {
+  atom_context* ctx = adev->mode_info.atom_context;
+  u32 ps[1] = {u32(pll_id) | u32(clk_id) << 8};
+  if (ctx && !zeduve_atom_execute_table_sized(ctx, 41, ps, 1)) *out = ps[0] / 10000;
+}
+
+void smu_cmn_read_boot_clocks(zeduve_device* adev, smu_bios_boot_up_values* b) {
+  smu_cmn_read_boot_clock(adev, 1, 0, &b->socclk);
+  smu_cmn_read_boot_clock(adev, 5, 0, &b->dcefclk);
+  smu_cmn_read_boot_clock(adev, 0, 0, &b->eclk);
+  smu_cmn_read_boot_clock(adev, 4, 0, &b->vclk);
+  smu_cmn_read_boot_clock(adev, 3, 0, &b->dclk);
+  if (b->format_revision == 3 && b->content_revision >= 2) smu_cmn_read_boot_clock(adev, 0, 3, &b->fclk);
+}
+
+int smu_cmn_set_driver_table_location(smu_context* smu) {
+  const u64 a = smu->smu_table.driver_table.mc_address;
+  if (!a) return 0;
+  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrHigh, u32(a >> 32), nullptr);
+  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrLow, u32(a), nullptr);
+}
+
+int smu_cmn_set_tool_table_location(smu_context* smu) {
+  const u64 a = smu->smu_table.tables[SMU_TABLE_PMSTATUSLOG].mc_address;
+  if (!a) return 0;
+  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrHigh, u32(a >> 32), nullptr);
+  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrLow, u32(a), nullptr);
 }
 
 void smu_cmn_fini_microcode(smu_context* smu) {

@@ -88,6 +88,20 @@ int smu_cmn_set_hard_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max
 int smu_cmn_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* max);
 
 // Shared by the SMU 11 and SMU 13 generations.
+// The boot values of the firmware-info table (at least 64 bytes at `d`):
+// revision, GFXCLK, UCLK, the four voltages, the cooling id and (content 3
+// on) the PPTable id, with the table's revisions.
+void smu_cmn_read_boot_fields(smu_bios_boot_up_values* b, const u8* d, u8 frev, u8 crev);
+// A boot clock in MHz through the video BIOS's clock query (table 41);
+// left as it was when the query fails.  The five clocks both generations
+// read (SOCCLK, DCEFCLK, ECLK, VCLK, DCLK) and, from format 3 content 2,
+// FCLK.
+void smu_cmn_read_boot_clock(zeduve_device* adev, u8 clk_id, u8 pll_id, u32* out);
+void smu_cmn_read_boot_clocks(zeduve_device* adev, smu_bios_boot_up_values* b);
+// The driver table's and the tool (PM status log) table's GPU addresses,
+// high word first; nothing is sent for a table without an address.
+int smu_cmn_set_driver_table_location(smu_context* smu);
+int smu_cmn_set_tool_table_location(smu_context* smu);
 // Releases the SMC firmware file and forgets its version.
 void smu_cmn_fini_microcode(smu_context* smu);
 // The frequency of a DPM level (0xFF: the level count) with bit 31

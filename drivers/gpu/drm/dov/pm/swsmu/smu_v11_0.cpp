@@ -268,31 +268,10 @@ int smu_v11_0_get_vbios_bootup_values(smu_context* smu) {
   }
   // The fields this reads lie in the first 64 bytes of the table.
   if (size < 64) return -EINVAL;
-  auto u16_at = [&](u32 o) { return u16(d[o] | d[o + 1] << 8); };
-  b->revision = u32_at(d + 4);
-  b->gfxclk = u32_at(d + 8);
-  b->uclk = u32_at(d + 12);
+  smu_cmn_read_boot_fields(b, d, frev, crev);
   b->firmware_caps = u32_at(d + 16);
-  b->vddc = u16_at(28);
-  b->vddci = u16_at(30);
-  b->mvddc = u16_at(32);
-  b->vdd_gfx = u16_at(34);
-  b->cooling_id = d[37];
-  b->pp_table_id = crev > 2 ? u32_at(d + 60) : 0;
-  b->format_revision = frev;
-  b->content_revision = crev;
-  atom_context* ctx = adev->mode_info.atom_context;
-  auto clock = [&](u8 clk_id, u8 pll_id, u32* out) {
-    u32 ps[1] = {u32(pll_id) | u32(clk_id) << 8};
-    if (ctx && !zeduve_atom_execute_table_sized(ctx, 41, ps, 1)) *out = ps[0] / 10000;
-  };
-  clock(1, 0, &b->socclk);
-  clock(5, 0, &b->dcefclk);
-  clock(0, 0, &b->eclk);
-  clock(4, 0, &b->vclk);
-  clock(3, 0, &b->dclk);
-  if (frev == 3 && crev > 1) clock(0, 3, &b->fclk);
-  clock(2, 6, &b->lclk);
+  smu_cmn_read_boot_clocks(adev, b);
+  smu_cmn_read_boot_clock(adev, 2, 6, &b->lclk);
   return 0;
 }
 
@@ -311,19 +290,9 @@ int smu_v11_0_notify_memory_pool_location(smu_context* smu) {
   return r;
 }
 
-int smu_v11_0_set_driver_table_location(smu_context* smu) {
-  const u64 a = smu->smu_table.driver_table.mc_address;
-  if (!a) return 0;
-  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrHigh, u32(a >> 32), nullptr);
-  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrLow, u32(a), nullptr);
-}
+int smu_v11_0_set_driver_table_location(smu_context* smu) { return smu_cmn_set_driver_table_location(smu); }
 
-int smu_v11_0_set_tool_table_location(smu_context* smu) {
-  const u64 a = smu->smu_table.tables[SMU_TABLE_PMSTATUSLOG].mc_address;
-  if (!a) return 0;
-  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrHigh, u32(a >> 32), nullptr);
-  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrLow, u32(a), nullptr);
-}
+int smu_v11_0_set_tool_table_location(smu_context* smu) { return smu_cmn_set_tool_table_location(smu); }
 
 int smu_v11_0_init_display_count(smu_context* smu, u32 count) {
   const u32 c = smu->adev->asic_type;
