@@ -13,6 +13,7 @@
 #include "include/kernel/workqueue.h"
 #include "runtime/os/cpu.h"
 #include "sim/fixtures/smc_firmware.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "tests/swsmu/compute_fixture.h"
 
 namespace smu13_test {
@@ -461,6 +462,35 @@ TEST(Smu13, power_context_unwinds_a_failed_allocation_and_refuses_a_second_set_u
     EXPECT_EQ(smu->smu_power.power_context, nullptr);
     EXPECT_EQ(smu_v13_0_fini_power(smu), -EINVAL);
     smu->smu_power = keep;
+  });
+}
+
+// While a clock's DPM is off both generations report its boot clock in MHz
+// as both bounds, and ask the firmware nothing.
+TEST(Smu13, ultimate_range_of_a_clock_without_dpm_is_its_boot_clock) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    const u64 enabled = smu->smu_feature.enabled;
+    const smu_bios_boot_up_values keep = smu->smu_table.boot_values;
+    smu->smu_feature.enabled = 0;
+    smu_bios_boot_up_values& bv = smu->smu_table.boot_values;
+    bv.gfxclk = 123400;
+    bv.socclk = 56700;
+    bv.uclk = 89100;
+    const std::pair<u32, u32> rows[] = {
+        {SMU_GFXCLK, 1234}, {SMU_SCLK, 1234}, {SMU_SOCCLK, 567}, {SMU_UCLK, 891}, {SMU_MCLK, 891}};
+    for (auto* fn : {&smu_v11_0_get_dpm_ultimate_freq, &smu_v13_0_get_dpm_ultimate_freq}) {
+      for (const auto& [clk, mhz] : rows) {
+        const size_t msgs = b.mp1().trace().size();
+        u32 min = 0, max = 0;
+        ASSERT_EQ(fn(smu, clk, &min, &max), 0) << clk;
+        EXPECT_EQ(min, mhz) << clk;
+        EXPECT_EQ(max, mhz) << clk;
+        EXPECT_EQ(b.mp1().trace().size(), msgs) << clk;
+      }
+    }
+    smu->smu_feature.enabled = enabled;
+    smu->smu_table.boot_values = keep;
   });
 }
 
