@@ -71,12 +71,27 @@ TEST(Smu13, boot_values_need_format_3_and_content_2_for_fclk_and_3_for_the_table
     EXPECT_EQ(v.fclk, 1234u);
     EXPECT_EQ(v.pp_table_id, 0u);
     EXPECT_EQ(v.content_revision, 1u);
-    // Content 3 reads the table id at 60.
-    t[3] = 3;
+    // Content 2 reads fclk, still no table id.
+    t[3] = 2;
     t[60] = 5;
+    EXPECT_EQ(smu_v13_0_get_vbios_bootup_values(smu), 0);
+    EXPECT_EQ(v.fclk, 140000u);
+    EXPECT_EQ(v.pp_table_id, 0u);
+    // Content 3 reads the table id at 60; the four voltages are the words at 28-34.
+    t[3] = 3;
+    u8 volts[8];
+    memcpy(volts, t + 28, sizeof volts);
+    const u8 mine[8] = {0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04};
+    memcpy(t + 28, mine, sizeof mine);
+    v.fclk = 1234;
     EXPECT_EQ(smu_v13_0_get_vbios_bootup_values(smu), 0);
     EXPECT_EQ(v.pp_table_id, 5u);
     EXPECT_EQ(v.fclk, 140000u);
+    EXPECT_EQ(v.vddc, 0x0101u);
+    EXPECT_EQ(v.vddci, 0x0202u);
+    EXPECT_EQ(v.mvddc, 0x0303u);
+    EXPECT_EQ(v.vdd_gfx, 0x0404u);
+    memcpy(t + 28, volts, sizeof volts);
     t[60] = 0;
     // Format 2 is refused.
     const u8 fkeep = t[2];
@@ -491,6 +506,40 @@ TEST(Smu13, ultimate_range_of_a_clock_without_dpm_is_its_boot_clock) {
     }
     smu->smu_feature.enabled = enabled;
     smu->smu_table.boot_values = keep;
+  });
+}
+
+// The driver and tool tables' addresses go high word first; a table
+// without an address sends nothing.
+TEST(Smu13, table_locations_send_the_high_then_the_low_word) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    smu_table_context* t = &smu->smu_table;
+    const u64 driver = t->driver_table.mc_address, tool = t->tables[SMU_TABLE_PMSTATUSLOG].mc_address;
+    struct Row {
+      u32 high, low;
+      u64* address;
+      int (*fn)(smu_context*);
+    } rows[] = {{SMU_MSG_SetDriverDramAddrHigh, SMU_MSG_SetDriverDramAddrLow, &t->driver_table.mc_address,
+                 smu_v13_0_set_driver_table_location},
+                {SMU_MSG_SetToolsDramAddrHigh, SMU_MSG_SetToolsDramAddrLow, &t->tables[SMU_TABLE_PMSTATUSLOG].mc_address,
+                 smu_v13_0_set_tool_table_location}};
+    for (const Row& r : rows) {
+      *r.address = 0x123456789ABCDEF0ull;
+      size_t msgs = b.mp1().trace().size();
+      ASSERT_EQ(r.fn(smu), 0);
+      ASSERT_EQ(b.mp1().trace().size(), msgs + 2);
+      EXPECT_EQ(b.mp1().trace()[msgs].generic, r.high);
+      EXPECT_EQ(b.mp1().trace()[msgs].arg, 0x12345678u);
+      EXPECT_EQ(b.mp1().trace()[msgs + 1].generic, r.low);
+      EXPECT_EQ(b.mp1().trace()[msgs + 1].arg, 0x9ABCDEF0u);
+      *r.address = 0;
+      msgs = b.mp1().trace().size();
+      EXPECT_EQ(r.fn(smu), 0);
+      EXPECT_EQ(b.mp1().trace().size(), msgs);
+    }
+    t->driver_table.mc_address = driver;
+    t->tables[SMU_TABLE_PMSTATUSLOG].mc_address = tool;
   });
 }
 
