@@ -314,9 +314,11 @@ void exercise_roroze(smu_context* smu) {
   (void)f.set_default_od_settings(smu);
   static char page[4096];
   (void)f.get_power_profile_mode(smu, page);
-  long profile[11];
+  // The attribute parser passes the mode at input[size], behind its
+  // parameters.
+  long profile[12];
   for (long& v : profile) v = next_long();
-  (void)f.set_power_profile_mode(smu, profile, 1 + next8() % 11);
+  (void)f.set_power_profile_mode(smu, profile, next8() % 12);
   (void)f.update_pcie_parameters(smu, next8() % 8, next8() % 8);
   u32 cur = 0, def = 0, max = 0;
   (void)f.get_power_limit(smu, &cur, &def, &max);
