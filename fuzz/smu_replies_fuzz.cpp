@@ -18,6 +18,16 @@
 // rest answers the messages as above, while the table's software set-up,
 // its clock table, levels, ranges, sensors and GPU metrics run.  No count
 // the firmware gives may index past an array.
+//
+// What is left then drives the Roroze Zaruzor table (chip types 30 to 34):
+// a byte picks the chip, the second VCN and the firmware version (the
+// first or the second metrics layout, the versions the voltage offset
+// and PCIe readings gate on); two bytes cut the board's VezerIvir table
+// short by that many bytes, a byte gives up to 16 patches of it (two
+// bytes of offset, one of value); then the metrics table and the overdrive table the firmware
+// returns, and the rest answers the messages while the PPTable set-up, the
+// DPM tables, overdrive defaults, edits, commits and restore, profiles,
+// PCIe caps, power limits, levels, sensors and GPU metrics run.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -25,6 +35,7 @@
 
 #include <vector>
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/roroze_zaruzor_ppt.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v12_0.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
@@ -33,12 +44,14 @@
 #include "fuzz/input_worker.h"
 #include "fuzz/model_board.h"
 #include "fuzz/model_device.h"
+#include "include/kernel/firmware.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/rom.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/mp1_model.h"
@@ -72,6 +85,10 @@ struct Maps {
     table[SMU_TABLE_SMU_METRICS] = index_map(9);
     table[SMU_TABLE_DPMCLOCKS] = index_map(3);
     table[SMU_TABLE_WATERMARKS] = index_map(1);
+    table[SMU_TABLE_OVERDRIVE] = index_map(8);
+    table[SMU_TABLE_ACTIVITY_MONITOR_COEFF] = index_map(7);
+    table[SMU_TABLE_I2C_COMMANDS] = index_map(10);
+    table[SMU_TABLE_PMSTATUSLOG] = index_map(11);
   }
 };
 constexpr Maps kMaps;
@@ -136,6 +153,7 @@ void setup(smu_context* smu) {
 }
 
 void run_apu();
+void run_roroze();
 
 void run_input(const uint8_t* data, size_t size) {
   in = data;
@@ -163,6 +181,7 @@ void run_input(const uint8_t* data, size_t size) {
     abort();
   }
   run_apu();
+  run_roroze();
 }
 
 // --- The APU tables ------------------------------------------------------------------
@@ -250,12 +269,147 @@ void run_apu() {
   mp1->table_bytes = {{5, 512}, {9, 256}};
 }
 
+// --- The Roroze Zaruzor table ----------------------------------------------------------
+
+// The chip's operations without its firmware file (the VezerIvir table comes
+// from the input) and its I2C bus, with the harness's numbering.
+smu_ppt_funcs roroze_funcs;
+void roroze_setup(smu_context* smu) {
+  roroze_zaruzor_set_ppt_funcs(smu);
+  roroze_funcs = *smu->ppt_funcs;
+  roroze_funcs.init_microcode = nullptr;
+  roroze_funcs.fini_microcode = nullptr;
+  // The harness has no I2C core to register the chip's bus with.
+  roroze_funcs.i2c_init = nullptr;
+  roroze_funcs.i2c_fini = nullptr;
+  smu->ppt_funcs = &roroze_funcs;
+  smu->message_map = kMaps.msg;
+  smu->table_map = kMaps.table;
+}
+
+constexpr u32 kRorozeChips[] = {CHIP_ROROZE_ZARUZOR, CHIP_DARA_ZUDIVEVO, CHIP_REDIZAV_UZUVIVEZ, CHIP_DORIV_UROV};
+// 58.25.0 (no voltage offset), 58.41.0, 58.67.0 (the second layout), Dara Zudivevo's PCIe gate.
+constexpr u32 kRorozeVersions[] = {0x3a1900, 0x3a2900, 0x3a4300, 0x410400};
+
+long next_long() {
+  u32 v = next8();
+  v |= u32(next8()) << 8;
+  return long(s16(u16(v)));
+}
+
+void exercise_roroze(smu_context* smu) {
+  const smu_ppt_funcs& f = *smu->ppt_funcs;
+  // The harness board's video BIOS carries another chip's board table, too
+  // short for this one: the set-up refuses it after copying the PPTable, so
+  // the operations go on whenever the VezerIvir table passed its size check.
+  const u32 pptable_end = roroze_pp::kPptable + (smu->adev->asic_type == CHIP_DORIV_UROV
+                                                     ? roroze_pp::kPptableBytesDorivUrov
+                                                     : roroze_pp::kPptableBytes);
+  const int r = f.setup_pptable(smu);
+  if (r && (r != -EINVAL || smu->smu_table.power_play_table_size < pptable_end)) return;
+  (void)f.set_driver_table_location(smu);
+  if (f.set_default_dpm_table(smu)) return;
+  (void)f.populate_umd_state_clk(smu);
+  smu->od_enabled = true;
+  (void)f.set_default_od_settings(smu);
+  static char page[4096];
+  (void)f.get_power_profile_mode(smu, page);
+  // The attribute parser passes the mode at input[size], behind its
+  // parameters.
+  long profile[12];
+  for (long& v : profile) v = next_long();
+  (void)f.set_power_profile_mode(smu, profile, next8() % 12);
+  (void)f.update_pcie_parameters(smu, next8() % 8, next8() % 8);
+  u32 cur = 0, def = 0, max = 0;
+  (void)f.get_power_limit(smu, &cur, &def, &max);
+  exercise(smu);
+  // Overdrive edits with input numbers, each of any length up to six.
+  for (u32 i = 0; i < 6; i++) {
+    long in[6];
+    for (long& v : in) v = next_long();
+    (void)f.od_edit_dpm_table(smu, next8() % 8, in, next8() % 7);
+  }
+  (void)f.od_edit_dpm_table(smu, PP_OD_COMMIT_DPM_TABLE, nullptr, 0);
+  smu->user_dpm_profile.user_od = 1;
+  smu->adev->in_suspend = true;
+  (void)f.set_default_od_settings(smu);
+  smu->adev->in_suspend = false;
+  (void)f.restore_user_od_settings(smu);
+  (void)f.od_edit_dpm_table(smu, PP_OD_RESTORE_DEFAULT_TABLE, nullptr, 0);
+  if (f.print_clk_levels) (void)f.print_clk_levels(smu, SMU_OD_SCLK, page);
+}
+
+void run_roroze() {
+  if (!in_left) return;
+  const u8 pick = next8();
+  const u32 chip = kRorozeChips[pick % 4], version = kRorozeVersions[(pick >> 2) % 4];
+  // The board's own VezerIvir table, cut short at its end and patched.
+  static const std::vector<uint8_t> kTables[2] = {sim::fixtures::roroze_vezerivir_table(false),
+                                                  sim::fixtures::roroze_vezerivir_table(true)};
+  const std::vector<uint8_t>& board = kTables[chip == CHIP_DORIV_UROV];
+  u32 cut = next8();
+  cut |= u32(next8()) << 8;
+  const u32 length = cut >= board.size() ? 0 : u32(board.size()) - cut;
+  // An exact-size buffer, so a read past the table's given length is caught.
+  std::vector<uint8_t> vezerivir(board.begin(), board.begin() + length);
+  for (u32 n = next8() % 17; n; n--) {
+    u32 at = next8();
+    at |= u32(next8()) << 8;
+    const uint8_t v = next8();
+    if (length) vezerivir[at % length] = v;
+  }
+  std::vector<uint8_t>& metrics = mp1->smu_tables[9];
+  std::vector<uint8_t>& od = mp1->smu_tables[8];
+  metrics.assign(ROROZE_METRICS_BYTES, 0);
+  od.assign(ROROZE_OVERDRIVE_BYTES, 0);
+  for (uint8_t& b : metrics) b = next8();
+  for (uint8_t& b : od) b = next8();
+  mp1->table_bytes = {{5, roroze_pp::kPptableBytesDorivUrov}, {9, ROROZE_METRICS_BYTES}, {8, ROROZE_OVERDRIVE_BYTES},
+                      {7, ROROZE_ACTIVITY_BYTES}, {1, ROROZE_WATERMARKS_BYTES}};
+  const u32 old_chip = adev->asic_type, family = adev->family, vcn = adev->num_vcn_inst;
+  adev->asic_type = chip;
+  adev->family = ZEDUVE_FAMILY_NV;
+  adev->num_vcn_inst = pick & 0x10 ? 2 : 1;
+  adev->smu = {};
+  if (!smu_early_init(adev) && !smu_sw_init(adev)) {
+    smu_context* smu = &adev->smu;
+    smu->smc_fw_version = version;
+    smu->smc_fw_if_version = 0x40;
+    // The table stands where the video BIOS's would; a version-2.0 SMC file
+    // and a table id stand in for the chip's firmware file, so the set-up
+    // keeps the table it was given.
+    static const std::string kSmc = [] {
+      sim::fixtures::SmcFile f;
+      f.major = 2;
+      f.pptable.assign(64, 0);
+      return sim::fixtures::smc_firmware_file(f);
+    }();
+    static firmware kFile = {u32(kSmc.size()), reinterpret_cast<const u8*>(kSmc.data()), nullptr};
+    adev->pm.fw = &kFile;
+    smu->smu_table.boot_values.pp_table_id = 1;
+    smu->smu_table.power_play_table = length ? vezerivir.data() : nullptr;
+    smu->smu_table.power_play_table_size = length;
+    exercise_roroze(smu);
+    smu->smu_table.power_play_table = nullptr;
+    smu->smu_table.power_play_table_size = 0;
+    adev->pm.fw = nullptr;
+    if (smu_sw_fini(adev)) abort();
+    if (adev->smu.smu_table.driver_table.bo) abort();
+  }
+  zeduve_irq_remove(adev, &adev->smu.irq_source);
+  adev->asic_type = old_chip;
+  adev->family = family;
+  adev->num_vcn_inst = vcn;
+  mp1->table_bytes = {{5, 512}, {9, 256}};
+}
+
 void set_up() {
   adev = fuzzwork::start_driver();
   adev->asic_type = CHIP_ZIZA10;
   adev->usec_timeout = 50;   // a missing answer ends its poll within 1 ms
   smu_override_chip_setup(CHIP_ZIZA10, setup);
   for (const Apu& a : kApus) smu_override_chip_setup(a.chip, a.setup);
+  for (u32 chip : kRorozeChips) smu_override_chip_setup(chip, roroze_setup);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // header, MP1 state requests and the version cache, against the model.
 #include <gtest/gtest.h>
 
+#include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
 #include "tests/swsmu/swsmu_fixture.h"
 
@@ -223,6 +224,28 @@ TEST(SmuCmn, versions_mp1_states_and_soft_metrics) {
   u8 map[32];
   for (int i = 0; i < 32; i++) map[i] = u8(63 - i);
   EXPECT_EQ(smu_cmn_get_indep_throttler_status(0x80000001u, map), 1ull << 63 | 1ull << 32);
+}
+
+// The audio function is PCI function 1 of the GPU's bus: absent counts as
+// enabled, present counts only while its enable count is above 0.
+TEST(SmuCmn, audio_function_counts_when_absent_or_enabled) {
+  SmuBoard b;
+  b.run([&](zeduve_device* adev, smu_context*) {
+    pci_bus* bus = adev->pdev->bus;
+    ASSERT_NE(bus, nullptr);
+    ASSERT_EQ(pci_get_domain_bus_and_slot(0, bus->number, 1), nullptr);
+    EXPECT_TRUE(smu_cmn_is_audio_func_enabled(adev));
+    pci_dev audio{};
+    audio.bus = bus;
+    audio.devfn = 1;
+    audio.bus_next = bus->devices_first;
+    bus->devices_first = &audio;
+    for (const auto& [count, on] : {std::pair{0u, false}, std::pair{1u, true}, std::pair{2u, true}}) {
+      audio.enable_cnt = count;
+      EXPECT_EQ(smu_cmn_is_audio_func_enabled(adev), on) << count;
+    }
+    bus->devices_first = audio.bus_next;
+  });
 }
 
 }  // namespace cmn_test

@@ -85,4 +85,35 @@ class ComputeBoard {
   zt::Board board;
 };
 
+// The standard p-state clocks are GFXCLK level 3, UCLK level 2 and SOCCLK
+// level 3 only when each table has that level; otherwise each is its
+// minimum.  Runs populate on the chip's live tables and restores them.
+template <class Table>
+void check_standard_pstate_boundary(smu_context* smu, Table& g, Table& u, Table& s, int (*populate)(smu_context*)) {
+  const Table keep[] = {g, u, s};
+  struct Row {
+    u32 gfx, uclk, soc;
+    bool standard;
+  } rows[] = {{4, 3, 4, true}, {3, 3, 4, false}, {4, 2, 4, false}, {4, 3, 3, false}, {8, 8, 8, true}};
+  Table* tables[] = {&g, &u, &s};
+  for (const Row& r : rows) {
+    const u32 counts[] = {r.gfx, r.uclk, r.soc};
+    for (u32 t = 0; t < 3; t++) {
+      tables[t]->count = counts[t];
+      tables[t]->min = 10 * (t + 1);
+      for (u32 i = 0; i < MAX_DPM_LEVELS; i++) tables[t]->dpm_levels[i].value = 100 * (t + 1) + i;
+    }
+    ASSERT_EQ(populate(smu), 0);
+    const smu_umd_pstate_table& p = smu->pstate_table;
+    SCOPED_TRACE(testing::Message() << r.gfx << " " << r.uclk << " " << r.soc);
+    EXPECT_EQ(p.gfxclk_pstate.standard, r.standard ? 103u : 10u);
+    EXPECT_EQ(p.uclk_pstate.standard, r.standard ? 202u : 20u);
+    EXPECT_EQ(p.socclk_pstate.standard, r.standard ? 303u : 30u);
+    EXPECT_EQ(p.gfxclk_pstate.min, 10u);
+    EXPECT_EQ(p.socclk_pstate.min, 30u);
+  }
+  g = keep[0], u = keep[1], s = keep[2];
+  ASSERT_EQ(populate(smu), 0);
+}
+
 }  // namespace ct

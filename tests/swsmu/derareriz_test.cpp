@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/kernel/i2c.h"
+#include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
 #include "tests/swsmu/compute_fixture.h"
 
@@ -201,6 +202,15 @@ TEST(Derareriz, board_power_calibration_from_0x441D01) {
   });
 }
 
+TEST(Derareriz, standard_pstate_clocks_need_every_table_to_have_its_level) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    auto* dc = static_cast<smu_13_0_dpm_context*>(smu->smu_dpm.dpm_context);
+    ct::check_standard_pstate_boundary(smu, dc->gfx_table, dc->uclk_table, dc->soc_table,
+                                       derareriz_populate_umd_state_clk);
+  });
+}
+
 TEST(Derareriz, mode2_reset_by_firmware_version) {
   ComputeBoard b(ct::kDerareriz);
   b.run([&](zeduve_device* adev, smu_context* smu) {
@@ -222,11 +232,19 @@ TEST(Derareriz, mode2_reset_by_firmware_version) {
     EXPECT_EQ(b.mp1().trace().back().arg, 2u);
     EXPECT_EQ(zeduve_dpm_mode2_reset(adev), 0);
     EXPECT_EQ(b.mp1().mode2_resets, 2u);
+    // A virtual function may not send the reset: refused, nothing sent.
+    adev->virt.caps |= ZEDUVE_SRIOV_CAPS_IS_VF;
+    msgs = b.mp1().trace().size();
+    EXPECT_EQ(derareriz_mode2_reset(smu), -EINVAL);
+    adev->virt.caps &= ~ZEDUVE_SRIOV_CAPS_IS_VF;
+    EXPECT_EQ(b.count_since(msgs, SMU_MSG_GfxDeviceDriverReset), 0u);
+    EXPECT_EQ(b.mp1().mode2_resets, 2u);
   });
 }
 
 // The previous message's answer is late: the send finds the mailbox busy
-// (-62), and waiting for that answer then succeeds.
+// (-62), and waiting for that answer then succeeds, with no failure line.
+// An answer that never comes ends the waits with -62.
 TEST(Derareriz, mode2_reset_after_a_late_answer_waits_and_succeeds) {
   ComputeBoard b(ct::kDerareriz);
   b.run([&](zeduve_device* adev, smu_context* smu) {
@@ -235,10 +253,23 @@ TEST(Derareriz, mode2_reset_after_a_late_answer_waits_and_succeeds) {
     b.mp1().fault_message(SMU_MSG_TestMessage, {sim::Mp1Model::Fault::Late, 0, 500});
     EXPECT_EQ(smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_TestMessage, 1, nullptr), -ETIME);
     b.mp1().clear_faults();
-    const size_t msgs = b.mp1().trace().size();
+    size_t msgs = b.mp1().trace().size();
+    size_t from = b.line_count();
     EXPECT_EQ(derareriz_mode2_reset(smu), 0);
     // The wait ended on the late answer: no further answer was awaited.
     EXPECT_EQ(b.count_since(msgs, SMU_MSG_GfxDeviceDriverReset), 0u);
+    EXPECT_FALSE(b.printed_since(from, "failed to send mode2 message"));
+    // Never answered: ten more waits, then the time-out.
+    b.mp1().fault_message(SMU_MSG_TestMessage, {sim::Mp1Model::Fault::NoAnswer});
+    EXPECT_EQ(smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_TestMessage, 1, nullptr), -ETIME);
+    msgs = b.mp1().trace().size();
+    from = b.line_count();
+    const s64 t0 = ktime_get();
+    EXPECT_EQ(derareriz_mode2_reset(smu), -ETIME);
+    EXPECT_LT(ktime_get() - t0, 2 * s64(NSEC_PER_SEC));
+    EXPECT_EQ(b.count_since(msgs, SMU_MSG_GfxDeviceDriverReset), 0u);
+    EXPECT_FALSE(b.printed_since(from, "failed to send mode2 message"));
+    b.mp1().clear_faults();
     adev->usec_timeout = keep;
   });
 }

@@ -9,9 +9,11 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/cpu.h"
 #include "sim/fixtures/smc_firmware.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "tests/swsmu/compute_fixture.h"
 
 namespace smu13_test {
@@ -69,12 +71,27 @@ TEST(Smu13, boot_values_need_format_3_and_content_2_for_fclk_and_3_for_the_table
     EXPECT_EQ(v.fclk, 1234u);
     EXPECT_EQ(v.pp_table_id, 0u);
     EXPECT_EQ(v.content_revision, 1u);
-    // Content 3 reads the table id at 60.
-    t[3] = 3;
+    // Content 2 reads fclk, still no table id.
+    t[3] = 2;
     t[60] = 5;
+    EXPECT_EQ(smu_v13_0_get_vbios_bootup_values(smu), 0);
+    EXPECT_EQ(v.fclk, 140000u);
+    EXPECT_EQ(v.pp_table_id, 0u);
+    // Content 3 reads the table id at 60; the four voltages are the words at 28-34.
+    t[3] = 3;
+    u8 volts[8];
+    memcpy(volts, t + 28, sizeof volts);
+    const u8 mine[8] = {0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04};
+    memcpy(t + 28, mine, sizeof mine);
+    v.fclk = 1234;
     EXPECT_EQ(smu_v13_0_get_vbios_bootup_values(smu), 0);
     EXPECT_EQ(v.pp_table_id, 5u);
     EXPECT_EQ(v.fclk, 140000u);
+    EXPECT_EQ(v.vddc, 0x0101u);
+    EXPECT_EQ(v.vddci, 0x0202u);
+    EXPECT_EQ(v.mvddc, 0x0303u);
+    EXPECT_EQ(v.vdd_gfx, 0x0404u);
+    memcpy(t + 28, volts, sizeof volts);
     t[60] = 0;
     // Format 2 is refused.
     const u8 fkeep = t[2];
@@ -434,6 +451,95 @@ TEST(Smu13, mode1_reset_message_follows_the_firmware_version) {
     const size_t from = b.mp1().trace().size();
     EXPECT_EQ(smu_v13_0_wait_for_event(smu, 0, 0), 0);
     EXPECT_EQ(b.messages_since(from), std::vector<u32>{SMU_MSG_GfxDriverResetRecovery});
+  });
+}
+
+// The power context: a failed allocation leaves none and no size behind; a
+// second set-up or release is refused with the first one's context kept.
+TEST(Smu13, power_context_unwinds_a_failed_allocation_and_refuses_a_second_set_up) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    const smu_power_context keep = smu->smu_power;
+    smu->smu_power = {};
+    slab_fail_at = slab_allocations + 1;
+    EXPECT_EQ(smu_v13_0_init_power(smu), -ENOMEM);
+    slab_fail_at = 0;
+    EXPECT_EQ(smu->smu_power.power_context, nullptr);
+    EXPECT_EQ(smu->smu_power.power_context_size, 0u);
+    EXPECT_EQ(smu_v13_0_fini_power(smu), -EINVAL);
+    ASSERT_EQ(smu_v13_0_init_power(smu), 0);
+    void* const first = smu->smu_power.power_context;
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(smu->smu_power.power_context_size, sizeof(smu_13_0_power_context));
+    EXPECT_EQ(smu_v13_0_init_power(smu), -EINVAL);
+    EXPECT_EQ(smu->smu_power.power_context, first);
+    EXPECT_EQ(smu_v13_0_fini_power(smu), 0);
+    EXPECT_EQ(smu->smu_power.power_context, nullptr);
+    EXPECT_EQ(smu_v13_0_fini_power(smu), -EINVAL);
+    smu->smu_power = keep;
+  });
+}
+
+// While a clock's DPM is off both generations report its boot clock in MHz
+// as both bounds, and ask the firmware nothing.
+TEST(Smu13, ultimate_range_of_a_clock_without_dpm_is_its_boot_clock) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    const u64 enabled = smu->smu_feature.enabled;
+    const smu_bios_boot_up_values keep = smu->smu_table.boot_values;
+    smu->smu_feature.enabled = 0;
+    smu_bios_boot_up_values& bv = smu->smu_table.boot_values;
+    bv.gfxclk = 123400;
+    bv.socclk = 56700;
+    bv.uclk = 89100;
+    const std::pair<u32, u32> rows[] = {
+        {SMU_GFXCLK, 1234}, {SMU_SCLK, 1234}, {SMU_SOCCLK, 567}, {SMU_UCLK, 891}, {SMU_MCLK, 891}};
+    for (auto* fn : {&smu_v11_0_get_dpm_ultimate_freq, &smu_v13_0_get_dpm_ultimate_freq}) {
+      for (const auto& [clk, mhz] : rows) {
+        const size_t msgs = b.mp1().trace().size();
+        u32 min = 0, max = 0;
+        ASSERT_EQ(fn(smu, clk, &min, &max), 0) << clk;
+        EXPECT_EQ(min, mhz) << clk;
+        EXPECT_EQ(max, mhz) << clk;
+        EXPECT_EQ(b.mp1().trace().size(), msgs) << clk;
+      }
+    }
+    smu->smu_feature.enabled = enabled;
+    smu->smu_table.boot_values = keep;
+  });
+}
+
+// The driver and tool tables' addresses go high word first; a table
+// without an address sends nothing.
+TEST(Smu13, table_locations_send_the_high_then_the_low_word) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    smu_table_context* t = &smu->smu_table;
+    const u64 driver = t->driver_table.mc_address, tool = t->tables[SMU_TABLE_PMSTATUSLOG].mc_address;
+    struct Row {
+      u32 high, low;
+      u64* address;
+      int (*fn)(smu_context*);
+    } rows[] = {{SMU_MSG_SetDriverDramAddrHigh, SMU_MSG_SetDriverDramAddrLow, &t->driver_table.mc_address,
+                 smu_v13_0_set_driver_table_location},
+                {SMU_MSG_SetToolsDramAddrHigh, SMU_MSG_SetToolsDramAddrLow, &t->tables[SMU_TABLE_PMSTATUSLOG].mc_address,
+                 smu_v13_0_set_tool_table_location}};
+    for (const Row& r : rows) {
+      *r.address = 0x123456789ABCDEF0ull;
+      size_t msgs = b.mp1().trace().size();
+      ASSERT_EQ(r.fn(smu), 0);
+      ASSERT_EQ(b.mp1().trace().size(), msgs + 2);
+      EXPECT_EQ(b.mp1().trace()[msgs].generic, r.high);
+      EXPECT_EQ(b.mp1().trace()[msgs].arg, 0x12345678u);
+      EXPECT_EQ(b.mp1().trace()[msgs + 1].generic, r.low);
+      EXPECT_EQ(b.mp1().trace()[msgs + 1].arg, 0x9ABCDEF0u);
+      *r.address = 0;
+      msgs = b.mp1().trace().size();
+      EXPECT_EQ(r.fn(smu), 0);
+      EXPECT_EQ(b.mp1().trace().size(), msgs);
+    }
+    t->driver_table.mc_address = driver;
+    t->tables[SMU_TABLE_PMSTATUSLOG].mc_address = tool;
   });
 }
 

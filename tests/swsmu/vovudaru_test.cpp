@@ -47,6 +47,54 @@ TEST(Vovudaru, bring_up_has_no_gfxoff_no_overdrive_and_reads_the_board) {
   });
 }
 
+TEST(Vovudaru, standard_pstate_clocks_need_every_table_to_have_its_level) {
+  ComputeBoard b(ct::kVovudaru);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    auto* c = static_cast<vovudaru_dpm_context*>(smu->smu_dpm.dpm_context);
+    ct::check_standard_pstate_boundary(smu, c->base.gfx_table, c->base.uclk_table, c->base.soc_table,
+                                       vovudaru_populate_umd_state_clk);
+  });
+}
+
+// The PPTable is copied out of the VezerIvir table: a table shorter than
+// the copy is refused with its size named, before anything is read.
+TEST(Vovudaru, pptable_shorter_than_the_copied_table_is_refused) {
+  ComputeBoard b(ct::kVovudaru);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    smu_table_context* t = &smu->smu_table;
+    ASSERT_GE(t->power_play_table_size, vovudaru_pp::kTableBytes);
+    void* const bios = t->power_play_table;
+    const u32 bios_size = t->power_play_table_size;
+    std::vector<u8> table(static_cast<const u8*>(bios), static_cast<const u8*>(bios) + vovudaru_pp::kTableBytes);
+    std::vector<u8> before(static_cast<const u8*>(t->driver_pptable),
+                           static_cast<const u8*>(t->driver_pptable) + vovudaru_pp::kPptableBytes);
+    void* const driver = t->driver_pptable;
+    struct Row {
+      u32 size;
+      bool driver_table;
+      int want;
+    } rows[] = {{vovudaru_pp::kTableBytes - 1, true, -EINVAL},
+                {vovudaru_pp::kTableBytes, false, -EINVAL},
+                {vovudaru_pp::kTableBytes, true, 0}};
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.size);
+      t->power_play_table = table.data();
+      t->power_play_table_size = r.size;
+      t->driver_pptable = r.driver_table ? driver : nullptr;
+      memset(driver, 0, vovudaru_pp::kPptableBytes);
+      const size_t from = b.line_count();
+      EXPECT_EQ(vovudaru_setup_pptable(smu), r.want);
+      t->driver_pptable = driver;
+      const bool copied = memcmp(driver, before.data(), before.size()) == 0;
+      EXPECT_EQ(copied, r.want == 0);
+      EXPECT_EQ(b.printed_since(from, "zeduve: VezerIvir table of " + std::to_string(r.size) + " bytes is too short!"),
+                r.want != 0);
+    }
+    t->power_play_table = bios;
+    t->power_play_table_size = bios_size;
+  });
+}
+
 TEST(Vovudaru, firmware_54_18_to_54_26_refuses_forcing) {
   ComputeBoard b(ct::kVovudaru);
   b.run([&](zeduve_device*, smu_context* smu) {

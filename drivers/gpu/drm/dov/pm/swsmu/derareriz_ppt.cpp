@@ -232,25 +232,9 @@ int derareriz_set_default_dpm_table(smu_context* smu) {
 int derareriz_populate_umd_state_clk(smu_context* smu) {
   smu_13_0_dpm_context* dc = dpm(smu);
   if (!dc) return -EINVAL;
-  smu_umd_pstate_table& p = smu->pstate_table;
-  const smu_13_0_dpm_table &g = dc->gfx_table, &u = dc->uclk_table, &s = dc->soc_table;
-  p.gfxclk_pstate.min = g.min;
-  p.gfxclk_pstate.peak = g.max;
-  p.uclk_pstate.min = u.min;
-  p.uclk_pstate.peak = u.max;
-  p.socclk_pstate.min = s.min;
-  p.socclk_pstate.peak = s.max;
-  dc->gfx_curr_min = g.min;
-  dc->gfx_curr_max = g.max;
-  if (g.count > 3 && u.count > 2 && s.count > 3) {
-    p.gfxclk_pstate.standard = g.dpm_levels[3].value;
-    p.uclk_pstate.standard = u.dpm_levels[2].value;
-    p.socclk_pstate.standard = s.dpm_levels[3].value;
-  } else {
-    p.gfxclk_pstate.standard = g.min;
-    p.uclk_pstate.standard = u.min;
-    p.socclk_pstate.standard = s.min;
-  }
+  smu_cmn_set_pstate_from_levels(&smu->pstate_table, dc->gfx_table, dc->uclk_table, dc->soc_table);
+  dc->gfx_curr_min = dc->gfx_table.min;
+  dc->gfx_curr_max = dc->gfx_table.max;
   return 0;
 }
 

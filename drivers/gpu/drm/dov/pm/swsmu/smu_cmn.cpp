@@ -2,10 +2,13 @@
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 
+#include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/firmware.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/preempt.h"
@@ -505,6 +508,116 @@ int smu_cmn_set_mp1_state(smu_context* smu, u32 mp1_state) {
 
 void smu_cmn_reset_print_limits() {
   for (ratelimit_state& rs : print_limit) rs = RATELIMIT_STATE_INIT(DEFAULT_RATELIMIT_INTERVAL, DEFAULT_RATELIMIT_BURST);
+}
+
+void smu_cmn_read_boot_fields(smu_bios_boot_up_values* b, const u8* d, u8 frev, u8 crev) {
+  auto u16_at = [&](u32 o) { return u16(d[o] | d[o + 1] << 8); };
+  auto u32_at = [&](u32 o) { return u32(d[o] | d[o + 1] << 8 | d[o + 2] << 16 | u32(d[o + 3]) << 24); };
+  b->revision = u32_at(4);
+  b->gfxclk = u32_at(8);
+  b->uclk = u32_at(12);
+  b->vddc = u16_at(28);
+  b->vddci = u16_at(30);
+  b->mvddc = u16_at(32);
+  b->vdd_gfx = u16_at(34);
+  b->cooling_id = d[37];
+  b->pp_table_id = crev >= 3 ? u32_at(60) : 0;
+  b->format_revision = frev;
+  b->content_revision = crev;
+}
+
+void smu_cmn_read_boot_clock(zeduve_device* adev, u8 clk_id, u8 pll_id, u32* out) {
+  atom_context* ctx = adev->mode_info.atom_context;
+  u32 ps[1] = {u32(pll_id) | u32(clk_id) << 8};
+  if (ctx && !zeduve_atom_execute_table_sized(ctx, 41, ps, 1)) *out = ps[0] / 10000;
+}
+
+void smu_cmn_read_boot_clocks(zeduve_device* adev, smu_bios_boot_up_values* b) {
+  smu_cmn_read_boot_clock(adev, 1, 0, &b->socclk);
+  smu_cmn_read_boot_clock(adev, 5, 0, &b->dcefclk);
+  smu_cmn_read_boot_clock(adev, 0, 0, &b->eclk);
+  smu_cmn_read_boot_clock(adev, 4, 0, &b->vclk);
+  smu_cmn_read_boot_clock(adev, 3, 0, &b->dclk);
+  if (b->format_revision == 3 && b->content_revision >= 2) smu_cmn_read_boot_clock(adev, 0, 3, &b->fclk);
+}
+
+int smu_cmn_set_driver_table_location(smu_context* smu) {
+  const u64 a = smu->smu_table.driver_table.mc_address;
+  if (!a) return 0;
+  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrHigh, u32(a >> 32), nullptr);
+  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrLow, u32(a), nullptr);
+}
+
+int smu_cmn_set_tool_table_location(smu_context* smu) {
+  const u64 a = smu->smu_table.tables[SMU_TABLE_PMSTATUSLOG].mc_address;
+  if (!a) return 0;
+  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrHigh, u32(a >> 32), nullptr);
+  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrLow, u32(a), nullptr);
+}
+
+void smu_cmn_fini_microcode(smu_context* smu) {
+  zeduve_device* adev = smu->adev;
+  zeduve_firmware_info* u = &adev->firmware.ucode[ZEDUVE_UCODE_ID_SMC];
+  if (u->fw == adev->pm.fw) u->fw = nullptr;
+  release_firmware(adev->pm.fw);
+  adev->pm.fw = nullptr;
+  adev->pm.fw_version = 0;
+}
+
+int smu_cmn_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value) {
+  if (!value) return -EINVAL;
+  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
+  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
+  if (chip < 0) return chip;
+  const int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetDpmFreqByIndex, u32(chip) << 16 | level, value);
+  if (r) return r;
+  *value &= 0x7FFFFFFFu;
+  return 0;
+}
+
+int smu_cmn_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max) {
+  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) {
+    const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
+    u32 v = 0;
+    switch (clk_type) {
+      case SMU_GFXCLK:
+      case SMU_SCLK: v = b.gfxclk / 100; break;
+      case SMU_SOCCLK: v = b.socclk / 100; break;
+      case SMU_UCLK:
+      case SMU_MCLK: v = b.uclk / 100; break;
+      default: break;
+    }
+    if (min) *min = v;
+    if (max) *max = v;
+    return 0;
+  }
+  return smu_cmn_get_dpm_freq_range(smu, clk_type, min, max);
+}
+
+int smu_cmn_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk, const char* generation) {
+  const int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetMinDeepSleepDcefclk, clk, nullptr);
+  if (r) SMU_ERR("%s attempt to set divider for DCEFCLK Failed!", generation);
+  return r;
+}
+
+int smu_cmn_display_clock_request(smu_context* smu, const void* req, const char* caller, u32* clk, u32* mhz) {
+  const auto* q = static_cast<const pp_display_clock_request*>(req);
+  if (!q) return -EINVAL;
+  if (!smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_DCEFCLK_BIT) &&
+      !smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_UCLK_BIT))
+    return 0;
+  *mhz = q->clock_freq_in_khz / 1000;
+  switch (q->clock_type) {
+    case zeduve_pp_disp_clock: *clk = SMU_DISPCLK; break;
+    case zeduve_pp_dcef_clock: *clk = SMU_DCEFCLK; break;
+    case zeduve_pp_pixel_clock: *clk = SMU_PIXCLK; break;
+    case zeduve_pp_phy_clock: *clk = SMU_PHYCLK; break;
+    case zeduve_pp_mem_clock: *clk = SMU_UCLK; break;
+    default:
+      SMU_INFO("[%s] Invalid Clock Type!", caller);
+      return -EINVAL;
+  }
+  return 1;
 }
 
 bool smu_cmn_is_audio_func_enabled(zeduve_device* adev) {

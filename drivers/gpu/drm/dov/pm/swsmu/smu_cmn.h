@@ -87,6 +87,55 @@ int smu_cmn_set_soft_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max
 int smu_cmn_set_hard_freq_range(smu_context* smu, u32 clk_type, u32 min, u32 max);
 int smu_cmn_get_dpm_freq_range(smu_context* smu, u32 clk_type, u32* min, u32* max);
 
+// Shared by the SMU 11 and SMU 13 generations.
+// The boot values of the firmware-info table (at least 64 bytes at `d`):
+// revision, GFXCLK, UCLK, the four voltages, the cooling id and (content 3
+// on) the PPTable id, with the table's revisions.
+void smu_cmn_read_boot_fields(smu_bios_boot_up_values* b, const u8* d, u8 frev, u8 crev);
+// A boot clock in MHz through the video BIOS's clock query (table 41);
+// left as it was when the query fails.  The five clocks both generations
+// read (SOCCLK, DCEFCLK, ECLK, VCLK, DCLK) and, from format 3 content 2,
+// FCLK.
+void smu_cmn_read_boot_clock(zeduve_device* adev, u8 clk_id, u8 pll_id, u32* out);
+void smu_cmn_read_boot_clocks(zeduve_device* adev, smu_bios_boot_up_values* b);
+// The driver table's and the tool (PM status log) table's GPU addresses,
+// high word first; nothing is sent for a table without an address.
+int smu_cmn_set_driver_table_location(smu_context* smu);
+int smu_cmn_set_tool_table_location(smu_context* smu);
+// Releases the SMC firmware file and forgets its version.
+void smu_cmn_fini_microcode(smu_context* smu);
+// The frequency of a DPM level (0xFF: the level count) with bit 31
+// cleared; 0 and the value untouched while the clock's DPM is off.
+int smu_cmn_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value);
+// The clock's DPM range; while its DPM is off, the boot clock in MHz for
+// GFXCLK/SCLK, SOCCLK and UCLK/MCLK (0 for the rest) as both bounds.
+int smu_cmn_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max);
+// The failure line names the generation ("SMU11", "SMU13").
+int smu_cmn_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk, const char* generation);
+// The start of a display clock request: -22 without a request, 0 (nothing
+// to do) while neither DCEFCLK nor UCLK DPM is on, else the generic clock
+// and its MHz and 1; an unknown clock type logs "[caller] Invalid Clock
+// Type!" and gives -22.
+int smu_cmn_display_clock_request(smu_context* smu, const void* req, const char* caller, u32* clk, u32* mhz);
+
+// The UMD p-state clocks of a chip's GFXCLK, UCLK and SOCCLK DPM tables:
+// each table's minimum and maximum; the standard clocks are GFXCLK level 3,
+// UCLK level 2 and SOCCLK level 3 when every table has that level, else
+// each table's minimum.
+template <class Table>
+void smu_cmn_set_pstate_from_levels(smu_umd_pstate_table* p, const Table& gfx, const Table& uclk, const Table& soc) {
+  p->gfxclk_pstate.min = gfx.min;
+  p->gfxclk_pstate.peak = gfx.max;
+  p->uclk_pstate.min = uclk.min;
+  p->uclk_pstate.peak = uclk.max;
+  p->socclk_pstate.min = soc.min;
+  p->socclk_pstate.peak = soc.max;
+  const bool standard = gfx.count > 3 && uclk.count > 2 && soc.count > 3;
+  p->gfxclk_pstate.standard = standard ? gfx.dpm_levels[3].value : gfx.min;
+  p->uclk_pstate.standard = standard ? uclk.dpm_levels[2].value : uclk.min;
+  p->socclk_pstate.standard = standard ? soc.dpm_levels[3].value : soc.min;
+}
+
 // The generation's driver-side tables: the PPTable copy (of the PPTABLE
 // table's size), the maximum sustainable clocks record, and when the chip
 // declares an OVERDRIVE table the edited and boot copies (and with

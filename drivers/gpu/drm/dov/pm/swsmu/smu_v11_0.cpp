@@ -116,14 +116,7 @@ int smu_v11_0_init_microcode(smu_context* smu) {
   return 0;
 }
 
-void smu_v11_0_fini_microcode(smu_context* smu) {
-  zeduve_device* adev = smu->adev;
-  zeduve_firmware_info* u = &adev->firmware.ucode[ZEDUVE_UCODE_ID_SMC];
-  if (u->fw == adev->pm.fw) u->fw = nullptr;
-  release_firmware(adev->pm.fw);
-  adev->pm.fw = nullptr;
-  adev->pm.fw_version = 0;
-}
+void smu_v11_0_fini_microcode(smu_context* smu) { smu_cmn_fini_microcode(smu); }
 
 int smu_v11_0_load_microcode(smu_context* smu) {
   zeduve_device* adev = smu->adev;
@@ -275,31 +268,10 @@ int smu_v11_0_get_vbios_bootup_values(smu_context* smu) {
   }
   // The fields this reads lie in the first 64 bytes of the table.
   if (size < 64) return -EINVAL;
-  auto u16_at = [&](u32 o) { return u16(d[o] | d[o + 1] << 8); };
-  b->revision = u32_at(d + 4);
-  b->gfxclk = u32_at(d + 8);
-  b->uclk = u32_at(d + 12);
+  smu_cmn_read_boot_fields(b, d, frev, crev);
   b->firmware_caps = u32_at(d + 16);
-  b->vddc = u16_at(28);
-  b->vddci = u16_at(30);
-  b->mvddc = u16_at(32);
-  b->vdd_gfx = u16_at(34);
-  b->cooling_id = d[37];
-  b->pp_table_id = crev > 2 ? u32_at(d + 60) : 0;
-  b->format_revision = frev;
-  b->content_revision = crev;
-  atom_context* ctx = adev->mode_info.atom_context;
-  auto clock = [&](u8 clk_id, u8 pll_id, u32* out) {
-    u32 ps[1] = {u32(pll_id) | u32(clk_id) << 8};
-    if (ctx && !zeduve_atom_execute_table_sized(ctx, 41, ps, 1)) *out = ps[0] / 10000;
-  };
-  clock(1, 0, &b->socclk);
-  clock(5, 0, &b->dcefclk);
-  clock(0, 0, &b->eclk);
-  clock(4, 0, &b->vclk);
-  clock(3, 0, &b->dclk);
-  if (frev == 3 && crev > 1) clock(0, 3, &b->fclk);
-  clock(2, 6, &b->lclk);
+  smu_cmn_read_boot_clocks(adev, b);
+  smu_cmn_read_boot_clock(adev, 2, 6, &b->lclk);
   return 0;
 }
 
@@ -318,19 +290,9 @@ int smu_v11_0_notify_memory_pool_location(smu_context* smu) {
   return r;
 }
 
-int smu_v11_0_set_driver_table_location(smu_context* smu) {
-  const u64 a = smu->smu_table.driver_table.mc_address;
-  if (!a) return 0;
-  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrHigh, u32(a >> 32), nullptr);
-  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetDriverDramAddrLow, u32(a), nullptr);
-}
+int smu_v11_0_set_driver_table_location(smu_context* smu) { return smu_cmn_set_driver_table_location(smu); }
 
-int smu_v11_0_set_tool_table_location(smu_context* smu) {
-  const u64 a = smu->smu_table.tables[SMU_TABLE_PMSTATUSLOG].mc_address;
-  if (!a) return 0;
-  int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrHigh, u32(a >> 32), nullptr);
-  return r ? r : smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetToolsDramAddrLow, u32(a), nullptr);
-}
+int smu_v11_0_set_tool_table_location(smu_context* smu) { return smu_cmn_set_tool_table_location(smu); }
 
 int smu_v11_0_init_display_count(smu_context* smu, u32 count) {
   const u32 c = smu->adev->asic_type;
@@ -643,29 +605,12 @@ int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value) {
 }
 
 int smu_v11_0_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk) {
-  const int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetMinDeepSleepDcefclk, clk, nullptr);
-  if (r) SMU_ERR("SMU11 attempt to set divider for DCEFCLK Failed!");
-  return r;
+  return smu_cmn_set_min_deep_sleep_dcefclk(smu, clk, "SMU11");
 }
 
 int smu_v11_0_display_clock_voltage_request(smu_context* smu, void* req) {
-  auto* q = static_cast<pp_display_clock_request*>(req);
-  if (!q) return -EINVAL;
-  if (!smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_DCEFCLK_BIT) &&
-      !smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_UCLK_BIT))
-    return 0;
-  const u32 mhz = q->clock_freq_in_khz / 1000;
-  u32 clk;
-  switch (q->clock_type) {
-    case zeduve_pp_disp_clock: clk = SMU_DISPCLK; break;
-    case zeduve_pp_dcef_clock: clk = SMU_DCEFCLK; break;
-    case zeduve_pp_pixel_clock: clk = SMU_PIXCLK; break;
-    case zeduve_pp_phy_clock: clk = SMU_PHYCLK; break;
-    case zeduve_pp_mem_clock: clk = SMU_UCLK; break;
-    default:
-      SMU_INFO("[%s] Invalid Clock Type!", __func__);
-      return -EINVAL;
-  }
+  u32 clk = 0, mhz = 0;
+  if (const int r = smu_cmn_display_clock_request(smu, req, __func__, &clk, &mhz); r <= 0) return r;
   if (clk == SMU_UCLK && smu->disable_uclk_switch) return 0;
   const int r = smu_v11_0_set_hard_freq_limited_range(smu, clk, mhz, 0);
   if (!r && clk == SMU_UCLK) smu->hard_min_uclk_req_from_dal = mhz;
@@ -862,22 +807,7 @@ int smu_v11_0_baco_exit(smu_context* smu) { return smu_v11_0_baco_set_state(smu,
 // --- Frequencies -------------------------------------------------------------------------------
 
 int smu_v11_0_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max) {
-  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) {
-    const smu_bios_boot_up_values& b = smu->smu_table.boot_values;
-    u32 v = 0;
-    switch (clk_type) {
-      case SMU_GFXCLK:
-      case SMU_SCLK: v = b.gfxclk / 100; break;
-      case SMU_SOCCLK: v = b.socclk / 100; break;
-      case SMU_UCLK:
-      case SMU_MCLK: v = b.uclk / 100; break;
-      default: break;
-    }
-    if (min) *min = v;
-    if (max) *max = v;
-    return 0;
-  }
-  return smu_cmn_get_dpm_freq_range(smu, clk_type, min, max);
+  return smu_cmn_get_dpm_ultimate_freq(smu, clk_type, min, max);
 }
 
 int smu_v11_0_set_soft_freq_limited_range(smu_context* smu, u32 clk_type, u32 min, u32 max) {
@@ -935,14 +865,7 @@ int smu_v11_0_set_performance_level(smu_context* smu, u32 level) {
 // --- DPM tables ------------------------------------------------------------------------------
 
 int smu_v11_0_get_dpm_freq_by_index(smu_context* smu, u32 clk_type, u16 level, u32* value) {
-  if (!value) return -EINVAL;
-  if (!smu_cmn_clk_dpm_is_enabled(smu, clk_type)) return 0;
-  const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
-  if (chip < 0) return chip;
-  const int r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_GetDpmFreqByIndex, u32(chip) << 16 | level, value);
-  if (r) return r;
-  *value &= 0x7FFFFFFFu;
-  return 0;
+  return smu_cmn_get_dpm_freq_by_index(smu, clk_type, level, value);
 }
 
 int smu_v11_0_get_dpm_level_count(smu_context* smu, u32 clk_type, u32* value) {

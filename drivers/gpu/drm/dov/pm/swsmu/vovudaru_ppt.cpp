@@ -278,18 +278,7 @@ int vovudaru_set_default_dpm_table(smu_context* smu) {
 int vovudaru_populate_umd_state_clk(smu_context* smu) {
   vovudaru_dpm_context* c = ctx(smu);
   if (!c) return -EINVAL;
-  const smu_11_0_dpm_table &g = c->base.gfx_table, &u = c->base.uclk_table, &s = c->base.soc_table;
-  smu_umd_pstate_table& p = smu->pstate_table;
-  p.gfxclk_pstate.min = g.min;
-  p.gfxclk_pstate.peak = g.max;
-  p.uclk_pstate.min = u.min;
-  p.uclk_pstate.peak = u.max;
-  p.socclk_pstate.min = s.min;
-  p.socclk_pstate.peak = s.max;
-  const bool standard = g.count > 3 && u.count > 2 && s.count > 3;
-  p.gfxclk_pstate.standard = standard ? g.dpm_levels[3].value : g.min;
-  p.uclk_pstate.standard = standard ? u.dpm_levels[2].value : u.min;
-  p.socclk_pstate.standard = standard ? s.dpm_levels[3].value : s.min;
+  smu_cmn_set_pstate_from_levels(&smu->pstate_table, c->base.gfx_table, c->base.uclk_table, c->base.soc_table);
   return 0;
 }
 
