@@ -185,6 +185,7 @@ TEST(RasBoard, controller_faults_end_the_message_with_their_code) {
       int64_t nak_at;       // EEPROM address that NAKs its data; -1 none
       bool stuck;
       std::vector<std::string> lines;
+      bool left_enabled = false;   // the controller was found enabled
     };
     const Case cases[] = {
         {"write to an absent device", false, 0x60, -1, false,
@@ -197,10 +198,14 @@ TEST(RasBoard, controller_faults_end_the_message_with_their_code) {
         {"stuck bus, write", false, 0x50, -1, true,
          {"TIMEOUT ERROR !!!", "WriteI2CData() - I2C error occurred :8"}},
         {"stuck bus, read", true, 0x50, -1, true, {"TIMEOUT ERROR !!!", "ReadData() - I2C error occurred :8"}},
+        {"stuck bus, controller left enabled", false, 0x50, -1, true,
+         {"[drm] I2C busy !", "TIMEOUT ERROR !!!", "WriteI2CData() - I2C error occurred :8"}, true},
     };
+    const orv::u32 enable_reg = 4 * (a->reg_offset[orv::SMUIO_HWIP][0][0] + orv::regs::smuio_z20_mmCKSVII2C_IC_ENABLE);
     for (const Case& k : cases) {
       s.eeprom.set_nak_at(k.nak_at);
       s.eeprom.set_stuck(k.stuck);
+      if (k.left_enabled) s.board->gpu->regs().poke(enable_reg, 1);
       const size_t from = s.board->machine->board_lines().size();
       const size_t writes = s.eeprom.page_writes().size();
       orv::u8 data[8] = {0, 0, 1, 2, 3, 4, 5, 6};
