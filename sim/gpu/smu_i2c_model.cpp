@@ -89,7 +89,7 @@ void SmuI2cModel::data_cmd(uint32_t v) {
   if (!in_transfer_ || (v & r::CKSVII2C_DATA_CMD_RESTART) || read != reading_) {
     const uint8_t addr7 = uint8_t(gpu_.regs().peek(reg(r::smuio_z20_mmCKSVII2C_IC_TAR)) & 0x7F);
     const bool acked = eeprom_ && eeprom_->start(addr7, read, now());
-    starts_.push_back({addr7, read, acked});
+    starts_.push_back({addr7, read, acked, (v & r::CKSVII2C_DATA_CMD_RESTART) != 0});
     if (!acked) {
       nak(r::CKSVII2C_ABRT_7B_ADDR_NOACK);
       return;

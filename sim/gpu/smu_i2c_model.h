@@ -34,6 +34,7 @@ class SmuI2cModel {
     uint8_t addr7;
     bool read;
     bool acked;
+    bool restart_bit;   // the byte that sent it asked for a restart
   };
   const std::vector<Start>& starts() const { return starts_; }
   uint32_t data_bytes() const { return data_bytes_; }

@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
+#include "include/drm/drm_print.h"
 #include "sim/gpu/smu_i2c_model.h"
 #include "sim/gpu/umc_model.h"
 #include "tests/allowed_error_lines.h"
@@ -135,6 +136,7 @@ TEST(RasBoard, controller_transfers_as_the_bus_sees_them) {
     for (size_t i = starts_before; i < s.i2c->starts().size(); ++i) {
       EXPECT_EQ(s.i2c->starts()[i].addr7, 0x51);
       EXPECT_FALSE(s.i2c->starts()[i].read);
+      EXPECT_FALSE(s.i2c->starts()[i].restart_bit);
     }
     for (int i = 0; i < 300; ++i) ASSERT_EQ(s.eeprom.peek(0x100F0 + i), out[i]) << i;
 
@@ -145,6 +147,27 @@ TEST(RasBoard, controller_transfers_as_the_bus_sees_them) {
     ASSERT_EQ(s.i2c->starts().size() - before_read, 2u);
     EXPECT_FALSE(s.i2c->starts()[before_read].read);
     EXPECT_TRUE(s.i2c->starts()[before_read + 1].read);
+    EXPECT_TRUE(s.i2c->starts()[before_read + 1].restart_bit);
+
+    // With driver debugging on, a transfer dumps exactly the bytes it moved.
+    {
+      const orv::u32 saved_mask = orv::drm_debug_mask;
+      orv::drm_debug_mask |= orv::DRM_UT_DRIVER;
+      orv::console_set_level(8);   // debug lines reach the board
+      const size_t from = s.board->machine->board_lines().size();
+      orv::u8 three[3] = {};
+      EXPECT_EQ(orv::zeduve_eeprom_read(adap, 0x100F0, three, 3), 3);
+      orv::drm_debug_mask = saved_mask;
+      EXPECT_EQ(pt::lines_since(*s.board, from, "I2C_Receive(), address = 51, bytes = 3, data :").size(), 1u);
+      char dump[16];
+      snprintf(dump, sizeof dump, "] %02x %02x %02x", out[0], out[1], out[2]);
+      size_t dumps = 0;
+      for (std::string l : pt::lines_since(*s.board, from, dump)) {
+        while (!l.empty() && (l.back() == ' ' || l.back() == '\n')) l.pop_back();
+        dumps += l.size() >= strlen(dump) && l.compare(l.size() - strlen(dump), strlen(dump), dump) == 0;
+      }
+      EXPECT_EQ(dumps, 1u) << dump;
+    }
 
     // 0 bytes: no bus traffic.
     const uint32_t bytes_before = s.i2c->data_bytes();
@@ -398,6 +421,17 @@ TEST(RasBoard, xgmi_late_init_and_fini_with_physical_nodes) {
     // The late fini turned the feature off.
     EXPECT_FALSE(a->ras->features & (1u << orv::ZEDUVE_RAS_BLOCK__XGMI_WAFL));
     a->xgmi_num_physical_nodes = 0;
+    // The RAS fini removes the adapter its recovery init registered.
+    EXPECT_EQ(a->pm.smu_i2c.algo != nullptr, a->ras->smu_i2c_registered);
+    ASSERT_TRUE(a->ras->smu_i2c_registered);
+    const int nr = a->pm.smu_i2c.nr;
+    orv::zeduve_umc_ras_fini(a);
+    orv::zeduve_ras_pre_fini(a);
+    EXPECT_EQ(orv::zeduve_ras_fini(a), 0);
+    EXPECT_EQ(a->pm.smu_i2c.algo, nullptr);
+    orv::i2c_adapter* left = orv::i2c_get_adapter(nr);
+    EXPECT_EQ(left, nullptr);
+    if (left) orv::i2c_put_adapter(left);
   });
   orv::zeduve_ras_enable_override = -1;
 }
