@@ -99,6 +99,12 @@ void BoardEeprom::stop(uint64_t now_ns) {
   active_ = false;
 }
 
+void BoardEeprom::abort() {
+  active_ = false;
+  page_bytes_ = 0;
+  memset(page_dirty_, 0, sizeof(page_dirty_));
+}
+
 int BoardEeprom::transfer(Msg* msgs, int num, uint64_t now_ns) {
   if (stuck_) return -2;
   int done = 0;

@@ -29,6 +29,10 @@ class BoardEeprom {
   bool write_byte(uint8_t byte);    // true: acknowledged
   uint8_t read_byte();
   void stop(uint64_t now_ns);
+  // The controller gave up the transaction (a NAK or a disable): a pending
+  // page write is dropped, nothing committed.
+  void abort();
+  bool active() const { return active_; }
 
   // One transaction of messages (address, read flag, bytes), as an I2C
   // adapter's transfer would run them; the messages done, or -1 on a NAK,

@@ -995,6 +995,27 @@ void add_regs(ChipProfile& p) {
       r.push_back({"ROM_CNTL", smuio + rom.cntl, RegKind::Plain});
       r.push_back({"ROM_INDEX", smuio + rom.index, RegKind::RomIndex});
       r.push_back({"ROM_DATA", smuio + rom.data, RegKind::RomData});
+      // Zeda 20's SMU I2C controller (the board EEPROM's bus).
+      if (c == CHIP_ZEDA20) {
+        static const std::pair<const char*, uint32_t> i2c_regs[] = {
+            {"CKSVII2C_IC_CON", smuio_z20_mmCKSVII2C_IC_CON},
+            {"CKSVII2C_IC_TAR", smuio_z20_mmCKSVII2C_IC_TAR},
+            {"CKSVII2C_IC_DATA_CMD", smuio_z20_mmCKSVII2C_IC_DATA_CMD},
+            {"CKSVII2C_IC_SS_SCL_HCNT", smuio_z20_mmCKSVII2C_IC_SS_SCL_HCNT},
+            {"CKSVII2C_IC_SS_SCL_LCNT", smuio_z20_mmCKSVII2C_IC_SS_SCL_LCNT},
+            {"CKSVII2C_IC_INTR_STAT", smuio_z20_mmCKSVII2C_IC_INTR_STAT},
+            {"CKSVII2C_IC_CLR_INTR", smuio_z20_mmCKSVII2C_IC_CLR_INTR},
+            {"CKSVII2C_IC_CLR_ACTIVITY", smuio_z20_mmCKSVII2C_IC_CLR_ACTIVITY},
+            {"CKSVII2C_IC_ENABLE", smuio_z20_mmCKSVII2C_IC_ENABLE},
+            {"CKSVII2C_IC_STATUS", smuio_z20_mmCKSVII2C_IC_STATUS},
+            {"CKSVII2C_IC_SDA_HOLD", smuio_z20_mmCKSVII2C_IC_SDA_HOLD},
+            {"CKSVII2C_IC_TX_ABRT_SOURCE", smuio_z20_mmCKSVII2C_IC_TX_ABRT_SOURCE},
+            {"CKSVII2C_IC_ENABLE_STATUS", smuio_z20_mmCKSVII2C_IC_ENABLE_STATUS},
+            {"CKSVII2C_IC_FS_SPKLEN", smuio_z20_mmCKSVII2C_IC_FS_SPKLEN},
+            {"SMUIO_PWRMGT", smuio_z20_mmSMUIO_PWRMGT},
+        };
+        for (const auto& t : i2c_regs) r.push_back({t.first, smuio + t.second, RegKind::Plain});
+      }
       // The MP1 mailbox (the MP1 model hangs its behaviour on them).
       const uint32_t mp1 = p.base(orv::MP1_HWIP, 0, 0);
       r.push_back({"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});

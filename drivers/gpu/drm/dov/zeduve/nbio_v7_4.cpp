@@ -1,5 +1,6 @@
 // NBIO 7.4 (ZEDA20, VOVUDARU, DERARERIZ), with the bus-interface RAS record.
 #include "drivers/gpu/drm/dov/zeduve/nbio_common.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 #include "include/kernel/spinlock.h"
 #include "include/kernel/printk.h"
@@ -167,8 +168,8 @@ constexpr zeduve_nbio_ras_funcs nbio_v7_4_ras_funcs = {
     .init_ras_controller_interrupt = init_ras_controller_interrupt,
     .init_ras_err_event_athub_interrupt = init_ras_err_event_athub_interrupt,
     .query_ras_error_count = query_ras_error_count,
-    .ras_late_init = nullptr,
-    .ras_fini = nullptr,
+    .ras_late_init = zeduve_nbio_ras_late_init,
+    .ras_fini = zeduve_nbio_ras_fini,
 };
 
 }  // namespace orv

@@ -602,6 +602,7 @@ struct zeduve_pm {
   } thermal;
   i2c_adapter smu_i2c;    // the SMU-driven I2C bus ("ZEDUVE SMU")
   mutex smu_i2c_mutex;    // "&adev->pm.smu_i2c_mutex"
+  bool bus_locked;        // the driver holds the SMU I2C bus (SMU controller adapter)
   bool ac_power;          // the system runs on external power (never on OrvaleOS)
   struct zeduve_dpm dpm;  // the legacy managers' record
   zeduve_pp_display_configuration pm_display_cfg;   // handed to the newer managers

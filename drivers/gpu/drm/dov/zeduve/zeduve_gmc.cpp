@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/ttm/ttm_tt.h"
 #include "include/kernel/mm.h"
@@ -415,8 +416,16 @@ void zeduve_gmc_fill_pdb0(zeduve_device* adev) {
 
 // ---- RAS -------------------------------------------------------------------------------
 
+namespace {
+// The device core's XGMI table in the memory controller's RAS list.
+constexpr zeduve_gmc_ras_block kXgmiRasBlock = {zeduve_xgmi_ras_late_init, zeduve_xgmi_ras_fini};
+}  // namespace
+
 int zeduve_gmc_ras_late_init(zeduve_device* adev) {
-  if (!adev->gmc.xgmi.connected_to_cpu) adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_XGMI] = adev->gmc_ras.xgmi_default;
+  if (!adev->gmc.xgmi.connected_to_cpu) {
+    adev->gmc.xgmi.ras = &zeduve_xgmi_ras_table;
+    adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_XGMI] = &kXgmiRasBlock;
+  }
   for (const zeduve_gmc_ras_block* b : adev->gmc_ras.blocks)
     if (b && b->late_init) {
       const int r = b->late_init(adev);
@@ -427,7 +436,6 @@ int zeduve_gmc_ras_late_init(zeduve_device* adev) {
 
 void zeduve_gmc_ras_fini(zeduve_device* adev) {
   for (u32 i = 0; i < ZEDUVE_GMC_RAS_COUNT; ++i) {
-    if (i == ZEDUVE_GMC_RAS_XGMI) continue;   // the hive code finishes its own
     const zeduve_gmc_ras_block* b = adev->gmc_ras.blocks[i];
     if (b && b->fini) b->fini(adev);
   }

@@ -141,7 +141,7 @@ struct zeduve_gmc_xgmi {
   void* ras_if;
   bool connected_to_cpu;
   bool pending_reset;
-  void* ras;
+  const void* ras;      // the XGMI RAS table (zeduve_xgmi_ras_funcs), once installed
 };
 
 struct zeduve_gmc {
@@ -203,7 +203,6 @@ enum : u32 {
 };
 struct zeduve_gmc_ras {
   const zeduve_gmc_ras_block* blocks[ZEDUVE_GMC_RAS_COUNT];
-  const zeduve_gmc_ras_block* xgmi_default;   // the device core's XGMI table
 };
 
 // Settings this layer reads (the device core's defaults; tests change them).

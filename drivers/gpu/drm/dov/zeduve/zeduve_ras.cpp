@@ -2,6 +2,7 @@
 // per-block objects, feature control through the security processor's RAS
 // application, error queries and resets, the per-block interrupt rings and
 // their drain work, the recovery work, and the retired pages kept reserved.
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
@@ -411,6 +412,12 @@ int zeduve_ras_recovery_init(zeduve_device* adev) {
     con->bad_page_cnt_threshold = static_cast<u32>(limit < RAS_TABLE_MAX_RECORDS ? limit : RAS_TABLE_MAX_RECORDS);
   }
   if (adev->gmc.xgmi.pending_reset) return 0;
+
+  // Zeda 20's power manager registers the SMU I2C adapter that reaches the
+  // board EEPROM; on a device without one the RAS state registers it here,
+  // for the table, and removes it at fini.
+  if (adev->asic_type == CHIP_ZEDA20 && !adev->pm.smu_i2c.algo && !con->smu_i2c_registered)
+    con->smu_i2c_registered = smu_v11_0_i2c_control_init(&adev->pm.smu_i2c) == 0;
 
   r = zeduve_ras_eeprom_init(&con->eeprom_control, &exceed);
   if (exceed || r) goto out;
@@ -971,6 +978,10 @@ int zeduve_ras_fini(zeduve_device* adev) {
   }
   cancel_delayed_work_sync(&con->ras_counte_delay_work);
   free_eh_data(con);
+  if (con->smu_i2c_registered) {
+    smu_v11_0_i2c_control_fini(&adev->pm.smu_i2c);
+    memset(static_cast<void*>(&adev->pm.smu_i2c), 0, sizeof(adev->pm.smu_i2c));
+  }
   release_state(adev);
   return 0;
 }

@@ -184,6 +184,7 @@ struct zeduve_ras {
   delayed_work ras_counte_delay_work;
   u32 ras_ue_count;         // totals of all blocks, refreshed by the delayed work
   u32 ras_ce_count;
+  bool smu_i2c_registered;  // recovery init registered the SMU I2C adapter (no power manager did)
   ras_block_object objs[ZEDUVE_RAS_BLOCK__LAST];
 };
 inline constexpr u32 ZEDUVE_RAS_FLAG_INIT_BY_VBIOS = 1u << 0;

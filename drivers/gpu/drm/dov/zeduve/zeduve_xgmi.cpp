@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
@@ -356,5 +357,39 @@ int zeduve_xgmi_query_ras_error_count(zeduve_device* adev, unsigned long* ue_cou
   (void)ce_count;   // the links report no correctable errors
   return 0;
 }
+
+// ---- RAS table --------------------------------------------------------------------
+
+namespace {
+
+zeduve_ras_block_if** xgmi_ras_slot(zeduve_device* adev) {
+  return reinterpret_cast<zeduve_ras_block_if**>(&adev->gmc.xgmi.ras_if);
+}
+
+int xgmi_ras_query(zeduve_device* adev, ras_error_counts* err) {
+  return zeduve_xgmi_query_ras_error_count(adev, &err->ue_count, &err->ce_count);
+}
+
+}  // namespace
+
+int zeduve_xgmi_ras_late_init(zeduve_device* adev) {
+  if (!adev->gmc.xgmi.supported || adev->xgmi_num_physical_nodes == 0) return 0;
+  zeduve_xgmi_reset_ras_error_count(adev);
+  bool on;
+  return zeduve_ras_late_init_family(adev, xgmi_ras_slot(adev), ZEDUVE_RAS_BLOCK__XGMI_WAFL, "xgmi_wafl_err_count",
+                                     nullptr, &on);
+}
+
+void zeduve_xgmi_ras_fini(zeduve_device* adev) {
+  if (!adev->ras || !(adev->ras_enabled & (1u << ZEDUVE_RAS_BLOCK__XGMI_WAFL))) return;
+  zeduve_ras_late_fini_family(adev, xgmi_ras_slot(adev));
+}
+
+constexpr zeduve_xgmi_ras_funcs zeduve_xgmi_ras_table = {
+    .ras_late_init = zeduve_xgmi_ras_late_init,
+    .ras_fini = zeduve_xgmi_ras_fini,
+    .query_ras_error_count = xgmi_ras_query,
+    .reset_ras_error_count = zeduve_xgmi_reset_ras_error_count,
+};
 
 }  // namespace orv

@@ -68,5 +68,12 @@ void zeduve_xgmi_reset_ras_error_count(zeduve_device* adev);
 // The set fields of one status word: each named field adds its bit's value
 // and is logged as "zeduve: <prefix><name> detected"; returns the count.
 u32 zeduve_xgmi_pcs_error_count(u32 value, bool wafl);
+// The XGMI block's RAS start and stop (block 7, "xgmi_wafl_err_count"): the
+// memory controller's RAS list calls them.  Late init is 0 without XGMI or
+// physical nodes; fini runs when the RAS state has block 7 enabled.
+int zeduve_xgmi_ras_late_init(zeduve_device* adev);
+void zeduve_xgmi_ras_fini(zeduve_device* adev);
+// The table the memory controller installs in `adev->gmc.xgmi.ras`.
+extern const struct zeduve_xgmi_ras_funcs zeduve_xgmi_ras_table;
 
 }  // namespace orv

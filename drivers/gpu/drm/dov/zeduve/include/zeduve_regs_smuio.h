@@ -31,4 +31,37 @@ inline constexpr uint32_t ATHUB_V1_LS_ENABLE = 1u << 19;
 inline constexpr uint32_t ATHUB_V2_1_CG_ENABLE = 1u << 6;
 inline constexpr uint32_t ATHUB_V2_1_LS_ENABLE = 1u << 7;
 
+// The SMU I2C master controller of Zeda 20's SMUIO block (board EEPROM bus).
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_CON = 0x40;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_TAR = 0x41;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_DATA_CMD = 0x44;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_SS_SCL_HCNT = 0x45;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_SS_SCL_LCNT = 0x46;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_INTR_STAT = 0x4B;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_CLR_INTR = 0x50;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_CLR_ACTIVITY = 0x57;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_ENABLE = 0x5B;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_STATUS = 0x5C;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_SDA_HOLD = 0x5F;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_TX_ABRT_SOURCE = 0x60;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_ENABLE_STATUS = 0x67;
+inline constexpr uint32_t smuio_z20_mmCKSVII2C_IC_FS_SPKLEN = 0x68;
+inline constexpr uint32_t smuio_z20_mmSMUIO_PWRMGT = 0xC8;
+inline constexpr uint32_t CKSVII2C_IC_CON_VALUE = 0x65;          // master, standard mode, restarts
+inline constexpr uint32_t CKSVII2C_IC_TAR_MASK = 0x3FFu;         // 10-bit target address
+inline constexpr uint32_t CKSVII2C_DATA_CMD_READ = 1u << 8;
+inline constexpr uint32_t CKSVII2C_DATA_CMD_STOP = 1u << 9;
+inline constexpr uint32_t CKSVII2C_DATA_CMD_RESTART = 1u << 10;
+inline constexpr uint32_t CKSVII2C_INTR_TX_ABRT = 1u << 6;
+inline constexpr uint32_t CKSVII2C_ACTIVITY = 1u << 0;
+inline constexpr uint32_t CKSVII2C_ENABLE_EN = 1u << 0;
+inline constexpr uint32_t CKSVII2C_ENABLE_ABORT = 1u << 1;
+inline constexpr uint32_t CKSVII2C_STATUS_TFNF = 1u << 1;        // transmit FIFO not full
+inline constexpr uint32_t CKSVII2C_STATUS_TFE = 1u << 2;         // transmit FIFO empty
+inline constexpr uint32_t CKSVII2C_STATUS_RFNE = 1u << 3;        // receive FIFO not empty
+inline constexpr uint32_t CKSVII2C_ABRT_7B_ADDR_NOACK = 1u << 0;
+inline constexpr uint32_t CKSVII2C_ABRT_TXDATA_NOACK = 1u << 3;
+inline constexpr uint32_t CKSVII2C_ENABLE_STATUS_EN = 1u << 0;
+inline constexpr uint32_t SMUIO_PWRMGT_I2C_CLK_GATE = 1u << 0;
+
 }  // namespace orv::regs
