@@ -5,9 +5,8 @@
 // flag, the OS threads (host threads of which only the holder of the CPU
 // runs), the PCI functions, the ACPI tables, the files, the service registry,
 // the display record and the debug board.  One machine exists at a time in a
-// process.  A machine that has booted the driver leaves driver state behind
-// that a second boot in the same process would see, so scenario tests boot one
-// machine per test process (CTest runs each test in a process of its own).
+// process; when one is torn down the driver's globals go back to their
+// load-time image, so the next machine boots a driver that has never run.
 #pragma once
 
 #include <stdint.h>

@@ -103,6 +103,9 @@ Kernel::~Kernel() {
   g_kernel = nullptr;
   t_ctx = nullptr;
   unpin_host_threads();
+  // The driver's globals point into the memory that just went: the next
+  // machine starts the driver as never run.
+  driver_image_restore();
 }
 
 // The CPU is the one the controller runs on when the machine starts, if the

@@ -67,6 +67,8 @@ inline constexpr uint32_t kHeapArenaSize = 64u << 20;       // small KernelAlloc
 [[noreturn, gnu::format(printf, 1, 2)]] void fatal(const char* fmt, ...);
 // The driver did something the OS would not accept (double free, bad block).
 [[gnu::format(printf, 1, 2)]] void misuse(const char* fmt, ...);
+// Puts the driver's writable data back to its load-time image (driver_image.cpp).
+void driver_image_restore();
 
 struct Process;
 struct OsThread;

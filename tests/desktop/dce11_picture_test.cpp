@@ -32,6 +32,29 @@ TEST_P(Dce11Desktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Dce11Desktop, ::testing::ValuesIn(legacy_picture::kModes), legacy_picture::case_name);
 
+// Machines booted one after the other in one process: each starts a driver
+// that has never run (its allocator, device lists and options are those of
+// a fresh load), so every boot hands over its own desktop and shows it.
+using Dce11Reboot = Dce11Desktop;
+
+TEST_F(Dce11Reboot, machines_booted_one_after_another_in_one_process_each_show_their_desktop) {
+  std::string banner;
+  for (const Case& c : {legacy_picture::kModes[0], legacy_picture::kModes[1], legacy_picture::kModes[0]}) {
+    SCOPED_TRACE(c.name);
+    machine.reset();
+    gpu.reset();
+    boot(c.cmdline);
+    expect_handover(c, {"gfx_v8_0", "sdma_v3_0", "powerkit", "uvd_v6_0", "vce_v3_0"});
+    std::vector<uint32_t> kernel;
+    expect_picture_is_the_kernel_framebuffer(c, &kernel);
+    const std::vector<std::string> banners = lines_with("orvgfx (zeduve ");
+    ASSERT_EQ(banners.size(), 1u) << machine->board();
+    if (banner.empty()) banner = banners[0];
+    EXPECT_EQ(banners[0], banner);
+    EXPECT_TRUE(machine->has_service("DISPLAY"));
+  }
+}
+
 // The pixel-clock programs of the 11.2 chips carry no dividers: Deduzuv 11
 // programs its HDMI PHY PLL (id 20) with the mode's clock and lets the
 // video BIOS find the dividers, where Zozedez's PPLL gets computed ones.

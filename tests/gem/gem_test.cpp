@@ -213,7 +213,10 @@ TEST_F(Gem, user_pointers_are_refused_with_the_right_error) {
       };
       const Case cases[] = {{0x10000, 0x2000, 0x2, -EACCES},   {0x10000, 0x2000, 0x1, -ENODEV},
                             {0x10000, 0x2000, 0x9, -ENODEV},   {0x10100, 0x2000, 0x1, -EINVAL},
-                            {0x10000, 0x2100, 0x1, -EINVAL},   {0x10000, 0x2000, 0x10, -EINVAL}};
+                            {0x10000, 0x2100, 0x1, -EINVAL},   {0x10000, 0x2000, 0x10, -EINVAL},
+                            // The largest page multiple below 4 GB passes the size check (and
+                            // finds no room); 4 GB does not.
+                            {0x10000, 0xFFFFF000ull, 0x1, -ENOSPC}, {0x10000, 1ull << 32, 0x1, -EINVAL}};
       const u64 bos = ttm_glob.bo_count;
       for (const Case& c : cases) {
         drm_zeduve_gem_userptr u = {c.addr, c.size, c.flags, 0};

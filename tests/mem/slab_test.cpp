@@ -10,6 +10,7 @@
 #include "include/kernel/vmalloc.h"
 #include "mem_fixture.h"
 #include "runtime/os/orvaleos.h"
+#include "runtime/page_info.h"
 #include "tests/lib/guard_page.h"
 
 namespace {
@@ -52,6 +53,9 @@ TEST_F(MemTest, zero_size_gives_the_marker_which_every_call_ignores) {
     kfree(nullptr);
     EXPECT_EQ(ksize(ZERO_SIZE_PTR), 0u);
     EXPECT_EQ(ksize(nullptr), 0u);
+    // Nor has the first address past the span the page-information table
+    // covers: its word would lie past the table's end.
+    EXPECT_EQ(ksize(reinterpret_cast<void*>(uintptr_t{layout::kKernelBase} + PAGE_INFO_SPAN)), 0u);
     void* p = kmalloc(40, GFP_KERNEL);
     EXPECT_EQ(krealloc(p, 0, GFP_KERNEL), ZERO_SIZE_PTR);
     // p went back to its list and is the next 64-byte object handed out.
