@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "tests/soc15/soc15_fixture.h"
 
@@ -70,12 +71,26 @@ TEST(NvCommon, early_init_sets_revisions_gating_flags_and_the_table) {
       EXPECT_NE(a->pciep_rreg, nullptr);
       st::drop(a);
     }
-    // Ziza 12 on a virtual function: revision 0, external id 0x0A.
+    // Ziza 12 on a virtual function: revision 0, external id 0x0A, the
+    // virtual-function settings and the mailbox's interrupt hooks.
     zeduve_device* a = nvc::nv_scratch(CHIP_ZIZA12);
     a->virt.caps = ZEDUVE_SRIOV_CAPS_IS_VF;
+    a->ddev.driver_features = DRIVER_ATOMIC;
     ASSERT_EQ(nv_common_ip_block.funcs->early_init(a), 0);
     EXPECT_EQ(a->rev_id, 0u);
     EXPECT_EQ(a->external_rev_id, 0x0Au);
+    EXPECT_TRUE(a->enable_virtual_display);
+    EXPECT_EQ(a->ddev.driver_features & DRIVER_ATOMIC, 0u);
+    ASSERT_NE(zeduve_mailbox_find(a), nullptr);
+    EXPECT_NE(zeduve_mailbox_find(a)->rcv_irq.funcs, nullptr);
+    EXPECT_NE(zeduve_mailbox_find(a)->ack_irq.funcs, nullptr);
+    zeduve_mailbox_release(a);
+    st::drop(a);
+    // Bare metal: neither.
+    a = nvc::nv_scratch(CHIP_ZIZA12);
+    ASSERT_EQ(nv_common_ip_block.funcs->early_init(a), 0);
+    EXPECT_FALSE(a->enable_virtual_display);
+    EXPECT_EQ(zeduve_mailbox_find(a), nullptr);
     st::drop(a);
     // Vezudo Duro's device 0x1681 has external id 0x20.
     a = nvc::nv_scratch(CHIP_VEZUDO_DURO, true);

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "include/kernel/slab.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
@@ -138,6 +139,17 @@ TEST(ViCommon, masks_and_revision_ids_per_chip) {
       EXPECT_EQ(s.d->pg_flags, c.pg);
       EXPECT_EQ(s.d->external_rev_id, c.ext);
     }
+    // A virtual function: no gating, virtual display and the mailbox's
+    // interrupt hooks.
+    Scratch s(orv::CHIP_VIVUR, false, false, false);
+    s.d->virt.caps = orv::ZEDUVE_SRIOV_CAPS_IS_VF;
+    ASSERT_EQ(orv::vi_common_ip_block.funcs->early_init(s.d), 0);
+    EXPECT_EQ(s.d->cg_flags, 0u);
+    EXPECT_EQ(s.d->pg_flags, 0u);
+    EXPECT_TRUE(s.d->enable_virtual_display);
+    ASSERT_NE(orv::zeduve_mailbox_find(s.d), nullptr);
+    EXPECT_NE(orv::zeduve_mailbox_find(s.d)->rcv_irq.funcs, nullptr);
+    orv::zeduve_mailbox_release(s.d);
   });
 }
 

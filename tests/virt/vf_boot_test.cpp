@@ -73,6 +73,14 @@ TEST(VfBoot, virtual_function_comes_up_from_power_on_through_the_host) {
     ASSERT_NE(mb, nullptr);
     EXPECT_EQ(mb->ops, &xgpu_ai_virt_ops);
     EXPECT_EQ(mb->checksum_key, 0x2468ACE1u);
+    // The common block gave both mailbox sources their hooks (early init),
+    // registered them (software init) and took them (late init).
+    zeduve_mailbox* box = zeduve_mailbox_find(a);
+    EXPECT_NE(box->rcv_irq.funcs, nullptr);
+    EXPECT_NE(box->ack_irq.funcs, nullptr);
+    EXPECT_TRUE(zeduve_irq_enabled(a, &box->rcv_irq, 0));
+    EXPECT_TRUE(zeduve_irq_enabled(a, &box->ack_irq, 0));
+    EXPECT_NE(box->flr_work.func, nullptr);
     // Full access for init, given back at its end.
     std::vector<u32> sent;
     for (const auto& msg : vf.host().messages()) sent.push_back(msg.words[0]);

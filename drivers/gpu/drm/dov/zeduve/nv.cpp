@@ -11,6 +11,8 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
@@ -437,15 +439,24 @@ int nv_common_early_init(zeduve_device* adev) {
   adev->pg_flags = v.pg_flags;
   // VCN harvested: no VCN, VCN dynamic or JPEG power gating.
   if (adev->harvest_ip_mask & ZEDUVE_HARVEST_IP_VCN_MASK) adev->pg_flags &= ~((1u << 14) | (1u << 15) | (1u << 17));
-  // On a virtual function the device core's virtual-function settings and
-  // the NV mailbox's interrupt functions arrive with the SR-IOV guest support.
+  if (zeduve_sriov_vf(adev)) {
+    zeduve_virt_init_settings(adev);
+    xgpu_nv_mailbox_set_irq_funcs(adev);
+  }
   return 0;
 }
 
-// The mailbox interrupts and the host's codec limits of a virtual function
-// arrive with the SR-IOV guest support.
-int nv_common_late_init(zeduve_device*) { return 0; }
-int nv_common_sw_init(zeduve_device*) { return 0; }
+// A virtual function takes its mailbox interrupts and trims its codec tables
+// to the host's limits.
+int nv_common_late_init(zeduve_device* adev) {
+  if (!zeduve_sriov_vf(adev)) return 0;
+  const int r = xgpu_nv_mailbox_get_irq(adev);
+  if (r) return r;
+  nv_update_vf_video_codecs(adev);
+  return 0;
+}
+
+int nv_common_sw_init(zeduve_device* adev) { return zeduve_sriov_vf(adev) ? xgpu_nv_mailbox_add_irq_id(adev) : 0; }
 int nv_common_sw_fini(zeduve_device*) { return 0; }
 
 int nv_common_hw_init(zeduve_device* adev) {
@@ -465,6 +476,7 @@ int nv_common_hw_fini(zeduve_device* adev) {
   const zeduve_nbio_funcs* n = adev->nbio.funcs;
   n->enable_doorbell_aperture(adev, false);
   n->enable_doorbell_selfring_aperture(adev, false);
+  if (zeduve_sriov_vf(adev)) xgpu_nv_mailbox_put_irq(adev);
   return 0;
 }
 

@@ -24,6 +24,8 @@ int nv_asic_reset(zeduve_device* adev);
 int nv_asic_reset_method(zeduve_device* adev);
 bool nv_need_reset_on_init(zeduve_device* adev);
 int nv_query_video_codecs(zeduve_device* adev, bool encode, const void** codecs);
+// A virtual function's writable codec tables, trimmed to the host's limits.
+void nv_update_vf_video_codecs(zeduve_device* adev);
 int nv_update_umd_stable_pstate(zeduve_device* adev, bool enter);
 
 // The legacy register base tables of the NV chips other than Ziza 10.

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
@@ -174,6 +175,11 @@ int nv_asic_reset(zeduve_device* adev) {
       printk(KERN_INFO "zeduve: MODE1 reset\n");
       return zeduve_device_mode1_reset(adev);
   }
+}
+
+void nv_update_vf_video_codecs(zeduve_device* adev) {
+  copy_vf_tables();
+  zeduve_virt_update_sriov_video_codec(adev, vf_encode_array, 2, vf_decode_array, 8);
 }
 
 int nv_query_video_codecs(zeduve_device* adev, bool encode_flag, const void** codecs) {

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
@@ -272,17 +273,28 @@ int soc15_common_early_init(zeduve_device* adev) {
   adev->cg_flags = v.cg_flags;
   adev->pg_flags = v.pg_flags;
   // On a virtual function: virtual display, no atomic mode setting, no
-  // clock or power gating.
-  zeduve_virt_init_settings(adev);
+  // clock or power gating, and the mailbox's interrupt hooks.
+  if (zeduve_sriov_vf(adev)) {
+    zeduve_virt_init_settings(adev);
+    xgpu_ai_mailbox_set_irq_funcs(adev);
+  }
   return 0;
 }
 
 int soc15_common_late_init(zeduve_device* adev) {
+  if (zeduve_sriov_vf(adev)) {
+    const int r = xgpu_ai_mailbox_get_irq(adev);
+    if (r) return r;
+  }
   if (adev->nbio.ras_funcs && adev->nbio.ras_funcs->ras_late_init) return adev->nbio.ras_funcs->ras_late_init(adev);
   return 0;
 }
 
 int soc15_common_sw_init(zeduve_device* adev) {
+  if (zeduve_sriov_vf(adev)) {
+    const int r = xgpu_ai_mailbox_add_irq_id(adev);
+    if (r) return r;
+  }
   if (adev->df_funcs && adev->df_funcs->sw_init) adev->df_funcs->sw_init(adev);
   return 0;
 }
@@ -315,6 +327,7 @@ int soc15_common_hw_fini(zeduve_device* adev) {
   const zeduve_nbio_funcs* n = adev->nbio.funcs;
   n->enable_doorbell_aperture(adev, false);
   n->enable_doorbell_selfring_aperture(adev, false);
+  if (zeduve_sriov_vf(adev)) xgpu_ai_mailbox_put_irq(adev);
   // The NBIO RAS sources' enable references are dropped here once the
   // interrupt registry holds them (it is not in the tree yet).
   return 0;

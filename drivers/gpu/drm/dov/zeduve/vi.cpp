@@ -15,7 +15,9 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
@@ -534,8 +536,17 @@ int common_early_init(zeduve_device* adev) {
   adev->cg_flags = g.cg;
   adev->pg_flags = g.pg;
   adev->external_rev_id = g.ext_add == ~0u ? 0x01 : adev->rev_id + g.ext_add;
+  if (zeduve_sriov_vf(adev)) {
+    zeduve_virt_init_settings(adev);
+    xgpu_vi_mailbox_set_irq_funcs(adev);
+  }
   return 0;
 }
+
+// A virtual function registers its mailbox interrupts at software init and
+// takes them at late init.
+int common_sw_init(zeduve_device* adev) { return zeduve_sriov_vf(adev) ? xgpu_vi_mailbox_add_irq_id(adev) : 0; }
+int common_late_init(zeduve_device* adev) { return zeduve_sriov_vf(adev) ? xgpu_vi_mailbox_get_irq(adev) : 0; }
 
 int common_hw_init(zeduve_device* adev) {
   init_golden_registers(adev);
@@ -546,6 +557,7 @@ int common_hw_init(zeduve_device* adev) {
 
 int common_hw_fini(zeduve_device* adev) {
   if (!is_apu(adev)) WREG32(mmBIF_DOORBELL_APER_EN, RREG32(mmBIF_DOORBELL_APER_EN) & ~1u);
+  if (zeduve_sriov_vf(adev)) xgpu_vi_mailbox_put_irq(adev);
   return 0;
 }
 
@@ -618,8 +630,8 @@ void common_get_cg(zeduve_device* adev, u32* flags) {
 constexpr zeduve_ip_funcs vi_common_ip_funcs = {
     .name = "vi_common",
     .early_init = common_early_init,
-    .late_init = common_noop,
-    .sw_init = common_noop,
+    .late_init = common_late_init,
+    .sw_init = common_sw_init,
     .sw_fini = common_noop,
     .hw_init = common_hw_init,
     .hw_fini = common_hw_fini,
