@@ -2,6 +2,8 @@
 // header, MP1 state requests and the version cache, against the model.
 #include <gtest/gtest.h>
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
+#include "include/kernel/firmware.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
 #include "tests/swsmu/swsmu_fixture.h"
@@ -224,6 +226,72 @@ TEST(SmuCmn, versions_mp1_states_and_soft_metrics) {
   u8 map[32];
   for (int i = 0; i < 32; i++) map[i] = u8(63 - i);
   EXPECT_EQ(smu_cmn_get_indep_throttler_status(0x80000001u, map), 1ull << 63 | 1ull << 32);
+}
+
+// A display clock request is served only with DCEFCLK or UCLK DPM on; it
+// maps each display clock type and gives the frequency in whole MHz.
+TEST(SmuCmn, display_clock_request_needs_dcefclk_or_uclk_dpm_and_maps_each_type) {
+  SmuBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    SmuBoard::init_sw(adev);
+    auto bit = [&](u32 feature) {
+      const int i = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_FEATURE, feature);
+      EXPECT_GE(i, 0);
+      return i >= 0 ? 1ull << i : 0ull;
+    };
+    const u64 dcefclk = bit(SMU_FEATURE_DPM_DCEFCLK_BIT), uclk = bit(SMU_FEATURE_DPM_UCLK_BIT);
+    pp_display_clock_request q{zeduve_pp_mem_clock, 1999999};
+    u32 clk = 77, mhz = 77;
+    smu->smu_feature.enabled = 0;
+    EXPECT_EQ(smu_cmn_display_clock_request(smu, &q, "t", &clk, &mhz), 0);
+    EXPECT_EQ(clk, 77u);
+    EXPECT_EQ(mhz, 77u);
+    for (const u64 on : {dcefclk, uclk}) {
+      smu->smu_feature.enabled = on;
+      const struct {
+        u32 type, khz, clk, mhz;
+      } rows[] = {
+          {zeduve_pp_disp_clock, 600000, SMU_DISPCLK, 600}, {zeduve_pp_dcef_clock, 800999, SMU_DCEFCLK, 800},
+          {zeduve_pp_pixel_clock, 148500, SMU_PIXCLK, 148}, {zeduve_pp_phy_clock, 540000, SMU_PHYCLK, 540},
+          {zeduve_pp_mem_clock, 1999999, SMU_UCLK, 1999},
+      };
+      for (const auto& r : rows) {
+        q = {r.type, r.khz};
+        EXPECT_EQ(smu_cmn_display_clock_request(smu, &q, "t", &clk, &mhz), 1) << r.type;
+        EXPECT_EQ(clk, r.clk) << r.type;
+        EXPECT_EQ(mhz, r.mhz) << r.type;
+      }
+      const size_t from = b.board.machine->board_lines().size();
+      q = {zeduve_pp_sys_clock, 100000};
+      EXPECT_EQ(smu_cmn_display_clock_request(smu, &q, "t", &clk, &mhz), -EINVAL);
+      EXPECT_EQ(b.smu_lines(from), (std::vector<std::string>{"zeduve: [t] Invalid Clock Type!"}));
+    }
+  });
+}
+
+// Releasing the SMC file clears the firmware list's entry only when it
+// still points at that file.
+TEST(SmuCmn, releasing_the_smc_file_clears_only_its_own_firmware_entry) {
+  SmuBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    SmuBoard::init_sw(adev);
+    b.board.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/cmn_test_smc.bin", std::string(64, 'x'));
+    zeduve_firmware_info* u = &adev->firmware.ucode[ZEDUVE_UCODE_ID_SMC];
+    for (const bool own : {false, true}) {
+      const firmware* file = nullptr;
+      ASSERT_EQ(request_firmware(&file, "zeduve/cmn_test_smc.bin", nullptr), 0);
+      release_firmware(adev->pm.fw);
+      adev->pm.fw = file;
+      adev->pm.fw_version = 0x123;
+      firmware other{};
+      u->fw = own ? file : &other;
+      smu_cmn_fini_microcode(smu);
+      EXPECT_EQ(adev->pm.fw, nullptr);
+      EXPECT_EQ(adev->pm.fw_version, 0u);
+      EXPECT_EQ(u->fw, own ? nullptr : &other) << own;
+      u->fw = nullptr;
+    }
+  });
 }
 
 // The audio function is PCI function 1 of the GPU's bus: absent counts as
