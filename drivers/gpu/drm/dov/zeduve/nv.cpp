@@ -171,7 +171,8 @@ void verozud_reg_base_init(zeduve_device* adev) { point_at(adev, regs::verozud_b
 void vezudo_duro_reg_base_init(zeduve_device* adev) { point_at(adev, regs::vezudo_duro_bases, 1); }
 void vudazi_rozev_reg_base_init(zeduve_device* adev) { point_at(adev, regs::vudazi_rozev_bases, 2); }
 
-// The NV mailbox operations arrive with the SR-IOV guest support.
+// The virtualisation detection chooses the NV mailbox operations and asks
+// the host for its init data; the family has nothing to add.
 void nv_set_virt_ops(zeduve_device*) {}
 
 int nv_set_ip_blocks(zeduve_device* adev) {

@@ -118,7 +118,7 @@ void soc15_set_reg_base(zeduve_device* adev) {
   }
 }
 
-// The Zeda mailbox operations arrive with the SR-IOV guest support; the
+// The virtualisation detection has chosen the Zeda mailbox operations; the
 // register bases are set here so that the mailbox can use them.
 void soc15_set_virt_ops(zeduve_device* adev) { soc15_set_reg_base(adev); }
 
