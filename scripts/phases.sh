@@ -12,13 +12,17 @@ export ORV_PHASE_LOG
 
 # Sets _phase_u and _phase_s to the children's user and system seconds so
 # far, from the shell's own accounting.  It must run in this shell: a
-# subshell (a command substitution) starts its accounting at zero.
+# subshell (a command substitution) starts its accounting at zero.  Phases
+# that run side by side run in background shells of their own, so each
+# shell writes its own file.
 _phase_f=$(mktemp)
 _phase_cpu() {
-  times >"$_phase_f"
-  read -r _phase_u _phase_s < <(sed -n 2p "$_phase_f" | awk '{
+  local f="$_phase_f.$BASHPID"
+  times >"$f"
+  read -r _phase_u _phase_s < <(sed -n 2p "$f" | awk '{
     split($1, u, /[ms]/); split($2, s, /[ms]/);
     printf "%.2f %.2f\n", u[1] * 60 + u[2], s[1] * 60 + s[2] }')
+  rm -f "$f"
 }
 
 phase() {
