@@ -20,13 +20,7 @@ constexpr u32 FRU_FIELD_MAX = 0x3F;
 
 bool fru_supported(zeduve_device* adev) {
   if (adev->asic_type != CHIP_ZEDA20) return false;
-  atom_context* ctx = adev->mode_info.atom_context;
-  if (!ctx) return false;
-  static constexpr const char* kBoards[] = {"D161", "D163"};
-  for (const char* what : kBoards)
-    for (size_t i = 0; i + 4 <= sizeof(ctx->vbios_version); ++i)
-      if (!memcmp(ctx->vbios_version + i, what, 4)) return true;
-  return false;
+  return zeduve_ras_vbios_has(adev, "D161") || zeduve_ras_vbios_has(adev, "D163");
 }
 
 }  // namespace

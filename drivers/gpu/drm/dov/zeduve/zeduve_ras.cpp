@@ -46,15 +46,6 @@ bool ras_asic_supported(u32 asic) {
          asic == CHIP_ROROZE_ZARUZOR;
 }
 
-bool vbios_has(zeduve_device* adev, const char* what) {
-  atom_context* ctx = adev->mode_info.atom_context;
-  if (!ctx) return false;
-  const size_t n = strlen(what);
-  for (size_t i = 0; i + n <= sizeof(ctx->vbios_version); ++i)
-    if (!memcmp(ctx->vbios_version + i, what, n)) return true;
-  return false;
-}
-
 bool block_enabled(zeduve_device* adev, u32 block) { return block < 32 && (adev->ras_enabled & (1u << block)); }
 
 // ---- Objects --------------------------------------------------------------------
@@ -139,6 +130,28 @@ int feature_set_object(zeduve_device* adev, const zeduve_ras_block_if* head, boo
 }
 
 }  // namespace
+
+bool zeduve_ras_vbios_has(zeduve_device* adev, const char* what) {
+  atom_context* ctx = adev->mode_info.atom_context;
+  if (!ctx) return false;
+  const size_t n = strlen(what);
+  for (size_t i = 0; i + n <= sizeof(ctx->vbios_version); ++i)
+    if (!memcmp(ctx->vbios_version + i, what, n)) return true;
+  return false;
+}
+
+void zeduve_ras_request_recovery(zeduve_device* adev) {
+  zeduve_ras* con = adev->ras;
+  u32 flags;
+  local_irq_save(flags);
+  const bool queue = !adev->ras_in_recovery;
+  if (queue) {
+    adev->ras_in_recovery = 1;
+    adev->ras_recovery_requests++;
+  }
+  local_irq_restore(flags);
+  if (queue && con && con->recovery_work.func) schedule_work(&con->recovery_work);
+}
 
 const char* zeduve_ras_block_str(u32 block) {
   if (block < sizeof(kBlockNames) / sizeof(kBlockNames[0])) return kBlockNames[block];
@@ -242,7 +255,7 @@ void zeduve_ras_check_supported(zeduve_device* adev, u32* hw_supported, u32* sup
       dev_info(adev->dev, "zeduve: SRAM ECC is not presented.\n");
     }
   }
-  if (adev->mode_info.atom_context && (vbios_has(adev, "D16406") || vbios_has(adev, "D36002")))
+  if (adev->mode_info.atom_context && (zeduve_ras_vbios_has(adev, "D16406") || zeduve_ras_vbios_has(adev, "D36002")))
     *hw_supported |= 1u << ZEDUVE_RAS_BLOCK__GFX;
   *hw_supported &= ZEDUVE_RAS_BLOCK_MASK;
   *supported = ras_enable_setting() == 0 ? 0 : *hw_supported & zeduve_ras_mask;
@@ -806,18 +819,6 @@ void zeduve_ras_late_fini_family(zeduve_device* adev, zeduve_ras_block_if** slot
 
 namespace {
 
-void request_recovery(zeduve_device* adev) {
-  zeduve_ras* con = adev->ras;
-  u32 flags;
-  local_irq_save(flags);
-  const bool queue = !adev->ras_in_recovery;
-  if (queue) {
-    adev->ras_in_recovery = 1;
-    adev->ras_recovery_requests++;
-  }
-  local_irq_restore(flags);
-  if (queue && con && con->recovery_work.func) schedule_work(&con->recovery_work);
-}
 
 void query_device_objects(zeduve_device* adev) {
   zeduve_ras* con = adev->ras;
@@ -859,7 +860,7 @@ void zeduve_ras_global_ras_isr(zeduve_device* adev) {
   if (!hw) return;
   if (__atomic_exchange_n(&ras_intr_seen, 1, __ATOMIC_ACQ_REL) == 0) {
     dev_info(adev->dev, "zeduve: uncorrectable hardware error(ERREVENT_ATHUB_INTERRUPT) detected!\n");
-    request_recovery(adev);
+    zeduve_ras_request_recovery(adev);
   }
 }
 
@@ -940,7 +941,7 @@ void zeduve_ras_resume(zeduve_device* adev) {
   if (con->flags & ZEDUVE_RAS_FLAG_INIT_NEED_RESET) {
     con->flags &= ~ZEDUVE_RAS_FLAG_INIT_NEED_RESET;
     zeduve_ras_disable_all_features(adev, true);
-    request_recovery(adev);
+    zeduve_ras_request_recovery(adev);
   }
 }
 

@@ -283,6 +283,12 @@ void zeduve_mmhub_ras_fini(zeduve_device* adev);
 int zeduve_nbio_ras_late_init(zeduve_device* adev);
 void zeduve_nbio_ras_fini(zeduve_device* adev);
 
+// The video BIOS version string holds `what` within its 20 bytes.
+bool zeduve_ras_vbios_has(zeduve_device* adev, const char* what);
+// Marks the device in recovery and queues the recovery work, once until the
+// recovery ends; every call while it is pending is only counted once.
+void zeduve_ras_request_recovery(zeduve_device* adev);
+
 // ---- The EEPROM table -----------------------------------------------------------
 
 int zeduve_ras_eeprom_init(zeduve_ras_eeprom_control* control, bool* exceed_err_limit);

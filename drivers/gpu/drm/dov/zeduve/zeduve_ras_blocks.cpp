@@ -74,17 +74,7 @@ int zeduve_umc_process_ras_data_cb(zeduve_device* adev, ras_error_counts* err, z
       if (con && pf && pf->send_hbm_bad_pages_num)
         (void)pf->send_hbm_bad_pages_num(&adev->smu, con->eeprom_control.ras_num_recs);
     }
-    if (con) {
-      u32 flags;
-      local_irq_save(flags);
-      const bool queue = !adev->ras_in_recovery;
-      if (queue) {
-        adev->ras_in_recovery = 1;
-        adev->ras_recovery_requests++;
-      }
-      local_irq_restore(flags);
-      if (queue && con->recovery_work.func) schedule_work(&con->recovery_work);
-    }
+    if (con) zeduve_ras_request_recovery(adev);
   }
   kfree(err->err_addr);
   err->err_addr = nullptr;

@@ -26,16 +26,6 @@ zeduve_ras* con_of(zeduve_ras_eeprom_control* control) {
 }
 zeduve_device* adev_of(zeduve_ras_eeprom_control* control) { return con_of(control)->adev; }
 
-// The video BIOS version string holds `what` within its 20 bytes.
-bool vbios_has(zeduve_device* adev, const char* what) {
-  atom_context* ctx = adev->mode_info.atom_context;
-  if (!ctx) return false;
-  const size_t n = strlen(what);
-  for (size_t i = 0; i + n <= sizeof(ctx->vbios_version); ++i)
-    if (!memcmp(ctx->vbios_version + i, what, n)) return true;
-  return false;
-}
-
 void put32(u8* p, u32 v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
 }
@@ -192,7 +182,7 @@ int table_base(zeduve_device* adev, u32* base) {
       return 0;
     case CHIP_VOVUDARU:
       if (!adev->mode_info.atom_context) return -EINVAL;
-      *base = vbios_has(adev, "D342") ? 0 : 0x40000;
+      *base = zeduve_ras_vbios_has(adev, "D342") ? 0 : 0x40000;
       return 0;
     default:
       return -EINVAL;
