@@ -69,14 +69,16 @@ for p in $presets; do
     continue
   fi
   log=$(mktemp)
+  # The groups' reports, from which the tests themselves are counted.
+  rm -rf "build/$p/test-results"
+  mkdir -p "build/$p/test-results"
   if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$test_jobs" "$log"; then
     status=1
   fi
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
-  if [ -n "$summary" ]; then
-    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-    bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
+  if grep -qE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log"; then
+    read -r good bad groups < <(python3 scripts/test-counts.py "$log" "build/$p/test-results")
+    echo "preset $p: $good tests passed, $bad failed, in $groups processes"
+    passed=$((passed + good))
     failed=$((failed + bad))
   else
     status=1

@@ -74,9 +74,7 @@ class DrmCoreTest : public drmtest::DrmTest {
   const drm_driver* driver = &kDriver;
 
   void up() {
-    static bool trees = false;
-    if (!trees && !start_runtime) radix_tree_init();  // the runtime's start does it
-    trees = true;
+    if (!start_runtime) radix_tree_init();  // the runtime's start does it
     ASSERT_EQ(drm_core_init(), 0);
     device_initialize(&parent);
     parent.init_name = "0000:01:00.0";

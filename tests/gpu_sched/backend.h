@@ -206,6 +206,11 @@ class GpuSched : public ::testing::Test {
  protected:
   sim::Machine machine;
 
+  // Tests run several to a process: each starts with a fresh engine and record.
+  void SetUp() override {
+    engine = Engine{};
+    rec = Record{};
+  }
   void run(const std::function<void()>& fn) {
     machine.run_program([&] {
       ASSERT_EQ(runtime_init(nullptr), 0);

@@ -40,6 +40,17 @@ irqreturn_t handler(int irq, void* dev_id) {
   return seen.result;
 }
 
+// Tests run several to a process: each starts with nothing seen.
+void forget() {
+  seen = {};
+  prefilter_calls = 0;
+  prefilter_answer = true;
+}
+class irq : public ::testing::Test {
+ protected:
+  void SetUp() override { forget(); }
+};
+
 bool prefilter(unsigned int irq, void* dev_id) {
   prefilter_calls++;
   EXPECT_EQ(dev_id, &cookie);
@@ -77,7 +88,7 @@ void interrupt(sim::Machine& m) {
 
 }  // namespace
 
-TEST(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
+TEST_F(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
   sim::Machine m(one_gpu());
   const uint32_t line = m.config().pci[0]->irq_line();
   ASSERT_EQ(line, 16u);
@@ -105,7 +116,7 @@ TEST(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
   EXPECT_EQ(m.board().find("polling only"), std::string::npos);
 }
 
-TEST(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
+TEST_F(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
   sim::Machine m(one_gpu());
   run_driver(m, [&] {
     irq_prefilter = prefilter;
@@ -123,7 +134,7 @@ TEST(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
   });
 }
 
-TEST(irq, disabled_actions_do_not_run_until_enabled_as_often) {
+TEST_F(irq, disabled_actions_do_not_run_until_enabled_as_often) {
   sim::Machine m(one_gpu());
   run_driver(m, [&] {
     ASSERT_EQ(request_irq(16, handler, IRQF_NO_AUTOEN, "gpu", &cookie), 0);
@@ -146,7 +157,7 @@ TEST(irq, disabled_actions_do_not_run_until_enabled_as_often) {
   });
 }
 
-TEST(irq, freed_action_stays_attached_but_never_runs) {
+TEST_F(irq, freed_action_stays_attached_but_never_runs) {
   sim::Machine m(one_gpu());
   static int other;
   run_driver(m, [&] {
@@ -176,7 +187,7 @@ TEST(irq, freed_action_stays_attached_but_never_runs) {
   });
 }
 
-TEST(irq, needs_a_handler_or_a_thread_function) {
+TEST_F(irq, needs_a_handler_or_a_thread_function) {
   sim::Machine m(one_gpu());
   run_driver(m, [] { EXPECT_EQ(request_threaded_irq(16, nullptr, nullptr, 0, "gpu", &cookie), -EINVAL); });
 }
@@ -185,7 +196,7 @@ TEST(irq, needs_a_handler_or_a_thread_function) {
 // thread function once per request, at thread level.  The polling thread
 // offers the handler every tick too, so work whose interrupt was lost is
 // still found.
-TEST(irq, handler_asking_for_its_thread_runs_the_thread_function_once_per_request) {
+TEST_F(irq, handler_asking_for_its_thread_runs_the_thread_function_once_per_request) {
   sim::Machine m(one_gpu());
   static int pending, handler_wakes, thread_runs;
   static bool thread_in_hardirq;
@@ -219,7 +230,7 @@ TEST(irq, handler_asking_for_its_thread_runs_the_thread_function_once_per_reques
   });
 }
 
-TEST(irq, handler_thread_that_cannot_be_created_installs_nothing) {
+TEST_F(irq, handler_thread_that_cannot_be_created_installs_nothing) {
   sim::Machine m(one_gpu());
   run_driver(m, [&] {
     m.faults().fail_thread_at = 0;
@@ -238,7 +249,10 @@ struct Unusable {
   bool refused;
 };
 void PrintTo(const Unusable& u, std::ostream* os) { *os << u.name; }
-class irq_line : public ::testing::TestWithParam<Unusable> {};
+class irq_line : public ::testing::TestWithParam<Unusable> {
+ protected:
+  void SetUp() override { forget(); }
+};
 
 }  // namespace
 

@@ -33,11 +33,25 @@ int test_probe(pci_dev* dev, const pci_device_id* id) {
 }
 void test_remove(pci_dev* dev) { removed.push_back(pci_name(dev)); }
 
-pci_driver test_driver = {.name = "testdrv", .id_table = kDisplays, .probe = test_probe, .remove = test_remove};
+constexpr pci_driver kTestDriver = {.name = "testdrv", .id_table = kDisplays, .probe = test_probe, .remove = test_remove};
+pci_driver test_driver = kTestDriver;
+
+// Tests run several to a process: each starts with nothing probed and a
+// driver record that no bus has held.
+class driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    probed.clear();
+    removed.clear();
+    released.clear();
+    fail_probe_of = -1;
+    test_driver = kTestDriver;
+  }
+};
 
 }  // namespace
 
-TEST(driver, only_the_boot_display_is_probed) {
+TEST_F(driver, only_the_boot_display_is_probed) {
   Topology t = topology();
   sim::Machine m(t.config);
   run_driver(m, [] {
@@ -54,7 +68,7 @@ TEST(driver, only_the_boot_display_is_probed) {
 
 // The framebuffer in GPU A's VRAM: A is the boot display although it comes
 // after B in scan order.
-TEST(driver, boot_display_is_the_gpu_whose_bar_holds_the_framebuffer) {
+TEST_F(driver, boot_display_is_the_gpu_whose_bar_holds_the_framebuffer) {
   Topology t = topology();
   t.config.boot_framebuffer_function = 1;
   sim::Machine m(t.config);
@@ -66,7 +80,7 @@ TEST(driver, boot_display_is_the_gpu_whose_bar_holds_the_framebuffer) {
   EXPECT_NE(m.board().find("orvdrm: testdrv: 0000:00:08.0 is not the boot display, skipped\n"), std::string::npos);
 }
 
-TEST(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
+TEST_F(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
   Topology t = topology();
   t.config.boot_framebuffer_in_ram = true;
   fail_probe_of = 8;
@@ -101,7 +115,7 @@ TEST(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
   EXPECT_EQ(m.board().find("not the boot display"), std::string::npos);
 }
 
-TEST(driver, id_tables_match_ids_subsystems_and_class_under_its_mask) {
+TEST_F(driver, id_tables_match_ids_subsystems_and_class_under_its_mask) {
   Topology t = topology();
   sim::Machine m(t.config);
   constexpr uint32_t A = PCI_ANY_ID;
@@ -139,7 +153,7 @@ TEST(driver, id_tables_match_ids_subsystems_and_class_under_its_mask) {
   });
 }
 
-TEST(driver, enabling_refuses_a_bar_above_4gb) {
+TEST_F(driver, enabling_refuses_a_bar_above_4gb) {
   Topology t = topology();
   sim::Machine m(t.config);
   uint16_t cmd = PciRead16(1, 0, 4);
@@ -154,7 +168,7 @@ TEST(driver, enabling_refuses_a_bar_above_4gb) {
       << m.board();
 }
 
-TEST(driver, enabling_sets_decoding_turns_msi_off_and_allows_intx) {
+TEST_F(driver, enabling_sets_decoding_turns_msi_off_and_allows_intx) {
   Topology t = topology();
   sim::Machine m(t.config);
   const uint32_t bus = 0, devfn = PCI_DEVFN(8, 0);
@@ -192,7 +206,7 @@ TEST(driver, enabling_sets_decoding_turns_msi_off_and_allows_intx) {
 
 // A device with an I/O BAR also gets I/O decoding; one without an interrupt
 // pin keeps INTx disabled.
-TEST(driver, enabling_sets_io_decoding_and_keeps_intx_off_without_a_pin) {
+TEST_F(driver, enabling_sets_io_decoding_and_keeps_intx_off_without_a_pin) {
   sim::MachineConfig c;
   auto dev = std::make_shared<sim::PciFunction>(0x1002, 0x1111, 0x038000);
   sim::RegisterFile io(256);
@@ -208,7 +222,7 @@ TEST(driver, enabling_sets_io_decoding_and_keeps_intx_off_without_a_pin) {
   EXPECT_EQ(PciRead16(0, PCI_DEVFN(2, 0), 4), PCI_COMMAND_INTX_DISABLE | PCI_COMMAND_IO);
 }
 
-TEST(driver, regions_are_plain_records) {
+TEST_F(driver, regions_are_plain_records) {
   Topology t = topology();
   sim::Machine m(t.config);
   run_driver(m, [] {

@@ -50,6 +50,9 @@ struct BootedBoard {
   zt::Board b;
   explicit BootedBoard(uint16_t device, std::vector<Image> want) : b(zt::BoardConfig{.device = device}) {
     images = std::move(want);
+    // Tests run several to a process: no earlier board's files stay listed.
+    bytes.clear();
+    files.clear();
     zeduve_stub_block_hook = ask_for_images;
   }
   sim::PspModel& psp() { return *b.gpu->psp(); }

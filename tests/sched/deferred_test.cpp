@@ -13,6 +13,17 @@ using schedtest::count_of;
 using schedtest::Runtime;
 using namespace orv;
 
+// The counters below are this file's own; tests run several to a process, so
+// each test starts them afresh.
+void reset_counters();
+class Deferred : public Runtime {
+ protected:
+  void SetUp() override {
+    reset_counters();
+    Runtime::SetUp();
+  }
+};
+
 std::atomic<int> tl_runs{0};
 std::atomic<task_record*> tl_ran_on{nullptr};
 void tl_fn(unsigned long) {
@@ -26,7 +37,7 @@ int32_t schedule_tl(void*) {
   return 1;
 }
 
-TEST_F(Runtime, a_tasklet_scheduled_from_an_interrupt_runs_on_ksoftirqd_within_a_tick) {
+TEST_F(Deferred, a_tasklet_scheduled_from_an_interrupt_runs_on_ksoftirqd_within_a_tick) {
   run([&] {
     tasklet_init(&irq_tl, tl_fn, 0);
     ASSERT_NE(AttachIntHandler(13, schedule_tl, nullptr), 0);
@@ -40,7 +51,7 @@ TEST_F(Runtime, a_tasklet_scheduled_from_an_interrupt_runs_on_ksoftirqd_within_a
   });
 }
 
-TEST_F(Runtime, a_tasklet_scheduled_with_bottom_halves_off_runs_at_local_bh_enable) {
+TEST_F(Deferred, a_tasklet_scheduled_with_bottom_halves_off_runs_at_local_bh_enable) {
   run([] {
     static tasklet_struct t;
     tasklet_init(&t, tl_fn, 0);
@@ -55,7 +66,7 @@ TEST_F(Runtime, a_tasklet_scheduled_with_bottom_halves_off_runs_at_local_bh_enab
   });
 }
 
-TEST_F(Runtime, a_disabled_tasklet_stays_scheduled_until_enabled_then_runs_once) {
+TEST_F(Deferred, a_disabled_tasklet_stays_scheduled_until_enabled_then_runs_once) {
   run([] {
     static tasklet_struct t;
     tasklet_init(&t, tl_fn, 0);
@@ -77,7 +88,7 @@ TEST_F(Runtime, a_disabled_tasklet_stays_scheduled_until_enabled_then_runs_once)
   });
 }
 
-TEST_F(Runtime, tasklet_kill_waits_for_a_scheduled_tasklet_and_leaves_it_idle) {
+TEST_F(Deferred, tasklet_kill_waits_for_a_scheduled_tasklet_and_leaves_it_idle) {
   run([] {
     static tasklet_struct t;
     tasklet_init(&t, tl_fn, 0);
@@ -89,7 +100,7 @@ TEST_F(Runtime, tasklet_kill_waits_for_a_scheduled_tasklet_and_leaves_it_idle) {
   });
 }
 
-TEST_F(Runtime, a_listed_tasklet_without_its_scheduled_bit_is_not_called_and_warns_once) {
+TEST_F(Deferred, a_listed_tasklet_without_its_scheduled_bit_is_not_called_and_warns_once) {
   run([] {
     static tasklet_struct t;
     tasklet_init(&t, tl_fn, 0);
@@ -122,7 +133,7 @@ int reader_until(void* p) {
   return 0;
 }
 
-TEST_F(Runtime, an_rcu_callback_runs_only_after_every_reader_left) {
+TEST_F(Deferred, an_rcu_callback_runs_only_after_every_reader_left) {
   run([] {
     task_record* a = kthread_create(reader_until, &leave_a, -1, "reader_a");
     task_record* b = kthread_create(reader_until, &leave_b, -1, "reader_b");
@@ -146,7 +157,7 @@ TEST_F(Runtime, an_rcu_callback_runs_only_after_every_reader_left) {
   });
 }
 
-TEST_F(Runtime, rcu_barrier_and_synchronize_rcu) {
+TEST_F(Deferred, rcu_barrier_and_synchronize_rcu) {
   run([] {
     const uint32_t before = rcu_batches_completed();
     rcu_barrier();  // an empty list still waits for two passes without readers
@@ -162,7 +173,7 @@ TEST_F(Runtime, rcu_barrier_and_synchronize_rcu) {
 
 srcu_struct ss;
 
-TEST_F(Runtime, synchronize_srcu_without_readers_moves_the_counter_by_two) {
+TEST_F(Deferred, synchronize_srcu_without_readers_moves_the_counter_by_two) {
   run([] {
     init_srcu_struct(&ss);
     const unsigned long cookie = get_state_synchronize_srcu(&ss);
@@ -182,7 +193,7 @@ int srcu_sync(void*) {
   return 0;
 }
 
-TEST_F(Runtime, an_old_srcu_reader_delays_the_grace_period_a_new_one_does_not) {
+TEST_F(Deferred, an_old_srcu_reader_delays_the_grace_period_a_new_one_does_not) {
   run([] {
     init_srcu_struct(&ss);
     const int old_slot = srcu_read_lock(&ss);
@@ -203,13 +214,23 @@ TEST_F(Runtime, an_old_srcu_reader_delays_the_grace_period_a_new_one_does_not) {
   EXPECT_EQ(count_of(board(), "kernel/rcu/srcutiny"), 0);
 }
 
-TEST_F(Runtime, cleanup_with_a_reader_inside_warns) {
+TEST_F(Deferred, cleanup_with_a_reader_inside_warns) {
   run([] {
     init_srcu_struct(&ss);
     srcu_read_lock(&ss);
     cleanup_srcu_struct(&ss);
   });
   EXPECT_EQ(count_of(board(), "WARNING: at kernel/rcu/srcutiny:82\n"), 1);
+}
+
+void reset_counters() {
+  tl_runs = 0;
+  tl_ran_on = nullptr;
+  cb_runs = 0;
+  cb_ran_at = 0;
+  leave_a = 0;
+  leave_b = 0;
+  srcu_done = 0;
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ int side_b(void* p) {
 class stress : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(stress, handovers_and_a_shared_counter_survive_preemption_anywhere) {
+  counter = 0;
+  finished = 0;
   sim::Machine m(preempting(GetParam()));
   m.run_program([&] {
     ASSERT_EQ(runtime_init(nullptr), 0);

@@ -20,6 +20,14 @@ int callbacks = 0;
 std::vector<int> seen_at_irq;
 std::vector<int> woken_ids;
 
+// Tests run several to a process: each starts the records above afresh.
+void watch(sim::Machine& m) {
+  the_machine = &m;
+  callbacks = 0;
+  seen_at_irq.clear();
+  woken_ids.clear();
+}
+
 int32_t note_irq(void*) {
   seen_at_irq.push_back(callbacks);
   return 1;
@@ -36,7 +44,7 @@ int counting_wake(wait_queue_entry* e, unsigned, int, void*) {
 }
 
 TEST_F(Runtime, a_wake_up_of_200_waiters_runs_in_passes_of_65) {
-  the_machine = &machine;
+  watch(machine);
   run([] {
     ASSERT_NE(AttachIntHandler(kLine, note_irq, nullptr), 0);
     static wait_queue_head wq;
@@ -54,7 +62,7 @@ TEST_F(Runtime, a_wake_up_of_200_waiters_runs_in_passes_of_65) {
 }
 
 TEST_F(Runtime, one_exclusive_wake_takes_the_plain_waiters_in_front_and_one_exclusive) {
-  the_machine = &machine;
+  watch(machine);
   run([] {
     static wait_queue_head wq;
     init_waitqueue_head(&wq);

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Lists a GoogleTest binary's tests and writes the CTest file that runs them
+in groups: the tests of one suite, in their order, a few to a process.
+
+A test process's start (the sanitizer runtime's set-up and its leak check at
+exit, or the emulator's start for the i386 build) costs about as much as a
+short test, so running each test in a process of its own spends half of a
+test run on starts.  Each group is one CTest test named after its suite and
+its first and last test; it writes GoogleTest's JSON report into the results
+folder, from which scripts/test-counts.py counts the tests themselves.
+
+usage: gtest-groups.py EXE CTEST_FILE RESULTS_DIR GROUP_SIZE TIMEOUT [EMULATOR...]
+TIMEOUT is one test's bound in seconds; a group's is that times its number of
+tests, at most four times.
+A GROUP_SIZE of 1 gives one CTest test per test, named as the test.
+"""
+import hashlib
+import os
+import subprocess
+import sys
+
+
+def list_tests(cmd):
+    out = subprocess.run(cmd + ["--gtest_list_tests"], capture_output=True, text=True, timeout=300)
+    if out.returncode != 0:
+        sys.stderr.write(out.stdout + out.stderr)
+        raise SystemExit(f"gtest-groups: listing the tests of {cmd[-1]} failed ({out.returncode})")
+    suites = []
+    for line in out.stdout.splitlines():
+        if not line.strip():
+            continue
+        if not line.startswith(" "):
+            suite = line.split("#", 1)[0].strip()
+            if suite.endswith("."):
+                suite = suite[:-1]
+            suites.append((suite, []))
+        elif suites:
+            name = line.split("#", 1)[0].strip()
+            if name:
+                suites[-1][1].append(name)
+    return suites
+
+
+def report_name(title):
+    """The JSON report of the group named TITLE (scripts/test-counts.py reads
+    it): the title's letters, cut to fit a file name, and a hash of the whole."""
+    plain = "".join(c if c.isalnum() or c in "._-" else "_" for c in title)[:160]
+    return f"{plain}.{hashlib.sha1(title.encode()).hexdigest()[:12]}.json"
+
+
+def quote(text):
+    # CMake bracket argument: no escaping inside.
+    return "[==[" + text + "]==]"
+
+
+def main():
+    if len(sys.argv) < 6:
+        raise SystemExit(__doc__)
+    exe, ctest_file, results, size, timeout = sys.argv[1:6]
+    emulator = sys.argv[6:]
+    size = max(1, int(size))
+    cmd = emulator + [exe]
+    target = os.path.basename(exe)
+    lines = []
+    for suite, tests in list_tests(cmd):
+        enabled = [t for t in tests if not t.startswith("DISABLED_") and not suite.split("/")[-1].startswith("DISABLED_")]
+        for start in range(0, len(enabled), size):
+            chunk = enabled[start:start + size]
+            names = [f"{suite}.{t}" for t in chunk]
+            title = names[0] if len(names) == 1 else f"{names[0]}..{chunk[-1]}"
+            report = os.path.join(results, report_name(title))
+            args = " ".join(quote(a) for a in cmd + [f"--gtest_filter={':'.join(names)}",
+                                                    f"--gtest_output=json:{report}"])
+            lines.append(f"add_test({quote(title)} {args})")
+            # Each test keeps its own bound, up to four of them for a group.
+            bound = int(timeout) * min(len(chunk), 4)
+            lines.append(f"set_tests_properties({quote(title)} PROPERTIES TIMEOUT {bound} "
+                         f"LABELS {target} WORKING_DIRECTORY {quote(os.path.dirname(exe))})")
+    tmp = ctest_file + ".tmp"
+    with open(tmp, "w") as fh:
+        fh.write("\n".join(lines) + "\n")
+    os.replace(tmp, ctest_file)
+
+
+if __name__ == "__main__":
+    main()
