@@ -162,9 +162,10 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
     if (b.kind == Backing::Ram || b.kind == Backing::Memory) {
       uint64_t avail = (b.extent + kPage - 1) / kPage;
       n = uint32_t(avail < pages - i ? avail : pages - i);
-      // RAM is entered populated: the host then takes no fault per page at
-      // first touch, which costs as much as the mapping itself.
-      const int populate = b.kind == Backing::Ram && n <= kPopulateMaxPages ? MAP_POPULATE : 0;
+      // RAM and device memory are entered populated: the host then takes no
+      // fault per page at first touch, which costs as much as the mapping
+      // itself (a buffer in VRAM is cleared through a fresh mapping).
+      const int populate = n <= kPopulateMaxPages ? MAP_POPULATE : 0;
       // A held-back unmap of this very frame, with the same access, is
       // still the host mapping asked for.
       bool reuse = false;

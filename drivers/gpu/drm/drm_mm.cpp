@@ -123,9 +123,15 @@ struct aligned_aug {
     for (int c = 0; c < kClasses; c++) vals(to)[c] = vals(from)[c];
   }
   // Raises an ancestor's values for a hole that goes below it.
-  static void raise(drm_mm_node* up, const drm_mm_node* node) {
+  // True when one value rose.
+  static bool raise(drm_mm_node* up, const drm_mm_node* node) {
+    bool raised = false;
     for (int c = 0; c < kClasses; c++)
-      if (vals(up)[c] < vals(node)[c]) vals(up)[c] = vals(node)[c];
+      if (vals(up)[c] < vals(node)[c]) {
+        vals(up)[c] = vals(node)[c];
+        raised = true;
+      }
+    return raised;
   }
   static void own(drm_mm_node* node) {
     for (int c = 0; c < kClasses; c++) vals(node)[c] = hole_capacity(node, c);
@@ -252,20 +258,27 @@ void interval_tree_remove_node(drm_mm* mm, drm_mm_node* node) {
 
 // --- holes --------------------------------------------------------------------
 
+// The descents below read only the tree links and keys; the new hole's
+// maxima are raised afterwards from its parent upward, as far as they raise
+// anything (an ancestor that already holds them has them for its whole
+// subtree, so every ancestor above it has them too).  Raising on the way
+// down would touch the maxima of every node on the path.
 void insert_hole_size(rb_root_cached* root, drm_mm_node* node) {
   rb_node** link = &root->rb_root.rb_node;
   rb_node* parent = nullptr;
   bool leftmost = true;
   size_aligned::own(node);
+  const u64 size = node->free_size;
   while (*link) {
     parent = *link;
-    size_aligned::raise(size_node(parent), node);
-    if (node->free_size > size_node(parent)->free_size) {
+    if (size > size_node(parent)->free_size) {
       link = &parent->rb_left;
     } else {
       link = &parent->rb_right;
       leftmost = false;
     }
+  }
+  for (rb_node* up = parent; up && size_aligned::raise(size_node(up), node); up = rb_parent(up)) {
   }
   rb_link_node(&node->rb_free_size, parent, link);
   rb_insert_augmented_cached(&node->rb_free_size, root, leftmost, &kSizeAugment);
@@ -278,10 +291,16 @@ void insert_hole_addr(rb_root* root, drm_mm_node* node) {
   addr_aligned::own(node);
   while (*link) {
     parent = *link;
-    drm_mm_node* p = addr_node(parent);
-    if (p->subtree_max_free < node->free_size) p->subtree_max_free = node->free_size;
-    addr_aligned::raise(p, node);
-    link = start < __drm_mm_hole_node_start(p) ? &parent->rb_left : &parent->rb_right;
+    link = start < __drm_mm_hole_node_start(addr_node(parent)) ? &parent->rb_left : &parent->rb_right;
+  }
+  for (rb_node* up = parent; up; up = rb_parent(up)) {
+    drm_mm_node* p = addr_node(up);
+    bool raised = addr_aligned::raise(p, node);
+    if (p->subtree_max_free < node->free_size) {
+      p->subtree_max_free = node->free_size;
+      raised = true;
+    }
+    if (!raised) break;
   }
   rb_link_node(&node->rb_free_addr, parent, link);
   rb_insert_augmented(&node->rb_free_addr, root, &kAddrAugment);
