@@ -107,6 +107,26 @@ TEST_F(ScaleTest, scale_that_leaves_less_than_640x360_is_refused_at_once) {
   EXPECT_EQ(machine->display()->width, 1280u);
 }
 
+// A stretched commit refused with -22 disables stretching for good, as -34
+// does.  The unstretched commit after it is refused too: the rescale answers
+// -1 and the desktop stays; later scales take the lower native mode.
+TEST_F(ScaleTest, stretch_refused_with_minus_22_is_never_tried_again) {
+  config.desktop_scale = 100;
+  hdmi({{1920, 1080, 60, true, 0}, {1280, 720, 60, false, 0}});
+  ASSERT_NE(boot(), 0);
+  const drm_client_buffer* before = desktop.buffer;
+  disp_setup.fail_check = true;
+  EXPECT_EQ(hook(150), -1);
+  disp_setup.fail_check = false;
+  EXPECT_TRUE(desktop.stretch_failed);
+  EXPECT_EQ(desktop.buffer, before);
+  EXPECT_EQ(desktop.scale, 0);
+  EXPECT_EQ(hook(150), 0);
+  EXPECT_FALSE(desktop.stretched);
+  EXPECT_TRUE(desktop.lower_mode);
+  EXPECT_EQ(machine->display()->width, 1280u);
+}
+
 // On a mode below 640x360 a scale of 100 or less still sets the unscaled
 // mode again; every larger scale is refused at once.
 TEST_F(ScaleTest, a_mode_below_640x360_takes_100_or_less_and_refuses_more) {
