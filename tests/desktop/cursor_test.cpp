@@ -217,6 +217,22 @@ TEST_F(CursorTest, image_becomes_the_top_left_quarter_with_opaque_alpha) {
   for (const auto& e : expect) EXPECT_EQ(px[e.y * 64 + e.x], e.want) << e.x << "," << e.y;
 }
 
+// The cursor goes to the stream of the CRTC that shows the desktop, also
+// when an earlier CRTC of the device is idle: here the panel, second in the
+// list, wins the desktop.
+TEST_F(CursorTest, the_cursor_goes_to_the_crtc_that_shows_the_desktop) {
+  hdmi({{1920, 1080, 60, true, 0}});
+  second({{1366, 768, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  ASSERT_FALSE(disp->crtc[0].state && disp->crtc[0].state->active);
+  ASSERT_TRUE(disp->crtc[1].state && disp->crtc[1].state->active);
+  os::cursor_object* c = create(image(), 1, 1);
+  EXPECT_EQ(select(c), nullptr);
+  EXPECT_EQ(disp_setup.streams[1].cursor_attributes.address, buffer(c)->gpu_addr);
+  EXPECT_TRUE(disp_setup.streams[1].cursor_position.enable);
+  EXPECT_EQ(disp_setup.streams[0].cursor_position_updates, 0u);
+}
+
 TEST_F(CursorTest, select_swaps_the_current_cursor_and_programs_its_buffer) {
   hdmi({{1024, 768, 60, true, 0}});
   ASSERT_NE(boot(), 0);

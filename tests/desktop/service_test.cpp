@@ -244,6 +244,8 @@ TEST_F(ServiceTest, failure_after_the_commit_restores_the_previous_framebuffer_a
   start();
   const drm_client_buffer* before = desktop.buffer;
   const std::vector<u32> before_entries(desktop.table_entries[0], desktop.table_entries[0] + 1024);
+  ASSERT_NE(desktop.output->state->crtc, nullptr);
+  const drm_crtc* shown_crtc = desktop.output->state->crtc;
   disp_setup.fail_vmap = true;
   EXPECT_EQ(set_mode(1280, 720, 0), -1);
   disp_setup.fail_vmap = false;
@@ -258,6 +260,7 @@ TEST_F(ServiceTest, failure_after_the_commit_restores_the_previous_framebuffer_a
   EXPECT_EQ(ps.fb, before->fb);
   EXPECT_EQ(ps.crtc_w, 1920u);
   EXPECT_EQ(ps.crtc_h, 1080u);
+  EXPECT_EQ(desktop.output->state->crtc, shown_crtc);  // on the CRTC that showed it
   EXPECT_EQ(std::vector<u32>(desktop.table_entries[0], desktop.table_entries[0] + 1024), before_entries);
   // And the next mode set works from there.
   EXPECT_EQ(set_mode(1280, 720, 0), 0);
