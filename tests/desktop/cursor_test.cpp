@@ -401,19 +401,24 @@ TEST_F(CursorTest, state_dump_reports_rings_registers_and_the_pending_job) {
     adev->irq.ih.rptr = 0x40;
     adev->irq.ih.wptr_cpu = &ih_wptr;
     gpu_debug_dump(&adev->ddev);
+    // Nothing pending on the graphics ring: no job is reported.
+    list_del_init(&job->base.list);
+    gpu_debug_dump(&adev->ddev);
     vfree(adev->rmmio);
     kfree(vmr), kfree(ibs), kfree(job), kfree(idle), kfree(gfx), kfree(adev);
   });
-  EXPECT_EQ(board().substr(before),
-            "zeduve: orv: ring gfx        emitted 12 signaled 10 hw 11 rptr 20 wptr 1234567890 ready 1 hw_rq 2\n"
-            "zeduve: orv: ih rptr 40 wptr 80\n"
-            "zeduve: orv: GRBM_STATUS a0000001 STATUS2 00000002 CP_STAT 00000003 CPF 00000004 CPC 00000005\n"
-            "zeduve: orv: IB1 12345678ab left 16, IB2 100000abc left 8\n"
-            "zeduve: orv: VM fault status 0000dead addr 000000070000f000\n"
-            "zeduve: orv: job vmid 3 ib0 va 100000 64 dw\n"
-            "zeduve: orv: job vmid 3 ib1 va 200400 8 dw\n"
-            "zeduve: orv: IB va 100000 not mapped\n"
-            "zeduve: orv: IB va 200400 not mapped\n");
+  const std::string state =
+      "zeduve: orv: ring gfx        emitted 12 signaled 10 hw 11 rptr 20 wptr 1234567890 ready 1 hw_rq 2\n"
+      "zeduve: orv: ih rptr 40 wptr 80\n"
+      "zeduve: orv: GRBM_STATUS a0000001 STATUS2 00000002 CP_STAT 00000003 CPF 00000004 CPC 00000005\n"
+      "zeduve: orv: IB1 12345678ab left 16, IB2 100000abc left 8\n"
+      "zeduve: orv: VM fault status 0000dead addr 000000070000f000\n";
+  EXPECT_EQ(board().substr(before), state +
+                                        "zeduve: orv: job vmid 3 ib0 va 100000 64 dw\n"
+                                        "zeduve: orv: job vmid 3 ib1 va 200400 8 dw\n"
+                                        "zeduve: orv: IB va 100000 not mapped\n"
+                                        "zeduve: orv: IB va 200400 not mapped\n" +
+                                        state);
 }
 
 // --- GPU report glue without a GPU ---
