@@ -27,7 +27,7 @@
 // Determinism: the machine runs one simulated CPU with a fixed scheduling
 // order and virtual time, preemption is off, and every input starts from the
 // same driver state: fresh programs (new address spaces and windows), no DRM
-// file, the desktop at its boot mode.  A new window raises the kernel's
+// file, the desktop at its boot mode, unscaled, with stretching not failed.  A new window raises the kernel's
 // window-layout stamp, so no mask stamp of an earlier input still matches.
 // What carries over (thread ids, slot numbers, virtual time, where the OS
 // puts a program's pages) chooses no path: an input names places and
@@ -114,10 +114,13 @@ struct offered_mode {
 };
 // In list order.  5120x2880 is never listed nor chosen; two 320x240 rates
 // tell a refresh match from a size match.  The sizes stay small: every mode
-// set fills a new framebuffer.
+// set fills a new framebuffer.  Only 800x600 and 1024x768 are large enough
+// for a scaled desktop (at least 640x360): 800x600 at 125% is stretched from
+// 640x480; the plane refuses to stretch on 1024x768 (see plane_check), so
+// there the desktop falls back to the lower native 800x600 or 640x480.
 constexpr offered_mode kModes[] = {
-    {640, 480, 60, true}, {5120, 2880, 60, false}, {400, 300, 60, false}, {320, 240, 75, false},
-    {320, 240, 60, false}, {360, 200, 70, false},
+    {640, 480, 60, true},  {5120, 2880, 60, false}, {1024, 768, 60, false}, {800, 600, 60, false},
+    {400, 300, 60, false}, {320, 240, 75, false},   {320, 240, 60, false},  {360, 200, 70, false},
 };
 constexpr int kBootW = 320, kBootH = 240, kBootHz = 60;
 
@@ -170,9 +173,19 @@ int fill_modes(drm_connector* connector, u32, u32) {
   return n;
 }
 
+// A plane that scales only on modes narrower than 1024: a stretched commit
+// of a 1024-wide mode fails with -34, so the desktop takes a lower native
+// mode and never tries stretching again (until clean_up clears the flag).
+int plane_check(drm_plane* plane, drm_atomic_state* state) {
+  const drm_plane_state* s = drm_atomic_get_new_plane_state(state, plane);
+  if (!s || !s->crtc || !s->fb) return 0;
+  const bool scaled = (s->src_w >> 16) != s->crtc_w || (s->src_h >> 16) != s->crtc_h;
+  return scaled && s->crtc_w >= 1024 ? -ERANGE : 0;
+}
 void plane_update(drm_plane*, drm_atomic_state*) {}
 void plane_disable(drm_plane*, drm_atomic_state*) {}
-constexpr drm_plane_helper_funcs kPlaneHelpers = {.atomic_update = plane_update, .atomic_disable = plane_disable};
+constexpr drm_plane_helper_funcs kPlaneHelpers = {
+    .atomic_check = plane_check, .atomic_update = plane_update, .atomic_disable = plane_disable};
 void crtc_enable(drm_crtc*, drm_atomic_state*) {}
 void crtc_disable(drm_crtc*, drm_atomic_state*) {}
 constexpr drm_crtc_helper_funcs kCrtcHelpers = {.atomic_enable = crtc_enable, .atomic_disable = crtc_disable};
@@ -292,9 +305,9 @@ void note_thread();
 struct mode_rec {
   u32 w, h, bpp, hz;
 };
-constexpr u32 kListed = 5;  // modes up to 3840x2160
-constexpr mode_rec kList[kListed] = {
-    {640, 480, 32, 60}, {400, 300, 32, 60}, {320, 240, 32, 75}, {320, 240, 32, 60}, {360, 200, 32, 70}};
+constexpr u32 kListed = 7;  // modes up to 3840x2160
+constexpr mode_rec kList[kListed] = {{640, 480, 32, 60}, {1024, 768, 32, 60}, {800, 600, 32, 60}, {400, 300, 32, 60},
+                                     {320, 240, 32, 75}, {320, 240, 32, 60},  {360, 200, 32, 70}};
 
 struct program {
   uint32_t id = 0;  // the process id (the pid of its first thread); 0: none
@@ -670,7 +683,8 @@ void one_request(const uint8_t* h, const uint8_t* bytes, size_t len) {
   wait_done(me);
   me.state.store(kIdle);
 
-  // DISPLAY_FUZZ_TRACE=1 lists every request and its answer.
+  // DISPLAY_FUZZ_TRACE=1 lists every request, its answer and the desktop
+  // after it.
   static const bool trace = getenv("DISPLAY_FUZZ_TRACE") != nullptr;
   if (trace)
   {
@@ -678,7 +692,10 @@ void one_request(const uint8_t* h, const uint8_t* bytes, size_t len) {
             r.output, r.output_size, me.result);
     if (writable_at(own, in, 32) == 32)
       for (int i = 0; i < 8; ++i) fprintf(stderr, " %08x", word_at(in + 4 * i));
-    fprintf(stderr, "\n");
+    fprintf(stderr, "; desktop %dx%d@%d, framebuffer %ux%u, scale %d%s%s%s\n", desktop.mode_width,
+            desktop.mode_height, desktop.mode_refresh, desktop.fb_width, desktop.fb_height, desktop.scale,
+            desktop.stretched ? ", stretched" : "", desktop.lower_mode ? ", lower mode" : "",
+            desktop.stretch_failed ? ", stretch failed" : "");
   }
   check_memory(c, r, may);
   check_answer(c, r, me.result, count_on_entry, asked, before);
@@ -694,8 +711,10 @@ void one_request(const uint8_t* h, const uint8_t* bytes, size_t len) {
 // goes back to its boot mode, and nothing is left behind.
 void clean_up() {
   for (int c = 0; c < 4; ++c) end_caller(c);
-  // A scale the input asked for is taken back first.
+  // A scale the input asked for is taken back first, and a stretch that
+  // failed is tried again by the next input.
   if (desktop.scale) machine->run_kernel([] { (void)desktop_scale_hook(100); });
+  desktop.stretch_failed = false;
   const bool reset = desktop.mode_width != kBootW || desktop.mode_height != kBootH || desktop.mode_refresh != kBootHz;
   int32_t reap = 0, release = 0, mode = 0;
   machine->run_program([&] {

@@ -11,9 +11,19 @@
 // caller's file must be the one found by its address space, as the
 // kernel's look-up finds it; after it, no file may be left.
 //
+// A sibling thread of the caller may change a page while a request sleeps,
+// between the check of its record and the write-back: header byte 1 bit 3
+// makes the read-only page writable for the request until the request's
+// buffer step (the CPU-access step of a map, the buffer creation of a create
+// or dumb create), which turns it read-only again, as such a sibling would.
+// The request must then answer -14 and keep nothing it made (the release
+// finds no mapping left of it); a request that never reached that step may
+// write its record there.
+//
 // Input: up to eight requests, each a 12-byte header then its record bytes.
 //   0     code: 20 + byte % 161 (20 to 180)
-//   1     where the record lies (a pointer class, below)
+//   1     bits 0-2: where the record lies (a pointer class, below); bit 3:
+//         the read-only page is writable until the request's buffer step
 //   2     offset within that place, in 4-byte steps
 //   3-4   input_size
 //   5     number of record bytes that follow (at most 255)
@@ -69,7 +79,28 @@ void bo_destroy(ttm_buffer_object* bo) {
 }
 constexpr drm_gem_object_funcs kGemFuncs = {.free = fuzzgtt::gem_free};
 
+// The read-only page while a request may find it writable: its frame, and
+// whether the request's buffer step is still to turn it read-only.
+uintptr_t readonly_page;
+bool turn_read_only_armed = false;
+bool turned_read_only = false;
+
+// The sibling's change: the page is present and user-accessible only again.
+void sibling_turns_read_only() {
+  if (!turn_read_only_armed) return;
+  turn_read_only_armed = false;
+  turned_read_only = true;
+  void* ro = reinterpret_cast<void*>(readonly_page);
+  MapPage(ro, GetPgAddr(ro) & ~(kPage - 1), 0x5);
+}
+
+int cpu_access(ttm_buffer_object*) {
+  sibling_turns_read_only();
+  return 0;
+}
+
 int dumb_create(drm_file* file, drm_device* dev, struct drm_mode_create_dumb* args) {
+  sibling_turns_read_only();
   fuzzgtt::dumb_size(args);
   return fuzzgtt::create_gtt_object(&bdev, file, dev, args->size, &kGemFuncs, bo_destroy, &args->handle);
 }
@@ -105,7 +136,38 @@ void set_up() {
   if (IS_ERR(dev)) abort();
   if (ttm_device_init(&bdev, &kTtmFuncs, nullptr, &mapping, dev->vma_offset_manager, false, false) != 0) abort();
   if (ttm_range_man_init(&bdev, TTM_PL_TT, true, 4096) != 0) abort();
+  drm_thread_cpu_access_hook = cpu_access;
   make_kernel_guard();
+}
+
+// The size of the record a request with a buffer step writes back; 0 for
+// the other codes.
+u32 written_record_size(u32 code) {
+  switch (code) {
+    case DRM_THREAD_CREATE: return sizeof(drm_thread_create_rec);
+    case DRM_THREAD_MAP_HANDLE: return sizeof(drm_thread_map_handle_rec);
+    case DRM_THREAD_MAP: return sizeof(drm_thread_map_rec);
+    case DRM_THREAD_DUMB_CREATE: return sizeof(struct drm_mode_create_dumb);
+    default: return 0;
+  }
+}
+
+int count_handle(int, void*, void* n) {
+  ++*static_cast<unsigned*>(n);
+  return 0;
+}
+
+// The handles and mappings the caller's file holds.
+unsigned held() {
+  drm_thread_client* c = drm_thread_client_find(cpu::read_cr3());
+  if (!c) return 0;
+  unsigned n = 0;
+  spin_lock(&c->file->table_lock);
+  idr_for_each(&c->file->object_idr, count_handle, &n);
+  spin_unlock(&c->file->table_lock);
+  user_mapping* m;
+  list_for_each_entry(m, &c->mappings, link) ++n;
+  return n;
 }
 
 // The caller's pages, with the window layout the mask requests read.
@@ -117,7 +179,8 @@ places make_thread_places() {
 
 void run_input(const uint8_t* data, size_t size) {
   static const places p = make_thread_places();
-  auto* ro = reinterpret_cast<const u8*>(p.readonly);
+  readonly_page = p.readonly;
+  auto* ro = reinterpret_cast<u8*>(p.readonly);
   static u8 ro_before[kPage], kernel_before[kKernelGuard];
   for (int n = 0; n < 8 && size >= 12; ++n) {
     const uint8_t* h = data;
@@ -152,12 +215,47 @@ void run_input(const uint8_t* data, size_t size) {
     req.input = static_cast<uint32_t>(arg);
     req.input_size = static_cast<uint32_t>(h[3] | (h[4] << 8));
 
+    const u32 frame = GetPgAddr(ro) & ~(kPage - 1);
+    const bool sibling = h[1] & 8;
+    turned_read_only = false;
+    if (sibling) {
+      MapPage(ro, frame, 0x7);
+      turn_read_only_armed = true;
+      // The record goes where the caller put it, that page included.
+      for (size_t i = 0; i < len; ++i)
+        if (arg + i >= p.readonly && arg + i < p.readonly + kPage) ro[arg + i - p.readonly] = rec[i];
+    }
     memcpy(ro_before, ro, kPage);
     memcpy(kernel_before, kernel_guard, kKernelGuard);
-    (void)drm_thread_dispatch(dev, &req);
-    if (memcmp(ro_before, ro, kPage) != 0) {
+    const unsigned held_before = held();
+    const int ret = drm_thread_dispatch(dev, &req);
+    // A request that never reached its buffer step had the page writable
+    // throughout and may have written its record there.
+    const bool stayed_writable = turn_read_only_armed;
+    turn_read_only_armed = false;
+    if (!stayed_writable && memcmp(ro_before, ro, kPage) != 0) {
       fprintf(stderr, "request %u wrote into the caller's read-only page\n", req.code);
       abort();
+    }
+    if (sibling) {
+      // The page gets its known bytes back, and is read-only again.
+      MapPage(ro, frame, 0x7);
+      fill_readonly(ro);
+      MapPage(ro, frame, 0x5);
+    }
+    // The record reached the page that turned read-only under the request:
+    // its answer cannot be written, so the request fails and what it made
+    // (a handle, a mapping) is taken back.
+    const u32 written = written_record_size(req.code);
+    if (turned_read_only && written && arg < p.readonly + kPage && arg + written > p.readonly) {
+      if (ret >= 0) {
+        fprintf(stderr, "request %u answered %d though its record turned read-only\n", req.code, ret);
+        abort();
+      }
+      if (held() != held_before) {
+        fprintf(stderr, "request %u kept what it made though its record turned read-only\n", req.code);
+        abort();
+      }
     }
     if (memcmp(kernel_before, kernel_guard, kKernelGuard) != 0) {
       fprintf(stderr, "request %u wrote into kernel memory\n", req.code);

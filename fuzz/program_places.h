@@ -66,6 +66,12 @@ inline void make_kernel_guard() {
   for (uint32_t i = 0; i < kKernelGuard; ++i) kernel_guard[i] = static_cast<orv::u8>(0xC5 ^ i);
 }
 
+// The read-only page's known bytes, written while it is writable.
+inline void fill_readonly(void* page) {
+  auto* ro = static_cast<orv::u8*>(page);
+  for (uint32_t i = 0; i < kPage; ++i) ro[i] = static_cast<orv::u8>(0x3C ^ (i * 7));
+}
+
 // The caller's pages, made once in the program's process.
 inline places make_places() {
   places p;
@@ -76,14 +82,14 @@ inline places make_places() {
   (void)UserFree(gone);
   if (GetPgAddr(gone) != 0) abort();
   p.readonly = p.block + 2 * kPage;
-  auto* ro = reinterpret_cast<orv::u8*>(p.readonly);
   // A page of its own (remapping gives the block's page back to the OS,
   // which could then hand it to the kernel): filled while writable, then
   // present and user-accessible only.
   const uint32_t frame = AllocPage();
   if (!frame) abort();
+  void* ro = reinterpret_cast<void*>(p.readonly);
   MapPage(ro, frame, 0x7);
-  for (uint32_t i = 0; i < kPage; ++i) ro[i] = static_cast<orv::u8>(0x3C ^ (i * 7));
+  fill_readonly(ro);
   MapPage(ro, frame, 0x5);
   return p;
 }

@@ -15,7 +15,9 @@
 //
 // Input: up to eight requests, each an 8-byte header then its payload.
 //   0     request: byte % 8 (0 CS, 1 BO_LIST, 2 WAIT_CS, 3 WAIT_FENCES,
-//         4 FENCE_TO_HANDLE, 5 CTX, 6 SCHED, 7 INFO)
+//         4 FENCE_TO_HANDLE, 5 CTX, 6 SCHED, 7 INFO); bit 3: the GPU state
+//         dump of service code 59 follows the request, while a job it
+//         submitted may still be queued
 //   1     count (chunks, entries, names); 0xFF: 2^28, 0xFE: 2^32 - 1
 //   2     where the top-level array lies: pointer class (bits 0-2), offset
 //         in 8-byte steps (bits 3-7)
@@ -51,6 +53,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
+#include "orvgfx/cursor.h"
 #include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/rom.h"
@@ -398,6 +401,7 @@ void run_input(const uint8_t* data, size_t size) {
         break;
       }
     }
+    if (h[0] & 8) gpu_debug_dump(adev_to_drm(a));
     if (memcmp(ro_before, ro, kPage) != 0) {
       fprintf(stderr, "request %u wrote into the caller's read-only page\n", h[0] % 8);
       abort();

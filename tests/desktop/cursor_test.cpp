@@ -217,6 +217,22 @@ TEST_F(CursorTest, image_becomes_the_top_left_quarter_with_opaque_alpha) {
   for (const auto& e : expect) EXPECT_EQ(px[e.y * 64 + e.x], e.want) << e.x << "," << e.y;
 }
 
+// The cursor goes to the stream of the CRTC that shows the desktop, also
+// when an earlier CRTC of the device is idle: here the panel, second in the
+// list, wins the desktop.
+TEST_F(CursorTest, the_cursor_goes_to_the_crtc_that_shows_the_desktop) {
+  hdmi({{1920, 1080, 60, true, 0}});
+  second({{1366, 768, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  ASSERT_FALSE(disp->crtc[0].state && disp->crtc[0].state->active);
+  ASSERT_TRUE(disp->crtc[1].state && disp->crtc[1].state->active);
+  os::cursor_object* c = create(image(), 1, 1);
+  EXPECT_EQ(select(c), nullptr);
+  EXPECT_EQ(disp_setup.streams[1].cursor_attributes.address, buffer(c)->gpu_addr);
+  EXPECT_TRUE(disp_setup.streams[1].cursor_position.enable);
+  EXPECT_EQ(disp_setup.streams[0].cursor_position_updates, 0u);
+}
+
 TEST_F(CursorTest, select_swaps_the_current_cursor_and_programs_its_buffer) {
   hdmi({{1024, 768, 60, true, 0}});
   ASSERT_NE(boot(), 0);
@@ -385,19 +401,24 @@ TEST_F(CursorTest, state_dump_reports_rings_registers_and_the_pending_job) {
     adev->irq.ih.rptr = 0x40;
     adev->irq.ih.wptr_cpu = &ih_wptr;
     gpu_debug_dump(&adev->ddev);
+    // Nothing pending on the graphics ring: no job is reported.
+    list_del_init(&job->base.list);
+    gpu_debug_dump(&adev->ddev);
     vfree(adev->rmmio);
     kfree(vmr), kfree(ibs), kfree(job), kfree(idle), kfree(gfx), kfree(adev);
   });
-  EXPECT_EQ(board().substr(before),
-            "zeduve: orv: ring gfx        emitted 12 signaled 10 hw 11 rptr 20 wptr 1234567890 ready 1 hw_rq 2\n"
-            "zeduve: orv: ih rptr 40 wptr 80\n"
-            "zeduve: orv: GRBM_STATUS a0000001 STATUS2 00000002 CP_STAT 00000003 CPF 00000004 CPC 00000005\n"
-            "zeduve: orv: IB1 12345678ab left 16, IB2 100000abc left 8\n"
-            "zeduve: orv: VM fault status 0000dead addr 000000070000f000\n"
-            "zeduve: orv: job vmid 3 ib0 va 100000 64 dw\n"
-            "zeduve: orv: job vmid 3 ib1 va 200400 8 dw\n"
-            "zeduve: orv: IB va 100000 not mapped\n"
-            "zeduve: orv: IB va 200400 not mapped\n");
+  const std::string state =
+      "zeduve: orv: ring gfx        emitted 12 signaled 10 hw 11 rptr 20 wptr 1234567890 ready 1 hw_rq 2\n"
+      "zeduve: orv: ih rptr 40 wptr 80\n"
+      "zeduve: orv: GRBM_STATUS a0000001 STATUS2 00000002 CP_STAT 00000003 CPF 00000004 CPC 00000005\n"
+      "zeduve: orv: IB1 12345678ab left 16, IB2 100000abc left 8\n"
+      "zeduve: orv: VM fault status 0000dead addr 000000070000f000\n";
+  EXPECT_EQ(board().substr(before), state +
+                                        "zeduve: orv: job vmid 3 ib0 va 100000 64 dw\n"
+                                        "zeduve: orv: job vmid 3 ib1 va 200400 8 dw\n"
+                                        "zeduve: orv: IB va 100000 not mapped\n"
+                                        "zeduve: orv: IB va 200400 not mapped\n" +
+                                        state);
 }
 
 // --- GPU report glue without a GPU ---

@@ -183,6 +183,20 @@ TEST_F(DesktopTest, park_moves_the_kernel_to_fresh_pages_and_keeps_the_boot_addr
   kernel([] { desktop_restore(); });
   EXPECT_NE(fb_record(), desktop.fb_record);
   EXPECT_EQ(desktop.parked_pages, nullptr);
+
+  // No page for the parked desktop: -12, and the kernel keeps its boot
+  // framebuffer.
+  const os::framebuffer_record* boot_record = fb_record();
+  int parked = 0;
+  kernel([&] {
+    machine->faults().fail_alloc_at = 0;
+    machine->faults().fail_alloc_count = INT64_MAX;
+    parked = desktop_park();
+    machine->faults().fail_alloc_at = -1;
+  });
+  EXPECT_EQ(parked, -ENOMEM);
+  EXPECT_EQ(fb_record(), boot_record);
+  EXPECT_EQ(desktop.parked_pages, nullptr);
 }
 
 }  // namespace

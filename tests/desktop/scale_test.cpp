@@ -84,6 +84,12 @@ TEST_F(ScaleTest, refused_stretch_takes_the_lower_native_mode_for_good) {
   EXPECT_EQ(hook(125), -1);
   EXPECT_EQ(desktop.buffer, before);
   EXPECT_EQ(desktop.scale, 200);
+
+  // 100%: the unscaled mode again, though stretching failed.
+  EXPECT_EQ(hook(100), 0);
+  EXPECT_EQ(machine->display()->width, 3840u);
+  EXPECT_EQ(desktop.scale, 0);
+  EXPECT_FALSE(desktop.lower_mode);
 }
 
 TEST_F(ScaleTest, scale_that_leaves_less_than_640x360_is_refused_at_once) {
@@ -99,6 +105,44 @@ TEST_F(ScaleTest, scale_that_leaves_less_than_640x360_is_refused_at_once) {
   EXPECT_EQ(hook(150), 0);  // 1280x720 stretched over 1920x1080
   EXPECT_TRUE(desktop.stretched);
   EXPECT_EQ(machine->display()->width, 1280u);
+}
+
+// A stretched commit refused with -22 disables stretching for good, as -34
+// does.  The unstretched commit after it is refused too: the rescale answers
+// -1 and the desktop stays; later scales take the lower native mode.
+TEST_F(ScaleTest, stretch_refused_with_minus_22_is_never_tried_again) {
+  config.desktop_scale = 100;
+  hdmi({{1920, 1080, 60, true, 0}, {1280, 720, 60, false, 0}});
+  ASSERT_NE(boot(), 0);
+  const drm_client_buffer* before = desktop.buffer;
+  disp_setup.fail_check = true;
+  EXPECT_EQ(hook(150), -1);
+  disp_setup.fail_check = false;
+  EXPECT_TRUE(desktop.stretch_failed);
+  EXPECT_EQ(desktop.buffer, before);
+  EXPECT_EQ(desktop.scale, 0);
+  EXPECT_EQ(hook(150), 0);
+  EXPECT_FALSE(desktop.stretched);
+  EXPECT_TRUE(desktop.lower_mode);
+  EXPECT_EQ(machine->display()->width, 1280u);
+}
+
+// On a mode below 640x360 a scale of 100 or less still sets the unscaled
+// mode again; every larger scale is refused at once.
+TEST_F(ScaleTest, a_mode_below_640x360_takes_100_or_less_and_refuses_more) {
+  config.desktop_scale = 100;
+  hdmi({{400, 300, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  const struct {
+    int scale;
+    int32_t result;
+  } cases[] = {{100, 0}, {80, 0}, {0, 0}, {101, -1}, {125, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    EXPECT_EQ(hook(c.scale), c.result);
+    EXPECT_EQ(desktop.scale, 0);
+    EXPECT_EQ(machine->display()->width, 400u);
+  }
 }
 
 TEST_F(ScaleTest, hook_answers_minus_1_before_the_hand_over) {
@@ -166,6 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2560, 1440, 60, true, 0}, {1920, 1200, 60, false, 0},
                    {1920, 1080, 60, false, DRM_MODE_FLAG_INTERLACE}},
                   2560, 1440, 60, 133, 0, 0},
+        pick_case{"640x360_is_the_smallest_candidate",
+                  {{800, 450, 60, true, 0}, {640, 360, 60, false, 0}},
+                  800, 450, 60, 125, 640, 0},
+        pick_case{"639_wide_is_no_candidate",
+                  {{800, 450, 60, true, 0}, {639, 359, 60, false, 0}},
+                  800, 450, 60, 125, 0, 0},
         pick_case{"scale_of_100_has_no_lower_mode",
                   {{2560, 1440, 60, true, 0}, {2560, 1440, 50, false, 0}},
                   2560, 1440, 60, 100, 0, 0}),

@@ -156,6 +156,42 @@ TEST_F(ServiceTest, set_mode_with_the_current_mode_does_nothing) {
   EXPECT_EQ(call(160, nullptr, 0, nullptr, 0), -1);
 }
 
+// Code 44 tells a program the desktop framebuffer: a global name (the same
+// on every call while the buffer stays), its size, pitch and the CRTC that
+// shows it; after a mode set, the new buffer's.  The words between are 0.
+TEST_F(ServiceTest, code_44_names_the_desktop_framebuffer) {
+  start();
+  struct expect {
+    u32 width, height, pitch;
+  };
+  u32 first_name = 0;
+  for (const expect& e : {expect{1920, 1080, 7680}, expect{1920, 1080, 7680}, expect{1280, 720, 5120}}) {
+    SCOPED_TRACE(e.width);
+    if (e.width != desktop.fb_width) ASSERT_EQ(set_mode(e.width, e.height, 0), 0);
+    u32 rec[7] = {};
+    int32_t r = 1;
+    machine->run_program([&] {
+      auto* u = static_cast<u32*>(machine->user_alloc(sizeof(rec)));
+      for (u32 i = 0; i < 7; ++i) u[i] = kJunk;
+      r = machine->call_service("DISPLAY", 44, u, sizeof(rec), nullptr, 0);
+      memcpy(rec, u, sizeof(rec));
+    });
+    ASSERT_EQ(r, 0);
+    ASSERT_NE(desktop.buffer, nullptr);
+    EXPECT_EQ(rec[0], static_cast<u32>(desktop.buffer->gem->name));
+    EXPECT_GE(rec[0], 1u);
+    if (!first_name) first_name = rec[0];
+    else if (e.width == 1920) EXPECT_EQ(rec[0], first_name);
+    EXPECT_EQ(rec[1], e.width);
+    EXPECT_EQ(rec[2], e.height);
+    EXPECT_EQ(rec[3], e.pitch);
+    EXPECT_EQ(rec[4], 0u);
+    ASSERT_NE(desktop.output->state->crtc, nullptr);
+    EXPECT_EQ(rec[5], desktop.output->state->crtc->base.id);
+    EXPECT_EQ(rec[6], 0u);
+  }
+}
+
 TEST_F(ServiceTest, set_mode_switches_the_desktop_and_frees_the_old_buffer) {
   start();
   const size_t dumbs = disp_setup.dumb_sizes.size();
@@ -208,6 +244,8 @@ TEST_F(ServiceTest, failure_after_the_commit_restores_the_previous_framebuffer_a
   start();
   const drm_client_buffer* before = desktop.buffer;
   const std::vector<u32> before_entries(desktop.table_entries[0], desktop.table_entries[0] + 1024);
+  ASSERT_NE(desktop.output->state->crtc, nullptr);
+  const drm_crtc* shown_crtc = desktop.output->state->crtc;
   disp_setup.fail_vmap = true;
   EXPECT_EQ(set_mode(1280, 720, 0), -1);
   disp_setup.fail_vmap = false;
@@ -222,6 +260,7 @@ TEST_F(ServiceTest, failure_after_the_commit_restores_the_previous_framebuffer_a
   EXPECT_EQ(ps.fb, before->fb);
   EXPECT_EQ(ps.crtc_w, 1920u);
   EXPECT_EQ(ps.crtc_h, 1080u);
+  EXPECT_EQ(desktop.output->state->crtc, shown_crtc);  // on the CRTC that showed it
   EXPECT_EQ(std::vector<u32>(desktop.table_entries[0], desktop.table_entries[0] + 1024), before_entries);
   // And the next mode set works from there.
   EXPECT_EQ(set_mode(1280, 720, 0), 0);

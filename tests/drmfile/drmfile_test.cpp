@@ -88,8 +88,9 @@ TEST_F(DrmFileTest, bad_records_are_refused_without_any_write) {
       EXPECT_EQ(call(c.code, reinterpret_cast<void*>(uintptr_t{0x10}), c.size), -EFAULT);
       // A size below the record's.
       EXPECT_EQ(call(c.code, page, c.size - 1), -EFAULT);
-      // A GPU driver row with a record and no buffer at all, whatever the
-      // row's rights.
+      // No buffer at all: -22, also with the record's size given and, for a
+      // GPU driver row with a record, whatever the row's rights.
+      EXPECT_EQ(call(c.code, nullptr, c.size), -EINVAL);
       if (c.code >= 64 && c.code < 160) EXPECT_EQ(call(c.code, nullptr, 0), -EINVAL);
       for (u32 i = 0; i < kPg; ++i) ASSERT_EQ(page[i], 0xCC) << "byte " << i;
     }
@@ -163,6 +164,87 @@ TEST_F(DrmFileTest, window_mask_marks_the_callers_pixels_and_keeps_a_valid_mask)
     // Four billion rows of nothing: answered at once.
     rec = {0, 0, 0, 0, 0xFFFFFFFFu, 0, m, 1};
     EXPECT_EQ(call(DRM_THREAD_MASK, &rec), 1);
+  });
+}
+
+// An area with no pixel of the window answers 1: with flags the mask rows
+// are cleared up to the stride, without them nothing is written; the record
+// keeps its size unless the area was clipped to nothing.
+TEST_F(DrmFileTest, window_mask_of_an_empty_area_answers_1) {
+  program([&] {
+    auto* mask = static_cast<u8*>(machine->user_alloc(kPg));
+    const u32 m = static_cast<u32>(reinterpret_cast<uintptr_t>(mask));
+    struct Case {
+      const char* what;
+      os::os_rect window;
+      u32 x, y, width, height, stride, flags;
+      u32 width_after, height_after;
+    };
+    const Case cases[] = {
+        {"window right of its left edge", {20, 10, 9, 29}, 0, 0, 8, 4, 16, 1, 8, 4},
+        {"window above its top edge", {10, 20, 29, 9}, 0, 0, 8, 4, 16, 1, 8, 4},
+        {"x at the window's width", {10, 10, 29, 29}, 20, 0, 8, 4, 16, 1, 8, 4},
+        {"y at the window's height", {10, 10, 29, 29}, 0, 20, 8, 4, 16, 1, 8, 4},
+        {"x + width past 32 bits", {10, 10, 29, 29}, 4, 0, 0xFFFFFFFEu, 4, 0xFFFFFFFEu, 0, 0xFFFFFFFEu, 4},
+        {"y + height past 32 bits", {10, 10, 29, 29}, 0, 4, 8, 0xFFFFFFFEu, 16, 0, 8, 0xFFFFFFFEu},
+        {"no width", {10, 10, 29, 29}, 0, 0, 0, 4, 16, 1, 0, 4},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      machine->set_window(c.window);
+      memset(mask, 0xCC, kPg);
+      drm_thread_mask_rec rec = {0, c.x, c.y, c.width, c.height, c.stride, m, c.flags};
+      EXPECT_EQ(call(DRM_THREAD_MASK, &rec), 1);
+      EXPECT_EQ(rec.width, c.width_after);
+      EXPECT_EQ(rec.height, c.height_after);
+      const u32 cleared = c.flags ? c.height * c.stride : 0;
+      for (u32 i = 0; i < kPg; ++i) ASSERT_EQ(mask[i], i < cleared ? 0 : 0xCC) << "byte " << i;
+    }
+  });
+}
+
+// A window may reach past the screen's edges: the pixels beyond them are no
+// pixel of the window map, so their mask bytes are 0 (the map's neighbouring
+// row, or memory past the map, must not be read for them).
+TEST_F(DrmFileTest, window_mask_marks_no_pixel_past_the_screen_edges) {
+  program([&] {
+    const os::display_record* d = GetDisplay();
+    ASSERT_NE(d, nullptr);
+    const int32_t w = static_cast<int32_t>(d->width), h = static_cast<int32_t>(d->height);
+    auto* mask = static_cast<u8*>(machine->user_alloc(2 * kPg));
+    const u32 m = static_cast<u32>(reinterpret_cast<uintptr_t>(mask));
+    struct Case {
+      const char* what;
+      os::os_rect window;
+      u32 rows;
+      int32_t first_x, end_x;  // mask bytes [first_x, end_x) of rows [0, on_rows) are the caller's
+      u32 on_rows;
+    };
+    const Case cases[] = {
+        // Two pixels past the left and the right edge: each row's neighbours
+        // in the map are the window's too.
+        {"wider than the screen", {-2, 10, w + 1, 12}, 3, 2, w + 2, 3},
+        {"past the bottom edge", {10, h - 2, 19, h + 1}, 4, 0, 10, 2},
+        {"above the top edge", {10, -2, 19, 1}, 4, 0, 10, 4},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      machine->set_window(c.window);
+      const u32 width = static_cast<u32>(c.window.right - c.window.left + 1);
+      memset(mask, 0xCC, 2 * kPg);
+      drm_thread_mask_rec rec = {0, 0, 0, width, c.rows, width, m, 0};
+      ASSERT_EQ(call(DRM_THREAD_MASK, &rec), 0);
+      ASSERT_EQ(rec.width, width);
+      for (u32 r = 0; r < c.rows; ++r)
+        for (u32 i = 0; i < width; ++i) {
+          // Rows above the top edge are off the screen as well.
+          const bool top_off = c.window.top < 0 && static_cast<int32_t>(r) < -c.window.top;
+          const bool on = !top_off && r < c.on_rows && static_cast<int32_t>(i) >= c.first_x &&
+                          static_cast<int32_t>(i) < c.end_x;
+          ASSERT_EQ(mask[r * width + i], on ? 0xFF : 0) << "row " << r << ", byte " << i;
+        }
+      EXPECT_EQ(mask[c.rows * width], 0xCC);
+    }
   });
 }
 
