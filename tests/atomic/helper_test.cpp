@@ -255,6 +255,13 @@ TEST_F(HelperTest, commits_wait_for_their_predecessors) {
   }
 }
 
+// An encoder without an atomic check whose fix-up refuses the mode.
+bool refusing_mode_fixup(drm_encoder*, const drm_display_mode*, drm_display_mode*) { return false; }
+constexpr drm_encoder_helper_funcs kRefusingFixup = {.mode_fixup = refusing_mode_fixup};
+// A CRTC whose fix-up refuses the mode.
+bool refusing_crtc_fixup(drm_crtc*, const drm_display_mode*, drm_display_mode*) { return false; }
+constexpr drm_crtc_helper_funcs kRefusingCrtcFixup = {.mode_fixup = refusing_crtc_fixup};
+
 struct refusal {
   const char* name;
   void (*setup)(HelperTest* t, drm_atomic_state* s);
@@ -276,6 +283,15 @@ const refusal kRefusals[] = {
     {"encoder_of_a_connector_outside_the_state",
      [](HelperTest* t, drm_atomic_state*) { t->hooks.forced_encoder[0] = &t->hd->encoder[1]; }, -EINVAL,
      "] in use on [CRTC:", true},
+    {"encoder_fixup_refuses",
+     [](HelperTest* t, drm_atomic_state*) { drm_encoder_helper_add(&t->hd->encoder[0], &kRefusingFixup); }, -EINVAL,
+     "] fixup failed"},
+    {"crtc_fixup_refuses",
+     [](HelperTest* t, drm_atomic_state*) { drm_crtc_helper_add(&t->hd->crtc[0], &kRefusingCrtcFixup); }, -EINVAL,
+     "] fixup failed"},
+    {"unregistered_connector_lit_by_the_caller",
+     [](HelperTest* t, drm_atomic_state*) { t->hd->connector[0].registration_state = DRM_CONNECTOR_UNREGISTERED; },
+     -EINVAL, "] is not registered"},
     {"scaled_primary_plane",
      [](HelperTest* t, drm_atomic_state* s) {
        t->hooks.plane_scale_check = true;
