@@ -681,6 +681,13 @@ TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
     EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(reinterpret_cast<u32*>(0x80001000u)), 3, &objs),
               -EFAULT);
     kvfree(objs);
+    // No memory for the object array: -12 and no array handed back.
+    machine.faults().fail_alloc_at = 0;
+    machine.faults().fail_alloc_count = INT64_MAX;
+    objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 1 << 20, &objs), -ENOMEM);
+    machine.faults().fail_alloc_at = -1;
+    EXPECT_EQ(objs, nullptr);
     // One fence per context, the later one kept.
     const u64 c1 = dma_fence_context_alloc(1), c2 = dma_fence_context_alloc(1);
     dma_fence* f[4];
