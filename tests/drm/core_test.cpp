@@ -141,6 +141,7 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
       {"record at null", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), 1, false, -EFAULT},
       {"atomic request on a driver without atomic", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), 0, false, -EOPNOTSUPP},
       {"driver row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), 0, true, 0},
+      {"first number past the driver range is the core's", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA0, 64), 0, false, 0},
   };
   on_board([&] {
     up();
@@ -478,6 +479,70 @@ TEST_F(DrmCoreTest, master_and_authentication_requests) {
       f->kernel_client = false;
       drm_release_file(f);
     }
+    // The master's file going drops the device's master: the next opener
+    // becomes master.
+    EXPECT_EQ(dev->master, nullptr);
+    drm_file* next = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(next));
+    EXPECT_TRUE(drm_is_current_master(next));
+    drm_release_file(next);
+    down();
+  });
+}
+
+// A set whose lock another (older) context holds backs off, waits for that
+// lock first and retries; backing off a second time drops the lock it waited
+// for as well, so the other context can take it.
+struct backoff_locker {
+  drm_gem_object** objs;
+  ww_acquire_ctx ctx;
+  int ret = 1;
+  completion done;
+};
+int lock_set_of_two(void* p) {
+  auto* l = static_cast<backoff_locker*>(p);
+  l->ret = drm_gem_lock_reservations(l->objs, 2, &l->ctx);
+  complete(&l->done);
+  return 0;
+}
+
+TEST_F(DrmCoreTest, gem_reservations_of_a_set_back_off_twice_and_drop_the_waited_lock) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 4, .width = 16, .bpp = 32};
+    drm_gem_object* objs[2];
+    for (drm_gem_object*& o : objs) {
+      ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+      o = drm_gem_object_lookup(a, create.handle);
+    }
+    dma_resv* ra = objs[0]->resv;
+    dma_resv* rb = objs[1]->resv;
+    ww_acquire_ctx old_ctx;  // initialised first: the older context
+    ww_acquire_init(&old_ctx, &reservation_ww_class);
+    ASSERT_EQ(dma_resv_lock(rb, &old_ctx), 0);
+    backoff_locker l{.objs = objs};
+    init_completion(&l.done);
+    task_record* t = kthread_create(lock_set_of_two, &l, -1, "locker");
+    ASSERT_FALSE(IS_ERR_OR_NULL(t));
+    wake_up_process(t);
+    msleep(30);  // took A, died on B, dropped A and waits for B
+    EXPECT_FALSE(dma_resv_is_locked(ra));
+    ASSERT_EQ(dma_resv_lock(ra, &old_ctx), 0);
+    dma_resv_unlock(rb);
+    msleep(30);  // got B, died on A: drops B again and waits for A
+    EXPECT_FALSE(dma_resv_is_locked(rb));
+    EXPECT_FALSE(completion_done(&l.done));
+    dma_resv_unlock(ra);
+    ww_acquire_fini(&old_ctx);
+    wait_for_completion(&l.done);
+    EXPECT_EQ(l.ret, 0);
+    EXPECT_TRUE(dma_resv_is_locked(ra));
+    EXPECT_TRUE(dma_resv_is_locked(rb));
+    drm_gem_unlock_reservations(objs, 2, &l.ctx);
+    kthread_stop(t);
+    for (drm_gem_object* o : objs) drm_gem_object_put(o);
+    drm_release_file(a);
     down();
   });
 }
@@ -764,6 +829,11 @@ TEST_F(DrmCoreTest, gem_mmap_finds_the_object_at_the_offset_and_holds_it) {
     EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "not the object's start";
     v = vma_at(offset, 3);
     EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "larger than the object";
+    // The node look-up already refuses that; the object mapping refuses a
+    // mapping larger than the size it is given by itself.
+    EXPECT_EQ(drm_gem_mmap_obj(obj, obj->size, &v), -EINVAL);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    EXPECT_EQ(v.vm_private_data, nullptr);
     v = vma_at(offset, 2);
     EXPECT_EQ(drm_gem_mmap(b, &v), -EACCES) << "a file without a handle";
     ASSERT_EQ(drm_gem_mmap(a, &v), 0);
@@ -994,6 +1064,10 @@ TEST_F(DrmUnplugTest, unplug_waits_for_guard_sections_then_refuses_and_releases_
     EXPECT_TRUE(drm_dev_is_unplugged(dev));
     int idx;
     EXPECT_FALSE(drm_dev_unplug_enter(dev, &idx));
+    // A request handed to the checks directly is refused as well, unrun.
+    u64 cap_rec[2] = {8, 77};
+    EXPECT_EQ(drm_ioctl_kernel(f, drm_getcap, cap_rec, DRM_RENDER_ALLOW), -ENODEV);
+    EXPECT_EQ(cap_rec[1], 77u);
 
     // Requests of an open file, new opens and minor look-ups answer -19;
     // nothing of the caller's record is touched.
