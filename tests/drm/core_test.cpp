@@ -191,6 +191,27 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
   });
 }
 
+// The flags of a core request by number: the driver range and numbers past
+// the core table have none.
+TEST_F(DrmCoreTest, core_request_flags_by_number) {
+  const struct {
+    unsigned int nr;
+    bool found;
+    unsigned int flags;
+  } rows[] = {
+      {0x3A, true, DRM_UNLOCKED},  // WAIT_VBLANK
+      {0x40, false, 0},            // first driver number
+      {0x9F, false, 0},            // last driver number
+      {0xA0, true, 0},             // MODE_GETRESOURCES, the first core number after the driver range
+      {DRM_CORE_IOCTL_COUNT, false, 0},
+  };
+  for (const auto& r : rows) {
+    unsigned int flags = 0x5a5a;
+    EXPECT_EQ(drm_ioctl_flags(r.nr, &flags), r.found) << std::hex << r.nr;
+    EXPECT_EQ(flags, r.found ? r.flags : 0x5a5au) << std::hex << r.nr;
+  }
+}
+
 int no_prime_import(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
 
 // A driver with atomic mode setting, timeline sync objects and buffer import,

@@ -313,6 +313,8 @@ TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
     down_vblank();
   });
   EXPECT_NE(board.find("Called from CRTC w/o get_scanout_position()!?"), std::string::npos) << board;
+  // A CRTC number past the last is refused before any vblank record is used.
+  EXPECT_EQ(board.find("drm_WARN_ON(pipe >= dev->num_crtcs)"), std::string::npos) << board;
 }
 
 TEST_F(VblankTest, absolute_targets_take_the_nearest_count_and_the_2_23_rule_decides_passed) {
