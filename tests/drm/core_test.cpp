@@ -156,6 +156,14 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
       user_ptr<void> arg = c.arg == 0 ? user_ptr<void>(rec) : c.arg == 1 ? user_ptr<void>() : user_ptr<void>(kernel_rec);
       EXPECT_EQ(drm_ioctl_entry(c.render ? render : primary, c.cmd, arg), c.expect) << c.what;
     }
+    // A mode-setting driver's requests run without the global lock.
+    u32 held[4] = {7, 0, 0, 0};
+    const drm_ioctl_t probe = [](drm_device*, void* data, drm_file*) {
+      static_cast<u32*>(data)[0] = mutex_is_locked(&drm_global_mutex);
+      return 0;
+    };
+    EXPECT_EQ(drm_ioctl_kernel(primary, probe, held, 0), 0);
+    EXPECT_EQ(held[0], 0u);
     // A short GET_CAP record (8 bytes, capability only) reaches the handler
     // zero-extended and only 8 bytes travel back.
     memset(rec, 0xEE, 32);
