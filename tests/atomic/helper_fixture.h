@@ -25,6 +25,7 @@ struct hook_log {
   drm_pending_vblank_event* held[kMaxCrtcs] = {};
   drm_encoder* forced_encoder[kMaxCrtcs] = {};  // connector i's best encoder when set
   bool plane_scale_check = false;                // primary planes refuse scaling
+  bool async_in_place = true;                    // plane_async_update updates the current state
   void add(const char* what, unsigned int index) { calls.push_back(std::string(what) + std::to_string(index)); }
 };
 inline hook_log* hlog;
@@ -37,8 +38,9 @@ inline void crtc_mode_set_nofb(drm_crtc* crtc) { hlog->add("crtc_mode_set_nofb",
 inline void crtc_atomic_begin(drm_crtc* crtc, drm_atomic_state*) { hlog->add("crtc_begin", crtc->index); }
 inline void crtc_atomic_flush(drm_crtc* crtc, drm_atomic_state* state) {
   hlog->add("crtc_flush", crtc->index);
-  drm_crtc_state* s = drm_atomic_get_new_crtc_state(state, crtc);
-  if (hlog->hold_events && s->event) {
+  // Called without a state when all planes of the CRTC are switched off.
+  drm_crtc_state* s = state ? drm_atomic_get_new_crtc_state(state, crtc) : nullptr;
+  if (hlog->hold_events && s && s->event) {
     hlog->held[crtc->index] = s->event;
     s->event = nullptr;
   }
@@ -61,6 +63,28 @@ inline void plane_atomic_disable(drm_plane* plane, drm_atomic_state*) { hlog->ad
 inline constexpr drm_plane_helper_funcs kPlaneHelpers = {.atomic_check = plane_atomic_check,
                                                          .atomic_update = plane_atomic_update,
                                                          .atomic_disable = plane_atomic_disable};
+
+// An asynchronous update as the helpers want it: the plane's current state
+// takes the new position and framebuffer in place, and the new state is left
+// holding the old framebuffer for its clean-up. With async_in_place false the
+// update only records itself.
+inline int plane_async_check(drm_plane*, drm_atomic_state*) { return 0; }
+inline void plane_async_update(drm_plane* plane, drm_atomic_state* state) {
+  hlog->add("plane_async_update", plane->index);
+  if (!hlog->async_in_place) return;
+  drm_plane_state* ns = drm_atomic_get_new_plane_state(state, plane);
+  drm_plane_state* cur = plane->state;
+  cur->crtc_x = ns->crtc_x, cur->crtc_y = ns->crtc_y;
+  cur->src_x = ns->src_x, cur->src_y = ns->src_y;
+  drm_framebuffer* fb = cur->fb;
+  cur->fb = ns->fb;
+  ns->fb = fb;
+}
+inline constexpr drm_plane_helper_funcs kAsyncPlaneHelpers = {.atomic_check = plane_atomic_check,
+                                                              .atomic_update = plane_atomic_update,
+                                                              .atomic_disable = plane_atomic_disable,
+                                                              .atomic_async_check = plane_async_check,
+                                                              .atomic_async_update = plane_async_update};
 
 inline void encoder_atomic_enable(drm_encoder* e, drm_atomic_state*) { hlog->add("encoder_enable", e->index); }
 inline void encoder_atomic_disable(drm_encoder* e, drm_atomic_state*) { hlog->add("encoder_disable", e->index); }

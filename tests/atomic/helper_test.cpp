@@ -163,12 +163,16 @@ TEST_F(HelperTest, flip_without_vblank_completes_through_the_fake_vblank_event) 
 // clean-up of the commit before the previous one on each CRTC, and the tail
 // waits for the hardware and flip of the states it replaces. Each row either
 // leaves the awaited step undone (the wait runs into its ten-second limit and
-// says so) or has it done in time (no line, no long wait).
+// says so) or has it done in time (no line, no long wait). A nonblocking
+// commit does not wait for the newest listed commit's flip: it is busy.
 struct commit_wait_row {
   const char* name;
   bool second_previous;  // else: the plane's previous flip is held back
   bool done_in_time;
   const char* line;
+  bool newest_flip_pending = false;  // second_previous rows: the newer commit's flip is not done
+  bool nonblocking = false;
+  int ret = 0;
 };
 
 const commit_wait_row kCommitWaits[] = {
@@ -176,6 +180,7 @@ const commit_wait_row kCommitWaits[] = {
     {"second_previous_cleaned_up", true, true, nullptr},
     {"previous_flip_never_done", false, false, "] commit wait timed out"},
     {"previous_flip_done_after_50ms", false, true, nullptr},
+    {"newest_flip_pending_nonblocking", true, true, "] busy with a previous commit", true, true, -EBUSY},
 };
 
 HelperTest* g_release_test;
@@ -194,7 +199,7 @@ TEST_F(HelperTest, commits_wait_for_their_predecessors) {
         // Two commits still listed on the CRTC, newest first.
         drm_crtc_commit_init(&older, crtc);
         drm_crtc_commit_init(&newer, crtc);
-        complete_all(&newer.flip_done);
+        if (!row.newest_flip_pending) complete_all(&newer.flip_done);
         if (row.done_in_time) complete_all(&older.cleanup_done);
         list_add(&older.commit_entry, &crtc->commit_list);
         list_add(&newer.commit_entry, &crtc->commit_list);
@@ -210,15 +215,27 @@ TEST_F(HelperTest, commits_wait_for_their_predecessors) {
           schedule_delayed_work(&release, HZ / 20);
         }
       }
+      console_set_level(8);
+      drm_debug_mask = DRM_UT_ATOMIC;
       const size_t before = machine.board().size();
       const unsigned long start = jiffies;
       drm_atomic_state* s = begin();
       ASSERT_EQ(row.second_previous ? light(s, hd, 0, &mode, fb[1]) : flip(s, hd, 0, fb[0]), 0);
-      EXPECT_EQ(drm_atomic_commit(s), 0);
+      EXPECT_EQ(row.nonblocking ? drm_atomic_commit_nonblocking(s) : drm_atomic_commit(s), row.ret);
       end(s);
+      flush_workqueue(system_unbound_wq);
+      drm_debug_mask = 0;
       const long waited = static_cast<long>(jiffies - start);
       const std::string board = machine.board().substr(before);
-      if (row.line) {
+      if (row.ret) {
+        // Refused at once, by the CRTC's list.
+        const size_t at = board.find(row.line);
+        ASSERT_NE(at, std::string::npos) << board;
+        const size_t line = board.rfind('\n', at) + 1;
+        EXPECT_NE(board.substr(line, at - line).find("[CRTC:"), std::string::npos) << board;
+        EXPECT_LT(waited, 10 * HZ);
+        EXPECT_EQ(hd->primary[0].state->fb, fb[0]);
+      } else if (row.line) {
         EXPECT_NE(board.find(row.line), std::string::npos) << board;
         EXPECT_GE(waited, 10 * HZ);
       } else {
@@ -238,11 +255,19 @@ TEST_F(HelperTest, commits_wait_for_their_predecessors) {
   }
 }
 
+// An encoder without an atomic check whose fix-up refuses the mode.
+bool refusing_mode_fixup(drm_encoder*, const drm_display_mode*, drm_display_mode*) { return false; }
+constexpr drm_encoder_helper_funcs kRefusingFixup = {.mode_fixup = refusing_mode_fixup};
+// A CRTC whose fix-up refuses the mode.
+bool refusing_crtc_fixup(drm_crtc*, const drm_display_mode*, drm_display_mode*) { return false; }
+constexpr drm_crtc_helper_funcs kRefusingCrtcFixup = {.mode_fixup = refusing_crtc_fixup};
+
 struct refusal {
   const char* name;
   void (*setup)(HelperTest* t, drm_atomic_state* s);
   int expected;
   const char* message;
+  bool crtc1_lit_first = false;  // connector 1 holds encoder 1 on CRTC 1 before the state is built
 };
 
 const refusal kRefusals[] = {
@@ -255,6 +280,18 @@ const refusal kRefusals[] = {
        ASSERT_EQ(light(s, t->hd, 1, &t->mode, t->fb[1]), 0);
      },
      -EINVAL, "already assigned"},
+    {"encoder_of_a_connector_outside_the_state",
+     [](HelperTest* t, drm_atomic_state*) { t->hooks.forced_encoder[0] = &t->hd->encoder[1]; }, -EINVAL,
+     "] in use on [CRTC:", true},
+    {"encoder_fixup_refuses",
+     [](HelperTest* t, drm_atomic_state*) { drm_encoder_helper_add(&t->hd->encoder[0], &kRefusingFixup); }, -EINVAL,
+     "] fixup failed"},
+    {"crtc_fixup_refuses",
+     [](HelperTest* t, drm_atomic_state*) { drm_crtc_helper_add(&t->hd->crtc[0], &kRefusingCrtcFixup); }, -EINVAL,
+     "] fixup failed"},
+    {"unregistered_connector_lit_by_the_caller",
+     [](HelperTest* t, drm_atomic_state*) { t->hd->connector[0].registration_state = DRM_CONNECTOR_UNREGISTERED; },
+     -EINVAL, "] is not registered"},
     {"scaled_primary_plane",
      [](HelperTest* t, drm_atomic_state* s) {
        t->hooks.plane_scale_check = true;
@@ -274,8 +311,13 @@ const refusal kRefusals[] = {
 TEST_F(HelperTest, check_refusal_table) {
   for (const refusal& r : kRefusals) {
     SCOPED_TRACE(r.name);
+    hooks = hook_log{};  // no row's forced encoder outlives its display
     on_board([&] {
       up_helpers(2);
+      if (r.crtc1_lit_first) {
+        ASSERT_EQ(modeset(1, false), 0);
+        hooks.calls.clear();
+      }
       console_set_level(8);
       drm_debug_mask = DRM_UT_ATOMIC | DRM_UT_KMS;
       drm_atomic_state* s = begin();
@@ -288,6 +330,61 @@ TEST_F(HelperTest, check_refusal_table) {
       end(s);
       drm_debug_mask = 0;
       EXPECT_TRUE(hooks.calls.empty());  // a check programs nothing
+      down_helpers();
+    });
+  }
+}
+
+// The legacy set-config takes the encoder it needs from a connector outside
+// the request and switches off the CRTC that connector leaves empty; without
+// a conflict the other output stays as it was.
+struct set_config_row {
+  const char* name;
+  bool wants_encoder_0;  // connector 1's encoder is connector 0's
+};
+
+const set_config_row kSetConfigs[] = {
+    {"encoder_taken_from_a_lit_connector", true},
+    {"own_encoder", false},
+};
+
+TEST_F(HelperTest, set_config_disables_connectors_whose_encoder_it_takes) {
+  for (const set_config_row& row : kSetConfigs) {
+    SCOPED_TRACE(row.name);
+    on_board([&] {
+      up_helpers(2);
+      ASSERT_EQ(modeset(0, false), 0);
+      if (row.wants_encoder_0) hooks.forced_encoder[1] = &hd->encoder[0];
+      drm_connector* conns[1] = {&hd->connector[1]};
+      drm_mode_set set{.fb = fb[1], .crtc = &hd->crtc[1], .mode = &mode, .x = 0, .y = 0, .connectors = conns,
+                       .num_connectors = 1};
+      console_set_level(8);
+      drm_debug_mask = DRM_UT_ATOMIC;
+      const size_t before = machine.board().size();
+      drm_modeset_acquire_init(&ctx, 0);
+      EXPECT_EQ(drm_atomic_helper_set_config(&set, &ctx), 0);
+      drm_modeset_drop_locks(&ctx);
+      drm_modeset_acquire_fini(&ctx);
+      drm_debug_mask = 0;
+      const std::string board = machine.board().substr(before);
+      drm_encoder* want = row.wants_encoder_0 ? &hd->encoder[0] : &hd->encoder[1];
+      EXPECT_TRUE(hd->crtc[1].state->active);
+      EXPECT_EQ(hd->connector[1].state->crtc, &hd->crtc[1]);
+      EXPECT_EQ(hd->connector[1].state->best_encoder, want);
+      EXPECT_EQ(want->crtc, &hd->crtc[1]);
+      if (row.wants_encoder_0) {
+        EXPECT_NE(board.find("], disabling [CONNECTOR:"), std::string::npos) << board;
+        EXPECT_EQ(hd->connector[0].state->crtc, nullptr);
+        EXPECT_EQ(hd->connector[0].state->best_encoder, nullptr);
+        EXPECT_FALSE(hd->crtc[0].state->active);
+        EXPECT_FALSE(hd->crtc[0].state->enable);
+        EXPECT_FALSE(hd->crtc[0].state->mode_blob);
+      } else {
+        EXPECT_EQ(board.find("disabling [CONNECTOR:"), std::string::npos) << board;
+        EXPECT_EQ(hd->connector[0].state->best_encoder, &hd->encoder[0]);
+        EXPECT_TRUE(hd->crtc[0].state->active);
+      }
+      hooks.forced_encoder[1] = nullptr;
       down_helpers();
     });
   }
@@ -377,6 +474,140 @@ TEST_F(HelperTest, default_states_hold_and_drop_their_references) {
     EXPECT_EQ(hd->cursor[0].state->alpha, 0xffff);
     down_helpers();
   });
+}
+
+// The two default tails differ in where the planes go: the plain tail
+// programs them between the disables and the enables, on every CRTC of the
+// state; the active-only tail programs them after the enables and leaves out
+// CRTCs that end up inactive, whose planes the CRTC switch-off has handled or
+// that show nothing. Each row commits one change from a display whose CRTC 0
+// is lit (plane 2 is CRTC 1's primary).
+struct tail_row {
+  const char* name;
+  bool active_only_tail;
+  int crtc;
+  bool light, active;  // what the commit asks of that CRTC
+  std::vector<std::string> hooks;
+};
+
+const tail_row kTails[] = {
+    {"enabled_but_inactive_crtc", false, 1, true, false,
+     {"crtc_mode_set_nofb1", "encoder_mode_set1", "crtc_begin1", "plane_update2", "crtc_flush1"}},
+    {"enabled_but_inactive_crtc_active_only", true, 1, true, false, {"crtc_mode_set_nofb1", "encoder_mode_set1"}},
+    {"modeset_active_only", true, 1, true, true,
+     {"crtc_mode_set_nofb1", "encoder_mode_set1", "crtc_enable1", "encoder_enable1", "crtc_begin1", "plane_update2",
+      "crtc_flush1"}},
+    {"switch_off", false, 0, false, false,
+     {"encoder_disable0", "crtc_disable0", "crtc_begin0", "plane_disable0", "crtc_flush0"}},
+    {"switch_off_active_only", true, 0, false, false, {"encoder_disable0", "crtc_disable0"}},
+};
+
+constexpr drm_mode_config_helper_funcs kActiveOnlyTail = {.atomic_commit_tail = drm_atomic_helper_commit_tail_rpm};
+
+TEST_F(HelperTest, the_default_tails_program_the_planes_of_the_crtcs_they_may) {
+  for (const tail_row& row : kTails) {
+    SCOPED_TRACE(row.name);
+    on_board([&] {
+      up_helpers(2);
+      ASSERT_EQ(modeset(0, false), 0);
+      if (row.active_only_tail) drm_mode_config_helper_add(dev, &kActiveOnlyTail);
+      hooks.calls.clear();
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(light(s, hd, row.crtc, row.light ? &mode : nullptr, row.light ? fb[1] : nullptr), 0);
+      drm_atomic_get_new_crtc_state(s, &hd->crtc[row.crtc])->active = row.active;
+      ASSERT_EQ(drm_atomic_commit(s), 0);
+      end(s);
+      EXPECT_EQ(hooks.calls, row.hooks);
+      EXPECT_EQ(hd->crtc[row.crtc].state->active, row.active);
+      down_helpers();
+    });
+  }
+}
+
+// An asynchronous update (a cursor-style update the check let through) skips
+// the commit machinery: the driver updates the plane's current state in place
+// and the replaced framebuffer is released with the new state. A driver whose
+// update leaves the current state alone is warned about.
+struct async_row {
+  const char* name;
+  bool in_place;
+};
+
+const async_row kAsyncCommits[] = {
+    {"updated_in_place", true},
+    {"current_state_left_alone", false},
+};
+
+TEST_F(HelperTest, asynchronous_commit_updates_the_current_plane_state_in_place) {
+  for (const async_row& row : kAsyncCommits) {
+    SCOPED_TRACE(row.name);
+    on_board([&] {
+      up_helpers();
+      ASSERT_EQ(modeset(0, false), 0);
+      drm_plane* plane = &hd->primary[0];
+      drm_plane_helper_add(plane, &kAsyncPlaneHelpers);
+      hooks.async_in_place = row.in_place;
+      drm_plane_state* current = plane->state;
+      drm_crtc_state* crtc_state = hd->crtc[0].state;
+      const unsigned int refs0 = kref_read(&fb[0]->base.refcount), refs1 = kref_read(&fb[1]->base.refcount);
+      hooks.calls.clear();
+      const size_t before = machine.board().size();
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(flip(s, hd, 0, fb[1]), 0);
+      drm_atomic_get_new_plane_state(s, plane)->crtc_x = 8;
+      s->legacy_cursor_update = true;
+      ASSERT_EQ(drm_atomic_commit(s), 0);
+      EXPECT_TRUE(s->async_update);
+      end(s);
+      const std::string board = machine.board().substr(before);
+      const std::vector<std::string> async_only = {"plane_async_update0"};
+      EXPECT_EQ(hooks.calls, async_only);
+      EXPECT_EQ(plane->state, current);
+      EXPECT_EQ(hd->crtc[0].state, crtc_state);
+      if (row.in_place) {
+        EXPECT_EQ(plane->state->fb, fb[1]);
+        EXPECT_EQ(plane->state->crtc_x, 8);
+        EXPECT_EQ(kref_read(&fb[0]->base.refcount), refs0 - 1);
+        EXPECT_EQ(kref_read(&fb[1]->base.refcount), refs1 + 1);
+        EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+      } else {
+        EXPECT_EQ(plane->state->fb, fb[0]);
+        EXPECT_EQ(kref_read(&fb[0]->base.refcount), refs0);
+        EXPECT_EQ(kref_read(&fb[1]->base.refcount), refs1);
+        EXPECT_NE(board.find("WARNING: at drivers/gpu/drm/drm_atomic_helper_commit.cpp"), std::string::npos)
+            << board;
+      }
+      drm_plane_helper_add(plane, &kPlaneHelpers);
+      down_helpers();
+    });
+  }
+}
+
+// Switching off every plane of a CRTC outside a commit: the CRTC's begin and
+// flush hooks bracket the disables only when asked for.
+struct planes_off_row {
+  const char* name;
+  bool atomic;
+  std::vector<std::string> hooks;
+};
+
+const planes_off_row kPlanesOff[] = {
+    {"without_begin_and_flush", false, {"plane_disable0"}},
+    {"between_begin_and_flush", true, {"crtc_begin0", "plane_disable0", "crtc_flush0"}},
+};
+
+TEST_F(HelperTest, disabling_the_planes_of_a_crtc) {
+  for (const planes_off_row& row : kPlanesOff) {
+    SCOPED_TRACE(row.name);
+    on_board([&] {
+      up_helpers(2);
+      ASSERT_EQ(modeset(0, false), 0);
+      hooks.calls.clear();
+      drm_atomic_helper_disable_planes_on_crtc(hd->crtc[0].state, row.atomic);
+      EXPECT_EQ(hooks.calls, row.hooks);
+      down_helpers();
+    });
+  }
 }
 
 }  // namespace

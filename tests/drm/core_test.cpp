@@ -139,6 +139,7 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
       {"record at null", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x0C, 16), 1, false, -EFAULT},
       {"atomic request on a driver without atomic", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xBC, 56), 0, false, -EOPNOTSUPP},
       {"driver row", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x40, 16), 0, true, 0},
+      {"first number past the driver range is the core's", drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA0, 64), 0, false, 0},
   };
   on_board([&] {
     up();
@@ -153,6 +154,14 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
       user_ptr<void> arg = c.arg == 0 ? user_ptr<void>(rec) : c.arg == 1 ? user_ptr<void>() : user_ptr<void>(kernel_rec);
       EXPECT_EQ(drm_ioctl_entry(c.render ? render : primary, c.cmd, arg), c.expect) << c.what;
     }
+    // A mode-setting driver's requests run without the global lock.
+    u32 held[4] = {7, 0, 0, 0};
+    const drm_ioctl_t probe = [](drm_device*, void* data, drm_file*) {
+      static_cast<u32*>(data)[0] = mutex_is_locked(&drm_global_mutex);
+      return 0;
+    };
+    EXPECT_EQ(drm_ioctl_kernel(primary, probe, held, 0), 0);
+    EXPECT_EQ(held[0], 0u);
     // A short GET_CAP record (8 bytes, capability only) reaches the handler
     // zero-extended and only 8 bytes travel back.
     memset(rec, 0xEE, 32);
@@ -186,6 +195,27 @@ TEST_F(DrmCoreTest, dispatcher_decodes_checks_and_copies) {
     drm_release_file(primary);
     down();
   });
+}
+
+// The flags of a core request by number: the driver range and numbers past
+// the core table have none.
+TEST_F(DrmCoreTest, core_request_flags_by_number) {
+  const struct {
+    unsigned int nr;
+    bool found;
+    unsigned int flags;
+  } rows[] = {
+      {0x3A, true, DRM_UNLOCKED},  // WAIT_VBLANK
+      {0x40, false, 0},            // first driver number
+      {0x9F, false, 0},            // last driver number
+      {0xA0, true, 0},             // MODE_GETRESOURCES, the first core number after the driver range
+      {DRM_CORE_IOCTL_COUNT, false, 0},
+  };
+  for (const auto& r : rows) {
+    unsigned int flags = 0x5a5a;
+    EXPECT_EQ(drm_ioctl_flags(r.nr, &flags), r.found) << std::hex << r.nr;
+    EXPECT_EQ(flags, r.found ? r.flags : 0x5a5au) << std::hex << r.nr;
+  }
 }
 
 int no_prime_import(drm_device*, drm_file*, int, u32*) { return -ENOSYS; }
@@ -476,6 +506,70 @@ TEST_F(DrmCoreTest, master_and_authentication_requests) {
       f->kernel_client = false;
       drm_release_file(f);
     }
+    // The master's file going drops the device's master: the next opener
+    // becomes master.
+    EXPECT_EQ(dev->master, nullptr);
+    drm_file* next = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(next));
+    EXPECT_TRUE(drm_is_current_master(next));
+    drm_release_file(next);
+    down();
+  });
+}
+
+// A set whose lock another (older) context holds backs off, waits for that
+// lock first and retries; backing off a second time drops the lock it waited
+// for as well, so the other context can take it.
+struct backoff_locker {
+  drm_gem_object** objs;
+  ww_acquire_ctx ctx;
+  int ret = 1;
+  completion done;
+};
+int lock_set_of_two(void* p) {
+  auto* l = static_cast<backoff_locker*>(p);
+  l->ret = drm_gem_lock_reservations(l->objs, 2, &l->ctx);
+  complete(&l->done);
+  return 0;
+}
+
+TEST_F(DrmCoreTest, gem_reservations_of_a_set_back_off_twice_and_drop_the_waited_lock) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 4, .width = 16, .bpp = 32};
+    drm_gem_object* objs[2];
+    for (drm_gem_object*& o : objs) {
+      ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+      o = drm_gem_object_lookup(a, create.handle);
+    }
+    dma_resv* ra = objs[0]->resv;
+    dma_resv* rb = objs[1]->resv;
+    ww_acquire_ctx old_ctx;  // initialised first: the older context
+    ww_acquire_init(&old_ctx, &reservation_ww_class);
+    ASSERT_EQ(dma_resv_lock(rb, &old_ctx), 0);
+    backoff_locker l{.objs = objs};
+    init_completion(&l.done);
+    task_record* t = kthread_create(lock_set_of_two, &l, -1, "locker");
+    ASSERT_FALSE(IS_ERR_OR_NULL(t));
+    wake_up_process(t);
+    msleep(30);  // took A, died on B, dropped A and waits for B
+    EXPECT_FALSE(dma_resv_is_locked(ra));
+    ASSERT_EQ(dma_resv_lock(ra, &old_ctx), 0);
+    dma_resv_unlock(rb);
+    msleep(30);  // got B, died on A: drops B again and waits for A
+    EXPECT_FALSE(dma_resv_is_locked(rb));
+    EXPECT_FALSE(completion_done(&l.done));
+    dma_resv_unlock(ra);
+    ww_acquire_fini(&old_ctx);
+    wait_for_completion(&l.done);
+    EXPECT_EQ(l.ret, 0);
+    EXPECT_TRUE(dma_resv_is_locked(ra));
+    EXPECT_TRUE(dma_resv_is_locked(rb));
+    drm_gem_unlock_reservations(objs, 2, &l.ctx);
+    kthread_stop(t);
+    for (drm_gem_object* o : objs) drm_gem_object_put(o);
+    drm_release_file(a);
     down();
   });
 }
@@ -679,6 +773,13 @@ TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
     EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(reinterpret_cast<u32*>(0x80001000u)), 3, &objs),
               -EFAULT);
     kvfree(objs);
+    // No memory for the object array: -12 and no array handed back.
+    machine.faults().fail_alloc_at = 0;
+    machine.faults().fail_alloc_count = INT64_MAX;
+    objs = nullptr;
+    EXPECT_EQ(drm_gem_objects_lookup(a, user_ptr<const u32>(uh), 1 << 20, &objs), -ENOMEM);
+    machine.faults().fail_alloc_at = -1;
+    EXPECT_EQ(objs, nullptr);
     // One fence per context, the later one kept.
     const u64 c1 = dma_fence_context_alloc(1), c2 = dma_fence_context_alloc(1);
     dma_fence* f[4];
@@ -755,6 +856,11 @@ TEST_F(DrmCoreTest, gem_mmap_finds_the_object_at_the_offset_and_holds_it) {
     EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "not the object's start";
     v = vma_at(offset, 3);
     EXPECT_EQ(drm_gem_mmap(a, &v), -EINVAL) << "larger than the object";
+    // The node look-up already refuses that; the object mapping refuses a
+    // mapping larger than the size it is given by itself.
+    EXPECT_EQ(drm_gem_mmap_obj(obj, obj->size, &v), -EINVAL);
+    EXPECT_EQ(kref_read(&obj->refcount), 2u);
+    EXPECT_EQ(v.vm_private_data, nullptr);
     v = vma_at(offset, 2);
     EXPECT_EQ(drm_gem_mmap(b, &v), -EACCES) << "a file without a handle";
     ASSERT_EQ(drm_gem_mmap(a, &v), 0);
@@ -985,6 +1091,10 @@ TEST_F(DrmUnplugTest, unplug_waits_for_guard_sections_then_refuses_and_releases_
     EXPECT_TRUE(drm_dev_is_unplugged(dev));
     int idx;
     EXPECT_FALSE(drm_dev_unplug_enter(dev, &idx));
+    // A request handed to the checks directly is refused as well, unrun.
+    u64 cap_rec[2] = {8, 77};
+    EXPECT_EQ(drm_ioctl_kernel(f, drm_getcap, cap_rec, DRM_RENDER_ALLOW), -ENODEV);
+    EXPECT_EQ(cap_rec[1], 77u);
 
     // Requests of an open file, new opens and minor look-ups answer -19;
     // nothing of the caller's record is touched.

@@ -217,4 +217,20 @@ TEST_F(LeaseTest, list_get_and_revoke) {
   });
 }
 
+// The owner's file going revokes the leases of its tree: the lessee's file
+// keeps its master but no longer holds the objects.
+TEST_F(LeaseTest, the_owners_file_going_revokes_its_lessees) {
+  on_board([&] {
+    up_sync();
+    drm_file* lf = lessee_file({crtc(1), conn(1), primary(1)});
+    ASSERT_TRUE(drm_lease_held(lf, static_cast<int>(crtc(1))));
+    drm_release_file(file);
+    file = nullptr;
+    EXPECT_FALSE(drm_lease_held(lf, static_cast<int>(crtc(1))));
+    EXPECT_EQ(drm_lease_filter_crtcs(lf, 0x3), 0u);
+    drm_release_file(lf);
+    down_sync();
+  });
+}
+
 }  // namespace

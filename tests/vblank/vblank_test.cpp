@@ -24,7 +24,7 @@ u64 count_of(drm_device* dev, int i, s64* t = nullptr) {
 }
 
 TEST_F(VblankTest, count_follows_a_24_bit_counter_across_its_wrap_with_scanout_timestamps) {
-  on_board([&] {
+  const std::string board = on_board([&] {
     up_vblank(1, true, 0xfffff8);  // the hardware counter wraps after 8 frames
     ASSERT_EQ(light(0), 0);
     ASSERT_EQ(drm_crtc_vblank_get(&hd->crtc[0]), 0);
@@ -42,11 +42,13 @@ TEST_F(VblankTest, count_follows_a_24_bit_counter_across_its_wrap_with_scanout_t
     drm_crtc_vblank_put(&hd->crtc[0]);
     down_vblank();
   });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
 }
 
-// One interrupt of three is lost; the count still moves by three.
+// One interrupt of three is lost; the count still moves by three, and
+// neither way of counting warns.
 void missed_interrupt_case(VblankTest* t, bool counter) {
-  t->on_board([&] {
+  const std::string board = t->on_board([&] {
     t->up_vblank(1, counter);
     ASSERT_EQ(t->light(0), 0);
     ASSERT_EQ(drm_crtc_vblank_get(&t->hd->crtc[0]), 0);
@@ -63,44 +65,63 @@ void missed_interrupt_case(VblankTest* t, bool counter) {
     drm_crtc_vblank_put(&t->hd->crtc[0]);
     t->down_vblank();
   });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
 }
 
 TEST_F(VblankTest, missed_interrupt_is_counted_from_the_hardware_counter) { missed_interrupt_case(this, true); }
 TEST_F(VblankTest, missed_interrupt_is_counted_from_the_timestamps) { missed_interrupt_case(this, false); }
 
+// Without a scan-out position, or with precise timestamps switched off (a
+// precision of 0), a vblank is stamped with the time its interrupt ran.
+struct interrupt_time_row {
+  const char* name;
+  bool scanout;
+  unsigned int precision_us;
+};
+const interrupt_time_row kInterruptTimes[] = {
+    {"no_position_query", false, 20},
+    {"precise_timestamps_switched_off", true, 0},
+};
+
 TEST_F(VblankTest, without_a_position_query_the_time_is_the_interrupt_time) {
-  on_board([&] {
-    up_vblank(1);
-    m.use_scanout = false;
-    ASSERT_EQ(light(0), 0);
-    ASSERT_EQ(drm_crtc_vblank_get(&hd->crtc[0]), 0);
-    sleep_ms(40);
-    s64 t;
-    (void)count_of(dev, 0, &t);
-    const u64 k = m.vblanks_at(m.crtc[0], machine.now_ns());
-    const s64 start = static_cast<s64>(m.vblank_start(m.crtc[0], k - 1)) - m.ktime_offset;
-    EXPECT_GE(t, start);
-    EXPECT_LT(t - start, 100000) << "stamped when the interrupt ran, near the vblank's start";
-    drm_crtc_vblank_put(&hd->crtc[0]);
-    // A CRTC whose index is past the vblank records gets no timestamp.
-    drm_crtc* c = &hd->crtc[0];
-    const unsigned int index = c->index;
-    c->index = dev->num_crtcs;
-    int max_error = 1;
-    s64 when = 0;
-    EXPECT_FALSE(drm_crtc_vblank_helper_get_vblank_timestamp(c, &max_error, &when, false));
-    c->index = index;
-    // A mode without a pixel clock gives no frame or line duration (and no
-    // division by zero); the real mode gives them back.
-    drm_display_mode clockless = mode;
-    clockless.crtc_clock = 0;
-    drm_calc_timestamping_constants(c, &clockless);
-    EXPECT_EQ(rec(0)->framedur_ns, 0);
-    EXPECT_EQ(rec(0)->linedur_ns, 0);
-    drm_calc_timestamping_constants(c, &mode);
-    EXPECT_GT(rec(0)->framedur_ns, 0);
-    down_vblank();
-  });
+  for (const interrupt_time_row& row : kInterruptTimes) {
+    SCOPED_TRACE(row.name);
+    const unsigned int saved_precision = drm_timestamp_precision;
+    drm_timestamp_precision = row.precision_us;
+    on_board([&] {
+      up_vblank(1);
+      m.use_scanout = row.scanout;
+      ASSERT_EQ(light(0), 0);
+      ASSERT_EQ(drm_crtc_vblank_get(&hd->crtc[0]), 0);
+      sleep_ms(40);
+      s64 t;
+      (void)count_of(dev, 0, &t);
+      const u64 k = m.vblanks_at(m.crtc[0], machine.now_ns());
+      const s64 start = static_cast<s64>(m.vblank_start(m.crtc[0], k - 1)) - m.ktime_offset;
+      EXPECT_GE(t, start);
+      EXPECT_LT(t - start, 100000) << "stamped when the interrupt ran, near the vblank's start";
+      drm_crtc_vblank_put(&hd->crtc[0]);
+      // A CRTC whose index is past the vblank records gets no timestamp.
+      drm_crtc* c = &hd->crtc[0];
+      const unsigned int index = c->index;
+      c->index = dev->num_crtcs;
+      int max_error = 1;
+      s64 when = 0;
+      EXPECT_FALSE(drm_crtc_vblank_helper_get_vblank_timestamp(c, &max_error, &when, false));
+      c->index = index;
+      // A mode without a pixel clock gives no frame or line duration (and no
+      // division by zero); the real mode gives them back.
+      drm_display_mode clockless = mode;
+      clockless.crtc_clock = 0;
+      drm_calc_timestamping_constants(c, &clockless);
+      EXPECT_EQ(rec(0)->framedur_ns, 0);
+      EXPECT_EQ(rec(0)->linedur_ns, 0);
+      drm_calc_timestamping_constants(c, &mode);
+      EXPECT_GT(rec(0)->framedur_ns, 0);
+      down_vblank();
+    });
+    drm_timestamp_precision = saved_precision;
+  }
 }
 
 // A CRTC without a disable slot: the interrupt still goes off in the books
@@ -160,6 +181,12 @@ TEST_F(VblankTest, interrupt_goes_off_500_ticks_after_the_last_reference) {
     EXPECT_EQ(count_of(dev, 0) - c_off, (m.counter(m.crtc[0]) - last_off) & 0xffffffu);
     EXPECT_GE(count_of(dev, 0) - c_off, 60u);
     drm_crtc_vblank_put(crtc);
+    // A put without a reference only warns.
+    const size_t before = machine.board().size();
+    drm_crtc_vblank_put(crtc);
+    EXPECT_NE(machine.board().find("drm_WARN_ON(atomic_read(&vblank->refcount) == 0)", before), std::string::npos)
+        << machine.board().substr(before);
+    EXPECT_EQ(rec(0)->refcount, 0u);
     down_vblank();
   });
 }
@@ -221,6 +248,7 @@ struct refusal {
   int expected;
   bool no_event_space = false;  // the file's event space is used up
   bool crtc_off = false;        // the CRTC is switched off first
+  bool no_vblank = false;       // the device counts no vblanks
 };
 const refusal kRefusals[] = {
     {"wait_with_flip", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_FLIP, -EINVAL},
@@ -230,6 +258,9 @@ const refusal kRefusals[] = {
     {"event_without_event_space", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_EVENT, -ENOMEM, true},
     {"queue_without_event_space", NR_QUEUE_SEQUENCE, DRM_CRTC_SEQUENCE_RELATIVE, -ENOMEM, true},
     {"event_on_a_crtc_that_is_off", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE | DRM_VBLANK_EVENT, -EINVAL, false, true},
+    {"wait_without_vblank", NR_WAIT_VBLANK, DRM_VBLANK_RELATIVE, -EOPNOTSUPP, false, false, true},
+    {"get_sequence_without_vblank", NR_GET_SEQUENCE, 0, -EOPNOTSUPP, false, false, true},
+    {"queue_without_vblank", NR_QUEUE_SEQUENCE, DRM_CRTC_SEQUENCE_RELATIVE, -EOPNOTSUPP, false, false, true},
 };
 
 TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
@@ -243,17 +274,26 @@ TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
       if (r.crtc_off) ASSERT_EQ(switch_off(0), 0);  // holds a reference while off
       const int space = file->event_space;
       const u32 refs = rec(0)->refcount;
+      const unsigned int num_crtcs = dev->num_crtcs;
+      if (r.no_vblank) dev->num_crtcs = 0;
       if (r.nr == NR_WAIT_VBLANK) {
         drm_wait_vblank w{};
         w.request.type = r.type_or_flags;
         w.request.sequence = 1;
         EXPECT_EQ(req(r.nr, &w), r.expected);
+      } else if (r.nr == NR_GET_SEQUENCE) {
+        drm_crtc_get_sequence g{};
+        g.crtc_id = hd->crtc[0].base.id;
+        g.sequence = 77;
+        EXPECT_EQ(req(r.nr, &g), r.expected);
+        EXPECT_EQ(g.sequence, 77u);
       } else {
         drm_crtc_queue_sequence q{};
         q.crtc_id = hd->crtc[0].base.id;
         q.flags = r.type_or_flags;
         EXPECT_EQ(req(r.nr, &q), r.expected);
       }
+      dev->num_crtcs = num_crtcs;
       EXPECT_EQ(rec(0)->refcount, refs);
       EXPECT_EQ(file->event_space, space);
       EXPECT_TRUE(read_events().empty());
@@ -273,6 +313,8 @@ TEST_F(VblankTest, requests_refuse_bad_types_and_flags_before_taking_anything) {
     down_vblank();
   });
   EXPECT_NE(board.find("Called from CRTC w/o get_scanout_position()!?"), std::string::npos) << board;
+  // A CRTC number past the last is refused before any vblank record is used.
+  EXPECT_EQ(board.find("drm_WARN_ON(pipe >= dev->num_crtcs)"), std::string::npos) << board;
 }
 
 TEST_F(VblankTest, absolute_targets_take_the_nearest_count_and_the_2_23_rule_decides_passed) {
