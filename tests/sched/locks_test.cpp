@@ -108,7 +108,7 @@ TEST_F(Runtime, a_waiting_writer_keeps_new_readers_out) {
   run([] {
     static rw_semaphore sem;
     init_rwsem(&sem);
-    EXPECT_EQ(down_read_trylock(&sem), 1);  // free: a reader takes it
+    ASSERT_EQ(down_read_trylock(&sem), 1);  // free: a reader takes it
     EXPECT_EQ(sem.count, 1);
     up_read(&sem);
     down_read(&sem);

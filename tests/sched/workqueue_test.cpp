@@ -291,6 +291,31 @@ TEST_F(Runtime, irq_work_with_every_slot_taken_is_refused_and_reported_false) {
   EXPECT_EQ(count_of(board(), "WARNING: at runtime/workqueue:756\n"), 1);
 }
 
+// Items queued where no worker can be started (interrupts disabled): ktimer
+// starts the first worker, and each worker that takes an item while more
+// wait and none is idle starts the next, so the pool does not wait for
+// ktimer to add its workers one by one.
+void backlog_item(work_struct*) { msleep(300); }
+
+TEST_F(Runtime, a_backlog_queued_with_interrupts_off_gets_its_workers_from_the_workers) {
+  run([] {
+    static work_struct items[8];
+    workqueue_struct* wq = alloc_workqueue("igfx/%d", 0, 4, 0);
+    ASSERT_NE(wq, nullptr);
+    cpu::irq_disable();
+    for (work_struct& w : items) {
+      INIT_WORK(&w, backlog_item);
+      EXPECT_TRUE(queue_work(wq, &w));
+    }
+    EXPECT_EQ(wq->workers, 0u);
+    cpu::irq_enable();
+    msleep(120);  // a worker start takes a tick: all eight are there by now
+    EXPECT_EQ(wq->workers, 8u);
+    flush_workqueue(wq);
+    destroy_workqueue(wq);
+  });
+}
+
 work_struct from_irq;
 std::atomic<int> from_irq_ran{0};
 void from_irq_fn(work_struct*) { ++from_irq_ran; }
