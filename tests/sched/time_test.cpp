@@ -161,6 +161,7 @@ hrtimer_restart slow_hr_fn(hrtimer*) {
 
 TEST_F(Runtime, del_timer_sync_and_hrtimer_cancel_wait_for_a_running_callback) {
   run([] {
+    slow_callback = 0;
     static timer_list t;
     timer_setup(&t, slow_tick_fn, 0);
     jiffies_update();

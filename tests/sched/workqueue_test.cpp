@@ -140,6 +140,8 @@ int queue_the_others(void*) {
 
 TEST_F(Runtime, flush_waits_for_its_item_through_255_other_completions) {
   run([] {
+    slow_state = 0;
+    others_ran = 0;
     INIT_WORK(&slow_one, slow_fn);
     queue_work(system_wq, &slow_one);
     while (slow_state.load() == 0) msleep(1);
@@ -187,6 +189,7 @@ void cancels_itself(work_struct* w) {
 
 TEST_F(Runtime, an_item_that_cancels_or_flushes_itself_goes_on_at_once) {
   run([] {
+    self_calls = -1;
     INIT_WORK(&self_item, cancels_itself);
     EXPECT_TRUE(queue_work(system_wq, &self_item));
     const uint32_t start = GetTimerTicks();
@@ -258,6 +261,7 @@ TEST_F(Runtime, a_kthread_worker_runs_its_items_in_order) {
     kthread_init_work(&never, kwork_fn);
     EXPECT_FALSE(kthread_cancel_work_sync(&never));  // never queued: no worker to wait for
     kthread_init_work(&self, kwork_self);
+    kwork_self_done = 0;
     EXPECT_TRUE(kthread_queue_work(worker, &self));
     const uint32_t start = GetTimerTicks();
     while (!kwork_self_done.load() && GetTimerTicks() - start < 50) msleep(10);
