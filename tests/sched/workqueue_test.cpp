@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "fixture.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/workqueue.h"
 
@@ -318,6 +319,29 @@ TEST_F(Runtime, a_backlog_queued_with_interrupts_off_gets_its_workers_from_the_w
     flush_workqueue(wq);
     destroy_workqueue(wq);
   });
+}
+
+// Start-up of the work queues fails with -12 when either system queue
+// cannot be made.  The runtime is already up here: the handles are put back
+// after each attempt.
+TEST_F(Runtime, workqueue_init_fails_when_either_system_queue_cannot_be_made) {
+  for (const u64 which : {1u, 2u}) {
+    run([&] {
+      workqueue_struct* const saved[] = {system_wq, system_highpri_wq, system_long_wq, system_unbound_wq,
+                                         system_freezable_wq, system_power_efficient_wq,
+                                         system_freezable_power_efficient_wq};
+      slab_fail_at = slab_allocations + which;
+      EXPECT_EQ(workqueue_init(), -ENOMEM) << "allocation " << which;
+      slab_fail_at = 0;
+      system_wq = saved[0];
+      system_highpri_wq = saved[1];
+      system_long_wq = saved[2];
+      system_unbound_wq = saved[3];
+      system_freezable_wq = saved[4];
+      system_power_efficient_wq = saved[5];
+      system_freezable_power_efficient_wq = saved[6];
+    });
+  }
 }
 
 work_struct from_irq;
