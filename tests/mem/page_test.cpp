@@ -174,12 +174,15 @@ TEST_F(MemTest, unmapping_what_is_no_mapping_warns_and_changes_nothing) {
     EXPECT_EQ(ksize(k), 256u);
     vunmap(nullptr);
     vfree(nullptr);
+    // Nor is the first page past the span the page-information table covers:
+    // its word would lie past the table's end.
+    vunmap(reinterpret_cast<void*>(uintptr_t{layout::kKernelBase} + PAGE_INFO_SPAN));
     // The first pages of the span have no block start below them to find.
     for (uintptr_t page = 0; page < 4; ++page)
       EXPECT_FALSE(page_info_inside_block(reinterpret_cast<void*>(uintptr_t{layout::kKernelBase} + page * 4096)));
     kfree(k);
   });
-  EXPECT_EQ(count_of(board(), "WARNING: at "), 2);
+  EXPECT_EQ(count_of(board(), "WARNING: at "), 3);
   EXPECT_EQ(count_of(board(), "vfree("), 1);
 }
 

@@ -183,6 +183,9 @@ TEST_F(UserCopyTest, strings_are_scanned_only_as_far_as_pages_are_mapped) {
     memset(out, 'x', sizeof out);
     EXPECT_EQ(strncpy_from_user(out, user_ptr<const char>(s), sizeof out), -EFAULT);
     EXPECT_EQ(out[0], 'x');
+    // No room at all: 0, nothing read or written.
+    EXPECT_EQ(strncpy_from_user(out, user_ptr<const char>(prog.ptr(0)), 0), 0);
+    EXPECT_EQ(out[0], 'x');
     EXPECT_EQ(strncpy_from_user(out, user_ptr<const char>(s), -1), -EINVAL);
     EXPECT_EQ(strnlen_user(user_ptr<const char>(s), -1), -EINVAL);
   });

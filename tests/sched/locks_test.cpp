@@ -50,6 +50,8 @@ TEST_F(Runtime, mutex_unlock_wakes_only_the_first_waiter) {
     kthread_stop(t1);
     kthread_stop(t2);
   });
+  // Waiting behind another owner is no recursive lock.
+  EXPECT_EQ(count_of(board(), "mutex: recursive lock"), 0);
 }
 
 TEST_F(Runtime, a_recursive_mutex_lock_warns_once) {
@@ -106,6 +108,9 @@ TEST_F(Runtime, a_waiting_writer_keeps_new_readers_out) {
   run([] {
     static rw_semaphore sem;
     init_rwsem(&sem);
+    ASSERT_EQ(down_read_trylock(&sem), 1);  // free: a reader takes it
+    EXPECT_EQ(sem.count, 1);
+    up_read(&sem);
     down_read(&sem);
     task_record* w = kthread_create(writer, &sem, -1, "writer");
     wake_up_process(w);
@@ -164,6 +169,17 @@ TEST_F(Runtime, schedule_timeout_bounds) {
     EXPECT_EQ(current_task()->state, TASK_RUNNING);
     EXPECT_LE(GetTimerTicks() - s2, 100u);
     EXPECT_GE(GetTimerTicks() - s2, 99u);
+    // A zero timeout in a sleep state neither sleeps nor uses up a wake-up
+    // that came before it (last here: that wake-up also raised the event).
+    task_record* me = current_task();
+    set_current_state(TASK_UNINTERRUPTIBLE);
+    EXPECT_EQ(wake_up_process(me), 1);
+    set_current_state(TASK_UNINTERRUPTIBLE);
+    const uint32_t s0 = GetTimerTicks();
+    EXPECT_EQ(schedule_timeout(0), 0);
+    EXPECT_EQ(GetTimerTicks() - s0, 0u);
+    EXPECT_EQ(me->state, TASK_RUNNING);
+    EXPECT_EQ(me->woken, 1u);
   });
 }
 

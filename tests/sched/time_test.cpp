@@ -34,6 +34,7 @@ TEST(time_conversions, tick_and_timespec_rules) {
   EXPECT_EQ(neg.tv_nsec, 500000000);
   EXPECT_EQ(ktime_add_safe(KTIME_MAX - 1, 5), KTIME_MAX);
   EXPECT_EQ(ktime_add_safe(3, 4), 7);
+  EXPECT_EQ(ktime_add_safe(0, 5), 5);  // a sum equal to an operand is no overflow
 }
 
 struct div_case {
@@ -129,6 +130,10 @@ TEST_F(Runtime, mod_del_and_reduce_of_tick_timers) {
     EXPECT_EQ(b.expires, jiffies + 3);
     EXPECT_EQ(del_timer(&b), 1);
     EXPECT_EQ(del_timer(&b), 0);
+    EXPECT_EQ(timer_reduce(&b, jiffies + 40), 0);  // idle: armed whatever its old expiry
+    EXPECT_TRUE(timer_pending(&b));
+    EXPECT_EQ(b.expires, jiffies + 40);
+    EXPECT_EQ(del_timer(&b), 1);
     // A timer that is not running: try_to_del_timer_sync deletes it at once.
     EXPECT_EQ(mod_timer(&b, jiffies + 3), 0);
     EXPECT_EQ(try_to_del_timer_sync(&b), 1);
@@ -136,6 +141,44 @@ TEST_F(Runtime, mod_del_and_reduce_of_tick_timers) {
     EXPECT_FALSE(timer_pending(&b));
     msleep(100);
     EXPECT_EQ(plain_fired.load(), 1);
+  });
+}
+
+// A callback that sleeps a few ticks on the timer thread, so that another
+// thread can find it running.
+std::atomic<int> slow_callback{0};
+void slow_tick_fn(timer_list*) {
+  slow_callback = 1;
+  schedule_timeout_uninterruptible(5);
+  slow_callback = 2;
+}
+hrtimer_restart slow_hr_fn(hrtimer*) {
+  slow_callback = 1;
+  schedule_timeout_uninterruptible(5);
+  slow_callback = 2;
+  return HRTIMER_NORESTART;
+}
+
+TEST_F(Runtime, del_timer_sync_and_hrtimer_cancel_wait_for_a_running_callback) {
+  run([] {
+    slow_callback = 0;
+    static timer_list t;
+    timer_setup(&t, slow_tick_fn, 0);
+    jiffies_update();
+    mod_timer(&t, jiffies + 1);
+    while (slow_callback.load() == 0) msleep(1);
+    EXPECT_EQ(try_to_del_timer_sync(&t), -1);
+    EXPECT_EQ(del_timer_sync(&t), 0);
+    EXPECT_EQ(slow_callback.load(), 2);
+    slow_callback = 0;
+    static hrtimer h;
+    hrtimer_init(&h, CLOCK_MONOTONIC, HRTIMER_MODE_REL);
+    h.function = slow_hr_fn;
+    hrtimer_start(&h, 1000000, HRTIMER_MODE_REL);
+    while (slow_callback.load() == 0) msleep(1);
+    EXPECT_EQ(hrtimer_try_to_cancel(&h), -1);
+    EXPECT_EQ(hrtimer_cancel(&h), 0);
+    EXPECT_EQ(slow_callback.load(), 2);
   });
 }
 

@@ -61,14 +61,23 @@ TEST_F(Runtime, a_wake_up_of_200_waiters_runs_in_passes_of_65) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(woken_ids[i], i);
 }
 
+// An entry whose task was not in a state the wake-up asked for: called, but
+// not woken.
+int refusing_wake(wait_queue_entry* e, unsigned, int, void*) {
+  woken_ids.push_back(static_cast<int>(reinterpret_cast<intptr_t>(e->private_)));
+  return 0;
+}
+
 TEST_F(Runtime, one_exclusive_wake_takes_the_plain_waiters_in_front_and_one_exclusive) {
   watch(machine);
   run([] {
     static wait_queue_head wq;
     init_waitqueue_head(&wq);
-    static wait_queue_entry e[5];
+    static wait_queue_entry e[6];
     auto make = [](int i) { e[i] = {0, reinterpret_cast<void*>(intptr_t{i}), counting_wake, {}}; };
     for (int i = 0; i < 5; ++i) make(i);
+    e[5] = {0, reinterpret_cast<void*>(intptr_t{5}), refusing_wake, {}};
+    add_wait_queue_exclusive(&wq, &e[5]);  // exclusive, but wakes nobody: not counted
     add_wait_queue_exclusive(&wq, &e[2]);
     add_wait_queue_exclusive(&wq, &e[3]);
     add_wait_queue(&wq, &e[1]);           // plain: in front
@@ -76,8 +85,9 @@ TEST_F(Runtime, one_exclusive_wake_takes_the_plain_waiters_in_front_and_one_excl
     add_wait_queue_priority(&wq, &e[4]);  // priority: before everything, exclusive
     wake_up_queue(&wq, TASK_NORMAL, 2, nullptr);
   });
-  // The priority entry counts as the first exclusive, e[2] as the second.
-  EXPECT_EQ(woken_ids, (std::vector<int>{4, 0, 1, 2}));
+  // The priority entry counts as the first exclusive, e[2] as the second;
+  // e[5] woke nobody and does not count.
+  EXPECT_EQ(woken_ids, (std::vector<int>{4, 0, 1, 5, 2}));
 }
 
 std::atomic<int> cond{0};
@@ -172,6 +182,39 @@ TEST_F(Runtime, a_completion_signalled_as_the_time_runs_out_counts_as_signalled)
     wake_up_process(t);
     const long left = wait_for_completion_timeout(&late, 4);
     EXPECT_GE(left, 1);
+    kthread_stop(t);
+  });
+}
+
+// A timed bit wait whose bit stays set ends with -11 exactly at its
+// deadline, at once for 0 ticks; one whose bit is cleared and woken ends
+// then with 0.
+unsigned long bit_word = 0;
+int clear_bit_later(void*) {
+  schedule_timeout_uninterruptible(3);
+  {
+    irq_masked masked;
+    bit_word &= ~1ul;
+  }
+  wake_up_bit(&bit_word, 0);
+  return 0;
+}
+
+TEST_F(Runtime, a_timed_bit_wait_ends_at_its_deadline_or_when_the_bit_is_cleared) {
+  run([] {
+    bit_word = 1;
+    for (const long ticks : {0L, 1L, 5L}) {
+      const uint32_t start = GetTimerTicks();
+      EXPECT_EQ(wait_on_bit_timeout(&bit_word, 0, bit_wait_timeout, TASK_UNINTERRUPTIBLE, ticks), -EAGAIN)
+          << ticks;
+      EXPECT_EQ(GetTimerTicks() - start, static_cast<uint32_t>(ticks)) << ticks;
+    }
+    task_record* t = kthread_create(clear_bit_later, nullptr, -1, "clearer");
+    wake_up_process(t);
+    const uint32_t start = GetTimerTicks();
+    EXPECT_EQ(wait_on_bit_timeout(&bit_word, 0, bit_wait_timeout, TASK_UNINTERRUPTIBLE, 50), 0);
+    EXPECT_LE(GetTimerTicks() - start, 4u);
+    EXPECT_EQ(current_task()->state, TASK_RUNNING);
     kthread_stop(t);
   });
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "fixture.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/workqueue.h"
 
@@ -116,6 +117,45 @@ TEST_F(Runtime, flush_of_a_self_requeueing_item_waits_for_one_run_only) {
   });
 }
 
+// The ring of the last 256 completions tells a flusher whether its item
+// ran: 255 completions of other items while it runs still leave the answer
+// in the ring, so the flush waits for the item's own end.
+std::atomic<int> slow_state{0};
+std::atomic<int> others_ran{0};
+work_struct slow_one;
+work_struct others[255];
+void slow_fn(work_struct*) {
+  slow_state = 1;
+  msleep(1000);
+  slow_state = 2;
+}
+void other_fn(work_struct*) { ++others_ran; }
+int queue_the_others(void*) {
+  msleep(20);  // the flusher has taken its sequence number by now
+  for (work_struct& w : others) {
+    INIT_WORK(&w, other_fn);
+    queue_work(system_unbound_wq, &w);
+  }
+  return 0;
+}
+
+TEST_F(Runtime, flush_waits_for_its_item_through_255_other_completions) {
+  run([] {
+    slow_state = 0;
+    others_ran = 0;
+    INIT_WORK(&slow_one, slow_fn);
+    queue_work(system_wq, &slow_one);
+    while (slow_state.load() == 0) msleep(1);
+    task_record* t = kthread_create(queue_the_others, nullptr, -1, "others");
+    wake_up_process(t);
+    EXPECT_TRUE(flush_work(&slow_one));
+    EXPECT_EQ(slow_state.load(), 2);
+    flush_workqueue(system_unbound_wq);
+    EXPECT_EQ(others_ran.load(), 255);
+    kthread_stop(t);
+  });
+}
+
 std::atomic<int> running_item{0};
 work_struct long_item;
 void long_run(work_struct*) {
@@ -130,9 +170,33 @@ TEST_F(Runtime, cancel_sync_of_a_running_item_waits_for_its_end) {
     queue_work(system_unbound_wq, &long_item);
     while (running_item.load() == 0) msleep(1);
     EXPECT_EQ(work_busy(&long_item), 2u);
+    EXPECT_FALSE(cancel_work(&long_item));  // not queued, and no wait for the run
+    EXPECT_EQ(running_item.load(), 1);
     EXPECT_FALSE(cancel_work_sync(&long_item));
     EXPECT_EQ(running_item.load(), 2);
     EXPECT_EQ(work_busy(&long_item), 0u);
+  });
+}
+
+// An item that cancels or flushes itself from its own function: both
+// return at once with false.
+std::atomic<int> self_calls{-1};
+work_struct self_item;
+void cancels_itself(work_struct* w) {
+  const bool cancelled = cancel_work_sync(w);
+  const bool flushed = flush_work(w);
+  self_calls = (cancelled ? 1 : 0) | (flushed ? 2 : 0);
+}
+
+TEST_F(Runtime, an_item_that_cancels_or_flushes_itself_goes_on_at_once) {
+  run([] {
+    self_calls = -1;
+    INIT_WORK(&self_item, cancels_itself);
+    EXPECT_TRUE(queue_work(system_wq, &self_item));
+    const uint32_t start = GetTimerTicks();
+    while (self_calls.load() < 0 && GetTimerTicks() - start < 50) msleep(10);
+    EXPECT_EQ(self_calls.load(), 0);
+    EXPECT_EQ(work_busy(&self_item), 0u);
   });
 }
 
@@ -170,6 +234,13 @@ void kwork_fn(kthread_work*) {
   msleep(10);
   ++kwork_runs;
 }
+std::atomic<int> kwork_self_done{0};
+// Cancels and flushes itself on the worker's own thread: neither waits.
+void kwork_self(kthread_work* w) {
+  EXPECT_FALSE(kthread_cancel_work_sync(w));
+  kthread_flush_work(w);
+  ++kwork_self_done;
+}
 
 TEST_F(Runtime, a_kthread_worker_runs_its_items_in_order) {
   run([] {
@@ -187,6 +258,15 @@ TEST_F(Runtime, a_kthread_worker_runs_its_items_in_order) {
     EXPECT_EQ(kwork_runs.load(), 2);
     EXPECT_TRUE(kthread_queue_work(worker, &a));
     EXPECT_TRUE(kthread_cancel_work_sync(&a));
+    static kthread_work never, self;
+    kthread_init_work(&never, kwork_fn);
+    EXPECT_FALSE(kthread_cancel_work_sync(&never));  // never queued: no worker to wait for
+    kthread_init_work(&self, kwork_self);
+    kwork_self_done = 0;
+    EXPECT_TRUE(kthread_queue_work(worker, &self));
+    const uint32_t start = GetTimerTicks();
+    while (!kwork_self_done.load() && GetTimerTicks() - start < 50) msleep(10);
+    EXPECT_EQ(kwork_self_done.load(), 1);
     kthread_destroy_worker(worker);
     EXPECT_EQ(kwork_runs.load(), 2);
   });
@@ -214,6 +294,54 @@ TEST_F(Runtime, irq_work_with_every_slot_taken_is_refused_and_reported_false) {
     EXPECT_EQ(irq_work_runs.load(), 65);
   });
   EXPECT_EQ(count_of(board(), "WARNING: at runtime/workqueue:756\n"), 1);
+}
+
+// Items queued where no worker can be started (interrupts disabled): ktimer
+// starts the first worker, and each worker that takes an item while more
+// wait and none is idle starts the next, so the pool does not wait for
+// ktimer to add its workers one by one.
+void backlog_item(work_struct*) { msleep(300); }
+
+TEST_F(Runtime, a_backlog_queued_with_interrupts_off_gets_its_workers_from_the_workers) {
+  run([] {
+    static work_struct items[8];
+    workqueue_struct* wq = alloc_workqueue("igfx/%d", 0, 4, 0);
+    ASSERT_NE(wq, nullptr);
+    cpu::irq_disable();
+    for (work_struct& w : items) {
+      INIT_WORK(&w, backlog_item);
+      EXPECT_TRUE(queue_work(wq, &w));
+    }
+    EXPECT_EQ(wq->workers, 0u);
+    cpu::irq_enable();
+    msleep(120);  // a worker start takes a tick: all eight are there by now
+    EXPECT_EQ(wq->workers, 8u);
+    flush_workqueue(wq);
+    destroy_workqueue(wq);
+  });
+}
+
+// Start-up of the work queues fails with -12 when either system queue
+// cannot be made.  The runtime is already up here: the handles are put back
+// after each attempt.
+TEST_F(Runtime, workqueue_init_fails_when_either_system_queue_cannot_be_made) {
+  for (const u64 which : {1u, 2u}) {
+    run([&] {
+      workqueue_struct* const saved[] = {system_wq, system_highpri_wq, system_long_wq, system_unbound_wq,
+                                         system_freezable_wq, system_power_efficient_wq,
+                                         system_freezable_power_efficient_wq};
+      slab_fail_at = slab_allocations + which;
+      EXPECT_EQ(workqueue_init(), -ENOMEM) << "allocation " << which;
+      slab_fail_at = 0;
+      system_wq = saved[0];
+      system_highpri_wq = saved[1];
+      system_long_wq = saved[2];
+      system_unbound_wq = saved[3];
+      system_freezable_wq = saved[4];
+      system_power_efficient_wq = saved[5];
+      system_freezable_power_efficient_wq = saved[6];
+    });
+  }
 }
 
 work_struct from_irq;
