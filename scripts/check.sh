@@ -72,7 +72,7 @@ for p in $presets; do
   # The groups' reports, from which the tests themselves are counted.
   rm -rf "build/$p/test-results"
   mkdir -p "build/$p/test-results"
-  if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 600 2>&1 | tee "$3"' _ "$p" "$test_jobs" "$log"; then
+  if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 2>&1 | tee "$3"' _ "$p" "$test_jobs" "$log"; then
     status=1
   fi
   if grep -qE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log"; then

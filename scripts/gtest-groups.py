@@ -11,7 +11,8 @@ folder, from which scripts/test-counts.py counts the tests themselves.
 
 usage: gtest-groups.py EXE CTEST_FILE RESULTS_DIR GROUP_SIZE TIMEOUT [EMULATOR...]
 TIMEOUT is one test's bound in seconds; a group's is that times its number of
-tests, at most four times.
+tests, at most four times.  A group of one test gets no bound of its own: it
+has ctest's --timeout.
 A GROUP_SIZE of 1 gives one CTest test per test, named as the test.
 """
 import hashlib
@@ -72,10 +73,13 @@ def main():
             args = " ".join(quote(a) for a in cmd + [f"--gtest_filter={':'.join(names)}",
                                                     f"--gtest_output=json:{report}"])
             lines.append(f"add_test({quote(title)} {args})")
-            # Each test keeps its own bound, up to four of them for a group.
-            bound = int(timeout) * min(len(chunk), 4)
-            lines.append(f"set_tests_properties({quote(title)} PROPERTIES TIMEOUT {bound} "
-                         f"LABELS {target} WORKING_DIRECTORY {quote(os.path.dirname(exe))})")
+            # Each test keeps its own bound, up to four of them for a group.  A
+            # test alone in its process takes the bound ctest is given
+            # (--timeout), so a caller can shorten it.
+            props = f"LABELS {target} WORKING_DIRECTORY {quote(os.path.dirname(exe))}"
+            if len(chunk) > 1:
+                props = f"TIMEOUT {int(timeout) * min(len(chunk), 4)} {props}"
+            lines.append(f"set_tests_properties({quote(title)} PROPERTIES {props})")
     tmp = ctest_file + ".tmp"
     with open(tmp, "w") as fh:
         fh.write("\n".join(lines) + "\n")
