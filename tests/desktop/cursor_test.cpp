@@ -299,8 +299,8 @@ TEST_F(CursorTest, destroyed_buffers_are_freed_at_the_next_creation_unless_on_sc
 // No kernel address space for new mappings: the init hook gets no fresh
 // stack, and a creation called on its own gets no memory for the 16 KB
 // buffer.  Both answer -12 and leave the cursor as the kernel made it: no
-// buffer, the kernel's own destroy function, no page kept.  Once memory is
-// back the same call gives the cursor its buffer.
+// buffer, the kernel's own destroy function, no page or record kept.  Once
+// memory is back the same call gives the cursor its buffer.
 TEST_F(CursorTest, creation_without_memory_answers_enomem_and_leaves_the_cursor_bare) {
   hdmi({{1024, 768, 60, true, 0}});
   ASSERT_NE(boot(), 0);
@@ -322,12 +322,21 @@ TEST_F(CursorTest, creation_without_memory_answers_enomem_and_leaves_the_cursor_
       for (void* p : records) kfree(p);
     });
     const int64_t steady = available();
-    kernel([&] { r = k.call(c); });
+    u32 pages[2][KMALLOC_CLASSES], free_objects[2][KMALLOC_CLASSES];
+    kernel([&] {
+      kmalloc_class_usage(pages[0], free_objects[0]);
+      r = k.call(c);
+      kmalloc_class_usage(pages[1], free_objects[1]);
+    });
     machine->faults().fail_kernel_space = false;
     EXPECT_EQ(r, -ENOMEM) << k.name;
     EXPECT_EQ(c->driver, 0u) << k.name;
     EXPECT_EQ(c->destroy, kernel_destroy) << k.name;
     EXPECT_EQ(available(), steady) << k.name;
+    for (u32 i = 0; i < KMALLOC_CLASSES; i++) {
+      EXPECT_EQ(pages[1][i], pages[0][i]) << k.name << ", class " << i;
+      EXPECT_EQ(free_objects[1][i], free_objects[0][i]) << k.name << ", class " << i;  // no record kept
+    }
     EXPECT_EQ(cursor_state_view().deferred, 0u) << k.name;
 
     kernel([&] { r = k.call(c); });
