@@ -485,7 +485,8 @@ TEST_F(CursorTest, state_dump_reports_rings_registers_and_the_pending_job) {
 // further.  One 8 KB buffer is mapped three times: the first command buffer
 // has 20 dwords before the end (two lines; the 4 dwords of a partial line are
 // left out), the second exactly its 8 (one line ending at the last byte), and
-// the shaders they set have their 24 dwords.
+// the shaders they set have their 24 dwords.  A third command buffer starts
+// inside a dword: its lines start at that dword.
 TEST_F(CursorTest, state_dump_prints_mapped_dwords_up_to_the_buffer_end) {
   hdmi({{1024, 768, 60, true, 0}});
   ASSERT_NE(boot(), 0);
@@ -496,7 +497,7 @@ TEST_F(CursorTest, state_dump_prints_mapped_dwords_up_to_the_buffer_end) {
     auto* adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
     auto* gfx = static_cast<zeduve_ring*>(kzalloc(sizeof(zeduve_ring), GFP_KERNEL));
     auto* job = static_cast<zeduve_job*>(kzalloc(sizeof(zeduve_job), GFP_KERNEL));
-    auto* ibs = static_cast<zeduve_ib*>(kzalloc(2 * sizeof(zeduve_ib), GFP_KERNEL));
+    auto* ibs = static_cast<zeduve_ib*>(kzalloc(3 * sizeof(zeduve_ib), GFP_KERNEL));
     auto* vmr = static_cast<zeduve_vm*>(kzalloc(sizeof(zeduve_vm), GFP_KERNEL));
     auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
     auto* bo_va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
@@ -526,8 +527,9 @@ TEST_F(CursorTest, state_dump_prints_mapped_dwords_up_to_the_buffer_end) {
     INIT_LIST_HEAD(&gfx->sched.pending_list);
     ibs[0] = {.length_dw = 64, .gpu_addr = 0x101fb0};  // buffer offset 0x1fb0
     ibs[1] = {.length_dw = 8, .gpu_addr = 0x200fe0};   // buffer offset 0x1fe0
+    ibs[2] = {.length_dw = 8, .gpu_addr = 0x100006};   // buffer offset 6
     job->ibs = ibs;
-    job->num_ibs = 2;
+    job->num_ibs = 3;
     job->vmid = 5;
     job->vm = vmr;
     list_add_tail(&job->base.list, &gfx->sched.pending_list);
@@ -544,11 +546,14 @@ TEST_F(CursorTest, state_dump_prints_mapped_dwords_up_to_the_buffer_end) {
             "zeduve: orv: ih rptr 0 wptr 0\n"
             "zeduve: orv: job vmid 5 ib0 va 101fb0 64 dw\n"
             "zeduve: orv: job vmid 5 ib1 va 200fe0 8 dw\n"
+            "zeduve: orv: job vmid 5 ib2 va 100006 8 dw\n"
             "zeduve: orv: IB va 101fb0" + bo_at + " offset 1fb0, domain 4, size 8192\n"
             "zeduve: orv: IB 000: c0027600 00000008 00003000 00000000 0ab01fc0 0ab01fc4 0ab01fc8 0ab01fcc\n"
             "zeduve: orv: IB 008: 0ab01fd0 0ab01fd4 0ab01fd8 0ab01fdc c0027600 00000048 00003010 00000000\n"
             "zeduve: orv: IB va 200fe0" + bo_at + " offset 1fe0, domain 4, size 8192\n"
             "zeduve: orv: IB 000: c0027600 00000048 00003010 00000000 0ab01ff0 0ab01ff4 0ab01ff8 0ab01ffc\n"
+            "zeduve: orv: IB va 100006" + bo_at + " offset 6, domain 4, size 8192\n"
+            "zeduve: orv: IB 000: 0ab00004 0ab00008 0ab0000c 0ab00010 0ab00014 0ab00018 0ab0001c 0ab00020\n"
             "zeduve: orv: VS va 301000" + bo_at + " offset 1000, domain 4, size 8192\n"
             "zeduve: orv: VS 000: 0ab01000 0ab01004 0ab01008 0ab0100c 0ab01010 0ab01014 0ab01018 0ab0101c\n"
             "zeduve: orv: VS 008: 0ab01020 0ab01024 0ab01028 0ab0102c 0ab01030 0ab01034 0ab01038 0ab0103c\n"
