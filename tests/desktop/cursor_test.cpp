@@ -6,6 +6,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
+#include "include/kernel/mm.h"
 #include "orvgfx/cursor.h"
 #include "orvgfx/drm_thread_client.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -28,6 +30,9 @@ std::vector<u32> image(std::initializer_list<pixel> pixels = {}) {
   for (const pixel& p : pixels) img[p.y * 32 + p.x] = p.argb;
   return img;
 }
+
+// A type-3 PM4 packet header.
+constexpr u32 pkt3(u32 opcode, u32 payload) { return 3u << 30 | (payload - 1) << 16 | opcode << 8; }
 
 class CursorTest : public DesktopTest {
  public:
@@ -76,8 +81,11 @@ class CursorTest : public DesktopTest {
     return disp_setup.streams[0];
   }
   static const cursor_buffer* buffer(const os::cursor_object* c) { return os::os_ptr<cursor_buffer>(c->driver); }
-  // RAM pages not in use, page tables the kernel grew for new mappings counted as free.
-  int64_t available() const { return int64_t{machine->free_pages()} + machine->page_table_pages(); }
+  // RAM pages not in use, page tables the kernel grew for new mappings and
+  // pages of page records counted as free.
+  int64_t available() const {
+    return int64_t{machine->free_pages()} + machine->page_table_pages() + orv::page_record_pages();
+  }
 
   os::cursor_object* kernel_cursor = nullptr;
 };
@@ -288,6 +296,57 @@ TEST_F(CursorTest, destroyed_buffers_are_freed_at_the_next_creation_unless_on_sc
   EXPECT_EQ(available(), steady);
 }
 
+// No kernel address space for new mappings: the init hook gets no fresh
+// stack, and a creation called on its own gets no memory for the 16 KB
+// buffer.  Both answer -12 and leave the cursor as the kernel made it: no
+// buffer, the kernel's own destroy function, no page or record kept.  Once
+// memory is back the same call gives the cursor its buffer.
+TEST_F(CursorTest, creation_without_memory_answers_enomem_and_leaves_the_cursor_bare) {
+  hdmi({{1024, 768, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  const struct {
+    const char* name;
+    int32_t (*call)(os::cursor_object*);
+  } cases[] = {{"init hook", cursor_init_hook}, {"buffer creation", cursor_create_buffer}};
+  for (const auto& k : cases) {
+    machine->faults().fail_kernel_space = true;
+    int32_t r = 0;
+    os::cursor_object* c = create(image({{0, 0, 0xff112233}}), 0, 0, &r);
+    EXPECT_EQ(r, -ENOMEM) << k.name;
+    const u32 kernel_destroy = c->destroy;
+    EXPECT_NE(kernel_destroy, os::os_fn_addr(cursor_destroy_hook)) << k.name;
+    kernel([] {
+      // Free objects in the size classes of the records, so that a failed
+      // creation takes no heap page for them.
+      void* records[] = {kzalloc(sizeof(cursor_buffer), GFP_KERNEL), kzalloc(sizeof(zeduve_bo), GFP_KERNEL)};
+      for (void* p : records) kfree(p);
+    });
+    const int64_t steady = available();
+    u32 pages[2][KMALLOC_CLASSES], free_objects[2][KMALLOC_CLASSES];
+    kernel([&] {
+      kmalloc_class_usage(pages[0], free_objects[0]);
+      r = k.call(c);
+      kmalloc_class_usage(pages[1], free_objects[1]);
+    });
+    machine->faults().fail_kernel_space = false;
+    EXPECT_EQ(r, -ENOMEM) << k.name;
+    EXPECT_EQ(c->driver, 0u) << k.name;
+    EXPECT_EQ(c->destroy, kernel_destroy) << k.name;
+    EXPECT_EQ(available(), steady) << k.name;
+    for (u32 i = 0; i < KMALLOC_CLASSES; i++) {
+      EXPECT_EQ(pages[1][i], pages[0][i]) << k.name << ", class " << i;
+      EXPECT_EQ(free_objects[1][i], free_objects[0][i]) << k.name << ", class " << i;  // no record kept
+    }
+    EXPECT_EQ(cursor_state_view().deferred, 0u) << k.name;
+
+    kernel([&] { r = k.call(c); });
+    EXPECT_EQ(r, 0) << k.name;
+    ASSERT_NE(buffer(c), nullptr) << k.name;
+    EXPECT_EQ(static_cast<const u32*>(buffer(c)->cpu_addr)[0], 0xff112233u) << k.name;
+    EXPECT_EQ(c->destroy, os::os_fn_addr(cursor_destroy_hook)) << k.name;
+  }
+}
+
 // A held Display Core lock or modeset lock of a CRTC up to the active one
 // skips the update; the next move programs the cursor again.  A CRTC after
 // the active one is never looked at.
@@ -421,6 +480,90 @@ TEST_F(CursorTest, state_dump_reports_rings_registers_and_the_pending_job) {
                                         state);
 }
 
+// The pending job's buffers mapped in its VM: the dump prints their dwords
+// eight to a line, from the mapped address up to the buffer's end and no
+// further.  One 8 KB buffer is mapped three times: the first command buffer
+// has 20 dwords before the end (two lines; the 4 dwords of a partial line are
+// left out), the second exactly its 8 (one line ending at the last byte), and
+// the shaders they set have their 24 dwords.  A third command buffer starts
+// inside a dword: its lines start at that dword.
+TEST_F(CursorTest, state_dump_prints_mapped_dwords_up_to_the_buffer_end) {
+  hdmi({{1024, 768, 60, true, 0}});
+  ASSERT_NE(boot(), 0);
+  static constexpr zeduve_ring_funcs funcs = {.type = ZEDUVE_RING_TYPE_GFX};
+  const size_t before = board().size();
+  char bo_name[32] = {};
+  kernel([&] {
+    auto* adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
+    auto* gfx = static_cast<zeduve_ring*>(kzalloc(sizeof(zeduve_ring), GFP_KERNEL));
+    auto* job = static_cast<zeduve_job*>(kzalloc(sizeof(zeduve_job), GFP_KERNEL));
+    auto* ibs = static_cast<zeduve_ib*>(kzalloc(3 * sizeof(zeduve_ib), GFP_KERNEL));
+    auto* vmr = static_cast<zeduve_vm*>(kzalloc(sizeof(zeduve_vm), GFP_KERNEL));
+    auto* bo = static_cast<zeduve_bo*>(kzalloc(sizeof(zeduve_bo), GFP_KERNEL));
+    auto* bo_va = static_cast<zeduve_bo_va*>(kzalloc(sizeof(zeduve_bo_va), GFP_KERNEL));
+    auto* maps = static_cast<zeduve_bo_va_mapping*>(kzalloc(3 * sizeof(zeduve_bo_va_mapping), GFP_KERNEL));
+    // An early kernel buffer in VRAM: dword k holds 0x0ab00000 + its byte offset.
+    bo->kernel_size = 0x2000;
+    bo->kernel_domain = ZEDUVE_GEM_DOMAIN_VRAM;
+    bo->kernel_cpu = vzalloc(0x2000);
+    auto* w = static_cast<u32*>(bo->kernel_cpu);
+    for (u32 k = 0; k < 0x800; k++) w[k] = 0x0ab00000 | k * 4;
+    // The first command buffer sets the pixel shader (0x300000), the second
+    // the vertex shader (0x301000).
+    const u32 ps[] = {pkt3(0x76, 3), 0x8, 0x3000, 0}, vs[] = {pkt3(0x76, 3), 0x48, 0x3010, 0};
+    memcpy(&w[0x1fb0 / 4], ps, sizeof ps);
+    memcpy(&w[0x1fe0 / 4], vs, sizeof vs);
+    bo_va->base.bo = bo;
+    const struct {
+      u64 start, last, offset;
+    } ranges[] = {{0x100, 0x101, 0}, {0x200, 0x200, 0x1000}, {0x300, 0x301, 0}};
+    for (u32 i = 0; i < 3; i++) {
+      maps[i].bo_va = bo_va;
+      maps[i].start = ranges[i].start, maps[i].last = ranges[i].last, maps[i].offset = ranges[i].offset;
+      zeduve_vm_va_insert(&maps[i], &vmr->va);
+    }
+    adev->family = ZEDUVE_FAMILY_AI;
+    gfx->funcs = &funcs;
+    INIT_LIST_HEAD(&gfx->sched.pending_list);
+    ibs[0] = {.length_dw = 64, .gpu_addr = 0x101fb0};  // buffer offset 0x1fb0
+    ibs[1] = {.length_dw = 8, .gpu_addr = 0x200fe0};   // buffer offset 0x1fe0
+    ibs[2] = {.length_dw = 8, .gpu_addr = 0x100006};   // buffer offset 6
+    job->ibs = ibs;
+    job->num_ibs = 3;
+    job->vmid = 5;
+    job->vm = vmr;
+    list_add_tail(&job->base.list, &gfx->sched.pending_list);
+    adev->rings[0] = gfx;
+    adev->num_rings = 1;
+    (void)orv::snprintf(bo_name, sizeof bo_name, "%p", static_cast<void*>(bo));
+    gpu_debug_dump(&adev->ddev);
+    for (u32 i = 0; i < 3; i++) zeduve_vm_va_remove(&maps[i], &vmr->va);
+    vfree(bo->kernel_cpu);
+    kfree(maps), kfree(bo_va), kfree(bo), kfree(vmr), kfree(ibs), kfree(job), kfree(gfx), kfree(adev);
+  });
+  const std::string bo_at = std::string(": bo ") + bo_name;
+  EXPECT_EQ(board().substr(before),
+            "zeduve: orv: ih rptr 0 wptr 0\n"
+            "zeduve: orv: job vmid 5 ib0 va 101fb0 64 dw\n"
+            "zeduve: orv: job vmid 5 ib1 va 200fe0 8 dw\n"
+            "zeduve: orv: job vmid 5 ib2 va 100006 8 dw\n"
+            "zeduve: orv: IB va 101fb0" + bo_at + " offset 1fb0, domain 4, size 8192\n"
+            "zeduve: orv: IB 000: c0027600 00000008 00003000 00000000 0ab01fc0 0ab01fc4 0ab01fc8 0ab01fcc\n"
+            "zeduve: orv: IB 008: 0ab01fd0 0ab01fd4 0ab01fd8 0ab01fdc c0027600 00000048 00003010 00000000\n"
+            "zeduve: orv: IB va 200fe0" + bo_at + " offset 1fe0, domain 4, size 8192\n"
+            "zeduve: orv: IB 000: c0027600 00000048 00003010 00000000 0ab01ff0 0ab01ff4 0ab01ff8 0ab01ffc\n"
+            "zeduve: orv: IB va 100006" + bo_at + " offset 6, domain 4, size 8192\n"
+            "zeduve: orv: IB 000: 0ab00004 0ab00008 0ab0000c 0ab00010 0ab00014 0ab00018 0ab0001c 0ab00020\n"
+            "zeduve: orv: VS va 301000" + bo_at + " offset 1000, domain 4, size 8192\n"
+            "zeduve: orv: VS 000: 0ab01000 0ab01004 0ab01008 0ab0100c 0ab01010 0ab01014 0ab01018 0ab0101c\n"
+            "zeduve: orv: VS 008: 0ab01020 0ab01024 0ab01028 0ab0102c 0ab01030 0ab01034 0ab01038 0ab0103c\n"
+            "zeduve: orv: VS 010: 0ab01040 0ab01044 0ab01048 0ab0104c 0ab01050 0ab01054 0ab01058 0ab0105c\n"
+            "zeduve: orv: PS va 300000" + bo_at + " offset 0, domain 4, size 8192\n"
+            "zeduve: orv: PS 000: 0ab00000 0ab00004 0ab00008 0ab0000c 0ab00010 0ab00014 0ab00018 0ab0001c\n"
+            "zeduve: orv: PS 008: 0ab00020 0ab00024 0ab00028 0ab0002c 0ab00030 0ab00034 0ab00038 0ab0003c\n"
+            "zeduve: orv: PS 010: 0ab00040 0ab00044 0ab00048 0ab0004c 0ab00050 0ab00054 0ab00058 0ab0005c\n");
+}
+
 // --- GPU report glue without a GPU ---
 
 TEST(ih_prefilter, answers_unread_entries_only_while_the_ring_is_enabled) {
@@ -443,8 +586,6 @@ TEST(ih_prefilter, answers_unread_entries_only_while_the_ring_is_enabled) {
   adev->irq.ih_funcs = nullptr;
   EXPECT_FALSE(ih_irq_prefilter(5, &adev->ddev));
 }
-
-constexpr u32 pkt3(u32 opcode, u32 payload) { return 3u << 30 | (payload - 1) << 16 | opcode << 8; }
 
 TEST(gpu_dump, pm4_scan_finds_the_shader_addresses) {
   const struct {
