@@ -199,17 +199,36 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
   EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
 }
 
-// VRAM restored from shadows after a reset: a page table's copy back from
-// its GTT shadow that never finishes (the copy ring is stalled) spends the time
-// budget, and the recovery reports the failure rather than success.  The
+namespace {
+
+// VRAM restored from shadows after a reset, when a page table's copy back
+// from its GTT shadow fails: the copy never finishes (the copy ring is
+// stalled) and spends the time budget, or it cannot start (no copy ring).
+// Either way the recovery reports the failure rather than success.  The
 // second ring is of the copy kind, which has no IB test, so the recovery's
 // IB tests pass it by and the copy is the first work to find it stalled.
-TEST_F(Reset, a_shadow_copy_that_never_finishes_fails_the_recovery) {
+struct ShadowCase {
+  const char* name;
+  bool copy_ring;   // false: the device has no copy ring
+  const char* line;
+};
+const ShadowCase kShadowCases[] = {
+    {"copy_never_finishes", true, "zeduve: recover vram bo from shadow failed, r is 1, tmo is 0"},
+    {"copy_cannot_start", false, "zeduve: recover vram bo from shadow failed, r is -22, tmo is 10"},
+};
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadowRestore : public Reset, public ::testing::WithParamInterface<ShadowCase> {};
+
+}  // namespace
+
+TEST_P(ShadowRestore, a_failed_copy_back_fails_the_recovery) {
+  const ShadowCase& c = GetParam();
   run_reset([&](zeduve_device* adev) {
     zt::start_memory(adev);
     rings[1].ring.funcs = &te_copy_funcs;
     adev->mman.buffer_funcs = &te_buffer_funcs_v4;
-    adev->mman.buffer_funcs_ring = &rings[1].ring;
+    adev->mman.buffer_funcs_ring = c.copy_ring ? &rings[1].ring : nullptr;
     zeduve_bo_param bp = {};
     bp.size = 64 * 1024;
     bp.byte_align = 4096;
@@ -238,7 +257,7 @@ TEST_F(Reset, a_shadow_copy_that_never_finishes_fails_the_recovery) {
         << board.machine->board();
     expect_in_order({"zeduve: GPU reset begin!", "zeduve: GPU reset succeeded, trying to resume",
                      "zeduve: recover vram bo from shadow start",
-                     "zeduve: recover vram bo from shadow failed, r is 1, tmo is 0", "zeduve: GPU reset(",
+                     c.line, "zeduve: GPU reset(",
                      "zeduve: GPU reset end with ret = -5"});
     EXPECT_TRUE(board.lines_with("zeduve: recover vram bo from shadow done").empty());
     EXPECT_EQ(board.lines_with(") failed").size(), 1u);
@@ -263,6 +282,9 @@ TEST_F(Reset, a_shadow_copy_that_never_finishes_fails_the_recovery) {
   });
   EXPECT_EQ(zeduve_job_live(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(zeda10, ShadowRestore, ::testing::ValuesIn(kShadowCases),
+                         [](const ::testing::TestParamInfo<ShadowCase>& i) { return std::string(i.param.name); });
 
 // The engine never comes back: each full reset's IB tests fail, the
 // recovery resets three times, then gives up, marks the device lost and ends
