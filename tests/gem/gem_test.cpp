@@ -427,5 +427,41 @@ TEST_F(Gem, the_va_request_refuses_a_zeroed_record) {
   });
 }
 
+// A buffer valid in every mapping of its VM shares the VM root's
+// reservation: it opens on a file whose VM has that root; one of another VM
+// (its own reservation), or any such buffer on a file whose VM has no root,
+// is refused with -1.
+TEST_F(Gem, an_always_valid_buffer_opens_only_on_the_file_whose_vm_root_it_shares) {
+  board.run([&] {
+    start();
+    as_program([&] {
+      u32 plain = 0;
+      ASSERT_EQ(create(4096, ZEDUVE_GEM_DOMAIN_GTT, 0, &plain), 0);   // the program's file now exists
+      zeduve_fpriv* fpriv = nullptr;
+      ASSERT_EQ(zeduve_file_priv_get(file(), &fpriv), 0);
+      zeduve_bo* root = make_bo(4096, ZEDUVE_GEM_DOMAIN_GTT, 0, ttm_bo_type_kernel);
+      fpriv->vm.root.bo = root;
+      u32 own = 0;
+      EXPECT_EQ(create(4096, ZEDUVE_GEM_DOMAIN_GTT, ZEDUVE_GEM_CREATE_VM_ALWAYS_VALID, &own), 0)
+          << "made with the root's reservation, so it opens";
+      ASSERT_NE(bo_of(own), nullptr);
+      EXPECT_EQ(bo_of(own)->tbo.base.resv, root->tbo.base.resv);
+      // Another VM's buffer: always valid, but its own reservation.
+      drm_gem_object* other = nullptr;
+      ASSERT_EQ(zeduve_gem_object_create(adev(), 4096, 4096, ZEDUVE_GEM_DOMAIN_GTT,
+                                         ZEDUVE_GEM_CREATE_VM_ALWAYS_VALID, ttm_bo_type_device, nullptr, &other),
+                0);
+      u32 h = 0;
+      EXPECT_EQ(drm_gem_handle_create(file(), other, &h), -EPERM);
+      fpriv->vm.root.bo = nullptr;
+      EXPECT_EQ(zeduve_gem_object_open(other, file()), -EPERM) << "no root at all";
+      drm_gem_object_put(other);
+      EXPECT_EQ(drm_gem_handle_delete(file(), own), 0);
+      zeduve_bo_unref(&root);
+    });
+    finish();
+  });
+}
+
 }  // namespace gem_test
 }  // namespace gm

@@ -199,6 +199,93 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
   EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
 }
 
+namespace {
+
+// VRAM restored from shadows after a reset, when a page table's copy back
+// from its GTT shadow fails: the copy never finishes (the copy ring is
+// stalled) and spends the time budget, or it cannot start (no copy ring).
+// Either way the recovery reports the failure rather than success.  The
+// second ring is of the copy kind, which has no IB test, so the recovery's
+// IB tests pass it by and the copy is the first work to find it stalled.
+struct ShadowCase {
+  const char* name;
+  bool copy_ring;   // false: the device has no copy ring
+  const char* line;
+};
+const ShadowCase kShadowCases[] = {
+    {"copy_never_finishes", true, "zeduve: recover vram bo from shadow failed, r is 1, tmo is 0"},
+    {"copy_cannot_start", false, "zeduve: recover vram bo from shadow failed, r is -22, tmo is 10"},
+};
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadowRestore : public Reset, public ::testing::WithParamInterface<ShadowCase> {};
+
+}  // namespace
+
+TEST_P(ShadowRestore, a_failed_copy_back_fails_the_recovery) {
+  const ShadowCase& c = GetParam();
+  run_reset([&](zeduve_device* adev) {
+    zt::start_memory(adev);
+    rings[1].ring.funcs = &te_copy_funcs;
+    adev->mman.buffer_funcs = &te_buffer_funcs_v4;
+    adev->mman.buffer_funcs_ring = c.copy_ring ? &rings[1].ring : nullptr;
+    zeduve_bo_param bp = {};
+    bp.size = 64 * 1024;
+    bp.byte_align = 4096;
+    bp.domain = ZEDUVE_GEM_DOMAIN_VRAM;
+    bp.type = ttm_bo_type_kernel;
+    bp.bo_ptr_size = sizeof(zeduve_bo_vm);
+    zeduve_bo_vm* table = nullptr;
+    ASSERT_EQ(zeduve_bo_create_vm(adev, &bp, &table), 0);
+    bp.domain = ZEDUVE_GEM_DOMAIN_GTT;
+    bp.bo_ptr_size = sizeof(zeduve_bo);
+    ASSERT_EQ(zeduve_bo_create(adev, &bp, &table->shadow), 0);
+    ASSERT_EQ(zeduve_bo_reserve(table->shadow, true), 0);
+    ASSERT_EQ(zeduve_ttm_alloc_gart(&table->shadow->tbo), 0);
+    zeduve_bo_unreserve(table->shadow);
+    mutex_lock(&adev->shadow_list_lock);
+    list_add_tail(&table->shadow_list, &adev->shadow_list);
+    mutex_unlock(&adev->shadow_list_lock);
+
+    rings[0].engine->fault().hang = true;
+    rings[1].engine->fault().stall = true;
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+    gs.gfx_hung = true;
+    dma_fence* f = submit(adev, &e);
+    ASSERT_TRUE(wait_until([&] { return !board.lines_with("zeduve: GPU reset end with ret").empty(); }, 600))
+        << board.machine->board();
+    expect_in_order({"zeduve: GPU reset begin!", "zeduve: GPU reset succeeded, trying to resume",
+                     "zeduve: recover vram bo from shadow start",
+                     c.line, "zeduve: GPU reset(",
+                     "zeduve: GPU reset end with ret = -5"});
+    EXPECT_TRUE(board.lines_with("zeduve: recover vram bo from shadow done").empty());
+    EXPECT_EQ(board.lines_with(") failed").size(), 1u);
+    EXPECT_TRUE(board.lines_with(") succeeded!").empty());
+    EXPECT_EQ(rings[1].engine->ibs_run(), 0u) << "the copy never ran";
+
+    mutex_lock(&adev->shadow_list_lock);
+    list_del_init(&table->shadow_list);
+    mutex_unlock(&adev->shadow_list_lock);
+    rings[1].engine->fault().stall = false;
+    EXPECT_TRUE(wait_until([&] { return signalled(f); }, 400));
+    dma_fence_put(f);
+    drm_sched_entity_destroy(&e);
+    zeduve_fence_driver_force_completion(&rings[1].ring);
+    adev->mman.buffer_funcs_ring = nullptr;
+    adev->mman.buffer_funcs = nullptr;
+    zeduve_bo_unref(&table->shadow);
+    zeduve_bo* t = &table->bo;
+    zeduve_bo_unref(&t);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
+    zt::stop_memory(adev);
+  });
+  EXPECT_EQ(zeduve_job_live(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(zeda10, ShadowRestore, ::testing::ValuesIn(kShadowCases),
+                         [](const ::testing::TestParamInfo<ShadowCase>& i) { return std::string(i.param.name); });
+
 // The engine never comes back: each full reset's IB tests fail, the
 // recovery resets three times, then gives up, marks the device lost and ends
 // every job on it with -19; later jobs end the same way without reaching
