@@ -204,15 +204,16 @@ if ! phase "fuzz build: library targets" build_libs; then
   for target in "${lib_targets[@]}"; do echo "build failed" >"$out/$target.result"; done
 fi
 
-# Targets that drive the whole driver on the machine model: the driver and
-# the model are built with clang, the sanitizers and the fuzzer's coverage
-# in a build folder of their own (CMake option ORV_FUZZ), one binary each.
+# Targets that drive the whole driver on the machine model, one binary each.
+# They are built in the sanitizer preset's folder (host-asan: clang, the
+# sanitizers, and the fuzzer's coverage on the driver and the model), so the
+# check compiles the driver and the model once for these targets and the
+# sanitizer tests.
 model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_replies psp ih_dispatch legacy_ih_mc
                addfb dce_irq legacy_kms smc_header smu_irq vezerivir dce6_irq dce_irq_vi si_smc_fw virt_replies
                pm_attr_write ras_tables)
-model_build=build/fuzz-model
-if phase "fuzz build: model configure" cmake -S . -B "$model_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$CXX" \
-     -DCMAKE_C_COMPILER="${FUZZ_CC:-clang}" -DORV_ASAN=ON -DORV_FUZZ=ON -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" >"$out/model-configure.log" 2>&1 &&
+model_build=build/host-asan
+if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" >"$out/model-configure.log" 2>&1 &&
    phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
   for target in "${model_targets[@]}"; do echo built >"$out/$target.result"; done
 else

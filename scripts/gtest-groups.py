@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Lists a GoogleTest binary's tests and writes the CTest file that runs them
-in groups: the tests of one suite, in their order, a few to a process.
+in groups: the binary's tests, in their order, a few to a process.
 
 A test process's start (the sanitizer runtime's set-up and its leak check at
 exit, or the emulator's start for the i386 build) costs about as much as a
 short test, so running each test in a process of its own spends half of a
-test run on starts.  Each group is one CTest test named after its suite and
-its first and last test; it writes GoogleTest's JSON report into the results
+test run on starts.  Each group is one CTest test named after its first and last
+test; it writes GoogleTest's JSON report into the results
 folder, from which scripts/test-counts.py counts the tests themselves.
 
 usage: gtest-groups.py EXE CTEST_FILE RESULTS_DIR GROUP_SIZE TIMEOUT [EMULATOR...]
@@ -63,23 +63,25 @@ def main():
     cmd = emulator + [exe]
     target = os.path.basename(exe)
     lines = []
-    for suite, tests in list_tests(cmd):
-        enabled = [t for t in tests if not t.startswith("DISABLED_") and not suite.split("/")[-1].startswith("DISABLED_")]
-        for start in range(0, len(enabled), size):
-            chunk = enabled[start:start + size]
-            names = [f"{suite}.{t}" for t in chunk]
-            title = names[0] if len(names) == 1 else f"{names[0]}..{chunk[-1]}"
-            report = os.path.join(results, report_name(title))
-            args = " ".join(quote(a) for a in cmd + [f"--gtest_filter={':'.join(names)}",
-                                                    f"--gtest_output=json:{report}"])
-            lines.append(f"add_test({quote(title)} {args})")
-            # Each test keeps its own bound, up to four of them for a group.  A
-            # test alone in its process takes the bound ctest is given
-            # (--timeout), so a caller can shorten it.
-            props = f"LABELS {target} WORKING_DIRECTORY {quote(os.path.dirname(exe))}"
-            if len(chunk) > 1:
-                props = f"TIMEOUT {int(timeout) * min(len(chunk), 4)} {props}"
-            lines.append(f"set_tests_properties({quote(title)} PROPERTIES {props})")
+    # The binary's tests in their order, cut into groups of SIZE; a group
+    # may span suites, so a binary of many small suites still starts few
+    # processes.
+    names = [f"{suite}.{t}" for suite, tests in list_tests(cmd) for t in tests
+             if not t.startswith("DISABLED_") and not suite.split("/")[-1].startswith("DISABLED_")]
+    for start in range(0, len(names), size):
+        chunk = names[start:start + size]
+        title = chunk[0] if len(chunk) == 1 else f"{chunk[0]}..{chunk[-1]}"
+        report = os.path.join(results, report_name(title))
+        args = " ".join(quote(a) for a in cmd + [f"--gtest_filter={':'.join(chunk)}",
+                                                f"--gtest_output=json:{report}"])
+        lines.append(f"add_test({quote(title)} {args})")
+        # Each test keeps its own bound, up to four of them for a group.  A
+        # test alone in its process takes the bound ctest is given
+        # (--timeout), so a caller can shorten it.
+        props = f"LABELS {target} WORKING_DIRECTORY {quote(os.path.dirname(exe))}"
+        if len(chunk) > 1:
+            props = f"TIMEOUT {int(timeout) * min(len(chunk), 4)} {props}"
+        lines.append(f"set_tests_properties({quote(title)} PROPERTIES {props})")
     tmp = ctest_file + ".tmp"
     with open(tmp, "w") as fh:
         fh.write("\n".join(lines) + "\n")

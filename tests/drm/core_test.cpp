@@ -1012,6 +1012,8 @@ constexpr drm_driver kReleasingDriver = {
 };
 
 TEST_F(DrmCoreTest, managed_actions_run_newest_first_at_the_last_reference) {
+  test_releases = 0;
+  managed_log.clear();
   std::string board = on_board([&] {
     driver = &kReleasingDriver;
     up();
@@ -1045,7 +1047,10 @@ TEST_F(DrmCoreTest, managed_actions_run_newest_first_at_the_last_reference) {
 // With the runtime's threads up, unplug can wait for guard sections.
 class DrmUnplugTest : public DrmCoreTest {
  protected:
-  DrmUnplugTest() { start_runtime = true; }
+  DrmUnplugTest() {
+    start_runtime = true;
+    test_releases = 0;
+  }
 };
 
 struct guard_section {
