@@ -11,6 +11,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/machine.h"
@@ -156,16 +157,24 @@ TEST_P(mm_compare, every_search_chooses_the_hole_the_earlier_search_chose) {
       // The same layout: each node at the same place in both, and the same
       // free stack order.
       for (int i : live) ASSERT_EQ(a.nodes[i].start, b.nodes[i].start) << "node " << i;
-      auto index = [](const side& s, const list_head* l) -> long {
-        const drm_mm_node* n = list_entry(const_cast<list_head*>(l), drm_mm_node, free_stack);
-        if (n == &s.mm.head_node) return -1;
-        return std::find_if(s.nodes.begin(), s.nodes.end(), [&](const drm_mm_node& x) { return &x == n; }) -
-               s.nodes.begin();
+      // Each side's nodes by address, so that the walk is not quadratic in
+      // the nodes (the sentinel is -1, a node of neither side -2).
+      auto indices = [](const side& s) {
+        std::unordered_map<const drm_mm_node*, long> m;
+        m.reserve(s.nodes.size() + 1);
+        for (size_t i = 0; i < s.nodes.size(); ++i) m.emplace(&s.nodes[i], long(i));
+        m.emplace(&s.mm.head_node, -1);
+        return m;
+      };
+      const auto ia = indices(a), ib = indices(b);
+      auto index = [](const std::unordered_map<const drm_mm_node*, long>& m, const list_head* l) -> long {
+        const auto it = m.find(list_entry(const_cast<list_head*>(l), drm_mm_node, free_stack));
+        return it == m.end() ? -2 : it->second;
       };
       const list_head* la = a.mm.free_stack.next;
       const list_head* lb = b.mm.free_stack.next;
       for (; la != &a.mm.free_stack && lb != &b.mm.free_stack; la = la->next, lb = lb->next)
-        ASSERT_EQ(index(a, la), index(b, lb));
+        ASSERT_EQ(index(ia, la), index(ib, lb));
       ASSERT_EQ(la == &a.mm.free_stack, lb == &b.mm.free_stack);
     }
   }
