@@ -5,10 +5,16 @@
 // time per operation and per MB moved: the fixed cost per buffer (records,
 // range allocator, LRU) dominates at 4 KB, the page work (pool chunks, page
 // tables, the 4 KB copy steps) at 1 MB and above, so the cost per MB should
-// stay flat from 1 MB to 64 MB.
+// stay flat from 1 MB to 64 MB.  Beside each: a host memcpy of one buffer's
+// bytes (the peer of a move), the move's ratio to it, the create + destroy
+// cost per page, and the host work per buffer (pages mapped, host calls that
+// take mappings away, host page faults) of create, validate and destroy.
+// The last row repeats 1 MB on VRAM and pool pages used before.
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "include/kernel/slab.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
 
 namespace {
 
@@ -92,6 +99,35 @@ double ms_since(clock_type::time_point t0) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
 }
 
+// Host work behind an operation: mappings made, ranges taken away and page
+// faults taken (a first touch of a freshly mapped page is one).
+struct HostWork {
+  uint64_t maps, reserves;
+  long faults;
+  static HostWork now() {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return {sim::service().host_map_pages, sim::host_reserve_calls(), ru.ru_minflt + ru.ru_majflt};
+  }
+  HostWork since() const {
+    HostWork n = now();
+    return {n.maps - maps, n.reserves - reserves, n.faults - faults};
+  }
+};
+
+// The peer: a host memcpy of the same bytes between two buffers touched before.
+double memcpy_us(uint32_t bytes) {
+  std::vector<char> a(bytes, 1), b(bytes, 2);
+  double best = 1e30;
+  for (int rep = 0; rep < 5; ++rep) {
+    auto t0 = clock_type::now();
+    memcpy(b.data(), a.data(), bytes);
+    asm volatile("" : : "r"(b.data()) : "memory");
+    best = std::min(best, ms_since(t0) * 1000);
+  }
+  return best;
+}
+
 void body() {
   if (runtime_init(nullptr)) return;
   ddev.vma_offset_manager = &vma;
@@ -102,37 +138,53 @@ void body() {
     printf("set-up failed\n");
     return;
   }
-  printf("%-8s %6s %12s %12s %12s %12s\n", "size", "count", "create us", "validate us", "destroy us", "ms/MB moved");
+  printf("%-8s %6s %10s %11s %10s %11s %11s %8s %8s  %s\n", "size", "count", "create us", "validate us", "destroy us",
+         "ms/MB moved", "memcpy us", "move/cpy", "us/page", "host maps/reserves/faults per buffer c|v|d");
   struct Size {
     const char* name;
     uint32_t bytes, count;
-  } sizes[] = {{"4 KB", 4096, 2000}, {"1 MB", 1u << 20, 100}, {"64 MB", 64u << 20, 2}};
+  } sizes[] = {{"4 KB", 4096, 2000}, {"1 MB", 1u << 20, 100}, {"64 MB", 64u << 20, 2}, {"1 MB", 1u << 20, 100}};
   for (const Size& s : sizes) {
     std::vector<ttm_buffer_object*> bos(s.count);
+    HostWork w0 = HostWork::now();
     auto t0 = clock_type::now();
     for (auto& b : bos) b = create(s.bytes, TTM_PL_VRAM);
     const double c = ms_since(t0);
+    const HostWork wc = w0.since();
+    w0 = HostWork::now();
     t0 = clock_type::now();
     for (auto* b : bos)
       if (!b || validate(b, TTM_PL_TT)) printf("validate failed\n");
     const double v = ms_since(t0);
+    const HostWork wv = w0.since();
+    w0 = HostWork::now();
     t0 = clock_type::now();
     for (auto* b : bos)
       if (b) ttm_bo_put(b);
     const double d = ms_since(t0);
+    const HostWork wd = w0.since();
     const double mb = double(s.bytes) * s.count / (1 << 20);
-    printf("%-8s %6u %12.1f %12.1f %12.1f %12.3f\n", s.name, s.count, c * 1000 / s.count, v * 1000 / s.count,
-           d * 1000 / s.count, (c + v) / (2 * mb));
+    const double peer = memcpy_us(s.bytes);
+    const double move = v * 1000 / s.count;
+    auto per = [&](uint64_t x) { return double(x) / s.count; };
+    printf("%-8s %6u %10.1f %11.1f %10.1f %11.3f %11.1f %7.1fx %8.2f  %.0f/%.0f/%.0f | %.0f/%.0f/%.0f | %.0f/%.0f/%.0f\n",
+           s.name, s.count, c * 1000 / s.count, move, d * 1000 / s.count, (c + v) / (2 * mb), peer, move / peer,
+           (c + d) * 1000 / s.count / (s.bytes / 4096), per(wc.maps), per(wc.reserves), per(wc.faults),
+           per(wv.maps), per(wv.reserves), per(wv.faults), per(wd.maps), per(wd.reserves), per(wd.faults));
   }
   // A full VRAM evicted into GTT.
   const uint32_t n = kVramMB / 4;
   std::vector<ttm_buffer_object*> bos(n);
   for (auto& b : bos) b = create(4u << 20, TTM_PL_VRAM);
+  const HostWork w0 = HostWork::now();
   auto t0 = clock_type::now();
   int ret = ttm_resource_manager_evict_all(&bdev, ttm_manager_type(&bdev, TTM_PL_VRAM));
   const double e = ms_since(t0);
-  printf("evict all: %u buffers of 4 MB (%u MB): %.1f ms, %.1f us per buffer, %.3f ms per MB%s\n", n, kVramMB, e,
-         e * 1000 / n, e / kVramMB, ret ? " (failed)" : "");
+  const HostWork we = w0.since();
+  printf("evict all: %u buffers of 4 MB (%u MB): %.1f ms, %.1f us per buffer, %.3f ms per MB%s (memcpy of 4 MB %.1f us, "
+         "%.1fx); host maps/reserves/faults per buffer %.0f/%.0f/%.0f\n",
+         n, kVramMB, e, e * 1000 / n, e / kVramMB, ret ? " (failed)" : "", memcpy_us(4u << 20),
+         e * 1000 / n / memcpy_us(4u << 20), double(we.maps) / n, double(we.reserves) / n, double(we.faults) / n);
   for (auto* b : bos)
     if (b) ttm_bo_put(b);
   (void)ttm_range_man_fini(&bdev, TTM_PL_VRAM);

@@ -245,6 +245,34 @@ class Kernel {
   void drop_held(uint32_t va, uint32_t pages);  // the range is about to get new host mappings
   static constexpr uint32_t kFlushGapMax = 4;  // pages a flush's host call may bridge
   void flush_held_unmaps();
+  // Device-memory windows.  A writable MapIoMem of device memory (a memory
+  // BAR or ROM) is served at a fixed kernel address per page of the BAR's
+  // file, inside a window carved out of the kernel range once per BAR: the
+  // host mapping of a window page, once made, shows that page of the file
+  // for the machine's life, so mapping the same device memory again (a
+  // buffer cleared and later copied through a fresh I/O mapping each time)
+  // only writes page-table entries.  Live ranges in a window keep one page
+  // that is not live between them (the guard page); a request whose pages or
+  // neighbours are live takes an ordinary range.  An unmapped window page
+  // has no page-table entry and is poisoned in host-asan.
+  struct DeviceWindow {
+    int fd = -1;
+    uint32_t va = 0;            // kernel address of file offset 0; 0: no window (no room)
+    std::vector<uint8_t> page;  // per page: kWindowShown | kWindowLive
+  };
+  static constexpr uint8_t kWindowShown = 1;  // the host mapping shows the window's own page
+  static constexpr uint8_t kWindowLive = 2;   // part of a range handed out
+  static constexpr uint32_t kWindowBudget = kKernelSpan / 4;
+  std::vector<DeviceWindow> windows;
+  uint32_t window_bytes = 0;  // kernel range the windows hold
+  DeviceWindow* window_at(uint32_t va);
+  DeviceWindow* window_for(const Backing& b);
+  uint32_t map_io(uint32_t phys, uint32_t pages, uint32_t flags);  // kernel address or 0
+  void map_window_page(DeviceWindow& w, uint32_t va, uint32_t phys, const Backing& b, uint32_t flags, uint32_t pd);
+  void unmap_window_page(DeviceWindow& w, uint32_t va, bool release);
+  // Host mappings made of RAM and device memory (counted for the benchmarks).
+  uint64_t host_map_calls = 0, host_map_pages = 0;
+  void host_map(uint32_t va, uint32_t bytes, int prot, int fd, uint64_t offset, bool populate);
   uint32_t lookup(uint32_t va);                    // PTE or 0
   uint32_t kspace_alloc(uint32_t bytes);           // page-aligned, guarded, unmapped
   bool kspace_release(uint32_t start);
@@ -453,6 +481,8 @@ inline Kernel& kernel() {
 }
 // Entry of every OS service: charges its virtual time and is a preemption point.
 Kernel& service();
+// Host calls that took mappings away or reserved ranges, in this process.
+uint64_t host_reserve_calls();
 
 inline uint32_t addr32(const volatile void* p) { return orv::os::os_addr(p); }
 template <typename T = uint8_t>

@@ -94,9 +94,8 @@ void* MapIoMem(uint32_t phys, uint32_t size, uint32_t flags) {
   uint64_t end = (uint64_t(phys) + size + kPage - 1) & ~uint64_t(kPage - 1);
   if (end > (1ull << 32)) return nullptr;
   uint32_t pages = uint32_t((end - base) / kPage);
-  uint32_t va = k.kspace_alloc(pages * kPage);
+  uint32_t va = k.map_io(uint32_t(base), pages, flags);
   if (!va) return nullptr;
-  k.map_range(va, uint32_t(base), pages, flags | orv::os::kPagePresent);
   return ptr32<void>(va + (phys & 0xFFFu));
 }
 

@@ -26,13 +26,26 @@ using orv::layout::kKernelBase;
 static OpenBus g_open_bus;
 static constexpr size_t kMmioTableBytes = size_t(kKernelSpan / kPage) * sizeof(MmioPage);
 
+static uint64_t g_host_reserves = 0;
+uint64_t host_reserve_calls() { return g_host_reserves; }
+
 static void host_reserve(uintptr_t va, size_t bytes, bool noreplace) {
+  ++g_host_reserves;
   int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (noreplace ? MAP_FIXED_NOREPLACE : MAP_FIXED);
   void* p = mmap(reinterpret_cast<void*>(va), bytes, PROT_NONE, flags, -1, 0);
   if (p != reinterpret_cast<void*>(va)) {
     if (p != MAP_FAILED) munmap(p, bytes);
     fatal("cannot reserve host address range 0x%lx + 0x%lx", (unsigned long)va, (unsigned long)bytes);
   }
+}
+
+// Maps bytes of a file at va, entered populated when asked: a page entered
+// without it costs the host a fault at first touch on top of the mapping.
+void Kernel::host_map(uint32_t va, uint32_t bytes, int prot, int fd, uint64_t offset, bool populate) {
+  void* r = mmap(ptr32<void>(va), bytes, prot, MAP_SHARED | MAP_FIXED | (populate ? MAP_POPULATE : 0), fd, off_t(offset));
+  if (r != ptr32<void>(va)) fatal("host mapping of 0x%x failed", va);
+  ++host_map_calls;
+  host_map_pages += bytes / kPage;
 }
 
 static void unpoison(uint32_t va, uint32_t bytes) {
@@ -92,6 +105,8 @@ void Kernel::vmem_init() {
   const char* eager = getenv("ORV_SIM_EAGER_UNMAP");
   eager_unmap = eager && strcmp(eager, "1") == 0;
   held_unmaps.clear();
+  windows.clear();
+  window_bytes = 0;
   user_base = g_reserved.user_base;
   user_end = user_base + kUserWindow;
   host_reserve(user_base, kUserWindow, false);
@@ -115,6 +130,10 @@ void Kernel::vmem_fini() {
   // Back to bare reservations: the memory goes, the ranges stay the model's.
   for (const auto& h : held_unmaps) unpoison(h.first, kPage);
   held_unmaps.clear();
+  for (const DeviceWindow& w : windows)
+    if (w.va) unpoison(w.va, uint32_t(w.page.size()) * kPage);
+  windows.clear();
+  window_bytes = 0;
   host_reserve(kKernelBase, kKernelSpan, false);
   host_reserve(user_base, kUserWindow, false);
   if (mmio_kpages) munmap(mmio_kpages, kMmioTableBytes);
@@ -154,6 +173,14 @@ static constexpr uint32_t kPopulateMaxPages = 1024;
 void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flags, uint32_t pd) {
   int prot = (flags & orv::os::kPageWritable) ? PROT_READ | PROT_WRITE : PROT_READ;
   bool present = flags & orv::os::kPagePresent;
+  // A range lies wholly inside a window or wholly outside all of them.
+  if (DeviceWindow* w = windows.empty() ? nullptr : window_at(va)) {
+    for (uint32_t i = 0; i < pages; ++i) {
+      const uint32_t p = phys + i * kPage;
+      map_window_page(*w, va + i * kPage, p, present ? resolve(p) : Backing{}, flags, pd);
+    }
+    return;
+  }
   uint32_t i = 0;
   while (i < pages) {
     uint32_t v = va + i * kPage, p = phys + i * kPage;
@@ -165,7 +192,7 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
       // RAM and device memory are entered populated: the host then takes no
       // fault per page at first touch, which costs as much as the mapping
       // itself (a buffer in VRAM is cleared through a fresh mapping).
-      const int populate = n <= kPopulateMaxPages ? MAP_POPULATE : 0;
+      const bool populate = n <= kPopulateMaxPages;
       // A held-back unmap of this very frame, with the same access, is
       // still the host mapping asked for.
       bool reuse = false;
@@ -180,11 +207,7 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
           drop_held(v, n);
         }
       }
-      if (!reuse) {
-        void* r = mmap(ptr32<void>(v), size_t(n) * kPage, prot, MAP_SHARED | MAP_FIXED | populate, b.fd,
-                       off_t(b.offset));
-        if (r != ptr32<void>(v)) fatal("host mapping of 0x%x failed", v);
-      }
+      if (!reuse) host_map(v, n * kPage, prot, b.fd, b.offset, populate);
       for (uint32_t j = 0; j < n; ++j) {
         MmioPage* m = mmio_slot(*this, v + j * kPage);
         if (m->handler) *m = MmioPage{};  // a clean slot stays untouched
@@ -212,6 +235,10 @@ void Kernel::map_page(uint32_t va, uint32_t phys, uint32_t flags) { map_range(va
 
 void Kernel::unmap_page(uint32_t va) {
   va &= ~0xFFFu;
+  if (DeviceWindow* w = windows.empty() ? nullptr : window_at(va)) {
+    unmap_window_page(*w, va, false);
+    return;
+  }
   uint32_t old = 0;
   if (uint32_t* pte = pte_slot(va, false)) {
     old = *pte;
@@ -265,7 +292,9 @@ void Kernel::flush_held_unmaps() {
   // mapping, so reserving them again changes nothing, and every host call
   // costs a TLB flush.
   auto inaccessible = [this](uint32_t va) {
-    return va >= kKernelBase && !lookup(va) && !mmio_kpages[(va - kKernelBase) / kPage].handler;
+    if (va < kKernelBase || lookup(va) || mmio_kpages[(va - kKernelBase) / kPage].handler) return false;
+    const DeviceWindow* w = windows.empty() ? nullptr : window_at(va);
+    return !w || !(w->page[(va - w->va) / kPage] & kWindowShown);
   };
   auto gap_bridges = [&](uint32_t from, uint32_t to) {
     if (to - from > kFlushGapMax * kPage) return false;
@@ -365,6 +394,11 @@ bool Kernel::kspace_release(uint32_t start) {
   uint32_t region = it->second;
   kspace_region.erase(it);
   uint32_t end = start + region - kPage;
+  if (DeviceWindow* w = windows.empty() ? nullptr : window_at(start)) {
+    // Back to the window: the pages keep their host mappings.
+    for (uint32_t v = start; v < end; v += kPage) unmap_window_page(*w, v, true);
+    return true;
+  }
   if (eager_unmap) {
     for (uint32_t v = start; v < end; v += kPage) {
       if (uint32_t* pte = pte_slot(v, false)) *pte = 0;
@@ -401,6 +435,128 @@ bool Kernel::mapped_valid(uint32_t va) const {
     return va < it->first + it->second - kPage;
   }
   return false;
+}
+
+// ---- Device-memory windows ---------------------------------------------------
+
+Kernel::DeviceWindow* Kernel::window_at(uint32_t va) {
+  for (DeviceWindow& w : windows)
+    if (w.va && va - w.va < uint64_t(w.page.size()) * kPage) return &w;
+  return nullptr;
+}
+
+// The window of the file behind b, made on first use while the budget
+// lasts; nullptr when the file has none.
+Kernel::DeviceWindow* Kernel::window_for(const Backing& b) {
+  for (DeviceWindow& w : windows)
+    if (w.fd == b.fd) return w.va ? &w : nullptr;
+  DeviceWindow w;
+  w.fd = b.fd;
+  const uint64_t bytes = (b.offset + b.extent + kPage - 1) & ~uint64_t(kPage - 1);
+  // The window with a guard page on either side, so no ordinary range
+  // borders a live window page.
+  if (bytes <= kWindowBudget - window_bytes) {
+    const uint32_t region = uint32_t(bytes) + 2 * kPage;
+    if (uint32_t s = region_alloc(kspace_free, kspace_cursor, kKernelDynBase, kKernelEnd, region)) {
+      w.va = s + kPage;
+      w.page.assign(size_t(bytes / kPage), 0);
+      window_bytes += region;
+      unpoison_fresh_range(s, region);
+    }
+  }
+  windows.push_back(std::move(w));
+  return windows.back().va ? &windows.back() : nullptr;
+}
+
+uint32_t Kernel::map_io(uint32_t phys, uint32_t pages, uint32_t flags) {
+  const Backing b = resolve(phys);
+  DeviceWindow* w = nullptr;
+  if (b.kind == Backing::Memory && (flags & orv::os::kPageWritable) && b.extent >= uint64_t(pages) * kPage)
+    w = window_for(b);
+  if (w) {
+    // The pages and both neighbours must not be live: every live range keeps
+    // a page below it (and so above the one before) that nothing maps.
+    const uint32_t first = uint32_t(b.offset / kPage), n = uint32_t(w->page.size());
+    bool free = true;
+    for (uint32_t i = first ? first - 1 : 0; free && i <= first + pages && i < n; ++i)
+      free = !(w->page[i] & kWindowLive);
+    if (free) {
+      const uint32_t va = w->va + first * kPage;
+      kspace_region[va] = (pages + 1) * kPage;
+      for (uint32_t i = 0; i < pages; ++i) w->page[first + i] |= kWindowLive;
+      // One host call per run of pages the window does not show yet.
+      for (uint32_t i = 0; i < pages;) {
+        if (w->page[first + i] & kWindowShown) {
+          ++i;
+          continue;
+        }
+        uint32_t j = i + 1;
+        while (j < pages && j - i < kPopulateMaxPages && !(w->page[first + j] & kWindowShown)) ++j;
+        host_map(va + i * kPage, (j - i) * kPage, PROT_READ | PROT_WRITE, w->fd, b.offset + uint64_t(i) * kPage, true);
+        for (uint32_t k = i; k < j; ++k) w->page[first + k] |= kWindowShown;
+        i = j;
+      }
+      unpoison(va, pages * kPage);
+      const uint32_t entry = flags | orv::os::kPagePresent;
+      for (uint32_t i = 0; i < pages; ++i) *pte_slot(va + i * kPage, true) = ((phys + i * kPage) & ~0xFFFu) | (entry & 0xFFFu);
+      return va;
+    }
+  }
+  const uint32_t va = kspace_alloc(pages * kPage);
+  if (va) map_range(va, phys, pages, flags | orv::os::kPagePresent);
+  return va;
+}
+
+// A driver's MapPage inside a window range: its own page of the file,
+// writable, needs no host call once shown; anything else replaces the host
+// mapping, and the page is then no longer shown.
+void Kernel::map_window_page(DeviceWindow& w, uint32_t va, uint32_t phys, const Backing& b, uint32_t flags,
+                             uint32_t pd) {
+  uint8_t& st = w.page[(va - w.va) / kPage];
+  const uint64_t own = uint64_t(va - w.va);
+  MmioPage& m = mmio_kpages[(va - kKernelBase) / kPage];
+  if (m.handler) m = MmioPage{};
+  const bool present = flags & orv::os::kPagePresent;
+  if (present && b.kind == Backing::Memory && b.fd == w.fd && b.offset == own && (flags & orv::os::kPageWritable)) {
+    if (!(st & kWindowShown)) {
+      host_map(va, kPage, PROT_READ | PROT_WRITE, w.fd, own, true);
+      st |= kWindowShown;
+    }
+  } else if (present && (b.kind == Backing::Ram || b.kind == Backing::Memory)) {
+    const int prot = (flags & orv::os::kPageWritable) ? PROT_READ | PROT_WRITE : PROT_READ;
+    host_map(va, kPage, prot, b.fd, b.offset, true);
+    st &= uint8_t(~kWindowShown);
+  } else {
+    host_reserve(va, kPage, false);
+    st &= uint8_t(~kWindowShown);
+    if (present) {
+      m.handler = b.kind == Backing::Registers ? b.regs : &g_open_bus;
+      m.offset = b.reg_offset;
+    }
+  }
+  unpoison(va, kPage);
+  *pte_slot(va, true, pd) = (phys & ~0xFFFu) | (flags & 0xFFFu);
+}
+
+// Unmaps a window page (release: its range goes back to the window).  A page
+// that shows its own file page keeps that host mapping, poisoned in
+// host-asan; any other host mapping is taken away.
+void Kernel::unmap_window_page(DeviceWindow& w, uint32_t va, bool release) {
+  uint8_t& st = w.page[(va - w.va) / kPage];
+  if (uint32_t* pte = pte_slot(va, false)) *pte = 0;
+  MmioPage& m = mmio_kpages[(va - kKernelBase) / kPage];
+  const bool registers = m.handler != nullptr;
+  if (registers) m = MmioPage{};
+  if (release) st &= uint8_t(~kWindowLive);
+  if (st & kWindowShown) {
+    if (eager_unmap) {
+      host_reserve(va, kPage, false);
+      st &= uint8_t(~kWindowShown);
+    }
+  } else if (!registers) {
+    host_reserve(va, kPage, false);  // another frame's mapping, or none
+  }
+  poison(va, kPage);
 }
 
 uint32_t Kernel::new_page_directory() {

@@ -4,7 +4,15 @@
 
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "sim/gpu/pci_function.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
+
+#ifdef ORV_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include <memory>
 
 using orv::layout::kKernelBase;
 
@@ -143,4 +151,152 @@ TEST(Memory, map_page_outside_the_callers_ranges_is_refused) {
   MapPage(v, page, kRW);  // the range is gone
   EXPECT_EQ(GetPgAddr(v), 0u);
   EXPECT_EQ(m.misuses().size(), 1u);
+}
+
+// Device memory mapped with MapIoMem is served from a window whose host
+// mappings stay: the same device memory mapped again lands at the same
+// address and needs no host mapping, while every mapping still shows exactly
+// the frame asked for and an unmapped page has no translation.
+namespace {
+struct Vram {
+  std::shared_ptr<sim::PciFunction> gpu = std::make_shared<sim::PciFunction>(0x1af4, 0x10f0, 0x038000);
+  std::unique_ptr<sim::Machine> m;
+  uint32_t phys = 0;
+  uint8_t* host = nullptr;  // the BAR's bytes as the device sees them
+  explicit Vram(uint64_t bytes = 1u << 20) {
+    host = gpu->add_memory_bar(0, bytes, true, true);
+    sim::MachineConfig c;
+    c.memory_mb = 64;
+    c.pci.push_back(gpu);
+    m = std::make_unique<sim::Machine>(c);
+    phys = static_cast<uint32_t>(gpu->bar_address(0));
+  }
+  static uint64_t host_pages() { return sim::service().host_map_pages; }
+};
+bool poisoned(const void* p) {
+#ifdef ORV_ASAN
+  return __asan_address_is_poisoned(p);
+#else
+  (void)p;
+  return true;
+#endif
+}
+}  // namespace
+
+TEST(DeviceWindow, device_memory_mapped_again_comes_back_at_the_same_address_with_no_host_mapping) {
+  Vram v;
+  auto* a = static_cast<char*>(MapIoMem(v.phys + 8 * 4096, 4 * 4096, kRW));
+  ASSERT_NE(a, nullptr);
+  *word(a, 3 * 4096 + 8) = 0x600DCAFE;
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(v.host + 11 * 4096 + 8), 0x600DCAFEu);
+  FreeKernelSpace(a);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(GetPgAddr(a + i * 4096), 0u) << i;
+    EXPECT_TRUE(poisoned(a + i * 4096)) << i;
+  }
+  const uint64_t before = Vram::host_pages();
+  auto* b = static_cast<char*>(MapIoMem(v.phys + 8 * 4096 + 0x10, 4 * 4096 - 0x10, kRW | orv::os::kPageWriteThrough));
+  ASSERT_EQ(b, a + 0x10);
+  EXPECT_EQ(Vram::host_pages(), before);
+  EXPECT_EQ(*word(a, 3 * 4096 + 8), 0x600DCAFEu);
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(GetPgAddr(a + i * 4096), (v.phys + (8 + i) * 4096) | kRW | orv::os::kPageWriteThrough) << i;
+  // A part of it shown before and a part not: only the new pages are mapped.
+  FreeKernelSpace(a);
+  auto* c = static_cast<char*>(MapIoMem(v.phys + 10 * 4096, 4 * 4096, kRW));
+  ASSERT_EQ(c, a + 2 * 4096);
+  EXPECT_EQ(Vram::host_pages(), before + 2);
+  EXPECT_EQ(*word(c, 4096 + 8), 0x600DCAFEu);
+  FreeKernelSpace(c);
+  EXPECT_TRUE(v.m->misuses().empty());
+}
+
+TEST(DeviceWindow, live_neighbours_and_aliases_take_ordinary_ranges_with_a_guard_page) {
+  Vram v;
+  auto* a = static_cast<char*>(MapIoMem(v.phys, 2 * 4096, kRW));
+  ASSERT_NE(a, nullptr);
+  struct Case {
+    const char* what;
+    uint32_t first, pages;
+  } cases[] = {
+      {"the same pages", 0, 2},
+      {"overlapping the last page", 1, 2},
+      {"right above", 2, 2},
+  };
+  for (const Case& k : cases) {
+    auto* b = static_cast<char*>(MapIoMem(v.phys + k.first * 4096, k.pages * 4096, kRW));
+    ASSERT_NE(b, nullptr) << k.what;
+    EXPECT_NE(b, a + k.first * 4096) << k.what;
+    EXPECT_EQ(GetPgAddr(b - 4096), 0u) << k.what;  // the guard page below
+    EXPECT_EQ(GetPgAddr(b + k.pages * 4096), 0u) << k.what;
+    for (uint32_t i = 0; i < k.pages; ++i) EXPECT_EQ(GetPgAddr(b + i * 4096) & ~0xFFFu, v.phys + (k.first + i) * 4096);
+    *word(b, 4) = 0x1000 + k.first;
+    EXPECT_EQ(*reinterpret_cast<uint32_t*>(v.host + k.first * 4096 + 4), 0x1000 + k.first) << k.what;
+    FreeKernelSpace(b);
+  }
+  // With the first gone, the pages above come from the window, right above
+  // a page that is not live.
+  FreeKernelSpace(a);
+  auto* c = static_cast<char*>(MapIoMem(v.phys + 3 * 4096, 4096, kRW));
+  EXPECT_EQ(c, a + 3 * 4096);
+  FreeKernelSpace(c);
+  EXPECT_TRUE(v.m->misuses().empty());
+}
+
+TEST(DeviceWindow, a_frame_mapped_over_a_window_page_shows_and_the_device_page_comes_back_after) {
+  Vram v;
+  auto* a = static_cast<char*>(MapIoMem(v.phys, 2 * 4096, kRW));
+  ASSERT_NE(a, nullptr);
+  *word(a, 0) = 0xD00D;
+  const uint32_t ram = AllocPage();
+  *reinterpret_cast<volatile uint32_t*>(v.m->phys(ram, 4)) = 0x4A4A;
+  MapPage(a, ram, kRW);
+  EXPECT_EQ(*word(a, 0), 0x4A4Au);
+  EXPECT_EQ(GetPgAddr(a) & ~0xFFFu, ram);
+  // The device page itself again, through the page service and then through
+  // a fresh I/O mapping after the range went.
+  MapPage(a, v.phys, kRW);
+  EXPECT_EQ(*word(a, 0), 0xD00Du);
+  MapPage(a, ram, kRW);
+  FreeKernelSpace(a);
+  auto* b = static_cast<char*>(MapIoMem(v.phys, 4096, kRW));
+  ASSERT_EQ(b, a);
+  EXPECT_EQ(*word(b, 0), 0xD00Du);
+  EXPECT_EQ(GetPgAddr(b) & ~0xFFFu, v.phys);
+  // An unmapped page of a live range has no translation and is poisoned.
+  MapPage(b, 0, 0);
+  EXPECT_EQ(GetPgAddr(b), 0u);
+  EXPECT_TRUE(poisoned(b));
+  MapPage(b, v.phys, kRW);
+  EXPECT_EQ(*word(b, 0), 0xD00Du);
+  FreeKernelSpace(b);
+  FreePage(ram);
+  EXPECT_TRUE(v.m->misuses().empty());
+}
+
+TEST(DeviceWindow, flushing_held_unmaps_leaves_a_window_page_between_them_mapped) {
+  // A one-page window sits between two one-page ranges, four pages apart
+  // (two guard pages of the window, one of the range above): a flush that
+  // bridged the gap would take the window page's host mapping away.
+  Vram v(4096);
+  auto* below = static_cast<char*>(AllocKernelSpace(4096));
+  MapPage(below, AllocPage(), kRW);
+  auto* w = static_cast<char*>(MapIoMem(v.phys, 4096, kRW));
+  ASSERT_NE(w, nullptr);
+  *word(w, 0) = 0x77;
+  FreeKernelSpace(w);
+  auto* above = static_cast<char*>(AllocKernelSpace(4096));
+  MapPage(above, AllocPage(), kRW);
+  ASSERT_EQ(above - below, 5 * 4096);
+  FreeKernelSpace(below);
+  FreeKernelSpace(above);
+  // Enough held pages for a flush.
+  auto* many = static_cast<char*>(AllocKernelSpace(300 * 4096));
+  const uint32_t frame = AllocPage();
+  for (uint32_t i = 0; i < 300; ++i) MapPage(many + i * 4096, frame, kRW);
+  FreeKernelSpace(many);
+  auto* again = static_cast<char*>(MapIoMem(v.phys, 4096, kRW));
+  ASSERT_EQ(again, w);
+  EXPECT_EQ(*word(again, 0), 0x77u);
+  FreeKernelSpace(again);
 }
