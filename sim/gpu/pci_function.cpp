@@ -130,7 +130,7 @@ PciFunction::Bar PciFunction::make_memory(uint64_t size) {
   b.size = size;
   b.fd = memfd_create("orv-bar", 0);
   if (b.fd < 0 || ftruncate(b.fd, off_t((size + 4095) & ~uint64_t(4095))) != 0) fatal("cannot create %llu bytes of BAR memory", (unsigned long long)size);
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, b.fd, 0);
+  void* p = host_map_shared(b.fd, size);
   if (p == MAP_FAILED) fatal("cannot map %llu bytes of BAR memory", (unsigned long long)size);
   b.host = static_cast<uint8_t*>(p);
   return b;
@@ -156,7 +156,7 @@ uint8_t* PciFunction::add_memory_bar_window(int index, int fd, uint64_t size, bo
   Bar b;
   b.size = size;
   b.fd = dup(fd);
-  void* p = b.fd < 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, b.fd, 0);
+  void* p = b.fd < 0 ? MAP_FAILED : host_map_shared(b.fd, size);
   if (p == MAP_FAILED) fatal("cannot map %llu bytes of BAR memory", (unsigned long long)size);
   b.host = static_cast<uint8_t*>(p);
   b.kind = is64 ? Bar::Mem64 : Bar::Mem32;

@@ -47,6 +47,29 @@ Kernel& service() {
   return k;
 }
 
+// In a 32-bit process the address space is small, and the emulator places a
+// new mapping below the last one it placed, wherever the earlier ones went:
+// machines booted one after another in one process would scatter their RAM
+// and BAR windows over it until no hole fits the next machine's RAM (a 768 MB
+// machine after five 256 MB ones with a GPU each found none).  There the
+// model's large windows are therefore placed first fit from the kernel
+// range's end upwards, so each machine takes the places the one before gave
+// back, and anywhere else only when that space is taken.
+void* host_map_shared(int fd, uint64_t bytes) {
+#if defined(__i386__) && !defined(ORV_ASAN)
+  constexpr uint64_t kStep = 16u << 20, kTop = uint64_t(1) << 32;
+  if (bytes >= kStep) {
+    for (uint64_t at = kKernelEnd; at + bytes <= kTop; at += kStep) {
+      void* want = reinterpret_cast<void*>(uintptr_t(at));
+      void* p = mmap(want, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED_NOREPLACE, fd, 0);
+      if (p == want) return p;
+      if (p != MAP_FAILED) munmap(p, size_t(bytes));  // a kernel that took the flag as a hint
+    }
+  }
+#endif
+  return mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+}
+
 Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   if (g_kernel) fatal("a second sim::Machine while one exists");
   g_kernel = this;
@@ -59,7 +82,7 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   ram_bytes = mb << 20;
   ram_fd = memfd_create("orv-ram", 0);
   if (ram_fd < 0 || ftruncate(ram_fd, ram_bytes) != 0) fatal("cannot create %u MB of RAM", mb);
-  void* host = mmap(nullptr, ram_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, ram_fd, 0);
+  void* host = host_map_shared(ram_fd, ram_bytes);
   if (host == MAP_FAILED) fatal("cannot map %u MB of RAM", mb);
   ram_host = static_cast<uint8_t*>(host);
   frame_bitmap.assign(ram_bytes / kPage / 8, 0);

@@ -65,6 +65,9 @@ inline constexpr uint32_t kPciWindowEnd = 0xFEC00000u;
 inline constexpr uint32_t kHeapArenaSize = 64u << 20;       // small KernelAlloc blocks
 
 [[noreturn, gnu::format(printf, 1, 2)]] void fatal(const char* fmt, ...);
+// Maps bytes of the file fd shared and writable for the model's own use (all
+// of RAM, a BAR's memory); MAP_FAILED when no room is left.
+void* host_map_shared(int fd, uint64_t bytes);
 // The driver did something the OS would not accept (double free, bad block).
 [[gnu::format(printf, 1, 2)]] void misuse(const char* fmt, ...);
 // Puts the driver's writable data back to its load-time image (driver_image.cpp).

@@ -2,6 +2,8 @@
 // one another in a process.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/gpu.h"
@@ -53,4 +55,28 @@ TEST(Teardown, boot_runs_the_entry_on_the_loading_thread_until_it_returns) {
   EXPECT_EQ(m.boot(nullptr), 0);
   EXPECT_EQ(m.boot("-force", 2), 0);
   EXPECT_EQ(m.threads().size(), 1u);  // the loading thread ended
+}
+
+// Machines booted one after another leave the process room for a larger one:
+// in a 32-bit process each machine's RAM and BAR windows take the places the
+// machine before gave back, instead of scattering over the address space
+// until no hole fits the next machine's RAM.
+TEST(Teardown, a_large_machine_follows_smaller_ones_in_one_process) {
+  std::vector<const uint8_t*> ram;
+  for (int i = 0; i < 5; ++i) {
+    sim::MachineConfig c;
+    c.pci.push_back(sim::make_gpu(0x73BF));
+    sim::Machine m(c);
+    m.phys(0x200000, 1)[0] = uint8_t(i);
+    ram.push_back(m.phys(0, 1));
+  }
+#if defined(__i386__)
+  for (const uint8_t* p : ram) EXPECT_EQ(p, ram[0]);
+#endif
+  sim::MachineConfig c;
+  c.memory_mb = 768;
+  c.pci.push_back(sim::make_gpu(0x73BF));
+  sim::Machine m(c);
+  m.phys(0x2FF00000, 1)[0] = 0x5A;
+  EXPECT_EQ(m.phys(0x2FF00000, 1)[0], 0x5A);
 }
