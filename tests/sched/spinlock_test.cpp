@@ -123,7 +123,7 @@ TEST_F(Runtime, a_reused_slot_starts_with_depth_zero_and_a_new_task_record) {
       u32 pages[KMALLOC_CLASSES], free_objects[KMALLOC_CLASSES];
       kmalloc_class_usage(pages, free_objects);
       const int c = 28 - __builtin_clz(static_cast<u32>(sizeof(task_record) - 1));
-      n = long{pages[c]} * static_cast<long>(4096u / (16u << c)) - long{free_objects[c]};
+      n = static_cast<long>(pages[c]) * static_cast<long>(4096u / (16u << c)) - static_cast<long>(free_objects[c]);
     });
     return n;
   };
