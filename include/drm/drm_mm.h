@@ -33,28 +33,46 @@ enum drm_mm_insert_mode : u32 {
 inline constexpr unsigned long DRM_MM_NODE_ALLOCATED_BIT = 0;
 inline constexpr unsigned long DRM_MM_NODE_SCANNED_BIT = 1;
 
+// The fields are grouped by the walk that reads them, so that a step of one
+// tree's walk reads few cache lines of each node it visits: first the tree
+// by hole start (its links and keys: the node's start and size, whose sum is
+// the hole's start, then the subtree maxima), then the tree by hole size (its
+// links and the hole's size, then the subtree capacities) with the free
+// stack, then the interval tree of allocated nodes and the address list.  On
+// 64-bit hosts each group is 64 bytes, so a node that starts a cache line
+// (as one allocated by itself does) has each group in one line; the node
+// asks for no more than its fields' alignment, since the allocators that
+// hold it (the managed ones, records that embed it) promise no more.
 struct drm_mm_node {
-  u32 color;   // the owner's value, handed to color_adjust
+  // The tree by hole start.
   u64 start;
   u64 size;
-  drm_mm* mm;
-  list_head node_list;   // address order, from and back to the sentinel
-  list_head free_stack;  // in drm_mm::free_stack while a hole follows
-  rb_node rb;            // interval tree of allocated nodes
-  rb_node rb_free_size;  // holes by size
-  rb_node rb_free_addr;  // holes by start
-  u64 __subtree_last;    // largest last unit in the interval subtree
-  u64 free_size;         // the hole after this node; 0 when none follows
+  rb_node rb_free_addr;  // holes by start (start + size)
   u64 subtree_max_free;  // largest free_size in the rb_free_addr subtree
-  unsigned long flags;   // bit 0 allocated, bit 1 taken out by a scan
-  // Kept by the allocator for aligned searches, after the fields above: for
-  // each alignment class (DRM_MM_ALIGN_SHIFTS), the largest node of that
-  // alignment a hole of the subtree could hold, in each hole tree, at most
-  // DRM_MM_ALIGNED_MAX (a larger one is recorded as that).  A search skips
-  // subtrees that cannot hold its aligned node.
+  // Kept by the allocator for aligned searches: for each alignment class
+  // (DRM_MM_ALIGN_SHIFTS), the largest node of that alignment a hole of the
+  // subtree could hold, in each hole tree, at most DRM_MM_ALIGNED_MAX (a
+  // larger one is recorded as that).  A search skips subtrees that cannot
+  // hold its aligned node.
   u32 subtree_max_aligned_by_addr[4];
+  // The tree by hole size.
+  rb_node rb_free_size;  // holes by size
+  u64 free_size;         // the hole after this node; 0 when none follows
   u32 subtree_max_aligned_by_size[4];
+  list_head free_stack;  // in drm_mm::free_stack while a hole follows
+  // The allocated nodes.
+  rb_node rb;            // interval tree of allocated nodes
+  u64 __subtree_last;    // largest last unit in the interval subtree
+  list_head node_list;   // address order, from and back to the sentinel
+  drm_mm* mm;
+  u32 color;             // the owner's value, handed to color_adjust
+  u32 flags;             // bit 0 allocated, bit 1 taken out by a scan
 };
+#if defined(__LP64__)
+static_assert(sizeof(drm_mm_node) == 3 * 64, "a 64-bit node is three cache lines");
+static_assert(__builtin_offsetof(drm_mm_node, rb_free_size) == 64 && __builtin_offsetof(drm_mm_node, rb) == 2 * 64,
+              "each tree's fields start a line of their own");
+#endif
 
 // The alignment classes the hole trees keep capacities for: 2^3, 2^6, 2^9
 // and 2^12 units.

@@ -193,4 +193,68 @@ TEST_P(mm_compare, every_search_chooses_the_hole_the_earlier_search_chose) {
 
 INSTANTIATE_TEST_SUITE_P(seeds, mm_compare, ::testing::Range(0, 8));
 
+// The benchmark's sequence (bench/drm_mm.cpp) on a few thousand nodes, so
+// that the trees are deep and every update and rotation runs many levels
+// up: a fill, then batches of random removals followed by as many
+// insertions, in one mode with the alignments none, 16, 64 and 4096.  Both
+// allocators must place every node at the same start, and the subtree
+// values must match a recomputation after each batch.
+struct mm_compare_deep : ::testing::TestWithParam<u32> {
+  sim::Machine machine;
+};
+
+TEST_P(mm_compare_deep, the_benchmark_sequence_places_every_node_as_the_earlier_search) {
+  const u32 mode = GetParam();
+  std::mt19937_64 rng(0xbe7c4u + mode);
+  const int kNodes = 3000;
+  side a, b;
+  drm_mm_init(&a.mm, 0, u64{kNodes} * 2 * 2048);
+  mm_ref::drm_mm_init(&b.mm, 0, u64{kNodes} * 2 * 2048);
+  a.nodes.resize(kNodes);
+  b.nodes.resize(kNodes);
+  const u64 aligns[] = {0, 0, 16, 64, 4096};
+  int placed = 0;
+  auto insert = [&](int i) {
+    const u64 size = 1 + rng() % 4000;
+    const u64 alignment = aligns[rng() % 5];
+    a.nodes[i] = {};
+    b.nodes[i] = {};
+    const int ra = drm_mm_insert_node_generic(&a.mm, &a.nodes[i], size, alignment, 0, mode);
+    const int rb = mm_ref::drm_mm_insert_node_in_range(&b.mm, &b.nodes[i], size, alignment, 0, 0, ~u64{0}, mode);
+    ASSERT_EQ(ra, rb) << "node " << i << " size " << size << " alignment " << alignment;
+    if (ra == 0) {
+      ASSERT_EQ(a.nodes[i].start, b.nodes[i].start) << "node " << i << " size " << size << " alignment " << alignment;
+      ++placed;
+    }
+  };
+  for (int i = 0; i < kNodes; ++i) ASSERT_NO_FATAL_FAILURE(insert(i));
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int> batch;
+    for (int k = 0; k < 64; ++k) {
+      const int i = static_cast<int>(rng() % kNodes);
+      if (!drm_mm_node_allocated(&a.nodes[i])) continue;
+      drm_mm_remove_node(&a.nodes[i]);
+      mm_ref::drm_mm_remove_node(&b.nodes[i]);
+      batch.push_back(i);
+    }
+    for (int i : batch) ASSERT_NO_FATAL_FAILURE(insert(i));
+    ASSERT_EQ(check_aligned(&a.mm), "");
+    ASSERT_EQ(mmtest::check_mm(&a.mm), "");
+  }
+  EXPECT_GT(placed, kNodes * 3 / 2);
+  for (int i = 0; i < kNodes; ++i)
+    if (drm_mm_node_allocated(&a.nodes[i])) {
+      drm_mm_remove_node(&a.nodes[i]);
+      mm_ref::drm_mm_remove_node(&b.nodes[i]);
+    }
+  EXPECT_TRUE(drm_mm_clean(&a.mm));
+  drm_mm_takedown(&a.mm);
+  mm_ref::drm_mm_takedown(&b.mm);
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, mm_compare_deep,
+                         ::testing::Values(DRM_MM_INSERT_BEST, DRM_MM_INSERT_LOW, DRM_MM_INSERT_HIGH,
+                                           DRM_MM_INSERT_EVICT));
+
 }  // namespace

@@ -51,11 +51,14 @@ constexpr int kClasses = DRM_MM_ALIGN_CLASSES;
 // could hold (0: none), at most DRM_MM_ALIGNED_MAX as the trees record it.
 // Requests of that size or more do not use the classes, so for the others
 // "recorded >= size" is exactly "capacity >= size".
-inline u32 hole_capacity(const drm_mm_node* node, int c) {
+inline u32 capacity_of(u64 hole_start, u64 hole_size, int c) {
   const u64 mask = (u64{1} << DRM_MM_ALIGN_SHIFTS[c]) - 1;
-  const u64 pad = (0 - __drm_mm_hole_node_start(node)) & mask;
-  const u64 capacity = node->free_size > pad ? node->free_size - pad : 0;
+  const u64 pad = (0 - hole_start) & mask;
+  const u64 capacity = hole_size > pad ? hole_size - pad : 0;
   return capacity < DRM_MM_ALIGNED_MAX ? static_cast<u32>(capacity) : DRM_MM_ALIGNED_MAX;
+}
+inline u32 hole_capacity(const drm_mm_node* node, int c) {
+  return capacity_of(__drm_mm_hole_node_start(node), node->free_size, c);
 }
 
 // --- augmented values -------------------------------------------------------
@@ -103,15 +106,22 @@ struct aligned_aug {
   static const rb_node* link(const drm_mm_node* n) { return ByAddr ? &n->rb_free_addr : &n->rb_free_size; }
   static u32 sub(const rb_node* rb, int c) { return rb ? vals(of(rb))[c] : 0; }
   // Recomputes node's values from its own hole and its children; true when
-  // one changed.
+  // one changed.  The classes are unrolled so that their shifts are
+  // constants, and the hole and the children are read once.
   static bool update(drm_mm_node* node) {
+    static constexpr u32 kNone[kClasses] = {};
     const rb_node* rb = link(node);
+    const u32* left = rb->rb_left ? vals(of(rb->rb_left)) : kNone;
+    const u32* right = rb->rb_right ? vals(of(rb->rb_right)) : kNone;
+    const u64 hole_start = __drm_mm_hole_node_start(node);
+    const u64 hole_size = node->free_size;
     u32* v = vals(node);
     bool changed = false;
+#pragma GCC unroll 4
     for (int c = 0; c < kClasses; c++) {
-      u32 m = hole_capacity(node, c);
-      if (sub(rb->rb_left, c) > m) m = sub(rb->rb_left, c);
-      if (sub(rb->rb_right, c) > m) m = sub(rb->rb_right, c);
+      u32 m = capacity_of(hole_start, hole_size, c);
+      if (left[c] > m) m = left[c];
+      if (right[c] > m) m = right[c];
       if (v[c] != m) {
         v[c] = m;
         changed = true;
@@ -134,7 +144,9 @@ struct aligned_aug {
     return raised;
   }
   static void own(drm_mm_node* node) {
-    for (int c = 0; c < kClasses; c++) vals(node)[c] = hole_capacity(node, c);
+    const u64 hole_start = __drm_mm_hole_node_start(node);
+#pragma GCC unroll 4
+    for (int c = 0; c < kClasses; c++) vals(node)[c] = capacity_of(hole_start, node->free_size, c);
   }
 
   // The next hole after entry in the tree's order (Left: towards the left)

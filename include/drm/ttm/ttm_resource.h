@@ -110,6 +110,8 @@ struct ttm_range_mgr_node {
   ttm_resource base;
   drm_mm_node mm_nodes[1];
 };
+// Allocated once per placed resource: it stays in the 256-byte size class.
+static_assert(sizeof(ttm_range_mgr_node) <= 256, "the range manager's node outgrew its size class");
 inline ttm_range_mgr_node* to_ttm_range_mgr_node(ttm_resource* res) {
   return container_of(res, ttm_range_mgr_node, base);
 }
