@@ -253,6 +253,11 @@ TEST(DeviceWindow, a_frame_mapped_over_a_window_page_shows_and_the_device_page_c
   MapPage(a, ram, kRW);
   EXPECT_EQ(*word(a, 0), 0x4A4Au);
   EXPECT_EQ(GetPgAddr(a) & ~0xFFFu, ram);
+  // Another page of the same device memory shows that page, not the
+  // window's own.
+  *reinterpret_cast<uint32_t*>(v.host + 5 * 4096) = 0x5E5E;
+  MapPage(a, v.phys + 5 * 4096, kRW);
+  EXPECT_EQ(*word(a, 0), 0x5E5Eu);
   // The device page itself again, through the page service and then through
   // a fresh I/O mapping after the range went.
   MapPage(a, v.phys, kRW);
@@ -271,6 +276,23 @@ TEST(DeviceWindow, a_frame_mapped_over_a_window_page_shows_and_the_device_page_c
   EXPECT_EQ(*word(b, 0), 0xD00Du);
   FreeKernelSpace(b);
   FreePage(ram);
+  EXPECT_TRUE(v.m->misuses().empty());
+}
+
+TEST(DeviceWindow, a_read_only_mapping_takes_an_ordinary_range) {
+  // The window's host mappings are writable, so a read-only request is not
+  // served from it.
+  Vram v;
+  auto* a = static_cast<char*>(MapIoMem(v.phys, 4096, kRW));
+  ASSERT_NE(a, nullptr);
+  *word(a, 0) = 0x0B0E;
+  FreeKernelSpace(a);
+  auto* r = static_cast<char*>(MapIoMem(v.phys, 4096, kRW & ~orv::os::kPageWritable));
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r, a);
+  EXPECT_EQ(GetPgAddr(r) & ~0xFFFu, v.phys);
+  EXPECT_EQ(*word(r, 0), 0x0B0Eu);
+  FreeKernelSpace(r);
   EXPECT_TRUE(v.m->misuses().empty());
 }
 
