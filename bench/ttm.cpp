@@ -6,12 +6,14 @@
 // range allocator, LRU) dominates at 4 KB, the page work (pool chunks, page
 // tables, the 4 KB copy steps) at 1 MB and above, so the cost per MB should
 // stay flat from 1 MB to 64 MB.  Beside each: a host memcpy of one buffer's
-// bytes (the peer of a move), the move's ratio to it, the create + destroy
+// bytes (the peer of a move), the move's ratio to it, the same memcpy into
+// memory never touched before and the ratio to that, the create + destroy
 // cost per page, and the host work per buffer (pages mapped, host calls that
 // take mappings away, host page faults) of create, validate and destroy.
 // The last row repeats 1 MB on VRAM and pool pages used before.
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -128,6 +130,27 @@ double memcpy_us(uint32_t bytes) {
   return best;
 }
 
+// The second peer: the same memcpy into memory the process has not touched
+// before, so the host enters a page-table entry for every page, as the
+// model does for each short-lived kernel mapping of a frame.  On a host
+// where that costs microseconds (a paravirtualised guest, whose page tables
+// the hypervisor checks), it bounds how near the first peer any per-page
+// mapping can bring a move.
+double fresh_memcpy_us(uint32_t bytes) {
+  std::vector<char> a(bytes, 1);
+  double best = 1e30;
+  for (int rep = 0; rep < 5; ++rep) {
+    void* b = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (b == MAP_FAILED) return 0;
+    auto t0 = clock_type::now();
+    memcpy(b, a.data(), bytes);
+    asm volatile("" : : "r"(b) : "memory");
+    best = std::min(best, ms_since(t0) * 1000);
+    munmap(b, bytes);
+  }
+  return best;
+}
+
 void body() {
   if (runtime_init(nullptr)) return;
   ddev.vma_offset_manager = &vma;
@@ -138,12 +161,14 @@ void body() {
     printf("set-up failed\n");
     return;
   }
-  printf("%-8s %6s %10s %11s %10s %11s %11s %8s %8s  %s\n", "size", "count", "create us", "validate us", "destroy us",
-         "ms/MB moved", "memcpy us", "move/cpy", "us/page", "host maps/reserves/faults per buffer c|v|d");
+  printf("%-8s %6s %10s %11s %10s %11s %11s %8s %10s %9s %8s  %s\n", "size", "count", "create us", "validate us",
+         "destroy us", "ms/MB moved", "memcpy us", "move/cpy", "fresh us", "move/frs", "us/page",
+         "host maps/reserves/faults per buffer c|v|d");
   struct Size {
     const char* name;
     uint32_t bytes, count;
   } sizes[] = {{"4 KB", 4096, 2000}, {"1 MB", 1u << 20, 100}, {"64 MB", 64u << 20, 2}, {"1 MB", 1u << 20, 100}};
+  int row = 1;
   for (const Size& s : sizes) {
     std::vector<ttm_buffer_object*> bos(s.count);
     HostWork w0 = HostWork::now();
@@ -165,12 +190,21 @@ void body() {
     const HostWork wd = w0.since();
     const double mb = double(s.bytes) * s.count / (1 << 20);
     const double peer = memcpy_us(s.bytes);
+    const double fresh = fresh_memcpy_us(s.bytes);
     const double move = v * 1000 / s.count;
     auto per = [&](uint64_t x) { return double(x) / s.count; };
-    printf("%-8s %6u %10.1f %11.1f %10.1f %11.3f %11.1f %7.1fx %8.2f  %.0f/%.0f/%.0f | %.0f/%.0f/%.0f | %.0f/%.0f/%.0f\n",
-           s.name, s.count, c * 1000 / s.count, move, d * 1000 / s.count, (c + v) / (2 * mb), peer, move / peer,
-           (c + d) * 1000 / s.count / (s.bytes / 4096), per(wc.maps), per(wc.reserves), per(wc.faults),
+    printf("%-8s %6u %10.1f %11.1f %10.1f %11.3f %11.1f %7.1fx %10.1f %8.2fx %8.2f  %.0f/%.0f/%.0f | %.0f/%.0f/%.0f | "
+           "%.0f/%.0f/%.0f\n",
+           s.name, s.count, c * 1000 / s.count, move, d * 1000 / s.count, (c + v) / (2 * mb), peer, move / peer, fresh,
+           move / fresh, (c + d) * 1000 / s.count / (s.bytes / 4096), per(wc.maps), per(wc.reserves), per(wc.faults),
            per(wv.maps), per(wv.reserves), per(wv.faults), per(wd.maps), per(wd.reserves), per(wd.faults));
+    if (s.bytes >= (1u << 20)) {
+      printf("ratio move of %s, row %d, against memcpy | driver %.0f ns | host %.0f ns | %.2f\n", s.name, row,
+             move * 1000, peer * 1000, move / peer);
+      printf("ratio move of %s, row %d, against memcpy into fresh memory | driver %.0f ns | host %.0f ns | %.2f\n",
+             s.name, row, move * 1000, fresh * 1000, move / fresh);
+    }
+    ++row;
   }
   // A full VRAM evicted into GTT.
   const uint32_t n = kVramMB / 4;

@@ -318,6 +318,41 @@ void insert_hole_addr(rb_root* root, drm_mm_node* node) {
   rb_insert_augmented(&node->rb_free_addr, root, &kAddrAugment);
 }
 
+// Links node into free_by_addr between pred and succ, two holes next to each
+// other in address order (either may be none), with its maxima raised as
+// insert_hole_addr raises them.  Of two neighbours in a search tree one is
+// the other's descendant, so exactly one of pred's right link and succ's
+// left link is free: the very place a descent from the root would reach, so
+// the tree takes the same shape, and the searches that depend on it (the
+// first candidate by address) answer the same, without the descent.
+void insert_hole_addr_between(rb_root* root, rb_node* pred, rb_node* succ, drm_mm_node* node) {
+  rb_node* parent;
+  rb_node** link;
+  if (pred && !pred->rb_right) {
+    parent = pred;
+    link = &pred->rb_right;
+  } else if (succ) {
+    parent = succ;
+    link = &succ->rb_left;
+  } else {
+    parent = nullptr;
+    link = &root->rb_node;
+  }
+  node->subtree_max_free = node->free_size;
+  addr_aligned::own(node);
+  for (rb_node* up = parent; up; up = rb_parent(up)) {
+    drm_mm_node* p = addr_node(up);
+    bool raised = addr_aligned::raise(p, node);
+    if (p->subtree_max_free < node->free_size) {
+      p->subtree_max_free = node->free_size;
+      raised = true;
+    }
+    if (!raised) break;
+  }
+  rb_link_node(&node->rb_free_addr, parent, link);
+  rb_insert_augmented(&node->rb_free_addr, root, &kAddrAugment);
+}
+
 // Records the hole between node and the next node.  An empty gap is no hole.
 void add_hole(drm_mm_node* node) {
   drm_mm* mm = node->mm;
@@ -326,6 +361,17 @@ void add_hole(drm_mm_node* node) {
   if (!node->free_size) return;
   insert_hole_size(&mm->free_by_size, node);
   insert_hole_addr(&mm->free_by_addr, node);
+  list_add(&node->free_stack, &mm->free_stack);
+}
+
+// add_hole for a hole that lies between the holes of pred and succ.
+void add_hole_between(drm_mm_node* node, rb_node* pred, rb_node* succ) {
+  drm_mm* mm = node->mm;
+  node->free_size = __drm_mm_hole_node_end(node) - __drm_mm_hole_node_start(node);
+  node->subtree_max_free = node->free_size;
+  if (!node->free_size) return;
+  insert_hole_size(&mm->free_by_size, node);
+  insert_hole_addr_between(&mm->free_by_addr, pred, succ, node);
   list_add(&node->free_stack, &mm->free_stack);
 }
 
@@ -508,9 +554,15 @@ void take_hole(drm_mm* mm, drm_mm_node* hole_node, drm_mm_node* node) {
   node->flags = 1ul << DRM_MM_NODE_ALLOCATED_BIT;
   list_add(&node->node_list, &hole_node->node_list);
   interval_tree_add_node(mm, hole_node, node);
+  // The pieces go into the address tree between the hole's neighbours there.
+  rb_node* pred = rb_prev(&hole_node->rb_free_addr);
+  rb_node* succ = rb_next(&hole_node->rb_free_addr);
   rm_hole(hole_node);
-  if (node->start > hole_start) add_hole(hole_node);
-  if (node->start + node->size < hole_end) add_hole(node);
+  if (node->start > hole_start) {
+    add_hole_between(hole_node, pred, succ);
+    pred = &hole_node->rb_free_addr;
+  }
+  if (node->start + node->size < hole_end) add_hole_between(node, pred, succ);
 }
 
 void list_replace_entry(list_head* old_entry, list_head* new_entry) {
