@@ -318,6 +318,66 @@ void insert_hole_addr(rb_root* root, drm_mm_node* node) {
   rb_insert_augmented(&node->rb_free_addr, root, &kAddrAugment);
 }
 
+// Where a hole of some size goes in free_by_size: between the last hole
+// ordered before it (pred: larger or the same size) and the first ordered
+// after it (succ: smaller).
+struct size_gap {
+  rb_node* pred = nullptr;
+  rb_node* succ = nullptr;
+  bool operator==(const size_gap&) const = default;
+};
+
+// The gaps of two sizes, found by one walk down the tree for both: where
+// their paths part, each step of one path is independent of the other's, so
+// the processor waits for the two paths' nodes together.
+void size_gaps(const rb_root_cached* root, u64 a, u64 b, size_gap* ga, size_gap* gb) {
+  rb_node* x = root->rb_root.rb_node;
+  rb_node* y = x;
+  while (x || y) {
+    if (x) {
+      if (a > size_node(x)->free_size) {
+        ga->succ = x;
+        x = x->rb_left;
+      } else {
+        ga->pred = x;
+        x = x->rb_right;
+      }
+    }
+    if (y) {
+      if (b > size_node(y)->free_size) {
+        gb->succ = y;
+        y = y->rb_left;
+      } else {
+        gb->pred = y;
+        y = y->rb_right;
+      }
+    }
+  }
+}
+
+// Links node into free_by_size in gap, where a descent from the root would
+// put it (see insert_hole_addr_between), with its capacities raised as
+// insert_hole_size raises them.
+void insert_hole_size_at(rb_root_cached* root, drm_mm_node* node, const size_gap& gap) {
+  rb_node* parent;
+  rb_node** link;
+  if (gap.pred && !gap.pred->rb_right) {
+    parent = gap.pred;
+    link = &gap.pred->rb_right;
+  } else if (gap.succ) {
+    parent = gap.succ;
+    link = &gap.succ->rb_left;
+  } else {
+    parent = nullptr;
+    link = &root->rb_root.rb_node;
+  }
+  size_aligned::own(node);
+  for (rb_node* up = parent; up && size_aligned::raise(size_node(up), node); up = rb_parent(up)) {
+  }
+  rb_link_node(&node->rb_free_size, parent, link);
+  rb_insert_augmented_cached(&node->rb_free_size, root, !gap.pred, &kSizeAugment);
+}
+
 // Links node into free_by_addr between pred and succ, two holes next to each
 // other in address order (either may be none), with its maxima raised as
 // insert_hole_addr raises them.  Of two neighbours in a search tree one is
@@ -558,11 +618,27 @@ void take_hole(drm_mm* mm, drm_mm_node* hole_node, drm_mm_node* node) {
   rb_node* pred = rb_prev(&hole_node->rb_free_addr);
   rb_node* succ = rb_next(&hole_node->rb_free_addr);
   rm_hole(hole_node);
-  if (node->start > hole_start) {
-    add_hole_between(hole_node, pred, succ);
-    pred = &hole_node->rb_free_addr;
+  const u64 before = node->start - hole_start;
+  const u64 after = hole_end - (node->start + node->size);
+  if (before && after) {
+    // Both pieces' places in the size tree are found by one walk; the piece
+    // before goes in first, so when both fall in the same gap it is the
+    // later one's neighbour (before it when at least as large).
+    size_gap gp, ga;
+    size_gaps(&mm->free_by_size, before, after, &gp, &ga);
+    hole_node->free_size = before;
+    insert_hole_size_at(&mm->free_by_size, hole_node, gp);
+    if (gp == ga) (before >= after ? ga.pred : ga.succ) = &hole_node->rb_free_size;
+    node->free_size = after;
+    insert_hole_size_at(&mm->free_by_size, node, ga);
+    insert_hole_addr_between(&mm->free_by_addr, pred, succ, hole_node);
+    list_add(&hole_node->free_stack, &mm->free_stack);
+    insert_hole_addr_between(&mm->free_by_addr, &hole_node->rb_free_addr, succ, node);
+    list_add(&node->free_stack, &mm->free_stack);
+    return;
   }
-  if (node->start + node->size < hole_end) add_hole_between(node, pred, succ);
+  if (before) add_hole_between(hole_node, pred, succ);
+  if (after) add_hole_between(node, pred, succ);
 }
 
 void list_replace_entry(list_head* old_entry, list_head* new_entry) {
