@@ -275,36 +275,19 @@ void interval_tree_remove_node(drm_mm* mm, drm_mm_node* node) {
 // anything (an ancestor that already holds them has them for its whole
 // subtree, so every ancestor above it has them too).  Raising on the way
 // down would touch the maxima of every node on the path.
-void insert_hole_size(rb_root_cached* root, drm_mm_node* node) {
-  rb_node** link = &root->rb_root.rb_node;
-  rb_node* parent = nullptr;
-  bool leftmost = true;
+// Links node's hole into free_by_size at link below parent.
+void link_hole_size(rb_root_cached* root, drm_mm_node* node, rb_node* parent, rb_node** link, bool leftmost) {
   size_aligned::own(node);
-  const u64 size = node->free_size;
-  while (*link) {
-    parent = *link;
-    if (size > size_node(parent)->free_size) {
-      link = &parent->rb_left;
-    } else {
-      link = &parent->rb_right;
-      leftmost = false;
-    }
-  }
   for (rb_node* up = parent; up && size_aligned::raise(size_node(up), node); up = rb_parent(up)) {
   }
   rb_link_node(&node->rb_free_size, parent, link);
   rb_insert_augmented_cached(&node->rb_free_size, root, leftmost, &kSizeAugment);
 }
 
-void insert_hole_addr(rb_root* root, drm_mm_node* node) {
-  rb_node** link = &root->rb_node;
-  rb_node* parent = nullptr;
-  const u64 start = __drm_mm_hole_node_start(node);
+// Links node's hole into free_by_addr at link below parent.
+void link_hole_addr(rb_root* root, drm_mm_node* node, rb_node* parent, rb_node** link) {
+  node->subtree_max_free = node->free_size;
   addr_aligned::own(node);
-  while (*link) {
-    parent = *link;
-    link = start < __drm_mm_hole_node_start(addr_node(parent)) ? &parent->rb_left : &parent->rb_right;
-  }
   for (rb_node* up = parent; up; up = rb_parent(up)) {
     drm_mm_node* p = addr_node(up);
     bool raised = addr_aligned::raise(p, node);
@@ -316,6 +299,34 @@ void insert_hole_addr(rb_root* root, drm_mm_node* node) {
   }
   rb_link_node(&node->rb_free_addr, parent, link);
   rb_insert_augmented(&node->rb_free_addr, root, &kAddrAugment);
+}
+
+void insert_hole_size(rb_root_cached* root, drm_mm_node* node) {
+  rb_node** link = &root->rb_root.rb_node;
+  rb_node* parent = nullptr;
+  bool leftmost = true;
+  const u64 size = node->free_size;
+  while (*link) {
+    parent = *link;
+    if (size > size_node(parent)->free_size) {
+      link = &parent->rb_left;
+    } else {
+      link = &parent->rb_right;
+      leftmost = false;
+    }
+  }
+  link_hole_size(root, node, parent, link, leftmost);
+}
+
+void insert_hole_addr(rb_root* root, drm_mm_node* node) {
+  rb_node** link = &root->rb_node;
+  rb_node* parent = nullptr;
+  const u64 start = __drm_mm_hole_node_start(node);
+  while (*link) {
+    parent = *link;
+    link = start < __drm_mm_hole_node_start(addr_node(parent)) ? &parent->rb_left : &parent->rb_right;
+  }
+  link_hole_addr(root, node, parent, link);
 }
 
 // Where a hole of some size goes in free_by_size: between the last hole
@@ -355,62 +366,35 @@ void size_gaps(const rb_root_cached* root, u64 a, u64 b, size_gap* ga, size_gap*
   }
 }
 
-// Links node into free_by_size in gap, where a descent from the root would
-// put it (see insert_hole_addr_between), with its capacities raised as
-// insert_hole_size raises them.
-void insert_hole_size_at(rb_root_cached* root, drm_mm_node* node, const size_gap& gap) {
-  rb_node* parent;
-  rb_node** link;
-  if (gap.pred && !gap.pred->rb_right) {
-    parent = gap.pred;
-    link = &gap.pred->rb_right;
-  } else if (gap.succ) {
-    parent = gap.succ;
-    link = &gap.succ->rb_left;
-  } else {
-    parent = nullptr;
-    link = &root->rb_root.rb_node;
+// The free link between two nodes next to each other in a tree's order
+// (either may be none), and in *parent the node it hangs from.  Of two
+// neighbours in a search tree one is the other's descendant, so exactly one
+// of pred's right link and succ's left link is free: the very place a
+// descent from the root would reach, so a node linked there gives the tree
+// the shape the descent would give it, and the searches that depend on the
+// shape (the first candidate by address) answer the same.
+rb_node** link_between(rb_node* pred, rb_node* succ, rb_node** root_link, rb_node** parent) {
+  if (pred && !pred->rb_right) {
+    *parent = pred;
+    return &pred->rb_right;
   }
-  size_aligned::own(node);
-  for (rb_node* up = parent; up && size_aligned::raise(size_node(up), node); up = rb_parent(up)) {
-  }
-  rb_link_node(&node->rb_free_size, parent, link);
-  rb_insert_augmented_cached(&node->rb_free_size, root, !gap.pred, &kSizeAugment);
+  *parent = succ;
+  return succ ? &succ->rb_left : root_link;
 }
 
-// Links node into free_by_addr between pred and succ, two holes next to each
-// other in address order (either may be none), with its maxima raised as
-// insert_hole_addr raises them.  Of two neighbours in a search tree one is
-// the other's descendant, so exactly one of pred's right link and succ's
-// left link is free: the very place a descent from the root would reach, so
-// the tree takes the same shape, and the searches that depend on it (the
-// first candidate by address) answer the same, without the descent.
+// Links node into free_by_size in gap, without a descent.
+void insert_hole_size_at(rb_root_cached* root, drm_mm_node* node, const size_gap& gap) {
+  rb_node* parent;
+  rb_node** link = link_between(gap.pred, gap.succ, &root->rb_root.rb_node, &parent);
+  link_hole_size(root, node, parent, link, !gap.pred);
+}
+
+// Links node into free_by_addr between pred and succ, holes next to each
+// other in address order, without a descent.
 void insert_hole_addr_between(rb_root* root, rb_node* pred, rb_node* succ, drm_mm_node* node) {
   rb_node* parent;
-  rb_node** link;
-  if (pred && !pred->rb_right) {
-    parent = pred;
-    link = &pred->rb_right;
-  } else if (succ) {
-    parent = succ;
-    link = &succ->rb_left;
-  } else {
-    parent = nullptr;
-    link = &root->rb_node;
-  }
-  node->subtree_max_free = node->free_size;
-  addr_aligned::own(node);
-  for (rb_node* up = parent; up; up = rb_parent(up)) {
-    drm_mm_node* p = addr_node(up);
-    bool raised = addr_aligned::raise(p, node);
-    if (p->subtree_max_free < node->free_size) {
-      p->subtree_max_free = node->free_size;
-      raised = true;
-    }
-    if (!raised) break;
-  }
-  rb_link_node(&node->rb_free_addr, parent, link);
-  rb_insert_augmented(&node->rb_free_addr, root, &kAddrAugment);
+  rb_node** link = link_between(pred, succ, &root->rb_node, &parent);
+  link_hole_addr(root, node, parent, link);
 }
 
 // Records the hole between node and the next node.  An empty gap is no hole.
