@@ -342,27 +342,20 @@ struct size_gap {
 // their paths part, each step of one path is independent of the other's, so
 // the processor waits for the two paths' nodes together.
 void size_gaps(const rb_root_cached* root, u64 a, u64 b, size_gap* ga, size_gap* gb) {
+  auto step = [](rb_node*& at, u64 size, size_gap* gap) {
+    if (size > size_node(at)->free_size) {
+      gap->succ = at;
+      at = at->rb_left;
+    } else {
+      gap->pred = at;
+      at = at->rb_right;
+    }
+  };
   rb_node* x = root->rb_root.rb_node;
   rb_node* y = x;
   while (x || y) {
-    if (x) {
-      if (a > size_node(x)->free_size) {
-        ga->succ = x;
-        x = x->rb_left;
-      } else {
-        ga->pred = x;
-        x = x->rb_right;
-      }
-    }
-    if (y) {
-      if (b > size_node(y)->free_size) {
-        gb->succ = y;
-        y = y->rb_left;
-      } else {
-        gb->pred = y;
-        y = y->rb_right;
-      }
-    }
+    if (x) step(x, a, ga);
+    if (y) step(y, b, gb);
   }
 }
 
