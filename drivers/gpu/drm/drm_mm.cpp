@@ -275,6 +275,7 @@ void interval_tree_remove_node(drm_mm* mm, drm_mm_node* node) {
 // anything (an ancestor that already holds them has them for its whole
 // subtree, so every ancestor above it has them too).  Raising on the way
 // down would touch the maxima of every node on the path.
+//
 // Links node's hole into free_by_size at link below parent.
 void link_hole_size(rb_root_cached* root, drm_mm_node* node, rb_node* parent, rb_node** link, bool leftmost) {
   size_aligned::own(node);
