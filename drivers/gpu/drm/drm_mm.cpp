@@ -720,11 +720,24 @@ void drm_mm_remove_node(drm_mm_node* node) {
   if (WARN_ON_ONCE(!drm_mm_node_allocated(node) || drm_mm_node_scanned(node))) return;
   drm_mm* mm = node->mm;
   drm_mm_node* prev = prev_node(node);
+  // prev's new hole spans its old one and node's, so in the address tree it
+  // goes between the neighbours of those two; when neither was a hole it is
+  // placed by a descent.
+  const bool known = drm_mm_hole_follows(prev) || drm_mm_hole_follows(node);
+  rb_node* pred = nullptr;
+  rb_node* succ = nullptr;
+  if (known) {
+    pred = rb_prev(drm_mm_hole_follows(prev) ? &prev->rb_free_addr : &node->rb_free_addr);
+    succ = rb_next(drm_mm_hole_follows(node) ? &node->rb_free_addr : &prev->rb_free_addr);
+  }
   rm_hole(node);
   interval_tree_remove_node(mm, node);
   list_del(&node->node_list);
   rm_hole(prev);
-  add_hole(prev);
+  if (known)
+    add_hole_between(prev, pred, succ);
+  else
+    add_hole(prev);
   node->flags &= ~(1ul << DRM_MM_NODE_ALLOCATED_BIT);
 }
 
