@@ -339,6 +339,12 @@ struct size_gap {
   bool operator==(const size_gap&) const = default;
 };
 
+// The holes before and after a place in free_by_addr (either may be none).
+struct addr_neighbours {
+  rb_node* pred;
+  rb_node* succ;
+};
+
 // The gaps of two sizes, found by one walk down the tree for both: where
 // their paths part, each step of one path is independent of the other's, so
 // the processor waits for the two paths' nodes together.
@@ -392,24 +398,18 @@ void insert_hole_addr_between(rb_root* root, rb_node* pred, rb_node* succ, drm_m
 }
 
 // Records the hole between node and the next node.  An empty gap is no hole.
-void add_hole(drm_mm_node* node) {
+// With where, the holes next to it in address order, it goes into the tree
+// by start between them instead of by a descent.
+void add_hole(drm_mm_node* node, const addr_neighbours* where = nullptr) {
   drm_mm* mm = node->mm;
   node->free_size = __drm_mm_hole_node_end(node) - __drm_mm_hole_node_start(node);
   node->subtree_max_free = node->free_size;
   if (!node->free_size) return;
   insert_hole_size(&mm->free_by_size, node);
-  insert_hole_addr(&mm->free_by_addr, node);
-  list_add(&node->free_stack, &mm->free_stack);
-}
-
-// add_hole for a hole that lies between the holes of pred and succ.
-void add_hole_between(drm_mm_node* node, rb_node* pred, rb_node* succ) {
-  drm_mm* mm = node->mm;
-  node->free_size = __drm_mm_hole_node_end(node) - __drm_mm_hole_node_start(node);
-  node->subtree_max_free = node->free_size;
-  if (!node->free_size) return;
-  insert_hole_size(&mm->free_by_size, node);
-  insert_hole_addr_between(&mm->free_by_addr, pred, succ, node);
+  if (where)
+    insert_hole_addr_between(&mm->free_by_addr, where->pred, where->succ, node);
+  else
+    insert_hole_addr(&mm->free_by_addr, node);
   list_add(&node->free_stack, &mm->free_stack);
 }
 
@@ -615,8 +615,9 @@ void take_hole(drm_mm* mm, drm_mm_node* hole_node, drm_mm_node* node) {
     list_add(&node->free_stack, &mm->free_stack);
     return;
   }
-  if (before) add_hole_between(hole_node, pred, succ);
-  if (after) add_hole_between(node, pred, succ);
+  const addr_neighbours where = {pred, succ};
+  if (before) add_hole(hole_node, &where);
+  if (after) add_hole(node, &where);
 }
 
 void list_replace_entry(list_head* old_entry, list_head* new_entry) {
@@ -724,20 +725,16 @@ void drm_mm_remove_node(drm_mm_node* node) {
   // goes between the neighbours of those two; when neither was a hole it is
   // placed by a descent.
   const bool known = drm_mm_hole_follows(prev) || drm_mm_hole_follows(node);
-  rb_node* pred = nullptr;
-  rb_node* succ = nullptr;
+  addr_neighbours where = {};
   if (known) {
-    pred = rb_prev(drm_mm_hole_follows(prev) ? &prev->rb_free_addr : &node->rb_free_addr);
-    succ = rb_next(drm_mm_hole_follows(node) ? &node->rb_free_addr : &prev->rb_free_addr);
+    where.pred = rb_prev(drm_mm_hole_follows(prev) ? &prev->rb_free_addr : &node->rb_free_addr);
+    where.succ = rb_next(drm_mm_hole_follows(node) ? &node->rb_free_addr : &prev->rb_free_addr);
   }
   rm_hole(node);
   interval_tree_remove_node(mm, node);
   list_del(&node->node_list);
   rm_hole(prev);
-  if (known)
-    add_hole_between(prev, pred, succ);
-  else
-    add_hole(prev);
+  add_hole(prev, known ? &where : nullptr);
   node->flags &= ~(1ul << DRM_MM_NODE_ALLOCATED_BIT);
 }
 
