@@ -46,13 +46,19 @@ result run(size_t n, u32 mode, bool aligned) {
   drm_mm mm;
   // Twice the room the nodes need on average, so holes of all sizes exist.
   drm_mm_init(&mm, 0, static_cast<u64>(n) * 2 * 2048);
-  std::vector<drm_mm_node> nodes(n);
+  // Each node starts a cache line, as in the driver's placement records
+  // (kmalloc objects whose node is aligned to a line), so that each group of
+  // fields one tree walk reads lies in one line.
+  struct alignas(64) line_node {
+    drm_mm_node node;
+  };
+  std::vector<line_node> nodes(n);
   rng r;
   auto size_of = [&] { return 1 + r.next() % 4000; };
 
   auto t0 = clock_type::now();
   size_t placed = 0;
-  for (auto& node : nodes)
+  for (auto& [node] : nodes)
     if (drm_mm_insert_node_generic(&mm, &node, size_of(), align_of(r.next()), 0, mode) == 0) ++placed;
   result res;
   res.fill = ns_since(t0, n);
@@ -60,7 +66,7 @@ result run(size_t n, u32 mode, bool aligned) {
   const size_t churn_ops = 100'000;
   t0 = clock_type::now();
   for (size_t i = 0; i < churn_ops; ++i) {
-    drm_mm_node& node = nodes[r.next() % n];
+    drm_mm_node& node = nodes[r.next() % n].node;
     if (drm_mm_node_allocated(&node)) drm_mm_remove_node(&node);
     (void)drm_mm_insert_node_generic(&mm, &node, size_of(), align_of(r.next()), 0, mode);
   }
@@ -72,7 +78,7 @@ result run(size_t n, u32 mode, bool aligned) {
   for (size_t round = 0; round < churn_ops / 64; ++round) {
     batch.clear();
     for (int k = 0; k < 64; ++k) {
-      drm_mm_node& node = nodes[r.next() % n];
+      drm_mm_node& node = nodes[r.next() % n].node;
       if (drm_mm_node_allocated(&node)) {
         drm_mm_remove_node(&node);
         batch.push_back(&node);
@@ -87,7 +93,7 @@ result run(size_t n, u32 mode, bool aligned) {
   res.insert = inserts ? insert_ns / static_cast<double>(inserts) : 0;
 
   t0 = clock_type::now();
-  for (auto& node : nodes)
+  for (auto& [node] : nodes)
     if (drm_mm_node_allocated(&node)) drm_mm_remove_node(&node);
   res.drain = ns_since(t0, n);
   drm_mm_takedown(&mm);

@@ -108,7 +108,11 @@ struct ttm_range_manager {
 };
 struct ttm_range_mgr_node {
   ttm_resource base;
-  drm_mm_node mm_nodes[1];
+  // The allocator's nodes start a cache line of their own: the record is a
+  // kmalloc object of its power-of-two class, so aligned to at least 64
+  // bytes, and each group of a node's fields that one tree walk reads then
+  // lies in one line instead of straddling two.
+  alignas(64) drm_mm_node mm_nodes[1];
 };
 // Allocated once per placed resource: it stays in the 256-byte size class.
 static_assert(sizeof(ttm_range_mgr_node) <= 256, "the range manager's node outgrew its size class");

@@ -77,8 +77,9 @@ struct zeduve_vram_mgr {
 struct zeduve_gtt_node {
   ttm_buffer_object* tbo;
   ttm_resource base;
-  drm_mm_node node;
+  alignas(64) drm_mm_node node;  // a line of its own, as in ttm_range_mgr_node
 };
+static_assert(sizeof(zeduve_gtt_node) <= 256, "the GTT node outgrew its size class");
 
 // The page array of one buffer: the memory manager's part and where its
 // pages are bound in the GART.
