@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "runtime/os/cpu.h"
+
 using namespace sim::atom;
 using at::Ctx;
 using at::stub;
@@ -527,5 +529,225 @@ TEST(AtomParse, part_number_is_cut_to_43_characters_from_blank_to_z) {
     x.open(img);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(x.ctx->vbios_pn)), "ab");
     x.close();
+  });
+}
+
+namespace {
+
+uint16_t image16(const std::string& s, uint32_t off) { return uint16_t(uint8_t(s[off]) | uint8_t(s[off + 1]) << 8); }
+void image_put16(std::string& s, uint32_t off, uint16_t v) {
+  s[off] = char(v & 0xFF);
+  s[off + 1] = char(v >> 8);
+}
+// The offset of the master command table of a built image.
+uint32_t master_cmd_of(const std::string& s) { return image16(s, image16(s, 0x48) + 0x1E); }
+
+}  // namespace
+
+TEST(AtomInterp, tables_that_end_at_the_image_end) {
+  // The image is cut right behind its only command table and held in a
+  // buffer of exactly its size, so a fetch one byte past the image is seen.
+  struct Case {
+    const char* name;
+    Code code;
+    int cut;     // bytes taken off the table's declared size
+    int image_short;  // bytes the image ends before the declared size
+    int want;
+    uint32_t ps0;
+  };
+  const Case cases[] = {
+      {"eot_as_the_last_byte", Code().move(ps(0), imm(5)).eot(), 0, 0, 0, 5},
+      {"no_eot_before_the_end", Code().move(ps(0), imm(5)), 0, 0, -22, 5},
+      {"immediate_cut_by_the_end", Code().move(ps(1), imm(0x11223344)).eot(), 2, 0, -22, 0},
+      {"size_one_byte_past_the_image", Code().move(ps(0), imm(5)), 0, 1, -22, 0},
+  };
+  at::on_machine([&] {
+    for (const Case& c : cases) {
+      const size_t from = at::line_count();
+      std::string s = at::image_with(c.code.table(0, 8)).build();
+      const uint32_t off = image16(s, master_cmd_of(s) + 4);
+      const uint16_t len = uint16_t(image16(s, off) - c.cut);
+      image_put16(s, off, len);
+      std::vector<uint8_t> img(s.begin(), s.begin() + off + len - c.image_short);
+      at::stub = at::Stub{};
+      orv::atom_context* ctx = orv::zeduve_atom_parse(&at::card, img.data(), uint32_t(img.size()));
+      ASSERT_NE(ctx, nullptr) << c.name;
+      uint32_t p[4] = {};
+      EXPECT_EQ(orv::zeduve_atom_execute_table(ctx, 0, p), c.want) << c.name;
+      EXPECT_EQ(p[0], c.ps0) << c.name;
+      orv::zeduve_atom_destroy(ctx);
+      EXPECT_EQ(at::has_line(at::lines_since(from), "atomrom: table 0 runs past the image"), c.want != 0) << c.name;
+    }
+  });
+}
+
+TEST(AtomInterp, table_255_is_the_last_index) {
+  at::on_machine([] {
+    Code caller;
+    caller.call_table(255).eot();
+    Code last;
+    last.op(ADD, ps(0), imm(1)).eot();
+    std::string s = at::image_with(caller.table(0, 0)).build();
+    // Table 255 sits in the padding near the image's end; its master entry
+    // lies past the entries the builder writes, in padding too.
+    const std::vector<uint8_t> t = last.table(0, 4);
+    const uint32_t at_off = uint32_t(s.size()) - 256;
+    const uint32_t entry = master_cmd_of(s) + 4 + 2 * 255;
+    ASSERT_EQ(image16(s, entry), 0);
+    s.replace(at_off, t.size(), std::string(t.begin(), t.end()));
+    image_put16(s, entry, uint16_t(at_off));
+    // The word behind it points at the table too, but 256 is no table index.
+    image_put16(s, entry + 2, uint16_t(at_off));
+    at::stub = at::Stub{};
+    orv::atom_context* ctx = orv::zeduve_atom_parse(&at::card, s.data(), uint32_t(s.size()));
+    ASSERT_NE(ctx, nullptr);
+    uint8_t frev = 0, crev = 0;
+    EXPECT_TRUE(orv::zeduve_atom_parse_cmd_header(ctx, 255, &frev, &crev));
+    uint32_t p[4] = {};
+    EXPECT_EQ(orv::zeduve_atom_execute_table(ctx, 255, p), 0);
+    EXPECT_EQ(p[0], 1u);
+    EXPECT_EQ(orv::zeduve_atom_execute_table(ctx, 0, p), 0);
+    EXPECT_EQ(p[0], 2u) << "CALL_TABLE 255 runs it nested";
+    for (int index : {256, -1}) {
+      EXPECT_FALSE(orv::zeduve_atom_parse_cmd_header(ctx, index, &frev, &crev)) << index;
+      EXPECT_EQ(orv::zeduve_atom_execute_table(ctx, index, p), -22) << index;
+    }
+    EXPECT_EQ(p[0], 2u);
+    orv::zeduve_atom_destroy(ctx);
+  });
+}
+
+TEST(AtomInterp, sixty_four_bit_forms_with_a_work_space_destination) {
+  at::on_machine([] {
+    Ctx x;
+    Code c;
+    c.move(ws(0), imm(0x80000001))
+        .mul64(ws(0), imm(0x10000))      // MUL64_WS
+        .move(ps(0), ws(0x40))
+        .move(ps(1), ws(0x41))
+        .move(ws(1), imm(6))
+        .move(ws(0x41), imm(1))          // high half of the dividend
+        .div64(ws(1), imm(4))            // DIV64_WS: (1 << 32 | 6) / 4
+        .move(ps(2), ws(0x40))
+        .move(ps(3), ws(0x41))
+        .div64(ws(1), imm(0))            // by zero: both halves 0
+        .move(ps(4), ws(0x40))
+        .move(ps(5), ws(0x41))
+        .eot();
+    x.open(at::image_with(c.table(2, 24)));
+    uint32_t p[8] = {0, 0, 0, 0, 0xEE, 0xEE};
+    ASSERT_EQ(x.run(0, p), 0);
+    EXPECT_EQ(p[0], 0x00010000u);
+    EXPECT_EQ(p[1], 0x8000u);
+    EXPECT_EQ(p[2], 0x40000001u);
+    EXPECT_EQ(p[3], 0u);
+    EXPECT_EQ(p[4], 0u);
+    EXPECT_EQ(p[5], 0u);
+    x.close();
+  });
+}
+
+TEST(AtomInterp, indirect_io_tables_cut_by_the_image_end) {
+  // Data table 23 is the image's last table and the image ends inside it
+  // (a buffer of exactly that size).  A program whose last instruction is
+  // cut refuses that instruction; a program opener as the very last byte
+  // is not a program.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> programs;
+    int drop;                 // bytes of the table cut off by the image end
+    bool opener_last;         // the table's final byte becomes an opener (1)
+    uint32_t want;            // what the read through port 1 gives
+    bool unknown_logged;
+  };
+  const Case cases[] = {
+      // reg 0x10 is read, then the write to reg 0x20 is cut after one byte.
+      {"last_instruction_cut", {{0x01, {2, 0x10, 0x00, 3, 0x20, 0x00, 9, 0, 0}}}, 5, false, 0, true},
+      {"opener_as_the_last_byte", {{0x01, {9, 0, 0}}}, 0, true, 0xCDCDCDCD, false},
+  };
+  at::on_machine([&] {
+    for (const Case& c : cases) {
+      const size_t from = at::line_count();
+      Code code;
+      code.set_dev_port(1).move(ps(0), reg(0x43)).set_dev_port(0).eot();
+      Image im = at::image_with(code.table(0, 4));
+      im.data_tables[23] = iio_table(c.programs);
+      std::string s = im.build();
+      const uint32_t master = image16(s, image16(s, 0x48) + 0x20);
+      const uint32_t t = image16(s, master + 4 + 2 * 23);
+      uint32_t end = t + image16(s, t) - uint32_t(c.drop);
+      if (c.opener_last) s[end - 1] = 1;
+      std::vector<uint8_t> img(s.begin(), s.begin() + end);
+      at::stub = at::Stub{};
+      at::stub.regs[0x10] = 0x1234;
+      orv::atom_context* ctx = orv::zeduve_atom_parse(&at::card, img.data(), uint32_t(img.size()));
+      ASSERT_NE(ctx, nullptr) << c.name;
+      EXPECT_NE(ctx->iio[1], 0) << c.name;
+      uint32_t p[4] = {0xEE};
+      EXPECT_EQ(orv::zeduve_atom_execute_table(ctx, 0, p), 0) << c.name;
+      EXPECT_EQ(p[0], c.want) << c.name;
+      EXPECT_TRUE(at::stub.writes.empty()) << c.name << ": no write from a cut instruction";
+      orv::zeduve_atom_destroy(ctx);
+      EXPECT_EQ(at::has_line(at::lines_since(from), "zeduve: Unknown IIO opcode"), c.unknown_logged) << c.name;
+    }
+  });
+}
+
+TEST(AtomInterp, a_port_needs_the_program_of_its_direction) {
+  // Port 2 has only its read program (2), port 3 only its write program
+  // (0x83): the other direction is dropped with its message.
+  auto lines = at::on_machine([] {
+    Ctx x;
+    Code c;
+    c.set_dev_port(2).move(reg(0x44), imm(1)).move(ps(0), reg(0x44))
+        .set_dev_port(3).move(ps(1), reg(0x45)).move(reg(0x45), imm(0x77)).eot();
+    Image img = at::image_with(c.table(0, 8));
+    img.data_tables[23] = iio_table({
+        {0x02, {2, 0x00, 0x01, 9, 0, 0}},      // temp = reg 0x100
+        {0x83, {8, 32, 0, 0, 3, 0x01, 0x01, 9, 0, 0}},   // reg 0x101 = data
+    });
+    x.open(img);
+    stub.regs[0x100] = 0x5A;
+    uint32_t p[4] = {0xEE, 0xEE};
+    ASSERT_EQ(x.run(0, p), 0);
+    EXPECT_EQ(p[0], 0x5Au);
+    EXPECT_EQ(p[1], 0u);
+    ASSERT_EQ(stub.writes.size(), 1u);
+    EXPECT_EQ(stub.writes[0], (std::pair<uint32_t, uint32_t>{0x101, 0x77}));
+    x.close();
+  });
+  EXPECT_TRUE(at::has_line(lines, "zeduve: Undefined indirect IO write method 2"));
+  EXPECT_TRUE(at::has_line(lines, "zeduve: Undefined indirect IO read method 3"));
+  EXPECT_FALSE(at::has_line(lines, "zeduve: Unknown IIO opcode"));
+}
+
+TEST(AtomInterp, delays_take_their_unit) {
+  // In virtual time: DELAY_MILLISEC sleeps milliseconds (busy-waits them,
+  // one at a time, with interrupts masked), DELAY_MICROSEC waits
+  // microseconds.
+  struct Case {
+    const char* name;
+    Code code;
+    bool masked;
+    uint64_t min_ns, max_ns;
+  };
+  const Case cases[] = {
+      {"millisec", Code().delay_ms(30).eot(), false, 30'000'000, 60'000'000},
+      {"millisec_masked", Code().delay_ms(30).eot(), true, 30'000'000, 30'900'000},
+      {"microsec", Code().delay_us(200).eot(), false, 200'000, 2'000'000},
+  };
+  at::on_machine([&] {
+    for (const Case& c : cases) {
+      Ctx x;
+      x.open(at::image_with(c.code.table(0, 0)));
+      const uint64_t t0 = sim::Machine::current()->now_ns();
+      const uint32_t flags = c.masked ? orv::cpu::save_flags_irq_disable() : 0;
+      EXPECT_EQ(x.run(0, nullptr), 0) << c.name;
+      if (c.masked) orv::cpu::restore_flags(flags);
+      const uint64_t ns = sim::Machine::current()->now_ns() - t0;
+      EXPECT_GE(ns, c.min_ns) << c.name;
+      EXPECT_LT(ns, c.max_ns) << c.name;
+      x.close();
+    }
   });
 }

@@ -207,3 +207,72 @@ TEST(AtomAsm, every_opcode_has_a_name_and_disassembles_back) {
     EXPECT_NE(dis.find(n), std::string::npos) << n << "\n" << dis;
   EXPECT_EQ(dis.find("BYTE"), std::string::npos) << dis;
 }
+
+TEST(AtomParse, version_marker_is_searched_from_offset_3_to_1024) {
+  // The marker and a version text 18 bytes behind its start, written over
+  // a built image; at 1024 and 1025 they cover master command entries that
+  // the parse does not read.
+  struct Case {
+    uint32_t at;
+    bool found;
+  };
+  const std::string text = "017.002.000.000.1234";
+  at::on_machine([&] {
+    for (const Case c : {Case{3, true}, Case{1024, true}, Case{1025, false}}) {
+      std::string s = at::image_with(Code().eot().table(0, 0)).build();
+      s.replace(c.at, 13, "ATOMROMBK-DOV");
+      s.replace(c.at + 18, text.size(), text);
+      orv::atom_context* ctx = orv::zeduve_atom_parse(&at::card, s.data(), uint32_t(s.size()));
+      ASSERT_NE(ctx, nullptr) << c.at;
+      const std::string ver(reinterpret_cast<const char*>(ctx->vbios_ver_str), 32);
+      EXPECT_EQ(ver, c.found ? s.substr(c.at + 18, 32) : std::string(32, '\0')) << c.at;
+      orv::zeduve_atom_destroy(ctx);
+    }
+  });
+}
+
+TEST(AtomParse, identity_walks_stop_at_the_image_end) {
+  // Images cut short (held in buffers of exactly their size): each walk
+  // over the identity strings, the magic and the version marker ends at the
+  // image's end instead of reading past it.
+  const std::string full = at::image_with(Code().eot().table(0, 0)).build();
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(full.begin(), full.begin() + long(n)); };
+  // The part number is at 0x180 ("113-ORV0000-000"); the version marker
+  // goes behind the identity strings, at 0x1C0.
+  std::string marked = full;
+  marked.replace(0x1C0, 13, "ATOMROMBK-DOV");
+  marked.replace(0x1C0 + 18, 32, "017.002.000.000.123456 trailing!");
+  auto cut_marked = [&](size_t n) { return std::vector<uint8_t>(marked.begin(), marked.begin() + long(n)); };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    const char* pn;        // nullptr: the context is refused
+    const char* logged;
+    std::string ver_str;   // "": none found
+  };
+  const Case cases[] = {
+      {"cut_inside_the_vav_magic", cut(0x34), nullptr, "zeduve: Invalid VAV magic", ""},
+      {"cut_inside_the_part_number", cut(0x18A), "113-ORV000", "zeduve: ATOM BIOS: 113-ORV000", ""},
+      {"version_text_one_byte_short", cut_marked(0x1C0 + 18 + 31), "113-ORV0000-000", "zeduve: ATOM BIOS: 113-ORV0000-000", ""},
+      {"version_text_ends_at_the_end", cut_marked(0x1C0 + 18 + 32), "113-ORV0000-000", "zeduve: ATOM BIOS: 113-ORV0000-000",
+       "017.002.000.000.123456 trailing!"},
+  };
+  at::on_machine([&] {
+    for (const Case& c : cases) {
+      const size_t from = at::line_count();
+      std::vector<uint8_t> img = c.image;
+      orv::atom_context* ctx = orv::zeduve_atom_parse(&at::card, img.data(), uint32_t(img.size()));
+      EXPECT_TRUE(at::has_line(at::lines_since(from), c.logged)) << c.name;
+      if (!c.pn) {
+        EXPECT_EQ(ctx, nullptr) << c.name;
+        continue;
+      }
+      ASSERT_NE(ctx, nullptr) << c.name;
+      EXPECT_EQ(field(ctx->vbios_pn, 64), c.pn) << c.name;
+      EXPECT_EQ(field(ctx->vbios_version, 20), std::string(c.pn).substr(0, 19)) << c.name;
+      const std::string ver(reinterpret_cast<const char*>(ctx->vbios_ver_str), 32);
+      EXPECT_EQ(ver, c.ver_str.empty() ? std::string(32, '\0') : c.ver_str) << c.name;
+      orv::zeduve_atom_destroy(ctx);
+    }
+  });
+}

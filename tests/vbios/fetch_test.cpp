@@ -37,6 +37,7 @@ struct Case {
   Source src;
   const char* want;        // the fetch line, or the error
   bool vram_planted = false;   // a valid image in VRAM although not posted
+  bool vav_spoiled = false;    // the board's image has the last character of " 761295520" wrong
 };
 
 const Case kCases[] = {
@@ -64,6 +65,9 @@ const Case kCases[] = {
      "zeduve: Fetched VBIOS from platform"},
     {"mota_passes_the_fetch_but_not_the_context", 0x6649, 0, {VbiosFault::None, VbiosFault::Mota},
      "zeduve: Fetched VBIOS from ROM BAR"},
+    {"rom_window_needs_the_whole_vav_magic", 0x6649, 0,
+     {VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::None},
+     "zeduve: Unable to locate a BIOS ROM", false, true},
 };
 
 class Fetch : public ::testing::TestWithParam<Case> {};
@@ -76,6 +80,10 @@ std::vector<std::string> boot(const Case& c, std::shared_ptr<sim::Gpu>* out = nu
   g.vram_vbios = c.src.vram;
   g.rom_bar_vbios = c.src.rom_bar;
   g.smuio_vbios = c.src.rom_window;
+  if (c.vav_spoiled) {
+    g.vbios = sim::Gpu(g).vbios();
+    g.vbios[0x39] = '1';
+  }
   auto gpu = std::make_shared<sim::Gpu>(g);
   gpu->set_address(1, 0, 0);
   gpu->set_strict(true);

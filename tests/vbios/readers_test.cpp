@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "include/kernel/slab.h"
 
 using namespace sim::atom;
 
@@ -361,5 +362,81 @@ TEST(FirmwareInfo, clock_info_and_gfx_info) {
       EXPECT_EQ(k.max_waves_per_simd, 10u);
       EXPECT_EQ(k.lds_size, 64u);
     }
+  });
+}
+
+TEST(ClassicReaders, fields_past_the_image_end_read_zero) {
+  // A 24-byte firmware-info table as the image's last bytes, in a buffer of
+  // exactly the image's size: the clock reader's fields behind it (the
+  // first one right at the image's end) read 0 and take their defaults.
+  at::on_machine([] {
+    std::string s = with({{4, DataTable(1, 4, 24).u32(8, 30000).u32(12, 40000).build()}}).build();
+    const uint16_t rom = uint16_t(uint8_t(s[0x48]) | uint8_t(s[0x49]) << 8);
+    const uint16_t master = uint16_t(uint8_t(s[rom + 0x20]) | uint8_t(s[rom + 0x21]) << 8);
+    const uint16_t t = uint16_t(uint8_t(s[master + 4 + 2 * 4]) | uint8_t(s[master + 5 + 2 * 4]) << 8);
+    std::vector<uint8_t> img(s.begin(), s.begin() + t + 24);
+    Dev dev;
+    auto* a = dev.d.get();
+    regs.clear();
+    a->asic_type = orv::CHIP_ZUVADIV;
+    a->flags = orv::CHIP_ZUVADIV;
+    a->bios = img.data();
+    a->bios_size = uint32_t(img.size());
+    a->rmmio_size = 0;
+    a->pcie_rreg = rd;
+    a->pcie_wreg = wr;
+    ASSERT_EQ(orv::zeduve_atomrom_init(a), 0);
+    ASSERT_EQ(orv::zeduve_atomrom_get_clock_info(a), 0);
+    EXPECT_EQ(a->clock.default_sclk, 30000u);
+    EXPECT_EQ(a->clock.default_mclk, 40000u);
+    EXPECT_EQ(a->clock.spll.pll_out_max, 0u) << "32 bits at 24, the image's end";
+    EXPECT_EQ(a->clock.ppll[0].reference_freq, 0u);
+    EXPECT_EQ(a->clock.max_pixel_clock, 40000u);
+    EXPECT_EQ(a->clock.default_dispclk, 60000u);
+    uint16_t vddc = 1, vddci = 1, mvdd = 1;
+    orv::zeduve_atomrom_get_default_voltages(a, &vddc, &vddci, &mvdd);
+    EXPECT_EQ(vddc, 0u);
+  });
+}
+
+TEST(ClassicReaders, vram_width_by_integrated_info_revision) {
+  // Only content revisions 8 and 9 carry the channel count at offset 91.
+  struct Case {
+    int crev;   // -1: no table
+    uint32_t want;
+  };
+  at::on_machine([] {
+    for (const Case c : {Case{7, 0}, Case{8, 192}, Case{9, 192}, Case{10, 0}, Case{-1, 0}}) {
+      std::map<int, std::vector<uint8_t>> t;
+      if (c.crev >= 0) t[30] = DataTable(1, uint8_t(c.crev), 100).u8(91, 3).build();
+      Dev dev;
+      auto* a = dev.open(with(t), orv::CHIP_ZUVADIV);
+      EXPECT_EQ(orv::zeduve_atomrom_get_vram_width(a), c.want) << c.crev;
+    }
+  });
+}
+
+TEST(ClassicReaders, init_without_memory_for_the_callbacks_fails) {
+  // Every OS allocation fails and the heap's blocks of the callback
+  // record's size are used up: init answers -12 and keeps no ATOM state.
+  at::on_machine([] {
+    std::string image = with({}).build();
+    Dev dev;
+    auto* a = dev.d.get();
+    a->asic_type = orv::CHIP_ZUVADIV;
+    a->bios = reinterpret_cast<uint8_t*>(image.data());
+    a->bios_size = uint32_t(image.size());
+    a->pcie_rreg = rd;
+    a->pcie_wreg = wr;
+    sim::Machine& m = *sim::Machine::current();
+    m.faults().fail_alloc_at = 0;
+    m.faults().fail_alloc_count = int64_t(1) << 40;
+    std::vector<void*> held;
+    while (void* p = orv::kmalloc(sizeof(orv::card_info), orv::GFP_KERNEL)) held.push_back(p);
+    EXPECT_EQ(orv::zeduve_atomrom_init(a), -12);
+    m.faults().fail_alloc_at = -1;
+    for (void* p : held) orv::kfree(p);
+    EXPECT_EQ(a->mode_info.atom_context, nullptr);
+    EXPECT_EQ(a->mode_info.atom_card_info, nullptr);
   });
 }
