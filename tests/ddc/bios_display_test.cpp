@@ -647,6 +647,53 @@ TEST_F(BiosDisplay, aux_without_its_table_fails_instead_of_an_empty_success) {
   EXPECT_EQ(got, -5);
 }
 
+TEST_F(BiosDisplay, aux_reply_length_of_the_bios_is_cut_to_the_receive_buffer) {
+  // A board whose table 78 acknowledges every request with a reply length
+  // of 200 bytes and leaves 16 reply bytes at scratch byte 20.
+  sim::atom::Code c;
+  c.move(sim::atom::ps(1), sim::atom::imm(200u << 16));   // status 0 (ack), length 200
+  for (uint8_t i = 0; i < 4; ++i) c.move(sim::atom::fb(uint8_t(5 + i)), sim::atom::imm(0x44332211u + 0x04040404u * i));
+  c.eot();
+  sim::atom::Image img;
+  img.device = 0x1309;
+  img.data_tables[10] = sim::fixtures::gpio_i2c_table();
+  img.command_tables[78] = c.table(0, 8);
+  boot(img.build());
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  uint8_t buf[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  orv::drm_dp_aux_msg msg = {0, orv::DP_AUX_NATIVE_READ, 0, buf, 4};
+  long got = 0;
+  run([&] { got = orv::zeduve_atomrom_dp_aux_transfer(&con->ddc_bus->aux, &msg); });
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(Bytes(buf, buf + 8), (Bytes{0x11, 0x22, 0x33, 0x44, 0xEE, 0xEE, 0xEE, 0xEE}));
+  // A write has no receive buffer: nothing is copied, the payload size is the answer.
+  uint8_t one = 1;
+  orv::drm_dp_aux_msg w = {0x600, orv::DP_AUX_NATIVE_WRITE, 0, &one, 1};
+  run([&] { got = orv::zeduve_atomrom_dp_aux_transfer(&con->ddc_bus->aux, &w); });
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(one, 1);
+}
+
+TEST_F(BiosDisplay, aux_requests_name_the_bus_line_and_the_connectors_hot_plug_pin) {
+  boot();
+  struct Case {
+    uint32_t line;
+    int hpd;
+  };
+  for (const Case& k : {Case{0, 4}, Case{1, 2}, Case{3, 0}}) {
+    bdt::load_sink(bd().sink(k.line));
+    orv::zeduve_connector* con =
+        connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, k.line, k.hpd);
+    uint8_t rev = 0;
+    run([&] { EXPECT_EQ(orv::drm_dp_dpcd_read(&con->ddc_bus->aux, 0, &rev, 1), 1); });
+    EXPECT_EQ(rev, 0x12) << k.line;
+    ASSERT_EQ(bd().calls.back().table, 78u);
+    const Bytes& ps = bd().calls.back().ps;
+    EXPECT_EQ(ps[4], con->ddc_bus->rec.i2c_id) << k.line;
+    EXPECT_EQ(ps[7], k.hpd) << k.line;
+  }
+}
+
 TEST_F(BiosDisplay, dpcd_revision_decides_the_power_write_and_downstream_ports) {
   boot();
   struct Case {
@@ -718,6 +765,115 @@ TEST_F(BiosDisplay, link_configuration_takes_the_lowest_rate_that_fits) {
   }
 }
 
+TEST_F(BiosDisplay, link_configuration_behind_a_vedruz_bridge_stays_at_270000) {
+  boot();
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  // An external chip that is no DP bridge (SI178) comes first on the list.
+  encoder(23u, orv::ATOM_DEVICE_DFP2_SUPPORT)->is_ext_encoder = true;
+  orv::zeduve_encoder* bridge = encoder(orv::ENCODER_OBJECT_ID_VEDRUZ, orv::ATOM_DEVICE_DFP2_SUPPORT);
+  bridge->is_ext_encoder = true;
+  con->con_priv->dp_sink_type = orv::CONNECTOR_OBJECT_ID_DISPLAYPORT;
+  struct Case {
+    uint32_t clock;
+    uint8_t max_rate, max_lanes;
+    int ret;
+    unsigned lanes;
+  };
+  // 24 bpp: each lane at 270000 carries 90000 kHz of pixels.
+  const Case cases[] = {
+      {148500, 0x14, 4, 0, 2},    // without the bridge: 4 lanes at 162000
+      {25175, 0x06, 4, 0, 1},     // the sink's lower rate does not lower the bridge's
+      {297000, 0x14, 4, 0, 4},
+      {533250, 0x14, 4, -22, 0},  // without the bridge: 4 lanes at 540000
+      {148500, 0x14, 1, -22, 0},
+  };
+  for (const Case& k : cases) {
+    const uint8_t dpcd[15] = {0x12, k.max_rate, k.max_lanes};
+    unsigned lanes = 0, rate = 0;
+    int ret = 1;
+    run([&] { ret = orv::zeduve_atomrom_dp_get_dp_link_config(&con->base, dpcd, k.clock, &lanes, &rate); });
+    EXPECT_EQ(ret, k.ret) << k.clock << " " << int(k.max_lanes);
+    if (!k.ret) {
+      EXPECT_EQ(lanes, k.lanes) << k.clock;
+      EXPECT_EQ(rate, 270000u) << k.clock;
+    }
+  }
+  // A mode no link carries leaves no lanes and no rate behind.
+  con->con_priv->dpcd[1] = 0x14;
+  con->con_priv->dpcd[2] = 4;
+  con->con_priv->dp_lane_count = 4;
+  con->con_priv->dp_clock = 270000;
+  orv::drm_display_mode m = bdt::mode_1080p(533250);
+  run([&] { orv::zeduve_atomrom_dp_set_link_config(&con->base, &m); });
+  EXPECT_EQ(con->con_priv->dp_lane_count, 0);
+  EXPECT_EQ(con->con_priv->dp_clock, 0);
+  m = bdt::mode_1080p(297000);
+  run([&] { orv::zeduve_atomrom_dp_set_link_config(&con->base, &m); });
+  EXPECT_EQ(con->con_priv->dp_lane_count, 4);
+  EXPECT_EQ(con->con_priv->dp_clock, 270000);
+  // A sink that is neither DisplayPort nor eDP keeps what it had.
+  con->con_priv->dp_sink_type = 0;
+  m = bdt::mode_1080p(533250);
+  run([&] { orv::zeduve_atomrom_dp_set_link_config(&con->base, &m); });
+  EXPECT_EQ(con->con_priv->dp_lane_count, 4);
+}
+
+TEST_F(BiosDisplay, a_sink_that_does_not_answer_reads_as_no_link_and_no_panel_mode) {
+  boot();
+  // Line 4 has no sink: every AUX read times out.
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP3_SUPPORT, 4);
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_DFP3_SUPPORT);
+  con->con_priv->dp_lane_count = 2;
+  bool needs = true;
+  run([&] { needs = orv::zeduve_atomrom_dp_needs_link_train(con); });
+  EXPECT_FALSE(needs) << "an unreadable link status asks for no retrain";
+  orv::zeduve_encoder* bridge = encoder(orv::ENCODER_OBJECT_ID_TAZURO, orv::ATOM_DEVICE_DFP3_SUPPORT);
+  bridge->is_ext_encoder = true;
+  int mode = -1;
+  run([&] { mode = orv::zeduve_atomrom_dp_get_panel_mode(&enc->base, &con->base); });
+  EXPECT_EQ(mode, 0) << "behind a bridge, an unread capability is no internal panel";
+  // A connector without a DDC bus has no AUX channel: the power state is
+  // left alone.
+  orv::zeduve_connector* bare = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP4_SUPPORT, 4);
+  bare->ddc_bus = nullptr;
+  bare->con_priv->dpcd[0] = 0x12;
+  const size_t before = bd().calls.size();
+  run([&] { orv::zeduve_atomrom_dp_set_rx_power_state(&bare->base, orv::DP_SET_POWER_D0); });
+  EXPECT_EQ(bd().calls.size(), before);
+}
+
+TEST_F(BiosDisplay, dpcd_logs_the_sink_and_branch_ouis_that_come_back_whole) {
+  boot();
+  bdt::load_sink(bd().sink(0));
+  bd().sink(0).dpcd[0x007] = 0x80;   // OUI supported
+  bd().sink(0).load(0x400, {0x00, 0x1A, 0x2B});
+  bd().sink(0).load(0x500, {0x90, 0xCC, 0x24});
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  std::string log = on_board([&] { EXPECT_EQ(orv::zeduve_atomrom_dp_get_dpcd(con), 0); });
+  EXPECT_NE(log.find("Sink OUI: 001a2b\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Branch OUI: 90cc24\n"), std::string::npos) << log;
+  // Without the capability bit neither is read.
+  bd().sink(0).dpcd[0x007] = 0;
+  log = on_board([&] { EXPECT_EQ(orv::zeduve_atomrom_dp_get_dpcd(con), 0); });
+  EXPECT_EQ(log.find("OUI"), std::string::npos) << log;
+}
+
+TEST_F(BiosDisplay, downstream_ports_that_do_not_come_back_whole_read_as_none) {
+  boot();
+  bdt::load_sink(bd().sink(0));
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  con->con_priv->downstream_ports[0] = 0x77;
+  // The capability read goes whole (a wake-up byte, then 15) and so does
+  // the port read's wake-up byte; the port read then answers 4 of its 16.
+  bd().sink(0).add(sim::DpSink::Fault::kNone, 3);
+  bd().sink(0).add(sim::DpSink::Fault::kShort, 64, 4);
+  int ret = 1;
+  run([&] { ret = orv::zeduve_atomrom_dp_get_dpcd(con); });
+  EXPECT_EQ(ret, 0);
+  EXPECT_EQ(con->con_priv->dpcd[0], 0x12);
+  EXPECT_EQ(Bytes(con->con_priv->downstream_ports, con->con_priv->downstream_ports + 16), Bytes(16, 0));
+}
+
 TEST_F(BiosDisplay, training_follows_the_sinks_requests_at_each_lane_count) {
   boot();
   orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
@@ -757,6 +913,88 @@ TEST_F(BiosDisplay, training_follows_the_sinks_requests_at_each_lane_count) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_TRUE(orv::drm_dp_channel_eq_done(&s.dpcd[0x202], k.lanes));
     EXPECT_LT(machine.now_ns() - t0, 20000000u);   // a training takes well under 20 ms
+  }
+}
+
+TEST_F(BiosDisplay, training_drives_every_lane_at_the_highest_level_any_lane_asks_for) {
+  boot();
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_DFP2_SUPPORT);
+  crtc(0, 0, enc, con);
+  struct Case {
+    const char* name;
+    uint8_t swing[4], pre[4];
+    bool trains;
+    uint8_t lane_set;
+  };
+  // The sink model locks a lane once its swing reaches the lane's request
+  // and its pre-emphasis equals it: unequal pre-emphasis requests cannot
+  // all be met by one setting, but the setting is still the highest asked.
+  const Case cases[] = {
+      {"swing asked highest by lane 1", {1, 3, 0, 2}, {1, 1, 1, 1}, true, 3 | 0x04 | 1 << 3},
+      {"pre-emphasis asked highest by lane 2", {1, 1, 1, 1}, {0, 1, 2, 0}, false, 1 | 2 << 3},
+  };
+  for (const Case& k : cases) {
+    bd().sink(0) = sim::DpSink();
+    bdt::load_sink(bd().sink(0));
+    for (int l = 0; l < 4; ++l) {
+      bd().sink(0).training.swing[l] = k.swing[l];
+      bd().sink(0).training.pre_emphasis[l] = k.pre[l];
+    }
+    con->con_priv->dp_lane_count = 4;
+    con->con_priv->dp_clock = 270000;
+    const std::string log = on_board([&] {
+      con->con_priv->dp_sink_type = orv::zeduve_atomrom_dp_get_sinktype(con);
+      ASSERT_EQ(orv::zeduve_atomrom_dp_get_dpcd(con), 0);
+      orv::zeduve_atomrom_dp_link_train(&enc->base, &con->base);
+    });
+    const sim::DpSink& s = bd().sink(0);
+    EXPECT_EQ(log.find("failed") == std::string::npos, k.trains) << k.name << "\n" << log;
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(s.dpcd[0x103 + l], k.lane_set) << k.name << " lane " << l;
+    EXPECT_EQ(bd().uniphy[0].lane_set, k.lane_set) << k.name;
+  }
+}
+
+TEST_F(BiosDisplay, training_start_sets_spread_framing_and_the_edp_configuration) {
+  boot();
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_DisplayPort, orv::ATOM_DEVICE_DFP2_SUPPORT, 0);
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_DFP2_SUPPORT);
+  crtc(0, 0, enc, con);
+  auto* dig = static_cast<orv::zeduve_encoder_atom_dig*>(enc->enc_priv);
+  struct Case {
+    const char* name;
+    uint8_t rev, lanes_byte, max_downspread;
+    int panel_mode;
+    uint8_t downspread, lane_count_set;
+    bool edp_config;
+  };
+  const Case cases[] = {
+      {"1.1 with enhanced framing, 0.5 % spread, internal DP2 panel", 0x11, 0x82, 0x01, 0x01, 0x10, 0x82, true},
+      {"1.0 gets no enhanced framing", 0x10, 0x82, 0x01, 0, 0x10, 0x02, false},
+      {"no spread capability", 0x12, 0x82, 0x00, 0, 0x00, 0x82, false},
+      {"no enhanced framing capability, internal DP1 panel", 0x12, 0x02, 0x01, 0x11, 0x10, 0x02, false},
+  };
+  for (const Case& k : cases) {
+    bd().sink(0) = sim::DpSink();
+    bdt::load_sink(bd().sink(0), k.rev, 0x0A, k.lanes_byte);
+    bd().sink(0).dpcd[0x003] = k.max_downspread;
+    bd().sink(0).dpcd[0x107] = 0xFF;   // what the sink held before
+    dig->panel_mode = k.panel_mode;
+    con->con_priv->dp_lane_count = 2;
+    con->con_priv->dp_clock = 162000;
+    run([&] {
+      con->con_priv->dp_sink_type = orv::zeduve_atomrom_dp_get_sinktype(con);
+      ASSERT_EQ(orv::zeduve_atomrom_dp_get_dpcd(con), 0);
+      orv::zeduve_atomrom_dp_link_train(&enc->base, &con->base);
+    });
+    const sim::DpSink& s = bd().sink(0);
+    EXPECT_EQ(s.dpcd[0x107], k.downspread) << k.name;
+    EXPECT_EQ(s.dpcd[0x101], k.lane_count_set) << k.name;
+    EXPECT_EQ(s.dpcd[0x100], 0x06) << k.name;
+    int edp_writes = 0;
+    for (const auto& t : s.trace) edp_writes += t.address == 0x10A && t.request == orv::DP_AUX_NATIVE_WRITE;
+    EXPECT_EQ(edp_writes, k.edp_config ? 1 : 0) << k.name;
+    if (k.edp_config) EXPECT_EQ(s.dpcd[0x10A], 1) << k.name;
   }
 }
 
@@ -892,6 +1130,52 @@ TEST_F(BiosDisplay, backlight_levels_are_clamped_and_switch_the_transmitter) {
   EXPECT_EQ(dig->bl_dev, nullptr);
 }
 
+TEST_F(BiosDisplay, backlight_of_the_one_board_whose_panel_light_is_not_the_gpus_is_left_alone) {
+  boot();
+  adev->mode_info.firmware_flags = 0x20;
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_eDP, orv::ATOM_DEVICE_LCD1_SUPPORT, 2);
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_LCD1_SUPPORT);
+  auto* dig = static_cast<orv::zeduve_encoder_atom_dig*>(enc->enc_priv);
+  struct Case {
+    uint16_t subsystem_vendor, device;
+    bool registered;
+  };
+  for (const Case& k : {Case{0x106b, 0x6741, false}, Case{0x106b, 0x6740, true}, Case{0x1002, 0x6741, true}}) {
+    orv::pci_dev pdev{};
+    pdev.subsystem_vendor = k.subsystem_vendor;
+    pdev.device = k.device;
+    adev->pdev = &pdev;
+    run([&] { orv::zeduve_atomrom_encoder_init_backlight(enc, &con->base); });
+    EXPECT_EQ(dig->bl_dev != nullptr, k.registered) << std::hex << k.subsystem_vendor << " " << k.device;
+    run([&] { orv::zeduve_atomrom_encoder_fini_backlight(enc); });
+    adev->pdev = nullptr;
+  }
+}
+
+TEST_F(BiosDisplay, backlight_level_switches_the_transmitters_of_uniphy_and_lvtma_only) {
+  boot();
+  namespace r = orv::regs;
+  adev->mode_info.firmware_flags = 0x20;
+  connector(orv::DRM_MODE_CONNECTOR_LVDS, orv::ATOM_DEVICE_LCD1_SUPPORT, 2);
+  orv::zeduve_encoder* lvtma = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_LVTMA, orv::ATOM_DEVICE_LCD1_SUPPORT);
+  orv::zeduve_encoder* dvo = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DVO1, orv::ATOM_DEVICE_LCD1_SUPPORT);
+  struct Case {
+    orv::zeduve_encoder* enc;
+    uint8_t level;
+    std::vector<uint8_t> lvtma_actions;
+  };
+  const Case cases[] = {{lvtma, 200, {4, 3}}, {lvtma, 0, {2}}, {dvo, 90, {}}};
+  for (const Case& k : cases) {
+    bd().lvtma.actions.clear();
+    const size_t before = bd().calls.size();
+    run([&] { orv::zeduve_atomrom_encoder_set_backlight_level(k.enc, k.level); });
+    EXPECT_EQ(bd().lvtma.actions, k.lvtma_actions) << k.enc->encoder_id << " " << int(k.level);
+    if (k.lvtma_actions.empty()) EXPECT_EQ(bd().calls.size(), before) << k.enc->encoder_id;
+    EXPECT_EQ((reg(r::mmBIOS_SCRATCH_0 + 2) >> 8) & 0xFF, k.level);
+    EXPECT_EQ(static_cast<orv::zeduve_encoder_atom_dig*>(k.enc->enc_priv)->backlight_level, k.level);
+  }
+}
+
 namespace bios_display_test {
 
 // A board image with the classic lines and a panel table (6) whose record
@@ -1004,6 +1288,165 @@ TEST_F(BiosDisplay, panel_description_and_its_edid_record) {
   run([&] { lvds = orv::zeduve_atomrom_encoder_get_lcd_info(enc); });
   EXPECT_EQ(lvds, nullptr);
   EXPECT_EQ(enc->native_mode.clock, 0);
+}
+
+TEST_F(BiosDisplay, panel_flags_record_sizes_declared_end_and_the_absolute_offsets_of_old_tables) {
+  const Bytes edids = bdt::two_edid_blocks();
+  Bytes edid_record = {4, 2};
+  edid_record.insert(edid_record.end(), edids.begin(), edids.end());
+  edid_record.push_back(255);
+  struct Case {
+    const char* name;
+    uint8_t crev;
+    Bytes records;
+    uint16_t misc;
+    uint16_t declared_size;   // patched into the table header (0: as built)
+    uint16_t width_mm, height_mm;
+    uint32_t edid_size;
+  };
+  const Case cases[] = {
+      {"RTS and CAP records are skipped by their sizes", 3, {2, 0, 3, 0, 0, 5, 0x10, 0x01, 0xC8, 0x00, 255}, 0x6, 0,
+       272, 200, 0},
+      {"content revision 1 holds an absolute record offset", 1, {5, 0x20, 0x01, 0xD0, 0x00, 255}, 0x1C6, 0, 288, 208,
+       0},
+      {"a resolution record cut by the table's end is not read", 3, {5, 0x10, 0x01, 0xC8, 0x00, 255}, 0x6, 48 + 3, 344,
+       194, 0},
+      {"an EDID record cut by the table's end is not taken", 3, edid_record, 0x6, 48 + 2 + 200, 344, 194, 0},
+      {"the same EDID record within the table is", 3, edid_record, 0x6, 0, 344, 194, 256},
+  };
+  for (const Case& k : cases) {
+    adev.reset(new orv::zeduve_device());
+    encoders.clear();
+    std::string img = bdt::panel_image(k.records);
+    boot(img);
+    // Set the revision, the misc word, the declared size and (for content
+    // revision 1) the absolute record offset in the loaded image.
+    orv::u16 size = 0, off = 0;
+    orv::u8 frev = 0, crev = 0;
+    ASSERT_TRUE(orv::zeduve_atom_parse_data_header(adev->mode_info.atom_context, 6, &size, &frev, &crev, &off));
+    orv::u8* t = adev->bios + off;
+    t[3] = k.crev;
+    t[28] = uint8_t(k.misc), t[29] = uint8_t(k.misc >> 8);
+    if (k.declared_size) t[0] = uint8_t(k.declared_size), t[1] = uint8_t(k.declared_size >> 8);
+    if (k.crev == 1) {
+      const uint32_t abs = uint32_t(off) + 48;
+      t[32] = uint8_t(abs), t[33] = uint8_t(abs >> 8);
+    }
+    orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_LCD1_SUPPORT);
+    enc->encoder_enum = 0x2200 | orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY;   // enum id 2: link B
+    orv::zeduve_encoder_atom_dig* lvds = nullptr;
+    run([&] { lvds = orv::zeduve_atomrom_encoder_get_lcd_info(enc); });
+    ASSERT_NE(lvds, nullptr) << k.name;
+    EXPECT_EQ(enc->native_mode.width_mm, k.width_mm) << k.name;
+    EXPECT_EQ(enc->native_mode.height_mm, k.height_mm) << k.name;
+    EXPECT_EQ(adev->mode_info.bios_hardcoded_edid_size, k.edid_size) << k.name;
+    uint32_t flags = orv::DRM_MODE_FLAG_NHSYNC | orv::DRM_MODE_FLAG_NVSYNC;
+    if (k.misc & 0x40) flags |= orv::DRM_MODE_FLAG_CSYNC;
+    if (k.misc & 0x80) flags |= orv::DRM_MODE_FLAG_INTERLACE;
+    if (k.misc & 0x100) flags |= orv::DRM_MODE_FLAG_DBLSCAN;
+    EXPECT_EQ(enc->native_mode.flags, flags) << k.name;
+    EXPECT_TRUE(lvds->linkb) << k.name;
+    run([&] {
+      orv::kfree(lvds);
+      orv::kfree(adev->mode_info.bios_hardcoded_edid);
+      adev->mode_info.bios_hardcoded_edid = nullptr;
+      orv::zeduve_atomrom_i2c_fini(adev.get());
+      orv::zeduve_atomrom_fini(adev.get());
+    });
+    for (auto& e : encoders) {
+      run([&] { orv::kfree(e->enc_priv); });
+      e->enc_priv = nullptr;
+    }
+  }
+}
+
+TEST_F(BiosDisplay, mode_fixup_moves_vsync_off_the_active_end_and_stretches_panels_to_the_native_mode) {
+  boot();
+  orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_HDMIA, 0, 1);
+  con->audio = 0;
+  orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, 0);
+  crtc(0, 0, enc, con);
+  enc->native_mode = bdt::mode_1080p();
+  enc->native_mode.flags = orv::DRM_MODE_FLAG_PHSYNC | orv::DRM_MODE_FLAG_NVSYNC;
+  const uint32_t DFP1 = orv::ATOM_DEVICE_DFP1_SUPPORT, LCD1 = orv::ATOM_DEVICE_LCD1_SUPPORT;
+  struct Case {
+    const char* name;
+    uint32_t devices;
+    int rmx;
+    uint32_t flags;
+    int vsync_start;
+    int want_vsync_start;
+    bool native;
+  };
+  const Case cases[] = {
+      {"sync right at the active end moves one line", DFP1, 0, 0, 720, 721, false},
+      {"sync with room stays", DFP1, 0, 0, 725, 725, false},
+      {"interlaced sync one line after the active end moves to two", DFP1, 0, orv::DRM_MODE_FLAG_INTERLACE, 721, 722,
+       false},
+      {"interlaced sync two lines after stays", DFP1, 0, orv::DRM_MODE_FLAG_INTERLACE, 722, 722, false},
+      {"a panel runs its native timing", LCD1, 0, 0, 725, 1084, true},
+      {"scaling on a DFP runs the native timing too", DFP1, orv::RMX_FULL, 0, 725, 1084, true},
+  };
+  for (const Case& k : cases) {
+    enc->devices = k.devices;
+    con->devices = k.devices;
+    enc->active_device = 0;
+    enc->rmx_type = k.rmx;
+    orv::drm_display_mode m{};
+    m.clock = 74250;
+    m.flags = k.flags;
+    m.h_display = 1280, m.h_sync_start = 1390, m.h_sync_end = 1430, m.h_total = 1650;
+    m.v_display = 720, m.v_sync_start = uint16_t(k.vsync_start), m.v_sync_end = 730, m.v_total = 750;
+    orv::drm_mode_set_crtc_timings(&m, 0);
+    orv::drm_display_mode adjusted = m;
+    run([&] { EXPECT_TRUE(orv::zeduve_atomrom_encoder_mode_fixup(&enc->base, &m, &adjusted)); });
+    EXPECT_EQ(enc->active_device, k.devices) << k.name;
+    EXPECT_EQ(adjusted.crtc_v_sync_start, k.want_vsync_start) << k.name;
+    if (k.native) {
+      const orv::drm_display_mode& n = enc->native_mode;
+      EXPECT_EQ(adjusted.clock, n.clock) << k.name;
+      EXPECT_EQ(adjusted.flags, n.flags) << k.name;
+      EXPECT_EQ(std::vector<int>({adjusted.h_display, adjusted.h_sync_start, adjusted.h_sync_end, adjusted.h_total,
+                                  adjusted.v_display, adjusted.v_sync_start, adjusted.v_sync_end, adjusted.v_total}),
+                std::vector<int>({1920, 2008, 2052, 2200, 1080, 1084, 1089, 1125}))
+          << k.name;
+      EXPECT_EQ(std::vector<int>({adjusted.crtc_h_display, adjusted.crtc_h_sync_start, adjusted.crtc_h_sync_end,
+                                  adjusted.crtc_h_total, adjusted.crtc_v_display, adjusted.crtc_v_sync_end,
+                                  adjusted.crtc_v_total}),
+                std::vector<int>({1920, 2008, 2052, 2200, 1080, 1089, 1125}))
+          << k.name;
+    } else {
+      EXPECT_EQ(adjusted.crtc_h_display, 1280) << k.name;
+      EXPECT_EQ(adjusted.clock, 74250) << k.name;
+    }
+  }
+}
+
+TEST_F(BiosDisplay, encoders_attach_to_the_connectors_they_share_devices_with) {
+  boot();
+  adev->mode_info.firmware_flags = 0;   // no backlight device: only the links
+  orv::zeduve_connector* panel = connector(orv::DRM_MODE_CONNECTOR_LVDS, orv::ATOM_DEVICE_LCD1_SUPPORT, 2);
+  orv::zeduve_connector* dvi =
+      connector(orv::DRM_MODE_CONNECTOR_DVII, orv::ATOM_DEVICE_DFP1_SUPPORT | orv::ATOM_DEVICE_CRT1_SUPPORT, 1);
+  orv::zeduve_encoder* lvtma = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_LVTMA, orv::ATOM_DEVICE_LCD1_SUPPORT);
+  orv::zeduve_encoder* tmds = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, orv::ATOM_DEVICE_DFP1_SUPPORT);
+  orv::zeduve_encoder* dac = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_ZVDSCP_DAC1, orv::ATOM_DEVICE_CRT1_SUPPORT);
+  lvtma->base.index = 0, tmds->base.index = 1, dac->base.index = 2;
+  run([&] { orv::zeduve_link_encoder_connector(adev.get()); });
+  EXPECT_EQ(panel->base.possible_encoders, 1u << 0);
+  EXPECT_EQ(dvi->base.possible_encoders, 1u << 1 | 1u << 2);
+  EXPECT_EQ(adev->mode_info.bl_encoder, lvtma);
+  // The active devices come from the connector now routed to the encoder.
+  dvi->base.encoder = &tmds->base;
+  tmds->devices = orv::ATOM_DEVICE_DFP1_SUPPORT | orv::ATOM_DEVICE_DFP2_SUPPORT;
+  tmds->active_device = 0;
+  lvtma->active_device = 0x77;
+  run([&] {
+    orv::zeduve_encoder_set_active_device(&tmds->base);
+    orv::zeduve_encoder_set_active_device(&lvtma->base);
+  });
+  EXPECT_EQ(tmds->active_device, orv::ATOM_DEVICE_DFP1_SUPPORT);
+  EXPECT_EQ(lvtma->active_device, 0x77u) << "no connector routed to it: unchanged";
 }
 
 namespace bios_display_test {

@@ -231,6 +231,8 @@ TEST_F(CrtcTables, pixel_pll_blocks_by_revision) {
        {0x02, 0x3A, 2, 0, 0x23, 0x01, 3, 4, 2, 30, 3, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"5 HDMI 12 bpc", 5, 1, 0, HDMI, 148500, 12, true, 2,
        {1, 0, 0x02, 0x3A, 0x23, 0x01, 3, 2, 0, 30, 3, 0x14, 0x80, 0x1A, 0x06, 0, 0, 0, 0, 0}},
+      {"5 HDMI 12 bpc, PLL 7 still gets the spread bit", 5, 1, 7, HDMI, 148500, 12, true, 2,
+       {1, 0, 0x02, 0x3A, 0x23, 0x01, 3, 2, 7, 30, 3, 0x14, 0x80, 0x1A, 0x06, 0, 0, 0, 0, 0}},
       {"5 HDMI 10 bpc, PLL 8 gets no spread bit", 5, 1, 8, HDMI, 148500, 10, true, 2,
        {1, 0, 0x02, 0x3A, 0x23, 0x01, 3, 2, 8, 30, 3, 0x08, 0x80, 0x1A, 0x06, 0, 0, 0, 0, 0}},
       {"6 HDMI 16 bpc", 6, 2, 1, HDMI, 148500, 16, false, 0,
@@ -333,6 +335,7 @@ TEST_F(CrtcTables, spread_spectrum_on_a_pll) {
       {"disable on PLL 1 that another enabled CRTC uses", 0, 1, 50, 0, {}},
       {"enable without a percentage", 1, 1, 0, 0, {}},
       {"enable an external spread", 1, 1, 50, 2, {}},
+      {"disable an external centre spread: only the centre bit", 0, 0, 50, 3, {0, 0, 0x1, 0, 0x01, 0x0D, 81, 0}},
       {"no PLL", 1, int(orv::ZEDUVE_PLL_INVALID), 50, 0, {}},
   };
   for (const Case& k : cases) {
@@ -450,6 +453,26 @@ TEST_F(CrtcTables, set_pll_programs_the_searched_dividers_then_enables_the_sprea
                                       uint8_t(want.step), uint8_t(want.step >> 8)}));
   EXPECT_EQ(crtc->ss.amount, want.amount);
   EXPECT_EQ(crtc->ss.step, want.step);
+
+  // 10 bits per colour also hands the adjusted clock on; a reference
+  // divider the adjustment fixed is kept; without spread only its disable
+  // runs.
+  crtc->bpc = 10;
+  crtc->adjusted_clock = 185625;
+  crtc->pll_flags = orv::ZEDUVE_PLL_USE_FRAC_FB_DIV | orv::ZEDUVE_PLL_USE_REF_DIV;
+  crtc->pll_reference_div = 5;
+  crtc->ss_enabled = false;
+  mark();
+  run([&] { orv::zeduve_atomrom_crtc_set_pll(crtc.get(), &mode); });
+  const std::vector<uint8_t> pll10 = scratch(40);
+  EXPECT_EQ(pll10[2] | pll10[3] << 8, 18562);
+  EXPECT_EQ(pll10[7], 5) << "the fixed reference divider";
+  EXPECT_EQ(pll10[11], 0x08) << "10-bit code, no spread";
+  EXPECT_EQ(std::vector<uint8_t>(pll10.begin() + 32, pll10.end()), (std::vector<uint8_t>{0, 0, 0x5, 0, uint8_t(want.amount),
+                                                                                        uint8_t(want.amount >> 8),
+                                                                                        uint8_t(want.step),
+                                                                                        uint8_t(want.step >> 8)}))
+      << "the spread is disabled";
   orv::list_del(&con->base.head);
   orv::list_del(&enc->base.head);
 }

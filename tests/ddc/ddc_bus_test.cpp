@@ -439,6 +439,8 @@ TEST_F(DdcBus, hw_i2c_splits_messages_into_table_transactions) {
   EXPECT_EQ(chip.regs[3], 4);
   EXPECT_EQ(chip.regs[4], 5);
   EXPECT_EQ(chip.regs[6], 0) << "the last chunk only addresses register 6";
+  EXPECT_EQ(std::vector<uint8_t>(seven, seven + 7), (std::vector<uint8_t>{0x10, 1, 2, 3, 4, 5, 6}))
+      << "a write leaves the caller's bytes as they were";
 
   // A 300-byte read becomes 255 + 45, and the bytes arrive in order
   // through the scratch buffer.
@@ -452,10 +454,18 @@ TEST_F(DdcBus, hw_i2c_splits_messages_into_table_transactions) {
   EXPECT_EQ(hw_requests(*gpu), want_r);
   for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], edid[i % 256]) << i;
 
+  // A read of no bytes is still one transaction.
+  gpu->hw_i2c_requests.clear();
+  run([&] { ret = orv::zeduve_atomrom_i2c_process_i2c_ch(adev->i2c_bus[2], 0x50, 0, buf.data(), 0); });
+  EXPECT_EQ(ret, 0);
+  EXPECT_EQ(hw_requests(*gpu), (std::vector<HwReq>{{0, 0, 0, 0, 0, 0xA0, L}}));
+
   // A probe is one empty write: 1 when the device answers, -5 when not.
   orv::i2c_msg probe = {0x50, 0, 0, nullptr};
+  gpu->hw_i2c_requests.clear();
   run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, &probe, 1); });
   EXPECT_EQ(ret, 1);
+  EXPECT_EQ(hw_requests(*gpu), (std::vector<HwReq>{{0, 0, 0, 1, 0, 0xA0, L}})) << "register index 0, nothing after it";
   line.set_no_ack(true);
   run([&] { ret = orv::zeduve_atomrom_i2c_xfer(&adev->i2c_bus[2]->adapter, &probe, 1); });
   EXPECT_EQ(ret, -EIO);
@@ -493,6 +503,8 @@ TEST_F(DdcBus, hw_i2c_refuses_what_the_table_cannot_carry_before_it_runs) {
       {"four bytes to write", 1, four, 4, -EINVAL, "hw i2c: tried to write too many bytes (4 vs 3)"},
       {"bytes to write without a buffer", 1, nullptr, 2, -EINVAL, "hw i2c: missing buf with num > 1"},
       {"a read longer than the count byte", 0, four, 256, -EINVAL, nullptr},
+      {"a negative count to write", 1, four, -1, -EINVAL, nullptr},
+      {"a negative count to read", 0, four, -1, -EINVAL, nullptr},
   };
   for (const Case& c : cases) {
     int ret = 0;

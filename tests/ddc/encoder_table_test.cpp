@@ -18,6 +18,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/printk.h"
 #include "sim/fixtures/atom/atom_asm.h"
+#include "sim/fixtures/edid.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -56,10 +57,11 @@ class EncoderTables : public ::testing::Test {
     orv::drm_debug_mask = 0;
     the_gpu = nullptr;
   }
-  void boot(const std::map<int, Bytes>& tables) {
+  void boot(const std::map<int, Bytes>& tables, const std::map<int, Bytes>& data_tables = {}) {
     sim::atom::Image img;
     img.device = 0x1309;
     img.command_tables = tables;
+    img.data_tables = data_tables;
     sim::GpuConfig c;
     c.device_id = 0x1309;
     c.chip = orv::CHIP_RAZOZO;
@@ -379,4 +381,128 @@ TEST_F(EncoderTables, display_pll_adjustment_by_revision) {
   crtc->encoder = &dvo->base;
   run(prep);
   EXPECT_EQ(crtc->adjusted_clock, 297000u);
+}
+
+TEST_F(EncoderTables, pll_preparation_takes_the_spread_of_the_encoder_mode_and_flags_the_adjustment) {
+  // Spread-spectrum entries (up to a clock in 10 kHz, percentage, kind):
+  // the first entry of the kind whose clock reaches the one asked for wins.
+  struct Entry {
+    uint32_t max_clock;
+    uint16_t percentage;
+    uint8_t kind;
+  };
+  const Entry entries[] = {{26999, 11, 7}, {27000, 12, 7}, {20000, 21, 4}, {20000, 31, 5}, {20000, 41, 3}};
+  sim::atom::DataTable ss(2, 1, uint16_t(4 + 12 * std::size(entries)));
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    const uint32_t at = uint32_t(4 + 12 * i);
+    ss.u32(at, entries[i].max_clock).u16(at + 4, entries[i].percentage).u8(at + 8, entries[i].kind);
+  }
+  // Table 17 keeps what it was given and answers 14850 (10 kHz), no dividers.
+  boot({{17, ett::capture(12, 1, 3, {14850, 0})}}, {{26, ss.build()}});
+  orv::zeduve_encoder* e = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, 0, false);
+  auto* dig = static_cast<orv::zeduve_encoder_atom_dig*>(e->enc_priv);
+  dig->lcd_ss_id = 3;
+  crtc->encoder = &e->base;
+  crtc->connector = &con->base;
+  static const Bytes hdmi_edid = sim::fixtures::edid_hdmi_tv();
+  orv::zeduve_deep_color = 1;
+  const uint32_t DFP1 = orv::ATOM_DEVICE_DFP1_SUPPORT, LCD1 = orv::ATOM_DEVICE_LCD1_SUPPORT,
+                 TV1 = orv::ATOM_DEVICE_TV1_SUPPORT;
+  const uint32_t FRAC = orv::ZEDUVE_PLL_USE_FRAC_FB_DIV;
+  struct Case {
+    const char* name;
+    int connector_type;
+    int audio;
+    uint32_t devices;
+    uint32_t encoder_id;
+    bool coherent;
+    bool hdmi_monitor;
+    int clock;
+    uint8_t crev;
+    bool ss_on;
+    uint16_t percentage;
+    int bpc;
+    uint32_t pll_flags;
+    Bytes block;   // table 17's first six bytes
+  };
+  const Case cases[] = {
+      {"DP: the link's spread at the link clock", orv::DRM_MODE_CONNECTOR_DisplayPort, 0, DFP1, 30, true, false, 148500,
+       3, true, 12, 12, FRAC, {0x78, 0x69, 30, 0, 0x30, 0}},
+      {"DVI: the TMDS spread, coherent", orv::DRM_MODE_CONNECTOR_HDMIA, 0, DFP1, 30, true, false, 148500, 3, true, 21, 8,
+       FRAC, {0x02, 0x3A, 30, 2, 0x30, 0}},
+      {"TV after a spread: none, and the closest lower clock", orv::DRM_MODE_CONNECTOR_SVIDEO, 0, TV1, 21, true, false,
+       148500, 3, false, 0, 8, FRAC | orv::ZEDUVE_PLL_PREFER_CLOSEST_LOWER, {0x02, 0x3A, 21, 13, 0x00, 0}},
+      {"DVI dual link, not coherent", orv::DRM_MODE_CONNECTOR_HDMIA, 0, DFP1, 30, false, false, 170000, 3, true, 21, 8,
+       FRAC, {0x68, 0x42, 30, 2, 0x50, 0}},
+      {"HDMI that fits 10 bits per colour: the HDMI spread at 5/4 of the clock", orv::DRM_MODE_CONNECTOR_HDMIA, 1, DFP1,
+       30, true, true, 148500, 3, true, 31, 10, FRAC, {0x82, 0x48, 30, 3, 0x30, 0}},
+      {"LVDS: the panel's spread id and the LCD limits", orv::DRM_MODE_CONNECTOR_LVDS, 0, LCD1, 30, true, false, 148500,
+       3, true, 41, 8, FRAC | orv::ZEDUVE_PLL_IS_LCD, {0x02, 0x3A, 30, 1, 0x10, 0}},
+      {"revision 1 marks the spread too", orv::DRM_MODE_CONNECTOR_HDMIA, 0, DFP1, 30, true, false, 148500, 1, true, 21,
+       8, FRAC, {0x02, 0x3A, 30, 2, 0x10, 0}},
+  };
+  for (const Case& k : cases) {
+    con->base.connector_type = k.connector_type;
+    con->audio = k.audio;
+    con->devices = k.devices;
+    con->edid = k.hdmi_monitor ? reinterpret_cast<orv::edid*>(const_cast<orv::u8*>(hdmi_edid.data())) : nullptr;
+    // A DisplayPort sink keeps 12 bits per colour; HDMI at 12 would need
+    // 222750 kHz, the sink takes 200000 and 10 bits; a panel says nothing.
+    con_priv->dp_sink_type = k.connector_type == orv::DRM_MODE_CONNECTOR_DisplayPort ? 19 : 0;
+    con->base.display_info.bpc = k.connector_type == orv::DRM_MODE_CONNECTOR_LVDS ? 0 : 12;
+    con->base.display_info.max_tmds_clock = 200000;
+    con->base.display_info.hdmi_rgb444_dc_modes = 0x10;
+    e->encoder_id = k.encoder_id;
+    e->devices = e->active_device = k.devices;
+    dig->coherent_mode = k.coherent;
+    set_rev(17, 1, k.crev);
+    orv::drm_display_mode m{};
+    m.clock = k.clock;
+    mark();
+    run([&] { EXPECT_EQ(orv::zeduve_atomrom_crtc_prepare_pll(crtc.get(), &m), 0); });
+    EXPECT_EQ(crtc->ss_enabled, k.ss_on) << k.name;
+    if (k.ss_on) EXPECT_EQ(crtc->ss.percentage, k.percentage) << k.name;
+    EXPECT_EQ(crtc->bpc, k.bpc) << k.name;
+    EXPECT_EQ(con->pixelclock_for_modeset, k.devices == TV1 ? con->pixelclock_for_modeset : uint32_t(k.clock))
+        << k.name;
+    EXPECT_EQ(crtc->pll_flags, k.pll_flags) << k.name;
+    EXPECT_EQ(crtc->adjusted_clock, 148500u) << k.name;
+    EXPECT_EQ(scratch(6), k.block) << k.name;
+  }
+  con->edid = nullptr;
+  orv::zeduve_deep_color = 0;
+
+  // A DP bridge in front of the encoder makes it DisplayPort and is named.
+  orv::zeduve_encoder* bridge = encoder(orv::ENCODER_OBJECT_ID_TAZURO, 0, false);
+  bridge->is_ext_encoder = true;
+  con->base.connector_type = orv::DRM_MODE_CONNECTOR_HDMIA;
+  con->devices = e->devices = e->active_device = bridge->devices = DFP1;
+  set_rev(17, 1, 3);
+  orv::drm_display_mode m{};
+  m.clock = 148500;
+  mark();
+  run([&] { (void)orv::zeduve_atomrom_crtc_prepare_pll(crtc.get(), &m); });
+  EXPECT_TRUE(crtc->ss_enabled);
+  EXPECT_EQ(crtc->ss.percentage, 12);
+  EXPECT_EQ(scratch(6), (Bytes{0x78, 0x69, 30, 0, 0x30, orv::ENCODER_OBJECT_ID_TAZURO}));
+}
+
+TEST_F(EncoderTables, pll_adjustment_answers_are_read_at_their_widths) {
+  // The answer 0x12345 (10 kHz): revisions 1 and 2 read its low 16 bits,
+  // revision 3 all 32.
+  boot({{17, ett::capture(12, 1, 3, {0x12345, 0})}});
+  orv::zeduve_encoder* e = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, 0, false);
+  crtc->encoder = &e->base;
+  con->base.connector_type = orv::DRM_MODE_CONNECTOR_HDMIA;
+  orv::drm_display_mode m{};
+  m.clock = 148500;
+  struct Case {
+    uint8_t crev;
+    uint32_t adjusted;
+  };
+  for (const Case& k : {Case{1, 0x2345 * 10}, Case{2, 0x2345 * 10}, Case{3, 0x12345 * 10}}) {
+    set_rev(17, 1, k.crev);
+    run([&] { (void)orv::zeduve_atomrom_crtc_prepare_pll(crtc.get(), &m); });
+    EXPECT_EQ(crtc->adjusted_clock, k.adjusted) << int(k.crev);
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_encoders.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_pll.h"
+#include "sim/fixtures/edid.h"
 #include "sim/machine.h"
 
 namespace pll_share_test {
@@ -145,9 +146,18 @@ TEST(PllShare, encoder_mode_by_connector_type_digital_flag_audio_and_sink) {
     uint8_t sink;
     uint32_t encoder_id;
     int want;
+    bool hdmi_monitor = false;   // the cached EDID is an HDMI television's
   };
   const Case cases[] = {
       {"DVI-I digital", orv::DRM_MODE_CONNECTOR_DVII, true, 0, 0, 30, orv::ATOM_ENCODER_MODE_DVI},
+      {"DVI-I digital, audio auto, HDMI monitor", orv::DRM_MODE_CONNECTOR_DVII, true, 2, 0, 30,
+       orv::ATOM_ENCODER_MODE_HDMI, true},
+      {"DVI-I analog, audio auto, HDMI monitor", orv::DRM_MODE_CONNECTOR_DVII, false, 2, 0, 30,
+       orv::ATOM_ENCODER_MODE_HDMI, true},
+      {"DVI-I digital, audio off, HDMI monitor", orv::DRM_MODE_CONNECTOR_DVII, true, 0, 0, 30,
+       orv::ATOM_ENCODER_MODE_DVI, true},
+      {"HDMI-A audio auto, HDMI monitor", HDMIA, true, 2, 0, 30, orv::ATOM_ENCODER_MODE_HDMI, true},
+      {"HDMI-A audio off, HDMI monitor", HDMIA, true, 0, 0, 30, orv::ATOM_ENCODER_MODE_DVI, true},
       {"DVI-I analog", orv::DRM_MODE_CONNECTOR_DVII, false, 0, 0, 30, orv::ATOM_ENCODER_MODE_CRT},
       {"DVI-I digital with audio on", orv::DRM_MODE_CONNECTOR_DVII, true, 1, 0, 30, orv::ATOM_ENCODER_MODE_HDMI},
       {"HDMI-B analog with audio on", orv::DRM_MODE_CONNECTOR_HDMIB, false, 1, 0, 30, orv::ATOM_ENCODER_MODE_CRT},
@@ -165,12 +175,14 @@ TEST(PllShare, encoder_mode_by_connector_type_digital_flag_audio_and_sink) {
       {"a DVO encoder", HDMIA, true, 1, 0, 11, orv::ATOM_ENCODER_MODE_DVO},
       {"the ZVDSCP DVO encoder", HDMIA, true, 1, 0, 20, orv::ATOM_ENCODER_MODE_DVO},
   };
+  static const std::vector<uint8_t> hdmi_edid = sim::fixtures::edid_hdmi_tv();
   on_machine([&] {
     for (const Case& c : cases) {
       World w;
       orv::zeduve_connector* con = w.connector(c.type, 0x8);
       con->use_digital = c.digital;
       con->audio = c.audio;
+      if (c.hdmi_monitor) con->edid = reinterpret_cast<orv::edid*>(const_cast<orv::u8*>(hdmi_edid.data()));
       orv::zeduve_connector_atom_dig dig{};
       dig.dp_sink_type = c.sink;
       con->con_priv = &dig;

@@ -38,6 +38,11 @@ int zeduve_atomrom_i2c_process_i2c_ch(zeduve_i2c_chan* chan, u8 slave_addr, u8 f
 
   mutex_lock(&chan->mutex);
   if (flags & HW_I2C_WRITE) {
+    // A negative count would turn into a huge copy below.
+    if (num < 0) {
+      r = -EINVAL;
+      goto done;
+    }
     if (num > ATOM_MAX_HW_I2C_WRITE) {
       DRM_ERROR("hw i2c: tried to write too many bytes (%d vs 3)\n", num);
       r = -EINVAL;
