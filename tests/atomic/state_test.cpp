@@ -156,6 +156,26 @@ TEST_F(AtomicTest, a_state_without_connectors_frees_and_commit_wait_of_none_is_i
   });
 }
 
+// Cleanup destroys a plane's state only when it has one: a plane of an
+// atomic driver that never got its reset leaves no state to destroy.
+TEST_F(AtomicTest, cleanup_of_a_plane_without_state_destroys_none) {
+  on_board([&] {
+    auto* plane = static_cast<drm_plane*>(kzalloc(sizeof(drm_plane), GFP_KERNEL));
+    before_register = [&] {
+      ASSERT_EQ(drm_universal_plane_init(dev, plane, 1, &kPlaneFuncs, kmstest::kFormats, 3, nullptr,
+                                         DRM_PLANE_TYPE_OVERLAY, nullptr),
+                0);
+    };
+    up_atomic();
+    ASSERT_EQ(plane->state, nullptr);
+    const int frees = states.plane_frees;
+    drm_plane_cleanup(plane);
+    EXPECT_EQ(states.plane_frees, frees);
+    kfree(plane);
+    down_atomic();
+  });
+}
+
 // The connector array is made on the first connector added, as large as
 // the device's connector count, whatever that connector's index.
 TEST_F(AtomicTest, connector_array_takes_the_device_count_at_the_first_connector) {

@@ -282,6 +282,10 @@ TEST_F(KmsTest, in_formats_blob_layout_with_and_without_the_modifier_slot) {
     EXPECT_EQ(drm_plane_check_pixel_format(&planes[0], DRM_FORMAT_NV12, 7), -EINVAL);
     EXPECT_EQ(drm_plane_check_pixel_format(&planes[0], DRM_FORMAT_RGB565, 0), -EINVAL);
     EXPECT_EQ(drm_plane_check_pixel_format(&planes[1], DRM_FORMAT_NV12, 7), 0) << "the slot decides";
+    // Some plane of the device takes the pair, or none does.
+    EXPECT_TRUE(drm_any_plane_has_format(dev, DRM_FORMAT_NV12, 7));
+    EXPECT_TRUE(drm_any_plane_has_format(dev, DRM_FORMAT_XRGB8888, DRM_FORMAT_MOD_LINEAR));
+    EXPECT_FALSE(drm_any_plane_has_format(dev, DRM_FORMAT_RGB565, DRM_FORMAT_MOD_LINEAR));
     down();
     kfree(planes);
   });
