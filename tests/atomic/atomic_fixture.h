@@ -212,6 +212,9 @@ class AtomicTest : public kmstest::KmsTest {
   drm_modeset_acquire_ctx ctx{};
 
   int ncrtc = 2;
+  // Runs after the display objects exist and before the device is
+  // registered, when properties may still be attached.
+  std::function<void()> before_register;
 
   // ncrtc 1: one CRTC, whose primary plane is the first; the second
   // primary plane is left out.
@@ -260,6 +263,7 @@ class AtomicTest : public kmstest::KmsTest {
       ad->plane_state[i]->alpha = 0xffff;
       planes[i]->state = ad->plane_state[i];
     }
+    if (before_register) before_register();
     ASSERT_EQ(drm_dev_register(dev, 0), 0);
   }
 

@@ -2,7 +2,9 @@
 // CRTC and mode, what the commit hands the driver, client buffers, and the
 // refusals.
 #include <string>
+#include <vector>
 
+#include "include/drm/drm_blend.h"
 #include "include/drm/drm_client.h"
 #include "tests/atomic/atomic_fixture.h"
 
@@ -18,14 +20,16 @@ class ClientTest : public AtomicTest {
     if (dev) on_board([&] { down_atomic(); });
   }
 
-  // Device up, probe reports as given, client initialised and probed.
-  void probe(int crtcs) {
+  // Device up, probe reports as given, client initialised and probed;
+  // setup, when given, runs on the device before the probe.
+  void probe(int crtcs, const std::function<void()>& setup = {}, unsigned int width = 0, unsigned int height = 0) {
     board = on_board([&] {
       console_set_level(7);
       drm_debug_mask = DRM_UT_KMS;
       up_atomic(crtcs);
+      if (setup) setup();
       ASSERT_EQ(drm_client_init(dev, &client, "orv", nullptr), 0);
-      ASSERT_EQ(drm_client_modeset_probe(&client, 0, 0), 0);
+      ASSERT_EQ(drm_client_modeset_probe(&client, width, height), 0);
       drm_debug_mask = 0;
     });
   }
@@ -139,17 +143,24 @@ TEST_F(ClientTest, cloning_without_a_common_mode_lights_one_display) {
 TEST_F(ClientTest, unknown_status_is_used_only_when_nothing_is_connected) {
   struct row {
     drm_connector_status hdmi, edp;
-    size_t lit;  // connectors with a CRTC
+    size_t lit;                // connectors with a CRTC
+    bool hdmi_non_desktop = false;  // a display not for the desktop is never lit
+    bool hdmi_without_modes = false;
   } rows[] = {
       {connector_status_unknown, connector_status_connected, 1},
       {connector_status_unknown, connector_status_disconnected, 1},
       {connector_status_disconnected, connector_status_disconnected, 0},
+      {connector_status_connected, connector_status_disconnected, 0, true},
+      {connector_status_unknown, connector_status_disconnected, 0, true},
+      {connector_status_connected, connector_status_disconnected, 0, false, true},
   };
   for (const row& r : rows) {
     states.status[0] = r.hdmi;
     states.status[1] = r.edp;
     states.modes[0] = states.modes[1] = {{1024, 768, 60, true}};
-    probe(2);
+    if (r.hdmi_without_modes) states.modes[0].clear();
+    probe(2, [&] { hdmi()->display_info.non_desktop = r.hdmi_non_desktop; });
+    if (r.hdmi_non_desktop) EXPECT_NE(board.find(" enabled? non desktop\n"), std::string::npos) << board;
     size_t lit = 0;
     drm_mode_set* m;
     drm_client_for_each_modeset(m, &client) lit += m->num_connectors;
@@ -214,6 +225,307 @@ TEST_F(ClientTest, init_without_mode_setting_or_dumb_buffers_is_refused) {
     EXPECT_EQ(client.dev, nullptr);
     dev->driver = real;
   });
+}
+
+// A connector as the hardware shows it now: routed through its encoder to
+// a CRTC in its current state.
+void route(drm_connector* connector, drm_encoder* encoder, drm_crtc* crtc) {
+  connector->state->best_encoder = encoder;
+  connector->state->crtc = crtc;
+}
+// A display of one tile that fills the whole tile group.
+void one_tile(drm_connector* connector, u16 w, u16 h) {
+  connector->has_tile = true;
+  connector->num_h_tile = connector->num_v_tile = 1;
+  connector->tile_h_loc = connector->tile_v_loc = 0;
+  connector->tile_h_size = w;
+  connector->tile_v_size = h;
+}
+
+// The firmware configuration starts from the tiled connectors; without one
+// its first pass configures nothing and it is not used, and a CRTC that two
+// connectors share or a connector switched off by the user also makes the
+// probe choose afresh.
+TEST_F(ClientTest, firmware_configuration_is_kept_only_when_a_tiled_connector_starts_it) {
+  struct row {
+    const char* name;
+    bool tiled, edp_on_same_crtc, hdmi_forced_off;
+    bool kept;
+    const char* message;
+  };
+  const row rows[] = {
+      {"untiled", false, false, false, false, "Not using firmware configuration\n"},
+      {"tiled", true, false, false, true, "connector HDMI-A-1 on [CRTC:"},
+      {"tiled_and_a_second_on_its_crtc", true, true, false, false, "fallback: cloned configuration\n"},
+      {"tiled_but_forced_off", true, false, true, false, "connector HDMI-A-1 is disabled by user, skipping\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    states.status[0] = connector_status_connected;
+    states.status[1] = r.edp_on_same_crtc ? connector_status_connected : connector_status_disconnected;
+    states.modes[0] = {{1920, 1080, 60, true}};
+    states.modes[1] = {{1366, 768, 60, true}};
+    probe(2, [&] {
+      route(hdmi(), &ad->encoder[0], &ad->crtc[1]);
+      if (r.tiled) one_tile(hdmi(), 1920, 1080);
+      if (r.edp_on_same_crtc) route(edp(), &ad->encoder[1], &ad->crtc[1]);
+      if (r.hdmi_forced_off) hdmi()->force = DRM_FORCE_OFF;
+    });
+    EXPECT_NE(board.find(r.message), std::string::npos) << board;
+    EXPECT_EQ(board.find("Not using firmware configuration\n") == std::string::npos, r.kept);
+    // Kept: HDMI stays on the CRTC that shows it.  Chosen afresh: the first
+    // connector takes the first CRTC.
+    drm_mode_set* m = client.modesets;
+    drm_mode_set* on = r.kept ? &m[1] : &m[0];
+    ASSERT_EQ(on->num_connectors, 1u);
+    EXPECT_EQ(on->connectors[0], hdmi());
+    ASSERT_NE(on->mode, nullptr);
+    EXPECT_EQ(on->mode->h_display, 1920);
+    if (r.kept) EXPECT_EQ(m[0].num_connectors, 0u);
+    if (r.edp_on_same_crtc) {
+      ASSERT_EQ(m[1].num_connectors, 1u);
+      EXPECT_EQ(m[1].connectors[0], edp());
+    }
+    on_board([&] {
+      drm_client_release(&client);
+      down_atomic();
+    });
+    client = {};
+    states = {};
+  }
+}
+
+// Two tiles side by side: each takes the mode of exactly the tile size and
+// the right one is placed after the left one's width.  With the right tile
+// missing the left one falls back to a mode of another size.
+TEST_F(ClientTest, tiles_of_a_display_take_tile_modes_side_by_side) {
+  struct row {
+    const char* name;
+    drm_connector_status right;
+    int left_width;
+  };
+  const row rows[] = {
+      {"both_tiles", connector_status_connected, 1024},
+      {"right_tile_missing", connector_status_disconnected, 1920},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    states.status[0] = connector_status_connected;
+    states.status[1] = r.right;
+    // The tile-sized mode first: a fallback passes over it.
+    states.modes[0] = states.modes[1] = {{1024, 768, 60, false}, {1920, 1080, 60, true}};
+    probe(2, [&] {
+      for (drm_connector* c : {hdmi(), edp()}) {
+        c->has_tile = true;
+        c->num_h_tile = 2;
+        c->num_v_tile = 1;
+        c->tile_h_size = 1024;
+        c->tile_v_size = 768;
+        c->tile_v_loc = 0;
+      }
+      hdmi()->tile_h_loc = 0;
+      edp()->tile_h_loc = 1;
+    });
+    drm_mode_set* m = client.modesets;
+    ASSERT_EQ(m[0].num_connectors, 1u);
+    EXPECT_EQ(m[0].connectors[0], hdmi());
+    ASSERT_NE(m[0].mode, nullptr);
+    EXPECT_EQ(m[0].mode->h_display, r.left_width);
+    EXPECT_EQ(m[0].x, 0u);
+    if (r.right == connector_status_connected) {
+      ASSERT_EQ(m[1].num_connectors, 1u);
+      EXPECT_EQ(m[1].connectors[0], edp());
+      ASSERT_NE(m[1].mode, nullptr);
+      EXPECT_EQ(m[1].mode->h_display, 1024);
+      EXPECT_EQ(m[1].x, 1024u) << "after the left tile";
+      EXPECT_EQ(m[1].y, 0u);
+      // One framebuffer for both tiles: the right tile's primary plane reads
+      // from its offset, in 16.16.
+      on_board([&] {
+        drm_client_buffer* buf = drm_client_framebuffer_create(&client, 2048, 768, DRM_FORMAT_XRGB8888);
+        ASSERT_FALSE(IS_ERR(buf));
+        m[0].fb = m[1].fb = buf->fb;
+        ASSERT_EQ(drm_client_modeset_commit(&client), 0);
+        ASSERT_EQ(states.committed_planes.size(), 1u);
+        for (const drm_plane_state& ps : states.committed_planes[0]) {
+          if (ps.plane == &ad->overlay) continue;
+          EXPECT_EQ(ps.src_x, ps.plane == &ad->primary[1] ? 1024u << 16 : 0u);
+          EXPECT_EQ(ps.src_w, 1024u << 16);
+        }
+        m[0].fb = m[1].fb = nullptr;
+        drm_client_framebuffer_delete(buf);
+      });
+    } else {
+      EXPECT_EQ(m[1].num_connectors, 0u);
+      EXPECT_NE(board.find("Falling back to non tiled mode on Connector"), std::string::npos) << board;
+    }
+    on_board([&] {
+      drm_client_release(&client);
+      down_atomic();
+    });
+    client = {};
+    states = {};
+  }
+}
+
+// The primary plane's rotation: the panel's mounting plus the command
+// line's rotation, reflections combined; quarter turns and rotations the
+// plane does not offer are not applied.
+TEST_F(ClientTest, rotation_follows_panel_mounting_and_command_line_within_the_planes_offer) {
+  struct row {
+    const char* name;
+    s32 orientation;
+    bool cmdline;
+    u32 cmd_rotation;
+    bool applied;
+    u32 rotation;
+  };
+  const row rows[] = {
+      {"normal", DRM_MODE_PANEL_ORIENTATION_NORMAL, false, 0, true, DRM_MODE_ROTATE_0},
+      {"bottom_up", DRM_MODE_PANEL_ORIENTATION_BOTTOM_UP, false, 0, true, DRM_MODE_ROTATE_180},
+      {"left_up", DRM_MODE_PANEL_ORIENTATION_LEFT_UP, false, 0, false, 0},
+      {"right_up", DRM_MODE_PANEL_ORIENTATION_RIGHT_UP, false, 0, false, 0},
+      {"bottom_up_turned_back", DRM_MODE_PANEL_ORIENTATION_BOTTOM_UP, true, DRM_MODE_ROTATE_180, true,
+       DRM_MODE_ROTATE_0},
+      {"quarter_turn_asked", DRM_MODE_PANEL_ORIENTATION_NORMAL, true, DRM_MODE_ROTATE_90, false, 0},
+      {"reflected", DRM_MODE_PANEL_ORIENTATION_BOTTOM_UP, true, DRM_MODE_REFLECT_X, true,
+       DRM_MODE_ROTATE_180 | DRM_MODE_REFLECT_X},
+      {"reflection_not_offered", DRM_MODE_PANEL_ORIENTATION_NORMAL, true, DRM_MODE_REFLECT_Y, false, 0},
+      {"unspecified_command_line_ignored", DRM_MODE_PANEL_ORIENTATION_NORMAL, false, DRM_MODE_ROTATE_180, true,
+       DRM_MODE_ROTATE_0},
+  };
+  states.status[0] = states.status[1] = connector_status_connected;
+  states.modes[0] = states.modes[1] = {{1024, 768, 60, true}};
+  before_register = [&] {
+    ASSERT_EQ(drm_plane_create_rotation_property(&ad->primary[0], DRM_MODE_ROTATE_0,
+                                                 DRM_MODE_ROTATE_0 | DRM_MODE_ROTATE_90 | DRM_MODE_ROTATE_180 |
+                                                     DRM_MODE_ROTATE_270 | DRM_MODE_REFLECT_X),
+              0);
+  };
+  probe(2);
+  drm_mode_set* m = client.modesets;
+  ASSERT_EQ(m[0].num_connectors, 1u);
+  ASSERT_EQ(m[0].connectors[0], hdmi());
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    hdmi()->display_info.panel_orientation = r.orientation;
+    hdmi()->cmdline_mode.specified = r.cmdline;
+    hdmi()->cmdline_mode.rotation_reflection = r.cmd_rotation;
+    unsigned int rotation = 0;
+    EXPECT_EQ(drm_client_rotation(&m[0], &rotation), r.applied);
+    if (r.applied) EXPECT_EQ(rotation, r.rotation);
+  }
+  hdmi()->cmdline_mode = {};
+  // A primary plane without the property takes no rotation.
+  unsigned int rotation = 0;
+  EXPECT_FALSE(drm_client_rotation(&m[1], &rotation));
+  // The commit sets it on the primary plane of a panel mounted upside down.
+  hdmi()->display_info.panel_orientation = DRM_MODE_PANEL_ORIENTATION_BOTTOM_UP;
+  on_board([&] {
+    drm_client_buffer* buf = drm_client_framebuffer_create(&client, 1024, 768, DRM_FORMAT_XRGB8888);
+    ASSERT_FALSE(IS_ERR(buf));
+    m[0].fb = m[1].fb = buf->fb;
+    ASSERT_EQ(drm_client_modeset_commit(&client), 0);
+    ASSERT_EQ(states.committed_planes.size(), 1u);
+    for (const drm_plane_state& ps : states.committed_planes[0])
+      EXPECT_EQ(ps.rotation, ps.plane == &ad->primary[0] ? DRM_MODE_ROTATE_180 : DRM_MODE_ROTATE_0);
+    m[0].fb = m[1].fb = nullptr;
+    drm_client_framebuffer_delete(buf);
+    drm_client_release(&client);
+  });
+}
+
+// DPMS through the client commits its mode sets with their CRTCs running
+// for on, and dark but still enabled with their modes for every other level.
+TEST_F(ClientTest, dpms_commits_the_mode_sets_running_or_dark) {
+  states.status[0] = connector_status_connected;
+  states.modes[0] = {{1024, 768, 60, true}};
+  probe(2);
+  on_board([&] {
+    drm_mode_set* m = client.modesets;
+    ASSERT_EQ(m[0].num_connectors, 1u);
+    drm_client_buffer* buf = drm_client_framebuffer_create(&client, 1024, 768, DRM_FORMAT_XRGB8888);
+    ASSERT_FALSE(IS_ERR(buf));
+    m[0].fb = buf->fb;
+    // The overlay still shows on CRTC 0 (without a framebuffer, which the
+    // check refuses): every commit of the client clears it.
+    ad->plane_state[2]->crtc = &ad->crtc[0];
+    const struct {
+      int mode;
+      bool active;
+    } rows[] = {{DRM_MODE_DPMS_OFF, false}, {DRM_MODE_DPMS_STANDBY, false}, {DRM_MODE_DPMS_ON, true}};
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.mode);
+      const size_t before = states.committed_crtcs.size();
+      ASSERT_EQ(drm_client_modeset_dpms(&client, r.mode), 0);
+      ASSERT_EQ(states.committed_crtcs.size(), before + 1);
+      for (const drm_crtc_state& cs : states.committed_crtcs.back()) {
+        if (cs.crtc != &ad->crtc[0]) continue;
+        EXPECT_TRUE(cs.enable);
+        EXPECT_EQ(cs.active, r.active);
+      }
+      for (const drm_plane_state& ps : states.committed_planes.back())
+        if (ps.plane == &ad->overlay) EXPECT_EQ(ps.crtc, nullptr);
+    }
+    ad->plane_state[2]->crtc = nullptr;
+    m[0].fb = nullptr;
+    drm_client_framebuffer_delete(buf);
+    drm_client_release(&client);
+  });
+}
+
+// The mode a connector gets: its command-line mode (a listed mode of that
+// size and refresh, else one built from the command line), else the first
+// preferred mode within the probe's size, else its first mode.
+TEST_F(ClientTest, mode_choice_follows_command_line_then_preferred_within_the_size) {
+  struct row {
+    const char* name;
+    std::vector<state_log::probe_mode> modes;
+    s32 cmd_w, cmd_h, cmd_refresh;  // cmd_w 0: no command-line mode; refresh 0: none given
+    unsigned int max_w, max_h;
+    int w, h, refresh;
+  };
+  const std::vector<state_log::probe_mode> sizes = {
+      {1920, 1080, 60, true}, {1280, 1024, 60, true}, {800, 600, 60, false}};
+  const row rows[] = {
+      {"preferred", sizes, 0, 0, 0, 0, 0, 1920, 1080, 60},
+      {"preferred_too_high", sizes, 0, 0, 0, 1920, 1050, 1280, 1024, 60},
+      {"preferred_too_wide", sizes, 0, 0, 0, 1900, 1200, 1280, 1024, 60},
+      {"nothing_preferred_fits", sizes, 0, 0, 0, 1024, 768, 1920, 1080, 60},
+      {"command_line_refresh", {{1024, 768, 75, true}, {1024, 768, 60, false}}, 1024, 768, 60, 0, 0, 1024, 768, 60},
+      {"command_line_any_refresh", {{1024, 768, 75, true}, {1024, 768, 60, false}}, 1024, 768, 0, 0, 0, 1024, 768,
+       75},
+      {"command_line_size_not_listed", sizes, 1152, 864, 0, 0, 0, 1152, 864, 60},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    states.status[0] = connector_status_connected;
+    states.modes[0] = r.modes;
+    probe(
+        2,
+        [&] {
+          drm_cmdline_mode& cmd = hdmi()->cmdline_mode;
+          cmd = {};
+          cmd.specified = r.cmd_w != 0;
+          cmd.xres = r.cmd_w, cmd.yres = r.cmd_h;
+          cmd.refresh_specified = r.cmd_refresh != 0;
+          cmd.refresh = r.cmd_refresh;
+        },
+        r.max_w, r.max_h);
+    drm_mode_set* m = client.modesets;
+    ASSERT_EQ(m[0].num_connectors, 1u);
+    ASSERT_NE(m[0].mode, nullptr);
+    EXPECT_EQ(m[0].mode->h_display, r.w);
+    EXPECT_EQ(m[0].mode->v_display, r.h);
+    EXPECT_EQ(drm_mode_vrefresh(m[0].mode), r.refresh);
+    on_board([&] {
+      hdmi()->cmdline_mode = {};
+      drm_client_release(&client);
+      down_atomic();
+    });
+    client = {};
+    states = {};
+  }
 }
 
 int restores;

@@ -4,6 +4,7 @@
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
 #include "include/uapi/drm_mode.h"
 #include "tests/atomic/helper_fixture.h"
@@ -102,6 +103,36 @@ TEST_F(HelperTest, blocking_and_nonblocking_modeset_run_the_phases_in_order) {
       EXPECT_EQ(hooks.calls, off);
       EXPECT_FALSE(hd->crtc[0].enabled);
       EXPECT_EQ(hd->connector[0].encoder, nullptr);
+      down_helpers();
+    });
+  }
+}
+
+// Setup allocates a commit record per CRTC and, for a CRTC that lights up
+// without an event of its own, the flip event; either allocation failing
+// ends the commit with -12 before anything reaches the hardware.
+TEST_F(HelperTest, setup_allocation_failures_end_the_commit_untouched) {
+  struct row {
+    const char* name;
+    u64 failing;  // which allocation of the commit fails, from 1
+  };
+  const row rows[] = {{"commit_record", 1}, {"flip_event", 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    on_board([&] {
+      up_helpers();
+      hooks.calls.clear();
+      drm_atomic_state* s = begin();
+      ASSERT_EQ(light(s, hd, 0, &mode, fb[0]), 0);
+      ASSERT_EQ(drm_atomic_check_only(s), 0);
+      slab_fail_at = slab_allocations + r.failing;
+      EXPECT_EQ(drm_atomic_helper_commit(dev, s, false), -ENOMEM);
+      slab_fail_at = 0;
+      end(s);
+      EXPECT_TRUE(hooks.calls.empty());
+      EXPECT_FALSE(hd->crtc[0].state->active);
+      EXPECT_EQ(hd->primary[0].state->fb, nullptr);
+      EXPECT_TRUE(list_empty(&hd->crtc[0].commit_list));
       down_helpers();
     });
   }
@@ -581,6 +612,96 @@ TEST_F(HelperTest, asynchronous_commit_updates_the_current_plane_state_in_place)
       down_helpers();
     });
   }
+}
+
+// A cursor update through the legacy interface never waits for a frame:
+// its commit gets no flip event and counts as flipped from the start, so
+// the next nonblocking commit is not held up by it.
+TEST_F(HelperTest, legacy_cursor_update_completes_its_flip_at_once) {
+  on_board([&] {
+    up_helpers();
+    ASSERT_EQ(modeset(0, false), 0);
+    hooks.hold_events = true;  // a flip event would stay with the driver
+    drm_atomic_state* s = begin();
+    ASSERT_EQ(flip(s, hd, 0, fb[1]), 0);
+    s->legacy_cursor_update = true;
+    ASSERT_EQ(drm_atomic_commit(s), 0);
+    end(s);
+    EXPECT_EQ(hooks.held[0], nullptr) << "no event for a cursor update";
+    ASSERT_NE(hd->crtc[0].state->commit, nullptr);
+    EXPECT_TRUE(completion_done(&hd->crtc[0].state->commit->flip_done));
+    EXPECT_EQ(page_flip(0, fb[0]), 0);
+    flush_workqueue(system_unbound_wq);
+    if (hooks.held[0]) release_held(0);
+    hooks.hold_events = false;
+    EXPECT_EQ(hd->primary[0].state->fb, fb[0]);
+    down_helpers();
+  });
+}
+
+// The CRTC's legacy position follows the source position of its primary
+// plane in each commit that shows the plane on it; the connector's legacy
+// DPMS value follows the CRTC it leaves or joins.
+TEST_F(HelperTest, legacy_crtc_position_and_connector_dpms_follow_the_commits) {
+  on_board([&] {
+    up_helpers();
+    drm_framebuffer* big = make_fb(dev, 2048, 1200);
+    ASSERT_FALSE(IS_ERR(big));
+    drm_atomic_state* s = begin();
+    ASSERT_EQ(light(s, hd, 0, &mode, big), 0);
+    drm_plane_state* ps = drm_atomic_get_new_plane_state(s, &hd->primary[0]);
+    ps->src_x = (64u << 16) | 0x8000;
+    ps->src_y = 32u << 16;
+    ASSERT_EQ(drm_atomic_commit(s), 0);
+    end(s);
+    EXPECT_EQ(hd->crtc[0].x, 64);
+    EXPECT_EQ(hd->crtc[0].y, 32);
+    EXPECT_EQ(hd->connector[0].dpms, DRM_MODE_DPMS_ON);
+    // Switched off, the plane is on no CRTC: the position stays.
+    s = begin();
+    ASSERT_EQ(light(s, hd, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(drm_atomic_commit(s), 0);
+    end(s);
+    EXPECT_EQ(hd->crtc[0].x, 64);
+    EXPECT_EQ(hd->crtc[0].y, 32);
+    EXPECT_EQ(hd->connector[0].dpms, DRM_MODE_DPMS_OFF);
+    drm_framebuffer_put(big);
+    down_helpers();
+  });
+}
+
+// Plane helpers that note which plane states their clean-up gets.
+std::vector<const drm_plane_state*> cleaned;
+int prepare_noted(drm_plane*, drm_plane_state*) { return 0; }
+void cleanup_noted(drm_plane*, drm_plane_state* state) { cleaned.push_back(state); }
+constexpr drm_plane_helper_funcs kNotedPlaneHelpers = {.prepare_fb = prepare_noted,
+                                                       .cleanup_fb = cleanup_noted,
+                                                       .atomic_check = plane_atomic_check,
+                                                       .atomic_update = plane_atomic_update,
+                                                       .atomic_disable = plane_atomic_disable};
+
+// Clean-up releases what the plane no longer shows: before the swap (a
+// commit abandoned on the way) the new states, after it the old ones.
+TEST_F(HelperTest, plane_cleanup_releases_the_new_states_before_the_swap_and_the_old_after) {
+  on_board([&] {
+    up_helpers();
+    ASSERT_EQ(modeset(0, false), 0);
+    drm_plane_helper_add(&hd->primary[0], &kNotedPlaneHelpers);
+    drm_atomic_state* s = begin();
+    ASSERT_EQ(flip(s, hd, 0, fb[1]), 0);
+    const drm_plane_state* old_state = hd->primary[0].state;
+    const drm_plane_state* new_state = drm_atomic_get_new_plane_state(s, &hd->primary[0]);
+    cleaned.clear();
+    drm_atomic_helper_cleanup_planes(dev, s);
+    EXPECT_EQ(cleaned, std::vector<const drm_plane_state*>{new_state}) << "not swapped yet";
+    cleaned.clear();
+    ASSERT_EQ(drm_atomic_commit(s), 0);
+    end(s);
+    flush_workqueue(system_unbound_wq);
+    EXPECT_EQ(cleaned, std::vector<const drm_plane_state*>{old_state}) << "the commit's tail, after the swap";
+    drm_plane_helper_add(&hd->primary[0], &kPlaneHelpers);
+    down_helpers();
+  });
 }
 
 // Switching off every plane of a CRTC outside a commit: the CRTC's begin and

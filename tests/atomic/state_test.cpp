@@ -1,6 +1,9 @@
 // Transactions: what adding objects collects, clearing and freeing them.
 #include <cstring>
 
+#include "include/drm/drm_atomic_helper.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/wait.h"
 #include "tests/atomic/atomic_fixture.h"
 
 namespace atomictest {
@@ -150,6 +153,76 @@ TEST_F(AtomicTest, a_state_without_connectors_frees_and_commit_wait_of_none_is_i
     EXPECT_EQ(states.conn_frees, 0);
     EXPECT_EQ(drm_crtc_commit_wait(nullptr), 0);
     down_atomic();
+  });
+}
+
+// Cleanup destroys a plane's state only when it has one: a plane of an
+// atomic driver that never got its reset leaves no state to destroy.
+TEST_F(AtomicTest, cleanup_of_a_plane_without_state_destroys_none) {
+  on_board([&] {
+    auto* plane = static_cast<drm_plane*>(kzalloc(sizeof(drm_plane), GFP_KERNEL));
+    before_register = [&] {
+      ASSERT_EQ(drm_universal_plane_init(dev, plane, 1, &kPlaneFuncs, kmstest::kFormats, 3, nullptr,
+                                         DRM_PLANE_TYPE_OVERLAY, nullptr),
+                0);
+    };
+    up_atomic();
+    ASSERT_EQ(plane->state, nullptr);
+    const int frees = states.plane_frees;
+    drm_plane_cleanup(plane);
+    EXPECT_EQ(states.plane_frees, frees);
+    kfree(plane);
+    down_atomic();
+  });
+}
+
+// The connector array is made on the first connector added, as large as
+// the device's connector count, whatever that connector's index.
+TEST_F(AtomicTest, connector_array_takes_the_device_count_at_the_first_connector) {
+  on_board([&] {
+    up_atomic();
+    drm_atomic_state* s = begin();
+    ASSERT_EQ(s->num_connector, 0);
+    ASSERT_FALSE(IS_ERR(drm_atomic_get_connector_state(s, &ad->connector[0])));
+    EXPECT_EQ(s->num_connector, 2);
+    ASSERT_FALSE(IS_ERR(drm_atomic_get_connector_state(s, &ad->connector[1])));
+    EXPECT_EQ(s->num_connector, 2);
+    EXPECT_EQ(s->connectors[1].ptr, &ad->connector[1]);
+    end(s);
+    down_atomic();
+  });
+}
+
+// A commit record is waited for twice, each for at most 10 s: first until
+// the hardware is programmed, then until the flip is done; a wait that runs
+// out names the stage and answers -110.
+TEST_F(AtomicTest, commit_wait_times_out_per_stage) {
+  struct row {
+    const char* name;
+    bool hw_done, flip_done;
+    int expected;
+    const char* message;
+  };
+  const row rows[] = {
+      {"both_done", true, true, 0, nullptr},
+      {"hardware_never_done", false, true, -ETIMEDOUT, "hw_done timed out\n"},
+      {"flip_never_done", true, false, -ETIMEDOUT, "flip_done timed out\n"},
+  };
+  on_board([&] {
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.name);
+      drm_crtc_commit commit{};
+      drm_crtc_commit_init(&commit, nullptr);
+      if (r.hw_done) complete_all(&commit.hw_done);
+      if (r.flip_done) complete_all(&commit.flip_done);
+      const u32 start = jiffies;
+      const size_t before = machine.board().size();
+      EXPECT_EQ(drm_crtc_commit_wait(&commit), r.expected);
+      const std::string board = machine.board().substr(before);
+      EXPECT_EQ(static_cast<long>(jiffies - start) >= 10 * HZ, r.expected != 0) << "waited " << jiffies - start;
+      if (r.message) EXPECT_NE(board.find(r.message), std::string::npos) << board;
+      else EXPECT_EQ(board.find("timed out"), std::string::npos) << board;
+    }
   });
 }
 

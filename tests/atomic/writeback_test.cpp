@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
@@ -49,9 +50,9 @@ class WritebackTest : public kmstest::KmsTest {
     drm_connector_helper_add(&w->base, &kWbHelpers);
     return w;
   }
-  void up() {
+  void up(const drm_driver* driver = &kDriver) {
     hlog = &hooks;
-    make_device(&kDriver);
+    make_device(driver);
     hd = static_cast<helper_display*>(kzalloc(sizeof(helper_display), GFP_KERNEL));
     build_display(
         dev, hd, 1, [](drm_device*, void* self) {
@@ -208,6 +209,74 @@ TEST_F(WritebackTest, an_out_fence_without_a_framebuffer_is_refused) {
     dma_fence_put(f);
     EXPECT_EQ(capture(nullptr, nullptr), 0);  // a job with neither is dropped
     EXPECT_TRUE(list_empty(&wb->job_queue));
+    down();
+  });
+}
+
+// A job's framebuffer is written by a running CRTC: without a CRTC, or with
+// one that stays off, the core check refuses the transaction.
+TEST_F(WritebackTest, a_job_framebuffer_needs_a_running_crtc) {
+  struct row {
+    const char* name;
+    bool routed, lit;
+    int expected;
+    const char* message;
+  };
+  const row rows[] = {
+      {"no_crtc", false, false, -EINVAL, "] framebuffer without CRTC\n"},
+      {"crtc_off", true, false, -EINVAL, "] has framebuffer, but [CRTC:"},
+      {"crtc_running", true, true, 0, nullptr},
+  };
+  on_board([&] {
+    up();
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_ATOMIC;
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.name);
+      drm_atomic_state* s = begin();
+      if (r.lit) ASSERT_EQ(light(s, hd, 0, &mode, fb), 0);
+      drm_connector_state* cs = drm_atomic_get_connector_state(s, &wb->base);
+      ASSERT_FALSE(IS_ERR(cs));
+      if (r.routed) ASSERT_EQ(drm_atomic_link_connector_to_crtc(cs, &hd->crtc[0]), 0);
+      ASSERT_EQ(drm_writeback_set_fb(cs, fb), 0);
+      const size_t before = machine.board().size();
+      EXPECT_EQ(drm_atomic_check_only(s), r.expected);
+      const std::string board = machine.board().substr(before);
+      if (r.message) {
+        EXPECT_NE(board.find(r.message), std::string::npos) << board;
+        EXPECT_NE(board.find("] atomic core check failed\n"), std::string::npos) << board;
+      }
+      end(s);
+    }
+    drm_debug_mask = 0;
+    down();
+  });
+}
+
+// The in-kernel client wants dumb buffers; its probe allocates none.
+int no_dumb(drm_file*, drm_device*, struct drm_mode_create_dumb*) { return -ENOMEM; }
+constexpr drm_driver kWithDumb = [] {
+  drm_driver d = kDriver;
+  d.dumb_create = no_dumb;
+  return d;
+}();
+
+// The in-kernel client lights displays only: its probe leaves the writeback
+// connectors out, neither asking them for modes nor giving them a CRTC.
+TEST_F(WritebackTest, the_in_kernel_client_probe_leaves_writeback_connectors_out) {
+  on_board([&] {
+    up(&kWithDumb);
+    drm_client_dev client{};
+    ASSERT_EQ(drm_client_init(dev, &client, "orv", nullptr), 0);
+    const int probes = log.probes;
+    ASSERT_EQ(drm_client_modeset_probe(&client, 0, 0), 0);
+    EXPECT_EQ(log.probes, probes + 1) << "the HDMI connector alone is asked for modes";
+    drm_mode_set* m;
+    drm_client_for_each_modeset(m, &client) {
+      for (size_t i = 0; i < m->num_connectors; i++)
+        EXPECT_NE(m->connectors[i]->connector_type, DRM_MODE_CONNECTOR_WRITEBACK);
+    }
+    drm_client_release(&client);
     down();
   });
 }

@@ -6,8 +6,7 @@ namespace {
 
 using namespace kmstest;
 
-constexpr u32 NR_GETCRTC = 0xA1, NR_SETCRTC = 0xA2, NR_GETFB = 0xAD, NR_RMFB = 0xAF,
-              NR_DIRTYFB = 0xB1, NR_SETPLANE = 0xB7, NR_ADDFB2 = 0xB8;
+constexpr u32 NR_GETCRTC = 0xA1, NR_SETCRTC = 0xA2, NR_GETFB = 0xAD, NR_RMFB = 0xAF, NR_DIRTYFB = 0xB1;
 
 drm_mode_fb_cmd2 xr24(u32 w, u32 h, u32 pitch) {
   drm_mode_fb_cmd2 r{};

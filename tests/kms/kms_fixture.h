@@ -33,7 +33,7 @@
 namespace kmstest {
 
 // Mode ioctl numbers that more than one file of this folder issues.
-inline constexpr orv::u32 NR_ADDFB = 0xAE, NR_GETPLANE = 0xB6;
+inline constexpr orv::u32 NR_ADDFB = 0xAE, NR_GETPLANE = 0xB6, NR_SETPLANE = 0xB7, NR_ADDFB2 = 0xB8;
 
 using namespace orv;
 
