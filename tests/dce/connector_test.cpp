@@ -229,6 +229,55 @@ TEST(LegacyConnector, a_panel_without_ddc_takes_the_video_bios_edid) {
   });
 }
 
+// The video BIOS's panel EDID is outside input: it is taken only when its
+// length holds every block that its extension count names, since the mode
+// list and the HDMI test walk that many blocks.
+TEST(LegacyConnector, a_video_bios_edid_shorter_than_its_blocks_is_not_taken) {
+  const std::vector<uint8_t> two =
+      sim::fixtures::join(dce::edid_of(true), {sim::fixtures::cta_block({sim::fixtures::cta_video_block({16})})});
+  ASSERT_EQ(two.size(), 256u);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"one block, no extension", dce::edid_of(true), true},
+      {"two blocks, one extension", two, true},
+      {"one block naming one extension", std::vector<uint8_t>(two.begin(), two.begin() + 128), false},
+      {"part of a block", std::vector<uint8_t>(two.begin(), two.begin() + 100), false},
+  };
+  dce::Board board(orv::CHIP_VAVUZI);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_connector* lvds = dce::Board::connector("LVDS-1");
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(lvds);
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(encoder_with_enum(0x211E));
+    ASSERT_TRUE(lvds && ze && !zc->ddc_bus);
+    const auto* helper = static_cast<const orv::drm_connector_helper_funcs*>(lvds->helper_private);
+    void* const saved = adev->mode_info.bios_hardcoded_edid;
+    const int saved_size = adev->mode_info.bios_hardcoded_edid_size;
+    for (const Case& c : cases) {
+      ze->native_mode = {};
+      adev->mode_info.bios_hardcoded_edid = orv::kmemdup(c.bytes.data(), c.bytes.size(), orv::GFP_KERNEL);
+      adev->mode_info.bios_hardcoded_edid_size = int(c.bytes.size());
+      orv::kfree(zc->edid);
+      zc->edid = nullptr;
+      clear_probed(lvds);
+      EXPECT_EQ(detect(lvds, false), c.taken ? orv::connector_status_connected : orv::connector_status_disconnected)
+          << c.what;
+      EXPECT_EQ(zc->edid != nullptr, c.taken) << c.what;
+      EXPECT_EQ(helper->get_modes(lvds) > 0, c.taken) << c.what;
+      orv::kfree(adev->mode_info.bios_hardcoded_edid);
+    }
+    orv::kfree(zc->edid);
+    zc->edid = nullptr;
+    clear_probed(lvds);
+    adev->mode_info.bios_hardcoded_edid = saved;
+    adev->mode_info.bios_hardcoded_edid_size = saved_size;
+  });
+}
+
 // The boards' panel table: the panel's encoder takes its native timing
 // from it, and on Vavuzi (LVDS, no DDC line) the table's EDID record is the
 // panel's EDID, which makes the panel present and gives its preferred mode.
