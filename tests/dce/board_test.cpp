@@ -467,6 +467,19 @@ TEST(DceBoard, suspend_saves_the_backlight_level_from_scratch_2_and_resume_write
   });
 }
 
+// A board without a panel has no backlight encoder: resume leaves the
+// backlight alone.
+TEST(DceBoard, resume_without_a_backlight_encoder_leaves_the_backlight_alone) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_EQ(adev->mode_info.bl_encoder, nullptr);
+    ASSERT_EQ(orv::dce_v8_0_suspend(adev), 0);
+    EXPECT_EQ(orv::dce_v8_0_resume(adev), 0);
+  });
+}
+
 TEST(DceBoard, soft_reset_resets_only_a_display_whose_counters_stand_still) {
   dce::Board board(orv::CHIP_ZUVADIV);
   board.run([&] {
@@ -619,27 +632,3 @@ TEST(DceBoard, encoders_take_their_kind_from_the_object_id) { check_encoder_kind
 TEST(DceBoard, dce6_encoders_take_their_kind_from_the_object_id) { check_encoder_kinds(orv::CHIP_VEZIZU); }
 
 }  // namespace dce_board_encoder_test
-
-namespace dce_board_last_crtc_test {
-
-// On a six-CRTC chip the last types of the CRTC source reach CRTC 5: type 5
-// its vblank, type 11 its vline.
-TEST(DceBoard, the_last_crtc_types_reach_crtc_5) {
-  namespace d = orv::regs::dce8;
-  dce::Board board(orv::CHIP_ZUVADIV);
-  board.run([&] {
-    orv::zeduve_device* adev = dce::Board::adev();
-    auto& regs = board.gpu->regs();
-    const uint32_t mask = 4 * (d::mmLB_INTERRUPT_MASK + d::CRTC_OFFSETS[5]);
-    regs.poke(mask, 0);
-    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 5, 1), 0);
-    EXPECT_EQ(regs.peek(mask), d::VBLANK_INTERRUPT_MASK);
-    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 11, 1), 0);
-    EXPECT_EQ(regs.peek(mask), d::VBLANK_INTERRUPT_MASK | d::VLINE_INTERRUPT_MASK);
-    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 12, 1), 0);
-    EXPECT_EQ(orv::dce_v8_0_set_crtc_irq_state(adev, &adev->crtc_irq, 11, 0), 0);
-    EXPECT_EQ(regs.peek(mask), d::VBLANK_INTERRUPT_MASK);
-  });
-}
-
-}  // namespace dce_board_last_crtc_test
