@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/kernel/workqueue.h"
+#include "include/drm/drm_modeset_helper_vtables.h"
 #include "include/drm/drm_property.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "tests/dce/dce_fixture.h"
@@ -164,6 +165,8 @@ TEST_P(DceBoards, create_the_objects_masks_properties_and_sources_of_their_table
       EXPECT_EQ(mc.prefer_shadow, 1u);
       EXPECT_TRUE(mc.async_page_flip);
       EXPECT_EQ(mc.cursor_width, 128u);
+      EXPECT_EQ(mc.fb_base, adev->gmc.aper_base);
+      EXPECT_TRUE(mc.poll_enabled) << "output polling started";
 
       const auto encs = dce::Board::encoders();
       ASSERT_EQ(encs.size(), b.encoders.size());
@@ -386,6 +389,8 @@ TEST(DceBoard, hardware_init_sets_up_pins_flips_vga_and_audio_and_fini_undoes_th
     // the enable references reach the hardware.
     ASSERT_EQ(orv::dce_v8_0_hw_fini(adev), 0);
     adev->irq.installed = true;
+    // An interrupt enable left on the panel's pin is switched off.
+    board.gpu->regs().poke(4 * (d::mmDC_HPD1_INT_CONTROL + d::HPD_OFFSETS[0]), d::DC_HPD_INT_EN);
     ASSERT_EQ(orv::dce_v8_0_hw_init(adev), 0);
     auto& regs = board.gpu->regs();
     EXPECT_TRUE(regs.peek(4 * d::mmVGA_HDP_CONTROL) & d::VGA_MEMORY_DISABLE);
@@ -459,6 +464,19 @@ TEST(DceBoard, suspend_saves_the_backlight_level_from_scratch_2_and_resume_write
     regs.poke(s2, 0xAAAA00BB);
     ASSERT_EQ(orv::dce_v8_0_resume(adev), 0);
     EXPECT_EQ(regs.peek(s2), 0xAAAA56BBu) << "only bits 8-15 change";
+  });
+}
+
+// A board without a panel has no backlight encoder: resume leaves the
+// backlight alone.
+TEST(DceBoard, resume_without_a_backlight_encoder_leaves_the_backlight_alone) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_EQ(adev->mode_info.bl_encoder, nullptr);
+    ASSERT_EQ(orv::dce_v8_0_suspend(adev), 0);
+    EXPECT_EQ(orv::dce_v8_0_resume(adev), 0);
   });
 }
 
@@ -559,3 +577,58 @@ TEST(DceBoard, interrupt_sets_and_vectors_outside_the_chip_counts_are_refused) {
 }
 
 }  // namespace dce_board_irq_test
+
+namespace dce_board_encoder_test {
+
+// Encoder kinds by BIOS object id: the internal DACs, the digital
+// transmitters (LVDS for an LCD, with full scaling; DAC for a CRT; TMDS
+// otherwise) and the external encoders and bridges; other ids add nothing.
+// DCE 6 gives the external encoders a mode fixup that accepts every mode.
+void check_encoder_kinds(uint32_t chip) {
+  struct Case {
+    uint32_t enum_;
+    uint32_t devices;
+    int type;   // -1: no encoder
+    bool ext;
+    int rmx;
+  };
+  const Case cases[] = {
+      {0x2125, 0x400, orv::DRM_MODE_ENCODER_TMDS, false, 0},   // UNIPHY3
+      {0x2114, 0x10, orv::DRM_MODE_ENCODER_DAC, false, 0},     // DVO serving a CRT
+      {0x2221, 0x20, orv::DRM_MODE_ENCODER_LVDS, false, 1},    // UNIPHY2 link B on LCD2
+      {0x2123, 0x800, orv::DRM_MODE_ENCODER_TMDS, true, 0},    // TAZURO bridge
+      {0x2122, 0x2, orv::DRM_MODE_ENCODER_LVDS, true, 1},      // VEDRUZ bridge on LCD1
+      {0x2108, 0x1, orv::DRM_MODE_ENCODER_DAC, true, 0},       // external CH7303 on CRT1
+      {0x2130, 0x400, -1, false, 0},                           // not an encoder of these blocks
+  };
+  {
+    dce::Board board(chip);
+    board.run([&] {
+      orv::zeduve_device* adev = dce::Board::adev();
+      for (const Case& c : cases) {
+        const size_t before = dce::Board::encoders().size();
+        orv::dce_v8_0_encoder_add(adev, c.enum_, c.devices, 0);
+        const auto encs = dce::Board::encoders();
+        if (c.type < 0) {
+          EXPECT_EQ(encs.size(), before) << std::hex << c.enum_;
+          continue;
+        }
+        ASSERT_EQ(encs.size(), before + 1) << std::hex << c.enum_;
+        orv::drm_encoder* e = encs.back();
+        orv::zeduve_encoder* ze = orv::to_zeduve_encoder(e);
+        EXPECT_EQ(e->encoder_type, c.type) << std::hex << c.enum_;
+        EXPECT_EQ(ze->is_ext_encoder, c.ext) << std::hex << c.enum_;
+        EXPECT_EQ(ze->rmx_type, c.rmx) << std::hex << c.enum_;
+        if (!c.ext && c.type == orv::DRM_MODE_ENCODER_TMDS) EXPECT_NE(ze->enc_priv, nullptr) << std::hex << c.enum_;
+        const auto* h = static_cast<const orv::drm_encoder_helper_funcs*>(e->helper_private);
+        ASSERT_NE(h, nullptr);
+        if (c.ext) EXPECT_EQ(h->mode_fixup != nullptr, chip == orv::CHIP_VEZIZU) << std::hex << c.enum_;
+      }
+    });
+  }
+}
+
+TEST(DceBoard, encoders_take_their_kind_from_the_object_id) { check_encoder_kinds(orv::CHIP_ZUVADIV); }
+TEST(DceBoard, dce6_encoders_take_their_kind_from_the_object_id) { check_encoder_kinds(orv::CHIP_VEZIZU); }
+
+}  // namespace dce_board_encoder_test

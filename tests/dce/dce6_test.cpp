@@ -570,4 +570,40 @@ TEST(Dce6Pll, displayport_takes_ppll0_and_other_modes_ppll2_then_ppll1) {
 }
 
 }  // namespace
+// Rizov has two of everything (pins, digital blocks, audio pins): the pin
+// operations and the hot-plug vector refuse the four other pins that the
+// register table names, and every other number.
+TEST(Dce6Block, rizov_pin_operations_refuse_pins_past_its_two) {
+  namespace d = orv::regs::dce8;
+  dce_flip::FlipBoard b(orv::CHIP_RIZOV);
+  for (int p = 0; p < 6; p++) b.board.gpu->set_hpd(p, true);
+  orv::drm_debug_mask = orv::DRM_UT_CORE | orv::DRM_UT_DRIVER;
+  orv::console_set_level(8);
+  b.board.run([&] {
+    orv::zeduve_device* a = dce::Board::adev();
+    ASSERT_EQ(a->mode_info.num_hpd, 2);
+    EXPECT_EQ(a->mode_info.num_dig, 2);
+    EXPECT_NE(a->mode_info.afmt[1], nullptr);
+    EXPECT_EQ(a->mode_info.afmt[2], nullptr);
+    EXPECT_EQ(a->mode_info.audio.num_pins, 2);
+    EXPECT_EQ(a->hpd_irq.num_types, 2u);
+    for (const int p : {-1, 0, 1, 2, 5, 6, 255}) EXPECT_EQ(orv::dce_v8_0_hpd_sense(a, p), p == 0 || p == 1) << p;
+    auto& regs = b.board.gpu->regs();
+    const u32 ic2 = 4 * (d::mmDC_HPD1_INT_CONTROL + d::HPD_OFFSETS[2]);
+    const u32 before = regs.peek(ic2);
+    orv::dce_v8_0_hpd_set_polarity(a, 2);
+    EXPECT_EQ(orv::dce_v8_0_set_hpd_irq_state(a, &a->hpd_irq, 2, 1), 0);
+    EXPECT_EQ(regs.peek(ic2), before) << "pin 2's registers are not this chip's";
+    EXPECT_EQ(b.board.lines_with("invalid hdp 2").size(), 1u);
+    orv::zeduve_iv_entry e = {};
+    e.src_id = 42;
+    e.src_data[0] = 2;
+    EXPECT_EQ(orv::dce_v8_0_hpd_irq(a, &a->hpd_irq, &e), 0);
+    EXPECT_EQ(b.board.lines_with("Unhandled interrupt: 42 2").size(), 1u);
+    EXPECT_EQ(b.board.lines_with("IH: HPD3").size(), 0u);
+  });
+  orv::drm_debug_mask = 0;
+  orv::console_set_level(6);
+}
+
 }  // namespace dce6_test

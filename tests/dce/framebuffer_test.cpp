@@ -15,6 +15,7 @@
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_property.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/printk.h"
 #include "tests/dce/dce_fixture.h"
@@ -123,8 +124,12 @@ TEST(Framebuffer, verify_table) {
          "offset 0x80 for plane 0 is not a multiple of block pitch 0x100"},
         {"swizzle block field 7", kGfx9, XR24, 1024, 768, 4096, 0, 1 << 23, 29, 5, -22,
          "Failed to convert tiling flags 0x1D to a modifier"},
+        // The DCC plane's offset must fit the framebuffer's 32-bit offsets.
+        {"DCC offset past 32 bits", kGfx9, XR24, 1024, 768, 4096, 0x10000, 1 << 23, tiling(25, 0xFFFFFF, 2047), 5, -22,
+         "Failed to convert tiling flags"},
         {"swizzle block field 3", kGfx9, XR24, 1024, 768, 4096, 0, 1 << 23, 13, 5, -22, nullptr},
         {"swizzle low bits 0", kGfx9, XR24, 1024, 768, 4096, 0, 1 << 23, 24, 5, -22, nullptr},
+        {"4 KB XOR swizzle", kGfx9, XR24, 1024, 768, 4096, 0, exact, 21, 5, 0, nullptr},
         {"64 KB swizzle, rows of 128", kGfx9, XR24, 1920, 1080, 7680, 0, 15 * 65536 * 9, 25, 5, 0, nullptr},
         {"64 KB swizzle, one byte short", kGfx9, XR24, 1920, 1080, 7680, 0, 15 * 65536 * 9 - 1, 25, 5, -22, nullptr},
     };
@@ -163,12 +168,18 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
       int planes;
       uint32_t offset1, pitch1, offset2, pitch2;
       uint32_t width = 1920;
+      uint32_t md_size = 40;   // bytes of metadata the buffer holds
     };
     std::vector<uint32_t> md(10, 0);
     md[0] = 1;
     md[9] = 0x300;   // render DCC at 0x300 << 8 = 0x30000
     std::vector<uint32_t> md_v2 = md;
     md_v2[0] = 2;    // not version 1: no render DCC
+    std::vector<uint32_t> md_same = md;
+    md_same[9] = 0x100;   // render DCC at 0x100 << 8, where the displayable DCC is
+    std::vector<uint32_t> md_nv(10, 0);
+    md_nv[0] = 1;
+    md_nv[8] = 0x01000000;   // NV family: render DCC at 0x100 from word 8
     const Case cases[] = {
         {"linear", kGfx9, 0, {}, 0, 1, 0, 0, 0, 0},
         // Swizzle 25 on GFX9: version 1, 16-bit blocks; pipe XOR min(8, 2 + 2) = 4,
@@ -178,6 +189,9 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
         {"GFX9 DCC", kGfx9, tiling(25, 0x100, 2047), {}, 0x0208000003803901ull, 2, 0x10000, 2048, 0, 0},
         {"GFX9 DCC, metadata not version 1", kGfx9, tiling(25, 0x100, 2047), md_v2, 0x0208000003803901ull, 2,
          0x10000, 2048, 0, 0},
+        // A render DCC offset equal to the displayable DCC's is no second copy.
+        {"GFX9 DCC, render DCC at the displayable DCC", kGfx9, tiling(25, 0x100, 2047), md_same,
+         0x0208000003803901ull, 2, 0x10000, 2048, 0, 0},
         // + render DCC from the metadata: retile, RB 3 and pipes 2 in the
         // modifier; DCC block bits max(20, 21) - 2 = 19, pitch aligned to 1024.
         {"GFX9 DCC retile", kGfx9, tiling(25, 0x100, 2047), md, 0x02080004C3807901ull, 3, 0x10000, 2048, 0x30000,
@@ -186,6 +200,10 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
         // min(5, 2) = 2; DCC with independent 64 B blocks, 128 B blocks,
         // constant encode, 64 B maximum block.
         {"RB+ DCC", kGfx10_3, tiling(27, 0x100, 2047, true), {}, 0x0213000010603B03ull, 2, 0x10000, 2048, 0, 0},
+        // Metadata shorter than its 40 bytes names no render DCC, even with
+        // the words that are there.
+        {"RB+ DCC, 36 bytes of metadata", kGfx10_3, tiling(27, 0x100, 2047, true), md_nv, 0x0213000010603B03ull, 2,
+         0x10000, 2048, 0, 0, 1920, 36},
         // Swizzle 1 (no XOR, 4 KB... low bits 1): version 1 whatever the chip.
         {"RB+ without XOR", kGfx10_3, tiling(5), {}, 0x0200000000000501ull, 1, 0, 0, 0, 0},
         // Constant encode from Daded revision 0x81 on.
@@ -207,7 +225,7 @@ TEST(Framebuffer, tiling_flags_convert_to_the_modifier_worked_out_from_the_field
       FakeBo bo(64u << 20, c.tiling);
       if (!c.metadata.empty()) {
         bo.ubo.metadata = orv::kmemdup(c.metadata.data(), 40, orv::GFP_KERNEL);
-        bo.ubo.metadata_size = 40;
+        bo.ubo.metadata_size = c.md_size;
       }
       Fb fb(XR24, c.width, 1080, 7680, bo.obj());
       ASSERT_EQ(orv::zeduve_display_verify_framebuffer(dev, &fb.rfb, &fb.cmd), 0) << c.what;
@@ -352,6 +370,7 @@ TEST(Scaling, ratios_are_20_12_fixed_point_divided_in_64_bits) {
         // 3840 << 25 does not fit 32 bits.
         {3840, 2160, 7680, 4320, orv::RMX_FULL, 0, 2048, 2048, 0, 0},
         {1920, 1080, 1920, 1080, orv::RMX_FULL, 0, 4096, 4096, 0, 0},   // not smaller: off
+        {1920, 720, 1920, 1080, orv::RMX_FULL, 0, 4096, 2731, 0, 0},    // smaller in height only
         {1280, 720, 1920, 1080, orv::RMX_OFF, 0, 4096, 4096, 0, 0},
         // Underscan on: borders 1920 / 32 + 16 and 1080 / 32 + 16, full scaling.
         {1920, 1080, 1920, 1080, orv::RMX_OFF, 1, 4448, 4505, 76, 49},
@@ -374,6 +393,210 @@ TEST(Scaling, ratios_are_20_12_fixed_point_divided_in_64_bits) {
     }
     enc->crtc = nullptr;
     ze->underscan_type = 0;
+  });
+}
+
+// The buffer's encrypted creation flag makes the framebuffer a protected
+// (TMZ) surface.
+TEST(Framebuffer, an_encrypted_buffer_makes_a_protected_surface) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    for (const uint64_t flags : {uint64_t(0), orv::ZEDUVE_GEM_CREATE_ENCRYPTED}) {
+      FakeBo bo(4096 * 768);
+      bo.ubo.bo.flags = flags;
+      Fb fb(XR24, 1024, 768, 4096, bo.obj());
+      ASSERT_EQ(orv::zeduve_display_verify_framebuffer(dce::Board::dev(), &fb.rfb, &fb.cmd), 0);
+      EXPECT_EQ(fb.rfb.tmz_surface, flags != 0);
+      orv::drm_gem_object_put(bo.obj());
+    }
+  });
+}
+
+// Creating a framebuffer from a program's request: an unknown handle is
+// refused with -2, a buffer imported from another device with -22, both
+// without keeping a reference; a plain buffer gives a framebuffer.
+TEST(Framebuffer, create_refuses_unknown_handles_and_imported_buffers) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::drm_device* dev = dce::Board::dev();
+    orv::drm_file* file = orv::drm_file_alloc(dev->primary);
+    ASSERT_NE(file, nullptr);
+    orv::drm_gem_object* obj = nullptr;
+    ASSERT_EQ(orv::zeduve_gem_object_create(dce::Board::adev(), 4096 * 768, orv::ZEDUVE_GEM_DOMAIN_VRAM, 0, &obj), 0);
+    uint32_t handle = 0;
+    ASSERT_EQ(orv::drm_gem_handle_create(file, obj, &handle), 0);
+    const unsigned refs = orv::kref_read(&obj->refcount);
+    struct Case {
+      const char* what;
+      uint32_t handle;
+      bool imported;
+      int ret;
+    };
+    const Case cases[] = {{"unknown handle", handle + 1, false, -2},
+                          {"imported", handle, true, -22},
+                          {"plain", handle, false, 0}};
+    for (const Case& c : cases) {
+      orv::drm_mode_fb_cmd2 cmd = {};
+      cmd.pixel_format = XR24;
+      cmd.width = 1024;
+      cmd.height = 768;
+      cmd.pitches[0] = 4096;
+      cmd.handles[0] = c.handle;
+      obj->import_attach = c.imported ? static_cast<void*>(obj) : nullptr;
+      orv::drm_framebuffer* fb = orv::zeduve_display_user_framebuffer_create(dev, file, &cmd);
+      obj->import_attach = nullptr;
+      if (c.ret) {
+        ASSERT_TRUE(orv::IS_ERR(fb)) << c.what;
+        EXPECT_EQ(orv::PTR_ERR(fb), c.ret) << c.what;
+        EXPECT_EQ(orv::kref_read(&obj->refcount), refs) << c.what;
+      } else {
+        ASSERT_FALSE(orv::IS_ERR(fb)) << c.what;
+        EXPECT_EQ(fb->obj[0], obj);
+        orv::drm_framebuffer_remove(fb);
+      }
+    }
+    orv::drm_file_free(file);
+  });
+}
+
+// The chroma plane of NV12 is checked at its subsampled size: half the
+// width (two bytes a pixel) and half the rows; the luma plane at the full
+// size.
+TEST(Framebuffer, the_nv12_chroma_plane_is_checked_at_half_size) {
+  constexpr uint32_t luma = 1024 * 768, chroma = 1024 * 384;
+  struct Case {
+    uint32_t pitch0, pitch1, bo_size;
+    int ret;
+  };
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    const Gfx saved = {adev->family, adev->asic_type, false, 0, 0, 0, 0, 0};
+    configure(adev, kGfx9);
+    for (const Case c : {Case{1024, 1024, luma + chroma, 0}, Case{1024, 1024, luma + chroma - 1, -22},
+                         Case{1024, 768, 1 << 22, -22}, Case{768, 1024, 1 << 22, -22}}) {
+      FakeBo bo(c.bo_size);
+      Fb fb(orv::DRM_FORMAT_NV12, 1024, 768, c.pitch0, bo.obj());
+      fb.rfb.base.pitches[1] = c.pitch1;
+      fb.rfb.base.offsets[1] = luma;
+      EXPECT_EQ(orv::zeduve_display_verify_framebuffer(dce::Board::dev(), &fb.rfb, &fb.cmd), c.ret)
+          << c.pitch0 << " " << c.pitch1 << " " << c.bo_size;
+    }
+    configure(adev, saved);
+  });
+}
+
+// Underscan "auto" puts borders only on an HDMI monitor's TV-like modes
+// (720x480, or 576, 720 or 1080 lines) and never on an interlaced mode;
+// given borders replace the default ones.
+TEST(Scaling, underscan_auto_borders_only_tv_modes_of_an_hdmi_monitor) {
+  const std::vector<uint8_t> hdmi_edid =
+      sim::fixtures::join(dce::edid_of(true), {sim::fixtures::cta_block({sim::fixtures::cta_hdmi_vsdb(0x1000, 0)})});
+  struct Case {
+    int w, h;
+    bool interlaced;
+    uint32_t given;   // both borders, 0 for the default
+    uint32_t hb, vb;
+  };
+  const Case cases[] = {
+      {720, 480, false, 0, 720 / 32 + 16, 480 / 32 + 16},
+      {640, 480, false, 0, 0, 0},
+      {1280, 720, false, 0, 1280 / 32 + 16, 720 / 32 + 16},
+      {1920, 1080, true, 0, 0, 0},
+      {1920, 1080, false, 20, 20, 20},
+  };
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_crtc* zc = dce::Board::adev()->mode_info.crtcs[0];
+    orv::drm_encoder* enc = dce::Board::encoders()[1];   // the HDMI transmitter
+    orv::zeduve_encoder* ze = orv::to_zeduve_encoder(enc);
+    orv::zeduve_connector* hdmi = dce::Board::zc("HDMI-A-1");
+    ASSERT_TRUE(hdmi && (ze->devices & hdmi->devices));
+    enc->crtc = &zc->base;
+    const uint32_t saved_active = ze->active_device;
+    ze->active_device = ze->devices & hdmi->devices;
+    hdmi->edid = static_cast<orv::edid*>(orv::kmemdup(hdmi_edid.data(), hdmi_edid.size(), orv::GFP_KERNEL));
+    for (const Case& c : cases) {
+      zc->base.mode = {};
+      zc->base.mode.h_display = uint16_t(c.w);
+      zc->base.mode.v_display = uint16_t(c.h);
+      if (c.interlaced) zc->base.mode.flags = orv::DRM_MODE_FLAG_INTERLACE;
+      ze->native_mode = {};
+      ze->rmx_type = orv::RMX_OFF;
+      ze->underscan_type = 2;
+      ze->underscan_hborder = ze->underscan_vborder = c.given;
+      EXPECT_TRUE(orv::zeduve_display_crtc_scaling_mode_fixup(&zc->base, &zc->base.mode, &zc->base.mode));
+      EXPECT_EQ(zc->h_border, c.hb) << c.w << "x" << c.h;
+      EXPECT_EQ(zc->v_border, c.vb) << c.w << "x" << c.h;
+      EXPECT_EQ(zc->rmx_type, c.hb ? orv::RMX_FULL : orv::RMX_OFF) << c.w << "x" << c.h;
+    }
+    orv::kfree(hdmi->edid);
+    hdmi->edid = nullptr;
+    ze->active_device = saved_active;
+    ze->underscan_type = 0;
+    ze->underscan_hborder = ze->underscan_vborder = 0;
+    enc->crtc = nullptr;
+  });
+}
+
+// The driver's connector properties: names, ranges and enum values as
+// programs see them.
+TEST(Framebuffer, connector_properties_carry_their_ranges_and_values) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    const orv::zeduve_mode_info& mi = dce::Board::adev()->mode_info;
+    struct Case {
+      const orv::drm_property* prop;
+      const char* name;
+      std::vector<uint64_t> values;        // range: min and max; enum: the values
+      std::vector<std::string> names;      // enum names, empty for a range
+    };
+    const Case cases[] = {
+        {mi.coherent_mode_property, "coherent", {0, 1}, {}},
+        {mi.load_detect_property, "load detection", {0, 1}, {}},
+        {mi.underscan_property, "underscan", {0, 1, 2}, {"off", "on", "auto"}},
+        {mi.underscan_hborder_property, "underscan hborder", {0, 128}, {}},
+        {mi.underscan_vborder_property, "underscan vborder", {0, 128}, {}},
+        {mi.audio_property, "audio", {0, 1, 2}, {"off", "on", "auto"}},
+        {mi.dither_property, "dither", {0, 1}, {"off", "on"}},
+    };
+    EXPECT_EQ(mi.abm_level_property, nullptr) << "only with the Display Core";
+    for (const Case& c : cases) {
+      ASSERT_NE(c.prop, nullptr) << c.name;
+      EXPECT_STREQ(c.prop->name, c.name);
+      EXPECT_EQ(std::vector<uint64_t>(c.prop->values, c.prop->values + c.prop->num_values), c.values) << c.name;
+      std::vector<std::string> names;
+      const orv::drm_property_enum* e;
+      list_for_each_entry(e, &c.prop->enum_list, head) names.push_back(e->name);
+      EXPECT_EQ(names, c.names) << c.name;
+    }
+  });
+}
+
+// The console record is made only for a display with connectors; without
+// a record, or before it has a framebuffer, it owns no buffer.
+TEST(Framebuffer, the_console_record_needs_a_connector) {
+  dce::Board board(orv::CHIP_ZUVADIV);
+  board.run([&] {
+    orv::zeduve_device* adev = dce::Board::adev();
+    orv::drm_device* dev = dce::Board::dev();
+    orv::zeduve_fbdev_fini(adev);
+    ASSERT_EQ(adev->mode_info.rfbdev, nullptr);
+    FakeBo bo(4096);
+    EXPECT_FALSE(orv::zeduve_fbdev_robj_is_fb(adev, orv::gem_to_zeduve_bo(bo.obj())));
+    EXPECT_EQ(orv::zeduve_fbdev_total_size(adev), 0u);
+    orv::list_head away;
+    orv::INIT_LIST_HEAD(&away);
+    orv::list_splice_init(&dev->mode_config.connector_list, &away);
+    EXPECT_EQ(orv::zeduve_fbdev_init(adev), 0);
+    EXPECT_EQ(adev->mode_info.rfbdev, nullptr) << "no connector";
+    orv::list_splice_init(&away, &dev->mode_config.connector_list);
+    EXPECT_EQ(orv::zeduve_fbdev_init(adev), 0);
+    EXPECT_NE(adev->mode_info.rfbdev, nullptr);
+    EXPECT_EQ(dev->fb_helper, &static_cast<orv::zeduve_fbdev*>(adev->mode_info.rfbdev)->helper);
+    // A record without a framebuffer yet owns no buffer.
+    EXPECT_FALSE(orv::zeduve_fbdev_robj_is_fb(adev, orv::gem_to_zeduve_bo(bo.obj())));
+    EXPECT_EQ(orv::zeduve_fbdev_total_size(adev), 0u);
   });
 }
 

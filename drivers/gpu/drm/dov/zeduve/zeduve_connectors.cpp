@@ -70,6 +70,12 @@ drm_connector_status encoder_detect(drm_encoder* encoder, drm_connector* connect
   return h && h->detect ? h->detect(encoder, connector) : connector_status_disconnected;
 }
 
+bool bios_edid_complete(const void* data, int size) {
+  if (size < EDID_LENGTH) return false;
+  const int blocks = static_cast<const edid*>(data)->extensions + 1;
+  return blocks * EDID_LENGTH <= size;
+}
+
 bool has_encoder_detect(drm_encoder* encoder) {
   const auto* h = static_cast<const drm_encoder_helper_funcs*>(encoder->helper_private);
   return h && h->detect;
@@ -104,8 +110,10 @@ void zeduve_connector_get_edid(drm_connector* connector) {
     zc->edid = drm_edid_get_via_ddc(connector, &zc->ddc_bus->adapter);
   }
 
+  // The video BIOS's panel EDID is taken only when its length holds every
+  // block its extension count names: the EDID readers walk that many.
   if (!zc->edid && is_panel_type(connector->connector_type) && adev->mode_info.bios_hardcoded_edid &&
-      adev->mode_info.bios_hardcoded_edid_size > 0) {
+      bios_edid_complete(adev->mode_info.bios_hardcoded_edid, adev->mode_info.bios_hardcoded_edid_size)) {
     zc->edid = static_cast<edid*>(kmemdup(adev->mode_info.bios_hardcoded_edid,
                                           static_cast<size_t>(adev->mode_info.bios_hardcoded_edid_size), GFP_KERNEL));
     if (zc->edid) (void)drm_connector_update_edid_property(connector, zc->edid);
