@@ -763,6 +763,7 @@ TEST_F(BiosDisplay, link_configuration_takes_the_lowest_rate_that_fits) {
       EXPECT_EQ(rate, k.rate) << k.clock;
     }
   }
+  orv::zeduve_deep_color = 0;  // the setting is the module's: later tests expect its default
 }
 
 TEST_F(BiosDisplay, link_configuration_behind_a_vedruz_bridge_stays_at_270000) {
@@ -1228,10 +1229,17 @@ TEST_F(BiosDisplay, panel_description_and_its_edid_record) {
   Bytes two_bad = {4, 2};
   two_bad.insert(two_bad.end(), bad.begin(), bad.end());
   two_bad.push_back(255);
+  // One block in the record whose extension count names a second block.
+  Bytes named = {4, 1};
+  named.insert(named.end(), edids.begin(), edids.begin() + 128);
+  named[2 + 126] = 1;
+  named[2 + 127] = uint8_t(named[2 + 127] - 1);  // the checksum still holds
+  named.push_back(255);
   const Case cases[] = {
       {"length 2 copies 256 bytes and skips 258", two, 0, 256, 272},
       {"length 128 after a mode patch", one, 0, 128, 344},
       {"an invalid block keeps none", two_bad, 0, 0, 344},
+      {"a block naming more blocks than the record holds keeps none", named, 0, 0, 344},
       {"a record past the table end keeps none", two, uint16_t(48 + 2 + 200), 0, 344},
       {"an unknown record ends the walk", {9, 5, 0x10, 0x01, 0xC8, 0x00, 255}, 0, 0, 344},
   };

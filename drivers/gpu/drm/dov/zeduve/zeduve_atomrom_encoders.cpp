@@ -243,8 +243,14 @@ zeduve_encoder_atom_dig* zeduve_atomrom_encoder_get_lcd_info(zeduve_encoder* ze)
           u8* e = static_cast<u8*>(kzalloc(edid_size, GFP_KERNEL));
           if (e) {
             memcpy(e, adev->bios + at + 2, edid_size);
+            // The EDID check walks as many blocks as a block's extension
+            // count names, so a block naming more than the record holds is
+            // refused instead of read past the copy.
             bool valid = true;
-            for (u32 b = 0; b < edid_size; b += 128) valid &= drm_edid_is_valid(reinterpret_cast<edid*>(e + b));
+            for (u32 b = 0; b < edid_size; b += 128) {
+              auto* block = reinterpret_cast<edid*>(e + b);
+              valid &= (block->extensions + 1u) * 128u <= edid_size - b && drm_edid_is_valid(block);
+            }
             if (valid) {
               kfree(adev->mode_info.bios_hardcoded_edid);
               adev->mode_info.bios_hardcoded_edid = e;
