@@ -78,14 +78,23 @@ class BiosDisplay : public ::testing::Test {
     });
   }
   void TearDown() override {
+    release_boot();
+    orv::drm_debug_mask = 0;
+    the_gpu = nullptr;
+  }
+  // Gives back what a boot made (the encoders' records, the panel EDID, the
+  // video-BIOS helpers), so that a case can boot again.
+  void release_boot() {
     run([this] {
-      for (auto& e : encoders) orv::kfree(e->enc_priv);
+      for (auto& e : encoders) {
+        orv::kfree(e->enc_priv);
+        e->enc_priv = nullptr;
+      }
       orv::kfree(adev->mode_info.bios_hardcoded_edid);
+      adev->mode_info.bios_hardcoded_edid = nullptr;
       orv::zeduve_atomrom_i2c_fini(adev.get());
       orv::zeduve_atomrom_fini(adev.get());
     });
-    orv::drm_debug_mask = 0;
-    the_gpu = nullptr;
   }
   void boot(const std::string& vbios = "") {
     sim::GpuConfig c;
@@ -1269,17 +1278,8 @@ TEST_F(BiosDisplay, panel_description_and_its_edid_record) {
     EXPECT_EQ(lvds->lcd_ss_id, 3u) << k.name;
     EXPECT_EQ(lvds->panel_pwr_delay, 200) << k.name;
     if (k.records[0] == 9) EXPECT_NE(log.find("Bad LCD record 9\n"), std::string::npos) << log;
-    run([&] {
-      orv::kfree(lvds);
-      orv::kfree(adev->mode_info.bios_hardcoded_edid);
-      adev->mode_info.bios_hardcoded_edid = nullptr;
-      orv::zeduve_atomrom_i2c_fini(adev.get());
-      orv::zeduve_atomrom_fini(adev.get());
-    });
-    for (auto& e : encoders) {
-      run([&] { orv::kfree(e->enc_priv); });
-      e->enc_priv = nullptr;
-    }
+    run([&] { orv::kfree(lvds); });
+    release_boot();
   }
   // A panel table too short for its fields gives no panel description.
   adev.reset(new orv::zeduve_device());
@@ -1354,17 +1354,8 @@ TEST_F(BiosDisplay, panel_flags_record_sizes_declared_end_and_the_absolute_offse
     if (k.misc & 0x100) flags |= orv::DRM_MODE_FLAG_DBLSCAN;
     EXPECT_EQ(enc->native_mode.flags, flags) << k.name;
     EXPECT_TRUE(lvds->linkb) << k.name;
-    run([&] {
-      orv::kfree(lvds);
-      orv::kfree(adev->mode_info.bios_hardcoded_edid);
-      adev->mode_info.bios_hardcoded_edid = nullptr;
-      orv::zeduve_atomrom_i2c_fini(adev.get());
-      orv::zeduve_atomrom_fini(adev.get());
-    });
-    for (auto& e : encoders) {
-      run([&] { orv::kfree(e->enc_priv); });
-      e->enc_priv = nullptr;
-    }
+    run([&] { orv::kfree(lvds); });
+    release_boot();
   }
 }
 
