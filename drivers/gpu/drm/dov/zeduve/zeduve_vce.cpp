@@ -447,10 +447,11 @@ u32 last_dword(u32 cmd) {
 
 // The length word of the record at idx, checked: at least 8, a multiple of
 // 4, and the record with every dword the checks read inside the IB.
-int record_length(const vce_check& c, u32 idx, u32* len, u32* cmd) {
+// The VM-mode check reads only the session record's handle.
+int record_length(const vce_check& c, u32 idx, bool vm_mode, u32* len, u32* cmd) {
   u32 l = c.ib[idx], id = 0;
   if (l < 8 || (l & 3) || !word(c, idx + 1, &id) || l / 4 > c.length_dw - idx ||
-      idx + last_dword(id) >= c.length_dw) {
+      idx + (vm_mode ? (id == 0x00000001 ? 2 : 1) : last_dword(id)) >= c.length_dw) {
     DRM_ERROR("invalid VCE command length (%d)!\n", l);
     return -EINVAL;
   }
@@ -475,7 +476,7 @@ int zeduve_vce_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length
 
   if (!vm_mode) {
     while (idx < length_dw) {
-      r = record_length(c, idx, &len, &cmd);
+      r = record_length(c, idx, false, &len, &cmd);
       if (r) goto out;
       switch (cmd) {
         case 0x00000002:
@@ -510,7 +511,7 @@ int zeduve_vce_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length
   }
 
   while (idx < length_dw) {
-    r = record_length(c, idx, &len, &cmd);
+    r = record_length(c, idx, vm_mode, &len, &cmd);
     if (r) goto out;
     const u32 bit = session_idx >= 0 ? 1u << session_idx : 0;
     switch (cmd) {
