@@ -5,9 +5,12 @@
 // (`zeduve_uvd`, the field `uvd`) is in zeduve.h.
 #pragma once
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_uvd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
+#include "include/kernel/firmware.h"
 
 namespace orv {
 
@@ -21,6 +24,8 @@ inline constexpr u32 ZEDUVE_UVD_HANDLE_SIZE = 50 * 1024;
 inline constexpr u32 ZEDUVE_UVD_FIRMWARE_OFFSET = 256;
 inline constexpr unsigned long UVD_IDLE_TIMEOUT = 100;   // ticks: 1 s
 inline constexpr u32 ZEDUVE_UVD_MAX_ENC_RINGS = 2;
+// The default hardware priority of the video rings.
+inline constexpr u32 ZEDUVE_VIDEO_RING_PRIO = 1;
 
 // The device's clock- and power-gating flags the UVD blocks read.
 inline constexpr u32 ZEDUVE_CG_SUPPORT_UVD_MGCG = 1u << 13;
@@ -116,5 +121,83 @@ struct zeduve_uvd_cs_ops {
 // job was detached from its VM): 0, -22, -2, -28 or a service's error.
 [[nodiscard]] int zeduve_uvd_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length_dw,
                                       const zeduve_uvd_cs_ops* ops, void* data);
+
+}  // namespace orv
+
+namespace orv {
+
+// --- the legacy UVD ring family -------------------------------------------------------
+// UVD 4.2's decode ring kind, packets, VCPU boot and IP-function pattern,
+// reused by UVD 3.1, 5.0 and 6.x (uvd_v4_2.cpp).
+
+inline constexpr u32 UVD_SRC_ID_TRAP = 124;
+inline constexpr u32 UVD_SRC_ID_ENC0 = 119;
+
+// A type-0 header for one register (count 0) of the fixed window.
+constexpr u32 uvd_pkt(u32 off) { return regs::uvd::legacy(off); }
+
+u64 uvd_v4_2_ring_get_rptr(zeduve_ring* ring);
+u64 uvd_v4_2_ring_get_wptr(zeduve_ring* ring);
+void uvd_v4_2_ring_set_wptr(zeduve_ring* ring);
+void uvd_v4_2_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags);
+void uvd_v4_2_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags);
+void uvd_v4_2_ring_insert_nop(zeduve_ring* ring, u32 count);
+int uvd_v4_2_ring_test_ring(zeduve_ring* ring);
+// The semaphore time-outs hardware init writes (10 dwords).
+void uvd_v4_2_emit_semaphore_setup(zeduve_ring* ring);
+// VCPU boot with retries (start step 11): 0, or -1 after ten attempts.
+int uvd_v4_2_boot_vcpu(zeduve_device* adev);
+// Medium-grain clock gating: `mask` of ixUVD_CGC_MEM_CTRL and bit 0 of
+// mmUVD_CGC_CTRL set when the device gates UVD, else cleared.
+void uvd_v4_2_enable_mgcg(zeduve_device* adev, u32 mask);
+bool uvd_v4_2_is_idle(zeduve_device* adev);
+int uvd_v4_2_wait_for_idle(zeduve_device* adev);
+// Hardware init's ring part: ring test, semaphore set-up, success line.
+int uvd_v4_2_hw_init_rings(zeduve_device* adev);
+// Software init of the one-ring versions (3.1 stops before the entity).
+int uvd_v4_2_sw_init_rings(zeduve_device* adev);
+int uvd_v4_2_process_interrupt(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
+int uvd_v4_2_set_interrupt_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+extern const zeduve_irq_src_funcs uvd_v4_2_irq_funcs;
+// Power down for suspend: DPM off, or clocks 0 and gate power and clocks.
+void uvd_v4_2_power_down(zeduve_device* adev);
+// The ceil(log2) ring-size field of mmUVD_RBC_RB_CNTL (0 below 2).
+u32 uvd_rb_bufsz(u32 bytes);
+// Busy wait of ms milliseconds.
+void uvd_mdelay(u32 ms);
+
+extern const zeduve_ring_funcs uvd_v4_2_ring_funcs;
+extern const zeduve_ring_funcs uvd_v5_0_ring_funcs;
+extern const zeduve_ring_funcs uvd_v6_0_ring_phys_funcs;
+extern const zeduve_ring_funcs uvd_v6_0_ring_vm_funcs;
+extern const zeduve_ring_funcs uvd_v6_0_enc_ring_vm_funcs;
+extern const zeduve_ring_funcs uvd_v7_0_ring_vm_funcs;
+extern const zeduve_ring_funcs uvd_v7_0_enc_ring_vm_funcs;
+
+extern const zeduve_ip_block_version uvd_v3_1_ip_block;
+extern const zeduve_ip_block_version uvd_v4_2_ip_block;
+extern const zeduve_ip_block_version uvd_v5_0_ip_block;
+extern const zeduve_ip_block_version uvd_v6_0_ip_block;
+extern const zeduve_ip_block_version uvd_v6_2_ip_block;
+extern const zeduve_ip_block_version uvd_v6_3_ip_block;
+extern const zeduve_ip_block_version uvd_v7_0_ip_block;
+
+// Entry points the tests drive.
+int uvd_v4_2_start(zeduve_device* adev);
+void uvd_v4_2_stop(zeduve_device* adev);
+int uvd_v4_2_set_powergating_state(zeduve_device* adev, dov_powergating_state state);
+int uvd_v3_1_hw_init(zeduve_device* adev);
+u32 uvd_v3_1_keyselect(const void* vcpu_buffer, u64 size);
+int uvd_v5_0_start(zeduve_device* adev);
+int uvd_v5_0_start_with(zeduve_device* adev, void (*after_windows)(zeduve_device*), void (*after_ring)(zeduve_device*));
+void uvd_v5_0_stop(zeduve_device* adev);
+void uvd_v5_0_mc_resume(zeduve_device* adev);
+int uvd_v5_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state);
+void uvd_v5_0_get_clockgating_state(zeduve_device* adev, u32* flags);
+bool uvd_v6_0_enc_support(const zeduve_device* adev);
+int uvd_v6_0_early_init(zeduve_device* adev);
+int uvd_v6_0_start(zeduve_device* adev);
+bool uvd_v6_0_check_soft_reset(zeduve_device* adev);
+int uvd_v6_0_soft_reset(zeduve_device* adev);
 
 }  // namespace orv
