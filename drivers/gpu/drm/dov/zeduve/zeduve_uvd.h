@@ -199,5 +199,13 @@ int uvd_v6_0_early_init(zeduve_device* adev);
 int uvd_v6_0_start(zeduve_device* adev);
 bool uvd_v6_0_check_soft_reset(zeduve_device* adev);
 int uvd_v6_0_soft_reset(zeduve_device* adev);
+void uvd_v6_0_fill_enc_msg(u32* ib, u32 handle, u64 addr, bool create);
+int uvd_v7_0_early_init(zeduve_device* adev);
+int uvd_v7_0_start(zeduve_device* adev);
+void uvd_v7_0_stop(zeduve_device* adev);
+void uvd_v7_0_mc_resume(zeduve_device* adev);
+int uvd_v7_0_sriov_start(zeduve_device* adev);
+int uvd_v7_0_patch_ib(zeduve_device* adev, u32 me, u32* ib, u32 length_dw);
+void uvd_v7_0_fill_enc_msg(u32* ib, u32 handle, u64 addr, bool create);
 
 }  // namespace orv
