@@ -83,4 +83,39 @@ struct zeduve_vce_cs_ops {
 [[nodiscard]] int zeduve_vce_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length_dw, bool vm_mode,
                                       const zeduve_vce_cs_ops* ops, void* data);
 
+// --- the generations ---------------------------------------------------------------------
+
+// Shared steps: the firmware-loaded wait (10 attempts of 100 polls of
+// status bit 1, 10 ms apart, an ECPU reset pulse between attempts; 0 or
+// -110), the SRBM reset pulse of the soft reset, and the power-down of
+// suspend.
+int vce_firmware_loaded(zeduve_device* adev, u32 status_reg, u32 reset_reg);
+void vce_pulse_srbm(zeduve_device* adev, u32 mask);
+void vce_power_down(zeduve_device* adev);
+
+extern const zeduve_ring_funcs vce_v2_0_ring_funcs;
+extern const zeduve_ring_funcs vce_v3_0_ring_phys_funcs;
+extern const zeduve_ring_funcs vce_v3_0_ring_vm_funcs;
+extern const zeduve_ring_funcs vce_v4_0_ring_vm_funcs;
+extern const zeduve_ip_block_version vce_v2_0_ip_block;
+extern const zeduve_ip_block_version vce_v3_0_ip_block;
+extern const zeduve_ip_block_version vce_v3_1_ip_block;
+extern const zeduve_ip_block_version vce_v3_4_ip_block;
+extern const zeduve_ip_block_version vce_v4_0_ip_block;
+
+// Entry points the tests drive.
+int vce_v2_0_start(zeduve_device* adev);
+int vce_v2_0_stop(zeduve_device* adev);
+bool vce_v2_0_is_idle(zeduve_device* adev);
+int vce_v2_0_wait_for_idle(zeduve_device* adev);
+void vce_v2_0_enable_mgcg(zeduve_device* adev, bool enable, bool sw_cg);
+u32 vce_v3_0_get_harvest_config(zeduve_device* adev);
+int vce_v3_0_early_init(zeduve_device* adev);
+int vce_v3_0_start(zeduve_device* adev);
+int vce_v3_0_stop(zeduve_device* adev);
+bool vce_v3_0_is_idle(zeduve_device* adev);
+int vce_v4_0_start(zeduve_device* adev);
+int vce_v4_0_sriov_start(zeduve_device* adev);
+void vce_v4_0_mc_resume(zeduve_device* adev);
+
 }  // namespace orv
