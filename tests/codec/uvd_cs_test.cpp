@@ -104,12 +104,15 @@ TEST_F(UvdCs, malformed_packets_are_refused) {
   } cases[] = {
       // count 2 at the last dword: runs past the end
       {std::vector<u32>(15, 2u << 30), "Register command after end of CS!"},
+      // count 0 at the last dword: its one value would be the first dword after the IB
+      {std::vector<u32>(15, 2u << 30), "Register command after end of CS!"},
       {{0x1234, 0}, "Invalid reg 0x1234!"},
       {{(1u << 16) | kNop, 0, 0}, "Invalid reg 0x3C00!"},   // the second register of the run
       {{1u << 30}, "Unknown packet type 1 !"},
       {{3u << 30}, "Unknown packet type 3 !"},
   };
   cases[0].words.push_back((2u << 16) | kNop);
+  cases[1].words.push_back(kNop);
   for (const Case& c : cases) {
     Ib ib;
     ib.w = c.words;
@@ -215,11 +218,13 @@ TEST_F(UvdCs, segment_rules_without_64_bit_addressing) {
     bool addr64;
     int want;
     const char* line;
+    u32 code = 3;
   } cases[] = {
       {0x10000000, 1, false, -EINVAL, "msg/fb buffer 10000000-10001000 out of 256MB segment!"},
       {0x0FFFF000, 1, false, 0, nullptr},   // ends exactly at the boundary
       {0x0FFFF000, 2, false, -EINVAL, "reloc FFFF000-10001000 crossing 256MB boundary!"},
       {0x10000000, 1, true, 0, nullptr},    // 64-bit engines have no segments
+      {0x10000000, 1, false, 0, nullptr, 0x204},   // only message and fb buffers share the VCPU's segment
   };
   for (const Case& c : cases) {
     bufs.bufs.clear();
@@ -230,7 +235,7 @@ TEST_F(UvdCs, segment_rules_without_64_bit_addressing) {
     dev->uvd.address_64_bit = c.addr64;
     for (auto& h : dev->uvd.handles) h = 0;
     Ib ib;
-    ib.cmd(0x40000000, 0).cmd(0x70000000, 3).pad();
+    ib.cmd(0x40000000, 0).cmd(0x70000000, c.code).pad();
     int r = 1;
     const std::string log = om.run([&] { r = check(ib); });
     EXPECT_EQ(r, c.want) << std::hex << c.gpu;
@@ -446,12 +451,48 @@ TEST_F(UvdDecode, context_buffer_is_bounded_by_the_codec_16_context_size) {
   m.words[59] = 0;   // 2 pictures
   // ((64 + 255) / 16) * ((64 + 255) / 16) * 16 * 2 + 53248 = 19 * 19 * 32 + 53248 = 64800
   bufs.add(0x50000, 15, 0x00400000);   // 61440 bytes: too small
-  Ib ib;
-  ib.cmd(0x40000000, 0).cmd(0x50000000, 0x206).pad();
-  int r = 0;
-  const std::string log = om.run([&] { r = check(ib); });
-  EXPECT_EQ(r, -EINVAL);
-  EXPECT_TRUE(has(log, "buffer (518) to small (61440 / 64800)!")) << log;
+  bufs.add(0x60000, 16, 0x00500000);   // 65536 bytes: enough from up to 736 bytes in
+  struct Row {
+    u64 addr;
+    int want;
+    const char* line;
+  };
+  const Row rows[] = {{0x50000000, -EINVAL, "buffer (518) to small (61440 / 64800)!"},
+                      {0x60000000 + 736, 0, nullptr},
+                      {0x60000000 + 740, -EINVAL, "buffer (518) to small (64796 / 64800)!"}};
+  for (const Row& row : rows) {
+    for (auto& h : dev->uvd.handles) h = 0;
+    dev->uvd.handles[0] = 0x31;
+    dev->uvd.filp[0] = owner(1);
+    Ib ib;
+    ib.cmd(0x40000000, 0).cmd(row.addr, 0x206).pad();
+    int r = 1;
+    const std::string log = om.run([&] { r = check(ib); });
+    EXPECT_EQ(r, row.want) << std::hex << row.addr << log;
+    if (row.line) EXPECT_TRUE(has(log, row.line)) << log;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ct;
+
+TEST_F(UvdCs, unknown_packet_after_a_valid_message_is_refused) {
+  ProgBuf& m = msg_buf();
+  create_msg(m, 0x21);
+  for (u32 type : {1u, 3u}) {
+    for (auto& h : dev->uvd.handles) h = 0;
+    Ib ib;
+    ib.cmd(0x40000000, 0);
+    ib.w.push_back(type << 30);
+    while (ib.w.size() % 16) ib.w.push_back(2u << 30);
+    int r = 0;
+    const std::string log = om.run([&] { r = check(ib); });
+    EXPECT_EQ(r, -EINVAL) << type;
+    EXPECT_TRUE(has(log, "Unknown packet type " + std::to_string(type) + " !")) << log;
+  }
 }
 
 }  // namespace
