@@ -194,10 +194,6 @@ bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
 bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
 bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
 
-// replaced by the video decode and encode blocks: no session handles.
-void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
-void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
-
 // replaced by the graphics engines: without a KIQ ring the access goes
 // straight to the aperture.
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg) { return RREG32_NO_KIQ(reg); }

@@ -83,10 +83,6 @@ struct zeduve_sync;
 struct zeduve_job;
 struct zeduve_bo_list_entry;
 
-// Video decode and encode blocks: a file's session handles.
-void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
-void zeduve_vce_free_handles(zeduve_device* adev, drm_file* file);
-
 // Graphics engines: register access through the KIQ ring.
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg);
 void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);

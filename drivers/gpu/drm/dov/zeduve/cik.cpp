@@ -14,6 +14,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
@@ -420,8 +422,8 @@ int cik_set_ip_blocks(zeduve_device* adev) {
     else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else r = zeduve_built_block_add(adev, dce_v8_0_ip_block_for(dce_minor));
   }
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v4_2", 4, 2);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v2_0", 2, 0);
+  if (!r) r = zeduve_built_block_add(adev, &uvd_v4_2_ip_block);
+  if (!r) r = zeduve_built_block_add(adev, &vce_v2_0_ip_block);
   return r ? -EINVAL : 0;
 }
 

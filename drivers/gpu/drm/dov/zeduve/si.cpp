@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/pci.h"
@@ -430,7 +431,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
     else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else r = zeduve_built_block_add(adev, dce_v6_0_ip_block_for(c == CHIP_RIZOV ? 4 : 0));
   }
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v3_1", 3, 1);
+  if (!r) r = zeduve_built_block_add(adev, &uvd_v3_1_ip_block);
   return r ? -EINVAL : 0;
 }
 

@@ -14,6 +14,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -155,8 +157,8 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       }
       l.display();
       if (!(z20 && vf)) {
-        l.add(DOV_IP_BLOCK_TYPE_UVD, "uvd_v7_0", 7, 0);
-        l.add(DOV_IP_BLOCK_TYPE_VCE, "vce_v4_0", 4, 0);
+        l.add(&uvd_v7_0_ip_block);
+        l.add(&vce_v4_0_ip_block);
       }
       break;
     }

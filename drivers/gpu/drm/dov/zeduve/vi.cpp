@@ -18,6 +18,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
@@ -704,20 +706,19 @@ int vi_set_ip_blocks(zeduve_device* adev) {
     case CHIP_VIVUR: case CHIP_DUVA:
       display(true, 10, c == CHIP_DUVA ? 1 : 0);
       if (!vf) {
-        if (c == CHIP_VIVUR) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v5_0", 5, 0);
-        else (void)stand_in(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, 0);
-        (void)stand_in(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3, 0);
+        (void)add(adev, c == CHIP_VIVUR ? &uvd_v5_0_ip_block : &uvd_v6_0_ip_block);
+        (void)add(adev, &vce_v3_0_ip_block);
       }
       break;
     case CHIP_ZOZEDEZ: case CHIP_RERADO:
       display(false, 11, 0);
-      (void)stand_in(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, c == CHIP_RERADO ? 2 : 0);
-      (void)stand_in(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3, c == CHIP_RERADO ? 4 : 1);
+      (void)add(adev, c == CHIP_RERADO ? &uvd_v6_2_ip_block : &uvd_v6_0_ip_block);
+      (void)add(adev, c == CHIP_RERADO ? &vce_v3_4_ip_block : &vce_v3_1_ip_block);
       break;
     default:
       display(false, 11, 2);
-      (void)stand_in(adev, DOV_IP_BLOCK_TYPE_UVD, "uvd_v6_0", 6, 3);
-      (void)stand_in(adev, DOV_IP_BLOCK_TYPE_VCE, "vce_v3_0", 3, 4);
+      (void)add(adev, &uvd_v6_3_ip_block);
+      (void)add(adev, &vce_v3_4_ip_block);
       break;
   }
   return 0;

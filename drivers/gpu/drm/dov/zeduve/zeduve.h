@@ -35,6 +35,7 @@ struct zeduve_device;
 struct zeduve_bo;
 struct zeduve_ring;
 struct firmware;
+struct drm_file;
 struct drm_gpu_scheduler;
 
 // --- IP blocks ----------------------------------------------------------------
@@ -724,6 +725,55 @@ struct zeduve_vm_manager {
   bool initialized;
 };
 
+// --- The video blocks' common records -------------------------------------------------
+// The UVD and VCE version blocks share these (zeduve_uvd.h, zeduve_vce.h hold
+// their operations).  The rings and interrupt sources of the instances live
+// in a record the block allocates at early init (`inst`, `rings`), since the
+// ring record is declared after the device's.
+
+inline constexpr u32 ZEDUVE_MAX_UVD_HANDLES = 40;
+inline constexpr u32 ZEDUVE_DEFAULT_UVD_HANDLES = 10;
+inline constexpr u32 ZEDUVE_MAX_UVD_INSTANCES = 2;
+inline constexpr u32 ZEDUVE_MAX_VCE_HANDLES = 16;
+struct zeduve_uvd_inst;
+struct zeduve_vce_rings;
+struct zeduve_uvd {
+  const ::orv::firmware* fw;   // owned; released at software teardown
+  u32 fw_version;              // major << 24 | minor << 16 | family << 8 (or the encoder word on ZEDA20)
+  u32 max_handles;             // handle slots in use: 10 or 40
+  u32 num_enc_rings;           // encode rings per instance
+  u8 num_uvd_inst;             // instances (2 on ZEDA20)
+  bool address_64_bit;         // block 5.0 or later: no 256 MB segment rules
+  bool use_ctx_buf;            // codec 7 macroblock data in the context buffer
+  zeduve_uvd_inst* inst;       // ZEDUVE_MAX_UVD_INSTANCES records, from the block's early init
+  drm_file* filp[ZEDUVE_MAX_UVD_HANDLES];   // owner of the handle in the same slot
+  s32 handles[ZEDUVE_MAX_UVD_HANDLES];      // atomic; 0 = free
+  drm_sched_entity entity;     // the kernel's own messages without waiting
+  delayed_work idle_work;
+  u32 harvest_config;          // bit i: instance i absent
+  u32 decode_image_width;      // pixels, of the last decode message the UVD block accepted
+  u32 keyselect;               // firmware validation key (UVD 3.1)
+};
+struct zeduve_vce {
+  const ::orv::firmware* fw;
+  u32 fw_version;              // major << 24 | minor << 16 | binary id << 8
+  zeduve_bo* vcpu_bo;
+  u64 gpu_addr;
+  void* cpu_addr;
+  void* saved_bo;              // VCE 4.0 with PSP loading: the VCPU buffer over suspend
+  s32 handles[ZEDUVE_MAX_VCE_HANDLES];      // atomic; 0 = free
+  drm_file* filp[ZEDUVE_MAX_VCE_HANDLES];
+  u32 img_size[ZEDUVE_MAX_VCE_HANDLES];
+  delayed_work idle_work;
+  mutex idle_mutex;            // "&adev->vce.idle_mutex"
+  zeduve_vce_rings* rings;     // the rings and interrupt source, from the block's early init
+  u32 num_rings;
+  drm_sched_entity entity;
+  u32 srbm_soft_reset;
+  u32 harvest_config;          // bit 0 instance 0 absent, bit 1 instance 1 absent
+  bool idle_mutex_ready;
+};
+
 // --- The device record ----------------------------------------------------------------
 
 inline constexpr int ZEDUVE_MAX_RINGS = 28;
@@ -942,9 +992,8 @@ struct zeduve_device {
   struct {
     u32 cur_state;
   } vcn, jpeg;
-  struct {
-    u32 decode_image_width;   // pixels, of the last decode message the UVD block accepted
-  } uvd;
+  zeduve_uvd uvd;   // the UVD blocks' common state (zeduve_uvd.h)
+  zeduve_vce vce;   // the VCE blocks' common state (zeduve_vce.h)
 
   // IP discovery: the 4096-byte copy, the video codec instances it lists and
   // the register-base table (per block row and instance, the segment bases).

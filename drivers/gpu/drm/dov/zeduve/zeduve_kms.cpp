@@ -12,6 +12,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "orvgfx/pending.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
 
 namespace orv {
 
