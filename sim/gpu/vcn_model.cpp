@@ -53,7 +53,11 @@ VcnModel::VcnModel(Gpu& gpu, uint32_t dec_doorbell, bool vf) : gpu_(gpu) {
   regs.on_write(addr(1, r::vcn2_mmUVD_RBC_RB_RPTR), [this](uint32_t, uint32_t v, uint32_t) { dec_rptr_ = v; });
   regs.on_read(addr(1, r::vcn2_mmUVD_RBC_RB_RPTR), [this](uint32_t, uint32_t) { return dec_rptr_; });
   regs.on_write(addr(1, r::vcn2_mmUVD_RBC_RB_WPTR), [this](uint32_t, uint32_t v, uint32_t) { run_dec(v); });
-  gpu.doorbells().on_write(4 * dec_doorbell, [this](uint32_t, uint32_t v, uint32_t) { run_dec(v); });
+  // A doorbell moves the ring's write-pointer register too.
+  gpu.doorbells().on_write(4 * dec_doorbell, [this](uint32_t, uint32_t v, uint32_t) {
+    poke(1, r::vcn2_mmUVD_RBC_RB_WPTR, v);
+    run_dec(v);
+  });
   // Encode rings.
   const uint32_t rp[2] = {r::vcn2_mmUVD_RB_RPTR, r::vcn2_mmUVD_RB_RPTR2};
   const uint32_t wp[2] = {r::vcn2_mmUVD_RB_WPTR, r::vcn2_mmUVD_RB_WPTR2};
@@ -62,14 +66,21 @@ VcnModel::VcnModel(Gpu& gpu, uint32_t dec_doorbell, bool vf) : gpu_(gpu) {
     regs.on_read(addr(1, rp[i]), [this, i](uint32_t, uint32_t) { return enc_rptr_[i]; });
     regs.on_write(addr(1, wp[i]), [this, i](uint32_t, uint32_t v, uint32_t) { run_enc(i, v); });
     gpu.doorbells().on_write(4 * (dec_doorbell + (vf ? 1 : 2) + i),
-                             [this, i](uint32_t, uint32_t v, uint32_t) { run_enc(i, v); });
+                             [this, i, wp](uint32_t, uint32_t v, uint32_t) {
+                               poke(1, wp[i], v);
+                               run_enc(i, v);
+                             });
   }
   // JPEG ring.
   regs.on_write(addr(0, r::jpeg2_mmUVD_JRBC_RB_RPTR), [this](uint32_t, uint32_t v, uint32_t) { jpeg_rptr_ = v; });
   regs.on_read(addr(0, r::jpeg2_mmUVD_JRBC_RB_RPTR), [this](uint32_t, uint32_t) { return jpeg_rptr_; });
   regs.on_write(addr(0, r::jpeg2_mmUVD_JRBC_RB_WPTR), [this](uint32_t, uint32_t v, uint32_t) { run_jpeg(v); });
-  gpu.doorbells().on_write(4 * (dec_doorbell + 1), [this](uint32_t, uint32_t v, uint32_t) { run_jpeg(v); });
-  regs.on_read(addr(0, r::jpeg2_mmUVD_JRBC_STATUS), [](uint32_t, uint32_t) { return 1u; });
+  gpu.doorbells().on_write(4 * (dec_doorbell + 1), [this](uint32_t, uint32_t v, uint32_t) {
+    poke(0, r::jpeg2_mmUVD_JRBC_RB_WPTR, v);
+    run_jpeg(v);
+  });
+  // The JPEG ring is idle (job done) unless a test says otherwise.
+  regs.set_reset(addr(0, r::jpeg2_mmUVD_JRBC_STATUS), 1);
   // The multimedia scheduler's mailbox.
   regs.on_write(addr(0, r::vcn2_mmMMSCH_VF_MAILBOX_HOST), [this](uint32_t, uint32_t v, uint32_t) {
     if (v != 0x10000001 || fault_.mmsch_silent) return;
@@ -198,7 +209,9 @@ void VcnModel::jpeg_pair(uint32_t hdr, uint32_t val) {
   }
   if (type != 0) return;
   switch (reg) {
-    case r::jpeg2_internal_JPEG_PITCH: poke(0, r::jpeg2_mmUVD_JPEG_PITCH, val); break;
+    case r::jpeg2_internal_JPEG_PITCH:
+      if (!fault_.pitch_lost) poke(0, r::jpeg2_mmUVD_JPEG_PITCH, val);
+      break;
     case r::jpeg2_internal_GPCOM_DATA0: j_data0_ = val; break;
     case r::jpeg2_internal_JRBC_RB_MEM_WR_BAR_LOW: j_wr_lo_ = val; break;
     case r::jpeg2_internal_JRBC_RB_MEM_WR_BAR_HIGH: j_wr_hi_ = val; break;
@@ -215,7 +228,7 @@ void VcnModel::jpeg_pair(uint32_t hdr, uint32_t val) {
       const uint64_t ib = uint64_t(j_ib_hi_) << 32 | j_ib_lo_;
       for (uint32_t i = 0; i + 1 < val && i < 4096; i += 2) {
         const uint32_t h = read_dw(ib + 4ull * i), v = read_dw(ib + 4ull * (i + 1));
-        if (h >> 28 == 0 && (h & 0x3FFFF) == r::jpeg2_internal_JPEG_PITCH) poke(0, r::jpeg2_mmUVD_JPEG_PITCH, v);
+        if (h >> 28 == 0 && (h & 0x3FFFF) == r::jpeg2_internal_JPEG_PITCH && !fault_.pitch_lost) poke(0, r::jpeg2_mmUVD_JPEG_PITCH, v);
       }
       break;
     }

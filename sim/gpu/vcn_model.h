@@ -10,7 +10,7 @@
 //
 // Faults a test switches on: a VCPU that never boots, rings that consume
 // nothing, a silent scheduler mailbox, a power-gating machine that never
-// reaches the requested state.
+// reaches the requested state, a JPEG engine that loses its pitch writes.
 #pragma once
 
 #include <stdint.h>
@@ -28,6 +28,7 @@ class VcnModel {
     bool rings_stalled = false;
     bool mmsch_silent = false;
     bool pgfsm_stuck = false;
+    bool pitch_lost = false;   // the JPEG engine runs its packets but never writes the pitch register
   };
   // `dec_doorbell`: dword index of the decode ring's doorbell; the encode
   // rings use +2 and +3 (+1 for the single encode ring of a virtual

@@ -33,6 +33,7 @@ struct Opts {
   u32 pg_flags = 0;   // the video gating flags the test wants (others left as booted)
   u32 cg_flags = 0;
   u32 load_type = ZEDUVE_FW_LOAD_DIRECT;
+  bool vf = false;    // the blocks see a virtual function
 };
 
 class CodecBoard {
@@ -55,6 +56,7 @@ class CodecBoard {
       adev->pg_flags = (adev->pg_flags & ~video_pg) | opts.pg_flags;
       adev->cg_flags = (adev->cg_flags & ~video_cg) | opts.cg_flags;
       saved_load_type = adev->firmware.load_type;
+      if (opts.vf) adev->virt.caps |= ZEDUVE_SRIOV_CAPS_IS_VF;
       adev->firmware.load_type = opts.load_type;
       for (int i = 0; i < adev->num_ip_blocks; ++i) {
         zeduve_ip_block& b = adev->ip_blocks[i];
@@ -65,6 +67,7 @@ class CodecBoard {
                                               zeduve_sriov_vf(adev));
       fn(adev);
       adev->firmware.load_type = saved_load_type;
+      adev->virt.caps &= ~ZEDUVE_SRIOV_CAPS_IS_VF;
     });
   }
 

@@ -305,7 +305,11 @@ int jpeg_v2_0_hw_init(zeduve_device* adev) {
 }
 
 int jpeg_v2_0_hw_fini(zeduve_device* adev) {
-  cancel_delayed_work_sync(&adev->vcn.idle_work);
+  // The JPEG block's own idle work gates the block; it must not run once
+  // the block is down.  The VCN block's work is cancelled as well when the
+  // VCN block set it up (it may not exist: the blocks come up apart).
+  cancel_delayed_work_sync(&adev->jpeg.idle_work);
+  if (adev->vcn.idle_work.work.func) cancel_delayed_work_sync(&adev->vcn.idle_work);
   fini_gate(adev);
   return 0;
 }
