@@ -83,17 +83,8 @@ struct check_ctx {
   zeduve_cs_parser* p;
 };
 
-int limit_sched(void* c) {
-  zeduve_cs_parser* p = static_cast<check_ctx*>(c)->p;
-  zeduve_device* adev = p->adev;
-  // The create message must come in the entity's first submission.
-  if (drm_sched_atomic_read(&p->entity->fence_seq)) return -EINVAL;
-  zeduve_gpu_sched_list& list = adev->gpu_sched[ZEDUVE_RING_TYPE_VCN_DEC][1];
-  if (!list.num_scheds) return -EINVAL;
-  drm_gpu_scheduler* first = list.sched[0];
-  drm_sched_entity_modify_sched(p->entity, &first, 1);
-  return 0;
-}
+int limit_sched(void* c) { return vcn_v3_0_limit_sched(static_cast<check_ctx*>(c)->p); }
+
 
 int dec_msg(void* c, u64 addr) {
   zeduve_cs_parser* p = static_cast<check_ctx*>(c)->p;
@@ -146,6 +137,18 @@ int dec_msg(void* c, u64 addr) {
 }
 
 }  // namespace
+
+int vcn_v3_0_limit_sched(zeduve_cs_parser* p) {
+  zeduve_device* adev = p->adev;
+  // The create message must come in the entity's first submission.
+  if (drm_sched_atomic_read(&p->entity->fence_seq)) return -EINVAL;
+  zeduve_gpu_sched_list& list = adev->gpu_sched[ZEDUVE_RING_TYPE_VCN_DEC][1];
+  if (!list.num_scheds) return -EINVAL;
+  // The entity keeps the list pointer: the device's own list, whose first
+  // entry is the first instance's decode scheduler.
+  drm_sched_entity_modify_sched(p->entity, list.sched, 1);
+  return 0;
+}
 
 int vcn_v3_0_dec_ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job*, zeduve_ib* ib) {
   zeduve_ring* ring = container_of(p->entity->rq->sched, zeduve_ring, sched);

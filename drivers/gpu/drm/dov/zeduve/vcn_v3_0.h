@@ -28,6 +28,11 @@ int vcn_v3_0_dec_walk_ib(const u32* ib, u32 length_dw, u32 data0, u32 data1, u32
 using vcn_v3_0_limit_fn = int (*)(void* ctx);
 int vcn_v3_0_dec_msg_check(const u8* msg, u64 avail, vcn_v3_0_limit_fn limit, void* ctx);
 
+// Pins the submission's entity to the first instance's decode scheduler:
+// -22 when the entity already pushed a job (the create message must come in
+// its first submission) or there is no decode scheduler.
+int vcn_v3_0_limit_sched(zeduve_cs_parser* p);
+
 // The patch_cs_in_place slot of the VCN 3.0 decode ring kind.
 int vcn_v3_0_dec_ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib);
 
