@@ -191,3 +191,50 @@ TEST(Jpeg2, interrupts_of_other_sources_are_logged) {
     EXPECT_EQ(cb.lines("*ERROR* Unhandled interrupt: 154 3"), 1u);
   });
 }
+
+TEST(Jpeg3, start_and_stop_add_the_power_mode_bit_and_the_anti_hang_bit_without_gating) {
+  CodecBoard cb;
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(jpeg_v3_0_early_init(adev), 0);
+    EXPECT_EQ(adev->jpeg.inst[0].ring_dec()->funcs, &jpeg_v3_0_dec_ring_vm_funcs);
+    ASSERT_EQ(jpeg_v2_0_sw_init(adev), 0);
+    adev->gfx.config.gb_addr_config = 0x26010042;
+    cb.poke(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS, 0x13);
+    cb.poke(adev, 0, jpeg2_mmJPEG_CGC_CTRL, 0x001B0000);
+    cb.poke(adev, 1, jpeg2_mmUVD_PGFSM_CONFIG, 0x12345);
+    ASSERT_EQ(jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    EXPECT_EQ(cb.peek(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), 0x2u);
+    EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_CTRL), 0x82u);   // per-unit modes 16, 17, 19, 20 released
+    EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_DEC_GFX10_ADDR_CONFIG), 0x26010042u);
+    EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_ENC_GFX10_ADDR_CONFIG), 0x26010042u);
+    EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmUVD_JRBC_RB_CNTL), 2u);
+    ASSERT_EQ(jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_GATE), 0);
+    EXPECT_EQ(cb.peek(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS) & 1, 1u);   // anti-hang even without gating
+    EXPECT_EQ(cb.peek(adev, 1, jpeg2_mmUVD_PGFSM_CONFIG), 0x12345u);
+    EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_GATE) & 0x1F, 0x1Fu);
+    EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_CTRL), 0x82u);   // gating sets only the gate bits
+    EXPECT_EQ(adev->jpeg.cur_state, u32(DOV_PG_STATE_GATE));
+  });
+}
+
+TEST(Jpeg3, a_fused_off_decoder_is_dropped_except_on_vezudo_duro) {
+  CodecBoard cb;
+  cb.run([&](zeduve_device* adev) {
+    const u32 chip = adev->asic_type;
+    cb.poke(adev, 1, jpeg2_mmCC_UVD_HARVESTING, 2);
+    EXPECT_EQ(jpeg_v3_0_early_init(adev), -ENOENT);
+    EXPECT_EQ(adev->jpeg.num_jpeg_inst, 0u);
+    adev->asic_type = CHIP_VEZUDO_DURO;
+    u32 reads = 0;
+    cb.board.gpu->regs().on_read(4 * CodecBoard::reg1(adev, jpeg2_mmCC_UVD_HARVESTING), [&](uint32_t, uint32_t v) {
+      ++reads;
+      return v;
+    });
+    EXPECT_EQ(jpeg_v3_0_early_init(adev), 0);
+    EXPECT_EQ(reads, 0u);
+    adev->asic_type = chip;
+    cb.poke(adev, 1, jpeg2_mmCC_UVD_HARVESTING, 1);
+    EXPECT_EQ(jpeg_v3_0_early_init(adev), 0);
+    EXPECT_EQ(reads, 1u);
+  });
+}

@@ -133,17 +133,19 @@ void jpeg_v2_0_dec_ring_nop(zeduve_ring* ring, u32 count) {
   for (u32 i = 0; i < count / 2; ++i) write_pair(ring, PACKETJ(0, 0, 0, PACKETJ_TYPE6), 0);
 }
 
-namespace {
+u64 jpeg_v2_0_dec_ring_get_rptr(zeduve_ring* ring);
+u64 jpeg_v2_0_dec_ring_get_wptr(zeduve_ring* ring);
+void jpeg_v2_0_dec_ring_set_wptr(zeduve_ring* ring);
 
-u64 get_rptr(zeduve_ring* ring) { return rd(ring->adev, R(ring->adev, 0, jpeg2_mmUVD_JRBC_RB_RPTR)); }
+u64 jpeg_v2_0_dec_ring_get_rptr(zeduve_ring* ring) { return rd(ring->adev, R(ring->adev, 0, jpeg2_mmUVD_JRBC_RB_RPTR)); }
 
-u64 get_wptr(zeduve_ring* ring) {
+u64 jpeg_v2_0_dec_ring_get_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) return adev->wb.wb[ring->wptr_offs];
   return rd(adev, R(adev, 0, jpeg2_mmUVD_JRBC_RB_WPTR));
 }
 
-void set_wptr(zeduve_ring* ring) {
+void jpeg_v2_0_dec_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) {
     adev->wb.wb[ring->wptr_offs] = static_cast<u32>(ring->wptr);
@@ -153,16 +155,14 @@ void set_wptr(zeduve_ring* ring) {
   }
 }
 
-}  // namespace
-
 constexpr zeduve_ring_funcs jpeg_v2_0_dec_ring_vm_funcs = {
     .type = ZEDUVE_RING_TYPE_VCN_JPEG,
     .align_mask = 0xf,
     .nop = 0,
     .vmhub = 1,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr,
-    .set_wptr = set_wptr,
+    .get_rptr = jpeg_v2_0_dec_ring_get_rptr,
+    .get_wptr = jpeg_v2_0_dec_ring_get_wptr,
+    .set_wptr = jpeg_v2_0_dec_ring_set_wptr,
     .emit_frame_size = 128,
     .emit_ib_size = 22,
     .emit_ib = jpeg_v2_0_dec_ring_emit_ib,
@@ -183,18 +183,18 @@ constexpr zeduve_ring_funcs jpeg_v2_0_dec_ring_vm_funcs = {
 
 // --- interrupts ------------------------------------------------------------------------------
 
-namespace {
-
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
-
-int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int jpeg_v2_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG("IH: JPEG TRAP\n");
   if (entry->src_id == kSrcJpeg) zeduve_fence_process(adev->jpeg.inst[0].ring_dec());
   else DRM_ERROR("Unhandled interrupt: %d %d\n", entry->src_id, entry->src_data[0]);
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs jpeg_v2_0_irq_funcs = {.set = set_interrupt_state, .process = process_interrupt};
+namespace {
+
+int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+
+constexpr zeduve_irq_src_funcs jpeg_v2_0_irq_funcs = {.set = set_interrupt_state, .process = jpeg_v2_0_process_interrupt};
 
 void enable_clock_gating(zeduve_device* adev, bool gate) {
   const u32 ctrl = R(adev, 0, jpeg2_mmJPEG_CGC_CTRL);

@@ -56,7 +56,6 @@ constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
 constexpr listed sdma_v5_0 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0, 0};
 constexpr listed sdma_v5_2 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2, 0};
 constexpr listed vcn_v3_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0, 0};
-constexpr listed jpeg_v3_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0, 0};
 
@@ -232,7 +231,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      if (!vf) l.add(jpeg_v3_0);
+      if (!vf) l.add(&jpeg_v3_0_ip_block);
       l.mes();
       break;
     case CHIP_DARA_ZUDIVEVO:
@@ -243,7 +242,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       if (direct && swsmu) l.smu(11);
       break;
     case CHIP_VEROZUD:
@@ -254,7 +253,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       break;
     case CHIP_REDIZAV_UZUVIVEZ:
       l.ih();
@@ -264,7 +263,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       break;
     case CHIP_DORIV_UROV:
       l.ih();
@@ -284,7 +283,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(sdma_v5_2);
       l.display();
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       break;
     default:  // VUDAZI_ROZEV
       l.ih();
