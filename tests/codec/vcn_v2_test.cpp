@@ -428,3 +428,53 @@ TEST(Vcn2, hw_fini_gates_an_spg_block_only_while_its_vcpu_status_is_set) {
     });
   }
 }
+
+TEST(Vcn2, vm_flush_ends_with_a_wait_for_the_new_page_directory) {
+  CodecBoard cb;
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(CodecBoard::vcn_up(adev), 0);
+    ASSERT_NE(adev->gmc.funcs, nullptr);
+    const zeduve_vmhub& hub = adev->vmhub[1];
+    const u32 reg = hub.ctx0_pt_base_lo + 3 * hub.ctx_addr_stride;
+    const u64 pd = 0x12345000ull;
+    zeduve_ring* rings[] = {adev->vcn.inst[0].ring_dec(), adev->vcn.inst[0].ring_enc(0)};
+    for (zeduve_ring* r : rings) {
+      r->count_dw = 200;
+      const u64 w = r->wptr;
+      r->funcs->emit_vm_flush(r, 3, pd);
+      std::vector<u32> out;
+      for (u64 i = w; i != r->wptr; i = (i + 1) & r->ptr_mask) out.push_back(u32(r->ring[i & r->buf_mask]));
+      const bool dec = r->funcs->type == ZEDUVE_RING_TYPE_VCN_DEC;
+      ASSERT_GE(out.size(), dec ? 8u : 4u);
+      EXPECT_LE(out.size(), dec ? 6u * 6 + 3 * 8 + 8 : 6u * 3 + 3 * 4 + 4);   // inside the frame budget
+      if (dec) {
+        const u32* t = &out[out.size() - 8];
+        EXPECT_EQ(t[0], 0x504u);
+        EXPECT_EQ(t[1], reg << 2);
+        EXPECT_EQ(t[3] & ~0xFFFu, u32(pd));
+        EXPECT_EQ(t[5], 0xFFFFFFFFu);
+        EXPECT_EQ(t[7], 0x8000000Cu);
+      } else {
+        const u32* t = &out[out.size() - 4];
+        EXPECT_EQ(t[0], 0xCu);
+        EXPECT_EQ(t[1], reg << 2);
+        EXPECT_EQ(t[2], 0xFFFFFFFFu);
+        EXPECT_EQ(t[3] & ~0xFFFu, u32(pd));
+      }
+    }
+    // JPEG's flush ends with its own register wait on the same register.
+    ASSERT_EQ(jpeg_v2_0_early_init(adev), 0);
+    ASSERT_EQ(jpeg_v2_0_sw_init(adev), 0);
+    zeduve_ring* j = adev->jpeg.inst[0].ring_dec();
+    j->count_dw = 200;
+    const u64 w = j->wptr;
+    jpeg_v2_0_dec_ring_emit_vm_flush(j, 3, pd);
+    std::vector<u32> out;
+    for (u64 i = w; i != j->wptr; i = (i + 1) & j->ptr_mask) out.push_back(u32(j->ring[i & j->buf_mask]));
+    ASSERT_GE(out.size(), 8u);
+    const u32* t = &out[out.size() - 8];
+    EXPECT_EQ(t[0], 0x4085u);
+    EXPECT_EQ(t[3] & ~0xFFFu, u32(pd));
+    EXPECT_EQ(t[7], 0xFFFFFFFFu);
+  });
+}

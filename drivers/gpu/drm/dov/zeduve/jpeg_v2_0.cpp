@@ -112,7 +112,6 @@ void jpeg_v2_0_dec_ring_emit_reg_wait(zeduve_ring* ring, u32 reg, u32 val, u32 m
 void jpeg_v2_0_dec_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   zeduve_device* adev = ring->adev;
   const zeduve_vmhub& hub = adev->vmhub[ring->funcs->vmhub];
-  if (!adev->gmc.funcs || !adev->gmc.funcs->emit_flush_gpu_tlb) return;
   pd_addr = adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   jpeg_v2_0_dec_ring_emit_reg_wait(ring, hub.ctx0_pt_base_lo + vmid * hub.ctx_addr_stride,
                                    static_cast<u32>(pd_addr), 0xFFFFFFFF);

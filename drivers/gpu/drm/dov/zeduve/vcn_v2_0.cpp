@@ -162,7 +162,6 @@ namespace {
 void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   zeduve_device* adev = ring->adev;
   const zeduve_vmhub& hub = adev->vmhub[ring->funcs->vmhub];
-  if (!adev->gmc.funcs || !adev->gmc.funcs->emit_flush_gpu_tlb) return;
   pd_addr = adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   const u32 reg = hub.ctx0_pt_base_lo + vmid * hub.ctx_addr_stride;
   ring->funcs->emit_reg_wait(ring, reg, lo(pd_addr), 0xFFFFFFFF);
@@ -704,8 +703,6 @@ int vcn_v2_0_start_dpg_mode(zeduve_device* adev, bool indirect) {
   zeduve_vcn_inst& in = inst0(adev);
   vcn_v2_0_enable_static_power_gating(adev);
   rmw(adev, vcn2_mmUVD_POWER_STATUS, ~0u, 0x104);
-  // Without a table (or a mapping of it) the writes go through the port.
-  if (indirect && !in.dpg_sram_cpu_addr) indirect = false;
   if (indirect) in.dpg_sram_curr_addr = static_cast<u32*>(in.dpg_sram_cpu_addr);
 
   const bool psp = psp_loads(adev);
