@@ -134,7 +134,9 @@ void VcnModel::dec_pair(uint32_t reg, uint32_t val) {
       if (in_ib_) break;
       in_ib_ = true;
       const uint64_t ib = uint64_t(ib_hi_) << 32 | ib_lo_;
-      for (uint32_t i = 0; i + 1 < val && i < 4096; i += 2) dec_pair(read_dw(ib + 4ull * i), read_dw(ib + 4ull * (i + 1)));
+      last_ib_.clear();
+      for (uint32_t i = 0; i < val && i < 4096; ++i) last_ib_.push_back(read_dw(ib + 4ull * i));
+      for (uint32_t i = 0; i + 1 < val && i < 4096; i += 2) dec_pair(last_ib_[i], last_ib_[i + 1]);
       in_ib_ = false;
       break;
     }

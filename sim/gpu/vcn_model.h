@@ -41,6 +41,8 @@ class VcnModel {
     uint32_t words[16];
   };
   const std::vector<Msg>& dec_messages() const { return msgs_; }
+  // The dwords of the last decode IB the VCPU ran.
+  const std::vector<uint32_t>& last_dec_ib() const { return last_ib_; }
   uint32_t enc_ibs() const { return enc_ibs_; }
   uint32_t fences() const { return fences_; }
   uint32_t traps() const { return traps_; }
@@ -76,6 +78,7 @@ class VcnModel {
   uint32_t jpeg_rptr_ = 0;
   uint32_t j_data0_ = 0, j_wr_lo_ = 0, j_wr_hi_ = 0, j_ib_lo_ = 0, j_ib_hi_ = 0;
   std::vector<Msg> msgs_;
+  std::vector<uint32_t> last_ib_;
   uint32_t enc_ibs_ = 0, fences_ = 0, traps_ = 0, jpeg_ibs_ = 0, mmsch_starts_ = 0;
 };
 

@@ -162,12 +162,24 @@ TEST(VcnCommon, ring_use_ungates_and_the_idle_work_gates_a_second_later) {
     zeduve_vcn_ring_begin_use(dec);
     EXPECT_EQ(cb.lines("failed to switch to video power profile mode"), warn1);
     EXPECT_LE(warn1 - warn0, 1u);
-    // Still in use: the idle work re-arms instead of gating.
+    // Still in use: the idle work re-arms instead of gating; without DPG
+    // it leaves the pause state alone.
+    adev->vcn.inst[0].pause_state.fw_based = VCN_DPG_STATE__PAUSE;
     msleep(1100);
+    EXPECT_EQ(adev->vcn.inst[0].pause_state.fw_based, u32(VCN_DPG_STATE__PAUSE));
+    adev->vcn.inst[0].pause_state.fw_based = VCN_DPG_STATE__UNPAUSE;
     EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
     zeduve_vcn_ring_end_use(dec);
     msleep(1100);
     EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_GATE));
+    // Without DPG an encode submission neither counts nor asks for a pause.
+    zeduve_ring* enc = adev->vcn.inst[0].ring_enc(0);
+    const u32 fw_based = adev->vcn.inst[0].pause_state.fw_based;
+    zeduve_vcn_ring_begin_use(enc);
+    EXPECT_EQ(adev->vcn.inst[0].dpg_enc_submission_cnt, 0);
+    EXPECT_EQ(adev->vcn.inst[0].pause_state.fw_based, fw_based);
+    zeduve_vcn_ring_end_use(enc);
+    EXPECT_EQ(adev->vcn.inst[0].dpg_enc_submission_cnt, 0);
   });
 }
 
@@ -268,5 +280,25 @@ TEST(Vcn2Vf, a_virtual_function_starts_through_the_scheduler_table_and_reuses_it
     EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
     EXPECT_EQ(cb.lines("failed to init MMSCH, mmMMSCH_VF_MAILBOX_RESP = 0x00000000"), 1u)
         << cb.board.machine->board();
+  });
+}
+
+TEST(VcnCommon, with_dpg_an_outstanding_encode_fence_keeps_the_pause_through_the_idle_work) {
+  vcnt::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+  CodecBoard cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(CodecBoard::vcn_up(adev), 0);
+    zeduve_vcn_inst& in = adev->vcn.inst[0];
+    // An encode IB whose fence never signals: the submission has ended,
+    // but its fence is still outstanding.
+    cb.model->fault().rings_stalled = true;
+    zeduve_ring* enc = in.ring_enc(0);
+    EXPECT_EQ(enc->funcs->test_ib(enc, 10), -ETIMEDOUT);
+    EXPECT_EQ(in.dpg_enc_submission_cnt, 0);
+    EXPECT_GT(zeduve_fence_count_emitted(enc), 0u);
+    msleep(1100);
+    EXPECT_EQ(in.pause_state.fw_based, u32(VCN_DPG_STATE__PAUSE));
+    EXPECT_NE(adev->vcn.cur_state, u32(DOV_PG_STATE_GATE));
   });
 }

@@ -65,7 +65,12 @@ class CodecBoard {
       }
       model = std::make_unique<sim::VcnModel>(*board.gpu, 2 * zeduve_vcn_doorbell_base(adev),
                                               zeduve_sriov_vf(adev));
+      // Waits that are meant to run out end after 2000 polls (the tests
+      // run under an emulator too).
+      const u32 timeout = adev->usec_timeout;
+      adev->usec_timeout = 2000;
       fn(adev);
+      adev->usec_timeout = timeout;
       adev->firmware.load_type = saved_load_type;
       adev->virt.caps &= ~ZEDUVE_SRIOV_CAPS_IS_VF;
     });

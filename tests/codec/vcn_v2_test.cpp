@@ -58,6 +58,7 @@ TEST(Vcn2, comes_up_on_the_model_with_rings_and_ib_tests_passing) {
     EXPECT_EQ(in.vcpu_bo->tbo.base.size, 0xA1000u + ((4096u + 8 + 4095) & ~4095u));
     EXPECT_EQ(std::memcmp(in.cpu_addr, sim::fixtures::kVcnModelTag, sizeof(sim::fixtures::kVcnModelTag) - 1), 0);
     EXPECT_EQ(in.fw_shared()->present_flag_0, ZEDUVE_VCN_MULTI_QUEUE_FLAG);
+    EXPECT_EQ(adev->vcn.inst[1].vcpu_bo, nullptr);   // one instance on VCN 2.0
     EXPECT_EQ(static_cast<u8*>(in.fw_shared_cpu_addr) - static_cast<u8*>(in.cpu_addr),
               long(in.vcpu_bo->tbo.base.size) - 4096);
     // The IB tests: a create and a destroy message, 56 and 24 bytes.
@@ -70,6 +71,11 @@ TEST(Vcn2, comes_up_on_the_model_with_rings_and_ib_tests_passing) {
     EXPECT_EQ(create[12], 1920u);
     EXPECT_EQ(create[13], 1088u);
     EXPECT_EQ(cb.model->dec_messages()[1].words[3], 2u);
+    // The message IB: data0, data1, cmd 0, then five no-op pairs.
+    const u64 maddr = cb.model->dec_messages()[1].addr;
+    EXPECT_EQ(cb.model->last_dec_ib(),
+              (std::vector<u32>{0x504, u32(maddr), 0x505, u32(maddr >> 32), 0x503, 0, 0x53F, 0, 0x53F, 0, 0x53F, 0,
+                                0x53F, 0, 0x53F, 0}));
     EXPECT_EQ(in.ring_enc(0)->funcs->test_ib(in.ring_enc(0), 100), 0);
     EXPECT_EQ(cb.model->enc_ibs(), 2u);
     // The SPG start programmed the decode ring and both encode rings.
@@ -476,5 +482,53 @@ TEST(Vcn2, vm_flush_ends_with_a_wait_for_the_new_page_directory) {
     EXPECT_EQ(t[0], 0x4085u);
     EXPECT_EQ(t[3] & ~0xFFFu, u32(pd));
     EXPECT_EQ(t[7], 0xFFFFFFFFu);
+  });
+}
+
+TEST(Vcn2, a_ring_that_never_runs_fails_hw_init_without_the_success_line) {
+  CodecBoard cb;
+  cb.run([&](zeduve_device* adev) {
+    cb.model->fault().rings_stalled = true;
+    adev->usec_timeout = 200;
+    EXPECT_EQ(CodecBoard::vcn_up(adev), -ETIMEDOUT);
+    EXPECT_EQ(cb.lines("*ERROR* ring vcn_dec test failed (-110)"), 1u) << cb.board.machine->board();
+    EXPECT_EQ(cb.lines("VCN decode and encode initialized successfully"), 0u);
+    EXPECT_FALSE(adev->vcn.inst[0].ring_dec()->sched.ready);
+    // The encode ring test fails the same way when its read pointer stands.
+    zeduve_ring* enc = adev->vcn.inst[0].ring_enc(0);
+    EXPECT_EQ(enc->funcs->test_ring(enc), -ETIMEDOUT);
+    // The common decode test (VCN 1.0's) too; once the engine runs it passes.
+    zeduve_ring* dec = adev->vcn.inst[0].ring_dec();
+    EXPECT_EQ(zeduve_vcn_dec_ring_test_ring(dec), -ETIMEDOUT);
+    cb.model->fault().rings_stalled = false;
+    EXPECT_EQ(zeduve_vcn_dec_ring_test_ring(dec), 0);
+    EXPECT_EQ(cb.peek(adev, 1, vcn2_mmUVD_SCRATCH9), 0xDEADBEEFu);
+    EXPECT_EQ(zeduve_vcn_dec_sw_ring_test_ring(enc), 0);
+    // An IB test whose fence never comes times out (the rings are marked
+    // ready by hand: the failed init left them refusing submissions).
+    cb.model->fault().rings_stalled = true;
+    dec->sched.ready = enc->sched.ready = true;
+    EXPECT_EQ(dec->funcs->test_ib(dec, 10), -ETIMEDOUT);
+    EXPECT_EQ(enc->funcs->test_ib(enc, 10), -ETIMEDOUT);
+  });
+}
+
+TEST(Vcn2, on_a_virtual_function_the_ring_tests_touch_neither_ring_nor_scratch) {
+  vcnt::Opts o;
+  o.vf = true;
+  CodecBoard cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn_v2_0_early_init(adev), 0);
+    ASSERT_EQ(vcn_v2_0_sw_init(adev), 0);
+    zeduve_ring* dec = adev->vcn.inst[0].ring_dec();
+    zeduve_ring* enc = adev->vcn.inst[0].ring_enc(0);
+    cb.poke(adev, 1, vcn2_mmUVD_SCRATCH9, 0x1234);
+    const u64 w = dec->wptr, we = enc->wptr;
+    EXPECT_EQ(dec->funcs->test_ring(dec), 0);
+    EXPECT_EQ(zeduve_vcn_dec_ring_test_ring(dec), 0);
+    EXPECT_EQ(enc->funcs->test_ring(enc), 0);
+    EXPECT_EQ(dec->wptr, w);
+    EXPECT_EQ(enc->wptr, we);
+    EXPECT_EQ(cb.peek(adev, 1, vcn2_mmUVD_SCRATCH9), 0x1234u);
   });
 }
