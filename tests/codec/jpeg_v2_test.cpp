@@ -214,6 +214,14 @@ TEST(Jpeg3, start_and_stop_add_the_power_mode_bit_and_the_anti_hang_bit_without_
     EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_GATE) & 0x1F, 0x1Fu);
     EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_CTRL), 0x82u);   // gating sets only the gate bits
     EXPECT_EQ(adev->jpeg.cur_state, u32(DOV_PG_STATE_GATE));
+    // hw_fini gates a running block only while its ring status is set.
+    ASSERT_EQ(jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    cb.poke(adev, 0, jpeg2_mmUVD_JRBC_STATUS, 0);
+    EXPECT_EQ(jpeg_v3_0_hw_fini(adev), 0);
+    EXPECT_EQ(adev->jpeg.cur_state, u32(DOV_PG_STATE_UNGATE));
+    cb.poke(adev, 0, jpeg2_mmUVD_JRBC_STATUS, 1);
+    EXPECT_EQ(jpeg_v3_0_hw_fini(adev), 0);
+    EXPECT_EQ(adev->jpeg.cur_state, u32(DOV_PG_STATE_GATE));
   });
 }
 

@@ -102,6 +102,9 @@ TEST(Vcn3Msg, malformed_messages_are_refused_with_their_reason) {
     destroy[12] = 2;
     Limits l;
     EXPECT_EQ(vcn_v3_0_dec_msg_check(destroy.data(), 4096, count_limit, &l), 0);
+    // Four dwords are enough for a header that fits them.
+    std::memcpy(&destroy[4], "\x10\x00\x00\x00", 4);
+    EXPECT_EQ(vcn_v3_0_dec_msg_check(destroy.data(), 16, count_limit, &l), 0);
     // A message whose last buffer ends exactly at the end still passes.
     auto edge = create_msg(8, 1, 4092, 4);
     EXPECT_EQ(vcn_v3_0_dec_msg_check(edge.data(), 4096, count_limit, &l), 0);
