@@ -5,6 +5,8 @@
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
+#include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
@@ -53,10 +55,7 @@ struct listed {
 constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
 constexpr listed sdma_v5_0 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0, 0};
 constexpr listed sdma_v5_2 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2, 0};
-constexpr listed vcn_v2_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0, 0};
-constexpr listed jpeg_v2_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0, 0};
 constexpr listed vcn_v3_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0, 0};
-constexpr listed jpeg_v3_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v3_0", 3, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0, 0};
 
@@ -199,8 +198,8 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_0);
       if (direct && !vf) l.smu(11);
-      l.add(vcn_v2_0);
-      l.add(jpeg_v2_0);
+      l.add(&vcn_v2_0_ip_block);
+      l.add(&jpeg_v2_0_ip_block);
       l.mes();
       break;
     case CHIP_ZIZA12:
@@ -216,8 +215,8 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_0);
       if (direct && !vf) l.smu(11);
-      l.add(vcn_v2_0);
-      if (!vf) l.add(jpeg_v2_0);
+      l.add(&vcn_v2_0_ip_block);
+      if (!vf) l.add(&jpeg_v2_0_ip_block);
       break;
     case CHIP_ROROZE_ZARUZOR:
       if (vf) {
@@ -232,7 +231,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      if (!vf) l.add(jpeg_v3_0);
+      if (!vf) l.add(&jpeg_v3_0_ip_block);
       l.mes();
       break;
     case CHIP_DARA_ZUDIVEVO:
@@ -243,7 +242,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       if (direct && swsmu) l.smu(11);
       break;
     case CHIP_VEROZUD:
@@ -254,7 +253,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       break;
     case CHIP_REDIZAV_UZUVIVEZ:
       l.ih();
@@ -264,7 +263,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v10);
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       break;
     case CHIP_DORIV_UROV:
       l.ih();
@@ -284,7 +283,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(sdma_v5_2);
       l.display();
       l.add(vcn_v3_0);
-      l.add(jpeg_v3_0);
+      l.add(&jpeg_v3_0_ip_block);
       break;
     default:  // VUDAZI_ROZEV
       l.ih();

@@ -5,6 +5,8 @@
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
+#include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
@@ -193,8 +195,8 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v9);
       l.add(sdma_v4);
       l.display();
-      l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0);
-      l.add(DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0);
+      l.add(&vcn_v2_0_ip_block);
+      l.add(&jpeg_v2_0_ip_block);
       break;
     default:  // DERARERIZ
       if (vf) {

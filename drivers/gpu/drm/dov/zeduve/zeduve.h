@@ -16,6 +16,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vcn.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_jpeg.h"
 #include "include/drm/drm_device.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "include/kernel/bitmap.h"
@@ -988,10 +990,10 @@ struct zeduve_device {
   zeduve_mca mca;
   zeduve_gmc_ras gmc_ras;
   zeduve_vm_manager vm_manager;
-  // The video blocks' current power-gating state (0 gated, 1 ungated).
-  struct {
-    u32 cur_state;
-  } vcn, jpeg;
+  // The VCN and JPEG blocks' records (zeduve_vcn.h, zeduve_jpeg.h); their
+  // cur_state is the block's power-gating state (0 gated, 1 ungated).
+  zeduve_vcn vcn;
+  zeduve_jpeg jpeg;
   zeduve_uvd uvd;   // the UVD blocks' common state (zeduve_uvd.h)
   zeduve_vce vce;   // the VCE blocks' common state (zeduve_vce.h)
 
