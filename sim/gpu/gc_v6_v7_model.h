@@ -1,0 +1,119 @@
+// The graphics core of the SI (GFX 6) and CIK (GFX 7) chips as the GFX
+// blocks meet it: the RLC (status, safe-mode acknowledgement, serdes, its
+// microcode), the CP's microcode uploads with their model tags, the halt
+// bits, the ring buffers the driver programs (SI: CP rings 0-2; CIK: ring 0
+// and the compute queues written into the SRBM-banked HQD registers and
+// kicked through doorbells), the render-backend and CU harvest the per-bank
+// registers report, and the GRBM idle status.
+//
+// The rings' packets run on a command processor that the board attaches
+// (`set_executor`); the model hands it a queue whenever the driver moves
+// its write pointer and the queue's engine is loaded and running.  Without
+// one nothing is consumed.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Gpu;
+struct ChipProfile;
+
+// Names the GFX block's registers in a SI or CIK chip profile.
+void add_gc_v6_v7_regs(ChipProfile& p);
+
+class GcV6V7Model {
+ public:
+  explicit GcV6V7Model(Gpu& gpu);
+  ~GcV6V7Model();
+
+  // Microcode engines and what their uploads showed.
+  enum Engine { PFP, ME, CE, MEC1, MEC2, RLC, kEngines };
+  struct Upload {
+    uint32_t dwords = 0;      // data writes since the address was last set to 0
+    bool tag_ok = false;      // the first dwords carry the engine's model tag
+    uint32_t last_addr = 0;   // the last value the address register took
+    uint32_t uploads = 0;     // uploads started
+  };
+  const Upload& upload(Engine e) const { return uploads_[e]; }
+  bool loaded(Engine e) const { return uploads_[e].tag_ok; }
+
+  // One ring as the driver programmed it.
+  struct Queue {
+    int id = 0;               // 0-2 the CP rings; 8 + n the n-th active HQD
+    uint32_t me = 0, pipe = 0, queue = 0;
+    uint64_t base = 0;        // ring GPU address
+    uint32_t size_dw = 0;     // ring size in dwords
+    uint64_t rptr_addr = 0;   // where the read pointer is reported
+    uint32_t rptr = 0;        // dwords consumed
+    uint32_t wptr = 0;        // the driver's write pointer
+    uint32_t doorbell = 0;    // HQD: the doorbell index
+    bool active = false;
+  };
+  using Executor = std::function<void(Queue& q)>;
+  // The command processor: called with a queue whose write pointer moved
+  // and whose engine runs; it consumes up to `wptr`, advances `rptr` and
+  // reports it (the model copies `rptr` to `rptr_addr` after it returns).
+  void set_executor(Executor e) { executor_ = std::move(e); }
+  std::vector<Queue*> queues();
+  Queue* gfx_queue() { return &rb_[0]; }
+  Queue* find_hqd(uint32_t me, uint32_t pipe, uint32_t queue);
+  bool gfx_running() const;
+  bool mec_running() const;
+  bool rlc_running() const;
+  // The interrupt of a queue's end-of-pipe fence (client 0, source 181,
+  // its ring id); false when the interrupt ring did not take it.
+  bool raise_eop(const Queue& q);
+
+  // --- harvest and faults ---------------------------------------------------------
+  // RBs fused off in bank (se, sh): bits 16-23 of CC_RB_BACKEND_DISABLE.
+  void set_rb_disable(uint32_t se, uint32_t sh, uint32_t bits);
+  // CUs fused off in bank (se, sh): bits 16 and up of CC_GC_SHADER_ARRAY_CONFIG.
+  void set_cu_disable(uint32_t se, uint32_t sh, uint32_t bits);
+  struct Fault {
+    bool hqd_stuck = false;        // an active queue never leaves the active state
+    bool rlc_never_acks = false;   // safe-mode requests are never acknowledged
+    bool gui_busy = false;         // GRBM status shows the engine busy
+  };
+  Fault& fault() { return fault_; }
+
+  // The per-bank value of a banked register (se, sh of the selection) as
+  // the driver last wrote it, for tests.
+  uint32_t bank_value(uint32_t dword, uint32_t se, uint32_t sh) const;
+  // Writes of a register, in order (the tracked registers only: raster
+  // configuration, CP and RLC controls).
+  const std::vector<std::pair<uint32_t, uint32_t>>& trace() const { return trace_; }
+
+ private:
+  uint32_t reg(uint32_t dword) const;
+  void hook_upload(Engine e, uint32_t addr_reg, uint32_t data_reg);
+  void hook_banked(uint32_t dword);
+  void hook_hqd();
+  void hook_rings();
+  void kick(Queue& q);
+  void kick_all();
+  uint32_t bank_key() const;      // the GRBM selection
+  uint32_t srbm_key() const;      // the SRBM selection (me, pipe, queue)
+  uint32_t vmid() const;
+
+  Gpu& gpu_;
+  bool si_;
+  Upload uploads_[kEngines];
+  Queue rb_[3];
+  std::map<uint32_t, Queue> hqd_;                    // by srbm key
+  std::map<uint64_t, uint32_t> banked_;              // (dword << 32 | bank key) -> value
+  std::map<uint64_t, uint32_t> srbm_banked_;         // (dword << 32 | srbm key) -> value
+  std::map<uint32_t, uint32_t> doorbell_queue_;      // doorbell index -> srbm key
+  Executor executor_;
+  Fault fault_;
+  std::vector<std::pair<uint32_t, uint32_t>> trace_;
+  std::string tags_[kEngines];
+  bool in_kick_ = false;
+};
+
+}  // namespace sim
