@@ -9,8 +9,10 @@
 #include "sim/fixtures/firmware.h"
 #include "sim/fixtures/gfx67_firmware.h"
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/cp_engine.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/machine.h"
 
 namespace sim {
 
@@ -22,10 +24,8 @@ namespace {
 constexpr uint32_t kBroadcastSe = 1u << 31, kBroadcastSh = 1u << 29;
 constexpr uint32_t kEopSource = 181;
 
-uint32_t ring_dwords(uint32_t cntl) {
-  const uint32_t n = cntl & 0x3F;
-  return n >= 30 ? 0 : 2u << n;   // 8 << n bytes
-}
+// Ring size from a control word: bits 0-5 are log2 of the size in 8-byte units.
+uint32_t ring_log2_dwords(uint32_t cntl) { return (cntl & 0x3F) + 1; }
 
 }  // namespace
 
@@ -71,7 +71,6 @@ GcV6V7Model::GcV6V7Model(Gpu& gpu) : gpu_(gpu), si_(gpu.profile().family == GpuF
   const Gfx67Engine map[kEngines] = {Gfx67Engine::PFP, Gfx67Engine::ME,   Gfx67Engine::CE,
                                      Gfx67Engine::MEC, Gfx67Engine::MEC2, Gfx67Engine::RLC};
   for (int e = 0; e < kEngines; ++e) tags_[e] = std::string(fixtures::kFwModelTag) + fixtures::gfx67_engine_tag(map[e]);
-  for (int i = 0; i < 3; ++i) rb_[i].id = i;
   RegisterFile& rf = gpu_.regs();
 
   if (si_) {
@@ -88,7 +87,8 @@ GcV6V7Model::GcV6V7Model(Gpu& gpu) : gpu_(gpu), si_(gpu.profile().family == GpuF
     for (uint32_t d : {g6::mmCP_ME_CNTL, g6::mmRLC_CNTL})
       rf.on_write(4 * d, [this](uint32_t off, uint32_t v, uint32_t) {
         trace_.push_back({off / 4, v});
-        kick_all();
+        make_ring_engines();
+        gate_engines();
       });
   } else {
     hook_upload(PFP, g7::mmCP_PFP_UCODE_ADDR, g7::mmCP_PFP_UCODE_DATA);
@@ -110,11 +110,22 @@ GcV6V7Model::GcV6V7Model(Gpu& gpu) : gpu_(gpu), si_(gpu.profile().family == GpuF
     for (uint32_t d : {g7::mmCP_ME_CNTL, g7::mmCP_MEC_CNTL, g7::mmRLC_CNTL})
       rf.on_write(4 * d, [this](uint32_t off, uint32_t v, uint32_t) {
         trace_.push_back({off / 4, v});
-        kick_all();
+        make_ring_engines();
+        gate_engines();
       });
     hook_hqd();
   }
-  hook_rings();
+  // End-of-pipe vectors go out while the driver enables any ring's fence
+  // interrupt.
+  if (IhWriter* ih = gpu_.ih_writer()) {
+    ih->gate(0, kEopSource, [this] {
+      const uint32_t ts = g7::CP_INT_CNTL_TIME_STAMP;
+      if (si_) return ((reg(g6::mmCP_INT_CNTL_RING0) | reg(g6::mmCP_INT_CNTL_RING1) | reg(g6::mmCP_INT_CNTL_RING2)) & ts) != 0;
+      uint32_t any = reg(g7::mmCP_INT_CNTL_RING0);
+      for (uint32_t p = 0; p < 4; ++p) any |= reg(g7::mmCP_ME1_PIPE0_INT_CNTL + p);
+      return (any & ts) != 0;
+    });
+  }
 }
 
 GcV6V7Model::~GcV6V7Model() = default;
@@ -217,39 +228,9 @@ void GcV6V7Model::hook_hqd() {
       if (d == g7::mmCP_HQD_DEQUEUE_REQUEST && (v & 1) && !fault_.hqd_stuck) {
         srbm_banked_[uint64_t(g7::mmCP_HQD_ACTIVE) << 32 | key] = 0;
         auto it = hqd_.find(key);
-        if (it != hqd_.end()) it->second.active = false;
+        if (it != hqd_.end()) it->second->deactivate();
       }
-      if (d == g7::mmCP_HQD_ACTIVE && (v & 1)) {
-        auto bank = [&](uint32_t r) {
-          auto it = srbm_banked_.find(uint64_t(r) << 32 | key);
-          return it == srbm_banked_.end() ? 0u : it->second;
-        };
-        Queue& q = hqd_[key];
-        q.id = 8 + int(hqd_.size()) - 1;
-        q.me = key >> 8;
-        q.pipe = (key >> 4) & 0xF;
-        q.queue = key & 0xF;
-        q.base = (uint64_t(bank(g7::mmCP_HQD_PQ_BASE_HI)) << 32 | bank(g7::mmCP_HQD_PQ_BASE)) << 8;
-        q.size_dw = ring_dwords(bank(g7::mmCP_HQD_PQ_CONTROL));
-        q.rptr_addr = uint64_t(bank(g7::mmCP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 |
-                      bank(g7::mmCP_HQD_PQ_RPTR_REPORT_ADDR);
-        q.rptr = bank(g7::mmCP_HQD_PQ_RPTR);
-        q.wptr = bank(g7::mmCP_HQD_PQ_WPTR);
-        const uint32_t db = bank(g7::mmCP_HQD_PQ_DOORBELL_CONTROL);
-        q.active = true;
-        if (db & g7::DOORBELL_EN) {
-          q.doorbell = (db >> 2) & 0x1FFFFF;
-          doorbell_queue_[q.doorbell] = key;
-          if (4ull * q.doorbell < gpu_.doorbells().size())
-            gpu_.doorbells().on_write(4 * q.doorbell, [this](uint32_t off, uint32_t value, uint32_t) {
-              auto k = doorbell_queue_.find(off / 4);
-              if (k == doorbell_queue_.end()) return;
-              Queue& dq = hqd_[k->second];
-              dq.wptr = value;
-              kick(dq);
-            });
-        }
-      }
+      if (d == g7::mmCP_HQD_ACTIVE && (v & 1)) hqd_activated(key);
     });
     rf.on_read(4 * d, [this, d, pipe_reg](uint32_t, uint32_t) {
       const uint32_t key = pipe_reg ? srbm_key() & ~0xFu : srbm_key();
@@ -259,49 +240,71 @@ void GcV6V7Model::hook_hqd() {
   }
 }
 
-GcV6V7Model::Queue* GcV6V7Model::find_hqd(uint32_t me, uint32_t pipe, uint32_t queue) {
+void GcV6V7Model::hqd_activated(uint32_t key) {
+  auto bank = [&](uint32_t r) {
+    auto it = srbm_banked_.find(uint64_t(r) << 32 | key);
+    return it == srbm_banked_.end() ? 0u : it->second;
+  };
+  Machine* m = Machine::current();
+  if (!m) return;
+  std::unique_ptr<CpEngine>& e = hqd_[key];
+  if (!e) {
+    CpEngine::Identity id;
+    id.me = key >> 8;
+    id.pipe = (key >> 4) & 0xF;
+    id.queue = key & 0xF;
+    e = std::make_unique<CpEngine>(*m, gpu_, CpEngine::Params{}, id);
+  }
+  CpEngine::Ring r;
+  r.base = (uint64_t(bank(g7::mmCP_HQD_PQ_BASE_HI)) << 32 | bank(g7::mmCP_HQD_PQ_BASE)) << 8;
+  r.size_dw = 1u << ring_log2_dwords(bank(g7::mmCP_HQD_PQ_CONTROL));
+  r.rptr_addr = uint64_t(bank(g7::mmCP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 | bank(g7::mmCP_HQD_PQ_RPTR_REPORT_ADDR);
+  const uint32_t db = bank(g7::mmCP_HQD_PQ_DOORBELL_CONTROL);
+  if ((db & g7::DOORBELL_EN) && 4ull * ((db >> 2) & 0x1FFFFF) < gpu_.doorbells().size()) r.doorbell = (db >> 2) & 0x1FFFFF;
+  e->configure(r);
+  gate_engines();
+}
+
+CpEngine* GcV6V7Model::hqd_engine(uint32_t me, uint32_t pipe, uint32_t queue) {
   auto it = hqd_.find(me << 8 | pipe << 4 | queue);
-  return it == hqd_.end() ? nullptr : &it->second;
+  return it == hqd_.end() ? nullptr : it->second.get();
 }
 
 // --- CP rings ------------------------------------------------------------------------------
 
-void GcV6V7Model::hook_rings() {
-  RegisterFile& rf = gpu_.regs();
+void GcV6V7Model::make_ring_engines() {
+  if (rings_[0]) return;
+  Machine* m = Machine::current();
+  if (!m) return;
+  CpEngine::Params params;
+  if (si_) {
+    params.type2_filler = true;
+    params.ib_const_opcode = 0x31;
+  }
   struct ring_regs {
     uint32_t base, base_hi, cntl, rptr_addr, rptr_addr_hi, wptr;
   };
-  std::vector<ring_regs> rings;
-  if (si_) {
-    rings = {{g6::mmCP_RB0_BASE, 0, g6::mmCP_RB0_CNTL, g6::mmCP_RB0_RPTR_ADDR, g6::mmCP_RB0_RPTR_ADDR_HI, g6::mmCP_RB0_WPTR},
-             {g6::mmCP_RB1_BASE, 0, g6::mmCP_RB1_CNTL, g6::mmCP_RB1_RPTR_ADDR, g6::mmCP_RB1_RPTR_ADDR_HI, g6::mmCP_RB1_WPTR},
-             {g6::mmCP_RB2_BASE, 0, g6::mmCP_RB2_CNTL, g6::mmCP_RB2_RPTR_ADDR, g6::mmCP_RB2_RPTR_ADDR_HI, g6::mmCP_RB2_WPTR}};
-  } else {
-    rings = {{g7::mmCP_RB0_BASE, g7::mmCP_RB0_BASE_HI, g7::mmCP_RB0_CNTL, g7::mmCP_RB0_RPTR_ADDR,
-              g7::mmCP_RB0_RPTR_ADDR_HI, g7::mmCP_RB0_WPTR}};
-  }
-  for (size_t i = 0; i < rings.size(); ++i) {
-    const ring_regs rr = rings[i];
-    Queue* q = &rb_[i];
-    auto program = [this, rr, q](uint32_t, uint32_t, uint32_t) {
-      q->base = (uint64_t(rr.base_hi ? reg(rr.base_hi) : 0) << 32 | reg(rr.base)) << 8;
-      q->size_dw = ring_dwords(reg(rr.cntl));
-      q->rptr_addr = uint64_t(reg(rr.rptr_addr_hi) & 0xFF) << 32 | (reg(rr.rptr_addr) & ~3u);
-      q->active = q->size_dw != 0;
-    };
-    // Programming the base resets the ring, as the hardware does.
-    rf.on_write(4 * rr.base, [q, program](uint32_t o, uint32_t v, uint32_t old) {
-      q->rptr = 0;
-      program(o, v, old);
-    });
-    if (rr.base_hi) rf.on_write(4 * rr.base_hi, program);
-    rf.on_write(4 * rr.cntl, program);
-    rf.on_write(4 * rr.rptr_addr, program);
-    rf.on_write(4 * rr.rptr_addr_hi, program);
-    rf.on_write(4 * rr.wptr, [this, q](uint32_t, uint32_t v, uint32_t) {
-      q->wptr = v;
-      kick(*q);
-    });
+  const ring_regs si[3] = {
+      {g6::mmCP_RB0_BASE, 0, g6::mmCP_RB0_CNTL, g6::mmCP_RB0_RPTR_ADDR, g6::mmCP_RB0_RPTR_ADDR_HI, g6::mmCP_RB0_WPTR},
+      {g6::mmCP_RB1_BASE, 0, g6::mmCP_RB1_CNTL, g6::mmCP_RB1_RPTR_ADDR, g6::mmCP_RB1_RPTR_ADDR_HI, g6::mmCP_RB1_WPTR},
+      {g6::mmCP_RB2_BASE, 0, g6::mmCP_RB2_CNTL, g6::mmCP_RB2_RPTR_ADDR, g6::mmCP_RB2_RPTR_ADDR_HI, g6::mmCP_RB2_WPTR}};
+  const ring_regs cik = {g7::mmCP_RB0_BASE,         g7::mmCP_RB0_BASE_HI,      g7::mmCP_RB0_CNTL,
+                         g7::mmCP_RB0_RPTR_ADDR,    g7::mmCP_RB0_RPTR_ADDR_HI, g7::mmCP_RB0_WPTR};
+  const int n = si_ ? 3 : 1;
+  for (int i = 0; i < n; ++i) {
+    const ring_regs& rr = si_ ? si[i] : cik;
+    CpEngine::Identity id;
+    id.pipe = uint32_t(i);   // SI's ring id is the CP ring
+    rings_[i] = std::make_unique<CpEngine>(*m, gpu_, params, id);
+    CpEngine::Regs r;
+    r.base_lo = rr.base;
+    r.base_hi = rr.base_hi;
+    r.cntl = rr.cntl;
+    r.wptr_lo = rr.wptr;
+    r.rptr_addr_lo = rr.rptr_addr;
+    r.rptr_addr_hi = rr.rptr_addr_hi;
+    r.size_log2 = ring_log2_dwords;
+    rings_[i]->attach_regs(r);
   }
 }
 
@@ -319,39 +322,26 @@ bool GcV6V7Model::mec_running() const {
   return loaded(MEC1) && rlc_running() && !(reg(g7::mmCP_MEC_CNTL) & (1u << 30));
 }
 
-std::vector<GcV6V7Model::Queue*> GcV6V7Model::queues() {
-  std::vector<Queue*> out;
-  for (Queue& q : rb_)
-    if (q.active) out.push_back(&q);
-  for (auto& [k, q] : hqd_)
-    if (q.active) out.push_back(&q);
+std::vector<CpEngine*> GcV6V7Model::engines() {
+  std::vector<CpEngine*> out;
+  for (auto& e : rings_)
+    if (e) out.push_back(e.get());
+  for (auto& [k, e] : hqd_) out.push_back(e.get());
   return out;
 }
 
-void GcV6V7Model::kick(Queue& q) {
-  if (in_kick_ || !executor_ || !q.active || !q.size_dw) return;
-  const bool compute = q.id >= 8;
-  if (compute ? !mec_running() : !gfx_running()) return;
-  if (q.rptr == q.wptr) return;
-  in_kick_ = true;
-  executor_(q);
-  in_kick_ = false;
-  if (q.rptr_addr) (void)gpu_.write_back32(q.rptr_addr, q.rptr);
-}
-
-void GcV6V7Model::kick_all() {
-  for (Queue* q : queues()) kick(*q);
-}
-
-bool GcV6V7Model::raise_eop(const Queue& q) {
-  IhWriter* ih = gpu_.ih_writer();
-  if (!ih) return false;
-  IhWriter::Vector v;
-  v.client = 0;
-  v.source = kEopSource;
-  // SI names the CP ring; CIK the micro engine and pipe.
-  v.ring_id = si_ ? uint32_t(q.id) : (q.id >= 8 ? (q.me << 2 | q.pipe) : 0);
-  return ih->raise(v);
+// A halted or unloaded micro engine holds its rings; starting it lets
+// them run what was written meanwhile.
+void GcV6V7Model::gate_engines() {
+  auto gate = [](CpEngine* e, bool run) {
+    if (!e) return;
+    if (!run) e->fault().stall = true;
+    else if (e->fault().stall) e->kick();
+  };
+  const bool gfx = gfx_running();
+  for (auto& e : rings_) gate(e.get(), gfx);
+  const bool mec = mec_running();
+  for (auto& [k, e] : hqd_) gate(e.get(), mec);
 }
 
 }  // namespace sim

@@ -6,21 +6,21 @@
 // kicked through doorbells), the render-backend and CU harvest the per-bank
 // registers report, and the GRBM idle status.
 //
-// The rings' packets run on a command processor that the board attaches
-// (`set_executor`); the model hands it a queue whenever the driver moves
-// its write pointer and the queue's engine is loaded and running.  Without
-// one nothing is consumed.
+// The rings' packets run on the GPU model's PM4 command processor
+// (sim/gpu/cp_engine.h), one engine per ring or queue.
 #pragma once
 
 #include <stdint.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sim {
 
+class CpEngine;
 class Gpu;
 struct ChipProfile;
 
@@ -43,32 +43,17 @@ class GcV6V7Model {
   const Upload& upload(Engine e) const { return uploads_[e]; }
   bool loaded(Engine e) const { return uploads_[e].tag_ok; }
 
-  // One ring as the driver programmed it.
-  struct Queue {
-    int id = 0;               // 0-2 the CP rings; 8 + n the n-th active HQD
-    uint32_t me = 0, pipe = 0, queue = 0;
-    uint64_t base = 0;        // ring GPU address
-    uint32_t size_dw = 0;     // ring size in dwords
-    uint64_t rptr_addr = 0;   // where the read pointer is reported
-    uint32_t rptr = 0;        // dwords consumed
-    uint32_t wptr = 0;        // the driver's write pointer
-    uint32_t doorbell = 0;    // HQD: the doorbell index
-    bool active = false;
-  };
-  using Executor = std::function<void(Queue& q)>;
-  // The command processor: called with a queue whose write pointer moved
-  // and whose engine runs; it consumes up to `wptr`, advances `rptr` and
-  // reports it (the model copies `rptr` to `rptr_addr` after it returns).
-  void set_executor(Executor e) { executor_ = std::move(e); }
-  std::vector<Queue*> queues();
-  Queue* gfx_queue() { return &rb_[0]; }
-  Queue* find_hqd(uint32_t me, uint32_t pipe, uint32_t queue);
+  // The command processors of the rings (the shared PM4 engine): SI's CP
+  // rings 0-2 and CIK's graphics ring, programmed through their registers,
+  // and CIK's compute queues, started when the driver activates an HQD.
+  // Each exists once the driver first touched the CP controls.  A ring
+  // runs only while its micro engine is loaded and running.
+  CpEngine* ring_engine(int i) { return i >= 0 && i < 3 ? rings_[i].get() : nullptr; }
+  CpEngine* hqd_engine(uint32_t me, uint32_t pipe, uint32_t queue);
+  std::vector<CpEngine*> engines();
   bool gfx_running() const;
   bool mec_running() const;
   bool rlc_running() const;
-  // The interrupt of a queue's end-of-pipe fence (client 0, source 181,
-  // its ring id); false when the interrupt ring did not take it.
-  bool raise_eop(const Queue& q);
 
   // --- harvest and faults ---------------------------------------------------------
   // RBs fused off in bank (se, sh): bits 16-23 of CC_RB_BACKEND_DISABLE.
@@ -94,9 +79,9 @@ class GcV6V7Model {
   void hook_upload(Engine e, uint32_t addr_reg, uint32_t data_reg);
   void hook_banked(uint32_t dword);
   void hook_hqd();
-  void hook_rings();
-  void kick(Queue& q);
-  void kick_all();
+  void make_ring_engines();
+  void hqd_activated(uint32_t key);
+  void gate_engines();
   uint32_t bank_key() const;      // the GRBM selection
   uint32_t srbm_key() const;      // the SRBM selection (me, pipe, queue)
   uint32_t vmid() const;
@@ -104,16 +89,13 @@ class GcV6V7Model {
   Gpu& gpu_;
   bool si_;
   Upload uploads_[kEngines];
-  Queue rb_[3];
-  std::map<uint32_t, Queue> hqd_;                    // by srbm key
+  std::unique_ptr<CpEngine> rings_[3];
+  std::map<uint32_t, std::unique_ptr<CpEngine>> hqd_;   // by srbm key
   std::map<uint64_t, uint32_t> banked_;              // (dword << 32 | bank key) -> value
   std::map<uint64_t, uint32_t> srbm_banked_;         // (dword << 32 | srbm key) -> value
-  std::map<uint32_t, uint32_t> doorbell_queue_;      // doorbell index -> srbm key
-  Executor executor_;
   Fault fault_;
   std::vector<std::pair<uint32_t, uint32_t>> trace_;
   std::string tags_[kEngines];
-  bool in_kick_ = false;
 };
 
 }  // namespace sim
