@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v6_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/workqueue.h"
 #include "sim/gpu/cp_engine.h"
 #include "sim/gpu/gc_v6_v7_model.h"
@@ -56,6 +57,32 @@ TEST(Gfx6Boot, the_three_cp_rings_pass_their_tests) {
     if (l.find("*ERROR*") != std::string::npos && l.find("ddc bus") == l.npos && l.find("bit i2c") == l.npos)
       EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
   EXPECT_EQ(rig.count("test failed"), 0u);
+}
+
+// The kernel compute-queue setting decides how many compute rings SI has.
+TEST(Gfx6Boot, compute_rings_follow_the_queue_setting) {
+  struct Case {
+    int32_t kcq;
+    uint32_t rings;
+  } cases[] = {{0, 0}, {1, 1}, {3, 2}};
+  for (const Case& c : cases) {
+    const int32_t saved = orv::zeduve_num_kcq;
+    orv::zeduve_num_kcq = c.kcq;
+    cst::Rig rig({.device = cst::kVezizu});
+    rig.run([&] {
+      zeduve_device* adev = cst::Rig::adev();
+      ASSERT_NE(adev, nullptr) << c.kcq;
+      ASSERT_EQ(adev->gfx.num_compute_rings, c.rings) << c.kcq;
+      if (c.rings) {
+        EXPECT_STREQ(adev->gfx.compute_ring[0].name, "comp_1.0.0");
+        EXPECT_EQ(adev->gfx.compute_ring[0].fence_drv.irq_type, 2u);
+      }
+      EXPECT_TRUE(adev->gfx.gfx_ring[0].sched.ready);
+      for (uint32_t i = 0; i < c.rings; ++i) EXPECT_TRUE(adev->gfx.compute_ring[i].sched.ready) << c.kcq;
+    });
+    orv::zeduve_num_kcq = saved;
+    EXPECT_EQ(rig.count("test failed"), 0u) << c.kcq;
+  }
 }
 
 }  // namespace

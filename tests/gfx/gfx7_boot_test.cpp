@@ -77,6 +77,10 @@ TEST_P(Gfx7Boot, rings_pass_their_tests_on_the_command_processor) {
       EXPECT_EQ(q->error(), "") << r.name;
       EXPECT_GE(q->ibs_run(), 1u) << r.name;
       EXPECT_EQ(q->identity().me, 1u);
+      // The queue the descriptor committed: the ring, its size and doorbell.
+      EXPECT_EQ(q->ring().base, r.gpu_addr) << r.name;
+      EXPECT_EQ(q->ring().size_dw, r.ring_size / 4) << r.name;
+      EXPECT_EQ(q->ring().doorbell, r.doorbell_index) << r.name;
     }
   });
   EXPECT_EQ(rig.count("disabled ip block: 3"), 0u);
