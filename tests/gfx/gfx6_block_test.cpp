@@ -102,6 +102,44 @@ TEST_F(Si, texture_channel_steering_skips_a_disabled_channel) {
   });
 }
 
+// Fence interrupt types 0, 2 and 3 are CP rings 0, 1 and 2; the
+// privileged faults are two bits of ring 0; other types and states do nothing.
+TEST_F(Si, interrupt_enables_by_type_and_state) {
+  run([&](zeduve_device* adev) {
+    const uint32_t ts = 1u << 26;
+    const uint32_t rings[3] = {g6::mmCP_INT_CNTL_RING0, g6::mmCP_INT_CNTL_RING1, g6::mmCP_INT_CNTL_RING2};
+    auto clear = [&] {
+      for (uint32_t r : rings) poke(r, 0);
+    };
+    auto values = [&] { return std::vector<uint32_t>{peek(rings[0]), peek(rings[1]), peek(rings[2])}; };
+    orv::zeduve_irq_src* eop = &adev->gfx.eop_irq;
+    struct Case {
+      uint32_t type, state;
+      std::vector<uint32_t> want;
+    } cases[] = {{0, 1, {ts, 0, 0}}, {2, 1, {0, ts, 0}}, {3, 1, {0, 0, ts}}, {1, 1, {0, 0, 0}},
+                 {4, 1, {0, 0, 0}},  {9, 1, {0, 0, 0}},  {3, 2, {0, 0, 0}}};
+    for (const Case& c : cases) {
+      clear();
+      EXPECT_EQ(eop->funcs->set(adev, eop, c.type, c.state), 0);
+      EXPECT_EQ(values(), c.want) << "type " << c.type << " state " << c.state;
+    }
+    for (uint32_t r : rings) poke(r, 0xFFFFFFFF);
+    EXPECT_EQ(eop->funcs->set(adev, eop, 2, 0), 0);
+    EXPECT_EQ(values(), (std::vector<uint32_t>{0xFFFFFFFF, ~ts, 0xFFFFFFFF}));
+    clear();
+    orv::zeduve_irq_src* reg = &adev->gfx.priv_reg_irq;
+    orv::zeduve_irq_src* inst = &adev->gfx.priv_inst_irq;
+    EXPECT_EQ(reg->funcs->set(adev, reg, 0, 1), 0);
+    EXPECT_EQ(peek(rings[0]), 1u << 23);
+    EXPECT_EQ(inst->funcs->set(adev, inst, 0, 1), 0);
+    EXPECT_EQ(peek(rings[0]), 3u << 22);
+    EXPECT_EQ(reg->funcs->set(adev, reg, 0, 2), 0);
+    EXPECT_EQ(peek(rings[0]), 3u << 22) << "state 2 does nothing";
+    EXPECT_EQ(reg->funcs->set(adev, reg, 0, 0), 0);
+    EXPECT_EQ(peek(rings[0]), 1u << 22);
+  });
+}
+
 // --- gating -----------------------------------------------------------------------------------
 
 TEST_F(Si, clock_gating_without_flags_runs_the_off_sequences) {
