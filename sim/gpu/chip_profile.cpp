@@ -3,6 +3,7 @@
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
+#include "sim/gpu/gc_v6_v7_model.h"
 
 #include <deque>
 #include <map>
@@ -1101,6 +1102,7 @@ void add_regs(ChipProfile& p) {
     add_legacy_ih_regs(p);
   }
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_soc_regs(p);
+  if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_gc_v6_v7_regs(p);
   if (p.chip == orv::CHIP_RAZOZO || p.chip == orv::CHIP_VAVUZI || p.chip == orv::CHIP_ZODUDEV) add_rz_smc_regs(p);
   if (p.family == GpuFamily::SI) add_si_smc_regs(p);
 }

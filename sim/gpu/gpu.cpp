@@ -5,6 +5,7 @@
 #include "sim/gpu/dce_layout.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/gc_v6_v7_model.h"
 #include "sim/gpu/ih_writer.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -178,6 +179,8 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_->load_derareriz(Mp1Model::derareriz_board());
   }
   if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
+  if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK)
+    gc_v6_v7_ = std::make_unique<GcV6V7Model>(*this);
 }
 
 Gpu::~Gpu() = default;

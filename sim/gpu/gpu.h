@@ -111,6 +111,7 @@ class LegacyMcModel;
 class RzSmcModel;
 class Mp1Model;
 class SiSmcModel;
+class GcV6V7Model;
 class Soc15HubModel;
 class VmContexts;
 
@@ -354,6 +355,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // the security processor loaded its image); null elsewhere.
   Mp1Model* mp1() { return mp1_.get(); }
   SiSmcModel* si_smc() { return si_smc_.get(); }
+  // The graphics core of the SI and CIK chips (RLC, CP microcode, rings);
+  // null on later families.
+  GcV6V7Model* gc_v6_v7() { return gc_v6_v7_.get(); }
   IndirectSpace& smc() { return smc_; }
   // The SMC index register, for models whose window auto-increments it.
   uint32_t smc_index() const { return smc_index_; }
@@ -436,6 +440,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<RzSmcModel> rz_smc_;
   std::unique_ptr<Mp1Model> mp1_;
   std::unique_ptr<SiSmcModel> si_smc_;
+  std::unique_ptr<GcV6V7Model> gc_v6_v7_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/interrupt.h"
+#include "sim/fixtures/gfx67_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/si_power_tables.h"
 #include "sim/gpu/ih_writer.h"
@@ -45,6 +46,9 @@ struct LegacyBoard {
     }
     // The SI boards' power management loads its SMC file.
     for (const auto& f : sim::fixtures::si_smc_chip_files(board.gpu->profile().chip))
+      board.machine->write_file(f.first, f.second);
+    // And the graphics block its CP and RLC files.
+    for (const auto& f : sim::fixtures::gfx67_chip_files(board.gpu->profile().chip))
       board.machine->write_file(f.first, f.second);
   }
   static zt::BoardConfig config(uint16_t device) {
@@ -262,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{regs::mmVM_L2_CNTL2, ~0u, 3},
                   {regs::mmVM_CONTEXT1_CNTL, ~0u, 0x40800000u | 1u << 24 | 3u | 0x92490u | 0x49248u},
                   {regs::mmCHUB_CONTROL, ~0u, 2}}},
-        // GMC 6: every register whole; no BIF framebuffer enable.
+        // GMC 6: every register whole; no BIF framebuffer enable of its own
+        // (the GFX 6 block's engine set-up enables it, 3).
         GartCase{"vezizu", kVezizu, kJunk,
                  {{regs::mmMC_VM_MX_L1_TLB_CNTL, ~0u, 0x55B},
                   {regs::mmVM_L2_CNTL, ~0u, 0xB8603},
@@ -273,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {regs::mmVM_CONTEXT1_CNTL, ~0u, 1u << 24 | 3u | 0x92490u | 0x49248u},
                   {regs::mmVM_CONTEXT1_CNTL2, ~0u, 4},
                   {regs::mmVM_CONTEXT1_PAGE_TABLE_END_ADDR, ~0u, 0xFFFFFF},
-                  {regs::mmBIF_FB_EN, ~0u, 0}}}),
+                  {regs::mmBIF_FB_EN, ~0u, 3}}}),
     [](const ::testing::TestParamInfo<GartCase>& i) { return std::string(i.param.name); });
 
 // Hardware fini and resume: GMC 6 writes the fini values whole; resume

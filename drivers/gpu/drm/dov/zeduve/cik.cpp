@@ -2,8 +2,10 @@
 // indirect accessors, the SoC operations and active-state power
 // management.  The link-speed raise is in cik_pcie.cpp.
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
+
 #include "drivers/gpu/drm/dov/pm/rz_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
@@ -414,7 +416,11 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   int r = zeduve_built_block_add(adev, &cik_common_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &gmc_v7_0_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &cik_ih_ip_block);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v7_0", 7, gfx_minor);
+  if (!r) {
+    r = zeduve_built_block_add(adev, gfx_minor == 1   ? &gfx_v7_0_ip_block_7_1
+                                     : gfx_minor == 3 ? &gfx_v7_0_ip_block_7_3
+                                                      : &gfx_v7_0_ip_block_7_2);
+  }
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
   if (!r) r = rz ? zeduve_built_block_add(adev, &rz_dpm_ip_block) : add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (!r) {

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/si_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v6_0.h"
+#include "drivers/gpu/drm/dov/zeduve/gfx_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -419,7 +420,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   int r = zeduve_built_block_add(adev, &si_common_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &gmc_v6_0_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &si_ih_ip_block);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v6_0", 6, 0);
+  if (!r) r = zeduve_built_block_add(adev, &gfx_v6_0_ip_block);
   if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
   if (!r) r = zeduve_built_block_add(adev, &si_dpm_ip_block);
   if (c == CHIP_DAZEVO) {
