@@ -359,6 +359,7 @@ struct zeduve_virt_ras_err_handler_data;
 struct zeduve_virt {
   u32 caps;
   u32 gim_feature;   // the host's feature word (bit 4: one VF with power management)
+  bool chained_ib_support;   // the CP firmware takes chained IBs (metadata packets grow)
   zeduve_vf_error_buffer vf_errors;
   zeduve_bo* csa_obj;   // the context save area, when allocated
   void* csa_cpu_addr;
@@ -976,6 +977,7 @@ struct zeduve_device {
   u64 num_bytes_moved, num_evictions, num_vram_cpu_page_faults;
   u32 vram_lost_counter;
   u32 gds_size, gws_size, oa_size;
+  u32 gds_compute_max_wave_id;   // the compute wave id limit the GDS reports
   u64 vm_max_pfn;              // pages of the GPU virtual address space
   u32 vm_fragment_size;
   zeduve_fw_versions fw;
