@@ -5,7 +5,9 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx8.h"
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/cp_engine.h"
 #include "sim/gpu/gpu.h"
+#include "sim/machine.h"
 #include "sim/os/kernel.h"
 
 namespace sim {
@@ -213,49 +215,83 @@ GcV8Model::GcV8Model(Gpu& gpu) : gpu_(gpu) {
       hqd(sel, reg) = v;
       if (reg == mmCP_HQD_ACTIVE) {
         if ((v & 1) && !(before & 1)) activate(sel);
-        if (!(v & 1)) hqds_.erase(sel);
+        if (!(v & 1)) deactivate(sel);
       }
       if (reg == mmCP_HQD_DEQUEUE_REQUEST && (v & 7) && !fault_.dequeue_stuck) {
         ++dequeues_;
         hqd(sel, mmCP_HQD_ACTIVE) &= ~1u;
-        hqds_.erase(sel);
+        deactivate(sel);
       }
     });
   }
 
-  // Graphics ring 0.
-  auto gfx_reg = [this](uint32_t reg) { return gpu_.regs().peek(off(reg)); };
-  auto program_gfx = [this, gfx_reg](uint32_t, uint32_t, uint32_t) {
-    gfx_.base = (uint64_t(gfx_reg(mmCP_RB0_BASE_HI)) << 32 | gfx_reg(mmCP_RB0_BASE)) << 8;
-    const uint32_t b = gfx_reg(mmCP_RB0_CNTL) & 0x3F;   // log2 of the size in 8-byte units
-    gfx_.size_dw = b < 30 ? 2u << b : 0;
-    gfx_.rptr_addr = uint64_t(gfx_reg(mmCP_RB0_RPTR_ADDR_HI) & 0xFF) << 32 | gfx_reg(mmCP_RB0_RPTR_ADDR);
-    gfx_.wptr_addr = uint64_t(gfx_reg(mmCP_RB_WPTR_POLL_ADDR_HI)) << 32 | gfx_reg(mmCP_RB_WPTR_POLL_ADDR_LO);
-    const uint32_t db = gfx_reg(mmCP_RB_DOORBELL_CONTROL);
-    gfx_.use_doorbell = db & CP_DOORBELL_EN;
-    gfx_.doorbell = (db & CP_DOORBELL_OFFSET_MASK) >> 2;
-    if (gfx_.use_doorbell) hook_doorbell(gfx_.doorbell);
-  };
+  // Graphics ring 0: programming any of its registers restarts its
+  // command processor from them (the driver programs them all before the
+  // ring's first use).
+  auto program_gfx = [this](uint32_t, uint32_t, uint32_t) { start_gfx(); };
   for (uint32_t reg : {mmCP_RB0_BASE, mmCP_RB0_BASE_HI, mmCP_RB0_CNTL, mmCP_RB0_RPTR_ADDR, mmCP_RB0_RPTR_ADDR_HI,
                        mmCP_RB_WPTR_POLL_ADDR_LO, mmCP_RB_WPTR_POLL_ADDR_HI, mmCP_RB_DOORBELL_CONTROL})
     r.on_write(off(reg), program_gfx);
-  r.on_write(off(mmCP_RB0_BASE), [this, program_gfx](uint32_t o, uint32_t v, uint32_t old) {
-    program_gfx(o, v, old);
-    gfx_.rptr = 0;   // programming the base resets the ring
-    gfx_.active = true;
-  });
-  r.on_write(off(mmCP_RB0_WPTR), [this](uint32_t, uint32_t v, uint32_t) {
-    if (gfx_.active && on_kick && gfx_running()) on_kick(gfx_, v);
-  });
-  r.on_write(off(mmCP_ME_CNTL), [this](uint32_t, uint32_t v, uint32_t old) {
-    // Released halts: what was committed meanwhile runs now.
-    if ((old & CP_ME_CNTL_HALT_MASK) && !(v & CP_ME_CNTL_HALT_MASK) && gfx_.active && on_kick) {
-      uint32_t w = 0;
-      if (gfx_.use_doorbell) (void)gpu_.read_back32(gfx_.wptr_addr, &w);
-      else w = gpu_.regs().peek(off(mmCP_RB0_WPTR));
-      if (gfx_running()) on_kick(gfx_, w);
+  // A halted micro engine stops its queues.
+  r.on_write(off(mmCP_ME_CNTL), [this](uint32_t, uint32_t v, uint32_t) {
+    if ((v & CP_ME_CNTL_HALT_MASK) && gfx_engine_) {
+      gfx_engine_->deactivate();
+      gfx_.active = false;
     }
   });
+  r.on_write(off(mmCP_MEC_CNTL), [this](uint32_t, uint32_t v, uint32_t) {
+    if (!(v & CP_MEC_CNTL_HALT_MASK)) return;
+    for (auto& e : engines_) e.second->deactivate();
+    for (auto& b : banks_) b.second[mmCP_HQD_ACTIVE - kHqdFirst] &= ~1u;
+    hqds_.clear();
+  });
+}
+
+GcV8Model::~GcV8Model() = default;
+
+namespace {
+
+CpEngine::Params cp_params() {
+  CpEngine::Params p;
+  p.client = 0;                 // the legacy interrupt ring's only client
+  p.eop_source = kSrcEndOfPipe;
+  p.generic_source = 177;
+  p.int_trigger_reg = 0;        // the driver takes no generic CP interrupt
+  p.map_target_in_doorbell_word = true;
+  return p;
+}
+
+}  // namespace
+
+void GcV8Model::start_gfx() {
+  auto reg = [this](uint32_t dword) { return gpu_.regs().peek(off(dword)); };
+  gfx_.base = (uint64_t(reg(mmCP_RB0_BASE_HI)) << 32 | reg(mmCP_RB0_BASE)) << 8;
+  const uint32_t b = reg(mmCP_RB0_CNTL) & 0x3F;   // log2 of the size in 8-byte units
+  gfx_.size_dw = b < 23 ? 2u << b : 0;
+  gfx_.rptr_addr = uint64_t(reg(mmCP_RB0_RPTR_ADDR_HI) & 0xFF) << 32 | reg(mmCP_RB0_RPTR_ADDR);
+  gfx_.wptr_addr = uint64_t(reg(mmCP_RB_WPTR_POLL_ADDR_HI)) << 32 | reg(mmCP_RB_WPTR_POLL_ADDR_LO);
+  const uint32_t db = reg(mmCP_RB_DOORBELL_CONTROL);
+  gfx_.use_doorbell = db & CP_DOORBELL_EN;
+  gfx_.doorbell = (db & CP_DOORBELL_OFFSET_MASK) >> 2;
+  gfx_.rptr = 0;
+  gfx_.active = true;
+  Machine* m = Machine::current();
+  if (!m) return;
+  if (!gfx_engine_) {
+    gfx_engine_ = std::make_unique<CpEngine>(*m, gpu_, cp_params(), CpEngine::Identity{0, 0, 0});
+    CpEngine::Regs rr;
+    rr.wptr_lo = mmCP_RB0_WPTR;
+    gfx_engine_->attach_regs(rr);
+  }
+  gfx_engine_->configure({.base = gfx_.base,
+                          .size_dw = gfx_.size_dw,
+                          .rptr_addr = gfx_.rptr_addr,
+                          .doorbell = gfx_.use_doorbell ? gfx_.doorbell : ~0u});
+}
+
+CpEngine* GcV8Model::engine(uint32_t me, uint32_t pipe, uint32_t queue) {
+  auto it = engines_.find(key(me, pipe, queue));
+  return it == engines_.end() ? nullptr : it->second.get();
 }
 
 bool GcV8Model::rlc_enabled() const { return gpu_.regs().peek(off(mmRLC_CNTL)) & RLC_CNTL_ENABLE; }
@@ -300,7 +336,26 @@ void GcV8Model::activate(uint32_t sel) {
   Queue q = queue_from_hqd(sel);
   q.rptr = hqd(sel, mmCP_HQD_PQ_RPTR);
   hqds_[sel] = q;
-  if (q.use_doorbell) hook_doorbell(q.doorbell);
+  Machine* m = Machine::current();
+  if (!m) return;
+  std::unique_ptr<CpEngine>& e = engines_[sel];
+  if (!e) {
+    e = std::make_unique<CpEngine>(*m, gpu_, cp_params(), CpEngine::Identity{q.me, q.pipe, q.queue});
+    // Any compute queue may be the KIQ: its MAP_QUEUES and UNMAP_QUEUES
+    // start and stop the target queues from their descriptors.
+    e->on_map = [this](const CpEngine::MapRequest& r) {
+      return map_queue(r.mqd_addr, r.wptr_addr, r.doorbell, r.me, r.pipe, r.queue);
+    };
+    e->on_unmap = [this](const CpEngine::UnmapRequest& r) { (void)unmap_queue(r.doorbell); };
+  }
+  e->configure({.base = q.base, .size_dw = q.size_dw, .rptr_addr = q.rptr_addr,
+                .doorbell = q.use_doorbell ? q.doorbell : ~0u});
+}
+
+void GcV8Model::deactivate(uint32_t sel) {
+  hqds_.erase(sel);
+  auto it = engines_.find(sel);
+  if (it != engines_.end()) it->second->deactivate();
 }
 
 bool GcV8Model::map_queue(uint64_t mqd, uint64_t wptr_addr, uint32_t doorbell, uint32_t me, uint32_t pipe,
@@ -310,44 +365,25 @@ bool GcV8Model::map_queue(uint64_t mqd, uint64_t wptr_addr, uint32_t doorbell, u
   const uint32_t sel = key(me, pipe, queue);
   for (uint32_t reg = kHqdFirst; reg <= kHqdLast; ++reg) hqd(sel, reg) = m[mqd_dword_of(reg)];
   hqd(sel, mmCP_HQD_ACTIVE) = 1;
+  // The request's doorbell and write-pointer address rule over the
+  // descriptor's.
+  hqd(sel, mmCP_HQD_PQ_DOORBELL_CONTROL) = (doorbell << 2 & CP_DOORBELL_OFFSET_MASK) | CP_DOORBELL_EN;
+  hqd(sel, mmCP_HQD_PQ_WPTR_POLL_ADDR) = uint32_t(wptr_addr);
+  hqd(sel, mmCP_HQD_PQ_WPTR_POLL_ADDR_HI) = uint32_t(wptr_addr >> 32);
   activate(sel);
-  Queue& q = hqds_[sel];
-  q.wptr_addr = wptr_addr;
-  q.doorbell = doorbell;
-  q.use_doorbell = true;
-  q.mqd = mqd;
-  hook_doorbell(doorbell);
+  hqds_[sel].mqd = mqd;
   return true;
 }
 
 bool GcV8Model::unmap_queue(uint32_t doorbell) {
   for (auto it = hqds_.begin(); it != hqds_.end(); ++it) {
     if (it->second.me == 0 || it->second.doorbell != doorbell) continue;
-    hqd(it->first, mmCP_HQD_ACTIVE) &= ~1u;
-    hqds_.erase(it);
+    const uint32_t sel = it->first;
+    hqd(sel, mmCP_HQD_ACTIVE) &= ~1u;
+    deactivate(sel);
     return true;
   }
   return false;
-}
-
-void GcV8Model::hook_doorbell(uint32_t index) {
-  for (uint32_t h : hooked_doorbells_)
-    if (h == index) return;
-  hooked_doorbells_.push_back(index);
-  gpu_.doorbells().on_write(4 * index, [this, index](uint32_t, uint32_t v, uint32_t) { doorbell(index, v); });
-}
-
-void GcV8Model::doorbell(uint32_t index, uint32_t value) {
-  if (!on_kick) return;
-  if (gfx_.active && gfx_.use_doorbell && gfx_.doorbell == index) {
-    if (gfx_running()) on_kick(gfx_, value);
-    return;
-  }
-  for (auto& e : hqds_)
-    if (e.second.use_doorbell && e.second.doorbell == index) {
-      if (compute_running()) on_kick(e.second, value);
-      return;
-    }
 }
 
 }  // namespace sim

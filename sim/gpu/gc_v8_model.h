@@ -7,8 +7,9 @@
 // compute queues the KIQ maps from their queue descriptors.
 //
 // The CP microcode is placed by the device core (the model does not see a
-// load path of its own): the CP runs once the RLC is enabled and the halts
-// of its micro engines are cleared.
+// load path of its own). The queues run on the PM4 command processor of
+// the GPU model (sim/gpu/cp_engine.h); setting a micro engine's halt stops
+// its queues until they are programmed again.
 //
 // Faults a test switches on: a busy block (GUI active, status word not
 // idle), a safe-mode request never acknowledged, a dequeue that never
@@ -20,11 +21,13 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace sim {
 
 class Gpu;
+class CpEngine;
 struct ChipProfile;
 
 // Names the GFX8 registers in a VI chip profile (dwords another header
@@ -34,6 +37,7 @@ void add_gfx8_regs(ChipProfile& p);
 class GcV8Model {
  public:
   explicit GcV8Model(Gpu& gpu);
+  ~GcV8Model();
 
   struct Fault {
     bool busy = false;               // GUI active and a busy status word
@@ -68,9 +72,13 @@ class GcV8Model {
   bool gfx_running() const;
   bool compute_running() const;
 
-  // Called when a queue has new work (its write pointer moved); the command
-  // processor engine attaches here.
-  std::function<void(Queue& q, uint32_t wptr)> on_kick;
+  // The command processors running the queues: one for the graphics ring
+  // (once its base is programmed) and one per activated HQD, each started
+  // from the queue's registers or descriptor and run by its doorbell (the
+  // graphics ring without a doorbell by CP_RB0_WPTR). Null before the
+  // queue is first started (or without a machine).
+  CpEngine* gfx_engine() { return gfx_engine_.get(); }
+  CpEngine* engine(uint32_t me, uint32_t pipe, uint32_t queue);
   // Maps a compute queue from its descriptor (the KIQ's MAP_QUEUES): reads
   // the MQD at `mqd` and activates the HQD of (me, pipe, queue); false
   // when the descriptor cannot be read.
@@ -87,8 +95,8 @@ class GcV8Model {
   uint32_t selection() const;   // current SRBM selection as a key
   uint32_t& hqd(uint32_t sel, uint32_t reg);
   void activate(uint32_t sel);
-  void hook_doorbell(uint32_t index);
-  void doorbell(uint32_t index, uint32_t value);
+  void deactivate(uint32_t sel);
+  void start_gfx();
   Queue queue_from_hqd(uint32_t sel);
 
   Gpu& gpu_;
@@ -96,7 +104,8 @@ class GcV8Model {
   Queue gfx_;
   std::map<uint32_t, std::array<uint32_t, 0x36>> banks_;   // HQD registers by selection
   std::map<uint32_t, Queue> hqds_;
-  std::vector<uint32_t> hooked_doorbells_;
+  std::unique_ptr<CpEngine> gfx_engine_;
+  std::map<uint32_t, std::unique_ptr<CpEngine>> engines_;
   uint64_t clock_latch_ = 0;
   uint32_t safe_mode_requests_ = 0, rlc_resets_ = 0, dequeues_ = 0;
 };

@@ -105,6 +105,7 @@ TEST(Gfx8Rb, all_backends_active_get_one_broadcast_write_of_the_defaults) {
   WriteLog log;
   log.watch(*b.gpu, {g8::mmPA_SC_RASTER_CONFIG, g8::mmPA_SC_RASTER_CONFIG_1});
   b.run([&] {
+    log.writes.clear();   // from here on: the boot wrote the same registers
     Scratch s(orv::CHIP_DEDUZUV11);
     orv::zeduve_gfx_config& c = s.d->gfx.config;
     c.max_shader_engines = 2;
@@ -146,6 +147,7 @@ TEST(Gfx8Rb, harvested_configuration_per_shader_engine) {
     WriteLog log;
     log.watch(*b.gpu, {g8::mmPA_SC_RASTER_CONFIG, g8::mmPA_SC_RASTER_CONFIG_1});
     b.run([&] {
+      log.writes.clear();   // from here on: the boot wrote the same registers
       Scratch s(orv::CHIP_VIVUR);
       orv::zeduve_gfx_config& g = s.d->gfx.config;
       g.max_shader_engines = c.se;
@@ -163,6 +165,7 @@ TEST(Gfx8Cu, active_and_always_on_bitmaps_and_the_user_disable_mask) {
   WriteLog log;
   log.watch(*b.gpu, {g8::mmGC_USER_SHADER_ARRAY_CONFIG});
   b.run([&] {
+    log.writes.clear();   // from here on: the boot wrote the same registers
     Scratch s(orv::CHIP_RERADO, true);
     orv::zeduve_gfx_config& g = s.d->gfx.config;
     g.max_shader_engines = 1;
@@ -189,6 +192,7 @@ TEST(Gfx8Constants, vmid_apertures_and_gds_access) {
   WriteLog log;
   log.watch(*b.gpu, {g8::mmSH_MEM_CONFIG, g8::mmSH_MEM_BASES, g8::mmGDS_VMID0_SIZE, g8::mmGDS_VMID0_SIZE + 2 * 15});
   b.run([&] {
+    log.writes.clear();   // from here on: the boot wrote the same registers
     Scratch s(orv::CHIP_VIVUR);
     ASSERT_EQ(orv::gfx_v8_0_gpu_early_init(s.d), 0);
     s.d->vm_manager.id_mgr[0].num_ids = 8;
@@ -224,6 +228,7 @@ TEST(Gfx8Constants, a_first_compute_vmid_of_16_skips_the_compute_stage) {
   WriteLog log;
   log.watch(*b.gpu, {g8::mmSH_MEM_CONFIG});
   b.run([&] {
+    log.writes.clear();   // from here on: the boot wrote the same registers
     Scratch s(orv::CHIP_VIVUR);
     ASSERT_EQ(orv::gfx_v8_0_gpu_early_init(s.d), 0);
     s.d->vm_manager.id_mgr[0].num_ids = 16;

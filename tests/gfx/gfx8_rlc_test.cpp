@@ -124,6 +124,7 @@ TEST(Gfx8Rlc, save_restore_list_parse_and_programming) {
     log.watch(*b.gpu, idx_regs);
     log.watch(*b.gpu, {g8::mmRLC_GPM_SCRATCH_ADDR, g8::mmRLC_GPM_SCRATCH_DATA, g8::mmRLC_SRM_ARAM_DATA});
     b.run([&] {
+      log.writes.clear();   // from here on: the boot wrote the same registers
       Scratch s(orv::CHIP_ZOZEDEZ, true);
       std::vector<u32> fmt = direct();
       fmt.insert(fmt.end(), c.format.begin(), c.format.end());
@@ -174,6 +175,7 @@ TEST(Gfx8Rlc, save_restore_lists_beyond_the_tables_are_refused) {
     WriteLog log;
     log.watch(*b.gpu, {g8::mmRLC_GPM_SCRATCH_DATA});
     b.run([&] {
+      log.writes.clear();   // from here on: the boot wrote the same registers
       Scratch s(orv::CHIP_ZOZEDEZ, true);
       std::vector<u32> regs;
       for (u32 i = 0; i < c.distinct; ++i) regs.push_back(0x3F000 + i + 1);
