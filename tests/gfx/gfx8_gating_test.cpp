@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx8.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "include/kernel/workqueue.h"
 
 using namespace gfx8_test;
 namespace g8 = orv::regs::gfx8;
@@ -276,4 +277,51 @@ TEST(Gfx8Irq, end_of_pipe_signals_only_the_ring_of_its_me_pipe_and_queue) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(rings[i]->fence_drv.last_seq, i == c.ring ? 7u : 0u) << i;
     }
   });
+}
+
+namespace {
+std::vector<orv::work_struct*> g_tdr;   // the time-out handlers that ran
+void record_tdr(orv::work_struct* w) { g_tdr.push_back(w); }
+}  // namespace
+
+TEST(Gfx8Irq, a_privileged_fault_goes_to_the_scheduler_of_its_ring_only) {
+  struct Case {
+    bool instruction;
+    u32 me, pipe, queue;
+    int ring;   // -1 none, 0-2 compute ring, 3 graphics ring
+  } const cases[] = {{false, 1, 2, 1, 1}, {true, 2, 2, 0, 2}, {false, 0, 0, 0, 3}, {true, 3, 2, 0, -1},
+                     {false, 1, 2, 3, -1}};
+  Gfx8Board b(kVivur);
+  b.run([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.me << "." << c.pipe << "." << c.queue);
+      Scratch s(orv::CHIP_VIVUR);
+      orv::zeduve_gfx& g = s.d->gfx;
+      orv::zeduve_ring* rings[4] = {&g.compute_ring[0], &g.compute_ring[1], &g.compute_ring[2], &g.gfx_ring[0]};
+      const u32 ids[3][3] = {{1, 2, 0}, {1, 2, 1}, {2, 2, 0}};
+      g.num_compute_rings = 3;
+      g.num_gfx_rings = 1;
+      for (int i = 0; i < 4; ++i) {
+        if (i < 3) {
+          rings[i]->me = ids[i][0];
+          rings[i]->pipe = ids[i][1];
+          rings[i]->queue = ids[i][2];
+        }
+        rings[i]->sched.timeout_wq = orv::system_wq;
+        orv::INIT_DELAYED_WORK(&rings[i]->sched.work_tdr, record_tdr);
+      }
+      orv::zeduve_iv_entry e{};
+      e.ring_id = c.me << 2 | c.pipe | c.queue << 4;
+      const orv::zeduve_irq_src_funcs& f =
+          c.instruction ? orv::gfx_v8_0_priv_inst_irq_funcs : orv::gfx_v8_0_priv_reg_irq_funcs;
+      g_tdr.clear();
+      EXPECT_EQ(f.process(s.d, nullptr, &e), 0);
+      for (int i = 0; i < 4; ++i) (void)orv::flush_delayed_work(&rings[i]->sched.work_tdr);
+      std::vector<orv::work_struct*> want;
+      if (c.ring >= 0) want.push_back(&rings[c.ring]->sched.work_tdr.work);
+      EXPECT_EQ(g_tdr, want);
+    }
+  });
+  EXPECT_EQ(b.lines_with("*ERROR* Illegal register access in command stream").size(), 3u);
+  EXPECT_EQ(b.lines_with("*ERROR* Illegal instruction in command stream").size(), 2u);
 }
