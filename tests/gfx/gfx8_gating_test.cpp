@@ -325,3 +325,69 @@ TEST(Gfx8Irq, a_privileged_fault_goes_to_the_scheduler_of_its_ring_only) {
   EXPECT_EQ(b.lines_with("*ERROR* Illegal register access in command stream").size(), 3u);
   EXPECT_EQ(b.lines_with("*ERROR* Illegal instruction in command stream").size(), 2u);
 }
+
+TEST(Gfx8Gating, serdes_wait_reports_a_busy_array_and_restores_the_broadcast) {
+  for (bool busy : {false, true}) {
+    SCOPED_TRACE(busy);
+    Gfx8Board b(kVivur);
+    b.run([&] {
+      // From here on: the boot's RLC stop waits for the serdes too.
+      b.gpu->regs().on_read(4 * g8::mmRLC_SERDES_CU_MASTER_BUSY, [busy](uint32_t, uint32_t) { return busy ? 1u : 0u; });
+      Scratch s(orv::CHIP_VIVUR);
+      s.d->gfx.config.max_shader_engines = 2;
+      s.d->gfx.config.max_sh_per_se = 1;
+      s.d->usec_timeout = 20;
+      b.poke(g8::mmGRBM_GFX_INDEX, 0);
+      orv::gfx_v8_0_wait_for_rlc_serdes(s.d);
+      EXPECT_EQ(b.reg(g8::mmGRBM_GFX_INDEX), g8::GRBM_GFX_INDEX_BROADCAST);
+    });
+    // The first busy array ends the wait.
+    EXPECT_EQ(b.lines_with("[drm] Timeout wait for RLC serdes 0,0").size(), busy ? 1u : 0u) << b.machine->board();
+    EXPECT_TRUE(b.lines_with("Timeout wait for RLC serdes 1,").empty());
+  }
+}
+
+namespace {
+std::vector<std::pair<u32, bool>> g_pg;
+int record_pg(void*, u32 block, bool gate) {
+  g_pg.push_back({block, gate});
+  return 0;
+}
+}  // namespace
+
+TEST(Gfx8Gating, power_gating_per_cu_bits_and_the_smu_request) {
+  constexpr u32 SMG = 1u << 1, DMG = 1u << 2, QUICK = 1u << 11;
+  struct Case {
+    u32 chip, flags;
+    bool gate;
+    u32 pg_cntl;                          // RLC_PG_CNTL after, from 0
+    std::vector<std::pair<u32, bool>> smu;  // power-gating requests
+  } const cases[] = {
+      {orv::CHIP_DEDUZUV11, SMG | DMG | QUICK, true, 1u << 3 | 1u << 2 | 1u << 20, {{orv::DOV_IP_BLOCK_TYPE_GFX, true}}},
+      // Without static per-CU gating the SMU is asked to ungate.
+      {orv::CHIP_DEDUZUV12, DMG, true, 1u << 2, {{orv::DOV_IP_BLOCK_TYPE_GFX, false}}},
+      {orv::CHIP_DEDUZUV11, SMG | DMG | QUICK, false, 0, {{orv::DOV_IP_BLOCK_TYPE_GFX, false}}},
+      // Rerado: CP power gating off without the CP flag; no SMU request.
+      {orv::CHIP_RERADO, SMG | 1u, true, 1u << 15 | 1u << 0 | 1u << 3, {}},
+      {orv::CHIP_VIVUR, SMG | DMG, true, 0, {}},
+  };
+  Gfx8Board b(kVivur);
+  b.run([&] {
+    orv::zeduve_pm_funcs rec{};
+    rec.set_powergating_by_smu = record_pg;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.chip << " flags " << std::hex << c.flags << " gate " << c.gate);
+      Scratch s(c.chip);
+      s.d->pp_funcs = &rec;
+      s.d->pg_flags = c.flags;
+      s.d->gfx.rlc.funcs = &orv::gfx_v8_0_rlc_funcs;
+      s.d->pm.pwr_state[orv::DOV_IP_BLOCK_TYPE_GFX] = orv::POWER_STATE_UNKNOWN;
+      b.poke(g8::mmRLC_PG_CNTL, 0);
+      g_pg.clear();
+      EXPECT_EQ(orv::gfx_v8_0_set_powergating_state(s.d, c.gate ? orv::DOV_PG_STATE_GATE : orv::DOV_PG_STATE_UNGATE),
+                0);
+      EXPECT_EQ(b.reg(g8::mmRLC_PG_CNTL), c.pg_cntl);
+      EXPECT_EQ(g_pg, c.smu);
+    }
+  });
+}
