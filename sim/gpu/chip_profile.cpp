@@ -1,5 +1,7 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
+
+#include "sim/gpu/gc_v8_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -1101,6 +1103,7 @@ void add_regs(ChipProfile& p) {
     r.push_back({"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
     add_legacy_ih_regs(p);
   }
+  if (p.family == GpuFamily::VI) add_gfx8_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_soc_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_gc_v6_v7_regs(p);
   if (p.chip == orv::CHIP_RAZOZO || p.chip == orv::CHIP_VAVUZI || p.chip == orv::CHIP_ZODUDEV) add_rz_smc_regs(p);

@@ -336,6 +336,12 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
       m.doorbell = DOORBELL_OFFSET_OF(p[1]);
       m.mqd_addr = lohi(p[2], p[3]);
       m.wptr_addr = lohi(p[4], p[5]);
+      if (p_.map_target_in_doorbell_word) {
+        m.doorbell = (p[1] >> 2) & 0x1FFFFF;
+        m.queue = (p[1] >> 26) & 7;
+        m.pipe = (p[1] >> 29) & 3;
+        m.me = p[1] >> 31 ? 2 : 1;
+      }
       maps_.push_back(m);
       if (on_map) on_map(m);
       return 0;

@@ -82,6 +82,10 @@ class CpEngine {
     // generic interrupt (0: none).
     uint32_t int_trigger_reg = 0;
     uint32_t int_trigger_bit = 1u << 29;
+    // GFX8 lays out MAP_QUEUES with the queue, pipe and ME of the target in
+    // dword 2 beside the doorbell (bits 28-26, 30-29 and 31: ME 2), and
+    // dword 1 carries only the queue count.
+    bool map_target_in_doorbell_word = false;
     uint64_t latency_ns = 20'000;         // from a write-pointer write to the run
     uint64_t fence_ns = 10'000;           // each fence completes this much later
     uint64_t poll_ns = 1'000;             // first re-poll of an unmet wait (doubling to 1 ms)

@@ -22,6 +22,7 @@
 #include "sim/gpu/mp1_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/vi_soc_model.h"
+#include "sim/gpu/gc_v8_model.h"
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
@@ -154,6 +155,7 @@ Gpu::Gpu(const GpuConfig& config)
   }
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::VI) vi_soc_ = std::make_unique<ViSocModel>(*this);
+  if (profile_.family == GpuFamily::VI) gc_v8_ = std::make_unique<GcV8Model>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)
     legacy_mc_ = std::make_unique<LegacyMcModel>(*this);
   if (profile_.chip == orv::CHIP_RAZOZO || profile_.chip == orv::CHIP_VAVUZI || profile_.chip == orv::CHIP_ZODUDEV)

@@ -108,6 +108,7 @@ class IhWriter;
 class SiCikSoc;
 class ViSocModel;
 class LegacyMcModel;
+class GcV8Model;
 class RzSmcModel;
 class Mp1Model;
 class SiSmcModel;
@@ -349,6 +350,7 @@ class Gpu : public PciFunction, private MmioHandler {
   ViSocModel* vi_soc() { return vi_soc_.get(); }
   // The legacy memory controller and MC sequencer (SI, CIK and VI), or null.
   LegacyMcModel* legacy_mc() { return legacy_mc_.get(); }
+  GcV8Model* gc_v8() { return gc_v8_.get(); }   // the VI chips' graphics block
   // The SMC of the RZ APUs; null elsewhere.
   RzSmcModel* rz_smc() { return rz_smc_.get(); }
   // The SMU firmware of the Ziza chips (running their board's script once
@@ -437,6 +439,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<ViSocModel> vi_soc_;
   std::unique_ptr<LegacyMcModel> legacy_mc_;
+  std::unique_ptr<GcV8Model> gc_v8_;
   std::unique_ptr<RzSmcModel> rz_smc_;
   std::unique_ptr<Mp1Model> mp1_;
   std::unique_ptr<SiSmcModel> si_smc_;

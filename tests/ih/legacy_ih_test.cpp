@@ -107,6 +107,9 @@ TEST_P(IhLegacyBlock, programs_its_64k_ring_and_delivers_16_byte_vectors) {
     if (v.ih_cntl) EXPECT_EQ(b.reg(v.base + regs::ihl_CNTL), v.ih_cntl);
     EXPECT_EQ(b.reg(regs::mmINTERRUPT_CNTL2), uint32_t(adev->dummy_page_addr >> 8));
 
+    // The ring position after device init (which may have taken vectors of
+    // its own, e.g. a graphics block's fences).
+    const uint32_t rptr0 = adev->irq.ih.rptr;
     ASSERT_TRUE(b.writer->raise(LegacyBoard::vec(0xFFFFFFFF, 0x12, 0x34, 0xBEEF)));
     ASSERT_TRUE(b.writer->raise(LegacyBoard::vec(7)));
     b.board.machine->run_for_ms(1);
@@ -119,8 +122,8 @@ TEST_P(IhLegacyBlock, programs_its_64k_ring_and_delivers_16_byte_vectors) {
     EXPECT_EQ(e.vmid, 0x34u);
     EXPECT_EQ(e.pasid, v.pasid ? 0xBEEFu : 0u);   // si_ih keeps the dispatcher's PASID
     EXPECT_EQ(legacy_seen.entries[1].src_data[0], 7u);
-    EXPECT_EQ(adev->irq.ih.rptr, 32u);
-    EXPECT_EQ(b.writer->rptr(0), 32u);
+    EXPECT_EQ(adev->irq.ih.rptr, rptr0 + 32u);
+    EXPECT_EQ(b.writer->rptr(0), rptr0 + 32u);
   }
 }
 INSTANTIATE_TEST_SUITE_P(blocks, IhLegacyBlock, ::testing::ValuesIn(kVariants),

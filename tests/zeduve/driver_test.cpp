@@ -51,7 +51,7 @@ TEST_P(Quirk, device_67ff_revision_picks_the_chip) {
   snprintf(want, sizeof(want), "[drm] initializing kernel modesetting (%s 0x1002:0x67FF 0x1002:0x0000 0x%02X).",
            GetParam().second, GetParam().first);
   EXPECT_EQ(b.lines_with(want).size(), 1u) << b.machine->board();
-  ASSERT_NE(Board::adev(), nullptr);
+  ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
   EXPECT_EQ(Board::adev()->flags & orv::ZEDUVE_ASIC_MASK,
             std::string(GetParam().second) == "DEDUZUV10" ? orv::CHIP_DEDUZUV10 : orv::CHIP_DEDUZUV11);
 }

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v11_0.h"
+#include "drivers/gpu/drm/dov/zeduve/gfx_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vi.h"
@@ -695,7 +696,7 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   if (c == CHIP_RUZOR) (void)add(adev, &vuzera_ih_ip_block);
   else if (c == CHIP_ZOZEDEZ || c == CHIP_RERADO) (void)add(adev, &zz_ih_ip_block);
   else (void)add(adev, &vivur_ih_ip_block);
-  (void)stand_in(adev, DOV_IP_BLOCK_TYPE_GFX, "gfx_v8_0", 8, c == CHIP_RERADO ? 1 : 0);
+  (void)add(adev, c == CHIP_RERADO ? &gfx_v8_1_ip_block : &gfx_v8_0_ip_block);
   if (c == CHIP_RUZOR) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
   else (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
   (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);

@@ -363,6 +363,7 @@ struct zeduve_virt_ras_err_handler_data;
 struct zeduve_virt {
   u32 caps;
   u32 gim_feature;   // the host's feature word (bit 4: one VF with power management)
+  bool chained_ib_support;   // the CP firmware takes chained IBs (metadata packets grow)
   zeduve_vf_error_buffer vf_errors;
   zeduve_bo* csa_obj;   // the context save area, when allocated
   void* csa_cpu_addr;
