@@ -25,6 +25,7 @@
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/gc_v10_model.h"
 
 #include <string.h>
 
@@ -178,6 +179,7 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_->load_derareriz(Mp1Model::derareriz_board());
   }
   if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
+  if (profile_.family == GpuFamily::NV) gc10_ = std::make_unique<Gc10Model>(*this);
 }
 
 Gpu::~Gpu() = default;
