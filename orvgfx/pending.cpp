@@ -189,19 +189,11 @@ bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
 }
 
 
-// replaced by the graphics engines: no RLC virtual-function slots, so
-// RLC-routed accesses are plain.
-bool zeduve_rlc_vf_rreg(zeduve_device*, u32, u32, u32, u32*) { return false; }
-bool zeduve_rlc_vf_wreg(zeduve_device*, u32, u32, u32, u32) { return false; }
 
 // replaced by the video decode and encode blocks: no session handles.
 void zeduve_uvd_free_handles(zeduve_device*, drm_file*) {}
 void zeduve_vce_free_handles(zeduve_device*, drm_file*) {}
 
-// replaced by the graphics engines: without a KIQ ring the access goes
-// straight to the aperture.
-u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg) { return RREG32_NO_KIQ(reg); }
-void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) { WREG32_NO_KIQ(reg, v); }
 
 // replaced by rings: no ring emits its own HDP flush yet.
 bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
@@ -217,10 +209,6 @@ void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
 bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
 
-void zeduve_gfx_state_change_set(zeduve_device*, bool) {}
-void zeduve_gfx_off_ctrl(zeduve_device*, bool) {}
-// replaced by the graphics engines: no RLC to resume.
-int zeduve_gfx_rlc_resume(zeduve_device*) { return 0; }
 
 
 // --- pending: cursor hooks and GPU reports ---

@@ -50,11 +50,6 @@ int emu_soc_asic_init(zeduve_device* adev);
 [[nodiscard]] int zeduve_built_block_add(zeduve_device* adev, const struct zeduve_ip_block_version* v);
 // Whether a listed block is such a stand-in.
 bool zeduve_ip_block_is_stand_in(const struct zeduve_ip_block_version* v);
-// The graphics RLC's virtual-function register slots: true when the access
-// went through them, false when there are none (the caller then accesses
-// the register plainly).
-bool zeduve_rlc_vf_rreg(zeduve_device* adev, u32 reg, u32 flag, u32 hwip, u32* v);
-bool zeduve_rlc_vf_wreg(zeduve_device* adev, u32 reg, u32 v, u32 flag, u32 hwip);
 // The test blocks behind every listed block until the SoC and block code
 // lands: each hook of block `index` calls this when it is set (tests record
 // and fail hooks through it), else succeeds.
@@ -87,10 +82,6 @@ struct zeduve_bo_list_entry;
 void zeduve_uvd_free_handles(zeduve_device* adev, drm_file* file);
 void zeduve_vce_free_handles(zeduve_device* adev, drm_file* file);
 
-// Graphics engines: register access through the KIQ ring.
-u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg);
-void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
-
 // Rings: the ring's own HDP flush (false: the ring has none).
 bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
 
@@ -116,10 +107,9 @@ void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
 // GPU memory services of teardown, suspend and reset.
 struct list_head;
 struct dma_fence;
-void zeduve_gfx_state_change_set(zeduve_device* adev, bool d3);
-void zeduve_gfx_off_ctrl(zeduve_device* adev, bool enable);
-// Graphics engines: the RLC's resume after a mode-2 reset.
-int zeduve_gfx_rlc_resume(zeduve_device* adev);
+// The GFXOFF control, the GFX state change, the RLC's resume and its
+// virtual-function register slots, and the KIQ register access are in
+// zeduve_gfx.h.
 
 // --- pending: cursor hooks and GPU reports ---
 // What the hardware cursor and the GPU state dump use of the Display Core and

@@ -358,9 +358,10 @@ TEST(FirmwareInfo, clock_info_and_gfx_info) {
       EXPECT_EQ(k.max_gprs, 256u);
       EXPECT_EQ(k.gs_prim_buffer_depth, 1792u);
       EXPECT_EQ(k.double_offchip_lds_buf, 1u);
-      EXPECT_EQ(k.wave_size, 64u);
-      EXPECT_EQ(k.max_waves_per_simd, 10u);
-      EXPECT_EQ(k.lds_size, 64u);
+      const orv::zeduve_cu_info& cu = c->gfx.cu_info;
+      EXPECT_EQ(cu.wave_front_size, 64u);
+      EXPECT_EQ(cu.max_waves_per_simd, 10u);
+      EXPECT_EQ(cu.lds_size, 64u);
     }
   });
 }

@@ -332,7 +332,7 @@ TEST_P(GpuInfoMinor, gpu_info_fills_the_graphics_configuration) {
   EXPECT_EQ(c.max_shader_engines, info.shader_engines);
   EXPECT_EQ(c.max_cu_per_sh, info.cu_per_sh);
   EXPECT_EQ(c.max_sh_per_se, info.sh_per_se);
-  EXPECT_EQ(c.lds_size, info.lds_size);
+  EXPECT_EQ(Board::adev()->gfx.cu_info.lds_size, info.lds_size);
   EXPECT_EQ(c.num_sc_per_sh, minor ? 3u : 0u);
   EXPECT_EQ(c.num_packer_per_sc, minor ? 5u : 0u);
   EXPECT_EQ(b.lines_with("zeduve: SE 4, SH per SE 1, CU per SH 16, active_cu_number 0").size(), 1u)

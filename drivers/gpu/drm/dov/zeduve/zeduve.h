@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
@@ -386,67 +387,7 @@ inline bool zeduve_sriov_vf(const zeduve_device* adev);
 inline bool zeduve_sriov_runtime(const zeduve_device* adev);
 inline bool zeduve_passthrough(const zeduve_device* adev);
 
-// The render-backend words of one shader engine and array, cached by the
-// graphics block for the register-read service.
-struct zeduve_rb_config {
-  u32 rb_backend_disable;
-  u32 user_rb_backend_disable;
-  u32 raster_config;
-  u32 raster_config_1;
-};
-
-// The graphics configuration that the GPU information firmware fills.
-struct zeduve_gfx_config {
-  u32 max_shader_engines;
-  u32 max_cu_per_sh;
-  u32 max_sh_per_se;
-  u32 max_backends_per_se;
-  u32 max_texture_channel_caches;
-  u32 max_gprs;
-  u32 max_gs_threads;
-  u32 gs_vgt_table_depth;
-  u32 gs_prim_buffer_depth;
-  u32 double_offchip_lds_buf;
-  u32 wave_size;
-  u32 max_waves_per_simd;
-  u32 max_scratch_slots_per_cu;
-  u32 lds_size;
-  u32 num_sc_per_sh;
-  u32 num_packer_per_sc;
-  // Tile pipes, from the classic GFX information table of the video BIOS.
-  u32 max_tile_pipes;
-  u32 gb_addr_config;   // cached GPU address configuration, answered to user space
-  u32 db_debug2;        // cached second depth-block debug word
-  // The address configuration's fields as the graphics block decodes them.
-  struct {
-    u32 num_pipes;
-    u32 num_banks;
-    u32 num_se;
-    u32 num_rb_per_se;
-    u32 num_pkrs;
-  } gb_addr_config_fields;
-  // What the register-read service of the older families answers from the
-  // graphics block's cache instead of the hardware.
-  u32 mc_arb_ramcfg;
-  u32 tile_mode_array[32];
-  u32 macrotile_mode_array[16];
-  zeduve_rb_config rb_config[4][2];   // per shader engine, per shader array
-};
-struct zeduve_cu_info {
-  u32 number;   // active compute units
-};
-struct zeduve_gfx {
-  zeduve_gfx_config config;
-  zeduve_cu_info cu_info;
-  mutex gpu_clock_mutex;
-  mutex pipe_reserve_mutex;
-  mutex gfx_off_mutex;
-  // Firmware versions the graphics block recorded from its images.
-  u32 ce_fw_version, pfp_fw_version, me_fw_version, mec_fw_version, rlc_fw_version;
-  u32 gfx_off_req_count;
-  bool gfx_off_state;
-  delayed_work gfx_off_delay_work;
-};
+// The graphics-engine record (`gfx`) is in zeduve_gfx.h.
 
 // The limits and fixed dividers of one PLL, as the video BIOS gives them.
 struct zeduve_pll {

@@ -333,10 +333,11 @@ int parse_gpu_info_fw(zeduve_device* adev) {
     c.gs_vgt_table_depth = le32(p + 28);
     c.gs_prim_buffer_depth = le32(p + 32);
     c.double_offchip_lds_buf = le32(p + 40);
-    c.wave_size = le32(p + 44);
-    c.max_waves_per_simd = le32(p + 48);
-    c.max_scratch_slots_per_cu = le32(p + 52);
-    c.lds_size = le32(p + 56);
+    zeduve_cu_info& cu = adev->gfx.cu_info;
+    cu.wave_front_size = le32(p + 44);
+    cu.max_waves_per_simd = le32(p + 48);
+    cu.max_scratch_slots_per_cu = le32(p + 52);
+    cu.lds_size = le32(p + 56);
     if (minor >= 1) {
       c.num_sc_per_sh = le32(p + 60);
       c.num_packer_per_sc = le32(p + 64);
@@ -720,6 +721,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   mutex_init(&adev->srbm_mutex, "&adev->srbm_mutex");
   mutex_init(&adev->gfx.pipe_reserve_mutex, "&adev->gfx.pipe_reserve_mutex");
   mutex_init(&adev->gfx.gfx_off_mutex, "&adev->gfx.gfx_off_mutex");
+  spin_lock_init(&adev->gfx.kiq.ring_lock);
   mutex_init(&adev->grbm_idx_mutex, "&adev->grbm_idx_mutex");
   mutex_init(&adev->mn_lock, "&adev->mn_lock");
   mutex_init(&adev->vf_errors_lock, "&adev->virt.vf_errors.lock");
@@ -1142,7 +1144,7 @@ int zeduve_device_ip_suspend_phase1(zeduve_device* adev) {
 }
 
 int zeduve_device_ip_suspend_phase2(zeduve_device* adev) {
-  if (adev->in_s0ix) zeduve_gfx_state_change_set(adev, true);
+  if (adev->in_s0ix) zeduve_gfx_state_change_set(adev, ZEDUVE_GFX_STATE_S0IX_ENTRY);
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     if (!b.status.valid) continue;
@@ -1250,7 +1252,7 @@ int zeduve_device_resume(drm_device* dev, bool fbcon) {
     if (r) return r;
   }
   if (dev->switch_power_state == ZEDUVE_SWITCH_POWER_OFF) return 0;
-  if (adev->in_s0ix) zeduve_gfx_state_change_set(adev, false);
+  if (adev->in_s0ix) zeduve_gfx_state_change_set(adev, ZEDUVE_GFX_STATE_S0IX_EXIT);
   if (zeduve_device_need_post(adev)) {
     if (adev->asic_funcs->pre_asic_init) adev->asic_funcs->pre_asic_init(adev);
     if (zeduve_atom_asic_init(adev)) printk(KERN_ERR "zeduve: zeduve asic init failed\n");

@@ -327,10 +327,11 @@ int zeduve_discovery_get_gfx_info(zeduve_device* adev) {
   c.gs_vgt_table_depth = f(40);
   c.gs_prim_buffer_depth = f(44);
   c.double_offchip_lds_buf = f(52);
-  c.wave_size = f(56);
-  c.max_waves_per_simd = f(60);
-  c.max_scratch_slots_per_cu = f(64);
-  c.lds_size = f(68);
+  zeduve_cu_info& cu = adev->gfx.cu_info;
+  cu.wave_front_size = f(56);
+  cu.max_waves_per_simd = f(60);
+  cu.max_scratch_slots_per_cu = f(64);
+  cu.lds_size = f(68);
   sc_per_se = f(72);
   c.num_sc_per_sh = sc_per_se / sh_per_se;
   return 0;

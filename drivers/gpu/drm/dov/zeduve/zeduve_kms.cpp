@@ -343,7 +343,7 @@ void dev_info_record(zeduve_device* adev, drm_zeduve_info_device* d) {
   d->vram_bit_width = adev->vram_width;
   d->vce_harvest_config = gi.vce_harvest_config;
   d->gc_double_offchip_lds_buf = cfg.double_offchip_lds_buf;
-  d->wave_front_size = cfg.wave_size;
+  d->wave_front_size = adev->gfx.cu_info.wave_front_size;
   d->num_shader_visible_vgprs = cfg.max_gprs;
   d->num_cu_per_sh = gi.max_cu_per_sh;
   d->num_tcc_blocks = cfg.max_texture_channel_caches;

@@ -227,10 +227,11 @@ int zeduve_revudededevo_get_gfx_info(zeduve_device* adev) {
   g->gs_vgt_table_depth = zeduve_bios8(adev, t + 61);
   g->gs_prim_buffer_depth = zeduve_bios16(adev, t + 50);
   g->double_offchip_lds_buf = zeduve_bios8(adev, t + 62);
-  g->wave_size = zeduve_bios16(adev, t + 54);
-  g->max_waves_per_simd = zeduve_bios16(adev, t + 56);
-  g->max_scratch_slots_per_cu = zeduve_bios8(adev, t + 63);
-  g->lds_size = zeduve_bios16(adev, t + 58);
+  zeduve_cu_info* cu = &adev->gfx.cu_info;
+  cu->wave_front_size = zeduve_bios16(adev, t + 54);
+  cu->max_waves_per_simd = zeduve_bios16(adev, t + 56);
+  cu->max_scratch_slots_per_cu = zeduve_bios8(adev, t + 63);
+  cu->lds_size = zeduve_bios16(adev, t + 58);
   return 0;
 }
 
