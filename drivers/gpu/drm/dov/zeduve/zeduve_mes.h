@@ -1,4 +1,5 @@
-// The micro-engine scheduler record of a GPU (the device field `mes`): the
+// The micro-engine scheduler record of a GPU (the device field `mes`; the
+// type is zeduve_mes_ctx, the module parameter holding the name zeduve_mes): the
 // scheduler's ring and buffers, its firmware, and the queue operations the
 // generation's MES block offers.  The MES 10.1 block is in mes_v10_1.cpp.
 #pragma once
@@ -11,7 +12,7 @@ namespace orv {
 struct zeduve_device;
 struct zeduve_bo;
 struct firmware;
-struct zeduve_mes;
+struct zeduve_mes_ctx;
 
 // The inputs of the two queue messages; the meaning of their fields is the
 // scheduler firmware's.
@@ -40,15 +41,15 @@ struct mes_remove_queue_input {
 
 // Queue operations; they send one message each and may sleep (polling).
 struct zeduve_mes_funcs {
-  int (*add_queue)(zeduve_mes* mes, mes_add_queue_input* input);
-  int (*remove_queue)(zeduve_mes* mes, mes_remove_queue_input* input);
-  int (*spare_op1)(zeduve_mes* mes);
-  int (*spare_op2)(zeduve_mes* mes);
+  int (*add_queue)(zeduve_mes_ctx* mes, mes_add_queue_input* input);
+  int (*remove_queue)(zeduve_mes_ctx* mes, mes_remove_queue_input* input);
+  int (*spare_op1)(zeduve_mes_ctx* mes);
+  int (*spare_op2)(zeduve_mes_ctx* mes);
 };
 
 inline constexpr u32 ZEDUVE_MES_HW_RESOURCES = 19;
 
-struct zeduve_mes {
+struct zeduve_mes_ctx {
   zeduve_device* adev;
   zeduve_ring ring;
   const firmware* fw;
