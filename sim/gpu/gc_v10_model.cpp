@@ -8,7 +8,10 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/cp_engine.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
+#include "sim/machine.h"
 
 namespace sim {
 
@@ -18,6 +21,14 @@ using namespace orv::regs;
 
 // The security processor's firmware type of the RLC image.
 constexpr uint32_t kPspFwTypeRlcG = 8;
+
+// The block's interrupt client and sources.
+constexpr uint32_t kClientCp = 20, kSrcGeneric2 = 178, kSrcEop = 181;
+constexpr uint32_t kDoorbellEnable = 1u << 30;
+
+// The queue descriptor's dwords the model reads (the same in the compute
+// and the graphics layout).
+constexpr uint32_t kMqdBaseLo = 136, kMqdBaseHi = 137, kMqdRptrLo = 139, kMqdRptrHi = 140, kMqdControl = 145;
 
 const char* keep(const std::string& n) {
   static std::set<std::string> names;
@@ -187,6 +198,106 @@ Gc10Model::Gc10Model(Gpu& gpu) : gpu_(gpu), nv1x_(gpu.profile().chip <= orv::CHI
     if (faults_.remap_active || remap_entries_ >= 7) gpu_.regs().poke(at(esgs.seg, esgs.off), v);
   });
   r.on_write(at(gc10_GRBM_CAM_DATA.seg, gc10_GRBM_CAM_DATA.off), [this](uint32_t, uint32_t, uint32_t) { ++remap_entries_; });
+  // The queue registers of the selected queue.
+  r.on_write(at(gc10_CP_HQD_ACTIVE.seg, gc10_CP_HQD_ACTIVE.off), [this](uint32_t, uint32_t v, uint32_t) {
+    if (v & 1) hqd_active(v);
+    else hqd_stop();
+  });
+  r.on_write(at(gc10_CP_HQD_DEQUEUE_REQUEST.seg, gc10_CP_HQD_DEQUEUE_REQUEST.off), [this](uint32_t, uint32_t v, uint32_t) {
+    if (!(v & 1)) return;
+    hqd_stop();
+    gpu_.regs().poke(at(gc10_CP_HQD_ACTIVE.seg, gc10_CP_HQD_ACTIVE.off), 0);
+  });
+}
+
+Gc10Model::~Gc10Model() = default;
+
+CpEngine* Gc10Model::queue(uint32_t me, uint32_t pipe, uint32_t q) const {
+  const auto it = engines_.find(CpEngine::Identity{me, pipe, q}.ring_id());
+  return it == engines_.end() ? nullptr : it->second.get();
+}
+
+bool Gc10Model::irq_enabled(uint32_t bit) const {
+  const RegisterFile& r = gpu_.regs();
+  if (bit == GC10_CP_INT_GENERIC2) return r.peek(at(gc10_CPC_INT_CNTL.seg, gc10_CPC_INT_CNTL.off)) & bit;
+  uint32_t any = r.peek(at(gc10_CP_INT_CNTL_RING0.seg, gc10_CP_INT_CNTL_RING0.off));
+  for (uint32_t k = 0; k < 4; ++k) {
+    any |= r.peek(at(0, gc10_CP_ME1_PIPE0_INT_CNTL.off + k));
+    any |= r.peek(at(0, gc10_CP_ME2_PIPE0_INT_CNTL.off + k));
+  }
+  return any & bit;
+}
+
+CpEngine* Gc10Model::engine(uint32_t me, uint32_t pipe, uint32_t q, bool kiq) {
+  const CpEngine::Identity id{me, pipe, q};
+  if (CpEngine* e = queue(me, pipe, q)) return e;
+  Machine* m = Machine::current();
+  if (!m) return nullptr;
+  CpEngine::Params p;
+  p.client = kClientCp;
+  p.eop_source = kSrcEop;
+  p.generic_source = kSrcGeneric2;
+  // The KIQ's fences raise its interrupt through CPC_INT_STATUS.
+  if (kiq) p.int_trigger_reg = seg(gc10_CPC_INT_STATUS.seg) + gc10_CPC_INT_STATUS.off;
+  auto e = std::make_unique<CpEngine>(*m, gpu_, p, id);
+  CpEngine* raw = e.get();
+  raw->on_map = [this](const CpEngine::MapRequest& req) {
+    // The graphics engine's queues are those of ME 0.
+    const uint32_t me = req.engine_sel == 4 ? 0 : req.me;
+    return map_queue(me, req.pipe, req.queue, req.mqd_addr, req.doorbell);
+  };
+  raw->on_unmap = [this](const CpEngine::UnmapRequest& req) { unmap_queue(req.doorbell); };
+  engines_[id.ring_id()] = std::move(e);
+  // The NV boards have no interrupt-ring writer of their own; the block's
+  // vectors need one.
+  if (!gpu_.ih_writer()) ih_ = std::make_unique<IhWriter>(gpu_);
+  if (IhWriter* ih = gpu_.ih_writer()) {
+    ih->gate(kClientCp, kSrcEop, [this] { return irq_enabled(GC10_CP_INT_TIME_STAMP); });
+    ih->gate(kClientCp, kSrcGeneric2, [this] { return irq_enabled(GC10_CP_INT_GENERIC2); });
+  }
+  return raw;
+}
+
+void Gc10Model::hqd_active(uint32_t) {
+  const RegisterFile& r = gpu_.regs();
+  auto reg = [&](gc10_reg g) { return r.peek(at(g.seg, g.off)); };
+  const uint32_t sel = reg(gc10_GRBM_GFX_CNTL);
+  CpEngine* e = engine((sel >> 2) & 3, sel & 3, (sel >> 8) & 7, true);
+  if (!e) return;
+  CpEngine::Ring ring;
+  ring.base = (uint64_t(reg(gc10_CP_HQD_PQ_BASE_HI)) << 32 | reg(gc10_CP_HQD_PQ_BASE)) << 8;
+  ring.size_dw = 1u << ((reg(gc10_CP_HQD_PQ_CONTROL) & 0x3F) + 1);
+  ring.rptr_addr = uint64_t(reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 |
+                   (reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR) & ~3u);
+  const uint32_t db = reg(gc10_CP_HQD_PQ_DOORBELL_CONTROL);
+  ring.doorbell = db & kDoorbellEnable ? (db >> 2) & 0x03FFFFFFu : ~0u;
+  e->configure(ring);
+  kiq_ = e;
+}
+
+void Gc10Model::hqd_stop() {
+  const uint32_t sel = gpu_.regs().peek(at(gc10_GRBM_GFX_CNTL.seg, gc10_GRBM_GFX_CNTL.off));
+  if (CpEngine* e = queue((sel >> 2) & 3, sel & 3, (sel >> 8) & 7)) e->deactivate();
+}
+
+bool Gc10Model::map_queue(uint32_t me, uint32_t pipe, uint32_t q, uint64_t mqd, uint32_t doorbell) {
+  uint32_t d[kMqdControl + 1] = {};
+  for (uint32_t i : {kMqdBaseLo, kMqdBaseHi, kMqdRptrLo, kMqdRptrHi, kMqdControl})
+    if (!gpu_.read_back32(mqd + 4ull * i, &d[i])) return false;
+  CpEngine* e = engine(me, pipe, q, false);
+  if (!e) return false;
+  CpEngine::Ring ring;
+  ring.base = (uint64_t(d[kMqdBaseHi]) << 32 | d[kMqdBaseLo]) << 8;
+  ring.size_dw = 1u << ((d[kMqdControl] & 0x3F) + 1);
+  ring.rptr_addr = uint64_t(d[kMqdRptrHi] & 0xFFFF) << 32 | (d[kMqdRptrLo] & ~3u);
+  ring.doorbell = doorbell;
+  e->configure(ring);
+  return true;
+}
+
+void Gc10Model::unmap_queue(uint32_t doorbell) {
+  for (auto& [id, e] : engines_)
+    if (e.get() != kiq_ && e->active() && e->ring().doorbell == doorbell) e->deactivate();
 }
 
 uint32_t Gc10Model::seg(uint32_t s) const { return gpu_.profile().base(orv::GC_HWIP, 0, s); }

@@ -11,18 +11,34 @@
 // - the register-remapping probe reads back what the remapping table
 //   routes once the table is written (before that the probe register
 //   keeps its own value).
-// The command processor's packets are the shared CP engine's; this model
-// only answers the block's own handshakes.
+// The command processor's packets are the shared CP engine's (one engine a
+// queue); this model starts them the way the block starts its queues:
+// - the KIQ from the compute queue registers: writing 1 to CP_HQD_ACTIVE
+//   starts the queue GRBM_GFX_CNTL selects with the ring base, size,
+//   read-pointer report address and doorbell the registers hold; a
+//   dequeue request (or writing 0 to CP_HQD_ACTIVE) stops it;
+// - compute and graphics queues from the KIQ's MAP_QUEUES: the queue
+//   descriptor at the packet's address gives base, size and read-pointer
+//   report address, the packet the doorbell; UNMAP_QUEUES stops the queue
+//   of the packet's doorbell.
+// End-of-pipe vectors (client 20, source 181) pass while any CP_INT_CNTL
+// or pipe control enables the time-stamp interrupt, the KIQ's (178) while
+// CPC_INT_CNTL enables GENERIC2; a GPU without an interrupt-ring writer
+// gets one when the first queue starts.
 #pragma once
 
 #include <stdint.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sim {
 
+class CpEngine;
 class Gpu;
+class IhWriter;
 struct ChipProfile;
 
 // Names every GC 10 register the driver block reaches on the profile's chip.
@@ -31,6 +47,15 @@ void add_gc_v10_regs(ChipProfile& p);
 class Gc10Model {
  public:
   explicit Gc10Model(Gpu& gpu);
+  ~Gc10Model();
+  Gc10Model(const Gc10Model&) = delete;
+  Gc10Model& operator=(const Gc10Model&) = delete;
+
+  // The engine of a queue once it was started (ME 0 is the graphics
+  // ring's), nullptr before.
+  CpEngine* queue(uint32_t me, uint32_t pipe, uint32_t queue) const;
+  // The queue that was started from the registers (the KIQ), nullptr before.
+  CpEngine* kiq() const { return kiq_; }
 
   struct Faults {
     bool autoload_never_completes = false;   // the boot-load status never shows completion
@@ -55,12 +80,21 @@ class Gc10Model {
   uint32_t at(uint32_t s, uint32_t off) const { return 4 * (seg(s) + off); }
   bool rlc_image_loaded() const;
   void rlcg_doorbell();
+  CpEngine* engine(uint32_t me, uint32_t pipe, uint32_t queue, bool kiq);
+  void hqd_active(uint32_t v);
+  void hqd_stop();
+  bool map_queue(uint32_t me, uint32_t pipe, uint32_t queue, uint64_t mqd, uint32_t doorbell);
+  void unmap_queue(uint32_t doorbell);
+  bool irq_enabled(uint32_t bit) const;
 
   Gpu& gpu_;
   bool nv1x_;
   Faults faults_;
   uint32_t rlcg_accesses_ = 0, icache_invalidations_ = 0, safe_mode_requests_ = 0;
   uint32_t remap_entries_ = 0, rlc_ucode_dwords_ = 0;
+  std::map<uint32_t, std::unique_ptr<CpEngine>> engines_;   // by ring id
+  CpEngine* kiq_ = nullptr;
+  std::unique_ptr<IhWriter> ih_;   // made when the GPU has no writer
 };
 
 }  // namespace sim

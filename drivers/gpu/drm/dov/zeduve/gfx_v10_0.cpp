@@ -373,6 +373,9 @@ int request_cp(zeduve_device* adev, const firmware** fw, const char* name, u32* 
   if (err) return err;
   err = zeduve_ucode_check_header(*fw, ZEDUVE_UCODE_KIND_GFX);
   if (err) return err;
+  // The jump-table fields read later are those of layout 1 (which the
+  // common check bounds); another layout is refused.
+  if (le16(*fw, 8) != 1) return -EINVAL;
   *version = le32(*fw, 16);
   *feature = le32(*fw, 32);
   return 0;
@@ -407,6 +410,7 @@ int init_microcode(zeduve_device* adev) {
   snprintf(name, sizeof(name), "zeduve/%s_mec2%s.bin", n.prefix, n.suffix);
   if (!request_firmware(&g.mec2_fw, name, adev->dev)) {
     err = zeduve_ucode_check_header(g.mec2_fw, ZEDUVE_UCODE_KIND_GFX);
+    if (!err && le16(g.mec2_fw, 8) != 1) err = -EINVAL;
     if (err) goto out;
     g.mec2_fw_version = le32(g.mec2_fw, 16);
     g.mec2_feature_version = le32(g.mec2_fw, 32);
