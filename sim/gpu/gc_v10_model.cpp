@@ -246,7 +246,10 @@ CpEngine* Gc10Model::engine(uint32_t me, uint32_t pipe, uint32_t q, bool kiq) {
     const uint32_t me = req.engine_sel == 4 ? 0 : req.me;
     return map_queue(me, req.pipe, req.queue, req.mqd_addr, req.doorbell);
   };
-  raw->on_unmap = [this](const CpEngine::UnmapRequest& req) { unmap_queue(req.doorbell); };
+  // A preemption that keeps the queue mapped (action 3) leaves it running.
+  raw->on_unmap = [this](const CpEngine::UnmapRequest& req) {
+    if (req.action != 3) unmap_queue(req.doorbell);
+  };
   engines_[id.ring_id()] = std::move(e);
   // The NV boards have no interrupt-ring writer of their own; the block's
   // vectors need one.

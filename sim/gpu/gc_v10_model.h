@@ -20,7 +20,7 @@
 // - compute and graphics queues from the KIQ's MAP_QUEUES: the queue
 //   descriptor at the packet's address gives base, size and read-pointer
 //   report address, the packet the doorbell; UNMAP_QUEUES stops the queue
-//   of the packet's doorbell.
+//   of the packet's doorbell, unless it only preempts (action 3).
 // End-of-pipe vectors (client 20, source 181) pass while any CP_INT_CNTL
 // or pipe control enables the time-stamp interrupt, the KIQ's (178) while
 // CPC_INT_CNTL enables GENERIC2; a GPU without an interrupt-ring writer
