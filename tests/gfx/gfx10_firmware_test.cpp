@@ -2,6 +2,7 @@
 // optional second MEC file, and the files it refuses -- each refusal ends
 // software init with the file's name, and no image reaches the security
 // processor or the engines.
+#include "drivers/gpu/drm/dov/zeduve/gfx_v10_0.h"
 #include "tests/gfx/gfx10_board.h"
 
 namespace gfx10_firmware_test {
@@ -95,4 +96,36 @@ TEST(Gfx10Firmware, ziza14_asks_for_its_workstation_files_unless_device_7340_has
   }
   g10fw::Board board(g10fw::Options{.device = 0x7340, .skip = {"_rlc"}});
   EXPECT_TRUE(board.boot().has("Failed to load firmware \"zeduve/ziza14_rlc.bin\""));
+}
+
+// The write-wait check of the first NV chips: files at the version limits
+// pass without a warning; one version or feature below a limit warns once.
+TEST(Gfx10Firmware, cp_files_at_the_version_limits_pass_and_one_below_warns) {
+  struct Case {
+    const char* name;
+    uint32_t pfp, me, mec, feature;
+    bool warns;
+  };
+  for (const Case c : {Case{"at_the_limits", 0x68, 0x46, 0x5B, 27, false}, Case{"pfp_below", 0x67, 0x46, 0x5B, 27, true},
+                       Case{"me_below", 0x68, 0x45, 0x5B, 27, true}, Case{"mec_below", 0x68, 0x46, 0x5A, 27, true},
+                       Case{"feature_below", 0x68, 0x46, 0x5B, 26, true}}) {
+    g10fw::Options o;
+    const std::pair<const char*, std::pair<g10fw::Gc10Image, uint32_t>> files[] = {
+        {"ziza10_pfp.bin", {g10fw::Gc10Image::PFP, c.pfp}},
+        {"ziza10_me.bin", {g10fw::Gc10Image::ME, c.me}},
+        {"ziza10_mec.bin", {g10fw::Gc10Image::MEC, c.mec}}};
+    for (const auto& [path, what] : files) {
+      g10fw::Gc10File f;
+      f.image = what.first;
+      f.ucode_version = what.second;
+      f.feature_version = c.feature;
+      o.replace[g10fw::kDir + path] = sim::fixtures::gfx10_firmware_file(f);
+    }
+    orv::gfx10_fw_warning_printed = false;
+    g10fw::Board board(o);
+    const gfx10_board::Booted b = board.boot();
+    EXPECT_EQ(b.has("CP firmware version too old, please update!"), c.warns) << c.name;
+    EXPECT_TRUE(b.has("[drm] Initialized zeduve")) << c.name;
+  }
+  orv::gfx10_fw_warning_printed = false;
 }
