@@ -2,6 +2,7 @@
 #include "sim/gpu/chip_profile.h"
 
 #include "sim/gpu/gc_v8_model.h"
+#include "sim/gpu/gc_v10_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -750,6 +751,7 @@ void add_nv_regs(ChipProfile& p) {
       {"CP_CPF_STATUS", nv_gc_mmCP_CPF_STATUS},       {"CP_CPC_BUSY_STAT", nv_gc_mmCP_CPC_BUSY_STAT},
       {"CP_CPC_STALLED_STAT1", nv_gc_mmCP_CPC_STALLED_STAT1}, {"CP_CPC_STATUS", nv_gc_mmCP_CPC_STATUS}};
   for (const auto& e : gc_regs) reg(e.first, gc + e.second);
+  add_gc_v10_regs(p);
 }
 
 // The register base table of a SOC15 or NV chip from the shared constant

@@ -27,6 +27,7 @@
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/gc_v10_model.h"
 
 #include <string.h>
 
@@ -183,6 +184,7 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK)
     gc_v6_v7_ = std::make_unique<GcV6V7Model>(*this);
+  if (profile_.family == GpuFamily::NV) gc10_ = std::make_unique<Gc10Model>(*this);
 }
 
 Gpu::~Gpu() = default;

@@ -115,6 +115,7 @@ class SiSmcModel;
 class GcV6V7Model;
 class Soc15HubModel;
 class VmContexts;
+class Gc10Model;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -360,6 +361,8 @@ class Gpu : public PciFunction, private MmioHandler {
   // The graphics core of the SI and CIK chips (RLC, CP microcode, rings);
   // null on later families.
   GcV6V7Model* gc_v6_v7() { return gc_v6_v7_.get(); }
+  // The GC 10 graphics block's handshakes (NV chips); null elsewhere.
+  Gc10Model* gc10() { return gc10_.get(); }
   IndirectSpace& smc() { return smc_; }
   // The SMC index register, for models whose window auto-increments it.
   uint32_t smc_index() const { return smc_index_; }
@@ -444,6 +447,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Mp1Model> mp1_;
   std::unique_ptr<SiSmcModel> si_smc_;
   std::unique_ptr<GcV6V7Model> gc_v6_v7_;
+  std::unique_ptr<Gc10Model> gc10_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
@@ -62,6 +63,9 @@ Booted boot(const Case& c, const char* cmdline) {
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(chip)) m.write_file(f.first, f.second);
+  // The graphics block's files (both names of the Vudazi Rozev variants).
+  for (bool second : {false, true})
+    for (const auto& f : sim::fixtures::gfx10_chip_files(chip, 0, 0, second)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   m.run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");

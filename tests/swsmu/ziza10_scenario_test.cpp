@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
@@ -44,6 +45,9 @@ Demo boot(const char* cmdline) {
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) d.m->write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(chip)) d.m->write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(chip)) d.m->write_file(f.first, f.second);
+  // The graphics block's files (both names of the Vudazi Rozev variants).
+  for (bool second : {false, true})
+    for (const auto& f : sim::fixtures::gfx10_chip_files(chip, 0, 0, second)) d.m->write_file(f.first, f.second);
   d.m->boot(cmdline);
   d.m->run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");
@@ -64,11 +68,11 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
   // The list carries the live block, and only the five unbuilt blocks are
   // disabled.
   EXPECT_LT(zs::index_of(d.lines, "[drm] add ip block number 4 <smu>"), d.lines.size()) << board;
+  // The graphics block is live; the other blocks without code are stand-ins.
   std::vector<std::string> disabled;
   for (const auto& l : d.lines)
     if (l.find("disabled ip block") != std::string::npos) disabled.push_back(l);
   EXPECT_EQ(disabled, (std::vector<std::string>{"[drm] *ERROR* disabled ip block: 5 <dm>",
-                                                "[drm] *ERROR* disabled ip block: 6 <gfx_v10_0>",
                                                 "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
                                                 "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                                 "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"}));
@@ -137,7 +141,6 @@ TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disable
   }
   std::vector<std::string> want = {"orvdrm: 1 PCI devices",
                                    "[drm] *ERROR* disabled ip block: 5 <dm>",
-                                   "[drm] *ERROR* disabled ip block: 6 <gfx_v10_0>",
                                    "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
                                    "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                    "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"};

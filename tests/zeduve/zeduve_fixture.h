@@ -21,6 +21,7 @@
 #include "include/kernel/pci.h"
 #include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
@@ -112,13 +113,17 @@ class Board {
       for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
       // And the SMU firmware.
       for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+      // And the graphics block's files.
+      for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, bc.device, bc.revision))
+        machine->write_file(f.first, f.second);
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
     // The security processor keeps its ring and images in memory the
     // memory controller manages: without that block it is a test block too.
     orv::zeduve_stub_only_types =
-        bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+        bc.live_mc ? 0u
+                   : 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP | 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
@@ -140,8 +145,9 @@ class Board {
         pages_before_driver = pages();
         // The SMU's firmware arrives through the security processor: where
         // that is a test block, the SMU is one too.
+        // The graphics block's firmware too.
         if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP)
-          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC | 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }

@@ -12,6 +12,7 @@
 // --png writes what the first CRTC with a live display path shows.  After
 // the board it prints the SI SMC's message trace and state switches, and
 // the number of display vectors raised, where the GPU has them.
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
@@ -171,6 +172,11 @@ int main(int argc, char** argv) {
   // And the SMU firmware.
   if (o.firmware && gpu)
     for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  // And the graphics block's CP and RLC firmware.
+  if (o.firmware && gpu)
+    for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, gpu->config().device_id,
+                                                          gpu->config().revision))
+      machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

@@ -3,6 +3,7 @@
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
+#include "drivers/gpu/drm/dov/zeduve/gfx_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
@@ -37,6 +38,9 @@ constexpr bool kPspLive = true;
 // 10, 14 and 12, the Roroze Zaruzor family); a disabled stand-in on the
 // others, whose tables are empty.
 constexpr bool kSmuLive = true;
+// The graphics block "gfx_v10_0": live; set false to list it as a disabled
+// stand-in again.
+constexpr bool kGfxLive = true;
 bool smu_table_built(u32 chip) {
   switch (chip) {
     case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
@@ -82,6 +86,10 @@ struct list_builder {
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) add(dm);
+  }
+  void gfx() {
+    if (kGfxLive) add(&gfx_v10_0_ip_block);
+    else add(gfx_v10);
   }
   void mes() {
     if (adev->enable_mes) add(mes_v10_1);
@@ -195,7 +203,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.psp11();
       if (psp && !vf) l.smu(11);
       l.display();
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_0);
       if (direct && !vf) l.smu(11);
       l.add(&vcn_v2_0_ip_block);
@@ -212,7 +220,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       }
       if (psp) l.smu(11);
       l.display();
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_0);
       if (direct && !vf) l.smu(11);
       l.add(&vcn_v2_0_ip_block);
@@ -228,7 +236,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       }
       if (psp && swsmu) l.smu(11);
       l.display();
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
       if (!vf) l.add(&jpeg_v3_0_ip_block);
@@ -239,7 +247,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp11();
       if (psp && swsmu) l.smu(11);
       l.display();
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
@@ -250,7 +258,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp11();
       l.add(&smu_v11_0_ip_block);   // the APU table is built
       l.display();
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
@@ -260,7 +268,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp11();
       if (psp && swsmu) l.smu(11);
       l.display();
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_2);
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
@@ -269,7 +277,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.ih();
       if (psp) l.psp11();
       if (psp && swsmu) l.smu(11);
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_2);
       l.display();
       if (direct && swsmu) l.smu(11);
@@ -279,7 +287,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.ih();
       if (psp) l.psp(&psp_v13_0_ip_block, 13, 0);
       l.add(&smu_v13_0_ip_block);   // the APU table is built
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_2);
       l.display();
       l.add(vcn_v3_0);
@@ -292,7 +300,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
         l.add(&smu_v11_0_ip_block);   // the APU table is built
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
-      l.add(gfx_v10);
+      l.gfx();
       l.add(sdma_v5_0);
       break;
   }

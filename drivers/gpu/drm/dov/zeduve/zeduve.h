@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mes.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -897,6 +898,7 @@ struct zeduve_device {
 
   // Block-owned sub-records.
   zeduve_gfx gfx;
+  zeduve_mes_ctx mes;             // the MES scheduler block (built, on no chip list)
   zeduve_pm pm;
   smu_context smu;             // the software SMU (chip types after DADED)
   void* pp_handle;             // the power manager's handle (the software SMU's: &smu)

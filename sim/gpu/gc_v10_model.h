@@ -1,0 +1,100 @@
+// The GC 10 graphics block of the NV chips as the GFX10 driver block sees
+// it: the registers it names, and the answers of the RLC and the CP
+// micro engines to what the driver polls:
+// - the RLC's boot-load status shows completion once the security
+//   processor placed an RLC image whose tag is the RLC's ("RLC...");
+// - the RLC acknowledges a safe-mode request while its core runs;
+// - each CP instruction-cache invalidation completes at once;
+// - the RLC-gated mailbox of a virtual function carries out the access
+//   written to it (a read returns the register in scratch 0) unless a test
+//   switches it to fail with an error bit;
+// - the register-remapping probe reads back what the remapping table
+//   routes once the table is written (before that the probe register
+//   keeps its own value).
+// The command processor's packets are the shared CP engine's (one engine a
+// queue); this model starts them the way the block starts its queues:
+// - the KIQ from the compute queue registers: writing 1 to CP_HQD_ACTIVE
+//   starts the queue GRBM_GFX_CNTL selects with the ring base, size,
+//   read-pointer report address and doorbell the registers hold; a
+//   dequeue request (or writing 0 to CP_HQD_ACTIVE) stops it;
+// - compute and graphics queues from the KIQ's MAP_QUEUES: the queue
+//   descriptor at the packet's address gives base, size and read-pointer
+//   report address, the packet the doorbell; UNMAP_QUEUES stops the queue
+//   of the packet's doorbell, unless it only preempts (action 3).
+// End-of-pipe vectors (client 20, source 181) pass while any CP_INT_CNTL
+// or pipe control enables the time-stamp interrupt, the KIQ's (178) while
+// CPC_INT_CNTL enables GENERIC2; a GPU without an interrupt-ring writer
+// gets one when the first queue starts.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class CpEngine;
+class Gpu;
+class IhWriter;
+struct ChipProfile;
+
+// Names every GC 10 register the driver block reaches on the profile's chip.
+void add_gc_v10_regs(ChipProfile& p);
+
+class Gc10Model {
+ public:
+  explicit Gc10Model(Gpu& gpu);
+  ~Gc10Model();
+  Gc10Model(const Gc10Model&) = delete;
+  Gc10Model& operator=(const Gc10Model&) = delete;
+
+  // The engine of a queue once it was started (ME 0 is the graphics
+  // ring's), nullptr before.
+  CpEngine* queue(uint32_t me, uint32_t pipe, uint32_t queue) const;
+  // The queue that was started from the registers (the KIQ), nullptr before.
+  CpEngine* kiq() const { return kiq_; }
+
+  struct Faults {
+    bool autoload_never_completes = false;   // the boot-load status never shows completion
+    bool icache_never_invalidates = false;   // the invalidation-complete bit never comes
+    bool rlc_ignores_safe_mode = false;      // the request bit is never cleared
+    uint32_t rlcg_error = 0;                 // bits 24-26 the mailbox reports instead of carrying the access out
+    bool remap_active = false;               // the probe reads back through an existing remapping
+  };
+  Faults& faults() { return faults_; }
+
+  // What the driver did.
+  uint32_t rlcg_accesses() const { return rlcg_accesses_; }
+  uint32_t icache_invalidations() const { return icache_invalidations_; }
+  uint32_t safe_mode_requests() const { return safe_mode_requests_; }
+  bool remap_written() const { return remap_entries_ != 0; }
+  uint32_t remap_entries() const { return remap_entries_; }
+  // Dwords the driver wrote to the RLC's microcode port (direct load).
+  uint32_t rlc_ucode_dwords() const { return rlc_ucode_dwords_; }
+
+ private:
+  uint32_t seg(uint32_t s) const;
+  uint32_t at(uint32_t s, uint32_t off) const { return 4 * (seg(s) + off); }
+  bool rlc_image_loaded() const;
+  void rlcg_doorbell();
+  CpEngine* engine(uint32_t me, uint32_t pipe, uint32_t queue, bool kiq);
+  void hqd_active(uint32_t v);
+  void hqd_stop();
+  bool map_queue(uint32_t me, uint32_t pipe, uint32_t queue, uint64_t mqd, uint32_t doorbell);
+  void unmap_queue(uint32_t doorbell);
+  bool irq_enabled(uint32_t bit) const;
+
+  Gpu& gpu_;
+  bool nv1x_;
+  Faults faults_;
+  uint32_t rlcg_accesses_ = 0, icache_invalidations_ = 0, safe_mode_requests_ = 0;
+  uint32_t remap_entries_ = 0, rlc_ucode_dwords_ = 0;
+  std::map<uint32_t, std::unique_ptr<CpEngine>> engines_;   // by ring id
+  CpEngine* kiq_ = nullptr;
+  std::unique_ptr<IhWriter> ih_;   // made when the GPU has no writer
+};
+
+}  // namespace sim
