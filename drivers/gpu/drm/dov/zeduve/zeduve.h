@@ -917,6 +917,7 @@ struct zeduve_device {
   u64 num_bytes_moved, num_evictions, num_vram_cpu_page_faults;
   u32 vram_lost_counter;
   u32 gds_size, gws_size, oa_size;
+  u32 gds_compute_max_wave_id;   // the GFX block sets it with the GDS sizes
   u64 vm_max_pfn;              // pages of the GPU virtual address space
   u32 vm_fragment_size;
   zeduve_fw_versions fw;
