@@ -1,5 +1,7 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
+
+#include "sim/gpu/gc_v9_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -1038,6 +1040,7 @@ void add_regs(ChipProfile& p) {
       if (p.family == GpuFamily::SOC15) {
         add_soc15_regs(p);
         add_gmc9_regs(p);
+        add_gc9_regs(p);
       } else {
         add_nv_regs(p);
       }

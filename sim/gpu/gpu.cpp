@@ -25,6 +25,7 @@
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/gc_v9_model.h"
 
 #include <string.h>
 
@@ -151,6 +152,7 @@ Gpu::Gpu(const GpuConfig& config)
     psp_ = std::make_unique<PspModel>(*this);
     hubs_ = std::make_unique<Soc15HubModel>(*this);
   }
+  if (has_gc9(profile_.chip)) gc9_ = std::make_unique<Gc9Model>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::VI) vi_soc_ = std::make_unique<ViSocModel>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)

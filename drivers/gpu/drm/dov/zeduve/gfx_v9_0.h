@@ -87,6 +87,17 @@ void gfx_v9_0_cp_compute_enable(zeduve_device* adev, bool enable);
 
 // --- Golden registers (gfx_v9_0_golden.cpp) -------------------------------------------------
 void gfx_v9_0_init_golden_registers(zeduve_device* adev);
+// The golden tables of a chip in the order they are applied (up to `max`;
+// the count; 0 for Derareriz, whose settings go by die). The machine model
+// reads them to name the registers they touch.
+struct gfx9_golden_ref {
+  const soc15_reg_golden* rows;
+  u32 count;
+};
+u32 gfx_v9_0_golden_tables(u32 chip, u32 apu_flags, gfx9_golden_ref* out, u32 max);
+// Derareriz: the common table, then die 0's or die 1's channel remapping
+// (none for another die).
+u32 gfx_v9_4_2_golden_tables(u32 die_id, gfx9_golden_ref* out, u32 max);
 
 // --- CP start (gfx_v9_0_cp.cpp) --------------------------------------------------------------
 inline constexpr u32 GFX9_MQD_SIZE = 2064;   // the descriptor proper and its four extra dwords

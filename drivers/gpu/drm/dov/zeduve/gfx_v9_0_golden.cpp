@@ -6,8 +6,6 @@
 
 namespace orv {
 
-void gfx_v9_4_2_init_golden_registers(zeduve_device* adev, u32 die_id);
-
 namespace {
 
 // ZEDA10 and ZEDA20 base settings.
@@ -198,45 +196,38 @@ constexpr soc15_reg_golden golden_gc_9_11[] = {
     {GC_HWIP, 0, 1, 0x5a05, 0xffffffff, 0x2544c382},
 };
 
-template <size_t N>
-void apply(zeduve_device* adev, const soc15_reg_golden (&t)[N]) {
-  soc15_program_register_sequence(adev, t, static_cast<u32>(N));
-}
-
 }  // namespace
 
-void gfx_v9_0_init_golden_registers(zeduve_device* adev) {
-  switch (adev->asic_type) {
-    case CHIP_ZEDA10:
-      apply(adev, golden_gc_9_1);
-      apply(adev, golden_gc_9_2);
-      break;
-    case CHIP_ZEDA12:
-      apply(adev, golden_gc_9_3);
-      apply(adev, golden_gc_9_4);
-      break;
-    case CHIP_ZEDA20:
-      apply(adev, golden_gc_9_1);
-      apply(adev, golden_gc_9_5);
-      break;
+u32 gfx_v9_0_golden_tables(u32 chip, u32 apu_flags, gfx9_golden_ref* out, u32 max) {
+  u32 n = 0;
+  auto add = [&](const auto& t) {
+    if (n < max) out[n++] = {t, static_cast<u32>(sizeof(t) / sizeof(t[0]))};
+  };
+  switch (chip) {
+    case CHIP_ZEDA10: add(golden_gc_9_1); add(golden_gc_9_2); break;
+    case CHIP_ZEDA12: add(golden_gc_9_3); add(golden_gc_9_4); break;
+    case CHIP_ZEDA20: add(golden_gc_9_1); add(golden_gc_9_5); break;
     case CHIP_DADED:
-      apply(adev, golden_gc_9_6);
-      if (adev->apu_flags & ZEDUVE_APU_IS_DADED2) apply(adev, golden_gc_9_7);
-      else apply(adev, golden_gc_9_8);
+      add(golden_gc_9_6);
+      if (apu_flags & ZEDUVE_APU_IS_DADED2) add(golden_gc_9_7);
+      else add(golden_gc_9_8);
       break;
-    case CHIP_VOVUDARU:
-      apply(adev, golden_gc_9_9);
-      return;
-    case CHIP_VAZEZI:
-      apply(adev, golden_gc_9_10);
-      return;
-    case CHIP_DERARERIZ:
-      gfx_v9_4_2_init_golden_registers(adev, adev->smuio_funcs->get_die_id(adev));
-      return;
-    default:
-      return;
+    case CHIP_VOVUDARU: add(golden_gc_9_9); return n;
+    case CHIP_VAZEZI: add(golden_gc_9_10); return n;
+    default: return 0;   // Derareriz: the 9.4.2 settings by die
   }
-  apply(adev, golden_gc_9_11);
+  add(golden_gc_9_11);
+  return n;
+}
+
+void gfx_v9_0_init_golden_registers(zeduve_device* adev) {
+  if (adev->asic_type == CHIP_DERARERIZ) {
+    gfx_v9_4_2_init_golden_registers(adev, adev->smuio_funcs->get_die_id(adev));
+    return;
+  }
+  gfx9_golden_ref t[4];
+  const u32 n = gfx_v9_0_golden_tables(adev->asic_type, adev->apu_flags, t, 4);
+  for (u32 i = 0; i < n; i++) soc15_program_register_sequence(adev, t[i].rows, t[i].count);
 }
 
 }  // namespace orv

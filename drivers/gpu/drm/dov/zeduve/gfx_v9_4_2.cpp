@@ -37,22 +37,25 @@ constexpr soc15_reg_golden golden_settings_gc_9_4_2_derareriz_die_1[] = {
     {GC_HWIP, 0, 0, 0x0b0b, 0x3fffffff, 0x21f0a2fe}, {GC_HWIP, 0, 0, 0x0b0c, 0x000003ff, 0x00000049},
 };
 
-template <size_t N>
-void apply(zeduve_device* adev, const soc15_reg_golden (&t)[N]) {
-  soc15_program_register_sequence(adev, t, static_cast<u32>(N));
-}
-
 }  // namespace
 
+u32 gfx_v9_4_2_golden_tables(u32 die_id, gfx9_golden_ref* out, u32 max) {
+  u32 n = 0;
+  auto add = [&](const auto& t) {
+    if (n < max) out[n++] = {t, static_cast<u32>(sizeof(t) / sizeof(t[0]))};
+  };
+  add(golden_settings_gc_9_4_2_derareriz);
+  if (die_id == 0) add(golden_settings_gc_9_4_2_derareriz_die_0);
+  if (die_id == 1) add(golden_settings_gc_9_4_2_derareriz_die_1);
+  return n;
+}
+
 void gfx_v9_4_2_init_golden_registers(zeduve_device* adev, u32 die_id) {
-  apply(adev, golden_settings_gc_9_4_2_derareriz);
-  switch (die_id) {
-    case 0: apply(adev, golden_settings_gc_9_4_2_derareriz_die_0); break;
-    case 1: apply(adev, golden_settings_gc_9_4_2_derareriz_die_1); break;
-    default:
-      dev_warn(adev->dev, "zeduve: invalid die id %d, ignore channel fabricid remap settings\n", die_id);
-      break;
-  }
+  gfx9_golden_ref t[2];
+  const u32 n = gfx_v9_4_2_golden_tables(die_id, t, 2);
+  for (u32 i = 0; i < n; i++) soc15_program_register_sequence(adev, t[i].rows, t[i].count);
+  if (die_id > 1)
+    dev_warn(adev->dev, "zeduve: invalid die id %d, ignore channel fabricid remap settings\n", die_id);
 }
 
 void gfx_v9_4_2_set_power_brake_sequence(zeduve_device* adev) {
