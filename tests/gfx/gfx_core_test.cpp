@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_pm4.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/sched.h"
@@ -621,6 +622,60 @@ TEST(GfxRas, late_init_with_ras_off_gives_the_descriptor_back) {
     EXPECT_EQ(adev->gfx.ras_if, nullptr);
     zeduve_gfx_ras_fini(adev);   // nothing to undo
     EXPECT_EQ(adev->gfx.ras_if, nullptr);
+  });
+}
+
+// The RAS core reaches the GFX hooks: a status query calls slots 3 and 5,
+// a reset slots 4 and 6, an injection slot 2.
+std::vector<int> ras_slots;
+int slot_inject(zeduve_device*, ras_inject_info*) {
+  ras_slots.push_back(2);
+  return 0;
+}
+int slot_query(zeduve_device*, zeduve_ras_err_data* e) {
+  ras_slots.push_back(3);
+  e->ce_count = 0;
+  return 0;
+}
+void slot_reset_count(zeduve_device*) { ras_slots.push_back(4); }
+void slot_query_status(zeduve_device*) { ras_slots.push_back(5); }
+void slot_reset_status(zeduve_device*) { ras_slots.push_back(6); }
+constexpr zeduve_gfx_ras_funcs kSlotRas = {.ras_error_inject = slot_inject,
+                                           .query_ras_error_count = slot_query,
+                                           .reset_ras_error_count = slot_reset_count,
+                                           .query_ras_error_status = slot_query_status,
+                                           .reset_ras_error_status = slot_reset_status};
+
+TEST(GfxRas, the_ras_core_calls_the_gfx_hooks_in_slot_order) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    zeduve_ras* saved = adev->ras;
+    const u32 enabled = adev->ras_enabled;
+    auto* con = static_cast<zeduve_ras*>(kzalloc(sizeof(zeduve_ras), GFP_KERNEL));
+    ASSERT_NE(con, nullptr);
+    INIT_LIST_HEAD(&con->head);
+    con->adev = adev;
+    con->objs[ZEDUVE_RAS_BLOCK__GFX].use = 1;
+    con->objs[ZEDUVE_RAS_BLOCK__GFX].head.block = ZEDUVE_RAS_BLOCK__GFX;
+    adev->ras = con;
+    adev->ras_enabled = 1u << ZEDUVE_RAS_BLOCK__GFX;
+    adev->gfx.ras_funcs = &kSlotRas;
+    ras_slots.clear();
+    ras_query_info q = {};
+    q.head.block = ZEDUVE_RAS_BLOCK__GFX;
+    EXPECT_EQ(zeduve_ras_query_error_status(adev, &q), 0);
+    EXPECT_EQ(zeduve_ras_reset_error_status(adev, ZEDUVE_RAS_BLOCK__GFX), 0);
+    ras_inject_info in = {};
+    in.head.block = ZEDUVE_RAS_BLOCK__GFX;
+    EXPECT_EQ(zeduve_ras_error_inject(adev, &in), 0);
+    EXPECT_EQ(ras_slots, (std::vector<int>{3, 5, 4, 6, 2}));
+    // Without a table the injection is refused.
+    adev->gfx.ras_funcs = nullptr;
+    EXPECT_EQ(zeduve_ras_error_inject(adev, &in), -22);
+    adev->ras = saved;
+    adev->ras_enabled = enabled;
+    kfree(con);
   });
 }
 

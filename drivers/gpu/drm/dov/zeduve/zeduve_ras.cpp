@@ -480,6 +480,12 @@ int zeduve_ras_query_error_status(zeduve_device* adev, ras_query_info* info) {
         if (f->query_ras_error_address) f->query_ras_error_address(adev, &err);
       }
       break;
+    case ZEDUVE_RAS_BLOCK__GFX:
+      if (const zeduve_gfx_ras_funcs* f = adev->gfx.ras_funcs) {
+        if (f->query_ras_error_count) (void)f->query_ras_error_count(adev, &err);
+        if (f->query_ras_error_status) f->query_ras_error_status(adev);
+      }
+      break;
     case ZEDUVE_RAS_BLOCK__MMHUB:
       if (const zeduve_mmhub_ras_funcs* f = adev->mmhub.ras_funcs) {
         if (f->query_ras_error_count) f->query_ras_error_count(adev, &err);
@@ -502,7 +508,7 @@ int zeduve_ras_query_error_status(zeduve_device* adev, ras_query_info* info) {
       if (auto* f = static_cast<const zeduve_xgmi_ras_funcs*>(adev->gmc.xgmi.ras))
         if (f->query_ras_error_count) (void)f->query_ras_error_count(adev, &err);
       break;
-    default:   // SDMA and GFX have no RAS tables in this system; others query nothing
+    default:   // SDMA has no RAS table in this system; others query nothing
       break;
   }
   obj->ue_count += static_cast<u32>(err.ue_count);
@@ -555,6 +561,12 @@ int zeduve_ras_query_error_count(zeduve_device* adev, unsigned long* ce_count, u
 int zeduve_ras_reset_error_status(zeduve_device* adev, u32 block) {
   if (!adev->ras || block >= ZEDUVE_RAS_BLOCK__LAST || !block_enabled(adev, block)) return -EINVAL;
   switch (block) {
+    case ZEDUVE_RAS_BLOCK__GFX:
+      if (const zeduve_gfx_ras_funcs* f = adev->gfx.ras_funcs) {
+        if (f->reset_ras_error_count) f->reset_ras_error_count(adev);
+        if (f->reset_ras_error_status) f->reset_ras_error_status(adev);
+      }
+      break;
     case ZEDUVE_RAS_BLOCK__MMHUB:
       if (const zeduve_mmhub_ras_funcs* f = adev->mmhub.ras_funcs) {
         if (f->reset_ras_error_count) f->reset_ras_error_count(adev);
@@ -565,7 +577,7 @@ int zeduve_ras_reset_error_status(zeduve_device* adev, u32 block) {
       if (adev->hdp.ras_funcs && adev->hdp.ras_funcs->reset_ras_error_count)
         adev->hdp.ras_funcs->reset_ras_error_count(adev);
       break;
-    default:   // GFX and SDMA have no tables here
+    default:   // SDMA has no table here
       break;
   }
   return 0;
@@ -896,6 +908,14 @@ int zeduve_ras_error_inject(zeduve_device* adev, ras_inject_info* info) {
   static_assert(sizeof(in) == TA_RAS_INJECT_BYTES);
   int r;
   switch (info->head.block) {
+    case ZEDUVE_RAS_BLOCK__GFX:
+      // The GFX block maps its sub-block and calls the security processor itself.
+      if (!adev->gfx.ras_funcs || !adev->gfx.ras_funcs->ras_error_inject) {
+        dev_info(adev->dev, "zeduve: %s error injection is not supported yet\n", zeduve_ras_block_str(info->head.block));
+        return -EINVAL;
+      }
+      r = adev->gfx.ras_funcs->ras_error_inject(adev, info);
+      break;
     case ZEDUVE_RAS_BLOCK__UMC:
     case ZEDUVE_RAS_BLOCK__SDMA:
     case ZEDUVE_RAS_BLOCK__MMHUB:
