@@ -64,7 +64,7 @@ inline constexpr u32 ZEDUVE_PREAMBLE_IB_PRESENT_FIRST = 2;
 
 // RAS is on for the GFX block: the RAS state exists and the enabled mask
 // has the GFX bit (never with this system's start-up settings).
-inline bool gfx_v9_ras_enabled(const zeduve_device* adev) { return adev->ras_context && (adev->ras_enabled & 4u); }
+inline bool gfx_v9_ras_enabled(const zeduve_device* adev) { return adev->ras && (adev->ras_enabled & 4u); }
 
 // --- Block set-up (gfx_v9_0.cpp) ---------------------------------------------------------
 int gfx_v9_0_early_init(zeduve_device* adev);
@@ -254,6 +254,8 @@ int gfx_v9_4_2_query_ras_error_count(zeduve_device* adev, zeduve_ras_err_data* e
 void gfx_v9_4_2_reset_ras_error_count(zeduve_device* adev);
 void gfx_v9_4_2_query_ras_error_status(zeduve_device* adev);
 void gfx_v9_4_2_reset_ras_error_status(zeduve_device* adev);
+// Instance j of an address-translation block type as bank, way and memory.
+void gfx_v9_4_2_utc_instance(u32 type, u32 j, u32* bank, u32* way, u32* mem);
 
 extern const zeduve_gfx_ras_funcs gfx_v9_0_ras_funcs;
 extern const zeduve_gfx_ras_funcs gfx_v9_4_ras_funcs;
