@@ -142,8 +142,6 @@ constexpr zeduve_kiq_pm4_funcs kPmf = {
 
 class Kiq : public ::testing::Test {
  protected:
-  // The board's own GFX block stays a test block: these tests build the KIQ.
-  Kiq() { orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX; }
   zt::Board board;
   std::unique_ptr<sim::CpEngine> cp;
 
@@ -227,7 +225,6 @@ TEST_F(Kiq, takes_queue_0_of_the_highest_free_pipe_outside_mec2_pipes_2_and_3) {
 
 TEST(KiqQueue, without_a_free_queue_0_the_kiq_has_no_queue) {
   zt::Board b;
-  orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;   // the test builds its own KIQ
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();
     zeduve_gfx& gfx = adev->gfx;
@@ -431,7 +428,6 @@ TEST_F(Kiq, a_fence_with_interrupt_reaches_the_interrupt_ring) {
 
 TEST(KiqAccess, without_a_kiq_ring_the_access_is_plain) {
   zt::Board b;
-  orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;   // the test builds its own KIQ
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();
     ASSERT_EQ(adev->gfx.kiq.ring.funcs, nullptr);

@@ -82,6 +82,10 @@ struct BoardConfig {
   // starts the memory manager and the GART); false lists it as a test block
   // only, for tests that start memory themselves (memory_fixture.h).
   bool live_mc = true;
+  // The graphics block runs its own hooks; false (the default) lists it as
+  // a test block only, as before it was built, for the tests that run the
+  // device without it (and boards too small for its buffers).
+  bool live_gfx = false;
   // The board's video BIOS image; empty: the chip profile's synthetic one.
   std::string vbios;
   uint64_t vram_bar = 64ull << 20;  // the VRAM window (BAR 0)
@@ -119,6 +123,7 @@ class Board {
     // memory controller manages: without that block it is a test block too.
     orv::zeduve_stub_only_types =
         bc.live_mc ? 0u : 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    if (!bc.live_gfx) orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
