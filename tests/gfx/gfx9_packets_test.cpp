@@ -106,6 +106,14 @@ TEST(Gfx9Packets, cond_exec_patch_counts_the_dwords_to_skip_across_the_wrap) {
   h.r.wptr = 40;
   orv::gfx_v9_0_ring_emit_patch_cond_exec(&h.r, o2);
   EXPECT_EQ(h.buf[14], 39u - 14u);
+
+  // The placeholder itself the last dword written: not after it, so the
+  // count goes round the whole buffer.
+  Ring e(a.get(), &orv::gfx_v9_0_ring_funcs_gfx);
+  e.r.wptr = 10;
+  const u32 o3 = orv::gfx_v9_0_ring_emit_init_cond_exec(&e.r);
+  orv::gfx_v9_0_ring_emit_patch_cond_exec(&e.r, o3);
+  EXPECT_EQ(e.buf[14], 256u);
 }
 
 TEST(Gfx9Packets, ib_control_word_valid_bit_only_on_compute) {

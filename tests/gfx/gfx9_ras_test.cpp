@@ -184,7 +184,7 @@ TEST(Gfx9Ras, address_translation_counters_name_the_selected_memory) {
          "zeduve: Instance[5]: SubBlock UTC_VML2_BANK_CACHE_1_BIGK_MEM1, SEC 2"},
         {orv::CHIP_ZEDA20, 0x861, 0x863, 6, 1u << 14, 0, 1, "zeduve: Instance[6]: SubBlock UTC_VML2_RDIF_LOG_FIFO, DED 1"},
         // The 2M cache counts SEC only.
-        {orv::CHIP_ZEDA20, 0x80f, 0x811, 3, 1u << 13 | 3u << 15, 1, 0,
+        {orv::CHIP_ZEDA20, 0x80f, 0x811, 3, 1u << 13 | 3u << 15 | 3u, 1, 0,
          "zeduve: Instance[3]: SubBlock UTC_ATCL2_CACHE_2M_BANK1_WAY1_MEM, SEC 1"},
         {orv::CHIP_ZEDA20, 0x80e, 0x810, 31, 2u << 15, 0, 2,
          "zeduve: Instance[31]: SubBlock UTC_ATCL2_CACHE_4K_BANK1_WAY1_MEM7, DED 2"},
