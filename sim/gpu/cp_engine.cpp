@@ -175,7 +175,8 @@ int CpEngine::run_ib(uint64_t addr, uint32_t length, uint32_t vmid) {
     uint32_t n = 0;
     if (PM4_TYPE(h) == PACKET_TYPE3 && h != PM4_NOP_FILLER) n = PM4_COUNT(h) + 1;
     if (n > kMaxPayload || i + 1 + n > length) {
-      r = fail("packet runs past its IB");
+      fail("packet runs past its IB");
+      r = -1;
       break;
     }
     pl.assign(n, 0);
@@ -194,9 +195,10 @@ int CpEngine::run_ib(uint64_t addr, uint32_t length, uint32_t vmid) {
       break;
     }
     if (e > 0) {
-      // An unmet wait inside an IB: the IB is fetched again from its start
-      // would repeat writes, so the wait is satisfied by polling here.
-      r = fail("WAIT_REG_MEM unmet inside an IB");
+      // An unmet wait inside an IB: running the IB again from its start
+      // would repeat its writes, and no IB the driver writes waits.
+      fail("WAIT_REG_MEM unmet inside an IB");
+      r = -1;
       break;
     }
     i += 1 + n;

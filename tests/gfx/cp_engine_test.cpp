@@ -209,12 +209,18 @@ TEST_F(Cp, bad_packets_stop_the_engine_with_an_error) {
       {"type-2 filler outside GFX6", {PACKET2}, false},
       {"IB in an IB", {PACKET3_DW(PACKET3_INDIRECT_BUFFER, 3), kIb, 0, 4}, false},
       {"short WRITE_DATA", {PACKET3_DW(PACKET3_WRITE_DATA, 2), 0, 0}, false},
+      {"short EVENT_WRITE_EOP", {PACKET3_DW(PACKET3_EVENT_WRITE_EOP, 4), 0x514, kMem + 64, DATA_SEL(1), 1}, false},
+      {"WRITE_DATA to an unknown destination", {PACKET3_DW(PACKET3_WRITE_DATA, 4), WRITE_DATA_DST_SEL(3), kMem + 64, 0, 1}, false},
+      {"packet past its IB", {PACKET3_DW(PACKET3_INDIRECT_BUFFER, 3), kIb + 0x100, 0, 3}, false},
   };
   for (const Case& c : cases) {
     ring.clear();
     run([&] {
       const uint32_t nested[] = {PACKET3_DW(PACKET3_INDIRECT_BUFFER, 3), kIb, 0, 4};
       memcpy(m->phys(kIb, sizeof(nested)), nested, sizeof(nested));
+      // An IB of 3 dwords whose packet needs 5.
+      const uint32_t cut[] = {PACKET3_DW(PACKET3_WRITE_DATA, 4), WRITE_DATA_DST_SEL(5), kMem + 60, 0, 1};
+      memcpy(m->phys(kIb + 0x100, sizeof(cut)), cut, sizeof(cut));
       for (uint32_t d : c.pkt) put({d});
       write_mem(kMem + 60, 1);
       *mem(kMem + 60) = 0;
@@ -310,6 +316,16 @@ TEST_F(Cp, the_interrupt_trigger_register_raises_the_generic_source) {
     put({PACKET3_DW(PACKET3_WRITE_DATA, 4), WR_CONFIRM, 0x10B5, 0, 0x1});   // another bit: nothing
     commit();
     EXPECT_EQ(cp->irqs_raised(), 1u);
+  });
+}
+
+TEST_F(Cp, an_engine_removed_with_work_pending_runs_nothing_later) {
+  run([&] {
+    write_mem(kMem + 128, 1);
+    gpu->doorbells().mmio_write(4 * kDoorbell, 8, ring.size());
+    cp.reset();   // its run was scheduled
+    Delay(2);
+    EXPECT_EQ(*mem(kMem + 128), 0u);
   });
 }
 

@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/sched.h"
+#include "include/kernel/slab.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gfx_core_test {
@@ -130,6 +131,16 @@ TEST(GfxQueues, mec_bits_round_trip_through_the_triples) {
     EXPECT_FALSE(zeduve_gfx_is_mec_queue_enabled(d.get(), 1, 1, 4));
     EXPECT_EQ(d->gfx.mec.queue_bitmap[1], 1u << 13);
     EXPECT_EQ(zeduve_gfx_queue_bit_to_set_resource_bit(d.get(), 45), 32 + 8 + 5);
+  EXPECT_FALSE(zeduve_gfx_is_mec_queue_enabled(d.get(), 0, 0, 0));
+  zeduve_gfx_bitmap_set(d->gfx.mec.queue_bitmap, 0);
+  EXPECT_TRUE(zeduve_gfx_is_mec_queue_enabled(d.get(), 0, 0, 0)) << "bit 0 is a queue too";
+  // Bits past 127 name no queue: nothing is written behind the bitmap.
+  u32 words[5] = {};
+  zeduve_gfx_bitmap_set(words, 127);
+  zeduve_gfx_bitmap_set(words, 128);
+  EXPECT_EQ(words[3], 0x80000000u);
+  EXPECT_EQ(words[4], 0u);
+  EXPECT_FALSE(zeduve_gfx_bitmap_test(words, 128));
     // The graphics side on its own counts.
     d->gfx.me.num_me = 1;
     d->gfx.me.num_pipe_per_me = 2;
@@ -139,6 +150,9 @@ TEST(GfxQueues, mec_bits_round_trip_through_the_triples) {
     EXPECT_EQ(pipe, 1);
     EXPECT_EQ(queue, 0);
     EXPECT_EQ(zeduve_gfx_me_queue_to_bit(d.get(), 0, 1, 0), 1);
+    EXPECT_FALSE(zeduve_gfx_is_me_queue_enabled(d.get(), 0, 1, 0));
+    zeduve_gfx_bitmap_set(d->gfx.me.queue_bitmap, 0);
+    EXPECT_TRUE(zeduve_gfx_is_me_queue_enabled(d.get(), 0, 0, 0));
     EXPECT_FALSE(zeduve_gfx_is_me_queue_enabled(d.get(), 0, 1, 0));
   });
 }
@@ -186,6 +200,10 @@ TEST(GfxQueues, graphics_acquire_takes_queue_0_of_every_pipe_of_me_0) {
     auto e = bare_device();
     zeduve_gfx_graphics_queue_acquire(e.get());
     EXPECT_EQ(e->gfx.num_gfx_rings, 0u);
+    e->gfx.me.num_me = 1;
+    e->gfx.me.num_queue_per_pipe = 1;   // queues, but no pipes
+    zeduve_gfx_graphics_queue_acquire(e.get());
+    EXPECT_EQ(e->gfx.num_gfx_rings, 0u);
   });
 }
 
@@ -214,6 +232,12 @@ TEST(GfxScratch, takes_the_lowest_free_register_and_refuses_when_full) {
   zeduve_gfx_scratch_free(d.get(), 0x203f);
   EXPECT_EQ(d->gfx.scratch.free_mask, 0xfcu);
 
+  // A pool larger than the mask: a register behind bit 31 is never freed.
+  d->gfx.scratch.num_reg = 40;
+  zeduve_gfx_scratch_free(d.get(), 0x2040 + 32);
+  EXPECT_EQ(d->gfx.scratch.free_mask, 0xfcu);
+  d->gfx.scratch.num_reg = 8;
+
   d->gfx.scratch.free_mask = 0;
   u32 r = 7;
   EXPECT_EQ(zeduve_gfx_scratch_get(d.get(), &r), -22);
@@ -241,12 +265,13 @@ TEST(GfxSettings, disable_cu_applies_good_entries_reports_bad_ones_and_stops_at_
   Settings keep;
   zt::Board b;
   b.run([&] {
-    zeduve_disable_cu = "0.0.3,1.1.20,x,2.0.1";
+    zeduve_disable_cu = "0.0.3,1.1.20,0.2.1,4.0.1,0.1.16,0.1.15,x,2.0.1";
     unsigned mask[8];
     for (unsigned& m : mask) m = 0xdead;
     zeduve_gfx_parse_disable_cu(mask, 4, 2);
     EXPECT_EQ(mask[0], 1u << 3);
-    for (int i = 1; i < 8; i++) EXPECT_EQ(mask[i], 0u) << i;
+    EXPECT_EQ(mask[1], 1u << 15);
+    for (int i = 2; i < 8; i++) EXPECT_EQ(mask[i], 0u) << i;
     zeduve_disable_cu = "";
     for (unsigned& m : mask) m = 0xdead;
     zeduve_gfx_parse_disable_cu(mask, 2, 2);
@@ -254,7 +279,8 @@ TEST(GfxSettings, disable_cu_applies_good_entries_reports_bad_ones_and_stops_at_
     EXPECT_EQ(mask[4], 0xdeadu) << "only max_se * max_sh words are cleared";
   });
   EXPECT_EQ(b.lines_with("zeduve: disabling CU 0.0.3").size(), 1u) << b.machine->board();
-  EXPECT_EQ(b.lines_with("zeduve: disable_cu 1.1.20 is out of range").size(), 1u);
+  for (const char* e : {"1.1.20", "0.2.1", "4.0.1", "0.1.16"})
+    EXPECT_EQ(b.lines_with(std::string("zeduve: disable_cu ") + e + " is out of range").size(), 1u) << e;
   EXPECT_EQ(b.lines_with("zeduve: could not parse disable_cu").size(), 1u);
   EXPECT_EQ(b.lines_with("2.0.1").size(), 0u) << "parsing ended at the junk entry";
 }
@@ -414,6 +440,25 @@ TEST_F(GfxOff, failed_ungate_keeps_the_state_and_still_counts) {
   });
 }
 
+TEST_F(GfxOff, last_release_while_already_off_queues_no_entry) {
+  run(1, true, [&](zeduve_device* adev) {
+    zeduve_gfx_off_ctrl(adev, true);
+    EXPECT_EQ(adev->gfx.gfx_off_req_count, 0u);
+    EXPECT_FALSE(work_pending(&adev->gfx.gfx_off_delay_work.work));
+    schedule_timeout_uninterruptible(20);
+    EXPECT_TRUE(log.gates.empty());
+  });
+}
+
+TEST_F(GfxOff, ungate_without_the_spm_golden_slot_only_powers_up) {
+  run(0, true, [&](zeduve_device* adev) {
+    adev->gfx.funcs = nullptr;
+    zeduve_gfx_off_ctrl(adev, false);
+    EXPECT_FALSE(adev->gfx.gfx_off_state);
+    EXPECT_EQ(spm_golden_calls, 0);
+  });
+}
+
 TEST_F(GfxOff, unbalanced_release_warns_once_and_changes_nothing) {
   run(0, false, [&](zeduve_device* adev) {
     const size_t before = board.lines_with("WARNING: at drivers/gpu/drm/dov/zeduve/zeduve_gfx").size();
@@ -423,7 +468,7 @@ TEST_F(GfxOff, unbalanced_release_warns_once_and_changes_nothing) {
     EXPECT_FALSE(adev->gfx.gfx_off_state);
     EXPECT_FALSE(work_pending(&adev->gfx.gfx_off_delay_work.work));
     const size_t after = board.lines_with("WARNING: at drivers/gpu/drm/dov/zeduve/zeduve_gfx").size();
-    EXPECT_LE(after - before, 1u);
+    EXPECT_EQ(after - before, 1u) << "one warning for both releases";
   });
 }
 
@@ -604,6 +649,12 @@ TEST(GfxRas, data_callback_counts_and_asks_for_one_recovery) {
     EXPECT_EQ(err.ue_count, 3u);
     EXPECT_EQ(d->ras_in_recovery, 1);
     EXPECT_EQ(d->ras_recovery_requests, 1u) << "the second request finds the recovery pending";
+  // Without a hook table only the recovery is asked for; the hardware
+  // ability alone (no RAS state) does not hand the error to the core.
+  auto e = bare_device();
+  e->ras_hw_enabled = 1u << ZEDUVE_RAS_BLOCK__GFX;
+  EXPECT_EQ(zeduve_gfx_process_ras_data_cb(e.get(), &err, nullptr), 0);
+  EXPECT_EQ(e->ras_recovery_requests, 1u);
   });
 }
 
@@ -611,6 +662,40 @@ TEST(GfxRas, cp_ecc_interrupt_before_late_init_is_ignored) {
   auto d = bare_device();
   zeduve_iv_entry e{};
   EXPECT_EQ(zeduve_gfx_cp_ecc_error_irq(d.get(), &d->gfx.cp_ecc_error_irq, &e), 0);
+}
+
+TEST(GfxRas, fini_undoes_only_a_registration_that_exists) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    const u32 enabled = adev->ras_enabled;
+    // RAS on for GFX but no descriptor: nothing to undo.
+    adev->ras_enabled |= 1u << ZEDUVE_RAS_BLOCK__GFX;
+    zeduve_gfx_ras_fini(adev);
+    EXPECT_EQ(adev->gfx.ras_if, nullptr);
+    // A descriptor while RAS is off for GFX (no RAS state): kept.
+    auto* head = static_cast<zeduve_ras_block_if*>(kzalloc(sizeof(zeduve_ras_block_if), GFP_KERNEL));
+    ASSERT_NE(head, nullptr);
+    adev->gfx.ras_if = head;
+    zeduve_gfx_ras_fini(adev);
+    EXPECT_EQ(adev->gfx.ras_if, head);
+    adev->ras_enabled = enabled;
+    zeduve_gfx_ras_fini(adev);
+    EXPECT_EQ(adev->gfx.ras_if, head);
+    adev->gfx.ras_if = nullptr;
+    kfree(head);
+  });
+}
+
+TEST(GfxRas, late_init_without_memory_for_the_descriptor_fails) {
+  zt::Board b;
+  b.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    slab_fail_at = slab_allocations + 1;
+    EXPECT_EQ(zeduve_gfx_ras_late_init(adev), -12);
+    slab_fail_at = 0;
+    EXPECT_EQ(adev->gfx.ras_if, nullptr);
+  });
 }
 
 TEST(GfxRas, late_init_with_ras_off_gives_the_descriptor_back) {

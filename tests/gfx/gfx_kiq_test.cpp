@@ -290,12 +290,41 @@ TEST_F(Kiq, enable_hands_the_queue_mask_and_every_queue_to_the_kiq) {
     // Disable resets every queue.
     ASSERT_EQ(zeduve_gfx_disable_kcq(adev), 0);
     ASSERT_EQ(cp->unmaps().size(), 4u);
-    for (const auto& u : cp->unmaps()) {
-      EXPECT_EQ(u.action, 1u);
-      EXPECT_EQ(u.fence_addr, 0u);
+    for (u32 i = 0; i < 4; i++) {
+      EXPECT_EQ(cp->unmaps()[i].action, 1u);
+      EXPECT_EQ(cp->unmaps()[i].fence_addr, 0u);
+      EXPECT_EQ(cp->unmaps()[i].doorbell, 0x20 + 2 * i);
     }
   });
   EXPECT_EQ(board.lines_with("kiq ring mec 2 pipe 1 q 0").size(), 1u) << board.machine->board();
+}
+
+TEST_F(Kiq, graphics_descriptors_exist_from_ziza10_with_asynchronous_graphics_rings) {
+  run(1, [&](zeduve_device* adev) {
+    zeduve_gfx& gfx = adev->gfx;
+    const u32 chip = adev->asic_type;
+    const int async = zeduve_async_gfx_ring;
+    gfx.num_gfx_rings = 1;
+    struct Case {
+      u32 chip;
+      int async;
+      bool made;
+    } cases[] = {{CHIP_ZIZA10, 1, true}, {CHIP_DERARERIZ, 1, false}, {CHIP_ZIZA10, 0, false}};
+    for (const Case& c : cases) {
+      adev->asic_type = c.chip;
+      zeduve_async_gfx_ring = c.async;
+      ASSERT_EQ(zeduve_gfx_mqd_sw_init(adev, 2064), 0);
+      EXPECT_EQ(gfx.gfx_ring[0].mqd_obj != nullptr, c.made) << c.chip << " " << c.async;
+      EXPECT_EQ(gfx.gfx_ring[1].mqd_obj, nullptr) << "only the rings in use";
+      EXPECT_EQ(gfx.me.mqd_backup[0] != nullptr, c.made);
+      zeduve_gfx_mqd_sw_fini(adev);
+      EXPECT_EQ(gfx.gfx_ring[0].mqd_obj, nullptr);
+      EXPECT_EQ(gfx.me.mqd_backup[0], nullptr);
+    }
+    adev->asic_type = chip;
+    zeduve_async_gfx_ring = async;
+    gfx.num_gfx_rings = 0;
+  });
 }
 
 TEST_F(Kiq, enable_fails_with_the_ring_test_when_the_kiq_hangs) {

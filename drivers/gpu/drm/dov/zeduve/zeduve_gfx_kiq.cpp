@@ -35,7 +35,7 @@ int zeduve_gfx_kiq_init(zeduve_device* adev, unsigned hpd_size) {
     return r;
   }
   memset(hpd, 0, hpd_size);
-  r = zeduve_bo_reserve(kiq.eop_obj, true);
+  r = zeduve_bo_reserve(kiq.eop_obj, false);
   if (r) {
     dev_warn(adev->dev, "zeduve: (%d) reserve kiq eop bo failed\n", r);
     return 0;
