@@ -3,6 +3,7 @@
 
 #include "sim/gpu/gc_v8_model.h"
 #include "sim/gpu/gc_v10_model.h"
+#include "sim/gpu/gc_v9_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -1043,6 +1044,7 @@ void add_regs(ChipProfile& p) {
       if (p.family == GpuFamily::SOC15) {
         add_soc15_regs(p);
         add_gmc9_regs(p);
+        add_gc9_regs(p);
       } else {
         add_nv_regs(p);
       }

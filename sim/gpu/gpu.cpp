@@ -28,6 +28,7 @@
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 #include "sim/gpu/gc_v10_model.h"
+#include "sim/gpu/gc_v9_model.h"
 
 #include <string.h>
 
@@ -154,6 +155,7 @@ Gpu::Gpu(const GpuConfig& config)
     psp_ = std::make_unique<PspModel>(*this);
     hubs_ = std::make_unique<Soc15HubModel>(*this);
   }
+  if (has_gc9(profile_.chip)) gc9_ = std::make_unique<Gc9Model>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
   if (profile_.family == GpuFamily::VI) vi_soc_ = std::make_unique<ViSocModel>(*this);
   if (profile_.family == GpuFamily::VI) gc_v8_ = std::make_unique<GcV8Model>(*this);

@@ -114,6 +114,7 @@ class Mp1Model;
 class SiSmcModel;
 class GcV6V7Model;
 class Soc15HubModel;
+class Gc9Model;
 class VmContexts;
 class Gc10Model;
 
@@ -236,6 +237,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void set_mc_fault_hook(std::function<void(uint64_t addr, bool write)> hook) { mc_fault_hook_ = std::move(hook); }
   // The VM hubs (SOC15 chips); null elsewhere.
   Soc15HubModel* hubs() { return hubs_.get(); }
+  Gc9Model* gc9() { return gc9_.get(); }   // the chips with a GC 9 block
   // The client VMIDs' contexts the engines translate through (set by the
   // contexts model while it lives); null: only VMID 0 resolves.
   void set_vm_contexts(VmContexts* c) { vm_contexts_ = c; }
@@ -418,6 +420,7 @@ class Gpu : public PciFunction, private MmioHandler {
   mutable std::unordered_map<uint64_t, uint64_t> tlb_;   // GART page index -> entry
   std::function<void(uint64_t, bool)> mc_fault_hook_;
   std::unique_ptr<Soc15HubModel> hubs_;
+  std::unique_ptr<Gc9Model> gc9_;
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;

@@ -42,7 +42,7 @@ TEST(Scenario, zeda10_board_shows_the_bring_up_lines) {
       "[drm] add ip block number 9 <vce_v4_0>",
       "disabled ip block: 8 <uvd_v7_0>",
       "disabled ip block: 9 <vce_v4_0>",
-      "zeduve: SE 4, SH per SE 1, CU per SH 16, active_cu_number 0",
+      "zeduve: SE 4, SH per SE 1, CU per SH 16, active_cu_number 64",   // counted by the GFX block
       "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0",
       "orvgfx: zeduve ready",
   };

@@ -83,6 +83,11 @@ struct BoardConfig {
   // starts the memory manager and the GART); false lists it as a test block
   // only, for tests that start memory themselves (memory_fixture.h).
   bool live_mc = true;
+  // The SOC15 boards' graphics block runs its own hooks; false (the default)
+  // lists it as a test block only, as before it was built, for the tests
+  // that run the device without it (and boards too small for its buffers).
+  // The other families' graphics blocks are live on every board.
+  bool live_gfx = false;
   // The board's video BIOS image; empty: the chip profile's synthetic one.
   std::string vbios;
   uint64_t vram_bar = 64ull << 20;  // the VRAM window (BAR 0)
@@ -124,6 +129,10 @@ class Board {
     orv::zeduve_stub_only_types =
         bc.live_mc ? 0u
                    : 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_PSP | 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
+    // The SOC15 boards' graphics block is live only when asked for: most of
+    // those boards are too small for its buffers.
+    if (!bc.live_gfx && gpu->profile().family == sim::GpuFamily::SOC15)
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
@@ -145,9 +154,13 @@ class Board {
         pages_before_driver = pages();
         // The SMU's firmware arrives through the security processor: where
         // that is a test block, the SMU is one too.
-        // The graphics block's firmware too.
-        if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP)
-          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC | 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
+        // So does the graphics block's on the chips whose security processor
+        // loads it.
+        if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP) {
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
+          if (gpu->profile().family == sim::GpuFamily::NV || gpu->profile().family == sim::GpuFamily::SOC15)
+            orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
+        }
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }

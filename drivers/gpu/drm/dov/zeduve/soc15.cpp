@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
+#include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
@@ -150,7 +151,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.add(ih);
         l.psp(z20 ? &psp_v11_0_ip_block : &psp_v3_1_ip_block);
       }
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(sdma_v4);
       if (smu_asic_uses_swsmu(adev)) {
         if (!vf) l.smu(11);
