@@ -113,6 +113,7 @@ class Mp1Model;
 class SiSmcModel;
 class Soc15HubModel;
 class VmContexts;
+class SdmaModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -354,6 +355,8 @@ class Gpu : public PciFunction, private MmioHandler {
   // the security processor loaded its image); null elsewhere.
   Mp1Model* mp1() { return mp1_.get(); }
   SiSmcModel* si_smc() { return si_smc_.get(); }
+  // The SDMA copy engines (the chips whose engines are modelled); null elsewhere.
+  SdmaModel* sdma() { return sdma_.get(); }
   IndirectSpace& smc() { return smc_; }
   // The SMC index register, for models whose window auto-increments it.
   uint32_t smc_index() const { return smc_index_; }
@@ -436,6 +439,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<RzSmcModel> rz_smc_;
   std::unique_ptr<Mp1Model> mp1_;
   std::unique_ptr<SiSmcModel> si_smc_;
+  std::unique_ptr<SdmaModel> sdma_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

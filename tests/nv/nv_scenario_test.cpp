@@ -8,6 +8,7 @@
 
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -42,6 +43,7 @@ Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Di
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(nullptr);
   m.run_for_ms(1000);
   return {m.board_lines(), m.board()};
@@ -69,7 +71,8 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   want.push_back("zeduve 0000:01:00.0: zeduve: Fetched VBIOS from VRAM BAR");
   want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
   // The blocks whose code is not in the tree yet.
-  for (int i = 5; i < 10; ++i) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
+  for (int i = 5; i < 10; ++i)
+    if (i != 7) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
   for (const char* l : {"[drm] vm size is 262144 GB, 4 levels, block size is 9-bit, fragment size is 9-bit",
                         "zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
@@ -88,6 +91,8 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: smc_dpm_info table revision(format.content): 4.5",
                         "zeduve: SMU is initialized successfully!",
                         "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 0",
+                        // The copy engines' rings get their VM invalidation engines.
+                        "zeduve: ring sdma0 uses VM inv eng 0 on hub 0", "zeduve: ring sdma1 uses VM inv eng 1 on hub 0",
                         "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
     want.push_back(l);
   // The refused hardware-monitor registration follows the engine summary.

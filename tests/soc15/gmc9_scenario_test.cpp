@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/chip_profile.h"
@@ -52,6 +53,7 @@ Booted boot(uint16_t device, const char* gpu_info) {
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot("");
   return {m.board_lines(), m.board(), gpu};
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -34,6 +35,7 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   return {m.board_lines(), m.board()};
 }

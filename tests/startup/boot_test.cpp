@@ -14,6 +14,7 @@
 #include "orvgfx/startup.h"
 #include "sim/gpu/gpu.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/machine.h"
 
@@ -129,6 +130,7 @@ TEST(boot, listed_gpu_starts_without_force) {
   // The board's security-processor files.
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   EXPECT_NE(m.boot(nullptr), 0);
   expect_in_order(m.board(), {banner(), kModesetting, kGpuReady, kNoOutput, kIdle19});
   EXPECT_EQ(count(m.board(), kNoGpuInitialised), 0u) << m.board();

@@ -7,6 +7,7 @@
 
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -62,6 +63,7 @@ Booted boot(const Case& c, const char* cmdline) {
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   m.run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");

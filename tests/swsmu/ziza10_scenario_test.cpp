@@ -13,6 +13,7 @@
 #include "include/kernel/pci.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -44,6 +45,7 @@ Demo boot(const char* cmdline) {
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) d.m->write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(chip)) d.m->write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(chip)) d.m->write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(chip)) d.m->write_file(f.first, f.second);
   d.m->boot(cmdline);
   d.m->run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");

@@ -23,6 +23,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
@@ -112,6 +113,7 @@ class Board {
       for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
       // And the SMU firmware.
       for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;

@@ -14,6 +14,7 @@
 // the number of display vectors raised, where the GPU has them.
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +172,9 @@ int main(int argc, char** argv) {
   // And the SMU firmware.
   if (o.firmware && gpu)
     for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  // And the copy engines' firmware.
+  if (o.firmware && gpu)
+    for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

@@ -2,6 +2,8 @@
 // common block "nv_common".  The SoC operations are in nv_asic.cpp.
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
 
+#include "drivers/gpu/drm/dov/zeduve/sdma_v5.h"
+
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
@@ -51,7 +53,6 @@ struct listed {
   u32 major, minor, rev;
 };
 constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
-constexpr listed sdma_v5_0 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0, 0};
 constexpr listed sdma_v5_2 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2, 0};
 constexpr listed vcn_v2_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0, 0};
 constexpr listed jpeg_v2_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0, 0};
@@ -197,7 +198,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && !vf) l.smu(11);
       l.display();
       l.add(gfx_v10);
-      l.add(sdma_v5_0);
+      l.add(&sdma_v5_0_ip_block);
       if (direct && !vf) l.smu(11);
       l.add(vcn_v2_0);
       l.add(jpeg_v2_0);
@@ -214,7 +215,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.smu(11);
       l.display();
       l.add(gfx_v10);
-      l.add(sdma_v5_0);
+      l.add(&sdma_v5_0_ip_block);
       if (direct && !vf) l.smu(11);
       l.add(vcn_v2_0);
       if (!vf) l.add(jpeg_v2_0);
@@ -294,7 +295,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
       l.add(gfx_v10);
-      l.add(sdma_v5_0);
+      l.add(&sdma_v5_0_ip_block);
       break;
   }
   return l.r;
