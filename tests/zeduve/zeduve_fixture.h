@@ -142,8 +142,9 @@ class Board {
         pages_before_driver = pages();
         // The SMU's firmware arrives through the security processor: where
         // that is a test block, the SMU is one too.
+        // So do the copy engines' on the chips whose engines it loads.
         if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP)
-          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC | 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }
