@@ -142,3 +142,52 @@ TEST(SdmaScenario, a_stalled_engine_fails_its_ring_test_and_hardware_init) {
   EXPECT_TRUE(b.has("hw_init of IP block <sdma_v5_0> failed -110")) << b.board;
   EXPECT_FALSE(b.has("[drm] Initialized zeduve")) << b.board;
 }
+
+// Every NV board of the family lists: the chip's engines all start, their
+// ring and IB tests pass (the firmware loaded by the security processor on
+// the Ziza boards, written through the microcode registers on the others),
+// and no ring test or fence line appears.  Roroze Zaruzor's fourth engine
+// sits in GC segment 2 and traps from client 5.
+struct BoardCase {
+  uint16_t device;
+  const char* name;
+  const char* block;
+  size_t engines;
+  bool direct;
+};
+class SdmaBoards : public ::testing::TestWithParam<BoardCase> {};
+TEST_P(SdmaBoards, every_engine_passes_its_ring_and_ib_tests) {
+  const BoardCase c = GetParam();
+  const int load = orv::zeduve_fw_load_type;
+  if (c.direct) orv::zeduve_fw_load_type = 0;
+  const ss::Booted b = ss::boot(c.device);
+  orv::zeduve_fw_load_type = load;
+  EXPECT_TRUE(b.has(std::string("<") + c.block + ">")) << b.board;
+  for (const std::string& l : b.lines)
+    EXPECT_FALSE(l.find("disabled ip block") != std::string::npos && l.find(c.block) != std::string::npos) << l;
+  EXPECT_TRUE(b.has("[drm] Initialized zeduve")) << b.board;
+  for (const char* bad : {"test failed", "IB test", "Fence fallback timer expired", "Failed to load sdma firmware"})
+    EXPECT_FALSE(b.has(bad)) << bad << "\n" << b.board;
+  ASSERT_NE(b.gpu->sdma(), nullptr);
+  ASSERT_EQ(b.gpu->sdma()->count(), c.engines);
+  for (size_t i = 0; i < c.engines; ++i) {
+    sim::SdmaEngine& e = b.gpu->sdma()->engine(i);
+    EXPECT_TRUE(e.firmware_ok()) << i;
+    EXPECT_EQ(e.error(), "") << i;
+    EXPECT_GE(e.ibs(), 1u) << i;
+    EXPECT_GE(e.traps(), 1u) << i;
+    EXPECT_EQ(e.traps_lost(), 0u) << i;
+    // Written through the microcode registers only when loaded directly.
+    EXPECT_EQ(e.ucode_words().empty(), !c.direct) << i;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    boards, SdmaBoards,
+    ::testing::Values(BoardCase{0x731F, "ziza10_direct", "sdma_v5_0", 2, true},
+                      BoardCase{0x7340, "ziza14", "sdma_v5_0", 2, false},
+                      BoardCase{0x73A0, "roroze_zaruzor", "sdma_v5_2", 4, true},
+                      BoardCase{0x73C0, "dara_zudivevo", "sdma_v5_2", 2, true},
+                      BoardCase{0x73E0, "redizav_uzuvivez", "sdma_v5_2", 2, true},
+                      BoardCase{0x163F, "verozud", "sdma_v5_2", 1, true},
+                      BoardCase{0x164D, "vezudo_duro", "sdma_v5_2", 1, true}),
+    [](const auto& i) { return std::string(i.param.name); });

@@ -53,7 +53,6 @@ struct listed {
   u32 major, minor, rev;
 };
 constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
-constexpr listed sdma_v5_2 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2, 0};
 constexpr listed vcn_v2_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_0", 2, 0, 0};
 constexpr listed jpeg_v2_0 = {DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_0", 2, 0, 0};
 constexpr listed vcn_v3_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0, 0};
@@ -231,7 +230,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && swsmu) l.smu(11);
       l.display();
       l.add(gfx_v10);
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       if (!vf) l.add(jpeg_v3_0);
       l.mes();
@@ -242,7 +241,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && swsmu) l.smu(11);
       l.display();
       l.add(gfx_v10);
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       l.add(jpeg_v3_0);
       if (direct && swsmu) l.smu(11);
@@ -253,7 +252,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(&smu_v11_0_ip_block);   // the APU table is built
       l.display();
       l.add(gfx_v10);
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       l.add(jpeg_v3_0);
       break;
@@ -263,7 +262,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && swsmu) l.smu(11);
       l.display();
       l.add(gfx_v10);
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       l.add(jpeg_v3_0);
       break;
@@ -272,7 +271,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp11();
       if (psp && swsmu) l.smu(11);
       l.add(gfx_v10);
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.display();
       if (direct && swsmu) l.smu(11);
       l.add(vcn_v3_0);
@@ -282,7 +281,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp(&psp_v13_0_ip_block, 13, 0);
       l.add(&smu_v13_0_ip_block);   // the APU table is built
       l.add(gfx_v10);
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.display();
       l.add(vcn_v3_0);
       l.add(jpeg_v3_0);
