@@ -32,24 +32,34 @@ struct SdmaEngine::Stream {
 SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore(gpu), d_(d), index_(index) {
   RegisterFile& r = gpu_.regs();
   auto on_write = [&](uint32_t off, RegisterFile::WriteHook h) { r.on_write(4 * (d_.block + off), std::move(h)); };
-  on_write(sdma_mmGFX_RB_WPTR, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
-  on_write(sdma_mmGFX_RB_WPTR_HI, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
-  on_write(sdma_mmGFX_RB_CNTL, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
-  on_write(sdma_mmF32_CNTL, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
+  auto on_qwrite = [&](uint32_t off, RegisterFile::WriteHook h) {
+    r.on_write(4 * (d_.block + d_.queue + off), std::move(h));
+  };
+  on_qwrite(sdma_mmGFX_RB_WPTR, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
+  on_qwrite(sdma_mmGFX_RB_WPTR_HI, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
+  on_qwrite(sdma_mmGFX_RB_CNTL, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
+  // The engine switch and the microcode belong to the instance: the gfx
+  // queue's engine serves them (and starts its page queue).
+  if (!d_.queue)
+    on_write(sdma_mmF32_CNTL, [this](uint32_t, uint32_t, uint32_t) {
+      schedule();
+      if (page_) page_->schedule();
+    });
   // Programming the ring base starts the queue over.
-  on_write(sdma_mmGFX_RB_BASE, [this](uint32_t, uint32_t, uint32_t) {
+  on_qwrite(sdma_mmGFX_RB_BASE, [this](uint32_t, uint32_t, uint32_t) {
     rptr_ = 0;
     doorbell_wptr_ = 0;
   });
-  on_write(sdma_mmGFX_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
-  on_write(sdma_mmGFX_DOORBELL_OFFSET, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
-  r.on_read(4 * (d_.block + sdma_mmGFX_RB_RPTR), [this](uint32_t, uint32_t) { return uint32_t(rptr_ * 4); });
-  r.on_read(4 * (d_.block + sdma_mmGFX_RB_RPTR_HI), [this](uint32_t, uint32_t) { return uint32_t((rptr_ * 4) >> 32); });
-  r.on_read(4 * (d_.block + sdma_mmSTATUS_REG), [this](uint32_t, uint32_t stored) {
-    const bool idle = !scheduled_ && (!runnable() || rptr_ >= wptr_dwords());
-    return idle ? stored | SDMA_STATUS_IDLE : stored & ~SDMA_STATUS_IDLE;
-  });
-  if (d_.ucode_addr) {
+  on_qwrite(sdma_mmGFX_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
+  on_qwrite(sdma_mmGFX_DOORBELL_OFFSET, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
+  r.on_read(4 * (d_.block + d_.queue + sdma_mmGFX_RB_RPTR), [this](uint32_t, uint32_t) { return uint32_t(rptr_ * 4); });
+  r.on_read(4 * (d_.block + d_.queue + sdma_mmGFX_RB_RPTR_HI), [this](uint32_t, uint32_t) { return uint32_t((rptr_ * 4) >> 32); });
+  if (d_.serves_status)
+    r.on_read(4 * (d_.block + sdma_mmSTATUS_REG), [this](uint32_t, uint32_t stored) {
+      const bool idle = !scheduled_ && (!runnable() || rptr_ >= wptr_dwords());
+      return idle ? stored | SDMA_STATUS_IDLE : stored & ~SDMA_STATUS_IDLE;
+    });
+  if (d_.ucode_addr && !d_.queue) {
     r.on_write(4 * d_.ucode_addr, [this](uint32_t, uint32_t v, uint32_t) {
       if (v == 0) {
         ucode_.clear();
@@ -65,8 +75,10 @@ SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore
 }
 
 uint32_t SdmaEngine::reg(uint32_t off) const { return gpu_.regs().peek(4 * (d_.block + off)); }
+uint32_t SdmaEngine::qreg(uint32_t off) const { return gpu_.regs().peek(4 * (d_.block + d_.queue + off)); }
 
 bool SdmaEngine::firmware_ok() const {
+  if (gfx_) return gfx_->firmware_ok();
   const FwCatalogueEntry* e = gpu_.fw_catalogue().find(d_.psp_fw_type);
   if (e && e->tag == fixtures::fw_kind_name(fixtures::FwKind::SDMA)) return true;
   const std::string want = std::string(fixtures::kFwModelTag) + fixtures::fw_kind_name(fixtures::FwKind::SDMA);
@@ -75,25 +87,25 @@ bool SdmaEngine::firmware_ok() const {
 }
 
 uint32_t SdmaEngine::ring_dwords() const {
-  const uint32_t l = (reg(sdma_mmGFX_RB_CNTL) & SDMA_RB_CNTL_RB_SIZE_MASK) >> SDMA_RB_CNTL_RB_SIZE_SHIFT;
+  const uint32_t l = (qreg(sdma_mmGFX_RB_CNTL) & SDMA_RB_CNTL_RB_SIZE_MASK) >> SDMA_RB_CNTL_RB_SIZE_SHIFT;
   return 1u << l;
 }
 
 uint64_t SdmaEngine::wptr_dwords() const {
   uint64_t bytes;
-  if (reg(sdma_mmGFX_DOORBELL) & SDMA_DOORBELL_ENABLE) bytes = doorbell_wptr_;
-  else bytes = uint64_t(reg(sdma_mmGFX_RB_WPTR_HI)) << 32 | reg(sdma_mmGFX_RB_WPTR);
+  if (qreg(sdma_mmGFX_DOORBELL) & SDMA_DOORBELL_ENABLE) bytes = doorbell_wptr_;
+  else bytes = uint64_t(qreg(sdma_mmGFX_RB_WPTR_HI)) << 32 | qreg(sdma_mmGFX_RB_WPTR);
   return bytes >> 2;
 }
 
 bool SdmaEngine::runnable() const {
-  return (reg(sdma_mmGFX_RB_CNTL) & SDMA_RB_CNTL_RB_ENABLE) && !(reg(sdma_mmF32_CNTL) & SDMA_F32_CNTL_HALT) &&
+  return (qreg(sdma_mmGFX_RB_CNTL) & SDMA_RB_CNTL_RB_ENABLE) && !(reg(sdma_mmF32_CNTL) & SDMA_F32_CNTL_HALT) &&
          firmware_ok() && error_.empty();
 }
 
 void SdmaEngine::hook_doorbell() {
-  if (!(reg(sdma_mmGFX_DOORBELL) & SDMA_DOORBELL_ENABLE)) return;
-  const uint32_t index = (reg(sdma_mmGFX_DOORBELL_OFFSET) & SDMA_DOORBELL_OFFSET_MASK) >> SDMA_DOORBELL_OFFSET_SHIFT;
+  if (!(qreg(sdma_mmGFX_DOORBELL) & SDMA_DOORBELL_ENABLE)) return;
+  const uint32_t index = (qreg(sdma_mmGFX_DOORBELL_OFFSET) & SDMA_DOORBELL_OFFSET_MASK) >> SDMA_DOORBELL_OFFSET_SHIFT;
   if (index == doorbell_hooked_ || 4ull * index + 8 > gpu_.doorbells().size()) return;
   doorbell_hooked_ = index;
   gpu_.doorbells().on_write64(4 * index, [this, index](uint32_t, uint64_t v) {
@@ -241,7 +253,7 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
       IhWriter::Vector v;
       v.client = d_.client;
       v.source = kTrapSource;
-      v.ring_id = 0;
+      v.ring_id = d_.trap_ring_id;
       if (!ih->raise(v)) traps_lost_++;
       return true;
     }
@@ -275,7 +287,7 @@ void SdmaEngine::run() {
   scheduled_ = false;
   if (fault_.stall || !runnable()) return;
   const uint32_t dwords = ring_dwords();
-  const Stream ring{true, uint64_t(reg(sdma_mmGFX_RB_BASE_HI)) << 40 | uint64_t(reg(sdma_mmGFX_RB_BASE)) << 8,
+  const Stream ring{true, uint64_t(qreg(sdma_mmGFX_RB_BASE_HI)) << 40 | uint64_t(qreg(sdma_mmGFX_RB_BASE)) << 8,
                     dwords - 1, 0};
   const uint64_t wptr = wptr_dwords();
   bool fenced = false;
@@ -284,8 +296,8 @@ void SdmaEngine::run() {
     if (!exec(ring, rptr_, &len, &fenced)) break;
     rptr_ += len;
   }
-  if (reg(sdma_mmGFX_RB_CNTL) & SDMA_RB_CNTL_RPTR_WRITEBACK_ENABLE) {
-    const uint64_t at = uint64_t(reg(sdma_mmGFX_RB_RPTR_ADDR_HI)) << 32 | (reg(sdma_mmGFX_RB_RPTR_ADDR_LO) & ~3u);
+  if (qreg(sdma_mmGFX_RB_CNTL) & SDMA_RB_CNTL_RPTR_WRITEBACK_ENABLE) {
+    const uint64_t at = uint64_t(qreg(sdma_mmGFX_RB_RPTR_ADDR_HI)) << 32 | (qreg(sdma_mmGFX_RB_RPTR_ADDR_LO) & ~3u);
     const uint64_t bytes = rptr_ * 4;
     if (at) gpu_.gpu_write(at, &bytes, 8);
   }
@@ -297,6 +309,33 @@ void SdmaEngine::run() {
 std::vector<SdmaEngine::Desc> SdmaModel::descs_of(const Gpu& gpu) {
   const ChipProfile& p = gpu.profile();
   std::vector<SdmaEngine::Desc> out;
+  if (p.family == GpuFamily::SOC15) {
+    // SDMA 4.0: instances 0 and 1 in segment 0 of their rows, 2 to 7 in segment 1.
+    const uint32_t c = p.chip;
+    const uint32_t n = c == orv::CHIP_VOVUDARU ? 8 : c == orv::CHIP_DERARERIZ ? 5
+                       : (c == orv::CHIP_DADED || c == orv::CHIP_VAZEZI) ? 1 : 2;
+    static constexpr uint32_t kClients[] = {8, 9, 1, 4, 5, 17, 19, 24};
+    static constexpr uint32_t kPspTypes[] = {9, 10, 52, 53, 54, 55, 56, 57};
+    for (uint32_t i = 0; i < n; ++i) {
+      SdmaEngine::Desc d;
+      d.block = p.base(orv::SDMA0_HWIP + i, 0, i < 2 ? 0 : 1);
+      d.ucode_addr = d.block + sdma_mmUCODE_ADDR;
+      d.ucode_data = d.block + sdma_mmUCODE_DATA;
+      d.client = kClients[i];
+      d.psp_fw_type = kPspTypes[i];
+      out.push_back(d);
+    }
+    // The page queues of the chips whose firmware may bring them.
+    if (c == orv::CHIP_ZEDA10 || c == orv::CHIP_ZEDA20)
+      for (uint32_t i = 0; i < n; ++i) {
+        SdmaEngine::Desc d = out[i];
+        d.queue = SDMA_PAGE_QUEUE_DELTA;
+        d.trap_ring_id = c == orv::CHIP_ZEDA20 ? 1 : 3;
+        d.serves_status = false;
+        out.push_back(d);
+      }
+    return out;
+  }
   if (p.family != GpuFamily::NV) return out;
   const uint32_t c = p.chip;
   const bool v52 = c >= orv::CHIP_ROROZE_ZARUZOR;
@@ -321,7 +360,18 @@ std::vector<SdmaEngine::Desc> SdmaModel::descs_of(const Gpu& gpu) {
 
 SdmaModel::SdmaModel(Gpu& gpu) {
   const std::vector<SdmaEngine::Desc> d = descs_of(gpu);
-  for (size_t i = 0; i < d.size(); ++i) engines_.push_back(std::make_unique<SdmaEngine>(gpu, d[i], uint32_t(i)));
+  size_t gfx = 0;
+  for (size_t i = 0; i < d.size(); ++i) {
+    if (d[i].queue) {
+      // Page queues follow the gfx queues in the same instance order.
+      const size_t inst = i - gfx;
+      engines_.push_back(std::make_unique<SdmaEngine>(gpu, d[i], uint32_t(inst)));
+      engines_[inst]->pair_with_page(engines_.back().get());
+    } else {
+      engines_.push_back(std::make_unique<SdmaEngine>(gpu, d[i], uint32_t(i)));
+      gfx++;
+    }
+  }
 }
 
 }  // namespace sim

@@ -40,6 +40,9 @@ class SdmaEngine : public CopyEngineCore {
     uint32_t ucode_data = 0;
     uint32_t client = 0;       // interrupt client of its vectors
     uint32_t psp_fw_type = 0;  // the firmware type the security processor loads for it
+    uint32_t queue = 0;        // queue registers: the gfx queue's + this (0x60: the SDMA 4.0 page queue)
+    uint32_t trap_ring_id = 0; // ring id of its trap vectors
+    bool serves_status = true; // answers the instance's status register (one queue per instance does)
   };
   struct Fault {
     bool stall = false;
@@ -68,9 +71,16 @@ class SdmaEngine : public CopyEngineCore {
   const std::string& error() const { return error_; }   // a bad packet stops the engine
   const std::vector<uint32_t>& ucode_words() const { return ucode_; }
   uint32_t index() const { return index_; }
+  // A page queue takes its instance's firmware and engine switch from the
+  // gfx queue's engine (set by the model).
+  void pair_with_page(SdmaEngine* page) {
+    page_ = page;
+    page->gfx_ = this;
+  }
 
  private:
-  uint32_t reg(uint32_t off) const;
+  uint32_t reg(uint32_t off) const;    // engine register of the instance
+  uint32_t qreg(uint32_t off) const;   // register of this queue
   uint32_t ring_dwords() const;
   uint64_t wptr_dwords() const;
   bool runnable() const;
@@ -86,6 +96,8 @@ class SdmaEngine : public CopyEngineCore {
 
   Desc d_;
   uint32_t index_;
+  SdmaEngine* page_ = nullptr;   // gfx queue: its instance's page queue
+  SdmaEngine* gfx_ = nullptr;    // page queue: its instance's gfx queue
   Fault fault_;
   uint64_t rptr_ = 0;                // dwords consumed
   uint64_t doorbell_wptr_ = 0;       // bytes, from the doorbell
@@ -100,7 +112,8 @@ class SdmaEngine : public CopyEngineCore {
 };
 
 // The engines of a GPU, built from its chip profile (none on families the
-// model does not cover yet).
+// model does not cover yet).  On SOC15 an instance's page queue is a second
+// engine on the same register block.
 class SdmaModel {
  public:
   explicit SdmaModel(Gpu& gpu);

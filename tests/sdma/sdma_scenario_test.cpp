@@ -54,7 +54,8 @@ Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {
   sim::MachineConfig c;
   c.pci.push_back(gpu);
   sim::Machine m(c);
-  for (const char* chip : {"ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
+  for (const char* chip : {"ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro", "zeda10", "zeda12", "daded",
+                           "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu"})
     m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   const uint32_t chip = gpu->profile().chip;
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) m.write_file(f.first, f.second);
@@ -154,6 +155,7 @@ struct BoardCase {
   const char* block;
   size_t engines;
   bool direct;
+  size_t pages = 0;   // page queues among the engines (after the gfx queues)
 };
 class SdmaBoards : public ::testing::TestWithParam<BoardCase> {};
 TEST_P(SdmaBoards, every_engine_passes_its_ring_and_ib_tests) {
@@ -177,8 +179,10 @@ TEST_P(SdmaBoards, every_engine_passes_its_ring_and_ib_tests) {
     EXPECT_GE(e.ibs(), 1u) << i;
     EXPECT_GE(e.traps(), 1u) << i;
     EXPECT_EQ(e.traps_lost(), 0u) << i;
-    // Written through the microcode registers only when loaded directly.
-    EXPECT_EQ(e.ucode_words().empty(), !c.direct) << i;
+    // Written through the microcode registers only when loaded directly
+    // (a page queue's engine takes its instance's microcode).
+    if (i < c.engines - c.pages) EXPECT_EQ(e.ucode_words().empty(), !c.direct) << i;
+    else EXPECT_TRUE(e.ucode_words().empty()) << i;
   }
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -189,5 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BoardCase{0x73C0, "dara_zudivevo", "sdma_v5_2", 2, true},
                       BoardCase{0x73E0, "redizav_uzuvivez", "sdma_v5_2", 2, true},
                       BoardCase{0x163F, "verozud", "sdma_v5_2", 1, true},
-                      BoardCase{0x164D, "vezudo_duro", "sdma_v5_2", 1, true}),
+                      BoardCase{0x164D, "vezudo_duro", "sdma_v5_2", 1, true},
+                      // SOC15: Zeda 10 and Zeda 20 have page queues (engines 2 and 3 of the model).
+                      BoardCase{0x687F, "zeda10", "sdma_v4_0", 4, false, 2},
+                      BoardCase{0x687F, "zeda10_direct", "sdma_v4_0", 4, true, 2},
+                      BoardCase{0x69A0, "zeda12", "sdma_v4_0", 2, false},
+                      BoardCase{0x66A0, "zeda20", "sdma_v4_0", 4, false, 2},
+                      BoardCase{0x15DD, "daded", "sdma_v4_0", 1, false},
+                      BoardCase{0x738C, "vovudaru", "sdma_v4_0", 8, false},
+                      BoardCase{0x15E7, "vazezi", "sdma_v4_0", 1, false},
+                      BoardCase{0x7408, "derareriz", "sdma_v4_0", 5, false}),
     [](const auto& i) { return std::string(i.param.name); });

@@ -49,8 +49,9 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
 TEST(Soc15Scenario, zeda10_board_completes_device_init_with_only_the_disabled_lines) {
   const Booted b = boot(0x687F, "zeda10", "-v3");
   // Blocks 1 to 3, the memory controller gmc_v9_0, the IH block zeda10_ih
-  // and the security processor psp, are live.
-  const char* const names[] = {nullptr, nullptr, nullptr, "gfx_v9_0", "sdma_v4_0",
+  // and the security processor psp, are live; so is block 5, the copy
+  // engines sdma_v4_0.
+  const char* const names[] = {nullptr, nullptr, nullptr, "gfx_v9_0", nullptr,
                                "powerkit", "dm", "uvd_v7_0", "vce_v4_0"};
   std::vector<std::string> want;
   for (int i = 0; i < 9; ++i)

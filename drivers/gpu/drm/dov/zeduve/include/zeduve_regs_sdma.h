@@ -16,6 +16,20 @@ inline constexpr uint32_t sdma_mmPOWER_CNTL = 0x1a;
 inline constexpr uint32_t sdma_mmCLK_CTRL = 0x1b;
 inline constexpr uint32_t sdma_mmCNTL = 0x1c;
 inline constexpr uint32_t sdma_mmCHICKEN_BITS = 0x1d;      // golden settings only
+inline constexpr uint32_t sdma_mmGB_ADDR_CONFIG = 0x1e;     // golden settings only (SDMA 4.0)
+inline constexpr uint32_t sdma_mmGB_ADDR_CONFIG_READ = 0x1f;
+// More SDMA 4.0 registers only the golden settings write.
+inline constexpr uint32_t sdma_mmRD_BURST_CNTL = 0x0b;
+inline constexpr uint32_t sdma_mmCHICKEN_BITS_2 = 0x23;
+inline constexpr uint32_t sdma_mmUTCL1_WATERMK = 0x3d;
+inline constexpr uint32_t sdma_mmUTCL1_RD_XNACK0 = 0x3e;
+inline constexpr uint32_t sdma_mmUTCL1_RD_XNACK1 = 0x3f;
+inline constexpr uint32_t sdma_mmUTCL1_WR_XNACK0 = 0x40;
+inline constexpr uint32_t sdma_mmUTCL1_WR_XNACK1 = 0x41;
+inline constexpr uint32_t sdma_mmUTCL1_INV0 = 0x50;
+inline constexpr uint32_t sdma_mmUTCL1_INV1 = 0x51;
+inline constexpr uint32_t sdma_mmUTCL1_INV2 = 0x52;
+inline constexpr uint32_t sdma_mmPUB_DUMMY_REG3 = 0x54;
 inline constexpr uint32_t sdma_mmSEM_WAIT_FAIL_TIMER_CNTL = 0x21;
 inline constexpr uint32_t sdma_mmSTATUS_REG = 0x25;
 inline constexpr uint32_t sdma_mmF32_CNTL = 0x2a;
@@ -51,10 +65,14 @@ inline constexpr uint32_t SDMA_PAGE_QUEUE_DELTA = 0x60;
 inline constexpr uint32_t sdma_mmPAGE_RB_WPTR = sdma_mmGFX_RB_WPTR + SDMA_PAGE_QUEUE_DELTA;
 inline constexpr uint32_t sdma_mmPAGE_RB_WPTR_HI = sdma_mmGFX_RB_WPTR_HI + SDMA_PAGE_QUEUE_DELTA;
 inline constexpr uint32_t sdma_mmPAGE_RB_WPTR_POLL_CNTL = sdma_mmGFX_RB_WPTR_POLL_CNTL + SDMA_PAGE_QUEUE_DELTA;
+inline constexpr uint32_t sdma_mmPAGE_IB_CNTL = sdma_mmGFX_IB_CNTL + SDMA_PAGE_QUEUE_DELTA;
 static_assert(sdma_mmPAGE_RB_WPTR == 0xe5 && sdma_mmPAGE_RB_WPTR_HI == 0xe6);
-// The write-pointer poll controls of the eight user queues (golden settings only).
+// The write-pointer poll controls of the eight user queues (golden settings
+// only); the SDMA 4.0 register block holds the first two of them.
 inline constexpr uint32_t SDMA_RLC_QUEUES = 8;
+inline constexpr uint32_t SDMA4_RLC_QUEUES = 2;
 inline constexpr uint32_t sdma_mmRLC_RB_WPTR_POLL_CNTL(uint32_t q) { return 0x147 + 0x80 * q; }
+inline constexpr uint32_t sdma_mmRLC_IB_CNTL(uint32_t q) { return 0x14a + 0x80 * q; }   // golden settings (4.0)
 
 // The queue registers the model serves, in order, for tables and names.
 inline constexpr uint32_t sdma_queue_regs[] = {
