@@ -79,6 +79,7 @@ uint32_t SdmaEngine::qreg(uint32_t off) const { return gpu_.regs().peek(4 * (d_.
 
 bool SdmaEngine::firmware_ok() const {
   if (gfx_) return gfx_->firmware_ok();
+  if (firmware_by_host_) return true;
   const FwCatalogueEntry* e = gpu_.fw_catalogue().find(d_.psp_fw_type);
   if (e && e->tag == fixtures::fw_kind_name(fixtures::FwKind::SDMA)) return true;
   const std::string want = std::string(fixtures::kFwModelTag) + fixtures::fw_kind_name(fixtures::FwKind::SDMA);

@@ -54,6 +54,9 @@ class SdmaEngine : public CopyEngineCore {
   void kick();   // restarts a stalled engine
   uint64_t latency_ns = 20'000;   // per fence
 
+  // A virtual function's host loaded the firmware before the guest started.
+  void set_firmware_by_host(bool on) { firmware_by_host_ = on; }
+
   // What the engine saw.
   bool firmware_ok() const;
   uint64_t rptr_bytes() const { return rptr_ * 4ull; }
@@ -106,6 +109,7 @@ class SdmaEngine : public CopyEngineCore {
   uint64_t timer_ = 0;
   std::vector<uint32_t> ucode_;      // microcode words written since the address was zeroed
   bool ucode_loading_ = false;
+  bool firmware_by_host_ = false;
   uint64_t fences_ = 0, traps_ = 0, traps_lost_ = 0, ibs_ = 0, polls_ = 0, poll_failures_ = 0, hdp_flushes_ = 0;
   uint64_t reg_writes_ = 0, cond_skips_ = 0, burst_nops_ = 0, mem_syncs_ = 0;
   std::string error_;

@@ -71,7 +71,6 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
     if (l.find("disabled ip block") != std::string::npos) disabled.push_back(l);
   EXPECT_EQ(disabled, (std::vector<std::string>{"[drm] *ERROR* disabled ip block: 5 <dm>",
                                                 "[drm] *ERROR* disabled ip block: 6 <gfx_v10_0>",
-                                                "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
                                                 "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                                 "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"}));
   // In order: the security processor's set-up, then the SMU's three lines,
@@ -140,7 +139,6 @@ TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disable
   std::vector<std::string> want = {"orvdrm: 1 PCI devices",
                                    "[drm] *ERROR* disabled ip block: 5 <dm>",
                                    "[drm] *ERROR* disabled ip block: 6 <gfx_v10_0>",
-                                   "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
                                    "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                    "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"};
   for (const std::string& l : orv_test::pm_registration_lines()) want.push_back(l);

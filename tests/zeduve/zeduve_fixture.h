@@ -14,6 +14,7 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/slab.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/gpu_scheduler.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/i2c.h"
@@ -139,6 +140,9 @@ class Board {
         ASSERT_EQ(orv::drm_core_init(), 0);
         // The I2C core, which the driver entry starts before the driver.
         ASSERT_EQ(orv::i2c_init(), 0);
+        // The scheduler's fence cache, which the driver entry starts too:
+        // page-table updates and buffer moves on the copy engines need it.
+        ASSERT_EQ(orv::drm_sched_fence_slab_init(), 0);
         pages_before_driver = pages();
         // The SMU's firmware arrives through the security processor: where
         // that is a test block, the SMU is one too.
