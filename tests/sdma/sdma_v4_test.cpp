@@ -21,6 +21,8 @@ using namespace orv;
 using zt::Board;
 
 constexpr char kFw[] = "/orvaleos/drivers/gpu/firmware/zeduve/";
+// A SOC15 test board whose copy engines run their own hooks.
+zt::BoardConfig live(uint16_t device = 0x687F) { return zt::BoardConfig{.device = device, .live_sdma = true}; }
 const zeduve_ip_funcs* funcs(zeduve_device* a) { return zeduve_device_find_ip_block(a, DOV_IP_BLOCK_TYPE_SDMA)->version->funcs; }
 u32 rd(zeduve_device* a, u32 reg) { return zeduve_device_rreg(a, reg, 0); }
 u32 r4(zeduve_device* a, u32 inst, u32 off) { return sdma_v4_0_reg(a, inst, off); }
@@ -35,7 +37,7 @@ using zt::Board;
 // a page queue; instance 0's page ring carries the buffer moves and the page
 // rings the page-table updates; the golden rows and the engine start show.
 TEST(SdmaV4, zeda10_page_queues_carry_the_copies_and_the_page_tables) {
-  Board b;
+  Board b(s4::live());
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();
@@ -83,7 +85,7 @@ struct PageCase {
 class SdmaV4PageQueue : public ::testing::TestWithParam<PageCase> {};
 TEST_P(SdmaV4PageQueue, the_first_firmware_version_with_a_page_queue) {
   const PageCase c = GetParam();
-  Board b(zt::BoardConfig{.device = c.device});
+  Board b(s4::live(c.device));
   for (const char* f : {"_sdma.bin", "_sdma1.bin"})
     b.machine->write_file(std::string(s4::kFw) + c.stem + f, sim::fixtures::sdma_firmware_file(c.version));
   b.run([&] {
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(versions, SdmaV4PageQueue,
 // instances 2 to 7 in segment 1 of their rows, 5 to 7 on the second MM hub;
 // the fault sources get a type per instance.
 TEST(SdmaV4, vovudaru_shares_one_image_over_eight_instances) {
-  Board b(zt::BoardConfig{.device = 0x738C});
+  Board b(s4::live(0x738C));
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();
@@ -144,7 +146,7 @@ TEST(SdmaV4, interrupt_clients_map_to_instances) {
 // ring, 1 nothing; an unknown client -22.  Fault sources report an unknown
 // client (and an instance the chip does not have) and still return 0.
 TEST(SdmaV4, traps_by_ring_id_and_fault_reports) {
-  Board b;
+  Board b(s4::live());
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();
@@ -187,7 +189,7 @@ TEST(SdmaV4, traps_by_ring_id_and_fault_reports) {
 // zeroed; early init's -2 tells the device core the block is absent, so the
 // device comes up without it (and without an early-init failure line).
 TEST(SdmaV4, a_missing_second_file_leaves_the_block_out) {
-  Board b;
+  Board b(s4::live());
   const std::string path = std::string(s4::kFw) + "zeda10_sdma1.bin";
   b.machine->write_file(path, "");
   b.machine->faults().missing_files.push_back(path);
@@ -211,7 +213,7 @@ TEST(SdmaV4, a_missing_second_file_leaves_the_block_out) {
 // instance 0 only; get reports both; a gating request without the flags
 // turns them off.
 TEST(SdmaV4, clock_gating_by_flags) {
-  Board b;
+  Board b(s4::live());
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();
@@ -244,7 +246,7 @@ TEST(SdmaV4, clock_gating_by_flags) {
 // Hardware fini stops the gfx and page queues, halts the engines and turns
 // the buffer moves off; resume restarts them and the rings pass again.
 TEST(SdmaV4, hardware_fini_stops_both_queues_and_resume_restarts_them) {
-  Board b;
+  Board b(s4::live());
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();
@@ -272,7 +274,7 @@ TEST(SdmaV4, hardware_fini_stops_both_queues_and_resume_restarts_them) {
 
 // Idle: a busy engine keeps is_idle false and wait_for_idle gives -110.
 TEST(SdmaV4, wait_for_idle_times_out_on_a_busy_engine) {
-  Board b;
+  Board b(s4::live());
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();

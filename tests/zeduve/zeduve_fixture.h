@@ -88,6 +88,10 @@ struct BoardConfig {
   std::string vbios;
   uint64_t vram_bar = 64ull << 20;  // the VRAM window (BAR 0)
   uint64_t vram_total = 0;          // all VRAM; 0: the chip profile's
+  // The SOC15 boards' copy engines run their own hooks; false keeps them a
+  // test block, as the tests written before them expect (page tables then
+  // stay CPU-written, the device's first rings are the tests' own).
+  bool live_sdma = false;
 };
 
 class Board {
@@ -125,6 +129,8 @@ class Board {
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    if (!bc.live_sdma && gpu->profile().family == sim::GpuFamily::SOC15)
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
   }
   ~Board() {
     orv::zeduve_stub_block_hook = nullptr;
