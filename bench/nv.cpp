@@ -17,6 +17,7 @@
 #include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   double startup_ms = 0;
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::i2c_init() != 0) {

@@ -19,6 +19,7 @@
 #include "include/kernel/slab.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/psp_model.h"
@@ -34,6 +35,7 @@ int main() {
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda20"), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
   std::vector<std::string> files;
   std::vector<orv::firmware> fws;
   files.reserve(10);

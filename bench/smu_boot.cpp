@@ -21,6 +21,7 @@
 #include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -88,6 +89,7 @@ int main() {
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   double startup_ms = 0;
   size_t boot_messages = 0, boot_mailbox = 0, sensor_messages = 0;
   bool one_tick = false, up = false;

@@ -15,6 +15,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/sriov_host_model.h"
@@ -30,6 +31,7 @@ int main() {
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda20"), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
   int status = 1;
   machine.run_kernel([&] {
     using namespace orv;

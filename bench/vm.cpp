@@ -30,6 +30,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -272,6 +273,7 @@ int main() {
   sim::Machine m(c);
   m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
       printf("set-up failed\n");

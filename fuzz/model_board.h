@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -32,6 +33,7 @@ inline sim::Machine& model_board(uint16_t device_id, const char* chip, std::shar
   m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   // The security processor's files, which a SOC15 board's PSP block reads.
   for (const auto& f : sim::fixtures::psp_chip_files((*gpu)->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files((*gpu)->profile().chip)) m.write_file(f.first, f.second);
   return m;
 }
 

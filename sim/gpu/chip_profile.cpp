@@ -36,6 +36,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -755,6 +756,105 @@ void add_nv_regs(ChipProfile& p) {
   add_gc_v10_regs(p);
 }
 
+// The SDMA 5.x engines' registers: each instance's engine, queue and
+// golden-setting registers and its microcode pair (instances 0 and 1 in GC
+// segment 0, 2 and 3 in segment 2), and SDMA 5.2's GRBM soft reset.  The
+// status registers of instances 0 and 1 are the SoC operations' rows.
+void add_sdma5_regs(ChipProfile& p) {
+  using namespace orv;
+  using namespace orv::regs;
+  const uint32_t c = p.chip;
+  uint32_t n = 2;
+  if (c == CHIP_ROROZE_ZARUZOR) n = 4;
+  else if (c == CHIP_VEROZUD || c == CHIP_DORIV_UROV || c == CHIP_VEZUDO_DURO) n = 1;
+  static const std::pair<const char*, uint32_t> rows[] = {
+      {"POWER_CNTL", sdma_mmPOWER_CNTL}, {"CLK_CTRL", sdma_mmCLK_CTRL}, {"CNTL", sdma_mmCNTL},
+      {"CHICKEN_BITS", sdma_mmCHICKEN_BITS}, {"SEM_WAIT_FAIL_TIMER_CNTL", sdma_mmSEM_WAIT_FAIL_TIMER_CNTL},
+      {"F32_CNTL", sdma_mmF32_CNTL}, {"PHASE0_QUANTUM", sdma_mmPHASE0_QUANTUM},
+      {"PHASE1_QUANTUM", sdma_mmPHASE1_QUANTUM}, {"EDC_CONFIG", sdma_mmEDC_CONFIG}, {"UTCL1_CNTL", sdma_mmUTCL1_CNTL},
+      {"UTCL1_TIMEOUT", sdma_mmUTCL1_TIMEOUT}, {"UTCL1_PAGE", sdma_mmUTCL1_PAGE},
+      {"PHASE2_QUANTUM", sdma_mmPHASE2_QUANTUM}, {"PUB_DUMMY_REG2", sdma_mmPUB_DUMMY_REG2},
+      {"ULV_CNTL", sdma_mmULV_CNTL}, {"GFX_RB_CNTL", sdma_mmGFX_RB_CNTL}, {"GFX_RB_BASE", sdma_mmGFX_RB_BASE},
+      {"GFX_RB_BASE_HI", sdma_mmGFX_RB_BASE_HI}, {"GFX_RB_RPTR", sdma_mmGFX_RB_RPTR},
+      {"GFX_RB_RPTR_HI", sdma_mmGFX_RB_RPTR_HI}, {"GFX_RB_WPTR", sdma_mmGFX_RB_WPTR},
+      {"GFX_RB_WPTR_HI", sdma_mmGFX_RB_WPTR_HI}, {"GFX_RB_WPTR_POLL_CNTL", sdma_mmGFX_RB_WPTR_POLL_CNTL},
+      {"GFX_RB_RPTR_ADDR_HI", sdma_mmGFX_RB_RPTR_ADDR_HI}, {"GFX_RB_RPTR_ADDR_LO", sdma_mmGFX_RB_RPTR_ADDR_LO},
+      {"GFX_IB_CNTL", sdma_mmGFX_IB_CNTL}, {"GFX_DOORBELL", sdma_mmGFX_DOORBELL},
+      {"GFX_DOORBELL_OFFSET", sdma_mmGFX_DOORBELL_OFFSET}, {"GFX_PREEMPT", sdma_mmGFX_PREEMPT},
+      {"GFX_RB_WPTR_POLL_ADDR_HI", sdma_mmGFX_RB_WPTR_POLL_ADDR_HI},
+      {"GFX_RB_WPTR_POLL_ADDR_LO", sdma_mmGFX_RB_WPTR_POLL_ADDR_LO},
+      {"GFX_MINOR_PTR_UPDATE", sdma_mmGFX_MINOR_PTR_UPDATE}, {"PAGE_RB_WPTR_POLL_CNTL", sdma_mmPAGE_RB_WPTR_POLL_CNTL}};
+  auto& r = p.regs;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t b = i < 2 ? p.base(GC_HWIP, 0, 0) + (i ? sdma5_INSTANCE1_DELTA : 0)
+                             : p.base(GC_HWIP, 0, 2) + (i == 3 ? sdma5_INSTANCE3_DELTA : 0);
+    const std::string x = "SDMA" + std::to_string(i) + "_";
+    for (const auto& e : rows) r.push_back({intern(x + e.first), b + e.second, RegKind::Plain});
+    // The user queues' poll controls that SDMA 5.0's golden settings touch.
+    if (c < CHIP_ROROZE_ZARUZOR)
+      for (uint32_t q = 0; q < SDMA_RLC_QUEUES; ++q)
+        r.push_back({intern(x + "RLC" + std::to_string(q) + "_RB_WPTR_POLL_CNTL"), b + sdma_mmRLC_RB_WPTR_POLL_CNTL(q),
+                     RegKind::Plain});
+    if (i >= 2) r.push_back({intern(x + "STATUS_REG"), b + sdma_mmSTATUS_REG, RegKind::Plain});
+    const uint32_t u = p.base(GC_HWIP, 0, 1) + sdma5_UCODE_STRIDE * i;
+    r.push_back({intern(x + "UCODE_ADDR"), u + sdma5_mmUCODE_ADDR, RegKind::Plain});
+    r.push_back({intern(x + "UCODE_DATA"), u + sdma5_mmUCODE_DATA, RegKind::Plain});
+  }
+  if (c >= CHIP_ROROZE_ZARUZOR)
+    r.push_back({"GRBM_SOFT_RESET", p.base(GC_HWIP, 0, 0) + sdma52_mmGRBM_SOFT_RESET, RegKind::Plain});
+}
+
+// The registers of the SOC15 chips' SDMA 4.0 instances: each its own block,
+// the gfx and page queues, the user queues' controls the golden settings
+// touch and the microcode pair at the start of the block.
+void add_sdma4_regs(ChipProfile& p) {
+  using namespace orv;
+  using namespace orv::regs;
+  const uint32_t c = p.chip;
+  const uint32_t n = c == CHIP_VOVUDARU ? 8 : c == CHIP_DERARERIZ ? 5 : (c == CHIP_DADED || c == CHIP_VAZEZI) ? 1 : 2;
+  static const std::pair<const char*, uint32_t> rows[] = {
+      {"UCODE_ADDR", sdma_mmUCODE_ADDR}, {"UCODE_DATA", sdma_mmUCODE_DATA},
+      {"POWER_CNTL", sdma_mmPOWER_CNTL}, {"CLK_CTRL", sdma_mmCLK_CTRL}, {"CNTL", sdma_mmCNTL},
+      {"CHICKEN_BITS", sdma_mmCHICKEN_BITS}, {"GB_ADDR_CONFIG", sdma_mmGB_ADDR_CONFIG},
+      {"GB_ADDR_CONFIG_READ", sdma_mmGB_ADDR_CONFIG_READ},
+      {"SEM_WAIT_FAIL_TIMER_CNTL", sdma_mmSEM_WAIT_FAIL_TIMER_CNTL},
+      {"F32_CNTL", sdma_mmF32_CNTL}, {"PHASE0_QUANTUM", sdma_mmPHASE0_QUANTUM},
+      {"PHASE1_QUANTUM", sdma_mmPHASE1_QUANTUM}, {"EDC_CONFIG", sdma_mmEDC_CONFIG}, {"UTCL1_CNTL", sdma_mmUTCL1_CNTL},
+      {"UTCL1_TIMEOUT", sdma_mmUTCL1_TIMEOUT}, {"UTCL1_PAGE", sdma_mmUTCL1_PAGE},
+      {"PHASE2_QUANTUM", sdma_mmPHASE2_QUANTUM}, {"PUB_DUMMY_REG2", sdma_mmPUB_DUMMY_REG2},
+      {"ULV_CNTL", sdma_mmULV_CNTL}, {"RD_BURST_CNTL", sdma_mmRD_BURST_CNTL},
+      {"CHICKEN_BITS_2", sdma_mmCHICKEN_BITS_2}, {"UTCL1_WATERMK", sdma_mmUTCL1_WATERMK},
+      {"UTCL1_RD_XNACK0", sdma_mmUTCL1_RD_XNACK0}, {"UTCL1_RD_XNACK1", sdma_mmUTCL1_RD_XNACK1},
+      {"UTCL1_WR_XNACK0", sdma_mmUTCL1_WR_XNACK0}, {"UTCL1_WR_XNACK1", sdma_mmUTCL1_WR_XNACK1},
+      {"UTCL1_INV0", sdma_mmUTCL1_INV0}, {"UTCL1_INV1", sdma_mmUTCL1_INV1}, {"UTCL1_INV2", sdma_mmUTCL1_INV2},
+      {"PUB_DUMMY_REG3", sdma_mmPUB_DUMMY_REG3}};
+  static const std::pair<const char*, uint32_t> queue[] = {
+      {"RB_CNTL", sdma_mmGFX_RB_CNTL}, {"RB_BASE", sdma_mmGFX_RB_BASE}, {"RB_BASE_HI", sdma_mmGFX_RB_BASE_HI},
+      {"RB_RPTR", sdma_mmGFX_RB_RPTR}, {"RB_RPTR_HI", sdma_mmGFX_RB_RPTR_HI}, {"RB_WPTR", sdma_mmGFX_RB_WPTR},
+      {"RB_WPTR_HI", sdma_mmGFX_RB_WPTR_HI}, {"RB_WPTR_POLL_CNTL", sdma_mmGFX_RB_WPTR_POLL_CNTL},
+      {"RB_RPTR_ADDR_HI", sdma_mmGFX_RB_RPTR_ADDR_HI}, {"RB_RPTR_ADDR_LO", sdma_mmGFX_RB_RPTR_ADDR_LO},
+      {"IB_CNTL", sdma_mmGFX_IB_CNTL}, {"DOORBELL", sdma_mmGFX_DOORBELL},
+      {"DOORBELL_OFFSET", sdma_mmGFX_DOORBELL_OFFSET}, {"RB_WPTR_POLL_ADDR_HI", sdma_mmGFX_RB_WPTR_POLL_ADDR_HI},
+      {"RB_WPTR_POLL_ADDR_LO", sdma_mmGFX_RB_WPTR_POLL_ADDR_LO}, {"MINOR_PTR_UPDATE", sdma_mmGFX_MINOR_PTR_UPDATE}};
+  auto& r = p.regs;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t b = p.base(SDMA0_HWIP + i, 0, i < 2 ? 0 : 1);
+    const std::string x = "SDMA" + std::to_string(i) + "_";
+    for (const auto& e : rows) r.push_back({intern(x + e.first), b + e.second, RegKind::Plain});
+    for (const auto& e : queue) {
+      r.push_back({intern(x + "GFX_" + e.first), b + e.second, RegKind::Plain});
+      r.push_back({intern(x + "PAGE_" + e.first), b + e.second + SDMA_PAGE_QUEUE_DELTA, RegKind::Plain});
+    }
+    for (uint32_t q = 0; q < SDMA4_RLC_QUEUES; ++q) {
+      r.push_back({intern(x + "RLC" + std::to_string(q) + "_RB_WPTR_POLL_CNTL"), b + sdma_mmRLC_RB_WPTR_POLL_CNTL(q),
+                   RegKind::Plain});
+      r.push_back({intern(x + "RLC" + std::to_string(q) + "_IB_CNTL"), b + sdma_mmRLC_IB_CNTL(q), RegKind::Plain});
+    }
+    // Instances 0 and 1's status registers are named with the common block's.
+    if (i >= 2) r.push_back({intern(x + "STATUS_REG"), b + sdma_mmSTATUS_REG, RegKind::Plain});
+  }
+}
+
 // The register base table of a SOC15 or NV chip from the shared constant
 // tables (the NV chips' legacy tables).
 template <int Inst, int Seg, size_t N>
@@ -1045,8 +1145,10 @@ void add_regs(ChipProfile& p) {
         add_soc15_regs(p);
         add_gmc9_regs(p);
         add_gc9_regs(p);
+        add_sdma4_regs(p);
       } else {
         add_nv_regs(p);
+        add_sdma5_regs(p);
       }
       if (p.family == GpuFamily::NV) add_psp_regs(p);
       add_osssys_regs(p);

@@ -26,6 +26,7 @@
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/sdma_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 #include "sim/gpu/gc_v10_model.h"
 #include "sim/gpu/gc_v9_model.h"
@@ -187,6 +188,15 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK)
     gc_v6_v7_ = std::make_unique<GcV6V7Model>(*this);
   if (profile_.family == GpuFamily::NV) gc10_ = std::make_unique<Gc10Model>(*this);
+  if (!SdmaModel::descs_of(*this).empty()) {
+    // The copy engines' traps reach the driver through the interrupt ring.
+    if (!ih_) ih_ = std::make_unique<IhWriter>(*this);
+    sdma_ = std::make_unique<SdmaModel>(*this);
+  }
+  // The HDP has no cache in the model: a flush request is done at once.
+  const uint32_t req = named_dword("GPU_HDP_FLUSH_REQ"), done = named_dword("GPU_HDP_FLUSH_DONE");
+  if (req != ~0u && done != ~0u)
+    regs_.on_write(4 * req, [this, done](uint32_t, uint32_t v, uint32_t) { regs_.poke(4 * done, v); });
 }
 
 Gpu::~Gpu() = default;

@@ -117,6 +117,7 @@ class Soc15HubModel;
 class Gc9Model;
 class VmContexts;
 class Gc10Model;
+class SdmaModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -365,6 +366,8 @@ class Gpu : public PciFunction, private MmioHandler {
   GcV6V7Model* gc_v6_v7() { return gc_v6_v7_.get(); }
   // The GC 10 graphics block's handshakes (NV chips); null elsewhere.
   Gc10Model* gc10() { return gc10_.get(); }
+  // The SDMA copy engines (the chips whose engines are modelled); null elsewhere.
+  SdmaModel* sdma() { return sdma_.get(); }
   IndirectSpace& smc() { return smc_; }
   // The SMC index register, for models whose window auto-increments it.
   uint32_t smc_index() const { return smc_index_; }
@@ -451,6 +454,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SiSmcModel> si_smc_;
   std::unique_ptr<GcV6V7Model> gc_v6_v7_;
   std::unique_ptr<Gc10Model> gc10_;
+  std::unique_ptr<SdmaModel> sdma_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

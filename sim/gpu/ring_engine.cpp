@@ -11,8 +11,67 @@ namespace sim {
 
 namespace te = orv::test_engine;
 
+// --- The copy core ------------------------------------------------------------------------
+
+bool CopyEngineCore::mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes) {
+  VmContexts* vm = vmid ? gpu_.vm_contexts() : nullptr;
+  return vm ? vm->read(vmid, addr, out, bytes) : gpu_.gpu_read(addr, out, bytes);
+}
+
+bool CopyEngineCore::mem_write(uint32_t vmid, uint64_t addr, const void* in, uint64_t bytes) {
+  VmContexts* vm = vmid ? gpu_.vm_contexts() : nullptr;
+  return vm ? vm->write(vmid, addr, in, bytes) : gpu_.gpu_write(addr, in, bytes);
+}
+
+void CopyEngineCore::record(const CopyPacket& c) {
+  copy_bytes_ += c.bytes;
+  if (copy_packet_limit && copies_.size() >= copy_packet_limit) copies_.erase(copies_.begin());
+  copies_.push_back(c);
+}
+
+void CopyEngineCore::run_copy(uint32_t op, uint64_t src, uint64_t dst, uint32_t bytes, uint32_t flags, uint32_t vmid) {
+  CopyPacket c{op, src, dst, bytes, flags, false};
+  bool ok = true;
+  for (uint64_t done = 0; done < bytes;) {
+    const uint64_t n = std::min<uint64_t>(bytes - done, 4096);
+    scratch_.resize(n);
+    ok &= mem_read(vmid, src + done, scratch_.data(), n);
+    ok &= mem_write(vmid, dst + done, scratch_.data(), n);
+    done += n;
+  }
+  c.faulted = !ok;
+  record(c);
+}
+
+void CopyEngineCore::run_fill(uint32_t op, uint64_t dst, uint32_t pattern, uint32_t bytes, uint32_t vmid) {
+  CopyPacket c{op, 0, dst, bytes, pattern, false};
+  bool ok = true;
+  for (uint64_t done = 0; done < bytes;) {
+    const uint64_t n = std::min<uint64_t>(bytes - done, 4096);
+    scratch_.resize(n);
+    for (uint64_t k = 0; k < n; ++k) scratch_[k] = uint8_t(pattern >> (8 * ((done + k) & 3)));
+    ok &= mem_write(vmid, dst + done, scratch_.data(), n);
+    done += n;
+  }
+  c.faulted = !ok;
+  record(c);
+}
+
+void CopyEngineCore::run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t count, uint32_t incr, uint64_t flags) {
+  PtePacket pk{op, pe, addr, count, incr, flags, false};
+  bool ok = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t v = (addr + uint64_t(i) * incr) | flags;
+    ok &= gpu_.gpu_write(pe + 8ull * i, &v, sizeof(v));
+  }
+  pk.faulted = !ok;
+  ptes_.push_back(pk);
+}
+
+// --- The test engine ----------------------------------------------------------------------
+
 RingEngine::RingEngine(Machine& machine, Gpu& gpu, uint32_t queue, uint32_t irq_line)
-    : machine_(machine), gpu_(gpu), queue_(queue), line_(irq_line) {
+    : CopyEngineCore(gpu), machine_(machine), queue_(queue), line_(irq_line) {
   gpu_.regs().on_write(4 * te::reg(queue_, te::RB_WPTR), [this](uint32_t, uint32_t, uint32_t) { on_wptr(); });
   gpu_.regs().on_read(4 * te::reg(queue_, te::RB_RPTR), [this](uint32_t, uint32_t) { return rptr_; });
   gpu_.regs().on_write(4 * te::reg(queue_, te::RB_BASE_LO), [this](uint32_t, uint32_t, uint32_t) { on_program(); });
@@ -93,58 +152,14 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       return true;
     }
     case te::OP_COPY:
-    case te::OP_FILL: {
-      CopyPacket c{};
-      c.op = op;
-      if (op == te::OP_COPY) {
-        c.src = uint64_t(p[1]) << 32 | p[0];
-        c.dst = uint64_t(p[3]) << 32 | p[2];
-        c.bytes = p[4];
-        c.flags_or_pattern = p[5];
-      } else {
-        c.dst = uint64_t(p[1]) << 32 | p[0];
-        c.flags_or_pattern = p[2];
-        c.bytes = p[3];
-      }
-      // Page by page through the translator, in order, so that a copy whose
-      // ranges overlap behaves as the engine's forward copy would.
-      bool ok = true;
-      for (uint64_t done = 0; done < c.bytes;) {
-        const uint64_t n = std::min<uint64_t>(c.bytes - done, 4096);
-        scratch_.resize(n);
-        VmContexts* vm = ib_vmid_ ? gpu_.vm_contexts() : nullptr;
-        if (op == te::OP_COPY) {
-          ok &= vm ? vm->read(ib_vmid_, c.src + done, scratch_.data(), n) : gpu_.gpu_read(c.src + done, scratch_.data(), n);
-        } else {
-          for (uint64_t k = 0; k < n; ++k) scratch_[k] = uint8_t(c.flags_or_pattern >> (8 * ((done + k) & 3)));
-        }
-        ok &= vm ? vm->write(ib_vmid_, c.dst + done, scratch_.data(), n) : gpu_.gpu_write(c.dst + done, scratch_.data(), n);
-        done += n;
-      }
-      c.faulted = !ok;
-      copy_bytes_ += c.bytes;
-      if (copy_packet_limit && copies_.size() >= copy_packet_limit) copies_.erase(copies_.begin());
-      copies_.push_back(c);
+      run_copy(op, uint64_t(p[1]) << 32 | p[0], uint64_t(p[3]) << 32 | p[2], p[4], p[5], ib_vmid_);
       return true;
-    }
+    case te::OP_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3], ib_vmid_); return true;
     case te::OP_WRITE_PTE:
-    case te::OP_SET_PTE_PDE: {
-      PtePacket pk{};
-      pk.op = op;
-      pk.pe = uint64_t(p[1]) << 32 | p[0];
-      pk.addr = uint64_t(p[3]) << 32 | p[2];
-      pk.count = p[4];
-      pk.incr = p[5];
-      pk.flags = op == te::OP_SET_PTE_PDE ? uint64_t(p[7]) << 32 | p[6] : 0;
-      bool ok = true;
-      for (uint32_t i = 0; i < pk.count; ++i) {
-        const uint64_t v = (pk.addr + uint64_t(i) * pk.incr) | pk.flags;
-        ok &= gpu_.gpu_write(pk.pe + 8ull * i, &v, sizeof(v));
-      }
-      pk.faulted = !ok;
-      ptes_.push_back(pk);
+    case te::OP_SET_PTE_PDE:
+      run_ptes(op, uint64_t(p[1]) << 32 | p[0], uint64_t(p[3]) << 32 | p[2], p[4], p[5],
+               op == te::OP_SET_PTE_PDE ? uint64_t(p[7]) << 32 | p[6] : 0);
       return true;
-    }
     case te::OP_VM_FLUSH: {
       vm_flushes_++;
       if (VmContexts* vm = gpu_.vm_contexts()) vm->load(p[0], uint64_t(p[2]) << 32 | p[1]);

@@ -29,7 +29,63 @@ namespace sim {
 
 class Machine;
 
-class RingEngine {
+// What the model's copy engines do with memory: copies and fills through
+// the GPU's address translation (VMID 0: the apertures and the GART the
+// driver set up; a client VMID: that VMID's tables), page-table entry
+// writes, and the record of each packet executed.  The test engine below
+// and the SDMA engines (sdma_model.h) decode their own packet formats and
+// share this.
+class CopyEngineCore {
+ public:
+  // Copy and fill packets executed, in order (through the GPU's address
+  // translation; `faulted` when any byte of it did not resolve).  `op` is
+  // the operation code of the engine's own packet format.
+  struct CopyPacket {
+    uint32_t op;
+    uint64_t src, dst;
+    uint32_t bytes;
+    uint32_t flags_or_pattern;
+    bool faulted;
+  };
+  const std::vector<CopyPacket>& copy_packets() const { return copies_; }
+  void clear_copy_packets() { copies_.clear(); }
+  // Keeps only the last `n` packets (long runs); 0 keeps all.
+  size_t copy_packet_limit = 0;
+  uint64_t copy_bytes() const { return copy_bytes_; }
+  // Page-table write and generate packets executed, in order.
+  struct PtePacket {
+    uint32_t op;
+    uint64_t pe, addr;
+    uint32_t count, incr;
+    uint64_t flags;
+    bool faulted;
+  };
+  const std::vector<PtePacket>& pte_packets() const { return ptes_; }
+  void clear_pte_packets() { ptes_.clear(); }
+
+ protected:
+  explicit CopyEngineCore(Gpu& gpu) : gpu_(gpu) {}
+  // Byte access by GPU address in VMID `vmid`; false when part of it faulted.
+  bool mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes);
+  bool mem_write(uint32_t vmid, uint64_t addr, const void* in, uint64_t bytes);
+  // A forward copy, page by page, so that overlapping ranges behave as the
+  // engine's copy would; a fill repeats the little-endian pattern.
+  void run_copy(uint32_t op, uint64_t src, uint64_t dst, uint32_t bytes, uint32_t flags, uint32_t vmid);
+  void run_fill(uint32_t op, uint64_t dst, uint32_t pattern, uint32_t bytes, uint32_t vmid);
+  // `count` 64-bit entries at `pe`: (addr + i x incr) | flags.
+  void run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t count, uint32_t incr, uint64_t flags);
+
+  Gpu& gpu_;
+
+ private:
+  void record(const CopyPacket& c);
+  std::vector<CopyPacket> copies_;
+  std::vector<PtePacket> ptes_;
+  std::vector<uint8_t> scratch_;
+  uint64_t copy_bytes_ = 0;
+};
+
+class RingEngine : public CopyEngineCore {
  public:
   struct Fault {
     bool stall = false;
@@ -52,32 +108,8 @@ class RingEngine {
   void kick();
   // Times the queue was reset by programming its ring base.
   uint64_t queue_resets() const { return resets_; }
-  // Copy and fill packets executed, in order (through the GPU's address
-  // translation; `faulted` when any byte of it did not resolve).
-  struct CopyPacket {
-    uint32_t op;
-    uint64_t src, dst;
-    uint32_t bytes;
-    uint32_t flags_or_pattern;
-    bool faulted;
-  };
-  const std::vector<CopyPacket>& copy_packets() const { return copies_; }
-  void clear_copy_packets() { copies_.clear(); }
-  // Keeps only the last `n` packets (long runs); 0 keeps all.
-  size_t copy_packet_limit = 0;
-  uint64_t copy_bytes() const { return copy_bytes_; }
-  // Page-table write and generate packets executed, in order.
-  struct PtePacket {
-    uint32_t op;
-    uint64_t pe, addr;
-    uint32_t count, incr;
-    uint64_t flags;
-    bool faulted;
-  };
-  const std::vector<PtePacket>& pte_packets() const { return ptes_; }
   // VM flush packets executed (the contexts are in the GPU's VmContexts).
   uint64_t vm_flushes() const { return vm_flushes_; }
-  void clear_pte_packets() { ptes_.clear(); }
 
  private:
   uint32_t reg(uint32_t r) const;
@@ -88,16 +120,12 @@ class RingEngine {
   uint32_t read_ring(uint32_t dw) const;
 
   Machine& machine_;
-  Gpu& gpu_;
   uint32_t queue_, line_;
   Fault fault_;
   uint32_t rptr_ = 0;
   uint64_t busy_until_ = 0;
   bool scheduled_ = false;
-  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0, copy_bytes_ = 0;
-  std::vector<CopyPacket> copies_;
-  std::vector<PtePacket> ptes_;
-  std::vector<uint8_t> scratch_;
+  uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0;
   std::string error_;
   uint32_t ib_vmid_ = 0;   // the VMID of the IB being executed
   uint64_t vm_flushes_ = 0;

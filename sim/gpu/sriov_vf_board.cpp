@@ -1,6 +1,8 @@
 // The host's half of a virtual-function board.
 #include "sim/gpu/sriov_vf_board.h"
 
+#include "sim/gpu/sdma_model.h"
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/soc15_hub_model.h"
@@ -22,6 +24,9 @@ void put64(std::vector<uint8_t>& b, uint32_t at, uint64_t v) {
 SriovVfBoard::SriovVfBoard(Gpu& gpu, SriovHostModel::Gen gen, uint32_t base)
     : gpu_(gpu), host_(&SriovHostModel::attach(gpu, gen, base)) {
   gpu_.set_iov_identifier(1);
+  // The host loaded the copy engines' firmware.
+  if (SdmaModel* sdma = gpu_.sdma())
+    for (size_t i = 0; i < sdma->count(); ++i) sdma->engine(i).set_firmware_by_host(true);
   // The host owns the GFX hub's system aperture: on a board that has not
   // started yet, it covers the VF's VRAM, the AGP aperture is closed and
   // the L1 TLB on before the guest starts.

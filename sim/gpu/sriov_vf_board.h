@@ -3,6 +3,7 @@
 // answers the guest, and the host writes its PF2VF message (version 1 or 2,
 // the latter with a block of retired page numbers) into the VF's reserved
 // VRAM area at +64 KB, and reads back the guest's VF2PF message at +65 KB.
+// The host has loaded the copy engines' firmware.
 // Faults: a wrong checksum, any size or version word, a block placed or
 // sized anywhere.
 #pragma once

@@ -28,6 +28,9 @@ namespace g10c = gmc10_copy_flush_test;
 
 TEST(Gmc10CopyFlush, the_gfx_hub_flush_runs_as_a_copy_engine_job_and_falls_back_to_registers_when_it_cannot) {
   zt::Board b(zt::BoardConfig{.device = 0x731F});
+  // The board's own copy engines stay test blocks: the test engine is the
+  // buffer-move ring.
+  orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
   rt::TestRing ring[1];
   b.run([&] {
     orv::zeduve_device* a = zt::Board::adev();

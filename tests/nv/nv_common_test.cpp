@@ -127,6 +127,8 @@ TEST(NvCommon, a_harvested_ziza14_part_found_through_discovery_loses_vcn_power_g
 
 TEST(NvCommon, hardware_init_opens_the_doorbells_and_programs_no_sdma_ranges) {
   Board b(nvc::ziza10());
+  // The copy engines' block, which routes the SDMA ranges, is a test block here.
+  orv::zeduve_stub_only_types |= 1u << DOV_IP_BLOCK_TYPE_SDMA;
   b.run([&] {
     ASSERT_NE(Board::adev(), nullptr);
     auto& g = *b.gpu;

@@ -9,6 +9,7 @@
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -44,6 +45,7 @@ Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Di
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, device)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(nullptr);
   m.run_for_ms(1000);
   return {m.board_lines(), m.board()};
@@ -72,7 +74,7 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
   // The blocks whose code is not in the tree yet.
   for (int i = 5; i < 10; ++i)
-    if (i != 6) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
+    if (i != 6 && i != 7) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
   for (const char* l : {"[drm] vm size is 262144 GB, 4 levels, block size is 9-bit, fragment size is 9-bit",
                         "zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
@@ -97,6 +99,8 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: ring gfx_0.0.0 uses VM inv eng 0 on hub 0",
                         "zeduve: ring comp_1.0.0 uses VM inv eng 1 on hub 0",
                         "zeduve: ring kiq_2.1.0 uses VM inv eng 4 on hub 0",
+                        // The copy engines' rings get their VM invalidation engines.
+                        "zeduve: ring sdma0 uses VM inv eng 0 on hub 0", "zeduve: ring sdma1 uses VM inv eng 1 on hub 0",
                         "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
     want.push_back(l);
   // The refused hardware-monitor registration follows the engine summary.

@@ -50,6 +50,9 @@ struct BootedBoard {
   zt::Board b;
   explicit BootedBoard(uint16_t device, std::vector<Image> want) : b(zt::BoardConfig{.device = device}) {
     images = std::move(want);
+    // The graphics stand-in asks for the SDMA image itself: the copy
+    // engines stay a test block, so the load order is the stand-in's.
+    zeduve_stub_only_types |= 1u << DOV_IP_BLOCK_TYPE_SDMA;
     // Tests run several to a process: no earlier board's files stay listed.
     bytes.clear();
     files.clear();

@@ -39,6 +39,9 @@ struct Rig {
   zeduve_device* a = nullptr;
 
   explicit Rig(uint16_t dev = kZeda20) : b(zt::BoardConfig{.device = dev}) {
+    // The copy engines stay a test block: the catalogue holds only the
+    // entries a test adds.
+    zeduve_stub_only_types |= 1u << DOV_IP_BLOCK_TYPE_SDMA;
     fws.reserve(64);
     files.reserve(64);
   }

@@ -61,6 +61,9 @@ inline void take_rings_down(zeduve_device* adev, TestRing* rings, int n) {
 
 class Rings : public ::testing::Test {
  protected:
+  // The board's copy engines stay a test block: the test rings are the
+  // device's first rings, as the ring tests here expect.
+  Rings() { orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA; }
   zt::Board board;
   TestRing rings[2];
   u32 max_dw = 256;

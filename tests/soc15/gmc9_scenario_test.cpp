@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/chip_profile.h"
@@ -52,6 +53,7 @@ Booted boot(uint16_t device, const char* gpu_info) {
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot("");
   return {m.board_lines(), m.board(), gpu};
 }
@@ -78,11 +80,11 @@ struct BoardCase {
 
 const BoardCase kBoards[] = {
     {"ZEDA10", 0x687F, "zeda10", true, "MMVM_", false,
-     {"", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
+     {"", "", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
-     {"", "sdma_v4_0", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
+     {"", "", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
-     {"gfx_v9_0", "sdma_v4_0", "", "vcn_v2_5", "jpeg_v2_5"}, true},
+     {"gfx_v9_0", "", "", "vcn_v2_5", "jpeg_v2_5"}, true},
 };
 
 // Register values every hub shows after hardware init on these boards.

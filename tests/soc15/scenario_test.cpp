@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -34,6 +35,7 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   return {m.board_lines(), m.board()};
 }
@@ -46,9 +48,10 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
 // those blocks: its two lines close the board.
 TEST(Soc15Scenario, zeda10_board_completes_device_init_with_only_the_disabled_lines) {
   const Booted b = boot(0x687F, "zeda10", "-v3");
-  // Blocks 1 to 4, the memory controller gmc_v9_0, the IH block zeda10_ih,
-  // the security processor psp and the graphics block gfx_v9_0, are live.
-  const char* const names[] = {nullptr, nullptr, nullptr, nullptr, "sdma_v4_0",
+  // Blocks 1 to 5, the memory controller gmc_v9_0, the IH block zeda10_ih,
+  // the security processor psp, the graphics block gfx_v9_0 and the copy
+  // engines sdma_v4_0, are live.
+  const char* const names[] = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                "powerkit", "dm", "uvd_v7_0", "vce_v4_0"};
   std::vector<std::string> want;
   for (int i = 0; i < 9; ++i)

@@ -15,6 +15,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/machine.h"
 
@@ -131,6 +132,7 @@ TEST(boot, listed_gpu_starts_without_force) {
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::gfx10_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   EXPECT_NE(m.boot(nullptr), 0);
   expect_in_order(m.board(), {banner(), kModesetting, kGpuReady, kNoOutput, kIdle19});
   EXPECT_EQ(count(m.board(), kNoGpuInitialised), 0u) << m.board();

@@ -6,6 +6,7 @@
 
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 
@@ -68,6 +69,7 @@ TEST(selftest, boot_shows_every_check_passed_in_order_and_start_up_goes_on) {
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::gfx10_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   m.boot("-selftest");
   std::vector<std::string> want = {"selftest: start"};
   for (const std::string& name : kChecks) want.push_back(check_line(name, "PASS"));

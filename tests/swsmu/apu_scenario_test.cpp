@@ -13,6 +13,7 @@
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -47,6 +48,7 @@ Boot boot(uint16_t device, const char* cmdline) {
   // The graphics block's files (both names of the Vudazi Rozev variants).
   for (bool second : {false, true})
     for (const auto& f : sim::fixtures::gfx10_chip_files(chip, 0, 0, second)) d.m->write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(chip)) d.m->write_file(f.first, f.second);
   d.m->boot(cmdline);
   d.m->run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");

@@ -14,6 +14,7 @@
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -48,6 +49,7 @@ Demo boot(const char* cmdline) {
   // The graphics block's files (both names of the Vudazi Rozev variants).
   for (bool second : {false, true})
     for (const auto& f : sim::fixtures::gfx10_chip_files(chip, 0, 0, second)) d.m->write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(chip)) d.m->write_file(f.first, f.second);
   d.m->boot(cmdline);
   d.m->run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");
@@ -73,7 +75,6 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
   for (const auto& l : d.lines)
     if (l.find("disabled ip block") != std::string::npos) disabled.push_back(l);
   EXPECT_EQ(disabled, (std::vector<std::string>{"[drm] *ERROR* disabled ip block: 5 <dm>",
-                                                "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
                                                 "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                                 "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"}));
   // In order: the security processor's set-up, then the SMU's three lines,
@@ -141,7 +142,6 @@ TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disable
   }
   std::vector<std::string> want = {"orvdrm: 1 PCI devices",
                                    "[drm] *ERROR* disabled ip block: 5 <dm>",
-                                   "[drm] *ERROR* disabled ip block: 7 <sdma_v5_0>",
                                    "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                    "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"};
   for (const std::string& l : orv_test::pm_registration_lines()) want.push_back(l);

@@ -20,6 +20,7 @@
 #include "include/kernel/pci.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/psp_model.h"
@@ -59,6 +60,7 @@ struct HiveMachine {
     for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine->write_file(f.first, f.second);
     for (const auto& f : sim::fixtures::mc_chip_files(chip)) machine->write_file(f.first, f.second);
     for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
+    for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine->write_file(f.first, f.second);
     hive.hive_id = kHiveId;
     hive.segment_mb = u32(kSegment >> 20);
     hive.members = {{gpu[0].get(), kNode[0]}, {gpu[1].get(), kNode[1]}};

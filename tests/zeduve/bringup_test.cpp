@@ -248,10 +248,11 @@ TEST(BringUpZeda10, early_init_minus_2_drops_the_block_quietly) {
 }
 
 // The block mask switches off the memory controller: no write-back or
-// scratch buffer is then created.
+// scratch buffer is then created.  The copy engines (block 5), whose rings
+// need the write-back slots, go with it.
 TEST(BringUpZeda10, block_mask_without_gmc_creates_no_write_back_buffer) {
   Board b;
-  orv::zeduve_ip_block_mask = ~0x2u;
+  orv::zeduve_ip_block_mask = ~(0x2u | 0x20u);
   b.run();
   orv::zeduve_ip_block_mask = ~0u;
   ASSERT_NE(Board::adev(), nullptr) << b.machine->board();

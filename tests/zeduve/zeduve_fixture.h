@@ -14,6 +14,7 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/slab.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/gpu_scheduler.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/i2c.h"
@@ -24,6 +25,7 @@
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
@@ -92,6 +94,10 @@ struct BoardConfig {
   std::string vbios;
   uint64_t vram_bar = 64ull << 20;  // the VRAM window (BAR 0)
   uint64_t vram_total = 0;          // all VRAM; 0: the chip profile's
+  // The SOC15 boards' copy engines run their own hooks; false keeps them a
+  // test block, as the tests written before them expect (page tables then
+  // stay CPU-written, the device's first rings are the tests' own).
+  bool live_sdma = false;
 };
 
 class Board {
@@ -121,6 +127,7 @@ class Board {
       // And the graphics block's files.
       for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, bc.device, bc.revision))
         machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }
     rec = Recorder{};
     orv::zeduve_stub_block_hook = record_hook;
@@ -136,6 +143,8 @@ class Board {
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    if (!bc.live_sdma && gpu->profile().family == sim::GpuFamily::SOC15)
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
   }
   ~Board() {
     orv::zeduve_stub_block_hook = nullptr;
@@ -151,13 +160,16 @@ class Board {
         ASSERT_EQ(orv::drm_core_init(), 0);
         // The I2C core, which the driver entry starts before the driver.
         ASSERT_EQ(orv::i2c_init(), 0);
+        // The scheduler's fence cache, which the driver entry starts too:
+        // page-table updates and buffer moves on the copy engines need it.
+        ASSERT_EQ(orv::drm_sched_fence_slab_init(), 0);
         pages_before_driver = pages();
         // The SMU's firmware arrives through the security processor: where
         // that is a test block, the SMU is one too.
-        // So does the graphics block's on the chips whose security processor
-        // loads it.
+        // So do the copy engines' on the chips whose engines it loads, and
+        // the graphics block's on the chips whose security processor loads it.
         if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP) {
-          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC | 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
           if (gpu->profile().family == sim::GpuFamily::NV || gpu->profile().family == sim::GpuFamily::SOC15)
             orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
         }

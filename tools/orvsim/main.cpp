@@ -15,6 +15,7 @@
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include <cstdio>
 #include <cstdlib>
@@ -177,6 +178,9 @@ int main(int argc, char** argv) {
     for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, gpu->config().device_id,
                                                           gpu->config().revision))
       machine.write_file(f.first, f.second);
+  // And the copy engines' firmware.
+  if (o.firmware && gpu)
+    for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);

@@ -2,6 +2,8 @@
 // common block "nv_common".  The SoC operations are in nv_asic.cpp.
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
 
+#include "drivers/gpu/drm/dov/zeduve/sdma_v5.h"
+
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
@@ -57,8 +59,6 @@ struct listed {
   u32 major, minor, rev;
 };
 constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
-constexpr listed sdma_v5_0 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_0", 5, 0, 0};
-constexpr listed sdma_v5_2 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v5_2", 5, 2, 0};
 constexpr listed vcn_v3_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0, 0};
@@ -204,7 +204,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && !vf) l.smu(11);
       l.display();
       l.gfx();
-      l.add(sdma_v5_0);
+      l.add(&sdma_v5_0_ip_block);
       if (direct && !vf) l.smu(11);
       l.add(&vcn_v2_0_ip_block);
       l.add(&jpeg_v2_0_ip_block);
@@ -221,7 +221,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.smu(11);
       l.display();
       l.gfx();
-      l.add(sdma_v5_0);
+      l.add(&sdma_v5_0_ip_block);
       if (direct && !vf) l.smu(11);
       l.add(&vcn_v2_0_ip_block);
       if (!vf) l.add(&jpeg_v2_0_ip_block);
@@ -237,7 +237,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && swsmu) l.smu(11);
       l.display();
       l.gfx();
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       if (!vf) l.add(&jpeg_v3_0_ip_block);
       l.mes();
@@ -248,7 +248,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && swsmu) l.smu(11);
       l.display();
       l.gfx();
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
       if (direct && swsmu) l.smu(11);
@@ -259,7 +259,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(&smu_v11_0_ip_block);   // the APU table is built
       l.display();
       l.gfx();
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
       break;
@@ -269,7 +269,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp && swsmu) l.smu(11);
       l.display();
       l.gfx();
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
       break;
@@ -278,7 +278,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp11();
       if (psp && swsmu) l.smu(11);
       l.gfx();
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.display();
       if (direct && swsmu) l.smu(11);
       l.add(vcn_v3_0);
@@ -288,7 +288,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       if (psp) l.psp(&psp_v13_0_ip_block, 13, 0);
       l.add(&smu_v13_0_ip_block);   // the APU table is built
       l.gfx();
-      l.add(sdma_v5_2);
+      l.add(&sdma_v5_2_ip_block);
       l.display();
       l.add(vcn_v3_0);
       l.add(&jpeg_v3_0_ip_block);
@@ -301,7 +301,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
       l.gfx();
-      l.add(sdma_v5_0);
+      l.add(&sdma_v5_0_ip_block);
       break;
   }
   return l.r;

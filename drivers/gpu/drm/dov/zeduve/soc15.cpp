@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/sdma_v4_0.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
@@ -41,7 +42,6 @@ struct listed {
   u32 major, minor;
 };
 constexpr listed gfx_v9 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0};
-constexpr listed sdma_v4 = {DOV_IP_BLOCK_TYPE_SDMA, "sdma_v4_0", 4, 0};
 constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0};
 
@@ -152,7 +152,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.psp(z20 ? &psp_v11_0_ip_block : &psp_v3_1_ip_block);
       }
       l.add(&gfx_v9_0_ip_block);
-      l.add(sdma_v4);
+      l.add(&sdma_v4_0_ip_block);
       if (smu_asic_uses_swsmu(adev)) {
         if (!vf) l.smu(11);
       } else {
@@ -169,7 +169,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(&zeda10_ih_ip_block);
       l.psp(&psp_v10_0_ip_block);
       l.add(gfx_v9);
-      l.add(sdma_v4);
+      l.add(&sdma_v4_0_ip_block);
       l.add(powerkit);
       l.display();
       l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v1_0", 1, 0);
@@ -184,7 +184,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
       l.add(gfx_v9);
-      l.add(sdma_v4);
+      l.add(&sdma_v4_0_ip_block);
       l.smu(11);
       if (!vf || psp_loading(adev)) l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_5", 2, 5);
       if (!vf) l.add(DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_5", 2, 5);
@@ -194,7 +194,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.psp(&psp_v12_0_ip_block);
       l.add(&smu_v12_0_ip_block);   // the APU table is built
       l.add(gfx_v9);
-      l.add(sdma_v4);
+      l.add(&sdma_v4_0_ip_block);
       l.display();
       l.add(&vcn_v2_0_ip_block);
       l.add(&jpeg_v2_0_ip_block);
@@ -208,7 +208,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.psp(&psp_v13_0_ip_block);
       }
       l.add(gfx_v9);
-      l.add(sdma_v4);
+      l.add(&sdma_v4_0_ip_block);
       l.smu(13);
       l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_6", 2, 6);
       l.add(DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_6", 2, 6);

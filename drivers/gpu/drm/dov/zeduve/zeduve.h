@@ -305,6 +305,10 @@ struct zeduve_mmhub_ras_funcs;
 
 // --- Sub-records -------------------------------------------------------------------
 
+// Bytes the device record keeps for the SDMA block's record (zeduve_sdma.h
+// checks that its record fits).
+inline constexpr u32 ZEDUVE_SDMA_STATE_BYTES = 16384;
+
 // Write-back slots: 256 slots of 8 dwords in one 8192-byte buffer.
 inline constexpr u32 ZEDUVE_MAX_WB = 256;
 struct zeduve_wb {
@@ -908,8 +912,12 @@ struct zeduve_device {
   zeduve_firmware firmware;
   psp_context psp;          // the security processor (zeduve_psp.h)
   u32 sdma_fw_version[2];   // recorded by the SDMA block per instance
+  // The SDMA section: the engine count, and the storage of the SDMA block's
+  // record (zeduve_sdma in zeduve_sdma.h, which holds the engines' rings and
+  // is reached through zeduve_sdma_of).
   struct {
     u32 num_instances;      // SDMA engines of the chip
+    alignas(8) unsigned char state[ZEDUVE_SDMA_STATE_BYTES];
   } sdma;
 
   // Records of blocks not in the tree yet, as the port layer's cursor hooks
