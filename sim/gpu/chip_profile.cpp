@@ -800,8 +800,8 @@ void add_sdma5_regs(ChipProfile& p) {
     r.push_back({intern(x + "UCODE_ADDR"), u + sdma5_mmUCODE_ADDR, RegKind::Plain});
     r.push_back({intern(x + "UCODE_DATA"), u + sdma5_mmUCODE_DATA, RegKind::Plain});
   }
-  if (c >= CHIP_ROROZE_ZARUZOR)
-    r.push_back({"GRBM_SOFT_RESET", p.base(GC_HWIP, 0, 0) + sdma52_mmGRBM_SOFT_RESET, RegKind::Plain});
+  // SDMA 5.2's soft reset goes through GRBM_SOFT_RESET, which the GC 10
+  // registers already name on every NV chip.
 }
 
 // The registers of the SOC15 chips' SDMA 4.0 instances: each its own block,
