@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/cp_engine.h"
@@ -68,6 +69,8 @@ class Board {
     for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine->write_file(f.first, f.second);
     for (const auto& f : sim::fixtures::mc_chip_files(chip)) machine->write_file(f.first, f.second);
     for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
+    // The copy engines are live on the NV boards too.
+    for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine->write_file(f.first, f.second);
     for (const auto& f : sim::fixtures::gfx10_chip_files(chip, o.device, o.revision)) {
       const bool left_out = std::any_of(o.skip.begin(), o.skip.end(),
                                         [&](const std::string& s) { return f.first.find(s) != std::string::npos; });

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
@@ -62,6 +63,8 @@ Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {
   for (const auto& f : sim::fixtures::mc_chip_files(chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(chip)) m.write_file(f.first, f.second);
+  // The graphics block is live on the NV boards too.
+  for (const auto& f : sim::fixtures::gfx10_chip_files(chip, device)) m.write_file(f.first, f.second);
   if (files) files(m);
   m.boot(nullptr);
   m.run_for_ms(1000);
