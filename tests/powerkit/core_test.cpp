@@ -348,6 +348,15 @@ MTEST(Core, resume_repeats_setup_and_stops_at_the_first_error) {
   EXPECT_EQ(orv::pk::hwmgr_resume(b.hw), -16);
   EXPECT_EQ(b.script.calls, (std::vector<std::string>{"asic_setup"}));
   EXPECT_EQ(orv::pk::hwmgr_resume(nullptr), -22);
+  // Power management off, or a virtual function: nothing runs.
+  for (int c = 0; c < 2; c++) {
+    Bare off;
+    off.use_test_layers();
+    off.hw->pm_en = c == 1;
+    off.hw->not_vf = c == 0;
+    EXPECT_EQ(orv::pk::hwmgr_resume(off.hw), 0);
+    EXPECT_TRUE(off.script.calls.empty());
+  }
 }
 
 TEST_F(Core, resume_from_suspend_skips_the_enable_when_dpm_runs) {

@@ -50,7 +50,7 @@ TEST(Psm, back_ends_without_states_run_without_a_table) {
     int warnings;
   } const rows[] = {
       {&no_count, 3, 8, 0}, {&pkt::kFullBackend, 0, 8, 1}, {&pkt::kFullBackend, -1, 8, 1},
-      {&pkt::kFullBackend, 3, 0, 1}, {&pkt::kFullBackend, 3, -4, 1},
+      {&pkt::kFullBackend, 3, -4, 1},
   };
   for (const Row& r : rows) {
     auto lines = pkt::on_machine([&] {
@@ -210,6 +210,22 @@ TEST(Psm, virtual_function_only_applies_levels) {
     b.hw->not_vf = false;
     EXPECT_EQ(pk::psm_adjust_power_state_dynamic(b.hw, false, nullptr), 0);
     EXPECT_EQ(b.script.calls, (std::vector<std::string>{"force 1"}));
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Psm, a_back_end_state_of_size_zero_still_gets_generic_records) {
+  pkt::on_machine([] {
+    pkt::Bare b;
+    b.use_test_layers();
+    b.script.state_size = 0;
+    b.script.entries = 2;
+    ASSERT_EQ(orv::pk::psm_init_power_state_table(b.hw), 0);
+    EXPECT_EQ(b.hw->num_ps, 2u);
+    EXPECT_EQ(b.hw->ps_size, sizeof(orv::pk::pp_power_state));
   });
 }
 

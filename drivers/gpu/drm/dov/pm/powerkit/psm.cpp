@@ -42,7 +42,7 @@ int psm_init_power_state_table(pp_hwmgr* hwmgr) {
   int hw_size = f->get_power_state_size(hwmgr);
   // A negative size would make the record smaller than its generic part.
   size_t size = hw_size < 0 ? 0 : size_t(hw_size) + sizeof(pp_power_state);
-  if (entries <= 0 || hw_size <= 0) {
+  if (entries <= 0 || hw_size < 0) {
     printk("\0014zeduve: Please check whether power state management is supported on this asic\n");
     hwmgr->num_ps = 0;
     hwmgr->ps_size = 0;
