@@ -10,7 +10,9 @@ namespace orv {
 extern const zeduve_ip_block_version jpeg_v2_0_ip_block;
 extern const zeduve_ring_funcs jpeg_v2_0_dec_ring_vm_funcs;
 extern const zeduve_ip_block_version jpeg_v3_0_ip_block;
-extern const zeduve_ring_funcs jpeg_v3_0_dec_ring_vm_funcs;
+// JPEG 3.0 drives the same ring through the same registers: its table is
+// JPEG 2.0's.
+inline constexpr const zeduve_ring_funcs& jpeg_v3_0_dec_ring_vm_funcs = jpeg_v2_0_dec_ring_vm_funcs;
 
 // Emitters (ring writer's context; none sleeps).
 void jpeg_v2_0_dec_ring_insert_start(zeduve_ring* ring);

@@ -99,36 +99,6 @@ constexpr zeduve_irq_src_funcs jpeg_v3_0_irq_funcs = {.set = set_interrupt_state
 
 }  // namespace
 
-// The JPEG 2.x ring with JPEG 3.0's pointer accessors (the same registers).
-constexpr zeduve_ring_funcs jpeg_v3_0_dec_ring_vm_funcs = [] {
-  zeduve_ring_funcs f = {
-      .type = ZEDUVE_RING_TYPE_VCN_JPEG,
-      .align_mask = 0xf,
-      .nop = 0,
-      .vmhub = 1,
-      .get_rptr = jpeg_v2_0_dec_ring_get_rptr,
-      .get_wptr = jpeg_v2_0_dec_ring_get_wptr,
-      .set_wptr = jpeg_v2_0_dec_ring_set_wptr,
-      .emit_frame_size = 128,
-      .emit_ib_size = 22,
-      .emit_ib = jpeg_v2_0_dec_ring_emit_ib,
-      .emit_fence = jpeg_v2_0_dec_ring_emit_fence,
-      .emit_vm_flush = jpeg_v2_0_dec_ring_emit_vm_flush,
-      .test_ring = zeduve_jpeg_dec_ring_test_ring,
-      .test_ib = zeduve_jpeg_dec_ring_test_ib,
-      .insert_nop = jpeg_v2_0_dec_ring_nop,
-      .insert_start = jpeg_v2_0_dec_ring_insert_start,
-      .insert_end = jpeg_v2_0_dec_ring_insert_end,
-      .pad_ib = zeduve_ring_generic_pad_ib,
-      .begin_use = zeduve_jpeg_ring_begin_use,
-      .end_use = zeduve_jpeg_ring_end_use,
-      .emit_wreg = jpeg_v2_0_dec_ring_emit_wreg,
-      .emit_reg_wait = jpeg_v2_0_dec_ring_emit_reg_wait,
-      .emit_reg_write_reg_wait = zeduve_ring_emit_reg_write_reg_wait_helper,
-  };
-  return f;
-}();
-
 int jpeg_v3_0_early_init(zeduve_device* adev) {
   if (adev->asic_type != CHIP_VEZUDO_DURO && (rd(adev, R(adev, 1, jpeg2_mmCC_UVD_HARVESTING)) & 2)) return -ENOENT;
   adev->jpeg.num_jpeg_inst = 1;

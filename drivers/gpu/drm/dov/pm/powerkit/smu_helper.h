@@ -1,0 +1,63 @@
+// Small routines shared by the powerkit back ends and SMU managers: register
+// waits, SMC word patching, VID conversion, voltage tables, single DPM
+// tables, the display-level voltage table and PCIe lane codes.
+#pragma once
+
+#include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+
+namespace orv::pk {
+
+inline constexpr u32 PP_MAX_VOLTAGE_ENTRIES = 32;
+
+struct pp_atomctrl_voltage_table_entry {
+  u16 value;   // mV
+  u32 smio_low;
+};
+struct pp_atomctrl_voltage_table {
+  u32 count;
+  u32 mask_low;
+  u32 phase_delay;
+  pp_atomctrl_voltage_table_entry entries[PP_MAX_VOLTAGE_ENTRIES];
+};
+
+struct vi_dpm_level {
+  bool enabled;
+  u32 value;
+  u32 param1;
+};
+struct vi_dpm_table {
+  u32 count;
+  vi_dpm_level dpm_level[1];   // count levels follow
+};
+
+int phm_wait_on_register(pp_hwmgr* hwmgr, u32 index, u32 value, u32 mask);
+int phm_wait_on_indirect_register(pp_hwmgr* hwmgr, u32 indirect_port, u32 index, u32 value, u32 mask);
+int phm_wait_for_register_unequal(pp_hwmgr* hwmgr, u32 index, u32 value, u32 mask);
+int phm_wait_for_indirect_register_unequal(pp_hwmgr* hwmgr, u32 indirect_port, u32 index, u32 value, u32 mask);
+
+u32 phm_set_field_to_u32(u32 offset, u32 original_data, u32 field, u32 size);
+u8 convert_to_vid(u16 vddc);
+u16 convert_to_vddc(u8 vid);
+int phm_copy_clock_limits_array(pp_hwmgr* hwmgr, u32** pptable_info_array, const u32* pptable_array, u32 power_saving_clock_count);
+int phm_copy_overdrive_settings_limits_array(pp_hwmgr* hwmgr, u32** pptable_info_array, const u32* pptable_array, u32 od_setting_count);
+
+int phm_trim_voltage_table(pp_atomctrl_voltage_table* vol_table);
+void phm_trim_voltage_table_to_fit_state_table(u32 max_vol_steps, pp_atomctrl_voltage_table* vol_table);
+u8 phm_get_voltage_id(const pp_atomctrl_voltage_table* voltage_table, u32 voltage);
+u16 phm_find_closest_vddci(const pp_atomctrl_voltage_table* vddci_table, u16 vddci);
+
+int phm_reset_single_dpm_table(vi_dpm_table* dpm_table, u32 count, int max);
+void phm_setup_pcie_table_entry(vi_dpm_table* dpm_table, u32 index, u32 pcie_gen, u32 pcie_lanes);
+u32 phm_get_dpm_level_enable_mask_value(const vi_dpm_table* dpm_table);
+int phm_find_boot_level(const vi_dpm_table* table, u32 value, u32* boot_level);
+u32 phm_get_lowest_enabled_level(pp_hwmgr* hwmgr, u32 mask);
+
+int phm_init_vddc_dep_on_dal_pwrl(pp_hwmgr* hwmgr);
+
+bool phm_cf_want_uvd_power_gating(pp_hwmgr* hwmgr);
+bool phm_cf_want_vce_power_gating(pp_hwmgr* hwmgr);
+
+u16 encode_pcie_lane_width(u32 lane_width);
+u16 decode_pcie_lane_width(u32 lane_width);
+
+}  // namespace orv::pk
