@@ -28,6 +28,16 @@ class RegisterFile : public MmioHandler {
   // this hook runs once with the whole value (the 32-bit hooks do not run).
   using Write64Hook = std::function<void(uint32_t offset, uint64_t value)>;
   void on_write64(uint32_t offset, Write64Hook hook) { write64_hooks_[offset & ~7u] = std::move(hook); }
+  // The hooks now on an offset (empty when none), for a model that takes
+  // over an offset only for a while and hands the other writes on.
+  WriteHook write_hook(uint32_t offset) const {
+    const auto it = write_hooks_.find(offset & ~3u);
+    return it == write_hooks_.end() ? WriteHook() : it->second;
+  }
+  Write64Hook write64_hook(uint32_t offset) const {
+    const auto it = write64_hooks_.find(offset & ~7u);
+    return it == write64_hooks_.end() ? Write64Hook() : it->second;
+  }
   // Model-side access: no hooks run.
   uint32_t peek(uint32_t offset) const;
   void poke(uint32_t offset, uint32_t value) { values_[offset & ~3u] = value; }

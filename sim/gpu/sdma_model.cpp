@@ -109,13 +109,23 @@ void SdmaEngine::hook_doorbell() {
   const uint32_t index = (qreg(sdma_mmGFX_DOORBELL_OFFSET) & SDMA_DOORBELL_OFFSET_MASK) >> SDMA_DOORBELL_OFFSET_SHIFT;
   if (index == doorbell_hooked_ || 4ull * index + 8 > gpu_.doorbells().size()) return;
   doorbell_hooked_ = index;
-  gpu_.doorbells().on_write64(4 * index, [this, index](uint32_t, uint64_t v) {
-    if (index != doorbell_hooked_) return;
+  // The driver enables the doorbell before it writes the offset, so the
+  // engine passes through offsets that belong to other engines (the KIQ's
+  // is 0): writes there go on to whoever had the offset before.
+  RegisterFile& db = gpu_.doorbells();
+  db.on_write64(4 * index, [this, index, prev = db.write64_hook(4 * index)](uint32_t off, uint64_t v) {
+    if (index != doorbell_hooked_) {
+      if (prev) prev(off, v);
+      return;
+    }
     doorbell_wptr_ = v;
     schedule();
   });
-  gpu_.doorbells().on_write(4 * index, [this, index](uint32_t, uint32_t v, uint32_t) {
-    if (index != doorbell_hooked_) return;
+  db.on_write(4 * index, [this, index, prev = db.write_hook(4 * index)](uint32_t off, uint32_t v, uint32_t old) {
+    if (index != doorbell_hooked_) {
+      if (prev) prev(off, v, old);
+      return;
+    }
     doorbell_wptr_ = v;
     schedule();
   });
