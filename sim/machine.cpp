@@ -283,6 +283,7 @@ std::vector<ThreadInfo> Machine::threads() const {
 }
 
 uint32_t Machine::free_pages() const { return impl_->frames_free; }
+uint32_t Machine::heap_class_pages() const { return (impl_->heap_top - impl_->heap_base) / 4096; }
 uint32_t Machine::page_table_pages() const { return impl_->table_frames; }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
 uint64_t Machine::context_switches() const { return impl_->switches; }

@@ -171,6 +171,9 @@ class Machine {
   std::vector<ThreadInfo> threads() const;   // live OS threads by slot
   uint32_t live_events() const;               // OS events not yet freed
   uint32_t free_pages() const;                // RAM pages the OS could still hand out
+  // Pages the OS heap took for its small-block classes; it keeps them for
+  // later blocks of their size, so a freed small block leaves them taken.
+  uint32_t heap_class_pages() const;
   uint32_t page_table_pages() const;          // RAM pages the OS's page directories and tables hold
   std::vector<std::string> misuses() const;   // misuse reports so far
 

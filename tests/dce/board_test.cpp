@@ -289,7 +289,7 @@ TEST(DceBoard, a_board_without_display_paths_fails_software_init_with_einval) {
 
 TEST(DceBoard, a_failed_probe_gives_back_every_page) {
   // Software init fails at the display paths, after the CRTCs exist, and
-  // the probe unwinds.  The OS heap keeps one page it grew by on the way.
+  // the probe unwinds.
   sim::fixtures::SyntheticBios sb{orv::CHIP_ZUVADIV, false, 0x6649};
   const std::map<int, std::vector<uint8_t>> none;
   sb.display_tables = &none;

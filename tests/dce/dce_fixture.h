@@ -111,9 +111,9 @@ class Board {
     return uint64_t(machine->free_pages()) + machine->page_table_pages() + orv::page_record_pages();
   }
 
-  // pages() with the pages the allocator's size classes keep counted as
-  // free (they never go back to the system).
-  uint64_t held_pages() const { return pages() + orv::slab_class_pages(); }
+  // pages() with the pages the allocator's size classes and the OS heap's
+  // classes keep counted as free (they never go back to the system).
+  uint64_t held_pages() const { return pages() + orv::slab_class_pages() + machine->heap_class_pages(); }
 
   // A monitor on DDC line `line` with this EDID (empty: none).
   void monitor(int line, const std::vector<uint8_t>& edid) { gpu->ddc(size_t(line)).eeprom.data = edid; }

@@ -10,6 +10,7 @@
 
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/gpu/cp_engine.h"
 #include "sim/gpu/gc_v9_model.h"
 #include "sim/gpu/gpu.h"
@@ -43,6 +44,7 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline) {
   sim::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   Booted b{m.board_lines(), m.board()};
   if (!gpu->gc9()) return b;
@@ -80,8 +82,9 @@ TEST(Gfx9Scenario, zeda10_board_boots_with_the_gfx9_block_live) {
   EXPECT_EQ(b.count("test failed"), 0u);
   EXPECT_EQ(b.count("Fence fallback timer expired"), 0u);
   EXPECT_EQ(b.count("Fatal error"), 0u);
-  EXPECT_EQ(b.count("*ERROR*"), b.count("*ERROR* disabled ip block") + b.count("*ERROR* orv: no connected output"));
-  EXPECT_EQ(b.count("*ERROR* disabled ip block"), 5u);
+  EXPECT_EQ(b.count("*ERROR*"), b.count("*ERROR* disabled ip block") + b.count("*ERROR* orv: no connected output"))
+      << b.board;
+  EXPECT_EQ(b.count("*ERROR* disabled ip block"), 4u) << b.board;
   // The graphics ring ran its IB test and the ring test fences, with interrupts.
   EXPECT_EQ(b.gfx_error, "");
   EXPECT_GE(b.gfx_ibs, 1u);

@@ -100,7 +100,7 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: ring comp_1.0.0 uses VM inv eng 1 on hub 0",
                         "zeduve: ring kiq_2.1.0 uses VM inv eng 4 on hub 0",
                         // The copy engines' rings get their VM invalidation engines.
-                        "zeduve: ring sdma0 uses VM inv eng 0 on hub 0", "zeduve: ring sdma1 uses VM inv eng 1 on hub 0",
+                        "zeduve: ring sdma0 uses VM inv eng 5 on hub 0", "zeduve: ring sdma1 uses VM inv eng 6 on hub 0",
                         "[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0", "orvgfx: zeduve ready"})
     want.push_back(l);
   // The refused hardware-monitor registration follows the engine summary.

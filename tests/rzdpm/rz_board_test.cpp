@@ -207,6 +207,7 @@ TEST(RzBoard, sram_copy_and_smc_space_reads_on_two_threads_keep_every_byte) {
   int r = 0;
   b.run([&] {
     z::zeduve_device* adev = RzBoard::adev();
+    ASSERT_NE(adev, nullptr) << b.machine->board();
     const uint32_t reader = b.machine->spawn_program([&] {
       while (!done) (void)adev->smc_rreg(adev, z::rz_ixCG_THERMAL_STATUS);
     });

@@ -112,6 +112,8 @@ class RzBoard : public dce::Board {
       c.preempt_every = preempt;
       machine.reset();
       machine = std::make_unique<sim::Machine>(c);
+      // The new machine's firmware folder is empty: the board's files again.
+      for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }
   }
   sim::RzSmcModel& smc() { return *gpu->rz_smc(); }

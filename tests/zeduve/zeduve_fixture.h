@@ -208,10 +208,10 @@ class Board {
   uint64_t pages() const {
     return uint64_t(machine->free_pages()) + machine->page_table_pages() + orv::page_record_pages();
   }
-  // pages() with the pages the allocator's size classes took counted as
-  // held: they never go back to the OS, so a class that reaches a new
+  // pages() with the pages the allocator's and the OS heap's size classes
+  // took counted as held: they never go back, so a class that reaches a new
   // high-water mark keeps its page without anything leaking.
-  uint64_t held_pages() const { return pages() + orv::slab_class_pages(); }
+  uint64_t held_pages() const { return pages() + orv::slab_class_pages() + machine->heap_class_pages(); }
 
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<sim::Machine> machine;
