@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v3_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
@@ -59,7 +60,6 @@ struct listed {
   u32 major, minor, rev;
 };
 constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
-constexpr listed vcn_v3_0 = {DOV_IP_BLOCK_TYPE_VCN, "vcn_v3_0", 3, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0, 0};
 
@@ -238,7 +238,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.display();
       l.gfx();
       l.add(&sdma_v5_2_ip_block);
-      l.add(vcn_v3_0);
+      l.add(&vcn_v3_0_ip_block);
       if (!vf) l.add(&jpeg_v3_0_ip_block);
       l.mes();
       break;
@@ -249,7 +249,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.display();
       l.gfx();
       l.add(&sdma_v5_2_ip_block);
-      l.add(vcn_v3_0);
+      l.add(&vcn_v3_0_ip_block);
       l.add(&jpeg_v3_0_ip_block);
       if (direct && swsmu) l.smu(11);
       break;
@@ -260,7 +260,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.display();
       l.gfx();
       l.add(&sdma_v5_2_ip_block);
-      l.add(vcn_v3_0);
+      l.add(&vcn_v3_0_ip_block);
       l.add(&jpeg_v3_0_ip_block);
       break;
     case CHIP_REDIZAV_UZUVIVEZ:
@@ -270,7 +270,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.display();
       l.gfx();
       l.add(&sdma_v5_2_ip_block);
-      l.add(vcn_v3_0);
+      l.add(&vcn_v3_0_ip_block);
       l.add(&jpeg_v3_0_ip_block);
       break;
     case CHIP_DORIV_UROV:
@@ -281,7 +281,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.add(&sdma_v5_2_ip_block);
       l.display();
       if (direct && swsmu) l.smu(11);
-      l.add(vcn_v3_0);
+      l.add(&vcn_v3_0_ip_block);
       break;
     case CHIP_VEZUDO_DURO:
       l.ih();
@@ -290,7 +290,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.gfx();
       l.add(&sdma_v5_2_ip_block);
       l.display();
-      l.add(vcn_v3_0);
+      l.add(&vcn_v3_0_ip_block);
       l.add(&jpeg_v3_0_ip_block);
       break;
     default:  // VUDAZI_ROZEV
