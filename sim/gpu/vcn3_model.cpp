@@ -26,6 +26,10 @@ Vcn3Model::Vcn3Model(Gpu& gpu, const std::vector<Instance>& insts, uint32_t mmsc
     mmsch_size_ = rf.peek(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_CTX_SIZE));
     gpu_.regs().poke(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_MAILBOX_RESP), 0x10000002);
   });
+  regs.on_read(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_MAILBOX_RESP), [this](uint32_t, uint32_t stored) {
+    ++mmsch_polls_;
+    return stored;
+  });
 }
 
 void Vcn3Model::hook_instance(uint32_t i) {

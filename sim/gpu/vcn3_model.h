@@ -52,6 +52,8 @@ class Vcn3Model {
   uint32_t fences() const { return fences_; }
   uint32_t traps() const { return traps_; }
   uint32_t mmsch_starts() const { return mmsch_starts_; }
+  // Reads of the scheduler's response register.
+  uint32_t mmsch_polls() const { return mmsch_polls_; }
   // The table address and size (dwords) of the last scheduler start.
   uint64_t mmsch_table() const { return mmsch_table_; }
   uint32_t mmsch_size() const { return mmsch_size_; }
@@ -82,7 +84,7 @@ class Vcn3Model {
   uint32_t mmsch0_ = 0;
   std::vector<Msg> msgs_;
   std::vector<uint32_t> last_ib_;
-  uint32_t enc_ibs_ = 0, fences_ = 0, traps_ = 0, mmsch_starts_ = 0;
+  uint32_t enc_ibs_ = 0, fences_ = 0, traps_ = 0, mmsch_starts_ = 0, mmsch_polls_ = 0;
   uint64_t mmsch_table_ = 0;
   uint32_t mmsch_size_ = 0;
 };

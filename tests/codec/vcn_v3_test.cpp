@@ -404,8 +404,10 @@ TEST(Vcn3Programs, indirect_dpg_start_builds_35_records_per_instance_in_its_own_
   o.load_type = ZEDUVE_FW_LOAD_PSP;
   Board3 cb(o);
   cb.run([&](zeduve_device* adev) {
+    const u32 fw_before = adev->firmware.fw_size;
     ASSERT_EQ(Board3::init(adev), 0);
     ASSERT_TRUE(adev->vcn.indirect_sram);
+    EXPECT_EQ(adev->firmware.fw_size, fw_before + 2 * 4096);   // two images of 4096 bytes
     EXPECT_EQ(adev->vcn.pause_dpg_mode, &vcn_v3_0_pause_dpg_mode);
     EXPECT_EQ(adev->firmware.ucode[ZEDUVE_UCODE_ID_VCN].fw, adev->vcn.fw);
     EXPECT_EQ(adev->firmware.ucode[ZEDUVE_UCODE_ID_VCN1].fw, adev->vcn.fw);
@@ -620,6 +622,7 @@ TEST(Vcn3Sriov, the_scheduler_table_holds_one_list_per_instance_and_the_rings_co
       EXPECT_EQ(cb.peek0(adev, vcn3_mmMMSCH_VF_VMID) & 0x1F, 0u);
       // Rings the discovery table does not report disabled are ready, the
       // others are left with an info line.
+      size_t disabled = 0;
       for (u32 i = 0; i < (c.second ? 2u : 1u); ++i) {
         zeduve_vcn_inst& in = adev->vcn.inst[i];
         const bool dec_off = zeduve_vcn_is_disabled_vcn(adev, VCN_DECODE_RING, i);
@@ -627,7 +630,9 @@ TEST(Vcn3Sriov, the_scheduler_table_holds_one_list_per_instance_and_the_rings_co
         std::string line = std::string("zeduve: ring ") + in.ring_dec()->name + " is disabled by hypervisor";
         EXPECT_EQ(cb.lines(line), dec_off ? 1u : 0u) << line;
         if (!dec_off) EXPECT_EQ(in.ring_dec()->wptr, 0u);
+        disabled += dec_off + zeduve_vcn_is_disabled_vcn(adev, VCN_ENCODE_RING, i);
       }
+      EXPECT_EQ(cb.lines("is disabled by hypervisor"), disabled);
       // A virtual function never gates: the state is ungated, no register written.
       const u64 writes = cb.board.gpu->register_writes();
       EXPECT_EQ(vcn_v3_0_set_powergating_state(adev, DOV_PG_STATE_GATE), 0);
@@ -641,6 +646,9 @@ TEST(Vcn3Sriov, the_scheduler_table_holds_one_list_per_instance_and_the_rings_co
       EXPECT_EQ(cb.model->mmsch_starts(), 2u);
       EXPECT_EQ(vcn_v3_0_sw_fini(adev), 0);
       EXPECT_EQ(adev->virt.mm_table_cpu_addr, nullptr);
+      // Without its table the start refuses.
+      EXPECT_EQ(vcn_v3_0_start_sriov(adev), -EINVAL);
+      EXPECT_EQ(cb.model->mmsch_starts(), 2u);
     });
   }
 }
@@ -661,6 +669,7 @@ TEST(Vcn3Sriov, a_silent_scheduler_fails_hw_init_with_busy) {
               1u)
         << cb.board.machine->board();
     EXPECT_EQ(cb.lines("VCN decode and encode initialized successfully"), 0u);
+    EXPECT_EQ(cb.model->mmsch_polls(), 100u);
     // With the security processor window 0 is the instance's own TMR image.
     const u32* t = static_cast<const u32*>(adev->virt.mm_table_cpu_addr);
     EXPECT_EQ(t[48 + 4], 0x5000u);
