@@ -26,6 +26,8 @@ using namespace orv::regs;
 // only the first, so the tests place the second where its DPG addresses
 // fall into the second instance's ranges (byte 0x48000 is dword 0x12000).
 inline constexpr u32 kInst1Base[8] = {0x11A00, 0x12000, 0, 0, 0, 0, 0, 0};
+// A base-table row of zeros, as the legacy tables hold for unlisted instances.
+inline constexpr u32 kZeroBase[8] = {};
 
 struct Opts {
   u32 pg_flags = 0;
@@ -33,6 +35,7 @@ struct Opts {
   u32 load_type = ZEDUVE_FW_LOAD_DIRECT;
   bool vf = false;
   bool second = true;        // the second instance has register segments
+  bool zero_row = false;     // without them: a row of zeros rather than none
   u32 harvest = 0;           // CC_UVD_HARVESTING bit 1 of these instances
   u32 chip = CHIP_ROROZE_ZARUZOR;
 };
@@ -61,7 +64,7 @@ class Board3 {
       adev->firmware.load_type = opts.load_type;
       adev->asic_type = static_cast<decltype(adev->asic_type)>(opts.chip);
       if (opts.vf) adev->virt.caps |= ZEDUVE_SRIOV_CAPS_IS_VF;
-      if (opts.second) adev->reg_offset[UVD_HWIP][1] = kInst1Base;
+      adev->reg_offset[UVD_HWIP][1] = opts.second ? kInst1Base : opts.zero_row ? kZeroBase : nullptr;
       for (int i = 0; i < adev->num_ip_blocks; ++i) {
         zeduve_ip_block& b = adev->ip_blocks[i];
         if (b.version->type == DOV_IP_BLOCK_TYPE_VCN) b.version = &vcn_v3_0_ip_block, b.status.valid = true;
@@ -212,19 +215,21 @@ TEST(Vcn3Block, two_instances_come_up_with_rings_doorbells_and_ib_tests_passing)
 TEST(Vcn3Block, harvesting_leaves_out_fused_and_unplaced_instances) {
   struct Case {
     u32 harvest;
-    bool second;
+    bool second, zero_row;
     int err;
     u32 config;
   } cases[] = {
-      {2, true, 0, 2},   // the second fused off
-      {1, true, 0, 1},   // the first fused off: the second runs alone
-      {3, true, -ENOENT, 3},
-      {0, false, 0, 2},  // no register segment for the second: left out
+      {2, true, false, 0, 2},   // the second fused off
+      {1, true, false, 0, 1},   // the first fused off: the second runs alone
+      {3, true, false, -ENOENT, 3},
+      {0, false, false, 0, 2},  // no register segment for the second: left out
+      {0, false, true, 0, 2},   // a row of zeros places nothing either
   };
   for (const Case& c : cases) {
     vcn3t::Opts o;
     o.harvest = c.harvest;
     o.second = c.second;
+    o.zero_row = c.zero_row;
     Board3 cb(o);
     cb.run([&](zeduve_device* adev) {
       ASSERT_EQ(vcn_v3_0_early_init(adev), c.err) << c.harvest;
@@ -268,6 +273,7 @@ TEST(Vcn3Block, other_chips_have_one_instance_and_doriv_urov_no_encode_rings) {
     EXPECT_EQ(cb.lines("encode is enabled"), 0u);
     EXPECT_EQ(cb.lines("VCN(0) decode is enabled in VM mode"), 1u);
     EXPECT_EQ(adev->vcn.inst[0].irq.num_types, 1u);
+    EXPECT_EQ(adev->vcn.inst[0].ring_enc(0)->funcs, nullptr);
     // Only the decode trap is registered.
     ASSERT_NE(adev->irq.client[16], nullptr);
     EXPECT_NE(adev->irq.client[16][124], nullptr);
@@ -337,6 +343,20 @@ TEST(Vcn3Programs, a_busy_vcpu_fails_the_stop_and_the_clock_gating) {
     EXPECT_TRUE(vcn_v3_0_is_idle(adev));
     EXPECT_EQ(vcn_v3_0_set_clockgating_state(adev, DOV_CG_STATE_GATE), 0);
   });
+}
+
+TEST(Vcn3Block, hw_fini_gates_an_spg_block_only_while_a_vcpu_status_is_set) {
+  for (u32 status : {0u, 2u}) {
+    Board3 cb;
+    cb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(Board3::up(adev), 0);
+      cb.poke(adev, 0, vcn3_mmUVD_STATUS, status);
+      cb.poke(adev, 1, vcn3_mmUVD_STATUS, status);
+      EXPECT_EQ(vcn_v3_0_hw_fini(adev), 0);
+      EXPECT_EQ(adev->vcn.cur_state, status ? u32(DOV_PG_STATE_GATE) : u32(DOV_PG_STATE_UNGATE)) << status;
+      EXPECT_EQ(cb.lines("[mmUVD_STATUS] failed to reach"), 0u) << cb.board.machine->board();
+    });
+  }
 }
 
 TEST(Vcn3Programs, a_vcpu_that_never_boots_gives_up_after_ten_resets) {

@@ -28,8 +28,12 @@ constexpr u32 kClient[ZEDUVE_MAX_VCN_INSTANCES] = {16, 14};
 constexpr u32 kSrcDec = 124;
 constexpr u32 kSrcEnc0 = 119;
 
-// The instance's register segment is in the base table.
-bool has_base(zeduve_device* adev, u32 i) { return adev->reg_offset[UVD_HWIP][i] != nullptr; }
+// The base table places the instance's register segment 1 (a table row
+// of zeros places nothing).
+bool has_base(zeduve_device* adev, u32 i) {
+  const u32* b = adev->reg_offset[UVD_HWIP][i];
+  return b && b[1];
+}
 
 u32 dec_doorbell(zeduve_device* adev, u32 i) {
   const u32 b = 2 * zeduve_vcn_doorbell_base(adev);
@@ -152,9 +156,9 @@ static_assert(vcn_v3_0_enc_ring_vm_funcs.emit_frame_size == 45);
 
 namespace {
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int vcn_v3_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int vcn_v3_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   u32 ip;
   if (entry->client_id == kClient[0]) {
     ip = 0;
@@ -175,7 +179,7 @@ int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* ent
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs vcn_v3_0_irq_funcs = {.set = set_interrupt_state, .process = process_interrupt};
+constexpr zeduve_irq_src_funcs vcn_v3_0_irq_funcs = {.set = vcn_v3_0_set_interrupt_state, .process = vcn_v3_0_process_interrupt};
 
 }  // namespace
 

@@ -90,7 +90,7 @@ void power_down(zeduve_device* adev, u32 i) {
 }
 
 // The VCPU's memory windows as register writes.
-void program_windows(zeduve_device* adev, u32 i) {
+void vcn_v3_0_mc_resume(zeduve_device* adev, u32 i) {
   zeduve_vcn_inst& in = adev->vcn.inst[i];
   const u32 size = fw_window(adev);
   u32 offset;
@@ -162,7 +162,7 @@ int vcn_v3_0_start_spg(zeduve_device* adev, u32 i) {
   wr(adev, i, vcn3_mmUVD_MPC_SET_MUXB0, 0x40C2040);
   wr(adev, i, vcn3_mmUVD_MPC_SET_MUX, 0x88);
 
-  program_windows(adev, i);
+  vcn_v3_0_mc_resume(adev, i);
   wr(adev, i, vcn3_mmUVD_GFX10_ADDR_CONFIG, adev->gfx.config.gb_addr_config);
 
   rmw(adev, i, vcn3_mmUVD_RB_ARB_CTRL, ~8u, 0);
