@@ -13,8 +13,8 @@ struct zeduve_device;
 struct zeduve_cgs_device;
 }  // namespace orv
 
-// The powerkit stack keeps its own namespace: the power interface declares a
-// small stand-in `pp_hwmgr` of its own in orv until the stack goes live.
+// The powerkit stack keeps its own namespace; the power interface reaches
+// it only through the front end (zeduve_powerkit.h).
 
 namespace orv::pk {
 
