@@ -24,6 +24,7 @@ constexpr uint32_t kZedaCntl = 0x3000 + 0x10B, kZedaStrap = 0x3000, kThmBaco = 0
 struct Model {
   std::map<uint32_t, uint32_t> regs;
   std::vector<uint32_t> writes;
+  std::vector<uint32_t> smc_addrs;   // SMC addresses written to the index register 0x80
   std::map<uint32_t, uint32_t> reads;
   uint32_t match_on_read = 0;   // register 0x202 reads 1 from this read on (0: never)
   uint32_t read(uint32_t r) {
@@ -52,6 +53,7 @@ Model* m = nullptr;
 uint32_t rreg(z::zeduve_device*, uint32_t byte) { return m->read(byte / 4); }
 void wreg(z::zeduve_device*, uint32_t byte, uint32_t v) {
   m->writes.push_back(byte / 4);
+  if (byte / 4 == 0x80) m->smc_addrs.push_back(v);
   m->regs[byte / 4] = v;
 }
 
@@ -125,8 +127,10 @@ TEST(PkBacoEngine, zeda_entries_address_through_the_base_table) {
     EXPECT_TRUE(pk::soc15_baco_program_registers(b.hw, prog, 2));
     EXPECT_EQ(md.regs[0x13E], 5u);
     EXPECT_EQ(md.regs[0x16610], 6u);
-    const pk::soc15_baco_cmd_entry bad[] = {{pk::CMD_WRITE, 99, 0, 0, 0, 0, 0, 0, 1}};
-    EXPECT_FALSE(pk::soc15_baco_program_registers(b.hw, bad, 1));
+    const pk::soc15_baco_cmd_entry bad[] = {{pk::CMD_WRITE, z::ZEDUVE_MAX_HWIP, 0, 0, 0, 0, 0, 0, 1},
+                                            {pk::CMD_WRITE, z::THM_HWIP, z::ZEDUVE_HWIP_MAX_INSTANCE, 0, 0, 0, 0, 0, 1}};
+    EXPECT_FALSE(pk::soc15_baco_program_registers(b.hw, &bad[0], 1));
+    EXPECT_FALSE(pk::soc15_baco_program_registers(b.hw, &bad[1], 1));
   });
 }
 
@@ -178,6 +182,15 @@ TEST(PkBacoSmu7, every_recipe_enters_and_leaves) {
     EXPECT_EQ(pk::smu7_baco_set_state(b.hw, pk::BACO_STATE_OUT), 0);
     EXPECT_FALSE(md.wrote(0x5CF));
   });
+  // ZedaM's first two clock tables are its own.
+  for (uint32_t chip : {z::CHIP_ZOROV, z::CHIP_DEDUZUV10}) {
+    on_board(z::ZEDUVE_FAMILY_VI, chip, [&](pkt::Bare& b, Model& md) {
+      EXPECT_EQ(pk::smu7_baco_set_state(b.hw, pk::BACO_STATE_IN), 0);
+      bool zorov = false;
+      for (uint32_t a : md.smc_addrs) zorov |= a == 0xC050019C;
+      EXPECT_EQ(zorov, chip == z::CHIP_ZOROV);
+    });
+  }
   on_board(z::ZEDUVE_FAMILY_AI, z::CHIP_ZEDA10, [](pkt::Bare& b, Model& md) {
     EXPECT_EQ(pk::smu7_baco_set_state(b.hw, pk::BACO_STATE_IN), -EINVAL);
     EXPECT_TRUE(md.writes.empty());
@@ -254,6 +267,9 @@ TEST(PkBacoZeda, zeda20_enters_by_message) {
   on_board(z::ZEDUVE_FAMILY_AI, z::CHIP_ZEDA20, [](pkt::Bare& b, Model& md) {
     const uint32_t thm81 = 0x16600 + 0x81;
     md.regs[kZedaCntl] = 0;
+    b.script.send_rc = -1;
+    EXPECT_EQ(pk::zeda20_baco_set_state(b.hw, pk::BACO_STATE_IN), -EINVAL);
+    b.script.send_rc = 0;
     EXPECT_EQ(pk::zeda20_baco_set_state(b.hw, pk::BACO_STATE_IN), 0);
     EXPECT_EQ(b.script.last_msg, 0x25);
     EXPECT_EQ(b.script.last_param, 0u);
@@ -265,6 +281,9 @@ TEST(PkBacoZeda, zeda20_enters_by_message) {
     EXPECT_EQ(pk::zeda20_baco_set_state(b.hw, pk::BACO_STATE_IN), 0);
     EXPECT_EQ(b.script.last_param, 1u);
     EXPECT_EQ(md.regs[thm81], 0u);
+    b.script.send_rc = -1;
+    EXPECT_EQ(pk::zeda20_baco_set_state(b.hw, pk::BACO_STATE_IN), -EINVAL);
+    b.script.send_rc = 0;
     // Exit: message 0x58 and the clean table.
     md.regs[kZedaCntl] = 0x8;
     md.regs[0x13F] = 3;

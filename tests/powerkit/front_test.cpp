@@ -242,6 +242,10 @@ TEST(PkFrontOps, guard_answers_per_operation) {
        -EOPNOTSUPP},
       {"set_clockgating_by_smu", [](void* h) { return F().set_clockgating_by_smu(h, 1); }, -EINVAL, -EINVAL, 0},
       {"load_firmware", [](void* h) { return F().load_firmware(h); }, -EINVAL, -EINVAL, -EINVAL},
+      {"read_sensor", [](void* h) {
+         uint32_t size = 4;
+         return F().read_sensor(h, 20, &word, &size);
+       }, -EINVAL, -EINVAL, -EINVAL},
   };
   static constexpr pp_hwmgr_funcs kEmpty = {};
   static constexpr orv::pk::pp_smumgr_funcs kNoSmu = {.name = "none"};
@@ -493,6 +497,13 @@ TEST(PkFrontOps, workload_profiles_rank_by_priority) {
     EXPECT_EQ(F().switch_power_profile(b.hw, 4, true), 0);
     EXPECT_TRUE(rec::calls.empty());
     EXPECT_EQ(b.hw->workload_mask, (1u << 5) | (1u << 4));
+    // A priority past the settings selects the first one.
+    b.hw->dpm_level = pk::PP_LEVEL_AUTO;
+    b.hw->workload_mask = 0;
+    b.hw->workload_priority[2] = 6;
+    rec::calls.clear();
+    EXPECT_EQ(F().switch_power_profile(b.hw, 2, true), 0);
+    EXPECT_EQ(rec::calls, std::vector<std::string>{"profile 0 0 L"});
   });
 }
 
@@ -638,6 +649,9 @@ TEST(PkFrontOps, vce_clock_states) {
 TEST(PkFrontOps, replacing_the_table_reinitialises_in_place) {
   with_manager([](pkt::Bare& b) {
     static const uint8_t first[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    char* none = reinterpret_cast<char*>(1);
+    EXPECT_EQ(F().get_pp_table(b.hw, &none), -EINVAL) << "no table yet";
+    EXPECT_EQ(F().set_pp_table(b.hw, "x", 1), -EINVAL) << "nothing to replace";
     b.hw->pp_table_image = first;
     b.hw->pp_table_image_size = sizeof(first);
     char* t = nullptr;
@@ -659,6 +673,13 @@ TEST(PkFrontOps, replacing_the_table_reinitialises_in_place) {
     b.script.backend_init_rc = -7;
     EXPECT_EQ(F().set_pp_table(b.hw, repl, sizeof(repl)), -7);
     EXPECT_FALSE(orv::mutex_is_locked(&b.hw->smu_lock));
+    // A replacement as long as the first table is taken whole.
+    b.script.backend_init_rc = 0;
+    b.hw->pm_en = true;   // the failed pass turned it off
+    char whole[16];
+    memset(whole, 0x42, sizeof(whole));
+    EXPECT_EQ(F().set_pp_table(b.hw, whole, sizeof(whole)), 0);
+    EXPECT_EQ(b.hw->pp_table_image[15], 0x42);
     orv::kfree(b.hw->user_pp_table);
   });
 }

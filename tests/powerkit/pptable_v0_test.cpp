@@ -476,6 +476,7 @@ TEST(PkTableV0, state_entries_pointing_past_the_table_are_refused) {
       {l.states + 5, 40, 1},     // state 1's non-clock index
       {l.states, 200, 150},      // a state count past the array
       {l.states + 11, 9, 2},     // state 2's second clock-info index
+      {l.nonclocks + 1, 250, 2},  // non-clock entries too large for the table
   };
   pkt::on_machine([&] {
     for (const Case& c : cases) {
@@ -540,6 +541,64 @@ TEST(PkTableV0, daded_uses_its_built_in_table) {
     EXPECT_EQ(pk::pp_tables_get_entry(h, 1, &ps, cb::read), 0);
     EXPECT_TRUE(ps.class_flags & pk::PP_CLASS_BOOT);
     EXPECT_EQ(pk::pp_tables_uninitialize(h), 0);
+  });
+}
+
+
+// The boundaries of the header and extended-header sizes.
+TEST(PkTableV0, size_boundaries_of_the_optional_parts) {
+  pkt::on_machine([] {
+    {
+      PkV0Spec s;
+      s.header_size = 46;   // fan table and extended header, no dependency tables
+      Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+      ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.usTMin, 4500);
+      EXPECT_NE(bd.hw()->vce_clock_voltage_dependency_table, nullptr);
+      EXPECT_EQ(bd.hw()->vddc_dependency_on_sclk, nullptr);
+      EXPECT_EQ(bd.hw()->tdp_limit, 0u);
+    }
+    {
+      PkV0Spec s;
+      s.ext_size = 18;   // up to the PPM table: no ACP, power-tune or VDDGFX table
+      Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+      ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+      EXPECT_NE(bd.hw()->samu_clock_voltage_dependency_table, nullptr);
+      EXPECT_NE(bd.hw()->ppm_parameter_table, nullptr);
+      EXPECT_EQ(bd.hw()->acp_clock_voltage_dependency_table, nullptr);
+      EXPECT_EQ(bd.hw()->dyn_cac_dtp_table, nullptr);
+      EXPECT_EQ(bd.hw()->vdd_gfx_dependency_on_sclk, nullptr);
+    }
+    {
+      PkV0Spec s;
+      s.ext_size = 17;
+      Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+      ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+      EXPECT_EQ(bd.hw()->ppm_parameter_table, nullptr);
+      EXPECT_FALSE(pk::phm_cap_enabled(bd.hw(), pk::phm_cap_platform_power_management));
+    }
+    {
+      PkV0Spec s;
+      s.has_ext = false;
+      Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+      ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+      EXPECT_EQ(bd.hw()->ppm_parameter_table, nullptr);
+      EXPECT_EQ(bd.hw()->vce_clock_voltage_dependency_table, nullptr);
+      EXPECT_EQ(pk::pp_tables_get_vce_state_count(bd.hw()), 0);
+    }
+  });
+}
+
+TEST(PkTableV0, a_vce_state_naming_a_clock_entry_past_the_array) {
+  pkt::on_machine([] {
+    PkV0Spec s;
+    s.vce_states = {0x0000, 0x0009};   // clock-info index 9 of 4
+    Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+    ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+    orv::pk::pp_vce_state v{};
+    void* ci = nullptr;
+    EXPECT_EQ(pk::pp_tables_get_vce_state_entry(bd.hw(), 0, &v, &ci, nullptr), 0);
+    EXPECT_EQ(pk::pp_tables_get_vce_state_entry(bd.hw(), 1, &v, &ci, nullptr), -EINVAL);
   });
 }
 
