@@ -84,7 +84,7 @@ TEST_F(Core, early_init_chooses_manager_back_end_and_parser_per_chip) {
     EXPECT_EQ(b.hw->request_dpm_level, 0x1u);
     EXPECT_TRUE(b.hw->fan_default_mode);
     EXPECT_EQ(b.hw->workload_setting[5], 5u);
-    EXPECT_EQ(b.hw->workload_prority[3], 3u);
+    EXPECT_EQ(b.hw->workload_priority[3], 3u);
   }
   EXPECT_EQ(orv::pk::hwmgr_early_init(nullptr), -22);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "tests/zeduve/zeduve_fixture.h"
@@ -347,17 +348,19 @@ TEST(PmInterface, block_types_past_the_books_are_refused) {
   });
 }
 
-// RERADO holds the north-bridge pstate off while UVD decodes 4K-wide images.
+// RERADO holds the north-bridge pstate off while UVD decodes 4K-wide images,
+// through powerkit's handle.
 TEST(PmInterface, wide_uvd_decodes_on_rerado_hold_the_north_bridge_pstate) {
   static std::vector<std::string> nb;
-  static constexpr pp_hwmgr_func kHwmgrFuncs = {
-      .update_nbdpm_pstate = +[](pp_hwmgr*, bool enable, bool lock) {
-        nb.push_back(std::string(enable ? "1" : "0") + (lock ? "1" : "0"));
+  static constexpr orv::pk::pp_hwmgr_funcs kHwmgrFuncs = {
+      .update_nbdpm_pstate = +[](orv::pk::pp_hwmgr*, bool allow, bool lock) {
+        nb.push_back(std::string(allow ? "1" : "0") + (lock ? "1" : "0"));
         return 0;
       },
   };
-  pp_hwmgr hwmgr = {&kHwmgrFuncs};
-  with_manager(&kFull, [&](zeduve_device* adev) {
+  orv::pk::pp_hwmgr hwmgr{};
+  hwmgr.hwmgr_funcs = &kHwmgrFuncs;
+  with_manager(&orv::pk::pp_dpm_funcs, [&](zeduve_device* adev) {
     const u32 chip = adev->asic_type;
     adev->pp_handle = &hwmgr;
     adev->uvd.decode_image_width = 3840;
@@ -369,9 +372,13 @@ TEST(PmInterface, wide_uvd_decodes_on_rerado_hold_the_north_bridge_pstate) {
     zeduve_dpm_enable_uvd(adev, true);
     EXPECT_EQ(nb, (std::vector<std::string>{"01", "11"}));
     // A handle without the operation is left alone.
-    pp_hwmgr bare = {nullptr};
+    orv::pk::pp_hwmgr bare{};
     adev->pp_handle = &bare;
     adev->uvd.decode_image_width = 4096;
+    zeduve_dpm_enable_uvd(adev, false);
+    EXPECT_EQ(nb.size(), 2u);
+    // Another manager's handle is never read as powerkit's.
+    install(adev, &kFull);
     zeduve_dpm_enable_uvd(adev, false);
     EXPECT_EQ(nb.size(), 2u);
     adev->asic_type = chip;

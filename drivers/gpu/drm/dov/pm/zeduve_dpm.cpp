@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_print.h"
@@ -164,11 +165,9 @@ void zeduve_dpm_enable_uvd(zeduve_device* adev, bool enable) {
   const int r = zeduve_dpm_set_powergating_by_smu(adev, DOV_IP_BLOCK_TYPE_UVD, !enable);
   if (r) DRM_ERROR("Dpm %s uvd failed, ret = %d. \n", enable_text(enable), r);
   // Wide decodes on RERADO need the north-bridge pstate held off.
-  if (adev->asic_type == CHIP_RERADO && adev->uvd.decode_image_width >= 3840) {
-    auto* hwmgr = static_cast<pp_hwmgr*>(adev->pp_handle);
-    if (hwmgr && hwmgr->hwmgr_func && hwmgr->hwmgr_func->update_nbdpm_pstate)
-      hwmgr->hwmgr_func->update_nbdpm_pstate(hwmgr, !enable, true);
-  }
+  // Only powerkit's handle carries the switch.
+  if (adev->asic_type == CHIP_RERADO && adev->uvd.decode_image_width >= 3840 && adev->pp_funcs == &pk::pp_dpm_funcs)
+    pk::pp_update_nbdpm_pstate(adev->pp_handle, !enable, true);
 }
 
 void zeduve_dpm_enable_vce(zeduve_device* adev, bool enable) {

@@ -179,16 +179,9 @@ struct zeduve_dpm {
   } thermal;
 };
 
-// The part of powerkit's hardware manager (its power handle) the interface
-// calls itself: the north-bridge pstate switch used around wide UVD decodes
-// on RERADO.
-struct pp_hwmgr;
-struct pp_hwmgr_func {
-  int (*update_nbdpm_pstate)(pp_hwmgr* hwmgr, bool enable, bool lock);
-};
-struct pp_hwmgr {
-  const pp_hwmgr_func* hwmgr_func;
-};
+// The north-bridge pstate switch around wide UVD decodes on RERADO is
+// powerkit's (`pk::pp_update_nbdpm_pstate`), reached only while powerkit is
+// the manager.
 
 // --- The operations table --------------------------------------------------------
 // One constant instance per manager.  The handle is always the first

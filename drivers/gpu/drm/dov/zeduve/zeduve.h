@@ -537,6 +537,7 @@ struct zeduve_pm {
   u32 pcie_mlw_mask;
   bool sysfs_initialized;
   u32 smu_prv_buffer_size;
+  zeduve_bo* smu_prv_buffer;   // the SMU's private buffer (powerkit), or null
   const firmware* fw;     // the SMC image, chosen on the first firmware query
   u32 fw_version;         // its firmware version
   u32 current_sclk, current_mclk;   // 10 kHz, from the video BIOS defaults

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -12,7 +13,8 @@
 namespace orv::pk {
 
 constinit int zeduve_dpm_setting = -1;
-constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {};
+// The version-0 table parser exists; the back ends and SMU managers do not yet.
+constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.pptable_v0 = &pptable_v0_funcs};
 
 namespace {
 
@@ -89,7 +91,7 @@ int hwmgr_early_init(pp_hwmgr* hwmgr) {
   }
   if (hwmgr->feature_mask & FEATURE_OD) hwmgr->od_enabled = true;
   for (u32 i = 0; i < PP_WORKLOAD_TYPES; i++) {
-    hwmgr->workload_prority[i] = i;
+    hwmgr->workload_priority[i] = i;
     hwmgr->workload_setting[i] = i;
   }
   hwmgr->fan_default_mode = true;

@@ -13,8 +13,8 @@ struct zeduve_device;
 struct zeduve_cgs_device;
 }  // namespace orv
 
-// The powerkit stack keeps its own namespace: the power interface declares a
-// small stand-in `pp_hwmgr` of its own in orv until the stack goes live.
+// The powerkit stack keeps its own namespace; the power interface reaches
+// it only through the front end (zeduve_powerkit.h).
 
 namespace orv::pk {
 
@@ -327,9 +327,10 @@ struct pp_hwmgr_funcs {
   int (*set_active_display_count)(pp_hwmgr*, u32 count);                    // 61
   int (*set_min_deep_sleep_dcefclk)(pp_hwmgr*, u32 clock);                  // 62
   int (*start_thermal_controller)(pp_hwmgr*, phm_temperature_range* range);   // 63
-  int (*notify_cac_buffer_info)(pp_hwmgr*, u32 virtual_addr_low, u32 virtual_addr_hi,
-                                u32 mc_addr_low, u32 mc_addr_hi, u32 size);   // 64
-  int (*smu8_slot_65)(pp_hwmgr*);                                           // 65
+  int (*notify_smu_buffer_address)(pp_hwmgr*, u32 virtual_addr_low, u32 virtual_addr_hi,
+                                   u32 mc_addr_low, u32 mc_addr_hi, u32 size);   // 64
+  // SMU8 only: allow or forbid the low memory pstate (north-bridge DPM).
+  int (*update_nbdpm_pstate)(pp_hwmgr*, bool allow, bool lock);             // 65
   int (*get_thermal_temperature_range)(pp_hwmgr*, phm_temperature_range* range);   // 66
   int (*get_power_profile_mode)(pp_hwmgr*, char* buf);                      // 67
   int (*set_power_profile_mode)(pp_hwmgr*, long* input, u32 size);          // 68
@@ -492,7 +493,7 @@ struct pp_hwmgr {
   bool od_enabled;
   u32 power_limit, default_power_limit;
   u32 workload_mask;
-  u32 workload_prority[PP_WORKLOAD_TYPES];
+  u32 workload_priority[PP_WORKLOAD_TYPES];
   u32 workload_setting[PP_WORKLOAD_TYPES];
   bool gfxoff_changed_by_workload;
 };

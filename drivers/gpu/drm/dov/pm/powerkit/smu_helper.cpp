@@ -1,6 +1,7 @@
 // Shared powerkit routines.
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 
+#include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/printk.h"
@@ -198,6 +199,14 @@ int phm_init_vddc_dep_on_dal_pwrl(pp_hwmgr* hwmgr) {
 
 bool phm_cf_want_uvd_power_gating(pp_hwmgr* hwmgr) { return phm_cap_enabled(hwmgr, phm_cap_uvd_power_gating); }
 bool phm_cf_want_vce_power_gating(pp_hwmgr* hwmgr) { return phm_cap_enabled(hwmgr, phm_cap_vce_power_gating); }
+
+const u8* smu_atom_get_data_table(zeduve_device* adev, u32 table, u16* size, u8* frev, u8* crev) {
+  atom_context* ctx = adev ? adev->mode_info.atom_context : nullptr;
+  if (!ctx || !ctx->bios) return nullptr;
+  u16 data_start = 0;
+  if (!zeduve_atom_parse_data_header(ctx, int(table), size, frev, crev, &data_start)) return nullptr;
+  return ctx->bios + data_start;
+}
 
 u16 encode_pcie_lane_width(u32 lane_width) {
   switch (lane_width) {

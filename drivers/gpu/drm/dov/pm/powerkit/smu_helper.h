@@ -57,6 +57,10 @@ int phm_init_vddc_dep_on_dal_pwrl(pp_hwmgr* hwmgr);
 bool phm_cf_want_uvd_power_gating(pp_hwmgr* hwmgr);
 bool phm_cf_want_vce_power_gating(pp_hwmgr* hwmgr);
 
+// The video BIOS's data table `table`: its address inside the image (the
+// table fits in it), its size and revisions; null when the BIOS has none.
+const u8* smu_atom_get_data_table(zeduve_device* adev, u32 table, u16* size, u8* frev, u8* crev);
+
 u16 encode_pcie_lane_width(u32 lane_width);
 u16 decode_pcie_lane_width(u32 lane_width);
 
