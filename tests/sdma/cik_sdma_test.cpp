@@ -181,6 +181,9 @@ TEST(CikSdma, phase_quantum_in_both_registers_and_the_clamp_warned_once) {
 // rings programmed, the tests passing, buffer moves on engine 0.
 TEST(CikSdma, the_board_uploads_the_microcode_and_starts_both_engines) {
   Board b(cs::zuvadiv());
+  // Engine 1's file says a version of its own: each engine loads its file.
+  b.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/zuvadiv_sdma1.bin",
+                        sim::fixtures::sdma_firmware_file(0x00010204, 19));
   b.run([&] {
     zeduve_device* a = Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();
@@ -194,10 +197,11 @@ TEST(CikSdma, the_board_uploads_the_microcode_and_starts_both_engines) {
     for (u32 i = 0; i < 2; ++i) {
       const u32 o = cs::kOff[i];
       const zeduve_sdma_instance& in = s->instance[i];
-      EXPECT_EQ(in.fw_version, 0x00010203u);
-      EXPECT_EQ(in.feature_version, sim::fixtures::kSdmaFeatureVersion);
-      EXPECT_TRUE(in.burst_nop);
-      EXPECT_EQ(cs::rd(a, cik_sdma_mmUCODE_ADDR + o), 0x00010203u) << i;
+      const u32 version = i ? 0x00010204u : 0x00010203u;
+      EXPECT_EQ(in.fw_version, version);
+      EXPECT_EQ(in.feature_version, i ? 19u : sim::fixtures::kSdmaFeatureVersion);
+      EXPECT_EQ(in.burst_nop, i == 0);   // from feature version 20 on
+      EXPECT_EQ(cs::rd(a, cik_sdma_mmUCODE_ADDR + o), version) << i;
       EXPECT_EQ(in.ring.funcs->test_ib(const_cast<zeduve_ring*>(&in.ring), 100), 0) << i;
       const sim::LegacySdmaEngine& e = b.gpu->legacy_sdma()->engine(i);
       EXPECT_TRUE(e.firmware_ok()) << i;
@@ -207,7 +211,7 @@ TEST(CikSdma, the_board_uploads_the_microcode_and_starts_both_engines) {
       EXPECT_GE(e.traps(), 1u);
       EXPECT_EQ(e.traps_lost(), 0u);
       EXPECT_EQ(e.poll_failures(), 0u);
-      EXPECT_GE(e.burst_nops(), 1u);
+      if (i == 0) EXPECT_GE(e.burst_nops(), 1u);
       EXPECT_EQ(cs::rd(a, cik_sdma_mmGFX_RB_CNTL + o), 0x1017u) << i;   // 2048 dwords
       EXPECT_EQ(cs::rd(a, cik_sdma_mmGFX_IB_CNTL + o), 1u) << i;
       EXPECT_EQ(cs::rd(a, cik_sdma_mmF32_CNTL + o) & cik_SDMA_F32_HALT, 0u) << i;
@@ -312,6 +316,18 @@ TEST(CikSdma, soft_reset_pulses_both_engines_reset_bits_and_resume_restarts) {
     EXPECT_TRUE(a->mman.buffer_funcs_enabled);
     for (u32 o : cs::kOff) EXPECT_EQ(cs::rd(a, cik_sdma_mmF32_CNTL + o) & cik_SDMA_F32_HALT, 0u);
     EXPECT_EQ(b.gpu->legacy_sdma()->engine(1).ucode_uploads(), 2u);
+    // Buffer moves come back once engine 0's ring passed, even when
+    // engine 1's test then fails.
+    ASSERT_EQ(f->hw_fini(a), 0);
+    sim::LegacySdmaEngine& e1 = b.gpu->legacy_sdma()->engine(1);
+    e1.fault().stall = true;
+    const u32 t = a->usec_timeout;
+    a->usec_timeout = 50;
+    EXPECT_EQ(f->resume(a), -ETIMEDOUT);
+    a->usec_timeout = t;
+    EXPECT_TRUE(a->mman.buffer_funcs_enabled);
+    e1.kick();
+    ASSERT_EQ(f->resume(a), 0);
   });
 }
 

@@ -350,6 +350,18 @@ TEST(SiDma, hw_fini_stops_the_rings_and_resume_restarts_them) {
     ASSERT_EQ(f->resume(a), 0);
     EXPECT_TRUE(a->mman.buffer_funcs_enabled);
     for (u32 o : {0u, LEGACY_DMA_ENGINE1_DELTA}) EXPECT_EQ(sd::rd(a, si_dma_mmRB_CNTL + o) & DMA_RB_ENABLE, 1u);
+    // Buffer moves come back as soon as engine 0's ring passed its test,
+    // even when engine 1's then fails.
+    ASSERT_EQ(f->hw_fini(a), 0);
+    sim::LegacySdmaEngine& e1 = b.gpu->legacy_sdma()->engine(1);
+    e1.fault().stall = true;
+    const u32 t = a->usec_timeout;
+    a->usec_timeout = 50;
+    EXPECT_EQ(f->resume(a), -ETIMEDOUT);
+    a->usec_timeout = t;
+    EXPECT_TRUE(a->mman.buffer_funcs_enabled);
+    e1.kick();
+    ASSERT_EQ(f->resume(a), 0);
   });
 }
 
