@@ -18,6 +18,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_modes.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/dma-resv.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/io.h"
 #include "include/kernel/mm.h"
@@ -174,7 +175,11 @@ int map_framebuffer(drm_client_buffer* buffer) {
     drm_print_error("orv: framebuffer %u KB exceeds the 32 MB window\n", pages * 4);
     r = -E2BIG;
   } else {
-    r = drm_client_buffer_vmap(buffer, &map);
+    // The kernel draws into the buffer as soon as it has it: the GPU work
+    // still pending on it (the copy engine's clear of a new buffer) must
+    // have finished, or it would overwrite the kernel's first pixels.
+    const long w = dma_resv_wait_timeout(buffer->gem->resv, true, false, MAX_SCHEDULE_TIMEOUT);
+    r = w < 0 ? static_cast<int>(w) : drm_client_buffer_vmap(buffer, &map);
   }
   if (r) {
     drm_print_error("orv: framebuffer mapping: %d\n", r);

@@ -27,6 +27,7 @@
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/sdma_model.h"
+#include "sim/gpu/legacy_sdma_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 #include "sim/gpu/gc_v10_model.h"
 #include "sim/gpu/gc_v9_model.h"
@@ -192,6 +193,10 @@ Gpu::Gpu(const GpuConfig& config)
     // The copy engines' traps reach the driver through the interrupt ring.
     if (!ih_) ih_ = std::make_unique<IhWriter>(*this);
     sdma_ = std::make_unique<SdmaModel>(*this);
+  }
+  if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) {
+    if (!ih_) ih_ = std::make_unique<IhWriter>(*this);
+    legacy_sdma_ = std::make_unique<LegacySdmaModel>(*this);
   }
   // The HDP has no cache in the model: a flush request is done at once.
   const uint32_t req = named_dword("GPU_HDP_FLUSH_REQ"), done = named_dword("GPU_HDP_FLUSH_DONE");

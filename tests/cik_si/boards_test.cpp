@@ -26,11 +26,11 @@ struct BoardCase {
 };
 
 const BoardCase kBoards[] = {
-    {"vezizu", 0x6798, true, {nullptr, nullptr, nullptr, "si_dma", nullptr, nullptr, "uvd_v3_1"}},
+    {"vezizu", 0x6798, true, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v3_1"}},
     {"zuvadiv", 0x6649, true,
-     {nullptr, nullptr, nullptr, "cik_sdma", "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
+     {nullptr, nullptr, nullptr, nullptr, "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
-     {nullptr, nullptr, nullptr, "cik_sdma", nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
+     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
 };
 
 struct Booted {

@@ -17,6 +17,7 @@
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_encoder.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/mm.h"
@@ -63,6 +64,9 @@ class Board {
         ASSERT_EQ(orv::runtime_init(""), 0);
         ASSERT_EQ(orv::i2c_init(), 0);
         ASSERT_EQ(orv::drm_core_init(), 0);
+        // The scheduler's fence cache, which the driver entry starts too:
+        // buffer moves and page-table updates on the copy engines need it.
+        ASSERT_EQ(orv::drm_sched_fence_slab_init(), 0);
         pages_before = pages();
         held_before = held_pages();
         ASSERT_EQ(orv::zeduve_init(), 0);

@@ -102,6 +102,10 @@ inline void vblank_slots() {
 
 class FlipBoard {
  public:
+  // Scanout buffers made where a pin for the display keeps them (CPU-visible,
+  // contiguous VRAM): pinning one moves nothing, so a flip waits for no copy.
+  static constexpr orv::u64 kScanoutFlags =
+      orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED | orv::ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS;
   explicit FlipBoard(uint32_t chip = orv::CHIP_ZUVADIV) : board(chip) {
     display = Display{};
     // The board's interrupt ring and display events; the tests inject the
@@ -130,7 +134,7 @@ class FlipBoard {
       adev->mode_info.funcs = &test_funcs;
       for (int i = 0; i < 3; i++) {
         orv::drm_gem_object* obj = nullptr;
-        ASSERT_EQ(orv::zeduve_gem_object_create(adev, 4u << 20, orv::ZEDUVE_GEM_DOMAIN_VRAM, 0, &obj), 0);
+        ASSERT_EQ(orv::zeduve_gem_object_create(adev, 4u << 20, orv::ZEDUVE_GEM_DOMAIN_VRAM, kScanoutFlags, &obj), 0);
         objs.push_back(obj);
         auto fb = std::make_unique<orv::zeduve_framebuffer>();
         fb->base.format = orv::drm_format_info_lookup(orv::DRM_FORMAT_XRGB8888);

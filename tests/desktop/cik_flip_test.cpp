@@ -56,7 +56,11 @@ class CikFlip : public legacy_picture::LegacyDesktop {
     drm_for_each_crtc(c, dev) if (!crtc && c->primary->fb) crtc = c;
     ASSERT_NE(crtc, nullptr);
     drm_gem_object* obj = nullptr;
-    ASSERT_EQ(zeduve_gem_object_create(a, 1024 * 768 * 4, ZEDUVE_GEM_DOMAIN_VRAM, 0, &obj), 0);
+    // Made where a pin for the display keeps it (CPU-visible, contiguous
+    // VRAM): the flip then waits for no copy-engine move.
+    ASSERT_EQ(zeduve_gem_object_create(a, 1024 * 768 * 4, ZEDUVE_GEM_DOMAIN_VRAM,
+                                       ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED | ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS, &obj),
+              0);
     u32 handle = 0;
     ASSERT_EQ(drm_gem_handle_create(file, obj, &handle), 0);
     drm_gem_object_put(obj);

@@ -62,7 +62,7 @@ class SiDesktop : public legacy_picture::LegacyDesktop {
 TEST_P(SiDesktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
   const Case& c = GetParam();
   boot(c.cmdline);
-  expect_handover(c, {"si_dma", "uvd_v3_1"});
+  expect_handover(c, {"uvd_v3_1"});
   EXPECT_TRUE(lines_with("disabled ip block: 5 <si_dpm>").empty());
   std::vector<uint32_t> kernel;
   expect_picture_is_the_kernel_framebuffer(c, &kernel);

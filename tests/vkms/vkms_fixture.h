@@ -20,6 +20,7 @@
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
@@ -65,6 +66,9 @@ class Board {
         ASSERT_EQ(orv::runtime_init(""), 0);
         ASSERT_EQ(orv::i2c_init(), 0);
         ASSERT_EQ(orv::drm_core_init(), 0);
+        // The scheduler's fence cache, which the driver entry starts too:
+        // buffer moves and page-table updates on the copy engines need it.
+        ASSERT_EQ(orv::drm_sched_fence_slab_init(), 0);
         ASSERT_EQ(orv::zeduve_init(), 0);
         up = true;
       }

@@ -143,6 +143,7 @@ class Board {
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    live_sdma = bc.live_sdma;
     if (!bc.live_sdma && gpu->profile().family == sim::GpuFamily::SOC15)
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
   }
@@ -169,7 +170,11 @@ class Board {
         // So do the copy engines' on the chips whose engines it loads, and
         // the graphics block's on the chips whose security processor loads it.
         if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP) {
-          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC | 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
+          // (The SI and CIK copy engines need no security processor: live when asked for.)
+          const sim::GpuFamily fam = gpu->profile().family;
+          if (!live_sdma || (fam != sim::GpuFamily::SI && fam != sim::GpuFamily::CIK))
+            orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
           if (gpu->profile().family == sim::GpuFamily::NV || gpu->profile().family == sim::GpuFamily::SOC15)
             orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
         }
@@ -216,6 +221,7 @@ class Board {
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<sim::Machine> machine;
   bool up = false;
+  bool live_sdma = false;   // the SI and CIK copy engines run although the PSP is a test block
   uint64_t pages_before_driver = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 
 #include "drivers/gpu/drm/dov/pm/rz_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/cik_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
@@ -421,7 +422,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
                                      : gfx_minor == 3 ? &gfx_v7_0_ip_block_7_3
                                                       : &gfx_v7_0_ip_block_7_2);
   }
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "cik_sdma", 2, 0);
+  if (!r) r = zeduve_built_block_add(adev, &cik_sdma_ip_block);
   if (!r) r = rz ? zeduve_built_block_add(adev, &rz_dpm_ip_block) : add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (!r) {
     if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/si_dma.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
@@ -421,7 +422,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   if (!r) r = zeduve_built_block_add(adev, &gmc_v6_0_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &si_ih_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &gfx_v6_0_ip_block);
-  if (!r) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_SDMA, "si_dma", 1, 0);
+  if (!r) r = zeduve_built_block_add(adev, &si_dma_ip_block);
   if (!r) r = zeduve_built_block_add(adev, &si_dpm_ip_block);
   if (c == CHIP_DAZEVO) {
     if (!r && adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
