@@ -8,7 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/kernel/timer.h"
 
 using namespace orv;
 using namespace orv::regs;
@@ -409,5 +412,410 @@ TEST(Vcn1, missing_firmware_fails_software_init_with_its_message) {
     EXPECT_EQ(vcn_v1_0_sw_init(adev), -ENOENT);
     EXPECT_EQ(vb.lines("zeduve: zeduve_vcn: Can't load firmware \"zeduve/daded_vcn.bin\""), 1u)
         << vb.board.machine->board();
+  });
+}
+
+TEST(Vcn1, dpg_start_writes_its_program_through_the_write_port) {
+  struct Case {
+    u32 pg_flags, cg_flags;
+  } cases[] = {
+      {DOV_PG_SUPPORT_VCN_DPG, 0},
+      {DOV_PG_SUPPORT_VCN_DPG | DOV_PG_SUPPORT_VCN, DOV_CG_SUPPORT_VCN_MGCG},
+  };
+  for (const Case& c : cases) {
+    vcn1t::Opts o;
+    o.pg_flags = c.pg_flags;
+    o.cg_flags = c.cg_flags;
+    Vcn1Board vb(o);
+    vb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+      adev->gfx.config.gb_addr_config = 0x26010011;
+      u32 pgfsm_writes = 0;
+      vb.board.gpu->regs().on_write(4 * Vcn1Board::reg(adev, vcn1_mmUVD_PGFSM_CONFIG),
+                                    [&pgfsm_writes](uint32_t, uint32_t, uint32_t) { ++pgfsm_writes; });
+      ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+      EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
+      // The power-down request only with static power gating.
+      const bool pg = c.pg_flags & DOV_PG_SUPPORT_VCN;
+      EXPECT_EQ(pgfsm_writes, pg ? 1u : 0u);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_PGFSM_CONFIG), pg ? 0x2AAAAAu : 0u);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_POWER_STATUS) & 0x104, 0x104u);
+      const auto& w = vb.model->dpg_writes();
+      ASSERT_EQ(w.size(), 51u);
+      const u32 m = c.cg_flags ? 1 : 0;
+      auto is = [&](size_t i, u32 off, u32 value, u32 mask, u32 sel) {
+        EXPECT_EQ(w[i].reg, Vcn1Board::reg(adev, off)) << i;
+        EXPECT_EQ(w[i].value, value) << i;
+        EXPECT_EQ(w[i].mask, mask) << i;
+        EXPECT_EQ(w[i].sram_sel, sel) << i;
+      };
+      is(0, vcn1_mmUVD_JPEG_CGC_CTRL, 0x104 | m, ~0u, 0);
+      is(2, vcn1_mmUVD_CGC_CTRL, 0x104 | m, ~0u, 0);
+      is(4, vcn1_mmUVD_SUVD_CGC_GATE, 1, ~0u, 0);
+      is(6, vcn1_mmUVD_VCPU_CNTL, 0x0FF20200, ~0u, 0);
+      is(7, vcn1_mmUVD_MASTINT_EN, 0, 2, 0);
+      is(8, vcn1_mmUVD_LMI_CTRL, 0x00307308, ~0u, 0);
+      is(14, vcn1_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_LOW, u32(adev->vcn.inst[0].gpu_addr), ~0u, 0);
+      is(16, vcn1_mmUVD_VCPU_CACHE_OFFSET0, 0x20, ~0u, 0);
+      is(26, vcn1_addr_config_regs[0], 0x26010011, ~0u, 0);
+      is(35, vcn1_addr_config_regs[9], 0x26010011, ~0u, 0);
+      is(36, vcn1_mmUVD_REG_XX_MASK, 0x10, ~0u, 0);
+      is(37, vcn1_mmUVD_RBC_XX_IB_REG_CHECK, 3, ~0u, 0);
+      is(38, vcn1_mmUVD_SOFT_RESET, 0, ~0u, 0);
+      is(39, vcn1_mmUVD_LMI_CTRL2, 0x003E0000, ~0u, 0);
+      is(40, vcn1_mmUVD_MASTINT_EN, 2, 2, 0);
+      is(41, vcn1_mmUVD_JPEG_CGC_CTRL, 0x104 | m, ~0u, 1);
+      is(46, vcn1_mmUVD_SUVD_CGC_CTRL, 0, ~0u, 1);
+      is(47, vcn1_mmUVD_LMI_CTRL, 0x00307308, ~0u, 1);
+      is(48, vcn1_addr_config_regs[10], 0x26010011, ~0u, 1);
+      is(49, vcn1_addr_config_regs[11], 0x26010011, ~0u, 1);
+      is(50, vcn1_mmUVD_SYS_INT_EN, 0x10, ~0u, 1);
+      // The port's control word: write bit, select, the full dword offset.
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_DPG_LMA_CTL), 1u | (1u << 4) | (Vcn1Board::reg(adev, vcn1_mmUVD_SYS_INT_EN) << 16));
+      // The decode ring is programmed directly; the encode rings wait for
+      // their first pause.
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RBC_RB_CNTL), 0x11000100u | 12);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RB_SIZE), 0u);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JRBC_RB_CNTL), 0u);   // mode 1 leaves the JPEG registers
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_STATUS) & 4, 0u);     // no boot wait, no busy flag
+    });
+  }
+}
+
+TEST(Vcn1, a_pause_of_both_parts_runs_the_non_jpeg_part_first) {
+  vcn1t::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+  Vcn1Board vb(o);
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    zeduve_vcn_inst& in = adev->vcn.inst[0];
+    zeduve_ring* jpeg = adev->jpeg.inst[0].ring_dec();
+    in.ring_enc(0)->wptr = 0x40;
+    in.ring_enc(1)->wptr = 0x80;
+    jpeg->wptr = 0x20;
+    vb.poke(adev, vcn1_mmUVD_SCRATCH2, 0x80000010);
+    dpg_pause_state st{VCN_DPG_STATE__PAUSE, VCN_DPG_STATE__PAUSE};
+    EXPECT_EQ(vcn_v1_0_pause_dpg_mode(adev, 0, &st), 0);
+    EXPECT_EQ(in.pause_state.fw_based, 1u);
+    EXPECT_EQ(in.pause_state.jpeg, 1u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_DPG_PAUSE) & 0xF, 0xFu);
+    // The JPEG part found the non-JPEG acknowledge and skipped its wait for
+    // the unpaused power code (which would have run out).
+    EXPECT_TRUE(vb.board.lines_with("failed to reach").empty()) << vb.board.machine->board();
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RB_BASE_LO), u32(in.ring_enc(0)->gpu_addr));
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RB_SIZE), in.ring_enc(0)->ring_size / 4);
+    EXPECT_EQ(vb.model->reg(vcn1_mmUVD_RB_WPTR), 0x40u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RB_WPTR2), 0x80u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JRBC_RB_WPTR), 0x20u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JRBC_RB_CNTL), 2u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JRBC_RB_BAR_HIGH), u32(jpeg->gpu_addr >> 32));
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RBC_RB_WPTR), 0x10u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_POWER_STATUS) & 0x400, 0x400u);
+    // The same request again: nothing touched.
+    u64 writes = vb.board.gpu->register_writes();
+    EXPECT_EQ(vcn_v1_0_pause_dpg_mode(adev, 0, &st), 0);
+    EXPECT_EQ(vb.board.gpu->register_writes(), writes);
+    // Unpausing writes the request bit only, once per part, without a wait.
+    vcn1tt::ReadCounter power(vb, adev, vcn1_mmUVD_POWER_STATUS);
+    st = {VCN_DPG_STATE__UNPAUSE, VCN_DPG_STATE__UNPAUSE};
+    EXPECT_EQ(vcn_v1_0_pause_dpg_mode(adev, 0, &st), 0);
+    EXPECT_EQ(vb.board.gpu->register_writes(), writes + 2);
+    EXPECT_EQ(power.n, 0u);
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_DPG_PAUSE) & 0xF, 0u);
+    EXPECT_EQ(in.pause_state.fw_based, 0u);
+    EXPECT_EQ(in.pause_state.jpeg, 0u);
+  });
+}
+
+TEST(Vcn1, a_pause_whose_power_code_never_shows_records_the_part_paused_and_writes_nothing) {
+  for (int part : {0, 1}) {
+    vcn1t::Opts o;
+    o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+    Vcn1Board vb(o);
+    vb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+      ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+      vb.model->fault().power_code_stuck = true;
+      const u64 writes = vb.board.gpu->register_writes();
+      dpg_pause_state st{part == 0 ? 1u : 0u, part == 1 ? 1u : 0u};
+      EXPECT_EQ(vcn_v1_0_pause_dpg_mode(adev, 0, &st), 0);
+      EXPECT_EQ(vb.board.gpu->register_writes(), writes) << part;
+      EXPECT_EQ(vb.lines("[drm] Register(0) [mmUVD_POWER_STATUS] failed to reach value 0x00000001 != 0x00000000"), 1u)
+          << vb.board.machine->board();
+      EXPECT_EQ(adev->vcn.inst[0].pause_state.fw_based, st.fw_based);
+      EXPECT_EQ(adev->vcn.inst[0].pause_state.jpeg, st.jpeg);
+      // The recorded state now equals the request: a repeat is ignored.
+      EXPECT_EQ(vcn_v1_0_pause_dpg_mode(adev, 0, &st), 0);
+      EXPECT_EQ(vb.lines("failed to reach"), 1u);
+    });
+  }
+}
+
+TEST(Vcn1, the_dpg_stop_waits_for_the_drained_rings_and_leaves_dpg_mode) {
+  vcn1t::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+  Vcn1Board vb(o);
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    // The decode pointer carries the DPG shadow bit; only its low 31 bits
+    // count.
+    vb.poke(adev, vcn1_mmUVD_RBC_RB_WPTR, 0x80000000u);
+    ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_GATE), 0);
+    EXPECT_TRUE(vb.board.lines_with("failed to reach").empty()) << vb.board.machine->board();
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_POWER_STATUS) & 4, 0u);
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_GATE));
+    // An encode ring that never drains: one warning naming it, the stop
+    // goes on.
+    ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    vb.poke(adev, vcn1_mmUVD_RB_WPTR2, 0x10);
+    ASSERT_EQ(vcn_v1_0_set_powergating_state(adev, DOV_PG_STATE_GATE), 0);
+    EXPECT_EQ(vb.lines("[drm] Register(0) [mmUVD_RB_RPTR2] failed to reach value 0x00000010 != 0x00000000"), 1u)
+        << vb.board.machine->board();
+    EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_POWER_STATUS) & 4, 0u);
+  });
+}
+
+TEST(Vcn1, dec_and_enc_packets_carry_the_words_of_the_ring_protocol) {
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    using vcn1tt::H;
+    zeduve_ring* dec = adev->vcn.inst[0].ring_dec();
+    zeduve_ring* enc = adev->vcn.inst[0].ring_enc(0);
+    const u32 d0 = H(adev, vcn1_mmUVD_GPCOM_VCPU_DATA0), d1 = H(adev, vcn1_mmUVD_GPCOM_VCPU_DATA1);
+    const u32 cmd = H(adev, vcn1_mmUVD_GPCOM_VCPU_CMD);
+    // A fence keeps only bits 32-39 of its address, and no kernel bit.
+    EXPECT_EQ(Vcn1Board::grab(dec, 14, [&] { vcn_v1_0_dec_ring_emit_fence(dec, 0x1FF12345678ull, 0x100000007ull, 0); }),
+              (std::vector<u32>{H(adev, vcn1_mmUVD_CONTEXT_ID), 7, d0, 0x12345678, d1, 0xFF, cmd, 0, d0, 0, d1, 0, cmd,
+                                2}));
+    zeduve_ib ib{};
+    ib.gpu_addr = 0x123456789000ull;
+    ib.length_dw = 16;
+    EXPECT_EQ(Vcn1Board::grab(dec, 8, [&] { vcn_v1_0_dec_ring_emit_ib(dec, nullptr, &ib, 0); }),
+              (std::vector<u32>{H(adev, vcn1_mmUVD_LMI_RBC_IB_VMID), 0, H(adev, vcn1_mmUVD_LMI_RBC_IB_64BIT_BAR_LOW),
+                                0x56789000, H(adev, vcn1_mmUVD_LMI_RBC_IB_64BIT_BAR_HIGH), 0x1234,
+                                H(adev, vcn1_mmUVD_RBC_IB_SIZE), 16}));
+    EXPECT_EQ(Vcn1Board::grab(dec, 8, [&] { vcn_v1_0_dec_ring_emit_reg_wait(dec, 0x10, 0xAB, 0xF0); }),
+              (std::vector<u32>{d0, 0x40, d1, 0xAB, H(adev, vcn1_mmUVD_GPCOM_VCPU_MASK), 0xF0, cmd, 0xC}));
+    EXPECT_EQ(Vcn1Board::grab(dec, 6, [&] { vcn_v1_0_dec_ring_emit_wreg(dec, 0x10, 0xAB); }),
+              (std::vector<u32>{d0, 0x40, d1, 0xAB, cmd, 8}));
+    EXPECT_EQ(Vcn1Board::grab(dec, 4, [&] { vcn_v1_0_dec_ring_insert_start(dec); }),
+              (std::vector<u32>{d0, 0, cmd, 0x14}));
+    EXPECT_EQ(Vcn1Board::grab(dec, 2, [&] { vcn_v1_0_dec_ring_insert_end(dec); }), (std::vector<u32>{cmd, 0x16}));
+    // Seven no-op dwords on an even pointer: a warning and three pairs.
+    const size_t warns = vb.lines("WARNING: at");
+    const u32 nop = H(adev, vcn1_mmUVD_NO_OP);
+    EXPECT_EQ(Vcn1Board::grab(dec, 8, [&] { vcn_v1_0_dec_ring_insert_nop(dec, 7); }),
+              (std::vector<u32>{nop, 0, nop, 0, nop, 0}));
+    EXPECT_EQ(vb.lines("WARNING: at"), warns + 1);
+    // A 64-bit fence request warns and is written with 32 bits.
+    EXPECT_EQ(Vcn1Board::grab(dec, 14, [&] { vcn_v1_0_dec_ring_emit_fence(dec, 0x1000, 0x100000009ull, 1); })[1], 9u);
+    EXPECT_EQ(vb.lines("WARNING: at"), warns + 2);
+    // Encode: the register wait puts the mask before the value.
+    EXPECT_EQ(Vcn1Board::grab(enc, 4, [&] { vcn_v1_0_enc_ring_emit_reg_wait(enc, 0x10, 0xAB, 0xF0); }),
+              (std::vector<u32>{0xC, 0x40, 0xF0, 0xAB}));
+    EXPECT_EQ(Vcn1Board::grab(enc, 3, [&] { vcn_v1_0_enc_ring_emit_wreg(enc, 0x10, 0xAB); }),
+              (std::vector<u32>{0xB, 0x40, 0xAB}));
+    EXPECT_EQ(Vcn1Board::grab(enc, 5, [&] { vcn_v1_0_enc_ring_emit_fence(enc, 0x1FF12345678ull, 0x100000009ull, 0); }),
+              (std::vector<u32>{3, 0x12345678, 0x1FF, 9, 4}));
+    EXPECT_EQ(Vcn1Board::grab(enc, 5, [&] { vcn_v1_0_enc_ring_emit_ib(enc, nullptr, &ib, 0); }),
+              (std::vector<u32>{2, 0, 0x56789000, 0x1234, 16}));
+    EXPECT_EQ(Vcn1Board::grab(enc, 1, [&] { vcn_v1_0_enc_ring_insert_end(enc); }), (std::vector<u32>{1}));
+  });
+}
+
+TEST(Vcn1, ring_pointers_use_the_register_set_of_their_ring) {
+  for (bool dpg : {false, true}) {
+    vcn1t::Opts o;
+    o.pg_flags = dpg ? DOV_PG_SUPPORT_VCN_DPG : 0;
+    Vcn1Board vb(o);
+    vb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+      zeduve_vcn_inst& in = adev->vcn.inst[0];
+      zeduve_ring* dec = in.ring_dec();
+      vb.poke(adev, vcn1_mmUVD_SCRATCH2, 0x1234);
+      dec->wptr = 0;
+      dec->funcs->set_wptr(dec);
+      // In DPG mode the shadow carries bit 31, also for pointer 0.
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_SCRATCH2), dpg ? 0x80000000u : 0x1234u);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RBC_RB_WPTR), 0u);
+      vb.poke(adev, vcn1_mmUVD_RBC_RB_WPTR, 0x44);
+      EXPECT_EQ(dec->funcs->get_wptr(dec), 0x44u);
+      in.ring_enc(1)->wptr = 0x1000000021ull;
+      in.ring_enc(1)->funcs->set_wptr(in.ring_enc(1));
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RB_WPTR2), 0x21u);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_RB_WPTR), 0u);
+      vb.poke(adev, vcn1_mmUVD_RB_WPTR, 0x5);
+      EXPECT_EQ(in.ring_enc(0)->funcs->get_wptr(in.ring_enc(0)), 0x5u);
+      EXPECT_EQ(in.ring_enc(1)->funcs->get_wptr(in.ring_enc(1)), 0x21u);
+    });
+  }
+}
+
+TEST(Vcn1, trap_interrupts_process_their_ring_and_others_are_logged) {
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::up(adev), 0);
+    zeduve_iv_entry e{};
+    e.client_id = 16;
+    e.src_id = 121;
+    e.src_data[0] = 0x55;
+    zeduve_irq_src* src = &adev->vcn.inst[0].irq;
+    EXPECT_EQ(src->funcs->process(adev, src, &e), 0);
+    EXPECT_EQ(vb.lines("*ERROR* Unhandled interrupt: 121 85"), 1u) << vb.board.machine->board();
+    zeduve_ring* rings[] = {adev->vcn.inst[0].ring_dec(), adev->vcn.inst[0].ring_enc(0),
+                            adev->vcn.inst[0].ring_enc(1)};
+    const u32 ids[] = {124, 119, 120};
+    for (int i = 0; i < 3; ++i) {
+      zeduve_ring* r = rings[i];
+      const u32 before = r->fence_drv.last_seq;
+      r->fence_drv.sync_seq += 1;
+      *r->fence_drv.cpu_addr = r->fence_drv.sync_seq;
+      e.src_id = ids[i];
+      EXPECT_EQ(src->funcs->process(adev, src, &e), 0);
+      EXPECT_EQ(r->fence_drv.last_seq, before + 1) << ids[i];
+    }
+    EXPECT_EQ(src->funcs->set(adev, src, 0, 1), 0);
+  });
+}
+
+TEST(Vcn1, vm_flush_ends_with_a_wait_for_the_new_page_directory) {
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    ASSERT_NE(adev->gmc.funcs, nullptr);
+    const zeduve_vmhub& hub = adev->vmhub[1];
+    const u32 reg = hub.ctx0_pt_base_lo + 3 * hub.ctx_addr_stride;
+    const u64 pd = 0x12345000ull;
+    zeduve_ring* rings[] = {adev->vcn.inst[0].ring_dec(), adev->vcn.inst[0].ring_enc(1)};
+    for (zeduve_ring* r : rings) {
+      const auto out = Vcn1Board::grab(r, r->funcs->emit_frame_size, [&] { r->funcs->emit_vm_flush(r, 3, pd); });
+      const bool dec = r->funcs->type == ZEDUVE_RING_TYPE_VCN_DEC;
+      ASSERT_GE(out.size(), dec ? 8u : 4u);
+      EXPECT_LE(out.size(), r->funcs->emit_frame_size);
+      if (dec) {
+        const u32* t = &out[out.size() - 8];
+        EXPECT_EQ(t[1], reg << 2);
+        EXPECT_EQ(t[3] & ~0xFFFu, u32(pd));
+        EXPECT_EQ(t[5], 0xFFFFFFFFu);
+        EXPECT_EQ(t[7], 0xCu);
+      } else {
+        const u32* t = &out[out.size() - 4];
+        EXPECT_EQ(t[0], 0xCu);
+        EXPECT_EQ(t[1], reg << 2);
+        EXPECT_EQ(t[2], 0xFFFFFFFFu);
+        EXPECT_EQ(t[3] & ~0xFFFu, u32(pd));
+      }
+    }
+  });
+}
+
+// --- ring use and idle work ---------------------------------------------------------------
+
+namespace vcn1tt {
+
+// Leaves fences outstanding on a ring: the engine is stalled while its IB
+// test runs out.
+inline void leave_fences(Vcn1Board& vb, zeduve_ring* ring) {
+  vb.model->fault().rings_stalled = true;
+  EXPECT_EQ(ring->funcs->test_ib(ring, 2), -ETIMEDOUT);
+  vb.model->fault().rings_stalled = false;
+  EXPECT_GT(zeduve_fence_count_emitted(ring), 0u);
+}
+
+inline void use(zeduve_ring* ring) {
+  ring->funcs->begin_use(ring);
+  ring->funcs->end_use(ring);
+}
+
+}  // namespace vcn1tt
+
+TEST(Vcn1Use, the_first_use_powers_up_once_and_the_idle_work_powers_down_a_second_later) {
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    adev->pm.pp_feature |= ZEDUVE_PP_GFXOFF_MASK;
+    const u32 c0 = adev->gfx.gfx_off_req_count;
+    ASSERT_EQ(Vcn1Board::up(adev), 0);
+    // Four ring tests, one power-up: GFXOFF forbidden once.
+    EXPECT_EQ(adev->gfx.gfx_off_req_count, c0 + 1);
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
+    EXPECT_TRUE(work_pending(&adev->vcn.idle_work.work));
+    // Another use within the second finds the work pending.
+    vcn1tt::use(adev->vcn.inst[0].ring_enc(0));
+    EXPECT_EQ(adev->gfx.gfx_off_req_count, c0 + 1);
+    msleep(1100);
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_GATE));
+    EXPECT_EQ(adev->gfx.gfx_off_req_count, c0);
+    EXPECT_FALSE(work_pending(&adev->vcn.idle_work.work));
+    // The next use after the power-down powers up again.
+    vcn1tt::use(adev->vcn.inst[0].ring_dec());
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
+    EXPECT_EQ(adev->gfx.gfx_off_req_count, c0 + 1);
+    msleep(1100);
+    EXPECT_EQ(adev->gfx.gfx_off_req_count, c0);
+    EXPECT_TRUE(vb.board.lines_with("may not be empty").empty());
+  });
+}
+
+TEST(Vcn1Use, in_dpg_mode_an_encode_use_always_pauses_a_decode_use_only_for_encode_fences) {
+  vcn1t::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+  Vcn1Board vb(o);
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::up(adev), 0);
+    zeduve_vcn_inst& in = adev->vcn.inst[0];
+    vcn1tt::use(in.ring_dec());   // no fence anywhere: both parts unpaused
+    EXPECT_EQ(in.pause_state.fw_based, 0u);
+    EXPECT_EQ(in.pause_state.jpeg, 0u);
+    vcn1tt::use(in.ring_enc(1));   // no encode fence yet, still a pause
+    EXPECT_EQ(in.pause_state.fw_based, 1u);
+    EXPECT_EQ(in.pause_state.jpeg, 0u);
+    vcn1tt::use(in.ring_dec());
+    EXPECT_EQ(in.pause_state.fw_based, 0u);
+    vcn1tt::leave_fences(vb, in.ring_enc(0));
+    vcn1tt::use(in.ring_dec());   // an encode fence is outstanding
+    EXPECT_EQ(in.pause_state.fw_based, 1u);
+    EXPECT_EQ(in.pause_state.jpeg, 0u);
+  });
+}
+
+TEST(Vcn1Use, the_idle_work_with_a_decode_fence_keeps_power_rearms_and_unpauses_the_non_jpeg_part) {
+  vcn1t::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+  Vcn1Board vb(o);
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::up(adev), 0);
+    zeduve_vcn_inst& in = adev->vcn.inst[0];
+    vcn1tt::use(in.ring_enc(0));
+    ASSERT_EQ(in.pause_state.fw_based, 1u);
+    vcn1tt::leave_fences(vb, in.ring_dec());
+    msleep(1100);
+    EXPECT_EQ(in.pause_state.fw_based, 0u);
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
+    EXPECT_TRUE(work_pending(&adev->vcn.idle_work.work));
+    msleep(1100);   // still outstanding: re-armed again
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
+    EXPECT_TRUE(work_pending(&adev->vcn.idle_work.work));
+  });
+}
+
+TEST(Vcn1Use, with_dpm_the_hooks_switch_power_through_the_power_interface_only) {
+  vcn1t::Opts o;
+  o.dpm = true;
+  Vcn1Board vb(o);
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    u32 pg_writes = 0;
+    vb.board.gpu->regs().on_write(4 * Vcn1Board::reg(adev, vcn1_mmUVD_PGFSM_CONFIG),
+                                  [&pg_writes](uint32_t, uint32_t, uint32_t) { ++pg_writes; });
+    vcn1tt::use(adev->vcn.inst[0].ring_dec());
+    EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_GATE));
+    EXPECT_EQ(pg_writes, 0u);
+    EXPECT_EQ(adev->pm.pwr_state[DOV_IP_BLOCK_TYPE_UVD], u32(POWER_STATE_ON));
+    msleep(1100);
+    EXPECT_EQ(adev->pm.pwr_state[DOV_IP_BLOCK_TYPE_UVD], u32(POWER_STATE_OFF));
+    EXPECT_EQ(pg_writes, 0u);
   });
 }
