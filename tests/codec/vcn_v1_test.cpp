@@ -269,16 +269,18 @@ TEST(Vcn1, clock_gating_keeps_bit_0_unless_medium_grain_gating_is_supported) {
       {false, 0, 0x7FFFF904, 0x104},
       {true, 0, 0x7FFFF905, 0x105},
   };
-  for (const Case& c : cases) {
-    vcn1t::Opts o;
-    o.cg_flags = c.mgcg ? DOV_CG_SUPPORT_VCN_MGCG : 0;
-    Vcn1Board vb(o);
-    vb.run([&](zeduve_device* adev) {
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    for (const Case& c : cases) {
+      adev->cg_flags = c.mgcg ? adev->cg_flags | DOV_CG_SUPPORT_VCN_MGCG : adev->cg_flags & ~DOV_CG_SUPPORT_VCN_MGCG;
+      for (u32 off : {vcn1_mmUVD_CGC_CTRL, vcn1_mmUVD_JPEG_CGC_CTRL, vcn1_mmUVD_JPEG_CGC_GATE, vcn1_mmUVD_SUVD_CGC_CTRL,
+                      vcn1_mmUVD_SUVD_CGC_GATE})
+        vb.poke(adev, off, 0);
       vb.poke(adev, vcn1_mmUVD_CGC_CTRL, c.before);
       vb.poke(adev, vcn1_mmUVD_JPEG_CGC_CTRL, c.before);
       vb.poke(adev, vcn1_mmUVD_STATUS, 2);
       ASSERT_EQ(vcn_v1_0_set_clockgating_state(adev, DOV_CG_STATE_GATE), 0);
-      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_CGC_CTRL), c.after_enable);
+      EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_CGC_CTRL), c.after_enable) << c.mgcg << c.before;
       EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JPEG_CGC_CTRL), c.after_enable & 0x105);
       EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JPEG_CGC_GATE), 0x300000u);
       EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_SUVD_CGC_CTRL), 0x3FFu);
@@ -291,8 +293,8 @@ TEST(Vcn1, clock_gating_keeps_bit_0_unless_medium_grain_gating_is_supported) {
       EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_JPEG_CGC_GATE), 0xFFCFFFFFu);
       EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_SUVD_CGC_CTRL), 0u);
       EXPECT_EQ(vb.peek(adev, vcn1_mmUVD_SUVD_CGC_GATE), 0x1FEFFFFu);
-    });
-  }
+    }
+  });
 }
 
 TEST(Vcn1, a_busy_block_refuses_clock_gating_and_changes_nothing) {
@@ -627,12 +629,12 @@ TEST(Vcn1, dec_and_enc_packets_carry_the_words_of_the_ring_protocol) {
 }
 
 TEST(Vcn1, ring_pointers_use_the_register_set_of_their_ring) {
-  for (bool dpg : {false, true}) {
-    vcn1t::Opts o;
-    o.pg_flags = dpg ? DOV_PG_SUPPORT_VCN_DPG : 0;
-    Vcn1Board vb(o);
-    vb.run([&](zeduve_device* adev) {
-      ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    for (bool dpg : {false, true}) {
+      adev->pg_flags = dpg ? adev->pg_flags | DOV_PG_SUPPORT_VCN_DPG : adev->pg_flags & ~DOV_PG_SUPPORT_VCN_DPG;
+      vb.poke(adev, vcn1_mmUVD_RB_WPTR, 0);
       zeduve_vcn_inst& in = adev->vcn.inst[0];
       zeduve_ring* dec = in.ring_dec();
       vb.poke(adev, vcn1_mmUVD_SCRATCH2, 0x1234);
@@ -650,8 +652,8 @@ TEST(Vcn1, ring_pointers_use_the_register_set_of_their_ring) {
       vb.poke(adev, vcn1_mmUVD_RB_WPTR, 0x5);
       EXPECT_EQ(in.ring_enc(0)->funcs->get_wptr(in.ring_enc(0)), 0x5u);
       EXPECT_EQ(in.ring_enc(1)->funcs->get_wptr(in.ring_enc(1)), 0x21u);
-    });
-  }
+    }
+  });
 }
 
 TEST(Vcn1, trap_interrupts_process_their_ring_and_others_are_logged) {
