@@ -226,10 +226,15 @@ TEST(Jpeg1, a_dynamic_start_keeps_the_ring_registers_and_follows_the_reported_wr
     jpeg_v1_0_start(adev, 1);
     for (u32 i = 0; i < room; ++i) ASSERT_EQ(ring->ring[i], 0xA5A5A5A5u) << i;
     EXPECT_EQ(vb.lines("does not fit the ring buffer"), 1u) << vb.board.machine->board();
+    // Far past the end, so that the room left would wrap.
+    vb.poke(adev, vcn1_mmUVD_JRBC_RB_WPTR, 0xFFFFF000u);
+    jpeg_v1_0_start(adev, 1);
+    for (u32 i = 0; i < room; ++i) ASSERT_EQ(ring->ring[i], 0xA5A5A5A5u) << i;
+    EXPECT_EQ(vb.lines("does not fit the ring buffer"), 2u);
     vb.poke(adev, vcn1_mmUVD_JRBC_RB_WPTR, last);
     jpeg_v1_0_start(adev, 1);
     EXPECT_EQ(ring->ring[room - 1], 0x12u);
-    EXPECT_EQ(vb.lines("does not fit the ring buffer"), 1u);
+    EXPECT_EQ(vb.lines("does not fit the ring buffer"), 2u);
   });
 }
 
@@ -302,5 +307,56 @@ TEST(Jpeg1, a_jpeg_use_waits_for_the_vcn_rings_and_goes_on_when_one_cannot_drain
     in.ring_dec()->funcs->begin_use(in.ring_dec());
     in.ring_dec()->funcs->end_use(in.ring_dec());
     EXPECT_EQ(in.pause_state.jpeg, 0u);
+  });
+}
+
+TEST(Jpeg1, the_restart_sequence_writes_direct_inside_the_window_and_through_it_outside) {
+  Vcn1Board vb;
+  vb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+    zeduve_ring* ring = adev->jpeg.inst[0].ring_dec();
+    // The block's segment table, moved so that the sequence's registers land
+    // in and out of the engine's direct windows.
+    const u32* saved = adev->reg_offset[UVD_HWIP][0];
+    u32 table[2] = {saved[0], saved[1]};
+    adev->reg_offset[UVD_HWIP][0] = table;
+    const u32 ext_off = vcn1_mmUVD_JRBC_EXTERNAL_REG_BASE;
+    struct Case {
+      u32 base;
+      bool rd_low_direct, cntl_direct;
+    } cases[] = {
+        // The memory-read address register at 0x1F800, the ring control
+        // below the window.
+        {0x7E00 - vcn1_mmUVD_JRBC_RB_MEM_RD_BAR_LOW, true, false},
+        // The memory-read address register at 0x1E1FC, the ring control
+        // inside the small window.
+        {(0x1E1FC / 4) - vcn1_mmUVD_JRBC_RB_MEM_RD_BAR_LOW, true, true},
+        // Everything above the large window.
+        {0x22000 / 4, false, false},
+    };
+    for (const Case& c : cases) {
+      table[1] = c.base;
+      const u32 ext = PACKETJ(c.base + ext_off, 0, 0, PACKETJ_TYPE0);
+      const u32 rd_low = (c.base + vcn1_mmUVD_JRBC_RB_MEM_RD_BAR_LOW) * 4;
+      const u32 cntl = (c.base + vcn1_mmUVD_JRBC_RB_CNTL) * 4;
+      vcn_v1_0_wreg(adev, vcn1_mmUVD_JRBC_RB_WPTR, 0);
+      jpeg_v1_0_start(adev, 1);
+      const auto w = jpeg1tt::ring_words(ring, 1024, 64);
+      if (c.rd_low_direct) EXPECT_EQ((std::vector<u32>(w.begin(), w.begin() + 4)),
+                                     (std::vector<u32>{ext, 0, rd_low / 4, u32(ring->gpu_addr)}));
+      else EXPECT_EQ((std::vector<u32>(w.begin(), w.begin() + 4)),
+                     (std::vector<u32>{ext, rd_low, 0, u32(ring->gpu_addr)}));
+      // The ring control's 0x13 write and its conditional read.
+      if (c.cntl_direct) {
+        EXPECT_EQ((std::vector<u32>(w.begin() + 14, w.begin() + 18)), (std::vector<u32>{ext, 0, cntl / 4, 0x13}));
+        EXPECT_EQ((std::vector<u32>(w.begin() + 26, w.begin() + 30)),
+                  (std::vector<u32>{ext, 0, 0x30000000 + (cntl / 4), 1}));
+      } else {
+        EXPECT_EQ((std::vector<u32>(w.begin() + 14, w.begin() + 18)), (std::vector<u32>{ext, cntl, 0, 0x13}));
+        EXPECT_EQ((std::vector<u32>(w.begin() + 26, w.begin() + 30)), (std::vector<u32>{ext, cntl, 0x30000000, 1}));
+      }
+      EXPECT_EQ(w[63], 0x12u);
+    }
+    adev->reg_offset[UVD_HWIP][0] = saved;
   });
 }

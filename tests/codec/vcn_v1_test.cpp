@@ -57,6 +57,15 @@ TEST(Vcn1, comes_up_on_the_model_with_ring_and_ib_tests_passing) {
         << vb.board.machine->board();
     EXPECT_EQ(adev->vcn.cur_state, u32(DOV_PG_STATE_UNGATE));
     EXPECT_EQ(in.irq.num_types, 4u);
+    // The trap sources of client 16: decode, the two encode rings, JPEG.
+    zeduve_irq_src** c16 = adev->irq.client[16];
+    ASSERT_NE(c16, nullptr);
+    EXPECT_EQ(c16[124], &in.irq);
+    EXPECT_EQ(c16[119], &in.irq);
+    EXPECT_EQ(c16[120], &in.irq);
+    EXPECT_EQ(c16[121], nullptr);
+    EXPECT_EQ(c16[126], &adev->jpeg.inst[0].irq);
+    EXPECT_EQ(adev->jpeg.inst[0].irq.num_types, 0u);
     EXPECT_EQ(adev->vcn.internal.scratch9, Vcn1Board::reg(adev, vcn1_mmUVD_SCRATCH9));
     EXPECT_EQ(in.external.nop, Vcn1Board::reg(adev, vcn1_mmUVD_NO_OP));
     EXPECT_EQ(adev->jpeg.internal.jpeg_pitch, Vcn1Board::reg(adev, vcn1_mmUVD_JPEG_PITCH));
@@ -820,4 +829,29 @@ TEST(Vcn1Use, with_dpm_the_hooks_switch_power_through_the_power_interface_only) 
     EXPECT_EQ(adev->pm.pwr_state[DOV_IP_BLOCK_TYPE_UVD], u32(POWER_STATE_OFF));
     EXPECT_EQ(pg_writes, 0u);
   });
+}
+
+TEST(Vcn1Use, suspend_switches_uvd_power_off_only_for_a_pending_idle_work_under_dpm) {
+  struct Case {
+    bool dpm, pending;
+    u32 after;
+  } cases[] = {
+      {false, true, POWER_STATE_ON},
+      {true, true, POWER_STATE_OFF},
+      {true, false, POWER_STATE_ON},
+  };
+  for (const Case& c : cases) {
+    vcn1t::Opts o;
+    o.dpm = c.dpm;
+    Vcn1Board vb(o);
+    vb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(Vcn1Board::early_sw(adev), 0);
+      if (c.pending) vcn1tt::use(adev->vcn.inst[0].ring_dec());
+      ASSERT_EQ(work_pending(&adev->vcn.idle_work.work), c.pending);
+      adev->pm.pwr_state[DOV_IP_BLOCK_TYPE_UVD] = POWER_STATE_ON;
+      EXPECT_EQ(vcn_v1_0_suspend(adev), 0);
+      EXPECT_EQ(adev->pm.pwr_state[DOV_IP_BLOCK_TYPE_UVD], c.after) << c.dpm << c.pending;
+      EXPECT_FALSE(work_pending(&adev->vcn.idle_work.work));
+    });
+  }
 }
