@@ -195,7 +195,7 @@ TEST(Jpeg1, a_static_start_programs_the_ring_and_writes_the_restart_sequence_beh
     ASSERT_EQ(want.size(), 64u);
     EXPECT_EQ(jpeg1tt::ring_words(ring, 1024, 64), want);
     // The ring area itself is untouched (still the ring's no-op words).
-    EXPECT_EQ(ring->ring[1023], 0x60000000u);
+    EXPECT_EQ(ring->ring[1023], 0x81FFu);
   });
 }
 

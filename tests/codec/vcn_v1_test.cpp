@@ -855,3 +855,32 @@ TEST(Vcn1Use, suspend_switches_uvd_power_off_only_for_a_pending_idle_work_under_
     });
   }
 }
+
+TEST(Vcn1, the_ring_kinds_carry_their_types_sizes_and_hooks) {
+  struct Case {
+    const zeduve_ring_funcs* f;
+    u32 type, align, nop, frame, ib, extra;
+  } cases[] = {
+      {&vcn_v1_0_dec_ring_vm_funcs, ZEDUVE_RING_TYPE_VCN_DEC, 0xF, 0, 114, 8, 0},
+      {&vcn_v1_0_enc_ring_vm_funcs, ZEDUVE_RING_TYPE_VCN_ENC, 0x3F, 0, 45, 5, 0},
+      {&jpeg_v1_0_decode_ring_vm_funcs, ZEDUVE_RING_TYPE_VCN_JPEG, 0xF, 0x81FF, 138, 22, 256},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.f->type, c.type);
+    EXPECT_EQ(c.f->align_mask, c.align);
+    EXPECT_EQ(c.f->nop, c.nop);
+    EXPECT_EQ(c.f->emit_frame_size, c.frame);
+    EXPECT_EQ(c.f->emit_ib_size, c.ib);
+    EXPECT_EQ(c.f->extra_dw, c.extra);
+    EXPECT_EQ(c.f->vmhub, 1u);
+    EXPECT_TRUE(c.f->no_user_fence);
+    EXPECT_FALSE(c.f->support_64bit_ptrs);
+    EXPECT_EQ(c.f->end_use, &vcn_v1_0_ring_end_use);
+  }
+  EXPECT_EQ(vcn_v1_0_dec_ring_vm_funcs.begin_use, &vcn_v1_0_ring_begin_use);
+  EXPECT_EQ(jpeg_v1_0_decode_ring_vm_funcs.begin_use, &jpeg_v1_0_ring_begin_use);
+  EXPECT_EQ(vcn_v1_0_enc_ring_vm_funcs.insert_start, nullptr);
+  EXPECT_EQ(vcn_v1_0_ip_block.major, 1u);
+  EXPECT_EQ(vcn_v1_0_ip_block.type, DOV_IP_BLOCK_TYPE_VCN);
+  EXPECT_STREQ(vcn_v1_0_ip_block.funcs->name, "vcn_v1_0");
+}

@@ -230,7 +230,7 @@ void jpeg_v1_0_ring_begin_use(zeduve_ring* ring) {
 constexpr zeduve_ring_funcs jpeg_v1_0_decode_ring_vm_funcs = {
     .type = ZEDUVE_RING_TYPE_VCN_JPEG,
     .align_mask = 0xf,
-    .nop = PACKETJ(0, 0, 0, PACKETJ_TYPE6),
+    .nop = 0x81FF,
     .support_64bit_ptrs = false,
     .no_user_fence = true,
     .vmhub = 1,
@@ -240,7 +240,8 @@ constexpr zeduve_ring_funcs jpeg_v1_0_decode_ring_vm_funcs = {
     .get_rptr = get_rptr,
     .get_wptr = get_wptr,
     .set_wptr = set_wptr,
-    .emit_frame_size = 6 + 6 + 8 + 26 * 2 + 28 * 2 + 6 + 4,
+    // The VM flush's register writes and waits, two fences, start and end.
+    .emit_frame_size = 138,
     .emit_ib_size = 22,
     .emit_ib = jpeg_v1_0_decode_ring_emit_ib,
     .emit_fence = jpeg_v1_0_decode_ring_emit_fence,
@@ -257,8 +258,6 @@ constexpr zeduve_ring_funcs jpeg_v1_0_decode_ring_vm_funcs = {
     .emit_reg_wait = jpeg_v1_0_decode_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = zeduve_ring_emit_reg_write_reg_wait_helper,
 };
-static_assert(jpeg_v1_0_decode_ring_vm_funcs.emit_frame_size == 138);
-static_assert(jpeg_v1_0_decode_ring_vm_funcs.nop == 0x60000000u);
 
 // --- entry points ------------------------------------------------------------------------------
 

@@ -269,7 +269,8 @@ constexpr zeduve_ring_funcs vcn_v1_0_dec_ring_vm_funcs = {
     .get_rptr = dec_get_rptr,
     .get_wptr = dec_get_wptr,
     .set_wptr = dec_set_wptr,
-    .emit_frame_size = 6 + 6 + 8 * 3 + 6 * 3 + 14 * 2 + 4 + 2 + 2 + 2 * 12,
+    // The VM flush's register writes and waits, two fences, start and end.
+    .emit_frame_size = 114,
     .emit_ib_size = 8,
     .emit_ib = vcn_v1_0_dec_ring_emit_ib,
     .emit_fence = vcn_v1_0_dec_ring_emit_fence,
@@ -286,7 +287,6 @@ constexpr zeduve_ring_funcs vcn_v1_0_dec_ring_vm_funcs = {
     .emit_reg_wait = vcn_v1_0_dec_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = zeduve_ring_emit_reg_write_reg_wait_helper,
 };
-static_assert(vcn_v1_0_dec_ring_vm_funcs.emit_frame_size == 114);
 
 constexpr zeduve_ring_funcs vcn_v1_0_enc_ring_vm_funcs = {
     .type = ZEDUVE_RING_TYPE_VCN_ENC,
