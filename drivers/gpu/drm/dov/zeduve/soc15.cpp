@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v1_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/sdma_v4_0.h"
 
@@ -172,7 +173,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(&sdma_v4_0_ip_block);
       l.add(powerkit);
       l.display();
-      l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v1_0", 1, 0);
+      l.add(&vcn_v1_0_ip_block);
       break;
     case CHIP_VOVUDARU:
       if (vf) {
