@@ -79,6 +79,11 @@ TEST(dc_fixpt_mul, fraction_product_of_a_half_rounds_up) {
   // 1.5 squared: the fraction product reaches one half once more.
   EXPECT_EQ(orv::dc_fixpt_sqr(fx(-1.5L)).value, (9LL << 30) + 1);
   EXPECT_EQ(orv::dc_fixpt_mul_int(fx(0.25L), 12).value, 3LL << 32);
+  // A fraction product of exactly one half (2^31 * 1) rounds up too.
+  EXPECT_EQ(orv::dc_fixpt_mul(orv::dc_fixpt_half, raw(1)).value, 1);
+  // Squares of raw 46340 and 46341 fall either side of one half.
+  EXPECT_EQ(orv::dc_fixpt_sqr(raw(46340)).value, 0);
+  EXPECT_EQ(orv::dc_fixpt_sqr(raw(46341)).value, 1);
 }
 
 TEST(dc_fixpt_mul, stays_within_one_unit_of_the_exact_product) {
@@ -167,6 +172,9 @@ TEST(dc_fixpt_exp, very_negative_arguments_give_the_nearest_raw_unit) {
     EXPECT_GE(got.value, 0) << x;
     EXPECT_LE(raw_error(got, expl(x)), 1.0L) << x;
   }
+  // e^-21.5 is 1.993 raw units: the nearest is 2; e^-21.9 (1.33) gives 1.
+  EXPECT_EQ(orv::dc_fixpt_exp(fx(-21.5L)).value, 2);
+  EXPECT_EQ(orv::dc_fixpt_exp(fx(-21.9L)).value, 1);
 }
 
 TEST(dc_fixpt_log, converges_near_the_library_logarithm) {
@@ -279,6 +287,13 @@ TEST_F(DcFixptWarnTest, arithmetic_in_range_is_silent) {
     orv::dc_fixpt_log(fx(100.0L));
     orv::dc_fixpt_sin(fx(7.0L));
     orv::dc_fixpt_pow(fx(0.5L), fx(2.4L));
+    // The top of the range: an integer product of 0x7FFFFFFF, a sum of
+    // exactly the largest raw value.
+    EXPECT_EQ(orv::dc_fixpt_mul(orv::dc_fixpt_from_int(0x7FFFFFFF), orv::dc_fixpt_one).value, 0x7FFFFFFFLL << 32);
+    EXPECT_EQ(orv::dc_fixpt_mul(raw(0x7FFFFFFFFFFFFFFFLL), orv::dc_fixpt_one).value, 0x7FFFFFFFFFFFFFFFLL);
+    EXPECT_EQ(orv::dc_fixpt_mul(orv::dc_fixpt_one, raw(0x7FFFFFFFFFFFFFFFLL)).value, 0x7FFFFFFFFFFFFFFFLL);
+    EXPECT_EQ(orv::dc_fixpt_add(raw(0x7FFFFFFFFFFFFFF0LL), raw(0xF)).value, 0x7FFFFFFFFFFFFFFFLL);
+    EXPECT_EQ(orv::dc_fixpt_from_fraction(0x7FFFFFFF, 1).value, 0x7FFFFFFFLL << 32);
   });
   EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
 }
