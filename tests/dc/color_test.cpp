@@ -264,6 +264,26 @@ TEST_F(ColorTest, gamma_degamma_is_zero_below_2_to_the_minus_12_and_one_from_one
   EXPECT_LE(worst(srgb_degamma, 208, 399), 1e-6L);
 }
 
+TEST_F(ColorTest, linear_and_unity_degamma_curves_are_the_x_points_up_to_128) {
+  for (auto curve : {orv::TRANSFER_FUNCTION_LINEAR, orv::TRANSFER_FUNCTION_UNITY}) {
+    orv::dc_transfer_func_distributed_points* pts = &tf->tf_pts;
+    std::memset(pts, 0, sizeof(*pts));
+    bool ok = false;
+    machine.run_program([&] { ok = orv::mod_color_calculate_degamma_curve(curve, pts); });
+    ASSERT_TRUE(ok);
+    for (int i = 0; i < kPoints; ++i) EXPECT_EQ(pts->green[i].value, coordinates_x[i].x.value) << i;
+    EXPECT_EQ(pts->red[512].value, 128LL << 32);
+  }
+  // A curve without a degamma still gets its end markers.
+  orv::dc_transfer_func_distributed_points* pts = &tf->tf_pts;
+  pts->end_exponent = 9;
+  bool ok = true;
+  machine.run_program([&] { ok = orv::mod_color_calculate_degamma_curve(static_cast<orv::dc_transfer_func_predefined>(6), pts); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(pts->end_exponent, 0);
+  EXPECT_EQ(pts->x_point_at_y1_green, 1);
+}
+
 TEST_F(ColorTest, pq_degamma_keeps_values_above_one) {
   set_tf(orv::TF_TYPE_PREDEFINED, orv::TRANSFER_FUNCTION_PQ);
   ASSERT_TRUE(degamma(nullptr, nullptr, false));
