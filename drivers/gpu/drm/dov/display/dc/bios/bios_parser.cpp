@@ -59,6 +59,21 @@ const u8* get_bios_object(const bios_parser* bp, graphics_object_id id) {
   return nullptr;
 }
 
+// The generic object with a raw BIOS id (the bracket-layout objects have no
+// graphics-object id of their own); id 0 never matches.
+const u8* get_generic_object_by_bios_id(const bios_parser* bp, u16 bios_id) {
+  const u32 tbl = object_table_offset(bp, OBJECT_TYPE_GENERIC);
+  if (!tbl || !bios_id) return nullptr;
+  const u8* t = bios_get_image(&bp->base, tbl, 12);
+  if (!t) return nullptr;
+  for (u32 i = 0; i < t[0]; i++) {
+    const u8* o = bios_get_image(&bp->base, tbl + 4 + OBJECT_SIZE * i, OBJECT_SIZE);
+    if (!o) return nullptr;
+    if (bios_rd16(o) == bios_id) return o;
+  }
+  return nullptr;
+}
+
 u32 object_records(const bios_parser* bp, const u8* object) {
   return bp->object_info_tbl_offset + bios_rd16(object + 4);
 }
@@ -270,7 +285,7 @@ bios_parser_result bios_parser_get_board_layout_info(dc_bios* dcb, bios_board_la
   const u32 tbl = object_table_offset(bp, OBJECT_TYPE_GENERIC);
   if (tbl && !bios_get_image(dcb, tbl, 4)) return BP_RESULT_FAILURE;
   for (u32 s = 0; s < BIOS_BOARD_LAYOUT_MAX_SLOTS; s++) {
-    const u8* object = get_bios_object(bp, bios_object_id_to_graphics_object_id(slot_objects[s]));
+    const u8* object = get_generic_object_by_bios_id(bp, slot_objects[s]);
     if (!object) break;
     bios_record_walk w = bios_record_walk_start(dcb, object_records(bp, object));
     const u8* rec;

@@ -354,8 +354,15 @@ bios_parser_result bios_parser2_get_board_layout_info(dc_bios* dcb, bios_board_l
   static constexpr u16 slot_objects[BIOS_BOARD_LAYOUT_MAX_SLOTS] = {0x7105, 0x7205, 0, 0};
   out->num_of_slots = 0;
   for (u32 s = 0; s < BIOS_BOARD_LAYOUT_MAX_SLOTS; s++) {
-    display_path p;
-    if (!get_bios_object(bp, bios_object_id_to_graphics_object_id(slot_objects[s]), &p)) break;
+    // The bracket-layout objects are matched by their raw BIOS id, which
+    // has no graphics-object id; id 0 never matches.
+    display_path p{};
+    bool found = false;
+    for (u32 i = 0; slot_objects[s] && !found && i < num_paths(bp); i++) {
+      p = path_at(bp, i);
+      found = p.display_objid == slot_objects[s];
+    }
+    if (!found) break;
     bios_record_walk w = bios_record_walk_start(dcb, table_rel(bp, p.disp_recordoff));
     const u8* rec;
     const bios_parser_result r = bios_record_next(&w, RECORD_BRACKET_LAYOUT, 10, &rec);
