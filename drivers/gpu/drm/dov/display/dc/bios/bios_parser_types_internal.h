@@ -12,7 +12,7 @@ struct cmd_tbl_helper;
 // One entry per BIOS command the parser can run; an empty entry makes its
 // slot answer failure.  The entries run a command table through the ATOM
 // interpreter (may sleep).
-struct cmd_tbl {
+struct bios_cmd_tbl {
   bios_parser_result (*dig_encoder_control)(bios_parser* bp, bios_encoder_control* control);
   bios_parser_result (*encoder_control_dig1)(bios_parser* bp, bios_encoder_control* control);
   bios_parser_result (*encoder_control_dig2)(bios_parser* bp, bios_encoder_control* control);
@@ -44,7 +44,7 @@ struct bios_parser {
   u32 object_info_tbl_offset;      // its image offset
   const u8* master_data_tbl;       // 74 bytes
   const cmd_tbl_helper* cmd_helper;
-  cmd_tbl cmd_tbl;
+  bios_cmd_tbl cmd_tbl;
 };
 
 inline bios_parser* BP_FROM_DCB(dc_bios* b) { return reinterpret_cast<bios_parser*>(b); }
