@@ -3,6 +3,7 @@
 // integrated system information and the board layout.
 #include <gtest/gtest.h>
 
+#include "drivers/gpu/drm/dov/display/dc/bios/bios_parser_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
@@ -217,6 +218,8 @@ TEST(DcBiosLegacyRecords, i2c_records_need_their_line_in_the_gpio_i2c_table) {
       {{i2c_record(0x91, 0xA0)}, false, BP_RESULT_NORECORD, 0, 0},
       {{}, true, BP_RESULT_NORECORD, 0, 0},
   };
+  std::vector<uint8_t> i2c_table_v2 = i2c_table;
+  i2c_table_v2[3] = 2;
   on_machine([&] {
     for (const Case& c : cases) {
       LegacyObjects o;
@@ -227,6 +230,14 @@ TEST(DcBiosLegacyRecords, i2c_records_need_their_line_in_the_gpio_i2c_table) {
       ASSERT_NE(p.create(image_of(o, t)), nullptr);
       bios_i2c_info info{};
       ASSERT_EQ(p.f()->get_i2c_info(p.bios, make_id(DP), &info), c.r);
+      if (c.with_table && c.r == BP_RESULT_OK) {
+        // The same records over a table of content revision 2 find nothing.
+        Parser q;
+        ASSERT_NE(q.create(image_of(o, {{kTableGpioI2c, i2c_table_v2}})), nullptr);
+        bios_i2c_info none{};
+        EXPECT_EQ(q.f()->get_i2c_info(q.bios, make_id(DP), &none), BP_RESULT_NORECORD);
+        q.destroy();
+      }
       if (c.r == BP_RESULT_OK) {
         EXPECT_EQ(info.line, c.line);
         EXPECT_EQ(info.slave_address, c.slave);
@@ -404,6 +415,60 @@ TEST(DcBiosLegacySpread, without_the_internal_table_only_index_0_reads_the_ppll_
     EXPECT_EQ(s.flags, BIOS_SS_STEP_AND_DELAY_VALID);
     EXPECT_EQ(f->get_ss_entry_number(p.bios, AS_SIGNAL_TYPE_LVDS), 1u);
     p.destroy();
+  });
+}
+
+TEST(DcBiosLegacySpread, ppll_table_revisions) {
+  LegacyObjects o;
+  o.connectors = {{DP, {}, {}}};
+  struct Case {
+    uint8_t frev, crev;
+    bios_parser_result r;
+  };
+  const Case cases[] = {{1, 2, BP_RESULT_OK}, {1, 3, BP_RESULT_OK}, {1, 1, BP_RESULT_UNSUPPORTED},
+                        {2, 2, BP_RESULT_UNSUPPORTED}, {0, 2, BP_RESULT_UNSUPPORTED}};
+  on_machine([&] {
+    for (const Case& c : cases) {
+      std::vector<uint8_t> t = ss::ppll({ss::ppll_entry(250, 3, 0xF1)});
+      t[2] = c.frev;
+      t[3] = c.crev;
+      Parser p;
+      ASSERT_NE(p.create(image_of(o, {{kTablePpllSs, t}})), nullptr);
+      bios_ss_info s{};
+      EXPECT_EQ(p.f()->get_spread_spectrum_info(p.bios, AS_SIGNAL_TYPE_DISPLAY_PORT, 0, &s), c.r)
+          << int(c.frev) << "." << int(c.crev);
+      EXPECT_EQ(p.f()->get_ss_entry_number(p.bios, AS_SIGNAL_TYPE_DISPLAY_PORT), c.r == BP_RESULT_OK ? 1u : 0u);
+      p.destroy();
+    }
+  });
+}
+
+// Entries past the table's stated size are neither counted nor used; a
+// table of its header alone has no entries.
+TEST(DcBiosLegacySpread, internal_entries_end_at_the_stated_size) {
+  LegacyObjects o;
+  o.connectors = {{DP, {}, {}}};
+  on_machine([&] {
+    for (uint8_t frev : {2, 3}) {
+      std::vector<uint8_t> t = ss::internal(frev, {ss::internal_entry(0, 30, 0, 4, 0), ss::internal_entry(0, 40, 0, 4, 0),
+                                                   ss::internal_entry(0, 50, 0, 5, 0)});
+      t[0] = 4 + 12;   // one entry stated; the others follow in the image
+      Parser p;
+      ASSERT_NE(p.create(image_of(o, {{kTableAsicSs, t}})), nullptr);
+      bios_ss_info s{};
+      EXPECT_EQ(p.f()->get_ss_entry_number(p.bios, AS_SIGNAL_TYPE_DVI), 1u);
+      EXPECT_EQ(p.f()->get_ss_entry_number(p.bios, AS_SIGNAL_TYPE_HDMI), 0u);
+      EXPECT_EQ(p.f()->get_spread_spectrum_info(p.bios, AS_SIGNAL_TYPE_HDMI, 0, &s), BP_RESULT_NORECORD);
+      if (frev == 3) EXPECT_EQ(p.f()->get_spread_spectrum_info(p.bios, AS_SIGNAL_TYPE_DVI, 1, &s), BP_RESULT_NORECORD);
+      p.destroy();
+      // The header alone.
+      t.resize(16);
+      t[0] = 4;
+      ASSERT_NE(p.create(image_of(o, {{kTableAsicSs, t}})), nullptr);
+      EXPECT_EQ(p.f()->get_spread_spectrum_info(p.bios, AS_SIGNAL_TYPE_DVI, 0, &s),
+                frev == 3 ? BP_RESULT_NORECORD : BP_RESULT_UNSUPPORTED);
+      p.destroy();
+    }
   });
 }
 
@@ -752,9 +817,26 @@ TEST(DcBiosLegacyLayout, slots_from_bracket_records) {
           EXPECT_EQ(gid(l.slots[0].connectors[i].connector_id), uint32_t(i % 2 ? HDMI : DP));
         }
       }
-      if (c.slots == 2) EXPECT_EQ(l.slots[1].num_of_connectors, 16u);   // 20 clamped
+      if (c.slots >= 1) EXPECT_EQ(l.slots[0].connectors[5].length, 0u);   // past the count: untouched
+      if (c.slots == 2) {
+        EXPECT_EQ(l.slots[1].num_of_connectors, 16u);   // 20 clamped
+        EXPECT_EQ(l.slots[2].length, 0u);
+      }
       p.destroy();
     }
+  });
+  // A generic object past the table's count is not looked at.
+  on_machine([] {
+    LegacyObjects o;
+    o.connectors = {{DP, {}, {}}};
+    o.generics = {{0x7105, {}, {bracket_layout_record(10, 2, {{DP, 1, 0}})}}};
+    Parser p;
+    ASSERT_NE(p.create(image_of(o)), nullptr);
+    bios_parser* bp = reinterpret_cast<bios_parser*>(p.bios);
+    p.image[bp->object_info_tbl_offset + bios_rd16(bp->object_info_tbl + 16)] = 0;
+    bios_board_layout l{};
+    EXPECT_EQ(p.f()->get_board_layout_info(p.bios, &l), BP_RESULT_NORECORD);
+    p.destroy();
   });
   std::vector<std::string> lines = on_machine([] {
     LegacyObjects o;
