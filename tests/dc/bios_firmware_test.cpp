@@ -533,4 +533,47 @@ TEST(DcBiosFwLayout, slots_from_the_bracket_paths) {
   });
 }
 
+// Pin entries past the table's stated size are not looked at, by the pin
+// query nor by the I2C records.
+TEST(DcBiosFwGpio, entries_end_at_the_stated_size) {
+  std::vector<uint8_t> t = pins({{0x200, 4, 0x20}, {0x1970, 0, 0x90}});
+  t[0] = 12;   // one entry stated; the second follows in the image
+  on_machine([&] {
+    Parser p;
+    ASSERT_NE(p.create(fw_image(board(), {{kTableGpioPin, t}})), nullptr);
+    bios_gpio_pin_info pin{};
+    EXPECT_EQ(p.f()->get_gpio_pin_info(p.bios, 0x20, &pin), BP_RESULT_OK);
+    EXPECT_EQ(p.f()->get_gpio_pin_info(p.bios, 0x90, &pin), BP_RESULT_NORECORD);
+    bios_i2c_info i2c{};
+    EXPECT_EQ(p.f()->get_i2c_info(p.bios, make_id(DP), &i2c), BP_RESULT_NORECORD);
+    p.destroy();
+    // Without a pin table the I2C record is skipped as well.
+    ASSERT_NE(p.create(fw_image(board())), nullptr);
+    EXPECT_EQ(p.f()->get_i2c_info(p.bios, make_id(DP), &i2c), BP_RESULT_NORECORD);
+    p.destroy();
+  });
+}
+
+// Display-controller information 4.3 and 4.4 take DisplayPort's spread from
+// the SMU information too.
+TEST(DcBiosFwSpread, revisions_3_and_4_read_like_revision_2) {
+  const std::vector<uint8_t> smu = DataTable(3, 3, 92).u8(7, 1).u16(12, 45).u16(14, 3300).build();
+  DisplayObjectInfo o;
+  o.paths = {{DP, UNIPHY}};
+  on_machine([&] {
+    for (uint8_t crev : {3, 4}) {
+      Parser p;
+      ASSERT_NE(p.create(fw_image(o, {{kTableDceInfo, DataTable(4, crev, 84).u16(16, 11).build()}, {kTableSmuInfo, smu}})),
+                nullptr);
+      bios_ss_info ss{};
+      ASSERT_EQ(p.f()->get_spread_spectrum_info(p.bios, AS_SIGNAL_TYPE_DISPLAY_PORT, 0, &ss), BP_RESULT_OK);
+      EXPECT_EQ(ss.spread_spectrum_percentage, 45u);
+      EXPECT_EQ(ss.flags, BIOS_SS_CENTRE_SPREAD);
+      ASSERT_EQ(p.f()->get_spread_spectrum_info(p.bios, AS_SIGNAL_TYPE_DVI, 0, &ss), BP_RESULT_OK);
+      EXPECT_EQ(ss.spread_spectrum_percentage, 11u);
+      p.destroy();
+    }
+  });
+}
+
 }  // namespace dcbios_fw

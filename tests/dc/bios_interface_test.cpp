@@ -76,6 +76,30 @@ TEST(DcBiosObjectId, validity_and_equality) {
   EXPECT_TRUE(has_line(lines, "dal_graphics_object_id_is_equal: Warning: comparing invalid object 'id2'!"));
 }
 
+TEST(DcBiosObjectId, device_tags_to_device_ids) {
+  struct Case {
+    uint16_t tag;
+    bool with_crt;
+    uint16_t type, enum_id;
+  };
+  const Case cases[] = {{0x0001, true, DEVICE_TYPE_CRT, 1},  {0x0001, false, 0, 0},
+                        {0x0010, true, DEVICE_TYPE_CRT, 2},  {0x0002, false, DEVICE_TYPE_LCD, 1},
+                        {0x0020, false, DEVICE_TYPE_LCD, 2}, {0x0008, false, DEVICE_TYPE_DFP, 1},
+                        {0x0080, false, DEVICE_TYPE_DFP, 2}, {0x0200, false, DEVICE_TYPE_DFP, 3},
+                        {0x0400, false, DEVICE_TYPE_DFP, 4}, {0x0800, false, DEVICE_TYPE_DFP, 5},
+                        {0x0040, false, DEVICE_TYPE_DFP, 6}, {0x0004, true, 0, 0},
+                        {0x000A, true, 0, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = on_machine([&] {
+      const device_id d = bios_device_type_from_device_id(c.tag, c.with_crt);
+      EXPECT_EQ(d.device_type, c.type) << c.tag;
+      EXPECT_EQ(d.enum_id, c.enum_id) << c.tag;
+    });
+    // Only an unknown tag is logged.
+    EXPECT_EQ(has_line(lines, "device_type_from_device_id():"), c.type == 0) << c.tag;
+  }
+}
+
 TEST(DcBiosImage, reads_only_inside_the_image) {
   uint8_t img[1024] = {};
   dc_bios b{};

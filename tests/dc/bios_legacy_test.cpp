@@ -186,6 +186,7 @@ TEST(DcBiosLegacyRecords, walks_end_at_zero_size_and_after_256_records) {
   fill256.push_back(hpd_record(0x13, 1));
   const Case cases[] = {{{hpd_record(0x13, 1)}, BP_RESULT_OK},
                         {{Record{9, 0}, hpd_record(0x13, 1)}, BP_RESULT_NORECORD},
+                        {{Record{0xFF, 4, 0, 0}, hpd_record(0x13, 1)}, BP_RESULT_NORECORD},   // end marker with a size
                         {{Record{2, 3, 0x13}, hpd_record(0x14, 1)}, BP_RESULT_OK},   // too short: skipped
                         {fill255, BP_RESULT_OK},
                         {fill256, BP_RESULT_NORECORD}};
