@@ -89,15 +89,18 @@ TEST(DcBiosObjectId, device_tags_to_device_ids) {
                         {0x0400, false, DEVICE_TYPE_DFP, 4}, {0x0800, false, DEVICE_TYPE_DFP, 5},
                         {0x0040, false, DEVICE_TYPE_DFP, 6}, {0x0004, true, 0, 0},
                         {0x000A, true, 0, 0}};
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = on_machine([&] {
+  on_machine([&] {
+    for (const Case& c : cases) {
+      const size_t before = sim::Machine::current()->board_lines().size();
       const device_id d = bios_device_type_from_device_id(c.tag, c.with_crt);
       EXPECT_EQ(d.device_type, c.type) << c.tag;
       EXPECT_EQ(d.enum_id, c.enum_id) << c.tag;
-    });
-    // Only an unknown tag is logged.
-    EXPECT_EQ(has_line(lines, "device_type_from_device_id():"), c.type == 0) << c.tag;
-  }
+      const std::vector<std::string> all = sim::Machine::current()->board_lines();
+      const std::vector<std::string> lines(all.begin() + long(before), all.end());
+      // Only an unknown tag is logged.
+      EXPECT_EQ(has_line(lines, "device_type_from_device_id():"), c.type == 0) << c.tag;
+    }
+  });
 }
 
 TEST(DcBiosImage, reads_only_inside_the_image) {
