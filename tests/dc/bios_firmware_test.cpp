@@ -36,7 +36,7 @@ inline DisplayObjectInfo board() {
               {encoder_caps_record32(0x10F)}},
              {HDMI, 0, 0x0080, {hpd_record(0x11, 1)}, {}},
              {DVI_D, UNIPHY1, 0x0001, {Record{23, 5, 3, 0, 0}}, {}},
-             {EDP, UNIPHY, 0x0002, {hpd_record(0x12, 1)}, {}}};
+             {EDP, 0x2121, 0x0002, {hpd_record(0x12, 1)}, {}}};
   o.number_of_path = 3;   // the eDP path is never looked at
   return o;
 }
@@ -61,6 +61,10 @@ TEST(DcBiosFwPaths, connectors_sources_and_records) {
     EXPECT_EQ(gid(src), 0x210Du);
     src = make_id(0x5555);
     EXPECT_EQ(f->get_src_obj(p.bios, make_id(0x2110), 0, &src), BP_RESULT_OK);   // no path: unchanged
+    EXPECT_EQ(gid(src), 0x5555u);
+    // The eDP path and its encoder lie beyond the path count.
+    EXPECT_EQ(f->get_src_obj(p.bios, make_id(EDP), 0, &src), BP_RESULT_OK);
+    EXPECT_EQ(f->get_src_obj(p.bios, make_id(0x2110), 0, &src), BP_RESULT_OK);
     EXPECT_EQ(gid(src), 0x5555u);
     EXPECT_EQ(f->get_src_obj(p.bios, make_id(0x4101), 0, &src), BP_RESULT_BADINPUT);
     EXPECT_EQ(f->get_src_obj(p.bios, make_id(DP), 0, nullptr), BP_RESULT_BADINPUT);
@@ -220,9 +224,15 @@ TEST(DcBiosFwClocks, crystal_engine_clock_and_oem_i2c) {
       EXPECT_EQ(f.smu_gpu_pll_output_freq, 0u);   // no SMU clock command in the image
       p.destroy();
     }
-    // Without the display-controller information the clocks are not valid.
+    // Without the display-controller information the clocks are not valid;
+    // nor with a firmware-info table of format revision 2.
     Parser p;
     ASSERT_NE(p.create(fw_image(o, {{kTableFirmwareInfo, clocks::fw(3)}})), nullptr);
+    EXPECT_FALSE(p.bios->fw_info_valid);
+    p.destroy();
+    std::vector<uint8_t> fw2 = clocks::fw(3);
+    fw2[2] = 2;
+    ASSERT_NE(p.create(fw_image(o, {{kTableFirmwareInfo, fw2}, {kTableDceInfo, clocks::dce(1, 0)}})), nullptr);
     EXPECT_FALSE(p.bios->fw_info_valid);
     p.destroy();
   });
