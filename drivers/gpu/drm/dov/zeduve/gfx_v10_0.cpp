@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/atomic64.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -1316,7 +1317,7 @@ int gfx_v10_0_kcq_resume(zeduve_device* adev) {
       } else if (adev->in_gpu_reset) {
         if (backup) memcpy(ring->mqd_ptr, backup, kMqdSize);
         ring->wptr = 0;
-        __atomic_store_n(reinterpret_cast<volatile u64*>(&adev->wb.wb[ring->wptr_offs]), u64{0}, __ATOMIC_SEQ_CST);
+        atomic64_write_slot(&adev->wb.wb[ring->wptr_offs], 0);
         clear_ring(ring);
       } else {
         clear_ring(ring);

@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/atomic64.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
@@ -29,10 +30,8 @@ void wr(zeduve_ring* ring, u32 v) { zeduve_ring_write(ring, v); }
 // still written.
 void warn_misaligned(int line) { warn_at(GFX10_SRC, line, 0, nullptr); }
 
-u64 atomic_load64(volatile u32* p) { return __atomic_load_n(reinterpret_cast<volatile u64*>(p), __ATOMIC_SEQ_CST); }
-void atomic_store64(volatile u32* p, u64 v) {
-  __atomic_store_n(reinterpret_cast<volatile u64*>(p), v, __ATOMIC_SEQ_CST);
-}
+u64 atomic_load64(volatile u32* p) { return atomic64_read_slot(p); }
+void atomic_store64(volatile u32* p, u64 v) { atomic64_write_slot(p, v); }
 
 // Copies `n` dwords into the ring at the write pointer, in at most two
 // pieces split at the end of the buffer.

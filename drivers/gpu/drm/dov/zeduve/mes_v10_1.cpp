@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/atomic64.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
@@ -51,10 +52,10 @@ gc10_reg ic_op_cntl(zeduve_device* adev) {
 
 u64 ring_get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
 u64 ring_get_wptr(zeduve_ring* ring) {
-  return __atomic_load_n(reinterpret_cast<volatile u64*>(&ring->adev->wb.wb[ring->wptr_offs]), __ATOMIC_SEQ_CST);
+  return atomic64_read_slot(&ring->adev->wb.wb[ring->wptr_offs]);
 }
 void ring_set_wptr(zeduve_ring* ring) {
-  __atomic_store_n(reinterpret_cast<volatile u64*>(&ring->adev->wb.wb[ring->wptr_offs]), ring->wptr, __ATOMIC_SEQ_CST);
+  atomic64_write_slot(&ring->adev->wb.wb[ring->wptr_offs], ring->wptr);
   zeduve_device_write_doorbell64(ring->adev, ring->doorbell_index, ring->wptr);
 }
 
