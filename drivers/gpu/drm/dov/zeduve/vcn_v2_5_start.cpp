@@ -3,6 +3,7 @@
 // in dynamic power gating (direct or through the SRAM table the security
 // processor loads), and the two stops.
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_5.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
@@ -50,7 +51,7 @@ void clear_reset(u8& mode) { mode &= static_cast<u8>(~FW_QUEUE_RING_RESET); }
 
 // A 10 ms wait of the VCPU boot loop: ten 1 ms busy waits, or half a second
 // of sleep in emulation mode.
-void boot_wait(void) {
+void boot_wait() {
   if (zeduve_emu_mode == 1) {
     msleep(500);
     return;
@@ -60,11 +61,8 @@ void boot_wait(void) {
 
 }  // namespace
 
-u32 vcn_v2_5_rb_cntl(u32 ring_size_bytes) {
-  u32 n = 0;
-  while (n < 31 && (u64(1) << n) < ring_size_bytes) ++n;
-  return 0x11010100u | (n & 0x1F);
-}
+// The same control word as VCN 2.0's.
+u32 vcn_v2_5_rb_cntl(u32 ring_size_bytes) { return vcn_v2_0_rb_cntl(ring_size_bytes); }
 
 u32 vcn_v2_5_fw_window(zeduve_device* adev) {
   return static_cast<u32>((adev->vcn.fw->size + 4 + 4095) & ~size_t(4095));
