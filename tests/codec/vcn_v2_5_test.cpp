@@ -102,6 +102,7 @@ TEST(Vcn25, both_instances_come_up_with_their_rings_doorbells_and_tests) {
       // The interrupt sources of instance i are its client's.
       EXPECT_EQ(v25::registered(adev, vcn25_irq_client[i], 124), &in.irq);
       EXPECT_EQ(v25::registered(adev, vcn25_irq_client[i], 120), &in.irq);
+      EXPECT_EQ(in.irq.num_types, 3u);
     }
     EXPECT_NE(adev->vcn.inst[0].gpu_addr, adev->vcn.inst[1].gpu_addr);
     // IB tests on the second instance: the messages reach instance 1.
@@ -508,6 +509,15 @@ TEST(Vcn25, on_a_virtual_function_the_scheduler_starts_both_instances_from_one_t
       ASSERT_EQ(vcn_v2_5_sw_init(adev), 0);
       EXPECT_EQ(adev->vcn.num_enc_rings, 1u);
       EXPECT_EQ(adev->vcn.harvest_config, 0u);
+      EXPECT_EQ(adev->vcn.inst[1].irq.num_types, 2u);
+      EXPECT_EQ(v25::registered(adev, vcn25_irq_client[1], 120), nullptr);
+      // Without the RLC's hooks a virtual function's register writes are plain.
+      zeduve_ring* enc1 = adev->vcn.inst[1].ring_enc(0);
+      enc1->use_doorbell = false;
+      enc1->wptr = 0x24;
+      enc1->funcs->set_wptr(enc1);
+      EXPECT_EQ(cb.vpeek(adev, 1, vcn25_mmUVD_RB_WPTR), 0x24u);
+      enc1->use_doorbell = true;
       const u32 base = v25::base_doorbell(adev);
       for (u32 i = 0; i < 2; ++i) {
         EXPECT_EQ(adev->vcn.inst[i].ring_dec()->doorbell_index, base + 2 * i);
