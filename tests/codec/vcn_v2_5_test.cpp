@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 
 using namespace orv;
 using namespace orv::regs;
@@ -518,6 +519,9 @@ TEST(Vcn25, on_a_virtual_function_the_scheduler_starts_both_instances_from_one_t
       enc1->funcs->set_wptr(enc1);
       EXPECT_EQ(cb.vpeek(adev, 1, vcn25_mmUVD_RB_WPTR), 0x24u);
       enc1->use_doorbell = true;
+      // And so are its reads.
+      zeduve_device_wreg(adev, DualBoard::reg(adev, 1, 1, vcn25_mmUVD_RB_RPTR), 0x31, 0);
+      EXPECT_EQ(enc1->funcs->get_rptr(enc1), 0x31u);
       const u32 base = v25::base_doorbell(adev);
       for (u32 i = 0; i < 2; ++i) {
         EXPECT_EQ(adev->vcn.inst[i].ring_dec()->doorbell_index, base + 2 * i);
@@ -676,4 +680,33 @@ TEST(Vcn25, hw_fini_gates_an_spg_block_only_while_its_vcpu_status_is_set) {
       EXPECT_EQ(adev->vcn.cur_state, status ? u32(DOV_PG_STATE_GATE) : u32(DOV_PG_STATE_UNGATE)) << status;
     });
   }
+}
+
+TEST(Vcn25, software_fini_after_a_missing_firmware_touches_no_shared_page) {
+  vcn25t::Opts o;
+  o.firmware = false;
+  DualBoard cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn_v2_5_early_init(adev), 0);
+    EXPECT_EQ(vcn_v2_5_sw_init(adev), -ENOENT);
+    EXPECT_EQ(cb.lines("zeduve: zeduve_vcn: Can't load firmware \"zeduve/vovudaru_vcn.bin\""), 1u) << cb.log();
+    EXPECT_EQ(adev->vcn.inst[0].fw_shared(), nullptr);
+    EXPECT_EQ(vcn_v2_5_sw_fini(adev), 0);
+  });
+}
+
+TEST(Vcn25, the_scheduler_start_refuses_without_a_table) {
+  vcn25t::Opts o;
+  o.vf = true;
+  DualBoard cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn_v2_5_early_init(adev), 0);
+    ASSERT_EQ(vcn_v2_5_sw_init(adev), 0);
+    zeduve_virt_free_mm_table(adev);
+    ASSERT_EQ(adev->virt.mm_table_cpu_addr, nullptr);
+    const u32 reads = cb.model->mailbox_reads();
+    EXPECT_EQ(vcn_v2_5_sriov_start(adev), -EINVAL);
+    EXPECT_EQ(cb.model->mmsch_starts(), 0u);
+    EXPECT_EQ(cb.model->mailbox_reads(), reads);
+  });
 }
