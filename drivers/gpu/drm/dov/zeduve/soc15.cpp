@@ -7,8 +7,10 @@
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/jpeg_v2_5.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v1_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v2_5.h"
 #include "drivers/gpu/drm/dov/zeduve/sdma_v4_0.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
@@ -187,8 +189,8 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v9);
       l.add(&sdma_v4_0_ip_block);
       l.smu(11);
-      if (!vf || psp_loading(adev)) l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_5", 2, 5);
-      if (!vf) l.add(DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_5", 2, 5);
+      if (!vf || psp_loading(adev)) l.add(&vcn_v2_5_ip_block);
+      if (!vf) l.add(&jpeg_v2_5_ip_block);
       break;
     case CHIP_VAZEZI:
       l.add(&zeda10_ih_ip_block);
@@ -211,8 +213,8 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(gfx_v9);
       l.add(&sdma_v4_0_ip_block);
       l.smu(13);
-      l.add(DOV_IP_BLOCK_TYPE_VCN, "vcn_v2_6", 2, 6);
-      l.add(DOV_IP_BLOCK_TYPE_JPEG, "jpeg_v2_6", 2, 6);
+      l.add(&vcn_v2_6_ip_block);
+      l.add(&jpeg_v2_6_ip_block);
       break;
   }
   return l.r;
