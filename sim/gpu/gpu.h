@@ -118,6 +118,7 @@ class Gc9Model;
 class VmContexts;
 class Gc10Model;
 class SdmaModel;
+class SdmaViModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -368,6 +369,8 @@ class Gpu : public PciFunction, private MmioHandler {
   Gc10Model* gc10() { return gc10_.get(); }
   // The SDMA copy engines (the chips whose engines are modelled); null elsewhere.
   SdmaModel* sdma() { return sdma_.get(); }
+  // The VI chips' copy engines; null elsewhere.
+  SdmaViModel* sdma_vi() { return sdma_vi_.get(); }
   IndirectSpace& smc() { return smc_; }
   // The SMC index register, for models whose window auto-increments it.
   uint32_t smc_index() const { return smc_index_; }
@@ -455,6 +458,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<GcV6V7Model> gc_v6_v7_;
   std::unique_ptr<Gc10Model> gc10_;
   std::unique_ptr<SdmaModel> sdma_;
+  std::unique_ptr<SdmaViModel> sdma_vi_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

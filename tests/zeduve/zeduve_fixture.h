@@ -169,7 +169,10 @@ class Board {
         // So do the copy engines' on the chips whose engines it loads, and
         // the graphics block's on the chips whose security processor loads it.
         if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP) {
-          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC | 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
+          orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
+          // (The VI chips' copy engines take their files from the folder.)
+          if (gpu->profile().family != sim::GpuFamily::VI)
+            orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
           if (gpu->profile().family == sim::GpuFamily::NV || gpu->profile().family == sim::GpuFamily::SOC15)
             orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;
         }
