@@ -18,6 +18,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_modes.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/dma-resv.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/io.h"
 #include "include/kernel/mm.h"
@@ -164,6 +165,9 @@ void restore_previous(drm_client_buffer* old) {
   printk(KERN_INFO "orv: previous desktop restored: %d\n", r);
 }
 
+// How long the hand-over waits for the new framebuffer's pending GPU work (5 s).
+constexpr long kFramebufferIdleTicks = 5 * 100;
+
 // Steps 9 on of a mode set whose commit succeeded: maps the framebuffer
 // into the window; 0 or the error (the new buffer then still exists).
 int map_framebuffer(drm_client_buffer* buffer) {
@@ -174,6 +178,11 @@ int map_framebuffer(drm_client_buffer* buffer) {
     drm_print_error("orv: framebuffer %u KB exceeds the 32 MB window\n", pages * 4);
     r = -E2BIG;
   } else {
+    // A new buffer's clear may still be running on the copy engine: the
+    // kernel draws as soon as it has the buffer, so the clear must be done
+    // first or it wipes the desktop (bounded: a hung engine does not stop
+    // the hand-over).
+    (void)dma_resv_wait_timeout(buffer->gem->resv, true, false, kFramebufferIdleTicks);
     r = drm_client_buffer_vmap(buffer, &map);
   }
   if (r) {
