@@ -97,7 +97,7 @@ TEST_P(SdmaViBoards, every_engine_passes_its_ring_and_ib_tests_through_its_doorb
   EXPECT_TRUE(b.has(std::string("add ip block number 4 <") + c.block + ">")) << b.board;
   EXPECT_FALSE(b.has("disabled ip block: 4")) << b.board;
   for (const char* bad : {"test failed", "IB test", "Fence fallback timer expired", "Failed to load sdma firmware",
-                          "writing more dwords"})
+                          "writing more dwords", "clamping sdma_phase_quantum"})
     EXPECT_FALSE(b.has(bad)) << bad << "\n" << b.board;
   EXPECT_TRUE(b.has("[drm] Initialized zeduve")) << b.board;
   EXPECT_EQ(b.errors(), (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
@@ -186,6 +186,24 @@ TEST(SdmaV3, rerado_has_one_engine_one_file_and_one_pte_scheduler) {
     EXPECT_EQ(a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA1].fw, nullptr);
     EXPECT_EQ(a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA0].fw, s3::sd(a)->instance[0].fw);
     EXPECT_TRUE(b.lines_with("zeduve/rerado_sdma1.bin").empty());
+    // Nothing of a second engine is set up: no ring functions, no second
+    // page-table scheduler, no context switch in its registers.
+    EXPECT_EQ(s3::sd(a)->instance[1].ring.funcs, nullptr);
+    EXPECT_EQ(a->vm_manager.vm_pte_scheds[1], nullptr);
+    const u32 d1 = s3::vr::engine_offset(1);
+    s3::wr(a, s3::vr::mmCNTL + d1, 0);
+    sdma_v3_0_ctx_switch_enable(a, true);
+    EXPECT_EQ(s3::rd(a, s3::vr::mmCNTL + d1), 0u);
+    EXPECT_EQ(s3::rd(a, s3::vr::mmCNTL) & 0x40002u, 0x40002u);
+    // Gating touches engine 0 only.
+    a->cg_flags |= ZEDUVE_CG_SUPPORT_SDMA_MGCG | ZEDUVE_CG_SUPPORT_SDMA_LS;
+    s3::wr(a, s3::vr::mmCLK_CTRL + d1, 0xff000100u);
+    s3::wr(a, s3::vr::mmPOWER_CNTL + d1, 0);
+    EXPECT_EQ(s3::funcs(a)->set_clockgating_state(a, DOV_CG_STATE_GATE), 0);
+    EXPECT_EQ(s3::rd(a, s3::vr::mmCLK_CTRL + d1), 0xff000100u);
+    EXPECT_EQ(s3::rd(a, s3::vr::mmPOWER_CNTL + d1), 0u);
+    EXPECT_EQ(s3::funcs(a)->set_clockgating_state(a, DOV_CG_STATE_UNGATE), 0);
+    a->cg_flags &= ~(ZEDUVE_CG_SUPPORT_SDMA_MGCG | ZEDUVE_CG_SUPPORT_SDMA_LS);
     s3::wr(a, s3::vr::mmCLK_CTRL, 0xdeadbeef);
     sdma_v3_0_init_golden_registers(a);
     EXPECT_EQ(s3::rd(a, s3::vr::mmCLK_CTRL), 0x100u);
@@ -332,6 +350,25 @@ TEST(SdmaV3, staged_soft_reset_records_both_engines_and_restarts_the_rings) {
     EXPECT_EQ(e1.rptr_bytes(), 64u);
     EXPECT_TRUE(a->mman.buffer_funcs_enabled);
     EXPECT_TRUE(s3::sd(a)->instance[1].ring.sched.ready);
+  });
+}
+
+// Waiting for idle: a busy engine 1 keeps the block busy until the
+// timeout; once it settles the wait returns at once.
+TEST(SdmaV3, wait_for_idle_times_out_on_a_busy_engine) {
+  Board b(zt::BoardConfig{.device = 0x6920});
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const zeduve_ip_funcs* f = s3::funcs(a);
+    EXPECT_TRUE(f->is_idle(a));
+    EXPECT_EQ(f->wait_for_idle(a), 0);
+    sim::SdmaViEngine& e1 = b.gpu->sdma_vi()->engine(1);
+    e1.fault().busy = true;
+    EXPECT_FALSE(f->is_idle(a));
+    EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
+    e1.fault().busy = false;
+    EXPECT_EQ(f->wait_for_idle(a), 0);
   });
 }
 
