@@ -126,6 +126,7 @@ TEST(Gmc10, hub_registers_after_hardware_init_match_the_literal_values) {
 // Vezudo Duro's MM hub 2.3: contexts and engines eight dwords apart in MM hub
 // segment 1, reached through the hub record's strides.
 TEST(Gmc10, mm_hub_2_3_contexts_and_engines_are_eight_dwords_apart) {
+  const int load = orv::zeduve_fw_load_type;
   orv::zeduve_fw_load_type = 0;   // no security-processor files for this chip on the board
   Board b(g10::board(0x164D));
   b.run([&] {
@@ -150,6 +151,7 @@ TEST(Gmc10, mm_hub_2_3_contexts_and_engines_are_eight_dwords_apart) {
     ASSERT_FALSE(g10::hubs(b).requests(1).empty());
     EXPECT_EQ(g10::hubs(b).requests(1).front().engine, 17u);
   });
+  orv::zeduve_fw_load_type = load;
 }
 
 // Hardware init flushes MM hub 0 first, then the GFX hub (through the

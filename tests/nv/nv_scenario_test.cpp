@@ -137,8 +137,10 @@ TEST_P(NvTables, boots_through_device_init_with_or_without_a_good_table) {
   const TableCase c = GetParam();
   // The board's firmware folder has security-processor files for the Ziza 1x
   // chips only; the others load their firmware directly.
+  const int load = orv::zeduve_fw_load_type;
   if (c.device != 0x731F) orv::zeduve_fw_load_type = 0;
   const nvs::Booted b = nvs::boot(c.device, c.disc);
+  orv::zeduve_fw_load_type = load;
   const bool valid = c.disc == sim::GpuConfig::Discovery::Valid;
   EXPECT_EQ(b.has("[drm] failed to init reg base from ip discovery table, fallback to legacy init method"), !valid)
       << b.board;
