@@ -184,6 +184,12 @@ TEST(SdmaRas, data_callback_asks_for_one_recovery_unless_gfx_ras_handles_it) {
     EXPECT_EQ(a->ras_recovery_requests, before + 1);
     EXPECT_EQ(a->ras_in_recovery, 1);
     if (a->ras->recovery_work.func) flush_work(&a->ras->recovery_work);
+    // The first instance's client asks too.
+    a->ras_in_recovery = 0;
+    e.client_id = 8;   // SDMA0
+    EXPECT_EQ(sdma_v4_0_process_ras_data_cb(a, &err, &e), 0);
+    EXPECT_EQ(a->ras_recovery_requests, before + 2);
+    if (a->ras->recovery_work.func) flush_work(&a->ras->recovery_work);
     sr::ras_down(a);
   });
 }
