@@ -165,6 +165,9 @@ void restore_previous(drm_client_buffer* old) {
   printk(KERN_INFO "orv: previous desktop restored: %d\n", r);
 }
 
+// How long the hand-over waits for the new framebuffer's pending GPU work (5 s).
+constexpr long kFramebufferIdleTicks = 5 * 100;
+
 // Steps 9 on of a mode set whose commit succeeded: maps the framebuffer
 // into the window; 0 or the error (the new buffer then still exists).
 int map_framebuffer(drm_client_buffer* buffer) {
@@ -175,11 +178,12 @@ int map_framebuffer(drm_client_buffer* buffer) {
     drm_print_error("orv: framebuffer %u KB exceeds the 32 MB window\n", pages * 4);
     r = -E2BIG;
   } else {
-    // The kernel draws into the buffer as soon as it has it: the GPU work
-    // still pending on it (the copy engine's clear of a new buffer) must
-    // have finished, or it would overwrite the kernel's first pixels.
-    const long w = dma_resv_wait_timeout(buffer->gem->resv, true, false, MAX_SCHEDULE_TIMEOUT);
-    r = w < 0 ? static_cast<int>(w) : drm_client_buffer_vmap(buffer, &map);
+    // A new buffer's clear may still be running on the copy engine: the
+    // kernel draws as soon as it has the buffer, so the clear must be done
+    // first or it wipes the desktop (bounded: a hung engine does not stop
+    // the hand-over).
+    (void)dma_resv_wait_timeout(buffer->gem->resv, true, false, kFramebufferIdleTicks);
+    r = drm_client_buffer_vmap(buffer, &map);
   }
   if (r) {
     drm_print_error("orv: framebuffer mapping: %d\n", r);

@@ -38,6 +38,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_sdma.h"
+#include "sim/gpu/sdma_vi_model.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -1211,6 +1212,7 @@ void add_regs(ChipProfile& p) {
     add_legacy_ih_regs(p);
   }
   if (p.family == GpuFamily::VI) add_gfx8_regs(p);
+  if (p.family == GpuFamily::VI) add_sdma_vi_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_soc_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_gc_v6_v7_regs(p);
   if (p.chip == orv::CHIP_RAZOZO || p.chip == orv::CHIP_VAVUZI || p.chip == orv::CHIP_ZODUDEV) add_rz_smc_regs(p);

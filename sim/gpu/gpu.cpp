@@ -28,6 +28,7 @@
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/sdma_model.h"
 #include "sim/gpu/legacy_sdma_model.h"
+#include "sim/gpu/sdma_vi_model.h"
 #include "sim/gpu/soc15_hub_model.h"
 #include "sim/gpu/gc_v10_model.h"
 #include "sim/gpu/gc_v9_model.h"
@@ -198,6 +199,7 @@ Gpu::Gpu(const GpuConfig& config)
     if (!ih_) ih_ = std::make_unique<IhWriter>(*this);
     legacy_sdma_ = std::make_unique<LegacySdmaModel>(*this);
   }
+  if (profile_.family == GpuFamily::VI) sdma_vi_ = std::make_unique<SdmaViModel>(*this);
   // The HDP has no cache in the model: a flush request is done at once.
   const uint32_t req = named_dword("GPU_HDP_FLUSH_REQ"), done = named_dword("GPU_HDP_FLUSH_DONE");
   if (req != ~0u && done != ~0u)

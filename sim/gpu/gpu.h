@@ -119,6 +119,7 @@ class VmContexts;
 class Gc10Model;
 class SdmaModel;
 class LegacySdmaModel;
+class SdmaViModel;
 
 class Gpu : public PciFunction, private MmioHandler {
  public:
@@ -371,6 +372,8 @@ class Gpu : public PciFunction, private MmioHandler {
   SdmaModel* sdma() { return sdma_.get(); }
   // The SI DMA and CIK SDMA engines; null elsewhere.
   LegacySdmaModel* legacy_sdma() { return legacy_sdma_.get(); }
+  // The VI chips' copy engines; null elsewhere.
+  SdmaViModel* sdma_vi() { return sdma_vi_.get(); }
   IndirectSpace& smc() { return smc_; }
   // The SMC index register, for models whose window auto-increments it.
   uint32_t smc_index() const { return smc_index_; }
@@ -459,6 +462,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Gc10Model> gc10_;
   std::unique_ptr<SdmaModel> sdma_;
   std::unique_ptr<LegacySdmaModel> legacy_sdma_;
+  std::unique_ptr<SdmaViModel> sdma_vi_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

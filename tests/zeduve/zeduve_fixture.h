@@ -171,9 +171,11 @@ class Board {
         // the graphics block's on the chips whose security processor loads it.
         if (orv::zeduve_stub_only_types & 1u << orv::DOV_IP_BLOCK_TYPE_PSP) {
           orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
-          // (The SI and CIK copy engines need no security processor: live when asked for.)
+          // (The SI and CIK copy engines need no security processor: live
+          // when asked for; the VI chips' take their files from the folder.)
           const sim::GpuFamily fam = gpu->profile().family;
-          if (!live_sdma || (fam != sim::GpuFamily::SI && fam != sim::GpuFamily::CIK))
+          const bool legacy = fam == sim::GpuFamily::SI || fam == sim::GpuFamily::CIK;
+          if (fam != sim::GpuFamily::VI && !(live_sdma && legacy))
             orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
           if (gpu->profile().family == sim::GpuFamily::NV || gpu->profile().family == sim::GpuFamily::SOC15)
             orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_GFX;

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_sdma_pkt.h"
+#include "drivers/gpu/drm/dov/zeduve/sdma_v4_x_ras.h"
 #include "drivers/gpu/drm/dov/zeduve/sdma_v5.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
@@ -391,12 +392,6 @@ int ecc_set(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   return 0;
 }
 
-// Without the error-counting record (not set up by this block) nothing to pass on.
-int ecc_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry*) {
-  (void)sd(adev)->ras_if;
-  return 0;
-}
-
 int fault_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
   const int inst = sdma_v4_0_irq_id_to_seq(e->client_id);
   if (inst < 0 || static_cast<u32>(inst) >= adev->sdma.num_instances)
@@ -412,7 +407,7 @@ int illegal_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
 }
 
 constexpr zeduve_irq_src_funcs trap_funcs = {.set = trap_set, .process = trap_process};
-constexpr zeduve_irq_src_funcs ecc_funcs = {.set = ecc_set, .process = ecc_process};
+constexpr zeduve_irq_src_funcs ecc_funcs = {.set = ecc_set, .process = zeduve_sdma_process_ecc_irq};
 constexpr zeduve_irq_src_funcs fault_funcs = {.set = nullptr, .process = fault_process};
 constexpr zeduve_irq_src_funcs illegal_funcs = {.set = nullptr, .process = illegal_process};
 
@@ -670,8 +665,9 @@ int early_init(zeduve_device* adev) {
   s->trap_irq.funcs = &trap_funcs;
   s->ecc_irq.funcs = &ecc_funcs;
   s->illegal_inst_irq.funcs = &illegal_funcs;
-  // The error-counting tables of Zeda20, Vovudaru and Derareriz are not built yet.
-  s->funcs = nullptr;
+  if (c == CHIP_ZEDA20 || c == CHIP_VOVUDARU) s->funcs = &sdma_v4_0_ras_funcs;
+  else if (c == CHIP_DERARERIZ) s->funcs = &sdma_v4_4_ras_funcs;
+  else s->funcs = nullptr;
   return 0;
 }
 
@@ -685,7 +681,10 @@ int late_init(zeduve_device* adev) {
   const zeduve_sdma_ras_funcs* f = sd(adev)->funcs;
   if (!f) return 0;
   if (!zeduve_ras_edc_harvest_persistent(adev) && f->reset_ras_error_count) f->reset_ras_error_count(adev);
-  return f->ras_late_init ? f->ras_late_init(adev, nullptr) : 0;
+  if (!f->ras_late_init) return 0;
+  ras_ih_info ih = {};
+  ih.cb = sdma_v4_0_process_ras_data_cb;
+  return f->ras_late_init(adev, &ih);
 }
 
 int sw_init(zeduve_device* adev) {

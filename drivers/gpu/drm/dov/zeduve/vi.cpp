@@ -13,6 +13,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vi.h"
 #include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
+#include "drivers/gpu/drm/dov/zeduve/sdma_v2_4.h"
+#include "drivers/gpu/drm/dov/zeduve/sdma_v3_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
@@ -697,8 +699,8 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   else if (c == CHIP_ZOZEDEZ || c == CHIP_RERADO) (void)add(adev, &zz_ih_ip_block);
   else (void)add(adev, &vivur_ih_ip_block);
   (void)add(adev, c == CHIP_RERADO ? &gfx_v8_1_ip_block : &gfx_v8_0_ip_block);
-  if (c == CHIP_RUZOR) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v2_4", 2, 4);
-  else (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SDMA, "sdma_v3_0", 3, from_deduzuv10 ? 1 : 0);
+  if (c == CHIP_RUZOR) (void)add(adev, &sdma_v2_4_ip_block);
+  else (void)add(adev, from_deduzuv10 ? &sdma_v3_1_ip_block : &sdma_v3_0_ip_block);
   (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   switch (c) {
     case CHIP_RUZOR:

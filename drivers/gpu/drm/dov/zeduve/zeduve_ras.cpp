@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/drm/drm_print.h"
@@ -508,7 +509,12 @@ int zeduve_ras_query_error_status(zeduve_device* adev, ras_query_info* info) {
       if (auto* f = static_cast<const zeduve_xgmi_ras_funcs*>(adev->gmc.xgmi.ras))
         if (f->query_ras_error_count) (void)f->query_ras_error_count(adev, &err);
       break;
-    default:   // SDMA has no RAS table in this system; others query nothing
+    case ZEDUVE_RAS_BLOCK__SDMA:
+      if (const zeduve_sdma_ras_funcs* f = zeduve_sdma_of(adev)->funcs)
+        if (f->query_ras_error_count)
+          for (u32 i = 0; i < zeduve_sdma_count(adev); i++) (void)f->query_ras_error_count(adev, i, &err);
+      break;
+    default:   // the others query nothing
       break;
   }
   obj->ue_count += static_cast<u32>(err.ue_count);
@@ -577,7 +583,11 @@ int zeduve_ras_reset_error_status(zeduve_device* adev, u32 block) {
       if (adev->hdp.ras_funcs && adev->hdp.ras_funcs->reset_ras_error_count)
         adev->hdp.ras_funcs->reset_ras_error_count(adev);
       break;
-    default:   // SDMA has no table here
+    case ZEDUVE_RAS_BLOCK__SDMA:
+      if (const zeduve_sdma_ras_funcs* f = zeduve_sdma_of(adev)->funcs)
+        if (f->reset_ras_error_count) f->reset_ras_error_count(adev);
+      break;
+    default:
       break;
   }
   return 0;

@@ -36,6 +36,9 @@ inline constexpr uint32_t sdma_mmF32_CNTL = 0x2a;
 inline constexpr uint32_t sdma_mmPHASE0_QUANTUM = 0x2c;
 inline constexpr uint32_t sdma_mmPHASE1_QUANTUM = 0x2d;
 inline constexpr uint32_t sdma_mmEDC_CONFIG = 0x32;
+// Single-error counters of the engine's memories (SDMA 4.0; 4.4 has a second one).
+inline constexpr uint32_t sdma_mmEDC_COUNTER = 0x36;
+inline constexpr uint32_t sdma_mmEDC_COUNTER2 = 0x37;
 inline constexpr uint32_t sdma_mmUTCL1_CNTL = 0x3c;
 inline constexpr uint32_t sdma_mmUTCL1_TIMEOUT = 0x47;
 inline constexpr uint32_t sdma_mmUTCL1_PAGE = 0x48;
