@@ -19,6 +19,7 @@
 #include "include/kernel/interrupt.h"
 #include "orvgfx/cursor.h"
 #include "sim/fixtures/gfx8_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/gpu/legacy_mc_model.h"
@@ -37,8 +38,9 @@ struct V8Board {
                    const sim::fixtures::McFwFile& fw = {}, bool with_file = true, uint8_t revision = 0)
       : board(config(device, revision, with_file)) {
     if (with_file) board.machine->write_file(kFwDir + fw_name + "_mc.bin", sim::fixtures::mc_firmware_file(fw));
-    // The graphics block's files, which the device needs besides.
+    // The graphics block's and the copy engines' files, which the device needs besides.
     for (const auto& f : sim::fixtures::gfx8_chip_files(board.gpu->profile().chip)) board.machine->write_file(f.first, f.second);
+    for (const auto& f : sim::fixtures::sdma_vi_chip_files(board.gpu->profile().chip)) board.machine->write_file(f.first, f.second);
   }
   static zt::BoardConfig config(uint16_t device, uint8_t revision, bool firmware) {
     zt::BoardConfig c;
