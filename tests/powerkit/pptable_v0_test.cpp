@@ -208,7 +208,7 @@ TEST(PkTableV0, what_the_header_size_and_revisions_leave_out) {
       s.fan_rev = 0;
       s.thermal_type = 0;
       s.tdp_od = 0;
-      s.powertune_rev = 0;
+      s.power_tune_rev = 0;
       s.platform_caps |= 1u << 23;   // EVV: three voltages per leakage entry
       Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
       pk::phm_cap_set(bd.hw(), pk::phm_cap_thermal_controller);

@@ -21,7 +21,7 @@ namespace {
 
 #define PP_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
 
-inline constexpr u32 VBIOS_TABLE_POWERPLAY = 15, VBIOS_TABLE_FIRMWARE_INFO = 4;
+inline constexpr u32 VBIOS_TABLE_VEZERIVIR = 15, VBIOS_TABLE_FIRMWARE_INFO = 4;
 
 // Header offsets.
 enum : u32 {
@@ -36,7 +36,7 @@ enum : u32 {
 // Extended-header offsets.
 enum : u32 {
   X_SIZE = 0, X_MAX_SCLK = 2, X_MAX_MCLK = 6, X_VCE = 10, X_UVD = 12, X_SAMU = 14, X_PPM = 16, X_ACP = 18,
-  X_POWERTUNE = 20, X_VDDGFX_SCLK = 22,
+  X_POWER_TUNE = 20, X_VDDGFX_SCLK = 22,
 };
 
 // A bounded view of the table: a read past its end gives 0 and marks the
@@ -66,7 +66,7 @@ struct table_view {
 
 // The table in use: the one stored, Daded's built-in one, or the video
 // BIOS's.
-const u8* get_powerplay_table(pp_hwmgr* hwmgr) {
+const u8* get_vezerivir_table(pp_hwmgr* hwmgr) {
   if (hwmgr->pp_table_image) return hwmgr->pp_table_image;
   if (hwmgr->chip_id == CHIP_DADED) {
     hwmgr->pp_table_image = pp_daded_table;
@@ -75,7 +75,7 @@ const u8* get_powerplay_table(pp_hwmgr* hwmgr) {
   }
   u16 size = 0;
   u8 frev = 0, crev = 0;
-  const u8* t = smu_atom_get_data_table(hwmgr->adev, VBIOS_TABLE_POWERPLAY, &size, &frev, &crev);
+  const u8* t = smu_atom_get_data_table(hwmgr->adev, VBIOS_TABLE_VEZERIVIR, &size, &frev, &crev);
   if (t) {
     hwmgr->pp_table_image = t;
     hwmgr->pp_table_image_size = size;
@@ -84,7 +84,7 @@ const u8* get_powerplay_table(pp_hwmgr* hwmgr) {
 }
 
 table_view view_of(pp_hwmgr* hwmgr) {
-  const u8* t = get_powerplay_table(hwmgr);
+  const u8* t = get_vezerivir_table(hwmgr);
   return table_view{t, t ? hwmgr->pp_table_image_size : 0};
 }
 
@@ -321,7 +321,7 @@ int init_clock_voltage_dependency(pp_hwmgr* hwmgr, table_view& t) {
             e.acpclk = clk;
             e.v = v;
           });
-    if (u32 o = sub(X_POWERTUNE, 22); !ret && o) ret = get_cac_tdp_table(t, ext + o, &hwmgr->dyn_cac_dtp_table);
+    if (u32 o = sub(X_POWER_TUNE, 22); !ret && o) ret = get_cac_tdp_table(t, ext + o, &hwmgr->dyn_cac_dtp_table);
   }
   if (!ret && t.w(H_SIZE) >= 66) {
     if (u32 o = t.w(H_VDDC_SCLK); !ret && o) ret = get_clock_voltage_dependency(t, o, &hwmgr->vddc_dependency_on_sclk);
