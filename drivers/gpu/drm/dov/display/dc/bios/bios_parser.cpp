@@ -4,6 +4,7 @@
 // tables, and reads the panel, spread-spectrum, firmware and integrated
 // system tables.  Every read goes through the image bounds check.
 #include "drivers/gpu/drm/dov/display/dc/bios/bios_parser_common.h"
+#include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -751,10 +752,8 @@ bool bios_parser_construct(bios_parser* bp, bp_init_data* init, dce_version vers
   bp->object_info_tbl = hdr;
   bp->object_info_tbl_offset = obj_off;
 
-  // The command tables and their translation helper are not carried yet:
-  // every command slot answers failure.
-  (void)version;
-  bp->cmd_helper = nullptr;
+  dal_bios_parser_init_cmd_tbl(bp);
+  dal_bios_parser_init_cmd_tbl_helper(&bp->cmd_helper, version);
 
   dcb->integrated_info = get_integrated_info(dcb);
   dcb->fw_info_valid = get_firmware_info(dcb, &dcb->fw_info) == BP_RESULT_OK;

@@ -5,6 +5,7 @@
 // and SMU information tables.  Every read goes through the image bounds
 // check.
 #include "drivers/gpu/drm/dov/display/dc/bios/bios_parser_common.h"
+#include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -657,10 +658,8 @@ bool firmware_parser_construct(bios_parser* bp, bp_init_data* init, dce_version 
   bp->object_info_tbl = obj;
   bp->object_info_tbl_offset = obj_off;
 
-  // The command tables and their translation helper are not carried yet:
-  // every command slot answers failure and the GPU PLL output stays 0.
-  (void)version;
-  bp->cmd_helper = nullptr;
+  dal_firmware_parser_init_cmd_tbl(bp);
+  dal_bios_parser_init_cmd_tbl_helper2(&bp->cmd_helper, version);
 
   dcb->integrated_info = get_integrated_info(bp);
   dcb->fw_info_valid = get_firmware_info(bp, &dcb->fw_info) == BP_RESULT_OK;

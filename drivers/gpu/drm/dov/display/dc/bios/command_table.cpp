@@ -1,0 +1,431 @@
+// The BIOS command tables the parsers run: each command turns a Display
+// Core request into the parameter block of the BIOS table revision the
+// image carries, runs the table through the ATOM interpreter and answers
+// what it reports.  The implementation of each command is chosen once, at
+// parser construction, from the revisions of the image's tables.
+#include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
+
+#include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
+#include "drivers/gpu/drm/dov/zeduve/atom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/drm_print.h"
+
+namespace orv {
+
+namespace {
+
+// BIOS command-table indices.
+constexpr int CMD_DIG_ENCODER_CONTROL = 4;
+constexpr int CMD_ENABLE_CRTC_MEM_REQ = 6;
+constexpr int CMD_SET_PIXEL_CLOCK = 12;
+constexpr int CMD_ENABLE_DISP_POWER_GATING = 13;
+constexpr int CMD_ENABLE_CRTC = 35;
+constexpr int CMD_SET_CRTC_TIMING = 39;
+constexpr int CMD_GET_SMU_CLOCK_INFO = 41;
+constexpr int CMD_SET_DCE_CLOCK = 46;
+constexpr int CMD_SET_CRTC_USING_DTD_TIMING = 49;
+constexpr int CMD_EXTERNAL_ENCODER_CONTROL = 50;
+constexpr int CMD_UNIPHY_TRANSMITTER_CONTROL = 76;
+
+// A zeroed little-endian parameter block of whole dwords (the size of the
+// largest block a command here hands over).
+struct ps_block {
+  static constexpr u32 dwords = 16;
+  u32 dw[dwords] = {};
+  u8 get8(u32 at) const { return u8(dw[at / 4] >> (8 * (at % 4))); }
+  void put8(u32 at, u32 v) {
+    const u32 s = 8 * (at % 4);
+    dw[at / 4] = (dw[at / 4] & ~(0xFFu << s)) | (u32(u8(v)) << s);
+  }
+  void put16(u32 at, u32 v) {
+    put8(at, v);
+    put8(at + 1, v >> 8);
+  }
+  void put32(u32 at, u32 v) {
+    put16(at, v);
+    put16(at + 2, v >> 16);
+  }
+  u32 get16(u32 at) const { return get8(at) | u32(get8(at + 1)) << 8; }
+  u32 get32(u32 at) const { return get16(at) | get16(at + 2) << 16; }
+};
+
+atom_context* atom_ctx(const bios_parser* bp) {
+  const dc_context* ctx = bp->base.ctx;
+  if (!ctx || !ctx->driver_context) return nullptr;
+  return ctx->driver_context->mode_info.atom_context;
+}
+
+// The table's content revision (6 bits); 0 when the table is absent.
+u32 table_revision(const bios_parser* bp, int index) {
+  atom_context* ctx = atom_ctx(bp);
+  u8 frev = 0, crev = 0;
+  if (!ctx || !zeduve_atom_parse_cmd_header(ctx, index, &frev, &crev)) return 0;
+  return crev & 0x3F;
+}
+
+// Runs table `index` on the block.  The block is handed over with its
+// size, so a table that addresses a parameter past it fails instead of
+// reaching past the caller's memory.
+bool exec_table(bios_parser* bp, int index, ps_block* ps) {
+  atom_context* ctx = atom_ctx(bp);
+  if (!ctx) return false;
+  return zeduve_atom_execute_table_sized(ctx, index, ps->dw, ps_block::dwords) == 0;
+}
+
+bios_parser_result run(bios_parser* bp, int index, ps_block* ps) {
+  return exec_table(bp, index, ps) ? BP_RESULT_OK : BP_RESULT_FAILURE;
+}
+
+u32 bits_per_color(u32 color_depth) {
+  switch (color_depth) {
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 4;
+    case 6: return 5;
+    default: return 0;
+  }
+}
+
+// HDMI deep colour: the clock scaled by the colour depth (10, 12, 16 bits).
+u32 hdmi_scaled_clock(u32 clk, u32 signal, u32 color_depth) {
+  if (signal != SIGNAL_TYPE_HDMI_TYPE_A) return clk;
+  switch (color_depth) {
+    case 3: return clk * 30 / 24;
+    case 4: return clk * 36 / 24;
+    case 6: return clk * 48 / 24;
+    default: return clk;
+  }
+}
+
+// DIG encoder control.
+bios_parser_result encoder_control_digx_v3(bios_parser* bp, bios_encoder_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  ps.put16(0, cntl->pixel_clock / 10);
+  u8 config = u8((cntl->engine_id & 7) << 4);
+  if (cntl->lanes_number > 4) config |= 1;
+  ps.put8(2, config);
+  ps.put8(3, h->encoder_action_to_atom(cntl->action));
+  ps.put8(4, h->encoder_mode_bp_to_atom(cntl->signal, cntl->enable_dp_audio != 0));
+  ps.put8(5, cntl->lanes_number);
+  ps.put8(6, bits_per_color(cntl->color_depth));
+  return run(bp, CMD_DIG_ENCODER_CONTROL, &ps);
+}
+
+void fill_dig_encoder_v5(const cmd_tbl_helper* h, const bios_encoder_control* cntl, ps_block* ps) {
+  ps->put8(0, cntl->engine_id);
+  ps->put8(1, h->encoder_action_to_atom(cntl->action));
+  ps->put8(2, h->encoder_mode_bp_to_atom(cntl->signal, cntl->enable_dp_audio != 0));
+  ps->put8(3, cntl->lanes_number);
+  ps->put32(4, hdmi_scaled_clock(cntl->pixel_clock / 10, cntl->signal, cntl->color_depth));
+  ps->put8(8, bits_per_color(cntl->color_depth));
+}
+
+bios_parser_result encoder_control_digx_v5(bios_parser* bp, bios_encoder_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  fill_dig_encoder_v5(h, cntl, &ps);
+  return run(bp, CMD_DIG_ENCODER_CONTROL, &ps);
+}
+
+// Transmitter control, revision 6 (and the firmware-info parser's 1.6).
+void fill_transmitter_v6(const cmd_tbl_helper* h, const bios_transmitter_control* cntl, bool hdmi_scaling,
+                         ps_block* ps) {
+  ps->put8(0, h->phy_id_to_atom(cntl->transmitter));
+  ps->put8(1, cntl->action);
+  ps->put8(2, cntl->action == 11 ? cntl->lane_settings : h->signal_type_to_atom_dig_mode(cntl->signal));
+  ps->put8(3, cntl->lanes_number);
+  const u32 clk = cntl->pixel_clock / 10;
+  ps->put32(4, hdmi_scaling ? hdmi_scaled_clock(clk, cntl->signal, cntl->color_depth) : clk);
+  ps->put8(8, h->hpd_sel_to_atom(cntl->hpd_sel));
+  ps->put8(9, h->dig_encoder_sel_to_atom(cntl->engine_id));
+  ps->put8(10, cntl->connector_obj_id.id);
+}
+
+bios_parser_result transmitter_control_v6(bios_parser* bp, bios_transmitter_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  fill_transmitter_v6(h, cntl, true, &ps);
+  return run(bp, CMD_UNIPHY_TRANSMITTER_CONTROL, &ps);
+}
+
+bios_parser_result transmitter_control_v1_6(bios_parser* bp, bios_transmitter_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  fill_transmitter_v6(h, cntl, false, &ps);
+  return run(bp, CMD_UNIPHY_TRANSMITTER_CONTROL, &ps);
+}
+
+// Set pixel clock, revision 7.
+bios_parser_result set_pixel_clock_v7_common(bios_parser* bp, bios_pixel_clock_params* p, bool ext_ref_div) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !p) return BP_RESULT_FAILURE;
+  u32 pll = 0;
+  u8 crtc = 0;
+  if (!h->clock_source_id_to_atom(p->pll_id, &pll) || !h->controller_id_to_atom(p->controller_id, &crtc))
+    return BP_RESULT_FAILURE;
+  ps_block ps;
+  ps.put32(0, p->target_pixel_clock_100hz);
+  ps.put8(4, pll);
+  const u32 enc = p->encoder_object_id.type == OBJECT_TYPE_ENCODER ? p->encoder_object_id.id : 0;
+  ps.put8(5, h->encoder_id_to_atom(enc));
+  ps.put8(6, h->encoder_mode_bp_to_atom(p->signal_type, false));
+  u8 misc = 0;
+  if (p->flags & BP_PIXEL_CLOCK_FORCE_PROGRAMMING) misc |= 0x01;
+  if (ext_ref_div && (p->flags & BP_PIXEL_CLOCK_SET_EXTERNAL_REF_DIV_SRC)) misc |= 0x30;
+  if (p->flags & BP_PIXEL_CLOCK_PROGRAM_PHY_PLL_ONLY) misc |= 0x02;
+  if (p->flags & BP_PIXEL_CLOCK_SUPPORT_YUV_420) misc |= 0x04;
+  if (p->flags & BP_PIXEL_CLOCK_SET_GENLOCK_REF_DIV_SRC) misc |= 0x20;
+  if (p->signal_type == SIGNAL_TYPE_DVI_DUAL_LINK) misc |= 0x08;
+  ps.put8(7, misc);
+  ps.put8(8, crtc);
+  ps.put8(9, h->transmitter_color_depth_to_atom ? h->transmitter_color_depth_to_atom(p->color_depth) : 0);
+  return run(bp, CMD_SET_PIXEL_CLOCK, &ps);
+}
+
+bios_parser_result set_pixel_clock_v7(bios_parser* bp, bios_pixel_clock_params* p) {
+  return set_pixel_clock_v7_common(bp, p, true);
+}
+bios_parser_result set_pixel_clock_fw_v7(bios_parser* bp, bios_pixel_clock_params* p) {
+  return set_pixel_clock_v7_common(bp, p, false);
+}
+
+// CRTC timing.
+u32 crtc_timing_misc(u32 flags) {
+  u32 misc = 0;
+  if (!(flags & BP_CRTC_TIMING_HSYNC_POSITIVE)) misc |= 0x2;
+  if (!(flags & BP_CRTC_TIMING_VSYNC_POSITIVE)) misc |= 0x4;
+  if (flags & BP_CRTC_TIMING_INTERLACE) misc |= 0x80;
+  if (flags & BP_CRTC_TIMING_HORZ_COUNT_BY_TWO) misc |= 0x100;
+  return misc;
+}
+
+bios_parser_result set_crtc_timing_v1(bios_parser* bp, bios_crtc_timing_params* p) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !p) return BP_RESULT_FAILURE;
+  ps_block ps;
+  const bool interlace = p->flags & BP_CRTC_TIMING_INTERLACE;
+  ps.put16(0, p->h_total);
+  ps.put16(2, p->h_addressable);
+  ps.put16(4, p->h_sync_start);
+  ps.put16(6, p->h_sync_width);
+  ps.put16(8, p->v_total);
+  ps.put16(10, p->v_addressable);
+  ps.put16(12, p->v_sync_start + (interlace ? 1 : 0));
+  ps.put16(14, p->v_sync_width);
+  ps.put16(16, crtc_timing_misc(p->flags));
+  u8 crtc = 0;
+  if (h->controller_id_to_atom(p->controller_id, &crtc)) ps.put8(18, crtc);
+  ps.put8(19, p->h_overscan_right);
+  ps.put8(20, p->h_overscan_left);
+  ps.put8(21, p->v_overscan_bottom);
+  ps.put8(22, p->v_overscan_top);
+  return run(bp, CMD_SET_CRTC_TIMING, &ps);
+}
+
+bios_parser_result set_crtc_using_dtd_timing_v3(bios_parser* bp, bios_crtc_timing_params* p) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !p) return BP_RESULT_FAILURE;
+  ps_block ps;
+  const bool interlace = p->flags & BP_CRTC_TIMING_INTERLACE;
+  ps.put16(0, p->h_addressable);
+  ps.put16(2, p->h_total - p->h_addressable);
+  ps.put16(4, p->v_addressable);
+  ps.put16(6, p->v_total - p->v_addressable);
+  ps.put16(8, p->h_sync_start - p->h_addressable);
+  ps.put16(10, p->h_sync_width);
+  ps.put16(12, p->v_sync_start - p->v_addressable + (interlace ? 1 : 0));
+  ps.put16(14, p->v_sync_width);
+  ps.put16(16, crtc_timing_misc(p->flags));
+  u8 crtc = 0;
+  if (h->controller_id_to_atom(p->controller_id, &crtc)) ps.put8(20, crtc);
+  return run(bp, CMD_SET_CRTC_USING_DTD_TIMING, &ps);
+}
+
+// Enable CRTC and its memory request.
+bios_parser_result crtc_onoff(bios_parser* bp, int index, u32 controller_id, bool enable) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h) return BP_RESULT_FAILURE;
+  u8 crtc = 0;
+  if (!h->controller_id_to_atom(controller_id, &crtc)) return BP_RESULT_BADINPUT;
+  ps_block ps;
+  ps.put8(0, crtc);
+  ps.put8(1, enable ? 1 : 0);
+  return run(bp, index, &ps);
+}
+bios_parser_result enable_crtc_v1(bios_parser* bp, u32 controller_id, bool enable) {
+  return crtc_onoff(bp, CMD_ENABLE_CRTC, controller_id, enable);
+}
+bios_parser_result enable_crtc_mem_req_v1(bios_parser* bp, u32 controller_id, bool enable) {
+  return crtc_onoff(bp, CMD_ENABLE_CRTC_MEM_REQ, controller_id, enable);
+}
+
+// Display power gating.
+bios_parser_result enable_disp_power_gating_v2_1(bios_parser* bp, u32 controller_id, u32 action) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h) return BP_RESULT_FAILURE;
+  u8 pipe = 0;
+  if (!h->controller_id_to_atom(controller_id, &pipe)) return BP_RESULT_BADINPUT;
+  ps_block ps;
+  ps.put8(0, pipe);
+  ps.put8(1, h->disp_power_gating_action_to_atom(action));
+  return run(bp, CMD_ENABLE_DISP_POWER_GATING, &ps);
+}
+
+// DCE clock.
+bios_parser_result set_dce_clock_v2_1(bios_parser* bp, bios_dce_clock_params* p) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !p) return BP_RESULT_FAILURE;
+  u32 pll = 0, type = 0;
+  if (!h->clock_source_id_to_atom(p->pll_id, &pll) || !h->dc_clock_type_to_atom ||
+      !h->dc_clock_type_to_atom(p->clock_type, &type))
+    return BP_RESULT_BADINPUT;
+  ps_block ps;
+  ps.put8(4, type);
+  ps.put8(5, pll);
+  if (p->clock_type == DCECLOCK_TYPE_DPREFCLK) {
+    u8 flags = 0;
+    if (p->flags & (1u << 3)) flags |= 1;
+    if (p->flags & (1u << 2)) flags |= 2;
+    if (p->flags & (1u << 1)) flags |= 3;
+    ps.put8(6, flags);
+  } else {
+    ps.put32(0, p->target_clock_frequency / 10);
+  }
+  if (!exec_table(bp, CMD_SET_DCE_CLOCK, &ps)) return BP_RESULT_FAILURE;
+  p->target_clock_frequency = ps.get32(0) * 10;
+  return BP_RESULT_OK;
+}
+
+// External encoder control, revision 3 of the firmware-info parser: the
+// encoders of those boards need no BIOS programming.
+bios_parser_result external_encoder_control_fw_v3(bios_parser*, void*) { return BP_RESULT_OK; }
+
+// SMU clock information: the frequency of one clock, 10 kHz; 0 on failure.
+u32 get_smu_clock_info_v3_1(bios_parser* bp, u8 id) {
+  ps_block ps;
+  ps.put8(0, id);
+  ps.put8(2, 1);   // get clock frequency
+  if (!exec_table(bp, CMD_GET_SMU_CLOCK_INFO, &ps)) return 0;
+  return ps.get32(0);
+}
+
+}  // namespace
+
+void dal_bios_parser_init_cmd_tbl(bios_parser* bp) {
+  bios_cmd_tbl* t = &bp->cmd_tbl;
+  *t = bios_cmd_tbl{};
+
+  switch (table_revision(bp, CMD_DIG_ENCODER_CONTROL)) {
+    case 2:
+    case 4: t->dig_encoder_control = encoder_control_digx_v3; break;
+    case 5: t->dig_encoder_control = encoder_control_digx_v5; break;
+    default: break;
+  }
+
+  u32 rev = table_revision(bp, CMD_UNIPHY_TRANSMITTER_CONTROL);
+  if (rev == 0) DRM_DEBUG_DRIVER("%s():%d\n", "init_transmitter_control", __LINE__);
+  if (rev == 6)
+    t->transmitter_control = transmitter_control_v6;
+  else
+    DRM_DEBUG_KMS("Don't have transmitter_control for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_SET_PIXEL_CLOCK);
+  if (rev == 7)
+    t->set_pixel_clock = set_pixel_clock_v7;
+  else
+    DRM_DEBUG_KMS("Don't have set_pixel_clock for v%d\n", rev);
+
+  const u32 dtd = table_revision(bp, CMD_SET_CRTC_USING_DTD_TIMING);
+  if (dtd > 2) {
+    if (dtd == 3)
+      t->set_crtc_timing = set_crtc_using_dtd_timing_v3;
+    else
+      DRM_DEBUG_KMS("Don't have set_crtc_timing for dtd v%d\n", dtd);
+  } else {
+    rev = table_revision(bp, CMD_SET_CRTC_TIMING);
+    if (rev == 1)
+      t->set_crtc_timing = set_crtc_timing_v1;
+    else
+      DRM_DEBUG_KMS("Don't have set_crtc_timing for v%d\n", rev);
+  }
+
+  rev = table_revision(bp, CMD_ENABLE_CRTC);
+  if (rev == 1)
+    t->enable_crtc = enable_crtc_v1;
+  else
+    DRM_DEBUG_KMS("Don't have enable_crtc for v%d\n", rev);
+
+  if (table_revision(bp, CMD_ENABLE_CRTC_MEM_REQ) == 1) t->enable_crtc_mem_req = enable_crtc_mem_req_v1;
+
+  rev = table_revision(bp, CMD_ENABLE_DISP_POWER_GATING);
+  if (rev == 1)
+    t->enable_disp_power_gating = enable_disp_power_gating_v2_1;
+  else
+    DRM_DEBUG_KMS("Don't enable_disp_power_gating enable_crtc for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_SET_DCE_CLOCK);
+  if (rev == 1)
+    t->set_dce_clock = set_dce_clock_v2_1;
+  else
+    DRM_DEBUG_KMS("Don't have set_dce_clock for v%d\n", rev);
+}
+
+void dal_firmware_parser_init_cmd_tbl(bios_parser* bp) {
+  bios_cmd_tbl* t = &bp->cmd_tbl;
+  *t = bios_cmd_tbl{};
+  // Without a DMUB service every DMUB-only fallback answers failure, so
+  // those entries stay empty, which the command slots answer the same way.
+  u32 rev = table_revision(bp, CMD_DIG_ENCODER_CONTROL);
+  if (rev == 5)
+    t->dig_encoder_control = encoder_control_digx_v5;
+  else
+    DRM_DEBUG_KMS("Don't have dig_encoder_control for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_UNIPHY_TRANSMITTER_CONTROL);
+  if (rev == 6)
+    t->transmitter_control = transmitter_control_v1_6;
+  else
+    DRM_DEBUG_KMS("Don't have transmitter_control for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_SET_PIXEL_CLOCK);
+  if (rev == 7)
+    t->set_pixel_clock = set_pixel_clock_fw_v7;
+  else
+    DRM_DEBUG_KMS("Don't have set_pixel_clock for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_SET_CRTC_USING_DTD_TIMING);
+  if (rev == 3)
+    t->set_crtc_timing = set_crtc_using_dtd_timing_v3;
+  else
+    DRM_DEBUG_KMS("Don't have set_crtc_timing for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_ENABLE_CRTC);
+  if (rev == 1)
+    t->enable_crtc = enable_crtc_v1;
+  else
+    DRM_DEBUG_KMS("Don't have enable_crtc for v%d\n", rev);
+
+  if (table_revision(bp, CMD_EXTERNAL_ENCODER_CONTROL) == 3)
+    t->external_encoder_control = external_encoder_control_fw_v3;
+
+  rev = table_revision(bp, CMD_ENABLE_DISP_POWER_GATING);
+  if (rev == 1)
+    t->enable_disp_power_gating = enable_disp_power_gating_v2_1;
+  else
+    DRM_DEBUG_KMS("Don't enable_disp_power_gating enable_crtc for v%d\n", rev);
+
+  rev = table_revision(bp, CMD_SET_DCE_CLOCK);
+  if (rev == 1)
+    t->set_dce_clock = set_dce_clock_v2_1;
+  else
+    DRM_DEBUG_KMS("Don't have set_dce_clock for v%d\n", rev);
+
+  t->get_smu_clock_info = get_smu_clock_info_v3_1;
+}
+
+}  // namespace orv
