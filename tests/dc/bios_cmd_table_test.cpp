@@ -211,10 +211,10 @@ TEST(DcBiosCmdLegacy, dce112_blocks) {
 TEST(DcBiosCmdLegacy, revision_choice) {
   std::vector<std::string> lines = dcbios::on_machine([] {
     // DIG revision 4, detailed timing revision 3, a failing enable-CRTC table,
-    // transmitter revision 3 and pixel clock revision 2 without an implementation.
+    // transmitter revision 7 and pixel clock revision 2 without an implementation.
     Tables c = {{4, recording_cmd_table(4, 2, FB_DIG)},   {49, recording_cmd_table(3, 6, FB_CRTC)},
                 {39, recording_cmd_table(1, 6, FB_TX)},   {35, failing_cmd_table(1)},
-                {76, recording_cmd_table(3, 4, FB_TX)},   {12, recording_cmd_table(2, 3, FB_PIX)},
+                {76, recording_cmd_table(7, 4, FB_TX)},   {12, recording_cmd_table(2, 3, FB_PIX)},
                 {13, recording_cmd_table(2, 1, FB_PG)}};
     CmdParser p;
     ASSERT_NE(p.create(legacy_image(c), DCE_VERSION_11_0), nullptr);
@@ -256,7 +256,7 @@ TEST(DcBiosCmdLegacy, revision_choice) {
     EXPECT_TRUE(p.untouched(FB_PIX));
     EXPECT_TRUE(p.untouched(FB_PG));
   });
-  EXPECT_TRUE(dcbios::has_line(lines, "Don't have transmitter_control for v3"));
+  EXPECT_TRUE(dcbios::has_line(lines, "Don't have transmitter_control for v7"));
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have set_pixel_clock for v2"));
   EXPECT_TRUE(dcbios::has_line(lines, "Don't enable_disp_power_gating enable_crtc for v2"));
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have set_dce_clock for v0"));
@@ -289,6 +289,157 @@ TEST(DcBiosCmdLegacy, no_timing_command_and_no_helper) {
   });
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have set_crtc_timing for dtd v4"));
   EXPECT_TRUE(dcbios::has_line(lines, "init_transmitter_control():"));
+}
+
+// The older revisions a DCE 8 board carries.
+TEST(DcBiosCmdLegacy, dce8_revisions) {
+  std::vector<std::string> lines = dcbios::on_machine([] {
+    Tables c = {{74, recording_cmd_table(1, 2, FB_DIG)},
+                {76, recording_cmd_table(2, 1, FB_TX)},
+                {12, recording_cmd_table(3, 3, FB_PIX)},
+                {17, recording_cmd_table(3, 2, FB_CRTC, {{0, 13500}, {1, 0x0302}})},
+                {65, recording_cmd_table(3, 2, FB_PG)}};
+    CmdParser p;
+    ASSERT_NE(p.create(legacy_image(c), DCE_VERSION_8_0), nullptr);
+    // Engine 0 goes to DIG1; engine 1 fails, table 75 being absent.
+    bios_encoder_control enc{};
+    enc.action = ENCODER_CONTROL_ENABLE;
+    enc.transmitter = 5;
+    enc.signal = SIGNAL_TYPE_DVI_SINGLE_LINK;
+    enc.lanes_number = 4;
+    enc.pixel_clock = 65000;
+    EXPECT_EQ(p.f()->encoder_control(p.bios, &enc), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_DIG, 0), 6500u);
+    EXPECT_EQ(p.b(FB_DIG, 2), 0x04u | 2 << 3);
+    EXPECT_EQ(p.b(FB_DIG, 4), 2u);
+    enc.engine_id = 1;
+    EXPECT_EQ(p.f()->encoder_control(p.bios, &enc), BP_RESULT_FAILURE);
+
+    // Transmitter revision 2: six lanes halve the clock and set dual link.
+    bios_transmitter_control tx{};
+    tx.action = ENCODER_CONTROL_ENABLE;
+    tx.transmitter = 3;
+    tx.lanes_number = 6;
+    tx.engine_id = 1;
+    tx.coherent = 1;
+    tx.pixel_clock = 330000;
+    tx.connector_obj_id = obj(19, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_TX, 0), 16500u);
+    EXPECT_EQ(p.b(FB_TX, 2), 0x01u | 0x02 | 0x04 | 0x08 | 0x10 | 1 << 6);
+    EXPECT_EQ(p.b(FB_TX, 3), 1u);
+    // Initialise on a dual-link DVI connector carries its id.
+    tx.action = 7;
+    tx.lanes_number = 4;
+    tx.connector_obj_id = obj(2, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_TX, 0), 2u);
+    EXPECT_EQ(p.b(FB_TX, 2) & 1, 1u);
+    tx.transmitter = 6;
+    std::fill(p.scratch.begin(), p.scratch.end(), 0xEEEEEEEEu);
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_BADINPUT);
+    EXPECT_TRUE(p.untouched(FB_TX));
+
+    // Set pixel clock revision 3: PLL1 and PLL2 only.
+    bios_pixel_clock_params pc{};
+    pc.controller_id = 1;
+    pc.pll_id = CLOCK_SOURCE_ID_PLL2;
+    pc.target_pixel_clock_100hz = 1485000;
+    pc.reference_divider = 2;
+    pc.feedback_divider = 110;
+    pc.pixel_clock_post_divider = 5;
+    pc.fractional_feedback_divider = 300000;
+    pc.signal_type = SIGNAL_TYPE_HDMI_TYPE_A;
+    pc.flags = BP_PIXEL_CLOCK_FORCE_PROGRAMMING | BP_PIXEL_CLOCK_USE_E_CLOCK_AS_SOURCE;
+    EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_PIX, 0), 14850u);
+    EXPECT_EQ(p.w(FB_PIX, 2), 2u);
+    EXPECT_EQ(p.w(FB_PIX, 4), 110u);
+    EXPECT_EQ(p.b(FB_PIX, 6), 5u);
+    EXPECT_EQ(p.b(FB_PIX, 7), 3u);
+    EXPECT_EQ(p.b(FB_PIX, 8), 1u);
+    EXPECT_EQ(p.b(FB_PIX, 10), 3u);
+    EXPECT_EQ(p.b(FB_PIX, 11), 0x01u | 0x08 | 0x04);
+    pc.pll_id = CLOCK_SOURCE_ID_PLL0;
+    EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), BP_RESULT_BADINPUT);
+
+    // Adjust display PLL revision 3: the answer scales the clock; dividers back.
+    bios_adjust_pixel_clock_params ad{};
+    ad.signal_type = SIGNAL_TYPE_DVI_DUAL_LINK;
+    ad.pixel_clock = 270000;
+    ad.ss_enable = 1;
+    EXPECT_EQ(p.f()->adjust_pixel_clock(p.bios, &ad), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_CRTC, 0), 27000u);
+    EXPECT_EQ(p.b(FB_CRTC, 4), 0x50u);
+    EXPECT_EQ(ad.adjusted_pixel_clock, 135000u);
+    EXPECT_EQ(ad.reference_divider, 2u);
+    EXPECT_EQ(ad.pixel_clock_post_divider, 3u);
+    ad.pixel_clock = 9;
+    EXPECT_EQ(p.f()->adjust_pixel_clock(p.bios, &ad), BP_RESULT_OK);
+    EXPECT_EQ(ad.adjusted_pixel_clock, 0u);
+
+    // Spread spectrum revision 3: PLL0 is type 8; an unknown PLL runs nothing.
+    bios_ss_params ss{};
+    ss.pll_id = CLOCK_SOURCE_ID_PLL0;
+    ss.fractional_amount = 0x123;
+    ss.ds_frac.fraction_amount = 0x1F;
+    ss.ds_frac.feedback_amount = 0x42;
+    ss.ds_frac.fractional_size = 77;
+    ss.flags = 3;
+    EXPECT_EQ(p.f()->enable_spread_spectrum_on_ppll(p.bios, &ss, true), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_PG, 0), 0x123u);
+    EXPECT_EQ(p.b(FB_PG, 2), 8u | 3);
+    EXPECT_EQ(p.b(FB_PG, 3), 1u);
+    EXPECT_EQ(p.w(FB_PG, 4), 0x0F42u);
+    EXPECT_EQ(p.w(FB_PG, 6), 77u);
+    ss.pll_id = CLOCK_SOURCE_ID_DFS;
+    std::fill(p.scratch.begin(), p.scratch.end(), 0xEEEEEEEEu);
+    EXPECT_EQ(p.f()->enable_spread_spectrum_on_ppll(p.bios, &ss, true), BP_RESULT_FAILURE);
+    EXPECT_TRUE(p.untouched(FB_PG));
+    // Revision 3 of table 12 has no program-clock command.
+    EXPECT_EQ(p.f()->program_clock(p.bios, &pc), BP_RESULT_FAILURE);
+  });
+  EXPECT_TRUE(dcbios::has_line(lines, "Don't have program_clock for v3"));
+  EXPECT_TRUE(dcbios::has_line(lines, "adjust_display_pll_v3():"));
+  EXPECT_TRUE(dcbios::has_line(lines, "enable_spread_spectrum_on_ppll_v3():"));
+}
+
+TEST(DcBiosCmdLegacy, program_clock_and_transmitter_v4) {
+  dcbios::on_machine([] {
+    Tables c = {{12, recording_cmd_table(6, 3, FB_PIX, {{0, 62500}})}, {76, recording_cmd_table(4, 2, FB_TX)}};
+    CmdParser p;
+    ASSERT_NE(p.create(legacy_image(c), DCE_VERSION_6_4), nullptr);
+    bios_pixel_clock_params pc{};
+    pc.pll_id = CLOCK_SOURCE_ID_DFS;
+    pc.target_pixel_clock_100hz = 6000000;
+    pc.flags = BP_PIXEL_CLOCK_SET_EXTERNAL_REF_DIV_SRC | BP_PIXEL_CLOCK_PROGRAM_DFS_BYPASS;
+    EXPECT_EQ(p.f()->program_clock(p.bios, &pc), BP_RESULT_OK);
+    EXPECT_EQ(p.d(FB_PIX, 0), 60000u);
+    EXPECT_EQ(p.b(FB_PIX, 8), 8u);
+    EXPECT_EQ(p.b(FB_PIX, 11), 0x50u);
+    EXPECT_EQ(pc.dfs_bypass_display_clock, 625000u);
+    pc.pll_id = CLOCK_SOURCE_ID_DCPLL;
+    EXPECT_EQ(p.f()->program_clock(p.bios, &pc), BP_RESULT_BADINPUT);
+
+    // Revision 4: the reference clock source sits in bits 4-5; dual link for
+    // any action but 11 on a dual-link connector.
+    bios_transmitter_control tx{};
+    tx.action = ENCODER_CONTROL_ENABLE;
+    tx.transmitter = 4;
+    tx.lanes_number = 4;
+    tx.pll_id = CLOCK_SOURCE_ID_EXTERNAL;
+    tx.pixel_clock = 100000;
+    tx.connector_obj_id = obj(4, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_TX, 0), 10000u);
+    EXPECT_EQ(p.b(FB_TX, 2), 0x01u | 3 << 4 | 2 << 6);
+    EXPECT_EQ(p.b(FB_TX, 4), 4u);
+    tx.pll_id = CLOCK_SOURCE_ID_PLL0;   // no reference-clock code
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_BADINPUT);
+    tx.pll_id = CLOCK_SOURCE_ID_PLL1;
+    tx.transmitter = 6;
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_BADINPUT);
+  });
 }
 
 TEST(DcBiosCmdFirmware, blocks_and_smu_clock) {
