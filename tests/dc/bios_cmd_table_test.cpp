@@ -434,11 +434,146 @@ TEST(DcBiosCmdLegacy, program_clock_and_transmitter_v4) {
     EXPECT_EQ(p.w(FB_TX, 0), 10000u);
     EXPECT_EQ(p.b(FB_TX, 2), 0x01u | 3 << 4 | 2 << 6);
     EXPECT_EQ(p.b(FB_TX, 4), 4u);
+    tx.connector_obj_id = obj(3, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_TX, 2) & 1, 0u);
     tx.pll_id = CLOCK_SOURCE_ID_PLL0;   // no reference-clock code
     EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_BADINPUT);
     tx.pll_id = CLOCK_SOURCE_ID_PLL1;
     tx.transmitter = 6;
     EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_BADINPUT);
+  });
+}
+
+TEST(DcBiosCmdLegacy, dce10_revisions) {
+  dcbios::on_machine([] {
+    Tables c = {{4, recording_cmd_table(5, 3, FB_DIG)},  {12, recording_cmd_table(5, 4, FB_PIX)},
+                {76, recording_cmd_table(5, 3, FB_TX)},  {65, recording_cmd_table(1, 2, FB_PG)},
+                {24, recording_cmd_table(1, 1, FB_ON)},  {68, recording_cmd_table(1, 1, FB_ON + 1)},
+                {50, recording_cmd_table(3, 2, FB_CRTC)}};
+    CmdParser p;
+    ASSERT_NE(p.create(legacy_image(c), DCE_VERSION_10_0), nullptr);
+    bios_parser* bp = BP_FROM_DCB(p.bios);
+
+    bios_encoder_control enc{};
+    enc.signal = SIGNAL_TYPE_DISPLAY_PORT;
+    enc.enable_dp_audio = 1;
+    EXPECT_EQ(p.f()->encoder_control(p.bios, &enc), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_DIG, 2), 5u);
+
+    // Set pixel clock revision 5: HDMI at colour depth 1 sets bit 3.
+    bios_pixel_clock_params pc{};
+    pc.controller_id = 2;
+    pc.pll_id = CLOCK_SOURCE_ID_PLL0;
+    pc.signal_type = SIGNAL_TYPE_HDMI_TYPE_A;
+    pc.color_depth = 1;
+    pc.target_pixel_clock_100hz = 742500;
+    pc.feedback_divider = 300;
+    pc.pixel_clock_post_divider = 7;
+    pc.reference_divider = 3;
+    pc.fractional_feedback_divider = 123456;
+    pc.encoder_object_id = obj(9, 1, OBJECT_TYPE_ENCODER);
+    pc.flags = BP_PIXEL_CLOCK_FORCE_PROGRAMMING | BP_PIXEL_CLOCK_SET_EXTERNAL_REF_DIV_SRC;
+    EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_PIX, 0), 1u);
+    EXPECT_EQ(p.w(FB_PIX, 2), 7425u);
+    EXPECT_EQ(p.w(FB_PIX, 4), 300u);
+    EXPECT_EQ(p.b(FB_PIX, 6), 7u);
+    EXPECT_EQ(p.b(FB_PIX, 7), 3u);
+    EXPECT_EQ(p.b(FB_PIX, 8), 2u);
+    EXPECT_EQ(p.b(FB_PIX, 9), 0x15u);
+    EXPECT_EQ(p.b(FB_PIX, 10), 3u);
+    EXPECT_EQ(p.b(FB_PIX, 11), 0x01u | 0x10 | 0x08);
+    EXPECT_EQ(p.d(FB_PIX, 12), 123456u);
+    pc.encoder_object_id = obj(9, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_PIX, 9), 0u);
+    pc.controller_id = 9;
+    EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), BP_RESULT_FAILURE);
+    pc.controller_id = 1;
+    pc.pll_id = CLOCK_SOURCE_ID_DCPLL;
+    EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), BP_RESULT_FAILURE);
+
+    // Transmitter revision 5: HDMI at 10 bits times 5/4.
+    bios_transmitter_control tx{};
+    tx.action = ENCODER_CONTROL_ENABLE;
+    tx.transmitter = 9;
+    tx.lanes_number = 4;
+    tx.signal = SIGNAL_TYPE_HDMI_TYPE_A;
+    tx.color_depth = 3;
+    tx.pll_id = CLOCK_SOURCE_ID_EXTERNAL;
+    tx.hpd_sel = 4;
+    tx.engine_id = 2;
+    tx.coherent = 1;
+    tx.lane_settings = 0x21;
+    tx.pixel_clock = 297000;
+    tx.connector_obj_id = obj(0x0C, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_TX, 0), 37125u);
+    EXPECT_EQ(p.b(FB_TX, 2), 6u);
+    EXPECT_EQ(p.b(FB_TX, 3), 1u);
+    EXPECT_EQ(p.b(FB_TX, 4), 4u);
+    EXPECT_EQ(p.b(FB_TX, 5), 0x0Cu);
+    EXPECT_EQ(p.b(FB_TX, 6), 3u);
+    EXPECT_EQ(p.b(FB_TX, 7), 0x02u | 3 << 2 | 5 << 4);
+    EXPECT_EQ(p.b(FB_TX, 8), 0u);
+    EXPECT_EQ(p.b(FB_TX, 9), 0x21u);
+
+    // Spread spectrum revision 1.
+    bios_ss_params ss{};
+    ss.pll_id = CLOCK_SOURCE_ID_PLL2;
+    ss.percentage = 250;
+    ss.ds.step = 3;
+    ss.ds.delay = 4;
+    ss.ds.range = 330000;
+    ss.flags = 1;
+    EXPECT_EQ(p.f()->enable_spread_spectrum_on_ppll(p.bios, &ss, true), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_PG, 0), 250u);
+    EXPECT_EQ(p.b(FB_PG, 2), 1u);
+    EXPECT_EQ(p.b(FB_PG, 3), 3u);
+    EXPECT_EQ(p.b(FB_PG, 4), 1u);
+    EXPECT_EQ(p.b(FB_PG, 5), 4u);
+    EXPECT_EQ(p.b(FB_PG, 6), 33u);
+    EXPECT_EQ(p.b(FB_PG, 7), 1u);
+    ss.pll_id = CLOCK_SOURCE_ID_PLL0;
+    EXPECT_EQ(p.f()->enable_spread_spectrum_on_ppll(p.bios, &ss, false), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_PG, 4), 0u);
+    EXPECT_EQ(p.b(FB_PG, 7), 0u);
+
+    // DAC entries (no slot of their own); DAC2 has no table.
+    ASSERT_NE(bp->cmd_tbl.dac1_encoder_control, nullptr);
+    EXPECT_EQ(bp->cmd_tbl.dac1_encoder_control(bp, true, 162000, 2), BP_RESULT_OK);
+    EXPECT_EQ(p.d(FB_ON, 0), 16200u | 2u << 16 | 1u << 24);
+    EXPECT_EQ(bp->cmd_tbl.dac2_encoder_control, nullptr);
+    EXPECT_EQ(bp->cmd_tbl.dac2_output_control, nullptr);
+    EXPECT_EQ(bp->cmd_tbl.dac1_output_control(bp, true), BP_RESULT_OK);
+    EXPECT_EQ(p.d(FB_ON + 1, 0), 1u);
+
+    // External encoder control revision 3: encoders 17 and 18 only.
+    bios_external_encoder_control ee{};
+    ee.action = 15;
+    ee.encoder_id = obj(18, 2, OBJECT_TYPE_ENCODER);
+    ee.pixel_clock = 270000;
+    ee.signal = SIGNAL_TYPE_DISPLAY_PORT;
+    ee.lanes_number = 2;
+    ee.color_depth = 3;
+    ee.link_rate = 0x0A;
+    EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, &ee), BP_RESULT_OK);
+    EXPECT_EQ(p.w(FB_CRTC, 0), 27000u);
+    EXPECT_EQ(p.b(FB_CRTC, 2), 0x11u);
+    EXPECT_EQ(p.b(FB_CRTC, 3), 15u);
+    EXPECT_EQ(p.b(FB_CRTC, 4), 0u);
+    EXPECT_EQ(p.b(FB_CRTC, 5), 2u);
+    EXPECT_EQ(p.b(FB_CRTC, 6), 3u);
+    ee.action = 1;
+    ee.encoder_id = obj(17, 1, OBJECT_TYPE_ENCODER);
+    EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, &ee), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_CRTC, 2), 0u);
+    EXPECT_EQ(p.b(FB_CRTC, 6), 0u);
+    ee.encoder_id = obj(19, 1, OBJECT_TYPE_ENCODER);
+    EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, &ee), BP_RESULT_BADINPUT);
+    ee.encoder_id = obj(17, 1, OBJECT_TYPE_CONNECTOR);
+    EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, &ee), BP_RESULT_BADINPUT);
   });
 }
 
