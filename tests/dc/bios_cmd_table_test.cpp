@@ -580,7 +580,7 @@ TEST(DcBiosCmdLegacy, dce10_revisions) {
 TEST(DcBiosCmdFirmware, blocks_and_smu_clock) {
   dcbios::on_machine([] {
     Tables c = {{4, recording_cmd_table(5, 3, FB_DIG)},
-                {76, recording_cmd_table(6, 4, FB_TX)},
+                {76, recording_cmd_table(7, 4, FB_TX)},
                 {12, recording_cmd_table(7, 3, FB_PIX)},
                 {41, recording_cmd_table(1, 1, FB_SMU, {{0, 80000}})},
                 {50, recording_cmd_table(3, 1, FB_ON)}};
@@ -604,6 +604,7 @@ TEST(DcBiosCmdFirmware, blocks_and_smu_clock) {
     EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), BP_RESULT_OK);
     EXPECT_EQ(p.d(FB_TX, 4), 60000u);
     EXPECT_EQ(p.b(FB_TX, 0), 1u);
+    EXPECT_EQ(p.d(FB_TX, 12), 0u);
 
     // Pixel clock 7: the external reference divider sets nothing here;
     // the underlay pipe has no code.

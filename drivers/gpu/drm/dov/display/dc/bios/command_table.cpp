@@ -806,7 +806,10 @@ void dal_firmware_parser_init_cmd_tbl(bios_parser* bp) {
     DRM_DEBUG_KMS("Don't have dig_encoder_control for v%d\n", rev);
 
   rev = table_revision(bp, CMD_UNIPHY_TRANSMITTER_CONTROL);
-  if (rev == 6)
+  // Revision 1.7 takes a 60-byte block whose first eleven bytes are laid
+  // out as 1.6 and whose rest is zero: run from the zeroed block, both are
+  // the same command.
+  if (rev == 6 || rev == 7)
     t->transmitter_control = transmitter_control_v1_6;
   else
     DRM_DEBUG_KMS("Don't have transmitter_control for v%d\n", rev);
