@@ -233,6 +233,9 @@ TEST(DcBiosCmdLegacy, revision_choice) {
     EXPECT_EQ(p.b(FB_DIG, 4), 5u);
     EXPECT_EQ(p.b(FB_DIG, 5), 8u);
     EXPECT_EQ(p.b(FB_DIG, 6), 5u);
+    enc.lanes_number = 4;   // four lanes are not the dual-link configuration
+    EXPECT_EQ(p.f()->encoder_control(p.bios, &enc), BP_RESULT_OK);
+    EXPECT_EQ(p.b(FB_DIG, 2), 0x50u);
 
     bios_crtc_timing_params t{};
     t.controller_id = 2;
