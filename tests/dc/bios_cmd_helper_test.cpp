@@ -210,8 +210,10 @@ TEST(DcBiosCmdHelperSlots, dce_clock_types_and_colour_depths) {
     EXPECT_TRUE(h->dc_clock_type_to_atom(2, &out));   // warned, nothing written
     EXPECT_EQ(out, 7u);
     EXPECT_TRUE(h->dc_clock_type_to_atom(0, nullptr));
-    for (u32 d = 0; d < 4; d++) EXPECT_EQ(h->transmitter_color_depth_to_atom(d), d);
-    EXPECT_EQ(h->transmitter_color_depth_to_atom(4), 0);
+    for (const cmd_tbl_helper* t : {h, dal_cmd_tbl_helper_dce112_get_table()}) {
+      for (u32 d = 0; d < 4; d++) EXPECT_EQ(t->transmitter_color_depth_to_atom(d), d);
+      EXPECT_EQ(t->transmitter_color_depth_to_atom(4), 0);
+    }
   });
   EXPECT_TRUE(dcbios::has_line(lines, "command_table_helper2_dce112"));
 }
@@ -232,6 +234,13 @@ TEST(DcBiosCmdHelperSlots, dig1_control_block) {
     EXPECT_EQ(b.b[3], 1);
     EXPECT_EQ(b.b[4], 3);
     EXPECT_EQ(b.b[5], 4);
+    // Transmitter 0 on DisplayPort with audio: link A, pair 0, mode 5.
+    c.transmitter = 0;
+    c.signal = SIGNAL_TYPE_DISPLAY_PORT;
+    c.enable_dp_audio = 1;
+    h->assign_control_parameter(h, &c, &b);
+    EXPECT_EQ(b.b[2], 0);
+    EXPECT_EQ(b.b[4], 5);
   });
 }
 
