@@ -427,8 +427,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // ring stands in for the engines, which the real block list leaves disabled.
   orv::zeduve_stub_block_hook = [](orv::zeduve_device*, int, const char*, orv::zeduve_stub_hook, orv::u32) { return 0; };
   // The set-up starts the memory manager itself, as the submission tests do:
-  // the memory controller is listed as a test block too.
-  orv::zeduve_stub_only_types = 1u << orv::DOV_IP_BLOCK_TYPE_GMC;
+  // the memory controller is listed as a test block too, and so are the
+  // graphics and copy engines, whose buffers would need it at software init
+  // (the test ring stands in for them).
+  orv::zeduve_stub_only_types = 1u << orv::DOV_IP_BLOCK_TYPE_GMC | 1u << orv::DOV_IP_BLOCK_TYPE_GFX |
+                                1u << orv::DOV_IP_BLOCK_TYPE_SDMA;
   machine->run_kernel(set_up);
   fuzzwork::start(*machine, run_input);
   return 0;
