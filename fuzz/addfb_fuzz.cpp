@@ -11,6 +11,7 @@
 #include "fuzz/addfb_case.h"
 #include "fuzz/model_device.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
@@ -38,7 +39,9 @@ sim::Machine& board() {
     // The memory controller's sequencer firmware, which the live GMC 7 loads.
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
-      if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::zeduve_init()) abort();
+      if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::drm_sched_fence_slab_init() ||
+          orv::zeduve_init())
+        abort();
     });
     up = true;
   }

@@ -27,6 +27,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
@@ -74,7 +75,9 @@ sim::Machine& board() {
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
       if (DCE_IRQ_REFUSE_DC) orv::zeduve_dc = 0;
-      if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::zeduve_init()) abort();
+      if (orv::runtime_init("") || orv::i2c_init() || orv::drm_core_init() || orv::drm_sched_fence_slab_init() ||
+          orv::zeduve_init())
+        abort();
     });
     up = true;
   }

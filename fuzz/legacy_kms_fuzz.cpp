@@ -31,6 +31,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
@@ -102,7 +103,7 @@ sim::Machine& board() {
     // The memory controller's sequencer firmware, which the live GMC 7 loads.
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
     m.run_kernel([] {
-      if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
+      if (runtime_init("") || i2c_init() || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
       zeduve_device* a = adev();
       if (!a) abort();
       start_memory(a);

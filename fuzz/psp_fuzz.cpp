@@ -53,7 +53,7 @@ void check_image(const psp_fw_image& img, const firmware* fw) {
 }
 
 void set_up() {
-  if (runtime_init("") || drm_core_init() || zeduve_init()) abort();
+  if (runtime_init("") || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
   adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));

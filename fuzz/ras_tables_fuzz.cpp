@@ -52,7 +52,7 @@ u32 eeprom_func(i2c_adapter*) { return 0x0EFF0009; }
 constexpr i2c_algorithm kAlgo = {.master_xfer = eeprom_xfer, .functionality = eeprom_func};
 
 void set_up() {
-  if (runtime_init("") || drm_core_init() || i2c_init() || zeduve_init()) abort();
+  if (runtime_init("") || drm_core_init() || i2c_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
   adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
