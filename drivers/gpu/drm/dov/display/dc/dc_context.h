@@ -1,7 +1,5 @@
 // The context record that every Display Core object points to, and the
-// display generation of a device.  Only the fields the video-BIOS parsers
-// use are here yet; the Display Core object adds the rest in their places
-// when it lands.
+// display generation of a device.
 #pragma once
 
 #include "include/kernel/types.h"
@@ -41,13 +39,51 @@ enum dce_version : int {
   DCN_VERSION_3_1 = 21,
 };
 
+// The chip as the Display Core sees it.
+struct hw_asic_id {
+  u32 chip_id;
+  u32 chip_family;
+  u32 pci_revision_id;
+  u32 hw_internal_rev;
+  u32 vram_type;
+  u32 vram_width;
+  u32 feature_flags;
+  u32 fake_paths_num;
+  const void* atombios_base_address;  // the video-BIOS image
+};
+
+// A small trace record; nothing writes it yet.
+struct dc_perf_trace {
+  unsigned long read_count;
+  unsigned long write_count;
+  unsigned long last_entry_read;
+  unsigned long last_entry_write;
+};
+
+struct zeduve_cgs_device;
+struct gpio_service;
+struct dc_dmub_srv;
+
 struct dc_context {
   struct dc* dc;                   // back pointer
   zeduve_device* driver_context;   // the display manager's GPU device record
-  u32 dce_environment;             // 3: virtual hardware, no display engine
+  dc_perf_trace* perf_trace;
+  zeduve_cgs_device* cgs_device;   // register access of dm_read_reg / dm_write_reg
+  u32 dce_environment;             // 1: FPGA emulation, 3: virtual hardware, no display engine
+  hw_asic_id asic_id;
   enum dce_version dce_version;
   struct dc_bios* dc_bios;
   bool created_bios;               // this context's object created the parser
+  gpio_service* gpio_service;
+  u32 dc_sink_id_count;
+  u32 dc_stream_id_count;
+  u32 dc_edp_id_count;
+  u64 fbc_gpu_addr;
+  dc_dmub_srv* dmub_srv;           // set by the display manager once the DMUB runs
 };
+
+inline constexpr u32 DCE_ENV_PRODUCTION_DRV = 0;
+inline constexpr u32 DCE_ENV_FPGA_MAXIMUS = 1;
+inline constexpr u32 DCE_ENV_VIRTUAL_HW = 3;
 
 }  // namespace orv
