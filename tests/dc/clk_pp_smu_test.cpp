@@ -9,7 +9,6 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dm_pp_smu.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
-#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v12_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/mutex.h"
 #include "tests/dc/dc_machine.h"

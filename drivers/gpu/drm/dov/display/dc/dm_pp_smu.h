@@ -9,11 +9,9 @@
 #include "drivers/gpu/drm/dov/display/dc/dm_services_types.h"
 // The watermark range sets, the sustainable-clock table and the DPM clock
 // table are the power management's own records of the display interface.
-#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_pp_display.h"
 
 namespace orv {
-
-struct smu_apu_dpm_clocks;
 
 // Versions of the record.
 enum pp_smu_ver : u32 {

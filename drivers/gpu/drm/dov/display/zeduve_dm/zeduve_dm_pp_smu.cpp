@@ -8,7 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dm_pp_smu.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
-#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v12_0.h"
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_print.h"
