@@ -19,44 +19,8 @@ struct dc_context;
 // the page-flip source of its controller.
 enum dc_irq_source : u32;
 
-// One entry of a 3D LUT.
-struct dc_rgb {
-  u32 red;
-  u32 green;
-  u32 blue;
-};
-
-struct tetrahedral_17x17x17 {
-  dc_rgb lut0[1229];
-  dc_rgb lut1[1228];
-  dc_rgb lut2[1228];
-  dc_rgb lut3[1228];
-};
-
-struct tetrahedral_9x9x9 {
-  dc_rgb lut0[183];
-  dc_rgb lut1[182];
-  dc_rgb lut2[182];
-  dc_rgb lut3[182];
-};
-
-struct tetrahedral_params {
-  union {
-    tetrahedral_17x17x17 tetrahedral_17;
-    tetrahedral_9x9x9 tetrahedral_9;
-  };
-  bool use_tetrahedral_9;
-  bool use_12bits;
-};
-
-// A 3D LUT object; `state` is 0 at creation.
-struct dc_3dlut {
-  refcount_t refcount;
-  tetrahedral_params lut_3d;
-  fixed31_32 hdr_multiplier;
-  u32 state;
-  dc_context* ctx;
-};
+// A 3D LUT object (dc/dc_3dlut.h).
+struct dc_3dlut;
 
 // What changed on a plane since its last programming, one bit per item.
 union dc_surface_update_flags {
