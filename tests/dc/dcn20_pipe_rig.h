@@ -1,6 +1,7 @@
 // A rig for the DCN 2.0 hub and timing blocks: a register file with the
 // DCN 2.0 hub model on it, reached through a CGS device on a dc_context,
-// with a log of the driver's writes.  The blocks get their register
+// with a log of the driver's writes; every access costs the device time a
+// bus access costs.  The blocks get their register
 // records from the DCN 2.0 tables, as the pool will hand them in.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "sim/gpu/dcn20_model.h"
 #include "sim/gpu/register_file.h"
+#include "sim/os/kernel.h"
 #include "tests/dc/dc_machine.h"
 
 namespace dcn20pipe {
@@ -30,12 +32,14 @@ struct Cgs {
 inline orv::u32 cgs_read(orv::zeduve_cgs_device* d, orv::u32 dword) {
   Cgs* c = reinterpret_cast<Cgs*>(d);
   ++c->reads;
+  sim::g_kernel->device_access();   // an access costs device time, as on the bus
   return orv::u32(c->regs->mmio_read(dword * 4, 4));
 }
 
 inline void cgs_write(orv::zeduve_cgs_device* d, orv::u32 dword, orv::u32 value) {
   Cgs* c = reinterpret_cast<Cgs*>(d);
   c->writes.push_back({dword, value});
+  sim::g_kernel->device_access();
   c->regs->mmio_write(dword * 4, 4, value);
 }
 

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_optc.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/optc_timing_access.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -22,7 +23,6 @@ constexpr u32 kOtgTrigSourceManual = 22;  // trigger source: the manual flow con
 
 }  // namespace
 
-#if ORV_HAVE_DC_TIMING
 
 namespace {
 
@@ -142,7 +142,6 @@ bool optc1_get_hw_timing(timing_generator* tg, dc_crtc_timing* hw_crtc_timing) {
   return true;
 }
 
-#endif  // ORV_HAVE_DC_TIMING
 
 void optc1_setup_vertical_interrupt0(timing_generator* tg, u32 start_line, u32 end_line) {
   DECLARE_OPTC;
@@ -584,10 +583,8 @@ void optc1_set_test_pattern(timing_generator* tg, enum controller_dp_test_patter
 namespace {
 
 constexpr timing_generator_funcs dcn10_tg_funcs = {
-#if ORV_HAVE_DC_TIMING
     .validate_timing = optc1_validate_timing,
     .program_timing = optc1_program_timing,
-#endif
     .setup_vertical_interrupt0 = optc1_setup_vertical_interrupt0,
     .setup_vertical_interrupt1 = optc1_setup_vertical_interrupt1,
     .setup_vertical_interrupt2 = optc1_setup_vertical_interrupt2,
@@ -626,10 +623,8 @@ constexpr timing_generator_funcs dcn10_tg_funcs = {
     .get_crc = optc1_get_crc,
     .program_manual_trigger = optc1_program_manual_trigger,
     .setup_manual_trigger = optc1_setup_manual_trigger,
-#if ORV_HAVE_DC_TIMING
     .get_hw_timing = optc1_get_hw_timing,
     .set_vtg_params = optc1_set_vtg_params,
-#endif
 };
 
 }  // namespace

@@ -1,12 +1,9 @@
 // How the timing-controller blocks read a stream timing (`dc_crtc_timing`
 // of the Display Core's hardware types): its flag bits, encoding and 3D
-// format in one place.  Until that header is in the tree the operations
-// that take a timing are left out of the tables (ORV_HAVE_DC_TIMING 0).
+// format in one place.
 #pragma once
 
-#if __has_include("drivers/gpu/drm/dov/display/dc/dc_hw_types.h")
 #include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
-#define ORV_HAVE_DC_TIMING 1
 
 namespace orv {
 
@@ -20,7 +17,3 @@ inline u32 orv_timing_3d_format(const dc_crtc_timing* t) { return static_cast<u3
 inline u32 orv_timing_v_front_porch(const dc_crtc_timing* t) { return t->v_front_porch; }
 
 }  // namespace orv
-
-#else
-#define ORV_HAVE_DC_TIMING 0
-#endif

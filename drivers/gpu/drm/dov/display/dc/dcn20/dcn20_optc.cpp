@@ -147,7 +147,6 @@ void optc2_set_gsl_source_select(timing_generator* tg, int group_idx, u32 gsl_re
   }
 }
 
-#if ORV_HAVE_DC_TIMING
 
 bool optc2_is_two_pixels_per_container(const dc_crtc_timing* timing) {
   return optc1_is_two_pixels_per_container(timing);
@@ -180,7 +179,6 @@ void optc2_set_odm_combine(timing_generator* tg, int* opp_id, int opp_cnt, const
   optc1->opp_count = opp_cnt;
 }
 
-#endif  // ORV_HAVE_DC_TIMING
 
 void optc2_align_vblanks(timing_generator* master_optc, timing_generator* slave_optc, u32 master_pixel_clock_100Hz,
                          u32 slave_pixel_clock_100Hz, u8 master_clock_divider, u8) {
@@ -262,10 +260,8 @@ void optc2_align_vblanks(timing_generator* master_optc, timing_generator* slave_
 namespace {
 
 constexpr timing_generator_funcs dcn20_tg_funcs = {
-#if ORV_HAVE_DC_TIMING
     .validate_timing = optc1_validate_timing,
     .program_timing = optc1_program_timing,
-#endif
     .setup_vertical_interrupt0 = optc1_setup_vertical_interrupt0,
     .setup_vertical_interrupt1 = optc1_setup_vertical_interrupt1,
     .setup_vertical_interrupt2 = optc1_setup_vertical_interrupt2,
@@ -309,15 +305,11 @@ constexpr timing_generator_funcs dcn20_tg_funcs = {
     .get_crc = optc1_get_crc,
     .program_manual_trigger = optc2_program_manual_trigger,
     .setup_manual_trigger = optc2_setup_manual_trigger,
-#if ORV_HAVE_DC_TIMING
     .get_hw_timing = optc1_get_hw_timing,
     .set_vtg_params = optc1_set_vtg_params,
-#endif
     .set_dsc_config = optc2_set_dsc_config,
-#if ORV_HAVE_DC_TIMING
     .set_odm_bypass = optc2_set_odm_bypass,
     .set_odm_combine = optc2_set_odm_combine,
-#endif
     .set_gsl = optc2_set_gsl,
     .set_gsl_source_select = optc2_set_gsl_source_select,
     .align_vblanks = optc2_align_vblanks,

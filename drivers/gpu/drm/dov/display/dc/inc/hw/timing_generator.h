@@ -11,6 +11,7 @@
 // lacks; callers test for it.
 #pragma once
 
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"
 #include "include/kernel/types.h"
 
 namespace orv {
@@ -44,12 +45,6 @@ struct crc_params {
   bool enable;
 };
 
-struct tg_color {
-  u16 color_r_cr;
-  u16 color_g_y;
-  u16 color_b_cb;
-};
-
 // One byte of stereo flags.
 struct crtc_stereo_flags {
   u8 PROGRAM_STEREO : 1;
@@ -63,12 +58,9 @@ static_assert(sizeof(crtc_stereo_flags) == 1);
 enum crtc_event : u32 { CRTC_EVENT_VSYNC_RISING = 0, CRTC_EVENT_VSYNC_FALLING = 1 };
 enum trigger_delay : u32 { TRIGGER_DELAY_NEXT_PIXEL = 0, TRIGGER_DELAY_NEXT_LINE = 1 };
 
-struct crtc_trigger_info {
-  bool enabled;
-  struct dc_stream_state* event_source;
-  enum crtc_event event;
-  enum trigger_delay delay;
-};
+// The trigger record (enable, event source stream, event, delay) is the
+// stream's, in dc_stream.h.
+struct crtc_trigger_info;
 
 // Register snapshot for the hardware-state log.
 struct dcn_otg_state {
