@@ -86,11 +86,11 @@ struct clk_mgr_internal {
   int smu_ver;
   pp_smu_funcs* pp_smu;
   const clk_mgr_internal_funcs* funcs;
-  dccg* dccg;
+  struct dccg* dccg;
   const clk_mgr_dccg_ops* dccg_ops;
   const clk_mgr_registers* regs;
-  const clk_mgr_shift* clk_mgr_shift;
-  const clk_mgr_mask* clk_mgr_mask;
+  const struct clk_mgr_shift* clk_mgr_shift;
+  const struct clk_mgr_mask* clk_mgr_mask;
   state_dependent_clocks max_clks_by_state[DM_PP_CLOCKS_MAX_STATES];
   bool dfs_bypass_enabled;
   bool dfs_bypass_active;
