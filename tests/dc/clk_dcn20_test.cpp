@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dce/dce_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn10/dcn10_clk_mgr.h"
 #include "tests/dc/clk_fixture.h"
 
 namespace clkdcn20 {
@@ -94,7 +95,8 @@ TEST_F(ClkDcn20, creation_follows_family_and_revision) {
   const Case cases[] = {
       {110, 5, "dce60"},   {120, 1, "dce"},     {125, 1, "dce"},     {130, 20, "dce"},   {130, 79, "dce"},
       {130, 19, ""},       {130, 45, ""},       {130, 80, "dce112"}, {130, 110, "dce112"}, {135, 1, "dce110"},
-      {141, 1, "dce120"},  {141, 40, "dce121"}, {141, 255, "dce120"}, {142, 1, ""},      {143, 1, "dcn20"},
+      {141, 1, "dce120"},  {141, 40, "dce121"}, {141, 255, "dce120"}, {142, 1, "dcn10"}, {142, 144, "dcn10"},
+      {142, 145, ""},     {142, 0, ""},        {143, 1, "dcn20"},
       {143, 39, "dcn20"},  {143, 40, ""},       {144, 0, ""},        {146, 0, ""},       {99, 1, ""},
   };
   for (const Case& c : cases) {
@@ -112,6 +114,11 @@ TEST_F(ClkDcn20, creation_follows_family_and_revision) {
     if (what == "dcn20") {
       EXPECT_EQ(f->update_clocks, orv::dcn2_update_clocks);
       EXPECT_EQ(orv::TO_CLK_MGR_INTERNAL(m)->pp_smu, &rig.pp);
+    } else if (what == "dcn10") {
+      EXPECT_EQ(f->update_clocks, orv::dd1_update_clocks);
+      EXPECT_EQ(f->get_clock, nullptr);
+      EXPECT_EQ(orv::TO_CLK_MGR_INTERNAL(m)->pp_smu, &rig.pp);
+      EXPECT_EQ(m->dprefclk_khz, 600000);
     } else {
       EXPECT_EQ(f->init_clocks, nullptr) << what;
       EXPECT_EQ(f->get_clock, nullptr) << what;

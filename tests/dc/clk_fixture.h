@@ -32,6 +32,11 @@ struct Rig {
   std::map<orv::u32, orv::u32> regs;
   std::vector<std::string> trace;
   bool dentist_done = true;   // the DENTIST's change-done flags read as set
+  // The SMU's display mailbox: busy for this many response reads after a
+  // message, then this result; the reply is the parameter unless set.
+  int smu_busy_reads = 0;
+  orv::u32 smu_result = 1;
+  orv::u32 smu_reply = 0;
 
   orv::dc_context ctx{};
   orv::dc dc{};
@@ -130,6 +135,10 @@ struct Rig {
   }
 
   static orv::u32 read(orv::zeduve_cgs_device*, orv::u32 off) {
+    if (off == r::mmMP1_SMN_C2PMSG_91 && g_rig->smu_busy_reads > 0) {
+      g_rig->smu_busy_reads--;
+      return 0;
+    }
     orv::u32 v = g_rig->regs[off];
     if (off == r::mmDENTIST_DISPCLK_CNTL && g_rig->dentist_done)
       v |= r::DENTIST_DISPCLK_CHG_DONE_MASK | r::DENTIST_DPPCLK_CHG_DONE_MASK;
@@ -140,7 +149,12 @@ struct Rig {
     if (off == r::mmDENTIST_DISPCLK_CNTL) {
       g_rig->trace.push_back("dentist disp " + std::to_string(v & r::DENTIST_DISPCLK_WDIVIDER_MASK) + " dpp " +
                              std::to_string((v & r::DENTIST_DPPCLK_WDIVIDER_MASK) >> r::DENTIST_DPPCLK_WDIVIDER_SHIFT));
-    } else {
+    } else if (off == r::mmMP1_SMN_C2PMSG_67) {
+      const orv::u32 param = g_rig->regs[r::mmMP1_SMN_C2PMSG_83];
+      g_rig->trace.push_back("smu " + std::to_string(v) + " " + std::to_string(param));
+      g_rig->regs[r::mmMP1_SMN_C2PMSG_91] = g_rig->smu_result;
+      g_rig->regs[r::mmMP1_SMN_C2PMSG_83] = g_rig->smu_reply ? g_rig->smu_reply : param;
+    } else if (off != r::mmMP1_SMN_C2PMSG_91 && off != r::mmMP1_SMN_C2PMSG_83) {
       g_rig->trace.push_back("w " + std::to_string(off));
     }
   }

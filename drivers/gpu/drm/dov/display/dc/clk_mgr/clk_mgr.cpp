@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
 
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dce/dce_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn10/dcn10_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn20/dcn20_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
@@ -113,7 +114,7 @@ inline constexpr u32 FAMILY_SI = 110, FAMILY_CI = 120, FAMILY_RZ = 125, FAMILY_V
 bool in(u32 rev, u32 lo, u32 hi) { return rev >= lo && rev <= hi; }
 
 // The generations this tree builds; the others answer no manager.
-enum class clk_gen { none, dce60, dce80, dce110, dce112, dce120, dce121, dcn10, dcn20, dcn21, dcn30, dcn301, dcn31 };
+enum class clk_gen { none, dce60, dce80, dce110, dce112, dce120, dce121, dcn10, dcn10_bios, dcn20, dcn21, dcn30, dcn301, dcn31 };
 
 clk_gen gen_of(const dc_context* ctx) {
   const u32 rev = ctx->asic_id.hw_internal_rev;
@@ -129,7 +130,8 @@ clk_gen gen_of(const dc_context* ctx) {
     case FAMILY_AI: return in(rev, 40, 254) ? clk_gen::dce121 : clk_gen::dce120;
     case FAMILY_DD:
       if (in(rev, 145, 254)) return clk_gen::dcn21;
-      if (in(rev, 1, 144)) return clk_gen::dcn10;
+      if (in(rev, 129, 144)) return clk_gen::dcn10_bios;
+      if (in(rev, 1, 128)) return clk_gen::dcn10;
       return clk_gen::none;
     case FAMILY_NV: return in(rev, 40, 254) ? clk_gen::dcn30 : clk_gen::dcn20;
     case FAMILY_VQH: return in(rev, 1, 254) ? clk_gen::dcn301 : clk_gen::none;
@@ -155,7 +157,6 @@ clk_mgr* dc_clk_mgr_create(dc_context* ctx, pp_smu_funcs* pp_smu, dccg* dccg) {
   // tree does not build, give no manager before anything is allocated.
   switch (gen) {
     case clk_gen::none:
-    case clk_gen::dcn10:
     case clk_gen::dcn21:
     case clk_gen::dcn30:
     case clk_gen::dcn301:
@@ -176,6 +177,8 @@ clk_mgr* dc_clk_mgr_create(dc_context* ctx, pp_smu_funcs* pp_smu, dccg* dccg) {
     case clk_gen::dce112: dce112_clk_mgr_construct(ctx, clk_mgr); break;
     case clk_gen::dce120: dce120_clk_mgr_construct(ctx, clk_mgr); break;
     case clk_gen::dce121: dce121_clk_mgr_construct(ctx, clk_mgr); break;
+    case clk_gen::dcn10: dd1_clk_mgr_construct(ctx, clk_mgr, pp_smu); break;
+    case clk_gen::dcn10_bios: dd2_clk_mgr_construct(ctx, clk_mgr, pp_smu); break;
     case clk_gen::dcn20: dcn20_clk_mgr_construct(ctx, clk_mgr, pp_smu, dccg); break;
     default: break;
   }
