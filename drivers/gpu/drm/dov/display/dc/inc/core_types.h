@@ -66,7 +66,6 @@ inline constexpr u32 MAX_AUDIOS = 6;
 inline constexpr u32 MAX_CLOCK_SOURCES = 7;
 inline constexpr u32 MAX_DIG_LINK_ENCODERS = 7;
 inline constexpr u32 MAX_DDC = 6;
-inline constexpr u32 MAX_MPCC = 6;
 inline constexpr u32 MAX_MPC_3DLUTS = 3;
 inline constexpr u32 NO_UNDERLAY_PIPE = 0xFFFFFFFF;
 
