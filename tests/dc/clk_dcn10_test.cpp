@@ -58,7 +58,8 @@ TEST_F(ClkDcn10, mailbox_writes_response_parameter_message_and_waits_for_the_rep
     orv::u32 reply;
     bool warns;
   };
-  const Case cases[] = {{0, 1, 0, false}, {5, 1, 777, false}, {0, 0xFE, 0, true}, {2000, 1, 0, true}};
+  // The warning is one-shot: only the first failing transaction shows it.
+  const Case cases[] = {{0, 1, 0, false}, {5, 1, 777, false}, {0, 0xFE, 0, true}, {2000, 1, 0, false}};
   for (const Case& c : cases) {
     rig.smu_busy_reads = c.busy_reads;
     rig.smu_result = c.result;
@@ -104,7 +105,7 @@ TEST_F(ClkDcn10, an_unchanged_display_clock_is_programmed_again) {
   rig.add_stream(0, orv::SIGNAL_TYPE_DISPLAY_PORT);
   update(false);
   // The DP reference clock goes through the video BIOS, which this rig has not.
-  EXPECT_EQ(rig.joined(), "display_count 1, smu 4 400, dpp 0 full on, ds 0");
+  EXPECT_EQ(rig.joined(), "display_count 1, smu 4 400, psr_wait 57, dpp 0 full on, fclk 0, dcfclk 0, ds 0");
   machine.run_program([&] { mgr->funcs->enable_pme_wa(mgr); });
   EXPECT_EQ(rig.trace.back(), "pme");
 }
@@ -130,10 +131,10 @@ TEST_F(ClkDcn10, raising_past_the_dpp_limit_stops_at_the_limit_first) {
   EXPECT_EQ(mgr->clks.dispclk_khz, 900000);
   EXPECT_EQ(mgr->clks.dppclk_khz, 450000);
   EXPECT_EQ(mgr->clks.max_supported_dppclk_khz, 600000);
-  // The lowering pass halves the DPPs; no minimum clock is asked again
-  // unless something fell.
+  // The lowering pass halves the DPPs, and the minimums follow the
+  // reprogrammed display clock.
   update(true);
-  EXPECT_EQ(rig.joined(), "smu 4 900, dpp 0 half on, dpp 1 half on");
+  EXPECT_EQ(rig.joined(), "smu 4 900, psr_wait 128, dpp 0 half on, dpp 1 half on, fclk 1000, dcfclk 401, ds 8");
 }
 
 TEST_F(ClkDcn10, display_count_and_minimum_clocks_follow_the_passes) {
@@ -145,22 +146,22 @@ TEST_F(ClkDcn10, display_count_and_minimum_clocks_follow_the_passes) {
   mgr->clks.fclk_khz = 800000;
   w.fclk_khz = 600000;
   update(true);
-  EXPECT_EQ(rig.joined(), "display_count 0, smu 4 300, fclk 600, dcfclk 0, ds 0");
+  EXPECT_EQ(rig.joined(), "display_count 0, smu 4 300, psr_wait 42, fclk 600, dcfclk 0, ds 0");
   // The same on the raising pass: no count, no fabric change.
   w.fclk_khz = 400000;
   update(false);
-  EXPECT_EQ(rig.joined(), "smu 4 300, fclk 400, dcfclk 0, ds 0");
+  EXPECT_EQ(rig.joined(), "smu 4 300, psr_wait 42, fclk 400, dcfclk 0, ds 0");
   EXPECT_EQ(mgr->clks.fclk_khz, 600000);
   // A display returns on the raising pass: the count goes out before any
   // clock; a fabric rise alone sends all three minimums.
   rig.add_stream(0, orv::SIGNAL_TYPE_DISPLAY_PORT);
   w.fclk_khz = 700000;
   update(false);
-  EXPECT_EQ(rig.joined(), "display_count 1, fclk 700, dcfclk 0, ds 0, smu 4 300");
+  EXPECT_EQ(rig.joined(), "display_count 1, fclk 700, dcfclk 0, ds 0, smu 4 300, psr_wait 42");
   // The debug option forces the fabric clock.
   rig.dc.debug.force_fclk_khz = 1100000;
   update(false);
-  EXPECT_EQ(rig.index_of("fclk 1100"), 1) << rig.joined();
+  EXPECT_EQ(rig.index_of("fclk 1100"), 3) << rig.joined();
   // Without a bridge record: a warning and no request.
   in()->pp_smu = nullptr;
   const std::string board = on_board([&] { mgr->funcs->update_clocks(mgr, rig.state.get(), false); });
@@ -186,6 +187,8 @@ TEST_F(ClkDcn10, daded2_sets_the_display_clock_through_the_bios) {
   machine.run_program([&] { m = orv::dc_clk_mgr_create(&rig.ctx, &v1, nullptr); });
   EXPECT_EQ(m->dentist_vco_freq_khz, 3600000);   // valid firmware info without a PLL frequency
   rig.want().dispclk_khz = 400000;
+  rig.want().dppclk_khz = 400000;
+  rig.want().max_supported_dppclk_khz = 600000;
   rig.trace.clear();
   machine.run_program([&] { m->funcs->update_clocks(m, rig.state.get(), false); });
   EXPECT_EQ(calls.size(), 2u);
