@@ -66,7 +66,7 @@ TEST_F(BwFixed, products_round_their_fraction_to_nearest) {
 }
 
 TEST_F(BwFixed, floor_and_ceil_to_a_multiple) {
-  machine.run_program([] {
+  const std::string board = on_board([] {
     struct Case {
       long double arg, sig, floor, ceil;
     };
@@ -82,6 +82,14 @@ TEST_F(BwFixed, floor_and_ceil_to_a_multiple) {
     EXPECT_EQ(orv::bw_fixed_min(fx(1), fx(-2), fx(3)).value, fx(-2).value);
     EXPECT_EQ(orv::bw_fixed_max(fx(1), fx(-2), fx(3)).value, fx(3).value);
   });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;  // exact multiples are no fault
+}
+
+TEST_F(BwFixed, a_product_whose_integer_part_reaches_2_to_the_39_warns) {
+  std::string board = on_board([] { orv::bw_fixed_mul(fx(1 << 20), fx((1 << 19) - 1)); });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+  board = on_board([] { orv::bw_fixed_mul(fx(1 << 20), fx(1 << 19)); });
+  EXPECT_NE(board.find("WARNING"), std::string::npos) << board;
 }
 
 TEST_F(BwFixed, a_zero_significance_warns_and_keeps_the_argument) {

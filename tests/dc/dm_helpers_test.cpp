@@ -123,3 +123,106 @@ TEST_F(DmDtnLog, a_buffer_that_cannot_grow_keeps_its_size_and_gets_a_cut_line) {
 }
 
 }  // namespace dmhelpers
+
+#include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "sim/fixtures/edid.h"
+
+namespace dmhelpers {
+
+using sim::fixtures::Bytes;
+
+// A monitor with a name, an HDMI block, two audio descriptors and a
+// speaker allocation.
+Bytes audio_monitor_edid() {
+  sim::fixtures::BaseBlock b;
+  b.manufacturer = "ORV";
+  b.product = 0x1234;
+  b.serial = 0xA1B2C3D4;
+  b.week = 12;
+  b.year = 33;
+  b.name = "ORV AUDIO 27";
+  Bytes lpcm = {0x20 | 6, (1 << 3) | 1, 0x07, 0x07,   // LPCM, 2 channels, 32-48 kHz, 16-24 bit
+                (2 << 3) | 5, 0x06, 0x50};             // AC-3, 6 channels, 44.1-48 kHz, 640 kbit/s
+  Bytes speakers = {0x80 | 3, 0x0F, 0x00, 0x00};
+  Bytes cta = sim::fixtures::cta_block({lpcm, speakers, sim::fixtures::cta_hdmi_vsdb(0x1000, 60)});
+  Bytes e = sim::fixtures::join(sim::fixtures::base_block(b), {cta});
+  sim::fixtures::fix_checksums(e);
+  return e;
+}
+
+std::unique_ptr<orv::dc_edid> dc_edid_of(const Bytes& bytes, size_t length = 0) {
+  auto e = std::make_unique<orv::dc_edid>();
+  memcpy(e->raw_edid, bytes.data(), bytes.size());
+  e->length = static_cast<orv::u32>(length ? length : bytes.size());
+  return e;
+}
+
+class DmEdidCaps : public dctest::DcMachineTest {
+ protected:
+  orv::dc_edid_caps caps{};
+  orv::dc_edid_status parse(const orv::dc_edid* e) {
+    orv::dc_edid_status s = orv::EDID_BAD_INPUT;
+    machine.run_program([&] { s = orv::dm_helpers_parse_edid_caps(nullptr, e, &caps); });
+    return s;
+  }
+};
+
+TEST_F(DmEdidCaps, a_monitor_with_audio_gives_every_capability) {
+  auto e = dc_edid_of(audio_monitor_edid());
+  EXPECT_EQ(parse(e.get()), orv::EDID_OK);
+  EXPECT_EQ(caps.manufacturer_id, e->raw_edid[8] | e->raw_edid[9] << 8);
+  EXPECT_EQ(caps.product_id, 0x1234);
+  EXPECT_EQ(caps.serial_number, 0xA1B2C3D4u);
+  EXPECT_EQ(caps.manufacture_week, 12);
+  EXPECT_EQ(caps.manufacture_year, 33);
+  EXPECT_STREQ(reinterpret_cast<const char*>(caps.display_name), "ORV AUDIO 27");
+  EXPECT_TRUE(caps.edid_hdmi);
+  ASSERT_EQ(caps.audio_mode_count, 2u);
+  EXPECT_EQ(caps.audio_modes[0].format_code, 1);
+  EXPECT_EQ(caps.audio_modes[0].channel_count, 2);
+  EXPECT_EQ(caps.audio_modes[0].sample_rate, 0x07);
+  EXPECT_EQ(caps.audio_modes[0].sample_size, 0x07);
+  EXPECT_EQ(caps.audio_modes[1].format_code, 2);
+  EXPECT_EQ(caps.audio_modes[1].channel_count, 6);
+  EXPECT_EQ(caps.speaker_flags, 0x0F);
+}
+
+TEST_F(DmEdidCaps, bad_or_short_edids_are_reported_but_still_read) {
+  // A wrong checksum in the extension.
+  Bytes bad = audio_monitor_edid();
+  bad[200] ^= 0x40;
+  auto e = dc_edid_of(bad);
+  EXPECT_EQ(parse(e.get()), orv::EDID_BAD_CHECKSUM);
+  EXPECT_EQ(caps.product_id, 0x1234);
+
+  // A damaged header (which a repairing reader would quietly fix).
+  Bytes header = audio_monitor_edid();
+  header[1] = 0x00;
+  auto h = dc_edid_of(header);
+  EXPECT_EQ(parse(h.get()), orv::EDID_BAD_CHECKSUM);
+  EXPECT_EQ(h->raw_edid[1], 0x00);  // the sink's copy is not touched
+
+  // Claims an extension it does not carry: only the base block is read.
+  Bytes full = audio_monitor_edid();
+  auto short_edid = dc_edid_of(full, 128);
+  memset(short_edid->raw_edid + 128, 0xFF, 128);  // whatever lies beyond is not looked at
+  EXPECT_EQ(parse(short_edid.get()), orv::EDID_BAD_CHECKSUM);
+  EXPECT_STREQ(reinterpret_cast<const char*>(caps.display_name), "ORV AUDIO 27");
+  EXPECT_EQ(caps.audio_mode_count, 0u);
+  EXPECT_EQ(caps.speaker_flags, 5);  // no speaker block: the default
+  EXPECT_FALSE(caps.edid_hdmi);
+
+  auto tiny = dc_edid_of(full, 64);
+  EXPECT_EQ(parse(tiny.get()), orv::EDID_BAD_CHECKSUM);
+  machine.run_program([&] { EXPECT_EQ(orv::dm_helpers_parse_edid_caps(nullptr, nullptr, &caps), orv::EDID_BAD_INPUT); });
+  machine.run_program([&] { EXPECT_EQ(orv::dm_helpers_parse_edid_caps(nullptr, e.get(), nullptr), orv::EDID_BAD_INPUT); });
+}
+
+TEST_F(DmEdidCaps, a_panel_without_audio_has_the_default_speakers) {
+  auto e = dc_edid_of(sim::fixtures::edid_laptop_panel());
+  EXPECT_EQ(parse(e.get()), orv::EDID_OK);
+  EXPECT_EQ(caps.audio_mode_count, 0u);
+  EXPECT_EQ(caps.speaker_flags, 5);
+}
+
+}  // namespace dmhelpers

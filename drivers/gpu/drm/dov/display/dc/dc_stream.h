@@ -234,6 +234,7 @@ struct dc_stream_state {
 
   bool vblank_synchronized;
   bool has_non_synchronizable_pclk;
+  bool zuvedaza_on_desktop;  // variable refresh also runs on the desktop
 
   stream_update_flags update_flags;
 

@@ -51,6 +51,14 @@ inline constexpr u32 DC_MAX_AUDIO_DESC_COUNT = 16;
 inline constexpr u32 AUDIO_INFO_DISPLAY_NAME_SIZE_IN_CHARS = 20;
 inline constexpr u32 EDID_DISPLAY_NAME_MAX_CHARS = 13;
 
+// What reading or parsing an EDID found.
+enum dc_edid_status : u32 {
+  EDID_OK = 0,
+  EDID_BAD_INPUT = 1,
+  EDID_NO_RESPONSE = 2,
+  EDID_BAD_CHECKSUM = 3,
+};
+
 // The raw EDID as read.
 struct dc_edid {
   u32 length;

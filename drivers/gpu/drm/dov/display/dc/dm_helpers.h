@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_types.h"
 
 namespace orv {
 
@@ -28,6 +29,14 @@ enum dc_gpu_mem_alloc_type : int {
 void* dm_helpers_allocate_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, size_t size, u64* addr);
 // Frees what the allocation above returned; an unknown address does nothing.
 void dm_helpers_free_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, void* pvMem);
+
+// Fills `edid_caps` from the EDID: ids, serial, date, monitor name, the
+// HDMI flag, short audio descriptors and the speaker allocation.  Returns
+// EDID_BAD_INPUT without either record, EDID_BAD_CHECKSUM for a bad header
+// or checksum (or an EDID shorter than its own block count; then only the
+// base block is read), else EDID_OK.  The capabilities are filled in every
+// case but bad input.
+dc_edid_status dm_helpers_parse_edid_caps(dc_context* ctx, const dc_edid* edid, dc_edid_caps* edid_caps);
 
 void dm_dtn_log_begin(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
 [[gnu::format(printf, 3, 4)]] void dm_dtn_log_append_v(dc_context* ctx, dc_log_buffer_ctx* log_ctx, const char* msg,

@@ -5,6 +5,10 @@
 // change watermarks.  One straight computation in bw_fixed arithmetic.
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
+#include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 
 namespace orv {
@@ -999,6 +1003,271 @@ void calculate_bandwidth(const bw_calcs_dceip* dceip, const bw_calcs_vbios* vbio
   kfree(s.sclk);
   kfree(s.tiling_mode);
   kfree(s.surface_type);
+}
+
+}  // namespace orv
+
+// ---------------------------------------------------------------------------
+// The validation entry.
+
+namespace orv {
+
+namespace {
+
+// A scaler ratio with 32 fraction bits as the model's 24.
+bw_fixed ratio_of(fixed31_32 r) {
+  const u64 m = r.value < 0 ? 0 - static_cast<u64>(r.value) : static_cast<u64>(r.value);
+  const s64 v = static_cast<s64>(m >> 8);
+  return {r.value < 0 ? -v : v};
+}
+
+void set_rotation(bw_calcs_data* d, int i, dc_rotation_angle rotation) {
+  switch (rotation) {
+    case ROTATION_ANGLE_0: d->rotation_angle[i] = I(0); break;
+    case ROTATION_ANGLE_90: d->rotation_angle[i] = I(90); break;
+    case ROTATION_ANGLE_180: d->rotation_angle[i] = I(180); break;
+    case ROTATION_ANGLE_270: d->rotation_angle[i] = I(270); break;
+    default: break;  // left as it was
+  }
+}
+
+u32 bytes_per_pixel_of(u32 format, bool second_pass) {
+  switch (format) {
+    case 8: case 9: case 11: return 8;
+    case 1: case 2: case 18: return 2;
+    case 19: return second_pass ? 2 : 4;
+    default: return 4;
+  }
+}
+
+// The plane's viewport, taps, ratios, rotation and pixel size.
+void enter_plane(bw_calcs_data* d, int i, const pipe_ctx* p, bool second_pass) {
+  const scaler_data& scl = p->plane_res.scl_data;
+  d->src_width[i] = I(scl.viewport.width);
+  d->pitch_in_pixels[i] = d->src_width[i];
+  d->src_height[i] = I(scl.viewport.height);
+  d->h_taps[i] = I(scl.taps.h_taps);
+  d->v_taps[i] = I(scl.taps.v_taps);
+  d->h_scale_ratio[i] = ratio_of(scl.ratios.horz);
+  d->v_scale_ratio[i] = ratio_of(scl.ratios.vert);
+  set_rotation(d, i, p->plane_state->rotation);
+  d->bytes_per_pixel[i] = bytes_per_pixel_of(p->plane_state->format, second_pass);
+}
+
+void enter_timing(bw_calcs_data* d, int i, const dc_crtc_timing& t, bool frame_packing_doubles) {
+  d->fbc_en[i] = false;
+  d->lpt_en[i] = false;
+  d->h_total[i] = I(t.h_total);
+  d->v_total[i] = I(t.v_total);
+  u32 pix_clk = t.pix_clk_100hz;
+  if (frame_packing_doubles && t.timing_3d_format == TIMING_3D_FORMAT_HW_FRAME_PACKING) pix_clk *= 2;
+  d->pixel_rate[i] = FR(pix_clk, 10000);
+}
+
+void populate(const dc* dc, bw_calcs_data* d, const pipe_ctx* pipes, int pipe_count) {
+  d->underlay_surface_type = bw_def_420;
+  d->panning_and_bezel_adjustment = bw_def_none;
+  d->graphics_lb_bpc = 10;
+  d->underlay_lb_bpc = 8;
+  d->underlay_tiling_mode = bw_def_tiled;
+  d->graphics_tiling_mode = bw_def_tiled;
+  d->underlay_micro_tile_mode = bw_def_display_micro_tiling;
+  d->graphics_micro_tile_mode = bw_def_display_micro_tiling;
+  d->increase_voltage_to_support_mclk_switch = true;
+
+  int n = 0;
+  // Displays with an underlay first.
+  for (int p = 0; p < pipe_count && n < 6; ++p) {
+    const pipe_ctx* pipe = &pipes[p];
+    if (!pipe->stream || !pipe->bottom_pipe) continue;
+    // A pipe with an underlay but no plane is not one the core builds;
+    // its entries are skipped.
+    if (WARN_ON_ONCE(!pipe->plane_state) || !pipe->bottom_pipe->plane_state) continue;
+    const u32 mode = pipe->plane_state->visible ? bw_def_blend : bw_def_underlay_only;
+    if (n == 0)
+      d->d0_underlay_mode = mode;
+    else
+      d->d1_underlay_mode = mode;
+    const int g = n + 4;
+    enter_timing(d, g, pipe->stream->timing, false);
+    enter_plane(d, g, pipe, false);
+    d->interlace_mode[g] = false;
+    d->stereo_mode[g] = bw_def_mono;
+    const pipe_ctx* bottom = pipe->bottom_pipe;
+    const scaler_data& scl = bottom->plane_res.scl_data;
+    for (int i = 2 * n; i <= 2 * n + 1 && i < 4; ++i) {
+      d->fbc_en[i] = false;
+      d->lpt_en[i] = false;
+      d->src_height[i] = I(scl.viewport.height);
+      d->src_width[i] = I(scl.viewport.width);
+      d->pitch_in_pixels[i] = I(bottom->plane_state->plane_size.surface_pitch);
+      d->h_taps[i] = I(scl.taps.h_taps);
+      d->v_taps[i] = I(scl.taps.v_taps);
+      d->h_scale_ratio[i] = ratio_of(scl.ratios.horz);
+      d->v_scale_ratio[i] = ratio_of(scl.ratios.vert);
+      set_rotation(d, i, bottom->plane_state->rotation);
+      d->stereo_mode[i] = bw_def_mono;
+    }
+    ++n;
+  }
+  // Then every other display.
+  for (int p = 0; p < pipe_count && n < 6; ++p) {
+    const pipe_ctx* pipe = &pipes[p];
+    if (!pipe->stream || pipe->bottom_pipe) continue;
+    const int g = n + 4;
+    const dc_stream_state* stream = pipe->stream;
+    enter_timing(d, g, stream->timing, true);
+    if (pipe->plane_state) {
+      enter_plane(d, g, pipe, true);
+    } else if (stream->dst.width && stream->dst.height && stream->src.width && stream->src.height) {
+      d->src_width[g] = I(stream->src.width);
+      d->pitch_in_pixels[g] = d->src_width[g];
+      d->src_height[g] = I(stream->src.height);
+      d->h_taps[g] = I(stream->src.width == stream->dst.width ? 1 : 2);
+      d->v_taps[g] = I(stream->src.height == stream->dst.height ? 1 : 2);
+      d->h_scale_ratio[g] = FR(stream->src.width, stream->dst.width);
+      d->v_scale_ratio[g] = FR(stream->src.height, stream->dst.height);
+      d->rotation_angle[g] = I(0);
+      d->bytes_per_pixel[g] = 4;
+    } else {
+      d->src_width[g] = I(stream->timing.h_addressable);
+      d->pitch_in_pixels[g] = d->src_width[g];
+      d->src_height[g] = I(stream->timing.v_addressable);
+      d->h_taps[g] = I(1);
+      d->v_taps[g] = I(1);
+      d->h_scale_ratio[g] = I(1);
+      d->v_scale_ratio[g] = I(1);
+      d->rotation_angle[g] = I(0);
+      d->bytes_per_pixel[g] = 4;
+    }
+    d->interlace_mode[g] = false;
+    d->stereo_mode[g] = bw_def_mono;
+    ++n;
+  }
+  d->number_of_displays = static_cast<u32>(n);
+  (void)dc;
+}
+
+bool all_in_sync(const dc* dc, const pipe_ctx* pipes, int pipe_count) {
+  if (!dc || !dc->config.multi_mon_pp_mclk_switch) return false;
+  const dc_stream_state* first = nullptr;
+  for (int p = 0; p < pipe_count; ++p) {
+    const pipe_ctx* pipe = &pipes[p];
+    if (!pipe->stream || pipe->top_pipe) continue;
+    if (!first) {
+      first = pipe->stream;
+      continue;
+    }
+    if (!resource_are_streams_timing_synchronizable(first, pipe->stream)) return false;
+  }
+  return first != nullptr;
+}
+
+// The model surface of output pipe k.
+int surface_of_output(const dc* dc, int k) {
+  if (k <= 2) return 4 + k;
+  if (k <= 4) return dc && dc->caps.max_slave_planes ? k - 3 : 4 + k;
+  return 9;
+}
+
+int to_ns(bw_fixed us) { return static_cast<int>(bw_fixed_to_int(bw_fixed_mul(us, I(1000)))); }
+
+void fill_marks(const dc* dc, const bw_calcs_data* d, bw_calcs_output* out, int mark) {
+  for (int k = 0; k < 6; ++k) {
+    const int i = surface_of_output(dc, k);
+    int* slots[4] = {&out->urgent_wm_ns[k].a_mark, &out->stutter_exit_wm_ns[k].a_mark,
+                     &out->stutter_entry_wm_ns[k].a_mark, &out->nbp_state_change_wm_ns[k].a_mark};
+    const bw_fixed values[4] = {d->urgent_watermark[i], d->stutter_exit_watermark[i], d->stutter_entry_watermark[i],
+                                d->nbp_state_change_watermark[i]};
+    for (int w = 0; w < 4; ++w) slots[w][mark] = to_ns(values[w]);
+  }
+}
+
+struct clock_levels {
+  bw_fixed low_yclk, mid_yclk, high_yclk;
+  bw_fixed sclk[8];
+};
+
+clock_levels save_levels(const bw_calcs_vbios* v) {
+  return {v->low_yclk, v->mid_yclk, v->high_yclk,
+          {v->low_sclk, v->mid1_sclk, v->mid2_sclk, v->mid3_sclk, v->mid4_sclk, v->mid5_sclk, v->mid6_sclk,
+           v->high_sclk}};
+}
+
+void restore_levels(bw_calcs_vbios* v, const clock_levels& c) {
+  v->low_yclk = c.low_yclk;
+  v->mid_yclk = c.mid_yclk;
+  v->high_yclk = c.high_yclk;
+  bw_fixed* sclk[8] = {&v->low_sclk, &v->mid1_sclk, &v->mid2_sclk, &v->mid3_sclk,
+                       &v->mid4_sclk, &v->mid5_sclk, &v->mid6_sclk, &v->high_sclk};
+  for (int k = 0; k < 8; ++k) *sclk[k] = c.sclk[k];
+}
+
+}  // namespace
+
+bool bw_calcs(dc_context* ctx, const bw_calcs_dceip* dceip, bw_calcs_vbios* vbios, const pipe_ctx* pipe,
+              int pipe_count, bw_calcs_output* calcs_output) {
+  auto* data = static_cast<bw_calcs_data*>(kzalloc(sizeof(bw_calcs_data), GFP_KERNEL));
+  if (!data) return false;
+  const dc* dc = ctx ? ctx->dc : nullptr;
+  populate(dc, data, pipe, pipe_count);
+  calcs_output->all_displays_in_sync = all_in_sync(dc, pipe, pipe_count);
+
+  if (data->number_of_displays != 0) {
+    const clock_levels saved = save_levels(vbios);
+    const bool zozedez = dceip->version == BW_CALCS_VERSION_ZOZEDEZ;
+
+    calculate_bandwidth(dceip, vbios, data);
+    calcs_output->cpuc_state_change_enable = data->cpuc_state_change_enable;
+    calcs_output->cpup_state_change_enable = data->cpup_state_change_enable;
+    calcs_output->stutter_mode_enable = data->stutter_mode_enable;
+    calcs_output->nbp_state_change_enable = data->nbp_state_change_enable;
+    calcs_output->dispclk_khz = static_cast<int>(bw_fixed_to_int(bw_fixed_mul(data->dispclk, I(1000))));
+    calcs_output->blackout_recovery_time_us = static_cast<int>(bw_fixed_to_int(data->blackout_recovery_time));
+    calcs_output->sclk_khz = static_cast<int>(bw_fixed_to_int(bw_fixed_mul(data->required_sclk, I(1000))));
+    calcs_output->sclk_deep_sleep_khz = static_cast<int>(bw_fixed_to_int(bw_fixed_mul(data->sclk_deep_sleep, I(1000))));
+    const bw_fixed yclk = data->y_clk_level == 0 ? saved.low_yclk : data->y_clk_level == 1 ? saved.mid_yclk : saved.high_yclk;
+    calcs_output->yclk_khz = static_cast<int>(bw_fixed_to_int(bw_fixed_mul(I(1000), yclk)));
+    fill_marks(dc, data, calcs_output, 0);
+
+    if (!zozedez) {
+      vbios->low_sclk = vbios->mid1_sclk = vbios->mid2_sclk = saved.sclk[3];
+      calculate_bandwidth(dceip, vbios, data);
+      fill_marks(dc, data, calcs_output, 1);
+
+      vbios->low_yclk = saved.mid_yclk;
+      vbios->low_sclk = saved.sclk[0];
+      vbios->mid1_sclk = saved.sclk[1];
+      vbios->mid2_sclk = saved.sclk[2];
+      calculate_bandwidth(dceip, vbios, data);
+      fill_marks(dc, data, calcs_output, 2);
+    }
+
+    if (zozedez) {
+      vbios->low_yclk = vbios->mid_yclk = saved.high_yclk;
+      vbios->low_sclk = vbios->mid1_sclk = vbios->mid2_sclk = vbios->mid3_sclk = vbios->mid4_sclk =
+          vbios->mid5_sclk = vbios->mid6_sclk = saved.sclk[7];
+    } else {
+      vbios->low_yclk = saved.mid_yclk;
+      vbios->low_sclk = vbios->mid1_sclk = vbios->mid2_sclk = saved.sclk[3];
+    }
+    calculate_bandwidth(dceip, vbios, data);
+    fill_marks(dc, data, calcs_output, 3);
+    restore_levels(vbios, saved);
+  } else {
+    calcs_output->nbp_state_change_enable = true;
+    calcs_output->cpuc_state_change_enable = true;
+    calcs_output->cpup_state_change_enable = true;
+    calcs_output->stutter_mode_enable = true;
+    calcs_output->dispclk_khz = 0;
+    calcs_output->sclk_khz = 0;
+  }
+
+  kfree(data);
+  const u32 max_dispclk_khz = static_cast<u32>(bw_fixed_to_int(vbios->high_voltage_max_dispclk)) * 1000u;
+  const u32 max_sclk_khz = static_cast<u32>(bw_fixed_to_int(vbios->high_sclk)) * 1000u;
+  return max_dispclk_khz >= static_cast<u32>(calcs_output->dispclk_khz) &&
+         max_sclk_khz >= static_cast<u32>(calcs_output->sclk_khz);
 }
 
 }  // namespace orv

@@ -382,6 +382,34 @@ struct bw_calcs_data {
 
 bw_calcs_version bw_calcs_version_from_asic_id(hw_asic_id asic_id);
 
+// Four marks of one watermark, one per run of the validation entry.
+struct dce_watermarks {
+  int a_mark;
+  int b_mark;
+  int c_mark;
+  int d_mark;
+};
+
+// What a bandwidth validation hands the hardware sequencer.
+struct bw_calcs_output {
+  bool cpuc_state_change_enable;
+  bool cpup_state_change_enable;
+  bool stutter_mode_enable;
+  bool nbp_state_change_enable;
+  bool all_displays_in_sync;
+  dce_watermarks urgent_wm_ns[6];
+  dce_watermarks stutter_exit_wm_ns[6];
+  dce_watermarks stutter_entry_wm_ns[6];
+  dce_watermarks nbp_state_change_wm_ns[6];
+  int sclk_khz;
+  int sclk_deep_sleep_khz;
+  int yclk_khz;
+  int dispclk_khz;
+  int blackout_recovery_time_us;
+};
+
+struct pipe_ctx;
+
 // Fills both records for the ASIC.  When memory is short the records keep
 // what they held.
 void bw_calcs_init(bw_calcs_dceip* bw_dceip, bw_calcs_vbios* bw_vbios, hw_asic_id asic_id);
@@ -389,5 +417,13 @@ void bw_calcs_init(bw_calcs_dceip* bw_dceip, bw_calcs_vbios* bw_vbios, hw_asic_i
 // One run of the model over the work record.  Does nothing when its
 // scratch arrays cannot be allocated.
 void calculate_bandwidth(const bw_calcs_dceip* dceip, const bw_calcs_vbios* vbios, bw_calcs_data* data);
+
+// Judges a validation state's pipes against the GPU's memory and clock
+// budget and fills `calcs_output` with its clocks and watermarks.  `vbios`
+// is changed during the call and restored before it returns, so one pool's
+// validations must not overlap.  False also when memory is short (the
+// output is then untouched).
+bool bw_calcs(dc_context* ctx, const bw_calcs_dceip* dceip, bw_calcs_vbios* vbios, const pipe_ctx* pipe,
+              int pipe_count, bw_calcs_output* calcs_output);
 
 }  // namespace orv

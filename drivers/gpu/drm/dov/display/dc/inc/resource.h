@@ -39,4 +39,10 @@ bool resource_build_scaling_params(pipe_ctx* pipe_ctx);
 // Bits per pixel of a surface format, -1 (with a warning) for others.
 int resource_pixel_format_to_bpp(surface_pixel_format format);
 
+// Whether two streams can run one timing started together: equal totals,
+// addressable sizes, vertical front porch, pixel clock, clamping depth,
+// PHY clock (unless both are DisplayPort), 3D view format, and neither
+// ignores the MSA timing parameters.
+bool resource_are_streams_timing_synchronizable(const dc_stream_state* stream1, const dc_stream_state* stream2);
+
 }  // namespace orv

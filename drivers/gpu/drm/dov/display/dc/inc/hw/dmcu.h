@@ -17,6 +17,17 @@ struct dmcu_funcs {
   // The PSR wait-loop count; the clock managers pass the display clock in
   // MHz divided by 7.
   void (*psr_wait_loop)(dmcu* dmcu, unsigned int wait_loop_number);
+  // Writes `bytes_to_write` bytes into the microcontroller's instruction
+  // RAM from `start_offset` on.
+  bool (*load_iram)(dmcu* dmcu, unsigned int start_offset, const u8* iram_data, unsigned int bytes_to_write);
+};
+
+// The firmware's versions, read from its instruction RAM.
+struct dmcu_version {
+  u32 interface_version;
+  u32 abm_version;
+  u32 psr_version;
+  u32 build_version;
 };
 
 struct dmcu {
@@ -25,7 +36,7 @@ struct dmcu {
   u32 dmcu_state;
   u32 psp_version;
   u32 cached_wait_loop_number;
-  u32 dmcu_version;
+  struct dmcu_version dmcu_version;
   bool auto_load_dmcu;
 };
 
