@@ -72,6 +72,8 @@ class Dcn20Model {
   // Test switches.
   void set_otg_underflow(int otg, bool on);
   void set_hubp_underflow(int hubp, uint32_t status);
+  // A power-gated pipe's control register reads 0.
+  void set_hubp_power_gated(int hubp, bool gated);
   void hold_pstate_allow(bool hold) { hold_pstate_ = hold; }
   void hold_vmid_update(bool hold) { hold_vmid_ = hold; }
 
@@ -107,6 +109,7 @@ class Dcn20Model {
   bool pending_[6] = {};
   uint64_t pending_pixels_[6] = {};
   uint32_t hubp_underflow_[6] = {};
+  bool hubp_gated_[6] = {};
   bool hold_pstate_ = false;
   bool hold_vmid_ = false;
 };
