@@ -276,6 +276,10 @@ Dcn20Model::HubpState Dcn20Model::hubp(int h) {
 
 void Dcn20Model::install_hub() {
   regs_.on_read(4 * hubbub_reg(seg2_, HUBBUB_DCHUBBUB_TEST_DEBUG_DATA), [this](uint32_t, uint32_t v) {
+    if (pstate_delay_reads_ > 0) {
+      --pstate_delay_reads_;
+      return v & ~kPstateAllowBit;
+    }
     return hold_pstate_ ? v & ~kPstateAllowBit : v | kPstateAllowBit;
   });
   for (uint32_t id = 0; id < VMID_COUNT; ++id) {
