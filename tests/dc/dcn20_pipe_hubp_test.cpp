@@ -658,7 +658,7 @@ TEST_F(Dcn20PipeHubp, small_operations_touch_their_bits) {
   });
   EXPECT_EQ(rd(1, r::HUBP_HUBP_CLK_CNTL), 1u);
   EXPECT_EQ(rd(1, r::HUBP_DCHUBP_CNTL), 3u << 4 | 1u << 2);
-  EXPECT_EQ(rd(1, r::HUBP_DCSURF_SURFACE_FLIP_INTERRUPT), 1u);
+  EXPECT_EQ(peek(r::hubp_flip_interrupt_reg(kSeg2, 1)), 1u);   // beside the interrupt registers
   EXPECT_TRUE(model.hubp(1).clock_on);
   EXPECT_EQ(model.hubp(1).otg, 3);
   orv::u32 under = 9;

@@ -26,6 +26,10 @@ inline constexpr uint32_t OTG_BASE = 0x600, OTG_STRIDE = 0x080, OTG_COUNT = 6;
 inline constexpr uint32_t HUBBUB_BASE = 0x900;
 inline constexpr uint32_t VMID_BASE = 0xA00, VMID_STRIDE = 0x008, VMID_COUNT = 16;
 inline constexpr uint32_t DCCG_BASE = 0xA80;
+// The surface-flip interrupt register of each pipe sits with the display
+// interrupt registers (0x2500 on, 0x10 apart), where the interrupt service
+// reaches it too; HUBP records point there, not into the pipe's range.
+inline constexpr uint32_t HUBP_FLIP_INTERRUPT_BASE = 0x2500, HUBP_FLIP_INTERRUPT_STRIDE = 0x010;
 
 // --- HUBP, per instance ------------------------------------------------------------------------
 #define ORV_DCN20_HUBP_REGS(X)                        \
@@ -61,7 +65,7 @@ inline constexpr uint32_t DCCG_BASE = 0xA80;
   X(DCSURF_SURFACE_INUSE, 0x1D)                       \
   X(DCSURF_SURFACE_INUSE_HIGH, 0x1E)                  \
   X(DCSURF_SURFACE_CONTROL, 0x1F)                     \
-  X(DCSURF_SURFACE_FLIP_INTERRUPT, 0x20)              \
+  X(DCSURF_SURFACE_FLIP_INTERRUPT, 0x20) /* see HUBP_FLIP_INTERRUPT_BASE */ \
   X(HUBPRET_CONTROL, 0x21)                            \
   X(DCN_EXPANSION_MODE, 0x22)                         \
   X(VMID_SETTINGS_0, 0x23)                            \
@@ -688,6 +692,9 @@ ORV_DCN20_DCCG_FIELDS(ORV_DCN20_FIELD)
 constexpr uint32_t hubp_reg(uint32_t seg2, uint32_t inst, uint32_t rel) {
   return seg2 + HUBP_BASE + inst * HUBP_STRIDE + rel;
 }
+constexpr uint32_t hubp_flip_interrupt_reg(uint32_t seg2, uint32_t inst) {
+  return seg2 + HUBP_FLIP_INTERRUPT_BASE + inst * HUBP_FLIP_INTERRUPT_STRIDE;
+}
 constexpr uint32_t otg_reg(uint32_t seg2, uint32_t inst, uint32_t rel) {
   return seg2 + OTG_BASE + inst * OTG_STRIDE + rel;
 }
@@ -701,5 +708,6 @@ static_assert(HUBP_BASE + HUBP_COUNT * HUBP_STRIDE <= OTG_BASE);
 static_assert(OTG_BASE + OTG_COUNT * OTG_STRIDE <= HUBBUB_BASE);
 static_assert(VMID_BASE + VMID_COUNT * VMID_STRIDE <= DCCG_BASE);
 static_assert(DCCG_BASE + 0x80 <= 0x1000);
+static_assert(HUBP_FLIP_INTERRUPT_BASE + HUBP_COUNT * HUBP_FLIP_INTERRUPT_STRIDE <= 0x2580);   // the OTG sync status next
 
 }  // namespace orv::regs::dcn20

@@ -17,6 +17,7 @@ void dcn20_hubp_regs_init(dcn_hubp_registers* regs, u32 seg2, u32 inst) {
 #define ORV_FILL_REG(reg, off) regs->reg = regs::dcn20::hubp_reg(seg2, inst, off);
   ORV_DCN20_HUBP_REGS(ORV_FILL_REG)
 #undef ORV_FILL_REG
+  regs->DCSURF_SURFACE_FLIP_INTERRUPT = regs::dcn20::hubp_flip_interrupt_reg(seg2, inst);
 }
 
 void dcn20_hubp_shift_mask_init(dcn_hubp_shift* shift, dcn_hubp_mask* mask) {
