@@ -21,8 +21,8 @@ struct dccg_mask {
 struct dcn_dccg {
   dccg base;
   const dccg_registers* regs;
-  const dccg_shift* dccg_shift;
-  const dccg_mask* dccg_mask;
+  const orv::dccg_shift* dccg_shift;
+  const orv::dccg_mask* dccg_mask;
 };
 
 inline dcn_dccg* TO_DCN_DCCG(dccg* d) { return reinterpret_cast<dcn_dccg*>(d); }
