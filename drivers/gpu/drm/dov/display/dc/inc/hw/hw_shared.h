@@ -11,8 +11,8 @@ namespace orv {
 // Regions of a hardware curve and the most points one can hold (256
 // distributed points plus the end points).
 inline constexpr int MAX_REGIONS_NUMBER = 34;
-inline constexpr int MAX_PWL_HW_POINTS = 256;
-inline constexpr int MAX_NUM_HW_POINTS = MAX_PWL_HW_POINTS + 3;
+inline constexpr int DCN_MAX_HW_POINTS = 256;
+inline constexpr int MAX_NUM_HW_POINTS = DCN_MAX_HW_POINTS + 3;
 
 // One region of a curve: where its points start in the LUT and log2 of
 // their number (-1 for a region not in use).
