@@ -6,22 +6,11 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/custom_float.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/reg_helper.h"
 
 namespace orv {
-
-// The hardware's small floating-point register format.
-struct custom_float_format {
-  u32 mantissa_bits;
-  u32 exponent_bits;
-  bool sign;
-};
-
-// `value` in `format`, mantissa low, then exponent (biased by
-// 2^(e-1) - 1), then the sign bit of signed formats.  Fields that do not
-// fit saturate with the break-to-debugger trace; always true.
-bool dcn_convert_to_custom_float(fixed31_32 value, const custom_float_format* format, u32* result);
 
 // The fields of one curve RAM's region registers.
 struct cm_curve_fields {
