@@ -290,6 +290,10 @@ void dpp1_cnv_setup(dpp* dpp_base, surface_pixel_format format, expansion_mode m
 void dpp1_read_state(dpp* dpp_base, dcn_dpp_state* s);
 void dpp1_dscl_calc_lb_num_partitions(const scaler_data* scl_data, lb_memory_config lb_config, int* num_part_y,
                                       int* num_part_c);
+void dpp2_dscl_calc_lb_num_partitions(const scaler_data* scl_data, lb_memory_config lb_config, int* num_part_y,
+                                      int* num_part_c);
+// The colour-management block on: output rounding mode 8, bypass off.
+void dpp1_enable_cm_block(dpp* dpp_base);
 
 // Colour operations (dcn10_dpp_cm).
 void dpp1_cm_set_gamut_remap(dpp* dpp_base, const xfm_grph_csc_adjustment* adjust);

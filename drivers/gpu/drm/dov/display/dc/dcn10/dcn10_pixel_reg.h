@@ -53,6 +53,12 @@
                             static_cast<::orv::u32>(v4), PIX_F(f5), static_cast<::orv::u32>(v5), PIX_F(f6),  \
                             static_cast<::orv::u32>(v6))
 
+#define REG_SET_7(r, init, f1, v1, f2, v2, f3, v3, f4, v4, f5, v5, f6, v6, f7, v7)                              \
+  ::orv::generic_reg_set_ex(CTX, REG(r), (init), 7, PIX_F(f1), static_cast<::orv::u32>(v1), PIX_F(f2),       \
+                            static_cast<::orv::u32>(v2), PIX_F(f3), static_cast<::orv::u32>(v3), PIX_F(f4),  \
+                            static_cast<::orv::u32>(v4), PIX_F(f5), static_cast<::orv::u32>(v5), PIX_F(f6),  \
+                            static_cast<::orv::u32>(v6), PIX_F(f7), static_cast<::orv::u32>(v7))
+
 #define REG_GET(r, f1, p1) ::orv::generic_reg_get(CTX, REG(r), PIX_F(f1), (p1))
 #define REG_GET_2(r, f1, p1, f2, p2) ::orv::generic_reg_get2(CTX, REG(r), PIX_F(f1), (p1), PIX_F(f2), (p2))
 #define REG_GET_3(r, f1, p1, f2, p2, f3, p3) \
