@@ -440,15 +440,6 @@ struct scaling_taps {
   bool integer_scaling;
 };
 
-// A plane's requested scaler quality.
-struct scaling_quality {
-  u32 v_taps;
-  u32 h_taps;
-  u32 v_taps_c;
-  u32 h_taps_c;
-  int integer_scaling;
-};
-
 // Static HDR metadata of a plane.
 struct dc_hdr_static_metadata {
   u32 chromaticity_green_x, chromaticity_green_y;

@@ -84,7 +84,7 @@ struct dc_plane_state {
   dc_plane_address address;
   dc_plane_flip_time time;
   bool triplebuffer_flips;
-  struct scaling_quality scaling_quality;
+  scaling_taps scaling_quality;  // taps requested
   rect src_rect;
   rect dst_rect;
   rect clip_rect;
@@ -109,7 +109,7 @@ struct dc_plane_state {
   dc_3dlut* lut3d_func;                  // counted
   dc_transfer_func* in_shaper_func;      // counted
   dc_transfer_func* blend_tf;            // counted
-  dc_transfer_func* gamcor_tf;           // counted when set
+  dc_transfer_func* gamcor_tf;           // not set in this system
 
   surface_pixel_format format;
   dc_rotation_angle rotation;
@@ -141,7 +141,7 @@ struct dc_plane_state {
 dc_plane_state* dc_create_plane_state(dc* dc);
 void dc_plane_state_retain(dc_plane_state* plane_state);
 void dc_plane_state_release(dc_plane_state* plane_state);
-const dc_plane_status* dc_plane_get_status(const dc_plane_state* plane_state);
+const dc_plane_status* dc_plane_get_status(dc_plane_state* plane_state);
 void enable_surface_flip_reporting(dc_plane_state* plane_state, u32 controller_id);
 
 dc_gamma* dc_create_gamma();
