@@ -341,6 +341,14 @@ TEST_F(ClkDcn20, did_127_is_entered_through_126_with_pixels_added_and_left_with_
       << rig.joined();
   EXPECT_EQ(rig.index_of("dentist disp 126"), -1);
   EXPECT_EQ(dctest::count_of(rig.joined(), "drop 2"), 3);
+  // A FIFO at level 0 takes all twelve pixels on the way in.
+  rig.trace.clear();
+  rig.fifo_level = 0;
+  rig.want().dispclk_khz = 20000;
+  update(true);
+  EXPECT_EQ(dctest::count_of(rig.joined(), "add 2"), 12) << rig.joined();
+  rig.want().dispclk_khz = 600000;
+  update(false);
   // An encoder without a FIFO level is skipped.
   rig.trace.clear();
   rig.fifo_level = -1;
@@ -384,12 +392,50 @@ TEST_F(ClkDcn20, min_dcfclk_option_and_work_around_skip) {
   update(false);
   EXPECT_EQ(rig.joined(), "");
   EXPECT_EQ(mgr->clks.dispclk_khz, 600000);
-  // Without a power bridge the hardware is still programmed.
+  // Without a power bridge, or with a record whose callbacks are all
+  // missing, the clocks are still cached and the hardware programmed.
   rig.dc.work_arounds.skip_clock_update = false;
-  rig.pool.pp_smu = nullptr;
-  update(false);
-  EXPECT_EQ(rig.index_of("voltage"), -1);
-  EXPECT_GE(rig.index_of("dentist"), 0);
+  orv::pp_smu_funcs empty{};
+  empty.ctx.ver = orv::PP_SMU_VER_2;
+  for (orv::pp_smu_funcs* pp : {static_cast<orv::pp_smu_funcs*>(nullptr), &empty}) {
+    rig.pool.pp_smu = pp;
+    rig.trace.clear();
+    auto& w = rig.want();
+    w.dispclk_khz += 100000;
+    w.dppclk_khz += 100000;
+    w.dcfclk_khz += 100000;
+    w.dcfclk_deep_sleep_khz += 1000;
+    w.socclk_khz += 100000;
+    w.dramclk_khz += 100000;
+    w.p_state_change_support = !mgr->clks.p_state_change_support;
+    rig.add_stream(0, orv::SIGNAL_TYPE_DISPLAY_PORT);
+    update(false);
+    EXPECT_EQ(rig.index_of("voltage"), -1);
+    EXPECT_GE(rig.index_of("dentist"), 0);
+    EXPECT_EQ(mgr->clks.dcfclk_deep_sleep_khz, w.dcfclk_deep_sleep_khz);
+    EXPECT_EQ(mgr->clks.socclk_khz, w.socclk_khz);
+    EXPECT_EQ(mgr->clks.dramclk_khz, w.dramclk_khz);
+    mgr->clks.phyclk_khz = 0;
+    machine.run_program([&] { mgr->funcs->notify_link_rate_change(mgr, &rig.links[0]); });
+    machine.run_program([&] { mgr->funcs->enable_pme_wa(mgr); });
+    orv::TO_CLK_MGR_INTERNAL(mgr)->pp_smu = pp;
+  }
+  EXPECT_EQ(rig.joined().find("pme"), std::string::npos);
+}
+
+TEST_F(ClkDcn20, dtos_cover_the_pools_pipes_only) {
+  create();
+  rig.pool.pipe_count = 2;
+  running();
+  for (int i = 0; i < 6; i++) rig.state->res_ctx.pipe_ctx[i].plane_res.bw.dppclk_khz = 300000;
+  update(true);
+  EXPECT_EQ(rig.joined(), "display_count 0, ref_dppclk 300000, dto 0 300000, dto 1 300000");
+  // The DID-127 steps look at the same pipes only.
+  rig.add_stream(3, orv::SIGNAL_TYPE_DISPLAY_PORT);
+  rig.fifo_level = 20;
+  rig.want().dispclk_khz = 20000;
+  update(true);
+  EXPECT_EQ(rig.index_of("ovr"), -1) << rig.joined();
 }
 
 TEST_F(ClkDcn20, link_rate_changes_request_the_highest_phy_clock) {
