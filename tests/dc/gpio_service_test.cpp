@@ -138,7 +138,7 @@ TEST_F(GpioService, aux_mode_leaves_a_pad_already_in_aux_mode_untouched) {
 TEST_F(GpioService, i2c_mode_takes_the_pad_out_of_aux_mode) {
   make(DCE_VERSION_11_0);
   fake.regs[kMask0] = kAuxPadMode | kDataPdEn | kClkPdEn;
-  fake.regs[kEn0] = 0x101;   // both enable bits set before open
+  fake.regs[kEn0] = 0x101;  // both enable bits set before open
   ddc* d = make_ddc(kA0);
   uint64_t t0 = 0, t1 = 0;
   machine.run_program([&] {
@@ -162,9 +162,8 @@ TEST_F(GpioService, dcn20_line_switches_its_aux_pad_fields) {
   ASSERT_NE(d, nullptr);
   fake.regs[g::mmDC_AUX_CONTROL5] = 0xFFFF0000;
   fake.regs[g::mmDC_PHY_AUX_CNTL] = 0;
-  machine.run_program([&] {
-    EXPECT_EQ(dal_ddc_open(d, GPIO_MODE_OUTPUT, GPIO_DDC_CONFIG_TYPE_MODE_I2C), GPIO_RESULT_OK);
-  });
+  machine.run_program(
+      [&] { EXPECT_EQ(dal_ddc_open(d, GPIO_MODE_OUTPUT, GPIO_DDC_CONFIG_TYPE_MODE_I2C), GPIO_RESULT_OK); });
   EXPECT_EQ(fake.get(g::mmDC_AUX_CONTROL5), 0xFFFF0000u | (1u << (12 + line)));
   EXPECT_EQ(fake.get(g::mmDC_PHY_AUX_CNTL), 1u << (10 + 2 * line));
   machine.run_program([&] { EXPECT_EQ(dal_ddc_set_config(d, GPIO_DDC_CONFIG_TYPE_MODE_AUX), GPIO_RESULT_OK); });
@@ -220,7 +219,7 @@ TEST_F(GpioService, polling_configures_the_ddc_setup_register_except_on_the_i2c_
 // the mode did to them, and leaves the other bits alone.
 TEST_F(GpioService, close_restores_the_fields_seen_at_open_in_every_mode) {
   make(DCE_VERSION_11_0);
-  const u32 bit = 1u << 16;   // HPD3: MASK/EN bit 16, A/Y bit 16
+  const u32 bit = 1u << 16;  // HPD3: MASK/EN bit 16, A/Y bit 16
   const gpio_mode modes[] = {GPIO_MODE_INPUT, GPIO_MODE_OUTPUT, GPIO_MODE_FAST_OUTPUT, GPIO_MODE_HARDWARE,
                              GPIO_MODE_INTERRUPT};
   const u32 presets[][3] = {{0, bit, bit}, {bit, bit, 0}, {bit | 0x80000001u, 0x80000001u, bit | 0x2u}};
@@ -250,7 +249,7 @@ TEST_F(GpioService, modes_program_mask_a_and_en_and_values_follow_the_mode) {
   make(DCE_VERSION_11_0);
   struct Case {
     gpio_mode mode;
-    u32 mask, a, en;   // the pin's bits after open
+    u32 mask, a, en;  // the pin's bits after open
     gpio_result set1, get;
   };
   const Case cases[] = {
@@ -366,7 +365,8 @@ TEST_F(GpioService, generic_mux_configuration_sets_enable_and_select) {
     u32 expect;
   };
   // Generic A: select bits 11:7; generic B: select bits 11:8.
-  const Case cases[] = {{0x1, 0x5D28, 0x80001000u | (0x1Bu << 7) | 1u}, {0x100, 0x5D29, 0x80001000u | (0xBu << 8) | 1u}};
+  const Case cases[] = {{0x1, 0x5D28, 0x80001000u | (0x1Bu << 7) | 1u},
+                        {0x100, 0x5D29, 0x80001000u | (0xBu << 8) | 1u}};
   for (const Case& c : cases) {
     fake.regs[c.mux_reg] = 0x80001000;
     gpio* mux = nullptr;
@@ -386,7 +386,7 @@ TEST_F(GpioService, generic_mux_configuration_sets_enable_and_select) {
 TEST_F(GpioService, hot_plug_pin_reads_delayed_sense_and_sets_its_filter) {
   make(DCE_VERSION_11_0);
   const u32 status = 0x1898 + 8 * 4, filter = 0x189C + 8 * 4;
-  fake.regs[status] = 0x10;   // delayed sense
+  fake.regs[status] = 0x10;  // delayed sense
   fake.regs[kHpdMask + 3] = 0;
   fake.regs[filter] = 0xF00FFF00;
   gpio* irq = nullptr;
@@ -419,11 +419,11 @@ TEST_F(GpioService, interrupt_handles_take_hot_plug_and_pad_pins_only) {
     u32 source, rx_source;
   };
   const Case cases[] = {
-      {0x196D, 0x10000000, true, 6, 12},   // HPD6
-      {0x196D, 0x1, true, 1, 7},           // HPD1
-      {0x183, 0x8, true, 36, 0},           // GPIO pad 3
-      {0x1945, 0x1, false, 0, 0},          // generic A
-      {0x194D, 0x100, false, 0, 0},        // a DDC line
+      {0x196D, 0x10000000, true, 6, 12},  // HPD6
+      {0x196D, 0x1, true, 1, 7},          // HPD1
+      {0x183, 0x8, true, 36, 0},          // GPIO pad 3
+      {0x1945, 0x1, false, 0, 0},         // generic A
+      {0x194D, 0x100, false, 0, 0},       // a DDC line
   };
   for (const Case& c : cases) {
     gpio* irq = nullptr;

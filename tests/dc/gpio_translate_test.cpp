@@ -33,9 +33,9 @@ struct OffsetCase {
   dce_version version;
   u32 offset, mask;
   bool ok;
-  gpio_id id;   // GPIO_ID_UNKNOWN: a DDC line (the kind is left to the caller)
+  gpio_id id;  // GPIO_ID_UNKNOWN: a DDC line (the kind is left to the caller)
   u32 en;
-  const char* message;   // "" nothing, "debug" the debug line, "warn" a one-shot warning (not checked here)
+  const char* message;  // "" nothing, "debug" the debug line, "warn" a one-shot warning (not checked here)
 };
 
 // The spec'd table rows at their edges, per generation.
@@ -98,8 +98,8 @@ TEST_F(GpioTranslate, offset_to_id_follows_each_generations_table) {
       EXPECT_EQ(id, c.id) << what;
       EXPECT_EQ(en, c.en) << what;
     }
-    const bool debug = board.find("offset_to_id():") != std::string::npos ||
-                       board.find("index_from_vector():") != std::string::npos;
+    const bool debug =
+        board.find("offset_to_id():") != std::string::npos || board.find("index_from_vector():") != std::string::npos;
     const bool warned = board.find("WARNING") != std::string::npos;
     EXPECT_EQ(debug, std::string(c.message) == "debug") << what << board;
     if (std::string(c.message) != "warn") EXPECT_FALSE(warned) << what << board;
@@ -165,7 +165,8 @@ TEST_F(GpioTranslate, every_named_pin_round_trips) {
           EXPECT_EQ(info.offset_y, info.offset_mask + 3);
           gpio_id id = GPIO_ID_UNKNOWN;
           u32 back = 99;
-          ASSERT_TRUE(s->translate.funcs->offset_to_id(info.offset, info.mask, &id, &back)) << v << " " << k << " " << en;
+          ASSERT_TRUE(s->translate.funcs->offset_to_id(info.offset, info.mask, &id, &back))
+              << v << " " << k << " " << en;
           EXPECT_EQ(back, en) << v << " " << k;
           if (k != GPIO_ID_DDC_DATA && k != GPIO_ID_DDC_CLOCK) EXPECT_EQ(id, k) << v;
         }
@@ -184,10 +185,12 @@ TEST_F(GpioTranslate, each_display_version_selects_its_generation) {
     u32 generic_pins;
   };
   const Case cases[] = {
-      {DCE_VERSION_6_0, 0x196D, 7},   {DCE_VERSION_6_4, 0x196D, 7},   {DCE_VERSION_8_3, 0x196D, 7},
-      {DCE_VERSION_10_0, 0x488D, 7},  {DCE_VERSION_11_22, 0x488D, 7}, {DCE_VERSION_12_1, 0x55CB, 7},
+      {DCE_VERSION_6_0, 0x196D, 7},   {DCE_VERSION_6_4, 0x196D, 7},
+      {DCE_VERSION_8_3, 0x196D, 7},   {DCE_VERSION_10_0, 0x488D, 7},
+      {DCE_VERSION_11_22, 0x488D, 7}, {DCE_VERSION_12_1, 0x55CB, 7},
       {DCN_VERSION_1_01, 0x5DB5, 7},  {DCN_VERSION_2_0, regs::dcn20_gpio::mmDC_GPIO_HPD_MASK + 1, 4},
-      {DCN_VERSION_2_1, 0x5DB5, 4},   {DCN_VERSION_3_03, 0x5DB5, 4},  {DCN_VERSION_3_1, 0x5DB5, 4},
+      {DCN_VERSION_2_1, 0x5DB5, 4},   {DCN_VERSION_3_03, 0x5DB5, 4},
+      {DCN_VERSION_3_1, 0x5DB5, 4},
   };
   for (const Case& c : cases) {
     gpio_service* s = make(c.version);
@@ -214,7 +217,8 @@ TEST_F(GpioTranslate, hot_plug_pins_of_the_model_board_bios_translate) {
     dce_version version;
     u32 hpd_a;
   };
-  const Case cases[] = {{DCE_VERSION_8_0, regs::dce8::mmDC_GPIO_HPD_A}, {DCE_VERSION_10_0, regs::dce10::mmDC_GPIO_HPD_A}};
+  const Case cases[] = {{DCE_VERSION_8_0, regs::dce8::mmDC_GPIO_HPD_A},
+                        {DCE_VERSION_10_0, regs::dce10::mmDC_GPIO_HPD_A}};
   for (const Case& c : cases) {
     gpio_service* s = make(c.version);
     for (int pin = 0; pin < 6; ++pin) {

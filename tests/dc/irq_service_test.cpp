@@ -2,11 +2,12 @@
 // sources each generation implements, enable and acknowledge writes, the
 // hot-plug acknowledge's polarity flip, the DCE VBLANK enable and the
 // translation of interrupt-handler vectors.
+#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "tests/dc/gpio_fake_regs.h"
 
@@ -105,7 +106,8 @@ const RegCase kRegCases[] = {
     {dal_irq_service_dcn10_create, DC_IRQ_SOURCE_VUPDATE3, 0x504C + 0x100, 0x1000, 0x504C + 0x100, 0x10000},
     {dal_irq_service_dcn10_create, DC_IRQ_SOURCE_VBLANK3, 0x504C + 0x100, 0x1, 0x504C + 0x100, 0x10},
     {dal_irq_service_dcn10_create, DC_IRQ_SOURCE_DC6_VLINE0, 0x5026 + 0x280, 0x100, 0x5026 + 0x280, 0x100000},
-    {dal_irq_service_dcn20_create, DC_IRQ_SOURCE_PFLIP6, regs::dcn20_irq::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT + 5 * regs::dcn20_irq::HUBP_STRIDE, 0x1,
+    {dal_irq_service_dcn20_create, DC_IRQ_SOURCE_PFLIP6,
+     regs::dcn20_irq::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT + 5 * regs::dcn20_irq::HUBP_STRIDE, 0x1,
      regs::dcn20_irq::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT + 5 * regs::dcn20_irq::HUBP_STRIDE, 0x100},
     {dal_irq_service_dcn20_create, DC_IRQ_SOURCE_HPD2RX, regs::dcn20_gpio::mmDC_HPD1_INT_CONTROL + 8, 0x1000000,
      regs::dcn20_gpio::mmDC_HPD1_INT_CONTROL + 8, 0x100000},
@@ -153,7 +155,7 @@ TEST_F(IrqService, enable_and_disable_write_only_their_fields_after_the_acknowle
 
 TEST_F(IrqService, hpd_rx_enable_leaves_the_connectors_hot_plug_enable_alone) {
   make(dal_irq_service_dce110_create);
-  const u32 control = 0x1899 + 16;   // HPD3
+  const u32 control = 0x1899 + 16;  // HPD3
   fake.regs[control] = 0;
   machine.run_program([&] { EXPECT_TRUE(dal_irq_service_set(svc, DC_IRQ_SOURCE_HPD3RX, true)); });
   EXPECT_EQ(fake.log(), "r18A9 w18A9=100000 r18A9 w18A9=1100000");
@@ -162,14 +164,14 @@ TEST_F(IrqService, hpd_rx_enable_leaves_the_connectors_hot_plug_enable_alone) {
 
 TEST_F(IrqService, hot_plug_acknowledge_flips_the_polarity_by_the_sense) {
   make(dal_irq_service_dcn10_create);
-  const u32 status = 0x53D4 + 8, control = 0x53D5 + 8;   // HPD2
+  const u32 status = 0x53D4 + 8, control = 0x53D5 + 8;  // HPD2
   struct Case {
     u32 status, control_before, control_after;
   };
   const Case cases[] = {
-      {0x10, 0x10100, 0x10001},   // present: polarity cleared
-      {0x00, 0x10000, 0x10101},   // absent: polarity set
-      {0x02, 0x00100, 0x00101},   // only the undelayed sense: counts as absent
+      {0x10, 0x10100, 0x10001},  // present: polarity cleared
+      {0x00, 0x10000, 0x10101},  // absent: polarity set
+      {0x02, 0x00100, 0x00101},  // only the undelayed sense: counts as absent
   };
   for (const Case& c : cases) {
     fake.regs[status] = c.status;
@@ -225,7 +227,7 @@ bool arm(const dc_context*, unsigned int p, u8 w) {
 // running timing generator it fails after the acknowledge.
 TEST_F(IrqService, dce_vblank_enable_needs_the_pipes_timing_generator) {
   make(dal_irq_service_dce110_create);
-  const u32 reg = 0x1BCF + 0x200;   // VBLANK2
+  const u32 reg = 0x1BCF + 0x200;  // VBLANK2
   struct Case {
     bool hook, answer, result;
   };

@@ -4,9 +4,11 @@
 // no generation.
 #pragma once
 
+#include "include/kernel/types.h"
+
 namespace orv {
 
-enum dc_irq_source : int {
+enum dc_irq_source : u32 {
   DC_IRQ_SOURCE_INVALID = 0,
   DC_IRQ_SOURCE_HPD1 = 1,
   DC_IRQ_SOURCE_HPD2 = 2,
@@ -112,7 +114,7 @@ enum dc_irq_source : int {
 inline constexpr int DC_IRQ_SOURCE_HPD_COUNT = 6;
 
 // Whether an interrupt is on or off.
-enum irq_type : int {
+enum irq_type : u32 {
   IRQ_TYPE_PFLIP = DC_IRQ_SOURCE_PFLIP1,
   IRQ_TYPE_VUPDATE = DC_IRQ_SOURCE_VUPDATE1,
   IRQ_TYPE_VBLANK = DC_IRQ_SOURCE_VBLANK1,

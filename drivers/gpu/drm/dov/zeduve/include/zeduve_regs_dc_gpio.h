@@ -14,8 +14,8 @@
 namespace orv::regs::dc_gpio {
 
 // Bits shared by every generation.
-inline constexpr uint32_t DDC_DATA_MASK = 0x100;   // data pin of a DDC line
-inline constexpr uint32_t DDC_CLK_MASK = 0x1;      // clock pin of a DDC line
+inline constexpr uint32_t DDC_DATA_MASK = 0x100;  // data pin of a DDC line
+inline constexpr uint32_t DDC_CLK_MASK = 0x1;     // clock pin of a DDC line
 inline constexpr uint32_t GENERIC_MASKS[7] = {0x1, 0x100, 0x10000, 0x100000, 0x200000, 0x400000, 0x800000};
 inline constexpr uint32_t HPD_MASKS[6] = {0x1, 0x100, 0x10000, 0x1000000, 0x4000000, 0x10000000};
 inline constexpr uint32_t SYNC_MASKS[2] = {0x1, 0x100};
@@ -27,16 +27,16 @@ inline constexpr uint8_t HPD_A_Y_BITS[6] = {0, 8, 16, 24, 26, 28};
 inline constexpr uint8_t I2C_PAD_DATA_MASK_BIT = 4;
 inline constexpr uint8_t I2C_PAD_DATA_BIT = 1;
 
-inline constexpr uint32_t GPIO_A = 1, GPIO_EN = 2, GPIO_Y = 3;   // from the MASK register
+inline constexpr uint32_t GPIO_A = 1, GPIO_EN = 2, GPIO_Y = 3;  // from the MASK register
 
 // DDC setup register.
 inline constexpr uint8_t DDC_SETUP_EDID_DETECT_ENABLE_BIT = 4;
 inline constexpr uint8_t DDC_SETUP_EDID_DETECT_MODE_BIT = 5;
 inline constexpr uint8_t DDC_SETUP_DDC_ENABLE_BIT = 6;
 // DDC MASK register.
-inline constexpr uint8_t DDC_MASK_SCL_PD_DIS_BIT = 1;    // DCE and DCN 1.0 only
+inline constexpr uint8_t DDC_MASK_SCL_PD_DIS_BIT = 1;  // DCE and DCN 1.0 only
 inline constexpr uint8_t DDC_MASK_CLK_PD_EN_BIT = 4;
-inline constexpr uint8_t DDC_MASK_SDA_PD_DIS_BIT = 5;    // DCE and DCN 1.0 only
+inline constexpr uint8_t DDC_MASK_SDA_PD_DIS_BIT = 5;  // DCE and DCN 1.0 only
 inline constexpr uint8_t DDC_MASK_DATA_PD_EN_BIT = 12;
 inline constexpr uint8_t DDC_MASK_AUX_PAD_MODE_BIT = 16;
 // DCN 2.x / 3.0, line n: PHY AUX control receive select bits 11+2n:10+2n,
@@ -46,8 +46,8 @@ inline constexpr uint8_t AUX_CONTROL5_I2C_MODE_SHIFT0 = 12;
 // Hot-plug interrupt status and toggle filter.
 inline constexpr uint8_t HPD_SENSE_BIT = 1;
 inline constexpr uint8_t HPD_SENSE_DELAYED_BIT = 4;
-inline constexpr uint32_t HPD_CONNECT_DELAY_MASK = 0xFF;          // bits 7:0
-inline constexpr uint8_t HPD_DISCONNECT_DELAY_SHIFT = 20;          // bits 27:20
+inline constexpr uint32_t HPD_CONNECT_DELAY_MASK = 0xFF;   // bits 7:0
+inline constexpr uint8_t HPD_DISCONNECT_DELAY_SHIFT = 20;  // bits 27:20
 inline constexpr uint32_t HPD_DISCONNECT_DELAY_MASK = 0x0FF00000;
 // Generic mux A: enable bit 0, select 11:7; B: enable bit 0, select 11:8.
 inline constexpr uint32_t GENERIC_MUX_EN_MASK = 0x1;
@@ -60,7 +60,7 @@ inline constexpr uint32_t GENERIC_B_MUX_SEL_MASK = 0xF00;
 
 // MASK registers of each kind and the registers beside them.  0 = absent.
 namespace orv::regs::dce60_gpio {
-inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = 0x194C;   // DDC6 at 0x1960
+inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = 0x194C;  // DDC6 at 0x1960
 inline constexpr uint32_t mmDC_GPIO_DDCVGA_MASK = 0x1970;
 inline constexpr uint32_t mmDC_GPIO_I2CPAD_MASK = 0x1974;
 inline constexpr uint32_t mmDC_GPIO_GENERIC_MASK = 0x1944;
@@ -70,7 +70,7 @@ inline constexpr uint32_t mmDC_GPIO_SYNCA_MASK = 0x1964;
 inline constexpr uint32_t mmDC_GPIO_GENLK_MASK = 0x1968;
 // A offsets of GPIO blocks no pin kind of the service uses.
 inline constexpr uint32_t REFUSED_A[4] = {0x1904, 0x1941, 0x1978, 0x1979};
-inline constexpr uint32_t mmDC_I2C_DDC1_SETUP = 0x1824;   // line n at + 2 n
+inline constexpr uint32_t mmDC_I2C_DDC1_SETUP = 0x1824;  // line n at + 2 n
 inline constexpr uint32_t mmDC_I2C_DDCVGA_SETUP = 0x1857;
 inline constexpr uint32_t mmDC_HPD1_INT_STATUS = 0x1807;  // line n at + 3 n
 inline constexpr uint32_t mmDC_HPD_TOGGLE_FILT_CNTL[6] = {0x18BC, 0x18BD, 0x18BE, 0x18FC, 0x18FD, 0x18FE};
@@ -92,7 +92,7 @@ inline constexpr uint32_t mmDC_GPIO_GENLK_A = 0x4889;
 inline constexpr uint32_t REFUSED_A[4] = {0x4804, 0x4891, 0x4894, 0x4895};
 inline constexpr uint32_t mmDC_I2C_DDC1_SETUP = 0x16DF;
 inline constexpr uint32_t mmDC_I2C_DDCVGA_SETUP = 0x16F1;
-inline constexpr uint32_t mmDC_HPD1_INT_STATUS = 0x1898;   // line n at + 8 n
+inline constexpr uint32_t mmDC_HPD1_INT_STATUS = 0x1898;  // line n at + 8 n
 inline constexpr uint32_t mmDC_HPD1_TOGGLE_FILT_CNTL = 0x189C;
 }  // namespace orv::regs::dce110_gpio
 
@@ -136,7 +136,7 @@ inline constexpr uint32_t mmDC_AUX_CONTROL5 = 0x5DDD;
 namespace orv::regs::dcn20_gpio {
 inline constexpr uint32_t SEG2_BASE = 0x34C0;
 inline constexpr uint32_t mmDC_GPIO_GENERIC_MASK = SEG2_BASE + 0x2400;
-inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = SEG2_BASE + 0x2408;   // DDC6 at + 0x2C
+inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = SEG2_BASE + 0x2408;  // DDC6 at + 0x2C
 inline constexpr uint32_t mmDC_GPIO_DDCVGA_MASK = SEG2_BASE + 0x2420;
 inline constexpr uint32_t mmDC_GPIO_GENLK_A = SEG2_BASE + 0x2429;
 inline constexpr uint32_t mmDC_GPIO_HPD_MASK = SEG2_BASE + 0x242C;
@@ -144,8 +144,8 @@ inline constexpr uint32_t mmDC_PHY_AUX_CNTL = SEG2_BASE + 0x2437;
 inline constexpr uint32_t mmDC_AUX_CONTROL5 = SEG2_BASE + 0x2455;
 inline constexpr uint32_t mmDC_GENERIC_MUX_A = SEG2_BASE + 0x2460;
 inline constexpr uint32_t mmDC_GENERIC_MUX_B = SEG2_BASE + 0x2461;
-inline constexpr uint32_t mmDC_I2C_DDC1_SETUP = SEG2_BASE + 0x2480;    // line n at + 2 n
-inline constexpr uint32_t mmDC_HPD1_INT_STATUS = SEG2_BASE + 0x24C0;   // line n at + 8 n
+inline constexpr uint32_t mmDC_I2C_DDC1_SETUP = SEG2_BASE + 0x2480;   // line n at + 2 n
+inline constexpr uint32_t mmDC_HPD1_INT_STATUS = SEG2_BASE + 0x24C0;  // line n at + 8 n
 inline constexpr uint32_t mmDC_HPD1_INT_CONTROL = SEG2_BASE + 0x24C1;
 inline constexpr uint32_t mmDC_HPD1_TOGGLE_FILT_CNTL = SEG2_BASE + 0x24C4;
 }  // namespace orv::regs::dcn20_gpio

@@ -75,9 +75,7 @@ void dal_gpio_service_destroy(gpio_service** ptr) {
   *ptr = nullptr;
 }
 
-gpio_result dal_gpio_service_lock(gpio_service* service, gpio_id id, u32 en) {
-  return set_busy(service, id, en, true);
-}
+gpio_result dal_gpio_service_lock(gpio_service* service, gpio_id id, u32 en) { return set_busy(service, id, en, true); }
 
 gpio_result dal_gpio_service_unlock(gpio_service* service, gpio_id id, u32 en) {
   return set_busy(service, id, en, false);
@@ -319,7 +317,7 @@ void dal_gpio_destroy_irq(gpio** ptr) {
 u32 dal_irq_get_source(const gpio* irq) {
   switch (irq->id) {
     case GPIO_ID_HPD:
-      return irq->en + 1;   // HPD1 is source 1
+      return irq->en + 1;  // HPD1 is source 1
     case GPIO_ID_GPIO_PAD:
       return irq->en + 33;
     default:
@@ -328,7 +326,7 @@ u32 dal_irq_get_source(const gpio* irq) {
 }
 
 u32 dal_irq_get_rx_source(const gpio* irq) {
-  return irq->id == GPIO_ID_HPD ? irq->en + 7 : 0;   // HPD RX 1 is source 7
+  return irq->id == GPIO_ID_HPD ? irq->en + 7 : 0;  // HPD RX 1 is source 7
 }
 
 gpio_result dal_irq_setup_hpd_filter(gpio* irq, const gpio_hpd_config* config) {

@@ -17,10 +17,10 @@ struct gpio_reg_field {
 
 // The four GPIO registers of a pin.
 struct gpio_registers {
-  gpio_reg_field mask;   // MASK (ownership)
-  gpio_reg_field a;      // output value
-  gpio_reg_field en;     // output enable
-  gpio_reg_field y;      // input value
+  gpio_reg_field mask;  // MASK (ownership)
+  gpio_reg_field a;     // output value
+  gpio_reg_field en;    // output enable
+  gpio_reg_field y;     // input value
 };
 
 // A DDC pin: its GPIO registers, then the DDC setup, PHY AUX control and
@@ -39,10 +39,10 @@ struct ddc_sh_mask {
   dc_reg_field dc_i2c_ddc_enable;
   dc_reg_field data_pd_en;
   dc_reg_field clk_pd_en;
-  dc_reg_field aux_pad_rxsel;       // mask 0: absent
-  dc_reg_field ddc_pad_i2cmode;     // mask 0: absent
-  dc_reg_field sda_pd_dis;          // mask 0: absent
-  dc_reg_field scl_pd_dis;          // mask 0: absent
+  dc_reg_field aux_pad_rxsel;    // mask 0: absent
+  dc_reg_field ddc_pad_i2cmode;  // mask 0: absent
+  dc_reg_field sda_pd_dis;       // mask 0: absent
+  dc_reg_field scl_pd_dis;       // mask 0: absent
   dc_reg_field aux_pad_mode;
 };
 
@@ -101,7 +101,7 @@ struct hw_gpio_store {
 
 struct hw_gpio {
   hw_gpio_pin base;
-  const gpio_registers* regs;   // null until the factory defines it
+  const gpio_registers* regs;  // null until the factory defines it
   hw_gpio_store store;
   bool mux_supported;
 };
@@ -171,7 +171,7 @@ struct gpio_service {
   dc_context* ctx;
   hw_translate translate;
   hw_factory factory;
-  u8* busyness[GPIO_ID_COUNT];   // one byte per pin; null where the kind has none
+  u8* busyness[GPIO_ID_COUNT];  // one byte per pin; null where the kind has none
 };
 
 // The pin object the factory made for a handle.
@@ -183,7 +183,7 @@ union gpio_hw_container {
 
 struct gpio {
   gpio_service* service;
-  hw_gpio_pin* pin;               // the open pin, or null
+  hw_gpio_pin* pin;  // the open pin, or null
   gpio_id id;
   u32 en;
   gpio_hw_container hw_container;

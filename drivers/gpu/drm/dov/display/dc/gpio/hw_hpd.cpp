@@ -28,11 +28,10 @@ gpio_result get_value(const hw_gpio_pin* ptr, u32* value) {
 gpio_result set_config(hw_gpio_pin* ptr, const gpio_config_data* config_data) {
   if (!config_data) return GPIO_RESULT_INVALID_DATA;
   const hw_hpd* hpd = HW_HPD_FROM_BASE(ptr);
-  generic_reg_update_ex(ptr->ctx, hpd->regs->dc_hpd_toggle_filt_cntl, 2,
-                        DC_FIELD(hpd->shifts_masks->dc_hpd_connect_int_delay),
-                        config_data->config.hpd.delay_on_connect / 10,
-                        DC_FIELD(hpd->shifts_masks->dc_hpd_disconnect_int_delay),
-                        config_data->config.hpd.delay_on_disconnect / 10);
+  generic_reg_update_ex(
+      ptr->ctx, hpd->regs->dc_hpd_toggle_filt_cntl, 2, DC_FIELD(hpd->shifts_masks->dc_hpd_connect_int_delay),
+      config_data->config.hpd.delay_on_connect / 10, DC_FIELD(hpd->shifts_masks->dc_hpd_disconnect_int_delay),
+      config_data->config.hpd.delay_on_disconnect / 10);
   return GPIO_RESULT_OK;
 }
 

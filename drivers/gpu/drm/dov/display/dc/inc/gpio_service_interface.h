@@ -49,8 +49,8 @@ void dal_gpio_close(gpio* gpio);
 // Interrupt (hot-plug) pins and generic mux pins.
 gpio* dal_gpio_create_irq(gpio_service* service, u32 offset, u32 mask);
 void dal_gpio_destroy_irq(gpio** ptr);
-u32 dal_irq_get_source(const gpio* irq);      // a dc_irq_source
-u32 dal_irq_get_rx_source(const gpio* irq);   // a dc_irq_source
+u32 dal_irq_get_source(const gpio* irq);     // a dc_irq_source
+u32 dal_irq_get_rx_source(const gpio* irq);  // a dc_irq_source
 gpio_result dal_irq_setup_hpd_filter(gpio* irq, const gpio_hpd_config* config);
 gpio* dal_gpio_create_generic_mux(gpio_service* service, u32 offset, u32 mask);
 void dal_gpio_destroy_generic_mux(gpio** ptr);

@@ -120,8 +120,8 @@ struct gpio_ddc_config {
 };
 
 struct gpio_hpd_config {
-  u32 delay_on_connect;      // ms
-  u32 delay_on_disconnect;   // ms
+  u32 delay_on_connect;     // ms
+  u32 delay_on_disconnect;  // ms
 };
 
 struct gpio_generic_mux_config {
@@ -141,10 +141,10 @@ struct gpio_config_data {
 
 // A pin's four GPIO registers (dword offsets) and its bit in each.
 struct gpio_pin_info {
-  u32 offset;        // A (output value)
-  u32 offset_y;      // Y (input value)
-  u32 offset_en;     // EN (output enable)
-  u32 offset_mask;   // MASK (GPIO ownership)
+  u32 offset;       // A (output value)
+  u32 offset_y;     // Y (input value)
+  u32 offset_en;    // EN (output enable)
+  u32 offset_mask;  // MASK (GPIO ownership)
   u32 mask;
   u32 mask_y;
   u32 mask_en;

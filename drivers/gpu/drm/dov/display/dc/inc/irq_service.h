@@ -23,15 +23,15 @@ struct irq_source_info_funcs {
 };
 
 struct irq_source_info {
-  u32 src_id;          // interrupt-handler source id (only where a set routine needs it)
-  u32 ext_id;          // extended source id (always 0)
+  u32 src_id;  // interrupt-handler source id (only where a set routine needs it)
+  u32 ext_id;  // extended source id (always 0)
   u32 enable_reg;
   u32 enable_mask;
-  u32 enable_value[2];   // [0] enables, [1] disables
+  u32 enable_value[2];  // [0] enables, [1] disables
   u32 ack_reg;
   u32 ack_mask;
   u32 ack_value;
-  u32 status_reg;      // read by the hot-plug acknowledge; 0 elsewhere
+  u32 status_reg;  // read by the hot-plug acknowledge; 0 elsewhere
   const irq_source_info_funcs* funcs;
 };
 
@@ -42,7 +42,7 @@ struct irq_service_funcs {
 
 struct irq_service {
   dc_context* ctx;
-  const irq_source_info* info;   // DAL_IRQ_SOURCES_NUMBER entries
+  const irq_source_info* info;  // DAL_IRQ_SOURCES_NUMBER entries
   const irq_service_funcs* funcs;
 };
 

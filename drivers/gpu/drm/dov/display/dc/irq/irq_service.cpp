@@ -127,7 +127,8 @@ bool dce_vblank_irq_set(irq_service* irq_service, const irq_source_info* info, b
 }
 
 dc_irq_source irq_dce_to_irq_source(u32 src_id, u32 ext_id, u32 vblank_src_id0) {
-  if (src_id == 42) return ext_id <= 11 ? static_cast<dc_irq_source>(DC_IRQ_SOURCE_HPD1 + ext_id) : DC_IRQ_SOURCE_INVALID;
+  if (src_id == 42)
+    return ext_id <= 11 ? static_cast<dc_irq_source>(DC_IRQ_SOURCE_HPD1 + ext_id) : DC_IRQ_SOURCE_INVALID;
   if (src_id >= vblank_src_id0 && src_id < vblank_src_id0 + 6)
     return static_cast<dc_irq_source>(DC_IRQ_SOURCE_VBLANK1 + (src_id - vblank_src_id0));
   // Page flips on the even ids 8 to 18, VUPDATE on the odd ids 7 to 17.
@@ -139,7 +140,8 @@ dc_irq_source irq_dce_to_irq_source(u32 src_id, u32 ext_id, u32 vblank_src_id0) 
 }
 
 dc_irq_source irq_dcn_to_irq_source(u32 src_id, u32 ext_id, dc_irq_source dmcub_source) {
-  if (src_id == 9) return ext_id <= 11 ? static_cast<dc_irq_source>(DC_IRQ_SOURCE_HPD1 + ext_id) : DC_IRQ_SOURCE_INVALID;
+  if (src_id == 9)
+    return ext_id <= 11 ? static_cast<dc_irq_source>(DC_IRQ_SOURCE_HPD1 + ext_id) : DC_IRQ_SOURCE_INVALID;
   if (src_id >= 79 && src_id <= 84) return static_cast<dc_irq_source>(DC_IRQ_SOURCE_PFLIP1 + (src_id - 79));
   if (src_id >= 87 && src_id <= 92) return static_cast<dc_irq_source>(DC_IRQ_SOURCE_VUPDATE1 + (src_id - 87));
   if (src_id >= 60 && src_id <= 65) return static_cast<dc_irq_source>(DC_IRQ_SOURCE_VBLANK1 + (src_id - 60));

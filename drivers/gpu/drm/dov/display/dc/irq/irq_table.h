@@ -26,7 +26,7 @@ struct irq_block_desc {
   u32 ack_mask;
   u32 present;
   const irq_source_info_funcs* funcs;
-  u32 src_id0;          // 0: the entries carry no source id
+  u32 src_id0;  // 0: the entries carry no source id
 };
 
 struct irq_table_desc {
@@ -36,7 +36,7 @@ struct irq_table_desc {
   irq_block_desc vupdate;
   irq_block_desc vblank;
   irq_block_desc vline0;
-  int dmcub_source;     // 0: none
+  int dmcub_source;  // 0: none
   u32 dmcub_enable_reg, dmcub_ack_reg, dmcub_mask;
 };
 
@@ -85,18 +85,28 @@ constexpr irq_table build_irq_table(const irq_table_desc& d) {
 
 constexpr irq_block_desc irq_hpd_block(u32 status, u32 control, u32 stride, u32 present) {
   namespace q = regs::dc_irq;
-  return {.enable_reg = control, .ack_reg = control, .status_reg = status,
+  return {.enable_reg = control,
+          .ack_reg = control,
+          .status_reg = status,
           .offsets = {0, stride, 2 * stride, 3 * stride, 4 * stride, 5 * stride},
-          .enable_mask = q::HPD_INT_EN, .ack_mask = q::HPD_INT_ACK, .present = present, .funcs = &irq_hpd_funcs,
+          .enable_mask = q::HPD_INT_EN,
+          .ack_mask = q::HPD_INT_ACK,
+          .present = present,
+          .funcs = &irq_hpd_funcs,
           .src_id0 = 0};
 }
 
 constexpr irq_block_desc irq_hpd_rx_block(u32 control, u32 stride, u32 present) {
   namespace q = regs::dc_irq;
-  return {.enable_reg = control, .ack_reg = control, .status_reg = 0,
+  return {.enable_reg = control,
+          .ack_reg = control,
+          .status_reg = 0,
           .offsets = {0, stride, 2 * stride, 3 * stride, 4 * stride, 5 * stride},
-          .enable_mask = q::HPD_RX_INT_EN, .ack_mask = q::HPD_RX_INT_ACK, .present = present,
-          .funcs = &irq_generic_funcs, .src_id0 = 0};
+          .enable_mask = q::HPD_RX_INT_EN,
+          .ack_mask = q::HPD_RX_INT_ACK,
+          .present = present,
+          .funcs = &irq_generic_funcs,
+          .src_id0 = 0};
 }
 
 // The DCN pipes: the page flip in the hub's flip-interrupt register, VUPDATE
@@ -108,8 +118,8 @@ struct irq_dcn_regs {
   u32 sync, vline0, otg_stride;
 };
 
-constexpr irq_table_desc irq_dcn_desc(const irq_dcn_regs& r, u32 hpd, u32 hpd_rx, u32 pflip, u32 vupdate,
-                                      u32 vblank, u32 vline0) {
+constexpr irq_table_desc irq_dcn_desc(const irq_dcn_regs& r, u32 hpd, u32 hpd_rx, u32 pflip, u32 vupdate, u32 vblank,
+                                      u32 vline0) {
   namespace q = regs::dc_irq;
   auto offs = [](u32 s) {
     irq_block_desc b = {};

@@ -8,10 +8,14 @@ namespace {
 namespace q = regs::dc_irq;
 namespace r = regs::dcn21_irq;
 
-constexpr irq_dcn_regs dcn31_regs = {.hpd_status = r::mmDC_HPD1_INT_STATUS, .hpd_control = r::mmDC_HPD1_INT_CONTROL,
-                                 .hpd_stride = r::HPD_STRIDE, .flip = r::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT,
-                                 .flip_stride = r::HUBP_STRIDE, .sync = r::mmOTG0_OTG_GLOBAL_SYNC_STATUS,
-                                 .vline0 = r::mmOTG0_OTG_VERTICAL_INTERRUPT0_CONTROL, .otg_stride = r::OTG_STRIDE};
+constexpr irq_dcn_regs dcn31_regs = {.hpd_status = r::mmDC_HPD1_INT_STATUS,
+                                     .hpd_control = r::mmDC_HPD1_INT_CONTROL,
+                                     .hpd_stride = r::HPD_STRIDE,
+                                     .flip = r::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT,
+                                     .flip_stride = r::HUBP_STRIDE,
+                                     .sync = r::mmOTG0_OTG_GLOBAL_SYNC_STATUS,
+                                     .vline0 = r::mmOTG0_OTG_VERTICAL_INTERRUPT0_CONTROL,
+                                     .otg_stride = r::OTG_STRIDE};
 
 constexpr irq_table_desc dcn31_desc() {
   irq_table_desc d = irq_dcn_desc(dcn31_regs, 0x1F, 0x1F, 0xF, 0xF, 0xF, 0xF);
