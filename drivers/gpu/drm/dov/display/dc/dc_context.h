@@ -65,21 +65,21 @@ struct gpio_service;
 struct dc_dmub_srv;
 
 struct dc_context {
-  struct dc* dc;                  // back pointer
-  zeduve_device* driver_context;  // the display manager's GPU device record
+  struct dc* dc;                   // back pointer
+  zeduve_device* driver_context;   // the display manager's GPU device record
   dc_perf_trace* perf_trace;
-  zeduve_cgs_device* cgs_device;  // register access of dm_read_reg / dm_write_reg
-  u32 dce_environment;            // 1: FPGA emulation, 3: virtual hardware, no display engine
+  zeduve_cgs_device* cgs_device;   // register access of dm_read_reg / dm_write_reg
+  u32 dce_environment;             // 1: FPGA emulation, 3: virtual hardware, no display engine
   hw_asic_id asic_id;
   enum dce_version dce_version;
   struct dc_bios* dc_bios;
-  bool created_bios;  // this context's object created the parser
+  bool created_bios;               // this context's object created the parser
   gpio_service* gpio_service;
   u32 dc_sink_id_count;
   u32 dc_stream_id_count;
   u32 dc_edp_id_count;
   u64 fbc_gpu_addr;
-  dc_dmub_srv* dmub_srv;  // set by the display manager once the DMUB runs
+  dc_dmub_srv* dmub_srv;           // set by the display manager once the DMUB runs
 };
 
 inline constexpr u32 DCE_ENV_PRODUCTION_DRV = 0;

@@ -13,8 +13,8 @@ struct dc;
 struct dc_stream_state;
 
 struct zeduve_display_manager {
-  struct dc* dc;  // the Display Core; null on the legacy display path
-  mutex dc_lock;  // "&adev->dm.dc_lock": held while the Display Core is programmed
+  struct dc* dc;   // the Display Core; null on the legacy display path
+  mutex dc_lock;   // "&adev->dm.dc_lock": held while the Display Core is programmed
 };
 
 // A CRTC state of a display-manager CRTC: the generic state first, so the
