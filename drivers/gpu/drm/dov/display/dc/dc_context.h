@@ -74,7 +74,7 @@ struct dc_context {
   enum dce_version dce_version;
   struct dc_bios* dc_bios;
   bool created_bios;               // this context's object created the parser
-  gpio_service* gpio_service;
+  struct gpio_service* gpio_service;
   u32 dc_sink_id_count;
   u32 dc_stream_id_count;
   u32 dc_edp_id_count;
