@@ -491,6 +491,39 @@ TEST_F(GpioService, a_line_without_a_factory_record_does_not_open) {
   drop(d);
 }
 
+// Hot-plug and generic pins the translation names past the factory's
+// records (DCN 2.1: five hot-plug lines and generic A; DCN 2.0: generic A
+// and B) do not open and write no register.
+TEST_F(GpioService, pins_past_the_factory_records_do_not_open) {
+  struct Case {
+    dce_version version;
+    gpio_id id;
+    u32 en;
+  };
+  const Case cases[] = {{DCN_VERSION_2_1, GPIO_ID_HPD, 5},
+                        {DCN_VERSION_2_1, GPIO_ID_GENERIC, 1},
+                        {DCN_VERSION_2_0, GPIO_ID_GENERIC, 2},
+                        {DCN_VERSION_2_0, GPIO_ID_GENERIC, 3}};
+  for (const Case& c : cases) {
+    make(c.version);
+    gpio* h = nullptr;
+    gpio_result r = GPIO_RESULT_OK;
+    machine.run_program([&] {
+      h = dal_gpio_create(service, c.id, c.en, 0);
+      fake.ops.clear();
+      r = dal_gpio_open(h, GPIO_MODE_OUTPUT);
+    });
+    EXPECT_EQ(r, GPIO_RESULT_OPEN_FAILED) << c.version << " " << c.id << " " << c.en;
+    for (const std::string& op : fake.ops) EXPECT_NE(op[0], 'w') << fake.log();
+    EXPECT_EQ(service->busyness[c.id][c.en], 0);
+    EXPECT_EQ(dal_gpio_get_pin(h), nullptr);
+    machine.run_program([&] {
+      dal_gpio_destroy(&h);
+      dal_gpio_service_destroy(&service);
+    });
+  }
+}
+
 TEST_F(GpioService, destroying_nothing_is_reported) {
   const std::string board = on_board([&] {
     ddc* none = nullptr;
