@@ -139,7 +139,8 @@ inline orv::dml_soc_bounding_box ziza10_soc() {
 }
 
 // One full-screen 32-bit plane on a progressive timing, unscaled, on a
-// DisplayPort output, with the clocks of the given voltage state.
+// four-lane DisplayPort output at 8 bits per component, filled as the DCN
+// 2.0 pipe population fills it (no clocks: the mode support chooses them).
 inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint32_t htotal,
                                        uint32_t vtotal, double pixel_mhz, uint8_t otg = 0) {
   orv::dml_pipe_params p;
@@ -156,6 +157,9 @@ inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint3
   src.cur0_bpp = 1;
   src.num_cursors = 1;
   src.unbounded_req_mode = true;
+  src.dcc_rate = 1;
+  src.viewport_width_max = hactive;
+  src.viewport_height_max = vactive;
   auto& dst = p.pipe.dest;
   dst.recout_width = hactive;
   dst.recout_height = vactive;
@@ -175,7 +179,7 @@ inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint3
   scl.vscl_ratio = 1.0;
   scl.hscl_ratio_c = 1.0;
   scl.vscl_ratio_c = 1.0;
-  scl.lb_depth = 0;
+  scl.lb_depth = 4;
   auto& taps = p.pipe.scale_taps;
   taps.htaps = 1;
   taps.vtaps = 1;
@@ -185,6 +189,7 @@ inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint3
   p.dout.output_format = orv::DML_OUTPUT_444;
   p.dout.output_bpp = 24;
   p.dout.dp_lanes = 4;
+  p.dout.dsc_input_bpc = 12;
   p.clks_cfg.refclk_mhz = 100;
   return p;
 }

@@ -508,8 +508,9 @@ uint32_t dml_get_voltage_level(display_mode_lib* mode_lib, const dml_pipe_params
   num_pipes = bounded_pipe_count(num_pipes);
   const bool stale = inputs_stale(mode_lib, pipes, num_pipes);
   cache_inputs(mode_lib, pipes, num_pipes);
-  if (stale && pipes[0].clks_cfg.dppclk_mhz != 0.0) {
-    run_recalculate(mode_lib);
+  // A project without a performance calculation still needs its inputs.
+  if (stale && pipes[0].clks_cfg.dppclk_mhz != 0.0 && mode_lib->funcs.recalculate) {
+    mode_lib->funcs.recalculate(mode_lib);
   } else {
     dml_fetch_socbb_params(mode_lib);
     dml_fetch_ip_params(mode_lib);

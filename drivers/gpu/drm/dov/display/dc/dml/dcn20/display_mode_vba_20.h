@@ -196,3 +196,14 @@ uint32_t dml20v2_dsc_encoder_delay(uint32_t bits_per_component, uint32_t slice_w
                                    uint32_t num_slices, double bpp, int32_t output_format);
 
 }  // namespace orv
+
+namespace orv {
+
+// Mode support of the two DCN 2.0 projects (the validate slot): decides for
+// every voltage level and pipe-split variant whether the configuration in
+// the calculation record fits, and leaves the lowest supported level in
+// VoltageLevel (num_states + 1 when none) with that level's configuration.
+void dml20_mode_support(display_mode_lib* mode_lib);
+void dml20v2_mode_support(display_mode_lib* mode_lib);
+
+}  // namespace orv
