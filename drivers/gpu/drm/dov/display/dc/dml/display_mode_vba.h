@@ -497,6 +497,58 @@ struct dml_vba_vars {
   double AlignedCPitch[DML_MAX_PLANES];
   bool ModeSupport[DML_MAX_STATES][2];
   uint32_t ValidationStatus[DML_MAX_STATES];
+
+  // Performance calculation (DCN 2.0 and 2.0v2): pipe configuration,
+  // clocks, return bandwidth, latencies, watermarks and stutter.
+  uint32_t SwathHeightY[DML_MAX_PLANES];
+  uint32_t SwathHeightC[DML_MAX_PLANES];
+  uint32_t DETBufferSizeY[DML_MAX_PLANES];
+  uint32_t DETBufferSizeC[DML_MAX_PLANES];
+  double WritebackDISPCLK;
+  double PSCL_THROUGHPUT_LUMA[DML_MAX_PLANES];
+  double PSCL_THROUGHPUT_CHROMA[DML_MAX_PLANES];
+  double DPPCLKUsingSingleDPPLuma;
+  double DPPCLKUsingSingleDPPChroma;
+  double DPPCLKUsingSingleDPP[DML_MAX_PLANES];
+  double DISPCLKWithRamping;
+  double DISPCLKWithoutRamping;
+  double DISPCLKWithRampingRoundedToDFSGranularity;
+  double DISPCLKWithoutRampingRoundedToDFSGranularity;
+  double MaxDispclkRoundedToDFSGranularity;
+  double GlobalDPPCLK;
+  bool DCCEnabledAnyPlane;
+  double ReturnBandwidthToDCN;
+  double SwathWidthSingleDPPY[DML_MAX_PLANES];
+  double SwathWidthY[DML_MAX_PLANES];
+  double BytePerPixelDETY[DML_MAX_PLANES];
+  double BytePerPixelDETC[DML_MAX_PLANES];
+  double ReadBandwidthPlaneLuma[DML_MAX_PLANES];
+  double ReadBandwidthPlaneChroma[DML_MAX_PLANES];
+  uint32_t TotalActiveDPP;
+  uint32_t TotalDCCActiveDPP;
+  double UrgentRoundTripAndOutOfOrderLatency;
+  double LastPixelOfLineExtraWatermark;
+  uint32_t TotalActiveWriteback;
+  double LinesInDETY[DML_MAX_PLANES];
+  double LinesInDETYRoundedDownToSwath[DML_MAX_PLANES];
+  uint32_t LinesInDETC[DML_MAX_PLANES];
+  uint32_t LinesInDETCRoundedDownToSwath[DML_MAX_PLANES];
+  double FullDETBufferingTimeY[DML_MAX_PLANES];
+  double FullDETBufferingTimeC[DML_MAX_PLANES];
+  double MinFullDETBufferingTime;
+  double FrameTimeForMinFullDETBufferingTime;
+  double AverageReadBandwidthGBytePerSecond;
+  double PartOfBurstThatFitsInROB;
+  double StutterBurstTime;
+  double VBlankTime;
+  double SmallestVBlank;
+  double DCFCLKDeepSleepPerPlane[DML_MAX_PLANES];
+  double EffectiveDETPlusLBLinesLuma;
+  double EffectiveDETPlusLBLinesChroma;
+  double UrgentLatencySupportUsLuma;
+  double UrgentLatencySupportUsChroma;
+  double UrgentLatencySupportUs[DML_MAX_PLANES];
+  double MinUrgentLatencySupportUs;
 };
 
 // Runs mode support for these pipes (the performance calculation first when

@@ -207,3 +207,24 @@ void dml20_mode_support(display_mode_lib* mode_lib);
 void dml20v2_mode_support(display_mode_lib* mode_lib);
 
 }  // namespace orv
+
+namespace orv {
+
+// The DCC adjustment of the return bandwidth in the performance calculation.
+double dml20_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_any_plane,
+                              double return_bw, double return_bw_to_dcn);
+double dml20v2_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_any_plane,
+                                double return_bw, double return_bw_to_dcn);
+
+// The first part of the performance calculation for the configuration the
+// pipes describe: system configuration, pipe configuration and detile
+// buffer split, display and DPP clocks, return bandwidth, swath widths and
+// read bandwidth, latencies, the urgent, writeback, DRAM clock-change and
+// stutter watermarks, stutter efficiency, deep-sleep clock and the
+// urgent-latency tolerance.  The prefetch schedule, flip schedule, DRAM
+// clock-change decision and XFC values that complete it are not built yet,
+// so no project installs it as its recalculate slot.
+void dml20_calculate_clocks_and_watermarks(display_mode_lib* mode_lib);
+void dml20v2_calculate_clocks_and_watermarks(display_mode_lib* mode_lib);
+
+}  // namespace orv
