@@ -11,21 +11,22 @@ namespace orv {
 namespace {
 
 // The generations whose calculations this library carries.  The DCN 2.0
-// projects have their mode support; their performance and register
-// calculations, and the later generations' copies, are not built yet, and
-// those slots stay empty, which the shared layer checks before a call.
+// projects have their mode support and performance calculation; their
+// register calculations, and the later generations' copies, are not built
+// yet, and those slots stay empty, which the shared layer checks before a
+// call.
 void set_project_funcs(display_mode_lib* lib) {
   switch (lib->project) {
     case DML_PROJECT_DCN20:
       lib->funcs.rq_dlg_get_dlg_reg = nullptr;
       lib->funcs.rq_dlg_get_rq_reg = nullptr;
-      lib->funcs.recalculate = nullptr;
+      lib->funcs.recalculate = dml20_recalculate;
       lib->funcs.validate = dml20_mode_support;
       break;
     case DML_PROJECT_DCN20_V2:
       lib->funcs.rq_dlg_get_dlg_reg = nullptr;
       lib->funcs.rq_dlg_get_rq_reg = nullptr;
-      lib->funcs.recalculate = nullptr;
+      lib->funcs.recalculate = dml20v2_recalculate;
       lib->funcs.validate = dml20v2_mode_support;
       break;
     case DML_PROJECT_UNDEFINED:

@@ -458,6 +458,9 @@ void dml_mode_support_and_system_configuration(display_mode_lib* mode_lib) {
   const dml_pipe_params& p0 = v.cache_pipes[0];
 
   v.VoltageLevel = static_cast<uint32_t>(p0.clks_cfg.voltage);
+  // The level indexes per-level rows: one outside the table is bounded.
+  if (WARN_ON_ONCE(p0.clks_cfg.voltage < 0 || p0.clks_cfg.voltage >= DML_MAX_STATES))
+    v.VoltageLevel = p0.clks_cfg.voltage < 0 ? 0 : DML_MAX_STATES - 1;
   v.ReturnBW = v.ReturnBWPerState[v.VoltageLevel][v.maxMpcComb];
   if (v.ReturnBW == 0.0) v.ReturnBW = v.ReturnBWPerState[v.VoltageLevel][0];
   v.FabricAndDRAMBandwidth = v.FabricAndDRAMBandwidthPerState[v.VoltageLevel];

@@ -549,6 +549,50 @@ struct dml_vba_vars {
   double UrgentLatencySupportUsChroma;
   double UrgentLatencySupportUs[DML_MAX_PLANES];
   double MinUrgentLatencySupportUs;
+
+  // Performance calculation: DSC delay, row bytes, the VSTARTUP search with
+  // prefetch and flip schedules, DRAM clock-change support and XFC timing.
+  uint32_t BlockHeight256BytesY[DML_MAX_PLANES];
+  uint32_t BlockHeight256BytesC[DML_MAX_PLANES];
+  uint32_t BlockWidth256BytesY[DML_MAX_PLANES];
+  uint32_t BlockWidth256BytesC[DML_MAX_PLANES];
+  double PrefetchSourceLinesY[DML_MAX_PLANES];
+  double PrefetchSourceLinesC[DML_MAX_PLANES];
+  double VInitPreFillY[DML_MAX_PLANES];
+  double VInitPreFillC[DML_MAX_PLANES];
+  uint32_t MaxNumSwathY[DML_MAX_PLANES];
+  uint32_t MaxNumSwathC[DML_MAX_PLANES];
+  double PixelPTEBytesPerRow[DML_MAX_PLANES];
+  double PDEAndMetaPTEBytesFrame[DML_MAX_PLANES];
+  double MetaRowByte[DML_MAX_PLANES];
+  uint32_t VStartupLines;
+  uint32_t MaxVStartupLines[DML_MAX_PLANES];
+  // Carries over from call to call: the largest maximum VSTARTUP seen.
+  uint32_t MaximumMaxVStartupLines;
+  bool ErrorResult[DML_MAX_PLANES];
+  double RequiredPrefetchPixDataBW[DML_MAX_PLANES];
+  bool PrefetchModeSupported;
+  bool ImmediateFlipSupported;
+  bool AllowDRAMClockChangeDuringVBlank[DML_MAX_PLANES];
+  uint32_t ActiveDPPs;
+  uint32_t LBLatencyHidingSourceLinesY;
+  uint32_t LBLatencyHidingSourceLinesC;
+  double ActiveDRAMClockChangeLatencyMargin[DML_MAX_PLANES];
+  double MinActiveDRAMClockChangeMargin;
+  // 1 in active display, 2 in vertical blank only, 3 unsupported.
+  uint32_t DRAMClockChangeSupport[DML_MAX_STATES][2];
+  double XFCSlaveVUpdateOffset[DML_MAX_PLANES];
+  double XFCSlaveVupdateWidth[DML_MAX_PLANES];
+  double XFCSlaveVReadyOffset[DML_MAX_PLANES];
+  double XFCRemoteSurfaceFlipLatency[DML_MAX_PLANES];
+  double XFCTransferDelay[DML_MAX_PLANES];
+  double XFCPrechargeDelay[DML_MAX_PLANES];
+  double XFCPrefetchMargin[DML_MAX_PLANES];
+  double InitFillLevel;
+  double FinalFillMargin;
+  double FinalFillLevel;
+  double RemainingFillLevel;
+  double TFinalxFill;
 };
 
 // Runs mode support for these pipes (the performance calculation first when

@@ -216,15 +216,13 @@ double dml20_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_an
 double dml20v2_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_any_plane,
                                 double return_bw, double return_bw_to_dcn);
 
-// The first part of the performance calculation for the configuration the
-// pipes describe: system configuration, pipe configuration and detile
-// buffer split, display and DPP clocks, return bandwidth, swath widths and
-// read bandwidth, latencies, the urgent, writeback, DRAM clock-change and
-// stutter watermarks, stutter efficiency, deep-sleep clock and the
-// urgent-latency tolerance.  The prefetch schedule, flip schedule, DRAM
-// clock-change decision and XFC values that complete it are not built yet,
-// so no project installs it as its recalculate slot.
-void dml20_calculate_clocks_and_watermarks(display_mode_lib* mode_lib);
-void dml20v2_calculate_clocks_and_watermarks(display_mode_lib* mode_lib);
+// Performance calculation (the recalculate slot) for the configuration the
+// pipes describe: system and pipe configuration, detile-buffer split,
+// display and DPP clocks, return bandwidth, latencies, watermarks and
+// stutter, DSC delay, page-table and meta rows, the VSTARTUP search with the
+// prefetch and immediate-flip schedules, the DRAM clock-change decision and
+// the XFC values.
+void dml20_recalculate(display_mode_lib* mode_lib);
+void dml20v2_recalculate(display_mode_lib* mode_lib);
 
 }  // namespace orv
