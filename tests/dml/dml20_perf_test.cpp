@@ -1,8 +1,9 @@
-// The first part of the DCN 2.0 performance calculation (both projects):
-// pipe configuration, clocks on the divider grid, return bandwidth,
-// latencies, watermarks, stutter and the urgent-latency tolerance, for the
-// 1080p60 plane at level 0 as the bandwidth validation would hand it over.
-// Expected values are worked out by hand from the formulas.
+// The DCN 2.0 performance calculation (both projects): pipe configuration,
+// clocks on the divider grid, return bandwidth, latencies, watermarks,
+// stutter and the urgent-latency tolerance, then the VSTARTUP search, the
+// DRAM clock-change margins and decision, for the 1080p60 and 2160p60
+// planes as the bandwidth validation would hand them over.  Expected values
+// are worked out by hand from the formulas.
 #include <gtest/gtest.h>
 
 #include <cmath>

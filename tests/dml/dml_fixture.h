@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
+#include "sim/machine.h"
 
 namespace dmlfix {
 
@@ -205,6 +208,21 @@ inline std::unique_ptr<orv::display_mode_lib> ziza10_lib(orv::dml_project projec
   const orv::dml_soc_bounding_box soc = ziza10_soc();
   orv::dml_init_instance(lib.get(), &soc, &ip, project);
   return lib;
+}
+
+// Runs fn on a program thread of a simulated machine (for code that may
+// warn) and returns the lines the machine printed.
+template <typename F>
+std::vector<std::string> on_machine(F fn) {
+  sim::Machine m;
+  m.run_program([&] { fn(); });
+  return m.board_lines();
+}
+
+inline bool has_line(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace dmlfix

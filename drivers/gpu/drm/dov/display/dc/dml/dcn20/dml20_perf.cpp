@@ -1,9 +1,12 @@
 // Performance calculation of the DCN 2.0 display mode library, for both
 // DCN 2.0 projects: for exactly the configuration the pipes describe, at
 // the level and clocks they name, the swath and detile-buffer sizing, the
-// clocks it needs, the return bandwidth, and the latencies, watermarks and
-// stutter figures that the hub arbiter is programmed with.  The second
-// revision leaves the last-pixel-of-line term out of its watermarks.
+// clocks it needs, the return bandwidth, the latencies, watermarks and
+// stutter figures, the DSC delay, the search for the VSTARTUP line with
+// the prefetch and immediate-flip schedules, the DRAM clock-change decision
+// and the XFC values.  The second revision leaves the last-pixel-of-line
+// term out of its watermarks, computes the delay after the scaler itself
+// and decides the DRAM clock change by its own rule.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_mode_vba_20.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn20/dml20_common.h"
