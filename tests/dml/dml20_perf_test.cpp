@@ -575,3 +575,46 @@ TEST(Dml20Perf, results_agree_bit_for_bit_across_builds) {
 }
 
 }  // namespace dml20perf
+
+namespace dml20perf {
+
+TEST(Dml20Perf, the_second_smallest_margin_leaves_out_the_smallest_plane) {
+  // A 1080p60 plane with a 5 us margin and a 2160p60 plane far below 0 on
+  // their own timings: the second smallest margin is the 1080p plane's, so
+  // with one display allowed to change in active the change waits for the
+  // vertical blank (prefetch mode 0).
+  g_latency = latency_for_margin(orv::DML_PROJECT_DCN20_V2, 5);
+  g_dummy_latency = 5;
+  g_one_display_vactive = true;
+  dml_pipe_params p[2] = {dmlfix::pipe_1080p60(),
+                          dmlfix::plane_pipe(3840, 2160, 4400, 2250, 594.0, 1)};
+  auto r = run_at_chosen_level(orv::DML_PROJECT_DCN20_V2, p, 2, tune_latency);
+  const auto& v = r.lib->vba;
+  EXPECT_GT(v.ActiveDRAMClockChangeLatencyMargin[0], 0.0);
+  EXPECT_LT(v.ActiveDRAMClockChangeLatencyMargin[1], 0.0);
+  EXPECT_EQ(v.MinActiveDRAMClockChangeMargin, v.ActiveDRAMClockChangeLatencyMargin[1]);
+  EXPECT_EQ(v.PrefetchMode[v.VoltageLevel][v.maxMpcComb], 0u);
+  EXPECT_EQ(v.DRAMClockChangeSupport[0][0], 2u);
+  g_one_display_vactive = false;
+}
+
+TEST(Dml20Perf, a_zero_dpp_clock_keeps_the_previous_delay_after_scaler) {
+  // The second revision computes the delay after the scaler itself; a pipe
+  // without a DPP clock keeps the values of the previous call, even when
+  // its cursors (part of the delay) change.
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto r = run_at_chosen_level(orv::DML_PROJECT_DCN20_V2, &p, 1);
+  auto& v = r.lib->vba;
+  const double x = v.DSTXAfterScaler[0];
+  const double y = v.DSTYAfterScaler[0];
+  EXPECT_GT(x, 0.0);
+  v.cache_pipes[0].clks_cfg.dppclk_mhz = 0;
+  v.cache_pipes[0].pipe.src.cur0_src_width = 0;
+  dmlfix::on_machine([&] { orv::dml20v2_recalculate(r.lib.get()); });
+  EXPECT_EQ(v.DPPCLK[0], 0.0);
+  EXPECT_EQ(v.NumberOfCursors[0], 0u);
+  EXPECT_EQ(v.DSTXAfterScaler[0], x);
+  EXPECT_EQ(v.DSTYAfterScaler[0], y);
+}
+
+}  // namespace dml20perf
