@@ -618,3 +618,24 @@ TEST(Dml20Perf, a_zero_dpp_clock_keeps_the_previous_delay_after_scaler) {
 }
 
 }  // namespace dml20perf
+
+namespace dml20perf {
+
+TEST(Dml20Perf, one_display_in_active_needs_a_positive_second_margin) {
+  // Two 1080p60 planes at the 404 us latency both have negative margins:
+  // even with one display allowed to change in active, the second smallest
+  // margin is not positive and the two unsynchronized planes never change.
+  g_latency = 404;
+  g_dummy_latency = 5;
+  g_one_display_vactive = true;
+  dml_pipe_params p[2] = {dmlfix::pipe_1080p60(),
+                          dmlfix::plane_pipe(1920, 1080, 2200, 1125, 148.5, 1)};
+  auto r = run_at_chosen_level(orv::DML_PROJECT_DCN20_V2, p, 2, tune_latency);
+  const auto& v = r.lib->vba;
+  EXPECT_LT(v.ActiveDRAMClockChangeLatencyMargin[0], 0.0);
+  EXPECT_LT(v.ActiveDRAMClockChangeLatencyMargin[1], 0.0);
+  EXPECT_EQ(v.DRAMClockChangeSupport[0][0], 3u);
+  g_one_display_vactive = false;
+}
+
+}  // namespace dml20perf
