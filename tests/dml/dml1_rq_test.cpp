@@ -1,7 +1,8 @@
-// DCN 1.0 request register calculation: PTE requests shaped by the VM page,
-// half rows for wide 4-byte surfaces in large tiles, 128-byte requests on
-// both planes of a 4:2:0 surface that does not fit, linear rows from the
-// PTE buffer alone, and an extraction that writes only its own fields.
+// DCN 1.0 request, deadline and QoS register calculation: PTE requests
+// shaped by the VM page, half rows for wide 4-byte surfaces in large tiles,
+// 128-byte requests on both planes of a 4:2:0 surface that does not fit,
+// linear rows from the PTE buffer alone, an extraction that writes only its
+// own fields, and the deadline side's own prefetch schedule.
 // Expected values are worked out by hand from the formulas.
 #include <gtest/gtest.h>
 
@@ -133,6 +134,155 @@ TEST(Dml1Rq, linear_rows_come_from_the_pte_buffer_and_extraction_leaves_them) {
     EXPECT_EQ(r.rq_regs_l.chunk_size, 3u);
     EXPECT_EQ(r.rq_regs_l.dpte_group_size, 5u);
     EXPECT_EQ(r.drq_expansion_mode, 2u);
+  }
+}
+
+}  // namespace dml1rq
+
+namespace dml1rq {
+
+using orv::dml_dlg_regs;
+using orv::dml_dlg_sys_params;
+using orv::dml_ttu_regs;
+
+// System parameters as the DCN 1.0 bandwidth calculation hands them over:
+// watermarks of 10, 17 and 420 us, 5 us extra latency, an 8 MHz deep-sleep
+// clock (3 us of calculation time).
+dml_dlg_sys_params sys_params() {
+  dml_dlg_sys_params s;
+  std::memset(&s, 0, sizeof s);
+  s.t_urg_wm_us = 10;
+  s.t_sr_wm_us = 17;
+  s.t_mclk_wm_us = 420;
+  s.t_extra_us = 5;
+  s.deepsleep_dcfclk_mhz = 8;
+  return s;
+}
+
+// The 1080p60 pipe at 150 MHz DPP and 300 MHz display clock, VSTARTUP 40,
+// one initial line: the delay after the scaler is 77 x 148.5 / 150 + 87 x
+// 148.5 / 300 = 119 pixels.
+dml_pipe_params dlg_pipe() {
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.clks_cfg.dppclk_mhz = 150;
+  p.clks_cfg.dispclk_mhz = 300;
+  p.pipe.dest.vstartup_start = 40;
+  p.pipe.scale_ratio_depth.vinit = 1;
+  return p;
+}
+
+struct DlgImages {
+  dml_dlg_regs dlg;
+  dml_ttu_regs ttu;
+};
+
+DlgImages dlg_of(orv::display_mode_lib* lib, const dml_pipe_params& p, bool cstate, bool pstate,
+                 const dml_dlg_sys_params& sys = sys_params()) {
+  const dml_rq_params rq = params_of(lib, p);
+  DlgImages im;
+  std::memset(&im, 0xa5, sizeof im);
+  dmlfix::on_machine([&] {
+    orv::dml1_rq_dlg_get_dlg_params(lib, &im.dlg, &im.ttu, rq.dlg_l, rq.dlg_c, sys, p, cstate,
+                                    pstate, false, false);
+  });
+  return im;
+}
+
+TEST(Dml1Dlg, minimum_time_to_urgency_by_power_state) {
+  struct Case {
+    bool cstate, pstate;
+    double ttu;
+  } cases[] = {{false, false, 10 + 3}, {true, false, 17 + 3}, {false, true, 420 + 3},
+               {true, true, 420 + 3}};
+  for (const Case& c : cases) {
+    auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN10);
+    const DlgImages im = dlg_of(lib.get(), dlg_pipe(), c.cstate, c.pstate);
+    EXPECT_EQ(im.ttu.min_ttu_vblank, uint32_t(c.ttu * 100)) << c.cstate << c.pstate;
+    EXPECT_EQ(im.dlg.min_dst_y_next_start, uint32_t((1080 + c.ttu * 148.5 / 2200) * 4));
+  }
+}
+
+TEST(Dml1Dlg, prefetch_schedule_of_a_1080p60_pipe) {
+  auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN10);
+  const DlgImages im = dlg_of(lib.get(), dlg_pipe(), false, false);
+  const dml_dlg_regs& d = im.dlg;
+  const dml_ttu_regs& t = im.ttu;
+  const double L = 2200 / 148.5;
+  // 40 lines before the next frame (VSTARTUP 40 >= 32: 41 less one), less
+  // 3 us of calculation, the 4 us urgent wait and 119 / 2200 of a line:
+  // 39.47, to the nearest quarter 39.5.
+  EXPECT_EQ(d.dst_y_after_scaler, 0u);
+  EXPECT_EQ(d.refcyc_x_after_scaler, uint32_t(119 * 100 / 148.5));
+  EXPECT_NEAR(40 - (3 / L + 4 / L + 119 / 2200.0), 39.47, 0.01);
+  EXPECT_EQ(d.dst_y_prefetch, 158u);
+  // Without VM or DCC: a quarter line for the VM and three quarters for
+  // the rows (the line less the VM quarter is above the 5 us extra).
+  EXPECT_EQ(d.dst_y_per_vm_vblank, 1u);
+  EXPECT_EQ(d.dst_y_per_row_vblank, 3u);
+  // One 8-line swath and a 7-line partial one over 38.5 lines: below 1,
+  // so ratio 1; the chroma of a single plane is 1 as well.
+  EXPECT_EQ(d.vratio_prefetch, 1u << 19);
+  EXPECT_EQ(d.vratio_prefetch_c, 1u << 19);
+  EXPECT_EQ(d.refcyc_per_line_delivery_l, 1292u);  // 1920 pixels at 100 / 148.5
+  EXPECT_EQ(d.refcyc_per_line_delivery_pre_l, 1292u);
+  EXPECT_EQ(d.refcyc_per_pte_group_vblank_c, 0u);
+  EXPECT_EQ(d.refcyc_per_pte_group_nom_c, 0u);
+  EXPECT_EQ(d.refcyc_per_line_delivery_c, 0u);
+  EXPECT_EQ(d.refcyc_per_meta_chunk_vblank_c, d.refcyc_per_meta_chunk_vblank_l);
+  EXPECT_EQ(d.dst_y_per_meta_row_nom_c, d.dst_y_per_meta_row_nom_l);
+  EXPECT_EQ(d.chunk_hdl_adjust_cur0, 3u);
+  EXPECT_EQ(d.chunk_hdl_adjust_cur1, 0u);
+  EXPECT_EQ(d.dst_y_delta_drq_limit, 0u);
+  EXPECT_EQ(d.vready_after_vcount0, 0u);
+  EXPECT_EQ(t.qos_level_high_wm, 5925u);
+  EXPECT_EQ(t.qos_level_flip, 14u);
+  EXPECT_EQ(t.qos_level_fixed_cur0, 8u);
+  EXPECT_EQ(t.refcyc_per_req_delivery_cur0, uint32_t(256 * (100 / 148.5) / 4 * 1024));
+  EXPECT_EQ(t.refcyc_per_req_delivery_cur1, 0u);
+  EXPECT_EQ(t.refcyc_per_req_delivery_c, 0u);
+}
+
+TEST(Dml1Dlg, prefetch_ratio_is_clamped_to_four) {
+  // VSTARTUP at the minimum blank of 4 or 8 lines gives one line more (5
+  // or 9); less one line and 0.53 lines of waiting the prefetch gets 3.5 or
+  // 7.5 lines, less one for VM and rows: 15 swath lines over 2.5 is above 4,
+  // stored as 2^21 - 1; over 6.5 it is 2.31.
+  struct Case {
+    uint32_t lines;
+    uint32_t reg;
+  } cases[] = {{4, (1u << 21) - 1}, {8, uint32_t(15 / 6.5 * 524288)}};
+  for (const Case& c : cases) {
+    auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN10);
+    lib->ip.min_vblank_lines = c.lines;
+    dml_pipe_params p = dlg_pipe();
+    p.pipe.dest.vstartup_start = c.lines;
+    const DlgImages im = dlg_of(lib.get(), p, false, false);
+    EXPECT_EQ(im.dlg.vratio_prefetch, c.reg) << c.lines;
+  }
+}
+
+TEST(Dml1Dlg, first_line_after_the_scaler) {
+  // A 4:2:0 output starts a line later; a split pipe adds its recout width
+  // to the 119-pixel delay, and past the 2200-pixel line it wraps.
+  struct Case {
+    int32_t output_format;
+    bool split;
+    uint32_t recout;
+    uint32_t x, y;
+  } cases[] = {{orv::DML_OUTPUT_444, false, 1920, 119, 0},
+               {orv::DML_OUTPUT_420, false, 1920, 119, 1},
+               {orv::DML_OUTPUT_444, true, 960, 1079, 0},
+               {orv::DML_OUTPUT_444, true, 2100, 19, 1},
+               {orv::DML_OUTPUT_420, true, 2100, 19, 2}};
+  for (const Case& c : cases) {
+    auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN10);
+    dml_pipe_params p = dlg_pipe();
+    p.dout.output_format = c.output_format;
+    p.pipe.src.is_hsplit = c.split;
+    p.pipe.dest.recout_width = c.recout;
+    const DlgImages im = dlg_of(lib.get(), p, false, false);
+    EXPECT_EQ(im.dlg.dst_y_after_scaler, c.y) << c.recout;
+    EXPECT_EQ(im.dlg.refcyc_x_after_scaler, uint32_t(c.x * 100 / 148.5)) << c.recout;
   }
 }
 

@@ -422,6 +422,21 @@ struct dml_rq_params {
   dml_rq_dlg_plane dlg_c;
 };
 
+// System parameters the DCN 1.0 deadline calculation takes from its
+// caller (times in microseconds, clocks in MHz).
+struct dml_dlg_sys_params {
+  double t_mclk_wm_us;
+  double t_urg_wm_us;
+  double t_sr_wm_us;
+  double t_extra_us;
+  double mem_trip_us;
+  double t_srx_delay_us;
+  double deepsleep_dcfclk_mhz;
+  double total_flip_bw;
+  uint32_t total_flip_bytes;
+  uint32_t pad;
+};
+
 struct dml_dlg_regs {
   uint32_t refcyc_h_blank_end;
   uint32_t dlg_vblank_end;
