@@ -498,9 +498,17 @@ TEST(Dml20Perf, dsc_clock_of_a_stream_with_and_without_odm) {
   // clock is a third of the back-end pixel clock (a sixth with ODM) over
   // the down-spread; the overlay gets none.  The common fetch hands a DSC
   // stream over with 0 bits per pixel, so no encoder delay is added.
+  // 4:2:0 and native 4:2:2 streams carry two pixels per DSC clock.
+  struct Format {
+    int32_t format;
+    double factor;
+  } formats[] = {{orv::DML_OUTPUT_444, 1}, {orv::DML_OUTPUT_420, 2}, {orv::DML_OUTPUT_N422, 2},
+                 {orv::DML_OUTPUT_S422, 1}};
   for (auto project : kProjects) {
+    for (const Format& fm : formats)
     for (uint32_t odm : {0u, 1u}) {
       dml_pipe_params p[2] = {dmlfix::pipe_2160p60(), dmlfix::pipe_2160p60()};
+      for (auto& q : p) q.dout.output_format = fm.format;
       p[1].pipe.src.viewport_width = 1920;
       p[1].pipe.src.viewport_height = 1080;
       for (auto& q : p) {
@@ -521,7 +529,8 @@ TEST(Dml20Perf, dsc_clock_of_a_stream_with_and_without_odm) {
       const double spread = 1 - v.DISPCLKDPPCLKDSCCLKDownSpreading / 100;
       EXPECT_GT(v.DISPCLKDPPCLKDSCCLKDownSpreading, 0.0);
       EXPECT_EQ(orv::dml_get_dscclk_calculated(lib.get(), p, 2, 0),
-                594.0 / (odm ? 6 : 3) / 1 / spread);
+                594.0 / (odm ? 6 : 3) / fm.factor / spread)
+          << fm.format << " " << odm;
       EXPECT_EQ(v.DSCCLK_calculated[1], 0.0);
       EXPECT_EQ(v.OutputBpp[0], 0.0);
       EXPECT_EQ(v.DSCDelay[0], 0u);
