@@ -192,6 +192,7 @@ TEST(DmlCore, split_pipes_of_one_group_become_one_plane) {
     p[i].pipe.src.is_hsplit = true;
     p[i].pipe.src.hsplit_grp = 7;
     p[i].pipe.src.viewport_width_c = 320;
+    p[i].pipe.src.viewport_width_max = 0;  // no caps: the widths add up
   }
   p[3] = with_clocks(pipe_1080p60());
   p[3].pipe.src.is_hsplit = true;
@@ -227,6 +228,7 @@ TEST(DmlCore, vertically_scanned_split_adds_heights) {
     q = with_clocks(dmlfix::plane_pipe(1080, 960, 2200, 1125, 148.5));
     q.pipe.src.source_scan = 1;
     q.pipe.src.is_hsplit = true;
+    q.pipe.src.viewport_width_max = 0;
   }
   orv::dml_recalculate_params(lib.get(), p, 2);
   EXPECT_EQ(lib->vba.ViewportHeight[0], 1920u);

@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
+#include "sim/machine.h"
 
 namespace dmlfix {
 
@@ -139,7 +142,8 @@ inline orv::dml_soc_bounding_box ziza10_soc() {
 }
 
 // One full-screen 32-bit plane on a progressive timing, unscaled, on a
-// DisplayPort output, with the clocks of the given voltage state.
+// four-lane DisplayPort output at 8 bits per component, filled as the DCN
+// 2.0 pipe population fills it (no clocks: the mode support chooses them).
 inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint32_t htotal,
                                        uint32_t vtotal, double pixel_mhz, uint8_t otg = 0) {
   orv::dml_pipe_params p;
@@ -156,6 +160,9 @@ inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint3
   src.cur0_bpp = 1;
   src.num_cursors = 1;
   src.unbounded_req_mode = true;
+  src.dcc_rate = 1;
+  src.viewport_width_max = hactive;
+  src.viewport_height_max = vactive;
   auto& dst = p.pipe.dest;
   dst.recout_width = hactive;
   dst.recout_height = vactive;
@@ -175,7 +182,7 @@ inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint3
   scl.vscl_ratio = 1.0;
   scl.hscl_ratio_c = 1.0;
   scl.vscl_ratio_c = 1.0;
-  scl.lb_depth = 0;
+  scl.lb_depth = 4;
   auto& taps = p.pipe.scale_taps;
   taps.htaps = 1;
   taps.vtaps = 1;
@@ -185,6 +192,7 @@ inline orv::dml_pipe_params plane_pipe(uint32_t hactive, uint32_t vactive, uint3
   p.dout.output_format = orv::DML_OUTPUT_444;
   p.dout.output_bpp = 24;
   p.dout.dp_lanes = 4;
+  p.dout.dsc_input_bpc = 12;
   p.clks_cfg.refclk_mhz = 100;
   return p;
 }
@@ -200,6 +208,21 @@ inline std::unique_ptr<orv::display_mode_lib> ziza10_lib(orv::dml_project projec
   const orv::dml_soc_bounding_box soc = ziza10_soc();
   orv::dml_init_instance(lib.get(), &soc, &ip, project);
   return lib;
+}
+
+// Runs fn on a program thread of a simulated machine (for code that may
+// warn) and returns the lines the machine printed.
+template <typename F>
+std::vector<std::string> on_machine(F fn) {
+  sim::Machine m;
+  m.run_program([&] { fn(); });
+  return m.board_lines();
+}
+
+inline bool has_line(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace dmlfix

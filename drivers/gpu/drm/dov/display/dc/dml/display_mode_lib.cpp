@@ -3,18 +3,32 @@
 // mode-support status codes.
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_mode_vba_20.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_rq_dlg_calc_20.h"
 #include "include/kernel/string.h"
 
 namespace orv {
 
 namespace {
 
-// The generations whose calculations this library carries.  DCN 2.0 and
-// 2.0v2 mode support, performance and register calculations are not built
-// yet, nor are the later generations' copies: their projects keep empty
-// slots, which the shared layer never calls.
+// The generations whose calculations this library carries: the DCN 2.0
+// projects have all four.  The other generations' copies are not built
+// yet; their slots stay as they are, which the shared layer checks before
+// a call.
 void set_project_funcs(display_mode_lib* lib) {
   switch (lib->project) {
+    case DML_PROJECT_DCN20:
+      lib->funcs.rq_dlg_get_dlg_reg = dml20_rq_dlg_get_dlg_reg;
+      lib->funcs.rq_dlg_get_rq_reg = dml20_rq_dlg_get_rq_reg;
+      lib->funcs.recalculate = dml20_recalculate;
+      lib->funcs.validate = dml20_mode_support;
+      break;
+    case DML_PROJECT_DCN20_V2:
+      lib->funcs.rq_dlg_get_dlg_reg = dml20v2_rq_dlg_get_dlg_reg;
+      lib->funcs.rq_dlg_get_rq_reg = dml20v2_rq_dlg_get_rq_reg;
+      lib->funcs.recalculate = dml20v2_recalculate;
+      lib->funcs.validate = dml20v2_mode_support;
+      break;
     case DML_PROJECT_UNDEFINED:
     case DML_PROJECT_DCN10:
     default:

@@ -376,6 +376,67 @@ struct dml_rq_regs {
   uint32_t aperture_high_addr;
 };
 
+// Request parameters of one pipe, per plane (luma, chroma), which the
+// request and the deadline register calculations build from its surface.
+struct dml_rq_misc_plane {
+  uint32_t full_swath_bytes;
+  uint32_t stored_swath_bytes;
+  uint32_t blk256_height;
+  uint32_t blk256_width;
+  uint32_t req_height;
+  uint32_t req_width;
+};
+
+struct dml_rq_sizing_plane {
+  uint32_t chunk_bytes;
+  uint32_t min_chunk_bytes;
+  uint32_t meta_chunk_bytes;
+  uint32_t min_meta_chunk_bytes;
+  uint32_t mpte_group_bytes;
+  uint32_t dpte_group_bytes;
+};
+
+struct dml_rq_dlg_plane {
+  uint32_t swath_width_ub;
+  uint32_t swath_height;
+  uint32_t req_per_swath_ub;
+  uint32_t meta_pte_bytes_per_frame_ub;
+  uint32_t dpte_req_per_row_ub;
+  uint32_t dpte_groups_per_row_ub;
+  uint32_t dpte_row_height;
+  uint32_t dpte_bytes_per_row_ub;
+  uint32_t meta_chunks_per_row_ub;
+  uint32_t meta_req_per_row_ub;
+  uint32_t meta_row_height;
+  uint32_t meta_bytes_per_row_ub;
+};
+
+struct dml_rq_params {
+  uint32_t yuv420;
+  uint32_t yuv420_10bpc;
+  dml_rq_misc_plane misc_l;
+  dml_rq_misc_plane misc_c;
+  dml_rq_sizing_plane sizing_l;
+  dml_rq_sizing_plane sizing_c;
+  dml_rq_dlg_plane dlg_l;
+  dml_rq_dlg_plane dlg_c;
+};
+
+// System parameters the DCN 1.0 deadline calculation takes from its
+// caller (times in microseconds, clocks in MHz).
+struct dml_dlg_sys_params {
+  double t_mclk_wm_us;
+  double t_urg_wm_us;
+  double t_sr_wm_us;
+  double t_extra_us;
+  double mem_trip_us;
+  double t_srx_delay_us;
+  double deepsleep_dcfclk_mhz;
+  double total_flip_bw;
+  uint32_t total_flip_bytes;
+  uint32_t pad;
+};
+
 struct dml_dlg_regs {
   uint32_t refcyc_h_blank_end;
   uint32_t dlg_vblank_end;

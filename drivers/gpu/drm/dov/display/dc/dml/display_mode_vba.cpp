@@ -458,6 +458,9 @@ void dml_mode_support_and_system_configuration(display_mode_lib* mode_lib) {
   const dml_pipe_params& p0 = v.cache_pipes[0];
 
   v.VoltageLevel = static_cast<uint32_t>(p0.clks_cfg.voltage);
+  // The level indexes per-level rows: one outside the table is bounded.
+  if (WARN_ON_ONCE(p0.clks_cfg.voltage < 0 || p0.clks_cfg.voltage >= DML_MAX_STATES))
+    v.VoltageLevel = p0.clks_cfg.voltage < 0 ? 0 : DML_MAX_STATES - 1;
   v.ReturnBW = v.ReturnBWPerState[v.VoltageLevel][v.maxMpcComb];
   if (v.ReturnBW == 0.0) v.ReturnBW = v.ReturnBWPerState[v.VoltageLevel][0];
   v.FabricAndDRAMBandwidth = v.FabricAndDRAMBandwidthPerState[v.VoltageLevel];
@@ -508,8 +511,9 @@ uint32_t dml_get_voltage_level(display_mode_lib* mode_lib, const dml_pipe_params
   num_pipes = bounded_pipe_count(num_pipes);
   const bool stale = inputs_stale(mode_lib, pipes, num_pipes);
   cache_inputs(mode_lib, pipes, num_pipes);
-  if (stale && pipes[0].clks_cfg.dppclk_mhz != 0.0) {
-    run_recalculate(mode_lib);
+  // A project without a performance calculation still needs its inputs.
+  if (stale && pipes[0].clks_cfg.dppclk_mhz != 0.0 && mode_lib->funcs.recalculate) {
+    mode_lib->funcs.recalculate(mode_lib);
   } else {
     dml_fetch_socbb_params(mode_lib);
     dml_fetch_ip_params(mode_lib);

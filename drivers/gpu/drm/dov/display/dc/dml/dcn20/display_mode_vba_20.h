@@ -196,3 +196,33 @@ uint32_t dml20v2_dsc_encoder_delay(uint32_t bits_per_component, uint32_t slice_w
                                    uint32_t num_slices, double bpp, int32_t output_format);
 
 }  // namespace orv
+
+namespace orv {
+
+// Mode support of the two DCN 2.0 projects (the validate slot): decides for
+// every voltage level and pipe-split variant whether the configuration in
+// the calculation record fits, and leaves the lowest supported level in
+// VoltageLevel (num_states + 1 when none) with that level's configuration.
+void dml20_mode_support(display_mode_lib* mode_lib);
+void dml20v2_mode_support(display_mode_lib* mode_lib);
+
+}  // namespace orv
+
+namespace orv {
+
+// The DCC adjustment of the return bandwidth in the performance calculation.
+double dml20_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_any_plane,
+                              double return_bw, double return_bw_to_dcn);
+double dml20v2_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_any_plane,
+                                double return_bw, double return_bw_to_dcn);
+
+// Performance calculation (the recalculate slot) for the configuration the
+// pipes describe: system and pipe configuration, detile-buffer split,
+// display and DPP clocks, return bandwidth, latencies, watermarks and
+// stutter, DSC delay, page-table and meta rows, the VSTARTUP search with the
+// prefetch and immediate-flip schedules, the DRAM clock-change decision and
+// the XFC values.
+void dml20_recalculate(display_mode_lib* mode_lib);
+void dml20v2_recalculate(display_mode_lib* mode_lib);
+
+}  // namespace orv
