@@ -279,27 +279,24 @@ int fit_num_slices_up(u8 slice_caps, int num_slices) {
 
 fixed31_32 dsc_fixpt_from_u32(u32 n) { return fixed31_32{static_cast<s64>(static_cast<u64>(n) << 32)}; }
 
-// Rounded up; a result beyond 32 bits warns once and is held at the largest
-// value, so that an impossible stream never looks cheap.
+// Rounded up.  A value too close to the top of the range to be rounded up
+// warns once and is truncated instead; a negative one gives 0.
 u32 dsc_fixpt_ceil_u32(fixed31_32 a) {
   if (a.value <= 0) return 0;
-  const u64 ceil = (static_cast<u64>(a.value) + 0xFFFFFFFFull) >> 32;
-  if (WARN_ON_ONCE(ceil > 0xFFFFFFFFull)) return 0xFFFFFFFFu;
-  return static_cast<u32>(ceil);
+  constexpr s64 fraction_mask = 0xFFFFFFFFLL;
+  if (WARN_ON_ONCE(a.value > 0x7FFFFFFFFFFFFFFFLL - fraction_mask)) return static_cast<u32>(a.value >> 32);
+  return static_cast<u32>((a.value + fraction_mask) >> 32);
 }
 
-// The DP stream overhead in kbps: 256 bits per slice and line.
+// The DP stream overhead in kbps: 256 bits per slice and line, that is
+// slices x v_total x 256 / 1000 x refresh with refresh = pixel clock (100 Hz)
+// / h_total / v_total x 100.  The line count cancels; the rest is one
+// fraction, so no intermediate rounding enters.
 fixed31_32 compute_dsc_max_bandwidth_overhead(const dc_crtc_timing* timing, int num_slices_h, bool is_dp) {
   if (dsc_policy_disable_dsc_stream_overhead || !is_dp) return dc_fixpt_zero;
-  fixed31_32 refresh_rate = dc_fixpt_from_fraction(timing->pix_clk_100hz, timing->h_total);
-  refresh_rate = dc_fixpt_div_int(refresh_rate, timing->v_total);
-  refresh_rate = dc_fixpt_mul_int(refresh_rate, 100);
-
-  fixed31_32 overhead = dc_fixpt_from_int(num_slices_h);
-  overhead = dc_fixpt_mul_int(overhead, static_cast<int>(timing->v_total));
-  overhead = dc_fixpt_mul_int(overhead, 256);
-  overhead = dc_fixpt_div_int(overhead, 1000);
-  return dc_fixpt_mul(overhead, refresh_rate);
+  const s64 numerator = static_cast<s64>(num_slices_h) * 256 * static_cast<s64>(timing->pix_clk_100hz);
+  const s64 denominator = 10 * static_cast<s64>(timing->h_total);
+  return dc_fixpt_from_fraction(numerator, denominator);
 }
 
 fixed31_32 compute_dsc_bandwidth_kbps(const dc_crtc_timing* timing, u32 bpp_x16, int num_slices_h, bool is_dp) {
