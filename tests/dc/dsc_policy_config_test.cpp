@@ -295,6 +295,12 @@ TEST_F(DscPolicyTest, increment_divider_and_limits_shape_the_bpp) {
       // An override of 12 bpp: maximum 7,197,120 kbps.
       {16, PIXEL_ENCODING_RGB, 0, 12, dp::kHbr2x4, 192},
       {16, PIXEL_ENCODING_RGB, 0, 12, 7000000, 186},  // 6930880 x 10 / 5940000 = 11.668
+      // 14.47 bpp: 231/16 in sixteenths, but 4:2:0 steps at most 1/8.
+      {16, PIXEL_ENCODING_RGB, 0, 0, 8664300, 231},
+      {16, PIXEL_ENCODING_YCBCR420, 0, 0, 8664300, 230},
+      // A fixed rate at either end of the range still counts.
+      {16, PIXEL_ENCODING_RGB, 128, 0, dp::kHbrx4, 128},
+      {16, PIXEL_ENCODING_RGB, 256, 0, dp::kHbrx4, 256},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.div << "/" << c.fixed_x16 << "/" << c.override_bpp << "/" << c.target);
@@ -323,6 +329,13 @@ TEST_F(DscPolicyTest, slice_counts_from_width_and_throughput) {
       {"170 MP/s grows the minimum to 4", dp::uhd(), 0x0B, 170, 2560, true, 4},
       {"1280-pixel slices: 3 rounds up to 4", dp::uhd(), 0x0B, 850, 1280, true, 4},
       {"5184-pixel encoder limit: 1 slice", dp::uhd(), 0x0B, 850, 5440, true, 1},
+      {"1920-pixel slices: exactly 2", dp::uhd(), 0x0B, 850, 1920, true, 2},
+      {"297000 kHz per slice at exactly 297 MP/s", dp::uhd(), 0x0B, 297, 2560, true, 2},
+      {"sink without one slice: 2", dp::fhd(), 0x0A, 850, 2560, true, 2},
+      // 1921 is odd: neither 4 nor 2 divides it, and with no smaller common
+      // count the maximum steps down to 1.
+      {"odd width on a sink without one slice", dp::timing(1921, 1080, 2200, 1125, 1485000), 0x0A, 850, 2560, true,
+       1},
       {"slices 1/2 only and 170 MP/s: 3 exceeds the maximum", dp::uhd(), 0x03, 170, 2560, false, 0},
       {"no common slice count", dp::uhd(), 0xD4, 850, 2560, false, 0},
       {"no slice width", dp::uhd(), 0x0B, 850, 0, false, 0},

@@ -187,7 +187,7 @@ TEST_F(DscParseTest, debug_override_of_the_increment_divider) {
   const struct {
     int option;
     u32 want;
-  } cases[] = {{0, 8}, {-3, 8}, {1, 1}, {3, 2}, {5, 4}, {8, 8}, {15, 8}, {16, 16}, {40, 16}};
+  } cases[] = {{0, 8}, {-3, 8}, {1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {7, 4}, {8, 8}, {15, 8}, {16, 16}, {40, 16}};
   for (const auto& c : cases) {
     Dpcd d;
     d.b[0xF] = 0x01;  // the sink says 1/8
