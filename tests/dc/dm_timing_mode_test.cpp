@@ -223,6 +223,19 @@ TEST_F(DmTimingTest, encoding_and_colour_space_by_signal_and_sink) {
   }
 }
 
+TEST_F(DmTimingTest, bt709_starts_above_27_03_mhz) {
+  info().color_formats = DRM_COLOR_FORMAT_YCBCR444;
+  const struct {
+    int clock_khz;
+    dc_color_space cs;
+  } cases[] = {{27030, COLOR_SPACE_YCBCR601}, {27031, COLOR_SPACE_YCBCR709}};
+  for (const auto& c : cases) {
+    fill(dt::plain(720, 480, 858, 525, c.clock_khz));
+    EXPECT_EQ(PIXEL_ENCODING_YCBCR444, stream->timing.pixel_encoding);
+    EXPECT_EQ(c.cs, stream->output_color_space) << c.clock_khz;
+  }
+}
+
 TEST_F(DmTimingTest, hdmi_depth_falls_back_to_the_tmds_limit) {
   // A 12-bpc sink at 300 MHz with a 297 MHz mode: 445.5 MHz at 12 bits,
   // 371.25 at 10, 297 at 8.
@@ -245,6 +258,20 @@ TEST_F(DmTimingTest, hdmi_depth_falls_back_to_the_tmds_limit) {
   EXPECT_EQ(PIXEL_ENCODING_YCBCR420, stream->timing.pixel_encoding);
   EXPECT_EQ(COLOR_DEPTH_888, stream->timing.display_color_depth);
   EXPECT_EQ(COLOR_SPACE_YCBCR709, stream->output_color_space);
+
+  // A 4:2:0 stream takes its depth from the sink's 4:2:0 deep-colour bits
+  // (30-bit here), not from its RGB depth.
+  info() = drm_display_info{};
+  info().bpc = 8;
+  info().max_tmds_clock = 600000;
+  info().hdmi.scdc.supported = true;
+  info().hdmi.y420_dc_modes = 0x1;
+  set_vic(info().hdmi.y420_vdb_modes, 97);
+  fill(dt::cea(97));
+  EXPECT_EQ(PIXEL_ENCODING_YCBCR420, stream->timing.pixel_encoding);
+  EXPECT_EQ(COLOR_DEPTH_101010, stream->timing.display_color_depth);  // 371.25 MHz fits
+  info().hdmi.y420_vdb_modes[97 / (8 * sizeof(unsigned long))] = 0;
+  info().max_tmds_clock = 340000;
 
   // Without the 4:2:0 option the encoding stays and the depth with it.
   info().hdmi.y420_cmdb_modes[97 / (8 * sizeof(unsigned long))] = 0;
@@ -338,6 +365,8 @@ TEST_F(DmTimingTest, scaling_rectangles) {
       {"aspect with underscan", 1280, 1024, 1920, 1080, DRM_MODE_SCALE_ASPECT, true, 30, 10, {300, 5, 1320, 1070}},
       {"a source without pixels keeps the output", 0, 0, 1920, 1080, DRM_MODE_SCALE_ASPECT, false, 0, 0,
        {0, 0, 1920, 1080}},
+      {"a source without columns", 0, 1080, 1920, 1080, DRM_MODE_SCALE_ASPECT, false, 0, 0, {0, 0, 1920, 1080}},
+      {"a source without lines", 1920, 0, 1920, 1080, DRM_MODE_SCALE_ASPECT, false, 0, 0, {0, 0, 1920, 1080}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,6 +410,8 @@ TEST_F(DmTimingTest, highest_refresh_mode_of_the_preferred_size) {
   drm_display_mode* best = add(dt::plain(1920, 1080, 2200, 1125, 356400));
   add(dt::plain(1920, 1080, 2200, 1126, 356400));  // 143.9 Hz: not higher
   add(dt::plain(1280, 720, 1650, 750, 297000));
+  add(dt::plain(1920, 1200, 2080, 1235, 500000));  // same width, other height
+  add(dt::plain(1680, 1080, 1840, 1125, 500000));  // same height, other width
 
   const drm_display_mode* got = nullptr;
   machine.run_program([&] { got = dm_find_highest_refresh_mode(&view, false); });
@@ -451,6 +482,15 @@ TEST_F(DmTimingTest, video_mode_and_its_front_porch_variants) {
     m.v_sync_end = static_cast<u16>(m.v_sync_end + c.dv_sync_end);
     machine.run_program([&] { video = dm_is_zuvedaza_video_mode(&m, &view); });
     EXPECT_EQ(c.video, video);
+  }
+  // Each horizontal field on its own.
+  for (int field = 0; field < 3; ++field) {
+    drm_display_mode m = base;
+    if (field == 0) m.h_display = static_cast<u16>(m.h_display + 8);
+    if (field == 1) m.h_sync_start = static_cast<u16>(m.h_sync_start + 8);
+    if (field == 2) m.h_sync_end = static_cast<u16>(m.h_sync_end + 8);
+    machine.run_program([&] { video = dm_is_zuvedaza_video_mode(&m, &view); });
+    EXPECT_FALSE(video) << field;
   }
 }
 

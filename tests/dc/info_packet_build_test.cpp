@@ -188,6 +188,17 @@ TEST(InfoPacketVsif, hdmi_vic_of_a_4k_timing) {
   EXPECT_TRUE(infopkt::untouched(f.packet, 6, 31));
 }
 
+TEST(InfoPacketVsif, exactly_3840_by_2160_counts_as_4k) {
+  Fixture f(false);
+  f.stream->timing.h_total = 3840;
+  f.stream->timing.v_total = 2160;
+  f.stream->timing.hdmi_vic = 1;
+  mod_build_hf_vsif_infopacket(f.stream.get(), &f.packet);
+  EXPECT_TRUE(f.packet.valid);
+  EXPECT_EQ(0x01, f.packet.sb[5]);
+  EXPECT_EQ(0x49, f.packet.sb[0]);
+}
+
 TEST(InfoPacketVsif, timings_without_3d_or_4k_vic_get_no_packet) {
   struct Case {
     u32 h_total, v_total, hdmi_vic;
