@@ -5,6 +5,7 @@
 #pragma once
 
 #include "include/drm/drm_atomic.h"
+#include "include/kernel/list.h"
 #include "include/kernel/mutex.h"
 
 namespace orv {
@@ -15,6 +16,7 @@ struct dc_stream_state;
 struct zeduve_display_manager {
   struct dc* dc;   // the Display Core; null on the legacy display path
   mutex dc_lock;   // "&adev->dm.dc_lock": held while the Display Core is programmed
+  list_head da_list;  // GPU buffers handed to the Display Core (dal_allocation), newest first
 };
 
 // A CRTC state of a display-manager CRTC: the generic state first, so the

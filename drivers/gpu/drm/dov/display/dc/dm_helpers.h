@@ -1,0 +1,37 @@
+// What the Display Core needs of its host beyond register access: GPU
+// memory for its tables and the hardware-state log.  The display manager
+// implements them (zeduve_dm/dm_helpers.cpp).
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/dc_context.h"
+
+namespace orv {
+
+// A caller-owned buffer the hardware-state log appends to.  `buf` may be
+// null; the log grows it as needed.
+struct dc_log_buffer_ctx {
+  char* buf;
+  size_t pos;   // bytes written
+  size_t size;  // bytes allocated
+};
+
+enum dc_gpu_mem_alloc_type : int {
+  DC_MEM_ALLOC_TYPE_GART = 0,
+  DC_MEM_ALLOC_TYPE_FRAME_BUFFER = 1,
+  DC_MEM_ALLOC_TYPE_INVISIBLE_FRAME_BUFFER = 2,
+  DC_MEM_ALLOC_TYPE_AGP = 3,
+};
+
+// A 4 KB aligned kernel buffer: GTT for type GART, VRAM for every other
+// type.  Returns the CPU address (and the GPU address through `addr`), or
+// null.  Sleeps.
+void* dm_helpers_allocate_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, size_t size, u64* addr);
+// Frees what the allocation above returned; an unknown address does nothing.
+void dm_helpers_free_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, void* pvMem);
+
+void dm_dtn_log_begin(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
+[[gnu::format(printf, 3, 4)]] void dm_dtn_log_append_v(dc_context* ctx, dc_log_buffer_ctx* log_ctx, const char* msg,
+                                                        ...);
+void dm_dtn_log_end(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
+
+}  // namespace orv
