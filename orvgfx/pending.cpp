@@ -209,21 +209,7 @@ bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
 
 // --- pending: cursor hooks and GPU reports ---
 
-// replaced by the Display Core: a stream stores the cursor attributes and
-// position it is given and counts how often each was programmed; there are
-// no pipes to program yet.
-bool dc_stream_set_cursor_attributes(dc_stream_state* stream, const dc_cursor_attributes* attributes) {
-  if (!stream || !attributes) return false;
-  stream->cursor_attributes = *attributes;
-  stream->cursor_attribute_updates++;
-  return true;
-}
-bool dc_stream_set_cursor_position(dc_stream_state* stream, const dc_cursor_position* position) {
-  if (!stream || !position) return false;
-  stream->cursor_position = *position;
-  stream->cursor_position_updates++;
-  return true;
-}
+// The stream's cursor calls are the Display Core's own (dc/core/dc_stream.cpp).
 
 
 // --- pending: port layer, backlight core ---

@@ -128,6 +128,17 @@ struct zeduve_pp_display_configuration {
   bool cpu_cc6_disable, cpu_pstate_disable, nb_pstate_switch_disable, multi_monitor_in_sync;
   u32 cpu_pstate_separation_time;
   u32 crossfire_display_index;
+  // Written by the display manager's power bridge from the Display Core's
+  // requirements (clocks in 10 kHz).
+  u32 num_path_including_non_display;
+  u32 min_engine_clock_in_sr;
+  u32 display_clk;
+  u32 crtc_index;
+  u32 line_time_in_us;
+  u32 min_bus_bandwidth;
+  struct {
+    u32 controller_id;   // pipe index + 1
+  } displays[6];
 };
 
 // What get_pp_num_states answers.

@@ -286,6 +286,7 @@ struct dc_debug_options {
   u8 mem_low_power_bits;                  // bit 4 DPP colour memories, bit 5 MPC memories
   bool cm_in_bypass;
   int force_clock_mode;
+  unsigned int force_min_dcfclk_mhz;   // DCN 2.0: the DCF clock is raised to at least this
   bool disable_dp_phy_cfg;  // dp_phy_cfg_enable inverted
   bool dp_phy_cfg_enable;
   bool enable_dmcub_surface_flip;
@@ -564,6 +565,12 @@ void dc_resume(dc* dc);
 bool dc_enable_dmub_notifications(dc* dc);
 void dc_disable_accelerated_mode(dc* dc);
 
+// Idle power optimisations: leave the deepest idle state (when the
+// sequencer has one), prepare it, and allow or disallow the optimisations.
+void dc_z10_restore(const dc* dc);
+void dc_z10_save_init(dc* dc);
+void dc_allow_idle_optimizations(dc* dc, bool allow);
+
 // Validation state.
 dc_state* dc_create_state(dc* dc);
 dc_state* dc_copy_state(dc_state* src_ctx);
@@ -591,7 +598,5 @@ bool dc_is_stream_scaling_unchanged(const dc_stream_state* old_stream, const dc_
 bool dc_resource_is_dsc_encoding_supported(const dc* dc);
 dc_status dc_add_dsc_to_stream_resource(dc* dc, dc_state* state, dc_stream_state* stream);
 
-// Pipes of a state.
-pipe_ctx* resource_get_head_pipe_for_stream(resource_context* res_ctx, dc_stream_state* stream);
 
 }  // namespace orv

@@ -433,19 +433,6 @@ struct dc_csc_transform {
   bool enable_adjustment;
 };
 
-enum graphics_gamut_adjust_type : u32 {
-  GRAPHICS_GAMUT_ADJUST_TYPE_BYPASS = 0,
-  GRAPHICS_GAMUT_ADJUST_TYPE_HW = 1,
-  GRAPHICS_GAMUT_ADJUST_TYPE_SW = 2,  // software matrix
-};
-
-// A gamut remap: twelve matrix values, how to apply them, their format.
-struct dc_gamut_adjustment {
-  fixed31_32 temperature_matrix[12];
-  graphics_gamut_adjust_type gamut_adjust_type;
-  u32 gamut_coef_format;
-};
-
 // Scaler taps chosen by the pixel processor.
 struct scaling_taps {
   u32 v_taps;
@@ -453,15 +440,6 @@ struct scaling_taps {
   u32 v_taps_c;
   u32 h_taps_c;
   bool integer_scaling;
-};
-
-// A plane's requested scaler quality.
-struct scaling_quality {
-  u32 v_taps;
-  u32 h_taps;
-  u32 v_taps_c;
-  u32 h_taps_c;
-  int integer_scaling;
 };
 
 // Static HDR metadata of a plane.
@@ -474,48 +452,6 @@ struct dc_hdr_static_metadata {
   u32 max_luminance;
   u32 maximum_content_light_level;
   u32 maximum_frame_average_light_level;
-};
-
-// Dither and truncation settings of a stream's output formatter.
-struct bit_depth_reduction_params {
-  struct {
-    u32 TRUNCATE_ENABLED : 1;           // bit 0
-    u32 TRUNCATE_DEPTH : 2;             // bits 1-2
-    u32 TRUNCATE_MODE : 1;              // bit 3
-    u32 SPATIAL_DITHER_ENABLED : 1;     // bit 4
-    u32 SPATIAL_DITHER_DEPTH : 2;       // bits 5-6
-    u32 SPATIAL_DITHER_MODE : 2;        // bits 7-8
-    u32 RGB_RANDOM : 1;                 // bit 9
-    u32 FRAME_RANDOM : 1;               // bit 10
-    u32 HIGHPASS_RANDOM : 1;            // bit 11
-    u32 FRAME_MODULATION_ENABLED : 1;   // bit 12
-    u32 FRAME_MODULATION_DEPTH : 2;     // bits 13-14
-    u32 TEMPORAL_LEVEL : 1;             // bit 15
-    u32 FRC25 : 2;                      // bits 16-17
-    u32 FRC50 : 2;                      // bits 18-19
-    u32 FRC75 : 2;                      // bits 20-21
-    u32 reserved : 10;
-  } flags;
-  u32 r_seed_value;
-  u32 b_seed_value;
-  u32 g_seed_value;
-  dc_pixel_encoding pixel_encoding;
-};
-static_assert(sizeof(bit_depth_reduction_params::flags) == 4);
-
-enum clamping_range : u32 {
-  CLAMPING_FULL_RANGE = 0,
-  CLAMPING_LIMITED_RANGE_8BPC = 1,
-  CLAMPING_LIMITED_RANGE_10BPC = 2,
-  CLAMPING_LIMITED_RANGE_12BPC = 3,
-  CLAMPING_LIMITED_RANGE_PROGRAMMABLE = 4,
-};
-
-// Output clamping of a stream.
-struct clamping_and_pixel_encoding_params {
-  dc_pixel_encoding pixel_encoding;
-  clamping_range clamping_level;
-  dc_color_depth c_depth;
 };
 
 // Dither options of a stream (0 default: spatial dither to the colour depth,

@@ -19,44 +19,8 @@ struct dc_context;
 // the page-flip source of its controller.
 enum dc_irq_source : u32;
 
-// One entry of a 3D LUT.
-struct dc_rgb {
-  u32 red;
-  u32 green;
-  u32 blue;
-};
-
-struct tetrahedral_17x17x17 {
-  dc_rgb lut0[1229];
-  dc_rgb lut1[1228];
-  dc_rgb lut2[1228];
-  dc_rgb lut3[1228];
-};
-
-struct tetrahedral_9x9x9 {
-  dc_rgb lut0[183];
-  dc_rgb lut1[182];
-  dc_rgb lut2[182];
-  dc_rgb lut3[182];
-};
-
-struct tetrahedral_params {
-  union {
-    tetrahedral_17x17x17 tetrahedral_17;
-    tetrahedral_9x9x9 tetrahedral_9;
-  };
-  bool use_tetrahedral_9;
-  bool use_12bits;
-};
-
-// A 3D LUT object; `state` is 0 at creation.
-struct dc_3dlut {
-  refcount_t refcount;
-  tetrahedral_params lut_3d;
-  fixed31_32 hdr_multiplier;
-  u32 state;
-  dc_context* ctx;
-};
+// A 3D LUT object (dc/dc_3dlut.h).
+struct dc_3dlut;
 
 // What changed on a plane since its last programming, one bit per item.
 union dc_surface_update_flags {
@@ -120,7 +84,7 @@ struct dc_plane_state {
   dc_plane_address address;
   dc_plane_flip_time time;
   bool triplebuffer_flips;
-  struct scaling_quality scaling_quality;
+  scaling_taps scaling_quality;  // taps requested
   rect src_rect;
   rect dst_rect;
   rect clip_rect;
@@ -145,7 +109,7 @@ struct dc_plane_state {
   dc_3dlut* lut3d_func;                  // counted
   dc_transfer_func* in_shaper_func;      // counted
   dc_transfer_func* blend_tf;            // counted
-  dc_transfer_func* gamcor_tf;           // counted when set
+  dc_transfer_func* gamcor_tf;           // not set in this system
 
   surface_pixel_format format;
   dc_rotation_angle rotation;
@@ -177,7 +141,7 @@ struct dc_plane_state {
 dc_plane_state* dc_create_plane_state(dc* dc);
 void dc_plane_state_retain(dc_plane_state* plane_state);
 void dc_plane_state_release(dc_plane_state* plane_state);
-const dc_plane_status* dc_plane_get_status(const dc_plane_state* plane_state);
+const dc_plane_status* dc_plane_get_status(dc_plane_state* plane_state);
 void enable_surface_flip_reporting(dc_plane_state* plane_state, u32 controller_id);
 
 dc_gamma* dc_create_gamma();

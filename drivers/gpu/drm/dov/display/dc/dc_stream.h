@@ -9,6 +9,8 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"        // bit-depth and clamping records
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"  // xfm_grph_csc_adjustment
 #include "include/kernel/refcount.h"
 #include "include/kernel/types.h"
 
@@ -125,7 +127,7 @@ struct dc_dwb_params {
   u32 capture_rate;
   u32 cnv_format;  // capture mode
   u32 hdr_mult;    // register form
-  dc_gamut_adjustment csc_params;
+  xfm_grph_csc_adjustment csc_params;
   dc_transfer_func* out_transfer_func;
   scaling_taps scaler_taps;
   u32 subsample_position;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_pp_display.h"
 
 namespace orv {
 
@@ -71,20 +72,6 @@ static_assert(__builtin_offsetof(gpu_metrics_v2_2, indep_throttle_status) == 120
 // one; the smaller share is reported as 0 (on a tie the APU share).
 void smu_apu_power_shares(u32 apu_power, u32 stapm_nominal, u32 stapm_current, u32 dgpu_power, u32* apu_share,
                           u32* dgpu_share);
-
-// The clock record the display reads (get_dpm_clock_table): each entry
-// {frequency MHz, voltage}.
-struct smu_apu_dpm_clock {
-  u32 freq, vol;
-};
-struct smu_apu_dpm_clocks {
-  smu_apu_dpm_clock dcef_clocks[8];
-  smu_apu_dpm_clock soc_clocks[8];
-  smu_apu_dpm_clock fclocks[4];
-  smu_apu_dpm_clock mem_clocks[4];
-  smu_apu_dpm_clock vclocks[8];
-  smu_apu_dpm_clock dclocks[8];
-};
 
 // --- SMU 12 generation operations --------------------------------------------------
 int smu_v12_0_check_fw_status(smu_context* smu);

@@ -1,0 +1,453 @@
+// The mode library's calculation record and the layer every generation
+// shares around its calculations: the cached inputs and the change test,
+// the entry that runs mode support, the entry through which the getters
+// bring results up to date, the fetch of IP, bounding-box and pipe inputs,
+// the result getters and three small shared calculations.  Floating-point
+// code: callers hold a dc_fpu_begin/dc_fpu_end section.
+#pragma once
+
+#include <stdint.h>
+
+#include "drivers/gpu/drm/dov/display/dc/dml/display_mode_structs.h"
+
+namespace orv {
+
+struct display_mode_lib;
+
+struct dml_vba_vars {
+  // The inputs as last calculated with.
+  dml_ip_params ip;
+  dml_soc_bounding_box soc;
+  dml_pipe_params cache_pipes[DML_MAX_PIPES];
+  uint32_t cache_num_pipes;
+  uint32_t pipe_plane[DML_MAX_PIPES];
+
+  uint32_t NumberOfActivePlanes;
+  uint32_t VoltageLevel;
+
+  // Scalar inputs from the bounding box.
+  double ReturnBusWidth;
+  double NumberOfChannels;
+  double PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelDataOnly;
+  double PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData;
+  double PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly;
+  double MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation;
+  double MaxAveragePercentOfIdealDRAMBWDisplayCanUseInNormalSystemOperation;
+  double UrgentLatencyPixelDataOnly;
+  double UrgentLatencyPixelMixedWithVMData;
+  double UrgentLatencyVMDataOnly;
+  double RoundTripPingLatencyCycles;
+  double UrgentOutOfOrderReturnPerChannelPixelDataOnly;
+  double UrgentOutOfOrderReturnPerChannelPixelMixedWithVMData;
+  double UrgentOutOfOrderReturnPerChannelVMDataOnly;
+  double SRExitTime;
+  double SREnterPlusExitTime;
+  double WritebackLatency;
+  double DRAMClockChangeLatency;
+  bool DummyPStateCheck;
+  bool DRAMClockChangeSupportsVActive;
+  double Downspreading;
+  double DRAMChannelWidth;
+  double FabricDatapathToDCNDataReturn;
+  double DISPCLKDPPCLKDSCCLKDownSpreading;
+  double DISPCLKDPPCLKVCOSpeed;
+  uint32_t VMMPageSize;
+  double GPUVMMinPageSize;
+  double HostVMMinPageSize;
+  double DCFCLK;
+  double SOCCLK;
+  double DRAMSpeed;
+  double FabricClock;
+  double XFCBusTransportTime;
+  double XFCXBUFLatencyTolerance;
+  bool UseUrgentBurstBandwidth;
+  bool SupportGFX7CompatibleTilingIn32bppAnd64bpp;
+  double MaxHSCLRatio;
+  double MaxVSCLRatio;
+  bool WritebackLumaAndChromaScalingSupported;
+  bool Cursor64BppSupport;
+  // Later-generation bounding-box values; DCN 2.0 never reads them.
+  double SRExitZ8Time;
+  double SREnterPlusExitZ8Time;
+  double MaxAveragePercentOfIdealFabricBWDisplayCanUseInNormalSystemOperation;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatency;
+  double MaxRequestSize;
+  bool LaterGenSocFlag;
+  double LaterGenSocValues[2];
+  bool AllowDRAMClockChangeOneDisplayVactive;
+
+  // Per-state inputs, states 0 to num_states.
+  double DCFCLKPerState[DML_MAX_STATES];
+  double FabricClockPerState[DML_MAX_STATES];
+  double SOCCLKPerState[DML_MAX_STATES];
+  double PHYCLKPerState[DML_MAX_STATES];
+  double PHYCLKD18PerState[DML_MAX_STATES];
+  double MaxDppclk[DML_MAX_STATES];
+  double MaxDSCCLK[DML_MAX_STATES];
+  double DRAMSpeedPerState[DML_MAX_STATES];
+  double MaxDispclk[DML_MAX_STATES];
+  double DTBCLKPerState[DML_MAX_STATES];
+
+  // Scalar inputs from the IP record.
+  bool UseMinimumRequiredDCFCLK;
+  bool ClampMinDCFCLK;
+  bool DSC422NativeSupport;
+  uint32_t GPUVMMaxPageTableLevels;
+  uint32_t HostVMMaxNonCachedPageTableLevels;
+  uint32_t HostVMMaxPageTableLevels;
+  uint32_t HostVMCachedPageTableLevels;
+  double PTEGroupSize;
+  uint32_t MaxInterDCNTileRepeaters;
+  uint32_t NumberOfDSC;
+  bool ODMCapability;
+  uint32_t ROBBufferSizeInKByte;
+  uint32_t DETBufferSizeInKByte;
+  uint32_t PTEBufferSizeInRequestsLuma;
+  uint32_t PTEBufferSizeInRequestsChroma;
+  uint32_t PDEProcessingBufIn64KBReqs;
+  uint32_t DPPOutputBufferPixels;
+  uint32_t OPPOutputBufferLines;
+  uint32_t PixelChunkSizeInKByte;
+  uint32_t MetaChunkSize;
+  uint32_t MinMetaChunkSizeBytes;
+  uint32_t WritebackChunkSize;
+  uint32_t LineBufferSize;
+  uint32_t MaxLineBufferLines;
+  uint32_t WritebackInterfaceLumaBufferSize;
+  uint32_t WritebackInterfaceChromaBufferSize;
+  uint32_t WritebackChromaLineBufferWidth;
+  double WritebackInterfaceBufferSize;
+  double WritebackLineBufferSize;
+  uint32_t WritebackConfiguration;
+  uint32_t Writeback10bpc420Supported;
+  double WritebackMaxHSCLRatio;
+  double WritebackMaxVSCLRatio;
+  double WritebackMinHSCLRatio;
+  double WritebackMinVSCLRatio;
+  double WritebackMaxHSCLTaps;
+  double WritebackMaxVSCLTaps;
+  double WritebackLineBufferLumaBufferSize;
+  double WritebackLineBufferChromaBufferSize;
+  uint32_t MaximumDSCBitsPerComponent;
+  uint32_t MaxNumDPP;
+  uint32_t MaxNumOTG;
+  uint32_t MaxNumWriteback;
+  double CursorChunkSize;
+  double CursorBufferSize;
+  double MaxDCHUBToPSCLThroughput;
+  double MaxPSCLToLBThroughput;
+  bool XFCSupported;
+  bool ProgressiveToInterlaceUnitInOPP;
+  bool ODMCombine4To1Supported;
+  bool DynamicMetadataVMEnabled;
+  uint32_t MaxNumHDMIFRLOutputs;
+  double XFCFillConstant;
+  double DISPCLKRampingMargin;
+  double XFCFillBWOverhead;
+  double DPPCLKDelaySubtotal;
+  double DPPCLKDelaySCL;
+  double DPPCLKDelaySCLLBOnly;
+  double DPPCLKDelayCNVCFormater;
+  double DPPCLKDelayCNVCCursor;
+  double DISPCLKDelaySubtotal;
+  // Later-generation IP words; DCN 2.0 never reads them.
+  uint32_t ConfigReturnBufferSizeInKByte;
+  uint32_t LaterGenIPParams[5];
+
+  // Per-plane inputs.
+  uint32_t DPPPerPlane[DML_MAX_PLANES];
+  int32_t SourceScan[DML_MAX_PLANES];
+  int32_t SourcePixelFormat[DML_MAX_PLANES];
+  int32_t SurfaceTiling[DML_MAX_PLANES];
+  uint32_t ViewportWidth[DML_MAX_PLANES];
+  uint32_t ViewportHeight[DML_MAX_PLANES];
+  uint32_t ViewportWidthChroma[DML_MAX_PLANES];
+  uint32_t ViewportHeightChroma[DML_MAX_PLANES];
+  uint32_t ViewportYStartY[DML_MAX_PLANES];
+  uint32_t ViewportYStartC[DML_MAX_PLANES];
+  uint32_t PitchY[DML_MAX_PLANES];
+  uint32_t PitchC[DML_MAX_PLANES];
+  uint32_t DCCMetaPitchY[DML_MAX_PLANES];
+  uint32_t DCCMetaPitchC[DML_MAX_PLANES];
+  uint32_t SurfaceWidthY[DML_MAX_PLANES];
+  uint32_t SurfaceHeightY[DML_MAX_PLANES];
+  uint32_t SurfaceWidthC[DML_MAX_PLANES];
+  uint32_t SurfaceHeightC[DML_MAX_PLANES];
+  double HRatio[DML_MAX_PLANES];
+  double HRatioChroma[DML_MAX_PLANES];
+  double VRatio[DML_MAX_PLANES];
+  double VRatioChroma[DML_MAX_PLANES];
+  bool ScalerEnabled[DML_MAX_PLANES];
+  bool Interlace[DML_MAX_PLANES];
+  uint32_t htaps[DML_MAX_PLANES];
+  uint32_t vtaps[DML_MAX_PLANES];
+  uint32_t HTAPsChroma[DML_MAX_PLANES];
+  uint32_t VTAPsChroma[DML_MAX_PLANES];
+  uint32_t HTotal[DML_MAX_PLANES];
+  uint32_t VTotal[DML_MAX_PLANES];
+  uint32_t VFrontPorch[DML_MAX_PLANES];
+  uint32_t HActive[DML_MAX_PLANES];
+  uint32_t VActive[DML_MAX_PLANES];
+  uint32_t ScalerRecoutWidth[DML_MAX_PLANES];
+  double DCCFractionOfZeroSizeRequestsLuma[DML_MAX_PLANES];
+  double DCCFractionOfZeroSizeRequestsChroma[DML_MAX_PLANES];
+  bool DCCEnable[DML_MAX_PLANES];
+  double DCCRate[DML_MAX_PLANES];
+  double DCCRateLuma[DML_MAX_PLANES];
+  double DCCRateChroma[DML_MAX_PLANES];
+  uint32_t ODMCombineEnabled[DML_MAX_PLANES];
+  int32_t OutputFormat[DML_MAX_PLANES];
+  int32_t Output[DML_MAX_PLANES];
+  bool SkipDIOCheck[DML_MAX_PLANES];
+  double ForcedOutputLinkBPP[DML_MAX_PLANES];
+  double OutputBpp[DML_MAX_PLANES];
+  double OutputLinkDPLanes[DML_MAX_PLANES];
+  uint32_t AudioSampleRate[DML_MAX_PLANES];
+  uint32_t AudioSampleLayout[DML_MAX_PLANES];
+  bool DSCEnabled[DML_MAX_PLANES];
+  bool DSCEnable[DML_MAX_PLANES];
+  uint32_t NumberOfDSCSlices[DML_MAX_PLANES];
+  uint32_t DSCInputBitPerComponent[DML_MAX_PLANES];
+  bool WritebackEnable[DML_MAX_PLANES];
+  int32_t ActiveWritebacksPerPlane[DML_MAX_PLANES];
+  double WritebackSourceHeight[DML_MAX_PLANES];
+  double WritebackDestinationWidth[DML_MAX_PLANES];
+  double WritebackDestinationHeight[DML_MAX_PLANES];
+  int32_t WritebackSourceWidth[DML_MAX_PLANES];
+  int32_t WritebackPixelFormat[DML_MAX_PLANES];
+  double WritebackHRatio[DML_MAX_PLANES];
+  double WritebackVRatio[DML_MAX_PLANES];
+  int32_t WritebackLumaHTaps[DML_MAX_PLANES];
+  int32_t WritebackHTaps[DML_MAX_PLANES];
+  int32_t WritebackLumaVTaps[DML_MAX_PLANES];
+  int32_t WritebackVTaps[DML_MAX_PLANES];
+  int32_t WritebackChromaHTaps[DML_MAX_PLANES];
+  int32_t WritebackChromaVTaps[DML_MAX_PLANES];
+  bool DynamicMetadataEnable[DML_MAX_PLANES];
+  uint32_t DynamicMetadataLinesBeforeActiveRequired[DML_MAX_PLANES];
+  uint32_t DynamicMetadataTransmittedBytes[DML_MAX_PLANES];
+  bool XFCEnabled[DML_MAX_PLANES];
+  double PixelClock[DML_MAX_PLANES];
+  double PixelClockBackEnd[DML_MAX_PLANES];
+  double DPPCLK[DML_MAX_PLANES];
+  uint32_t LBBitPerPixel[DML_MAX_PLANES];
+  uint32_t CursorWidth[DML_MAX_PLANES][2];
+  uint32_t CursorBPP[DML_MAX_PLANES][2];
+  uint32_t NumberOfCursors[DML_MAX_PLANES];
+  uint32_t BlendingAndTiming[DML_MAX_PLANES];
+  // Indexed by cached pipe.
+  uint32_t ImmediateFlipRequirement[DML_MAX_PIPES];
+
+  // Scalar inputs from the pipe records.
+  double XFCSlvChunkSize;
+  double XFCTSlvVupdateOffset;
+  double XFCTSlvVupdateWidth;
+  double XFCTSlvVreadyOffset;
+  bool UseMaximumVStartup;
+  bool ImmediateFlipSupport;
+  double DRAMClockChangeLatencyOverride;
+  uint32_t UseUnboundedRequesting;
+  bool SynchronizedVBlank;
+  bool GPUVMEnable;
+  bool HostVMEnable;
+  uint32_t OverrideGPUVMPageTableLevels;
+  uint32_t OverrideHostVMPageTableLevels;
+
+  // System configuration of a performance calculation.
+  double DISPCLK;
+  double ReturnBW;
+  double FabricAndDRAMBandwidth;
+
+  // Mode-support results read by the shared layer.
+  double ReturnBWPerState[DML_MAX_STATES][2];
+  double FabricAndDRAMBandwidthPerState[DML_MAX_STATES];
+  uint32_t maxMpcComb;
+
+  // Performance-calculation results read by the getters.
+  double DCFCLKDeepSleep;
+  double UrgentWatermark;
+  double UrgentLatency;
+  double WritebackUrgentWatermark;
+  double StutterExitWatermark;
+  double StutterEnterPlusExitWatermark;
+  double Z8StutterExitWatermark;
+  double Z8StutterEnterPlusExitWatermark;
+  double Z8StutterEfficiency;
+  int32_t Z8NumberOfStutterBurstsPerFrame;
+  double DRAMClockChangeWatermark;
+  double WritebackDRAMClockChangeWatermark;
+  double StutterEfficiency;
+  double StutterEfficiencyNotIncludingVBlank;
+  double StutterPeriod;
+  double UrgentExtraLatency;
+  double NonUrgentLatencyTolerance;
+  double MinActiveDRAMClockChangeLatencySupported;
+  double DISPCLK_calculated;
+  double TotalDataReadBandwidth;
+  double TCalc;
+  double FractionOfUrgentBandwidth;
+  double FractionOfUrgentBandwidthImmediateFlip;
+  uint32_t TotalImmediateFlipBytes;
+
+  uint32_t DSCDelay[DML_MAX_PLANES];
+  double DPPCLK_calculated[DML_MAX_PLANES];
+  double DSCCLK_calculated[DML_MAX_PLANES];
+  double MinTTUVBlank[DML_MAX_PLANES];
+  double VRatioPrefetchY[DML_MAX_PLANES];
+  double VRatioPrefetchC[DML_MAX_PLANES];
+  double DSTXAfterScaler[DML_MAX_PLANES];
+  double DSTYAfterScaler[DML_MAX_PLANES];
+  double DestinationLinesToRequestVMInVBlank[DML_MAX_PLANES];
+  double DestinationLinesToRequestRowInVBlank[DML_MAX_PLANES];
+  double DestinationLinesForPrefetch[DML_MAX_PLANES];
+  double DestinationLinesToRequestVMInImmediateFlip[DML_MAX_PLANES];
+  double DestinationLinesToRequestRowInImmediateFlip[DML_MAX_PLANES];
+  double TimePerVMGroupVBlank[DML_MAX_PLANES];
+  double TimePerVMGroupFlip[DML_MAX_PLANES];
+  double TimePerVMRequestVBlank[DML_MAX_PLANES];
+  double TimePerVMRequestFlip[DML_MAX_PLANES];
+  double Tdmdl_vm[DML_MAX_PLANES];
+  double Tdmdl[DML_MAX_PLANES];
+  double DisplayPipeLineDeliveryTimeLuma[DML_MAX_PLANES];
+  double DisplayPipeLineDeliveryTimeChroma[DML_MAX_PLANES];
+  double DisplayPipeLineDeliveryTimeLumaPrefetch[DML_MAX_PLANES];
+  double DisplayPipeLineDeliveryTimeChromaPrefetch[DML_MAX_PLANES];
+  double DisplayPipeRequestDeliveryTimeLuma[DML_MAX_PLANES];
+  double DisplayPipeRequestDeliveryTimeChroma[DML_MAX_PLANES];
+  double DisplayPipeRequestDeliveryTimeLumaPrefetch[DML_MAX_PLANES];
+  double DisplayPipeRequestDeliveryTimeChromaPrefetch[DML_MAX_PLANES];
+  double CursorRequestDeliveryTime[DML_MAX_PLANES];
+  double CursorRequestDeliveryTimePrefetch[DML_MAX_PLANES];
+  double TimePerMetaChunkNominal[DML_MAX_PLANES];
+  double TimePerChromaMetaChunkNominal[DML_MAX_PLANES];
+  double TimePerMetaChunkVBlank[DML_MAX_PLANES];
+  double TimePerChromaMetaChunkVBlank[DML_MAX_PLANES];
+  double TimePerMetaChunkFlip[DML_MAX_PLANES];
+  double TimePerChromaMetaChunkFlip[DML_MAX_PLANES];
+  uint32_t VStartup[DML_MAX_PLANES];
+  uint32_t VUpdateOffsetPix[DML_MAX_PLANES];
+  double VUpdateWidthPix[DML_MAX_PLANES];
+  double VReadyOffsetPix[DML_MAX_PLANES];
+  bool VREADY_AT_OR_AFTER_VSYNC[DML_MAX_PLANES];
+  uint32_t MIN_DST_Y_NEXT_START[DML_MAX_PLANES];
+  // Per-plane scratch of the immediate-flip schedule, and the prefetch
+  // bandwidth of each plane.
+  double ImmediateFlipBW[DML_MAX_PLANES];
+  double PrefetchBandwidth[DML_MAX_PLANES];
+};
+
+// Runs mode support for these pipes (the performance calculation first when
+// the inputs changed and pipe 0 carries a DPP clock); the chosen level.
+uint32_t dml_get_voltage_level(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
+                               uint32_t num_pipes);
+// Runs the performance calculation when these pipes differ from the cached ones.
+void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
+                            uint32_t num_pipes);
+
+void dml_fetch_socbb_params(display_mode_lib* mode_lib);
+void dml_fetch_ip_params(display_mode_lib* mode_lib);
+void dml_fetch_pipe_params(display_mode_lib* mode_lib);
+void dml_mode_support_and_system_configuration(display_mode_lib* mode_lib);
+void dml_pixel_clock_adjustment_for_ptoi(display_mode_lib* mode_lib);
+
+// Global getters.
+#define DML_GLOBAL_GETTER(name) \
+  double name(display_mode_lib* mode_lib, const dml_pipe_params* pipes, uint32_t num_pipes);
+DML_GLOBAL_GETTER(dml_get_clk_dcf_deepsleep)
+DML_GLOBAL_GETTER(dml_get_wm_urgent)
+DML_GLOBAL_GETTER(dml_get_wm_pte_meta_urgent)
+DML_GLOBAL_GETTER(dml_get_wm_writeback_urgent)
+DML_GLOBAL_GETTER(dml_get_wm_stutter_exit)
+DML_GLOBAL_GETTER(dml_get_wm_stutter_enter_exit)
+DML_GLOBAL_GETTER(dml_get_wm_z8_stutter_exit)
+DML_GLOBAL_GETTER(dml_get_wm_z8_stutter_enter_exit)
+DML_GLOBAL_GETTER(dml_get_stutter_efficiency_z8)
+DML_GLOBAL_GETTER(dml_get_stutter_num_bursts_z8)
+DML_GLOBAL_GETTER(dml_get_wm_dram_clock_change)
+DML_GLOBAL_GETTER(dml_get_wm_writeback_dram_clock_change)
+DML_GLOBAL_GETTER(dml_get_stutter_efficiency)
+DML_GLOBAL_GETTER(dml_get_stutter_efficiency_no_vblank)
+DML_GLOBAL_GETTER(dml_get_stutter_period)
+DML_GLOBAL_GETTER(dml_get_urgent_latency)
+DML_GLOBAL_GETTER(dml_get_urgent_extra_latency)
+DML_GLOBAL_GETTER(dml_get_nonurgent_latency)
+DML_GLOBAL_GETTER(dml_get_dram_clock_change_latency)
+DML_GLOBAL_GETTER(dml_get_dispclk_calculated)
+DML_GLOBAL_GETTER(dml_get_total_data_read_bw)
+DML_GLOBAL_GETTER(dml_get_return_bw)
+DML_GLOBAL_GETTER(dml_get_tcalc)
+DML_GLOBAL_GETTER(dml_get_urgent_bw_fraction_nominal)
+DML_GLOBAL_GETTER(dml_get_urgent_bw_fraction_flip)
+DML_GLOBAL_GETTER(dml_get_total_immediate_flip_bytes)
+DML_GLOBAL_GETTER(dml_get_total_immediate_flip_bw)
+DML_GLOBAL_GETTER(dml_get_total_prefetch_bw)
+#undef DML_GLOBAL_GETTER
+
+// Per-pipe getters: the value of the plane the pipe was grouped into.
+#define DML_PIPE_GETTER(name)                                                                    \
+  double name(display_mode_lib* mode_lib, const dml_pipe_params* pipes, uint32_t num_pipes, \
+              uint32_t which_pipe);
+DML_PIPE_GETTER(dml_get_dsc_delay)
+DML_PIPE_GETTER(dml_get_dppclk_calculated)
+DML_PIPE_GETTER(dml_get_dscclk_calculated)
+DML_PIPE_GETTER(dml_get_min_ttu_vblank)
+DML_PIPE_GETTER(dml_get_min_ttu_vblank_in_us)
+DML_PIPE_GETTER(dml_get_vratio_prefetch_l)
+DML_PIPE_GETTER(dml_get_vratio_prefetch_c)
+DML_PIPE_GETTER(dml_get_dst_x_after_scaler)
+DML_PIPE_GETTER(dml_get_dst_y_after_scaler)
+DML_PIPE_GETTER(dml_get_dst_y_per_vm_vblank)
+DML_PIPE_GETTER(dml_get_dst_y_per_row_vblank)
+DML_PIPE_GETTER(dml_get_dst_y_prefetch)
+DML_PIPE_GETTER(dml_get_dst_y_per_vm_flip)
+DML_PIPE_GETTER(dml_get_dst_y_per_row_flip)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_group_vblank)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_group_flip)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_req_vblank)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_req_flip)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_group_vblank_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_group_flip_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_req_vblank_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_req_flip_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_vm_dmdata_in_us)
+DML_PIPE_GETTER(dml_get_dmdata_dl_delta_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_line_delivery_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_line_delivery_c_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_line_delivery_pre_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_line_delivery_pre_c_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_req_delivery_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_req_delivery_c_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_req_delivery_pre_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_req_delivery_pre_c_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_cursor_req_delivery_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_cursor_req_delivery_pre_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_meta_chunk_nom_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_meta_chunk_nom_c_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_meta_chunk_vblank_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_meta_chunk_vblank_c_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_meta_chunk_flip_l_in_us)
+DML_PIPE_GETTER(dml_get_refcyc_per_meta_chunk_flip_c_in_us)
+DML_PIPE_GETTER(dml_get_vstartup)
+DML_PIPE_GETTER(dml_get_vupdate_offset)
+DML_PIPE_GETTER(dml_get_vupdate_width)
+DML_PIPE_GETTER(dml_get_vready_offset)
+DML_PIPE_GETTER(dml_get_vready_at_or_after_vsync)
+DML_PIPE_GETTER(dml_get_min_dst_y_next_start)
+#undef DML_PIPE_GETTER
+
+// Block height and width of a 256-byte request for luma and chroma; true.
+bool dml_calculate_256b_block_sizes(int32_t source_format, int32_t surface_tiling,
+                                    uint32_t bytes_per_pixel_y, uint32_t bytes_per_pixel_c,
+                                    uint32_t* block_height_y, uint32_t* block_width_y,
+                                    uint32_t* block_height_c, uint32_t* block_width_c);
+// Prefetch-mode range of a self-refresh policy; true for an unknown policy.
+bool dml_calculate_min_and_max_prefetch_mode(int32_t policy, uint32_t* min_prefetch_mode,
+                                             uint32_t* max_prefetch_mode);
+// Display clock (MHz) that a writeback needs.
+double dml_calculate_writeback_dispclk(int32_t wb_pixel_format, double pixel_clock,
+                                       double wb_hratio, double wb_vratio, uint32_t wb_htaps_luma,
+                                       uint32_t wb_vtaps_luma, uint32_t wb_htaps_chroma,
+                                       uint32_t wb_vtaps_chroma, double wb_dst_width,
+                                       uint32_t htotal, uint32_t wb_chroma_line_buffer_width);
+
+}  // namespace orv

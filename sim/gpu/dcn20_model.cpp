@@ -1,0 +1,284 @@
+// DCN 2.0 hub and timing model (see dcn20_model.h).
+#include "sim/gpu/dcn20_model.h"
+
+#include <map>
+#include <memory>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/register_file.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+using namespace orv::regs::dcn20;
+
+namespace {
+
+uint64_t now() { return Machine::current() ? Machine::current()->now_ns() : 0; }
+
+uint32_t field(uint32_t v, uint32_t shift, uint32_t mask) { return (v & mask) >> shift; }
+uint32_t with(uint32_t v, uint32_t mask, bool on) { return on ? v | mask : v & ~mask; }
+
+constexpr uint32_t kDefaultPixelClockKhz = 148500;
+constexpr uint32_t kPstateAllowBit = 1u << 30;
+
+}  // namespace
+
+Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(seg2) {
+  for (uint32_t& c : clock_khz_) c = kDefaultPixelClockKhz;
+  for (int i = 0; i < int(OTG_COUNT); ++i) install_otg(i);
+  for (int i = 0; i < int(HUBP_COUNT); ++i) install_hubp(i);
+  install_hub();
+}
+
+Dcn20Model::~Dcn20Model() = default;
+
+Dcn20Model& Dcn20Model::attach(Gpu& gpu) {
+  static std::map<Gpu*, std::unique_ptr<Dcn20Model>> attached;
+  auto& m = attached[&gpu];
+  if (!m) m = std::make_unique<Dcn20Model>(gpu.regs(), DCN20_SEG2_BASE);
+  return *m;
+}
+
+uint32_t Dcn20Model::otg_byte(int inst, uint32_t rel) const { return 4 * otg_reg(seg2_, uint32_t(inst), rel); }
+uint32_t Dcn20Model::hubp_byte(int inst, uint32_t rel) const { return 4 * hubp_reg(seg2_, uint32_t(inst), rel); }
+uint32_t Dcn20Model::peek_otg(int inst, uint32_t rel) const { return regs_.peek(otg_byte(inst, rel)); }
+
+void Dcn20Model::set_pixel_clock_khz(int otg, uint32_t khz) {
+  if (otg < 0 || otg >= int(OTG_COUNT)) return;
+  // The raster keeps its place: frames counted so far stay counted.
+  if (started_[otg]) {
+    frames_before_[otg] = raster(otg).frame;
+    start_ns_[otg] = now();
+  }
+  clock_khz_[otg] = khz;
+}
+
+bool Dcn20Model::otg_running(int inst) const {
+  const uint32_t ctl = peek_otg(inst, OTG_OTG_CONTROL);
+  const uint32_t clk = peek_otg(inst, OTG_OTG_CLOCK_CONTROL);
+  const uint32_t in = peek_otg(inst, OTG_OPTC_INPUT_CLOCK_CONTROL);
+  return (ctl & OTG_CONTROL__OTG_MASTER_EN_MASK) && (clk & OTG_CLOCK_CONTROL__OTG_CLOCK_EN_MASK) &&
+         (in & OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_EN_MASK);
+}
+
+uint64_t Dcn20Model::pixels(int inst) const {
+  if (!started_[inst]) return 0;
+  const uint64_t elapsed = now() - start_ns_[inst];
+  const uint64_t khz = clock_khz_[inst];
+  // elapsed ns x kHz / 10^6 without passing 64 bits.
+  return elapsed / 1000000u * khz + elapsed % 1000000u * khz / 1000000u;
+}
+
+Dcn20Model::Raster Dcn20Model::raster(int inst) const {
+  Raster r;
+  const OtgState t = otg(inst);
+  if (!started_[inst] || t.h_total == 0 || t.v_total == 0) {
+    r.frame = frames_before_[inst];
+    return r;
+  }
+  const uint64_t p = pixels(inst);
+  const uint64_t frame_pixels = uint64_t(t.h_total) * t.v_total;
+  r.frame = frames_before_[inst] + p / frame_pixels;
+  const uint64_t in_frame = p % frame_pixels;
+  r.line = uint32_t(in_frame / t.h_total);
+  r.pixel = uint32_t(in_frame % t.h_total);
+  r.vblank = r.line >= t.v_blank_start || r.line < t.v_blank_end;
+  return r;
+}
+
+Dcn20Model::OtgState Dcn20Model::otg(int inst) const {
+  OtgState s;
+  if (inst < 0 || inst >= int(OTG_COUNT)) return s;
+  s.running = otg_running(inst);
+  s.h_total = field(peek_otg(inst, OTG_OTG_H_TOTAL), 0, OTG_H_TOTAL__OTG_H_TOTAL_MASK) + 1;
+  s.v_total = field(peek_otg(inst, OTG_OTG_V_TOTAL), 0, OTG_V_TOTAL__OTG_V_TOTAL_MASK) + 1;
+  const uint32_t hb = peek_otg(inst, OTG_OTG_H_BLANK_START_END);
+  const uint32_t vb = peek_otg(inst, OTG_OTG_V_BLANK_START_END);
+  s.h_blank_start = field(hb, OTG_H_BLANK_START_END__OTG_H_BLANK_START__SHIFT, OTG_H_BLANK_START_END__OTG_H_BLANK_START_MASK);
+  s.h_blank_end = field(hb, OTG_H_BLANK_START_END__OTG_H_BLANK_END__SHIFT, OTG_H_BLANK_START_END__OTG_H_BLANK_END_MASK);
+  s.v_blank_start = field(vb, OTG_V_BLANK_START_END__OTG_V_BLANK_START__SHIFT, OTG_V_BLANK_START_END__OTG_V_BLANK_START_MASK);
+  s.v_blank_end = field(vb, OTG_V_BLANK_START_END__OTG_V_BLANK_END__SHIFT, OTG_V_BLANK_START_END__OTG_V_BLANK_END_MASK);
+  s.h_active = s.h_blank_start - s.h_blank_end;
+  s.v_active = s.v_blank_start - s.v_blank_end;
+  s.blanked = peek_otg(inst, OTG_OTG_BLANK_CONTROL) & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK;
+  s.pixel_clock_khz = clock_khz_[inst];
+  return s;
+}
+
+void Dcn20Model::otg_control_written(int inst) {
+  const bool run = otg_running(inst);
+  if (run == started_[inst]) return;
+  if (started_[inst]) frames_before_[inst] = raster(inst).frame;
+  started_[inst] = run;
+  if (run) start_ns_[inst] = now();
+}
+
+void Dcn20Model::set_otg_underflow(int otg, bool on) {
+  if (otg >= 0 && otg < int(OTG_COUNT)) otg_underflow_[otg] = on;
+}
+
+void Dcn20Model::set_hubp_underflow(int hubp, uint32_t status) {
+  if (hubp >= 0 && hubp < int(HUBP_COUNT)) hubp_underflow_[hubp] = status & 7;
+}
+
+void Dcn20Model::install_otg(int i) {
+  auto started = [this, i](uint32_t, uint32_t, uint32_t) { otg_control_written(i); };
+  regs_.on_write(otg_byte(i, OTG_OTG_CONTROL), started);
+  regs_.on_write(otg_byte(i, OTG_OTG_CLOCK_CONTROL), started);
+  regs_.on_write(otg_byte(i, OTG_OPTC_INPUT_CLOCK_CONTROL), started);
+  regs_.on_read(otg_byte(i, OTG_OTG_CONTROL), [this, i](uint32_t, uint32_t v) {
+    return with(v, OTG_CONTROL__OTG_CURRENT_MASTER_EN_STATE_MASK, otg_running(i));
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_CLOCK_CONTROL), [this, i](uint32_t, uint32_t v) {
+    v = with(v, OTG_CLOCK_CONTROL__OTG_CLOCK_ON_MASK, v & OTG_CLOCK_CONTROL__OTG_CLOCK_EN_MASK);
+    return with(v, OTG_CLOCK_CONTROL__OTG_BUSY_MASK, otg_running(i));
+  });
+  regs_.on_read(otg_byte(i, OTG_OPTC_INPUT_CLOCK_CONTROL), [](uint32_t, uint32_t v) {
+    return with(v, OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_ON_MASK, v & OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_EN_MASK);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_MASTER_UPDATE_LOCK), [](uint32_t, uint32_t v) {
+    return with(v, OTG_MASTER_UPDATE_LOCK__UPDATE_LOCK_STATUS_MASK, v & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK);
+  });
+  regs_.on_write(otg_byte(i, OTG_OTG_MASTER_UPDATE_LOCK),
+                 [this, i](uint32_t, uint32_t v, uint32_t old) { lock_written(i, v, old); });
+  regs_.on_read(otg_byte(i, OTG_OTG_BLANK_CONTROL), [](uint32_t, uint32_t v) {
+    return with(v, OTG_BLANK_CONTROL__OTG_CURRENT_BLANK_STATE_MASK, v & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STATUS), [this, i](uint32_t, uint32_t v) {
+    const Raster r = raster(i);
+    const bool run = started_[i];
+    v = with(v, OTG_STATUS__OTG_V_BLANK_MASK, run && r.vblank);
+    return with(v, OTG_STATUS__OTG_V_ACTIVE_DISP_MASK, run && !r.vblank);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STATUS_POSITION), [this, i](uint32_t, uint32_t) {
+    const Raster r = raster(i);
+    return (r.line << OTG_STATUS_POSITION__OTG_VERT_COUNT__SHIFT & OTG_STATUS_POSITION__OTG_VERT_COUNT_MASK) |
+           (r.pixel << OTG_STATUS_POSITION__OTG_HORZ_COUNT__SHIFT & OTG_STATUS_POSITION__OTG_HORZ_COUNT_MASK);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_NOM_VERT_POSITION), [this, i](uint32_t, uint32_t) {
+    return raster(i).line & OTG_NOM_VERT_POSITION__OTG_VERT_COUNT_NOM_MASK;
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STATUS_FRAME_COUNT), [this, i](uint32_t, uint32_t) {
+    return uint32_t(raster(i).frame) & OTG_STATUS_FRAME_COUNT__OTG_FRAME_COUNT_MASK;
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STEREO_STATUS), [this, i](uint32_t, uint32_t v) {
+    const bool stereo = peek_otg(i, OTG_OTG_STEREO_CONTROL) & OTG_STEREO_CONTROL__OTG_STEREO_EN_MASK;
+    return with(v, OTG_STEREO_STATUS__OTG_STEREO_CURRENT_EYE_MASK, stereo && (raster(i).frame & 1));
+  });
+  regs_.on_read(otg_byte(i, OTG_OPTC_INPUT_GLOBAL_CONTROL), [this, i](uint32_t, uint32_t v) {
+    return with(v, OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_OCCURRED_STATUS_MASK, otg_underflow_[i]);
+  });
+  regs_.on_write(otg_byte(i, OTG_OPTC_INPUT_GLOBAL_CONTROL), [this, i](uint32_t off, uint32_t v, uint32_t) {
+    if (v & OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_CLEAR_MASK) otg_underflow_[i] = false;
+    // The clear bit is a pulse.
+    regs_.poke(off, v & ~OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_CLEAR_MASK);
+  });
+}
+
+void Dcn20Model::lock_written(int inst, uint32_t value, uint32_t old) {
+  // Releasing the lock lets the held flips of this OTG's pipes wait for
+  // the next vertical blank from now on.
+  if ((old & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK) &&
+      !(value & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK)) {
+    for (int h = 0; h < int(HUBP_COUNT); ++h) {
+      const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
+      if (pending_[h] && int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK)) == inst)
+        pending_pixels_[h] = pixels(inst);
+    }
+  }
+}
+
+void Dcn20Model::latch_flip(int h) {
+  if (!pending_[h]) return;
+  const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
+  const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+  const bool immediate = regs_.peek(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL)) & DCSURF_FLIP_CONTROL__SURFACE_FLIP_TYPE_MASK;
+  bool latch = immediate;
+  if (!latch && o < int(OTG_COUNT) && started_[o]) {
+    const bool locked = peek_otg(o, OTG_OTG_MASTER_UPDATE_LOCK) & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK;
+    const OtgState t = otg(o);
+    if (!locked && t.h_total && t.v_total) {
+      const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
+      auto starts = [&](uint64_t p) { return p >= vbs ? (p - vbs) / frame + 1 : 0; };
+      const uint64_t p_now = pixels(o);
+      latch = p_now < pending_pixels_[h] || starts(p_now) > starts(pending_pixels_[h]);
+    }
+  }
+  if (!latch) return;
+  pending_[h] = false;
+  regs_.poke(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE), regs_.peek(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS)));
+  regs_.poke(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE_HIGH),
+             regs_.peek(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS_HIGH)) &
+                 DCSURF_SURFACE_INUSE_HIGH__SURFACE_INUSE_ADDRESS_HIGH_MASK);
+}
+
+void Dcn20Model::install_hubp(int h) {
+  regs_.on_write(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS), [this, h](uint32_t, uint32_t, uint32_t) {
+    const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
+    const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+    pending_[h] = true;
+    pending_pixels_[h] = o < int(OTG_COUNT) ? pixels(o) : 0;
+    latch_flip(h);
+  });
+  regs_.on_read(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL), [this, h](uint32_t, uint32_t v) {
+    latch_flip(h);
+    return with(v, DCSURF_FLIP_CONTROL__SURFACE_FLIP_PENDING_MASK, pending_[h]);
+  });
+  auto in_use = [this, h](uint32_t off, uint32_t) {
+    latch_flip(h);
+    return regs_.peek(off);
+  };
+  regs_.on_read(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE), in_use);
+  regs_.on_read(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE_HIGH), in_use);
+  regs_.on_read(hubp_byte(h, HUBP_DCHUBP_CNTL), [this, h](uint32_t, uint32_t v) {
+    const bool blank = v & DCHUBP_CNTL__HUBP_BLANK_EN_MASK;
+    v = with(v, DCHUBP_CNTL__HUBP_IN_BLANK_MASK, blank);
+    v = with(v, DCHUBP_CNTL__HUBP_NO_OUTSTANDING_REQ_MASK, blank);
+    return (v & ~DCHUBP_CNTL__HUBP_UNDERFLOW_STATUS_MASK) |
+           (hubp_underflow_[h] << DCHUBP_CNTL__HUBP_UNDERFLOW_STATUS__SHIFT);
+  });
+  regs_.on_write(hubp_byte(h, HUBP_DCHUBP_CNTL), [this, h](uint32_t off, uint32_t v, uint32_t) {
+    if (v & DCHUBP_CNTL__HUBP_UNDERFLOW_CLEAR_MASK) hubp_underflow_[h] = 0;
+    regs_.poke(off, v & ~(DCHUBP_CNTL__HUBP_UNDERFLOW_CLEAR_MASK | DCHUBP_CNTL__HUBP_UNDERFLOW_STATUS_MASK));
+  });
+}
+
+Dcn20Model::HubpState Dcn20Model::hubp(int h) {
+  HubpState s;
+  if (h < 0 || h >= int(HUBP_COUNT)) return s;
+  latch_flip(h);
+  auto rd = [&](uint32_t rel) { return regs_.peek(hubp_byte(h, rel)); };
+  s.requested_address = uint64_t(rd(HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS_HIGH) & 0xFFFF) << 32 |
+                        rd(HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS);
+  s.in_use_address = uint64_t(rd(HUBP_DCSURF_SURFACE_INUSE_HIGH) & 0xFFFF) << 32 | rd(HUBP_DCSURF_SURFACE_INUSE);
+  s.flip_pending = pending_[h];
+  s.pitch = field(rd(HUBP_DCSURF_SURFACE_PITCH), 0, DCSURF_SURFACE_PITCH__PITCH_MASK) + 1;
+  s.pixel_format = field(rd(HUBP_DCSURF_SURFACE_CONFIG), 0, DCSURF_SURFACE_CONFIG__SURFACE_PIXEL_FORMAT_MASK);
+  const uint32_t dim = rd(HUBP_DCSURF_PRI_VIEWPORT_DIMENSION), start = rd(HUBP_DCSURF_PRI_VIEWPORT_START);
+  s.viewport_width = field(dim, 0, DCSURF_PRI_VIEWPORT_DIMENSION__PRI_VIEWPORT_WIDTH_MASK);
+  s.viewport_height = field(dim, 16, DCSURF_PRI_VIEWPORT_DIMENSION__PRI_VIEWPORT_HEIGHT_MASK);
+  s.viewport_x = field(start, 0, DCSURF_PRI_VIEWPORT_START__PRI_VIEWPORT_X_START_MASK);
+  s.viewport_y = field(start, 16, DCSURF_PRI_VIEWPORT_START__PRI_VIEWPORT_Y_START_MASK);
+  s.swizzle = field(rd(HUBP_DCSURF_TILING_CONFIG), 0, DCSURF_TILING_CONFIG__SW_MODE_MASK);
+  const uint32_t cntl = rd(HUBP_DCHUBP_CNTL);
+  s.blanked = cntl & DCHUBP_CNTL__HUBP_BLANK_EN_MASK;
+  s.otg = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+  s.clock_on = rd(HUBP_HUBP_CLK_CNTL) & HUBP_CLK_CNTL__HUBP_CLOCK_ENABLE_MASK;
+  return s;
+}
+
+void Dcn20Model::install_hub() {
+  regs_.on_read(4 * hubbub_reg(seg2_, HUBBUB_DCHUBBUB_TEST_DEBUG_DATA), [this](uint32_t, uint32_t v) {
+    return hold_pstate_ ? v & ~kPstateAllowBit : v | kPstateAllowBit;
+  });
+  for (uint32_t id = 0; id < VMID_COUNT; ++id) {
+    regs_.on_write(4 * vmid_reg(seg2_, id, VMID_PAGE_TABLE_BASE_ADDR_LO32), [this](uint32_t off, uint32_t v, uint32_t) {
+      // The context takes its new table at once; bit 0 reports it.
+      if (!hold_vmid_) regs_.poke(off, v | 1u);
+    });
+  }
+}
+
+}  // namespace sim

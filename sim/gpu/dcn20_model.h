@@ -1,0 +1,114 @@
+// The DCN 2.0 display hub and timing side of the GPU model: HUBP, OTG/OPTC,
+// HUBBUB with its VMID contexts and the DCCG, on the registers of
+// zeduve_regs_dcn20_hub.h.
+//
+// It latches what the driver programs (timing, surface address, pitch,
+// format, viewport, enables, routing) and answers the status registers
+// from the programmed fields:
+// - an OTG runs while its OTG and input clocks are on and its master
+//   enable is set; its raster (status position, vertical blank and active
+//   bits, frame counter, nominal line, stereo eye) then moves with virtual
+//   time at the OTG's pixel clock (set_pixel_clock_khz; 148.5 MHz unless
+//   told otherwise, the clock source being another block's);
+// - clock-on bits follow their enables, the busy bit is set while the OTG
+//   runs, the update-lock status follows the lock, the current blank state
+//   follows blank data enable, the current master-enable state the OTG;
+// - a HUBP's flip stays pending until the next vertical blank start of the
+//   OTG it is tied to (immediate flips at once; none while that OTG's
+//   update lock is held), then the in-use address is the programmed one;
+//   a blanked pipe has no outstanding requests;
+// - the hub arbiter's test debug data reports "p-state change allowed"
+//   (bit 30) unless a test holds it back; a VMID context's base-low write
+//   completes at once (bit 0 reads 1) unless a test holds it back;
+// - underflow status bits are set by a test and cleared by the clear bits.
+#pragma once
+
+#include <stdint.h>
+
+namespace sim {
+
+class RegisterFile;
+class Gpu;
+
+class Dcn20Model {
+ public:
+  // The model on a register file whose byte offset is 4 x the dword
+  // number; `seg2` is the display engine's segment 2 base.
+  Dcn20Model(RegisterFile& regs, uint32_t seg2);
+  ~Dcn20Model();
+  Dcn20Model(const Dcn20Model&) = delete;
+  Dcn20Model& operator=(const Dcn20Model&) = delete;
+  // One model per GPU, on its register aperture (created on first use).
+  static Dcn20Model& attach(Gpu& gpu);
+
+  void set_pixel_clock_khz(int otg, uint32_t khz);
+
+  struct OtgState {
+    bool running = false;
+    uint32_t h_total = 0, v_total = 0;            // pixels and lines (register + 1)
+    uint32_t h_blank_start = 0, h_blank_end = 0;
+    uint32_t v_blank_start = 0, v_blank_end = 0;
+    uint32_t h_active = 0, v_active = 0;          // blank start - blank end
+    bool blanked = false;
+    uint32_t pixel_clock_khz = 0;
+  };
+  OtgState otg(int inst) const;
+
+  struct HubpState {
+    uint64_t requested_address = 0;   // primary surface, as last programmed
+    uint64_t in_use_address = 0;      // what the pipe scans out now
+    bool flip_pending = false;
+    uint32_t pitch = 0;               // pixels (register + 1)
+    uint32_t pixel_format = 0;        // the surface-config code
+    uint32_t viewport_width = 0, viewport_height = 0;
+    uint32_t viewport_x = 0, viewport_y = 0;
+    uint32_t swizzle = 0;
+    bool blanked = false;
+    bool clock_on = false;
+    int otg = 0;                       // VTG select
+  };
+  HubpState hubp(int inst);
+
+  // Test switches.
+  void set_otg_underflow(int otg, bool on);
+  void set_hubp_underflow(int hubp, uint32_t status);
+  void hold_pstate_allow(bool hold) { hold_pstate_ = hold; }
+  void hold_vmid_update(bool hold) { hold_vmid_ = hold; }
+
+ private:
+  struct Raster {
+    uint32_t line = 0, pixel = 0;
+    uint64_t frame = 0;
+    bool vblank = false;
+  };
+  uint32_t otg_byte(int inst, uint32_t rel) const;
+  uint32_t hubp_byte(int inst, uint32_t rel) const;
+  uint32_t peek_otg(int inst, uint32_t rel) const;
+  bool otg_running(int inst) const;
+  Raster raster(int inst) const;
+  // Position in pixels since the OTG started (0 when stopped).
+  uint64_t pixels(int inst) const;
+  void otg_control_written(int inst);
+  void lock_written(int inst, uint32_t value, uint32_t old);
+  void latch_flip(int inst);
+  void install_otg(int inst);
+  void install_hubp(int inst);
+  void install_hub();
+
+  RegisterFile& regs_;
+  uint32_t seg2_;
+  uint32_t clock_khz_[6];
+  bool started_[6] = {};
+  uint64_t start_ns_[6] = {};
+  uint64_t frames_before_[6] = {};
+  bool otg_underflow_[6] = {};
+  // Per HUBP: flip pending since this time (virtual ns) and the raster
+  // position of its OTG then.
+  bool pending_[6] = {};
+  uint64_t pending_pixels_[6] = {};
+  uint32_t hubp_underflow_[6] = {};
+  bool hold_pstate_ = false;
+  bool hold_vmid_ = false;
+};
+
+}  // namespace sim
