@@ -321,6 +321,7 @@ struct dc_dsc_config {
   u32 version_minor;
   bool ycbcr422_simple;
   int rc_buffer_size;
+  bool is_dp;  // the sink sits behind a DP branch (stream overhead applies)
 };
 
 struct dc_crtc_timing {
@@ -352,6 +353,7 @@ struct dc_crtc_timing {
   dc_crtc_timing_flags flags;
   u32 vblank_synchronizable;
   dc_dsc_config dsc_cfg;
+  u32 dsc_fixed_bits_per_pixel_x16;  // a requested DSC rate in 1/16 bit; 0: none
 };
 
 // Cursor.

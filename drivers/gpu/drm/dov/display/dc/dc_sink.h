@@ -3,6 +3,7 @@
 // holds one reference on its local sink and a stream one on its sink.
 #pragma once
 
+#include "drivers/gpu/drm/dov/display/dc/dc_dsc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
 #include "include/kernel/refcount.h"
 #include "include/kernel/types.h"
@@ -24,7 +25,7 @@ inline constexpr u32 DC_TIMING_3D_FORMAT_COUNT = 14;
 // DSC and FEC capabilities of a sink, filled by the display manager.
 struct dc_sink_dsc_caps {
   bool is_virtual_dpcd_dsc;
-  u8 dsc_dec_caps[32];  // the decoder capabilities as the DSC policy reads them
+  dsc_dec_dpcd_caps dsc_dec_caps;  // the decoder capabilities as the DSC policy reads them
 };
 
 struct dc_sink_fec_caps {
