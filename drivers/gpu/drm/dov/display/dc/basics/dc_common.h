@@ -3,6 +3,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc_color_space.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"  // pipe_ctx
 
 namespace orv {
 

@@ -5,18 +5,9 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_types.h"  // signal_type
 
 namespace orv {
-
-// Signals, one bit per kind.
-inline constexpr u32 SIGNAL_TYPE_DVI_SINGLE_LINK = 1;
-inline constexpr u32 SIGNAL_TYPE_DVI_DUAL_LINK = 2;
-inline constexpr u32 SIGNAL_TYPE_HDMI_TYPE_A = 4;
-inline constexpr u32 SIGNAL_TYPE_LVDS = 8;
-inline constexpr u32 SIGNAL_TYPE_DISPLAY_PORT = 32;
-inline constexpr u32 SIGNAL_TYPE_DISPLAY_PORT_MST = 64;
-inline constexpr u32 SIGNAL_TYPE_EDP = 128;
-inline constexpr u32 SIGNAL_TYPE_VIRTUAL = 512;
 
 // Controllers: 0 undefined, 1 to 6 the CRTCs, 7 the underlay pipe.
 inline constexpr u32 CONTROLLER_ID_UNDERLAY0 = 7;
