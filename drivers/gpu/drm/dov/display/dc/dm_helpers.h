@@ -29,6 +29,10 @@ void* dm_helpers_allocate_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, s
 // Frees what the allocation above returned; an unknown address does nothing.
 void dm_helpers_free_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, void* pvMem);
 
+// Switches the DMUB outbox interrupt source of the Display Core on or off;
+// the result of the interrupt service.
+bool dm_helpers_dmub_outbox_interrupt_control(dc_context* ctx, bool enable);
+
 void dm_dtn_log_begin(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
 [[gnu::format(printf, 3, 4)]] void dm_dtn_log_append_v(dc_context* ctx, dc_log_buffer_ctx* log_ctx, const char* msg,
                                                         ...);
