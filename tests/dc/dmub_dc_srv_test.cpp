@@ -15,7 +15,7 @@ using dmubrig::make_cmd;
 using dmubrig::Rig;
 namespace h = dmubrig::h;
 
-class DmubDcSrv : public dctest::DcMachineTest {
+class DmubDcSrv : public dmubrig::DmubMachineTest {
  protected:
   orv::dc_context ctx{};
   orv::dc dc{};

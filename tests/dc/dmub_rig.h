@@ -118,6 +118,32 @@ struct Rig {
   }
 };
 
+// One simulated machine per test suite (a machine costs more than most of
+// these tests): the runtime's memory is set up once, each test runs its
+// programs on it and reads the board from where it started.
+class DmubMachineTest : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<sim::Machine> shared_;
+  sim::Machine& machine = *shared_;
+  static void SetUpTestSuite() {
+    shared_ = std::make_unique<sim::Machine>();
+    shared_->run_program([] {
+      orv::identify_boot_cpu();
+      ASSERT_EQ(orv::memory_init(), 0);
+    });
+  }
+  static void TearDownTestSuite() { shared_.reset(); }
+  void SetUp() override {
+    orv::console_set_level(8);
+    orv::drm_debug_mask = orv::DRM_UT_DRIVER | orv::DRM_UT_KMS;
+  }
+  std::string on_board(const std::function<void()>& fn) {
+    const size_t before = machine.board().size();
+    machine.run_program(fn);
+    return machine.board().substr(before);
+  }
+};
+
 inline orv::dmub_rb_cmd make_cmd(uint8_t type, uint8_t sub = 0, uint8_t payload = 0) {
   orv::dmub_rb_cmd c{};
   c.cmd_common.type = type;

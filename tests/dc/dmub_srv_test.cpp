@@ -15,7 +15,7 @@ using dmubrig::Rig;
 namespace h = dmubrig::h;
 using sim::fixtures::DmubFw;
 
-class DmubSrv : public dctest::DcMachineTest {};
+class DmubSrv : public dmubrig::DmubMachineTest {};
 
 // --- Creation -----------------------------------------------------------------------
 
