@@ -19,7 +19,7 @@ struct zeduve_bo;
 
 struct zeduve_display_manager {
   struct dc* dc;   // the Display Core; null on the legacy display path
-  dmub_srv* dmub_srv;              // the DMUB service, on chips with a DMUB firmware
+  struct dmub_srv* dmub_srv;            // the DMUB service, on chips with a DMUB firmware
   dmub_srv_fb_info* dmub_fb_info;  // where its windows lie in dmub_bo
   const firmware* dmub_fw;
   zeduve_bo* dmub_bo;
