@@ -38,6 +38,10 @@ void dm_helpers_free_gpu_mem(dc_context* ctx, dc_gpu_mem_alloc_type type, void* 
 // case but bad input.
 dc_edid_status dm_helpers_parse_edid_caps(dc_context* ctx, const dc_edid* edid, dc_edid_caps* edid_caps);
 
+// Switches the DMUB outbox interrupt source of the Display Core on or off;
+// the result of the interrupt service.
+bool dm_helpers_dmub_outbox_interrupt_control(dc_context* ctx, bool enable);
+
 void dm_dtn_log_begin(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
 [[gnu::format(printf, 3, 4)]] void dm_dtn_log_append_v(dc_context* ctx, dc_log_buffer_ctx* log_ctx, const char* msg,
                                                         ...);

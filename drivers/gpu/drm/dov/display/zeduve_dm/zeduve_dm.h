@@ -12,11 +12,24 @@ namespace orv {
 
 struct dc;
 struct dc_stream_state;
+struct dmub_srv;
+struct dmub_srv_fb_info;
+struct firmware;
+struct zeduve_bo;
 
 struct zeduve_display_manager {
   struct dc* dc;   // the Display Core; null on the legacy display path
+  struct dmub_srv* dmub_srv;            // the DMUB service, on chips with a DMUB firmware
+  dmub_srv_fb_info* dmub_fb_info;  // where its windows lie in dmub_bo
+  const firmware* dmub_fw;
+  zeduve_bo* dmub_bo;
+  u64 dmub_bo_gpu_addr;
+  void* dmub_bo_cpu_addr;
+  u32 dmcub_fw_version;            // the DMUB file header's version word
   mutex dc_lock;   // "&adev->dm.dc_lock": held while the Display Core is programmed
   list_head da_list;  // GPU buffers handed to the Display Core (dal_allocation), newest first
+  const firmware* dmcu_fw;
+  u32 dmcu_fw_version;
 };
 
 // A CRTC state of a display-manager CRTC: the generic state first, so the

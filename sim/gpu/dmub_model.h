@@ -1,0 +1,108 @@
+// The display microcontroller (DMCUB) as the DMUB service drives it: held
+// in reset until the driver releases it, it boots when its instruction
+// window holds a firmware with the model tag (or the security processor
+// loaded one), then shows its boot status in scratch 0, consumes the inbox1
+// ring when the write pointer moves (answering panel-control queries in the
+// command's own slot and DP AUX accesses with an outbox1 reply), writes one
+// trace entry per command into the outbox0 ring, and acknowledges GPINT
+// commands (stop: 0xDEADDEAD in scratch 7).
+//
+// Its registers are those of the shared register header, at DCE segment 2;
+// memory is reached through the windows the driver programmed: cache
+// windows 0 to 7, region 4 (0x80000000) and region 5 (0xA0000000), each
+// translated to the hub's physical view the memory callback resolves.
+// From DCN 3.0 on the windows above 1 carry GPU addresses, which the model
+// translates with its framebuffer location registers.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/gpu/register_file.h"
+
+namespace sim {
+
+class DmubModel {
+ public:
+  // Host bytes of [phys, phys + len) in the hub's physical view, or null.
+  using Memory = std::function<uint8_t*(uint64_t phys, uint64_t len)>;
+
+  struct Config {
+    int asic = 1;                 // the service's generation code (1 DCN 2.0 ... 7 DCN 3.1)
+    bool present = true;          // the pipe fuse register shows a DMCUB
+    uint64_t fb_location_base = 0;   // what the hub's framebuffer location registers hold (bytes)
+    uint64_t fb_offset = 0;
+  };
+  struct Faults {
+    bool never_boots = false;     // a valid image, but the boot status never shows
+    int boot_polls = 0;           // reads of scratch 0 that still show 0 after boot
+    bool inbox_stalled = false;   // commands are never consumed
+    bool gpint_silent = false;    // GPINT commands are never acknowledged
+    bool phy_init_pending = false;   // scratch 10 stays non-zero (DCN 2.1)
+    uint8_t aux_result = 0;       // result of every AUX reply
+  };
+
+  DmubModel(RegisterFile& regs, Memory memory, Config config);
+
+  Faults& faults() { return faults_; }
+  // The security processor loaded the instruction window (the driver does
+  // not use the back door then).
+  void set_psp_loaded(bool tag_ok) { psp_loaded_ = true; psp_tag_ok_ = tag_ok; }
+  // Data an AUX read returns (cut to the requested length).
+  void set_aux_read_data(std::vector<uint8_t> d) { aux_data_ = std::move(d); }
+  void set_backlight(uint32_t level) { backlight_ = level; }
+  // Writes a trace entry as the firmware would.
+  bool push_trace(uint32_t code, uint32_t tick, uint32_t p0, uint32_t p1);
+  // Writes an outbox1 entry as the firmware would.
+  bool push_outbox1(const uint8_t entry[64]);
+
+  // --- What the driver did ---------------------------------------------------------
+  bool running() const { return running_; }
+  int boots() const { return boots_; }
+  const std::vector<std::vector<uint8_t>>& commands() const { return commands_; }
+  uint32_t stream_mask() const { return stream_mask_; }
+  int stops() const { return stops_; }
+  uint32_t boot_options() const { return boot_options_; }   // scratch 14 at the last boot
+  uint32_t dataout_acks() const { return dataout_acks_; }
+  const std::vector<std::string>& trace() const { return trace_; }
+  uint32_t dropped_outbox1() const { return dropped_outbox1_; }
+  uint32_t reg(uint32_t rel) const;   // a register by its relative offset
+  void set_reg(uint32_t rel, uint32_t v);
+
+ private:
+  uint32_t byte(uint32_t rel) const;
+  void control_changed();
+  void boot();
+  void gpint(uint32_t value);
+  void consume(uint32_t wptr);
+  void handle(uint8_t* slot);
+  uint8_t* fw_to_host(uint32_t addr, uint32_t len);
+  uint64_t window_phys(uint64_t programmed, bool gpu_address) const;
+
+  RegisterFile& regs_;
+  Memory memory_;
+  Config config_;
+  Faults faults_;
+  bool running_ = false;
+  bool halted_ = false;     // stopped by GPINT
+  bool psp_loaded_ = false, psp_tag_ok_ = false;
+  int boot_polls_left_ = 0;
+  bool boot_pending_ = false;
+  int boots_ = 0;
+  int stops_ = 0;
+  uint32_t stream_mask_ = 0;
+  uint32_t boot_options_ = 0;
+  uint32_t timer_ = 0;
+  uint32_t dataout_acks_ = 0;
+  uint32_t dropped_outbox1_ = 0;
+  uint32_t backlight_ = 0x8000;
+  uint32_t pwm_[3] = {};
+  std::vector<uint8_t> aux_data_;
+  std::vector<std::vector<uint8_t>> commands_;
+  std::vector<std::string> trace_;
+};
+
+}  // namespace sim
