@@ -154,6 +154,18 @@ TEST_F(ZuveDaza, an_unchanged_config_keeps_the_running_state) {
   mod_zuvedaza_build_vrr_params(m.mod, s.get(), &c, &vrr);
   EXPECT_FALSE(vrr.btr.btr_active);
   EXPECT_EQ(vrr.min_refresh_in_uhz, 41 * kHz);
+
+  // In fixed refresh a new target alone is a change.
+  c = config(VRR_STATE_ACTIVE_FIXED, 40, 144);
+  c.fixed_refresh_in_uhz = 48 * kHz;
+  mod_zuvedaza_build_vrr_params(m.mod, s.get(), &c, &vrr);
+  vrr.adjust.v_total_min = 7;
+  mod_zuvedaza_build_vrr_params(m.mod, s.get(), &c, &vrr);
+  EXPECT_EQ(vrr.adjust.v_total_min, 7u);
+  c.fixed_refresh_in_uhz = 60 * kHz;
+  mod_zuvedaza_build_vrr_params(m.mod, s.get(), &c, &vrr);
+  EXPECT_EQ(vrr.fixed.target_refresh_in_uhz, 60 * kHz);
+  EXPECT_EQ(vrr.adjust.v_total_min, vrr_v_total_from_refresh(s.get(), 60 * kHz));
 }
 
 TEST_F(ZuveDaza, frame_insertion_needs_a_range_of_twice_its_low_end) {
@@ -443,6 +455,11 @@ TEST_F(ZuveDaza, version_3_payload) {
   EXPECT_EQ(d.p.sb[13], k143_9Hz & 0xFF);
   EXPECT_EQ(d.p.sb[16], 0);
 
+  Packet i(SIGNAL_TYPE_DISPLAY_PORT, VRR_STATE_INACTIVE, 48, 144);
+  i.build(PACKET_TYPE_FS_V3);
+  EXPECT_EQ(i.p.sb[6], 0x03);
+  EXPECT_EQ(i.p.sb[7], 48) << "inactive advertises the range's low end";
+
   // Ten bits of refresh: 300 Hz is 0x12C.
   auto fast = stream_at(k143_9Hz * 3, SIGNAL_TYPE_DISPLAY_PORT);
   Module m;
@@ -466,6 +483,16 @@ TEST_F(ZuveDaza, sdp_1_3_form_shifts_the_payload) {
   EXPECT_EQ(k.p.sb[8], 48);
   EXPECT_EQ(k.p.sb[9], 144);
 
+  struct {
+    vrr_packet_type type;
+    u8 sb1;
+  } versions[] = {{PACKET_TYPE_FS_V2, 0x09}, {PACKET_TYPE_FS_V3, 0x10}};
+  for (const auto& v : versions) {
+    Packet n(SIGNAL_TYPE_EDP, VRR_STATE_ACTIVE_VARIABLE);
+    n.build(v.type, TRANSFER_FUNC_UNKNOWN, true);
+    EXPECT_EQ(n.p.sb[1], v.sb1) << v.type;
+    EXPECT_EQ(n.p.hb3, 0x4C) << v.type;
+  }
   for (vrr_packet_type t : {PACKET_TYPE_VRR, PACKET_TYPE_VTEM}) {
     Packet n(SIGNAL_TYPE_DISPLAY_PORT, VRR_STATE_ACTIVE_VARIABLE);
     n.build(t, TRANSFER_FUNC_UNKNOWN, true);
