@@ -73,7 +73,7 @@ gpio_result set_config(hw_gpio_pin* ptr, const gpio_config_data* config_data) {
       }
       break;
     case GPIO_DDC_CONFIG_TYPE_DISABLE_POLLING:
-      if (ptr->en < GPIO_DDC_LINE_DDC_VGA && r.ddc_setup) {
+      if (ptr->en <= GPIO_DDC_LINE_DDC_VGA && r.ddc_setup) {
         generic_reg_update_ex(ctx, r.ddc_setup, 2, DC_FIELD(f.dc_i2c_ddc_enable), 0,
                               DC_FIELD(f.dc_i2c_ddc_edid_detect_enable), 0);
         return GPIO_RESULT_OK;
