@@ -38,7 +38,7 @@ struct OffsetCase {
   const char* message;  // "" nothing, "debug" the debug line, "warn" a one-shot warning (not checked here)
 };
 
-// The spec'd table rows at their edges, per generation.
+// The translation's table rows at their edges, per generation.
 const OffsetCase kOffsetCases[] = {
     {DCE_VERSION_6_0, 0x194D, 0x100, true, GPIO_ID_UNKNOWN, 0, ""},
     {DCE_VERSION_6_0, 0x1961, 0x1, true, GPIO_ID_UNKNOWN, 5, ""},
