@@ -135,22 +135,35 @@ TEST_F(GpioService, aux_mode_leaves_a_pad_already_in_aux_mode_untouched) {
   }
 }
 
+// I2C mode takes the pad out of AUX mode, waiting 2 ms first when either
+// pin's output enable was set before open.
 TEST_F(GpioService, i2c_mode_takes_the_pad_out_of_aux_mode) {
+  struct Case {
+    u32 en_before;
+    bool waits;
+  };
+  const Case cases[] = {{0x101, true}, {0x100, true}, {0x1, true}, {0x0, false}};
   make(DCE_VERSION_11_0);
-  fake.regs[kMask0] = kAuxPadMode | kDataPdEn | kClkPdEn;
-  fake.regs[kEn0] = 0x101;  // both enable bits set before open
-  ddc* d = make_ddc(kA0);
-  uint64_t t0 = 0, t1 = 0;
-  machine.run_program([&] {
-    t0 = machine.now_ns();
-    EXPECT_EQ(dal_ddc_open(d, GPIO_MODE_OUTPUT, GPIO_DDC_CONFIG_TYPE_MODE_I2C), GPIO_RESULT_OK);
-    t1 = machine.now_ns();
-  });
-  EXPECT_EQ(fake.get(kMask0) & kAuxPadMode, 0u);
-  EXPECT_GE(t1 - t0, 2'000'000u) << "an enable bit was present";
-  machine.run_program([&] { dal_ddc_close(d); });
-  EXPECT_EQ(fake.get(kEn0), 0x101u);
-  drop(d);
+  for (const Case& c : cases) {
+    fake.regs.clear();
+    fake.regs[kMask0] = kAuxPadMode | kDataPdEn | kClkPdEn;
+    fake.regs[kEn0] = c.en_before;
+    ddc* d = make_ddc(kA0);
+    uint64_t t0 = 0, t1 = 0;
+    machine.run_program([&] {
+      t0 = machine.now_ns();
+      EXPECT_EQ(dal_ddc_open(d, GPIO_MODE_OUTPUT, GPIO_DDC_CONFIG_TYPE_MODE_I2C), GPIO_RESULT_OK);
+      t1 = machine.now_ns();
+    });
+    EXPECT_EQ(fake.get(kMask0) & kAuxPadMode, 0u);
+    if (c.waits)
+      EXPECT_GE(t1 - t0, 2'000'000u) << c.en_before;
+    else
+      EXPECT_LT(t1 - t0, 1'000'000u) << c.en_before;
+    machine.run_program([&] { dal_ddc_close(d); });
+    EXPECT_EQ(fake.get(kEn0), c.en_before);
+    drop(d);
+  }
 }
 
 // DCN 2.0 lines have AUX pad registers of their own per line.
@@ -170,6 +183,18 @@ TEST_F(GpioService, dcn20_line_switches_its_aux_pad_fields) {
   EXPECT_EQ(fake.get(g::mmDC_AUX_CONTROL5), 0xFFFF0000u);
   machine.run_program([&] { dal_ddc_close(d); });
   drop(d);
+  // The VGA line has no DDC setup register: it cannot poll.
+  ddc* vga = make_ddc(g::mmDC_GPIO_DDCVGA_MASK + 1);
+  ASSERT_NE(vga, nullptr);
+  machine.run_program([&] {
+    ASSERT_EQ(dal_ddc_open(vga, GPIO_MODE_HARDWARE, GPIO_DDC_CONFIG_TYPE_MODE_AUX), GPIO_RESULT_OK);
+    fake.ops.clear();
+    EXPECT_EQ(dal_ddc_set_config(vga, GPIO_DDC_CONFIG_TYPE_POLL_FOR_CONNECT), GPIO_RESULT_NON_SPECIFIC_ERROR);
+    EXPECT_EQ(dal_ddc_set_config(vga, GPIO_DDC_CONFIG_TYPE_DISABLE_POLLING), GPIO_RESULT_NON_SPECIFIC_ERROR);
+    for (const std::string& op : fake.ops) EXPECT_NE(op[0], 'w') << fake.log();
+    dal_ddc_close(vga);
+  });
+  drop(vga);
 }
 
 TEST_F(GpioService, polling_configures_the_ddc_setup_register_except_on_the_i2c_pad) {
@@ -187,6 +212,7 @@ TEST_F(GpioService, polling_configures_the_ddc_setup_register_except_on_the_i2c_
       {kA0, GPIO_DDC_CONFIG_TYPE_DISABLE_POLLING, GPIO_RESULT_OK, kSetup0, 0x20u},
       {kA0 + 8, GPIO_DDC_CONFIG_TYPE_POLL_FOR_CONNECT, GPIO_RESULT_OK, kSetup0 + 4, 0x50u},
       {0x4881, GPIO_DDC_CONFIG_TYPE_POLL_FOR_DISCONNECT, GPIO_RESULT_OK, setup_vga, 0x70u},
+      {0x4881, GPIO_DDC_CONFIG_TYPE_DISABLE_POLLING, GPIO_RESULT_OK, setup_vga, 0x20u},
       {0x4899, GPIO_DDC_CONFIG_TYPE_POLL_FOR_CONNECT, GPIO_RESULT_NON_SPECIFIC_ERROR, 0, 0},
       {0x4899, GPIO_DDC_CONFIG_TYPE_DISABLE_POLLING, GPIO_RESULT_NON_SPECIFIC_ERROR, 0, 0},
   };
@@ -336,6 +362,9 @@ TEST_F(GpioService, lock_and_unlock_mark_busy_pins) {
     // No sync pins on DCN 2.0, and no sixth generic pin.
     EXPECT_EQ(dal_gpio_service_lock(service, GPIO_ID_SYNC, 0), GPIO_RESULT_OPEN_FAILED);
     EXPECT_EQ(dal_gpio_service_lock(service, GPIO_ID_GENERIC, 4), GPIO_RESULT_OPEN_FAILED);
+    // Kinds outside the enumeration have no table either.
+    EXPECT_EQ(dal_gpio_service_lock(service, static_cast<gpio_id>(GPIO_ID_COUNT), 0), GPIO_RESULT_OPEN_FAILED);
+    EXPECT_EQ(dal_gpio_service_lock(service, static_cast<gpio_id>(-2), 0), GPIO_RESULT_OPEN_FAILED);
   });
   EXPECT_NE(board.find("WARNING"), std::string::npos) << board;
 }
@@ -397,6 +426,10 @@ TEST_F(GpioService, hot_plug_pin_reads_delayed_sense_and_sets_its_filter) {
     ASSERT_NE(irq, nullptr);
     EXPECT_EQ(dal_irq_get_source(irq), 5u);
     EXPECT_EQ(dal_irq_get_rx_source(irq), 11u);
+    gpio_pin_info info{};
+    EXPECT_EQ(dal_gpio_get_pin_info(irq, &info), GPIO_RESULT_OK);
+    EXPECT_EQ(info.offset, 0x488Du);
+    EXPECT_EQ(info.mask, 0x4000000u);
     ASSERT_EQ(dal_gpio_open(irq, GPIO_MODE_INTERRUPT), GPIO_RESULT_OK);
     EXPECT_EQ(dal_gpio_get_value(irq, &sensed), GPIO_RESULT_OK);
     none = dal_irq_setup_hpd_filter(irq, nullptr);
@@ -530,7 +563,13 @@ TEST_F(GpioService, destroying_nothing_is_reported) {
     dal_gpio_destroy_ddc(&none);
     gpio_service* s = nullptr;
     dal_gpio_service_destroy(&s);
+    gpio* h = nullptr;
+    dal_gpio_destroy(&h);
+    dal_gpio_destroy(nullptr);
+    dal_gpio_destroy_irq(&h);
+    dal_gpio_destroy_generic_mux(&h);
   });
+  EXPECT_NE(board.find("WARNING"), std::string::npos) << board;
   EXPECT_NE(board.find("dal_gpio_destroy_ddc():"), std::string::npos) << board;
   EXPECT_NE(board.find("dal_gpio_service_destroy():"), std::string::npos) << board;
 }

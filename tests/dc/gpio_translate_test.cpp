@@ -38,7 +38,7 @@ struct OffsetCase {
   const char* message;  // "" nothing, "debug" the debug line, "warn" a one-shot warning (not checked here)
 };
 
-// The spec'd table rows at their edges, per generation.
+// The translation's table rows at their edges, per generation.
 const OffsetCase kOffsetCases[] = {
     {DCE_VERSION_6_0, 0x194D, 0x100, true, GPIO_ID_UNKNOWN, 0, ""},
     {DCE_VERSION_6_0, 0x1961, 0x1, true, GPIO_ID_UNKNOWN, 5, ""},
@@ -242,6 +242,8 @@ TEST_F(GpioTranslate, fpga_emulation_has_no_translation_and_makes_no_pins) {
     irq = dal_gpio_create_irq(s, 0x5DB5, 0x1);
     hpd = dal_gpio_create(s, GPIO_ID_HPD, 0, 0);
     r = dal_gpio_open(hpd, GPIO_MODE_INTERRUPT);
+    gpio_pin_info pin{};
+    EXPECT_EQ(dal_gpio_get_pin_info(hpd, &pin), GPIO_RESULT_INVALID_DATA);
     dal_gpio_destroy(&hpd);
   });
   EXPECT_EQ(irq, nullptr);

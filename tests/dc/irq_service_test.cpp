@@ -91,7 +91,7 @@ struct RegCase {
   u32 enable_reg, enable_mask, ack_reg, ack_mask;
 };
 
-// The spec'd registers and masks at each generation's edges.
+// The registers and masks at each generation's edges.
 const RegCase kRegCases[] = {
     {dal_irq_service_dce60_create, DC_IRQ_SOURCE_HPD3, 0x1808 + 6, 0x10000, 0x1808 + 6, 0x1},
     {dal_irq_service_dce60_create, DC_IRQ_SOURCE_PFLIP4, 0x1A17 + 0x2900, 0x1, 0x1A16 + 0x2900, 0x100},
