@@ -286,6 +286,7 @@ struct dc_debug_options {
   u8 mem_low_power_bits;                  // bit 4 DPP colour memories, bit 5 MPC memories
   bool cm_in_bypass;
   int force_clock_mode;
+  unsigned int force_min_dcfclk_mhz;   // DCN 2.0: the DCF clock is raised to at least this
   bool disable_dp_phy_cfg;  // dp_phy_cfg_enable inverted
   bool dp_phy_cfg_enable;
   bool enable_dmcub_surface_flip;

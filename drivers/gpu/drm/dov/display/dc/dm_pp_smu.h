@@ -45,7 +45,7 @@ struct pp_smu {
 
 // Version 1: no results.
 struct pp_smu_funcs_v1 {
-  pp_smu pp_smu;
+  struct pp_smu pp_smu;
   void (*set_display_count)(struct pp_smu* pp, int count);
   void (*set_watermark_ranges)(struct pp_smu* pp, pp_smu_wm_range_sets* ranges);
   void (*set_hard_min_dcfclk)(struct pp_smu* pp, int mhz);
@@ -57,7 +57,7 @@ struct pp_smu_funcs_v1 {
 
 // Version 2 (DCN 2.0): every callback answers a pp_smu_status.
 struct pp_smu_funcs_v2 {
-  pp_smu pp_smu;
+  struct pp_smu pp_smu;
   pp_smu_status (*set_display_count)(struct pp_smu* pp, int count);
   pp_smu_status (*set_hard_min_dcfclk)(struct pp_smu* pp, int mhz);
   pp_smu_status (*set_min_deep_sleep_dcfclk)(struct pp_smu* pp, int mhz);
@@ -73,7 +73,7 @@ struct pp_smu_funcs_v2 {
 
 // Version 3 (DCN 2.1).
 struct pp_smu_funcs_v3 {
-  pp_smu pp_smu;
+  struct pp_smu pp_smu;
   pp_smu_status (*set_watermark_ranges)(struct pp_smu* pp, pp_smu_wm_range_sets* ranges);
   pp_smu_status (*get_dpm_clock_table)(struct pp_smu* pp, smu_apu_dpm_clocks* clock_table);
 };

@@ -172,7 +172,7 @@ dc_stream_status* dc_stream_get_status(dc_stream_state* stream) {
 namespace {
 
 struct cursor_update {
-  dc* dc = nullptr;
+  struct dc* dc = nullptr;
   bool idle_was_allowed = false;
   pipe_ctx* locked = nullptr;
 

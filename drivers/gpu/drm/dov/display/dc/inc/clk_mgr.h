@@ -16,6 +16,7 @@ struct dc_link;
 struct dccg;
 struct clk_mgr;
 struct dc_clock_config;
+enum dc_clock_type : u32;
 
 // Power state of the display engine (DCN 2.1 and later).
 enum dcn_pwr_state : int {
@@ -123,7 +124,7 @@ struct clk_mgr_funcs {
   void (*set_low_power_state)(clk_mgr* clk_mgr);
   void (*init_clocks)(clk_mgr* clk_mgr);
   void (*enable_pme_wa)(clk_mgr* clk_mgr);
-  void (*get_clock)(clk_mgr* clk_mgr, dc_state* context, int clock_type, dc_clock_config* clock_cfg);
+  void (*get_clock)(clk_mgr* clk_mgr, dc_state* context, dc_clock_type clock_type, dc_clock_config* clock_cfg);
   bool (*are_clock_states_equal)(const dc_clocks* a, const dc_clocks* b);
   void (*notify_wm_ranges)(clk_mgr* clk_mgr);
   void (*notify_link_rate_change)(clk_mgr* clk_mgr, dc_link* link);
@@ -135,7 +136,7 @@ struct clk_mgr_funcs {
 
 struct clk_mgr {
   dc_context* ctx;
-  clk_mgr_funcs* funcs;
+  const clk_mgr_funcs* funcs;
   dc_clocks clks;
   bool psr_allow_active_cache;
   bool force_smu_not_present;

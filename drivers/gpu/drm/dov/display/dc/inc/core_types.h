@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_status.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clk_src_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/scaler_data.h"
@@ -327,8 +328,30 @@ struct resource_context {
 // Bandwidth results of a state: the clock set with its watermarks, the DCE
 // bandwidth results and the state's own copy of the mode library.  Their
 // owners add them here as their records land.
+// DCE bandwidth results: what the DCE clock managers program and report.
+struct dce_bw_output {
+  bool cpuc_state_change_enable;
+  bool cpup_state_change_enable;
+  bool stutter_mode_enable;
+  bool nbp_state_change_enable;
+  bool all_displays_in_sync;
+  int sclk_khz;
+  int sclk_deep_sleep_khz;
+  int yclk_khz;
+  int dispclk_khz;
+  int blackout_recovery_time_us;
+};
+// DCN bandwidth results: the clocks the state needs.
+struct dcn_bw_output {
+  dc_clocks clk;
+};
+union bw_output {
+  dcn_bw_output dcn;
+  dce_bw_output dce;
+};
 struct bw_context {
   u32 reserved;
+  bw_output bw;
 };
 
 // One complete display configuration.
@@ -341,6 +364,7 @@ struct dc_state {
   resource_context res_ctx;
 
   bw_context bw_ctx;
+  dm_pp_display_configuration pp_display_cfg;   // DCE: what the power management was last given
 
   struct clk_mgr* clk_mgr;
 

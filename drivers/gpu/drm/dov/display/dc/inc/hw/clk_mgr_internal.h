@@ -52,6 +52,25 @@ struct state_dependent_clocks {
 };
 
 struct clk_mgr_internal;
+struct pipe_ctx;
+
+// How the DCN managers reach the display clock generator (DCCG) and the
+// pipe blocks around it: its reference DPP clock, each pipe's last DPP
+// clock, its DTO and pixel add/drop controls, and the two pipe facts the
+// DID-127 steps read.  The DCCG block provides the table; without one the
+// managers program the DENTIST alone.
+struct clk_mgr_dccg_ops {
+  void (*set_ref_dppclk)(dccg* dccg, int ref_dppclk_khz);
+  int (*get_pipe_dppclk_khz)(dccg* dccg, int pipe);
+  void (*update_dpp_dto)(dccg* dccg, int dpp_inst, int req_dppclk_khz);
+  void (*set_fifo_errdet_ovr_en)(dccg* dccg, bool enable);
+  void (*otg_add_pixel)(dccg* dccg, u32 otg_inst);
+  void (*otg_drop_pixel)(dccg* dccg, u32 otg_inst);
+  // The pipe's stream encoder's FIFO calibration average level, or -1 when
+  // the encoder does not offer it.
+  int (*get_fifo_cal_average_level)(pipe_ctx* pipe);
+  u32 (*otg_inst)(pipe_ctx* pipe);
+};
 
 // Private operations (DCN 1.0): each returns the clock actually set.
 struct clk_mgr_internal_funcs {
@@ -67,10 +86,11 @@ struct clk_mgr_internal {
   int smu_ver;
   pp_smu_funcs* pp_smu;
   const clk_mgr_internal_funcs* funcs;
-  dccg* dccg;
+  struct dccg* dccg;
+  const clk_mgr_dccg_ops* dccg_ops;
   const clk_mgr_registers* regs;
-  const clk_mgr_shift* clk_mgr_shift;
-  const clk_mgr_mask* clk_mgr_mask;
+  const struct clk_mgr_shift* clk_mgr_shift;
+  const struct clk_mgr_mask* clk_mgr_mask;
   state_dependent_clocks max_clks_by_state[DM_PP_CLOCKS_MAX_STATES];
   bool dfs_bypass_enabled;
   bool dfs_bypass_active;
