@@ -593,4 +593,97 @@ TEST_F(PixDpp, input_lut_of_dcn10_rounds_and_selects_the_free_ram) {
   EXPECT_EQ(writes_to(abs(mmCM_IGAM_LUT_SEQ_COLOR)).size(), 3u * orv::GAMMA_MAX_ENTRIES);
 }
 
+TEST_F(PixDpp, dcn10_setup_fp16_input_csc_and_full_bypass) {
+  build(false);
+  answer_matrix_status();
+  orv::dc_csc_transform none{};
+  run([&] {
+    base()->funcs->dpp_setup(base(), orv::SURFACE_PIXEL_FORMAT_GRPH_ARGB16161616F, orv::EXPANSION_MODE_DYNAMIC, none,
+                             orv::COLOR_SPACE_UNKNOWN, nullptr);
+  });
+  EXPECT_EQ(at(mmCNVC_SURFACE_PIXEL_FORMAT), 24u);
+  EXPECT_EQ(PIX_FIELD(at(mmFORMAT_CONTROL), OUTPUT_FP), 1u);
+  EXPECT_EQ(PIX_FIELD(at(mmCM_IGAM_CONTROL), CM_IGAM_INPUT_FORMAT), 3u);
+  EXPECT_EQ(PIX_FIELD(at(mmCM_IGAM_CONTROL), CM_IGAM_LUT_MODE), 1u);
+  EXPECT_EQ(at(mmCM_ICSC_CONTROL), 0u);
+
+  // A 4:2:0 plane with the caller's colour space: the 601 row, twice,
+  // into the two input CSC sets in turn.
+  for (int n = 0; n < 2; ++n)
+    run([&] {
+      base()->funcs->dpp_setup(base(), orv::SURFACE_PIXEL_FORMAT_VIDEO_420_YCBCR, orv::EXPANSION_MODE_DYNAMIC, none,
+                               orv::COLOR_SPACE_YCBCR601, nullptr);
+    });
+  EXPECT_EQ(at(mmCNVC_SURFACE_PIXEL_FORMAT), 64u);
+  EXPECT_EQ(PIX_FIELD(at(mmFORMAT_CONTROL), OUTPUT_FP), 0u);
+  EXPECT_EQ(PIX_FIELD(at(mmCM_IGAM_CONTROL), CM_IGAM_INPUT_FORMAT), 2u);
+  EXPECT_EQ(at(mmCM_ICSC_CONTROL), 2u);
+  EXPECT_EQ(at(mmCM_ICSC_C11_C12), 0x20002cddu);
+  EXPECT_EQ(at(mmCM_COMA_C11_C12 + 5), 0xe3a638b4u);
+  EXPECT_EQ(PIX_FIELD(at(mmCURSOR_CONTROL), CURSOR_ENABLE), 0u);
+
+  // The caller's matrix: RGB colour spaces still bypass.
+  orv::dc_csc_transform adj{};
+  adj.enable_adjustment = true;
+  adj.matrix[0] = orv::dc_fixpt_half;
+  fake.writes.clear();
+  run([&] {
+    base()->funcs->dpp_setup(base(), orv::SURFACE_PIXEL_FORMAT_GRPH_ARGB8888, orv::EXPANSION_MODE_DYNAMIC, adj,
+                             orv::COLOR_SPACE_SRGB, nullptr);
+  });
+  EXPECT_EQ(at(mmCM_ICSC_CONTROL), 0u);
+  run([&] {
+    base()->funcs->dpp_setup(base(), orv::SURFACE_PIXEL_FORMAT_GRPH_ARGB8888, orv::EXPANSION_MODE_DYNAMIC, adj,
+                             orv::COLOR_SPACE_YCBCR709, nullptr);
+  });
+  EXPECT_EQ(at(mmCM_ICSC_CONTROL), 1u);
+  EXPECT_EQ(at(mmCM_ICSC_C11_C12), 0x1000u);
+
+  run([&] { base()->funcs->dpp_full_bypass(base()); });
+  EXPECT_EQ(at(mmCNVC_SURFACE_PIXEL_FORMAT), 8u);
+  EXPECT_EQ(at(mmFORMAT_CONTROL), 0u);
+  EXPECT_EQ(at(mmCM_CONTROL), CM_BYPASS_EN_MASK);
+  EXPECT_EQ(at(mmCM_DGAM_CONTROL), 0u);
+}
+
+TEST_F(PixDpp, bias_scale_hdr_multiplier_keyer_and_cursor_scale) {
+  const orv::dc_bias_and_scale bs{.scale_red = 0x2000, .bias_red = 0x10, .scale_green = 0x1000, .bias_green = 0x20,
+                                  .scale_blue = 0x0800, .bias_blue = 0x30};
+  run([&] { orv::dpp1_program_bias_and_scale(base(), &bs); });
+  EXPECT_EQ(at(mmCM_BNS_VALUES_R), 0x20000010u);
+  EXPECT_EQ(at(mmCM_BNS_VALUES_G), 0x10000020u);
+  EXPECT_EQ(at(mmCM_BNS_VALUES_B), 0x08000030u);
+  run([&] { base()->funcs->dpp_set_hdr_multiplier(base(), 0x1F000); });
+  EXPECT_EQ(at(mmCM_HDR_MULT_COEF), 0x1F000u);
+  const orv::cnv_color_keyer_params k{1, 2, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+  run([&] { base()->funcs->dpp_cnv_set_alpha_keyer(base(), &k); });
+  EXPECT_EQ(at(mmCOLOR_KEYER_CONTROL), 1u | (2u << COLOR_KEYER_MODE__SHIFT));
+  EXPECT_EQ(at(mmCOLOR_KEYER_ALPHA), 0x00200010u);
+  EXPECT_EQ(at(mmCOLOR_KEYER_RED), 0x00400030u);
+  EXPECT_EQ(at(mmCOLOR_KEYER_GREEN), 0x00600050u);
+  EXPECT_EQ(at(mmCOLOR_KEYER_BLUE), 0x00800070u);
+  const orv::dpp_cursor_attributes ca{.bias = 0x1234, .scale = 0x3C00};
+  run([&] { base()->funcs->dpp_set_optional_cursor_attributes(base(), &ca); });
+  EXPECT_EQ(at(mmCURSOR0_FP_SCALE_BIAS), 0x3C001234u);
+  fake.writes.clear();
+  run([&] { base()->funcs->dpp_set_optional_cursor_attributes(base(), nullptr); });
+  EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST_F(PixDpp, dcn10_read_state_reports_the_gamma_stages) {
+  build(false);
+  fake.regs[abs(mmDPP_CONTROL)] = DPP_CLOCK_ENABLE_MASK;
+  fake.regs[abs(mmCM_IGAM_CONTROL)] = 3u | (2u << CM_IGAM_INPUT_FORMAT__SHIFT);
+  fake.regs[abs(mmCM_DGAM_CONTROL)] = 4;
+  fake.regs[abs(mmCM_RGAM_CONTROL)] = 3;
+  orv::dcn_dpp_state s{};
+  run([&] { base()->funcs->dpp_read_state(base(), &s); });
+  EXPECT_EQ(s.is_enabled, 1u);
+  EXPECT_EQ(s.igam_lut_mode, 3u);
+  EXPECT_EQ(s.igam_input_format, 2u);
+  EXPECT_EQ(s.dgam_lut_mode, 4u);
+  EXPECT_EQ(s.rgam_lut_mode, 3u);
+  EXPECT_EQ(s.gamut_remap_mode, 0u);
+}
+
 }  // namespace pixdpp

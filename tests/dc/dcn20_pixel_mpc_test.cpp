@@ -214,13 +214,14 @@ TEST_F(PixMpc, tree_is_rebuilt_from_what_firmware_left_running) {
   set(2, 1, 0, 0);
   set(3, 1, 5, 9);
   set(4, 0xF, 0xF, 0xF);
-  set(5, 0xF, 0xF, 0xF);
+  set(5, 1, 4, 1);  // its bottom belongs to OPP 0: not linked
   fake.regs[opp_abs(1, mmMUX)] = 2;
   run([&] { base()->funcs->init_mpcc_list_from_hw(base(), &tree); });
   EXPECT_EQ(chain(), "20");
   EXPECT_EQ(mpc.base.mpcc_array[0].dpp_id, 3);
   EXPECT_EQ(mpc.base.mpcc_array[3].mpcc_bot, nullptr);
-  EXPECT_EQ(mpc.mpcc_in_use_mask, (1 << 0) | (1 << 2) | (1 << 3));
+  EXPECT_EQ(mpc.base.mpcc_array[5].mpcc_bot, nullptr);
+  EXPECT_EQ(mpc.mpcc_in_use_mask, (1 << 0) | (1 << 2) | (1 << 3) | (1 << 5));
 
   // Nothing drives the OPP: nothing adopted.
   orv::mpc_tree t0{.opp_id = 0, .opp_list = nullptr};
@@ -231,13 +232,18 @@ TEST_F(PixMpc, tree_is_rebuilt_from_what_firmware_left_running) {
 
 TEST_F(PixMpc, out_mux_of_an_opp_beyond_the_block_reads_none) {
   fake.regs[opp_abs(1, mmMUX)] = 4;
-  int a = 0, b = 0;
+  fake.regs[opp_abs(0, mmMUX)] = 2;
+  int a = 0, b = 0, z = 0, n = 0;
   run([&] {
     a = base()->funcs->get_mpc_out_mux(base(), 1);
+    z = base()->funcs->get_mpc_out_mux(base(), 0);
     b = base()->funcs->get_mpc_out_mux(base(), 6);
+    n = base()->funcs->get_mpc_out_mux(base(), -1);
   });
   EXPECT_EQ(a, 4);
+  EXPECT_EQ(z, 2);
   EXPECT_EQ(b, 0xF);
+  EXPECT_EQ(n, 0xF);
 }
 
 TEST_F(PixMpc, dcn20_blending_programs_the_gains_and_depth) {
@@ -353,6 +359,52 @@ TEST_F(PixMpc, dcn20_idle_wait_returns_at_once_for_a_disabled_mpcc) {
   std::string board = on_board([&] { base()->funcs->assert_idle_mpcc(base(), 1); });
   EXPECT_EQ(fake.reads, 2);
   EXPECT_EQ(board.find("REG_WAIT timeout"), std::string::npos);
+}
+
+TEST_F(PixMpc, single_mpcc_init_frees_the_mux_only_of_a_valid_opp) {
+  struct Case {
+    orv::u32 opp_id;
+    bool mux_written;
+  };
+  for (Case c : {Case{0, true}, Case{5, true}, Case{6, false}, Case{0xF, false}}) {
+    fake.writes.clear();
+    fake.regs[mpcc_abs(2, mmMPCC_OPP_ID)] = c.opp_id;
+    mpc.base.mpcc_array[2].dpp_id = 4;
+    run([&] { base()->funcs->mpc_init_single_inst(base(), 2); });
+    size_t mux_writes = 0, cur_writes = 0;
+    for (int opp = 0; opp < 6; ++opp) {
+      mux_writes += writes_to(opp_abs(opp, mmMUX)).size();
+      cur_writes += writes_to(opp_abs(opp, mmCUR_UPDATE_LOCK)).size();
+    }
+    EXPECT_EQ(mux_writes, c.mux_written ? 1u : 0u) << c.opp_id;
+    EXPECT_EQ(cur_writes, 0u) << c.opp_id;
+    if (c.mux_written) EXPECT_EQ(reg(opp_abs(static_cast<int>(c.opp_id), mmMUX)), 0xFu);
+    EXPECT_EQ(reg(mpcc_abs(2, mmMPCC_TOP_SEL)), 0xFu);
+    EXPECT_EQ(mpc.base.mpcc_array[2].dpp_id, 0xF);
+  }
+}
+
+TEST_F(PixMpc, idle_checks_before_connect_and_mpcc_ids_past_the_count_warn) {
+  struct Case {
+    orv::u32 top, status;
+    int warnings;
+  };
+  // DCN 1.0: with nothing connected the MPCC must be idle and not busy.
+  build(false);
+  const Case dcn10[] = {{0xF, MPCC_IDLE_MASK, 0}, {0xF, 0, 1}, {0xF, MPCC_IDLE_MASK | MPCC_BUSY_MASK, 1}, {3, 0, 0}};
+  for (const Case& c : dcn10) {
+    build(false);
+    fake.regs[mpcc_abs(1, mmMPCC_TOP_SEL)] = c.top;
+    fake.regs[mpcc_abs(1, mmMPCC_STATUS)] = c.status;
+    std::string board = on_board([&] { orv::mpc1_assert_mpcc_idle_before_connect(base(), 1); });
+    EXPECT_LE(dctest::count_of(board, "WARNING: at"), c.warnings) << c.top << "/" << c.status;
+    if (c.warnings) EXPECT_GE(dctest::count_of(board, "WARNING: at"), 1) << board;
+  }
+  // MPCC 4 does not exist on DCN 1.0 (four MPCCs).
+  std::string board = on_board([&] { orv::mpc1_get_mpcc(base(), 4); });
+  EXPECT_EQ(dctest::count_of(board, "WARNING: at"), 1) << board;
+  board = on_board([&] { orv::mpc1_get_mpcc(base(), 3); });
+  EXPECT_EQ(dctest::count_of(board, "WARNING: at"), 0) << board;
 }
 
 }  // namespace pixmpc
