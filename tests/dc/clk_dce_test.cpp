@@ -289,6 +289,24 @@ TEST_F(ClkDce, dce112_sets_display_and_dp_reference_clocks_through_set_dce_clock
   EXPECT_EQ(rig.joined(), "");
   machine.run_program([&] { orv::dce112_set_clock(mgr, 0); });
   EXPECT_EQ(calls(), "dce_clock 0 460000 pll 6, dce_clock 1 0 pll 6, dce_clock 0 58064 pll 6, dce_clock 1 0 pll 6");
+  // FPGA emulation leaves the wait loop alone.
+  rig.trace.clear();
+  rig.ctx.dce_environment = orv::DCE_ENV_FPGA_MAXIMUS;
+  machine.run_program([&] { orv::dce112_set_clock(mgr, 700000); });
+  machine.run_program([&] { orv::dce112_set_dispclk(in(), 800000); });
+  EXPECT_EQ(rig.joined(), "");
+  rig.ctx.dce_environment = 0;
+  // A BIOS without the command: the request stands as the result.
+  bios.funcs.set_dce_clock = nullptr;
+  bios.funcs.program_clock = nullptr;
+  int got = 0;
+  machine.run_program([&] { got = orv::dce112_set_clock(mgr, 500000); });
+  EXPECT_EQ(got, 500000);
+  machine.run_program([&] { got = orv::dce112_set_dispclk(in(), 510000); });
+  EXPECT_EQ(got, 510000);
+  machine.run_program([&] { got = orv::dce_set_clock(mgr, 520000); });
+  EXPECT_EQ(got, 520000);
+  install(bios, rig.ctx);
   // DCE 12 adds voltage requests and the PHY clock.
   create(141, 1);
   rig.add_stream(0, orv::SIGNAL_TYPE_DISPLAY_PORT);
@@ -342,6 +360,7 @@ TEST_F(ClkDce, display_configuration_reaches_the_power_management_when_it_change
   rig.dc.sclk_lvls.clocks_in_khz[0] = 300000;
   rig.dc.sclk_lvls.clocks_in_khz[1] = 600000;
   rig.dc.sclk_lvls.clocks_in_khz[2] = 800000;
+  rig.dc.sclk_lvls.clocks_in_khz[3] = 950000;   // beyond the count: never taken
   machine.run_program([&] { mgr->funcs->update_clocks(mgr, rig.state.get(), false); });
   const orv::dm_pp_display_configuration& cfg = rig.state->pp_display_cfg;
   EXPECT_EQ(changes, 1);

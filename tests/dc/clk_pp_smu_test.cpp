@@ -278,6 +278,7 @@ TEST_F(ClkPpSmu, clock_levels_are_bounded_and_cut_at_the_validation_clock) {
     fake.engine_max = c.engine_max;
     fake.memory_max = c.memory_max;
     orv::dm_pp_clock_levels out{};
+    for (orv::u32& k : out.clocks_in_khz) k = 0x7FFFFFFF;   // only the reported levels may be read
     bool ok = false;
     const std::string board = on_board([&] { ok = orv::dm_pp_get_clock_levels_by_type(&ctx, c.type, &out); });
     EXPECT_TRUE(ok) << c.name;
@@ -474,8 +475,10 @@ TEST_F(ClkPpSmu, version_1_callbacks_forward_and_convert_watermarks) {
   r.num_reader_wm_sets = 2;
   r.reader_wm_sets[0] = {100, 200, 300, 400, 2, 0};   // fill 100-200, drain 300-400, set 2
   r.reader_wm_sets[1] = {1, 2, 3, 4, 7, 0};           // set 7 becomes set A
+  r.reader_wm_sets[2] = {9, 9, 9, 9, 1, 0};           // beyond the count: not passed
   r.num_writer_wm_sets = 1;
   r.writer_wm_sets[0] = {10, 20, 30, 40, 3, 0};
+  r.writer_wm_sets[1] = {9, 9, 9, 9, 1, 0};
   on_board([&] {
     f.v1.set_display_count(pp, 3);
     f.v1.set_hard_min_dcfclk(pp, 500);
@@ -499,6 +502,16 @@ TEST_F(ClkPpSmu, version_1_callbacks_forward_and_convert_watermarks) {
   EXPECT_EQ(w.mcif[0].wm_max_socclk_khz, 20000u);
   EXPECT_EQ(w.mcif[0].wm_min_memclk_khz, 30000u);
   EXPECT_EQ(w.mcif[0].wm_max_memclk_khz, 40000u);
+  EXPECT_EQ(w.dmif[2].wm_set_id, 0u);
+  EXPECT_EQ(w.dmif[2].wm_max_dcfclk_khz, 0u);
+  EXPECT_EQ(w.mcif[1].wm_set_id, 0u);
+  EXPECT_EQ(w.mcif[1].wm_max_socclk_khz, 0u);
+  // Counts beyond the four sets are cut to four.
+  r.num_reader_wm_sets = 9;
+  r.num_writer_wm_sets = 5;
+  on_board([&] { f.v1.set_watermark_ranges(pp, &r); });
+  EXPECT_EQ(fake.seen_soc15.num_wm_dmif_sets, 4u);
+  EXPECT_EQ(fake.seen_soc15.num_wm_mcif_sets, 4u);
   // Without a power-management table every callback does nothing.
   adev->pp_funcs = nullptr;
   fake.calls.clear();
