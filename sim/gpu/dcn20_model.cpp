@@ -123,6 +123,10 @@ void Dcn20Model::set_hubp_underflow(int hubp, uint32_t status) {
   if (hubp >= 0 && hubp < int(HUBP_COUNT)) hubp_underflow_[hubp] = status & 7;
 }
 
+void Dcn20Model::set_hubp_power_gated(int hubp, bool gated) {
+  if (hubp >= 0 && hubp < int(HUBP_COUNT)) hubp_gated_[hubp] = gated;
+}
+
 void Dcn20Model::install_otg(int i) {
   auto started = [this, i](uint32_t, uint32_t, uint32_t) { otg_control_written(i); };
   regs_.on_write(otg_byte(i, OTG_OTG_CONTROL), started);
@@ -233,6 +237,7 @@ void Dcn20Model::install_hubp(int h) {
   regs_.on_read(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE), in_use);
   regs_.on_read(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE_HIGH), in_use);
   regs_.on_read(hubp_byte(h, HUBP_DCHUBP_CNTL), [this, h](uint32_t, uint32_t v) {
+    if (hubp_gated_[h]) return 0u;
     const bool blank = v & DCHUBP_CNTL__HUBP_BLANK_EN_MASK;
     v = with(v, DCHUBP_CNTL__HUBP_IN_BLANK_MASK, blank);
     v = with(v, DCHUBP_CNTL__HUBP_NO_OUTSTANDING_REQ_MASK, blank);
@@ -271,6 +276,10 @@ Dcn20Model::HubpState Dcn20Model::hubp(int h) {
 
 void Dcn20Model::install_hub() {
   regs_.on_read(4 * hubbub_reg(seg2_, HUBBUB_DCHUBBUB_TEST_DEBUG_DATA), [this](uint32_t, uint32_t v) {
+    if (pstate_delay_reads_ > 0) {
+      --pstate_delay_reads_;
+      return v & ~kPstateAllowBit;
+    }
     return hold_pstate_ ? v & ~kPstateAllowBit : v | kPstateAllowBit;
   });
   for (uint32_t id = 0; id < VMID_COUNT; ++id) {

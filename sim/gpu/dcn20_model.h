@@ -72,7 +72,11 @@ class Dcn20Model {
   // Test switches.
   void set_otg_underflow(int otg, bool on);
   void set_hubp_underflow(int hubp, uint32_t status);
+  // A power-gated pipe's control register reads 0.
+  void set_hubp_power_gated(int hubp, bool gated);
   void hold_pstate_allow(bool hold) { hold_pstate_ = hold; }
+  // The p-state flag reads clear for the next n reads of the debug data.
+  void delay_pstate_allow(int reads) { pstate_delay_reads_ = reads; }
   void hold_vmid_update(bool hold) { hold_vmid_ = hold; }
 
  private:
@@ -107,7 +111,9 @@ class Dcn20Model {
   bool pending_[6] = {};
   uint64_t pending_pixels_[6] = {};
   uint32_t hubp_underflow_[6] = {};
+  bool hubp_gated_[6] = {};
   bool hold_pstate_ = false;
+  int pstate_delay_reads_ = 0;
   bool hold_vmid_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_3dlut.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "tests/dc/dc_core_rig.h"
 
 namespace dccore_objects {
@@ -456,6 +457,53 @@ TEST_F(DcCoreCursor, OptionalStreamServicesCallTheirSlotWhenPresent) {
     dc_optimize_timing_for_fast_transport(stream, 500000);
     EXPECT_EQ(joined_calls(), "dmdata_done:0 warmup1 fast_transport500000/2200");
   });
+}
+
+void rec_dmdata_engine(pipe_ctx* pipe) { dccore::record("dmdata_engine", pipe); }
+void rec_dmdata_attributes(hubp* h, const dc_dmdata_attributes* attr) {
+  dccore::record(("dmdata_attr" + std::to_string(attr->dmdata_size)).c_str());
+  EXPECT_EQ(h->inst, 7);
+}
+
+TEST_F(DcCoreCursor, DynamicMetadataNeedsADigitalSignalTheEngineAndAHubp) {
+  const hubp_funcs with_attr = {.dmdata_set_attributes = rec_dmdata_attributes};
+  const hubp_funcs without_attr = {};
+  struct Case {
+    const char* name;
+    signal_type signal;
+    bool engine;
+    const hubp_funcs* hubp;  // nullptr: the pipe has no HUBP
+    u64 address;
+    bool ok;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"dvi", SIGNAL_TYPE_DVI_SINGLE_LINK, true, &with_attr, 0x1000, false, ""},
+      {"no engine", SIGNAL_TYPE_HDMI_TYPE_A, false, &with_attr, 0x1000, false, ""},
+      {"no hubp", SIGNAL_TYPE_HDMI_TYPE_A, true, nullptr, 0x1000, false, ""},
+      {"hdmi", SIGNAL_TYPE_HDMI_TYPE_A, true, &with_attr, 0x12345678000ull, true, "dmdata_engine:0 dmdata_attr32"},
+      {"dp, address 0", SIGNAL_TYPE_DISPLAY_PORT, true, &with_attr, 0, true, "dmdata_engine:0"},
+      {"no attribute slot", SIGNAL_TYPE_DISPLAY_PORT, true, &without_attr, 0x1000, true, "dmdata_engine:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.run_program([&] {
+      hubp h{};
+      h.funcs = c.hubp;
+      h.inst = 7;
+      dc.current_state->res_ctx.pipe_ctx[0].plane_res.hubp = c.hubp ? &h : nullptr;
+      dc.hwss.program_dmdata_engine = c.engine ? rec_dmdata_engine : nullptr;
+      stream->signal = c.signal;
+      stream->dmdata_address.quad_part = 0xdead;
+      dc_dmdata_attributes attr{};
+      attr.dmdata_size = 32;
+      attr.address = c.address;
+      calls().clear();
+      EXPECT_EQ(dc_stream_set_dynamic_metadata(&dc, stream, &attr), c.ok);
+      EXPECT_EQ(joined_calls(), c.calls);
+      EXPECT_EQ(stream->dmdata_address.quad_part, c.ok ? c.address : 0xdeadull);
+    });
+  }
 }
 
 TEST_F(DcCoreCursor, StreamStatusIsTheEntryOfTheStreamInTheState) {

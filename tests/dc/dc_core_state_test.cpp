@@ -96,8 +96,12 @@ TEST_F(DcCoreState, CopiesPointTheirPipeLinksIntoThemselves) {
     pipes[1].top_pipe = &pipes[0];
     pipes[0].next_odm_pipe = &pipes[2];
     pipes[2].prev_odm_pipe = &pipes[0];
+    // A plane left in the stream's list beyond its (zero) plane count.
+    dc_plane_state* stale = make_plane(64, 64);
+    state->stream_status[0].plane_states[0] = stale;
 
     dc_state* copy = dc_copy_state(state);
+    EXPECT_EQ(refs(stale->refcount), 1);
     const pipe_ctx* cp = copy->res_ctx.pipe_ctx;
     EXPECT_EQ(cp[0].bottom_pipe, &cp[1]);
     EXPECT_EQ(cp[1].top_pipe, &cp[0]);
@@ -114,6 +118,19 @@ TEST_F(DcCoreState, CopiesPointTheirPipeLinksIntoThemselves) {
     EXPECT_EQ(target->res_ctx.pipe_ctx[2].prev_odm_pipe, &target->res_ctx.pipe_ctx[0]);
     EXPECT_EQ(refs(stream->refcount), 4);
 
+    // Copying a state onto itself or into nothing, or constructing one
+    // without a Display Core or a target, changes nothing.
+    dc_resource_state_copy_construct(state, state);
+    dc_resource_state_copy_construct(state, nullptr);
+    dc_resource_state_construct(nullptr, target);
+    dc_resource_state_construct(&dc, nullptr);
+    EXPECT_EQ(refs(stream->refcount), 4);
+    EXPECT_EQ(refs(stale->refcount), 1);
+    EXPECT_EQ(refs(state->refcount), 1);
+    // Without a committed state there is nothing to count or index.
+    EXPECT_EQ(dc_get_current_stream_count(&dc), 0);
+    EXPECT_EQ(dc_get_stream_at_index(&dc, 0), nullptr);
+
     // And from the committed state.
     dc.current_state = state;
     dc_state* from_current = dc_create_state(&dc);
@@ -128,6 +145,7 @@ TEST_F(DcCoreState, CopiesPointTheirPipeLinksIntoThemselves) {
     dc_release_state(target);
     dc_release_state(copy);
     dc_stream_release(stream);
+    dc_plane_state_release(stale);
   });
 }
 
@@ -300,33 +318,48 @@ TEST_F(DcCoreState, PlanesStackOnTheHeadPipeAndTakeItsStreamResources) {
 }
 
 TEST_F(DcCoreState, PoolSlotOrSplitPipeServesAFurtherLayer) {
-  machine.run_program([&] {
-    dc_stream_state* stream = make_stream();
-    dc_plane_state* bottom = make_plane(1920, 1080);
-    dc_plane_state* top = make_plane(256, 256);
-    dc_state* state = state_with(stream, {bottom});
-    resource_context& res = state->res_ctx;
+  // Without a pool slot a split of the bottom plane is undone and the split
+  // pipe shows the new layer, whatever its index.
+  struct Case {
+    u8 head, split;
+    const char* chain;
+  };
+  for (const Case c : {Case{0, 2, "0>2"}, Case{1, 0, "1>0"}}) {
+    SCOPED_TRACE(c.chain);
+    machine.run_program([&] {
+      dc_stream_state* stream = make_stream();
+      dc_plane_state* bottom = make_plane(1920, 1080);
+      dc_plane_state* top = make_plane(256, 256);
+      dc_state* state = state_with(stream, {bottom});  // on pipe 0
+      resource_context& res = state->res_ctx;
+      if (c.head != 0) {
+        res.pipe_ctx[c.head] = res.pipe_ctx[0];
+        res.pipe_ctx[c.head].pipe_idx = c.head;
+        res.pipe_ctx[0] = {};
+      }
+      pipe_ctx* head = &res.pipe_ctx[c.head];
+      pipe_ctx* split = &res.pipe_ctx[c.split];
 
-    // Pipe 0 split with pipe 2 on the bottom plane: without a pool slot the
-    // split is undone and pipe 2 shows the new layer.
-    pool_funcs.acquire_idle_pipe_for_layer = nullptr;
-    res.pipe_ctx[2].pipe_idx = 2;
-    res.pipe_ctx[2].stream = stream;
-    res.pipe_ctx[2].plane_state = bottom;
-    res.pipe_ctx[2].top_pipe = &res.pipe_ctx[0];
-    res.pipe_ctx[0].bottom_pipe = &res.pipe_ctx[2];
-    ASSERT_TRUE(dc_add_plane_to_context(&dc, stream, top, state));
-    EXPECT_EQ(chain(state, 0), "0>2");
-    EXPECT_EQ(res.pipe_ctx[2].plane_state, top);
-    EXPECT_EQ(res.pipe_ctx[2].plane_res.dpp, pool.dpps[2]);
-    EXPECT_EQ(res.pipe_ctx[2].plane_res.mpcc_inst, 2);
-    EXPECT_EQ(res.pipe_ctx[2].stream_res.tg, res.pipe_ctx[0].stream_res.tg);
+      pool_funcs.acquire_idle_pipe_for_layer = nullptr;
+      split->pipe_idx = c.split;
+      split->stream = stream;
+      split->plane_state = bottom;
+      split->top_pipe = head;
+      head->bottom_pipe = split;
+      ASSERT_TRUE(dc_add_plane_to_context(&dc, stream, top, state));
+      EXPECT_EQ(chain(state, c.head), c.chain);
+      EXPECT_EQ(split->plane_state, top);
+      EXPECT_EQ(split->plane_res.dpp, pool.dpps[c.split]);
+      EXPECT_EQ(split->plane_res.mpcc_inst, c.split);
+      EXPECT_EQ(split->stream_res.tg, head->stream_res.tg);
 
-    dc_release_state(state);
-    dc_stream_release(stream);
-    dc_plane_state_release(bottom);
-    dc_plane_state_release(top);
-  });
+      dc_release_state(state);
+      dc_stream_release(stream);
+      dc_plane_state_release(bottom);
+      dc_plane_state_release(top);
+    });
+    pool_funcs.acquire_idle_pipe_for_layer = dccore::rec_acquire_idle_pipe;
+  }
 }
 
 TEST_F(DcCoreState, AFifthPlaneIsRefusedWithoutTouchingPipes) {
@@ -346,6 +379,10 @@ TEST_F(DcCoreState, AFifthPlaneIsRefusedWithoutTouchingPipes) {
     EXPECT_EQ(status->plane_count, 4);
     EXPECT_EQ(state->res_ctx.pipe_ctx[0].plane_state, nullptr);
     EXPECT_EQ(refs(planes[4]->refcount), 1);
+    // A full list is removed whole.
+    EXPECT_TRUE(dc_rem_all_planes_for_stream(&dc, stream, state));
+    EXPECT_EQ(status->plane_count, 0);
+    for (dc_plane_state* p : planes) EXPECT_EQ(refs(p->refcount), 1);
     dc_release_state(state);
     dc_stream_release(stream);
     for (dc_plane_state* p : planes) dc_plane_state_release(p);

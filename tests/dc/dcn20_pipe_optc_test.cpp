@@ -71,12 +71,30 @@ class Dcn20PipeOptc : public dcn20pipe::Dcn20PipeTest {
 };
 
 TEST_F(Dcn20PipeOptc, construct_sets_the_limits_from_the_total_field_masks) {
-  EXPECT_EQ(otg[0].max_h_total, 32768u);
-  EXPECT_EQ(otg[0].max_v_total, 32768u);
-  EXPECT_EQ(otg[0].min_h_blank, 32u);
-  EXPECT_EQ(otg[0].min_h_sync_width, 4u);
-  EXPECT_EQ(otg[0].min_v_sync_width, 1u);
-  EXPECT_EQ(otg[0].min_v_blank, 3u);
+  // Both generations; a narrower total field gives a lower limit.
+  orv::dcn_optc_mask narrow = mask;
+  narrow.OTG_H_TOTAL = 0x3FFF;
+  narrow.OTG_V_TOTAL = 0x1FFF;
+  const struct {
+    void (*construct)(orv::optc*);
+    const orv::dcn_optc_mask* mask;
+    orv::u32 max_h, max_v;
+  } cases[] = {{orv::optc2_construct, &mask, 32768, 32768},
+               {orv::optc1_construct, &mask, 32768, 32768},
+               {orv::optc2_construct, &narrow, 0x4000, 0x2000},
+               {orv::optc1_construct, &narrow, 0x4000, 0x2000}};
+  for (const auto& c : cases) {
+    orv::optc o = otg[1];
+    o.tg_mask = c.mask;
+    c.construct(&o);
+    EXPECT_EQ(o.max_h_total, c.max_h);
+    EXPECT_EQ(o.max_v_total, c.max_v);
+    EXPECT_EQ(o.min_h_blank, 32u);
+    EXPECT_EQ(o.min_h_sync_width, 4u);
+    EXPECT_EQ(o.min_v_sync_width, 1u);
+    EXPECT_EQ(o.min_v_blank, 3u);
+    EXPECT_EQ(o.min_v_blank_interlace, 5u);
+  }
   // The DCN 2.0 table lacks the DCN 1.0-only slots.
   EXPECT_EQ(f()->is_locked, nullptr);
   EXPECT_EQ(f()->set_test_pattern, nullptr);

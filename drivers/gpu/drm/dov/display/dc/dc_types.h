@@ -159,6 +159,7 @@ struct dc_dmdata_attributes {
   u32 dmdata_size;
   u32 dmdata_repeat;
   u32 dmdata_updated;
+  u64 address;  // GPU address of the hardware-mode metadata block
   u32 dmdata_qos_mode;
   u32 dmdata_qos_level;
   u32 dmdata_dl_delta;

@@ -26,6 +26,10 @@ inline constexpr uint32_t OTG_BASE = 0x600, OTG_STRIDE = 0x080, OTG_COUNT = 6;
 inline constexpr uint32_t HUBBUB_BASE = 0x900;
 inline constexpr uint32_t VMID_BASE = 0xA00, VMID_STRIDE = 0x008, VMID_COUNT = 16;
 inline constexpr uint32_t DCCG_BASE = 0xA80;
+// The surface-flip interrupt register of each pipe sits with the display
+// interrupt registers (0x2500 on, 0x10 apart), where the interrupt service
+// reaches it too; HUBP records point there, not into the pipe's range.
+inline constexpr uint32_t HUBP_FLIP_INTERRUPT_BASE = 0x2500, HUBP_FLIP_INTERRUPT_STRIDE = 0x010;
 
 // --- HUBP, per instance ------------------------------------------------------------------------
 #define ORV_DCN20_HUBP_REGS(X)                        \
@@ -61,7 +65,7 @@ inline constexpr uint32_t DCCG_BASE = 0xA80;
   X(DCSURF_SURFACE_INUSE, 0x1D)                       \
   X(DCSURF_SURFACE_INUSE_HIGH, 0x1E)                  \
   X(DCSURF_SURFACE_CONTROL, 0x1F)                     \
-  X(DCSURF_SURFACE_FLIP_INTERRUPT, 0x20)              \
+  X(DCSURF_SURFACE_FLIP_INTERRUPT, 0x20) /* see HUBP_FLIP_INTERRUPT_BASE */ \
   X(HUBPRET_CONTROL, 0x21)                            \
   X(DCN_EXPANSION_MODE, 0x22)                         \
   X(VMID_SETTINGS_0, 0x23)                            \
@@ -85,7 +89,43 @@ inline constexpr uint32_t DCCG_BASE = 0xA80;
   X(DMDATA_ADDRESS_HIGH, 0x35)                        \
   X(DMDATA_QOS_CNTL, 0x36)                            \
   X(DMDATA_SW_DATA, 0x37)                             \
-  X(DMDATA_STATUS, 0x38)
+  X(DMDATA_STATUS, 0x38)                              \
+  X(DCHUBP_REQ_SIZE_CONFIG, 0x40)                                \
+  X(DCHUBP_REQ_SIZE_CONFIG_C, 0x41)                                \
+  X(BLANK_OFFSET_0, 0x42)                                \
+  X(BLANK_OFFSET_1, 0x43)                                \
+  X(DST_DIMENSIONS, 0x44)                                \
+  X(DST_AFTER_SCALER, 0x45)                                \
+  X(PREFETCH_SETTINGS, 0x46)                                \
+  X(PREFETCH_SETTINGS_C, 0x47)                                \
+  X(VBLANK_PARAMETERS_0, 0x48)                                \
+  X(REF_FREQ_TO_PIX_FREQ, 0x49)                                \
+  X(VBLANK_PARAMETERS_1, 0x4A)                                \
+  X(VBLANK_PARAMETERS_2, 0x4B)                                \
+  X(VBLANK_PARAMETERS_3, 0x4C)                                \
+  X(VBLANK_PARAMETERS_4, 0x4D)                                \
+  X(NOM_PARAMETERS_0, 0x4E)                                \
+  X(NOM_PARAMETERS_1, 0x4F)                                \
+  X(NOM_PARAMETERS_2, 0x50)                                \
+  X(NOM_PARAMETERS_3, 0x51)                                \
+  X(NOM_PARAMETERS_4, 0x52)                                \
+  X(NOM_PARAMETERS_5, 0x53)                                \
+  X(NOM_PARAMETERS_6, 0x54)                                \
+  X(NOM_PARAMETERS_7, 0x55)                                \
+  X(PER_LINE_DELIVERY_PRE, 0x56)                                \
+  X(PER_LINE_DELIVERY, 0x57)                                \
+  X(FLIP_PARAMETERS_0, 0x58)                                \
+  X(FLIP_PARAMETERS_1, 0x59)                                \
+  X(FLIP_PARAMETERS_2, 0x5A)                                \
+  X(DCN_TTU_QOS_WM, 0x5B)                                \
+  X(DCN_GLOBAL_TTU_CNTL, 0x5C)                                \
+  X(DCN_SURF0_TTU_CNTL0, 0x5D)                                \
+  X(DCN_SURF0_TTU_CNTL1, 0x5E)                                \
+  X(DCN_SURF1_TTU_CNTL0, 0x5F)                                \
+  X(DCN_SURF1_TTU_CNTL1, 0x60)                                \
+  X(DCN_CUR0_TTU_CNTL0, 0x61)                                \
+  X(DCN_CUR0_TTU_CNTL1, 0x62)                                \
+  X(DCN_CUR1_TTU_CNTL1, 0x63)
 
 #define ORV_DCN20_HUBP_FIELDS(Y)                                                           \
   Y(DCHUBP_CNTL, HUBP_BLANK_EN, 0, 0x00000001)                                             \
@@ -204,7 +244,63 @@ inline constexpr uint32_t DCCG_BASE = 0xA80;
   Y(DMDATA_QOS_CNTL, DMDATA_QOS_MODE, 0, 0x00000001)                                       \
   Y(DMDATA_QOS_CNTL, DMDATA_QOS_LEVEL, 4, 0x000000F0)                                      \
   Y(DMDATA_QOS_CNTL, DMDATA_DL_DELTA, 16, 0xFFFF0000)                                      \
-  Y(DMDATA_STATUS, DMDATA_DONE, 0, 0x00000001)
+  Y(DMDATA_STATUS, DMDATA_DONE, 0, 0x00000001)  \
+  Y(DCHUBP_REQ_SIZE_CONFIG, CHUNK_SIZE, 8, 0x00000700)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, MIN_CHUNK_SIZE, 11, 0x00001800)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, META_CHUNK_SIZE, 16, 0x00030000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, MIN_META_CHUNK_SIZE, 18, 0x000C0000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, DPTE_GROUP_SIZE, 20, 0x00700000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, MPTE_GROUP_SIZE, 24, 0x07000000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, SWATH_HEIGHT, 0, 0x00000007)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG, PTE_ROW_HEIGHT_LINEAR, 4, 0x00000070)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, CHUNK_SIZE_C, 8, 0x00000700)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, MIN_CHUNK_SIZE_C, 11, 0x00001800)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, META_CHUNK_SIZE_C, 16, 0x00030000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, MIN_META_CHUNK_SIZE_C, 18, 0x000C0000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, DPTE_GROUP_SIZE_C, 20, 0x00700000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, MPTE_GROUP_SIZE_C, 24, 0x07000000)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, SWATH_HEIGHT_C, 0, 0x00000007)                             \
+  Y(DCHUBP_REQ_SIZE_CONFIG_C, PTE_ROW_HEIGHT_LINEAR_C, 4, 0x00000070)                             \
+  Y(BLANK_OFFSET_0, REFCYC_H_BLANK_END, 0, 0x00001FFF)                             \
+  Y(BLANK_OFFSET_0, DLG_V_BLANK_END, 16, 0x7FFF0000)                             \
+  Y(BLANK_OFFSET_1, MIN_DST_Y_NEXT_START, 0, 0x0003FFFF)                             \
+  Y(DST_DIMENSIONS, REFCYC_PER_HTOTAL, 0, 0x001FFFFF)                             \
+  Y(DST_AFTER_SCALER, REFCYC_X_AFTER_SCALER, 0, 0x00001FFF)                             \
+  Y(DST_AFTER_SCALER, DST_Y_AFTER_SCALER, 16, 0x00070000)                             \
+  Y(PREFETCH_SETTINGS, DST_Y_PREFETCH, 24, 0xFF000000)                             \
+  Y(PREFETCH_SETTINGS, VRATIO_PREFETCH, 0, 0x003FFFFF)                             \
+  Y(PREFETCH_SETTINGS_C, VRATIO_PREFETCH_C, 0, 0x003FFFFF)                             \
+  Y(VBLANK_PARAMETERS_0, DST_Y_PER_VM_VBLANK, 0, 0x0000001F)                             \
+  Y(VBLANK_PARAMETERS_0, DST_Y_PER_ROW_VBLANK, 8, 0x00003F00)                             \
+  Y(REF_FREQ_TO_PIX_FREQ, REF_FREQ_TO_PIX_FREQ, 0, 0x001FFFFF)                             \
+  Y(VBLANK_PARAMETERS_1, REFCYC_PER_PTE_GROUP_VBLANK_L, 0, 0x007FFFFF)                             \
+  Y(VBLANK_PARAMETERS_2, REFCYC_PER_PTE_GROUP_VBLANK_C, 0, 0x007FFFFF)                             \
+  Y(VBLANK_PARAMETERS_3, REFCYC_PER_META_CHUNK_VBLANK_L, 0, 0x007FFFFF)                             \
+  Y(VBLANK_PARAMETERS_4, REFCYC_PER_META_CHUNK_VBLANK_C, 0, 0x007FFFFF)                             \
+  Y(NOM_PARAMETERS_0, DST_Y_PER_PTE_ROW_NOM_L, 0, 0x0001FFFF)                             \
+  Y(NOM_PARAMETERS_1, REFCYC_PER_PTE_GROUP_NOM_L, 0, 0x007FFFFF)                             \
+  Y(NOM_PARAMETERS_2, DST_Y_PER_PTE_ROW_NOM_C, 0, 0x0001FFFF)                             \
+  Y(NOM_PARAMETERS_3, REFCYC_PER_PTE_GROUP_NOM_C, 0, 0x007FFFFF)                             \
+  Y(NOM_PARAMETERS_4, DST_Y_PER_META_ROW_NOM_L, 0, 0x0001FFFF)                             \
+  Y(NOM_PARAMETERS_5, REFCYC_PER_META_CHUNK_NOM_L, 0, 0x007FFFFF)                             \
+  Y(NOM_PARAMETERS_6, DST_Y_PER_META_ROW_NOM_C, 0, 0x0001FFFF)                             \
+  Y(NOM_PARAMETERS_7, REFCYC_PER_META_CHUNK_NOM_C, 0, 0x007FFFFF)                             \
+  Y(PER_LINE_DELIVERY_PRE, REFCYC_PER_LINE_DELIVERY_PRE_L, 0, 0x00001FFF)                             \
+  Y(PER_LINE_DELIVERY_PRE, REFCYC_PER_LINE_DELIVERY_PRE_C, 16, 0x1FFF0000)                             \
+  Y(PER_LINE_DELIVERY, REFCYC_PER_LINE_DELIVERY_L, 0, 0x00001FFF)                             \
+  Y(PER_LINE_DELIVERY, REFCYC_PER_LINE_DELIVERY_C, 16, 0x1FFF0000)                             \
+  Y(FLIP_PARAMETERS_0, DST_Y_PER_VM_FLIP, 0, 0x0000001F)                             \
+  Y(FLIP_PARAMETERS_0, DST_Y_PER_ROW_FLIP, 8, 0x00003F00)                             \
+  Y(FLIP_PARAMETERS_1, REFCYC_PER_PTE_GROUP_FLIP_L, 0, 0x007FFFFF)                             \
+  Y(FLIP_PARAMETERS_2, REFCYC_PER_META_CHUNK_FLIP_L, 0, 0x007FFFFF)                             \
+  Y(DCN_TTU_QOS_WM, QoS_LEVEL_LOW_WM, 0, 0x00003FFF)                             \
+  Y(DCN_TTU_QOS_WM, QoS_LEVEL_HIGH_WM, 16, 0x3FFF0000)                             \
+  Y(DCN_GLOBAL_TTU_CNTL, MIN_TTU_VBLANK, 0, 0x00FFFFFF)                             \
+  Y(DCN_GLOBAL_TTU_CNTL, QoS_LEVEL_FLIP, 28, 0xF0000000)                             \
+  Y(DCN_SURF0_TTU_CNTL0, REFCYC_PER_REQ_DELIVERY, 0, 0x007FFFFF)                             \
+  Y(DCN_SURF0_TTU_CNTL0, QoS_LEVEL_FIXED, 24, 0x0F000000)                             \
+  Y(DCN_SURF0_TTU_CNTL0, QoS_RAMP_DISABLE, 28, 0x10000000)                             \
+  Y(DCN_SURF0_TTU_CNTL1, REFCYC_PER_REQ_DELIVERY_PRE, 0, 0x007FFFFF)
 
 // --- OTG / OPTC, per instance ------------------------------------------------------------------
 #define ORV_DCN20_OPTC_REGS(X)               \
@@ -578,6 +674,8 @@ ORV_DCN20_DCCG_REGS(ORV_DCN20_DCCG_REL)
 #undef ORV_DCN20_DCCG_REL
 #undef ORV_DCN20_REL
 
+// The TTU control fields are the same in every surface and cursor
+// register; the field records name them once (from surface 0's register).
 // Fields: <register>__<field>__SHIFT and <register>__<field>_MASK.
 #define ORV_DCN20_FIELD(reg, field, shift, mask)                 \
   inline constexpr uint32_t reg##__##field##__SHIFT = (shift); \
@@ -594,6 +692,9 @@ ORV_DCN20_DCCG_FIELDS(ORV_DCN20_FIELD)
 constexpr uint32_t hubp_reg(uint32_t seg2, uint32_t inst, uint32_t rel) {
   return seg2 + HUBP_BASE + inst * HUBP_STRIDE + rel;
 }
+constexpr uint32_t hubp_flip_interrupt_reg(uint32_t seg2, uint32_t inst) {
+  return seg2 + HUBP_FLIP_INTERRUPT_BASE + inst * HUBP_FLIP_INTERRUPT_STRIDE;
+}
 constexpr uint32_t otg_reg(uint32_t seg2, uint32_t inst, uint32_t rel) {
   return seg2 + OTG_BASE + inst * OTG_STRIDE + rel;
 }
@@ -607,5 +708,6 @@ static_assert(HUBP_BASE + HUBP_COUNT * HUBP_STRIDE <= OTG_BASE);
 static_assert(OTG_BASE + OTG_COUNT * OTG_STRIDE <= HUBBUB_BASE);
 static_assert(VMID_BASE + VMID_COUNT * VMID_STRIDE <= DCCG_BASE);
 static_assert(DCCG_BASE + 0x80 <= 0x1000);
+static_assert(HUBP_FLIP_INTERRUPT_BASE + HUBP_COUNT * HUBP_FLIP_INTERRUPT_STRIDE <= 0x2580);   // the OTG sync status next
 
 }  // namespace orv::regs::dcn20

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -339,6 +340,28 @@ bool dc_stream_dmdata_status_done(dc* dc, dc_stream_state* stream) {
     if (pipe->stream == stream) return dc->hwss.dmdata_status_done(pipe);
   }
   return false;
+}
+
+bool dc_stream_set_dynamic_metadata(dc* dc, dc_stream_state* stream, dc_dmdata_attributes* attr) {
+  if (!dc || !stream || !attr || !dc->current_state) return false;
+  if (!dc_is_hdmi_signal(stream->signal) && !dc_is_dp_signal(stream->signal)) return false;
+  if (!dc->hwss.program_dmdata_engine) return false;
+
+  pipe_ctx* pipe = nullptr;
+  for (u32 i = 0; i < MAX_PIPES; ++i) {
+    if (dc->current_state->res_ctx.pipe_ctx[i].stream == stream) {
+      pipe = &dc->current_state->res_ctx.pipe_ctx[i];
+      break;
+    }
+  }
+  if (!pipe || !pipe->plane_res.hubp) return false;
+  hubp* hubp = pipe->plane_res.hubp;
+
+  stream->dmdata_address.quad_part = attr->address;
+  dc->hwss.program_dmdata_engine(pipe);
+  if (hubp->funcs && hubp->funcs->dmdata_set_attributes && attr->address != 0)
+    hubp->funcs->dmdata_set_attributes(hubp, attr);
+  return true;
 }
 
 void dc_optimize_timing_for_fast_transport(dc_stream_state* stream, int max_input_rate_in_khz) {
