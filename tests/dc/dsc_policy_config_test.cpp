@@ -337,6 +337,10 @@ TEST_F(DscPolicyTest, slice_counts_from_width_and_throughput) {
       {"odd width on a sink without one slice", dp::timing(1921, 1080, 2200, 1125, 1485000), 0x0A, 850, 2560, true,
        1},
       {"slices 1/2 only and 170 MP/s: 3 exceeds the maximum", dp::uhd(), 0x03, 170, 2560, false, 0},
+      // 3844 = 4 x 961: the minimum steps from 2 to 3 (one more), which does
+      // not divide the width and gives way to the maximum of 2.
+      {"one past the largest count, not dividing the width", dp::timing(3844, 2160, 4400, 2250, 5940000), 0x03, 170,
+       2560, true, 2},
       {"no common slice count", dp::uhd(), 0xD4, 850, 2560, false, 0},
       {"no slice width", dp::uhd(), 0x0B, 850, 0, false, 0},
       // 3842 = 2 x 1921: 4 does not divide it, so the maximum is 2; the
