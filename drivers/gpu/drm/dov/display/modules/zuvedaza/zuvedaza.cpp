@@ -17,7 +17,7 @@ constexpr u32 kInvalidDelta = 0xFFFFFFFFu;
 
 struct core_zuvedaza {
   mod_zuvedaza public_part;
-  dc* dc;
+  struct dc* dc;
 };
 
 u32 duration_from_refresh(u32 refresh_uhz) {
