@@ -196,7 +196,10 @@ class Dcn20PipeOptcValidate : public Dcn20PipeOptc, public ::testing::WithParamI
 TEST_P(Dcn20PipeOptcValidate, validate_timing) {
   orv::dc_crtc_timing t = timing_1080p();
   GetParam().change(&t);
-  EXPECT_EQ(f()->validate_timing(tg(), &t), GetParam().valid) << GetParam().what;
+  bool valid = !GetParam().valid;
+  const std::string board = on_board([&] { valid = f()->validate_timing(tg(), &t); });
+  EXPECT_EQ(valid, GetParam().valid) << GetParam().what;
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;   // a refusal is no fault
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"h blank 32", [](orv::dc_crtc_timing* t) { t->h_addressable = 2168; }, true},
         ValidateCase{"h blank 31", [](orv::dc_crtc_timing* t) { t->h_addressable = 2169; }, false},
         ValidateCase{"h blank 31 by a border", [](orv::dc_crtc_timing* t) { t->h_addressable = 2168; t->h_border_left = 1; }, false},
+        ValidateCase{"h sync 4", [](orv::dc_crtc_timing* t) { t->h_sync_width = 4; }, true},
         ValidateCase{"h sync 3", [](orv::dc_crtc_timing* t) { t->h_sync_width = 3; }, false},
+        ValidateCase{"v sync 1", [](orv::dc_crtc_timing* t) { t->v_sync_width = 1; }, true},
         ValidateCase{"v sync 0", [](orv::dc_crtc_timing* t) { t->v_sync_width = 0; }, false},
         ValidateCase{"v blank 3", [](orv::dc_crtc_timing* t) { t->v_addressable = 1122; }, true},
         ValidateCase{"v blank 2", [](orv::dc_crtc_timing* t) { t->v_addressable = 1123; }, false}));
@@ -248,6 +253,9 @@ TEST_F(Dcn20PipeOptc, a_started_otg_moves_and_its_waits_end_in_time) {
   const std::string stop = on_board([&] { f()->disable_crtc(tg()); });
   EXPECT_EQ(stop.find("REG_WAIT timeout"), std::string::npos) << stop;
   EXPECT_FALSE(model.otg(0).running);
+  // A stopped raster: both readings agree.
+  machine.run_program([&] { moving = f()->is_counter_moving(tg()); });
+  EXPECT_FALSE(moving);
   EXPECT_EQ(rd(0, r::OTG_CONTROL) & r::CONTROL__VTG0_ENABLE_MASK, 0u);
 }
 
@@ -276,8 +284,15 @@ TEST_F(Dcn20PipeOptc, lock_on_a_running_otg_selects_it_and_waits_for_the_status)
   EXPECT_EQ(board.find("REG_WAIT timeout"), std::string::npos) << board;
   EXPECT_EQ(rd(1, r::OTG_OTG_GLOBAL_CONTROL0), 1u);
   EXPECT_EQ(rd(1, r::OTG_OTG_MASTER_UPDATE_LOCK) & 1, 1u);
-  machine.run_program([&] { f()->unlock(tg(1)); });
-  EXPECT_EQ(rd(1, r::OTG_OTG_MASTER_UPDATE_LOCK), 0u);
+  bool locked = false;
+  machine.run_program([&] { locked = orv::optc1_is_locked(tg(1)); });   // DCN 1.0's status query
+  EXPECT_TRUE(locked);
+  machine.run_program([&] {
+    f()->unlock(tg(1));
+    locked = orv::optc1_is_locked(tg(1));
+  });
+  EXPECT_EQ(rd(1, r::OTG_OTG_MASTER_UPDATE_LOCK) & 1, 0u);
+  EXPECT_FALSE(locked);
 }
 
 TEST_F(Dcn20PipeOptc, static_screen_control_masks_bit_8_and_limits_the_frames) {
@@ -587,6 +602,25 @@ TEST_F(Dcn20PipeOptc, stereo_off_clears_and_frame_packed_sets_the_3d_structure) 
   // Frame packed: no stereo enable, sync polarity and eye polarity from the right eye.
   EXPECT_EQ(rd(0, r::OTG_OTG_STEREO_CONTROL), 1u << 16 | 1u << 17 | 1u << 18);
   EXPECT_EQ(rd(0, r::OTG_OTG_3D_STRUCTURE_CONTROL), 3u);
+}
+
+TEST_F(Dcn20PipeOptc, stereo_eye_follows_the_status_bit) {
+  start(0, timing_1080p());
+  bool left = true;
+  machine.run_program([&] { left = f()->is_stereo_left_eye(tg()); });
+  EXPECT_FALSE(left);   // stereo off: eye bit 0
+  // Stereo on: the model's current-eye bit is the frame's parity.
+  poke(reg(0, r::OTG_OTG_STEREO_CONTROL), r::OTG_STEREO_CONTROL__OTG_STEREO_EN_MASK);
+  for (int n = 0; n < 2; ++n) {
+    orv::u32 frame = 0;
+    machine.run_program([&] {
+      f()->wait_for_state(tg(), orv::CRTC_STATE_VBLANK);
+      f()->wait_for_state(tg(), orv::CRTC_STATE_VACTIVE);
+      frame = f()->get_vblank_counter(tg());
+      left = f()->is_stereo_left_eye(tg());
+    });
+    EXPECT_EQ(left, (frame & 1) == 1) << frame;
+  }
 }
 
 TEST_F(Dcn20PipeOptc, align_vblanks_starts_the_slave_and_restores_the_locks) {
