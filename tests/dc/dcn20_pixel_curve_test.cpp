@@ -156,6 +156,7 @@ TEST_F(PixCurve, degamma_curve_has_192_points_in_12_regions_without_start_slope)
   EXPECT_EQ(p->rgb_resulted[191].red.value, 0);
   EXPECT_EQ(p->rgb_resulted[191].green.value, at_index(400));
   EXPECT_LT(p->rgb_resulted[190].delta_red.value, 0);
+  EXPECT_EQ(p->rgb_resulted[190].delta_green.value, at_index(2));
   EXPECT_EQ(p->corner_points[0].red.slope.value, 0);
   EXPECT_EQ(p->corner_points[1].red.x.value, 1LL << 32);
 }

@@ -686,4 +686,73 @@ TEST_F(PixDpp, dcn10_read_state_reports_the_gamma_stages) {
   EXPECT_EQ(s.gamut_remap_mode, 0u);
 }
 
+
+TEST_F(PixDpp, scaler_modes_of_420_and_chroma_only_scaling) {
+  struct Case {
+    const char* name;
+    orv::pixel_format format;
+    bool luma_scaled, horz_c_scaled, vert_c_scaled;
+    orv::u32 mode, cbcr_offset;
+  };
+  const Case cases[] = {
+      {"420_both_scaled", orv::PIXEL_FORMAT_420BPP8, true, true, false, 3, 0x8000},
+      {"420_vertical_chroma_scaled", orv::PIXEL_FORMAT_420BPP10, true, false, true, 3, 0x8000},
+      {"420_chroma_1to1", orv::PIXEL_FORMAT_420BPP8, true, false, false, 5, 0x8000},
+      {"420_luma_1to1", orv::PIXEL_FORMAT_420BPP8, false, true, true, 4, 0x8000},
+      {"rgb_chroma_only", orv::PIXEL_FORMAT_ARGB8888, false, false, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    build(true);
+    fake.regs.clear();
+    orv::scaler_data d = desktop_1to1(1920, 1080);
+    d.format = c.format;
+    const orv::fixed31_32 two = orv::dc_fixpt_from_int(2);
+    if (c.luma_scaled) d.ratios.horz = two;
+    if (c.horz_c_scaled) d.ratios.horz_c = two;
+    if (c.vert_c_scaled) d.ratios.vert_c = two;
+    d.taps = {.v_taps = 2, .h_taps = 2, .v_taps_c = 2, .h_taps_c = 2, .integer_scaling = false};
+    set_scaler(d);
+    EXPECT_EQ(PIX_FIELD(at(mmSCL_MODE), DSCL_MODE), c.mode) << c.name;
+    EXPECT_EQ(PIX_FIELD(at(mmSCL_BLACK_OFFSET), SCL_BLACK_OFFSET_CBCR), c.cbcr_offset) << c.name;
+  }
+}
+
+TEST_F(PixDpp, hard_coded_two_tap_needs_luma_and_chroma_at_two_taps) {
+  orv::scaler_data d = desktop_1to1(1920, 1080);
+  d.ratios.vert = d.ratios.vert_c = orv::dc_fixpt_half;
+  d.taps = {.v_taps = 2, .h_taps = 1, .v_taps_c = 1, .h_taps_c = 1, .integer_scaling = false};
+  set_scaler(d);
+  EXPECT_EQ(PIX_FIELD(at(mmDSCL_2TAP_CONTROL), SCL_V_2TAP_HARDCODE_COEF_EN), 0u);
+  // The vertical luma two-tap table is loaded instead (filter type 0).
+  EXPECT_EQ(writes_to(abs(mmSCL_COEF_RAM_TAP_DATA)).size(), 33u);
+  EXPECT_EQ(PIX_FIELD(at(mmSCL_COEF_RAM_TAP_SELECT), SCL_COEF_RAM_FILTER_TYPE), 0u);
+}
+
+TEST_F(PixDpp, visual_confirm_shortens_the_recout_by_the_instance) {
+  with_core();
+  core->debug.visual_confirm = static_cast<decltype(core->debug.visual_confirm)>(1);
+  orv::scaler_data d = desktop_1to1(1920, 1080);
+  set_scaler(d);
+  EXPECT_EQ(PIX_FIELD(at(mmRECOUT_SIZE), RECOUT_HEIGHT), 1080u - 2 * (kInst + 1));
+}
+
+TEST_F(PixDpp, taps_equal_to_the_partitions_fit) {
+  // DCN 2.0, 1920 wide: (1920 + 5) / 6 = 320 lines; configuration 1 holds
+  // 970 / 320 = 3 partitions, configuration 2 1290 / 320 = 4.
+  orv::scaler_data d = desktop_1to1(1920, 1080);
+  d.ratios.vert = d.ratios.vert_c = orv::dc_fixpt_from_fraction(3, 2);  // rounds up to 2
+  d.taps = {.v_taps = 3, .h_taps = 1, .v_taps_c = 3, .h_taps_c = 1, .integer_scaling = false};
+  set_scaler(d);
+  EXPECT_EQ(PIX_FIELD(at(mmLB_MEMORY_CTRL), MEMORY_CONFIG), 1u);
+  d.taps.v_taps = 4;
+  set_scaler(d);
+  EXPECT_EQ(PIX_FIELD(at(mmLB_MEMORY_CTRL), MEMORY_CONFIG), 2u);
+  // A ratio of 3 leaves partitions - 3 + 2 for the taps: 3 taps need 4.
+  d.ratios.vert = d.ratios.vert_c = orv::dc_fixpt_from_int(3);
+  d.taps.v_taps = 3;
+  d.taps.v_taps_c = 3;
+  set_scaler(d);
+  EXPECT_EQ(PIX_FIELD(at(mmLB_MEMORY_CTRL), MEMORY_CONFIG), 2u);
+}
+
 }  // namespace pixdpp
