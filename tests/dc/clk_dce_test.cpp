@@ -6,6 +6,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dce/dce_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/mutex.h"
@@ -400,6 +401,14 @@ TEST_F(ClkDce, display_configuration_reaches_the_power_management_when_it_change
   EXPECT_NE(board.find("WARNING: at"), std::string::npos);
   rig.ctx.driver_context = nullptr;
   delete adev;
+  // HBM halves the multiplier.
+  orv::bw_calcs_vbios vbios{};
+  vbios.memory_type = orv::bw_def_hbm;
+  rig.dc.bw_vbios = &vbios;
+  rig.state->bw_ctx.bw.dce.yclk_khz = 1000000;
+  machine.run_program([&] { mgr->funcs->update_clocks(mgr, rig.state.get(), true); });
+  EXPECT_EQ(rig.state->pp_display_cfg.min_memory_clock_khz, 500000u);
+  rig.dc.bw_vbios = nullptr;
   // DCE 11.0 writes the clock it set back into the state.
   create(135);
   rig.state->bw_ctx.bw.dce.dispclk_khz = 300000;

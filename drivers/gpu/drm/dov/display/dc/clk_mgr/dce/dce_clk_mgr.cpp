@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
 #include "include/kernel/printk.h"
@@ -391,7 +392,18 @@ void dce11_pplib_apply_display_requirements(dc* dc, clk_mgr* base, dc_state* con
   cfg->cpu_cc6_disable = !bw.cpuc_state_change_enable;
   cfg->cpu_pstate_disable = !bw.cpup_state_change_enable;
   cfg->cpu_pstate_separation_time = static_cast<u32>(bw.blackout_recovery_time_us);
-  cfg->min_memory_clock_khz = static_cast<u32>(bw.yclk_khz / MEMORY_TYPE_MULTIPLIER);
+  // HBM moves twice the data per memory clock of the other types.
+  const int multiplier = dc->bw_vbios && dc->bw_vbios->memory_type == bw_def_hbm ? 2 : MEMORY_TYPE_MULTIPLIER;
+  const dc_context* ctx = dc->ctx;
+  const bool zeda20 = ctx->asic_id.chip_family == 141 && ctx->asic_id.hw_internal_rev >= 40 &&
+                      ctx->asic_id.hw_internal_rev <= 254;
+  if (zeda20 && context->stream_count >= 2 && dc->bw_vbios) {
+    // With two or more displays Zeda20 keeps the memory clock at its high level.
+    const s64 high = dc->bw_vbios->high_yclk.value / multiplier / 10000;
+    if (high > static_cast<s64>(cfg->min_memory_clock_khz)) cfg->min_memory_clock_khz = static_cast<u32>(high);
+  } else {
+    cfg->min_memory_clock_khz = static_cast<u32>(bw.yclk_khz / multiplier);
+  }
   cfg->min_engine_clock_khz = static_cast<u32>(determine_sclk_from_bounding_box(dc, bw.sclk_khz));
   // With many displays the DCF clock follows the engine clock.
   cfg->min_dcfclock_khz = context->stream_count > 4 ? cfg->min_engine_clock_khz : 0;
