@@ -83,7 +83,8 @@ TEST_P(DmubSrvGen, a_started_microcontroller_boots_and_consumes_a_batch) {
       EXPECT_EQ(orv::dmub_srv_cmd_queue(&rig.srv, &cmd), orv::DMUB_STATUS_OK);
     }
     EXPECT_EQ(orv::dmub_srv_cmd_execute(&rig.srv), orv::DMUB_STATUS_OK);
-    EXPECT_EQ(orv::dmub_srv_wait_for_idle(&rig.srv, 1000), orv::DMUB_STATUS_OK);
+    // A time-out of 0 still polls once.
+    EXPECT_EQ(orv::dmub_srv_wait_for_idle(&rig.srv, 0), orv::DMUB_STATUS_OK);
     EXPECT_EQ(rig.writes_of(h::mmDMCUB_INBOX1_WPTR) - before, 1);
   });
   EXPECT_EQ(rig.model->boots(), 1);
@@ -195,6 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
         // without room for a slot: refused.
         with("huge_trace", patched(meta_fw(DmubFw::Meta::InInst), 1, 0xFFFFFFC1), 0, 0, 0, orv::DMUB_STATUS_INVALID),
         with("huge_state", patched(meta_fw(DmubFw::Meta::InInst), 2, 0x40000000), 0, 0, 0, orv::DMUB_STATUS_INVALID),
+        with("state_of_16_mb_is_the_limit", patched(meta_fw(DmubFw::Meta::InInst), 2, 0x1000000), 0x8000, 0x1000000,
+             0x010B0000),
+        with("state_past_16_mb", patched(meta_fw(DmubFw::Meta::InInst), 2, 0x1000001), 0, 0, 0,
+             orv::DMUB_STATUS_INVALID),
+        with("trace_of_128_bytes_is_the_least", patched(meta_fw(DmubFw::Meta::InInst), 1, 128), 128, 0x4000,
+             0x010B0000),
+        with("trace_of_127_bytes", patched(meta_fw(DmubFw::Meta::InInst), 1, 127), 0, 0, 0, orv::DMUB_STATUS_INVALID),
         with("empty_trace", patched(meta_fw(DmubFw::Meta::InInst), 1, 0), 0, 0, 0, orv::DMUB_STATUS_INVALID)),
     [](const ::testing::TestParamInfo<MetaCase>& i) { return std::string(i.param.name); });
 
@@ -570,6 +578,27 @@ TEST_F(DmubSrv, an_unknown_outbox_entry_is_skipped_as_no_data) {
   EXPECT_EQ(rig.srv.outbox1_rb.rptr, 64u);
 }
 
+TEST_F(DmubSrv, notifications_keep_coming_across_the_outbox_wrap) {
+  Rig rig(1);
+  int read = 0;
+  machine.run_program([&] {
+    ASSERT_EQ(rig.start(), orv::DMUB_STATUS_OK);
+    for (int i = 0; i < 130; ++i) {
+      uint8_t e[64] = {};
+      e[0] = 1;
+      e[8] = uint8_t(i);
+      ASSERT_TRUE(rig.model->push_outbox1(e)) << i;
+      orv::dmub_notification n{};
+      EXPECT_EQ(orv::dmub_srv_stat_get_notification(&rig.srv, &n), orv::DMUB_STATUS_OK);
+      EXPECT_EQ(n.type, orv::DMUB_NOTIFICATION_AUX_REPLY) << i;
+      EXPECT_EQ(n.link_index, uint8_t(i)) << i;
+      read += n.type == orv::DMUB_NOTIFICATION_AUX_REPLY;
+    }
+  });
+  EXPECT_EQ(read, 130);
+  EXPECT_EQ(rig.srv.outbox1_rb.rptr, 2u * 64) << "wrapped at 8192";
+}
+
 // --- GPINT --------------------------------------------------------------------------
 
 TEST_F(DmubSrv, gpint_commands_wait_for_the_acknowledge) {
@@ -680,6 +709,7 @@ TEST_F(DmubSrv, diagnostic_data_reads_the_state_of_a_running_microcontroller) {
       ASSERT_EQ(orv::dmub_srv_wait_for_auto_load(&rig.srv, 1000), orv::DMUB_STATUS_OK);
       rig.model->set_reg(h::mmDMCUB_INST_FETCH_FAULT_ADDR, 0xBAD0);
       ok = orv::dmub_srv_get_diagnostic_data(&rig.srv, &d);
+      EXPECT_FALSE(orv::dmub_srv_get_diagnostic_data(&rig.srv, nullptr)) << "no record to fill";
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(d.dmcub_version, 0x01020304u);
