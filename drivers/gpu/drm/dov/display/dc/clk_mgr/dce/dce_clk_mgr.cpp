@@ -355,7 +355,8 @@ dm_pp_clocks_state dce_get_required_clocks_state(clk_mgr* base, dc_state* contex
   if (low_req_clk > max_state) {
     // Even the highest state is too slow: a pixel clock beyond it still
     // runs there, a display clock beyond it cannot.
-    low_req_clk = m->max_clks_by_state[max_state].display_clk_khz < dispclk ? DM_PP_CLOCKS_STATE_INVALID : max_state;
+    low_req_clk = m->max_clks_by_state[max_state].display_clk_khz < dispclk ? static_cast<int>(DM_PP_CLOCKS_STATE_INVALID)
+                                                                             : max_state;
   }
   return static_cast<dm_pp_clocks_state>(low_req_clk);
 }
