@@ -49,7 +49,7 @@ struct hw_asic_id {
   u32 vram_width;
   u32 feature_flags;
   u32 fake_paths_num;
-  const void* atombios_base_address;  // the video-BIOS image
+  const void* vbios_base_address;  // the video-BIOS image
 };
 
 // A small trace record; nothing writes it yet.
