@@ -103,8 +103,8 @@ TEST(Helpers, vid_conversion) {
   EXPECT_EQ(pk::convert_to_vddc(1), 1543);   // 6175 / 4
 }
 
-pk::pp_atomctrl_voltage_table table_of(std::vector<uint16_t> v) {
-  pk::pp_atomctrl_voltage_table t{};
+pk::atomctrl_voltage_table table_of(std::vector<uint16_t> v) {
+  pk::atomctrl_voltage_table t{};
   t.count = uint32_t(v.size());
   t.mask_low = 0x77;
   t.phase_delay = 3;

@@ -83,12 +83,12 @@ int phm_copy_overdrive_settings_limits_array(pp_hwmgr*, u32** out, const u32* sr
   return copy_array(out, src, count);
 }
 
-int phm_trim_voltage_table(pp_atomctrl_voltage_table* vol_table) {
+int phm_trim_voltage_table(atomctrl_voltage_table* vol_table) {
   if (!vol_table) {
     printk("\0014zeduve: [powerkit] %s\n", "Voltage Table empty.");
     return -EINVAL;
   }
-  auto* t = static_cast<pp_atomctrl_voltage_table*>(kzalloc(sizeof(pp_atomctrl_voltage_table), GFP_KERNEL));
+  auto* t = static_cast<atomctrl_voltage_table*>(kzalloc(sizeof(atomctrl_voltage_table), GFP_KERNEL));
   if (!t) return -EINVAL;
   t->mask_low = vol_table->mask_low;
   t->phase_delay = vol_table->phase_delay;
@@ -109,7 +109,7 @@ int phm_trim_voltage_table(pp_atomctrl_voltage_table* vol_table) {
   return 0;
 }
 
-void phm_trim_voltage_table_to_fit_state_table(u32 max_vol_steps, pp_atomctrl_voltage_table* vol_table) {
+void phm_trim_voltage_table_to_fit_state_table(u32 max_vol_steps, atomctrl_voltage_table* vol_table) {
   if (vol_table->count <= max_vol_steps) return;
   u32 count = vol_table->count > PP_MAX_VOLTAGE_ENTRIES ? PP_MAX_VOLTAGE_ENTRIES : vol_table->count;
   u32 diff = count - max_vol_steps;
@@ -117,7 +117,7 @@ void phm_trim_voltage_table_to_fit_state_table(u32 max_vol_steps, pp_atomctrl_vo
   vol_table->count = max_vol_steps;
 }
 
-u8 phm_get_voltage_id(const pp_atomctrl_voltage_table* voltage_table, u32 voltage) {
+u8 phm_get_voltage_id(const atomctrl_voltage_table* voltage_table, u32 voltage) {
   if (!voltage_table || voltage_table->count == 0) {
     printk("\0014zeduve: [powerkit] %s\n", "Voltage Table empty.");
     return 0;
@@ -128,7 +128,7 @@ u8 phm_get_voltage_id(const pp_atomctrl_voltage_table* voltage_table, u32 voltag
   return u8(n - 1);
 }
 
-u16 phm_find_closest_vddci(const pp_atomctrl_voltage_table* vddci_table, u16 vddci) {
+u16 phm_find_closest_vddci(const atomctrl_voltage_table* vddci_table, u16 vddci) {
   // An empty table has no value to offer: the request stands.
   u32 n = vddci_table->count < PP_MAX_VOLTAGE_ENTRIES ? vddci_table->count : PP_MAX_VOLTAGE_ENTRIES;
   if (n == 0) return vddci;

@@ -9,15 +9,15 @@ namespace orv::pk {
 
 inline constexpr u32 PP_MAX_VOLTAGE_ENTRIES = 32;
 
-struct pp_atomctrl_voltage_table_entry {
+struct atomctrl_voltage_table_entry {
   u16 value;   // mV
   u32 smio_low;
 };
-struct pp_atomctrl_voltage_table {
+struct atomctrl_voltage_table {
   u32 count;
   u32 mask_low;
   u32 phase_delay;
-  pp_atomctrl_voltage_table_entry entries[PP_MAX_VOLTAGE_ENTRIES];
+  atomctrl_voltage_table_entry entries[PP_MAX_VOLTAGE_ENTRIES];
 };
 
 struct vi_dpm_level {
@@ -41,10 +41,10 @@ u16 convert_to_vddc(u8 vid);
 int phm_copy_clock_limits_array(pp_hwmgr* hwmgr, u32** pptable_info_array, const u32* pptable_array, u32 power_saving_clock_count);
 int phm_copy_overdrive_settings_limits_array(pp_hwmgr* hwmgr, u32** pptable_info_array, const u32* pptable_array, u32 od_setting_count);
 
-int phm_trim_voltage_table(pp_atomctrl_voltage_table* vol_table);
-void phm_trim_voltage_table_to_fit_state_table(u32 max_vol_steps, pp_atomctrl_voltage_table* vol_table);
-u8 phm_get_voltage_id(const pp_atomctrl_voltage_table* voltage_table, u32 voltage);
-u16 phm_find_closest_vddci(const pp_atomctrl_voltage_table* vddci_table, u16 vddci);
+int phm_trim_voltage_table(atomctrl_voltage_table* vol_table);
+void phm_trim_voltage_table_to_fit_state_table(u32 max_vol_steps, atomctrl_voltage_table* vol_table);
+u8 phm_get_voltage_id(const atomctrl_voltage_table* voltage_table, u32 voltage);
+u16 phm_find_closest_vddci(const atomctrl_voltage_table* vddci_table, u16 vddci);
 
 int phm_reset_single_dpm_table(vi_dpm_table* dpm_table, u32 count, int max);
 void phm_setup_pcie_table_entry(vi_dpm_table* dpm_table, u32 index, u32 pcie_gen, u32 pcie_lanes);
