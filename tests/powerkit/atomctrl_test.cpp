@@ -128,6 +128,8 @@ TEST(PkAtomctrl, mc_register_tables_the_driver_refuses) {
     int module;
     int rc;
     const char* line;
+    uint32_t cut = 0;             // bytes taken off the table's end
+    bool other_module_after = false;
   };
   const Case cases[] = {
       {"32 registers fit", 32, 1, false, 1, 2, 0, 0, nullptr},
@@ -137,15 +139,24 @@ TEST(PkAtomctrl, mc_register_tables_the_driver_refuses) {
       {"module past the count", 1, 1, false, 1, 2, 1, -1, "zeduve: Invalid VramInfo table."},
       {"format revision 1", 1, 1, false, 1, 1, 0, -1, "zeduve: Invalid VramInfo table."},
       {"a zero block size", 1, 1, true, 1, 2, 0, -1, "zeduve: Invalid VramInfo table."},
+      {"another module after twenty", 1, 20, false, 2, 2, 0, -1, "zeduve: Invalid VramInfo table.", 0, true},
+      {"no end mark", 1, 2, false, 1, 2, 0, -1, "zeduve: Invalid VramInfo table.", 4},
+      {"a value past the table", 1, 2, false, 1, 2, 0, -1, "zeduve: Invalid VramInfo table.", 8},
   };
   for (const Case& c : cases) {
     std::vector<McReg> regs;
     for (size_t i = 0; i < c.regs; i++) regs.push_back({uint16_t(0x200 + i), 0x04});
     std::vector<McBlock> blocks;
     for (size_t i = 0; i < c.blocks; i++) blocks.push_back({0, uint32_t(10000 * (i + 1)), std::vector<uint32_t>(c.regs, 5)});
+    if (c.other_module_after) blocks.push_back({1, 90000, std::vector<uint32_t>(c.regs, 6)});
     a::Image img;
     auto t = vram_info(regs, blocks, uint16_t(4 + 4 * c.regs), c.modules, c.frev);
     if (c.zero_block_size) t[20 + 2] = t[20 + 3] = 0;   // the patch table's data block size
+    if (c.cut) {
+      t.resize(t.size() - c.cut);
+      t[0] = uint8_t(t.size());
+      t[1] = uint8_t(t.size() >> 8);
+    }
     img.data_tables[pk::ATOMCTRL_VRAM_INFO] = t;
     int rc = 99;
     auto lines = pkt::on_machine([&] {
@@ -367,9 +378,12 @@ TEST(PkAtomctrl, reference_clocks_by_firmware_info_revision) {
 // `extra_mode` for MVDDC.
 std::vector<uint8_t> voltage_objects(uint32_t gpio_entries, uint8_t svi2_b4 = 0x25, uint8_t extra_mode = 3) {
   const uint32_t gpio_size = 12 + 6 * gpio_entries;
-  const uint32_t size = 4 + gpio_size + 12 + 8;
+  const uint32_t size = 4 + 4 + gpio_size + 12 + 8;
   a::DataTable t(3, 1, uint16_t(size));
   uint32_t at = 4;
+  // An object of its header alone comes first: the walk steps over it.
+  t.u8(at, pk::VOLTAGE_TYPE_MVDDQ).u8(at + 1, 5).u16(at + 2, 4);
+  at += 4;
   t.u8(at, pk::VOLTAGE_TYPE_VDDC).u8(at + 1, pk::VOLTAGE_OBJ_GPIO_LUT).u16(at + 2, uint16_t(gpio_size));
   t.u8(at + 5, uint8_t(gpio_entries)).u8(at + 6, 3).u32(at + 8, 0x00F0);
   for (uint32_t i = 0; i < gpio_entries; i++) t.u32(at + 12 + 6 * i, 0x10 * i).u16(at + 16 + 6 * i, uint16_t(800 + 25 * i));
@@ -409,16 +423,35 @@ TEST(PkAtomctrl, voltage_objects_of_the_legacy_table) {
   });
 }
 
+TEST(PkAtomctrl, thirty_two_voltage_entries_fit_both_tables) {
+  a::Image img;
+  img.data_tables[pk::ATOMCTRL_VOLTAGE_OBJECT_INFO] = voltage_objects(32);
+  pkt::on_machine([&] {
+    Bios bios(img);
+    pk::atomctrl_voltage_table vt{};
+    ASSERT_EQ(pk::atomctrl_get_voltage_table_v3(bios.hw(), pk::VOLTAGE_TYPE_VDDC, 0, &vt), 0);
+    EXPECT_EQ(vt.count, 32u);
+    EXPECT_EQ(vt.entries[31].value, 800 + 25 * 31);
+    pk::pp_atomfwctrl_voltage_table v4{};
+    ASSERT_EQ(pk::pp_atomfwctrl_get_voltage_table_v4(bios.hw(), pk::VOLTAGE_TYPE_VDDC, 0, &v4), 0);
+    EXPECT_EQ(v4.count, 32u);
+    EXPECT_EQ(v4.entries[31].smio_low, 0x10u * 31);
+    EXPECT_EQ(pk::pp_atomfwctrl_get_voltage_table_v4(bios.hw(), pk::VOLTAGE_TYPE_VDDCI, 0, &v4), -1);
+    Bios none{a::Image{}};
+    EXPECT_EQ(pk::pp_atomfwctrl_get_voltage_table_v4(none.hw(), pk::VOLTAGE_TYPE_VDDC, 0, &v4), -1);
+  });
+}
+
 TEST(PkAtomctrl, voltage_tables_the_driver_refuses) {
   a::Image too_many;
   too_many.data_tables[pk::ATOMCTRL_VOLTAGE_OBJECT_INFO] = voltage_objects(33);
   a::Image short_object;
   auto t = voltage_objects(4);
-  t[4 + 5] = 9;   // nine entries claimed in an object of four
+  t[8 + 5] = 9;   // nine entries claimed in an object of four
   short_object.data_tables[pk::ATOMCTRL_VOLTAGE_OBJECT_INFO] = t;
   a::Image endless;
   auto z = voltage_objects(2);
-  z[4 + 2] = z[4 + 3] = 0;   // an object of size 0 cannot advance the walk
+  z[8 + 2] = z[8 + 3] = 0;   // an object of size 0 cannot advance the walk
   endless.data_tables[pk::ATOMCTRL_VOLTAGE_OBJECT_INFO] = z;
   auto lines = pkt::on_machine([&] {
     pk::atomctrl_voltage_table vt{};
@@ -479,6 +512,12 @@ TEST(PkAtomctrl, gpio_pins_and_board_facts) {
     EXPECT_EQ(r[1].usFcw_trans_upper, 201);
     EXPECT_EQ(r[1].usRcw_trans_lower, 301);
     EXPECT_EQ(r[2].ucVco_setting, 0xEE);
+    // Room for more than the table declares: the rest is left alone.
+    pk::atomctrl_sclk_range_entry r5[5] = {};
+    r5[3].ucVco_setting = 0xEE;
+    ASSERT_EQ(pk::atomctrl_read_sclk_range_table(bios.hw(), r5, 5), 0);
+    EXPECT_EQ(r5[2].ucVco_setting, 3);
+    EXPECT_EQ(r5[3].ucVco_setting, 0xEE);
     uint8_t rail = 0;
     EXPECT_EQ(pk::atomctrl_read_shared_rail(bios.hw(), &rail), 0);
     EXPECT_EQ(rail, 1);

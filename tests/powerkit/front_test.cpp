@@ -1,6 +1,7 @@
 // The powerkit IP block and the power-management operations of its front
 // end, against the test back end on a bare device.
 #include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/firmware.h"
@@ -48,7 +49,7 @@ TEST(PkFrontIp, early_init_publishes_the_manager_and_its_operations) {
     EXPECT_EQ(hw->feature_mask & (1u << 15), 0u);
     EXPECT_EQ(d.adev->pm.pp_feature & (1u << 15), 0u);
     EXPECT_EQ(hw->dpm_level, pk::PP_LEVEL_AUTO);
-    EXPECT_EQ(hw->pptable_funcs, nullptr) << "no version-1.0 parser yet for Vivur";
+    EXPECT_EQ(hw->pptable_funcs, &pk::pptable_v1_0_funcs) << "Vivur carries a version-1.0 table";
     pk::pp_ip_funcs.late_fini(d.adev);
     EXPECT_EQ(d.adev->pp_handle, nullptr);
   });

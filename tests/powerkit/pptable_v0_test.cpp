@@ -68,7 +68,7 @@ TEST(PkTableV0, a_full_table_fills_the_manager) {
     EXPECT_EQ(h->thermal_controller.fan_min_rpm, 500u);
     EXPECT_EQ(h->thermal_controller.fan_max_rpm, 4000u);
     EXPECT_TRUE(pk::phm_cap_enabled(h, pk::phm_cap_thermal_controller));
-    const auto& f = h->fan_ctrl_parameters;
+    const auto& f = h->fan_control_parameters;
     EXPECT_EQ(f.ucTHyst, 3);
     EXPECT_EQ(f.usTMin, 4500);
     EXPECT_EQ(f.usTMed, 6000);
@@ -130,10 +130,10 @@ TEST(PkTableV0, a_full_table_fills_the_manager) {
     EXPECT_EQ(h->acp_clock_voltage_dependency_table->count, 1u);
     EXPECT_EQ(h->acp_clock_voltage_dependency_table->entries[0].acpclk, 25000u);
     ASSERT_NE(h->dyn_cac_dtp_table, nullptr);
-    EXPECT_EQ(h->dyn_cac_dtp_table->usTDP, 100);
-    EXPECT_EQ(h->dyn_cac_dtp_table->usHighCACLeakage, 106);
-    EXPECT_EQ(h->dyn_cac_dtp_table->usMaximumPowerDeliveryLimit, 107);
-    EXPECT_EQ(h->dyn_cac_dtp_table->usDefaultTargetOperatingTemp, 108);
+    EXPECT_EQ(h->dyn_cac_dtp_table->tdp, 100);
+    EXPECT_EQ(h->dyn_cac_dtp_table->high_cac_leakage, 106);
+    EXPECT_EQ(h->dyn_cac_dtp_table->maximum_power_delivery_limit, 107);
+    EXPECT_EQ(h->dyn_cac_dtp_table->default_target_operating_temp, 108);
     ASSERT_NE(h->vdd_gfx_dependency_on_sclk, nullptr);
     EXPECT_EQ(h->vdd_gfx_dependency_on_sclk->entries[0].v, 800u);
     // DPM2.
@@ -184,7 +184,7 @@ TEST(PkTableV0, what_the_header_size_and_revisions_leave_out) {
       bd.hw()->thermal_controller.use_hw_fan_control = 7;
       ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
       EXPECT_EQ(bd.hw()->thermal_controller.use_hw_fan_control, 7) << "kept";
-      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.usTMin, 0);
+      EXPECT_EQ(bd.hw()->fan_control_parameters.usTMin, 0);
       EXPECT_EQ(bd.hw()->vce_clock_voltage_dependency_table, nullptr);
       EXPECT_EQ(bd.hw()->vddc_dependency_on_sclk, nullptr);
       EXPECT_EQ(bd.hw()->tdp_limit, 0u);
@@ -213,12 +213,12 @@ TEST(PkTableV0, what_the_header_size_and_revisions_leave_out) {
       Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
       pk::phm_cap_set(bd.hw(), pk::phm_cap_thermal_controller);
       ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
-      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.usTMin, 0) << "revision 0 is ignored";
+      EXPECT_EQ(bd.hw()->fan_control_parameters.usTMin, 0) << "revision 0 is ignored";
       EXPECT_FALSE(pk::phm_cap_enabled(bd.hw(), pk::phm_cap_microcode_fan_control));
       EXPECT_FALSE(pk::phm_cap_enabled(bd.hw(), pk::phm_cap_thermal_controller));
       EXPECT_FALSE(pk::phm_cap_enabled(bd.hw(), pk::phm_cap_power_control));
-      EXPECT_EQ(bd.hw()->dyn_cac_dtp_table->usMaximumPowerDeliveryLimit, 255);
-      EXPECT_EQ(bd.hw()->dyn_cac_dtp_table->usDefaultTargetOperatingTemp, 0);
+      EXPECT_EQ(bd.hw()->dyn_cac_dtp_table->maximum_power_delivery_limit, 255);
+      EXPECT_EQ(bd.hw()->dyn_cac_dtp_table->default_target_operating_temp, 0);
       EXPECT_EQ(bd.hw()->cac_leakage_table->entries[1].vddc1, 1000);
       EXPECT_EQ(bd.hw()->cac_leakage_table->entries[1].vddc3, 4);
     }
@@ -251,11 +251,11 @@ TEST(PkTableV0, fan_revisions_and_board_quirks) {
       bd.hw()->adev->pdev->device = c.device;
       pk::phm_cap_unset(bd.hw(), pk::phm_cap_fan_speed_in_rpm);
       ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
-      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.usTMax, c.tmax);
-      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.usDefaultMaxFanPWM, c.max_pwm);
+      EXPECT_EQ(bd.hw()->fan_control_parameters.usTMax, c.tmax);
+      EXPECT_EQ(bd.hw()->fan_control_parameters.usDefaultMaxFanPWM, c.max_pwm);
       EXPECT_EQ(pk::phm_cap_enabled(bd.hw(), pk::phm_cap_fan_speed_in_rpm), c.rpm);
       EXPECT_EQ(pk::phm_cap_enabled(bd.hw(), 149), c.rev7);
-      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.fan_rev7_values[0], c.rev7 ? 1 : 0);
+      EXPECT_EQ(bd.hw()->fan_control_parameters.fan_rev7_values[0], c.rev7 ? 1 : 0);
     }
   });
 }
@@ -553,7 +553,7 @@ TEST(PkTableV0, size_boundaries_of_the_optional_parts) {
       s.header_size = 46;   // fan table and extended header, no dependency tables
       Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
       ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
-      EXPECT_EQ(bd.hw()->fan_ctrl_parameters.usTMin, 4500);
+      EXPECT_EQ(bd.hw()->fan_control_parameters.usTMin, 4500);
       EXPECT_NE(bd.hw()->vce_clock_voltage_dependency_table, nullptr);
       EXPECT_EQ(bd.hw()->vddc_dependency_on_sclk, nullptr);
       EXPECT_EQ(bd.hw()->tdp_limit, 0u);

@@ -122,8 +122,8 @@ struct pp_vce_state {
 static_assert(sizeof(pp_vce_state) == 20);
 
 // Limits per power source.
-struct phm_clock_and_voltage_limits {
-  u32 sclk, mclk, dclk;
+struct phm_clock_voltage_limits {
+  u32 sclk, mclk, gfxclk;
   u16 vddc, vddci, vddgfx, vddmem;
 };
 
@@ -136,7 +136,7 @@ struct phm_clock_voltage_dependency_table {
   u32 count;
   phm_clock_voltage_dependency_record entries[1];
 };
-struct phm_clock_array {
+struct phm_clock_value_array {
   u32 count;
   u32 values[1];
 };
@@ -188,24 +188,24 @@ struct phm_samu_clock_voltage_dependency_table {
   u8 count;
   phm_samu_clock_voltage_dependency_record entries[1];
 };
-struct phm_ppm_table {
+struct phm_ppm_parameters {
   u8 ppm_design;
   u16 cpu_core_number;
   u32 platform_tdp, small_ac_platform_tdp, platform_tdc, small_ac_platform_tdc, apu_tdp,
       dgpu_tdp, dgpu_ulv_power, tj_max;
 };
-struct phm_cac_tdp_table {
-  u16 usTDP, usConfigurableTDP, usTDC, usBatteryPowerLimit, usSmallPowerLimit, usLowCACLeakage,
-      usHighCACLeakage, usMaximumPowerDeliveryLimit, usEDCLimit, usOperatingTempMinLimit,
-      usOperatingTempMaxLimit, usOperatingTempStep, usOperatingTempHyst, usDefaultTargetOperatingTemp,
-      usTargetOperatingTemp, usPowerTuneDataSetID, usSoftwareShutdownTemp, usClockStretchAmount,
-      usTemperatureLimitHotspot, usTemperatureLimitLiquid1, usTemperatureLimitLiquid2,
-      usTemperatureLimitVrVddc, usTemperatureLimitVrMvdd, usTemperatureLimitPlx;
-  u8 ucLiquid1_I2C_address, ucLiquid2_I2C_address, ucLiquid_I2C_Line, ucVr_I2C_address,
-      ucVr_I2C_Line, ucPlx_I2C_address, ucPlx_I2C_Line;
-  u32 usBoostPowerLimit;
-  u8 ucCKS_LDO_REFSEL;
-  u8 ucHotSpotOnly;
+struct phm_cac_tdp_limits {
+  u16 tdp, configurable_tdp, tdc, battery_power_limit, small_power_limit, low_cac_leakage,
+      high_cac_leakage, maximum_power_delivery_limit, edc_limit, operating_temp_min_limit,
+      operating_temp_max_limit, operating_temp_step, operating_temp_hyst, default_target_operating_temp,
+      target_operating_temp, power_tune_data_set_id, software_shutdown_temp, clock_stretch_amount,
+      temperature_limit_hotspot, temperature_limit_liquid1, temperature_limit_liquid2,
+      temperature_limit_vr_vddc, temperature_limit_vr_mvdd, temperature_limit_plx;
+  u8 liquid1_i2c_address, liquid2_i2c_address, liquid_i2c_line, vr_i2c_address,
+      vr_i2c_line, plx_i2c_address, plx_i2c_line;
+  u32 boost_power_limit;
+  u8 cks_ldo_refsel;
+  u8 hotspot_only;
 };
 
 struct pp_thermal_controller_info {
@@ -454,25 +454,25 @@ struct pp_hwmgr {
   phm_clock_voltage_dependency_table* vddc_dependency_on_mclk;
   phm_clock_voltage_dependency_table* mvdd_dependency_on_mclk;
   phm_clock_voltage_dependency_table* vddc_dep_on_dal_pwrl;
-  phm_clock_array* valid_sclk_values;
-  phm_clock_array* valid_mclk_values;
-  phm_clock_and_voltage_limits max_clock_voltage_on_dc;
-  phm_clock_and_voltage_limits max_clock_voltage_on_ac;
+  phm_clock_value_array* valid_sclk_values;
+  phm_clock_value_array* valid_mclk_values;
+  phm_clock_voltage_limits max_clock_voltage_on_dc;
+  phm_clock_voltage_limits max_clock_voltage_on_ac;
   phm_cac_leakage_table* cac_leakage_table;
   phm_phase_shedding_limits_table* vddc_phase_shed_limits_table;
   phm_vce_clock_voltage_dependency_table* vce_clock_voltage_dependency_table;
   phm_uvd_clock_voltage_dependency_table* uvd_clock_voltage_dependency_table;
   phm_acp_clock_voltage_dependency_table* acp_clock_voltage_dependency_table;
   phm_samu_clock_voltage_dependency_table* samu_clock_voltage_dependency_table;
-  phm_ppm_table* ppm_parameter_table;
-  phm_cac_tdp_table* dyn_cac_dtp_table;
+  phm_ppm_parameters* ppm_parameter_table;
+  phm_cac_tdp_limits* dyn_cac_dtp_table;
   phm_clock_voltage_dependency_table* vdd_gfx_dependency_on_sclk;
   const pp_hwmgr_funcs* hwmgr_funcs;
   const pp_table_funcs* pptable_funcs;
   pp_power_state* ps;
   u32 num_ps;
   pp_thermal_controller_info thermal_controller;
-  pp_fan_info fan_ctrl_parameters;
+  pp_fan_info fan_control_parameters;
   bool fan_default_mode;
   u32 saved_fan_pwm_mode;
   bool smc_fan_control_active;

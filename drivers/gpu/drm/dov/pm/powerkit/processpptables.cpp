@@ -3,6 +3,7 @@
 // table that points past its end is refused instead of read.
 #include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/pptable_view.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/pci.h"
@@ -39,31 +40,6 @@ enum : u32 {
   X_POWER_TUNE = 20, X_VDDGFX_SCLK = 22,
 };
 
-// A bounded view of the table: a read past its end gives 0 and marks the
-// view bad.
-struct table_view {
-  const u8* p;
-  u32 size;
-  bool bad = false;
-  u8 b(u32 o) {
-    if (!p || o >= size) {
-      bad = true;
-      return 0;
-    }
-    return p[o];
-  }
-  u16 w(u32 o) { return u16(b(o) | (b(o + 1) << 8)); }
-  u32 d(u32 o) { return w(o) | (u32(w(o + 2)) << 16); }
-  u32 c24(u32 o) { return w(o) | (u32(b(o + 2)) << 16); }
-  bool fits(u32 o, u32 n) {
-    if (!p || o > size || n > size - o) {
-      bad = true;
-      return false;
-    }
-    return true;
-  }
-};
-
 // The table in use: the one stored, Daded's built-in one, or the video
 // BIOS's.
 const u8* get_vezerivir_table(pp_hwmgr* hwmgr) {
@@ -86,13 +62,6 @@ const u8* get_vezerivir_table(pp_hwmgr* hwmgr) {
 table_view view_of(pp_hwmgr* hwmgr) {
   const u8* t = get_vezerivir_table(hwmgr);
   return table_view{t, t ? hwmgr->pp_table_image_size : 0};
-}
-
-// A table with `n` entries of the record's flexible entry array.
-template <typename T, typename E>
-T* alloc_table(u32 n) {
-  const size_t size = sizeof(T) + size_t(n ? n - 1 : 0) * sizeof(E);
-  return static_cast<T*>(kzalloc(size, GFP_KERNEL));
 }
 
 void set_caps_from_platform_bits(pp_hwmgr* hwmgr, u32 bits) {
@@ -131,7 +100,7 @@ int init_thermal_controller(pp_hwmgr* hwmgr, table_view& t) {
   }
   const u8 rev = t.b(off);
   if (rev == 0) return t.bad ? -EINVAL : 0;
-  auto& fp = hwmgr->fan_ctrl_parameters;
+  auto& fp = hwmgr->fan_control_parameters;
   fp.ucTHyst = t.b(off + 1);
   fp.usTMin = t.w(off + 2);
   fp.usTMed = t.w(off + 4);
@@ -203,8 +172,8 @@ int get_clock_voltage_dependency(table_view& t, u32 off, phm_clock_voltage_depen
   return 0;
 }
 
-int get_clock_array(const phm_clock_voltage_dependency_table* dep, phm_clock_array** out) {
-  auto* a = alloc_table<phm_clock_array, u32>(dep->count);
+int get_clock_array(const phm_clock_voltage_dependency_table* dep, phm_clock_value_array** out) {
+  auto* a = alloc_table<phm_clock_value_array, u32>(dep->count);
   if (!a) return -ENOMEM;
   a->count = dep->count;
   for (u32 i = 0; i < dep->count; i++) a->values[i] = dep->entries[i].clk;
@@ -269,23 +238,23 @@ int get_voltage_clock_table(table_view& t, u32 off, T** out, Fill fill) {
   return 0;
 }
 
-int get_cac_tdp_table(table_view& t, u32 off, phm_cac_tdp_table** out) {
+int get_cac_tdp_table(table_view& t, u32 off, phm_cac_tdp_limits** out) {
   const u8 rev = t.b(off);
   if (!t.fits(off, rev ? 19 : 15)) return -EINVAL;
-  auto* tdp = static_cast<phm_cac_tdp_table*>(kzalloc(sizeof(phm_cac_tdp_table), GFP_KERNEL));
+  auto* tdp = static_cast<phm_cac_tdp_limits*>(kzalloc(sizeof(phm_cac_tdp_limits), GFP_KERNEL));
   if (!tdp) return -ENOMEM;
-  tdp->usTDP = t.w(off + 1);
-  tdp->usConfigurableTDP = t.w(off + 3);
-  tdp->usTDC = t.w(off + 5);
-  tdp->usBatteryPowerLimit = t.w(off + 7);
-  tdp->usSmallPowerLimit = t.w(off + 9);
-  tdp->usLowCACLeakage = t.w(off + 11);
-  tdp->usHighCACLeakage = t.w(off + 13);
+  tdp->tdp = t.w(off + 1);
+  tdp->configurable_tdp = t.w(off + 3);
+  tdp->tdc = t.w(off + 5);
+  tdp->battery_power_limit = t.w(off + 7);
+  tdp->small_power_limit = t.w(off + 9);
+  tdp->low_cac_leakage = t.w(off + 11);
+  tdp->high_cac_leakage = t.w(off + 13);
   if (rev == 0) {
-    tdp->usMaximumPowerDeliveryLimit = 255;
+    tdp->maximum_power_delivery_limit = 255;
   } else {
-    tdp->usMaximumPowerDeliveryLimit = t.w(off + 15);
-    tdp->usDefaultTargetOperatingTemp = t.w(off + 17);
+    tdp->maximum_power_delivery_limit = t.w(off + 15);
+    tdp->default_target_operating_temp = t.w(off + 17);
   }
   *out = tdp;
   return 0;
@@ -374,7 +343,7 @@ int get_cac_leakage_table(pp_hwmgr* hwmgr, table_view& t, u32 off) {
 
 int get_ppm_table(pp_hwmgr* hwmgr, table_view& t, u32 off) {
   if (!t.fits(off, 36)) return -EINVAL;
-  auto* ppm = static_cast<phm_ppm_table*>(kzalloc(sizeof(phm_ppm_table), GFP_KERNEL));
+  auto* ppm = static_cast<phm_ppm_parameters*>(kzalloc(sizeof(phm_ppm_parameters), GFP_KERNEL));
   if (!ppm) return -ENOMEM;
   ppm->ppm_design = t.b(off + 1);
   ppm->cpu_core_number = t.w(off + 2);
@@ -528,12 +497,6 @@ void decode_nonclock(table_view& t, u32 e, u32 size, pp_power_state* ps) {
   } else {
     ps->uvd_vclk = ps->uvd_dclk = 0;
   }
-}
-
-template <typename T>
-void free_table(T*& p) {
-  kfree(p);
-  p = nullptr;
 }
 
 }  // namespace
