@@ -71,7 +71,7 @@ Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
     }
   });
   gpu_.pcie().on_read([this](uint32_t a, uint32_t* v) {
-    if (a != smnMP1_FIRMWARE_FLAGS) return false;
+    if (a != smnMP1_FIRMWARE_FLAGS && a != smnMP1_SMU9_FIRMWARE_FLAGS) return false;
     *v = (gpu_.pcie().peek(a) & ~MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED) |
          (check_started() ? MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED : 0);
     return true;

@@ -46,6 +46,11 @@ struct Mp1Numbering {
 };
 // The numbering of the Ziza10 firmware (Ziza 10, 14 and 12).
 const Mp1Numbering& mp1_ziza10_numbering();
+// The numberings of the SMU 9 firmwares of Zeda10 and Zeda12 (their feature
+// messages answer as the generic low-half ones; Zeda10's single 32-bit mask
+// is the low half).
+const Mp1Numbering& mp1_zeda10_numbering();
+const Mp1Numbering& mp1_zeda12_numbering();
 // The numberings of the Vovudaru and Derareriz firmwares.
 const Mp1Numbering& mp1_vovudaru_numbering();
 const Mp1Numbering& mp1_derareriz_numbering();

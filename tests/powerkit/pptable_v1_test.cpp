@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "sim/fixtures/atom/atom_asm.h"
+#include "include/kernel/slab.h"
 #include "tests/powerkit/pk_fixture.h"
 
 namespace pk_v1_test {
@@ -283,6 +284,12 @@ TEST(PkTableV1, tables_that_fail_the_initialisation) {
        {"Invalid CAC Leakage VezerIvir Table!"}},
       {"a state array pointing past the table", [](Table& t) { t.u16(F_STATES, 0xFFF0); }, -1,
        {"Invalid VezerIvir Table!"}},
+      {"an empty MCLK table", [](Table& t) { t.add(F_MCLK, mclk_table({})); }, -1,
+       {"init_clock_voltage_dependency failed"}},
+      {"an empty MM table", [](Table& t) { t.add(F_MM, mm_table({})); }, -1, {"init_clock_voltage_dependency failed"}},
+      {"an empty PCIe table", [](Table& t) { t.add(F_PCIE, pcie(1, 0)); }, -1, {"init_clock_voltage_dependency failed"}},
+      {"a power tune table of revision 3 cut short", [](Table& t) { t.add(F_POWER_TUNE, std::vector<uint8_t>{3, 1, 2}); },
+       -1, {"init_clock_voltage_dependency failed"}},
   };
   for (const Case& c : cases) {
     Table t = full_table();
@@ -304,6 +311,56 @@ TEST(PkTableV1, tables_that_fail_the_initialisation) {
     pk::pp_tables_v1_0_uninitialize(b.hw);
   });
   EXPECT_EQ(pkt::count_lines(lines, "Missing VezerIvir Table!"), 2);
+}
+
+TEST(PkTableV1, the_required_parts_alone_make_a_table) {
+  Table t;
+  t.add(F_STATES, states({{0x8, 0}}));
+  t.add(F_THERMAL, thermal(0));
+  // A revision-0 power tune table of exactly its 27 bytes ends the table.
+  Bytes pt;
+  pt.u8(0);
+  for (uint32_t i = 0; i < 13; i++) pt.u16(100 + i);
+  t.add(F_POWER_TUNE, pt.v);
+  pkt::on_machine([&] {
+    Parser p(t.build());
+    pk::phm_cap_set(p.hw(), pk::phm_cap_thermal_controller);
+    ASSERT_EQ(pk::pp_tables_v1_0_initialize(p.hw()), 0);
+    pk::phm_ppt_v1_table_info* i = p.info();
+    EXPECT_EQ(i->vdd_dep_on_sclk, nullptr);
+    EXPECT_EQ(i->mm_dep_table, nullptr);
+    EXPECT_EQ(i->valid_sclk_values, nullptr);
+    EXPECT_EQ(i->pcie_table, nullptr);
+    EXPECT_EQ(i->gpio_table, nullptr);
+    EXPECT_EQ(i->vddc_lookup_table, nullptr);
+    EXPECT_EQ(i->ppm_parameter_table, nullptr);
+    ASSERT_NE(i->cac_dtp_table, nullptr);
+    EXPECT_EQ(i->cac_dtp_table->clock_stretch_amount, 112);
+    EXPECT_EQ(i->cac_dtp_table->temperature_limit_hotspot, 0);   // revision 3 and later only
+    EXPECT_FALSE(pk::phm_cap_enabled(p.hw(), pk::phm_cap_thermal_controller));   // type 0
+    EXPECT_FALSE(pk::phm_cap_enabled(p.hw(), pk::phm_cap_power_control));
+    EXPECT_FALSE(pk::phm_cap_enabled(p.hw(), pk::phm_cap_platform_power_management));
+    EXPECT_EQ(p.hw()->num_vce_states, 0u);
+  });
+}
+
+TEST(PkTableV1, every_failed_allocation_fails_the_initialisation) {
+  // The full table allocates the record, MM, two power tune records, SCLK,
+  // MCLK, PCIe, two clock arrays, GPIO, two lookups and the PPM record.
+  for (uint64_t k = 1; k <= 13; k++) {
+    int rc = 99;
+    bool ppm = true;
+    pkt::on_machine([&] {
+      Parser p(full_table().build());
+      orv::slab_fail_at = orv::slab_allocations + k;
+      rc = pk::pp_tables_v1_0_initialize(p.hw());
+      orv::slab_fail_at = 0;
+      ppm = p.info() && p.info()->ppm_parameter_table;
+    });
+    // The PPM record alone is optional: without it the table still stands.
+    EXPECT_EQ(rc, k == 13 ? 0 : -12) << k;
+    if (k == 13) EXPECT_FALSE(ppm);
+  }
 }
 
 TEST(PkTableV1, fan_tables_by_revision) {
@@ -460,6 +517,40 @@ TEST(PkTableV1, vce_states_from_the_dependency_tables) {
     EXPECT_EQ(h->num_vce_states, 7u);
     EXPECT_EQ(h->vce_states[0].sclk, 0xABCDu);
   });
+}
+
+TEST(PkTableV1, a_single_vce_state_is_filled) {
+  Table t = full_table();
+  t.add(F_VCE, Bytes().u8(0).u8(1).u8(0).u8(0).u8(1).u8(0).v);
+  pkt::on_machine([&] {
+    Parser p(t.build());
+    pk::pp_power_state ps{};
+    ASSERT_EQ(pk::get_powerkit_table_entry_v1_0(p.hw(), 0, &ps, nullptr), 0);
+    EXPECT_EQ(p.hw()->num_vce_states, 1u);
+    EXPECT_EQ(p.hw()->vce_states[0].sclk, 60000u);
+    EXPECT_EQ(p.hw()->vce_states[0].mclk, 15000u);
+  });
+}
+
+TEST(PkTableV1, state_arrays_the_decoder_refuses) {
+  struct Case {
+    std::function<void(Table&)> edit;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {[](Table& t) { t.u16(F_STATES, 0); }, "Invalid VezerIvir Table State Array Offset."},
+      {[](Table& t) { t.add(F_STATES, states({})); }, "Invalid VezerIvir Table State Array."},
+  };
+  for (const Case& c : cases) {
+    Table t = full_table();
+    c.edit(t);
+    auto lines = pkt::on_machine([&] {
+      Parser p(t.build());
+      pk::pp_power_state ps{};
+      EXPECT_EQ(pk::get_powerkit_table_entry_v1_0(p.hw(), 0, &ps, decode), -1) << c.line;
+    });
+    EXPECT_EQ(pkt::count_lines(lines, c.line), 1) << c.line;
+  }
 }
 
 TEST(PkTableV1, the_entry_count_needs_revision_seven) {

@@ -436,7 +436,9 @@ int init_dpm_2_parameters(pp_hwmgr* hwmgr, table_view& t) {
   if (hwmgr->tdp_od_limit) phm_cap_set(hwmgr, phm_cap_power_control);
   int r = 0;
   if (const u32 o = t.w(T_VDDC_LOOKUP)) r = get_vddc_lookup_table(&info->vddc_lookup_table, t, o);
-  if (const u32 o = t.w(T_VDDGFX_LOOKUP)) r = get_vddc_lookup_table(&info->vddgfx_lookup_table, t, o);
+  // An empty VDDC table is forgiven by a good VDDGFX one; running out of
+  // memory is not.
+  if (const u32 o = t.w(T_VDDGFX_LOOKUP); o && r >= 0) r = get_vddc_lookup_table(&info->vddgfx_lookup_table, t, o);
   if (const u32 o = t.w(T_PPM)) {
     if (!t.fits(o, 36)) {
       PP_WARN(kInvalid);
