@@ -30,7 +30,7 @@ struct link_encoder;
 struct stream_encoder;
 struct clock_source;
 struct audio;
-struct ddc;
+struct ddc_service;
 struct i2c_command;
 
 struct dc_layer_funcs {
@@ -83,7 +83,8 @@ struct dc_layer_funcs {
   u32 (*audio_inst)(const audio* audio);
 
   // --- I2C engines ---
-  bool (*dce_i2c_submit_command)(resource_pool* pool, ddc* ddc, i2c_command* cmd);
+  // Runs the command on the DDC pin of `ddc` (hardware engine or bit-bang).
+  bool (*submit_i2c_on_ddc_service)(resource_pool* pool, ddc_service* ddc, i2c_command* cmd);
 };
 
 // The table in force: the built layers, or a test's substitute.

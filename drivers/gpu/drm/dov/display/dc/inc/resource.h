@@ -66,6 +66,11 @@ void dc_destroy_resource_pool(dc* dc);
 bool resource_construct(unsigned int num_virtual_links, dc* dc, resource_pool* pool,
                         const resource_create_funcs* create_funcs);
 
+// The encoder info packets of a pipe's stream (AVI for HDMI, and the
+// stream's own packets), and the stream's dither record.
+void resource_build_info_frame(pipe_ctx* pipe_ctx);
+void resource_build_bit_depth_reduction_params(dc_stream_state* stream, bit_depth_reduction_params* fmt_bit_depth);
+
 // The stream's PHY clock (kHz) from its pixel clock, signal, encoding,
 // colour depth and 3D format.
 void resource_calculate_phy_pix_clk(dc_stream_state* stream);
