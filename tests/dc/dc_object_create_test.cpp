@@ -506,4 +506,44 @@ TEST(DcObjectAsicId, generation_from_family_and_revision) {
   }
 }
 
+int g_power_down = 0;
+void rec_power_down(dc*) { g_power_down++; }
+
+TEST_F(DcObjectCreate, power_down_on_boot_only_with_a_display_engine) {
+  dc* d = create();
+  ASSERT_NE(d, nullptr);
+  machine.run_program([&] { dc_power_down_on_boot(d); });  // no slot: nothing
+  d->hwss.power_down_on_boot = rec_power_down;
+  machine.run_program([&] { dc_power_down_on_boot(d); });
+  EXPECT_EQ(g_power_down, 1);
+  d->ctx->dce_environment = DCE_ENV_VIRTUAL_HW;
+  machine.run_program([&] { dc_power_down_on_boot(d); });
+  EXPECT_EQ(g_power_down, 1);
+  d->ctx->dce_environment = DCE_ENV_PRODUCTION_DRV;
+  destroy(d);
+}
+
+int g_released = 0;
+void rec_release(dc*) { g_released++; }
+
+TEST_F(DcObjectCreate, hardware_release_only_through_its_slot) {
+  dc* d = create();
+  ASSERT_NE(d, nullptr);
+  machine.run_program([&] { dc_hardware_release(d); });
+  d->hwss.hardware_release = rec_release;
+  machine.run_program([&] { dc_hardware_release(d); });
+  EXPECT_EQ(g_released, 1);
+  destroy(d);
+}
+
+TEST_F(DcObjectCreate, twelve_links_fill_the_table) {
+  knobs.connectors = 8;
+  init.num_virtual_links = 4;
+  dc* d = create();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->link_count, 12);
+  EXPECT_EQ(d->links[11]->connector_signal, SIGNAL_TYPE_VIRTUAL);
+  destroy(d);
+}
+
 }  // namespace dc_object_create

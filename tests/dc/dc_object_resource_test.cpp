@@ -9,6 +9,8 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/mpc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "tests/dc/dc_core_rig.h"
 
@@ -724,6 +726,49 @@ TEST_F(DcObjectResource, reprogramming_follows_what_the_back_end_uses) {
     EXPECT_FALSE(pipe_need_reprogram(&o, &n));
     dc_stream_release(copy);
     dc_stream_release(old_stream);
+  });
+}
+
+mpcc_state g_mpcc_state{};
+void rec_read_mpcc(mpc*, int, mpcc_state* s) { *s = g_mpcc_state; }
+constexpr mpc_funcs kMpcFuncs = {.read_mpcc_state = rec_read_mpcc};
+
+TEST_F(DcObjectSeamless, blending_state_is_taken_from_the_hardware_within_bounds) {
+  mpc blender{};
+  blender.funcs = &kMpcFuncs;
+  for (int i = 0; i < MAX_MPCC; ++i) blender.mpcc_array[i] = {.mpcc_id = i, .dpp_id = 0xF};
+  pool.mpc = &blender;
+  output_pixel_processor opp3{};
+  opp3.mpc_tree_params.opp_id = 0xF;
+  pool.opps[3] = &opp3;
+
+  // Values the hardware reports outside the blocks are not taken over.
+  g_mpcc_state = {.opp_id = 6, .dpp_id = 6, .bot_mpcc_id = 6};
+  EXPECT_EQ(map_edp(), 3);
+  EXPECT_EQ(blender.mpcc_array[3].dpp_id, 0xF);
+  EXPECT_EQ(blender.mpcc_array[3].mpcc_bot, nullptr);
+  EXPECT_EQ(opp3.mpc_tree_params.opp_id, 0xF);
+
+  g_mpcc_state = {.opp_id = 5, .dpp_id = 5, .bot_mpcc_id = 5};
+  EXPECT_EQ(map_edp(), 3);
+  EXPECT_EQ(blender.mpcc_array[3].dpp_id, 5);
+  EXPECT_EQ(blender.mpcc_array[3].mpcc_bot, &blender.mpcc_array[5]);
+  EXPECT_EQ(opp3.mpc_tree_params.opp_id, 5);
+  pool.mpc = nullptr;
+}
+
+TEST_F(DcObjectSeamless, the_firmware_pipe_may_be_pipe_zero) {
+  k.dig_source_otg = 0;
+  EXPECT_EQ(map_edp(), 0);
+  EXPECT_TRUE(edp->apply_seamless_boot_optimization);
+}
+
+TEST_F(DcObjectResource, a_link_without_encoder_fails_stream_validation) {
+  machine.run_program([&] {
+    dc_stream_state* s = make_stream(SIGNAL_TYPE_HDMI_TYPE_A);
+    link.link_enc = nullptr;
+    EXPECT_EQ(dc_validate_stream(&dc, s), DC_FAIL_ENC_VALIDATE);
+    dc_stream_release(s);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "include/kernel/slab.h"
@@ -160,11 +161,13 @@ TEST_F(DcObjectServices, aux_transfers_are_checked_before_anything_is_queued) {
 }
 
 int g_gamut = 0;
-int g_csc_opp = -1;
+int g_csc_calls = 0;
+int g_csc_pipe = -1;
 u16 g_csc0 = 0;
 void rec_gamut(pipe_ctx*) { g_gamut++; }
-void rec_csc(dc*, pipe_ctx*, dc_color_space, u16* matrix, int opp) {
-  g_csc_opp = opp;
+void rec_csc(dc*, pipe_ctx* pipe, dc_color_space, u16* matrix, int) {
+  g_csc_calls++;
+  g_csc_pipe = pipe->pipe_idx;
   g_csc0 = matrix[0];
 }
 dc_status rec_set_clock(dc*, dc_clock_type, u32 khz, u32) { return khz ? DC_OK : DC_FAIL_CLK_BELOW_MIN; }
@@ -182,6 +185,8 @@ TEST_F(DcObjectServices, per_stream_programming_needs_its_sequencer_slot) {
     s->csc_color_matrix.matrix[0] = dc_fixpt_one;
     EXPECT_TRUE(dc_stream_program_csc_matrix(&dc, s));
     EXPECT_EQ(g_csc0, 0x2000);  // 1.0 in S2.13
+    EXPECT_EQ(g_csc_calls, 1);
+    EXPECT_EQ(g_csc_pipe, 0);
     dc_stream_state* other = make_stream();
     EXPECT_FALSE(dc_stream_set_gamut_remap(&dc, other));  // not committed
     EXPECT_EQ(dc_link_find_stream(&dc, &link), s);
@@ -190,6 +195,53 @@ TEST_F(DcObjectServices, per_stream_programming_needs_its_sequencer_slot) {
     dc.hwss.set_clock = rec_set_clock;
     EXPECT_EQ(dc_set_clock(&dc, DC_CLOCK_TYPE_DISPCLK, 100, 0), DC_OK);
     EXPECT_EQ(dc_set_clock(&dc, DC_CLOCK_TYPE_DISPCLK, 0, 0), DC_FAIL_CLK_BELOW_MIN);
+    dc_stream_release(other);
+    dc_stream_release(s);
+  });
+}
+
+TEST_F(DcObjectServices, committed_streams_are_found_on_any_pipe) {
+  machine.run_program([&] {
+    dc_stream_state* s = make_stream();
+    dc_state* state = commit(s);
+    // Move the stream's pipe to index 2: the pipes before it are free.
+    state->res_ctx.pipe_ctx[2] = state->res_ctx.pipe_ctx[0];
+    state->res_ctx.pipe_ctx[2].pipe_idx = 2;
+    state->res_ctx.pipe_ctx[0] = {};
+    EXPECT_EQ(dc_link_find_stream(&dc, &link), s);
+    dc_link other{};
+    EXPECT_EQ(dc_link_find_stream(&dc, &other), nullptr);
+    dc_stream_release(s);
+  });
+}
+
+int g_lut_mpcc = -1;
+bool rec_acquire_lut(resource_context*, const resource_pool*, int mpcc_id, dc_3dlut**, dc_transfer_func**) {
+  g_lut_mpcc = mpcc_id;
+  return true;
+}
+bool rec_release_lut(resource_context*, const resource_pool*, dc_3dlut**, dc_transfer_func**) { return true; }
+
+TEST_F(DcObjectServices, mpc_3dlut_goes_to_the_hubp_of_the_streams_pipe) {
+  hubp hubs[kPipes]{};
+  for (u32 i = 0; i < kPipes; ++i) {
+    hubs[i].inst = static_cast<int>(i);
+    pool.hubps[i] = &hubs[i];
+  }
+  machine.run_program([&] {
+    dc_stream_state* s = make_stream();
+    commit(s);
+    dc_3dlut* lut = nullptr;
+    dc_transfer_func* shaper = nullptr;
+    EXPECT_FALSE(dc_acquire_release_mpc_3dlut(&dc, true, s, &lut, &shaper));  // no slot
+    EXPECT_FALSE(dc_acquire_release_mpc_3dlut(&dc, false, s, &lut, &shaper));
+    pool_funcs.acquire_post_bldn_3dlut = rec_acquire_lut;
+    pool_funcs.release_post_bldn_3dlut = rec_release_lut;
+    EXPECT_TRUE(dc_acquire_release_mpc_3dlut(&dc, true, s, &lut, &shaper));
+    EXPECT_EQ(g_lut_mpcc, 0);
+    EXPECT_TRUE(dc_acquire_release_mpc_3dlut(&dc, false, s, &lut, &shaper));
+    dc_stream_state* other = make_stream();
+    EXPECT_FALSE(dc_acquire_release_mpc_3dlut(&dc, true, other, &lut, &shaper));
     dc_stream_release(other);
     dc_stream_release(s);
   });
@@ -447,6 +499,16 @@ TEST_F(DcObjectInfoFrame, colorimetry_quantisation_and_version) {
       EXPECT_EQ(avi.hb2, 13);
       EXPECT_EQ(avi.sb[4], c.vic);
       EXPECT_EQ(checksum_ok(avi), 0) << c.space;
+    }
+    // Picture aspect: only 4:3 and 16:9 are coded.
+    const u32 aspects[][2] = {{ASPECT_RATIO_NO_DATA, 0}, {ASPECT_RATIO_4_3, 1}, {ASPECT_RATIO_16_9, 2},
+                              {ASPECT_RATIO_64_27, 0}, {ASPECT_RATIO_256_135, 0}};
+    for (const auto& a : aspects) {
+      s->timing.aspect_ratio = static_cast<dc_aspect_ratio>(a[0]);
+      pipe_ctx pipe{};
+      pipe.stream = s;
+      resource_build_info_frame(&pipe);
+      EXPECT_EQ((pipe.stream_res.encoder_info_frame.avi.sb[2] >> 4) & 3, a[1]) << a[0];
     }
     // 3D formats map the HDMI VICs.
     s->timing.timing_3d_format = TIMING_3D_FORMAT_SIDE_BY_SIDE;
