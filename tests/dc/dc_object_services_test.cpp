@@ -247,6 +247,13 @@ TEST_F(DcObjectServices, mpc_3dlut_goes_to_the_hubp_of_the_streams_pipe) {
   });
 }
 
+TEST_F(DcObjectServices, interrupts_without_an_interrupt_service_do_nothing) {
+  EXPECT_EQ(static_cast<u32>(dc_interrupt_to_irq_source(&dc, 1, 0)), 0u);
+  EXPECT_FALSE(dc_interrupt_set(&dc, static_cast<dc_irq_source>(1), true));
+  dc_interrupt_ack(&dc, static_cast<dc_irq_source>(1));
+  EXPECT_FALSE(dc_interrupt_set(nullptr, static_cast<dc_irq_source>(1), true));
+}
+
 TEST_F(DcObjectServices, idle_optimisation_change_reaches_the_sequencer_once) {
   machine.run_program([&] {
     dc_allow_idle_optimizations(&dc, true);

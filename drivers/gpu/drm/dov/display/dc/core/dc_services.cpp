@@ -39,18 +39,20 @@ void warn_missing(const char* what) { DRM_ERROR("DC: the hardware has no %s\n", 
 
 // --- Interrupts ------------------------------------------------------------------
 
+// A pool without an interrupt service (none is built for its generation)
+// names no source and sets or acknowledges nothing.
 dc_irq_source dc_interrupt_to_irq_source(dc* dc, u32 src_id, u32 ext_id) {
-  if (!dc || !dc->res_pool) return static_cast<dc_irq_source>(0);
+  if (!dc || !dc->res_pool || !dc->res_pool->irqs) return static_cast<dc_irq_source>(0);
   return dal_irq_service_to_irq_source(dc->res_pool->irqs, src_id, ext_id);
 }
 
 bool dc_interrupt_set(dc* dc, dc_irq_source src, bool enable) {
-  if (!dc || !dc->res_pool) return false;
+  if (!dc || !dc->res_pool || !dc->res_pool->irqs) return false;
   return dal_irq_service_set(dc->res_pool->irqs, src, enable);
 }
 
 void dc_interrupt_ack(dc* dc, dc_irq_source src) {
-  if (dc && dc->res_pool) dal_irq_service_ack(dc->res_pool->irqs, src);
+  if (dc && dc->res_pool && dc->res_pool->irqs) dal_irq_service_ack(dc->res_pool->irqs, src);
 }
 
 // --- Streams of the committed state --------------------------------------------
