@@ -599,4 +599,81 @@ bool dc_resource_is_dsc_encoding_supported(const dc* dc);
 dc_status dc_add_dsc_to_stream_resource(dc* dc, dc_state* state, dc_stream_state* stream);
 
 
+// Validation.
+dc_status dc_validate_global_state(dc* dc, dc_state* new_ctx, bool fast_validate);
+dc_status dc_validate_stream(dc* dc, dc_stream_state* stream);
+dc_status dc_validate_plane(dc* dc, const dc_plane_state* plane_state);
+// Whether the timing the firmware lit an eDP panel with equals `crtc_timing`,
+// so the driver can take the display over without a mode set.
+bool dc_validate_seamless_boot_timing(const dc* dc, const dc_sink* sink, dc_crtc_timing* crtc_timing);
+
+// Core services.
+struct crc_params;
+struct dc_dmub_aux_payload;
+struct dmub_notification;
+struct i2c_command;
+struct gpio_service;
+struct dc_asic_state_clocks;
+
+dc_irq_source dc_interrupt_to_irq_source(dc* dc, u32 src_id, u32 ext_id);
+bool dc_interrupt_set(dc* dc, dc_irq_source src, bool enable);
+void dc_interrupt_ack(dc* dc, dc_irq_source src);
+
+dc_stream_state* dc_link_find_stream(const dc* dc, const dc_link* link);
+bool dc_stream_get_crtc_position(dc* dc, dc_stream_state** streams, int num_streams, unsigned int* v_pos,
+                                 unsigned int* nom_v_pos);
+bool dc_stream_get_last_used_drr_vtotal(dc* dc, dc_stream_state* stream, u32* refresh_rate);
+bool dc_stream_configure_crc(dc* dc, dc_stream_state* stream, const crc_params* crc_window, bool enable,
+                             bool continuous);
+bool dc_stream_get_crc(dc* dc, dc_stream_state* stream, u32* r_cr, u32* g_y, u32* b_cb);
+void dc_stream_set_dyn_expansion(dc* dc, dc_stream_state* stream, u32 option);
+void dc_stream_set_dither_option(dc_stream_state* stream, dc_dither_option option);
+bool dc_stream_set_gamut_remap(dc* dc, const dc_stream_state* stream);
+bool dc_stream_program_csc_matrix(dc* dc, dc_stream_state* stream);
+
+bool dc_submit_i2c(dc* dc, u32 link_index, i2c_command* cmd);
+bool dc_submit_i2c_oem(dc* dc, i2c_command* cmd);
+
+dc_sink* dc_link_add_remote_sink(dc_link* link, const u8* edid, int len, const dc_sink_init_data* init_data);
+void dc_link_remove_remote_sink(dc_link* link, dc_sink* sink);
+
+bool dc_set_psr_allow_active(dc* dc, bool enable);
+bool dc_is_plane_eligible_for_idle_optimizations(dc* dc, dc_plane_state* plane, dc_cursor_attributes* cursor_attr);
+bool dc_is_dmcu_initialized(dc* dc);
+dc_status dc_set_clock(dc* dc, dc_clock_type clock_type, u32 clk_khz, u32 stepping);
+void dc_get_clock(dc* dc, dc_clock_type clock_type, dc_clock_config* clock_cfg);
+
+// The clocks a state needs (kHz), in the order the state holds them.
+struct dc_asic_state_clocks {
+  u32 display_clk_khz;
+  u32 dcf_clk_khz;
+  u32 dram_clk_khz;
+  u32 max_supported_dpp_clk_khz;
+  u32 dpp_clk_khz;
+  u32 soc_clk_khz;
+  u32 dcf_deep_sleep_clk_khz;
+  u32 fabric_clk_khz;
+  u32 phy_clk_khz;
+};
+bool get_clock_requirements_for_state(dc_state* state, dc_asic_state_clocks* info);
+
+void dc_lock_memory_clock_frequency(dc* dc);
+void dc_unlock_memory_clock_frequency(dc* dc);
+bool dc_acquire_release_mpc_3dlut(dc* dc, bool acquire, dc_stream_state* stream, dc_3dlut** lut,
+                                  dc_transfer_func** shaper);
+bool dc_set_generic_gpio_for_stereo(bool enable, gpio_service* gpio_service);
+
+// An AUX transaction the display manager hands the DMUB.
+struct dc_dmub_aux_payload {
+  bool i2c_over_aux;
+  bool write;
+  bool mot;
+  u32 address;
+  u32 length;
+  u8* data;
+};
+bool dc_process_dmub_aux_transfer_async(dc* dc, u32 link_index, const dc_dmub_aux_payload* payload);
+void dc_stat_get_dmub_notification(const dc* dc, dmub_notification* notify);
+void dc_stat_get_dmub_dataout(const dc* dc, u32* dataout);
+
 }  // namespace orv
