@@ -1,4 +1,6 @@
-// The command-table helper of DCE 11.2 and 11.22 (legacy parser): pixel
+// The command-table helpers of DCE 11.2: the legacy parser's (DCE 11.2 and
+// 11.22) and the firmware-info parser's (DCE 11.2 on and every DCN
+// generation), which differ in their controller and encoder ids. Pixel
 // clocks come from the combo-PHY PLLs, DFS and DP DTO, and the DCE clock
 // and deep-colour translations are added.
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
@@ -83,8 +85,19 @@ constexpr cmd_tbl_helper command_table_helper_funcs = {
     .transmitter_color_depth_to_atom = transmitter_color_depth_to_atom,
 };
 
+// The firmware-info parser's helper (DCE 11.2 on and every DCN generation):
+// the same translations but its own controller and encoder ids (no underlay
+// pipe; encoder 21 is known).
+constexpr cmd_tbl_helper command_table_helper_funcs2 = [] {
+  cmd_tbl_helper h = command_table_helper_funcs;
+  h.controller_id_to_atom = dal_cmd_table_helper_controller_id_to_atom2;
+  h.encoder_id_to_atom = dal_cmd_table_helper_encoder_id_to_atom2;
+  return h;
+}();
+
 }  // namespace
 
 const cmd_tbl_helper* dal_cmd_tbl_helper_dce112_get_table() { return &command_table_helper_funcs; }
+const cmd_tbl_helper* dal_cmd_tbl_helper_dce112_get_table2() { return &command_table_helper_funcs2; }
 
 }  // namespace orv
