@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
+#include "include/kernel/slab.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -35,8 +38,9 @@ struct Manager {
   }
   pk::smu_table_entry* tables() {
     if (!h.smu_backend) return nullptr;
-    return h.smumgr_funcs == &pk::zeda10_smu_funcs ? static_cast<pk::zeda10_smumgr*>(h.smu_backend)->smu_tables
-                                                   : static_cast<pk::zeda12_smumgr*>(h.smu_backend)->smu_tables;
+    if (h.smumgr_funcs == &pk::zeda10_smu_funcs) return static_cast<pk::zeda10_smumgr*>(h.smu_backend)->smu_tables;
+    if (h.smumgr_funcs == &pk::zeda20_smu_funcs) return static_cast<pk::zeda20_smumgr*>(h.smu_backend)->smu_tables;
+    return static_cast<pk::zeda12_smumgr*>(h.smu_backend)->smu_tables;
   }
 };
 
@@ -49,6 +53,7 @@ struct Smu9Board {
     board.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/zeda10_smc.bin", smc);
     board.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/zeda10_acg_smc.bin", smc);
     board.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/zeda12_smc.bin", smc);
+    board.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/zeda20_smc.bin", smc);
     mp1.start();
     mp1.if_version = 14;
   }
@@ -307,8 +312,167 @@ TEST(PkSmu9, init_needs_the_smu_firmware_and_fini_is_safe_twice) {
 TEST(PkSmu9, the_chips_find_their_managers_by_name) {
   EXPECT_EQ(pk::pp_smumgr_by_name("zeda10_smu"), &pk::zeda10_smu_funcs);
   EXPECT_EQ(pk::pp_smumgr_by_name("zeda12_smu"), &pk::zeda12_smu_funcs);
-  EXPECT_EQ(pk::pp_smumgr_by_name("zeda20_smu"), nullptr);
+  EXPECT_EQ(pk::pp_smumgr_by_name("zeda20_smu"), &pk::zeda20_smu_funcs);
+  EXPECT_EQ(pk::pp_smumgr_by_name("zeda21_smu"), nullptr);
   EXPECT_EQ(pk::pp_smumgr_by_name(nullptr), nullptr);
+}
+
+// The Zeda20 manager speaks the Zeda12 numbers through its own mailbox.
+TEST(PkSmu9, zeda20_tables_features_and_start) {
+  Smu9Board b(true);
+  b.mp1.table_bytes = {{0, 1256}, {8, 128}};
+  b.run(orv::CHIP_ZEDA20, [&](orv::zeduve_device* adev) {
+    Manager m(adev, &pk::zeda20_smu_funcs);
+    ASSERT_EQ(pk::zeda20_smumgr_init(&m.h), 0);
+    pk::smu_table_entry* t = m.tables();
+    const u32 sizes[10] = {1256, 124, 0, 0, 0, 102400, 96, 0, 128, 32};
+    for (u32 i = 0; i < 10; i++) {
+      EXPECT_EQ(t[i].size, sizes[i]) << i;
+      EXPECT_EQ(t[i].version, sizes[i] ? 1u : 0u) << i;
+      EXPECT_EQ(t[i].mc_addr != 0, sizes[i] != 0) << i;
+    }
+    ASSERT_EQ(pk::zeda20_start_smu(&m.h), 0);
+    EXPECT_EQ(b.mp1.tool_table, t[pk::ZEDA20_PMSTATUSLOG].mc_addr);
+
+    auto pp = pattern(1256, 2);
+    ASSERT_EQ(pk::zeda20_smc_table_manager(&m.h, pp.data(), pk::ZEDA20_PPTABLE, false), 0);
+    EXPECT_EQ(b.mp1.received[0], pp);
+    b.mp1.driver_table = 0;
+    ASSERT_EQ(pk::zeda20_set_pptable_driver_address(&m.h), 0);
+    EXPECT_EQ(b.mp1.driver_table, t[pk::ZEDA20_PPTABLE].mc_addr);
+    EXPECT_EQ(pk::zeda20_copy_table_to_smc(&m.h, pp.data(), 7), -22);
+    EXPECT_EQ(pk::zeda20_copy_table_from_smc(&m.h, pp.data(), 10), -22);
+
+    // The coefficients of workload 3 go out and come back as table 8.
+    auto coeff = pattern(128, 4);
+    b.mp1.clear_trace();
+    ASSERT_EQ(pk::zeda20_set_activity_monitor_coeff(&m.h, coeff.data(), 3), 0);
+    ASSERT_EQ(b.mp1.trace().size(), 3u);
+    EXPECT_EQ(b.mp1.trace()[2].arg, 3u << 16 | 8);
+    EXPECT_EQ(b.mp1.received[8], coeff);
+    b.mp1.smu_tables[8] = pattern(128, 11);
+    std::vector<uint8_t> back(128);
+    b.mp1.clear_trace();
+    ASSERT_EQ(pk::zeda20_get_activity_monitor_coeff(&m.h, back.data(), 3), 0);
+    ASSERT_EQ(b.mp1.trace().size(), 3u);
+    EXPECT_EQ(b.mp1.trace()[2].generic, u32(orv::SMU_MSG_TransferTableSmu2Dram));
+    EXPECT_EQ(b.mp1.trace()[2].arg, 3u << 16 | 8);
+    EXPECT_EQ(back, pattern(128, 11));
+
+    ASSERT_EQ(pk::zeda20_enable_smc_features(&m.h, true, 0x300, 0x4), 0);
+    uint64_t f = 0;
+    ASSERT_EQ(pk::zeda20_get_enabled_smc_features(&m.h, &f), 0);
+    EXPECT_EQ(f, 0x400000300ull);
+    EXPECT_TRUE(pk::zeda20_smumgr_is_dpm_running(&m.h));
+    ASSERT_EQ(pk::zeda20_enable_smc_features(&m.h, false, 0x300, 0), 0);
+    EXPECT_EQ(b.mp1.enabled_features, 0x400000000ull);
+    EXPECT_FALSE(pk::zeda20_smumgr_is_dpm_running(&m.h));   // the mask tests the low half only
+    EXPECT_EQ(pk::zeda20_get_enabled_smc_features(&m.h, nullptr), -22);
+  });
+  EXPECT_EQ(b.count("zeduve: [powerkit] Invalid SMU Table version!"), 1u);
+  EXPECT_EQ(b.count("zeduve: [powerkit] Invalid SMU Table ID!"), 1u);
+}
+
+// A bad response ends a sequence with -5 and sends nothing after it.
+TEST(PkSmu9, zeda20_failed_sends_return_their_error) {
+  struct Case {
+    u32 failing;   // generic message that answers 0xFF
+    std::function<int(pk::pp_hwmgr*)> run;
+    size_t sent;
+    const char* warning;
+  };
+  static std::vector<uint8_t> buf(1256);
+  const Case cases[] = {
+      {orv::SMU_MSG_SetDriverDramAddrHigh,
+       [](pk::pp_hwmgr* h) { return pk::zeda20_copy_table_to_smc(h, buf.data(), pk::ZEDA20_PPTABLE); }, 1,
+       "[CopyTableToSMC] Attempt to Set Dram Addr High Failed!"},
+      {orv::SMU_MSG_TransferTableSmu2Dram,
+       [](pk::pp_hwmgr* h) { return pk::zeda20_copy_table_from_smc(h, buf.data(), pk::ZEDA20_SMU_METRICS); }, 3,
+       "[CopyTableFromSMC] Attempt to Transfer Table From SMU Failed!"},
+      {orv::SMU_MSG_SetDriverDramAddrLow,
+       [](pk::pp_hwmgr* h) { return pk::zeda20_set_activity_monitor_coeff(h, buf.data(), 1); }, 2,
+       "[SetActivityMonitor] Attempt to Set Dram Addr Low Failed!"},
+      {orv::SMU_MSG_TransferTableSmu2Dram,
+       [](pk::pp_hwmgr* h) { return pk::zeda20_get_activity_monitor_coeff(h, buf.data(), 1); }, 3,
+       "[GetActivityMonitor] Attempt to Transfer Table From SMU Failed!"},
+      {orv::SMU_MSG_EnableSmuFeaturesLow, [](pk::pp_hwmgr* h) { return pk::zeda20_enable_smc_features(h, true, 1, 1); },
+       1, "[EnableDisableSMCFeatures] Attempt to enable SMU features Low failed!"},
+      {orv::SMU_MSG_DisableSmuFeaturesHigh,
+       [](pk::pp_hwmgr* h) { return pk::zeda20_enable_smc_features(h, false, 1, 1); }, 2,
+       "[EnableDisableSMCFeatures] Attempt to disable SMU features High failed!"},
+      {orv::SMU_MSG_GetEnabledSmuFeaturesHigh,
+       [](pk::pp_hwmgr* h) { return pk::zeda20_smumgr_is_dpm_running(h) ? 1 : -5; }, 2,
+       "[GetEnabledSMCFeatures] Attempt to get SMU features High failed!"},
+      {orv::SMU_MSG_SetDriverDramAddrLow, [](pk::pp_hwmgr* h) { return pk::zeda20_set_pptable_driver_address(h); }, 2,
+       "[SetPPtabeDriverAddress] Attempt to Set Dram Addr Low Failed!"},
+      {orv::SMU_MSG_SetToolsDramAddrHigh, [](pk::pp_hwmgr* h) { return pk::zeda20_start_smu(h); }, 1,
+       "[Zeda20StartSmu] Failed to set tools address!"},
+  };
+  for (const Case& c : cases) {
+    Smu9Board b(true);
+    b.mp1.enabled_features = 0x1;
+    b.run(orv::CHIP_ZEDA20, [&](orv::zeduve_device* adev) {
+      Manager m(adev, &pk::zeda20_smu_funcs);
+      ASSERT_EQ(pk::zeda20_smumgr_init(&m.h), 0);
+      b.mp1.fault_message(c.failing, {sim::Mp1Model::Fault::Respond, 0xFF, 0});
+      b.mp1.clear_trace();
+      EXPECT_EQ(c.run(&m.h), -5) << c.warning;
+      EXPECT_EQ(b.mp1.trace().size(), c.sent) << c.warning;
+    });
+    EXPECT_EQ(b.count(std::string("zeduve: [powerkit] ") + c.warning), 1u) << c.warning;
+    EXPECT_EQ(b.count("zeduve: [powerkit] Failed to send message 0x"), 1u) << c.warning;
+  }
+  Smu9Board b(true);
+  b.mp1.fault_message(orv::SMU_MSG_SetDriverDramAddrHigh, {sim::Mp1Model::Fault::Respond, 0xFF, 0});
+  b.run(orv::CHIP_ZEDA20, [&](orv::zeduve_device* adev) {
+    Manager m(adev, &pk::zeda20_smu_funcs);
+    EXPECT_EQ(pk::zeda20_mailbox_send_with_parameter(&m.h, pk::ZEDA12_MSG_SetDriverDramAddrHigh, 7), -5);
+    EXPECT_EQ(pk::zeda20_mailbox_send(&m.h, pk::ZEDA12_MSG_GetEnabledSmuFeaturesLow), 0);
+  });
+  EXPECT_EQ(b.count("zeduve: [powerkit] Failed to send message 0x10, response 0xff"), 1u);
+}
+
+TEST(PkSmu9, zeda20_start_needs_a_running_smc) {
+  Smu9Board b(true);
+  b.mp1.set_never_starts(true);
+  b.run(orv::CHIP_ZEDA20, [&](orv::zeduve_device* adev) {
+    Manager m(adev, &pk::zeda20_smu_funcs);
+    ASSERT_EQ(pk::zeda20_smumgr_init(&m.h), 0);
+    b.mp1.clear_trace();
+    EXPECT_EQ(pk::zeda20_start_smu(&m.h), -22);
+    EXPECT_TRUE(b.mp1.trace().empty());
+  });
+  EXPECT_EQ(b.count("zeduve: [powerkit] [Zeda20StartSmu] SMC is not running!"), 1u);
+}
+
+// Every allocation of the initialisation (the record, each buffer, the I2C
+// controller's registration) fails it cleanly: no record, no buffer left.
+TEST(PkSmu9, every_failed_allocation_fails_the_managers_initialisation) {
+  for (const pk::pp_smumgr_funcs* f : {&pk::zeda10_smu_funcs, &pk::zeda12_smu_funcs, &pk::zeda20_smu_funcs}) {
+    Smu9Board b(f != &pk::zeda10_smu_funcs);
+    const u32 chip = f == &pk::zeda10_smu_funcs ? orv::CHIP_ZEDA10
+                     : f == &pk::zeda12_smu_funcs ? orv::CHIP_ZEDA12 : orv::CHIP_ZEDA20;
+    b.run(chip, [&](orv::zeduve_device* adev) {
+      Manager m(adev, f);
+      const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+      int rc = -1;
+      uint64_t k = 1;
+      for (; k < 200 && rc; k++) {
+        orv::slab_fail_at = orv::slab_allocations + k;
+        rc = f->smu_init(&m.h);
+        orv::slab_fail_at = 0;
+        if (rc) {
+          EXPECT_TRUE(rc == -12 || rc == -22) << f->name << " " << k << " " << rc;
+          EXPECT_EQ(m.h.smu_backend, nullptr) << f->name << " " << k;
+          EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram) << f->name << " " << k;
+        }
+      }
+      EXPECT_EQ(rc, 0) << f->name;
+      EXPECT_GT(k, 2u) << f->name;   // at least the record's allocation failed once
+      EXPECT_EQ(f->smu_fini(&m.h), 0);
+      EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram) << f->name;
+    });
+  }
 }
 
 }  // namespace pk_smu9_test

@@ -13,16 +13,6 @@ namespace orv::pk {
 
 namespace {
 
-// The mailbox registers of this manager: a single virtual function has a
-// mailbox of its own.
-struct mailbox {
-  u32 msg, arg, resp;
-};
-mailbox mailbox_of(pp_hwmgr* hwmgr) {
-  using namespace orv::regs;
-  if (hwmgr->one_vf) return {mmMP1_SMN_C2PMSG_101, mmMP1_SMN_C2PMSG_102, mmMP1_SMN_C2PMSG_103};
-  return {mmMP1_SMN_C2PMSG_66, mmMP1_SMN_C2PMSG_82, mmMP1_SMN_C2PMSG_90};
-}
 u32 mp1_reg(zeduve_device* adev, u32 off) { return soc15_reg(adev, MP1_HWIP, 0, 0, off); }
 u32 mp1_read(zeduve_device* adev, u32 off) { return soc15_rlc_rreg(adev, mp1_reg(adev, off), SOC15_RLC_PLAIN, MP1_HWIP); }
 void mp1_write(zeduve_device* adev, u32 off, u32 v) {
@@ -31,15 +21,31 @@ void mp1_write(zeduve_device* adev, u32 off, u32 v) {
 
 // The response to the last message: waits (within the manager's time
 // budget) for it to leave 0.
-u32 smu9_mailbox_wait_for_response(pp_hwmgr* hwmgr) {
+u32 wait_for_response(pp_hwmgr* hwmgr, const smu_mailbox& m, bool report_timeout) {
   zeduve_device* adev = hwmgr->adev;
-  const mailbox m = mailbox_of(hwmgr);
-  if (phm_wait_for_register_unequal(hwmgr, mp1_reg(adev, m.resp), 0, 0xFFFFFFFFu))
+  if (phm_wait_for_register_unequal(hwmgr, mp1_reg(adev, m.resp), 0, 0xFFFFFFFFu) && report_timeout)
     pr_err("zeduve: [powerkit] No response from smu\n");
   return mp1_read(adev, m.resp);
 }
 
 }  // namespace
+
+smu_mailbox smu9_mailbox_of(pp_hwmgr* hwmgr) {
+  using namespace orv::regs;
+  if (hwmgr->one_vf) return {mmMP1_SMN_C2PMSG_101, mmMP1_SMN_C2PMSG_102, mmMP1_SMN_C2PMSG_103};
+  return {mmMP1_SMN_C2PMSG_66, mmMP1_SMN_C2PMSG_82, mmMP1_SMN_C2PMSG_90};
+}
+
+u32 smu_mailbox_exchange(pp_hwmgr* hwmgr, const smu_mailbox& m, bool report_timeout, u16 msg, const u32* param) {
+  zeduve_device* adev = hwmgr->adev;
+  wait_for_response(hwmgr, m, report_timeout);
+  mp1_write(adev, m.resp, 0);
+  if (param) mp1_write(adev, m.arg, *param);
+  mp1_write(adev, m.msg, msg);
+  return wait_for_response(hwmgr, m, report_timeout);
+}
+
+u32 smu_mailbox_read_argument(pp_hwmgr* hwmgr, const smu_mailbox& m) { return mp1_read(hwmgr->adev, m.arg); }
 
 bool smu9_is_smc_running(pp_hwmgr* hwmgr) {
   zeduve_device* adev = hwmgr->adev;
@@ -47,30 +53,19 @@ bool smu9_is_smc_running(pp_hwmgr* hwmgr) {
 }
 
 int smu9_mailbox_send(pp_hwmgr* hwmgr, u16 msg) {
-  zeduve_device* adev = hwmgr->adev;
-  const mailbox m = mailbox_of(hwmgr);
-  smu9_mailbox_wait_for_response(hwmgr);
-  mp1_write(adev, m.resp, 0);
-  mp1_write(adev, m.msg, msg);
-  const u32 r = smu9_mailbox_wait_for_response(hwmgr);
+  const u32 r = smu_mailbox_exchange(hwmgr, smu9_mailbox_of(hwmgr), true, msg, nullptr);
   if (r != 1) pr_err("zeduve: [powerkit] Failed to send message: 0x%x, ret value: 0x%x\n", msg, r);
   return 0;
 }
 
 int smu9_mailbox_send_with_parameter(pp_hwmgr* hwmgr, u16 msg, u32 parameter) {
-  zeduve_device* adev = hwmgr->adev;
-  const mailbox m = mailbox_of(hwmgr);
-  smu9_mailbox_wait_for_response(hwmgr);
-  mp1_write(adev, m.resp, 0);
-  mp1_write(adev, m.arg, parameter);
-  mp1_write(adev, m.msg, msg);
-  const u32 r = smu9_mailbox_wait_for_response(hwmgr);
+  const u32 r = smu_mailbox_exchange(hwmgr, smu9_mailbox_of(hwmgr), true, msg, &parameter);
   if (r != 1)
     pr_err("zeduve: [powerkit] Failed message: 0x%x, input parameter: 0x%x, error code: 0x%x\n", msg, parameter, r);
   return 0;
 }
 
-u32 smu9_mailbox_get_argument(pp_hwmgr* hwmgr) { return mp1_read(hwmgr->adev, mailbox_of(hwmgr).arg); }
+u32 smu9_mailbox_get_argument(pp_hwmgr* hwmgr) { return smu_mailbox_read_argument(hwmgr, smu9_mailbox_of(hwmgr)); }
 
 void smu9_release_tables(smu_table_entry* entries, const u32* order, u32 count, u32 tools_index) {
   for (u32 k = count; k-- > 0;) {
@@ -129,7 +124,7 @@ int smu9_copy_table(pp_hwmgr* hwmgr, smu_table_entry* entries, u32 max_index, u1
     const int r = smum_send_msg_to_smc_with_parameter(hwmgr, msgs[k], params[k], nullptr);
     if (r && how.failures) {
       PK_WARN(how.failures[k]);
-      return -EINVAL;
+      return how.pass_send_result ? r : -EINVAL;
     }
   }
   if (!to_smc) {

@@ -6,8 +6,23 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
+#include "include/kernel/slab.h"
 
 namespace orv::pk {
+
+// The message, argument and response registers of one MP1 mailbox.
+struct smu_mailbox {
+  u32 msg, arg, resp;
+};
+// The SMU 9 mailbox of this manager: a single virtual function has its own.
+smu_mailbox smu9_mailbox_of(pp_hwmgr* hwmgr);
+// Waits for the previous answer, clears the response, writes the parameter
+// (when given) and the message, and returns the response the firmware
+// leaves (0 when none came within the manager's time budget; a time-out
+// is printed when `report_timeout`).
+u32 smu_mailbox_exchange(pp_hwmgr* hwmgr, const smu_mailbox& m, bool report_timeout, u16 msg, const u32* param);
+u32 smu_mailbox_read_argument(pp_hwmgr* hwmgr, const smu_mailbox& m);
 
 bool smu9_is_smc_running(pp_hwmgr* hwmgr);
 int smu9_mailbox_send(pp_hwmgr* hwmgr, u16 msg);
@@ -42,8 +57,44 @@ struct smu9_transfer {
   u16 addr_high, addr_low, transfer;
   bool id_is_index;
   const char* const* failures;   // three texts, or null: results not looked at
+  bool pass_send_result;         // a failed send returns its own code (else -22)
 };
 int smu9_copy_table(pp_hwmgr* hwmgr, smu_table_entry* entries, u32 max_index, u16 index, u8* table, bool to_smc,
                     const smu9_transfer& how);
+
+}  // namespace orv::pk
+
+namespace orv::pk {
+
+inline bool smu_firmware_present(pp_hwmgr* hwmgr) {
+  cgs_firmware_info info{};
+  return hwmgr->device && !hwmgr->device->ops->get_firmware_info(hwmgr->device, CGS_UCODE_ID_SMU, &info) && info.kptr;
+}
+
+// Creates the manager's record and its table buffers in `order` (the SMU
+// firmware must be known to the CGS service first).
+template <typename Mgr>
+int smu9_smumgr_init(pp_hwmgr* hwmgr, const u32* order, const u32* sizes, const u32* ids, u32 count, u32 tools) {
+  if (!smu_firmware_present(hwmgr)) return -EINVAL;
+  auto* priv = static_cast<Mgr*>(kzalloc(sizeof(Mgr), GFP_KERNEL));
+  if (!priv) return -ENOMEM;
+  hwmgr->smu_backend = priv;
+  if (smu9_create_tables(hwmgr, priv->smu_tables, order, sizes, ids, count, tools)) {
+    kfree(priv);
+    hwmgr->smu_backend = nullptr;
+    return -EINVAL;
+  }
+  return 0;
+}
+
+template <typename Mgr>
+int smu9_smumgr_fini(pp_hwmgr* hwmgr, const u32* order, u32 count, u32 tools) {
+  auto* priv = static_cast<Mgr*>(hwmgr->smu_backend);
+  if (!priv) return 0;
+  smu9_release_tables(priv->smu_tables, order, count, tools);
+  kfree(priv);
+  hwmgr->smu_backend = nullptr;
+  return 0;
+}
 
 }  // namespace orv::pk

@@ -1,6 +1,8 @@
 // The Zeda10 and Zeda12 SMU managers.
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
+
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/pci.h"
@@ -14,36 +16,6 @@ namespace orv::pk {
 #define PK_WARN(msg) printk_ratelimited("\0014zeduve: [powerkit] %s\n", msg)
 
 namespace {
-
-bool smu_firmware_present(pp_hwmgr* hwmgr) {
-  cgs_firmware_info info{};
-  return hwmgr->device && !hwmgr->device->ops->get_firmware_info(hwmgr->device, CGS_UCODE_ID_SMU, &info) && info.kptr;
-}
-
-// Creates the manager's record and its table buffers in `order`.
-template <typename Mgr>
-int smumgr_init(pp_hwmgr* hwmgr, const u32* order, const u32* sizes, const u32* ids, u32 count, u32 tools) {
-  if (!smu_firmware_present(hwmgr)) return -EINVAL;
-  auto* priv = static_cast<Mgr*>(kzalloc(sizeof(Mgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu9_create_tables(hwmgr, priv->smu_tables, order, sizes, ids, count, tools)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
-}
-
-template <typename Mgr>
-int smumgr_fini(pp_hwmgr* hwmgr, const u32* order, u32 count, u32 tools) {
-  auto* priv = static_cast<Mgr*>(hwmgr->smu_backend);
-  if (!priv) return 0;
-  smu9_release_tables(priv->smu_tables, order, count, tools);
-  kfree(priv);
-  hwmgr->smu_backend = nullptr;
-  return 0;
-}
 
 constexpr u32 kZeda10Order[] = {ZEDA10_PPTABLE, ZEDA10_WMTABLE, ZEDA10_AVFSTABLE, ZEDA10_TOOLSTABLE,
                                 ZEDA10_AVFSFUSETABLE};
@@ -83,12 +55,12 @@ constexpr u32 kDpmFeatures = 0x30F;
 // --- Zeda10 ---------------------------------------------------------------------
 
 int zeda10_smumgr_init(pp_hwmgr* hwmgr) {
-  return smumgr_init<zeda10_smumgr>(hwmgr, kZeda10Order, kZeda10Sizes, kZeda10Ids, ZEDA10_MAX_SMU_TABLE,
+  return smu9_smumgr_init<zeda10_smumgr>(hwmgr, kZeda10Order, kZeda10Sizes, kZeda10Ids, ZEDA10_MAX_SMU_TABLE,
                                     ZEDA10_TOOLSTABLE);
 }
 
 int zeda10_smumgr_fini(pp_hwmgr* hwmgr) {
-  return smumgr_fini<zeda10_smumgr>(hwmgr, kZeda10Order, ZEDA10_MAX_SMU_TABLE, ZEDA10_TOOLSTABLE);
+  return smu9_smumgr_fini<zeda10_smumgr>(hwmgr, kZeda10Order, ZEDA10_MAX_SMU_TABLE, ZEDA10_TOOLSTABLE);
 }
 
 int zeda10_copy_table_from_smc(pp_hwmgr* hwmgr, u8* table, u16 table_id) {
@@ -175,12 +147,12 @@ constexpr pp_smumgr_funcs zeda10_smu_funcs = {
 // --- Zeda12 ---------------------------------------------------------------------
 
 int zeda12_smumgr_init(pp_hwmgr* hwmgr) {
-  return smumgr_init<zeda12_smumgr>(hwmgr, kZeda12Order, kZeda12Sizes, nullptr, ARRAY_SIZE(kZeda12Order),
+  return smu9_smumgr_init<zeda12_smumgr>(hwmgr, kZeda12Order, kZeda12Sizes, nullptr, ARRAY_SIZE(kZeda12Order),
                                     ZEDA12_PMSTATUSLOG);
 }
 
 int zeda12_smumgr_fini(pp_hwmgr* hwmgr) {
-  return smumgr_fini<zeda12_smumgr>(hwmgr, kZeda12Order, ARRAY_SIZE(kZeda12Order), ZEDA12_PMSTATUSLOG);
+  return smu9_smumgr_fini<zeda12_smumgr>(hwmgr, kZeda12Order, ARRAY_SIZE(kZeda12Order), ZEDA12_PMSTATUSLOG);
 }
 
 int zeda12_copy_table_from_smc(pp_hwmgr* hwmgr, u8* table, u16 table_id) {
@@ -262,6 +234,7 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!name) return nullptr;
   if (!strcmp(name, zeda10_smu_funcs.name)) return &zeda10_smu_funcs;
   if (!strcmp(name, zeda12_smu_funcs.name)) return &zeda12_smu_funcs;
+  if (!strcmp(name, zeda20_smu_funcs.name)) return &zeda20_smu_funcs;
   return nullptr;
 }
 
