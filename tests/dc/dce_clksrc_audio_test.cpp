@@ -207,8 +207,14 @@ TEST_F(DceAudio, configure_names_latencies_and_signals) {
   EXPECT_EQ(endpoint[ra::AZ_SINK_INFO4], 0x44434241u);
   EXPECT_EQ(endpoint[ra::AZ_SINK_INFO4 + 3], 0x504F4E4Du);
   EXPECT_EQ(endpoint[ra::AZ_SINK_INFO8], 0x5251u);
-  // No AC-3 mode: the stream formats register is left alone.
+  for (u32 r = ra::AZ_SINK_INFO4; r <= ra::AZ_SINK_INFO8; ++r) EXPECT_EQ(endpoint_values(r).size(), 5u) << r;
+  // No AC-3 mode (one past the count does not count): the stream formats
+  // register is left alone.
+  info.modes[0] = {2, 6, 0x07, 0x50};
+  info.mode_count = 0;
+  machine.run_program([&] { aud->funcs->az_configure(aud, SIGNAL_TYPE_EDP, nullptr, &info); });
   EXPECT_TRUE(writes_to(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS).empty());
+  EXPECT_EQ(endpoint[0x29], 0u);
 }
 
 // ---- HDMI bandwidth limits ---------------------------------------------------------------
@@ -268,6 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
         BwCase{"blank_160_8bpc", 2080, 1920, 1080, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k96},
         BwCase{"blank_165_8bpc", 2085, 1920, 1080, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k176},
         // A blank of 74 pixels or less holds no packet: limited, not wrapped.
+        // The four thresholds themselves: samples of exactly 352800, 384000,
+        // 705600 and 768000 fall in the next band up.
+        BwCase{"at_352800", 1920 + 120, 1920, 1050, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k88},
+        BwCase{"at_384000", 1920 + 127, 1920, 1000, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k96},
+        BwCase{"at_705600", 1920 + 165, 1920, 1050, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k176},
+        BwCase{"at_768000", 1920 + 178, 1920, 1000, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, kAllRates},
         BwCase{"blank_of_60", 1980, 1920, 1080, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k48},
         BwCase{"blank_of_74", 1994, 1920, 1080, 0, 1485000, 60, false, COLOR_DEPTH_888, 2, k48},
         // 576 lines at 54 MHz: 8 channels allowed to 176.4 kHz by the mode

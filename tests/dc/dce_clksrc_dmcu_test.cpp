@@ -182,6 +182,7 @@ TEST_F(DceDmcu, dcn21_auto_load_and_security_processor_version) {
     destroy(m);
   }
   // FPGA emulation reads no version.
+  poke(dregs.MP0_SMN_C2PMSG_58, 0x0011002A);
   ctx.dce_environment = 1;
   dmcu* m = make(dcn21_dmcu_create);
   EXPECT_FALSE(m->auto_load_dmcu);
@@ -537,6 +538,27 @@ TEST_F(DceDmcuAbm, backlight_command_and_bios_scratch) {
     std::snprintf(line, sizeof line, "New Backlight level: %d (0x%X)", r.backlight, r.backlight);
     EXPECT_NE(board.find(line), std::string::npos) << board;
   }
+}
+
+TEST_F(DceDmcuAbm, missing_registers_are_left_alone) {
+  // A generation without the mailbox control, level or progress registers:
+  // nothing reaches register 0 and no wait polls it.
+  aregs.MASTER_COMM_CNTL_REG = 0;
+  aregs.BL1_PWM_USER_LEVEL = 0;
+  aregs.DC_ABM1_HGLS_REG_READ_PROGRESS = 0;
+  aregs.BIOS_SCRATCH_2 = 0;
+  dregs.MASTER_COMM_CNTL_REG = 0;
+  dregs.DMCU_RAM_ACCESS_CTRL = 0;
+  a->dmcu_is_running = true;
+  const u8 bytes[] = {1, 2};
+  machine.run_program([&] {
+    a->funcs->abm_init(a, 0x10000);
+    EXPECT_TRUE(a->funcs->set_backlight_level_pwm(a, 0x10000, 1, 1, 0));
+    EXPECT_TRUE(d->funcs->set_psr_enable(d, true, false));
+    EXPECT_TRUE(d->funcs->load_iram(d, 0, bytes, 2));
+  });
+  for (const auto& w : cgs.writes) EXPECT_NE(w.first, 0u) << w.second;
+  EXPECT_EQ(reads_of(0), 0);
 }
 
 }  // namespace dceclk_dmcu

@@ -129,6 +129,26 @@ TEST_F(DceClkSrcSearch, search_without_any_match_ends_instead_of_looping) {
   EXPECT_NE(board.find("No dividers within tolerance"), std::string::npos);
 }
 
+TEST_F(DceClkSrcSearch, a_lower_post_divider_wins_when_the_largest_misses) {
+  // A 400 MHz reference with one-decimal feedback steps: at post 3 the
+  // nearest clock is 146.67 MHz (6.7 MHz off, beyond any tolerance), at
+  // post 2 140 MHz is exact.  The VCO window allows posts 2 and 3.
+  calc_pll_clock_source c = base_limits();
+  c.ref_freq_khz = 400000;
+  c.fract_fb_divider_precision = 1;
+  c.fract_fb_divider_precision_factor = 100000;
+  c.min_vco_khz = 200000;
+  c.max_vco_khz = 450000;
+  pll_settings ps{};
+  ps.adjusted_pix_clk_100hz = 1400000;
+  ps.reference_divider = 1;
+  on_board([&] { EXPECT_EQ(calculate_pixel_clock_pll_dividers(&c, &ps), 0xFFFFFFFFu); });
+  EXPECT_EQ(ps.pix_clk_post_divider, 2u);
+  EXPECT_EQ(ps.feedback_divider, 0u);
+  EXPECT_EQ(ps.fract_feedback_divider, 700000u);
+  EXPECT_EQ(ps.calculated_pix_clk_100hz, 1400000u);
+}
+
 // ---- Search limits -----------------------------------------------------------------------
 
 struct LimitCase {
@@ -147,6 +167,8 @@ TEST_P(DceClkSrcLimits, construct_checks_decimals_and_firmware) {
   FakeBios bios;
   bios.base.fw_info_valid = t.fw_valid;
   bios.base.fw_info.crystal_frequency = t.crystal;
+  if (std::strcmp(t.name, "zero_min_input") == 0) bios.base.fw_info.min_input_pxl_clk_pll_frequency = 0;
+  if (std::strcmp(t.name, "zero_max_input") == 0) bios.base.fw_info.max_input_pxl_clk_pll_frequency = 0;
   calc_pll_clock_source_init_data init{};
   init.bp = &bios.base;
   init.min_pix_clk_pll_post_divider = 1;
@@ -182,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"no_precision", 6, 0, 100000, true, false,
                                 "Incorrect fract feedback divider precision num!"},
                       LimitCase{"firmware_invalid", 6, 6, 100000, false, false, nullptr},
-                      LimitCase{"zero_crystal", 6, 6, 0, true, false, "The PLL reference or input limits are zero!"}),
+                      LimitCase{"zero_crystal", 6, 6, 0, true, false, "The PLL reference or input limits are zero!"},
+                      LimitCase{"zero_min_input", 6, 6, 100000, true, false,
+                                "The PLL reference or input limits are zero!"},
+                      LimitCase{"zero_max_input", 6, 6, 100000, true, false,
+                                "The PLL reference or input limits are zero!"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DceClkSrcSearch, input_overrides_replace_the_firmware_limits) {
