@@ -31,7 +31,7 @@ constexpr u32 BP_SS_EXTERNAL = 1u << 1;
 constexpr u32 BP_SS_DELTA_SIGMA = 1u << 2;
 
 constexpr u32 FPGA_DTO_MODULO = 7000000;
-constexpr u32 AUDIO_SS_SIXTH_PERCENT = 6;
+constexpr u32 HDMI_SS_MAX_PERCENTAGE = 6;
 
 constexpr pixel_rate_range_table_entry video_optimized_pixel_rates[] = {
     {25170, 25180, 25200, 1000, 1001},       {59340, 59350, 59400, 1000, 1001},
@@ -262,7 +262,7 @@ void clk_src_read_ss_info(clock_source* cs, as_signal_type as_signal, spread_spe
       kfree(info);
       return;
     }
-    if (as_signal == AS_SIGNAL_TYPE_HDMI && in.spread_spectrum_percentage > AUDIO_SS_SIXTH_PERCENT) {
+    if (as_signal == AS_SIGNAL_TYPE_HDMI && in.spread_spectrum_percentage > HDMI_SS_MAX_PERCENTAGE) {
       DRM_DEBUG_KMS("Invalid SS percentage ");
       DRM_DEBUG_KMS("for HDMI in ATOMROM info Table!!!\n");
       continue;

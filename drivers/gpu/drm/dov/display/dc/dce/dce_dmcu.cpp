@@ -27,7 +27,6 @@ constexpr u32 MCP_SYNC_PHY_LOCK = 0x90;
 constexpr u32 MCP_SYNC_PHY_UNLOCK = 0x91;
 constexpr u32 MCP_SEND_EDID_CEA = 0xA0;
 constexpr u32 EDID_CEA_CMD_ACK = 1;
-constexpr u32 EDID_CEA_CMD_NACK = 2;
 
 constexpr u32 IRAM_PSR_STATE = 0xF0;
 constexpr u32 IRAM_FW_VERSION = 0xF1;
@@ -384,7 +383,6 @@ bool dcn10_recv_edid_cea_ack(dmcu* d, int* offset) {
   if ((m.cmd & 0x3FF) != MCP_SEND_EDID_CEA) return false;
   if (m.data1 == EDID_CEA_CMD_ACK) return true;
   if (offset) *offset = static_cast<int>(m.data2);
-  (void)EDID_CEA_CMD_NACK;
   return false;
 }
 
