@@ -215,7 +215,7 @@ TEST(DcBiosCmdHelperSlots, dce_clock_types_and_colour_depths) {
       EXPECT_EQ(t->transmitter_color_depth_to_atom(4), 0);
     }
   });
-  EXPECT_TRUE(dcbios::has_line(lines, "command_table_helper2_dce112"));
+  EXPECT_TRUE(dcbios::has_line(lines, "command_table_helper_dce112.cpp"));
 }
 
 TEST(DcBiosCmdHelperSlots, dig1_control_block) {
