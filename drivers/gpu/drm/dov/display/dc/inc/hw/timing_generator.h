@@ -95,6 +95,14 @@ struct gsl_params {
   int gsl_master_mode;
 };
 
+// What the DCE generators' `setup_global_swap_lock` receives through its
+// untyped argument: the lock group and the instance of the master
+// generator (the DCE generators read only the master).
+struct dcp_gsl_params {
+  int gsl_group;
+  int gsl_master;
+};
+
 // The states `wait_for_state` knows.
 enum crtc_state : u32 { CRTC_STATE_VBLANK = 0, CRTC_STATE_VACTIVE = 1 };
 
