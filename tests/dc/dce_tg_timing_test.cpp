@@ -383,6 +383,35 @@ TEST_F(DceTg, enable_and_disable_go_through_the_bios) {
   }
 }
 
+TEST_F(DceTg, a_parser_without_the_crtc_commands_fails_the_enable_and_skips_the_timing) {
+  // No parser, a parser without its table, a table without the two slots.
+  for (int variant = 0; variant < 3; ++variant) {
+    for (const Gen* g : kGens) {
+      SCOPED_TRACE(g->name);
+      bios.timings.clear();
+      bios.enables.clear();
+      ctx.dc_bios = variant == 0 ? nullptr : &bios.base;
+      bios.base.funcs = variant == 1 ? nullptr : &bios.funcs;
+      bios.funcs.program_crtc_timing = variant == 2 ? nullptr : dcetg::fake_program_crtc_timing;
+      bios.funcs.enable_crtc = variant == 2 ? nullptr : dcetg::fake_enable_crtc;
+      orv::timing_generator* t = make(*g);
+      const orv::dc_crtc_timing x = dcetg::timing_1080p();
+      bool on = true, off = true;
+      run([&] {
+        t->funcs->program_timing(t, &x, 0, 0, 0, 0, 0, true);
+        on = t->funcs->enable_crtc(t);
+        off = t->funcs->disable_crtc(t);
+      });
+      EXPECT_FALSE(on) << variant;
+      EXPECT_FALSE(off) << variant;
+      // The generator's own part of the timing is still programmed.
+      EXPECT_FALSE(writes_to(r(m().start_line_control)).empty()) << variant;
+    }
+  }
+  EXPECT_TRUE(bios.timings.empty());
+  EXPECT_TRUE(bios.enables.empty());
+}
+
 TEST_F(DceTg, position_counters_and_blank_state_read_back) {
   for (const Gen* g : kGens) {
     SCOPED_TRACE(g->name);

@@ -621,7 +621,7 @@ void program_grph_pixel_format(mem_input* mi, surface_pixel_format format) {
     case SURFACE_PIXEL_FORMAT_GRPH_ARGB16161616F: depth = 3; break;
     case SURFACE_PIXEL_FORMAT_GRPH_ABGR16161616F: depth = 3, prescale = 1; break;
     default:
-      DRM_ERROR("unsupported grph pixel format");
+      DRM_ERROR("unsupported grph pixel format\n");
       DRM_DEBUG_DRIVER("%s():%d\n", "program_grph_pixel_format", __LINE__);
       break;
   }
