@@ -489,7 +489,9 @@ TEST_F(DceMi, dmif_allocation_is_idempotent_and_sets_duration_and_limit) {
     poke(dmif, 0xFFFF0000u);
     poke(reg(orv::MI_REG_PIPE_ARBITRATION), 0xFFFF0000u);
     if (reg(orv::MI_REG_DMIF_REQUEST_LIMIT)) poke(reg(orv::MI_REG_DMIF_REQUEST_LIMIT), 0xFFFFFFFFu);
-    run([&] { m->funcs->allocate_mem_input(m, 2200, 1125, 148500, 1); });
+    // A whole timing raises no warning.
+    const std::string board = on_board([&] { m->funcs->allocate_mem_input(m, 2200, 1125, 148500, 1); });
+    EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
     EXPECT_EQ(peek(dmif), 0xFFFF0000u | 2 | 0x10);
     EXPECT_EQ(writes_to(dmif).size(), 1u);
     // 10^9 / 148500 kHz = 6734 ps.
