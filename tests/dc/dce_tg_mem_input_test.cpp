@@ -339,16 +339,15 @@ TEST_F(DceMi, graphics_pixel_formats) {
     EXPECT_NE(board.find("unsupported grph pixel format"), std::string::npos) << board;
     EXPECT_NE(board.find("program_grph_pixel_format():"), std::string::npos) << board;
     EXPECT_EQ(rd(orv::MI_REG_GRPH_CONTROL) & 0x703, 0u);
-    // Video formats leave the graphics layout alone.
-    poke(reg(orv::MI_REG_GRPH_CONTROL), 0x302);
-    poke(reg(orv::MI_REG_GRPH_SWAP_CNTL), 0x220);
-    clear_log();
-    run([&] {
-      m->funcs->mem_input_program_surface_config(m, orv::SURFACE_PIXEL_FORMAT_VIDEO_420_YCBCR, &tiling, &size,
-                                                 orv::ROTATION_ANGLE_0, nullptr, false);
-    });
-    EXPECT_EQ(rd(orv::MI_REG_GRPH_CONTROL) & 0x703, 0x302u);
-    EXPECT_TRUE(writes_to(reg(orv::MI_REG_GRPH_SWAP_CNTL)).empty());
+    // Video formats, the first one included, leave the graphics layout alone.
+    for (orv::surface_pixel_format f : {orv::SURFACE_PIXEL_FORMAT_VIDEO_420_YCRCB, orv::SURFACE_PIXEL_FORMAT_VIDEO_AYCBCR8888}) {
+      poke(reg(orv::MI_REG_GRPH_CONTROL), 0x302);
+      poke(reg(orv::MI_REG_GRPH_SWAP_CNTL), 0x220);
+      clear_log();
+      run([&] { m->funcs->mem_input_program_surface_config(m, f, &tiling, &size, orv::ROTATION_ANGLE_0, nullptr, false); });
+      EXPECT_EQ(rd(orv::MI_REG_GRPH_CONTROL) & 0x703, 0x302u) << f;
+      EXPECT_TRUE(writes_to(reg(orv::MI_REG_GRPH_SWAP_CNTL)).empty()) << f;
+    }
   }
 }
 
