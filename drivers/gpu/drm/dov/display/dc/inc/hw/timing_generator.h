@@ -95,14 +95,6 @@ struct gsl_params {
   int gsl_master_mode;
 };
 
-// What the DCE generators' `setup_global_swap_lock` receives through its
-// untyped argument: the lock group and the instance of the master
-// generator (the DCE generators read only the master).
-struct dcp_gsl_params {
-  int gsl_group;
-  int gsl_master;
-};
-
 // The states `wait_for_state` knows.
 enum crtc_state : u32 { CRTC_STATE_VBLANK = 0, CRTC_STATE_VACTIVE = 1 };
 
@@ -220,6 +212,14 @@ struct timing_generator {
   dc_bios* bp;              // DCE timing generators only
   dc_context* ctx;
   int inst;                 // OTG number 0 to 5
+};
+
+// What the DCE generators' `setup_global_swap_lock` receives through its
+// untyped argument: the lock group and the instance of the master
+// generator (the DCE generators read only the master).
+struct dcp_gsl_params {
+  int gsl_group;
+  int gsl_master;
 };
 
 }  // namespace orv
