@@ -997,6 +997,44 @@ void add_dce_regs(ChipProfile& p, const sim::DceLayout& l) {
       {"PRIORITY_A_CNT", d6::mmPRIORITY_A_CNT}, {"PRIORITY_B_CNT", d6::mmPRIORITY_B_CNT},
       {"INT_MASK", d6::mmINT_MASK}, {"VLINE_STATUS", d6::mmVLINE_STATUS}, {"VBLANK_STATUS", d6::mmVBLANK_STATUS},
   };
+  // The timing-generator and memory-input registers of the Display Core's
+  // DCE blocks.  On DCE 10/11 CRTC 0's double-buffer control is the golden
+  // settings' register, named below.
+  static const struct {
+    const char* name;
+    uint32_t reg;
+  } dc_crtc_regs[] = {
+      {"CRTC_GSL_WINDOW", d::mmCRTC_GSL_WINDOW}, {"CRTC_GSL_CONTROL", d::mmCRTC_GSL_CONTROL},
+      {"CRTC_H_TOTAL", d::mmCRTC_H_TOTAL}, {"CRTC_H_BLANK_START_END", d::mmCRTC_H_BLANK_START_END},
+      {"CRTC_V_TOTAL", d::mmCRTC_V_TOTAL}, {"CRTC_V_TOTAL_MIN", d::mmCRTC_V_TOTAL_MIN},
+      {"CRTC_V_TOTAL_MAX", d::mmCRTC_V_TOTAL_MAX}, {"CRTC_V_TOTAL_CONTROL", d::mmCRTC_V_TOTAL_CONTROL},
+      {"CRTC_V_SYNC_A_CNTL", d::mmCRTC_V_SYNC_A_CNTL}, {"CRTC_TRIGB_CNTL", d::mmCRTC_TRIGB_CNTL},
+      {"CRTC_FORCE_COUNT_NOW_CNTL", d::mmCRTC_FORCE_COUNT_NOW_CNTL}, {"CRTC_BLANK_CONTROL", d::mmCRTC_BLANK_CONTROL},
+      {"CRTC_STATUS", d::mmCRTC_STATUS}, {"CRTC_NOM_VERT_POSITION", d::mmCRTC_NOM_VERT_POSITION},
+      {"CRTC_COUNT_CONTROL", d::mmCRTC_COUNT_CONTROL}, {"CRTC_COUNT_RESET", d::mmCRTC_COUNT_RESET},
+      {"CRTC_START_LINE_CONTROL", d::mmCRTC_START_LINE_CONTROL},
+      {"CRTC_TEST_PATTERN_CONTROL", d::mmCRTC_TEST_PATTERN_CONTROL},
+      {"CRTC_TEST_PATTERN_PARAMETERS", d::mmCRTC_TEST_PATTERN_PARAMETERS},
+      {"CRTC_TEST_PATTERN_COLOR", d::mmCRTC_TEST_PATTERN_COLOR},
+      {"CRTC_MASTER_UPDATE_LOCK", d::mmCRTC_MASTER_UPDATE_LOCK}, {"CRTC_OVERSCAN_COLOR", d::mmCRTC_OVERSCAN_COLOR},
+      {"CRTC_BLANK_DATA_COLOR", d::mmCRTC_BLANK_DATA_COLOR}, {"CRTC_BLACK_COLOR", d::mmCRTC_BLACK_COLOR},
+      {"CRTC_VERTICAL_INTERRUPT0_POSITION", d::mmCRTC_VERTICAL_INTERRUPT0_POSITION},
+      {"CRTC_CRC_CNTL", d::mmCRTC_CRC_CNTL}, {"CRTC_CRC0_WINDOWA_X_CONTROL", d::mmCRTC_CRC0_WINDOWA_X_CONTROL},
+      {"CRTC_CRC0_WINDOWA_Y_CONTROL", d::mmCRTC_CRC0_WINDOWA_Y_CONTROL},
+      {"CRTC_CRC0_WINDOWB_X_CONTROL", d::mmCRTC_CRC0_WINDOWB_X_CONTROL},
+      {"CRTC_CRC0_WINDOWB_Y_CONTROL", d::mmCRTC_CRC0_WINDOWB_Y_CONTROL}, {"CRTC_CRC0_DATA_RG", d::mmCRTC_CRC0_DATA_RG},
+      {"CRTC_CRC0_DATA_B", d::mmCRTC_CRC0_DATA_B}, {"CRTC_STATIC_SCREEN_CONTROL", d::mmCRTC_STATIC_SCREEN_CONTROL},
+      {"DCP_GSL_CONTROL", d::mmDCP_GSL_CONTROL}, {"DMIF_PG_PIPE_ARBITRATION_CONTROL1", d::mmDMIF_PG_PIPE_ARBITRATION_CONTROL1},
+      {"GRPH_UPDATE", d::mmGRPH_UPDATE}, {"GRPH_PIPE_OUTSTANDING_REQUEST_LIMIT", d::mmGRPH_PIPE_OUTSTANDING_REQUEST_LIMIT},
+      {"DVMM_PTE_CONTROL", d::mmDVMM_PTE_CONTROL}, {"DVMM_PTE_ARB_CONTROL", d::mmDVMM_PTE_ARB_CONTROL},
+      {"HW_ROTATION", d::mmHW_ROTATION}, {"DPG_PIPE_STUTTER_CONTROL", d::mmDPG_PIPE_STUTTER_CONTROL},
+      {"DPG_PIPE_NB_PSTATE_CHANGE_CONTROL", d::mmDPG_PIPE_NB_PSTATE_CHANGE_CONTROL},
+  };
+  for (const auto& c : dc_crtc_regs) each(c.name, c.reg, l.crtc_offsets, 6);
+  if (l.generation == 10)
+    each("CRTC_DOUBLE_BUFFER_CONTROL", d::mmCRTC_DOUBLE_BUFFER_CONTROL, l.crtc_offsets + 1, 5);
+  else
+    each("CRTC_DOUBLE_BUFFER_CONTROL", d::mmCRTC_DOUBLE_BUFFER_CONTROL, l.crtc_offsets, 6);
   if (l.generation == 6)
     for (const auto& c : dce6_crtc_regs) each(c.name, c.reg, l.crtc_offsets, 6);
   else
@@ -1023,6 +1061,8 @@ void add_dce_regs(ChipProfile& p, const sim::DceLayout& l) {
   each("VGA_HDP_CONTROL", d::mmVGA_HDP_CONTROL, zero, 1);
   each("DC_GPIO_HPD_A", l.gpio_hpd, zero, 1);
   each("MC_SHARED_CHMAP", d::mmMC_SHARED_CHMAP, zero, 1);
+  each("DCIO_GSL_MASTER_SELECT", d::mmDCIO_GSL_MASTER_SELECT, zero, 1);
+  each("MC_HUB_RDREQ_DMIF_LIMIT", d::mmMC_HUB_RDREQ_DMIF_LIMIT, zero, 1);
   each("DCCG_AUDIO_DTO_SOURCE", d::mmDCCG_AUDIO_DTO_SOURCE, zero, 1);
   each("DCCG_AUDIO_DTO0_PHASE", d::mmDCCG_AUDIO_DTO0_PHASE, zero, 1);
   each("DCCG_AUDIO_DTO0_MODULE", d::mmDCCG_AUDIO_DTO0_MODULE, zero, 1);

@@ -57,6 +57,12 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
     regs.on_read(4 * (d::mmCRTC_STATUS_POSITION + off), [this, c](uint32_t, uint32_t stored) {
       return running(c) ? position_word(c) : stored;
     });
+    // The vertical-blank bit of the CRTC status, which the Display Core's
+    // timing generator polls for its blank waits.
+    regs.on_read(4 * (d::mmCRTC_STATUS + off), [this, c](uint32_t, uint32_t stored) {
+      if (!running(c)) return stored;
+      return (stored & ~d::CRTC_V_BLANK) | (raster(c).in_vblank ? d::CRTC_V_BLANK : 0u);
+    });
     regs.on_read(4 * (d::mmCRTC_V_BLANK_START_END + off), [this, c](uint32_t, uint32_t) {
       return running(c) ? started_timing_[c].v_active & 0x1FFF : 0u;
     });

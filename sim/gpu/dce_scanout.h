@@ -15,8 +15,8 @@
 // Raster state runs on the virtual clock from the moment the path got its
 // timing and clock: the status position (line in bits 0-12, pixel in bits
 // 16-28), the vertical blank window (start = active lines, end = line 0;
-// 0 while the CRTC is stopped), the frame counter (counts vblank starts)
-// and the H/V counter.  A DMIF buffer allocation reports completion (bit
+// 0 while the CRTC is stopped), the frame counter (counts vblank starts),
+// the H/V counter and the in-vertical-blank bit of the CRTC status.  A DMIF buffer allocation reports completion (bit
 // 0x10) right after the write, unless the test switch holds it back.
 #pragma once
 

@@ -170,4 +170,64 @@ inline constexpr uint32_t mmDCCG_AUDIO_DTO0_MODULE = 0x16D;
 inline constexpr uint32_t mmSRBM_SOFT_RESET = 0x398;
 inline constexpr uint32_t SRBM_SOFT_RESET_DC = 0x20;
 
+// Timing generator of the Display Core's DCE blocks (+ CRTC offset).  These
+// keep their offsets from DCE 6 to DCE 11; only the CRTC instances move.
+inline constexpr uint32_t mmCRTC_GSL_WINDOW = 0x1B7A;
+inline constexpr uint32_t mmCRTC_GSL_CONTROL = 0x1B7B;
+inline constexpr uint32_t mmCRTC_H_TOTAL = 0x1B80;
+inline constexpr uint32_t mmCRTC_H_BLANK_START_END = 0x1B81;
+inline constexpr uint32_t mmCRTC_V_TOTAL = 0x1B87;
+inline constexpr uint32_t mmCRTC_V_TOTAL_MIN = 0x1B88;
+inline constexpr uint32_t mmCRTC_V_TOTAL_MAX = 0x1B89;
+inline constexpr uint32_t mmCRTC_V_TOTAL_CONTROL = 0x1B8A;
+inline constexpr uint32_t mmCRTC_V_SYNC_A_CNTL = 0x1B8F;
+inline constexpr uint32_t mmCRTC_TRIGB_CNTL = 0x1B96;
+inline constexpr uint32_t mmCRTC_FORCE_COUNT_NOW_CNTL = 0x1B98;
+inline constexpr uint32_t mmCRTC_BLANK_CONTROL = 0x1B9D;
+inline constexpr uint32_t mmCRTC_STATUS = 0x1BA3;
+inline constexpr uint32_t mmCRTC_NOM_VERT_POSITION = 0x1BA5;
+inline constexpr uint32_t mmCRTC_COUNT_CONTROL = 0x1BA9;
+inline constexpr uint32_t mmCRTC_COUNT_RESET = 0x1BAC;
+inline constexpr uint32_t mmCRTC_START_LINE_CONTROL = 0x1BB3;
+inline constexpr uint32_t mmCRTC_DOUBLE_BUFFER_CONTROL = 0x1BB6;
+inline constexpr uint32_t mmCRTC_TEST_PATTERN_CONTROL = 0x1BBA;
+inline constexpr uint32_t mmCRTC_TEST_PATTERN_PARAMETERS = 0x1BBB;
+inline constexpr uint32_t mmCRTC_TEST_PATTERN_COLOR = 0x1BBC;
+inline constexpr uint32_t mmCRTC_MASTER_UPDATE_LOCK = 0x1BBD;
+inline constexpr uint32_t mmCRTC_OVERSCAN_COLOR = 0x1BC8;
+inline constexpr uint32_t mmCRTC_BLANK_DATA_COLOR = 0x1BCA;
+inline constexpr uint32_t mmCRTC_BLACK_COLOR = 0x1BCC;
+inline constexpr uint32_t mmCRTC_VERTICAL_INTERRUPT0_POSITION = 0x1BCE;
+inline constexpr uint32_t mmCRTC_CRC_CNTL = 0x1BD4;
+inline constexpr uint32_t mmCRTC_CRC0_WINDOWA_X_CONTROL = 0x1BD5;
+inline constexpr uint32_t mmCRTC_CRC0_WINDOWA_Y_CONTROL = 0x1BD6;
+inline constexpr uint32_t mmCRTC_CRC0_WINDOWB_X_CONTROL = 0x1BD7;
+inline constexpr uint32_t mmCRTC_CRC0_WINDOWB_Y_CONTROL = 0x1BD8;
+inline constexpr uint32_t mmCRTC_CRC0_DATA_RG = 0x1BD9;
+inline constexpr uint32_t mmCRTC_CRC0_DATA_B = 0x1BDA;
+inline constexpr uint32_t mmCRTC_STATIC_SCREEN_CONTROL = 0x1BE7;
+// Status bits the model derives from the raster: the generator runs (CRTC
+// control bit 16) and the raster is in vertical blank (status bit 0).
+inline constexpr uint32_t CRTC_CURRENT_MASTER_EN_STATE = 0x10000;
+inline constexpr uint32_t CRTC_V_BLANK = 0x1;
+// Display-plane global swap lock (+ display-plane offset), the GSL master
+// select (no offset) and the pipe arbitration (+ DMIF offset).
+inline constexpr uint32_t mmDCP_GSL_CONTROL = 0x1A90;
+inline constexpr uint32_t mmDCIO_GSL_MASTER_SELECT = 0x4826;
+inline constexpr uint32_t mmDMIF_PG_PIPE_ARBITRATION_CONTROL1 = 0x1B30;
+
+// Memory input of the Display Core's DCE blocks (+ CRTC offset): the surface
+// update and its lock, the page-table fetch, the rotation, the NB p-state
+// and stutter watermarks; the DMIF request limit has no offset.
+inline constexpr uint32_t mmGRPH_UPDATE = 0x1A11;
+inline constexpr uint32_t GRPH_SURFACE_UPDATE_PENDING = 0x4;
+inline constexpr uint32_t GRPH_UPDATE_LOCK = 0x10000;
+inline constexpr uint32_t mmGRPH_PIPE_OUTSTANDING_REQUEST_LIMIT = 0x1A1C;
+inline constexpr uint32_t mmDVMM_PTE_CONTROL = 0x1A8A;
+inline constexpr uint32_t mmDVMM_PTE_ARB_CONTROL = 0x1A8C;
+inline constexpr uint32_t mmHW_ROTATION = 0x1A9E;
+inline constexpr uint32_t mmDPG_PIPE_STUTTER_CONTROL = 0x1B35;
+inline constexpr uint32_t mmDPG_PIPE_NB_PSTATE_CHANGE_CONTROL = 0x1B36;
+inline constexpr uint32_t mmMC_HUB_RDREQ_DMIF_LIMIT = 0x848;
+
 }  // namespace orv::regs::dce8

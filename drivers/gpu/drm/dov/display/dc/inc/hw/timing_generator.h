@@ -214,4 +214,12 @@ struct timing_generator {
   int inst;                 // OTG number 0 to 5
 };
 
+// What the DCE generators' `setup_global_swap_lock` receives through its
+// untyped argument: the lock group and the instance of the master
+// generator (the DCE generators read only the master).
+struct dcp_gsl_params {
+  int gsl_group;
+  int gsl_master;
+};
+
 }  // namespace orv
