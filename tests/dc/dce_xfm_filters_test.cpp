@@ -16,9 +16,7 @@ using orv::u16;
 
 int s14(u16 v) { return (v & 0x2000) ? static_cast<int>(v) - 0x4000 : static_cast<int>(v); }
 
-fixed31_32 frac(long long n, long long d) {
-  return fixed31_32{static_cast<long long>((static_cast<__int128>(n) << 32) / d)};
-}
+fixed31_32 frac(long long n, long long d) { return orv::dc_fixpt_from_fraction(n, d); }
 
 // The four bands: 0.5, 1.2, 1.5 and 2.0.
 const fixed31_32 kBandRatio[4] = {orv::dc_fixpt_half, frac(6, 5), frac(3, 2), orv::dc_fixpt_from_int(2)};

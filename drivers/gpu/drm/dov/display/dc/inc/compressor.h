@@ -36,7 +36,7 @@ struct compressor {
   const compressor_funcs* funcs;
   fbc_compressor_options options;
   large_integer compr_surface_address;  // filled by the owner before enabling
-  dce_version dce_version;
+  enum dce_version dce_version;
   // Size and geometry words (left 0 by DCE 11).
   u32 embedded_panel_h_size;
   u32 embedded_panel_v_size;

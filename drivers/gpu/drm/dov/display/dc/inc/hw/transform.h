@@ -86,7 +86,7 @@ struct default_adjustment {
   dc_color_space out_color_space;
   dc_color_depth color_depth;
   graphics_csc_adjust_type csc_adjust_type;
-  surface_pixel_format surface_pixel_format;
+  surface_pixel_format surface_format;
   bool force_hw_default;
 };
 
