@@ -180,6 +180,22 @@ TEST_F(DceFbc, disable_on_a_running_crtc_resets_its_line_buffer_at_the_next_fram
   EXPECT_EQ(board.find("Frame count did not increase"), std::string::npos) << board;
 }
 
+TEST_F(DceFbc, disable_resets_the_line_buffer_of_each_pipe_with_a_compressor_path) {
+  follow_enable();
+  const u32 offsets[] = {0x0, 0x200, 0x400};
+  for (u32 pipe = 0; pipe < 3; ++pipe) {
+    running_crtc(offsets[pipe], 3);
+    const orv::compressor_params params{.inst = pipe, .source_view_width = 1920, .source_view_height = 1080};
+    run([&] { cp->funcs->enable_fbc(cp, &params); });
+    EXPECT_EQ(cp->attached_inst, pipe + 1);
+    fake.writes.clear();
+    run([&] { cp->funcs->disable_fbc(cp); });
+    for (u32 other = 0; other < 3; ++other)
+      EXPECT_EQ(writes_to(d10::mmLB_SYNC_RESET_SEL + offsets[other]).size(), other == pipe ? 2u : 0u)
+          << "pipe " << pipe << " other " << other;
+  }
+}
+
 TEST_F(DceFbc, line_buffer_reset_skips_a_stopped_crtc_and_reports_a_frozen_frame_count) {
   follow_enable();
   const orv::compressor_params params{.inst = 2, .source_view_width = 1920, .source_view_height = 1080};
@@ -243,10 +259,12 @@ TEST_F(DceFbc, compressed_surface_address_and_pitch) {
         << board;
   }
   fake.writes.clear();
-  const orv::compressor_params pipe4{.inst = 4, .source_view_width = 1920, .source_view_height = 1080};
-  std::string board = on_board([&] { cp->funcs->program_compressed_surface_address_and_pitch(cp, &pipe4); });
-  EXPECT_TRUE(fake.writes.empty());
-  EXPECT_NE(board.find("pipe 4 has no compressor path"), std::string::npos) << board;
+  for (u32 inst : {3u, 4u}) {
+    const orv::compressor_params pipe{.inst = inst, .source_view_width = 1920, .source_view_height = 1080};
+    std::string board = on_board([&] { cp->funcs->program_compressed_surface_address_and_pitch(cp, &pipe); });
+    EXPECT_TRUE(fake.writes.empty());
+    EXPECT_NE(board.find("pipe " + std::to_string(inst) + " has no compressor path"), std::string::npos) << board;
+  }
 }
 
 }  // namespace dcexfm_fbc

@@ -211,4 +211,32 @@ TEST_F(DceIpp, tables_and_records) {
   EXPECT_EQ(orv::dce_ipp_get_mask(orv::DCE_VERSION_12_0), nullptr);
 }
 
+// Which field records each generation gets: DCE 6 its own masks, DCE 8 to
+// 11.22 the common ones, DCE 12 and the DCN generations none.
+TEST_F(DceIpp, field_records_by_generation) {
+  enum Masks { NONE, DCE6, COMMON };
+  struct Case {
+    orv::dce_version v;
+    bool shift;
+    Masks mask;
+  };
+  const Case cases[] = {
+      {orv::DCE_VERSION_UNKNOWN, false, NONE}, {orv::DCE_VERSION_6_0, true, DCE6},
+      {orv::DCE_VERSION_6_1, true, DCE6},      {orv::DCE_VERSION_6_4, true, DCE6},
+      {orv::DCE_VERSION_8_0, true, COMMON},    {orv::DCE_VERSION_8_3, true, COMMON},
+      {orv::DCE_VERSION_11_2, true, COMMON},   {orv::DCE_VERSION_11_22, true, COMMON},
+      {orv::DCE_VERSION_12_0, false, NONE},    {orv::DCE_VERSION_12_1, false, NONE},
+      {orv::DCN_VERSION_2_0, false, NONE},
+  };
+  const orv::dce_ipp_mask* dce6 = orv::dce_ipp_get_mask(orv::DCE_VERSION_6_0);
+  const orv::dce_ipp_mask* common = orv::dce_ipp_get_mask(orv::DCE_VERSION_10_0);
+  ASSERT_NE(dce6, nullptr);
+  ASSERT_NE(common, nullptr);
+  ASSERT_NE(dce6, common);
+  for (const Case& c : cases) {
+    EXPECT_EQ(orv::dce_ipp_get_shift(c.v) != nullptr, c.shift) << c.v;
+    EXPECT_EQ(orv::dce_ipp_get_mask(c.v), c.mask == NONE ? nullptr : c.mask == DCE6 ? dce6 : common) << c.v;
+  }
+}
+
 }  // namespace dcexfm_ipp

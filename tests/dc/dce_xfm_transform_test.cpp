@@ -136,6 +136,8 @@ TEST_F(DceXfm, tap_choice_against_the_line_buffer) {
        {.v_taps = 3, .h_taps = 0, .v_taps_c = 0, .h_taps_c = 0, .integer_scaling = false}, false, 0, 0, 0, 0},
       {"three lines leave room for two taps", 1712, orv::LB_PIXEL_DEPTH_24BPP, 3424, 3424, true, up, up, up, {},
        true, 4, 2, 2, 2},
+      {"four lines leave room for three taps", 1712, orv::LB_PIXEL_DEPTH_24BPP, 2568, 2568, true, up, up, up, {},
+       true, 4, 3, 2, 2},
       {"two lines leave room for one tap", 1712, orv::LB_PIXEL_DEPTH_24BPP, 5136, 5136, true, up, up, up, {}, false,
        0, 0, 0, 0},
       {"a requested one-tap vertical scale is refused", 5124, orv::LB_PIXEL_DEPTH_24BPP, 1920, 1920, true, up, up,
@@ -366,6 +368,8 @@ TEST_F(DceXfm, dce6_scaler_runs_inside_the_update_lock) {
   EXPECT_EQ(writes_to(d6::mmLB_MEMORY_CTRL + o), std::vector<u32>{0});
   EXPECT_EQ(at(d6::mmLB_MEMORY_SIZE + o), 1712u);
   EXPECT_EQ(at(d6::mmSCL_SCALER_ENABLE + o), 1u);
+  EXPECT_EQ(XFM_FIELD(at(d8::mmSCL_TAP_CONTROL + o), SCL_H_NUM_OF_TAPS), 3u);
+  EXPECT_EQ(XFM_FIELD(at(d8::mmSCL_TAP_CONTROL + o), SCL_V_NUM_OF_TAPS), 3u);
   EXPECT_EQ(at(d8::mmSCL_HORZ_FILTER_INIT + o), 1u << 24);
   EXPECT_EQ(at(d8::mmSCL_VERT_FILTER_INIT + o), (2u << 24) | 0xE00000u);
   EXPECT_EQ(writes_to(d8::mmSCL_COEF_RAM_TAP_DATA + o).size(), 72u);
