@@ -226,4 +226,63 @@ inline constexpr uint32_t GOLDEN_DEDUZUV10[] = {0x319, 0x80, 0x0, 0x29C, 0xF0, 0
 inline constexpr uint32_t GOLDEN_DEDUZUV11[] = {0x319, 0x80, 0x0, 0x29C, 0xF0, 0x70, 0x287, 0xFFFFFFFF, 0x8,
                                                 0x2A2, 0x9F313FFF, 0x14302008, 0x4A09, 0x313F031F, 0x11};
 
+// ---------------------------------------------------------------------------
+// Display-plane, formatter and cursor registers of the Display Core's pixel
+// processors: DCE 10, 11 and 11.2 keep the DCE 8 offsets and fields
+// (orv::regs::dce8) except for what follows.
+// ---------------------------------------------------------------------------
+// DCE 10: the display-plane memory power control is the front end's memory
+// control (0x1B7F, the DCE 8 register), with a status register of its own.
+inline constexpr uint32_t mmDCFE_MEM_PWR_STATUS = 0x1BB9;
+// DCE 11 and 11.2 move both (the fields keep their places).
+inline constexpr uint32_t DCE11_mmDCFE_MEM_PWR_CTRL = 0x1B03;
+inline constexpr uint32_t DCE11_mmDCFE_MEM_PWR_STATUS = 0x1B05;
+
+// DCE 11.2: a wider line-buffer size, the 4:2:0 formatter memory and the
+// 4:2:0 fields of the formatter control.
+ORV_DCE_FIELD(DCE112_LB_MEMORY_SIZE, 0, 13)
+inline constexpr uint32_t DCE112_mmFMT_420_MEMORY_CONTROL = 0x1888;   // + CRTC offset
+ORV_DCE_FIELD(FMT_420_MEM0_SOURCE_SEL, 0, 3)
+ORV_DCE_FIELD(FMT_420_MEM0_PWR_FORCE, 4, 2)
+ORV_DCE_FIELD(DCE112_FMT_PIXEL_ENCODING, 16, 2)
+ORV_DCE_FIELD(DCE112_FMT_SUBSAMPLING_MODE, 18, 2)
+ORV_DCE_FIELD(DCE112_FMT_SUBSAMPLING_ORDER, 20, 1)
+ORV_DCE_FIELD(FMT_CBCR_BIT_REDUCTION_BYPASS, 21, 1)
+ORV_DCE_FIELD(FMT_420_PIXEL_PHASE_LOCKED, 30, 1)
+ORV_DCE_FIELD(FMT_420_PIXEL_PHASE_LOCKED_CLEAR, 31, 1)
+
+// The DCE 11 frame-buffer compressor (device-wide, read and written whole;
+// the bit masks name what the driver changes).
+inline constexpr uint32_t mmFBC_CNTL = 0x280;
+inline constexpr uint32_t FBC_GRPH_COMP_EN = 0x1;
+ORV_DCE_FIELD(FBC_SRC_SEL, 1, 3)
+inline constexpr uint32_t FBC_CNTL_BIT8 = 0x100;   // cleared while clock gating is disabled
+ORV_DCE_FIELD(FBC_COHERENCY_MODE, 16, 2)
+inline constexpr uint32_t FBC_EN = 0x80000000;
+inline constexpr uint32_t mmFBC_IDLE_FORCE_CLEAR_MASK = 0x282;
+inline constexpr uint32_t mmFBC_COMP_CNTL = 0x284;
+ORV_DCE_FIELD(FBC_MIN_COMPRESSION, 0, 4)
+inline constexpr uint32_t FBC_COMP_CNTL_BIT19 = 0x80000;
+inline constexpr uint32_t mmFBC_COMP_MODE = 0x285;
+inline constexpr uint32_t FBC_COMP_MODE_BITS = 0x10101;   // bits 0, 8 and 16
+inline constexpr uint32_t mmFBC_IND_LUT0 = 0x289;
+inline constexpr uint32_t mmFBC_IND_LUT1 = 0x28A;
+inline constexpr uint32_t mmFBC_CLIENT_REGION_MASK = 0x29B;
+ORV_DCE_FIELD(FBC_MEMORY_REGION_MASK, 16, 4)
+inline constexpr uint32_t mmFBC_MISC = 0x2A2;   // the register the golden settings name mmDC_GOLDEN_2A2
+inline constexpr uint32_t FBC_MISC_BIT3 = 0x8;
+inline constexpr uint32_t FBC_STOP_ON_HFLIP_EVENT = 0x2000;   // bit 13
+inline constexpr uint32_t FBC_MISC_BIT16 = 0x10000;
+ORV_DCE_FIELD(FBC_MISC_BITS_24_28, 24, 5)
+inline constexpr uint32_t mmFBC_STATUS = 0x2A3;
+inline constexpr uint32_t FBC_ENABLE_STATUS = 0x1;
+// Per pipe (+ CRTC offset).
+inline constexpr uint32_t mmGRPH_COMPRESS_SURFACE_ADDRESS = 0x1A19;
+inline constexpr uint32_t mmGRPH_COMPRESS_PITCH = 0x1A1A;
+ORV_DCE_FIELD(GRPH_COMPRESS_PITCH, 6, 11)
+inline constexpr uint32_t mmGRPH_COMPRESS_SURFACE_ADDRESS_HIGH = 0x1A1B;
+inline constexpr uint32_t mmLB_SYNC_RESET_SEL = 0x1ACC;
+ORV_DCE_FIELD(LB_SYNC_RESET_SEL, 0, 2)
+inline constexpr uint32_t LB_SYNC_RESET_SEL2 = 0x10;   // bit 4
+
 }  // namespace orv::regs::dce10

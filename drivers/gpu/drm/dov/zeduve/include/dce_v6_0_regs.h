@@ -53,4 +53,20 @@ inline constexpr uint32_t DP_SEC_TIMESTAMP_MODE = 0x1;
 // The endpoint index register's write-enable bit.
 inline constexpr uint32_t AZ_ENDPOINT_REG_WRITE_EN = 0x100;
 
+// Display-plane, scaler and formatter registers of the Display Core's
+// pixel processors where DCE 6 differs from DCE 8 (+ CRTC offset).  The
+// line buffer's configuration is the split of LB_MEMORY_CTRL above; its
+// size has a register of its own (the DCE 8 size field).
+inline constexpr uint32_t mmLB_MEMORY_SIZE = 0x1AC2;
+// In place of the scaler mode: a plain scaler enable.
+inline constexpr uint32_t mmSCL_SCALER_ENABLE = 0x1B42;
+ORV_DCE_FIELD(SCL_SCALE_EN, 0, 1)
+// The scaler update register is written whole: the update lock while the
+// scaler is programmed, then 0.
+inline constexpr uint32_t SCL_UPDATE_LOCK = 0x10000;
+// Formatter depth fields of one bit.
+ORV_DCE_FIELD(DCE6_FMT_TRUNCATE_DEPTH, 4, 1)
+ORV_DCE_FIELD(DCE6_FMT_SPATIAL_DITHER_DEPTH, 12, 1)
+ORV_DCE_FIELD(DCE6_FMT_TEMPORAL_DITHER_DEPTH, 20, 1)
+
 }  // namespace orv::regs::dce6
