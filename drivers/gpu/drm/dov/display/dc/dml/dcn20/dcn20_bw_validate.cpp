@@ -804,8 +804,11 @@ void dcn20_calculate_dlg_params(dc* dc, dc_state* context, dml_pipe_params* pipe
   clk.bw_dispclk_khz = clk.dispclk_khz;
   clk.max_supported_dppclk_khz = dml_to_u32(lib->soc.clock_limits[level].dppclk_mhz * 1000);
   clk.max_supported_dispclk_khz = dml_to_u32(lib->soc.clock_limits[level].dispclk_mhz * 1000);
-  context->bw_ctx.bw.dcn.compbuf_size_kb =
-      lib->ip.config_return_buffer_size_in_kbytes - lib->ip.det_buffer_size_kbytes * stream_pipes;
+  // What the return buffer keeps beyond the pipes' DET buffers; none when
+  // the DET buffers take it all (DCN 2.0 gives no return-buffer size).
+  const u32 det_total = lib->ip.det_buffer_size_kbytes * stream_pipes;
+  const u32 return_buffer = lib->ip.config_return_buffer_size_in_kbytes;
+  context->bw_ctx.bw.dcn.compbuf_size_kb = return_buffer > det_total ? return_buffer - det_total : 0;
 
   const bool cstate_en = v.PrefetchMode[vlevel][mpc] != kPrefetchModeNoSelfRefresh;
   for (u32 i = 0, r = 0; i < count; ++i) {
