@@ -516,7 +516,9 @@ void dcn20_set_mcif_arb_params(dc* dc, dc_state* context, dml_pipe_params* pipes
     time_per_byte = wbif_mode == 2 ? arb->time_per_pixel : arb->time_per_pixel * 819 / 1024;
     buf_time = time_per_byte ? time_per_byte * 10240 / 16 : 640;
   }
-  arb->max_scaled_time = buf_time - arb->cli_watermark[0];
+  // What the buffer absorbs beyond the urgent watermark; nothing when the
+  // watermark alone exceeds the buffer (the difference must not wrap).
+  arb->max_scaled_time = buf_time > arb->cli_watermark[0] ? buf_time - arb->cli_watermark[0] : 0;
 }
 
 int dcn20_populate_dml_pipes_slot(dc* dc, dc_state* context, void* pipes, bool fast_validate) {
