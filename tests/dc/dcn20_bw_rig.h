@@ -132,6 +132,7 @@ class Dcn20BwTest : public dctest::DcMachineTest {
   void fresh_state() {
     state = std::make_unique<orv::dc_state>();
     std::memcpy(&state->bw_ctx.dml, &dc->dml, sizeof(dc->dml));
+    for (int i = 0; i < 6; ++i) state->res_ctx.pipe_ctx[i].pipe_idx = static_cast<orv::u8>(i);
   }
 
   // A progressive RGB DisplayPort stream at 8 bits per component.
