@@ -404,4 +404,24 @@ TEST_F(Dcn20BwTest, profiling_counts_calls_failures_and_fast_returns) {
   EXPECT_GT(prof.watermark_ticks, 0u);
 }
 
+TEST_F(Dcn20BwTest, records_rebuilt_after_a_split_keep_nothing_of_their_old_pipe) {
+  // Pipe 0's plane splits onto pipe 4, which comes before pipe 5's stream
+  // (with dynamic metadata, no plane): the second record changes pipe.
+  put(0, stream_1080p60(), make_plane(1920, 1080));
+  orv::dc_stream_state* meta = stream_1080p60();
+  meta->use_dynamic_meta = true;
+  put(5, meta, nullptr);
+  ASSERT_TRUE(validate(false));
+  ASSERT_EQ(topology(0), "0>4");
+  const auto& v = state->bw_ctx.dml.vba;
+  ASSERT_EQ(v.cache_num_pipes, 3u);
+  EXPECT_FALSE(v.cache_pipes[1].pipe.src.dynamic_metadata_enable);
+  EXPECT_EQ(v.cache_pipes[1].pipe.src.dynamic_metadata_xmit_bytes, 0u);
+  EXPECT_TRUE(v.cache_pipes[2].pipe.src.dynamic_metadata_enable);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(v.cache_pipes[k].dout.num_active_wb, 1) << k;
+  // The clocks the validation gave the records survive the rebuild.
+  EXPECT_EQ(v.cache_pipes[1].clks_cfg.dppclk_mhz, v.cache_pipes[0].clks_cfg.dppclk_mhz);
+  EXPECT_GT(v.cache_pipes[1].clks_cfg.dppclk_mhz, 0.0);
+}
+
 }  // namespace dcn20bw

@@ -780,7 +780,8 @@ void dcn20_calculate_dlg_params(dc* dc, dc_state* context, dml_pipe_params* pipe
   }
   clk.dtbclk_en = false;
 
-  if (clk.dispclk_khz < dc->debug.min_disp_clk_khz) clk.dispclk_khz = dc->debug.min_disp_clk_khz;
+  if (static_cast<u32>(clk.dispclk_khz) < dc->debug.min_disp_clk_khz)
+    clk.dispclk_khz = static_cast<int>(dc->debug.min_disp_clk_khz);
 
   u32 stream_pipes = 0;
   for (u32 i = 0, r = 0; i < count; ++i) {
@@ -794,7 +795,7 @@ void dcn20_calculate_dlg_params(dc* dc, dc_state* context, dml_pipe_params* pipe
     pipe->det_buffer_size_kb = static_cast<int>(lib->ip.det_buffer_size_kbytes);
     pipe->unbounded_req = pipes[r].pipe.src.unbounded_req_mode;
     const u32 dpp_khz = dml_to_u32(pipes[r].clks_cfg.dppclk_mhz * 1000);
-    if (clk.dppclk_khz < dpp_khz) clk.dppclk_khz = dpp_khz;
+    if (static_cast<u32>(clk.dppclk_khz) < dpp_khz) clk.dppclk_khz = static_cast<int>(dpp_khz);
     pipe->plane_res.bw.dppclk_khz = static_cast<int>(dpp_khz);
     pipe->pipe_dlg_param = dest;
     ++stream_pipes;
