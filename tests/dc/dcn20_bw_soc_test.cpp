@@ -164,6 +164,29 @@ TEST(Dcn20BwSoc, only_given_clocks_cap_and_the_memory_clock_truncates_to_mhz) {
   }
 }
 
+TEST(Dcn20BwSoc, states_differing_in_any_one_clock_are_kept) {
+  // Caps that make states 3 and 4 equal in every clock but one.
+  const orv::u32 kCommon[8] = {1100, 1100, 810, 367, 1000, 1000, 1000, 1000};
+  for (int keep = 0; keep < 8; ++keep) {
+    orv::u32 c[8];
+    for (int k = 0; k < 8; ++k) c[k] = kCommon[k];
+    c[keep] = 0;  // that clock stays uncapped: 4 keeps its own value
+    dml_soc_bounding_box bb = orv::dcn20_soc_ziza10;
+    orv::dcn20_cap_soc_clocks(&bb, caps_mhz(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]));
+    // The PHY and memory clocks are equal in both states anyway.
+    EXPECT_EQ(bb.num_states, keep == 2 || keep == 7 ? 4u : 5u) << keep;
+  }
+}
+
+TEST(Dcn20BwSoc, a_three_state_box_compares_its_top_pair) {
+  dml_soc_bounding_box bb = orv::dcn20_soc_ziza10;
+  bb.num_states = 3;
+  orv::dcn20_cap_soc_clocks(&bb, caps_mhz(600, 600, 540, 171, 600, 600, 600, 600));
+  // States 1 and 2 become equal; state 3 (the one after the last) is untouched.
+  EXPECT_EQ(bb.num_states, 2u);
+  EXPECT_EQ(bb.clock_limits[3].dispclk_mhz, 1100.0);
+}
+
 TEST(Dcn20BwSoc, a_box_without_states_is_not_capped) {
   dml_soc_bounding_box bb{};
   bb.clock_limits[0].dispclk_mhz = 900;

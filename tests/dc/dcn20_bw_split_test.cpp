@@ -379,6 +379,15 @@ TEST_F(Dcn20BwSplitTest, the_second_pipe_follows_the_committed_state) {
   on_board([&] { got = dcn20_find_secondary_pipe(dc.get(), &state->res_ctx, &pool, &pipe(0)); });
   EXPECT_EQ(got, nullptr);
   EXPECT_EQ(dcn20_find_secondary_pipe(nullptr, &state->res_ctx, &pool, &pipe(0)), nullptr);
+
+  // Pipe 0 is a candidate of both searches.
+  fresh_state();
+  for (int i = 1; i < 6; ++i) put(i, stream_1080p60(), make_plane(1920, 1080));
+  std::memset(&current->res_ctx, 0, sizeof current->res_ctx);
+  EXPECT_EQ(dcn20_find_secondary_pipe(dc.get(), &state->res_ctx, &pool, &pipe(1)), &pipe(0));
+  current->res_ctx.pipe_ctx[0].top_pipe = &current->res_ctx.pipe_ctx[1];
+  on_board([&] { got = dcn20_find_secondary_pipe(dc.get(), &state->res_ctx, &pool, &pipe(1)); });
+  EXPECT_EQ(got, &pipe(0));
   EXPECT_EQ(dcn20_find_secondary_pipe(dc.get(), &state->res_ctx, &pool, nullptr), nullptr);
 }
 
@@ -480,6 +489,22 @@ TEST_F(Dcn20BwSplitTest, a_dsc_stream_s_second_half_gets_its_own_encoder) {
   on_board([&] { ok = orv::dcn20_split_stream_for_odm(dc.get(), &state->res_ctx, &pipe(0), &pipe(3)); });
   EXPECT_TRUE(ok);
   EXPECT_EQ(pipe(3).stream_res.dsc, &dscs[1]);
+  // The encoder the committed state used on that pipe, while it is free,
+  // even when a lower one is free too.
+  current->res_ctx.pipe_ctx[3].stream_res.dsc = &dscs[1];
+  fresh_state();
+  put(0, s, nullptr);
+  on_board([&] { ok = orv::dcn20_split_stream_for_odm(dc.get(), &state->res_ctx, &pipe(0), &pipe(3)); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(pipe(3).stream_res.dsc, &dscs[1]);
+  EXPECT_FALSE(state->res_ctx.is_dsc_acquired[0]);
+  // Taken in the new state: the lowest free one.
+  fresh_state();
+  put(0, s, nullptr);
+  state->res_ctx.is_dsc_acquired[1] = true;
+  on_board([&] { ok = orv::dcn20_split_stream_for_odm(dc.get(), &state->res_ctx, &pipe(0), &pipe(3)); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(pipe(3).stream_res.dsc, &dscs[0]);
 }
 
 TEST_F(Dcn20BwSplitTest, odm_splits_extend_chains_and_follow_the_blending_tree) {

@@ -216,10 +216,17 @@ TEST_F(Dcn20BwTest, an_unsupported_output_depth_fails_with_the_library_s_reason)
   s->signal = orv::SIGNAL_TYPE_HDMI_TYPE_A;
   s->timing.display_color_depth = orv::COLOR_DEPTH_999;
   put(0, s, make_plane(1920, 1080));
+  // As a copy of a committed state, it may carry a promised memory-clock
+  // switch; a configuration that fails both attempts keeps it and warns.
+  state->bw_ctx.bw.dcn.clk.p_state_change_support = true;
   std::string board;
   EXPECT_FALSE(validate(false, &board));
   EXPECT_EQ(state->bw_ctx.dml.vba.ValidationStatus[5], uint32_t{orv::DML_FAIL_DIO_SUPPORT});
-  EXPECT_NE(board.find("[drm] Mode Validation Warning: DIO support failed validation."), std::string::npos) << board;
+  EXPECT_EQ(dctest::count_of(board, "[drm] Mode Validation Warning: DIO support failed validation."), 2) << board;
+  EXPECT_NE(board.find("WARNING: at drivers/gpu/drm/dov/display/dc/dml/dcn20/dcn20_bw_validate.cpp"),
+            std::string::npos)
+      << board;
+  EXPECT_TRUE(state->bw_ctx.bw.dcn.clk.p_state_change_support);
   // Nothing of a full validation was written; the box latency is back.
   EXPECT_EQ(state->bw_ctx.bw.dcn.clk.dispclk_khz, 0u);
   EXPECT_EQ(state->bw_ctx.dml.soc.dram_clock_change_latency_us, 404.0);
