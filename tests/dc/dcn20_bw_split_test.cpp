@@ -353,6 +353,7 @@ TEST_F(Dcn20BwSplitTest, the_second_pipe_follows_the_committed_state) {
   current->res_ctx.pipe_ctx[0].next_odm_pipe = &current->res_ctx.pipe_ctx[3];
   current->res_ctx.pipe_ctx[3].pipe_idx = 3;
   current->res_ctx.pipe_ctx[3].prev_odm_pipe = &current->res_ctx.pipe_ctx[0];
+  pipe(3).pipe_idx = 0;  // a free pipe of a new state carries no index yet
   got = dcn20_find_secondary_pipe(dc.get(), &state->res_ctx, &pool, &pipe(0));
   EXPECT_EQ(got, &pipe(3));
   EXPECT_EQ(got->pipe_idx, 3);
