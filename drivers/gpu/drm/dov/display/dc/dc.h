@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_status.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "include/kernel/types.h"
@@ -325,6 +326,10 @@ struct dc_debug_options {
     u64 clock_wm_ticks;
     u64 pipe_ticks;
   } dcn10_profile;
+
+  // DCN 2.0 memory-clock switching in the active region.
+  bool disable_dram_clock_change_vactive_support;
+  bool enable_dram_clock_change_one_display_vactive;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.
@@ -533,6 +538,8 @@ struct dc {
   u32 vendor_signature;  // DPCD vendor signature, copied from the init data
   const char* build_id;
   struct vm_helper* vm_helper;
+
+  display_mode_lib dml;  // the mode library the DCN pools initialise
 };
 
 struct dc_init_data {

@@ -132,6 +132,7 @@ struct dc_dwb_params {
   scaling_taps scaler_taps;
   u32 subsample_position;
   u32 output_depth;
+  u32 out_format;  // scaler output: 0 4:4:4 (bypass), 3 4:2:0
 };
 
 struct dc_writeback_info {

@@ -41,6 +41,8 @@ dc_state* dc_create_state(dc* dc) {
   if (!dc) return nullptr;
   auto* state = static_cast<dc_state*>(kvzalloc(sizeof(dc_state), GFP_KERNEL));
   if (!state) return nullptr;
+  // Every validation works on the state's own copy of the mode library.
+  memcpy(&state->bw_ctx.dml, &dc->dml, sizeof(dc->dml));
   refcount_set(&state->refcount, 1);
   return state;
 }

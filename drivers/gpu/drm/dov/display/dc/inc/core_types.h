@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_status.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clk_src_types.h"
@@ -299,6 +300,13 @@ struct pipe_ctx {
   bool vtp_locked;
   int det_buffer_size_kb;
   bool unbounded_req;
+
+  // Register images and deadline parameters the DCN bandwidth validation
+  // computes for the pipe (plain mode-library records).
+  dml_rq_regs rq_regs;
+  dml_dlg_regs dlg_regs;
+  dml_ttu_regs ttu_regs;
+  dml_pipe_dest_params pipe_dlg_param;
 };
 
 // Which DIG engine each stream slot uses (flexible links only).
@@ -341,9 +349,22 @@ struct dce_bw_output {
   int dispclk_khz;
   int blackout_recovery_time_us;
 };
+// Arbitration of the memory interface that writes a writeback's frames.
+struct mcif_arb_params {
+  u32 time_per_pixel;        // 1/16 ns
+  u32 cli_watermark[4];      // urgent watermark (ns) of sets A to D
+  u32 pstate_watermark[4];   // memory-clock switch watermark (ns) of sets A to D
+  u32 arbitration_slice;
+  u32 slice_lines;
+  u32 max_scaled_time;       // units of time_per_pixel
+};
+
 // DCN bandwidth results: the clocks the state needs.
 struct dcn_bw_output {
   dc_clocks clk;
+  dcn_watermark_set watermarks;
+  mcif_arb_params mcif_wb_arb[MAX_DWB_PIPES];
+  u32 compbuf_size_kb;
 };
 union bw_output {
   dcn_bw_output dcn;
@@ -352,6 +373,7 @@ union bw_output {
 struct bw_context {
   u32 reserved;
   bw_output bw;
+  display_mode_lib dml;  // the state's own copy of the Display Core's instance
 };
 
 // One complete display configuration.
