@@ -340,9 +340,12 @@ int dce_aux_transfer_through_dmub(ddc_service* ddc, aux_payload* payload, aux_re
 bool dce_aux_transfer_with_retries(ddc_service* ddc, aux_payload* payload) {
   dce_aux* e = dce_aux_engine_of(ddc);
   const u32 period = e ? e->polling_timeout_period : DCE_AUX_POLLING_TIMEOUT_PERIOD;
+  // A payload without a reply pointer gets this call's own reply byte; the
+  // caller's record never points at it.
   u8 reply = 0;
-  const bool payload_reply = payload->reply != nullptr;
-  if (!payload_reply) payload->reply = &reply;
+  aux_payload request = *payload;
+  if (!request.reply) request.reply = &reply;
+  payload = &request;
 
   int aux_ack_retries = 0, aux_defer_retries = 0, aux_timeout_retries = 0, aux_invalid_reply_retries = 0;
   u32 defer_time_in_ms = 0;
@@ -424,9 +427,6 @@ bool dce_aux_transfer_with_retries(ddc_service* ddc, aux_payload* payload) {
     if (fail) break;
   }
 
-  // The local reply byte dies with this call: never leave the payload
-  // pointing at it.
-  if (!payload_reply) payload->reply = nullptr;
   return ok;
 }
 

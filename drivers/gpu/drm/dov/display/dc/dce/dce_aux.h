@@ -83,7 +83,7 @@ extern dce_aux_funcs dce_aux_engine_funcs;
 
 struct dce_aux {
   u32 inst;
-  ddc* ddc;  // held while a transaction runs
+  struct ddc* ddc;  // held while a transaction runs
   dc_context* ctx;
   const dce_aux_funcs* funcs;
   const dce110_aux_registers* regs;

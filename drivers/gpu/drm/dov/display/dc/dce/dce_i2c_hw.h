@@ -88,7 +88,7 @@ static_assert(sizeof(dce_i2c_mask) == 41 * 4);
 static_assert(sizeof(dce_i2c_shift) == 41);
 
 struct dce_i2c_hw {
-  ddc* ddc;
+  struct ddc* ddc;
   u32 engine_keep_power_up_count;
   u32 transaction_count;
   u32 buffer_used_bytes;

@@ -14,7 +14,7 @@ struct ddc;
 struct resource_pool;
 
 struct dce_i2c_sw {
-  ddc* ddc;
+  struct ddc* ddc;
   dc_context* ctx;
   u32 clock_delay;  // µs per bit
   u32 speed;        // kHz
