@@ -75,6 +75,49 @@ TEST_F(DdcAuxEngine, native_read_returns_the_sink_bytes_and_releases_the_channel
   EXPECT_EQ(engines[0].ddc, nullptr);
   EXPECT_EQ(ddc->ddc_pin->pin_data->pin, nullptr);  // the pair was closed again
   EXPECT_TRUE(peek(ra::aux_reg(0, 0)) & ra::AUX_EN_MASK);
+  // A single byte is data too.
+  orv::u8 one = 0;
+  p = {.address = 0x103, .length = 1, .data = &one, .reply = &reply};
+  EXPECT_EQ(once(&p, &r), 1);
+  EXPECT_EQ(one, 0xD4);
+}
+
+TEST_F(DdcAuxEngine, no_engine_for_the_pair_fails_to_acquire) {
+  struct Case {
+    const char* name;
+    std::function<orv::ddc_service*()> service;
+  } cases[] = {
+      {"no pool", [&] {
+         dc->res_pool = nullptr;
+         return ddc;
+       }},
+      {"vga line has no channel", [&] { return make_service(6, &link); }},
+      {"no engine in the pool", [&] {
+         pool.engines[0] = nullptr;
+         return ddc;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orv::ddc_service* s = c.service();
+    ASSERT_NE(s, nullptr);
+    orv::u8 data[1] = {};
+    aux_payload p = {.address = 0, .length = 1, .data = data};
+    aux_return_code_type r = orv::AUX_RET_SUCCESS;
+    int ret = 0;
+    bool ok = true;
+    run([&] {
+      ret = orv::dce_aux_transfer_once(s, &p, &r);
+      ok = orv::dce_aux_transfer_with_retries(s, &p);
+    });
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(r, orv::AUX_RET_ERROR_ENGINE_ACQUIRE);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(model.aux[0].requests.empty());
+    if (s != ddc) run([&] { orv::dal_ddc_service_destroy(&s); });
+    dc->res_pool = &pool;
+    pool.engines[0] = &engines[0];
+  }
 }
 
 TEST_F(DdcAuxEngine, dmcu_owned_channel_fails_without_opening_the_pins) {
@@ -173,6 +216,8 @@ TEST_F(DdcAuxEngine, retry_policy_follows_each_reply_and_result) {
       {"first invalid reply is retried", {S{Fault::kBusy}}, false, 0, true, 2},
       {"i2c defer then ack", {S{Fault::kI2cDefer}}, true, 0, true, 2},
       {"short read is retried", {S{Fault::kShort, 1, 1}}, false, 0, true, 2},
+      {"long defer delays alone do not end the transfer", {S{Fault::kNativeDefer, 2}}, false, 30, true, 3},
+      {"i2c nack retried", {S{Fault::kI2cNack, 2}}, true, 0, true, 3},
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,10 +233,11 @@ TEST_F(DdcAuxEngine, retry_policy_follows_each_reply_and_result) {
 }
 
 TEST_F(DdcAuxEngine, defer_waits_sleep_the_payload_delay) {
+  // Up to 1 ms the wait is busy, from 2 ms on the thread sleeps.
   struct Case {
     orv::u32 delay;
-    orv::u64 min_us;
-  } cases[] = {{0, 0}, {1, 1000}, {8, 8000}};
+    orv::u64 min_us, max_us;
+  } cases[] = {{0, 0, 3000}, {1, 1000, 4000}, {8, 8000, 30000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delay);
     sink.script.clear();
@@ -207,7 +253,7 @@ TEST_F(DdcAuxEngine, defer_waits_sleep_the_payload_delay) {
     });
     EXPECT_TRUE(ok);
     EXPECT_GE(t1 - t0, c.min_us);
-    EXPECT_LT(t1 - t0, c.min_us + 15000);
+    EXPECT_LT(t1 - t0, c.max_us);
   }
 }
 

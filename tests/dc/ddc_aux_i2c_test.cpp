@@ -96,6 +96,15 @@ TEST_F(DdcAuxI2c, payload_filling_the_free_fifo_fails_before_programming) {
     i2c_command cmd = {.payloads = &p, .number_of_payloads = 1, .speed = 100};
     EXPECT_EQ(submit(&cmd), len == 143) << len;
   }
+  // A read payload takes its length and its address byte: a read of 100
+  // leaves 43 bytes of the 144, so a second read may have 42.
+  for (orv::u32 len : {42u, 43u}) {
+    orv::u8 more[64] = {};
+    i2c_payload p[2] = {{.write = false, .address = 0x50, .length = 100, .data = buf},
+                        {.write = false, .address = 0x50, .length = len, .data = more}};
+    i2c_command cmd = {.payloads = p, .number_of_payloads = 2, .speed = 100};
+    EXPECT_EQ(submit(&cmd), len == 42) << len;
+  }
   // DCE 8 has no start/stop timing field.
   EXPECT_EQ(field(peek(ri::ddc_speed(0)), ri::DC_I2C_DDC_START_STOP_TIMING_CNTL_MASK), 0u);
 }
@@ -118,6 +127,27 @@ TEST_F(DdcAuxI2c, timeout_budget_follows_speed_and_queued_bytes) {
   EXPECT_FALSE(pool.i2c_hw_buffer_in_use);
   // The busy engine was reset on release.
   EXPECT_TRUE(peek(ri::mmDC_I2C_CONTROL) & ri::DC_I2C_SOFT_RESET_MASK);
+}
+
+TEST_F(DdcAuxI2c, speed_register_follows_the_time_base_and_the_bus_speed) {
+  struct Case {
+    orv::u32 us_div, xtal_div, speed, prescale, timing;
+  } cases[] = {
+      {0, 0, 100, 500, 2}, {0, 0, 50, 1000, 1}, {0, 0, 51, 980, 2}, {0, 4, 100, 250, 2}, {27, 2, 100, 135, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    poke(ri::mmMICROSECOND_TIME_BASE_DIV, c.us_div | c.xtal_div << 8);
+    poke(ri::ddc_speed(0), 0);
+    run([&] { orv::dce_i2c_hw_program_speed(&hw_i2c[0], c.speed); });
+    const orv::u32 v = peek(ri::ddc_speed(0));
+    EXPECT_EQ(field(v, ri::DC_I2C_DDC_PRESCALE_MASK), c.prescale);
+    EXPECT_EQ(field(v, ri::DC_I2C_DDC_START_STOP_TIMING_CNTL_MASK), c.timing);
+    EXPECT_EQ(field(v, ri::DC_I2C_DDC_THRESHOLD_MASK), 2u);
+  }
+  poke(ri::ddc_speed(0), 0x1234);
+  run([&] { orv::dce_i2c_hw_program_speed(&hw_i2c[0], 0); });
+  EXPECT_EQ(peek(ri::ddc_speed(0)), 0x1234u);
 }
 
 TEST_F(DdcAuxI2c, speed_zero_skips_the_wait_and_keeps_the_setup_speed) {
@@ -222,6 +252,7 @@ TEST_F(DdcAuxI2c, software_engine_gives_up_on_stuck_lines) {
     lines[0].bus.stuck_sda_clocks = c.stuck_sda;
     lines[0].bus.stuck_scl = c.stuck_scl;
     lines[0].bus.trace.clear();
+    cgs.reads.clear();
     i2c_command cmd = edid_read(1);
     orv::u64 t0 = 0, t1 = 0;
     bool ok = true;
@@ -232,6 +263,12 @@ TEST_F(DdcAuxI2c, software_engine_gives_up_on_stuck_lines) {
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(lines[0].bus.count(sim::I2cBus::Event::kAddress), 0);
+    if (c.stuck_sda) {
+      // Eleven tries at the start, then the stop's clock check and three
+      // looks at SDA.
+      const orv::u32 y = orv::regs::dce110_gpio::mmDC_GPIO_DDC1_MASK + orv::regs::dc_gpio::GPIO_Y;
+      EXPECT_EQ(std::count(cgs.reads.begin(), cgs.reads.end(), y), 15);
+    }
     EXPECT_LT(t1 - t0, 20000u);
     lines[0].bus.stuck_sda_clocks = 0;
     lines[0].bus.stuck_scl = false;

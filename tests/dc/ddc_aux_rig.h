@@ -6,6 +6,8 @@
 // sink sits on AUX channel 0 and a monitor's EDID EEPROM on every DDC line.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +35,12 @@ struct Cgs {
   orv::zeduve_cgs_device dev{};  // first: the CGS handle points here
   sim::RegisterFile* regs = nullptr;
   std::vector<std::pair<orv::u32, orv::u32>> writes;
+  std::vector<orv::u32> reads;
 };
 
 inline orv::u32 cgs_read(orv::zeduve_cgs_device* d, orv::u32 dword) {
   Cgs* c = reinterpret_cast<Cgs*>(d);
+  c->reads.push_back(dword);
   sim::g_kernel->device_access();
   return orv::u32(c->regs->mmio_read(dword * 4, 4));
 }
@@ -52,14 +56,19 @@ constexpr orv::zeduve_cgs_ops kCgsOps = {.read_register = cgs_read, .write_regis
 
 // Connector n uses DDC line n; connector kNoI2cConnector has no I2C record.
 constexpr orv::u32 kNoI2cConnector = 0x3F;
+// Connector kBadShiftConnector names a clock pin past the register width.
+constexpr orv::u32 kBadShiftConnector = 0x3E;
 inline bool g_hw_assist = true;
 
 inline orv::bios_parser_result fake_get_i2c_info(orv::dc_bios*, orv::graphics_object_id id, orv::bios_i2c_info* info) {
   const orv::u32 line = id.enum_id;
-  if (id.id == kNoI2cConnector || line >= 6) return orv::BP_RESULT_NORECORD;
+  if (id.id == kNoI2cConnector || line > 6) return orv::BP_RESULT_NORECORD;
   *info = {};
-  info->clk_a_register_index = orv::regs::dce110_gpio::mmDC_GPIO_DDC1_MASK + 4 * line + orv::regs::dc_gpio::GPIO_A;
-  info->clk_a_shift = 0;
+  // Line 6 is the VGA DDC line, which has no AUX channel.
+  const orv::u32 mask_reg = line == 6 ? orv::regs::dce110_gpio::mmDC_GPIO_DDCVGA_MASK
+                                      : orv::regs::dce110_gpio::mmDC_GPIO_DDC1_MASK + 4 * line;
+  info->clk_a_register_index = mask_reg + orv::regs::dc_gpio::GPIO_A;
+  info->clk_a_shift = id.id == kBadShiftConnector ? 32 : 0;
   info->hw_assist = g_hw_assist;
   info->line = line;
   info->engine_id = line;

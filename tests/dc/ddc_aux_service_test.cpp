@@ -35,7 +35,7 @@ TEST_F(DdcAuxService, creation_takes_the_pin_pair_and_flags_from_the_bios) {
   } cases[] = {
       {19, 2, true, true, false, true},        {orv::CONNECTOR_ID_EDP, 1, true, true, true, true},
       {orv::CONNECTOR_ID_LVDS, 1, true, true, true, true}, {19, 1, false, true, false, false},
-      {kNoI2cConnector, 1, true, false, false, false},
+      {kNoI2cConnector, 1, true, false, false, false},  {kBadShiftConnector, 1, true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connector);
@@ -51,6 +51,7 @@ TEST_F(DdcAuxService, creation_takes_the_pin_pair_and_flags_from_the_bios) {
     run([&] { orv::dal_ddc_service_destroy(&s); });
     EXPECT_EQ(s, nullptr);
   }
+  run([] { EXPECT_EQ(orv::dal_ddc_service_create(nullptr), nullptr); });
   const std::string board = on_board([] {
     orv::ddc_service* none = nullptr;
     orv::dal_ddc_service_destroy(&none);
@@ -68,6 +69,13 @@ TEST_F(DdcAuxService, refused_queries_touch_no_bus) {
     EXPECT_FALSE(query(0x50, &off, 1, big, 300));
     EXPECT_FALSE(query(0x50, big, 257, nullptr, 0));
     EXPECT_FALSE(query(0x50, nullptr, 0, nullptr, 0));
+    EXPECT_FALSE(query(0x50, nullptr, 1, big, 1));
+    EXPECT_FALSE(query(0x50, &off, 1, nullptr, 1));
+    orv::aux_payload p = {.i2c_over_aux = true, .address = 0x50, .length = 1, .data = &off};
+    run([&] {
+      EXPECT_FALSE(orv::dal_ddc_submit_aux_command(nullptr, &p));
+      EXPECT_FALSE(orv::dal_ddc_submit_aux_command(ddc, nullptr));
+    });
     EXPECT_TRUE(cgs.writes.empty());
   }
 }
@@ -184,6 +192,8 @@ TEST_F(DdcAuxService, dual_mode_adaptor_probe_tells_dongles_apart) {
        "Type 2 DP-HDMI passive dongle 300Mhz: "},
       {"type 2 byte 3 ignored", true, "DP-xDMI ADAPTOR", 0x04, 0xA0, 120, orv::DISPLAY_DONGLE_DP_HDMI_DONGLE, 300000,
        "Type 2 DP-HDMI passive dongle 300Mhz: "},
+      {"type 2 at 25 MHz", true, "DP-HDMI ADAPTOR", 0x04, 0xA0, 10, orv::DISPLAY_DONGLE_DP_HDMI_DONGLE, 25000,
+       "Type 2 DP-HDMI passive dongle 25Mhz: "},
       {"type 2 too slow", true, "DP-HDMI ADAPTOR", 0x04, 0xA0, 8, orv::DISPLAY_DONGLE_DP_DVI_DONGLE, 165000,
        "DP-DVI passive dongle 165Mhz: "},
       {"type 2 too fast", true, "DP-HDMI ADAPTOR", 0x04, 0xA0, 241, orv::DISPLAY_DONGLE_DP_DVI_DONGLE, 165000,
@@ -263,6 +273,29 @@ TEST_F(DdcAuxService, scdc_read_follows_the_scrambling_bit) {
   }
 }
 
+TEST_F(DdcAuxService, raw_transfers_go_to_the_engine_or_the_dmub) {
+  sink.load(0x200, {0x41});
+  orv::u8 data = 0;
+  orv::aux_payload p = {.address = 0x200, .length = 1, .data = &data};
+  orv::aux_return_code_type r = orv::AUX_RET_ERROR_UNKNOWN;
+  int ret = 0;
+  run([&] { ret = orv::dc_link_aux_transfer_raw(ddc, &p, &r); });
+  EXPECT_EQ(ret, 1);
+  EXPECT_EQ(r, orv::AUX_RET_SUCCESS);
+  EXPECT_EQ(data, 0x41);
+  // Through the DMUB the engine only configures the pins; no request goes out.
+  dc->debug.enable_dmub_aux_for_legacy_ddc = true;
+  model.aux[0].requests.clear();
+  run([&] { ret = orv::dc_link_aux_transfer_raw(ddc, &p, &r); });
+  EXPECT_EQ(ret, -1);
+  EXPECT_EQ(r, orv::AUX_RET_ERROR_TIMEOUT);
+  EXPECT_TRUE(model.aux[0].requests.empty());
+  EXPECT_TRUE(writes_to(ra::aux_reg(0, ra::AUX_ARB_CONTROL)).size() >= 2);
+  model.aux[0].dmcu_owns = true;
+  run([&] { ret = orv::dc_link_aux_transfer_raw(ddc, &p, &r); });
+  EXPECT_EQ(r, orv::AUX_RET_ERROR_ENGINE_ACQUIRE);
+}
+
 // --- DPCD access ------------------------------------------------------------------
 
 class DdcAuxDpcd : public DdcAuxTest {
@@ -299,13 +332,16 @@ TEST_F(DdcAuxDpcd, reads_widen_over_the_lttpr_capability_block) {
       {0xF0000, 6, {{0xF0000, 6}}},
       {0xF0004, 4, {{0xF0000, 8}}},
       {0xF0006, 4, {{0xF0006, 4}}},
+      {0xF0000, 2, {{0xF0000, 6}}},
+      {0xEFFFF, 2, {{0xEFFFF, 7}}},
+      {0xF0005, 2, {{0xF0000, 7}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     sink.trace.clear();
-    orv::u8 data[16] = {};
+    std::vector<orv::u8> data(c.size);  // exactly the request: a widened read must not spill
     orv::dc_status st = orv::DC_ERROR_UNEXPECTED;
-    run([&] { st = orv::core_link_read_dpcd(&link, c.address, data, c.size); });
+    run([&] { st = orv::core_link_read_dpcd(&link, c.address, data.data(), c.size); });
     EXPECT_EQ(st, orv::DC_OK);
     EXPECT_EQ(transfers(), c.want);
     for (orv::u32 i = 0; i < c.size; ++i) EXPECT_EQ(data[i], sink.dpcd[c.address + i]);
@@ -351,6 +387,11 @@ TEST_F(DdcAuxDpcd, failures_and_empty_requests_are_errors) {
   EXPECT_EQ(st, orv::DC_ERROR_UNEXPECTED);
   run([&] { st = orv::core_link_write_dpcd(&link, 0, data, 0); });
   EXPECT_EQ(st, orv::DC_ERROR_UNEXPECTED);
+  run([&] { st = orv::core_link_read_dpcd(&link, 0, nullptr, 1); });
+  EXPECT_EQ(st, orv::DC_ERROR_UNEXPECTED);
+  run([&] { st = orv::core_link_write_dpcd(&link, 0, nullptr, 1); });
+  EXPECT_EQ(st, orv::DC_ERROR_UNEXPECTED);
+  EXPECT_TRUE(sink.trace.empty());
   // The first piece fails: the second is not sent.
   sink.add(Fault::kNativeNack);
   run([&] { st = orv::core_link_read_dpcd(&link, 0xF000E, data, 4); });
