@@ -133,6 +133,10 @@ enum display_dongle_type : u32 {
   DISPLAY_DONGLE_DP_VGA_CONVERTER = 1,
   DISPLAY_DONGLE_DP_DVI_CONVERTER = 2,
   DISPLAY_DONGLE_DP_HDMI_CONVERTER = 3,
+  // Passive DP++ adaptors, as the DDC service's probe tells them apart.
+  DISPLAY_DONGLE_DP_DVI_DONGLE = 4,
+  DISPLAY_DONGLE_DP_HDMI_DONGLE = 5,
+  DISPLAY_DONGLE_DP_HDMI_MISMATCHED_DONGLE = 6,
 };
 
 // What a DP-to-HDMI/DVI/VGA converter can do.

@@ -42,6 +42,23 @@ dc_edid_status dm_helpers_parse_edid_caps(dc_context* ctx, const dc_edid* edid, 
 // the result of the interrupt service.
 bool dm_helpers_dmub_outbox_interrupt_control(dc_context* ctx, bool enable);
 
+// The connector services the Display Core's DDC service and DPCD access
+// use (zeduve_dm/dm_helpers_ddc.cpp).  Under the DC lock; they sleep.
+struct dc_link;
+struct i2c_command;
+struct aux_payload;
+enum aux_return_code_type : int;
+
+// One I2C message per payload on the link's I2C adapter; true when all were
+// transferred.
+bool dm_helpers_submit_i2c(dc_context* ctx, const dc_link* link, i2c_command* cmd);
+// DPCD read and write on the link's AUX channel; true when the bytes moved.
+bool dm_helpers_dp_read_dpcd(dc_context* ctx, const dc_link* link, u32 address, u8* data, u32 size);
+bool dm_helpers_dp_write_dpcd(dc_context* ctx, const dc_link* link, u32 address, const u8* data, u32 size);
+// One AUX request through the DMUB: the reply bytes, or -1 with the result.
+int dm_helpers_dmub_aux_transfer_sync(dc_context* ctx, const dc_link* link, aux_payload* payload,
+                                      aux_return_code_type* operation_result);
+
 void dm_dtn_log_begin(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
 [[gnu::format(printf, 3, 4)]] void dm_dtn_log_append_v(dc_context* ctx, dc_log_buffer_ctx* log_ctx, const char* msg,
                                                         ...);
