@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "tests/dc/dc_core_rig.h"
 
@@ -206,6 +207,24 @@ TEST_F(DcCoreScaling, TapsAreAskedAgainWithAShallowerLineBuffer) {
   ctx.dce_version = DCE_VERSION_11_2;
   ASSERT_TRUE(build(0));
   EXPECT_EQ(data(0).lb_params.depth, LB_PIXEL_DEPTH_30BPP);
+  // A DCE pipe's transform answers instead of the pixel processor.
+  static int xfm_asked;
+  xfm_asked = 0;
+  static constexpr transform_funcs kXfm = {
+      .transform_get_optimal_number_of_taps = [](transform*, scaler_data* d, const scaling_taps*) {
+        xfm_asked++;
+        d->taps.v_taps = 3;
+        return true;
+      }};
+  transform xfm{};
+  xfm.funcs = &kXfm;
+  pipes[0].plane_res.xfm = &xfm;
+  knobs().taps_asked = 0;
+  ASSERT_TRUE(build(0));
+  EXPECT_EQ(xfm_asked, 1);
+  EXPECT_EQ(knobs().taps_asked, 0);
+  EXPECT_EQ(data(0).taps.v_taps, 3u);
+  pipes[0].plane_res.xfm = nullptr;
 }
 
 TEST_F(DcCoreScaling, BordersMoveTheRecoutButNotTheStream) {

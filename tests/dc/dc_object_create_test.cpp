@@ -447,6 +447,8 @@ TEST_F(DcObjectCreate, low_power_keeps_the_state_object_and_d0_reinitialises) {
   ASSERT_NE(d, nullptr);
   d->hwss.init_hw = rec_init_hw;
   dc_state* state = d->current_state;
+  state->bw_ctx.dml.project = static_cast<dml_project>(3);
+  state->bw_ctx.dml.ip.max_num_dpp = 6;
   machine.run_program([&] {
     dc_retain_state(state);  // someone else holds it too
     dc_set_power_state(d, DC_ACPI_CM_POWER_STATE_D3);
@@ -456,6 +458,9 @@ TEST_F(DcObjectCreate, low_power_keeps_the_state_object_and_d0_reinitialises) {
   EXPECT_EQ(state->stream_count, 0);
   EXPECT_EQ(state->clk_mgr, nullptr);  // zeroed whole
   EXPECT_EQ(seen.init_hw, 0);
+  // ... but for its mode library.
+  EXPECT_EQ(state->bw_ctx.dml.project, static_cast<dml_project>(3));
+  EXPECT_EQ(state->bw_ctx.dml.ip.max_num_dpp, 6u);
 
   machine.run_program([&] { dc_set_power_state(d, DC_ACPI_CM_POWER_STATE_D0); });
   EXPECT_EQ(d->current_state, state);

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "include/kernel/slab.h"
 #include "tests/dc/dc_core_rig.h"
@@ -661,6 +662,15 @@ void rec_dyn(output_pixel_processor*, dc_color_space space, u32 depth, u32 signa
   EXPECT_EQ(signal, SIGNAL_TYPE_HDMI_TYPE_A);
 }
 constexpr opp_funcs kOppFuncs = {.opp_set_dyn_expansion = rec_dyn, .opp_program_bit_depth_reduction = rec_bit_depth};
+u32 g_storage_calls = 0;
+lb_pixel_depth g_storage_depth{};
+u32 g_storage_trunc = 0;
+void rec_storage(transform*, lb_pixel_depth depth, const bit_depth_reduction_params* p) {
+  g_storage_calls++;
+  g_storage_depth = depth;
+  g_storage_trunc = p->flags.TRUNCATE_DEPTH;
+}
+constexpr transform_funcs kXfmFuncs = {.transform_set_pixel_storage_depth = rec_storage};
 
 TEST_F(DcObjectInfoFrame, dither_and_dynamic_expansion_reach_the_opp) {
   output_pixel_processor opp{};
@@ -669,8 +679,17 @@ TEST_F(DcObjectInfoFrame, dither_and_dynamic_expansion_reach_the_opp) {
     dc_stream_state* s = make_stream();
     dc_state* state = commit(s);
     state->res_ctx.pipe_ctx[0].stream_res.opp = &opp;
+    // A DCE pipe's transform stores the line buffer with the same reduction.
+    transform xfm{};
+    xfm.funcs = &kXfmFuncs;
+    state->res_ctx.pipe_ctx[0].plane_res.xfm = &xfm;
+    state->res_ctx.pipe_ctx[0].plane_res.scl_data.lb_params.depth = LB_PIXEL_DEPTH_24BPP;
     s->timing.display_color_depth = COLOR_DEPTH_888;
     dc_stream_set_dither_option(s, static_cast<dc_dither_option>(13));
+    EXPECT_EQ(g_storage_calls, 1u);
+    EXPECT_EQ(g_storage_depth, LB_PIXEL_DEPTH_24BPP);
+    EXPECT_EQ(g_storage_trunc, 2u);
+    state->res_ctx.pipe_ctx[0].plane_res.xfm = nullptr;
     EXPECT_EQ(g_fmt_calls, 1u);
     EXPECT_EQ(s->dither_option, 13u);
     EXPECT_EQ(g_fmt.flags.TRUNCATE_DEPTH, 2u);

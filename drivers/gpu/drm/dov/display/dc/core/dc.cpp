@@ -363,12 +363,20 @@ void dc_set_power_state(dc* dc, dc_acpi_cm_power_state power_state) {
 
   WARN_ON_ONCE(dc->current_state->stream_count != 0);
   // The state object stays: whoever holds a reference keeps a valid,
-  // empty state across the low-power period.
+  // empty state across the low-power period, with its mode library.
   dc_state* state = dc->current_state;
+  auto* dml = static_cast<display_mode_lib*>(kmalloc(sizeof(display_mode_lib), GFP_KERNEL));
+  if (!dml) {
+    WARN_ON_ONCE(true);
+    return;
+  }
+  memcpy(dml, &state->bw_ctx.dml, sizeof(*dml));
   dc_resource_state_destruct(state);
   const refcount_t refcount = state->refcount;
   memset(state, 0, sizeof(*state));
   state->refcount = refcount;
+  memcpy(&state->bw_ctx.dml, dml, sizeof(*dml));
+  kfree(dml);
 }
 
 void dc_resume(dc* dc) {

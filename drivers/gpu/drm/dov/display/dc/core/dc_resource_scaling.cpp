@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dpp.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "include/kernel/printk.h"
 
@@ -298,8 +299,13 @@ void calculate_inits_and_viewports(pipe_ctx* pipe) {
   data->viewport_c.y += src.y / vpc_div;
 }
 
-// Asks the pipe's pixel processor for the taps of the scaling.
+// Asks the pipe's transform (DCE) or pixel processor (DCN), whichever it
+// has, for the taps of the scaling.
 bool get_optimal_taps(pipe_ctx* pipe) {
+  transform* xfm = pipe->plane_res.xfm;
+  if (xfm && xfm->funcs && xfm->funcs->transform_get_optimal_number_of_taps)
+    return xfm->funcs->transform_get_optimal_number_of_taps(xfm, &pipe->plane_res.scl_data,
+                                                            &pipe->plane_state->scaling_quality);
   dpp* dpp = pipe->plane_res.dpp;
   if (!dpp || !dpp->funcs || !dpp->funcs->dpp_get_optimal_number_of_taps) return false;
   return dpp->funcs->dpp_get_optimal_number_of_taps(dpp, &pipe->plane_res.scl_data,

@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
@@ -178,8 +179,11 @@ void dc_stream_set_dither_option(dc_stream_state* stream, dc_dither_option optio
   bit_depth_reduction_params params = {};
   resource_build_bit_depth_reduction_params(stream, &params);
   stream->bit_depth_params = params;
-  // The DCE transform's pixel-storage depth comes with the DCE transform
-  // block; the DCN pipes have none and reduce only in the OPP.
+  // A DCE pipe's transform stores the line buffer at its depth with the same
+  // reduction; the DCN pipes have none and reduce only in the OPP.
+  transform* xfm = pipe->plane_res.xfm;
+  if (xfm && xfm->funcs && xfm->funcs->transform_set_pixel_storage_depth)
+    xfm->funcs->transform_set_pixel_storage_depth(xfm, pipe->plane_res.scl_data.lb_params.depth, &params);
   output_pixel_processor* opp = pipe->stream_res.opp;
   if (opp && opp->funcs && opp->funcs->opp_program_bit_depth_reduction)
     opp->funcs->opp_program_bit_depth_reduction(opp, &params);
