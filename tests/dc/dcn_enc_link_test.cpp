@@ -135,6 +135,18 @@ TEST_F(DcnEncLink, failed_capability_query_warns_and_keeps_the_flags_with_6gb) {
   EXPECT_EQ(le->features.flags, orv::ENCODER_FEATURE_HBR2 | orv::ENCODER_FEATURE_HDMI_6GB);
 }
 
+TEST_F(DcnEncLink, without_a_bios_parser_the_flags_keep_6gb_and_the_phy_calls_fail) {
+  ctx.dc_bios = nullptr;
+  feat.flags = orv::ENCODER_FEATURE_HBR3;
+  build();
+  EXPECT_EQ(le->features.flags, orv::ENCODER_FEATURE_HBR3 | orv::ENCODER_FEATURE_HDMI_6GB);
+  const std::string board = on_board([&] { le->funcs->hw_init(le); });
+  EXPECT_NE(board.find("dcn10_link_encoder_hw_init: Failed to execute VBIOS command table!"), std::string::npos)
+      << board;
+  EXPECT_TRUE(fb.tx.empty());
+  EXPECT_TRUE(cgs.writes.empty());
+}
+
 TEST_F(DcnEncLink, hdmi_2_0_off_clears_the_6gb_flag) {
   dcobj.debug.hdmi20_disable = true;
   build();
@@ -591,6 +603,20 @@ TEST_F(DcnEncLink, mst_table_fills_four_streams_and_skips_empty_entries) {
   EXPECT_EQ(rd(r::DIG_DP_MSE_SAT1), 5u << 16 | 63u << 24);
 }
 
+TEST_F(DcnEncLink, mst_table_of_more_than_four_streams_programs_the_first_four) {
+  orv::stream_encoder a{};
+  a.id = orv::ENGINE_ID_DIGB;
+  orv::link_mst_stream_allocation_table t{};
+  t.stream_count = 6;
+  for (auto& e : t.stream_allocations) e = {&a, 1, 7};
+  wr(r::DIG_DP_MSE_SAT2, 0xABCDu);
+  run([&] { le->funcs->update_mst_stream_allocation_table(le, &t); });
+  EXPECT_EQ(rd(r::DIG_DP_MSE_SAT0), 1u | 7u << 8 | 1u << 16 | 7u << 24);
+  EXPECT_EQ(rd(r::DIG_DP_MSE_SAT1), 1u | 7u << 8 | 1u << 16 | 7u << 24);
+  EXPECT_EQ(rd(r::DIG_DP_MSE_SAT2), 0xABCDu);
+  EXPECT_FALSE(wrote(reg(r::DIG_DP_MSE_SAT2)));
+}
+
 TEST_F(DcnEncLink, mst_update_wait_ends_after_fifty_polls_without_a_message) {
   model.hold_dig_busy(kInst, true);
   orv::link_mst_stream_allocation_table t{};
@@ -625,6 +651,10 @@ TEST_F(DcnEncLink, connect_and_disconnect_set_and_clear_the_engine_bit) {
   run([&] { le->funcs->connect_dig_be_to_fe(le, orv::ENGINE_ID_DIGG, false); });
   EXPECT_EQ(rd(r::DIG_DIG_BE_CNTL), 1u << 28 | 2u << 16 | (0x04u << 8));
   EXPECT_EQ(le->funcs->get_dig_frontend(le), orv::ENGINE_ID_DIGC);
+  run([&] { le->funcs->connect_dig_be_to_fe(le, orv::ENGINE_ID_DIGA, true); });
+  EXPECT_EQ(rd(r::DIG_DIG_BE_CNTL), 1u << 28 | 2u << 16 | (0x05u << 8));
+  run([&] { le->funcs->connect_dig_be_to_fe(le, orv::ENGINE_ID_DIGC, false); });
+  EXPECT_EQ(le->funcs->get_dig_frontend(le), orv::ENGINE_ID_DIGA);
   cgs.writes.clear();
   run([&] { le->funcs->connect_dig_be_to_fe(le, orv::ENGINE_ID_UNKNOWN, true); });
   EXPECT_TRUE(cgs.writes.empty());

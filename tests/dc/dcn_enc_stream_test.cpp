@@ -391,6 +391,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Another depth leaves the field as it was.
         DeepColourCase{orv::COLOR_DEPTH_666, orv::PIXEL_ENCODING_RGB, 3, false, ""}));
 
+TEST_F(DcnEncStream, dvi_setup_of_8_bit_rgb_has_no_warning_and_other_depths_warn) {
+  orv::dc_crtc_timing t = timing_1080p();
+  std::string board = on_board([&] { se->funcs->dvi_set_stream_attribute(se, &t, false); });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+  t.display_color_depth = orv::COLOR_DEPTH_101010;
+  board = on_board([&] { se->funcs->dvi_set_stream_attribute(se, &t, true); });
+  EXPECT_NE(board.find("WARNING"), std::string::npos) << board;
+  EXPECT_EQ(fb.enc.size(), 2u);
+}
+
+TEST_F(DcnEncStream, hdmi_and_dvi_setup_without_a_bios_parser_program_nothing) {
+  orv::dc_crtc_timing t = timing_1080p();
+  se->bp = nullptr;
+  machine.run_program([&] { se->funcs->hdmi_set_stream_attribute(se, &t, 148500, false); });
+  machine.run_program([&] { se->funcs->dvi_set_stream_attribute(se, &t, false); });
+  EXPECT_TRUE(cgs.writes.empty());
+  se->bp = &fb.bios;
+  fb.funcs.encoder_control = nullptr;
+  machine.run_program([&] { se->funcs->hdmi_set_stream_attribute(se, &t, 148500, false); });
+  machine.run_program([&] { se->funcs->dvi_set_stream_attribute(se, &t, false); });
+  EXPECT_TRUE(cgs.writes.empty());
+  EXPECT_TRUE(fb.enc.empty());
+}
+
 TEST_F(DcnEncStream, dvi_setup_uses_eight_lanes_on_dual_link) {
   orv::dc_crtc_timing t = timing_1080p();
   t.pix_clk_100hz = 2685000;
@@ -593,6 +617,20 @@ TEST_F(DcnEncStream, pixel_format_without_outputs_is_refused) {
   bool ok = true;
   machine.run_program([&] { ok = se->funcs->dp_get_pixel_format(se, &e, nullptr); });
   EXPECT_FALSE(ok);
+  orv::dc_color_depth d{};
+  ok = true;
+  cgs.reads = 0;
+  machine.run_program([&] { ok = se->funcs->dp_get_pixel_format(se, nullptr, &d); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(cgs.reads, 0);
+}
+
+TEST_F(DcnEncStream, hdmi_audio_setup_needs_both_descriptions) {
+  orv::audio_info info{};
+  orv::audio_crtc_info crtc{};
+  machine.run_program([&] { se->funcs->hdmi_audio_setup(se, 0, &info, nullptr); });
+  machine.run_program([&] { se->funcs->hdmi_audio_setup(se, 0, nullptr, &crtc); });
+  EXPECT_TRUE(cgs.writes.empty());
 }
 
 }  // namespace dcnenc_stream

@@ -93,7 +93,7 @@ struct encoder_init_data {
   hpd_source_id hpd_source;
   graphics_object_id encoder;
   dc_context* ctx;
-  transmitter transmitter;
+  orv::transmitter transmitter;
 };
 using link_enc_init_data = encoder_init_data;
 
@@ -105,7 +105,7 @@ struct link_encoder {
   u32 output_signals;                   // a set of signal_type bits
   engine_id preferred_engine;
   encoder_feature_support features;
-  transmitter transmitter;
+  orv::transmitter transmitter;
   hpd_source_id hpd_source;
 };
 
@@ -142,7 +142,7 @@ struct encoder_set_dp_phy_pattern_param {
   dp_test_pattern dp_phy_pattern;
   const u8* custom_pattern;       // ten bytes for the 80-bit pattern
   u32 custom_pattern_size;
-  dp_panel_mode dp_panel_mode;
+  orv::dp_panel_mode dp_panel_mode;
 };
 
 // The link encoder's read-back for the hardware-state log; the reader

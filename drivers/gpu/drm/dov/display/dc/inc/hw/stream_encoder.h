@@ -86,8 +86,8 @@ struct stream_encoder {
   dc_bios* bp;
   engine_id id;          // the DIG front end
   u32 stream_enc_inst;
-  vpg* vpg;              // DCN 3.x packet generator; none before
-  afmt* afmt;            // DCN 3.x audio formatter; none before
+  orv::vpg* vpg;         // DCN 3.x packet generator; none before
+  orv::afmt* afmt;       // DCN 3.x audio formatter; none before
 };
 
 struct stream_encoder_funcs {
