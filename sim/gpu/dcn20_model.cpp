@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
@@ -30,6 +31,7 @@ Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(s
   for (int i = 0; i < int(OTG_COUNT); ++i) install_otg(i);
   for (int i = 0; i < int(HUBP_COUNT); ++i) install_hubp(i);
   install_hub();
+  for (int i = 0; i < int(DIG_COUNT); ++i) install_dig(i);
 }
 
 Dcn20Model::~Dcn20Model() = default;
@@ -288,6 +290,106 @@ void Dcn20Model::install_hub() {
       if (!hold_vmid_) regs_.poke(off, v | 1u);
     });
   }
+}
+
+uint32_t Dcn20Model::dig_byte(int inst, uint32_t rel) const { return 4 * dig_reg(seg2_, uint32_t(inst), rel); }
+
+void Dcn20Model::install_dig(int k) {
+  // Status bits are the hardware's: a write (a read-modify-write of a
+  // status the driver read) does not store them.
+  const struct {
+    uint32_t rel, mask;
+  } read_only[] = {
+      {DIG_DP_VID_STREAM_CNTL, DP_VID_STREAM_CNTL__DP_VID_STREAM_STATUS_MASK},
+      {DIG_AFMT_VBI_PACKET_CONTROL1, AFMT_VBI_PACKET_CONTROL1__AFMT_GENERIC4_IMMEDIATE_UPDATE_PENDING_MASK},
+      {DIG_DP_SEC_CNTL2, DP_SEC_CNTL2__SEC_GSP4_SEND_PENDING_MASK},
+      {DIG_DP_MSE_RATE_UPDATE, DP_MSE_RATE_UPDATE__DP_MSE_RATE_UPDATE_PENDING_MASK},
+      {DIG_DP_DPHY_CNTL, DP_DPHY_CNTL__DPHY_FEC_ACTIVE_STATUS_MASK},
+  };
+  for (const auto& ro : read_only) {
+    const uint32_t mask = ro.mask;
+    regs_.on_write(dig_byte(k, ro.rel), [this, mask](uint32_t off, uint32_t v, uint32_t) { regs_.poke(off, v & ~mask); });
+  }
+  // A DP stream stops and starts at once (a frame boundary is not modelled).
+  regs_.on_read(dig_byte(k, DIG_DP_VID_STREAM_CNTL), [this, k](uint32_t, uint32_t v) {
+    const bool on = (v & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK) || dig_busy_[k];
+    return with(v, DP_VID_STREAM_CNTL__DP_VID_STREAM_STATUS_MASK, on);
+  });
+  regs_.on_read(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL), [this, k](uint32_t, uint32_t v) {
+    return with(v, AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_LOCK_STATUS_MASK, dig_busy_[k]);
+  });
+  regs_.on_write(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL), [this](uint32_t off, uint32_t v, uint32_t) {
+    regs_.poke(off, v & ~(AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_CONFLICT_CLR_MASK |
+                          AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_LOCK_STATUS_MASK));
+  });
+  regs_.on_read(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL1), [this, k](uint32_t, uint32_t v) {
+    return with(v, AFMT_VBI_PACKET_CONTROL1__AFMT_GENERIC4_IMMEDIATE_UPDATE_PENDING_MASK, dig_busy_[k]);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_SEC_CNTL2), [this, k](uint32_t, uint32_t v) {
+    return with(v, DP_SEC_CNTL2__SEC_GSP4_SEND_PENDING_MASK, dig_busy_[k]);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_MSE_RATE_UPDATE), [this, k](uint32_t, uint32_t v) {
+    return with(v, DP_MSE_RATE_UPDATE__DP_MSE_RATE_UPDATE_PENDING_MASK, dig_busy_[k]);
+  });
+  // An allocation update completes at once unless the DIG is held busy.
+  regs_.on_write(dig_byte(k, DIG_DP_MSE_SAT_UPDATE), [this, k](uint32_t off, uint32_t v, uint32_t) {
+    v &= ~DP_MSE_SAT_UPDATE__DP_MSE_16_MTP_KEEPOUT_MASK;
+    regs_.poke(off, dig_busy_[k] ? v : v & ~DP_MSE_SAT_UPDATE__DP_MSE_SAT_UPDATE_MASK);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_MSE_SAT_UPDATE), [this, k](uint32_t, uint32_t v) {
+    return with(v, DP_MSE_SAT_UPDATE__DP_MSE_16_MTP_KEEPOUT_MASK, dig_busy_[k]);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_DPHY_CNTL), [](uint32_t, uint32_t v) {
+    const bool active = (v & DP_DPHY_CNTL__DPHY_FEC_EN_MASK) && (v & DP_DPHY_CNTL__DPHY_FEC_READY_SHADOW_MASK);
+    return with(v, DP_DPHY_CNTL__DPHY_FEC_ACTIVE_STATUS_MASK, active);
+  });
+}
+
+void Dcn20Model::hold_dig_busy(int dig, bool hold) {
+  if (dig >= 0 && dig < int(DIG_COUNT)) dig_busy_[dig] = hold;
+}
+
+void Dcn20Model::set_usbc(int dig, bool alt_mode, bool four_lanes) {
+  if (dig < 0 || dig >= int(DIG_COUNT)) return;
+  uint32_t v = regs_.peek(dig_byte(dig, DIG_PHY_USBC_CNTL));
+  v = with(v, PHY_USBC_CNTL__PHY_DPALT_DISABLE_MASK, !alt_mode);
+  v = with(v, PHY_USBC_CNTL__PHY_DPALT_DP4_MASK, four_lanes);
+  regs_.poke(dig_byte(dig, DIG_PHY_USBC_CNTL), v);
+}
+
+void Dcn20Model::set_dig_be_enabled(int dig, bool on) {
+  if (dig < 0 || dig >= int(DIG_COUNT)) return;
+  const uint32_t off = dig_byte(dig, DIG_DIG_BE_EN_CNTL);
+  regs_.poke(off, with(regs_.peek(off), DIG_BE_EN_CNTL__DIG_ENABLE_MASK, on));
+}
+
+Dcn20Model::DigState Dcn20Model::dig(int k) const {
+  DigState s;
+  if (k < 0 || k >= int(DIG_COUNT)) return s;
+  auto rd = [&](uint32_t rel) { return regs_.peek(dig_byte(k, rel)); };
+  const uint32_t fe = rd(DIG_DIG_FE_CNTL), pf = rd(DIG_DP_PIXEL_FORMAT), hdmi = rd(DIG_HDMI_CONTROL);
+  const uint32_t be = rd(DIG_DIG_BE_CNTL), phy = rd(DIG_DP_DPHY_CNTL);
+  s.fe_source_otg = int(field(fe, DIG_FE_CNTL__DIG_SOURCE_SELECT__SHIFT, DIG_FE_CNTL__DIG_SOURCE_SELECT_MASK));
+  s.tmds_ycbcr422 = fe & DIG_FE_CNTL__TMDS_PIXEL_ENCODING_MASK;
+  s.dp_stream_enabled = rd(DIG_DP_VID_STREAM_CNTL) & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK;
+  s.dp_pixel_encoding = field(pf, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING__SHIFT, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING_MASK);
+  s.dp_component_depth =
+      field(pf, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH__SHIFT, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH_MASK);
+  s.dp_vid_m = rd(DIG_DP_VID_M) & DP_VID_M__DP_VID_M_MASK;
+  s.dp_vid_n = rd(DIG_DP_VID_N) & DP_VID_N__DP_VID_N_MASK;
+  s.hdmi_scrambling = hdmi & HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK;
+  s.hdmi_clock_rate_quarter = hdmi & HDMI_CONTROL__HDMI_CLOCK_CHANNEL_RATE_MASK;
+  s.hdmi_deep_color = hdmi & HDMI_CONTROL__HDMI_DEEP_COLOR_ENABLE_MASK;
+  s.hdmi_deep_color_depth =
+      field(hdmi, HDMI_CONTROL__HDMI_DEEP_COLOR_DEPTH__SHIFT, HDMI_CONTROL__HDMI_DEEP_COLOR_DEPTH_MASK);
+  s.be_enabled = rd(DIG_DIG_BE_EN_CNTL) & DIG_BE_EN_CNTL__DIG_ENABLE_MASK;
+  s.be_mode = field(be, DIG_BE_CNTL__DIG_MODE__SHIFT, DIG_BE_CNTL__DIG_MODE_MASK);
+  s.fe_select = field(be, DIG_BE_CNTL__DIG_FE_SOURCE_SELECT__SHIFT, DIG_BE_CNTL__DIG_FE_SOURCE_SELECT_MASK);
+  s.lane_count = (rd(DIG_DP_CONFIG) & DP_CONFIG__DP_UDI_LANES_MASK) + 1;
+  s.training_pattern = rd(DIG_DP_DPHY_TRAINING_PATTERN_SEL) & DP_DPHY_TRAINING_PATTERN_SEL__DPHY_TRAINING_PATTERN_SEL_MASK;
+  s.training_complete = rd(DIG_DP_LINK_CNTL) & DP_LINK_CNTL__DP_LINK_TRAINING_COMPLETE_MASK;
+  s.fec_enabled = phy & DP_DPHY_CNTL__DPHY_FEC_EN_MASK;
+  return s;
 }
 
 }  // namespace sim

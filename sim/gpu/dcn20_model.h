@@ -20,7 +20,14 @@
 // - the hub arbiter's test debug data reports "p-state change allowed"
 //   (bit 30) unless a test holds it back; a VMID context's base-low write
 //   completes at once (bit 0 reads 1) unless a test holds it back;
-// - underflow status bits are set by a test and cleared by the clear bits.
+// - underflow status bits are set by a test and cleared by the clear bits;
+// - the digital encoders (zeduve_regs_dcn20_enc.h): a DP stream's status
+//   follows its enable, the generic-packet lock, packet and MST update
+//   pending bits read clear (the hardware takes the update at once) unless
+//   a test holds a DIG busy, the conflict-clear bit is a pulse, FEC is
+//   active while it is enabled and ready, and the USB-C alternate-mode bits
+//   are what the test board sets.  What the encoders program for scanout
+//   is latched in DigState.
 #pragma once
 
 #include <stdint.h>
@@ -69,7 +76,34 @@ class Dcn20Model {
   };
   HubpState hubp(int inst);
 
+  // What the encoders of DIG k programmed.
+  struct DigState {
+    int fe_source_otg = 0;            // the timing generator the front end takes
+    bool dp_stream_enabled = false;
+    uint32_t dp_pixel_encoding = 0;   // the DP pixel-format codes
+    uint32_t dp_component_depth = 0;
+    uint32_t dp_vid_m = 0, dp_vid_n = 0;
+    bool tmds_ycbcr422 = false;
+    bool hdmi_scrambling = false, hdmi_clock_rate_quarter = false;
+    uint32_t hdmi_deep_color_depth = 0;
+    bool hdmi_deep_color = false;
+    bool be_enabled = false;          // DIG back end (set by the PHY's BIOS enable)
+    uint32_t be_mode = 0;             // DIG mode code
+    uint32_t fe_select = 0;           // front-end bit set of the back end
+    uint32_t lane_count = 0;          // DP lanes (configuration + 1)
+    uint32_t training_pattern = 0;
+    bool training_complete = false;
+    bool fec_enabled = false;
+  };
+  DigState dig(int inst) const;
+
   // Test switches.
+  // A held DIG keeps its stream status, packet lock and update-pending bits busy.
+  void hold_dig_busy(int dig, bool hold);
+  // The USB-C PHY of DIG k: in alternate mode or not, with four DP lanes or two.
+  void set_usbc(int dig, bool alt_mode, bool four_lanes);
+  // The DIG back end switched on by the PHY's enable command.
+  void set_dig_be_enabled(int dig, bool on);
   void set_otg_underflow(int otg, bool on);
   void set_hubp_underflow(int hubp, uint32_t status);
   // A power-gated pipe's control register reads 0.
@@ -98,6 +132,8 @@ class Dcn20Model {
   void install_otg(int inst);
   void install_hubp(int inst);
   void install_hub();
+  void install_dig(int inst);
+  uint32_t dig_byte(int inst, uint32_t rel) const;
 
   RegisterFile& regs_;
   uint32_t seg2_;
@@ -115,6 +151,7 @@ class Dcn20Model {
   bool hold_pstate_ = false;
   int pstate_delay_reads_ = 0;
   bool hold_vmid_ = false;
+  bool dig_busy_[6] = {};
 };
 
 }  // namespace sim
