@@ -312,4 +312,9 @@ struct dc_link {
   dc_link_fec_state fec_state;
 };
 
+// Connector object ids of the internal displays, which the DDC service and
+// the encoders treat apart.
+inline constexpr u32 CONNECTOR_ID_LVDS = 14;
+inline constexpr u32 CONNECTOR_ID_EDP = 20;
+
 }  // namespace orv

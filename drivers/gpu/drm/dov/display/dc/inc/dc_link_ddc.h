@@ -66,10 +66,6 @@ inline constexpr u32 DDC_FLAG_IS_INTERNAL_DISPLAY = 1u << 1;
 inline constexpr u32 DDC_FLAG_FORCE_READ_REPEATED_START = 1u << 2;
 inline constexpr u32 DDC_FLAG_EDID_STRESS_READ = 1u << 3;
 
-// Connector object ids of internal displays.
-inline constexpr u32 CONNECTOR_ID_LVDS = 14;
-inline constexpr u32 CONNECTOR_ID_EDP = 20;
-
 struct ddc_service {
   ddc* ddc_pin;  // owned; none without BIOS I2C information
   u32 flags;

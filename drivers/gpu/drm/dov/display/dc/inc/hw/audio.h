@@ -13,7 +13,8 @@ namespace orv {
 
 struct audio;
 
-// The timing of the pipe that carries the audio.
+// The timing of the pipe that carries the audio (pixel clocks in 100 Hz
+// units): the CRTC side of an HDMI or DP audio set-up.
 struct audio_crtc_info {
   u32 h_total;
   u32 h_active;

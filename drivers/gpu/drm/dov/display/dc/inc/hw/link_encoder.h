@@ -62,10 +62,6 @@ inline constexpr u32 TRANSMITTER_CONTROL_BACKLIGHT_BRIGHTNESS = 4;
 inline constexpr u32 TRANSMITTER_CONTROL_INIT = 7;
 inline constexpr u32 TRANSMITTER_CONTROL_SET_VOLTAGE_AND_PREEMPASIS = 11;
 
-// Connector object ids the encoders test.
-inline constexpr u32 CONNECTOR_ID_LVDS = 14;
-inline constexpr u32 CONNECTOR_ID_EDP = 20;
-
 // What an encoder can do (a copy of the pool's record, which validation may
 // lower).
 inline constexpr u32 ENCODER_FEATURE_HBR2 = 1u << 0;

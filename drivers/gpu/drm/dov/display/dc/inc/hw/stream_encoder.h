@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/audio.h"
 #include "drivers/gpu/drm/dov/display/include/fixed31_32.h"
 #include "include/kernel/types.h"
 
@@ -29,19 +30,6 @@ struct encoder_unblank_param {
   dc_link_settings link_settings;
   dc_crtc_timing timing;
   int opp_cnt;
-};
-
-// The CRTC side of an HDMI audio set-up (pixel clocks in 100 Hz units).
-struct audio_crtc_info {
-  u32 h_total;
-  u32 h_active;
-  u32 v_active;
-  u32 pixel_repetition;
-  u32 requested_pixel_clock_100Hz;
-  u32 calculated_pixel_clock_100Hz;
-  u32 refresh_rate;
-  dc_color_depth color_depth;
-  bool interlaced;
 };
 
 // Speaker-allocation bits of `audio_info::speaker_flags` (the first byte
