@@ -325,6 +325,9 @@ struct dc_debug_options {
     u64 clock_wm_ticks;
     u64 pipe_ticks;
   } dcn10_profile;
+  // DCN 3.1: the clock manager reads the SMU's DPM table and sends the
+  // minimum DCF clock and display idle-optimisation messages.
+  bool clk_mgr_power_features;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.
