@@ -234,4 +234,194 @@ TEST_F(ClkDcn21To31, mailbox_clears_the_response_then_writes_parameter_then_mess
   }
 }
 
+
+// The display count that decides the display-off state, with each
+// generation's rules.
+TEST_F(ClkDcn21To31, display_off_count_follows_each_generations_rules) {
+  struct Case {
+    orv::signal_type signal;   // NONE: no stream
+    bool dpms_off;
+    int dig0, dig1;
+    int dcn21, dcn301, dcn31;
+  };
+  using S = orv::signal_type;
+  const Case cases[] = {
+      {S::SIGNAL_TYPE_NONE, false, 0, 0, 0, 0, 0},
+      {S::SIGNAL_TYPE_HDMI_TYPE_A, false, 0, 0, 1, 1, 1},     // HDMI waiting for its link
+      {S::SIGNAL_TYPE_DVI_SINGLE_LINK, true, 0, 0, 1, 1, 1},
+      {S::SIGNAL_TYPE_DVI_DUAL_LINK, false, 0, 0, 1, 1, 1},
+      {S::SIGNAL_TYPE_DISPLAY_PORT, false, 0, 0, 1, 0, 1},    // DP SST keeps DCN 2.1 up; DCN 3.1 counts it
+      {S::SIGNAL_TYPE_DISPLAY_PORT, true, 0, 0, 1, 0, 0},
+      {S::SIGNAL_TYPE_DISPLAY_PORT_MST, false, 0, 0, 0, 0, 1},
+      {S::SIGNAL_TYPE_EDP, false, 0, 0, 0, 0, 1},
+      {S::SIGNAL_TYPE_VIRTUAL, false, 0, 0, 0, 0, 0},
+      {S::SIGNAL_TYPE_NONE, false, 1, 1, 2, 2, 2},            // two DIGs on
+      {S::SIGNAL_TYPE_HDMI_TYPE_A, false, 1, 0, 1, 1, 1},
+      {S::SIGNAL_TYPE_EDP, false, 1, 0, 1, 1, 2},
+      {S::SIGNAL_TYPE_NONE, false, -1, -1, 0, 0, 0},          // encoders that cannot tell
+  };
+  build(Gen::dcn31);
+  for (const Case& c : cases) {
+    rig.state = std::make_unique<orv::dc_state>();
+    if (c.signal != S::SIGNAL_TYPE_NONE) rig.add_stream(0, c.signal, c.dpms_off);
+    rig.dig[0] = c.dig0;
+    rig.dig[1] = c.dig1;
+    const int n21 = orv::clk_mgr_apu_get_active_display_cnt_wa(in(), &rig.dc, rig.state.get(),
+                                                                {.dp_sst_keeps_mission_mode = true});
+    const int n301 = orv::clk_mgr_apu_get_active_display_cnt_wa(in(), &rig.dc, rig.state.get(), {});
+    const int n31 = orv::dcn31_get_active_display_cnt_wa(in(), &rig.dc, rig.state.get());
+    EXPECT_EQ(n21, c.dcn21) << c.signal << " off " << c.dpms_off << " dig " << c.dig0 << c.dig1;
+    EXPECT_EQ(n301, c.dcn301) << c.signal << " off " << c.dpms_off << " dig " << c.dig0 << c.dig1;
+    EXPECT_EQ(n31, c.dcn31) << c.signal << " off " << c.dpms_off << " dig " << c.dig0 << c.dig1;
+  }
+}
+
+// Watermark ranges from the bandwidth parameters: the DCF clock band of
+// each row, a retraining row widening its predecessor, the ends spanning
+// every clock.
+TEST_F(ClkDcn21To31, watermark_ranges_cover_the_dcf_clock_bands_of_the_valid_rows) {
+  struct Case {
+    const char* name;
+    bool valid[4];
+    bool retraining_d;
+    int sets;
+    const char* ranges;   // "inst type min_clk-max_clk min_mem-max_mem; ..."
+  };
+  const Case cases[] = {
+      {"all four", {true, true, true, true}, false, 4,
+       "0 0 0-65535 0-400; 1 0 0-65535 401-483; 2 0 0-65535 484-602; 3 0 0-65535 603-65535"},
+      {"A and B", {true, true, false, false}, false, 2, "0 0 0-65535 0-400; 1 0 0-65535 401-65535"},
+      {"B only", {false, true, false, false}, false, 1, "1 0 0-65535 0-65535"},
+      {"A, B and retraining D", {true, true, false, true}, true, 3,
+       "0 0 0-65535 0-400; 1 0 0-65535 401-483; 3 1 0-65535 7-65535"},
+  };
+  for (const Case& c : cases) {
+    orv::clk_bw_params bw{};
+    const orv::u32 dcf[] = {400, 483, 602, 738};
+    for (int i = 0; i < 4; i++) {
+      bw.clk_table.entries[i].dcfclk_mhz = dcf[i];
+      bw.wm_table[i].wm_inst = static_cast<orv::u32>(i);
+      bw.wm_table[i].valid = c.valid[i];
+    }
+    if (c.retraining_d) bw.wm_table[3].wm_type = orv::WM_TYPE_RETRAINING;
+    // A retraining row keeps the drain range its set had.
+    orv::clk_mgr_wm_row rows[4] = {};
+    rows[2].min_mem = 7;
+    rows[2].max_mem = 9;
+    int n = 0;
+    machine.run_program([&] { n = orv::clk_mgr_apu_build_wm_rows(&bw, rows); });
+    EXPECT_EQ(n, c.sets) << c.name;
+    std::string got;
+    for (int i = 0; i < n; i++) {
+      got += (got.empty() ? "" : "; ") + std::to_string(rows[i].wm_inst) + " " + std::to_string(rows[i].wm_type) +
+             " " + std::to_string(rows[i].min_clk) + "-" + std::to_string(rows[i].max_clk) + " " +
+             std::to_string(rows[i].min_mem) + "-" + std::to_string(rows[i].max_mem);
+    }
+    EXPECT_EQ(got, c.ranges) << c.name;
+  }
+  // No valid row: a warning and nothing built (and nothing written outside).
+  orv::clk_bw_params none{};
+  orv::clk_mgr_wm_row rows[4] = {};
+  int n = -1;
+  const std::string board = on_board([&] { n = orv::clk_mgr_apu_build_wm_rows(&none, rows); });
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(rows[0].max_clk, 0);
+}
+
+TEST_F(ClkDcn21To31, clock_rows_from_the_smu_make_watermark_rows_valid_below_the_row_count) {
+  for (orv::u32 rows : {1u, 2u, 4u}) {
+    for (bool lpddr4 : {false, true}) {
+      orv::clk_bw_params bw{};
+      bw.wm_table[3].sr_exit_time_us = 9.5;
+      orv::clk_mgr_apu_set_wm_rows(&bw, rows, lpddr4);
+      for (orv::u32 i = 0; i < 4; i++) {
+        const auto& w = bw.wm_table[i];
+        EXPECT_EQ(w.wm_inst, i);
+        const bool retraining = lpddr4 && i == 3;
+        EXPECT_EQ(w.valid, i < rows || retraining) << rows << " " << lpddr4 << " row " << i;
+        if (i < rows && !retraining) EXPECT_EQ(w.wm_type, orv::WM_TYPE_PSTATE_CHG);
+        if (retraining) {
+          EXPECT_EQ(w.wm_type, orv::WM_TYPE_RETRAINING);
+          EXPECT_DOUBLE_EQ(w.pstate_latency_us, 4.977);
+          EXPECT_DOUBLE_EQ(w.sr_exit_time_us, 9.5);
+        }
+      }
+    }
+  }
+}
+
+// The DENTIST VCO from each APU generation's CLK1 PLL request: the
+// feedback multiplier times 48 MHz, floored; 0 takes the default where the
+// generation has one.
+TEST_F(ClkDcn21To31, vco_comes_from_the_generations_pll_request) {
+  struct Case {
+    Gen gen;
+    orv::u32 pll_reg;
+    orv::u32 value;
+    int vco;
+  };
+  const Case cases[] = {
+      {Gen::dcn21, r::mmCLK1_CLK_PLL_REQ, 75, 3600000},
+      {Gen::dcn21, r::mmCLK1_CLK_PLL_REQ, 80 | 0x8000u << 16, 3864000},   // 80.5 x 48 MHz
+      {Gen::dcn21, r::mmCLK1_CLK_PLL_REQ, 0, 3600000},
+      {Gen::dcn21, r::mmCLK1_CLK_PLL_REQ, 0x1FF | 0xFFFFu << 16, 24575999},
+      {Gen::dcn301, r::mmDCN301_CLK1_CLK_PLL_REQ, 80 | 0x4000u << 16, 3852000},
+      {Gen::dcn301, r::mmDCN301_CLK1_CLK_PLL_REQ, 0, 3600000},
+      {Gen::dcn31, r::mmDCN31_CLK1_CLK_PLL_REQ, 81, 3888000},
+      {Gen::dcn31, r::mmDCN31_CLK1_CLK_PLL_REQ, 0, 0},   // no default on DCN 3.1
+  };
+  for (const Case& c : cases) {
+    rig.regs.clear();
+    rig.regs[r::mmMP1_SMN_C2PMSG_91] = 1;
+    rig.regs[c.pll_reg] = c.value;
+    // Bits outside the multiplier fields are ignored.
+    rig.regs[c.pll_reg] |= 0xFE00u;
+    build(c.gen);
+    EXPECT_EQ(mgr->dentist_vco_freq_khz, c.vco) << clk2x::gen_name(c.gen) << " " << c.value;
+  }
+}
+
+TEST_F(ClkDcn21To31, boot_snapshot_reads_the_generations_clk1_registers) {
+  struct Regs {
+    Gen gen;
+    orv::u32 disp, dpp, dpref, dcf, disp_byp, dpp_byp, dpref_byp, dcf_byp, ds, allow;
+  };
+  const Regs gens[] = {
+      {Gen::dcn21, r::mmCLK1_CLK0_CURRENT_CNT, r::mmCLK1_CLK1_CURRENT_CNT, r::mmCLK1_CLK2_CURRENT_CNT,
+       r::mmCLK1_CLK3_CURRENT_CNT, r::mmCLK1_CLK0_BYPASS_CNTL, r::mmCLK1_CLK1_BYPASS_CNTL, r::mmCLK1_CLK2_BYPASS_CNTL,
+       r::mmCLK1_CLK3_BYPASS_CNTL, r::mmCLK1_CLK3_DS_CNTL, r::mmCLK1_CLK3_ALLOW_DS},
+      {Gen::dcn301, r::mmDCN301_CLK1_CLK0_CURRENT_CNT, r::mmDCN301_CLK1_CLK1_CURRENT_CNT,
+       r::mmDCN301_CLK1_CLK2_CURRENT_CNT, r::mmDCN301_CLK1_CLK3_CURRENT_CNT, r::mmDCN301_CLK1_CLK0_BYPASS_CNTL,
+       r::mmDCN301_CLK1_CLK1_BYPASS_CNTL, r::mmDCN301_CLK1_CLK2_BYPASS_CNTL, r::mmDCN301_CLK1_CLK3_BYPASS_CNTL,
+       r::mmDCN301_CLK1_CLK3_DS_CNTL, r::mmDCN301_CLK1_CLK3_ALLOW_DS},
+  };
+  for (const Regs& g : gens) {
+    rig.regs[g.disp] = 6009;    // 600.9 MHz counts as 600
+    rig.regs[g.dpp] = 3000;
+    rig.regs[g.dpref] = 6000;
+    rig.regs[g.dcf] = 4005;
+    rig.regs[g.ds] = 85;
+    rig.regs[g.allow] = 1;
+    rig.regs[g.disp_byp] = 0xF9;   // low 3 bits: 1
+    rig.regs[g.dpp_byp] = 4;
+    rig.regs[g.dpref_byp] = 5;     // above 4: counts as 0
+    rig.regs[g.dcf_byp] = 3;
+    build(g.gen);
+    const orv::clk_state_registers_and_bypass& s = mgr->boot_snapshot;
+    const std::string name = clk2x::gen_name(g.gen);
+    EXPECT_EQ(s.dispclk, 600u) << name;
+    EXPECT_EQ(s.dppclk, 300u) << name;
+    EXPECT_EQ(s.dprefclk, 600u) << name;
+    EXPECT_EQ(s.dcfclk, 400u) << name;
+    EXPECT_EQ(s.dcf_deep_sleep_divider, 8u) << name;
+    EXPECT_EQ(s.dcf_deep_sleep_allow, 1u) << name;
+    EXPECT_EQ(s.dispclk_bypass, 1u) << name;
+    EXPECT_EQ(s.dppclk_bypass, 4u) << name;
+    EXPECT_EQ(s.dprefclk_bypass, 0u) << name;
+    EXPECT_EQ(s.dcfclk_bypass, 3u) << name;
+  }
+  const char* names[] = {"0x0 DFS", "0x1 REFCLK", "0x2 ERROR", "0x3 400 FCH", "0x4 600 FCH", "0x0 DFS"};
+  for (orv::u32 i = 0; i < 6; i++) EXPECT_STREQ(orv::clk_mgr_apu_bypass_name(i), names[i]);
+}
+
 }  // namespace clk2xshared
