@@ -163,7 +163,7 @@ struct Rig2 : clkfix::Rig {
       return true;
     };
     for (int i = 0; i < 6; i++) {
-      dpps[i].inst = 10 + i;   // DPP instances differ from pipe indices
+      dpps[i].inst = 5 - i;   // DPP instances differ from pipe indices
       pool.dpps[i] = &dpps[i];
       tgs[i].inst = i;
       tgs[i].funcs = &tg_funcs;
