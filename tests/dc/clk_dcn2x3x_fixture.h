@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn31/dcn31_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
+#include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dpp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
