@@ -72,6 +72,7 @@ TEST_F(ClkDcn21, watermark_table_follows_memory_type_chip_and_retraining) {
   };
   const Case cases[] = {
       {26, 161, false, 0, 7.09, 8.14, 10.12, 10.12, 11.72},     // DDR4, Rezad Adiduzi
+      {26, 254, false, 0, 7.09, 8.14, 10.12, 10.12, 11.72},
       {26, 145, true, 0, 13.9, 14.8, 13.9, 13.9, 11.72},        // single-rank DIMM
       {26, 160, false, 0, 11.9, 12.8, 13.18, 13.18, 11.72},     // DDR4
       {26, 161, true, 0, 7.09, 8.14, 10.12, 10.12, 11.72},      // the chip wins over the DIMM
@@ -162,6 +163,13 @@ TEST_F(ClkDcn21, dpm_table_becomes_ascending_clock_rows) {
       EXPECT_EQ(bw->wm_table[i].wm_type, retraining ? orv::WM_TYPE_RETRAINING : orv::WM_TYPE_PSTATE_CHG) << what;
     }
   }
+  // A power bridge of another version is not asked.
+  rig.pp3.ctx.ver = orv::PP_SMU_VER_2;
+  build(Gen::dcn21);
+  EXPECT_EQ(mgr->bw_params->clk_table.num_entries, 4u);
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].fclk_mhz, 400u);
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].memclk_mhz, 800u);
+  rig.pp3.ctx.ver = orv::PP_SMU_VER_3;
   // A voltage no DCF level runs at gives a DCF clock of 0.
   rig.apu_table = {};
   rig.apu_table.fclocks[0] = {400, 777};
@@ -272,9 +280,13 @@ TEST_F(ClkDcn21, old_smu_gets_no_dcf_messages_but_the_cache_moves) {
   EXPECT_EQ(rig.smu().find("smu 9"), std::string::npos);
   EXPECT_EQ(mgr->clks.dcfclk_khz, 500000);
   EXPECT_EQ(mgr->clks.dcfclk_deep_sleep_khz, 300000);
-  int got = 0;
-  machine.run_program([&] { got = orv::vz_vbios_smu_set_hard_min_dcfclk(in(), 500000); });
+  int got = 0, got_ds = 0;
+  machine.run_program([&] {
+    got = orv::vz_vbios_smu_set_hard_min_dcfclk(in(), 500000);
+    got_ds = orv::vz_vbios_smu_set_min_deep_sleep_dcfclk(in(), 500000);
+  });
   EXPECT_EQ(got, -1);
+  EXPECT_EQ(got_ds, -1);
   smu_version = 0x370C00;
   make();
   mgr->clks.pwr_state = orv::DCN_PWR_STATE_MISSION_MODE;
@@ -331,6 +343,33 @@ TEST_F(ClkDcn21, phy_clock_request_follows_the_fastest_link_and_other_messages) 
   b.socclk_khz = 5;
   EXPECT_TRUE(orv::vz_are_clock_states_equal(&a, &b));
   EXPECT_EQ(mgr->clks.pwr_state, orv::DCN_PWR_STATE_UNKNOWN);
+}
+
+TEST_F(ClkDcn21, set_dispclk_moves_the_psr_wait_loop_only_for_a_new_clock_on_hardware) {
+  struct Case {
+    orv::u32 env;
+    bool dmcu_ready;
+    orv::u32 reply;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {orv::DCE_ENV_PRODUCTION_DRV, true, 700, "smu 4 601, psr_wait 100"},
+      {orv::DCE_ENV_PRODUCTION_DRV, false, 700, "smu 4 601"},
+      {orv::DCE_ENV_FPGA_MAXIMUS, true, 700, "smu 4 601"},
+      {orv::DCE_ENV_PRODUCTION_DRV, true, 0, "smu 4 601"},   // what the DFS bypass last gave (0)
+  };
+  for (const Case& c : cases) {
+    rig.ctx.dce_environment = orv::DCE_ENV_PRODUCTION_DRV;
+    build(Gen::dcn21);
+    rig.ctx.dce_environment = c.env;
+    rig.dmcu_ready = c.dmcu_ready;
+    rig.reply = [&](orv::u32 id, orv::u32 p) { return id == 4 ? c.reply : p; };
+    rig.trace.clear();
+    int got = 0;
+    machine.run_program([&] { got = orv::vz_vbios_smu_set_dispclk(in(), 600001); });
+    EXPECT_EQ(rig.joined(), c.trace) << c.env << " " << c.dmcu_ready << " " << c.reply;
+    EXPECT_EQ(got, static_cast<int>(c.reply) * 1000);
+  }
 }
 
 }  // namespace clk2xdcn21

@@ -250,4 +250,43 @@ TEST_F(ClkDcn301, smu_wrappers_write_their_debug_lines) {
   EXPECT_FALSE(orv::vq_are_clock_states_equal(&a, &b));
 }
 
+TEST_F(ClkDcn301, watermarks_by_memory_type_and_what_an_absent_smu_or_fallback_changes) {
+  struct Case {
+    orv::u32 vram;
+    double a_exit, b_exit, pstate;
+  };
+  for (const Case& c : {Case{35, 13.5, 13.5, 11.65333}, Case{26, 6.09, 10.12, 11.72}, Case{30, 6.09, 10.12, 11.72}}) {
+    rig.info.memory_type = static_cast<orv::u8>(c.vram);
+    build(Gen::dcn301);
+    const auto& wm = mgr->bw_params->wm_table;
+    EXPECT_DOUBLE_EQ(wm[0].sr_exit_time_us, c.a_exit) << c.vram;
+    EXPECT_DOUBLE_EQ(wm[1].sr_exit_time_us, c.b_exit) << c.vram;
+    EXPECT_DOUBLE_EQ(wm[3].pstate_latency_us, c.pstate) << c.vram;
+  }
+  // Without an SMU version no watermark table is sent.
+  smu_version = 0;
+  build(Gen::dcn301);
+  rig.trace.clear();
+  machine.run_program([&] { mgr->funcs->notify_wm_ranges(mgr); });
+  EXPECT_EQ(rig.smu(), "");
+  // A fallback watermark table is not freed on destruction.
+  smu_version = 0x40000;
+  rig.alloc_fail_at = rig.allocs + 1;
+  build(Gen::dcn301);
+  rig.frees.clear();
+  destroy();
+  EXPECT_TRUE(rig.frees.empty()) << rig.frees[0];
+}
+
+TEST_F(ClkDcn301, diagnostics_environments_keep_a_low_dpp_clock) {
+  rig.ctx.dce_environment = 2;
+  build(Gen::dcn301);
+  init();
+  mgr->clks.pwr_state = orv::DCN_PWR_STATE_MISSION_MODE;
+  rig.want().dppclk_khz = 50000;
+  update(false);
+  EXPECT_EQ(rig.want().dppclk_khz, 50000);
+  EXPECT_EQ(rig.smu(), "smu 6 50");
+}
+
 }  // namespace clk2xdcn301

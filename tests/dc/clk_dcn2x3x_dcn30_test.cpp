@@ -277,4 +277,28 @@ TEST_F(ClkDcn30, phy_clock_never_below_the_lowest_level_and_pme) {
   EXPECT_TRUE(orv::dcn3_are_clock_states_equal(&a, &b));
 }
 
+TEST_F(ClkDcn30, test_message_expects_its_argument_plus_one_and_links_past_the_table_are_ignored) {
+  make();
+  struct Case {
+    orv::u32 reply_delta, result;
+    bool ok;
+  };
+  for (const Case& c : {Case{1, 1, true}, Case{2, 1, false}, Case{0, 1, false}, Case{1, 0xFE, false}}) {
+    rig.reply = [&](orv::u32, orv::u32 p) { return p + c.reply_delta; };
+    rig.result = [&](orv::u32, orv::u32) { return c.result; };
+    bool ok = !c.ok;
+    machine.run_program([&] { ok = orv::dcn30_smu_test_message(in(), 41); });
+    EXPECT_EQ(ok, c.ok) << c.reply_delta << " " << c.result;
+  }
+  rig.result = [](orv::u32, orv::u32) { return 1u; };
+  orv::dc_link far{};
+  far.link_index = 12;
+  far.cur_link_settings.link_rate = orv::LINK_RATE_HIGH3;
+  rig.trace.clear();
+  machine.run_program([&] { mgr->funcs->notify_link_rate_change(mgr, &far); });
+  EXPECT_EQ(rig.smu(), "");
+  EXPECT_TRUE(in()->smu_present);
+  EXPECT_EQ(mgr->clks.phyclk_khz, 0);
+}
+
 }  // namespace clk2xdcn30

@@ -120,6 +120,7 @@ TEST_F(ClkDcn31, display_clock_change_stops_blanked_streams_timing_generators) {
   pipes[2].stream = &virt;
   pipes[3].stream = &off;
   pipes[3].top_pipe = &pipes[0];   // a lower pipe of pipe 0: its OTG is pipe 0's
+  pipes[4].stream = &off;           // beyond the pool's pipes
   rig.dig[0] = 1;
   mgr->clks.dppclk_khz = 100000;
   rig.want().dppclk_khz = 100000;
@@ -219,6 +220,24 @@ TEST_F(ClkDcn31, construction_reads_the_dpm_table_only_with_the_power_features) 
   df_row(0, 400, 800, 720, 0);
   build(Gen::dcn31);
   EXPECT_EQ(mgr->bw_params->clk_table.entries[0].dcfclk_mhz, 302u);
+
+  // Level 0 the highest below, later levels lower: level 0.
+  const orv::u32 first[8] = {715, 700, 690, 800, 800, 800, 800, 800};
+  levels(first, 8);
+  build(Gen::dcn31);
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].dcfclk_mhz, 300u);
+  // All 8 display-clock levels enabled: the largest is level 7.
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].dispclk_mhz, 1070u);
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].dppclk_mhz, 970u);
+
+  // An SMU without a version writes no table: nothing is read from the
+  // buffer, whatever it holds.
+  smu_version = 0;
+  build(Gen::dcn31);
+  EXPECT_EQ(rig.smu(), "smu 2 0");
+  EXPECT_EQ(mgr->bw_params->clk_table.num_entries, 4u);
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].fclk_mhz, 400u);
+  smu_version = 0x41000;
 
   // More enabled display-clock levels than the table has: no limits.
   levels(volts, 9);

@@ -116,7 +116,11 @@ struct Rig2 : clkfix::Rig {
     };
     gpu_mem.free = [](orv::dc_context*, int, void* p) {
       for (auto& b : g_rig2->bufs)
-        if (b->bytes.data() == p) g_rig2->frees.push_back(std::to_string(b->gpu));
+        if (b->bytes.data() == p) {
+          g_rig2->frees.push_back(std::to_string(b->gpu));
+          return;
+        }
+      g_rig2->frees.push_back("unknown");
     };
     dccg_ops.link_dig_enabled = [](orv::dc_link* l) { return g_rig2->dig[l->link_index]; };
     dccg_ops.set_dtbclk_ref = [](orv::dccg*, int khz) { g_rig2->trace.push_back("dtbclk_ref " + std::to_string(khz)); };
