@@ -164,6 +164,9 @@ TEST_F(ClkDcn21, dpm_table_becomes_ascending_clock_rows) {
     }
   }
   // A power bridge of another version is not asked.
+  rig.apu_table = {};
+  rig.apu_table.fclocks[0] = {1600, 900};
+  rig.apu_table_status = orv::PP_SMU_RESULT_OK;
   rig.pp3.ctx.ver = orv::PP_SMU_VER_2;
   build(Gen::dcn21);
   EXPECT_EQ(mgr->bw_params->clk_table.num_entries, 4u);
