@@ -180,6 +180,16 @@ TEST_F(ClkDcn21, dpm_table_becomes_ascending_clock_rows) {
   build(Gen::dcn21);
   EXPECT_EQ(mgr->bw_params->clk_table.num_entries, 1u);
   EXPECT_EQ(mgr->bw_params->clk_table.entries[0].dcfclk_mhz, 0u);
+  // A fabric level with a clock but no voltage, or a voltage but no clock,
+  // is not the top level.
+  rig.apu_table = {};
+  rig.apu_table.fclocks[0] = {400, 800};
+  rig.apu_table.fclocks[1] = {800, 0};
+  rig.apu_table.fclocks[2] = {0, 900};
+  rig.apu_table_status = orv::PP_SMU_RESULT_OK;
+  build(Gen::dcn21);
+  EXPECT_EQ(mgr->bw_params->clk_table.num_entries, 1u);
+  EXPECT_EQ(mgr->bw_params->clk_table.entries[0].fclk_mhz, 400u);
 }
 
 TEST_F(ClkDcn21, lowering_pass_without_displays_sends_low_power_once_and_raising_returns) {
