@@ -96,8 +96,8 @@ TEST_F(ClkDcn20, creation_follows_family_and_revision) {
       {110, 5, "dce60"},   {120, 1, "dce"},     {125, 1, "dce"},     {130, 20, "dce"},   {130, 79, "dce"},
       {130, 19, ""},       {130, 45, ""},       {130, 80, "dce112"}, {130, 110, "dce112"}, {135, 1, "dce110"},
       {141, 1, "dce120"},  {141, 40, "dce121"}, {141, 255, "dce120"}, {142, 1, "dcn10"}, {142, 144, "dcn10"},
-      {142, 145, ""},     {142, 0, ""},        {143, 1, "dcn20"},
-      {143, 39, "dcn20"},  {143, 40, ""},       {144, 0, ""},        {146, 0, ""},       {99, 1, ""},
+      {142, 145, "dcn21"}, {142, 0, ""},        {143, 1, "dcn20"},
+      {143, 39, "dcn20"},  {143, 40, "dcn30"},       {144, 0, ""},        {146, 0, ""},       {99, 1, ""},
   };
   for (const Case& c : cases) {
     rig.ctx.asic_id.chip_family = c.family;
@@ -119,6 +119,8 @@ TEST_F(ClkDcn20, creation_follows_family_and_revision) {
       EXPECT_EQ(f->get_clock, nullptr);
       EXPECT_EQ(orv::TO_CLK_MGR_INTERNAL(m)->pp_smu, &rig.pp);
       EXPECT_EQ(m->dprefclk_khz, 600000);
+    } else if (what == "dcn21" || what == "dcn30") {
+      // Their own tests check these managers.
     } else {
       EXPECT_EQ(f->init_clocks, nullptr) << what;
       EXPECT_EQ(f->get_clock, nullptr) << what;

@@ -330,6 +330,9 @@ struct dc_debug_options {
   // DCN 2.0 memory-clock switching in the active region.
   bool disable_dram_clock_change_vactive_support;
   bool enable_dram_clock_change_one_display_vactive;
+  // DCN 3.1: the clock manager reads the SMU's DPM table and sends the
+  // minimum DCF clock and display idle-optimisation messages.
+  bool clk_mgr_power_features;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.

@@ -6,6 +6,10 @@
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dce/dce_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn10/dcn10_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn20/dcn20_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn21/dcn21_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn30/dcn30_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn301/dcn301_clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn31/dcn31_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
@@ -153,19 +157,16 @@ bool family_known(u32 family) {
 clk_mgr* dc_clk_mgr_create(dc_context* ctx, pp_smu_funcs* pp_smu, dccg* dccg) {
   if (WARN_ON_ONCE(!family_known(ctx->asic_id.chip_family))) return nullptr;
   const clk_gen gen = gen_of(ctx);
-  // A revision the table names no manager for, and the generations this
-  // tree does not build, give no manager before anything is allocated.
-  switch (gen) {
-    case clk_gen::none:
-    case clk_gen::dcn21:
-    case clk_gen::dcn30:
-    case clk_gen::dcn301:
-    case clk_gen::dcn31:
-      DRM_DEBUG_DRIVER("%s():%d\n", "dc_clk_mgr_create", __LINE__);
-      return nullptr;
-    default: break;
+  // A revision the table names no manager for gives no manager before
+  // anything is allocated.
+  if (gen == clk_gen::none) {
+    DRM_DEBUG_DRIVER("%s():%d\n", "dc_clk_mgr_create", __LINE__);
+    return nullptr;
   }
-  auto* clk_mgr = static_cast<clk_mgr_internal*>(kzalloc(sizeof(clk_mgr_internal), GFP_KERNEL));
+  // The DCN 3.01 and 3.1 records carry their watermark buffer behind the
+  // private record.
+  const size_t size = gen == clk_gen::dcn301 || gen == clk_gen::dcn31 ? sizeof(clk_mgr_vq) : sizeof(clk_mgr_internal);
+  auto* clk_mgr = static_cast<clk_mgr_internal*>(kzalloc(size, GFP_KERNEL));
   if (!clk_mgr) {
     DRM_DEBUG_DRIVER("%s():%d\n", "dc_clk_mgr_create", __LINE__);
     return nullptr;
@@ -180,14 +181,26 @@ clk_mgr* dc_clk_mgr_create(dc_context* ctx, pp_smu_funcs* pp_smu, dccg* dccg) {
     case clk_gen::dcn10: dd1_clk_mgr_construct(ctx, clk_mgr, pp_smu); break;
     case clk_gen::dcn10_bios: dd2_clk_mgr_construct(ctx, clk_mgr, pp_smu); break;
     case clk_gen::dcn20: dcn20_clk_mgr_construct(ctx, clk_mgr, pp_smu, dccg); break;
+    case clk_gen::dcn21: vz_clk_mgr_construct(ctx, clk_mgr, pp_smu, dccg); break;
+    case clk_gen::dcn30: dcn3_clk_mgr_construct(ctx, clk_mgr, pp_smu, dccg); break;
+    case clk_gen::dcn301: vq_clk_mgr_construct(ctx, TO_CLK_MGR_VQ(clk_mgr), pp_smu, dccg); break;
+    case clk_gen::dcn31: dcn31_clk_mgr_construct(ctx, TO_CLK_MGR_VQ(clk_mgr), pp_smu, dccg); break;
     default: break;
   }
   return &clk_mgr->base;
 }
 
 void dc_destroy_clk_mgr(clk_mgr* clk_mgr_base) {
-  // None of the generations built here holds memory of its own.
-  kfree(TO_CLK_MGR_INTERNAL(clk_mgr_base));
+  if (!clk_mgr_base) return;
+  clk_mgr_internal* clk_mgr = TO_CLK_MGR_INTERNAL(clk_mgr_base);
+  // The generations with memory of their own free it first.
+  switch (gen_of(clk_mgr_base->ctx)) {
+    case clk_gen::dcn30: dcn3_clk_mgr_destroy(clk_mgr); break;
+    case clk_gen::dcn301: vq_clk_mgr_destroy(clk_mgr); break;
+    case clk_gen::dcn31: dcn31_clk_mgr_destroy(clk_mgr); break;
+    default: break;
+  }
+  kfree(clk_mgr);
 }
 
 }  // namespace orv

@@ -109,11 +109,27 @@ struct wm_range_table_entry {
   bool valid;
 };
 
+// DCN 3.0's reading of a watermark row: the SMU's clock ranges (MHz) of
+// the row with its latencies.  Type 0 clock range, 1 dummy p-state, 2 MALL.
+struct dcn3_wm_range_entry {
+  bool valid;
+  u8 wm_type;
+  u16 min_dcfclk, max_dcfclk;
+  u16 min_uclk, max_uclk;
+  double pstate_latency_us;
+  double sr_exit_time_us;
+  double sr_enter_plus_exit_time_us;
+};
+static_assert(sizeof(dcn3_wm_range_entry) <= sizeof(wm_range_table_entry));
+
 struct clk_bw_params {
   u32 vram_type;       // 26 DDR4, 30 LPDDR4
   u32 num_channels;
   clk_limit_table clk_table;
-  wm_range_table_entry wm_table[WM_SET_COUNT];
+  union {
+    wm_range_table_entry wm_table[WM_SET_COUNT];
+    dcn3_wm_range_entry dcn3_wm_table[WM_SET_COUNT];   // DCN 3.0 overlays the rows
+  };
 };
 
 // The clock manager's operations; an empty slot does not exist for the

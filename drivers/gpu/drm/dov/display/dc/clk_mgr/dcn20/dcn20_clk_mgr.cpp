@@ -87,16 +87,6 @@ u32 did_of_clock(int vco_khz, int clk_khz) {
 
 pp_smu_funcs_v2* v2_of(pp_smu_funcs* pp) { return pp && pp->ctx.ver == PP_SMU_VER_2 ? &pp->v2 : nullptr; }
 
-// Whether the p-state support changes: it may be granted only when
-// lowering is safe and withdrawn only on the raising pass.
-bool should_update_pstate_support(bool safe_to_lower, bool calc_support, bool cur_support) {
-  if (cur_support != calc_support) {
-    if (calc_support && safe_to_lower) return true;
-    if (!calc_support && !safe_to_lower) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void dcn20_clk_mgr_construct(dc_context* ctx, clk_mgr_internal* clk_mgr, pp_smu_funcs* pp_smu, dccg* dccg) {
@@ -292,6 +282,13 @@ void dcn2_update_clocks(clk_mgr* clk_mgr_base, dc_state* context, bool safe_to_l
                                    khz_to_mhz_ceil(cur.disp_dpp_voltage_level_khz));
   }
 
+  dcn20_update_clocks_program(clk_mgr, context, safe_to_lower, force_reset, dpp_clock_lowered, update_dppclk,
+                              update_dispclk);
+}
+
+void dcn20_update_clocks_program(clk_mgr_internal* clk_mgr, dc_state* context, bool safe_to_lower, bool force_reset,
+                                 bool dpp_clock_lowered, bool update_dppclk, bool update_dispclk) {
+  dc* dc = clk_mgr->base.ctx->dc;
   if (!dc->config.forced_clocks || (force_reset && safe_to_lower)) {
     if (dpp_clock_lowered) {
       // The DTOs fall before the DPP clock does, so no pipe runs faster
@@ -307,7 +304,7 @@ void dcn2_update_clocks(clk_mgr* clk_mgr_base, dc_state* context, bool safe_to_l
   dmcu* dmcu = dc->res_pool->dmcu;
   if (update_dispclk && dmcu && dmcu->funcs && dmcu->funcs->is_dmcu_initialized &&
       dmcu->funcs->is_dmcu_initialized(dmcu) && dmcu->funcs->psr_wait_loop) {
-    dmcu->funcs->psr_wait_loop(dmcu, static_cast<unsigned int>(cur.dispclk_khz / 1000 / 7));
+    dmcu->funcs->psr_wait_loop(dmcu, static_cast<unsigned int>(clk_mgr->base.clks.dispclk_khz / 1000 / 7));
   }
 }
 

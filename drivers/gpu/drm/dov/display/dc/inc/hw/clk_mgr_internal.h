@@ -53,6 +53,7 @@ struct state_dependent_clocks {
 
 struct clk_mgr_internal;
 struct pipe_ctx;
+struct dml_soc_bounding_box;
 
 // How the DCN managers reach the display clock generator (DCCG) and the
 // pipe blocks around it: its reference DPP clock, each pipe's last DPP
@@ -70,6 +71,18 @@ struct clk_mgr_dccg_ops {
   // the encoder does not offer it.
   int (*get_fifo_cal_average_level)(pipe_ctx* pipe);
   u32 (*otg_inst)(pipe_ctx* pipe);
+  // DCN 2.1 and later: whether the link's encoder drives its DIG: 1 on,
+  // 0 off, -1 when the link has no encoder or the encoder cannot tell.
+  int (*link_dig_enabled)(dc_link* link);
+  // DCN 3.1: the DTB reference clock of the DCCG (kHz).
+  void (*set_dtbclk_ref)(dccg* dccg, int dtbclk_ref_khz);
+};
+
+// GPU memory for the tables the DCN 3.x managers share with the SMU; the
+// display manager's helpers when the record names none.
+struct clk_mgr_gpu_mem_ops {
+  void* (*alloc)(dc_context* ctx, int type, size_t size, u64* gpu_addr);
+  void (*free)(dc_context* ctx, int type, void* cpu_addr);
 };
 
 // Private operations (DCN 1.0): each returns the clock actually set.
@@ -107,6 +120,11 @@ struct clk_mgr_internal {
   bool smu_present;
   void* wm_range_table;
   u64 wm_range_table_addr;
+  const clk_mgr_gpu_mem_ops* gpu_mem;   // null: the display manager's
+  // DCN 3.0: the mode library's SoC parameters whose latencies the
+  // watermark table carries; set by the owner of the DC's mode-library
+  // instance, null: latencies 0.
+  const struct dml_soc_bounding_box* dml_soc;
 };
 
 inline clk_mgr_internal* TO_CLK_MGR_INTERNAL(clk_mgr* base) { return reinterpret_cast<clk_mgr_internal*>(base); }
