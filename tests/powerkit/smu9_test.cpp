@@ -3,6 +3,8 @@
 // start-up checks, feature masks and the mailbox's failure lines.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
@@ -341,6 +343,7 @@ TEST(PkSmu9, zeda20_tables_features_and_start) {
     ASSERT_EQ(pk::zeda20_set_pptable_driver_address(&m.h), 0);
     EXPECT_EQ(b.mp1.driver_table, t[pk::ZEDA20_PPTABLE].mc_addr);
     EXPECT_EQ(pk::zeda20_copy_table_to_smc(&m.h, pp.data(), 7), -22);
+    EXPECT_EQ(pk::zeda20_copy_table_to_smc(&m.h, pp.data(), 10), -22);
     EXPECT_EQ(pk::zeda20_copy_table_from_smc(&m.h, pp.data(), 10), -22);
 
     // The coefficients of workload 3 go out and come back as table 8.
@@ -370,7 +373,7 @@ TEST(PkSmu9, zeda20_tables_features_and_start) {
     EXPECT_EQ(pk::zeda20_get_enabled_smc_features(&m.h, nullptr), -22);
   });
   EXPECT_EQ(b.count("zeduve: [powerkit] Invalid SMU Table version!"), 1u);
-  EXPECT_EQ(b.count("zeduve: [powerkit] Invalid SMU Table ID!"), 1u);
+  EXPECT_EQ(b.count("zeduve: [powerkit] Invalid SMU Table ID!"), 2u);
 }
 
 // A bad response ends a sequence with -5 and sends nothing after it.
@@ -457,18 +460,21 @@ TEST(PkSmu9, every_failed_allocation_fails_the_managers_initialisation) {
       const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
       int rc = -1;
       uint64_t k = 1;
+      std::set<int> codes;
       for (; k < 200 && rc; k++) {
         orv::slab_fail_at = orv::slab_allocations + k;
         rc = f->smu_init(&m.h);
         orv::slab_fail_at = 0;
         if (rc) {
-          EXPECT_TRUE(rc == -12 || rc == -22) << f->name << " " << k << " " << rc;
+          codes.insert(rc);
           EXPECT_EQ(m.h.smu_backend, nullptr) << f->name << " " << k;
           EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram) << f->name << " " << k;
         }
       }
+      // The record's allocation is -12; a buffer (or the controller) -22.
+      EXPECT_EQ(codes, (std::set<int>{-22, -12})) << f->name;
       EXPECT_EQ(rc, 0) << f->name;
-      EXPECT_GT(k, 2u) << f->name;   // at least the record's allocation failed once
+      EXPECT_NE(m.h.smu_backend, nullptr) << f->name;
       EXPECT_EQ(f->smu_fini(&m.h), 0);
       EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram) << f->name;
     });
