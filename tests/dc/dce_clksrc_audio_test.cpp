@@ -26,12 +26,12 @@ class DceAudio : public dceclk::DceBlockTest {
 
   void SetUp() override {
     DceBlockTest::SetUp();
-    regs.on_write(aregs.AZALIA_F0_CODEC_ENDPOINT_INDEX * 4, [this](u32, u32 v, u32) { index = v; });
-    regs.on_write(aregs.AZALIA_F0_CODEC_ENDPOINT_DATA * 4, [this](u32, u32 v, u32) {
+    regs.on_write(aregs.AZ_F0_CODEC_ENDPOINT_INDEX * 4, [this](u32, u32 v, u32) { index = v; });
+    regs.on_write(aregs.AZ_F0_CODEC_ENDPOINT_DATA * 4, [this](u32, u32 v, u32) {
       endpoint[index] = v;
       endpoint_writes.push_back({index, v});
     });
-    regs.on_read(aregs.AZALIA_F0_CODEC_ENDPOINT_DATA * 4, [this](u32, u32) { return endpoint[index]; });
+    regs.on_read(aregs.AZ_F0_CODEC_ENDPOINT_DATA * 4, [this](u32, u32) { return endpoint[index]; });
     aud = make(1, dce_audio_create);
     ASSERT_NE(aud, nullptr);
   }
@@ -75,11 +75,11 @@ TEST_F(DceAudio, create_fills_the_record) {
 }
 
 TEST_F(DceAudio, indirect_access_writes_index_then_data) {
-  machine.run_program([&] { write_indirect_azalia_reg(aud, 0x3B, 0x1234); });
-  const std::vector<std::pair<u32, u32>> want = {{aregs.AZALIA_F0_CODEC_ENDPOINT_INDEX, 0x3B},
-                                                 {aregs.AZALIA_F0_CODEC_ENDPOINT_DATA, 0x1234}};
+  machine.run_program([&] { write_indirect_az_reg(aud, 0x3B, 0x1234); });
+  const std::vector<std::pair<u32, u32>> want = {{aregs.AZ_F0_CODEC_ENDPOINT_INDEX, 0x3B},
+                                                 {aregs.AZ_F0_CODEC_ENDPOINT_DATA, 0x1234}};
   EXPECT_EQ(cgs.writes, want);
-  EXPECT_EQ(aregs.AZALIA_F0_CODEC_ENDPOINT_INDEX, ra::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + 0x4);
+  EXPECT_EQ(aregs.AZ_F0_CODEC_ENDPOINT_INDEX, ra::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + 0x4);
   endpoint[0x56] = 0xABCD;
   u32 v = 0;
   machine.run_program([&] { v = read_indirect_hda_reg(aud, 0x56); });
@@ -105,13 +105,13 @@ TEST_F(DceAudio, hw_init_only_on_the_first_endpoint) {
   machine.run_program([&] { aud->funcs->hw_init(aud); });
   EXPECT_TRUE(cgs.writes.empty());
   audio* first = make(0, dce_audio_create);
-  poke(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES, 0xFFFFF000);
-  poke(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES, 0x5);
+  poke(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES, 0xFFFFF000);
+  poke(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES, 0x5);
   machine.run_program([&] { first->funcs->hw_init(first); });
   EXPECT_EQ(endpoint_values(ra::AZ_HOT_PLUG_CONTROL), (std::vector<u32>{0x80000011, 0x80000010}));
-  EXPECT_EQ(peek(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES), 0xFFFFF070u);
-  EXPECT_EQ(peek(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES), 0xC0000005u);
-  EXPECT_EQ(writes_to(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES).size(), 1u);
+  EXPECT_EQ(peek(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES), 0xFFFFF070u);
+  EXPECT_EQ(peek(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES), 0xC0000005u);
+  EXPECT_EQ(writes_to(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES).size(), 1u);
   destroy(first);
 }
 
@@ -153,7 +153,7 @@ TEST_F(DceAudio, configure_writes_speakers_descriptors_and_sink_info) {
   EXPECT_TRUE(endpoint_values(0x27 + 9).empty());
   EXPECT_TRUE(endpoint_values(0x27 + 13).empty());
   for (u32 code : {3u, 4u, 5u, 6u, 8u, 10u, 11u, 12u, 14u}) EXPECT_EQ(endpoint_values(0x27 + code), (std::vector<u32>{0}));
-  EXPECT_EQ(peek(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS), 5u);
+  EXPECT_EQ(peek(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS), 5u);
   EXPECT_EQ(endpoint[ra::AZ_RESPONSE_HBR] & 1u, 1u);  // DP keeps 192 kHz
   EXPECT_EQ(endpoint[ra::AZ_RESPONSE_LIPSYNC], 0xFFFF0000u | 40u | 255u << 8);
   EXPECT_EQ(endpoint[ra::AZ_SINK_INFO0], 0xA0B110ACu);
@@ -213,7 +213,7 @@ TEST_F(DceAudio, configure_names_latencies_and_signals) {
   info.modes[0] = {2, 6, 0x07, 0x50};
   info.mode_count = 0;
   machine.run_program([&] { aud->funcs->az_configure(aud, SIGNAL_TYPE_EDP, nullptr, &info); });
-  EXPECT_TRUE(writes_to(aregs.AZALIA_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS).empty());
+  EXPECT_TRUE(writes_to(aregs.AZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS).empty());
   EXPECT_EQ(endpoint[0x29], 0u);
 }
 

@@ -21,17 +21,17 @@ using dce10::mmDCCG_AUDIO_DTO0_MODULE;
 inline constexpr uint32_t mmDCCG_AUDIO_DTO1_PHASE = 0x16E;
 inline constexpr uint32_t mmDCCG_AUDIO_DTO1_MODULE = 0x16F;
 // The codec function parameters, one set for all pins.
-inline constexpr uint32_t mmAZALIA_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS = 0x17C4;
-inline constexpr uint32_t mmAZALIA_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES = 0x17C5;
-inline constexpr uint32_t mmAZALIA_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES = 0x17C6;
+inline constexpr uint32_t mmAZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS = 0x17C4;
+inline constexpr uint32_t mmAZ_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES = 0x17C5;
+inline constexpr uint32_t mmAZ_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES = 0x17C6;
 
 // Fields {shift, mask}.
 struct field {
   uint8_t shift;
   uint32_t mask;
 };
-inline constexpr field AZALIA_ENDPOINT_REG_INDEX = {0, 0x3FFFu};
-inline constexpr field AZALIA_ENDPOINT_REG_DATA = {0, 0xFFFFFFFFu};
+inline constexpr field AZ_ENDPOINT_REG_INDEX = {0, 0x3FFFu};
+inline constexpr field AZ_ENDPOINT_REG_DATA = {0, 0xFFFFFFFFu};
 inline constexpr field AUDIO_RATE_CAPABILITIES = {0, 0xFFFu};
 inline constexpr field CLKSTOP = {30, 1u << 30};
 inline constexpr field EPSS = {31, 1u << 31};

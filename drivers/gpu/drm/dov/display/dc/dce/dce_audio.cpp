@@ -48,7 +48,7 @@ u8 clear_above(u8 rates, rate_limit limit) {
 void update_index_data(audio* a, u32 reg, u32 clear, u32 set) {
   u32 v = read_indirect_hda_reg(a, reg);
   v = (v & ~clear) | set;
-  write_indirect_azalia_reg(a, reg, v);
+  write_indirect_az_reg(a, reg, v);
 }
 
 void set_field(const audio* a, u32 reg, u8 shift, u32 mask, u32 value) {
@@ -57,17 +57,17 @@ void set_field(const audio* a, u32 reg, u8 shift, u32 mask, u32 value) {
 
 }  // namespace
 
-void write_indirect_azalia_reg(audio* a, u32 reg_index, u32 reg_data) {
-  generic_reg_set_ex(a->ctx, a->regs->AZALIA_F0_CODEC_ENDPOINT_INDEX, 0, 1, a->shifts->AZALIA_ENDPOINT_REG_INDEX,
-                     a->masks->AZALIA_ENDPOINT_REG_INDEX, reg_index);
-  generic_reg_set_ex(a->ctx, a->regs->AZALIA_F0_CODEC_ENDPOINT_DATA, 0, 1, a->shifts->AZALIA_ENDPOINT_REG_DATA,
-                     a->masks->AZALIA_ENDPOINT_REG_DATA, reg_data);
+void write_indirect_az_reg(audio* a, u32 reg_index, u32 reg_data) {
+  generic_reg_set_ex(a->ctx, a->regs->AZ_F0_CODEC_ENDPOINT_INDEX, 0, 1, a->shifts->AZ_ENDPOINT_REG_INDEX,
+                     a->masks->AZ_ENDPOINT_REG_INDEX, reg_index);
+  generic_reg_set_ex(a->ctx, a->regs->AZ_F0_CODEC_ENDPOINT_DATA, 0, 1, a->shifts->AZ_ENDPOINT_REG_DATA,
+                     a->masks->AZ_ENDPOINT_REG_DATA, reg_data);
 }
 
 u32 read_indirect_hda_reg(audio* a, u32 reg_index) {
-  generic_reg_set_ex(a->ctx, a->regs->AZALIA_F0_CODEC_ENDPOINT_INDEX, 0, 1, a->shifts->AZALIA_ENDPOINT_REG_INDEX,
-                     a->masks->AZALIA_ENDPOINT_REG_INDEX, reg_index);
-  return dm_read_reg(a->ctx, a->regs->AZALIA_F0_CODEC_ENDPOINT_DATA, "read_indirect_hda_reg");
+  generic_reg_set_ex(a->ctx, a->regs->AZ_F0_CODEC_ENDPOINT_INDEX, 0, 1, a->shifts->AZ_ENDPOINT_REG_INDEX,
+                     a->masks->AZ_ENDPOINT_REG_INDEX, reg_index);
+  return dm_read_reg(a->ctx, a->regs->AZ_F0_CODEC_ENDPOINT_DATA, "read_indirect_hda_reg");
 }
 
 u8 dce_aud_hdmi_bw_limit_rates(const audio_crtc_info* c, u32 channel_count, u8 rates) {
@@ -118,29 +118,29 @@ bool dce_aud_endpoint_valid(audio* a) {
 void dce_aud_hw_init(audio* a) {
   if (a->inst != 0) return;
   const u32 v = read_indirect_hda_reg(a, r::AZ_HOT_PLUG_CONTROL);
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, v | r::AZ_CLOCK_GATING_DISABLE);
-  set_field(a, a->regs->AZALIA_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES, a->shifts->AUDIO_RATE_CAPABILITIES,
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, v | r::AZ_CLOCK_GATING_DISABLE);
+  set_field(a, a->regs->AZ_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES, a->shifts->AUDIO_RATE_CAPABILITIES,
             a->masks->AUDIO_RATE_CAPABILITIES, 0x70);
-  const u32 ps = a->regs->AZALIA_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES;
+  const u32 ps = a->regs->AZ_F0_CODEC_FUNCTION_PARAMETER_POWER_STATES;
   if (ps)
     generic_reg_update_ex(a->ctx, ps, 2, a->shifts->CLKSTOP, a->masks->CLKSTOP, 1u, a->shifts->EPSS, a->masks->EPSS,
                           1u);
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, v & ~r::AZ_CLOCK_GATING_DISABLE);
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, v & ~r::AZ_CLOCK_GATING_DISABLE);
 }
 
 void dce_aud_az_enable(audio* a) {
   u32 v = read_indirect_hda_reg(a, r::AZ_HOT_PLUG_CONTROL);
   v |= r::AZ_CLOCK_GATING_DISABLE | r::AZ_AUDIO_ENABLED_BIT;
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, v);
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, v & ~r::AZ_CLOCK_GATING_DISABLE);
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, v);
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, v & ~r::AZ_CLOCK_GATING_DISABLE);
 }
 
 void dce_aud_az_disable(audio* a) {
   const u32 v = read_indirect_hda_reg(a, r::AZ_HOT_PLUG_CONTROL);
   const u32 gated = v | r::AZ_CLOCK_GATING_DISABLE;
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, gated);
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, gated & ~r::AZ_AUDIO_ENABLED_BIT);
-  write_indirect_azalia_reg(a, r::AZ_HOT_PLUG_CONTROL, v & ~(r::AZ_CLOCK_GATING_DISABLE | r::AZ_AUDIO_ENABLED_BIT));
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, gated);
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, gated & ~r::AZ_AUDIO_ENABLED_BIT);
+  write_indirect_az_reg(a, r::AZ_HOT_PLUG_CONTROL, v & ~(r::AZ_CLOCK_GATING_DISABLE | r::AZ_AUDIO_ENABLED_BIT));
   (void)read_indirect_hda_reg(a, r::AZ_HOT_PLUG_CONTROL);
 }
 
@@ -155,7 +155,7 @@ void dce_aud_az_configure(audio* a, signal_type signal, const audio_crtc_info* c
     speaker |= r::AZ_DP_CONNECTION;
   else
     DRM_DEBUG_DRIVER("%s():%d\n", "dce_aud_az_configure", __LINE__);
-  write_indirect_azalia_reg(a, r::AZ_CHANNEL_SPEAKER, speaker);
+  write_indirect_az_reg(a, r::AZ_CHANNEL_SPEAKER, speaker);
 
   const u32 modes = info->mode_count < DC_MAX_AUDIO_DESC_COUNT ? info->mode_count : DC_MAX_AUDIO_DESC_COUNT;
   bool has_ac3 = false;
@@ -177,10 +177,10 @@ void dce_aud_az_configure(audio* a, signal_type signal, const audio_crtc_info* c
               static_cast<u32>(best->sample_size) << 16;
       if (code == AUDIO_FORMAT_CODE_PCM) value |= static_cast<u32>(rates) << 24;
     }
-    write_indirect_azalia_reg(a, r::AZ_AUDIO_DESCRIPTOR0 - 1 + code, value);
+    write_indirect_az_reg(a, r::AZ_AUDIO_DESCRIPTOR0 - 1 + code, value);
   }
-  if (has_ac3 && a->regs->AZALIA_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS)
-    dm_write_reg(a->ctx, a->regs->AZALIA_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS, STREAM_FORMATS_AC3,
+  if (has_ac3 && a->regs->AZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS)
+    dm_write_reg(a->ctx, a->regs->AZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS, STREAM_FORMATS_AC3,
                  "dce_aud_az_configure");
 
   u8 hbr_rates = RATE_192;
@@ -194,7 +194,7 @@ void dce_aud_az_configure(audio* a, signal_type signal, const audio_crtc_info* c
   if (audio_latency > 255) audio_latency = 255;
   update_index_data(a, r::AZ_RESPONSE_LIPSYNC, 0xFF00u, static_cast<u32>(audio_latency) << 8);
 
-  write_indirect_azalia_reg(a, r::AZ_SINK_INFO0, (info->manufacture_id & 0xFFFF) | info->product_id << 16);
+  write_indirect_az_reg(a, r::AZ_SINK_INFO0, (info->manufacture_id & 0xFFFF) | info->product_id << 16);
   u32 length = DISPLAY_NAME_LEN;
   for (u32 i = 0; i < DISPLAY_NAME_LEN; ++i) {
     if (info->display_name[i] == 0) {
@@ -202,14 +202,14 @@ void dce_aud_az_configure(audio* a, signal_type signal, const audio_crtc_info* c
       break;
     }
   }
-  write_indirect_azalia_reg(a, r::AZ_SINK_INFO1, length);
-  write_indirect_azalia_reg(a, r::AZ_SINK_INFO2, info->port_id[0]);
-  write_indirect_azalia_reg(a, r::AZ_SINK_INFO3, info->port_id[1]);
+  write_indirect_az_reg(a, r::AZ_SINK_INFO1, length);
+  write_indirect_az_reg(a, r::AZ_SINK_INFO2, info->port_id[0]);
+  write_indirect_az_reg(a, r::AZ_SINK_INFO3, info->port_id[1]);
   const u8* n = info->display_name;
   for (u32 w = 0; w < 4; ++w)
-    write_indirect_azalia_reg(a, r::AZ_SINK_INFO4 + w,
+    write_indirect_az_reg(a, r::AZ_SINK_INFO4 + w,
                               n[4 * w] | n[4 * w + 1] << 8 | n[4 * w + 2] << 16 | static_cast<u32>(n[4 * w + 3]) << 24);
-  write_indirect_azalia_reg(a, r::AZ_SINK_INFO8, n[16] | n[17] << 8);
+  write_indirect_az_reg(a, r::AZ_SINK_INFO8, n[16] | n[17] << 8);
 
   update_index_data(a, r::AZ_HOT_PLUG_CONTROL, r::AZ_CLOCK_GATING_DISABLE, 0);
 }

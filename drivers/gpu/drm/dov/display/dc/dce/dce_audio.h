@@ -14,7 +14,7 @@ audio* dce60_audio_create(dc_context* ctx, unsigned int inst, const dce_audio_re
                           const dce_audio_shift* shifts, const dce_audio_mask* masks);
 
 // The endpoint register access: the index write, then the data access.
-void write_indirect_azalia_reg(audio* audio, u32 reg_index, u32 reg_data);
+void write_indirect_az_reg(audio* audio, u32 reg_index, u32 reg_data);
 u32 read_indirect_hda_reg(audio* audio, u32 reg_index);
 
 // The sample rates (CEA-861 bits) that the HDMI timing carries for the

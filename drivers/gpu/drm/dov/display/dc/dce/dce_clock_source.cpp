@@ -285,7 +285,7 @@ void clk_src_read_ss_info(clock_source* cs, as_signal_type as_signal, spread_spe
   kfree(info);
 }
 
-void ss_info_from_atombios_create(clock_source* cs) {
+void ss_info_from_bios_create(clock_source* cs) {
   clk_src_read_ss_info(cs, AS_SIGNAL_TYPE_DISPLAY_PORT, &cs->dp_ss_params, &cs->dp_ss_params_cnt);
   clk_src_read_ss_info(cs, AS_SIGNAL_TYPE_HDMI, &cs->hdmi_ss_params, &cs->hdmi_ss_params_cnt);
   clk_src_read_ss_info(cs, AS_SIGNAL_TYPE_DVI, &cs->dvi_ss_params, &cs->dvi_ss_params_cnt);
@@ -718,7 +718,7 @@ bool dce110_clk_src_construct(clock_source* cs, dc_context* ctx, dc_bios* bios, 
   cs->ref_freq_khz = bios->fw_info.crystal_frequency;
   if (id == CLOCK_SOURCE_ID_EXTERNAL) return true;
 
-  ss_info_from_atombios_create(cs);
+  ss_info_from_bios_create(cs);
 
   calc_pll_clock_source_init_data init{};
   init.bp = bios;
