@@ -63,7 +63,7 @@ void set_up() {
   if (runtime_init("") || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
-  zeduve_bo* area_bo;
+  zeduve_bo* area_bo = nullptr;   // create_reserved makes a new buffer only for a null one
   if (zeduve_bo_create_kernel_at(booted, 16u << 20, kAreaBytes, ZEDUVE_GEM_DOMAIN_VRAM, &area_bo, &area)) abort();
   adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
   memcpy(static_cast<void*>(adev), booted, sizeof(*adev));
