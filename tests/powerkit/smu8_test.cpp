@@ -157,6 +157,12 @@ TEST(PkSmu8, init_lays_out_the_scratch_areas) {
       EXPECT_EQ(e.kaddr, static_cast<uint8_t*>(p->smu_buffer.kaddr) + offsets[i]) << i;
     }
     EXPECT_EQ(p->smu_buffer_used_bytes, 13280u);
+    // Without a CGS device neither start nor teardown touches anything.
+    m.h.device = nullptr;
+    EXPECT_EQ(pk::smu8_start_smu(&m.h), -22);
+    EXPECT_EQ(pk::smu8_smumgr_fini(&m.h), -22);
+    EXPECT_EQ(m.h.smu_backend, p);
+    m.h.device = m.own;
   });
 }
 
