@@ -273,7 +273,9 @@ TEST(PkSmu10, every_failed_allocation_fails_init_cleanly) {
       }
     }
     EXPECT_EQ(rc, 0);
-    EXPECT_GT(k, 2u);
+    ASSERT_NE(m.h.smu_backend, nullptr);   // success means a record with its buffers
+    EXPECT_GT(k, 3u);   // the record and at least one buffer failed once
+    EXPECT_NE(m.tables()[1].mc_addr, 0u);
     EXPECT_EQ(pk::smu10_smu_fini(&m.h), 0);
     EXPECT_EQ(m.h.smu_backend, nullptr);
     EXPECT_EQ(pk::smu10_smu_fini(&m.h), 0);

@@ -482,6 +482,7 @@ TEST(PkSmu8, every_failed_allocation_fails_init_cleanly) {
       }
     }
     EXPECT_EQ(rc, 0);
+    ASSERT_NE(m.h.smu_backend, nullptr);   // success means a record with its buffers
     EXPECT_GT(k, 3u);   // the record and at least one buffer failed once
     EXPECT_EQ(pk::smu8_smumgr_fini(&m.h), 0);
     EXPECT_EQ(m.h.smu_backend, nullptr);
