@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/smu8_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
@@ -31,13 +32,16 @@ using orv::u64;
 struct FilteredCgs {
   static inline orv::zeduve_cgs_device* real = nullptr;
   static inline u32 refused = 0;   // bit per CGS firmware type
+  static inline u64 mec_addr = 0;  // when set, the MEC image's GPU address
   static u32 rd(orv::zeduve_cgs_device*, u32 r) { return real->ops->read_register(real, r); }
   static void wr(orv::zeduve_cgs_device*, u32 r, u32 v) { real->ops->write_register(real, r, v); }
   static u32 rdi(orv::zeduve_cgs_device*, u32 s, u32 a) { return real->ops->read_ind_register(real, s, a); }
   static void wri(orv::zeduve_cgs_device*, u32 s, u32 a, u32 v) { real->ops->write_ind_register(real, s, a, v); }
   static int fw(orv::zeduve_cgs_device*, u32 type, orv::cgs_firmware_info* info) {
     if (type < 32 && (refused >> type & 1)) return -22;
-    return real->ops->get_firmware_info(real, type, info);
+    const int r = real->ops->get_firmware_info(real, type, info);
+    if (!r && type == orv::CGS_UCODE_ID_CP_MEC && mec_addr) info->mc_addr = mec_addr;
+    return r;
   }
   static constexpr orv::zeduve_cgs_ops ops = {rd, wr, rdi, wri, fw};
 };
@@ -59,9 +63,10 @@ struct Manager {
     orv::mutex_init(&h.smu_lock, "&hwmgr->smu_lock");
   }
   // Firmware queries of these CGS types fail from now on.
-  void refuse(u32 types) {
+  void refuse(u32 types, u64 mec_addr = 0) {
     FilteredCgs::real = own;
     FilteredCgs::refused = types;
+    FilteredCgs::mec_addr = mec_addr;
     filtered = {&FilteredCgs::ops, h.adev};
     h.device = &filtered;
   }
@@ -323,7 +328,33 @@ TEST(PkSmu8, a_missing_image_leaves_only_its_own_tasks_empty) {
   EXPECT_EQ(b.count("zeduve: SMU firmware load failed"), 1u);
 }
 
+// The compute engines' base keeps bits 12-47 of the image's address.
+TEST(PkSmu8, the_mec_base_takes_the_address_bits_the_registers_hold) {
+  Smu8Board b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev, orv::CHIP_ZOZEDEZ);
+    ASSERT_EQ(pk::smu8_smumgr_init(&m.h), 0);
+    m.refuse(0, 0xABCD123456789FFFull);
+    ASSERT_EQ(pk::smu8_start_smu(&m.h), 0);
+    EXPECT_EQ(b.reg(g8::mmCP_CPC_IC_BASE_LO), 0x56789000u);
+    EXPECT_EQ(b.reg(g8::mmCP_CPC_IC_BASE_HI), 0x1234u);
+  });
+}
+
 TEST(PkSmu8, start_fails_when_the_load_or_the_mec_image_fails) {
+  {
+    // A load status left from an earlier start does not count.
+    Smu8Board b;
+    b.smu.loads_fail = true;
+    b.run([&](orv::zeduve_device* adev) {
+      Manager m(adev, orv::CHIP_ZOZEDEZ);
+      ASSERT_EQ(pk::smu8_smumgr_init(&m.h), 0);
+      m.h.usec_timeout = 30;
+      b.board.gpu->smc().poke(orv::regs::ixSMU8_UCODE_LOAD_STATUS, 0x17F);
+      EXPECT_EQ(pk::smu8_start_smu(&m.h), -22);
+      EXPECT_EQ(b.smu.load_status(), 0u);
+    });
+  }
   {
     Smu8Board b;
     b.smu.loads_fail = true;
@@ -360,8 +391,10 @@ TEST(PkSmu8, the_load_check_waits_for_every_bit_of_the_mask) {
     b.board.gpu->smc().poke(orv::regs::ixSMU8_UCODE_LOAD_STATUS, 0x13D);
     EXPECT_EQ(pk::smu8_check_fw_load_finish(&m.h, 0x13D), 0);
     EXPECT_EQ(pk::smu8_check_fw_load_finish(&m.h, 0x100), 0);
-    m.h.usec_timeout = 10;
+    m.h.usec_timeout = 500;
+    const orv::s64 t0 = orv::ktime_get();
     EXPECT_EQ(pk::smu8_check_fw_load_finish(&m.h, 0x17F), -22);   // bits 1 and 6 missing
+    EXPECT_GE(orv::ktime_get() - t0, 500 * 1000);                 // a microsecond between reads
     m.h.usec_timeout = 0;
     EXPECT_EQ(pk::smu8_check_fw_load_finish(&m.h, 0), -22);       // no read at all
     EXPECT_EQ(pk::smu8_check_fw_load_finish(nullptr, 0), -22);
