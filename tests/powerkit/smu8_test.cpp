@@ -341,6 +341,28 @@ TEST(PkSmu8, the_mec_base_takes_the_address_bits_the_registers_hold) {
   });
 }
 
+// Each start rebuilds the entries: an image gone since the last start is
+// not found among the entries left from it.
+TEST(PkSmu8, a_restart_sees_only_the_images_there_now) {
+  Smu8Board b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev, orv::CHIP_ZOZEDEZ);
+    ASSERT_EQ(pk::smu8_smumgr_init(&m.h), 0);
+    ASSERT_EQ(pk::smu8_start_smu(&m.h), 0);
+    EXPECT_EQ(m.priv()->driver_buffer_length, 8u);
+    m.h.usec_timeout = 20;
+    m.refuse(1u << orv::CGS_UCODE_ID_RLC_G);
+    EXPECT_EQ(pk::smu8_start_smu(&m.h), -22);
+    EXPECT_EQ(m.priv()->driver_buffer_length, 7u);
+    for (u32 i : {8u, 20u}) {
+      const pk::smu8_task& t = m.toc()->tasks[i];
+      EXPECT_EQ(t.arg, u32(pk::SMU8_FW_RLC_G)) << i;
+      EXPECT_EQ(t.addr_lo | t.addr_hi | t.size_bytes, 0u) << i;
+    }
+  });
+  EXPECT_EQ(b.count("zeduve: Invalid Firmware Type"), 2u);
+}
+
 TEST(PkSmu8, start_fails_when_the_load_or_the_mec_image_fails) {
   {
     // A load status left from an earlier start does not count.
