@@ -51,6 +51,8 @@ const Mp1Numbering& mp1_ziza10_numbering();
 // is the low half).
 const Mp1Numbering& mp1_zeda10_numbering();
 const Mp1Numbering& mp1_zeda12_numbering();
+// The numbering of Daded's SMU10 firmware.
+const Mp1Numbering& mp1_daded_numbering();
 // The numberings of the Vovudaru and Derareriz firmwares.
 const Mp1Numbering& mp1_vovudaru_numbering();
 const Mp1Numbering& mp1_derareriz_numbering();

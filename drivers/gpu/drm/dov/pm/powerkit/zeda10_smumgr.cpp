@@ -2,6 +2,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu8_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu10_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -235,6 +237,8 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!strcmp(name, zeda10_smu_funcs.name)) return &zeda10_smu_funcs;
   if (!strcmp(name, zeda12_smu_funcs.name)) return &zeda12_smu_funcs;
   if (!strcmp(name, zeda20_smu_funcs.name)) return &zeda20_smu_funcs;
+  if (!strcmp(name, smu8_smu_funcs.name)) return &smu8_smu_funcs;
+  if (!strcmp(name, smu10_smu_funcs.name)) return &smu10_smu_funcs;
   return nullptr;
 }
 

@@ -176,6 +176,10 @@ inline constexpr uint32_t mmCP_RB0_BASE_HI = 0x30B1;
 inline constexpr uint32_t mmCPC_INT_CNTL = 0x30B4;
 inline constexpr uint32_t mmCPC_INT_STATUS = 0x30B5;
 inline constexpr uint32_t mmCP_PQ_STATUS = 0x30B8;
+// The compute engines' instruction-cache base (the MEC microcode's GPU address).
+inline constexpr uint32_t mmCP_CPC_IC_BASE_LO = 0x30B9;
+inline constexpr uint32_t mmCP_CPC_IC_BASE_HI = 0x30BA;
+inline constexpr uint32_t mmCP_CPC_IC_BASE_CNTL = 0x30BB;
 
 inline constexpr uint32_t CP_ME_CNTL_HALT_MASK = 0x15000000u;   // CE (24), PFP (26), ME (28)
 inline constexpr uint32_t CP_MEC_CNTL_HALT_MASK = 0x50000000u;  // MEC1 (28), MEC2 (30)
