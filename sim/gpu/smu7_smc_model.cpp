@@ -28,7 +28,7 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
       *v = sram_word(a & ~3u);
       if ((a & ~3u) == config_.firmware_flags)
         *v = (*v & ~r::SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED) |
-             (running() ? r::SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED : 0u);
+             (running() && !flag_never_set ? r::SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED : 0u);
       if (auto_increment()) gpu_.set_smc_index(a + 4);
       return true;
     }

@@ -18,6 +18,8 @@
 // message (0x254) reads the 344-byte table of contents from GPU memory and
 // sets, in the load-status word the test names, the bit of every entry
 // whose image has a size (entries of the test's refused ids excepted).
+// Faults: boot never done, the running flag never raised, refused images,
+// messages that never answer or answer a failure code.
 #pragma once
 
 #include <stddef.h>
@@ -76,6 +78,8 @@ class Smu7SmcModel {
   uint64_t work_address() const { return uint64_t(work_hi_) << 32 | work_lo_; }
   // Images the SMU refuses to load (bit n: ucode id n).
   uint32_t refused_ids = 0;
+  // The firmware runs but never raises its flag.
+  bool flag_never_set = false;
 
  private:
   void message(uint16_t id);

@@ -18,7 +18,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/slab.h"
 #include "sim/gpu/smu7_smc_model.h"
-#include "tests/zeduve/zeduve_fixture.h"
+#include "tests/powerkit/smu7_rig.h"
 
 namespace pk_smu7_test {
 
@@ -30,38 +30,6 @@ using orv::u64;
 
 constexpr u32 kSoftRegs = 0x3F000;
 constexpr u32 kLoadStatusOffset = 0x70;
-
-// The CGS service of the board with its firmware query replaced: the test
-// says what each type answers (a type it does not name is refused) and
-// sees every type asked for and every register written.
-struct FakeCgs {
-  orv::zeduve_cgs_device dev{};
-  orv::zeduve_cgs_ops ops{};
-  orv::zeduve_cgs_device* real = nullptr;
-  std::map<u32, orv::cgs_firmware_info> fw;
-  std::vector<u32> asked;
-  std::vector<std::pair<u32, u32>> writes;   // {register, value}
-};
-FakeCgs* g_cgs = nullptr;
-
-u32 fake_read(orv::zeduve_cgs_device*, u32 reg) { return g_cgs->real->ops->read_register(g_cgs->real, reg); }
-void fake_write(orv::zeduve_cgs_device*, u32 reg, u32 v) {
-  g_cgs->writes.push_back({reg, v});
-  g_cgs->real->ops->write_register(g_cgs->real, reg, v);
-}
-u32 fake_read_ind(orv::zeduve_cgs_device*, u32 space, u32 index) {
-  return g_cgs->real->ops->read_ind_register(g_cgs->real, space, index);
-}
-void fake_write_ind(orv::zeduve_cgs_device*, u32 space, u32 index, u32 v) {
-  g_cgs->real->ops->write_ind_register(g_cgs->real, space, index, v);
-}
-int fake_fw(orv::zeduve_cgs_device*, u32 type, orv::cgs_firmware_info* info) {
-  g_cgs->asked.push_back(type);
-  auto it = g_cgs->fw.find(type);
-  if (it == g_cgs->fw.end()) return -22;
-  *info = it->second;
-  return 0;
-}
 
 // What the test SMU manager's slots do.
 struct Slots {
@@ -89,55 +57,29 @@ constexpr pk::pp_smumgr_funcs kSmu7Test = {
     .is_hw_avfs_present = test_hw_avfs,
 };
 
-// A hardware manager on the board's device with a zeroed SMU 7 record.
-struct Manager {
-  pk::pp_hwmgr h{};
-  FakeCgs cgs;
+// A hardware manager with a zeroed SMU 7 record and the test slots.
+struct Manager : smu7_rig::Manager {
   Slots slots;
-  explicit Manager(orv::zeduve_device* adev, u32 chip = orv::CHIP_VIVUR) {
-    h.adev = adev;
-    h.chip_id = chip;
-    h.not_vf = true;
-    h.usec_timeout = 200;
-    h.smumgr_funcs = &kSmu7Test;
-    cgs.real = orv::zeduve_cgs_create_device(adev);
-    cgs.ops = {fake_read, fake_write, fake_read_ind, fake_write_ind, fake_fw};
-    cgs.dev.ops = &cgs.ops;
-    cgs.dev.adev = adev;
-    h.device = &cgs.dev;
-    g_cgs = &cgs;
+  explicit Manager(orv::zeduve_device* adev, u32 chip = orv::CHIP_VIVUR)
+      : smu7_rig::Manager(adev, chip, &kSmu7Test) {
     g_slots = &slots;
     h.smu_backend = orv::kzalloc(sizeof(pk::smu7_smumgr), orv::GFP_KERNEL);
-    orv::mutex_init(&h.msg_lock, "&hwmgr->msg_lock");
-    orv::mutex_init(&h.smu_lock, "&hwmgr->smu_lock");
   }
   ~Manager() {
     pk::smu7_smu_fini(&h);
-    orv::zeduve_cgs_destroy_device(cgs.real);
-    g_cgs = nullptr;
     g_slots = nullptr;
   }
   pk::smu7_smumgr* priv() { return static_cast<pk::smu7_smumgr*>(h.smu_backend); }
 };
 
-struct Smu7Board {
-  zt::Board board{zt::BoardConfig{.device = 0x6920}};
-  std::unique_ptr<sim::Smu7SmcModel> smc;
-  Smu7Board() {
+// A Vivur board whose SMC keeps its load status in the soft registers.
+struct Smu7Board : smu7_rig::Board {
+  static sim::Smu7SmcModel::Config config() {
     sim::Smu7SmcModel::Config c;
     c.load_status = kSoftRegs + kLoadStatusOffset;
-    smc = std::make_unique<sim::Smu7SmcModel>(*board.gpu, c);
+    return c;
   }
-  void run(const std::function<void(orv::zeduve_device*)>& fn) {
-    board.run([&] {
-      orv::zeduve_device* adev = zt::Board::adev();
-      ASSERT_NE(adev, nullptr) << board.machine->board();
-      fn(adev);
-    });
-  }
-  size_t count(const std::string& needle) const { return board.lines_with(needle).size(); }
-  u32 reg(u32 dword) const { return board.gpu->regs().peek(4 * dword); }
-  void poke(u32 dword, u32 v) { board.gpu->regs().poke(4 * dword, v); }
+  Smu7Board() : smu7_rig::Board(0x6920, config()) {}
 };
 
 // --- Mailbox -------------------------------------------------------------------------
@@ -321,18 +263,8 @@ TEST(PkSmu7, start_jump_and_the_running_test) {
   });
 }
 
-struct Image {
-  std::vector<uint8_t> bytes;
-  orv::cgs_firmware_info info{};
-  explicit Image(u32 size, u16 version = 0x1234, bool kicker = true) : bytes(size) {
-    for (u32 i = 0; i < size; i++) bytes[i] = uint8_t(i * 13 + 1);
-    info.version = version;
-    info.image_size = size;
-    info.kptr = bytes.data();
-    info.is_kicker = kicker;
-  }
-  u32 word(u32 i) const { return u32(bytes[4 * i]) | u32(bytes[4 * i + 1]) << 8 | u32(bytes[4 * i + 2]) << 16 | u32(bytes[4 * i + 3]) << 24; }
-};
+using smu7_rig::FakeCgs;
+using smu7_rig::Image;
 
 TEST(PkSmu7, firmware_upload_writes_the_words_as_they_are) {
   Smu7Board b;

@@ -107,6 +107,10 @@ enum smu7_smc_msg : u16 {
   smc_msg_apply_avfs_cks_off_voltage = 0x415,   // Deduzuv, ZedaM
 };
 
+// SMC RAM is big-endian: table fields are kept in its byte order.
+inline u32 smu7_to_smc32(u32 v) { return __builtin_bswap32(v); }
+inline u16 smu7_to_smc16(u16 v) { return __builtin_bswap16(v); }
+
 // The get_offsetof and get_mac_definition ids of the family.
 enum smum_offset_type : u32 { smum_type_soft_registers = 0, smum_type_dpm_table = 1 };
 enum smum_offset_member : u32 {
