@@ -9,6 +9,10 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "include/kernel/slab.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
+#include "drivers/gpu/drm/dov/zeduve/atom.h"
+#include "sim/fixtures/atom/atom_asm.h"
+#include "tests/powerkit/pk_fixture.h"
 #include "tests/powerkit/smu7_rig.h"
 
 namespace pk_ci_smu_test {
@@ -391,3 +395,172 @@ TEST(CiSmu, power_tune_defaults_by_device) {
 }
 
 }  // namespace pk_ci_smu_test
+
+// --- MC register table -------------------------------------------------------------------
+
+namespace pk_ci_mc_test {
+
+namespace pk = orv::pk;
+namespace a = sim::atom;
+using orv::u32;
+
+// A CGS service over a register map, for a bare device.
+std::map<u32, u32>* g_regs = nullptr;
+u32 map_read(orv::zeduve_cgs_device*, u32 reg) { return (*g_regs)[reg]; }
+void map_write(orv::zeduve_cgs_device*, u32 reg, u32 v) { (*g_regs)[reg] = v; }
+u32 map_read_ind(orv::zeduve_cgs_device*, u32, u32) { return 0; }
+void map_write_ind(orv::zeduve_cgs_device*, u32, u32, u32) {}
+int map_fw(orv::zeduve_cgs_device*, u32, orv::cgs_firmware_info*) { return -22; }
+constexpr orv::zeduve_cgs_ops kMapOps = {map_read, map_write, map_read_ind, map_write_ind, map_fw};
+
+orv::card_info* null_card() {
+  static orv::card_info c = {};
+  return &c;
+}
+
+struct McBlock {
+  uint8_t module;
+  uint32_t mclk;
+  std::vector<uint32_t> values;
+};
+
+// VRAM_Info with one memory clock patch table: register indexes (each with
+// a value of its own) and the data blocks, closed by a zero word.
+std::vector<uint8_t> vram_info(const std::vector<uint16_t>& regs, const std::vector<McBlock>& blocks) {
+  const uint16_t block_size = uint16_t(4 + 4 * regs.size());
+  const uint32_t patch = 20, index_size = uint32_t(3 * (regs.size() + 1));
+  const uint32_t data = patch + 4 + index_size;
+  const uint32_t size = data + uint32_t(blocks.size()) * block_size + 4;
+  a::DataTable t(2, 1, uint16_t(size));
+  t.u16(6, patch).u8(16, 2);
+  t.u16(patch, uint16_t(index_size)).u16(patch + 2, block_size);
+  uint32_t at = patch + 4;
+  for (uint16_t r : regs) {
+    t.u16(at, r).u8(at + 2, 0x04);
+    at += 3;
+  }
+  t.u16(at, 0xFFFF).u8(at + 2, 0xFF);
+  at = data;
+  for (const McBlock& b : blocks) {
+    t.u32(at, uint32_t(b.module) << 24 | b.mclk);
+    for (size_t i = 0; i < b.values.size(); i++) t.u32(at + 4 + 4 * uint32_t(i), b.values[i]);
+    at += block_size;
+  }
+  t.u32(at, 0);
+  return t.build();
+}
+
+// A bare CI hardware manager whose BIOS carries the table and whose
+// registers are a map.
+struct Rig {
+  pkt::Bare b{orv::ZEDUVE_FAMILY_CI, orv::CHIP_ZUVADIV};
+  std::string image;
+  std::map<u32, u32> regs;
+  orv::zeduve_cgs_device cgs{&kMapOps, nullptr};
+  Rig(const std::vector<uint16_t>& r, const std::vector<McBlock>& blocks, bool gddr5) {
+    a::Image img;
+    if (!r.empty()) img.data_tables[pk::ATOMCTRL_VRAM_INFO] = vram_info(r, blocks);
+    image = img.build();
+    b.adev->mode_info.atom_context = orv::zeduve_atom_parse(null_card(), image.data(), uint32_t(image.size()));
+    b.adev->gmc.vram_type = gddr5 ? 5 : 4;
+    cgs.adev = b.adev;
+    b.hw->device = &cgs;
+    g_regs = &regs;
+    EXPECT_EQ(pk::ci_smu_init(b.hw), 0);
+  }
+  ~Rig() {
+    pk::ci_smu_fini(b.hw);
+    orv::zeduve_atom_destroy(b.adev->mode_info.atom_context);
+    g_regs = nullptr;
+  }
+  pk::ci_mc_reg_table& table() { return static_cast<pk::ci_smumgr*>(b.hw->smu_backend)->mc_reg_table; }
+};
+
+TEST(CiSmu, mc_register_table_with_shadows_special_registers_and_valid_flags) {
+  for (bool gddr5 : {true, false}) {
+    pkt::on_machine([&] {
+      // Module 1's blocks; registers: a shadowed one, the two mode registers,
+      // one without a shadow.
+      const std::vector<uint16_t> r = {0xA28, 0xA81, 0xA82, 0x123};
+      Rig rig(r, {{0, 10000, {9, 9, 9, 9}},
+                  {1, 40000, {0x11, 0xAAAA5555, 0x00001234, 7}},
+                  {1, 80000, {0x22, 0xBBBB5555, 0x00001234, 7}},
+                  {1, 90000, {0x22, 0xBBBB6666, 0x00005678, 7}}},
+              gddr5);
+      rig.regs[0x5CD] = 1u << 16 | 0xFFFF;
+      rig.regs[0xA28] = 0x2828;
+      rig.regs[0xAD5] = 0xD5D5;
+      rig.regs[0xA83] = 0x83830000 | 0xFFFF;
+      rig.regs[0xAAB] = 0xABAB0000 | 0xFFFF;
+      rig.regs[0xAD1] = 0xD1D10000 | 0xFFFF;
+      ASSERT_EQ(pk::ci_initialize_mc_reg_table(rig.b.hw), 0);
+      // The low-power shadows took the current values.
+      EXPECT_EQ(rig.regs[0xA9B], 0x2828u);
+      EXPECT_EQ(rig.regs[0xAD6], 0xD5D5u);
+      EXPECT_EQ(rig.regs[0xAA1], 0x8383FFFFu);
+      const pk::ci_mc_reg_table& t = rig.table();
+      ASSERT_EQ(t.num_entries, 3);
+      EXPECT_EQ(t.mc_reg_table_entry[0].mclk_max, 40000u);
+      EXPECT_EQ(t.mc_reg_table_entry[2].mclk_max, 90000u);
+      std::vector<std::pair<u32, u32>> want_addr = {{0xA9B, 0xA28}, {0xA81, 0xA81}, {0xA82, 0xA82}, {0x123, 0x123},
+                                                    {0xAA1, 0xA83}, {0xAA2, 0xAAB}};
+      if (!gddr5) want_addr.push_back({0xA34, 0xA34});
+      want_addr.push_back({0xAD2, 0xAD1});
+      ASSERT_EQ(t.last, want_addr.size());
+      for (u32 i = 0; i < t.last; i++) {
+        EXPECT_EQ(t.mc_reg_address[i].s0, want_addr[i].first) << i;
+        EXPECT_EQ(t.mc_reg_address[i].s1, want_addr[i].second) << i;
+      }
+      const u32 misc1[3] = {0xAAAA5555, 0xBBBB5555, 0xBBBB6666};
+      const u32 reserve[3] = {0x1234, 0x1234, 0x5678};
+      for (u32 k = 0; k < 3; k++) {
+        const u32* d = t.mc_reg_table_entry[k].mc_data;
+        EXPECT_EQ(d[4], 0x83830000 | misc1[k] >> 16) << k;
+        EXPECT_EQ(d[5], 0xABAB0000 | (misc1[k] & 0xFFFF) | (gddr5 ? 0 : 0x100)) << k;
+        if (!gddr5) EXPECT_EQ(d[6], misc1[k] >> 16) << k;
+        EXPECT_EQ(d[gddr5 ? 6 : 7], 0xD1D10000 | reserve[k]) << k;
+      }
+      // Changing: 0xA28 (entries 0-1), 0xA81, 0xA82 (1-2), and what follows them.
+      const u32 want_valid = gddr5 ? 0b1110111u : 0b11110111u;
+      EXPECT_EQ(t.validflag, want_valid);
+    });
+  }
+}
+
+TEST(CiSmu, mc_register_tables_that_do_not_fit) {
+  struct Case {
+    const char* what;
+    u32 plain;        // registers without a special meaning
+    int misc1_at;     // index of 0xA81 among them (-1: none)
+    bool gddr5;
+    int rc;
+  } cases[] = {
+      {"sixteen registers", 16, -1, true, -22},
+      {"seventeen registers", 17, -1, true, -22},
+      {"fifteen with nothing to add", 15, -1, true, 0},
+      {"fifteen, the mode register last", 15, 14, true, -22},
+      {"fourteen, the mode register fills the table", 14, 13, true, 0},
+      {"fourteen, the auto command does not fit", 14, 13, false, -22},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> r;
+    for (u32 i = 0; i < c.plain; i++) r.push_back(uint16_t(int(i) == c.misc1_at ? 0xA81 : 0x300 + i));
+    int rc = 99;
+    auto lines = pkt::on_machine([&] {
+      Rig rig(r, {{0, 40000, std::vector<uint32_t>(r.size(), 1)}, {0, 80000, std::vector<uint32_t>(r.size(), 2)}},
+              c.gddr5);
+      rc = pk::ci_initialize_mc_reg_table(rig.b.hw);
+    });
+    EXPECT_EQ(rc, c.rc) << c.what;
+    EXPECT_EQ(pkt::count_lines(lines, "zeduve: [powerkit] Invalid VramInfo table."), c.rc ? 1 : 0) << c.what;
+  }
+  // No VRAM_Info at all: the BIOS routine's error.
+  int rc = 0;
+  pkt::on_machine([&] {
+    Rig rig({}, {}, true);
+    rc = pk::ci_initialize_mc_reg_table(rig.b.hw);
+  });
+  EXPECT_EQ(rc, -22);
+}
+
+}  // namespace pk_ci_mc_test

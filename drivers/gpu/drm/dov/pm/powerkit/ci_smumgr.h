@@ -38,6 +38,9 @@ int ci_start_smc(pp_hwmgr* hwmgr);
 bool ci_is_dpm_running(pp_hwmgr* hwmgr);
 int ci_stop_smc(pp_hwmgr* hwmgr);
 int ci_thermal_setup_fan_table(pp_hwmgr* hwmgr);
+// The driver's MC register table from the video BIOS, with the low-power
+// shadows, the special registers and the valid flags.
+int ci_initialize_mc_reg_table(pp_hwmgr* hwmgr);
 
 u32 ci_get_offsetof(u32 type, u32 member);
 u32 ci_get_mac_definition(u32 value);

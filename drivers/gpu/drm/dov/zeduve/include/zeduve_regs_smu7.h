@@ -32,6 +32,32 @@ inline constexpr uint32_t smu7_mmPWR_VIRUS_ADDR_HI = 0x3022;
 inline constexpr uint32_t smu7_mmPWR_VIRUS_ADDR_LO = 0x3023;
 inline constexpr uint32_t smu7_mmPWR_VIRUS_DATA = 0x3024;
 
+// --- CI memory controller (the MC register table's registers) ------------------
+inline constexpr uint32_t ci_mmBIOS_SCRATCH_4 = 0x5CD;   // bits 16 and up: memory module
+inline constexpr uint32_t ci_mmMC_SEQ_RAS_TIMING = 0xA28, ci_mmMC_SEQ_RAS_TIMING_LP = 0xA9B;
+inline constexpr uint32_t ci_mmMC_SEQ_CAS_TIMING = 0xA29, ci_mmMC_SEQ_CAS_TIMING_LP = 0xA9C;
+inline constexpr uint32_t ci_mmMC_SEQ_MISC_TIMING = 0xA2A, ci_mmMC_SEQ_MISC_TIMING_LP = 0xA9D;
+inline constexpr uint32_t ci_mmMC_SEQ_MISC_TIMING2 = 0xA2B, ci_mmMC_SEQ_MISC_TIMING2_LP = 0xA9E;
+inline constexpr uint32_t ci_mmMC_SEQ_PMG_DVS_CMD = 0xA2C, ci_mmMC_SEQ_PMG_DVS_CMD_LP = 0xAD3;
+inline constexpr uint32_t ci_mmMC_SEQ_PMG_DVS_CTL = 0xA2D, ci_mmMC_SEQ_PMG_DVS_CTL_LP = 0xAC7;
+inline constexpr uint32_t ci_mmMC_SEQ_RD_CTL_D0 = 0xA2E, ci_mmMC_SEQ_RD_CTL_D0_LP = 0xAC8;
+inline constexpr uint32_t ci_mmMC_SEQ_RD_CTL_D1 = 0xA2F, ci_mmMC_SEQ_RD_CTL_D1_LP = 0xA9F;
+inline constexpr uint32_t ci_mmMC_SEQ_WR_CTL_D0 = 0xA30, ci_mmMC_SEQ_WR_CTL_D0_LP = 0xAA0;
+inline constexpr uint32_t ci_mmMC_PMG_AUTO_CMD = 0xA34;
+inline constexpr uint32_t ci_mmMC_SEQ_MISC1 = 0xA81;
+inline constexpr uint32_t ci_mmMC_SEQ_RESERVE_M = 0xA82;
+inline constexpr uint32_t ci_mmMC_PMG_CMD_EMRS = 0xA83, ci_mmMC_SEQ_PMG_CMD_EMRS_LP = 0xAA1;
+inline constexpr uint32_t ci_mmMC_PMG_CMD_MRS = 0xAAB, ci_mmMC_SEQ_PMG_CMD_MRS_LP = 0xAA2;
+inline constexpr uint32_t ci_mmMC_PMG_CMD_MRS1 = 0xAD1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP = 0xAD2;
+inline constexpr uint32_t ci_mmMC_SEQ_WR_CTL_2 = 0xAD5, ci_mmMC_SEQ_WR_CTL_2_LP = 0xAD6;
+inline constexpr uint32_t ci_mmMC_SEQ_PMG_TIMING = 0xAD7, ci_mmMC_SEQ_PMG_TIMING_LP = 0xAD8;
+inline constexpr uint32_t ci_mmMC_SEQ_D81 = 0xD81, ci_mmMC_SEQ_D81_LP = 0xD82;   // the 0xD8x sequencer pairs
+inline constexpr uint32_t ci_mmMC_SEQ_D83 = 0xD83, ci_mmMC_SEQ_D83_LP = 0xD84;
+inline constexpr uint32_t ci_mmMC_SEQ_D85 = 0xD85, ci_mmMC_SEQ_D85_LP = 0xD86;
+inline constexpr uint32_t ci_mmMC_SEQ_D8A = 0xD8A, ci_mmMC_SEQ_D8A_LP = 0xD8B;
+inline constexpr uint32_t ci_mmMC_SEQ_D8C = 0xD8C, ci_mmMC_SEQ_D8C_LP = 0xD8D;
+inline constexpr uint32_t ci_mmMC_SEQ_D8E = 0xD8E, ci_mmMC_SEQ_D8E_LP = 0xD8F;
+
 // --- SMC space -------------------------------------------------------------------
 inline constexpr uint32_t smu7_ixSMC_SYSCON_RESET_CNTL = 0x80000000;    // bit 0: held in reset
 inline constexpr uint32_t smu7_ixSMC_SYSCON_CLOCK_CNTL_0 = 0x80000004;  // bit 0: clock disabled
