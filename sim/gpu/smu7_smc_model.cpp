@@ -78,6 +78,12 @@ std::vector<uint16_t> Smu7SmcModel::message_ids() const {
   return out;
 }
 
+size_t Smu7SmcModel::count_of(uint16_t id) const {
+  size_t n = 0;
+  for (const Message& m : messages_) n += m.id == id;
+  return n;
+}
+
 void Smu7SmcModel::message(uint16_t id) {
   const uint32_t arg = gpu_.regs().peek(4 * r::smu7_mmSMC_MSG_ARG_0);
   messages_.push_back({id, arg});

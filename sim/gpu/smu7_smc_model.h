@@ -58,6 +58,7 @@ class Smu7SmcModel {
   const std::vector<Message>& messages() const { return messages_; }
   const std::vector<SramWrite>& sram_writes() const { return sram_writes_; }
   std::vector<uint16_t> message_ids() const;
+  size_t count_of(uint16_t id) const;
   void clear_traces() {
     messages_.clear();
     sram_writes_.clear();

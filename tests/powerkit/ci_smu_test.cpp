@@ -84,6 +84,10 @@ TEST(CiSmu, the_record_lives_from_init_to_fini) {
     EXPECT_EQ(pk::ci_smu_fini(&h), 0);
     EXPECT_EQ(h.smu_backend, nullptr);
     EXPECT_EQ(pk::ci_smu_fini(&h), 0);
+    orv::slab_fail_at = orv::slab_allocations + 1;
+    EXPECT_EQ(pk::ci_smu_init(&h), -12);
+    orv::slab_fail_at = 0;
+    EXPECT_EQ(h.smu_backend, nullptr);
   });
 }
 
@@ -143,8 +147,9 @@ TEST(CiSmu, window_zero_copies_and_reads) {
     EXPECT_EQ(pk::ci_read_smc_sram_dword(&m.h, 0x3FFFE, &v, 0x40000), -22);
     EXPECT_EQ(v, 0xDEADu);
     EXPECT_EQ(pk::ci_set_smc_sram_address(&m.h, 0x3FFFC, 0x40000), 0);
+    EXPECT_EQ(pk::ci_set_smc_sram_address(&m.h, 0x3FFFC, 0x3FFFF), -22);
   });
-  EXPECT_EQ(b.count("zeduve: [powerkit] smc_addr invalid "), 13u);
+  EXPECT_EQ(b.count("zeduve: [powerkit] smc_addr invalid "), 14u);
 }
 
 TEST(CiSmu, firmware_header_uploads_into_a_stopped_smc) {
@@ -237,10 +242,15 @@ TEST(CiSmu, firmware_upload_refusals) {
     }
     m.cgs.fw.clear();
     EXPECT_EQ(pk::ci_process_firmware_header(&m.h), -22);
-    // A whole image at the top of SMC RAM fits.
+    // Images that end at the end of SMC RAM fit.
     Image top(0x20000, 1, false, 0x20000);
     m.cgs.fw[orv::CGS_UCODE_ID_SMU] = top.info;
     EXPECT_EQ(pk::ci_process_firmware_header(&m.h), 0);
+    Image all(0x40000, 1, false, 0);
+    m.cgs.fw[orv::CGS_UCODE_ID_SMU] = all.info;
+    b.smc->clear_traces();
+    EXPECT_EQ(pk::ci_process_firmware_header(&m.h), 0);
+    EXPECT_EQ(b.smc->sram_writes().size(), 0x10000u);
   });
   EXPECT_EQ(b.count("zeduve: [powerkit] SMC address is beyond the SMC RAM area."), 2u);
   EXPECT_EQ(b.count("zeduve: [powerkit] SMC size must be divisible by 4"), 1u);
@@ -554,6 +564,34 @@ TEST(CiSmu, mc_register_tables_that_do_not_fit) {
     EXPECT_EQ(rc, c.rc) << c.what;
     EXPECT_EQ(pkt::count_lines(lines, "zeduve: [powerkit] Invalid VramInfo table."), c.rc ? 1 : 0) << c.what;
   }
+  // Sixteen entries fit; a seventeenth does not.
+  for (u32 n : {16u, 17u}) {
+    std::vector<McBlock> blocks;
+    for (u32 k = 0; k < n; k++) blocks.push_back({0, 10000 * (k + 1), {k, 2 * k}});
+    int rc = 99;
+    auto lines = pkt::on_machine([&] {
+      Rig rig({0x300, 0x301}, blocks, true);
+      rc = pk::ci_initialize_mc_reg_table(rig.b.hw);
+      if (rc) return;
+      const pk::ci_mc_reg_table& t = rig.table();
+      EXPECT_EQ(t.num_entries, 16);
+      EXPECT_EQ(t.mc_reg_table_entry[15].mclk_max, 160000u);
+      EXPECT_EQ(t.mc_reg_table_entry[15].mc_data[1], 30u);
+      EXPECT_EQ(t.mc_reg_address[0].s1, 0x300);
+      EXPECT_EQ(t.mc_reg_address[1].s1, 0x301);
+      EXPECT_EQ(t.validflag, 0x3);
+    });
+    EXPECT_EQ(rc, n == 16 ? 0 : -22) << n;
+    EXPECT_EQ(pkt::count_lines(lines, "zeduve: [powerkit] Invalid VramInfo table."), n == 16 ? 0 : 1) << n;
+  }
+  // No memory for the BIOS table's copy.
+  pkt::on_machine([&] {
+    Rig rig({0x300}, {{0, 40000, {1}}}, true);
+    orv::slab_fail_at = orv::slab_allocations + 1;
+    EXPECT_EQ(pk::ci_initialize_mc_reg_table(rig.b.hw), -12);
+    orv::slab_fail_at = 0;
+    EXPECT_EQ(rig.table().last, 0);
+  });
   // No VRAM_Info at all: the BIOS routine's error.
   int rc = 0;
   pkt::on_machine([&] {

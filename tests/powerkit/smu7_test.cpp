@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/slab.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "sim/gpu/smu7_smc_model.h"
 #include "tests/powerkit/smu7_rig.h"
 
@@ -313,6 +314,13 @@ TEST(PkSmu7, firmware_upload_refusals) {
     EXPECT_EQ(pk::smu7_load_smc_firmware_image(&m.h), -22);
     EXPECT_EQ(b.smc->sram_writes().size(), 2u);
     EXPECT_EQ(b.reg(r::smu7_mmSMC_IND_ACCESS_CNTL) & r::SMC_IND_ACCESS_CNTL__AUTO_INCREMENT_IND_11, 0u);
+    // An answer without the image's bytes.
+    Image none(64);
+    none.info.kptr = nullptr;
+    m.cgs.fw[orv::CGS_UCODE_ID_SMU_SK] = none.info;
+    b.smc->clear_traces();
+    EXPECT_EQ(pk::smu7_load_smc_firmware_image(&m.h), -22);
+    EXPECT_TRUE(b.smc->sram_writes().empty());
     // No image at all.
     m.cgs.fw.clear();
     b.smc->clear_traces();
@@ -529,6 +537,48 @@ TEST(PkSmu7, init_creates_the_buffers_and_fini_releases_the_record) {
     orv::kfree(none.h.smu_backend);
     none.h.smu_backend = nullptr;
     EXPECT_EQ(pk::smu7_init(&none.h), -22);
+  });
+}
+
+TEST(PkSmu7, failed_allocations_leave_nothing_behind) {
+  Smu7Board b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+    int rc = -1, failures = 0;
+    for (uint64_t k = 1; k < 200 && rc; k++) {
+      orv::slab_fail_at = orv::slab_allocations + k;
+      rc = pk::smu7_init(&m.h);
+      orv::slab_fail_at = 0;
+      if (rc) {
+        failures++;
+        EXPECT_EQ(rc, -22) << k;
+        EXPECT_EQ(m.priv()->header_buffer.handle, nullptr) << k;
+        EXPECT_EQ(m.priv()->smu_buffer.handle, nullptr) << k;
+        EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram) << k;
+      }
+    }
+    ASSERT_EQ(rc, 0);
+    EXPECT_GT(failures, 1);   // the work buffer's creation failed too
+    // The table of contents cannot be built: nothing is sent.
+    m.priv()->soft_regs_start = kSoftRegs;
+    offer_images(m.cgs, {2, 3, 4, 5, 6, 7, 8, 9, 11});
+    rc = -1;
+    int no_memory = 0;
+    for (uint64_t k = 1; k < 50 && rc; k++) {
+      b.smc->clear_traces();
+      orv::slab_fail_at = orv::slab_allocations + k;
+      rc = pk::smu7_request_smu_load_fw(&m.h);
+      orv::slab_fail_at = 0;
+      if (rc) {
+        EXPECT_EQ(rc, -12) << k;
+        EXPECT_EQ(m.priv()->toc, nullptr) << k;
+        EXPECT_EQ(b.smc->count_of(0x254), 0u) << k;
+        no_memory++;
+      }
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_GE(no_memory, 1);
   });
 }
 
