@@ -240,6 +240,13 @@ TEST(CiSmu, firmware_upload_refusals) {
       EXPECT_EQ(b.smc->sram_writes().size(), c.words) << c.size;
       EXPECT_EQ(m.priv()->dpm_table_start, 0u);
     }
+    // An answer without the image's bytes, and no answer.
+    Image empty(64, 1, false, 0x20000);
+    empty.info.kptr = nullptr;
+    m.cgs.fw[orv::CGS_UCODE_ID_SMU] = empty.info;
+    b.smc->clear_traces();
+    EXPECT_EQ(pk::ci_process_firmware_header(&m.h), -22);
+    EXPECT_TRUE(b.smc->sram_writes().empty());
     m.cgs.fw.clear();
     EXPECT_EQ(pk::ci_process_firmware_header(&m.h), -22);
     // Images that end at the end of SMC RAM fit.

@@ -230,9 +230,7 @@ int ci_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
   const int pwm_diff2 = int(f.usPWMHigh) - int(f.usPWMMed);
   const int slope1 = (50 + 16 * int(duty100) * pwm_diff1 / t_diff1) / 100;
   const int slope2 = (50 + 16 * int(duty100) * pwm_diff2 / t_diff2) / 100;
-  const u32 xclk = hwmgr->adev->asic_funcs && hwmgr->adev->asic_funcs->get_xclk
-                       ? hwmgr->adev->asic_funcs->get_xclk(hwmgr->adev)
-                       : 0;
+  const u32 xclk = hwmgr->adev->asic_funcs->get_xclk(hwmgr->adev);
   smc_fan_table t{};
   t.fdo_mode = 0;
   t.temp_min = smu7_to_smc16(u16((50 + f.usTMin) / 100));
