@@ -1,0 +1,102 @@
+// The SMC of the SMU 7 chips as their SMU managers meet it: a 16-bit
+// message mailbox (message 0x94, response 0x95, argument 0xA4) and 256 KB
+// of big-endian SMC RAM behind the SMC indirect space, reached through
+// window 11 (0x1AC/0x1AD, auto-increment 0x92 bit 11) on the VI chips and
+// window 0 (0x80/0x81, auto-increment 0x90 bit 0) on CI.  A test builds it
+// on a booted board.
+//
+// The SMC's own registers: reset (bit 0 of 0x80000000), clock off (bit 0
+// of 0x80000004), the boot-done event (bit 7 of 0xC0000004, set from power
+// on) and the program counter (0x80000370).  The SMC runs once reset and
+// clock-off are both clear and SMC address 0 holds the start jump
+// 0xE0008040: the program counter then reads 0x20100 and bit 0 of the
+// chip's firmware flags word is set.  Stopped, the counter reads what the
+// test set (0 out of power on).
+//
+// Messages answer 1 unless the test sets another answer (0: never).  The
+// TOC and work-buffer address messages record their halves; the load
+// message (0x254) reads the 344-byte table of contents from GPU memory and
+// sets, in the load-status word the test names, the bit of every entry
+// whose image has a size (entries of the test's refused ids excepted).
+// Faults: boot never done, the running flag never raised, refused images,
+// messages that never answer or answer a failure code.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <map>
+#include <vector>
+
+namespace sim {
+
+class Gpu;
+
+class Smu7SmcModel {
+ public:
+  static constexpr uint32_t kSramBytes = 0x40000;
+
+  struct Config {
+    bool ci = false;                     // window 0 and CI's access control
+    uint32_t firmware_flags = 0x3F800;   // SMC address of the firmware flags word
+    uint32_t load_status = 0;            // SMC address of the ucode load status (0: none)
+  };
+  Smu7SmcModel(Gpu& gpu, const Config& c);
+
+  // The answer message `id` gets from now on (0: it never answers).
+  void set_answer(uint16_t id, uint32_t response) { answers_[id] = response; }
+
+  struct Message {
+    uint16_t id;
+    uint32_t arg;
+  };
+  struct SramWrite {
+    uint32_t address;
+    uint32_t value;
+    bool auto_increment;
+  };
+  const std::vector<Message>& messages() const { return messages_; }
+  const std::vector<SramWrite>& sram_writes() const { return sram_writes_; }
+  std::vector<uint16_t> message_ids() const;
+  size_t count_of(uint16_t id) const;
+  void clear_traces() {
+    messages_.clear();
+    sram_writes_.clear();
+  }
+
+  uint32_t sram_word(uint32_t address) const;
+  void set_sram_word(uint32_t address, uint32_t value);
+  const uint8_t* sram() const { return sram_.data(); }
+
+  bool running() const;
+  void set_stopped_pc(uint32_t pc) { stopped_pc_ = pc; }
+  // The SMC never reports its boot sequence done.
+  void set_boot_never_done();
+
+  // The last table of contents the load message read, and the addresses.
+  const std::vector<uint8_t>& toc() const { return toc_; }
+  uint64_t toc_address() const { return uint64_t(toc_hi_) << 32 | toc_lo_; }
+  uint64_t work_address() const { return uint64_t(work_hi_) << 32 | work_lo_; }
+  // Images the SMU refuses to load (bit n: ucode id n).
+  uint32_t refused_ids = 0;
+  // The firmware runs but never raises its flag.
+  bool flag_never_set = false;
+
+ private:
+  void message(uint16_t id);
+  void load_firmware();
+  bool auto_increment() const;
+  void update_running();
+
+  Gpu& gpu_;
+  Config config_;
+  std::vector<uint8_t> sram_;
+  std::map<uint16_t, uint32_t> answers_;
+  std::vector<Message> messages_;
+  std::vector<SramWrite> sram_writes_;
+  std::vector<uint8_t> toc_;
+  uint32_t toc_hi_ = 0, toc_lo_ = 0, work_hi_ = 0, work_lo_ = 0;
+  uint32_t stopped_pc_ = 0;
+};
+
+}  // namespace sim
