@@ -435,6 +435,30 @@ TEST(PkSmu9, zeda20_failed_sends_return_their_error) {
   EXPECT_EQ(b.count("zeduve: [powerkit] Failed to send message 0x10, response 0xff"), 1u);
 }
 
+// Each failure text keeps its own rate limit: a flood of one does not
+// silence the next.
+TEST(PkSmu9, zeda20_failure_warnings_are_limited_one_by_one) {
+  Smu9Board b(true);
+  b.run(orv::CHIP_ZEDA20, [&](orv::zeduve_device* adev) {
+    Manager m(adev, &pk::zeda20_smu_funcs);
+    ASSERT_EQ(pk::zeda20_smumgr_init(&m.h), 0);
+    std::vector<uint8_t> buf(1256);
+    b.mp1.fault_message(orv::SMU_MSG_SetDriverDramAddrHigh, {sim::Mp1Model::Fault::Respond, 0xFF, 0});
+    for (int i = 0; i < 12; i++) {
+      EXPECT_EQ(pk::zeda20_copy_table_to_smc(&m.h, buf.data(), pk::ZEDA20_PPTABLE), -5);
+      EXPECT_EQ(pk::zeda20_set_pptable_driver_address(&m.h), -5);
+    }
+    b.mp1.clear_faults();
+    b.mp1.fault_message(orv::SMU_MSG_SetDriverDramAddrLow, {sim::Mp1Model::Fault::Respond, 0xFF, 0});
+    EXPECT_EQ(pk::zeda20_copy_table_to_smc(&m.h, buf.data(), pk::ZEDA20_PPTABLE), -5);
+    EXPECT_EQ(pk::zeda20_set_pptable_driver_address(&m.h), -5);
+  });
+  EXPECT_EQ(b.count("[CopyTableToSMC] Attempt to Set Dram Addr High Failed!"), 10u);
+  EXPECT_EQ(b.count("[CopyTableToSMC] Attempt to Set Dram Addr Low Failed!"), 1u);
+  EXPECT_EQ(b.count("[SetPPtabeDriverAddress] Attempt to Set Dram Addr High Failed!"), 10u);
+  EXPECT_EQ(b.count("[SetPPtabeDriverAddress] Attempt to Set Dram Addr Low Failed!"), 1u);
+}
+
 TEST(PkSmu9, zeda20_start_needs_a_running_smc) {
   Smu9Board b(true);
   b.mp1.set_never_starts(true);

@@ -97,6 +97,10 @@ namespace orv::pk {
 
 #define PK_WARN(msg) printk_ratelimited("\0014zeduve: [powerkit] %s\n", msg)
 
+void pk_warn(pk_warning* w) {
+  if (ratelimit_allow(&w->rs, __func__)) printk("\0014zeduve: [powerkit] %s\n", w->text);
+}
+
 int smu9_copy_table(pp_hwmgr* hwmgr, smu_table_entry* entries, u32 max_index, u16 index, u8* table, bool to_smc,
                     const smu9_transfer& how) {
   if (index > max_index) {
@@ -123,7 +127,7 @@ int smu9_copy_table(pp_hwmgr* hwmgr, smu_table_entry* entries, u32 max_index, u1
   for (u32 k = 0; k < 3; k++) {
     const int r = smum_send_msg_to_smc_with_parameter(hwmgr, msgs[k], params[k], nullptr);
     if (r && how.failures) {
-      PK_WARN(how.failures[k]);
+      pk_warn(&how.failures[k]);
       return how.pass_send_result ? r : -EINVAL;
     }
   }

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
+#include "include/kernel/ratelimit.h"
 #include "include/kernel/slab.h"
 
 namespace orv::pk {
@@ -53,10 +54,20 @@ namespace orv::pk {
 // entry's buffer: the address messages and the transfer message of the
 // chip's numbering, the id sent (the entry's own or its index), and, when
 // given, the warnings that make each failed send end the transfer.
+// A powerkit warning picked from a table, with its own rate limit (a
+// printk_ratelimited call site would share one state among all the texts
+// it prints).
+struct pk_warning {
+  const char* text;
+  ratelimit_state rs = RATELIMIT_STATE_INIT(DEFAULT_RATELIMIT_INTERVAL, DEFAULT_RATELIMIT_BURST);
+};
+// "\0014zeduve: [powerkit] %s\n" with the warning's text, under its limit.
+void pk_warn(pk_warning* w);
+
 struct smu9_transfer {
   u16 addr_high, addr_low, transfer;
   bool id_is_index;
-  const char* const* failures;   // three texts, or null: results not looked at
+  pk_warning* failures;          // three warnings, or null: results not looked at
   bool pass_send_result;         // a failed send returns its own code (else -22)
 };
 int smu9_copy_table(pp_hwmgr* hwmgr, smu_table_entry* entries, u32 max_index, u16 index, u8* table, bool to_smc,

@@ -34,20 +34,20 @@ constexpr smu9_transfer kZeda10ToSmc = {ZEDA10_MSG_SetDriverDramAddrHigh, ZEDA10
                                         ZEDA10_MSG_TransferTableDram2Smu, false, nullptr};
 constexpr smu9_transfer kZeda10FromSmc = {ZEDA10_MSG_SetDriverDramAddrHigh, ZEDA10_MSG_SetDriverDramAddrLow,
                                           ZEDA10_MSG_TransferTableSmu2Dram, false, nullptr};
-constexpr const char* kZeda12ToFailures[] = {
-    "[CopyTableToSMC] Attempt to Set Dram Addr High Failed!",
-    "[CopyTableToSMC] Attempt to Set Dram Addr Low Failed!",
-    "[CopyTableToSMC] Attempt to Transfer Table To SMU Failed!",
+constinit pk_warning zeda12_to_smc_failures[] = {
+    {"[CopyTableToSMC] Attempt to Set Dram Addr High Failed!"},
+    {"[CopyTableToSMC] Attempt to Set Dram Addr Low Failed!"},
+    {"[CopyTableToSMC] Attempt to Transfer Table To SMU Failed!"},
 };
-constexpr const char* kZeda12FromFailures[] = {
-    "[CopyTableFromSMC] Attempt to Set Dram Addr High Failed!",
-    "[CopyTableFromSMC] Attempt to Set Dram Addr Low Failed!",
-    "[CopyTableFromSMC] Attempt to Transfer Table From SMU Failed!",
+constinit pk_warning zeda12_from_smc_failures[] = {
+    {"[CopyTableFromSMC] Attempt to Set Dram Addr High Failed!"},
+    {"[CopyTableFromSMC] Attempt to Set Dram Addr Low Failed!"},
+    {"[CopyTableFromSMC] Attempt to Transfer Table From SMU Failed!"},
 };
 constexpr smu9_transfer kZeda12ToSmc = {ZEDA12_MSG_SetDriverDramAddrHigh, ZEDA12_MSG_SetDriverDramAddrLow,
-                                        ZEDA12_MSG_TransferTableDram2Smu, true, kZeda12ToFailures};
+                                        ZEDA12_MSG_TransferTableDram2Smu, true, zeda12_to_smc_failures};
 constexpr smu9_transfer kZeda12FromSmc = {ZEDA12_MSG_SetDriverDramAddrHigh, ZEDA12_MSG_SetDriverDramAddrLow,
-                                          ZEDA12_MSG_TransferTableSmu2Dram, true, kZeda12FromFailures};
+                                          ZEDA12_MSG_TransferTableSmu2Dram, true, zeda12_from_smc_failures};
 
 // DPM runs when any of the clock and link features is on.
 constexpr u32 kDpmFeatures = 0x30F;
@@ -175,13 +175,17 @@ int zeda12_enable_smc_features(pp_hwmgr* hwmgr, bool enable, u32 low, u32 high) 
   const u16 lo_msg = enable ? ZEDA12_MSG_EnableSmuFeaturesLow : ZEDA12_MSG_DisableSmuFeaturesLow;
   const u16 hi_msg = enable ? ZEDA12_MSG_EnableSmuFeaturesHigh : ZEDA12_MSG_DisableSmuFeaturesHigh;
   if (smum_send_msg_to_smc_with_parameter(hwmgr, lo_msg, low, nullptr)) {
-    PK_WARN(enable ? "[EnableDisableSMCFeatures] Attempt to enable SMU features Low failed!"
-                   : "[EnableDisableSMCFeatures] Attempt to disable SMU features Low failed!");
+    if (enable)
+      PK_WARN("[EnableDisableSMCFeatures] Attempt to enable SMU features Low failed!");
+    else
+      PK_WARN("[EnableDisableSMCFeatures] Attempt to disable SMU features Low failed!");
     return -EINVAL;
   }
   if (smum_send_msg_to_smc_with_parameter(hwmgr, hi_msg, high, nullptr)) {
-    PK_WARN(enable ? "[EnableDisableSMCFeatures] Attempt to enable SMU features High failed!"
-                   : "[EnableDisableSMCFeatures] Attempt to disable SMU features High failed!");
+    if (enable)
+      PK_WARN("[EnableDisableSMCFeatures] Attempt to enable SMU features High failed!");
+    else
+      PK_WARN("[EnableDisableSMCFeatures] Attempt to disable SMU features High failed!");
     return -EINVAL;
   }
   return 0;

@@ -22,33 +22,48 @@ constexpr u32 kSizes[] = {1256, 124, 102400, 32, 96, 128};
 
 zeda20_smumgr* priv_of(pp_hwmgr* h) { return static_cast<zeda20_smumgr*>(h->smu_backend); }
 
-constexpr const char* kToFailures[] = {
-    "[CopyTableToSMC] Attempt to Set Dram Addr High Failed!",
-    "[CopyTableToSMC] Attempt to Set Dram Addr Low Failed!",
-    "[CopyTableToSMC] Attempt to Transfer Table To SMU Failed!",
+constinit pk_warning to_smc_failures[] = {
+    {"[CopyTableToSMC] Attempt to Set Dram Addr High Failed!"},
+    {"[CopyTableToSMC] Attempt to Set Dram Addr Low Failed!"},
+    {"[CopyTableToSMC] Attempt to Transfer Table To SMU Failed!"},
 };
-constexpr const char* kFromFailures[] = {
-    "[CopyTableFromSMC] Attempt to Set Dram Addr High Failed!",
-    "[CopyTableFromSMC] Attempt to Set Dram Addr Low Failed!",
-    "[CopyTableFromSMC] Attempt to Transfer Table From SMU Failed!",
+constinit pk_warning from_smc_failures[] = {
+    {"[CopyTableFromSMC] Attempt to Set Dram Addr High Failed!"},
+    {"[CopyTableFromSMC] Attempt to Set Dram Addr Low Failed!"},
+    {"[CopyTableFromSMC] Attempt to Transfer Table From SMU Failed!"},
 };
 constexpr smu9_transfer kToSmc = {ZEDA12_MSG_SetDriverDramAddrHigh, ZEDA12_MSG_SetDriverDramAddrLow,
-                                  ZEDA12_MSG_TransferTableDram2Smu, true, kToFailures, true};
+                                  ZEDA12_MSG_TransferTableDram2Smu, true, to_smc_failures, true};
 constexpr smu9_transfer kFromSmc = {ZEDA12_MSG_SetDriverDramAddrHigh, ZEDA12_MSG_SetDriverDramAddrLow,
-                                    ZEDA12_MSG_TransferTableSmu2Dram, true, kFromFailures, true};
+                                    ZEDA12_MSG_TransferTableSmu2Dram, true, from_smc_failures, true};
+
+// The warnings of the message sequences below, each with its own limit.
+constinit pk_warning set_activity_high{"[SetActivityMonitor] Attempt to Set Dram Addr High Failed!"};
+constinit pk_warning set_activity_low{"[SetActivityMonitor] Attempt to Set Dram Addr Low Failed!"};
+constinit pk_warning set_activity_transfer{"[SetActivityMonitor] Attempt to Transfer Table To SMU Failed!"};
+constinit pk_warning get_activity_high{"[GetActivityMonitor] Attempt to Set Dram Addr High Failed!"};
+constinit pk_warning get_activity_low{"[GetActivityMonitor] Attempt to Set Dram Addr Low Failed!"};
+constinit pk_warning get_activity_transfer{"[GetActivityMonitor] Attempt to Transfer Table From SMU Failed!"};
+constinit pk_warning enable_low{"[EnableDisableSMCFeatures] Attempt to enable SMU features Low failed!"};
+constinit pk_warning enable_high{"[EnableDisableSMCFeatures] Attempt to enable SMU features High failed!"};
+constinit pk_warning disable_low{"[EnableDisableSMCFeatures] Attempt to disable SMU features Low failed!"};
+constinit pk_warning disable_high{"[EnableDisableSMCFeatures] Attempt to disable SMU features High failed!"};
+constinit pk_warning pptable_addr_high{"[SetPPtabeDriverAddress] Attempt to Set Dram Addr High Failed!"};
+constinit pk_warning pptable_addr_low{"[SetPPtabeDriverAddress] Attempt to Set Dram Addr Low Failed!"};
+constinit pk_warning tools_addr{"[Zeda20StartSmu] Failed to set tools address!"};
 
 // Sends the messages in order; the first that fails warns its text and
 // ends the run with its code.
 struct step {
   u16 msg;
   u32 param;
-  const char* failure;
+  pk_warning* failure;
 };
 int send_steps(pp_hwmgr* hwmgr, const step* steps, u32 n) {
   for (u32 i = 0; i < n; i++) {
     const int r = smum_send_msg_to_smc_with_parameter(hwmgr, steps[i].msg, steps[i].param, nullptr);
     if (r) {
-      PK_WARN(steps[i].failure);
+      pk_warn(steps[i].failure);
       return r;
     }
   }
@@ -127,10 +142,9 @@ int zeda20_set_activity_monitor_coeff(pp_hwmgr* hwmgr, const u8* table, u16 work
   memcpy(e.table, table, e.size);
   zeduve_device_flush_hdp(hwmgr->adev, nullptr);
   const step steps[] = {
-      {ZEDA12_MSG_SetDriverDramAddrHigh, u32(e.mc_addr >> 32), "[SetActivityMonitor] Attempt to Set Dram Addr High Failed!"},
-      {ZEDA12_MSG_SetDriverDramAddrLow, u32(e.mc_addr), "[SetActivityMonitor] Attempt to Set Dram Addr Low Failed!"},
-      {ZEDA12_MSG_TransferTableDram2Smu, u32(workload_type) << 16 | ZEDA20_ACTIVITY_MONITOR_COEFF,
-       "[SetActivityMonitor] Attempt to Transfer Table To SMU Failed!"},
+      {ZEDA12_MSG_SetDriverDramAddrHigh, u32(e.mc_addr >> 32), &set_activity_high},
+      {ZEDA12_MSG_SetDriverDramAddrLow, u32(e.mc_addr), &set_activity_low},
+      {ZEDA12_MSG_TransferTableDram2Smu, u32(workload_type) << 16 | ZEDA20_ACTIVITY_MONITOR_COEFF, &set_activity_transfer},
   };
   return send_steps(hwmgr, steps, ARRAY_SIZE(steps));
 }
@@ -138,10 +152,9 @@ int zeda20_set_activity_monitor_coeff(pp_hwmgr* hwmgr, const u8* table, u16 work
 int zeda20_get_activity_monitor_coeff(pp_hwmgr* hwmgr, u8* table, u16 workload_type) {
   smu_table_entry& e = priv_of(hwmgr)->smu_tables[ZEDA20_ACTIVITY_MONITOR_COEFF];
   const step steps[] = {
-      {ZEDA12_MSG_SetDriverDramAddrHigh, u32(e.mc_addr >> 32), "[GetActivityMonitor] Attempt to Set Dram Addr High Failed!"},
-      {ZEDA12_MSG_SetDriverDramAddrLow, u32(e.mc_addr), "[GetActivityMonitor] Attempt to Set Dram Addr Low Failed!"},
-      {ZEDA12_MSG_TransferTableSmu2Dram, u32(workload_type) << 16 | ZEDA20_ACTIVITY_MONITOR_COEFF,
-       "[GetActivityMonitor] Attempt to Transfer Table From SMU Failed!"},
+      {ZEDA12_MSG_SetDriverDramAddrHigh, u32(e.mc_addr >> 32), &get_activity_high},
+      {ZEDA12_MSG_SetDriverDramAddrLow, u32(e.mc_addr), &get_activity_low},
+      {ZEDA12_MSG_TransferTableSmu2Dram, u32(workload_type) << 16 | ZEDA20_ACTIVITY_MONITOR_COEFF, &get_activity_transfer},
   };
   const int r = send_steps(hwmgr, steps, ARRAY_SIZE(steps));
   if (r) return r;
@@ -152,13 +165,12 @@ int zeda20_get_activity_monitor_coeff(pp_hwmgr* hwmgr, u8* table, u16 workload_t
 
 int zeda20_enable_smc_features(pp_hwmgr* hwmgr, bool enable, u32 low, u32 high) {
   const step on[] = {
-      {ZEDA12_MSG_EnableSmuFeaturesLow, low, "[EnableDisableSMCFeatures] Attempt to enable SMU features Low failed!"},
-      {ZEDA12_MSG_EnableSmuFeaturesHigh, high, "[EnableDisableSMCFeatures] Attempt to enable SMU features High failed!"},
+      {ZEDA12_MSG_EnableSmuFeaturesLow, low, &enable_low},
+      {ZEDA12_MSG_EnableSmuFeaturesHigh, high, &enable_high},
   };
   const step off[] = {
-      {ZEDA12_MSG_DisableSmuFeaturesLow, low, "[EnableDisableSMCFeatures] Attempt to disable SMU features Low failed!"},
-      {ZEDA12_MSG_DisableSmuFeaturesHigh, high,
-       "[EnableDisableSMCFeatures] Attempt to disable SMU features High failed!"},
+      {ZEDA12_MSG_DisableSmuFeaturesLow, low, &disable_low},
+      {ZEDA12_MSG_DisableSmuFeaturesHigh, high, &disable_high},
   };
   return send_steps(hwmgr, enable ? on : off, 2);
 }
@@ -189,9 +201,8 @@ bool zeda20_smumgr_is_dpm_running(pp_hwmgr* hwmgr) {
 int zeda20_set_pptable_driver_address(pp_hwmgr* hwmgr) {
   const smu_table_entry& e = priv_of(hwmgr)->smu_tables[ZEDA20_PPTABLE];
   const step steps[] = {
-      {ZEDA12_MSG_SetDriverDramAddrHigh, u32(e.mc_addr >> 32),
-       "[SetPPtabeDriverAddress] Attempt to Set Dram Addr High Failed!"},
-      {ZEDA12_MSG_SetDriverDramAddrLow, u32(e.mc_addr), "[SetPPtabeDriverAddress] Attempt to Set Dram Addr Low Failed!"},
+      {ZEDA12_MSG_SetDriverDramAddrHigh, u32(e.mc_addr >> 32), &pptable_addr_high},
+      {ZEDA12_MSG_SetDriverDramAddrLow, u32(e.mc_addr), &pptable_addr_low},
   };
   return send_steps(hwmgr, steps, ARRAY_SIZE(steps));
 }
@@ -205,8 +216,8 @@ int zeda20_start_smu(pp_hwmgr* hwmgr) {
   const smu_table_entry& tools = priv_of(hwmgr)->smu_tables[ZEDA20_PMSTATUSLOG];
   if (!tools.mc_addr) return 0;
   const step steps[] = {
-      {ZEDA12_MSG_SetToolsDramAddrHigh, u32(tools.mc_addr >> 32), "[Zeda20StartSmu] Failed to set tools address!"},
-      {ZEDA12_MSG_SetToolsDramAddrLow, u32(tools.mc_addr), "[Zeda20StartSmu] Failed to set tools address!"},
+      {ZEDA12_MSG_SetToolsDramAddrHigh, u32(tools.mc_addr >> 32), &tools_addr},
+      {ZEDA12_MSG_SetToolsDramAddrLow, u32(tools.mc_addr), &tools_addr},
   };
   return send_steps(hwmgr, steps, ARRAY_SIZE(steps));
 }
