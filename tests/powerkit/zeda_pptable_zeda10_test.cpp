@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_processpptables.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
+#include "include/kernel/slab.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "tests/powerkit/pk_fixture.h"
 
@@ -420,6 +421,9 @@ TEST(ZedaPptableZeda10, engine_clock_overdrive_is_capped_without_acg) {
       Table t = full_table();
       t.u32(F_OD_GFX, c.od);
       t.add(F_GFXCLK, gfxclk(c.gfx_rev, {30000, 60000, 90000, 120000, 140000, 150000}, c.top_acg));
+      // Bytes behind the table that a revision-1 reading of a revision-0
+      // table would take for the ACG flag.
+      t.b.insert(t.b.end(), 64, 0xFF);
       Parser p(t.build());
       ASSERT_EQ(pk::zeda10_pp_tables_initialize(p.hw()), 0) << c.what;
       EXPECT_EQ(p.hw()->od_engine_clock_limit, c.limit) << c.what;
@@ -558,6 +562,12 @@ TEST(ZedaPptableZeda10, tables_that_fail_the_initialisation) {
       {"VDDCI lookup cut off", [](Table& t) { t.b.resize(t.add(F_VDDCI, lookup(2)) + 5); }, -1,
        {"Invalid SOC_VDDD Lookup Table!", "init_dpm_2_parameters failed"}},
       {"header cut off", [](Table& t) { t.b.resize(0x50); }, -1, {"Invalid VezerIvir Table!", "check_powerkit_tables failed"}},
+      {"header cut off, states inside it", [](Table& t) { t.b.resize(0x50), t.u16(F_STATES, 0x14); }, -1,
+       {"Invalid VezerIvir Table!", "check_powerkit_tables failed"}},
+      {"power tune past the table", [&](Table& t) { t.u16(F_POWER_TUNE, past); }, -1,
+       {"Invalid VezerIvir Table!", "init_powerkit_extended_tables failed"}},
+      {"PCIe table past the table", [&](Table& t) { t.u16(F_PCIE, past); }, -1,
+       {"Invalid VezerIvir Table!", "init_powerkit_extended_tables failed"}},
   };
   for (const Case& c : cases) {
     auto lines = pkt::on_machine([&] {
@@ -791,6 +801,29 @@ TEST(ZedaPptableZeda10, release_after_a_failed_parse_frees_what_was_built) {
     EXPECT_EQ(p.hw()->pptable_info, nullptr);
     EXPECT_EQ(p.hw()->dyn_cac_dtp_table, nullptr);
   });
+}
+
+// Every allocation of a good parse, failed in turn, fails the parse with
+// -12 and leaves nothing that the release cannot free.
+TEST(ZedaPptableZeda10, each_failed_allocation_fails_the_parse) {
+  uint64_t allocations = 0;
+  pkt::on_machine([&] {
+    Parser p(full_table().build());
+    const uint64_t before = orv::slab_allocations;
+    ASSERT_EQ(pk::zeda10_pp_tables_initialize(p.hw()), 0);
+    allocations = orv::slab_allocations - before;
+  });
+  ASSERT_GT(allocations, 15u);
+  for (uint64_t n = 1; n <= allocations; n++) {
+    auto lines = pkt::on_machine([&] {
+      Parser p(full_table().build());
+      orv::slab_fail_at = orv::slab_allocations + n;
+      const int rc = pk::zeda10_pp_tables_initialize(p.hw());
+      orv::slab_fail_at = 0;
+      EXPECT_EQ(rc, -12) << "allocation " << n;
+    });
+    EXPECT_EQ(pkt::count_lines(lines, "Failed to allocate hwmgr->pptable!"), n == 1 ? 1 : 0) << n;
+  }
 }
 
 }  // namespace zeda_pptable_zeda10_test

@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda12_processpptables.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
+#include "include/kernel/slab.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "tests/powerkit/pk_fixture.h"
 
@@ -268,6 +269,39 @@ TEST(ZedaPptableZeda12, release_frees_everything_and_is_the_table_operations) {
   EXPECT_EQ(pk::zeda12_pptable_funcs.pptable_fini, pk::zeda12_pp_tables_release);
   EXPECT_EQ(pk::zeda12_pptable_funcs.pptable_get_vce_state_table_entry, nullptr);
   EXPECT_EQ(pk::pp_hwmgr_tables.zeda12_pptable, &pk::zeda12_pptable_funcs);
+}
+
+// The allocations of a parse in order, each failed in turn: the record and
+// the SMC copy fail the parse, the array copies only leave their array out.
+TEST(ZedaPptableZeda12, failed_allocations) {
+  struct Case {
+    int rc;
+    uint32_t** (*array)(pk::zeda12_pptable_info*);
+    const char* line;
+  };
+  const Case cases[] = {
+      {-12, nullptr, "Failed to allocate hwmgr->pptable!"},
+      {0, [](pk::zeda12_pptable_info* i) { return &i->od_max_settings; }, nullptr},
+      {0, [](pk::zeda12_pptable_info* i) { return &i->od_min_settings; }, nullptr},
+      {0, [](pk::zeda12_pptable_info* i) { return &i->power_save_max_clocks; }, nullptr},
+      {0, [](pk::zeda12_pptable_info* i) { return &i->power_save_min_clocks; }, nullptr},
+      {-12, nullptr, "init_powerkit_table_information failed"},
+  };
+  for (uint64_t n = 1; n <= std::size(cases); n++) {
+    const Case& c = cases[n - 1];
+    auto lines = pkt::on_machine([&] {
+      Board bd(table(), smc_dpm_info());
+      orv::slab_fail_at = orv::slab_allocations + n;
+      const int rc = pk::zeda12_pp_tables_initialize(bd.hw());
+      orv::slab_fail_at = 0;
+      EXPECT_EQ(rc, c.rc) << "allocation " << n;
+      if (c.array) {
+        EXPECT_EQ(*c.array(bd.info()), nullptr) << n;
+        EXPECT_NE(bd.info()->smc_table_image, nullptr) << n;
+      }
+    });
+    if (c.line) EXPECT_EQ(pkt::count_lines(lines, c.line), 1) << n;
+  }
 }
 
 }  // namespace zeda_pptable_zeda12_test

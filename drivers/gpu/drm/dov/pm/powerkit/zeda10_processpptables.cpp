@@ -185,12 +185,9 @@ constexpr line_pins kLinePins[] = {
 };
 
 int get_power_tune_table(pp_hwmgr* hwmgr, phm_tdp_table** out, table_view& t, u32 off) {
-  if (!t.fits(off, 1)) {
-    PP_WARN(kInvalid);
-    return -1;
-  }
   const u8 rev = t.b(off);
-  // Revisions up to 5 share the layout of revision 5.
+  // Revisions up to 5 share the layout of revision 5 (an offset past the
+  // table reads as revision 0 and fails the size check).
   if (!t.fits(off, rev <= 5 ? 0x29 : rev == 6 ? 0x26 : 0x2e)) {
     PP_WARN(kInvalid);
     return -1;
