@@ -6,7 +6,10 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda10_processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda12_processpptables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_processpptables.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -15,8 +18,11 @@
 namespace orv::pk {
 
 constinit int zeduve_dpm_setting = -1;
-// The version-0 table parser exists; the back ends and SMU managers do not yet.
+// The table parsers exist; the back ends do not yet.
 constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.pptable_v0 = &pptable_v0_funcs, .pptable_v1 = &pptable_v1_0_funcs,
+                                                  .zeda10_pptable = &zeda10_pptable_funcs,
+                                                  .zeda12_pptable = &zeda12_pptable_funcs,
+                                                  .zeda20_pptable = &zeda20_pptable_funcs,
                                                   .smumgr_by_name = pp_smumgr_by_name};
 
 namespace {
