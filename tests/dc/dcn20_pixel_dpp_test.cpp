@@ -384,11 +384,11 @@ TEST_F(PixDpp, output_csc_alternates_sets_from_the_one_in_use) {
   EXPECT_EQ(modes, (std::vector<orv::u32>{5, 4, 5}));
   EXPECT_EQ(writes_to(abs(mmCM_COMB_C11_C12 + 5)).size(), 2u);
   EXPECT_EQ(at(mmCM_OCSC_C11_C12 + 5), 0x12342000u);
-  // No matrix: nothing written, the trace logged.
+  // The default of an RGB space is the identity, from the Display Core's table.
   fake.writes.clear();
-  std::string board = on_board([&] { base()->funcs->dpp_set_output_csc_default(base(), orv::COLOR_SPACE_SRGB); });
-  EXPECT_TRUE(fake.writes.empty());
-  EXPECT_NE(board.find("():"), std::string::npos);
+  run([&] { base()->funcs->dpp_set_output_csc_default(base(), orv::COLOR_SPACE_SRGB); });
+  EXPECT_FALSE(fake.writes.empty());
+  EXPECT_TRUE(at(mmCM_OCSC_C11_C12) == 0x2000u || at(mmCM_OCSC_C11_C12 + 5) == 0x2000u);
 }
 
 TEST_F(PixDpp, gamut_remap_double_buffers_on_dcn20_and_bypasses_other_types) {

@@ -399,4 +399,25 @@ void vm_helper_init(vm_helper* vm_helper, unsigned int num_vmid) {
   memset(vm_helper->hubp_vmid_usage, 0, sizeof(vm_helper->hubp_vmid_usage));
 }
 
+void vm_helper_mark_vmid_used(vm_helper*, unsigned int, u8) {}
+
+u32 dc_get_vmid_use_vector(dc* dc) {
+  u32 in_use = 0;
+  if (!dc || !dc->vm_helper) return 0;
+  for (const vm_hubp_usage& u : dc->vm_helper->hubp_vmid_usage) in_use |= u.vmid_usage[0] | u.vmid_usage[1];
+  return in_use;
+}
+
+void dc_setup_system_context(dc* dc, dc_phy_addr_space_config* pa_config) {
+  if (!dc || !pa_config || !dc->hwss.init_sys_ctx) return;
+  dc->hwss.init_sys_ctx(dc->hwseq, dc, pa_config);
+  memcpy(&dc->vm_pa_config, pa_config, sizeof(dc->vm_pa_config));
+  dc->vm_pa_config.valid = true;
+  dc_z10_save_init(dc);
+}
+
+void dc_setup_vm_context(dc* dc, dc_virtual_addr_space_config* va_config, int vmid) {
+  if (dc && dc->hwss.init_vm_ctx) dc->hwss.init_vm_ctx(dc->hwseq, dc, va_config, vmid);
+}
+
 }  // namespace orv

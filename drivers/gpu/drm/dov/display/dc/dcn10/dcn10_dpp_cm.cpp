@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/display/dc/basics/conversion.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_dpp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_pixel_options.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_helpers.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_pixel_reg.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/string.h"
@@ -130,7 +131,7 @@ void dpp1_cm_set_gamut_remap(dpp* dpp_base, const xfm_grph_csc_adjustment* adjus
 
 void dpp1_cm_set_output_csc_default(dpp* dpp_base, dc_color_space colorspace) {
   int count = 0;
-  const u16* regval = dcn_pixel_find_color_matrix(colorspace, &count);
+  const u16* regval = find_color_matrix(colorspace, &count);
   program_output_csc(TO_DCN10_DPP(dpp_base), regval);
 }
 

@@ -47,11 +47,5 @@ bool dcn_pixel_use_max_lb(const dc_context* ctx) {
   return d && d->debug.use_max_lb;
 }
 
-// The Display Core's table of output matrices is not built yet: no colour
-// space has one, and the callers take their logged no-matrix path.
-const u16* dcn_pixel_find_color_matrix(dc_color_space, int* array_size) {
-  if (array_size) *array_size = 0;
-  return nullptr;
-}
 
 }  // namespace orv

@@ -23,7 +23,5 @@ bool dcn_pixel_scl_memory_low_power(const dc_context* ctx);
 bool dcn_pixel_visual_confirm(const dc_context* ctx);
 // Use the largest line-buffer configuration.
 bool dcn_pixel_use_max_lb(const dc_context* ctx);
-// The output CSC matrix (twelve s2.13 words) of a colour space, or none.
-const u16* dcn_pixel_find_color_matrix(dc_color_space color_space, int* array_size);
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_pixel_reg.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_pixel_options.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_helpers.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_pixel_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "include/drm/drm_print.h"
@@ -124,7 +125,7 @@ void mpc2_set_ocsc_default(mpc* mpc, int opp_id, dc_color_space color_space, mpc
     return;
   }
   int arr_size = 0;
-  const u16* regval = dcn_pixel_find_color_matrix(color_space, &arr_size);
+  const u16* regval = find_color_matrix(color_space, &arr_size);
   if (!regval) {
     PIX_BREAK();
     return;

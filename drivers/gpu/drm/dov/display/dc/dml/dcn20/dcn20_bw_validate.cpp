@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource_bw.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn_calc_math.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_helpers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/dc_fpu.h"
 #include "include/kernel/printk.h"
@@ -39,26 +40,6 @@ bool same_plane_above(const pipe_ctx* pipe) {
 }
 bool same_plane_below(const pipe_ctx* pipe) {
   return pipe->bottom_pipe && pipe->bottom_pipe->plane_state == pipe->plane_state;
-}
-
-// The highest audio sample rate (Hz) of a stream's audio modes, as the
-// Display Core's audio check reports it: a mode's rate is its highest
-// sample-rate bit, and a mode without one counts as 441000.
-u32 max_audio_sample_rate(const audio_info* info) {
-  static constexpr u32 kRates[7] = {32000, 44100, 48000, 88200, 96000, 176400, 192000};
-  u32 max_rate = 0;
-  const u32 count = info->mode_count < DC_MAX_AUDIO_DESC_COUNT ? info->mode_count : DC_MAX_AUDIO_DESC_COUNT;
-  for (u32 m = 0; m < count; ++m) {
-    u32 rate = 441000;
-    for (int bit = 6; bit >= 0; --bit) {
-      if (info->modes[m].sample_rates & (1u << bit)) {
-        rate = kRates[bit];
-        break;
-      }
-    }
-    if (rate > max_rate) max_rate = rate;
-  }
-  return max_rate;
 }
 
 u32 output_bpc(dc_color_depth depth) {
@@ -223,7 +204,9 @@ void fill_stream_fields(dc* dc, const resource_pool* pool, const pipe_ctx* pipe,
   }
   if (timing.flags.DSC) dout.output_bpp = timing.dsc_cfg.bits_per_pixel / 16.0;
   dout.dsc_input_bpc = 12;
-  dout.max_audio_sample_rate = max_audio_sample_rate(&stream->audio_info) / 1000;
+  audio_check audio{};
+  get_audio_check(&stream->audio_info, &audio);
+  dout.max_audio_sample_rate = audio.max_audiosample_rate / 1000;
 
   const dc_plane_state* plane = pipe->plane_state;
   src.num_cursors = plane && plane->address.type == PLN_ADDR_TYPE_VIDEO_PROGRESSIVE ? 0 : dc->dml.ip.number_of_cursors;
