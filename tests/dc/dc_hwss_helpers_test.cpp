@@ -65,6 +65,10 @@ TEST(DcHwssHelpers, visual_confirm_colours) {
   pipes[1].pipe_idx = 5;
   get_mpctree_visual_confirm_color(&pipes[2], &c);
   EXPECT_TRUE(same(c, {511, 0, 511}));
+  pipes[1].pipe_idx = 6;   // no colour past the sixth pipe
+  c = {1, 2, 3};
+  get_mpctree_visual_confirm_color(&pipes[2], &c);
+  EXPECT_TRUE(same(c, {1, 2, 3}));
 
   // Surface format, with the layer above the bottom one.
   dc_plane_state plane{};
@@ -223,6 +227,11 @@ TEST_F(DcHwssMachine, timing_trace_reads_every_streaming_pipe_but_the_underlay) 
   }
   res.pipe_ctx[0].stream = &stream;
   res.pipe_ctx[2].stream = &stream;   // the underlay: not traced
+  timing_generator beyond{};
+  beyond.funcs = &kTgFuncs;
+  beyond.inst = 3;
+  res.pipe_ctx[3].stream = &stream;   // past the pool's pipes: not traced
+  res.pipe_ctx[3].stream_res.tg = &beyond;
   g_positions = 0;
   std::string board = on_board([&] { context_timing_trace(&d, &res); });
   EXPECT_EQ(g_positions, 1);
