@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "include/kernel/slab.h"
 #include "tests/dc/dc_machine.h"
 
 namespace dcepoolops {
@@ -391,6 +392,55 @@ TEST_F(DcePoolOps, underlay_pipe_is_taken_once_and_powered_up_when_idle) {
   pool.underlay_pipe_index = NO_UNDERLAY_PIPE;
   auto other = std::make_unique<dc_state>();
   EXPECT_EQ(dce110_take_underlay_pipe(other.get(), &pool, s), nullptr);
+}
+
+}  // namespace
+}  // namespace dcepoolops
+
+namespace dcepoolops {
+namespace {
+
+// A validation whose model cannot run fails, names the first stream's mode
+// (DCE 11.0) and leaves the state's clocks and marks as they were.
+TEST_F(DcePoolOps, a_bandwidth_validation_that_cannot_run_fails_and_keeps_the_state) {
+  resource_pool pool{};
+  pool.pipe_count = 2;
+  dc d{};
+  dc_context ctx{};
+  d.ctx = &ctx;
+  d.res_pool = &pool;
+  auto dceip = std::make_unique<bw_calcs_dceip>();
+  auto vbios = std::make_unique<bw_calcs_vbios>();
+  d.bw_dceip = dceip.get();
+  d.bw_vbios = vbios.get();
+  dc_stream_state* s = stream();
+  s->timing.h_addressable = 1920;
+  s->timing.v_addressable = 1080;
+  s->timing.pix_clk_100hz = 1485000;
+  add(s, {});
+  state->res_ctx.pipe_ctx[0].stream = s;
+  state->bw_ctx.bw.dce.sclk_khz = 55;
+  state->bw_ctx.bw.dce.urgent_wm_ns[1].c_mark = 77;
+  struct Case {
+    bool (*fn)(dc*, dc_state*, bool);
+    const char* line;
+  };
+  const Case cases[] = {
+      {dce110_validate_bandwidth, "dce110_validate_bandwidth: 1920x1080@148500 Bandwidth validation failed!\n"},
+      {dce112_validate_bandwidth, "dce112_validate_bandwidth: Bandwidth validation failed!"},
+  };
+  for (const Case& c : cases) {
+    bool ok = true;
+    const std::string board = on_board([&] {
+      slab_fail_at = slab_allocations + 1;
+      ok = c.fn(&d, state.get(), false);
+      slab_fail_at = 0;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(board.find(c.line), std::string::npos) << board;
+    EXPECT_EQ(state->bw_ctx.bw.dce.sclk_khz, 55);
+    EXPECT_EQ(state->bw_ctx.bw.dce.urgent_wm_ns[1].c_mark, 77);
+  }
 }
 
 }  // namespace
