@@ -4,9 +4,12 @@
 // pipes, and construction failures that release the half-built pool.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_i2c_sw.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_transform.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_resource.h"
@@ -382,6 +385,135 @@ TEST_F(DcePoolTest, the_display_core_dispatches_to_the_dce_pools) {
   ASSERT_NE(pool, nullptr);
   EXPECT_EQ(pool->pipe_count, 2u);
   EXPECT_EQ(pool->ref_clocks.xtalin_clock_inKhz, bios.base.fw_info.crystal_frequency);
+}
+
+}  // namespace
+}  // namespace dcepool
+
+// Adding a stream to a state on a built pool: resources, clock source and
+// pixel-clock parameters; the DCE 11.0 underlay refuses a graphics surface.
+
+namespace dcepool {
+namespace {
+
+struct Enc {
+  orv::engine_id preferred;
+  u32 transmitter;
+};
+orv::engine_id enc_preferred(const orv::link_encoder* e) { return reinterpret_cast<const Enc*>(e)->preferred; }
+u32 enc_transmitter(const orv::link_encoder* e) { return reinterpret_cast<const Enc*>(e)->transmitter; }
+orv::engine_id stream_enc_id(const orv::stream_encoder*) { return orv::ENGINE_ID_DIGA; }
+constexpr orv::dc_layer_funcs kLayers = {
+    .stream_enc_id = stream_enc_id,
+    .link_enc_preferred_engine = enc_preferred,
+    .link_enc_transmitter = enc_transmitter,
+};
+
+class DcePoolPlace : public DcePoolTest {
+ protected:
+  Enc lenc{orv::ENGINE_ID_DIGA, 1};
+  std::unique_ptr<orv::dc_link> link = std::make_unique<orv::dc_link>();
+  std::unique_ptr<orv::dc_stream_state> s = std::make_unique<orv::dc_stream_state>();
+  std::unique_ptr<orv::dc_state> state = std::make_unique<orv::dc_state>();
+
+  void SetUp() override {
+    DcePoolTest::SetUp();
+    orv::dc_set_layers(&kLayers);
+    link->link_enc = reinterpret_cast<orv::link_encoder*>(&lenc);
+    link->connector_signal = orv::SIGNAL_TYPE_HDMI_TYPE_A;
+    s->link = link.get();
+    s->signal = orv::SIGNAL_TYPE_HDMI_TYPE_A;
+    s->timing.h_total = 2200;
+    s->timing.v_total = 1125;
+    s->timing.h_addressable = 1920;
+    s->timing.v_addressable = 1080;
+    s->timing.pix_clk_100hz = 1485000;
+    s->timing.display_color_depth = orv::COLOR_DEPTH_888;
+    s->timing.pixel_encoding = orv::PIXEL_ENCODING_RGB;
+    state->streams[0] = s.get();
+    state->stream_count = 1;
+  }
+  void TearDown() override {
+    orv::dc_set_layers(nullptr);
+    DcePoolTest::TearDown();
+  }
+  // One stream encoder in the pool (the destruct frees it).
+  void plant_stream_encoder() {
+    machine.run_program([&] {
+      pool->stream_enc[0] = static_cast<orv::stream_encoder*>(orv::kzalloc(16, orv::GFP_KERNEL));
+      pool->stream_enc_count = 1;
+    });
+  }
+  orv::dc_status add() {
+    orv::dc_status r = orv::DC_ERROR_UNEXPECTED;
+    machine.run_program([&] { r = pool->funcs->add_stream_to_ctx(&dc, state.get(), s.get()); });
+    return r;
+  }
+};
+
+TEST_F(DcePoolPlace, dce112_places_an_hdmi_stream_on_its_transmitters_pll) {
+  build(G112);
+  ASSERT_NE(pool, nullptr);
+  dc.res_pool = pool;
+  EXPECT_EQ(add(), orv::DC_NO_STREAM_ENC_RESOURCE);  // the pool has no stream encoders of its own
+  state = std::make_unique<orv::dc_state>();
+  state->streams[0] = s.get();
+  state->stream_count = 1;
+  plant_stream_encoder();
+  ASSERT_EQ(add(), orv::DC_OK);
+  const orv::pipe_ctx& pipe = state->res_ctx.pipe_ctx[0];
+  EXPECT_EQ(pipe.clock_source, pool->clock_sources[1]);
+  EXPECT_EQ(state->res_ctx.clock_source_ref_count[1], 1);
+  EXPECT_EQ(pipe.stream_res.pix_clk_params.controller_id, 1u);
+  EXPECT_EQ(pipe.stream_res.pix_clk_params.requested_pix_clk_100hz, 1485000u);
+  // A transmitter without a PLL of its own: no clock source.
+  state = std::make_unique<orv::dc_state>();
+  state->streams[0] = s.get();
+  state->stream_count = 1;
+  lenc.transmitter = 7;
+  EXPECT_EQ(add(), orv::DC_NO_CLOCK_SOURCE_RESOURCE);
+  dc.res_pool = nullptr;
+}
+
+TEST_F(DcePoolPlace, dce110_underlay_pipe_refuses_a_stream_without_a_video_surface) {
+  build(G110);
+  ASSERT_NE(pool, nullptr);
+  dc.res_pool = pool;
+  plant_stream_encoder();
+  ASSERT_EQ(add(), orv::DC_OK);
+  EXPECT_EQ(state->res_ctx.pipe_ctx[0].clock_source, pool->clock_sources[0]);
+  // With the head pipe at the underlay index, a stream without a plane or
+  // with a graphics plane is refused.
+  pool->underlay_pipe_index = 0;
+  orv::dc_plane_state plane{};
+  for (orv::dc_plane_state* p : {static_cast<orv::dc_plane_state*>(nullptr), &plane}) {
+    state = std::make_unique<orv::dc_state>();
+    state->streams[0] = s.get();
+    state->stream_count = 1;
+    state->res_ctx.pipe_ctx[0].plane_state = p;
+    plane.format = orv::SURFACE_PIXEL_FORMAT_GRPH_ARGB8888;
+    EXPECT_EQ(add(), orv::DC_SURFACE_PIXEL_FORMAT_UNSUPPORTED);
+  }
+  state = std::make_unique<orv::dc_state>();
+  state->streams[0] = s.get();
+  state->stream_count = 1;
+  plane.format = orv::SURFACE_PIXEL_FORMAT_VIDEO_420_YCBCR;
+  state->res_ctx.pipe_ctx[0].plane_state = &plane;
+  EXPECT_EQ(add(), orv::DC_OK);
+  pool->underlay_pipe_index = orv::NO_UNDERLAY_PIPE;
+  dc.res_pool = nullptr;
+}
+
+TEST_F(DcePoolPlace, dce110_builds_the_compressor_when_configured_and_frees_it_with_the_pool) {
+  dc.config.fbc_support = true;
+  build(G110);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_NE(dc.fbc_compressor, nullptr);
+  machine.run_program([&] { destroy(); });
+  EXPECT_EQ(dc.fbc_compressor, nullptr);
+  dc.config.fbc_support = false;
+  build(G110);
+  EXPECT_EQ(dc.fbc_compressor, nullptr);
 }
 
 }  // namespace
