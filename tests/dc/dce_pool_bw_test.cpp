@@ -193,3 +193,32 @@ TEST_F(DcePoolBw, no_reported_levels_leave_the_model_as_it_was) {
 
 }  // namespace
 }  // namespace dcepoolbw
+
+namespace dcepoolbw {
+namespace {
+
+// Engine levels without memory levels: the memory clocks stay and no
+// ranges go out (they would need a memory level to split at).
+TEST_F(DcePoolBw, engine_levels_without_memory_levels_keep_the_memory_clocks) {
+  fake.engine = {300000, 600000};
+  vbios.low_yclk = orv::bw_fixed_from_int(7);
+  vbios.high_yclk = orv::bw_fixed_from_int(8);
+  for (const int latency_rc : {0, 1}) {
+    fake.latency_rc = latency_rc;
+    machine.run_program([&] { orv::dce112_bw_update_from_clock_levels(&dc); });
+    EXPECT_EQ(mhz_khz(vbios.high_sclk), 600000u) << latency_rc;
+    EXPECT_EQ(vbios.low_yclk.value, orv::bw_fixed_from_int(7).value) << latency_rc;
+    EXPECT_EQ(vbios.high_yclk.value, orv::bw_fixed_from_int(8).value) << latency_rc;
+    EXPECT_TRUE(fake.ranges.empty()) << latency_rc;
+  }
+  // Memory levels without engine levels: no ranges either.
+  fake.latency_rc = 0;
+  fake.engine.clear();
+  fake.memory = {500000};
+  machine.run_program([&] { orv::dce112_bw_update_from_clock_levels(&dc); });
+  EXPECT_EQ(mhz_khz(vbios.low_yclk), 2000000u);
+  EXPECT_TRUE(fake.ranges.empty());
+}
+
+}  // namespace
+}  // namespace dcepoolbw

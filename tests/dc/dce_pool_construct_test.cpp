@@ -119,6 +119,8 @@ TEST_F(DcePoolTest, each_generation_builds_its_blocks_counts_and_capabilities) {
       EXPECT_EQ(p.min_width, c.min_plane);
       EXPECT_EQ(p.min_height, c.min_plane);
     }
+    // Nothing is published past the pool's pipes.
+    if (c.pipes < orv::MAX_PLANES) EXPECT_EQ(dc.caps.planes[c.pipes].type, orv::DC_PLANE_TYPE_INVALID);
     machine.run_program([&] { destroy(); });
   }
 }

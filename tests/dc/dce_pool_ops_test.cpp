@@ -72,6 +72,13 @@ TEST_F(DcePoolOps, dce100_global_check_allows_one_graphics_plane_per_stream) {
     add(stream(), ps);
     EXPECT_EQ(dce100_check_global(nullptr, state.get()), c.want) << c.formats.size();
   }
+  // A status past the state's streams is not looked at.
+  state = std::make_unique<dc_state>();
+  add(stream(), {plane(ARGB)});
+  state->stream_status[1].plane_count = 2;
+  state->stream_status[1].plane_states[0] = plane(NV12);
+  EXPECT_EQ(dce100_check_global(nullptr, state.get()), DC_OK);
+  EXPECT_EQ(dce110_check_global(nullptr, state.get()), DC_OK);
 }
 
 TEST_F(DcePoolOps, dce110_global_check_takes_a_video_plane_only_under_an_rgb_graphics_plane) {
@@ -440,6 +447,36 @@ TEST_F(DcePoolOps, a_bandwidth_validation_that_cannot_run_fails_and_keeps_the_st
     EXPECT_NE(board.find(c.line), std::string::npos) << board;
     EXPECT_EQ(state->bw_ctx.bw.dce.sclk_khz, 55);
     EXPECT_EQ(state->bw_ctx.bw.dce.urgent_wm_ns[1].c_mark, 77);
+  }
+}
+
+}  // namespace
+}  // namespace dcepoolops
+
+namespace dcepoolops {
+namespace {
+
+TEST_F(DcePoolOps, a_passing_bandwidth_validation_logs_nothing) {
+  resource_pool pool{};
+  pool.pipe_count = 3;
+  dc d{};
+  dc_context ctx{};
+  d.ctx = &ctx;
+  d.res_pool = &pool;
+  auto dceip = std::make_unique<bw_calcs_dceip>();
+  auto vbios = std::make_unique<bw_calcs_vbios>();
+  d.bw_dceip = dceip.get();
+  d.bw_vbios = vbios.get();
+  hw_asic_id asic{};
+  asic.chip_family = 135;
+  ctx.asic_id = asic;
+  machine.run_program([&] { bw_calcs_init(dceip.get(), vbios.get(), asic); });
+  add(stream(), {});  // a stream that no pipe shows yet
+  for (auto fn : {dce110_validate_bandwidth, dce112_validate_bandwidth}) {
+    bool ok = false;
+    const std::string board = on_board([&] { ok = fn(&d, state.get(), false); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(board.find("Bandwidth validation failed"), std::string::npos) << board;
   }
 }
 

@@ -107,8 +107,8 @@ stream_encoder* pick_stream_encoder(resource_context* res_ctx, const resource_po
 
 bw_fixed mhz_of(u32 khz) { return bw_fixed_from_fraction(khz, 1000); }
 
-// Level i of n levels, the index held inside the list.
-u32 level(const u32* clocks, u32 n, u32 i) { return clocks[i < n ? i : n - 1]; }
+// Level i of n levels, the index held inside the list (0 for an empty one).
+u32 level(const u32* clocks, u32 n, u32 i) { return n == 0 ? 0 : clocks[i < n ? i : n - 1]; }
 
 void set_sclk_levels(bw_calcs_vbios* vbios, const u32* e, u32 n) {
   vbios->high_sclk = mhz_of(level(e, n, n - 1));
