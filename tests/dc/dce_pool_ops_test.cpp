@@ -79,6 +79,11 @@ TEST_F(DcePoolOps, dce100_global_check_allows_one_graphics_plane_per_stream) {
   state->stream_status[1].plane_states[0] = plane(NV12);
   EXPECT_EQ(dce100_check_global(nullptr, state.get()), DC_OK);
   EXPECT_EQ(dce110_check_global(nullptr, state.get()), DC_OK);
+  // So is a plane past a stream's plane count.
+  state = std::make_unique<dc_state>();
+  add(stream(), {plane(ARGB), plane(ARGB)});
+  state->stream_status[0].plane_states[2] = plane(NV12, 4096, 2160);
+  EXPECT_EQ(dce110_check_global(nullptr, state.get()), DC_OK);
 }
 
 TEST_F(DcePoolOps, dce110_global_check_takes_a_video_plane_only_under_an_rgb_graphics_plane) {
