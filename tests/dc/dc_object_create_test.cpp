@@ -314,15 +314,14 @@ TEST_F(DcObjectCreate, virtual_links_beyond_the_table_are_refused) {
 }
 
 TEST_F(DcObjectCreate, generations_without_a_pool_fail_cleanly) {
-  dc_set_layers(nullptr);  // the built table: no generation's pool is in the tree
+  dc_set_layers(nullptr);  // the built table: the DCN pools are not in the tree
   struct Case {
     u32 family, rev;
     const char* message;
   };
   const Case cases[] = {
       {142, 1, "DC: dcn10_create_resource_pool is not built; display generation 13 has no resource pool\n"},
-      {141, 1, "DC: dce120_create_resource_pool is not built; display generation 10 has no resource pool\n"},
-      {120, 1, "DC: dce80_create_resource_pool is not built; display generation 3 has no resource pool\n"},
+      {143, 1, "DC: dcn20_create_resource_pool is not built; display generation 15 has no resource pool\n"},
       // No generation at all: the GPIO service already refuses it.
       {130, 50, "dc_construct: failed to create the GPIO service\n"},
   };

@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dpp.h"
@@ -85,19 +86,34 @@ struct pool_ctor {
   pool_ctor_fn create;
 };
 
+u8 virtual_links(const dc_init_data* init_data) {
+  const int n = init_data ? init_data->num_virtual_links : 0;
+  return static_cast<u8>(n < 0 ? 0 : (n > 255 ? 255 : n));
+}
+
+template <resource_pool* (*F)(u8, dc*)>
+resource_pool* dce_ctor(dc* dc, const dc_init_data* init_data) {
+  return F(virtual_links(init_data), dc);
+}
+
+resource_pool* dce110_ctor(dc* dc, const dc_init_data* init_data) {
+  return dce110_create_resource_pool(virtual_links(init_data), dc,
+                                     init_data ? init_data->asic_id : dc->ctx->asic_id);
+}
+
 constexpr pool_ctor kPoolCtors[] = {
-    {"dce60_create_resource_pool", nullptr},   // DCE 6.0
-    {"dce61_create_resource_pool", nullptr},   // DCE 6.1
-    {"dce64_create_resource_pool", nullptr},   // DCE 6.4
-    {"dce80_create_resource_pool", nullptr},   // DCE 8.0
-    {"dce81_create_resource_pool", nullptr},   // DCE 8.1
-    {"dce83_create_resource_pool", nullptr},   // DCE 8.3
-    {"dce100_create_resource_pool", nullptr},  // DCE 10.0
-    {"dce110_create_resource_pool", nullptr},  // DCE 11.0
-    {"dce112_create_resource_pool", nullptr},  // DCE 11.2
-    {"dce112_create_resource_pool", nullptr},  // DCE 11.22
-    {"dce120_create_resource_pool", nullptr},  // DCE 12.0
-    {"dce120_create_resource_pool", nullptr},  // DCE 12.1
+    {"dce60_create_resource_pool", dce_ctor<dce60_create_resource_pool>},    // DCE 6.0
+    {"dce61_create_resource_pool", dce_ctor<dce61_create_resource_pool>},    // DCE 6.1
+    {"dce64_create_resource_pool", dce_ctor<dce64_create_resource_pool>},    // DCE 6.4
+    {"dce80_create_resource_pool", dce_ctor<dce80_create_resource_pool>},    // DCE 8.0
+    {"dce81_create_resource_pool", dce_ctor<dce81_create_resource_pool>},    // DCE 8.1
+    {"dce83_create_resource_pool", dce_ctor<dce83_create_resource_pool>},    // DCE 8.3
+    {"dce100_create_resource_pool", dce_ctor<dce100_create_resource_pool>},  // DCE 10.0
+    {"dce110_create_resource_pool", dce110_ctor},                             // DCE 11.0
+    {"dce112_create_resource_pool", dce_ctor<dce112_create_resource_pool>},  // DCE 11.2
+    {"dce112_create_resource_pool", dce_ctor<dce112_create_resource_pool>},  // DCE 11.22
+    {"dce120_create_resource_pool", dce_ctor<dce120_create_resource_pool>},  // DCE 12.0
+    {"dce120_create_resource_pool", dce_ctor<dce120_create_resource_pool>},  // DCE 12.1
     {nullptr, nullptr},                        // end of the DCE range
     {"dcn10_create_resource_pool", nullptr},   // DCN 1.0
     {"dcn10_create_resource_pool", nullptr},   // DCN 1.01

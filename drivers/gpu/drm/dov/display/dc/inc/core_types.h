@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_status.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clk_src_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/scaler_data.h"
 #include "include/kernel/refcount.h"
@@ -348,6 +349,11 @@ struct dce_bw_output {
   int yclk_khz;
   int dispclk_khz;
   int blackout_recovery_time_us;
+  // The marks of each pipe that the DCE bandwidth validation computed.
+  dce_watermarks urgent_wm_ns[MAX_PIPES];
+  dce_watermarks stutter_exit_wm_ns[MAX_PIPES];
+  dce_watermarks stutter_entry_wm_ns[MAX_PIPES];
+  dce_watermarks nbp_state_change_wm_ns[MAX_PIPES];
 };
 // Arbitration of the memory interface that writes a writeback's frames.
 struct mcif_arb_params {

@@ -85,6 +85,13 @@ struct dc_layer_funcs {
   // --- I2C engines ---
   // Runs the command on the DDC pin of `ddc` (hardware engine or bit-bang).
   bool (*submit_i2c_on_ddc_service)(resource_pool* pool, ddc_service* ddc, i2c_command* cmd);
+
+  // --- Link encoders: what the DCE pools read of them ---
+  // The encoder's object id (as the packed word the BIOS records take), its
+  // preferred stream engine and its transmitter.
+  u32 (*link_enc_object_id)(const link_encoder* enc);
+  engine_id (*link_enc_preferred_engine)(const link_encoder* enc);
+  u32 (*link_enc_transmitter)(const link_encoder* enc);
 };
 
 // The table in force: the built layers, or a test's substitute.

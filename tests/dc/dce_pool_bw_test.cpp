@@ -1,0 +1,224 @@
+// The bandwidth model's clock levels from power management (DCE 11.0,
+// 11.2 and 12.0 variants, their defaults and the watermark clock ranges),
+// through the display manager's power bridge over a fake table.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dm_pp_smu.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/kernel/mutex.h"
+#include "tests/dc/dc_machine.h"
+
+namespace dcepoolbw {
+namespace {
+
+using orv::u32;
+
+struct Fake {
+  int latency_rc = 0;  // non-zero: the with-latency slot fails
+  std::vector<u32> engine, memory;
+  std::vector<orv::dm_pp_wm_sets_with_clock_ranges> ranges;
+};
+Fake* g = nullptr;
+
+int f_pairs(void*, u32 type, void* out) {
+  auto* p = static_cast<u32*>(out);
+  const std::vector<u32>& v = type == orv::zeduve_pp_mem_clock ? g->memory : g->engine;
+  p[0] = static_cast<u32>(v.size());
+  for (size_t i = 0; i < v.size() && i < 16; ++i) {
+    p[1 + 2 * i] = v[i];
+    p[2 + 2 * i] = 10;
+  }
+  return g->latency_rc;
+}
+int f_levels(void*, u32 type, void* out) {
+  auto* p = static_cast<u32*>(out);
+  const std::vector<u32>& v = type == orv::zeduve_pp_mem_clock ? g->memory : g->engine;
+  p[0] = static_cast<u32>(v.size());
+  for (size_t i = 0; i < v.size() && i < 16; ++i) p[1 + i] = v[i];
+  return 0;
+}
+int f_validation(void*, void* out) {
+  auto* v = static_cast<orv::pk::phm_simple_clock_info*>(out);
+  v->engine_max_clock = 1000000;  // no cut
+  v->memory_max_clock = 1000000;
+  return 0;
+}
+int f_wm(void*, void* r) {
+  g->ranges.push_back(*static_cast<orv::dm_pp_wm_sets_with_clock_ranges*>(r));
+  return 0;
+}
+
+class DcePoolBw : public dctest::DcMachineTest {
+ protected:
+  Fake fake;
+  orv::zeduve_pm_funcs table{};
+  orv::zeduve_device* adev = nullptr;
+  orv::dc_context ctx{};
+  orv::dc dc{};
+  orv::bw_calcs_vbios vbios{};
+
+  void SetUp() override {
+    DcMachineTest::SetUp();
+    g = &fake;
+    table.get_clock_by_type_with_latency = f_pairs;
+    table.get_clock_by_type = f_levels;
+    table.get_display_mode_validation_clocks = f_validation;
+    table.set_watermarks_for_clocks_ranges = f_wm;
+    adev = new orv::zeduve_device{};
+    adev->asic_type = orv::CHIP_DEDUZUV10;
+    adev->pp_funcs = &table;
+    adev->pp_handle = adev;
+    orv::mutex_init(&adev->pm.lock, "&adev->pm.mutex");
+    ctx.driver_context = adev;
+    dc.ctx = &ctx;
+    dc.bw_vbios = &vbios;
+  }
+  void TearDown() override {
+    delete adev;
+    g = nullptr;
+  }
+  static u32 mhz_khz(orv::bw_fixed v) {
+    return static_cast<u32>((v.value * 1000 + (1 << 23)) >> 24);  // back to kHz
+  }
+};
+
+TEST_F(DcePoolBw, dce120_defaults_when_power_management_reports_no_levels) {
+  fake.latency_rc = 1;
+  machine.run_program([&] { orv::dce120_bw_update_from_clock_levels(&dc); });
+  EXPECT_EQ(mhz_khz(vbios.low_sclk), 300000u);
+  EXPECT_EQ(mhz_khz(vbios.mid1_sclk), 400000u);  // level 8 * 1 / 8
+  EXPECT_EQ(mhz_khz(vbios.mid6_sclk), 900000u);
+  EXPECT_EQ(mhz_khz(vbios.high_sclk), 1000000u);
+  // Memory defaults 250, 750, 1250 MHz, times 4 (not HBM).
+  EXPECT_EQ(mhz_khz(vbios.low_yclk), 1000000u);
+  EXPECT_EQ(mhz_khz(vbios.mid_yclk), 3000000u);
+  EXPECT_EQ(mhz_khz(vbios.high_yclk), 5000000u);
+  ASSERT_EQ(fake.ranges.size(), 1u);
+  const orv::dm_pp_wm_sets_with_clock_ranges& r = fake.ranges[0];
+  ASSERT_EQ(r.num_wm_sets, 4u);
+  struct Want {
+    u32 id, emin, emax, mmin, mmax;
+  };
+  const Want want[] = {{0, 300000, 599999, 250000, 749999},
+                       {1, 600000, 5000000, 250000, 749999},
+                       {2, 300000, 599999, 750000, 5000000},
+                       {3, 600000, 5000000, 750000, 5000000}};
+  for (u32 s = 0; s < 4; ++s) {
+    EXPECT_EQ(r.wm_clk_ranges[s].wm_set_id, want[s].id);
+    EXPECT_EQ(r.wm_clk_ranges[s].wm_min_eng_clk_in_khz, want[s].emin) << s;
+    EXPECT_EQ(r.wm_clk_ranges[s].wm_max_eng_clk_in_khz, want[s].emax) << s;
+    EXPECT_EQ(r.wm_clk_ranges[s].wm_min_mem_clk_in_khz, want[s].mmin) << s;
+    EXPECT_EQ(r.wm_clk_ranges[s].wm_max_mem_clk_in_khz, want[s].mmax) << s;
+  }
+}
+
+TEST_F(DcePoolBw, dce120_and_dce112_use_the_reported_levels_with_the_memory_multiplier) {
+  fake.engine = {200000, 300000, 400000, 500000, 600000};
+  fake.memory = {100000, 200000, 300000, 400000};
+  for (const bool hbm : {false, true}) {
+    for (auto fn : {orv::dce120_bw_update_from_clock_levels, orv::dce112_bw_update_from_clock_levels}) {
+      vbios = {};
+      vbios.memory_type = hbm ? orv::bw_def_hbm : orv::bw_def_gddr5;
+      fake.ranges.clear();
+      machine.run_program([&] { fn(&dc); });
+      const u32 mult = hbm ? 2 : 4;
+      EXPECT_EQ(mhz_khz(vbios.low_sclk), 200000u);
+      EXPECT_EQ(mhz_khz(vbios.mid1_sclk), 200000u);  // 5 / 8 = 0
+      EXPECT_EQ(mhz_khz(vbios.mid2_sclk), 300000u);  // 10 / 8 = 1
+      EXPECT_EQ(mhz_khz(vbios.mid4_sclk), 400000u);  // 20 / 8 = 2
+      EXPECT_EQ(mhz_khz(vbios.mid6_sclk), 500000u);  // 30 / 8 = 3
+      EXPECT_EQ(mhz_khz(vbios.high_sclk), 600000u);
+      EXPECT_EQ(mhz_khz(vbios.low_yclk), 100000u * mult);
+      EXPECT_EQ(mhz_khz(vbios.mid_yclk), 300000u * mult);  // level 4 / 2
+      EXPECT_EQ(mhz_khz(vbios.high_yclk), 400000u * mult);
+      ASSERT_EQ(fake.ranges.size(), 1u);
+      // 3n/8 = 1 for five engine levels; p/2 = 2 for four memory levels.
+      EXPECT_EQ(fake.ranges[0].wm_clk_ranges[0].wm_max_eng_clk_in_khz, 299999u);
+      EXPECT_EQ(fake.ranges[0].wm_clk_ranges[1].wm_min_eng_clk_in_khz, 300000u);
+      EXPECT_EQ(fake.ranges[0].wm_clk_ranges[2].wm_min_mem_clk_in_khz, 300000u);
+      EXPECT_EQ(fake.ranges[0].wm_clk_ranges[0].wm_max_mem_clk_in_khz, 299999u);
+    }
+  }
+}
+
+TEST_F(DcePoolBw, dce112_falls_back_to_the_plain_levels_without_ranges) {
+  fake.latency_rc = 1;
+  fake.engine = {300000, 600000};
+  fake.memory = {500000};
+  machine.run_program([&] { orv::dce112_bw_update_from_clock_levels(&dc); });
+  EXPECT_EQ(mhz_khz(vbios.low_sclk), 300000u);
+  EXPECT_EQ(mhz_khz(vbios.high_sclk), 600000u);
+  EXPECT_EQ(mhz_khz(vbios.low_yclk), 2000000u);
+  EXPECT_EQ(mhz_khz(vbios.high_yclk), 2000000u);
+  EXPECT_TRUE(fake.ranges.empty());
+}
+
+TEST_F(DcePoolBw, dce110_reads_engine_display_and_memory_levels) {
+  fake.engine = {200000, 300000, 400000, 500000, 600000, 700000, 800000, 900000};
+  fake.memory = {150000, 300000, 600000};
+  machine.run_program([&] { orv::dce110_bw_update_from_clock_levels(&dc); });
+  EXPECT_EQ(mhz_khz(vbios.low_sclk), 200000u);
+  EXPECT_EQ(mhz_khz(vbios.mid1_sclk), 300000u);
+  EXPECT_EQ(mhz_khz(vbios.mid3_sclk), 500000u);
+  EXPECT_EQ(mhz_khz(vbios.mid6_sclk), 800000u);
+  EXPECT_EQ(mhz_khz(vbios.high_sclk), 900000u);
+  EXPECT_EQ(dc.sclk_lvls.num_levels, 8u);
+  EXPECT_EQ(dc.sclk_lvls.clocks_in_khz[7], 900000u);
+  // The fake answers the display clock with the engine list.
+  EXPECT_EQ(mhz_khz(vbios.low_voltage_max_dispclk), 200000u);
+  EXPECT_EQ(mhz_khz(vbios.mid_voltage_max_dispclk), 600000u);
+  EXPECT_EQ(mhz_khz(vbios.high_voltage_max_dispclk), 900000u);
+  EXPECT_EQ(mhz_khz(vbios.low_yclk), 600000u);
+  EXPECT_EQ(mhz_khz(vbios.mid_yclk), 1200000u);
+  EXPECT_EQ(mhz_khz(vbios.high_yclk), 2400000u);
+  EXPECT_TRUE(fake.ranges.empty());
+}
+
+TEST_F(DcePoolBw, no_reported_levels_leave_the_model_as_it_was) {
+  vbios.low_sclk = orv::bw_fixed_from_int(123);
+  vbios.high_yclk = orv::bw_fixed_from_int(456);
+  for (auto fn : {orv::dce110_bw_update_from_clock_levels, orv::dce112_bw_update_from_clock_levels}) {
+    machine.run_program([&] { fn(&dc); });
+    EXPECT_EQ(vbios.low_sclk.value, orv::bw_fixed_from_int(123).value);
+    EXPECT_EQ(vbios.high_yclk.value, orv::bw_fixed_from_int(456).value);
+    EXPECT_TRUE(fake.ranges.empty());
+  }
+}
+
+}  // namespace
+}  // namespace dcepoolbw
+
+namespace dcepoolbw {
+namespace {
+
+// Engine levels without memory levels: the memory clocks stay and no
+// ranges go out (they would need a memory level to split at).
+TEST_F(DcePoolBw, engine_levels_without_memory_levels_keep_the_memory_clocks) {
+  fake.engine = {300000, 600000};
+  vbios.low_yclk = orv::bw_fixed_from_int(7);
+  vbios.high_yclk = orv::bw_fixed_from_int(8);
+  for (const int latency_rc : {0, 1}) {
+    fake.latency_rc = latency_rc;
+    machine.run_program([&] { orv::dce112_bw_update_from_clock_levels(&dc); });
+    EXPECT_EQ(mhz_khz(vbios.high_sclk), 600000u) << latency_rc;
+    EXPECT_EQ(vbios.low_yclk.value, orv::bw_fixed_from_int(7).value) << latency_rc;
+    EXPECT_EQ(vbios.high_yclk.value, orv::bw_fixed_from_int(8).value) << latency_rc;
+    EXPECT_TRUE(fake.ranges.empty()) << latency_rc;
+  }
+  // Memory levels without engine levels: no ranges either.
+  fake.latency_rc = 0;
+  fake.engine.clear();
+  fake.memory = {500000};
+  machine.run_program([&] { orv::dce112_bw_update_from_clock_levels(&dc); });
+  EXPECT_EQ(mhz_khz(vbios.low_yclk), 2000000u);
+  EXPECT_TRUE(fake.ranges.empty());
+}
+
+}  // namespace
+}  // namespace dcepoolbw
