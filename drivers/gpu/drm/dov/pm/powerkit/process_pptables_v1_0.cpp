@@ -344,19 +344,6 @@ int get_hard_limits(phm_ppt_v1_table_info* info, table_view& t, u32 off) {
   return 0;
 }
 
-int get_valid_clk(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep) {
-  if (!dep->count) {
-    PP_WARN(kInvalid);
-    return -1;
-  }
-  auto* a = alloc_table<phm_clock_value_array, u32>(dep->count);
-  if (!a) return -ENOMEM;
-  a->count = dep->count;
-  for (u32 i = 0; i < dep->count; i++) a->values[i] = dep->entries[i].clk;
-  *out = a;
-  return 0;
-}
-
 int get_gpio_table(phm_ppt_v1_table_info* info, table_view& t, u32 off) {
   auto* gpio = static_cast<phm_ppt_v1_gpio_table*>(kzalloc(sizeof(phm_ppt_v1_gpio_table), GFP_KERNEL));
   if (!gpio) return -ENOMEM;
@@ -389,9 +376,9 @@ int init_clock_voltage_dependency(pp_hwmgr* hwmgr, table_view& t) {
   hwmgr->max_clock_voltage_on_dc.vddc = info->max_clock_voltage_on_dc.vddc;
   hwmgr->max_clock_voltage_on_dc.vddci = info->max_clock_voltage_on_dc.vddci;
   if (!r && info->vdd_dep_on_mclk && info->vdd_dep_on_mclk->count)
-    r = get_valid_clk(&info->valid_mclk_values, info->vdd_dep_on_mclk);
+    r = pp_v1_valid_clock_values(&info->valid_mclk_values, info->vdd_dep_on_mclk);
   if (!r && info->vdd_dep_on_sclk && info->vdd_dep_on_sclk->count)
-    r = get_valid_clk(&info->valid_sclk_values, info->vdd_dep_on_sclk);
+    r = pp_v1_valid_clock_values(&info->valid_sclk_values, info->vdd_dep_on_sclk);
   if (const u32 o = t.w(T_GPIO); o && !r) r = get_gpio_table(info, t, o);
   if (r) PP_WARN("init_clock_voltage_dependency failed");
   return r;
@@ -463,6 +450,19 @@ int init_dpm_2_parameters(pp_hwmgr* hwmgr, table_view& t) {
 }
 
 }  // namespace
+
+int pp_v1_valid_clock_values(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep) {
+  if (!dep->count) {
+    PP_WARN(kInvalid);
+    return -1;
+  }
+  auto* a = alloc_table<phm_clock_value_array, u32>(dep->count);
+  if (!a) return -ENOMEM;
+  a->count = dep->count;
+  for (u32 i = 0; i < dep->count; i++) a->values[i] = dep->entries[i].clk;
+  *out = a;
+  return 0;
+}
 
 int pp_tables_v1_0_initialize(pp_hwmgr* hwmgr) {
   auto* info = static_cast<phm_ppt_v1_table_info*>(kzalloc(sizeof(phm_ppt_v1_table_info), GFP_KERNEL));

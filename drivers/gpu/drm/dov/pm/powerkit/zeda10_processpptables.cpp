@@ -376,19 +376,6 @@ int get_hard_limits(zeda10_pptable_info* info, table_view& t, u32 off) {
   return 0;
 }
 
-int get_valid_clk(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep) {
-  if (!dep->count) {
-    PP_WARN(kInvalid);
-    return -1;
-  }
-  auto* a = alloc_table<phm_clock_value_array, u32>(dep->count);
-  if (!a) return -ENOMEM;
-  a->count = dep->count;
-  for (u32 i = 0; i < dep->count; i++) a->values[i] = dep->entries[i].clk;
-  *out = a;
-  return 0;
-}
-
 int init_powerkit_extended_tables(pp_hwmgr* hwmgr, table_view& t) {
   zeda10_pptable_info* info = info_of(hwmgr);
   int r = 0;
@@ -421,7 +408,7 @@ int init_powerkit_extended_tables(pp_hwmgr* hwmgr, table_view& t) {
       {&info->valid_mclk_values, info->vdd_dep_on_mclk},
   };
   for (const valid& v : lists)
-    if (!r && v.dep && v.dep->count) r = get_valid_clk(v.out, v.dep);
+    if (!r && v.dep && v.dep->count) r = pp_v1_valid_clock_values(v.out, v.dep);
   if (r) PP_WARN("init_powerkit_extended_tables failed");
   return r;
 }
