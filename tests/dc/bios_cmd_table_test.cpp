@@ -7,10 +7,13 @@
 #include <memory>
 
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "sim/fixtures/dc_bios_cmd_tables.h"
 #include "tests/dc/bios_fixture.h"
+#include "tests/dc/dmub_rig.h"
 
 namespace dcbios_cmd {
 
@@ -657,6 +660,97 @@ TEST(DcBiosCmdFirmware, unknown_revisions_and_failing_smu_table) {
   });
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have transmitter_control for v8"));
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have dig_encoder_control for v4"));
+}
+
+// With the DMUB command tables on, the firmware-info parser's commands go
+// to the microcontroller as VBIOS commands with the same block, and the
+// revisions it has no table for are still served; off, or without a
+// service, those answer failure and send nothing.
+TEST(DcBiosCmdFirmware, dmub_route_and_dmub_only_fallbacks) {
+  struct Case {
+    const char* name;
+    Tables commands;
+    bool dmub_tables;
+  };
+  const Case cases[] = {
+      {"known revisions", {{4, recording_cmd_table(5, 3, FB_DIG)}, {76, recording_cmd_table(7, 4, FB_TX)},
+                           {12, recording_cmd_table(7, 3, FB_PIX)}, {13, recording_cmd_table(1, 1, FB_PG)}}, true},
+      {"unknown revisions", {{4, recording_cmd_table(4, 3, FB_DIG)}, {76, recording_cmd_table(8, 4, FB_TX)},
+                             {12, recording_cmd_table(8, 3, FB_PIX)}, {13, recording_cmd_table(2, 1, FB_PG)}}, true},
+      {"unknown revisions, tables off", {{4, recording_cmd_table(4, 3, FB_DIG)}, {76, recording_cmd_table(8, 4, FB_TX)},
+                                         {12, recording_cmd_table(8, 3, FB_PIX)}, {13, recording_cmd_table(2, 1, FB_PG)}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dcbios::on_machine([&] {
+      dmubrig::Rig rig(1);
+      ASSERT_EQ(rig.start(sim::fixtures::DmubFw{}, 0x010B0000), DMUB_STATUS_OK);
+      ASSERT_EQ(dmub_srv_wait_for_auto_load(&rig.srv, 1000), DMUB_STATUS_OK);
+      CmdParser p;
+      Tables data = {{kTableFirmwareInfo, sim::atom::DataTable(3, 1, 72).build()},
+                     {kTableDceInfo, sim::atom::DataTable(4, 1, 84).build()}};
+      ASSERT_NE(p.create(fw_image(c.commands, data), DCN_VERSION_2_0), nullptr);
+      dc d{};
+      d.ctx = &p.ctx;
+      p.ctx.dc = &d;
+      d.debug.dmub_command_table = c.dmub_tables;
+      dc_dmub_srv* srv = dc_dmub_srv_create(&d, &rig.srv);
+      ASSERT_NE(srv, nullptr);
+      p.ctx.dmub_srv = srv;
+      const size_t before = rig.model->commands().size();
+
+      bios_encoder_control enc{};
+      enc.engine_id = 2;
+      enc.signal = SIGNAL_TYPE_DVI_SINGLE_LINK;
+      enc.pixel_clock = 100000;
+      bios_transmitter_control tx{};
+      tx.action = ENCODER_CONTROL_ENABLE;
+      tx.transmitter = 1;
+      tx.pixel_clock = 600000;
+      bios_pixel_clock_params pc{};
+      pc.controller_id = 1;
+      pc.pll_id = CLOCK_SOURCE_ID_15;
+      pc.target_pixel_clock_100hz = 1485000;
+      const bios_parser_result want = c.dmub_tables ? BP_RESULT_OK : BP_RESULT_FAILURE;
+      EXPECT_EQ(p.f()->encoder_control(p.bios, &enc), want);
+      EXPECT_EQ(p.f()->transmitter_control(p.bios, &tx), want);
+      EXPECT_EQ(p.f()->set_pixel_clock(p.bios, &pc), want);
+      EXPECT_EQ(p.f()->enable_disp_power_gating(p.bios, 1, 1), want);
+      EXPECT_EQ(p.f()->enable_lvtma_control(p.bios, 1, 2), want);
+      // An untranslatable controller is refused before anything is sent.
+      EXPECT_EQ(p.f()->enable_disp_power_gating(p.bios, 8, 1), BP_RESULT_BADINPUT);
+      // The BIOS tables never ran.
+      for (uint8_t fb : {FB_DIG, FB_TX, FB_PIX, FB_PG}) EXPECT_TRUE(p.untouched(fb)) << int(fb);
+
+      const auto& cmds = rig.model->commands();
+      if (!c.dmub_tables) {
+        EXPECT_EQ(cmds.size(), before);
+      } else {
+        ASSERT_EQ(cmds.size(), before + 5);
+        // Type, sub type and payload length of each command, in order.
+        const uint8_t want_hdr[5][2] = {{0, 12}, {1, 60}, {2, 16}, {3, 4}, {15, 0}};
+        for (int i = 0; i < 5; ++i) {
+          const std::vector<uint8_t>& m = cmds[before + i];
+          ASSERT_GE(m.size(), 64u);
+          EXPECT_EQ(m[0], 0x80) << i;
+          EXPECT_EQ(m[1], want_hdr[i][0]) << i;
+          EXPECT_EQ(m[3] & 0x3F, want_hdr[i][1]) << i;
+        }
+        const std::vector<uint8_t>& dig = cmds[before];
+        EXPECT_EQ(dig[4], 2);                                            // engine
+        EXPECT_EQ(dmubrig::le32(&dig[8]), 10000u);                       // 10 kHz
+        EXPECT_EQ(dmubrig::le32(&cmds[before + 1][8]), 60000u);          // symbol clock
+        EXPECT_EQ(dmubrig::le32(&cmds[before + 2][4]), 1485000u);        // pixel clock
+        EXPECT_EQ(cmds[before + 2][8], 2);                               // PLL code
+        const std::vector<uint8_t>& lvtma = cmds[before + 4];
+        EXPECT_EQ(lvtma[4], 1);
+        EXPECT_EQ(lvtma[8], 2);
+        for (int i = 9; i < 64; ++i) EXPECT_EQ(lvtma[i], 0) << i;
+      }
+      dc_dmub_srv_destroy(&srv);
+    });
+  }
 }
 
 }  // namespace dcbios_cmd

@@ -6,6 +6,9 @@
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
 
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
+#include "drivers/gpu/drm/dov/display/dmub/inc/dmub_cmd.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_print.h"
@@ -84,6 +87,53 @@ bios_parser_result run(bios_parser* bp, int index, ps_block* ps) {
   return exec_table(bp, index, ps) ? BP_RESULT_OK : BP_RESULT_FAILURE;
 }
 
+// Sub types of the DMUB's VBIOS command.
+constexpr u8 DMUB_VBIOS_DIG_ENCODER_CONTROL = 0;
+constexpr u8 DMUB_VBIOS_TRANSMITTER_CONTROL = 1;
+constexpr u8 DMUB_VBIOS_SET_PIXEL_CLOCK = 2;
+constexpr u8 DMUB_VBIOS_ENABLE_DISP_POWER_GATING = 3;
+constexpr u8 DMUB_VBIOS_LVTMA_CONTROL = 15;
+
+// The firmware-info parser hands its commands to the display
+// microcontroller instead of the BIOS tables once the display manager has
+// a DMUB service running and the Display Core asks for it.  Both are read
+// at each command: the service arrives after the parser is made.
+bool dmub_command_tables(const bios_parser* bp) {
+  const dc_context* ctx = bp->base.ctx;
+  return ctx && ctx->dmub_srv && ctx->dc && ctx->dc->debug.dmub_command_table;
+}
+
+// One VBIOS command with the first `bytes` bytes of the block as payload
+// (byte 4 on), queued, executed and waited for.  The service logs its own
+// failures; handing the command over is the answer.
+bios_parser_result run_on_dmub(const bios_parser* bp, u8 sub_type, const ps_block& ps, u32 bytes, u32 length) {
+  dmub_rb_cmd cmd;
+  for (u8& b : cmd.raw) b = 0;
+  cmd.cmd_common.type = DMUB_CMD__VBIOS;
+  cmd.cmd_common.sub_type = sub_type;
+  cmd.cmd_common.payload_bytes = u8((cmd.cmd_common.payload_bytes & 0xC0) | (length & 0x3F));
+  for (u32 i = 0; i < bytes && 4 + i < DMUB_RB_CMD_SIZE; i++) cmd.raw[4 + i] = ps.get8(i);
+  dc_dmub_srv* srv = bp->base.ctx->dmub_srv;
+  dc_dmub_srv_cmd_queue(srv, &cmd);
+  dc_dmub_srv_cmd_execute(srv);
+  dc_dmub_srv_wait_idle(srv);
+  return BP_RESULT_OK;
+}
+
+// A command of the firmware-info parser: the DMUB when its command tables
+// are on, else the BIOS table.
+bios_parser_result run_fw(bios_parser* bp, int index, ps_block* ps, u8 sub_type, u32 bytes) {
+  if (dmub_command_tables(bp)) return run_on_dmub(bp, sub_type, *ps, bytes, bytes);
+  return run(bp, index, ps);
+}
+
+// A command whose table revision the parser does not know: only the DMUB
+// can run it.
+bios_parser_result run_dmub_only(bios_parser* bp, ps_block* ps, u8 sub_type, u32 bytes) {
+  if (!dmub_command_tables(bp)) return BP_RESULT_FAILURE;
+  return run_on_dmub(bp, sub_type, *ps, bytes, bytes);
+}
+
 u32 bits_per_color(u32 color_depth) {
   switch (color_depth) {
     case 2: return 2;
@@ -136,6 +186,20 @@ bios_parser_result encoder_control_digx_v5(bios_parser* bp, bios_encoder_control
   ps_block ps;
   fill_dig_encoder_v5(h, cntl, &ps);
   return run(bp, CMD_DIG_ENCODER_CONTROL, &ps);
+}
+bios_parser_result encoder_control_fw_v5(bios_parser* bp, bios_encoder_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  fill_dig_encoder_v5(h, cntl, &ps);
+  return run_fw(bp, CMD_DIG_ENCODER_CONTROL, &ps, DMUB_VBIOS_DIG_ENCODER_CONTROL, 12);
+}
+bios_parser_result encoder_control_dmub(bios_parser* bp, bios_encoder_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  fill_dig_encoder_v5(h, cntl, &ps);
+  return run_dmub_only(bp, &ps, DMUB_VBIOS_DIG_ENCODER_CONTROL, 12);
 }
 
 // DIG1 / DIG2 encoder control, revision 1, and the dispatcher by engine.
@@ -531,23 +595,35 @@ bios_parser_result transmitter_control_v6(bios_parser* bp, bios_transmitter_cont
   return run(bp, CMD_UNIPHY_TRANSMITTER_CONTROL, &ps);
 }
 
+// Revisions 1.6 and 1.7 of the firmware-info parser: 1.7 takes a 60-byte
+// block whose first eleven bytes are laid out as 1.6 and whose rest is
+// zero, so from the zeroed block both are the same command; the DMUB takes
+// all 60 bytes either way.
 bios_parser_result transmitter_control_v1_6(bios_parser* bp, bios_transmitter_control* cntl) {
   const cmd_tbl_helper* h = bp->cmd_helper;
   if (!h || !cntl) return BP_RESULT_FAILURE;
   ps_block ps;
   fill_transmitter_v6(h, cntl, false, &ps);
-  return run(bp, CMD_UNIPHY_TRANSMITTER_CONTROL, &ps);
+  return run_fw(bp, CMD_UNIPHY_TRANSMITTER_CONTROL, &ps, DMUB_VBIOS_TRANSMITTER_CONTROL, 60);
+}
+bios_parser_result transmitter_control_dmub(bios_parser* bp, bios_transmitter_control* cntl) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h || !cntl) return BP_RESULT_FAILURE;
+  ps_block ps;
+  fill_transmitter_v6(h, cntl, false, &ps);
+  return run_dmub_only(bp, &ps, DMUB_VBIOS_TRANSMITTER_CONTROL, 60);
 }
 
 // Set pixel clock, revision 7.
-bios_parser_result set_pixel_clock_v7_common(bios_parser* bp, bios_pixel_clock_params* p, bool ext_ref_div) {
+// Builds the revision-7 block; false when the PLL or the controller does
+// not translate.
+bool fill_pixel_clock_v7(bios_parser* bp, const bios_pixel_clock_params* p, bool ext_ref_div, ps_block& ps) {
   const cmd_tbl_helper* h = bp->cmd_helper;
-  if (!h || !p) return BP_RESULT_FAILURE;
+  if (!h || !p) return false;
   u32 pll = 0;
   u8 crtc = 0;
   if (!h->clock_source_id_to_atom(p->pll_id, &pll) || !h->controller_id_to_atom(p->controller_id, &crtc))
-    return BP_RESULT_FAILURE;
-  ps_block ps;
+    return false;
   ps.put32(0, p->target_pixel_clock_100hz);
   ps.put8(4, pll);
   const u32 enc = p->encoder_object_id.type == OBJECT_TYPE_ENCODER ? p->encoder_object_id.id : 0;
@@ -563,14 +639,23 @@ bios_parser_result set_pixel_clock_v7_common(bios_parser* bp, bios_pixel_clock_p
   ps.put8(7, misc);
   ps.put8(8, crtc);
   ps.put8(9, h->transmitter_color_depth_to_atom ? h->transmitter_color_depth_to_atom(p->color_depth) : 0);
-  return run(bp, CMD_SET_PIXEL_CLOCK, &ps);
+  return true;
 }
 
 bios_parser_result set_pixel_clock_v7(bios_parser* bp, bios_pixel_clock_params* p) {
-  return set_pixel_clock_v7_common(bp, p, true);
+  ps_block ps;
+  if (!fill_pixel_clock_v7(bp, p, true, ps)) return BP_RESULT_FAILURE;
+  return run(bp, CMD_SET_PIXEL_CLOCK, &ps);
 }
 bios_parser_result set_pixel_clock_fw_v7(bios_parser* bp, bios_pixel_clock_params* p) {
-  return set_pixel_clock_v7_common(bp, p, false);
+  ps_block ps;
+  if (!fill_pixel_clock_v7(bp, p, false, ps)) return BP_RESULT_FAILURE;
+  return run_fw(bp, CMD_SET_PIXEL_CLOCK, &ps, DMUB_VBIOS_SET_PIXEL_CLOCK, 16);
+}
+bios_parser_result set_pixel_clock_dmub(bios_parser* bp, bios_pixel_clock_params* p) {
+  ps_block ps;
+  if (!fill_pixel_clock_v7(bp, p, false, ps)) return BP_RESULT_FAILURE;
+  return run_dmub_only(bp, &ps, DMUB_VBIOS_SET_PIXEL_CLOCK, 16);
 }
 
 // CRTC timing.
@@ -644,15 +729,47 @@ bios_parser_result enable_crtc_mem_req_v1(bios_parser* bp, u32 controller_id, bo
 }
 
 // Display power gating.
+// The block of display power gating, revision 1 (pipe, action); false
+// when the controller does not translate.
+bool fill_disp_power_gating(const cmd_tbl_helper* h, u32 controller_id, u32 action, ps_block& ps) {
+  u8 pipe = 0;
+  if (!h->controller_id_to_atom(controller_id, &pipe)) return false;
+  ps.put8(0, pipe);
+  ps.put8(1, h->disp_power_gating_action_to_atom(action));
+  return true;
+}
+
 bios_parser_result enable_disp_power_gating_v2_1(bios_parser* bp, u32 controller_id, u32 action) {
   const cmd_tbl_helper* h = bp->cmd_helper;
   if (!h) return BP_RESULT_FAILURE;
-  u8 pipe = 0;
-  if (!h->controller_id_to_atom(controller_id, &pipe)) return BP_RESULT_BADINPUT;
   ps_block ps;
-  ps.put8(0, pipe);
-  ps.put8(1, h->disp_power_gating_action_to_atom(action));
+  if (!fill_disp_power_gating(h, controller_id, action, ps)) return BP_RESULT_BADINPUT;
   return run(bp, CMD_ENABLE_DISP_POWER_GATING, &ps);
+}
+bios_parser_result enable_disp_power_gating_fw_v2_1(bios_parser* bp, u32 controller_id, u32 action) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h) return BP_RESULT_FAILURE;
+  ps_block ps;
+  if (!fill_disp_power_gating(h, controller_id, action, ps)) return BP_RESULT_BADINPUT;
+  return run_fw(bp, CMD_ENABLE_DISP_POWER_GATING, &ps, DMUB_VBIOS_ENABLE_DISP_POWER_GATING, 4);
+}
+bios_parser_result enable_disp_power_gating_dmub(bios_parser* bp, u32 controller_id, u32 action) {
+  const cmd_tbl_helper* h = bp->cmd_helper;
+  if (!h) return BP_RESULT_FAILURE;
+  ps_block ps;
+  if (!fill_disp_power_gating(h, controller_id, action, ps)) return BP_RESULT_BADINPUT;
+  return run_dmub_only(bp, &ps, DMUB_VBIOS_ENABLE_DISP_POWER_GATING, 4);
+}
+
+// LVTMA (panel power) control exists only as a DMUB command: the power
+// action in the payload's first byte, the panel instance in its fifth; the
+// command's length field stays 0.
+bios_parser_result enable_lvtma_control_dmub(bios_parser* bp, u8 uc_pwr_on, u8 panel_instance) {
+  if (!dmub_command_tables(bp)) return BP_RESULT_FAILURE;
+  ps_block ps;
+  ps.put8(0, uc_pwr_on);
+  ps.put8(4, panel_instance);
+  return run_on_dmub(bp, DMUB_VBIOS_LVTMA_CONTROL, ps, 5, 0);
 }
 
 // DCE clock.
@@ -797,28 +914,31 @@ void dal_bios_parser_init_cmd_tbl(bios_parser* bp) {
 void dal_firmware_parser_init_cmd_tbl(bios_parser* bp) {
   bios_cmd_tbl* t = &bp->cmd_tbl;
   *t = bios_cmd_tbl{};
-  // Without a DMUB service every DMUB-only fallback answers failure, so
-  // those entries stay empty, which the command slots answer the same way.
+  // A revision this parser does not run falls back to a DMUB-only entry,
+  // which answers failure while the DMUB command tables are off.
   u32 rev = table_revision(bp, CMD_DIG_ENCODER_CONTROL);
-  if (rev == 5)
-    t->dig_encoder_control = encoder_control_digx_v5;
-  else
+  if (rev == 5) {
+    t->dig_encoder_control = encoder_control_fw_v5;
+  } else {
     DRM_DEBUG_KMS("Don't have dig_encoder_control for v%d\n", rev);
+    t->dig_encoder_control = encoder_control_dmub;
+  }
 
   rev = table_revision(bp, CMD_UNIPHY_TRANSMITTER_CONTROL);
-  // Revision 1.7 takes a 60-byte block whose first eleven bytes are laid
-  // out as 1.6 and whose rest is zero: run from the zeroed block, both are
-  // the same command.
-  if (rev == 6 || rev == 7)
+  if (rev == 6 || rev == 7) {
     t->transmitter_control = transmitter_control_v1_6;
-  else
+  } else {
     DRM_DEBUG_KMS("Don't have transmitter_control for v%d\n", rev);
+    t->transmitter_control = transmitter_control_dmub;
+  }
 
   rev = table_revision(bp, CMD_SET_PIXEL_CLOCK);
-  if (rev == 7)
+  if (rev == 7) {
     t->set_pixel_clock = set_pixel_clock_fw_v7;
-  else
+  } else {
     DRM_DEBUG_KMS("Don't have set_pixel_clock for v%d\n", rev);
+    t->set_pixel_clock = set_pixel_clock_dmub;
+  }
 
   rev = table_revision(bp, CMD_SET_CRTC_USING_DTD_TIMING);
   if (rev == 3)
@@ -836,10 +956,12 @@ void dal_firmware_parser_init_cmd_tbl(bios_parser* bp) {
     t->external_encoder_control = external_encoder_control_fw_v3;
 
   rev = table_revision(bp, CMD_ENABLE_DISP_POWER_GATING);
-  if (rev == 1)
-    t->enable_disp_power_gating = enable_disp_power_gating_v2_1;
-  else
+  if (rev == 1) {
+    t->enable_disp_power_gating = enable_disp_power_gating_fw_v2_1;
+  } else {
     DRM_DEBUG_KMS("Don't enable_disp_power_gating enable_crtc for v%d\n", rev);
+    t->enable_disp_power_gating = enable_disp_power_gating_dmub;
+  }
 
   rev = table_revision(bp, CMD_SET_DCE_CLOCK);
   if (rev == 1)
@@ -848,6 +970,7 @@ void dal_firmware_parser_init_cmd_tbl(bios_parser* bp) {
     DRM_DEBUG_KMS("Don't have set_dce_clock for v%d\n", rev);
 
   t->get_smu_clock_info = get_smu_clock_info_v3_1;
+  t->enable_lvtma_control = enable_lvtma_control_dmub;
 }
 
 }  // namespace orv
