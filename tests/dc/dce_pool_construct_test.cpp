@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_transform.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_resource.h"
 #include "tests/dc/dce_pool_rig.h"
@@ -524,28 +525,28 @@ TEST_F(DcePoolPlace, dce110_builds_the_compressor_when_configured_and_frees_it_w
 namespace dcepool {
 namespace {
 
-orv::stream_encoder* make_virtual_enc(orv::dc_context*, orv::dc_bios*) {
-  return static_cast<orv::stream_encoder*>(orv::kzalloc(16, orv::GFP_KERNEL));
-}
-
 // Virtual links need virtual stream encoders from the common construct:
 // without them the pool fails and is released; with them the pool holds
-// one per link and frees them with the pool.
+// one per link behind its hardware encoders and frees them with the pool.
 TEST_F(DcePoolTest, virtual_links_get_virtual_stream_encoders) {
   ctx.dce_version = orv::DCE_VERSION_10_0;
+  const orv::dc_layer_funcs none = {};
+  orv::dc_set_layers(&none);
   std::string board = on_board([&] { pool = orv::dce100_create_resource_pool(2, &dc); });
+  orv::dc_set_layers(nullptr);
   EXPECT_EQ(pool, nullptr);
   EXPECT_NE(board.find("DC: failed to create stream_encoder!\n"), std::string::npos) << board;
   EXPECT_NE(board.find("dce100_create_resource_pool():"), std::string::npos) << board;
 
-  const orv::dc_layer_funcs layers = {.virtual_stream_encoder_create = make_virtual_enc};
-  orv::dc_set_layers(&layers);
   on_board([&] { pool = orv::dce100_create_resource_pool(2, &dc); });
   ASSERT_NE(pool, nullptr);
-  EXPECT_EQ(pool->stream_enc_count, 2u);
-  EXPECT_NE(pool->stream_enc[1], nullptr);
+  ASSERT_GE(pool->stream_enc_count, 2u);
+  for (u32 i = pool->stream_enc_count - 2; i < pool->stream_enc_count; ++i) {
+    ASSERT_NE(pool->stream_enc[i], nullptr);
+    EXPECT_EQ(pool->stream_enc[i]->id, orv::ENGINE_ID_VIRTUAL);
+    EXPECT_EQ(pool->stream_enc[i]->bp, ctx.dc_bios);
+  }
   machine.run_program([&] { destroy(); });
-  orv::dc_set_layers(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/gpio_service_interface.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/vm_helper.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/dc_fpu.h"
@@ -142,6 +143,7 @@ void destroy_link(dc_link** link) {
     return;
   }
   dc_link* l = *link;
+  if (l->link_enc && l->link_enc->funcs && l->link_enc->funcs->destroy) l->link_enc->funcs->destroy(&l->link_enc);
   dc_sink_release(l->local_sink);
   for (u32 i = 0; i < l->sink_count && i < MAX_SINKS_PER_LINK; ++i) dc_sink_release(l->remote_sinks[i]);
   kfree(l);

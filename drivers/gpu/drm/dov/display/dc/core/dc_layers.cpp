@@ -4,15 +4,20 @@
 // documents for a missing capability.
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 
+#include "drivers/gpu/drm/dov/display/dc/virtual/virtual_link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/virtual/virtual_stream_encoder.h"
+
 namespace orv {
 
 namespace {
 
-// No layer behind these slots is built yet: the generations' pool
-// constructors are dispatched by dc_create_resource_pool itself, and the
-// link layer, the encoders, clock sources, audio endpoints and I2C engines
-// fill their slots as they land.
-constexpr dc_layer_funcs kDcBuiltLayers = {};
+// The generations' pool constructors are dispatched by
+// dc_create_resource_pool itself; the link layer, the encoders, clock
+// sources, audio endpoints and I2C engines fill their slots as they land.
+constexpr dc_layer_funcs kDcBuiltLayers = {
+    .virtual_link_encoder_create = virtual_link_encoder_create,
+    .virtual_stream_encoder_create = virtual_stream_encoder_create,
+};
 
 constinit const dc_layer_funcs* dc_layer_override = nullptr;
 
