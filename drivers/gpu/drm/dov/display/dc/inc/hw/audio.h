@@ -31,6 +31,10 @@ struct audio_crtc_info {
 struct audio_pll_info {
   u32 dp_dto_source_clock_in_khz;
   u32 audio_dto_source;  // timing-generator instance + 1
+  // The pixel PLL feeding the pipe, as the sequencer reports it.
+  u32 feed_back_divider;
+  bool ss_enabled;
+  u32 ss_percentage;
 };
 
 // Register numbers of one endpoint (0 = absent).  The endpoint index and
