@@ -160,6 +160,9 @@ struct dc_config {
   u8 vblank_alignment_max_frame_time_diff;
   bool is_asymmetric_memory;
   bool is_single_rank_dimm;
+  // The eDP panel has no power sequencing of its own: the receiver-ready
+  // and backlight-off waits of the panel power sequence are skipped.
+  bool edp_no_power_sequencing;
 };
 
 enum visual_confirm : u32 {

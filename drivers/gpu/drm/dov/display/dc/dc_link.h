@@ -310,6 +310,14 @@ struct dc_link {
 
   gpio* hpd_gpio;  // owned; none without a hot-plug pin
   dc_link_fec_state fec_state;
+
+  // Nanosecond times of the last completed eDP panel power-off and
+  // power-on commands (0 = never); the power-off time sets the minimum
+  // off time (T12) before the next power-on.
+  struct {
+    u64 edp_poweroff;
+    u64 edp_poweron;
+  } edp_power_timestamps;
 };
 
 // Connector object ids of the internal displays, which the DDC service and

@@ -1,0 +1,27 @@
+// Link-layer helpers of the eDP panel sequence that the panel power and
+// backlight code calls.  Their own block has not landed yet: the
+// definitions in dc_pending_dce_panel.cpp are stand-ins until it does.
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
+
+namespace orv {
+
+struct dc_link;
+struct gpio;
+struct gpio_service;
+
+// Waits for the eDP receiver to report ready after the backlight-on
+// request (T7), plus the panel's extra T7 delay.
+void edp_receiver_ready_T7(dc_link* link);
+// Waits for the eDP receiver after the backlight is off (T9).
+void edp_receiver_ready_T9(dc_link* link);
+// Sleeps the panel's extra backlight-off delay, when it has one.
+void edp_add_delay_for_T9(dc_link* link);
+// Switches the sink's AUX backlight control on or off.
+bool dc_link_backlight_enable_aux(dc_link* link, bool enable);
+// The hot-plug line of a connector as a new interrupt handle (the caller
+// destroys it), or none.
+gpio* get_hpd_gpio(dc_bios* dcb, graphics_object_id link_id, gpio_service* gpio_service);
+
+}  // namespace orv
