@@ -496,7 +496,7 @@ TEST_F(Dcn20PipeHubbub, update_dchub_by_frame_buffer_mode) {
     EXPECT_EQ(rd(kAgpBot), c.agp_bot) << what;
     EXPECT_EQ(rd(kAgpTop), c.agp_top) << what;
     if (c.mode > 2) EXPECT_TRUE(cgs.writes.empty()) << what;
-    EXPECT_TRUE(d.dchub_initialzied) << what;
+    EXPECT_TRUE(d.dchub_initialized) << what;
     EXPECT_FALSE(d.dchub_info_valid) << what;
   }
 }
@@ -508,7 +508,7 @@ TEST_F(Dcn20PipeHubbub, update_dchub_without_frame_buffer_register) {
   std::string board = on_board([&] { h1()->funcs->update_dchub(h1(), &d); });
   EXPECT_NE(board.find("WARNING"), std::string::npos) << board;   // DCN 1.0 warns
   EXPECT_TRUE(cgs.writes.empty());
-  EXPECT_FALSE(d.dchub_initialzied);
+  EXPECT_FALSE(d.dchub_initialized);
   EXPECT_TRUE(d.dchub_info_valid);
 }
 

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hw_sequencer.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_services.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/compressor.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/custom_float.h"
@@ -45,13 +46,41 @@ void program_csc_adjustment(transform* xfm, const dc_stream_state* stream) {
   xfm->funcs->opp_set_csc_adjustment(xfm, &tbl);
 }
 
-void program_scaler(const dc* dc, pipe_ctx* pipe) {
+// The DCE 6 surface confirmation colour: a level that falls with the
+// timing generator's instance, in the channels of the pixel format.
+void dce60_surface_visual_confirm_color(const pipe_ctx* pipe, tg_color* color) {
+  const int inst = pipe->stream_res.tg ? pipe->stream_res.tg->inst : 0;
+  const int steps = 4 - inst;
+  const u16 level = static_cast<u16>(steps > 0 ? steps * 1023 / 4 : 0);
+  *color = {};
+  switch (pipe->plane_res.scl_data.format) {
+    case PIXEL_FORMAT_ARGB8888: color->color_r_cr = level; break;
+    case PIXEL_FORMAT_ARGB2101010: color->color_b_cb = level; break;
+    case PIXEL_FORMAT_420BPP8: color->color_g_y = level; break;
+    case PIXEL_FORMAT_420BPP10:
+      color->color_r_cr = level;
+      color->color_g_y = level;
+      break;
+    case PIXEL_FORMAT_FP16:
+      color->color_r_cr = level;
+      color->color_g_y = level;
+      color->color_b_cb = level;
+      break;
+    default: break;
+  }
+}
+
+void program_scaler(const dc* dc, pipe_ctx* pipe, bool dce6) {
   transform* xfm = pipe->plane_res.xfm;
   if (!xfm || !xfm->funcs || !xfm->funcs->transform_set_pixel_storage_depth) return;
   const dc_stream_state* stream = pipe->stream;
   tg_color color = {};
-  if (dc->debug.visual_confirm == VISUAL_CONFIRM_SURFACE) get_surface_visual_confirm_color(pipe, &color);
-  else color_space_to_black_color(dc, stream->output_color_space, &color);
+  if (dc->debug.visual_confirm == VISUAL_CONFIRM_SURFACE) {
+    if (dce6) dce60_surface_visual_confirm_color(pipe, &color);
+    else get_surface_visual_confirm_color(pipe, &color);
+  } else {
+    color_space_to_black_color(dc, stream->output_color_space, &color);
+  }
 
   xfm->funcs->transform_set_pixel_storage_depth(xfm, pipe->plane_res.scl_data.lb_params.depth,
                                                  &stream->bit_depth_params);
@@ -64,8 +93,14 @@ void program_scaler(const dc* dc, pipe_ctx* pipe) {
   if (xfm->funcs->transform_set_scaler) xfm->funcs->transform_set_scaler(xfm, &pipe->plane_res.scl_data);
 }
 
-void program_visibility(dc* dc, pipe_ctx* pipe) {
+void program_visibility(dc* dc, pipe_ctx* pipe, bool dce6) {
   const bool visible = pipe->plane_state->visible;
+  if (dce6) {
+    // No blender on DCE 6: a hidden plane blanks its timing generator.
+    timing_generator* tg = pipe->stream_res.tg;
+    if (tg && tg->funcs && tg->funcs->set_blank) tg->funcs->set_blank(tg, !visible);
+    return;
+  }
   u32 mode = BLND_MODE_CURRENT_PIPE;
   bool blank = !visible;
   if (pipe_ctx* bottom = pipe->bottom_pipe) {
@@ -81,7 +116,7 @@ void program_visibility(dc* dc, pipe_ctx* pipe) {
   if (tg->funcs && tg->funcs->set_blank) tg->funcs->set_blank(tg, blank);
 }
 
-void program_surface(dc* dc, pipe_ctx* pipe, dc_state* context) {
+void program_surface(dc* dc, pipe_ctx* pipe, dc_state* context, bool dce6) {
   const dc_stream_state* stream = pipe->stream;
   dc_plane_state* plane = pipe->plane_state;
   mem_input* mi = pipe->plane_res.mi;
@@ -108,7 +143,7 @@ void program_surface(dc* dc, pipe_ctx* pipe, dc_state* context) {
   program_gamut(xfm, stream);
 
   pipe->plane_res.scl_data.lb_params.alpha_en = pipe->bottom_pipe != nullptr;
-  program_scaler(dc, pipe);
+  program_scaler(dc, pipe, dce6);
 
   if (mf && mf->mem_input_program_surface_config)
     mf->mem_input_program_surface_config(mi, plane->format, &plane->tiling_info, &plane->plane_size, plane->rotation,
@@ -126,12 +161,10 @@ void program_surface(dc* dc, pipe_ctx* pipe, dc_state* context) {
     hws->funcs.set_output_transfer_func(dc, pipe, stream);
 
   if (dc->hwss.update_plane_addr) dc->hwss.update_plane_addr(dc, pipe);
-  program_visibility(dc, pipe);
+  program_visibility(dc, pipe, dce6);
 }
 
-}  // namespace
-
-void dce110_apply_ctx_for_surface(dc* dc, const dc_stream_state* stream, int num_planes, dc_state* context) {
+void apply_ctx_for_surface(dc* dc, const dc_stream_state* stream, int num_planes, dc_state* context, bool dce6) {
   if (num_planes == 0) return;
   compressor* cp = dc->fbc_compressor;
   if (cp && cp->funcs && cp->funcs->disable_fbc) cp->funcs->disable_fbc(cp);
@@ -141,10 +174,20 @@ void dce110_apply_ctx_for_surface(dc* dc, const dc_stream_state* stream, int num
     pipe_ctx* pipe = &context->res_ctx.pipe_ctx[i];
     // A pipe of the stream without a plane has no front end to program.
     if (pipe->stream != stream || !pipe->plane_state) continue;
-    program_surface(dc, pipe, context);
+    program_surface(dc, pipe, context, dce6);
   }
 
   if (cp) dce110_enable_fbc(dc, context);
+}
+
+}  // namespace
+
+void dce110_apply_ctx_for_surface(dc* dc, const dc_stream_state* stream, int num_planes, dc_state* context) {
+  apply_ctx_for_surface(dc, stream, num_planes, context, false);
+}
+
+void dce60_apply_ctx_for_surface(dc* dc, const dc_stream_state* stream, int num_planes, dc_state* context) {
+  apply_ctx_for_surface(dc, stream, num_planes, context, true);
 }
 
 void dce110_update_plane_addr(const dc* /*dc*/, pipe_ctx* pipe_ctx) {

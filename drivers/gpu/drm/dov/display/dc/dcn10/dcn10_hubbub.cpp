@@ -139,7 +139,7 @@ void hubbub1_update_dchub(hubbub* hubbub, dchub_init_data* dh_data) {
       break;
     default: break;
   }
-  dh_data->dchub_initialzied = true;
+  dh_data->dchub_initialized = true;
   dh_data->dchub_info_valid = false;
 }
 

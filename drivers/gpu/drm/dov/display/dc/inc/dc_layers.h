@@ -92,6 +92,10 @@ struct dc_layer_funcs {
   u32 (*link_enc_object_id)(const link_encoder* enc);
   engine_id (*link_enc_preferred_engine)(const link_encoder* enc);
   u32 (*link_enc_transmitter)(const link_encoder* enc);
+
+  // --- Links: what the sequencers call of the link layer ---
+  // Powers the DP receiver up (DPCD SET_POWER D0) or down (D3).
+  void (*dp_receiver_power_ctrl)(dc_link* link, bool on);
 };
 
 // The table in force: the built layers, or a test's substitute.

@@ -29,7 +29,7 @@ struct dchub_init_data {
   u64 zfb_mc_base_addr;
   u64 zfb_size_in_byte;
   dchub_fb_mode fb_mode;
-  bool dchub_initialzied;
+  bool dchub_initialized;
   bool dchub_info_valid;
 };
 
