@@ -12,6 +12,8 @@
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn31/dcn31_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_link.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clk_mgr_internal.h"
 #include "drivers/gpu/drm/dov/display/include/fixed31_32.h"
@@ -201,6 +203,42 @@ void dc_destroy_clk_mgr(clk_mgr* clk_mgr_base) {
     default: break;
   }
   kfree(clk_mgr);
+}
+
+namespace {
+
+// The eDP links of the Display Core, at most two, in link order.
+int collect_edp_links(const dc* dc, dc_link* out[2]) {
+  int n = 0;
+  for (u32 i = 0; i < dc->link_count && i < MAX_LINKS && n < 2; ++i)
+    if (dc->links[i] && dc->links[i]->connector_signal == SIGNAL_TYPE_EDP) out[n++] = dc->links[i];
+  return n;
+}
+
+}  // namespace
+
+void clk_mgr_exit_optimized_pwr_state(const dc* dc, clk_mgr* clk_mgr) {
+  dc_link* edp[2] = {};
+  const int n = collect_edp_links(dc, edp);
+  if (dc->hwss.exit_optimized_pwr_state) dc->hwss.exit_optimized_pwr_state(dc, dc->current_state);
+  // PSR stays off while the clocks leave their optimised state; the flag
+  // of the last PSR panel is kept to restore it.
+  for (int i = 0; i < n; ++i) {
+    if (!edp[i]->psr_settings.psr_feature_enabled) continue;
+    if (clk_mgr) clk_mgr->psr_allow_active_cache = edp[i]->psr_settings.psr_allow_active;
+    if (dc_layers()->link_set_psr_allow_active) dc_layers()->link_set_psr_allow_active(edp[i], false, false, false);
+  }
+}
+
+void clk_mgr_optimize_pwr_state(const dc* dc, clk_mgr* clk_mgr) {
+  dc_link* edp[2] = {};
+  const int n = collect_edp_links(dc, edp);
+  for (int i = 0; i < n; ++i) {
+    if (!edp[i]->psr_settings.psr_feature_enabled || !clk_mgr) continue;
+    if (dc_layers()->link_set_psr_allow_active)
+      dc_layers()->link_set_psr_allow_active(edp[i], clk_mgr->psr_allow_active_cache, false, false);
+  }
+  if (dc->hwss.optimize_pwr_state) dc->hwss.optimize_pwr_state(dc, dc->current_state);
 }
 
 }  // namespace orv

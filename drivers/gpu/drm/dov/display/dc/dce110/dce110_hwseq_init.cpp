@@ -394,7 +394,9 @@ void dce110_enable_per_frame_crtc_position_reset(dc*, int group_size, pipe_ctx* 
   DRM_DEBUG_KMS("GSL: enabling trigger-reset\n");
   for (int i = 1; i < group_size; ++i) {
     timing_generator* tg = grouped_pipes[i]->stream_res.tg;
-    tg->funcs->enable_crtc_reset(tg, gsl.gsl_master, &grouped_pipes[i]->stream->triggered_crtc_reset);
+    // The DCE 8 and 6 generators have no per-frame reset.
+    if (tg->funcs->enable_crtc_reset)
+      tg->funcs->enable_crtc_reset(tg, gsl.gsl_master, &grouped_pipes[i]->stream->triggered_crtc_reset);
   }
   DRM_DEBUG_KMS("GSL: waiting for reset to occur.\n");
   for (int i = 1; i < group_size; ++i) dce110_wait_for_reset_trigger(grouped_pipes[i]->stream_res.tg);
