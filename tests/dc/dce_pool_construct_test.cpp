@@ -7,8 +7,12 @@
 #include <memory>
 
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_i2c_sw.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_transform.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hw_sequencer.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hwseq_init.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
@@ -122,6 +126,48 @@ TEST_F(DcePoolTest, each_generation_builds_its_blocks_counts_and_capabilities) {
     }
     // Nothing is published past the pool's pipes.
     if (c.pipes < orv::MAX_PLANES) EXPECT_EQ(dc.caps.planes[c.pipes].type, orv::DC_PLANE_TYPE_INVALID);
+    machine.run_program([&] { destroy(); });
+  }
+}
+
+TEST_F(DcePoolTest, each_generation_installs_its_sequencer) {
+  using Prepare = decltype(orv::hw_sequencer_funcs::prepare_bandwidth);
+  using Surface = decltype(orv::hw_sequencer_funcs::apply_ctx_for_surface);
+  using Gating = decltype(orv::hwseq_private_funcs::enable_display_power_gating);
+  struct Case {
+    Gen g;
+    const orv::dce_hwseq_registers* regs;
+    Prepare prepare;
+    Surface surface;
+    Gating gating;
+    bool dchub;
+  } cases[] = {
+      {G120, &orv::kDce120HwseqRegs, orv::dce110_prepare_bandwidth, orv::dce110_apply_ctx_for_surface,
+       orv::dce120_enable_display_power_gating, true},
+      {G112, &orv::kDce112HwseqRegs, orv::dce110_prepare_bandwidth, orv::dce110_apply_ctx_for_surface,
+       orv::dce112_enable_display_power_gating, false},
+      {G110, &orv::kDce110HwseqRegs, orv::dce110_prepare_bandwidth, orv::dce110_apply_ctx_for_surface,
+       orv::dce110_enable_display_power_gating, false},
+      {G100, &orv::kDce100HwseqRegs, orv::dce100_prepare_bandwidth, orv::dce110_apply_ctx_for_surface,
+       orv::dce100_enable_display_power_gating, false},
+      {G81, &orv::kDce80HwseqRegs, orv::dce100_prepare_bandwidth, orv::dce110_apply_ctx_for_surface,
+       orv::dce100_enable_display_power_gating, false},
+      {G64, &orv::kDce60HwseqRegs, orv::dce100_prepare_bandwidth, orv::dce60_apply_ctx_for_surface,
+       orv::dce100_enable_display_power_gating, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.g));
+    dc.hwss = {};
+    build(c.g);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_NE(dc.hwseq, nullptr);
+    EXPECT_EQ(dc.hwseq->ctx, &ctx);
+    EXPECT_EQ(dc.hwseq->regs, c.regs);
+    EXPECT_EQ(dc.hwss.init_hw, orv::dce110_init_hw);
+    EXPECT_EQ(dc.hwss.prepare_bandwidth, c.prepare);
+    EXPECT_EQ(dc.hwss.apply_ctx_for_surface, c.surface);
+    EXPECT_EQ(dc.hwss.update_dchub != nullptr, c.dchub);
+    EXPECT_EQ(dc.hwseq->funcs.enable_display_power_gating, c.gating);
     machine.run_program([&] { destroy(); });
   }
 }

@@ -76,6 +76,10 @@ class DcePoolTest : public dceclk::DceBlockTest {
   void destroy() {
     if (pool && pool->funcs && pool->funcs->destroy) pool->funcs->destroy(&pool);
     pool = nullptr;
+    // The sequencer object belongs to the Display Core, which frees it
+    // after the pool.
+    orv::kfree(dc.hwseq);
+    dc.hwseq = nullptr;
   }
 };
 

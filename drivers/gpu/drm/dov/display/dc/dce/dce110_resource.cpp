@@ -5,8 +5,10 @@
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_compressor.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
@@ -59,12 +61,12 @@ void dce110_read_dce_straps(dc_context* ctx, resource_straps* straps) {
 
 audio* dce110_create_audio(dc_context* ctx, unsigned int inst) { return dce_pool_audio_create(ctx, &kDce110, inst); }
 
-// No DCE stream encoder or hardware sequencer is in the tree yet.
+// No DCE stream encoder is in the tree yet.
 constexpr resource_create_funcs kDce110CreateFuncs = {
     .read_dce_straps = dce110_read_dce_straps,
     .create_audio = dce110_create_audio,
     .create_stream_encoder = nullptr,
-    .create_hwseq = nullptr,
+    .create_hwseq = dce110_hwseq_create,
 };
 
 // The compressor is built with the pool, so it goes with it.
@@ -152,6 +154,7 @@ resource_pool* dce110_create_resource_pool(u8 num_virtual_links, dc* dc, hw_asic
   dc->caps.max_slave_rgb_planes = 0;
 
   if (!resource_construct(num_virtual_links, dc, pool, &kDce110CreateFuncs)) return fail(dc, pool);
+  dce110_hw_sequencer_construct(dc);
 
   dc->caps.max_planes = pool->pipe_count;
   for (u32 i = 0; i < pool->pipe_count && i < MAX_PLANES; ++i) set_regular_plane_caps(&dc->caps.planes[i]);

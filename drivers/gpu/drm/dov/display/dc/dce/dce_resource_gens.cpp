@@ -5,8 +5,10 @@
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce120_timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_clock_source.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_services.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
@@ -173,9 +175,8 @@ constexpr dce_pool_desc kDce64 =
 
 // --- Create tables ---------------------------------------------------------------
 //
-// No DCE stream encoder or hardware sequencer is in the tree yet: those
-// create slots stay empty, so the common construct makes no stream
-// encoders and no sequencer object.
+// No DCE stream encoder is in the tree yet: that create slot stays empty,
+// so the common construct makes no stream encoders.
 
 void dce120_read_dce_straps(dc_context* ctx, resource_straps* straps) {
   dce_pool_read_straps(ctx, rr::kStrapsDce120.hdmi_straps, rr::kStrapsDce120.pin_straps, straps);
@@ -197,31 +198,31 @@ constexpr resource_create_funcs kDce120CreateFuncs = {
     .read_dce_straps = dce120_read_dce_straps,
     .create_audio = dce_create_audio,
     .create_stream_encoder = nullptr,
-    .create_hwseq = nullptr,
+    .create_hwseq = dce120_hwseq_create,
 };
 constexpr resource_create_funcs kDce112CreateFuncs = {
     .read_dce_straps = dce110_read_dce_straps,
     .create_audio = dce_create_audio,
     .create_stream_encoder = nullptr,
-    .create_hwseq = nullptr,
+    .create_hwseq = dce112_hwseq_create,
 };
 constexpr resource_create_funcs kDce100CreateFuncs = {
     .read_dce_straps = dce100_read_dce_straps,
     .create_audio = dce_create_audio,
     .create_stream_encoder = nullptr,
-    .create_hwseq = nullptr,
+    .create_hwseq = dce100_hwseq_create,
 };
 constexpr resource_create_funcs kDce80CreateFuncs = {
     .read_dce_straps = dce80_read_dce_straps,
     .create_audio = dce_create_audio,
     .create_stream_encoder = nullptr,
-    .create_hwseq = nullptr,
+    .create_hwseq = dce80_hwseq_create,
 };
 constexpr resource_create_funcs kDce60CreateFuncs = {
     .read_dce_straps = dce80_read_dce_straps,
     .create_audio = dce60_create_audio,
     .create_stream_encoder = nullptr,
-    .create_hwseq = nullptr,
+    .create_hwseq = dce60_hwseq_create,
 };
 
 // --- Operation tables ----------------------------------------------------------------
@@ -300,6 +301,8 @@ resource_pool* dce8_family_create(u8 num_virtual_links, dc* dc, const dce_pool_d
   dce_pool_set_plane_caps(dc, pool->pipe_count, !dce6, 0);
   dc->caps.disable_dp_clk_share = true;
   if (!resource_construct(num_virtual_links, dc, pool, create_funcs)) return dce_pool_fail(pool, desc);
+  if (dce6) dce60_hw_sequencer_construct(dc);
+  else dce80_hw_sequencer_construct(dc);
   return pool;
 }
 
@@ -349,9 +352,8 @@ resource_pool* dce120_create_resource_pool(u8 num_virtual_links, dc* dc) {
   pool->timing_generator_count = j;
 
   if (!dce_pool_create_ddc_engines(pool, ctx, desc)) return dce_pool_fail(pool, desc);
-  // Both revision ranges choose the same create table: its sequencer
-  // create, the only slot they would differ in, is not built yet.
   if (!resource_construct(num_virtual_links, dc, pool, &kDce120CreateFuncs)) return dce_pool_fail(pool, desc);
+  dce120_hw_sequencer_construct(dc);
   dce_pool_set_plane_caps(dc, pool->pipe_count, true, 0);
   if (dc->bw_dceip && dc->bw_vbios) bw_calcs_init(dc->bw_dceip, dc->bw_vbios, ctx->asic_id);
   dce120_bw_update_from_clock_levels(dc);
@@ -386,6 +388,7 @@ resource_pool* dce112_create_resource_pool(u8 num_virtual_links, dc* dc) {
     return dce_pool_fail(pool, desc);
   if (!resource_construct(num_virtual_links, dc, pool, &kDce112CreateFuncs)) return dce_pool_fail(pool, desc);
   dce_pool_set_plane_caps(dc, pool->pipe_count, true, 64);
+  dce112_hw_sequencer_construct(dc);
   if (dc->bw_dceip && dc->bw_vbios) bw_calcs_init(dc->bw_dceip, dc->bw_vbios, ctx->asic_id);
   dce112_bw_update_from_clock_levels(dc);
   return pool;
@@ -423,6 +426,7 @@ resource_pool* dce100_create_resource_pool(u8 num_virtual_links, dc* dc) {
     return dce_pool_fail(pool, desc);
   dce_pool_set_plane_caps(dc, pool->pipe_count, true, 0);
   if (!resource_construct(num_virtual_links, dc, pool, &kDce100CreateFuncs)) return dce_pool_fail(pool, desc);
+  dce100_hw_sequencer_construct(dc);
   return pool;
 }
 
