@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "include/kernel/slab.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_private.h"
 #include "tests/dc/dc_machine.h"
 
 namespace dcepoolops {
@@ -370,6 +371,13 @@ TEST_F(DcePoolOps, underlay_pipe_is_taken_once_and_powered_up_when_idle) {
   ctx.dc = &d;
   auto current = std::make_unique<dc_state>();
   d.current_state = current.get();
+  d.ctx = &ctx;
+  dce_hwseq hws{};
+  hws.funcs.enable_display_power_gating = [](dc*, u8 controller, dc_bios*, u32 control) {
+    tg_calls().push_back("gate" + std::to_string(controller) + ":" + std::to_string(control));
+    return true;
+  };
+  d.hwseq = &hws;
 
   dc_stream_state* s = stream();
   s->ctx = &ctx;
@@ -384,7 +392,8 @@ TEST_F(DcePoolOps, underlay_pipe_is_taken_once_and_powered_up_when_idle) {
   EXPECT_EQ(pipe->pipe_idx, 3);
   EXPECT_EQ(pipe->stream_res.tg, &tg);
   EXPECT_EQ(pipe->plane_res.mi, &mi);
-  const std::vector<std::string> want = {"timing2200", "advanced_on", "alloc2200x1125@148500/1", "blank_color"};
+  const std::vector<std::string> want = {"gate3:0", "timing2200", "advanced_on", "alloc2200x1125@148500/1",
+                                         "blank_color"};
   EXPECT_EQ(tg_calls(), want);
   EXPECT_EQ(g_blank.color_r_cr, 0x1F4);
   EXPECT_EQ(g_blank.color_g_y, 0x40);

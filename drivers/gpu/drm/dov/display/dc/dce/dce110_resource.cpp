@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/mem_input.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_private.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_resource.h"
 #include "include/drm/drm_print.h"
@@ -240,9 +241,10 @@ pipe_ctx* dce110_take_underlay_pipe(dc_state* context, const resource_pool* pool
   const dc* dc = stream->ctx ? stream->ctx->dc : nullptr;
   const bool powered_down = !dc || !dc->current_state || !dc->current_state->res_ctx.pipe_ctx[u].stream;
   if (powered_down) {
-    // Powering the pipe up is the hardware sequencer's, which is not in the
-    // tree yet; the pipe is programmed as it stands.
     timing_generator* tg = pipe->stream_res.tg;
+    if (dc && dc->hwseq && dc->hwseq->funcs.enable_display_power_gating)
+      dc->hwseq->funcs.enable_display_power_gating(const_cast<orv::dc*>(dc), static_cast<u8>(tg->inst),
+                                                   dc->ctx ? dc->ctx->dc_bios : nullptr, PIPE_GATING_CONTROL_DISABLE);
     const dc_crtc_timing& timing = stream->timing;
     if (tg->funcs && tg->funcs->program_timing)
       tg->funcs->program_timing(tg, &timing, 0, 0, 0, 0, stream->signal, false);
