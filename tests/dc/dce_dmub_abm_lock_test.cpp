@@ -110,6 +110,7 @@ TEST_F(DceDmubAbm, level_mask_marks_the_active_ones_of_the_first_two_edp_links) 
       {"no active eDP", {{orv::SIGNAL_TYPE_EDP, false}}, 0},
       {"second of two active", {{orv::SIGNAL_TYPE_EDP, false}, {orv::SIGNAL_TYPE_EDP, true}}, 2},
       {"both active", {{orv::SIGNAL_TYPE_EDP, true}, {orv::SIGNAL_TYPE_EDP, true}}, 3},
+      {"links past the count are not read", {{orv::SIGNAL_TYPE_DISPLAY_PORT, true}}, 0},
       {"other links do not count",
        {{orv::SIGNAL_TYPE_DISPLAY_PORT, true}, {orv::SIGNAL_TYPE_HDMI_TYPE_A, true}, {orv::SIGNAL_TYPE_EDP, true}},
        1},
@@ -136,6 +137,26 @@ TEST_F(DceDmubAbm, level_mask_marks_the_active_ones_of_the_first_two_edp_links) 
     EXPECT_EQ(cmds[0][8], 1);
     EXPECT_EQ(cmds[0][9], c.want) << c.what;
   }
+}
+
+TEST_F(DceDmubAbm, a_generation_without_the_registers_leaves_them_alone_and_still_sends_the_pwm_setting) {
+  const orv::dce_abm_registers none{};
+  orv::abm* bare = nullptr;
+  cgs.writes.clear();
+  cgs.reads.clear();
+  u32 cur = 1, tgt = 1;
+  machine.run_program([&] {
+    bare = orv::dmub_abm_create(&ctx, &none, &ashift, &amask);
+    bare->funcs->abm_init(bare, 0x1000);
+    cur = bare->funcs->get_current_backlight(bare);
+    tgt = bare->funcs->get_target_backlight(bare);
+    orv::dmub_abm_free(&bare);
+  });
+  EXPECT_TRUE(cgs.writes.empty());
+  EXPECT_TRUE(cgs.reads.empty());
+  EXPECT_EQ(cur, 0u);
+  EXPECT_EQ(tgt, 0u);
+  EXPECT_EQ(fresh().size(), 1u);
 }
 
 TEST_F(DceDmubAbm, backlights_are_the_whole_level_registers) {
@@ -182,6 +203,13 @@ TEST_F(DceDmubAbm, a_configuration_larger_than_the_scratch_window_is_refused) {
   EXPECT_TRUE(fresh().empty());
   EXPECT_EQ(std::memcmp(rig.srv.scratch_mem_fb.cpu_addr, before.data(), size), 0);
   EXPECT_NE(board.find("*ERROR*"), std::string::npos) << board;
+  // Without a DMUB service there is no window.
+  ctx.dmub_srv = nullptr;
+  const std::string none = on_board([&] { ok = a->funcs->init_abm_config(a, table.data(), 16, 0); });
+  ctx.dmub_srv = handle;
+  EXPECT_FALSE(ok);
+  EXPECT_NE(none.find("*ERROR*"), std::string::npos) << none;
+  EXPECT_TRUE(fresh().empty());
   // Exactly the window's size fits.
   machine.run_program([&] { ok = a->funcs->init_abm_config(a, table.data(), size, 0); });
   EXPECT_TRUE(ok);

@@ -16,6 +16,7 @@
 
 namespace dcedmubpsr {
 
+namespace h = dcedmub::h;
 using dcedmub::le16;
 using dcedmub::le32;
 using orv::u32;
@@ -76,6 +77,7 @@ TEST_F(DceDmubPsr, a_firmware_that_never_answers_leaves_the_state_invalid_after_
   const std::string board = on_board([&] { psr->funcs->psr_get_state(psr, &state, 0); });
   EXPECT_EQ(state, orv::DMUB_PSR_STATE_INVALID);
   EXPECT_EQ(state_reads, 0);
+  EXPECT_EQ(rig.writes_of(h::mmDMCUB_GPINT_DATAIN1), 1001);   // one request per attempt
   EXPECT_NE(board.find("WARNING: at"), std::string::npos) << board;
 }
 
@@ -283,6 +285,26 @@ TEST_F(DceDmubPsrSetup, a_link_without_an_edp_pipe_or_psr_support_is_refused_wit
     c.change();
     EXPECT_FALSE(copy()) << c.what;
     EXPECT_TRUE(fresh().empty()) << c.what;
+    EXPECT_TRUE(calls.empty()) << c.what;
+  }
+}
+
+TEST_F(DceDmubPsrSetup, an_encoder_without_the_psr_slots_still_gets_the_settings) {
+  const orv::link_encoder_funcs empty{};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"no encoder", [&] { link.link_enc = nullptr; }},
+      {"encoder without a table", [&] { enc.funcs = nullptr; }},
+      {"table without the slots", [&] { enc.funcs = &empty; }},
+  };
+  for (const Case& c : cases) {
+    arrange();
+    c.change();
+    EXPECT_TRUE(copy()) << c.what;
+    EXPECT_EQ(fresh().size(), 2u) << c.what;
     EXPECT_TRUE(calls.empty()) << c.what;
   }
 }

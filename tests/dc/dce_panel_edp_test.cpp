@@ -230,6 +230,13 @@ TEST_F(DcePanelEdp, a_failed_power_command_is_logged_and_still_stamped) {
   EXPECT_NE(board.find("dce110_edp_power_control: Panel Power bp_result: 5\n"), std::string::npos) << board;
   EXPECT_NE(board.find("*ERROR*"), std::string::npos) << board;
   EXPECT_NE(link.edp_power_timestamps.edp_poweroff, 0u);
+
+  // Without a video BIOS the command fails the same way.
+  ctx.dc_bios = nullptr;
+  link.edp_power_timestamps.edp_poweroff = 0;
+  const std::string none = on_board([&] { orv::dce110_edp_power_control(&link, false); });
+  EXPECT_NE(none.find("dce110_edp_power_control: Panel Power bp_result: 5\n"), std::string::npos) << none;
+  EXPECT_NE(link.edp_power_timestamps.edp_poweroff, 0u);
 }
 
 TEST_F(DcePanelEdp, dmub_command_tables_get_the_lvtma_command_first_with_the_panel_instance) {
@@ -478,6 +485,13 @@ TEST_F(DcePanelEdpHpd, waits_for_the_hot_plug_line_up_to_300_ms) {
     EXPECT_EQ(hpd_lookups, c.lookups) << c.what;
     if (!c.known) EXPECT_NE(board.find("dce110_edp_wait_for_hpd_ready():"), std::string::npos) << c.what;
   }
+  // Without a local sink there is no extra T3.
+  link.local_sink = nullptr;
+  hpd_known = true;
+  poke(kHpdStatus, kHpdSense);
+  u64 took = 0;
+  timed([&] { orv::dce110_edp_wait_for_hpd_ready(&link, true); }, &took);
+  EXPECT_LT(took, 5u);
 }
 
 }  // namespace dceedp
