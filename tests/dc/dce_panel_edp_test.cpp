@@ -51,7 +51,7 @@ struct Sent {
 // service's layout).
 constexpr u32 kHpdOffset = 0x488D, kHpdMask = 0x4000000, kHpdStatus = 0x1898 + 8 * 4, kHpdSense = 0x10;
 
-class DceEdp : public dceclk::DceBlockTest {
+class DcePanelEdp : public dceclk::DceBlockTest {
  protected:
   dceclk::FakeBios bios;
   orv::dc dc{};
@@ -63,7 +63,7 @@ class DceEdp : public dceclk::DceBlockTest {
   orv::bios_parser_result tx_result = orv::BP_RESULT_OK;
   bool hpd_known = true;
   int hpd_lookups = 0;
-  static inline DceEdp* self = nullptr;
+  static inline DcePanelEdp* self = nullptr;
   int dmub_dummy = 0;
 
   void SetUp() override {
@@ -129,7 +129,7 @@ class DceEdp : public dceclk::DceBlockTest {
   }
 };
 
-TEST_F(DceEdp, power_on_waits_out_the_rest_of_the_minimum_off_time) {
+TEST_F(DcePanelEdp, power_on_waits_out_the_rest_of_the_minimum_off_time) {
   struct Case {
     const char* what;
     u64 off_ago_ms;   // 0: never powered off
@@ -177,7 +177,7 @@ TEST_F(DceEdp, power_on_waits_out_the_rest_of_the_minimum_off_time) {
   }
 }
 
-TEST_F(DceEdp, power_commands_carry_the_encoder_and_stamp_the_time_after_the_command) {
+TEST_F(DcePanelEdp, power_commands_carry_the_encoder_and_stamp_the_time_after_the_command) {
   for (bool up : {true, false}) {
     sent.clear();
     link.edp_power_timestamps = {};
@@ -206,7 +206,7 @@ TEST_F(DceEdp, power_commands_carry_the_encoder_and_stamp_the_time_after_the_com
   }
 }
 
-TEST_F(DceEdp, the_state_the_panel_is_in_is_skipped_without_a_command) {
+TEST_F(DcePanelEdp, the_state_the_panel_is_in_is_skipped_without_a_command) {
   for (bool up : {true, false}) {
     sent.clear();
     panel.powered = up;
@@ -223,16 +223,23 @@ TEST_F(DceEdp, the_state_the_panel_is_in_is_skipped_without_a_command) {
   EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(DceEdp, a_failed_power_command_is_logged_and_still_stamped) {
+TEST_F(DcePanelEdp, a_failed_power_command_is_logged_and_still_stamped) {
   tx_result = orv::BP_RESULT_FAILURE;
   panel.powered = true;
   const std::string board = on_board([&] { orv::dce110_edp_power_control(&link, false); });
   EXPECT_NE(board.find("dce110_edp_power_control: Panel Power bp_result: 5\n"), std::string::npos) << board;
   EXPECT_NE(board.find("*ERROR*"), std::string::npos) << board;
   EXPECT_NE(link.edp_power_timestamps.edp_poweroff, 0u);
+
+  // Without a video BIOS the command fails the same way.
+  ctx.dc_bios = nullptr;
+  link.edp_power_timestamps.edp_poweroff = 0;
+  const std::string none = on_board([&] { orv::dce110_edp_power_control(&link, false); });
+  EXPECT_NE(none.find("dce110_edp_power_control: Panel Power bp_result: 5\n"), std::string::npos) << none;
+  EXPECT_NE(link.edp_power_timestamps.edp_poweroff, 0u);
 }
 
-TEST_F(DceEdp, dmub_command_tables_get_the_lvtma_command_first_with_the_panel_instance) {
+TEST_F(DcePanelEdp, dmub_command_tables_get_the_lvtma_command_first_with_the_panel_instance) {
   struct Case {
     bool dmub, option;
     bool want_lvtma;
@@ -275,7 +282,7 @@ TEST_F(DceEdp, dmub_command_tables_get_the_lvtma_command_first_with_the_panel_in
   EXPECT_EQ(sent[0].what, "tx");
 }
 
-TEST_F(DceEdp, a_link_that_is_not_edp_is_left_alone_by_every_operation) {
+TEST_F(DcePanelEdp, a_link_that_is_not_edp_is_left_alone_by_every_operation) {
   struct Op {
     const char* name;
     void (*run)(orv::dc_link*);
@@ -312,7 +319,7 @@ TEST_F(DceEdp, a_link_that_is_not_edp_is_left_alone_by_every_operation) {
   }
 }
 
-TEST_F(DceEdp, backlight_is_switched_unless_the_pwm_already_shows_it) {
+TEST_F(DcePanelEdp, backlight_is_switched_unless_the_pwm_already_shows_it) {
   struct Case {
     const char* what;
     orv::u8 ext_caps;
@@ -356,7 +363,7 @@ TEST_F(DceEdp, backlight_is_switched_unless_the_pwm_already_shows_it) {
   }
 }
 
-TEST_F(DceEdp, backlight_waits_for_the_receiver_and_the_panel_type) {
+TEST_F(DcePanelEdp, backlight_waits_for_the_receiver_and_the_panel_type) {
   struct Case {
     const char* what;
     bool enable;
@@ -396,7 +403,7 @@ TEST_F(DceEdp, backlight_waits_for_the_receiver_and_the_panel_type) {
   }
 }
 
-TEST_F(DceEdp, t12_wait_sleeps_only_the_rest_of_the_off_time_of_a_panel_that_is_off) {
+TEST_F(DcePanelEdp, t12_wait_sleeps_only_the_rest_of_the_off_time_of_a_panel_that_is_off) {
   struct Case {
     const char* what;
     bool has_panel, powered;
@@ -433,22 +440,22 @@ TEST_F(DceEdp, t12_wait_sleeps_only_the_rest_of_the_off_time_of_a_panel_that_is_
   EXPECT_LT(took, 320u);
 }
 
-class DceEdpHpd : public DceEdp {
+class DcePanelEdpHpd : public DcePanelEdp {
  protected:
   orv::gpio_service* service = nullptr;
   void SetUp() override {
-    DceEdp::SetUp();
+    DcePanelEdp::SetUp();
     machine.run_program([&] { service = orv::dal_gpio_service_create(orv::DCE_VERSION_11_0, 0, &ctx); });
     ASSERT_NE(service, nullptr);
     ctx.gpio_service = service;
   }
   void TearDown() override {
     machine.run_program([&] { orv::dal_gpio_service_destroy(&service); });
-    DceEdp::TearDown();
+    DcePanelEdp::TearDown();
   }
 };
 
-TEST_F(DceEdpHpd, waits_for_the_hot_plug_line_up_to_300_ms) {
+TEST_F(DcePanelEdpHpd, waits_for_the_hot_plug_line_up_to_300_ms) {
   struct Case {
     const char* what;
     bool power_up, known, sensed;
@@ -478,6 +485,13 @@ TEST_F(DceEdpHpd, waits_for_the_hot_plug_line_up_to_300_ms) {
     EXPECT_EQ(hpd_lookups, c.lookups) << c.what;
     if (!c.known) EXPECT_NE(board.find("dce110_edp_wait_for_hpd_ready():"), std::string::npos) << c.what;
   }
+  // Without a local sink there is no extra T3.
+  link.local_sink = nullptr;
+  hpd_known = true;
+  poke(kHpdStatus, kHpdSense);
+  u64 took = 0;
+  timed([&] { orv::dce110_edp_wait_for_hpd_ready(&link, true); }, &took);
+  EXPECT_LT(took, 5u);
 }
 
 }  // namespace dceedp

@@ -18,8 +18,6 @@ void edp_receiver_ready_T7(dc_link* link) {
     msleep(static_cast<int>(link->local_sink->edid_caps.panel_patch.extra_t7_ms));
 }
 
-void edp_receiver_ready_T9(dc_link*) {}
-
 void edp_add_delay_for_T9(dc_link* link) {
   if (link && link->local_sink && link->local_sink->edid_caps.panel_patch.extra_delay_backlight_off)
     msleep(static_cast<int>(link->local_sink->edid_caps.panel_patch.extra_delay_backlight_off));

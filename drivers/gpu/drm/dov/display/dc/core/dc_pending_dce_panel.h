@@ -14,8 +14,6 @@ struct gpio_service;
 // Waits for the eDP receiver to report ready after the backlight-on
 // request (T7), plus the panel's extra T7 delay.
 void edp_receiver_ready_T7(dc_link* link);
-// Waits for the eDP receiver after the backlight is off (T9).
-void edp_receiver_ready_T9(dc_link* link);
 // Sleeps the panel's extra backlight-off delay, when it has one.
 void edp_add_delay_for_T9(dc_link* link);
 // Switches the sink's AUX backlight control on or off.
