@@ -436,6 +436,31 @@ TEST(DceLinkEncRegs, no_two_registers_of_a_generation_share_an_address) {
   }
 }
 
+// The video-stream and secondary-stream controls belong to the whole DIG
+// block: the link side reaches them where the stream side has them.
+TEST(DceLinkEncRegs, block_wide_registers_of_each_layout) {
+  struct Case {
+    orv::dce_version v;
+    u32 set, vid_stream, sec, sec1, be_cntl;
+  };
+  const Case cases[] = {
+      {orv::DCE_VERSION_6_0, 0, 0x1C90, 0x1CA0, 0x1CA1, 0x1C54},
+      {orv::DCE_VERSION_8_0, 1, 0x1F90, 0x1FA0, 0x1FA1, 0x1F54},
+      {orv::DCE_VERSION_11_0, 1, 0x4B60, 0x4B70, 0x4B71, 0x4B54},
+      {orv::DCE_VERSION_11_0, 6, 0x5460, 0x5470, 0x5471, 0x5454},
+      {orv::DCE_VERSION_12_0, 2, 0x5260, 0x5270, 0x5271, 0x5254},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "dce " << int(c.v) << " set " << c.set);
+    const orv::dce110_link_enc_registers* r = orv::dce_link_enc_regs(c.v, c.set);
+    EXPECT_EQ(r->DP_VID_STREAM_CNTL, c.vid_stream);
+    EXPECT_EQ(r->DP_SEC_CNTL, c.sec);
+    EXPECT_EQ(r->DP_SEC_CNTL1, c.sec1);
+    EXPECT_EQ(r->DIG_BE_CNTL, c.be_cntl);
+  }
+  EXPECT_EQ(orv::dce_link_enc_regs(orv::DCE_VERSION_6_0, 0)->DP_SEC_CNTL, orv::regs::dce6::mmDP_SEC_CNTL);
+}
+
 TEST(DceLinkEncRegs, hpd_control_of_each_generation) {
   // Two dwords above each line's interrupt status, at the generation's stride.
   EXPECT_EQ(orv::dce_link_enc_hpd_regs(orv::DCE_VERSION_8_0, 2)->DC_HPD_CONTROL, 0x1809u + 6);

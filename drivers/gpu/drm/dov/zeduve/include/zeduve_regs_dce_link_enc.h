@@ -3,17 +3,18 @@
 // offsets) and their fields, shared by the Display Core's link encoder and
 // the GPU model.
 //
-// Every generation keeps one internal layout of a DIG block: the link-side
-// registers sit at the offsets below from the block's base; DIG block k of
-// a generation is at the generation's DIG 0 base plus its instance offset
-// (the DIG_OFFSETS of the generation's display header, and 0x100 per block
-// on DCE 12).  The DP video-stream control and the two DP secondary-stream
-// control registers belong to the whole block (the stream side programs
-// them too); the other offsets of a block are the stream side's.
+// A DIG block's link-side registers sit at the offsets below from the
+// block's base; DIG block k of a generation is at the generation's DIG 0
+// base plus its instance offset (the DIG_OFFSETS of the generation's display
+// header, and 0x200 per block on DCE 12).  The DP video-stream control and
+// the two DP secondary-stream control registers belong to the whole block
+// (the stream side programs them too): they keep the stream side's places,
+// which differ between the DCE 8 layout and the DCE 10/12 one, so their
+// constants name the DCE 10 offset and dig_reg() moves them for DCE 6/8.
+// The other offsets of a block are the stream side's.
 //
 // The fields are fixed positions of the DCE hardware on every generation;
-// a generation that lacks a register has no address for it (see the
-// presence functions at the end).
+// a generation that lacks a register has no address for it (see dig_reg).
 #pragma once
 
 #include <stdint.h>
@@ -29,24 +30,24 @@ namespace orv::regs::dce_link_enc {
 
 // DIG 0 base per layout; the DCE 6 and DCE 8 block is the one whose HDMI
 // and AFMT registers the DCE 8 header names from 0x1C00, the DCE 10/11 one
-// those from 0x4A00.
+// those from 0x4A00; DCE 12 moves the DCE 10 block to 0x4E00.
 inline constexpr uint32_t DIG0_BASE_DCE8 = 0x1C00;   // DCE 6.x and 8.x
 inline constexpr uint32_t DIG0_BASE_DCE10 = 0x4A00;  // DCE 10.0, 11.x
-inline constexpr uint32_t DIG0_BASE_DCE12 = 0x2000;  // DCE 12.x
-inline constexpr uint32_t DIG_STRIDE_DCE12 = 0x100;
+inline constexpr uint32_t DIG0_BASE_DCE12 = 0x4E00;  // DCE 12.x
+inline constexpr uint32_t DIG_STRIDE_DCE12 = 0x200;
 
 // The link encoders' register sets 0 to 6 (transmitters 0 to 5 and 9).
 inline constexpr uint32_t LINK_ENC_SETS = 7;
 
 // From a DIG block's base.
-inline constexpr uint32_t DIG_BE_CNTL = 0x60;
-inline constexpr uint32_t DIG_BE_EN_CNTL = 0x61;
+inline constexpr uint32_t DIG_BE_CNTL = 0x54;
+inline constexpr uint32_t DIG_BE_EN_CNTL = 0x55;
+inline constexpr uint32_t DP_VID_STREAM_CNTL = 0x60;   // block-wide; DCE 6/8: 0x90
+inline constexpr uint32_t DP_SEC_CNTL = 0x70;          // block-wide; DCE 6/8: 0xA0
+inline constexpr uint32_t DP_SEC_CNTL1 = 0x71;         // block-wide; DCE 6/8: 0xA1
 inline constexpr uint32_t DP_LINK_CNTL = 0x80;
 inline constexpr uint32_t DP_CONFIG = 0x83;
-inline constexpr uint32_t DP_VID_STREAM_CNTL = 0x84;
 inline constexpr uint32_t DP_LINK_FRAMING_CNTL = 0x8B;
-inline constexpr uint32_t DP_SEC_CNTL = 0xA0;   // as the DCE 6 header gives it from 0x1C00
-inline constexpr uint32_t DP_SEC_CNTL1 = 0xA1;
 inline constexpr uint32_t DP_DPHY_CNTL = 0xB0;
 inline constexpr uint32_t DP_DPHY_TRAINING_PATTERN_SEL = 0xB1;
 inline constexpr uint32_t DP_DPHY_SYM0 = 0xB2;
@@ -63,7 +64,12 @@ inline constexpr uint32_t DP_MSE_SAT1 = 0xC1;
 inline constexpr uint32_t DP_MSE_SAT2 = 0xC2;
 inline constexpr uint32_t DP_MSE_SAT_UPDATE = 0xC3;
 
-static_assert(DIG0_BASE_DCE8 + DP_SEC_CNTL == orv::regs::dce6::mmDP_SEC_CNTL);
+// The block-wide registers in the DCE 6/8 layout (the DCE 6 header names
+// the secondary-stream control there).
+inline constexpr uint32_t DCE8_DP_VID_STREAM_CNTL = 0x90;
+inline constexpr uint32_t DCE8_DP_SEC_CNTL = 0xA0;
+inline constexpr uint32_t DCE8_DP_SEC_CNTL1 = 0xA1;
+static_assert(DIG0_BASE_DCE8 + DCE8_DP_SEC_CNTL == orv::regs::dce6::mmDP_SEC_CNTL);
 static_assert(DIG0_BASE_DCE8 + 0xA9 == orv::regs::dce6::mmDP_SEC_TIMESTAMP);   // kept free above
 
 struct field {
@@ -158,6 +164,10 @@ inline constexpr uint32_t dig_base(layout l, uint32_t set) {
 // control before DCE 10, the HBR2 compliance-pattern control before
 // DCE 11.
 inline constexpr uint32_t dig_reg(layout l, uint32_t set, uint32_t reg) {
+  const bool dce8_block = l == layout::dce6 || l == layout::dce8;
+  if (dce8_block && reg == DP_VID_STREAM_CNTL) reg = DCE8_DP_VID_STREAM_CNTL;
+  else if (dce8_block && reg == DP_SEC_CNTL) reg = DCE8_DP_SEC_CNTL;
+  else if (dce8_block && reg == DP_SEC_CNTL1) reg = DCE8_DP_SEC_CNTL1;
   if (reg == DP_DPHY_SCRAM_CNTL && l == layout::dce6) return 0;
   if (reg == DP_DPHY_BS_SR_SWAP_CNTL && (l == layout::dce6 || l == layout::dce8)) return 0;
   if (reg == DP_DPHY_HBR2_PATTERN_CONTROL && (l == layout::dce6 || l == layout::dce8 || l == layout::dce10))
