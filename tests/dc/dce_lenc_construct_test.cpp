@@ -190,6 +190,19 @@ TEST_F(DceLinkEncConstruct, max_link_cap_follows_the_hbr_flags) {
   }
 }
 
+// What the pools read of an encoder through the layer table.
+TEST_F(DceLinkEncConstruct, facts_for_the_pools) {
+  build();
+  EXPECT_EQ(orv::dce_link_enc_object_id(le), orv::dal_graphics_object_id_to_uint(init.encoder));
+  EXPECT_EQ(orv::dce_link_enc_object_id(le), 30u | 1u << 8 | u32(orv::OBJECT_TYPE_ENCODER) << 12);
+  EXPECT_EQ(orv::dce_link_enc_preferred_engine(le), orv::ENGINE_ID_DIGB);
+  EXPECT_EQ(orv::dce_link_enc_transmitter(le), u32(orv::TRANSMITTER_UNIPHY_B));
+  // No encoder: no id, no engine, and a transmitter past every PHY source.
+  EXPECT_EQ(orv::dce_link_enc_object_id(nullptr), 0u);
+  EXPECT_EQ(orv::dce_link_enc_preferred_engine(nullptr), orv::ENGINE_ID_UNKNOWN);
+  EXPECT_GT(orv::dce_link_enc_transmitter(nullptr), 9u);
+}
+
 // --- stream validation --------------------------------------------------------------------------
 
 class DceLinkEncValidate : public DceLinkEncRig {

@@ -860,4 +860,16 @@ link_encoder* dce60_link_encoder_create(const encoder_init_data* init_data) {
   return dce_link_encoder_create(init_data, DCE_VERSION_6_0);
 }
 
+u32 dce_link_enc_object_id(const link_encoder* enc) {
+  return enc ? dal_graphics_object_id_to_uint(enc->id) : 0;
+}
+
+engine_id dce_link_enc_preferred_engine(const link_encoder* enc) {
+  return enc ? enc->preferred_engine : ENGINE_ID_UNKNOWN;
+}
+
+u32 dce_link_enc_transmitter(const link_encoder* enc) {
+  return static_cast<u32>(enc ? enc->transmitter : TRANSMITTER_UNKNOWN);
+}
+
 }  // namespace orv

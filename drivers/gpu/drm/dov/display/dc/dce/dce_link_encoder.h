@@ -159,4 +159,14 @@ link_encoder* dce100_link_encoder_create(const encoder_init_data* init_data);
 link_encoder* dce80_link_encoder_create(const encoder_init_data* init_data);
 link_encoder* dce60_link_encoder_create(const encoder_init_data* init_data);
 
+// What the DCE pools read of a link encoder (the `link_enc_object_id`,
+// `link_enc_preferred_engine` and `link_enc_transmitter` slots of the
+// Display Core's layer table): the encoder's object id as the packed word
+// of the BIOS records, its preferred engine and its transmitter.  Any
+// generation's encoder; none gives 0, no engine and the unknown
+// transmitter (as u32, past every PHY clock source).
+u32 dce_link_enc_object_id(const link_encoder* enc);
+engine_id dce_link_enc_preferred_engine(const link_encoder* enc);
+u32 dce_link_enc_transmitter(const link_encoder* enc);
+
 }  // namespace orv
