@@ -163,6 +163,20 @@ TEST_F(DceLinkEncConstruct, capability_word_refines_hbr_and_6g_flags) {
   }
 }
 
+// A BIOS without the capability query: the pool's flags and the 6 Gbit/s
+// bit, without a message.
+TEST_F(DceLinkEncConstruct, bios_without_capability_query) {
+  fb.funcs.get_encoder_cap_info = nullptr;
+  orv::encoder_feature_support feat{};
+  feat.flags = orv::ENCODER_FEATURE_HBR2;
+  orv::dce110_link_encoder enc110{};
+  const std::string out = board([&] {
+    orv::dce110_link_encoder_construct(&enc110, &init, &feat, nullptr, nullptr, nullptr);
+  });
+  EXPECT_EQ(enc110.base.features.flags, u32(orv::ENCODER_FEATURE_HBR2 | orv::ENCODER_FEATURE_HDMI_6GB));
+  EXPECT_EQ(out.find("encoder_cap_info"), std::string::npos) << out;
+}
+
 TEST_F(DceLinkEncConstruct, max_link_cap_follows_the_hbr_flags) {
   struct Case {
     u32 cap_bits;

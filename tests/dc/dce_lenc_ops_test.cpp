@@ -88,6 +88,15 @@ TEST_F(DceLinkEncOps, hw_init_bios_failures) {
   EXPECT_EQ(dctest::count_of(out, "WARNING: at"), 0) << out;
 }
 
+// A BIOS without the transmitter command fails every request as a BIOS
+// failure would.
+TEST_F(DceLinkEncOps, bios_without_transmitter_command) {
+  fb.funcs.transmitter_control = nullptr;
+  const std::string out = board([&] { le->funcs->hw_init(le); });
+  EXPECT_NE(out.find(std::string("dce110_link_encoder_hw_init: ") + kVbiosFail), std::string::npos) << out;
+  EXPECT_TRUE(cgs.writes.empty());
+}
+
 // --- setup ---------------------------------------------------------------------------------------
 
 TEST_F(DceLinkEncOps, setup_writes_the_dig_mode_of_the_signal) {
@@ -430,6 +439,10 @@ TEST_F(DceLinkEncOps, symbol_patterns) {
   EXPECT_EQ(symbols(), (std::vector<u32>{0x3FF, 0x03F, 0, 0, 0, 0, 0, 0}));
   pattern(orv::DP_TEST_PATTERN_80BIT_CUSTOM, nullptr, 10);
   EXPECT_EQ(symbols(), std::vector<u32>(8, 0));
+  // A longer one: the first ten bytes make the pattern.
+  const u8 twelve[12] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0xFF, 0xFF};
+  pattern(orv::DP_TEST_PATTERN_80BIT_CUSTOM, twelve, 12);
+  EXPECT_EQ(symbols(), (std::vector<u32>{0x201, 0x0C0, 0x040, 0x014, 0x306, 0x201, 0x090, 0x028}));
 }
 
 TEST_F(DceLinkEncOps, video_mode_and_compliance_framing) {
@@ -540,10 +553,13 @@ TEST_F(DceLinkEncOps, unknown_pattern_warns_and_writes_nothing) {
 // --- MST allocation ---------------------------------------------------------------------------------
 
 TEST_F(DceLinkEncOps, mst_allocation_entries) {
-  orv::stream_encoder se[4]{};
-  const orv::engine_id ids[4] = {orv::ENGINE_ID_DIGA, orv::ENGINE_ID_DIGC, orv::ENGINE_ID_DIGE,
-                                 orv::ENGINE_ID_DIGG};
-  for (int i = 0; i < 4; ++i) se[i].id = ids[i];
+  // The table holds an entry per controller; the hardware takes four.
+  constexpr u32 kEntries = orv::MAX_CONTROLLER_NUM;
+  static_assert(kEntries >= 6);
+  orv::stream_encoder se[kEntries]{};
+  const orv::engine_id ids[6] = {orv::ENGINE_ID_DIGA, orv::ENGINE_ID_DIGC, orv::ENGINE_ID_DIGE,
+                                 orv::ENGINE_ID_DIGG, orv::ENGINE_ID_DIGB, orv::ENGINE_ID_DIGD};
+  for (int i = 0; i < 6; ++i) se[i].id = ids[i];
   struct Case {
     int count;
     bool hole;   // entry 1 without a stream encoder
@@ -551,6 +567,7 @@ TEST_F(DceLinkEncOps, mst_allocation_entries) {
   };
   const Case cases[] = {
       {4, false, 0x0C020B00u, 0x0E060D04u},
+      {6, false, 0x0C020B00u, 0x0E060D04u},  // entries 4 and 5 are not the hardware's
       {2, false, 0x0C020B00u, 0},            // entries 2 and 3 zero
       {3, true, 0x00000B00u, 0x00000D04u},
       {0, false, 0, 0},
@@ -560,7 +577,7 @@ TEST_F(DceLinkEncOps, mst_allocation_entries) {
     SCOPED_TRACE(::testing::Message() << c.count << " hole " << c.hole);
     orv::link_mst_stream_allocation_table t{};
     t.stream_count = c.count;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
       t.stream_allocations[i].stream_enc = &se[i];
       t.stream_allocations[i].slot_count = u8(11 + i);
       t.stream_allocations[i].vcp_id = u8(i + 1);
@@ -711,6 +728,7 @@ TEST_F(DceLinkEncOps, destroy_frees_and_clears_the_pointer) {
   EXPECT_NE(copy, nullptr);
   run([&] { orv::dce110_link_encoder_destroy(&le); });   // an empty pointer is left alone
   EXPECT_EQ(le, nullptr);
+  run([&] { orv::dce110_link_encoder_destroy(nullptr); });
 }
 
 }  // namespace dcelenc_ops
