@@ -29,6 +29,7 @@ inline constexpr uint32_t AUX_ARB_CONTROL = 0x02;
 inline constexpr uint32_t AUX_INTERRUPT_CONTROL = 0x03;
 inline constexpr uint32_t AUX_SW_STATUS = 0x04;
 inline constexpr uint32_t AUX_SW_DATA = 0x06;
+inline constexpr uint32_t AUX_DPHY_RX_CONTROL0 = 0x09;  // receive PHY control 0 (receive window)
 inline constexpr uint32_t AUX_DPHY_RX_CONTROL1 = 0x0A;  // receive PHY control
 inline constexpr uint32_t AUXN_IMPCAL = 0x0E;
 inline constexpr uint32_t AUXP_IMPCAL = 0x0F;
