@@ -157,26 +157,28 @@ TEST_F(DceSencCreate, pool_slots_give_an_encoder_on_the_engines_records) {
                         {orv::dce80_stream_encoder_create, orv::DCE_VERSION_8_0},
                         {orv::dce60_stream_encoder_create, orv::DCE_VERSION_6_0}};
   for (const Slot& s : slots) {
-    SCOPED_TRACE(int(s.version));
-    run([&] {
-      orv::stream_encoder* e = s.create(orv::ENGINE_ID_DIGG, &ctx);
-      ASSERT_NE(e, nullptr);
-      EXPECT_EQ(e->funcs, &orv::dce110_str_enc_funcs);
-      EXPECT_EQ(e->ctx, &ctx);
-      EXPECT_EQ(e->bp, &bios.base);
-      EXPECT_EQ(e->id, orv::ENGINE_ID_DIGG);
-      EXPECT_EQ(e->stream_enc_inst, 6u);
-      orv::dce110_stream_encoder* d = orv::DCE110STRENC_FROM_STRENC(e);
-      orv::dce110_stream_enc_registers want{};
-      ASSERT_TRUE(orv::dce_stream_enc_regs_init(s.version, 6, &want));
-      EXPECT_EQ(all_regs(*d->regs), all_regs(want));
-      orv::dce_stream_encoder_shift ws{};
-      orv::dce_stream_encoder_mask wm{};
-      orv::dce_stream_enc_shift_mask_init(s.version, &ws, &wm);
-      EXPECT_EQ(d->se_mask->HDMI_DATA_SCRAMBLE_EN, wm.HDMI_DATA_SCRAMBLE_EN);
-      EXPECT_EQ(d->se_shift->DP_MSE_RATE_X, ws.DP_MSE_RATE_X);
-      orv::kfree(e);   // the records go with it
-    });
+    for (orv::engine_id id : {orv::ENGINE_ID_DIGA, orv::ENGINE_ID_DIGG}) {
+      SCOPED_TRACE(int(s.version) * 10 + int(id));
+      run([&] {
+        orv::stream_encoder* e = s.create(id, &ctx);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->funcs, &orv::dce110_str_enc_funcs);
+        EXPECT_EQ(e->ctx, &ctx);
+        EXPECT_EQ(e->bp, &bios.base);
+        EXPECT_EQ(e->id, id);
+        EXPECT_EQ(e->stream_enc_inst, u32(id));
+        orv::dce110_stream_encoder* d = orv::DCE110STRENC_FROM_STRENC(e);
+        orv::dce110_stream_enc_registers want{};
+        ASSERT_TRUE(orv::dce_stream_enc_regs_init(s.version, u32(id), &want));
+        EXPECT_EQ(all_regs(*d->regs), all_regs(want));
+        orv::dce_stream_encoder_shift ws{};
+        orv::dce_stream_encoder_mask wm{};
+        orv::dce_stream_enc_shift_mask_init(s.version, &ws, &wm);
+        EXPECT_EQ(d->se_mask->HDMI_DATA_SCRAMBLE_EN, wm.HDMI_DATA_SCRAMBLE_EN);
+        EXPECT_EQ(d->se_shift->DP_MSE_RATE_X, ws.DP_MSE_RATE_X);
+        orv::kfree(e);   // the records go with it
+      });
+    }
   }
 }
 
