@@ -310,6 +310,14 @@ TEST_F(DceSencAudio, reset_hdmi_attribute_clears_scrambling_only_where_it_exists
                                             rs::HDMI_DEEP_COLOR_DEPTH.mask | kept);
     EXPECT_EQ(cgs.writes.size(), 1u);
   }
+  // A record without the front-end control keeps the scrambler as it is.
+  build(orv::DCE_VERSION_11_0, 1);
+  sregs.DIG_FE_CNTL = 0;
+  construct();
+  poke(sregs.HDMI_CONTROL, rs::HDMI_DATA_SCRAMBLE_EN.mask | rs::HDMI_CLOCK_CHANNEL_RATE.mask);
+  run([&] { se->funcs->hdmi_reset_stream_attribute(se); });
+  EXPECT_EQ(peek(sregs.HDMI_CONTROL), rs::HDMI_PACKET_GEN_VERSION.mask | rs::HDMI_KEEPOUT_MODE.mask |
+                                          rs::HDMI_DATA_SCRAMBLE_EN.mask | rs::HDMI_CLOCK_CHANNEL_RATE.mask);
 }
 
 }  // namespace dce_senc_audio

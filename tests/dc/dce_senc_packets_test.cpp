@@ -160,6 +160,31 @@ TEST_F(DceSencPackets, invalid_hdmi_packets_are_switched_off_one_by_one) {
   }
 }
 
+TEST_F(DceSencPackets, a_double_buffered_record_sends_avi_as_generic_packet_0) {
+  // A record with the HDMI double-buffer control (no DCE generation has
+  // one) sends AVI, vendor, gamut, SPD and HDR metadata as generic 0 to 4.
+  const u32 db_control = 0x5F00;
+  sregs.HDMI_DB_CONTROL = db_control;
+  mask.HDMI_DB_DISABLE = 1;
+  shift.HDMI_DB_DISABLE = 0;
+  construct();
+  orv::encoder_info_frame f{};
+  f.avi = packet(0x82, 0);
+  f.vendor = packet(0x81, 0);
+  f.gamut = packet(0x0A, 0);
+  f.spd = packet(0x83, 0);
+  f.hdrsmd = packet(0x87, 0);
+  f.hdrsmd.valid = false;
+  run([&] { se->funcs->update_hdmi_info_packets(se, &f); });
+  EXPECT_EQ(peek(db_control), 1u);
+  // The AVI frame registers first, then the generic packets twice over.
+  EXPECT_EQ(generic_headers(), (std::vector<u32>{0x81, 0x0A, 0x83, 0x82, 0x81, 0x0A, 0x83}));
+  EXPECT_EQ(generic_slots(), (std::vector<u32>{0, 1, 2, 0, 1, 2, 3}));
+  // Slot 4 has no send control on DCE: the invalid HDR packet switches
+  // nothing else off.
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(hdmi_triple(i), (Triple{1, 1, 2})) << i;
+}
+
 TEST_F(DceSencPackets, stop_hdmi_packets_clears_both_generic_controls) {
   poke(sregs.HDMI_GENERIC_PACKET_CONTROL0, 0xFFFFFFFF);
   poke(sregs.HDMI_GENERIC_PACKET_CONTROL1, 0xFFFFFFFF);

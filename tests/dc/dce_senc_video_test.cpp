@@ -63,10 +63,13 @@ TEST_F(DceSencVideo, ycbcr420_doubles_m_only_where_the_generation_can) {
     for (const auto& w : cgs.writes) EXPECT_TRUE(w.first == sregs.DP_PIXEL_FORMAT || w.first == sregs.DP_VID_TIMING);
   }
   // Other encodings leave the M double alone.
-  poke(sregs.DP_VID_TIMING, rs::DP_VID_M_DOUBLE_VALUE_EN.mask);
-  orv::dc_crtc_timing t = timing_1080p();
-  run([&] { se->funcs->dp_set_stream_attribute(se, &t, orv::COLOR_SPACE_SRGB, false, 0); });
-  EXPECT_EQ(peek(sregs.DP_VID_TIMING), rs::DP_VID_M_DOUBLE_VALUE_EN.mask);
+  for (orv::dc_pixel_encoding pe : {orv::PIXEL_ENCODING_RGB, orv::PIXEL_ENCODING_YCBCR444}) {
+    cgs.writes.clear();
+    orv::dc_crtc_timing t = timing_1080p();
+    t.pixel_encoding = pe;
+    run([&] { se->funcs->dp_set_stream_attribute(se, &t, orv::COLOR_SPACE_SRGB, false, 0); });
+    EXPECT_FALSE(wrote(sregs.DP_VID_TIMING)) << int(pe);
+  }
 }
 
 // --- HDMI --------------------------------------------------------------------------------------
