@@ -197,6 +197,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to find device tag!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DcLinkObjTest, DcLinkObj_pool_without_creators_gives_no_link) {
+  // A pool that cannot make encoders (nor panel controllers) refuses every
+  // connector, eDP included, and asks for nothing it lacks.
+  constexpr resource_funcs kBare = {};
+  pool.funcs = &kBare;
+  g_board.conns = {Conn{.id = 20, .hpd_line = 1}};
+  std::string board;
+  EXPECT_EQ(create(0, &board), nullptr);
+  EXPECT_NE(board.find("Failed to create link encoder!\n"), std::string::npos) << board;
+  EXPECT_EQ(board.find("panel_cntl"), std::string::npos);
+  EXPECT_EQ(ctx.dc_edp_id_count, 0u);
+  EXPECT_EQ(g_pool.link_inits, 0);
+}
+
 TEST_F(DcLinkObjTest, DcLinkObj_device_tag_is_the_first_that_fits_the_signal) {
   const bios_device_tag crt = {.acpi_device = 1, .dev_id = {DEVICE_TYPE_CRT, 1}, .raw_device_tag = 0x10};
   const bios_device_tag lcd = {.acpi_device = 2, .dev_id = {DEVICE_TYPE_LCD, 1}, .raw_device_tag = 0x20};

@@ -233,6 +233,7 @@ TEST_F(DcLinkEncTest, DcLinkEnc_unassign_gives_the_engine_back) {
   stranger.link = &links[2];
   stranger.signal = SIGNAL_TYPE_DISPLAY_PORT;
   stranger.link_enc = &encs[2];
+  state->streams[2] = &stranger;  // a stale slot past the stream count
   const std::string board = on_board([&] { link_enc_cfg_link_enc_unassign(state.get(), &stranger); });
   EXPECT_NE(board.find("update_link_enc_assignment: Stream not found in dc_state.\n"), std::string::npos);
   EXPECT_EQ(avail(), before);
@@ -271,6 +272,39 @@ TEST_F(DcLinkEncTest, DcLinkEnc_lookups_by_engine_and_link) {
   state->stream_count = 1;
   run([&] { EXPECT_EQ(link_enc_cfg_get_link_using_link_enc(state.get(), ENGINE_ID_DIGC), nullptr); });
   EXPECT_EQ(link_enc_cfg_get_link_enc_used_by_link(state.get(), &links[2]), nullptr);
+}
+
+TEST_F(DcLinkEncTest, DcLinkEnc_only_encoders_below_the_count_serve) {
+  // Two DIG encoders in the pool's count; a third encoder sits past it.
+  caps.num_dig_link_enc = 2;
+  pool.link_encoders[2] = &encs[2];
+  encs[0].output_signals = encs[1].output_signals = SIGNAL_TYPE_DISPLAY_PORT;
+  encs[2].output_signals = kAllSignals;
+  links[4].is_dig_mapping_flexible = true;
+  init();
+  // A free entry past the count (left by an earlier release) is not taken.
+  state->res_ctx.link_enc_avail[2] = ENGINE_ID_DIGC;
+  assign({{0}, {1}, {4}, {3, SIGNAL_TYPE_HDMI_TYPE_A}});
+  EXPECT_EQ(recorded(0), ENGINE_ID_DIGA);
+  EXPECT_EQ(recorded(1), ENGINE_ID_DIGB);
+  EXPECT_EQ(recorded(2), kNone);
+  EXPECT_EQ(streams[2].link_enc, nullptr);
+  // Only the encoder past the count carries HDMI: no DIG for that stream.
+  EXPECT_EQ(recorded(3), kNone);
+  EXPECT_EQ(state->res_ctx.link_enc_avail[3], kNone);
+}
+
+TEST_F(DcLinkEncTest, DcLinkEnc_pool_without_an_unassign_slot) {
+  constexpr resource_funcs kBare = {};
+  pool.funcs = &kBare;
+  links[4].is_dig_mapping_flexible = true;
+  init();
+  assign({{4}, {0}});
+  assign({{4}, {0}});  // released directly, so the same engines again
+  EXPECT_EQ(g_unassign_calls, 0);
+  EXPECT_EQ(recorded(0), ENGINE_ID_DIGB);
+  EXPECT_EQ(recorded(1), ENGINE_ID_DIGA);
+  EXPECT_EQ(avail(), (std::vector<engine_id>{kNone, kNone, ENGINE_ID_DIGC, ENGINE_ID_DIGD, kNone, kNone, kNone}));
 }
 
 TEST_F(DcLinkEncTest, DcLinkEnc_next_free_encoder) {
