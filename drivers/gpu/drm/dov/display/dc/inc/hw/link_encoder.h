@@ -32,6 +32,10 @@ enum transmitter : int {
   TRANSMITTER_UNIPHY_F = 5,
   TRANSMITTER_UNIPHY_G = 9,
   TRANSMITTER_UNKNOWN = -1,
+  // External encoders behind a connector.
+  TRANSMITTER_VEDRUZ_CRT = 6,
+  TRANSMITTER_TAZURO_CRT = 7,
+  TRANSMITTER_TAZURO_LCD = 8,
 };
 
 // Hot-plug lines and DDC channels, counted from 0.
