@@ -146,7 +146,9 @@ long DpSink::transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t
     case Fault::kInvalidI2c: code = 0xc; break;
     case Fault::kNone:
     case Fault::kShort:
-      if (request & 0x8) {
+      if ((request & 0x8) && refuse && refuse(request, address)) {
+        code = kNativeNack;
+      } else if (request & 0x8) {
         result = native(request, address, buffer, size, limit);
         if (result < 0) {
           result = 0;

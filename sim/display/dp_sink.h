@@ -100,6 +100,9 @@ class DpSink {
   std::function<void(uint32_t address, uint8_t value)> on_write;
   // Answers a native read of one byte instead of the register space.
   std::function<bool(uint32_t address, uint8_t* value)> on_read;
+  // Native requests it returns true for are answered NACK (a register the
+  // sink refuses).
+  std::function<bool(uint8_t request, uint32_t address)> refuse;
   // The virtual clock stamped on each transaction.
   std::function<uint64_t()> clock;
 

@@ -57,6 +57,7 @@ enum dc_edid_status : u32 {
   EDID_BAD_INPUT = 1,
   EDID_NO_RESPONSE = 2,
   EDID_BAD_CHECKSUM = 3,
+  EDID_THE_SAME = 4,  // the EDID read equals the one held before
 };
 
 // The raw EDID as read.

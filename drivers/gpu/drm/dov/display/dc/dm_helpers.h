@@ -64,4 +64,19 @@ void dm_dtn_log_begin(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
                                                         ...);
 void dm_dtn_log_end(dc_context* ctx, dc_log_buffer_ctx* log_ctx);
 
+// Link services of the display manager that detection calls.  Under the DC
+// lock; they may sleep.
+struct dc_sink;
+// Reads the sink's EDID into its raw EDID, parses it (up to 3 attempts on a
+// bad checksum) and returns EDID_OK, EDID_NO_RESPONSE or EDID_BAD_CHECKSUM.
+dc_edid_status dm_helpers_read_local_edid(dc_context* ctx, dc_link* link, dc_sink* sink);
+// Starts the connector's MST topology manager (deferred at boot); true when
+// it runs.  Stopping it removes the link's MST sinks; false.
+bool dm_helpers_dp_mst_start_top_mgr(dc_context* ctx, const dc_link* link, bool boot);
+bool dm_helpers_dp_mst_stop_top_mgr(dc_context* ctx, dc_link* link);
+void dm_helpers_dp_update_branch_info(dc_context* ctx, const dc_link* link);
+// Whether a DisplayPort receiver is on the link, under the connector's AUX
+// lock.
+bool dm_helpers_is_dp_sink_present(dc_link* link);
+
 }  // namespace orv

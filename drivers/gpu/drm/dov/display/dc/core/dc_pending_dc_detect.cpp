@@ -1,0 +1,101 @@
+// Stand-ins until their blocks land: services of the link hardware
+// sequence, DP link settings and training, eDP AUX backlight, the link
+// object's hot-plug pin, the clock manager's power-state helpers and the
+// display manager's link helpers, as detection and the receiver capability
+// code call them.  Each does the least harmless thing: what it cannot do
+// it leaves undone and reports as not done.
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_pending_dc_detect.h"
+
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
+#include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_dpcd.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/gpio_service_interface.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_caps.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/string.h"
+
+namespace orv {
+
+// No vendor data is written: the receiver keeps what it had.
+void dpcd_set_source_specific_data(dc_link*) {}
+
+void dp_receiver_power_ctrl(dc_link* link, bool on) {
+  if (link->sync_lt_in_progress) return;
+  const u8 state = on ? DP_POWER_STATE_D0 : DP_POWER_STATE_D3;
+  (void)core_link_write_dpcd(link, DP_CAPS_SET_POWER, &state, 1);
+}
+
+// No AUX backlight control yet: the panel keeps its brightness.
+bool dp_set_default_brightness_aux(dc_link*) { return false; }
+bool dc_link_set_default_brightness_aux(dc_link*) { return false; }
+
+// Without training the verified capability is what the receiver reported.
+bool dp_verify_link_cap_with_retries(dc_link* link, const dc_link_settings* known_limit_link_setting, int) {
+  link->verified_link_cap = *known_limit_link_setting;
+  return true;
+}
+
+bool dp_verify_mst_link_cap(dc_link* link) {
+  dc_link_settings max = dp_get_max_link_cap(link);
+  max.link_spread = LINK_SPREAD_DISABLED;
+  link->verified_link_cap = max;
+  return true;
+}
+
+gpio* get_hpd_gpio(dc_bios* dcb, graphics_object_id link_id, gpio_service* gpio_service) {
+  if (!dcb || !dcb->funcs || !dcb->funcs->get_hpd_info || !dcb->funcs->get_gpio_pin_info) return nullptr;
+  bios_hpd_info hpd_info = {};
+  if (dcb->funcs->get_hpd_info(dcb, link_id, &hpd_info) != BP_RESULT_OK) return nullptr;
+  bios_gpio_pin_info pin_info = {};
+  const bios_parser_result r = dcb->funcs->get_gpio_pin_info(dcb, hpd_info.hpd_int_gpio_uid, &pin_info);
+  if (r != BP_RESULT_OK) {
+    WARN_ON_ONCE(r != BP_RESULT_NORECORD);
+    return nullptr;
+  }
+  return dal_gpio_create_irq(gpio_service, pin_info.offset, pin_info.mask);
+}
+
+// The PSR part waits for the PSR block; the sequencer's slots are called.
+void clk_mgr_exit_optimized_pwr_state(const dc* dc, clk_mgr*) {
+  if (dc->hwss.exit_optimized_pwr_state) dc->hwss.exit_optimized_pwr_state(dc, dc->current_state);
+}
+
+void clk_mgr_optimize_pwr_state(const dc* dc, clk_mgr*) {
+  if (dc->hwss.optimize_pwr_state) dc->hwss.optimize_pwr_state(dc, dc->current_state);
+}
+
+// Until the connectors carry the DRM EDID reader, the EDID comes over the
+// link's DDC service: the base block and, in segment 0, its first
+// extension.
+dc_edid_status dm_helpers_read_local_edid(dc_context* ctx, dc_link* link, dc_sink* sink) {
+  if (!link || !link->ddc || !sink) return EDID_BAD_INPUT;
+  dc_edid_status status = EDID_NO_RESPONSE;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    u8 offset = 0;
+    u8* raw = sink->dc_edid.raw_edid;
+    if (!dal_ddc_service_query_ddc_data(link->ddc, 0x50, &offset, 1, raw, DC_EDID_BLOCK_SIZE)) return EDID_NO_RESPONSE;
+    u32 length = DC_EDID_BLOCK_SIZE;
+    if (raw[126] != 0) {
+      offset = DC_EDID_BLOCK_SIZE;
+      if (dal_ddc_service_query_ddc_data(link->ddc, 0x50, &offset, 1, raw + DC_EDID_BLOCK_SIZE, DC_EDID_BLOCK_SIZE))
+        length = 2 * DC_EDID_BLOCK_SIZE;
+    }
+    sink->dc_edid.length = length;
+    status = dm_helpers_parse_edid_caps(ctx, &sink->dc_edid, &sink->edid_caps);
+    if (status != EDID_BAD_CHECKSUM) break;
+  }
+  return status;
+}
+
+// No MST topology manager yet: the branch is driven as an SST branch.
+bool dm_helpers_dp_mst_start_top_mgr(dc_context*, const dc_link*, bool) { return false; }
+bool dm_helpers_dp_mst_stop_top_mgr(dc_context*, dc_link*) { return false; }
+void dm_helpers_dp_update_branch_info(dc_context*, const dc_link*) {}
+
+bool dm_helpers_is_dp_sink_present(dc_link* link) { return dc_link_is_dp_sink_present(link); }
+
+}  // namespace orv
