@@ -405,9 +405,11 @@ dc_status dc_commit_state_no_check(dc* dc, dc_state* context) {
 
   // 15, 16. Install.
   for (u8 i = 0; i < stream_count; ++i) context->streams[i]->mode_changed = false;
+  // The new state's reference is taken first, so that committing the state
+  // that is already current never frees it on the way.
+  dc_retain_state(context);
   dc_release_state(dc->current_state);
   dc->current_state = context;
-  dc_retain_state(context);
   return result;
 }
 
