@@ -256,9 +256,13 @@ TEST_F(DcCommit, EdpLitAtAnotherClockIsDisabledBeforeTakeOver) {
       {true, false, 1000, false, false},
       {true, true, 1000, true, false},      // taken over seamlessly
   };
+  // Whether the link has an encoder to ask (last run: none).
   static const Case* cur = nullptr;
   static u32 asked_tg = 99;
-  layers.link_enc_is_dig_enabled = [](link_encoder*) { return cur->dig_enabled; };
+  layers.link_enc_is_dig_enabled = [](link_encoder* enc) {
+    EXPECT_NE(enc, nullptr);
+    return cur->dig_enabled;
+  };
   layers.link_enc_get_dig_frontend = [](link_encoder*) { return ENGINE_ID_DIGC; };
   // Stream encoder 3 drives the panel's front end.
   static const stream_encoder* digc_enc = nullptr;
@@ -296,6 +300,65 @@ TEST_F(DcCommit, EdpLitAtAnotherClockIsDisabledBeforeTakeOver) {
       dc_release_state(state);
       dc_stream_release(s);
       dc_sink_release(sink);
+    });
+  }  // A panel link without an encoder is left alone.
+  machine.run_program([&] {
+    cur = &cases[0];
+    make_current(dc_create_state(&dc));
+    dc_sink* sink = make_sink(SIGNAL_TYPE_EDP);
+    link.local_sink = sink;
+    link.link_status.link_active = true;
+    dc_stream_state* s = dc_create_stream_for_sink(sink);
+    set_timing(s, 1920, 1080);
+    dc_state* state = state_of({s});
+    calls().clear();
+    ASSERT_TRUE(dc_commit_state(&dc, state));
+    EXPECT_EQ(count("link_disable:0"), 0);
+    link.local_sink = nullptr;
+    dc_release_state(state);
+    dc_stream_release(s);
+    dc_sink_release(sink);
+  });
+}
+
+// Without a lock of the whole state, the head pipes of the stream are
+// locked when they show a plane in the state or in the current one.
+TEST_F(DcCommit, HeadPipesAreLockedWhenTheyShowOrShowedAPlane) {
+  struct Case {
+    bool plane_now;
+    bool plane_before;
+    const char* want;
+  };
+  const Case cases[] = {
+      {false, false, ""},
+      {true, false, "pipe_lock:0"},
+      {false, true, "pipe_lock:0"},
+      {true, true, "pipe_lock:0"},
+  };
+  for (const Case& c : cases) {
+    machine.run_program([&] {
+      dce_style();
+      dc_stream_state* s = make_stream();
+      dc_stream_state* other = make_stream();
+      dc_plane_state* p = make_plane(1920, 1080);
+      make_current(c.plane_before ? state_of({s}, {{s, p}}) : state_of({s}));
+      dc_state* state = c.plane_now ? state_of({s, other}, {{s, p}}) : state_of({s, other});
+      // A bottom pipe of the stream is never locked on its own.
+      pipe_ctx* bottom = &state->res_ctx.pipe_ctx[3];
+      bottom->stream = s;
+      bottom->pipe_idx = 3;
+      bottom->top_pipe = &state->res_ctx.pipe_ctx[0];
+      bottom->plane_state = p;
+      calls().clear();
+      apply_ctx_interdependent_lock(&dc, state, s, true);
+      EXPECT_EQ(names(), c.want) << c.plane_now << c.plane_before;
+      bottom->stream = nullptr;
+      bottom->top_pipe = nullptr;
+      bottom->plane_state = nullptr;
+      dc_release_state(state);
+      dc_stream_release(s);
+      dc_stream_release(other);
+      dc_plane_state_release(p);
     });
   }
 }
@@ -476,6 +539,20 @@ TEST_F(DcCommit, MinimalTransitionCommitsWithoutSplitAndMarksPlanesForFullUpdate
     dc_release_state(base);
     dc_stream_release(s);
     dc_plane_state_release(p);
+  });
+}
+
+TEST_F(DcCommit, MinimalTransitionOnAPoolWithoutBandwidthCheckCommits) {
+  machine.run_program([&] {
+    make_current(dc_create_state(&dc));
+    pool_funcs.validate_bandwidth = nullptr;
+    dc_stream_state* s = make_stream();
+    dc_state* base = state_of({s});
+    calls().clear();
+    EXPECT_TRUE(commit_minimal_transition_state(&dc, base));
+    EXPECT_EQ(count("apply_ctx_to_hw"), 1);
+    dc_release_state(base);
+    dc_stream_release(s);
   });
 }
 

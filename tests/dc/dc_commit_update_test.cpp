@@ -224,6 +224,21 @@ TEST_F(DcUpdate, HdrMultiplierCountsOnlyWhenNewAndNonZero) {
   });
 }
 
+// A source wider than the optimisable video width needs more bandwidth
+// only when its clip grows.
+TEST_F(DcUpdate, WideVideoWithAnUnchangedClipStaysFast) {
+  machine.run_program([&] {
+    show(1);
+    dc.caps.max_optimizable_video_width = 3840;
+    planes[0]->src_rect = {0, 0, 4096, 2160};
+    const dc_scaling_info s = scaling_of(planes[0]);
+    dc_surface_update u{.surface = planes[0], .scaling_info = &s};
+    EXPECT_EQ(dc_check_update_surfaces_for_stream(&dc, &u, 1, nullptr, status()), UPDATE_TYPE_FAST);
+    EXPECT_EQ(planes[0]->update_flags.raw, 0u);
+    release();
+  });
+}
+
 TEST_F(DcUpdate, WholeBundleConditionsMakeItFull) {
   struct Case {
     const char* name;
@@ -891,6 +906,45 @@ TEST_F(DcUpdate, FastFlipsUseTripleBufferingAndGslFromTheFlipMode) {
       ASSERT_TRUE(dc_update_planes_and_stream(&dc, &u, 1, stream, nullptr));
       EXPECT_EQ(names(), c.want);
       EXPECT_EQ(planes[0]->triplebuffer_flips, c.tri_buf && !c.immediate);
+      release();
+    });
+  }
+}
+
+// With the check asked for, every pipe with a stream has its hub compare the
+// programmed request, deadline and QoS registers with the computed ones.
+TEST_F(DcUpdate, FrontEndProgrammingIsCheckedAgainstTheComputedRegisters) {
+  for (const bool check : {true, false}) {
+    machine.run_program([&] {
+      static constexpr hubp_funcs kCheck = {
+          .validate_dml_output = [](hubp* h, const void*, const dml_rq_regs*, const dml_dlg_regs*,
+                                    const dml_ttu_regs*) { dccore::record(("dml_check" + std::to_string(h->inst)).c_str()); }};
+      static constexpr hubp_funcs kNoCheck = {};
+      hubp hubs[kPipes] = {};
+      for (u32 i = 0; i < kPipes; ++i) {
+        hubs[i].inst = static_cast<int>(i);
+        hubs[i].funcs = i == 1 ? &kNoCheck : &kCheck;
+        pool.hubps[i] = &hubs[i];
+      }
+      stream = make_stream();
+      dc_stream_state* other = make_stream();
+      dc_stream_state* third = make_stream();
+      planes[0] = make_plane(1920, 1080);
+      make_current(state_of({stream, other, third}, {{stream, planes[0]}}));
+      dc.current_state->res_ctx.pipe_ctx[2].plane_res.hubp = nullptr;  // a pipe without a hub
+      dc.debug.validate_dml_output = check;
+      calls().clear();
+      dc_scaling_info s = scaling_of(planes[0]);
+      s.dst_rect.x = 4;  // medium
+      dc_surface_update u{.surface = planes[0], .scaling_info = &s};
+      ASSERT_TRUE(dc_update_planes_and_stream(&dc, &u, 1, stream, nullptr));
+      EXPECT_EQ(names(), check ? "z10_restore lock_all program_fe dml_check0 unlock_all post_unlock"
+                               : "z10_restore lock_all program_fe unlock_all post_unlock");
+      dc.debug.validate_dml_output = false;
+      make_current(dc_create_state(&dc));
+      for (u32 i = 0; i < kPipes; ++i) pool.hubps[i] = reinterpret_cast<hubp*>(CoreRig::hubps[i]);
+      dc_stream_release(other);
+      dc_stream_release(third);
       release();
     });
   }

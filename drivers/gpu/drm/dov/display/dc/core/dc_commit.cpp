@@ -422,8 +422,9 @@ bool commit_minimal_transition_state(dc* dc, dc_state* base) {
   dc_resource_state_copy_construct(base, transition);
 
   dc_status ret = DC_ERROR_UNEXPECTED;
+  // A pool without a bandwidth check refuses nothing.
   const resource_funcs* funcs = dc->res_pool ? dc->res_pool->funcs : nullptr;
-  if (funcs && funcs->validate_bandwidth && funcs->validate_bandwidth(dc, transition, false)) {
+  if (!funcs || !funcs->validate_bandwidth || funcs->validate_bandwidth(dc, transition, false)) {
     // Every flip of the transition waits for vsync.
     for (u8 i = 0; i < transition->stream_count && i < MAX_STREAMS; ++i) {
       const dc_stream_status& status = transition->stream_status[i];

@@ -13,24 +13,17 @@ struct dc_link;
 struct link_training_settings;
 struct pipe_ctx;
 
-// Which locks a DMUB hardware-lock command takes, and on which instances.
-union dmub_hw_lock_flags {
-  struct {
-    u8 lock_pipe : 1;
-    u8 lock_cursor : 1;
-    u8 lock_dig : 1;
-    u8 triple_buffer_lock : 1;
-    u8 reserved : 4;
-  } bits;
-  u8 u8_all;
-};
-
+// Which timing generator, output processor and DIG a DMUB hardware-lock
+// command is for.
 struct dmub_hw_lock_inst_flags {
   u8 otg_inst;
   u8 opp_inst;
   u8 dig_inst;
   u8 reserved;
 };
+
+// The DIG's bit among the locks of a DMUB hardware-lock command.
+inline constexpr u8 DMUB_HW_LOCK_DIG = 1u << 2;
 
 // Re-programs the DSC of the pipe's stream from its timing; false without
 // a DSC configuration or block.
@@ -42,8 +35,7 @@ bool dc_link_dp_set_test_pattern(dc_link* link, dp_test_pattern test_pattern,
                                  unsigned int cust_pattern_size);
 // Whether the link's pipes must be locked through the DMUB.
 bool dmub_hw_lock_mgr_is_required(const dc_link* link);
-// Takes or releases hardware locks through the DMUB.
-void dmub_hw_lock_mgr_cmd(dc_dmub_srv* dmub_srv, bool lock, const dmub_hw_lock_flags* hw_locks,
-                          const dmub_hw_lock_inst_flags* inst_flags);
+// Takes or releases the `hw_locks` bits through the DMUB.
+void dmub_hw_lock_mgr_cmd(dc_dmub_srv* dmub_srv, bool lock, u8 hw_locks, const dmub_hw_lock_inst_flags* inst_flags);
 
 }  // namespace orv

@@ -377,11 +377,9 @@ void swap_in_state(dc* dc, dc_state* context, dc_stream_state* stream) {
 void dsc_doublebuffer_lock(dc* dc, pipe_ctx* top, bool lock) {
   timing_generator* tg = top->stream_res.tg;
   if (dmub_hw_lock_mgr_is_required(top->stream->link)) {
-    dmub_hw_lock_flags flags = {};
-    flags.bits.lock_dig = 1;
     dmub_hw_lock_inst_flags inst = {};
     inst.dig_inst = static_cast<u8>(tg->inst);
-    dmub_hw_lock_mgr_cmd(dc->ctx ? dc->ctx->dmub_srv : nullptr, lock, &flags, &inst);
+    dmub_hw_lock_mgr_cmd(dc->ctx ? dc->ctx->dmub_srv : nullptr, lock, DMUB_HW_LOCK_DIG, &inst);
   } else if (lock) {
     tg->funcs->lock_doublebuffer_enable(tg);
   } else if (tg->funcs->lock_doublebuffer_disable) {
