@@ -690,3 +690,6 @@ void dc_stat_get_dmub_notification(const dc* dc, dmub_notification* notify);
 void dc_stat_get_dmub_dataout(const dc* dc, u32* dataout);
 
 }  // namespace orv
+
+// State commit and the plane and stream updates.
+#include "drivers/gpu/drm/dov/display/dc/dc_update.h"

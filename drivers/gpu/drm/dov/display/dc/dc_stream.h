@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"  // dp_test_pattern, link_training_settings
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"        // bit-depth and clamping records
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"  // xfm_grph_csc_adjustment
 #include "include/kernel/refcount.h"
@@ -161,6 +162,22 @@ union stream_update_flags {
   u32 raw;
 };
 
+enum dp_test_pattern_color_space : u32 {
+  DP_TEST_PATTERN_COLOR_SPACE_RGB = 0,
+  DP_TEST_PATTERN_COLOR_SPACE_YCBCR601 = 1,
+  DP_TEST_PATTERN_COLOR_SPACE_YCBCR709 = 2,
+  DP_TEST_PATTERN_COLOR_SPACE_UNDEFINED = 3,
+};
+
+// A test pattern a stream shows (or is asked to show by an update).
+struct dc_test_pattern {
+  dp_test_pattern type;
+  dp_test_pattern_color_space color_space;
+  const link_training_settings* p_link_settings;  // lane settings to apply; none: keep the link's
+  const u8* p_custom_pattern;
+  u32 cust_pattern_size;
+};
+
 struct dc_stream_state {
   dc_sink* sink;                 // counted
   dc_link* link;
@@ -242,6 +259,12 @@ struct dc_stream_state {
   // How often the cursor attributes and position were accepted.
   u32 cursor_attribute_updates;
   u32 cursor_position_updates;
+
+  // Set by the display manager when the stream's timing or link changes;
+  // cleared when a commit has programmed it.
+  bool mode_changed;
+  // The test pattern last asked for by an update (video mode by default).
+  dc_test_pattern test_pattern;
 };
 
 // Streams.
