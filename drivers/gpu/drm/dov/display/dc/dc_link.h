@@ -310,6 +310,8 @@ struct dc_link {
 
   gpio* hpd_gpio;  // owned; none without a hot-plug pin
   dc_link_fec_state fec_state;
+
+  void* priv;  // the display manager's connector of the link
 };
 
 // Connector object ids of the internal displays, which the DDC service and
