@@ -572,6 +572,13 @@ int zeduve_dm_init(zeduve_device* adev) {
   return 0;
 
 error:
+  // The objects made so far point at the Display Core's links, which
+  // zeduve_dm_fini frees: they go first, so no connector, CRTC or plane
+  // outlives the display manager that would serve it.
+  zeduve_dm_destroy_drm_device(&dm);
+  if (dm.ddev) dm.ddev->mode_config.funcs = nullptr;
+  adev->mode_info.mode_config_initialized = false;
+  adev->mode_config_initialized = false;
   zeduve_dm_fini(adev);
   return -EINVAL;
 }

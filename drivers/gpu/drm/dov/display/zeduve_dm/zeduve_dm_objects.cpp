@@ -245,12 +245,18 @@ void zeduve_dm_connector_destroy(drm_connector* connector) {
     if (dm.backlight_link[i] != aconnector->dc_link || !dm.backlight_dev[i]) continue;
     backlight_device_unregister(dm.backlight_dev[i]);
     dm.backlight_dev[i] = nullptr;
+    dm.backlight_link[i] = nullptr;
   }
   if (aconnector->dc_em_sink) dc_sink_release(aconnector->dc_em_sink);
   aconnector->dc_em_sink = nullptr;
   if (aconnector->dc_sink) dc_sink_release(aconnector->dc_sink);
   aconnector->dc_sink = nullptr;
-  if (aconnector->dc_link && aconnector->dc_link->priv == aconnector) aconnector->dc_link->priv = nullptr;
+  // The link is the Display Core's: after its teardown the pointer is stale.
+  if (dm.dc) {
+    for (u32 i = 0; i < dm.dc->link_count && i < MAX_LINKS; ++i)
+      if (dm.dc->links[i] == aconnector->dc_link && aconnector->dc_link->priv == aconnector)
+        aconnector->dc_link->priv = nullptr;
+  }
   drm_connector_unregister(connector);
   drm_connector_cleanup(connector);
   if (aconnector->i2c) {
@@ -1025,6 +1031,38 @@ int zeduve_dm_audio_component_get_eld(device* kdev, int port, int, bool* enabled
   mutex_unlock(&adev->dm.audio_lock);
   DRM_DEBUG_KMS("Get ELD : idx=%d ret=%d en=%d\n", port, ret, *enabled);
   return ret;
+}
+
+// --- Teardown of the DRM objects --------------------------------------------------------------
+
+void zeduve_dm_destroy_drm_device(zeduve_display_manager* dm) {
+  drm_device* dev = dm->ddev;
+  if (!dev) return;
+  drm_mode_config* mc = &dev->mode_config;
+  drm_encoder *encoder, *et;
+  list_for_each_entry_safe(encoder, et, &mc->encoder_list, head) {
+    if (encoder->funcs == &zeduve_dm_encoder_funcs) encoder->funcs->destroy(encoder);
+  }
+  // Connectors go with their last reference, on the free work.
+  drm_connector_list_iter iter;
+  drm_connector* connector;
+  drm_connector_list_iter_begin(dev, &iter);
+  drm_for_each_connector_iter(connector, &iter) {
+    if (connector->funcs == &zeduve_dm_connector_funcs) drm_connector_put(connector);
+  }
+  drm_connector_list_iter_end(&iter);
+  flush_work(&mc->connector_free_work);
+  drm_crtc *crtc, *ct;
+  list_for_each_entry_safe(crtc, ct, &mc->crtc_list, head) {
+    if (crtc->funcs == &zeduve_dm_crtc_funcs) crtc->funcs->destroy(crtc);
+  }
+  drm_plane *plane, *pt;
+  list_for_each_entry_safe(plane, pt, &mc->plane_list, head) {
+    if (plane->funcs == &dm_plane_funcs) plane->funcs->destroy(plane);
+  }
+  zeduve_mode_info& mi = dm->adev->mode_info;
+  for (int i = 0; i < ZEDUVE_MAX_CRTCS; ++i) mi.crtcs[i] = nullptr;
+  for (int i = 0; i < ZEDUVE_MAX_PLANES; ++i) mi.planes[i] = nullptr;
 }
 
 // --- Timing synchronisation and the private state ------------------------------------------------
