@@ -73,7 +73,7 @@ struct dm_atomic_state {
 // The I2C adapter of one link's DDC line.
 struct zeduve_i2c_adapter {
   i2c_adapter base;
-  ddc_service* ddc_service;
+  struct ddc_service* ddc_service;
 };
 
 // The display manager's connector: one per Display Core link.
