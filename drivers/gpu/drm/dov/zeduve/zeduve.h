@@ -5,7 +5,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_record.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"

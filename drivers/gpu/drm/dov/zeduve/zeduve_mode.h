@@ -160,6 +160,7 @@ struct zeduve_crtc {
   u32 lb_vblank_lead_lines;
   drm_display_mode hw_mode;
   hrtimer vblank_timer;   // the virtual display's vblank source
+  int otg_inst;           // the display manager's timing generator of the CRTC, -1 without a stream
 };
 
 inline zeduve_crtc* to_zeduve_crtc(drm_crtc* c) { return container_of(c, zeduve_crtc, base); }

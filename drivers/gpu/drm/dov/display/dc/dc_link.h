@@ -318,6 +318,7 @@ struct dc_link {
     u64 edp_poweroff;
     u64 edp_poweron;
   } edp_power_timestamps;
+  void* priv;  // the display manager's connector of the link
 };
 
 // Connector object ids of the internal displays, which the DDC service and

@@ -1,0 +1,112 @@
+// Stand-ins until their blocks land: the Display Core's link detection and
+// synchronisation, and the display manager's interrupts, hot-plug handling,
+// atomic check and commit, colour, MST glue, panel capabilities, suspend
+// and resume.  Each does the least harmless thing: nothing is detected, no
+// interrupt is wired, and a transaction that would light a CRTC is refused
+// (nothing could carry its stream), so no request is answered as done
+// while nothing happened.
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_link.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/drm_atomic.h"
+#include "include/drm/drm_atomic_helper.h"
+#include "include/drm/drm_print.h"
+#include "include/kernel/backlight.h"
+
+namespace orv {
+
+// --- Display Core: link detection and synchronisation ---
+
+// Nothing is attached to any link.
+bool dc_link_detect_sink(dc_link*, dc_connection_type* type) {
+  if (type) *type = dc_connection_none;
+  return true;
+}
+bool dc_link_detect(dc_link*, dc_detect_reason) { return false; }
+void dc_trigger_sync(dc*, dc_state*) {}
+
+// --- Display interrupts: none is wired ---
+
+int zeduve_dm_irq_init(zeduve_device*) { return 0; }
+void zeduve_dm_irq_fini(zeduve_device*) {}
+void zeduve_dm_hpd_init(zeduve_device*) {}
+void zeduve_dm_hpd_fini(zeduve_device*) {}
+void zeduve_dm_set_irq_funcs(zeduve_device*) {}
+void zeduve_dm_outbox_init(zeduve_device*) {}
+int dm_register_irq_handlers(zeduve_device*) { return 0; }
+int dm_register_outbox_irq_handlers(zeduve_device*) { return 0; }
+void dm_register_hpd_handlers(zeduve_device*) {}
+// No vblank interrupt: the vblank core then times its vblanks itself.
+int dm_enable_vblank(drm_crtc*) { return -EINVAL; }
+void dm_disable_vblank(drm_crtc*) {}
+
+namespace {
+void dm_bandwidth_update(zeduve_device*) {}
+u32 dm_vblank_get_counter(zeduve_device*, int) { return 0; }
+}  // namespace
+const zeduve_display_funcs dm_display_funcs = {.bandwidth_update = dm_bandwidth_update,
+                                               .vblank_get_counter = dm_vblank_get_counter};
+
+// --- Hot-plug handling and DMUB notifications ---
+
+bool register_dmub_notify_callback(zeduve_device* adev, u32 type, dmub_notify_callback callback, bool offload) {
+  if (!callback || type >= static_cast<u32>(DM_DMUB_NOTIFY_TYPES)) return false;
+  adev->dm.dmub_callback[type] = callback;
+  adev->dm.dmub_thread_offload[type] = offload;
+  return true;
+}
+void dmub_aux_setconfig_callback(zeduve_device*, dmub_notification*) {}
+void dmub_hpd_callback(zeduve_device*, dmub_notification*) {}
+void emulated_link_detect(dc_link*) {}
+void zeduve_dm_update_connector_after_detect(zeduve_dm_connector*) {}
+
+// --- Atomic check and commit ---
+
+// Disables pass; anything that would enable a CRTC is refused.
+int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state) {
+  const int r = drm_atomic_helper_check(dev, state);
+  if (r) return r;
+  for (int i = 0; i < dev->mode_config.num_crtc; ++i) {
+    const drm_crtc_state* new_state = state->crtcs[i].ptr ? state->crtcs[i].new_state : nullptr;
+    if (new_state && (new_state->enable || new_state->event)) {
+      DRM_DEBUG_ATOMIC("DM: no stream can be committed yet\n");
+      return -EINVAL;
+    }
+  }
+  return 0;
+}
+void zeduve_dm_atomic_commit_tail(drm_atomic_state* state) {
+  drm_atomic_helper_commit_hw_done(state);
+  drm_atomic_helper_cleanup_planes(state->dev, state);
+}
+int dm_crtc_helper_atomic_check(drm_crtc*, drm_atomic_state*) { return 0; }
+int dm_plane_helper_prepare_fb(drm_plane*, drm_plane_state*) { return 0; }
+void dm_plane_helper_cleanup_fb(drm_plane*, drm_plane_state*) {}
+int dm_plane_atomic_check(drm_plane*, drm_atomic_state*) { return 0; }
+void dm_plane_atomic_async_update(drm_plane*, drm_atomic_state*) {}
+drm_mode_status zeduve_dm_connector_mode_valid(drm_connector*, drm_display_mode*) { return MODE_OK; }
+int zeduve_dm_connector_atomic_check(drm_connector*, drm_atomic_state*) { return 0; }
+void dm_enable_per_frame_crtc_master_sync(dc_state*) {}
+
+// --- Colour, MST glue, panel capabilities ---
+
+int dm_init_color_module(void) { return 0; }
+void dm_create_mst_encoders(zeduve_device*) {}
+void dm_init_dp_connector_aux(zeduve_display_manager*, zeduve_dm_connector*, int) {}
+int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state*, drm_connector_state*) { return 0; }
+void update_subconnector_property(zeduve_dm_connector*) {}
+void zeduve_dm_update_zuvedaza_caps(drm_connector*, const void*) {}
+void update_connector_ext_caps(zeduve_dm_connector*) {}
+bool zeduve_dm_set_psr_caps(dc_link*) { return false; }
+// The level is kept as asked; nothing programs the panel yet.
+int zeduve_dm_backlight_update_status(backlight_device*) { return 0; }
+int zeduve_dm_backlight_get_brightness(backlight_device* bd) { return bd->props.brightness; }
+
+// --- Suspend and resume: nothing to keep ---
+
+int dm_suspend(zeduve_device*) { return 0; }
+int dm_resume(zeduve_device*) { return 0; }
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+// Calls of the display manager into work that is not in the tree yet: the
+// display interrupts, hot-plug handling, atomic check and commit, colour,
+// MST glue, panel capabilities, suspend and resume, and the Display Core's
+// link detection and synchronisation.  Their stand-ins are in
+// dc/core/dc_pending_dm_start.cpp; each declaration moves to its owner's
+// header when that work lands.
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "include/drm/drm_modes.h"
+
+namespace orv {
+
+struct dc;
+struct dc_link;
+struct dc_state;
+struct backlight_device;
+struct zeduve_display_funcs;
+
+// Display Core: link detection and synchronisation.
+enum dc_detect_reason : u32 { DETECT_REASON_BOOT = 0, DETECT_REASON_HPD = 1 };
+bool dc_link_detect_sink(dc_link* link, dc_connection_type* type);
+bool dc_link_detect(dc_link* link, dc_detect_reason reason);
+void dc_trigger_sync(dc* dc, dc_state* context);
+
+// Display interrupts.
+int zeduve_dm_irq_init(zeduve_device* adev);
+void zeduve_dm_irq_fini(zeduve_device* adev);
+void zeduve_dm_hpd_init(zeduve_device* adev);
+void zeduve_dm_hpd_fini(zeduve_device* adev);
+void zeduve_dm_set_irq_funcs(zeduve_device* adev);
+void zeduve_dm_outbox_init(zeduve_device* adev);
+int dm_register_irq_handlers(zeduve_device* adev);   // the chip generation's handlers
+int dm_register_outbox_irq_handlers(zeduve_device* adev);
+void dm_register_hpd_handlers(zeduve_device* adev);
+int dm_enable_vblank(drm_crtc* crtc);
+void dm_disable_vblank(drm_crtc* crtc);
+extern const zeduve_display_funcs dm_display_funcs;
+
+// Hot-plug handling and DMUB notifications.
+bool register_dmub_notify_callback(zeduve_device* adev, u32 type, dmub_notify_callback callback, bool offload);
+void dmub_aux_setconfig_callback(zeduve_device* adev, dmub_notification* notify);
+void dmub_hpd_callback(zeduve_device* adev, dmub_notification* notify);
+void emulated_link_detect(dc_link* link);
+void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector);
+
+// Atomic check and commit.
+int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state);
+void zeduve_dm_atomic_commit_tail(drm_atomic_state* state);
+int dm_crtc_helper_atomic_check(drm_crtc* crtc, drm_atomic_state* state);
+int dm_plane_helper_prepare_fb(drm_plane* plane, drm_plane_state* new_state);
+void dm_plane_helper_cleanup_fb(drm_plane* plane, drm_plane_state* old_state);
+int dm_plane_atomic_check(drm_plane* plane, drm_atomic_state* state);
+void dm_plane_atomic_async_update(drm_plane* plane, drm_atomic_state* state);
+drm_mode_status zeduve_dm_connector_mode_valid(drm_connector* connector, drm_display_mode* mode);
+int zeduve_dm_connector_atomic_check(drm_connector* connector, drm_atomic_state* state);
+void dm_enable_per_frame_crtc_master_sync(dc_state* context);
+
+// Colour, MST glue, panel capabilities.
+int dm_init_color_module(void);
+void dm_create_mst_encoders(zeduve_device* adev);
+void dm_init_dp_connector_aux(zeduve_display_manager* dm, zeduve_dm_connector* aconnector, int link_index);
+int dm_encoder_helper_atomic_check(drm_encoder* encoder, drm_crtc_state* crtc_state, drm_connector_state* conn_state);
+void update_subconnector_property(zeduve_dm_connector* aconnector);
+void zeduve_dm_update_zuvedaza_caps(drm_connector* connector, const void* edid);
+void update_connector_ext_caps(zeduve_dm_connector* aconnector);
+bool zeduve_dm_set_psr_caps(dc_link* link);
+int zeduve_dm_backlight_update_status(backlight_device* bd);
+int zeduve_dm_backlight_get_brightness(backlight_device* bd);
+
+// Suspend and resume.
+int dm_suspend(zeduve_device* adev);
+int dm_resume(zeduve_device* adev);
+
+}  // namespace orv
