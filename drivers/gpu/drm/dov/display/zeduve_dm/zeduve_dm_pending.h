@@ -1,12 +1,13 @@
 // Calls of the display manager into work that is not in the tree yet: the
 // display interrupts, hot-plug handling, atomic check and commit, colour,
-// MST glue, panel capabilities, suspend and resume, and the Display Core's
-// link detection and synchronisation.  Their stand-ins are in
+// MST glue, panel capabilities, suspend and resume.  Their stand-ins are in
 // dc/core/dc_pending_dm_start.cpp; each declaration moves to its owner's
 // header when that work lands.
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_update.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/drm/drm_modes.h"
 
@@ -18,11 +19,6 @@ struct dc_state;
 struct backlight_device;
 struct zeduve_display_funcs;
 
-// Display Core: link detection and synchronisation.
-enum dc_detect_reason : u32 { DETECT_REASON_BOOT = 0, DETECT_REASON_HPD = 1 };
-bool dc_link_detect_sink(dc_link* link, dc_connection_type* type);
-bool dc_link_detect(dc_link* link, dc_detect_reason reason);
-void dc_trigger_sync(dc* dc, dc_state* context);
 
 // Display interrupts.
 int zeduve_dm_irq_init(zeduve_device* adev);

@@ -46,27 +46,8 @@ bool dp_verify_mst_link_cap(dc_link* link) {
   return true;
 }
 
-gpio* get_hpd_gpio(dc_bios* dcb, graphics_object_id link_id, gpio_service* gpio_service) {
-  if (!dcb || !dcb->funcs || !dcb->funcs->get_hpd_info || !dcb->funcs->get_gpio_pin_info) return nullptr;
-  bios_hpd_info hpd_info = {};
-  if (dcb->funcs->get_hpd_info(dcb, link_id, &hpd_info) != BP_RESULT_OK) return nullptr;
-  bios_gpio_pin_info pin_info = {};
-  const bios_parser_result r = dcb->funcs->get_gpio_pin_info(dcb, hpd_info.hpd_int_gpio_uid, &pin_info);
-  if (r != BP_RESULT_OK) {
-    WARN_ON_ONCE(r != BP_RESULT_NORECORD);
-    return nullptr;
-  }
-  return dal_gpio_create_irq(gpio_service, pin_info.offset, pin_info.mask);
-}
 
-// The PSR part waits for the PSR block; the sequencer's slots are called.
-void clk_mgr_exit_optimized_pwr_state(const dc* dc, clk_mgr*) {
-  if (dc->hwss.exit_optimized_pwr_state) dc->hwss.exit_optimized_pwr_state(dc, dc->current_state);
-}
 
-void clk_mgr_optimize_pwr_state(const dc* dc, clk_mgr*) {
-  if (dc->hwss.optimize_pwr_state) dc->hwss.optimize_pwr_state(dc, dc->current_state);
-}
 
 // Until the connectors carry the DRM EDID reader, the EDID comes over the
 // link's DDC service: the base block and, in segment 0, its first

@@ -25,14 +25,5 @@ void edp_add_delay_for_T9(dc_link* link) {
 
 bool dc_link_backlight_enable_aux(dc_link*, bool) { return false; }
 
-gpio* get_hpd_gpio(dc_bios* dcb, graphics_object_id link_id, gpio_service* gpio_service) {
-  if (!dcb || !dcb->funcs || !dcb->funcs->get_hpd_info || !dcb->funcs->get_gpio_pin_info || !gpio_service)
-    return nullptr;
-  bios_hpd_info hpd_info{};
-  if (dcb->funcs->get_hpd_info(dcb, link_id, &hpd_info) != BP_RESULT_OK) return nullptr;
-  bios_gpio_pin_info pin_info{};
-  if (dcb->funcs->get_gpio_pin_info(dcb, hpd_info.hpd_int_gpio_uid, &pin_info) != BP_RESULT_OK) return nullptr;
-  return dal_gpio_create_irq(gpio_service, pin_info.offset, pin_info.mask);
-}
 
 }  // namespace orv

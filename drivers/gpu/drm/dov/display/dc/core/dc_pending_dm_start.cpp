@@ -1,7 +1,6 @@
-// Stand-ins until their blocks land: the Display Core's link detection and
-// synchronisation, and the display manager's interrupts, hot-plug handling,
-// atomic check and commit, colour, MST glue, panel capabilities, suspend
-// and resume.  Each does the least harmless thing: nothing is detected, no
+// Stand-ins until their blocks land: the display manager's interrupts,
+// hot-plug handling, atomic check and commit, colour, MST glue, panel
+// capabilities, suspend and resume.  Each does the least harmless thing: no
 // interrupt is wired, and a transaction that would light a CRTC is refused
 // (nothing could carry its stream), so no request is answered as done
 // while nothing happened.
@@ -16,16 +15,6 @@
 #include "include/kernel/backlight.h"
 
 namespace orv {
-
-// --- Display Core: link detection and synchronisation ---
-
-// Nothing is attached to any link.
-bool dc_link_detect_sink(dc_link*, dc_connection_type* type) {
-  if (type) *type = dc_connection_none;
-  return true;
-}
-bool dc_link_detect(dc_link*, dc_detect_reason) { return false; }
-void dc_trigger_sync(dc*, dc_state*) {}
 
 // --- Display interrupts: none is wired ---
 
