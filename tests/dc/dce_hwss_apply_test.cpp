@@ -465,5 +465,108 @@ TEST_F(DceHwssApply, apply_enables_fbc_from_the_outgoing_state) {
   EXPECT_LT(at("fbc.enable(1,1920,1080)"), at("bios.critical(0)")) << joined();
 }
 
+TEST_F(DceHwssApply, a_lower_pipe_is_neither_powered_nor_programmed_as_a_controller) {
+  pipe_ctx* top = place(next.get(), 0, 0, SIGNAL_TYPE_HDMI_TYPE_A);
+  pipe_ctx* bottom = place(next.get(), 1, 0, SIGNAL_TYPE_HDMI_TYPE_A);
+  top->bottom_pipe = bottom;
+  bottom->top_pipe = top;
+  run([&] { dce110_apply_ctx_to_hw(d, next.get()); });
+  EXPECT_TRUE(logged("power_gating(0,0)")) << joined();
+  EXPECT_FALSE(logged("power_gating(1,0)")) << joined();
+  EXPECT_TRUE(starting_with("tg1.").empty()) << joined();
+  EXPECT_TRUE(top->plane_res.scl_data.lb_params.alpha_en) << "the head pipe blends its lower pipe";
+  // Unchanged on the next commit, with another clock source on the lower
+  // pipe: nothing is switched for it.
+  cur->res_ctx = next->res_ctx;
+  cur->stream_count = next->stream_count;
+  log.clear();
+  bottom->clock_source = &pll[2].base;
+  clear_log();
+  run([&] { dce110_apply_ctx_to_hw(d, next.get()); });
+  EXPECT_TRUE(cgs.writes.empty()) << joined();
+}
+
+// Every block of a generation may leave operations empty, or have no
+// table at all: the sequence skips what is missing and goes on.
+TEST_F(DceHwssApply, blocks_without_operations_are_skipped) {
+  static const timing_generator_funcs kNoTg{};
+  static const mem_input_funcs kNoMi{};
+  static const transform_funcs kNoXfm{};
+  static const ipp_funcs kNoIpp{};
+  static const opp_funcs kNoOpp{};
+  static const stream_encoder_funcs kNoSe{};
+  static const link_encoder_funcs kNoLe{};
+  static const audio_funcs kNoAz{};
+  static const clock_source_funcs kNoCs{};
+  static const compressor_funcs kNoFbc{};
+  static const clk_mgr_funcs kNoClk{};
+  static const dc_vbios_funcs kNoBios{};
+  for (const bool empty_tables : {true, false}) {
+    SCOPED_TRACE(empty_tables ? "empty tables" : "no tables");
+    for (int i = 0; i < int(MAX_PIPES); ++i) {
+      tg[i].base.funcs = empty_tables ? &kNoTg : nullptr;
+      mi[i].base.funcs = empty_tables ? &kNoMi : nullptr;
+      xfm[i].base.funcs = empty_tables ? &kNoXfm : nullptr;
+      ipp[i].base.funcs = empty_tables ? &kNoIpp : nullptr;
+      opp[i]->funcs = empty_tables ? &kNoOpp : nullptr;
+      se[i].funcs = empty_tables ? &kNoSe : nullptr;
+      az[i].funcs = empty_tables ? &kNoAz : nullptr;
+      az[i].enabled = false;
+    }
+    for (FakeCs& c : pll) c.base.funcs = empty_tables ? &kNoCs : nullptr;
+    dto.base.funcs = empty_tables ? &kNoCs : nullptr;
+    le.funcs = empty_tables ? &kNoLe : nullptr;
+    fbc.funcs = empty_tables ? &kNoFbc : nullptr;
+    clk.funcs = empty_tables ? &kNoClk : nullptr;
+    bios.base.funcs = empty_tables ? &kNoBios : nullptr;
+    d->fbc_compressor = &fbc;
+    ctx.fbc_gpu_addr = 0x1000;
+    hws.funcs = {};
+    hws.funcs.reset_hw_ctx_wrap = dce110_reset_hw_ctx_wrap;
+    hws.funcs.enable_stream_timing = dce110_enable_stream_timing;
+    hws.funcs.set_input_transfer_func = dce110_set_input_transfer_func;
+    hws.funcs.set_output_transfer_func = dce110_set_output_transfer_func;
+    d->hwss.disable_plane = dce110_disable_plane;
+
+    cur = std::make_unique<dc_state>();
+    d->current_state = cur.get();
+    place(cur.get(), 2, 2, SIGNAL_TYPE_HDMI_TYPE_A, true);
+    fresh_next();
+    pipe_ctx* hdmi = place(next.get(), 0, 0, SIGNAL_TYPE_HDMI_TYPE_A, true);
+    pipe_ctx* dp = place(next.get(), 1, 1, SIGNAL_TYPE_EDP, true);
+    hdmi->plane_state = &planes[0];
+    dp->plane_state = &planes[1];
+    planes[0].update_flags.bits.full_update = 1;
+    planes[1].tiling_info.gfx8.array_mode = 2;
+    dc_link_settings ls{};
+    run([&] {
+      EXPECT_EQ(dce110_apply_ctx_to_hw(d, next.get()), DC_OK);
+      EXPECT_EQ(dce110_enable_stream_timing(hdmi, next.get(), d), DC_ERROR_UNEXPECTED);
+      dce110_apply_ctx_for_surface(d, &streams[0], 1, next.get());
+      dce110_enable_fbc(d, next.get());
+      for (pipe_ctx* p : {hdmi, dp}) {
+        dce110_enable_stream(p);
+        dce110_enable_audio_stream(p);
+        dce110_update_info_frame(p);
+        dce110_set_avmute(p, true);
+        dce110_unblank_stream(p, &ls);
+        dce110_blank_stream(p);
+        dce110_disable_audio_stream(p);
+        dce110_disable_stream(p);
+        dce110_set_cursor_position(p);
+        dce110_set_cursor_attribute(p);
+        dce110_program_gamut_remap(p);
+        dce110_update_pending_status(p);
+        dce110_update_plane_addr(d, p);
+        dce_pipe_control_lock(d, p, true);
+        dce_pipe_control_lock(d, p, false);
+      }
+      EXPECT_TRUE(dce110_set_input_transfer_func(d, hdmi, &planes[0]) == empty_tables);
+      dce110_disable_plane(d, dp);
+    });
+    EXPECT_TRUE(az[0].enabled == false);
+  }
+}
+
 }  // namespace
 }  // namespace dcehwss

@@ -233,6 +233,7 @@ TEST_F(DceHwssFront, disabling_a_plane_gates_only_an_unused_front_end) {
       {"by pipe index", false, 0, 1, -1, {"power_gating(1,1)", "xfm1.reset"}},
       {"front end still in use", true, 2, 0, 2, {}},
       {"another front end in use", true, 2, 0, 1, {"power_gating(2,1)", "xfm2.reset"}},
+      {"memory input past the pipes", true, 6, 0, -1, {}},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -241,7 +242,9 @@ TEST_F(DceHwssFront, disabling_a_plane_gates_only_an_unused_front_end) {
     if (c.busy >= 0) place(cur.get(), c.busy, 0, SIGNAL_TYPE_HDMI_TYPE_A);
     pipe_ctx p{};
     p.pipe_idx = u8(c.pipe_idx);
-    p.plane_res.mi = c.has_mi ? &mi[c.mi_inst].base : nullptr;
+    mem_input m{};
+    m.inst = c.mi_inst;
+    p.plane_res.mi = c.has_mi ? &m : nullptr;
     dce110_disable_plane(d, &p);
     EXPECT_EQ(log, c.want) << c.what;
   }
@@ -397,6 +400,7 @@ TEST_F(DceHwssFront, regamma_curve_samples_its_regions_and_corners) {
         EXPECT_EQ(g[k].segments_num, 4) << k;
         EXPECT_EQ(g[k].offset, u32(16 * k)) << k;
       }
+      EXPECT_EQ(g[16].offset, 0u) << "no region after the last";
     } else {
       EXPECT_EQ(g[9].segments_num, 4);
       EXPECT_EQ(g[10].segments_num, 0);

@@ -216,5 +216,28 @@ TEST_F(DceHwssHelpers, dce110_picks_its_table_by_revision_and_sets_the_trigger) 
   }
 }
 
+TEST_F(DceHwssHelpers, pipe_lock_reaches_every_controller_and_no_other) {
+  struct Case {
+    int inst;
+    bool writes;
+  } cases[] = {{0, true}, {5, true}, {6, false}, {-1, false}};
+  for (const Case& c : cases) {
+    pipe_ctx* p = place(next.get(), 0, 0, SIGNAL_TYPE_HDMI_TYPE_A);
+    FakeTg t;
+    t.base.funcs = &kTgFuncs;
+    t.base.inst = c.inst;
+    p->stream_res.tg = &t.base;
+    clear_log();
+    run([&] { dce_pipe_control_lock(d, p, true); });
+    EXPECT_EQ(!cgs.writes.empty(), c.writes) << c.inst;
+    if (c.writes) EXPECT_EQ(peek(kDce112HwseqRegs.BLND_V_UPDATE_LOCK[c.inst]), 0x01010101u) << c.inst;
+  }
+  clear_log();
+  clock_source cs{};
+  cs.id = CLOCK_SOURCE_ID_PLL0;
+  run([&] { dce_crtc_switch_to_clk_src(&hws, &cs, DCE_HWSEQ_MAX_PIPES); });
+  EXPECT_TRUE(cgs.writes.empty()) << "no seventh controller";
+}
+
 }  // namespace
 }  // namespace dcehwss
