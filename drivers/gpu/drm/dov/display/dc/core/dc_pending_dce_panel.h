@@ -11,11 +11,6 @@ struct dc_link;
 struct gpio;
 struct gpio_service;
 
-// Waits for the eDP receiver to report ready after the backlight-on
-// request (T7), plus the panel's extra T7 delay.
-void edp_receiver_ready_T7(dc_link* link);
-// Sleeps the panel's extra backlight-off delay, when it has one.
-void edp_add_delay_for_T9(dc_link* link);
 // Switches the sink's AUX backlight control on or off.
 bool dc_link_backlight_enable_aux(dc_link* link, bool enable);
 // The hot-plug line of a connector as a new interrupt handle (the caller

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dm_services.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/gpio_service_interface.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_dpcd.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/panel_cntl.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/timer.h"
@@ -38,6 +39,13 @@ constexpr unsigned int kBacklightOnSettleMs = 100;
 constexpr unsigned int kBacklightOffSettleMs = 150;
 
 constexpr u64 kNsPerMs = 1000000;
+
+// DPCD registers of the receiver-ready waits.
+constexpr u32 kDpcdSinkStatus = 0x205;
+constexpr u8 kSinkStatusPort0InSync = 1u << 0;
+constexpr u32 kDpcdEdpRevision = 0x700;
+// Polls of the T7 wait when the clock would not end it.
+constexpr unsigned int kT7MaxPolls = EDP_T7_READY_TIMEOUT_MS * 1000 / EDP_SINK_STATUS_POLL_US;
 
 bool is_edp_connector(const dc_link* link) {
   return link && link->link_enc && link->link_enc->connector.type == OBJECT_TYPE_CONNECTOR &&
@@ -91,7 +99,45 @@ bios_parser_result transmitter_control(dc_link* link, u32 action, u32 signal) {
   return bios->funcs->transmitter_control(bios, &cntl);
 }
 
+// True for an eDP 1.2 or later sink (the eDP revision reads non-zero).
+bool edp_12_or_later(dc_link* link) {
+  u8 rev = 0;
+  return core_link_read_dpcd(link, kDpcdEdpRevision, &rev, 1) == DC_OK && rev != 0;
+}
+
+bool read_sink_status(dc_link* link, u8* status) {
+  return core_link_read_dpcd(link, kDpcdSinkStatus, status, 1) == DC_OK;
+}
+
 }  // namespace
+
+void edp_receiver_ready_T7(dc_link* link) {
+  if (edp_12_or_later(link)) {
+    const u64 start = static_cast<u64>(ktime_get_raw_ns());
+    for (unsigned int poll = 0; poll < kT7MaxPolls; ++poll) {
+      u8 status = 0;
+      if (!read_sink_status(link, &status) || (status & kSinkStatusPort0InSync)) break;
+      udelay(EDP_SINK_STATUS_POLL_US);
+      if (ms_since(link, static_cast<u64>(ktime_get_raw_ns()), start) >= EDP_T7_READY_TIMEOUT_MS) break;
+    }
+  }
+  const dc_panel_patch* patch = panel_patch(link);
+  if (patch && patch->extra_t7_ms) msleep(static_cast<int>(patch->extra_t7_ms));
+}
+
+void edp_receiver_ready_T9(dc_link* link) {
+  if (!edp_12_or_later(link)) return;
+  for (unsigned int poll = 0; poll < EDP_T9_SINK_STATUS_POLLS; ++poll) {
+    u8 status = 0;
+    if (!read_sink_status(link, &status) || status == 0) break;
+    udelay(EDP_SINK_STATUS_POLL_US);
+  }
+}
+
+void edp_add_delay_for_T9(dc_link* link) {
+  const dc_panel_patch* patch = panel_patch(link);
+  if (patch && patch->extra_delay_backlight_off) msleep(static_cast<int>(patch->extra_delay_backlight_off));
+}
 
 void dce110_edp_power_control(dc_link* link, bool power_up) {
   if (!is_edp_connector(link)) {
