@@ -294,10 +294,10 @@ TEST_F(DmStartObjects, connector_properties_are_stored_as_their_fields) {
     EXPECT_EQ(zeduve_dm_connector_atomic_set_property(c, dup, mi.underscan_vborder_property, 0x122), 0);
     EXPECT_EQ(zeduve_dm_connector_atomic_set_property(c, dup, mi.underscan_property, 2), 0);
     EXPECT_EQ(zeduve_dm_connector_atomic_set_property(c, dup, mi.abm_level_property, 0x104), 0);
-    EXPECT_EQ(s->underscan_hborder, 0xFF);
-    EXPECT_EQ(s->underscan_vborder, 0x22);
+    EXPECT_EQ(int(s->underscan_hborder), 0xFF);
+    EXPECT_EQ(int(s->underscan_vborder), 0x22);
     EXPECT_TRUE(s->underscan_enable);
-    EXPECT_EQ(s->abm_level, 4);
+    EXPECT_EQ(int(s->abm_level), 4);
     EXPECT_EQ(zeduve_dm_connector_atomic_set_property(c, dup, dev->mode_config.dpms_property, 1), -22);
     EXPECT_EQ(zeduve_dm_connector_atomic_set_property(c, dup, nullptr, 1), -22);
 
@@ -331,10 +331,10 @@ TEST_F(DmStartObjects, connector_properties_are_stored_as_their_fields) {
     ASSERT_NE(third, nullptr);
     const dm_connector_state* t = to_dm_connector_state(third);
     EXPECT_EQ(t->scaling, 2);
-    EXPECT_EQ(t->underscan_hborder, 0xFF);
-    EXPECT_EQ(t->underscan_vborder, 0x22);
+    EXPECT_EQ(int(t->underscan_hborder), 0xFF);
+    EXPECT_EQ(int(t->underscan_vborder), 0x22);
     EXPECT_TRUE(t->underscan_enable);
-    EXPECT_EQ(t->abm_level, 4);
+    EXPECT_EQ(int(t->abm_level), 4);
     EXPECT_EQ(t->vcpi_slots, 7);
     EXPECT_EQ(t->pbn, 1234u);
     EXPECT_TRUE(t->zuvedaza_capable);
@@ -365,7 +365,7 @@ TEST_F(DmStartObjects, connector_state_defaults_and_the_edp_panels_depth_and_abm
       const bool edp = types[i] == DRM_MODE_CONNECTOR_eDP;
       EXPECT_EQ(c->state->max_bpc, edp ? 16 : 8) << i;
       EXPECT_EQ(c->state->max_requested_bpc, edp ? 16 : 8) << i;
-      EXPECT_EQ(s->abm_level, edp ? 3 : 0) << i;
+      EXPECT_EQ(int(s->abm_level), edp ? 3 : 0) << i;
       EXPECT_EQ(s->scaling, 0) << i;
       const bool polled = types[i] == DRM_MODE_CONNECTOR_HDMIA || types[i] == DRM_MODE_CONNECTOR_DisplayPort ||
                           types[i] == DRM_MODE_CONNECTOR_DVID;
@@ -375,7 +375,7 @@ TEST_F(DmStartObjects, connector_state_defaults_and_the_edp_panels_depth_and_abm
       c->funcs->reset(c);
       ASSERT_NE(c->state, nullptr) << i;
       EXPECT_EQ(c->state->max_requested_bpc, 8) << i;
-      EXPECT_EQ(to_dm_connector_state(c->state)->abm_level, edp ? 3 : 0) << i;
+      EXPECT_EQ(int(to_dm_connector_state(c->state)->abm_level), edp ? 3 : 0) << i;
     }
   });
   zeduve_dm_abm_level = abm;
@@ -577,8 +577,8 @@ TEST_F(DmStartObjects, eld_read_finds_the_connector_of_the_port_and_bounds_the_c
       bool enabled = !c.enabled;
       EXPECT_EQ(zeduve_dm_audio_component_get_eld(adev->dev, c.port, 0, &enabled, buf, c.size), c.ret) << c.port;
       EXPECT_EQ(enabled, c.enabled) << c.port;
-      for (int i = 0; i < c.copied; ++i) ASSERT_EQ(buf[i], i == 2 ? c.baseline : i) << i;
-      EXPECT_EQ(buf[c.copied], 0xEE) << c.port;
+      for (int i = 0; i < c.copied; ++i) ASSERT_EQ(int(buf[i]), i == 2 ? int(c.baseline) : i) << i;
+      EXPECT_EQ(int(buf[c.copied]), 0xEE) << c.port;
     }
     drm_audio_component acomp{};
     EXPECT_EQ(zeduve_dm_audio_component_bind(adev, &acomp), 0);
