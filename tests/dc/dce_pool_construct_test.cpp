@@ -487,12 +487,6 @@ class DcePoolPlace : public DcePoolTest {
     DcePoolTest::TearDown();
   }
   // One stream encoder in the pool (the destruct frees it).
-  void plant_stream_encoder() {
-    machine.run_program([&] {
-      pool->stream_enc[0] = static_cast<orv::stream_encoder*>(orv::kzalloc(16, orv::GFP_KERNEL));
-      pool->stream_enc_count = 1;
-    });
-  }
   orv::dc_status add() {
     orv::dc_status r = orv::DC_ERROR_UNEXPECTED;
     machine.run_program([&] { r = pool->funcs->add_stream_to_ctx(&dc, state.get(), s.get()); });
@@ -504,11 +498,7 @@ TEST_F(DcePoolPlace, dce112_places_an_hdmi_stream_on_its_transmitters_pll) {
   build(G112);
   ASSERT_NE(pool, nullptr);
   dc.res_pool = pool;
-  EXPECT_EQ(add(), orv::DC_NO_STREAM_ENC_RESOURCE);  // the pool has no stream encoders of its own
-  state = std::make_unique<orv::dc_state>();
-  state->streams[0] = s.get();
-  state->stream_count = 1;
-  plant_stream_encoder();
+  EXPECT_EQ(pool->stream_enc_count, 6u);  // one DIG stream encoder per controller
   ASSERT_EQ(add(), orv::DC_OK);
   const orv::pipe_ctx& pipe = state->res_ctx.pipe_ctx[0];
   EXPECT_EQ(pipe.clock_source, pool->clock_sources[1]);
@@ -528,7 +518,6 @@ TEST_F(DcePoolPlace, dce110_underlay_pipe_refuses_a_stream_without_a_video_surfa
   build(G110);
   ASSERT_NE(pool, nullptr);
   dc.res_pool = pool;
-  plant_stream_encoder();
   ASSERT_EQ(add(), orv::DC_OK);
   EXPECT_EQ(state->res_ctx.pipe_ctx[0].clock_source, pool->clock_sources[0]);
   // With the head pipe at the underlay index, a stream without a plane or

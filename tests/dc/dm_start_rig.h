@@ -97,6 +97,9 @@ inline orv::dc_link* fake_link_create(orv::dc*, orv::dc_context* ctx, orv::u32 c
   link->link_index = link_index;
   link->connector_signal =
       connector_index < knobs.links.size() ? knobs.links[connector_index] : orv::SIGNAL_TYPE_HDMI_TYPE_A;
+  // No hot-plug pin behind a fake link: detection answers from its
+  // hot-plug status (low, nothing connected), as for a tunnelled endpoint.
+  link->ep_type = orv::DISPLAY_ENDPOINT_USB4_DPIA;
   return link;
 }
 inline void fake_link_destroy(orv::dc_link** link) {

@@ -350,6 +350,9 @@ bool detect_link_and_local_sink(dc_link* link, dc_detect_reason reason) {
 }  // namespace
 
 bool dc_link_detect(dc_link* link, dc_detect_reason reason) {
+  // Nothing can be read from a link without its DDC service (a virtual
+  // link, or one whose construction left it out).
+  if (!link->ddc || !link->dc) return false;
   dc* dc = link->dc;
   bool can_apply_seamless_boot = false;
   if (dc->current_state) {

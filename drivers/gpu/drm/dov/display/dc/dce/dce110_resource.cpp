@@ -6,6 +6,9 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_compressor.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_hwseq.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_panel_cntl.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
@@ -62,11 +65,10 @@ void dce110_read_dce_straps(dc_context* ctx, resource_straps* straps) {
 
 audio* dce110_create_audio(dc_context* ctx, unsigned int inst) { return dce_pool_audio_create(ctx, &kDce110, inst); }
 
-// No DCE stream encoder is in the tree yet.
 constexpr resource_create_funcs kDce110CreateFuncs = {
     .read_dce_straps = dce110_read_dce_straps,
     .create_audio = dce110_create_audio,
-    .create_stream_encoder = nullptr,
+    .create_stream_encoder = dce110_stream_encoder_create,
     .create_hwseq = dce110_hwseq_create,
 };
 
@@ -83,6 +85,8 @@ void dce110_destroy(resource_pool** pool) {
 
 constexpr resource_funcs kDce110Funcs = {
     .destroy = dce110_destroy,
+    .panel_cntl_create = dce_panel_cntl_create,
+    .link_enc_create = dce110_link_encoder_create,
     .validate_bandwidth = dce110_validate_bandwidth,
     .validate_global = dce110_check_global,
     .acquire_idle_pipe_for_layer = dce110_take_underlay_pipe,

@@ -6,7 +6,10 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce120_timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_hwseq.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_panel_cntl.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_services.h"
@@ -175,8 +178,6 @@ constexpr dce_pool_desc kDce64 =
 
 // --- Create tables ---------------------------------------------------------------
 //
-// No DCE stream encoder is in the tree yet: that create slot stays empty,
-// so the common construct makes no stream encoders.
 
 void dce120_read_dce_straps(dc_context* ctx, resource_straps* straps) {
   dce_pool_read_straps(ctx, rr::kStrapsDce120.hdmi_straps, rr::kStrapsDce120.pin_straps, straps);
@@ -197,41 +198,43 @@ audio* dce60_create_audio(dc_context* ctx, unsigned int inst) { return dce_pool_
 constexpr resource_create_funcs kDce120CreateFuncs = {
     .read_dce_straps = dce120_read_dce_straps,
     .create_audio = dce_create_audio,
-    .create_stream_encoder = nullptr,
+    .create_stream_encoder = dce120_stream_encoder_create,
     .create_hwseq = dce120_hwseq_create,
 };
 constexpr resource_create_funcs kDce112CreateFuncs = {
     .read_dce_straps = dce110_read_dce_straps,
     .create_audio = dce_create_audio,
-    .create_stream_encoder = nullptr,
+    .create_stream_encoder = dce112_stream_encoder_create,
     .create_hwseq = dce112_hwseq_create,
 };
 constexpr resource_create_funcs kDce100CreateFuncs = {
     .read_dce_straps = dce100_read_dce_straps,
     .create_audio = dce_create_audio,
-    .create_stream_encoder = nullptr,
+    .create_stream_encoder = dce100_stream_encoder_create,
     .create_hwseq = dce100_hwseq_create,
 };
 constexpr resource_create_funcs kDce80CreateFuncs = {
     .read_dce_straps = dce80_read_dce_straps,
     .create_audio = dce_create_audio,
-    .create_stream_encoder = nullptr,
+    .create_stream_encoder = dce80_stream_encoder_create,
     .create_hwseq = dce80_hwseq_create,
 };
 constexpr resource_create_funcs kDce60CreateFuncs = {
     .read_dce_straps = dce80_read_dce_straps,
     .create_audio = dce60_create_audio,
-    .create_stream_encoder = nullptr,
+    .create_stream_encoder = dce60_stream_encoder_create,
     .create_hwseq = dce60_hwseq_create,
 };
 
 // --- Operation tables ----------------------------------------------------------------
 //
-// The link-encoder and panel-control creators stay empty until those
-// blocks are in the tree.
+// DCE 8.x and 6.x take the DCE 10.0 operations with their own link
+// encoders.
 
 constexpr resource_funcs kDce120Funcs = {
     .destroy = dce_pool_destroy,
+    .panel_cntl_create = dce_panel_cntl_create,
+    .link_enc_create = dce120_link_encoder_create,
     .validate_bandwidth = dce112_validate_bandwidth,
     .validate_plane = dce100_check_plane,
     .add_stream_to_ctx = dce112_place_stream,
@@ -239,6 +242,8 @@ constexpr resource_funcs kDce120Funcs = {
 };
 constexpr resource_funcs kDce112Funcs = {
     .destroy = dce_pool_destroy,
+    .panel_cntl_create = dce_panel_cntl_create,
+    .link_enc_create = dce112_link_encoder_create,
     .validate_bandwidth = dce112_validate_bandwidth,
     .validate_global = dce100_check_global,
     .validate_plane = dce100_check_plane,
@@ -247,6 +252,28 @@ constexpr resource_funcs kDce112Funcs = {
 };
 constexpr resource_funcs kDce100Funcs = {
     .destroy = dce_pool_destroy,
+    .panel_cntl_create = dce_panel_cntl_create,
+    .link_enc_create = dce100_link_encoder_create,
+    .validate_bandwidth = dce100_check_bandwidth,
+    .validate_global = dce100_check_global,
+    .validate_plane = dce100_check_plane,
+    .add_stream_to_ctx = dce100_place_stream,
+    .find_first_free_match_stream_enc_for_link = dce100_pick_stream_encoder,
+};
+constexpr resource_funcs kDce80Funcs = {
+    .destroy = dce_pool_destroy,
+    .panel_cntl_create = dce_panel_cntl_create,
+    .link_enc_create = dce80_link_encoder_create,
+    .validate_bandwidth = dce100_check_bandwidth,
+    .validate_global = dce100_check_global,
+    .validate_plane = dce100_check_plane,
+    .add_stream_to_ctx = dce100_place_stream,
+    .find_first_free_match_stream_enc_for_link = dce100_pick_stream_encoder,
+};
+constexpr resource_funcs kDce60Funcs = {
+    .destroy = dce_pool_destroy,
+    .panel_cntl_create = dce_panel_cntl_create,
+    .link_enc_create = dce60_link_encoder_create,
     .validate_bandwidth = dce100_check_bandwidth,
     .validate_global = dce100_check_global,
     .validate_plane = dce100_check_plane,
@@ -433,27 +460,27 @@ resource_pool* dce100_create_resource_pool(u8 num_virtual_links, dc* dc) {
 // --- DCE 8.x and 6.x ---------------------------------------------------------------------------
 
 resource_pool* dce80_create_resource_pool(u8 num_virtual_links, dc* dc) {
-  return dce8_family_create(num_virtual_links, dc, &kDce80, &dce80_res_cap, &kDce100Funcs, &kDce80CreateFuncs, false,
+  return dce8_family_create(num_virtual_links, dc, &kDce80, &dce80_res_cap, &kDce80Funcs, &kDce80CreateFuncs, false,
                             false);
 }
 resource_pool* dce81_create_resource_pool(u8 num_virtual_links, dc* dc) {
-  return dce8_family_create(num_virtual_links, dc, &kDce81, &dce81_res_cap, &kDce100Funcs, &kDce80CreateFuncs, true,
+  return dce8_family_create(num_virtual_links, dc, &kDce81, &dce81_res_cap, &kDce80Funcs, &kDce80CreateFuncs, true,
                             false);
 }
 resource_pool* dce83_create_resource_pool(u8 num_virtual_links, dc* dc) {
-  return dce8_family_create(num_virtual_links, dc, &kDce83, &dce83_res_cap, &kDce100Funcs, &kDce80CreateFuncs, true,
+  return dce8_family_create(num_virtual_links, dc, &kDce83, &dce83_res_cap, &kDce80Funcs, &kDce80CreateFuncs, true,
                             false);
 }
 resource_pool* dce60_create_resource_pool(u8 num_virtual_links, dc* dc) {
-  return dce8_family_create(num_virtual_links, dc, &kDce60, &dce60_res_cap, &kDce100Funcs, &kDce60CreateFuncs, false,
+  return dce8_family_create(num_virtual_links, dc, &kDce60, &dce60_res_cap, &kDce60Funcs, &kDce60CreateFuncs, false,
                             true);
 }
 resource_pool* dce61_create_resource_pool(u8 num_virtual_links, dc* dc) {
-  return dce8_family_create(num_virtual_links, dc, &kDce61, &dce61_res_cap, &kDce100Funcs, &kDce60CreateFuncs, true,
+  return dce8_family_create(num_virtual_links, dc, &kDce61, &dce61_res_cap, &kDce60Funcs, &kDce60CreateFuncs, true,
                             true);
 }
 resource_pool* dce64_create_resource_pool(u8 num_virtual_links, dc* dc) {
-  return dce8_family_create(num_virtual_links, dc, &kDce64, &dce64_res_cap, &kDce100Funcs, &kDce60CreateFuncs, true,
+  return dce8_family_create(num_virtual_links, dc, &kDce64, &dce64_res_cap, &kDce60Funcs, &kDce60CreateFuncs, true,
                             true);
 }
 
