@@ -4,6 +4,9 @@
 // that releases a whole or half-built pool.
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 
+#include "drivers/gpu/drm/dov/display/dc/dc_link.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_link_encoder.h"
+
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table_helper.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce120_timing_generator.h"
@@ -278,10 +281,24 @@ T* zalloc() {
 
 }  // namespace
 
-// The link encoder's PSR and DP-over-USB-C operations reach the DMCU through
-// these hooks.  No DCE link encoder is in the tree yet, so every slot stays
-// empty and the DMCU skips those steps.
-const dmcu_link_hooks dce_pool_dmcu_link_hooks = {};
+namespace {
+
+// The DMCU's PSR steps go to the link's DCE link encoder; a DCE link
+// encoder never drives a USB Type-C connector, so that hook stays empty.
+void dmcu_psr_fast_training(dc_link* link, bool exit_link_training_required) {
+  if (link && link->link_enc)
+    dce110_link_encoder_psr_program_dp_dphy_fast_training(link->link_enc, exit_link_training_required);
+}
+void dmcu_psr_secondary_packet(dc_link* link, unsigned int sdp_transmit_line_num_deadline) {
+  if (link && link->link_enc) dce110_link_encoder_psr_program_secondary_packet(link->link_enc, sdp_transmit_line_num_deadline);
+}
+
+}  // namespace
+
+const dmcu_link_hooks dce_pool_dmcu_link_hooks = {
+    .psr_program_dp_dphy_fast_training = dmcu_psr_fast_training,
+    .psr_program_secondary_packet = dmcu_psr_secondary_packet,
+};
 
 // --- Block creators -------------------------------------------------------------
 
