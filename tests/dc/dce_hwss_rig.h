@@ -39,7 +39,7 @@ inline std::vector<std::string>* g_log = nullptr;
 inline void note(const std::string& s) {
   if (g_log) g_log->push_back(s);
 }
-inline std::string n(long v) { return std::to_string(v); }
+inline std::string n(long long v) { return std::to_string(v); }
 
 // --- Fakes -------------------------------------------------------------------
 
@@ -116,7 +116,7 @@ inline const mem_input_funcs kMiFuncs = [] {
   f.free_mem_input = [](mem_input* m, u32 streams) { note(mname(m) + ".free(" + n(streams) + ")"); };
   f.mem_input_program_surface_flip_and_addr = [](mem_input* m, const dc_plane_address* a, bool imm) {
     m->request_address = *a;
-    note(mname(m) + ".flip(" + n(long(a->grph.addr.quad_part)) + "," + n(imm) + ")");
+    note(mname(m) + ".flip(" + n((long long)(a->grph.addr.quad_part)) + "," + n(imm) + ")");
     return true;
   };
   f.mem_input_program_pte_vm = [](mem_input* m, surface_pixel_format, const dc_tiling_info*, dc_rotation_angle) {
@@ -145,7 +145,7 @@ inline const transform_funcs kXfmFuncs = [] {
     note(xn(x) + ".pixel_storage_depth(" + n(d) + ")");
   };
   f.transform_set_gamut_remap = [](transform* x, const xfm_grph_csc_adjustment* a) {
-    note(xn(x) + ".gamut_remap(" + n(a->gamut_adjust_type) + "," + n(long(a->temperature_matrix[0].value >> 32)) + ")");
+    note(xn(x) + ".gamut_remap(" + n(a->gamut_adjust_type) + "," + n((long long)(a->temperature_matrix[0].value >> 32)) + ")");
   };
   f.opp_set_csc_default = [](transform* x, const default_adjustment* a) {
     note(xn(x) + ".csc_default(" + n(a->in_color_space) + "," + n(a->out_color_space) + "," +
@@ -260,7 +260,7 @@ inline const compressor_funcs kFbcFuncs = [] {
   f.disable_fbc = [](compressor*) { note("fbc.disable"); };
   f.set_fbc_invalidation_triggers = [](compressor*, u32 t) { note("fbc.triggers(" + n(t) + ")"); };
   f.program_compressed_surface_address_and_pitch = [](compressor* c, const compressor_params*) {
-    note("fbc.address(" + n(long(c->compr_surface_address.quad_part)) + ")");
+    note("fbc.address(" + n((long long)(c->compr_surface_address.quad_part)) + ")");
   };
   return f;
 }();
