@@ -15,14 +15,19 @@ DceLinkEncModel::DceLinkEncModel(RegisterFile& regs, rl::layout layout, uint32_t
     ++requested_;
     pending_ = true;
     left_ = latency_;
+    keepout_left_ = keepout_;
   });
   regs_.on_read(at(rl::DP_MSE_SAT_UPDATE), [this](uint32_t off, uint32_t stored) {
     ++reads_;
     if (!pending_) return stored;
     if (!stuck_ && left_ == 0) {
-      pending_ = false;
       const uint32_t done = stored & ~rl::DP_MSE_SAT_UPDATE_REQ.mask;
       regs_.poke(off, done);
+      if (keepout_left_ > 0) {
+        --keepout_left_;
+        return done | rl::DP_MSE_16_MTP_KEEPOUT.mask;
+      }
+      pending_ = false;
       return done;
     }
     if (left_ > 0) --left_;

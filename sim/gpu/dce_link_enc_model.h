@@ -20,6 +20,9 @@ class DceLinkEncModel {
   // Reads of the update register that still see the update pending (0: the
   // first read sees it done).
   void set_update_latency(uint32_t reads) { latency_ = reads; }
+  // Reads that still see the keep-out bit after the request field has
+  // cleared (the table taken, the 16-MTP keep-out not yet over).
+  void set_keepout_reads(uint32_t reads) { keepout_ = reads; }
   // The hardware never takes the table (the request stays set).
   void set_update_stuck(bool stuck) { stuck_ = stuck; }
   // The DIG back end as a transmitter enable or disable leaves it.
@@ -38,6 +41,8 @@ class DceLinkEncModel {
   bool stuck_ = false;
   bool pending_ = false;
   uint32_t left_ = 0;
+  uint32_t keepout_ = 0;
+  uint32_t keepout_left_ = 0;
   uint32_t requested_ = 0;
   uint32_t reads_ = 0;
 };

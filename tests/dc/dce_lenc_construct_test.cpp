@@ -35,20 +35,21 @@ TEST_F(DceLinkEncConstruct, transmitter_picks_register_set_and_preferred_engine)
       {static_cast<orv::transmitter>(7), 0, orv::ENGINE_ID_UNKNOWN, true},
       {static_cast<orv::transmitter>(8), 0, orv::ENGINE_ID_UNKNOWN, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.t));
-    init.transmitter = c.t;
-    const std::string out = board([&] {
-      le = orv::dce110_link_encoder_create(&init);
-    });
-    ASSERT_NE(le, nullptr);
-    auto* enc110 = orv::TO_DCE110_LINK_ENC(le);
-    EXPECT_EQ(le->preferred_engine, c.engine);
-    EXPECT_EQ(enc110->link_regs, orv::dce_link_enc_regs(orv::DCE_VERSION_11_0, c.set));
-    EXPECT_EQ(enc110->link_regs->DIG_BE_CNTL, rl::dig_reg(rl::layout::dce11, c.set, rl::DIG_BE_CNTL));
-    EXPECT_EQ(out.find("WARNING: at") != std::string::npos, c.warns) << out;
-    destroy();
-    EXPECT_EQ(le, nullptr);
+  for (orv::dce_version v : {orv::DCE_VERSION_11_0, orv::DCE_VERSION_6_0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "dce " << int(v) << " transmitter " << int(c.t));
+      init.transmitter = c.t;
+      const std::string out = board([&] { le = create_for(v, &init); });
+      ASSERT_NE(le, nullptr);
+      auto* enc110 = orv::TO_DCE110_LINK_ENC(le);
+      EXPECT_EQ(le->preferred_engine, c.engine);
+      EXPECT_EQ(enc110->link_regs, orv::dce_link_enc_regs(v, c.set));
+      EXPECT_EQ(enc110->link_regs->DIG_BE_CNTL, rl::dig_reg(dcelenc::layout_of(v), c.set, rl::DIG_BE_CNTL));
+      // The construct warns; the register-set choice warns once per run.
+      EXPECT_EQ(out.find("WARNING: at") != std::string::npos, c.warns) << out;
+      destroy();
+      EXPECT_EQ(le, nullptr);
+    }
   }
 }
 

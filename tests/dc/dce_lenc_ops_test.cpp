@@ -596,15 +596,19 @@ TEST_F(DceLinkEncOps, mst_allocation_entries) {
 TEST_F(DceLinkEncOps, mst_update_polls_until_taken_and_at_most_50_times) {
   struct Case {
     bool stuck;
-    u32 latency;
+    u32 latency, keepout;
     u32 reads;
   };
-  const Case cases[] = {{false, 0, 1}, {false, 4, 5}, {false, 49, 50}, {true, 0, 50}};
+  // Done only when both the request and the keep-out read 0.
+  const Case cases[] = {{false, 0, 0, 1},  {false, 4, 0, 5},  {false, 2, 3, 6},
+                        {false, 49, 0, 50}, {false, 30, 30, 50}, {true, 0, 0, 50}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "stuck " << c.stuck << " latency " << c.latency);
+    SCOPED_TRACE(::testing::Message() << "stuck " << c.stuck << " latency " << c.latency << " keep-out "
+                                      << c.keepout);
     build();
     model->set_update_stuck(c.stuck);
     model->set_update_latency(c.latency);
+    model->set_keepout_reads(c.keepout);
     wr(rl::DP_MSE_SAT_UPDATE, 0xFFFFF000u);
     orv::link_mst_stream_allocation_table t{};
     const std::string out = board([&] {
