@@ -197,6 +197,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to find device tag!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DcLinkObjTest, DcLinkObj_allocation_failures_leave_nothing_behind) {
+  // An eDP connector makes every part: pin, DDC service, panel, encoder.
+  g_board.conns = {Conn{.id = 20, .hpd_line = 2}};
+  dc_link* link = create(0);  // the heap's classes reach their peak
+  ASSERT_NE(link, nullptr);
+  destroy(link);
+  const std::vector<u32> base = heap_usage();
+  const u64 start = slab_allocations;
+  link = create(0);
+  const u64 allocations = slab_allocations - start;
+  ASSERT_NE(link, nullptr);
+  destroy(link);
+  ASSERT_EQ(heap_usage(), base);
+  ASSERT_GT(allocations, 2u);
+
+  // Each allocation of a construction failing in turn: a link that is still
+  // made is whole, and afterwards the heap is as it was.
+  int refused = 0;
+  for (u64 k = 1; k <= allocations; ++k) {
+    slab_fail_at = slab_allocations + k;
+    link = create(0);
+    slab_fail_at = 0;
+    if (link) {
+      EXPECT_NE(link->ddc, nullptr) << k;
+      EXPECT_NE(link->link_enc, nullptr) << k;
+      destroy(link);
+    } else {
+      refused++;
+    }
+    EXPECT_EQ(heap_usage(), base) << "allocation " << k;
+    for (link_encoder* e : pool.link_encoders) EXPECT_EQ(e, nullptr) << k;
+    EXPECT_EQ(pool.dig_link_enc_count, 0u) << k;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(DcLinkObjTest, DcLinkObj_pool_without_creators_gives_no_link) {
   // A pool that cannot make encoders (nor panel controllers) refuses every
   // connector, eDP included, and asks for nothing it lacks.
