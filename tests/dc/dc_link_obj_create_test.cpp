@@ -369,6 +369,30 @@ TEST_F(DcLinkObjTest, DcLinkObj_encoder_without_a_dig_engine_stays_out_of_the_po
   EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGG], nullptr);
 }
 
+TEST_F(DcLinkObjTest, DcLinkObj_destroy_keeps_an_encoder_that_took_over_the_slot) {
+  // Two connectors whose encoders prefer the same engine: the later one
+  // holds the slot, and destroying the earlier link must not free it.
+  g_board.conns = {Conn{.id = 12, .ddc_line = 0, .hpd_line = 0}, Conn{.id = 19, .ddc_line = 1, .hpd_line = 1}};
+  dc_link* first = create(0);
+  dc_link* second = create(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGB], second->link_enc);
+  EXPECT_EQ(pool.dig_link_enc_count, 2u);
+  destroy(first);
+  EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGB], second->link_enc);
+  EXPECT_EQ(pool.dig_link_enc_count, 1u);
+  destroy(second);
+  EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGB], nullptr);
+  EXPECT_EQ(pool.dig_link_enc_count, 0u);
+
+  // Nothing to destroy is no fault.
+  dc_link* none = nullptr;
+  run([&] {
+    link_destroy(&none);
+    link_destroy(nullptr);
+  });
+}
+
 TEST_F(DcLinkObjTest, DcLinkObj_destroy_leaves_pool_encoders_of_flexible_and_virtual_links) {
   g_board.conns = {Conn{.id = 12}};
   g_pool.engine = ENGINE_ID_DIGA;
