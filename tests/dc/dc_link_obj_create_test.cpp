@@ -40,6 +40,10 @@ TEST_P(DcLinkObjCreate, connector_kind_sets_signal_sources_filter_and_panel) {
   EXPECT_EQ(u32(link->irq_source_hpd), k.irq_hpd);
   EXPECT_EQ(u32(link->irq_source_hpd_rx), k.irq_hpd_rx);
   EXPECT_EQ(link->hpd_gpio != nullptr, k.hpd_line >= 0);
+  // The encoder's hot-plug source is the line, 7 without one.
+  EXPECT_EQ(link->hpd_src, k.hpd_line >= 0 ? k.hpd_line : 7);
+  ASSERT_EQ(g_pool.enc_inits.size(), 1u);
+  EXPECT_EQ(int(g_pool.enc_inits[0].hpd_source), k.hpd_line >= 0 ? k.hpd_line : 7);
   if (k.hpd_line >= 0) EXPECT_EQ(hpd_filter(k.hpd_line), k.filter);
   EXPECT_EQ(link->panel_cntl != nullptr, k.panel);
   EXPECT_NE(board.find("Connector[0] description:signal " + std::to_string(u32(k.signal)) + "\n"), std::string::npos);
