@@ -40,6 +40,10 @@ TEST_P(DcLinkObjCreate, connector_kind_sets_signal_sources_filter_and_panel) {
   EXPECT_EQ(u32(link->irq_source_hpd), k.irq_hpd);
   EXPECT_EQ(u32(link->irq_source_hpd_rx), k.irq_hpd_rx);
   EXPECT_EQ(link->hpd_gpio != nullptr, k.hpd_line >= 0);
+  // The encoder's hot-plug source is the line, 7 without one.
+  EXPECT_EQ(link->hpd_src, k.hpd_line >= 0 ? k.hpd_line : 7);
+  ASSERT_EQ(g_pool.enc_inits.size(), 1u);
+  EXPECT_EQ(int(g_pool.enc_inits[0].hpd_source), k.hpd_line >= 0 ? k.hpd_line : 7);
   if (k.hpd_line >= 0) EXPECT_EQ(hpd_filter(k.hpd_line), k.filter);
   EXPECT_EQ(link->panel_cntl != nullptr, k.panel);
   EXPECT_NE(board.find("Connector[0] description:signal " + std::to_string(u32(k.signal)) + "\n"), std::string::npos);
@@ -197,6 +201,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to find device tag!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DcLinkObjTest, DcLinkObj_allocation_failures_leave_nothing_behind) {
+  // An eDP connector makes every part: pin, DDC service, panel, encoder.
+  g_board.conns = {Conn{.id = 20, .hpd_line = 2}};
+  dc_link* link = create(0);  // the heap's classes reach their peak
+  ASSERT_NE(link, nullptr);
+  destroy(link);
+  const std::vector<u32> base = heap_usage();
+  const u64 start = slab_allocations;
+  link = create(0);
+  const u64 allocations = slab_allocations - start;
+  ASSERT_NE(link, nullptr);
+  destroy(link);
+  ASSERT_EQ(heap_usage(), base);
+  ASSERT_GT(allocations, 2u);
+
+  // Each allocation of a construction failing in turn: a link that is still
+  // made is whole, and afterwards the heap is as it was.
+  int refused = 0;
+  for (u64 k = 1; k <= allocations; ++k) {
+    slab_fail_at = slab_allocations + k;
+    link = create(0);
+    slab_fail_at = 0;
+    if (link) {
+      EXPECT_NE(link->ddc, nullptr) << k;
+      EXPECT_NE(link->link_enc, nullptr) << k;
+      destroy(link);
+    } else {
+      refused++;
+    }
+    EXPECT_EQ(heap_usage(), base) << "allocation " << k;
+    for (link_encoder* e : pool.link_encoders) EXPECT_EQ(e, nullptr) << k;
+    EXPECT_EQ(pool.dig_link_enc_count, 0u) << k;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(DcLinkObjTest, DcLinkObj_pool_without_creators_gives_no_link) {
   // A pool that cannot make encoders (nor panel controllers) refuses every
   // connector, eDP included, and asks for nothing it lacks.
@@ -331,6 +371,30 @@ TEST_F(DcLinkObjTest, DcLinkObj_encoder_without_a_dig_engine_stays_out_of_the_po
   EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGG], link->link_enc);
   destroy(link);
   EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGG], nullptr);
+}
+
+TEST_F(DcLinkObjTest, DcLinkObj_destroy_keeps_an_encoder_that_took_over_the_slot) {
+  // Two connectors whose encoders prefer the same engine: the later one
+  // holds the slot, and destroying the earlier link must not free it.
+  g_board.conns = {Conn{.id = 12, .ddc_line = 0, .hpd_line = 0}, Conn{.id = 19, .ddc_line = 1, .hpd_line = 1}};
+  dc_link* first = create(0);
+  dc_link* second = create(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGB], second->link_enc);
+  EXPECT_EQ(pool.dig_link_enc_count, 2u);
+  destroy(first);
+  EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGB], second->link_enc);
+  EXPECT_EQ(pool.dig_link_enc_count, 1u);
+  destroy(second);
+  EXPECT_EQ(pool.link_encoders[ENGINE_ID_DIGB], nullptr);
+  EXPECT_EQ(pool.dig_link_enc_count, 0u);
+
+  // Nothing to destroy is no fault.
+  dc_link* none = nullptr;
+  run([&] {
+    link_destroy(&none);
+    link_destroy(nullptr);
+  });
 }
 
 TEST_F(DcLinkObjTest, DcLinkObj_destroy_leaves_pool_encoders_of_flexible_and_virtual_links) {

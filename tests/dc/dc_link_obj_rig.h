@@ -164,6 +164,7 @@ inline link_encoder* fake_link_enc_create(const encoder_init_data* init) {
   g_pool.enc_inits.push_back(*init);
   if (g_pool.encoder_fails) return nullptr;
   auto* enc = static_cast<link_encoder*>(kzalloc(sizeof(link_encoder), GFP_KERNEL));
+  if (!enc) return nullptr;
   enc->funcs = &kEncFuncs;
   enc->ctx = init->ctx;
   enc->id = init->encoder;
@@ -185,6 +186,7 @@ inline panel_cntl* fake_panel_create(const panel_cntl_init_data* init) {
   g_pool.panel_insts.push_back(init->inst);
   if (g_pool.panel_fails) return nullptr;
   auto* p = static_cast<panel_cntl*>(kzalloc(sizeof(panel_cntl), GFP_KERNEL));
+  if (!p) return nullptr;
   p->funcs = &kPanelFuncs;
   p->ctx = init->ctx;
   p->inst = init->inst;
@@ -226,6 +228,13 @@ class DcLinkObjTest : public ddcaux::DdcAuxTest {
   void destroy(dc_link*& link) {
     run([&] { link_destroy(&link); });
     EXPECT_EQ(link, nullptr);
+  }
+
+  // The kernel heap's size classes: pages held and free objects of each.
+  std::vector<u32> heap_usage() {
+    std::vector<u32> out(2 * KMALLOC_CLASSES);
+    run([&] { kmalloc_class_usage(out.data(), out.data() + KMALLOC_CLASSES); });
+    return out;
   }
 
   u32 hpd_filter(int line) const { return peek(rg::mmDC_HPD1_TOGGLE_FILT_CNTL + 8 * u32(line)); }

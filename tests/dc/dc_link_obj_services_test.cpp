@@ -134,6 +134,29 @@ TEST_F(DcLinkObjTest, DcLinkObj_hpd_pin_query_failure_warns_unless_no_record) {
   destroy(link);
 }
 
+TEST_F(DcLinkObjTest, DcLinkObj_hpd_pin_needs_both_parser_queries) {
+  g_board.conns = {Conn{.id = 12, .hpd_line = 3}};
+  const graphics_object_id id = dal_graphics_object_id_init(12, 1, OBJECT_TYPE_CONNECTOR);
+  dc_vbios_funcs no_hpd = kLinkBiosFuncs, no_pin = kLinkBiosFuncs;
+  no_hpd.get_hpd_info = nullptr;
+  no_pin.get_gpio_pin_info = nullptr;
+  for (const dc_vbios_funcs* f : {&no_hpd, &no_pin}) {
+    bios.funcs = f;
+    gpio* pin = reinterpret_cast<gpio*>(1);
+    run([&] { pin = get_hpd_gpio(&bios, id, ctx.gpio_service); });
+    EXPECT_EQ(pin, nullptr);
+  }
+  bios.funcs = &kLinkBiosFuncs;
+  gpio* pin = nullptr;
+  run([&] {
+    EXPECT_EQ(get_hpd_gpio(&bios, id, nullptr), nullptr);
+    EXPECT_EQ(get_hpd_gpio(nullptr, id, ctx.gpio_service), nullptr);
+    pin = get_hpd_gpio(&bios, id, ctx.gpio_service);
+  });
+  ASSERT_NE(pin, nullptr);
+  run([&] { dal_gpio_destroy_irq(&pin); });
+}
+
 TEST_F(DcLinkObjTest, DcLinkObj_hpd_enable_and_disable_reach_the_encoder) {
   g_board.conns = {Conn{.id = 19}};
   dc_link* link = create(0);

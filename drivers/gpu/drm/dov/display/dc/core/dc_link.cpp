@@ -101,12 +101,14 @@ bool dig_slot_of(const dc_link* link, u32* slot) {
   return true;
 }
 
-// Takes the link's encoder out of the pool's table (where it was put).
+// Takes the link's encoder out of the pool's table (where it was put and
+// counted).  A slot that another link's encoder took over since keeps that
+// encoder: only the count goes down.
 void unregister_link_encoder(dc_link* link) {
   resource_pool* pool = link->dc ? link->dc->res_pool : nullptr;
   u32 slot = 0;
-  if (!pool || !dig_slot_of(link, &slot) || pool->link_encoders[slot] != link->link_enc) return;
-  pool->link_encoders[slot] = nullptr;
+  if (!pool || !dig_slot_of(link, &slot)) return;
+  if (pool->link_encoders[slot] == link->link_enc) pool->link_encoders[slot] = nullptr;
   if (pool->dig_link_enc_count) pool->dig_link_enc_count--;
 }
 
