@@ -241,6 +241,23 @@ TEST_F(DcDetectLink, dp_receiver_gets_caps_edid_over_aux_and_a_verified_link) {
   // The EDID came over AUX, not over the DDC line's I2C engine.
   EXPECT_GT(sink.count_requests(sim::DpSink::kI2cRead) + sink.count_requests(sim::DpSink::kI2cRead | sim::DpSink::kI2cMot), 0);
   EXPECT_TRUE(model.i2c_trace.empty());
+  EXPECT_EQ(g_enc.alt_mode_queries, 0);  // not a USB-C connector
+}
+
+TEST_F(DcDetectLink, link_without_an_encoder_is_detected) {
+  // A link whose encoder is assigned only when a stream needs it.
+  for (bool flexible : {false, true}) {
+    SCOPED_TRACE(flexible);
+    link.link_enc = nullptr;
+    link.is_dig_mapping_flexible = flexible;
+    plug_dp_receiver();
+    plug_monitor(monitor_edid(false));
+    ASSERT_TRUE(detect());
+    ASSERT_NE(link.local_sink, nullptr);
+    EXPECT_EQ(link.local_sink->sink_signal, orv::SIGNAL_TYPE_DISPLAY_PORT);
+    run([&] { orv::dc_sink_release(link.local_sink); });
+    link.local_sink = nullptr;
+  }
 }
 
 TEST_F(DcDetectLink, dp_branches_by_what_hangs_behind_them) {
@@ -397,6 +414,7 @@ TEST_F(DcDetectLink, edp_panel_is_powered_read_and_then_left_alone) {
   dc->config.allow_edp_hotplug_detection = true;
   ASSERT_TRUE(detect());
   EXPECT_EQ(g_edp_power_on, 2);
+  EXPECT_EQ(link.local_sink, s);  // the same panel keeps its sink
   EXPECT_GT(native_requests(sim::DpSink::kNativeRead, 0x000), 0);
 }
 
