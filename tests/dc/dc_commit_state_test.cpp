@@ -248,6 +248,8 @@ TEST_F(DcCommit, EdpLitAtAnotherClockIsDisabledBeforeTakeOver) {
     u32 clock;
     bool seamless;
     bool disabled;
+    engine_id front_end = ENGINE_ID_DIGC;
+    u32 tg = 2;  // the timing generator asked for its clock
   };
   const Case cases[] = {
       {true, true, 1000, false, true},
@@ -255,20 +257,22 @@ TEST_F(DcCommit, EdpLitAtAnotherClockIsDisabledBeforeTakeOver) {
       {false, true, 1000, false, false},
       {true, false, 1000, false, false},
       {true, true, 1000, true, false},      // taken over seamlessly
+      // No stream encoder feeds that front end: timing generator 0.
+      {true, true, 1000, false, true, ENGINE_ID_DIGD, 0},
   };
-  // Whether the link has an encoder to ask (last run: none).
   static const Case* cur = nullptr;
   static u32 asked_tg = 99;
   layers.link_enc_is_dig_enabled = [](link_encoder* enc) {
     EXPECT_NE(enc, nullptr);
     return cur->dig_enabled;
   };
-  layers.link_enc_get_dig_frontend = [](link_encoder*) { return ENGINE_ID_DIGC; };
-  // Stream encoder 3 drives the panel's front end.
+  layers.link_enc_get_dig_frontend = [](link_encoder*) { return cur->front_end; };
+  // Stream encoder 3 drives the panel's front end from timing generator 2;
+  // the others would name generator 4.
   static const stream_encoder* digc_enc = nullptr;
   digc_enc = pool.stream_enc[3];
   layers.stream_enc_id = [](const stream_encoder* se) { return se == digc_enc ? ENGINE_ID_DIGC : ENGINE_ID_DIGA; };
-  layers.stream_enc_dig_source_otg = [](stream_encoder*) { return 2u; };
+  layers.stream_enc_dig_source_otg = [](stream_encoder* se) { return se == digc_enc ? 2u : 4u; };
   layers.clock_source_get_pixel_clk_100hz = [](clock_source*, u32 tg, u32* clk) {
     asked_tg = tg;
     *clk = cur->clock;
@@ -293,7 +297,7 @@ TEST_F(DcCommit, EdpLitAtAnotherClockIsDisabledBeforeTakeOver) {
       ASSERT_TRUE(dc_commit_state(&dc, state));
       EXPECT_EQ(count("link_disable:0"), c.disabled ? 1 : 0) << c.clock << c.link_active << c.dig_enabled;
       EXPECT_EQ(s->dpms_off, !c.disabled);
-      if (c.dig_enabled && !c.seamless) EXPECT_EQ(asked_tg, 2u);
+      if (c.dig_enabled && !c.seamless) EXPECT_EQ(asked_tg, c.tg);
       if (c.disabled) EXPECT_LT(names().find("link_disable"), names().find("accel"));
       link.local_sink = nullptr;
       link.link_enc = nullptr;
@@ -465,12 +469,17 @@ TEST_F(DcCommitSync, OneStreamOrDisabledSyncTouchesNothing) {
 }
 
 TEST_F(DcCommitSync, CloseFrameTimesAlignVblanksWhenTheGenerationCan) {
-  for (const bool can_align : {true, false}) {
+  struct Case {
+    bool sequencer_can;
+    bool generators_can;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    const bool can_align = c.sequencer_can && c.generators_can;
     machine.run_program([&] {
       dc.config.vblank_alignment_dto_params = 1;
       dc.config.vblank_alignment_max_frame_time_diff = 50;
-      dc.hwss.enable_vblanks_synchronization = can_align ? dccommit::r_vblank_sync : nullptr;
-      for (u32 i = 0; i < kPipes; ++i) tgs[i].funcs = &dccommit::kTgAlignFuncs;
+      dc.hwss.enable_vblanks_synchronization = c.sequencer_can ? dccommit::r_vblank_sync : nullptr;
+      for (u32 i = 0; i < kPipes; ++i) tgs[i].funcs = c.generators_can ? &dccommit::kTgAlignFuncs : &dccommit::kTgFuncs;
       for (int i = 0; i < 3; ++i) {
         streams[i] = make_stream(SIGNAL_TYPE_DISPLAY_PORT);
         set_timing(streams[i], 1920, 1080);
@@ -482,6 +491,40 @@ TEST_F(DcCommitSync, CloseFrameTimesAlignVblanksWhenTheGenerationCan) {
       dc_trigger_sync(&dc, state);
       EXPECT_EQ(names(), can_align ? "vblank_sync0[0,1,2]" : "timing_sync0[0,2]");
       release();
+    });
+  }
+}
+
+TEST_F(DcCommitSync, TwoStreamsWithIdenticalTimingsFormOneGroup) {
+  struct Case {
+    bool blanked[2];
+    const char* groups;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {{true, true}, "0/2m 0/2", "timing_sync0[0,1]"},
+      {{true, false}, "0/2 0/2m", "timing_sync0[1,0]"},
+      // Both already running: nothing to synchronise.
+      {{false, false}, "0/2m 0/2", ""},
+  };
+  for (const Case& c : cases) {
+    machine.run_program([&] {
+      dc_stream_state* a = make_stream();
+      dc_stream_state* b = make_stream();
+      dc_state* two = state_of({a, b});
+      for (int i = 0; i < 2; ++i) ck().blanked[i] = c.blanked[i];
+      calls().clear();
+      dc_trigger_sync(&dc, two);
+      std::string g;
+      for (int i = 0; i < 2; ++i) {
+        const timing_sync_info& t = two->stream_status[i].timing_sync_info;
+        g += (i ? " " : "") + std::to_string(t.group_id) + "/" + std::to_string(t.group_size) + (t.master ? "m" : "");
+      }
+      EXPECT_EQ(g, c.groups);
+      EXPECT_EQ(names(), c.calls);
+      dc_release_state(two);
+      dc_stream_release(a);
+      dc_stream_release(b);
     });
   }
 }

@@ -565,6 +565,22 @@ TEST_F(DcUpdate, EachTypeProgramsItsSequence) {
   }
 }
 
+// One stream at a time: the stream's planes are programmed once, from its
+// head pipe, not again from the pipe that blends the second plane.
+TEST_F(DcUpdate, PerStreamProgrammingRunsOncePerStream) {
+  machine.run_program([&] {
+    dce_style();
+    show(2);
+    ASSERT_NE(dc.current_state->res_ctx.pipe_ctx[5].top_pipe, nullptr);
+    dc_scaling_info s = scaling_of(planes[0]);
+    s.dst_rect.x = 40;
+    dc_surface_update u[2] = {{.surface = planes[0], .scaling_info = &s}, {.surface = planes[1]}};
+    ASSERT_TRUE(dc_update_planes_and_stream(&dc, u, 2, stream, nullptr));
+    EXPECT_EQ(names(), "z10_restore pipe_lock:0 apply_surface2 pipe_unlock:0 post_unlock");
+    release();
+  });
+}
+
 TEST_F(DcUpdate, FullUpdateKeepsFirmwareClocksWhileASeamlessBootStreamIsLeft) {
   struct Case {
     bool seamless_this;
@@ -1016,13 +1032,18 @@ TEST_F(DcUpdate, CommitUpdatesInstallsANewStateForAFullUpdate) {
     dc_stream_state* other = make_stream();
     planes[0] = make_plane(1920, 1080);
     planes[1] = make_plane(1920, 1080);
-    make_current(state_of({stream, other}, {{stream, planes[0]}, {other, planes[1]}}));
+    // The state the display manager built shows other planes on both pipes,
+    // drops the third stream's plane and gives the fourth one a first plane.
+    dc_stream_state* third = make_stream();
+    dc_stream_state* fourth = make_stream();
+    dc_plane_state* third_plane = make_plane(1920, 1080);
+    make_current(state_of({stream, other, third, fourth}, {{stream, planes[0]}, {other, planes[1]}, {third, third_plane}}));
     dc_state* before = dc.current_state;
     dc_retain_state(before);
-    // The state the display manager built shows other planes on both pipes.
     dc_plane_state* next = make_plane(1920, 1080);
     dc_plane_state* other_next = make_plane(1920, 1080);
-    dc_state* built = state_of({stream, other}, {{stream, next}, {other, other_next}});
+    dc_plane_state* fourth_plane = make_plane(1920, 1080);
+    dc_state* built = state_of({stream, other, third, fourth}, {{stream, next}, {other, other_next}, {fourth, fourth_plane}});
     calls().clear();
     dc_surface_update u{.surface = next};
     dc_commit_updates_for_stream(&dc, &u, 1, stream, nullptr, built);
@@ -1034,13 +1055,14 @@ TEST_F(DcUpdate, CommitUpdatesInstallsANewStateForAFullUpdate) {
     // update; this stream's is done.
     EXPECT_TRUE(other_next->force_full_update);
     EXPECT_FALSE(next->force_full_update);
+    EXPECT_FALSE(fourth_plane->force_full_update);  // the pipe showed no plane before
     EXPECT_EQ(refs(before->refcount), 1);
     EXPECT_EQ(refs(built->refcount), 1);
     EXPECT_EQ(refs(dc.current_state->refcount), 1);
     dc_release_state(built);
     dc_release_state(before);
-    for (dc_plane_state* p : {next, other_next}) dc_plane_state_release(p);
-    dc_stream_release(other);
+    for (dc_plane_state* p : {next, other_next, third_plane, fourth_plane}) dc_plane_state_release(p);
+    for (dc_stream_state* s : {other, third, fourth}) dc_stream_release(s);
     release();
   });
 }
