@@ -5,6 +5,8 @@
 // undone (the Display Core, its pool and links, and the DRM objects made).
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/abm.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_srv.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "include/drm/drm_connector.h"
@@ -55,7 +57,7 @@ TEST(DmStartCounts, stutter_quirk_needs_all_five_fields) {
       {0, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(dm_should_disable_stutter(c.v, c.d, c.sv, c.sd, c.rev), c.quirk) << std::hex << c.d << " " << c.rev;
+    EXPECT_EQ(dm_should_disable_stutter(c.v, c.d, c.sv, c.sd, c.rev), c.quirk) << std::hex << c.d << " " << int(c.rev);
 }
 
 TEST_F(DmStartBoard, early_init_sets_counts_or_skips_a_board_without_object_header) {
@@ -115,6 +117,7 @@ struct Built {
   bool vblank_queue = false, atomic_obj = false;
   int max_width = 0, max_height = 0, cursor_w = 0, cursor_h = 0;
   int vblank_crtcs = 0;
+  int links = 0;   // the Display Core's
 };
 
 class DmStartInit : public DmStartBoard {
@@ -186,6 +189,7 @@ class DmStartInit : public DmStartBoard {
     b->cursor_w = static_cast<int>(mc.cursor_width);
     b->cursor_h = static_cast<int>(mc.cursor_height);
     b->vblank_crtcs = static_cast<int>(dev->num_crtcs);
+    b->links = dm.dc ? dm.dc->link_count : 0;
   }
 };
 
@@ -472,7 +476,7 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
       slab_fail_at = slab_allocations + fail;
       r = dm_init(adev);
       slab_fail_at = 0;
-      if (r) DmStartInit::read(adev, &b);
+      DmStartInit::read(adev, &b);
       zeduve_dm_fini(adev);
       destroy_objects(adev);
       adev->mode_info.num_crtc = 6;
@@ -482,8 +486,109 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
     if (r) {
       EXPECT_EQ(r, -22) << fail;
       EXPECT_EQ(b.crtcs + b.planes + b.encoders + b.connectors, 0) << fail;
+    } else {
+      // A failure that initialisation survives leaves nothing half made.
+      EXPECT_TRUE(b.atomic_obj) << fail;
+      EXPECT_EQ(b.crtcs, 4) << fail;
+      // (A link the Display Core could not make is left out by it.)
+      EXPECT_EQ(b.connectors, b.links) << fail;
+      EXPECT_GE(b.links, 1) << fail;
+      EXPECT_EQ(b.vblank_crtcs, 4) << fail;
     }
   }
+}
+
+// --- Late init and audio teardown ---
+
+struct LateSeen {
+  int iram_loads = 0;
+  u32 iram_first_bytes = 0;
+  int abm_configs = 0;
+  std::vector<unsigned int> abm_insts;
+  bool answer = true;
+};
+LateSeen late;
+
+bool fake_load_iram(dmcu*, unsigned int start, const u8*, unsigned int bytes) {
+  late.iram_loads++;
+  if (start == 0) late.iram_first_bytes = bytes;
+  return late.answer;
+}
+bool fake_init_abm_config(abm*, const char*, unsigned int, unsigned int inst) {
+  late.abm_configs++;
+  late.abm_insts.push_back(inst);
+  return late.answer;
+}
+
+TEST_F(DmStartInit, late_init_loads_the_dmcu_or_configures_each_edp_panels_abm) {
+  knobs.links = {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP};
+  struct Case {
+    const char* name;
+    bool dmcu, dmub, answer;
+    int r, iram_loads, abm_configs;
+  };
+  const Case cases[] = {
+      {"neither", false, false, true, 0, 0, 0},
+      {"dmcu", true, false, true, 0, 2, 0},
+      {"dmcu_refuses", true, false, false, -22, 1, 0},
+      {"dmub_two_panels", false, true, true, 0, 0, 2},
+      {"dmub_refuses", false, true, false, -22, 0, 1},
+      {"dmcu_before_dmub", true, true, true, 0, 2, 0},
+  };
+  static constexpr dmcu_funcs kDmcu = {.load_iram = fake_load_iram};
+  static constexpr abm_funcs kAbm = {.init_abm_config = fake_init_abm_config};
+  for (const Case& c : cases) {
+    late = LateSeen{};
+    late.answer = c.answer;
+    int r = 1;
+    init_and_fini({}, [&](zeduve_device* adev) {
+      dc* d = adev->dm.dc;
+      ASSERT_NE(d, nullptr);
+      dmcu dm{};
+      dm.funcs = &kDmcu;
+      dm.dmcu_version.abm_version = 0x21;
+      abm a{};
+      a.funcs = &kAbm;
+      char fake_srv = 0;
+      d->res_pool->dmcu = c.dmcu ? &dm : nullptr;
+      d->res_pool->abm = &a;
+      d->ctx->dmub_srv = c.dmub ? reinterpret_cast<dc_dmub_srv*>(&fake_srv) : nullptr;
+      r = dm_late_init(adev);
+      d->res_pool->dmcu = nullptr;
+      d->res_pool->abm = nullptr;
+      d->ctx->dmub_srv = nullptr;
+    });
+    EXPECT_EQ(r, c.r) << c.name;
+    EXPECT_EQ(late.iram_loads, c.iram_loads) << c.name;
+    if (c.iram_loads) EXPECT_EQ(late.iram_first_bytes, 0xF0u) << c.name;
+    EXPECT_EQ(late.abm_configs, c.abm_configs) << c.name;
+    if (c.abm_configs == 2) EXPECT_EQ(late.abm_insts, (std::vector<unsigned int>{0, 0})) << c.name;
+  }
+  // After a failed hardware init there is nothing to set up.
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_EQ(adev->dm.dc, nullptr);
+    EXPECT_EQ(dm_late_init(adev), 0);
+  });
+}
+
+TEST_F(DmStartInit, early_fini_takes_the_audio_component_away) {
+  init_and_fini({}, [&](zeduve_device* adev) {
+    ASSERT_TRUE(adev->mode_info.audio.enabled);
+    ASSERT_TRUE(adev->dm.audio_registered);
+    EXPECT_EQ(dm_early_fini(adev), 0);
+    EXPECT_FALSE(adev->mode_info.audio.enabled);
+    EXPECT_FALSE(adev->dm.audio_registered);
+    EXPECT_EQ(dm_early_fini(adev), 0);
+  });
+  // With audio off nothing is registered.
+  const int audio = zeduve_dm_audio;
+  zeduve_dm_audio = 0;
+  init_and_fini({}, [&](zeduve_device* adev) {
+    EXPECT_FALSE(adev->dm.audio_registered);
+    EXPECT_FALSE(adev->mode_info.audio.enabled);
+  });
+  zeduve_dm_audio = audio;
 }
 
 }  // namespace dmstart
