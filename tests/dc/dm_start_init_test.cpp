@@ -13,6 +13,7 @@
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_plane.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "tests/dc/dm_start_rig.h"
 
 namespace dmstart {
@@ -589,6 +590,148 @@ TEST_F(DmStartInit, early_fini_takes_the_audio_component_away) {
     EXPECT_FALSE(adev->mode_info.audio.enabled);
   });
   zeduve_dm_audio = audio;
+}
+
+TEST_F(DmStartInit, audio_pins_are_held_to_the_device_table) {
+  struct Case {
+    u32 audios;
+    int pins;
+  };
+  const Case cases[] = {{0, 0}, {4, 4}, {MAX_AUDIOS, static_cast<int>(MAX_AUDIOS)},
+                        {MAX_AUDIOS + 2, static_cast<int>(MAX_AUDIOS)}};   // a count past the pool's table
+  for (const Case& c : cases) {
+    knobs.audios = c.audios;
+    int pins = -1;
+    init_and_fini({}, [&](zeduve_device* adev) { pins = adev->mode_info.audio.num_pins; });
+    EXPECT_EQ(pins, c.pins) << c.audios;
+  }
+}
+
+TEST_F(DmStartInit, a_chip_without_display_handlers_fails_after_its_connectors_and_leaves_nothing) {
+  const size_t from = mark();
+  u32 chip = 0;
+  const Built b = init_and_fini(
+      [&](zeduve_device* adev) {
+        chip = adev->asic_type;
+        adev->asic_type = CHIP_DAZEVO;
+      },
+      [&](zeduve_device* adev) {
+        adev->asic_type = chip;
+        EXPECT_EQ(adev->dm.dc, nullptr);
+        EXPECT_FALSE(adev->mode_config_initialized);
+        EXPECT_EQ(adev_to_drm(adev)->mode_config.funcs, nullptr);
+        for (int i = 0; i < ZEDUVE_MAX_CRTCS; ++i) EXPECT_EQ(adev->mode_info.crtcs[i], nullptr);
+      });
+  EXPECT_EQ(b.r, -22);
+  EXPECT_EQ(b.crtcs + b.planes + b.encoders + b.connectors, 0);
+  EXPECT_FALSE(b.atomic_obj);
+  EXPECT_EQ(seen.links_destroyed, seen.links_created);
+  const std::vector<std::string> lines = lines_since(from);
+  // The connectors were made before the chip check refused.
+  EXPECT_TRUE(has_line(lines, "zeduve_dm_connector_init()"));
+  EXPECT_TRUE(has_line(lines, "Unsupported ASIC type: 0x4"));
+  EXPECT_TRUE(has_line(lines, "zeduve: failed to initialize sw for display support."));
+}
+
+TEST_F(DmStartInit, outbox_handlers_only_on_the_dmub_outbox_chips) {
+  struct Case {
+    u32 chip;
+    bool unsupported_line;
+  };
+  const Case cases[] = {{CHIP_ZIZA10, true},         {CHIP_VAZEZI, false},      {CHIP_ROROZE_ZARUZOR, false},
+                        {CHIP_DARA_ZUDIVEVO, false}, {CHIP_VEZUDO_DURO, false}, {CHIP_VEROZUD, true}};
+  for (const Case& c : cases) {
+    u32 chip = 0;
+    const size_t from = mark();
+    const Built b = init_and_fini(
+        [&](zeduve_device* adev) {
+          chip = adev->asic_type;
+          adev->asic_type = c.chip;
+        },
+        [&](zeduve_device* adev) { adev->asic_type = chip; });
+    ASSERT_EQ(b.r, 0) << c.chip;
+    EXPECT_EQ(has_line(lines_since(from), "Unsupported ASIC type for outbox: 0x"), c.unsupported_line) << c.chip;
+  }
+}
+
+TEST_F(DmStartInit, system_context_of_an_apu_spans_frame_buffer_and_agp_apertures) {
+  struct Case {
+    const char* name;
+    u32 apu_flags;
+    u64 agp_end;
+    u64 end;
+  };
+  const Case cases[] = {
+      {"fb_above_agp", 0, 0x70FFFFFFFFull, 0x80FFFC0000ull},
+      {"daded2_takes_one_unit_more", ZEDUVE_APU_IS_DADED2, 0x70FFFFFFFFull, 0x8100000000ull},
+      {"agp_above_fb", 0, 0x90FFFFFFFFull, 0x90FFFC0000ull},
+      {"daded2_agp_above_fb", ZEDUVE_APU_IS_DADED2, 0x90FFFFFFFFull, 0x90FFFC0000ull},
+  };
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    const zeduve_gmc saved = adev->gmc;
+    const u32 apu = adev->apu_flags;
+    const u64 vram_base = adev->vm_manager.vram_base_offset;
+    for (const Case& c : cases) {
+      adev->gmc.fb_start = 0x8000000000ull;
+      adev->gmc.fb_end = 0x80FFFFFFFFull;
+      adev->gmc.agp_start = 0x7000000000ull;
+      adev->gmc.agp_end = c.agp_end;
+      adev->gmc.gart_start = 0x123456789ABCull;
+      adev->gmc.gart_end = 0x7FFFFFFFFFFFull;
+      adev->apu_flags = c.apu_flags;
+      adev->vm_manager.vram_base_offset = 0x40000000ull;
+      dc_phy_addr_space_config pa{};
+      pa.valid = true;
+      mmhub_read_system_context(adev, &pa);
+      EXPECT_EQ(pa.system_aperture.start_addr, 0x7000000000ull) << c.name;
+      EXPECT_EQ(pa.system_aperture.end_addr, c.end) << c.name;
+      EXPECT_EQ(pa.system_aperture.agp_base, 0u) << c.name;
+      EXPECT_EQ(pa.system_aperture.agp_bot, 0x7000000000ull) << c.name;
+      EXPECT_EQ(pa.system_aperture.agp_top, c.agp_end & ~0xFFFFFFull) << c.name;
+      EXPECT_EQ(pa.system_aperture.fb_base, 0x8000000000ull) << c.name;
+      EXPECT_EQ(pa.system_aperture.fb_top, 0x80FFFFFFFFull) << c.name;
+      EXPECT_EQ(pa.system_aperture.fb_offset, 0x40000000ull) << c.name;
+      EXPECT_EQ(pa.gart_config.page_table_start_addr, 0x123456789000ull) << c.name;
+      EXPECT_EQ(pa.gart_config.page_table_end_addr, 0x7FFFFFFFF000ull) << c.name;
+      EXPECT_EQ(pa.gart_config.page_table_base_addr, adev->gart.bo ? zeduve_gmc_pd_addr(adev->gart.bo) : 0) << c.name;
+      EXPECT_FALSE(pa.is_hvm_enabled) << c.name;
+      EXPECT_FALSE(pa.valid) << c.name;
+    }
+    adev->gmc = saved;
+    adev->apu_flags = apu;
+    adev->vm_manager.vram_base_offset = vram_base;
+  });
+}
+
+int sys_ctx_calls = 0;
+void fake_init_sys_ctx(dce_hwseq*, dc*, dc_phy_addr_space_config*) { sys_ctx_calls++; }
+
+TEST_F(DmStartInit, only_an_apu_from_zozedez_on_describes_its_address_space) {
+  struct Case {
+    bool apu;
+    u32 chip;
+    int calls;
+  };
+  const Case cases[] = {{true, CHIP_ZIZA10, 1}, {true, CHIP_ZOZEDEZ, 1}, {true, CHIP_DUVA, 0}, {false, CHIP_ZIZA10, 0}};
+  for (const Case& c : cases) {
+    sys_ctx_calls = 0;
+    knobs.init_sys_ctx = fake_init_sys_ctx;
+    u32 chip = 0, flags = 0;
+    const Built b = init_and_fini(
+        [&](zeduve_device* adev) {
+          chip = adev->asic_type;
+          flags = adev->flags;
+          adev->asic_type = c.chip;
+          if (c.apu) adev->flags |= ZEDUVE_IS_APU;
+        },
+        [&](zeduve_device* adev) {
+          adev->asic_type = chip;
+          adev->flags = flags;
+        });
+    ASSERT_EQ(b.r, 0) << c.chip;
+    EXPECT_EQ(sys_ctx_calls, c.calls) << c.apu << " " << c.chip;
+  }
 }
 
 }  // namespace dmstart
