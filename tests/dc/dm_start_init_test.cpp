@@ -5,12 +5,15 @@
 // undone (the Display Core, its pool and links, and the DRM objects made).
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/abm.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_srv.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_plane.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "tests/dc/dm_start_rig.h"
 
 namespace dmstart {
@@ -55,7 +58,7 @@ TEST(DmStartCounts, stutter_quirk_needs_all_five_fields) {
       {0, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(dm_should_disable_stutter(c.v, c.d, c.sv, c.sd, c.rev), c.quirk) << std::hex << c.d << " " << c.rev;
+    EXPECT_EQ(dm_should_disable_stutter(c.v, c.d, c.sv, c.sd, c.rev), c.quirk) << std::hex << c.d << " " << int(c.rev);
 }
 
 TEST_F(DmStartBoard, early_init_sets_counts_or_skips_a_board_without_object_header) {
@@ -115,6 +118,7 @@ struct Built {
   bool vblank_queue = false, atomic_obj = false;
   int max_width = 0, max_height = 0, cursor_w = 0, cursor_h = 0;
   int vblank_crtcs = 0;
+  int links = 0;   // the Display Core's
 };
 
 class DmStartInit : public DmStartBoard {
@@ -186,6 +190,7 @@ class DmStartInit : public DmStartBoard {
     b->cursor_w = static_cast<int>(mc.cursor_width);
     b->cursor_h = static_cast<int>(mc.cursor_height);
     b->vblank_crtcs = static_cast<int>(dev->num_crtcs);
+    b->links = dm.dc ? dm.dc->link_count : 0;
   }
 };
 
@@ -472,7 +477,7 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
       slab_fail_at = slab_allocations + fail;
       r = dm_init(adev);
       slab_fail_at = 0;
-      if (r) DmStartInit::read(adev, &b);
+      DmStartInit::read(adev, &b);
       zeduve_dm_fini(adev);
       destroy_objects(adev);
       adev->mode_info.num_crtc = 6;
@@ -482,7 +487,250 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
     if (r) {
       EXPECT_EQ(r, -22) << fail;
       EXPECT_EQ(b.crtcs + b.planes + b.encoders + b.connectors, 0) << fail;
+    } else {
+      // A failure that initialisation survives leaves nothing half made.
+      EXPECT_TRUE(b.atomic_obj) << fail;
+      EXPECT_EQ(b.crtcs, 4) << fail;
+      // (A link the Display Core could not make is left out by it.)
+      EXPECT_EQ(b.connectors, b.links) << fail;
+      EXPECT_GE(b.links, 1) << fail;
+      EXPECT_EQ(b.vblank_crtcs, 4) << fail;
     }
+  }
+}
+
+// --- Late init and audio teardown ---
+
+struct LateSeen {
+  int iram_loads = 0;
+  u32 iram_first_bytes = 0;
+  int abm_configs = 0;
+  std::vector<unsigned int> abm_insts;
+  bool answer = true;
+};
+LateSeen late;
+
+bool fake_load_iram(dmcu*, unsigned int start, const u8*, unsigned int bytes) {
+  late.iram_loads++;
+  if (start == 0) late.iram_first_bytes = bytes;
+  return late.answer;
+}
+bool fake_init_abm_config(abm*, const char*, unsigned int, unsigned int inst) {
+  late.abm_configs++;
+  late.abm_insts.push_back(inst);
+  return late.answer;
+}
+
+TEST_F(DmStartInit, late_init_loads_the_dmcu_or_configures_each_edp_panels_abm) {
+  knobs.links = {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP};
+  struct Case {
+    const char* name;
+    bool dmcu, dmub, answer;
+    int r, iram_loads, abm_configs;
+  };
+  const Case cases[] = {
+      {"neither", false, false, true, 0, 0, 0},
+      {"dmcu", true, false, true, 0, 2, 0},
+      {"dmcu_refuses", true, false, false, -22, 1, 0},
+      {"dmub_two_panels", false, true, true, 0, 0, 2},
+      {"dmub_refuses", false, true, false, -22, 0, 1},
+      {"dmcu_before_dmub", true, true, true, 0, 2, 0},
+  };
+  static constexpr dmcu_funcs kDmcu = {.load_iram = fake_load_iram};
+  static constexpr abm_funcs kAbm = {.init_abm_config = fake_init_abm_config};
+  for (const Case& c : cases) {
+    late = LateSeen{};
+    late.answer = c.answer;
+    int r = 1;
+    init_and_fini({}, [&](zeduve_device* adev) {
+      dc* d = adev->dm.dc;
+      ASSERT_NE(d, nullptr);
+      dmcu dm{};
+      dm.funcs = &kDmcu;
+      dm.dmcu_version.abm_version = 0x21;
+      abm a{};
+      a.funcs = &kAbm;
+      char fake_srv = 0;
+      d->res_pool->dmcu = c.dmcu ? &dm : nullptr;
+      d->res_pool->abm = &a;
+      d->ctx->dmub_srv = c.dmub ? reinterpret_cast<dc_dmub_srv*>(&fake_srv) : nullptr;
+      r = dm_late_init(adev);
+      d->res_pool->dmcu = nullptr;
+      d->res_pool->abm = nullptr;
+      d->ctx->dmub_srv = nullptr;
+    });
+    EXPECT_EQ(r, c.r) << c.name;
+    EXPECT_EQ(late.iram_loads, c.iram_loads) << c.name;
+    if (c.iram_loads) EXPECT_EQ(late.iram_first_bytes, 0xF0u) << c.name;
+    EXPECT_EQ(late.abm_configs, c.abm_configs) << c.name;
+    if (c.abm_configs == 2) EXPECT_EQ(late.abm_insts, (std::vector<unsigned int>{0, 0})) << c.name;
+  }
+  // After a failed hardware init there is nothing to set up.
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_EQ(adev->dm.dc, nullptr);
+    EXPECT_EQ(dm_late_init(adev), 0);
+  });
+}
+
+TEST_F(DmStartInit, early_fini_takes_the_audio_component_away) {
+  init_and_fini({}, [&](zeduve_device* adev) {
+    ASSERT_TRUE(adev->mode_info.audio.enabled);
+    ASSERT_TRUE(adev->dm.audio_registered);
+    EXPECT_EQ(dm_early_fini(adev), 0);
+    EXPECT_FALSE(adev->mode_info.audio.enabled);
+    EXPECT_FALSE(adev->dm.audio_registered);
+    EXPECT_EQ(dm_early_fini(adev), 0);
+  });
+  // With audio off nothing is registered.
+  const int audio = zeduve_dm_audio;
+  zeduve_dm_audio = 0;
+  init_and_fini({}, [&](zeduve_device* adev) {
+    EXPECT_FALSE(adev->dm.audio_registered);
+    EXPECT_FALSE(adev->mode_info.audio.enabled);
+  });
+  zeduve_dm_audio = audio;
+}
+
+TEST_F(DmStartInit, audio_pins_are_held_to_the_device_table) {
+  struct Case {
+    u32 audios;
+    int pins;
+  };
+  const Case cases[] = {{0, 0}, {4, 4}, {MAX_AUDIOS, static_cast<int>(MAX_AUDIOS)},
+                        {MAX_AUDIOS + 2, static_cast<int>(MAX_AUDIOS)}};   // a count past the pool's table
+  for (const Case& c : cases) {
+    knobs.audios = c.audios;
+    int pins = -1;
+    init_and_fini({}, [&](zeduve_device* adev) { pins = adev->mode_info.audio.num_pins; });
+    EXPECT_EQ(pins, c.pins) << c.audios;
+  }
+}
+
+TEST_F(DmStartInit, a_chip_without_display_handlers_fails_after_its_connectors_and_leaves_nothing) {
+  const size_t from = mark();
+  u32 chip = 0;
+  const Built b = init_and_fini(
+      [&](zeduve_device* adev) {
+        chip = adev->asic_type;
+        adev->asic_type = CHIP_DAZEVO;
+      },
+      [&](zeduve_device* adev) {
+        adev->asic_type = chip;
+        EXPECT_EQ(adev->dm.dc, nullptr);
+        EXPECT_FALSE(adev->mode_config_initialized);
+        EXPECT_EQ(adev_to_drm(adev)->mode_config.funcs, nullptr);
+        for (int i = 0; i < ZEDUVE_MAX_CRTCS; ++i) EXPECT_EQ(adev->mode_info.crtcs[i], nullptr);
+      });
+  EXPECT_EQ(b.r, -22);
+  EXPECT_EQ(b.crtcs + b.planes + b.encoders + b.connectors, 0);
+  EXPECT_FALSE(b.atomic_obj);
+  EXPECT_EQ(seen.links_destroyed, seen.links_created);
+  const std::vector<std::string> lines = lines_since(from);
+  // The connectors were made before the chip check refused.
+  EXPECT_TRUE(has_line(lines, "zeduve_dm_connector_init()"));
+  EXPECT_TRUE(has_line(lines, "Unsupported ASIC type: 0x4"));
+  EXPECT_TRUE(has_line(lines, "zeduve: failed to initialize sw for display support."));
+}
+
+TEST_F(DmStartInit, outbox_handlers_only_on_the_dmub_outbox_chips) {
+  struct Case {
+    u32 chip;
+    bool unsupported_line;
+  };
+  const Case cases[] = {{CHIP_ZIZA10, true},         {CHIP_VAZEZI, false},      {CHIP_ROROZE_ZARUZOR, false},
+                        {CHIP_DARA_ZUDIVEVO, false}, {CHIP_VEZUDO_DURO, false}, {CHIP_VEROZUD, true}};
+  for (const Case& c : cases) {
+    u32 chip = 0;
+    const size_t from = mark();
+    const Built b = init_and_fini(
+        [&](zeduve_device* adev) {
+          chip = adev->asic_type;
+          adev->asic_type = c.chip;
+        },
+        [&](zeduve_device* adev) { adev->asic_type = chip; });
+    ASSERT_EQ(b.r, 0) << c.chip;
+    EXPECT_EQ(has_line(lines_since(from), "Unsupported ASIC type for outbox: 0x"), c.unsupported_line) << c.chip;
+  }
+}
+
+TEST_F(DmStartInit, system_context_of_an_apu_spans_frame_buffer_and_agp_apertures) {
+  struct Case {
+    const char* name;
+    u32 apu_flags;
+    u64 agp_end;
+    u64 end;
+  };
+  const Case cases[] = {
+      {"fb_above_agp", 0, 0x70FFFFFFFFull, 0x80FFFC0000ull},
+      {"daded2_takes_one_unit_more", ZEDUVE_APU_IS_DADED2, 0x70FFFFFFFFull, 0x8100000000ull},
+      {"agp_above_fb", 0, 0x90FFFFFFFFull, 0x90FFFC0000ull},
+      {"daded2_agp_above_fb", ZEDUVE_APU_IS_DADED2, 0x90FFFFFFFFull, 0x90FFFC0000ull},
+  };
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    const zeduve_gmc saved = adev->gmc;
+    const u32 apu = adev->apu_flags;
+    const u64 vram_base = adev->vm_manager.vram_base_offset;
+    for (const Case& c : cases) {
+      adev->gmc.fb_start = 0x8000000000ull;
+      adev->gmc.fb_end = 0x80FFFFFFFFull;
+      adev->gmc.agp_start = 0x7000000000ull;
+      adev->gmc.agp_end = c.agp_end;
+      adev->gmc.gart_start = 0x123456789ABCull;
+      adev->gmc.gart_end = 0x7FFFFFFFFFFFull;
+      adev->apu_flags = c.apu_flags;
+      adev->vm_manager.vram_base_offset = 0x40000000ull;
+      dc_phy_addr_space_config pa{};
+      pa.valid = true;
+      mmhub_read_system_context(adev, &pa);
+      EXPECT_EQ(pa.system_aperture.start_addr, 0x7000000000ull) << c.name;
+      EXPECT_EQ(pa.system_aperture.end_addr, c.end) << c.name;
+      EXPECT_EQ(pa.system_aperture.agp_base, 0u) << c.name;
+      EXPECT_EQ(pa.system_aperture.agp_bot, 0x7000000000ull) << c.name;
+      EXPECT_EQ(pa.system_aperture.agp_top, c.agp_end & ~0xFFFFFFull) << c.name;
+      EXPECT_EQ(pa.system_aperture.fb_base, 0x8000000000ull) << c.name;
+      EXPECT_EQ(pa.system_aperture.fb_top, 0x80FFFFFFFFull) << c.name;
+      EXPECT_EQ(pa.system_aperture.fb_offset, 0x40000000ull) << c.name;
+      EXPECT_EQ(pa.gart_config.page_table_start_addr, 0x123456789000ull) << c.name;
+      EXPECT_EQ(pa.gart_config.page_table_end_addr, 0x7FFFFFFFF000ull) << c.name;
+      EXPECT_EQ(pa.gart_config.page_table_base_addr, adev->gart.bo ? zeduve_gmc_pd_addr(adev->gart.bo) : 0) << c.name;
+      EXPECT_FALSE(pa.is_hvm_enabled) << c.name;
+      EXPECT_FALSE(pa.valid) << c.name;
+    }
+    adev->gmc = saved;
+    adev->apu_flags = apu;
+    adev->vm_manager.vram_base_offset = vram_base;
+  });
+}
+
+int sys_ctx_calls = 0;
+void fake_init_sys_ctx(dce_hwseq*, dc*, dc_phy_addr_space_config*) { sys_ctx_calls++; }
+
+TEST_F(DmStartInit, only_an_apu_from_zozedez_on_describes_its_address_space) {
+  struct Case {
+    bool apu;
+    u32 chip;
+    int calls;
+  };
+  const Case cases[] = {{true, CHIP_ZIZA10, 1}, {true, CHIP_ZOZEDEZ, 1}, {true, CHIP_DUVA, 0}, {false, CHIP_ZIZA10, 0}};
+  for (const Case& c : cases) {
+    sys_ctx_calls = 0;
+    knobs.init_sys_ctx = fake_init_sys_ctx;
+    u32 chip = 0, flags = 0;
+    const Built b = init_and_fini(
+        [&](zeduve_device* adev) {
+          chip = adev->asic_type;
+          flags = adev->flags;
+          adev->asic_type = c.chip;
+          if (c.apu) adev->flags |= ZEDUVE_IS_APU;
+        },
+        [&](zeduve_device* adev) {
+          adev->asic_type = chip;
+          adev->flags = flags;
+        });
+    ASSERT_EQ(b.r, 0) << c.chip;
+    EXPECT_EQ(sys_ctx_calls, c.calls) << c.apu << " " << c.chip;
   }
 }
 

@@ -3,6 +3,8 @@
 // properties, detection and mode list (common modes below the native one),
 // the extended states and the Display Core objects they share, the DDC
 // adapter and the audio component's ELD read.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
@@ -16,6 +18,7 @@
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_probe_helper.h"
 #include "include/uapi/drm_mode.h"
+#include "sim/fixtures/edid.h"
 #include "tests/dc/dm_start_rig.h"
 
 namespace dmstart {
@@ -588,6 +591,126 @@ TEST_F(DmStartObjects, eld_read_finds_the_connector_of_the_port_and_bounds_the_c
     EXPECT_EQ(adev->dm.audio_component, nullptr);
     EXPECT_EQ(acomp.ops, nullptr);
     EXPECT_EQ(acomp.dev, nullptr);
+  });
+}
+
+TEST_F(DmStartObjects, plane_properties_follow_type_capability_and_chip) {
+  dc_plane_cap yuv = dcn_universal(true, true, true);
+  yuv.pixel_format_support.nv12 = true;
+  knobs.planes = {yuv, dcn_universal(true, true, true)};
+  with_dm([&](zeduve_device* adev) {
+    drm_plane* primary = adev->mode_info.planes[0];
+    drm_plane* cursor = adev->mode_info.crtcs[0]->base.cursor;
+    drm_plane* overlay = nullptr;
+    drm_plane* p;
+    drm_for_each_plane(p, adev_to_drm(adev)) {
+      if (p->type == DRM_PLANE_TYPE_OVERLAY) overlay = p;
+    }
+    ASSERT_NE(overlay, nullptr);
+    // The NV12 capability gives the primary planes the YCbCr properties.
+    EXPECT_NE(primary->color_encoding_property, nullptr);
+    EXPECT_NE(primary->color_range_property, nullptr);
+    EXPECT_EQ(primary->alpha_property, nullptr);
+    EXPECT_EQ(overlay->color_encoding_property, nullptr);
+    EXPECT_NE(overlay->alpha_property, nullptr);
+    EXPECT_NE(overlay->blend_mode_property, nullptr);
+    EXPECT_EQ(cursor->alpha_property, nullptr);
+    EXPECT_EQ(cursor->color_encoding_property, nullptr);
+    // Rotation on every plane but the cursor.
+    EXPECT_NE(primary->rotation_property, nullptr);
+    EXPECT_NE(overlay->rotation_property, nullptr);
+    EXPECT_EQ(cursor->rotation_property, nullptr);
+    // The connectors' properties by type.
+    for (zeduve_dm_connector* ac : connectors(adev)) {
+      EXPECT_NE(ac->base.vrr_capable_property, nullptr) << ac->base.connector_type;
+      EXPECT_NE(ac->base.max_bpc_property, nullptr) << ac->base.connector_type;
+    }
+  });
+  // A plane capability without YUV formats gives none of them.
+  knobs.planes = {dcn_universal(true, true, true)};
+  with_dm([&](zeduve_device* adev) { EXPECT_EQ(adev->mode_info.planes[0]->color_encoding_property, nullptr); });
+}
+
+TEST_F(DmStartObjects, vrr_capable_only_on_hdmi_dp_and_edp) {
+  knobs.links = {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_DVI_SINGLE_LINK, SIGNAL_TYPE_EDP, SIGNAL_TYPE_RGB,
+                 SIGNAL_TYPE_DISPLAY_PORT};
+  with_dm([&](zeduve_device* adev) {
+    const std::vector<zeduve_dm_connector*> cs = connectors(adev);
+    ASSERT_EQ(cs.size(), 5u);
+    const bool vrr[] = {true, false, true, false, true};
+    for (size_t i = 0; i < cs.size(); ++i) EXPECT_EQ(cs[i]->base.vrr_capable_property != nullptr, vrr[i]) << i;
+  });
+}
+
+TEST_F(DmStartObjects, connector_teardown_clears_the_links_pointer_while_the_link_lives) {
+  with_dm([&](zeduve_device* adev) {
+    dc* d = adev->dm.dc;
+    ASSERT_EQ(d->link_count, 2);
+    EXPECT_NE(d->links[0]->priv, nullptr);
+    destroy_objects(adev);
+    EXPECT_EQ(d->links[0]->priv, nullptr);
+    EXPECT_EQ(d->links[1]->priv, nullptr);
+  });
+}
+
+TEST_F(DmStartObjects, mode_list_from_edid_adds_common_modes_below_its_native_mode) {
+  namespace fx = sim::fixtures;
+  fx::BaseBlock base;
+  base.established[0] = base.established[1] = base.established[2] = 0;
+  base.range_limits = false;
+  base.detailed = {{108000, 1280, 48, 112, 408, 1024, 1, 3, 42, 376, 301}};
+  const fx::Bytes plain = fx::base_block(base);
+  fx::BaseBlock with_xga = base;
+  with_xga.established[1] = 0x08;   // 1024x768@60
+  const fx::Bytes xga = fx::base_block(with_xga);
+  fx::Bytes cut = plain;
+  cut[126] = 1;   // names an extension the sink never sent
+  fx::fix_checksums(cut);
+  struct Case {
+    const char* name;
+    const fx::Bytes* edid;
+    std::vector<std::string> modes;
+  };
+  const Case cases[] = {
+      {"native_1280x1024", &plain, {"1280x1024", "1280x800", "1280x720", "1024x768", "800x600", "640x480"}},
+      {"listed_size_not_twice", &xga, {"1280x1024", "1024x768", "1280x800", "1280x720", "800x600", "640x480"}},
+  };
+  with_dm([&](zeduve_device* adev) {
+    zeduve_dm_connector* ac = connectors(adev)[0];
+    dc_sink_init_data init{SIGNAL_TYPE_HDMI_TYPE_A, ac->dc_link, 0, false};
+    dc_sink* sink = dc_sink_create(&init);
+    ASSERT_NE(sink, nullptr);
+    ac->dc_sink = sink;
+    auto run = [&](const fx::Bytes& e) {
+      std::memcpy(sink->dc_edid.raw_edid, e.data(), e.size());
+      sink->dc_edid.length = static_cast<u32>(e.size());
+      ac->edid = sink->dc_edid.raw_edid;
+      drm_display_mode *m, *t;
+      list_for_each_entry_safe(m, t, &ac->base.probed_modes, head) {
+        list_del(&m->head);
+        drm_mode_destroy(ac->base.dev, m);
+      }
+      const int n = zeduve_dm_connector_get_modes(&ac->base);
+      std::vector<std::string> names;
+      list_for_each_entry(m, &ac->base.probed_modes, head) names.push_back(m->name);
+      EXPECT_EQ(n, static_cast<int>(names.size()));
+      return names;
+    };
+    for (const Case& c : cases) {
+      std::vector<std::string> got = run(*c.edid);
+      std::vector<std::string> want = c.modes;
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want) << c.name;
+    }
+    // An EDID that names more blocks than arrived counts as none.
+    for (const std::string& name : run(cut)) {
+      int w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(name.c_str(), "%dx%d", &w, &h), 2) << name;
+      EXPECT_LE(w, 640) << name;
+      EXPECT_LE(h, 480) << name;
+    }
+    ac->edid = nullptr;
   });
 }
 

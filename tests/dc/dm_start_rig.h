@@ -50,6 +50,7 @@ struct Knobs {
   // Plane capabilities; the first is the primary planes' record.
   std::vector<orv::dc_plane_cap> planes = {};
   bool pool_fails = false;
+  void (*init_sys_ctx)(orv::dce_hwseq*, orv::dc*, orv::dc_phy_addr_space_config*) = nullptr;
 };
 inline Knobs knobs;
 
@@ -82,6 +83,7 @@ inline orv::resource_pool* fake_create_pool(orv::dc* dc, const orv::dc_init_data
   p->stream_enc_count = knobs.stream_encs;
   p->audio_count = knobs.audios;
   dc->hwss.init_hw = fake_init_hw;
+  dc->hwss.init_sys_ctx = knobs.init_sys_ctx;
   dc->debug.force_single_disp_pipe_split = true;   // as a DCN pool starts
   dc->caps.max_cursor_size = knobs.cursor;
   dc->caps.max_planes = static_cast<orv::u32>(knobs.planes.size());

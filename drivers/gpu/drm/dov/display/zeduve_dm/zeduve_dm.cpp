@@ -251,7 +251,8 @@ int init_mode_config(zeduve_display_manager* dm) {
     const u32 n = pool ? pool->audio_count : 0;
     audio.enabled = true;
     audio.num_pins = 0;
-    for (u32 i = 0; i < n && i < static_cast<u32>(ZEDUVE_MAX_AFMT_BLOCKS); ++i) {
+    // Each pin reads the pool's endpoint of its index: both tables bound it.
+    for (u32 i = 0; i < n && i < MAX_AUDIOS && i < static_cast<u32>(ZEDUVE_MAX_AFMT_BLOCKS); ++i) {
       zeduve_audio_pin& pin = audio.pin[i];
       pin = zeduve_audio_pin{.channels = -1, .rate = -1, .bits_per_sample = -1, .status_bits = 0,
                              .category_code = 0, .offset = 0, .connected = false,
