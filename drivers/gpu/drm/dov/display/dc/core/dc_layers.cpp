@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_core.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_pending_dc_detect.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/audio.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
@@ -82,6 +83,7 @@ constexpr dc_layer_funcs kDcBuiltLayers = {
     .link_enc_object_id = dce_link_enc_object_id,
     .link_enc_preferred_engine = dce_link_enc_preferred_engine,
     .link_enc_transmitter = dce_link_enc_transmitter,
+    .dp_receiver_power_ctrl = dp_receiver_power_ctrl,
 };
 
 constinit const dc_layer_funcs* dc_layer_override = nullptr;
