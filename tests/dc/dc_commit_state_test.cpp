@@ -649,6 +649,14 @@ TEST_F(DcCommit, RefreshRangeIsStoredAndProgrammedPerPipeWithATimingGenerator) {
     EXPECT_FALSE(dc_stream_adjust_vmin_vmax(&dc, other, &adjust));
     EXPECT_EQ(names(), "");
     EXPECT_EQ(other->adjust.v_total_min, 1125u);  // stored all the same
+    // No range, or no way to program one.
+    EXPECT_FALSE(dc_stream_adjust_vmin_vmax(&dc, a, nullptr));
+    dc.hwss.set_drr = nullptr;
+    const dc_crtc_timing_adjust wider = {.v_total_min = 1125, .v_total_max = 4500, .v_total_mid = 0,
+                                         .v_total_mid_frame_num = 0};
+    EXPECT_FALSE(dc_stream_adjust_vmin_vmax(&dc, a, &wider));
+    EXPECT_EQ(a->adjust.v_total_max, 4500u);
+    EXPECT_EQ(names(), "");
     for (dc_stream_state* s : {a, b, other}) dc_stream_release(s);
   });
 }
@@ -674,6 +682,11 @@ TEST_F(DcCommit, StaticScreenListsPipesPerStreamInOrderAndAtMostSix) {
     calls().clear();
     dc_stream_set_static_screen_params(&dc, twice, 2, &params);
     EXPECT_EQ(names(), "static2[0,2,3,4,5,0]");
+    // A sequencer without the control is left alone.
+    dc.hwss.set_static_screen_control = nullptr;
+    calls().clear();
+    dc_stream_set_static_screen_params(&dc, order, 2, &params);
+    EXPECT_EQ(names(), "");
     for (dc_stream_state* s : {a, b}) dc_stream_release(s);
   });
 }

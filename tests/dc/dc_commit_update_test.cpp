@@ -721,6 +721,7 @@ TEST_F(DcUpdate, SurfaceWithEmptyRectanglesNeedsAScalingUpdate) {
   const Case cases[] = {
       {"empty source, no scaling", {0, 0, 0, 1080}, false, full, false},
       {"empty source, empty clip", {0, 0, 1920, 0}, true, {0, 0, 1920, 0}, false},
+      {"empty source, update with an empty source", {0, 0, 0, 1080}, true, {0, 0, 0, 1080}, false},
       {"empty source, full scaling", {0, 0, 0, 0}, true, full, true},
       {"stored rectangles fine", full, false, full, true},
   };
@@ -730,7 +731,10 @@ TEST_F(DcUpdate, SurfaceWithEmptyRectanglesNeedsAScalingUpdate) {
       planes[0]->src_rect = c.stored_src;
       bool off = true;
       dc_stream_update su{.stream = stream, .dpms_off = &off};
-      dc_scaling_info s = {.src_rect = full, .dst_rect = full, .clip_rect = c.update_clip};
+      // The last case's update brings an empty source and a full clip.
+      const bool empty_src = c.update_clip.width == 0;
+      dc_scaling_info s = {.src_rect = empty_src ? c.update_clip : full, .dst_rect = full,
+                           .clip_rect = empty_src ? full : c.update_clip};
       dc_surface_update u{.surface = planes[0]};
       if (c.scaling) u.scaling_info = &s;
       const size_t before = machine.board().size();
@@ -961,6 +965,26 @@ TEST_F(DcUpdate, FrontEndProgrammingIsCheckedAgainstTheComputedRegisters) {
       for (u32 i = 0; i < kPipes; ++i) pool.hubps[i] = reinterpret_cast<hubp*>(CoreRig::hubps[i]);
       dc_stream_release(other);
       dc_stream_release(third);
+      release();
+    });
+  }
+}
+
+// Diagnostics environments leave the flip modes of the planes alone.
+TEST_F(DcUpdate, DiagnosticsEnvironmentsKeepTheFlipModes) {
+  for (const u32 env : {0u, 1u, 2u}) {
+    machine.run_program([&] {
+      ctx.dce_environment = env;
+      show(1);
+      planes[0]->flip_immediate = true;
+      planes[0]->triplebuffer_flips = true;
+      dc_scaling_info s = scaling_of(planes[0]);
+      s.src_rect.width = 2560;  // full
+      dc_surface_update u{.surface = planes[0], .scaling_info = &s};
+      ASSERT_TRUE(dc_update_planes_and_stream(&dc, &u, 1, stream, nullptr));
+      EXPECT_EQ(planes[0]->flip_immediate, env != 0) << env;
+      EXPECT_EQ(planes[0]->triplebuffer_flips, env != 0) << env;
+      ctx.dce_environment = 0;
       release();
     });
   }
