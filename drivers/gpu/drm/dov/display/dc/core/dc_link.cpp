@@ -546,7 +546,8 @@ void dc_link_set_drive_settings(struct dc* dc, link_training_settings* lt_settin
   dc_link_dp_set_drive_settings(dc->links[i], lt_settings);
 }
 
-bool dc_link_set_test_pattern(dc_link* link, dp_test_pattern test_pattern, dc_color_space test_pattern_color_space,
+bool dc_link_set_test_pattern(dc_link* link, dp_test_pattern test_pattern,
+                              dp_test_pattern_color_space test_pattern_color_space,
                               const link_training_settings* p_link_settings, const u8* p_custom_pattern,
                               u32 cust_pattern_size) {
   if (!link) return false;

@@ -29,11 +29,6 @@ void dc_link_dp_set_drive_settings(dc_link* link, link_training_settings* lt_set
     link->link_enc->funcs->dp_set_lane_settings(link->link_enc, lt_settings);
 }
 
-// No pattern is set.
-bool dc_link_dp_set_test_pattern(dc_link*, dp_test_pattern, dc_color_space, const link_training_settings*, const u8*,
-                                 u32) {
-  return false;
-}
 
 void dc_link_dp_enable_hpd(const dc_link* link) {
   if (link && link->link_enc && link->link_enc->funcs && link->link_enc->funcs->enable_hpd)

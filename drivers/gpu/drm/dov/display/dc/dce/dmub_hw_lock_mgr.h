@@ -30,6 +30,7 @@ static_assert(sizeof(dmub_hw_lock_inst_flags) == 4);
 // The lock bits of a request; other bits are passed through unchanged.
 inline constexpr u8 DMUB_HW_LOCK_PIPE = 1u << 0;
 inline constexpr u8 DMUB_HW_LOCK_CURSOR = 1u << 1;
+inline constexpr u8 DMUB_HW_LOCK_DIG = 1u << 2;
 inline constexpr u8 DMUB_HW_LOCK_TRIPLE_BUFFER = 1u << 3;
 
 // The requester of a lock: always the driver.

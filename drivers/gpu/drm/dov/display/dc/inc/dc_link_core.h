@@ -11,6 +11,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc_color_space.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/gpio_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 
@@ -90,7 +91,8 @@ void dc_link_set_preferred_training_settings(struct dc* dc, dc_link_settings* li
                                              dc_link_training_overrides* lt_overrides, dc_link* link,
                                              bool skip_immediate_retrain);
 void dc_link_set_drive_settings(struct dc* dc, link_training_settings* lt_settings, const dc_link* link);
-bool dc_link_set_test_pattern(dc_link* link, dp_test_pattern test_pattern, dc_color_space test_pattern_color_space,
+bool dc_link_set_test_pattern(dc_link* link, dp_test_pattern test_pattern,
+                              dp_test_pattern_color_space test_pattern_color_space,
                               const link_training_settings* p_link_settings, const u8* p_custom_pattern,
                               u32 cust_pattern_size);
 bool dc_link_wait_for_t12(dc_link* link);
@@ -111,7 +113,8 @@ bool decide_link_settings(dc_stream_state* stream, dc_link_settings* link_settin
 bool dp_retrain_link_dp_test(dc_link* link, dc_link_settings* link_setting, bool skip_video_pattern);
 void dc_link_dp_set_drive_settings(dc_link* link, link_training_settings* lt_settings);
 bool dc_link_dp_set_test_pattern(dc_link* link, dp_test_pattern test_pattern,
-                                 dc_color_space test_pattern_color_space, const link_training_settings* p_link_settings,
+                                 dp_test_pattern_color_space test_pattern_color_space,
+                                 const link_training_settings* p_link_settings,
                                  const u8* p_custom_pattern, u32 cust_pattern_size);
 void dc_link_dp_enable_hpd(const dc_link* link);
 void dc_link_dp_disable_hpd(const dc_link* link);
