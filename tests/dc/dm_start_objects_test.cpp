@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
+#include "include/drm/drm_edid.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_modes.h"
@@ -471,10 +472,23 @@ TEST_F(DmStartObjects, mode_list_without_edid_and_common_modes_below_the_native_
     }
     EXPECT_EQ(names, (std::vector<std::string>{"640x480", "800x600", "1280x720", "1280x800"}));
     EXPECT_EQ(ac->num_modes, 5);
+    // A common mode as tall as the native one but narrower is added.
+    list_for_each_entry_safe(m, t, &c->probed_modes, head) {
+      list_del(&m->head);
+      drm_mode_destroy(c->dev, m);
+    }
+    native.h_display = 1920, native.v_display = 1200;
+    ac->num_modes = 0;
+    zeduve_dm_connector_add_common_modes(enc, c);
+    names.clear();
+    list_for_each_entry(m, &c->probed_modes, head) names.push_back(m->name);
+    EXPECT_EQ(ac->num_modes, 10);
+    EXPECT_NE(std::find(names.begin(), names.end(), "1600x1200"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "1920x1200"), names.end());
     // Without a native mode nothing is added.
     native.clock = 0;
     zeduve_dm_connector_add_common_modes(enc, c);
-    EXPECT_EQ(ac->num_modes, 5);
+    EXPECT_EQ(ac->num_modes, 10);
   });
 }
 
@@ -710,6 +724,11 @@ TEST_F(DmStartObjects, mode_list_from_edid_adds_common_modes_below_its_native_mo
       EXPECT_LE(w, 640) << name;
       EXPECT_LE(h, 480) << name;
     }
+    // An EDID pointer without its sink is no EDID either.
+    ac->dc_sink = nullptr;
+    ac->edid = plain.data();
+    EXPECT_EQ(zeduve_dm_connector_get_modes(&ac->base), drm_add_modes_noedid(&ac->base, 640, 480));
+    ac->dc_sink = sink;
     ac->edid = nullptr;
   });
 }
