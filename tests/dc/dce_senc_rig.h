@@ -19,6 +19,7 @@
 #include "sim/gpu/register_file.h"
 #include "sim/os/kernel.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/dc/dce_tg_rig.h"
 
 namespace dcesenc {
 
@@ -26,26 +27,9 @@ namespace rs = orv::regs::dce_senc;
 using orv::u32;
 using orv::u8;
 
-struct Cgs {
-  orv::zeduve_cgs_device dev{};   // first: the context's CGS handle points here
-  sim::RegisterFile* regs = nullptr;
-  std::vector<std::pair<u32, u32>> writes;   // (dword, value) in order
-};
-
-inline u32 cgs_read(orv::zeduve_cgs_device* d, u32 dword) {
-  Cgs* c = reinterpret_cast<Cgs*>(d);
-  sim::g_kernel->device_access();
-  return u32(c->regs->mmio_read(dword * 4, 4));
-}
-
-inline void cgs_write(orv::zeduve_cgs_device* d, u32 dword, u32 value) {
-  Cgs* c = reinterpret_cast<Cgs*>(d);
-  c->writes.push_back({dword, value});
-  sim::g_kernel->device_access();
-  c->regs->mmio_write(dword * 4, 4, value);
-}
-
-inline constexpr orv::zeduve_cgs_ops kCgsOps = {.read_register = cgs_read, .write_register = cgs_write};
+// The timing-generator rig's register device: every access logged.
+using Cgs = dcetg::Cgs;
+using dcetg::kCgsOps;
 
 struct FakeBios {
   orv::dc_bios base{};   // first: the encoder holds a dc_bios pointer to it
@@ -64,17 +48,9 @@ struct FakeBios {
   FakeBios(const FakeBios&) = delete;
 };
 
+// CEA 1920x1080@60 in 8-bit RGB.
 inline orv::dc_crtc_timing timing_1080p() {
-  orv::dc_crtc_timing t{};
-  t.h_total = 2200;
-  t.h_addressable = 1920;
-  t.h_front_porch = 88;
-  t.h_sync_width = 44;
-  t.v_total = 1125;
-  t.v_addressable = 1080;
-  t.v_front_porch = 4;
-  t.v_sync_width = 5;
-  t.pix_clk_100hz = 1485000;
+  orv::dc_crtc_timing t = dcetg::timing_1080p();
   t.display_color_depth = orv::COLOR_DEPTH_888;
   t.pixel_encoding = orv::PIXEL_ENCODING_RGB;
   return t;

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_enc_shared.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -89,23 +90,13 @@ void set_dp_phy_pattern_prbs7(dcn10_link_encoder* enc10) {
   set_phy_bypass(enc10, 1);
 }
 
-// The ten pattern bytes are one little-endian 80-bit value; symbol k is
-// bits 10k to 10k + 9.  Missing bytes (a short or absent pattern) read as 0.
+// The custom pattern's eight symbols (see link_enc_custom_80bit_symbols).
 void set_dp_phy_pattern_80bit_custom(dcn10_link_encoder* enc10, const u8* pattern, u32 size) {
   set_phy_bypass(enc10, 0);
   select_test_symbols(enc10, 1);
   set_phy_bypass(enc10, 1);
-  u8 bytes[10] = {};
-  for (u32 i = 0; pattern && i < size && i < 10; ++i) bytes[i] = pattern[i];
   u32 symbols[8];
-  for (u32 k = 0; k < 8; ++k) {
-    u32 v = 0;
-    for (u32 b = 0; b < 10; ++b) {
-      const u32 bit = 10 * k + b;
-      v |= u32(bytes[bit / 8] >> (bit % 8) & 1) << b;
-    }
-    symbols[k] = v;
-  }
+  link_enc_custom_80bit_symbols(pattern, size, symbols);
   write_pattern_symbols(enc10, symbols);
   set_phy_bypass(enc10, 1);
 }
@@ -140,26 +131,6 @@ void set_dp_phy_pattern_training_pattern(dcn10_link_encoder* enc10, u32 index) {
   set_training_complete_flag(enc10, 0);
   set_phy_bypass(enc10, 0);
   stop_prbs(enc10);
-}
-
-bool validate_dvi_timing(const link_encoder* enc, signal_type connector_signal, signal_type signal,
-                         const dc_crtc_timing* timing) {
-  u32 max_pixel_clock = signal == SIGNAL_TYPE_DVI_DUAL_LINK ? 330000 : 165000;
-  if (connector_signal != SIGNAL_TYPE_DVI_SINGLE_LINK && connector_signal != SIGNAL_TYPE_DVI_DUAL_LINK)
-    max_pixel_clock = enc->features.max_hdmi_pixel_clock;
-  if (timing->pixel_encoding != PIXEL_ENCODING_RGB) return false;
-  if ((connector_signal == SIGNAL_TYPE_DVI_SINGLE_LINK || connector_signal == SIGNAL_TYPE_HDMI_TYPE_A) &&
-      signal != SIGNAL_TYPE_HDMI_TYPE_A && timing->pix_clk_100hz > 1650000)
-    return false;
-  if (timing->pix_clk_100hz < 250000) return false;
-  if (u64(timing->pix_clk_100hz) > u64(max_pixel_clock) * 10) return false;
-  switch (timing->display_color_depth) {
-    case COLOR_DEPTH_666:
-    case COLOR_DEPTH_888: return true;
-    case COLOR_DEPTH_101010:
-    case COLOR_DEPTH_161616: return signal == SIGNAL_TYPE_DVI_DUAL_LINK;
-    default: return false;
-  }
 }
 
 bool validate_hdmi_timing(const link_encoder* enc, const dc_stream_state* stream) {
@@ -277,7 +248,7 @@ bool dcn10_link_encoder_validate_output_with_stream(link_encoder* enc, const dc_
     case SIGNAL_TYPE_DVI_SINGLE_LINK:
     case SIGNAL_TYPE_DVI_DUAL_LINK: {
       const signal_type connector = stream->link ? stream->link->connector_signal : stream->signal;
-      return validate_dvi_timing(enc, connector, stream->signal, &stream->timing);
+      return link_enc_validate_dvi_output(enc, connector, stream->signal, &stream->timing);
     }
     case SIGNAL_TYPE_HDMI_TYPE_A: return validate_hdmi_timing(enc, stream);
     case SIGNAL_TYPE_DISPLAY_PORT:
