@@ -303,7 +303,7 @@ void dce110_enable_stream(pipe_ctx* pipe_ctx) {
 
   const dc_crtc_timing& t = stream->timing;
   const u32 active = t.h_border_left + t.h_addressable + t.h_border_right;
-  const u32 lanes = link ? link->cur_link_settings.lane_count : 0;
+  const u32 lanes = link ? static_cast<u32>(link->cur_link_settings.lane_count) : 0;
   u32 early_control = 0;
   if (lanes) {
     early_control = active % lanes;
