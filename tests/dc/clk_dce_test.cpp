@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
 #include "drivers/gpu/drm/dov/display/dc/clk_mgr/dce/dce_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_private.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/mutex.h"
@@ -196,6 +197,34 @@ TEST_F(ClkDce, dp_reference_clock_per_generation) {
   // DCE 12: the fixed clock.
   create(141, 40);
   EXPECT_EQ(mgr->funcs->get_dp_ref_clk_frequency(mgr), 625000);
+}
+
+TEST_F(ClkDce, dce121_takes_the_xgmi_spread_only_when_linked_over_xgmi) {
+  // The sequencer reads the memory controller's xGMI frame-buffer region;
+  // only a non-zero region makes the clock manager ask the BIOS for the
+  // xGMI spread.  Without a sequencer the base's spread stands.
+  orv::dce_hwseq hws{};
+  hws.ctx = &rig.ctx;
+  bios.ss_dp = {0, 300, 1000};
+  struct Case {
+    bool with_hwseq;
+    orv::u32 region;
+    bool xgmi;
+  };
+  for (const Case c : {Case{false, 1, false}, Case{true, 0, false}, Case{true, 2, true}}) {
+    rig.dc.hwseq = c.with_hwseq ? &hws : nullptr;
+    rig.regs[0x5A4] = c.region;
+    rig.ctx.asic_id.chip_family = 141;
+    rig.ctx.asic_id.hw_internal_rev = 40;
+    if (mgr) orv::dc_destroy_clk_mgr(mgr);
+    bios.calls.clear();
+    machine.run_program([&] { mgr = orv::dc_clk_mgr_create(&rig.ctx, nullptr, nullptr); });
+    ASSERT_NE(mgr, nullptr);
+    SCOPED_TRACE(std::to_string(c.with_hwseq) + " region " + std::to_string(c.region));
+    EXPECT_EQ(in()->xgmi_enabled, c.xgmi);
+    EXPECT_EQ(calls().find("ss 6") != std::string::npos, c.xgmi) << calls();
+  }
+  rig.dc.hwseq = nullptr;
 }
 
 TEST_F(ClkDce, required_state_is_the_lowest_that_carries_the_clocks) {

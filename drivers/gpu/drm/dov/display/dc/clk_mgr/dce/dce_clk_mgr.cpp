@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
@@ -479,9 +480,10 @@ void dce120_clk_mgr_construct(dc_context* ctx, clk_mgr_internal* m) {
 void dce121_clk_mgr_construct(dc_context* ctx, clk_mgr_internal* m) {
   dce120_clk_mgr_construct(ctx, m);
   m->base.dprefclk_khz = 625000;
-  // The xGMI spread is read only once the hardware sequencer can tell
-  // whether the GPU is linked through xGMI; until then the base's spread
-  // stands (see decisions).
+  // A GPU linked to its peers over xGMI takes the xGMI spread of the video
+  // BIOS instead of the base's.
+  dce_hwseq* hws = ctx->dc ? ctx->dc->hwseq : nullptr;
+  if (hws && dce121_xgmi_enabled(hws)) dce_clock_read_xgmi_ss_info(m);
 }
 
 }  // namespace orv
