@@ -105,6 +105,8 @@ TEST_F(DceInitTest, takeover_keeps_a_lit_edp_panel_and_powers_down_otherwise) {
       {"no edp stream", DCE_VERSION_11_0, true, true, false, false, true, true, true, false},
       {"dig off", DCE_VERSION_11_0, false, true, true, false, true, false, false, false},
       {"dce8 never fast boots", DCE_VERSION_8_0, true, true, true, false, true, true, true, false},
+      {"dce8.1 never fast boots", DCE_VERSION_8_1, true, true, true, false, true, true, true, false},
+      {"dce8.3 never fast boots", DCE_VERSION_8_3, true, true, true, false, true, true, true, false},
       {"seamless boot", DCE_VERSION_11_0, false, false, false, true, false, false, false, false},
   };
   for (const TakeoverCase& c : cases) {
@@ -129,6 +131,24 @@ TEST_F(DceInitTest, takeover_keeps_a_lit_edp_panel_and_powers_down_otherwise) {
     if (c.backlight_off) EXPECT_LT(index_of("edp:bl:off"), index_of("tg0:disable_crtc"));
     if (c.vdd_off) EXPECT_GT(index_of("edp:vdd:off"), index_of("bios:gate:4:1"));
   }
+}
+
+TEST_F(DceInitTest, safe_marks_before_a_bandwidth_change_cover_the_underlay_chroma) {
+  // Before the clocks change every pipe with a stream takes the safe marks:
+  // the most lenient NB p-state mark, urgent at 0xFFFF, and the underlay
+  // pipe its chroma marks too.
+  pool.underlay_pipe_index = 1;
+  place(next.get(), 0, 0);
+  place(next.get(), 1, 1);
+  machine.run_program([&] { dce110_prepare_bandwidth(&dc, next.get()); });
+  ASSERT_EQ(mis[0].marks.size(), 1u);
+  EXPECT_EQ(mis[0].marks[0].nbp_a, 0x7FFF);
+  EXPECT_EQ(mis[0].marks[0].entry_a, 0);
+  EXPECT_EQ(mis[0].marks[0].urgent_a, 0xFFFF);
+  ASSERT_EQ(mis[1].marks.size(), 2u);
+  EXPECT_TRUE(mis[1].marks[1].chroma);
+  EXPECT_EQ(mis[1].marks[1].nbp_a, 0x7FFF);
+  EXPECT_TRUE(mis[2].marks.empty());
 }
 
 TEST_F(DceInitTest, display_marks_take_one_index_per_pipe_and_two_for_the_underlay) {
