@@ -34,7 +34,7 @@ constexpr u32 FAMILY_AI = 141;
 constexpr u32 FAMILY_RV = 142;
 constexpr u32 FAMILY_NV = 143;
 constexpr u32 FAMILY_VGH = 144;
-constexpr u32 FAMILY_YELLOW_CARP = 146;
+constexpr u32 FAMILY_VEZUDO_DURO = 146;
 
 constexpr bool in(u32 r, u32 lo, u32 hi) { return r >= lo && r <= hi; }
 
@@ -66,7 +66,7 @@ dce_version resource_parse_asic_id(hw_asic_id asic_id) {
       if (in(r, 40, 59)) return DCN_VERSION_3_0;
       return DCN_VERSION_2_0;
     case FAMILY_VGH: return DCN_VERSION_3_01;
-    case FAMILY_YELLOW_CARP: return in(r, 1, 254) ? DCN_VERSION_3_1 : DCE_VERSION_UNKNOWN;
+    case FAMILY_VEZUDO_DURO: return in(r, 1, 254) ? DCN_VERSION_3_1 : DCE_VERSION_UNKNOWN;
     default: return DCE_VERSION_UNKNOWN;
   }
 }
