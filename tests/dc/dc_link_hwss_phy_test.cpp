@@ -229,30 +229,31 @@ TEST_F(DcLinkHwss, retrain_cycles_each_head_pipe_of_the_link_through_training) {
   pipe(3).stream = &stream;  // no stream encoder
   orv::dc_link_settings want = {orv::LANE_COUNT_TWO, orv::LINK_RATE_HIGH, orv::LINK_SPREAD_DISABLED, false, 0};
 
+  // What comes before the training run and after it; the run itself is the
+  // training block's.
   struct Case {
     const char* what;
     bool mute_only;
-    V want;
+    V before, after;
   };
   const Case cases[] = {
       {"audio disabled and re-enabled", false,
-       {"senc1.blank", "enc.pattern 0 mode0 size0", "disable_stream 0", "audio2.off", "enc.off 32", "enable_stream 0",
-        "unblank 0 2x10", "audio2.on", "senc1.unmute"}},
+       {"senc1.blank", "enc.pattern 0 mode0 size0", "disable_stream 0", "audio2.off", "enc.off 32"},
+       {"enable_stream 0", "unblank 0 2x10", "audio2.on", "senc1.unmute"}},
       {"endpoint mute only", true,
-       {"senc1.blank", "enc.pattern 0 mode0 size0", "disable_stream 0", "enc.off 32", "enable_stream 0",
-        "unblank 0 2x10", "audio2.on", "senc1.unmute"}},
+       {"senc1.blank", "enc.pattern 0 mode0 size0", "disable_stream 0", "enc.off 32"},
+       {"enable_stream 0", "unblank 0 2x10", "audio2.on", "senc1.unmute"}},
   };
   for (const Case& c : cases) {
     g_log.clear();
     sink.trace.clear();
     dc->debug.az_endpoint_mute_only = c.mute_only;
-    bool trained = true;
-    run([&] { trained = orv::dp_retrain_link_dp_test(&link, &want, false); });
-    EXPECT_EQ(g_log, c.want) << c.what;
-    EXPECT_EQ(power_writes(), std::vector<int>{2}) << c.what;
-    // Training is not in this build: the run reports it as failed.
-    EXPECT_FALSE(trained) << c.what;
-    EXPECT_EQ(link.cur_link_settings.lane_count, orv::LANE_COUNT_UNKNOWN) << c.what;
+    run([&] { (void)orv::dp_retrain_link_dp_test(&link, &want, false); });
+    ASSERT_GE(g_log.size(), c.before.size() + c.after.size()) << c.what;
+    EXPECT_EQ(V(g_log.begin(), g_log.begin() + c.before.size()), c.before) << c.what;
+    EXPECT_EQ(V(g_log.end() - c.after.size(), g_log.end()), c.after) << c.what;
+    ASSERT_FALSE(power_writes().empty()) << c.what;
+    EXPECT_EQ(power_writes().front(), 2) << c.what;
   }
 
   // Nothing on the link: nothing to retrain, nothing failed.
