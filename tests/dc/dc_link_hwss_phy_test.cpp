@@ -266,3 +266,84 @@ TEST_F(DcLinkHwss, retrain_cycles_each_head_pipe_of_the_link_through_training) {
 }
 
 }  // namespace linkhwss
+
+namespace linkhwss {
+
+// Blocks and tables that lack the optional pieces: each step that needs one
+// is skipped and the others still run.
+TEST_F(DcLinkHwss, absent_slots_and_blocks_skip_only_their_own_step) {
+  // eDP power-down without the sequencer's eDP slots or the clock manager's
+  // rate slot.
+  dc->hwss.edp_backlight_control = nullptr;
+  dc->hwss.edp_power_control = nullptr;
+  const orv::clk_mgr_funcs no_rate = {};
+  clk.funcs = &no_rate;
+  run([&] { orv::dp_disable_link_phy(&link, orv::SIGNAL_TYPE_EDP); });
+  EXPECT_EQ(g_log, V{"enc.off 128"});
+
+  // A pool without a DP clock source leaves the pipes' clocks alone.
+  g_log.clear();
+  pool.dp_clock_source = nullptr;
+  pipe(0).stream = &stream;
+  pipe(0).clock_source = &pll;
+  run([&] { orv::dp_enable_link_phy(&link, orv::SIGNAL_TYPE_DISPLAY_PORT, 4, &kHbr2x4); });
+  EXPECT_EQ(pipe(0).clock_source, &pll);
+  EXPECT_EQ(g_log, (V{"lock_phy", "enc.sst 4x20 clk4", "unlock_phy"}));
+
+  // A clock source and an encoder without the slots asked for.
+  g_log.clear();
+  pool.dp_clock_source = &dp_src;
+  const orv::clock_source_funcs no_program = {};
+  dp_src.funcs = &no_program;
+  const orv::link_encoder_funcs bare = {};
+  enc.funcs = &bare;
+  orv::link_training_settings lt{};
+  run([&] {
+    orv::dp_enable_link_phy(&link, orv::SIGNAL_TYPE_DISPLAY_PORT, 4, &kHbr2x4);
+    orv::dp_set_hw_lane_settings(&link, &lt, 0);
+    orv::dp_set_hw_training_pattern(&link, orv::DP_TRAINING_PATTERN_SEQUENCE_1, 0);
+  });
+  EXPECT_EQ(pipe(0).clock_source, &dp_src);
+  EXPECT_EQ(g_log, (V{"lock_phy", "unlock_phy"}));
+}
+
+TEST_F(DcLinkHwss, dsc_steps_skip_missing_blocks_and_slots) {
+  stream.timing.flags.DSC = 1;
+  stream.timing.h_addressable = 1920;
+  stream.timing.dsc_cfg.num_slices_h = 2;
+  stream.timing.pixel_encoding = orv::PIXEL_ENCODING_RGB;
+  orv::pipe_ctx& head = stream_pipe(0);
+
+  // No DSC block: the stream step does nothing at all.
+  head.stream_res.dsc = nullptr;
+  run([&] {
+    orv::dp_set_dsc_on_stream(&head, true);
+    orv::dp_set_dsc_on_stream(&head, false);
+  });
+  EXPECT_TRUE(g_log.empty());
+
+  // No OPP: the block is configured but not started; a timing generator and
+  // stream encoder without DSC slots are passed over.
+  head.stream_res.dsc = &dscs[0];
+  head.stream_res.opp = nullptr;
+  const orv::timing_generator_funcs no_tg = {};
+  tgs[0].funcs = &no_tg;
+  const orv::stream_encoder_funcs no_senc = {};
+  senc.funcs = &no_senc;
+  run([&] {
+    orv::dp_set_dsc_on_stream(&head, true);
+    orv::dp_set_dsc_on_stream(&head, false);
+  });
+  EXPECT_EQ(g_log, (V{"dsc0.config w1920 h0 slices2 odm0", "dsc0.off"}));
+
+  // A block without slots.
+  g_log.clear();
+  const orv::dsc_funcs no_dsc = {};
+  dscs[0].funcs = &no_dsc;
+  bool ok = false;
+  run([&] { ok = orv::dp_update_dsc_config(&head); });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(g_log.empty());
+}
+
+}  // namespace linkhwss
