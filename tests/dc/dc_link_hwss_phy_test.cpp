@@ -336,6 +336,16 @@ TEST_F(DcLinkHwss, dsc_steps_skip_missing_blocks_and_slots) {
   });
   EXPECT_EQ(g_log, (V{"dsc0.config w1920 h0 slices2 odm0", "dsc0.off"}));
 
+  // An ODM column without a DSC block of its own is passed over.
+  g_log.clear();
+  orv::pipe_ctx& odm = pipe(1);
+  odm.stream = &stream;
+  head.next_odm_pipe = &odm;
+  odm.prev_odm_pipe = &head;
+  run([&] { orv::dp_set_dsc_on_stream(&head, false); });
+  EXPECT_EQ(g_log, V{"dsc0.off"});
+  head.next_odm_pipe = nullptr;
+
   // A block without slots.
   g_log.clear();
   const orv::dsc_funcs no_dsc = {};
