@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_core.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_pending_dc_detect.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_hwss.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/audio.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"

@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_dpcd.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_pending_dc_detect.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_hwss.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"

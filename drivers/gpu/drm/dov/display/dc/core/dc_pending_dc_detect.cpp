@@ -1,6 +1,5 @@
-// Stand-ins until their blocks land: services of the link hardware
-// sequence, DP link settings and training, eDP AUX backlight, the link
-// object's hot-plug pin, the clock manager's power-state helpers and the
+// Stand-ins until their blocks land: services of DP link settings and
+// training, eDP AUX backlight, the link object's hot-plug pin, the clock manager's power-state helpers and the
 // display manager's link helpers, as detection and the receiver capability
 // code call them.  Each does the least harmless thing: what it cannot do
 // it leaves undone and reports as not done.
@@ -22,12 +21,6 @@ namespace orv {
 
 // No vendor data is written: the receiver keeps what it had.
 void dpcd_set_source_specific_data(dc_link*) {}
-
-void dp_receiver_power_ctrl(dc_link* link, bool on) {
-  if (link->sync_lt_in_progress) return;
-  const u8 state = on ? DP_POWER_STATE_D0 : DP_POWER_STATE_D3;
-  (void)core_link_write_dpcd(link, DP_CAPS_SET_POWER, &state, 1);
-}
 
 // No AUX backlight control yet: the panel keeps its brightness.
 bool dp_set_default_brightness_aux(dc_link*) { return false; }

@@ -1,5 +1,5 @@
-// Stand-ins until their block lands: the DP link-settings, training,
-// retraining and test-pattern services the link object calls.  Each one does
+// Stand-ins until their block lands: the DP link-settings, training
+// and test-pattern services the link object calls.  Each one does
 // the least harmless thing: settings come from what the link already holds,
 // nothing is retrained or programmed, and a test pattern is refused.
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
@@ -19,9 +19,6 @@ bool decide_link_settings(dc_stream_state* stream, dc_link_settings* link_settin
     *link_setting = link->verified_link_cap;
   return true;
 }
-
-// Nothing is retrained.
-bool dp_retrain_link_dp_test(dc_link*, dc_link_settings*, bool) { return false; }
 
 // The drive levels reach the transmitter only; the receiver is not told.
 void dc_link_dp_set_drive_settings(dc_link* link, link_training_settings* lt_settings) {

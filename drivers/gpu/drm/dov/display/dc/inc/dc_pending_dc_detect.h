@@ -14,9 +14,6 @@ struct gpio_service;
 
 // Writes the source's vendor data to the receiver (DPCD 0x300 on).
 void dpcd_set_source_specific_data(dc_link* link);
-// Powers the receiver up (D0) or down (D3) through DPCD 0x600; nothing while
-// link training is in progress.
-void dp_receiver_power_ctrl(dc_link* link, bool on);
 // Sets the eDP panel's default brightness over AUX; the second only for an
 // OLED sink.
 bool dp_set_default_brightness_aux(dc_link* link);

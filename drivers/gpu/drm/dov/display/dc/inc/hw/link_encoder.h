@@ -138,6 +138,8 @@ enum dp_test_pattern : u32 {
   DP_TEST_PATTERN_COLOR_RAMP = 16,
   DP_TEST_PATTERN_AUDIO_OPERATOR_DEFINED = 17,
   DP_TEST_PATTERN_AUDIO_SAWTOOTH = 18,
+  // A pattern the link cannot send.
+  DP_TEST_PATTERN_UNSUPPORTED = 19,
 };
 
 enum dp_panel_mode : u32 {
