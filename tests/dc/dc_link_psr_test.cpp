@@ -178,6 +178,7 @@ TEST_F(DcLinkPsr, panel_instance_is_one_only_for_the_later_of_two_edp_links) {
     u32 probe;                       // position of the asked link
     bool answers;
     unsigned int inst;
+    int count = -1;  // the table's link count; -1: every entry
   };
   const Case cases[] = {
       {"lone eDP", {SIGNAL_TYPE_EDP}, 0, true, 0},
@@ -187,6 +188,7 @@ TEST_F(DcLinkPsr, panel_instance_is_one_only_for_the_later_of_two_edp_links) {
       {"third eDP counts against the first", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP}, 2, true, 1},
       {"DP link has none", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_DISPLAY_PORT}, 1, false, 0},
       {"LVDS link has none", {SIGNAL_TYPE_LVDS}, 0, false, 0},
+      {"entries past the link count are no links", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP}, 1, true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +199,7 @@ TEST_F(DcLinkPsr, panel_instance_is_one_only_for_the_later_of_two_edp_links) {
       links[i].dc = dc.get();
       dc->links[i] = &links[i];
     }
-    dc->link_count = u8(links.size());
+    dc->link_count = u8(c.count < 0 ? int(links.size()) : c.count);
     unsigned int inst = 9;
     EXPECT_EQ(dc_get_edp_link_panel_inst(&links[c.probe], &inst), c.answers);
     EXPECT_EQ(inst, c.inst);
@@ -344,12 +346,15 @@ TEST_F(DcLinkPsr, setup_refuses_without_link_psr_block_or_edp_and_touches_nothin
     bool null_link;
     bool psr_block;
     signal_type signal;
+    bool null_stream = false, null_config = false;
   };
   const Case cases[] = {
       {"no link", true, true, SIGNAL_TYPE_EDP},
       {"no PSR block", false, false, SIGNAL_TYPE_EDP},
       {"DP link", false, true, SIGNAL_TYPE_DISPLAY_PORT},
       {"LVDS link", false, true, SIGNAL_TYPE_LVDS},
+      {"no stream", false, true, SIGNAL_TYPE_EDP, true, false},
+      {"no configuration", false, true, SIGNAL_TYPE_EDP, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,7 +364,10 @@ TEST_F(DcLinkPsr, setup_refuses_without_link_psr_block_or_edp_and_touches_nothin
     psr_setup out{};
     out.controller_id = 9;
     bool r = true;
-    run([&] { r = dc_link_setup_psr(c.null_link ? nullptr : &link, &stream, &cfg, &out); });
+    run([&] {
+      r = dc_link_setup_psr(c.null_link ? nullptr : &link, c.null_stream ? nullptr : &stream,
+                            c.null_config ? nullptr : &cfg, &out);
+    });
     EXPECT_FALSE(r);
     EXPECT_EQ(out.controller_id, 0u);
     EXPECT_TRUE(writes_of(DP_PSR_EN_CFG).empty());
@@ -379,6 +387,8 @@ TEST_F(DcLinkPsr, odd_transmitters_timings_and_pipes_give_defined_context_values
   const Case cases[] = {
       {"UNIPHY G", TRANSMITTER_UNIPHY_G, 2200, 1125, true, 9, 60, 5, 3},
       {"unknown transmitter", TRANSMITTER_UNKNOWN, 2200, 1125, true, 0xFFFFFFFF, 60, 5, 3},
+      {"highest SMU PHY", transmitter(10), 2200, 1125, true, 10, 60, 5, 3},
+      {"past the SMU PHYs", transmitter(11), 2200, 1125, true, 0xFFFFFFFF, 60, 5, 3},
       {"no totals", TRANSMITTER_UNIPHY_A, 0, 0, true, 0, 0, 0, 3},
       {"no horizontal total", TRANSMITTER_UNIPHY_A, 0, 1125, true, 0, 0, 5, 3},
       {"144 Hz", TRANSMITTER_UNIPHY_A, 2080, 1157, true, 0, 144, 5, 3},
@@ -471,6 +481,45 @@ TEST_F(DcLinkPsr, layer_table_and_core_switch_reach_the_link_psr) {
   EXPECT_TRUE(link.psr_settings.psr_allow_active);
   ASSERT_EQ(g.dmub_enables.size(), 1u);
   EXPECT_TRUE(g.dmub_enables[0].enable);
+}
+
+TEST_F(DcLinkPsr, psr_blocks_without_operations_are_skipped) {
+  const dmub_psr_funcs no_dmub{};
+  const dmcu_funcs no_dmcu{};
+  dmub_psr bare_psr{};
+  bare_psr.funcs = &no_dmub;
+  dmcu bare_mcu{};
+  bare_mcu.funcs = &no_dmcu;
+  for (bool dmub : {true, false}) {
+    SCOPED_TRACE(dmub ? "DMUB" : "DMCU");
+    pool.psr = dmub ? &bare_psr : nullptr;
+    pool.dmcu = dmub ? nullptr : &bare_mcu;
+    link.psr_settings.psr_feature_enabled = true;
+    psr_setup out{};
+    EXPECT_TRUE(setup(&out));
+    EXPECT_FALSE(link.psr_settings.psr_feature_enabled);  // nobody took the settings
+    link.psr_settings.psr_feature_enabled = true;
+    u32 state = 42, residency = 99;
+    bool allowed = false, read = false;
+    run([&] {
+      allowed = dc_link_set_psr_allow_active(&link, true, false, dmub);
+      read = dc_link_get_psr_state(&link, &state);
+      dc_link_get_psr_residency(&link, &residency);
+    });
+    // A DMCU that cannot say it runs is not used.
+    EXPECT_EQ(allowed, dmub);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(state, 42u);
+    EXPECT_EQ(residency, 0u);
+  }
+  // A link without a DDC pair has channel 0.
+  pool.psr = &psr;
+  link.ddc = nullptr;
+  psr_setup out{};
+  out.channel = 5;
+  EXPECT_TRUE(setup(&out));
+  EXPECT_EQ(out.channel, 0u);
+  link.ddc = ddc;
 }
 
 // --- PSR state and residency ----------------------------------------------------------
