@@ -20,7 +20,8 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/link_psr.h"
 #include "tests/dc/dc_detect_rig.h"
 
-namespace {
+// Named, not anonymous: every test file of the binary is one unit.
+namespace dclinkpsr {
 
 using namespace orv;
 
@@ -185,6 +186,7 @@ TEST_F(DcLinkPsr, panel_instance_is_one_only_for_the_later_of_two_edp_links) {
       {"first of two", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP}, 0, true, 0},
       {"second of two (indices 0 and 2)", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP}, 1, true, 1},
       {"second eDP after a DP link", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_DISPLAY_PORT, SIGNAL_TYPE_EDP}, 2, true, 1},
+      {"a DP link first is not counted", {SIGNAL_TYPE_DISPLAY_PORT, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP}, 1, true, 0},
       {"third eDP counts against the first", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP, SIGNAL_TYPE_EDP}, 2, true, 1},
       {"DP link has none", {SIGNAL_TYPE_EDP, SIGNAL_TYPE_DISPLAY_PORT}, 1, false, 0},
       {"LVDS link has none", {SIGNAL_TYPE_LVDS}, 0, false, 0},
@@ -636,4 +638,4 @@ TEST_F(DcLinkPsr, backlight_reads_ask_the_panel_while_the_dmcu_is_down_else_the_
   EXPECT_EQ(dc_link_get_target_backlight_pwm(nullptr), -1);
 }
 
-}  // namespace
+}  // namespace dclinkpsr
