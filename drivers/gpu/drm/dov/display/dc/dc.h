@@ -336,6 +336,9 @@ struct dc_debug_options {
   // DCN 3.1: the clock manager reads the SMU's DPM table and sends the
   // minimum DCF clock and display idle-optimisation messages.
   bool clk_mgr_power_features;
+  // The display engine's Z10 idle state is not used (PSR may then skip the
+  // CRTC disable on every APU).
+  bool disable_z10;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.
