@@ -336,6 +336,8 @@ struct dc_debug_options {
   // DCN 3.1: the clock manager reads the SMU's DPM table and sends the
   // minimum DCF clock and display idle-optimisation messages.
   bool clk_mgr_power_features;
+  // FEC is used on eDP links too (it is left off there by default).
+  bool force_enable_edp_fec;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.

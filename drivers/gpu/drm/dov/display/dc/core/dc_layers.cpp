@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_enc_cfg.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_stream_encoder.h"
 
@@ -68,6 +69,9 @@ constexpr dc_layer_funcs kDcBuiltLayers = {
     .virtual_link_encoder_create = virtual_link_encoder_create,
     .core_link_resume = core_link_resume,
     .link_enc_cfg_init = link_enc_cfg_init,
+    .link_validate_mode_timing = dc_link_validate_mode_timing,
+    .core_link_enable_stream = core_link_enable_stream,
+    .core_link_disable_stream = core_link_disable_stream,
     .link_enc_is_dig_enabled = link_enc_is_dig_enabled,
     .link_enc_get_dig_frontend = link_enc_get_dig_frontend,
     .link_enc_validate_output_with_stream = link_enc_validate_output_with_stream,
