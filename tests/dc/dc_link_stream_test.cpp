@@ -372,3 +372,108 @@ TEST_F(DcLinkStreamTest, MstLinkStaysActiveUntilItsLastStreamGoes) {
 
 }  // namespace
 }  // namespace dclinkstream
+
+namespace dclinkstream {
+namespace {
+
+using namespace orv;
+
+class DcLinkStreamSignals : public LinkStreamRig {
+ protected:
+  sim::RegisterSlave chip;
+
+  void SetUp() override {
+    LinkStreamRig::SetUp();
+    for (bool& w : chip.writable) w = true;
+    lines[0].bus.attach(0x5D, &chip);  // the default retimer
+  }
+
+  // The external chip's I2C writes (retimer at 0xBA, redriver at 0xF0 and
+  // up), without the SCDC traffic of the sink.
+  std::vector<std::vector<u8>> chip_writes() const {
+    std::vector<std::vector<u8>> out;
+    for (const auto& t : model.i2c_trace)
+      if ((t.addr8 & 0xFE) != 0xA8 && !t.read_len) out.push_back(t.written);
+    return out;
+  }
+};
+
+TEST_F(DcLinkStreamSignals, EachSignalGetsItsAttributesAndOutput) {
+  struct Case {
+    const char* name;
+    signal_type signal;
+    const char* attr;
+    const char* output;
+  } cases[] = {
+      {"dvi single", SIGNAL_TYPE_DVI_SINGLE_LINK, "dvi_attr", "tmds_on"},
+      {"dvi dual", SIGNAL_TYPE_DVI_DUAL_LINK, "dvi_attr", "tmds_on"},
+      {"hdmi", SIGNAL_TYPE_HDMI_TYPE_A, "hdmi_attr", "tmds_on"},
+      {"lvds", SIGNAL_TYPE_LVDS, nullptr, "lvds_on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_signal(c.signal);
+    stream.phy_pix_clk = 0;
+    link.cur_link_settings = {LANE_COUNT_FOUR, LINK_RATE_HIGH2, LINK_SPREAD_DISABLED, false, 0};
+    enable();
+    if (c.attr) EXPECT_TRUE(called(c.attr));
+    EXPECT_FALSE(called("dp_attr"));
+    if (c.signal != SIGNAL_TYPE_HDMI_TYPE_A) EXPECT_FALSE(called("hdmi_attr"));
+    EXPECT_TRUE(called(c.output));
+    EXPECT_LT(pos(c.output), pos("enable_stream"));
+    EXPECT_EQ(stream.phy_pix_clk, 148500u);
+    EXPECT_EQ(link.cur_link_settings.lane_count, LANE_COUNT_UNKNOWN);
+    EXPECT_TRUE(link.link_status.link_active);
+    EXPECT_EQ(called("avmute_off"), c.signal == SIGNAL_TYPE_HDMI_TYPE_A);
+  }
+}
+
+TEST_F(DcLinkStreamSignals, ExternalHdmiChipGetsTheModeOfTheStream) {
+  struct Case {
+    const char* name;
+    u16 chip_caps;
+    u32 h, v, pix_100hz;
+    bool vga, over_340;
+  } cases[] = {
+      {"retimer vga", LINK_CHIP_CAPS_HDMI_RETIMER, 640, 480, 252000, true, false},
+      {"retimer 640 wide only", LINK_CHIP_CAPS_HDMI_RETIMER, 640, 400, 252000, false, false},
+      {"retimer 480 high only", LINK_CHIP_CAPS_HDMI_RETIMER, 720, 480, 270000, false, false},
+      {"retimer at 340", LINK_CHIP_CAPS_HDMI_RETIMER, 3840, 2160, 3400000, false, false},
+      {"retimer above 340", LINK_CHIP_CAPS_HDMI_RETIMER, 3840, 2160, 3400010, false, true},
+      {"redriver at 340", LINK_CHIP_CAPS_HDMI_REDRIVER, 3840, 2160, 3400000, false, false},
+      {"redriver above 340", LINK_CHIP_CAPS_HDMI_REDRIVER, 3840, 2160, 5940000, false, true},
+  };
+  set_signal(SIGNAL_TYPE_HDMI_TYPE_A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.chip_caps = c.chip_caps;
+    stream.timing.h_addressable = c.h;
+    stream.timing.v_addressable = c.v;
+    stream.timing.pix_clk_100hz = c.pix_100hz;
+    stream.phy_pix_clk = 0;
+    const bool retimer = c.chip_caps == LINK_CHIP_CAPS_HDMI_RETIMER;
+    auto direct = [&](bool vga, bool over) {
+      model.i2c_trace.clear();
+      run([&] {
+        if (retimer)
+          write_i2c_default_retimer_setting(&pipe, vga, over);
+        else
+          write_i2c_redriver_setting(&pipe, over);
+      });
+      return chip_writes();
+    };
+    const auto want_on = direct(c.vga, c.over_340);
+    const auto want_off = direct(false, false);
+    ASSERT_FALSE(want_on.empty());
+
+    model.i2c_trace.clear();
+    enable();
+    EXPECT_EQ(chip_writes(), want_on);
+    model.i2c_trace.clear();
+    disable();
+    EXPECT_EQ(chip_writes(), want_off);
+  }
+}
+
+}  // namespace
+}  // namespace dclinkstream
