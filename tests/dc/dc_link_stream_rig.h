@@ -44,6 +44,7 @@ inline constexpr orv::stream_encoder_funcs kSenc = {
                                   orv::u32) { note("dp_attr"); },
     .hdmi_set_stream_attribute = [](orv::stream_encoder*, orv::dc_crtc_timing*, int, bool) { note("hdmi_attr"); },
     .dvi_set_stream_attribute = [](orv::stream_encoder*, orv::dc_crtc_timing*, bool) { note("dvi_attr"); },
+    .lvds_set_stream_attribute = [](orv::stream_encoder*, orv::dc_crtc_timing*) { note("lvds_attr"); },
     .set_throttled_vcp_size = [](orv::stream_encoder*, orv::fixed31_32 v) {
       note("vcp");
       g_vcp = v;
@@ -120,6 +121,13 @@ class LinkStreamRig : public ddcaux::DdcAuxTest {
     for (size_t i = 0; i < g_calls.size(); ++i)
       if (g_calls[i] == name) return static_cast<int>(i);
     return -1;
+  }
+  // The stream-attribute calls made, in order.
+  std::vector<std::string> attrs() const {
+    std::vector<std::string> out;
+    for (const auto& c : g_calls)
+      if (c == "dp_attr" || c == "hdmi_attr" || c == "dvi_attr" || c == "lvds_attr") out.push_back(c);
+    return out;
   }
   // A source whose encoder and receiver can use FEC.
   void make_fec_capable() {

@@ -267,6 +267,7 @@ TEST_F(DcLinkStreamTest, FailedTrainingContinuesOnSstAndStopsOnMst) {
   std::string board = on_board([&] { core_link_enable_stream(&state, &pipe); });
   EXPECT_NE(board.find("enabling link 0 failed: 15"), std::string::npos);
   EXPECT_TRUE(link.link_status.link_active == false);
+  EXPECT_EQ(attrs(), std::vector<std::string>{"dp_attr"});
   EXPECT_LT(pos("dp_attr"), pos("dp_on"));
   EXPECT_LT(pos("dp_on"), pos("video_pattern"));
   EXPECT_LT(pos("video_pattern"), pos("enable_stream"));
@@ -360,7 +361,16 @@ TEST_F(DcLinkStreamTest, MstLinkStaysActiveUntilItsLastStreamGoes) {
     link.link_status.link_active = true;
     link.mst_stream_alloc_table.stream_count = c.streams_left;
     g_vcp = dc_fixpt_from_int(3);
-    disable();
+    // Only an MST branch asks the display manager for a new table.
+    link.type = dc_connection_single;
+    g_calls.clear();
+    std::string board = on_board([&] { core_link_disable_stream(&pipe); });
+    EXPECT_EQ(board.find("Failed to updateMST"), std::string::npos);
+    link.type = dc_connection_mst_branch;
+    link.link_status.link_active = true;
+    g_calls.clear();
+    board = on_board([&] { core_link_disable_stream(&pipe); });
+    EXPECT_NE(board.find("Failed to updateMST allocation table forpipe idx:0"), std::string::npos);
     EXPECT_EQ(link.link_status.link_active, c.active_after);
     EXPECT_EQ(called("output_off"), !c.active_after);
     // The payload goes after the blank: VCP size 0, then the encoder's table.
@@ -408,7 +418,7 @@ TEST_F(DcLinkStreamSignals, EachSignalGetsItsAttributesAndOutput) {
       {"dvi single", SIGNAL_TYPE_DVI_SINGLE_LINK, "dvi_attr", "tmds_on"},
       {"dvi dual", SIGNAL_TYPE_DVI_DUAL_LINK, "dvi_attr", "tmds_on"},
       {"hdmi", SIGNAL_TYPE_HDMI_TYPE_A, "hdmi_attr", "tmds_on"},
-      {"lvds", SIGNAL_TYPE_LVDS, nullptr, "lvds_on"},
+      {"lvds", SIGNAL_TYPE_LVDS, "lvds_attr", "lvds_on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,9 +426,7 @@ TEST_F(DcLinkStreamSignals, EachSignalGetsItsAttributesAndOutput) {
     stream.phy_pix_clk = 0;
     link.cur_link_settings = {LANE_COUNT_FOUR, LINK_RATE_HIGH2, LINK_SPREAD_DISABLED, false, 0};
     enable();
-    if (c.attr) EXPECT_TRUE(called(c.attr));
-    EXPECT_FALSE(called("dp_attr"));
-    if (c.signal != SIGNAL_TYPE_HDMI_TYPE_A) EXPECT_FALSE(called("hdmi_attr"));
+    EXPECT_EQ(attrs(), std::vector<std::string>{c.attr});
     EXPECT_TRUE(called(c.output));
     EXPECT_LT(pos(c.output), pos("enable_stream"));
     EXPECT_EQ(stream.phy_pix_clk, 148500u);
@@ -473,6 +481,51 @@ TEST_F(DcLinkStreamSignals, ExternalHdmiChipGetsTheModeOfTheStream) {
     disable();
     EXPECT_EQ(chip_writes(), want_off);
   }
+}
+
+}  // namespace
+}  // namespace dclinkstream
+
+namespace dclinkstream {
+namespace {
+
+using namespace orv;
+
+int g_clock_updates = 0;
+bool g_lowered = false;
+constexpr clk_mgr_funcs kClk = {.update_clocks = [](clk_mgr*, dc_state*, bool safe_to_lower) {
+  ++g_clock_updates;
+  g_lowered |= safe_to_lower;
+}};
+
+class DcLinkStreamClocks : public LinkStreamRig {};
+
+TEST_F(DcLinkStreamClocks, DpEnableRaisesClocksForTheSymbolClockUnlessAStreamBootsSeamlessly) {
+  clk_mgr mgr{};
+  mgr.funcs = &kClk;
+  state.clk_mgr = &mgr;
+  dc_stream_state booting{};
+  struct Case {
+    const char* name;
+    bool seamless_other;
+    int updates;
+  } cases[] = {{"plain", false, 1}, {"another stream boots seamlessly", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_clock_updates = 0;
+    g_lowered = false;
+    booting.apply_seamless_boot_optimization = c.seamless_other;
+    state.streams[0] = &stream;
+    state.streams[1] = &booting;
+    state.stream_count = 2;
+    enable();
+    EXPECT_EQ(g_clock_updates, c.updates);
+    EXPECT_FALSE(g_lowered);
+    EXPECT_EQ(pipe.stream_res.pix_clk_params.requested_sym_clk, 540000u);  // HBR2: 20 x 27 MHz
+  }
+  state.streams[0] = state.streams[1] = nullptr;
+  state.stream_count = 0;
+  state.clk_mgr = nullptr;
 }
 
 }  // namespace
