@@ -339,6 +339,8 @@ struct dc_debug_options {
   // The display engine's Z10 idle state is not used (PSR may then skip the
   // CRTC disable on every APU).
   bool disable_z10;
+  // FEC is used on eDP links too (it is left off there by default).
+  bool force_enable_edp_fec;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.

@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_enc_cfg.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_psr.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_stream_encoder.h"
 
@@ -70,6 +71,9 @@ constexpr dc_layer_funcs kDcBuiltLayers = {
     .virtual_link_encoder_create = virtual_link_encoder_create,
     .core_link_resume = core_link_resume,
     .link_enc_cfg_init = link_enc_cfg_init,
+    .link_validate_mode_timing = dc_link_validate_mode_timing,
+    .core_link_enable_stream = core_link_enable_stream,
+    .core_link_disable_stream = core_link_disable_stream,
     .link_set_psr_allow_active = dc_link_set_psr_allow_active,
     .link_enc_is_dig_enabled = link_enc_is_dig_enabled,
     .link_enc_get_dig_frontend = link_enc_get_dig_frontend,

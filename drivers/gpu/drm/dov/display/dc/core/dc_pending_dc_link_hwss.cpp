@@ -6,7 +6,10 @@
 #include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dc_link_hwss.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_dpcd.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/clock_source.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_hwss.h"
 
 namespace orv {
 
@@ -15,9 +18,14 @@ constexpr u32 kMstmCtrl = 0x111;
 constexpr u32 kDscEnable = 0x160;
 }  // namespace
 
-// No training yet: the link is reported as not trained.
-[[gnu::weak]] bool perform_link_training_with_retries(const dc_link_settings*, bool, int, pipe_ctx*, signal_type,
-                                                      bool) {
+// No training sequence yet: the PHY is switched on at the settings and the
+// link is reported as untrained.
+[[gnu::weak]] bool perform_link_training_with_retries(const dc_link_settings* link_setting, bool, int,
+                                                      pipe_ctx* pipe_ctx, signal_type signal, bool) {
+  if (!pipe_ctx || !pipe_ctx->stream || !link_setting) return false;
+  dc_link* link = pipe_ctx->stream->link;
+  const u32 clock_source = pipe_ctx->clock_source ? static_cast<u32>(pipe_ctx->clock_source->id) : 0;
+  dp_enable_link_phy(link, signal, clock_source, link_setting);
   return false;
 }
 
