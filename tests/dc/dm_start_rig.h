@@ -14,8 +14,10 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
 #include "include/drm/drm_device.h"
@@ -66,6 +68,7 @@ inline orv::dc_plane_cap dcn_universal(bool above, bool below, bool argb) {
 
 inline void fake_pool_destroy(orv::resource_pool** pool) {
   seen.pools_destroyed++;
+  if ((*pool)->irqs) orv::dal_irq_service_destroy(&(*pool)->irqs);
   orv::kfree(*pool);
   *pool = nullptr;
 }
@@ -82,6 +85,10 @@ inline orv::resource_pool* fake_create_pool(orv::dc* dc, const orv::dc_init_data
   p->underlay_pipe_index = orv::NO_UNDERLAY_PIPE;
   p->stream_enc_count = knobs.stream_encs;
   p->audio_count = knobs.audios;
+  p->timing_generator_count = knobs.pipes;
+  // The board's own interrupt service, so display vectors map to sources.
+  orv::irq_service_init_data irq_init = {.ctx = dc->ctx};
+  p->irqs = orv::dal_irq_service_dcn20_create(&irq_init);
   dc->hwss.init_hw = fake_init_hw;
   dc->hwss.init_sys_ctx = knobs.init_sys_ctx;
   dc->debug.force_single_disp_pipe_split = true;   // as a DCN pool starts
@@ -168,6 +175,7 @@ class DmStartBoard : public ::testing::Test {
     orv::drm_device* ddev = orv::adev_to_drm(adev);
     const bool registered = ddev->registered;
     ddev->registered = false;
+    orv::zeduve_dm_set_irq_funcs(adev);   // early init's interrupt tables
     const int r = orv::zeduve_dm_init(adev);
     ddev->registered = registered;
     ctx->bios = saved;

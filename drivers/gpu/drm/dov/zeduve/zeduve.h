@@ -1005,6 +1005,12 @@ struct zeduve_device {
   int (*read_sensor)(zeduve_device* adev, u32 sensor, u32* value);   // power interface; null: no sensor
   u64 (*get_gpu_clock_counter)(zeduve_device* adev);                // graphics funcs; null: 0
   zeduve_gfx_info gfx_info;
+  // The display manager's further interrupt sources: VLINE0 and VUPDATE per
+  // CRTC, the DMUB outbox (notifications) and the DMUB trace outbox.
+  zeduve_irq_src vline0_irq;
+  zeduve_irq_src vupdate_irq;
+  zeduve_irq_src dmub_outbox_irq;
+  zeduve_irq_src dmub_trace_irq;
 };
 
 inline zeduve_device* drm_to_adev(drm_device* ddev) { return reinterpret_cast<zeduve_device*>(ddev); }

@@ -1,5 +1,5 @@
-// Calls of the display manager into work that is not in the tree yet: the
-// display interrupts, hot-plug handling, atomic check and commit, colour,
+// Calls of the display manager into work that is not in the tree yet:
+// hot-plug handling, atomic check and commit, colour,
 // MST glue, panel capabilities, suspend and resume.  Their stand-ins are in
 // dc/core/dc_pending_dm_start.cpp; each declaration moves to its owner's
 // header when that work lands.
@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/drm/drm_modes.h"
+#include "include/kernel/workqueue.h"
 
 namespace orv {
 
@@ -17,22 +18,11 @@ struct dc;
 struct dc_link;
 struct dc_state;
 struct backlight_device;
-struct zeduve_display_funcs;
+struct dc_stream_state;
 
 
-// Display interrupts.
-int zeduve_dm_irq_init(zeduve_device* adev);
-void zeduve_dm_irq_fini(zeduve_device* adev);
-void zeduve_dm_hpd_init(zeduve_device* adev);
-void zeduve_dm_hpd_fini(zeduve_device* adev);
-void zeduve_dm_set_irq_funcs(zeduve_device* adev);
-void zeduve_dm_outbox_init(zeduve_device* adev);
-int dm_register_irq_handlers(zeduve_device* adev);   // the chip generation's handlers
-int dm_register_outbox_irq_handlers(zeduve_device* adev);
+// Display interrupts: the connectors' hot-plug and short-pulse handlers.
 void dm_register_hpd_handlers(zeduve_device* adev);
-int dm_enable_vblank(drm_crtc* crtc);
-void dm_disable_vblank(drm_crtc* crtc);
-extern const zeduve_display_funcs dm_display_funcs;
 
 // Hot-plug handling and DMUB notifications.
 bool register_dmub_notify_callback(zeduve_device* adev, u32 type, dmub_notify_callback callback, bool offload);
@@ -40,6 +30,17 @@ void dmub_aux_setconfig_callback(zeduve_device* adev, dmub_notification* notify)
 void dmub_hpd_callback(zeduve_device* adev, dmub_notification* notify);
 void emulated_link_detect(dc_link* link);
 void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector);
+// A DMUB notification handed to "zeduve_dm_hpd_wq": the work owns its copy.
+struct dmub_hpd_wrk {
+  work_struct handle_hpd_work;
+  dmub_notification* dmub_notify;
+  zeduve_device* adev;
+};
+void dm_handle_hpd_work(work_struct* work);
+
+// Panel self-refresh: the Display Core's flag.
+bool zeduve_dm_psr_enable(dc_stream_state* stream);
+bool zeduve_dm_psr_disable(dc_stream_state* stream);
 
 // Atomic check and commit.
 int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state);

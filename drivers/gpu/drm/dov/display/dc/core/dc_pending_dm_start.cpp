@@ -1,7 +1,7 @@
-// Stand-ins until their blocks land: the display manager's interrupts,
-// hot-plug handling, atomic check and commit, colour, MST glue, panel
+// Stand-ins until their blocks land: the display manager's hot-plug
+// handling, atomic check and commit, colour, MST glue, panel
 // capabilities, suspend and resume.  Each does the least harmless thing: no
-// interrupt is wired, and a transaction that would light a CRTC is refused
+// connector handler is registered, and a transaction that would light a CRTC is refused
 // (nothing could carry its stream), so no request is answered as done
 // while nothing happened.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
@@ -13,30 +13,14 @@
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/backlight.h"
+#include "include/kernel/slab.h"
+#include "drivers/gpu/drm/dov/display/dmub/inc/dmub_cmd.h"
 
 namespace orv {
 
-// --- Display interrupts: none is wired ---
+// --- Display interrupts: no connector handler is registered ---
 
-int zeduve_dm_irq_init(zeduve_device*) { return 0; }
-void zeduve_dm_irq_fini(zeduve_device*) {}
-void zeduve_dm_hpd_init(zeduve_device*) {}
-void zeduve_dm_hpd_fini(zeduve_device*) {}
-void zeduve_dm_set_irq_funcs(zeduve_device*) {}
-void zeduve_dm_outbox_init(zeduve_device*) {}
-int dm_register_irq_handlers(zeduve_device*) { return 0; }
-int dm_register_outbox_irq_handlers(zeduve_device*) { return 0; }
 void dm_register_hpd_handlers(zeduve_device*) {}
-// No vblank interrupt: the vblank core then times its vblanks itself.
-int dm_enable_vblank(drm_crtc*) { return -EINVAL; }
-void dm_disable_vblank(drm_crtc*) {}
-
-namespace {
-void dm_bandwidth_update(zeduve_device*) {}
-u32 dm_vblank_get_counter(zeduve_device*, int) { return 0; }
-}  // namespace
-const zeduve_display_funcs dm_display_funcs = {.bandwidth_update = dm_bandwidth_update,
-                                               .vblank_get_counter = dm_vblank_get_counter};
 
 // --- Hot-plug handling and DMUB notifications ---
 
@@ -50,6 +34,19 @@ void dmub_aux_setconfig_callback(zeduve_device*, dmub_notification*) {}
 void dmub_hpd_callback(zeduve_device*, dmub_notification*) {}
 void emulated_link_detect(dc_link*) {}
 void zeduve_dm_update_connector_after_detect(zeduve_dm_connector*) {}
+// Hands the copy to its type's callback and frees it.
+void dm_handle_hpd_work(work_struct* work) {
+  dmub_hpd_wrk* wrk = container_of(work, dmub_hpd_wrk, handle_hpd_work);
+  if (!wrk->dmub_notify) {
+    DRM_ERROR("dmub_hpd_wrk dmub_notify is NULL");
+  } else {
+    const u32 type = static_cast<u32>(wrk->dmub_notify->type);
+    if (type < static_cast<u32>(DM_DMUB_NOTIFY_TYPES) && wrk->adev->dm.dmub_callback[type])
+      wrk->adev->dm.dmub_callback[type](wrk->adev, wrk->dmub_notify);
+  }
+  kfree(wrk->dmub_notify);
+  kfree(wrk);
+}
 
 // --- Atomic check and commit ---
 

@@ -1,0 +1,123 @@
+// The display manager's interrupts: the seven device interrupt sources of
+// the display and their common process hook, the per-source handler tables
+// (high context: run in the interrupt; low context: run from a work item),
+// the page-flip, vblank, VUPDATE and DMUB outbox handlers, the vblank
+// enable/disable of the display manager's CRTCs, and the device display
+// funcs that read the vblank counter and scan-out position.
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/irq_types.h"
+#include "drivers/gpu/drm/dov/display/modules/inc/mod_zuvedaza.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_record.h"
+#include "include/kernel/list.h"
+#include "include/kernel/workqueue.h"
+
+namespace orv {
+
+struct dc_stream_state;
+struct dc_state;
+struct drm_crtc;
+struct drm_pending_vblank_event;
+struct zeduve_crtc;
+struct zeduve_display_funcs;
+struct zeduve_irq_src;
+struct zeduve_iv_entry;
+
+// Where a handler runs.
+enum irq_handler_context : int {
+  INTERRUPT_LOW_IRQ_CONTEXT = 0,    // from a work item on "events"; may sleep
+  INTERRUPT_HIGH_IRQ_CONTEXT = 1,   // in interrupt context; must not sleep
+  INTERRUPT_CONTEXT_NUMBER = 2,
+};
+
+// What a caller passes to registration.
+struct dc_interrupt_params {
+  int requested_polarity;
+  int current_polarity;
+  dc_irq_source irq_source;
+  int int_context;   // irq_handler_context
+};
+
+using interrupt_handler = void (*)(void* arg);
+
+// One registration, owned by the table.
+struct zeduve_dm_irq_handler_data {
+  list_head list;
+  interrupt_handler handler;
+  void* handler_arg;
+  zeduve_display_manager* dm;
+  dc_irq_source irq_source;
+  work_struct work;   // low context only
+};
+
+// The interrupt side of one display-manager CRTC: written by the commit tail
+// under the DRM event lock, read by the interrupt handlers under it.
+struct dm_crtc_irq_params {
+  drm_pending_vblank_event* event;   // the pending flip event, or null
+  u32 last_flip_vblank;              // the device's vblank counter at the last flip
+  dc_stream_state* stream;           // the stream the CRTC drives, or null
+  mod_vrr_params vrr_params;
+  mod_zuvedaza_config zuvedaza_config;
+  int active_planes;
+  bool allow_psr_entry;
+};
+static_assert(sizeof(dm_crtc_irq_params) * DM_IRQ_CRTCS <= sizeof(zeduve_display_manager::crtc_irq_storage),
+              "the display manager record holds every CRTC's interrupt side");
+
+// The interrupt side of CRTC `index` (0..DM_IRQ_CRTCS-1).
+dm_crtc_irq_params* dm_crtc_irq_params_of(zeduve_device* adev, int index);
+
+// A queued vblank enable or disable, carried out under dc_lock.
+struct vblank_control_work {
+  work_struct work;
+  zeduve_display_manager* dm;
+  zeduve_crtc* acrtc;
+  dc_stream_state* stream;   // referenced, or null
+  bool enable;
+};
+
+// --- Tables and dispatch ---
+void zeduve_dm_set_irq_funcs(zeduve_device* adev);
+int zeduve_dm_irq_init(zeduve_device* adev);
+void* zeduve_dm_irq_register_interrupt(zeduve_device* adev, const dc_interrupt_params* int_params,
+                                       interrupt_handler ih, void* handler_args);
+void zeduve_dm_irq_unregister_interrupt(zeduve_device* adev, dc_irq_source irq_source, interrupt_handler ih);
+void zeduve_dm_irq_fini(zeduve_device* adev);
+void zeduve_dm_irq_suspend(zeduve_device* adev);
+void zeduve_dm_irq_resume_early(zeduve_device* adev);
+void zeduve_dm_irq_resume_late(zeduve_device* adev);
+void zeduve_dm_hpd_init(zeduve_device* adev);
+void zeduve_dm_hpd_fini(zeduve_device* adev);
+void zeduve_dm_outbox_init(zeduve_device* adev);
+// The process hook of all seven device sources; interrupt context.
+int zeduve_dm_irq_handler(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
+
+// --- Set operations of the device sources ---
+int zeduve_dm_set_crtc_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+int zeduve_dm_set_vline0_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+int zeduve_dm_set_dmub_outbox_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+int zeduve_dm_set_vupdate_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+int zeduve_dm_set_dmub_trace_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+int zeduve_dm_set_pflip_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+int zeduve_dm_set_hpd_irq_state(zeduve_device* adev, zeduve_irq_src* source, u32 type, u32 state);
+
+// --- The display manager's handlers ---
+// The chip generation's vblank, VUPDATE, page-flip and hot-plug sources: 0 or -22.
+int dm_register_irq_handlers(zeduve_device* adev);
+int dm_register_outbox_irq_handlers(zeduve_device* adev);
+void dm_pflip_high_irq(void* interrupt_params);
+void dm_crtc_high_irq(void* interrupt_params);
+void dm_vupdate_high_irq(void* interrupt_params);
+void dm_dmub_outbox1_low_irq(void* interrupt_params);
+zeduve_crtc* get_crtc_by_otg_inst(zeduve_device* adev, int otg_inst);
+
+// --- Vblank ---
+int dm_enable_vblank(drm_crtc* crtc);
+void dm_disable_vblank(drm_crtc* crtc);
+void vblank_control_worker(work_struct* work);
+void manage_dm_interrupts(zeduve_device* adev, dc_state* state, bool enable);
+extern const zeduve_display_funcs dm_display_funcs;
+u32 dm_vblank_get_counter(zeduve_device* adev, int crtc);
+int dm_crtc_get_scanoutpos(zeduve_device* adev, int crtc, u32* vbl, u32* position);
+
+}  // namespace orv
