@@ -330,3 +330,50 @@ TEST_F(DmIrqBoard, a_second_bring_up_adds_its_sources_again) {
 
 }  // namespace
 }  // namespace dmstart
+
+namespace dmstart {
+namespace {
+
+class DmIrqGen : public DmIrqBoard {};
+
+// Which IH (client, source id) pairs each chip generation adds.
+TEST_F(DmIrqGen, each_generation_adds_its_own_source_ids) {
+  struct Case {
+    u32 chip;
+    int r;
+    u32 client, vblank, vupdate, pflip, hpd;   // first ids; vupdate 0: none
+  };
+  const Case cases[] = {
+      {CHIP_VEZIZU, 0, 0, 1, 0, 8, 42},      {CHIP_RIZOV, 0, 0, 1, 0, 8, 42},
+      {CHIP_ZUVADIV, 0, 0, 19, 7, 8, 42},    {CHIP_ZEDA10, 0, 4, 19, 7, 8, 42},
+      {CHIP_ZEDA20, 0, 4, 19, 7, 8, 42},     {CHIP_DADED, 0, 4, 60, 87, 79, 9},
+      {CHIP_ZIZA14, 0, 4, 60, 87, 79, 9},    {CHIP_VEZUDO_DURO, 0, 4, 60, 87, 79, 9},
+      {CHIP_RUZOR, -EINVAL, 0, 0, 0, 0, 0},  {CHIP_DAZEVO, 0, 0, 1, 0, 8, 42},
+      {CHIP_VOVUDARU, -EINVAL, 0, 0, 0, 0, 0}, {CHIP_VUDAZI_ROZEV, -EINVAL, 0, 0, 0, 0, 0},
+  };
+  with_dm([&](zeduve_device* adev) {
+    const u32 chip = adev->asic_type;
+    zeduve_irq_src* const srcs[] = {&adev->crtc_irq, &adev->vupdate_irq, &adev->pageflip_irq, &adev->hpd_irq};
+    for (const Case& c : cases) {
+      if (c.chip == CHIP_DAZEVO) continue;   // no display: not asked
+      for (zeduve_irq_src* s : srcs) zeduve_irq_remove(adev, s);
+      adev->asic_type = c.chip;
+      EXPECT_EQ(dm_register_irq_handlers(adev), c.r) << c.chip;
+      if (c.r) continue;
+      zeduve_irq_src** t = adev->irq.client[c.client];
+      ASSERT_NE(t, nullptr) << c.chip;
+      EXPECT_EQ(t[c.vblank], &adev->crtc_irq) << c.chip;
+      EXPECT_EQ(t[c.pflip], &adev->pageflip_irq) << c.chip;
+      EXPECT_EQ(t[c.hpd], &adev->hpd_irq) << c.chip;
+      if (c.vupdate) EXPECT_EQ(t[c.vupdate], &adev->vupdate_irq) << c.chip;
+      // The other client holds none of them.
+      zeduve_irq_src** other = adev->irq.client[c.client == 4 ? 0 : 4];
+      if (other) EXPECT_NE(other[c.vblank], &adev->crtc_irq) << c.chip;
+    }
+    for (zeduve_irq_src* s : srcs) zeduve_irq_remove(adev, s);
+    adev->asic_type = chip;
+  });
+}
+
+}  // namespace
+}  // namespace dmstart
