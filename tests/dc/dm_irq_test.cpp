@@ -253,6 +253,35 @@ TEST_F(DmIrqBoard, pflip_ignores_unknown_otg_and_unsubmitted_flip) {
   });
 }
 
+TEST_F(DmIrqBoard, vblank_completes_a_flip_without_active_planes_from_family_142_on) {
+  // A flip on a CRTC with no active plane never completes by itself: the
+  // vblank handler ends it, on family 142 and later only.
+  with_dm([&](zeduve_device* adev) {
+    for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
+    zeduve_crtc* acrtc = adev->mode_info.crtcs[1];
+    dm_crtc_irq_params* p = dm_crtc_irq_params_of(adev, 1);
+    ASSERT_NE(p, nullptr);
+    p->event = nullptr;
+    const u32 family = adev->family;
+    struct Case {
+      u32 family;
+      int active_planes;
+      bool completes;
+    };
+    for (const Case c : {Case{141, 0, false}, Case{142, 0, true}, Case{143, 0, true}, Case{143, 1, false}}) {
+      SCOPED_TRACE(c.family);
+      adev->family = c.family;
+      p->active_planes = c.active_planes;
+      acrtc->pflip_status = ZEDUVE_FLIP_SUBMITTED;
+      common_irq_params vblank = {adev, DC_IRQ_SOURCE_VBLANK2, 0};
+      dm_crtc_high_irq(&vblank);
+      EXPECT_EQ(acrtc->pflip_status == ZEDUVE_FLIP_NONE, c.completes);
+    }
+    adev->family = family;
+    acrtc->pflip_status = ZEDUVE_FLIP_NONE;
+  });
+}
+
 TEST_F(DmIrqBoard, vblank_switching_counts_active_vblanks_through_the_control_work) {
   with_dm([&](zeduve_device* adev) {
     for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
