@@ -607,15 +607,28 @@ void query_caps(dce110_link_encoder* enc110, const char* caller) {
 
 }  // namespace
 
+namespace {
+
+// Both generations build the same encoder; only the operation table differs.
+void construct_with(dce110_link_encoder* enc110, const link_encoder_funcs* funcs, const char* who,
+                    const encoder_init_data* init_data, const encoder_feature_support* enc_features,
+                    const dce110_link_enc_registers* link_regs, const dce110_link_enc_aux_registers* aux_regs,
+                    const dce110_link_enc_hpd_registers* hpd_regs) {
+  fill(enc110, funcs, init_data, enc_features, link_regs, aux_regs, hpd_regs);
+  enc110->base.preferred_engine = dcn10_link_encoder_engine_of(init_data->transmitter);
+  WARN_ON(enc110->base.preferred_engine == ENGINE_ID_UNKNOWN);
+  query_caps(enc110, who);
+}
+
+}  // namespace
+
 void dce110_link_encoder_construct(dce110_link_encoder* enc110, const encoder_init_data* init_data,
                                    const encoder_feature_support* enc_features,
                                    const dce110_link_enc_registers* link_regs,
                                    const dce110_link_enc_aux_registers* aux_regs,
                                    const dce110_link_enc_hpd_registers* hpd_regs) {
-  fill(enc110, &dce110_lnk_enc_funcs, init_data, enc_features, link_regs, aux_regs, hpd_regs);
-  enc110->base.preferred_engine = dcn10_link_encoder_engine_of(init_data->transmitter);
-  WARN_ON(enc110->base.preferred_engine == ENGINE_ID_UNKNOWN);
-  query_caps(enc110, "dce110_link_encoder_construct");
+  construct_with(enc110, &dce110_lnk_enc_funcs, "dce110_link_encoder_construct", init_data, enc_features, link_regs,
+                 aux_regs, hpd_regs);
 }
 
 void dce60_link_encoder_construct(dce110_link_encoder* enc110, const encoder_init_data* init_data,
@@ -623,10 +636,8 @@ void dce60_link_encoder_construct(dce110_link_encoder* enc110, const encoder_ini
                                   const dce110_link_enc_registers* link_regs,
                                   const dce110_link_enc_aux_registers* aux_regs,
                                   const dce110_link_enc_hpd_registers* hpd_regs) {
-  fill(enc110, &dce60_lnk_enc_funcs, init_data, enc_features, link_regs, aux_regs, hpd_regs);
-  enc110->base.preferred_engine = dcn10_link_encoder_engine_of(init_data->transmitter);
-  WARN_ON(enc110->base.preferred_engine == ENGINE_ID_UNKNOWN);
-  query_caps(enc110, "dce60_link_encoder_construct");
+  construct_with(enc110, &dce60_lnk_enc_funcs, "dce60_link_encoder_construct", init_data, enc_features, link_regs,
+                 aux_regs, hpd_regs);
 }
 
 #undef CTX

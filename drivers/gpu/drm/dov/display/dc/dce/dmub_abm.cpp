@@ -3,6 +3,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dmub_abm.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_abm.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_services.h"
@@ -157,25 +158,14 @@ constexpr abm_funcs dmub_abm_funcs = {
     .init_abm_config = dmub_abm_load_config,
 };
 
+// The DMUB ABM is the DCE one's record with the firmware's operations.
 abm* dmub_abm_create(dc_context* ctx, const dce_abm_registers* regs, const dce_abm_shift* abm_shift,
                      const dce_abm_mask* abm_mask) {
-  abm* a = static_cast<abm*>(kzalloc(sizeof(abm), GFP_KERNEL));
-  if (!a) {
-    DRM_DEBUG_DRIVER("%s():%d\n", "dmub_abm_create", 241);
-    return nullptr;
-  }
-  a->ctx = ctx;
-  a->funcs = &dmub_abm_funcs;
-  a->dmcu_is_running = false;
-  a->regs = regs;
-  a->abm_shift = abm_shift;
-  a->abm_mask = abm_mask;
+  abm* a = dce_abm_create(ctx, regs, abm_shift, abm_mask);
+  if (a) a->funcs = &dmub_abm_funcs;
   return a;
 }
 
-void dmub_abm_free(abm** a) {
-  kfree(*a);
-  *a = nullptr;
-}
+void dmub_abm_free(abm** a) { dce_abm_destroy(a); }
 
 }  // namespace orv

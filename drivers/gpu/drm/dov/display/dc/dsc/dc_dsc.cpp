@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dsc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 #include "drivers/gpu/drm/dov/display/include/fixed31_32.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -322,38 +323,10 @@ u32 compute_bpp_x16_from_target_bandwidth(u32 bandwidth_in_kbps, const dc_crtc_t
   return static_cast<u32>(dc_fixpt_floor(bpp_x16));
 }
 
-// The stream's uncompressed bandwidth, as the link code computes it: the
-// compressed bandwidth of a DSC timing, else the pixel clock times the bits
-// of the encoding.
-u32 dsc_uncompressed_stream_kbps(const dc_crtc_timing* timing) {
-  if (timing->flags.DSC)
-    return dc_dsc_stream_bandwidth_in_kbps(timing, timing->dsc_cfg.bits_per_pixel, timing->dsc_cfg.num_slices_h,
-                                           timing->dsc_cfg.is_dp);
-  u32 bits = 8;
-  switch (timing->display_color_depth) {
-    case COLOR_DEPTH_666: bits = 6; break;
-    case COLOR_DEPTH_888: bits = 8; break;
-    case COLOR_DEPTH_101010: bits = 10; break;
-    case COLOR_DEPTH_121212: bits = 12; break;
-    case COLOR_DEPTH_141414: bits = 14; break;
-    case COLOR_DEPTH_161616: bits = 16; break;
-    default: WARN_ON_ONCE(true); break;
-  }
-  u32 kbps = timing->pix_clk_100hz / 10 * bits;
-  if (!timing->flags.Y_ONLY) {
-    kbps *= 3;
-    if (timing->pixel_encoding == PIXEL_ENCODING_YCBCR420)
-      kbps /= 2;
-    else if (timing->pixel_encoding == PIXEL_ENCODING_YCBCR422)
-      kbps = kbps * 2 / 3;
-  }
-  return kbps;
-}
-
 void decide_dsc_bandwidth_range(u32 min_bpp_x16, u32 max_bpp_x16, int num_slices_h, const dsc_enc_caps* common,
                                 const dc_crtc_timing* timing, dc_dsc_bw_range* range) {
   memset(range, 0, sizeof(*range));
-  range->stream_kbps = dsc_uncompressed_stream_kbps(timing);
+  range->stream_kbps = dc_bandwidth_in_kbps_from_timing(timing);
 
   range->max_target_bpp_x16 = max_bpp_x16;
   range->max_kbps = dsc_fixpt_ceil_u32(compute_dsc_bandwidth_kbps(timing, max_bpp_x16, num_slices_h, common->is_dp));
