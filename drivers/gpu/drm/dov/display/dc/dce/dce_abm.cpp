@@ -37,13 +37,17 @@ struct abm_regs {
   void interrupt() const { update(r().MASTER_COMM_CNTL_REG, s().MASTER_COMM_INTERRUPT, m().MASTER_COMM_INTERRUPT, 1); }
 };
 
-void dce_abm_init(abm* a, u32 backlight) {
+}  // namespace
+
+// The ABM's histogram, colour-space, level and threshold registers, as both
+// the DMCU and the DMUB ABM start them; only the sample-rate words differ.
+void dce_abm_program_registers(abm* a, u32 backlight, u32 sample_rate_reset, u32 sample_rate) {
   const abm_regs x{a};
-  x.write(x.r().DC_ABM1_HG_SAMPLE_RATE, 0x103);
-  x.write(x.r().DC_ABM1_HG_SAMPLE_RATE, 0x101);
-  x.write(x.r().DC_ABM1_LS_SAMPLE_RATE, 0x103);
-  x.write(x.r().DC_ABM1_LS_SAMPLE_RATE, 0x101);
-  x.write(x.r().BL1_PWM_BL_UPDATE_SAMPLE_RATE, 0x101);
+  x.write(x.r().DC_ABM1_HG_SAMPLE_RATE, sample_rate_reset);
+  x.write(x.r().DC_ABM1_HG_SAMPLE_RATE, sample_rate);
+  x.write(x.r().DC_ABM1_LS_SAMPLE_RATE, sample_rate_reset);
+  x.write(x.r().DC_ABM1_LS_SAMPLE_RATE, sample_rate);
+  x.write(x.r().BL1_PWM_BL_UPDATE_SAMPLE_RATE, sample_rate);
   if (x.r().DC_ABM1_HG_MISC_CTRL)
     generic_reg_set_ex(a->ctx, x.r().DC_ABM1_HG_MISC_CTRL, 0, 3, x.s().ABM1_HG_NUM_OF_BINS_SEL,
                        x.m().ABM1_HG_NUM_OF_BINS_SEL, 0u, x.s().ABM1_HG_VMAX_SEL, x.m().ABM1_HG_VMAX_SEL, 1u,
@@ -65,6 +69,10 @@ void dce_abm_init(abm* a, u32 backlight) {
                        x.m().ABM1_LS_REG_READ_MISSED_FRAME_CLEAR, 1u, x.s().ABM1_BL_REG_READ_MISSED_FRAME_CLEAR,
                        x.m().ABM1_BL_REG_READ_MISSED_FRAME_CLEAR, 1u);
 }
+
+namespace {
+
+void dce_abm_init(abm* a, u32 backlight) { dce_abm_program_registers(a, backlight, 0x103, 0x101); }
 
 void send_pipe(abm* a, unsigned int controller_id) {
   const abm_regs x{a};

@@ -13,6 +13,8 @@ abm* dce_abm_create(dc_context* ctx, const dce_abm_registers* regs, const dce_ab
                     const dce_abm_mask* abm_mask);
 // Frees the object and clears the pool's pointer.
 void dce_abm_destroy(abm** abm);
+// The ABM register start-up both ABM kinds share; only the sample-rate words differ.
+void dce_abm_program_registers(abm* a, u32 backlight, u32 sample_rate_reset, u32 sample_rate);
 
 extern const abm_funcs dce_abm_funcs;
 

@@ -56,32 +56,7 @@ void send_value(abm* a, u8 sub_type, u32 value, u8 panel_mask) {
 }
 
 void dmub_abm_init(abm* a, u32 backlight) {
-  const abm_regs x{a};
-  x.write(x.r().DC_ABM1_HG_SAMPLE_RATE, DMUB_ABM_SAMPLE_RATE_RESET);
-  x.write(x.r().DC_ABM1_HG_SAMPLE_RATE, DMUB_ABM_SAMPLE_RATE);
-  x.write(x.r().DC_ABM1_LS_SAMPLE_RATE, DMUB_ABM_SAMPLE_RATE_RESET);
-  x.write(x.r().DC_ABM1_LS_SAMPLE_RATE, DMUB_ABM_SAMPLE_RATE);
-  x.write(x.r().BL1_PWM_BL_UPDATE_SAMPLE_RATE, DMUB_ABM_SAMPLE_RATE);
-  if (x.r().DC_ABM1_HG_MISC_CTRL)
-    generic_reg_set_ex(a->ctx, x.r().DC_ABM1_HG_MISC_CTRL, 0, 3, x.s().ABM1_HG_NUM_OF_BINS_SEL,
-                       x.m().ABM1_HG_NUM_OF_BINS_SEL, 0u, x.s().ABM1_HG_VMAX_SEL, x.m().ABM1_HG_VMAX_SEL, 1u,
-                       x.s().ABM1_HG_BIN_BITWIDTH_SIZE_SEL, x.m().ABM1_HG_BIN_BITWIDTH_SIZE_SEL, 0u);
-  if (x.r().DC_ABM1_IPCSC_COEFF_SEL)
-    generic_reg_set_ex(a->ctx, x.r().DC_ABM1_IPCSC_COEFF_SEL, 0, 3, x.s().ABM1_IPCSC_COEFF_SEL_R,
-                       x.m().ABM1_IPCSC_COEFF_SEL_R, 2u, x.s().ABM1_IPCSC_COEFF_SEL_G, x.m().ABM1_IPCSC_COEFF_SEL_G,
-                       4u, x.s().ABM1_IPCSC_COEFF_SEL_B, x.m().ABM1_IPCSC_COEFF_SEL_B, 2u);
-  x.update(x.r().BL1_PWM_CURRENT_ABM_LEVEL, x.s().BL1_PWM_CURRENT_ABM_LEVEL, x.m().BL1_PWM_CURRENT_ABM_LEVEL, backlight);
-  x.update(x.r().BL1_PWM_TARGET_ABM_LEVEL, x.s().BL1_PWM_TARGET_ABM_LEVEL, x.m().BL1_PWM_TARGET_ABM_LEVEL, backlight);
-  x.update(x.r().BL1_PWM_USER_LEVEL, x.s().BL1_PWM_USER_LEVEL, x.m().BL1_PWM_USER_LEVEL, backlight);
-  if (x.r().DC_ABM1_LS_MIN_MAX_PIXEL_VALUE_THRES)
-    generic_reg_update_ex(a->ctx, x.r().DC_ABM1_LS_MIN_MAX_PIXEL_VALUE_THRES, 2, x.s().ABM1_LS_MIN_PIXEL_VALUE_THRES,
-                          x.m().ABM1_LS_MIN_PIXEL_VALUE_THRES, 0u, x.s().ABM1_LS_MAX_PIXEL_VALUE_THRES,
-                          x.m().ABM1_LS_MAX_PIXEL_VALUE_THRES, DMUB_ABM_LS_MAX_PIXEL_THRES);
-  if (x.r().DC_ABM1_HGLS_REG_READ_PROGRESS)
-    generic_reg_set_ex(a->ctx, x.r().DC_ABM1_HGLS_REG_READ_PROGRESS, 0, 3, x.s().ABM1_HG_REG_READ_MISSED_FRAME_CLEAR,
-                       x.m().ABM1_HG_REG_READ_MISSED_FRAME_CLEAR, 1u, x.s().ABM1_LS_REG_READ_MISSED_FRAME_CLEAR,
-                       x.m().ABM1_LS_REG_READ_MISSED_FRAME_CLEAR, 1u, x.s().ABM1_BL_REG_READ_MISSED_FRAME_CLEAR,
-                       x.m().ABM1_BL_REG_READ_MISSED_FRAME_CLEAR, 1u);
+  dce_abm_program_registers(a, backlight, DMUB_ABM_SAMPLE_RATE_RESET, DMUB_ABM_SAMPLE_RATE);
 
   // Every eDP panel of the context gets the fractional PWM setting.
   const u32 edps = a->ctx->dc_edp_id_count;

@@ -59,7 +59,6 @@ inline constexpr u32 DMUB_ABM_MAX_EDP_PANELS = 2;
 // The fixed set-up values of the ABM hardware.
 inline constexpr u32 DMUB_ABM_SAMPLE_RATE_RESET = 3;
 inline constexpr u32 DMUB_ABM_SAMPLE_RATE = 1;
-inline constexpr u32 DMUB_ABM_LS_MAX_PIXEL_THRES = 1000;
 
 extern const abm_funcs dmub_abm_funcs;
 
