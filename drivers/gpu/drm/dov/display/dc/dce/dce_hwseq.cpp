@@ -112,9 +112,12 @@ struct field_set {
 #define DCE_HWSEQ_MODES(X) X(BLND_FEEDTHROUGH_EN) X(BLND_ALPHA_MODE) X(BLND_MULTIPLIED_MODE)
 #define DCE_HWSEQ_PHYPLL(X) X(PHYPLL_PIXEL_RATE_SOURCE) X(PIXEL_RATE_PLL_SOURCE)
 
-constexpr dce_hwseq_shift make_shift(field_set f) {
-  dce_hwseq_shift s{};
-#define X(n) s.n = rh::n.shift;
+// One pass over the generation's fields fills either record: the shifts or
+// the masks, as `pick` takes them from each field.
+template <typename Record, typename Pick>
+constexpr Record make_fields(field_set f, Pick pick) {
+  Record r{};
+#define X(n) r.n = pick(rh::n);
   DCE_HWSEQ_ALWAYS(X)
   if (f.blnd_lock) {
     DCE_HWSEQ_LOCK(X)
@@ -126,24 +129,15 @@ constexpr dce_hwseq_shift make_shift(field_set f) {
     DCE_HWSEQ_PHYPLL(X)
   }
 #undef X
-  return s;
+  return r;
+}
+
+constexpr dce_hwseq_shift make_shift(field_set f) {
+  return make_fields<dce_hwseq_shift>(f, [](auto field) { return field.shift; });
 }
 
 constexpr dce_hwseq_mask make_mask(field_set f) {
-  dce_hwseq_mask m{};
-#define X(n) m.n = rh::n.mask;
-  DCE_HWSEQ_ALWAYS(X)
-  if (f.blnd_lock) {
-    DCE_HWSEQ_LOCK(X)
-  }
-  if (f.blnd_modes) {
-    DCE_HWSEQ_MODES(X)
-  }
-  if (f.phypll) {
-    DCE_HWSEQ_PHYPLL(X)
-  }
-#undef X
-  return m;
+  return make_fields<dce_hwseq_mask>(f, [](auto field) { return field.mask; });
 }
 #undef DCE_HWSEQ_ALWAYS
 #undef DCE_HWSEQ_LOCK
