@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "include/kernel/slab.h"
 #include "tests/dc/dcn_enc_rig.h"
+#include "tests/dc/link_enc_test_util.h"
 
 namespace dcnenc_link {
 
@@ -59,24 +60,16 @@ class DcnEncLink : public DcnEncTest {
   void run(const std::function<void()>& fn) { machine.run_program(fn); }
   void enable_dig() { wr(r::DIG_DIG_BE_EN_CNTL, 1); }
   static orv::dc_link_settings link(orv::dc_lane_count lanes, orv::dc_link_rate rate) {
-    orv::dc_link_settings s{};
-    s.lane_count = lanes;
-    s.link_rate = rate;
-    return s;
+    return enctest::link(lanes, rate);
   }
   void pattern(orv::dp_test_pattern p, const u8* bytes = nullptr, u32 size = 0,
                orv::dp_panel_mode mode = orv::DP_PANEL_MODE_DEFAULT) {
-    orv::encoder_set_dp_phy_pattern_param param{};
-    param.dp_phy_pattern = p;
-    param.custom_pattern = bytes;
-    param.custom_pattern_size = size;
-    param.dp_panel_mode = mode;
+    const orv::encoder_set_dp_phy_pattern_param param = enctest::pattern_param(p, bytes, size, mode);
     run([&] { le->funcs->dp_set_phy_pattern(le, &param); });
   }
   std::vector<u32> symbols() const {
     const u32 s0 = rd(r::DIG_DP_DPHY_SYM0), s1 = rd(r::DIG_DP_DPHY_SYM1), s2 = rd(r::DIG_DP_DPHY_SYM2);
-    return {s0 & 0x3FF, s0 >> 10 & 0x3FF, s0 >> 20 & 0x3FF, s1 & 0x3FF,
-            s1 >> 10 & 0x3FF, s1 >> 20 & 0x3FF, s2 & 0x3FF, s2 >> 10 & 0x3FF};
+    return enctest::unpack_symbols(s0, s1, s2);
   }
 };
 
