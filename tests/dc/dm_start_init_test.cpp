@@ -472,6 +472,7 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
   for (u64 fail = 1; fail <= allocations; ++fail) {
     seen = Seen{};
     int r = 1;
+    int registrations = 0;
     Built b;
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
@@ -479,6 +480,11 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
       r = dm_init(adev);
       slab_fail_at = 0;
       DmStartInit::read(adev, &b);
+      registrations = 0;
+      for (int src = 0; src < DAL_IRQ_SOURCES_NUMBER; ++src)
+        for (list_head* head : {&adev->dm.irq_handler_list_low_tab[src], &adev->dm.irq_handler_list_high_tab[src]})
+          if (head->next)
+            for (list_head* e = head->next; e != head; e = e->next) ++registrations;
       zeduve_dm_fini(adev);
       destroy_objects(adev);
       adev->mode_info.num_crtc = 6;
@@ -488,6 +494,8 @@ TEST_F(DmStartInit, every_allocation_failure_is_undone_or_survived) {
     if (r) {
       EXPECT_EQ(r, -22) << fail;
       EXPECT_EQ(b.crtcs + b.planes + b.encoders + b.connectors, 0) << fail;
+      // No interrupt handler outlives the display manager it would serve.
+      EXPECT_EQ(registrations, 0) << fail;
     } else {
       // A failure that initialisation survives leaves nothing half made.
       EXPECT_TRUE(b.atomic_obj) << fail;

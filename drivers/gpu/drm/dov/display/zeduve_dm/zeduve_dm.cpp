@@ -581,6 +581,9 @@ error:
   if (dm.ddev) dm.ddev->mode_config.funcs = nullptr;
   adev->mode_info.mode_config_initialized = false;
   adev->mode_config_initialized = false;
+  // The interrupt handlers registered so far would reach a Display Core
+  // that is about to be freed.
+  zeduve_dm_irq_fini(adev);
   zeduve_dm_fini(adev);
   return -EINVAL;
 }
