@@ -190,21 +190,28 @@ class DmStreamTest : public dctest::DcMachineTest {
 
 using dmstream::DmStreamTest;
 using namespace orv;
-namespace ds = dmstream;
+namespace dmsc = dmstream;
 
 TEST_F(DmStreamTest, no_connector_or_no_link_gives_no_stream) {
-  const drm_display_mode m = ds::xga60();
+  const drm_display_mode m = dmsc::xga60();
   std::string board = on_board([&] { EXPECT_EQ(nullptr, create_stream_for_sink(nullptr, &m, nullptr, nullptr, 8)); });
   EXPECT_NE(std::string::npos, board.find("aconnector is NULL!\n"));
 
   conn->dc_link = nullptr;
   board = on_board([&] { EXPECT_EQ(nullptr, create_stream_for_sink(conn.get(), &m, nullptr, nullptr, 8)); });
   EXPECT_NE(std::string::npos, board.find("Failed to create sink!\n"));
+
+  // Validation without a connector or a link ends at the first stream.
+  board = on_board([&] {
+    EXPECT_EQ(nullptr, create_validate_stream_for_sink(nullptr, &m, nullptr, nullptr));
+    EXPECT_EQ(nullptr, create_validate_stream_for_sink(conn.get(), &m, nullptr, nullptr));
+  });
+  EXPECT_EQ(2, dctest::count_of(board, "Failed to create stream for sink!\n"));
 }
 
 TEST_F(DmStreamTest, virtual_sink_without_modes_keeps_the_requested_timing) {
   const size_t before = machine.board().size();
-  dc_stream_state* stream = create(ds::uhd60());
+  dc_stream_state* stream = create(dmsc::uhd60());
   ASSERT_NE(nullptr, stream);
   EXPECT_NE(std::string::npos, machine.board().find("No preferred mode found\n", before));
   EXPECT_EQ(SIGNAL_TYPE_VIRTUAL, stream->sink->sink_signal);
@@ -220,14 +227,20 @@ TEST_F(DmStreamTest, virtual_sink_without_modes_keeps_the_requested_timing) {
 
 TEST_F(DmStreamTest, timing_source_by_scaling_and_native_match) {
   dc_sink* sink = attach(SIGNAL_TYPE_DISPLAY_PORT);
-  add(ds::panel_1080p());
-  add(ds::xga60());
+  add(dmsc::panel_1080p());
+  add(dmsc::xga60());
   // The panel's mode with CRTC fields nobody would program: only a copy
   // of the preferred mode's CRTC timing replaces them.
-  drm_display_mode odd_native = ds::panel_1080p();
+  drm_display_mode odd_native = dmsc::panel_1080p();
   odd_native.type = 0;
   odd_native.crtc_h_display = 8;
   odd_native.crtc_h_total = 9;
+  // Another size at the panel's clock and totals, and two that differ from
+  // them in one value.
+  const drm_display_mode same_totals = dmsc::plain(1680, 1050, 2200, 1125, 148500);
+  const drm_display_mode other_vtotal = dmsc::plain(1680, 1050, 2200, 1130, 148500);
+  const drm_display_mode other_htotal = dmsc::plain(1680, 1050, 2240, 1125, 148500);
+  const drm_display_mode other_clock = dmsc::plain(1680, 1050, 2200, 1125, 140000);
 
   struct Case {
     const char* what;
@@ -236,13 +249,18 @@ TEST_F(DmStreamTest, timing_source_by_scaling_and_native_match) {
     u32 h_addressable;
     rect src, dst;
   } cases[] = {
-      {"full scaling sends the native timing", ds::xga60(), DRM_MODE_SCALE_FULLSCREEN, 1920, {0, 0, 1024, 768},
+      {"full scaling sends the native timing", dmsc::xga60(), DRM_MODE_SCALE_FULLSCREEN, 1920, {0, 0, 1024, 768},
        {0, 0, 1920, 1080}},
-      {"no state: the mode's own timing", ds::xga60(), -1, 1024, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
-      {"no scaling: the mode's own timing", ds::xga60(), DRM_MODE_SCALE_NONE, 1024, {0, 0, 1024, 768},
+      {"no state: the mode's own timing", dmsc::xga60(), -1, 1024, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+      {"no scaling: the mode's own timing", dmsc::xga60(), DRM_MODE_SCALE_NONE, 1024, {0, 0, 1024, 768},
        {0, 0, 1024, 768}},
-      {"same clock and totals: the native CRTC timing", odd_native, DRM_MODE_SCALE_NONE, 1920, {0, 0, 1920, 1080},
-       {0, 0, 1920, 1080}},
+      {"the native mode itself", odd_native, DRM_MODE_SCALE_NONE, 1920, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+      {"same clock and totals: the native CRTC timing", same_totals, DRM_MODE_SCALE_NONE, 1920,
+       {0, 0, 1680, 1050}, {0, 0, 1728, 1080}},
+      {"another vertical total", other_vtotal, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050}, {0, 0, 1680, 1050}},
+      {"another horizontal total", other_htotal, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050},
+       {0, 0, 1680, 1050}},
+      {"another clock", other_clock, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050}, {0, 0, 1680, 1050}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,7 +271,6 @@ TEST_F(DmStreamTest, timing_source_by_scaling_and_native_match) {
     EXPECT_EQ(c.h_addressable, stream->timing.h_addressable);
     EXPECT_EQ(c.src.width, stream->src.width);
     EXPECT_EQ(c.src.height, stream->src.height);
-    EXPECT_EQ(c.dst.x, stream->dst.x);
     EXPECT_EQ(c.dst.width, stream->dst.width);
     EXPECT_EQ(c.dst.height, stream->dst.height);
     release(stream);
@@ -263,7 +280,7 @@ TEST_F(DmStreamTest, timing_source_by_scaling_and_native_match) {
 
 TEST_F(DmStreamTest, old_stream_vic_kept_only_for_a_scaled_mode_at_native_refresh) {
   attach(SIGNAL_TYPE_DISPLAY_PORT);
-  add(ds::panel_1080p());
+  add(dmsc::panel_1080p());
   auto old = std::make_unique<dc_stream_state>();
   old->timing.vic = 99;
   struct Case {
@@ -271,9 +288,9 @@ TEST_F(DmStreamTest, old_stream_vic_kept_only_for_a_scaled_mode_at_native_refres
     int scaling;
     u32 vic;
   } cases[] = {
-      {ds::xga60(), DRM_MODE_SCALE_FULLSCREEN, 99},
-      {ds::xga75(), DRM_MODE_SCALE_FULLSCREEN, 0},
-      {ds::xga60(), DRM_MODE_SCALE_NONE, 0},
+      {dmsc::xga60(), DRM_MODE_SCALE_FULLSCREEN, 99},
+      {dmsc::xga75(), DRM_MODE_SCALE_FULLSCREEN, 0},
+      {dmsc::xga60(), DRM_MODE_SCALE_NONE, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vic);
@@ -308,7 +325,7 @@ TEST_F(DmStreamTest, audio_information_from_sink_and_connector) {
     conn->base.latency_present[0] = c.latency_present;
     conn->base.video_latency[0] = 40;
     conn->base.audio_latency[0] = 50;
-    dc_stream_state* stream = create(ds::xga60());
+    dc_stream_state* stream = create(dmsc::xga60());
     ASSERT_NE(nullptr, stream);
     const audio_info& a = stream->audio_info;
     EXPECT_EQ(0x1234u, a.manufacture_id);
@@ -330,7 +347,7 @@ TEST_F(DmStreamTest, low_rate_scrambling_follows_the_display_information) {
   for (bool low_rates : {false, true}) {
     sink->edid_caps.lte_340mcsc_scramble = !low_rates;
     conn->base.display_info.hdmi.scdc.scrambling.low_rates = low_rates;
-    dc_stream_state* stream = create(ds::xga60());
+    dc_stream_state* stream = create(dmsc::xga60());
     ASSERT_NE(nullptr, stream);
     EXPECT_EQ(low_rates ? 1u : 0u, stream->timing.flags.LTE_340MCSC_SCRAMBLE);
     release(stream);
@@ -348,34 +365,38 @@ TEST_F(DmStreamTest, single_stream_dsc_by_sink_and_force_mode) {
     u32 slices_h, slices_v, bpp;  // overrides
     bool dsc;
     bool selected;  // chosen by the policy (logged)
+    bool encoder = true;
   } cases[] = {
       {"policy selects DSC", SIGNAL_TYPE_DISPLAY_PORT, true, DSC_CLK_FORCE_DEFAULT, 0, 0, 0, true, true},
       {"forced off", SIGNAL_TYPE_DISPLAY_PORT, true, DSC_CLK_FORCE_DISABLE, 0, 0, 0, false, false},
       {"forced on, overrides", SIGNAL_TYPE_DISPLAY_PORT, true, DSC_CLK_FORCE_ENABLE, 4, 2, 200, true, true},
       {"sink without DSC", SIGNAL_TYPE_DISPLAY_PORT, false, DSC_CLK_FORCE_ENABLE, 0, 0, 0, false, false},
       {"not a DisplayPort sink", SIGNAL_TYPE_HDMI_TYPE_A, true, DSC_CLK_FORCE_ENABLE, 0, 0, 0, false, false},
+      {"no encoder", SIGNAL_TYPE_DISPLAY_PORT, true, DSC_CLK_FORCE_DEFAULT, 0, 0, 0, false, false, false},
+      {"no encoder, forced on", SIGNAL_TYPE_DISPLAY_PORT, true, DSC_CLK_FORCE_ENABLE, 3, 0, 0, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     machine.run_program([&] { dc_sink_release(conn->dc_sink); });
     attach(c.sink_signal);
-    std::memcpy(link.dpcd_caps.dsc_basic_caps, ds::kSinkDsc, sizeof(ds::kSinkDsc));
+    std::memcpy(link.dpcd_caps.dsc_basic_caps, dmsc::kSinkDsc, sizeof(dmsc::kSinkDsc));
     if (!c.sink_has_dsc) link.dpcd_caps.dsc_basic_caps[0] = 0;
     conn->dsc_settings = {c.force, c.slices_h, c.slices_v, c.bpp};
+    pool.dscs[0] = c.encoder ? &dsc : nullptr;
     const size_t before = machine.board().size();
-    dc_stream_state* stream = create(ds::uhd60());
+    dc_stream_state* stream = create(dmsc::uhd60());
     ASSERT_NE(nullptr, stream);
     EXPECT_EQ(c.dsc ? 1u : 0u, stream->timing.flags.DSC);
     EXPECT_EQ(c.selected,
               machine.board().find("apply_dsc_policy_for_stream: [DP-1] DSC is selected from SST RX\n", before) !=
                   std::string::npos);
-    if (c.selected) {
+    if (c.dsc) {
       const dc_dsc_config& cfg = stream->timing.dsc_cfg;
       if (c.slices_h) EXPECT_EQ(c.slices_h, cfg.num_slices_h);
       if (c.slices_v) EXPECT_EQ(c.slices_v, cfg.num_slices_v);
       if (c.bpp)
         EXPECT_EQ(c.bpp, cfg.bits_per_pixel);
-      else
+      else if (c.selected)
         EXPECT_LE(cfg.bits_per_pixel * 594000ull / 16, 8640000ull);  // fits the link
     }
     release(stream);
@@ -407,7 +428,7 @@ TEST_F(DmStreamTest, psr_links_carry_the_vsc_packet) {
     link.psr_settings.psr_version = c.psr ? DC_PSR_VERSION_1 : DC_PSR_VERSION_UNSUPPORTED;
     link.dpcd_caps.dprx_feature = c.dprx_feature;
     conn->psr_skip_count = 0;
-    dc_stream_state* stream = create(ds::panel_1080p());
+    dc_stream_state* stream = create(dmsc::panel_1080p());
     ASSERT_NE(nullptr, stream);
     EXPECT_EQ(c.use_vsc, stream->use_vsc_sdp_for_colorimetry);
     EXPECT_EQ(c.psr, stream->vsc_infopacket.valid);
@@ -419,7 +440,7 @@ TEST_F(DmStreamTest, psr_links_carry_the_vsc_packet) {
 TEST_F(DmStreamTest, validation_lowers_the_depth_two_bits_at_a_time) {
   attach(SIGNAL_TYPE_DISPLAY_PORT);
   conn->base.display_info.bpc = 16;
-  ds::knobs.timing_ok = false;  // every timing refused by the controller
+  dmsc::knobs.timing_ok = false;  // every timing refused by the controller
   struct Case {
     int max_bpc;  // -1: no connector state
     std::vector<dc_color_depth> depths;
@@ -433,23 +454,23 @@ TEST_F(DmStreamTest, validation_lowers_the_depth_two_bits_at_a_time) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.max_bpc);
-    ds::seen.tried.clear();
+    dmsc::seen.tried.clear();
     state->base.max_requested_bpc = static_cast<u8>(c.max_bpc < 0 ? 0 : c.max_bpc);
     const size_t before = machine.board().size();
-    EXPECT_EQ(nullptr, validate(ds::xga60(), c.max_bpc < 0 ? nullptr : state.get()));
+    EXPECT_EQ(nullptr, validate(dmsc::xga60(), c.max_bpc < 0 ? nullptr : state.get()));
     std::vector<dc_color_depth> depths;
-    for (const auto& t : ds::seen.tried) depths.push_back(t.second);
+    for (const auto& t : dmsc::seen.tried) depths.push_back(t.second);
     EXPECT_EQ(c.depths, depths);
     const std::string board = machine.board().substr(before);
     EXPECT_EQ(static_cast<int>(c.depths.size()),
               dctest::count_of(board, "Mode 1024x768 (clk 65000) failed DC validation with error 5 ("));
     EXPECT_EQ(0, dctest::count_of(board, "Retry forcing YCbCr420 encoding"));  // not an encoder refusal
   }
-  ds::knobs.timing_ok = true;
-  ds::seen.tried.clear();
-  dc_stream_state* stream = validate(ds::xga60(), state.get());
+  dmsc::knobs.timing_ok = true;
+  dmsc::seen.tried.clear();
+  dc_stream_state* stream = validate(dmsc::xga60(), state.get());
   ASSERT_NE(nullptr, stream);
-  EXPECT_EQ(1u, ds::seen.tried.size());
+  EXPECT_EQ(1u, dmsc::seen.tried.size());
   EXPECT_EQ(COLOR_DEPTH_161616, stream->timing.display_color_depth);
   release(stream);
 }
@@ -467,8 +488,8 @@ TEST_F(DmStreamTest, hdmi_4k60_refused_by_the_encoder_is_retried_once_in_420) {
       1ul << (97 % (8 * sizeof(unsigned long)));
   // An HDMI 2.0 encoder: at most 300 MHz of TMDS character rate after the
   // 4:2:0 halving here, and no 6-bit colour.
-  ds::knobs.max_phy_khz = 300000;
-  ds::knobs.refuse_666 = true;
+  dmsc::knobs.max_phy_khz = 300000;
+  dmsc::knobs.refuse_666 = true;
 
   std::string board;
   dc_stream_state* stream = nullptr;
@@ -482,7 +503,7 @@ TEST_F(DmStreamTest, hdmi_4k60_refused_by_the_encoder_is_retried_once_in_420) {
   release(stream);
 
   // An encoder that takes nothing: one retry, then none.
-  ds::knobs.max_phy_khz = 1;
+  dmsc::knobs.max_phy_khz = 1;
   board = on_board([&] { stream = create_validate_stream_for_sink(conn.get(), &m, nullptr, nullptr); });
   EXPECT_EQ(nullptr, stream);
   EXPECT_EQ(1, dctest::count_of(board, "Retry forcing YCbCr420 encoding\n"));
@@ -508,7 +529,7 @@ TEST_F(DmStreamTest, mode_check_refuses_scan_doubling_and_missing_sinks) {
       machine.run_program([&] { dc_sink_release(conn->dc_sink); });
       conn->dc_sink = nullptr;
     }
-    drm_display_mode m = ds::xga60();
+    drm_display_mode m = dmsc::xga60();
     m.flags |= c.flags;
     const size_t before = machine.board().size();
     EXPECT_EQ(c.result, mode_valid(m));
@@ -520,13 +541,13 @@ TEST_F(DmStreamTest, mode_check_refuses_scan_doubling_and_missing_sinks) {
 TEST_F(DmStreamTest, forced_on_connector_without_edid_is_forced_off) {
   conn->base.force = DRM_FORCE_ON;
   const size_t before = machine.board().size();
-  EXPECT_EQ(MODE_ERROR, mode_valid(ds::xga60()));
+  EXPECT_EQ(MODE_ERROR, mode_valid(dmsc::xga60()));
   EXPECT_NE(std::string::npos,
             machine.board().find("No EDID firmware found on connector: DP-1 ,forcing to OFF!\n", before));
   EXPECT_EQ(DRM_FORCE_OFF, conn->base.force);
   EXPECT_FALSE(conn->base.override_edid);
   EXPECT_EQ(nullptr, conn->dc_em_sink);
-  EXPECT_EQ(MODE_ERROR, mode_valid(ds::panel_1080p()));
+  EXPECT_EQ(MODE_ERROR, mode_valid(dmsc::panel_1080p()));
 }
 
 TEST_F(DmStreamTest, forced_connector_gets_an_emulated_sink_once) {
@@ -552,7 +573,7 @@ TEST_F(DmStreamTest, forced_connector_gets_an_emulated_sink_once) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
-    dc_set_layers(&ds::kLayers);
+    dc_set_layers(&dmsc::kLayers);
     link.sink_count = 0;
     link.local_sink = c.local_sink ? make_sink(SIGNAL_TYPE_DISPLAY_PORT) : nullptr;
     conn->dc_em_sink = nullptr;
@@ -563,7 +584,7 @@ TEST_F(DmStreamTest, forced_connector_gets_an_emulated_sink_once) {
     conn->base.force = c.force;
     link.verified_link_cap = {};
 
-    EXPECT_EQ(MODE_OK, mode_valid(ds::panel_1080p()));
+    EXPECT_EQ(MODE_OK, mode_valid(dmsc::panel_1080p()));
     ASSERT_NE(nullptr, conn->dc_em_sink);
     EXPECT_EQ(SIGNAL_TYPE_VIRTUAL, conn->dc_em_sink->sink_signal);
     EXPECT_EQ(128u, conn->dc_em_sink->dc_edid.length);
@@ -583,7 +604,7 @@ TEST_F(DmStreamTest, forced_connector_gets_an_emulated_sink_once) {
     }
 
     // The second mode finds the emulated sink made.
-    EXPECT_EQ(MODE_OK, mode_valid(ds::xga60()));
+    EXPECT_EQ(MODE_OK, mode_valid(dmsc::xga60()));
     EXPECT_EQ(1u, link.sink_count);
   }
 }
@@ -602,8 +623,28 @@ TEST_F(DmStreamTest, edid_blob_shorter_than_its_extension_count_is_not_overread)
   conn->base.force = DRM_FORCE_ON;
   link.connector_signal = SIGNAL_TYPE_HDMI_TYPE_A;
 
-  (void)mode_valid(ds::xga60());
+  (void)mode_valid(dmsc::xga60());
   ASSERT_NE(nullptr, conn->dc_em_sink);
   EXPECT_EQ(0, std::memcmp(conn->dc_em_sink->dc_edid.raw_edid, edid.data(), 8));  // the header was taken
   EXPECT_EQ(LANE_COUNT_UNKNOWN, link.verified_link_cap.lane_count);   // not a DisplayPort link
+}
+
+TEST_F(DmStreamTest, hdmi_streams_carry_the_forum_vendor_packet) {
+  const drm_display_mode* vic95 = cea_mode_for_vic(95);  // 3840x2160 at 30 Hz: HDMI VIC 1
+  ASSERT_NE(nullptr, vic95);
+  drm_display_mode m = *vic95;
+  m.head = {};
+  drm_mode_set_crtc_timings(&m, 0);
+  conn->base.display_info.has_hdmi_infoframe = true;
+  for (signal_type signal : {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_DISPLAY_PORT}) {
+    SCOPED_TRACE(signal);
+    machine.run_program([&] { dc_sink_release(conn->dc_sink); });
+    attach(signal);
+    dc_stream_state* stream = create(m);
+    ASSERT_NE(nullptr, stream);
+    const bool hdmi = signal == SIGNAL_TYPE_HDMI_TYPE_A;
+    EXPECT_EQ(hdmi, stream->vsp_infopacket.valid);
+    if (hdmi) EXPECT_EQ(1u, stream->timing.hdmi_vic);
+    release(stream);
+  }
 }

@@ -533,6 +533,19 @@ TEST_F(DmStreamPlaneTest, viewport_and_scale_on_the_crtc) {
     if (c.line) EXPECT_NE(std::string::npos, machine.board().find(c.line, before));
   }
 
+  // A state without its plane: checked as a non-cursor plane, no scaling.
+  st.plane = nullptr;
+  st.crtc_x = 0;
+  st.crtc_w = st.crtc_h = 100;
+  st.src_w = st.src_h = 100u << 16;
+  int r0 = -1;
+  machine.run_program([&] { r0 = dm_plane_check_viewport_and_scaling(&st, &cs); });
+  EXPECT_EQ(0, r0);
+  st.src_w = 200u << 16;
+  machine.run_program([&] { r0 = dm_plane_check_viewport_and_scaling(&st, &cs); });
+  EXPECT_EQ(-ERANGE, r0);
+  st.plane = &plane;
+
   // Without a framebuffer nothing is checked and the plane is not visible.
   st.fb = nullptr;
   st.crtc_x = 5000;
