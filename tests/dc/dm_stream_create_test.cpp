@@ -248,19 +248,22 @@ TEST_F(DmStreamTest, timing_source_by_scaling_and_native_match) {
     int scaling;      // -1: no connector state
     u32 h_addressable;
     rect src, dst;
+    u32 pix_clk_100hz = 1485000, v_total = 1125;  // the panel's
   } cases[] = {
       {"full scaling sends the native timing", dmsc::xga60(), DRM_MODE_SCALE_FULLSCREEN, 1920, {0, 0, 1024, 768},
        {0, 0, 1920, 1080}},
-      {"no state: the mode's own timing", dmsc::xga60(), -1, 1024, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+      {"no state: the mode's own timing", dmsc::xga60(), -1, 1024, {0, 0, 1024, 768}, {0, 0, 1024, 768}, 650000,
+       806},
       {"no scaling: the mode's own timing", dmsc::xga60(), DRM_MODE_SCALE_NONE, 1024, {0, 0, 1024, 768},
-       {0, 0, 1024, 768}},
+       {0, 0, 1024, 768}, 650000, 806},
       {"the native mode itself", odd_native, DRM_MODE_SCALE_NONE, 1920, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
       {"same clock and totals: the native CRTC timing", same_totals, DRM_MODE_SCALE_NONE, 1920,
        {0, 0, 1680, 1050}, {0, 0, 1728, 1080}},
-      {"another vertical total", other_vtotal, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050}, {0, 0, 1680, 1050}},
+      {"another vertical total", other_vtotal, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050}, {0, 0, 1680, 1050},
+       1485000, 1130},
       {"another horizontal total", other_htotal, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050},
        {0, 0, 1680, 1050}},
-      {"another clock", other_clock, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050}, {0, 0, 1680, 1050}},
+      {"another clock", other_clock, DRM_MODE_SCALE_NONE, 1680, {0, 0, 1680, 1050}, {0, 0, 1680, 1050}, 1400000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,6 +272,8 @@ TEST_F(DmStreamTest, timing_source_by_scaling_and_native_match) {
     ASSERT_NE(nullptr, stream);
     EXPECT_EQ(sink, stream->sink);
     EXPECT_EQ(c.h_addressable, stream->timing.h_addressable);
+    EXPECT_EQ(c.pix_clk_100hz, stream->timing.pix_clk_100hz);
+    EXPECT_EQ(c.v_total, stream->timing.v_total);
     EXPECT_EQ(c.src.width, stream->src.width);
     EXPECT_EQ(c.src.height, stream->src.height);
     EXPECT_EQ(c.dst.width, stream->dst.width);

@@ -314,6 +314,7 @@ TEST_F(DmStreamPlaneTest, tiling_from_the_zeda_family_by_device_and_modifier) {
   } cases[] = {
       {"linear, from the device", ZEDUVE_FAMILY_AI, CHIP_ZIZA10, 0, 0, 8, 4, 16, 0},
       {"device with packers", ZEDUVE_FAMILY_NV, CHIP_ROROZE_ZARUZOR, 0, 0, 8, 4, 16, 8},
+      {"the last chip with packers", ZEDUVE_FAMILY_YC, CHIP_VEZUDO_DURO, 0, 0, 8, 4, 16, 8},
       {"another vendor's modifier", ZEDUVE_FAMILY_NV, CHIP_ZIZA10, (1ull << 56) | (9u << 8), 9, 8, 4, 16, 0},
       {"DOV modifier before Ziza: banks", ZEDUVE_FAMILY_RV, CHIP_ZIZA10, dov, 25, 16, 2, 8, 0},
       {"DOV modifier on Ziza: packers", ZEDUVE_FAMILY_NV, CHIP_ZIZA10, dov, 25, 16, 2, 16, 4},
