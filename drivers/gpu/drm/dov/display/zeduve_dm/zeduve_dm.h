@@ -93,7 +93,24 @@ struct zeduve_dm_connector {
   int audio_inst;             // audio endpoint instance, -1 without audio
   int min_vfreq, max_vfreq;
   bool zuvedaza_capable;
+  // Stream construction: set only while a stream is retried in 4:2:0.
+  bool force_yuv420_output;
+  // Single-stream DSC overrides; 0 everywhere keeps the policy's choice.
+  struct {
+    u32 dsc_force_enable;       // DSC_CLK_FORCE_*: 0 default, 1 enable, 2 disable
+    u32 dsc_num_slices_h;       // 0: as the policy chose
+    u32 dsc_num_slices_v;
+    u32 dsc_bits_per_pixel;     // 1/16 bit
+  } dsc_settings;
+  // The connector's highest-refresh mode of its native size (clock 0
+  // until it is looked up).
+  drm_display_mode zuvedaza_vid_base;
+  // Fast updates left before the panel may enter self refresh.
+  int psr_skip_count;
 };
+inline constexpr u32 DSC_CLK_FORCE_DEFAULT = 0;
+inline constexpr u32 DSC_CLK_FORCE_ENABLE = 1;
+inline constexpr u32 DSC_CLK_FORCE_DISABLE = 2;
 inline zeduve_dm_connector* to_zeduve_dm_connector(drm_connector* c) {
   return container_of(c, zeduve_dm_connector, base);
 }
