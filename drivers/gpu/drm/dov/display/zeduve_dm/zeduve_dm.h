@@ -93,6 +93,10 @@ struct zeduve_dm_connector {
   int audio_inst;             // audio endpoint instance, -1 without audio
   int min_vfreq, max_vfreq;
   bool zuvedaza_capable;
+  // MST: the port an MST child connector stands for (with `mst_port` its
+  // master), and the topology manager a master connector owns.
+  struct drm_dp_mst_port* port;
+  struct drm_dp_mst_topology_mgr* mst_mgr;
 };
 inline zeduve_dm_connector* to_zeduve_dm_connector(drm_connector* c) {
   return container_of(c, zeduve_dm_connector, base);
