@@ -1,8 +1,9 @@
 // Stand-ins until their blocks land: stream construction from a sink and a
 // mode, plane-state construction, colour management and the MST bandwidth
 // glue, as the atomic check calls them.  Each does the least harmless
-// thing: no stream can be built (so a CRTC that needs one is refused), plane
-// descriptions and colour stay untouched, and no MST stream asks for DSC.
+// thing: no stream can be built (so a CRTC that needs one is refused), a
+// plane takes the rectangles of its DRM state and nothing else, colour stays
+// untouched, and no MST stream asks for DSC.
 // They are weak, so the blocks' own definitions replace them.
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending_check.h"
 
@@ -15,8 +16,15 @@ namespace orv {
   return nullptr;
 }
 
-[[gnu::weak]] int dm_fill_scaling_info(const drm_plane_state*, dc_scaling_info* scaling_info) {
+// The rectangles as the plane state gives them, in whole pixels; no limits
+// are checked.
+[[gnu::weak]] int dm_fill_scaling_info(const drm_plane_state* state, dc_scaling_info* scaling_info) {
   memset(scaling_info, 0, sizeof(*scaling_info));
+  scaling_info->src_rect = {static_cast<int>(state->src_x >> 16), static_cast<int>(state->src_y >> 16),
+                            static_cast<int>(state->src_w >> 16), static_cast<int>(state->src_h >> 16)};
+  scaling_info->dst_rect = {state->crtc_x, state->crtc_y, static_cast<int>(state->crtc_w),
+                            static_cast<int>(state->crtc_h)};
+  scaling_info->clip_rect = scaling_info->dst_rect;
   return 0;
 }
 
