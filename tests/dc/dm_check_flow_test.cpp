@@ -27,14 +27,17 @@ TEST_F(DmCheck, flip_keeps_context_and_format_change_rebuilds) {
   };
   for (const Case& c : cases) {
     with_dm([&] {
-      dc_stream_state* stream = light(0, 0);
+      // The last CRTC: its primary plane is the device's first plane.
+      const int last = adev->mode_info.num_crtc - 1;
+      ASSERT_EQ(crtc(last)->primary->index, 0u);
+      dc_stream_state* stream = light(last, 0);
       Txn* t = begin();
       t->state->allow_modeset = c.allow_modeset;
-      drm_plane_state* ps = drm_atomic_get_plane_state(t->state, crtc(0)->primary);
-      show(ps, crtc(0), make_fb(1920, 1080, c.format), 0, 0, 1920, 1080);
+      drm_plane_state* ps = drm_atomic_get_plane_state(t->state, crtc(last)->primary);
+      show(ps, crtc(last), make_fb(1920, 1080, c.format), 0, 0, 1920, 1080);
       const size_t from = mark();
       EXPECT_EQ(zeduve_dm_atomic_check(ddev, t->state), 0) << c.name << board.machine->board();
-      drm_crtc_state* cs = drm_atomic_get_new_crtc_state(t->state, crtc(0));
+      drm_crtc_state* cs = drm_atomic_get_new_crtc_state(t->state, crtc(last));
       ASSERT_NE(cs, nullptr) << c.name;
       EXPECT_EQ(to_dm_crtc_state(cs)->update_type, c.update_type) << c.name;
       EXPECT_EQ(private_objs(t->state), c.private_objs) << c.name;
@@ -49,7 +52,7 @@ TEST_F(DmCheck, flip_keeps_context_and_format_change_rebuilds) {
         EXPECT_TRUE(has_line(lines_since(from), "Enabling DRM plane: ")) << c.name;
       } else {
         // The current plane carries over unchanged.
-        EXPECT_EQ(dps->dc_state, to_dm_plane_state(crtc(0)->primary->state)->dc_state) << c.name;
+        EXPECT_EQ(dps->dc_state, to_dm_plane_state(crtc(last)->primary->state)->dc_state) << c.name;
       }
       end(t);
     });
@@ -131,6 +134,40 @@ TEST_F(DmCheck, overlay_must_cover_primary) {
   }
 }
 
+// An overlay that stays on must keep covering the primary plane; switching
+// it off brings the CRTC's other planes in and rebuilds them.
+TEST_F(DmCheck, kept_overlay_rules_and_overlay_off_rebuilds_primary) {
+  with_dm([&] {
+    light(0, 0);
+    drm_plane* ov = overlay();
+    Txn* t0 = begin();
+    show(drm_atomic_get_plane_state(t0->state, ov), crtc(0), make_fb(1920, 1080), 0, 0, 1920, 1080);
+    ASSERT_EQ(zeduve_dm_atomic_check(ddev, t0->state), 0) << board.machine->board();
+    ASSERT_EQ(drm_atomic_helper_swap_state(t0->state, false), 0);
+    end(t0);
+
+    Txn* t1 = begin();
+    t1->state->allow_modeset = false;
+    drm_plane_state* os = drm_atomic_get_plane_state(t1->state, ov);
+    os->crtc_w = 1000;
+    os->src_w = 1000 << 16;
+    EXPECT_EQ(zeduve_dm_atomic_check(ddev, t1->state), -EINVAL);
+    end(t1);
+
+    Txn* t2 = begin();
+    t2->state->allow_modeset = false;
+    ASSERT_EQ(drm_atomic_disable_plane_state(ov, drm_atomic_get_plane_state(t2->state, ov)), 0);
+    const dc_plane_state* before = to_dm_plane_state(crtc(0)->primary->state)->dc_state;
+    EXPECT_EQ(zeduve_dm_atomic_check(ddev, t2->state), 0) << board.machine->board();
+    drm_plane_state* ps = drm_atomic_get_new_plane_state(t2->state, crtc(0)->primary);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_NE(to_dm_plane_state(ps)->dc_state, nullptr);
+    EXPECT_NE(to_dm_plane_state(ps)->dc_state, before);
+    EXPECT_EQ(to_dm_plane_state(drm_atomic_get_new_plane_state(t2->state, ov))->dc_state, nullptr);
+    end(t2);
+  });
+}
+
 // A legacy cursor move that the asynchronous check accepts returns before
 // any validation; without the legacy flag the same move is a fast update.
 TEST_F(DmCheck, legacy_cursor_move_returns_early) {
@@ -173,11 +210,13 @@ TEST_F(DmCheck, abm_or_scaling_change_retimes_crtc) {
     int abm_level, scaling;
     bool retimed;
   };
-  const Case cases[] = {{"abm", 1, 0, true}, {"scaling", 0, 1, true}, {"none", 0, 0, false}};
+  const Case cases[] = {{"abm", 1, 0, true}, {"scaling", 0, 1, true}, {"none", 0, 0, false}, {"dsc_forced", 0, 0, true}};
   for (const Case& c : cases) {
     with_dm([&] {
       light(0, 0);
       ck.timing_ok = false;
+      const bool dsc = std::string(c.name) == "dsc_forced";
+      to_dm_crtc_state(crtc(0)->state)->dsc_force_changed = dsc;
       Txn* t = begin();
       drm_connector_state* conn = drm_atomic_get_connector_state(t->state, &connector(0)->base);
       to_dm_connector_state(conn)->abm_level = static_cast<u8>(c.abm_level);
@@ -186,7 +225,10 @@ TEST_F(DmCheck, abm_or_scaling_change_retimes_crtc) {
       const int r = zeduve_dm_atomic_check(ddev, t->state);
       drm_crtc_state* cs = drm_atomic_get_new_crtc_state(t->state, crtc(0));
       ASSERT_NE(cs, nullptr) << c.name;
-      EXPECT_EQ(cs->connectors_changed, c.retimed) << c.name;
+      EXPECT_EQ(cs->connectors_changed, c.retimed && !dsc) << c.name;
+      EXPECT_EQ(cs->mode_changed, dsc) << c.name;
+      // A re-timed CRTC brings its planes in.
+      EXPECT_EQ(drm_atomic_get_new_plane_state(t->state, crtc(0)->primary) != nullptr, c.retimed) << c.name;
       EXPECT_EQ(has_line(lines_since(from), "dm_update_crtc_state: Failed to create new stream for crtc"), c.retimed)
           << c.name;
       // Without a change the kept stream fails the rig's validation.

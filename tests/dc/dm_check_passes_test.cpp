@@ -136,6 +136,27 @@ TEST_F(DmCheck, enable_pass_adds_new_stream_or_keeps_unchanged_one) {
   }
 }
 
+// A different stream while the state still holds the old one is not taken
+// for unchanged.
+TEST_F(DmCheck, different_stream_keeps_mode_changed) {
+  with_dm([&] {
+    dc_stream_state* old_stream = light(0, 0);
+    Txn* t = begin();
+    drm_crtc_state* cs = drm_atomic_get_crtc_state(t->state, crtc(0));
+    cs->mode_changed = true;
+    ASSERT_FALSE(IS_ERR(drm_atomic_get_connector_state(t->state, &connector(0)->base)));
+    dc_stream_state* stream = dc_create_stream_for_sink(old_stream->sink);
+    stream->timing = old_stream->timing;
+    stream->timing.h_addressable = 1280;
+    bool lock = false;
+    EXPECT_EQ(dm_update_crtc_state_with_stream(&adev->dm, t->state, crtc(0), crtc(0)->state, cs, true, &lock,
+                                               connector(0), stream),
+              0);
+    EXPECT_TRUE(cs->mode_changed);
+    end(t);
+  });
+}
+
 // The ZuveDaza configuration of a CRTC on a monitor with a 48-75 Hz range.
 TEST_F(DmCheck, zuvedaza_config_follows_range_and_vrr_flag) {
   struct Case {
@@ -148,6 +169,9 @@ TEST_F(DmCheck, zuvedaza_config_follows_range_and_vrr_flag) {
       {"active_at_60", 148500, true, true, VRR_STATE_ACTIVE_VARIABLE},
       {"inactive_at_60", 148500, true, false, VRR_STATE_INACTIVE},
       {"below_range", 74250, true, true, VRR_STATE_UNSUPPORTED},
+      {"at_minimum", 118800, true, true, VRR_STATE_ACTIVE_VARIABLE},
+      {"at_maximum", 185625, true, false, VRR_STATE_INACTIVE},
+      {"above_range", 188100, true, true, VRR_STATE_UNSUPPORTED},
       {"not_capable", 148500, false, true, VRR_STATE_UNSUPPORTED},
   };
   for (const Case& c : cases) {
@@ -162,8 +186,11 @@ TEST_F(DmCheck, zuvedaza_config_follows_range_and_vrr_flag) {
       drm_connector_state* conn = drm_atomic_get_connector_state(t->state, &con->base);
       to_dm_connector_state(conn)->zuvedaza_capable = c.capable;
       to_dm_connector_state(conn)->abm_level = 2;
+      // Scaling did not change: the stream's rectangles stay as they are.
+      stream->dst = {5, 5, 100, 100};
       bool lock = false;
       ASSERT_EQ(dm_update_crtc_state(&adev->dm, t->state, crtc(0), crtc(0)->state, cs, true, &lock), 0) << c.name;
+      EXPECT_EQ(stream->dst.width, 100) << c.name;
       const dm_crtc_state* dcs = to_dm_crtc_state(cs);
       const bool supported = c.state != VRR_STATE_UNSUPPORTED;
       EXPECT_EQ(dcs->vrr_supported, supported) << c.name;
@@ -177,6 +204,34 @@ TEST_F(DmCheck, zuvedaza_config_follows_range_and_vrr_flag) {
       EXPECT_EQ(stream->ignore_msa_timing_param, supported) << c.name;
       EXPECT_EQ(dcs->abm_level, 2) << c.name;
       EXPECT_FALSE(lock) << c.name;
+      end(t);
+    });
+  }
+}
+
+// A scaling or underscan change recomputes the kept stream's rectangles.
+TEST_F(DmCheck, scaling_change_recomputes_stream_rectangles) {
+  struct Case {
+    const char* name;
+    int scaling;
+    bool underscan;
+    int width;  // of the destination afterwards
+  };
+  const Case cases[] = {{"underscan_on", 0, true, 1920 - 2 * 16}, {"scaling_full", 1, false, 1920}};
+  for (const Case& c : cases) {
+    with_dm([&] {
+      dc_stream_state* stream = light(0, 0);
+      stream->dst = {5, 5, 100, 100};
+      Txn* t = begin();
+      drm_crtc_state* cs = drm_atomic_get_crtc_state(t->state, crtc(0));
+      dm_connector_state* conn = to_dm_connector_state(drm_atomic_get_connector_state(t->state, &connector(0)->base));
+      conn->scaling = c.scaling;
+      conn->underscan_enable = c.underscan;
+      conn->underscan_hborder = c.underscan ? 32 : 0;
+      conn->underscan_vborder = c.underscan ? 16 : 0;
+      bool lock = false;
+      ASSERT_EQ(dm_update_crtc_state(&adev->dm, t->state, crtc(0), crtc(0)->state, cs, true, &lock), 0) << c.name;
+      EXPECT_EQ(stream->dst.width, c.width) << c.name;
       end(t);
     });
   }
@@ -249,6 +304,7 @@ TEST_F(DmCheck, plane_changes_that_rebuild) {
   };
   const Case cases[] = {
       {"nothing", [](drm_plane_state*, zeduve_framebuffer*, drm_crtc_state*) {}, false},
+      {"other_crtc_plane", [](drm_plane_state*, zeduve_framebuffer*, drm_crtc_state*) {}, false},
       {"position_only", [](drm_plane_state* ps, zeduve_framebuffer*, drm_crtc_state*) { ps->crtc_x = 4; }, false},
       {"source_width", [](drm_plane_state* ps, zeduve_framebuffer*, drm_crtc_state*) { ps->src_w -= 1 << 16; }, true},
       {"source_height", [](drm_plane_state* ps, zeduve_framebuffer*, drm_crtc_state*) { ps->src_h -= 1 << 16; }, true},
@@ -276,6 +332,10 @@ TEST_F(DmCheck, plane_changes_that_rebuild) {
       show(ps, crtc(0), fb, 0, 0, 1920, 1080);
       drm_crtc_state* cs = drm_atomic_get_crtc_state(t->state, crtc(0));
       c.change(ps, to_zeduve_framebuffer(fb), cs);
+      if (std::string(c.name) == "other_crtc_plane") {
+        ASSERT_FALSE(IS_ERR(drm_atomic_get_crtc_state(t->state, crtc(1))));
+        show(drm_atomic_get_plane_state(t->state, overlay()), crtc(1), make_fb(640, 480), 0, 0, 640, 480);
+      }
       dc_plane_state* old_plane = to_dm_plane_state(primary->state)->dc_state;
       bool lock = false;
       ASSERT_EQ(dm_update_plane_state(core, t->state, primary, primary->state, ps, false, &lock), 0) << c.name;
@@ -327,13 +387,14 @@ TEST_F(DmCheck, plane_on_dark_crtc_is_not_built) {
 TEST_F(DmCheck, crtc_helper_counts_planes_and_validates_stream) {
   struct Case {
     const char* name;
-    bool overlay_with_fb, primary_in_txn_without_fb, timing_ok;
+    bool overlay_with_fb, modeset, timing_ok;
     int active_planes, result;
   };
   const Case cases[] = {
       {"primary_only", false, false, true, 1, 0},
       {"with_overlay", true, false, true, 2, 0},
       {"refused_stream", false, false, false, 1, -EINVAL},
+      {"modeset_with_stream", false, true, true, 1, 0},
   };
   for (const Case& c : cases) {
     with_dm([&] {
@@ -341,6 +402,7 @@ TEST_F(DmCheck, crtc_helper_counts_planes_and_validates_stream) {
       ck.timing_ok = c.timing_ok;
       Txn* t = begin();
       drm_crtc_state* cs = drm_atomic_get_crtc_state(t->state, crtc(0));
+      cs->mode_changed = c.modeset;
       if (c.overlay_with_fb) show(drm_atomic_get_plane_state(t->state, overlay()), crtc(0), make_fb(64, 64), 0, 0, 64, 64);
       const size_t from = mark();
       EXPECT_EQ(dm_crtc_helper_atomic_check(crtc(0), t->state), c.result) << c.name;
