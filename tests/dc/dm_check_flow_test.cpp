@@ -146,6 +146,14 @@ TEST_F(DmCheck, kept_overlay_rules_and_overlay_off_rebuilds_primary) {
     ASSERT_EQ(drm_atomic_helper_swap_state(t0->state, false), 0);
     end(t0);
 
+    // A flip of the primary plane brings the CRTC's overlay in too.
+    Txn* t3 = begin();
+    t3->state->allow_modeset = false;
+    show(drm_atomic_get_plane_state(t3->state, crtc(0)->primary), crtc(0), make_fb(1920, 1080), 0, 0, 1920, 1080);
+    EXPECT_EQ(zeduve_dm_atomic_check(ddev, t3->state), 0);
+    EXPECT_NE(drm_atomic_get_new_plane_state(t3->state, ov), nullptr);
+    end(t3);
+
     Txn* t1 = begin();
     t1->state->allow_modeset = false;
     drm_plane_state* os = drm_atomic_get_plane_state(t1->state, ov);
