@@ -107,6 +107,10 @@ struct zeduve_dm_connector {
   drm_display_mode zuvedaza_vid_base;
   // Fast updates left before the panel may enter self refresh.
   int psr_skip_count;
+  // MST: the port an MST child connector stands for (with `mst_port` its
+  // master), and the topology manager a master connector owns.
+  struct drm_dp_mst_port* port;
+  struct drm_dp_mst_topology_mgr* mst_mgr;
 };
 inline constexpr u32 DSC_CLK_FORCE_DEFAULT = 0;
 inline constexpr u32 DSC_CLK_FORCE_ENABLE = 1;

@@ -43,11 +43,8 @@ bool zeduve_dm_psr_enable(dc_stream_state* stream);
 bool zeduve_dm_psr_disable(dc_stream_state* stream);
 
 // Atomic check and commit.
-int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state);
 void zeduve_dm_atomic_commit_tail(drm_atomic_state* state);
-int dm_crtc_helper_atomic_check(drm_crtc* crtc, drm_atomic_state* state);
 void dm_plane_atomic_async_update(drm_plane* plane, drm_atomic_state* state);
-int zeduve_dm_connector_atomic_check(drm_connector* connector, drm_atomic_state* state);
 void dm_enable_per_frame_crtc_master_sync(dc_state* context);
 
 // Colour, MST glue, panel capabilities.

@@ -50,26 +50,11 @@ void dm_handle_hpd_work(work_struct* work) {
 
 // --- Atomic check and commit ---
 
-// Disables pass; anything that would enable a CRTC is refused.
-int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state) {
-  const int r = drm_atomic_helper_check(dev, state);
-  if (r) return r;
-  for (int i = 0; i < dev->mode_config.num_crtc; ++i) {
-    const drm_crtc_state* new_state = state->crtcs[i].ptr ? state->crtcs[i].new_state : nullptr;
-    if (new_state && (new_state->enable || new_state->event)) {
-      DRM_DEBUG_ATOMIC("DM: no stream can be committed yet\n");
-      return -EINVAL;
-    }
-  }
-  return 0;
-}
 void zeduve_dm_atomic_commit_tail(drm_atomic_state* state) {
   drm_atomic_helper_commit_hw_done(state);
   drm_atomic_helper_cleanup_planes(state->dev, state);
 }
-int dm_crtc_helper_atomic_check(drm_crtc*, drm_atomic_state*) { return 0; }
 void dm_plane_atomic_async_update(drm_plane*, drm_atomic_state*) {}
-int zeduve_dm_connector_atomic_check(drm_connector*, drm_atomic_state*) { return 0; }
 void dm_enable_per_frame_crtc_master_sync(dc_state*) {}
 
 // --- Colour, MST glue, panel capabilities ---

@@ -1,0 +1,41 @@
+// Calls of the atomic check into display-manager work that is not in the
+// tree yet: colour management and the MST bandwidth glue.  Their
+// stand-ins (weak, so the real definitions replace them) are in
+// zeduve_dm_pending_check.cpp.
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_update.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
+#include "include/drm/drm_modes.h"
+
+namespace orv {
+
+struct dc_link;
+struct dc_plane_state;
+struct dc_state;
+struct dc_stream_state;
+struct zeduve_device;
+
+// The result of the fair MST bandwidth search for one stream.
+struct dm_dsc_fairness_vars {
+  int pbn;
+  bool dsc_enabled;
+  int bpp_x16;
+  zeduve_dm_connector* aconnector;
+};
+inline constexpr int DM_MST_DSC_MAX_STREAMS = 6;
+
+// Stream construction: a validated stream for the connector's sink and the
+// mode, holding one reference, or none.
+int dm_verify_lut_sizes(const drm_crtc_state* crtc_state);
+int dm_update_crtc_color_mgmt(dm_crtc_state* crtc);
+int dm_update_plane_color_mgmt(dm_crtc_state* crtc, dc_plane_state* dc_plane_state);
+
+// MST bandwidth glue.
+bool dm_compute_mst_dsc_for_state(drm_atomic_state* state, dc_state* dc_state, dm_dsc_fairness_vars* vars);
+int dm_mst_pbn_divider(dc_link* link);
+
+}  // namespace orv
