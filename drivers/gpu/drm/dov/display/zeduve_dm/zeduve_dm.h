@@ -93,6 +93,7 @@ struct zeduve_dm_connector {
   int audio_inst;             // audio endpoint instance, -1 without audio
   int min_vfreq, max_vfreq;
   bool zuvedaza_capable;
+  int psr_skip_count;         // fast updates left before PSR may be entered
 };
 inline zeduve_dm_connector* to_zeduve_dm_connector(drm_connector* c) {
   return container_of(c, zeduve_dm_connector, base);

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"

@@ -43,12 +43,10 @@ void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector);
 
 // Atomic check and commit.
 int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state);
-void zeduve_dm_atomic_commit_tail(drm_atomic_state* state);
 int dm_crtc_helper_atomic_check(drm_crtc* crtc, drm_atomic_state* state);
 int dm_plane_helper_prepare_fb(drm_plane* plane, drm_plane_state* new_state);
 void dm_plane_helper_cleanup_fb(drm_plane* plane, drm_plane_state* old_state);
 int dm_plane_atomic_check(drm_plane* plane, drm_atomic_state* state);
-void dm_plane_atomic_async_update(drm_plane* plane, drm_atomic_state* state);
 drm_mode_status zeduve_dm_connector_mode_valid(drm_connector* connector, drm_display_mode* mode);
 int zeduve_dm_connector_atomic_check(drm_connector* connector, drm_atomic_state* state);
 void dm_enable_per_frame_crtc_master_sync(dc_state* context);

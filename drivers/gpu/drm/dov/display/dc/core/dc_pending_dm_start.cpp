@@ -66,15 +66,10 @@ int zeduve_dm_atomic_check(drm_device* dev, drm_atomic_state* state) {
   }
   return 0;
 }
-void zeduve_dm_atomic_commit_tail(drm_atomic_state* state) {
-  drm_atomic_helper_commit_hw_done(state);
-  drm_atomic_helper_cleanup_planes(state->dev, state);
-}
 int dm_crtc_helper_atomic_check(drm_crtc*, drm_atomic_state*) { return 0; }
 int dm_plane_helper_prepare_fb(drm_plane*, drm_plane_state*) { return 0; }
 void dm_plane_helper_cleanup_fb(drm_plane*, drm_plane_state*) {}
 int dm_plane_atomic_check(drm_plane*, drm_atomic_state*) { return 0; }
-void dm_plane_atomic_async_update(drm_plane*, drm_atomic_state*) {}
 drm_mode_status zeduve_dm_connector_mode_valid(drm_connector*, drm_display_mode*) { return MODE_OK; }
 int zeduve_dm_connector_atomic_check(drm_connector*, drm_atomic_state*) { return 0; }
 void dm_enable_per_frame_crtc_master_sync(dc_state*) {}
