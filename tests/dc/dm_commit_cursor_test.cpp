@@ -64,6 +64,10 @@ TEST_F(DmCommitCursor, position_and_hotspot_at_the_top_left_edge) {
       EXPECT_EQ(p.x_hotspot, c.hx);
       EXPECT_EQ(p.y_hotspot, c.hy);
     }
+    // A CRTC without a stream: nothing is programmed, nothing fails.
+    const size_t m = mark();
+    handle_cursor_update(cursor_on(adev, nullptr, 10, 10, 64, 64), acrtc->base.cursor->state);
+    EXPECT_FALSE(has_line(lines_since(m), "DC failed"));
     // No CRTC or no image: disabled, nothing refused.
     drm_plane* cursor = cursor_on(adev, nullptr, 0, 0, 64, 64);
     dc_cursor_position p;

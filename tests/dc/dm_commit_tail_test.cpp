@@ -270,26 +270,120 @@ TEST_F(DmCommitFlip, the_flip_waits_out_the_vblank_before_its_target) {
   }
 }
 
-TEST_F(DmCommitTail, an_abm_change_without_a_mode_set_reaches_the_stream) {
-  with_dm([&](zeduve_device* adev) {
-    zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
-    drm_connector* conn = &connectors(adev)[0]->base;
-    dc_sink* sink = nullptr;
-    dc_stream_state* stream = make_stream(connectors(adev)[0], &sink);
-    light(adev, stream);
-    dc_stream_release(stream);
-    EXPECT_EQ(stream->abm_level, 0u);
-    Txn t(adev_to_drm(adev));
-    dm_crtc_state* cs = t.crtc(&acrtc->base);
-    cs->abm_level = 3;
-    dm_connector_state* con = t.connector(conn);
-    con->base.crtc = &acrtc->base;
-    con->base.best_encoder = encoder_of(conn);
-    t.commit();
-    EXPECT_EQ(stream->abm_level, 3u);
-    EXPECT_EQ(fk.commits_to_hw, 1);   // no second mode set
-    dc_sink_release(sink);
-  });
+TEST_F(DmCommitTail, stream_changes_without_a_mode_set_reach_the_stream) {
+  struct Case {
+    const char* what;
+    bool with_connector;
+    int scaling;          // the connector state's new scaling mode
+    bool underscan;       // underscan switched on with 10-pixel borders
+    int abm;
+    int dst_width;        // the stream's destination afterwards
+    u32 abm_level;
+  };
+  const Case cases[] = {
+      {"nothing changed", true, 0, false, 0, 111, 0},
+      {"scaling mode: centred", true, 2, false, 0, 1920, 0},
+      {"underscan alone", true, 0, true, 0, 1900, 0},
+      {"ABM level with the connector", true, 0, false, 3, 111, 3},
+      {"ABM level on the CRTC alone", false, 0, false, 2, 111, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    with_dm([&](zeduve_device* adev) {
+      zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
+      drm_connector* conn = &connectors(adev)[0]->base;
+      dc_sink* sink = nullptr;
+      dc_stream_state* stream = make_stream(connectors(adev)[0], &sink);
+      light(adev, stream);
+      dc_stream_release(stream);
+      stream->dst = rect{0, 0, 111, 111};   // only a recomputation changes it
+      Txn t(adev_to_drm(adev));
+      dm_crtc_state* cs = t.crtc(&acrtc->base);
+      cs->abm_level = c.abm;
+      if (c.with_connector) {
+        dm_connector_state* con = t.connector(conn);
+        con->base.crtc = &acrtc->base;
+        con->base.best_encoder = encoder_of(conn);
+        con->scaling = c.scaling;
+        con->underscan_enable = c.underscan;
+        con->underscan_hborder = con->underscan_vborder = c.underscan ? 20 : 0;
+      }
+      t.commit();
+      EXPECT_EQ(stream->dst.width, c.dst_width);
+      EXPECT_EQ(stream->abm_level, c.abm_level);
+      EXPECT_EQ(fk.commits_to_hw, 1);   // no second mode set
+      dc_sink_release(sink);
+    });
+  }
+}
+
+TEST_F(DmCommitTail, fast_updates_count_down_to_psr_entry) {
+  struct Case {
+    bool feature;
+    u32 update_type;
+    int skip_before, skip_after;
+    bool allow;
+  };
+  const Case cases[] = {
+      {true, UPDATE_TYPE_FAST, 2, 1, false}, {true, UPDATE_TYPE_FAST, 1, 0, true},
+      {true, UPDATE_TYPE_FAST, 0, 0, true},  {true, UPDATE_TYPE_FULL, 1, 1, false},
+      {false, UPDATE_TYPE_FAST, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.feature) + " " + std::to_string(c.update_type) + " " +
+                 std::to_string(c.skip_before));
+    with_dm([&](zeduve_device* adev) {
+      zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
+      zeduve_dm_connector* ac = connectors(adev)[0];
+      dc_sink* sink = nullptr;
+      dc_stream_state* stream = make_stream(ac, &sink);
+      light(adev, stream);
+      dc_stream_release(stream);
+      ac->dc_link->psr_settings.psr_version = DC_PSR_VERSION_1;
+      ac->dc_link->psr_settings.psr_feature_enabled = c.feature;
+      ac->psr_skip_count = c.skip_before;
+      acrtc->dm_irq_params.allow_psr_entry = !c.allow;
+      Txn t(adev_to_drm(adev));
+      dm_crtc_state* cs = t.crtc(&acrtc->base);
+      cs->update_type = c.update_type;
+      dm_connector_state* con = t.connector(&ac->base);
+      con->base.crtc = &acrtc->base;
+      con->base.best_encoder = encoder_of(&ac->base);
+      t.commit();
+      EXPECT_EQ(ac->psr_skip_count, c.skip_after);
+      EXPECT_EQ(acrtc->dm_irq_params.allow_psr_entry, c.allow);
+      ac->dc_link->psr_settings = psr_settings{};
+      dc_sink_release(sink);
+    });
+  }
+}
+
+TEST_F(DmCommitTail, a_fast_update_lowers_the_clocks_left_up_first) {
+  struct Case {
+    u32 update_type;
+    int optimizations;
+  };
+  for (const Case c : {Case{UPDATE_TYPE_FAST, 1}, Case{UPDATE_TYPE_FULL, 0}}) {
+    SCOPED_TRACE(c.update_type);
+    with_dm([&](zeduve_device* adev) {
+      static int optimizations;
+      optimizations = 0;
+      zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
+      dc_sink* sink = nullptr;
+      dc_stream_state* stream = make_stream(connectors(adev)[0], &sink);
+      light(adev, stream);
+      dc_stream_release(stream);
+      dc* dc = adev->dm.dc;
+      dc->hwss.optimize_bandwidth = [](struct dc*, dc_state*) { optimizations++; };
+      dc->optimized_required = true;
+      Txn t(adev_to_drm(adev));
+      t.crtc(&acrtc->base)->update_type = c.update_type;
+      t.commit();
+      EXPECT_EQ(optimizations, c.optimizations);
+      dc->hwss.optimize_bandwidth = nullptr;
+      dc_sink_release(sink);
+    });
+  }
 }
 
 TEST_F(DmCommitTail, vrr_state_follows_support_range_and_request_and_holds_a_vblank_reference) {
@@ -328,12 +422,17 @@ TEST_F(DmCommitTail, vrr_state_follows_support_range_and_request_and_holds_a_vbl
         return to_dm_crtc_state(acrtc->base.state)->zuvedaza_config.state;
       };
       const size_t m = mark();
+      stream->adjust.v_total_min = 12345;   // only a timing adjustment overwrites it
       EXPECT_EQ(set_vrr(c.enabled), c.state);
       EXPECT_EQ(acrtc->dm_irq_params.zuvedaza_config.state, c.state);
       const bool active = c.state == VRR_STATE_ACTIVE_VARIABLE;
       const std::string vupdate = std::to_string(IRQ_TYPE_VUPDATE + kOtg);
       EXPECT_EQ(fk.dc_irq_sets, active ? std::vector<std::string>{vupdate + "=on"} : std::vector<std::string>{});
       EXPECT_EQ(dev->vblank[0].refcount, refs + (active ? 1 : 0));
+      if (active)
+        EXPECT_EQ(stream->adjust.v_total_min, acrtc->dm_irq_params.vrr_params.adjust.v_total_min);
+      else
+        EXPECT_EQ(stream->adjust.v_total_min, 12345u);
       EXPECT_EQ(has_line(lines_since(m), "crtc 0 - vupdate irq enabling: r=0"), active);
       if (!active) {
         dc_sink_release(sink);
@@ -349,25 +448,33 @@ TEST_F(DmCommitTail, vrr_state_follows_support_range_and_request_and_holds_a_vbl
   }
 }
 
-TEST_F(DmCommitTail, a_refused_vupdate_interrupt_reports_busy) {
+TEST_F(DmCommitTail, the_vupdate_interrupt_is_named_by_the_crtcs_otg) {
+  struct Case {
+    int otg;
+    bool dc_ok;
+    const char* set;   // the Display Core source programmed, or ""
+    int rc;
+  };
+  const Case cases[] = {
+      {0, true, "72=on", 0}, {5, true, "77=on", 0}, {6, true, "", -16}, {-1, true, "", -16}, {2, false, "74=on", -16},
+  };
   with_dm([&](zeduve_device* adev) {
     drm_debug_mask |= DRM_UT_VBL;
     zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
-    dc_sink* sink = nullptr;
-    dc_stream_state* stream = make_stream(connectors(adev)[0], &sink);
-    light(adev, stream);
-    dc_stream_release(stream);
-    fk.dc_irq_ok = false;
-    Txn t(adev_to_drm(adev));
-    dm_crtc_state* cs = t.crtc(&acrtc->base);
-    cs->vrr_supported = true;
-    cs->zuvedaza_config.min_refresh_in_uhz = 48000000;
-    cs->zuvedaza_config.max_refresh_in_uhz = 60000000;
-    cs->base.vrr_enabled = true;
-    const size_t m = mark();
-    t.commit();
-    EXPECT_TRUE(has_line(lines_since(m), "crtc 0 - vupdate irq enabling: r=-16"));
-    dc_sink_release(sink);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.otg);
+      fk.dc_irq_sets.clear();
+      fk.dc_irq_ok = c.dc_ok;
+      acrtc->otg_inst = c.otg;
+      dm_crtc_state old_state{}, new_state{};
+      old_state.base.crtc = new_state.base.crtc = &acrtc->base;
+      new_state.zuvedaza_config.state = VRR_STATE_ACTIVE_VARIABLE;
+      const size_t m = mark();
+      zeduve_dm_handle_vrr_transition(&old_state, &new_state);
+      EXPECT_EQ(fk.dc_irq_sets, *c.set ? std::vector<std::string>{c.set} : std::vector<std::string>{});
+      EXPECT_TRUE(has_line(lines_since(m), "crtc 0 - vupdate irq enabling: r=" + std::to_string(c.rc)));
+      zeduve_dm_handle_vrr_transition(&new_state, &old_state);   // drops the vblank reference again
+    }
   });
 }
 
