@@ -236,6 +236,45 @@ TEST_F(DmCommitFlip, a_flip_with_an_event_is_submitted_for_the_page_flip_interru
   });
 }
 
+TEST_F(DmCommitFlip, only_a_flip_with_an_event_and_active_planes_waits_for_the_interrupt) {
+  struct Case {
+    bool with_event;
+    int active_planes;
+    bool submitted;
+  };
+  const Case cases[] = {{true, 1, true}, {false, 1, false}, {true, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.with_event) + " " + std::to_string(c.active_planes));
+    with_dm([&](zeduve_device* adev) {
+      zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
+      dc_sink* sink = nullptr;
+      dc_stream_state* stream = make_stream(connectors(adev)[0], &sink);
+      light(adev, stream);
+      dc_stream_release(stream);
+      const int vblank_refs = adev_to_drm(adev)->vblank[0].refcount;
+      completion done;
+      {
+        drm_plane* primary = acrtc->base.primary;
+        primary->state->fb = make_fb(adev, 0x100000000ull, 1920, 7680);
+        primary->state->crtc = &acrtc->base;
+        to_dm_plane_state(primary->state)->dc_state = dc_create_plane_state(adev->dm.dc);
+        Txn t(adev_to_drm(adev));
+        dm_crtc_state* cs = t.crtc(&acrtc->base);
+        cs->active_planes = c.active_planes;
+        if (c.with_event) cs->base.event = make_event(&done);
+        t.plane(primary)->fb = make_fb(adev, 0x100200000ull, 1920, 7680);
+        t.commit();
+      }
+      EXPECT_EQ(acrtc->pflip_status, c.submitted ? ZEDUVE_FLIP_SUBMITTED : ZEDUVE_FLIP_NONE);
+      EXPECT_EQ(acrtc->event != nullptr, c.submitted);
+      EXPECT_EQ(adev_to_drm(adev)->vblank[0].refcount, vblank_refs + (c.submitted ? 1 : 0));
+      // An event no flip took is sent at the end of the commit.
+      if (c.with_event) EXPECT_EQ(try_wait_for_completion(&done), !c.submitted);
+      dc_sink_release(sink);
+    });
+  }
+}
+
 TEST_F(DmCommitFlip, the_flip_waits_out_the_vblank_before_its_target) {
   struct Case {
     const char* what;
