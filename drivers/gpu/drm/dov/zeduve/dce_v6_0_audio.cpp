@@ -25,7 +25,7 @@ constexpr u32 HDMI_GC_AVMUTE = 0x1;
 
 void update(zeduve_device* adev, u32 reg, u32 clear, u32 set) { WREG32(reg, (RREG32(reg) & ~clear) | set); }
 
-bool audio_mode(int mode) { return mode == ATOM_ENCODER_MODE_HDMI || ENCODER_MODE_IS_DP(mode); }
+bool encoder_mode_has_audio(int mode) { return mode == ATOM_ENCODER_MODE_HDMI || ENCODER_MODE_IS_DP(mode); }
 
 }  // namespace
 
@@ -140,7 +140,7 @@ void dce_v6_0_afmt_setmode(drm_encoder* encoder, const drm_display_mode* mode) {
 }
 
 void dce_v6_0_audio_encoder_mode_set(drm_encoder* encoder, const drm_display_mode* adjusted_mode) {
-  if (!audio_mode(zeduve_atomrom_encoder_get_encoder_mode(encoder))) return;
+  if (!encoder_mode_has_audio(zeduve_atomrom_encoder_get_encoder_mode(encoder))) return;
   dce_v8_0_afmt_enable(encoder, true);
   dce_v6_0_afmt_setmode(encoder, adjusted_mode);
 }

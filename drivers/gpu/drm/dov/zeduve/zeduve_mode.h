@@ -9,6 +9,7 @@
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_modes.h"
 #include "include/kernel/timer.h"
+#include "drivers/gpu/drm/dov/display/modules/inc/mod_zuvedaza.h"
 
 namespace orv {
 
@@ -126,6 +127,19 @@ inline constexpr int ZEDUVE_FLIP_PENDING = 1;
 inline constexpr int ZEDUVE_FLIP_SUBMITTED = 2;
 
 struct zeduve_flip_work;
+struct drm_pending_vblank_event;
+
+// The interrupt-side copy of a display-manager CRTC's state: written by the
+// commit tail under the DRM device's event lock, read by the vblank,
+// v-update and page-flip handlers.
+struct zeduve_dm_irq_params {
+  dc_stream_state* stream;            // referenced while the CRTC's interrupts are on
+  mod_zuvedaza_config zuvedaza_config;
+  mod_vrr_params vrr_params;
+  int active_planes;
+  u32 last_flip_vblank;               // vblank count of the last completed flip
+  bool allow_psr_entry;
+};
 
 // The legacy display's CRTC.
 struct zeduve_crtc {
@@ -161,6 +175,10 @@ struct zeduve_crtc {
   drm_display_mode hw_mode;
   hrtimer vblank_timer;   // the virtual display's vblank source
   int otg_inst;           // the display manager's timing generator of the CRTC, -1 without a stream
+  // The display manager's pending flip event (sent by the page-flip
+  // interrupt) and the CRTC's interrupt-side state; event lock.
+  drm_pending_vblank_event* event;
+  zeduve_dm_irq_params dm_irq_params;
 };
 
 inline zeduve_crtc* to_zeduve_crtc(drm_crtc* c) { return container_of(c, zeduve_crtc, base); }

@@ -82,6 +82,7 @@ struct dc_color_caps {
   u8 dgam_rom_caps; // DC_DGAM_ROM_*
 };
 inline constexpr u8 DC_COLOR_CAPS_DCN_ARCH = 0x01;
+inline constexpr u8 DC_COLOR_CAPS_GAMMA_CORR = 0x02;   // the pipes' DPP has gamma correction
 inline constexpr u8 DC_DGAM_ROM_SRGB = 0x01;
 inline constexpr u8 DC_DGAM_ROM_BT2020 = 0x02;
 inline constexpr u8 DC_DGAM_ROM_GAMMA22 = 0x04;

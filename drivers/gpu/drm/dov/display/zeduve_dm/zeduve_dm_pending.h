@@ -43,8 +43,6 @@ bool zeduve_dm_psr_enable(dc_stream_state* stream);
 bool zeduve_dm_psr_disable(dc_stream_state* stream);
 
 // Atomic check and commit.
-void zeduve_dm_atomic_commit_tail(drm_atomic_state* state);
-void dm_plane_atomic_async_update(drm_plane* plane, drm_atomic_state* state);
 void dm_enable_per_frame_crtc_master_sync(dc_state* context);
 
 // Colour, MST glue, panel capabilities.

@@ -80,9 +80,16 @@ struct drm_audio_component;
 struct drm_audio_component_ops {
   int (*get_eld)(device* kdev, int port, int pipe, bool* enabled, unsigned char* buf, int max_bytes);
 };
+// What the audio side gives the display manager: its data and the call
+// that tells it a pin's ELD changed (device -1: any device of the pin).
+struct drm_audio_component_audio_ops {
+  void* audio_ptr;
+  void (*pin_eld_notify)(void* audio_ptr, int port, int dev_id);
+};
 struct drm_audio_component {
   device* dev;
   const drm_audio_component_ops* ops;
+  const drm_audio_component_audio_ops* audio_ops;   // null until the audio side binds
 };
 
 using dmub_notify_callback = void (*)(zeduve_device* adev, dmub_notification* notify);

@@ -50,11 +50,6 @@ void dm_handle_hpd_work(work_struct* work) {
 
 // --- Atomic check and commit ---
 
-void zeduve_dm_atomic_commit_tail(drm_atomic_state* state) {
-  drm_atomic_helper_commit_hw_done(state);
-  drm_atomic_helper_cleanup_planes(state->dev, state);
-}
-void dm_plane_atomic_async_update(drm_plane*, drm_atomic_state*) {}
 void dm_enable_per_frame_crtc_master_sync(dc_state*) {}
 
 // --- Colour, MST glue, panel capabilities ---
