@@ -336,6 +336,9 @@ struct dc_debug_options {
   // DCN 3.1: the clock manager reads the SMU's DPM table and sends the
   // minimum DCF clock and display idle-optimisation messages.
   bool clk_mgr_power_features;
+  // Link capability verification enables and disables a USB-C combo PHY
+  // once before training, to reset it.
+  bool usbc_combo_phy_reset_wa;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.

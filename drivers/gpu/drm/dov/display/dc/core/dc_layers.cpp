@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_training.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_enc_cfg.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_stream_encoder.h"
@@ -68,6 +69,7 @@ constexpr dc_layer_funcs kDcBuiltLayers = {
     .virtual_link_encoder_create = virtual_link_encoder_create,
     .core_link_resume = core_link_resume,
     .link_enc_cfg_init = link_enc_cfg_init,
+    .is_edp_ilr_optimization_required = is_edp_ilr_optimization_required,
     .link_enc_is_dig_enabled = link_enc_is_dig_enabled,
     .link_enc_get_dig_frontend = link_enc_get_dig_frontend,
     .link_enc_validate_output_with_stream = link_enc_validate_output_with_stream,

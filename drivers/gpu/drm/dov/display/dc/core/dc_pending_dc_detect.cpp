@@ -20,9 +20,6 @@
 
 namespace orv {
 
-// No vendor data is written: the receiver keeps what it had.
-void dpcd_set_source_specific_data(dc_link*) {}
-
 void dp_receiver_power_ctrl(dc_link* link, bool on) {
   if (link->sync_lt_in_progress) return;
   const u8 state = on ? DP_POWER_STATE_D0 : DP_POWER_STATE_D3;
@@ -32,22 +29,6 @@ void dp_receiver_power_ctrl(dc_link* link, bool on) {
 // No AUX backlight control yet: the panel keeps its brightness.
 bool dp_set_default_brightness_aux(dc_link*) { return false; }
 bool dc_link_set_default_brightness_aux(dc_link*) { return false; }
-
-// Without training the verified capability is what the receiver reported.
-bool dp_verify_link_cap_with_retries(dc_link* link, const dc_link_settings* known_limit_link_setting, int) {
-  link->verified_link_cap = *known_limit_link_setting;
-  return true;
-}
-
-bool dp_verify_mst_link_cap(dc_link* link) {
-  dc_link_settings max = dp_get_max_link_cap(link);
-  max.link_spread = LINK_SPREAD_DISABLED;
-  link->verified_link_cap = max;
-  return true;
-}
-
-
-
 
 // Until the connectors carry the DRM EDID reader, the EDID comes over the
 // link's DDC service: the base block and, in segment 0, its first
