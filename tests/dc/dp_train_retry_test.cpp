@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "tests/dc/dp_train_rig.h"
 
 namespace dptrain {
@@ -80,6 +81,29 @@ TEST_F(DpTrainRetry, success_and_training_without_aux) {
   EXPECT_TRUE(retrain(kHbr2x4, false));
   EXPECT_EQ(tx_of(TxCall::kEnableDp).size(), 1u);
   EXPECT_TRUE(tx_of(TxCall::kDisable).empty());
+
+  // The panel's power-up delay follows the PHY enable; a pipe without a
+  // stream encoder connects nothing.
+  orv::dc_sink* sink_obj = nullptr;
+  run([&] {
+    const orv::dc_sink_init_data init = {.sink_signal = orv::SIGNAL_TYPE_DISPLAY_PORT, .link = &link};
+    sink_obj = orv::dc_sink_create(&init);
+  });
+  ASSERT_NE(sink_obj, nullptr);
+  sink_obj->edid_caps.panel_patch.dppowerup_delay = 30;
+  stream->sink = sink_obj;
+  pipe.stream_res.stream_enc = nullptr;
+  g_tx.clear();
+  sink.trace.clear();
+  EXPECT_TRUE(retrain(kHbr2x4, false));
+  EXPECT_TRUE(tx_of(TxCall::kConnect).empty());
+  const auto enables = tx_of(TxCall::kEnableDp);
+  ASSERT_EQ(enables.size(), 1u);
+  const auto first_pattern = tx_of(TxCall::kPattern);
+  ASSERT_FALSE(first_pattern.empty());
+  EXPECT_GE(first_pattern[0].time_us - enables[0].time_us, 30000u);
+  stream->sink = nullptr;
+  run([&] { orv::dc_sink_release(sink_obj); });
 
   // A link without AUX access is trained blind: patterns and lane settings on
   // the transmitter only, then video.

@@ -156,6 +156,22 @@ TEST_F(DpTrainRun, equalisation_failures) {
   };
   EXPECT_EQ(train(), orv::LINK_TRAINING_EQ_FAIL_CR);
   EXPECT_EQ(dc->debug_data.ltFailCount, 2u);
+  // Equalised lanes still need symbol lock and the inter-lane alignment.
+  struct Case {
+    const char* name;
+    u32 address;
+    u8 value;
+  };
+  const Case cases[] = {{"no symbol lock on lane 3", 0x203, 0x37}, {"not aligned", 0x204, 0x00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.on_read = [&](u32 address, u8* v) {
+      if (address == c.address && (sink.dpcd[0x102] & 0x0F) == 0x02) *v = c.value;
+      return true;
+    };
+    EXPECT_EQ(train(), orv::LINK_TRAINING_EQ_FAIL_EQ);
+  }
+  sink.on_read = nullptr;
 }
 
 TEST_F(DpTrainRun, waits_follow_the_training_aux_read_interval) {

@@ -421,12 +421,13 @@ TEST_F(DpTrainSettings, edp_link_rate_optimisation_check) {
     const char* line;
   };
   const Case cases[] = {
-      {"option off", false, 4, 0, 0, 0x84, false, nullptr},
-      {"no table", true, 0, 0, 0, 0x84, false, nullptr},
+      {"option off", false, 4, 0x0A, 0, 0x84, false, nullptr},
+      {"no table", true, 0, 0x0A, 0, 0x84, false, nullptr},
       {"BIOS used a standard rate", true, 4, 0x0A, 0, 0x84, true, "eDP ILR: Optimization required, VBIOS used link_bw_set\n"},
       {"optimal", true, 4, 0, 0, 0x84, false, "eDP ILR: No optimization required, VBIOS set optimal link_rate_set\n"},
       {"wrong lanes", true, 4, 0, 0, 0x82, true, "eDP ILR: Optimization required, VBIOS link_rate_set not optimal\n"},
       {"wrong index", true, 4, 0, 1, 0x84, true, "VBIOS link_rate_set not optimal\n"},
+      {"index at the count", true, 4, 0, 4, 0x84, true, "VBIOS link_rate_set not optimal\n"},
       {"index past the table", true, 4, 0, 9, 0x84, true, "VBIOS link_rate_set not optimal\n"},
   };
   orv::dc_crtc_timing t{};
@@ -437,6 +438,7 @@ TEST_F(DpTrainSettings, edp_link_rate_optimisation_check) {
     SCOPED_TRACE(c.name);
     dc->debug.optimize_edp_link_rate = c.option;
     edp_table(0x13, {orv::LINK_RATE_RATE_2, HBR, orv::LINK_RATE_RBR2, HBR2});
+    link.dpcd_caps.edp_supported_link_rates[4] = orv::LINK_RATE_RATE_2;  // not the sink's: past the count
     link.dpcd_caps.edp_supported_link_rates_count = c.table;
     link.verified_link_cap = {L4, HBR2};
     sink.dpcd[0x100] = c.bw_set;
@@ -459,8 +461,12 @@ TEST_F(DpTrainSettings, hpd_goes_to_the_encoder) {
   EXPECT_EQ(g_hpd_enables, 1);
   EXPECT_EQ(g_hpd_disables, 2);
   link.link_enc = nullptr;
-  run([&] { orv::dc_link_dp_enable_hpd(&link); });
+  run([&] {
+    orv::dc_link_dp_enable_hpd(&link);
+    orv::dc_link_dp_disable_hpd(&link);
+  });
   EXPECT_EQ(g_hpd_enables, 1);
+  EXPECT_EQ(g_hpd_disables, 2);
 }
 
 }  // namespace
