@@ -303,14 +303,18 @@ class DpTrainRepeaters : public TrainRig {
     link.dpcd_caps.lttpr_caps.phy_repeater_cnt = 0x40;  // two repeaters
     sink.dpcd[0xF0020] = 0x01;                          // repeater 1: 4 ms
     sink.dpcd[0xF0070] = 0x83;                          // repeater 2: 12 ms, bit 7 ignored
-    sink.on_write = [this](u32 address, u8 value) {
+    // Repeater 2 locks once lane 0 drives at swing 1 and asks for it.
+    sink.on_write = [this](u32 address, u8) {
       for (u32 n = 1; n <= 2; ++n) {
         const u32 base = 0xF0010 + 0x50 * (n - 1);
-        if (address != base || value == 0) continue;
-        const bool ok = int(n) != failing_repeater;
+        if (address < base || address > base + 4 || sink.dpcd[base] == 0) continue;
+        const u8 need = n == 2 ? 1 : 0;
+        const bool ok = int(n) != failing_repeater && (sink.dpcd[base + 1] & 0x03) >= need;
         sink.dpcd[base + 0x20] = ok ? 0x77 : 0x00;
         sink.dpcd[base + 0x21] = ok ? 0x77 : 0x00;
         sink.dpcd[base + 0x22] = ok ? 0x01 : 0x00;
+        sink.dpcd[base + 0x23] = u8(need | need << 4);
+        sink.dpcd[base + 0x24] = u8(need | need << 4);
       }
     };
   }
@@ -344,8 +348,13 @@ TEST_F(DpTrainRepeaters, repeaters_train_from_the_source_side_then_the_receiver)
   ASSERT_GE(wr.size(), 1u);
   EXPECT_LT(wr[0], 400u);
   // The transmitter's lane settings go out only for the repeater next to it
-  // (one clock-recovery and one equalisation step).
-  EXPECT_EQ(tx_of(TxCall::kLanes).size(), 2u);
+  // (two clock-recovery steps and one equalisation step).
+  EXPECT_EQ(tx_of(TxCall::kLanes).size(), 3u);
+  EXPECT_EQ(bursts_at(0xF0061), (std::vector<std::vector<u8>>{{0x01, 0x01, 0x01, 0x01}}));
+  // The receiver starts again from swing 0.
+  const auto rx = bursts_at(0x102);
+  ASSERT_GE(rx.size(), 2u);
+  EXPECT_EQ(rx[1], (std::vector<u8>{0x21, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(DpTrainRepeaters, repeater_failure_skips_the_receiver) {
