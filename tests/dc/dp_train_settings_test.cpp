@@ -56,6 +56,9 @@ TEST_F(DpTrainSettings, stream_settings_search_lanes_before_rates) {
       {"exact fit", {}, {L4, HBR2}, orv::SIGNAL_TYPE_DISPLAY_PORT, 540000, {L1, RBR}},
       {"one over", {}, {L4, HBR2}, orv::SIGNAL_TYPE_DISPLAY_PORT, 540010, {L2, RBR}},
       {"too much: verified", {}, {L2, HBR}, orv::SIGNAL_TYPE_DISPLAY_PORT, 5940000, {L2, HBR}},
+      // Found at the verified rate itself: the search's spread, not the cap's.
+      {"at the verified rate", {}, {L1, HBR, orv::LINK_SPREAD_05_DOWNSPREAD_30KHZ}, orv::SIGNAL_TYPE_DISPLAY_PORT,
+       833340, {L1, HBR}},
       // A verified rate above HBR3 (the capability as reported) with a stream
       // between the two: the search stops past HBR3.
       {"past HBR3", {}, {L4, orv::dc_link_rate(0x1F)}, orv::SIGNAL_TYPE_DISPLAY_PORT, 10833340,
@@ -73,6 +76,7 @@ TEST_F(DpTrainSettings, stream_settings_search_lanes_before_rates) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(got.lane_count, c.want.lane_count);
     EXPECT_EQ(got.link_rate, c.want.link_rate);
+    EXPECT_EQ(got.link_spread, c.want.link_spread);
     EXPECT_FALSE(got.use_link_rate_set);
   }
 }
@@ -113,6 +117,14 @@ TEST_F(DpTrainSettings, edp_settings_walk_the_rate_table) {
     EXPECT_EQ(got.use_link_rate_set, c.want.use_link_rate_set);
     EXPECT_EQ(got.link_rate_set, c.want.link_rate_set);
   }
+  // An exact fit on one lane of the first rate.
+  edp_table(0x13, {R8, HBR});
+  link.verified_link_cap = {L4, HBR2};
+  orv::dc_link_settings exact{};
+  run([&] { EXPECT_TRUE(orv::decide_edp_link_settings(&link, &exact, 1728000)); });
+  EXPECT_EQ(exact.lane_count, L1);
+  EXPECT_EQ(exact.link_rate, R8);
+
   // Nothing in the table carries the stream: the verified capability.
   edp_table(0x13, {R8, HBR});
   link.verified_link_cap = {L1, HBR3};
