@@ -47,6 +47,7 @@ class DcDetectLink : public DetectRig {
     set_dp_receiver_on_ddc(true);
     load_receiver(0x12, 0x14, 0x84, port);
     sink.dpcd[0x200] = sink_count;
+    sink.training.enabled = true;  // detection verifies the link by training it
   }
   // A DP++ adaptor's identification registers on DDC line 0.
   void plug_adaptor(sim::RegisterSlave* adaptor, bool signature, u8 type, u8 tmds) {

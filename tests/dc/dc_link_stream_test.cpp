@@ -505,6 +505,8 @@ TEST_F(DcLinkStreamClocks, DpEnableRaisesClocksForTheSymbolClockUnlessAStreamBoo
   mgr.funcs = &kClk;
   state.clk_mgr = &mgr;
   dc_stream_state booting{};
+  // Trained at HBR2 whatever the mode needs, so the symbol clock is HBR2's.
+  link.preferred_link_setting = {LANE_COUNT_FOUR, LINK_RATE_HIGH2, LINK_SPREAD_DISABLED, false, 0};
   struct Case {
     const char* name;
     bool seamless_other;
@@ -526,6 +528,7 @@ TEST_F(DcLinkStreamClocks, DpEnableRaisesClocksForTheSymbolClockUnlessAStreamBoo
   state.streams[0] = state.streams[1] = nullptr;
   state.stream_count = 0;
   state.clk_mgr = nullptr;
+  link.preferred_link_setting = {};
 }
 
 }  // namespace

@@ -341,6 +341,9 @@ struct dc_debug_options {
   bool disable_z10;
   // FEC is used on eDP links too (it is left off there by default).
   bool force_enable_edp_fec;
+  // Link capability verification enables and disables a USB-C combo PHY
+  // once before training, to reset it.
+  bool usbc_combo_phy_reset_wa;
 };
 
 // Seven latency overrides (ns) and a minimum DCF clock (MHz); 0 = none.

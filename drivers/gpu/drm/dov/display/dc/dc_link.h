@@ -319,6 +319,7 @@ struct dc_link {
     u64 edp_poweron;
   } edp_power_timestamps;
   void* priv;  // the display manager's connector of the link
+  bool dp_ss_off;  // train without down-spread
 };
 
 // Connector object ids of the internal displays, which the DDC service and

@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_training.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_enc_cfg.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_psr.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
@@ -75,6 +76,7 @@ constexpr dc_layer_funcs kDcBuiltLayers = {
     .link_set_psr_allow_active = dc_link_set_psr_allow_active,
     .core_link_enable_stream = core_link_enable_stream,
     .core_link_disable_stream = core_link_disable_stream,
+    .is_edp_ilr_optimization_required = is_edp_ilr_optimization_required,
     .link_enc_is_dig_enabled = link_enc_is_dig_enabled,
     .link_enc_get_dig_frontend = link_enc_get_dig_frontend,
     .link_enc_validate_output_with_stream = link_enc_validate_output_with_stream,

@@ -1,7 +1,6 @@
-// Stand-ins until their blocks land: services of DP link settings and
-// training, eDP AUX backlight, the link object's hot-plug pin, the clock manager's power-state helpers and the
-// display manager's link helpers, as detection and the receiver capability
-// code call them.  Each does the least harmless thing: what it cannot do
+// Stand-ins until their blocks land: eDP AUX backlight and the display
+// manager's link helpers, as detection and the receiver capability code
+// call them.  Each does the least harmless thing: what it cannot do
 // it leaves undone and reports as not done.
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_pending_dc_detect.h"
 
@@ -19,28 +18,10 @@
 
 namespace orv {
 
-// No vendor data is written: the receiver keeps what it had.
-void dpcd_set_source_specific_data(dc_link*) {}
 
 // No AUX backlight control yet: the panel keeps its brightness.
 bool dp_set_default_brightness_aux(dc_link*) { return false; }
 bool dc_link_set_default_brightness_aux(dc_link*) { return false; }
-
-// Without training the verified capability is what the receiver reported.
-bool dp_verify_link_cap_with_retries(dc_link* link, const dc_link_settings* known_limit_link_setting, int) {
-  link->verified_link_cap = *known_limit_link_setting;
-  return true;
-}
-
-bool dp_verify_mst_link_cap(dc_link* link) {
-  dc_link_settings max = dp_get_max_link_cap(link);
-  max.link_spread = LINK_SPREAD_DISABLED;
-  link->verified_link_cap = max;
-  return true;
-}
-
-
-
 
 // Until the connectors carry the DRM EDID reader, the EDID comes over the
 // link's DDC service: the base block and, in segment 0, its first

@@ -1,6 +1,5 @@
-// Stand-ins until their blocks land: DP link settings, FEC and training,
-// and the display manager's MST payload and stream-feature helpers, as the
-// stream enable and disable call them.  Each does the least harmless thing and
+// Stand-ins until their block lands: the display manager's MST payload
+// and stream-feature helpers, as the stream enable and disable call them.  Each does the least harmless thing and
 // is weak, so the real block replaces it when it lands: what it cannot do
 // it leaves undone and reports as not done.
 #include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dc_link_stream.h"
@@ -11,16 +10,7 @@
 
 namespace orv {
 
-// The timing fits when its rate does not exceed the verified link's; an
-// unknown capability leaves the decision to the link training.
-[[gnu::weak]] bool dp_validate_mode_timing(dc_link* link, const dc_crtc_timing* timing) {
-  if (link->verified_link_cap.lane_count == LANE_COUNT_UNKNOWN) return true;
-  return dc_bandwidth_in_kbps_from_timing(timing) <= dc_link_bandwidth_kbps(link, &link->verified_link_cap);
-}
 
-// FEC stays off.
-[[gnu::weak]] dc_status dp_set_fec_ready(dc_link*, bool) { return DC_OK; }
-[[gnu::weak]] void dp_set_fec_enable(dc_link*, bool) {}
 
 // No MST topology manager yet: no payload is allocated or sent.
 [[gnu::weak]] bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context*, const dc_stream_state*,

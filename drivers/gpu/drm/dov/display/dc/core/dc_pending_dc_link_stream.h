@@ -1,7 +1,9 @@
-// Services the stream enable and disable call in neighbouring link blocks
-// and in the display manager; dc_pending_dc_link_stream.cpp holds stand-ins
-// until those blocks land, when the declarations move to their headers.
+// Services of the display manager that the stream enable and disable call;
+// dc_pending_dc_link_stream.cpp holds stand-ins until that block lands,
+// when the declarations move to its header.
 #pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_training.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
@@ -14,17 +16,6 @@ namespace orv {
 
 struct dc_context;
 struct pipe_ctx;
-
-// --- Link hardware sequencing ---
-// --- DP link settings and FEC ---
-bool dp_validate_mode_timing(dc_link* link, const dc_crtc_timing* timing);
-dc_status dp_set_fec_ready(dc_link* link, bool ready);
-void dp_set_fec_enable(dc_link* link, bool enable);
-void dp_enable_mst_on_sink(dc_link* link, bool enable);
-
-// --- DP link training ---
-bool perform_link_training_with_retries(const dc_link_settings* link_setting, bool skip_video_pattern, int attempts,
-                                        pipe_ctx* pipe_ctx, signal_type signal, bool do_fallback);
 
 // --- Display manager: MST payloads, DSC and stream features ---
 bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context* ctx, const dc_stream_state* stream,

@@ -19,15 +19,6 @@ namespace orv {
 
 struct pipe_ctx;
 
-// Training pattern sequences, as a training run names them.
-enum dc_dp_training_pattern : u32 {
-  DP_TRAINING_PATTERN_SEQUENCE_1 = 0,
-  DP_TRAINING_PATTERN_SEQUENCE_2 = 1,
-  DP_TRAINING_PATTERN_SEQUENCE_3 = 2,
-  DP_TRAINING_PATTERN_SEQUENCE_4 = 3,
-  DP_TRAINING_PATTERN_VIDEOIDLE = 4,
-};
-
 // How long a compliance retrain waits after blanking, before it touches
 // the pattern (us).
 inline constexpr u32 DP_RETRAIN_BLANK_WAIT_US = 100;

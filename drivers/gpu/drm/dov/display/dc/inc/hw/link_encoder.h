@@ -74,6 +74,10 @@ inline constexpr u32 ENCODER_FEATURE_CAP2 = 1u << 2;   // copied from the pool, 
 inline constexpr u32 ENCODER_FEATURE_CAP3 = 1u << 3;   // likewise
 inline constexpr u32 ENCODER_FEATURE_HDMI_6GB = 1u << 4;   // TMDS clocks of 300 MHz and above
 inline constexpr u32 ENCODER_FEATURE_DP_IS_USB_C = 1u << 5;
+// The training patterns 3 and 4 the encoder can send (the pool's CAP2 and
+// CAP3 bits).
+inline constexpr u32 ENCODER_FEATURE_TPS3_CAPABLE = ENCODER_FEATURE_CAP2;
+inline constexpr u32 ENCODER_FEATURE_TPS4_CAPABLE = ENCODER_FEATURE_CAP3;
 
 struct encoder_feature_support {
   u32 flags;                              // ENCODER_FEATURE_*
@@ -111,9 +115,31 @@ struct link_encoder {
 
 // The per-lane drive levels of a training step.
 inline constexpr u32 LANE_COUNT_DP_MAX_LANES = 4;
+// Training patterns of a training step, as the training code names them
+// (the DPCD TRAINING_PATTERN_SET values differ).
+enum dc_dp_training_pattern : u32 {
+  DP_TRAINING_PATTERN_SEQUENCE_1 = 0,
+  DP_TRAINING_PATTERN_SEQUENCE_2 = 1,
+  DP_TRAINING_PATTERN_SEQUENCE_3 = 2,
+  DP_TRAINING_PATTERN_SEQUENCE_4 = 3,
+  DP_TRAINING_PATTERN_VIDEOIDLE = 4,
+};
+
 struct link_training_settings {
   dc_link_settings link_settings;
   dc_lane_settings lane_settings[LANE_COUNT_DP_MAX_LANES];
+  // Everything else one training run uses.  The three drive pointers are
+  // forced levels (NULL: the sink's requests are followed).
+  dc_voltage_swing* voltage_swing;
+  dc_pre_emphasis* pre_emphasis;
+  dc_post_cursor2* post_cursor2;
+  bool should_set_fec_ready;
+  u16 cr_pattern_time;  // µs waited after a clock-recovery step
+  u16 eq_pattern_time;  // µs waited after an equalisation step
+  dc_dp_training_pattern pattern_for_cr;
+  dc_dp_training_pattern pattern_for_eq;
+  bool enhanced_framing;
+  enum lttpr_mode lttpr_mode;
 };
 
 // PHY test and training patterns.
