@@ -6,7 +6,5 @@
 
 namespace orv {
 
-bool zeduve_dm_psr_enable(dc_stream_state*) { return false; }
-bool zeduve_dm_psr_disable(dc_stream_state*) { return false; }
 
 }  // namespace orv
