@@ -16,6 +16,9 @@ namespace orv {
 
 namespace {
 
+// DPCD of the sink's PSR capability: version, then capability bits.
+constexpr u32 PSR_CAPS_DPCD_ADDRESS = 0x070;
+
 // What the panel needs of the source around PSR.
 constexpr u32 PSR_RFB_SETUP_TIME = 0x37;
 constexpr u32 PSR_SDP_TRANSMIT_LINE_NUM_DEADLINE = 0x20;
@@ -34,7 +37,7 @@ bool zeduve_dm_set_psr_caps(dc_link* link) {
     return false;
   }
   u8 dpcd_data[2] = {};
-  if (!dm_helpers_dp_read_dpcd(link->ctx, link, DP_PSR_SUPPORT, dpcd_data, sizeof(dpcd_data))) return false;
+  if (!dm_helpers_dp_read_dpcd(link->ctx, link, PSR_CAPS_DPCD_ADDRESS, dpcd_data, sizeof(dpcd_data))) return false;
 
   link->dpcd_caps.psr_caps.psr_version = dpcd_data[0];
   if (dpcd_data[0] == 0) {

@@ -15,9 +15,6 @@ struct dc_link;
 struct dc_stream_state;
 struct zeduve_display_manager;
 
-// DPCD of the sink's PSR capability: version, then capability bits.
-inline constexpr u32 DP_PSR_SUPPORT = 0x070;
-
 // Reads the PSR capability of a detected eDP link with a sink and enables
 // the PSR feature when the panel has one; any other link gets the feature
 // off.  True when the capability was read and stored.
