@@ -198,6 +198,9 @@ struct dpcd_caps {
   bool is_mst_capable;
   bool allow_invalid_MSA_timing_param;
   bool panel_mode_dp;
+  struct {
+    u8 psr_version;        // DPCD 0x070; 0: the sink has no PSR
+  } psr_caps;
 };
 
 // The state of the link's PHY, with a pointer to its receiver capabilities.

@@ -18,6 +18,8 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_color.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_psr.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"

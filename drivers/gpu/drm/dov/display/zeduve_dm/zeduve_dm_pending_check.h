@@ -1,5 +1,5 @@
 // Calls of the atomic check into display-manager work that is not in the
-// tree yet: colour management and the MST bandwidth glue.  Their
+// tree yet: the MST bandwidth glue.  Their
 // stand-ins (weak, so the real definitions replace them) are in
 // zeduve_dm_pending_check.cpp.
 #pragma once
@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_update.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_color.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
 #include "include/drm/drm_modes.h"
 
@@ -27,12 +28,6 @@ struct dm_dsc_fairness_vars {
   zeduve_dm_connector* aconnector;
 };
 inline constexpr int DM_MST_DSC_MAX_STREAMS = 6;
-
-// Stream construction: a validated stream for the connector's sink and the
-// mode, holding one reference, or none.
-int dm_verify_lut_sizes(const drm_crtc_state* crtc_state);
-int dm_update_crtc_color_mgmt(dm_crtc_state* crtc);
-int dm_update_plane_color_mgmt(dm_crtc_state* crtc, dc_plane_state* dc_plane_state);
 
 // MST bandwidth glue.
 bool dm_compute_mst_dsc_for_state(drm_atomic_state* state, dc_state* dc_state, dm_dsc_fairness_vars* vars);
