@@ -22,9 +22,6 @@ namespace orv {
 // No vendor data is written: the receiver keeps what it had.
 void dpcd_set_source_specific_data(dc_link*) {}
 
-// No AUX backlight control yet: the panel keeps its brightness.
-bool dp_set_default_brightness_aux(dc_link*) { return false; }
-bool dc_link_set_default_brightness_aux(dc_link*) { return false; }
 
 // Without training the verified capability is what the receiver reported.
 bool dp_verify_link_cap_with_retries(dc_link* link, const dc_link_settings* known_limit_link_setting, int) {
