@@ -231,9 +231,14 @@ TEST_F(DpIrqBacklight, read_back_is_valid_when_the_average_lies_within_the_peak)
     EXPECT_EQ(peak, c.peak);
     EXPECT_EQ(avg, c.avg);
   }
-  refuse_at(0x326);
   u32 avg = 0, peak = 0;
   bool r = true;
+  run([&] { r = dc_link_get_backlight_level_nits(&link, &avg, nullptr); });
+  EXPECT_FALSE(r) << "no peak output";
+  run([&] { r = dc_link_get_backlight_level_nits(&link, nullptr, &peak); });
+  EXPECT_FALSE(r) << "no average output";
+  refuse_at(0x326);
+  r = true;
   run([&] { r = dc_link_get_backlight_level_nits(&link, &avg, &peak); });
   EXPECT_FALSE(r);
 }

@@ -94,6 +94,7 @@ TEST_F(DpIrqShortPulse, sorts_the_event_of_a_trained_link) {
       {"up request", 0x20, 0x77, 0x77, 0x01, 1, dc_connection_single, LANE_COUNT_FOUR, false, true, false, true},
       {"down reply", 0x10, 0x77, 0x77, 0x01, 1, dc_connection_single, LANE_COUNT_FOUR, false, false, false, true},
       {"lane 3 lost eq", 0x00, 0x77, 0x57, 0x01, 1, dc_connection_single, LANE_COUNT_FOUR, false, false, true, true},
+      {"lane 2 lost eq", 0x00, 0x77, 0x75, 0x01, 1, dc_connection_single, LANE_COUNT_FOUR, false, false, true, true},
       {"lane 1 lost cr", 0x00, 0x67, 0x00, 0x01, 1, dc_connection_single, LANE_COUNT_TWO, false, false, true, true},
       {"lanes past count ignored", 0x00, 0x77, 0x00, 0x01, 1, dc_connection_single, LANE_COUNT_TWO, false, false,
        false, false},
