@@ -159,6 +159,26 @@ TEST_F(DpIrqPattern, pattern_generator_needs_a_defined_colour_space) {
   EXPECT_EQ(logged("dpg"), std::vector<std::string>{"dpg0 6 cs3 depth2 1920x1080+0"});
 }
 
+TEST_F(DpIrqPattern, absent_optional_slots_are_skipped) {
+  static constexpr stream_encoder_funcs kNoSencSlots = {};
+  static constexpr timing_generator_funcs kPatternOnly = {.set_test_pattern = dpirq::tg_pattern};
+  stream_pipe(0);
+  senc.funcs = &kNoSencSlots;
+  tgs[0].funcs = &kPatternOnly;
+  stream.use_vsc_sdp_for_colorimetry = true;
+  dc->hwss.update_info_frame = nullptr;
+  dc->hwss.unblank_stream = nullptr;
+  EXPECT_TRUE(set(DP_TEST_PATTERN_COLOR_SQUARES));
+  EXPECT_TRUE(set(DP_TEST_PATTERN_VIDEO_MODE));
+  EXPECT_TRUE(set(DP_TEST_PATTERN_PRBS7));
+  EXPECT_EQ(logged("tg0"), (std::vector<std::string>{"tg0.pattern 3 depth2", "tg0.pattern 7 depth2"}));
+
+  // A Display Core without a current state drives no pipe.
+  dc->current_state = nullptr;
+  EXPECT_FALSE(set(DP_TEST_PATTERN_COLOR_SQUARES));
+  run([&] { dc_link_dp_handle_link_loss(&link); });
+}
+
 class DpIrqBacklight : public dpirq::DpIrqRig {};
 
 TEST_F(DpIrqBacklight, level_in_nits_is_written_little_endian_with_its_control) {
