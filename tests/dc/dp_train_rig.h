@@ -13,7 +13,9 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
-#include "drivers/gpu/drm/dov/display/dc/inc/dc_pending_dp_train.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_irq.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_hwss.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_dp_training.h"
 #include "tests/dc/dc_detect_rig.h"

@@ -249,6 +249,19 @@ enum display_endpoint_type : u32 {
 inline constexpr u32 MAX_SINKS_PER_LINK = 4;
 inline constexpr u32 MAX_LINKS = 12;  // the Display Core's link table
 
+// A sink's audio test request (DPCD 0x271 on), as the link keeps it.
+inline constexpr u32 DP_AUDIO_TEST_MAX_CHANNELS = 8;
+struct dp_audio_test_data {
+  struct {
+    bool test_requested;
+    bool disable_video;
+  } flags;
+  u32 sampling_rate;  // Hz; 0 when the sink asked for an unknown rate
+  u32 channel_count;  // 1-8
+  u32 pattern_type;   // a dp_test_pattern: operator defined or sawtooth
+  u8 pattern_period[DP_AUDIO_TEST_MAX_CHANNELS];  // 4-bit periods
+};
+
 struct dc_link {
   dc_sink* remote_sinks[MAX_SINKS_PER_LINK];
   u32 sink_count;
@@ -323,6 +336,8 @@ struct dc_link {
   } edp_power_timestamps;
   void* priv;  // the display manager's connector of the link
   bool dp_ss_off;  // train without down-spread
+  // The last audio test request of the sink.
+  dp_audio_test_data audio_test_data;
 };
 
 // Connector object ids of the internal displays, which the DDC service and

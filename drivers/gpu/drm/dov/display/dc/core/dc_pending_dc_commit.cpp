@@ -5,9 +5,5 @@
 
 namespace orv {
 
-[[gnu::weak]] bool dc_link_dp_set_test_pattern(dc_link*, dp_test_pattern, dp_test_pattern_color_space,
-                                               const link_training_settings*, const u8*, unsigned int) {
-  return false;
-}
 
 }  // namespace orv

@@ -19,9 +19,6 @@
 namespace orv {
 
 
-// No AUX backlight control yet: the panel keeps its brightness.
-bool dp_set_default_brightness_aux(dc_link*) { return false; }
-bool dc_link_set_default_brightness_aux(dc_link*) { return false; }
 
 // Until the connectors carry the DRM EDID reader, the EDID comes over the
 // link's DDC service: the base block and, in segment 0, its first

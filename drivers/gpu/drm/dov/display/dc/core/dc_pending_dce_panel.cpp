@@ -12,7 +12,6 @@
 
 namespace orv {
 
-bool dc_link_backlight_enable_aux(dc_link*, bool) { return false; }
 
 
 }  // namespace orv
