@@ -32,23 +32,26 @@ namespace orv {
 
 // --- AUX channel ---------------------------------------------------------------------
 
-ssize_t dm_dp_aux_transfer(drm_dp_aux* aux, drm_dp_aux_msg* msg) {
-  if (WARN_ON(msg->size > DP_AUX_MAX_PAYLOAD_BYTES)) return -E2BIG;
+int dm_dp_aux_transfer_payload(ddc_service* ddc, u8 request, u32 address, u8* data, u32 size, u8* reply) {
+  if (WARN_ON(size > DP_AUX_MAX_PAYLOAD_BYTES)) return -E2BIG;
 
   aux_payload payload = {};
-  payload.i2c_over_aux = (msg->request & DP_AUX_NATIVE_WRITE) == 0;
-  payload.write = (msg->request & DP_AUX_I2C_READ) == 0;
-  payload.mot = (msg->request & DP_AUX_I2C_MOT) != 0;
-  payload.address = msg->address;
-  payload.length = static_cast<u32>(msg->size);
-  payload.data = static_cast<u8*>(msg->buffer);
-  payload.reply = &msg->reply;
+  payload.i2c_over_aux = (request & DP_AUX_NATIVE_WRITE) == 0;
+  payload.write = (request & DP_AUX_I2C_READ) == 0;
+  payload.mot = (request & DP_AUX_I2C_MOT) != 0;
+  payload.address = address;
+  payload.length = size;
+  payload.data = data;
+  payload.reply = reply;
   payload.defer_delay = 0;
 
   aux_return_code_type operation_result = AUX_RET_SUCCESS;
-  ddc_service* ddc = to_dm_dp_aux(aux)->ddc_service;
-  int result = ddc ? dc_link_aux_transfer_raw(ddc, &payload, &operation_result) : -1;
-  if (!ddc) operation_result = AUX_RET_ERROR_ENGINE_ACQUIRE;
+  int result = -1;
+  if (ddc) {
+    result = dc_link_aux_transfer_raw(ddc, &payload, &operation_result);
+  } else {
+    operation_result = AUX_RET_ERROR_ENGINE_ACQUIRE;
+  }
 
   if (payload.write && result >= 0) {
     if (result) {
@@ -56,25 +59,30 @@ ssize_t dm_dp_aux_transfer(drm_dp_aux* aux, drm_dp_aux_msg* msg) {
       printk(KERN_INFO "zeduve: [drm] zeduve: AUX partially written\n");
       return 0;
     }
-    if (!msg->reply) result = static_cast<int>(msg->size);
+    if (!*reply) result = static_cast<int>(size);
   }
 
   if (result < 0) {
     switch (operation_result) {
       case AUX_RET_SUCCESS: break;
-      case AUX_RET_ERROR_HPD_DISCON:
-      case AUX_RET_ERROR_UNKNOWN:
-      case AUX_RET_ERROR_INVALID_OPERATION:
-      case AUX_RET_ERROR_PROTOCOL_ERROR: result = -EIO; break;
       case AUX_RET_ERROR_INVALID_REPLY:
       case AUX_RET_ERROR_ENGINE_ACQUIRE: result = -EBUSY; break;
       case AUX_RET_ERROR_TIMEOUT: result = -ETIMEDOUT; break;
-      default: result = -EIO; break;
+      default: result = -EIO; break;   // unknown, HPD gone, invalid operation, protocol error
     }
     printk(KERN_INFO "zeduve: [drm] zeduve: DP AUX transfer fail:%d\n", static_cast<int>(operation_result));
   }
-  if (payload.reply && *payload.reply) printk(KERN_INFO "zeduve: [drm] zeduve: AUX reply command not ACK: 0x%02x.", *payload.reply);
+  if (*reply) printk(KERN_INFO "zeduve: [drm] zeduve: AUX reply command not ACK: 0x%02x.", *reply);
   return result;
+}
+
+ssize_t dm_dp_aux_transfer(drm_dp_aux* aux, drm_dp_aux_msg* msg) {
+  if (msg->size > DP_AUX_MAX_PAYLOAD_BYTES) {
+    WARN_ON(true);
+    return -E2BIG;
+  }
+  return dm_dp_aux_transfer_payload(to_dm_dp_aux(aux)->ddc_service, msg->request, msg->address,
+                                    static_cast<u8*>(msg->buffer), static_cast<u32>(msg->size), &msg->reply);
 }
 
 const drm_dp_mst_topology_cbs dm_mst_cbs = {

@@ -32,6 +32,9 @@ void dm_dp_connector_fini(zeduve_dm_connector* aconnector);
 // One AUX message through the DDC service: the bytes moved, or -7 (too
 // large), -5, -16 or -110.
 ssize_t dm_dp_aux_transfer(drm_dp_aux* aux, drm_dp_aux_msg* msg);
+// Its work on plain values: one request (DP_AUX_* code) of at most 16 bytes
+// through the DDC service, the reply code in *reply.
+int dm_dp_aux_transfer_payload(struct ddc_service* ddc, u8 request, u32 address, u8* data, u32 size, u8* reply);
 
 // --- MST objects ---
 
