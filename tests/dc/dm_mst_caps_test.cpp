@@ -380,3 +380,31 @@ TEST(DmMstPbn, peak_pbn_rounds_up_with_the_margin) {
 
 }  // namespace
 }  // namespace dmmst
+
+namespace dmmst {
+namespace {
+
+class DmMstPbnLink : public dctest::DcMachineTest {};
+
+TEST_F(DmMstPbnLink, divider_is_the_link_bandwidth_per_time_slot) {
+  struct Case {
+    orv::dc_lane_count lanes;
+    orv::dc_link_rate rate;
+    int divider;
+  } cases[] = {{orv::LANE_COUNT_FOUR, orv::LINK_RATE_HIGH3, 60},
+               {orv::LANE_COUNT_FOUR, orv::LINK_RATE_HIGH2, 40},
+               {orv::LANE_COUNT_TWO, orv::LINK_RATE_HIGH2, 20},
+               {orv::LANE_COUNT_ONE, orv::LINK_RATE_LOW, 3}};
+  for (const Case& c : cases) {
+    orv::dc_link link{};
+    link.verified_link_cap.lane_count = c.lanes;
+    link.verified_link_cap.link_rate = c.rate;
+    int divider = -1;
+    machine.run_program([&] { divider = orv::dm_mst_pbn_divider(&link); });
+    EXPECT_EQ(divider, c.divider) << c.rate;
+  }
+  EXPECT_EQ(orv::dm_mst_pbn_divider(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace dmmst
