@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
@@ -98,6 +99,15 @@ inline orv::resource_pool* fake_create_pool(orv::dc* dc, const orv::dc_init_data
   return p;
 }
 
+// Every fake link has an encoder that can drive four lanes at HBR2.
+inline void fake_max_link_cap(orv::link_encoder*, orv::dc_link_settings* s) {
+  *s = {};
+  s->lane_count = orv::LANE_COUNT_FOUR;
+  s->link_rate = orv::LINK_RATE_HIGH2;
+}
+inline constexpr orv::link_encoder_funcs kLinkEncFuncs = {.get_max_link_cap = fake_max_link_cap};
+inline orv::link_encoder fake_link_enc = {.funcs = &kLinkEncFuncs};
+
 inline orv::dc_link* fake_link_create(orv::dc*, orv::dc_context* ctx, orv::u32 connector_index, orv::u32 link_index) {
   auto* link = static_cast<orv::dc_link*>(orv::kzalloc(sizeof(orv::dc_link), orv::GFP_KERNEL));
   if (!link) return nullptr;
@@ -109,6 +119,7 @@ inline orv::dc_link* fake_link_create(orv::dc*, orv::dc_context* ctx, orv::u32 c
   // No hot-plug pin behind a fake link: detection answers from its
   // hot-plug status (low, nothing connected), as for a tunnelled endpoint.
   link->ep_type = orv::DISPLAY_ENDPOINT_USB4_DPIA;
+  link->link_enc = &fake_link_enc;
   return link;
 }
 inline void fake_link_destroy(orv::dc_link** link) {

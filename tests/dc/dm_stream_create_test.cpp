@@ -386,7 +386,10 @@ TEST_F(DmStreamTest, single_stream_dsc_by_sink_and_force_mode) {
     attach(c.sink_signal);
     std::memcpy(link.dpcd_caps.dsc_basic_caps, dmsc::kSinkDsc, sizeof(dmsc::kSinkDsc));
     if (!c.sink_has_dsc) link.dpcd_caps.dsc_basic_caps[0] = 0;
-    conn->dsc_settings = {c.force, c.slices_h, c.slices_v, c.bpp};
+    conn->dsc_settings = {.dsc_force_enable = c.force,
+                          .dsc_num_slices_v = c.slices_v,
+                          .dsc_num_slices_h = c.slices_h,
+                          .dsc_bits_per_pixel = c.bpp};
     pool.dscs[0] = c.encoder ? &dsc : nullptr;
     const size_t before = machine.board().size();
     dc_stream_state* stream = create(dmsc::uhd60());

@@ -76,6 +76,17 @@ struct zeduve_i2c_adapter {
   struct ddc_service* ddc_service;
 };
 
+// The DSC settings a user forces on a connector.
+inline constexpr u32 DSC_CLK_FORCE_DEFAULT = 0;
+inline constexpr u32 DSC_CLK_FORCE_ENABLE = 1;
+inline constexpr u32 DSC_CLK_FORCE_DISABLE = 2;
+struct dsc_preferred_settings {
+  u32 dsc_force_enable;          // DSC_CLK_FORCE_*
+  u32 dsc_num_slices_v;
+  u32 dsc_num_slices_h;
+  u32 dsc_bits_per_pixel;        // 1/16 bit per pixel; 0: chosen by the search
+};
+
 // The display manager's connector: one per Display Core link.
 struct zeduve_dm_connector {
   drm_connector base;
@@ -95,26 +106,22 @@ struct zeduve_dm_connector {
   bool zuvedaza_capable;
   // Stream construction: set only while a stream is retried in 4:2:0.
   bool force_yuv420_output;
-  // Single-stream DSC overrides; 0 everywhere keeps the policy's choice.
-  struct {
-    u32 dsc_force_enable;       // DSC_CLK_FORCE_*: 0 default, 1 enable, 2 disable
-    u32 dsc_num_slices_h;       // 0: as the policy chose
-    u32 dsc_num_slices_v;
-    u32 dsc_bits_per_pixel;     // 1/16 bit
-  } dsc_settings;
   // The connector's highest-refresh mode of its native size (clock 0
   // until it is looked up).
   drm_display_mode zuvedaza_vid_base;
   // Fast updates left before the panel may enter self refresh.
   int psr_skip_count;
-  // MST: the port an MST child connector stands for (with `mst_port` its
-  // master), and the topology manager a master connector owns.
+  // DisplayPort and eDP: the AUX channel and the MST topology manager
+  // (zeduve_dm_mst.h; owned, null before set-up); of an MST port connector
+  // its port (with a memory reference) and the channel its DSC is
+  // controlled through.
+  struct zeduve_dm_dp_glue* dp;
   struct drm_dp_mst_port* port;
-  struct drm_dp_mst_topology_mgr* mst_mgr;
+  struct drm_dp_aux* dsc_aux;
+  // Single-stream DSC overrides; 0 everywhere keeps the policy's choice.
+  dsc_preferred_settings dsc_settings;
+  int pixel_clock_mhz;
 };
-inline constexpr u32 DSC_CLK_FORCE_DEFAULT = 0;
-inline constexpr u32 DSC_CLK_FORCE_ENABLE = 1;
-inline constexpr u32 DSC_CLK_FORCE_DISABLE = 2;
 inline zeduve_dm_connector* to_zeduve_dm_connector(drm_connector* c) {
   return container_of(c, zeduve_dm_connector, base);
 }
@@ -189,6 +196,11 @@ void dm_crtc_destroy_state(drm_crtc* crtc, drm_crtc_state* state);
 u32 zeduve_dm_get_encoder_crtc_mask(zeduve_device* adev);
 [[nodiscard]] int zeduve_dm_connector_init(zeduve_display_manager* dm, zeduve_dm_connector* aconnector,
                                            u32 link_index, zeduve_encoder* aencoder);
+// The connector set-up every display-manager connector gets (MST port
+// connectors too), and the encoders' helper table.
+void zeduve_dm_connector_init_helper(zeduve_display_manager* dm, zeduve_dm_connector* aconnector, int connector_type,
+                                     struct dc_link* link, u32 link_index);
+const struct drm_encoder_helper_funcs* zeduve_dm_encoder_helper_table();
 void zeduve_dm_connector_funcs_reset(drm_connector* connector);
 drm_connector_state* zeduve_dm_connector_atomic_duplicate_state(drm_connector* connector);
 int zeduve_dm_connector_atomic_set_property(drm_connector* connector, drm_connector_state* state,

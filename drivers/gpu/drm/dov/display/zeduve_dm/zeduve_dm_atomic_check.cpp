@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_status.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_check.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst_glue.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending_check.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_timing.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -42,8 +43,9 @@ int add_affected_mst_dsc_crtcs(drm_atomic_state* state, drm_crtc* crtc) {
     if (on != crtc) continue;
     const zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
     if (!dm_check_is_mst_port_connector(aconnector)) continue;
-    if (!aconnector->mst_port->mst_mgr) return 0;
-    return drm_dp_mst_add_affected_dsc_crtcs(state, aconnector->mst_port->mst_mgr);
+    const zeduve_dm_connector* master = aconnector->mst_port;
+    if (!master->dp || !master->mst_mgr_initialized) return 0;
+    return drm_dp_mst_add_affected_dsc_crtcs(state, &master->dp->mst_mgr);
   }
   return 0;
 }

@@ -262,6 +262,7 @@ void zeduve_dm_connector_destroy(drm_connector* connector) {
         aconnector->dc_link->priv = nullptr;
   }
   drm_connector_unregister(connector);
+  dm_dp_connector_fini(aconnector);
   drm_connector_cleanup(connector);
   if (aconnector->i2c) {
     i2c_del_adapter(&aconnector->i2c->base);
@@ -388,6 +389,14 @@ drm_encoder* first_possible_encoder(drm_connector* connector) {
 }
 
 }  // namespace
+
+// The encoder helper table and the connector set-up, for the MST glue's
+// fake encoders and port connectors.
+const drm_encoder_helper_funcs* zeduve_dm_encoder_helper_table() { return &zeduve_dm_encoder_helper_funcs; }
+void zeduve_dm_connector_init_helper(zeduve_display_manager* dm, zeduve_dm_connector* aconnector, int connector_type,
+                                     dc_link* link, u32 link_index) {
+  connector_init_helper(dm, aconnector, connector_type, link, link_index);
+}
 
 // --- Operations tables -------------------------------------------------------------------
 
@@ -1047,6 +1056,7 @@ void zeduve_dm_destroy_drm_device(zeduve_display_manager* dm) {
   list_for_each_entry_safe(encoder, et, &mc->encoder_list, head) {
     if (encoder->funcs == &zeduve_dm_encoder_funcs) encoder->funcs->destroy(encoder);
   }
+  dm_destroy_mst_encoders(dm);
   // Connectors go with their last reference, on the free work.
   drm_connector_list_iter iter;
   drm_connector* connector;

@@ -11,6 +11,8 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/drm/drm_modes.h"
 #include "include/kernel/workqueue.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_caps.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst.h"
 
 namespace orv {
 
@@ -42,14 +44,8 @@ void dm_handle_hpd_work(work_struct* work);
 void dm_enable_per_frame_crtc_master_sync(dc_state* context);
 
 // Colour, MST glue, panel capabilities.
-void dm_create_mst_encoders(zeduve_device* adev);
-void dm_init_dp_connector_aux(zeduve_display_manager* dm, zeduve_dm_connector* aconnector, int link_index);
-int dm_encoder_helper_atomic_check(drm_encoder* encoder, drm_crtc_state* crtc_state, drm_connector_state* conn_state);
 void update_subconnector_property(zeduve_dm_connector* aconnector);
-void zeduve_dm_update_zuvedaza_caps(drm_connector* connector, const void* edid);
 void update_connector_ext_caps(zeduve_dm_connector* aconnector);
-int zeduve_dm_backlight_update_status(backlight_device* bd);
-int zeduve_dm_backlight_get_brightness(backlight_device* bd);
 
 // Suspend and resume.
 int dm_suspend(zeduve_device* adev);

@@ -54,15 +54,8 @@ void dm_enable_per_frame_crtc_master_sync(dc_state*) {}
 
 // --- Colour, MST glue, panel capabilities ---
 
-void dm_create_mst_encoders(zeduve_device*) {}
-void dm_init_dp_connector_aux(zeduve_display_manager*, zeduve_dm_connector*, int) {}
-int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state*, drm_connector_state*) { return 0; }
 void update_subconnector_property(zeduve_dm_connector*) {}
-void zeduve_dm_update_zuvedaza_caps(drm_connector*, const void*) {}
 void update_connector_ext_caps(zeduve_dm_connector*) {}
-// The level is kept as asked; nothing programs the panel yet.
-int zeduve_dm_backlight_update_status(backlight_device*) { return 0; }
-int zeduve_dm_backlight_get_brightness(backlight_device* bd) { return bd->props.brightness; }
 
 // --- Suspend and resume: nothing to keep ---
 
