@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"

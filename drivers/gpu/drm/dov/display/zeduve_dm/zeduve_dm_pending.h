@@ -21,22 +21,8 @@ struct backlight_device;
 struct dc_stream_state;
 
 
-// Display interrupts: the connectors' hot-plug and short-pulse handlers.
-void dm_register_hpd_handlers(zeduve_device* adev);
-
 // Hot-plug handling and DMUB notifications.
-bool register_dmub_notify_callback(zeduve_device* adev, u32 type, dmub_notify_callback callback, bool offload);
 void dmub_aux_setconfig_callback(zeduve_device* adev, dmub_notification* notify);
-void dmub_hpd_callback(zeduve_device* adev, dmub_notification* notify);
-void emulated_link_detect(dc_link* link);
-void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector);
-// A DMUB notification handed to "zeduve_dm_hpd_wq": the work owns its copy.
-struct dmub_hpd_wrk {
-  work_struct handle_hpd_work;
-  dmub_notification* dmub_notify;
-  zeduve_device* adev;
-};
-void dm_handle_hpd_work(work_struct* work);
 
 // Panel self-refresh: the Display Core's flag.
 bool zeduve_dm_psr_enable(dc_stream_state* stream);
@@ -59,9 +45,7 @@ int dm_init_color_module(void);
 void dm_create_mst_encoders(zeduve_device* adev);
 void dm_init_dp_connector_aux(zeduve_display_manager* dm, zeduve_dm_connector* aconnector, int link_index);
 int dm_encoder_helper_atomic_check(drm_encoder* encoder, drm_crtc_state* crtc_state, drm_connector_state* conn_state);
-void update_subconnector_property(zeduve_dm_connector* aconnector);
 void zeduve_dm_update_zuvedaza_caps(drm_connector* connector, const void* edid);
-void update_connector_ext_caps(zeduve_dm_connector* aconnector);
 bool zeduve_dm_set_psr_caps(dc_link* link);
 int zeduve_dm_backlight_update_status(backlight_device* bd);
 int zeduve_dm_backlight_get_brightness(backlight_device* bd);

@@ -18,35 +18,9 @@
 
 namespace orv {
 
-// --- Display interrupts: no connector handler is registered ---
-
-void dm_register_hpd_handlers(zeduve_device*) {}
-
 // --- Hot-plug handling and DMUB notifications ---
 
-bool register_dmub_notify_callback(zeduve_device* adev, u32 type, dmub_notify_callback callback, bool offload) {
-  if (!callback || type >= static_cast<u32>(DM_DMUB_NOTIFY_TYPES)) return false;
-  adev->dm.dmub_callback[type] = callback;
-  adev->dm.dmub_thread_offload[type] = offload;
-  return true;
-}
 void dmub_aux_setconfig_callback(zeduve_device*, dmub_notification*) {}
-void dmub_hpd_callback(zeduve_device*, dmub_notification*) {}
-void emulated_link_detect(dc_link*) {}
-void zeduve_dm_update_connector_after_detect(zeduve_dm_connector*) {}
-// Hands the copy to its type's callback and frees it.
-void dm_handle_hpd_work(work_struct* work) {
-  dmub_hpd_wrk* wrk = container_of(work, dmub_hpd_wrk, handle_hpd_work);
-  if (!wrk->dmub_notify) {
-    DRM_ERROR("dmub_hpd_wrk dmub_notify is NULL");
-  } else {
-    const u32 type = static_cast<u32>(wrk->dmub_notify->type);
-    if (type < static_cast<u32>(DM_DMUB_NOTIFY_TYPES) && wrk->adev->dm.dmub_callback[type])
-      wrk->adev->dm.dmub_callback[type](wrk->adev, wrk->dmub_notify);
-  }
-  kfree(wrk->dmub_notify);
-  kfree(wrk);
-}
 
 // --- Atomic check and commit ---
 
@@ -82,9 +56,7 @@ int dm_init_color_module(void) { return 0; }
 void dm_create_mst_encoders(zeduve_device*) {}
 void dm_init_dp_connector_aux(zeduve_display_manager*, zeduve_dm_connector*, int) {}
 int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state*, drm_connector_state*) { return 0; }
-void update_subconnector_property(zeduve_dm_connector*) {}
 void zeduve_dm_update_zuvedaza_caps(drm_connector*, const void*) {}
-void update_connector_ext_caps(zeduve_dm_connector*) {}
 bool zeduve_dm_set_psr_caps(dc_link*) { return false; }
 // The level is kept as asked; nothing programs the panel yet.
 int zeduve_dm_backlight_update_status(backlight_device*) { return 0; }
