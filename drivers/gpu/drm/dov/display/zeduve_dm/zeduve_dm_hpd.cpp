@@ -44,9 +44,24 @@ constexpr unsigned kDpcdSinkCountEsi = 0x2002;
 constexpr int kEsiAckAttempts = 3;
 constexpr u8 kExtCapsOled = 0x10;
 
+constexpr dm_hpd_rx_funcs kBuiltHpdRxFuncs = {
+    .handle_hpd_rx_irq = dc_link_handle_hpd_rx_irq,
+    .allow_hpd_rx_irq = dc_link_dp_allow_hpd_rx_irq,
+    .check_link_loss_status = dc_link_check_link_loss_status,
+    .handle_link_loss = dc_link_dp_handle_link_loss,
+    .handle_automated_test = dc_link_dp_handle_automated_test,
+    .mst_mgr = zeduve_dm_connector_mst_mgr,
+    .dp_aux = zeduve_dm_connector_dp_aux,
+    .mst_mode = [](const drm_dp_mst_topology_mgr* mgr) { return mgr->mst_state; },
+    .dpcd_read = drm_dp_dpcd_read,
+    .dpcd_write = drm_dp_dpcd_write,
+    .mst_hpd_irq = drm_dp_mst_hpd_irq,
+};
+constinit const dm_hpd_rx_funcs* g_hpd_rx = &kBuiltHpdRxFuncs;
+
 bool mst_mode(zeduve_dm_connector* aconnector) {
-  const drm_dp_mst_topology_mgr* mgr = zeduve_dm_connector_mst_mgr(aconnector);
-  return mgr && mgr->mst_state;
+  const drm_dp_mst_topology_mgr* mgr = g_hpd_rx->mst_mgr(aconnector);
+  return mgr && g_hpd_rx->mst_mode(mgr);
 }
 
 bool forced_without_display(const zeduve_dm_connector* aconnector, dc_connection_type type) {
@@ -100,6 +115,8 @@ constexpr u8 kClTable[32] = {50, 51, 52, 53, 55, 56, 57, 58, 59, 61, 62, 63, 65,
                              71, 72, 74, 75, 77, 79, 81, 82, 84, 86, 88, 90, 92, 94, 96, 98};
 
 }  // namespace
+
+void dm_set_hpd_rx_funcs(const dm_hpd_rx_funcs* funcs) { g_hpd_rx = funcs ? funcs : &kBuiltHpdRxFuncs; }
 
 // --- Registration ---
 
@@ -166,25 +183,28 @@ void handle_hpd_irq_helper(zeduve_dm_connector* aconnector) {
 
 // --- Short pulse ---
 
-void dm_handle_mst_sideband_msg(zeduve_dm_connector* aconnector, drm_dp_mst_topology_mgr* mgr, drm_dp_aux* aux) {
+void dm_handle_mst_sideband_msg(zeduve_dm_connector* aconnector) {
+  drm_dp_mst_topology_mgr* mgr = g_hpd_rx->mst_mgr(aconnector);
+  drm_dp_aux* aux = g_hpd_rx->dp_aux(aconnector);
+  if (!aux) return;   // no channel to read the indicators through
   u8 esi[4] = {};
   const bool esi_layout = aconnector->dc_link->dpcd_caps.dpcd_rev >= kDpcdRevMstEsi;
   const unsigned addr = esi_layout ? kDpcdSinkCountEsi : kDpcdSinkCount;
   const int count = esi_layout ? 4 : 2;
 
-  ssize_t got = drm_dp_dpcd_read(aux, addr, esi, static_cast<size_t>(count));
+  ssize_t got = g_hpd_rx->dpcd_read(aux, addr, esi, static_cast<size_t>(count));
   int rounds = 0;
   while (got == count && rounds < DM_MAX_MST_ESI_ROUNDS) {
     ++rounds;
     DRM_DEBUG_DRIVER("ESI %02x %02x %02x\n", esi[0], esi[1], esi[2]);
     bool handled = false;
-    if (mgr && mgr->mst_state) (void)drm_dp_mst_hpd_irq(mgr, esi, &handled);
+    if (mgr && g_hpd_rx->mst_mode(mgr)) (void)g_hpd_rx->mst_hpd_irq(mgr, esi, &handled);
     if (!handled) break;
     // Acknowledge what was handled: the indicators from the second byte on.
     for (int attempt = 0; attempt < kEsiAckAttempts; ++attempt) {
-      if (drm_dp_dpcd_write(aux, addr + 1, &esi[1], static_cast<size_t>(count - 1)) == count - 1) break;
+      if (g_hpd_rx->dpcd_write(aux, addr + 1, &esi[1], static_cast<size_t>(count - 1)) == count - 1) break;
     }
-    got = drm_dp_dpcd_read(aux, addr, esi, static_cast<size_t>(count));
+    got = g_hpd_rx->dpcd_read(aux, addr, esi, static_cast<size_t>(count));
   }
   if (rounds == DM_MAX_MST_ESI_ROUNDS) DRM_DEBUG_DRIVER("Loop exceeded max iterations\n");
 }
@@ -202,7 +222,7 @@ void handle_hpd_rx_irq(void* param) {
   dc_connection_type new_connection_type = dc_connection_none;
 
   mutex_lock(&aconnector->hpd_lock);
-  const bool result = dc_link_handle_hpd_rx_irq(link, &data, &link_loss, true, &has_left_work);
+  const bool result = g_hpd_rx->handle_hpd_rx_irq(link, &data, &link_loss, true, &has_left_work);
 
   const int index = aconnector->connector_id;
   hpd_rx_irq_offload_work_queue* entry =
@@ -213,10 +233,9 @@ void handle_hpd_rx_irq(void* param) {
     const u8 service = data.bytes.device_service_irq;
     if (service & DP_AUTOMATED_TEST_REQUEST) {
       schedule_hpd_rx_offload_work(entry, data);
-    } else if (dc_link_dp_allow_hpd_rx_irq(link)) {
+    } else if (g_hpd_rx->allow_hpd_rx_irq(link)) {
       if (service & (DP_UP_REQ_MSG_RDY | DP_DOWN_REP_MSG_RDY)) {
-        dm_handle_mst_sideband_msg(aconnector, zeduve_dm_connector_mst_mgr(aconnector),
-                                   zeduve_dm_connector_dp_aux(aconnector));
+        dm_handle_mst_sideband_msg(aconnector);
       } else if (link_loss) {
         // One recovery at a time per link: a second loss while one is
         // queued or running is left to it.
@@ -293,11 +312,11 @@ void dm_handle_hpd_rx_offload_work(work_struct* w) {
 
   mutex_lock(&adev->dm.dc_lock);
   if (work->data.bytes.device_service_irq & DP_AUTOMATED_TEST_REQUEST) {
-    dc_link_dp_handle_automated_test(link);
+    g_hpd_rx->handle_automated_test(link);
   } else {
-    if (link->connector_signal != SIGNAL_TYPE_EDP && dc_link_check_link_loss_status(link, &work->data) &&
-        dc_link_dp_allow_hpd_rx_irq(link))
-      dc_link_dp_handle_link_loss(link);
+    if (link->connector_signal != SIGNAL_TYPE_EDP && g_hpd_rx->check_link_loss_status(link, &work->data) &&
+        g_hpd_rx->allow_hpd_rx_irq(link))
+      g_hpd_rx->handle_link_loss(link);
     // The recovery is over, or there was none to make: a later loss is handled again.
     unsigned long flags;
     spin_lock_irqsave(&entry->offload_lock, flags);

@@ -41,6 +41,27 @@ struct dmub_hpd_wrk {
   zeduve_device* adev;
 };
 
+// What the short-pulse handling calls of the Display Core's DP handling
+// and of the connector's MST side.  Tests substitute a table of fakes with
+// `dm_set_hpd_rx_funcs` (null restores the built one); nothing else changes
+// it at run time.
+struct dm_hpd_rx_funcs {
+  bool (*handle_hpd_rx_irq)(dc_link* link, hpd_irq_data* data, bool* link_loss, bool defer, bool* has_left_work);
+  bool (*allow_hpd_rx_irq)(const dc_link* link);
+  bool (*check_link_loss_status)(dc_link* link, const hpd_irq_data* data);
+  void (*handle_link_loss)(dc_link* link);              // dc_lock held
+  void (*handle_automated_test)(dc_link* link);         // dc_lock held
+  // The connector's MST manager and AUX channel (null: none), whether the
+  // manager is in MST mode, and the DPCD and MST calls made through them.
+  drm_dp_mst_topology_mgr* (*mst_mgr)(zeduve_dm_connector* aconnector);
+  drm_dp_aux* (*dp_aux)(zeduve_dm_connector* aconnector);
+  bool (*mst_mode)(const drm_dp_mst_topology_mgr* mgr);
+  ssize_t (*dpcd_read)(drm_dp_aux* aux, unsigned int offset, void* buffer, size_t size);
+  ssize_t (*dpcd_write)(drm_dp_aux* aux, unsigned int offset, void* buffer, size_t size);
+  int (*mst_hpd_irq)(drm_dp_mst_topology_mgr* mgr, const u8* esi, bool* handled);
+};
+void dm_set_hpd_rx_funcs(const dm_hpd_rx_funcs* funcs);
+
 // Registers every connector's hot-plug and short-pulse handlers (low
 // context) and ties each link's offload entry to its connector.
 void dm_register_hpd_handlers(zeduve_device* adev);
@@ -50,7 +71,7 @@ void handle_hpd_irq_helper(zeduve_dm_connector* aconnector);
 void handle_hpd_rx_irq(void* param);
 // Reads and acknowledges MST sideband event indicators until the manager
 // handles nothing more, at most DM_MAX_MST_ESI_ROUNDS rounds.
-void dm_handle_mst_sideband_msg(zeduve_dm_connector* aconnector, drm_dp_mst_topology_mgr* mgr, drm_dp_aux* aux);
+void dm_handle_mst_sideband_msg(zeduve_dm_connector* aconnector);
 void schedule_hpd_rx_offload_work(hpd_rx_irq_offload_work_queue* offload_wq, const hpd_irq_data& data);
 void dm_handle_hpd_rx_offload_work(work_struct* work);
 // Waits until every link's offload queue is empty.
