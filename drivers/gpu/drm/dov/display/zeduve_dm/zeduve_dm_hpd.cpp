@@ -117,6 +117,7 @@ constexpr u8 kClTable[32] = {50, 51, 52, 53, 55, 56, 57, 58, 59, 61, 62, 63, 65,
 }  // namespace
 
 void dm_set_hpd_rx_funcs(const dm_hpd_rx_funcs* funcs) { g_hpd_rx = funcs ? funcs : &kBuiltHpdRxFuncs; }
+const dm_hpd_rx_funcs* dm_hpd_rx_funcs_in_force() { return g_hpd_rx; }
 
 // --- Registration ---
 

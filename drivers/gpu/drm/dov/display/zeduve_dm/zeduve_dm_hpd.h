@@ -61,6 +61,7 @@ struct dm_hpd_rx_funcs {
   int (*mst_hpd_irq)(drm_dp_mst_topology_mgr* mgr, const u8* esi, bool* handled);
 };
 void dm_set_hpd_rx_funcs(const dm_hpd_rx_funcs* funcs);
+const dm_hpd_rx_funcs* dm_hpd_rx_funcs_in_force();
 
 // Registers every connector's hot-plug and short-pulse handlers (low
 // context) and ties each link's offload entry to its connector.

@@ -50,8 +50,4 @@ bool zeduve_dm_set_psr_caps(dc_link* link);
 int zeduve_dm_backlight_update_status(backlight_device* bd);
 int zeduve_dm_backlight_get_brightness(backlight_device* bd);
 
-// Suspend and resume.
-int dm_suspend(zeduve_device* adev);
-int dm_resume(zeduve_device* adev);
-
 }  // namespace orv

@@ -3,7 +3,7 @@
 // least harmless thing: a short pulse reports nothing to re-detect and no
 // work left, no link loss is confirmed and no recovery or test runs, and a
 // connector has no MST manager or AUX channel (so no sideband message is
-// read).  All are weak, so the real definitions replace them.
+// read), and a backlight level is not programmed again after a reset.  All are weak, so the real definitions replace them.
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending_hpd.h"
 
 namespace orv {
@@ -21,5 +21,6 @@ namespace orv {
 [[gnu::weak]] void dc_link_dp_handle_automated_test(dc_link*) {}
 [[gnu::weak]] drm_dp_mst_topology_mgr* zeduve_dm_connector_mst_mgr(zeduve_dm_connector*) { return nullptr; }
 [[gnu::weak]] drm_dp_aux* zeduve_dm_connector_dp_aux(zeduve_dm_connector*) { return nullptr; }
+[[gnu::weak]] void zeduve_dm_backlight_set_level(zeduve_display_manager*, int, u32) {}
 
 }  // namespace orv

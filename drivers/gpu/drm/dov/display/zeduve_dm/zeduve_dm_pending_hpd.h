@@ -1,6 +1,6 @@
-// Calls of the hot-plug handling into work that is not in the tree yet: the
+// Calls of the hot-plug, suspend and resume handling into work that is not in the tree yet: the
 // Display Core's DP short-pulse handling and the connector's MST topology
-// manager and DRM AUX channel.  Their stand-ins are weak definitions in
+// manager and DRM AUX channel, and the panel's backlight level.  Their stand-ins are weak definitions in
 // zeduve_dm_pending_hpd.cpp, so the real ones replace them without edits.
 #pragma once
 
@@ -39,5 +39,9 @@ void dc_link_dp_handle_automated_test(dc_link* link);
 // null while the connector has none.
 drm_dp_mst_topology_mgr* zeduve_dm_connector_mst_mgr(zeduve_dm_connector* aconnector);
 drm_dp_aux* zeduve_dm_connector_dp_aux(zeduve_dm_connector* aconnector);
+
+// Sets the panel's backlight to a user brightness (panel capabilities).
+struct zeduve_display_manager;
+void zeduve_dm_backlight_set_level(zeduve_display_manager* dm, int bl_idx, u32 user_brightness);
 
 }  // namespace orv

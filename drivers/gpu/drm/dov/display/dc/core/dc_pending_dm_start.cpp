@@ -62,9 +62,4 @@ bool zeduve_dm_set_psr_caps(dc_link*) { return false; }
 int zeduve_dm_backlight_update_status(backlight_device*) { return 0; }
 int zeduve_dm_backlight_get_brightness(backlight_device* bd) { return bd->props.brightness; }
 
-// --- Suspend and resume: nothing to keep ---
-
-int dm_suspend(zeduve_device*) { return 0; }
-int dm_resume(zeduve_device*) { return 0; }
-
 }  // namespace orv
