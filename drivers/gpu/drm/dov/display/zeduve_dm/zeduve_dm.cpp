@@ -17,6 +17,8 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_dmub.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_suspend.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_color.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_psr.h"

@@ -453,4 +453,14 @@ int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state* crtc_state, drm
   return 0;
 }
 
+drm_dp_mst_topology_mgr* zeduve_dm_connector_mst_mgr(zeduve_dm_connector* aconnector) {
+  if (!aconnector || !aconnector->dp || !aconnector->mst_mgr_initialized) return nullptr;
+  return &aconnector->dp->mst_mgr;
+}
+
+drm_dp_aux* zeduve_dm_connector_dp_aux(zeduve_dm_connector* aconnector) {
+  if (!aconnector || !aconnector->dp) return nullptr;
+  return &aconnector->dp->dm_dp_aux.aux;
+}
+
 }  // namespace orv

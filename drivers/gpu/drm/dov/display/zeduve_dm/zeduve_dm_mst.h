@@ -69,4 +69,11 @@ int dm_mst_pbn_divider(const dc_link* link);
 // The PBN of a stream of kbps with the 0.6 % margin, rounded up.
 int dm_kbps_to_peak_pbn(u32 kbps);
 
+// The connector's MST topology manager (once it is initialised) and its
+// link's DRM AUX channel, or null while the connector has none.
+struct drm_dp_aux;
+struct drm_dp_mst_topology_mgr;
+drm_dp_mst_topology_mgr* zeduve_dm_connector_mst_mgr(zeduve_dm_connector* aconnector);
+drm_dp_aux* zeduve_dm_connector_dp_aux(zeduve_dm_connector* aconnector);
+
 }  // namespace orv

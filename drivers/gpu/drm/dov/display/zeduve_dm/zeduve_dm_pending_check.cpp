@@ -8,6 +8,5 @@ namespace orv {
 
 
 [[gnu::weak]] bool dm_compute_mst_dsc_for_state(drm_atomic_state*, dc_state*, dm_dsc_fairness_vars*) { return true; }
-[[gnu::weak]] int dm_mst_pbn_divider(dc_link*) { return 0; }
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_update.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_color.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
 #include "include/drm/drm_modes.h"
 
@@ -31,6 +32,5 @@ inline constexpr int DM_MST_DSC_MAX_STREAMS = 6;
 
 // MST bandwidth glue.
 bool dm_compute_mst_dsc_for_state(drm_atomic_state* state, dc_state* dc_state, dm_dsc_fairness_vars* vars);
-int dm_mst_pbn_divider(dc_link* link);
 
 }  // namespace orv

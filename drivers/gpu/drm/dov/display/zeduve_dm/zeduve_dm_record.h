@@ -72,6 +72,7 @@ struct hpd_rx_irq_offload_work_queue {
   dc_link* link;
   zeduve_dm_connector* aconnector;
   bool is_handling_link_loss;
+  spinlock_t offload_lock;   // interrupt masking: guards is_handling_link_loss
 };
 
 // The audio component the display manager binds: the audio side's device
