@@ -50,7 +50,10 @@ inline constexpr int kDmubTraceMaxReads = 65;
 
 constinit bool trace_flood_warned = false;
 
-bool valid_source(int src) { return src > DC_IRQ_SOURCE_INVALID && src < DAL_IRQ_SOURCES_NUMBER; }
+// Interrupt sources as the tables index them.
+constexpr int kSourceCount = static_cast<int>(DAL_IRQ_SOURCES_NUMBER);
+
+bool valid_source(int src) { return src > static_cast<int>(DC_IRQ_SOURCE_INVALID) && src < kSourceCount; }
 
 void dm_irq_work_func(work_struct* work) {
   zeduve_dm_irq_handler_data* data = container_of(work, zeduve_dm_irq_handler_data, work);
@@ -64,7 +67,7 @@ list_head* handler_list(zeduve_display_manager* dm, int context, int src) {
 
 // Frees every registration; the low ones' work must be finished.
 void release_all_registrations(zeduve_display_manager* dm) {
-  for (int src = 0; src < DAL_IRQ_SOURCES_NUMBER; ++src) {
+  for (int src = 0; src < kSourceCount; ++src) {
     for (int ctx = 0; ctx < INTERRUPT_CONTEXT_NUMBER; ++ctx) {
       list_head* head = handler_list(dm, ctx, src);
       if (!head->next) continue;
@@ -206,12 +209,12 @@ int zeduve_dm_irq_init(zeduve_device* adev) {
   // bring-up registered is released first, and its device sources leave the
   // registry so that they can be added again.
   if (dm->irq_handler_list_low_tab[0].next) {
-    for (int src = 0; src < DAL_IRQ_SOURCES_NUMBER; ++src) flush_low_work(dm, src);
+    for (int src = 0; src < kSourceCount; ++src) flush_low_work(dm, src);
     release_all_registrations(dm);
     for (int i = 0; dm_device_source(adev, i); ++i) zeduve_irq_remove(adev, dm_device_source(adev, i));
   }
   spin_lock_init(&dm->irq_handler_list_table_lock);
-  for (int src = 0; src < DAL_IRQ_SOURCES_NUMBER; ++src) {
+  for (int src = 0; src < kSourceCount; ++src) {
     INIT_LIST_HEAD(&dm->irq_handler_list_low_tab[src]);
     INIT_LIST_HEAD(&dm->irq_handler_list_high_tab[src]);
   }
@@ -296,7 +299,7 @@ void zeduve_dm_irq_fini(zeduve_device* adev) {
   zeduve_display_manager* dm = &adev->dm;
   DRM_DEBUG_KMS("DM_IRQ: releasing resources.\n");
   if (!dm->irq_handler_list_low_tab[0].next) return;   // the tables were never set up
-  for (int src = 0; src < DAL_IRQ_SOURCES_NUMBER; ++src) flush_low_work(dm, src);
+  for (int src = 0; src < kSourceCount; ++src) flush_low_work(dm, src);
   unsigned long flags;
   spin_lock_irqsave(&dm->irq_handler_list_table_lock, flags);
   release_all_registrations(dm);
@@ -306,7 +309,7 @@ void zeduve_dm_irq_fini(zeduve_device* adev) {
 void zeduve_dm_irq_suspend(zeduve_device* adev) {
   zeduve_display_manager* dm = &adev->dm;
   DRM_DEBUG_KMS("DM_IRQ: suspend\n");
-  for (int src = DC_IRQ_SOURCE_HPD1; src <= DC_IRQ_SOURCE_HPD6RX; ++src) {
+  for (int src = DC_IRQ_SOURCE_HPD1; src <= static_cast<int>(DC_IRQ_SOURCE_HPD6RX); ++src) {
     unsigned long flags;
     spin_lock_irqsave(&dm->irq_handler_list_table_lock, flags);
     const bool registered = source_has_registration(dm, src);
