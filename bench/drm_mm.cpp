@@ -3,10 +3,12 @@
 // churn (remove a random node, insert a new one) at that fill, inserts alone
 // at that fill (a batch of random nodes removed untimed, then inserted again
 // timed), then removing everything, without and with alignments.  Reports nanoseconds per
-// operation and how they grow with N: without alignment the tree searches
-// make the cost grow with log N (and the cache misses of a larger working
-// set); with alignments a search also visits every hole that is large enough
-// but cannot hold the aligned node, which grows with the number of holes.
+// operation and how they grow with N: the tree searches and updates make the
+// cost grow with log N and with the cache misses of a larger working set;
+// with alignments the hole trees' aligned capacities let a search skip the
+// holes and subtrees that cannot hold the aligned node, so aligned inserts
+// grow as unaligned ones do.  Ends with ratio lines of the inserts at 100k
+// nodes against those at 1k of the same run, per mode.
 // Each case runs three times and reports its fastest run of each phase, so a
 // busy host disturbs the ratios less.
 #include <stdio.h>
@@ -113,6 +115,13 @@ int main() {
   printf("range allocator, ns per operation (fill = insert into a growing allocator,\n"
          "churn = remove + insert at that fill, drain = remove)\n");
   printf("%-6s %8s %10s %10s %10s %10s\n", "mode", "nodes", "fill", "churn", "insert", "drain");
+  struct growth {
+    const char* mode;
+    bool aligned;
+    double small, large;
+  };
+  growth growths[8];
+  int ngrowths = 0;
   for (bool aligned : {false, true}) {
     printf(aligned ? "\nsizes 1..4000, alignments none, 16, 64 or 4096\n" : "\nsizes 1..4000, no alignment\n");
     for (auto& m : modes) {
@@ -127,8 +136,15 @@ int main() {
         if (n == counts[0]) first = r;
         printf("%-6s %8zu %10.1f %10.1f %10.1f %10.1f   (churn x%.2f, insert x%.2f of 1k)\n", m.name, n, r.fill,
                r.churn, r.insert, r.drain, r.churn / first.churn, r.insert / first.insert);
+        if (n == counts[2]) growths[ngrowths++] = {m.name, aligned, first.insert, r.insert};
       }
     }
+  }
+  printf("\n");
+  for (int i = 0; i < ngrowths; i++) {
+    const growth& g = growths[i];
+    printf("ratio range allocator insert, %s, %s, 100k vs 1k nodes | driver %.1f ns | host %.1f ns | %.2f\n", g.mode,
+           g.aligned ? "aligned" : "unaligned", g.large, g.small, g.large / g.small);
   }
   return 0;
 }
