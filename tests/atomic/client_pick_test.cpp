@@ -1,6 +1,6 @@
 // The client's CRTC choice with kept sub-results against the exhaustive
 // search it replaces, on random devices: CRTC counts from one (where equal
-// modes share the CRTC) to four, encoders reaching random CRTCs, connectors
+// modes share the CRTC) to twelve, encoders reaching random CRTCs, connectors
 // reaching random encoders, random status, command-line and preferred modes,
 // and chosen modes drawn from a few resolutions (so equal modes recur) or
 // none.  Both must pick the same CRTC for every connector and give the same
@@ -42,10 +42,16 @@ struct resolution {
 };
 constexpr resolution kResolutions[] = {{1024, 768}, {1280, 1024}, {1920, 1080}};
 
+// The sizes of the random devices of one group of trials.
+struct device_shape {
+  unsigned min_crtcs, max_crtcs, max_connectors;
+};
+
 // One random device and probe result; returns false when set-up failed.
-bool compare_once(std::mt19937& rng, device* parent, int* trials_with_choice) {
+bool compare_once(std::mt19937& rng, device* parent, const device_shape& shape, int* trials_with_choice) {
   auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
-  const unsigned ncrtc = 1 + pick(4), nenc = 1 + pick(3), nconn = 1 + pick(7);
+  const unsigned ncrtc = shape.min_crtcs + pick(shape.max_crtcs - shape.min_crtcs + 1), nenc = 1 + pick(3),
+                 nconn = 1 + pick(shape.max_connectors);
   drm_device* dev = drm_dev_alloc(&kDriver, parent);
   if (IS_ERR(dev) || drm_mode_config_init(dev)) return false;
   dev->mode_config.max_width = dev->mode_config.max_height = 8192;
@@ -114,7 +120,20 @@ bool compare_once(std::mt19937& rng, device* parent, int* trials_with_choice) {
   return true;
 }
 
+// Up to four CRTCs the kept results sit in a table indexed by connector and
+// CRTC subset; one CRTC (shared by equal modes), more than eight CRTCs, or a
+// table beyond one small-object block use the hashed table, which grows as
+// it fills.
 TEST(ClientPick, kept_sub_results_choose_as_the_exhaustive_search_on_random_devices) {
+  const struct {
+    const char* what;
+    device_shape shape;
+    int trials, min_with_choice;
+  } groups[] = {
+      {"one to four CRTCs, indexed table", {1, 4, 7}, 300, 150},
+      {"six to eight CRTCs, either table", {6, 8, 6}, 60, 30},
+      {"nine to twelve CRTCs, hashed table", {9, 12, 4}, 40, 20},
+  };
   sim::Machine machine;
   machine.run_program([&] {
     ASSERT_EQ(runtime_init(nullptr), 0);
@@ -124,11 +143,14 @@ TEST(ClientPick, kept_sub_results_choose_as_the_exhaustive_search_on_random_devi
     device_initialize(&parent);
     parent.init_name = "0000:01:00.0";
     std::mt19937 rng(20261216);
-    int with_choice = 0;
-    for (int trial = 0; trial < 300 && !::testing::Test::HasFailure(); ++trial)
-      ASSERT_TRUE(compare_once(rng, &parent, &with_choice)) << "trial " << trial;
-    // The draws must exercise the choice itself, not only dark connectors.
-    EXPECT_GT(with_choice, 150);
+    for (const auto& g : groups) {
+      SCOPED_TRACE(g.what);
+      int with_choice = 0;
+      for (int trial = 0; trial < g.trials && !::testing::Test::HasFailure(); ++trial)
+        ASSERT_TRUE(compare_once(rng, &parent, g.shape, &with_choice)) << "trial " << trial;
+      // The draws must exercise the choice itself, not only dark connectors.
+      EXPECT_GT(with_choice, g.min_with_choice);
+    }
   });
 }
 

@@ -375,7 +375,9 @@ INSTANTIATE_TEST_SUITE_P(requests, mm_scan,
 
 // A node the scan kept (it does not overlap the hit) can end up next to the
 // hit with another colour once its neighbours are gone: colour eviction
-// names it.
+// names it.  A hole on one side of the hit and away from the kept node,
+// made after the hit's hole (so it is the newer one on the free stack),
+// must not be taken for the hole that holds the hit.
 TEST_F(mm_fixture, colour_evict_names_a_kept_neighbour_of_another_colour) {
   struct {
     const char* what;
@@ -384,9 +386,14 @@ TEST_F(mm_fixture, colour_evict_names_a_kept_neighbour_of_another_colour) {
     u64 alignment;
     u32 mode;
     u64 hit_start;
+    int other;  // a node removed after the evicted one, leaving a hole beside the hit (-1: none)
   } cases[] = {
-      {"kept node below the hit", {{0, 0}, {10, 1}, {16, 0}, {40, 0}}, 1, 2, 16, DRM_MM_INSERT_LOW, 16},
-      {"kept node above the hit", {{0, 0}, {10, 0}, {34, 1}, {40, 0}}, 2, 1, 8, DRM_MM_INSERT_HIGH, 24},
+      {"kept node below the hit", {{0, 0}, {10, 1}, {16, 0}, {40, 0}}, 1, 2, 16, DRM_MM_INSERT_LOW, 16, -1},
+      {"kept node above the hit", {{0, 0}, {10, 0}, {34, 1}, {40, 0}}, 2, 1, 8, DRM_MM_INSERT_HIGH, 24, -1},
+      {"kept node below the hit, newer hole below it", {{0, 0}, {4, 0}, {10, 1}, {16, 0}, {40, 0}}, 2, 3, 16,
+       DRM_MM_INSERT_LOW, 16, 0},
+      {"kept node above the hit, newer hole above it", {{0, 0}, {10, 0}, {34, 1}, {40, 0}, {60, 0}}, 2, 1, 8,
+       DRM_MM_INSERT_HIGH, 24, 4},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,6 +412,7 @@ TEST_F(mm_fixture, colour_evict_names_a_kept_neighbour_of_another_colour) {
     EXPECT_TRUE(drm_mm_scan_remove_block(&scan, n[c.evicted]));
     EXPECT_FALSE(drm_mm_scan_remove_block(&scan, n[c.kept]));
     drm_mm_remove_node(n[c.evicted]);
+    if (c.other >= 0) drm_mm_remove_node(n[c.other]);
     EXPECT_EQ(drm_mm_scan_color_evict(&scan), n[c.kept]);
     mm.color_adjust = nullptr;  // without a colour rule nothing is named
     EXPECT_EQ(drm_mm_scan_color_evict(&scan), nullptr);
