@@ -7,7 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_psr.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending_mst.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_print.h"

@@ -2,7 +2,8 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 
 #include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dc_link_stream.h"
-#include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dce_panel.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_core.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_irq.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_dsc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"

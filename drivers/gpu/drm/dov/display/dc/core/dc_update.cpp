@@ -7,7 +7,9 @@
 // under a lock of all pipes between raised and lowered clocks.
 #include <stddef.h>
 
-#include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dc_commit.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_irq.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_hwss.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dmub_hw_lock_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_3dlut.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"

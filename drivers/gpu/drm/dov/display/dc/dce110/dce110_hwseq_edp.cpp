@@ -5,7 +5,8 @@
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hwseq_edp.h"
 
 #include "drivers/gpu/drm/dov/display/dc/bios/command_table.h"
-#include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dce_panel.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_core.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_irq.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
