@@ -437,9 +437,11 @@ int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state* crtc_state, drm
   dm_connector_state* dm_new_connector_state = to_dm_connector_state(conn_state);
   const drm_display_mode* adjusted_mode = &crtc_state->adjusted_mode;
   if (!state->duplicated) {
-    // The connector record carries no forced 4:2:0 output, so the depth
-    // is that of RGB or 4:4:4.
-    const u32 depth = dm_color_depth_from_display_info(connector, false, conn_state->max_requested_bpc);
+    // 4:2:0 depth only when the connector forces 4:2:0 and the mode may be
+    // sent so.
+    const bool is_y420 =
+        drm_mode_is_420_also(&connector->display_info, adjusted_mode) && aconnector->force_yuv420_output;
+    const u32 depth = dm_color_depth_from_display_info(connector, is_y420, conn_state->max_requested_bpc);
     const int bpp = bpc_of_depth(depth) * 3;
     dm_new_connector_state->pbn = static_cast<u64>(drm_dp_calc_pbn_mode(adjusted_mode->clock, bpp, false));
   }
