@@ -264,6 +264,19 @@ enum dc_color_depth : u32 {
   COLOR_DEPTH_COUNT = 9,
 };
 
+// Bits per component of the six standard depths (6 to 16); 0 for the rest.
+constexpr u32 dc_color_depth_bpc(u32 depth) {
+  switch (depth) {
+    case COLOR_DEPTH_666: return 6;
+    case COLOR_DEPTH_888: return 8;
+    case COLOR_DEPTH_101010: return 10;
+    case COLOR_DEPTH_121212: return 12;
+    case COLOR_DEPTH_141414: return 14;
+    case COLOR_DEPTH_161616: return 16;
+    default: return 0;
+  }
+}
+
 enum dc_pixel_encoding : u32 {
   PIXEL_ENCODING_UNDEFINED = 0,
   PIXEL_ENCODING_RGB = 1,

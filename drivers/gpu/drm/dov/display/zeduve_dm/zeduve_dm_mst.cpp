@@ -411,21 +411,6 @@ int dm_kbps_to_peak_pbn(u32 kbps) {
   return static_cast<int>((peak_kbps * 64 + 54 * 8 * 1000 - 1) / (54 * 8 * 1000));
 }
 
-namespace {
-
-int bpc_of_depth(u32 depth) {
-  switch (depth) {
-    case COLOR_DEPTH_666: return 6;
-    case COLOR_DEPTH_888: return 8;
-    case COLOR_DEPTH_101010: return 10;
-    case COLOR_DEPTH_121212: return 12;
-    case COLOR_DEPTH_141414: return 14;
-    case COLOR_DEPTH_161616: return 16;
-    default: return 0;
-  }
-}
-
-}  // namespace
 
 int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state* crtc_state, drm_connector_state* conn_state) {
   drm_connector* connector = conn_state->connector;
@@ -442,7 +427,7 @@ int dm_encoder_helper_atomic_check(drm_encoder*, drm_crtc_state* crtc_state, drm
     const bool is_y420 =
         drm_mode_is_420_also(&connector->display_info, adjusted_mode) && aconnector->force_yuv420_output;
     const u32 depth = dm_color_depth_from_display_info(connector, is_y420, conn_state->max_requested_bpc);
-    const int bpp = bpc_of_depth(depth) * 3;
+    const int bpp = static_cast<int>(dc_color_depth_bpc(depth)) * 3;
     dm_new_connector_state->pbn = static_cast<u64>(drm_dp_calc_pbn_mode(adjusted_mode->clock, bpp, false));
   }
   dm_new_connector_state->vcpi_slots = drm_dp_mst_atomic_find_vcpi_slots(

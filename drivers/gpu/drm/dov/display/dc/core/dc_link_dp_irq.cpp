@@ -136,17 +136,6 @@ bool is_crtc_pattern(dp_test_pattern p) {
   return p >= DP_TEST_PATTERN_COLOR_SQUARES && p <= DP_TEST_PATTERN_COLOR_RAMP;
 }
 
-u32 bpc_of(dc_color_depth depth) {
-  switch (depth) {
-    case COLOR_DEPTH_666: return 6;
-    case COLOR_DEPTH_888: return 8;
-    case COLOR_DEPTH_101010: return 10;
-    case COLOR_DEPTH_121212: return 12;
-    case COLOR_DEPTH_141414: return 14;
-    case COLOR_DEPTH_161616: return 16;
-    default: return 0;
-  }
-}
 
 // PSR errors of an eDP panel: true when they were cleared (PSR restarted)
 // or the sink shows its own buffer.
@@ -226,7 +215,8 @@ void dp_test_send_link_test_pattern(dc_link* link) {
   }
   if (depth != stream->timing.display_color_depth) {
     DRM_DEBUG_KMS("%s: original bpc %d, changing to %d\n", "dp_test_send_link_test_pattern",
-                  static_cast<int>(bpc_of(stream->timing.display_color_depth)), static_cast<int>(bpc_of(depth)));
+                  static_cast<int>(dc_color_depth_bpc(stream->timing.display_color_depth)),
+                  static_cast<int>(dc_color_depth_bpc(depth)));
     stream->timing.display_color_depth = depth;
   }
 
