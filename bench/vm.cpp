@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
@@ -57,8 +58,9 @@ zeduve_device* board_adev() {
 void bench_lookup(zeduve_device* adev) {
   constexpr u64 kMappings = 10000, kLookups = 1'000'000;
   zeduve_vm vm;
-  if (zeduve_vm_init(adev, &vm)) {
-    printf("vm init failed\n");
+  if (const int ir = zeduve_vm_init(adev, &vm)) {
+    bench::failed = true;
+    printf("vm init failed (%d)\n", ir);
     return;
   }
   zeduve_bo_va* va = zeduve_vm_bo_add(adev, &vm, nullptr);
@@ -201,6 +203,7 @@ void bench_updates(zeduve_device* adev, sim::Gpu& gpu, bool sdma) {
   const int ir = zeduve_vm_init(adev, &vm);
   m.vm_update_mode = mode;
   if (ir) {
+    bench::failed = true;
     printf("vm init failed (%d)\n", ir);
     return;
   }
@@ -276,6 +279,7 @@ int main() {
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -303,6 +307,7 @@ int main() {
     vmm.vm_pte_scheds[0] = nullptr;
     vmm.vm_pte_funcs = nullptr;
     rt::stop_test_ring(adev, ring, 0);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }
