@@ -55,10 +55,22 @@ zeduve_device* board_adev() {
   return d ? drm_to_adev(static_cast<drm_device*>(d)) : nullptr;
 }
 
+// A VM whose page tables the CPU updates: the board's copy engines have no
+// running scheduler before the copy-engine part starts one, and a VM that
+// would update through them cannot be made (-12).
+int cpu_vm_init(zeduve_device* adev, zeduve_vm* vm) {
+  zeduve_vm_manager& m = adev->vm_manager;
+  const u32 mode = m.vm_update_mode;
+  m.vm_update_mode = ZEDUVE_VM_USE_CPU_FOR_GFX | ZEDUVE_VM_USE_CPU_FOR_COMPUTE;
+  const int r = zeduve_vm_init(adev, vm);
+  m.vm_update_mode = mode;
+  return r;
+}
+
 void bench_lookup(zeduve_device* adev) {
   constexpr u64 kMappings = 10000, kLookups = 1'000'000;
   zeduve_vm vm;
-  if (const int ir = zeduve_vm_init(adev, &vm)) {
+  if (const int ir = cpu_vm_init(adev, &vm)) {
     bench::failed = true;
     printf("vm init failed (%d)\n", ir);
     return;
@@ -112,7 +124,11 @@ void bench_grab(zeduve_device* adev) {
     ring[hub].funcs = &funcs[hub];
     ring[hub].idx = hub;
     zeduve_vm vm;
-    if (zeduve_vm_init(adev, &vm)) return;
+    if (const int ir = cpu_vm_init(adev, &vm)) {
+      bench::failed = true;
+      printf("vm init failed (%d)\n", ir);
+      return;
+    }
     std::vector<dma_fence*> fences(kJobs);
     for (auto& f : fences) {
       f = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
