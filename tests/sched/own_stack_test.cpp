@@ -208,7 +208,10 @@ TEST_F(Runtime, runtime_threads_find_what_the_os_lookup_finds_while_threads_inte
 
 // The stack of a thread that ended (its record still held by its creator),
 // run on by another thread: the caller is that other thread.
-int own_stack_returns(void*) { return 5; }
+int own_stack_returns(void*) {
+  (void)current_task();  // its entry is now the last one found
+  return 5;
+}
 int own_stack_who(void* out) {
   *static_cast<task_record**>(out) = current_task();
   u32 flags;
@@ -223,7 +226,9 @@ TEST_F(Runtime, an_ended_threads_stack_no_longer_names_it) {
     task_record* t = kthread_create(own_stack_returns, nullptr, -1, "ends");
     ASSERT_FALSE(IS_ERR(t));
     wake_up_process(t);
-    wait_for_completion(&t->exited_done);
+    // Yield until it has ended, so that no other runtime thread is likely to
+    // have run since (the ended thread's entry was the last one found).
+    while (!t->exited) yield();
     task_record* who = nullptr;
     EXPECT_EQ(call_on_stack(own_stack_who, &who, static_cast<char*>(t->stack) + 128 * 1024), 0);
     EXPECT_EQ(who, me);
