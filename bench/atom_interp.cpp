@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/machine.h"
@@ -63,6 +64,7 @@ int main() {
     orv::atom_context* ctx = orv::zeduve_atom_parse(&card, const_cast<char*>(image.data()), uint32_t(image.size()));
     if (!ctx) {
       printf("atom_interp: the image does not parse\n");
+      bench::failed = true;
       return;
     }
     static uint32_t scratch[20480 / 4];
@@ -78,11 +80,13 @@ int main() {
     const double s = std::chrono::duration<double>(end - start).count();
     const double instr = double(kInstructions) * kRuns;
     printf("atom_interp: %d runs of a %d-instruction table, %d failed\n", kRuns, kInstructions, failures);
+    if (failures) bench::failed = true;
     printf("  %.1f million instructions per second (host time)\n", instr / s / 1e6);
     printf("  %.3f register accesses per instruction\n", double(reg_accesses) / instr);
     printf("  %.2f allocations per run (limit 1: one work space per table, none per instruction)\n",
            double(ctx->ws_allocs - allocs_before) / kRuns);
     orv::zeduve_atom_destroy(ctx);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/bench_status.h"
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_atomic_state_helper.h"
 #include "include/drm/drm_encoder.h"
@@ -149,6 +150,7 @@ void run(int n) {
   const double flip_us = std::chrono::duration<double, std::micro>(clock_type::now() - t0).count() / kRounds;
   printf("%6d %14.1f %14.1f%s\n", n, modeset_us, flip_us, failures ? "   (some commits failed)" : "");
   failures += commit(dev, d, n, nullptr, nullptr, false) != 0;
+  if (failures) bench::failed = true;
   drm_framebuffer_put(fb[0]);
   drm_framebuffer_put(fb[1]);
   drm_dev_put(dev);
@@ -161,12 +163,14 @@ int main() {
   sim::Machine machine;
   machine.run_program([&] {
     if (runtime_init(nullptr) != 0 || drm_core_init() != 0) {
+      bench::failed = true;
       printf("runtime set-up failed\n");
       return;
     }
     printf("atomic check + commit through the helpers, microseconds per commit (blocking, fake vblank)\n");
     printf("%6s %14s %14s\n", "CRTCs", "mode set", "page flip");
     for (int n : {1, 2, 6}) run(n);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

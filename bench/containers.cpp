@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/mm.h"
@@ -174,6 +175,7 @@ int main() {
   machine.run_program([] {
     orv::identify_boot_cpu();
     if (orv::memory_init() != 0) {
+      bench::failed = true;
       printf("memory set-up failed\n");
       return;
     }
@@ -196,6 +198,7 @@ int main() {
     bench_rbtree(sparse);
     sparse.resize(kSparse);
     bench_xarray("sparse indices", sparse);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

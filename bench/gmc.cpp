@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
@@ -104,6 +105,7 @@ double plain_buffer_ns(zeduve_device* adev, u32 size, int n) {
     ttm_place pl = {0, 0, TTM_PL_TT, 0};
     ttm_placement placement = {1, &pl, 1, &pl};
     if (ttm_bo_init(bdev, bo, size, ttm_bo_type_kernel, &placement, 0, false, nullptr, nullptr, plain_destroy)) {
+      bench::failed = true;
       printf("plain buffer failed\n");
       return 0;
     }
@@ -130,6 +132,7 @@ void bench_kernel_buffers(zeduve_device* adev) {
       u64 gpu = 0;
       void* cpu = nullptr;
       if (zeduve_bo_create_kernel(adev, c.size, 4096, c.domain, &bo, &gpu, &cpu)) {
+        bench::failed = true;
         printf("kernel buffer failed\n");
         return;
       }
@@ -161,6 +164,7 @@ int main() {
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -182,6 +186,7 @@ int main() {
     bench_filter(adev);
     bench_kernel_buffers(adev);
     if (!live) zeduve_bo_fini(adev);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

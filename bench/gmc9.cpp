@@ -4,6 +4,7 @@
 // virtual time of a hardware init beside a budget of 50 ms.
 #include <stdio.h>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -58,6 +59,7 @@ int main() {
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -88,6 +90,7 @@ int main() {
     printf("late init: %llu register accesses (steps: %llu)\n",
            static_cast<unsigned long long>(gpu->register_accesses() - a0), static_cast<unsigned long long>(kLateInit));
     printf("software init: runs once at start-up with the buffer-object layer; not repeated here\n");
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

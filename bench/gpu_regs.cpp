@@ -22,9 +22,9 @@
 namespace {
 
 constexpr int kAccesses = 1'000'000;
-// Each remove + probe cycle still loses about 530 RAM pages, so more cycles
-// than this would exhaust the machine's 256 MB; the loss is reported.
-constexpr int kBringUps = 50;
+// Each cycle starts and ends the device's kernel threads; the RAM a cycle
+// does not give back (a few pages) is reported.
+constexpr int kBringUps = 200;
 
 double ns_since(std::chrono::steady_clock::time_point start, int n) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -136,6 +137,7 @@ int main() {
     printf("idle poll tick: %.1f ns (pre-filter on an empty ring, %d busy, %.2f write-pointer reads per tick)\n",
            s * 1e9 / kTicks, busy, double(wptr_reads - reads0) / kTicks);
     adev->irq.ih_funcs = block_funcs;
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/slab.h"
 #include "runtime/os/cpu.h"
@@ -57,6 +58,7 @@ int main() {
   sim::Machine machine;
   machine.run_program([] {
     if (orv::memory_init() != 0) {
+      bench::failed = true;
       printf("memory set-up failed\n");
       return;
     }
@@ -101,6 +103,7 @@ int main() {
     double m = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPairs;
     printf("of which interrupt masking: %.1f ns; allocator without it / malloc: %.2f\n", m, (k - m) / c);
 
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

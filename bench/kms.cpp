@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_file.h"
@@ -149,6 +150,7 @@ int main() {
   sim::Machine machine;
   machine.run_program([&] {
     if (runtime_init(nullptr) != 0 || drm_core_init() != 0) {
+      bench::failed = true;
       printf("runtime set-up failed\n");
       return;
     }
@@ -166,6 +168,7 @@ int main() {
              r.find / first.find, r.prop_find / first.prop_find);
     }
     printf("\nGETRESOURCES, 8 CRTCs and 32 connectors, both calls: %.0f ns\n", getresources(machine));
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

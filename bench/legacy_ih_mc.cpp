@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -89,6 +90,7 @@ int main() {
     printf("Vivur memory-controller hardware init: %.3f ms of virtual time (budget 100 ms), result %d, trained %d\n",
            ms, r, gpu->legacy_mc()->trained() ? 1 : 0);
     for (int burst : {1, 31, 1000}) measure(adev, writer, burst);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "bench/bench_status.h"
 #include "include/drm/drm_modes.h"
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/mm.h"
@@ -112,6 +113,7 @@ int main() {
   machine.run_program([] {
     identify_boot_cpu();
     if (memory_init() != 0) {
+      bench::failed = true;
       printf("memory set-up failed\n");
       return;
     }
@@ -137,6 +139,7 @@ int main() {
            s10k / s1k);
     double p1k = prune_us(1000, 200);
     printf("prune 1000 modes (250 removed and freed): %.1f us\n", p1k);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -43,6 +44,7 @@ int main() {
   machine.run_kernel([&] {
     using namespace orv;
     if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -69,6 +71,7 @@ int main() {
       a->firmware.fw_size += 4096;
     }
     if (psp_early_init(a) || psp_sw_init(a) || zeduve_ucode_create_bo(a)) {
+      bench::failed = true;
       printf("software init failed\n");
       return;
     }
@@ -92,6 +95,7 @@ int main() {
     psp_release_command(&a->psp);
     printf("command that never answers: %d, %.0f ms virtual (stands for 1200 ms), %.1f ms host\n", t,
            double(machine.now_ns() - v1) / 1e6, host2);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

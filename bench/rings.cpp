@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
@@ -85,6 +86,7 @@ int main() {
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0 || drm_sched_fence_slab_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -99,6 +101,7 @@ int main() {
     t.ring.funcs = &te_funcs;
     orv::snprintf(t.ring.name, sizeof(t.ring.name), "bench");
     if (zeduve_ring_init(adev, &t.ring, 256, nullptr, 0, 1, nullptr) != 0 || zeduve_ring_test_helper(&t.ring) != 0) {
+      bench::failed = true;
       printf("ring set-up failed\n");
       return;
     }
@@ -106,6 +109,7 @@ int main() {
     irq_rings[0] = &t;
     if (request_irq(int(kLine0), ring_irq, 0, "bench", &t) != 0) return;
     for (int entities : {1, 4, 16}) measure(adev, t, entities);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

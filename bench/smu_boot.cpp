@@ -19,6 +19,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
@@ -90,6 +91,10 @@ int main() {
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  // The graphics block's CP and RLC files: without them its software init
+  // fails (-2) and the device never comes up.
+  for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, gc.device_id))
+    machine.write_file(f.first, f.second);
   double startup_ms = 0;
   size_t boot_messages = 0, boot_mailbox = 0, sensor_messages = 0;
   bool one_tick = false, up = false;

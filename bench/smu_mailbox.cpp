@@ -6,6 +6,7 @@
 // limit of one message.
 #include <stdio.h>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/smu_cmn.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -100,6 +101,7 @@ int main() {
   mp1.start();
   machine.run_kernel([&] {
     if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -113,6 +115,7 @@ int main() {
     adev->asic_type = CHIP_ZIZA10;
     smu_override_chip_setup(CHIP_ZIZA10, setup);
     if (smu_early_init(adev) || smu_sw_init(adev)) {
+      bench::failed = true;
       printf("software init failed\n");
       return;
     }
@@ -145,6 +148,7 @@ int main() {
            20 * adev->usec_timeout);
     (void)smu_hw_fini(adev);
     (void)smu_sw_fini(adev);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -48,6 +49,7 @@ int main() {
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -88,6 +90,7 @@ int main() {
       phase("gate again", c.cg_regs, [&] { (void)f->set_clockgating_state(a, orv::DOV_CG_STATE_GATE); });
       orv::kfree(a);
     }
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

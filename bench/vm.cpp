@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
@@ -54,11 +55,24 @@ zeduve_device* board_adev() {
   return d ? drm_to_adev(static_cast<drm_device*>(d)) : nullptr;
 }
 
+// A VM whose page tables the CPU updates: the board's copy engines have no
+// running scheduler before the copy-engine part starts one, and a VM that
+// would update through them cannot be made (-12).
+int cpu_vm_init(zeduve_device* adev, zeduve_vm* vm) {
+  zeduve_vm_manager& m = adev->vm_manager;
+  const u32 mode = m.vm_update_mode;
+  m.vm_update_mode = ZEDUVE_VM_USE_CPU_FOR_GFX | ZEDUVE_VM_USE_CPU_FOR_COMPUTE;
+  const int r = zeduve_vm_init(adev, vm);
+  m.vm_update_mode = mode;
+  return r;
+}
+
 void bench_lookup(zeduve_device* adev) {
   constexpr u64 kMappings = 10000, kLookups = 1'000'000;
   zeduve_vm vm;
-  if (zeduve_vm_init(adev, &vm)) {
-    printf("vm init failed\n");
+  if (const int ir = cpu_vm_init(adev, &vm)) {
+    bench::failed = true;
+    printf("vm init failed (%d)\n", ir);
     return;
   }
   zeduve_bo_va* va = zeduve_vm_bo_add(adev, &vm, nullptr);
@@ -110,7 +124,11 @@ void bench_grab(zeduve_device* adev) {
     ring[hub].funcs = &funcs[hub];
     ring[hub].idx = hub;
     zeduve_vm vm;
-    if (zeduve_vm_init(adev, &vm)) return;
+    if (const int ir = cpu_vm_init(adev, &vm)) {
+      bench::failed = true;
+      printf("vm init failed (%d)\n", ir);
+      return;
+    }
     std::vector<dma_fence*> fences(kJobs);
     for (auto& f : fences) {
       f = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
@@ -201,6 +219,7 @@ void bench_updates(zeduve_device* adev, sim::Gpu& gpu, bool sdma) {
   const int ir = zeduve_vm_init(adev, &vm);
   m.vm_update_mode = mode;
   if (ir) {
+    bench::failed = true;
     printf("vm init failed (%d)\n", ir);
     return;
   }
@@ -276,6 +295,7 @@ int main() {
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+      bench::failed = true;
       printf("set-up failed\n");
       return;
     }
@@ -303,6 +323,7 @@ int main() {
     vmm.vm_pte_scheds[0] = nullptr;
     vmm.vm_pte_funcs = nullptr;
     rt::stop_test_ring(adev, ring, 0);
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -2,6 +2,8 @@
 //
 // Every OS thread that runs driver code has a task_record, found through its
 // OS slot and checked against its pid (a slot may be reused by a new thread).
+// A runtime thread running its body is found from its stack instead, without
+// an OS call (see `stack_owner`).
 // A spin lock is an interrupt-masking section with a nesting depth per slot;
 // runtime threads are OS threads that run their body on a 128 KB stack of
 // their own and sleep on one OS event each.
@@ -43,8 +45,49 @@ constinit bool unlock_warned = false;
 u32 current_slot() { return (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize; }
 bool slot_valid(u32 slot) { return slot >= 1 && slot < layout::kSlotCount; }
 
+// ---- runtime threads found from their stacks ------------------------------------
+//
+// A runtime thread runs its body on the stack kthread_create allocated for it,
+// and no other thread ever runs on that stack, so a stack address inside it
+// names the thread: its task record and its slot's nesting record, the ones
+// the slot and pid would give.  `kthread_entry` fills its slot's entry before
+// it switches to the stack (after the pid check of the nesting record) and
+// empties it once back on the OS stack, before the stack can be freed; while
+// filled, the entry does not change.  `last_stack_owner` is the entry last
+// found; a lookup whose stack address lies outside it asks the OS as before
+// and, when the caller turns out to be a runtime thread on its stack, makes
+// that thread's entry the last one.  An interrupt handler runs in hard-
+// interrupt context, which is tested first, whatever stack it runs on.
+struct stack_owner {
+  uintptr_t stack;  // lowest address of the thread's stack; 0: no thread
+  u32 pid;
+  task_record* task;
+  irq_nesting_record* nesting;
+};
+constinit stack_owner stack_owners[layout::kSlotCount] = {};
+constinit const stack_owner* volatile last_stack_owner = nullptr;
+
+// An address in the calling function's frame, on the stack it runs on.
+[[gnu::always_inline]] inline uintptr_t stack_address() {
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+bool on_stack_of(const stack_owner* o, uintptr_t sp) { return o->stack && sp - o->stack < kThreadStackSize; }
+
+const stack_owner* running_stack_owner() {
+  const stack_owner* o = last_stack_owner;
+  return o && on_stack_of(o, stack_address()) ? o : nullptr;
+}
+
+// After a lookup through the OS: the caller is the thread of this slot and pid.
+void note_stack_owner(u32 slot, u32 pid) {
+  const stack_owner* o = &stack_owners[slot];
+  if (o->pid == pid && on_stack_of(o, stack_address())) last_stack_owner = o;
+}
+
 irq_nesting_record* nesting_record() {
   if (in_hardirq()) return &hardirq_nesting;
+  if (const stack_owner* o = running_stack_owner()) return o->nesting;
   const u32 slot = current_slot();
   if (!slot_valid(slot)) return &irq_nesting[0];
   irq_nesting_record* r = &irq_nesting[slot];
@@ -53,6 +96,7 @@ irq_nesting_record* nesting_record() {
     r->owner_pid = pid;
     r->depth = 0;
   }
+  note_stack_owner(slot, pid);
   return r;
 }
 
@@ -126,7 +170,18 @@ void kthread_entry() {
   snprintf(os::os_ptr<char>(GetCurrSlot()), 12, "@%s-%s", thread_name_prefix, t->short_name);
   {
     irq_masked masked;
-    if (slot_valid(slot)) task_slot_table[slot] = t;
+    if (slot_valid(slot)) {
+      task_slot_table[slot] = t;
+      // The check a first spin_lock of this pid makes, done now: the locks
+      // on the thread's own stack find the record without it.
+      irq_nesting_record* r = &irq_nesting[slot];
+      if (r->owner_pid != pid) {
+        r->owner_pid = pid;
+        r->depth = 0;
+      }
+      stack_owners[slot] = {reinterpret_cast<uintptr_t>(t->stack), pid, t, r};
+      last_stack_owner = &stack_owners[slot];
+    }
     starting_kthread = nullptr;
   }
   const int result = call_on_stack(kthread_body, t, static_cast<char*>(t->stack) + kThreadStackSize);
@@ -134,6 +189,10 @@ void kthread_entry() {
   t->exited = 1;
   {
     irq_masked masked;
+    if (slot_valid(slot)) {
+      if (last_stack_owner == &stack_owners[slot]) last_stack_owner = nullptr;
+      stack_owners[slot] = {};
+    }
     if (slot_valid(slot) && task_slot_table[slot] == t) task_slot_table[slot] = nullptr;
   }
   complete_all(&t->exited_done);
@@ -184,11 +243,15 @@ void spin_unlock(spinlock_t*) {
 
 task_record* current_task() {
   if (in_hardirq()) return &irq_task_record;
+  if (const stack_owner* o = running_stack_owner()) return o->task;
   const u32 slot = current_slot();
   if (!slot_valid(slot)) return &boot_task_record;
   const u32 pid = GetPid();
   task_record* t = task_slot_table[slot];
-  if (t && t->owner_pid == pid) return t;
+  if (t && t->owner_pid == pid) {
+    note_stack_owner(slot, pid);
+    return t;
+  }
   t = static_cast<task_record*>(kzalloc(sizeof(task_record), GFP_ATOMIC));
   if (!t) return &boot_task_record;
   strlcpy(t->comm, "orv", sizeof(t->comm));

@@ -3,6 +3,10 @@
 # and benchmarks at -O2, no sanitizers, as the image is built), runs every
 # bench_* program once, and ends with one table of every comparison the runs
 # reported: the driver's time, its host peer's time and their ratio.
+# Names given on the command line (`locks`, `bench_locks`) run only those.
+#
+# The script exits non-zero when a benchmark exits non-zero (it failed), and
+# names the benchmarks that did.
 #
 # A benchmark reports a comparison with a line of the form
 #   ratio <what> | driver <ns> ns | host <ns> ns | <driver/host>
@@ -16,10 +20,21 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs=${ORV_JOBS:-4}
 cmake --preset bench >/dev/null
 targets=()
-for src in bench/*.cpp; do
-  name=$(basename "$src" .cpp)
-  targets+=("bench_$name")
-done
+if (($#)); then
+  for name in "$@"; do
+    name=${name#bench_}
+    if [[ ! -f bench/$name.cpp ]]; then
+      echo "no benchmark bench/$name.cpp" >&2
+      exit 2
+    fi
+    targets+=("bench_$name")
+  done
+else
+  for src in bench/*.cpp; do
+    name=$(basename "$src" .cpp)
+    targets+=("bench_$name")
+  done
+fi
 cmake --build --preset bench -j "$jobs" --target "${targets[@]}"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT

@@ -276,6 +276,10 @@ OsThread* Kernel::create_thread(Process* p, std::function<void()> body, const st
       break;
     }
   if (!slot) return nullptr;
+  // Threads that ended since: their host threads are gone or going, so their
+  // stacks' kernel ranges come back now, not only when the run ends (a long
+  // run that starts and ends threads would otherwise use up kernel space).
+  join_zombies();
   auto owned = std::make_unique<OsThread>();
   OsThread* t = owned.release();
   t->slot = slot;

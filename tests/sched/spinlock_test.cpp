@@ -177,6 +177,29 @@ TEST_F(Runtime, a_section_survives_another_threads_section_while_its_holder_slee
   EXPECT_EQ(count_of(board(), "WARNING: at runtime/task:160\n"), 0);
 }
 
+// The same with a thread that blocks in the OS itself inside its section
+// (no sleep of the runtime, so nothing forgets its remembered record): its
+// unlock must not take the record of the other thread's finished section.
+TEST_F(Runtime, an_unlock_after_an_os_block_inside_the_section_finds_its_own_record) {
+  bool other_ran = false;
+  machine.spawn_program([&] {
+    DEFINE_SPINLOCK(a);
+    msleep(1);  // the first thread is inside its section by now
+    spin_lock(&a);
+    spin_unlock(&a);
+    other_ran = true;
+  });
+  run([&] {
+    DEFINE_SPINLOCK(b);
+    spin_lock(&b);
+    Delay(5);
+    spin_unlock(&b);
+    EXPECT_TRUE(irqs_on());
+  });
+  EXPECT_TRUE(other_ran);
+  EXPECT_EQ(count_of(board(), "WARNING: at runtime/task:160\n"), 0);
+}
+
 TEST_F(Runtime, a_lock_pair_costs_at_most_two_os_calls) {
   run([&] {
     DEFINE_SPINLOCK(a);

@@ -8,6 +8,7 @@
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
 
 namespace {
 
@@ -137,6 +138,23 @@ TEST(Sched, threads_get_slots_records_and_pids_and_slots_are_reused) {
     EXPECT_EQ(orv::os::sys_thread_exists(GetPid()), orv::layout::slot_of_record(GetCurrSlot()));
   });
   EXPECT_NE(prog2, prog);
+}
+
+// More threads than the kernel range holds host stacks for, each ending
+// before the next starts, all in one run: an ended thread's stack range must
+// come back while the run goes on.
+TEST(Sched, ended_threads_give_their_stack_ranges_back_during_a_run) {
+  sim::Machine m;
+  const uint32_t n = sim::kKernelSpan / (sim::kHostStackSize + sim::kPage) + 8;
+  static uint32_t ran = 0;
+  ran = 0;
+  m.run_kernel([&] {
+    for (uint32_t i = 0; i < n; ++i) {
+      ASSERT_GT(CreateThread(1, [] { ++ran; }), 0) << "thread " << i;
+      ChangeTask();  // it runs to its end
+    }
+  });
+  EXPECT_EQ(ran, n);
 }
 
 TEST(Sched, thread_name_lives_in_the_first_bytes_of_its_record) {
