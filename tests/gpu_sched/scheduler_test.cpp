@@ -608,3 +608,26 @@ TEST_F(GpuSched, random_entity_sets_run_in_the_reference_order) {
     }
   });
 }
+
+// A flush of an entity with queued jobs ends as soon as the thread has
+// handed the last of them over: the thread wakes `job_scheduled` after each
+// hand-over, so the flush does not sleep out its 100-tick cap.
+TEST_F(GpuSched, flush_of_a_busy_entity_ends_when_its_last_job_is_handed_over) {
+  run([] {
+    Sched s;
+    s.init(1);
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    engine.latency_ns = 30'000'000;  // 3 ticks each, one at a time
+    for (int i = 1; i <= 3; ++i) push(new_job(&e, i), &e);
+    const u32 start = now_ticks();
+    EXPECT_EQ(drm_sched_entity_flush(&e, 100), 100);
+    const u32 took = now_ticks() - start;
+    EXPECT_EQ(rec.ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_GE(took, 5u) << "the third job goes to the engine when the second is done";
+    EXPECT_LE(took, 10u) << "the flush waited for more than the hand-over";
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 3; }));
+    drm_sched_entity_destroy(&e);
+    drm_sched_fini(&s.sched);
+  });
+}
