@@ -111,7 +111,18 @@ TEST(fence, signals_once_callbacks_in_order_masked_and_late_callbacks_refused) {
     EXPECT_EQ(dma_fence_get_status(f), 1);
     EXPECT_TRUE(dma_fence_test_flag(f, DMA_FENCE_FLAG_TIMESTAMP_BIT));
     EXPECT_EQ(dma_fence_signal(nullptr), -22);
+    EXPECT_EQ(dma_fence_signal_timestamp(nullptr, 5), -22);
     dma_fence_put(f);
+    // The time stamp given is the one kept; no function or no fence is refused.
+    dma_fence* g = new_fence(1, 2);
+    order_cb none{{}, &log, 5, false};
+    EXPECT_EQ(dma_fence_add_callback(g, &none.cb, nullptr), -22);
+    EXPECT_EQ(dma_fence_add_callback(nullptr, &none.cb, record_cb), -22);
+    EXPECT_EQ(dma_fence_signal_timestamp(g, 123456789), 0);
+    EXPECT_EQ(g->timestamp, 123456789);
+    EXPECT_TRUE(dma_fence_test_flag(g, DMA_FENCE_FLAG_TIMESTAMP_BIT));
+    EXPECT_EQ(log.size(), 2u);
+    dma_fence_put(g);
   });
 }
 
