@@ -1,7 +1,9 @@
 // EDID: parsing each test display into its mode list (sink information and
 // ELD included), and probing a connector whose EDID has 2 to 256 blocks over
 // a DDC bus served through the I2C core.  The probe should grow linearly
-// with the blocks, each read once.
+// with the blocks, each read once.  The ratio lines compare the cost per
+// block at 256 blocks with that at 2 blocks (the "host" column carries the
+// 2-block figure): a flat cost per block gives about 1.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -126,7 +128,7 @@ int main() {
     adap.algo = &kDdcAlgo;
     if (i2c_add_adapter(&adap) != 0) return;
     printf("probe over DDC (blocks, time per probe, per block, reads per block):\n");
-    double first_per_block = 0, first_read_per_block = 0;
+    double first_per_block = 0, first_read_per_block = 0, last_per_block = 0, last_read_per_block = 0;
     for (int blocks : {2, 16, 64, 256}) {
       Bytes cta = sim::fixtures::cta_block({sim::fixtures::cta_video_block({16, 4, 3}),
                                             sim::fixtures::cta_hdmi_vsdb(0x1000, 60)});
@@ -158,7 +160,13 @@ int main() {
              per_block, per_block / first_per_block, max_reads);
       printf("              of which the read over DDC %6.2f us/block (x%.2f of 2 blocks)\n", read_per_block,
              read_per_block / first_read_per_block);
+      last_per_block = per_block;
+      last_read_per_block = read_per_block;
     }
+    printf("ratio EDID probe per block, 256 against 2 blocks | driver %.1f ns | host %.1f ns | %.2f\n",
+           last_per_block * 1e3, first_per_block * 1e3, last_per_block / first_per_block);
+    printf("ratio EDID read over DDC per block, 256 against 2 blocks | driver %.1f ns | host %.1f ns | %.2f\n",
+           last_read_per_block * 1e3, first_read_per_block * 1e3, last_read_per_block / first_read_per_block);
     i2c_del_adapter(&adap);
   });
   return 0;

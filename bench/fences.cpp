@@ -13,7 +13,13 @@
 // add, run after the flag is set); a reservation object is a std::mutex and
 // a vector of fence pointers, replacing a same-context entry before growing
 // and tested under the mutex.
+//
+// Each callback add takes the fence's lock once, as its contract says; the
+// signal line also gives what one such lock section costs alone and the OS
+// calls made per callback, the part of the cost that is the lock's.
 #include <stdio.h>
+
+#include <stdint.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +50,18 @@ orv::spinlock_t bench_lock;
 
 volatile unsigned callback_runs;
 void count_cb(orv::dma_fence*, orv::dma_fence_cb*) { callback_runs = callback_runs + 1; }
+
+// One fence-lock section as every callback add takes it, for the share of
+// the lock in the cost per callback.
+double driver_lock_pair(int rounds) {
+  const auto t0 = clock_type::now();
+  for (int r = 0; r < rounds; ++r) {
+    orv::u32 flags;
+    spin_lock_irqsave(&bench_lock, flags);
+    spin_unlock_irqrestore(&bench_lock, flags);
+  }
+  return ns_since(t0) / rounds;
+}
 
 // Init, n callbacks added, signal: ns per callback.
 double driver_signal(int n, int rounds) {
@@ -197,7 +215,7 @@ void ratio(const char* what, double driver, double host) {
 
 int main() {
   sim::Machine machine;
-  machine.run_program([] {
+  machine.run_program([&machine] {
     if (orv::runtime_init(nullptr) != 0) {
       printf("runtime set-up failed\n");
       return;
@@ -215,10 +233,14 @@ int main() {
       const int rounds = 2'000'000 / n;
       driver_signal(n, rounds / 10);  // warm-up
       host_signal(n, rounds / 10);
+      const uint64_t calls0 = machine.service_calls();
       const double d = driver_signal(n, rounds);
+      const double calls = double(machine.service_calls() - calls0) / (double(rounds) * n);
       const double h = host_signal(n, rounds);
+      const double lock = driver_lock_pair(rounds * n);
       if (n == 1) first = d;
-      printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost)\n", n, d, d / first);
+      printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
+             " one fence-lock section alone %.1f ns\n", n, d, d / first, calls, lock);
       snprintf(what, sizeof(what), "fence signal, %d callback%s, per callback", n, n == 1 ? "" : "s");
       ratio(what, d, h);
     }

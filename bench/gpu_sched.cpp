@@ -96,6 +96,7 @@ void measure(int entities) {
     if (drm_sched_entity_init(&ent[i], DRM_SCHED_PRIORITY_NORMAL, list, 1, nullptr) != 0) return;
   freed = 0;
   model_ns = 0;
+  const u64 switches0 = machine->context_switches(), calls0 = machine->service_calls();
   const auto t0 = clk::now();
   for (int n = 0; n < kJobs; ++n) {
     auto* job = static_cast<bench_job*>(kzalloc(sizeof(bench_job), GFP_KERNEL));
@@ -107,11 +108,13 @@ void measure(int entities) {
   }
   while (freed < kJobs) schedule_timeout_uninterruptible(1);
   const double host_ns = std::chrono::duration<double, std::nano>(clk::now() - t0).count();
+  const double switches = double(machine->context_switches() - switches0) / kJobs;
+  const double calls = double(machine->service_calls() - calls0) / kJobs;
   for (int i = 0; i < entities; ++i) drm_sched_entity_destroy(&ent[i]);
   drm_sched_fini(&sched);
   const double driver_ns = host_ns - model_ns;
-  printf("%2d entities: %9.0f jobs/s; driver %8.1f ns/job, model %7.1f ns/job\n", entities,
-         kJobs / (host_ns / 1e9), driver_ns / kJobs, model_ns / kJobs);
+  printf("%2d entities: %9.0f jobs/s; driver %8.1f ns/job, model %7.1f ns/job; %.2f thread switches, %.1f OS calls per job\n",
+         entities, kJobs / (host_ns / 1e9), driver_ns / kJobs, model_ns / kJobs, switches, calls);
 }
 
 }  // namespace

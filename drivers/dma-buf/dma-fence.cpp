@@ -70,13 +70,15 @@ void dma_fence_init(dma_fence* fence, const dma_fence_ops* ops, spinlock_t* lock
   fence->error = 0;
 }
 
+// The locked entry points run with the fence's lock held (interrupts masked),
+// so their flag updates need no masked section of their own.
 int dma_fence_signal_timestamp_locked(dma_fence* fence, s64 timestamp) {
-  if (dma_fence_test_and_set_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) return -22;
+  if (dma_fence_test_and_set_flag_locked(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) return -22;
   list_head cbs;
   INIT_LIST_HEAD(&cbs);
   list_splice_init(&fence->cb_list, &cbs);
   fence->timestamp = timestamp;
-  dma_fence_test_and_set_flag(fence, DMA_FENCE_FLAG_TIMESTAMP_BIT);
+  dma_fence_test_and_set_flag_locked(fence, DMA_FENCE_FLAG_TIMESTAMP_BIT);
   for (list_head* pos = cbs.next; pos != &cbs;) {
     list_head* next = pos->next;
     dma_fence_cb* cb = container_of(pos, dma_fence_cb, node);
@@ -108,7 +110,7 @@ int dma_fence_signal(dma_fence* fence) {
 }
 
 bool dma_fence_enable_signaling_locked(dma_fence* fence) {
-  const bool was_set = dma_fence_test_and_set_flag(fence, DMA_FENCE_FLAG_ENABLE_SIGNAL_BIT);
+  const bool was_set = dma_fence_test_and_set_flag_locked(fence, DMA_FENCE_FLAG_ENABLE_SIGNAL_BIT);
   if (dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) return false;
   if (!was_set && fence->ops->enable_signaling && !fence->ops->enable_signaling(fence)) {
     dma_fence_signal_locked(fence);

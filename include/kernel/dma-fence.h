@@ -66,6 +66,14 @@ inline bool dma_fence_test_and_set_flag(dma_fence* f, u32 bit) {
   f->flags |= 1u << bit;
   return old;
 }
+// The same update for a caller that holds the fence's lock: taking it masked
+// interrupts already, so the update needs no masked section of its own.
+inline bool dma_fence_test_and_set_flag_locked(dma_fence* f, u32 bit) {
+  const u32 flags = f->flags;
+  if ((flags >> bit) & 1u) return true;
+  __atomic_store_n(&f->flags, flags | (1u << bit), __ATOMIC_RELEASE);
+  return false;
+}
 
 void dma_fence_release(kref* kref);
 void dma_fence_free(dma_fence* fence);

@@ -111,7 +111,59 @@ TEST(fence, signals_once_callbacks_in_order_masked_and_late_callbacks_refused) {
     EXPECT_EQ(dma_fence_get_status(f), 1);
     EXPECT_TRUE(dma_fence_test_flag(f, DMA_FENCE_FLAG_TIMESTAMP_BIT));
     EXPECT_EQ(dma_fence_signal(nullptr), -22);
+    EXPECT_EQ(dma_fence_signal_timestamp(nullptr, 5), -22);
     dma_fence_put(f);
+    // The time stamp given is the one kept; no function or no fence is refused.
+    dma_fence* g = new_fence(1, 2);
+    order_cb none{{}, &log, 5, false};
+    EXPECT_EQ(dma_fence_add_callback(g, &none.cb, nullptr), -22);
+    EXPECT_EQ(dma_fence_add_callback(nullptr, &none.cb, record_cb), -22);
+    EXPECT_EQ(dma_fence_signal_timestamp(g, 123456789), 0);
+    EXPECT_EQ(g->timestamp, 123456789);
+    EXPECT_TRUE(dma_fence_test_flag(g, DMA_FENCE_FLAG_TIMESTAMP_BIT));
+    EXPECT_EQ(log.size(), 2u);
+    dma_fence_put(g);
+  });
+}
+
+namespace {
+int enable_calls;
+bool enable_answer;
+bool counting_enable(dma_fence*) {
+  ++enable_calls;
+  return enable_answer;
+}
+const dma_fence_ops enable_ops = {.use_64bit_seqno = false, .get_driver_name = drv_name, .get_timeline_name = tl_name,
+                                  .enable_signaling = counting_enable};
+}  // namespace
+
+// The kind's enable_signaling runs once per fence, at the first callback,
+// wait or explicit enable, whatever follows; one that answers false (the
+// work is done) signals the fence on the spot and refuses the callback.
+TEST(fence, enable_signaling_runs_once_at_the_first_need) {
+  const struct { bool answer; int first_add; } cases[] = {{true, 0}, {false, -2}};
+  sim::Machine m;
+  run(m, [&] {
+    for (auto c : cases) {
+      SCOPED_TRACE(c.answer);
+      enable_calls = 0;
+      enable_answer = c.answer;
+      dma_fence* f = new_fence(2, 1, &enable_ops);
+      EXPECT_EQ(enable_calls, 0) << "not at init";
+      std::vector<int> log;
+      order_cb cbs[2] = {{{}, &log, 1, false}, {{}, &log, 2, false}};
+      EXPECT_EQ(dma_fence_add_callback(f, &cbs[0].cb, record_cb), c.first_add);
+      EXPECT_EQ(dma_fence_test_flag(f, DMA_FENCE_FLAG_SIGNALED_BIT), !c.answer);
+      EXPECT_EQ(dma_fence_add_callback(f, &cbs[1].cb, record_cb), c.first_add);
+      EXPECT_EQ(dma_fence_wait_timeout(f, false, 0), c.answer ? 0 : 1);
+      dma_fence_enable_sw_signaling(f);
+      EXPECT_EQ(enable_calls, 1);
+      EXPECT_TRUE(dma_fence_test_flag(f, DMA_FENCE_FLAG_ENABLE_SIGNAL_BIT));
+      if (c.answer) EXPECT_EQ(dma_fence_signal(f), 0);
+      EXPECT_EQ(log, c.answer ? (std::vector<int>{1000, 2000}) : std::vector<int>{});
+      EXPECT_EQ(enable_calls, 1);
+      dma_fence_put(f);
+    }
   });
 }
 

@@ -519,3 +519,115 @@ TEST_F(GpuSched, entity_fini_waits_for_the_thread_to_leave_the_entity) {
     drm_sched_fini(&s.sched);
   });
 }
+
+namespace {
+
+// The entity choice as the scheduler made it when every run queue was looked
+// at under its lock (kept here as the reference): priorities from the kernel
+// queue down; inside one queue the first ready entity after the one served
+// last, else from the start up to and including it.  An entity is listed in
+// its queue at its first push and stays there; it is ready while it holds
+// jobs.
+struct RefSched {
+  std::vector<int> rq[DRM_SCHED_PRIORITY_COUNT];
+  int current[DRM_SCHED_PRIORITY_COUNT] = {-1, -1, -1, -1};
+  std::vector<int> left;
+
+  int select_in(int prio) {
+    const std::vector<int>& list = rq[prio];
+    const int cur = current[prio];
+    if (cur >= 0) {
+      size_t at = 0;
+      while (list[at] != cur) ++at;
+      for (size_t i = at + 1; i < list.size(); ++i)
+        if (left[list[i]] > 0) return current[prio] = list[i];
+    }
+    for (int e : list) {
+      if (left[e] > 0) return current[prio] = e;
+      if (e == cur) break;
+    }
+    return -1;
+  }
+  int select() {
+    for (int p = DRM_SCHED_PRIORITY_COUNT - 1; p >= DRM_SCHED_PRIORITY_MIN; --p) {
+      const int e = select_in(p);
+      if (e >= 0) return e;
+    }
+    return -1;
+  }
+};
+
+}  // namespace
+
+// Random sets of entities over the four priorities (so some queues stay
+// empty), each with 0 to 5 jobs pushed in a random interleaving before the
+// thread looks: the jobs run in the order the reference choice gives, for
+// submission limits of 1, 2 and 4.
+TEST_F(GpuSched, random_entity_sets_run_in_the_reference_order) {
+  run([] {
+    u64 seed = 0x5eed0f0ddba11u;
+    auto rnd = [&seed](u32 n) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<u32>(seed >> 33) % n;
+    };
+    engine.latency_ns = 100'000;
+    for (int round = 0; round < 40; ++round) {
+      rec = Record{};
+      Sched s;
+      s.init(1u << rnd(3));
+      const int n = 1 + static_cast<int>(rnd(6));
+      drm_sched_entity ent[6];
+      RefSched ref;
+      std::vector<int> order;  // entity of each push, interleaved
+      for (int i = 0; i < n; ++i) {
+        const int prio = static_cast<int>(rnd(DRM_SCHED_PRIORITY_COUNT));
+        ASSERT_EQ(drm_sched_entity_init(&ent[i], prio, s.list, 1, nullptr), 0);
+        const int jobs = static_cast<int>(rnd(6));
+        ref.left.push_back(jobs);
+        for (int k = 0; k < jobs; ++k) order.insert(order.begin() + rnd(static_cast<u32>(order.size() + 1)), i);
+      }
+      std::vector<int> pushed(n, 0);
+      {
+        irq_masked masked;  // all queued before the thread looks
+        for (int i : order) {
+          drm_sched_entity* e = &ent[i];
+          if (pushed[i] == 0) ref.rq[e->priority].push_back(i);
+          push(new_job(e, i * 100 + pushed[i]++), e);
+        }
+      }
+      std::vector<int> want;
+      std::vector<int> ran(n, 0);
+      for (int e; (e = ref.select()) >= 0;) {
+        ref.left[e]--;
+        want.push_back(e * 100 + ran[e]++);
+      }
+      EXPECT_TRUE(wait_until([&] { return rec.freed.size() == order.size(); }));
+      EXPECT_EQ(rec.ran, want) << "round " << round;
+      for (int i = 0; i < n; ++i) drm_sched_entity_destroy(&ent[i]);
+      drm_sched_fini(&s.sched);
+    }
+  });
+}
+
+// A flush of an entity with queued jobs ends as soon as the thread has
+// handed the last of them over: the thread wakes `job_scheduled` after each
+// hand-over, so the flush does not sleep out its 100-tick cap.
+TEST_F(GpuSched, flush_of_a_busy_entity_ends_when_its_last_job_is_handed_over) {
+  run([] {
+    Sched s;
+    s.init(1);
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    engine.latency_ns = 30'000'000;  // 3 ticks each, one at a time
+    for (int i = 1; i <= 3; ++i) push(new_job(&e, i), &e);
+    const u32 start = now_ticks();
+    EXPECT_EQ(drm_sched_entity_flush(&e, 100), 100);
+    const u32 took = now_ticks() - start;
+    EXPECT_EQ(rec.ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_GE(took, 5u) << "the third job goes to the engine when the second is done";
+    EXPECT_LE(took, 10u) << "the flush waited for more than the hand-over";
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 3; }));
+    drm_sched_entity_destroy(&e);
+    drm_sched_fini(&s.sched);
+  });
+}

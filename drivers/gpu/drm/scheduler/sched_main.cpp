@@ -23,6 +23,14 @@ void drm_sched_start_timeout(drm_gpu_scheduler* sched) {
     queue_delayed_work(sched->timeout_wq, &sched->work_tdr, static_cast<unsigned long>(sched->timeout));
 }
 
+// Wakes the thread when it sleeps on `wake_up_worker`.  An empty queue has
+// nobody to wake, and its lock need not be taken to see that: the thread
+// queues itself before it tests its conditions, so a change made before this
+// test is seen either by this test or by the thread's own.
+void drm_sched_wake_worker(drm_gpu_scheduler* sched) {
+  if (waitqueue_active(&sched->wake_up_worker)) wake_up_interruptible(&sched->wake_up_worker);
+}
+
 void drm_sched_job_done(drm_sched_job* job) {
   drm_sched_fence* s_fence = job->s_fence;
   drm_gpu_scheduler* sched = s_fence->sched;
@@ -31,7 +39,7 @@ void drm_sched_job_done(drm_sched_job* job) {
   dma_fence_get(&s_fence->finished);
   drm_sched_fence_finished(s_fence);
   dma_fence_put(&s_fence->finished);
-  wake_up_interruptible(&sched->wake_up_worker);
+  drm_sched_wake_worker(sched);
 }
 
 void drm_sched_job_done_cb(dma_fence*, dma_fence_cb* cb) { drm_sched_job_done(container_of(cb, drm_sched_job, cb)); }
@@ -43,8 +51,10 @@ void set_finished_error(drm_sched_fence* s_fence, int error) {
 }
 
 // The first ready entity of one run queue, round robin from the one served
-// last (under the run queue's lock).
+// last (under the run queue's lock).  A queue without entities has none to
+// give; seeing that takes one load and no lock.
 drm_sched_entity* drm_sched_rq_select_entity(drm_sched_rq* rq) {
+  if (list_empty(&rq->entities)) return nullptr;
   spin_lock(&rq->lock);
   drm_sched_entity* entity = rq->current_entity;
   if (entity) {
@@ -85,8 +95,9 @@ drm_sched_entity* drm_sched_select_entity(drm_gpu_scheduler* sched) {
   return nullptr;
 }
 
-drm_sched_job* drm_sched_get_cleanup_job(drm_gpu_scheduler* sched) {
-  if ((sched->timeout != DRM_SCHED_NO_TIMEOUT && !cancel_delayed_work(&sched->work_tdr)) || kthread_should_park())
+// `self` is the scheduler thread's own task record (the only caller).
+drm_sched_job* drm_sched_get_cleanup_job(drm_gpu_scheduler* sched, const task_record* self) {
+  if ((sched->timeout != DRM_SCHED_NO_TIMEOUT && !cancel_delayed_work(&sched->work_tdr)) || self->should_park)
     return nullptr;
   spin_lock(&sched->job_list_lock);
   drm_sched_job* job = list_first_entry_or_null(&sched->pending_list, drm_sched_job, list);
@@ -143,27 +154,36 @@ void drm_sched_job_timedout(work_struct* work) {
 
 // The thread's wait condition, evaluated in order: a job to clean up, then
 // (unless asked to park, which parks here) an entity to serve, then a stop.
-bool drm_sched_wait_for_work(drm_gpu_scheduler* sched, drm_sched_job** cleanup, drm_sched_entity** entity) {
-  *cleanup = drm_sched_get_cleanup_job(sched);
+// `self` is the thread's task record, whose stop and park requests these are.
+bool drm_sched_wait_for_work(drm_gpu_scheduler* sched, const task_record* self, drm_sched_job** cleanup,
+                             drm_sched_entity** entity) {
+  *cleanup = drm_sched_get_cleanup_job(sched, self);
   if (*cleanup) return true;
-  if (kthread_should_park()) {
+  if (self->should_park) {
     kthread_parkme();
     return false;
   }
   *entity = drm_sched_select_entity(sched);
   if (*entity) return true;
-  return kthread_should_stop();
+  return self->should_stop;
 }
 
 int drm_sched_main(void* param) {
   drm_gpu_scheduler* sched = static_cast<drm_gpu_scheduler*>(param);
-  kthread_raise_priority_low(current_task());
-  while (!kthread_should_stop()) {
+  // The thread's own record, looked up once: its stop and park requests are
+  // read from it on every round.
+  task_record* const self = current_task();
+  kthread_raise_priority_low(self);
+  while (!self->should_stop) {
     drm_sched_job* cleanup = nullptr;
     drm_sched_entity* entity = nullptr;
-    // Sleeps on wake_up_worker; schedule() gives the processor up until a
-    // wake-up (or its 100-tick cap, after which the condition is tested again).
-    wait_event_interruptible(sched->wake_up_worker, drm_sched_wait_for_work(sched, &cleanup, &entity));
+    // The conditions are tested once before the thread queues itself: with
+    // work at hand (the usual case while jobs flow) it goes on without
+    // touching the wait queue.  Else it sleeps on wake_up_worker; schedule()
+    // gives the processor up until a wake-up (or its 100-tick cap, after
+    // which the conditions are tested again).
+    if (!drm_sched_wait_for_work(sched, self, &cleanup, &entity))
+      wait_event_interruptible(sched->wake_up_worker, drm_sched_wait_for_work(sched, self, &cleanup, &entity));
     if (cleanup) {
       sched->ops->free_job(cleanup);
       spin_lock(&sched->job_list_lock);
@@ -201,7 +221,8 @@ int drm_sched_main(void* param) {
       if (IS_ERR(fence)) set_finished_error(s_fence, PTR_ERR(fence));
       drm_sched_job_done(job);
     }
-    wake_up(&sched->job_scheduled);
+    // Waiters (entity flushes) are rare; an empty queue needs no lock.
+    if (waitqueue_active(&sched->job_scheduled)) wake_up(&sched->job_scheduled);
   }
   return 0;
 }
@@ -287,7 +308,7 @@ void drm_sched_fini(drm_gpu_scheduler* sched) {
 // ---- waking, choosing, faults -----------------------------------------------
 
 void drm_sched_wakeup(drm_gpu_scheduler* sched) {
-  if (drm_sched_ready(sched)) wake_up_interruptible(&sched->wake_up_worker);
+  if (drm_sched_ready(sched)) drm_sched_wake_worker(sched);
 }
 
 drm_gpu_scheduler* drm_sched_pick_best(drm_gpu_scheduler** sched_list, unsigned num_sched_list) {
