@@ -486,3 +486,30 @@ TEST(MapAhead, random_mappings_always_show_the_frame_last_mapped) {
   FreeKernelSpace(v);
   EXPECT_TRUE(m.misuses().empty());
 }
+
+// A run that used up its pages mapped ahead and went on onto a held page
+// leaves nothing kept by the next flush: the held pages go to the host.
+TEST(MapAhead, a_flush_after_a_run_used_its_pages_mapped_ahead_takes_the_held_pages_away) {
+  sim::Machine m;
+  const uint32_t frames = AllocPages(72);
+  const uint32_t next = AllocPage();
+  char* v = static_cast<char*>(AllocKernelSpace(80 * 4096));
+  MapPage(page_at(v, 65), next, kRW);
+  MapPage(page_at(v, 65), 0, 0);  // held
+  for (uint32_t i = 0; i < 64; ++i) MapPage(page_at(v, i), frames + i * 4096, kRW);  // 2..64 mapped ahead
+  MapPage(page_at(v, 64), frames + 64 * 4096, kRW);
+  MapPage(page_at(v, 65), next, kRW);  // the held page, right after the pages mapped ahead
+  for (uint32_t i = 0; i < 66; ++i) MapPage(page_at(v, i), 0, 0);
+  char* many = static_cast<char*>(AllocKernelSpace(260 * 4096));
+  const uint32_t frame = AllocPage();
+  for (uint32_t i = 0; i < 260; ++i) MapPage(page_at(many, i), frame, kRW);
+  const uint64_t before = sim::host_reserve_calls();
+  FreeKernelSpace(many);  // a flush
+  EXPECT_GT(sim::host_reserve_calls(), before);
+  // Mapped again, the pages get host mappings anew.
+  const uint64_t pages = host_pages();
+  MapPage(page_at(v, 65), next, kRW);
+  EXPECT_EQ(host_pages(), pages + 1);
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
+}
