@@ -508,8 +508,9 @@ TEST(MapAhead, a_flush_after_a_run_used_its_pages_mapped_ahead_takes_the_held_pa
   EXPECT_GT(sim::host_reserve_calls(), before);
   // Mapped again, the pages get host mappings anew.
   const uint64_t pages = host_pages();
+  MapPage(page_at(v, 10), frames + 10 * 4096, kRW);
   MapPage(page_at(v, 65), next, kRW);
-  EXPECT_EQ(host_pages(), pages + 1);
+  EXPECT_EQ(host_pages(), pages + 2);
   FreeKernelSpace(v);
   EXPECT_TRUE(m.misuses().empty());
 }
