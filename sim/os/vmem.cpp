@@ -354,7 +354,6 @@ void Kernel::flush_held_unmaps() {
            (pages[j] == pages[j - 1] + kPage || gap_bridges(pages[j - 1] + kPage, pages[j])))
       ++j;
     const uint32_t bytes = pages[j - 1] + kPage - pages[i];
-    for (uint32_t d = pages[i]; d - pages[i] < bytes; d += kPage) if (lookup(d)) fatal("DEBUG flush over live 0x%x", d);
     host_reserve(pages[i], bytes, false);
     for (size_t k = i; k < j; ++k) unpoison(pages[k], kPage);
     i = j;
