@@ -10,10 +10,15 @@
 // memory never touched before and the ratio to that, the create + destroy
 // cost per page, and the host work per buffer (pages mapped, host calls that
 // take mappings away, host page faults) of create, validate and destroy.
-// The last row repeats 1 MB on VRAM and pool pages used before.
+// The last row repeats 1 MB on VRAM and pool pages used before.  For 1 MB
+// and up the ratio lines also give the move against a memcpy into memory
+// used before but mapped anew for the copy, in runs of 64 pages (what the
+// host's page mappings cost on their own), and the create + destroy cost
+// per page against the goal of 1 us.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -151,6 +156,33 @@ double fresh_memcpy_us(uint32_t bytes) {
   return best;
 }
 
+// The third peer: the same memcpy into memory used before but shown at
+// addresses mapped for the copy, in runs of 64 pages, as the model maps a
+// kernel mapping's run of frames on the host.  What a host mapping of a page
+// costs bounds how near the first peer any move through short-lived
+// mappings of its pages can come on this host.
+double remapped_memcpy_us(uint32_t bytes) {
+  std::vector<char> a(bytes, 1);
+  const int fd = memfd_create("peer", 0);
+  if (fd < 0 || ftruncate(fd, bytes) != 0) return 0;
+  char* at = static_cast<char*>(mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  if (at == MAP_FAILED) return 0;
+  constexpr uint32_t kRun = 64 * 4096;
+  double best = 1e30;
+  for (int rep = 0; rep < 6; ++rep) {
+    auto t0 = clock_type::now();
+    for (uint32_t off = 0; off < bytes; off += kRun)
+      mmap(at + off, std::min(kRun, bytes - off), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, off);
+    memcpy(at, a.data(), bytes);
+    asm volatile("" : : "r"(at) : "memory");
+    mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    if (rep) best = std::min(best, ms_since(t0) * 1000);  // the first run touches the file's pages first
+  }
+  munmap(at, bytes);
+  close(fd);
+  return best;
+}
+
 void body() {
   if (runtime_init(nullptr)) return;
   ddev.vma_offset_manager = &vma;
@@ -203,6 +235,14 @@ void body() {
              move * 1000, peer * 1000, move / peer);
       printf("ratio move of %s, row %d, against memcpy into fresh memory | driver %.0f ns | host %.0f ns | %.2f\n",
              s.name, row, move * 1000, fresh * 1000, move / fresh);
+      const double remapped = remapped_memcpy_us(s.bytes);
+      printf("ratio move of %s, row %d, against memcpy through new host mappings | driver %.0f ns | host %.0f ns | "
+             "%.2f\n",
+             s.name, row, move * 1000, remapped * 1000, move / remapped);
+      const double per_page = (c + d) * 1e6 / s.count / (s.bytes / 4096);
+      printf("ratio create + destroy of %s per page, row %d, against the 1 us goal | driver %.0f ns | host 1000 ns | "
+             "%.2f\n",
+             s.name, row, per_page, per_page / 1000);
     }
     ++row;
   }

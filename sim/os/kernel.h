@@ -248,6 +248,24 @@ class Kernel {
   void drop_held(uint32_t va, uint32_t pages);  // the range is about to get new host mappings
   static constexpr uint32_t kFlushGapMax = 4;  // pages a flush's host call may bridge
   void flush_held_unmaps();
+  // Mapping ahead.  Every host mapping of a single page costs a host call
+  // and a host page-table entry of its own, ten times a page's share of one
+  // call that maps a run.  Short-lived kernel mappings come in runs (the
+  // kmap window's slots taken one after another for the pages of a block,
+  // as a buffer is cleared or copied): when a one-page mapping of a RAM
+  // frame follows one of the frame below at the page below, the pages
+  // after it in its range that have no page-table entry are mapped in the
+  // same host call to the frames after it (at most kMapAheadMax pages, not
+  // past the end of the range or of RAM) and held as unmapped pages are,
+  // so that the next mappings of the run reuse them.  They show nothing to
+  // the driver (no page-table entry, poisoned in host-asan) until it maps
+  // them.  [ahead_va, ahead_end) are the pages mapped ahead not yet asked
+  // for, which a flush of held unmaps leaves in place.  Off with
+  // ORV_SIM_EAGER_UNMAP=1.
+  static constexpr uint32_t kMapAheadMax = 64;
+  uint32_t run_va = 0, run_phys = 0;  // the last one-page mapping of a RAM frame in the kernel range
+  uint32_t ahead_va = 0, ahead_end = 0;
+  uint32_t map_ahead_pages(uint32_t va, uint32_t phys, const Backing& b);  // 1 + pages to map ahead
   // Device-memory windows.  A writable MapIoMem of device memory (a memory
   // BAR or ROM) is served at a fixed kernel address per page of the BAR's
   // file, inside a window carved out of the kernel range once per BAR: the

@@ -105,6 +105,7 @@ void Kernel::vmem_init() {
   const char* eager = getenv("ORV_SIM_EAGER_UNMAP");
   eager_unmap = eager && strcmp(eager, "1") == 0;
   held_unmaps.clear();
+  run_va = run_phys = ahead_va = ahead_end = 0;
   windows.clear();
   window_bytes = 0;
   user_base = g_reserved.user_base;
@@ -203,11 +204,30 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
           held_unmaps.erase(h);
           unpoison(v, kPage);
           reuse = true;
+          if (v == ahead_va && ahead_va < ahead_end) ahead_va += kPage;
         } else {
           drop_held(v, n);
         }
       }
-      if (!reuse) host_map(v, n * kPage, prot, b.fd, b.offset, populate);
+      if (!reuse) {
+        // A run of one-page mappings: the pages after this one go in the
+        // same host call and are held until asked for.
+        const uint32_t total = n == 1 && b.kind == Backing::Ram ? map_ahead_pages(v, p, b) : n;
+        if (total > n && !held_unmaps.empty()) drop_held(v + kPage, total - 1);
+        host_map(v, total * kPage, prot, b.fd, b.offset, populate);
+        for (uint32_t j = n; j < total; ++j) {
+          held_unmaps.emplace(v + j * kPage, ((p + j * kPage) & ~0xFFFu) | (flags & 0xFFFu));
+          poison(v + j * kPage, kPage);
+        }
+        if (total > n) {
+          ahead_va = v + kPage;
+          ahead_end = v + total * kPage;
+        }
+      }
+      if (n == 1 && b.kind == Backing::Ram && v >= kKernelBase) {
+        run_va = v;
+        run_phys = p;
+      }
       for (uint32_t j = 0; j < n; ++j) {
         MmioPage* m = mmio_slot(*this, v + j * kPage);
         if (m->handler) *m = MmioPage{};  // a clean slot stays untouched
@@ -264,6 +284,24 @@ void Kernel::unmap_page(uint32_t va) {
   if (held_unmaps.size() >= kHeldUnmapsMax) flush_held_unmaps();
 }
 
+uint32_t Kernel::map_ahead_pages(uint32_t va, uint32_t phys, const Backing& b) {
+  if (eager_unmap || va < kKernelDynBase || va != run_va + kPage || phys != run_phys + kPage) return 1;
+  // The range the page lies in: mapping ahead never crosses into another.
+  auto it = kspace_region.upper_bound(va);
+  if (it == kspace_region.begin()) return 1;
+  --it;
+  const uint64_t range_end = uint64_t(it->first) + it->second - kPage;
+  if (va >= range_end) return 1;
+  uint32_t total = 1;
+  while (total < kMapAheadMax) {
+    const uint64_t v = uint64_t(va) + uint64_t(total) * kPage;
+    if (v >= range_end || uint64_t(total + 1) * kPage > b.extent) break;
+    if (lookup(uint32_t(v)) || mmio_kpages[(uint32_t(v) - kKernelBase) / kPage].handler) break;
+    ++total;
+  }
+  return total;
+}
+
 void Kernel::drop_held(uint32_t va, uint32_t pages) {
   auto drop = [this](std::unordered_map<uint32_t, uint32_t>::iterator it) {
     unpoison(it->first, kPage);
@@ -283,8 +321,15 @@ void Kernel::drop_held(uint32_t va, uint32_t pages) {
 void Kernel::flush_held_unmaps() {
   std::vector<uint32_t> pages;
   pages.reserve(held_unmaps.size());
-  for (const auto& h : held_unmaps) pages.push_back(h.first);
-  held_unmaps.clear();
+  // Pages mapped ahead of a run and not yet asked for stay held.
+  for (auto it = held_unmaps.begin(); it != held_unmaps.end();) {
+    if (it->first - ahead_va < ahead_end - ahead_va) {
+      ++it;
+      continue;
+    }
+    pages.push_back(it->first);
+    it = held_unmaps.erase(it);
+  }
   std::sort(pages.begin(), pages.end());
   // One host call per run of neighbouring pages.  A run also spans a short
   // gap of kernel pages that are neither present nor registers (the guard
@@ -293,6 +338,7 @@ void Kernel::flush_held_unmaps() {
   // costs a TLB flush.
   auto inaccessible = [this](uint32_t va) {
     if (va < kKernelBase || lookup(va) || mmio_kpages[(va - kKernelBase) / kPage].handler) return false;
+    if (held_unmaps.count(va)) return false;  // mapped ahead, still held
     const DeviceWindow* w = windows.empty() ? nullptr : window_at(va);
     return !w || !(w->page[(va - w->va) / kPage] & kWindowShown);
   };

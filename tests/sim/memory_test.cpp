@@ -12,7 +12,9 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using orv::layout::kKernelBase;
 
@@ -321,4 +323,194 @@ TEST(DeviceWindow, flushing_held_unmaps_leaves_a_window_page_between_them_mapped
   ASSERT_EQ(again, w);
   EXPECT_EQ(*word(again, 0), 0x77u);
   FreeKernelSpace(again);
+}
+
+// Mapping ahead: a run of one-page mappings of neighbouring frames at
+// neighbouring pages (as the kmap window's slots are taken for the pages of
+// a block) has the pages after it in its range mapped on the host in the
+// same call, and held until the driver maps them.
+namespace {
+uint64_t host_pages() { return sim::service().host_map_pages; }
+char* page_at(void* base, uint32_t i) { return static_cast<char*>(base) + i * 4096; }
+uint32_t frame_word(sim::Machine& m, uint32_t frame) {
+  return *reinterpret_cast<volatile uint32_t*>(m.phys(frame + 8, 4));
+}
+}  // namespace
+
+TEST(MapAhead, a_run_is_mapped_ahead_in_one_host_call_and_each_page_shows_its_frame) {
+  sim::Machine m;
+  const uint32_t frames = AllocPages(16);
+  ASSERT_NE(frames, 0u);
+  void* v = AllocKernelSpace(16 * 4096);
+  ASSERT_NE(v, nullptr);
+  const uint64_t before = host_pages();
+  MapPage(page_at(v, 0), frames, kRW);
+  MapPage(page_at(v, 1), frames + 4096, kRW);
+  // The second page goes with the fourteen after it, up to the range's end.
+  EXPECT_EQ(host_pages(), before + 16);
+  for (uint32_t i = 2; i < 16; ++i) {
+    EXPECT_EQ(GetPgAddr(page_at(v, i)), 0u) << i;
+    EXPECT_TRUE(poisoned(page_at(v, i))) << i;
+  }
+  for (uint32_t i = 2; i < 16; ++i) MapPage(page_at(v, i), frames + i * 4096, kRW);
+  EXPECT_EQ(host_pages(), before + 16);
+  for (uint32_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(GetPgAddr(page_at(v, i)), (frames + i * 4096) | kRW) << i;
+    *word(page_at(v, i), 8) = 0xA0000000u + i;
+    EXPECT_EQ(frame_word(m, frames + i * 4096), 0xA0000000u + i) << i;
+  }
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
+TEST(MapAhead, a_page_mapped_ahead_shows_whatever_is_mapped_there_instead) {
+  sim::Machine m;
+  const uint32_t frames = AllocPages(8);
+  const uint32_t other = AllocPage();
+  ASSERT_NE(frames, 0u);
+  ASSERT_NE(other, 0u);
+  *reinterpret_cast<volatile uint32_t*>(m.phys(frames + 5 * 4096 + 8, 4)) = 0x5555;
+  char* v = static_cast<char*>(AllocKernelSpace(8 * 4096));
+  MapPage(page_at(v, 0), frames, kRW);
+  MapPage(page_at(v, 1), frames + 4096, kRW);
+  // Another frame over a page mapped ahead.
+  MapPage(page_at(v, 3), other, kRW);
+  *word(page_at(v, 3), 8) = 0x3333;
+  EXPECT_EQ(frame_word(m, other), 0x3333u);
+  EXPECT_NE(frame_word(m, frames + 3 * 4096), 0x3333u);
+  // The frame held ahead, read-only: the access asked for, not the held one.
+  MapPage(page_at(v, 5), frames + 5 * 4096, orv::os::kPagePresent);
+  EXPECT_EQ(GetPgAddr(page_at(v, 5)), (frames + 5 * 4096) | orv::os::kPagePresent);
+  EXPECT_EQ(*word(page_at(v, 5), 8), 0x5555u);
+  // The frame ahead at a page mapped ahead, after the run was broken.
+  MapPage(page_at(v, 4), frames + 4 * 4096, kRW);
+  MapPage(page_at(v, 2), frames + 2 * 4096, kRW);
+  for (uint32_t i : {2u, 4u}) {
+    *word(page_at(v, i), 8) = 0x700 + i;
+    EXPECT_EQ(frame_word(m, frames + i * 4096), 0x700 + i) << i;
+  }
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
+TEST(MapAhead, a_flush_of_held_unmaps_keeps_the_pages_mapped_ahead_and_bridges_no_gap_over_them) {
+  sim::Machine m;
+  const uint32_t frames = AllocPages(4);
+  const uint32_t lone = AllocPage();
+  char* a = static_cast<char*>(AllocKernelSpace(4 * 4096));
+  char* b = static_cast<char*>(AllocKernelSpace(4096));
+  ASSERT_EQ(b - a, 5 * 4096);  // a's pages 2 and 3 and b's guard page lie between a's page 1 and b
+  MapPage(page_at(a, 0), frames, kRW);
+  MapPage(page_at(a, 1), frames + 4096, kRW);  // pages 2 and 3 mapped ahead
+  MapPage(b, lone, kRW);
+  MapPage(page_at(a, 0), 0, 0);
+  MapPage(page_at(a, 1), 0, 0);
+  MapPage(b, 0, 0);
+  // Enough held pages for a flush.
+  char* many = static_cast<char*>(AllocKernelSpace(300 * 4096));
+  const uint32_t frame = AllocPage();
+  for (uint32_t i = 0; i < 300; ++i) MapPage(page_at(many, i), frame, kRW);
+  FreeKernelSpace(many);
+  const uint64_t before = host_pages();
+  MapPage(page_at(a, 2), frames + 2 * 4096, kRW);
+  MapPage(page_at(a, 3), frames + 3 * 4096, kRW);
+  EXPECT_EQ(host_pages(), before);
+  for (uint32_t i = 2; i < 4; ++i) {
+    *word(page_at(a, i), 8) = 0xF00 + i;
+    EXPECT_EQ(frame_word(m, frames + i * 4096), 0xF00 + i) << i;
+  }
+  FreeKernelSpace(a);
+  FreeKernelSpace(b);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
+// Random mappings, unmappings, runs and range releases: after every step
+// each page of the range translates to what was last mapped there (or to
+// nothing), and a present page shows its frame's bytes both ways.
+TEST(MapAhead, random_mappings_always_show_the_frame_last_mapped) {
+  sim::Machine m;
+  constexpr uint32_t kPages = 48, kFrames = 96;
+  const uint32_t frames = AllocPages(kFrames);
+  const uint32_t spare = AllocPage();
+  ASSERT_NE(frames, 0u);
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto rnd = [&](uint32_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return uint32_t(seed % n);
+  };
+  char* v = static_cast<char*>(AllocKernelSpace(kPages * 4096));
+  std::vector<uint32_t> expect(kPages, 0);  // page-table entry
+  uint32_t last_page = 0, last_frame = 0, stamp = 1;
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t op = rnd(100);
+    if (op < 45) {
+      uint32_t page = rnd(kPages), frame = rnd(kFrames);
+      if (rnd(2) && last_page + 1 < kPages && last_frame + 1 < kFrames) {
+        page = last_page + 1;  // go on with a run
+        frame = last_frame + 1;
+      }
+      const uint32_t flags = rnd(10) ? kRW : orv::os::kPagePresent;
+      MapPage(page_at(v, page), frames + frame * 4096, flags);
+      expect[page] = (frames + frame * 4096) | flags;
+      last_page = page;
+      last_frame = frame;
+    } else if (op < 80) {
+      const uint32_t page = rnd(kPages);
+      MapPage(page_at(v, page), 0, 0);
+      expect[page] = 0;
+    } else if (op < 97) {
+      // Unmaps enough to flush the held ones.
+      char* many = static_cast<char*>(AllocKernelSpace(260 * 4096));
+      for (uint32_t i = 0; i < 260; ++i) MapPage(page_at(many, i), spare, kRW);
+      FreeKernelSpace(many);
+    } else {
+      FreeKernelSpace(v);
+      v = static_cast<char*>(AllocKernelSpace(kPages * 4096));
+      ASSERT_NE(v, nullptr);
+      std::fill(expect.begin(), expect.end(), 0u);
+    }
+    for (uint32_t i = 0; i < kPages; ++i) {
+      ASSERT_EQ(GetPgAddr(page_at(v, i)), expect[i]) << "step " << step << " page " << i;
+      if (!expect[i]) continue;
+      const uint32_t frame = expect[i] & ~0xFFFu;
+      *reinterpret_cast<volatile uint32_t*>(m.phys(frame + 8, 4)) = ++stamp;
+      ASSERT_EQ(*word(page_at(v, i), 8), stamp) << "step " << step << " page " << i;
+      if (expect[i] & orv::os::kPageWritable) {
+        *word(page_at(v, i), 8) = ++stamp;
+        ASSERT_EQ(frame_word(m, frame), stamp) << "step " << step << " page " << i;
+      }
+    }
+  }
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
+// A run that used up its pages mapped ahead and went on onto a held page
+// leaves nothing kept by the next flush: the held pages go to the host.
+TEST(MapAhead, a_flush_after_a_run_used_its_pages_mapped_ahead_takes_the_held_pages_away) {
+  sim::Machine m;
+  const uint32_t frames = AllocPages(72);
+  const uint32_t next = AllocPage();
+  char* v = static_cast<char*>(AllocKernelSpace(80 * 4096));
+  MapPage(page_at(v, 65), next, kRW);
+  MapPage(page_at(v, 65), 0, 0);  // held
+  for (uint32_t i = 0; i < 64; ++i) MapPage(page_at(v, i), frames + i * 4096, kRW);  // 2..64 mapped ahead
+  MapPage(page_at(v, 64), frames + 64 * 4096, kRW);
+  MapPage(page_at(v, 65), next, kRW);  // the held page, right after the pages mapped ahead
+  for (uint32_t i = 0; i < 66; ++i) MapPage(page_at(v, i), 0, 0);
+  char* many = static_cast<char*>(AllocKernelSpace(260 * 4096));
+  const uint32_t frame = AllocPage();
+  for (uint32_t i = 0; i < 260; ++i) MapPage(page_at(many, i), frame, kRW);
+  const uint64_t before = sim::host_reserve_calls();
+  FreeKernelSpace(many);  // a flush
+  EXPECT_GT(sim::host_reserve_calls(), before);
+  // Mapped again, the pages get host mappings anew.
+  const uint64_t pages = host_pages();
+  MapPage(page_at(v, 10), frames + 10 * 4096, kRW);
+  MapPage(page_at(v, 65), next, kRW);
+  EXPECT_EQ(host_pages(), pages + 2);
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
 }

@@ -1,5 +1,8 @@
 // One deterministic processor: threads, events, virtual time and slices.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -219,4 +222,45 @@ TEST(Sched, busy_wait_on_the_time_stamp_counter_ends) {
   while (orv::cpu::rdtsc() - start < 2'000'000) ++reads;  // 1 ms at 2 GHz
   EXPECT_GT(reads, 100u);
   EXPECT_LT(reads, 10000u);
+}
+
+// The model's host threads share one host CPU while a machine lives (where
+// the host lets the process choose), and the maker's own choice comes back
+// when the machine ends.
+namespace {
+cpu_set_t host_mask() {
+  cpu_set_t s;
+  CPU_ZERO(&s);
+  EXPECT_EQ(pthread_getaffinity_np(pthread_self(), sizeof s, &s), 0);
+  return s;
+}
+}  // namespace
+
+TEST(HostCpu, every_host_thread_of_a_machine_runs_on_one_cpu_and_the_makers_mask_comes_back) {
+  const cpu_set_t before = host_mask();
+  // Where the host lets a thread set its mask, the machine must pin (unless
+  // ORV_SIM_SPREAD=1 asks it not to).
+  const char* spread = getenv("ORV_SIM_SPREAD");
+  const bool host_allows =
+      pthread_setaffinity_np(pthread_self(), sizeof before, &before) == 0 && !(spread && spread[0] == '1');
+  {
+    sim::Machine m;
+    const cpu_set_t maker = host_mask();
+    const bool pinned = CPU_COUNT(&maker) == 1;
+    if (host_allows) EXPECT_TRUE(pinned);
+    if (!pinned) EXPECT_TRUE(CPU_EQUAL(&maker, &before)) << "a failed pinning leaves the mask alone";
+    cpu_set_t both;
+    CPU_AND(&both, &maker, &before);
+    if (pinned) EXPECT_EQ(CPU_COUNT(&both), 1) << "the CPU is one the process may use";
+    std::vector<cpu_set_t> seen;
+    m.run_program([&] { seen.push_back(host_mask()); });
+    m.run_kernel([&] {
+      seen.push_back(host_mask());
+      m.run_program([&] { seen.push_back(host_mask()); });  // a thread started by a thread
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    for (const cpu_set_t& s : seen) EXPECT_TRUE(CPU_EQUAL(&s, &maker));
+  }
+  const cpu_set_t after = host_mask();
+  EXPECT_TRUE(CPU_EQUAL(&after, &before));
 }
