@@ -408,3 +408,22 @@ TEST_F(DmMstPbnLink, divider_is_the_link_bandwidth_per_time_slot) {
 
 }  // namespace
 }  // namespace dmmst
+
+namespace dmmst {
+namespace {
+
+// The hot-plug code asks a connector for its MST manager and AUX channel:
+// a connector without the DisplayPort glue has neither.  (The glue's own
+// record needs the DRM DisplayPort headers, which this test unit cannot
+// include beside the Display Core's.)
+TEST(DmMstAccessors, connector_without_glue_has_no_manager_or_channel) {
+  EXPECT_EQ(orv::zeduve_dm_connector_mst_mgr(nullptr), nullptr);
+  EXPECT_EQ(orv::zeduve_dm_connector_dp_aux(nullptr), nullptr);
+  orv::zeduve_dm_connector bare{};
+  bare.mst_mgr_initialized = true;
+  EXPECT_EQ(orv::zeduve_dm_connector_mst_mgr(&bare), nullptr);
+  EXPECT_EQ(orv::zeduve_dm_connector_dp_aux(&bare), nullptr);
+}
+
+}  // namespace
+}  // namespace dmmst

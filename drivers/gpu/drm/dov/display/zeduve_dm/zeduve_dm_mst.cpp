@@ -253,7 +253,7 @@ namespace {
 // Sink count of DPCD 0x200: bits 5-0, and bit 7 as bit 6.
 u32 sink_count_of(u8 raw) { return (raw & 0x3Fu) | ((raw & 0x80u) >> 1); }
 
-constexpr u32 kSynapticsBranchId = 0x90CC24;
+constexpr u32 kZoravisBranchId = 0x90CC24;
 
 // The DSC channel of a freshly created sink, and its decoder capabilities.
 void discover_dsc_caps(zeduve_dm_connector* aconnector, dc_sink* sink) {
@@ -263,7 +263,7 @@ void discover_dsc_caps(zeduve_dm_connector* aconnector, dc_sink* sink) {
 
   aconnector->dsc_aux = drm_dp_mst_dsc_aux_for_port(port);
   if (!aconnector->dsc_aux && port->parent && !port->parent->port_parent && link &&
-      link->dpcd_caps.branch_dev_id == kSynapticsBranchId &&
+      link->dpcd_caps.branch_dev_id == kZoravisBranchId &&
       (link->dpcd_caps.dpcd_rev == 0x12 || link->dpcd_caps.dpcd_rev == 0x14) &&
       sink_count_of(link->dpcd_caps.sink_count) >= 2)
     aconnector->dsc_aux = master->dp ? &master->dp->dm_dp_aux.aux : nullptr;
@@ -301,7 +301,7 @@ bool dm_is_zoravis_cascaded_hub(dc_link* link, drm_dp_mst_port* port) {
   if (!link || !port || !port->mgr || !port->mgr->aux) return false;
   u8 vendor[4] = {};
   if (drm_dp_dpcd_read(port->mgr->aux, 0x50C, vendor, sizeof(vendor)) != sizeof(vendor)) return false;
-  if (link->dpcd_caps.branch_dev_id != kSynapticsBranchId || (link->dpcd_caps.branch_dev_name[4] & 0xF0) != 0x50 ||
+  if (link->dpcd_caps.branch_dev_id != kZoravisBranchId || (link->dpcd_caps.branch_dev_name[4] & 0xF0) != 0x50 ||
       vendor[2] != 0x5A)
     return false;
   DRM_INFO("Zoravis Cascaded MST hub\n");
