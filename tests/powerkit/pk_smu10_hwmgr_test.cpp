@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc9.h"
@@ -659,6 +660,31 @@ TEST(PkSmu10Hwmgr, cc6_data_and_state_queries) {
     EXPECT_EQ(pk::smu10_set_soft_max_gfxclk_by_freq(&m.h, 1000), 0);
     EXPECT_EQ(m.d()->gfxclk_max_limit, 100000u);
   });
+}
+
+// The power states come from Daded's built-in table through the version-0
+// parser; they carry no clocks, only their level count (and the deep-sleep
+// dividers with capability 70).
+TEST(PkSmu10Hwmgr, power_states_come_from_the_built_in_table) {
+  for (bool deep_sleep : {false, true}) {
+    Rig r;
+    r.run([&](orv::zeduve_device* adev) {
+      Manager m(adev);
+      m.h.pptable_funcs = &pk::pptable_v0_funcs;
+      if (deep_sleep) pk::phm_cap_set(&m.h, pk::phm_cap_sclk_deep_sleep);
+      EXPECT_EQ(m.f().get_num_of_pp_table_entries(&m.h), 2);
+      ASSERT_EQ(pk::psm_init_power_state_table(&m.h), 0);
+      ASSERT_EQ(m.h.num_ps, 2u);
+      ASSERT_NE(m.h.boot_ps, nullptr);
+      const auto* hw = reinterpret_cast<const pk::smu10_power_state*>(&m.h.ps->hardware);
+      EXPECT_EQ(hw->magic, pk::SMU10_MAGIC);
+      EXPECT_EQ(hw->level, 2u);
+      EXPECT_EQ(hw->levels[1].engine_clock, 0u);
+      EXPECT_EQ(hw->levels[1].ds_divider_index, deep_sleep ? 5 : 0);
+      EXPECT_EQ(hw->levels[1].ss_divider_index, deep_sleep ? 5 : 0);
+      EXPECT_EQ(pk::psm_fini_power_state_table(&m.h), 0);
+    });
+  }
 }
 
 }  // namespace pk_smu10_hwmgr_test
