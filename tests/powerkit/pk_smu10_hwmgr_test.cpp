@@ -687,4 +687,52 @@ TEST(PkSmu10Hwmgr, power_states_come_from_the_built_in_table) {
   }
 }
 
+// Before init (or after a failed one) there is no record: the operations
+// refuse instead of reaching through it, and nothing is sent.
+TEST(PkSmu10Hwmgr, without_a_record_the_operations_refuse) {
+  Rig r;
+  r.run([&](orv::zeduve_device* adev) {
+    Manager m(adev, false);
+    const pk::pp_hwmgr_funcs& f = m.f();
+    pk::pp_hwmgr* h = &m.h;
+    pk::pp_display_clock_request req{8, 600000};
+    pk::pp_wm_sets_soc15 w{};
+    pk::pp_clock_levels_with_latency l{};
+    pk::phm_performance_level p{};
+    pk::pp_hw_power_state st{};
+    char buf[64] = {};
+    long in[2] = {0, 300};
+    r.mp1.clear_trace();
+    const int results[] = {
+        f.asic_setup(h),
+        f.force_dpm_level(h, pk::PP_LEVEL_HIGH),
+        f.set_power_state_tasks(h, nullptr),
+        f.display_clock_voltage_request(h, &req),
+        f.store_cc6_data(h, 1, true, true, false),
+        f.set_watermarks_for_clocks_ranges(h, &w),
+        f.get_clock_by_type_with_latency(h, 4, &l),
+        f.get_performance_level(h, &st, 0, 0, &p),
+        f.force_clock_level(h, 0, 1),
+        f.print_clock_levels(h, 0, buf),
+        f.set_fine_grain_clk_vol(h, 0, in, 2),
+        f.set_active_display_count(h, 2),
+        f.set_hard_min_fclk_by_freq(h, 800),
+        pk::smu10_set_soft_max_gfxclk_by_freq(h, 1000),
+        pk::smu10_set_hard_min_gfxclk_by_freq(h, 1000),
+        f.get_current_shallow_sleep_clocks(h, &st, nullptr),
+        f.set_power_profile_mode(h, nullptr, 0),
+        f.get_pp_table_entry(h, 0, nullptr),
+    };
+    for (size_t i = 0; i < sizeof(results) / sizeof(results[0]); i++) EXPECT_EQ(results[i], -22) << i;
+    EXPECT_TRUE(r.sent().empty());
+    // Set-up without GFX power gating sends nothing either.
+    ASSERT_EQ(f.backend_init(h), 0);
+    adev->pg_flags &= ~1u;
+    r.mp1.clear_trace();
+    EXPECT_EQ(f.asic_setup(h), 0);
+    EXPECT_TRUE(r.sent().empty());
+  });
+  EXPECT_EQ(r.count("Attempt to set DCF Clock Failed!"), 1u);
+}
+
 }  // namespace pk_smu10_hwmgr_test
