@@ -287,6 +287,7 @@ TEST(PkSmu10Hwmgr, forced_clock_levels_pick_the_masked_levels) {
       {1, 0x6, 0, {{SMU_MSG_SetHardMinFclkByFreq, 800}, {SMU_MSG_SetSoftMaxFclkByFreq, 1200}}},
       {1, 0x8, 0, {{SMU_MSG_SetHardMinFclkByFreq, 0}, {SMU_MSG_SetSoftMaxFclkByFreq, 0}}},
       {1, 0x10, -22, {}},
+      {1, 0x11, -22, {}},
       {2, 0x1, 0, {}},
   };
   Rig r;
@@ -599,8 +600,9 @@ TEST(PkSmu10Hwmgr, watermarks_go_out_as_table_1) {
     r.run([&](orv::zeduve_device* adev) {
       Manager m(adev);
       adev->apu_flags = flags;
-      m.d()->watermarks_table[9] = 0x77;
-      m.d()->watermarks_table[48 + 9] = 0x77;
+      // Rows the ranges do not name keep what they held, also the padding
+      // after the eight rows.
+      for (uint8_t& b : m.d()->watermarks_table) b = 0x77;
       pk::pp_wm_sets_soc15 w{};
       w.num_wm_dmif_sets = 1;
       w.dmif[0] = {3, 300000, 600000, 400000, 1600000};
@@ -617,6 +619,8 @@ TEST(PkSmu10Hwmgr, watermarks_go_out_as_table_1) {
       }
       EXPECT_EQ(t[9], flags ? 0 : 0x77);
       EXPECT_EQ(t[48 + 9], flags ? 0 : 0x77);
+      EXPECT_EQ(t[60], 0x77);    // row 1 of set 1
+      EXPECT_EQ(t[105], 0x77);   // past the last row
     });
   }
   pk::pp_wm_sets_soc15 w{};
@@ -721,6 +725,7 @@ TEST(PkSmu10Hwmgr, without_a_record_the_operations_refuse) {
         pk::smu10_set_hard_min_gfxclk_by_freq(h, 1000),
         f.get_current_shallow_sleep_clocks(h, &st, nullptr),
         f.set_power_profile_mode(h, nullptr, 0),
+        f.get_clock_by_type_with_voltage(h, 4, nullptr),
         f.get_pp_table_entry(h, 0, nullptr),
     };
     for (size_t i = 0; i < sizeof(results) / sizeof(results[0]); i++) EXPECT_EQ(results[i], -22) << i;
