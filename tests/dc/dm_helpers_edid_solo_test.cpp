@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/aux_engine.h"
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_cmd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_helpers.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst_glue.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_edid.h"
 #include "include/kernel/i2c.h"
@@ -143,6 +144,83 @@ TEST_F(DmHelpersBoard, local_edid_is_read_through_the_connectors_adapter_and_ret
       dc_sink_release(sink);
     }
     ac->i2c->base.algo = saved;
+  });
+}
+
+// The receiver's DPCD on an AUX-mode link: an EDID read test is requested,
+// and the checksum the source reports is recorded.
+struct Dpcd {
+  std::vector<int> checksums;  // bytes written to TEST_EDID_CHECKSUM
+};
+Dpcd dpcd;
+ssize_t fake_dpcd(drm_dp_aux*, drm_dp_aux_msg* msg) {
+  auto* b = static_cast<u8*>(msg->buffer);
+  msg->reply = 0;
+  const bool write = (msg->request & 0xF) == 0x8;
+  if (write && msg->address == 0x261) dpcd.checksums.push_back(b[0]);
+  if (!write)
+    for (size_t i = 0; i < msg->size; ++i)
+      b[i] = msg->address + i == 0x201 ? 0x02 : msg->address + i == 0x218 ? 0x04 : 0;
+  return static_cast<ssize_t>(msg->size);
+}
+
+TEST_F(DmHelpersBoard, aux_mode_edid_comes_over_the_aux_channel_and_reports_its_checksum) {
+  with_dm([&](zeduve_device* adev, zeduve_dm_connector*) {
+    zeduve_dm_connector* ac = nullptr;
+    for (zeduve_dm_connector* c : connectors(adev))
+      if (c->dp) ac = c;
+    ASSERT_NE(ac, nullptr);
+    dc_link* link = ac->dc_link;
+    drm_dp_aux* aux = &ac->dp->dm_dp_aux.aux;
+    const i2c_algorithm* saved_algo = aux->ddc.algo;
+    auto* saved_transfer = aux->transfer;
+    aux->ddc.algo = &kFakeAlgo;
+    aux->transfer = fake_dpcd;
+    // The connector's own adapter has no display: only the AUX channel can
+    // give the EDID.
+    const i2c_algorithm* saved_i2c = ac->i2c ? ac->i2c->base.algo : nullptr;
+    static const i2c_algorithm kNobody = {.master_xfer = [](i2c_adapter*, i2c_msg*, int) { return -5; },
+                                          .functionality = fake_functionality};
+    if (ac->i2c) ac->i2c->base.algo = &kNobody;
+    link->aux_mode = true;
+
+    struct Case {
+      const char* name;
+      bool bad_base;
+      dc_edid_status status;
+      size_t checksums;
+    };
+    const Case cases[] = {
+        {"good_reports_its_last_byte", false, EDID_OK, 1},
+        {"corrupt_reports_the_real_checksum", true, EDID_BAD_CHECKSUM, 1},
+    };
+    for (const Case& c : cases) {
+      eeprom = Eeprom{};
+      eeprom.bytes = monitor_edid(c.bad_base, false);
+      dpcd = Dpcd{};
+      dc_sink_init_data init{SIGNAL_TYPE_DISPLAY_PORT, link, 0, false};
+      dc_sink* sink = dc_sink_create(&init);
+      ASSERT_NE(sink, nullptr);
+      EXPECT_EQ(dm_helpers_read_local_edid(link->ctx, link, sink), c.status) << c.name;
+      ASSERT_EQ(dpcd.checksums.size(), c.checksums) << c.name;
+      if (!c.bad_base) EXPECT_EQ(dpcd.checksums[0], eeprom.bytes[255]) << c.name;
+      dc_sink_release(sink);
+    }
+    // Off AUX mode the AUX channel is not asked, and no checksum is reported.
+    link->aux_mode = false;
+    eeprom = Eeprom{};
+    eeprom.bytes = monitor_edid(false, false);
+    dpcd = Dpcd{};
+    dc_sink_init_data init{SIGNAL_TYPE_DISPLAY_PORT, link, 0, false};
+    dc_sink* sink = dc_sink_create(&init);
+    EXPECT_EQ(dm_helpers_read_local_edid(link->ctx, link, sink), EDID_NO_RESPONSE);
+    EXPECT_TRUE(dpcd.checksums.empty());
+    EXPECT_EQ(eeprom.block_reads[0], 0);
+    dc_sink_release(sink);
+
+    if (ac->i2c) ac->i2c->base.algo = saved_i2c;
+    aux->ddc.algo = saved_algo;
+    aux->transfer = saved_transfer;
   });
 }
 

@@ -49,7 +49,8 @@ class DmHelpersLink : public ddcaux::DdcAuxTest {
   zeduve_dm_connector parent{};
   zeduve_dm_connector child{};
   drm_dp_mst_port port{};
-  drm_dp_payload payloads[4] = {};
+  // On the heap, so a walk past the manager's payloads is caught.
+  std::vector<drm_dp_payload> payloads = std::vector<drm_dp_payload>(4);
   drm_dp_mst_port others[4] = {};  // the ports of the other payloads
   drm_dp_vcpi* proposed[4] = {};
   dm_connector_state child_state{};
@@ -64,7 +65,7 @@ class DmHelpersLink : public ddcaux::DdcAuxTest {
     drm_dp_mst_topology_mgr& mgr = glue.mst_mgr;
     mgr.aux = &glue.dm_dp_aux.aux;
     mgr.max_payloads = 4;
-    mgr.payloads = payloads;
+    mgr.payloads = payloads.data();
     mgr.proposed_vcpis = proposed;
     mgr.mst_state = true;
     run([&] {
