@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
@@ -291,6 +292,77 @@ TEST_F(DmHelpersLink, allocation_change_trigger_follows_the_act_status) {
   bool sent = false;
   run([&] { sent = dm_helpers_dp_mst_send_payload_allocation(&ctx, &stream, false); });
   EXPECT_TRUE(sent);
+}
+
+
+TEST_F(DmHelpersLink, stopping_the_manager_removes_every_mst_sink_of_the_link) {
+  auto make = [&](signal_type signal) {
+    dc_sink_init_data init{signal, &link, 0, false};
+    dc_sink* sink = nullptr;
+    run([&] { sink = dc_sink_create(&init); });
+    return sink;
+  };
+  // Three MST sinks and a single-stream one; the connector shows a sink.
+  dc_sink* mst[3] = {make(SIGNAL_TYPE_DISPLAY_PORT_MST), make(SIGNAL_TYPE_DISPLAY_PORT_MST),
+                     make(SIGNAL_TYPE_DISPLAY_PORT_MST)};
+  dc_sink* sst = make(SIGNAL_TYPE_DISPLAY_PORT);
+  link.remote_sinks[0] = mst[0];
+  link.remote_sinks[1] = mst[1];
+  link.remote_sinks[2] = sst;
+  link.remote_sinks[3] = mst[2];
+  link.sink_count = 4;
+  link.type = dc_connection_mst_branch;
+  parent.dc_sink = make(SIGNAL_TYPE_DISPLAY_PORT_MST);
+  link.priv = &parent;
+  fake.dpcd[0x111] = 0x07;
+  bool r = true;
+  std::string log = on_board([&] { r = dm_helpers_dp_mst_stop_top_mgr(&ctx, &link); });
+  EXPECT_FALSE(r);
+  EXPECT_NE(log.find("DM_MST: stopping TM on aconnector:"), std::string::npos) << log;
+  EXPECT_FALSE(mgr().mst_state);
+  EXPECT_EQ(fake.dpcd[0x111], 0);
+  EXPECT_EQ(link.sink_count, 1u);
+  EXPECT_EQ(link.remote_sinks[0], sst);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(link.remote_sinks[i], nullptr) << i;
+  EXPECT_EQ(parent.dc_sink, nullptr);
+  EXPECT_EQ(link.type, dc_connection_none);
+
+  // A manager that is not in MST mode is left alone.
+  link.type = dc_connection_single;
+  run([&] { r = dm_helpers_dp_mst_stop_top_mgr(&ctx, &link); });
+  EXPECT_FALSE(r);
+  EXPECT_EQ(link.remote_sinks[0], sst);
+  EXPECT_EQ(link.type, dc_connection_single);
+  run([&] { dc_link_remove_remote_sink(&link, sst); });
+
+  // Without a connector nothing is stopped or started.
+  link.priv = nullptr;
+  log = on_board([&] {
+    r = dm_helpers_dp_mst_stop_top_mgr(&ctx, &link);
+    EXPECT_FALSE(dm_helpers_dp_mst_start_top_mgr(&ctx, &link, false));
+  });
+  EXPECT_FALSE(r);
+  EXPECT_NE(log.find("Failed to find connector for link!"), std::string::npos) << log;
+}
+
+TEST_F(DmHelpersLink, starting_the_manager_waits_for_late_init_at_boot) {
+  link.priv = &parent;
+  mgr().mst_state = false;
+  bool r = false;
+  std::string log = on_board([&] { r = dm_helpers_dp_mst_start_top_mgr(&ctx, &link, true); });
+  EXPECT_TRUE(r);
+  EXPECT_NE(log.find("DM_MST: Differing MST start on aconnector:"), std::string::npos) << log;
+  EXPECT_FALSE(mgr().mst_state);
+  // Outside boot a connector without a manager cannot start one.
+  parent.mst_mgr_initialized = false;
+  log = on_board([&] { r = dm_helpers_dp_mst_start_top_mgr(&ctx, &link, false); });
+  EXPECT_FALSE(r);
+  EXPECT_NE(log.find("DM_MST: starting TM on aconnector:"), std::string::npos) << log;
+  // A receiver whose capabilities give no bandwidth is not switched to MST.
+  parent.mst_mgr_initialized = true;
+  run([&] { r = dm_helpers_dp_mst_start_top_mgr(&ctx, &link, false); });
+  EXPECT_FALSE(r);
+  link.priv = nullptr;
 }
 
 }  // namespace
