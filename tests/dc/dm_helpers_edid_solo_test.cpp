@@ -216,6 +216,14 @@ TEST_F(DmHelpersBoard, aux_mode_edid_comes_over_the_aux_channel_and_reports_its_
     EXPECT_EQ(dm_helpers_read_local_edid(link->ctx, link, sink), EDID_NO_RESPONSE);
     EXPECT_TRUE(dpcd.checksums.empty());
     EXPECT_EQ(eeprom.block_reads[0], 0);
+    // With the display on the connector's own adapter the EDID is read
+    // there, and still no checksum goes to the receiver.
+    if (ac->i2c) {
+      ac->i2c->base.algo = &kFakeAlgo;
+      EXPECT_EQ(dm_helpers_read_local_edid(link->ctx, link, sink), EDID_OK);
+      EXPECT_EQ(sink->dc_edid.length, 256u);
+      EXPECT_TRUE(dpcd.checksums.empty());
+    }
     dc_sink_release(sink);
 
     if (ac->i2c) ac->i2c->base.algo = saved_i2c;

@@ -102,5 +102,7 @@ void dm_helpers_dp_mst_poll_pending_down_reply(dc_context* ctx, const dc_link* l
 // Sets DPCD 0x107 bit 7 to the stream's ignore-MSA flag, writing only a
 // changed byte; nothing when the link's AUX access is disabled.
 void dm_helpers_dp_set_ignore_msa_timing(dc_stream_state* stream);
+// Called when the SMU did not answer a message in time: nothing to do.
+void dm_helpers_smu_timeout(dc_context* ctx, unsigned int msg_id, unsigned int param, unsigned int timeout_us);
 
 }  // namespace orv

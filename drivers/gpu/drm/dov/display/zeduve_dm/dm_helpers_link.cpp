@@ -273,6 +273,7 @@ bool dm_helpers_dp_mst_send_payload_allocation(dc_context*, const dc_stream_stat
 
 void dm_helpers_dp_mst_clear_payload_allocation_table(dc_context*, const dc_link*) {}
 void dm_helpers_dp_mst_poll_pending_down_reply(dc_context*, const dc_link*) {}
+void dm_helpers_smu_timeout(dc_context*, unsigned int, unsigned int, unsigned int) {}
 
 // --- DMUB ---
 
