@@ -26,7 +26,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
 
-#include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
 #include "include/kernel/io.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -229,11 +228,5 @@ void backlight_disable(backlight_device* bd) {
 // --- pending: GMC 9 neighbours ---
 
 
-
-// --- pending: Display Core interrupt service (the DMUB outbox source) ---
-
-// Until the interrupt service and the display manager's interrupt tables
-// land there is no outbox source to switch; the request fails.
-bool dm_helpers_dmub_outbox_interrupt_control(dc_context*, bool) { return false; }
 
 }  // namespace orv

@@ -79,4 +79,30 @@ void dm_helpers_dp_update_branch_info(dc_context* ctx, const dc_link* link);
 // lock.
 bool dm_helpers_is_dp_sink_present(dc_link* link);
 
+// Services the link's hardware steps and the stream enable and disable
+// call (zeduve_dm/dm_helpers_link.cpp).  Under the DC lock; they sleep.
+struct dc_stream_state;
+struct dp_mst_stream_allocation_table;
+// Writes the stream's sink DSC enable (DPCD 0x160): over the MST port's DSC
+// channel, or the link's AUX channel for single-stream DisplayPort; true
+// when it was written.
+bool dm_helpers_dp_write_dsc_enable(dc_context* ctx, const dc_stream_state* stream, bool enable);
+// Allocates (or releases) the MST stream's time slots, updates the branch's
+// payload table and reports the active payloads in proposed_table; false
+// without an MST stream in MST mode or when the slots are not granted.
+bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context* ctx, const dc_stream_state* stream,
+                                                      dp_mst_stream_allocation_table* proposed_table, bool enable);
+// 0 when the branch handled the allocation change trigger, else 2 (failed).
+int dm_helpers_dp_mst_poll_for_allocation_change_trigger(dc_context* ctx, const dc_stream_state* stream);
+// Sends the payload allocations to the branch; on disable releases the
+// stream's VCPI.  False without an MST stream in MST mode.
+bool dm_helpers_dp_mst_send_payload_allocation(dc_context* ctx, const dc_stream_state* stream, bool enable);
+void dm_helpers_dp_mst_clear_payload_allocation_table(dc_context* ctx, const dc_link* link);
+void dm_helpers_dp_mst_poll_pending_down_reply(dc_context* ctx, const dc_link* link);
+// Sets DPCD 0x107 bit 7 to the stream's ignore-MSA flag, writing only a
+// changed byte; nothing when the link's AUX access is disabled.
+void dm_helpers_dp_set_ignore_msa_timing(dc_stream_state* stream);
+// Called when the SMU did not answer a message in time: nothing to do.
+void dm_helpers_smu_timeout(dc_context* ctx, unsigned int msg_id, unsigned int param, unsigned int timeout_us);
+
 }  // namespace orv

@@ -60,11 +60,4 @@ bool dm_helpers_dp_write_dpcd(dc_context* ctx, const dc_link* link, u32 address,
   return dpcd_access(ctx, link, address, const_cast<u8*>(data), size, true);
 }
 
-int dm_helpers_dmub_aux_transfer_sync(dc_context* ctx, const dc_link* link, aux_payload* payload,
-                                      aux_return_code_type* operation_result) {
-  // The DMUB's AUX notifications are not served yet: no reply comes.
-  *operation_result = AUX_RET_ERROR_TIMEOUT;
-  return -1;
-}
-
 }  // namespace orv

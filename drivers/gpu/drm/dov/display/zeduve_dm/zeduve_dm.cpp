@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_suspend.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_helpers.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_color.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_psr.h"

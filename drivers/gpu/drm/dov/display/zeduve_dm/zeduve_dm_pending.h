@@ -1,7 +1,7 @@
 // Calls of the display manager into work that is not in the tree yet: the
-// DMUB AUX configuration reply and the per-frame CRTC synchronisation.
-// Their stand-ins are in dc/core/dc_pending_dm_start.cpp; each declaration
-// moves to its owner's header when that work lands.
+// per-frame CRTC synchronisation.  Its stand-in is in
+// dc/core/dc_pending_dm_start.cpp; the declaration moves to its owner's
+// header when that work lands.
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
@@ -20,10 +20,6 @@ struct dc_link;
 struct dc_state;
 struct backlight_device;
 struct dc_stream_state;
-
-
-// Hot-plug handling and DMUB notifications.
-void dmub_aux_setconfig_callback(zeduve_device* adev, dmub_notification* notify);
 
 // Atomic check and commit.
 void dm_enable_per_frame_crtc_master_sync(dc_state* context);

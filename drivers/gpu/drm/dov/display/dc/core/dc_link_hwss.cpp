@@ -4,7 +4,11 @@
 // along a stream.
 #include "drivers/gpu/drm/dov/display/dc/inc/link_hwss.h"
 
-#include "drivers/gpu/drm/dov/display/dc/core/dc_pending_dc_link_hwss.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_dp_training.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_context.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_link.h"
+#include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"

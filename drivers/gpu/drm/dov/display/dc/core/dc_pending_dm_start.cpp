@@ -1,6 +1,5 @@
-// Stand-ins until their blocks land: the DMUB AUX configuration reply and
-// the per-frame CRTC synchronisation of the commit.  Each does the least
-// harmless thing: the reply is dropped and no CRTC follows another.
+// Stand-in until its block lands: the per-frame CRTC synchronisation of
+// the commit.  It does the least harmless thing: no CRTC follows another.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
@@ -14,10 +13,6 @@
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_cmd.h"
 
 namespace orv {
-
-// --- Hot-plug handling and DMUB notifications ---
-
-void dmub_aux_setconfig_callback(zeduve_device*, dmub_notification*) {}
 
 // --- Atomic check and commit ---
 
