@@ -520,9 +520,8 @@ int smu8_dpm_get_num_of_pp_table_entries(pp_hwmgr* hwmgr) {
   return pp_tables_get_num_of_entries(hwmgr, &n) ? 0 : int(n);
 }
 
-namespace {
-
-int fill_level_from_clock_info(pp_hwmgr* h, pp_hw_power_state* hw, unsigned int index, const void* clock_info) {
+// The parser's callback: one level of a state from its clock-info entry.
+int smu8_get_clock_info(pp_hwmgr* h, pp_hw_power_state* hw, unsigned int index, const void* clock_info) {
   smu8_power_state* ps = cast_state(hw);
   const phm_clock_voltage_dependency_table* t = sclk_table(h);
   // The level index and the table entry come from the BIOS: both stay inside
@@ -540,13 +539,11 @@ int fill_level_from_clock_info(pp_hwmgr* h, pp_hw_power_state* hw, unsigned int 
   return 0;
 }
 
-}  // namespace
-
 int smu8_dpm_get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long index, pp_power_state* ps) {
   if (!hwmgr || !ps) return -EINVAL;
   auto* hw = reinterpret_cast<smu8_power_state*>(&ps->hardware);
   hw->magic = SMU8_POWER_STATE_MAGIC;
-  const int r = pp_tables_get_entry(hwmgr, index, ps, fill_level_from_clock_info);
+  const int r = pp_tables_get_entry(hwmgr, index, ps, smu8_get_clock_info);
   hw->uvd_vclk = ps->uvd_vclk;
   hw->uvd_dclk = ps->uvd_dclk;
   return r;

@@ -129,6 +129,7 @@ int smu8_apply_state_adjust_rules(pp_hwmgr* hwmgr, pp_power_state* request, cons
 int smu8_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input);
 int smu8_dpm_get_num_of_pp_table_entries(pp_hwmgr* hwmgr);
 int smu8_dpm_get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long index, pp_power_state* ps);
+int smu8_get_clock_info(pp_hwmgr* hwmgr, pp_hw_power_state* hw, unsigned int index, const void* clock_info);
 int smu8_dpm_patch_boot_state(pp_hwmgr* hwmgr, pp_hw_power_state* hw_ps);
 void smu8_dpm_powergate_uvd(pp_hwmgr* hwmgr, bool gate);
 void smu8_dpm_powergate_vce(pp_hwmgr* hwmgr, bool gate);
