@@ -326,7 +326,7 @@ int smu8_get_power_state_size(pp_hwmgr*) { return int(SMU8_POWER_STATE_SIZE); }
 
 int smu8_set_low_memory_pstate(pp_hwmgr* hwmgr, bool allow, bool lock) {
   smu8_hwmgr* d = priv(hwmgr);
-  if (!d && !d->is_nb_dpm_enabled) return 0;
+  if (!d || !d->is_nb_dpm_enabled) return 0;
   return send(hwmgr, allow ? SMU8_MSG_AllowLowMemoryPstate : SMU8_MSG_DisallowLowMemoryPstate, lock ? 1 : 0);
 }
 
