@@ -750,6 +750,7 @@ TEST(PkSmu8Hwmgr, state_entries_take_their_levels_from_the_clock_info_bytes) {
     EXPECT_EQ(e.hw()->magic, pk::SMU8_POWER_STATE_MAGIC);
     EXPECT_EQ(e.hw()->uvd_vclk, 111u);
     EXPECT_EQ(e.hw()->uvd_dclk, 222u);
+    EXPECT_EQ(pk::smu8_dpm_get_pp_table_entry(&c.h, 0, nullptr), -22);
   });
 }
 
@@ -892,6 +893,33 @@ TEST(PkSmu8Hwmgr, sensors) {
   });
 }
 
+// Level 7 is the last the SMU has: it is read from a table that long, and
+// index 8 is refused even when a (longer) table has an entry there.
+TEST(PkSmu8Hwmgr, sensor_levels_end_at_seven) {
+  Rig rig;
+  for (u32 i = 0; i < 5; i++) rig.tables.sclk.push_back({60000 + 10000 * i, 20});
+  rig.tables.vce = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (u32 i = 0; i < 5; i++) rig.tables.uvd.push_back({100 + i, 200 + i});
+  rig.run([&](Rig::Ctx& c) {
+    ASSERT_EQ(pk::smu8_hwmgr_backend_init(&c.h), 0);
+    struct Case {
+      u32 reg, value;
+      int sensor, rc;
+      u32 out;
+    };
+    for (const Case& k : {Case{r::ixSMU8_CURRENT_PROFILE_INDEX, 7u << 16, 0, 0, 90000},
+                          Case{r::ixSMU8_CURRENT_PROFILE_INDEX, 8u << 16, 0, -22, 0},
+                          Case{r::ixSMU8_CURRENT_PROFILE_INDEX_2, 7u << 8, 6, 0, 8},
+                          Case{r::ixSMU8_CURRENT_PROFILE_INDEX_2, 7u, 4, 0, 104}}) {
+      c.set_smc(k.reg, k.value);
+      u32 v = 0;
+      int size = 4;
+      EXPECT_EQ(pk::smu8_read_sensor(&c.h, k.sensor, &v, &size), k.rc) << k.sensor << " " << k.value;
+      EXPECT_EQ(v, k.out) << k.sensor << " " << k.value;
+    }
+  });
+}
+
 TEST(PkSmu8Hwmgr, an_unanswered_activity_query_is_an_io_error) {
   Rig rig;
   rig.smu.never_answer.insert(pk::SMU8_MSG_GetAverageGraphicsActivity);
@@ -966,6 +994,7 @@ TEST(PkSmu8Hwmgr, clock_reports) {
     EXPECT_EQ(sc.engine_max_clock, 40000u);
     EXPECT_EQ(sc.memory_max_clock, 93300u);
     EXPECT_EQ(pk::smu8_get_max_high_clocks(&c.h, nullptr), -22);
+    EXPECT_EQ(pk::smu8_get_dal_power_level(&c.h, nullptr), -22);
 
     orv::pk::zeduve_clock_list list{};
     ASSERT_EQ(pk::smu8_get_clock_by_type(&c.h, 2, &list), 0);
