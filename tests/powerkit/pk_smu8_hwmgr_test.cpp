@@ -414,6 +414,26 @@ TEST(PkSmu8Hwmgr, setup_refusals) {
   }
 }
 
+// Eight levels per domain fit the clock table; an SMU with one engine-clock
+// level keeps the maximum at the first clock.
+TEST(PkSmu8Hwmgr, eight_levels_fit_and_one_sclk_level_is_the_first) {
+  Rig rig;
+  rig.tables.sclk = {{20000, 40}, {21000, 40}, {22000, 40}, {23000, 40}, {24000, 40}, {25000, 40}, {26000, 40}, {27000, 40}};
+  rig.tables.gfx = rig.tables.sclk;
+  rig.tables.acp.resize(8, 9000);
+  rig.tables.vce.resize(8, 9000);
+  rig.tables.uvd.resize(8, {9000, 9000});
+  rig.smu.replies[pk::SMU8_MSG_GetMaxSclkLevel] = 0;
+  rig.run([&](Rig::Ctx& c) {
+    ASSERT_EQ(pk::smu8_hwmgr_backend_init(&c.h), 0);
+    c.h.pp_table_upload_pending = true;
+    ASSERT_EQ(pk::smu8_setup_asic_task(&c.h), 0);
+    EXPECT_EQ(be32(rig.smu.received_clock_table, 12 * 7 + 8), 27000u);
+    EXPECT_EQ(c.d()->max_sclk_level, 1u);
+    EXPECT_EQ(c.d()->sclk_dpm.soft_max_clk, 20000u);
+  });
+}
+
 TEST(PkSmu8Hwmgr, a_level_query_that_is_never_answered_stops_setup) {
   Rig rig;
   rig.smu.never_answer.insert(pk::SMU8_MSG_GetMaxEclkLevel);
@@ -532,6 +552,7 @@ TEST(PkSmu8Hwmgr, auto_without_engine_clock_levels_fails) {
   rig.run([&](Rig::Ctx& c) {
     ASSERT_EQ(pk::smu8_hwmgr_backend_init(&c.h), 0);
     EXPECT_EQ(pk::smu8_dpm_force_dpm_level(&c.h, pk::PP_LEVEL_AUTO), -22);
+    EXPECT_EQ(pk::smu8_force_clock_level(&c.h, 0, 1), -22);
     EXPECT_TRUE(c.msgs().empty());
   });
 }
@@ -1089,6 +1110,42 @@ TEST(PkSmu8Hwmgr, buffer_address_thermal_range_and_the_low_memory_pstate) {
     EXPECT_EQ(pk::smu8_set_low_memory_pstate(&c.h, false, true), 0);
     EXPECT_EQ(c.msgs(), (Msgs{{pk::SMU8_MSG_AllowLowMemoryPstate, 0}, {pk::SMU8_MSG_DisallowLowMemoryPstate, 1}}));
   });
+}
+
+// Before init (or after a failed one) there is no record: every operation
+// refuses; outputs that are missing are refused too.
+TEST(PkSmu8Hwmgr, without_a_record_or_an_output_nothing_is_done) {
+  pk::pp_hwmgr h{};
+  pk::phm_temperature_range range{};
+  pk::zeduve_clock_list list{};
+  pk::phm_simple_clock_info sc{};
+  char buf[16];
+  u32 v = 0;
+  int size = 4;
+  EXPECT_EQ(pk::smu8_setup_asic_task(&h), -22);
+  EXPECT_EQ(pk::smu8_enable_dpm_tasks(&h), -22);
+  EXPECT_EQ(pk::smu8_disable_dpm_tasks(&h), -22);
+  EXPECT_EQ(pk::smu8_power_off_asic(&h), -22);
+  EXPECT_EQ(pk::smu8_dpm_force_dpm_level(&h, pk::PP_LEVEL_AUTO), -22);
+  EXPECT_EQ(pk::smu8_force_clock_level(&h, 0, 1), -22);
+  EXPECT_EQ(pk::smu8_set_power_state_tasks(&h, nullptr), -22);
+  EXPECT_EQ(pk::smu8_get_thermal_temperature_range(&h, &range), -22);
+  EXPECT_EQ(pk::smu8_get_clock_by_type(&h, 2, &list), -22);
+  EXPECT_EQ(pk::smu8_get_max_high_clocks(&h, &sc), -22);
+  EXPECT_EQ(pk::smu8_print_clock_levels(&h, 0, buf), -22);
+  EXPECT_EQ(pk::smu8_read_sensor(&h, 10, &v, &size), -22);
+  EXPECT_EQ(pk::smu8_store_cc6_data(&h, 1, true, true, true), -22);
+  EXPECT_EQ(pk::smu8_set_cpu_power_state(&h), -22);
+  EXPECT_EQ(pk::smu8_set_low_memory_pstate(&h, true, true), 0);
+  pk::smu8_hwmgr d{};
+  h.backend = &d;
+  EXPECT_EQ(pk::smu8_get_thermal_temperature_range(&h, nullptr), -22);
+  EXPECT_EQ(pk::smu8_get_clock_by_type(&h, 3, nullptr), -22);
+  EXPECT_EQ(pk::smu8_read_sensor(&h, 13, &v, nullptr), -22);
+  EXPECT_EQ(pk::smu8_read_sensor(&h, 13, nullptr, &size), -22);
+  EXPECT_EQ(pk::smu8_read_sensor(&h, 13, &v, &size), 0);
+  EXPECT_EQ(v, 1u);
+  h.backend = nullptr;
 }
 
 }  // namespace pk_smu8_hwmgr_test
