@@ -22,6 +22,7 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/smu8_model.h"
+#include "tests/powerkit/pk_fixture.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace pk_smu8_hwmgr_test {
@@ -226,6 +227,12 @@ TEST(PkSmu8Hwmgr, the_cz_family_gets_this_back_end_and_the_version0_parser) {
   EXPECT_EQ(pk::smu8_hwmgr_funcs.update_nbdpm_pstate, &pk::smu8_set_low_memory_pstate);
   EXPECT_EQ(pk::smu8_hwmgr_funcs.get_power_state_size(&h), 200);
   EXPECT_EQ(pk::smu8_hwmgr_funcs.check_states_equal, nullptr);
+  for (u32 chip : {orv::CHIP_ZOZEDEZ, orv::CHIP_RERADO}) {
+    pkt::Bare b(orv::ZEDUVE_FAMILY_CZ, chip);
+    ASSERT_EQ(pk::hwmgr_early_init(b.hw), 0);
+    EXPECT_EQ(b.hw->hwmgr_funcs, &pk::smu8_hwmgr_funcs) << chip;
+    EXPECT_EQ(b.hw->pptable_funcs, &pk::pptable_v0_funcs) << chip;
+  }
 }
 
 TEST(PkSmu8Hwmgr, init_reads_the_board_and_sets_the_limits) {
