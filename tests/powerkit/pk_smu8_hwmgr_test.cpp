@@ -20,6 +20,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/atom/atom_asm.h"
+#include "sim/fixtures/pk_vezerivir_v0.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/smu8_model.h"
 #include "tests/powerkit/pk_fixture.h"
@@ -97,6 +98,9 @@ struct Rig {
   Tables tables;
   bool with_bios_table = true;
   bool start_smu = true;
+  // The dependency tables come from a VezerIvir table that the core parses.
+  bool parsed_tables = false;
+  sim::fixtures::PkV0Spec vezerivir;
 
   Rig() {
     smu.set_version(0x00190A05);
@@ -133,6 +137,10 @@ struct Rig {
       a::Image img;
       if (with_bios_table) img.data_tables[30] = info.build();
       img.command_tables[pk::ATOMCTRL_CMD_COMPUTE_MEMORY_ENGINE_PLL] = pll_table();
+      if (parsed_tables) {
+        img.data_tables[15] = sim::fixtures::pk_vezerivir_v0_table(vezerivir);
+        img.data_tables[4] = sim::fixtures::pk_firmware_info_table(1, 100, 80000, 90000, 1100);
+      }
       c.image = img.build();
       c.saved = adev->mode_info.atom_context;
       c.mine = orv::zeduve_atom_parse(null_card(), c.image.data(), uint32_t(c.image.size()));
@@ -150,6 +158,7 @@ struct Rig {
       orv::mutex_init(&h.msg_lock, "&hwmgr->msg_lock");
       orv::mutex_init(&h.smu_lock, "&hwmgr->smu_lock");
       const Tables& t = tables;
+      if (!parsed_tables) {
       auto* s = alloc<pk::phm_clock_voltage_dependency_table>(t.sclk.size(), sizeof(pk::phm_clock_voltage_dependency_record));
       s->count = u32(t.sclk.size());
       for (size_t i = 0; i < t.sclk.size(); i++) s->entries[i] = {t.sclk[i].first, t.sclk[i].second};
@@ -172,6 +181,7 @@ struct Rig {
       p->count = u32(t.acp.size());
       for (size_t i = 0; i < t.acp.size(); i++) p->entries[i] = {t.acp[i], uint16_t(50 + i)};
       h.acp_clock_voltage_dependency_table = p;
+      }
 
       if (start_smu) {
         ASSERT_EQ(pk::smu8_smumgr_init(&h), 0);
@@ -182,6 +192,8 @@ struct Rig {
 
       pk::smu8_hwmgr_backend_fini(&h);
       pk::smu8_smumgr_fini(&h);
+      if (parsed_tables) pk::pp_tables_uninitialize(&h);
+      pk::psm_fini_power_state_table(&h);
       orv::kfree(h.vddc_dependency_on_sclk);
       orv::kfree(h.vdd_gfx_dependency_on_sclk);
       orv::kfree(h.uvd_clock_voltage_dependency_table);
@@ -312,6 +324,60 @@ TEST(PkSmu8Hwmgr, the_board_table_defaults_and_its_refusals) {
       EXPECT_EQ(rig.count("smu8_get_system_info_data failed"), 1u);
     }
   }
+}
+
+// The core's init and teardown with this back end and the version-0 parser.
+TEST(PkSmu8Hwmgr, the_core_brings_dpm_up_and_down_through_this_back_end) {
+  Rig rig;
+  rig.parsed_tables = true;
+  rig.vezerivir.vddc_sclk = {{20000, 40}, {30000, 36}, {40000, 32}};
+  rig.smu.feature_status = pk::SMU8_FEATURE_SCLK_DPM;   // the firmware reports DPM running
+  rig.run([&](Rig::Ctx& c) {
+    pk::smu8_init_function_pointers(&c.h);
+    c.h.pp_table_upload_pending = true;
+    ASSERT_EQ(pk::hwmgr_hw_init(&c.h), 0);
+    EXPECT_TRUE(c.h.pm_en);
+    ASSERT_EQ(c.h.num_ps, 3u);
+    ASSERT_NE(c.h.boot_ps, nullptr);
+    // The boot state is the boot level; the others take their levels from
+    // the clock-info entries (first bytes 0x00, 0x10, ...: entry 0, then the
+    // table's last).
+    auto hw = [&](u32 i) {
+      auto* ps = reinterpret_cast<pk::pp_power_state*>(reinterpret_cast<uint8_t*>(c.h.ps) + i * c.h.ps_size);
+      return reinterpret_cast<const pk::smu8_power_state*>(&ps->hardware);
+    };
+    EXPECT_EQ(hw(0)->magic, pk::SMU8_POWER_STATE_MAGIC);
+    EXPECT_EQ(hw(0)->level, 1u);
+    EXPECT_EQ(hw(0)->levels[0].engine_clock, 35000u);
+    EXPECT_EQ(hw(1)->level, 2u);
+    EXPECT_EQ(hw(1)->levels[0].engine_clock, 20000u);
+    EXPECT_EQ(hw(1)->levels[1].engine_clock, 40000u);
+    EXPECT_EQ(hw(2)->levels[0].engine_clock, 40000u);
+    EXPECT_EQ(hw(2)->levels[1].engine_clock, 40000u);
+    EXPECT_EQ(hw(2)->uvd_vclk, 40000u);
+    EXPECT_EQ(hw(2)->uvd_dclk, 30000u);
+    EXPECT_EQ(be32(rig.smu.received_clock_table, 12 * 2 + 8), 40000u);
+    EXPECT_EQ(c.smc(r::ixSMU8_DPM_CONTROL), r::SMU8_DPM_CONTROL_ENABLE);
+    bool sclk_dpm = false;
+    for (const auto& m : c.msgs()) sclk_dpm |= m == std::pair<uint16_t, u32>{pk::SMU8_MSG_EnableFeatures, 0x80000};
+    EXPECT_TRUE(sclk_dpm);
+
+    // A display change switches states through the back end.
+    c.clear();
+    ASSERT_EQ(pk::hwmgr_handle_task(&c.h, orv::ZEDUVE_PP_TASK_DISPLAY_CONFIG_CHANGE, nullptr), 0);
+    bool watermark = false;
+    for (const auto& m : c.msgs()) watermark |= m.first == pk::SMU8_MSG_SetSclkWatermark;
+    EXPECT_TRUE(watermark);
+    EXPECT_EQ(c.d()->is_nb_dpm_enabled, 1u);
+
+    c.clear();
+    ASSERT_EQ(pk::hwmgr_hw_fini(&c.h), 0);
+    EXPECT_EQ(c.h.backend, nullptr);
+    EXPECT_EQ(c.smc(r::ixSMU8_DPM_CONTROL), 0u);
+    bool nb_off = false;
+    for (const auto& m : c.msgs()) nb_off |= m == std::pair<uint16_t, u32>{pk::SMU8_MSG_DisableFeatures, 0x800};
+    EXPECT_TRUE(nb_off);
+  });
 }
 
 // --- Setup --------------------------------------------------------------------------
