@@ -299,7 +299,8 @@ TEST(PkSmu8Hwmgr, the_board_table_defaults_and_its_refusals) {
       {"limit equal to hysteresis", [](Rig& r) { r.info.htc_tmp = 10, r.info.htc_hyst = 10; }, -22,
        "The htcTmpLmt should be larger than htcHystLmt."},
       {"short table", [](Rig& r) { r.info.size = 300; }, -22, "Integrated System Info Table too short"},
-      {"defaults and no northbridge DPM", [](Rig& r) { r.info.htc_tmp = 0, r.info.htc_hyst = 0, r.info.flags = 0; }, 0,
+      {"defaults, no northbridge DPM, the shortest table",
+       [](Rig& r) { r.info.htc_tmp = 0, r.info.htc_hyst = 0, r.info.flags = 0, r.info.size = 370; }, 0,
        nullptr},
   };
   for (const Case& k : cases) {
@@ -1061,6 +1062,10 @@ TEST(PkSmu8Hwmgr, clock_reports) {
     pk::phm_performance_level l{};
     EXPECT_EQ(pk::smu8_get_performance_level(&c.h, nullptr, 0, 0, &l), -22);
     EXPECT_EQ(pk::smu8_get_performance_level(&c.h, &s.ps()->hardware, 0, 0, nullptr), -22);
+    // Power containment skips a level at the threshold itself.
+    State at({{20000, 40}, {30000, 36}, {45000, 32}});
+    ASSERT_EQ(pk::smu8_get_performance_level(&c.h, &at.ps()->hardware, 1, 0, &l), 0);
+    EXPECT_EQ(l.coreClock, 45000u);
     // Power containment with one level keeps that level.
     State one({{20000, 40}});
     ASSERT_EQ(pk::smu8_get_performance_level(&c.h, &one.ps()->hardware, 1, 0, &l), 0);
