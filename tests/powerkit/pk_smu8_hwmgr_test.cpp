@@ -463,6 +463,8 @@ TEST(PkSmu8Hwmgr, setup_refusals) {
        },
        true, "Dependency table entry exceeds max limit!"},
       {"nine ACP levels", [](Rig& r) { r.tables.acp.resize(9, 8000); }, true, "Dependency table entry exceeds max limit!"},
+      {"nine UVD levels", [](Rig& r) { r.tables.uvd.resize(9, {8000, 8000}); }, true,
+       "Dependency table entry exceeds max limit!"},
       {"no clock table from the SMU", [](Rig& r) { r.start_smu = false; }, true, "Fail to get clock table from SMU!"},
       {"no UVD table", [](Rig& r) { r.tables.no_uvd = true; }, false, nullptr},
       {"no VCE levels", [](Rig& r) { r.tables.vce.clear(); }, false, nullptr},
@@ -964,6 +966,7 @@ TEST(PkSmu8Hwmgr, sensors) {
         {"nb voltage", 2, smc(r::ixSMU8_NB_VOLTAGE, 40u << 24 | 0xFFFFFF), 0, (6200 - 25 * 40) >> 2},
         {"gfx voltage", 3, smc(r::ixSMU8_GFX_VOLTAGE, 8u << 24), 0, (6200 - 25 * 8) >> 2},
         {"uvd index above 7", 4, smc(r::ixSMU8_CURRENT_PROFILE_INDEX_2, 9), -22, 99},
+        {"uvd index past the table", 5, smc(r::ixSMU8_CURRENT_PROFILE_INDEX_2, 3), -22, 99},
         {"vce index past the table", 6, smc(r::ixSMU8_CURRENT_PROFILE_INDEX_2, 2u << 8), -22, 99},
         {"load 42", 7, load(42), 0, 42},
         {"load 100", 7, load(100), 0, 100},
@@ -1061,6 +1064,7 @@ TEST(PkSmu8Hwmgr, clock_reports) {
     }
     pk::phm_performance_level l{};
     EXPECT_EQ(pk::smu8_get_performance_level(&c.h, nullptr, 0, 0, &l), -22);
+    EXPECT_EQ(pk::smu8_get_performance_level(&c.h, &bad.ps()->hardware, 0, 0, &l), -22);
     EXPECT_EQ(pk::smu8_get_performance_level(&c.h, &s.ps()->hardware, 0, 0, nullptr), -22);
     // Power containment skips a level at the threshold itself.
     State at({{20000, 40}, {30000, 36}, {45000, 32}});
