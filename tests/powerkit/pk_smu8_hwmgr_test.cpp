@@ -997,7 +997,7 @@ TEST(PkSmu8Hwmgr, sensor_levels_end_at_seven) {
   Rig rig;
   for (u32 i = 0; i < 5; i++) rig.tables.sclk.push_back({60000 + 10000 * i, 20});
   rig.tables.vce = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (u32 i = 0; i < 5; i++) rig.tables.uvd.push_back({100 + i, 200 + i});
+  for (u32 i = 0; i < 6; i++) rig.tables.uvd.push_back({100 + i, 200 + i});   // nine
   rig.run([&](Rig::Ctx& c) {
     ASSERT_EQ(pk::smu8_hwmgr_backend_init(&c.h), 0);
     struct Case {
@@ -1008,7 +1008,8 @@ TEST(PkSmu8Hwmgr, sensor_levels_end_at_seven) {
     for (const Case& k : {Case{r::ixSMU8_CURRENT_PROFILE_INDEX, 7u << 16, 0, 0, 90000},
                           Case{r::ixSMU8_CURRENT_PROFILE_INDEX, 8u << 16, 0, -22, 0},
                           Case{r::ixSMU8_CURRENT_PROFILE_INDEX_2, 7u << 8, 6, 0, 8},
-                          Case{r::ixSMU8_CURRENT_PROFILE_INDEX_2, 7u, 4, 0, 104}}) {
+                          Case{r::ixSMU8_CURRENT_PROFILE_INDEX_2, 7u, 4, 0, 104},
+                          Case{r::ixSMU8_CURRENT_PROFILE_INDEX_2, 8u, 4, -22, 0}}) {
       c.set_smc(k.reg, k.value);
       u32 v = 0;
       int size = 4;
