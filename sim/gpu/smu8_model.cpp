@@ -94,7 +94,9 @@ void Smu8Model::on_message(uint16_t id) {
       }
       break;
     }
-    default: break;
+    default:
+      if (auto it = replies.find(id); it != replies.end()) r.poke(4 * mmSMU_MP1_SRBM2P_ARG_0, it->second);
+      break;
   }
   r.poke(4 * mmSMU_MP1_SRBM2P_RESP_0, 1);
 }

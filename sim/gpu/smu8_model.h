@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -44,6 +45,9 @@ class Smu8Model {
   std::vector<uint8_t> clock_table = std::vector<uint8_t>(744);   // what ClkTableToDram writes
   std::vector<uint8_t> received_clock_table;                      // what ClkTableToSmu read
   uint32_t load_status() const;
+  // Messages whose answer is a value in the argument register (level counts,
+  // activity): message id -> reply.
+  std::map<uint16_t, uint32_t> replies;
 
   // --- Faults ---------------------------------------------------------------------
   std::set<uint16_t> never_answer;   // these messages leave the response at 0

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu8_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda12_processpptables.h"
@@ -19,8 +20,10 @@
 namespace orv::pk {
 
 constinit int zeduve_dpm_setting = -1;
-// The table parsers exist; of the back ends, Daded's SMU10 one.
-constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.smu10_hwmgr = &smu10_hwmgr_funcs,
+// The table parsers exist, and the back ends built so far (SMU8 for
+// Zozedez and Rerado, SMU10 for Daded).
+constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.smu8_hwmgr = &smu8_hwmgr_funcs,
+                                                  .smu10_hwmgr = &smu10_hwmgr_funcs,
                                                   .pptable_v0 = &pptable_v0_funcs, .pptable_v1 = &pptable_v1_0_funcs,
                                                   .zeda10_pptable = &zeda10_pptable_funcs,
                                                   .zeda12_pptable = &zeda12_pptable_funcs,

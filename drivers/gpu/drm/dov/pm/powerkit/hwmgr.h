@@ -257,7 +257,12 @@ struct phm_set_power_state_input {
 struct pp_clock_levels_with_latency;
 struct pp_clock_levels_with_voltage;
 struct pp_display_clock_request;
-struct zeduve_clock_list;
+// The clock list of the display interface: a count and the clocks in kHz.
+inline constexpr u32 PP_MAX_CLOCK_LIST_LEVELS = 16;
+struct zeduve_clock_list {
+  u32 count;
+  u32 clock[PP_MAX_CLOCK_LIST_LEVELS];
+};
 
 // The back end's operations, 93 slots in this order.
 struct pp_hwmgr_funcs {
