@@ -283,7 +283,6 @@ bool dc_link_construct(dc_link* link, const link_init_data* init_params, bios_in
   enc_init.hpd_source = get_hpd_line(link);
   link->hpd_src = static_cast<u8>(enc_init.hpd_source);
   enc_init.transmitter = translate_encoder_to_transmitter(enc_init.encoder);
-  printk("\0014DBG enc id %d enum %d type %d -> tx %d\n", int(enc_init.encoder.id), int(enc_init.encoder.enum_id), int(enc_init.encoder.type), int(enc_init.transmitter));
 
   link->link_enc = pool_funcs && pool_funcs->link_enc_create ? pool_funcs->link_enc_create(&enc_init) : nullptr;
   if (!link->link_enc) {
