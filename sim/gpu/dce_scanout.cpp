@@ -65,6 +65,10 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
       if (!running(c)) return stored;
       return (stored & ~d::CRTC_V_BLANK) | (raster(c).in_vblank ? d::CRTC_V_BLANK : 0u);
     });
+    // The CRTC is in the blank state its blank request asks for.
+    regs.on_read(4 * (d::mmCRTC_BLANK_CONTROL + off), [](uint32_t, uint32_t stored) {
+      return (stored & ~d::CRTC_CURRENT_BLANK_STATE) | ((stored & d::CRTC_BLANK_DATA_EN) ? d::CRTC_CURRENT_BLANK_STATE : 0u);
+    });
     regs.on_read(4 * (d::mmCRTC_V_BLANK_START_END + off), [this, c](uint32_t, uint32_t) {
       return running(c) ? started_timing_[c].v_active & 0x1FFF : 0u;
     });
@@ -197,6 +201,8 @@ std::string DceScanout::path_state(int crtc) const {
   const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
   if (!(control & r::BIOS_CRTC_CONTROL_ENABLE)) return "CRTC " + std::to_string(crtc) + " not enabled";
   if (control & r::BIOS_CRTC_CONTROL_BLANK) return "CRTC " + std::to_string(crtc) + " blanked";
+  if (reg(d::mmCRTC_BLANK_CONTROL + layout_.crtc_offsets[c]) & d::CRTC_BLANK_DATA_EN)
+    return "CRTC " + std::to_string(crtc) + " blanked";
   Timing t;
   if (!timing(crtc, &t)) return "CRTC " + std::to_string(crtc) + " has no timing or pixel clock";
   BiosDisplay* bios = gpu_.bios_display();
