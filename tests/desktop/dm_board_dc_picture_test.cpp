@@ -10,6 +10,8 @@
 // the picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "orvgfx/pending.h"
 #include "tests/desktop/legacy_picture.h"
 
 
@@ -39,8 +41,14 @@ const BoardCase kBoards[] = {
 
 class DmBoardDc : public legacy_picture::LegacyDesktop {
  protected:
-  void SetUp() override { saved_dc_ = orv::zeduve_dc; }
-  void TearDown() override { orv::zeduve_dc = saved_dc_; }
+  void SetUp() override {
+    saved_dc_ = orv::zeduve_dc;
+    orv::zeduve_si_cik_dm_block = &orv::dm_ip_block;
+  }
+  void TearDown() override {
+    orv::zeduve_dc = saved_dc_;
+    orv::zeduve_si_cik_dm_block = nullptr;
+  }
   void boot(const BoardCase& board, const char* cmdline) {
     legacy_picture::BoardSpec b{board.device, true};
     b.before_boot = [](sim::Gpu&) { orv::zeduve_dc = 1; };

@@ -25,7 +25,9 @@
 #include <memory>
 #include <string>
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "orvgfx/pending.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
@@ -195,6 +197,7 @@ int main(int argc, char** argv) {
     for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   if (o.dc_set) orv::zeduve_dc = o.dc;
+  orv::zeduve_si_cik_dm_block = &orv::dm_ip_block;   // the SI and CIK lists' display manager
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
 
