@@ -67,7 +67,7 @@ struct Wire {
 
 }  // namespace
 
-DcAuxI2cModel::DcAuxI2cModel(RegisterFile& regs) : regs_(regs) {
+DcAuxI2cModel::DcAuxI2cModel(RegisterFile& regs, bool gpio_pins) : regs_(regs) {
   for (uint32_t i = 0; i < ra::AUX_CHANNEL_COUNT; ++i) {
     AuxChannel& ch = aux[i];
     regs.on_read(b(ra::aux_reg(i, ra::AUX_ARB_CONTROL)), [&ch](uint32_t, uint32_t stored) {
@@ -146,7 +146,7 @@ DcAuxI2cModel::DcAuxI2cModel(RegisterFile& regs) : regs_(regs) {
   });
 
   // The GPIO pins of the DDC lines.
-  for (uint32_t n = 0; n < ri::DDC_LINE_COUNT; ++n) {
+  for (uint32_t n = 0; gpio_pins && n < ri::DDC_LINE_COUNT; ++n) {
     const uint32_t mask = rg::mmDC_GPIO_DDC1_MASK + 4 * n;
     auto drive = [this, n, mask](uint32_t, uint32_t, uint32_t) {
       if (line[n]) line[n]->drive(regs_.peek(b(mask)), regs_.peek(b(mask + gp::GPIO_EN)), gp::DDC_CLK_MASK,

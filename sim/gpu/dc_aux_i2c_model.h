@@ -31,7 +31,9 @@ class RegisterFile;
 
 class DcAuxI2cModel {
  public:
-  explicit DcAuxI2cModel(RegisterFile& regs);
+  // gpio_pins false: the DDC lines' GPIO pins are the owner's (the DCE 6/8
+  // boards, whose bit-banged pins the GPU model drives itself).
+  explicit DcAuxI2cModel(RegisterFile& regs, bool gpio_pins = true);
   DcAuxI2cModel(const DcAuxI2cModel&) = delete;
   DcAuxI2cModel& operator=(const DcAuxI2cModel&) = delete;
 

@@ -5,6 +5,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
 
@@ -62,6 +64,10 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
     regs.on_read(4 * (d::mmCRTC_STATUS + off), [this, c](uint32_t, uint32_t stored) {
       if (!running(c)) return stored;
       return (stored & ~d::CRTC_V_BLANK) | (raster(c).in_vblank ? d::CRTC_V_BLANK : 0u);
+    });
+    // The CRTC is in the blank state its blank request asks for.
+    regs.on_read(4 * (d::mmCRTC_BLANK_CONTROL + off), [](uint32_t, uint32_t stored) {
+      return (stored & ~d::CRTC_CURRENT_BLANK_STATE) | ((stored & d::CRTC_BLANK_DATA_EN) ? d::CRTC_CURRENT_BLANK_STATE : 0u);
     });
     regs.on_read(4 * (d::mmCRTC_V_BLANK_START_END + off), [this, c](uint32_t, uint32_t) {
       return running(c) ? started_timing_[c].v_active & 0x1FFF : 0u;
@@ -169,12 +175,34 @@ uint32_t DceScanout::position_word(int crtc) const {
   return (ras.line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;
 }
 
+// A CRTC that no BIOS table routed may be routed by the registers, as the
+// Display Core does on DCE 6/8: the DIG front end whose source select names
+// the CRTC, and the DIG whose back end takes that front end.  -1: none.
+int DceScanout::register_routed_dig(int crtc) const {
+  namespace le = orv::regs::dce_link_enc;
+  namespace se = orv::regs::dce_senc;
+  if (layout_.generation > 8) return -1;
+  const le::layout l = layout_.generation == 6 ? le::layout::dce6 : le::layout::dce8;
+  for (int be = 0; be < layout_.num_dig; ++be) {
+    const uint32_t fes = (reg(le::dig_reg(l, uint32_t(be), le::DIG_BE_CNTL)) & le::DIG_FE_SOURCE_SELECT.mask) >>
+                         le::DIG_FE_SOURCE_SELECT.shift;
+    for (int fe = 0; fe < layout_.num_dig; ++fe) {
+      if (!(fes & (1u << fe))) continue;
+      const uint32_t cntl = reg(se::DCE8_mmDIG_FE_CNTL + layout_.dig_offsets[fe]);
+      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) return be;
+    }
+  }
+  return -1;
+}
+
 std::string DceScanout::path_state(int crtc) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
   const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
   if (!(control & r::BIOS_CRTC_CONTROL_ENABLE)) return "CRTC " + std::to_string(crtc) + " not enabled";
   if (control & r::BIOS_CRTC_CONTROL_BLANK) return "CRTC " + std::to_string(crtc) + " blanked";
+  if (reg(d::mmCRTC_BLANK_CONTROL + layout_.crtc_offsets[c]) & d::CRTC_BLANK_DATA_EN)
+    return "CRTC " + std::to_string(crtc) + " blanked";
   Timing t;
   if (!timing(crtc, &t)) return "CRTC " + std::to_string(crtc) + " has no timing or pixel clock";
   BiosDisplay* bios = gpu_.bios_display();
@@ -186,6 +214,7 @@ std::string DceScanout::path_state(int crtc) const {
     int dig = -1;
     for (int i = 0; i < 7; ++i)
       if (kDigSourceIds[i] == source) dig = i;
+    if (dig < 0 && source < 0) dig = register_routed_dig(crtc);
     if (dig < 0) return "CRTC " + std::to_string(crtc) + " routed to no encoder";
     if (!bios->dig[dig].set_up) return "DIG " + std::to_string(dig) + " not set up";
     const BiosDisplay::Transmitter* tx = nullptr;
@@ -261,7 +290,10 @@ ScanoutPicture DceScanout::render(int crtc) const {
   const uint32_t start = reg(d::mmVIEWPORT_START + off), size = reg(d::mmVIEWPORT_SIZE + off);
   const uint32_t vx = start >> 16, vy = start & 0xFFFF, vw = size >> 16, vh = size & 0xFFFF;
   const uint32_t swap = reg(d::mmGRPH_SWAP_CNTL + off);
-  const bool bypass = reg(d::mmGRPH_LUT_10BIT_BYPASS + off) & kLutBypass;
+  // The gamma table is bypassed by the 10-bit bypass (the legacy display)
+  // or by the input gamma mode (the Display Core, while its prescale runs).
+  const bool bypass = (reg(d::mmGRPH_LUT_10BIT_BYPASS + off) & kLutBypass) ||
+                      (reg(d::mmINPUT_GAMMA_CONTROL + off) & d::GRPH_INPUT_GAMMA_MODE_MASK);
 
   pic.width = t.h_active;
   pic.height = t.v_active;

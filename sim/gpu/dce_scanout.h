@@ -105,6 +105,7 @@ class DceScanout {
 
  private:
   uint32_t reg(uint32_t dword) const;
+  int register_routed_dig(int crtc) const;
   uint64_t now() const;
   bool running(int crtc) const { return started_[crtc]; }
   uint64_t pixels_since_start(int crtc, const Timing& t) const;

@@ -3,6 +3,7 @@
 #include "sim/gpu/gpu.h"
 
 #include "sim/gpu/dce_layout.h"
+#include "sim/gpu/dc_aux_i2c_model.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
 #include "sim/gpu/gc_v6_v7_model.h"
@@ -14,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -396,8 +398,12 @@ void Gpu::add_dce8() {
     const uint32_t status = 4 * (l.hpd_int_status + l.hpd_offsets[pin]);
     const uint32_t control = 4 * (l.hpd_int_control + l.hpd_offsets[pin]);
     const uint32_t disp = 4 * l.disp_status[pin];
+    // A plugged sink holds both the sense and the delayed sense (the sense
+    // after the connect filter, which the Display Core's pins read); the
+    // model has no filter delay.
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
-      return hpd_plugged_[pin] ? stored | d::DC_HPD_SENSE : stored & ~d::DC_HPD_SENSE;
+      constexpr uint32_t sensed = d::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
+      return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
     });
     regs_.on_write(control, [this, control, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::DC_HPD_INT_ACK) {
@@ -407,6 +413,13 @@ void Gpu::add_dce8() {
     });
   }
   dce_scanout_ = std::make_unique<DceScanout>(*this);
+  // The Display Core's DCE 6/8 pools run their hardware I2C engines (and AUX
+  // channels) on the registers of zeduve_regs_dce_aux_i2c.h; the engine
+  // drives the board's DDC lines, whose GPIO pins stay this model's.
+  if (l.generation <= 8) {
+    dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
+    for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+  }
   // The display's interrupts go through the legacy interrupt ring.
   ih_ = std::make_unique<IhWriter>(*this);
   dce_events_ = std::make_unique<DceIrqModel>(*this);

@@ -103,6 +103,7 @@ struct StubIpBlock {
 
 class PspModel;
 class DceScanout;
+class DcAuxI2cModel;
 class DceIrqModel;
 class IhWriter;
 class SiCikSoc;
@@ -447,6 +448,7 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
+  std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;
   std::unique_ptr<DceIrqModel> dce_events_;

@@ -3,7 +3,7 @@
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
 //          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
-//          [--bare-gpu] [--monitor CONNECTOR] [--png FILE]
+//          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a DCE 8 display
@@ -11,7 +11,9 @@
 // the one --monitor names (the driver's connector name, e.g. DVI-I-1);
 // --png writes what the first CRTC with a live display path shows.  After
 // the board it prints the SI SMC's message trace and state switches, and
-// the number of display vectors raised, where the GPU has them.
+// the number of display vectors raised, where the GPU has them.  --dc sets
+// the driver's stored "zeduve.dc" value before the boot (no parameter table
+// reads it on the OS): 1 has the Display Core drive an SI or CIK display.
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -23,6 +25,9 @@
 #include <memory>
 #include <string>
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "orvgfx/pending.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
@@ -51,6 +56,8 @@ struct options {
   bool bare_gpu = false;
   const char* monitor = nullptr;  // connector name; none: the first digital connector
   const char* png = nullptr;      // where the scanout picture goes
+  bool dc_set = false;            // --dc given
+  int dc = -1;                    // the driver's "zeduve.dc" value then
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -58,7 +65,7 @@ struct options {
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
                "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
-               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE]\n");
+               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]\n");
   std::exit(2);
 }
 
@@ -111,6 +118,13 @@ options parse(int argc, char** argv) {
       o.monitor = value();
     } else if (a == "--png") {
       o.png = value();
+    } else if (a == "--dc") {
+      const char* v = value();
+      char* end;
+      const long d = std::strtol(v, &end, 0);
+      if (!*v || *end || d < -1 || d > 1) usage("--dc wants -1, 0 or 1");
+      o.dc_set = true;
+      o.dc = static_cast<int>(d);
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -182,6 +196,8 @@ int main(int argc, char** argv) {
   if (o.firmware && gpu)
     for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
+  if (o.dc_set) orv::zeduve_dc = o.dc;
+  orv::zeduve_si_cik_dm_block = &orv::dm_ip_block;   // the SI and CIK lists' display manager
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
 

@@ -426,7 +426,9 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   if (!r) r = rz ? zeduve_built_block_add(adev, &rz_dpm_ip_block) : add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
   if (!r) {
     if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+    else if (zeduve_device_has_dc_support(adev))
+      r = zeduve_si_cik_dm_block ? zeduve_built_block_add(adev, zeduve_si_cik_dm_block)
+                                 : add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else r = zeduve_built_block_add(adev, dce_v8_0_ip_block_for(dce_minor));
   }
   if (!r) r = zeduve_built_block_add(adev, &uvd_v4_2_ip_block);

@@ -430,7 +430,9 @@ int si_set_ip_blocks(zeduve_device* adev) {
   }
   if (!r) {
     if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) r = add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+    else if (zeduve_device_has_dc_support(adev))
+      r = zeduve_si_cik_dm_block ? zeduve_built_block_add(adev, zeduve_si_cik_dm_block)
+                                 : add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
     else r = zeduve_built_block_add(adev, dce_v6_0_ip_block_for(c == CHIP_RIZOV ? 4 : 0));
   }
   if (!r) r = zeduve_built_block_add(adev, &uvd_v3_1_ip_block);

@@ -184,6 +184,9 @@ inline constexpr uint32_t mmCRTC_V_SYNC_A_CNTL = 0x1B8F;
 inline constexpr uint32_t mmCRTC_TRIGB_CNTL = 0x1B96;
 inline constexpr uint32_t mmCRTC_FORCE_COUNT_NOW_CNTL = 0x1B98;
 inline constexpr uint32_t mmCRTC_BLANK_CONTROL = 0x1B9D;
+// CRTC_BLANK_CONTROL: the blank request and the state the CRTC is in.
+inline constexpr uint32_t CRTC_CURRENT_BLANK_STATE = 0x1;
+inline constexpr uint32_t CRTC_BLANK_DATA_EN = 0x100;
 inline constexpr uint32_t mmCRTC_STATUS = 0x1BA3;
 inline constexpr uint32_t mmCRTC_NOM_VERT_POSITION = 0x1BA5;
 inline constexpr uint32_t mmCRTC_COUNT_CONTROL = 0x1BA9;

@@ -160,3 +160,12 @@ inline constexpr uint32_t DC_I2C_MEM_LIGHT_SLEEP_FORCE_MASK = 0x1;
 inline constexpr uint32_t DC_I2C_MEM_PWR_STATE_MASK = 0x3;
 
 }  // namespace orv::regs::dce110_i2c
+
+// The DCE 6/8 engine: the DCE 11.0 engine registers, with the per-line DDC
+// setup and speed registers where the GPIO service of those generations
+// keeps the line setup.
+namespace orv::regs::dce80_i2c {
+inline constexpr uint32_t mmDC_I2C_DDC1_SETUP = dce80_gpio::mmDC_I2C_DDC1_SETUP;  // line n at + 2 n
+inline constexpr uint32_t ddc_setup(uint32_t line) { return mmDC_I2C_DDC1_SETUP + 2 * line; }
+inline constexpr uint32_t ddc_speed(uint32_t line) { return mmDC_I2C_DDC1_SETUP + 1 + 2 * line; }
+}  // namespace orv::regs::dce80_i2c

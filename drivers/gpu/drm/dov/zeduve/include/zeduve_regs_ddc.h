@@ -6,10 +6,14 @@
 
 #include <stdint.h>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_gpio.h"
+
 namespace orv::regs {
 
 inline constexpr uint32_t DDC_LINE_COUNT = 6;
-inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = 0x1970;   // line n at + 4 n (clear of the AFMT blocks)
+// The Display Core's DCE 6/8 DDC lines, so that its GPIO translation and the
+// legacy display name the same pins.
+inline constexpr uint32_t mmDC_GPIO_DDC1_MASK = dce60_gpio::mmDC_GPIO_DDC1_MASK;   // line n at + 4 n
 inline constexpr uint32_t DC_GPIO_DDC_STRIDE = 4;
 inline constexpr uint32_t DC_GPIO_DDC_A = 1;    // from the line's mask register
 inline constexpr uint32_t DC_GPIO_DDC_EN = 2;

@@ -25,6 +25,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_audio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_clk_src.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_aux_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_resource.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -421,6 +422,12 @@ dce_i2c_hw* dce_pool_i2c_hw_create(dc_context* ctx, const dce_pool_desc* desc, u
   auto* p = zalloc<pool_i2c_hw>();
   if (!p) return nullptr;
   p->regs = dce110_i2c_hw_regs(instance);
+  // DCE 6 and 8 keep a line's DDC setup and speed beside the GPIO service's
+  // line setup, not where DCE 10 and later have them.
+  if (desc->version < DCE_VERSION_10_0) {
+    p->regs.SETUP = regs::dce80_i2c::ddc_setup(instance);
+    p->regs.SPEED = regs::dce80_i2c::ddc_speed(instance);
+  }
   desc->i2c_hw_construct(&p->hw, ctx, instance, &p->regs, &dce110_i2c_shift, desc->i2c_mask);
   return &p->hw;
 }

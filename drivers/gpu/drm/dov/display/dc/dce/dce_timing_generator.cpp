@@ -352,12 +352,12 @@ void dce110_tg_wait_for_state(timing_generator* tg, enum crtc_state state) {
 void dce110_tg_set_blank(timing_generator* tg, bool enable_blanking) {
   const dce_tg_reg_map& m = map(DCE110TG_FROM_TG(tg));
   wr(tg, creg(tg, m.double_buffer_control), 0x10000);
-  wr(tg, creg(tg, m.blank_control), enable_blanking ? 0x100 : 0);
+  wr(tg, creg(tg, m.blank_control), enable_blanking ? regs::dce8::CRTC_BLANK_DATA_EN : 0);
 }
 
 bool dce110_tg_is_blanked(timing_generator* tg) {
   const u32 v = rd(tg, creg(tg, map(DCE110TG_FROM_TG(tg)).blank_control));
-  return (v & 0x100) && (v & 0x1);
+  return (v & regs::dce8::CRTC_BLANK_DATA_EN) && (v & regs::dce8::CRTC_CURRENT_BLANK_STATE);
 }
 
 void dce110_timing_generator_set_overscan_color_black(timing_generator* tg, const tg_color* color) {
