@@ -272,8 +272,10 @@ pipe_ctx* dce110_take_underlay_pipe(dc_state* context, const resource_pool* pool
   const bool powered_down = !dc || !dc->current_state || !dc->current_state->res_ctx.pipe_ctx[u].stream;
   if (powered_down) {
     timing_generator* tg = pipe->stream_res.tg;
+    // The gating knows the underlay by the pool's underlay index; the
+    // underlay generator's own instance number is 0, that of pipe 0.
     if (dc && dc->hwseq && dc->hwseq->funcs.enable_display_power_gating)
-      dc->hwseq->funcs.enable_display_power_gating(const_cast<orv::dc*>(dc), static_cast<u8>(tg->inst),
+      dc->hwseq->funcs.enable_display_power_gating(const_cast<orv::dc*>(dc), static_cast<u8>(u),
                                                    dc->ctx ? dc->ctx->dc_bios : nullptr, PIPE_GATING_CONTROL_DISABLE);
     const dc_crtc_timing& timing = stream->timing;
     if (tg->funcs && tg->funcs->program_timing)
