@@ -4,6 +4,7 @@
 // arbitration, watermarks and the page-table fetch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,31 @@ TEST_F(DceUnderlayTg, wait_for_state_gives_up_when_the_counters_stand_still) {
   EXPECT_GT(fake.reads[ul::mmCRTCV_STATUS_POSITION], 0);
 }
 
+TEST_F(DceUnderlayTg, wait_for_state_follows_the_blank_status_while_the_counters_move) {
+  struct Case {
+    orv::crtc_state state;
+    std::vector<u32> status;  // successive reads of the blank status
+    int reads;                // status reads until the wait returns
+  };
+  const Case cases[] = {
+      {orv::CRTC_STATE_VACTIVE, {1, 1, 0}, 3},
+      {orv::CRTC_STATE_VACTIVE, {0}, 1},
+      // A blank under way ends first, then the next one starts.
+      {orv::CRTC_STATE_VBLANK, {1, 1, 0, 0, 1}, 5},
+      {orv::CRTC_STATE_VBLANK, {0, 0, 1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.status.size());
+    size_t n = 0;
+    u32 pos = 0;
+    fake.reads.clear();
+    fake.answer[ul::mmCRTCV_STATUS] = [&](u32) { return c.status[std::min(n++, c.status.size() - 1)]; };
+    fake.answer[ul::mmCRTCV_STATUS_POSITION] = [&](u32) { return ++pos; };
+    run([&] { tg->funcs->wait_for_state(tg, c.state); });
+    EXPECT_EQ(fake.reads[ul::mmCRTCV_STATUS], c.reads);
+  }
+}
+
 TEST_F(DceUnderlayTg, blanking_and_colours) {
   fake.regs[ul::mmCRTCV_BLANK_CONTROL] = 0x10001;
   run([&] { tg->funcs->set_blank(tg, true); });
@@ -253,7 +279,9 @@ TEST_F(DceUnderlayMi, video_surface_config_with_tiling_size_and_rotation) {
   const Case cases[] = {{orv::ROTATION_ANGLE_0, 1936, 1088, 964, 542, 0},
                         {orv::ROTATION_ANGLE_90, 1088, 1936, 542, 964, 3},
                         {orv::ROTATION_ANGLE_180, 1936, 1088, 964, 542, 2},
-                        {orv::ROTATION_ANGLE_270, 1088, 1936, 542, 964, 1}};
+                        {orv::ROTATION_ANGLE_270, 1088, 1936, 542, 964, 1},
+                        // A rotation code past the known angles programs no rotation.
+                        {orv::dc_rotation_angle(4), 1936, 1088, 964, 542, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rotation);
     fake.regs.clear();
@@ -445,6 +473,9 @@ TEST_F(DceUnderlayMi, page_table_fetch_by_format_tiling_and_rotation) {
       {"linear video", 18, 0, orv::ROTATION_ANGLE_0, ctl(12, 0, 8), ctl(11, 0, 8)},
       {"linear graphics", 3, 1, orv::ROTATION_ANGLE_0, ctl(12, 0, 8), ctl(12, 0, 8)},
       {"1D tiled video", 25, 2, orv::ROTATION_ANGLE_0, ctl(9, 3, 1), ctl(8, 3, 2)},
+      {"1D tiled, mode 3", 18, 3, orv::ROTATION_ANGLE_0, ctl(9, 3, 1), ctl(8, 3, 2)},
+      {"1D tiled, mode 5", 18, 5, orv::ROTATION_ANGLE_0, ctl(9, 3, 1), ctl(8, 3, 2)},
+      {"2D tiled, mode 6", 18, 6, orv::ROTATION_ANGLE_0, ctl(6, 6, 8), ctl(6, 5, 8)},
       {"2D tiled video, rotated", 19, 4, orv::ROTATION_ANGLE_90, ctl(6, 6, 8), ctl(6, 5, 16)},
       {"2D tiled video, 270", 19, 4, orv::ROTATION_ANGLE_270, ctl(6, 6, 8), ctl(6, 5, 16)},
       {"2D tiled video", 19, 4, orv::ROTATION_ANGLE_180, ctl(6, 6, 8), ctl(6, 5, 8)},

@@ -475,6 +475,7 @@ TEST_F(DceUnderlayXfm, regamma_lut_power_regions_and_points) {
               (even * 3) | (even % 8) << 11 | (odd * 3) << 15 | (odd % 8) << 27)
         << k;
   }
+  EXPECT_EQ(fake.regs.count(ul::mmREGAMMA_CNTLA_REGION_0_1 + 8), 0u);  // eight region registers only
   EXPECT_EQ(at(ul::mmCOL_MAN_INPUT_GAMMA_CONTROL1), 0x10u);
   EXPECT_EQ(at(ul::mmCOL_MAN_REGAMMA_LUT_WRITE_EN_MASK), 7u);
   EXPECT_EQ(writes_to(ul::mmCOL_MAN_REGAMMA_LUT_INDEX), (std::vector<u32>{0}));
