@@ -63,17 +63,19 @@ TEST_F(DcePoolTest, each_generation_builds_its_blocks_counts_and_capabilities) {
     dc.caps = {};
     build(c.g);
     ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(pool->pipe_count, c.pipes);
+    // DCE 11.0 has its underlay pipe (no IPP) after the regular pipes.
+    const u32 underlay = c.g == G110 ? 1 : 0;
+    EXPECT_EQ(pool->pipe_count, c.pipes + underlay);
     EXPECT_EQ(pool->timing_generator_count, c.pipes);
-    EXPECT_EQ(pool->underlay_pipe_index, orv::NO_UNDERLAY_PIPE);
+    EXPECT_EQ(pool->underlay_pipe_index, underlay ? c.pipes : orv::NO_UNDERLAY_PIPE);
     for (u32 i = 0; i < orv::MAX_PIPES; ++i) {
-      const bool used = i < c.pipes;
+      const bool used = i < c.pipes + underlay;
       EXPECT_EQ(pool->timing_generators[i] != nullptr, used) << i;
       EXPECT_EQ(pool->mis[i] != nullptr, used) << i;
-      EXPECT_EQ(pool->ipps[i] != nullptr, used) << i;
+      EXPECT_EQ(pool->ipps[i] != nullptr, i < c.pipes) << i;
       EXPECT_EQ(pool->transforms[i] != nullptr, used) << i;
       EXPECT_EQ(pool->opps[i] != nullptr, used) << i;
-      if (!used) continue;
+      if (i >= c.pipes) continue;
       EXPECT_EQ(pool->timing_generators[i]->inst, static_cast<int>(i));
       EXPECT_EQ(pool->mis[i]->single_stream_dmif_limit, c.dmif_limit);
       const orv::dce_transform* xfm = orv::TO_DCE_TRANSFORM(pool->transforms[i]);
@@ -112,7 +114,7 @@ TEST_F(DcePoolTest, each_generation_builds_its_blocks_counts_and_capabilities) {
     EXPECT_EQ(dc.caps.psp_setup_panel_mode, c.panel_mode);
     EXPECT_FALSE(dc.caps.extended_aux_timeout_support);
 
-    EXPECT_EQ(dc.caps.max_planes, c.pipes);
+    EXPECT_EQ(dc.caps.max_planes, c.pipes + underlay);
     for (u32 i = 0; i < c.pipes; ++i) {
       const orv::dc_plane_cap& p = dc.caps.planes[i];
       EXPECT_EQ(p.type, orv::DC_PLANE_TYPE_DCE_RGB);
@@ -125,7 +127,8 @@ TEST_F(DcePoolTest, each_generation_builds_its_blocks_counts_and_capabilities) {
       EXPECT_EQ(p.min_height, c.min_plane);
     }
     // Nothing is published past the pool's pipes.
-    if (c.pipes < orv::MAX_PLANES) EXPECT_EQ(dc.caps.planes[c.pipes].type, orv::DC_PLANE_TYPE_INVALID);
+    if (c.pipes + underlay < orv::MAX_PLANES)
+      EXPECT_EQ(dc.caps.planes[c.pipes + underlay].type, orv::DC_PLANE_TYPE_INVALID);
     machine.run_program([&] { destroy(); });
   }
 }
@@ -183,7 +186,7 @@ TEST_F(DcePoolTest, revision_ranges_choose_the_smaller_configurations) {
     SCOPED_TRACE(testing::Message() << c.g << " rev " << c.rev);
     build(c.g, c.rev);
     ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(pool->pipe_count, c.pipes);
+    EXPECT_EQ(pool->pipe_count, c.pipes + (c.g == G110 ? 1u : 0u));  // DCE 11.0 adds its underlay
     EXPECT_EQ(static_cast<u32>(pool->res_cap->num_timing_generator), c.pipes);
     machine.run_program([&] { destroy(); });
   }
@@ -432,7 +435,7 @@ TEST_F(DcePoolTest, the_display_core_dispatches_to_the_dce_pools) {
   ctx.dce_version = orv::DCE_VERSION_11_0;
   machine.run_program([&] { pool = orv::dc_create_resource_pool(&dc, &init, orv::DCE_VERSION_11_0); });
   ASSERT_NE(pool, nullptr);
-  EXPECT_EQ(pool->pipe_count, 2u);
+  EXPECT_EQ(pool->pipe_count, 3u);  // two regular pipes and the underlay
   EXPECT_EQ(pool->ref_clocks.xtalin_clock_inKhz, bios.base.fw_info.crystal_frequency);
 }
 

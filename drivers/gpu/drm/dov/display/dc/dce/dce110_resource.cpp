@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce110_underlay.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dce_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"
@@ -103,6 +104,34 @@ resource_pool* fail(dc* dc, resource_pool* pool) {
   return dce_pool_fail(pool, &kDce110);
 }
 
+// The underlay pipe's four objects at the pool's underlay index, built
+// together or not at all.
+bool create_underlay(resource_pool* pool, dc_context* ctx) {
+  const u32 u = pool->underlay_pipe_index;
+  if (u >= MAX_PIPES) return false;
+  auto* tg = static_cast<dce110_timing_generator*>(kzalloc(sizeof(dce110_timing_generator), GFP_KERNEL));
+  auto* xfm = static_cast<dce110_transform_v*>(kzalloc(sizeof(dce110_transform_v), GFP_KERNEL));
+  auto* mi = static_cast<mem_input*>(kzalloc(sizeof(mem_input), GFP_KERNEL));
+  auto* opp = static_cast<dce110_opp*>(kzalloc(sizeof(dce110_opp), GFP_KERNEL));
+  if (!tg || !xfm || !mi || !opp) {
+    kfree(tg);
+    kfree(xfm);
+    kfree(mi);
+    kfree(opp);
+    return false;
+  }
+  dce110_opp_v_construct(opp, ctx);
+  dce110_timing_generator_v_construct(tg, ctx);
+  dce110_mem_input_v_construct(mi, ctx);
+  dce110_transform_v_construct(xfm, ctx);
+  pool->opps[u] = &opp->base;
+  pool->timing_generators[u] = &tg->base;
+  pool->mis[u] = mi;
+  pool->transforms[u] = &xfm->xfm.base;
+  pool->pipe_count++;
+  return true;
+}
+
 void set_regular_plane_caps(dc_plane_cap* cap) {
   *cap = {};
   cap->type = DC_PLANE_TYPE_DCE_RGB;
@@ -150,19 +179,16 @@ resource_pool* dce110_create_resource_pool(u8 num_virtual_links, dc* dc, hw_asic
 
   if (dc->config.fbc_support) dc->fbc_compressor = dce110_compressor_create(ctx);
 
-  // The underlay pipe's own timing generator, memory input, transform and
-  // OPP are not in the tree: the pool has no underlay, and video planes are
-  // not offered.
-  pool->underlay_pipe_index = NO_UNDERLAY_PIPE;
-  dc->caps.max_slave_planes = 0;
-  dc->caps.max_slave_yuv_planes = 0;
+  if (!create_underlay(pool, ctx)) return fail(dc, pool);
+  dc->caps.max_slave_planes = 1;
+  dc->caps.max_slave_yuv_planes = 1;
   dc->caps.max_slave_rgb_planes = 0;
 
   if (!resource_construct(num_virtual_links, dc, pool, &kDce110CreateFuncs)) return fail(dc, pool);
   dce110_hw_sequencer_construct(dc);
 
   dc->caps.max_planes = pool->pipe_count;
-  for (u32 i = 0; i < pool->pipe_count && i < MAX_PLANES; ++i) set_regular_plane_caps(&dc->caps.planes[i]);
+  for (u32 i = 0; i < pool->underlay_pipe_index && i < MAX_PLANES; ++i) set_regular_plane_caps(&dc->caps.planes[i]);
   if (pool->underlay_pipe_index < MAX_PLANES) {
     dc_plane_cap& cap = dc->caps.planes[pool->underlay_pipe_index];
     cap = {};
@@ -246,8 +272,10 @@ pipe_ctx* dce110_take_underlay_pipe(dc_state* context, const resource_pool* pool
   const bool powered_down = !dc || !dc->current_state || !dc->current_state->res_ctx.pipe_ctx[u].stream;
   if (powered_down) {
     timing_generator* tg = pipe->stream_res.tg;
+    // The gating knows the underlay by the pool's underlay index; the
+    // underlay generator's own instance number is 0, that of pipe 0.
     if (dc && dc->hwseq && dc->hwseq->funcs.enable_display_power_gating)
-      dc->hwseq->funcs.enable_display_power_gating(const_cast<orv::dc*>(dc), static_cast<u8>(tg->inst),
+      dc->hwseq->funcs.enable_display_power_gating(const_cast<orv::dc*>(dc), static_cast<u8>(u),
                                                    dc->ctx ? dc->ctx->dc_bios : nullptr, PIPE_GATING_CONTROL_DISABLE);
     const dc_crtc_timing& timing = stream->timing;
     if (tg->funcs && tg->funcs->program_timing)
