@@ -222,17 +222,6 @@ class DmCommitBoard : public dmstart::DmStartBoard {
     });
   }
 
-  static std::vector<zeduve_dm_connector*> connectors(zeduve_device* adev) {
-    std::vector<zeduve_dm_connector*> out;
-    drm_connector_list_iter iter;
-    drm_connector* c;
-    drm_connector_list_iter_begin(adev_to_drm(adev), &iter);
-    drm_for_each_connector_iter(c, &iter) {
-      if (c->funcs == &zeduve_dm_connector_funcs) out.push_back(to_zeduve_dm_connector(c));
-    }
-    drm_connector_list_iter_end(&iter);
-    return out;
-  }
 
   // A stream on the link of a connector, with a 1080p timing.
   static dc_stream_state* make_stream(zeduve_dm_connector* ac, dc_sink** sink_out) {

@@ -69,17 +69,6 @@ class DmHelpersBoard : public dmstart::DmStartBoard {
       adev->mode_info.num_crtc = 6;
     });
   }
-  static std::vector<zeduve_dm_connector*> connectors(zeduve_device* adev) {
-    std::vector<zeduve_dm_connector*> out;
-    drm_connector_list_iter iter;
-    drm_connector* c;
-    drm_connector_list_iter_begin(adev_to_drm(adev), &iter);
-    drm_for_each_connector_iter(c, &iter) {
-      if (c->funcs == &zeduve_dm_connector_funcs) out.push_back(to_zeduve_dm_connector(c));
-    }
-    drm_connector_list_iter_end(&iter);
-    return out;
-  }
   static zeduve_dm_connector* first_connector(zeduve_device* adev) {
     const std::vector<zeduve_dm_connector*> all = connectors(adev);
     return all.empty() ? nullptr : all[0];

@@ -121,17 +121,6 @@ class DmHpdBoard : public DmStartBoard {
     for (const std::string& l : lines_since(0)) n += l.find(part) != std::string::npos;
     return n;
   }
-  static std::vector<zeduve_dm_connector*> connectors(zeduve_device* adev) {
-    std::vector<zeduve_dm_connector*> out;
-    drm_connector_list_iter iter;
-    drm_connector* c;
-    drm_connector_list_iter_begin(adev_to_drm(adev), &iter);
-    drm_for_each_connector_iter(c, &iter) {
-      if (c->funcs == &zeduve_dm_connector_funcs) out.push_back(to_zeduve_dm_connector(c));
-    }
-    drm_connector_list_iter_end(&iter);
-    return out;
-  }
   // Detection answers "nothing attached" from the link's hot-plug status
   // only when the link has a DDC channel; the none path never uses it.
   static void give_ddc(dc_link* link) { link->ddc = reinterpret_cast<ddc_service*>(&fake_ddc_storage); }

@@ -160,6 +160,18 @@ class DmStartBoard : public ::testing::Test {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
+  // The display manager's connectors of the device, in list order.
+  static std::vector<orv::zeduve_dm_connector*> connectors(orv::zeduve_device* adev) {
+    std::vector<orv::zeduve_dm_connector*> out;
+    orv::drm_connector_list_iter iter;
+    orv::drm_connector* c;
+    orv::drm_connector_list_iter_begin(orv::adev_to_drm(adev), &iter);
+    drm_for_each_connector_iter(c, &iter) {
+      if (c->funcs == &orv::zeduve_dm_connector_funcs) out.push_back(orv::to_zeduve_dm_connector(c));
+    }
+    orv::drm_connector_list_iter_end(&iter);
+    return out;
+  }
 
   // A video BIOS image whose display object table lists one path per link.
   static std::string links_image(size_t n) {

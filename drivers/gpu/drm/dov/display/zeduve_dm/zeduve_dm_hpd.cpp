@@ -99,6 +99,17 @@ zeduve_device* adev_of(zeduve_dm_connector* aconnector) { return drm_to_adev(aco
 
 void clear_zuvedaza_caps(zeduve_dm_connector* aconnector) { zeduve_dm_update_zuvedaza_caps(&aconnector->base, nullptr); }
 
+// The connector takes `sink`, with a reference of its own, in place of its
+// current sink, whose ZuveDaza capabilities go with it.
+void replace_dc_sink(zeduve_dm_connector* aconnector, dc_sink* sink) {
+  if (aconnector->dc_sink) {
+    clear_zuvedaza_caps(aconnector);
+    dc_sink_release(aconnector->dc_sink);
+  }
+  aconnector->dc_sink = sink;
+  dc_sink_retain(sink);
+}
+
 // The sink's EDID when every block it names was received, else null: the
 // block count is the display's, the buffer's length is what arrived.
 const edid* whole_edid(const dc_sink* sink) {
@@ -438,12 +449,7 @@ void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector) {
   if (connector->force != DRM_FORCE_UNSPECIFIED && aconnector->dc_em_sink) {
     mutex_lock(&dev->mode_config.mutex);
     if (sink) {
-      if (aconnector->dc_sink) {
-        clear_zuvedaza_caps(aconnector);
-        dc_sink_release(aconnector->dc_sink);
-      }
-      aconnector->dc_sink = sink;
-      dc_sink_retain(sink);
+      replace_dc_sink(aconnector, sink);
       zeduve_dm_update_zuvedaza_caps(connector, aconnector->edid);
     } else {
       clear_zuvedaza_caps(aconnector);
@@ -471,12 +477,7 @@ void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector) {
 
   mutex_lock(&dev->mode_config.mutex);
   if (sink) {
-    if (aconnector->dc_sink) {
-      clear_zuvedaza_caps(aconnector);
-      dc_sink_release(aconnector->dc_sink);
-    }
-    aconnector->dc_sink = sink;
-    dc_sink_retain(sink);
+    replace_dc_sink(aconnector, sink);
     aconnector->edid = sink->dc_edid.length ? sink->dc_edid.raw_edid : nullptr;
     // Only an EDID whose every block arrived reaches the property.
     const edid* e = aconnector->edid ? whole_edid(sink) : nullptr;
