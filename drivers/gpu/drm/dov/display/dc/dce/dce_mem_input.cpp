@@ -505,13 +505,8 @@ bool dce_mi_is_flip_pending(mem_input* mi) {
 
 namespace {
 
-struct PteSetting {
-  u16 page_width, page_height;
-  u8 min_pte_horizontal, min_pte_vertical, requests_per_chunk;
-};
-
 // [array-mode class][size class]
-constexpr PteSetting kPteSettings[3][4] = {
+constexpr dce_mi_pte_setting kPteSettings[3][4] = {
     {{4096, 1, 8, 0, 1}, {2048, 1, 8, 0, 1}, {1024, 1, 8, 0, 1}, {512, 1, 8, 0, 1}},
     {{512, 8, 1, 0, 1}, {256, 8, 2, 0, 1}, {128, 8, 4, 0, 1}, {64, 8, 4, 0, 1}},
     {{64, 64, 8, 8, 1}, {64, 32, 8, 16, 1}, {32, 32, 16, 16, 1}, {8, 32, 16, 16, 1}},
@@ -532,9 +527,13 @@ u32 array_mode_class(u32 array_mode) {
 
 }  // namespace
 
+const dce_mi_pte_setting& dce_mi_pte_setting_of(u32 array_mode, u32 size_class) {
+  return kPteSettings[array_mode_class(array_mode)][size_class < 4 ? size_class : 3];
+}
+
 void dce_mi_program_pte_vm(mem_input* mi, surface_pixel_format format, const dc_tiling_info* tiling_info,
                            dc_rotation_angle rotation) {
-  const PteSetting& s = kPteSettings[array_mode_class(tiling_info->gfx8.array_mode)][format_size_class(format)];
+  const dce_mi_pte_setting& s = dce_mi_pte_setting_of(tiling_info->gfx8.array_mode, format_size_class(format));
   const bool vertical = rotation == ROTATION_ANGLE_90 || rotation == ROTATION_ANGLE_270;
   const u32 min_pte = vertical ? s.min_pte_vertical : s.min_pte_horizontal;
   const FieldValue ctl[] = {{MI_PTE_CONTROL_VALUE, 0x7F}};

@@ -169,6 +169,15 @@ void dce60_mi_program_display_marks(mem_input* mi, dce_watermarks nbp, dce_water
 void dce_mi_allocate_dmif(mem_input* mi, u32 h_total, u32 v_total, u32 pix_clk_khz, u32 total_stream_num);
 void dce_mi_free_dmif(mem_input* mi, u32 total_stream_num);
 bool dce_mi_program_surface_flip_and_addr(mem_input* mi, const dc_plane_address* address, bool flip_immediate);
+// The page-table settings of a surface by its array mode and its size
+// class (0 palette, 1 16-bit, 2 32-bit, 3 64-bit), as the regular pipes and
+// the underlay program them.
+struct dce_mi_pte_setting {
+  u16 page_width, page_height;
+  u8 min_pte_horizontal, min_pte_vertical, requests_per_chunk;
+};
+const dce_mi_pte_setting& dce_mi_pte_setting_of(u32 array_mode, u32 size_class);
+
 void dce_mi_program_pte_vm(mem_input* mi, surface_pixel_format format, const dc_tiling_info* tiling_info,
                            dc_rotation_angle rotation);
 void dce_mi_program_surface_config(mem_input* mi, surface_pixel_format format, const dc_tiling_info* tiling_info,

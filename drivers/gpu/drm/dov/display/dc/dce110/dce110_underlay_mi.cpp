@@ -4,6 +4,7 @@
 // fetch.  It has no DMIF buffer request and no update lock.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_mem_input.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_pixel_reg.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce110_underlay.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_services.h"
@@ -36,24 +37,6 @@ constexpr WatermarkRegs kLumaMarks = {ul::mmDPGV0_WATERMARK_MASK_CONTROL, ul::mm
 constexpr WatermarkRegs kChromaMarks = {ul::mmDPGV1_WATERMARK_MASK_CONTROL, ul::mmDPGV1_PIPE_URGENCY_CONTROL,
                                         ul::mmDPGV1_PIPE_STUTTER_CONTROL,
                                         ul::mmDPGV1_PIPE_NB_PSTATE_CHANGE_CONTROL};
-
-// The page-table settings by array-mode class and size class (as the
-// regular pipes use them).
-struct PteSetting {
-  u16 page_width, page_height;
-  u8 min_pte_horizontal, min_pte_vertical, requests_per_chunk;
-};
-constexpr PteSetting kPteSettings[3][4] = {
-    {{4096, 1, 8, 0, 1}, {2048, 1, 8, 0, 1}, {1024, 1, 8, 0, 1}, {512, 1, 8, 0, 1}},
-    {{512, 8, 1, 0, 1}, {256, 8, 2, 0, 1}, {128, 8, 4, 0, 1}, {64, 8, 4, 0, 1}},
-    {{64, 64, 8, 8, 1}, {64, 32, 8, 16, 1}, {32, 32, 16, 16, 1}, {8, 32, 16, 16, 1}},
-};
-
-u32 array_mode_class(u32 array_mode) {
-  if (array_mode <= 1) return 0;
-  if (array_mode == 2 || array_mode == 3 || array_mode == 5) return 1;
-  return 2;
-}
 
 // floor(log2), 0 for 0 and 1.
 u32 log2_floor(u32 v) {
@@ -280,7 +263,7 @@ static void dce_mem_input_program_chroma_display_marks(mem_input* mi, dce_waterm
 
 // --- page-table fetch ------------------------------------------------------------------------------
 
-static void program_pte_plane(mem_input* mi, u32 control, u32 arbitration, const PteSetting& s, bool vertical) {
+static void program_pte_plane(mem_input* mi, u32 control, u32 arbitration, const dce_mi_pte_setting& s, bool vertical) {
   const char* who = "dce_mem_input_v_program_pte_vm";
   modify(mi, control, who, [&](u32 v) {
     v = put(v, ul::UNP_DVMM_PAGE_WIDTH, log2_floor(s.page_width));
@@ -303,9 +286,8 @@ static void dce_mem_input_v_program_pte_vm(mem_input* mi, surface_pixel_format f
     chroma_class = 2;
   else if (format >= SURFACE_PIXEL_FORMAT_VIDEO_BEGIN)
     chroma_class = 1;
-  const u32 mode_class = array_mode_class(tiling_info->gfx8.array_mode);
-  const PteSetting& luma = kPteSettings[mode_class][luma_class];
-  const PteSetting& chroma = kPteSettings[mode_class][chroma_class];
+  const dce_mi_pte_setting& luma = dce_mi_pte_setting_of(tiling_info->gfx8.array_mode, luma_class);
+  const dce_mi_pte_setting& chroma = dce_mi_pte_setting_of(tiling_info->gfx8.array_mode, chroma_class);
   modify(mi, ul::mmUNP_PIPE_OUTSTANDING_REQUEST_LIMIT, "dce_mem_input_v_program_pte_vm",
          [](u32 v) { return put(put(v, ul::UNP_REQUEST_LIMIT_L, 0xFF), ul::UNP_REQUEST_LIMIT_C, 0xFF); });
   program_pte_plane(mi, ul::mmUNP_DVMM_PTE_CONTROL, ul::mmUNP_DVMM_PTE_ARB_CONTROL, luma, vertical);
