@@ -179,6 +179,15 @@ TEST_F(DmHpdBoard, registration_adds_low_context_handlers_and_ties_the_offload_e
     h = list_first_entry(&dm.irq_handler_list_low_tab[DC_IRQ_SOURCE_HPD1], zeduve_dm_irq_handler_data, list);
     EXPECT_EQ(h->handler, handle_hpd_irq);
     EXPECT_EQ(h->handler_arg, acs[0]);
+    // A connector whose index is past the offload queue gets no entry.
+    const u32 count = dm.hpd_rx_offload_wq_count;
+    dm.hpd_rx_offload_wq[1].aconnector = nullptr;
+    dm.hpd_rx_offload_wq[1].link = nullptr;
+    dm.hpd_rx_offload_wq_count = 1;
+    dm_register_hpd_handlers(adev);
+    dm.hpd_rx_offload_wq_count = count;
+    EXPECT_EQ(dm.hpd_rx_offload_wq[1].aconnector, nullptr);
+    EXPECT_EQ(dm.hpd_rx_offload_wq[1].link, nullptr);
   });
 }
 
