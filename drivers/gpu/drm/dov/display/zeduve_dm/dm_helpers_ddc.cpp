@@ -1,9 +1,8 @@
 // The display manager's DDC and DPCD services for the Display Core.  The
 // connector's I2C adapter and DRM AUX channel end in the Display Core's I2C
-// dispatcher and AUX engine of the link's DDC pair; until the display
-// manager's connectors carry those channels, these helpers go to the
+// dispatcher and AUX engine of the link's DDC pair; these helpers go to the
 // dispatcher and the engine directly, with the AUX channel's 16-byte
-// transfers.
+// transfers, so they also serve a link that has no DRM connector.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_i2c.h"
 #include "drivers/gpu/drm/dov/display/dc/dm_helpers.h"
