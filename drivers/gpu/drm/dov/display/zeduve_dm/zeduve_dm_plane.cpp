@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_blend.h"
@@ -21,7 +22,6 @@
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_print.h"
-#include "include/drm/ttm/ttm_execbuf_util.h"
 #include "include/kernel/string.h"
 
 namespace orv {
@@ -442,52 +442,12 @@ int dm_plane_atomic_check(drm_plane* plane, drm_atomic_state* state) {
 }
 
 int dm_plane_helper_prepare_fb(drm_plane* plane, drm_plane_state* new_state) {
-  if (!new_state->fb) {
-    DRM_DEBUG_KMS("No FB bound\n");
-    return 0;
-  }
+  // Reserve, pin (VRAM for a cursor) and bind the buffer, as every display
+  // path of the device does, and take the framebuffer's address.
+  const int r = zeduve_vkms_prepare_fb(plane, new_state);
+  if (r || !new_state->fb) return r;
   zeduve_framebuffer* afb = to_zeduve_framebuffer(new_state->fb);
-  drm_gem_object* obj = new_state->fb->obj[0];
-  if (!obj) {
-    DRM_ERROR("Failed to get obj from framebuffer\n");
-    return -EINVAL;
-  }
-  zeduve_bo* rbo = gem_to_zeduve_bo(obj);
   zeduve_device* adev = drm_to_adev(plane->dev);
-
-  ttm_validate_buffer tv = {};
-  ww_acquire_ctx ticket;
-  LIST_HEAD(list);
-  INIT_LIST_HEAD(&tv.head);
-  tv.bo = &rbo->tbo;
-  tv.num_shared = 1;
-  list_add(&tv.head, &list);
-  int r = ttm_eu_reserve_buffers(&ticket, &list, false, nullptr);
-  if (r) {
-    dev_err(adev->dev, "zeduve: fail to reserve bo (%d)\n", r);
-    return r;
-  }
-
-  const u32 domain = plane->type == DRM_PLANE_TYPE_CURSOR ? ZEDUVE_GEM_DOMAIN_VRAM
-                                                          : zeduve_display_supported_domains(adev, rbo->flags);
-  r = zeduve_bo_pin(rbo, domain);
-  if (r) {
-    if (r != -ERESTARTSYS) DRM_ERROR("Failed to pin framebuffer with error %d\n", r);
-    ttm_eu_backoff_reservation(&ticket, &list);
-    return r;
-  }
-
-  r = zeduve_ttm_alloc_gart(&rbo->tbo);
-  if (r) {
-    zeduve_bo_unpin(rbo);
-    ttm_eu_backoff_reservation(&ticket, &list);
-    DRM_ERROR("%p bind failed\n", static_cast<void*>(rbo));
-    return r;
-  }
-
-  ttm_eu_backoff_reservation(&ticket, &list);
-  afb->address = zeduve_bo_gpu_offset(rbo);
-  (void)zeduve_bo_ref(rbo);
 
   // A plane that this commit's check built is not used by the DC yet: its
   // address is filled again now that the buffer's place is known.
