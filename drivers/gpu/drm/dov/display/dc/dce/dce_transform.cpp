@@ -464,16 +464,20 @@ void dce_transform_set_gamut_remap(transform* xfm, const xfm_grph_csc_adjustment
   DCE_SET(GAMUT_REMAP_CONTROL, 0, F(GRPH_GAMUT_REMAP_MODE, 1));
 }
 
+const u16* dce_transform_output_csc(dc_color_space color_space) {
+  for (const out_csc_color_matrix& m : kOutputCscMatrices)
+    if (m.color_space == color_space) return m.regval;
+  return nullptr;
+}
+
 void dce110_opp_set_csc_default(transform* xfm, const default_adjustment* default_adjust) {
   dce_transform* xfm_dce = TO_DCE_TRANSFORM(xfm);
   bool programmed = false;
-  if (!default_adjust->force_hw_default) {
-    for (const out_csc_color_matrix& m : kOutputCscMatrices) {
-      if (m.color_space != default_adjust->out_color_space) continue;
-      program_coefficient_pairs(xfm_dce, xfm_dce->regs->OUTPUT_CSC_COEF, m.regval);
-      programmed = true;
-      break;
-    }
+  const u16* words =
+      default_adjust->force_hw_default ? nullptr : dce_transform_output_csc(default_adjust->out_color_space);
+  if (words) {
+    program_coefficient_pairs(xfm_dce, xfm_dce->regs->OUTPUT_CSC_COEF, words);
+    programmed = true;
   }
   DCE_SET(OUTPUT_CSC_CONTROL, 0, F(OUTPUT_CSC_GRPH_MODE, OUTPUT_CSC_MODE_BYPASS));
 

@@ -181,6 +181,9 @@ void dce60_transform_set_pixel_storage_depth(transform* xfm, lb_pixel_depth dept
                                              const bit_depth_reduction_params* bit_depth_params);
 bool dce_transform_get_optimal_number_of_taps(transform* xfm, scaler_data* scl_data, const scaling_taps* in_taps);
 void dce_transform_set_gamut_remap(transform* xfm, const xfm_grph_csc_adjustment* adjust);
+// The built-in output colour matrix of a colour space (the register words
+// of its twelve coefficients), or null when there is none.
+const u16* dce_transform_output_csc(dc_color_space color_space);
 void dce110_opp_set_csc_default(transform* xfm, const default_adjustment* default_adjust);
 void dce110_opp_set_csc_adjustment(transform* xfm, const out_csc_color_matrix* tbl_entry);
 void dce110_opp_power_on_regamma_lut(transform* xfm, bool power_on);

@@ -59,21 +59,6 @@ constexpr CscEntry kInputCsc[] = {
      {0x39A6, 0x2568, 0, 0xE0D6, 0xEEDD, 0x2568, 0xF925, 0x9A8, 0, 0x2568, 0x43EE, 0xDBB2}},
 };
 
-// The output converter's built-in matrices (those of the regular pipes),
-// searched in order.
-constexpr CscEntry kOutputCsc[] = {
-    {COLOR_SPACE_SRGB, {0x2000, 0, 0, 0, 0, 0x2000, 0, 0, 0, 0, 0x2000, 0}},
-    {COLOR_SPACE_SRGB_LIMITED, {0x1B60, 0, 0, 0x200, 0, 0x1B60, 0, 0x200, 0, 0, 0x1B60, 0x200}},
-    {COLOR_SPACE_YCBCR601,
-     {0xE00, 0xF447, 0xFDB9, 0x1000, 0x82F, 0x1012, 0x31F, 0x200, 0xFB47, 0xF6B9, 0xE00, 0x1000}},
-    {COLOR_SPACE_YCBCR709,
-     {0xE00, 0xF349, 0xFEB7, 0x1000, 0x5D2, 0x1394, 0x1FA, 0x200, 0xFCCB, 0xF535, 0xE00, 0x1000}},
-    {COLOR_SPACE_YCBCR601_LIMITED,
-     {0xE00, 0xF447, 0xFDB9, 0x1000, 0x991, 0x12C9, 0x3A6, 0x200, 0xFB47, 0xF6B9, 0xE00, 0x1000}},
-    {COLOR_SPACE_YCBCR709_LIMITED,
-     {0xE00, 0xF349, 0xFEB7, 0x1000, 0x6CE, 0x16E3, 0x24F, 0x200, 0xFCCB, 0xF535, 0xE00, 0x1000}},
-};
-
 const u16* find_csc(const CscEntry* table, size_t n, dc_color_space space) {
   for (size_t i = 0; i < n; ++i)
     if (table[i].color_space == space) return table[i].words;
@@ -362,7 +347,7 @@ static void dce110_opp_v_set_csc_default(transform* xfm, const default_adjustmen
   if (!adjust) return;
   bool programmed = false;
   if (!adjust->force_hw_default) {
-    const u16* words = find_csc(kOutputCsc, sizeof(kOutputCsc) / sizeof(kOutputCsc[0]), adjust->out_color_space);
+    const u16* words = dce_transform_output_csc(adjust->out_color_space);
     if (words) {
       program_color_matrix_v(xfm, words);
       programmed = true;
