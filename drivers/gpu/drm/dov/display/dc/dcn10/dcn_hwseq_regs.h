@@ -1,0 +1,79 @@
+// The DCN layout of the sequencer object's register, shift and mask
+// records, shared by the DCN 1.0 and DCN 2.0 sequencers.  The DCN pools
+// fill one record each and point the sequencer object at it; the
+// sequencer code reaches the fields through the HWS_REG/HWS_FN helpers
+// below.  A register number of 0 or a mask of 0 means the chip lacks the
+// register or field, and the code that may meet one tests for it.
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_private.h"
+#include "include/kernel/types.h"
+
+namespace orv {
+
+// Power domains: HUBP i in domain 2i, DPP i in domain 2i + 1, DSC i in
+// domain 16 + i.
+inline constexpr int DCN_HWSEQ_PG_DOMAINS = 22;
+inline constexpr int DCN_HWSEQ_VGA_DISPLAYS = 6;
+
+struct dcn_hwseq_reg_record {
+  u32 DC_IP_REQUEST_CNTL;
+  u32 DOMAIN_PG_CONFIG[DCN_HWSEQ_PG_DOMAINS];  // domain d at index d
+  u32 DOMAIN_PG_STATUS[DCN_HWSEQ_PG_DOMAINS];
+  u32 DVGA_CONTROL[DCN_HWSEQ_VGA_DISPLAYS];   // display 1 at index 0
+  u32 VGA_TEST_CONTROL;
+  u32 REFCLK_CNTL;
+  u32 DCHUBBUB_GLOBAL_TIMER_CNTL;
+  u32 DIO_MEM_PWR_CTRL;
+  u32 DCCG_GATE_DISABLE_CNTL;
+  u32 DCCG_GATE_DISABLE_CNTL2;
+  u32 DCFCLK_CNTL;
+  u32 MICROSECOND_TIME_BASE_DIV;
+  u32 MILLISECOND_TIME_BASE_DIV;
+  u32 DISPCLK_FREQ_CHANGE_CNTL;
+  u32 RBBMIF_TIMEOUT_DIS;
+  u32 RBBMIF_TIMEOUT_DIS_2;
+  // Registers the other sequencer operations use are appended below, each
+  // group under a comment naming the operations that use it.
+};
+
+#define DCN_HWSEQ_FIELDS(T)          \
+  T IP_REQUEST_EN;                   \
+  T DOMAIN_POWER_FORCEON;            \
+  T DOMAIN_POWER_GATE;               \
+  T DOMAIN_PGFSM_PWR_STATUS;         \
+  T VGA_MODE_ENABLE;                 \
+  T VGA_TEST_ENABLE;                 \
+  T VGA_TEST_RENDER_START;           \
+  T DCHUBBUB_GLOBAL_TIMER_ENABLE;    \
+  T DCHUBBUB_GLOBAL_TIMER_REFDIV;    \
+  T DCFCLK_GATE_DIS;
+
+// Every domain's configuration and status register has the same fields at
+// the same places, so one shift and one mask serve all of them.
+struct dcn_hwseq_field_shift {
+  DCN_HWSEQ_FIELDS(u8)
+};
+struct dcn_hwseq_field_mask {
+  DCN_HWSEQ_FIELDS(u32)
+};
+
+// The DCN records behind the sequencer object's generic pointers.
+inline const dcn_hwseq_reg_record* dcn_hwseq_regs(const dce_hwseq* hws) {
+  return reinterpret_cast<const dcn_hwseq_reg_record*>(hws->regs);
+}
+inline const dcn_hwseq_field_shift* dcn_hwseq_shifts(const dce_hwseq* hws) {
+  return reinterpret_cast<const dcn_hwseq_field_shift*>(hws->shifts);
+}
+inline const dcn_hwseq_field_mask* dcn_hwseq_masks(const dce_hwseq* hws) {
+  return reinterpret_cast<const dcn_hwseq_field_mask*>(hws->masks);
+}
+
+}  // namespace orv
+
+// Register macros for sequencer code, with `hws` the dce_hwseq at hand
+// (for dcn_block_regs.h): REG(DOMAIN_PG_CONFIG[3]) and
+// FN(x, DOMAIN_POWER_GATE) work on any register of the record.
+#define HWS_CTX (hws->ctx)
+#define HWS_REG(reg) (::orv::dcn_hwseq_regs(hws)->reg)
+#define HWS_FN(reg, field) ::orv::dcn_hwseq_shifts(hws)->field, ::orv::dcn_hwseq_masks(hws)->field
