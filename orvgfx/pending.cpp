@@ -60,7 +60,6 @@ void zeduve_kcd_device_init_memory(zeduve_device*) {}
 // The test blocks behind listed blocks (the test-only list override): each
 // records its hook calls and succeeds, or answers what a test's hook says.
 constinit zeduve_stub_hook_fn zeduve_stub_block_hook = nullptr;
-constinit const zeduve_ip_block_version* zeduve_si_cik_dm_block = nullptr;
 constinit u32 zeduve_stub_only_types = 0;
 
 namespace {

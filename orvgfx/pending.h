@@ -66,13 +66,6 @@ extern zeduve_stub_hook_fn zeduve_stub_block_hook;
 // listed as a test block only, without its own hooks (a test of memory
 // start-up on a board whose memory controller would otherwise be live).
 extern u32 zeduve_stub_only_types;
-// The display manager block the SI and CIK lists take where the Display
-// Core drives the display; none: the disabled "dm" stand-in.  The freestanding
-// image leaves it empty: the display manager and the Display Core behind it
-// do not fit the image into the stand-in kernel's 8 MB linear map yet.  The
-// host machine model (orvsim --dc, the desktop tests) sets it to
-// `dm_ip_block`.
-extern const struct zeduve_ip_block_version* zeduve_si_cik_dm_block;
 
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and

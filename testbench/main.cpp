@@ -833,6 +833,20 @@ void fpu_init() {
 }
 }  // namespace
 
+// The bytes of physical range [start, end): through the linear map where it
+// lies inside it, else through a read-only kernel-space mapping of its
+// frames.  The loader puts the modules right behind the kernel, so a large
+// driver image or many firmware files run past the linear map; they are
+// read once at start-up and the mapping is kept.
+static const uint8_t* module_bytes(uint32_t start, uint32_t end) {
+  if (end <= kLinearMapSize) return low<const uint8_t>(start);
+  uint32_t first = start & ~(kPageSize - 1);
+  uint32_t va = space_alloc(end - first, kSpaceRange);
+  if (!va) fail("no kernel space to map module bytes %x..%x", start, end);
+  for (uint32_t off = 0; first + off < end; off += kPageSize) map(va + off, first + off, 0);
+  return reinterpret_cast<const uint8_t*>(va + (start - first));
+}
+
 extern "C" void kmain(uint32_t magic, uint32_t mbi_phys) {
   serial_init();
   say("start");
@@ -853,7 +867,7 @@ extern "C" void kmain(uint32_t magic, uint32_t mbi_phys) {
   const multiboot_module* mods = low<multiboot_module>(mbi->mods_addr);
   for (uint32_t i = 0; i < mbi->mods_count; ++i)
     if (mods[i].end > reserved_end) reserved_end = mods[i].end;
-  if (reserved_end > kLinearMapSize) fail("kernel and modules end at %x, beyond the linear map", reserved_end);
+  if (reserved_end > ram_bytes) fail("kernel and modules end at %x, beyond memory", reserved_end);
   for (uint32_t p = 0; p < reserved_end; p += kPageSize) set_used(p / kPageSize, true);
   say("memory: %u MB, kernel and modules end at %x", ram_bytes >> 20, reserved_end);
 
@@ -881,10 +895,10 @@ extern "C" void kmain(uint32_t magic, uint32_t mbi_phys) {
     file* fl = file_create(path);
     uint32_t n = mods[i].end - mods[i].start;
     if (!fl || !file_resize(fl, n)) fail("cannot keep module %u as file \"%s\"", i, path);
-    memcpy(fl->data, low<const uint8_t>(mods[i].start), n);
+    memcpy(fl->data, module_bytes(mods[i].start, mods[i].end), n);
     say("file %s: %u bytes", path, n);
   }
-  driver = load_image(low<const uint8_t>(mods[0].start), mods[0].end - mods[0].start);
+  driver = load_image(module_bytes(mods[0].start, mods[0].end), mods[0].end - mods[0].start);
 
   const char* cl = (mbi->flags & 4) ? skip_word(low<const char>(mbi->cmdline)) : "";
   char* line = static_cast<char*>(heap_zalloc(uint32_t(str_len(cl) + 1)));

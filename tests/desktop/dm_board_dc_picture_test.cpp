@@ -43,11 +43,9 @@ class DmBoardDc : public legacy_picture::LegacyDesktop {
  protected:
   void SetUp() override {
     saved_dc_ = orv::zeduve_dc;
-    orv::zeduve_si_cik_dm_block = &orv::dm_ip_block;
   }
   void TearDown() override {
     orv::zeduve_dc = saved_dc_;
-    orv::zeduve_si_cik_dm_block = nullptr;
   }
   void boot(const BoardCase& board, const char* cmdline) {
     legacy_picture::BoardSpec b{board.device, true};

@@ -197,7 +197,6 @@ int main(int argc, char** argv) {
     for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   if (o.dc_set) orv::zeduve_dc = o.dc;
-  orv::zeduve_si_cik_dm_block = &orv::dm_ip_block;   // the SI and CIK lists' display manager
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
 

@@ -24,6 +24,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
 
@@ -427,8 +428,7 @@ int cik_set_ip_blocks(zeduve_device* adev) {
   if (!r) {
     if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev))
-      r = zeduve_si_cik_dm_block ? zeduve_built_block_add(adev, zeduve_si_cik_dm_block)
-                                 : add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+      r = zeduve_built_block_add(adev, &dm_ip_block);
     else r = zeduve_built_block_add(adev, dce_v8_0_ip_block_for(dce_minor));
   }
   if (!r) r = zeduve_built_block_add(adev, &uvd_v4_2_ip_block);

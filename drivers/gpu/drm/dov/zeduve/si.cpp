@@ -22,6 +22,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/pending.h"
 
@@ -353,10 +354,6 @@ constexpr zeduve_ip_funcs si_common_ip_funcs = {
     .set_powergating_state = si_common_set_pg,
 };
 
-int add_disabled(zeduve_device* adev, dov_ip_block_type t, const char* name, u32 major, u32 minor) {
-  return zeduve_disabled_block_add(adev, t, name, major, minor, 0);
-}
-
 }  // namespace
 
 constexpr zeduve_ip_block_version si_common_ip_block = {DOV_IP_BLOCK_TYPE_COMMON, 1, 0, 0, &si_common_ip_funcs};
@@ -431,8 +428,7 @@ int si_set_ip_blocks(zeduve_device* adev) {
   if (!r) {
     if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev))
-      r = zeduve_si_cik_dm_block ? zeduve_built_block_add(adev, zeduve_si_cik_dm_block)
-                                 : add_disabled(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+      r = zeduve_built_block_add(adev, &dm_ip_block);
     else r = zeduve_built_block_add(adev, dce_v6_0_ip_block_for(c == CHIP_RIZOV ? 4 : 0));
   }
   if (!r) r = zeduve_built_block_add(adev, &uvd_v3_1_ip_block);
