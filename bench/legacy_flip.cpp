@@ -32,6 +32,7 @@
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/i2c.h"
@@ -139,7 +140,9 @@ void vkms_child(int fd) {
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   zeduve_virtual_display = "all,1";
   m.run_kernel([&] {
-    if (runtime_init("") || i2c_init() || drm_core_init() || zeduve_init()) abort();
+    // The scheduler's fence cache too, as the driver entry starts it: the
+    // per-file VM clears its page tables through the copy engine.
+    if (runtime_init("") || i2c_init() || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
     zeduve_device* adev = board_adev();
     if (!adev || !adev->vkms_output) abort();
     const vkms_result r60 = measure_vkms(adev_to_drm(adev), adev, 16667);
