@@ -118,9 +118,69 @@ void BiosDisplay::aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, 
   }
 }
 
+// The firmware-information layouts.  Encoder 1.5: DIG, action, mode,
+// lanes, the clock (10 kHz, dword 1), bits per colour.  Transmitter 1.6:
+// PHY, action, mode (the lane settings for action 11), lanes, the clock
+// (dword 1), the hot-plug pin + 1, the DIG.  Pixel clock 1.7: the clock in
+// 100 Hz, PLL, encoder, mode, misc, CRTC, colour depth.
+bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
+  switch (table) {
+    case 4: {
+      const uint8_t action = get8(ps, 1);
+      Dig& d = dig[get8(ps, 0) % 7];
+      d.actions.push_back(action);
+      switch (action) {
+        case 0x0F:
+          d.set_up = true;
+          d.mode = get8(ps, 2);
+          d.lanes = get8(ps, 3);
+          d.pixel_clock = get32(ps, 4);
+          d.bpc_code = get8(ps, 8);
+          break;
+        case 0x10: d.panel_mode = get8(ps, 2); break;
+        case 0x0C: d.video_on = false; break;
+        case 0x0D: d.video_on = true; break;
+        default: break;
+      }
+      return true;
+    }
+    case 76: {
+      const uint8_t action = get8(ps, 1);
+      Transmitter& t = uniphy[get8(ps, 0) % 7];
+      t.actions.push_back(action);
+      switch (action) {
+        case 0: t.enabled = false; break;
+        case 1:
+          t.enabled = true;
+          t.mode = get8(ps, 2);
+          t.lanes = get8(ps, 3);
+          t.dig_mask = 1u << (get8(ps, 9) & 7);
+          t.hpd = int(get8(ps, 8)) - 1;
+          break;
+        case 7: t.initialised = true; break;
+        case 11: t.lane_set = get8(ps, 2); break;
+        default: break;
+      }
+      return true;
+    }
+    case 12: {
+      const uint8_t crtc = get8(ps, 8);
+      if (crtc >= 6) return false;
+      pixel_clock_khz[crtc] = get32(ps, 0) / 10;
+      pixel_pll[crtc] = pixel_clock_khz[crtc] ? get8(ps, 4) : -1;
+      return true;
+    }
+    case 13:   // display power gating: the pipes are always powered
+    case 46:   // display-engine clock: the clock is kept as asked
+      return true;
+    default: return false;
+  }
+}
+
 bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb,
                       std::vector<uint8_t>* reply) {
   calls.push_back({table, ps, fb});
+  if (firmware_tables) return run_firmware(table, ps);
   const uint8_t crtc = get8(ps, 0), state = get8(ps, 1);
   switch (table) {
     case 12: pixel_clock(ps); return true;

@@ -65,6 +65,14 @@ class BiosDisplay {
   bool dvo_enabled = false;
   int crtc_source[6] = {-1, -1, -1, -1, -1, -1};   // the encoder code each CRTC was given
 
+  // The firmware-information boards (DCN): their encoder (1.5),
+  // transmitter (1.6) and pixel-clock (1.7) tables take other parameter
+  // layouts; the pixel clock each CRTC was given (kHz) and the PLL it runs
+  // on (-1: none yet).
+  bool firmware_tables = false;
+  uint32_t pixel_clock_khz[6] = {};
+  int pixel_pll[6] = {-1, -1, -1, -1, -1, -1};
+
   // Devices whose load DAC load detection finds (ATOM device bits: CRT1
   // 0x1, TV1 0x4, CRT2 0x10, CV 0x100).
   uint32_t loads = 0;
@@ -89,6 +97,7 @@ class BiosDisplay {
   void crtc_reg(uint32_t crtc, uint32_t r, uint32_t v);
   void crtc_bits(uint32_t crtc, uint32_t bits, bool on);
   void pixel_clock(const std::vector<uint8_t>& ps);
+  bool run_firmware(uint32_t table, std::vector<uint8_t>& ps);
   void aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, std::vector<uint8_t>* reply);
   RegisterFile& regs_;
   std::unique_ptr<DpSink> sinks_[orv::regs::DDC_LINE_COUNT];

@@ -117,9 +117,11 @@ Gpu::Gpu(const GpuConfig& config)
   }
   for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
   if (profile_.chip < orv::CHIP_ZEDA10) {
-    add_ddc_lines();
+    add_ddc_lines(orv::regs::dc_gpio_ddc_mask(0));
     bios_display_ = std::make_unique<BiosDisplay>(regs_);
   }
+  if (profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 || profile_.chip == orv::CHIP_ZIZA14)
+    add_dcn20_display();
   if (dce_layout_of(profile_.chip))
     add_dce8();
 
@@ -375,19 +377,35 @@ bool Gpu::hw_i2c(uint32_t arg0, uint32_t arg1) {
 }
 
 // Each DDC line's mask and EN writes drive its wires; its Y register reads them.
-void Gpu::add_ddc_lines() {
+void Gpu::add_ddc_lines(uint32_t ddc1_mask) {
   using namespace orv::regs;
   const uint32_t clk = 1u << DC_GPIO_DDC_CLK_BIT, data = 1u << DC_GPIO_DDC_DATA_BIT;
   for (uint32_t l = 0; l < DDC_LINE_COUNT; ++l) {
     ddc_.push_back(std::make_unique<DdcLine>());
     DdcLine* line = ddc_.back().get();
-    const uint32_t mask = 4 * dc_gpio_ddc_mask(l), en = mask + 4 * DC_GPIO_DDC_EN, y = mask + 4 * DC_GPIO_DDC_Y;
+    const uint32_t mask = 4 * (ddc1_mask + DC_GPIO_DDC_STRIDE * l), en = mask + 4 * DC_GPIO_DDC_EN, y = mask + 4 * DC_GPIO_DDC_Y;
     auto drive = [this, line, mask, en, clk, data](uint32_t, uint32_t, uint32_t) {
       line->drive(regs_.peek(mask), regs_.peek(en), clk, data);
     };
     regs_.on_write(mask, drive);
     regs_.on_write(en, drive);
     regs_.on_read(y, [line, clk, data](uint32_t, uint32_t stored) { return line->read_y(stored, clk, data); });
+  }
+}
+
+void Gpu::add_dcn20_display() {
+  namespace g = orv::regs::dcn20_gpio;
+  add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
+  bios_display_ = std::make_unique<BiosDisplay>(regs_);
+  bios_display_->firmware_tables = true;
+  // A plugged sink holds the sense and the delayed sense of its pin's
+  // status register.
+  for (int pin = 0; pin < 6; ++pin) {
+    const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dcn20_irq::HPD_STRIDE * uint32_t(pin));
+    regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
+      constexpr uint32_t sensed = orv::regs::dce8::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
+      return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
+    });
   }
 }
 

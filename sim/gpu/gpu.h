@@ -443,7 +443,11 @@ class Gpu : public PciFunction, private MmioHandler {
   bool bios_table(uint32_t table, uint32_t counts);
   std::unique_ptr<BiosDisplay> bios_display_;
   std::vector<std::unique_ptr<DdcLine>> ddc_;
-  void add_ddc_lines();
+  // The DDC lines whose GPIO block starts at DDC1's MASK register (dword).
+  void add_ddc_lines(uint32_t ddc1_mask);
+  // The DCN 2.0 display side: DDC lines and hot-plug pins on the DCN 2.0
+  // GPIO registers, and the board firmware's display tables.
+  void add_dcn20_display();
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();
