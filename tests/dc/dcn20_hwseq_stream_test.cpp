@@ -51,6 +51,46 @@ TEST_F(Dcn20HwseqStream, static_screen_events_need_both_drr_limits) {
   }
 }
 
+// An MPC with output flow control (later generations) gets one call per
+// OPP of the chain with the blank width shared between the OPPs.
+inline std::vector<std::string> g_flow;
+inline void flow_control(mpc*, int opp, bool en, bool rate_2x, mpc_dwb_flow_control* fc) {
+  g_flow.push_back("opp" + I(opp) + "," + I(en) + "," + I(rate_2x) + "," + I(fc->flow_ctrl_mode) + "," +
+                   I(fc->flow_ctrl_cnt0) + "," + I(fc->flow_ctrl_cnt1));
+}
+
+TEST_F(Dcn20HwseqStream, output_flow_control_shares_the_blank_between_the_opps) {
+  struct Case {
+    int opps;
+    dc_pixel_encoding enc;
+    const char* want;
+  } cases[] = {
+      {1, PIXEL_ENCODING_RGB, "opp0,1,0,0,128,280;"},
+      {1, PIXEL_ENCODING_YCBCR420, "opp0,1,1,0,128,140;"},
+      {2, PIXEL_ENCODING_RGB, "opp0,1,1,0,128,140;opp1,1,1,0,128,140;"},
+      {3, PIXEL_ENCODING_RGB, "opp0,1,1,0,128,140;opp1,1,1,0,128,140;opp2,1,1,0,128,140;"},
+      {4, PIXEL_ENCODING_RGB, "opp0,1,1,0,128,70;opp1,1,1,0,128,70;opp2,1,1,0,128,70;opp3,1,1,0,128,70;"},
+  };
+  mpc_funcs funcs = kMpcFuncs;
+  funcs.later[3] = reinterpret_cast<void (*)(void)>(flow_control);
+  mp->funcs = &funcs;
+  for (const Case& c : cases) {
+    nu = std::make_unique<dc_state>();
+    pipe_ctx* prev = wire(nu.get(), 0, stream);
+    for (int i = 1; i < c.opps; ++i) {
+      pipe_ctx* p = wire(nu.get(), i, stream);
+      odm(prev, p);
+      prev = p;
+    }
+    stream->timing.pixel_encoding = c.enc;
+    g_flow.clear();
+    run([&] { dcn20_enable_stream_timing(&nu->res_ctx.pipe_ctx[0], nu.get(), d); });
+    std::string got;
+    for (const auto& f : g_flow) got += f + ";";
+    EXPECT_EQ(got, c.want) << c.opps;
+  }
+}
+
 TEST_F(Dcn20HwseqStream, timing_start_waits_one_frame) {
   struct Case {
     u32 h_total, v_total, pix_100hz;

@@ -48,18 +48,6 @@ constexpr u32 kStaticScreenFrames = 2;
 constexpr int kBlankPolls = 1000;
 constexpr u32 kBlankPollUs = 100;
 
-// The output flow-control record of the MPCs that have it (later
-// generations); the DCN 2.0 MPC leaves the slot empty.
-struct mpc_dwb_flow_control {
-  int flow_ctrl_mode;
-  int flow_ctrl_cnt0;
-  int flow_ctrl_cnt1;
-};
-using set_output_flow_control_fn = void (*)(mpc* mpc, int opp_id, bool enable, bool rate_2x_mode,
-                                            mpc_dwb_flow_control* flow_control);
-// The fourth slot after power_on_ogam_lut.
-constexpr int kFlowControlLaterSlot = 3;
-
 #define DCN20_BREAK() DRM_DEBUG_DRIVER("%s():%d\n", __func__, __LINE__)
 
 bool is_two_pixels(const dc_crtc_timing* timing) { return optc1_is_two_pixels_per_container(timing); }
