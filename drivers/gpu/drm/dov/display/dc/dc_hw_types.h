@@ -367,6 +367,8 @@ struct dc_crtc_timing {
   u32 vblank_synchronizable;
   dc_dsc_config dsc_cfg;
   u32 dsc_fixed_bits_per_pixel_x16;  // a requested DSC rate in 1/16 bit; 0: none
+  // The pixel clock before a fast-transport stretch raised it (100 Hz); 0: none.
+  u32 fast_transport_output_rate_100hz;
 };
 
 // Cursor.
