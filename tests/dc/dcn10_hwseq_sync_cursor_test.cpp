@@ -80,7 +80,7 @@ TEST_F(Dcn10HwseqSync, cursor_position_mirrors_into_rotated_viewports) {
     const char* name;
     dc_rotation_angle rotation;
     rect viewport;
-    int split;        // 0 none, 1 a bottom pipe, 2 a next ODM pipe
+    int split;        // 0 none, 1 a bottom pipe, 2 a next ODM pipe, 3 a top (viewport y 100) and a bottom pipe
     int other_vp_y;   // the viewport y of that other pipe
     int src_x;        // the plane's source x
     u32 x, y;
@@ -97,6 +97,8 @@ TEST_F(Dcn10HwseqSync, cursor_position_mirrors_into_rotated_viewports) {
       {"270 split near the top", ROTATION_ANGLE_270, {0, 0, 1080, 960}, 1, 960, 0, 100, 200, 200, 2 * 960 - 100},
       {"270 split past the viewport height", ROTATION_ANGLE_270, {0, 0, 1080, 960}, 1, 960, 0, 1000, 200, 200,
        960 - (1000 - 960)},
+      {"270 split between two pipes uses the bottom one", ROTATION_ANGLE_270, {0, 480, 1080, 960}, 3, 960, 0, 1000,
+       200, 200, 2 * 960 - (1000 - 480) + 480},
       {"270 ODM offsets by the smaller viewport y", ROTATION_ANGLE_270, {0, 960, 1080, 960}, 2, 480, 0, 1000, 200,
        200, 2 * 960 - (1000 - 480) + 480},
       {"180 split right of the viewport", ROTATION_ANGLE_180, {0, 0, 960, 1080}, 1, 0, 0, 1000, 200, 2 * 960 - 1000,
@@ -111,15 +113,18 @@ TEST_F(Dcn10HwseqSync, cursor_position_mirrors_into_rotated_viewports) {
        200, 100 + 960, 1080 - 200},
   };
   pipe_ctx other{};
+  pipe_ctx above{};
+  above.plane_res.scl_data.viewport = {0, 100, 1080, 960};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool turned = c.rotation == ROTATION_ANGLE_90 || c.rotation == ROTATION_ANGLE_270;
     planes[0].src_rect = turned ? rect{c.src_x, 0, 1080, 1920} : rect{c.src_x, 0, 1920, 1080};
     pipes[0].bottom_pipe = nullptr;
     pipes[0].next_odm_pipe = nullptr;
+    pipes[0].top_pipe = c.split == 3 ? &above : nullptr;
     other = pipe_ctx{};
     other.plane_res.scl_data.viewport = {0, c.other_vp_y, 1080, 960};
-    if (c.split == 1) pipes[0].bottom_pipe = &other;
+    if (c.split == 1 || c.split == 3) pipes[0].bottom_pipe = &other;
     if (c.split == 2) pipes[0].next_odm_pipe = &other;
     hubps[0].base.curs_attr.width = 64;
     planes[0].rotation = c.rotation;
@@ -159,6 +164,7 @@ TEST_F(Dcn10HwseqSync, cursor_is_hidden_on_video_and_under_a_covering_upper_plan
        false},
       {"one plane is not merged with itself", {1000, 100, 100, 100}, 1, 2, true, true, left, {0, 0, 1, 1}, false,
        true},
+      {"covered up to the right edge", {1720, 880, 200, 200}, 1, 2, true, true, full, {0, 0, 1, 1}, false, false},
       {"partly covered stays", {900, 100, 200, 200}, 1, 2, true, true, left, {0, 0, 1, 1}, false, true},
       {"video planes never show the cursor", {100, 100, 200, 200}, 1, 2, true, true, {500, 500, 1, 1},
        {800, 800, 1, 1}, true, false},
@@ -213,14 +219,19 @@ TEST_F(Dcn10HwseqSync, cursor_white_level_scales_above_80_nits) {
 
 // --- Cursor lock -----------------------------------------------------------------
 
-// VUPDATE from line 100 to 102; lines of 10 us (2200 pixels at 220 MHz).
+// VUPDATE from line 100 to 102 unless a test moves it; lines of 10 us
+// (2200 pixels at 220 MHz).
+inline u32 g_vupdate_start = 100;
+inline u32 g_vupdate_end = 102;
 class Dcn10HwseqSyncLock : public Dcn10HwseqSync {
  protected:
   void SetUp() override {
     Dcn10HwseqSync::SetUp();
+    g_vupdate_start = 100;
+    g_vupdate_end = 102;
     dc_.hwss.calc_vupdate_position = [](dc*, pipe_ctx*, u32* s, u32* e) {
-      *s = 100;
-      *e = 102;
+      *s = g_vupdate_start;
+      *e = g_vupdate_end;
     };
     streams[0]->timing.pix_clk_100hz = 2200000;
   }
@@ -260,6 +271,24 @@ TEST_F(Dcn10HwseqSyncLock, lock_waits_out_a_near_vupdate_and_not_a_far_one) {
     EXPECT_GE(took, c.want_us);
     EXPECT_LT(took, c.want_us + 10);
     EXPECT_EQ(events, (V{"mpc:cursor_lock:0:1"}));
+  }
+}
+
+TEST_F(Dcn10HwseqSyncLock, a_vupdate_window_across_the_frame_end_is_waited_out) {
+  // VUPDATE from line 1124 of one frame to line 2 of the next: 4 lines.
+  g_vupdate_start = 1124;
+  g_vupdate_end = 2;
+  struct Case {
+    int line;
+    s64 want_us;
+  };
+  const Case cases[] = {{0, 40}, {1, 40}, {1120, 40 + 40}, {500, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    tgs[0].pos.vertical_count = c.line;
+    const s64 took = lock_us(true);
+    EXPECT_GE(took, c.want_us);
+    EXPECT_LT(took, c.want_us + 10);
   }
 }
 
