@@ -400,7 +400,8 @@ TEST_F(Dcn20Dwb, buffer_addresses_round_to_256_byte_units) {
   b.luma_address[1] = 0x12'3456'7801ull;   // low byte 1: unchanged
   b.luma_address[2] = 0x12'3456'7802ull;   // low byte 2: the next unit
   b.luma_address[3] = 0xAB'FF'FFFF'FF00ull;  // bits 40 and up go high
-  for (int i = 0; i < 4; ++i) b.chroma_address[i] = b.luma_address[i] + 0x1000;
+  for (int i = 0; i < 3; ++i) b.chroma_address[i] = b.luma_address[i] + 0x1000;
+  b.chroma_address[3] = 0xAC'00'0000'0F01ull;   // the low byte 1 again, with a high part
   b.luma_pitch = 7680;
   b.chroma_pitch = 3840;
   b.warmup_pitch = 0x40;
@@ -408,12 +409,14 @@ TEST_F(Dcn20Dwb, buffer_addresses_round_to_256_byte_units) {
   machine.run_program([&] { mcif()->funcs->config_mcif_buf(mcif(), &b, 1080); });
   const orv::u32 units[4] = {0x12345678u, 0x12345678u, 0x12345679u, 0xFFFFFFFFu};
   const orv::u32 high[4] = {0, 0, 0, 0xAB};
+  const orv::u32 chroma_units[4] = {0x12345688u, 0x12345688u, 0x12345689u, 0x0Fu};
+  const orv::u32 chroma_high[4] = {0, 0, 0, 0xAC};
   for (orv::u32 i = 0; i < 4; ++i) {
     const orv::u32 base = r::MCIF_MCIF_WB_BUF_1_ADDR_Y + i * r::MCIF_WB_BUF_STRIDE;
     EXPECT_EQ(mrd(base + 0), units[i]) << i;
     EXPECT_EQ(mrd(base + 1), high[i]) << i;
-    EXPECT_EQ(mrd(base + 3), units[i] + 0x10u) << i;
-    EXPECT_EQ(mrd(base + 4), high[i]) << i;
+    EXPECT_EQ(mrd(base + 3), chroma_units[i]) << i;
+    EXPECT_EQ(mrd(base + 4), chroma_high[i]) << i;
     EXPECT_EQ(writes_to(mreg(base + 2)).size(), 1u);
     EXPECT_EQ(mrd(base + 2) | mrd(base + 5), 0u);
   }
