@@ -508,6 +508,41 @@ TEST_F(Dcn20Dwb, dump_frame_copies_under_the_software_lock) {
   EXPECT_EQ(info.luma_pitch, 16u);
   EXPECT_EQ(info.chroma_pitch, 8u);
   EXPECT_EQ(info.size, kHeight * 24u);
+
+  // A missing source or destination copies nothing of that plane, the
+  // other plane is still copied and the frame still described.
+  const struct {
+    bool luma_src, luma_dst, chroma_src, chroma_dst;
+  } missing[] = {{false, true, true, true}, {true, false, true, true}, {true, true, false, true}, {true, true, true, false}};
+  for (const auto& m : missing) {
+    std::fill(dl.begin(), dl.end(), 0xEE);
+    std::fill(dc.begin(), dc.end(), 0xEE);
+    info = {};
+    machine.run_program([&] {
+      mcif()->funcs->dump_frame(mcif(), &b, orv::DWB_OUT_FORMAT_420, 12, kHeight, &info,
+                                m.luma_src ? luma.data() : nullptr, m.chroma_src ? chroma.data() : nullptr,
+                                m.luma_dst ? dl.data() : nullptr, m.chroma_dst ? dc.data() : nullptr);
+    });
+    const bool luma_copied = m.luma_src && m.luma_dst, chroma_copied = m.chroma_src && m.chroma_dst;
+    EXPECT_EQ(dl[0], luma_copied ? luma[0] : 0xEE);
+    EXPECT_EQ(dc[0], chroma_copied ? chroma[0] : 0xEE);
+    EXPECT_EQ(info.size, kHeight * 24u);
+  }
+}
+
+}  // namespace dcn20_dwb
+
+namespace dcn20_dwb {
+
+TEST_F(Dcn20Dwb, unsupported_tap_counts_leave_the_break_trace) {
+  for (int taps : {0, 13, 16}) {
+    const std::string board = on_board([&] { EXPECT_EQ(orv::wbscl_get_filter_coeffs_16p(taps, orv::dc_fixpt_one), nullptr); });
+    EXPECT_NE(board.find("wbscl_get_filter_coeffs_16p():"), std::string::npos) << taps << ": " << board;
+  }
+  for (int taps : {1, 2, 12}) {
+    const std::string board = on_board([&] { (void)orv::wbscl_get_filter_coeffs_16p(taps, orv::dc_fixpt_one); });
+    EXPECT_EQ(board.find("wbscl_get_filter_coeffs_16p():"), std::string::npos) << taps;
+  }
 }
 
 }  // namespace dcn20_dwb
