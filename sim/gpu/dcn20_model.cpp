@@ -1,8 +1,6 @@
 // DCN 2.0 hub and timing model (see dcn20_model.h).
 #include "sim/gpu/dcn20_model.h"
 
-#include <map>
-#include <memory>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
@@ -36,12 +34,10 @@ Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(s
 
 Dcn20Model::~Dcn20Model() = default;
 
-Dcn20Model& Dcn20Model::attach(Gpu& gpu) {
-  static std::map<Gpu*, std::unique_ptr<Dcn20Model>> attached;
-  auto& m = attached[&gpu];
-  if (!m) m = std::make_unique<Dcn20Model>(gpu.regs(), DCN20_SEG2_BASE);
-  return *m;
-}
+// The GPU owns its model, so a model never outlives the registers it
+// hooks (a table keyed by the GPU's address would hand a later GPU at the
+// same address the freed one's model).
+Dcn20Model& Dcn20Model::attach(Gpu& gpu) { return gpu.dcn20_model(); }
 
 uint32_t Dcn20Model::otg_byte(int inst, uint32_t rel) const { return 4 * otg_reg(seg2_, uint32_t(inst), rel); }
 uint32_t Dcn20Model::hubp_byte(int inst, uint32_t rel) const { return 4 * hubp_reg(seg2_, uint32_t(inst), rel); }

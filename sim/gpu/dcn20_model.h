@@ -45,7 +45,8 @@ class Dcn20Model {
   ~Dcn20Model();
   Dcn20Model(const Dcn20Model&) = delete;
   Dcn20Model& operator=(const Dcn20Model&) = delete;
-  // One model per GPU, on its register aperture (created on first use).
+  // One model per GPU, on its register aperture (created on first use and
+  // owned by the GPU).
   static Dcn20Model& attach(Gpu& gpu);
 
   void set_pixel_clock_khz(int otg, uint32_t khz);

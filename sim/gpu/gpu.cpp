@@ -6,6 +6,9 @@
 #include "sim/gpu/dc_aux_i2c_model.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/dcn20_model.h"
+#include "sim/gpu/dcn20_scanout.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/gc_v6_v7_model.h"
 #include "sim/gpu/ih_writer.h"
 
@@ -627,6 +630,37 @@ bool Gpu::bus_write(uint64_t a, const void* in, uint64_t bytes) {
   if (!host) return false;
   memcpy(host, in, bytes);
   return true;
+}
+
+bool Gpu::bus_read(uint64_t a, void* out, uint64_t bytes) const {
+  McTarget t;
+  (void)bus_target(a, &t);
+  if (t.vram) {
+    if (t.addr + bytes <= vram_size() && vram_file_.read(t.addr, out, bytes)) return true;
+    memset(out, 0, bytes);
+    return false;
+  }
+  Kernel* k = kernel();
+  const uint8_t* host = k && t.addr + bytes <= 0x100000000ull ? k->phys_host(uint32_t(t.addr), uint32_t(bytes)) : nullptr;
+  if (!host) {
+    memset(out, 0, bytes);
+    return false;
+  }
+  memcpy(out, host, bytes);
+  return true;
+}
+
+Dcn20Model& Gpu::dcn20_model() {
+  if (!dcn20_model_) dcn20_model_ = std::make_unique<Dcn20Model>(regs_, orv::regs::dcn20::DCN20_SEG2_BASE);
+  return *dcn20_model_;
+}
+
+Dcn20Scanout* Gpu::dcn20_scanout() {
+  const bool dcn20 = profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 ||
+                     profile_.chip == orv::CHIP_ZIZA14;
+  if (!dcn20_scanout_ && dcn20)
+    dcn20_scanout_ = std::make_unique<Dcn20Scanout>(*this, dcn20_model(), orv::regs::dcn20::DCN20_SEG2_BASE);
+  return dcn20_scanout_.get();
 }
 
 // One access that does not cross a 4 KB page of the GPU address.

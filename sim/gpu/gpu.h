@@ -103,6 +103,8 @@ struct StubIpBlock {
 
 class PspModel;
 class DceScanout;
+class Dcn20Scanout;
+class Dcn20Model;
 class DcAuxI2cModel;
 class DceIrqModel;
 class IhWriter;
@@ -257,6 +259,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // in bus space, such as an IH ring allocated for DMA): the VRAM BAR or
   // system memory.
   bool bus_write(uint64_t bus_addr, const void* in, uint64_t bytes);
+  // The read of the same kind (a display hub's AGP aperture reads system
+  // memory by bus address); false (zeros) when the range is not backed.
+  bool bus_read(uint64_t bus_addr, void* out, uint64_t bytes) const;
   // The model's view of where the driver put its write-back buffer (the GPU
   // address of slot 0), as the engines learn it from the ring registers;
   // until those exist a test tells it.
@@ -331,6 +336,13 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCE 8 scanout: pictures, raster state, the gamma table (CIK chips;
   // null elsewhere).
   DceScanout* dce_scanout() { return dce_scanout_.get(); }
+  // The DCN 2.0 scanout: pictures of the OTGs (the chips with a DCN 2.0
+  // display; null elsewhere).  Made on first use, on the board's DCN 2.0
+  // display model (Dcn20Model::attach).
+  Dcn20Scanout* dcn20_scanout();
+  // The DCN 2.0 display model on this GPU's registers, owned by the GPU and
+  // made on first use (what Dcn20Model::attach answers).
+  Dcn20Model& dcn20_model();
   // The display's events (vblank, vline, flip latching, hot-plug vectors,
   // cursor and audio endpoints) on the chips with a legacy display; null
   // elsewhere.  Its vectors go through ih_writer().
@@ -452,6 +464,8 @@ class Gpu : public PciFunction, private MmioHandler {
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
+  std::unique_ptr<Dcn20Model> dcn20_model_;
+  std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;

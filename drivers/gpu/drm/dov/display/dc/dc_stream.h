@@ -112,12 +112,14 @@ struct dwb_cnv_params {
   u32 out_denorm_mode;
   u32 out_max_pix_val;
   u32 out_min_pix_val;
+  u32 out_bpc;   // converter output bits per component (dwb_cnv_out_bpc)
 };
 
 struct dwb_stereo_params {
   bool stereo_enabled;
   u32 stereo_eye_select;
   u32 stereo_polarity;
+  u32 stereo_type;
 };
 
 struct dc_dwb_params {
