@@ -254,7 +254,6 @@ void dcn10_prepare_bandwidth(dc* dc, dc_state* context) { fd10_bandwidth(dc, con
 void dcn10_optimize_bandwidth(dc* dc, dc_state* context) { fd10_bandwidth(dc, context, true); }
 
 void dcn10_update_dchub(dce_hwseq* hws, dchub_init_data* dh_data) {
-  (void)hws;
   dc* dc = hws->ctx ? hws->ctx->dc : nullptr;
   if (!dc || !dc->res_pool) return;
   hubbub* hb = dc->res_pool->hubbub;
