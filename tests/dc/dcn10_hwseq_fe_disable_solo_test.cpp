@@ -166,14 +166,16 @@ TEST_F(Dcn10HwseqFeDisable, idle_hubp0_work_around_after_the_last_pipe_and_undon
   hws.funcs.plane_atomic_disable = dcn10_plane_atomic_disable;
   hws.wa.wa_idle_hubp0_power_on = true;
   struct Case {
-    bool disable_stutter;
+    bool disable_stutter, other_powered;
     bool applied;
-  } cases[] = {{false, true}, {true, false}};
+  } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
   for (const Case& c : cases) {
     fresh_cur();
+    log.clear();
     d->debug.disable_stutter = c.disable_stutter;
     hws.wa_state.wa_idle_hubp0_power_on_applied = false;
     for (auto& h : hp) h.base.power_gated = true;
+    hp[3].base.power_gated = !c.other_powered;
     pipe_ctx* p = shown(0);
     run([&] { dcn10_disable_plane(d, p); });
     EXPECT_EQ(hws.wa_state.wa_idle_hubp0_power_on_applied, c.applied);

@@ -142,6 +142,11 @@ TEST_F(Dcn10HwseqStream, reset_tears_down_removed_streams_from_the_highest_pipe_
   pipe_ctx* kept = place(next.get(), 1, 1);
   kept->stream_res.audio = &az[1];
   kept->stream_res.abm = &abm_obj;
+  // Pipe 2 gets another stream with another timing: its back end goes.
+  streams[3].timing.h_addressable = 1280;
+  pipe_ctx* changed = place(next.get(), 2, 3);
+  changed->stream_res.audio = &az[2];
+  changed->stream_res.abm = &abm_obj;
   const size_t before = machine.board().size();
   run([&] { dcn10_reset_hw_ctx_wrap(d, next.get()); });
   EXPECT_TRUE(at("link.disable(2)") >= 0 && at("link.disable(2)") < at("link.disable(0)")) << joined();
