@@ -36,6 +36,11 @@ dc_status dcn10_enable_stream_timing(pipe_ctx* pipe_ctx, dc_state* context, dc* 
 void dcn10_reset_hw_ctx_wrap(dc* dc, dc_state* context);
 void dcn10_send_immediate_sdp_message(pipe_ctx* pipe_ctx, const u8* custom_sdp_message, unsigned int sdp_message_size);
 void dcn10_unblank_stream(pipe_ctx* pipe_ctx, dc_link_settings* link_settings);
+// The largest VREADY offset of the pipe's blending and ODM group.
+u32 dcn10_calculate_vready_offset_for_group(pipe_ctx* pipe);
+// Clears an OTG underflow that blanking raised; callers run it only with the
+// sequencer's wa_false_optc_underflow work-around switched on.
+void dcn10_false_optc_underflow_wa(dc* dc, const dc_stream_state* stream, timing_generator* tg);
 
 // --- front end (dcn10_hwseq_fe.cpp)
 void dcn10_disable_plane(dc* dc, pipe_ctx* pipe_ctx);
@@ -60,6 +65,8 @@ void dcn10_update_plane_addr(const dc* dc, pipe_ctx* pipe_ctx);
 void dcn10_update_visual_confirm_color(dc* dc, pipe_ctx* pipe_ctx, tg_color* color, int mpcc_id);
 void dcn10_wait_for_mpcc_disconnect(dc* dc, resource_pool* res_pool, pipe_ctx* pipe_ctx);
 void dcn10_wait_for_pending_cleared(dc* dc, dc_state* context);
+// Hands the memory hub's system aperture and VM context 0 to the HUBP.
+void dcn10_program_pte_vm(dce_hwseq* hws, hubp* hubp);
 
 // --- synchronisation, DRR, stereo, interrupts, cursor and clocks (dcn10_hwseq_sync.cpp)
 void dcn10_calc_vupdate_position(dc* dc, pipe_ctx* pipe_ctx, u32* start_line, u32* end_line);

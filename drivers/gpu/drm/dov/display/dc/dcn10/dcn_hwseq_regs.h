@@ -35,6 +35,22 @@ struct dcn_hwseq_reg_record {
   u32 RBBMIF_TIMEOUT_DIS_2;
   // Registers the other sequencer operations use are appended below, each
   // group under a comment naming the operations that use it.
+  // Plane enable with GPU VM (dcn10_program_pte_vm): the system aperture,
+  // the frame-buffer placement and VM context 0 as the memory hub holds them.
+  u32 MC_VM_SYSTEM_APERTURE_DEFAULT_ADDR_MSB;
+  u32 MC_VM_SYSTEM_APERTURE_DEFAULT_ADDR_LSB;
+  u32 MC_VM_SYSTEM_APERTURE_LOW_ADDR;
+  u32 MC_VM_SYSTEM_APERTURE_HIGH_ADDR;
+  u32 DCHUBBUB_SDPIF_FB_BASE;
+  u32 DCHUBBUB_SDPIF_FB_OFFSET;
+  u32 VM_CONTEXT0_PAGE_TABLE_BASE_ADDR_HI32;
+  u32 VM_CONTEXT0_PAGE_TABLE_BASE_ADDR_LO32;
+  u32 VM_CONTEXT0_PAGE_TABLE_START_ADDR_HI32;
+  u32 VM_CONTEXT0_PAGE_TABLE_START_ADDR_LO32;
+  u32 VM_CONTEXT0_PAGE_TABLE_END_ADDR_HI32;
+  u32 VM_CONTEXT0_PAGE_TABLE_END_ADDR_LO32;
+  u32 VM_L2_PROTECTION_FAULT_DEFAULT_ADDR_HI32;
+  u32 VM_L2_PROTECTION_FAULT_DEFAULT_ADDR_LO32;
 };
 
 #define DCN_HWSEQ_FIELDS(T)          \
@@ -47,7 +63,13 @@ struct dcn_hwseq_reg_record {
   T VGA_TEST_RENDER_START;           \
   T DCHUBBUB_GLOBAL_TIMER_ENABLE;    \
   T DCHUBBUB_GLOBAL_TIMER_REFDIV;    \
-  T DCFCLK_GATE_DIS;
+  T DCFCLK_GATE_DIS;                 \
+  /* dcn10_program_pte_vm */         \
+  T PHYSICAL_PAGE_NUMBER_MSB;        \
+  T PHYSICAL_PAGE_NUMBER_LSB;        \
+  T LOGICAL_ADDR;                    \
+  T SDPIF_FB_BASE;                   \
+  T SDPIF_FB_OFFSET;
 
 // Every domain's configuration and status register has the same fields at
 // the same places, so one shift and one mask serve all of them.
