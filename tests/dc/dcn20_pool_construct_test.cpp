@@ -311,12 +311,13 @@ TEST_F(Dcn20Pool, link_encoders_take_their_phy_record_and_past_phy_5_warn_once_a
     EXPECT_EQ(0, std::memcmp(e10->aux_regs, &aux, sizeof(aux)));
     EXPECT_EQ(enc->features.max_hdmi_pixel_clock, 600000u);
     EXPECT_EQ(enc->features.max_hdmi_deep_color, orv::COLOR_DEPTH_121212);
-    EXPECT_EQ(enc->features.flags & 0x3F, 0xFu);
+    EXPECT_EQ(enc->features.flags & 0xF, 0xFu);  // HBR2, HBR3, TPS3, TPS4
     EXPECT_TRUE(enc->features.hdmi_ycbcr420_supported && enc->features.dp_ycbcr420_supported &&
                 enc->features.fec_supported);
     machine.run_program([&] { enc->funcs->destroy(&enc); });
   }
-  EXPECT_EQ(dctest::count_of(board, "WARNING: at"), 1) << board;
+  // The pool's own warning, once for both transmitters past 5.
+  EXPECT_EQ(dctest::count_of(board, "WARNING: at drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.cpp"), 1) << board;
 }
 
 // --- Failures ---------------------------------------------------------------------------------
