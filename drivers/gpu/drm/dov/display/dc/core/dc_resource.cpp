@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dpp.h"
@@ -117,7 +118,7 @@ constexpr pool_ctor kPoolCtors[] = {
     {nullptr, nullptr},                        // end of the DCE range
     {"dcn10_create_resource_pool", nullptr},   // DCN 1.0
     {"dcn10_create_resource_pool", nullptr},   // DCN 1.01
-    {"dcn20_create_resource_pool", nullptr},   // DCN 2.0
+    {"dcn20_create_resource_pool", dce_ctor<dcn20_create_resource_pool>},  // DCN 2.0
     {"dcn21_create_resource_pool", nullptr},   // DCN 2.1
     {"dcn30_create_resource_pool", nullptr},   // DCN 3.0
     {"dcn301_create_resource_pool", nullptr},  // DCN 3.01

@@ -710,3 +710,14 @@ resource_pool* dce_pool_fail(resource_pool* pool, const dce_pool_desc* desc) {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+const dce_dmcu_registers* dce_pool_dmcu_regs() { return &kDmcuRegs; }
+const dce_dmcu_shift* dce_pool_dmcu_shift() { return &kDmcuShift; }
+const dce_dmcu_mask* dce_pool_dmcu_mask() { return &kDmcuMask; }
+const dce_abm_registers* dce_pool_abm_regs() { return &kAbmRegs; }
+const dce_abm_shift* dce_pool_abm_shift() { return &kAbmShift; }
+const dce_abm_mask* dce_pool_abm_mask() { return &kAbmMask; }
+
+}  // namespace orv

@@ -171,3 +171,20 @@ extern const resource_caps dce120_res_cap, dce112_res_cap_5pipe, dce112_res_cap,
     dce61_res_cap, dce64_res_cap;
 
 }  // namespace orv
+
+namespace orv {
+
+struct dce_abm_registers;
+struct dce_abm_shift;
+struct dce_abm_mask;
+
+// The DCE 11 layout records of the DMCU and ABM; the DCN 2.0 pool's DMCU
+// and ABM sit at the same registers.
+const dce_dmcu_registers* dce_pool_dmcu_regs();
+const dce_dmcu_shift* dce_pool_dmcu_shift();
+const dce_dmcu_mask* dce_pool_dmcu_mask();
+const dce_abm_registers* dce_pool_abm_regs();
+const dce_abm_shift* dce_pool_abm_shift();
+const dce_abm_mask* dce_pool_abm_mask();
+
+}  // namespace orv

@@ -245,45 +245,6 @@ bool dcn20_validate_dsc(dc* dc, dc_state* new_ctx) {
   return true;
 }
 
-// The DSC of a pipe: on DCN 2.0 (one DSC per OPP) always the pipe's own;
-// otherwise the one the committed state used when it is still free, else
-// the first free one.
-[[gnu::weak]] void dcn20_acquire_dsc(const dc* dc, resource_context* res_ctx, display_stream_compressor** dsc,
-                                     int pipe_idx) {
-  const resource_pool* pool = dc->res_pool;
-  if (pipe_idx < 0 || pipe_idx >= static_cast<int>(MAX_PIPES)) return;
-  display_stream_compressor* dsc_old =
-      dc->current_state ? dc->current_state->res_ctx.pipe_ctx[pipe_idx].stream_res.dsc : nullptr;
-  WARN_ON_ONCE(*dsc);
-  *dsc = nullptr;
-  const u32 num_dsc = pool_dsc_count(pool);
-
-  if (pool->res_cap && pool->res_cap->num_dsc == pool->res_cap->num_opp) {
-    if (static_cast<u32>(pipe_idx) < num_dsc) {
-      *dsc = pool->dscs[pipe_idx];
-      res_ctx->is_dsc_acquired[pipe_idx] = true;
-    }
-    return;
-  }
-  if (dsc_old && dsc_old->inst >= 0 && static_cast<u32>(dsc_old->inst) < num_dsc &&
-      !res_ctx->is_dsc_acquired[dsc_old->inst]) {
-    *dsc = dsc_old;
-    res_ctx->is_dsc_acquired[dsc_old->inst] = true;
-    return;
-  }
-  for (u32 i = 0; i < num_dsc; ++i) {
-    if (!res_ctx->is_dsc_acquired[i]) {
-      *dsc = pool->dscs[i];
-      res_ctx->is_dsc_acquired[i] = true;
-      break;
-    }
-  }
-}
-
-// Stand-in until the pool's resource operations are linked in: the pixel
-// clock parameters of a split stream stay as they were.
-[[gnu::weak]] dc_status dcn20_build_mapped_resource(const dc*, dc_state*, dc_stream_state*) { return DC_OK; }
-
 // Stand-in until the Display Core's test is linked in: no vertical-blank
 // alignment between streams.
 [[gnu::weak]] bool resource_are_vblanks_synchronizable(const dc_stream_state*, const dc_stream_state*) {

@@ -76,9 +76,7 @@ bool dcn20_validate_dsc(dc* dc, dc_state* new_ctx);
 void dcn20_release_dsc(resource_context* res_ctx, const resource_pool* pool,
                        display_stream_compressor** dsc);
 
-// Resource operations the split steps call.  dcn20_acquire_dsc is built
-// here; the mapped-resource rebuild belongs to the pool's resource
-// operations and has a do-nothing default until they are linked in.
+// Resource operations the split steps call (dcn20_resource_ops.cpp).
 void dcn20_acquire_dsc(const dc* dc, resource_context* res_ctx, display_stream_compressor** dsc,
                        int pipe_idx);
 dc_status dcn20_build_mapped_resource(const dc* dc, dc_state* context, dc_stream_state* stream);

@@ -1,11 +1,13 @@
 // The DCN 2.0 display engine as the mode library sees it: the Ziza 10 and
 // Ziza 14 IP parameters, the Ziza 10, 12 and 14 SoC bounding boxes, and the
-// two adjustments the pool construct makes to a box before the library
-// copies it (the SMU's maximum clocks and the Display Core's latency
-// overrides).  Floating-point file: the adjustments run inside the FPU
+// adjustments the pool construct makes to a box before the library copies
+// it (the SMU's memory-clock states, its maximum clocks and the Display
+// Core's latency overrides), and the watermark ranges the SMU then gets.  Floating-point file: the adjustments run inside the FPU
 // sections of the pool construct.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource_bw.h"
+#include "include/kernel/string.h"
 
 namespace orv {
 
@@ -240,6 +242,126 @@ void dcn20_update_bounding_box_overrides(const dc* dc, dml_soc_bounding_box* bb)
   apply_override(&bb->urgent_latency_us, o.urgent_latency_ns);
   apply_override(&bb->dram_clock_change_latency_us, o.dram_clock_change_latency_ns);
   apply_override(&bb->dummy_pstate_latency_us, o.dummy_clock_change_latency_ns);
+}
+
+namespace {
+
+// The clock state of every memory clock the SMU reports: the fabric runs
+// at 1080 MHz per GHz of memory clock, never below the chip's minimum DCF
+// clock, and bounds the SoC and DCF clocks.
+dml_voltage_state state_for_uclk(u32 index, u32 uclk_khz, const pp_smu_nv_clock_table& c, u32 min_dcfclk_mhz) {
+  dml_voltage_state s{};
+  s.state = static_cast<int32_t>(index);
+  s.dram_speed_mts = static_cast<double>(uclk_khz * 16 / 1000);
+  u32 fabric = static_cast<u32>(static_cast<u64>(uclk_khz) * 1080 / 1000000);
+  if (fabric < min_dcfclk_mhz) fabric = min_dcfclk_mhz;
+  s.fabricclk_mhz = fabric;
+  const u32 soc = c.socClockInKhz / 1000, dcf = c.dcfClockInKhz / 1000;
+  s.socclk_mhz = fabric < soc ? fabric : soc;
+  s.dcfclk_mhz = fabric < dcf ? fabric : dcf;
+  s.dispclk_mhz = c.displayClockInKhz / 1000;
+  s.dppclk_mhz = c.displayClockInKhz / 1000;
+  s.dscclk_mhz = c.displayClockInKhz / 3000;
+  s.phyclk_mhz = c.phyClockInKhz / 1000;
+  return s;
+}
+
+pp_smu_wm_set_range make_range(u8 inst, u16 min_fill, u16 max_fill) {
+  pp_smu_wm_set_range r{};
+  r.wm_inst = inst;
+  r.wm_type = 0;
+  r.min_fill_clk_mhz = min_fill;
+  r.max_fill_clk_mhz = max_fill;
+  r.min_drain_clk_mhz = 0;
+  r.max_drain_clk_mhz = 0xFFFF;
+  return r;
+}
+
+// A memory speed in MT/s as the MHz of a 16-bit range bound.
+u16 fill_mhz(double dram_speed_mts) {
+  const double mhz = dram_speed_mts / 16;
+  return mhz >= 0xFFFF ? 0xFFFF : mhz <= 0 ? 0 : static_cast<u16>(mhz);
+}
+
+}  // namespace
+
+void dcn20_update_bounding_box(dc* dc, dml_soc_bounding_box* bb, pp_smu_nv_clock_table* max_clocks,
+                               unsigned int* uclk_states, unsigned int num_states) {
+  if (!dc || !bb || !max_clocks || !uclk_states || num_states == 0) return;
+  // The count comes from the SMU: never more states than the box holds
+  // beside its state after the last.
+  constexpr unsigned int kMaxSmuStates = 8;
+  if (num_states > kMaxSmuStates) num_states = kMaxSmuStates;
+
+  u32 min_dcfclk = 506;
+  if (dc->bb_overrides.min_dcfclk_mhz > 0)
+    min_dcfclk = static_cast<u32>(dc->bb_overrides.min_dcfclk_mhz);
+  else if (dc->ctx && dcn20_chip_of(dc->ctx->asic_id.hw_internal_rev) == DCN20_ZIZA12)
+    min_dcfclk = 310;
+
+  dml_voltage_state states[DML_MAX_STATES];
+  memset(states, 0, sizeof(states));
+  for (unsigned int i = 0; i < num_states; ++i) states[i] = state_for_uclk(i, uclk_states[i], *max_clocks, min_dcfclk);
+
+  dml_voltage_state& last = states[num_states - 1];
+  last.socclk_mhz = max_clocks->socClockInKhz / 1000;
+  last.fabricclk_mhz = max_clocks->socClockInKhz / 1000;
+  last.dcfclk_mhz = max_clocks->dcfClockInKhz / 1000;
+
+  memcpy(bb->clock_limits, states, sizeof(states));
+  bb->num_states = num_states;
+  bb->clock_limits[num_states] = bb->clock_limits[num_states - 1];
+  bb->clock_limits[num_states].state = static_cast<int32_t>(num_states);
+}
+
+void dcn20_update_bounding_box_guarded(dc* dc, dml_soc_bounding_box* bb, pp_smu_nv_clock_table* max_clocks,
+                                       unsigned int* uclk_states, unsigned int num_states) {
+  if (num_states == 0) return;
+  dcn20_update_bounding_box(dc, bb, max_clocks, uclk_states, num_states);
+}
+
+void dcn20_init_soc_bounding_box_fp(dc* dc, pp_smu_funcs* pp_smu, dml_soc_bounding_box* bb) {
+  if (!pp_smu) return;
+  pp_smu_funcs_v2& f = pp_smu->v2;
+  pp_smu_nv_clock_table max_clocks;
+  memset(&max_clocks, 0, sizeof(max_clocks));
+  unsigned int uclk_states[8];
+  memset(uclk_states, 0, sizeof(uclk_states));
+  unsigned int num_states = 0;
+  bool states_ok = false;
+
+  if (f.get_uclk_dpm_states) states_ok = f.get_uclk_dpm_states(&f.pp_smu, uclk_states, &num_states) == PP_SMU_RESULT_OK;
+  if (!f.get_max_sustainable_clocks) return;
+  const bool clocks_ok = f.get_max_sustainable_clocks(&f.pp_smu, &max_clocks) == PP_SMU_RESULT_OK;
+  // The DCF clock stays below the SoC clock; an SoC clock the SMU left at
+  // 0 (below 1 MHz) would wrap the subtraction, so it changes nothing.
+  if (max_clocks.dcfClockInKhz >= max_clocks.socClockInKhz && max_clocks.socClockInKhz >= 1000)
+    max_clocks.dcfClockInKhz = max_clocks.socClockInKhz - 1000;
+
+  if (clocks_ok && states_ok && num_states != 0)
+    dcn20_update_bounding_box(dc, bb, &max_clocks, uclk_states, num_states);
+  else if (clocks_ok)
+    dcn20_cap_soc_clocks(bb, max_clocks);
+}
+
+void dcn20_build_wm_range_sets(const dml_soc_bounding_box* bb, pp_smu_wm_range_sets* ranges) {
+  if (!bb || !ranges) return;
+  const u32 n = bb->num_states < static_cast<u32>(DML_MAX_STATES) ? bb->num_states : DML_MAX_STATES;
+  if (n == 1) {
+    ranges->reader_wm_sets[0] = make_range(0, 0, 0xFFFF);
+    ranges->num_reader_wm_sets = 1;
+  } else if (n > 1) {
+    u32 i = 0;
+    for (; i < 4 && i < n; ++i) {
+      const u16 min_fill = i == 0 ? 0 : static_cast<u16>(fill_mhz(bb->clock_limits[i - 1].dram_speed_mts) + 1);
+      ranges->reader_wm_sets[i] = make_range(static_cast<u8>(i), min_fill, fill_mhz(bb->clock_limits[i].dram_speed_mts));
+    }
+    ranges->num_reader_wm_sets = i;
+    ranges->reader_wm_sets[0].min_fill_clk_mhz = 0;
+    ranges->reader_wm_sets[i - 1].max_fill_clk_mhz = 0xFFFF;
+  }
+  ranges->num_writer_wm_sets = 1;
+  ranges->writer_wm_sets[0] = make_range(0, 0, 0xFFFF);
 }
 
 }  // namespace orv

@@ -1,0 +1,91 @@
+// Weak stand-ins for what the DCN 2.0 pool takes from blocks that are built
+// beside it: the DCN 1.0 pool's stream-encoder choice, the DCN 2.0 input
+// pixel processor, the DSC encoder and the writeback units.  Each is
+// replaced by the block's own definition when that is linked in.
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/dsc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/ipp.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/slab.h"
+
+namespace orv {
+
+namespace {
+
+void ipp_destroy(input_pixel_processor** ipp) {
+  kfree(*ipp);
+  *ipp = nullptr;
+}
+
+constexpr ipp_funcs kIppFuncs = {.ipp_destroy = ipp_destroy};
+
+// A DSC encoder that refuses every stream: a state that wants compression
+// fails its DSC check instead of reaching registers nobody programs.
+void dsc_get_enc_caps(dsc_enc_caps* caps, int) { *caps = dsc_enc_caps{}; }
+void dsc_read_state(display_stream_compressor*, dcn_dsc_state* s) { *s = dcn_dsc_state{}; }
+bool dsc_validate_stream(display_stream_compressor*, const dsc_config*) { return false; }
+void dsc_set_config(display_stream_compressor*, const dsc_config*, dsc_optc_config* optc) { *optc = dsc_optc_config{}; }
+bool dsc_get_packed_pps(display_stream_compressor*, const dsc_config*, u8*) { return false; }
+void dsc_enable(display_stream_compressor*, int) {}
+void dsc_disable(display_stream_compressor*) {}
+
+constexpr dsc_funcs kDscFuncs = {
+    .dsc_get_enc_caps = dsc_get_enc_caps,
+    .dsc_read_state = dsc_read_state,
+    .dsc_validate_stream = dsc_validate_stream,
+    .dsc_set_config = dsc_set_config,
+    .dsc_get_packed_pps = dsc_get_packed_pps,
+    .dsc_enable = dsc_enable,
+    .dsc_disable = dsc_disable,
+};
+
+// The leading fields every writeback object starts with.
+struct writeback_head {
+  const void* funcs;
+  dc_context* ctx;
+  int inst;
+};
+
+writeback_head* writeback_head_create(dc_context* ctx, u32 inst) {
+  auto* w = static_cast<writeback_head*>(kzalloc(sizeof(writeback_head), GFP_KERNEL));
+  if (!w) return nullptr;
+  w->ctx = ctx;
+  w->inst = static_cast<int>(inst);
+  return w;
+}
+
+}  // namespace
+
+[[gnu::weak]] stream_encoder* dcn10_find_first_free_match_stream_enc_for_link(resource_context* res_ctx,
+                                                                              const resource_pool* pool,
+                                                                              dc_stream_state* stream) {
+  return dce110_pick_stream_encoder(res_ctx, pool, stream);
+}
+
+[[gnu::weak]] void dcn20_ipp_construct(input_pixel_processor* ipp, dc_context* ctx, int inst) {
+  ipp->ctx = ctx;
+  ipp->inst = static_cast<unsigned int>(inst);
+  ipp->funcs = &kIppFuncs;
+}
+
+[[gnu::weak]] display_stream_compressor* dcn20_dsc_unit_create(dc_context* ctx, u32 inst) {
+  auto* dsc = static_cast<display_stream_compressor*>(kzalloc(sizeof(display_stream_compressor), GFP_KERNEL));
+  if (!dsc) return nullptr;
+  dsc->funcs = &kDscFuncs;
+  dsc->ctx = ctx;
+  dsc->inst = static_cast<int>(inst);
+  return dsc;
+}
+
+// A writeback unit without operations: nothing enables writeback until the
+// writeback blocks are linked in.
+[[gnu::weak]] dwbc* dcn20_dwbc_unit_create(dc_context* ctx, u32 inst) {
+  return reinterpret_cast<dwbc*>(writeback_head_create(ctx, inst));
+}
+
+[[gnu::weak]] mcif_wb* dcn20_mcif_wb_unit_create(dc_context* ctx, u32 inst) {
+  return reinterpret_cast<mcif_wb*>(writeback_head_create(ctx, inst));
+}
+
+}  // namespace orv
