@@ -1,6 +1,6 @@
 // Weak stand-ins for what the DCN 2.0 pool takes from blocks that are built
 // beside it: the DCN 1.0 pool's stream-encoder choice, the DCN 2.0 input
-// pixel processor, the DSC encoder and the writeback units.  Each is
+// pixel processor and the DSC encoder.  Each is
 // replaced by the block's own definition when that is linked in.
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
@@ -40,21 +40,6 @@ constexpr dsc_funcs kDscFuncs = {
     .dsc_disable = dsc_disable,
 };
 
-// The leading fields every writeback object starts with.
-struct writeback_head {
-  const void* funcs;
-  dc_context* ctx;
-  int inst;
-};
-
-writeback_head* writeback_head_create(dc_context* ctx, u32 inst) {
-  auto* w = static_cast<writeback_head*>(kzalloc(sizeof(writeback_head), GFP_KERNEL));
-  if (!w) return nullptr;
-  w->ctx = ctx;
-  w->inst = static_cast<int>(inst);
-  return w;
-}
-
 }  // namespace
 
 [[gnu::weak]] stream_encoder* dcn10_find_first_free_match_stream_enc_for_link(resource_context* res_ctx,
@@ -76,16 +61,6 @@ writeback_head* writeback_head_create(dc_context* ctx, u32 inst) {
   dsc->ctx = ctx;
   dsc->inst = static_cast<int>(inst);
   return dsc;
-}
-
-// A writeback unit without operations: nothing enables writeback until the
-// writeback blocks are linked in.
-[[gnu::weak]] dwbc* dcn20_dwbc_unit_create(dc_context* ctx, u32 inst) {
-  return reinterpret_cast<dwbc*>(writeback_head_create(ctx, inst));
-}
-
-[[gnu::weak]] mcif_wb* dcn20_mcif_wb_unit_create(dc_context* ctx, u32 inst) {
-  return reinterpret_cast<mcif_wb*>(writeback_head_create(ctx, inst));
 }
 
 }  // namespace orv

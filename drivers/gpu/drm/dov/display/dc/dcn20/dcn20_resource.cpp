@@ -19,10 +19,12 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_hwseq_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dccg.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dpp.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dwb.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hubbub.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_mmhubbub.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_mpc.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_opp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_optc.h"
@@ -415,6 +417,40 @@ void dcn20_dsc_destroy(display_stream_compressor** dsc) {
   if (!dsc || !*dsc) return;
   kfree(*dsc);
   *dsc = nullptr;
+}
+
+// A writeback unit with its register records in one allocation (the
+// block first, so the pool's kfree of the block frees them too).
+struct pool_dwbc {
+  dcn20_dwbc dwbc;
+  dcn20_dwbc_registers regs;
+  dcn20_dwbc_shift shift;
+  dcn20_dwbc_mask mask;
+};
+struct pool_mcif_wb {
+  dcn20_mmhubbub mcif;
+  dcn20_mmhubbub_registers regs;
+  dcn20_mmhubbub_shift shift;
+  dcn20_mmhubbub_mask mask;
+};
+static_assert(__builtin_offsetof(pool_dwbc, dwbc) == 0 && __builtin_offsetof(pool_mcif_wb, mcif) == 0);
+
+dwbc* dcn20_dwbc_unit_create(dc_context* ctx, u32 inst) {
+  auto* p = zalloc<pool_dwbc>();
+  if (!p) return nullptr;
+  dcn20_dwbc_regs_init(&p->regs, kSeg2, inst);
+  dcn20_dwbc_shift_mask_init(&p->shift, &p->mask);
+  dwb2_construct(&p->dwbc, ctx, &p->regs, &p->shift, &p->mask, static_cast<int>(inst));
+  return &p->dwbc.base;
+}
+
+mcif_wb* dcn20_mcif_wb_unit_create(dc_context* ctx, u32 inst) {
+  auto* p = zalloc<pool_mcif_wb>();
+  if (!p) return nullptr;
+  dcn20_mmhubbub_regs_init(&p->regs, kSeg2, inst);
+  dcn20_mmhubbub_shift_mask_init(&p->shift, &p->mask);
+  mmhubbub2_construct(&p->mcif, ctx, &p->regs, &p->shift, &p->mask, static_cast<int>(inst));
+  return &p->mcif.base;
 }
 
 bool dcn20_dwbc_create(dc_context* ctx, resource_pool* pool) {
