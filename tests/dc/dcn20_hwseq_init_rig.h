@@ -128,7 +128,7 @@ struct FakeTg {
 inline FakeTg* tg_of(orv::timing_generator* tg) { return reinterpret_cast<FakeTg*>(tg); }
 inline std::string tg_name(orv::timing_generator* tg) { return "tg" + std::to_string(tg->inst); }
 
-inline const orv::timing_generator_funcs& tg_funcs() {
+inline const orv::timing_generator_funcs& fake_tg_funcs() {
   static const orv::timing_generator_funcs f = [] {
     orv::timing_generator_funcs t{};
     t.get_otg_active_size = [](orv::timing_generator* tg, orv::u32* w, orv::u32* h) {
@@ -164,7 +164,7 @@ inline const orv::timing_generator_funcs& tg_funcs() {
 struct FakeOpp {
   orv::output_pixel_processor base{};
 };
-inline const orv::opp_funcs& opp_funcs() {
+inline const orv::opp_funcs& fake_opp_funcs() {
   static const orv::opp_funcs f = [] {
     orv::opp_funcs o{};
     o.opp_set_disp_pattern_generator = [](orv::output_pixel_processor* opp, orv::u32 pattern, orv::u32 cs,
@@ -185,7 +185,7 @@ struct FakeHubp {
   orv::dc_dmdata_attributes attr{};
 };
 inline FakeHubp* hubp_of(orv::hubp* h) { return reinterpret_cast<FakeHubp*>(h); }
-inline const orv::hubp_funcs& hubp_funcs() {
+inline const orv::hubp_funcs& fake_hubp_funcs() {
   static const orv::hubp_funcs f = [] {
     orv::hubp_funcs o{};
     o.hubp_init = [](orv::hubp* h) { ev("hubp" + std::to_string(h->inst) + ".init"); };
@@ -204,7 +204,7 @@ inline const orv::hubp_funcs& hubp_funcs() {
   return f;
 }
 
-inline const orv::dpp_funcs& dpp_funcs() {
+inline const orv::dpp_funcs& fake_dpp_funcs() {
   static const orv::dpp_funcs f = [] {
     orv::dpp_funcs o{};
     o.dpp_reset = [](orv::dpp* d) { ev("dpp" + std::to_string(d->inst) + ".reset"); };
@@ -216,7 +216,7 @@ inline const orv::dpp_funcs& dpp_funcs() {
 struct FakeMpc {
   orv::mpc base{};
 };
-inline const orv::mpc_funcs& mpc_funcs(bool with_bg) {
+inline const orv::mpc_funcs& fake_mpc_funcs(bool with_bg) {
   static const orv::mpc_funcs with = [] {
     orv::mpc_funcs o{};
     o.mpc_init = [](orv::mpc*) { ev("mpc.init"); };
@@ -269,7 +269,7 @@ inline orv::hubbub_funcs make_hubbub_funcs(bool with_compbuf) {
   return o;
 }
 
-inline const orv::clk_mgr_funcs& clk_funcs() {
+inline const orv::clk_mgr_funcs& fake_clk_funcs() {
   static const orv::clk_mgr_funcs f = [] {
     orv::clk_mgr_funcs o{};
     o.update_clocks = [](orv::clk_mgr*, orv::dc_state*, bool safe_to_lower) {
@@ -281,7 +281,7 @@ inline const orv::clk_mgr_funcs& clk_funcs() {
   return f;
 }
 
-inline const orv::dccg_funcs& dccg_funcs() {
+inline const orv::dccg_funcs& fake_dccg_funcs() {
   static const orv::dccg_funcs f = [] {
     orv::dccg_funcs o{};
     o.dccg_init = [](orv::dccg*) { ev("dccg.init"); };
@@ -293,7 +293,7 @@ inline const orv::dccg_funcs& dccg_funcs() {
 struct FakeEnc {
   orv::stream_encoder base{};
 };
-inline const orv::stream_encoder_funcs& enc_funcs(bool with_dmdata) {
+inline const orv::stream_encoder_funcs& fake_enc_funcs(bool with_dmdata) {
   static const orv::stream_encoder_funcs with = [] {
     orv::stream_encoder_funcs o{};
     o.set_dynamic_metadata = [](orv::stream_encoder*, bool enable, orv::u32 hubp, orv::dynamic_metadata_mode mode) {
@@ -371,27 +371,27 @@ class HwseqRig : public dctest::DcMachineTest {
     pool.timing_generator_count = kPipes;
     pool.ref_clocks.dchub_ref_clock_inKhz = 100000;
     for (int i = 0; i < kPipes; ++i) {
-      tgs[i].base.funcs = &tg_funcs();
+      tgs[i].base.funcs = &fake_tg_funcs();
       tgs[i].base.inst = i;
       tgs[i].opp0 = orv::u32(i);
       pool.timing_generators[i] = &tgs[i].base;
-      opps[i].base.funcs = &opp_funcs();
+      opps[i].base.funcs = &fake_opp_funcs();
       opps[i].base.inst = orv::u32(i);
       pool.opps[i] = &opps[i].base;
-      hubps[i].base.funcs = &hubp_funcs();
+      hubps[i].base.funcs = &fake_hubp_funcs();
       hubps[i].base.inst = i;
       pool.hubps[i] = &hubps[i].base;
-      dpps[i].funcs = &dpp_funcs();
+      dpps[i].funcs = &fake_dpp_funcs();
       dpps[i].inst = i;
       pool.dpps[i] = &dpps[i];
     }
-    mpc.base.funcs = &mpc_funcs(true);
+    mpc.base.funcs = &fake_mpc_funcs(true);
     pool.mpc = &mpc.base;
     hubbub_funcs_rec = make_hubbub_funcs(false);
     hubbub.base.funcs = &hubbub_funcs_rec;
     pool.hubbub = &hubbub.base;
-    clk.funcs = &clk_funcs();
-    dccg.funcs = &dccg_funcs();
+    clk.funcs = &fake_clk_funcs();
+    dccg.funcs = &fake_dccg_funcs();
     pool.dccg = &dccg;
   }
 
