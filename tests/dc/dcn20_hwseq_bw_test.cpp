@@ -320,4 +320,106 @@ TEST_F(Dcn20HwseqBw, visual_confirm_without_background_slot) {
   EXPECT_EQ(color.color_r_cr, 1023u) << "the colour is still chosen (pipe 0: red)";
 }
 
+// --- writeback -------------------------------------------------------------------
+
+#if __has_include("drivers/gpu/drm/dov/display/dc/inc/hw/dwb.h") && \
+    __has_include("drivers/gpu/drm/dov/display/dc/inc/hw/mcif_wb.h")
+}  // namespace dcn20hwseq_bw
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/dwb.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/mcif_wb.h"
+namespace dcn20hwseq_bw {
+
+struct FakeDwb {
+  orv::dwbc base{};
+};
+struct FakeMcif {
+  orv::mcif_wb base{};
+};
+
+const orv::dwbc_funcs& fake_dwb_funcs() {
+  static const orv::dwbc_funcs f = [] {
+    orv::dwbc_funcs o{};
+    o.enable = [](orv::dwbc*, orv::dc_dwb_params* p) {
+      ev("dwb.enable " + std::to_string(p->dest_width) + "x" + std::to_string(p->dest_height));
+      return true;
+    };
+    o.disable = [](orv::dwbc*) {
+      ev("dwb.disable");
+      return true;
+    };
+    return o;
+  }();
+  return f;
+}
+const orv::mcif_wb_funcs& fake_mcif_funcs() {
+  static const orv::mcif_wb_funcs f = [] {
+    orv::mcif_wb_funcs o{};
+    o.enable_mmhubbub = [](orv::mcif_wb*) { ev("mcif.enable"); };
+    o.disable_mmhubbub = [](orv::mcif_wb*) { ev("mcif.disable"); };
+    o.config_mcif_buf = [](orv::mcif_wb*, orv::mcif_buf_params* p, unsigned int h) {
+      ev("mcif.buf " + std::to_string(p->luma_pitch) + " h" + std::to_string(h));
+    };
+    o.config_mcif_arb = [](orv::mcif_wb*, orv::mcif_arb_params* a) {
+      ev("mcif.arb " + std::to_string(a->time_per_pixel));
+    };
+    return o;
+  }();
+  return f;
+}
+
+class Dcn20HwseqBwWb : public Dcn20HwseqBw {
+ protected:
+  FakeDwb dwb;
+  FakeMcif mcif;
+  orv::dc_writeback_info info{};
+
+  void SetUp() override {
+    Dcn20HwseqBw::SetUp();
+    dwb.base.funcs = &fake_dwb_funcs();
+    dwb.base.otg_inst = 2;
+    mcif.base.funcs = &fake_mcif_funcs();
+    pool.dwbc[0] = &dwb.base;
+    pool.mcif_wb[0] = &mcif.base;
+    pool.writeback_pipe_count = 1;
+    caps.num_dwb = 1;
+    info.wb_enabled = true;
+    info.dwb_pipe_inst = 0;
+    info.dwb_params.dest_width = 1280;
+    info.dwb_params.dest_height = 720;
+    info.mcif_buf_params.luma_pitch = 5120;
+    state->bw_ctx.bw.dcn.mcif_wb_arb[0].time_per_pixel = 77;
+  }
+};
+
+TEST_F(Dcn20HwseqBwWb, enable_routes_the_otg_then_memory_then_capture) {
+  on_board([&] { dc->hwss.enable_writeback(dc.get(), &info, state.get()); });
+  const Strings want = {"tg2.dwb_source 0", "mcif.buf 5120 h720", "mcif.arb 77", "mcif.enable", "dwb.enable 1280x720"};
+  EXPECT_EQ(events(), want);
+}
+
+TEST_F(Dcn20HwseqBwWb, disable_stops_capture_then_memory) {
+  on_board([&] { dc->hwss.disable_writeback(dc.get(), 0); });
+  EXPECT_EQ(events(), (Strings{"dwb.disable", "mcif.disable"}));
+}
+
+TEST_F(Dcn20HwseqBwWb, instances_the_pool_lacks_are_refused) {
+  info.dwb_pipe_inst = 1;
+  on_board([&] {
+    dc->hwss.enable_writeback(dc.get(), &info, state.get());
+    dc->hwss.disable_writeback(dc.get(), 1);
+    dc->hwss.disable_writeback(dc.get(), 0xFFFFFFFFu);
+  });
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Dcn20HwseqBwWb, emulation_start_links_the_dwb_to_its_mcif) {
+  pool.pipe_count = 0;
+  pool.timing_generator_count = 0;
+  caps.num_opp = 0;
+  on_board([&] { orv::dcn20_fpga_init_hw(dc.get()); });
+  EXPECT_EQ(dwb.base.mcif, &mcif.base);
+}
+
+#endif
+
 }  // namespace dcn20hwseq_bw

@@ -114,8 +114,10 @@ void dcn20_enable_writeback(dc* dc, dc_writeback_info* wb_info, dc_state* contex
     WARN_ON_ONCE(true);
     return;
   }
-  if (dwb->otg_inst < dc->res_pool->timing_generator_count) {
-    timing_generator* optc = dc->res_pool->timing_generators[dwb->otg_inst];
+  // The DWB's OTG instance is the block's record of the hardware's source.
+  const unsigned int otg_inst = unsigned(dwb->otg_inst);
+  if (otg_inst < dc->res_pool->timing_generator_count && dc->res_pool->timing_generators[otg_inst]) {
+    timing_generator* optc = dc->res_pool->timing_generators[otg_inst];
     optc->funcs->set_dwb_source(optc, u32(wb_info->dwb_pipe_inst));
   } else {
     WARN_ON_ONCE(true);
