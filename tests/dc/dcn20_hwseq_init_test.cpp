@@ -451,6 +451,7 @@ TEST_F(Dcn20HwseqInit, emulation_start_runs_the_sequence_in_order) {
   dpps[1].inst = 1;
   opps[0].base.mpcc_disconnect_pending[3] = true;
   opps[0].base.mpc_tree_params.opp_id = 7;
+  opps[1].base.mpc_tree_params.opp_list = &mpc.base.mpcc_array[0];   // a tree the firmware left
   hubps[0].base.power_gated = true;
   hubps[0].base.opp_id = 2;
   hubbub_funcs_rec.slot19 = nullptr;
