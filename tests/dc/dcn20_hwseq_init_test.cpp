@@ -498,10 +498,13 @@ TEST_F(Dcn20HwseqInit, emulation_start_runs_the_sequence_in_order) {
   EXPECT_FALSE(opps[0].base.mpcc_disconnect_pending[3]) << "stale pending flags are cleared";
 }
 
+// Also: a pool with fewer OPPs than pipes leaves the extra pipe without an
+// OPP, and a timing generator past the count is never looked at.
 TEST_F(Dcn20HwseqInit, emulation_start_skips_absent_steps) {
-  pool.pipe_count = 1;
+  pool.pipe_count = 2;
   pool.timing_generator_count = 1;
   caps.num_opp = 1;
+  tgs[1].enabled = true;
   rec.REFCLK_CNTL = 0;
   clk.funcs = nullptr;
   static const orv::dccg_funcs no_init{};
@@ -509,9 +512,13 @@ TEST_F(Dcn20HwseqInit, emulation_start_skips_absent_steps) {
   hws.funcs = {};   // no power-gating plane slot (as on Ziza 12), no disconnect
   dc->hwss = {};
   on_board([&] { orv::dcn20_fpga_init_hw(dc.get()); });
-  const Strings want = {"dpp0.reset", "mpc.init", "hubp0.init", "tg0.tg_init", "hubbub.buffer_sizes"};
+  const Strings want = {"dpp0.reset", "dpp1.reset", "mpc.init", "hubp0.init", "hubp1.init", "tg0.tg_init",
+                        "hubbub.buffer_sizes"};
   EXPECT_EQ(events(), want);
   EXPECT_TRUE(writes_to(kRefclk).empty());
+  EXPECT_EQ(state->res_ctx.pipe_ctx[0].stream_res.opp, &opps[0].base);
+  EXPECT_EQ(state->res_ctx.pipe_ctx[1].stream_res.opp, nullptr);
+  EXPECT_FALSE(opps[1].base.mpcc_disconnect_pending[1]);
 }
 
 }  // namespace dcn20hwseq_init
