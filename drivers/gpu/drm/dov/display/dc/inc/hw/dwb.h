@@ -50,10 +50,14 @@ enum dwb_subsample_position : u32 { DWB_INTERSTITIAL_SUBSAMPLING = 0, DWB_COSITE
 
 struct dwbc_funcs;
 
+struct mcif_wb;
+
 struct dwbc {
   const dwbc_funcs* funcs;
   dc_context* ctx;
   int inst;
+  int otg_inst;   // the timing generator the unit captures from
+  mcif_wb* mcif;  // the memory interface the unit writes through
 };
 
 struct dwbc_funcs {
