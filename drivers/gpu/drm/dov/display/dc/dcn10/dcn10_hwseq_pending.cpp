@@ -5,17 +5,6 @@
 
 namespace orv {
 
-[[gnu::weak]] void dcn10_bios_golden_init(dc* ) {}
-[[gnu::weak]] void dcn10_disable_vga(dce_hwseq* ) {}
-[[gnu::weak]] void dcn10_dpp_pg_control(dce_hwseq* , unsigned int , bool ) {}
-[[gnu::weak]] bool dcn10_dummy_display_power_gating(dc* , u8 , dc_bios* , u32 ) { return false; }
-[[gnu::weak]] void dcn10_enable_power_gating_plane(dce_hwseq* , bool ) {}
-[[gnu::weak]] void dcn10_hubp_pg_control(dce_hwseq* , unsigned int , bool ) {}
-[[gnu::weak]] void dcn10_init_hw(dc* ) {}
-[[gnu::weak]] void dcn10_init_pipes(dc* , dc_state* ) {}
-[[gnu::weak]] void dcn10_power_down_on_boot(dc* ) {}
-[[gnu::weak]] void dcn10_verify_allow_pstate_change_high(dc* ) {}
-[[gnu::weak]] void dcn10_hw_sequencer_construct(dc* ) {}
 [[gnu::weak]] void dcn10_blank_pixel_data(dc* , pipe_ctx* , bool ) {}
 [[gnu::weak]] dc_status dcn10_enable_stream_timing(pipe_ctx* , dc_state* , dc* ) { return DC_ERROR_UNEXPECTED; }
 [[gnu::weak]] void dcn10_reset_hw_ctx_wrap(dc* , dc_state* ) {}
@@ -62,8 +51,5 @@ namespace orv {
 [[gnu::weak]] void dcn10_setup_periodic_interrupt(dc* , pipe_ctx* ) {}
 [[gnu::weak]] void dcn10_setup_stereo(pipe_ctx* , dc* ) {}
 [[gnu::weak]] void dcn10_setup_vupdate_interrupt(dc* , pipe_ctx* ) {}
-[[gnu::weak]] void dcn10_clear_status_bits(dc* , unsigned int ) {}
-[[gnu::weak]] void dcn10_get_hw_state(dc* , char* , unsigned int , unsigned int ) {}
-[[gnu::weak]] void dcn10_log_hw_state(dc* , dc_log_buffer_ctx* ) {}
 
 }  // namespace orv

@@ -35,6 +35,13 @@ struct dcn_hwseq_reg_record {
   u32 RBBMIF_TIMEOUT_DIS_2;
   // Registers the other sequencer operations use are appended below, each
   // group under a comment naming the operations that use it.
+  // dcn10_log_hw_state: the MPC and DPP CRC results (0 when the chip has
+  // none, and the log leaves them out).
+  u32 MPC_CRC_RESULT_GB;
+  u32 MPC_CRC_RESULT_C;
+  u32 MPC_CRC_RESULT_AR;
+  u32 DPP_TOP0_DPP_CRC_VAL_R_G;
+  u32 DPP_TOP0_DPP_CRC_VAL_B_A;
 };
 
 #define DCN_HWSEQ_FIELDS(T)          \
