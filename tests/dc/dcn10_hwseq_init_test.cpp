@@ -29,12 +29,14 @@ const void* fp(F f) {
   return reinterpret_cast<const void*>(f);
 }
 
+class Dcn10HwseqInit : public Dcn10SeqTest {};
+
 struct SlotCase {
   int slot;
   const void* filler;
 };
 
-TEST_F(Dcn10SeqTest, construct_fills_both_tables_slot_by_slot_and_clears_the_rest) {
+TEST_F(Dcn10HwseqInit, construct_fills_both_tables_slot_by_slot_and_clears_the_rest) {
   const SlotCase pub[] = {
       {1, fp(dce110_edp_power_control)},
       {2, fp(dce110_edp_wait_for_hpd_ready)},
@@ -137,13 +139,13 @@ TEST_F(Dcn10SeqTest, construct_fills_both_tables_slot_by_slot_and_clears_the_res
   check("hwseq_private_funcs", slots(b.hws.funcs), 37, priv, std::size(priv));
 }
 
-TEST_F(Dcn10SeqTest, construct_without_a_sequencer_object_fills_the_public_table) {
+TEST_F(Dcn10HwseqInit, construct_without_a_sequencer_object_fills_the_public_table) {
   dc->hwseq = nullptr;
   dcn10_hw_sequencer_construct(dc);
   EXPECT_EQ(dc->hwss.init_hw, dcn10_init_hw);
 }
 
-TEST_F(Dcn10SeqTest, the_display_power_gating_slot_does_nothing_and_reports_success) {
+TEST_F(Dcn10HwseqInit, the_display_power_gating_slot_does_nothing_and_reports_success) {
   EXPECT_TRUE(dcn10_dummy_display_power_gating(dc, 0, &b.bios, PIPE_GATING_CONTROL_INIT));
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(cgs.writes.empty());
@@ -151,7 +153,7 @@ TEST_F(Dcn10SeqTest, the_display_power_gating_slot_does_nothing_and_reports_succ
 
 // --- cold start ---------------------------------------------------------------
 
-TEST_F(Dcn10SeqTest, init_hw_runs_the_cold_start_in_order_with_the_private_slots_faked) {
+TEST_F(Dcn10HwseqInit, init_hw_runs_the_cold_start_in_order_with_the_private_slots_faked) {
   b.fake_private_slots();
   b.panels[0].level = 0x1234;
   run([&] { dcn10_init_hw(dc); });
@@ -170,7 +172,7 @@ TEST_F(Dcn10SeqTest, init_hw_runs_the_cold_start_in_order_with_the_private_slots
   EXPECT_EQ(hws_writes(), tail);
 }
 
-TEST_F(Dcn10SeqTest, init_hw_calls_the_slots_the_dcn20_table_fills) {
+TEST_F(Dcn10HwseqInit, init_hw_calls_the_slots_the_dcn20_table_fills) {
   b.fake_private_slots();
   pool.dccg = &b.dccg.base;
   b.caps.num_dsc = 2;
@@ -190,7 +192,7 @@ TEST_F(Dcn10SeqTest, init_hw_calls_the_slots_the_dcn20_table_fills) {
   EXPECT_LT(at("hws:dsc_pg:1:0"), at("hws:gating_plane:1"));
 }
 
-TEST_F(Dcn10SeqTest, init_hw_with_the_dcn10_private_table_leaves_the_empty_slots_alone) {
+TEST_F(Dcn10HwseqInit, init_hw_with_the_dcn10_private_table_leaves_the_empty_slots_alone) {
   dcn10_hw_sequencer_construct(dc);
   b.caps.num_dsc = 2;  // no dsc_pg_control slot: never called
   poke(R().DVGA_CONTROL[0], 1);
@@ -201,7 +203,7 @@ TEST_F(Dcn10SeqTest, init_hw_with_the_dcn10_private_table_leaves_the_empty_slots
   for (int d = 0; d < 8; ++d) EXPECT_EQ(peek(R().DOMAIN_PG_CONFIG[d]) & 1u, 0u) << d;
 }
 
-TEST_F(Dcn10SeqTest, init_hw_reinitialises_the_pipes_only_after_an_accelerated_bios_or_a_boot_power_down) {
+TEST_F(Dcn10HwseqInit, init_hw_reinitialises_the_pipes_only_after_an_accelerated_bios_or_a_boot_power_down) {
   struct Case {
     bool accelerated, power_down, disable_stutter;
     Events want;
@@ -226,7 +228,7 @@ TEST_F(Dcn10SeqTest, init_hw_reinitialises_the_pipes_only_after_an_accelerated_b
   }
 }
 
-TEST_F(Dcn10SeqTest, init_hw_marks_links_with_a_running_dig_active) {
+TEST_F(Dcn10HwseqInit, init_hw_marks_links_with_a_running_dig_active) {
   b.fake_private_slots();
   b.les[1].dig_on = true;
   run([&] { dcn10_init_hw(dc); });
@@ -235,7 +237,7 @@ TEST_F(Dcn10SeqTest, init_hw_marks_links_with_a_running_dig_active) {
   EXPECT_FALSE(b.links[2].link_status.link_active);
 }
 
-TEST_F(Dcn10SeqTest, init_hw_without_firmware_information_warns_and_keeps_the_reference_clocks) {
+TEST_F(Dcn10HwseqInit, init_hw_without_firmware_information_warns_and_keeps_the_reference_clocks) {
   b.fake_private_slots();
   b.bios.fw_info_valid = false;
   pool.ref_clocks = {1, 2, 3};
@@ -247,7 +249,7 @@ TEST_F(Dcn10SeqTest, init_hw_without_firmware_information_warns_and_keeps_the_re
   EXPECT_EQ(events.back(), "clk:wm_ranges");  // the cold start goes on
 }
 
-TEST_F(Dcn10SeqTest, init_hw_backlight_comes_from_the_last_panel_and_defaults_to_full) {
+TEST_F(Dcn10HwseqInit, init_hw_backlight_comes_from_the_last_panel_and_defaults_to_full) {
   struct Case {
     bool panel0, panel2;
     std::string abm;
@@ -268,7 +270,7 @@ TEST_F(Dcn10SeqTest, init_hw_backlight_comes_from_the_last_panel_and_defaults_to
   }
 }
 
-TEST_F(Dcn10SeqTest, init_hw_starts_the_dmcu_unless_it_loads_itself_and_records_whether_it_runs) {
+TEST_F(Dcn10HwseqInit, init_hw_starts_the_dmcu_unless_it_loads_itself_and_records_whether_it_runs) {
   b.fake_private_slots();
   b.dmcu.auto_load_dmcu = true;
   g_dmcu_running = false;
@@ -278,7 +280,7 @@ TEST_F(Dcn10SeqTest, init_hw_starts_the_dmcu_unless_it_loads_itself_and_records_
   EXPECT_FALSE(b.abm.dmcu_is_running);
 }
 
-TEST_F(Dcn10SeqTest, init_hw_keeps_clock_gating_disabled_on_request) {
+TEST_F(Dcn10HwseqInit, init_hw_keeps_clock_gating_disabled_on_request) {
   b.fake_private_slots();
   dc->debug.disable_clock_gate = true;
   run([&] { dcn10_init_hw(dc); });
@@ -286,7 +288,7 @@ TEST_F(Dcn10SeqTest, init_hw_keeps_clock_gating_disabled_on_request) {
   EXPECT_EQ(hws_writes(), tail);
 }
 
-TEST_F(Dcn10SeqTest, init_hw_in_emulation_programs_only_the_bring_up_registers) {
+TEST_F(Dcn10HwseqInit, init_hw_in_emulation_programs_only_the_bring_up_registers) {
   struct Case {
     bool disable_clock_gate;
   } cases[] = {{false}, {true}};
@@ -311,7 +313,7 @@ TEST_F(Dcn10SeqTest, init_hw_in_emulation_programs_only_the_bring_up_registers) 
 
 // --- boot-time power-down -----------------------------------------------------
 
-TEST_F(Dcn10SeqTest, power_down_on_boot_powers_the_first_lit_edp_down_with_its_backlight) {
+TEST_F(Dcn10HwseqInit, power_down_on_boot_powers_the_first_lit_edp_down_with_its_backlight) {
   struct Case {
     const char* name;
     bool second_edp;       // link 2 is a second eDP link
@@ -343,7 +345,7 @@ TEST_F(Dcn10SeqTest, power_down_on_boot_powers_the_first_lit_edp_down_with_its_b
 
 // --- power gating -------------------------------------------------------------
 
-TEST_F(Dcn10SeqTest, enable_power_gating_plane_writes_the_force_on_fields_hubp_domains_first) {
+TEST_F(Dcn10HwseqInit, enable_power_gating_plane_writes_the_force_on_fields_hubp_domains_first) {
   for (bool enable : {true, false}) {
     cgs.writes.clear();
     for (int d = 0; d < 8; ++d) poke(R().DOMAIN_PG_CONFIG[d], enable ? 0x101 : 0x100);
@@ -355,7 +357,7 @@ TEST_F(Dcn10SeqTest, enable_power_gating_plane_writes_the_force_on_fields_hubp_d
   }
 }
 
-TEST_F(Dcn10SeqTest, pg_control_gates_the_instance_domain_and_waits_for_its_state) {
+TEST_F(Dcn10HwseqInit, pg_control_gates_the_instance_domain_and_waits_for_its_state) {
   struct Case {
     bool dpp;
     unsigned inst;
@@ -379,13 +381,13 @@ TEST_F(Dcn10SeqTest, pg_control_gates_the_instance_domain_and_waits_for_its_stat
   }
 }
 
-TEST_F(Dcn10SeqTest, pg_control_reports_a_domain_that_never_gets_there_and_goes_on) {
+TEST_F(Dcn10HwseqInit, pg_control_reports_a_domain_that_never_gets_there_and_goes_on) {
   stuck_domains = {2};
   const std::string out = board([&] { dcn10_hubp_pg_control(&b.hws, 1, false); });
   EXPECT_NE(out.find("REG_WAIT timeout 1us * 1000 tries - dcn10_hubp_pg_control"), std::string::npos) << out;
 }
 
-TEST_F(Dcn10SeqTest, pg_control_skips_what_it_must_not_gate) {
+TEST_F(Dcn10HwseqInit, pg_control_skips_what_it_must_not_gate) {
   struct Case {
     const char* name;
     bool dpp;
@@ -424,12 +426,12 @@ TEST_F(Dcn10SeqTest, pg_control_skips_what_it_must_not_gate) {
 
 // --- golden init and VGA ------------------------------------------------------
 
-TEST_F(Dcn10SeqTest, bios_golden_init_initialises_controller_one_then_disables_every_pipe) {
+TEST_F(Dcn10HwseqInit, bios_golden_init_initialises_controller_one_then_disables_every_pipe) {
   run([&] { dcn10_bios_golden_init(dc); });
   EXPECT_EQ(of("bios:"), (Events{"bios:gate:1:2", "bios:gate:1:0", "bios:gate:2:0", "bios:gate:3:0", "bios:gate:4:0"}));
 }
 
-TEST_F(Dcn10SeqTest, bios_golden_init_undoes_a_self_refresh_the_bios_forced_on) {
+TEST_F(Dcn10HwseqInit, bios_golden_init_undoes_a_self_refresh_the_bios_forced_on) {
   struct Case {
     bool before, after, disable_stutter;
     Events want;
@@ -451,7 +453,7 @@ TEST_F(Dcn10SeqTest, bios_golden_init_undoes_a_self_refresh_the_bios_forced_on) 
   }
 }
 
-TEST_F(Dcn10SeqTest, bios_golden_init_defers_to_the_s0i3_work_around) {
+TEST_F(Dcn10HwseqInit, bios_golden_init_defers_to_the_s0i3_work_around) {
   b.hws.funcs.s0i3_golden_init_wa = slot::s0i3_yes;
   run([&] { dcn10_bios_golden_init(dc); });
   EXPECT_EQ(events, Events{"hws:s0i3"});
@@ -461,13 +463,13 @@ TEST_F(Dcn10SeqTest, bios_golden_init_defers_to_the_s0i3_work_around) {
   EXPECT_EQ(of("bios:").size(), 5u);
 }
 
-TEST_F(Dcn10SeqTest, disable_vga_writes_nothing_when_every_vga_controller_is_off) {
+TEST_F(Dcn10HwseqInit, disable_vga_writes_nothing_when_every_vga_controller_is_off) {
   for (int i = 0; i < 4; ++i) poke(R().DVGA_CONTROL[i], 0x10);  // other bits, mode off
   run([&] { dcn10_disable_vga(&b.hws); });
   EXPECT_TRUE(hws_writes().empty());
 }
 
-TEST_F(Dcn10SeqTest, disable_vga_switches_all_four_off_then_starts_a_test_render) {
+TEST_F(Dcn10HwseqInit, disable_vga_switches_all_four_off_then_starts_a_test_render) {
   for (int on = 0; on < 4; ++on) {
     SCOPED_TRACE(on);
     cgs.writes.clear();
@@ -483,7 +485,7 @@ TEST_F(Dcn10SeqTest, disable_vga_switches_all_four_off_then_starts_a_test_render
 
 // --- pipe start-up reset ------------------------------------------------------
 
-class Dcn10SeqPipes : public Dcn10SeqTest {
+class Dcn10HwseqInitPipes : public Dcn10SeqTest {
  protected:
   orv::dc_stream_state stream{};
   void SetUp() override {
@@ -494,7 +496,7 @@ class Dcn10SeqPipes : public Dcn10SeqTest {
   }
 };
 
-TEST_F(Dcn10SeqPipes, init_pipes_blanks_running_generators_resets_the_mpc_and_disables_every_pipe) {
+TEST_F(Dcn10HwseqInitPipes, init_pipes_blanks_running_generators_resets_the_mpc_and_disables_every_pipe) {
   g_tg_enabled = {0, 2};
   run([&] { dcn10_init_pipes(dc, dc->current_state); });
   Events want = {"tg0:lock", "tg0:blank:1", "tg2:lock", "tg2:blank:1",
@@ -524,7 +526,7 @@ TEST_F(Dcn10SeqPipes, init_pipes_blanks_running_generators_resets_the_mpc_and_di
   }
 }
 
-TEST_F(Dcn10SeqPipes, init_pipes_uses_the_init_blank_slot_when_filled) {
+TEST_F(Dcn10HwseqInitPipes, init_pipes_uses_the_init_blank_slot_when_filled) {
   g_tg_enabled = {1};
   b.hws.funcs.init_blank = slot::init_blank;
   run([&] { dcn10_init_pipes(dc, dc->current_state); });
@@ -533,7 +535,7 @@ TEST_F(Dcn10SeqPipes, init_pipes_uses_the_init_blank_slot_when_filled) {
   EXPECT_TRUE(of("tg1:blank").empty());
 }
 
-TEST_F(Dcn10SeqPipes, init_pipes_keeps_a_seamless_boot_stream_running) {
+TEST_F(Dcn10HwseqInitPipes, init_pipes_keeps_a_seamless_boot_stream_running) {
   g_tg_enabled = {0, 1};
   stream.apply_seamless_boot_optimization = true;
   orv::dc_state* cur = dc->current_state;
@@ -559,7 +561,7 @@ TEST_F(Dcn10SeqPipes, init_pipes_keeps_a_seamless_boot_stream_running) {
   EXPECT_EQ(of("mpc:"), (Events{"mpc:init:1", "mpc:init:2", "mpc:init:3"}));
 }
 
-TEST_F(Dcn10SeqPipes, init_pipes_resets_a_seamless_boot_pipe_whose_generator_is_off) {
+TEST_F(Dcn10HwseqInitPipes, init_pipes_resets_a_seamless_boot_pipe_whose_generator_is_off) {
   stream.apply_seamless_boot_optimization = true;
   orv::dc_state* cur = dc->current_state;
   cur->streams[0] = &stream;
@@ -574,20 +576,20 @@ TEST_F(Dcn10SeqPipes, init_pipes_resets_a_seamless_boot_pipe_whose_generator_is_
 
 // --- p-state check ------------------------------------------------------------
 
-TEST_F(Dcn10SeqTest, verify_pstate_returns_quietly_when_allowed) {
+TEST_F(Dcn10HwseqInit, verify_pstate_returns_quietly_when_allowed) {
   const std::string out = board([&] { dcn10_verify_allow_pstate_change_high(dc); });
   EXPECT_EQ(events, Events{"hub:verify"});
   EXPECT_EQ(out.find("dcn10_verify_allow_pstate_change_high"), std::string::npos);
 }
 
-TEST_F(Dcn10SeqTest, verify_pstate_logs_and_checks_again_without_recovery) {
+TEST_F(Dcn10HwseqInit, verify_pstate_logs_and_checks_again_without_recovery) {
   g_hub.pstate = {false, true};
   const std::string out = board([&] { dcn10_verify_allow_pstate_change_high(dc); });
   EXPECT_EQ(events, (Events{"hub:verify", "hub:verify"}));
   EXPECT_EQ(dctest::count_of(out, "dcn10_verify_allow_pstate_change_high():"), 1) << out;
 }
 
-TEST_F(Dcn10SeqTest, verify_pstate_recovers_the_hubps_around_a_hub_soft_reset) {
+TEST_F(Dcn10HwseqInit, verify_pstate_recovers_the_hubps_around_a_hub_soft_reset) {
   dc->debug.recovery_enabled = true;
   g_hub.pstate = {false, false};
   dc->current_state->res_ctx.pipe_ctx[0].plane_res.hubp = &b.hubps[0].base;
@@ -600,7 +602,7 @@ TEST_F(Dcn10SeqTest, verify_pstate_recovers_the_hubps_around_a_hub_soft_reset) {
   EXPECT_EQ(dctest::count_of(out, "dcn10_verify_allow_pstate_change_high():"), 2) << out;
 }
 
-TEST_F(Dcn10SeqTest, verify_pstate_without_a_hub_check_does_nothing) {
+TEST_F(Dcn10HwseqInit, verify_pstate_without_a_hub_check_does_nothing) {
   orv::hubbub_funcs none{};
   hub.base.funcs = &none;
   run([&] { dcn10_verify_allow_pstate_change_high(dc); });
@@ -610,7 +612,7 @@ TEST_F(Dcn10SeqTest, verify_pstate_without_a_hub_check_does_nothing) {
 // --- DP receivers the BIOS left on --------------------------------------------
 
 // The cold start on the AUX rig: link 1 is the rig's DP link with its sink.
-class Dcn10SeqDp : public ddcaux::DdcAuxTest {
+class Dcn10HwseqInitDp : public ddcaux::DdcAuxTest {
  protected:
   std::vector<std::string> events;
   Board b;
@@ -640,7 +642,7 @@ class Dcn10SeqDp : public ddcaux::DdcAuxTest {
   }
 };
 
-TEST_F(Dcn10SeqDp, init_hw_blanks_and_powers_down_a_receiver_left_in_d0) {
+TEST_F(Dcn10HwseqInitDp, init_hw_blanks_and_powers_down_a_receiver_left_in_d0) {
   sink.dpcd[0x600] = 1;
   run([&] { dcn10_init_hw(dc.get()); });
   EXPECT_EQ(only(events, "se"), Events{"se1:dp_blank"});
@@ -652,7 +654,7 @@ TEST_F(Dcn10SeqDp, init_hw_blanks_and_powers_down_a_receiver_left_in_d0) {
   EXPECT_LT(at("hws:gating_plane:1"), at("hws:init_pipes"));
 }
 
-TEST_F(Dcn10SeqDp, init_hw_leaves_a_receiver_alone_that_is_asleep_or_does_not_answer) {
+TEST_F(Dcn10HwseqInitDp, init_hw_leaves_a_receiver_alone_that_is_asleep_or_does_not_answer) {
   struct Case {
     const char* name;
     bool refuse;
@@ -672,7 +674,7 @@ TEST_F(Dcn10SeqDp, init_hw_leaves_a_receiver_alone_that_is_asleep_or_does_not_an
   }
 }
 
-TEST_F(Dcn10SeqDp, init_hw_reads_no_receiver_without_the_boot_power_down) {
+TEST_F(Dcn10HwseqInitDp, init_hw_reads_no_receiver_without_the_boot_power_down) {
   dc->config.power_down_display_on_boot = false;
   sink.dpcd[0x600] = 1;
   run([&] { dcn10_init_hw(dc.get()); });
