@@ -280,6 +280,21 @@ TEST_F(Dcn10HwseqInit, init_hw_starts_the_dmcu_unless_it_loads_itself_and_record
   EXPECT_FALSE(b.abm.dmcu_is_running);
 }
 
+TEST_F(Dcn10HwseqInit, init_hw_starts_the_dmcu_of_a_pool_without_an_abm) {
+  b.fake_private_slots();
+  pool.abm = nullptr;
+  run([&] { dcn10_init_hw(dc); });
+  EXPECT_EQ(of("dmcu:"), Events{"dmcu:init"});
+  EXPECT_TRUE(of("abm:").empty());
+}
+
+TEST_F(Dcn10HwseqInit, init_hw_enables_the_dmub_outbox_for_dmub_aux_ddc) {
+  b.fake_private_slots();
+  dc->debug.enable_dmub_aux_for_legacy_ddc = true;
+  const std::string out = board([&] { dcn10_init_hw(dc); });
+  EXPECT_NE(out.find("DMUB outbox notifications are not available"), std::string::npos) << out;
+}
+
 TEST_F(Dcn10HwseqInit, init_hw_keeps_clock_gating_disabled_on_request) {
   b.fake_private_slots();
   dc->debug.disable_clock_gate = true;

@@ -379,5 +379,36 @@ TEST_F(Dcn10HwseqLog, clear_status_bits_clears_the_selected_blocks_that_run) {
   }
 }
 
+TEST_F(Dcn10HwseqLog, a_three_pipe_pool_reads_nothing_past_its_counts) {
+  // A three-pipe engine: the fourth blocks exist but are not the pool's.
+  pool.pipe_count = 3;
+  pool.timing_generator_count = 3;
+  pool.stream_enc_count = 1;
+  live_hubp(3);
+  b.dpps[3].preset = {1, 0, 0x3, 1, 3, 2, 0, 0, 0, 0, 0, 0};
+  b.mpc.preset[3] = {0, 3, 0xF, 2, 1, 1, 0, 1, 0};
+  g_tg_enabled = {3};
+  otg_state(3, true, 1100, 2200, true);
+  b.ses[1].base.funcs = &dcn10seq::kSeReadFuncs;
+  const std::string t = log() + text(8192, 0);
+  EXPECT_FALSE(has(t, "[ 3]")) << t;
+  EXPECT_FALSE(has(t, "[3]")) << t;
+  EXPECT_FALSE(has(t, "[1  ]")) << t;
+  EXPECT_FALSE(has(t, "\n3,")) << t;
+  EXPECT_EQ(b.hubps[3].reads, 0);
+  run([&] { dcn10_clear_status_bits(dc, 0); });
+  EXPECT_TRUE(dcn10seq::only(events, "tg3").empty());
+  EXPECT_TRUE(dcn10seq::only(events, "hubp3").empty());
+}
+
+TEST_F(Dcn10HwseqLog, log_without_a_hub_arbiter_or_sequencer_object_prints_zero_watermarks_and_no_crc) {
+  pool.hubbub = nullptr;
+  dc->hwseq = nullptr;
+  const std::string t = log();
+  EXPECT_TRUE(has(t, "WM_Set[0]:            0.000            0.000            0.000            0.000            0.000\n"));
+  EXPECT_FALSE(has(t, "CRC"));
+  EXPECT_TRUE(has(text(4096, 0x1), "\n0,0.000,0.000,0.000,0.000,0.000\n"));
+}
+
 }  // namespace
 }  // namespace dcn10seq_log
