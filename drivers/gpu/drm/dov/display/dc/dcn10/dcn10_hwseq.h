@@ -93,5 +93,13 @@ void dcn10_setup_vupdate_interrupt(dc* dc, pipe_ctx* pipe_ctx);
 void dcn10_clear_status_bits(dc* dc, unsigned int mask);
 void dcn10_get_hw_state(dc* dc, char* buf, unsigned int buf_size, unsigned int mask);
 void dcn10_log_hw_state(dc* dc, dc_log_buffer_ctx* log_ctx);
+// The bounded formatter of the dump: the characters stored at buf (without
+// the terminator), size - 1 when the text was cut, 0 for an empty buffer.
+unsigned int dcn10_snprintf_count(char* buf, unsigned int size, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+// Appends a time in DCHUB reference-clock cycles as "  %11d.%03d" microseconds.
+void dcn10_print_microsec(dc_context* dc_ctx, dc_log_buffer_ctx* log_ctx, u32 ref_cycle);
+// The HUBBUB watermark part of the hardware-state log.
+void dcn10_log_hubbub_state(dc* dc, dc_log_buffer_ctx* log_ctx);
 
 }  // namespace orv

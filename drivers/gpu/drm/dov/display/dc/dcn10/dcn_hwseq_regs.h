@@ -51,6 +51,13 @@ struct dcn_hwseq_reg_record {
   u32 VM_CONTEXT0_PAGE_TABLE_END_ADDR_LO32;
   u32 VM_L2_PROTECTION_FAULT_DEFAULT_ADDR_HI32;
   u32 VM_L2_PROTECTION_FAULT_DEFAULT_ADDR_LO32;
+  // dcn10_log_hw_state: the MPC and DPP CRC results (0 when the chip has
+  // none, and the log leaves them out).
+  u32 MPC_CRC_RESULT_GB;
+  u32 MPC_CRC_RESULT_C;
+  u32 MPC_CRC_RESULT_AR;
+  u32 DPP_TOP0_DPP_CRC_VAL_R_G;
+  u32 DPP_TOP0_DPP_CRC_VAL_B_A;
 };
 
 #define DCN_HWSEQ_FIELDS(T)          \
