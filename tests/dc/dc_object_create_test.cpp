@@ -320,7 +320,6 @@ TEST_F(DcObjectCreate, generations_without_a_pool_fail_cleanly) {
     const char* message;
   };
   const Case cases[] = {
-      {142, 1, "DC: dcn10_create_resource_pool is not built; display generation 13 has no resource pool\n"},
       {142, 150, "DC: dcn21_create_resource_pool is not built; display generation 16 has no resource pool\n"},
       // No generation at all: the GPIO service already refuses it.
       {130, 50, "dc_construct: failed to create the GPIO service\n"},

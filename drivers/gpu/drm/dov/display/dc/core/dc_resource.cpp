@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
@@ -102,6 +103,10 @@ resource_pool* dce110_ctor(dc* dc, const dc_init_data* init_data) {
                                      init_data ? init_data->asic_id : dc->ctx->asic_id);
 }
 
+resource_pool* dcn10_ctor(dc* dc, const dc_init_data* init_data) {
+  return dcn10_create_resource_pool(init_data, dc);
+}
+
 constexpr pool_ctor kPoolCtors[] = {
     {"dce60_create_resource_pool", dce_ctor<dce60_create_resource_pool>},    // DCE 6.0
     {"dce61_create_resource_pool", dce_ctor<dce61_create_resource_pool>},    // DCE 6.1
@@ -116,8 +121,8 @@ constexpr pool_ctor kPoolCtors[] = {
     {"dce120_create_resource_pool", dce_ctor<dce120_create_resource_pool>},  // DCE 12.0
     {"dce120_create_resource_pool", dce_ctor<dce120_create_resource_pool>},  // DCE 12.1
     {nullptr, nullptr},                        // end of the DCE range
-    {"dcn10_create_resource_pool", nullptr},   // DCN 1.0
-    {"dcn10_create_resource_pool", nullptr},   // DCN 1.01
+    {"dcn10_create_resource_pool", dcn10_ctor},  // DCN 1.0
+    {"dcn10_create_resource_pool", dcn10_ctor},  // DCN 1.01
     {"dcn20_create_resource_pool", dce_ctor<dcn20_create_resource_pool>},  // DCN 2.0
     {"dcn21_create_resource_pool", nullptr},   // DCN 2.1
     {"dcn30_create_resource_pool", nullptr},   // DCN 3.0
