@@ -165,6 +165,12 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
     }
     case 12: {
       const uint8_t crtc = get8(ps, 8);
+      // A zero clock powers the PLL down, for whichever CRTC it served.
+      if (get32(ps, 0) == 0) {
+        for (int c = 0; c < 6; ++c)
+          if (pixel_pll[c] == get8(ps, 4)) pixel_clock_khz[c] = 0, pixel_pll[c] = -1;
+        return true;
+      }
       if (crtc >= 6) return false;
       pixel_clock_khz[crtc] = get32(ps, 0) / 10;
       pixel_pll[crtc] = pixel_clock_khz[crtc] ? get8(ps, 4) : -1;

@@ -16,7 +16,9 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hwseq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
@@ -410,6 +412,34 @@ void Gpu::add_dcn20_display() {
       return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
     });
   }
+  // The display-clock dividers change at once: both change-done bits of the
+  // DENTIST control read set after any write.
+  namespace ck = orv::regs::clk;
+  regs_.on_write(4 * ck::mmDENTIST_DISPCLK_CNTL, [this](uint32_t at, uint32_t v, uint32_t) {
+    regs_.poke(at, v | ck::DENTIST_DISPCLK_CHG_DONE_MASK | ck::DENTIST_DPPCLK_CHG_DONE_MASK);
+  });
+  // The hub, pipe and timing side answers from the start, as the engine
+  // does, and the Display Core's AUX channels and I2C engine (which this
+  // pool programs on the DCE 11.0 layout) run on the board's DDC lines.
+  (void)dcn20_model();
+  // A power domain's state machine follows its gate at once (0 powered,
+  // 2 gated); the sixth pipe's domains (10, 11) have no gate and stay on.
+  namespace hs = orv::regs::dcn20_hwseq;
+  for (uint32_t d = 0; d < hs::PG_DOMAINS; ++d) {
+    if (!hs::pg_config_exists(d)) continue;
+    const uint32_t status = 4 * (hs::SEG2_BASE + hs::domain_pg_status(d));
+    regs_.on_write(4 * (hs::SEG2_BASE + hs::domain_pg_config(d)), [this, status](uint32_t, uint32_t v, uint32_t) {
+      const uint32_t st = regs_.peek(status) & ~hs::DOMAIN_PGFSM_PWR_STATUS.mask;
+      regs_.poke(status, st | ((v & hs::DOMAIN_POWER_GATE.mask) ? 2u << hs::DOMAIN_PGFSM_PWR_STATUS.shift : 0u));
+    });
+  }
+  // The boot firmware leaves the hub's global timer running at half the
+  // 100 MHz reference.
+  namespace h = orv::regs::dcn20;
+  regs_.poke(4 * h::hubbub_reg(h::DCN20_SEG2_BASE, h::HUBBUB_DCHUBBUB_GLOBAL_TIMER_CNTL),
+             h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 2u);
+  dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
+  for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
 }
 
 void Gpu::add_dce8() {

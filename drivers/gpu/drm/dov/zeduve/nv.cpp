@@ -1,6 +1,7 @@
 // The NV family entry: the IP-block lists, the register-base setup and the
 // common block "nv_common".  The SoC operations are in nv_asic.cpp.
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/sdma_v5.h"
 
@@ -52,6 +53,10 @@ bool smu_table_built(u32 chip) {
   }
 }
 
+// The chips whose display engine has its Display Core pool (DCN 2.0): the
+// display manager drives them; the others keep the disabled "dm" stand-in.
+bool dcn20_display(u32 chip) { return chip == CHIP_ZIZA10 || chip == CHIP_ZIZA14 || chip == CHIP_ZIZA12; }
+
 // Blocks of other subsystems the lists name; each is a disabled stand-in
 // until its own code lands.
 struct listed {
@@ -85,7 +90,10 @@ struct list_builder {
   // Virtual display or a virtual function first, then the display core.
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) add(dm);
+    else if (zeduve_device_has_dc_support(adev)) {
+      if (dcn20_display(adev->asic_type)) add(&dm_ip_block);
+      else add(dm);
+    }
   }
   void gfx() {
     if (kGfxLive) add(&gfx_v10_0_ip_block);

@@ -4,7 +4,7 @@
 // the work-arounds tied to that, and raising and lowering the clocks and
 // watermarks around a change.
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
-#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_fe_pending.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_hubbub.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"

@@ -1,24 +1,14 @@
-// Weak stand-ins for what the DCN 2.0 pool takes from blocks that are built
-// beside it: the DCN 1.0 pool's stream-encoder choice, the DCN 2.0 input
-// pixel processor and the DSC encoder.  Each is
-// replaced by the block's own definition when that is linked in.
+// A weak stand-in for the DCN 2.0 DSC encoder block, which is not built yet:
+// its encoders refuse every stream.
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dsc.h"
-#include "drivers/gpu/drm/dov/display/dc/inc/hw/ipp.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 
 namespace orv {
 
 namespace {
-
-void ipp_destroy(input_pixel_processor** ipp) {
-  kfree(*ipp);
-  *ipp = nullptr;
-}
-
-constexpr ipp_funcs kIppFuncs = {.ipp_destroy = ipp_destroy};
 
 // A DSC encoder that refuses every stream: a state that wants compression
 // fails its DSC check instead of reaching registers nobody programs.
@@ -41,18 +31,6 @@ constexpr dsc_funcs kDscFuncs = {
 };
 
 }  // namespace
-
-[[gnu::weak]] stream_encoder* dcn10_find_first_free_match_stream_enc_for_link(resource_context* res_ctx,
-                                                                              const resource_pool* pool,
-                                                                              dc_stream_state* stream) {
-  return dce110_pick_stream_encoder(res_ctx, pool, stream);
-}
-
-[[gnu::weak]] void dcn20_ipp_construct(input_pixel_processor* ipp, dc_context* ctx, int inst) {
-  ipp->ctx = ctx;
-  ipp->inst = static_cast<unsigned int>(inst);
-  ipp->funcs = &kIppFuncs;
-}
 
 [[gnu::weak]] display_stream_compressor* dcn20_dsc_unit_create(dc_context* ctx, u32 inst) {
   auto* dsc = static_cast<display_stream_compressor*>(kzalloc(sizeof(display_stream_compressor), GFP_KERNEL));

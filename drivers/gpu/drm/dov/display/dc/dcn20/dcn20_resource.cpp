@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_panel_cntl.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_hwseq_regs.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dccg.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dwb.h"
@@ -307,14 +308,19 @@ hubp* dcn20_hubp_create(dc_context* ctx, u32 inst) {
   return nullptr;
 }
 
+// The DCN 2.0 input pixel processor keeps only its destroy operation; its
+// cursor registers are the HUBP's, so its records stay empty.
 input_pixel_processor* dcn20_ipp_create(dc_context* ctx, u32 inst) {
-  auto* ipp = zalloc<input_pixel_processor>();
+  static constexpr dcn10_ipp_registers kNoRegs = {};
+  static constexpr dcn10_ipp_shift kNoShift = {};
+  static constexpr dcn10_ipp_mask kNoMask = {};
+  auto* ipp = zalloc<dcn10_ipp>();
   if (!ipp) {
     DRM_DEBUG_DRIVER("%s():%d\n", "dcn20_ipp_create", __LINE__);
     return nullptr;
   }
-  dcn20_ipp_construct(ipp, ctx, static_cast<int>(inst));
-  return ipp;
+  dcn20_ipp_construct(ipp, ctx, static_cast<int>(inst), &kNoRegs, &kNoShift, &kNoMask);
+  return &ipp->base;
 }
 
 dpp* dcn20_dpp_create(dc_context* ctx, u32 inst) {

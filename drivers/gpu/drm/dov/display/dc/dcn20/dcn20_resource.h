@@ -111,12 +111,6 @@ void dcn20_init_soc_bounding_box_fp(dc* dc, pp_smu_funcs* pp_smu, dml_soc_boundi
 void dcn20_build_wm_range_sets(const dml_soc_bounding_box* bb, pp_smu_wm_range_sets* ranges);
 
 // --- Neighbours the pool calls --------------------------------------------------------
-// The stream-encoder choice the DCN 1.0 pool defines and this pool reuses.
-stream_encoder* dcn10_find_first_free_match_stream_enc_for_link(resource_context* res_ctx, const resource_pool* pool,
-                                                                dc_stream_state* stream);
-// The DCN 2.0 input pixel processor: only the destroy slot of its table is
-// filled.
-void dcn20_ipp_construct(input_pixel_processor* ipp, dc_context* ctx, int inst);
 // The DSC encoder of instance `inst` of the DCN 2.0 register map.
 display_stream_compressor* dcn20_dsc_unit_create(dc_context* ctx, u32 inst);
 // Writeback unit `inst`: its DWB and its MCIF_WB, allocated and

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_abm.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_dmcu.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dccg.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hwseq.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
