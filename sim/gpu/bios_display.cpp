@@ -149,13 +149,17 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
       Transmitter& t = uniphy[get8(ps, 0) % 7];
       t.actions.push_back(action);
       switch (action) {
-        case 0: t.enabled = false; break;
+        case 0:
+          t.enabled = false;
+          if (dig_back_end) dig_back_end(get8(ps, 9) & 7, false);
+          break;
         case 1:
           t.enabled = true;
           t.mode = get8(ps, 2);
           t.lanes = get8(ps, 3);
           t.dig_mask = 1u << (get8(ps, 9) & 7);
           t.hpd = int(get8(ps, 8)) - 1;
+          if (dig_back_end) dig_back_end(get8(ps, 9) & 7, true);
           break;
         case 7: t.initialised = true; break;
         case 11: t.lane_set = get8(ps, 2); break;

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,9 @@ class BiosDisplay {
   // layouts; the pixel clock each CRTC was given (kHz) and the PLL it runs
   // on (-1: none yet).
   bool firmware_tables = false;
+  // The display engine's DIG back end the transmitter's enable and disable
+  // actions switch (the firmware tables program it on the chip).
+  std::function<void(int dig, bool on)> dig_back_end;
   uint32_t pixel_clock_khz[6] = {};
   int pixel_pll[6] = {-1, -1, -1, -1, -1, -1};
 

@@ -403,6 +403,7 @@ void Gpu::add_dcn20_display() {
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
+  bios_display_->dig_back_end = [this](int dig, bool on) { dcn20_model().set_dig_be_enabled(dig, on); };
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
   for (int pin = 0; pin < 6; ++pin) {

@@ -125,10 +125,12 @@ TEST_F(Dcn20HwseqBw, update_bandwidth_reprograms_each_tree_and_every_hubp) {
   bool ok = false;
   on_board([&] { ok = dc->hwss.update_bandwidth(dc.get(), state.get()); });
   EXPECT_TRUE(ok);
+  // Each timing generator takes the largest vready offset of its group:
+  // 11 for the tree of pipes 0 and 1, 14 for the ODM pair 3 and 4.
   const Strings want = {"validate full",
                         "clk.update raise",
                         "hubbub.wm 4242 100 raise",
-                        "tg0.global_sync 10 20 30 40",
+                        "tg0.global_sync 11 20 30 40",
                         "tg0.vtg 2200",
                         "blank 0 off",
                         "vupdate_irq 0",
@@ -136,7 +138,7 @@ TEST_F(Dcn20HwseqBw, update_bandwidth_reprograms_each_tree_and_every_hubp) {
                         "tg2.vtg 2200",
                         "blank 2 on",
                         "vupdate_irq 2",
-                        "tg3.global_sync 13 23 33 43",
+                        "tg3.global_sync 14 23 33 43",
                         "tg3.vtg 2200",
                         "blank 3 off",
                         "vupdate_irq 3",

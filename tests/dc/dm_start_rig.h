@@ -1,5 +1,5 @@
 // A board for the display manager's block: a Ziza 10 board brought up
-// without its display block, and a Display Core whose resource pool and
+// with its display block a test block, and a Display Core whose resource pool and
 // links are fakes with knobs (pipes, stream encoders, audio endpoints,
 // plane capabilities, the links' signals), so initialisation builds its DRM
 // objects over a Display Core of the test's shape.
@@ -143,6 +143,9 @@ class DmStartBoard : public ::testing::Test {
     knobs = Knobs{};
     knobs.planes = {dcn_universal(true, true, true), dcn_universal(true, true, true)};
     orv::dc_set_layers(&kLayers);
+    // The board's own display manager stays a test block: the tests start
+    // it themselves over their fake Display Core.
+    orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_DCE;
     board.run();
     orv::drm_debug_mask = orv::DRM_UT_DRIVER | orv::DRM_UT_KMS;
     orv::console_set_level(8);

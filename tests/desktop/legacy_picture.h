@@ -18,8 +18,13 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
+#include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -44,6 +49,7 @@ struct BoardSpec {
   bool bridge;                 // a discrete SI/CIK part behind its PCIe bridge
   const char* monitor = "";    // the connector the monitor is plugged into ("": the first digital one)
   bool refuse_display_core = false;
+  bool dcn = false;            // the picture comes from the DCN 2.0 scanout, not the DCE one
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
@@ -54,6 +60,7 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
     g.device_id = b.device;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
+    dcn_ = b.dcn;
     monitor = sim::plug_monitor(*gpu, b.monitor);
     if (b.before_boot) b.before_boot(*gpu);
     sim::MachineConfig c;
@@ -63,7 +70,16 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
     for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
                              "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine->write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
-    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
+    const uint32_t chip = gpu->profile().chip;
+    for (const auto& f : sim::fixtures::mc_chip_files(chip)) machine->write_file(f.first, f.second);
+    // A DCN board is an NV chip, whose device init also loads the security
+    // processor's, SMU, copy engines' and graphics files.
+    if (b.dcn) {
+      for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::gfx10_chip_files(chip, b.device)) machine->write_file(f.first, f.second);
+    }
     if (b.refuse_display_core) orv::zeduve_dc = 0;   // the legacy block runs
     (void)machine->boot(cmdline, 1);
     machine->run_for_ms(200);
@@ -77,7 +93,7 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
   // The pixels of the PNG of what the monitor shows now.
   bool png(uint32_t* w, uint32_t* h, std::vector<uint32_t>* pixels) {
     const std::string path = ::testing::TempDir() + "desktop_" + std::to_string(getpid()) + ".png";
-    const sim::ScanoutPicture pic = gpu->dce_scanout()->first_active();
+    const sim::ScanoutPicture pic = dcn_ ? gpu->dcn20_scanout()->first_active() : gpu->dce_scanout()->first_active();
     EXPECT_TRUE(pic.lit()) << pic.dark;
     const bool ok = sim::write_png(pic, path) && sim::read_png(path, w, h, pixels);
     std::remove(path.c_str());
@@ -135,6 +151,7 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<sim::Machine> machine;
   std::string monitor;
+  bool dcn_ = false;
 };
 
 }  // namespace legacy_picture

@@ -72,9 +72,9 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   for (int i = 0; i < 10; ++i) want.push_back("[drm] add ip block number " + std::to_string(i) + " <" + blocks[i] + ">");
   want.push_back("zeduve 0000:01:00.0: zeduve: Fetched VBIOS from VRAM BAR");
   want.push_back("zeduve: ATOM BIOS: 113-ORV731F-026");
-  // The blocks whose code is not in the tree yet.
-  for (int i = 5; i < 10; ++i)
-    if (i != 6 && i != 7) want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
+  // The blocks whose code is not in the tree yet: the video blocks.
+  for (int i = 8; i < 10; ++i)
+    want.push_back("[drm] *ERROR* disabled ip block: " + std::to_string(i) + " <" + blocks[i] + ">");
   for (const char* l : {"[drm] vm size is 262144 GB, 4 levels, block size is 9-bit, fragment size is 9-bit",
                         "zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
@@ -92,6 +92,8 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: use vbios provided pptable",
                         "zeduve: smc_dpm_info table revision(format.content): 4.5",
                         "zeduve: SMU is initialized successfully!",
+                        // The display manager's Display Core.
+                        "[drm] Display Core initialized with v3.2.149!",
                         // The graphics block: its KIQ, then its compute units.
                         "[drm] kiq ring mec 2 pipe 1 q 0",
                         "zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 160",
@@ -113,8 +115,8 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
   ASSERT_NE(last, got.end()) << b.board;
   EXPECT_EQ(std::vector<std::string>(first, last + 1), want) << b.board;
   // Nothing else at error level but the refused hardware-monitor
-  // registration and the desktop hand-over's, which finds no display because
-  // the display manager is not in the tree yet.
+  // registration and the desktop hand-over's, which finds no display: no
+  // monitor is plugged into this board.
   std::vector<std::string> errors;
   for (const std::string& l : got)
     if (l.find("*ERROR*") != std::string::npos && !orv_test::is_allowed_error_line(l)) errors.push_back(l);

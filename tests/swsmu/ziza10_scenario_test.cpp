@@ -67,15 +67,14 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
   zs::Demo d = zs::boot(nullptr);
   std::string board;
   for (const auto& l : d.lines) board += l + "\n";
-  // The list carries the live block, and only the five unbuilt blocks are
+  // The list carries the live block, and only the two video blocks are
   // disabled.
   EXPECT_LT(zs::index_of(d.lines, "[drm] add ip block number 4 <smu>"), d.lines.size()) << board;
   // The graphics block is live; the other blocks without code are stand-ins.
   std::vector<std::string> disabled;
   for (const auto& l : d.lines)
     if (l.find("disabled ip block") != std::string::npos) disabled.push_back(l);
-  EXPECT_EQ(disabled, (std::vector<std::string>{"[drm] *ERROR* disabled ip block: 5 <dm>",
-                                                "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
+  EXPECT_EQ(disabled, (std::vector<std::string>{"[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                                 "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"}));
   // In order: the security processor's set-up, then the SMU's three lines,
   // before the device is initialised.
@@ -130,9 +129,8 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
 
 // At console level 3 the board shows what is printed at error level or
 // above (and the few lines printed without a level): from the probe to the
-// end of late init that is the five disabled blocks and the two lines of the
-// refused hardware-monitor registration only.  The desktop
-// hand-over after device init finds no display yet.
+// end of late init that is the two disabled video blocks and the two lines
+// of the refused hardware-monitor registration only.
 TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disabled_blocks) {
   zs::Demo d = zs::boot("-v3");
   std::vector<std::string> device_init;
@@ -141,7 +139,6 @@ TEST(Ziza10Scenario, no_error_level_line_from_probe_to_late_init_but_the_disable
     device_init.push_back(l);
   }
   std::vector<std::string> want = {"orvdrm: 1 PCI devices",
-                                   "[drm] *ERROR* disabled ip block: 5 <dm>",
                                    "[drm] *ERROR* disabled ip block: 8 <vcn_v2_0>",
                                    "[drm] *ERROR* disabled ip block: 9 <jpeg_v2_0>"};
   for (const std::string& l : orv_test::pm_registration_lines()) want.push_back(l);

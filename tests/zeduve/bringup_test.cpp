@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "include/kernel/sched.h"
@@ -26,20 +27,24 @@ bool is_video(uint32_t t) { return t == sim::IP_UVD || t == sim::IP_VCE || t == 
 // common and memory-controller blocks' hardware init right after their own;
 // hardware init of the interrupt block; the security processor (from ZEDA10
 // on); hardware init of the rest; late init; clock gating, then power gating.
-std::vector<Call> expected_bring_up(const sim::ChipProfile& p) {
+// A display manager on a board whose BIOS lists no display objects skips
+// itself in early init and takes no further step.
+std::vector<Call> expected_bring_up(const sim::ChipProfile& p, bool dm_skipped) {
   std::vector<Call> out;
   const auto& b = p.blocks;
   auto add = [&](size_t i, H h, uint32_t s = 0) { out.push_back({int(i), b[i].name, h, s}); };
+  // The blocks that take no step after early init.
+  auto idle = [&](size_t i) { return is_video(b[i].type) || (dm_skipped && std::string(b[i].name) == "dm"); };
   std::vector<bool> hw(b.size(), false);
   for (size_t i = 0; i < b.size(); ++i)
     if (!is_video(b[i].type)) add(i, EARLY);
   for (size_t i = 0; i < b.size(); ++i) {
-    if (is_video(b[i].type)) continue;
+    if (idle(i)) continue;
     add(i, SW);
     if (b[i].type == sim::IP_COMMON || b[i].type == sim::IP_GMC) add(i, HW), hw[i] = true;
   }
   for (size_t i = 0; i < b.size(); ++i)
-    if (!is_video(b[i].type) && !hw[i] && b[i].type == sim::IP_IH) add(i, HW), hw[i] = true;
+    if (!idle(i) && !hw[i] && b[i].type == sim::IP_IH) add(i, HW), hw[i] = true;
   if (p.chip >= orv::CHIP_ZEDA10)
     for (size_t i = 0; i < b.size(); ++i)
       if (b[i].type == sim::IP_PSP) {
@@ -47,10 +52,10 @@ std::vector<Call> expected_bring_up(const sim::ChipProfile& p) {
         break;
       }
   for (size_t i = 0; i < b.size(); ++i)
-    if (!is_video(b[i].type) && !hw[i]) add(i, HW), hw[i] = true;
+    if (!idle(i) && !hw[i]) add(i, HW), hw[i] = true;
   for (H h : {LATE, CG, PG})
     for (size_t i = 0; i < b.size(); ++i)
-      if (!is_video(b[i].type)) add(i, h, 0);
+      if (!idle(i)) add(i, h, 0);
   return out;
 }
 
@@ -78,7 +83,8 @@ TEST_P(BringUp, drives_every_block_through_the_phases_in_list_order) {
   b.run();
   ASSERT_NE(Board::adev(), nullptr) << b.machine->board();
   const sim::ChipProfile& p = b.gpu->profile();
-  EXPECT_EQ(rec.calls, expected_bring_up(p)) << b.machine->board();
+  const bool dm_skipped = !b.lines_with("No object header, skipping DM").empty();
+  EXPECT_EQ(rec.calls, expected_bring_up(p, dm_skipped)) << b.machine->board();
   // Every listed block is announced; the video blocks are switched off.
   const orv::zeduve_device* adev = Board::adev();
   ASSERT_EQ(adev->num_ip_blocks, int(p.blocks.size()));
@@ -87,10 +93,11 @@ TEST_P(BringUp, drives_every_block_through_the_phases_in_list_order) {
     EXPECT_EQ(adev->ip_blocks[i].version->major, p.blocks[i].major) << p.blocks[i].name;
     EXPECT_EQ(adev->ip_blocks[i].version->minor, p.blocks[i].minor) << p.blocks[i].name;
     const bool video = is_video(p.blocks[i].type);
+    const bool skipped = dm_skipped && std::string(p.blocks[i].name) == "dm";
     EXPECT_EQ(b.lines_with("disabled ip block: " + std::to_string(i) + " <" + p.blocks[i].name + ">").size(),
               video ? 1u : 0u);
-    EXPECT_EQ(adev->ip_blocks[i].status.valid, !video);
-    EXPECT_EQ(adev->ip_blocks[i].status.late_initialized, !video);
+    EXPECT_EQ(adev->ip_blocks[i].status.valid, !video && !skipped);
+    EXPECT_EQ(adev->ip_blocks[i].status.late_initialized, !video && !skipped);
   }
   EXPECT_EQ(adev->family, p.family_id);
   EXPECT_TRUE(adev->accel_working);
