@@ -6,10 +6,11 @@
 //          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
-// 1024x768 screen and 256 MB of memory.  On a board with a DCE 8 display
-// the fixture monitor is plugged into the first digital connector, or into
-// the one --monitor names (the driver's connector name, e.g. DVI-I-1);
-// --png writes what the first CRTC with a live display path shows.  After
+// 1024x768 screen and 256 MB of memory.  On a board with a display board
+// (the DCE 6 and DCE 8 boards, and the default DCN 2.0 one) the fixture
+// monitor is plugged into the first digital connector, or into the one
+// --monitor names (the driver's connector name, e.g. DVI-I-1); --png writes
+// what the first CRTC (OTG on DCN) with a live display path shows.  After
 // the board it prints the SI SMC's message trace and state switches, and
 // the number of display vectors raised, where the GPU has them.  --dc sets
 // the driver's stored "zeduve.dc" value before the boot (no parameter table
@@ -31,6 +32,7 @@
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/dce_irq_model.h"
 #include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
       const bool has_board = !sim::board_connectors(gpu->profile().chip).empty();
       if (has_board && sim::plug_monitor(*gpu, o.monitor ? o.monitor : "").empty())
         usage((std::string("this board has no connector ") + (o.monitor ? o.monitor : "that is digital")).c_str());
-      if (!has_board && o.monitor) usage("--monitor needs a GPU with a DCE 8 display board");
+      if (!has_board && o.monitor) usage("--monitor needs a GPU with a display board");
     }
     else
       fn = std::make_shared<sim::PciFunction>(o.gpu_vendor, o.gpu_device, sim::Gpu::kClassVga);
@@ -225,11 +227,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(events->vectors()));
   if (o.png) {
     sim::DceScanout* scanout = gpu ? gpu->dce_scanout() : nullptr;
-    if (!scanout) {
+    sim::Dcn20Scanout* dcn = gpu ? gpu->dcn20_scanout() : nullptr;
+    if (!scanout && !dcn) {
       std::printf("--- orvsim: no picture: this GPU has no scanout model\n");
       return 1;
     }
-    const sim::ScanoutPicture picture = scanout->first_active();
+    const sim::ScanoutPicture picture = scanout ? scanout->first_active() : dcn->first_active();
     if (!picture.lit()) {
       std::printf("--- orvsim: no picture: %s\n", picture.dark.c_str());
       return 1;
