@@ -1,6 +1,7 @@
 // The DCN sequencer's synchronisation, DRR, static-screen, stereo,
 // vertical-interrupt, clock, underflow and DCC operations on recording
 // blocks.
+#include <numeric>
 #include <gtest/gtest.h>
 
 #include "tests/dc/dcn10_hwseq_sync_rig.h"
@@ -172,7 +173,11 @@ TEST_F(Dcn10HwseqSync, dto_alignment_makes_the_embedded_pipe_master_and_retunes_
     unsigned long long inst = 0, phase = 0, modulo = 0;
     ASSERT_EQ(sscanf(overrides[k].c_str(), "cs:override:%llu:%llu:%llu", &inst, &phase, &modulo), 3);
     EXPECT_EQ(int(inst), wants[k].inst);
-    EXPECT_EQ((unsigned __int128)phase * wants[k].den, (unsigned __int128)modulo * wants[k].num);
+    // Compared in lowest terms: the cross products overflow 64 bits.
+    const u64 g = std::gcd(u64(phase), u64(modulo)), w = std::gcd(wants[k].num, wants[k].den);
+    ASSERT_NE(g, 0u);
+    EXPECT_EQ(phase / g, wants[k].num / w);
+    EXPECT_EQ(modulo / g, wants[k].den / w);
     EXPECT_EQ(streams[wants[k].inst]->timing.pix_clk_100hz, wants[k].stream_clk);
   }
   EXPECT_EQ(streams[1]->timing.pix_clk_100hz, 1485000u);  // the embedded stream is left alone
