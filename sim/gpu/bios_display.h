@@ -74,6 +74,9 @@ class BiosDisplay {
   // The display engine's DIG back end the transmitter's enable and disable
   // actions switch (the firmware tables program it on the chip).
   std::function<void(int dig, bool on)> dig_back_end;
+  // The pixel clock (kHz) the pixel-clock table gave a CRTC, for the engine
+  // whose raster runs at it.
+  std::function<void(int crtc, uint32_t khz)> crtc_clock;
   uint32_t pixel_clock_khz[6] = {};
   int pixel_pll[6] = {-1, -1, -1, -1, -1, -1};
 

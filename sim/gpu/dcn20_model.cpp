@@ -111,6 +111,35 @@ void Dcn20Model::otg_control_written(int inst) {
   if (started_[inst]) frames_before_[inst] = raster(inst).frame;
   started_[inst] = run;
   if (run) start_ns_[inst] = now();
+  changed(inst);
+}
+
+uint64_t Dcn20Model::ns_to_vblank(int inst) const {
+  if (inst < 0 || inst >= int(OTG_COUNT) || !started_[inst] || clock_khz_[inst] == 0) return 0;
+  const OtgState t = otg(inst);
+  if (t.h_total == 0 || t.v_total == 0 || t.v_blank_start >= t.v_total) return 0;
+  const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
+  const uint64_t p = pixels(inst);
+  // The first vertical blank start after the current pixel.
+  const uint64_t next = p < vbs ? vbs : vbs + ((p - vbs) / frame + 1) * frame;
+  // The time at which pixels() reaches `next`, rounded up so that the
+  // raster is inside the blank by then.
+  const uint64_t khz = clock_khz_[inst];
+  const uint64_t at = next / khz * 1000000u + (next % khz * 1000000u + khz - 1) / khz;
+  const uint64_t elapsed = now() - start_ns_[inst];
+  return at > elapsed ? at - elapsed : 1;
+}
+
+int Dcn20Model::hubp_otg(int h) const {
+  if (h < 0 || h >= int(HUBP_COUNT)) return -1;
+  return int(field(regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL)), DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT,
+                   DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+}
+
+bool Dcn20Model::flip_pending(int h) {
+  if (h < 0 || h >= int(HUBP_COUNT)) return false;
+  latch_flip(h);
+  return pending_[h];
 }
 
 void Dcn20Model::set_otg_underflow(int otg, bool on) {
@@ -189,6 +218,7 @@ void Dcn20Model::lock_written(int inst, uint32_t value, uint32_t old) {
       if (pending_[h] && int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK)) == inst)
         pending_pixels_[h] = pixels(inst);
     }
+    changed(inst);
   }
 }
 
@@ -223,6 +253,7 @@ void Dcn20Model::install_hubp(int h) {
     pending_[h] = true;
     pending_pixels_[h] = o < int(OTG_COUNT) ? pixels(o) : 0;
     latch_flip(h);
+    if (o < int(OTG_COUNT)) changed(o);
   });
   regs_.on_read(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL), [this, h](uint32_t, uint32_t v) {
     latch_flip(h);

@@ -32,6 +32,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+
 namespace sim {
 
 class RegisterFile;
@@ -50,6 +52,17 @@ class Dcn20Model {
   static Dcn20Model& attach(Gpu& gpu);
 
   void set_pixel_clock_khz(int otg, uint32_t khz);
+
+  // For the display interrupts: virtual ns from now to the next vertical
+  // blank start of a running OTG (0: it does not run or has no timing),
+  // the OTG a HUBP is tied to, and whether a HUBP's flip is still pending
+  // (a due flip is latched first).  The hook hears of every change that can
+  // give an OTG's next vertical blank something to do: a surface address
+  // written, an OTG started or stopped, an update lock released.
+  uint64_t ns_to_vblank(int otg) const;
+  int hubp_otg(int hubp) const;
+  bool flip_pending(int hubp);
+  void on_change(std::function<void(int otg)> hook) { changed_ = std::move(hook); }
 
   struct OtgState {
     bool running = false;
@@ -153,6 +166,10 @@ class Dcn20Model {
   int pstate_delay_reads_ = 0;
   bool hold_vmid_ = false;
   bool dig_busy_[6] = {};
+  std::function<void(int otg)> changed_;
+  void changed(int otg) {
+    if (changed_) changed_(otg);
+  }
 };
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include "sim/gpu/dcn20_scanout.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/gc_v6_v7_model.h"
+#include "sim/gpu/dcn20_irq_model.h"
 #include "sim/gpu/ih_writer.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -404,6 +405,7 @@ void Gpu::add_dcn20_display() {
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on) { dcn20_model().set_dig_be_enabled(dig, on); };
+  bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dcn20_model().set_pixel_clock_khz(crtc, khz); };
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
   for (int pin = 0; pin < 6; ++pin) {
@@ -422,7 +424,8 @@ void Gpu::add_dcn20_display() {
   // The hub, pipe and timing side answers from the start, as the engine
   // does, and the Display Core's AUX channels and I2C engine (which this
   // pool programs on the DCE 11.0 layout) run on the board's DDC lines.
-  (void)dcn20_model();
+  // Its vblanks latch flips and raise the display's vectors.
+  dcn20_events_ = std::make_unique<Dcn20IrqModel>(*this, dcn20_model());
   // A power domain's state machine follows its gate at once (0 powered,
   // 2 gated); the sixth pipe's domains (10, 11) have no gate and stay on.
   namespace hs = orv::regs::dcn20_hwseq;

@@ -108,6 +108,7 @@ class Dcn20Model;
 class DcAuxI2cModel;
 class DceIrqModel;
 class IhWriter;
+class Dcn20IrqModel;
 class SiCikSoc;
 class ViSocModel;
 class LegacyMcModel;
@@ -347,6 +348,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // cursor and audio endpoints) on the chips with a legacy display; null
   // elsewhere.  Its vectors go through ih_writer().
   DceIrqModel* dce_events() { return dce_events_.get(); }
+  // The DCN 2.0 display's events (vblank, VUPDATE and flip vectors) on the
+  // DCN 2.0 chips; null elsewhere.
+  Dcn20IrqModel* dcn20_events() { return dcn20_events_.get(); }
   // The interrupt ring's writer: the board's own on the chips with a legacy
   // display, or the one a test made last (its register hooks replace the
   // board's); null when there is none.
@@ -465,6 +469,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
   std::unique_ptr<Dcn20Model> dcn20_model_;
+  std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;

@@ -227,24 +227,24 @@ TEST_F(DmIrqBoard, pflip_ignores_unknown_otg_and_unsubmitted_flip) {
   with_dm([&](zeduve_device* adev) {
     for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
     zeduve_crtc* acrtc = adev->mode_info.crtcs[1];
-    dm_crtc_irq_params* p = dm_crtc_irq_params_of(adev, 1);
-    ASSERT_NE(p, nullptr);
+    // The interrupt side is the CRTC's own record.
+    ASSERT_EQ(dm_crtc_irq_params_of(adev, 1), &acrtc->dm_irq_params);
     auto* marker = reinterpret_cast<drm_pending_vblank_event*>(&calls_a);
-    p->event = marker;
+    acrtc->event = marker;
     common_irq_params none = {adev, DC_IRQ_SOURCE_PFLIP6, 0};
     acrtc->pflip_status = ZEDUVE_FLIP_SUBMITTED;
     dm_pflip_high_irq(&none);   // no CRTC drives OTG 5
     EXPECT_EQ(acrtc->pflip_status, ZEDUVE_FLIP_SUBMITTED);
-    EXPECT_EQ(p->event, marker);
+    EXPECT_EQ(acrtc->event, marker);
 
     acrtc->pflip_status = ZEDUVE_FLIP_NONE;
     common_irq_params mine = {adev, DC_IRQ_SOURCE_PFLIP2, 0};
     dm_pflip_high_irq(&mine);   // nothing submitted
-    EXPECT_EQ(p->event, marker);
+    EXPECT_EQ(acrtc->event, marker);
     EXPECT_TRUE(list_empty(&adev_to_drm(adev)->vblank_event_list));
 
     // Submitted without an event: the flip completes and the status clears.
-    p->event = nullptr;
+    acrtc->event = nullptr;
     acrtc->pflip_status = ZEDUVE_FLIP_SUBMITTED;
     dm_pflip_high_irq(&mine);
     EXPECT_EQ(acrtc->pflip_status, ZEDUVE_FLIP_NONE);
@@ -260,8 +260,8 @@ TEST_F(DmIrqBoard, vblank_completes_a_flip_without_active_planes_from_family_142
     for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
     zeduve_crtc* acrtc = adev->mode_info.crtcs[1];
     dm_crtc_irq_params* p = dm_crtc_irq_params_of(adev, 1);
-    ASSERT_NE(p, nullptr);
-    p->event = nullptr;
+    ASSERT_EQ(p, &acrtc->dm_irq_params);
+    acrtc->event = nullptr;
     const u32 family = adev->family;
     struct Case {
       u32 family;

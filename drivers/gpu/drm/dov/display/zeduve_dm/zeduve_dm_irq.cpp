@@ -178,8 +178,9 @@ void dm_bandwidth_update(zeduve_device*) {}
 }  // namespace
 
 dm_crtc_irq_params* dm_crtc_irq_params_of(zeduve_device* adev, int index) {
-  if (index < 0 || index >= DM_IRQ_CRTCS) return nullptr;
-  return reinterpret_cast<dm_crtc_irq_params*>(adev->dm.crtc_irq_storage) + index;
+  if (index < 0 || index >= DM_IRQ_CRTCS || index >= ZEDUVE_MAX_CRTCS) return nullptr;
+  zeduve_crtc* acrtc = adev->mode_info.crtcs[index];
+  return acrtc ? &acrtc->dm_irq_params : nullptr;
 }
 
 // --- Tables and dispatch ---
@@ -543,9 +544,9 @@ void dm_pflip_high_irq(void* interrupt_params) {
     spin_unlock_irqrestore(&dev->event_lock, flags);
     return;
   }
-  drm_pending_vblank_event* e = p->event;
+  drm_pending_vblank_event* e = acrtc->event;
   WARN_ON(!e);
-  p->event = nullptr;
+  acrtc->event = nullptr;
 
   u32 vbl_start = 0, vbl_end = 0, hpos = 0, vpos = 0;
   if (!vrr_active(p->vrr_params.state) || !p->stream ||
@@ -589,9 +590,9 @@ void dm_crtc_high_irq(void* interrupt_params) {
     vrr_v_update(adev, p);
   // Without active planes no flip completes by itself: its event goes now.
   if (adev->family >= ZEDUVE_FAMILY_RV && acrtc->pflip_status == ZEDUVE_FLIP_SUBMITTED && p->active_planes == 0) {
-    if (p->event) {
-      drm_crtc_send_vblank_event(crtc, p->event);
-      p->event = nullptr;
+    if (acrtc->event) {
+      drm_crtc_send_vblank_event(crtc, acrtc->event);
+      acrtc->event = nullptr;
       drm_crtc_vblank_put(crtc);
     }
     acrtc->pflip_status = ZEDUVE_FLIP_NONE;

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/irq_types.h"
 #include "drivers/gpu/drm/dov/display/modules/inc/mod_zuvedaza.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_record.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
 #include "include/kernel/list.h"
 #include "include/kernel/workqueue.h"
 
@@ -50,21 +51,13 @@ struct zeduve_dm_irq_handler_data {
   work_struct work;   // low context only
 };
 
-// The interrupt side of one display-manager CRTC: written by the commit tail
-// under the DRM event lock, read by the interrupt handlers under it.
-struct dm_crtc_irq_params {
-  drm_pending_vblank_event* event;   // the pending flip event, or null
-  u32 last_flip_vblank;              // the device's vblank counter at the last flip
-  dc_stream_state* stream;           // the stream the CRTC drives, or null
-  mod_vrr_params vrr_params;
-  mod_zuvedaza_config zuvedaza_config;
-  int active_planes;
-  bool allow_psr_entry;
-};
-static_assert(sizeof(dm_crtc_irq_params) * DM_IRQ_CRTCS <= sizeof(zeduve_display_manager::crtc_irq_storage),
-              "the display manager record holds every CRTC's interrupt side");
+// The interrupt side of a display-manager CRTC is the CRTC's own record
+// (`zeduve_crtc::dm_irq_params`, with the pending flip event in
+// `zeduve_crtc::event`): the commit tail writes it under the DRM event lock
+// and the interrupt handlers read it under that lock.
+using dm_crtc_irq_params = zeduve_dm_irq_params;
 
-// The interrupt side of CRTC `index` (0..DM_IRQ_CRTCS-1).
+// The interrupt side of CRTC `index` (null for an index without a CRTC).
 dm_crtc_irq_params* dm_crtc_irq_params_of(zeduve_device* adev, int index);
 
 // A queued vblank enable or disable, carried out under dc_lock.

@@ -44,9 +44,8 @@ struct device;
 inline constexpr int DM_IRQ_SOURCES = 99;
 inline constexpr int DM_DMUB_NOTIFY_TYPES = 6;
 inline constexpr int DM_MAX_EDPS = 2;
-// CRTCs whose interrupt side the display manager keeps, and the room for each.
+// CRTCs whose interrupt side the display manager reaches.
 inline constexpr int DM_IRQ_CRTCS = 6;
-inline constexpr int DM_CRTC_IRQ_BYTES = 256;
 
 // What the interrupt handlers get: the device and the source.
 struct common_irq_params {
@@ -152,11 +151,8 @@ struct zeduve_display_manager {
   workqueue_struct* delayed_hpd_wq;
   u32 brightness[DM_MAX_EDPS];
   u32 actual_brightness[DM_MAX_EDPS];
-  // The interrupt tables' lock (interrupt masking), and the interrupt side
-  // of each CRTC (dm_crtc_irq_params in zeduve_dm_irq.h, reached through
-  // dm_crtc_irq_params_of).
+  // The interrupt tables' lock (interrupt masking).
   spinlock_t irq_handler_list_table_lock;
-  alignas(8) unsigned char crtc_irq_storage[DM_IRQ_CRTCS * DM_CRTC_IRQ_BYTES];
 };
 
 }  // namespace orv
