@@ -128,6 +128,13 @@ zeduve_dm_connector* mst_connector_of(const dc_stream_state* stream) {
   return aconnector;
 }
 
+// An MST stream whose sink can decompress.
+bool may_compress(const dc_stream_state* stream) {
+  if (!stream || stream->signal != SIGNAL_TYPE_DISPLAY_PORT_MST) return false;
+  const zeduve_dm_connector* aconnector = mst_connector_of(stream);
+  return aconnector && aconnector->dc_sink->dsc_caps.dsc_dec_caps.is_dsc_supported;
+}
+
 }  // namespace
 
 void dm_set_dsc_configs_from_fairness(dm_dsc_fairness_params* params, const dm_dsc_fairness_vars* vars, int count) {
@@ -230,13 +237,17 @@ bool dm_compute_mst_dsc_for_state(drm_atomic_state* state, dc_state* dc_state, d
 
   for (u32 i = 0; i < stream_count; ++i) {
     dc_stream_state* stream = dc_state->streams[i];
-    if (computed[i] || !stream || stream->signal != SIGNAL_TYPE_DISPLAY_PORT_MST) continue;
-    zeduve_dm_connector* aconnector = mst_connector_of(stream);
-    if (!aconnector || !aconnector->dc_sink->dsc_caps.dsc_dec_caps.is_dsc_supported) continue;
+    if (computed[i] || !may_compress(stream)) continue;
 
-    dc* dc = stream->ctx ? stream->ctx->dc : nullptr;
-    if (!dc || !dc->res_pool || !dc->res_pool->funcs || !dc->res_pool->funcs->remove_stream_from_ctx) return false;
-    if (dc->res_pool->funcs->remove_stream_from_ctx(dc, dc_state, stream) != DC_OK) return false;
+    // Every stream of the link the search may compress gives its DSC back
+    // first: one that ends uncompressed must not keep a block.
+    for (u32 j = i; j < stream_count; ++j) {
+      dc_stream_state* s = dc_state->streams[j];
+      if (!s || s->link != stream->link || !may_compress(s)) continue;
+      dc* dc = s->ctx ? s->ctx->dc : nullptr;
+      if (!dc || !dc->res_pool || !dc->res_pool->funcs || !dc->res_pool->funcs->remove_stream_from_ctx) return false;
+      if (dc->res_pool->funcs->remove_stream_from_ctx(dc, dc_state, s) != DC_OK) return false;
+    }
 
     // Each link's streams take the entries after the previous links'.
     int on_link = 0;
