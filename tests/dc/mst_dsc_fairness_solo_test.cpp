@@ -408,3 +408,23 @@ TEST_F(MstDsc, a_context_without_mst_dsc_streams_is_left_alone) {
 }
 
 }  // namespace mstdsc
+
+namespace mstdsc {
+
+TEST_F(MstDsc, a_link_without_a_slot_size_stays_at_maximum_compression) {
+  with_links([&] {
+    links[0].verified_link_cap = {};  // divider 0: the manager's own slot size reserves
+    mgr[0].pbn_div = 60;
+    add({k4k60});
+    add({k4k60});
+    ASSERT_TRUE(run());
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(vars[i].dsc_enabled);
+      EXPECT_EQ(vars[i].bpp_x16, 128);
+      EXPECT_EQ(vars[i].pbn, peak(range(i).min_kbps));
+    }
+  });
+}
+
+}  // namespace mstdsc
