@@ -250,6 +250,7 @@ TEST_F(Dsc2, configuration_rules_at_their_edges) {
       {"line buffer 8 on 1.1", [](dsc_config& c) { c.dc_dsc_cfg.linebuf_depth = 8, c.dc_dsc_cfg.version_minor = 1; }, true},
       {"line buffer 7 on 1.1", [](dsc_config& c) { c.dc_dsc_cfg.linebuf_depth = 7, c.dc_dsc_cfg.version_minor = 1; }, false},
       {"line buffer 7 on 1.2", [](dsc_config& c) { c.dc_dsc_cfg.linebuf_depth = 7; }, false},
+      {"line buffer 8 on 1.2", [](dsc_config& c) { c.dc_dsc_cfg.linebuf_depth = 8; }, true},
       {"line buffer 15 on 1.2", [](dsc_config& c) { c.dc_dsc_cfg.linebuf_depth = 15; }, true},
       {"line buffer 16 on 1.2", [](dsc_config& c) { c.dc_dsc_cfg.linebuf_depth = 16; }, false},
       {"bpp 95", [](dsc_config& c) { c.dc_dsc_cfg.bits_per_pixel = 95; }, false},
