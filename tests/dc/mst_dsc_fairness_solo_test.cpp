@@ -76,7 +76,9 @@ class MstDsc : public dmcheck::DmCheck {
   drm_dp_aux aux[2]{};
   drm_dp_mst_topology_mgr mgr[2]{};
   std::vector<std::unique_ptr<Stream>> streams;
-  dm_dsc_fairness_vars vars[DM_MST_DSC_MAX_STREAMS] = {};
+  // Exactly six entries on the heap, so a read past them is caught.
+  std::unique_ptr<dm_dsc_fairness_vars[]> vars_store = std::make_unique<dm_dsc_fairness_vars[]>(DM_MST_DSC_MAX_STREAMS);
+  dm_dsc_fairness_vars* vars = vars_store.get();
   Txn* txn = nullptr;
 
   void SetUp() override {
@@ -109,7 +111,7 @@ class MstDsc : public dmcheck::DmCheck {
       for (int i = 0; i < 2; ++i) {
         aux[i].name = "mst test aux";
         aux[i].drm_dev = ddev;
-        ASSERT_EQ(drm_dp_mst_topology_mgr_init(&mgr[i], ddev, &aux[i], 16, 4, 4, 810000, i + 1), 0);
+        ASSERT_EQ(drm_dp_mst_topology_mgr_init(&mgr[i], ddev, &aux[i], 16, 6, 4, 810000, i + 1), 0);
         mgr[i].mst_state = true;
       }
       txn = begin();
@@ -252,27 +254,64 @@ TEST_F(MstDsc, two_uhd_streams_that_do_not_fit_share_the_link) {
 }
 
 TEST_F(MstDsc, the_stream_with_less_slack_is_raised_first) {
+  // At maximum compression 23 + 8 slots are used.  The 1440p stream's
+  // slack (about 290 PBN) is below its fair share, so it takes all of it;
+  // that leaves the 5K stream 25 slots, enough for all of its slack (about
+  // 890 PBN).  Raised the other way round, the 5K stream would get only its
+  // 16-slot share.  Neither then fits uncompressed.  In either order of the
+  // context.
+  for (bool small_first : {false, true}) {
+    SCOPED_TRACE(small_first);
+    with_links([&] {
+      set_link(0, LINK_RATE_HIGH2);  // 40 PBN a slot
+      add({small_first ? k1440p60 : k5k60});
+      add({small_first ? k5k60 : k1440p60});
+      ASSERT_TRUE(run());
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(vars[i].dsc_enabled);
+        EXPECT_EQ(vars[i].bpp_x16, 256);
+        EXPECT_EQ(vars[i].pbn, peak(range(i).max_kbps));
+        EXPECT_EQ(held(i).first, vars[i].pbn);
+        EXPECT_EQ(timing(i).dsc_cfg.bits_per_pixel, 256u);
+      }
+      const int big = small_first ? 0 : 1;
+      EXPECT_EQ((peak(range(1 - big).min_kbps) + 39) / 40, 23);
+      EXPECT_EQ((peak(range(big).min_kbps) + 39) / 40, 8);
+      EXPECT_LE(slots_used(0), 63);
+    });
+    ctx_state = std::make_unique<dc_state>();
+  }
+}
+
+TEST_F(MstDsc, equal_slack_raises_the_first_stream_first) {
   with_links([&] {
-    set_link(0, LINK_RATE_HIGH2);  // 40 PBN a slot
-    add({k5k60});
-    add({k1440p60});
+    set_link(0, LINK_RATE_HIGH2);
+    add({k4k60});
+    add({k4k60});
     ASSERT_TRUE(run());
-    // At maximum compression 23 + 8 slots are used.  The 1440p stream's
-    // slack (about 290 PBN) is below its fair share, so it takes all of it;
-    // that leaves the 5K stream 25 slots, enough for all of its slack
-    // (about 890 PBN).  Raised the other way round, the 5K stream would
-    // get only its 16-slot share.  Neither then fits uncompressed.
-    for (int i = 0; i < 2; ++i) {
+    // 18 + 18 slots at maximum compression: the first takes its share of
+    // 13 slots, the second then the 14 that are left.
+    EXPECT_EQ(vars[0].pbn, peak(range(0).min_kbps) + 13 * 40);
+    EXPECT_EQ(vars[1].pbn, peak(range(1).min_kbps) + 14 * 40);
+    EXPECT_LT(vars[0].bpp_x16, vars[1].bpp_x16);
+    EXPECT_EQ(slots_used(0), 63);
+  });
+}
+
+TEST_F(MstDsc, six_streams_on_one_link) {
+  with_links([&] {
+    for (int i = 0; i < 6; ++i) add({k1440p60});
+    ASSERT_TRUE(run());
+    for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(i);
+      EXPECT_EQ(vars[i].aconnector, streams[i]->con.get());
       EXPECT_TRUE(vars[i].dsc_enabled);
-      EXPECT_EQ(vars[i].bpp_x16, 256);
-      EXPECT_EQ(vars[i].pbn, peak(range(i).max_kbps));
-      EXPECT_EQ(held(i).first, vars[i].pbn);
-      EXPECT_EQ(timing(i).dsc_cfg.bits_per_pixel, 256u);
+      EXPECT_GT(vars[i].bpp_x16, 128);
     }
-    EXPECT_EQ((peak(range(0).min_kbps) + 39) / 40, 23);
-    EXPECT_EQ((peak(range(1).min_kbps) + 39) / 40, 8);
     EXPECT_LE(slots_used(0), 63);
+    EXPECT_GE(slots_used(0), 58);
+    EXPECT_EQ(plog.dsc_added.size(), 6u);
   });
 }
 
@@ -391,6 +430,36 @@ TEST_F(MstDsc, refusals_of_the_context_fail_the_search) {
       add({k4k60});
       add({k4k60});
       EXPECT_FALSE(run());
+    });
+    ctx_state = std::make_unique<dc_state>();
+  }
+}
+
+TEST_F(MstDsc, streams_the_search_cannot_use) {
+  struct Case {
+    const char* name;
+    void (*edit)(Stream&);
+    bool ok;
+  } cases[] = {
+      // Not an MST port connector, or one without a sink: not searched.
+      {"no port", [](Stream& s) { s.con->port = nullptr; }, true},
+      {"no sink", [](Stream& s) { s.con->dc_sink = nullptr; }, true},
+      {"no connector", [](Stream& s) { s.stream->dm_stream_context = nullptr; }, true},
+      // A stream without a Display Core cannot give its resources back.
+      {"no display core", [](Stream& s) { s.stream->ctx = nullptr; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plog = PoolLog{};
+    with_links([&] {
+      add({k4k60});
+      c.edit(*streams[0]);
+      EXPECT_EQ(run(), c.ok);
+      if (c.ok) {
+        EXPECT_TRUE(plog.removed.empty());
+        EXPECT_EQ(vars[0].aconnector, nullptr);
+        EXPECT_EQ(timing(0).dsc_cfg.num_slices_h, 9u);  // untouched
+      }
     });
     ctx_state = std::make_unique<dc_state>();
   }
