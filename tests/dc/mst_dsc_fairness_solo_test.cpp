@@ -287,13 +287,21 @@ TEST_F(MstDsc, the_stream_with_less_slack_is_raised_first) {
 TEST_F(MstDsc, equal_slack_raises_the_first_stream_first) {
   with_links([&] {
     set_link(0, LINK_RATE_HIGH2);
-    add({k4k60});
-    add({k4k60});
+    // A 4K timing whose maximum compression fills exactly 18 slots of 40
+    // PBN (720), so the slot count has no rounding to hide in.
+    Timing t = k4k60;
+    add({t});
+    for (t.pix_100hz = 5900000; t.pix_100hz < 6100000; t.pix_100hz += 100) {
+      streams[0]->stream->timing.pix_clk_100hz = t.pix_100hz;
+      if (peak(range(0).min_kbps) == 720) break;
+    }
+    ASSERT_EQ(peak(range(0).min_kbps), 720);
+    add({t});
     ASSERT_TRUE(run());
     // 18 + 18 slots at maximum compression: the first takes its share of
     // 13 slots, the second then the 14 that are left.
-    EXPECT_EQ(vars[0].pbn, peak(range(0).min_kbps) + 13 * 40);
-    EXPECT_EQ(vars[1].pbn, peak(range(1).min_kbps) + 14 * 40);
+    EXPECT_EQ(vars[0].pbn, 720 + 13 * 40);
+    EXPECT_EQ(vars[1].pbn, 720 + 14 * 40);
     EXPECT_LT(vars[0].bpp_x16, vars[1].bpp_x16);
     EXPECT_EQ(slots_used(0), 63);
   });
