@@ -223,12 +223,14 @@ TEST_F(Dsc2, depth_version_and_slicing_fields) {
     dsc_config cfg = uhd_rgb();
     cfg.color_depth = c.depth;
     cfg.dc_dsc_cfg.version_minor = c.minor;
+    cfg.dc_dsc_cfg.linebuf_depth = c.bpc == 8 ? 8 : 11;
     cfg.dc_dsc_cfg.num_slices_h = c.slices_h;
     cfg.is_odm = c.odm;
     dsc_reg_values v{};
     dsc_optc_config o{};
     ASSERT_TRUE(prepare(cfg, &v, &o));
     EXPECT_EQ(v.pps.bits_per_component, c.bpc);
+    EXPECT_EQ(v.pps.line_buf_depth, c.bpc == 8 ? 8 : 11);
     EXPECT_EQ(v.pps.dsc_version_minor, c.minor);
     EXPECT_EQ(v.alternate_ich_encoding_en, c.alt_ich);
     EXPECT_EQ(v.ich_reset_at_eol, c.ich_reset);

@@ -43,6 +43,7 @@ struct Timing {
   u32 h, v, h_total, v_total, pix_100hz;
 };
 constexpr Timing k4k60 = {3840, 2160, 4400, 2250, 5940000};
+constexpr Timing k4k50 = {3840, 2160, 4400, 2250, 4950000};
 constexpr Timing k5k60 = {5120, 2160, 5500, 2250, 7425000};
 constexpr Timing k1440p60 = {2560, 1440, 2720, 1481, 2415000};
 constexpr Timing k1080p60 = {1920, 1080, 2200, 1125, 1485000};
@@ -349,6 +350,24 @@ TEST_F(MstDsc, a_fair_share_sets_the_rate_the_bandwidth_carries) {
     }
     EXPECT_LE(slots_used(0), 63);
     EXPECT_GE(slots_used(0), 60);  // the shares leave at most a slot or two unused
+  });
+}
+
+TEST_F(MstDsc, the_largest_gain_is_uncompressed_first) {
+  with_links([&] {
+    // Both end at maximum compression (20 + 24 slots).  Uncompressed the
+    // 4K60 stream gains more and fits beside the other (36 + 20); then the
+    // 4K50 one no longer does (30 + 36).  Tried the other way round, the
+    // 4K50 stream would have been the one uncompressed.
+    add({k4k50});
+    add({k4k60});
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(vars[0].dsc_enabled);
+    EXPECT_EQ(vars[0].bpp_x16, 256);
+    EXPECT_EQ(vars[0].pbn, peak(range(0).max_kbps));
+    EXPECT_FALSE(vars[1].dsc_enabled);
+    EXPECT_EQ(vars[1].pbn, peak(range(1).stream_kbps));
+    EXPECT_EQ(held(0).second + held(1).second, 56);
   });
 }
 
