@@ -324,6 +324,9 @@ TEST_F(Dsc2, set_config_programs_every_register_in_order) {
   EXPECT_NE(log.find("programming DSC Picture Parameter Set (PPS):\n"), std::string::npos);
   EXPECT_NE(log.find("\tbits_per_pixel 128 (8.0000)\n"), std::string::npos);
   EXPECT_NE(log.find("\trc_range_parameters[14].range_bpg_offset "), std::string::npos);
+  // Fourteen thresholds and fifteen ranges of three lines, no more.
+  EXPECT_EQ(dctest::count_of(log, "\trc_buf_thresh["), 14);
+  EXPECT_EQ(dctest::count_of(log, "\trc_range_parameters["), 45);
   EXPECT_EQ(o.slice_width, 960u);
 
   std::vector<u32> want = {reg(r::DSC_DSC_DEBUG_CONTROL), reg(r::DSC_DSCCIF_CONFIG0), reg(r::DSC_DSCCIF_CONFIG1),
