@@ -20,6 +20,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dccg.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dpp.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dsc.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dwb.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hubbub.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hubp.h"
@@ -413,10 +414,25 @@ hubbub* dcn20_hubbub_create(dc_context* ctx) {
   return &p->hubbub.hb.base;
 }
 
+// A DSC encoder with its register records in one allocation (the block
+// first, so the pool's kfree of the block frees them too).
+struct pool_dsc {
+  dcn20_dsc dsc;
+  dcn20_dsc_registers regs;
+  dcn20_dsc_shift shift;
+  dcn20_dsc_mask mask;
+};
+
 display_stream_compressor* dcn20_dsc_create(dc_context* ctx, u32 inst) {
-  display_stream_compressor* dsc = dcn20_dsc_unit_create(ctx, inst);
-  if (!dsc) DRM_DEBUG_DRIVER("%s():%d\n", "dcn20_dsc_create", __LINE__);
-  return dsc;
+  auto* p = zalloc<pool_dsc>();
+  if (!p) {
+    DRM_DEBUG_DRIVER("%s():%d\n", "dcn20_dsc_create", __LINE__);
+    return nullptr;
+  }
+  dcn20_dsc_regs_init(&p->regs, kSeg2, inst);
+  dcn20_dsc_shift_mask_init(&p->shift, &p->mask);
+  dsc2_construct(&p->dsc, ctx, static_cast<int>(inst), &p->regs, &p->shift, &p->mask);
+  return &p->dsc.base;
 }
 
 void dcn20_dsc_destroy(display_stream_compressor** dsc) {

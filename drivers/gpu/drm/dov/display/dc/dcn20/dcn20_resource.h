@@ -111,8 +111,6 @@ void dcn20_init_soc_bounding_box_fp(dc* dc, pp_smu_funcs* pp_smu, dml_soc_boundi
 void dcn20_build_wm_range_sets(const dml_soc_bounding_box* bb, pp_smu_wm_range_sets* ranges);
 
 // --- Neighbours the pool calls --------------------------------------------------------
-// The DSC encoder of instance `inst` of the DCN 2.0 register map.
-display_stream_compressor* dcn20_dsc_unit_create(dc_context* ctx, u32 inst);
 // Writeback unit `inst`: its DWB and its MCIF_WB, allocated and
 // constructed on the unit's register records; freed with kfree.
 dwbc* dcn20_dwbc_unit_create(dc_context* ctx, u32 inst);
