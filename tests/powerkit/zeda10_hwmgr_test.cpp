@@ -114,7 +114,7 @@ struct Rig {
   pk::phm_tdp_table tdp{};
   pk::pp_hwmgr* h = b.hw;
 
-  explicit Rig(bool svid2 = true) {
+  explicit Rig(bool svid2 = true, bool dividers = false) {
     smu = &s;
     didt = &didt_regs;
     orv::zeduve_device* adev = b.adev;
@@ -129,6 +129,17 @@ struct Rig {
     orv::mutex_init(&adev->grbm_idx_mutex, "&adev->grbm_idx_mutex");
     a::Image img;
     img.data_tables[pk::ATOMFW_VOLTAGE_OBJECT_INFO] = voltage_objects(svid2);
+    if (dividers) {
+      // Dividers for any clock: feedback multiplier = the clock, divider id 3.
+      a::Code c;
+      c.move(a::ps(1), a::ps(0)).op(a::AND, a::ps(1), a::imm(0x00FFFFFF));
+      c.move(a::ps(2), a::imm(0x77)).move(a::ps(3), a::imm(0x00015555));
+      c.op(a::OR, a::ps(0), a::imm(0x03000000)).eot();
+      img.command_tables[pk::ATOMFW_CMD_COMPUTE_GPU_CLOCK] = c.table(0, 16);
+      a::DataTable smu_info(3, 1, 28);
+      for (uint32_t i = 0; i < 8; i++) smu_info.u8(20 + i, uint8_t(0x10 + i));
+      img.data_tables[pk::ATOMFW_SMU_INFO] = smu_info.build();
+    }
     image = img.build();
     adev->mode_info.atom_context = orv::zeduve_atom_parse(null_card(), image.data(), uint32_t(image.size()));
     h->device = orv::zeduve_cgs_create_device(adev);
@@ -282,17 +293,39 @@ TEST(Zeda10Hwmgr, init_refusals) {
   });
 }
 
-TEST(Zeda10Hwmgr, mclk_vddci_index_past_its_lookup_ends_the_patching) {
+TEST(Zeda10Hwmgr, an_index_at_its_lookup_count_ends_the_patching) {
+  struct Case {
+    Dep bad;
+    const char* message;
+    uint32_t vddc, vddci;   // what the bad entry keeps
+  };
+  const Case cases[] = {
+      {{80000, 8, 1, 1}, "zeduve: mclk[1] vddc index 8 out of bounds (8)", 0, 0},
+      {{80000, 1, 4, 1}, "zeduve: mclk[1] vddci index 4 out of bounds (4)", 810, 0},
+      {{80000, 1, 1, 3}, "zeduve: mclk[1] vddmem index 3 out of bounds (3)", 810, 710},
+  };
+  for (const Case& c : cases) {
+    auto lines = run([&] {
+      Rig r;
+      r.info.vdd_dep_on_mclk = r.dep({{30000, 0, 0, 0}, c.bad, {94500, 2, 2, 2}});
+      ASSERT_EQ(r.init(), 0);
+      EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[0].vddci, 700u);
+      EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[1].vddc, c.vddc);
+      EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[1].vddci, c.vddci);
+      EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[1].mvdd, 0u);
+      EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[2].vddc, 0u);
+    });
+    EXPECT_EQ(pkt::count_lines(lines, c.message), 1) << c.message;
+  }
   auto lines = run([] {
     Rig r;
-    r.info.vdd_dep_on_mclk = r.dep({{30000, 0, 0, 0}, {80000, 1, 4, 1}, {94500, 2, 2, 2}});
+    r.info.vdd_dep_on_dcefclk = r.dep({{60000, 0}, {70000, 8}});
     ASSERT_EQ(r.init(), 0);
-    EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[0].vddci, 700u);
-    EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[1].vddc, 810u);
-    EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[1].vddci, 0u);
-    EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[2].vddc, 0u);
+    EXPECT_EQ(r.info.vdd_dep_on_dcefclk->entries[0].vddc, 800u);
+    EXPECT_EQ(r.info.vdd_dep_on_pixclk->entries[0].vddc, 0u);   // later tables stay unpatched
+    EXPECT_EQ(r.info.vdd_dep_on_mclk->entries[0].vddc, 0u);
   });
-  EXPECT_EQ(pkt::count_lines(lines, "zeduve: mclk[1] vddci index 4 out of bounds (4)"), 1);
+  EXPECT_EQ(pkt::count_lines(lines, "zeduve: clk_dep[2][1] vddc index 8 out of bounds (8)"), 1);
 }
 
 TEST(Zeda10Hwmgr, setup_asic_writes_led_pins_and_the_display_count) {
@@ -386,6 +419,205 @@ TEST(Zeda10Hwmgr, soc_vids_repeat_the_last_lookup_voltage) {
     pk::zeda10_populate_vddc_soc_levels(r.h);
     EXPECT_EQ(r.d()->smc_pptable[pk::PPT_SOC_VID], (1550 - 900) * 4 / 25);
     for (uint32_t i = 1; i < 8; i++) EXPECT_EQ(r.d()->smc_pptable[pk::PPT_SOC_VID + i], (1550 - 950) * 4 / 25) << i;
+  });
+}
+
+TEST(Zeda10Hwmgr, init_sorts_the_vddc_lookup_table) {
+  run([] {
+    Rig r;
+    r.info.vddc_lookup_table = r.lookup({850, 800, 870, 810});
+    r.info.vddc_lookup_table->entries[0].us_cac_low = 7;
+    r.info.vdd_dep_on_dcefclk = r.dep({{60000, 0}});
+    r.info.vdd_dep_on_gfxclk = r.dep({{60000, 0}, {70000, 2}});
+    r.info.vdd_dep_on_socclk = r.dep({{60000, 0}});
+    r.info.vdd_dep_on_mclk = r.dep({{30000, 0}});
+    ASSERT_EQ(r.init(), 0);
+    const auto& l = *r.info.vddc_lookup_table;
+    const uint16_t want[4] = {800, 810, 850, 870};
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(l.entries[i].us_vdd, want[i]) << i;
+    EXPECT_EQ(l.entries[2].us_cac_low, 7);   // the record moves whole
+    EXPECT_EQ(r.info.vdd_dep_on_gfxclk->entries[1].vddc, 870u);   // patched before the sort
+  });
+}
+
+// --- The SMC table -------------------------------------------------------------
+
+uint32_t get32(const pk::zeda10_hwmgr* d, uint32_t at) { return pk::z10_get32(d, at); }
+pk::pp_power_state* state(std::vector<uint8_t>& room, const pk::zeda10_performance_level& l0,
+                          const pk::zeda10_performance_level& l1);
+
+TEST(Zeda10Hwmgr, smc_table_levels_repeat_the_top_one) {
+  run([] {
+    Rig r(true, true);
+    r.info.vdd_dep_on_gfxclk = r.dep({{85200, 0}, {99100, 1}, {113800, 2}});
+    r.reg(kDf, 0x44) = 1u << 4;
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+    const auto* d = r.d();
+    for (uint32_t i = 0; i < 8; i++) {
+      const uint32_t want = i < 3 ? r.info.vdd_dep_on_gfxclk->entries[i].clk : 113800u;
+      EXPECT_EQ(get32(d, pk::PPT_GFXCLK_LEVELS + 12 * i), want) << i;
+      EXPECT_EQ(get32(d, pk::PPT_GFXCLK_LEVELS + 12 * i + 4), 0x77u) << i;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_GFXCLK_LEVELS + 12 * i + 10], 1) << i;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_GFXCLK_LEVELS + 12 * i + 11], 3) << i;
+      EXPECT_EQ(get32(d, pk::PPT_ACG_FREQ + 4 * i), want / 100) << i;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_SOCCLK_VIDX + i], i < 5 ? i : 4) << i;
+    }
+    for (uint32_t i = 0; i < 4; i++) {
+      const uint32_t want = i < 3 ? r.info.vdd_dep_on_mclk->entries[i].clk : 94500u;
+      EXPECT_EQ(get32(d, pk::PPT_UCLK_LEVELS + 12 * i), want) << i;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_UCLK_VIDX + i], i < 3 ? i : 2) << i;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_MEM_VID + i], (1550 - (i < 2 ? 1350 : 1200)) * 4 / 25) << i;
+    }
+    EXPECT_EQ(pk::z10_get16(d, pk::PPT_NUM_MEM_CHANNELS), 1u);
+    EXPECT_EQ(pk::z10_get16(d, pk::PPT_MEM_CHANNEL_WIDTH), 256u);
+    // DCEFCLK display levels: 600 and 700 MHz, then the last pair again.
+    EXPECT_EQ(pk::z10_get16(d, pk::PPT_DISPLAY_CLOCKS + 4), 700u);
+    EXPECT_EQ(pk::z10_get16(d, pk::PPT_DISPLAY_CLOCKS + 28), 700u);
+    EXPECT_EQ(pk::z10_get16(d, pk::PPT_DISPLAY_CLOCKS + 30), (1550u - 810) * 4 / 25);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_ALPHAS + 3], 25);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_VR_HOT_GPIO], 0x12);   // VR0-hot GPIO of the BIOS
+    EXPECT_EQ(d->smc_pptable[pk::PPT_VR_HOT_GPIO + 3], 0x15);
+    EXPECT_EQ(r.s.tables, std::vector<uint16_t>{pk::ZEDA10_PPTABLE});   // no fuse entry for this chip
+    EXPECT_FALSE(d->smu_features[pk::GNLD_AVFS].supported);   // no AVFS data in this BIOS
+  });
+}
+
+TEST(Zeda10Hwmgr, smc_link_levels_follow_what_the_bus_supports) {
+  struct Case {
+    uint32_t gen_mask, width_mask;
+    bool link_dpm;
+    uint8_t gen0, gen1, lane0, lane1;
+  };
+  const Case cases[] = {
+      {1u << 18, 1u << 21, true, 1, 2, 6, 6},
+      {1u << 19, 1u << 19, true, 1, 3, 4, 4},
+      {1u << 17, 1u << 16, false, 1, 1, 1, 1},
+      {0, 0, true, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases)
+    run([&] {
+      Rig r(true, true);
+      if (!c.link_dpm) r.h->feature_mask &= ~(1u << 2);
+      r.info.pcie_table = r.room<pk::phm_ppt_v1_pcie_table>(64);
+      r.info.pcie_table->count = 2;
+      r.info.pcie_table->entries[0] = {1, 16, 0, 0, 40000};
+      r.info.pcie_table->entries[1] = {3, 16, 0, 0, 50000};
+      r.b.adev->pm.pcie_gen_mask = c.gen_mask;
+      r.b.adev->pm.pcie_mlw_mask = c.width_mask;
+      ASSERT_EQ(r.init(), 0);
+      ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+      const auto* d = r.d();
+      EXPECT_EQ(d->smc_pptable[pk::PPT_PCIE_GEN], c.gen0) << std::hex << c.gen_mask;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_PCIE_GEN + 1], c.gen1) << std::hex << c.gen_mask;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_PCIE_LANE], c.lane0) << std::hex << c.width_mask;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_PCIE_LANE + 1], c.lane1) << std::hex << c.width_mask;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_LCLK_DID + 1], 3);
+    });
+}
+
+TEST(Zeda10Hwmgr, smc_table_failures) {
+  auto lines = run([] {
+    Rig r(true, true);
+    std::vector<Dep> nine;
+    for (uint32_t i = 0; i < 9; i++) nine.push_back({40000 + i, 0});
+    r.info.vdd_dep_on_pixclk = r.dep(nine);
+    ASSERT_EQ(r.init(), 0);
+    EXPECT_EQ(pk::zeda10_init_smc_table(r.h), -1);
+    EXPECT_TRUE(r.s.tables.empty());
+  });
+  EXPECT_EQ(pkt::count_lines(lines, "Number Of Entries Exceeded maximum!"), 1);
+  lines = run([] {
+    Rig r(true, true);
+    ASSERT_EQ(r.init(), 0);
+    r.s.fail_tables = true;
+    EXPECT_EQ(pk::zeda10_init_smc_table(r.h), -22);
+  });
+  EXPECT_EQ(pkt::count_lines(lines, "Failed to upload PPtable!"), 1);
+  lines = run([] {
+    Rig r;   // no dividers in this BIOS
+    ASSERT_EQ(r.init(), 0);
+    EXPECT_EQ(pk::zeda10_init_smc_table(r.h), -22);
+  });
+  EXPECT_EQ(pkt::count_lines(lines, "Failed to get GFX Clock settings from VBIOS!"), 1);
+  EXPECT_EQ(pkt::count_lines(lines, "Failed to initialize Graphics Level!"), 1);
+  run([] {
+    Rig r(true, true);
+    r.h->not_vf = false;
+    ASSERT_EQ(r.init(), 0);
+    EXPECT_EQ(pk::zeda10_init_smc_table(r.h), 0);   // a virtual function builds the DPM tables only
+    EXPECT_TRUE(r.s.tables.empty());
+    EXPECT_EQ(r.d()->dpm_table.gfx_table.count, 5u);
+  });
+}
+
+TEST(Zeda10Hwmgr, a_known_serial_number_sends_the_fuse_override) {
+  run([] {
+    Rig r(true, true);
+    r.s.answer[pk::Z10_MSG_ReadSerialNumTop32] = 0xDE0A1884;
+    r.s.answer[pk::Z10_MSG_ReadSerialNumBottom32] = 0x0213EA94;
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+    EXPECT_EQ(r.s.tables, (std::vector<uint16_t>{pk::ZEDA10_AVFSFUSETABLE, pk::ZEDA10_PPTABLE}));
+    const uint8_t* f = r.d()->fuse_override;
+    auto word = [&](uint32_t i) {
+      int32_t v;
+      memcpy(&v, f + 4 + 4 * i, 4);
+      return v;
+    };
+    EXPECT_EQ(word(0), 8792);    // curve 0 first
+    EXPECT_EQ(word(1), -3593);
+    EXPECT_EQ(word(6), 15557);   // curve 2 last
+    EXPECT_EQ(word(8), 1614);
+  });
+}
+
+TEST(Zeda10Hwmgr, a_state_above_every_level_raises_the_top_level) {
+  run([] {
+    Rig r(true, true);
+    r.h->od_engine_clock_limit = 170000;
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+    std::vector<uint8_t> room;
+    pk::pp_power_state* ps = state(room, {60000, 85200, 30000}, {110000, 160000, 94500});
+    pk::phm_set_power_state_input in{nullptr, &ps->hardware};
+    r.s.sent.clear();
+    r.s.tables.clear();
+    ASSERT_EQ(pk::zeda10_set_power_state_tasks(r.h, &in), 0);
+    const auto* d = r.d();
+    EXPECT_EQ(d->dpm_table.gfx_table.dpm_levels[4].value, 160000u);
+    EXPECT_EQ(get32(d, pk::PPT_GFXCLK_LEVELS + 12 * 4), 160000u);
+    EXPECT_EQ(get32(d, pk::PPT_GFXCLK_LEVELS + 12 * 7), 160000u);
+    EXPECT_EQ(r.s.tables, std::vector<uint16_t>{pk::ZEDA10_PPTABLE});
+    EXPECT_EQ(d->need_update_dpm_table, 0u);
+    // Levels 0-4 lie in [85200, 160000]; UCLK all three; SOCCLK 60000-110000.
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetGfxclkSoftMinIndex, 0));
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetGfxclkSoftMaxIndex, 4));
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetUclkSoftMaxIndex, 2));
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetSocclkSoftMaxIndex, 4));
+  });
+}
+
+TEST(Zeda10Hwmgr, trimming_levels_to_a_narrow_state) {
+  run([] {
+    Rig r(true, true);
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+    r.d()->smu_features_mask = 0xFB;   // GFXCLK level 2 is masked off
+    std::vector<uint8_t> room;
+    pk::pp_power_state* ps = state(room, {80000, 99100, 80000}, {90000, 126900, 80000});
+    pk::phm_set_power_state_input in{nullptr, &ps->hardware};
+    r.s.sent.clear();
+    ASSERT_EQ(pk::zeda10_set_power_state_tasks(r.h, &in), 0);
+    const auto& g = r.d()->dpm_table.gfx_table;
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetGfxclkSoftMinIndex, 1));
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetGfxclkSoftMaxIndex, 3));
+    EXPECT_FALSE(g.dpm_levels[0].enabled);
+    EXPECT_TRUE(g.dpm_levels[2].enabled);   // re-enabled between the boot and the top level
+    EXPECT_FALSE(g.dpm_levels[4].enabled);
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetUclkSoftMinIndex, 1));
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetSocclkSoftMinIndex, 1));
+    EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetSocclkSoftMaxIndex, 2));
   });
 }
 
