@@ -114,7 +114,7 @@ struct Rig {
   pk::phm_tdp_table tdp{};
   pk::pp_hwmgr* h = b.hw;
 
-  explicit Rig(bool svid2 = true, bool dividers = false) {
+  explicit Rig(bool svid2 = true, bool dividers = false, bool avfs = false) {
     smu = &s;
     didt = &didt_regs;
     orv::zeduve_device* adev = b.adev;
@@ -140,6 +140,12 @@ struct Rig {
       for (uint32_t i = 0; i < 8; i++) smu_info.u8(20 + i, uint8_t(0x10 + i));
       img.data_tables[pk::ATOMFW_SMU_INFO] = smu_info.build();
     }
+    if (avfs)
+      img.data_tables[pk::ATOMFW_ASIC_PROFILING_INFO] = a::DataTable(4, 2, 164)
+                                                            .u32(4, 1200).u32(8, 700).u16(28, 0x28).u32(74, 0x74)
+                                                            .u8(83, 1).u16(84, 0x84).u32(100, 0x100).u32(112, 0x112)
+                                                            .u32(136, 0x136).u32(156, 0x156).u8(160, 1).u8(161, 1)
+                                                            .build();
     image = img.build();
     adev->mode_info.atom_context = orv::zeduve_atom_parse(null_card(), image.data(), uint32_t(image.size()));
     h->device = orv::zeduve_cgs_create_device(adev);
@@ -224,12 +230,13 @@ std::vector<std::string> run(F fn) {
 TEST(Zeda10Hwmgr, feature_mask_and_firmware_decide_the_supported_features) {
   struct Case {
     uint32_t mask, smu_version;
-    bool gfxclk, ppt, acg;
+    bool gfxclk, ppt, acg, ds;
   };
   const Case cases[] = {
-      {0xFFFFFFFFu, 0x05001200, true, true, true},
-      {0xFFFFFFFEu, 0x04001200, false, true, false},
-      {0xFFFFFFEFu, 0x05000000, true, false, true},
+      {0xFFFFFFFFu, 0x05001200, true, true, true, true},
+      {0xFFFFFFFEu, 0x04001200, false, true, false, true},
+      {0xFFFFFFEFu, 0x05000000, true, false, true, true},
+      {0xFFFFFFF7u, 0x05000000, true, true, true, false},
   };
   for (const Case& c : cases)
     run([&] {
@@ -243,6 +250,8 @@ TEST(Zeda10Hwmgr, feature_mask_and_firmware_decide_the_supported_features) {
       EXPECT_EQ(d->smu_features[pk::GNLD_TDC].supported, c.ppt);
       EXPECT_EQ(pk::phm_cap_enabled(r.h, pk::phm_cap_power_containment), c.ppt);
       EXPECT_EQ(d->smu_features[pk::GNLD_ACG].supported, c.acg);
+      EXPECT_EQ(d->smu_features[pk::GNLD_DS_GFXCLK].supported, c.ds);
+      EXPECT_EQ(d->smu_features[pk::GNLD_DS_DCEFCLK].supported, c.ds);
       EXPECT_EQ(r.h->smu_version, c.smu_version);
       EXPECT_FALSE(d->smu_features[pk::GNLD_FAST_PPT].supported);
       EXPECT_EQ(d->smu_features[pk::GNLD_FAST_PPT].smu_feature_id, 0xFFFFu);
@@ -451,6 +460,7 @@ TEST(Zeda10Hwmgr, smc_table_levels_repeat_the_top_one) {
     Rig r(true, true);
     r.info.vdd_dep_on_gfxclk = r.dep({{85200, 0}, {99100, 1}, {113800, 2}});
     r.reg(kDf, 0x44) = 1u << 4;
+    r.info.uc_dcef_voltage_mode = 9;
     ASSERT_EQ(r.init(), 0);
     ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
     const auto* d = r.d();
@@ -476,6 +486,9 @@ TEST(Zeda10Hwmgr, smc_table_levels_repeat_the_top_one) {
     EXPECT_EQ(pk::z10_get16(d, pk::PPT_DISPLAY_CLOCKS + 28), 700u);
     EXPECT_EQ(pk::z10_get16(d, pk::PPT_DISPLAY_CLOCKS + 30), (1550u - 810) * 4 / 25);
     EXPECT_EQ(d->smc_pptable[pk::PPT_ALPHAS + 3], 25);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_VOLTAGE_MODES + 6], 9);   // DCEF
+    EXPECT_EQ(d->smc_pptable[pk::PPT_VOLTAGE_MODES + 7], 0);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_MAX_VID_STEP], 2);
     EXPECT_EQ(d->smc_pptable[pk::PPT_VR_HOT_GPIO], 0x12);   // VR0-hot GPIO of the BIOS
     EXPECT_EQ(d->smc_pptable[pk::PPT_VR_HOT_GPIO + 3], 0x15);
     EXPECT_EQ(r.s.tables, std::vector<uint16_t>{pk::ZEDA10_PPTABLE});   // no fuse entry for this chip
@@ -618,6 +631,94 @@ TEST(Zeda10Hwmgr, trimming_levels_to_a_narrow_state) {
     EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetUclkSoftMinIndex, 1));
     EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetSocclkSoftMinIndex, 1));
     EXPECT_TRUE(r.s.got(pk::Z10_MSG_SetSocclkSoftMaxIndex, 2));
+  });
+}
+
+TEST(Zeda10Hwmgr, multimedia_levels_from_the_mm_table) {
+  struct Case {
+    std::vector<uint32_t> vclk;
+    int rc;
+  };
+  const Case cases[] = {{{1000, 1100, 1200}, 0}, {{1000, 1200, 1100}, -1}};
+  for (const Case& c : cases) {
+    auto lines = run([&] {
+      Rig r(true, true);
+      const uint32_t n = uint32_t(c.vclk.size());
+      auto* mm = r.room<pk::phm_ppt_v1_mm_clock_table>(8 + (n + 1) * sizeof(pk::phm_ppt_v1_mm_clock_record));
+      mm->count = n;
+      const uint32_t eclk[3] = {3000, 3100, 3000};
+      for (uint32_t i = 0; i < n; i++) {
+        mm->entries[i].vclk = c.vclk[i];
+        mm->entries[i].dclk = 2000 + 100 * i;
+        mm->entries[i].eclk = eclk[i];
+        mm->entries[i].vddc_index = uint8_t(i + 1);
+      }
+      r.info.mm_dep_table = mm;
+      ASSERT_EQ(r.init(), 0);
+      EXPECT_EQ(pk::zeda10_init_smc_table(r.h), c.rc);
+      const auto& t = r.d()->dpm_table;
+      EXPECT_EQ(t.eclk_table.count, 2u);
+      EXPECT_EQ(t.eclk_table.dpm_levels[1].value, 3100u);
+      EXPECT_TRUE(t.eclk_table.dpm_levels[0].enabled);
+      EXPECT_FALSE(t.eclk_table.dpm_levels[1].enabled);
+      EXPECT_EQ(t.dclk_table.dpm_levels[2].value, 2200u);
+      EXPECT_EQ(t.vclk_table.dpm_levels[1].value, c.vclk[1]);
+      const auto* d = r.d();
+      EXPECT_EQ(d->smc_pptable[pk::PPT_VCE_VIDX], 3);   // the last entry of ECLK 3000
+      EXPECT_EQ(d->smc_pptable[pk::PPT_VCE_VIDX + 1], 2);
+      EXPECT_EQ(d->smc_pptable[pk::PPT_ECLK_DID + 7], 3);
+      if (c.rc) return;
+      for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(d->smc_pptable[pk::PPT_UVD_VIDX + i], i < 3 ? i + 1 : 3) << i;
+      EXPECT_EQ(d->smc_pptable[pk::PPT_VCLK_DID + 7], 3);
+    });
+    EXPECT_EQ(pkt::count_lines(lines, "Failed to initialize UVD Level!"), c.rc ? 1 : 0);
+  }
+}
+
+TEST(Zeda10Hwmgr, avfs_values_and_display_equations) {
+  run([] {
+    Rig r(true, true, true);
+    ASSERT_EQ(r.init(), 0);
+    auto* d = r.d();
+    d->quad_eq[1][0] = 11;   // display clock: the setting replaces the BIOS equation
+    d->quad_eq[1][1] = 12;
+    d->quad_eq[1][2] = 13;
+    d->quad_eq[2][0] = 21;   // pixel clock: only one coefficient set, the BIOS one stays
+    r.info.vdd_dep_on_gfxclk->entries[1].sclk_offset = 0xF0C8;   // low byte 200 mV
+    ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+    EXPECT_TRUE(d->smu_features[pk::GNLD_AVFS].supported);
+    EXPECT_TRUE(d->smu_features[pk::GNLD_AVFS].enabled);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_MIN_VID], (1550 - 700) * 4 / 25);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_MAX_VID], (1550 - 1200) * 4 / 25);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_STATIC_VOLTAGE_OFFSET + 1], (1550 - 200) * 4 / 25);
+    EXPECT_EQ(get32(d, pk::PPT_DISPLAY_EQUATIONS + 16), 11u);
+    EXPECT_EQ(get32(d, pk::PPT_DISPLAY_EQUATIONS + 16 + 8), 13u);
+    EXPECT_EQ(get32(d, pk::PPT_DISPLAY_EQUATIONS + 32), 0x100u);   // pixel clock M1 of the BIOS
+    EXPECT_EQ(get32(d, pk::PPT_DISPLAY_EQUATIONS), 0x112u);        // DCEFCLK M1 of the BIOS
+    EXPECT_EQ(d->smc_pptable[pk::PPT_DISPLAY_EQUATIONS + 12], 24);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_DISPLAY_EQUATIONS + 14], 12);
+    EXPECT_EQ(get32(d, pk::PPT_AVFS_CURVES + 0x30 + 8), 0x74u);     // GB fuse curve with the stretcher on
+    EXPECT_EQ(d->smc_pptable[pk::PPT_AVFS_CURVES + 0x30 + 12], 24);
+    EXPECT_EQ(d->smc_pptable[pk::PPT_AVFS_CURVES + 12], 20);
+    EXPECT_EQ(pk::z10_get16(d, pk::PPT_AVFS_SIGMAS + 6), 0x84u);
+    EXPECT_EQ(get32(d, pk::PPT_ACG_CURVES), 0x136u);
+    // The next equation block starts after the four equations.
+    EXPECT_EQ(d->smc_pptable[pk::PPT_VOLTAGE_MODES - 1], 0);
+  });
+}
+
+TEST(Zeda10Hwmgr, more_multimedia_entries_than_levels_keep_eight) {
+  run([] {
+    Rig r(true, true);
+    auto* mm = r.room<pk::phm_ppt_v1_mm_clock_table>(8 + 11 * sizeof(pk::phm_ppt_v1_mm_clock_record));
+    mm->count = 10;
+    for (uint32_t i = 0; i < 10; i++) mm->entries[i] = {2000 + i, 1000 + i, 3000 + i, 0, 0, 1};
+    r.info.mm_dep_table = mm;
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(pk::zeda10_setup_default_dpm_tables(r.h), 0);
+    EXPECT_EQ(r.d()->dpm_table.vclk_table.count, 8u);
+    EXPECT_EQ(r.d()->dpm_table.eclk_table.dpm_levels[7].value, 3007u);
+    EXPECT_EQ(r.d()->dpm_table.dcef_table.dpm_state.soft_min_level, 0xFFu);
   });
 }
 
@@ -906,6 +1007,31 @@ TEST(Zeda10Hwmgr, watermarks_go_once_then_only_the_display_count) {
   });
 }
 
+TEST(Zeda10Hwmgr, smc_update_follows_what_was_sent) {
+  run([] {
+    Rig r;
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(pk::zeda10_setup_default_dpm_tables(r.h), 0);
+    auto& cfg = *r.h->display_config;
+    const auto& f = pk::zeda10_hwmgr_funcs;
+    EXPECT_FALSE(f.check_smc_update_required_for_display_configuration(r.h));
+    cfg.num_display = 1;
+    EXPECT_TRUE(f.check_smc_update_required_for_display_configuration(r.h));
+    pk::pp_wm_sets_soc15 ranges{};
+    f.set_watermarks_for_clocks_ranges(r.h, &ranges);
+    f.display_config_changed(r.h);
+    EXPECT_FALSE(f.check_smc_update_required_for_display_configuration(r.h));
+    cfg.min_dcef_set_clk = 60000;
+    cfg.min_dcef_deep_sleep_set_clk = 30000;
+    EXPECT_TRUE(f.check_smc_update_required_for_display_configuration(r.h));
+    f.notify_smc_display_config_after_ps_adjustment(r.h);
+    EXPECT_FALSE(f.check_smc_update_required_for_display_configuration(r.h));
+    pk::phm_cap_unset(r.h, pk::phm_cap_sclk_deep_sleep);
+    cfg.min_dcef_deep_sleep_set_clk = 1;
+    EXPECT_FALSE(f.check_smc_update_required_for_display_configuration(r.h));
+  });
+}
+
 TEST(Zeda10Hwmgr, clock_lists_for_the_display) {
   run([] {
     Rig r;
@@ -1091,6 +1217,11 @@ TEST(Zeda10Hwmgr, clock_level_listing) {
     n = pk::zeda10_hwmgr_funcs.print_clock_levels(r.h, 11, buf);
     EXPECT_EQ(std::string(buf, size_t(n)),
               "OD_RANGE:\nSCLK:     852MHz       1529MHz\nMCLK:     300MHz        945MHz\nVDDC:     800mV         870mV\n");
+    n = pk::zeda10_hwmgr_funcs.print_clock_levels(r.h, 9, buf);
+    EXPECT_EQ(std::string(buf, size_t(n)),
+              "OD_MCLK:\n0:        300Mhz        800mV\n1:        800Mhz        810mV\n2:        945Mhz        820mV\n");
+    n = pk::zeda10_hwmgr_funcs.print_clock_levels(r.h, 8, buf);
+    EXPECT_EQ(std::string(buf, 9), "OD_SCLK:\n");
     r.s.fail_msg.insert(pk::Z10_MSG_GetGfxclkCurrentIndex);
     EXPECT_EQ(pk::zeda10_hwmgr_funcs.print_clock_levels(r.h, 0, buf), 0);
     EXPECT_EQ(pk::zeda10_hwmgr_funcs.print_clock_levels(r.h, 4, buf), 0);

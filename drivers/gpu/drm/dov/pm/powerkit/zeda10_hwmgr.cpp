@@ -1146,9 +1146,12 @@ int start_dpm(pp_hwmgr* h, u32 mask) {
   if (zeda10_set_smc_features(h, true, bits))
     for (u32 i = 0; i <= GNLD_DPM_DCEFCLK; i++)
       if (bits & d->smu_features[i].smu_feature_bitmap) d->smu_features[i].enabled = false;
-  if (supported(d, GNLD_LED_DISPLAY) && z10_switch_feature(h, GNLD_LED_DISPLAY, true)) {
-    PK_WARN("Attempt to Enable LED DPM feature Failed!");
-    return -EINVAL;
+  if (supported(d, GNLD_LED_DISPLAY)) {
+    if (z10_switch_feature(h, GNLD_LED_DISPLAY, true)) {
+      PK_WARN("Attempt to Enable LED DPM feature Failed!");
+      return -EINVAL;
+    }
+    d->smu_features[GNLD_LED_DISPLAY].enabled = true;
   }
   if (d->soc_voltage_locked) {
     send(h, Z10_MSG_SetFloorSocVoltage, 0);
@@ -1171,9 +1174,12 @@ int start_dpm(pp_hwmgr* h, u32 mask) {
 
 int stop_dpm(pp_hwmgr* h, u32 mask) {
   zeda10_hwmgr* d = z10(h);
-  if (supported(d, GNLD_LED_DISPLAY) && z10_switch_feature(h, GNLD_LED_DISPLAY, false)) {
-    PK_WARN("Attempt to disable LED DPM feature failed!");
-    return -EINVAL;
+  if (supported(d, GNLD_LED_DISPLAY)) {
+    if (z10_switch_feature(h, GNLD_LED_DISPLAY, false)) {
+      PK_WARN("Attempt to disable LED DPM feature failed!");
+      return -EINVAL;
+    }
+    d->smu_features[GNLD_LED_DISPLAY].enabled = false;
   }
   u32 bits = 0;
   for (u32 i = 0; i <= GNLD_DPM_DCEFCLK; i++) {

@@ -1136,9 +1136,10 @@ int notify_smc_display_config_after_ps_adjustment(pp_hwmgr* hwmgr) {
   for (u32 i = 0; i < dcef.count; i++) {
     if (dcef.dpm_levels[i].value != cfg->min_dcef_set_clk) continue;
     pp_display_clock_request req{DC_DCEF, dcef.dpm_levels[i].value * 10};
-    if (!display_clock_voltage_request(hwmgr, &req))
+    if (!display_clock_voltage_request(hwmgr, &req)) {
       send(hwmgr, Z10_MSG_SetMinDeepSleepDcefclk, cfg->min_dcef_deep_sleep_set_clk / 100);
-    else
+      d->deep_sleep_dcefclk = cfg->min_dcef_deep_sleep_set_clk;
+    } else
       pr_info("zeduve: Attempt to set Hard Min for DCEFCLK Failed!");
     break;
   }
@@ -1180,6 +1181,7 @@ int display_configuration_changed_task(pp_hwmgr* hwmgr) {
   if (d->water_marks_bitmap & WaterMarksLoaded) {
     const u32 n = hwmgr->display_config ? hwmgr->display_config->num_display : 0;
     send(hwmgr, Z10_MSG_NumOfDisplays, n);
+    d->display_count_sent = n;
   }
   return 0;
 }
