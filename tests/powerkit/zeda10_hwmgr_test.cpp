@@ -242,6 +242,7 @@ TEST(Zeda10Hwmgr, feature_mask_and_firmware_decide_the_supported_features) {
     run([&] {
       Rig r;
       r.h->feature_mask = c.mask;
+      pk::phm_cap_set(r.h, 118);
       r.s.answer[pk::Z10_MSG_GetSmuVersion] = c.smu_version;
       ASSERT_EQ(r.init(), 0);
       pk::zeda10_hwmgr* d = r.d();
@@ -252,6 +253,8 @@ TEST(Zeda10Hwmgr, feature_mask_and_firmware_decide_the_supported_features) {
       EXPECT_EQ(d->smu_features[pk::GNLD_ACG].supported, c.acg);
       EXPECT_EQ(d->smu_features[pk::GNLD_DS_GFXCLK].supported, c.ds);
       EXPECT_EQ(d->smu_features[pk::GNLD_DS_DCEFCLK].supported, c.ds);
+      EXPECT_FALSE(pk::phm_cap_enabled(r.h, 118));
+      EXPECT_TRUE(pk::phm_cap_enabled(r.h, 116));
       EXPECT_EQ(r.h->smu_version, c.smu_version);
       EXPECT_FALSE(d->smu_features[pk::GNLD_FAST_PPT].supported);
       EXPECT_EQ(d->smu_features[pk::GNLD_FAST_PPT].smu_feature_id, 0xFFFFu);
@@ -585,6 +588,30 @@ TEST(Zeda10Hwmgr, a_known_serial_number_sends_the_fuse_override) {
   });
 }
 
+TEST(Zeda10Hwmgr, acg_start_by_the_firmware_answers) {
+  struct Case {
+    uint32_t init, btc, loop;
+    bool closed, open, acg;
+  };
+  const Case cases[] = {{0, 1, 1, true, false, true}, {0, 1, 2, false, true, true}, {0, 0, 1, false, false, false},
+                        {1, 1, 1, false, false, false}};
+  for (const Case& c : cases)
+    run([&] {
+      Rig r(true, true);
+      r.s.answer[pk::Z10_MSG_GetSmuVersion] = 0x05000000;
+      r.s.answer[pk::Z10_MSG_AcgInitialize] = c.init;
+      r.s.answer[pk::Z10_MSG_AcgRunBtc] = c.btc;
+      ASSERT_EQ(r.init(), 0);
+      r.d()->acg_loop_state = c.loop;
+      ASSERT_EQ(pk::zeda10_init_smc_table(r.h), 0);
+      EXPECT_EQ(r.s.got(pk::Z10_MSG_AcgRunClosedLoop), c.closed);
+      EXPECT_EQ(r.s.got(pk::Z10_MSG_AcgRunOpenLoop), c.open);
+      EXPECT_EQ(r.d()->smu_features[pk::GNLD_ACG].enabled, c.acg);
+      EXPECT_TRUE(r.d()->smu_features[pk::GNLD_DPM_PREFETCHER].enabled);
+      EXPECT_EQ(r.s.got(pk::Z10_MSG_AcgRunBtc), c.init == 0);
+    });
+}
+
 TEST(Zeda10Hwmgr, a_state_above_every_level_raises_the_top_level) {
   run([] {
     Rig r(true, true);
@@ -750,6 +777,7 @@ TEST(Zeda10Hwmgr, state_adjustment_rules) {
       {"dc limit", false, 1, true, 30000, 94500, 30000, 50000},
       {"unsynced displays take the latency level", true, 2, false, 30000, 94500, 80000, 94500},
       {"synced displays keep switching", true, 2, true, 30000, 94500, 30000, 94500},
+      {"frame lock on one display", true, 1, true, 30000, 94500, 80000, 94500},
   };
   for (const Case& c : cases)
     run([&] {
@@ -762,6 +790,7 @@ TEST(Zeda10Hwmgr, state_adjustment_rules) {
       cfg.num_display = c.displays;
       cfg.multi_monitor_in_sync = c.sync;
       cfg.dce_tolerable_mclk_in_active_latency = 600;
+      if (c.displays == 1) pk::phm_cap_set(r.h, 134);
       auto& lt = r.d()->mclk_latency_table;
       lt.count = 3;
       lt.entries[0] = {30000, 250};
@@ -947,6 +976,27 @@ TEST(Zeda10Hwmgr, profile_peak_forces_the_top_levels_and_the_fan) {
     });
 }
 
+TEST(Zeda10Hwmgr, leaving_profile_peak_gives_the_fan_back) {
+  struct Case {
+    uint32_t from, to;
+    bool fan_started;
+  };
+  const Case cases[] = {{pk::PP_LEVEL_PROFILE_PEAK, pk::PP_LEVEL_AUTO, true},
+                        {pk::PP_LEVEL_PROFILE_PEAK, pk::PP_LEVEL_PROFILE_PEAK, false},
+                        {pk::PP_LEVEL_AUTO, pk::PP_LEVEL_HIGH, false}};
+  for (const Case& c : cases)
+    run([&] {
+      Rig r;
+      ASSERT_EQ(r.init(), 0);
+      ASSERT_EQ(pk::zeda10_setup_default_dpm_tables(r.h), 0);
+      pk::phm_cap_set(r.h, pk::phm_cap_microcode_fan_control);
+      r.h->dpm_level = c.from;
+      r.reg(kThm, 0x63) = 0;   // a PWM request would fail and leave the fan feature alone
+      ASSERT_EQ(pk::zeda10_dpm_force_dpm_level(r.h, c.to), 0);
+      EXPECT_EQ(r.s.got(pk::ZEDA10_MSG_EnableSmuFeatures, 1u << pk::GNLD_FAN_CONTROL), c.fan_started) << c.from << "->" << c.to;
+    });
+}
+
 TEST(Zeda10Hwmgr, display_clock_requests) {
   struct Case {
     uint32_t type, khz;
@@ -1071,6 +1121,9 @@ TEST(Zeda10Hwmgr, overdrive_edits) {
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, high_volt, 3), -22);
     long low_clock[3] = {1, 800, 850};
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, low_clock, 3), -22);
+    long at_limit[3] = {2, 1529, 870};
+    EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, at_limit, 3), 0);
+    EXPECT_EQ(r.d()->dpm_table.gfx_table.dpm_levels[2].value, 152900u);
     long past[3] = {9, 1000, 850};
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, past, 3), 0);
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 2, past, 3), -22);
@@ -1110,6 +1163,10 @@ TEST(Zeda10Hwmgr, power_profiles) {
   run([] {
     Rig r;
     ASSERT_EQ(r.init(), 0);
+    EXPECT_EQ(pk::zeda10_hwmgr_funcs.set_power_profile_mode(r.h, nullptr, 0), -22);
+    EXPECT_EQ(pk::zeda10_hwmgr_funcs.get_power_profile_mode(r.h, nullptr), -22);
+    alignas(4096) static char page[8192];
+    EXPECT_EQ(pk::zeda10_hwmgr_funcs.get_power_profile_mode(r.h, page + 4096 + 5), 5);
     long custom0[1] = {6};
     EXPECT_EQ(pk::zeda10_hwmgr_funcs.set_power_profile_mode(r.h, custom0, 0), -22);
     long custom[5] = {0x11, 0x22, 1, 3, 6};
@@ -1353,6 +1410,17 @@ TEST(Zeda10Hwmgr, fan_rpm_bounds) {
     });
 }
 
+TEST(Zeda10Hwmgr, fan_rpm_accepts_its_bounds) {
+  for (uint32_t rpm : {500u, 0x1FFFFFFFu})
+    run([&] {
+      Rig r;
+      ASSERT_EQ(r.init(), 0);
+      r.h->thermal_controller.fan_min_rpm = 500;
+      r.h->thermal_controller.fan_max_rpm = 0x1FFFFFFF;
+      EXPECT_EQ(pk::zeda10_fan_ctrl_set_fan_speed_rpm(r.h, rpm), 0) << rpm;
+    });
+}
+
 TEST(Zeda10Hwmgr, a_board_without_fan) {
   run([] {
     Rig r;
@@ -1457,10 +1525,23 @@ TEST(Zeda10Hwmgr, thermal_alert_range) {
       EXPECT_EQ(r.reg(kThm, 0x64) >> 25, 0x28u);
       EXPECT_EQ(r.s.tables, std::vector<uint16_t>{pk::ZEDA10_PPTABLE});   // the fan table
     });
-  run([] {
+  auto lines = run([] {
     Rig r;
     EXPECT_EQ(pk::zeda10_start_thermal_controller(r.h, nullptr), -22);
+    ASSERT_EQ(r.init(), 0);
+    pk::phm_temperature_range range{};
+    pk::zeda10_get_thermal_temperature_range(r.h, &range);
+    r.s.fail_tables = true;
+    EXPECT_EQ(pk::zeda10_start_thermal_controller(r.h, &range), -22);
+    r.s.fail_tables = false;
+    r.s.fail_enable_bits = 1u << pk::GNLD_FAN_CONTROL;
+    EXPECT_EQ(pk::zeda10_fan_ctrl_start_smc_fan_control(r.h), -1);
+    EXPECT_EQ(pk::zeda10_fan_ctrl_reset_fan_speed_to_default(r.h), 0);   // without firmware fan control: the registers
+    pk::phm_cap_set(r.h, pk::phm_cap_microcode_fan_control);
+    EXPECT_EQ(pk::zeda10_fan_ctrl_reset_fan_speed_to_default(r.h), -1);
   });
+  EXPECT_EQ(pkt::count_lines(lines, "Failed to update Fan Control Table in PPTable!"), 1);
+  EXPECT_GE(pkt::count_lines(lines, "Attempt to Enable SMC FAN CONTROL Feature Failed!"), 1);
 }
 
 TEST(Zeda10Hwmgr, a_refused_fw_ctf_keeps_the_interrupts_and_still_sends_the_fan_table) {
@@ -1535,6 +1616,8 @@ TEST(Zeda10Hwmgr, bring_up_enables_link_dpm_then_drops_it_when_disabled) {
     EXPECT_FALSE(d->smu_features[pk::GNLD_DPM_LINK].supported);
     EXPECT_TRUE(d->smu_features[pk::GNLD_DPM_GFXCLK].enabled);
     EXPECT_TRUE(d->smu_features[pk::GNLD_ULV].enabled);
+    EXPECT_TRUE(d->smu_features[pk::GNLD_DPM_UVD].supported);
+    EXPECT_FALSE(d->smu_features[pk::GNLD_DPM_UVD].enabled);   // outside the DPM mask
   });
   EXPECT_EQ(pkt::count_lines(lines, "Failed to initialize SMC table!"), 1);
 }
