@@ -840,7 +840,13 @@ TEST(Zeda10Hwmgr, states_compare_by_levels_then_multimedia_clocks) {
     eq = true;
     pk::zeda10_hwmgr_funcs.check_states_equal(r.h, &x->hardware, &y->hardware, &eq);
     EXPECT_FALSE(eq);
+    hw(y)->performance_levels[1].soc_clock = 4;
+    hw(y)->performance_levels[0].mem_clock = 9;
+    eq = true;
+    pk::zeda10_hwmgr_funcs.check_states_equal(r.h, &x->hardware, &y->hardware, &eq);
+    EXPECT_FALSE(eq);
     EXPECT_EQ(pk::zeda10_hwmgr_funcs.check_states_equal(r.h, &x->hardware, nullptr, &eq), -22);
+    EXPECT_EQ(pk::zeda10_hwmgr_funcs.get_performance_level(r.h, &x->hardware, 0, 0, nullptr), -22);
     pk::phm_performance_level level{};
     ASSERT_EQ(pk::zeda10_hwmgr_funcs.get_performance_level(r.h, &x->hardware, 0, 9, &level), 0);
     EXPECT_EQ(level.coreClock, 5u);
