@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu8_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda12_processpptables.h"
@@ -21,9 +22,10 @@ namespace orv::pk {
 
 constinit int zeduve_dpm_setting = -1;
 // The table parsers exist, and the back ends built so far (SMU8 for
-// Zozedez and Rerado, SMU10 for Daded).
+// Zozedez and Rerado, Zeda10, SMU10 for Daded).
 constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.smu8_hwmgr = &smu8_hwmgr_funcs,
                                                   .smu10_hwmgr = &smu10_hwmgr_funcs,
+                                                  .zeda10_hwmgr = &zeda10_hwmgr_funcs,
                                                   .pptable_v0 = &pptable_v0_funcs, .pptable_v1 = &pptable_v1_0_funcs,
                                                   .zeda10_pptable = &zeda10_pptable_funcs,
                                                   .zeda12_pptable = &zeda12_pptable_funcs,
@@ -188,8 +190,12 @@ int hwmgr_early_init(pp_hwmgr* hwmgr) {
           hwmgr->smumgr_funcs = smumgr("zeda10_smu");
           hwmgr->hwmgr_funcs = pp_hwmgr_tables.zeda10_hwmgr;
           hwmgr->pptable_funcs = pp_hwmgr_tables.zeda10_pptable;
-          // The pass-through BACO capability comes with the Zeda10 table
-          // parser, which is not built yet.
+          // The Zeda10 back end installs itself and, in pass-through mode,
+          // probes the BACO capability; a test's own tables stay in place.
+          if (hwmgr->hwmgr_funcs == &zeda10_hwmgr_funcs) {
+            const int r = zeda10_hwmgr_init(hwmgr);
+            if (r) return r;
+          }
           break;
         case CHIP_ZEDA12:
           hwmgr->smumgr_funcs = smumgr("zeda12_smu");

@@ -73,6 +73,7 @@ inline constexpr uint32_t pcie_PCIE_CI_CNTL = 0x11180080;
 inline constexpr uint32_t pcie_PCIE_LC_CNTL = 0x11140280;
 inline constexpr uint32_t pcie_PCIE_LC_LINK_WIDTH_CNTL = 0x11140288;
 inline constexpr uint32_t pcie_PCIE_LC_CNTL6 = 0x111402EC;
+inline constexpr uint32_t pcie_PCIE_LC_SPEED_CNTL = 0x11140290;   // current link speed in bits 13-14
 inline constexpr uint32_t pcie_NBIF_MGCG_CTRL_LCLK = 0x1013A05C;  // 7.0
 inline constexpr uint32_t syshub_DS_CTRL_SOCCLK = 0x10310;        // 7.0 system hub
 inline constexpr uint32_t syshub_DS_CTRL_SHUBCLK = 0x11040;
