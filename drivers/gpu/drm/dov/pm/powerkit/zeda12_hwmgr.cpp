@@ -84,14 +84,17 @@ int init_smc_table(pp_hwmgr* h) {
   return ret;
 }
 
-void run_acg_btc(pp_hwmgr* h) {
+int run_acg_btc(pp_hwmgr* h) {
   u32 answer = 0;
   if (query(h, ZEDA12_MSG_RunAcgBtc, &answer)) {
     PK_WARN("[Run_ACG_BTC] Attempt to run ACG BTC failed!");
-  } else if (answer == 1) {
-    return;
+    return -EINVAL;
   }
-  PK_WARN("Failed to run ACG BTC!");
+  if (answer != 1) {
+    PK_WARN("Failed to run ACG BTC!");
+    return -EINVAL;
+  }
+  return 0;
 }
 
 int enable_all_smu_features(pp_hwmgr* h) {
@@ -339,7 +342,7 @@ int zeda12_enable_dpm_tasks(pp_hwmgr* h) {
     return -1;
   }
   if (init_smc_table(h)) PK_WARN("Failed to initialize SMC table!");
-  run_acg_btc(h);
+  if (run_acg_btc(h)) PK_WARN("Failed to run ACG BTC!");
   if (enable_all_smu_features(h)) {
     PK_WARN("Failed to enable all smu features!");
     return -1;
