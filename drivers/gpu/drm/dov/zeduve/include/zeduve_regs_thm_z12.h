@@ -35,8 +35,4 @@ inline constexpr uint32_t FDO_PWM_MODE_STATIC = 1, FDO_PWM_MODE_STATIC_RPM = 5;
 inline constexpr uint32_t TACH_TARGET_PERIOD_SHIFT = 3, TACH_KEEP_MASK = 0x7u;
 inline constexpr uint32_t FDO_PWM_DUTY_MASK = 0x1fe00u, FDO_PWM_DUTY_SHIFT = 9;
 
-// SMUIO (Zeda 20): the current voltage id, bits 16-23.
-inline constexpr uint32_t smuio_z20_mmSMUSVI0_TEL_PLANE0 = 4;
-inline constexpr uint32_t SMUSVI0_PLANE0_CURRENTVID_MASK = 0xff0000u, SMUSVI0_PLANE0_CURRENTVID_SHIFT = 16;
-
 }  // namespace orv::regs
