@@ -6,6 +6,7 @@
 // PCIe port registers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct Smu {
   std::vector<std::pair<uint32_t, bool>> transfers;   // id, download
   std::map<uint32_t, int> table_fail;
   uint32_t answer = 0;
+  std::function<void(uint16_t, uint32_t)> on_send;   // runs after each accepted message
 
   uint32_t respond(uint16_t id, uint32_t p) {
     const uint32_t clock = p >> 16;
@@ -78,6 +80,7 @@ struct Smu {
     auto f = fail.find(id);
     if (f != fail.end()) return f->second;
     answer = respond(id, p);
+    if (on_send) on_send(id, p);
     return 0;
   }
   std::vector<Msg> of(uint16_t id) const {
