@@ -652,6 +652,8 @@ TEST(Zeda12Hwmgr, clock_adjust_rules) {
       {"display floor", false, 1, 1, false, false, 35000, 0, 300, 1500, 200, 350, 100},
       {"no switching, latency ok", false, 1, 2, false, false, 30000, 30, 300, 1500, 200, 400, 100},
       {"no switching, latency too short", false, 1, 2, false, false, 0, 10, 300, 1500, 200, 800, 100},
+      {"no switching, latency just enough", false, 1, 2, false, false, 0, 25, 300, 1500, 200, 200, 100},
+      {"no switching, level at the display floor", false, 1, 2, false, false, 40000, 30, 300, 1500, 200, 400, 100},
       {"synchronised displays switch", false, 1, 2, true, false, 0, 10, 300, 1500, 200, 200, 100},
       {"p-state switch forbidden", false, 1, 1, false, true, 0, 0, 300, 1500, 200, 800, 100},
   };
@@ -1065,8 +1067,10 @@ TEST(Zeda12Hwmgr, clock_lists_for_the_display) {
     Z12 z;
     ASSERT_EQ(z.start(), 0);
     pk::pp_clock_levels_with_latency l{};
+    l.data[3] = {7, 7};   // past the three levels: untouched
     EXPECT_EQ(Z12::f().get_clock_by_type_with_latency(z.hw(), 3, &l), 0);
     ASSERT_EQ(l.num_levels, 3u);
+    EXPECT_EQ(l.data[3].clocks_in_khz, 7u);
     EXPECT_EQ(l.data[2].clocks_in_khz, 800000u);
     EXPECT_EQ(l.data[2].latency_in_us, 25u);
     EXPECT_EQ(z.d()->uclk_latency_list.count, 3u);
@@ -1183,6 +1187,7 @@ TEST(Zeda12Hwmgr, thermal_ranges_from_the_smc_table) {
     EXPECT_EQ(r.mem_min, -273150);
     EXPECT_EQ(r.mem_crit_max, 95000);
     EXPECT_EQ(r.mem_emergency_max, 100000);
+    EXPECT_EQ(Z12::f().get_thermal_temperature_range(z.hw(), nullptr), -22);
   });
 }
 
