@@ -558,6 +558,7 @@ TEST(Zeda12Hwmgr, fan_mode_speed_and_temperature) {
     uint32_t rpm = 0;
     EXPECT_EQ(Z12::f().get_fan_speed_rpm(z.hw(), &rpm), 0);
     EXPECT_EQ(rpm, 1234u);
+    EXPECT_EQ(Z12::f().get_fan_speed_rpm(z.hw(), nullptr), -22);
     z.s.fail[0x3c] = -5;
     rpm = 7;
     EXPECT_EQ(Z12::f().get_fan_speed_rpm(z.hw(), &rpm), -22);

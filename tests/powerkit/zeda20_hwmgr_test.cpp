@@ -1228,6 +1228,12 @@ TEST(Zeda20Hwmgr, power_limit_and_thermal_alert) {
     EXPECT_EQ(z.s.of(0x3f), (std::vector<Msg>{{0x3f, 105}}));
     range.t_min = 200000;
     EXPECT_EQ(Z20::f().start_thermal_controller(z.hw(), &range), -22);
+    range.t_min = 0;
+    z.s.fail[0x3f] = -62;
+    EXPECT_EQ(Z20::f().start_thermal_controller(z.hw(), &range), -22);
+    EXPECT_EQ(Z20::f().start_thermal_controller(z.hw(), nullptr), -22);
+    uint32_t* no_rpm = nullptr;
+    EXPECT_EQ(Z20::f().get_fan_speed_rpm(z.hw(), no_rpm), -22);
     EXPECT_EQ(Z20::f().stop_thermal_controller(z.hw()), 0);
     EXPECT_EQ(z.thm(0xa), 0u);
 
