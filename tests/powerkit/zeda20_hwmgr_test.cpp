@@ -156,6 +156,15 @@ TEST(Zeda20Hwmgr, disallowed_features_follow_the_firmware_and_the_feature_mask) 
       EXPECT_EQ(z.b.adev->virt.uniq_id, 0x0000222200001111ull);
     });
   }
+  zrig::printed([] {
+    // A workload priority past the mask's 32 bits gives no workload bit.
+    Z20 z;
+    z.hw()->workload_priority[0] = 40;
+    ASSERT_EQ(Z20::f().backend_init(z.hw()), 0);
+    EXPECT_EQ(z.hw()->workload_mask, 0u);
+    EXPECT_EQ(z.hw()->power_profile_mode, 0u);
+    EXPECT_EQ(z.d()->custom_profile_set, 0);
+  });
   auto lines = zrig::printed([] {
     Z20 z;
     z.s.fail[0x4a] = -5;
