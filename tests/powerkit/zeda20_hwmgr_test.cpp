@@ -218,6 +218,13 @@ TEST(Zeda20Hwmgr, dpm_start_runs_every_step) {
     EXPECT_EQ(memcmp(z.d()->default_dpm_tables, z.d()->dpm_tables, sizeof(z.d()->dpm_tables)), 0);
   });
   zrig::printed([] {
+    Z20 z;   // three GFXCLK levels are not enough for the stable levels
+    z.s.levels[0] = {300, 600, 900};
+    ASSERT_EQ(z.start(), 0);
+    EXPECT_EQ(z.hw()->pstate_sclk, 30000u);
+    EXPECT_EQ(z.hw()->pstate_mclk, 20000u);
+  });
+  zrig::printed([] {
     Z20 z;
     ASSERT_EQ(z.start(), 0);
     EXPECT_EQ(z.hw()->pstate_sclk, 120000u);
@@ -874,6 +881,13 @@ TEST(Zeda20Hwmgr, od8_defaults_at_dpm_start) {
       EXPECT_EQ(z.d()->od8_settings.overdrive8_capabilities & c.lost_flag, 0u) << c.name;
     });
   }
+  zrig::printed([] {
+    Z20 z;   // a curve whose voltage range is a single point is still offered
+    z.with_od8();
+    z.od_min[3] = z.od_max[7] = 800;
+    ASSERT_EQ(z.start(), 0);
+    EXPECT_NE(z.d()->od8_settings.overdrive8_capabilities & 2u, 0u);
+  });
   auto lines = zrig::printed([] {
     Z20 z;
     z.with_od8();
@@ -909,6 +923,7 @@ TEST(Zeda20Hwmgr, od8_edits) {
       {3, {3, 900, 900}, -22, {"Setting for point 4 is not supported", "Three supported points index by 0, 1, 2"},
        800, 1800, 900},
       {3, {0, 900, 1200}, -22, {"clock voltage 1200 is not within allowed range [750 - 1100]"}, 800, 1800, 900},
+      {3, {0, 700, 750}, 0, {}, 800, 1800, 900},   // both bounds are allowed
       {3, {1, 700, 800}, -22, {"clock freq 700 is not within allowed range [800 - 1200]"}, 800, 1800, 900},
       {2, {0, 1}, -22, {}, 800, 1800, 900},
       {6, {0, 1}, -22, {}, 800, 1800, 900},
@@ -1099,6 +1114,11 @@ TEST(Zeda20Hwmgr, power_profiles) {
     z.s.fail.clear();
     z.s.fail[0x15] = -62;
     EXPECT_EQ(Z20::f().set_power_profile_mode(z.hw(), custom, 10), -62);
+    // Without the SMU manager's record the coefficients cannot be reached.
+    z.hw()->smu_backend = nullptr;
+    EXPECT_EQ(Z20::f().set_power_profile_mode(z.hw(), custom, 10), -22);
+    EXPECT_EQ(Z20::f().get_power_profile_mode(z.hw(), page), -22);
+    z.hw()->smu_backend = &z.mgr;
   });
   EXPECT_TRUE(zrig::has_line(lines, "Invalid power profile mode 7"));
   EXPECT_TRUE(zrig::has_line(lines, "[GetPowerProfile] Failed to get activity monitor!"));
