@@ -1148,6 +1148,8 @@ TEST(Zeda12Hwmgr, sensors) {
     EXPECT_EQ(Z12::f().read_sensor(z.hw(), 20, &mask, &size), 0);
     EXPECT_EQ(mask, 0x1234567ull);
     EXPECT_EQ(size, 8);
+    EXPECT_EQ(Z12::f().read_sensor(z.hw(), 7, nullptr, &size), -22);
+    EXPECT_EQ(Z12::f().read_sensor(z.hw(), 7, &mask, nullptr), -22);
     // The metrics are read once and served from the cache within a tick.
     z.s.tables[6] = metrics();
     uint32_t v = 0;
