@@ -11,7 +11,9 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda12_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda12_processpptables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_processpptables.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/pci.h"
@@ -22,10 +24,12 @@ namespace orv::pk {
 
 constinit int zeduve_dpm_setting = -1;
 // The table parsers exist, and the back ends built so far (SMU8 for
-// Zozedez and Rerado, Zeda10, SMU10 for Daded).
+// Zozedez and Rerado, SMU10 for Daded, Zeda10, Zeda12 and Zeda20).
 constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.smu8_hwmgr = &smu8_hwmgr_funcs,
                                                   .smu10_hwmgr = &smu10_hwmgr_funcs,
                                                   .zeda10_hwmgr = &zeda10_hwmgr_funcs,
+                                                  .zeda12_hwmgr = &zeda12_hwmgr_funcs,
+                                                  .zeda20_hwmgr = &zeda20_hwmgr_funcs,
                                                   .pptable_v0 = &pptable_v0_funcs, .pptable_v1 = &pptable_v1_0_funcs,
                                                   .zeda10_pptable = &zeda10_pptable_funcs,
                                                   .zeda12_pptable = &zeda12_pptable_funcs,

@@ -64,4 +64,9 @@ inline constexpr uint32_t CKSVII2C_ABRT_TXDATA_NOACK = 1u << 3;
 inline constexpr uint32_t CKSVII2C_ENABLE_STATUS_EN = 1u << 0;
 inline constexpr uint32_t SMUIO_PWRMGT_I2C_CLK_GATE = 1u << 0;
 
+// Zeda 20: the SVI telemetry of the graphics plane (current voltage id,
+// bits 16-23).
+inline constexpr uint32_t smuio_z20_mmSMUSVI0_TEL_PLANE0 = 4;
+inline constexpr uint32_t SMUSVI0_PLANE0_CURRENTVID_MASK = 0xff0000u, SMUSVI0_PLANE0_CURRENTVID_SHIFT = 16;
+
 }  // namespace orv::regs
