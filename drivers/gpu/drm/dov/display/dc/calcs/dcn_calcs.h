@@ -381,7 +381,7 @@ void dcn_bw_calc_display_pipe_configuration(dcn_calc_vars* v);
 void dcn_bw_calc_clocks_and_watermarks(dcn_calc_vars* v);
 
 // The deadline images of one pipe whose plane the validation numbered k.
-void dcn_bw_calc_pipe_dlg_params(const dc* dc, const dcn_calc_vars* v, pipe_ctx* pipe, int k);
+void dcn_bw_calc_pipe_dlg_params(dc* dc, const dcn_calc_vars* v, pipe_ctx* pipe, int k);
 
 // Highest voltage level the chip may run the display at (0 to 4).
 u32 dcn_bw_max_voltage_level_for_asic(u32 family, u32 hw_internal_rev, u32 revision);
