@@ -502,6 +502,16 @@ void dcn_bw_calc_pipe_dlg_params(dc* dc, const dcn_calc_vars* v, pipe_ctx* pipe,
 }
 
 bool dcn_validate_bandwidth(dc* dc, dc_state* context, bool fast_validate) {
+  if (!dc->res_pool || !dc->dcn_soc || !dc->dcn_ip || !dc->ctx) {
+    // Only the DCN 1.0 pool installs this validation, and it brings the
+    // records; without them there is nothing to compute from.
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      DRM_ERROR("DC: DCN 1.0 bandwidth validation without its calculation records; the state is not validated\n");
+    }
+    return false;
+  }
   dc_debug_options& dbg = dc->debug;
   const resource_pool* pool = dc->res_pool;
   const bool profiling = dbg.bw_validation_profiling;
