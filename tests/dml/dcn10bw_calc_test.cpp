@@ -149,6 +149,40 @@ TEST(Dcn10BwCalc, scaling_ratios_and_taps) {
   }
 }
 
+TEST(Dcn10BwCalc, scaling_support_limits) {
+  struct Case {
+    const char* what;
+    int fmt;
+    float h_scale, v_scale, h_taps, v_taps, h_taps_c, v_taps_c;
+    int ok;
+  };
+  const Case cases[] = {
+      {"ratios at the limits", orv::dcn_bw_rgb_sub_32, 4, 4, 4, 4, 0, 0, kYes},
+      {"horizontal ratio above", orv::dcn_bw_rgb_sub_32, 4.5f, 1, 8, 8, 0, 0, kNo},
+      {"vertical ratio above", orv::dcn_bw_rgb_sub_32, 1, 4.5f, 8, 8, 0, 0, kNo},
+      {"fewer horizontal taps than the ratio", orv::dcn_bw_rgb_sub_32, 3, 1, 2, 2, 0, 0, kNo},
+      {"fewer vertical taps than the ratio", orv::dcn_bw_rgb_sub_32, 1, 3, 2, 2, 0, 0, kNo},
+      {"chroma taps equal to half the ratio", orv::dcn_bw_yuv420_sub_8, 4, 4, 4, 4, 2, 2, kYes},
+      {"chroma horizontal taps below half", orv::dcn_bw_yuv420_sub_8, 4, 1, 4, 4, 1, 2, kNo},
+      {"chroma vertical taps below half", orv::dcn_bw_yuv420_sub_8, 1, 4, 4, 4, 2, 1, kNo},
+      {"single plane ignores chroma taps", orv::dcn_bw_rgb_sub_32, 4, 4, 4, 4, 0, 0, kYes},
+  };
+  for (const Case& c : cases) {
+    auto v = fresh();
+    add_plane(v.get());
+    v->pixel_format_code[0] = c.fmt;
+    orv::dcn_bw_calc_scaling_and_taps(v.get());
+    v->h_scale[0] = c.h_scale;
+    v->v_scale[0] = c.v_scale;
+    v->h_taps[0] = c.h_taps;
+    v->v_taps[0] = c.v_taps;
+    v->h_taps_c[0] = c.h_taps_c;
+    v->v_taps_c[0] = c.v_taps_c;
+    orv::dcn_bw_calc_mode_support(v.get());
+    EXPECT_EQ(v->scaling_ok, c.ok) << c.what;
+  }
+}
+
 TEST(Dcn10BwCalc, shared_ratio_interlace_and_underscan) {
   auto v = fresh();
   add_plane(v.get(), 1920, 1080);
@@ -236,6 +270,8 @@ TEST(Dcn10BwCalc, a_1080p_plane_fits_level_0_with_immediate_flip) {
   EXPECT_EQ(v->flip_ok, kYes);
   EXPECT_EQ(v->clock_ratio, 1);
   EXPECT_EQ(v->dpps[0], 1);
+  EXPECT_EQ(v->ms_total_dpps[0][0], 1);
+  EXPECT_EQ(v->ms_total_dpps[5][1], 1);
   EXPECT_EQ(v->level_dcfclk, 300);
   // 1920 x 4 bytes per line time of 2200 / 148.5 us.
   EXPECT_NEAR(v->plane_read_bw[0], 1920 * 4 / (2200 / 148.5f), 0.01);
@@ -462,6 +498,42 @@ TEST(Dcn10BwCalc, dcc_metadata_sizes) {
   EXPECT_EQ(v->meta_row_bytes[0], 4 * 1984 * 64 / 256);
   const float pte = (std::ceil((4.0f * 1152 * 1984 / 256 - 4096) / 8 / 4096) + 1) * 64;
   EXPECT_EQ(v->meta_pte_bytes[0], pte);
+}
+
+TEST(Dcn10BwCalc, dcc_metadata_of_a_two_plane_format_adds_chroma) {
+  auto v = fresh();
+  add_plane(v.get());
+  v->pixel_format_code[0] = orv::dcn_bw_yuv420_sub_8;
+  v->dcc_on[0] = kYes;
+  v->page_tables_on = kYes;
+  run_all(v.get());
+  // Luma: 16-line blocks, 1 byte, requests 128 high and 128 wide, surface
+  // width 2048; chroma: 8-line blocks, 2 bytes, requests 64 high and 128
+  // wide over 960 pixels, surface width 1152.
+  EXPECT_EQ(v->meta_row_bytes[0], 1.0f * 2048 * 128 / 256 + 2.0f * 1152 * 64 / 256);
+}
+
+TEST(Dcn10BwCalc, mode_support_prefetch_repeats_until_the_rows_fit) {
+  // A round trip of 16 or more line times never lets the row fetch fit:
+  // the repetition runs VSTARTUP down below zero and ends there, leaving no
+  // prefetch lines.
+  auto v = fresh();
+  add_plane(v.get());
+  v->round_trip_cycles = 300000;  // 500 us even at 600 MHz (the last state)
+  orv::dcn_bw_calc_scaling_and_taps(v.get());
+  orv::dcn_bw_calc_mode_support(v.get());
+  EXPECT_GE(v->ms_row_lines[0], 16);
+  EXPECT_LT(v->ms_prefetch_lines[0], 2);
+  EXPECT_EQ(v->ms_prefetch_ok[0][0], kNo);
+
+  // A round trip of a few line times: one line off per pass until the row
+  // time fits.
+  auto w = fresh();
+  add_plane(w.get());
+  orv::dcn_bw_calc_scaling_and_taps(w.get());
+  orv::dcn_bw_calc_mode_support(w.get());
+  EXPECT_LT(w->ms_row_lines[0], 16);
+  EXPECT_GT(w->ms_prefetch_lines[0], 2);
 }
 
 TEST(Dcn10BwCalc, vstartup_takes_13_or_the_plane_limit) {
