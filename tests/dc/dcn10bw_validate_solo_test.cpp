@@ -417,6 +417,54 @@ TEST_F(Dcn10BwTest, voltage_level_limit_of_the_chip) {
   EXPECT_FALSE(validate(true));
 }
 
+TEST_F(Dcn10BwTest, output_encoding_reaches_the_deadline_images) {
+  auto* s = add_stream(0, 1920, 1080, 2200, 1125, 1485000, true);
+  EXPECT_TRUE(validate());
+  EXPECT_EQ(state->res_ctx.pipe_ctx[0].dlg_regs.dst_y_after_scaler, 0u);
+  s->timing.pixel_encoding = orv::PIXEL_ENCODING_YCBCR420;
+  EXPECT_TRUE(validate());
+  EXPECT_EQ(state->res_ctx.pipe_ctx[0].dlg_regs.dst_y_after_scaler, 1u);
+}
+
+TEST_F(Dcn10BwTest, a_stereo_view_alone_does_not_split_the_plane) {
+  // Two pipes are needed only when the 3-D timing is side by side or top
+  // and bottom too.
+  auto* s = add_stream(0, 1920, 1080, 2200, 1125, 1485000, true);
+  s->view_format = orv::VIEW_3D_FORMAT_SIDE_BY_SIDE;
+  s->timing.timing_3d_format = orv::TIMING_3D_FORMAT_NONE;
+  EXPECT_TRUE(validate());
+  EXPECT_EQ(state->res_ctx.pipe_ctx[0].bottom_pipe, nullptr);
+  s->view_format = orv::VIEW_3D_FORMAT_NONE;
+  s->timing.timing_3d_format = orv::TIMING_3D_FORMAT_TOP_AND_BOTTOM;
+  EXPECT_TRUE(validate());
+  EXPECT_EQ(state->res_ctx.pipe_ctx[0].bottom_pipe, nullptr);
+}
+
+TEST_F(Dcn10BwTest, fclk_from_the_first_level_bandwidth_above_the_need) {
+  struct Case {
+    const char* what;
+    float bw0, bw1, bw2;
+    int fclk_khz;
+  };
+  // One channel: 16 bytes per FCLK cycle, 32 at level 0. The plane needs
+  // 0.518 GB/s.
+  const Case cases[] = {
+      {"level 0", 25.6f, 29.866f, 34.133f, 800000},
+      {"level 1", 0.1f, 29.866f, 34.133f, orv::dcn_bw_trunc_i32(static_cast<double>(29.866f) * 1000000 / 16)},
+      {"level 2", 0.1f, 0.2f, 34.133f, orv::dcn_bw_trunc_i32(static_cast<double>(34.133f) * 1000000 / 16)},
+      {"level 3", 0.1f, 0.2f, 0.3f, orv::dcn_bw_trunc_i32(static_cast<double>(38.4f) * 1000000 / 16)},
+  };
+  add_stream(0, 1920, 1080, 2200, 1125, 1485000, true);
+  for (const Case& c : cases) {
+    soc.number_of_channels = 1;
+    soc.fabric_and_dram_bandwidth_vmin0p65 = c.bw0;
+    soc.fabric_and_dram_bandwidth_vmid0p72 = c.bw1;
+    soc.fabric_and_dram_bandwidth_vnom0p8 = c.bw2;
+    validate();
+    EXPECT_EQ(state->bw_ctx.bw.dcn.clk.fclk_khz, c.fclk_khz) << c.what;
+  }
+}
+
 TEST_F(Dcn10BwTest, interlaced_streams_get_blank_lines) {
   auto* s = add_stream(0, 1920, 1080, 2200, 1125, 1485000, true);
   s->timing.flags.INTERLACE = 1;
@@ -489,6 +537,10 @@ TEST_F(Dcn10BwTest, clock_levels_from_power_management) {
        def.fabric_and_dram_bandwidth_vmin0p65, def.fabric_and_dram_bandwidth_vmid0p72,
        def.fabric_and_dram_bandwidth_vnom0p8, def.fabric_and_dram_bandwidth_vmax0p9, def.dcfclk_level0,
        def.dcfclk_level1, def.dcfclk_level2, def.dcfclk_level3},
+      {"16 levels use 0, 13, 14, 15",
+       {100000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 300000, 400000, 500000},
+       {100000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 300000, 400000, 500000}, 100 * 32 / 1000.0f, 300 * d / 1000,
+       400 * d / 1000, 500 * d / 1000, 100, 300, 400, 500},
       {"3 DCFCLK levels", {}, {200000, 300000, 400000}, def.fabric_and_dram_bandwidth_vmin0p65,
        def.fabric_and_dram_bandwidth_vmid0p72, def.fabric_and_dram_bandwidth_vnom0p8,
        def.fabric_and_dram_bandwidth_vmax0p9, 200, 200, 300, 400},
