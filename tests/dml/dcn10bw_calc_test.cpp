@@ -536,6 +536,47 @@ TEST(Dcn10BwCalc, mode_support_prefetch_repeats_until_the_rows_fit) {
   EXPECT_GT(w->ms_prefetch_lines[0], 2);
 }
 
+TEST(Dcn10BwCalc, row_sizes_round_past_the_last_pixel) {
+  struct Case {
+    float width;
+    float pte_row_bytes, meta_row_bytes;
+  };
+  // 64 pixels per page-table request; metadata requests 64 wide and 64
+  // high at 4 bytes.
+  const Case cases[] = {
+      {1920, (30 + 1) * 64, 4.0f * 1984 * 64 / 256},
+      {1921, (30 + 1) * 64, 4.0f * 1984 * 64 / 256},
+      {1922, (31 + 1) * 64, 4.0f * 2048 * 64 / 256},
+  };
+  for (const Case& c : cases) {
+    auto v = fresh();
+    add_plane(v.get(), c.width, 1080);
+    v->page_tables_on = kYes;
+    v->dcc_on[0] = kYes;
+    run_all(v.get());
+    EXPECT_EQ(v->pte_row_bytes[0], c.pte_row_bytes) << c.width;
+    EXPECT_EQ(v->meta_row_bytes[0], c.meta_row_bytes) << c.width;
+  }
+}
+
+TEST(Dcn10BwCalc, final_row_time_with_and_without_page_tables) {
+  // A long round trip makes the urgent extra latency the row time when
+  // page tables are on; without them and without DCC the row time is what
+  // is left of it after the quarter-line page-table time.
+  for (const int pte : {kYes, kNo}) {
+    auto v = fresh();
+    add_plane(v.get());
+    v->page_tables_on = pte;
+    v->round_trip_cycles = 12000;
+    run_all(v.get());
+    const float lt = 2200 / 148.5f;
+    ASSERT_GT(v->urgent_extra_us, lt);
+    EXPECT_EQ(v->vm_lines[0], 0.25f) << pte;
+    const float row = pte == kYes ? v->urgent_extra_us : v->urgent_extra_us - lt / 4;
+    EXPECT_FLOAT_EQ(v->row_lines[0], std::floor(4 * (row / lt + 0.125f)) / 4) << pte;
+  }
+}
+
 TEST(Dcn10BwCalc, vstartup_takes_13_or_the_plane_limit) {
   struct Case {
     const char* what;
