@@ -183,6 +183,33 @@ TEST(Dcn10BwCalc, scaling_support_limits) {
   }
 }
 
+TEST(Dcn10BwCalc, scaler_throughput) {
+  struct Case {
+    float vw, dw, taps;
+    float rate_y;
+  };
+  // Hub 4 and line buffer 2 pixels per clock; a downscale gains the ratio
+  // over the tap groups of 6.
+  const Case cases[] = {
+      {1920, 1920, 8, 2},      // unscaled: the two limits, whatever the taps
+      {1920, 960, 4, 4},       // 2 x 2 / 1, limited by the hub
+      {1920, 1280, 8, 1.5f},   // 1.5 x 2 / 2
+      {960, 1920, 4, 2},       // upscale
+  };
+  for (const Case& c : cases) {
+    auto v = fresh();
+    add_plane(v.get(), c.vw, 1080);
+    v->dest_width[0] = c.dw;
+    v->scaler_h_taps[0] = c.taps;
+    orv::dcn_bw_calc_scaling_and_taps(v.get());
+    orv::dcn_bw_calc_mode_support(v.get());
+    EXPECT_FLOAT_EQ(v->scaler_rate_y[0], c.rate_y) << c.vw << " " << c.dw;
+    orv::dcn_bw_calc_display_pipe_configuration(v.get());
+    orv::dcn_bw_calc_clocks_and_watermarks(v.get());
+    EXPECT_FLOAT_EQ(v->scaler_rate_final_y[0], c.rate_y) << c.vw << " " << c.dw;
+  }
+}
+
 TEST(Dcn10BwCalc, shared_ratio_interlace_and_underscan) {
   auto v = fresh();
   add_plane(v.get(), 1920, 1080);
