@@ -300,6 +300,27 @@ TEST_F(Dcn10BwTest, one_pipe_plane_releases_its_second_half) {
   EXPECT_EQ(bot.plane_state, nullptr);
 }
 
+TEST_F(Dcn10BwTest, a_plane_wider_than_one_dpp_is_split_over_an_idle_pipe) {
+  auto* s = add_stream(0, 5760, 1080, 6000, 1125, 1485000, true);
+  s->src = {0, 0, 5760, 1080};
+  s->dst = s->src;
+  orv::pipe_ctx& top = state->res_ctx.pipe_ctx[0];
+  top.plane_state->clip_rect = s->src;
+  EXPECT_TRUE(validate());
+  EXPECT_EQ(v().dpps[0], 2);
+  // The mirror of pipe 0 among four is pipe 3.
+  orv::pipe_ctx& second = state->res_ctx.pipe_ctx[3];
+  ASSERT_EQ(top.bottom_pipe, &second);
+  EXPECT_EQ(second.top_pipe, &top);
+  EXPECT_EQ(second.bottom_pipe, nullptr);
+  EXPECT_EQ(second.pipe_idx, 3);
+  EXPECT_EQ(second.plane_state, top.plane_state);
+  EXPECT_EQ(second.stream, s);
+  EXPECT_EQ(second.pipe_dlg_param.vstartup_start, top.pipe_dlg_param.vstartup_start);
+  EXPECT_NE(second.rq_regs.rq_regs_l.swath_height, 0u);
+  EXPECT_LT(top.plane_res.scl_data.viewport.width, 5760);
+}
+
 TEST_F(Dcn10BwTest, overrides_change_the_soc_record_and_sync_only_when_different) {
   struct Case {
     const char* what;
