@@ -319,6 +319,11 @@ TEST_F(Dcn10BwTest, a_plane_wider_than_one_dpp_is_split_over_an_idle_pipe) {
   EXPECT_EQ(second.pipe_dlg_param.vstartup_start, top.pipe_dlg_param.vstartup_start);
   EXPECT_NE(second.rq_regs.rq_regs_l.swath_height, 0u);
   EXPECT_LT(top.plane_res.scl_data.viewport.width, 5760);
+  // Both halves are described as split: the scaler output starts past the
+  // half's recout width (2880 pixels are 931 cycles of the 48 MHz
+  // reference at 148.5 MHz).
+  EXPECT_GE(top.dlg_regs.refcyc_x_after_scaler, 931u);
+  EXPECT_GE(second.dlg_regs.refcyc_x_after_scaler, 931u);
 }
 
 TEST_F(Dcn10BwTest, overrides_change_the_soc_record_and_sync_only_when_different) {
