@@ -232,7 +232,8 @@ TEST_F(Dcn10PoolTest, mode_library_gets_the_dcn10_records_and_project) {
   EXPECT_EQ(dc.dml.soc.writeback_dram_clock_change_latency_us, 23.0);
   EXPECT_EQ(dc.dml.soc.num_states, 0u);
   EXPECT_EQ(dc.dml.ip.line_buffer_size_bits, 589824u);
-  EXPECT_EQ(dc.dml.ip.underscan_factor, 1.1);
+  // The pool's single-precision calculation record is copied in after.
+  EXPECT_EQ(dc.dml.ip.underscan_factor, static_cast<double>(1.1f));
   EXPECT_EQ(dc.dml.ip.max_num_otg, 0u);
   EXPECT_EQ(dc.dml.ip.odm_capable, 0u);
   // The library has its own copy.

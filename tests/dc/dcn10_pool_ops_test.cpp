@@ -235,9 +235,9 @@ TEST_F(Dcn10PoolOps, idle_pipe_for_a_layer_takes_the_heads_stream_side_and_its_o
   EXPECT_EQ(dctest::count_of(board, "WARNING: at"), 1) << board;
 }
 
-// --- the bandwidth validation stand-in ----------------------------------------------------------
+// --- the bandwidth validation without its records -------------------------------------------
 
-TEST_F(Dcn10PoolOps, bandwidth_validation_refuses_until_it_is_built_and_says_so_once) {
+TEST_F(Dcn10PoolOps, bandwidth_validation_without_its_records_refuses_and_says_so_once) {
   bool first = true, second = true;
   std::string board = on_board([&] {
     first = dcn_validate_bandwidth(&d, state.get(), false);
@@ -245,7 +245,7 @@ TEST_F(Dcn10PoolOps, bandwidth_validation_refuses_until_it_is_built_and_says_so_
   });
   EXPECT_FALSE(first);
   EXPECT_FALSE(second);
-  EXPECT_EQ(dctest::count_of(board, "bandwidth validation is not available"), 1) << board;
+  EXPECT_EQ(dctest::count_of(board, "bandwidth validation without its calculation records"), 1) << board;
 }
 
 // --- on a built pool --------------------------------------------------------------------------------

@@ -26,6 +26,22 @@ struct dcn_soc_bounding_box {
   float fabric_and_dram_bandwidth_vmid0p72;
   float fabric_and_dram_bandwidth_vmin0p65;
   int number_of_channels;
+
+  // The calculation's further figures.  Per-level groups keep the order
+  // of the levels as written (note DISPCLK: 3, 1, 2, 0).
+  u32 dml_only_value_a;  // the mode library's largest request, bytes
+  float dcfclk_level3, dcfclk_level2, dcfclk_level1, dcfclk_level0;  // MHz
+  float dispclk_limit_level3, dispclk_limit_level1, dispclk_limit_level2, dispclk_limit_level0;
+  float dppclk_limit_level3, dppclk_limit_level2, dppclk_limit_level1, dppclk_limit_level0;
+  float soc_clock_mhz;
+  float phyclk_limit_level3, phyclk_limit_level2, phyclk_limit_level1, phyclk_limit_level0;
+  float downspread_percent;
+  int round_trip_cycles;              // DCFCLK cycles
+  int out_of_order_bytes_per_channel;
+  int dml_only_value_b;               // the mode library's page size, bytes
+  int return_bytes_per_clock;
+  // Share of the level-3 bandwidth the read bandwidth must stay below.
+  float max_bandwidth_fraction;
 };
 
 // The IP figures.
@@ -37,6 +53,35 @@ struct dcn_ip_params {
   float pixel_chunk_size_in_kbyte;
   int max_num_dpp;
   int max_num_writeback;
+
+  // The calculation's further figures (codes: 6 yes, 13 no).
+  int page_tables_on;
+  int pte_chunk_kb;
+  int meta_chunk_kb;
+  int writeback_chunk_kb;
+  int half_dispclk_for_two_dpp;
+  int dp_output_single_byte;
+  int line_buffer_bits;
+  int line_buffer_max_lines;
+  int lb_depth_override;
+  int lb_bits_per_pixel_override;
+  int writeback_luma_kb;
+  int writeback_chroma_kb;
+  int hub_to_scaler_pixels_per_clock;
+  int scaler_to_lb_pixels_per_clock;
+  int extra_throughput_limit_1;
+  int extra_throughput_limit_2;
+  float h_ratio_limit;
+  float v_ratio_limit;
+  int h_taps_limit;
+  int v_taps_limit;
+  int pte_buffer_requests;
+  float dispclk_ramp_margin_percent;
+  float underscan_scale;
+  int tile_repeaters;
+  int vstartup_may_exceed_vblank;
+  int independent_420_swath_heights;
+  int dcfclk_cstate_cycles;
 };
 
 // The DCN 1.0 pool's validate_bandwidth slot: true when the state fits.

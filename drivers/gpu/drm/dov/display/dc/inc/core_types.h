@@ -4,6 +4,7 @@
 // the common pool construct creates the shared objects.
 #pragma once
 
+#include "drivers/gpu/drm/dov/display/dc/calcs/dcn_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
@@ -397,6 +398,9 @@ struct dc_state {
   struct clk_mgr* clk_mgr;
 
   refcount_t refcount;
+
+  // The DCN 1.0 bandwidth calculation's working record for this state.
+  dcn_calc_vars dcn_bw_vars;
 };
 
 }  // namespace orv
