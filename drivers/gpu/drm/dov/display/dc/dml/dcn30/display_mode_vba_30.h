@@ -110,4 +110,33 @@ void dml31_calculate_compressed_buffer(uint32_t det_buffer_size_kbytes,
                                        const int32_t* output, bool* unbounded_request_enabled,
                                        int32_t* compressed_buffer_size_kbytes);
 
+// Output bits per pixel that a link of the given lanes and bit rate (Mbit/s
+// per lane) carries for the stream; desired_bpp 0 chooses the largest.  0
+// when the link cannot carry it.
+double dml30_truncate_to_valid_bpp(double lanes, double link_bit_rate, double pixel_clock,
+                                   double desired_bpp, bool dsc_enable, int32_t output,
+                                   int32_t output_format, uint32_t dsc_input_bits_per_component,
+                                   uint32_t odm_combine);
+double dml31_truncate_to_valid_bpp(double lanes, double link_bit_rate, double pixel_clock,
+                                   double desired_bpp, bool dsc_enable, int32_t output,
+                                   int32_t output_format, uint32_t dsc_input_bits_per_component,
+                                   uint32_t odm_combine);
+
+// Delay of the DSC encoder in pixels.
+uint32_t dml30_calculate_dsc_encoder_delay(uint32_t bits_per_component, uint32_t slice_width,
+                                           uint32_t num_slices, double bpp,
+                                           int32_t output_format);
+
+// Delay of the writeback engine in pixel clocks.
+double dml30_calculate_writeback_delay(uint32_t wb_vtaps, double wb_dst_width,
+                                       double wb_dst_height, double wb_vratio,
+                                       double wb_src_height, uint32_t htotal);
+
+// Display clock (MHz) that the writeback scaler needs.
+double dml30_calculate_writeback_dispclk(int32_t wb_pixel_format, double pixel_clock,
+                                         double wb_hratio, double wb_vratio, uint32_t wb_htaps,
+                                         uint32_t wb_vtaps, double wb_src_width,
+                                         uint32_t wb_dst_width, uint32_t htotal,
+                                         double wb_line_buffer_size);
+
 }  // namespace orv
