@@ -139,4 +139,51 @@ double dml30_calculate_writeback_dispclk(int32_t wb_pixel_format, double pixel_c
                                          uint32_t wb_dst_width, uint32_t htotal,
                                          double wb_line_buffer_size);
 
+// What one plane (luma or chroma) fetches besides pixels: DCC meta rows,
+// page-table rows, and the per-frame directory and meta-PTE bytes.
+struct dml30_vm_row_out {
+  uint32_t macro_tile_width;
+  uint32_t meta_row_bytes;
+  uint32_t pixel_pte_bytes_per_row;
+  bool pte_buffer_size_not_exceeded;
+  uint32_t dpte_row_width_ub;
+  uint32_t dpte_row_height;
+  uint32_t meta_req_width;
+  uint32_t meta_req_height;
+  uint32_t meta_row_width;
+  uint32_t meta_row_height;
+  uint32_t vm_group_bytes;
+  uint32_t dpte_group_bytes;
+  uint32_t pixel_pte_req_width;
+  uint32_t pixel_pte_req_height;
+  uint32_t pte_request_size;
+  uint32_t dpde0_bytes_per_frame;
+  uint32_t meta_pte_bytes_per_frame;
+};
+
+// Returns the PDE and meta-PTE bytes fetched per frame and fills out.
+// Reads the GPU VM page-table levels of the record.
+#define DML30_VM_AND_ROW_BYTES_PARAMS                                                          \
+  display_mode_lib *mode_lib, bool dcc_enable, uint32_t block_height_256_bytes,              \
+      uint32_t block_width_256_bytes, int32_t source_pixel_format, int32_t surface_tiling,   \
+      uint32_t bytes_per_pixel, int32_t source_scan, uint32_t swath_width,                   \
+      uint32_t viewport_height, bool gpuvm_enable, bool hostvm_enable,                       \
+      uint32_t hostvm_max_non_cached_page_table_levels, uint32_t gpuvm_min_page_size_kbytes, \
+      uint32_t hostvm_min_page_size_kbytes, uint32_t pte_buffer_size_in_requests,            \
+      uint32_t pitch, uint32_t dcc_meta_pitch, dml30_vm_row_out *out
+uint32_t dml30_calculate_vm_and_row_bytes(DML30_VM_AND_ROW_BYTES_PARAMS);
+uint32_t dml31_calculate_vm_and_row_bytes(DML30_VM_AND_ROW_BYTES_PARAMS);
+
+// Bandwidth (bytes per us) of the meta rows and the page-table rows.
+void dml30_calculate_row_bandwidth(bool gpuvm_enable, int32_t source_pixel_format,
+                                   bool dcc_enable, double vratio, double vratio_chroma,
+                                   double line_time, uint32_t meta_row_bytes_luma,
+                                   uint32_t meta_row_bytes_chroma, uint32_t meta_row_height_luma,
+                                   uint32_t meta_row_height_chroma,
+                                   uint32_t pixel_pte_bytes_per_row_luma,
+                                   uint32_t pixel_pte_bytes_per_row_chroma,
+                                   uint32_t dpte_row_height_luma,
+                                   uint32_t dpte_row_height_chroma, double* meta_row_bw,
+                                   double* dpte_row_bw);
+
 }  // namespace orv
