@@ -186,4 +186,146 @@ void dml30_calculate_row_bandwidth(bool gpuvm_enable, int32_t source_pixel_forma
                                    uint32_t dpte_row_height_chroma, double* meta_row_bw,
                                    double* dpte_row_bw);
 
+// Wait before prefetch by prefetch mode: 0 waits for DRAM clock change and
+// self refresh, 1 for self refresh, any other mode only for urgent latency.
+double dml30_calculate_t_wait(uint32_t prefetch_mode, double dram_clock_change_latency,
+                              double urgent_latency, double sr_enter_plus_exit_time);
+
+// Source lines a plane prefetches; gives the VInit pre-fill and the
+// largest number of swaths.  A plane part without swaths (swath height 0)
+// prefetches nothing.
+double dml30_calculate_prefetch_source_lines(display_mode_lib* mode_lib, bool interlace,
+                                             bool progressive_to_interlace_unit_in_opp,
+                                             double vratio, double vtaps, uint32_t swath_height,
+                                             uint32_t viewport_y_start, double* vinit_pre_fill,
+                                             uint32_t* max_num_swath);
+
+// Dynamic-metadata timing: set-up time, transfer time, one line and the
+// keep-out time, in us.
+void dml30_calculate_dynamic_metadata_parameters(
+    uint32_t max_inter_dcn_tile_repeaters, uint32_t htotal, uint32_t vblank, double dppclk,
+    double dispclk, double dcfclk_deep_sleep, double pixel_clock,
+    uint32_t dynamic_metadata_transmitted_bytes,
+    uint32_t dynamic_metadata_lines_before_active_required, bool interlace,
+    bool progressive_to_interlace_unit_in_opp, double* tsetup, double* tdmbf, double* tdmec,
+    double* tdmsks);
+// The same with the VUpdate and VReady offsets rounded up to whole pixels.
+void dml31_calculate_vupdate_and_dynamic_metadata_parameters(
+    uint32_t max_inter_dcn_tile_repeaters, uint32_t htotal, uint32_t vblank, double dppclk,
+    double dispclk, double dcfclk_deep_sleep, double pixel_clock,
+    uint32_t dynamic_metadata_transmitted_bytes,
+    uint32_t dynamic_metadata_lines_before_active_required, bool interlace,
+    bool progressive_to_interlace_unit_in_opp, double* tsetup, double* tdmbf, double* tdmec,
+    double* tdmsks, uint32_t* vupdate_offset_pix, double* vupdate_width_pix,
+    double* vready_offset_pix);
+
+// One plane as the prefetch schedule sees it.  DCN 3.0 reads the fields up
+// to ODMCombineEnabled; DCN 3.1 reads them all.
+struct dml_prefetch_pipe {
+  double DPPCLK;
+  double DISPCLK;
+  double PixelClock;
+  double DCFCLKDeepSleep;
+  uint32_t DPPPerPlane;
+  bool ScalerEnabled;
+  int32_t SourceScan;
+  uint32_t BlockWidth256BytesY;
+  uint32_t BlockHeight256BytesY;
+  uint32_t BlockWidth256BytesC;
+  uint32_t BlockHeight256BytesC;
+  uint32_t InterlaceEnable;
+  uint32_t NumberOfCursors;
+  uint32_t VBlank;
+  uint32_t HTotal;
+  uint32_t DCCEnable;
+  bool ODMCombineEnabled;
+  int32_t SourcePixelFormat;
+  int32_t BytePerPixelY;
+  int32_t BytePerPixelC;
+  bool ProgressiveToInterlaceUnitInOPP;
+};
+
+// The remaining inputs of one prefetch schedule, in the order the schedule
+// takes them.  DCN 3.0 reads the two percentages, the bytes per pixel and
+// the progressive-to-interlace flag here; DCN 3.1 reads the host VM
+// inefficiency factor instead and takes the others from the pipe record.
+struct dml30_prefetch_args {
+  double dsc_delay;
+  double pct_ideal_bw_after_urgent_pixel_and_vm;
+  double pct_ideal_bw_after_urgent_vm_only;
+  double hostvm_inefficiency_factor;
+  double dppclk_delay_subtotal_plus_cnvc_formatter;
+  double dppclk_delay_scl;
+  double dppclk_delay_scl_lb_only;
+  double dppclk_delay_cnvc_cursor;
+  double dispclk_delay_subtotal;
+  uint32_t dpp_recout_width;
+  int32_t output_format;
+  uint32_t max_inter_dcn_tile_repeaters;
+  uint32_t vstartup;
+  uint32_t max_vstartup;
+  uint32_t gpuvm_page_table_levels;
+  bool gpuvm_enable;
+  bool hostvm_enable;
+  uint32_t hostvm_max_non_cached_page_table_levels;
+  double hostvm_min_page_size;
+  bool dynamic_metadata_enable;
+  bool dynamic_metadata_vm_enabled;
+  uint32_t dynamic_metadata_lines_before_active_required;
+  uint32_t dynamic_metadata_transmitted_bytes;
+  double urgent_latency;
+  double urgent_extra_latency;
+  double tcalc;
+  uint32_t pde_and_meta_pte_bytes_frame;
+  uint32_t meta_row_byte;
+  uint32_t pixel_pte_bytes_per_row;
+  double prefetch_source_lines_y;
+  uint32_t swath_width_y;
+  double bytes_per_pixel_y;
+  double vinit_pre_fill_y;
+  uint32_t max_num_swath_y;
+  double prefetch_source_lines_c;
+  uint32_t swath_width_c;
+  double bytes_per_pixel_c;
+  double vinit_pre_fill_c;
+  uint32_t max_num_swath_c;
+  uint32_t swath_width_ub_y;
+  uint32_t swath_width_ub_c;
+  uint32_t swath_height_y;
+  uint32_t swath_height_c;
+  double twait;
+  bool progressive_to_interlace_unit_in_opp;
+};
+
+struct dml30_prefetch_out {
+  double dst_x_after_scaler;
+  double dst_y_after_scaler;
+  double destination_lines_for_prefetch;
+  double prefetch_bandwidth;
+  double destination_lines_to_request_vm_in_vblank;
+  double destination_lines_to_request_row_in_vblank;
+  double vratio_prefetch_y;
+  double vratio_prefetch_c;
+  double required_prefetch_pix_data_bw_luma;
+  double required_prefetch_pix_data_bw_chroma;
+  bool not_enough_time_for_dynamic_metadata;
+  double tno_bw;
+  double prefetch_vmrow_bw;
+  double tdmdl_vm;
+  double tdmdl;
+  // DCN 3.1 only.
+  double tsetup;
+  uint32_t vupdate_offset_pix;
+  double vupdate_width_pix;
+  double vready_offset_pix;
+};
+
+// The prefetch schedule of one plane for one VStartup.  Returns true when
+// the prefetch is NOT possible; the bandwidths, lines and ratios of an
+// impossible schedule are 0.
+bool dml30_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_prefetch_pipe& pipe,
+                                       const dml30_prefetch_args& in, dml30_prefetch_out* out);
+bool dml31_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_prefetch_pipe& pipe,
+                                       const dml30_prefetch_args& in, dml30_prefetch_out* out);
+
 }  // namespace orv
