@@ -328,4 +328,63 @@ bool dml30_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_pre
 bool dml31_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_prefetch_pipe& pipe,
                                        const dml30_prefetch_args& in, dml30_prefetch_out* out);
 
+// Immediate-flip schedule of one plane: lines for the VM and row re-fetch,
+// the flip bandwidth, and whether the flip fits in the shortest row time.
+void dml30_calculate_flip_schedule(
+    display_mode_lib* mode_lib, double pct_ideal_bw_after_urgent_pixel_and_vm,
+    double pct_ideal_bw_after_urgent_vm_only, double urgent_extra_latency, double urgent_latency,
+    uint32_t gpuvm_max_page_table_levels, bool hostvm_enable,
+    uint32_t hostvm_max_non_cached_page_table_levels, bool gpuvm_enable,
+    double hostvm_min_page_size, double pde_and_meta_pte_bytes_per_frame, double meta_row_bytes,
+    double dpte_bytes_per_row, double bandwidth_available_for_immediate_flip,
+    uint32_t tot_immediate_flip_bytes, int32_t source_pixel_format, double line_time,
+    double vratio, double vratio_chroma, double tno_bw, bool dcc_enable, uint32_t dpte_row_height,
+    uint32_t meta_row_height, uint32_t dpte_row_height_chroma, uint32_t meta_row_height_chroma,
+    double* dst_y_per_vm_flip, double* dst_y_per_row_flip, double* final_flip_bw,
+    bool* immediate_flip_supported_for_pipe);
+// The same for plane k of the record, whose results it writes there.
+void dml31_calculate_flip_schedule(display_mode_lib* mode_lib, uint32_t k,
+                                   double hostvm_inefficiency_factor, double urgent_extra_latency,
+                                   double urgent_latency, double pde_and_meta_pte_bytes_per_frame,
+                                   double meta_row_bytes, double dpte_bytes_per_row);
+
+// How much faster than nominal the cursor, luma and chroma must refill
+// after an urgent-latency stall.  A cursor of width 0 and a plane without
+// chroma leave their factors as they are.
+void dml30_calculate_urgent_burst_factor(
+    uint32_t swath_width_ub_y, uint32_t swath_width_ub_c, uint32_t swath_height_y,
+    uint32_t swath_height_c, double line_time, double urgent_latency,
+    double cursor_buffer_size_kbytes, uint32_t cursor_width, uint32_t cursor_bpp, double vratio,
+    double bytes_per_pixel_det_y, double bytes_per_pixel_det_c, double det_buffer_size_y,
+    double det_buffer_size_c, double* urgent_burst_factor_cursor,
+    double* urgent_burst_factor_luma, double* urgent_burst_factor_chroma,
+    bool* not_enough_urgent_latency_hiding);
+
+// Bytes in flight that add to the urgent latency.
+double dml30_calculate_extra_latency_bytes(
+    uint32_t reorder_bytes, uint32_t total_active_dpp, double pixel_chunk_size_kbytes,
+    uint32_t total_dcc_active_dpp, double meta_chunk_size_kbytes, bool gpuvm_enable,
+    bool hostvm_enable, uint32_t num_planes, const uint32_t* dpp_per_plane,
+    const uint32_t* dpte_group_bytes, double pct_ideal_bw_after_urgent_pixel_and_vm,
+    double pct_ideal_bw_after_urgent_vm_only, double hostvm_min_page_size_kbytes,
+    uint32_t hostvm_max_non_cached_page_table_levels);
+double dml31_calculate_extra_latency_bytes(
+    uint32_t reorder_bytes, uint32_t total_active_dpp, double pixel_chunk_size_kbytes,
+    uint32_t total_dcc_active_dpp, double meta_chunk_size_kbytes, bool gpuvm_enable,
+    bool hostvm_enable, uint32_t num_planes, const uint32_t* dpp_per_plane,
+    const uint32_t* dpte_group_bytes, double hostvm_inefficiency_factor,
+    double hostvm_min_page_size_kbytes, uint32_t hostvm_max_non_cached_page_table_levels);
+
+// Smallest DCFCLK in deep sleep; also leaves each plane's own in the record.
+#define DML30_DCFCLK_DEEP_SLEEP_PARAMS                                                         \
+  display_mode_lib *mode_lib, uint32_t num_planes, const uint32_t *bytes_per_pixel_y,        \
+      const uint32_t *bytes_per_pixel_c, const double *vratio, const double *vratio_chroma,  \
+      const double *swath_width_y, const double *swath_width_c, const uint32_t *dpp_per_plane, \
+      const double *hratio, const double *hratio_chroma, const double *pixel_clock,          \
+      const double *pscl_throughput, const double *pscl_throughput_chroma,                   \
+      const double *dppclk, const double *read_bandwidth_luma,                               \
+      const double *read_bandwidth_chroma, uint32_t return_bus_width, double *dcfclk_deep_sleep
+void dml30_calculate_dcfclk_deep_sleep(DML30_DCFCLK_DEEP_SLEEP_PARAMS);
+void dml31_calculate_dcfclk_deep_sleep(DML30_DCFCLK_DEEP_SLEEP_PARAMS);
+
 }  // namespace orv
