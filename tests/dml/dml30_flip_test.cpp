@@ -112,6 +112,13 @@ TEST(Dml30Flip, shortest_row_time_by_format_and_features) {
     EXPECT_EQ(run30(f).supported, c.supported)
         << c.format << " " << c.gpuvm << c.dcc << " " << c.short_dpte_c << c.short_meta_c;
   }
+  // With both on, a one-plane format takes the shorter of its two luma rows.
+  {
+    flip f;
+    f.vratio = 2;
+    f.dpte_h = 1;
+    EXPECT_FALSE(run30(f).supported);
+  }
   // Luma rows count for every format.
   for (bool gpuvm : {true, false}) {
     flip f;
@@ -205,6 +212,16 @@ TEST(Dml30Flip, urgent_burst_factors) {
     EXPECT_DOUBLE_EQ(chroma, c.chroma);
     EXPECT_EQ(not_enough, c.not_enough);
   }
+}
+
+TEST(Dml30Flip, buffer_holding_exactly_the_latency_hides_nothing) {
+  // no cursor buffer: 2 lines, 20 us against an urgent latency of 20 us
+  double cursor = -1, luma = -1, chroma = -1;
+  bool not_enough = false;
+  orv::dml30_calculate_urgent_burst_factor(1920, 960, 8, 8, 10, 20, 0, 64, 32, 1, 4, 0, 1e6, 0,
+                                           &cursor, &luma, &chroma, &not_enough);
+  EXPECT_EQ(cursor, 0);
+  EXPECT_TRUE(not_enough);
 }
 
 TEST(Dml30Flip, extra_latency_bytes) {

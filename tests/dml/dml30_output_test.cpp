@@ -42,6 +42,7 @@ TEST(Dml30Output, valid_bpp_of_a_link) {
       {"dsc on DP", 25, 0, true, DP, F444, 10, 0, 24.375, 24.375},
       {"dsc on HDMI", 25, 0, true, HDMI, F444, 10, 0, 25, 25},
       {"dsc below 444 minimum", 7.9, 0, true, HDMI, F444, 8, 0, 0, 0},
+      {"dsc at 444 minimum", 8, 0, true, HDMI, F444, 8, 0, 8, 8},
       {"dsc 420 minimum 6", 7.9, 0, true, HDMI, F420, 8, 0, 7.875, 7.875},
       {"dsc native 422 minimum 7", 7.5, 0, true, HDMI, N422, 8, 0, 7.5, 7.5},
       {"dsc simple 422 minimum 8", 7.5, 0, true, HDMI, S422, 8, 0, 0, 0},
@@ -105,6 +106,12 @@ TEST(Dml30Output, dsc_encoder_delay) {
       {"stall simple 422", 12, 557, 1, 8, S422, 990},
       // w 558: P 0, no stall, ax 306
       {"no stall", 12, 558, 1, 8, F444, 984},
+      // w 1000: P 2 but 557 % 1000 != 0: no stall; wx 334, ax 274
+      {"pad without stall", 8, 1000, 1, 8, F444, 888},
+      // wx 274 = ax: one line per slice: 274 + 274 + 22
+      {"whole lines", 8, 822, 2, 8, F444, 1710},
+      // 4096 / 8192 = 0.5 rounds up to 1: ix 46, ax 104
+      {"half rounds up", 8, 1920, 1, 8192, F444, 378},
       // nothing to encode
       {"no slice width", 8, 0, 1, 8, F444, 0},
       {"narrower than a clock", 8, 1, 1, 8, F420, 0},

@@ -400,6 +400,90 @@ TEST(Dml30Prefetch, vm_and_row_fetches_with_gpuvm_and_dcc) {
   EXPECT_FLOAT_EQ(s.o.prefetch_vmrow_bw, 806.4);  // 4032 / 5
 }
 
+TEST(Dml30Prefetch, time_without_bandwidth_by_page_table_levels) {
+  const struct {
+    uint32_t levels;
+    double tno_bw;
+  } cases[] = {{2, 0}, {3, 10}, {4, 15}};  // urgent extra 10 + urgent 5 x (levels - 3)
+  for (const auto& c : cases) {
+    auto a = base_args();
+    a.gpuvm_enable = true;
+    a.gpuvm_page_table_levels = c.levels;
+    EXPECT_EQ(run(base_pipe(), a).o.tno_bw, c.tno_bw) << c.levels;
+  }
+}
+
+TEST(Dml30Prefetch, vm_bandwidth_without_rows) {
+  // 960 PDE bytes in the 2.5 VM lines of the one-to-one schedule, no row bytes
+  auto p = base_pipe();
+  p.DCCEnable = 1;
+  auto a = base_args();
+  a.gpuvm_enable = true;
+  a.gpuvm_page_table_levels = 4;
+  a.pde_and_meta_pte_bytes_frame = 960;
+  const run_result r = run(p, a);
+  EXPECT_FALSE(r.impossible);
+  EXPECT_EQ(r.o.destination_lines_to_request_vm_in_vblank, 2.5);
+  EXPECT_FLOAT_EQ(r.o.prefetch_vmrow_bw, 38.4);
+}
+
+TEST(Dml30Prefetch, dcc_without_gpuvm) {
+  // DCC alone: a quarter line without bandwidth; rows take at least the rest of
+  // the line after the VM quarter (7.5 us, 0.75 lines): 0.25 + 1.5 + 12 lines
+  auto p = base_pipe();
+  p.DCCEnable = 1;
+  for (bool dcn31 : {false, true}) {
+    const run_result r = run(p, base_args(), dcn31);
+    EXPECT_EQ(r.o.tno_bw, 2.5) << dcn31;
+    EXPECT_EQ(r.o.destination_lines_to_request_row_in_vblank, 0.75) << dcn31;
+    EXPECT_EQ(r.o.destination_lines_for_prefetch, 13.75) << dcn31;
+  }
+}
+
+TEST(Dml30Prefetch, largest_vstartup_leaves_the_rows_a_quarter_of_the_pixel_time) {
+  // One source line and 20000 PTE bytes in 1.25 lines: at the largest VStartup the
+  // rows and pixels may not need more than four times the one-to-one rate, so the
+  // rows get what is left after a quarter of the pixel time and 0.75 lines.
+  for (uint32_t max_vstartup : {3u, 4u}) {
+    auto a = base_args();
+    a.gpuvm_enable = true;
+    a.urgent_latency = 1;
+    a.urgent_extra_latency = 2;
+    a.prefetch_source_lines_y = 1;
+    a.pixel_pte_bytes_per_row = 20000;
+    a.vstartup = 3;
+    a.max_vstartup = max_vstartup;
+    const run_result r = run(base_pipe(), a);
+    SCOPED_TRACE(max_vstartup);
+    if (max_vstartup == 3) {
+      // 1.75 lines (17.5 us): T3 = 17.5 - 10 / 4 - 7.5 - 2.5 (walk) = 5 us for
+      // 2 x 20000 bytes
+      EXPECT_FALSE(r.impossible);
+      EXPECT_EQ(r.o.destination_lines_for_prefetch, 1.75);
+      EXPECT_DOUBLE_EQ(r.o.prefetch_bandwidth, 8000);
+      EXPECT_EQ(r.o.destination_lines_to_request_row_in_vblank, 0.5);
+    } else {
+      // below the largest VStartup the rows and the pixel line share 15 us at
+      // 47680 / 15 bytes per us and leave the pixels no line
+      EXPECT_TRUE(r.impossible);
+    }
+  }
+}
+
+TEST(Dml30Prefetch, no_pixel_lines_left_is_impossible) {
+  // Short latencies: 1.25 lines (12.5 us) give BW4 = 92160 / 5 but the VM quarter
+  // and two half-line rows leave no line for the pixels.
+  auto a = base_args();
+  a.urgent_latency = 0.5;
+  a.urgent_extra_latency = 1;
+  a.tcalc = 9.52;
+  a.vstartup = 3;
+  const run_result r = run(base_pipe(), a);
+  EXPECT_TRUE(r.impossible);
+  EXPECT_EQ(r.o.vratio_prefetch_y, 0);
+  EXPECT_EQ(r.o.destination_lines_for_prefetch, 0);
+}
+
 TEST(Dml30Prefetch, row_bandwidth_and_an_impossible_schedule) {
   // No VM and no DCC leave rows (10 - 2.5) / 2 us: 100 bytes in half a line.
   auto a = base_args();

@@ -121,6 +121,10 @@ TEST(Dml30Swath, swath_widths_of_one_plane) {
       {"420", 3, 0, 1920, 1920, 960, 0, 1920, 1, 1, false, 1920, 1920, 960, 16, 8, 1920, 960},
       {"420 two pipes", 3, 0, 1920, 1920, 960, 0, 1920, 2, 1, false, 1920, 960, 480, 16, 8, 976,
        496},
+      {"420 12-bit", 5, 0, 1920, 1920, 960, 0, 1920, 1, 1, false, 1920, 1920, 960, 8, 8, 1920,
+       960},
+      {"420 10-bit", 4, 0, 1920, 1920, 960, 0, 1920, 1, 1, false, 1920, 1920, 960, 8, 8, 1920,
+       960},
       // RGBE with alpha keeps the alpha swath at full width
       {"rgbe alpha", 10, 0, 1920, 1920, 1920, 0, 1920, 1, 1, false, 1920, 1920, 1920, 8, 16,
        1920, 1920},
@@ -145,7 +149,7 @@ TEST(Dml30Swath, swath_widths_of_one_plane) {
     EXPECT_EQ(w.single_y[0], c.single_y);
     EXPECT_EQ(w.sw_y[0], c.sw_y);
     EXPECT_EQ(w.sw_c[0], c.sw_c);
-    EXPECT_EQ(w.single_c[0], c.format == 3 ? c.single_y / 2 : c.single_y);
+    EXPECT_EQ(w.single_c[0], c.format >= 3 && c.format <= 5 ? c.single_y / 2 : c.single_y);
     EXPECT_EQ(w.max_h_y[0], c.max_h_y);
     EXPECT_EQ(w.max_h_c[0], c.max_h_c);
     EXPECT_EQ(w.ub_y[0], c.ub_y);
@@ -202,6 +206,7 @@ TEST(Dml30Swath, swath_heights_and_det_split) {
   } cases[] = {
       // 1920 * 4 * 8 = 61440 fits in half of 164 KB (83968): full height, all DET to luma
       {"fits", 1, 0, 9, 1920, 1080, 0, 0, 164, 8, 0, 167936, 0, true},
+      {"fits exactly", 1, 0, 9, 1920, 1080, 0, 0, 120, 8, 0, 122880, 0, true},
       // 3840 * 4 * 8 = 122880 does not; 4 lines (61440) do
       {"luma halves", 1, 0, 9, 3840, 2160, 0, 0, 164, 4, 0, 167936, 0, true},
       // linear keeps its one-line swath
@@ -227,6 +232,9 @@ TEST(Dml30Swath, swath_heights_and_det_split) {
       // rotated 4:2:0: luma 1088 * 16 = 17408, chroma 544 * 2 * 16 = 17408; luma < 1.5 x
       // chroma and 17408 + 8704 <= 26624 (52 KB): chroma halves; luma 17408 > 1.5 x 8704
       {"420 rotated chroma halves", 3, 1, 9, 1920, 1080, 960, 540, 52, 16, 8, 35498, 17749, true},
+      // luma halved to 15360 bytes is exactly 1.5 x the 10240 of a 640-wide chroma
+      // surface: equal shares
+      {"420 luma 1.5 x chroma", 3, 0, 9, 1920, 1080, 640, 540, 60, 8, 8, 30720, 30720, true},
       // linear 4:2:0 keeps both at one line: 2048 and 2048 bytes, equal shares
       {"420 linear", 3, 0, 0, 1920, 1080, 960, 540, 1, 1, 1, 512, 512, false},
       // 10-bit 4:2:0: 341 + 341 bytes round up to 512 + 512 and no longer fit 512 bytes
@@ -314,6 +322,8 @@ TEST(Dml30Swath, dcn31_det_split_of_the_buffer_rounded_to_64_kb) {
       {"one plane", 1, 1920, 0, 200, 262144, 0, true},
       {"420 thirds", 3, 1920, 960, 200, 174080, 87381, true},
       {"420 10-bit halves", 4, 1024, 512, 200, 131072, 131072, true},
+      // luma exactly 1.5 x chroma (15360 and 10240 bytes) still splits equally
+      {"420 luma 1.5 x chroma", 3, 1920, 640, 60, 32768, 32768, true},
       // 5120 * 4 * 4 = 81920: more than half of 130 KB, less than half of 192 KB
       {"viewport against the rounded half", 1, 5120, 0, 130, 196608, 0, true},
   };

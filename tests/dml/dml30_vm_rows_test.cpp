@@ -199,8 +199,9 @@ TEST(Dml30VmRows, feature_switches_and_page_table_levels) {
       {"no dcc", false, true, false, 4, 2, 4, 384, 0, 2048, 2048, 2048, true},
       // no GPU VM: no page tables, and the buffer counts as large enough
       {"no gpuvm", true, false, false, 4, 2, 4, 0, 1984, 0, 0, 0, true},
-      // one level: no directory above it
+      // one level: no directory above it; no level at all counts the same
       {"one level", true, true, false, 1, 2, 4, 192, 1984, 2048, 2048, 2048, true},
+      {"no level", true, true, false, 0, 2, 4, 192, 1984, 2048, 2048, 2048, true},
       {"two levels", true, true, false, 2, 2, 4, 192 + 128 + 128, 1984, 2048, 2048, 2048, true},
       // host VM: small pages keep both levels (x 17), 2 MB pages one (x 9), 1 GB none
       {"host 4 KB pages", true, true, true, 4, 2, 4, 960 * 17, 1984, 2048 * 17, 512, 512, true},
@@ -228,6 +229,36 @@ TEST(Dml30VmRows, feature_switches_and_page_table_levels) {
     EXPECT_EQ(r.o.dpte_group_bytes, c.pte_group);
     EXPECT_EQ(r.o.pte_buffer_size_not_exceeded, c.fits);
   }
+}
+
+TEST(Dml30VmRows, rows_cover_the_swath_from_its_first_pixel) {
+  // 1921 pixels start a 16th request only past pixel 1920: 128 x (1 + 15)
+  surface s;
+  s.swath = 1921;
+  EXPECT_EQ(run(s).o.dpte_row_width_ub, 2048u);
+  s.swath = 1922;
+  EXPECT_EQ(run(s).o.dpte_row_width_ub, 2176u);
+  // the directory span likewise: 2177 lines need ceil(2176, 128) + 128 = 2304 lines:
+  // 3500 x 2304 x 4 - 65536 = 1.92 x 16 MB: 64 x (1 + 2)
+  s.swath = 1920;
+  s.vp_h = 2177;
+  s.pitch = 3500;
+  EXPECT_EQ(run(s).o.dpde0_bytes_per_frame, 192u);
+}
+
+TEST(Dml30VmRows, plane_part_without_bytes) {
+  // the chroma part of a one-plane surface: no bytes per pixel, no blocks
+  surface s;
+  s.bpp = 0;
+  s.bh = 0;
+  s.bw = 0;
+  const result r = run(s);
+  EXPECT_EQ(r.o.macro_tile_width, 0u);
+  EXPECT_EQ(r.o.meta_row_bytes, 0u);
+  s.tiling = 0;
+  const result l = run(s);
+  EXPECT_EQ(l.o.pixel_pte_req_width, 0u);
+  EXPECT_EQ(l.o.pixel_pte_bytes_per_row, 0u);
 }
 
 TEST(Dml30VmRows, pte_buffer_is_checked_before_host_levels_multiply) {
