@@ -178,6 +178,19 @@ TEST(Dml30Watermarks, chroma_margin_counts_only_with_chroma) {
   }
 }
 
+TEST(Dml30Watermarks, other_planes_take_part_of_a_swath_of_each_component) {
+  // Three planes: 2/3 of a swath (53.33 us) comes off luma and chroma alike;
+  // chroma 8 lines (80 us): 120 + 80 - 50.54 - 53.33
+  planes p;
+  p.n = 3;
+  p.det_bpp_c[0] = 2;
+  p.sw_c[0] = 960;
+  p.sh_c[0] = 8;
+  const result r = run30(p, 15360);
+  EXPECT_NEAR(r.v.ActiveDRAMClockChangeLatencyMargin[0], 120 + 80 - 50.54 - 160.0 / 3, 1e-4);
+  EXPECT_NEAR(r.v.ActiveDRAMClockChangeLatencyMargin[1], 120 + 160 - 50.54 - 160.0 / 3, 1e-4);
+}
+
 TEST(Dml30Watermarks, writebacks) {
   const struct {
     const char* what;
