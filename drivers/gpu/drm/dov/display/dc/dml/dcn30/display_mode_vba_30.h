@@ -387,4 +387,10 @@ double dml31_calculate_extra_latency_bytes(
 void dml30_calculate_dcfclk_deep_sleep(DML30_DCFCLK_DEEP_SLEEP_PARAMS);
 void dml31_calculate_dcfclk_deep_sleep(DML30_DCFCLK_DEEP_SLEEP_PARAMS);
 
+// Mode support, the stages before the voltage states: bytes per pixel and
+// block sizes, single-DPP swath widths, read and write bandwidth of every
+// plane, and the writeback checks and display clock.  Returns whether the
+// writeback units are enough.
+bool dml30_mode_support_bandwidth_and_writeback(display_mode_lib* mode_lib);
+
 }  // namespace orv
