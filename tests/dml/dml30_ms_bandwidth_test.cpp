@@ -85,11 +85,22 @@ TEST(Dml30MsBandwidth, read_bandwidth_by_format_and_scan) {
 
 TEST(Dml30MsBandwidth, no_writeback_passes_every_check) {
   auto lib = record(2);
+  // a stale plane past the active ones is not looked at
+  lib->vba.WritebackEnable[2] = true;
+  lib->vba.WritebackLumaHTaps[2] = 3;
+  lib->vba.WritebackHRatio[2] = 1;
+  lib->vba.HTotal[2] = 2200;
+  lib->vba.PixelClock[2] = 148.5;
+  lib->vba.BytePerPixelY[2] = 77;
+  lib->vba.ReadBandwidthLuma[2] = 77;
+  lib->vba.MaxNumWriteback = 0;
   EXPECT_TRUE(orv::dml30_mode_support_bandwidth_and_writeback(lib.get()));
   EXPECT_TRUE(lib->vba.WritebackLatencySupport);
   EXPECT_TRUE(lib->vba.WritebackScaleRatioAndTapsSupport);
   EXPECT_EQ(lib->vba.TotalNumberOfActiveWriteback, 0u);
   EXPECT_EQ(lib->vba.WritebackRequiredDISPCLK, 0);
+  EXPECT_EQ(lib->vba.BytePerPixelY[2], 77u);
+  EXPECT_EQ(lib->vba.ReadBandwidthLuma[2], 77);
 }
 
 TEST(Dml30MsBandwidth, write_bandwidth_latency_and_units) {
@@ -144,6 +155,12 @@ TEST(Dml30MsBandwidth, writeback_scaling_and_taps) {
       {"below smallest vertical ratio", 1, 0.2, 1, 1, 1e7, false},
       {"too many taps", 1, 1, 14, 4, 1e7, false},
       {"too many vertical taps", 1, 1, 4, 14, 1e7, false},
+      // the limits themselves are allowed
+      {"largest ratio", 4, 1, 4, 4, 1e7, true},
+      {"largest vertical ratio", 1, 4, 4, 4, 1e7, true},
+      {"smallest ratio", 0.25, 1, 1, 1, 1e7, true},
+      {"smallest vertical ratio", 1, 0.25, 1, 1, 1e7, true},
+      {"most vertical taps", 1, 1, 4, 12, 1e7, true},
       // 4 taps need 3 x 2 x 1920 x 57 = 656640
       {"line buffer just enough", 1, 1, 4, 4, 656640, true},
       {"line buffer short", 1, 1, 4, 4, 656639, false},
