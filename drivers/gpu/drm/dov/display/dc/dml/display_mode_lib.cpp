@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_mode_vba_20.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_rq_dlg_calc_20.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "include/kernel/string.h"
 
 namespace orv {
@@ -12,11 +13,25 @@ namespace orv {
 namespace {
 
 // The generations whose calculations this library carries: the DCN 2.0
-// projects have all four.  The other generations' copies are not built
+// and DCN 3.x projects have all four (the DCN 3.1 FPGA project runs the
+// DCN 3.1 ones).  The other generations' copies are not built
 // yet; their slots stay as they are, which the shared layer checks before
 // a call.
 void set_project_funcs(display_mode_lib* lib) {
   switch (lib->project) {
+    case DML_PROJECT_DCN30:
+      lib->funcs.rq_dlg_get_dlg_reg = dml30_rq_dlg_get_dlg_reg;
+      lib->funcs.rq_dlg_get_rq_reg = dml30_rq_dlg_get_rq_reg;
+      lib->funcs.recalculate = dml30_recalculate;
+      lib->funcs.validate = dml30_mode_support;
+      break;
+    case DML_PROJECT_DCN31:
+    case DML_PROJECT_DCN31_FPGA:
+      lib->funcs.rq_dlg_get_dlg_reg = dml31_rq_dlg_get_dlg_reg;
+      lib->funcs.rq_dlg_get_rq_reg = dml31_rq_dlg_get_rq_reg;
+      lib->funcs.recalculate = dml31_recalculate;
+      lib->funcs.validate = dml31_mode_support;
+      break;
     case DML_PROJECT_DCN20:
       lib->funcs.rq_dlg_get_dlg_reg = dml20_rq_dlg_get_dlg_reg;
       lib->funcs.rq_dlg_get_rq_reg = dml20_rq_dlg_get_rq_reg;

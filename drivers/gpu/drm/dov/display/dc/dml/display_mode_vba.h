@@ -593,6 +593,12 @@ struct dml_vba_vars {
   double FinalFillLevel;
   double RemainingFillLevel;
   double TFinalxFill;
+
+  // DCN 3.x mode support: the whole bytes per pixel of each plane and its
+  // chroma swath width with one DPP.
+  uint32_t BytePerPixelY[DML_MAX_PLANES];
+  uint32_t BytePerPixelC[DML_MAX_PLANES];
+  double SwathWidthCSingleDPP[DML_MAX_PLANES];
 };
 
 // Runs mode support for these pipes (the performance calculation first when
