@@ -231,6 +231,9 @@ int main() {
       printf("copy ring set-up failed\n");
       return;
     }
+    // The board's own copy engine may hold the move entity already: switch
+    // it off first, so the entity is made anew on the test ring's scheduler.
+    zeduve_ttm_set_buffer_funcs_status(adev, false);
     adev->mman.buffer_funcs = &te_buffer_funcs_v4;
     adev->mman.buffer_funcs_ring = &t.ring;
     zeduve_ttm_set_buffer_funcs_status(adev, true);

@@ -291,8 +291,13 @@ TEST_F(Dcn10HwseqInit, init_hw_starts_the_dmcu_of_a_pool_without_an_abm) {
 TEST_F(Dcn10HwseqInit, init_hw_enables_the_dmub_outbox_for_dmub_aux_ddc) {
   b.fake_private_slots();
   dc->debug.enable_dmub_aux_for_legacy_ddc = true;
+  // The rig has no DMUB service, so the outbox-enable request is refused
+  // where it is queued: the refusal shows that it was sent.
   const std::string out = board([&] { dcn10_init_hw(dc); });
-  EXPECT_NE(out.find("DMUB outbox notifications are not available"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error queuing DMUB command"), std::string::npos) << out;
+  dc->debug.enable_dmub_aux_for_legacy_ddc = false;
+  const std::string without = board([&] { dcn10_init_hw(dc); });
+  EXPECT_EQ(without.find("Error queuing DMUB command"), std::string::npos) << without;
 }
 
 TEST_F(Dcn10HwseqInit, init_hw_keeps_clock_gating_disabled_on_request) {

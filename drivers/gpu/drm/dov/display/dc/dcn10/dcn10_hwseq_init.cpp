@@ -10,9 +10,9 @@
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hw_sequencer.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hwseq_edp.h"
 #include "drivers/gpu/drm/dov/display/dc/dce110/dce110_hwseq_init.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dmub_outbox.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_hubbub.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_hwseq.h"
-#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_init_services.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_hwseq_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hwseq.h"
@@ -257,7 +257,7 @@ void dcn10_init_hw(dc* dc) {
     for (int i = 0; i < n && i < int(MAX_PIPES); ++i) hws->funcs.dsc_pg_control(hws, unsigned(i), false);
   }
 
-  if (dc->debug.enable_dmub_aux_for_legacy_ddc) dmub_enable_outbox_notification(dc);
+  if (dc->debug.enable_dmub_aux_for_legacy_ddc) dmub_enable_outbox1_notify(dc);
 
   if (dc->config.power_down_display_on_boot) {
     for (unsigned int i = 0; i < link_count(dc); ++i) {

@@ -245,10 +245,4 @@ bool dcn20_validate_dsc(dc* dc, dc_state* new_ctx) {
   return true;
 }
 
-// Stand-in until the Display Core's test is linked in: no vertical-blank
-// alignment between streams.
-[[gnu::weak]] bool resource_are_vblanks_synchronizable(const dc_stream_state*, const dc_stream_state*) {
-  return false;
-}
-
 }  // namespace orv

@@ -81,9 +81,4 @@ void dcn20_acquire_dsc(const dc* dc, resource_context* res_ctx, display_stream_c
                        int pipe_idx);
 dc_status dcn20_build_mapped_resource(const dc* dc, dc_state* context, dc_stream_state* stream);
 
-// The Display Core's vertical-blank alignment test; a default that says
-// "not alignable" stands until the Display Core's own is linked in.
-bool resource_are_vblanks_synchronizable(const dc_stream_state* stream1,
-                                         const dc_stream_state* stream2);
-
 }  // namespace orv
