@@ -1,0 +1,97 @@
+// The Deduzuv and ZedaM SMC table images: the built-in AVFS levels as the
+// firmware reads them (big-endian bytes), and the boot-level word that the
+// UVD and VCE levels share.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zorov_smc_tables.h"
+
+namespace deduzuvtables {
+
+using namespace orv::pk;
+
+uint32_t be32_at(const void* base, size_t off) {
+  const auto* p = static_cast<const uint8_t*>(base) + off;
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t be16_at(const void* base, size_t off) {
+  const auto* p = static_cast<const uint8_t*>(base) + off;
+  return uint16_t(p[0] << 8 | p[1]);
+}
+
+TEST(DeduzuvTables, avfs_graphics_levels_read_big_endian_with_the_shared_defaults) {
+  struct Row {
+    uint32_t min_voltage, frequency;
+    uint8_t pcie, deep_sleep, pll_range, ss;
+    uint16_t fcw_int, pcc_fcw_int, pcc_up, fcw1_int, fcw1_frac, ss_slew;
+  };
+  const Row rows[] = {
+      {0x46A40E10, 30000, 0, 3, 0, 0, 48, 38, 0x28F, 47, 0xE30, 39},
+      {0x46A40E40, 40000, 1, 4, 1, 1, 32, 30, 0x83, 31, 0x5ECB, 26},
+      {0x46A40ED8, 70000, 1, 0, 1, 1, 56, 44, 0x312, 54, 0xE2C9, 46},
+      {0x46A40FA0, 100000, 1, 0, 2, 1, 40, 32, 0x20C, 39, 0x3364, 33},
+  };
+  const int index[] = {0, 1, 4, 7};
+  for (int n = 0; n < 4; ++n) {
+    const Row& r = rows[n];
+    const void* l = &deduzuv10_avfs_graphics_level_table.level[index[n]];
+    SCOPED_TRACE(index[n]);
+    EXPECT_EQ(be32_at(l, 0), r.min_voltage);
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[4], r.pcie);
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[5], r.deep_sleep);
+    EXPECT_EQ(be16_at(l, 6), 50);                         // activity target
+    for (size_t off = 8; off < 26; ++off) EXPECT_EQ(static_cast<const uint8_t*>(l)[off], 0) << off;
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[26], 1);     // enabled for activity
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[27], 1);     // enabled for throttle
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[28], 10);    // up hysteresis
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[29], 0);
+    EXPECT_EQ(be32_at(l, 32), r.frequency);
+    EXPECT_EQ(be16_at(l, 36), r.fcw_int);
+    EXPECT_EQ(be16_at(l, 38), 0);                          // FCW fraction
+    EXPECT_EQ(be16_at(l, 40), r.pcc_fcw_int);
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[42], r.pll_range);
+    EXPECT_EQ(static_cast<const uint8_t*>(l)[43], r.ss);
+    EXPECT_EQ(be16_at(l, 44), 0x400);                      // SCLK slew rate
+    EXPECT_EQ(be16_at(l, 46), r.pcc_up);
+    EXPECT_EQ(be16_at(l, 48), 0xFFFF);                     // PCC down slew rate
+    EXPECT_EQ(be16_at(l, 50), r.fcw1_int);
+    EXPECT_EQ(be16_at(l, 52), r.fcw1_frac);
+    EXPECT_EQ(be16_at(l, 54), r.ss_slew);
+  }
+}
+
+TEST(DeduzuvTables, avfs_memory_level_reads_big_endian) {
+  const void* m = &deduzuv10_avfs_memory_level;
+  const uint8_t* b = static_cast<const uint8_t*>(m);
+  EXPECT_EQ(be32_at(m, 0), 0x46A40E10u);
+  EXPECT_EQ(be32_at(m, 4), 0u);
+  EXPECT_EQ(be32_at(m, 8), 30000u);
+  EXPECT_EQ(b[12], 1);   // stutter
+  EXPECT_EQ(b[13], 1);
+  EXPECT_EQ(b[14], 1);
+  EXPECT_EQ(b[16], 0);
+  EXPECT_EQ(b[17], 100);
+  EXPECT_EQ(be16_at(m, 20), 31);
+  EXPECT_EQ(b[22], 0);
+}
+
+TEST(DeduzuvTables, uvd_and_vce_boot_levels_share_one_smc_word) {
+  deduzuv10_dpm_table d{};
+  d.uvd_boot_level = 2;
+  d.vce_boot_level = 5;
+  EXPECT_EQ(be32_at(&d, 0x628) >> 16, (2u << 8) | 5u);
+  zorov_dpm_table z{};
+  z.uvd_boot_level = 3;
+  z.vce_boot_level = 1;
+  EXPECT_EQ(be32_at(&z, 0x670) >> 16, (3u << 8) | 1u);
+}
+
+TEST(DeduzuvTables, minimum_voltage_word_packs_vddc_vddci_and_phases) {
+  EXPECT_EQ(deduzuv10_min_voltage_word(0x0E10, 0x0D48, 1), 0x46A40E10u);
+  EXPECT_EQ(deduzuv10_min_voltage_word(0x7FFF, 0, 0), 0x7FFFu);
+  EXPECT_EQ(deduzuv10_min_voltage_word(0, 0x7FFF, 0), 0x7FFFu << 15);
+  EXPECT_EQ(deduzuv10_min_voltage_word(0, 0, 3), 3u << 30);
+}
+
+}  // namespace deduzuvtables
