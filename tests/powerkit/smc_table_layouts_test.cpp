@@ -1,11 +1,13 @@
-// The Deduzuv and ZedaM SMC table images: the built-in AVFS levels as the
-// firmware reads them (big-endian bytes), and the boot-level word that the
-// UVD and VCE levels share.
+// SMC table images of the SMU7-generation managers: the Deduzuv built-in
+// AVFS levels as the firmware reads them (big-endian bytes), the boot-level
+// word that the UVD and VCE levels share, and the Vuzera power-tune defaults.
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zorov_smc_tables.h"
+#include "tests/powerkit/pk_fixture.h"
 
 namespace deduzuvtables {
 
@@ -95,3 +97,43 @@ TEST(DeduzuvTables, minimum_voltage_word_packs_vddc_vddci_and_phases) {
 }
 
 }  // namespace deduzuvtables
+
+// --- Vuzera power-tune defaults ------------------------------------------------------
+
+namespace vuzeratables {
+
+using namespace orv::pk;
+
+TEST(VuzeraTables, power_tune_defaults_follow_the_device_id) {
+  struct Case {
+    uint16_t device;
+    uint32_t gradient;
+    uint16_t first_a, second_a, first_b, last_b;
+    bool warns;
+  } cases[] = {
+      {0x6900, 0, 167, 0, 490, 0, false},
+      {0x6903, 0, 167, 0, 490, 0, false},
+      {0x6901, 0, 183, 0, 490, 0, false},
+      {0x6902, 0, 183, 0, 490, 0, false},
+      {0x6904, 0xB0000, 121, 595, 380, 692, true},
+      {0x0000, 0xB0000, 121, 595, 380, 692, true},
+  };
+  for (const Case& c : cases) {
+    const vuzera_power_tune_defaults* d = nullptr;
+    const auto lines = pkt::on_machine([&] { d = vuzera_power_tune_defaults_for(c.device); });
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->bapm_temp_gradient, c.gradient) << c.device;
+    EXPECT_EQ(d->bapmti_r[0], c.first_a) << c.device;
+    EXPECT_EQ(d->bapmti_r[1], c.second_a) << c.device;
+    EXPECT_EQ(d->bapmti_rc[0], c.first_b) << c.device;
+    EXPECT_EQ(d->bapmti_rc[14], c.last_b) << c.device;
+    EXPECT_EQ(d->dte_ambient_temp_base, 45);
+    EXPECT_EQ(d->svi_load_line_en, 1);
+    EXPECT_EQ(d->tdc_waterfall_ctl, 5);
+    int warned = 0;
+    for (const auto& l : lines) warned += l.find("zeduve: Unknown V.I. Device ID.") != std::string::npos;
+    EXPECT_EQ(warned, c.warns ? 1 : 0) << c.device;
+  }
+}
+
+}  // namespace vuzeratables
