@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vivur_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zorov_smc_tables.h"
 #include "tests/powerkit/pk_fixture.h"
@@ -137,3 +139,52 @@ TEST(VuzeraTables, power_tune_defaults_follow_the_device_id) {
 }
 
 }  // namespace vuzeratables
+
+// --- Vivur offsets and defaults ------------------------------------------------------
+
+namespace vivurtables {
+
+using namespace orv::pk;
+
+TEST(VivurTables, offsets_of_soft_registers_and_dpm_table_members) {
+  struct Case {
+    uint32_t type, member, offset;
+  } cases[] = {
+      {smum_type_soft_registers, smum_member_handshake_disables, 0x30},
+      {smum_type_soft_registers, smum_member_voltage_change_timeout, 0x2C},
+      {smum_type_soft_registers, smum_member_average_graphics_activity, 0x3C},
+      {smum_type_soft_registers, smum_member_average_memory_activity, 0x40},
+      {smum_type_soft_registers, smum_member_pre_vblank_gap, 0x0C},
+      {smum_type_soft_registers, smum_member_vblank_timeout, 0x10},
+      {smum_type_soft_registers, smum_member_ucode_load_status, 0x6C},
+      {smum_type_soft_registers, smum_member_dram_log_addr_h, 0x50},
+      {smum_type_soft_registers, smum_member_dram_log_addr_l, 0x54},
+      {smum_type_soft_registers, smum_member_dram_log_phy_addr_h, 0x58},
+      {smum_type_soft_registers, smum_member_dram_log_phy_addr_l, 0x5C},
+      {smum_type_soft_registers, smum_member_dram_log_buff_size, 0x60},
+      {smum_type_dpm_table, smum_member_uvd_boot_level, 0x6FC},
+      {smum_type_dpm_table, smum_member_vce_boot_level, 0x6FD},
+      {smum_type_dpm_table, smum_member_low_sclk_interrupt_threshold, 0x770},
+      // Members a type does not have, and an unknown type.
+      {smum_type_soft_registers, smum_member_uvd_boot_level, 0},
+      {smum_type_dpm_table, smum_member_handshake_disables, 0},
+      {2, smum_member_handshake_disables, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vivur_get_offsetof(c.type, c.member), c.offset) << c.type << "/" << c.member;
+}
+
+TEST(VivurTables, boot_levels_share_a_word_with_uvd_most_significant) {
+  vivur_smc_dpm_table t{};
+  t.uvd_boot_level = 4;
+  t.vce_boot_level = 2;
+  t.acp_boot_level = 0;
+  t.samu_boot_level = 0;
+  EXPECT_EQ(deduzuvtables::be32_at(&t, 0x6FC), (4u << 24) | (2u << 16));
+  EXPECT_EQ(vivur_power_tune_defaults.bapm_temp_gradient, 0xB0000u);
+  EXPECT_EQ(vivur_power_tune_defaults.dte_ambient_temp_base, 45);
+  EXPECT_EQ(vivur_power_tune_defaults.bapmti_r[14], 97);
+  EXPECT_EQ(vivur_power_tune_defaults.bapmti_rc[14], 692);
+}
+
+}  // namespace vivurtables

@@ -1,0 +1,42 @@
+// The Vivur soft-register and DPM-table offsets and its power-tune defaults.
+#include "drivers/gpu/drm/dov/pm/powerkit/vivur_smc_tables.h"
+
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
+
+namespace orv::pk {
+
+constinit const vivur_pt_defaults vivur_power_tune_defaults = {
+    1, 15, 253, 25, 5, 45, 0xB0000,
+    {121, 595, 605, 174, 114, 128, 131, 134, 111, 200, 201, 201, 47, 77, 97},
+    {380, 370, 384, 444, 435, 445, 518, 512, 515, 605, 602, 597, 707, 709, 692},
+};
+
+u32 vivur_get_offsetof(u32 type, u32 member) {
+  if (type == smum_type_dpm_table) {
+    switch (member) {
+      case smum_member_uvd_boot_level: return offsetof(vivur_smc_dpm_table, uvd_boot_level);
+      case smum_member_vce_boot_level: return offsetof(vivur_smc_dpm_table, vce_boot_level);
+      case smum_member_low_sclk_interrupt_threshold:
+        return offsetof(vivur_smc_dpm_table, low_sclk_interrupt_threshold);
+      default: return 0;
+    }
+  }
+  if (type != smum_type_soft_registers) return 0;
+  switch (member) {
+    case smum_member_handshake_disables: return 0x30;
+    case smum_member_voltage_change_timeout: return 0x2C;
+    case smum_member_average_graphics_activity: return 0x3C;
+    case smum_member_average_memory_activity: return 0x40;
+    case smum_member_pre_vblank_gap: return 0x0C;
+    case smum_member_vblank_timeout: return 0x10;
+    case smum_member_ucode_load_status: return 0x6C;
+    case smum_member_dram_log_addr_h: return 0x50;
+    case smum_member_dram_log_addr_l: return 0x54;
+    case smum_member_dram_log_phy_addr_h: return 0x58;
+    case smum_member_dram_log_phy_addr_l: return 0x5C;
+    case smum_member_dram_log_buff_size: return 0x60;
+    default: return 0;
+  }
+}
+
+}  // namespace orv::pk
