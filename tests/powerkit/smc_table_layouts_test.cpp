@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/duva_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smc_tables.h"
@@ -188,3 +189,64 @@ TEST(VivurTables, boot_levels_share_a_word_with_uvd_most_significant) {
 }
 
 }  // namespace vivurtables
+
+// --- Duva offsets and built-in levels ------------------------------------------------
+
+namespace duvatables {
+
+using namespace orv::pk;
+using deduzuvtables::be16_at;
+using deduzuvtables::be32_at;
+
+TEST(DuvaTables, dpm_table_members_and_shared_soft_registers) {
+  EXPECT_EQ(duva_get_offsetof(smum_type_dpm_table, smum_member_uvd_boot_level), 0x5A8u);
+  EXPECT_EQ(duva_get_offsetof(smum_type_dpm_table, smum_member_vce_boot_level), 0x5A9u);
+  EXPECT_EQ(duva_get_offsetof(smum_type_dpm_table, smum_member_low_sclk_interrupt_threshold), 0x61Cu);
+  EXPECT_EQ(duva_get_offsetof(smum_type_dpm_table, smum_member_ucode_load_status), 0u);
+  EXPECT_EQ(duva_get_offsetof(smum_type_soft_registers, smum_member_ucode_load_status), 0x6Cu);
+  EXPECT_EQ(duva_get_offsetof(smum_type_soft_registers, smum_member_dram_log_buff_size), 0x60u);
+  EXPECT_EQ(duva_get_offsetof(smum_type_soft_registers, smum_member_low_sclk_interrupt_threshold), 0u);
+  EXPECT_EQ(duva_get_offsetof(7, smum_member_handshake_disables), 0u);
+}
+
+TEST(DuvaTables, packed_voltage_word_holds_vddc_vddci_and_the_phase_flag) {
+  EXPECT_EQ(duva_min_voltage_word(1150 * 4, 850 * 4, true), 4600u | (3400u << 15) | (1u << 30));
+  EXPECT_EQ(duva_min_voltage_word(975 * 4, 1000 * 4, true), 0x47D00F3Cu);
+  EXPECT_EQ(duva_min_voltage_word(0x7FFF, 0x7FFF, false) >> 30, 0u);
+}
+
+TEST(DuvaTables, avfs_graphics_levels_read_big_endian) {
+  struct Row {
+    int level;
+    uint32_t min_voltage, sclk, spll3, ss2;
+    uint8_t pcie, deep_sleep, did, watermark;
+  } rows[] = {
+      {0, 0x47D00F3C, 30000, 0x10042000, 0x0C, 0, 3, 0x16, 0},
+      {1, 0x47D00FA0, 40000, 0x10058000, 0x11, 1, 4, 0x16, 0},
+      {4, 0x47D010CC, 65000, 0x1004E000, 0x0F, 1, 0, 0x0C, 0},
+      {7, 0x47D011F8, 80000, 0x10060000, 0x12, 1, 0, 0x0C, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.level);
+    const void* l = &duva_avfs_graphics_levels.level[r.level];
+    const uint8_t* b = static_cast<const uint8_t*>(l);
+    EXPECT_EQ(be32_at(l, 0), r.min_voltage);
+    EXPECT_EQ(be32_at(l, 4), r.sclk);
+    EXPECT_EQ(b[8], r.pcie);
+    EXPECT_EQ(b[9], r.deep_sleep);
+    EXPECT_EQ(be16_at(l, 10), 30);
+    EXPECT_EQ(be32_at(l, 12), r.spll3);
+    EXPECT_EQ(be32_at(l, 16), 0x287u);
+    EXPECT_EQ(be32_at(l, 20), 0x6821u);
+    EXPECT_EQ(be32_at(l, 24), r.ss2);
+    EXPECT_EQ(be32_at(l, 28), 0u);
+    EXPECT_EQ(be32_at(l, 32), 0u);
+    EXPECT_EQ(b[36], r.did);
+    EXPECT_EQ(b[37], r.watermark);
+    EXPECT_EQ(b[38], 1);
+    EXPECT_EQ(b[39], 1);
+    for (int i = 40; i < 44; ++i) EXPECT_EQ(b[i], 0) << i;
+  }
+}
+
+}  // namespace duvatables

@@ -130,6 +130,26 @@ enum smum_offset_member : u32 {
   smum_member_dram_log_phy_addr_l = 13,
   smum_member_dram_log_buff_size = 14,
 };
+// The soft-register offsets that the SMU7-generation firmware of Vivur and
+// Duva share (CI's block lacks the microcode load status); 0 for a member
+// the block does not hold.
+constexpr u32 smu7_soft_register_offset(u32 member) {
+  switch (member) {
+    case smum_member_handshake_disables: return 0x30;
+    case smum_member_voltage_change_timeout: return 0x2C;
+    case smum_member_average_graphics_activity: return 0x3C;
+    case smum_member_average_memory_activity: return 0x40;
+    case smum_member_pre_vblank_gap: return 0x0C;
+    case smum_member_vblank_timeout: return 0x10;
+    case smum_member_ucode_load_status: return 0x6C;
+    case smum_member_dram_log_addr_h: return 0x50;
+    case smum_member_dram_log_addr_l: return 0x54;
+    case smum_member_dram_log_phy_addr_h: return 0x58;
+    case smum_member_dram_log_phy_addr_l: return 0x5C;
+    case smum_member_dram_log_buff_size: return 0x60;
+    default: return 0;
+  }
+}
 enum smum_mac_definition : u32 {
   smum_mac_max_graphics_levels = 0,
   smum_mac_max_memory_levels = 1,

@@ -22,21 +22,7 @@ u32 vivur_get_offsetof(u32 type, u32 member) {
     }
   }
   if (type != smum_type_soft_registers) return 0;
-  switch (member) {
-    case smum_member_handshake_disables: return 0x30;
-    case smum_member_voltage_change_timeout: return 0x2C;
-    case smum_member_average_graphics_activity: return 0x3C;
-    case smum_member_average_memory_activity: return 0x40;
-    case smum_member_pre_vblank_gap: return 0x0C;
-    case smum_member_vblank_timeout: return 0x10;
-    case smum_member_ucode_load_status: return 0x6C;
-    case smum_member_dram_log_addr_h: return 0x50;
-    case smum_member_dram_log_addr_l: return 0x54;
-    case smum_member_dram_log_phy_addr_h: return 0x58;
-    case smum_member_dram_log_phy_addr_l: return 0x5C;
-    case smum_member_dram_log_buff_size: return 0x60;
-    default: return 0;
-  }
+  return smu7_soft_register_offset(member);
 }
 
 }  // namespace orv::pk
