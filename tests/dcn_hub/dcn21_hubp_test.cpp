@@ -129,6 +129,13 @@ TEST_F(Dcn21Hubp, graphics_flip_writes_every_pair_with_primary_low_last) {
   EXPECT_TRUE(flip(a, false));
   EXPECT_EQ(peek(reg(r20::HUBP_DCSURF_SURFACE_CONTROL)) & tmz_all, 0u);
   EXPECT_EQ(flip_control() & r20::DCSURF_FLIP_CONTROL__SURFACE_FLIP_TYPE_MASK, 0u);
+
+  // A meta address goes to the primary meta pair.
+  a.grph.meta_addr.quad_part = 0x0000'00CD'0000'8000ull;
+  EXPECT_TRUE(flip(a, false));
+  EXPECT_EQ(pair_of(r20::HUBP_DCSURF_PRIMARY_META_SURFACE_ADDRESS_HIGH, r20::HUBP_DCSURF_PRIMARY_META_SURFACE_ADDRESS),
+            std::make_pair(0xCDu, 0x8000u));
+  EXPECT_EQ(last(reg(r20::HUBP_DCSURF_PRIMARY_META_SURFACE_ADDRESS_C)), 0u);
 }
 
 struct FlipCase {
@@ -345,8 +352,11 @@ TEST_F(Dcn21Hubp, vm_deadline_registers_only_move_down_until_cleared) {
     for (u32 r : vm_regs) poke(reg(r), c.before);
     poke(reg(r21::HUBP_FLIP_PARAMETERS_5), 1);
     poke(reg(r21::HUBP_FLIP_PARAMETERS_6), 99999);
+    cgs.writes.clear();
     machine.run_program([&] { f()->hubp_setup(hp(), &im.dlg, &im.ttu, &im.rq, &im.dest); });
     EXPECT_EQ(peek(reg(vm_regs[0])), c.want);
+    // A register left alone is not written at all.
+    if (c.before != 0 && c.before <= 500) EXPECT_TRUE(writes_to(reg(vm_regs[0])).empty());
     // The chroma flip rates are written whatever they held.
     EXPECT_EQ(peek(reg(r21::HUBP_FLIP_PARAMETERS_5)), im.dlg.refcyc_per_pte_group_flip_c);
     EXPECT_EQ(peek(reg(r21::HUBP_FLIP_PARAMETERS_6)), im.dlg.refcyc_per_meta_chunk_flip_c);
