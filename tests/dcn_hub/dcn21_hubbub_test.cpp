@@ -285,6 +285,8 @@ TEST_F(Dcn21Hubbub, host_vm_bring_up_paths) {
   EXPECT_EQ(peek(riommu), 0x101u);
   EXPECT_EQ(peek(clk), 0u);
   EXPECT_EQ(hb.iommu_active, 1);
+  // The done status ends the polling at once.
+  EXPECT_EQ(cgs.reads, 7);   // ready, request, one poll, two enables, clocks, the wait
 
   // The initialisation never completes: 100 tries, then the display goes
   // on without host VM.

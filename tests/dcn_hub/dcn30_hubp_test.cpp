@@ -317,6 +317,24 @@ TEST_F(Dcn30Hubp, surface_config_sets_independent_blocks_packers_and_tiling_flag
                   r30::DCSURF_ADDR_CONFIG__NUM_PKRS_MASK),
             2u);
   EXPECT_EQ(peek(reg(r20::HUBP_DCSURF_TILING_CONFIG)) & r20::DCSURF_TILING_CONFIG__META_LINEAR_MASK, 0u);
+
+  // Only a zero setting with its flag set is raised; a set one stays.
+  struct Case {
+    bool flag, flag_c;
+    orv::u8 blk, blk_c, want, want_c;
+  } cases[] = {{false, true, 0, 0, 0, 1}, {true, true, 2, 3, 2, 3}, {false, false, 0, 2, 0, 2}};
+  for (const Case& c : cases) {
+    dcc.independent_64b_blks = c.flag;
+    dcc.independent_64b_blks_c = c.flag_c;
+    dcc.dcc_ind_blk = c.blk;
+    dcc.dcc_ind_blk_c = c.blk_c;
+    machine.run_program([&] { orv::hubp3_program_dcc_independent_blocks(hp(), &dcc); });
+    EXPECT_EQ(dcc.dcc_ind_blk, c.want);
+    EXPECT_EQ(dcc.dcc_ind_blk_c, c.want_c);
+    EXPECT_EQ(surface_control(r30::DCSURF_SURFACE_CONTROL__SECONDARY_SURFACE_DCC_IND_BLK_C__SHIFT,
+                              r30::DCSURF_SURFACE_CONTROL__SECONDARY_SURFACE_DCC_IND_BLK_C_MASK),
+              c.want_c);
+  }
 }
 
 TEST_F(Dcn30Hubp, read_state_takes_the_seven_request_fields) {

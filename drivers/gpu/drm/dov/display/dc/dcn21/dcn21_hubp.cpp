@@ -377,8 +377,6 @@ bool hubp21_construct(dcn21_hubp* hubp21, dc_context* ctx, u32 inst, const dcn_h
                       const dcn_hubp_shift* shift, const dcn_hubp_mask* mask) {
   dcn10_hubp_construct(hubp21, ctx, inst, regs, shift, mask);
   hubp21->base.funcs = &dcn21_hubp_funcs;
-  hubp21->base.opp_id = static_cast<int>(OPP_ID_INVALID);
-  hubp21->base.mpcc_id = static_cast<int>(MPCC_ID_INVALID);
   return true;
 }
 

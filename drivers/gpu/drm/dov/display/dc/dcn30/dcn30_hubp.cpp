@@ -293,8 +293,6 @@ bool hubp3_construct(dcn30_hubp* hubp3, dc_context* ctx, u32 inst, const dcn_hub
                      const dcn_hubp_shift* shift, const dcn_hubp_mask* mask) {
   dcn10_hubp_construct(hubp3, ctx, inst, regs, shift, mask);
   hubp3->base.funcs = &dcn30_hubp_funcs;
-  hubp3->base.opp_id = static_cast<int>(OPP_ID_INVALID);
-  hubp3->base.mpcc_id = static_cast<int>(MPCC_ID_INVALID);
   return true;
 }
 
