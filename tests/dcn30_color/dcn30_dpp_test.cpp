@@ -348,9 +348,8 @@ TEST_F(Dpp3Stage, gamcor_goes_to_ram_b_after_bypass_and_alternates) {
   // RAM B's region registers were programmed, not RAM A's.
   EXPECT_FALSE(writes_to(regs.CM_GAMCOR_RAMB.region_start).empty());
   EXPECT_TRUE(writes_to(regs.CM_GAMCOR_RAMA.region_start).empty());
-  // The full write of mode 2 before the load clears the select, yet the
-  // second load still sees RAM B in use... through the status read after
-  // the mode write.  Model the hardware: the status keeps the select.
+  // The status fields report what the hardware uses, whatever the full
+  // write of mode 2 before the load put into the control fields.
   fake.answer.clear();
   fake.regs[at(r3::mmCM_GAMCOR_CONTROL)] = 2u | 2u << 8 | 1u << 12 | 1u << 4;
   u32 status = 2u << 8 | 1u << 12;  // RAM B in use
