@@ -319,6 +319,65 @@ TEST_F(Dpp3, taps_refuse_wide_downscale_and_too_few_partitions) {
   EXPECT_EQ(s.taps.h_taps, 8u);
 }
 
+// A line-buffer calculator that answers chosen partition counts and
+// records the memory configuration it was asked for.
+int g_part_y = 0, g_part_c = 0;
+orv::lb_memory_config g_cfg = orv::LB_MEMORY_CONFIG_1;
+void stub_partitions(const orv::scaler_data*, orv::lb_memory_config cfg, int* y, int* c) {
+  g_cfg = cfg;
+  *y = g_part_y;
+  *c = g_part_c;
+}
+constexpr orv::dpp_caps kStubCaps = {.dscl_data_proc_format = orv::DSCL_DATA_PRCESSING_FLOAT_FORMAT,
+                                     .max_lb_partitions = 0,
+                                     .dscl_calc_lb_num_partitions = stub_partitions};
+
+TEST_F(Dpp3, taps_fit_exactly_the_partitions_left_by_the_ratio) {
+  d->base.caps = &kStubCaps;
+  struct Case {
+    long double v, vc;
+    int part_y, part_c;
+    bool ok;
+    u32 v_taps, v_taps_c;
+  } cases[] = {
+      {4.5L, 1, 8, 8, true, 5, 1},   // ceil 5: 8 - 3 = 5 taps, just enough
+      {4.5L, 1, 7, 8, false, 0, 0},  // 4 taps left for a ratio of 5
+      {1, 3, 8, 4, true, 1, 3},      // chroma ceil 3: 4 - 1 = 3, just enough
+      {1, 3, 8, 3, false, 0, 0},
+      {2, 2, 3, 3, true, 3, 3},      // ceil 2: nothing subtracted, 4 taps lowered to 3
+  };
+  for (const Case& c : cases) {
+    orv::scaler_data s{};
+    s.h_active = s.viewport.width = 100;
+    s.ratios = {orv::dc_fixpt_one, dctest::fx(c.v), orv::dc_fixpt_one, dctest::fx(c.vc)};
+    s.format = orv::PIXEL_FORMAT_ARGB8888;
+    g_part_y = c.part_y;
+    g_part_c = c.part_c;
+    const orv::scaling_taps none{};
+    bool ok = !c.ok;
+    run([&] { ok = orv::dpp3_get_optimal_taps(base(), &s, &none); });
+    EXPECT_EQ(ok, c.ok) << c.v << " " << c.vc;
+    if (ok) {
+      EXPECT_EQ(s.taps.v_taps, c.v_taps) << c.v;
+      EXPECT_EQ(s.taps.v_taps_c, c.v_taps_c) << c.vc;
+    }
+  }
+  // 4:2:0 formats ask for the 4:2:0 memory configuration.
+  const orv::pixel_format formats[] = {orv::PIXEL_FORMAT_420BPP8, orv::PIXEL_FORMAT_420BPP10, orv::PIXEL_FORMAT_FP16,
+                                       orv::PIXEL_FORMAT_ARGB8888};
+  const orv::lb_memory_config want[] = {orv::LB_MEMORY_CONFIG_3, orv::LB_MEMORY_CONFIG_3, orv::LB_MEMORY_CONFIG_0,
+                                        orv::LB_MEMORY_CONFIG_0};
+  for (int k = 0; k < 4; ++k) {
+    orv::scaler_data s{};
+    s.ratios = {orv::dc_fixpt_one, orv::dc_fixpt_one, orv::dc_fixpt_one, orv::dc_fixpt_one};
+    s.format = formats[k];
+    g_part_y = g_part_c = 8;
+    const orv::scaling_taps none{};
+    run([&] { EXPECT_TRUE(orv::dpp3_get_optimal_taps(base(), &s, &none)); });
+    EXPECT_EQ(g_cfg, want[k]) << k;
+  }
+}
+
 // ---- Colour stages ---------------------------------------------------------
 
 class Dpp3Stage : public Dpp3 {
@@ -448,6 +507,9 @@ TEST_F(Dpp3Stage, shaper_switches_memories_even_without_points) {
   fake.answer[ctl] = [](u32 v) { return v | (v & 3) << 8; };  // status = mode
   points(0, true);
   curve->corner_points[0].blue.custom_float_x = 0x11;
+  curve->corner_points[0].green.custom_float_x = 0x12;
+  curve->corner_points[0].red.custom_float_x = 0x13;
+  curve->corner_points[1].green.custom_float_x = 0x21;
   curve->corner_points[1].red.custom_float_x = 0x22;
   curve->corner_points[1].red.custom_float_y = 0x33;
   curve->arr_curve_points[32].offset = 5;
@@ -456,6 +518,9 @@ TEST_F(Dpp3Stage, shaper_switches_memories_even_without_points) {
   EXPECT_EQ(reg(ctl) & 3, 2u);  // RAM B (nothing was in use)
   const u32 b = kSeg + r2::dpp_curve_reg(kInst, r2::SHAPER_RAMB, 0);
   EXPECT_EQ(reg(b + r2::SHAPER_START_CNTL_B), 0x11u);
+  EXPECT_EQ(reg(b + r2::SHAPER_START_CNTL_G), 0x12u);
+  EXPECT_EQ(reg(b + r2::SHAPER_START_CNTL_R), 0x13u);
+  EXPECT_EQ(reg(b + r2::SHAPER_END_CNTL_G), 0x21u);
   EXPECT_EQ(reg(b + r2::SHAPER_END_CNTL_R), 0x22u | 0x33u << 16);
   EXPECT_EQ(reg(b + r2::SHAPER_REGION_32_33), 5u | 2u << 28);
   EXPECT_TRUE(writes_to(at(r2::mmCM_SHAPER_LUT_DATA)).empty());
