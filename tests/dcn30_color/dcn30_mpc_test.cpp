@@ -97,6 +97,26 @@ TEST_F(Mpc3, table_and_construct) {
   }
 }
 
+TEST_F(Mpc3, construct_keeps_to_the_six_mpcc_records) {
+  m->mpc10.base.blender_params.arr_curve_points[0].offset = 0x55;
+  m->mpc10.base.blender_params.hw_points_num = 77;
+  orv::mpc3_construct(m.get(), &ctx, &regs, &fields, 6, 3);
+  EXPECT_EQ(m->mpc10.base.blender_params.arr_curve_points[0].offset, 0x55u);
+  EXPECT_EQ(m->mpc10.base.blender_params.hw_points_num, 77u);
+}
+
+TEST_F(Mpc3, init_forces_rmu_memories_only_when_both_force_fields_exist) {
+  low_power(true);
+  fields.MPC_RMU1_MEM_PWR_FORCE = {0, 0};
+  run([&] { orv::mpc3_init(base()); });
+  EXPECT_TRUE(writes_to(global(r3::mmMPC_RMU_MEM_PWR_CTRL)).empty());
+  EXPECT_EQ(writes_to(mpcc(0, r2::mmMPCC_MEM_PWR_CTRL)).size(), 1u);
+  fields.MPCC_OGAM_MEM_PWR_FORCE = {0, 0};
+  fake.writes.clear();
+  run([&] { orv::mpc3_init(base()); });
+  EXPECT_TRUE(writes_to(mpcc(0, r2::mmMPCC_MEM_PWR_CTRL)).empty());
+}
+
 TEST_F(Mpc3, init_forces_memories_off_only_with_low_power) {
   run([&] { orv::mpc3_init(base()); });
   EXPECT_TRUE(writes_to(global(r3::mmMPC_RMU_MEM_PWR_CTRL)).empty());
@@ -384,6 +404,21 @@ TEST_F(Mpc3Stage, rmu_power_waits_with_low_power_and_reports_states) {
   for (u32 a : fake.reads) polls += a == pwr;
   EXPECT_EQ(polls, 11 + 1 + 1);  // shaper wait runs out, 3D wait done at once, the final read
   EXPECT_EQ(dctest::count_of(board, "mpc3_power_on_shaper_3dlut():"), 1);
+
+  // RMU 1 waits on its own state fields (RMU 0's stay unready here).
+  answer(pwr, 1u << r3::MPC_RMU0_SHAPER_MEM_PWR_STATE__SHIFT | 1u << r3::MPC_RMU1_3DLUT_MEM_PWR_STATE__SHIFT);
+  fake.reads.clear();
+  const std::string b1 = on_board([&] { orv::mpc3_power_on_shaper_3dlut(base(), 1, true); });
+  polls = 0;
+  for (u32 a : fake.reads) polls += a == pwr;
+  EXPECT_EQ(polls, 1 + 11 + 1);  // shaper ready at once, 3D wait runs out, the final read
+  EXPECT_EQ(dctest::count_of(b1, "mpc3_power_on_shaper_3dlut():"), 1);
+  // Powering off never waits and reports nothing.
+  answer(pwr, 0xFFFFFFFFu);
+  fake.reads.clear();
+  const std::string off = on_board([&] { orv::mpc3_power_on_shaper_3dlut(base(), 0, false); });
+  EXPECT_EQ(fake.reads.size(), 1u);
+  EXPECT_EQ(dctest::count_of(off, "mpc3_power_on_shaper_3dlut():"), 0);
 }
 
 TEST_F(Mpc3Stage, lut3d_alternates_rams_and_bypass_keeps_power) {
