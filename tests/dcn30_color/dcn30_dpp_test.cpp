@@ -236,6 +236,28 @@ TEST_F(Dpp3, post_csc_alternates_sets_and_keeps_registers_without_a_row) {
   EXPECT_EQ(reg(ctl), 0u);  // RGB: bypass even with an adjustment
 }
 
+TEST_F(Dpp3, post_csc_built_in_rows_match_the_table) {
+  // Copied from the table of built-in input CSC rows (s2.13).
+  struct Row {
+    orv::dc_color_space cs;
+    u32 c[12];
+  } rows[] = {
+      {orv::COLOR_SPACE_SRGB, {0x2000, 0, 0, 0, 0, 0x2000, 0, 0, 0, 0, 0x2000, 0}},
+      {orv::COLOR_SPACE_SRGB_LIMITED, {0x2000, 0, 0, 0, 0, 0x2000, 0, 0, 0, 0, 0x2000, 0}},
+      {orv::COLOR_SPACE_YCBCR601, {0x2cdd, 0x2000, 0, 0xe991, 0xe926, 0x2000, 0xf4fd, 0x10ef, 0, 0x2000, 0x38b4, 0xe3a6}},
+      {orv::COLOR_SPACE_YCBCR601_LIMITED,
+       {0x3353, 0x2568, 0, 0xe400, 0xe5dc, 0x2568, 0xf367, 0x1108, 0, 0x2568, 0x40de, 0xdd3a}},
+      {orv::COLOR_SPACE_YCBCR709, {0x3265, 0x2000, 0, 0xe6ce, 0xf105, 0x2000, 0xfa01, 0x0a7d, 0, 0x2000, 0x3b61, 0xe24f}},
+      {orv::COLOR_SPACE_YCBCR709_LIMITED,
+       {0x39a6, 0x2568, 0, 0xe0d6, 0xeedd, 0x2568, 0xf925, 0x09a8, 0, 0x2568, 0x43ee, 0xdbb2}},
+  };
+  for (const Row& r : rows) {
+    run([&] { orv::dpp3_program_post_csc(base(), r.cs, 1, nullptr); });  // status 0: set A
+    for (u32 k = 0; k < 6; ++k)
+      EXPECT_EQ(reg(at(r3::mmCM_POST_CSC_C11_C12 + k)), r.c[2 * k] | r.c[2 * k + 1] << 16) << r.cs << " " << k;
+  }
+}
+
 struct TapCase {
   long double h, v, hc, vc;
   orv::scaling_taps in;

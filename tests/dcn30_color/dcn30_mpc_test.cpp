@@ -160,6 +160,11 @@ TEST_F(Mpc3, output_csc_modes_sets_and_missing_coefficients) {
   run([&] { orv::mpc3_set_output_csc(base(), 1, c, orv::MPC_OUTPUT_CSC_COEF_B); });
   EXPECT_EQ(reg(mode_reg), 2u);
   EXPECT_EQ(reg(opp(1, r2::mmMPC_OUT_CSC_C11_C12_B + 2)), 5u | 6u << 16);
+  // Every mode but 1 takes set B.
+  const orv::u16 c3[12] = {9, 9};
+  run([&] { orv::mpc3_set_output_csc(base(), 1, c3, static_cast<orv::mpc_output_csc_mode>(3)); });
+  EXPECT_EQ(reg(opp(1, r2::mmMPC_OUT_CSC_C11_C12_B)), 9u | 9u << 16);
+  EXPECT_EQ(reg(opp(1, r2::mmMPC_OUT_CSC_C11_C12_A)), 1u | 2u << 16);
 
   int size = 0;
   const orv::u16* want = orv::find_color_matrix(orv::COLOR_SPACE_YCBCR709, &size);
