@@ -218,6 +218,18 @@ TEST_F(Mpc3, writeback_mux_and_rate_control) {
   run([&] { idle = orv::mpc3_is_dwb_idle(base(), 0); });
   EXPECT_TRUE(idle);
 
+  // A writeback instance the MPC has not got is never written nor read.
+  fake.writes.clear();
+  fake.reads.clear();
+  run([&] {
+    orv::mpc3_set_dwb_mux(base(), 1, 4);
+    orv::mpc3_disable_dwb_mux(base(), -1);
+    idle = orv::mpc3_is_dwb_idle(base(), 1);
+  });
+  EXPECT_TRUE(fake.writes.empty());
+  EXPECT_TRUE(fake.reads.empty());
+  EXPECT_TRUE(idle);
+
   const u32 mux = opp(2, r2::mmMUX);
   fake.regs[mux] = 5;  // the mux field is kept
   run([&] { orv::mpc3_set_output_rate_control(base(), 2, false, true, nullptr); });

@@ -95,18 +95,29 @@ void mpc3_set_gamut_remap(mpc* mpc, int mpcc_id, const mpc_grph_gamut_adjustment
   REG_SET(MPCC_GAMUT_REMAP_MODE[mpcc_id], 0, MPCC_GAMUT_REMAP_MODE, mode);
 }
 
+namespace {
+
+// The sequencer only warns about a writeback instance it has not got and
+// carries on; such an instance has no mux register here.
+bool has_dwb(int dwb_id) { return dwb_id >= 0 && dwb_id < MAX_DWB; }
+
+}  // namespace
+
 void mpc3_set_dwb_mux(mpc* mpc, int dwb_id, int mpcc_id) {
   dcn30_mpc* mpc30 = TO_DCN30_MPC(mpc);
+  if (!has_dwb(dwb_id)) return;
   REG_SET(DWB_MUX[dwb_id], 0, MPC_DWB_MUX, mpcc_id);
 }
 
 void mpc3_disable_dwb_mux(mpc* mpc, int dwb_id) {
   dcn30_mpc* mpc30 = TO_DCN30_MPC(mpc);
+  if (!has_dwb(dwb_id)) return;
   REG_SET(DWB_MUX[dwb_id], 0, MPC_DWB_MUX, MPC_NONE_ID);
 }
 
 bool mpc3_is_dwb_idle(mpc* mpc, int dwb_id) {
   dcn30_mpc* mpc30 = TO_DCN30_MPC(mpc);
+  if (!has_dwb(dwb_id)) return true;  // nothing can be routed to it
   u32 status = 0;
   REG_GET(DWB_MUX[dwb_id], MPC_DWB_MUX_STATUS, &status);
   return status == MPC_NONE_ID;
