@@ -97,6 +97,13 @@ TEST_F(Dpp3, value_registers_take_the_callers_values_whole) {
   EXPECT_EQ(reg(at(r3::mmCM_VALUE_TRIPLE_0)), 5u);
   EXPECT_EQ(reg(at(r3::mmCM_VALUE_TRIPLE_1)), 6u | 7u << 16);
   EXPECT_EQ(field(reg(at(r2::mmCM_HDR_MULT_COEF)), F2(CM_HDR_MULT_COEF)), 0x1F000u);
+  // The state read gives the clock enable only.
+  orv::dcn_dpp_state st{};
+  st.dgam_lut_mode = 9;
+  fake.regs[at(r2::mmDPP_CONTROL)] = F2(DPP_CLOCK_ENABLE).mask;
+  run([&] { orv::dpp3_read_state(base(), &st); });
+  EXPECT_EQ(st.is_enabled, 1u);
+  EXPECT_EQ(st.dgam_lut_mode, 9u);
 }
 
 TEST_F(Dpp3, gamut_remap_uses_one_set_and_bypasses_other_types) {

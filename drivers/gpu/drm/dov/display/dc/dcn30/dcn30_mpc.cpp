@@ -70,7 +70,7 @@ void mpc3_set_ocsc_default(mpc* mpc, int opp_id, dc_color_space color_space, mpc
   dcn30_mpc* mpc30 = TO_DCN30_MPC(mpc);
   int size = 0;
   const u16* regval = find_color_matrix(color_space, &size);
-  // The trace names this operation and the line the description gives it.
+  // The trace names this operation and its fixed line number.
   program_output_csc(mpc30, opp_id, regval, ocsc_mode, "mpc3_set_ocsc_default", 1293);
 }
 
