@@ -328,6 +328,12 @@ TEST_F(Dpp3, taps_refuse_wide_downscale_and_too_few_partitions) {
   core->caps.max_downscale_src_width = 1920;
   run([&] { ok = orv::dpp3_get_optimal_taps(base(), &s, &none); });
   EXPECT_TRUE(ok);
+  // Not downscaling horizontally: the limit does not apply.
+  core->caps.max_downscale_src_width = 1000;
+  s.h_active = 1920;
+  run([&] { ok = orv::dpp3_get_optimal_taps(base(), &s, &none); });
+  EXPECT_TRUE(ok);
+  s.h_active = 960;
 
   // A very wide 4.5:1 source leaves too few line-buffer partitions.
   core->caps.max_downscale_src_width = 0;
