@@ -296,6 +296,17 @@ TEST_F(DwbColourTest, gamut_other_than_software_matrix_writes_bypass_only) {
   EXPECT_EQ(writes_to(regs.DWB_GAMUT_REMAP_MODE), std::vector<u32>{0u});
 }
 
+TEST_F(DwbColourTest, bypass_or_missing_coefficients_write_only_mode_0) {
+  const orv::u16 coeffs[12] = {0x2000, 1, 2, 3, 4, 0x2000, 6, 7, 8, 9, 0x2000, 11};
+  poke(regs.DWB_GAMUT_REMAP_MODE, 0x2);
+  run([&] {
+    orv::dwb3_program_gamut_remap(base(), coeffs, 1, orv::DWB_GAMUT_REMAP_BYPASS);
+    orv::dwb3_program_gamut_remap(base(), nullptr, 1, orv::DWB_GAMUT_REMAP_COEF_B);
+  });
+  EXPECT_EQ(written_regs(), (std::vector<u32>{regs.DWB_GAMUT_REMAP_MODE, regs.DWB_GAMUT_REMAP_MODE}));
+  EXPECT_EQ(reg(regs.DWB_GAMUT_REMAP_MODE), 0u);
+}
+
 TEST_F(DwbColourTest, software_matrices_alternate_set_a_then_set_b) {
   params.csc_params.gamut_adjust_type = orv::GRAPHICS_GAMUT_ADJUST_TYPE_SW;
   params.csc_params.gamut_coef_format = 1;
