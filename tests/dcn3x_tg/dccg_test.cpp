@@ -209,10 +209,20 @@ TEST_F(Dccg3x, dtb_enable_that_never_locks_is_reported_and_still_switches_the_so
   EXPECT_EQ(dccg->dtbclk_khz[1], 297000);
 }
 
-TEST_F(Dccg3x, dtb_instance_past_the_four_otgs_touches_nothing) {
+TEST_F(Dccg3x, dtb_instances_0_to_3_have_their_own_dto_and_others_touch_nothing) {
   create31();
   dccg->ref_dtbclk_khz = 600000;
   const orv::dc_crtc_timing t = dcn3xtg::timing_1080p();
+  machine.run_program([&] {
+    for (int k = 0; k < 4; ++k) dccg->funcs->set_dtbclk_dto(dccg, k, 100000 * (k + 1), 1, &t);
+  });
+  for (orv::u32 k = 0; k < 4; ++k) {
+    EXPECT_EQ(peek(reg(r31::DCCG_DTBCLK_DTO_PHASE(k))), 100000000u * (k + 1)) << k;
+    EXPECT_EQ(field(peek(pixel_rate(int(k))), 16, 0x30000), 1u) << k;
+    EXPECT_EQ(dccg->dtbclk_khz[k], int(100000 * (k + 1)));
+  }
+  EXPECT_EQ(peek(pixel_rate(4)), 0u);
+  cgs.log.clear();
   const std::string board = on_board([&] {
     dccg->funcs->set_dtbclk_dto(dccg, 4, 297000, 1, &t);
     dccg->funcs->set_dtbclk_dto(dccg, -1, 297000, 1, &t);

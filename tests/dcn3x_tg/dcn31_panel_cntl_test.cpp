@@ -69,6 +69,15 @@ TEST_F(Dcn31PanelCntl, table_has_no_driver_side_backlight) {
   EXPECT_EQ(f->get_current_backlight, orv::dcn31_get_current_backlight);
 }
 
+TEST_F(Dcn31PanelCntl, destroy_of_nothing_does_nothing) {
+  machine.run_program([&] {
+    pc->funcs->destroy(nullptr);
+    orv::panel_cntl* none = nullptr;
+    pc->funcs->destroy(&none);
+    EXPECT_EQ(none, nullptr);
+  });
+}
+
 TEST_F(Dcn31PanelCntl, without_a_dmub_service_every_operation_answers_zero_or_false) {
   pc->stored_backlight_registers = {1, 2, 3, 4};
   machine.run_program([&] {
