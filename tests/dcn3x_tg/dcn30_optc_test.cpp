@@ -26,7 +26,7 @@ class Dcn30Optc : public dcn3xtg::TgTest {
     TgTest::SetUp();
     orv::dcn30_optc_shift_mask_init(&shift, &mask);
     for (int i = 0; i < 2; ++i) {
-      orv::dcn30_optc_regs_init(&tg_regs[i], kSeg2, orv::u32(i));
+      orv::dcn30_optc_regs_init(&tg_regs[i], kSeg2, orv::u32(i + 2));
       otg[i].base.ctx = &ctx;
       otg[i].base.inst = i + 2;   // OTGs 2 and 3: the instance is not a 0 by accident
       otg[i].tg_regs = &tg_regs[i];
@@ -34,8 +34,6 @@ class Dcn30Optc : public dcn3xtg::TgTest {
       otg[i].tg_mask = &mask;
       orv::dcn30_timing_generator_init(&otg[i]);
     }
-    // The records above were filled for OTGs 0 and 1; point them at 2 and 3.
-    for (int i = 0; i < 2; ++i) orv::dcn30_optc_regs_init(&tg_regs[i], kSeg2, orv::u32(i + 2));
   }
   orv::timing_generator* tg(int i = 0) { return &otg[i].base; }
   const orv::timing_generator_funcs* f() { return otg[0].base.funcs; }
@@ -261,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         CombineCase{3, {0, 1, 2, 0}, 3840, 0, 0, false, 0, 1280},
         CombineCase{1, {0, 0, 0, 0}, 1920, 0, 0, false, 0, 1920}));
 
-TEST_F(Dcn30Optc, combine_without_memory_configuration_or_segments) {
+TEST_F(Dcn30Optc, combine_and_bypass_without_memory_configuration_and_combine_without_segments) {
   orv::dc_crtc_timing t = dcn3xtg::timing_1080p();
   int opp[4] = {0, 1, 2, 3};
   // An absent memory configuration register is skipped.
@@ -271,6 +269,11 @@ TEST_F(Dcn30Optc, combine_without_memory_configuration_or_segments) {
   EXPECT_TRUE(writes_to(reg(2, r20::OTG_OPTC_MEMORY_CONFIG)).empty());
   EXPECT_EQ(rd(r20::OTG_OPTC_DATA_SOURCE_SELECT), 1u | 0u << 8 | 1u << 12);
   EXPECT_EQ(otg[0].opp_count, 2);
+  // The bypass skips it too.
+  run([&] { f()->set_odm_bypass(tg(), &t); });
+  EXPECT_TRUE(writes_to(0).empty());
+  EXPECT_EQ(otg[0].opp_count, 1);
+  run([&] { f()->set_odm_combine(tg(), opp, 2, &t); });
   // No segment at all: nothing to divide the width by; nothing changes.
   cgs.log.clear();
   const std::string board = on_board([&] { f()->set_odm_combine(tg(), opp, 0, &t); });

@@ -100,7 +100,8 @@ void optc3_set_odm_bypass(timing_generator* tg, const dc_crtc_timing* dc_crtc_ti
   REG_SET_5(OPTC_DATA_SOURCE_SELECT, 0, OPTC_NUM_OF_INPUT_SEGMENT, 0, OPTC_SEG0_SRC_SEL, optc1->base.inst,
             OPTC_SEG1_SRC_SEL, kNoSegment, OPTC_SEG2_SRC_SEL, kNoSegment, OPTC_SEG3_SRC_SEL, kNoSegment);
   REG_SET(OTG_H_TIMING_CNTL, 0, OTG_H_TIMING_DIV_MODE, optc1_is_two_pixels_per_container(dc_crtc_timing) ? 1 : 0);
-  REG_SET(OPTC_MEMORY_CONFIG, 0, OPTC_MEM_SEL, 0);
+  // An absent memory configuration register is skipped, as in ODM combine.
+  if (REG(OPTC_MEMORY_CONFIG)) REG_SET(OPTC_MEMORY_CONFIG, 0, OPTC_MEM_SEL, 0);
   optc1->opp_count = 1;
 }
 
