@@ -110,6 +110,15 @@ TEST_F(Dccg3x, dcn31_table_and_reference_clock) {
   EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
   orv::dccg31_set_dtbclk_ref(dccg, 600000);
   EXPECT_EQ(dccg->ref_dtbclk_khz, 600000);
+  // Every register of the record is inside the DCCG's range, none shared.
+  const orv::u32* words = reinterpret_cast<const orv::u32*>(&dregs);
+  std::vector<orv::u32> seen;
+  for (size_t i = 0; i < sizeof(dregs) / 4; ++i) {
+    EXPECT_GE(words[i], reg(0)) << i;
+    EXPECT_LT(words[i], reg(0x80)) << i;
+    for (orv::u32 w : seen) EXPECT_NE(w, words[i]) << i;
+    seen.push_back(words[i]);
+  }
 }
 
 struct DtbCase {

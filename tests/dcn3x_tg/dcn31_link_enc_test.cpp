@@ -247,6 +247,25 @@ TEST_F(Dcn31LinkEnc, encoder_type_selects_the_instance_of_types_1_and_2_only) {
   EXPECT_TRUE(cgs.writes.empty());
 }
 
+TEST_F(Dcn31LinkEnc, link_record_adds_three_registers_of_its_own_dig_block) {
+  EXPECT_EQ(lregs.PHY_USBC_CNTL2, r31::dig_reg(kSeg2, kInst, 0x98));
+  EXPECT_EQ(lregs.DIO_LINK_CNTL, r31::dig_reg(kSeg2, kInst, 0x99));
+  EXPECT_EQ(lregs.DIG_FIFO_CTRL0, r31::dig_reg(kSeg2, kInst, 0x9A));
+  const orv::u32* words = reinterpret_cast<const orv::u32*>(&lregs);
+  std::vector<orv::u32> seen;
+  for (size_t i = 0; i < sizeof(lregs) / 4; ++i) {
+    if (words[i] == 0) continue;
+    EXPECT_GE(words[i], r31::dig_reg(kSeg2, kInst, 0)) << i;
+    EXPECT_LT(words[i], r31::dig_reg(kSeg2, kInst + 1, 0)) << i;
+    for (orv::u32 w : seen) EXPECT_NE(w, words[i]) << i;
+    seen.push_back(words[i]);
+  }
+  // The DCN 2.0 record has none of them.
+  orv::dcn10_link_enc_registers old{};
+  orv::dcn20_link_enc_regs_init(&old, kSeg2, kInst);
+  EXPECT_EQ(old.PHY_USBC_CNTL2 | old.DIO_LINK_CNTL | old.DIG_FIFO_CTRL0, 0u);
+}
+
 TEST_F(Dcn31LinkEnc, table_keeps_the_dcn30_slots_it_does_not_replace) {
   construct(orv::TRANSMITTER_UNIPHY_A);
   const orv::link_encoder_funcs* f = enc()->funcs;
