@@ -253,6 +253,14 @@ TEST_F(Dcn21Hwseq, set_pipe_and_immediate_disable_send_the_abm_command) {
   EXPECT_EQ(calls.log, std::vector<std::string>{"store_backlight_level"});
 }
 
+TEST_F(Dcn21Hwseq, immediate_disable_with_a_panel_that_keeps_no_level) {
+  static constexpr orv::panel_cntl_funcs kNoStore = {};
+  panel.funcs = &kNoStore;
+  machine.run_program([&] { orv::dcn21_set_abm_immediate_disable(pipe); });
+  EXPECT_EQ(fresh().size(), 1u);
+  EXPECT_TRUE(calls.log.empty());
+}
+
 TEST_F(Dcn21Hwseq, set_backlight_sends_set_pipe_then_the_level_with_the_panel_mask) {
   bool ok = false;
   machine.run_program([&] { ok = orv::dcn21_set_backlight_level(pipe, 0x00012345, 0x0A0B0C0D); });

@@ -172,20 +172,9 @@ void put_u32(u8* p, u32 v) {
 }
 
 // The pool of the Display Core that owns the pipe's stream.
-const resource_pool* pool_of(const pipe_ctx* pipe) {
-  const dc_stream_state* stream = pipe->stream;
-  if (!stream || !stream->ctx || !stream->ctx->dc) return nullptr;
-  return stream->ctx->dc->res_pool;
-}
+bool has_dmcu(const pipe_ctx* pipe) { return pipe->stream->ctx->dc->res_pool->dmcu != nullptr; }
 
-bool has_dmcu(const pipe_ctx* pipe) {
-  const resource_pool* pool = pool_of(pipe);
-  return pool && pool->dmcu;
-}
-
-panel_cntl* panel_of(const pipe_ctx* pipe) {
-  return pipe->stream && pipe->stream->link ? pipe->stream->link->panel_cntl : nullptr;
-}
+panel_cntl* panel_of(const pipe_ctx* pipe) { return pipe->stream->link ? pipe->stream->link->panel_cntl : nullptr; }
 
 u32 otg_inst_of(const pipe_ctx* pipe) {
   return pipe->stream_res.tg ? static_cast<u32>(pipe->stream_res.tg->inst) : 0;
@@ -224,8 +213,8 @@ void dcn21_init_sys_ctx(dce_hwseq* hws, dc* dc, dc_phy_addr_space_config* pa_con
   config.gart_config.page_table_base_addr = static_cast<u64>(hi) << 32 | lo;
 
   // The slot has no result; the HUBBUB's (its VMID count) is not needed.
-  hubbub* hub = dc->res_pool ? dc->res_pool->hubbub : nullptr;
-  if (hub && hub->funcs->init_dchub_sys_ctx) (void)hub->funcs->init_dchub_sys_ctx(hub, &config);
+  hubbub* hub = dc->res_pool->hubbub;
+  (void)hub->funcs->init_dchub_sys_ctx(hub, &config);
 }
 
 bool dcn21_s0i3_golden_init_wa(dc* dc) {
@@ -235,13 +224,11 @@ bool dcn21_s0i3_golden_init_wa(dc* dc) {
 }
 
 void dcn21_optimize_pwr_state(const dc* dc, dc_state* context) {
-  clk_mgr* mgr = dc->clk_mgr;
-  if (mgr && mgr->funcs && mgr->funcs->update_clocks) mgr->funcs->update_clocks(mgr, context, true);
+  dc->clk_mgr->funcs->update_clocks(dc->clk_mgr, context, true);
 }
 
 void dcn21_exit_optimized_pwr_state(const dc* dc, dc_state* context) {
-  clk_mgr* mgr = dc->clk_mgr;
-  if (mgr && mgr->funcs && mgr->funcs->update_clocks) mgr->funcs->update_clocks(mgr, context, false);
+  dc->clk_mgr->funcs->update_clocks(dc->clk_mgr, context, false);
 }
 
 bool dcn21_dmub_abm_set_pipe(dc_context* ctx, u32 otg_inst, u32 option, u32 panel_inst) {
@@ -276,7 +263,7 @@ void dcn21_set_abm_immediate_disable(pipe_ctx* pipe_ctx) {
   panel_cntl* panel = panel_of(pipe_ctx);
   if (!a || !panel) return;
   dcn21_dmub_abm_set_pipe(a->ctx, otg_inst_of(pipe_ctx), kAbmOptionDisable, panel->inst);
-  if (panel->funcs && panel->funcs->store_backlight_level) panel->funcs->store_backlight_level(panel);
+  if (panel->funcs->store_backlight_level) panel->funcs->store_backlight_level(panel);
 }
 
 bool dcn21_set_backlight_level(pipe_ctx* pipe_ctx, u32 backlight_pwm_u16_16, u32 frame_ramp) {
@@ -289,7 +276,7 @@ bool dcn21_set_backlight_level(pipe_ctx* pipe_ctx, u32 backlight_pwm_u16_16, u32
   if (a && panel) dcn21_dmub_abm_set_pipe(a->ctx, otg_inst_of(pipe_ctx), kAbmOptionDrive, panel->inst);
   // The command addresses the panel by its panel-control instance; a link
   // without one has no panel the firmware could drive.
-  if (!panel || !pipe_ctx->stream) return true;
+  if (!panel) return true;
   dmub_rb_cmd cmd{};
   cmd.cmd_common.type = DMUB_CMD__ABM;
   cmd.cmd_common.sub_type = kAbmSetBacklight;
