@@ -52,11 +52,11 @@ void stand_in_validate(orv::display_mode_lib* lib) {
 }
 
 // Watermarks in microseconds that name what they were computed with: the
-// urgent one the state of pipe 0, the stutter ones and the DRAM one the
+// urgent one the state of pipe 0 plus 1, the stutter ones and the DRAM one the
 // latencies of the instance.
 void stand_in_recalculate(orv::display_mode_lib* lib) {
   orv::dml_vba_vars& v = lib->vba;
-  v.UrgentWatermark = v.cache_pipes[0].clks_cfg.voltage;
+  v.UrgentWatermark = v.cache_pipes[0].clks_cfg.voltage + 1;
   v.StutterExitWatermark = lib->soc.sr_exit_time_us;
   v.StutterEnterPlusExitWatermark = lib->soc.sr_enter_plus_exit_time_us;
   v.DRAMClockChangeWatermark = lib->soc.dram_clock_change_latency_us;
@@ -198,7 +198,7 @@ TEST_F(Dcn21Bw, watermark_sets_take_their_state_and_latencies_from_the_clock_tab
     const int states[4] = {c.a, c.b, c.c, c.d};
     for (int s = 0; s < 4; ++s) {
       SCOPED_TRACE(s);
-      EXPECT_EQ(sets[s]->urgent_ns, static_cast<u32>(states[s] * 1000));
+      EXPECT_EQ(sets[s]->urgent_ns, static_cast<u32>((states[s] + 1) * 1000));
       EXPECT_EQ(sets[s]->cstate_exit_ns, static_cast<u32>((20 + s) * 1000));
       EXPECT_EQ(sets[s]->cstate_enter_plus_exit_ns, static_cast<u32>((30 + s) * 1000));
       EXPECT_EQ(sets[s]->pstate_change_ns, static_cast<u32>((10 + s) * 1000));
@@ -240,6 +240,46 @@ TEST_F(Dcn21Bw, a_plane_asking_for_two_dpps_is_mpc_split_onto_a_free_pipe) {
   EXPECT_EQ(pipe(0).bottom_pipe->plane_res.bw.dppclk_khz, 200000);
 }
 
+int g_populates = 0;
+int counting_populate(orv::dc* dc, orv::dc_state* ctx, void* pipes, bool fast) {
+  ++g_populates;
+  return orv::dcn21_populate_dml_pipes_slot(dc, ctx, pipes, fast);
+}
+
+TEST_F(Dcn21Bw, records_are_rebuilt_after_a_split_and_only_then) {
+  funcs.populate_dml_pipes = counting_populate;
+  put(0, stream_1080p60(), make_plane(1920, 1080));
+  g_populates = 0;
+  ASSERT_TRUE(validate21(false));
+  EXPECT_EQ(g_populates, 1);
+  fresh_state();
+  put(0, stream_1080p60(), make_plane(1920, 1080));
+  library.dpp_per_plane = 2;
+  g_populates = 0;
+  ASSERT_TRUE(validate21(false));
+  EXPECT_EQ(g_populates, 2);
+  ASSERT_NE(pipe(0).bottom_pipe, nullptr);
+  // The rebuilt records describe both halves, each half the plane's width.
+  EXPECT_EQ(pipe(0).bottom_pipe->pipe_dlg_param.vstartup_start, pipe(0).pipe_dlg_param.vstartup_start);
+}
+
+TEST_F(Dcn21Bw, a_stream_without_a_plane_is_not_mpc_split) {
+  put(0, stream_1080p60(), nullptr);
+  library.dpp_per_plane = 2;
+  ASSERT_TRUE(validate21(false));
+  EXPECT_EQ(pipe(0).bottom_pipe, nullptr);
+  EXPECT_EQ(pipe(0).next_odm_pipe, nullptr);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(pipe(i).stream, nullptr) << i;
+}
+
+TEST_F(Dcn21Bw, an_empty_clock_table_reads_every_set_at_state_0) {
+  bw.clk_table.num_entries = 0;
+  put(0, stream_1080p60(), make_plane(1920, 1080));
+  library.levels = {2};
+  ASSERT_TRUE(validate21(false));
+  for (const orv::dcn_watermarks* s : {&wm().a, &wm().b, &wm().c, &wm().d}) EXPECT_EQ(s->urgent_ns, 1000u);
+}
+
 TEST_F(Dcn21Bw, without_a_free_pipe_the_dpp_clock_is_doubled_instead) {
   for (int i = 0; i < 4; ++i) put(i, stream_1080p60(), make_plane(1920, 1080));
   library.dpp_per_plane = 2;
@@ -270,7 +310,7 @@ TEST_F(Dcn21Bw, an_overlay_on_an_odm_plane_must_cover_the_same_rectangle) {
   struct Case {
     orv::u32 w, h;   // the overlay plane, shown at its own size
     bool ok;
-  } cases[] = {{1920, 1080, false}, {3840, 2160, true}};
+  } cases[] = {{1920, 1080, false}, {3840, 1080, false}, {3840, 2160, true}};
   for (const Case& c : cases) {
     fresh_state();
     library = Library{};

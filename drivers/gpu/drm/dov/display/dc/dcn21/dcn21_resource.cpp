@@ -52,7 +52,6 @@ namespace rc = regs::dce11_clk_src;
 constexpr u32 kSeg2 = r21::SEG2_BASE;
 constexpr int kNumVmid = 16;
 constexpr int kNumMpcc = 6;
-constexpr u32 kClkSrcRecords = 5;
 constexpr u32 kMetaPitchAlign = 1024;
 
 template <typename T>
@@ -256,7 +255,7 @@ u32 dcn21_read_pipe_fuses(dc_context* ctx) {
 
 clock_source* dcn21_clock_source_create(dc_context* ctx, dc_bios* bios, clock_source_id id, u32 regs_index,
                                         bool dp_clk_src) {
-  if (regs_index >= kClkSrcRecords) return nullptr;
+  (void)regs_index;   // every source programs through the one shared record
   auto* cs = zalloc<clock_source>();
   if (!cs) return nullptr;
   if (dcn20_clk_src_construct(cs, ctx, bios, id, &kClkSrcRegs, &kClkSrcShift, &kClkSrcMask)) {
