@@ -263,6 +263,24 @@ TEST_F(Dcn21Bw, records_are_rebuilt_after_a_split_and_only_then) {
   EXPECT_EQ(pipe(0).bottom_pipe->pipe_dlg_param.vstartup_start, pipe(0).pipe_dlg_param.vstartup_start);
 }
 
+TEST_F(Dcn21Bw, an_overlay_asking_for_two_dpps_is_split_too) {
+  orv::dc_stream_state* s = stream_1080p60();
+  orv::pipe_ctx& top = put(0, s, make_plane(1920, 1080));
+  orv::pipe_ctx& ovl = put(1, s, make_plane(960, 540));
+  top.bottom_pipe = &ovl;
+  ovl.top_pipe = &top;
+  library.dpp_per_plane = 2;
+  std::string board;
+  ASSERT_TRUE(validate21(false, &board)) << board;
+  // Each plane has a second half below it.
+  ASSERT_NE(pipe(0).bottom_pipe, nullptr);
+  EXPECT_EQ(pipe(0).bottom_pipe->plane_state, pipe(0).plane_state);
+  int halves = 0;
+  for (int i = 0; i < 4; ++i)
+    if (pipe(i).plane_state == ovl.plane_state) ++halves;
+  EXPECT_EQ(halves, 2);
+}
+
 TEST_F(Dcn21Bw, a_stream_without_a_plane_is_not_mpc_split) {
   put(0, stream_1080p60(), nullptr);
   library.dpp_per_plane = 2;
@@ -310,16 +328,25 @@ TEST_F(Dcn21Bw, an_overlay_on_an_odm_plane_must_cover_the_same_rectangle) {
   struct Case {
     orv::u32 w, h;   // the overlay plane, shown at its own size
     bool ok;
-  } cases[] = {{1920, 1080, false}, {3840, 1080, false}, {3840, 2160, true}};
+    u32 odm;
+    bool overlay;
+  } cases[] = {{1920, 1080, false, 1, true},
+               {3840, 1080, false, 1, true},
+               {3840, 2160, true, 1, true},
+               {1920, 1080, true, 0, true},    // without ODM combine any overlay is fine
+               {0, 0, true, 1, false}};         // an ODM plane alone
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
     fresh_state();
     library = Library{};
-    library.odm = 1;
+    library.odm = c.odm;
     orv::dc_stream_state* s = stream_2160p60();
     orv::pipe_ctx& top = put(0, s, make_plane(3840, 2160));
-    orv::pipe_ctx& ovl = put(1, s, make_plane(c.w, c.h));
-    top.bottom_pipe = &ovl;
-    ovl.top_pipe = &top;
+    if (c.overlay) {
+      orv::pipe_ctx& ovl = put(1, s, make_plane(c.w, c.h));
+      top.bottom_pipe = &ovl;
+      ovl.top_pipe = &top;
+    }
     std::string board;
     EXPECT_EQ(validate21(true, &board), c.ok) << c.w << board;
   }
@@ -377,14 +404,15 @@ class Dcn21Soc : public Dcn21Bw {
 TEST_F(Dcn21Soc, three_entries_give_four_states_and_a_copy_after_them) {
   bw.num_channels = 2;
   pool.pipe_count = 3;
-  table({entry(300, 400, 800, 200), entry(500, 933, 933, 300), entry(700, 1200, 1200, 600)});
+  table({entry(300, 400, 800, 200), entry(576, 933, 933, 300), entry(700, 1200, 1200, 600)});
   update();
   const orv::dml_soc_bounding_box& bb = orv::dcn21_soc;
   ASSERT_EQ(bb.num_states, 4u);
-  const double dcf[5] = {300, 300, 500, 700, 700};
+  const double dcf[5] = {300, 300, 576, 700, 700};
   const double dram[5] = {1600, 1600, 1866, 2400, 2400};
-  // Below every state: state 0's other clocks; 500 MHz: state 1's; 700: state 5's.
-  const double disp[5] = {600.0, 1028.57, 654.55, 1028.57, 1028.57};
+  // Below every state: state 0's other clocks; 576 MHz (state 3's own): state
+  // 3's; 700: state 5's.
+  const double disp[5] = {600.0, 1028.57, 847.06, 1028.57, 1028.57};
   for (int s = 0; s < 5; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(bb.clock_limits[s].state, s);
@@ -397,14 +425,14 @@ TEST_F(Dcn21Soc, three_entries_give_four_states_and_a_copy_after_them) {
   EXPECT_DOUBLE_EQ(bb.clock_limits[3].fabricclk_mhz, 1200.0);
   ASSERT_EQ(bw.clk_table.num_entries, 4u);
   EXPECT_EQ(bw.clk_table.entries[1].dcfclk_mhz, 300u);
-  EXPECT_EQ(bw.clk_table.entries[2].dcfclk_mhz, 500u);
+  EXPECT_EQ(bw.clk_table.entries[2].dcfclk_mhz, 576u);
   EXPECT_EQ(bw.clk_table.entries[3].dcfclk_mhz, 700u);
   EXPECT_EQ(bb.num_chans, 2u);
   EXPECT_EQ(orv::dcn21_ip.max_num_dpp, 3u);
   EXPECT_EQ(orv::dcn21_ip.max_num_otg, 4u);
   EXPECT_EQ(dc->dml.project, orv::DML_PROJECT_DCN21);
   EXPECT_EQ(dc->dml.soc.num_states, 4u);
-  EXPECT_DOUBLE_EQ(dc->dml.soc.clock_limits[2].dcfclk_mhz, 500.0);
+  EXPECT_DOUBLE_EQ(dc->dml.soc.clock_limits[2].dcfclk_mhz, 576.0);
 }
 
 TEST_F(Dcn21Soc, an_empty_table_keeps_the_states_but_refreshes_the_rest) {
