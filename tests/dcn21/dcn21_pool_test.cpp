@@ -347,6 +347,12 @@ TEST_F(Dcn21Pool, stream_encoders_and_i2c_engines_take_their_own_instance) {
     EXPECT_EQ(pool->hw_i2cs[i]->regs->SPEED, orv::regs::dcn20_gpio::mmDC_I2C_DDC1_SETUP + 2 * i + 1);
   }
   EXPECT_EQ(pool->stream_enc[5], nullptr);
+  // The engine has five DIG blocks: engines past them get no encoder.
+  orv::stream_encoder* se = reinterpret_cast<orv::stream_encoder*>(1);
+  machine.run_program([&] { se = orv::dcn21_stream_encoder_create(orv::engine_id(5), &ctx); });
+  EXPECT_EQ(se, nullptr);
+  machine.run_program([&] { se = orv::dcn21_stream_encoder_create(orv::ENGINE_ID_UNKNOWN, &ctx); });
+  EXPECT_EQ(se, nullptr);
 }
 
 TEST_F(Dcn21Pool, audio_straps_come_from_bits_14_and_15) {
