@@ -203,10 +203,13 @@ TEST(Dml3xRq, vertical_scan_rows_and_groups_follow_the_tile) {
   auto lib = lib_of(orv::DML_PROJECT_DCN30);
   dml_pipe_params p = dmlfix::pipe_1080p60();
   p.pipe.src.source_scan = 1;
-  const uint32_t heights[][2] = {{1084, 1084}, {1070, 1088}, {1088, 1088}, {2160, 1088}};
+  const uint32_t heights[][3] = {
+      {1080, 1084, 1084}, {1080, 1070, 1088}, {1080, 1088, 1088}, {1080, 2160, 1088},
+      {1081, 2160, 1088}, {1088, 2160, 1096}};  // viewport, surface, swath
   for (const auto& h : heights) {
-    p.pipe.src.surface_height_y = h[0];
-    EXPECT_EQ(params_of(lib.get(), p).dlg_l.swath_width_ub, h[1]) << h[0];
+    p.pipe.src.viewport_height = h[0];
+    p.pipe.src.surface_height_y = h[1];
+    EXPECT_EQ(params_of(lib.get(), p).dlg_l.swath_width_ub, h[2]) << h[0] << " " << h[1];
   }
 }
 
@@ -220,6 +223,8 @@ TEST(Dml3xRq, yuv420_det_split_halves_the_larger_plane_first) {
       // 2 x (15360 + 15360) > 48 KB after luma is halved: chroma too
       // (ratio 2 afterwards: two thirds of 48 KB, 32768).
       {48, 1920, 15360, 7680, 8, 4, 512, 32},
+      // Exactly fits (2 x 46080 = 90 KB): nothing halved.
+      {90, 1920, 30720, 15360, 16, 8, 960, 60},
       // Everything fits: both flags clear, full heights; ratio 2.
       {164, 1920, 30720, 15360, 16, 8, 1748, 109},
   };
@@ -576,6 +581,17 @@ TEST(Dml3xRq, interlaced_timing_halves_the_vertical_blank) {
   });
 }
 
+// An ODM pipe of a 3840-wide plane at ratio 1, split group 2.
+dml_pipe_params odm_pipe(uint32_t odm) {
+  dml_pipe_params p = dmlfix::plane_pipe(3840, 2160, 4400, 2250, 100.0);
+  p.pipe.src.is_hsplit = true;
+  p.pipe.src.hsplit_grp = 2;
+  p.pipe.dest.odm_combine = odm;
+  p.pipe.dest.hblank_end = 280;
+  p.clks_cfg = dlg_pipe().clks_cfg;
+  return p;
+}
+
 TEST(Dml3xRq, odm_pipes_offset_the_blank_end_by_their_share) {
   dmlfix::on_machine([] {
     struct Case {
@@ -583,29 +599,27 @@ TEST(Dml3xRq, odm_pipes_offset_the_blank_end_by_their_share) {
       uint32_t expect[4];
     } cases[] = {{1, {280, 2200, 280, 2200}}, {2, {280, 1240, 2200, 3160}}};
     for (const Case& c : cases) {
-      std::vector<dml_pipe_params> ps;
       const uint32_t n = c.odm == 1 ? 2 : 4;
-      // A second plane's split pipe first: it numbers in its own group.
+      // Another plane's split pipe after the first: it numbers in its own
+      // group and does not take an index of this one.
       dml_pipe_params other = dmlfix::plane_pipe(1920, 1080, 2200, 1125, 100.0);
       other.pipe.src.is_hsplit = true;
       other.pipe.src.hsplit_grp = 7;
       other.pipe.dest.hblank_end = 280;
       other.clks_cfg = dlg_pipe().clks_cfg;
-      ps.push_back(other);
-      for (uint32_t i = 0; i < n; ++i) {
-        dml_pipe_params p = dmlfix::plane_pipe(3840, 2160, 4400, 2250, 100.0);  // ratio 1
-        p.pipe.src.is_hsplit = true;
-        p.pipe.src.hsplit_grp = 2;
-        p.pipe.dest.odm_combine = c.odm;
-        p.pipe.dest.hblank_end = 280;
-        p.clks_cfg = dlg_pipe().clks_cfg;
-        ps.push_back(p);
-      }
+      std::vector<dml_pipe_params> ps = {odm_pipe(c.odm), other};
+      for (uint32_t i = 1; i < n; ++i) ps.push_back(odm_pipe(c.odm));
       Rig rig(kGens[0], ps);
+      const uint32_t at[4] = {0, 2, 3, 4};
       for (uint32_t i = 0; i < n; ++i)
-        EXPECT_EQ(rig.run(kGens[0], i + 1).dlg.refcyc_h_blank_end, c.expect[i]) << c.odm << i;
-      EXPECT_EQ(rig.run(kGens[0], 0).dlg.refcyc_h_blank_end, 280u);
+        EXPECT_EQ(rig.run(kGens[0], at[i]).dlg.refcyc_h_blank_end, c.expect[i]) << c.odm << i;
+      EXPECT_EQ(rig.run(kGens[0], 1).dlg.refcyc_h_blank_end, 280u);
     }
+    // The numbering covers six pipes; a seventh keeps index 0.
+    std::vector<dml_pipe_params> ps(7, odm_pipe(2));
+    Rig rig(kGens[0], ps);
+    EXPECT_EQ(rig.run(kGens[0], 5).dlg.refcyc_h_blank_end, 280u + 5 * 960);
+    EXPECT_EQ(rig.run(kGens[0], 6).dlg.refcyc_h_blank_end, 280u);
   });
 }
 
@@ -768,6 +782,42 @@ TEST(Dml3xRq, deadline_checks_warn_naming_the_generation) {
               testing::ExitedWithCode(4), "");
   EXPECT_EXIT(count_warnings_in_child([&] { run_twice(kGens[1]); },
                                       "dcn31/display_rq_dlg_calc_31:"),
+              testing::ExitedWithCode(4), "");
+}
+
+TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Ratio 1 and a 75-pixel line: the blank end reaches 8192 cycles, the
+  // line delivery of an 8192-wide output 8192, the nominal meta rows
+  // (4 x 64 x 512) exactly 2^17 and the PTE rows beyond it: four reports.
+  // 99 VM lines stay below the short-line bound of 100, and 7.9 lines after
+  // the scaler are stored (and checked) as 7.
+  EXPECT_EXIT(count_warnings_in_child(
+                  [] {
+                    dml_pipe_params p = dlg_pipe();
+                    p.pipe.dest.pixel_rate_mhz = 100;
+                    p.pipe.dest.htotal = 75;
+                    p.pipe.dest.hblank_end = 8192;
+                    p.pipe.dest.vblank_start = 10;
+                    p.pipe.dest.recout_width = 8192;
+                    p.pipe.scale_ratio_depth.vscl_ratio = 1.0 / 512;
+                    Rig rig(kGens[0], {p});
+                    orv::dml_vba_vars& v = rig.lib->vba;
+                    v.DestinationLinesToRequestVMInVBlank[0] = 99;
+                    v.DestinationLinesToRequestRowInVBlank[0] = 0;
+                    v.DestinationLinesForPrefetch[0] = 200;
+                    v.DSTXAfterScaler[0] = 0;
+                    v.DSTYAfterScaler[0] = 7.9;
+                    v.VRatioPrefetchY[0] = 1;
+                    v.MinTTUVBlank[0] = 0;
+                    const Images im = rig.run(kGens[0]);
+                    if (im.dlg.refcyc_h_blank_end != 8192 ||
+                        im.dlg.refcyc_per_line_delivery_l != 8192 ||
+                        im.dlg.dst_y_per_meta_row_nom_l != (1u << 17) ||
+                        im.dlg.dst_y_after_scaler != 7)
+                      _exit(100);
+                  },
+                  "dcn30/display_rq_dlg_calc_30:"),
               testing::ExitedWithCode(4), "");
 }
 

@@ -582,7 +582,7 @@ void get_dlg_reg(display_mode_lib* lib, dml_dlg_regs* dlg, dml_ttu_regs* ttu,
 
   // Deadline image.
   dlg->dst_y_after_scaler = trunc_u32(dst_y_after_scaler);
-  RQDLG_CHECK(dcn31, dst_y_after_scaler > 7);
+  RQDLG_CHECK(dcn31, dlg->dst_y_after_scaler > 7);
   const double x_after = static_cast<double>(trunc_u32(dst_x_after_scaler)) * ratio;
   dlg->refcyc_x_after_scaler = trunc_u32(x_after);
   RQDLG_CHECK(dcn31, x_after >= 8192.0);
