@@ -255,22 +255,26 @@ TEST(Dml3xRq, yuv420_det_split_halves_the_larger_plane_first) {
   // Chroma swaths above two thirds of luma: chroma is halved first (and
   // alone, when that fits); a stored ratio up to 1.5 gives half the DET.
   struct Split {
-    uint32_t det_kbytes, stored_c, swath_c, base30, base31;
+    uint32_t det_kbytes, chroma_width, stored_l, stored_c, swath_l, swath_c, base30, base31;
   } splits[] = {
-      {84, 11520, 4, 896, 56},    // 30720 / 11520 above 1.5: two thirds
-      {164, 23040, 8, 1312, 82},  // fits; 30720 / 23040 = 1.33: half
+      {84, 1440, 30720, 11520, 16, 4, 896, 56},    // 30720 / 11520 above 1.5: two thirds
+      {164, 1440, 30720, 23040, 16, 8, 1312, 82},  // fits; 30720 / 23040 = 1.33: half
+      {164, 1280, 30720, 20480, 16, 8, 1312, 82},  // fits; exactly 1.5: half
+      // Exactly 1.5 and too large: luma is halved first, and then fits.
+      {70, 1280, 15360, 20480, 8, 8, 560, 35},
   };
   for (const Split& c : splits) {
     auto lib = lib_of(orv::DML_PROJECT_DCN30);
     lib->ip.det_buffer_size_kbytes = c.det_kbytes;
     dml_pipe_params p = yuv420_pipe(1920);
-    p.pipe.src.viewport_width_c = 1440;  // 1440 x 16 = 23040 chroma bytes
-    p.pipe.src.data_pitch_c = 1440;
+    p.pipe.src.viewport_width_c = c.chroma_width;  // x 16 chroma bytes
+    p.pipe.src.data_pitch_c = c.chroma_width;
     const dml_rq_params rq = params_of(lib.get(), p);
+    SCOPED_TRACE(testing::Message() << c.det_kbytes << " " << c.chroma_width);
     EXPECT_EQ(rq.misc_c.stored_swath_bytes, c.stored_c);
-    EXPECT_EQ(rq.misc_l.stored_swath_bytes, 30720u);
+    EXPECT_EQ(rq.misc_l.stored_swath_bytes, c.stored_l);
     EXPECT_EQ(rq.dlg_c.swath_height, c.swath_c);
-    EXPECT_EQ(rq.dlg_l.swath_height, 16u);
+    EXPECT_EQ(rq.dlg_l.swath_height, c.swath_l);
     EXPECT_EQ(regs_of(kGens[0], lib.get(), p).plane1_base_address, c.base30);
     EXPECT_EQ(regs_of(kGens[1], lib.get(), p).plane1_base_address, c.base31);
   }
@@ -789,8 +793,9 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Ratio 1 and a 75-pixel line: the blank end reaches 8192 cycles, the
   // line delivery of an 8192-wide output 8192, the nominal meta rows
-  // (4 x 64 x 512) exactly 2^17 and the PTE rows beyond it: four reports.
-  // 99 VM lines stay below the short-line bound of 100, and 7.9 lines after
+  // (4 x 64 x 512) exactly 2^17 and the PTE rows beyond it, and prefetch
+  // lines equal to the VM and row lines: five reports.  99 VM and row
+  // lines stay below the short-line bound of 100, and 7.9 lines after
   // the scaler are stored (and checked) as 7.
   EXPECT_EXIT(count_warnings_in_child(
                   [] {
@@ -804,8 +809,8 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
                     Rig rig(kGens[0], {p});
                     orv::dml_vba_vars& v = rig.lib->vba;
                     v.DestinationLinesToRequestVMInVBlank[0] = 99;
-                    v.DestinationLinesToRequestRowInVBlank[0] = 0;
-                    v.DestinationLinesForPrefetch[0] = 200;
+                    v.DestinationLinesToRequestRowInVBlank[0] = 99;
+                    v.DestinationLinesForPrefetch[0] = 198;  // at the sum: reported
                     v.DSTXAfterScaler[0] = 0;
                     v.DSTYAfterScaler[0] = 7.9;
                     v.VRatioPrefetchY[0] = 1;
@@ -818,7 +823,62 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
                       _exit(100);
                   },
                   "dcn30/display_rq_dlg_calc_30:"),
-              testing::ExitedWithCode(4), "");
+              testing::ExitedWithCode(5), "");
+  // Cursor deliveries of exactly 8192 cycles report (once each), a cursor
+  // of 256 pixels does not, one of 257 does.
+  EXPECT_EXIT(count_warnings_in_child(
+                  [] {
+                    double pre, cur;
+                    // prefetch: 100 x 256 / 0.78125 / 4; active: 128 x 256 / 4
+                    orv::dml30_calculate_ttu_cursor(&pre, &cur, 256, 100, 128, 0.78125, 1.0, 2.0,
+                                                    1.0, 1);
+                    if (pre != 8192 || cur != 8192) _exit(100);
+                    orv::dml30_calculate_ttu_cursor(&pre, &cur, 257, 100, 0.5, 800, 1.0, 1.0,
+                                                    1.0, 1);
+                  },
+                  "dcn30/display_rq_dlg_calc_30:"),
+              testing::ExitedWithCode(3), "");
+}
+
+TEST(Dml3xRq, vm_times_clamp_from_exactly_two_to_the_23) {
+  dmlfix::on_machine([] {
+    dml_pipe_params p = dlg_pipe();
+    p.clks_cfg.refclk_mhz = 128;
+    p.pipe.dest.pixel_rate_mhz = 256;
+    Rig rig(kGens[0], {p});
+    rig.lib->vba.TimePerVMGroupVBlank[0] = 65536;      // 2^23 cycles
+    rig.lib->vba.TimePerVMGroupFlip[0] = 65535.99;     // 8388606.72
+    rig.lib->vba.TimePerVMRequestVBlank[0] = 64;       // 2^23
+    rig.lib->vba.TimePerVMRequestFlip[0] = 63.9921875;  // 2^23 - 1024
+    const Images im = rig.run(kGens[0]);
+    EXPECT_EQ(im.dlg.refcyc_per_vm_group_vblank, 8388607u);
+    EXPECT_EQ(im.dlg.refcyc_per_vm_group_flip, 8388606u);
+    EXPECT_EQ(im.dlg.refcyc_per_vm_req_vblank, 8388607u);
+    EXPECT_EQ(im.dlg.refcyc_per_vm_req_flip, 8388608u - 1024);
+  });
+}
+
+TEST(Dml3xRq, rows_one_element_past_a_request_take_another_request) {
+  auto lib = lib_of(orv::DML_PROJECT_DCN30);
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.src.macro_tile_size = 1;
+  p.pipe.src.viewport_width = 1921;
+  p.pipe.src.viewport_height = 1537;
+  p.pipe.src.data_pitch = 2048;
+  p.pipe.src.meta_pitch = 2048;
+  p.pipe.src.surface_height_y = 2160;
+  dml_rq_params rq = params_of(lib.get(), p);
+  EXPECT_EQ(rq.dlg_l.swath_width_ub, 1928u);
+  EXPECT_EQ(rq.dlg_l.dpte_req_per_row_ub, 16u);  // (1920 + 128) / 128
+  EXPECT_EQ(rq.dlg_l.meta_req_per_row_ub, 31u);  // (1920 + 64) / 64
+  // 2048 x (1536 + 512) x 4 / 256 = 65536 meta bytes: 3 requests.
+  EXPECT_EQ(rq.dlg_l.meta_pte_bytes_per_frame_ub, 3u * 64);
+  p.pipe.src.source_scan = 1;
+  p.pipe.src.viewport_height = 1153;
+  rq = params_of(lib.get(), p);
+  EXPECT_EQ(rq.dlg_l.swath_width_ub, 1160u);
+  EXPECT_EQ(rq.dlg_l.dpte_req_per_row_ub, 10u);  // (1152 + 128) / 128
+  EXPECT_EQ(rq.dlg_l.meta_req_per_row_ub, 19u);  // (1152 + 64) / 64
 }
 
 }  // namespace dml3xrq
