@@ -794,7 +794,8 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
   // Ratio 1 and a 75-pixel line: the blank end reaches 8192 cycles, the
   // line delivery of an 8192-wide output 8192, the nominal meta rows
   // (4 x 64 x 512) exactly 2^17 and the PTE rows beyond it, and prefetch
-  // lines equal to the VM and row lines: five reports.  99 VM and row
+  // lines equal to the VM and row lines, and (one request per 8-pixel
+  // swath) request deliveries of 8192 in prefetch and active: seven.  99 VM and row
   // lines stay below the short-line bound of 100, and 7.9 lines after
   // the scaler are stored (and checked) as 7.
   EXPECT_EXIT(count_warnings_in_child(
@@ -805,6 +806,8 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
                     p.pipe.dest.hblank_end = 8192;
                     p.pipe.dest.vblank_start = 10;
                     p.pipe.dest.recout_width = 8192;
+                    p.pipe.src.viewport_width = 8;  // one request per swath
+                    p.pipe.src.data_pitch = 8;
                     p.pipe.scale_ratio_depth.vscl_ratio = 1.0 / 512;
                     Rig rig(kGens[0], {p});
                     orv::dml_vba_vars& v = rig.lib->vba;
@@ -823,7 +826,7 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
                       _exit(100);
                   },
                   "dcn30/display_rq_dlg_calc_30:"),
-              testing::ExitedWithCode(5), "");
+              testing::ExitedWithCode(7), "");
   // Cursor deliveries of exactly 8192 cycles report (once each), a cursor
   // of 256 pixels does not, one of 257 does.
   EXPECT_EXIT(count_warnings_in_child(
