@@ -173,6 +173,20 @@ TEST(Dml3xRq, tiled_64k_surface_on_4k_pages_uses_big_page_table_requests) {
   }
 }
 
+TEST(Dml3xRq, one_plane_swath_halves_only_beyond_the_det) {
+  // Two swaths of 61440 bytes: exactly 120 KB fit, 119 KB do not.
+  const uint32_t cases[][3] = {{120, 61440, 8}, {119, 30720, 4}};
+  for (const auto& c : cases) {
+    auto lib = lib_of(orv::DML_PROJECT_DCN30);
+    lib->ip.det_buffer_size_kbytes = c[0];
+    dml_pipe_params p = dmlfix::pipe_1080p60();
+    p.pipe.src.macro_tile_size = 1;
+    const dml_rq_params rq = params_of(lib.get(), p);
+    EXPECT_EQ(rq.misc_l.stored_swath_bytes, c[1]) << c[0];
+    EXPECT_EQ(rq.dlg_l.swath_height, c[2]) << c[0];
+  }
+}
+
 TEST(Dml3xRq, vertical_scan_rows_and_groups_follow_the_tile) {
   // 4 KB tiles: blocks of 32 x 32 elements, 512-byte groups; 64 KB tiles
   // on 4 KB pages: big requests and 2048-byte groups.
@@ -262,6 +276,8 @@ TEST(Dml3xRq, yuv420_det_split_halves_the_larger_plane_first) {
       {164, 1280, 30720, 20480, 16, 8, 1312, 82},  // fits; exactly 1.5: half
       // Exactly 1.5 and too large: luma is halved first, and then fits.
       {70, 1280, 15360, 20480, 8, 8, 560, 35},
+      // Chroma halved first, and then exactly fits (2 x 41472 = 81 KB).
+      {81, 1344, 30720, 10752, 16, 4, 864, 54},
   };
   for (const Split& c : splits) {
     auto lib = lib_of(orv::DML_PROJECT_DCN30);
@@ -660,6 +676,7 @@ TEST(Dml3xRq, scaler_rate_and_split_width_enter_the_line_delivery) {
       {2.5, 4, 120},  // capped at 4
       {0.5, 8, 240},  // downscale: 2
       {5.0, 8, 120},  // capped at 4
+      {1.5, 6, 160},  // six taps still double the ratio
   };
   dmlfix::on_machine([&] {
     for (const Case& c : cases) {
@@ -795,7 +812,8 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
   // line delivery of an 8192-wide output 8192, the nominal meta rows
   // (4 x 64 x 512) exactly 2^17 and the PTE rows beyond it, and prefetch
   // lines equal to the VM and row lines, and (one request per 8-pixel
-  // swath) request deliveries of 8192 in prefetch and active: seven.  99 VM and row
+  // swath) request deliveries of 8192 in prefetch and active, and 8192
+  // cycles after the scaler: eight.  99 VM and row
   // lines stay below the short-line bound of 100, and 7.9 lines after
   // the scaler are stored (and checked) as 7.
   EXPECT_EXIT(count_warnings_in_child(
@@ -814,7 +832,7 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
                     v.DestinationLinesToRequestVMInVBlank[0] = 99;
                     v.DestinationLinesToRequestRowInVBlank[0] = 99;
                     v.DestinationLinesForPrefetch[0] = 198;  // at the sum: reported
-                    v.DSTXAfterScaler[0] = 0;
+                    v.DSTXAfterScaler[0] = 8192;  // 8192 cycles: reported
                     v.DSTYAfterScaler[0] = 7.9;
                     v.VRatioPrefetchY[0] = 1;
                     v.MinTTUVBlank[0] = 0;
@@ -826,7 +844,7 @@ TEST(Dml3xRq, deadline_checks_warn_at_their_bounds) {
                       _exit(100);
                   },
                   "dcn30/display_rq_dlg_calc_30:"),
-              testing::ExitedWithCode(7), "");
+              testing::ExitedWithCode(8), "");
   // Cursor deliveries of exactly 8192 cycles report (once each), a cursor
   // of 256 pixels does not, one of 257 does.
   EXPECT_EXIT(count_warnings_in_child(
