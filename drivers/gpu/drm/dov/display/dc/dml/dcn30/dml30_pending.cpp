@@ -27,26 +27,4 @@ void no_state_supported(display_mode_lib* mode_lib) {
 [[gnu::weak]] void dml30_mode_support(display_mode_lib* mode_lib) { no_state_supported(mode_lib); }
 [[gnu::weak]] void dml31_mode_support(display_mode_lib* mode_lib) { no_state_supported(mode_lib); }
 
-[[gnu::weak]] void dml30_rq_dlg_get_dlg_reg(display_mode_lib*, dml_dlg_regs* dlg_regs,
-                                            dml_ttu_regs* ttu_regs, const dml_pipe_params*,
-                                            uint32_t, uint32_t, bool, bool, bool, bool, bool) {
-  memset(dlg_regs, 0, sizeof(*dlg_regs));
-  memset(ttu_regs, 0, sizeof(*ttu_regs));
-}
-[[gnu::weak]] void dml31_rq_dlg_get_dlg_reg(display_mode_lib*, dml_dlg_regs* dlg_regs,
-                                            dml_ttu_regs* ttu_regs, const dml_pipe_params*,
-                                            uint32_t, uint32_t, bool, bool, bool, bool, bool) {
-  memset(dlg_regs, 0, sizeof(*dlg_regs));
-  memset(ttu_regs, 0, sizeof(*ttu_regs));
-}
-
-[[gnu::weak]] void dml30_rq_dlg_get_rq_reg(display_mode_lib*, dml_rq_regs* rq_regs,
-                                           const dml_pipe_params*) {
-  memset(rq_regs, 0, sizeof(*rq_regs));
-}
-[[gnu::weak]] void dml31_rq_dlg_get_rq_reg(display_mode_lib*, dml_rq_regs* rq_regs,
-                                           const dml_pipe_params*) {
-  memset(rq_regs, 0, sizeof(*rq_regs));
-}
-
 }  // namespace orv
