@@ -222,6 +222,7 @@ struct Rig {
     h.fan_default_mode = true;
     orv::mutex_init(&h.smu_lock, "&hwmgr->smu_lock");
     orv::mutex_init(&h.msg_lock, "&hwmgr->msg_lock");
+    orv::mutex_init(&adev->grbm_idx_mutex, "&adev->grbm_idx_mutex");
     if (with_record) {
       d = static_cast<pk::smu7_hwmgr*>(orv::kzalloc(sizeof(pk::smu7_hwmgr), orv::GFP_KERNEL));
       d->sclk_cap = 0xFFFFFFFF;
