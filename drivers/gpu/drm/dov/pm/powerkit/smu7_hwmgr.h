@@ -289,6 +289,12 @@ smu7_power_state* cast_phw_smu7_power_state(pp_hw_power_state* hw);
 const smu7_power_state* cast_const_phw_smu7_power_state(const pp_hw_power_state* hw);
 int smu7_get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long entry_index, pp_power_state* state);
 int smu7_get_number_of_powerkit_table_entries(pp_hwmgr* hwmgr);
+// The decoders handed to the table parsers: a version-1.0 state entry (20
+// bytes, with the whole table), and a version-0 clock-info entry.
+int smu7_get_pp_table_entry_callback_func_v1(pp_hwmgr* hwmgr, const void* state, pp_power_state* ps,
+                                             const void* table, u32 classification_flags);
+int smu7_get_pp_table_entry_callback_func_v0(pp_hwmgr* hwmgr, pp_hw_power_state* hw, unsigned int index,
+                                             const void* info);
 int smu7_patch_boot_state(pp_hwmgr* hwmgr, pp_hw_power_state* hw_ps);
 int smu7_apply_state_adjust_rules(pp_hwmgr* hwmgr, pp_power_state* request_ps, const pp_power_state* current_ps);
 int smu7_check_states_equal(pp_hwmgr* hwmgr, const pp_hw_power_state* a, const pp_hw_power_state* b, bool* equal);

@@ -78,8 +78,10 @@ void decode_v1_level(pp_hwmgr* h, smu7_hwmgr* d, const u8* image, const u8* s, b
   l->pcie_lane = smu7_get_pcie_lane_support(d->pcie_lane_cap, high ? s[7] : s[6]);
 }
 
-int get_pp_table_entry_callback_func_v1(pp_hwmgr* hwmgr, const void* state, pp_power_state* ps, const void* table,
-                                        u32 classification_flags) {
+}  // namespace
+
+int smu7_get_pp_table_entry_callback_func_v1(pp_hwmgr* hwmgr, const void* state, pp_power_state* ps,
+                                             const void* table, u32 classification_flags) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   const u8* s = static_cast<const u8*>(state);
   const u8* image = static_cast<const u8*>(table);
@@ -115,7 +117,8 @@ int get_pp_table_entry_callback_func_v1(pp_hwmgr* hwmgr, const void* state, pp_p
 
 // A version-0 clock-info entry: engine clock low 16 bits and high byte,
 // memory clock likewise, PCIe generation (byte) and lane count (16-bit).
-int get_pp_table_entry_callback_func_v0(pp_hwmgr* hwmgr, pp_hw_power_state* hw, unsigned int, const void* info) {
+int smu7_get_pp_table_entry_callback_func_v0(pp_hwmgr* hwmgr, pp_hw_power_state* hw, unsigned int,
+                                             const void* info) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   auto* p = reinterpret_cast<smu7_power_state*>(hw);
   const u8* c = static_cast<const u8*>(info);
@@ -139,8 +142,6 @@ int get_pp_table_entry_callback_func_v0(pp_hwmgr* hwmgr, pp_hw_power_state* hw, 
   return 0;
 }
 
-}  // namespace
-
 smu7_power_state* cast_phw_smu7_power_state(pp_hw_power_state* hw) {
   if (!hw || hw->magic != SMU7_POWER_STATE_MAGIC) {
     SMU7_WARN("Invalid Powerstate Type!");
@@ -163,9 +164,9 @@ int smu7_get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long entry_index, pp_power
   p->magic = SMU7_POWER_STATE_MAGIC;
   int r = -EINVAL;
   if (hwmgr->pp_table_version == 0)
-    r = pp_tables_get_entry(hwmgr, entry_index, state, get_pp_table_entry_callback_func_v0);
+    r = pp_tables_get_entry(hwmgr, entry_index, state, smu7_get_pp_table_entry_callback_func_v0);
   else if (hwmgr->pp_table_version == 1)
-    r = get_powerkit_table_entry_v1_0(hwmgr, u32(entry_index), state, get_pp_table_entry_callback_func_v1);
+    r = get_powerkit_table_entry_v1_0(hwmgr, u32(entry_index), state, smu7_get_pp_table_entry_callback_func_v1);
   p->dc_compatible = !state->no_dc_use;
   if (state->class_flags & CLASS_ACPI) d->acpi_pcie_gen = p->performance_levels[0].pcie_gen;
   p->uvd_clks = {state->uvd_vclk, state->uvd_dclk};
@@ -581,7 +582,7 @@ int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) {
   const u32 frame_time = refresh ? 1000000 / refresh : 16666;
   const u32 vblank = dc ? dc->min_vblank_time : 0;
   // A vertical blank longer than the frame leaves no time before it.
-  const u32 pre_vbi = frame_time > 200 + vblank ? frame_time - 200 - vblank : 0;
+  const u32 pre_vbi = frame_time > 200 && vblank < frame_time - 200 ? frame_time - 200 - vblank : 0;
   u32 x2 = frame_time * 2 / 100;
   d->frame_time_x2 = x2 < 280 ? 280 : x2;
   smu7_wind(hwmgr, CGS_IND_REG__SMC, smu7_ixCG_DISPLAY_GAP_CNTL2, pre_vbi * (ref_clock / 100));
