@@ -446,3 +446,50 @@ TEST(Smu7More, init_board_quirks) {
 }
 
 }  // namespace s7_more_test
+
+namespace s7_more_test {
+
+TEST(Smu7More, more_guards) {
+  std::vector<std::string> lines = on_machine([&] {
+    // The board quirk needs version-1.0 tables and a low top memory voltage.
+    Rig v0(orv::CHIP_DEDUZUV10, false);
+    v0.h.pp_table_version = 0;
+    v0.pdev.device = 0x67DF;
+    v0.pdev.revision = 0xC7;
+    v0.pdev.subsystem_vendor = 0x1682;
+    v0.pdev.subsystem_device = 0x9480;
+    ASSERT_EQ(pk::smu7_hwmgr_backend_init(v0.hw()), 0);
+    EXPECT_FALSE(v0.bench.wrote(SMC, r::smu7_ixPWR_CKS_CNTL));
+    pk::smu7_hwmgr_backend_fini(v0.hw());
+    Rig hi(orv::CHIP_DEDUZUV10, false);
+    hi.pdev = v0.pdev;
+    hi.vddc_lookup({800, 1050, 1100});
+    hi.sclk({{30000, 0}});
+    hi.mclk({{100000, 2}});
+    ASSERT_EQ(pk::smu7_hwmgr_backend_init(hi.hw()), 0);
+    EXPECT_EQ(hi.v1->vdd_dep_on_mclk->entries[0].vdd_index, 2);
+    pk::smu7_hwmgr_backend_fini(hi.hw());
+    // 32-bit voltages: the first id itself is not flagged.
+    pk::smu7_leakage_voltage m{};
+    orv::u32 w = 0xFF01;
+    pk::smu7_patch_leakage_u32(&w, &m);
+    // A switch with an empty engine-clock table changes no level.
+    Rig rig;
+    rig.d->dpm_table.mclk.count = 1;
+    rig.d->dpm_table.mclk.levels[0] = {true, 15000, 0};
+    alignas(8) uint8_t a[sizeof(pk::pp_power_state) + 64] = {}, b[sizeof(pk::pp_power_state) + 64] = {};
+    auto* sa = reinterpret_cast<pk::smu7_power_state*>(&reinterpret_cast<pk::pp_power_state*>(a)->hardware);
+    auto* sb = reinterpret_cast<pk::smu7_power_state*>(&reinterpret_cast<pk::pp_power_state*>(b)->hardware);
+    sa->magic = sb->magic = pk::SMU7_POWER_STATE_MAGIC;
+    sa->performance_level_count = sb->performance_level_count = 1;
+    sb->performance_levels[0] = {15000, 90000, 0, 0};
+    pk::phm_set_power_state_input in{reinterpret_cast<pk::pp_hw_power_state*>(sa),
+                                     reinterpret_cast<pk::pp_hw_power_state*>(sb)};
+    pk::smu7_set_power_state_tasks(rig.hw(), &in);
+    EXPECT_EQ(rig.d->dpm_table.sclk.count, 0u);
+    EXPECT_FALSE(rig.d->need_update_dpm_table & pk::DPMTABLE_OD_UPDATE_SCLK);
+  });
+  EXPECT_EQ(count_lines(lines, "Voltage value looks like a Leakage ID"), 0);
+}
+
+}  // namespace s7_more_test
