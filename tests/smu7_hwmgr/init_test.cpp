@@ -444,3 +444,26 @@ TEST(Smu7Leakage, version0_patching_covers_every_table) {
 }
 
 }  // namespace s7_init_test
+
+namespace s7_init_test {
+
+TEST(Smu7Init, the_core_picks_the_back_end_for_ci_and_vi_chips) {
+  on_machine([&] {
+    struct Case {
+      u32 chip;
+      const pk::pp_table_funcs* parser;
+    } cases[] = {{orv::CHIP_ZUVADIV, &pk::pptable_v0_funcs},   {orv::CHIP_RUZOR, &pk::pptable_v0_funcs},
+                 {orv::CHIP_DEDUZUV10, &pk::pptable_v1_0_funcs}, {orv::CHIP_ZOROV, &pk::pptable_v1_0_funcs}};
+    for (const Case& c : cases) {
+      Rig rig(c.chip, false);
+      rig.h.hwmgr_funcs = nullptr;
+      rig.h.smumgr_funcs = nullptr;
+      rig.h.pp_table_version = 1;
+      EXPECT_EQ(pk::hwmgr_early_init(rig.hw()), 0) << c.chip;
+      EXPECT_EQ(rig.h.hwmgr_funcs, &pk::smu7_hwmgr_funcs) << c.chip;
+      EXPECT_EQ(rig.h.pptable_funcs, c.parser) << c.chip;
+    }
+  });
+}
+
+}  // namespace s7_init_test
