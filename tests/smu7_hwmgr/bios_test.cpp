@@ -162,3 +162,81 @@ TEST(Smu7Bios, boot_state_from_the_firmware_table_and_the_link) {
 }
 
 }  // namespace s7_bios_test
+
+namespace s7_bios_test {
+
+TEST(Smu7Bios, efuse_leakage_bins) {
+  on_machine([&] {
+    Rig rig(orv::CHIP_DUVA);
+    a::Image img;
+    a::DataTable t(2, 1, 64);
+    t.u8(4, 1).u16(5, 20).u16(20, 0xFFFF);                                        // one bin
+    t.u8(7, 2).u16(8, 24).u16(10, 28).u16(24, 0xFF01).u16(26, 0xFF02).u16(28, 1100).u16(30, 0xFF02);
+    t.u8(12, 1).u16(13, 32).u16(15, 34).u16(32, 0xFF01).u16(34, 900);
+    img.data_tables[pk::ATOMCTRL_ASIC_PROFILING_INFO] = t.build();
+    img.command_tables[pk::ATOMCTRL_CMD_SET_VOLTAGE] = answer(0x1234u << 16, 4);
+    Bios bios(rig, img);
+    pk::smu7_get_elb_voltages(rig.hw());
+    ASSERT_EQ(rig.d->vddc_leakage.count, 1);   // an id that maps to itself is left out
+    EXPECT_EQ(rig.d->vddc_leakage.leakage_id[0], 0xFF01);
+    EXPECT_EQ(rig.d->vddc_leakage.actual_voltage[0], 1100);
+    ASSERT_EQ(rig.d->vddci_leakage.count, 1);
+    EXPECT_EQ(rig.d->vddci_leakage.actual_voltage[0], 900);
+    // Without the leakage id nothing is read.
+    Rig none(orv::CHIP_DUVA);
+    a::Image img2;
+    img2.data_tables[pk::ATOMCTRL_ASIC_PROFILING_INFO] = t.build();
+    Bios bios2(none, img2);
+    pk::smu7_get_elb_voltages(none.hw());
+    EXPECT_EQ(none.d->vddc_leakage.count, 0);
+  });
+}
+
+TEST(Smu7Bios, overdrive_voltage_range_from_the_bios) {
+  on_machine([&] {
+    struct Case {
+      u32 max, min;
+      u32 want_min, want_max;
+    } cases[] = {{125000, 80000, 800, 1250}, {90000, 95000, 900, 1000}, {250000, 0, 900, 1000}};
+    for (const Case& c : cases) {
+      Rig rig(orv::CHIP_DEDUZUV10);
+      rig.h.od_enabled = true;
+      rig.sclk({{30000, 0, 900}, {60000, 0, 1000}});
+      rig.mclk({{15000, 0, 850}});
+      rig.d->use_pcie_performance_levels = true;
+      a::Image img;
+      img.data_tables[pk::ATOMCTRL_ASIC_PROFILING_INFO] = a::DataTable(3, 1, 32).u32(4, c.max).u32(8, c.min).build();
+      Bios bios(rig, img);
+      pk::smu7_setup_default_dpm_tables(rig.hw());
+      EXPECT_EQ(rig.d->odn_table.min_vddc, c.want_min) << c.max;
+      EXPECT_EQ(rig.d->odn_table.max_vddc, c.want_max) << c.max;
+    }
+  });
+}
+
+}  // namespace s7_bios_test
+
+namespace s7_bios_test {
+
+TEST(Smu7Bios, vddgfx_evv_voltages) {
+  std::vector<std::string> lines = on_machine([&] {
+    for (u32 mv : {1500u, 2000u}) {
+      Rig rig(orv::CHIP_DEDUZUV12);
+      rig.d->vddgfx_control = pk::SMU7_VOLTAGE_CONTROL_BY_SVID2;
+      rig.vddgfx_lookup({0xFF01});
+      rig.vddc_lookup({900});
+      rig.sclk({{30000, 0}});
+      a::Image img;
+      img.command_tables[pk::ATOMCTRL_CMD_GET_VOLTAGE_INFO] = answer(mv);
+      Bios bios(rig, img);
+      const int rc = pk::smu7_get_evv_voltages(rig.hw());
+      EXPECT_EQ(rc, mv == 2000 ? -22 : 0);
+      EXPECT_EQ(rig.d->vddgfx_leakage.count, mv == 2000 ? 0 : 1);
+      EXPECT_EQ(rig.d->vddc_leakage.count, 0);
+      EXPECT_EQ(rig.d->ro_range_maximum, 2100u);
+    }
+  });
+  EXPECT_EQ(count_lines(lines, "Invalid VDDGFX value!"), 1);
+}
+
+}  // namespace s7_bios_test
