@@ -240,3 +240,76 @@ TEST(Smu7Bios, vddgfx_evv_voltages) {
 }
 
 }  // namespace s7_bios_test
+
+namespace s7_bios_test {
+
+struct VObj {
+  uint8_t type, mode;
+  uint16_t load_line = 0;
+};
+
+// A voltage object table of objects: GPIO look-up objects without entries,
+// SVI2 objects with their load-line word.
+std::vector<uint8_t> voltage_objects(const std::vector<VObj>& objs) {
+  uint32_t size = 4;
+  for (const VObj& o : objs) size += o.mode == pk::VOLTAGE_OBJ_SVID2 ? 12 : 12;
+  a::DataTable t(3, 1, uint16_t(size));
+  uint32_t at = 4;
+  for (const VObj& o : objs) {
+    t.u8(at, o.type).u8(at + 1, o.mode).u16(at + 2, 12);
+    if (o.mode == pk::VOLTAGE_OBJ_SVID2) t.u16(at + 4, o.load_line);
+    at += 12;
+  }
+  return t.build();
+}
+
+TEST(Smu7Bios, voltage_control_and_phase_shedding) {
+  on_machine([&] {
+    struct Case {
+      u32 chip;
+      std::vector<VObj> objs;
+      u32 vddc, vddgfx, mvdd, vddci;
+      uint8_t phase;
+    } cases[] = {
+        {orv::CHIP_DEDUZUV12,
+         {{pk::VOLTAGE_TYPE_VDDC, pk::VOLTAGE_OBJ_GPIO_LUT}, {pk::VOLTAGE_TYPE_VDDC, pk::VOLTAGE_OBJ_SVID2, 1u << 5},
+          {5, pk::VOLTAGE_OBJ_SVID2}, {pk::VOLTAGE_TYPE_MVDDC, pk::VOLTAGE_OBJ_SVID2},
+          {pk::VOLTAGE_TYPE_MVDDC, pk::VOLTAGE_OBJ_GPIO_LUT}, {pk::VOLTAGE_TYPE_VDDCI, pk::VOLTAGE_OBJ_SVID2}},
+         2, 2, 1, 2, 2},
+        {orv::CHIP_DEDUZUV12, {{pk::VOLTAGE_TYPE_VDDC, pk::VOLTAGE_OBJ_SVID2, 3u << 5}}, 2, 0, 0, 0, 3},
+        {orv::CHIP_DEDUZUV10, {{pk::VOLTAGE_TYPE_VDDC, pk::VOLTAGE_OBJ_SVID2, 1u << 5}}, 2, 0, 0, 0, 1},
+        {orv::CHIP_DEDUZUV12, {{pk::VOLTAGE_TYPE_VDDC, pk::VOLTAGE_OBJ_GPIO_LUT}}, 1, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+      Rig rig(c.chip, false);
+      for (u32 cap : {pk::phm_cap_vddgfx_control, pk::phm_cap_mvdd_control, pk::phm_cap_vddci_control})
+        rig.set_cap(cap);
+      a::Image img;
+      img.data_tables[pk::ATOMCTRL_VOLTAGE_OBJECT_INFO] = voltage_objects(c.objs);
+      img.data_tables[pk::ATOMCTRL_GFX_INFO] = a::DataTable(2, 1, 32).build();   // no EDC offsets
+      Bios bios(rig, img);
+      ASSERT_EQ(pk::smu7_hwmgr_backend_init(rig.hw()), 0);
+      auto* d = pk::smu7_priv(rig.hw());
+      EXPECT_EQ(d->vddc_control, c.vddc) << c.chip << " " << c.objs.size();
+      EXPECT_EQ(d->vddgfx_control, c.vddgfx);
+      EXPECT_EQ(d->mvdd_control, c.mvdd);
+      EXPECT_EQ(d->vddci_control, c.vddci);
+      EXPECT_EQ(d->vddc_phase_shed_control, c.phase) << c.chip << " " << c.objs.size();
+      EXPECT_EQ(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_vddgfx_control), c.vddgfx != 0);
+      EXPECT_EQ(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_mvdd_control), c.mvdd != 0);
+      pk::smu7_hwmgr_backend_fini(rig.hw());
+    }
+    // Without the capabilities the rails are not looked at.
+    Rig rig(orv::CHIP_DEDUZUV10, false);
+    a::Image img;
+    img.data_tables[pk::ATOMCTRL_VOLTAGE_OBJECT_INFO] =
+        voltage_objects({{5, pk::VOLTAGE_OBJ_SVID2}, {pk::VOLTAGE_TYPE_MVDDC, pk::VOLTAGE_OBJ_GPIO_LUT}});
+    Bios bios(rig, img);
+    ASSERT_EQ(pk::smu7_hwmgr_backend_init(rig.hw()), 0);
+    EXPECT_EQ(pk::smu7_priv(rig.hw())->vddgfx_control, 0u);
+    EXPECT_EQ(pk::smu7_priv(rig.hw())->mvdd_control, 0u);
+    pk::smu7_hwmgr_backend_fini(rig.hw());
+  });
+}
+
+}  // namespace s7_bios_test
