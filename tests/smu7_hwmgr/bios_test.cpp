@@ -197,7 +197,7 @@ TEST(Smu7Bios, overdrive_voltage_range_from_the_bios) {
     struct Case {
       u32 max, min;
       u32 want_min, want_max;
-    } cases[] = {{125000, 80000, 800, 1250}, {90000, 95000, 900, 1000}, {250000, 0, 900, 1000}};
+    } cases[] = {{125000, 80000, 800, 1250}, {90000, 95000, 900, 1000}, {250000, 0, 900, 1000}, {200000, 100, 1, 2000}};
     for (const Case& c : cases) {
       Rig rig(orv::CHIP_DEDUZUV10);
       rig.h.od_enabled = true;

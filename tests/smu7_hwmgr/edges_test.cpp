@@ -493,3 +493,67 @@ TEST(Smu7More, more_guards) {
 }
 
 }  // namespace s7_more_test
+
+namespace s7_more_test {
+
+TEST(Smu7More, second_sample_edges) {
+  std::vector<std::string> lines = on_machine([&] {
+    EXPECT_EQ(pk::smu7_get_pcie_lane_support(0x410000, 4), 1);
+    EXPECT_EQ(pk::smu7_get_pcie_lane_support(0x800000, 8), 8);
+    // Overdrive levels are copied for the counted levels only.
+    Rig rig;
+    rig.h.od_enabled = true;
+    levels(rig.d->dpm_table.sclk, {30000, 60000});
+    levels(rig.d->dpm_table.mclk, {15000});
+    rig.d->dpm_table.sclk.levels[2] = {false, 777, 0};
+    rig.d->odn_table.sclk_levels.entries[0] = {31000, 900, true};
+    rig.d->odn_table.sclk_levels.entries[1] = {65000, 900, true};
+    rig.d->odn_table.sclk_levels.entries[2] = {99000, 900, true};
+    rig.d->need_update_dpm_table = pk::DPMTABLE_OD_UPDATE_SCLK;
+    State cur({{30000, 15000}, {60000, 15000}}), next({{31000, 15000}, {65000, 15000}});
+    pk::phm_set_power_state_input in{&cur.ps().hardware, &next.ps().hardware};
+    pk::smu7_set_power_state_tasks(rig.hw(), &in);
+    EXPECT_EQ(rig.d->dpm_table.sclk.levels[1].value, 65000u);
+    EXPECT_EQ(rig.d->dpm_table.sclk.levels[2].value, 777u);
+    // One state not of this back end is refused.
+    State other({{1, 1}});
+    other.hw().magic = 1;
+    bool eq = true;
+    EXPECT_EQ(pk::smu7_check_states_equal(rig.hw(), &cur.ps().hardware, &other.ps().hardware, &eq), -22);
+    // Two levels give no warning.
+    Rig adj;
+    State two({{30000, 15000}, {60000, 15000}});
+    pk::smu7_apply_state_adjust_rules(adj.hw(), &two.ps(), nullptr);
+    // The stable state without version-1.0 tables keeps 75 %.
+    Rig v0(orv::CHIP_DUVA);
+    v0.h.pp_table_version = 0;
+    v0.set_cap(pk::phm_cap_stable_pstate);
+    v0.h.max_clock_voltage_on_ac = {100000, 150000};
+    State s({{30000, 15000}, {90000, 120000}});
+    pk::smu7_apply_state_adjust_rules(v0.hw(), &s.ps(), nullptr);
+    EXPECT_EQ(s.l(1).engine_clock, 75000u);
+  });
+  EXPECT_EQ(count_lines(lines, "VI should always have 2 performance levels"), 0);
+}
+
+TEST(Smu7More, watermark_range_edges) {
+  on_machine([&] {
+    Rig rig(orv::CHIP_DEDUZUV10);
+    pk::smu7_smumgr smu{};
+    rig.h.smu_backend = &smu;
+    rig.sclk({{30000, 0}, {40000, 0}});
+    rig.mclk({{20000, 0}});
+    orv::dm_pp_wm_sets_with_clock_ranges ranges{};
+    ranges.num_wm_sets = 3;
+    ranges.wm_clk_ranges[0] = {1, 300000, 400000, 200000, 300000};   // engine minimum inclusive, maximum exclusive
+    ranges.wm_clk_ranges[1] = {2, 400000, 500000, 100000, 200000};   // memory maximum exclusive
+    ranges.wm_clk_ranges[2] = {3, 0, 1000000, 0, 1000000};
+    EXPECT_EQ(pk::smu7_set_watermarks_for_clocks_ranges(rig.hw(), &ranges), 0);
+    std::vector<u32> words = rig.bench.writes_to(kPlain, r::smu7_mmSMC_IND_DATA_11);
+    ASSERT_EQ(words.size(), 8u);
+    EXPECT_EQ(words[0], 0x01030000u);
+    rig.h.smu_backend = nullptr;
+  });
+}
+
+}  // namespace s7_more_test

@@ -467,3 +467,55 @@ TEST(Smu7Init, the_core_picks_the_back_end_for_ci_and_vi_chips) {
 }
 
 }  // namespace s7_init_test
+
+namespace s7_init_test {
+
+TEST(Smu7Init, fan_parameters_from_the_version1_table) {
+  on_machine([&] {
+    for (uint16_t temp : {80, 40}) {
+      Rig rig(orv::CHIP_DEDUZUV10, false);
+      rig.sclk({{30000, 0}});
+      rig.mclk({{15000, 0}});
+      rig.vddc_lookup({900});
+      rig.cac().default_target_operating_temp = temp;
+      rig.cac().operating_temp_min_limit = 20;
+      rig.cac().target_operating_temp = 70;
+      auto& f = rig.h.fan_control_parameters;
+      f.ucFanControlMode = 1;
+      f.ucMinimumPWMLimit = 15;
+      f.usDefaultMaxFanPWM = 230;
+      f.usDefaultMaxFanRPM = 3300;
+      pk::phm_cac_tdp_limits own{};
+      rig.h.dyn_cac_dtp_table = &own;
+      ASSERT_EQ(pk::smu7_hwmgr_backend_init(rig.hw()), 0);
+      const uint16_t want = temp >= 50 ? uint16_t(temp - 50) : 0;
+      EXPECT_EQ(rig.cac().default_target_operating_temp, want);
+      EXPECT_EQ(rig.cac().operating_temp_max_limit, want);
+      EXPECT_EQ(rig.cac().operating_temp_step, 1);
+      EXPECT_EQ(rig.cac().operating_temp_hyst, 1);
+      EXPECT_EQ(f.usFanPWMMinLimit, 15);
+      EXPECT_EQ(f.usFanRPMMaxLimit, 100);
+      EXPECT_EQ(f.usMaxFanPWM, 230);
+      EXPECT_EQ(f.usMaxFanRPM, 3300);
+      EXPECT_EQ(own.default_target_operating_temp, want);
+      EXPECT_EQ(own.operating_temp_min_limit, 20);
+      EXPECT_EQ(own.target_operating_temp, 70);
+      EXPECT_TRUE(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_od_fuzzy_fan_control));
+      pk::smu7_hwmgr_backend_fini(rig.hw());
+      rig.h.dyn_cac_dtp_table = nullptr;
+    }
+    // Without a fan-control mode nothing changes.
+    Rig rig(orv::CHIP_DEDUZUV10, false);
+    rig.sclk({{30000, 0}});
+    rig.mclk({{15000, 0}});
+    rig.cac().default_target_operating_temp = 80;
+    rig.h.fan_control_parameters.usDefaultMaxFanPWM = 230;
+    ASSERT_EQ(pk::smu7_hwmgr_backend_init(rig.hw()), 0);
+    EXPECT_EQ(rig.cac().default_target_operating_temp, 80);
+    EXPECT_EQ(rig.h.fan_control_parameters.usMaxFanPWM, 0);
+    EXPECT_FALSE(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_od_fuzzy_fan_control));
+    pk::smu7_hwmgr_backend_fini(rig.hw());
+  });
+}
+
+}  // namespace s7_init_test

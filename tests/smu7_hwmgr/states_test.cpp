@@ -79,7 +79,7 @@ TEST(Smu7States, version1_state_entry_decodes_two_levels) {
     EXPECT_EQ(s.l(1).pcie_gen, 2);
     EXPECT_EQ(s.l(1).pcie_lane, 16);
     // An index past the table reads clock 0; a second decode is refused.
-    uint8_t bad[20] = {9, 0, 7, 0};
+    uint8_t bad[20] = {9, 0, 2, 0};   // the MCLK table has two records
     State t;
     EXPECT_EQ(pk::smu7_get_pp_table_entry_callback_func_v1(rig.hw(), bad, &t.ps(), image.data(), 0), 0);
     EXPECT_EQ(t.l(1).engine_clock, 0u);
