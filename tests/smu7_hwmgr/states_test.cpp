@@ -54,6 +54,7 @@ TEST(Smu7States, version1_state_entry_decodes_two_levels) {
     image[101] = 2;
     put32(image, 102 + 7, 15000);
     put32(image, 102 + 13 + 7, 100000);
+    put32(image, 102 + 26 + 7, 5555);   // bytes after the table's two records
     image[140] = 1;   // revision 1: 15-byte records
     image[141] = 3;
     put32(image, 142 + 3, 30000);
