@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_dio_enc.h"
 
 namespace orv {
 
@@ -34,15 +35,19 @@ struct dcn10_stream_enc_registers {
 
 // One shift and one mask per field of the DIG block, the AUX channel and
 // the hot-plug control, shared by the stream and link encoders.
+// The DCN 3.1 link fields (zeduve_regs_dcn31_dio_enc.h) come last; the
+// DCN 1.0 and 2.0 records leave them 0.
 struct dcn10_enc_shift {
   ORV_DCN20_DIG_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN20_AUX_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN20_HPD_FIELDS(ORV_DCN_DECL_SHIFT)
+  ORV_DCN31_LE_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dcn10_enc_mask {
   ORV_DCN20_DIG_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN20_AUX_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN20_HPD_FIELDS(ORV_DCN_DECL_MASK)
+  ORV_DCN31_LE_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct dcn10_stream_encoder {
@@ -113,6 +118,13 @@ void enc1_select_generic_index(dcn10_stream_encoder* enc1, u32 index);
 void enc1_write_generic_header(dcn10_stream_encoder* enc1, u8 hb0, u8 hb1, u8 hb2, u8 hb3);
 void enc1_write_generic_payload(dcn10_stream_encoder* enc1, const u8* sb);
 void enc1_keep_sec_stream_master(dcn10_stream_encoder* enc1);
+
+// The TMDS pixel encoding of a timing (1 for YCbCr 4:2:2, else 0) with the
+// colour format 0; later generations' HDMI and DVI set-ups call it.
+void enc1_stream_encoder_set_tmds_pixel_encoding(stream_encoder* enc, const dc_crtc_timing* crtc_timing);
+// The DP audio packets on: the audio sample packets, then the timestamp and
+// info packets (one update), then the secondary stream.
+void enc1_se_enable_dp_audio(stream_encoder* enc);
 
 // The audio endpoint and channel set-up shared by the DP and HDMI paths.
 void enc1_se_audio_setup(stream_encoder* enc, unsigned int az_inst, const audio_info* info);
