@@ -92,6 +92,12 @@ TEST_F(StreamEncTest, hdmi_packets_go_to_their_slots_in_order) {
   f.hdrsmd = pkt(0x87);
   run([&] { enc()->funcs->update_hdmi_info_packets(enc(), &f); });
   EXPECT_EQ(vpg_slots(), (std::vector<orv::u32>{0, 5, 2, 1, 3, 4}));
+  // AVI, HF-VSIF, gamut, vendor, SPD, HDR metadata, by their header bytes.
+  const std::vector<orv::u32> data = writes_to(vregs.VPG_GENERIC_PACKET_DATA);
+  ASSERT_EQ(data.size(), 54u);
+  std::vector<orv::u32> hb0;
+  for (size_t i = 0; i < 6; ++i) hb0.push_back(data[9 * i] & 0xFF);
+  EXPECT_EQ(hb0, (std::vector<orv::u32>{0x82, 0x91, 0x0A, 0x81, 0x83, 0x87}));
   EXPECT_EQ(reg(se.HDMI_GENERIC_PACKET_CONTROL0), 0x00333333u);   // both flags of slots 0 to 5
   EXPECT_EQ(reg(se.HDMI_GENERIC_PACKET_LINES1), 0x00020002u);
   EXPECT_EQ(reg(se.HDMI_GENERIC_PACKET_LINES2), 0x00020002u);
