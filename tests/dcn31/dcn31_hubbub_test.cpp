@@ -172,6 +172,38 @@ TEST_F(Dcn31Hubbub, growing_compbuf_waits_for_each_det_then_programs_anyway) {
   EXPECT_EQ(compbuf(), 1u);
 }
 
+TEST_F(Dcn31Hubbub, compbuf_of_the_same_size_is_programmed_without_det_waits) {
+  hb.compbuf_size_segments = 3;
+  for (bool safe : {false, true}) {
+    SCOPED_TRACE(safe);
+    cgs.reads = 0;
+    cgs.writes.clear();
+    run([&] { h->funcs->program_compbuf_size(h, 150, safe); });
+    EXPECT_EQ(written(), std::vector<u32>{reg(r31::HUBBUB_DCHUBBUB_COMPBUF_CTRL)});
+    EXPECT_LE(cgs.reads, 2);   // no DET poll
+    EXPECT_EQ(compbuf(), 3u);
+  }
+}
+
+// Each warning site fires once per process, and only this test reaches
+// them; so a site that warned too early shows as a missing warning here.
+TEST_F(Dcn31Hubbub, overcommitted_segments_and_buffer_errors_warn) {
+  dets_follow();
+  auto warnings = [&](const std::function<void()>& fn) { return dctest::count_of(on_board(fn), "WARNING"); };
+  EXPECT_EQ(warnings([&] {
+              for (int i = 0; i < 3; ++i) h->funcs->program_det_size(h, i, 384);   // 18 segments
+              h->funcs->program_compbuf_size(h, 256, true);                      // 22
+              h->funcs->program_det_size(h, 3, 384);                             // 28: the whole buffer
+            }),
+            0);
+  EXPECT_EQ(warnings([&] { h->funcs->program_det_size(h, 3, 448); }), 1);          // 29
+  EXPECT_EQ(warnings([&] { h->funcs->program_compbuf_size(h, 320, true); }), 1);   // 30
+  EXPECT_EQ(compbuf(), 5u);   // programmed anyway
+  // The buffer reports a configuration error.
+  regs.on_write(4 * reg(r31::HUBBUB_DCHUBBUB_COMPBUF_CTRL), [this](u32 off, u32 v, u32) { regs.poke(off, v | 1u << 31); });
+  EXPECT_EQ(warnings([&] { h->funcs->program_det_size(h, 3, 64); h->funcs->program_compbuf_size(h, 64, false); }), 1);
+}
+
 TEST_F(Dcn31Hubbub, watermarks_program_each_register_with_its_clamp) {
   orv::dcn_watermark_set wm{};
   orv::dcn_watermarks* sets[4] = {&wm.a, &wm.b, &wm.c, &wm.d};
@@ -274,9 +306,11 @@ TEST_F(Dcn31Hubbub, lower_watermark_waits_until_safe_and_reports_pending) {
     EXPECT_TRUE(pending);
     EXPECT_EQ(peek(reg(c.rel)), c.programmed);
     EXPECT_EQ(std::memcmp(&cached_before, &hb.hb2.hb.watermarks.a, sizeof(cached_before)), 0);
-    // The same values again: nothing pending, nothing written to the set.
+    // The same values again: nothing pending, no watermark written.
+    cgs.writes.clear();
     run([&] { pending = h->funcs->program_watermarks(h, &wm, 100, false); });
     EXPECT_FALSE(pending);
+    EXPECT_EQ(written(), std::vector<u32>{reg(r20::HUBBUB_DCHUBBUB_ARB_DRAM_STATE_CNTL)});
   }
   // Safe to lower: everything lands.
   orv::dcn_watermark_set low{};
