@@ -276,6 +276,9 @@ struct dml_vba_vars {
   int32_t Z8NumberOfStutterBurstsPerFrame;
   double DRAMClockChangeWatermark;
   double WritebackDRAMClockChangeWatermark;
+  // DCN 3.0: where the first writeback's DRAM clock-change window ends
+  // (the MCIF_WB arbitration reads it); 0 until a calculation sets it.
+  uint8_t WritebackAllowDRAMClockChangeEndPosition;
   double StutterEfficiency;
   double StutterEfficiencyNotIncludingVBlank;
   double StutterPeriod;
