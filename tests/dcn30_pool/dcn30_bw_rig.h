@@ -16,6 +16,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_wm.h"
 #include "tests/dc/dcn20_bw_rig.h"
 
 namespace dcn30bw {
@@ -87,6 +88,10 @@ inline void stand_in_recalculate(orv::display_mode_lib* lib) {
   v.DRAMClockChangeWatermark = lib->soc.dram_clock_change_latency_us;
   v.UrgentLatency = v.cache_pipes[0].clks_cfg.dcfclk_mhz / 1000.0;
   v.StutterPeriod = 1234.9;
+  v.DISPCLK_calculated = 500.5;
+  v.WritebackUrgentWatermark = 5.0;
+  v.WritebackDRAMClockChangeWatermark = 7.5;
+  for (int k = 0; k < orv::DML_MAX_PLANES; ++k) v.DPPCLK_calculated[k] = 250.0 + k;
   v.DRAMClockChangeSupport[v.cache_pipes[0].clks_cfg.voltage < 0 ? 0 : v.cache_pipes[0].clks_cfg.voltage][0] =
       L.pstate.empty() ? 1u : L.pstate.back();
 }

@@ -36,15 +36,15 @@ bool dcn30_validate_bandwidth(dc* dc, dc_state* context, bool fast_validate) {
   bool out = dcn30_internal_validate_bw(dc, context, pipes, &pipe_cnt, &vlevel, fast_validate);
   dc_fpu_end("dcn30_validate_bandwidth", __LINE__);
 
-  if (pipe_cnt != 0) {
-    if (!out) {
-      const display_mode_lib& lib = context->bw_ctx.dml;
-      const u32 top = lib.soc.num_states < DML_MAX_STATES - 1 ? lib.soc.num_states : DML_MAX_STATES - 1;
-      pr_warn("[drm] Mode Validation Warning: %s failed validation.\n",
-              dml_get_status_message(static_cast<int32_t>(lib.vba.ValidationStatus[top])));
-    } else if (!fast_validate && dc->res_pool->funcs && dc->res_pool->funcs->calculate_wm_and_dlg) {
-      dc->res_pool->funcs->calculate_wm_and_dlg(dc, context, pipes, pipe_cnt, vlevel);
-    }
+  // The body reports its pipe count only on success, so a failure is
+  // reported whatever the count.
+  if (!out) {
+    const display_mode_lib& lib = context->bw_ctx.dml;
+    const u32 top = lib.soc.num_states < DML_MAX_STATES - 1 ? lib.soc.num_states : DML_MAX_STATES - 1;
+    pr_warn("[drm] Mode Validation Warning: %s failed validation.\n",
+            dml_get_status_message(static_cast<int32_t>(lib.vba.ValidationStatus[top])));
+  } else if (pipe_cnt != 0 && !fast_validate && dc->res_pool->funcs && dc->res_pool->funcs->calculate_wm_and_dlg) {
+    dc->res_pool->funcs->calculate_wm_and_dlg(dc, context, pipes, pipe_cnt, vlevel);
   }
   kfree(pipes);
   return out;
