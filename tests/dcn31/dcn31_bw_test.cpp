@@ -317,6 +317,9 @@ TEST_F(Dcn31Bw, clock_states_come_from_the_smu_table) {
     e.memclk_mhz = 1000 + 100 * i;
     e.wck_ratio = 2;
   }
+  // A row past the count is not read.
+  p.clk_table.entries[4].dispclk_mhz = 5000;
+  p.clk_table.entries[4].dppclk_mhz = 5000;
   update_bb(&p);
   const orv::dml_soc_bounding_box& bb = orv::dcn3_1_soc;
   EXPECT_EQ(bb.num_states, 4u);

@@ -50,4 +50,41 @@ int dcn31_populate_dml_pipes_slot(dc* dc, dc_state* context, void* pipes, bool f
 // table, then `dc`'s mode-library instance.  Inside an FPU section.
 void dcn31_update_bw_bounding_box(dc* dc, clk_bw_params* bw_params);
 
+// --- Pool -------------------------------------------------------------------------------
+
+extern const resource_caps dcn31_res_cap;
+
+struct dcn31_pool_storage {
+  resource_pool base;
+  dccg_registers dccg_regs;
+  dccg_shift dccg_shifts;
+  dccg_mask dccg_masks;
+};
+static_assert(__builtin_offsetof(dcn31_pool_storage, base) == 0);
+
+// NULL when the allocation or the construct fails (the half-built pool is
+// torn down first).  Runs once, inside the construct's FPU section.
+resource_pool* dcn31_create_resource_pool(const dc_init_data* init_data, dc* dc);
+void dcn31_resource_destruct(resource_pool* pool);
+void dcn31_destroy_resource_pool(resource_pool** pool);
+
+// The clock-source register set of PLL `pll`: revision 0x20 moves PLLs 2
+// and 3 to the second set (5 + pll).
+u32 dcn31_clock_source_regs_index(u32 hw_internal_rev, u32 pll);
+
+hubbub* dcn31_hubbub_create(dc_context* ctx);
+hubp* dcn31_hubp_create(dc_context* ctx, u32 inst);
+timing_generator* dcn31_timing_generator_create(dc_context* ctx, u32 inst);
+link_encoder* dcn31_link_encoder_create(const encoder_init_data* enc_init_data);
+// NULL unless `eng_id` is below the five DIG link encoders.
+link_encoder* dcn31_link_enc_create_minimal(dc_context* ctx, engine_id eng_id);
+panel_cntl* dcn31_panel_cntl_create(const panel_cntl_init_data* init_data);
+void dcn31_read_dce_straps(dc_context* ctx, resource_straps* straps);
+audio* dcn31_create_audio(dc_context* ctx, unsigned int inst);
+stream_encoder* dcn31_stream_encoder_create(engine_id eng_id, dc_context* ctx);
+dce_hwseq* dcn31_hwseq_create(dc_context* ctx);
+
+// The DCN 3.1 hardware sequencer's construct (its own block).
+void dcn31_hw_sequencer_construct(dc* dc);
+
 }  // namespace orv
