@@ -61,7 +61,11 @@ TEST_F(Dcn31Pool, builds_four_pipes_and_every_block) {
   for (u32 i = 4; i < orv::MAX_PIPES; ++i) {
     EXPECT_EQ(pool->hubps[i], nullptr);
     EXPECT_EQ(pool->timing_generators[i], nullptr);
+    EXPECT_EQ(pool->multiple_abms[i], nullptr);
+    EXPECT_EQ(pool->opps[i], nullptr);
   }
+  EXPECT_EQ(pool->engines[5], nullptr);
+  EXPECT_EQ(pool->hw_i2cs[5], nullptr);
   for (u32 i = 0; i < 3; ++i) EXPECT_NE(pool->dscs[i], nullptr);
   EXPECT_EQ(pool->dscs[3], nullptr);
   for (u32 i = 0; i < 5; ++i) {
@@ -224,7 +228,14 @@ TEST_F(Dcn31Pool, creators_bound_engine_and_link_ids) {
     EXPECT_EQ(orv::dcn31_timing_generator_create(&ctx, 4), nullptr);
     orv::encoder_init_data init{};
     init.ctx = &ctx;
+    // Board-table ids past the five links: no encoder.
     init.transmitter = static_cast<orv::transmitter>(5);
+    EXPECT_EQ(orv::dcn31_link_encoder_create(&init), nullptr);
+    init.transmitter = static_cast<orv::transmitter>(4);
+    init.channel = static_cast<orv::channel_id>(5);
+    EXPECT_EQ(orv::dcn31_link_encoder_create(&init), nullptr);
+    init.channel = static_cast<orv::channel_id>(4);
+    init.hpd_source = static_cast<orv::hpd_source_id>(5);
     EXPECT_EQ(orv::dcn31_link_encoder_create(&init), nullptr);
   });
 }
