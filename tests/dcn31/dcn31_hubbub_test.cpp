@@ -194,6 +194,7 @@ TEST_F(Dcn31Hubbub, overcommitted_segments_and_buffer_errors_warn) {
               for (int i = 0; i < 3; ++i) h->funcs->program_det_size(h, i, 384);   // 18 segments
               h->funcs->program_compbuf_size(h, 256, true);                      // 22
               h->funcs->program_det_size(h, 3, 384);                             // 28: the whole buffer
+              h->funcs->program_compbuf_size(h, 256, false);                     // 28 again
             }),
             0);
   EXPECT_EQ(warnings([&] { h->funcs->program_det_size(h, 3, 448); }), 1);          // 29
