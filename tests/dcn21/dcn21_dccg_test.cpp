@@ -44,7 +44,7 @@ TEST_F(Dcn21Dccg, create_fills_the_dcn21_table_over_dcn20_operations) {
   EXPECT_EQ(f->set_physymclk, nullptr);
   EXPECT_EQ(f->set_dtbclk_dto, nullptr);
   EXPECT_EQ(f->set_audio_dtbclk_dto, nullptr);
-  EXPECT_EQ(f->slot9, nullptr);
+  EXPECT_EQ(f->set_clock_change_mode, nullptr);
   EXPECT_EQ(dccg->ctx, &ctx);
   EXPECT_EQ(dccg->ref_dppclk, 0);
 }
