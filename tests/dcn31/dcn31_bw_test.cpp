@@ -175,6 +175,14 @@ TEST_F(Dcn31Bw, clocks_follow_forced_and_minimum_settings) {
   }
 }
 
+TEST_F(Dcn31Bw, pool_without_a_watermark_slot_validates_without_results) {
+  put(0, stream_1080p60(), make_plane(1920, 1080));
+  funcs.calculate_wm_and_dlg = nullptr;
+  poison();
+  EXPECT_TRUE(validate31(false));
+  EXPECT_EQ(wm().a.urgent_ns, 0xA5A5A5A5u);
+}
+
 TEST_F(Dcn31Bw, unsupported_configuration_fails_with_the_library_reason) {
   put(0, stream_1080p60(), make_plane(1920, 1080));
   library.levels = {5};   // past the five states
