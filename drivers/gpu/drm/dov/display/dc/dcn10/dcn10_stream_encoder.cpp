@@ -393,6 +393,11 @@ void enc1_stream_encoder_hdmi_set_stream_attribute(stream_encoder* enc, dc_crtc_
   REG_UPDATE(HDMI_GC, HDMI_GC_AVMUTE, 0);
 }
 
+void enc1_stream_encoder_set_tmds_pixel_encoding(stream_encoder* enc, const dc_crtc_timing* crtc_timing) {
+  dcn10_stream_encoder* enc1 = DCN10STRENC_FROM_STRENC(enc);
+  REG_UPDATE_2(DIG_FE_CNTL, TMDS_PIXEL_ENCODING, tmds_pixel_encoding(crtc_timing), TMDS_COLOR_FORMAT, 0);
+}
+
 void enc1_stream_encoder_dvi_set_stream_attribute(stream_encoder* enc, dc_crtc_timing* crtc_timing,
                                                   bool is_dual_link) {
   dcn10_stream_encoder* enc1 = DCN10STRENC_FROM_STRENC(enc);
@@ -457,6 +462,13 @@ void enc1_se_dp_audio_enable(stream_encoder* enc) {
   REG_UPDATE(AFMT_INFOFRAME_CONTROL0, AFMT_AUDIO_INFO_UPDATE, 1);
   REG_UPDATE(AFMT_60958_0, AFMT_60958_CS_CLOCK_ACCURACY, 0);
   REG_UPDATE_4(DP_SEC_CNTL, SEC_ASP_ENABLE, 1, SEC_ATP_ENABLE, 1, SEC_AIP_ENABLE, 1, SEC_STREAM_ENABLE, 1);
+}
+
+void enc1_se_enable_dp_audio(stream_encoder* enc) {
+  dcn10_stream_encoder* enc1 = DCN10STRENC_FROM_STRENC(enc);
+  REG_UPDATE(DP_SEC_CNTL, SEC_ASP_ENABLE, 1);
+  REG_UPDATE_2(DP_SEC_CNTL, SEC_ATP_ENABLE, 1, SEC_AIP_ENABLE, 1);
+  REG_UPDATE(DP_SEC_CNTL, SEC_STREAM_ENABLE, 1);
 }
 
 void enc1_se_disable_dp_audio(stream_encoder* enc) {

@@ -114,6 +114,13 @@ void enc1_write_generic_header(dcn10_stream_encoder* enc1, u8 hb0, u8 hb1, u8 hb
 void enc1_write_generic_payload(dcn10_stream_encoder* enc1, const u8* sb);
 void enc1_keep_sec_stream_master(dcn10_stream_encoder* enc1);
 
+// The TMDS pixel encoding of a timing (1 for YCbCr 4:2:2, else 0) with the
+// colour format 0; later generations' HDMI and DVI set-ups call it.
+void enc1_stream_encoder_set_tmds_pixel_encoding(stream_encoder* enc, const dc_crtc_timing* crtc_timing);
+// The DP audio packets on: the audio sample packets, then the timestamp and
+// info packets (one update), then the secondary stream.
+void enc1_se_enable_dp_audio(stream_encoder* enc);
+
 // The audio endpoint and channel set-up shared by the DP and HDMI paths.
 void enc1_se_audio_setup(stream_encoder* enc, unsigned int az_inst, const audio_info* info);
 

@@ -364,6 +364,7 @@ struct mcif_arb_params {
   u32 arbitration_slice;
   u32 slice_lines;
   u32 max_scaled_time;       // units of time_per_pixel
+  u32 dram_speed_change_duration;   // DCN 3.0 on
 };
 
 // DCN bandwidth results: the clocks the state needs.

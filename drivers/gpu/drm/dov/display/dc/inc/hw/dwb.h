@@ -27,6 +27,7 @@ struct dwb_caps {
     u32 support_ogam : 1;   // output gamma
     u32 support_wbscl : 1;  // scaler
     u32 support_ocsc : 1;   // output colour-space conversion
+    u32 bit4 : 1;           // set from DCN 3.0 on
   } caps;
   u32 reserved2[9];
 };
