@@ -72,7 +72,7 @@ TEST_F(Dcn20HwseqStream, output_flow_control_shares_the_blank_between_the_opps) 
       {4, PIXEL_ENCODING_RGB, "opp0,1,1,0,128,70;opp1,1,1,0,128,70;opp2,1,1,0,128,70;opp3,1,1,0,128,70;"},
   };
   mpc_funcs funcs = kMpcFuncs;
-  funcs.later[3] = reinterpret_cast<void (*)(void)>(flow_control);
+  funcs.set_output_rate_control = flow_control;
   mp->funcs = &funcs;
   for (const Case& c : cases) {
     nu = std::make_unique<dc_state>();

@@ -95,6 +95,10 @@ TEST_F(Cm3Curve, srgb_curve_has_154_points_in_11_regions) {
   // Points and deltas in the unsigned 12-bit form: 240 / 1024 = 1.875 x 2^-3.
   EXPECT_EQ(p->rgb_resulted[0].red_reg, (28u << 12) | 0xE00u);
   EXPECT_EQ(p->rgb_resulted[152].delta_blue_reg, 25u << 12);  // 16 / 1024 = 2^-6: exponent 31 - 6
+  // Nothing is computed past the copy after the last point.
+  EXPECT_EQ(p->rgb_resulted[154].delta_red.value, 0);
+  EXPECT_EQ(p->rgb_resulted[154].red_reg, 0u);
+  EXPECT_EQ(p->rgb_resulted[155].red.value, 0);
 }
 
 struct WideCase {
@@ -204,6 +208,8 @@ TEST_F(Cm3Curve, degamma_curve_has_192_rising_points_from_2_pow_minus_12_to_1) {
   EXPECT_EQ(p->rgb_resulted[192].red.value, at_index(400));
   EXPECT_EQ(p->rgb_resulted[92].red.value, at_index(299));  // sample 300 raised
   EXPECT_EQ(p->rgb_resulted[91].delta_red.value, 0);
+  EXPECT_EQ(p->rgb_resulted[91].delta_green.value, at_index(1));
+  EXPECT_EQ(p->rgb_resulted[191].delta_blue.value, 0);
   const orv::curve_points3& s = p->corner_points[0];
   const orv::curve_points3& e = p->corner_points[1];
   EXPECT_EQ(s.red.x.value, 1LL << 20);
@@ -212,6 +218,14 @@ TEST_F(Cm3Curve, degamma_curve_has_192_rising_points_from_2_pow_minus_12_to_1) {
   // PQ: (1 - 400/1024) / (125 - 1).
   EXPECT_NEAR(dctest::to_ld(e.green.slope), (1.0L - 400.0L / 1024) / 124.0L, 1e-8L);
   EXPECT_EQ(p->rgb_resulted[0].red_reg, (28u << 12) | (0xA00u));  // 208/1024 = 1.625 x 2^-3
+
+  // A falling end: the last point and its copy are both raised.
+  tf->tf_pts.green[400] = fixed31_32{at_index(3)};
+  run([&] { ok = orv::cm3_helper_degamma_curve_to_pwl(tf.get(), p.get()); });
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(p->rgb_resulted[191].green.value, at_index(398));  // point 190 is sample 398
+  EXPECT_EQ(p->rgb_resulted[192].green.value, at_index(398));
+  EXPECT_EQ(p->rgb_resulted[191].delta_green.value, 0);
 
   auto srgb = ramp_tf(orv::TRANSFER_FUNCTION_SRGB);
   run([&] { ok = orv::cm3_helper_degamma_curve_to_pwl(srgb.get(), p.get()); });
@@ -320,6 +334,31 @@ TEST_F(Cm3Curve, curve_registers_are_written_whole_in_order) {
   longer.regs.region_end = 0x130;
   run([&] { orv::cm3_helper_program_curve_registers(&ctx, p.get(), &longer); });
   EXPECT_EQ(fake.writes.size(), 12u + 17u);
+}
+
+TEST_F(Cm3Curve, shaper_registers_hold_corners_and_stop_at_the_region_table) {
+  auto tf = ramp_tf(orv::TRANSFER_FUNCTION_SRGB);
+  ASSERT_TRUE(build(tf.get(), true));
+  p->corner_points[0].blue.custom_float_x = 0x11;
+  p->corner_points[0].red.custom_float_x = 0x13;
+  p->corner_points[1].green.custom_float_x = 0x22;
+  p->corner_points[1].green.custom_float_y = 0x32;
+  orv::curve_register_set set = test_set();
+  set.fields.region_end_base = {16, 0x3FFF0000};
+  set.regs.region_start = 0x110;
+  set.regs.region_end = 0x140;  // longer than the 17 region registers
+  for (u32 a = 0x100; a <= 0x106; ++a) fake.regs[a] = 0xFFFFFFFFu;
+  run([&] { orv::cm3_helper_program_shaper_registers(&ctx, p.get(), &set); });
+  const std::vector<u32> order = {0x100, 0x101, 0x102, 0x106, 0x108, 0x10A};
+  const std::vector<u32> got = written_regs();
+  ASSERT_EQ(got.size(), 6u + 17u);
+  EXPECT_EQ(std::vector<u32>(got.begin(), got.begin() + 6), order);
+  EXPECT_EQ(reg(0x100), 0x11u);                 // start B {start x, segment 0}
+  EXPECT_EQ(reg(0x102), 0x13u);
+  EXPECT_EQ(reg(0x108), 0x22u | 0x32u << 16);   // end G {end x, end y}
+  EXPECT_EQ(reg(0x110), 0u | 3u << 12 | 8u << 16 | 4u << 28);
+  EXPECT_EQ(reg(0x120), 0u);                    // regions 32 and 33
+  EXPECT_TRUE(writes_to(0x103).empty());        // no slope registers
 }
 
 class Cm3Upload : public Cm3Curve {

@@ -114,6 +114,29 @@ struct dcn_dpp_registers {
   u32 CM_3DLUT_INDEX;
   u32 CM_3DLUT_DATA;
   u32 CM_3DLUT_DATA_30BIT;
+  // DCN 3.0.
+  u32 FORMAT_RANGE_0;
+  u32 FORMAT_RANGE_1;
+  u32 VIDEO_FORMAT_0;
+  u32 VIDEO_FORMAT_1;
+  u32 CM_POST_CSC_CONTROL;
+  u32 CM_POST_CSC_C11_C12;
+  u32 CM_POST_CSC_C33_C34;
+  u32 CM_POST_CSC_B_C11_C12;
+  u32 CM_POST_CSC_B_C33_C34;
+  u32 CM_GAMCOR_CONTROL;
+  u32 CM_GAMCOR_LUT_CONTROL;
+  u32 CM_GAMCOR_LUT_INDEX;
+  u32 CM_GAMCOR_LUT_DATA;
+  cm_curve_regs CM_GAMCOR_RAMA;
+  cm_curve_regs CM_GAMCOR_RAMB;
+  u32 CM_MEM_PWR_STATUS;
+  u32 CM_MEM_PWR_CTRL2;
+  u32 CM_MEM_PWR_STATUS2;
+  u32 CM_PRE_DEGAM;
+  u32 CM_CONTROL_PAIR;
+  u32 CM_VALUE_TRIPLE_0;
+  u32 CM_VALUE_TRIPLE_1;
 };
 
 // Fields; mask 0 where the generation lacks the field.
@@ -248,6 +271,46 @@ struct dcn_dpp_fields {
   dc_reg_field SHAPER_REGION_END;
   dc_reg_field SHAPER_REGION_END_BASE;
   cm_curve_fields CM_REGION;  // every curve RAM's region registers
+  // DCN 3.0.
+  dc_reg_field FORMAT_CROSSBAR_R;
+  dc_reg_field FORMAT_CROSSBAR_G;
+  dc_reg_field FORMAT_CROSSBAR_B;
+  dc_reg_field CNVC_SURFACE_FORMAT_FLAG;
+  dc_reg_field FORMAT_RANGE_LOW;
+  dc_reg_field FORMAT_RANGE_HIGH;
+  dc_reg_field VIDEO_FORMAT_CLEAR;
+  dc_reg_field CM_POST_CSC_MODE;
+  dc_reg_field CM_POST_CSC_MODE_CURRENT;
+  dc_reg_field CM_GAMCOR_MODE;
+  dc_reg_field CM_GAMCOR_SELECT;
+  dc_reg_field CM_GAMCOR_MODE_CURRENT;
+  dc_reg_field CM_GAMCOR_SELECT_CURRENT;
+  dc_reg_field CM_GAMCOR_LUT_WRITE_COLOR_MASK;
+  dc_reg_field CM_GAMCOR_LUT_HOST_SEL;
+  dc_reg_field CM_GAMCOR_LUT_INDEX;
+  dc_reg_field CM_GAMCOR_LUT_DATA;
+  dc_reg_field CM_BLNDGAM_SELECT;
+  dc_reg_field CM_BLNDGAM_MODE_CURRENT;
+  dc_reg_field CM_BLNDGAM_SELECT_CURRENT;
+  dc_reg_field CM_BLNDGAM_LUT_DATA;
+  dc_reg_field CM_SHAPER_MODE_CURRENT;
+  dc_reg_field CM_3DLUT_MODE_CURRENT;
+  dc_reg_field GAMCOR_MEM_PWR_FORCE;
+  dc_reg_field GAMCOR_MEM_PWR_DIS;
+  dc_reg_field BLNDGAM_MEM_PWR_STATE;
+  dc_reg_field GAMCOR_MEM_PWR_STATE;
+  dc_reg_field SHAPER_MEM_PWR_FORCE;
+  dc_reg_field HDR3DLUT_MEM_PWR_FORCE;
+  dc_reg_field SHAPER_MEM_PWR_STATE;
+  dc_reg_field HDR3DLUT_MEM_PWR_STATE;
+  dc_reg_field CM_PRE_DEGAM_EN;
+  dc_reg_field CM_PRE_DEGAM_MODE;
+  dc_reg_field CM_CONTROL_PAIR_0;
+  dc_reg_field CM_CONTROL_PAIR_1;
+  dc_reg_field CM_VALUE_TRIPLE_0;
+  dc_reg_field CM_VALUE_TRIPLE_1;
+  dc_reg_field CM_VALUE_TRIPLE_2;
+  cm_curve_fields CM3_REGION;  // the DCN 3.0 gamma-correction and blend curve memories
 };
 
 // DCN 1.0 and 2.0 DPP; the dpp comes first.

@@ -44,6 +44,31 @@ struct dcn_mpc_registers {
   u32 CSC_C33_C34_B[MAX_OPP];
   u32 MPC_OCSC_TEST_DEBUG_INDEX;
   u32 MPC_OCSC_TEST_DEBUG_DATA;
+  // DCN 3.0.
+  u32 MPCC_GAMUT_REMAP_MODE[MAX_MPCC];
+  u32 MPC_GAMUT_REMAP_C11_C12_A[MAX_MPCC];
+  u32 MPC_GAMUT_REMAP_C33_C34_A[MAX_MPCC];
+  u32 MPC_GAMUT_REMAP_C11_C12_B[MAX_MPCC];
+  u32 MPC_GAMUT_REMAP_C33_C34_B[MAX_MPCC];
+  u32 DWB_MUX[MAX_DWB];
+  u32 MPC_OUT_CSC_COEF_FORMAT;
+  u32 MPC_RMU_CONTROL;
+  u32 MPC_RMU_MEM_PWR_CTRL;
+  u32 SHAPER_CONTROL[MAX_RMU];
+  u32 SHAPER_LUT_WRITE_EN_MASK[MAX_RMU];
+  u32 SHAPER_LUT_INDEX[MAX_RMU];
+  u32 SHAPER_LUT_DATA[MAX_RMU];
+  u32 SHAPER_RAMA_START_CNTL_B[MAX_RMU];  // start B, G, R, end B, G, R, consecutive
+  u32 SHAPER_RAMA_REGION_0_1[MAX_RMU];
+  u32 SHAPER_RAMA_REGION_32_33[MAX_RMU];
+  u32 SHAPER_RAMB_START_CNTL_B[MAX_RMU];
+  u32 SHAPER_RAMB_REGION_0_1[MAX_RMU];
+  u32 SHAPER_RAMB_REGION_32_33[MAX_RMU];
+  u32 RMU_3DLUT_MODE[MAX_RMU];
+  u32 RMU_3DLUT_INDEX[MAX_RMU];
+  u32 RMU_3DLUT_DATA[MAX_RMU];
+  u32 RMU_3DLUT_DATA_30BIT[MAX_RMU];
+  u32 RMU_3DLUT_READ_WRITE_CONTROL[MAX_RMU];
 };
 
 // Fields (shift and mask); mask 0 where the generation lacks the field.
@@ -96,6 +121,50 @@ struct dcn_mpc_fields {
   dc_reg_field MPC_OCSC_C11_A;
   dc_reg_field MPC_OCSC_C12_A;
   dc_reg_field MPC_OCSC_TEST_DEBUG_DATA_STATUS;
+  // DCN 3.0.
+  dc_reg_field MPCC_OGAM_MEM_PWR_EN;
+  dc_reg_field MPCC_OGAM_MEM_PWR_STATE;
+  dc_reg_field MPCC_GAMUT_REMAP_MODE;
+  dc_reg_field MPCC_GAMUT_REMAP_MODE_CURRENT;
+  dc_reg_field MPCC_OGAM_SELECT;
+  dc_reg_field MPCC_OGAM_MODE_CURRENT;
+  dc_reg_field MPCC_OGAM_SELECT_CURRENT;
+  cm_curve_fields MPCC_OGAM3_REGION;
+  dc_reg_field MPC_OUT_RATE_CONTROL_DISABLE;
+  dc_reg_field MPC_OUT_RATE_CONTROL;
+  dc_reg_field MPC_OUT_FLOW_CONTROL_MODE;
+  dc_reg_field MPC_OUT_FLOW_CONTROL_COUNT;
+  dc_reg_field MPC_DWB_MUX;
+  dc_reg_field MPC_DWB_MUX_STATUS;
+  dc_reg_field MPC_RMU0_MUX;
+  dc_reg_field MPC_RMU0_MUX_STATUS;
+  dc_reg_field MPC_RMU1_MUX;
+  dc_reg_field MPC_RMU1_MUX_STATUS;
+  dc_reg_field MPC_RMU0_MEM_PWR_EN;
+  dc_reg_field MPC_RMU0_MEM_PWR_FORCE;
+  dc_reg_field MPC_RMU0_SHAPER_MEM_PWR_STATE;
+  dc_reg_field MPC_RMU0_3DLUT_MEM_PWR_STATE;
+  dc_reg_field MPC_RMU1_MEM_PWR_EN;
+  dc_reg_field MPC_RMU1_MEM_PWR_FORCE;
+  dc_reg_field MPC_RMU1_SHAPER_MEM_PWR_STATE;
+  dc_reg_field MPC_RMU1_3DLUT_MEM_PWR_STATE;
+  dc_reg_field MPC_RMU_SHAPER_LUT_MODE;
+  dc_reg_field MPC_RMU_SHAPER_MODE_CURRENT;
+  dc_reg_field MPC_RMU_SHAPER_LUT_WRITE_EN_MASK;
+  dc_reg_field MPC_RMU_SHAPER_LUT_WRITE_SEL;
+  dc_reg_field MPC_RMU_SHAPER_LUT_INDEX;
+  dc_reg_field MPC_RMU_SHAPER_LUT_DATA;
+  cm_curve_fields MPC_RMU_SHAPER_REGION;
+  dc_reg_field MPC_RMU_3DLUT_MODE;
+  dc_reg_field MPC_RMU_3DLUT_SIZE;
+  dc_reg_field MPC_RMU_3DLUT_MODE_CURRENT;
+  dc_reg_field MPC_RMU_3DLUT_INDEX;
+  dc_reg_field MPC_RMU_3DLUT_DATA0;
+  dc_reg_field MPC_RMU_3DLUT_DATA1;
+  dc_reg_field MPC_RMU_3DLUT_DATA_30BIT;
+  dc_reg_field MPC_RMU_3DLUT_RAM_SEL;
+  dc_reg_field MPC_RMU_3DLUT_30BIT_EN;
+  dc_reg_field MPC_RMU_3DLUT_WRITE_EN_MASK;
 };
 
 // DCN 1.0 and 2.0 pipe combiner; the mpc comes first.

@@ -8,18 +8,6 @@ namespace orv {
 
 struct mpc;
 
-// The output flow-control record of the MPCs that have it (later
-// generations, in the fourth `later` slot after power_on_ogam_lut); the
-// DCN 2.0 MPC leaves the slot empty.
-struct mpc_dwb_flow_control {
-  int flow_ctrl_mode;
-  int flow_ctrl_cnt0;
-  int flow_ctrl_cnt1;
-};
-using set_output_flow_control_fn = void (*)(mpc* mpc, int opp_id, bool enable, bool rate_2x_mode,
-                                            mpc_dwb_flow_control* flow_control);
-inline constexpr int kFlowControlLaterSlot = 3;
-
 // The OPP instances of a top pipe's ODM chain (the pipe, then its next ODM
 // pipes), at most MAX_PIPES; the result is the OPP count.
 int dcn20_odm_opp_list(const pipe_ctx* pipe, int opp_inst[MAX_PIPES]);

@@ -111,8 +111,9 @@ dc_status dcn20_enable_stream_timing(pipe_ctx* pipe_ctx, dc_state* context, dc* 
                             int(dlg.vupdate_offset), int(dlg.vupdate_width), u32(stream->signal), true);
 
   mpc* mpc = dc->res_pool->mpc;
-  const auto flow = mpc ? reinterpret_cast<set_output_flow_control_fn>(mpc->funcs->later[kFlowControlLaterSlot])
-                        : nullptr;
+  // The MPCs of later generations control their output rate; DCN 2.0's
+  // leaves the slot empty.
+  const auto flow = mpc ? mpc->funcs->set_output_rate_control : nullptr;
   if (flow) {
     const bool rate_2x = two_pix || opp_cnt > 1;
     const dc_crtc_timing& t = stream->timing;

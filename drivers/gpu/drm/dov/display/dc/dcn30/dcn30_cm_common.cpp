@@ -339,4 +339,91 @@ void cm3_helper_program_curve_data(const dc_context* ctx, const pwl_params* para
   }
 }
 
+void cm3_helper_program_shaper_registers(const dc_context* ctx, const pwl_params* params,
+                                         const curve_register_set* reg) {
+  const cm_curve_fields& f = reg->fields;
+  const cm_curve_regs& r = reg->regs;
+  const curve_points3& s = params->corner_points[0];
+  const curve_points3& e = params->corner_points[1];
+  const u32 starts[3] = {r.start_cntl_b, r.start_cntl_g, r.start_cntl_r};
+  const u32 ends[3] = {r.start_end_cntl1_b, r.start_end_cntl1_g, r.start_end_cntl1_r};
+  const curve_points* sc[3] = {&s.blue, &s.green, &s.red};
+  const curve_points* ec[3] = {&e.blue, &e.green, &e.red};
+  for (int c = 0; c < 3; ++c)
+    generic_reg_set_ex(ctx, starts[c], 0, 2, DC_FIELD(f.region_start), sc[c]->custom_float_x,
+                       DC_FIELD(f.region_start_segment), 0u);
+  for (int c = 0; c < 3; ++c)
+    generic_reg_set_ex(ctx, ends[c], 0, 2, DC_FIELD(f.region_end), ec[c]->custom_float_x, DC_FIELD(f.region_end_base),
+                       ec[c]->custom_float_y);
+  u32 i = 0;
+  for (u32 a = r.region_start; a <= r.region_end && 2 * i + 1 < MAX_REGIONS_NUMBER; ++a, ++i) {
+    const gamma_curve& c0 = params->arr_curve_points[2 * i];
+    const gamma_curve& c1 = params->arr_curve_points[2 * i + 1];
+    generic_reg_set_ex(ctx, a, 0, 4, DC_FIELD(f.region0_lut_offset), c0.offset, DC_FIELD(f.region0_num_segments),
+                       static_cast<u32>(c0.segments_num), DC_FIELD(f.region1_lut_offset), c1.offset,
+                       DC_FIELD(f.region1_num_segments), static_cast<u32>(c1.segments_num));
+  }
+}
+
+void cm3_helper_program_shaper_data(const dc_context* ctx, const pwl_params* params, u32 data_reg,
+                                    dc_reg_field data) {
+  const u32 num = params->hw_points_num < DCN_MAX_HW_POINTS ? params->hw_points_num : DCN_MAX_HW_POINTS;
+  for (u32 i = 0; i < num; ++i) {
+    const pwl_result_data& p = params->rgb_resulted[i];
+    const u32 words[3] = {(p.red_reg & 0x3FFF) | (p.delta_red_reg & 0x3FF) << 14,
+                          (p.green_reg & 0x3FFF) | (p.delta_green_reg & 0x3FF) << 14,
+                          (p.blue_reg & 0x3FFF) | (p.delta_blue_reg & 0x3FF) << 14};
+    for (u32 w : words) generic_reg_set_ex(ctx, data_reg, 0, 1, DC_FIELD(data), w);
+  }
+}
+
+namespace {
+
+void write_3dlut_12bit(const dc_context* ctx, const cm3_3dlut_regs* r, const dc_rgb* lut, u32 entries,
+                       const dc_rgb* next_first) {
+  for (u32 i = 0; i < entries; i += 2) {
+    const dc_rgb& a = lut[i];
+    const dc_rgb& b = i + 1 < entries ? lut[i + 1] : *next_first;
+    generic_reg_set_ex(ctx, r->data12_reg, 0, 2, DC_FIELD(r->data12_first), a.red << 4, DC_FIELD(r->data12_second),
+                       b.red << 4);
+    generic_reg_set_ex(ctx, r->data12_reg, 0, 2, DC_FIELD(r->data12_first), a.green << 4,
+                       DC_FIELD(r->data12_second), b.green << 4);
+    generic_reg_set_ex(ctx, r->data12_reg, 0, 2, DC_FIELD(r->data12_first), a.blue << 4, DC_FIELD(r->data12_second),
+                       b.blue << 4);
+  }
+}
+
+void write_3dlut_10bit(const dc_context* ctx, const cm3_3dlut_regs* r, const dc_rgb* lut, u32 entries) {
+  for (u32 i = 0; i < entries; ++i)
+    generic_reg_set_ex(ctx, r->data10_reg, 0, 1, DC_FIELD(r->data10),
+                       (lut[i].red << 20) | (lut[i].green << 10) | lut[i].blue);
+}
+
+}  // namespace
+
+void cm3_helper_program_3dlut_tables(const dc_context* ctx, const tetrahedral_params* params,
+                                     const cm3_3dlut_regs* regs) {
+  const dc_rgb* luts[4];
+  u32 sizes[4];
+  if (params->use_tetrahedral_9) {
+    const tetrahedral_9x9x9& t = params->tetrahedral_9;
+    luts[0] = t.lut0; luts[1] = t.lut1; luts[2] = t.lut2; luts[3] = t.lut3;
+    sizes[0] = 183; sizes[1] = sizes[2] = sizes[3] = 182;
+  } else {
+    const tetrahedral_17x17x17& t = params->tetrahedral_17;
+    luts[0] = t.lut0; luts[1] = t.lut1; luts[2] = t.lut2; luts[3] = t.lut3;
+    sizes[0] = 1229; sizes[1] = sizes[2] = sizes[3] = 1228;
+  }
+  for (u32 k = 0; k < 4; ++k) {
+    generic_reg_update_ex(ctx, regs->write_ctrl_reg, 1, DC_FIELD(regs->subtable_mask), 1u << k);
+    generic_reg_set_ex(ctx, regs->index_reg, 0, 1, DC_FIELD(regs->index), 0u);
+    if (params->use_12bits)
+      // Only the first sub-table is odd; its last pair borrows the next
+      // sub-table's first entry.
+      write_3dlut_12bit(ctx, regs, luts[k], sizes[k], k < 3 ? &luts[k + 1][0] : &luts[k][0]);
+    else
+      write_3dlut_10bit(ctx, regs, luts[k], sizes[k]);
+  }
+}
+
 }  // namespace orv

@@ -80,4 +80,38 @@ bool cm3_helper_channels_equal(const pwl_result_data* rgb, u32 num);
 // mask to 7, the write select and the index to 0.
 void cm3_helper_program_curve_data(const dc_context* ctx, const pwl_params* params, const cm3_curve_lut_regs* lut);
 
+// The shaper curve memory of a DPP or an MPC RMU: per channel (blue,
+// green, red) a start register {start x, start segment 0} at
+// regs.start_cntl_b/g/r and an end register {end x, end y} at
+// regs.start_end_cntl1_b/g/r, then the region registers; fields as in a
+// curve memory (region_start, region_start_segment, region_end,
+// region_end_base and the region pair).  Slope registers are not used.
+void cm3_helper_program_shaper_registers(const dc_context* ctx, const pwl_params* params,
+                                         const curve_register_set* reg);
+
+// Three data writes per point (red, green, blue) of the shaper words:
+// value (u0.14) in bits 0-13, delta (u0.10) in bits 14-23.
+void cm3_helper_program_shaper_data(const dc_context* ctx, const pwl_params* params, u32 data_reg,
+                                    dc_reg_field data);
+
+// The registers through which a block loads a 3D table.
+struct cm3_3dlut_regs {
+  u32 write_ctrl_reg;
+  dc_reg_field subtable_mask;  // 1, 2, 4, 8: the sub-table being written
+  u32 index_reg;
+  dc_reg_field index;
+  u32 data12_reg;              // 12-bit entries, two per write
+  dc_reg_field data12_first;
+  dc_reg_field data12_second;
+  u32 data10_reg;              // 10-bit entries, one per write
+  dc_reg_field data10;
+};
+
+// Loads the four sub-tables in turn (mask 1, 2, 4, 8, index 0 before each):
+// 12-bit entries in pairs of value << 4 (an odd sub-table ends with a pair
+// whose second entry is the following sub-table's first), 10-bit entries
+// as red << 20 | green << 10 | blue.
+void cm3_helper_program_3dlut_tables(const dc_context* ctx, const tetrahedral_params* params,
+                                     const cm3_3dlut_regs* regs);
+
 }  // namespace orv

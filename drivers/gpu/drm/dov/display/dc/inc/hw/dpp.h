@@ -71,6 +71,13 @@ struct dcn_dpp_state {
 
 struct dpp;
 
+// Three caller values for the colour-management value registers (DCN 3.0).
+struct dpp_cm_value_triple {
+  u32 value0;
+  u32 value1;
+  u32 value2;
+};
+
 // The constant capabilities of a generation's DPP.
 struct dpp_caps {
   int dscl_data_proc_format;           // 0 fixed point, 1 floating point
@@ -99,10 +106,13 @@ struct dpp {
 
 // Slot order is fixed; placeholder slots belong to later generations.
 struct dpp_funcs {
-  void (*slot0)(void);
-  void (*slot1)(void);
-  void (*slot2)(void);
-  void (*slot3)(void);
+  // DCN 3.0 on.  Loads the gamma-correction curve (none: bypass); true
+  // after a load.
+  bool (*dpp_program_gamcor_lut)(dpp* dpp, const pwl_params* params);
+  // The pre-degamma of a predefined transfer-function number.
+  void (*dpp_set_pre_degamma)(dpp* dpp, u32 tf);
+  void (*dpp_program_cm_control_pair)(dpp* dpp, u32 value0, u32 value1);
+  void (*dpp_program_cm_value_triple)(dpp* dpp, const dpp_cm_value_triple* values);
   void (*dpp_read_state)(dpp* dpp, dcn_dpp_state* s);
   // Forgets the loaded filters, the cached scaler data and regamma curve.
   void (*dpp_reset)(dpp* dpp);

@@ -105,6 +105,24 @@ enum mpc_output_csc_mode : u32 {
   MPC_OUTPUT_CSC_COEF_B,
 };
 
+// The output flow control of an OPP's MPC output (DCN 3.0 on): mode, and
+// the count in the third word.
+struct mpc_dwb_flow_control {
+  int flow_ctrl_mode;
+  int flow_ctrl_cnt0;
+  int flow_ctrl_cnt1;
+};
+
+// A post-blend gamut remap (DCN 3.0 on): twelve 31.32 coefficients and the
+// adjustment type (2: software matrix, else bypass).
+struct mpc_grph_gamut_adjustment {
+  fixed31_32 temperature_matrix[12];
+  u32 gamut_adjust_type;
+};
+
+inline constexpr int MAX_DWB = 1;
+inline constexpr int MAX_RMU = 3;
+
 struct mpc_funcs;
 
 // The block object every DCN generation shares.
@@ -144,7 +162,21 @@ struct mpc_funcs {
   void (*set_ocsc_default)(mpc* mpc, int opp_id, dc_color_space color_space, mpc_output_csc_mode ocsc_mode);
   void (*set_output_gamma)(mpc* mpc, int mpcc_id, const pwl_params* params);
   void (*power_on_ogam_lut)(mpc* mpc, int mpcc_id, bool power_on);
-  void (*later[9])(void);  // 20 to 28: later generations
+  // DCN 3.0 on.  Routes an MPCC's output to writeback unit dwb_id.
+  void (*set_dwb_mux)(mpc* mpc, int dwb_id, int mpcc_id);
+  void (*disable_dwb_mux)(mpc* mpc, int dwb_id);
+  bool (*is_dwb_idle)(mpc* mpc, int dwb_id);
+  // flow_control may be null.
+  void (*set_output_rate_control)(mpc* mpc, int opp_id, bool enable, bool rate_2x_mode,
+                                  mpc_dwb_flow_control* flow_control);
+  void (*set_gamut_remap)(mpc* mpc, int mpcc_id, const mpc_grph_gamut_adjustment* adjust);
+  // Null bypasses; true after a load.
+  bool (*program_shaper)(mpc* mpc, const pwl_params* params, u32 rmu_idx);
+  // The RMU bound to the MPCC, or -1 when it serves another MPCC.
+  int (*acquire_rmu)(mpc* mpc, int mpcc_id, int rmu_idx);
+  bool (*program_3dlut)(mpc* mpc, const tetrahedral_params* params, int rmu_idx);
+  // The RMU released, or -1.
+  int (*release_rmu)(mpc* mpc, int mpcc_id);
   int (*get_mpc_out_mux)(mpc* mpc, int opp_id);
   void (*set_bg_color)(mpc* mpc, tg_color* bg_color, int mpcc_id);
 };
