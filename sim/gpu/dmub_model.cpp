@@ -191,7 +191,7 @@ void DmubModel::handle(uint8_t* slot) {
       for (int i = 0; i < 3; ++i) pwm_[i] = get32(slot + 12 + 4 * i);
     put32(slot + 8, backlight_);
     for (int i = 0; i < 3; ++i) put32(slot + 12 + 4 * i, pwm_[i]);
-    slot[24] = 0x3;
+    slot[24] = panel_status_;
   }
   push_trace(0x1000u | type, timer_, sub, slot[3] & 0x3F);
 }

@@ -54,6 +54,15 @@ class DmubModel {
   // Data an AUX read returns (cut to the requested length).
   void set_aux_read_data(std::vector<uint8_t> d) { aux_data_ = std::move(d); }
   void set_backlight(uint32_t level) { backlight_ = level; }
+  // What panel-control replies report: the status flags (bit 0 backlight
+  // on, bit 1 panel powered) and the PWM control, period and reference
+  // divider the firmware holds (a hardware init replaces them with what it sent).
+  void set_panel_status(uint8_t flags) { panel_status_ = flags; }
+  void set_panel_pwm(uint32_t cntl, uint32_t period, uint32_t ref_div) {
+    pwm_[0] = cntl;
+    pwm_[1] = period;
+    pwm_[2] = ref_div;
+  }
   // Writes a trace entry as the firmware would.
   bool push_trace(uint32_t code, uint32_t tick, uint32_t p0, uint32_t p1);
   // Writes an outbox1 entry as the firmware would.
@@ -100,6 +109,7 @@ class DmubModel {
   uint32_t dropped_outbox1_ = 0;
   uint32_t backlight_ = 0x8000;
   uint32_t pwm_[3] = {};
+  uint8_t panel_status_ = 0x3;
   std::vector<uint8_t> aux_data_;
   std::vector<std::vector<uint8_t>> commands_;
   std::vector<std::string> trace_;

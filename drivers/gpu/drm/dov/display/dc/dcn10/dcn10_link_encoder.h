@@ -6,6 +6,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_dio_enc.h"
 
 namespace orv {
 
@@ -19,8 +20,11 @@ namespace orv {
   X(DP_VID_STREAM_CNTL) X(DP_DPHY_FAST_TRAINING) X(DP_DPHY_BS_SR_SWAP_CNTL)                          \
   X(DP_DPHY_HBR2_PATTERN_CONTROL) X(DP_SEC_CNTL1) X(TMDS_CTL_BITS) X(PHY_USBC_CNTL)
 
+// The DCN 3.1 link registers follow (zeduve_regs_dcn31_dio_enc.h); earlier
+// records leave them 0.
 struct dcn10_link_enc_registers {
   ORV_DCN_LE_REG_NAMES(ORV_DCN_DECL_REG_NAME)
+  ORV_DCN31_LE_REGS(ORV_DCN_DECL_REG)
 };
 struct dcn10_link_enc_aux_registers {
   ORV_DCN20_AUX_REGS(ORV_DCN_DECL_REG)

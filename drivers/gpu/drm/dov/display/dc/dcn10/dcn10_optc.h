@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 
 namespace orv {
 
@@ -34,17 +35,22 @@ namespace orv {
   Y(OTG_TEST_PATTERN_MASK)             \
   Y(OTG_TEST_PATTERN_DATA)
 
+// The DCN 3.x registers and fields follow (zeduve_regs_dcn30_optc.h); the
+// DCN 1.0 and 2.0 records leave them 0.
 struct dcn_optc_registers {
   ORV_DCN20_OPTC_REGS(ORV_DCN_DECL_REG)
   ORV_DCN10_OPTC_EXTRA_REGS(ORV_DCN_DECL_REG_NAME)
+  ORV_DCN30_OPTC_REGS(ORV_DCN_DECL_REG)
 };
 struct dcn_optc_shift {
   ORV_DCN20_OPTC_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN10_OPTC_EXTRA_FIELDS(ORV_DCN_DECL_FIELD_NAME_SHIFT)
+  ORV_DCN30_OPTC_NEW_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dcn_optc_mask {
   ORV_DCN20_OPTC_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN10_OPTC_EXTRA_FIELDS(ORV_DCN_DECL_FIELD_NAME_MASK)
+  ORV_DCN30_OPTC_NEW_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct optc {

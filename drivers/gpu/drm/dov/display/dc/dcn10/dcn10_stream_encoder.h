@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_dio_enc.h"
 
 namespace orv {
 
@@ -34,15 +35,19 @@ struct dcn10_stream_enc_registers {
 
 // One shift and one mask per field of the DIG block, the AUX channel and
 // the hot-plug control, shared by the stream and link encoders.
+// The DCN 3.1 link fields (zeduve_regs_dcn31_dio_enc.h) come last; the
+// DCN 1.0 and 2.0 records leave them 0.
 struct dcn10_enc_shift {
   ORV_DCN20_DIG_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN20_AUX_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN20_HPD_FIELDS(ORV_DCN_DECL_SHIFT)
+  ORV_DCN31_LE_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dcn10_enc_mask {
   ORV_DCN20_DIG_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN20_AUX_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN20_HPD_FIELDS(ORV_DCN_DECL_MASK)
+  ORV_DCN31_LE_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct dcn10_stream_encoder {

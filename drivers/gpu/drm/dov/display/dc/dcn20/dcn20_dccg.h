@@ -5,17 +5,23 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dccg.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_dccg.h"
 
 namespace orv {
 
+// The DCN 3.1 registers and fields follow (zeduve_regs_dcn31_dccg.h); the
+// DCN 2.0 and 3.0 records leave them 0.
 struct dccg_registers {
   ORV_DCN20_DCCG_REGS(ORV_DCN_DECL_REG)
+  ORV_DCN31_DCCG_REGS(ORV_DCN_DECL_REG)
 };
 struct dccg_shift {
   ORV_DCN20_DCCG_FIELDS(ORV_DCN_DECL_SHIFT)
+  ORV_DCN31_DCCG_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dccg_mask {
   ORV_DCN20_DCCG_FIELDS(ORV_DCN_DECL_MASK)
+  ORV_DCN31_DCCG_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct dcn_dccg {

@@ -222,8 +222,11 @@ struct link_encoder_funcs {
   bool (*is_in_alt_mode)(link_encoder* enc);                                                   // 23
   void (*get_max_link_cap)(link_encoder* enc, dc_link_settings* link_settings);               // 24
   signal_type (*get_dig_mode)(link_encoder* enc);                                              // 25
+  // DCN 3.1: the encoder type driving the transmitter, and the instance of
+  // that type (types 1 and 2).
+  void (*set_encoder_type)(link_encoder* enc, u32 encoder_type, u32 inst);                     // 26
 };
 
-static_assert(sizeof(link_encoder_funcs) == 26 * sizeof(void*));
+static_assert(sizeof(link_encoder_funcs) == 27 * sizeof(void*));
 
 }  // namespace orv

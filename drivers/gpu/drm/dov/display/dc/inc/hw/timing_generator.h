@@ -197,11 +197,14 @@ struct timing_generator_funcs {
   void (*set_odm_combine)(timing_generator* tg, int* opp_id, int opp_cnt, const dc_crtc_timing* timing);
   void (*set_gsl)(timing_generator* tg, const gsl_params* params);
   void (*set_gsl_source_select)(timing_generator* tg, int group_idx, u32 gsl_ready_signal);
-  // 64-67: later generations.
+  // 64-67: later generations.  64: the OTG's output select (the link's
+  // stream enable passes 0); 65: no generation fills it; 66, 67: the DRR
+  // trigger window (start and end pixel) and the limit of a vertical-total
+  // change, which DCN 3.x fill and nothing calls.
   void (*set_out_mux)(timing_generator* tg, u32 output_type);
+  void (*slot65)(timing_generator* tg);
   void (*set_drr_trigger_window)(timing_generator* tg, u32 window_start, u32 window_end);
   void (*set_vtotal_change_limit)(timing_generator* tg, u32 limit);
-  void (*init_odm)(timing_generator* tg);
   // 68: starts the slave so that its vertical blank lines up with the master's.
   void (*align_vblanks)(timing_generator* master_optc, timing_generator* slave_optc, u32 master_pixel_clock_100Hz,
                         u32 slave_pixel_clock_100Hz, u8 master_clock_divider, u8 slave_clock_divider);
