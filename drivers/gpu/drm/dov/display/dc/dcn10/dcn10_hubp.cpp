@@ -298,6 +298,8 @@ void hubp1_program_tiling(dcn10_hubp* hubp1, const dc_tiling_info* info) {
                RB_ALIGNED, info->gfx9.rb_aligned ? 1 : 0, PIPE_ALIGNED, info->gfx9.pipe_aligned ? 1 : 0);
 }
 
+}  // namespace
+
 void hubp1_program_surface_config(hubp* h, surface_pixel_format format, const dc_tiling_info* tiling_info,
                                   const plane_size* plane_size, dc_rotation_angle rotation,
                                   const dc_plane_dcc_param* dcc, bool horizontal_mirror, unsigned int) {
@@ -308,6 +310,8 @@ void hubp1_program_surface_config(hubp* h, surface_pixel_format format, const dc
   hubp1_program_rotation(h, rotation, horizontal_mirror);
   hubp1_program_pixel_format(h, format, "hubp1_program_pixel_format");
 }
+
+namespace {
 
 void hubp1_set_vm_system_aperture_settings(hubp* h, const vm_system_aperture_param* apt) {
   DECLARE_HUBP;

@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_block_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_hub.h"
 
 namespace orv {
 
@@ -42,17 +43,25 @@ namespace orv {
   Y(MC_VM_SYSTEM_APERTURE_HIGH_ADDR_MSB)           \
   Y(MC_VM_SYSTEM_APERTURE_HIGH_ADDR_LSB)
 
+// One record for every generation: a role a generation lacks keeps
+// register 0 and field mask 0 (the DCN 2.1 and 3.0 roles on DCN 1.0/2.0).
 struct dcn_hubp_registers {
   ORV_DCN20_HUBP_REGS(ORV_DCN_DECL_REG)
   ORV_DCN10_HUBP_EXTRA_REGS(ORV_DCN_DECL_REG_NAME)
+  ORV_DCN21_HUBP_REGS(ORV_DCN_DECL_REG)
+  ORV_DCN30_HUBP_REGS(ORV_DCN_DECL_REG)
 };
 struct dcn_hubp_shift {
   ORV_DCN20_HUBP_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN10_HUBP_EXTRA_FIELDS(ORV_DCN_DECL_FIELD_NAME_SHIFT)
+  ORV_DCN21_HUBP_FIELDS(ORV_DCN_DECL_SHIFT)
+  ORV_DCN30_HUBP_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dcn_hubp_mask {
   ORV_DCN20_HUBP_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN10_HUBP_EXTRA_FIELDS(ORV_DCN_DECL_FIELD_NAME_MASK)
+  ORV_DCN21_HUBP_FIELDS(ORV_DCN_DECL_MASK)
+  ORV_DCN30_HUBP_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct dcn10_hubp {
@@ -76,6 +85,9 @@ void hubp1_mem_program_viewport(hubp* h, const rect* viewport, const rect* viewp
 bool hubp1_program_surface_flip_and_addr(hubp* h, const dc_plane_address* address, bool flip_immediate);
 void hubp1_program_size(hubp* h, surface_pixel_format format, const plane_size* plane_size,
                         const dc_plane_dcc_param* dcc, u32 first_chroma_format);
+void hubp1_program_surface_config(hubp* h, surface_pixel_format format, const dc_tiling_info* tiling_info,
+                                  const plane_size* plane_size, dc_rotation_angle rotation,
+                                  const dc_plane_dcc_param* dcc, bool horizontal_mirror, unsigned int compat_level);
 void hubp1_program_rotation(hubp* h, dc_rotation_angle rotation, bool horizontal_mirror);
 bool hubp1_program_pixel_format(hubp* h, surface_pixel_format format, const char* func);
 bool hubp1_is_flip_pending(hubp* h);

@@ -14,6 +14,8 @@ struct dcn20_hubbub {
   dcn10_hubbub hb;                  // first: the DCN 1.0 operations see their record
   dcn20_vmid vmid[DCN20_VMID_COUNT];
   u32 detile_buf_size;              // bytes
+  int num_vmid;                     // VMID objects the pool gave (DCN 2.1 on)
+  u8 iommu_active;                  // the host-VM path is up (DCN 2.1 on)
 };
 
 inline dcn20_hubbub* TO_DCN20_HUBBUB(hubbub* h) { return reinterpret_cast<dcn20_hubbub*>(h); }

@@ -30,8 +30,6 @@ void dcn20_hubp_shift_mask_init(dcn_hubp_shift* shift, dcn_hubp_mask* mask) {
 #undef ORV_FILL_FIELD
 }
 
-namespace {
-
 void hubp2_vready_at_or_after_vsync(hubp* h, const dml_pipe_dest_params* pipe_dest) {
   DECLARE_HUBP;
   REG_WRITE(HUBPREQ_DEBUG_DB, 1 << 8);
@@ -44,6 +42,8 @@ void hubp2_vready_at_or_after_vsync(hubp* h, const dml_pipe_dest_params* pipe_de
   REG_UPDATE(DCHUBP_CNTL, HUBP_VREADY_AT_OR_AFTER_VSYNC, value);
 }
 
+namespace {
+
 u32 log_2(u32 v) {
   if (v == 0) return 0xFFFFFFFFu;
   u32 n = 0;
@@ -55,9 +55,13 @@ u32 log_2(u32 v) {
 
 void hubp2_setup(hubp* h, const dml_dlg_regs* dlg, const dml_ttu_regs* ttu, const dml_rq_regs* rq,
                  const dml_pipe_dest_params* pipe_dest) {
-  DECLARE_HUBP;
   hubp2_vready_at_or_after_vsync(h, pipe_dest);
   hubp1_program_requestor(h, rq);
+  hubp2_program_deadline_regs(h, dlg, ttu);
+}
+
+void hubp2_program_deadline_regs(hubp* h, const dml_dlg_regs* dlg, const dml_ttu_regs* ttu) {
+  DECLARE_HUBP;
   hubp1_program_deadline(h, dlg, ttu);
   REG_SET(FLIP_PARAMETERS_1, 0, REFCYC_PER_PTE_GROUP_FLIP_L, dlg->refcyc_per_pte_group_flip_l);
 }
@@ -133,12 +137,10 @@ void hubp2_cursor_set_attributes(hubp* h, const dc_cursor_attributes* attr) {
   hubp1_cursor_program(h, attr, hubp2_cursor_lines_per_chunk(attr->color_format, attr->width), true);
 }
 
-namespace {
 void hubp2_cursor_set_position(hubp* h, const dc_cursor_position* pos, const dc_cursor_mi_param* param) {
   hubp1_cursor_position_named(h, pos, param, "hubp2_cursor_set_position");
 }
 void hubp2_set_blank(hubp* h, bool blank) { hubp1_set_blank_named(h, blank, "hubp2_set_blank"); }
-}  // namespace
 
 void hubp2_dmdata_load(hubp* h, u32 dmdata_sw_size, const u32* dmdata_sw_data) {
   DECLARE_HUBP;

@@ -22,6 +22,13 @@ bool hubp2_construct(dcn20_hubp* hubp2, dc_context* ctx, u32 inst, const dcn_hub
 
 void hubp2_setup(hubp* h, const dml_dlg_regs* dlg, const dml_ttu_regs* ttu, const dml_rq_regs* rq,
                  const dml_pipe_dest_params* pipe_dest);
+// The DLG and TTU registers of the setup (the DCN 1.0 set plus the
+// flip-time luma PTE group rate).
+void hubp2_program_deadline_regs(hubp* h, const dml_dlg_regs* dlg, const dml_ttu_regs* ttu);
+// The VREADY timing choice of the destination (HUBP_VREADY_AT_OR_AFTER_VSYNC).
+void hubp2_vready_at_or_after_vsync(hubp* h, const dml_pipe_dest_params* pipe_dest);
+void hubp2_set_blank(hubp* h, bool blank);
+void hubp2_cursor_set_position(hubp* h, const dc_cursor_position* pos, const dc_cursor_mi_param* param);
 void hubp2_setup_interdependent(hubp* h, const dml_dlg_regs* dlg, const dml_ttu_regs* ttu);
 bool hubp2_program_surface_flip_and_addr(hubp* h, const dc_plane_address* address, bool flip_immediate);
 void hubp2_program_surface_config(hubp* h, surface_pixel_format format, const dc_tiling_info* tiling_info,

@@ -48,6 +48,9 @@ struct dc_dcc_setting {
   u32 max_compressed_blk_size;
   u32 max_uncompressed_blk_size;
   bool independent_64b_blks;
+  // Request modes allowed (DCN 3.0 on): bit 0 256/64/64, bit 1 128/128
+  // unconstrained, bit 2 256/128/128, bit 3 256/256 unconstrained.
+  u8 dcc_controls;
 };
 
 struct dc_surface_dcc_cap {
