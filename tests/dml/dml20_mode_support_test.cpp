@@ -252,7 +252,7 @@ TEST(Dml20ModeSupport, prefetch_modes_tried_by_policy) {
   // Policy 3 allows neither: only mode 2, for a plane that fits too.
   const dml_pipe_params q = dmlfix::pipe_1080p60();
   auto s = run(orv::DML_PROJECT_DCN20_V2, &q, 1, [](display_mode_lib* lib) {
-    lib->vba.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = 3;
+    lib->soc.vblank_dram_policy = 3;   // the fetch hands it to the calculation
   });
   EXPECT_EQ(s.lib->vba.MinPrefetchMode, 2u);
   EXPECT_EQ(s.lib->vba.PrefetchMode[0][0], 2u);

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn21/dcn21_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dpp.h"
@@ -107,6 +108,10 @@ resource_pool* dcn10_ctor(dc* dc, const dc_init_data* init_data) {
   return dcn10_create_resource_pool(init_data, dc);
 }
 
+resource_pool* dcn21_ctor(dc* dc, const dc_init_data* init_data) {
+  return dcn21_create_resource_pool(init_data, dc);
+}
+
 constexpr pool_ctor kPoolCtors[] = {
     {"dce60_create_resource_pool", dce_ctor<dce60_create_resource_pool>},    // DCE 6.0
     {"dce61_create_resource_pool", dce_ctor<dce61_create_resource_pool>},    // DCE 6.1
@@ -124,7 +129,7 @@ constexpr pool_ctor kPoolCtors[] = {
     {"dcn10_create_resource_pool", dcn10_ctor},  // DCN 1.0
     {"dcn10_create_resource_pool", dcn10_ctor},  // DCN 1.01
     {"dcn20_create_resource_pool", dce_ctor<dcn20_create_resource_pool>},  // DCN 2.0
-    {"dcn21_create_resource_pool", nullptr},   // DCN 2.1
+    {"dcn21_create_resource_pool", dcn21_ctor},  // DCN 2.1
     {"dcn30_create_resource_pool", nullptr},   // DCN 3.0
     {"dcn301_create_resource_pool", nullptr},  // DCN 3.01
     {"dcn302_create_resource_pool", nullptr},  // DCN 3.02

@@ -104,7 +104,7 @@ dc_status dcn20_enable_stream_timing(pipe_ctx* pipe_ctx, dc_state* context, dc* 
   }
 
   if (hws && hws->funcs.dpms_off_stream_cycle_wa && !dc_is_dp_signal(stream->signal))
-    hws->funcs.dpms_off_stream_cycle_wa(dc, pipe_ctx);
+    hws->funcs.dpms_off_stream_cycle_wa(context, pipe_ctx);
 
   const dml_pipe_dest_params& dlg = pipe_ctx->pipe_dlg_param;
   tg->funcs->program_timing(tg, &stream->timing, int(dlg.vready_offset), int(dlg.vstartup_start),

@@ -198,6 +198,9 @@ struct dml_soc_bounding_box {
   bool disable_dram_clock_change_vactive_support;
   bool allow_dram_clock_one_display_vactive;
   uint32_t later_gen_last;
+  // Self refresh and DRAM clock change in VBLANK as the validation asks for
+  // them (0 unless a generation's validation sets it).
+  uint32_t vblank_dram_policy;
 };
 
 struct dml_pipe_src_params {

@@ -243,6 +243,7 @@ void dml_fetch_socbb_params(display_mode_lib* mode_lib) {
   v.LaterGenSocValues[0] = soc.later_gen_values[0];
   v.LaterGenSocValues[1] = soc.later_gen_values[1];
   v.AllowDRAMClockChangeOneDisplayVactive = soc.allow_dram_clock_one_display_vactive;
+  v.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = static_cast<int32_t>(soc.vblank_dram_policy);
 
   // The clock state of the voltage level; the entry after the last valid
   // one when no state carries that number.  The box holds at most eight

@@ -70,7 +70,7 @@ struct hwseq_private_funcs {
   void (*dccg_init)(dce_hwseq* hws);                                                    // 33
   bool (*set_blend_lut)(pipe_ctx* pipe_ctx, const dc_plane_state* plane_state);         // 34
   bool (*set_shaper_3dlut)(pipe_ctx* pipe_ctx, const dc_plane_state* plane_state);      // 35
-  void (*dpms_off_stream_cycle_wa)(dc* dc, pipe_ctx* pipe_ctx);                         // 36
+  void (*dpms_off_stream_cycle_wa)(dc_state* context, pipe_ctx* pipe_ctx);              // 36
 };
 
 // Power-gating controls of the private enable_display_power_gating slot.
