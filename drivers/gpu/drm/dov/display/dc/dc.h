@@ -123,6 +123,7 @@ struct dc_caps {
   dc_color_caps color;
   dc_plane_cap planes[MAX_PLANES];
   u32 max_downscale_src_width;
+  u32 mall_size_total;  // bytes of display cache (MALL); 0 without one
 };
 
 struct dc_bug_wa {

@@ -309,6 +309,9 @@ struct pipe_ctx {
   dml_dlg_regs dlg_regs;
   dml_ttu_regs ttu_regs;
   dml_pipe_dest_params pipe_dlg_param;
+  // DCN 3.0: a pattern generator turned on while the timing generator was
+  // locked; the pipe's HUBPs are to be blanked once it unlocks.
+  bool dpg_blank_pending;
 };
 
 // Which DIG engine each stream slot uses (flexible links only).
@@ -384,6 +387,11 @@ struct bw_context {
   display_mode_lib dml;  // the state's own copy of the Display Core's instance
 };
 
+// Figures of a validated state that the commit's power decisions read.
+struct dc_perf_params {
+  int stutter_period_us;   // DCN 3.0 on
+};
+
 // One complete display configuration.
 struct dc_state {
   dc_stream_state* streams[MAX_STREAMS];  // densely packed; one reference each
@@ -402,6 +410,8 @@ struct dc_state {
 
   // The DCN 1.0 bandwidth calculation's working record for this state.
   dcn_calc_vars dcn_bw_vars;
+
+  dc_perf_params perf_params;
 };
 
 }  // namespace orv
