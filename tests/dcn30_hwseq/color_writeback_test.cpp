@@ -259,6 +259,38 @@ TEST_F(Dcn30ColorWb, input_also_loads_blend_shaper_and_table_with_an_opp_and_kee
   }
 }
 
+TEST_F(Dcn30ColorWb, input_skips_the_blend_and_shaper_steps_a_dpp_cannot_take) {
+  static Log* slot_log;
+  slot_log = &log;
+  hws.funcs.set_blend_lut = [](orv::pipe_ctx*, const orv::dc_plane_state*) {
+    slot_log->push_back("hws blend");
+    return true;
+  };
+  hws.funcs.set_shaper_3dlut = [](orv::pipe_ctx*, const orv::dc_plane_state*) {
+    slot_log->push_back("hws shaper");
+    return true;
+  };
+  EXPECT_TRUE(input());
+  EXPECT_EQ(log, (Log{"pre_degamma 4", "gamcor none", "hws blend", "hws shaper"}));
+  const struct {
+    bool blnd, shaper, table;
+    Log want;
+  } cases[] = {{false, true, true, {"hws shaper"}}, {true, false, true, {"hws blend"}}, {true, true, false, {"hws blend"}}};
+  for (const auto& c : cases) {
+    log.clear();
+    orv::dpp_funcs f = kDppFuncs;
+    if (!c.blnd) f.dpp_program_blnd_lut = nullptr;
+    if (!c.shaper) f.dpp_program_shaper_lut = nullptr;
+    if (!c.table) f.dpp_program_3dlut = nullptr;
+    dpp.funcs = &f;
+    EXPECT_TRUE(input());
+    Log want = {"pre_degamma 4", "gamcor none"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(log, want);
+  }
+  dpp.funcs = &kDppFuncs;
+}
+
 TEST_F(Dcn30ColorWb, input_without_a_dpp_or_plane_fails_untouched) {
   bool r = true;
   machine.run_program([&] { r = orv::dcn30_set_input_transfer_func(core.get(), pipe, nullptr); });
@@ -337,6 +369,17 @@ TEST_F(Dcn30ColorWb, a_valid_post_blend_table_with_its_shaper_bypasses_the_outpu
   const std::string out = on_board([&] { EXPECT_TRUE(orv::dcn30_set_output_transfer_func(core.get(), pipe, &stream)); });
   EXPECT_EQ(log, (Log{"acquire 2 1", "3dlut 1", "shaper dpp.shaper 1", "ogam 2 none"}));
   EXPECT_EQ(out.find("dcn30_set_mpc_shaper_3dlut"), std::string::npos) << out;
+}
+
+TEST_F(Dcn30ColorWb, a_shaper_that_is_not_a_curve_loads_as_none) {
+  valid_lut(1, 2);
+  stream.func_shaper = shaper_tf.get();
+  for (auto t : {orv::TF_TYPE_PREDEFINED, orv::TF_TYPE_BYPASS}) {
+    log.clear();
+    shaper_tf->type = t;
+    EXPECT_TRUE(output());
+    EXPECT_EQ(log[2], "shaper none 1") << t;
+  }
 }
 
 TEST_F(Dcn30ColorWb, a_failed_shaper_load_programs_the_output_curve_and_keeps_the_rmu) {
@@ -445,6 +488,7 @@ TEST_F(Dcn30Wb, disable_stops_capture_then_the_memory_hub_then_the_mux) {
 
 TEST_F(Dcn30Wb, an_instance_past_the_pool_touches_no_unit_the_pool_lacks) {
   wb.dwb_pipe_inst = 1;
+  caps.num_dwb = 2;  // more than the pool's arrays hold
   machine.run_program([&] {
     orv::dcn30_enable_writeback(core.get(), &wb, state.get());
     orv::dcn30_update_writeback(core.get(), &wb, state.get());
@@ -463,6 +507,25 @@ TEST_F(Dcn30Wb, warmup_of_one_region_issues_one_request) {
   machine.run_program([&] { r = orv::dcn30_mmhubbub_warmup(core.get(), 1, &wb); });
   EXPECT_TRUE(r);
   EXPECT_EQ(log, Log{"warmup 131072 16384 16384 5"});
+}
+
+TEST_F(Dcn30Wb, warmup_needs_both_start_and_size_for_the_one_region) {
+  const struct {
+    long start;
+    u32 size;
+  } cases[] = {{0x20000, 0}, {0, 0x4000}};
+  for (const auto& c : cases) {
+    log.clear();
+    wb.mcif_warmup_params.p_vmid = 5;
+    wb.mcif_warmup_params.start_address.quad_part = c.start;
+    wb.mcif_warmup_params.region_size = c.size;
+    wb.mcif_buf_params.vmid = 6;
+    bool r = false;
+    machine.run_program([&] { r = orv::dcn30_mmhubbub_warmup(core.get(), 1, &wb); });
+    EXPECT_TRUE(r);
+    ASSERT_EQ(log.size(), 4u) << c.start;  // the per-buffer walk
+    EXPECT_EQ(log[0], "warmup 0 0 " + num(2560 * 480) + " 6");
+  }
 }
 
 TEST_F(Dcn30Wb, warmup_without_a_vmid_issues_none) {
@@ -536,6 +599,15 @@ TEST_F(Dcn30Wb, stream_tree_enables_from_the_source_plane_pipe_or_disables) {
   // Not enabled.
   stream.writeback_info[0].writeback_source_plane = &plane;
   stream.writeback_info[0].wb_enabled = false;
+  program();
+  EXPECT_EQ(log, (Log{"dwb disable", "mcif disable", "dwb_mux_off 0"}));
+
+  // The plane only on a pipe past the pool's pipe count.
+  stream.writeback_info[0].wb_enabled = true;
+  pool.pipe_count = 4;
+  pipe->plane_state = nullptr;
+  state->res_ctx.pipe_ctx[4].plane_state = nullptr;
+  state->res_ctx.pipe_ctx[5].plane_state = &plane;
   program();
   EXPECT_EQ(log, (Log{"dwb disable", "mcif disable", "dwb_mux_off 0"}));
 

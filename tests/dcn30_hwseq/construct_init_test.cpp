@@ -314,6 +314,23 @@ TEST_F(Dcn30Init, boot_power_down_turns_off_a_lit_edp_panel_or_the_first_lit_lin
   }
 }
 
+TEST_F(Dcn30Init, init_hw_touches_only_the_counted_links_audios_and_pipes) {
+  b.fake_private_slots();
+  dc->config.power_down_display_on_boot = true;
+  dc->hwss.power_down = dcn10seq::slot::power_down;
+  dc->link_count = 2;      // the HDMI link (2) is not counted
+  b.les[2].dig_on = true;
+  b.links[2].panel_cntl = &b.panels[2].base;
+  b.panels[2].level = 99;
+  pool.audio_count = 1;
+  pool.pipe_count = 1;
+  run([&] { dcn30_init_hw(dc); });
+  EXPECT_EQ(of("le"), (Events{"le0:init", "le1:init"}));
+  EXPECT_TRUE(of("hwss:").empty());
+  EXPECT_EQ(of("audio"), Events{"audio0:init"});
+  EXPECT_EQ(of("abm:"), Events{"abm:init:0"});
+}
+
 TEST_F(Dcn30Init, init_hw_without_firmware_information_warns_each_time_and_goes_on) {
   b.fake_private_slots();
   b.bios.fw_info_valid = false;

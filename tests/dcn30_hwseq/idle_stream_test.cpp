@@ -100,8 +100,9 @@ TEST_F(Dcn30Idle, no_planes_sends_only_the_no_requests_command) {
   state->stream_status[0].plane_count = 0;
   EXPECT_TRUE(apply(true));
   EXPECT_EQ(fresh(), std::vector<Cmd>{mall(3)});
-  // Nor without any stream.
+  // Nor without any stream (a status beyond the count does not count).
   state->stream_count = 0;
+  state->stream_status[0].plane_count = 1;
   EXPECT_TRUE(apply(true));
   EXPECT_EQ(fresh(), std::vector<Cmd>{mall(3)});
   core.current_state = nullptr;
@@ -166,6 +167,8 @@ TEST_F(Dcn30Idle, only_one_stream_with_one_plane_the_cache_can_serve_qualifies) 
       {"RGB111110", [&] { plane.format = orv::SURFACE_PIXEL_FORMAT_GRPH_RGB111110_FIX; }},
       {"page table", [&] { plane.address.page_table_base.quad_part = 0x1000; }},
       {"too big", [&] { core.caps.mall_size_total = 1920 * 1080 * 4; }},
+      {"pixel clock below one frame a second", [&] { stream.timing.pix_clk_100hz = 1; }},
+      {"no timing", [&] { stream.timing.h_total = 0; }},
       {"no fit test", [&] { core.hwss.does_plane_fit_in_mall = nullptr; }},
   };
   for (const Case& c : cases) {
@@ -191,16 +194,16 @@ TEST_F(Dcn30Idle, an_enabled_cursor_with_a_cache_address_is_copied_first) {
   stream.cursor_attributes.pitch = 80;
   stream.cursor_attributes.height = 48;
   stream.cursor_attributes.color_format = orv::CURSOR_MODE_COLOR_PRE_MULTIPLIED_ALPHA;
-  plane.address.grph.cursor_cache_addr.quad_part = 0x0000004500000801ll;
+  plane.address.grph.cursor_cache_addr.quad_part = 0x0000004500000001ll;
   EXPECT_TRUE(apply(true));
   const auto cmds = fresh();
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_EQ(cmds[0], mall(2, {{4, 0x80}, {5, 0x67}, {6, 0x45}, {7, 0x23}, {8, 0x01},
-                              {12, 0x00}, {13, 0x10}, {16, 0x45},  // rounded up to 2 KiB
+                              {12, 0x00}, {13, 0x08}, {16, 0x45},  // rounded up to 2 KiB
                               {28, 64}, {30, 80}, {32, 48}, {34, 32}}));
   EXPECT_EQ(cmds[1][1], 0);
   // The stream's cursor now reads from the cache.
-  EXPECT_EQ(stream.cursor_attributes.address, 0x0000004500001000ull);
+  EXPECT_EQ(stream.cursor_attributes.address, 0x0000004500000800ull);
 
   // The cursor's size counts against the cache: a surface that fits alone
   // does not fit with a 256 x 256 colour cursor.
@@ -371,6 +374,11 @@ TEST_F(Dcn30Stream, avmute_does_nothing_off_hdmi_or_without_an_encoder) {
   pipe.stream_res.stream_enc = nullptr;
   orv::dcn30_set_avmute(&pipe, true);
   EXPECT_TRUE(log.empty());
+  // Without a timing generator the mute goes out without the waits.
+  pipe.stream_res.stream_enc = &enc;
+  pipe.stream_res.tg = nullptr;
+  orv::dcn30_set_avmute(&pipe, true);
+  EXPECT_EQ(log, std::vector<std::string>{"avmute 1"});
 }
 
 TEST_F(Dcn30Stream, info_frames_go_to_the_packets_of_the_signal) {
@@ -440,6 +448,11 @@ TEST_F(Dcn30Stream, a_pattern_blanks_the_tree_after_the_generator_or_defers_it_w
     EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), k.blanks);
     EXPECT_EQ(pipe.dpg_blank_pending, k.pending);
   }
+  // A pipe without a timing generator only gets the pattern.
+  log.clear();
+  pipe.stream_res.tg = nullptr;
+  orv::dcn30_set_disp_pattern_generator(nullptr, &pipe, 12, 3, orv::COLOR_DEPTH_888, &c, 100, 50, 0);
+  EXPECT_EQ(log.size(), 1u);
 }
 
 }  // namespace dcn30idle

@@ -501,6 +501,8 @@ bool dcn30_apply_idle_power_optimizations(dc* dc, bool enable) {
   // periods, six bits wide.
   const dc_crtc_timing& t = stream->timing;
   const u64 v_total = stream->adjust.v_total_max ? stream->adjust.v_total_max : t.v_total;
+  // A timing without a size or a refresh of 0 Hz has no timer to set (and
+  // would divide by zero below).
   const u64 frame_pixels = v_total * t.h_total;
   if (frame_pixels == 0) return false;
   const u64 refresh_hz = u64(t.pix_clk_100hz) * 100 / frame_pixels;
