@@ -605,9 +605,7 @@ TEST_F(Dcn30Wb, stream_tree_enables_from_the_source_plane_pipe_or_disables) {
   // The plane only on a pipe past the pool's pipe count.
   stream.writeback_info[0].wb_enabled = true;
   pool.pipe_count = 4;
-  pipe->plane_state = nullptr;
-  state->res_ctx.pipe_ctx[4].plane_state = nullptr;
-  state->res_ctx.pipe_ctx[5].plane_state = &plane;
+  pipe->plane_state = nullptr;  // pipe 4, the first past the count, keeps the plane
   program();
   EXPECT_EQ(log, (Log{"dwb disable", "mcif disable", "dwb_mux_off 0"}));
 
