@@ -613,6 +613,10 @@ TEST_F(Dcn30Wb, stream_tree_enables_from_the_source_plane_pipe_or_disables) {
   stream.num_wb_info = 0;
   program();
   EXPECT_TRUE(log.empty());
+
+  // No stream at all: warned about and left alone.
+  machine.run_program([&] { orv::dcn30_program_all_writeback_pipes_in_tree(core.get(), nullptr, state.get()); });
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace dcn30cw

@@ -120,6 +120,7 @@ TEST_F(Dcn30Idle, single_plane_allows_the_cache_with_the_hysteresis_timer) {
   } cases[] = {
       {10, 0, 0, true, 0, 2},       // ceil(100120000 / (60 * 6528 * 4)) - 64
       {10, 50, 0, true, 32, 2},
+      {8, 8, 0, true, 5, 2},        // the count divides exactly: no rounding up
       {1666, 0, 0, true, 13, 2},    // the longest period at 60 Hz
       {1667, 0, 0, false, 0, 0},    // past 100000 / 60
       {2000, 0, 2250, true, 8, 3},  // DRR at 30 Hz: the maximum v_total sets the rate
@@ -374,6 +375,11 @@ TEST_F(Dcn30Stream, avmute_does_nothing_off_hdmi_or_without_an_encoder) {
   pipe.stream_res.stream_enc = nullptr;
   orv::dcn30_set_avmute(&pipe, true);
   EXPECT_TRUE(log.empty());
+  // A pipe without a stream.
+  pipe.stream = nullptr;
+  orv::dcn30_set_avmute(&pipe, true);
+  EXPECT_TRUE(log.empty());
+  pipe.stream = &stream;
   // Without a timing generator the mute goes out without the waits.
   pipe.stream_res.stream_enc = &enc;
   pipe.stream_res.tg = nullptr;

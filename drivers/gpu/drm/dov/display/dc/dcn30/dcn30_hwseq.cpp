@@ -570,7 +570,7 @@ void dcn30_set_avmute(pipe_ctx* pipe_ctx, bool enable) {
 }
 
 void dcn30_update_info_frame(pipe_ctx* pipe_ctx) {
-  WARN_ON(!pipe_ctx->stream);
+  WARN_ON_ONCE(!pipe_ctx->stream);
   stream_encoder* enc = pipe_ctx->stream_res.stream_enc;
   if (!pipe_ctx->stream || !enc) return;
   const signal_type s = pipe_ctx->stream->signal;
