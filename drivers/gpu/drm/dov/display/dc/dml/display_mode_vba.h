@@ -599,6 +599,45 @@ struct dml_vba_vars {
   uint32_t BytePerPixelY[DML_MAX_PLANES];
   uint32_t BytePerPixelC[DML_MAX_PLANES];
   double SwathWidthCSingleDPP[DML_MAX_PLANES];
+
+  // DCN 2.1 mode support: inputs no earlier generation has (zero unless the
+  // caller sets them), and the results and working values that have no
+  // earlier field of the same meaning.
+  uint32_t VoltageLevelSearchStart;
+  int32_t WhenToDoMPCCombine;
+  bool SkipPartialSwathMargin;
+  double FECOverheadPercent;
+  double ReturnBWToDCNPerStateAndChoice[DML_MAX_STATES][2];
+  bool PrefetchModePolicyInvalid;
+  uint32_t NumberOfTimingMasters;
+  uint32_t TotalDSCUnitsLastState;
+  double SwathWidthThisState[DML_MAX_PLANES];
+  uint32_t DPTEGroupBytes[DML_MAX_PLANES];
+  double RequiredPrefetchPixelDataBWChroma[DML_MAX_STATES][2][DML_MAX_PLANES];
+  bool BandwidthWithoutPrefetchSupported[DML_MAX_STATES][2];
+  double PrefetchVMRowBW[DML_MAX_PLANES];
+  double LineTimesForPrefetch[DML_MAX_PLANES];
+  double LinesForMetaPTE[DML_MAX_PLANES];
+  double LinesForMetaAndDPTERow[DML_MAX_PLANES];
+  double CursorBWPre[DML_MAX_PLANES];
+  double UrgentBurstFactorCursor[DML_MAX_PLANES];
+  double UrgentBurstFactorLuma[DML_MAX_PLANES];
+  double UrgentBurstFactorChroma[DML_MAX_PLANES];
+  double UrgentBurstFactorCursorPre[DML_MAX_PLANES];
+  double UrgentBurstFactorLumaPre[DML_MAX_PLANES];
+  double UrgentBurstFactorChromaPre[DML_MAX_PLANES];
+  bool NotEnoughUrgentLatencyHiding;
+  bool NotEnoughUrgentLatencyHidingPre;
+  double MaxVStartupLinesPerPlane[DML_MAX_PLANES];
+  double MaximumMaxVStartup;
+  double VStartupLimit;
+  double NextMaxVStartup;
+  double MaximumReadBandwidthWithoutPrefetch;
+  bool AnyLinesForVMOrRowTooLarge;
+  double UrgentOutOfOrderReturnPerChannel;
+  int32_t LBLinesLumaPerPlane[DML_MAX_PLANES];
+  int32_t LBLinesChromaPerPlane[DML_MAX_PLANES];
+  double MinActiveDRAMClockChangeMarginSecond;
 };
 
 // Runs mode support for these pipes (the performance calculation first when
