@@ -1,0 +1,240 @@
+// DCN 2.1 mode support through the mode-library core on the Ziza 10
+// records: the voltage level and chosen configuration of common planes,
+// the checks that turn a configuration down, ODM combine and DSC choices
+// and the prefetch search.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn21/display_mode_vba_21.h"
+#include "tests/dml/dml_fixture.h"
+
+namespace dml21ms {
+
+using orv::display_mode_lib;
+using orv::dml_pipe_params;
+
+double f(double x) { return static_cast<float>(x); }
+
+struct run_result {
+  std::unique_ptr<display_mode_lib> lib;
+  uint32_t level;
+};
+
+run_result run(const dml_pipe_params* pipes, uint32_t n,
+               void (*adjust)(display_mode_lib*) = nullptr) {
+  run_result r{dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21), 0};
+  if (adjust) adjust(r.lib.get());
+  r.level = orv::dml_get_voltage_level(r.lib.get(), pipes, n);
+  return r;
+}
+
+TEST(Dml21ModeSupport, the_instance_installs_the_dcn21_operations) {
+  auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21);
+  EXPECT_EQ(lib->funcs.validate, &orv::dml21_mode_support);
+  EXPECT_EQ(lib->funcs.recalculate, &orv::dml21_recalculate);
+  EXPECT_EQ(lib->funcs.rq_dlg_get_rq_reg, &orv::dml21_rq_dlg_get_rq_reg);
+  EXPECT_EQ(lib->funcs.rq_dlg_get_dlg_reg, &orv::dml21_rq_dlg_get_dlg_reg);
+}
+
+TEST(Dml21ModeSupport, a_1080p60_plane_fits_the_lowest_state_split_in_two) {
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto r = run(&p, 1);
+  const auto& v = r.lib->vba;
+  EXPECT_EQ(r.level, 0u);
+  // Return bandwidth: 40 % of min(64 x DCFCLK, DRAM x 16 x 2, fabric x 64).
+  const double dcfclk[6] = {560, 694, 875, 1000, 1200, 1200};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v.ReturnBWPerState[i][0], f(64 * dcfclk[i]) * 40 / 100) << i;
+    EXPECT_EQ(v.ValidationStatus[i], 0u) << i;
+    EXPECT_TRUE(v.ModeSupport[i][0] && v.ModeSupport[i][1]) << i;
+    EXPECT_EQ(v.NoOfDPP[i][0][0], 1u);
+    EXPECT_EQ(v.NoOfDPP[i][1][0], 2u);
+    EXPECT_EQ(v.RequiredDPPCLK[i][1][0], 148.5 * 1.005 / 2);
+    EXPECT_EQ(v.OutputBppPerState[i][0], 24.0);
+  }
+  // Read bandwidth: 1920 pixels of 4 bytes per 2200 / 148.5 us line.
+  EXPECT_DOUBLE_EQ(v.ReadBandwidth[0], 1920 * 4 / (2200 / 148.5));
+  // Both choices fit: policy 0 takes the split one.
+  EXPECT_EQ(v.maxMpcComb, 1u);
+  EXPECT_EQ(v.DPPPerPlane[0], 2u);
+  EXPECT_EQ(v.DPPCLK[0], 148.5 * 1.005 / 2);
+  EXPECT_EQ(v.DISPCLK, f(148.5 * 1.005 * 1.01));
+  EXPECT_EQ(v.DCFCLK, 560.0);
+  EXPECT_EQ(v.SOCCLK, 560.0);
+  EXPECT_EQ(v.FabricClock, 560.0);
+  EXPECT_EQ(v.DRAMSpeed, 8960.0);
+  EXPECT_EQ(v.ReturnBW, v.ReturnBWPerState[0][0]);
+  EXPECT_TRUE(v.ImmediateFlipSupported);
+  EXPECT_EQ(v.OutputBpp[0], 24.0);
+  EXPECT_FALSE(v.DSCEnabled[0]);
+  EXPECT_EQ(v.ODMCombineEnabled[0], 0u);
+}
+
+TEST(Dml21ModeSupport, the_combine_policy_chooses_between_two_supported_choices) {
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  // Policy 1 keeps the fewest DPPs.
+  auto one = run(&p, 1, [](display_mode_lib* l) { l->vba.WhenToDoMPCCombine = 1; });
+  EXPECT_EQ(one.level, 0u);
+  EXPECT_EQ(one.lib->vba.maxMpcComb, 0u);
+  EXPECT_EQ(one.lib->vba.DPPPerPlane[0], 1u);
+  EXPECT_EQ(one.lib->vba.DPPCLK[0], 148.5 * 1.005);
+  // Policy 2 splits when only the split plane changes the DRAM clock in
+  // active time.
+  auto two = run(&p, 1, [](display_mode_lib* l) { l->vba.WhenToDoMPCCombine = 2; });
+  EXPECT_EQ(two.lib->vba.DRAMClockChangeSupport[0][1], 1u);
+  EXPECT_EQ(two.lib->vba.DRAMClockChangeSupport[0][0], 2u);
+  EXPECT_EQ(two.lib->vba.maxMpcComb, 1u);
+}
+
+TEST(Dml21ModeSupport, the_search_starts_at_the_given_state) {
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto two = run(&p, 1, [](display_mode_lib* l) { l->vba.VoltageLevelSearchStart = 2; });
+  EXPECT_EQ(two.level, 2u);
+  EXPECT_EQ(two.lib->vba.DCFCLK, 875.0);
+  auto past = run(&p, 1, [](display_mode_lib* l) { l->vba.VoltageLevelSearchStart = 6; });
+  EXPECT_EQ(past.level, 6u);
+}
+
+TEST(Dml21ModeSupport, scaler_checks) {
+  // An unscaled 4:2:0 plane fails even at ratios and taps of 1.
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.src.source_format = orv::DML_SRC_420_8;
+  auto r = run(&p, 1);
+  EXPECT_EQ(r.level, 6u);
+  EXPECT_EQ(r.lib->vba.ValidationStatus[0], uint32_t{orv::DML_FAIL_SCALE_RATIO_TAP});
+  EXPECT_STREQ(orv::dml_get_status_message(r.lib->vba.ValidationStatus[0]), "Scale ratio/tap");
+
+  // With the scaler on, 3 horizontal taps fail and 1 passes.
+  dml_pipe_params q = dmlfix::pipe_1080p60();
+  q.pipe.scale_ratio_depth.scl_enable = 1;
+  q.pipe.scale_taps.htaps = 3;
+  EXPECT_EQ(run(&q, 1).lib->vba.ValidationStatus[0], uint32_t{orv::DML_FAIL_SCALE_RATIO_TAP});
+  q.pipe.scale_taps.htaps = 1;
+  EXPECT_EQ(run(&q, 1).level, 0u);
+  q.pipe.scale_taps.htaps = 4;
+  EXPECT_EQ(run(&q, 1).level, 0u);
+  q.pipe.scale_taps.vtaps = 9;
+  EXPECT_EQ(run(&q, 1).lib->vba.ValidationStatus[0], uint32_t{orv::DML_FAIL_SCALE_RATIO_TAP});
+}
+
+TEST(Dml21ModeSupport, a_linear_surface_scanned_vertically_fails_the_format_check) {
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.src.sw_mode = 0;
+  p.pipe.src.source_scan = 1;
+  auto r = run(&p, 1);
+  EXPECT_EQ(r.lib->vba.ValidationStatus[0], uint32_t{orv::DML_FAIL_SOURCE_PIXEL_FORMAT});
+}
+
+TEST(Dml21ModeSupport, a_pitch_below_the_macro_tile_fails) {
+  // 1000 pixels on 128-pixel macro tiles need a 1024 pitch.
+  dml_pipe_params p = dmlfix::plane_pipe(1000, 1080, 1200, 1125, 80);
+  auto r = run(&p, 1);
+  EXPECT_EQ(r.lib->vba.ValidationStatus[0], uint32_t{orv::DML_FAIL_PITCH_SUPPORT});
+  EXPECT_EQ(r.lib->vba.AlignedYPitch[0], 1024.0);
+  p.pipe.src.data_pitch = 1024;
+  EXPECT_EQ(run(&p, 1).level, 0u);
+}
+
+TEST(Dml21ModeSupport, a_64bpp_cursor_needs_the_capability) {
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.src.cur0_bpp = 2;
+  EXPECT_EQ(run(&p, 1).level, 0u);  // the core sets the capability
+  // Without it the mode support run again on the fetched record fails.
+  auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21);
+  orv::dml_get_voltage_level(lib.get(), &p, 1);
+  lib->vba.Cursor64BppSupport = false;
+  orv::dml21_mode_support(lib.get());
+  EXPECT_FALSE(lib->vba.CursorSupport);
+  EXPECT_EQ(lib->vba.ValidationStatus[0], uint32_t{orv::DML_FAIL_CURSOR_SUPPORT});
+}
+
+TEST(Dml21ModeSupport, wide_dsc_planes_take_odm_combine_in_every_state) {
+  for (uint32_t width : {5185u, 5184u}) {
+    dml_pipe_params p = dmlfix::plane_pipe(width, 1080, 5400, 1125, 300);
+    p.pipe.src.data_pitch = 5248;
+    p.dout.dsc_enable = 1;
+    p.dout.output_bpp = 0;
+    auto r = run(&p, 1);
+    const auto& v = r.lib->vba;
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(v.ODMCombineEnablePerState[i][0], width > 5184 ? 1u : 0u) << width << " " << i;
+      EXPECT_TRUE(v.RequiresDSC[i][0]);
+      EXPECT_TRUE(v.RequiresFEC[i][0]);  // DisplayPort
+      EXPECT_GT(v.DSCDelayPerState[i][0], 0.0);
+    }
+    EXPECT_EQ(r.level, 0u) << width << " " << v.ValidationStatus[0];
+    EXPECT_TRUE(v.DSCEnabled[0]);
+    EXPECT_EQ(v.ODMCombineEnabled[0], width > 5184 ? 1u : 0u);
+  }
+}
+
+TEST(Dml21ModeSupport, displayport_takes_dsc_at_810_when_plain_rates_fail) {
+  // One lane at 594 MHz: 3.6, 7.2 and 10.8 bits per pixel at the three
+  // rates, too few for 18 without compression.
+  dml_pipe_params p = dmlfix::pipe_2160p60();
+  p.dout.dp_lanes = 1;
+  p.dout.output_bpp = 0;
+  auto r = run(&p, 1);
+  const auto& v = r.lib->vba;
+  for (int i = 0; i < 2; ++i) {  // PHY clock 540 and 600: no 810 rate
+    EXPECT_FALSE(v.RequiresDSC[i][0]) << i;
+    EXPECT_EQ(v.OutputBppPerState[i][0], 0.0);
+    EXPECT_EQ(v.ValidationStatus[i], uint32_t{orv::DML_FAIL_DIO_SUPPORT});
+  }
+  const double link = (1 - 0.0038) * 810 * 1 / 594.0 * 8;
+  for (int i = 2; i < 6; ++i) {
+    EXPECT_TRUE(v.RequiresDSC[i][0]) << i;
+    EXPECT_EQ(v.OutputBppPerState[i][0], static_cast<int>(static_cast<int>(link * 16) / 16.0));
+  }
+  EXPECT_EQ(r.level, 2u) << v.ValidationStatus[2];
+  EXPECT_TRUE(v.DSCEnabled[0]);
+  EXPECT_EQ(v.OutputBpp[0], 10.0);
+
+  // Embedded DisplayPort never needs FEC.
+  p.dout.output_type = orv::DML_OUTPUT_EDP;
+  auto e = run(&p, 1);
+  EXPECT_TRUE(e.lib->vba.RequiresDSC[2][0]);
+  EXPECT_FALSE(e.lib->vba.RequiresFEC[2][0]);
+}
+
+TEST(Dml21ModeSupport, a_short_blank_fails_prefetch_and_never_flips) {
+  // 3 lines of blank: VSTARTUP 2 is too short for any prefetch mode.
+  dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1083, 148.5);
+  auto r = run(&p, 1);
+  const auto& v = r.lib->vba;
+  EXPECT_EQ(r.level, 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v.ValidationStatus[i], uint32_t{orv::DML_FAIL_PREFETCH_SUPPORT}) << i;
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_FALSE(v.PrefetchSupported[i][j]);
+      EXPECT_FALSE(v.ImmediateFlipSupportedForState[i][j]);
+      // The search ran through every mode of policy 0.
+      EXPECT_EQ(v.PrefetchMode[i][j], 2u);
+    }
+  }
+  // Nothing was chosen: the configuration fields keep their fetched values.
+  EXPECT_EQ(v.DPPPerPlane[0], 1u);
+}
+
+TEST(Dml21ModeSupport, policy_1_tries_prefetch_mode_0_only) {
+  dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1083, 148.5);
+  auto r = run(&p, 1, [](display_mode_lib* l) {
+    l->vba.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = 1;
+  });
+  EXPECT_EQ(r.lib->vba.PrefetchMode[0][0], 0u);
+  EXPECT_FALSE(r.lib->vba.PrefetchModePolicyInvalid);
+  auto bad = run(&p, 1, [](display_mode_lib* l) {
+    l->vba.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = 9;
+  });
+  EXPECT_TRUE(bad.lib->vba.PrefetchModePolicyInvalid);
+}
+
+TEST(Dml21ModeSupport, no_planes_are_supported_at_the_lowest_state) {
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21);
+  EXPECT_EQ(orv::dml_get_voltage_level(lib.get(), &p, 0), 0u);
+}
+
+}  // namespace dml21ms
