@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn21/display_mode_vba_21.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn21/dml21_common.h"
 #include "tests/dml/dml_fixture.h"
 
 namespace dml21ms {
@@ -235,6 +236,47 @@ TEST(Dml21ModeSupport, no_planes_are_supported_at_the_lowest_state) {
   dml_pipe_params p = dmlfix::pipe_1080p60();
   auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21);
   EXPECT_EQ(orv::dml_get_voltage_level(lib.get(), &p, 0), 0u);
+}
+
+TEST(Dml21ModeSupport, urgent_burst_factors_count_only_when_enabled) {
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto off = run(&p, 1);
+  EXPECT_EQ(off.lib->vba.UrgentBurstFactorLuma[0], 1.0);
+  EXPECT_EQ(off.lib->vba.UrgentBurstFactorCursor[0], 1.0);
+  EXPECT_EQ(off.lib->vba.UrgentBurstFactorLumaPre[0], 1.0);
+  auto on = run(&p, 1, [](display_mode_lib* l) { l->soc.use_urgent_burst_bw = 1; });
+  EXPECT_GT(on.lib->vba.UrgentBurstFactorLuma[0], 1.0);
+  EXPECT_GT(on.lib->vba.UrgentBurstFactorCursor[0], 1.0);
+  EXPECT_GT(on.lib->vba.MaximumReadBandwidthWithoutPrefetch,
+            off.lib->vba.MaximumReadBandwidthWithoutPrefetch);
+  // Without factors the active sum is the plane's read, row and cursor
+  // bandwidth (state 5, split choice last).
+  const auto& v = off.lib->vba;
+  EXPECT_DOUBLE_EQ(v.MaximumReadBandwidthWithoutPrefetch,
+                   v.cursor_bw[0] + v.ReadBandwidthLuma[0] + v.ReadBandwidthChroma[0] +
+                       v.meta_row_bw[0] + v.dpte_row_bw[0]);
+  EXPECT_DOUBLE_EQ(v.cursor_bw[0], 256 * 32 / 8 / (2200 / 148.5));
+}
+
+TEST(Dml21ModeSupport, prefetch_can_fail_on_bandwidth_where_active_display_fits) {
+  // A 40-line blank: the prefetch needs more bandwidth than active display.
+  const dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1120, 148.5);
+  auto r = run(&p, 1);
+  auto& v = r.lib->vba;
+  // Only state 0 and prefetch mode 0; set the state's return bandwidth
+  // between the two sums.
+  v.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = 1;
+  orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
+  const double active = v.MaximumReadBandwidthWithoutPrefetch;
+  const double with_prefetch = v.MaximumReadBandwidthWithPrefetch;
+  ASSERT_GT(with_prefetch, active * 1.05);
+  v.ReturnBWPerState[0][0] = (active + with_prefetch) / 2;
+  orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
+  EXPECT_LE(v.MaximumReadBandwidthWithoutPrefetch, v.ReturnBWPerState[0][0]);
+  EXPECT_GT(v.MaximumReadBandwidthWithPrefetch, v.ReturnBWPerState[0][0]);
+  EXPECT_TRUE(v.BandwidthWithoutPrefetchSupported[0][0]);
+  EXPECT_FALSE(v.PrefetchSupported[0][1]);
+  EXPECT_FALSE(v.ImmediateFlipSupportedForState[0][1]);
 }
 
 }  // namespace dml21ms
