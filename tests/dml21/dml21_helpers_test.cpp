@@ -281,6 +281,9 @@ TEST(Dml21Helpers, vm_and_row_bytes_of_a_64k_tiled_surface_with_dcc) {
   EXPECT_TRUE(r.out.pte_buffer_size_not_exceeded);
   EXPECT_EQ(r.out.vm_group_bytes, 512u);
 
+  // A swath one pixel past a whole meta request: ceil(1920, 64) + 64.
+  r.run(true, 8, 8, 9, 4, 0, 1080, 1921, true, false, 32, 1920, 1920);
+  EXPECT_EQ(r.out.meta_row_width, 1984u);
   // Without DCC only the PDE term remains.
   EXPECT_EQ(r.run(false, 8, 8, 9, 4, 0, 1080, 1920, true, false, 32, 1920, 1920), 384u);
   EXPECT_EQ(r.out.meta_row_byte, 0u);
@@ -303,6 +306,10 @@ TEST(Dml21Helpers, vm_and_row_bytes_of_a_4k_tiled_surface_scanned_vertically) {
   EXPECT_EQ(r.out.pixel_pte_bytes_per_row, 35u * 64);
   EXPECT_EQ(r.out.dpte_group_bytes, 512u);
   EXPECT_EQ(r.out.vm_group_bytes, 2048u);
+  // One pixel past a whole number of requests needs a further one:
+  // 32 x (1 + ceil(1056 / 32)) = 32 x 34.
+  r.run(false, 8, 8, 5, 4, 1, 1920, 1057, true, false, 64, 1920, 0);
+  EXPECT_EQ(r.out.dpte_row_width_ub, 32u * 34);
   // Scanned horizontally the row is the request height, groups 2048.
   r.run(false, 8, 8, 5, 4, 0, 1080, 1920, true, false, 64, 1920, 0);
   EXPECT_EQ(r.out.dpte_row_height, 32u);
@@ -387,6 +394,9 @@ TEST(Dml21Helpers, dsc_delay_pixels) {
   // 36, p = 0.  w = 72 with p = 0 too; w = 54: G = 18, p = 0.  w = 8 (8
   // divides 216): G = 3, p = 1: L = 88 + (218 + 27) / 3 = 169, + 1.
   EXPECT_EQ(orv::dml21_dsc_delay_pixels(8, 8, 1, 24, orv::DML_OUTPUT_444), 3u * (169 + 22 + 1));
+  // 4096 / (8192 / 343) = 171.5 rounds up to 172: L = 88 + 219 / 3 = 161.
+  EXPECT_EQ(orv::dml21_dsc_delay_pixels(8, 1920, 1, 8192.0 / 343, orv::DML_OUTPUT_444),
+            3u * (161 + 22));
   // Degenerate streams have no encoder delay.
   EXPECT_EQ(orv::dml21_dsc_delay_pixels(8, 0, 1, 24, orv::DML_OUTPUT_444), 0u);
   EXPECT_EQ(orv::dml21_dsc_delay_pixels(8, 1920, 0, 24, orv::DML_OUTPUT_444), 0u);

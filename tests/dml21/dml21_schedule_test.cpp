@@ -144,8 +144,12 @@ TEST(Dml21Prefetch, too_few_lines_fail_with_every_prefetch_output_zero) {
   // The positions and VUPDATE values are still reported.
   EXPECT_EQ(r.out.vupdate_offset_pix, 250u);
 
-  // A luma prefill whose lines reach the prefetch lines: h = (40 - 3) / 2
-  // = 18.5 >= 12.
+  // A luma prefill whose lines reach the prefetch lines: h = (27 - 3) / 2
+  // = 12, all 12 lines; h = (40 - 3) / 2 = 18.5.
+  prefetch_rig q;
+  q.in.vinit_pre_fill_y = 27;
+  EXPECT_TRUE(q.run());
+  EXPECT_EQ(q.out.vratio_prefetch_y, 0.0);
   prefetch_rig p;
   p.in.vinit_pre_fill_y = 40;
   EXPECT_TRUE(p.run());
@@ -172,9 +176,12 @@ TEST(Dml21Prefetch, chroma_ratio_uses_the_swaths_whatever_its_prefill) {
   r.in.max_num_swath_c = 2;
   r.in.swath_height_c = 8;
   r.in.vinit_pre_fill_y = 2;
+  r.in.swath_width_y = 66;
   EXPECT_FALSE(r.run());
   EXPECT_EQ(r.out.destination_lines_for_prefetch, 12.0);
+  // 33 chroma pixels: ceil(32, 8) + 8; luma ceil(65, 16) + 16.
   EXPECT_EQ(r.out.swath_width_c_ub, 40u);
+  EXPECT_EQ(r.out.swath_width_y_ub, 96u);
   // Chroma: h = (2 - 3) / 2 = -0.5: 2 x 8 / 12.5.  Luma with the same
   // prefill keeps the plain ratio max(10 / 12, 1).
   EXPECT_EQ(r.out.vratio_prefetch_c, f(16 / 12.5));
@@ -223,12 +230,43 @@ TEST(Dml21Prefetch, no_bandwidth_time_by_page_table_depth) {
   r.in.hostvm = {true, 2, 1};
   r.run();
   EXPECT_EQ(r.out.tno_bw, 35.0);
+  r.in.gpuvm_page_table_levels = 3;
+  r.run();
+  EXPECT_EQ(r.out.tno_bw, 20.0);
+}
+
+TEST(Dml21Prefetch, dcc_rows_without_page_tables) {
+  prefetch_rig r;
+  r.in.dcc_enable = true;
+  r.in.meta_row_byte = 1000;
+  r.in.vstartup = 40;
+  r.in.max_vstartup = 50;
+  // Tno_bw 2.5; Tvm 2.5 us -> 0.25 line; Tr0 = max(1000 / 32, 5, 7.5) =
+  // 31.25 -> 3.25 lines; 0.25 + 6.5 + 10 + 0.75 = 17.5 lines.  Ttrips =
+  // 10 - 5 = 5 exceeds Tno_bw: the rows-first bandwidth (2000 + 3200) /
+  // (175 - 5).
+  EXPECT_FALSE(r.run());
+  EXPECT_EQ(r.out.destination_lines_for_prefetch, 17.5);
+  const double bw3 = 5200 / 170.0;
+  EXPECT_EQ(r.out.prefetch_bandwidth, bw3);
+  EXPECT_EQ(r.out.destination_lines_to_request_vm_in_vblank, 0.25);
+  // Rows: 1000 / bw3 = 32.69 us -> 3.5 lines; 10 pixel lines in 10.25.
+  EXPECT_EQ(r.out.destination_lines_to_request_row_in_vblank, 3.5);
+  EXPECT_EQ(r.out.vratio_prefetch_y, f(16 / 9.25));
+  EXPECT_EQ(r.out.prefetch_vmrow_bw, f(1000 / 35.0));
+  // Ttrips 2.5 equal to Tno_bw: the bandwidth with every byte.
+  r.in.urgent_extra_latency = 7.5;
+  EXPECT_FALSE(r.run());
+  EXPECT_EQ(r.out.prefetch_bandwidth, 5200 / 172.5);
 }
 
 TEST(Dml21Prefetch, page_tables_and_rows_take_their_own_lines) {
   prefetch_rig r;
   r.in.gpuvm_enable = true;
   r.in.gpuvm_page_table_levels = 1;
+  // Host-VM levels without host-VM change nothing.
+  r.in.hostvm = {false, 4, 1};
+  r.in.percent_vm_only = 50;
   r.in.pde_and_meta_pte_bytes_frame = 1000;
   r.in.pixel_pte_bytes_per_row = 500;
   // Tno_bw 0; Ttrips = 10 + (1 - 1) x 5 = 10.  One-to-one rate 32:
@@ -287,6 +325,14 @@ TEST(Dml21Flip, page_tables_and_the_minimum_row_time) {
   EXPECT_TRUE(ok);
   run(orv::DML_SRC_444_32, 1, 0, 10);
   EXPECT_FALSE(ok);
+  // 250 PTE bytes: flip bandwidth 125, rows 5 us for 250 bytes (50) under
+  // the page tables' 100.
+  orv::dml21_calculate_flip_schedule(false, 1, 100, 100, 10, 5, 0, 0, true, 1000, 0, 250, 150,
+                                     1500, orv::DML_SRC_444_32, 10, 1, 2, false, 8, 0, 0, 0,
+                                     &vm_lines, &row_lines, &bw, &ok);
+  EXPECT_EQ(vm_lines, 1.0);
+  EXPECT_EQ(row_lines, 0.5);
+  EXPECT_EQ(bw, 100.0);
   // Two-plane: the chroma row of 1 line counts at half the ratio: 20 us,
   // exactly the 10 + 2 x 5 the flip needs.
   run(orv::DML_SRC_420_8, 8, 1, 10);
@@ -451,6 +497,46 @@ TEST(Dml21Watermarks, vertical_blank_change_between_several_timings) {
   // Two planes: each margin loses (8 x (1 - 1/2)) lines.
   const double lt = 2200 / 148.5;
   EXPECT_NEAR(r.lib->vba.ActiveDRAMClockChangeLatencyMargin[0], 29 * lt - 514 - 4 * lt, 1e-4);
+}
+
+// 1-us lines, 12 line-buffer lines, 16 DET lines and one output line:
+// 29 us of hiding against a 25-us watermark.
+void short_lines(wm_rig& r, uint32_t n) {
+  r.in.num_planes = n;
+  r.in.dram_clock_change_latency = 11;
+  for (uint32_t k = 0; k < n; ++k) {
+    r.htotal[k] = 100;
+    r.pclk[k] = 100;
+  }
+}
+
+TEST(Dml21Watermarks, a_second_margin_of_exactly_zero_rules_the_blank_out) {
+  wm_rig r;
+  short_lines(r, 2);
+  // Plane 0 at ratio 2: 1 + 6 + 8 - 25 - 2 = -12; plane 1: 29 - 25 - 4 = 0.
+  r.vratio[0] = 2;
+  r.run();
+  EXPECT_EQ(r.lib->vba.ActiveDRAMClockChangeLatencyMargin[0], -12.0);
+  EXPECT_EQ(r.lib->vba.ActiveDRAMClockChangeLatencyMargin[1], 0.0);
+  EXPECT_EQ(r.lib->vba.MinActiveDRAMClockChangeMarginSecond, 0.0);
+  EXPECT_EQ(r.out.dram_clock_change_support, 3u);
+}
+
+TEST(Dml21Watermarks, the_minimum_on_a_blended_plane_excludes_its_timing) {
+  wm_rig r;
+  short_lines(r, 3);
+  // Three planes lose 8 x 2/3 lines each.  Plane 1 (on plane 0's timing,
+  // ratio 2) has the minimum; plane 2 with 2-us lines is the second.
+  r.bt[1] = 0;
+  r.vratio[1] = 2;
+  r.htotal[2] = 200;
+  r.run();
+  const auto& v = r.lib->vba;
+  EXPECT_NEAR(v.ActiveDRAMClockChangeLatencyMargin[0], 4 - 16 / 3.0, 1e-12);
+  EXPECT_NEAR(v.ActiveDRAMClockChangeLatencyMargin[1], 15 - 25 - 8 / 3.0, 1e-12);
+  EXPECT_NEAR(v.MinActiveDRAMClockChangeMarginSecond, 58 - 25 - 32 / 3.0, 1e-12);
+  EXPECT_EQ(v.NumberOfTimingMasters, 2u);
+  EXPECT_EQ(r.out.dram_clock_change_support, 2u);
 }
 
 TEST(Dml21Watermarks, writeback_chunks_count_from_two_writebacks) {
