@@ -279,4 +279,140 @@ TEST(Dml21ModeSupport, prefetch_can_fail_on_bandwidth_where_active_display_fits)
   EXPECT_FALSE(v.ImmediateFlipSupportedForState[0][1]);
 }
 
+// Fills plane 1 of a one-plane record with inputs that would change every
+// result if any stage looked past the active planes.
+void ghost_plane(orv::dml_vba_vars& v) {
+  v.DCCEnable[1] = true;
+  v.WritebackEnable[1] = true;
+  v.WritebackPixelFormat[1] = 4;
+  v.WritebackDestinationWidth[1] = v.WritebackDestinationHeight[1] = 4096;
+  v.WritebackSourceHeight[1] = 1;
+  v.ActiveWritebacksPerPlane[1] = 5;
+  v.PixelClock[1] = v.PixelClockBackEnd[1] = 5000;
+  v.HTotal[1] = 10;
+  v.VTotal[1] = 100000;
+  v.ViewportWidth[1] = v.ViewportHeight[1] = 16000;
+  v.SourcePixelFormat[1] = orv::DML_SRC_420_8;
+  v.HRatio[1] = v.VRatio[1] = 8;
+  v.BlendingAndTiming[1] = 1;
+  v.DSCEnabled[1] = true;
+  v.NumberOfCursors[1] = 2;
+  v.CursorWidth[1][0] = v.CursorWidth[1][1] = 256;
+  v.CursorBPP[1][0] = v.CursorBPP[1][1] = 64;
+  v.DSCInputBitPerComponent[1] = 3;
+  v.DPTEGroupBytes[1] = 1000000;
+  v.NoOfDPPThisState[1] = 2;
+  v.PDEAndMetaPTEBytesPerFrame[1] = 1e9;
+  v.LBBitPerPixel[1] = 1;
+}
+
+TEST(Dml21ModeSupport, planes_past_the_active_ones_change_nothing) {
+  for (bool gpuvm : {false, true}) {
+    dml_pipe_params p = dmlfix::pipe_1080p60();
+    p.pipe.src.gpuvm = gpuvm;
+    auto adjust = gpuvm ? +[](display_mode_lib* l) { l->ip.gpuvm_enable = true; }
+                        : +[](display_mode_lib*) {};
+    auto a = run(&p, 1, adjust);
+    auto b = run(&p, 1, adjust);
+    auto& v = b.lib->vba;
+    ghost_plane(v);
+    orv::dml21_mode_support(b.lib.get());
+    const auto& u = a.lib->vba;
+    EXPECT_EQ(v.VoltageLevel, u.VoltageLevel);
+    EXPECT_EQ(v.maxMpcComb, u.maxMpcComb);
+    EXPECT_EQ(v.DCCEnabledInAnyPlane, u.DCCEnabledInAnyPlane);
+    EXPECT_EQ(v.TotalNumberOfActiveWriteback, u.TotalNumberOfActiveWriteback);
+    EXPECT_EQ(v.WritebackRequiredDISPCLK, u.WritebackRequiredDISPCLK);
+    EXPECT_EQ(v.NumberOfTimingMasters, u.NumberOfTimingMasters);
+    EXPECT_EQ(v.NonsupportedDSCInputBPC, u.NonsupportedDSCInputBPC);
+    EXPECT_EQ(v.ExtraLatency, u.ExtraLatency);
+    EXPECT_EQ(v.ProjectedDCFCLKDeepSleep, u.ProjectedDCFCLKDeepSleep);
+    EXPECT_EQ(v.MaximumMaxVStartup, u.MaximumMaxVStartup);
+    EXPECT_EQ(v.MaximumReadBandwidthWithPrefetch, u.MaximumReadBandwidthWithPrefetch);
+    EXPECT_EQ(v.MaximumReadBandwidthWithoutPrefetch, u.MaximumReadBandwidthWithoutPrefetch);
+    EXPECT_EQ(v.TotImmediateFlipBytes, u.TotImmediateFlipBytes);
+    EXPECT_EQ(v.total_dcn_read_bw_with_flip, u.total_dcn_read_bw_with_flip);
+    EXPECT_EQ(v.BandwidthAvailableForImmediateFlip, u.BandwidthAvailableForImmediateFlip);
+    EXPECT_EQ(v.TotalDataReadBandwidth, u.TotalDataReadBandwidth);
+    EXPECT_EQ(v.MinActiveDRAMClockChangeMargin, u.MinActiveDRAMClockChangeMargin);
+    EXPECT_EQ(v.WriteBandwidth[1], 0.0);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(v.ValidationStatus[i], u.ValidationStatus[i]) << gpuvm << i;
+      EXPECT_EQ(v.TotalVerticalActiveBandwidthSupport[i], u.TotalVerticalActiveBandwidthSupport[i]);
+      EXPECT_EQ(v.DSCDelayPerState[i][1], 0.0);
+      EXPECT_EQ(v.WritebackDelay[i][1], 0.0);
+      for (int j = 0; j < 2; ++j) {
+        EXPECT_EQ(v.RequiredDISPCLK[i][j], u.RequiredDISPCLK[i][j]);
+        EXPECT_EQ(v.TotalNumberOfActiveDPP[i][j], u.TotalNumberOfActiveDPP[i][j]);
+        EXPECT_EQ(v.TotalNumberOfDCCActiveDPP[i][j], u.TotalNumberOfDCCActiveDPP[i][j]);
+        EXPECT_EQ(v.PTEBufferSizeNotExceeded[i][j], u.PTEBufferSizeNotExceeded[i][j]);
+        EXPECT_EQ(v.DRAMClockChangeSupport[i][j], u.DRAMClockChangeSupport[i][j]);
+        EXPECT_EQ(v.ImmediateFlipSupportedForState[i][j], u.ImmediateFlipSupportedForState[i][j]);
+      }
+    }
+  }
+}
+
+TEST(Dml21ModeSupport, extra_latency_adds_the_pte_groups_with_gpu_vm) {
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.src.gpuvm = true;
+  auto r = run(&p, 1, [](display_mode_lib* l) { l->ip.gpuvm_enable = true; });
+  const auto& v = r.lib->vba;
+  ASSERT_TRUE(v.GPUVMEnable);
+  ASSERT_FALSE(v.HostVMEnable);
+  // The last state and the split choice: no host-VM levels (Hd 0, F 1).
+  const double rb = v.ReturnBWPerState[5][0];
+  const double expected = v.UrgentRoundTripAndOutOfOrderLatencyPerState[5] +
+                          (v.TotalNumberOfActiveDPP[5][1] * 8.0 +
+                           v.TotalNumberOfDCCActiveDPP[5][1] * 2.0) *
+                              1024 / rb +
+                          v.NoOfDPP[5][1][0] * static_cast<double>(v.DPTEGroupBytes[0]) / rb;
+  EXPECT_GT(v.DPTEGroupBytes[0], 0u);
+  EXPECT_DOUBLE_EQ(v.ExtraLatency, expected);
+  EXPECT_EQ(v.TimeCalc, 24 / v.ProjectedDCFCLKDeepSleep);
+}
+
+TEST(Dml21ModeSupport, a_timing_takes_the_longest_writeback_delay_of_its_planes) {
+  // Two planes on one timing, the second with a writeback of 4 vertical
+  // taps, the first with 1.
+  dml_pipe_params p[2] = {dmlfix::pipe_1080p60(), dmlfix::pipe_1080p60()};
+  for (int k = 0; k < 2; ++k) {
+    p[k].dout.wb_enable = 1;
+    p[k].dout.num_active_wb = 1;
+    auto& wb = p[k].dout.wb;
+    wb.wb_src_height = 1080;
+    wb.wb_src_width = 1920;
+    wb.wb_dst_width = 1920;
+    wb.wb_dst_height = 1080;
+    wb.wb_pixel_format = 1;
+    wb.wb_htaps_luma = 1;
+    wb.wb_vtaps_luma = k == 0 ? 1 : 4;
+    wb.wb_hratio = 1;
+    wb.wb_vratio = 1;
+  }
+  auto r = run(p, 2);
+  const auto& v = r.lib->vba;
+  ASSERT_EQ(v.NumberOfActivePlanes, 2u);
+  ASSERT_EQ(v.BlendingAndTiming[1], 0u);
+  const double delay1 = orv::dml21_calculate_writeback_delay(1, 1, 4, 1, 1, 0, 0, 1920);
+  const double delay0 = orv::dml21_calculate_writeback_delay(1, 1, 1, 1, 1, 0, 0, 1920);
+  ASSERT_GT(delay1, delay0);
+  for (int i = 0; i < 6; ++i) {
+    const double expected = f(12 + delay1 / v.RequiredDISPCLK[i][1]);
+    EXPECT_EQ(v.WritebackDelay[i][0], expected) << i;
+    EXPECT_EQ(v.WritebackDelay[i][1], expected) << i;
+  }
+}
+
+TEST(Dml21ModeSupport, active_bandwidth_equal_to_the_return_bandwidth_fits) {
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto r = run(&p, 1);
+  auto& v = r.lib->vba;
+  orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
+  v.ReturnBWPerState[0][0] = v.MaximumReadBandwidthWithoutPrefetch;
+  orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
+  EXPECT_EQ(v.MaximumReadBandwidthWithoutPrefetch, v.ReturnBWPerState[0][0]);
+  EXPECT_TRUE(v.BandwidthWithoutPrefetchSupported[0][0]);
+}
+
 }  // namespace dml21ms

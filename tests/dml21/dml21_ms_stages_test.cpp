@@ -168,6 +168,93 @@ TEST(Dml21Stages, single_dpp_dppclk_and_scaler_throughput) {
   v.htaps[0] = 4;
   orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
   EXPECT_EQ(v.MinDPPCLKUsingSingleDPP[0], 100.0);
+
+  // 4:2:0 at ratio 2: chroma throughput min(4, 2) (hratio / 2 = 1); 8
+  // chroma taps: 8 / 6 x 1 -> 133, raised to twice the pixel clock.
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_8;
+  v.HRatio[0] = 2;
+  v.htaps[0] = 2;
+  v.vtaps[0] = 1;
+  v.HTAPsChroma[0] = 1;
+  v.VTAPsChroma[0] = 8;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_EQ(v.PSCL_FACTOR_CHROMA[0], 2.0);
+  EXPECT_EQ(v.MinDPPCLKUsingSingleDPP[0], 200.0);
+  // Six chroma taps give 1.0 and no doubling.
+  v.HTAPsChroma[0] = 6;
+  v.VTAPsChroma[0] = 6;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_EQ(v.MinDPPCLKUsingSingleDPP[0], 100.0);
+}
+
+TEST(Dml21Stages, scaler_and_format_checks_per_plane) {
+  auto lib = fresh();
+  auto& v = lib->vba;
+  one_plane(v);
+  v.ScalerEnabled[0] = true;
+  v.htaps[0] = 8;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_TRUE(v.ScaleRatioAndTapsSupport);
+  // 4:2:0 downscaled by 4: 4 luma taps; 1 chroma horizontal tap is below
+  // 4 / 2 even with enough vertical taps.
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_8;
+  v.HRatio[0] = 4;
+  v.htaps[0] = 4;
+  v.HTAPsChroma[0] = 1;
+  v.VTAPsChroma[0] = 1;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_FALSE(v.ScaleRatioAndTapsSupport);
+  v.HTAPsChroma[0] = 2;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_TRUE(v.ScaleRatioAndTapsSupport);
+
+  // The display-micro swizzles take 64-bit surfaces only.
+  v.SourcePixelFormat[0] = orv::DML_SRC_444_32;
+  v.HRatio[0] = 1;
+  for (int32_t t : {6, 10, 14, 18, 22, 26, 30}) {
+    v.SurfaceTiling[0] = t;
+    orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+    EXPECT_FALSE(v.SourceFormatPixelAndScanSupport) << t;
+    v.SourcePixelFormat[0] = orv::DML_SRC_444_64;
+    orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+    EXPECT_TRUE(v.SourceFormatPixelAndScanSupport) << t;
+    v.SourcePixelFormat[0] = orv::DML_SRC_444_32;
+  }
+  // Tiling 27 refuses 4:2:0 and 8-bit; the legacy modes need the
+  // capability, horizontal scan and no DCC; DCC refuses 4:2:0.
+  v.SurfaceTiling[0] = 27;
+  v.SourcePixelFormat[0] = orv::DML_SRC_444_8;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_FALSE(v.SourceFormatPixelAndScanSupport);
+  v.SourcePixelFormat[0] = orv::DML_SRC_444_32;
+  v.SurfaceTiling[0] = 32;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_FALSE(v.SourceFormatPixelAndScanSupport);
+  v.SupportGFX7CompatibleTilingIn32bppAnd64bpp = true;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_TRUE(v.SourceFormatPixelAndScanSupport);
+  v.SurfaceTiling[0] = 9;
+  v.DCCEnable[0] = true;
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_8;
+  v.HTAPsChroma[0] = v.VTAPsChroma[0] = 1;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_FALSE(v.SourceFormatPixelAndScanSupport);
+  EXPECT_TRUE(v.DCCEnabledInAnyPlane);
+}
+
+TEST(Dml21Stages, other_two_plane_codes_keep_both_swath_heights) {
+  auto lib = fresh();
+  auto& v = lib->vba;
+  one_plane(v);
+  v.ScalerEnabled[0] = true;
+  v.SourcePixelFormat[0] = orv::DML_SRC_422_8;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_EQ(v.MinSwathHeightY[0], v.MaxSwathHeightY[0]);
+  EXPECT_EQ(v.MinSwathHeightC[0], v.MaxSwathHeightC[0]);
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_10;
+  v.SourceScan[0] = 1;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_EQ(v.MinSwathHeightC[0], v.MaxSwathHeightC[0]);
 }
 
 TEST(Dml21Stages, writeback_line_buffer_tests_by_format) {
@@ -200,6 +287,19 @@ TEST(Dml21Stages, writeback_line_buffer_tests_by_format) {
   v.WritebackLineBufferChromaBufferSize = 2400;  // 1 + 1 = 2 lines
   orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
   EXPECT_TRUE(v.WritebackScaleRatioAndTapsSupport);
+  // One luma tap for a ratio of 1 is enough; without the scaling
+  // capability ratios of 1 still pass.
+  v.WritebackLumaVTaps[0] = 1;
+  v.WritebackLumaAndChromaScalingSupported = false;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_TRUE(v.WritebackScaleRatioAndTapsSupport);
+  v.WritebackLumaAndChromaScalingSupported = true;
+  v.WritebackLumaVTaps[0] = 4;
+  // A vertical ratio below the unit's minimum.
+  v.WritebackVRatio[0] = 0.5;
+  orv::dml21::ms_configuration_and_bandwidth(lib.get(), 1);
+  EXPECT_FALSE(v.WritebackScaleRatioAndTapsSupport);
+  v.WritebackVRatio[0] = 1;
   // Format 1 takes one test on both buffers: (19200 + 1000) / 3 / 1920 + 1
   // = 4.5 lines for 4 taps.
   v.WritebackLineBufferChromaBufferSize = 1000;
@@ -289,6 +389,24 @@ TEST(Dml21Stages, split_choice_adds_dpps_to_the_busiest_single_dpp_planes) {
   EXPECT_TRUE(v.DISPCLK_DPPCLK_Support[0][1]);
   EXPECT_TRUE(v.TotalAvailablePipesSupport[0][1]);
   EXPECT_EQ(v.RequiredDISPCLK[0][0], f(100 * 1.0 * 1.0));
+  // With DPPs to spare the split stops at two per plane.
+  v.MaxNumDPP = 8;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_EQ(v.TotalNumberOfActiveDPP[0][1], 6u);
+  // A plane whose single-DPP clock exceeds the state's DPPCLK is split in
+  // both choices; one exactly at the limit is not.
+  v.MinDPPCLKUsingSingleDPP[0] = 700;
+  v.MinDPPCLKUsingSingleDPP[1] = 600;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_EQ(v.NoOfDPP[0][0][0], 2u);
+  EXPECT_EQ(v.RequiredDPPCLK[0][0][0], 350.0);
+  EXPECT_EQ(v.NoOfDPP[0][0][1], 1u);
+  EXPECT_TRUE(v.DISPCLK_DPPCLK_Support[0][0]);
+  // A swath wider than the plane's limit needs two DPPs.
+  v.MinDPPCLKUsingSingleDPP[0] = 100;
+  v.MaximumSwathWidth[0] = 1919;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_EQ(v.NoOfDPP[0][0][0], 2u);
 }
 
 TEST(Dml21Stages, too_many_dpps_redo_the_choice_without_odm) {
@@ -311,6 +429,15 @@ TEST(Dml21Stages, too_many_dpps_redo_the_choice_without_odm) {
   // Without ODM the 700 MHz DISPCLK exceeds the state.
   EXPECT_FALSE(v.DISPCLK_DPPCLK_Support[0][0]);
   EXPECT_EQ(v.RequiredDISPCLK[0][0], f(700.0));
+  // The redo keeps the ramping margin below the highest state only; a
+  // swath exactly at its limit stays on one DPP.
+  v.DISPCLKRampingMargin = 10;
+  v.MaximumSwathWidth[0] = 1920;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_EQ(v.RequiredDISPCLK[0][0], f(770.0));
+  EXPECT_EQ(v.RequiredDISPCLK[1][0], f(700.0));
+  EXPECT_EQ(v.NoOfDPP[0][0][0], 1u);
+  v.DISPCLKRampingMargin = 0;
   // With room for the DPPs ODM combine stays and halves the DISPCLK.
   v.MaxNumDPP = 4;
   orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
@@ -355,20 +482,83 @@ TEST(Dml21Stages, the_dsc_clock_check_catches_any_plane) {
     v.NumberOfDSC = 0;
     orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
     EXPECT_TRUE(v.NotEnoughDSCUnits[1]);
+    // 4:2:0 halves the clock per unit: 1000 / 3 / 2 fits.
+    v.OutputFormat[fast] = orv::DML_OUTPUT_420;
+    orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+    EXPECT_TRUE(v.RequiresDSC[0][fast]);
+    EXPECT_FALSE(v.DSCCLKRequiredMoreThanSupported[0]);
+  }
+  // A fast timing without DSC needs no DSC clock.
+  auto lib = fresh();
+  auto& v = lib->vba;
+  clock_planes(v, 1);
+  v.PixelClockBackEnd[0] = 1000;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_FALSE(v.RequiresDSC[0][0]);
+  EXPECT_EQ(v.OutputBppPerState[0][0], 24.0);
+  EXPECT_FALSE(v.DSCCLKRequiredMoreThanSupported[0]);
+}
+
+TEST(Dml21Stages, dsc_delay_by_slices_and_format) {
+  struct dsc_case {
+    double pb;
+    int32_t format;
+    uint32_t slices;
+    uint32_t extra;
+  };
+  // 1360 MHz is still 4 slices; 1361 takes 8; above 3200 ceil(pb / 400)
+  // rounded to 4.
+  const dsc_case cases[] = {
+      {1360, orv::DML_OUTPUT_444, 4, 30}, {1361, orv::DML_OUTPUT_444, 8, 30},
+      {3300, orv::DML_OUTPUT_444, 12, 30}, {680, orv::DML_OUTPUT_444, 2, 30},
+      {681, orv::DML_OUTPUT_N422, 4, 49}, {340, orv::DML_OUTPUT_420, 1, 48},
+      {341, orv::DML_OUTPUT_S422, 2, 30},
+  };
+  for (const dsc_case& c : cases) {
+    auto lib = fresh();
+    auto& v = lib->vba;
+    clock_planes(v, 1);
+    v.PixelClock[0] = 100;
+    v.PixelClockBackEnd[0] = c.pb;
+    v.OutputFormat[0] = c.format;
+    v.DSCEnabled[0] = true;
+    v.MaxDSCCLK[0] = v.MaxDSCCLK[1] = 10000;
+    v.PHYCLKPerState[0] = v.PHYCLKPerState[1] = 100000;
+    v.OutputLinkDPLanes[0] = 400;
+    orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+    ASSERT_TRUE(v.RequiresDSC[0][0]);
+    const double bpp = v.OutputBppPerState[0][0];
+    ASSERT_GT(bpp, 0.0);
+    const double pixels =
+        orv::dml21_dsc_delay_pixels(8, 1920 / c.slices, c.slices, bpp, c.format) + c.extra;
+    EXPECT_EQ(v.DSCDelayPerState[0][0], pixels * 100 / c.pb) << c.pb;
   }
 }
 
 TEST(Dml21Stages, non_masters_and_unknown_outputs) {
   auto lib = fresh();
   auto& v = lib->vba;
-  clock_planes(v, 2);
+  clock_planes(v, 3);
+  v.NumberOfActivePlanes = 2;
   v.BlendingAndTiming[1] = 0;
+  // Planes past the active ones are never looked at.
+  v.DSCDelayPerState[0][2] = 77;
   v.Output[0] = 7;
   orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
   EXPECT_EQ(v.OutputBppPerState[0][1], 4294967295.0);
   EXPECT_EQ(v.OutputBppPerState[0][0], 0.0);
   EXPECT_FALSE(v.DIOSupport[0]);
   EXPECT_EQ(v.NumberOfTimingMasters, 1u);
+  EXPECT_EQ(v.DSCDelayPerState[0][2], 77.0);
+  v.NumberOfActivePlanes = 3;
+  v.MaxNumOTG = 2;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_EQ(v.NumberOfTimingMasters, 2u);
+  EXPECT_TRUE(v.NumberOfOTGSupport);
+  v.MaxNumOTG = 1;
+  orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
+  EXPECT_FALSE(v.NumberOfOTGSupport);
+  v.NumberOfActivePlanes = 2;
   v.SkipDIOCheck[0] = true;
   orv::dml21::ms_clocks_pipes_and_outputs(lib.get(), 1);
   EXPECT_TRUE(v.DIOSupport[0]);
@@ -473,6 +663,50 @@ TEST(Dml21Stages, the_first_failed_check_in_order_wins) {
     orv::dml21::ms_final_checks_and_level(lib.get(), 1);
     EXPECT_EQ(lib->vba.ValidationStatus[0], kBreakers[a].code) << kBreakers[a + 1].code;
   }
+}
+
+TEST(Dml21Stages, cursor_and_pitch_checks) {
+  auto lib = fresh();
+  auto& v = lib->vba;
+  all_pass(v);
+  // A 64-bit cursor on a plane that has no cursors does not count.
+  v.CursorWidth[0][0] = 64;
+  v.CursorBPP[0][0] = 64;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_TRUE(v.CursorSupport);
+  // A 64-bit second cursor counts.
+  v.NumberOfCursors[0] = 2;
+  v.CursorBPP[0][0] = 32;
+  v.CursorBPP[0][1] = 64;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_FALSE(v.CursorSupport);
+  v.Cursor64BppSupport = true;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_TRUE(v.CursorSupport);
+
+  // DCC meta pitch aligned to 64 blocks; two-plane chroma pitch to its
+  // macro tile over half the viewport.
+  v.ViewportWidth[0] = 100;
+  v.PitchY[0] = 128;
+  v.MacroTileWidthY[0] = 128;
+  v.DCCEnable[0] = true;
+  v.Read256BlockWidthY[0] = 4;
+  v.DCCMetaPitchY[0] = 200;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_EQ(v.AlignedDCCMetaPitch[0], 256.0);
+  EXPECT_FALSE(v.PitchSupport);
+  v.DCCMetaPitchY[0] = 256;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_TRUE(v.PitchSupport);
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_8;
+  v.MacroTileWidthC[0] = 64;
+  v.PitchC[0] = 50;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_EQ(v.AlignedCPitch[0], 64.0);
+  EXPECT_FALSE(v.PitchSupport);
+  v.PitchC[0] = 64;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_TRUE(v.PitchSupport);
 }
 
 TEST(Dml21Stages, immediate_flip_counts_only_with_host_vm) {
