@@ -304,6 +304,15 @@ void ghost_plane(orv::dml_vba_vars& v) {
   v.NoOfDPPThisState[1] = 2;
   v.PDEAndMetaPTEBytesPerFrame[1] = 1e9;
   v.LBBitPerPixel[1] = 1;
+  v.WriteBandwidth[1] = 1e12;
+  v.ReadBandwidth[1] = 1e12;
+  v.DPPPerPlane[1] = 7;
+  v.NoOfDPPThisState[1] = 2;
+  for (int i = 0; i < orv::DML_MAX_STATES; ++i)
+    for (int j = 0; j < 2; ++j) v.NoOfDPP[i][j][1] = 3;
+  v.PitchY[1] = 1;
+  v.MacroTileWidthY[1] = 256;
+  v.Cursor64BppSupport = false;
 }
 
 TEST(Dml21ModeSupport, planes_past_the_active_ones_change_nothing) {
@@ -335,7 +344,12 @@ TEST(Dml21ModeSupport, planes_past_the_active_ones_change_nothing) {
     EXPECT_EQ(v.BandwidthAvailableForImmediateFlip, u.BandwidthAvailableForImmediateFlip);
     EXPECT_EQ(v.TotalDataReadBandwidth, u.TotalDataReadBandwidth);
     EXPECT_EQ(v.MinActiveDRAMClockChangeMargin, u.MinActiveDRAMClockChangeMargin);
-    EXPECT_EQ(v.WriteBandwidth[1], 0.0);
+    EXPECT_EQ(v.WriteBandwidth[1], 1e12);
+    EXPECT_EQ(v.DPPPerPlane[1], 7u);
+    EXPECT_EQ(v.NoOfDPPThisState[1], 2u);
+    EXPECT_TRUE(v.WritebackLatencySupport);
+    EXPECT_TRUE(v.CursorSupport);  // plane 0's cursor is 32-bit
+    EXPECT_TRUE(v.PitchSupport);
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(v.ValidationStatus[i], u.ValidationStatus[i]) << gpuvm << i;
       EXPECT_EQ(v.TotalVerticalActiveBandwidthSupport[i], u.TotalVerticalActiveBandwidthSupport[i]);
@@ -351,6 +365,23 @@ TEST(Dml21ModeSupport, planes_past_the_active_ones_change_nothing) {
       }
     }
   }
+}
+
+TEST(Dml21ModeSupport, nine_states_are_evaluated_within_the_tables) {
+  // A box claiming nine states: the core warns once and keeps eight; the
+  // mode support evaluates states 0 to 8, the last row of the tables.
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  run_result r{nullptr, 0};
+  const auto lines = dmlfix::on_machine([&] {
+    r = run(&p, 1, [](display_mode_lib* l) {
+      l->soc.num_states = 9;
+      l->vba.VoltageLevelSearchStart = 7;
+    });
+  });
+  EXPECT_FALSE(lines.empty());
+  // The states past the box's six carry no clocks and fail.
+  EXPECT_EQ(r.level, 9u);
+  EXPECT_NE(r.lib->vba.ValidationStatus[8], 0u);
 }
 
 TEST(Dml21ModeSupport, extra_latency_adds_the_pte_groups_with_gpu_vm) {

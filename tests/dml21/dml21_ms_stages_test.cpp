@@ -674,6 +674,12 @@ TEST(Dml21Stages, cursor_and_pitch_checks) {
   v.CursorBPP[0][0] = 64;
   orv::dml21::ms_final_checks_and_level(lib.get(), 1);
   EXPECT_TRUE(v.CursorSupport);
+  // A second cursor's depth counts only when the plane has two.
+  v.NumberOfCursors[0] = 1;
+  v.CursorBPP[0][0] = 32;
+  v.CursorBPP[0][1] = 64;
+  orv::dml21::ms_final_checks_and_level(lib.get(), 1);
+  EXPECT_TRUE(v.CursorSupport);
   // A 64-bit second cursor counts.
   v.NumberOfCursors[0] = 2;
   v.CursorBPP[0][0] = 32;

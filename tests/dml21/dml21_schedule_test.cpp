@@ -63,6 +63,13 @@ TEST(Dml21Prefetch, a_plane_without_page_tables_worked_out_by_hand) {
   EXPECT_EQ(r.out.swath_width_y_ub, 80u);
   EXPECT_EQ(r.out.swath_width_c_ub, 0u);
   EXPECT_EQ(r.out.destination_lines_for_prefetch, 12.0);
+  {
+    // 65 pixels round to the block edge past 64: ceil(64, 16) + 16 = 80.
+    prefetch_rig w;
+    w.in.swath_width_y = 65;
+    w.run();
+    EXPECT_EQ(w.out.swath_width_y_ub, 80u);
+  }
   // 3200 pixel bytes over 12 lines less Tno_bw and two urgent latencies:
   // the pixel-first bandwidth 3200 / 100.
   EXPECT_EQ(r.out.prefetch_bandwidth, 32.0);
@@ -186,6 +193,10 @@ TEST(Dml21Prefetch, chroma_ratio_uses_the_swaths_whatever_its_prefill) {
   // prefill keeps the plain ratio max(10 / 12, 1).
   EXPECT_EQ(r.out.vratio_prefetch_c, f(16 / 12.5));
   EXPECT_EQ(r.out.vratio_prefetch_y, 1.0);
+  // A chroma prefill of 27: h = 12, the whole 12 lines: no schedule.
+  r.in.vinit_pre_fill_c = 27;
+  EXPECT_TRUE(r.run());
+  EXPECT_EQ(r.out.vratio_prefetch_c, 0.0);
 }
 
 TEST(Dml21Prefetch, dynamic_metadata_that_lacks_time_reports_the_vstartup_it_needs) {
