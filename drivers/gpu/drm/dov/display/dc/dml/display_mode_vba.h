@@ -638,6 +638,31 @@ struct dml_vba_vars {
   int32_t LBLinesLumaPerPlane[DML_MAX_PLANES];
   int32_t LBLinesChromaPerPlane[DML_MAX_PLANES];
   double MinActiveDRAMClockChangeMarginSecond;
+
+  // DCN 2.1 performance calculation: page-table and metadata geometry of
+  // each plane (luma, and chroma of two-plane surfaces).
+  uint32_t PTEBufferSizeForLuma;
+  uint32_t DPTERowWidthLumaUB[DML_MAX_PLANES];
+  uint32_t DPTERowWidthChromaUB[DML_MAX_PLANES];
+  uint32_t MetaReqWidth[DML_MAX_PLANES];
+  uint32_t MetaReqHeight[DML_MAX_PLANES];
+  uint32_t MetaReqWidthChroma[DML_MAX_PLANES];
+  uint32_t MetaReqHeightChroma[DML_MAX_PLANES];
+  uint32_t MetaRowWidth[DML_MAX_PLANES];
+  uint32_t MetaRowWidthChroma[DML_MAX_PLANES];
+  uint32_t VMGroupBytes[DML_MAX_PLANES];
+  uint32_t VMGroupBytesChroma;
+  uint32_t DPTEGroupBytesChroma;
+  uint32_t PixelPTEReqWidthY[DML_MAX_PLANES];
+  uint32_t PixelPTEReqHeightY[DML_MAX_PLANES];
+  uint32_t PTERequestSizeY[DML_MAX_PLANES];
+  uint32_t PixelPTEReqWidthC[DML_MAX_PLANES];
+  uint32_t PixelPTEReqHeightC[DML_MAX_PLANES];
+  uint32_t PTERequestSizeC[DML_MAX_PLANES];
+  uint32_t DPDE0BytesFrameL[DML_MAX_PLANES];
+  uint32_t DPDE0BytesFrameC[DML_MAX_PLANES];
+  uint32_t MetaPTEBytesFrameL[DML_MAX_PLANES];
+  uint32_t MetaPTEBytesFrameC[DML_MAX_PLANES];
 };
 
 // Runs mode support for these pipes (the performance calculation first when

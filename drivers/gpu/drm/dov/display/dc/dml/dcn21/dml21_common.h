@@ -64,5 +64,12 @@ void ms_clocks_pipes_and_outputs(display_mode_lib* mode_lib, uint32_t top);
 void ms_prefetch_flip_and_dram(display_mode_lib* mode_lib, uint32_t top);
 void ms_final_checks_and_level(display_mode_lib* mode_lib, uint32_t top);
 
+// The stages of the performance calculation after the fetch, in their
+// order.
+void perf_swath_and_det(dml_vba_vars& v);
+void perf_clocks(dml_vba_vars& v);
+void perf_bandwidth_and_dsc(display_mode_lib* mode_lib);
+void perf_rows_and_latencies(display_mode_lib* mode_lib);
+
 }  // namespace dml21
 }  // namespace orv

@@ -1,17 +1,10 @@
-// Stand-ins for the DCN 2.1 operations that are not built yet.  The
-// performance calculation fetches the inputs of the configuration (so the
-// mode support that follows it has them) and computes nothing more; the
+// Stand-ins for the DCN 2.1 operations that are not built yet: the
 // register operations hand back zeroed images.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn21/display_mode_vba_21.h"
 
 #include "include/kernel/string.h"
 
 namespace orv {
-
-[[gnu::weak]] void dml21_recalculate(display_mode_lib* mode_lib) {
-  dml_mode_support_and_system_configuration(mode_lib);
-  dml_pixel_clock_adjustment_for_ptoi(mode_lib);
-}
 
 [[gnu::weak]] void dml21_rq_dlg_get_dlg_reg(display_mode_lib*, dml_dlg_regs* dlg_regs,
                                             dml_ttu_regs* ttu_regs, const dml_pipe_params*,

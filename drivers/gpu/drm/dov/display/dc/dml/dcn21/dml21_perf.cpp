@@ -1,0 +1,404 @@
+// DCN 2.1 performance calculation (the recalculate operation) for the
+// configuration the pipes describe: the fetch of the inputs, the swath
+// heights and DET split of every plane, the display and DPP clocks, and
+// the swath widths, read bandwidth, deep-sleep DCFCLK and DSC figures, the
+// page-table and metadata rows, the latencies and the largest VSTARTUP.
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn21/dml21_common.h"
+#include "include/kernel/printk.h"
+
+namespace orv {
+namespace dml21 {
+
+namespace {
+
+void bytes_per_pixel(int32_t format, double* y, double* c) {
+  switch (format) {
+    case DML_SRC_444_16: *y = 2; *c = 0; break;
+    case DML_SRC_444_32: *y = 4; *c = 0; break;
+    case DML_SRC_444_64: *y = 8; *c = 0; break;
+    case DML_SRC_444_8: *y = 1; *c = 0; break;
+    case DML_SRC_420_8: *y = 1; *c = 2; break;
+    default: *y = 4.0 / 3; *c = 8.0 / 3; break;
+  }
+}
+
+}  // namespace
+
+void perf_swath_and_det(dml_vba_vars& v) {
+  const uint32_t n = v.NumberOfActivePlanes;
+  for (uint32_t k = 0; k < n; ++k) {
+    const int32_t f = v.SourcePixelFormat[k];
+    const int32_t t = v.SurfaceTiling[k];
+    const bool horizontal = v.SourceScan[k] == 0;
+    double bpp_y;
+    double bpp_c;
+    bytes_per_pixel(f, &bpp_y, &bpp_c);
+    uint32_t bh_y;
+    uint32_t bw_y;
+    uint32_t bh_c;
+    uint32_t bw_c;
+    dml_calculate_256b_block_sizes(f, t, trunc_i(ceil_g(bpp_y, 1)), trunc_i(ceil_g(bpp_c, 2)),
+                                   &bh_y, &bw_y, &bh_c, &bw_c);
+    const double max_y = horizontal ? bh_y : bw_y;
+    const double max_c = horizontal ? bh_c : bw_c;
+    double min_y = max_y;
+    double min_c = max_c;
+    if (t != 0) {
+      if (is_single_plane(f)) {
+        const bool keep = (f == DML_SRC_444_64 && horizontal && t <= 29 &&
+                           ((0x22222220u >> t) & 1u)) ||
+                          (f == DML_SRC_444_8 && !horizontal);
+        if (!keep) min_y = max_y / 2;
+      } else if (f == DML_SRC_420_8) {
+        if (horizontal) min_y = max_y / 2;
+      } else if (f == DML_SRC_420_10) {
+        if (horizontal) min_c = max_c / 2;
+      }
+    }
+
+    const double single = horizontal ? v.ViewportWidth[k] : v.ViewportHeight[k];
+    const double sw = v.ODMCombineEnabled[k] == 1
+                          ? min2(single, v.HActive[k] * 0.5 * v.HRatio[k])
+                          : single / v.DPPPerPlane[k];
+
+    double size_y = 0;
+    const double gy = max_y > 0 ? 256 / ceil_g(bpp_y, 1) / max_y : 0;
+    if (gy != 0) size_y = (ceil_g(sw - 1, gy) + gy) * bpp_y * max_y;
+    double size_c = 0;
+    if (max_c > 0) {
+      const double gc = 256 / ceil_g(bpp_c, 2) / max_c;
+      if (gc != 0) size_c = (ceil_g(sw * 0.5 - 1, gc) + gc) * bpp_c * max_c;
+    }
+    if (f == DML_SRC_420_10) {
+      size_y = ceil_g(size_y, 256) + 256;
+      size_c = ceil_g(size_c, 256) + 256;
+    }
+
+    const bool fits = v.DETBufferSizeInKByte * 1024.0 * 0.5 >= size_y + size_c;
+    v.SwathHeightY[k] = dml_to_u32(fits ? max_y : min_y);
+    v.SwathHeightC[k] = dml_to_u32(fits ? max_c : min_c);
+
+    const uint32_t det = v.DETBufferSizeInKByte * 1024;
+    if (v.SwathHeightC[k] == 0) {
+      v.DETBufferSizeY[k] = det;
+      v.DETBufferSizeC[k] = 0;
+    } else if (v.SwathHeightC[k] < v.SwathHeightY[k]) {
+      v.DETBufferSizeY[k] = 2 * det / 3;
+      v.DETBufferSizeC[k] = det / 3;
+    } else {
+      v.DETBufferSizeY[k] = det / 2;
+      v.DETBufferSizeC[k] = det / 2;
+    }
+  }
+}
+
+void perf_clocks(dml_vba_vars& v) {
+  const uint32_t n = v.NumberOfActivePlanes;
+  const double ds = 1 + v.DISPCLKDPPCLKDSCCLKDownSpreading / 100;
+  v.WritebackDISPCLK = 0;
+  v.DISPCLKWithRamping = 0;
+  v.DISPCLKWithoutRamping = 0;
+  v.GlobalDPPCLK = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!v.WritebackEnable[k]) continue;
+    v.WritebackDISPCLK = max2(
+        v.WritebackDISPCLK,
+        dml_calculate_writeback_dispclk(v.WritebackPixelFormat[k], v.PixelClock[k],
+                                        v.WritebackHRatio[k], v.WritebackVRatio[k],
+                                        v.WritebackLumaHTaps[k], v.WritebackLumaVTaps[k],
+                                        v.WritebackChromaHTaps[k], v.WritebackChromaVTaps[k],
+                                        v.WritebackDestinationWidth[k], v.HTotal[k],
+                                        v.WritebackChromaLineBufferWidth));
+  }
+
+  for (uint32_t k = 0; k < n; ++k) {
+    const double hr = v.HRatio[k];
+    const double vr = v.VRatio[k];
+    const double pclk = v.PixelClock[k];
+    const double base = min2(v.MaxDCHUBToPSCLThroughput, v.MaxPSCLToLBThroughput);
+    v.PSCL_THROUGHPUT_LUMA[k] =
+        hr > 1 ? min2(v.MaxDCHUBToPSCLThroughput,
+                      v.MaxPSCLToLBThroughput * hr / ceil_g(v.htaps[k] / 6.0, 1))
+               : base;
+    v.DPPCLKUsingSingleDPPLuma =
+        pclk * max2(v.vtaps[k] / 6.0 * min2(1, hr), max2(hr * vr / v.PSCL_THROUGHPUT_LUMA[k], 1));
+    if ((v.htaps[k] > 6 || v.vtaps[k] > 6) && v.DPPCLKUsingSingleDPPLuma < 2 * pclk)
+      v.DPPCLKUsingSingleDPPLuma = 2 * pclk;
+    if (is_two_plane(v.SourcePixelFormat[k])) {
+      v.PSCL_THROUGHPUT_CHROMA[k] =
+          hr > 1 ? min2(v.MaxDCHUBToPSCLThroughput,
+                        v.MaxPSCLToLBThroughput * hr * 0.5 / ceil_g(v.HTAPsChroma[k] / 6.0, 1))
+                 : base;
+      v.DPPCLKUsingSingleDPPChroma =
+          pclk * max2(v.VTAPsChroma[k] / 6.0 * min2(1, hr * 0.5),
+                      max2(hr * vr * 0.25 / v.PSCL_THROUGHPUT_CHROMA[k], 1));
+      if ((v.HTAPsChroma[k] > 6 || v.VTAPsChroma[k] > 6) &&
+          v.DPPCLKUsingSingleDPPChroma < 2 * pclk)
+        v.DPPCLKUsingSingleDPPChroma = 2 * pclk;
+      v.DPPCLKUsingSingleDPP[k] = max2(v.DPPCLKUsingSingleDPPLuma, v.DPPCLKUsingSingleDPPChroma);
+    } else {
+      v.PSCL_THROUGHPUT_CHROMA[k] = 0;
+      v.DPPCLKUsingSingleDPP[k] = v.DPPCLKUsingSingleDPPLuma;
+    }
+  }
+
+  const double rm = 1 + v.DISPCLKRampingMargin / 100;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (v.BlendingAndTiming[k] != k) continue;
+    const double p = v.ODMCombineEnabled[k] ? v.PixelClock[k] * 0.5 : v.PixelClock[k];
+    v.DISPCLKWithRamping = max2(v.DISPCLKWithRamping, p * ds * rm);
+    v.DISPCLKWithoutRamping = max2(v.DISPCLKWithoutRamping, p * ds);
+  }
+  v.DISPCLKWithRamping = max2(v.DISPCLKWithRamping, v.WritebackDISPCLK);
+  v.DISPCLKWithoutRamping = max2(v.DISPCLKWithoutRamping, v.WritebackDISPCLK);
+
+  WARN_ON_ONCE(v.DISPCLKDPPCLKVCOSpeed == 0);
+  const double vco4 = 4 * v.DISPCLKDPPCLKVCOSpeed;
+  auto round_up = [&](double c) { return vco4 / floor_g(vco4 / c, 1); };
+  auto round_down = [&](double c) { return vco4 / ceil_g(vco4 / c, 1); };
+  v.DISPCLKWithRampingRoundedToDFSGranularity = round_up(v.DISPCLKWithRamping);
+  v.DISPCLKWithoutRampingRoundedToDFSGranularity = round_up(v.DISPCLKWithoutRamping);
+  const uint32_t states = v.soc.num_states < DML_MAX_STATES ? v.soc.num_states : DML_MAX_STATES;
+  const uint32_t last = states > 0 ? states - 1 : 0;
+  v.MaxDispclkRoundedToDFSGranularity = round_down(v.soc.clock_limits[last].dispclk_mhz);
+
+  if (v.DISPCLKWithoutRampingRoundedToDFSGranularity > v.MaxDispclkRoundedToDFSGranularity)
+    v.DISPCLK_calculated = v.DISPCLKWithoutRampingRoundedToDFSGranularity;
+  else
+    v.DISPCLK_calculated =
+        v.DISPCLKWithRampingRoundedToDFSGranularity < v.MaxDispclkRoundedToDFSGranularity
+            ? v.DISPCLKWithRampingRoundedToDFSGranularity
+            : v.MaxDispclkRoundedToDFSGranularity;
+
+  for (uint32_t k = 0; k < n; ++k) {
+    v.DPPCLK_calculated[k] = v.DPPCLKUsingSingleDPP[k] / v.DPPPerPlane[k] * ds;
+    v.GlobalDPPCLK = max2(v.GlobalDPPCLK, v.DPPCLK_calculated[k]);
+  }
+  v.GlobalDPPCLK = round_up(v.GlobalDPPCLK);
+  for (uint32_t k = 0; k < n; ++k)
+    v.DPPCLK_calculated[k] = v.GlobalDPPCLK / 255 *
+                             ceil_g(v.DPPCLK_calculated[k] * 255 / v.GlobalDPPCLK, 1);
+}
+
+void perf_bandwidth_and_dsc(display_mode_lib* lib) {
+  dml_vba_vars& v = lib->vba;
+  const uint32_t n = v.NumberOfActivePlanes;
+  v.TotalDataReadBandwidth = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    v.SwathWidthSingleDPPY[k] = v.SourceScan[k] == 0 ? v.ViewportWidth[k] : v.ViewportHeight[k];
+    if (v.ODMCombineEnabled[k] == 1) {
+      const double product = 0.5 * v.HActive[k] * v.HRatio[k];
+      const double down = floor_g(product, 1);
+      const double r = product - down >= 0.5 ? ceil_g(product, 1) : down;
+      v.SwathWidthY[k] = min2(v.SwathWidthSingleDPPY[k], r);
+    } else {
+      v.SwathWidthY[k] = v.SwathWidthSingleDPPY[k] / v.DPPPerPlane[k];
+    }
+    bytes_per_pixel(v.SourcePixelFormat[k], &v.BytePerPixelDETY[k], &v.BytePerPixelDETC[k]);
+    const double t = v.HTotal[k] / v.PixelClock[k];
+    v.ReadBandwidthPlaneLuma[k] =
+        v.SwathWidthSingleDPPY[k] * ceil_g(v.BytePerPixelDETY[k], 1) / t * v.VRatio[k];
+    v.ReadBandwidthPlaneChroma[k] = (v.SwathWidthSingleDPPY[k] * 0.5) *
+                                    ceil_g(v.BytePerPixelDETC[k], 2) / t * v.VRatio[k] * 0.5;
+    v.TotalDataReadBandwidth += v.ReadBandwidthPlaneLuma[k] + v.ReadBandwidthPlaneChroma[k];
+  }
+
+  dml21_calculate_dcfclk_deep_sleep(lib, n, v.BytePerPixelDETY, v.BytePerPixelDETC, v.VRatio,
+                                    v.SwathWidthY, v.DPPPerPlane, v.HRatio, v.PixelClock,
+                                    v.PSCL_THROUGHPUT_LUMA, v.PSCL_THROUGHPUT_CHROMA, v.DPPCLK,
+                                    &v.DCFCLKDeepSleep);
+
+  for (uint32_t k = 0; k < n; ++k) {
+    v.DSCCLK_calculated[k] = 0;
+    if (v.BlendingAndTiming[k] != k || !v.DSCEnabled[k]) continue;
+    const int32_t fmt = v.OutputFormat[k];
+    v.DSCFormatFactor = (fmt == DML_OUTPUT_420 || fmt == DML_OUTPUT_N422) ? 2 : 1;
+    const double per_unit = v.ODMCombineEnabled[k] ? 6 : 3;
+    v.DSCCLK_calculated[k] = v.PixelClockBackEnd[k] / per_unit / v.DSCFormatFactor /
+                             (1 - v.DISPCLKDPPCLKDSCCLKDownSpreading / 100);
+  }
+
+  for (uint32_t k = 0; k < n; ++k) {
+    v.DSCDelay[k] = 0;
+    if (!v.DSCEnabled[k] || v.OutputBpp[k] == 0) continue;
+    const uint32_t slices = v.NumberOfDSCSlices[k];
+    const uint32_t width =
+        slices ? dml_to_u32(ceil_g(static_cast<double>(v.HActive[k]) / slices, 1)) : 0;
+    const int32_t fmt = v.OutputFormat[k];
+    const uint32_t extra = fmt == DML_OUTPUT_420 ? 48 : fmt == DML_OUTPUT_N422 ? 49 : 30;
+    const uint32_t bpc = v.DSCInputBitPerComponent[k];
+    double d;
+    if (v.ODMCombineEnabled[k])
+      d = 2.0 * (dml21_dsc_delay_pixels(bpc, width, dml_to_u32(slices * 0.5), v.OutputBpp[k], fmt) +
+                 extra);
+    else
+      d = dml21_dsc_delay_pixels(bpc, width, slices, v.OutputBpp[k], fmt) + extra;
+    v.DSCDelay[k] = dml_to_u32(d * v.PixelClock[k] / v.PixelClockBackEnd[k]);
+  }
+  for (uint32_t k = 0; k < n; ++k)
+    for (uint32_t j = 0; j < n; ++j)
+      if (j != k && v.BlendingAndTiming[k] == j && v.DSCEnabled[j]) v.DSCDelay[k] = v.DSCDelay[j];
+}
+
+
+void perf_rows_and_latencies(display_mode_lib* lib) {
+  dml_vba_vars& v = lib->vba;
+  const uint32_t n = v.NumberOfActivePlanes;
+  for (uint32_t k = 0; k < n; ++k) {
+    const int32_t f = v.SourcePixelFormat[k];
+    dml_calculate_256b_block_sizes(f, v.SurfaceTiling[k], trunc_i(ceil_g(v.BytePerPixelDETY[k], 1)),
+                                   trunc_i(ceil_g(v.BytePerPixelDETC[k], 2)),
+                                   &v.BlockHeight256BytesY[k], &v.BlockWidth256BytesY[k],
+                                   &v.BlockHeight256BytesC[k], &v.BlockWidth256BytesC[k]);
+    v.PrefetchSourceLinesY[k] = dml21_calculate_prefetch_source_lines(
+        lib, v.Interlace[k], v.ProgressiveToInterlaceUnitInOPP, v.VRatio[k], v.vtaps[k],
+        v.SwathHeightY[k], &v.VInitPreFillY[k], &v.MaxNumSwathY[k]);
+
+    dml21_vm_row_out c = {};
+    uint32_t pde_c = 0;
+    if (is_single_plane(f)) {
+      v.MaxNumSwathC[k] = 0;
+      v.PrefetchSourceLinesC[k] = 0;
+      v.PTEBufferSizeForLuma = v.PTEBufferSizeInRequestsLuma + v.PTEBufferSizeInRequestsChroma;
+    } else {
+      v.PTEBufferSizeForLuma = v.PTEBufferSizeInRequestsLuma;
+      pde_c = dml21_calculate_vm_and_row_bytes(
+          lib, v.DCCEnable[k], v.BlockHeight256BytesC[k], v.BlockWidth256BytesC[k],
+          v.SurfaceTiling[k], trunc_i(ceil_g(v.BytePerPixelDETC[k], 2)), v.SourceScan[k],
+          v.ViewportHeight[k] / 2, dml_to_u32(v.SwathWidthY[k] * 0.5), v.GPUVMEnable,
+          v.HostVMEnable, v.HostVMMaxNonCachedPageTableLevels, v.HostVMCachedPageTableLevels,
+          v.VMMPageSize, v.PTEBufferSizeInRequestsChroma, v.PitchC[k], v.DCCMetaPitchC[k], &c);
+      v.PrefetchSourceLinesC[k] = dml21_calculate_prefetch_source_lines(
+          lib, v.Interlace[k], v.ProgressiveToInterlaceUnitInOPP, 0.5 * v.VRatio[k],
+          v.VTAPsChroma[k], v.SwathHeightC[k], &v.VInitPreFillC[k], &v.MaxNumSwathC[k]);
+      v.VMGroupBytesChroma = c.vm_group_bytes;
+      v.DPTEGroupBytesChroma = c.dpte_group_bytes;
+    }
+    v.MacroTileWidthC[k] = c.macro_tile_width;
+    v.DPTERowWidthChromaUB[k] = c.dpte_row_width_ub;
+    v.dpte_row_height_chroma[k] = c.dpte_row_height;
+    v.MetaReqWidthChroma[k] = c.meta_req_width;
+    v.MetaReqHeightChroma[k] = c.meta_req_height;
+    v.MetaRowWidthChroma[k] = c.meta_row_width;
+    v.meta_row_height_chroma[k] = c.meta_row_height;
+    v.PixelPTEReqWidthC[k] = c.pixel_pte_req_width;
+    v.PixelPTEReqHeightC[k] = c.pixel_pte_req_height;
+    v.PTERequestSizeC[k] = c.pte_request_size;
+    v.DPDE0BytesFrameC[k] = c.dpde0_bytes_per_frame;
+    v.MetaPTEBytesFrameC[k] = c.meta_pte_bytes_per_frame;
+
+    dml21_vm_row_out y = {};
+    const uint32_t pde_y = dml21_calculate_vm_and_row_bytes(
+        lib, v.DCCEnable[k], v.BlockHeight256BytesY[k], v.BlockWidth256BytesY[k],
+        v.SurfaceTiling[k], trunc_i(ceil_g(v.BytePerPixelDETY[k], 1)), v.SourceScan[k],
+        v.ViewportHeight[k], dml_to_u32(v.SwathWidthY[k]), v.GPUVMEnable, v.HostVMEnable,
+        v.HostVMMaxNonCachedPageTableLevels, v.HostVMCachedPageTableLevels, v.VMMPageSize,
+        v.PTEBufferSizeForLuma, v.PitchY[k], v.DCCMetaPitchY[k], &y);
+    v.MacroTileWidthY[k] = y.macro_tile_width;
+    v.DPTERowWidthLumaUB[k] = y.dpte_row_width_ub;
+    v.dpte_row_height[k] = y.dpte_row_height;
+    v.MetaReqWidth[k] = y.meta_req_width;
+    v.MetaReqHeight[k] = y.meta_req_height;
+    v.MetaRowWidth[k] = y.meta_row_width;
+    v.meta_row_height[k] = y.meta_row_height;
+    v.VMGroupBytes[k] = y.vm_group_bytes;
+    v.DPTEGroupBytes[k] = y.dpte_group_bytes;
+    v.PixelPTEReqWidthY[k] = y.pixel_pte_req_width;
+    v.PixelPTEReqHeightY[k] = y.pixel_pte_req_height;
+    v.PTERequestSizeY[k] = y.pte_request_size;
+    v.DPDE0BytesFrameL[k] = y.dpde0_bytes_per_frame;
+    v.MetaPTEBytesFrameL[k] = y.meta_pte_bytes_per_frame;
+
+    v.PixelPTEBytesPerRow[k] =
+        static_cast<double>(y.pixel_pte_bytes_per_row) + c.pixel_pte_bytes_per_row;
+    v.PDEAndMetaPTEBytesFrame[k] = static_cast<double>(pde_y) + pde_c;
+    v.MetaRowByte[k] = static_cast<double>(y.meta_row_byte) + c.meta_row_byte;
+    dml21_calculate_row_bandwidth(v.GPUVMEnable, f, v.DCCEnable[k], v.VRatio[k],
+                                  v.HTotal[k] / v.PixelClock[k], y.meta_row_byte,
+                                  c.meta_row_byte, y.meta_row_height, c.meta_row_height,
+                                  y.pixel_pte_bytes_per_row, c.pixel_pte_bytes_per_row,
+                                  y.dpte_row_height, c.dpte_row_height, &v.meta_row_bw[k],
+                                  &v.dpte_row_bw[k]);
+  }
+
+  v.TotalActiveDPP = 0;
+  v.TotalDCCActiveDPP = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    v.TotalActiveDPP += v.DPPPerPlane[k];
+    if (v.DCCEnable[k]) v.TotalDCCActiveDPP += v.DPPPerPlane[k];
+  }
+
+  v.UrgentOutOfOrderReturnPerChannel =
+      max2(max2(v.UrgentOutOfOrderReturnPerChannelPixelDataOnly,
+                v.UrgentOutOfOrderReturnPerChannelPixelMixedWithVMData),
+           v.UrgentOutOfOrderReturnPerChannelVMDataOnly);
+  v.UrgentRoundTripAndOutOfOrderLatency =
+      (v.RoundTripPingLatencyCycles + 32) / v.DCFCLK +
+      v.UrgentOutOfOrderReturnPerChannel * v.NumberOfChannels / v.ReturnBW;
+  const int32_t chunk_kbytes = static_cast<int32_t>(v.PixelChunkSizeInKByte * v.TotalActiveDPP +
+                                                    v.MetaChunkSize * v.TotalDCCActiveDPP);
+  v.UrgentExtraLatency =
+      v.UrgentRoundTripAndOutOfOrderLatency + chunk_kbytes * 1024.0 / v.ReturnBW;
+  if (v.GPUVMEnable) {
+    double f = 1;
+    double levels = 0;
+    if (v.HostVMEnable) {
+      f = v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData /
+          v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly;
+      levels = static_cast<double>(v.HostVMMaxNonCachedPageTableLevels) -
+               static_cast<double>(v.HostVMCachedPageTableLevels);
+    }
+    for (uint32_t k = 0; k < n; ++k)
+      v.UrgentExtraLatency += f * v.DPPPerPlane[k] * static_cast<double>(v.DPTEGroupBytes[k]) *
+                              (levels * 8 + 1) / v.ReturnBW;
+  }
+  v.TCalc = 24 / v.DCFCLKDeepSleep;
+
+  const uint32_t level = v.VoltageLevel < DML_MAX_STATES ? v.VoltageLevel : DML_MAX_STATES - 1;
+  auto delay_of = [&](uint32_t m) {
+    return dml21_calculate_writeback_delay(
+               v.WritebackPixelFormat[m], v.WritebackLumaHTaps[m], v.WritebackLumaVTaps[m],
+               v.WritebackHRatio[m], v.WritebackVRatio[m], v.WritebackChromaHTaps[m],
+               v.WritebackChromaVTaps[m], trunc_i(v.WritebackDestinationWidth[m])) /
+               v.DISPCLK +
+           v.WritebackLatency;
+  };
+  for (uint32_t k = 0; k < n; ++k) {
+    if (v.BlendingAndTiming[k] != k) continue;
+    v.WritebackDelay[level][k] = v.WritebackEnable[k] ? delay_of(k) : 0;
+    for (uint32_t j = 0; j < n; ++j)
+      if (v.BlendingAndTiming[j] == k && v.WritebackEnable[j])
+        v.WritebackDelay[level][k] = max2(v.WritebackDelay[level][k], delay_of(j));
+  }
+  for (uint32_t m = 0; m < n; ++m) {
+    const uint32_t master = v.BlendingAndTiming[m];
+    if (master < DML_MAX_PLANES) v.WritebackDelay[level][m] = v.WritebackDelay[level][master];
+  }
+
+  v.VStartupLines = 13;
+  v.MaximumMaxVStartupLines = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t blank = v.VTotal[k] - v.VActive[k];
+    v.MaxVStartupLines[k] = dml_to_u32(
+        blank - max2(1, ceil_g(v.WritebackDelay[level][k] / (v.HTotal[k] / v.PixelClock[k]), 1)));
+    v.MaximumMaxVStartupLines =
+        dml_to_u32(max2(v.MaximumMaxVStartupLines, v.MaxVStartupLines[k]));
+  }
+  v.UrgentLatency = max2(max2(v.UrgentLatencyPixelDataOnly, v.UrgentLatencyPixelMixedWithVMData),
+                         v.UrgentLatencyVMDataOnly);
+}
+
+}  // namespace dml21
+
+void dml21_recalculate(display_mode_lib* mode_lib) {
+  dml_mode_support_and_system_configuration(mode_lib);
+  dml_pixel_clock_adjustment_for_ptoi(mode_lib);
+  dml_vba_vars& v = mode_lib->vba;
+  if (v.NumberOfActivePlanes > DML_MAX_PLANES) v.NumberOfActivePlanes = DML_MAX_PLANES;
+  dml21::perf_swath_and_det(v);
+  dml21::perf_clocks(v);
+  dml21::perf_bandwidth_and_dsc(mode_lib);
+  dml21::perf_rows_and_latencies(mode_lib);
+}
+
+}  // namespace orv

@@ -1,0 +1,309 @@
+// The first stages of the DCN 2.1 performance calculation: swath heights
+// and DET split, display and DPP clocks with the DFS rounding, and swath
+// widths, read bandwidth and DSC figures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn21/display_mode_vba_21.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn21/dml21_common.h"
+#include "tests/dml/dml_fixture.h"
+
+namespace dml21p {
+
+using orv::display_mode_lib;
+using orv::dml_pipe_params;
+
+std::unique_ptr<display_mode_lib> lib_with_vco(double vco) {
+  auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21);
+  lib->soc.dispclk_dppclk_vco_speed_mhz = vco;
+  return lib;
+}
+
+TEST(Dml21Perf, clocks_of_a_1080p_plane_on_a_3600_mhz_vco) {
+  auto lib = lib_with_vco(3600);
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.scale_taps.htaps = 4;
+  p.pipe.scale_taps.vtaps = 4;
+  // 148.5 x 1.005 x 1.01 = 150.735: 14400 / 95.  DPPCLK 149.2425 rounds
+  // the global DPPCLK up to 14400 / 96 = 150, the plane to 254 / 255 of it.
+  EXPECT_EQ(orv::dml_get_dispclk_calculated(lib.get(), &p, 1), 14400.0 / 95);
+  EXPECT_DOUBLE_EQ(orv::dml_get_dppclk_calculated(lib.get(), &p, 1, 0), 150.0 / 255 * 254);
+  const auto& v = lib->vba;
+  EXPECT_EQ(v.DPPCLKUsingSingleDPP[0], 148.5);
+  EXPECT_EQ(v.GlobalDPPCLK, 150.0);
+  EXPECT_EQ(v.DISPCLKWithoutRampingRoundedToDFSGranularity, 150.0);
+  // The limit: state 4's 1284 MHz rounded down: 14400 / 12.
+  EXPECT_EQ(v.MaxDispclkRoundedToDFSGranularity, 1200.0);
+}
+
+TEST(Dml21Perf, display_clock_above_the_limit) {
+  struct clk_case {
+    double pclk;
+    double expected;
+  };
+  // Without ramping 1306.5 -> 14400 / 11, above the limit: kept.  1190:
+  // only the ramped clock (1207.9) is above: clamped to 1200.
+  const clk_case cases[] = {{1300, 14400.0 / 11}, {1190, 1200}};
+  for (const clk_case& c : cases) {
+    auto lib = lib_with_vco(3600);
+    dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1125, c.pclk);
+    EXPECT_EQ(orv::dml_get_dispclk_calculated(lib.get(), &p, 1), c.expected) << c.pclk;
+  }
+}
+
+TEST(Dml21Perf, eight_taps_need_twice_the_pixel_clock_and_odm_halves_the_display_clock) {
+  auto lib = lib_with_vco(3600);
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.scale_taps.vtaps = 8;
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  EXPECT_EQ(lib->vba.DPPCLKUsingSingleDPP[0], 2 * 148.5);
+
+  auto odm = lib_with_vco(3600);
+  dml_pipe_params q = dmlfix::pipe_2160p60();
+  q.pipe.dest.odm_combine = 1;
+  orv::dml_get_dispclk_calculated(odm.get(), &q, 1);
+  EXPECT_EQ(odm->vba.DISPCLKWithoutRamping, static_cast<float>(297 * 1.005));
+  EXPECT_EQ(odm->vba.DISPCLKWithRamping, static_cast<float>(297 * 1.005 * 1.01));
+}
+
+TEST(Dml21Perf, swath_heights_and_det_split) {
+  struct swath_case {
+    int32_t format;
+    int32_t tiling;
+    uint32_t width;
+    uint32_t sh_y;
+    uint32_t sh_c;
+    uint32_t det_y;
+    uint32_t det_c;
+  };
+  const uint32_t det = 164 * 1024;
+  const swath_case cases[] = {
+      // Linear 32-bit: one-line swaths, the whole DET to luma.
+      {orv::DML_SRC_444_32, 0, 1920, 1, 0, det, 0},
+      // Tiled 32-bit: 8-line swaths fit at 1920, not at 3840
+      // ((3840 + 8) x 4 x 8 > 83968).
+      {orv::DML_SRC_444_32, 9, 1920, 8, 0, det, 0},
+      {orv::DML_SRC_444_32, 9, 3840, 4, 0, det, 0},
+      // 4:2:0 8-bit: 16 and 8 lines, two thirds of the DET to luma.
+      {orv::DML_SRC_420_8, 9, 1920, 16, 8, 2 * det / 3, det / 3},
+      // 64-bit on a standard 64 KB swizzle keeps its swath height.
+      {orv::DML_SRC_444_64, 9, 3840, 4, 0, det, 0},
+  };
+  for (const swath_case& c : cases) {
+    auto lib = lib_with_vco(3600);
+    dml_pipe_params p = dmlfix::plane_pipe(c.width, 1080, c.width + 280, 1125, 148.5);
+    p.pipe.src.source_format = static_cast<orv::dml_source_format>(c.format);
+    p.pipe.src.sw_mode = c.tiling;
+    orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+    const auto& v = lib->vba;
+    EXPECT_EQ(v.SwathHeightY[0], c.sh_y) << c.format << " " << c.tiling << " " << c.width;
+    EXPECT_EQ(v.SwathHeightC[0], c.sh_c) << c.format;
+    EXPECT_EQ(v.DETBufferSizeY[0], c.det_y) << c.format;
+    EXPECT_EQ(v.DETBufferSizeC[0], c.det_c) << c.format;
+  }
+}
+
+TEST(Dml21Perf, read_bandwidth_and_swath_width) {
+  auto lib = lib_with_vco(3600);
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.src.source_format = orv::DML_SRC_420_8;
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  const auto& v = lib->vba;
+  const double t = 2200 / 148.5;
+  EXPECT_DOUBLE_EQ(v.ReadBandwidthPlaneLuma[0], 1920 / t);
+  EXPECT_DOUBLE_EQ(v.ReadBandwidthPlaneChroma[0], 960 * 2 / t * 0.5);
+  EXPECT_DOUBLE_EQ(v.TotalDataReadBandwidth, 1920 / t + 960 / t);
+  EXPECT_GE(v.DCFCLKDeepSleep, 8.0);
+
+  // ODM combine: half the active width times the ratio, rounded half up.
+  for (uint32_t hactive : {3840u, 3839u}) {
+    auto odm = lib_with_vco(3600);
+    dml_pipe_params q = dmlfix::plane_pipe(2000, 2160, 4400, 2250, 594);
+    q.pipe.dest.hactive = hactive;
+    q.pipe.dest.odm_combine = 1;
+    orv::dml_get_dispclk_calculated(odm.get(), &q, 1);
+    EXPECT_EQ(odm->vba.SwathWidthY[0], 1920.0) << hactive;
+  }
+  // Two DPPs without ODM: half the viewport, fractional for an odd width.
+  auto split = lib_with_vco(3600);
+  auto& s = split->vba;
+  s.NumberOfActivePlanes = 1;
+  s.ViewportWidth[0] = 1921;
+  s.DPPPerPlane[0] = 2;
+  s.HTotal[0] = 2200;
+  s.PixelClock[0] = 148.5;
+  s.VRatio[0] = s.HRatio[0] = 1;
+  orv::dml21::perf_bandwidth_and_dsc(split.get());
+  EXPECT_EQ(s.SwathWidthY[0], 960.5);
+}
+
+TEST(Dml21Perf, dsc_clock_and_delay) {
+  auto lib = lib_with_vco(3600);
+  auto& v = lib->vba;
+  v.NumberOfActivePlanes = 2;
+  v.DISPCLKDPPCLKDSCCLKDownSpreading = 0.5;
+  for (int k = 0; k < 2; ++k) {
+    v.ViewportWidth[k] = 1920;
+    v.DPPPerPlane[k] = 2;
+    v.HTotal[k] = 4400;
+    v.HActive[k] = 3840;
+    v.PixelClock[k] = v.PixelClockBackEnd[k] = 594;
+    v.VRatio[k] = v.HRatio[k] = 1;
+    v.BlendingAndTiming[k] = 0;
+  }
+  // Plane 0: DSC with ODM combine and native 4:2:2; plane 1 blended onto
+  // it without DSC.
+  v.DSCEnabled[0] = true;
+  v.ODMCombineEnabled[0] = 1;
+  v.OutputFormat[0] = orv::DML_OUTPUT_N422;
+  v.OutputBpp[0] = 16;
+  v.NumberOfDSCSlices[0] = 4;
+  v.DSCInputBitPerComponent[0] = 10;
+  orv::dml21::perf_bandwidth_and_dsc(lib.get());
+  EXPECT_DOUBLE_EQ(v.DSCCLK_calculated[0], 594.0 / 6 / 2 / (1 - 0.005));
+  EXPECT_EQ(v.DSCCLK_calculated[1], 0.0);
+  const uint32_t expected = 2 * (orv::dml21_dsc_delay_pixels(10, 960, 2, 16, 2) + 49);
+  EXPECT_EQ(v.DSCDelay[0], expected);
+  EXPECT_EQ(v.DSCDelay[1], expected);
+  // Without bits per pixel there is no encoder delay.
+  v.OutputBpp[0] = 0;
+  orv::dml21::perf_bandwidth_and_dsc(lib.get());
+  EXPECT_EQ(v.DSCDelay[0], 0u);
+}
+
+}  // namespace dml21p
+
+namespace dml21p {
+
+// One 1080p 32-bit tiled plane with GPU-VM and host-VM (4 levels, 2
+// cached) filled in by hand for the row and latency stage.
+std::unique_ptr<display_mode_lib> vm_record() {
+  auto lib = std::make_unique<display_mode_lib>();
+  std::memset(lib.get(), 0, sizeof *lib);
+  auto& v = lib->vba;
+  v.NumberOfActivePlanes = 1;
+  v.SourcePixelFormat[0] = orv::DML_SRC_444_32;
+  v.SurfaceTiling[0] = 9;
+  v.ViewportWidth[0] = 1920;
+  v.ViewportHeight[0] = 1080;
+  v.SwathWidthY[0] = 1920;
+  v.SwathHeightY[0] = 8;
+  v.BytePerPixelDETY[0] = 4;
+  v.VRatio[0] = v.HRatio[0] = 1;
+  v.vtaps[0] = 1;
+  v.HTotal[0] = 2200;
+  v.PixelClock[0] = 148.5;
+  v.VTotal[0] = 1125;
+  v.VActive[0] = 1080;
+  v.DPPPerPlane[0] = 1;
+  v.PitchY[0] = 1920;
+  v.GPUVMEnable = v.HostVMEnable = true;
+  v.GPUVMMaxPageTableLevels = 4;
+  v.HostVMMaxNonCachedPageTableLevels = 4;
+  v.HostVMCachedPageTableLevels = 2;
+  v.VMMPageSize = 4096;
+  v.PTEBufferSizeInRequestsLuma = 64;
+  v.PTEBufferSizeInRequestsChroma = 20;
+  v.DCFCLK = 1000;
+  v.ReturnBW = 10000;
+  v.DCFCLKDeepSleep = 100;
+  v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData = 80;
+  v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly = 40;
+  v.RoundTripPingLatencyCycles = 100;
+  v.UrgentOutOfOrderReturnPerChannelVMDataOnly = 1000;
+  v.NumberOfChannels = 4;
+  v.PixelChunkSizeInKByte = 8;
+  v.MetaChunkSize = 2;
+  v.UrgentLatencyPixelDataOnly = 3;
+  v.UrgentLatencyPixelMixedWithVMData = 5;
+  v.UrgentLatencyVMDataOnly = 4;
+  v.DISPCLK = 1e12;
+  return lib;
+}
+
+TEST(Dml21Perf, latencies_with_host_vm_page_tables) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  // Single-plane: the whole PTE buffer for luma; host-VM groups of 512.
+  EXPECT_EQ(v.PTEBufferSizeForLuma, 84u);
+  EXPECT_EQ(v.DPTEGroupBytes[0], 512u);
+  EXPECT_GT(v.dpte_row_bw[0], 0.0);
+  EXPECT_EQ(v.TotalActiveDPP, 1u);
+  EXPECT_EQ(v.TotalDCCActiveDPP, 0u);
+  EXPECT_EQ(v.UrgentOutOfOrderReturnPerChannel, 1000.0);
+  EXPECT_DOUBLE_EQ(v.UrgentRoundTripAndOutOfOrderLatency, 132 / 1000.0 + 4000 / 10000.0);
+  // Each DPP's PTE groups count (4 - 2) x 8 + 1 = 17 times, by 80 / 40.
+  EXPECT_DOUBLE_EQ(v.UrgentExtraLatency,
+                   v.UrgentRoundTripAndOutOfOrderLatency + 8 * 1024 / 10000.0 +
+                       2.0 * 512 * 17 / 10000);
+  EXPECT_EQ(v.TCalc, 0.24);
+  EXPECT_EQ(v.UrgentLatency, 5.0);
+  EXPECT_EQ(v.VStartupLines, 13u);
+  // 45 blank lines less the minimum of one.
+  EXPECT_EQ(v.MaxVStartupLines[0], 44u);
+  EXPECT_EQ(v.MaximumMaxVStartupLines, 44u);
+  EXPECT_EQ(v.PDEAndMetaPTEBytesFrame[0] > 0, true);
+
+  // Without GPU-VM: no PTE rows and no page-table term.
+  v.GPUVMEnable = false;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  EXPECT_EQ(v.dpte_row_bw[0], 0.0);
+  EXPECT_DOUBLE_EQ(v.UrgentExtraLatency,
+                   v.UrgentRoundTripAndOutOfOrderLatency + 8 * 1024 / 10000.0);
+}
+
+TEST(Dml21Perf, a_writeback_delay_lowers_the_largest_vstartup) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  // 32 us of writeback latency over 14.8 us lines: 2.16 -> 3 lines.
+  v.WritebackEnable[0] = true;
+  v.WritebackLatency = 32;
+  v.WritebackPixelFormat[0] = 1;
+  v.WritebackHRatio[0] = v.WritebackVRatio[0] = 1;
+  v.WritebackLumaHTaps[0] = v.WritebackLumaVTaps[0] = 1;
+  v.WritebackDestinationWidth[0] = 1920;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  EXPECT_GE(v.WritebackDelay[0][0], 32.0);
+  EXPECT_EQ(v.MaxVStartupLines[0], 42u);
+}
+
+TEST(Dml21Perf, a_two_plane_surface_gives_luma_only_its_share) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  v.NumberOfActivePlanes = 2;
+  v.SourcePixelFormat[1] = orv::DML_SRC_420_8;
+  v.SurfaceTiling[1] = 9;
+  v.ViewportWidth[1] = 1920;
+  v.ViewportHeight[1] = 1080;
+  v.SwathWidthY[1] = 1920;
+  v.SwathHeightY[1] = 16;
+  v.SwathHeightC[1] = 8;
+  v.BytePerPixelDETY[1] = 1;
+  v.BytePerPixelDETC[1] = 2;
+  v.VRatio[1] = v.HRatio[1] = 1;
+  v.vtaps[1] = v.VTAPsChroma[1] = 1;
+  v.HTotal[1] = 2200;
+  v.PixelClock[1] = 148.5;
+  v.VTotal[1] = 1125;
+  v.VActive[1] = 1080;
+  v.DPPPerPlane[1] = 1;
+  v.PitchY[1] = v.PitchC[1] = 1920;
+  v.BlendingAndTiming[1] = 1;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  EXPECT_EQ(v.PTEBufferSizeForLuma, 64u);
+  EXPECT_GT(v.PrefetchSourceLinesC[1], 0.0);
+  EXPECT_EQ(v.BlockHeight256BytesC[1], 8u);
+  EXPECT_EQ(v.DPTEGroupBytesChroma, 512u);
+  EXPECT_EQ(v.TotalActiveDPP, 2u);
+  // The same planes in the other order end on the single-plane one.
+  std::swap(v.SourcePixelFormat[0], v.SourcePixelFormat[1]);
+  std::swap(v.BytePerPixelDETY[0], v.BytePerPixelDETY[1]);
+  std::swap(v.BytePerPixelDETC[0], v.BytePerPixelDETC[1]);
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  EXPECT_EQ(v.PTEBufferSizeForLuma, 84u);
+}
+
+}  // namespace dml21p
