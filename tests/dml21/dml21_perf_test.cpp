@@ -307,3 +307,131 @@ TEST(Dml21Perf, a_two_plane_surface_gives_luma_only_its_share) {
 }
 
 }  // namespace dml21p
+
+namespace dml21p {
+
+TEST(Dml21Perf, planes_past_the_active_ones_change_nothing) {
+  auto a = lib_with_vco(3600);
+  auto b = lib_with_vco(3600);
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.dout.dsc_enable = 1;
+  orv::dml_get_dispclk_calculated(a.get(), &p, 1);
+  orv::dml_get_dispclk_calculated(b.get(), &p, 1);
+  auto& v = b->vba;
+  v.WritebackEnable[1] = true;
+  v.WritebackPixelFormat[1] = 1;
+  v.WritebackHRatio[1] = v.WritebackVRatio[1] = 1;
+  v.WritebackLumaHTaps[1] = v.WritebackLumaVTaps[1] = 8;
+  v.WritebackDestinationWidth[1] = 16000;
+  v.PixelClock[1] = v.PixelClockBackEnd[1] = 5000;
+  v.HTotal[1] = 100;
+  v.HRatio[1] = v.VRatio[1] = 1;
+  v.htaps[1] = v.vtaps[1] = 8;
+  v.DPPPerPlane[1] = 1;
+  v.BlendingAndTiming[1] = 1;
+  v.DCCEnable[1] = true;
+  v.DSCEnabled[1] = true;
+  v.OutputBpp[1] = 8;
+  v.ViewportWidth[1] = 8000;
+  v.SwathHeightY[1] = 77;
+  v.DPPCLK_calculated[1] = 7;
+  v.DSCDelay[1] = 9;
+  v.MaxVStartupLines[1] = 1000;
+  v.VTotal[1] = 5000;
+  orv::dml21::perf_swath_and_det(v);
+  orv::dml21::perf_clocks(v);
+  orv::dml21::perf_bandwidth_and_dsc(b.get());
+  orv::dml21::perf_rows_and_latencies(b.get());
+  const auto& u = a->vba;
+  EXPECT_EQ(v.WritebackDISPCLK, u.WritebackDISPCLK);
+  EXPECT_EQ(v.DISPCLKWithRamping, u.DISPCLKWithRamping);
+  EXPECT_EQ(v.GlobalDPPCLK, u.GlobalDPPCLK);
+  EXPECT_EQ(v.DISPCLK_calculated, u.DISPCLK_calculated);
+  EXPECT_EQ(v.TotalDataReadBandwidth, u.TotalDataReadBandwidth);
+  EXPECT_EQ(v.DCFCLKDeepSleep, u.DCFCLKDeepSleep);
+  EXPECT_EQ(v.TotalActiveDPP, u.TotalActiveDPP);
+  EXPECT_EQ(v.TotalDCCActiveDPP, u.TotalDCCActiveDPP);
+  EXPECT_EQ(v.UrgentExtraLatency, u.UrgentExtraLatency);
+  EXPECT_EQ(v.MaximumMaxVStartupLines, u.MaximumMaxVStartupLines);
+  EXPECT_EQ(v.DSCDelay[0], u.DSCDelay[0]);
+  EXPECT_EQ(v.SwathHeightY[1], 77u);
+  EXPECT_EQ(v.DPPCLK_calculated[1], 7.0);
+  EXPECT_EQ(v.DSCDelay[1], 9u);
+  EXPECT_EQ(v.MaxVStartupLines[1], 1000u);
+}
+
+TEST(Dml21Perf, the_display_clock_limit_is_the_last_valid_state) {
+  auto lib = lib_with_vco(3600);
+  lib->soc.clock_limits[4].dispclk_mhz = 1000;  // state 5 keeps 1284
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  EXPECT_EQ(lib->vba.MaxDispclkRoundedToDFSGranularity, 14400.0 / 15);
+}
+
+TEST(Dml21Perf, the_writeback_delay_of_a_timing_covers_its_planes) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  v.NumberOfActivePlanes = 2;
+  v.SourcePixelFormat[1] = orv::DML_SRC_444_32;
+  v.ViewportWidth[1] = 1920;
+  v.ViewportHeight[1] = 1080;
+  v.SwathWidthY[1] = 1920;
+  v.SwathHeightY[1] = 8;
+  v.BytePerPixelDETY[1] = 4;
+  v.VRatio[1] = v.HRatio[1] = 1;
+  v.vtaps[1] = 1;
+  v.HTotal[1] = 2200;
+  v.PixelClock[1] = 148.5;
+  v.VTotal[1] = 1125;
+  v.VActive[1] = 1080;
+  v.DPPPerPlane[1] = 1;
+  v.PitchY[1] = 1920;
+  v.BlendingAndTiming[1] = 0;
+  // Only plane 1 writes back: 45 us, 3.04 lines -> 4.
+  v.WritebackEnable[1] = true;
+  v.WritebackLatency = 45;
+  v.WritebackPixelFormat[1] = 1;
+  v.WritebackHRatio[1] = v.WritebackVRatio[1] = 1;
+  v.WritebackLumaHTaps[1] = v.WritebackLumaVTaps[1] = 1;
+  v.WritebackDestinationWidth[1] = 1920;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  EXPECT_GE(v.WritebackDelay[0][0], 45.0);
+  EXPECT_EQ(v.WritebackDelay[0][1], v.WritebackDelay[0][0]);
+  EXPECT_EQ(v.MaxVStartupLines[0], 41u);
+  EXPECT_EQ(v.MaxVStartupLines[1], 41u);
+  // A writeback on another timing does not count.
+  v.BlendingAndTiming[1] = 1;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  EXPECT_EQ(v.WritebackDelay[0][0], 0.0);
+  EXPECT_EQ(v.MaxVStartupLines[0], 44u);
+}
+
+TEST(Dml21Perf, ten_bit_420_halves_the_chroma_swath_only) {
+  auto lib = lib_with_vco(3600);
+  auto& v = lib->vba;
+  v.NumberOfActivePlanes = 1;
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_10;
+  v.SurfaceTiling[0] = 9;
+  v.ViewportWidth[0] = 4096;
+  v.DPPPerPlane[0] = 1;
+  v.DETBufferSizeInKByte = 164;
+  orv::dml21::perf_swath_and_det(v);
+  // Too wide for the maxima (8 and 8; 2 x (44032 + 256) > 83968): luma
+  // keeps 8, chroma 4.
+  EXPECT_EQ(v.SwathHeightY[0], 8u);
+  EXPECT_EQ(v.SwathHeightC[0], 4u);
+  // 4:2:0 8-bit of the same width: luma halved to 8, chroma 8.
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_8;
+  orv::dml21::perf_swath_and_det(v);
+  EXPECT_EQ(v.SwathHeightY[0], 8u);
+  EXPECT_EQ(v.SwathHeightC[0], 8u);
+  // 1920 wide: 10-bit sizes (1936 x 4/3 x 8 -> 20736, 976 x 8/3 x 8 ->
+  // 21248) fit half the DET at their maxima.
+  v.SourcePixelFormat[0] = orv::DML_SRC_420_10;
+  v.ViewportWidth[0] = 1920;
+  orv::dml21::perf_swath_and_det(v);
+  EXPECT_EQ(v.SwathHeightC[0], 8u);
+  EXPECT_EQ(v.DETBufferSizeY[0], 164u * 1024 / 2);
+}
+
+}  // namespace dml21p
