@@ -435,3 +435,61 @@ TEST(Dml21Perf, ten_bit_420_halves_the_chroma_swath_only) {
 }
 
 }  // namespace dml21p
+
+namespace dml21p {
+
+// Mode support first, then the performance calculation with the chosen
+// clocks, as the pool's validation does.
+struct validated {
+  std::unique_ptr<display_mode_lib> lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN21);
+  uint32_t level = 0;
+  explicit validated(dml_pipe_params p) {
+    level = orv::dml_get_voltage_level(lib.get(), &p, 1);
+    const auto& v = lib->vba;
+    p.clks_cfg.voltage = level < 6 ? static_cast<int32_t>(level) : 5;
+    p.clks_cfg.dppclk_mhz = v.DPPCLK[0];
+    p.clks_cfg.dispclk_mhz = v.DISPCLK;
+    p.clks_cfg.dcfclk_mhz = v.DCFCLK;
+    p.clks_cfg.socclk_mhz = v.SOCCLK;
+    orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  }
+};
+
+TEST(Dml21Perf, vstartup_is_the_first_that_fits) {
+  validated r(dmlfix::pipe_1080p60());
+  auto& v = r.lib->vba;
+  ASSERT_EQ(r.level, 0u);
+  EXPECT_EQ(v.MaximumMaxVStartupLines, 44u);
+  EXPECT_TRUE(v.PrefetchModeSupported);
+  EXPECT_TRUE(v.ImmediateFlipScheduleSupported);
+  const uint32_t found = v.VStartup[0];
+  EXPECT_GT(found, 13u);
+  EXPECT_LT(found, 44u);
+  EXPECT_EQ(v.VStartupLines, found + 1);
+  EXPECT_LE(v.VRatioPrefetchY[0], 4.0);
+  EXPECT_GE(v.DestinationLinesForPrefetch[0], 2.0);
+  // Without burst factors both bandwidth sums agree.
+  EXPECT_NEAR(v.MaximumReadBandwidthWithPrefetch, v.FractionOfUrgentBandwidth * v.ReturnBW, 1e-6);
+  EXPECT_GT(v.FractionOfUrgentBandwidthImmediateFlip, 0.0);
+  EXPECT_EQ(v.TotImmediateFlipBytes, 0u);  // no page tables, no DCC
+  // One line less does not fit.
+  v.VStartupLines = found - 1;
+  v.MaximumMaxVStartupLines = found - 1;
+  orv::dml21::perf_prefetch_and_flip(r.lib.get());
+  EXPECT_FALSE(v.PrefetchModeSupported);
+  EXPECT_EQ(v.VStartup[0], found - 1);
+  EXPECT_EQ(v.VStartupLines, found);
+}
+
+TEST(Dml21Perf, a_schedule_that_never_fits_ends_at_the_largest_vstartup) {
+  validated r(dmlfix::plane_pipe(1920, 1080, 2200, 1083, 148.5));
+  const auto& v = r.lib->vba;
+  EXPECT_EQ(v.MaxVStartupLines[0], 2u);
+  EXPECT_EQ(v.VStartup[0], 2u);
+  EXPECT_EQ(v.VStartupLines, 14u);
+  EXPECT_FALSE(v.PrefetchModeSupported);
+  EXPECT_FALSE(v.ImmediateFlipScheduleSupported);
+  EXPECT_TRUE(v.ErrorResult[0]);
+}
+
+}  // namespace dml21p

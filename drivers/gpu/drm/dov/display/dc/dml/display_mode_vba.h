@@ -663,6 +663,15 @@ struct dml_vba_vars {
   uint32_t DPDE0BytesFrameC[DML_MAX_PLANES];
   uint32_t MetaPTEBytesFrameL[DML_MAX_PLANES];
   uint32_t MetaPTEBytesFrameC[DML_MAX_PLANES];
+  // DCN 2.1 performance calculation: the VSTARTUP search.
+  double RequiredPrefetchPixDataBWLuma[DML_MAX_PLANES];
+  double RequiredPrefetchPixDataBWChroma[DML_MAX_PLANES];
+  uint32_t VStartupRequiredForDynamicMetadata;
+  uint32_t SwathWidthLumaUB[DML_MAX_PLANES];
+  uint32_t SwathWidthChromaUB[DML_MAX_PLANES];
+  double TotalImmediateFlipBW;
+  double TotalImmediateFlipBWNoUrgentBurst;
+  bool ImmediateFlipScheduleSupported;
 };
 
 // Runs mode support for these pipes (the performance calculation first when

@@ -70,6 +70,7 @@ void perf_swath_and_det(dml_vba_vars& v);
 void perf_clocks(dml_vba_vars& v);
 void perf_bandwidth_and_dsc(display_mode_lib* mode_lib);
 void perf_rows_and_latencies(display_mode_lib* mode_lib);
+void perf_prefetch_and_flip(display_mode_lib* mode_lib);
 
 }  // namespace dml21
 }  // namespace orv

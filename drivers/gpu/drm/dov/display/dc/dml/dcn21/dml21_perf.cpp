@@ -2,7 +2,9 @@
 // configuration the pipes describe: the fetch of the inputs, the swath
 // heights and DET split of every plane, the display and DPP clocks, and
 // the swath widths, read bandwidth, deep-sleep DCFCLK and DSC figures, the
-// page-table and metadata rows, the latencies and the largest VSTARTUP.
+// page-table and metadata rows, the latencies and the largest VSTARTUP, and
+// the search for the VSTARTUP at which every plane's prefetch (and, when it
+// matters, an immediate flip) fits.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn21/dml21_common.h"
 #include "include/kernel/printk.h"
 
@@ -388,6 +390,250 @@ void perf_rows_and_latencies(display_mode_lib* lib) {
                          v.UrgentLatencyVMDataOnly);
 }
 
+
+void perf_prefetch_and_flip(display_mode_lib* lib) {
+  dml_vba_vars& v = lib->vba;
+  const uint32_t n = v.NumberOfActivePlanes;
+  const uint32_t level = v.VoltageLevel < DML_MAX_STATES ? v.VoltageLevel : DML_MAX_STATES - 1;
+  const uint32_t choice = v.maxMpcComb < 2 ? v.maxMpcComb : 1;
+  const double rb = v.ReturnBW;
+  const dml21_hostvm_params hostvm = {v.HostVMEnable, v.HostVMMaxNonCachedPageTableLevels,
+                                      v.HostVMCachedPageTableLevels};
+  bool done = false;
+  do {
+    v.TWait = dml21_calculate_t_wait(v.PrefetchMode[level][choice], v.DRAMClockChangeLatency,
+                                     v.UrgentLatency, v.SREnterPlusExitTime);
+    for (uint32_t k = 0; k < n; ++k) {
+      dml21_pipe pipe;
+      pipe.dppclk_mhz = v.DPPCLK[k];
+      pipe.dispclk_mhz = v.DISPCLK;
+      pipe.pixel_clock_mhz = v.PixelClock[k];
+      pipe.dcfclk_deep_sleep_mhz = v.DCFCLKDeepSleep;
+      pipe.dpp_per_plane = v.DPPPerPlane[k];
+      pipe.scaler_enabled = v.ScalerEnabled[k];
+      pipe.source_scan = static_cast<uint32_t>(v.SourceScan[k]);
+      pipe.block_width_256_bytes_y = v.BlockWidth256BytesY[k];
+      pipe.block_height_256_bytes_y = v.BlockHeight256BytesY[k];
+      pipe.block_width_256_bytes_c = v.BlockWidth256BytesC[k];
+      pipe.block_height_256_bytes_c = v.BlockHeight256BytesC[k];
+      pipe.interlace = v.Interlace[k];
+      pipe.number_of_cursors = v.NumberOfCursors[k];
+      pipe.vblank = v.VTotal[k] - v.VActive[k];
+      pipe.htotal = v.HTotal[k];
+
+      const uint32_t vstartup = dml_to_u32(min2(v.VStartupLines, v.MaxVStartupLines[k]));
+      dml21_prefetch_in in;
+      in.dsc_delay = v.DSCDelay[k];
+      in.percent_pixel_and_vm =
+          v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData;
+      in.percent_vm_only = v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly;
+      in.dppclk_delay_subtotal = v.DPPCLKDelaySubtotal;
+      in.dppclk_delay_scl = v.DPPCLKDelaySCL;
+      in.dppclk_delay_scl_lb_only = v.DPPCLKDelaySCLLBOnly;
+      in.dppclk_delay_cnvc_formatter = v.DPPCLKDelayCNVCFormater;
+      in.dppclk_delay_cnvc_cursor = v.DPPCLKDelayCNVCCursor;
+      in.dispclk_delay_subtotal = v.DISPCLKDelaySubtotal;
+      in.scaler_recout_width = dml_to_u32(v.SwathWidthY[k] / v.HRatio[k]);
+      in.output_format = v.OutputFormat[k];
+      in.max_inter_dcn_tile_repeaters = v.MaxInterDCNTileRepeaters;
+      in.vstartup = vstartup;
+      in.max_vstartup = v.MaxVStartupLines[k];
+      in.gpuvm_page_table_levels = v.GPUVMMaxPageTableLevels;
+      in.gpuvm_enable = v.GPUVMEnable;
+      in.hostvm = hostvm;
+      in.dynamic_metadata_enable = v.DynamicMetadataEnable[k];
+      in.dynamic_metadata_lines_before_active_required =
+          static_cast<int32_t>(v.DynamicMetadataLinesBeforeActiveRequired[k]);
+      in.dynamic_metadata_transmitted_bytes = v.DynamicMetadataTransmittedBytes[k];
+      in.dcc_enable = v.DCCEnable[k];
+      in.urgent_latency = v.UrgentLatency;
+      in.urgent_extra_latency = v.UrgentExtraLatency;
+      in.tcalc = v.TCalc;
+      in.pde_and_meta_pte_bytes_frame = dml_to_u32(v.PDEAndMetaPTEBytesFrame[k]);
+      in.meta_row_byte = dml_to_u32(v.MetaRowByte[k]);
+      in.pixel_pte_bytes_per_row = dml_to_u32(v.PixelPTEBytesPerRow[k]);
+      in.prefetch_source_lines_y = v.PrefetchSourceLinesY[k];
+      in.swath_width_y = dml_to_u32(v.SwathWidthY[k]);
+      in.bytes_per_pixel_det_y = v.BytePerPixelDETY[k];
+      in.vinit_pre_fill_y = v.VInitPreFillY[k];
+      in.max_num_swath_y = v.MaxNumSwathY[k];
+      in.prefetch_source_lines_c = v.PrefetchSourceLinesC[k];
+      in.bytes_per_pixel_det_c = v.BytePerPixelDETC[k];
+      in.vinit_pre_fill_c = v.VInitPreFillC[k];
+      in.max_num_swath_c = v.MaxNumSwathC[k];
+      in.swath_height_y = v.SwathHeightY[k];
+      in.swath_height_c = v.SwathHeightC[k];
+      in.twait = v.TWait;
+      in.transfer_flip_delay = 0;
+      in.progressive_to_interlace_unit_in_opp = v.ProgressiveToInterlaceUnitInOPP;
+
+      // A schedule that fails at once leaves the plane's values as they were.
+      dml21_prefetch_out out;
+      out.dst_x_after_scaler = v.DSTXAfterScaler[k];
+      out.dst_y_after_scaler = v.DSTYAfterScaler[k];
+      out.destination_lines_for_prefetch = v.DestinationLinesForPrefetch[k];
+      out.prefetch_bandwidth = v.PrefetchBandwidth[k];
+      out.destination_lines_to_request_vm_in_vblank = v.DestinationLinesToRequestVMInVBlank[k];
+      out.destination_lines_to_request_row_in_vblank = v.DestinationLinesToRequestRowInVBlank[k];
+      out.vratio_prefetch_y = v.VRatioPrefetchY[k];
+      out.vratio_prefetch_c = v.VRatioPrefetchC[k];
+      out.required_prefetch_pix_data_bw_luma = v.RequiredPrefetchPixDataBWLuma[k];
+      out.required_prefetch_pix_data_bw_chroma = v.RequiredPrefetchPixDataBWChroma[k];
+      out.vstartup_required_when_not_enough_time_for_dynamic_metadata =
+          v.VStartupRequiredForDynamicMetadata;
+      out.tno_bw = v.Tno_bw[k];
+      out.prefetch_vmrow_bw = v.PrefetchVMRowBW[k];
+      out.swath_width_y_ub = v.SwathWidthLumaUB[k];
+      out.swath_width_c_ub = v.SwathWidthChromaUB[k];
+      out.vupdate_offset_pix = v.VUpdateOffsetPix[k];
+      out.vupdate_width_pix = v.VUpdateWidthPix[k];
+      out.vready_offset_pix = v.VReadyOffsetPix[k];
+      v.ErrorResult[k] = dml21_calculate_prefetch_schedule(pipe, in, &out);
+      v.DSTXAfterScaler[k] = out.dst_x_after_scaler;
+      v.DSTYAfterScaler[k] = out.dst_y_after_scaler;
+      v.DestinationLinesForPrefetch[k] = out.destination_lines_for_prefetch;
+      v.PrefetchBandwidth[k] = out.prefetch_bandwidth;
+      v.DestinationLinesToRequestVMInVBlank[k] = out.destination_lines_to_request_vm_in_vblank;
+      v.DestinationLinesToRequestRowInVBlank[k] = out.destination_lines_to_request_row_in_vblank;
+      v.VRatioPrefetchY[k] = out.vratio_prefetch_y;
+      v.VRatioPrefetchC[k] = out.vratio_prefetch_c;
+      v.RequiredPrefetchPixDataBWLuma[k] = out.required_prefetch_pix_data_bw_luma;
+      v.RequiredPrefetchPixDataBWChroma[k] = out.required_prefetch_pix_data_bw_chroma;
+      v.VStartupRequiredForDynamicMetadata =
+          out.vstartup_required_when_not_enough_time_for_dynamic_metadata;
+      v.Tno_bw[k] = out.tno_bw;
+      v.PrefetchVMRowBW[k] = out.prefetch_vmrow_bw;
+      v.SwathWidthLumaUB[k] = out.swath_width_y_ub;
+      v.SwathWidthChromaUB[k] = out.swath_width_c_ub;
+      v.VUpdateOffsetPix[k] = out.vupdate_offset_pix;
+      v.VUpdateWidthPix[k] = out.vupdate_width_pix;
+      v.VReadyOffsetPix[k] = out.vready_offset_pix;
+
+      const uint32_t master = v.BlendingAndTiming[k];
+      if (master == k) {
+        v.VStartup[k] = vstartup;
+        if (v.VStartupRequiredForDynamicMetadata != 0)
+          v.VStartup[k] = v.VStartupRequiredForDynamicMetadata;
+      } else if (master < DML_MAX_PLANES) {
+        v.VStartup[k] = dml_to_u32(min2(v.VStartupLines, v.MaxVStartupLines[master]));
+      }
+    }
+
+    double with_burst = 0;
+    double without_burst = 0;
+    bool too_few_lines = false;
+    bool ratio_too_large = false;
+    for (uint32_t k = 0; k < n; ++k) {
+      const double t = v.HTotal[k] / v.PixelClock[k];
+      v.cursor_bw[k] = 0;
+      v.CursorBWPre[k] = 0;
+      for (uint32_t c = 0; c < v.NumberOfCursors[k] && c < 2; ++c) {
+        const double b = v.CursorWidth[k][c] * static_cast<double>(v.CursorBPP[k][c]) * 0.125 / t;
+        v.cursor_bw[k] += b * v.VRatio[k];
+        v.CursorBWPre[k] += b * v.VRatioPrefetchY[k];
+      }
+      dml21_calculate_urgent_burst_factor(
+          v.DETBufferSizeInKByte, v.SwathHeightY[k], v.SwathHeightC[k],
+          dml_to_u32(v.SwathWidthY[k]), t, v.UrgentLatency, v.CursorBufferSize,
+          v.CursorWidth[k][0] + v.CursorWidth[k][1],
+          dml_to_u32(max2(v.CursorBPP[k][0], v.CursorBPP[k][1])), v.VRatio[k],
+          v.VRatioPrefetchY[k], v.VRatioPrefetchC[k], v.BytePerPixelDETY[k],
+          v.BytePerPixelDETC[k], &v.UrgentBurstFactorCursor[k], &v.UrgentBurstFactorCursorPre[k],
+          &v.UrgentBurstFactorLuma[k], &v.UrgentBurstFactorLumaPre[k],
+          &v.UrgentBurstFactorChroma[k], &v.UrgentBurstFactorChromaPre[k],
+          &v.NotEnoughUrgentLatencyHiding, &v.NotEnoughUrgentLatencyHidingPre);
+      if (!v.UseUrgentBurstBandwidth) {
+        v.UrgentBurstFactorCursor[k] = v.UrgentBurstFactorCursorPre[k] = 1;
+        v.UrgentBurstFactorLuma[k] = v.UrgentBurstFactorLumaPre[k] = 1;
+        v.UrgentBurstFactorChroma[k] = v.UrgentBurstFactorChromaPre[k] = 1;
+      }
+      const double rd_l = v.ReadBandwidthPlaneLuma[k];
+      const double rd_c = v.ReadBandwidthPlaneChroma[k];
+      const double pv = v.PrefetchVMRowBW[k];
+      with_burst += max2(
+          max2(pv, rd_l * v.UrgentBurstFactorLuma[k] + rd_c * v.UrgentBurstFactorChroma[k] +
+                       v.cursor_bw[k] * v.UrgentBurstFactorCursor[k] + v.meta_row_bw[k] +
+                       v.dpte_row_bw[k]),
+          v.RequiredPrefetchPixDataBWLuma[k] * v.UrgentBurstFactorLumaPre[k] +
+              v.UrgentBurstFactorChromaPre[k] * v.RequiredPrefetchPixDataBWChroma[k] +
+              v.UrgentBurstFactorCursorPre[k] * v.CursorBWPre[k]);
+      without_burst +=
+          max2(max2(pv, rd_l + rd_c + v.cursor_bw[k] + v.meta_row_bw[k] + v.dpte_row_bw[k]),
+               v.RequiredPrefetchPixDataBWLuma[k] + v.RequiredPrefetchPixDataBWChroma[k] +
+                   v.CursorBWPre[k]);
+      if (v.DestinationLinesForPrefetch[k] < 2) too_few_lines = true;
+      if (v.VRatioPrefetchY[k] > 4 || v.VRatioPrefetchC[k] > 4) ratio_too_large = true;
+    }
+    v.MaximumReadBandwidthWithPrefetch = with_burst;
+    v.FractionOfUrgentBandwidth = without_burst / rb;
+
+    if (with_burst <= rb && !v.NotEnoughUrgentLatencyHiding &&
+        !v.NotEnoughUrgentLatencyHidingPre && !too_few_lines && !ratio_too_large) {
+      v.PrefetchModeSupported = true;
+      v.BandwidthAvailableForImmediateFlip = rb;
+      for (uint32_t k = 0; k < n; ++k)
+        v.BandwidthAvailableForImmediateFlip -= max2(
+            v.ReadBandwidthPlaneLuma[k] * v.UrgentBurstFactorLuma[k] +
+                v.ReadBandwidthPlaneChroma[k] * v.UrgentBurstFactorChroma[k] +
+                v.cursor_bw[k] * v.UrgentBurstFactorCursor[k],
+            v.RequiredPrefetchPixDataBWLuma[k] * v.UrgentBurstFactorLumaPre[k] +
+                v.RequiredPrefetchPixDataBWChroma[k] * v.UrgentBurstFactorChromaPre[k] +
+                v.CursorBWPre[k] * v.UrgentBurstFactorCursorPre[k]);
+      v.TotImmediateFlipBytes = 0;
+      for (uint32_t k = 0; k < n; ++k)
+        v.TotImmediateFlipBytes = dml_to_u32(
+            ((v.TotImmediateFlipBytes + v.PDEAndMetaPTEBytesFrame[k]) + v.MetaRowByte[k]) +
+            v.PixelPTEBytesPerRow[k]);
+      v.TotalImmediateFlipBW = 0;
+      v.TotalImmediateFlipBWNoUrgentBurst = 0;
+      bool every_pipe = true;
+      for (uint32_t k = 0; k < n; ++k) {
+        const double t = v.HTotal[k] / v.PixelClock[k];
+        dml21_calculate_flip_schedule(
+            v.HostVMEnable, v.GPUVMMaxPageTableLevels,
+            v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData,
+            v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly,
+            v.UrgentExtraLatency, v.UrgentLatency, v.HostVMMaxNonCachedPageTableLevels,
+            v.HostVMCachedPageTableLevels, v.GPUVMEnable, v.PDEAndMetaPTEBytesFrame[k],
+            v.MetaRowByte[k], v.PixelPTEBytesPerRow[k], v.BandwidthAvailableForImmediateFlip,
+            v.TotImmediateFlipBytes, v.SourcePixelFormat[k], t, v.VRatio[k], v.Tno_bw[k],
+            v.DCCEnable[k], v.dpte_row_height[k], v.meta_row_height[k],
+            v.dpte_row_height_chroma[k], v.meta_row_height_chroma[k],
+            &v.DestinationLinesToRequestVMInImmediateFlip[k],
+            &v.DestinationLinesToRequestRowInImmediateFlip[k], &v.final_flip_bw[k],
+            &v.ImmediateFlipSupportedForPipe[k]);
+        const double f = v.final_flip_bw[k];
+        const double pv = v.PrefetchVMRowBW[k];
+        const double rd_l = v.ReadBandwidthPlaneLuma[k];
+        const double rd_c = v.ReadBandwidthPlaneChroma[k];
+        v.TotalImmediateFlipBW += max2(
+            max2(pv, rd_l * v.UrgentBurstFactorLuma[k] + f + rd_c * v.UrgentBurstFactorChroma[k] +
+                         v.cursor_bw[k] * v.UrgentBurstFactorCursor[k]),
+            v.RequiredPrefetchPixDataBWLuma[k] * v.UrgentBurstFactorLumaPre[k] + f +
+                v.RequiredPrefetchPixDataBWChroma[k] * v.UrgentBurstFactorChromaPre[k] +
+                v.CursorBWPre[k] * v.UrgentBurstFactorCursorPre[k]);
+        v.TotalImmediateFlipBWNoUrgentBurst +=
+            max2(max2(pv, f + rd_l + rd_c + v.cursor_bw[k]),
+                 f + v.RequiredPrefetchPixDataBWLuma[k] + v.RequiredPrefetchPixDataBWChroma[k] +
+                     v.CursorBWPre[k]);
+        if (!v.ImmediateFlipSupportedForPipe[k]) every_pipe = false;
+      }
+      v.FractionOfUrgentBandwidthImmediateFlip = v.TotalImmediateFlipBWNoUrgentBurst / rb;
+      v.ImmediateFlipScheduleSupported = v.TotalImmediateFlipBW <= rb && every_pipe;
+    } else {
+      v.PrefetchModeSupported = false;
+      v.ImmediateFlipScheduleSupported = false;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+      if (v.ErrorResult[k]) v.PrefetchModeSupported = false;
+
+    v.VStartupLines += 1;
+    done = (v.PrefetchModeSupported &&
+            ((!v.ImmediateFlipSupported && !v.HostVMEnable) || v.ImmediateFlipScheduleSupported)) ||
+           v.VStartupLines > v.MaximumMaxVStartupLines;
+  } while (!done);
+}
+
 }  // namespace dml21
 
 void dml21_recalculate(display_mode_lib* mode_lib) {
@@ -399,6 +645,7 @@ void dml21_recalculate(display_mode_lib* mode_lib) {
   dml21::perf_clocks(v);
   dml21::perf_bandwidth_and_dsc(mode_lib);
   dml21::perf_rows_and_latencies(mode_lib);
+  dml21::perf_prefetch_and_flip(mode_lib);
 }
 
 }  // namespace orv
