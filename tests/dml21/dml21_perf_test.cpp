@@ -116,6 +116,8 @@ TEST(Dml21Perf, read_bandwidth_and_swath_width) {
   EXPECT_DOUBLE_EQ(v.ReadBandwidthPlaneChroma[0], 960 * 2 / t * 0.5);
   EXPECT_DOUBLE_EQ(v.TotalDataReadBandwidth, 1920 / t + 960 / t);
   EXPECT_GE(v.DCFCLKDeepSleep, 8.0);
+  // Unscaled chroma takes the plain throughput limit min(4, 2).
+  EXPECT_EQ(v.PSCL_THROUGHPUT_CHROMA[0], 2.0);
 
   // ODM combine: half the active width times the ratio, rounded half up.
   for (uint32_t hactive : {3840u, 3839u}) {
@@ -432,6 +434,11 @@ TEST(Dml21Perf, ten_bit_420_halves_the_chroma_swath_only) {
   orv::dml21::perf_swath_and_det(v);
   EXPECT_EQ(v.SwathHeightC[0], 8u);
   EXPECT_EQ(v.DETBufferSizeY[0], 164u * 1024 / 2);
+  // 3905 wide: 41813 bytes each fit half the DET, but not once rounded to
+  // 256 bytes and padded (2 x 42240).
+  v.ViewportWidth[0] = 3905;
+  orv::dml21::perf_swath_and_det(v);
+  EXPECT_EQ(v.SwathHeightC[0], 4u);
 }
 
 }  // namespace dml21p
@@ -479,6 +486,46 @@ TEST(Dml21Perf, vstartup_is_the_first_that_fits) {
   EXPECT_FALSE(v.PrefetchModeSupported);
   EXPECT_EQ(v.VStartup[0], found - 1);
   EXPECT_EQ(v.VStartupLines, found);
+  // The largest VSTARTUP itself is still tried.
+  v.VStartupLines = found - 1;
+  v.MaximumMaxVStartupLines = found;
+  orv::dml21::perf_prefetch_and_flip(r.lib.get());
+  EXPECT_TRUE(v.PrefetchModeSupported);
+  EXPECT_EQ(v.VStartup[0], found);
+  // A second cursor's width counts only when the plane has two cursors.
+  v.CursorWidth[0][1] = 64;
+  v.CursorBPP[0][1] = 32;
+  v.VStartupLines = found;
+  orv::dml21::perf_prefetch_and_flip(r.lib.get());
+  EXPECT_DOUBLE_EQ(v.cursor_bw[0], 256 * 32 * 0.125 / (2200 / 148.5));
+}
+
+TEST(Dml21Perf, the_search_ignores_planes_past_the_active_ones) {
+  validated a(dmlfix::pipe_1080p60());
+  validated b(dmlfix::pipe_1080p60());
+  auto& v = b.lib->vba;
+  v.ErrorResult[1] = true;
+  v.PDEAndMetaPTEBytesFrame[1] = 1e6;
+  v.MetaRowByte[1] = 1e6;
+  v.PixelPTEBytesPerRow[1] = 1e6;
+  v.ReadBandwidthPlaneLuma[1] = 1e6;
+  v.RequiredPrefetchPixDataBWLuma[1] = 1e6;
+  v.PrefetchVMRowBW[1] = 1e6;
+  v.HTotal[1] = 100;
+  v.PixelClock[1] = 100;
+  v.VRatio[1] = 1;
+  for (auto* l : {a.lib.get(), b.lib.get()}) {
+    l->vba.VStartupLines = 13;
+    orv::dml21::perf_prefetch_and_flip(l);
+  }
+  const auto& u = a.lib->vba;
+  EXPECT_TRUE(v.PrefetchModeSupported);
+  EXPECT_EQ(v.VStartup[0], u.VStartup[0]);
+  EXPECT_EQ(v.TotImmediateFlipBytes, u.TotImmediateFlipBytes);
+  EXPECT_EQ(v.BandwidthAvailableForImmediateFlip, u.BandwidthAvailableForImmediateFlip);
+  EXPECT_EQ(v.TotalImmediateFlipBW, u.TotalImmediateFlipBW);
+  EXPECT_EQ(v.MaximumReadBandwidthWithPrefetch, u.MaximumReadBandwidthWithPrefetch);
+  EXPECT_EQ(v.FractionOfUrgentBandwidthImmediateFlip, u.FractionOfUrgentBandwidthImmediateFlip);
 }
 
 TEST(Dml21Perf, a_schedule_that_never_fits_ends_at_the_largest_vstartup) {
