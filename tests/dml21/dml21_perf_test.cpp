@@ -540,3 +540,98 @@ TEST(Dml21Perf, a_schedule_that_never_fits_ends_at_the_largest_vstartup) {
 }
 
 }  // namespace dml21p
+
+namespace dml21p {
+
+TEST(Dml21Perf, watermarks_and_delivery_times_of_a_1080p_plane) {
+  validated r(dmlfix::pipe_1080p60());
+  auto& v = r.lib->vba;
+  const double lt = 2200 / 148.5;
+  EXPECT_EQ(v.UrgentWatermark, v.UrgentLatency + v.UrgentExtraLatency);
+  EXPECT_EQ(v.DRAMClockChangeWatermark, v.UrgentLatency + v.UrgentExtraLatency + 404);
+  EXPECT_EQ(v.WritebackUrgentWatermark, 12.0);
+  EXPECT_GT(v.StutterEnterPlusExitWatermark, 0.0);
+  dml_pipe_params p = v.cache_pipes[0];
+  EXPECT_EQ(orv::dml_get_wm_urgent(r.lib.get(), &p, 1), v.UrgentWatermark);
+  // One pipe: the 1920-pixel swath rounded up past 8-pixel blocks, 1928
+  // pixels per line at the pixel rate; 241 requests.
+  ASSERT_EQ(v.DPPPerPlane[0], 1u);
+  EXPECT_EQ(v.SwathWidthLumaUB[0], 1928u);
+  EXPECT_DOUBLE_EQ(v.DisplayPipeLineDeliveryTimeLuma[0], 1928 / 1.0 / 148.5);
+  EXPECT_DOUBLE_EQ(v.DisplayPipeRequestDeliveryTimeLuma[0], 1928 / 148.5 / 241);
+  EXPECT_EQ(v.DisplayPipeLineDeliveryTimeChroma[0], 0.0);
+  EXPECT_EQ(v.DisplayPipeRequestDeliveryTimeChroma[0], 0.0);
+  EXPECT_EQ(v.TimePerMetaChunkNominal[0], 0.0);  // no DCC
+  EXPECT_EQ(v.TimePerVMGroupVBlank[0], 0.0);     // no GPU-VM
+  (void)lt;
+}
+
+TEST(Dml21Perf, downscaled_lines_are_delivered_at_the_scaler_rate) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  v.GPUVMEnable = false;
+  v.SwathWidthLumaUB[0] = 1928;
+  v.BlockWidth256BytesY[0] = 8;
+  v.PSCL_THROUGHPUT_LUMA[0] = 2;
+  v.DPPCLK[0] = 400;
+  v.VRatio[0] = 2;
+  v.VRatioPrefetchY[0] = 0.5;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  EXPECT_EQ(v.DisplayPipeLineDeliveryTimeLuma[0], 1928 / 2.0 / 400);
+  EXPECT_EQ(v.DisplayPipeLineDeliveryTimeLumaPrefetch[0], 1928 / 148.5);
+  EXPECT_EQ(v.DisplayPipeRequestDeliveryTimeLuma[0], 1928 / 2.0 / 400 / 241);
+}
+
+TEST(Dml21Perf, dcc_meta_chunks_and_page_table_groups) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  v.DCCEnable[0] = true;
+  v.MetaChunkSize = 2;
+  v.MinMetaChunkSizeBytes = 256;
+  v.HostVMEnable = false;
+  orv::dml21::perf_rows_and_latencies(lib.get());
+  v.SwathWidthLumaUB[0] = 1928;
+  v.DestinationLinesToRequestRowInVBlank[0] = 2;
+  v.DestinationLinesToRequestVMInVBlank[0] = 3;
+  v.DestinationLinesToRequestRowInImmediateFlip[0] = 1;
+  v.DestinationLinesToRequestVMInImmediateFlip[0] = 1.5;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  const double lt = 2200 / 148.5;
+  // Meta rows of 64 lines, 1984 pixels; chunks 2 KB x 256 / 4 / 64 = 2048
+  // pixels wide, minimum 256: the 1984-pixel remainder is above 2 x 256 -
+  // 64 and takes a second chunk.
+  ASSERT_EQ(v.meta_row_height[0], 64u);
+  ASSERT_EQ(v.MetaRowWidth[0], 1984u);
+  EXPECT_DOUBLE_EQ(v.TimePerMetaChunkNominal[0], 64 * lt / 2);
+  EXPECT_DOUBLE_EQ(v.TimePerMetaChunkVBlank[0], 2 * lt / 2);
+  EXPECT_DOUBLE_EQ(v.TimePerMetaChunkFlip[0], lt / 2);
+  // A 1024-byte minimum chunk: threshold 2 x 1024 - 64 = 1984, not
+  // exceeded: one chunk.
+  v.MinMetaChunkSizeBytes = 1024;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  EXPECT_DOUBLE_EQ(v.TimePerMetaChunkNominal[0], 64 * lt);
+  EXPECT_EQ(v.DSTYPerMetaRowNomL[0], 64.0);
+  EXPECT_EQ(v.DSTYPerPTERowNomL[0], v.dpte_row_height[0] / 1.0);
+  EXPECT_EQ(v.DSTYPerPTERowNomC[0], 0.0);
+  EXPECT_EQ(v.TimePerPTEGroupNomChroma[0], 0.0);
+  EXPECT_GT(v.TimePerPTEGroupNomLuma[0], 0.0);
+  // Four page-table levels halve the VM group and request times of three
+  // lines; two levels do not.
+  const double four = v.TimePerVMGroupVBlank[0];
+  const double four_req = v.TimePerVMRequestVBlank[0];
+  EXPECT_GT(four, 0.0);
+  v.GPUVMMaxPageTableLevels = 2;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  EXPECT_DOUBLE_EQ(v.TimePerVMGroupVBlank[0], 2 * four);
+  EXPECT_DOUBLE_EQ(v.TimePerVMRequestVBlank[0], 2 * four_req);
+  EXPECT_DOUBLE_EQ(v.TimePerVMGroupFlip[0], v.TimePerVMGroupVBlank[0] / 2);
+  // Without DCC and with one level there are no VM groups.
+  v.DCCEnable[0] = false;
+  v.GPUVMMaxPageTableLevels = 1;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  EXPECT_EQ(v.TimePerVMGroupVBlank[0], 0.0);
+  EXPECT_EQ(v.TimePerVMRequestFlip[0], 0.0);
+  EXPECT_EQ(v.TimePerMetaChunkNominal[0], 0.0);
+}
+
+}  // namespace dml21p

@@ -672,6 +672,16 @@ struct dml_vba_vars {
   double TotalImmediateFlipBW;
   double TotalImmediateFlipBWNoUrgentBurst;
   bool ImmediateFlipScheduleSupported;
+  // DCN 2.1 performance calculation: lines per row and PTE group times.
+  double DSTYPerPTERowNomL[DML_MAX_PLANES];
+  double DSTYPerPTERowNomC[DML_MAX_PLANES];
+  double DSTYPerMetaRowNomL[DML_MAX_PLANES];
+  double TimePerPTEGroupNomLuma[DML_MAX_PLANES];
+  double TimePerPTEGroupVBlankLuma[DML_MAX_PLANES];
+  double TimePerPTEGroupFlipLuma[DML_MAX_PLANES];
+  double TimePerPTEGroupNomChroma[DML_MAX_PLANES];
+  double TimePerPTEGroupVBlankChroma[DML_MAX_PLANES];
+  double TimePerPTEGroupFlipChroma[DML_MAX_PLANES];
 };
 
 // Runs mode support for these pipes (the performance calculation first when

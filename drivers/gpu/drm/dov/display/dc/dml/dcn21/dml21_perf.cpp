@@ -4,7 +4,8 @@
 // the swath widths, read bandwidth, deep-sleep DCFCLK and DSC figures, the
 // page-table and metadata rows, the latencies and the largest VSTARTUP, and
 // the search for the VSTARTUP at which every plane's prefetch (and, when it
-// matters, an immediate flip) fits.
+// matters, an immediate flip) fits, then the watermarks and the request
+// timing the deadline registers are derived from.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn21/dml21_common.h"
 #include "include/kernel/printk.h"
 
@@ -23,6 +24,10 @@ void bytes_per_pixel(int32_t format, double* y, double* c) {
     default: *y = 4.0 / 3; *c = 8.0 / 3; break;
   }
 }
+
+// a / b for counts of requests and chunks; 0 where b is 0 (no block,
+// request or chunk), which would otherwise fault.
+uint32_t idiv_u(uint32_t a, uint32_t b) { return b ? a / b : 0; }
 
 }  // namespace
 
@@ -634,6 +639,209 @@ void perf_prefetch_and_flip(display_mode_lib* lib) {
   } while (!done);
 }
 
+
+void perf_watermarks_and_request_timing(display_mode_lib* lib) {
+  dml_vba_vars& v = lib->vba;
+  const uint32_t n = v.NumberOfActivePlanes;
+  const uint32_t level = v.VoltageLevel < DML_MAX_STATES ? v.VoltageLevel : DML_MAX_STATES - 1;
+  const uint32_t choice = v.maxMpcComb < 2 ? v.maxMpcComb : 1;
+
+  dml21_watermark_in in;
+  in.prefetch_mode = v.PrefetchMode[level][choice];
+  in.num_planes = n;
+  in.max_line_buffer_lines = v.MaxLineBufferLines;
+  in.line_buffer_size = v.LineBufferSize;
+  in.dpp_output_buffer_pixels = v.DPPOutputBufferPixels;
+  in.det_buffer_size_kbytes = v.DETBufferSizeInKByte;
+  in.writeback_interface_luma_buffer_size = v.WritebackInterfaceLumaBufferSize;
+  in.writeback_interface_chroma_buffer_size = v.WritebackInterfaceChromaBufferSize;
+  in.urgent_latency = v.UrgentLatency;
+  in.urgent_extra_latency = v.UrgentExtraLatency;
+  in.writeback_latency = v.WritebackLatency;
+  in.writeback_chunk_size_kbytes = v.WritebackChunkSize;
+  in.socclk = v.SOCCLK;
+  in.dram_clock_change_latency = v.DRAMClockChangeLatency;
+  in.sr_exit_time = v.SRExitTime;
+  in.sr_enter_plus_exit_time = v.SREnterPlusExitTime;
+  in.dcfclk_deep_sleep = v.DCFCLKDeepSleep;
+  in.dpp_per_plane = v.DPPPerPlane;
+  in.dcc_enable = v.DCCEnable;
+  in.swath_height_y = v.SwathHeightY;
+  in.read_bandwidth_luma = v.ReadBandwidthPlaneLuma;
+  in.swath_height_c = v.SwathHeightC;
+  in.read_bandwidth_chroma = v.ReadBandwidthPlaneChroma;
+  in.lb_bit_per_pixel = v.LBBitPerPixel;
+  in.swath_width_y = v.SwathWidthY;
+  in.hratio = v.HRatio;
+  in.vtaps = v.vtaps;
+  in.vtaps_chroma = v.VTAPsChroma;
+  in.vratio = v.VRatio;
+  in.htotal = v.HTotal;
+  in.pixel_clock = v.PixelClock;
+  in.blending_and_timing = v.BlendingAndTiming;
+  in.bytes_per_pixel_det_y = v.BytePerPixelDETY;
+  in.bytes_per_pixel_det_c = v.BytePerPixelDETC;
+  in.writeback_enable = v.WritebackEnable;
+  in.writeback_pixel_format = v.WritebackPixelFormat;
+  in.writeback_destination_width = v.WritebackDestinationWidth;
+  in.writeback_destination_height = v.WritebackDestinationHeight;
+  in.writeback_source_height = v.WritebackSourceHeight;
+  dml21_watermark_out out;
+  dml21_calculate_watermarks_and_dram_change_support(lib, in, &out);
+  v.UrgentWatermark = out.urgent_watermark;
+  v.WritebackUrgentWatermark = out.writeback_urgent_watermark;
+  v.DRAMClockChangeWatermark = out.dram_clock_change_watermark;
+  v.WritebackDRAMClockChangeWatermark = out.writeback_dram_clock_change_watermark;
+  v.StutterExitWatermark = out.stutter_exit_watermark;
+  v.StutterEnterPlusExitWatermark = out.stutter_enter_plus_exit_watermark;
+  v.MinActiveDRAMClockChangeLatencySupported = out.min_active_dram_clock_change_latency_supported;
+
+  for (uint32_t k = 0; k < n; ++k) {
+    const double s = v.SwathWidthLumaUB[k];
+    const double sc = v.SwathWidthChromaUB[k];
+    const double d = v.DPPPerPlane[k];
+    const double p = v.PixelClock[k];
+    const bool chroma = v.BytePerPixelDETC[k] != 0;
+    auto luma_time = [&](double ratio) {
+      return ratio <= 1 ? s * d / v.HRatio[k] / p : s / v.PSCL_THROUGHPUT_LUMA[k] / v.DPPCLK[k];
+    };
+    auto chroma_time = [&](double ratio) {
+      return ratio <= 1 ? sc * d / (v.HRatio[k] * 0.5) / p
+                        : sc / v.PSCL_THROUGHPUT_CHROMA[k] / v.DPPCLK[k];
+    };
+    v.DisplayPipeLineDeliveryTimeLuma[k] = luma_time(v.VRatio[k]);
+    v.DisplayPipeLineDeliveryTimeLumaPrefetch[k] = luma_time(v.VRatioPrefetchY[k]);
+    v.DisplayPipeLineDeliveryTimeChroma[k] = chroma ? chroma_time(0.5 * v.VRatio[k]) : 0;
+    v.DisplayPipeLineDeliveryTimeChromaPrefetch[k] = chroma ? chroma_time(v.VRatioPrefetchC[k]) : 0;
+
+    const bool horizontal = v.SourceScan[k] == 0;
+    const uint32_t req_y = idiv_u(v.SwathWidthLumaUB[k],
+                                  horizontal ? v.BlockWidth256BytesY[k] : v.BlockHeight256BytesY[k]);
+    v.DisplayPipeRequestDeliveryTimeLuma[k] = v.DisplayPipeLineDeliveryTimeLuma[k] / req_y;
+    v.DisplayPipeRequestDeliveryTimeLumaPrefetch[k] =
+        v.DisplayPipeLineDeliveryTimeLumaPrefetch[k] / req_y;
+    if (chroma) {
+      const uint32_t req_c = idiv_u(
+          v.SwathWidthChromaUB[k], horizontal ? v.BlockWidth256BytesC[k] : v.BlockHeight256BytesC[k]);
+      v.DisplayPipeRequestDeliveryTimeChroma[k] = v.DisplayPipeLineDeliveryTimeChroma[k] / req_c;
+      v.DisplayPipeRequestDeliveryTimeChromaPrefetch[k] =
+          v.DisplayPipeLineDeliveryTimeChromaPrefetch[k] / req_c;
+    } else {
+      v.DisplayPipeRequestDeliveryTimeChroma[k] = 0;
+      v.DisplayPipeRequestDeliveryTimeChromaPrefetch[k] = 0;
+    }
+  }
+
+  for (uint32_t k = 0; k < n; ++k) {
+    const double p = v.PixelClock[k];
+    const double ht = v.HTotal[k];
+    const bool chroma = v.BytePerPixelDETC[k] != 0;
+    const bool horizontal = v.SourceScan[k] == 0;
+    if (v.GPUVMEnable) {
+      v.DSTYPerPTERowNomL[k] = v.dpte_row_height[k] / v.VRatio[k];
+      v.DSTYPerPTERowNomC[k] = chroma ? v.dpte_row_height_chroma[k] / (v.VRatio[k] / 2) : 0;
+    } else {
+      v.DSTYPerPTERowNomL[k] = 0;
+      v.DSTYPerPTERowNomC[k] = 0;
+    }
+    v.DSTYPerMetaRowNomL[k] = v.DCCEnable[k] ? v.meta_row_height[k] / v.VRatio[k] : 0;
+
+    if (v.DCCEnable[k]) {
+      const double b = ceil_g(v.BytePerPixelDETY[k], 1);
+      const uint32_t chunk_bytes = v.MetaChunkSize * 1024u * 256u;
+      const uint32_t min_bytes = v.MinMetaChunkSizeBytes * 256u;
+      const uint32_t w = dml_to_u32(chunk_bytes / b / v.meta_row_height[k]);
+      const uint32_t m = dml_to_u32(min_bytes / b / v.meta_row_height[k]);
+      const uint32_t threshold = 2 * m - (horizontal ? v.MetaReqWidth[k] : v.MetaReqHeight[k]);
+      uint32_t chunks = idiv_u(v.MetaRowWidth[k], w) + 1;
+      if (w != 0 && v.MetaRowWidth[k] % w > threshold) chunks += 1;
+      v.TimePerMetaChunkNominal[k] = v.meta_row_height[k] / v.VRatio[k] * ht / p / chunks;
+      v.TimePerMetaChunkVBlank[k] = ht * v.DestinationLinesToRequestRowInVBlank[k] / p / chunks;
+      v.TimePerMetaChunkFlip[k] = ht * v.DestinationLinesToRequestRowInImmediateFlip[k] / p / chunks;
+    } else {
+      v.TimePerMetaChunkNominal[k] = 0;
+      v.TimePerMetaChunkVBlank[k] = 0;
+      v.TimePerMetaChunkFlip[k] = 0;
+    }
+
+    v.TimePerPTEGroupNomLuma[k] = v.TimePerPTEGroupVBlankLuma[k] = v.TimePerPTEGroupFlipLuma[k] = 0;
+    v.TimePerPTEGroupNomChroma[k] = v.TimePerPTEGroupVBlankChroma[k] =
+        v.TimePerPTEGroupFlipChroma[k] = 0;
+    if (v.GPUVMEnable) {
+      const uint32_t per_group_y =
+          idiv_u(v.DPTEGroupBytes[k], v.PTERequestSizeY[k]) *
+          (horizontal ? v.PixelPTEReqWidthY[k] : v.PixelPTEReqHeightY[k]);
+      const double groups_y = trunc_i(ceil_g(v.DPTERowWidthLumaUB[k] / static_cast<double>(per_group_y), 1));
+      v.TimePerPTEGroupNomLuma[k] = ht * v.DSTYPerPTERowNomL[k] / p / groups_y;
+      v.TimePerPTEGroupVBlankLuma[k] = ht * v.DestinationLinesToRequestRowInVBlank[k] / p / groups_y;
+      v.TimePerPTEGroupFlipLuma[k] =
+          ht * v.DestinationLinesToRequestRowInImmediateFlip[k] / p / groups_y;
+      if (chroma) {
+        const uint32_t per_group_c =
+            idiv_u(v.DPTEGroupBytes[k], v.PTERequestSizeC[k]) *
+            (horizontal ? v.PixelPTEReqWidthC[k] : v.PixelPTEReqHeightC[k]);
+        const double groups_c =
+            trunc_i(ceil_g(v.DPTERowWidthChromaUB[k] / static_cast<double>(per_group_c), 1));
+        v.TimePerPTEGroupNomChroma[k] = ht * v.DSTYPerPTERowNomC[k] / p / groups_c;
+        v.TimePerPTEGroupVBlankChroma[k] =
+            ht * v.DestinationLinesToRequestRowInVBlank[k] / p / groups_c;
+        v.TimePerPTEGroupFlipChroma[k] =
+            ht * v.DestinationLinesToRequestRowInImmediateFlip[k] / p / groups_c;
+      }
+    }
+
+    v.TimePerVMGroupVBlank[k] = v.TimePerVMGroupFlip[k] = 0;
+    v.TimePerVMRequestVBlank[k] = v.TimePerVMRequestFlip[k] = 0;
+    if (v.GPUVMEnable) {
+      const double g = v.VMGroupBytes[k];
+      auto groups_of = [&](uint32_t bytes) { return ceil_g(bytes / g, 1); };
+      const uint32_t levels = v.GPUVMMaxPageTableLevels;
+      double groups = 0;
+      uint32_t requests = 0;
+      bool any = true;
+      if (v.DCCEnable[k] && levels == 1) {
+        groups = groups_of(v.MetaPTEBytesFrameL[k]);
+        requests = v.MetaPTEBytesFrameL[k] / 64;
+        if (chroma) {
+          groups += groups_of(v.MetaPTEBytesFrameC[k]);
+          requests += v.MetaPTEBytesFrameC[k] / 64;
+        }
+      } else if (v.DCCEnable[k]) {
+        groups = groups_of(v.DPDE0BytesFrameL[k]) + groups_of(v.MetaPTEBytesFrameL[k]);
+        requests = v.DPDE0BytesFrameL[k] / 64 + v.MetaPTEBytesFrameL[k] / 64;
+        if (chroma) {
+          groups += groups_of(v.DPDE0BytesFrameC[k]) + groups_of(v.MetaPTEBytesFrameC[k]);
+          requests += v.DPDE0BytesFrameC[k] / 64 + v.MetaPTEBytesFrameC[k] / 64;
+        }
+      } else if (levels >= 2) {
+        groups = groups_of(v.DPDE0BytesFrameL[k]);
+        requests = v.DPDE0BytesFrameL[k] / 64;
+        if (chroma) {
+          groups += groups_of(v.DPDE0BytesFrameC[k]);
+          requests += v.DPDE0BytesFrameC[k] / 64;
+        }
+      } else {
+        any = false;
+      }
+      if (any) {
+        const double whole_groups = trunc_i(groups);
+        const double lines_vblank = v.DestinationLinesToRequestVMInVBlank[k] * ht / p;
+        const double lines_flip = v.DestinationLinesToRequestVMInImmediateFlip[k] * ht / p;
+        v.TimePerVMGroupVBlank[k] = lines_vblank / whole_groups;
+        v.TimePerVMGroupFlip[k] = lines_flip / whole_groups;
+        v.TimePerVMRequestVBlank[k] = lines_vblank / requests;
+        v.TimePerVMRequestFlip[k] = lines_flip / requests;
+        if (levels > 2) {
+          v.TimePerVMGroupVBlank[k] /= 2;
+          v.TimePerVMGroupFlip[k] /= 2;
+          v.TimePerVMRequestVBlank[k] /= 2;
+          v.TimePerVMRequestFlip[k] /= 2;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace dml21
 
 void dml21_recalculate(display_mode_lib* mode_lib) {
@@ -646,6 +854,7 @@ void dml21_recalculate(display_mode_lib* mode_lib) {
   dml21::perf_bandwidth_and_dsc(mode_lib);
   dml21::perf_rows_and_latencies(mode_lib);
   dml21::perf_prefetch_and_flip(mode_lib);
+  dml21::perf_watermarks_and_request_timing(mode_lib);
 }
 
 }  // namespace orv
