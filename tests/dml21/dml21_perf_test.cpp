@@ -580,6 +580,59 @@ TEST(Dml21Perf, downscaled_lines_are_delivered_at_the_scaler_rate) {
   EXPECT_EQ(v.DisplayPipeLineDeliveryTimeLuma[0], 1928 / 2.0 / 400);
   EXPECT_EQ(v.DisplayPipeLineDeliveryTimeLumaPrefetch[0], 1928 / 148.5);
   EXPECT_EQ(v.DisplayPipeRequestDeliveryTimeLuma[0], 1928 / 2.0 / 400 / 241);
+  // Chroma at half the ratio: 1 still runs at the pixel rate.
+  v.BytePerPixelDETC[0] = 2;
+  v.SwathWidthChromaUB[0] = 968;
+  v.PSCL_THROUGHPUT_CHROMA[0] = 2;
+  v.VRatioPrefetchC[0] = 2;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  EXPECT_EQ(v.DisplayPipeLineDeliveryTimeChroma[0], 968 / 0.5 / 148.5);
+  EXPECT_EQ(v.DisplayPipeLineDeliveryTimeChromaPrefetch[0], 968 / 2.0 / 400);
+}
+
+TEST(Dml21Perf, a_blended_plane_starts_with_its_timing) {
+  validated r(dmlfix::pipe_1080p60());
+  auto& v = r.lib->vba;
+  v.NumberOfActivePlanes = 2;
+  v.BlendingAndTiming[1] = 0;
+  v.MaxVStartupLines[1] = 5;
+  v.HTotal[1] = 2200;
+  v.PixelClock[1] = 148.5;
+  v.VRatio[1] = v.HRatio[1] = 1;
+  v.DPPPerPlane[1] = 1;
+  v.VStartupLines = 13;
+  orv::dml21::perf_prefetch_and_flip(r.lib.get());
+  EXPECT_GT(v.VStartup[1], 5u);
+  EXPECT_EQ(v.VStartup[1], v.VStartup[0]);
+}
+
+TEST(Dml21Perf, tap_and_scan_limits_of_the_swath_and_clock_stages) {
+  // Six taps need no doubling; eight horizontal taps at ratio 1 keep the
+  // plain throughput.
+  auto lib = lib_with_vco(3600);
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  p.pipe.scale_taps.vtaps = 6;
+  p.pipe.scale_taps.htaps = 8;
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  EXPECT_EQ(lib->vba.PSCL_THROUGHPUT_LUMA[0], 2.0);
+  EXPECT_EQ(lib->vba.DPPCLKUsingSingleDPP[0], 2 * 148.5);  // the 8 taps
+  p.pipe.scale_taps.htaps = 6;
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  EXPECT_EQ(lib->vba.DPPCLKUsingSingleDPP[0], 148.5);
+  // 8-bit scanned vertically keeps its swath height however tall.
+  auto& v = lib->vba;
+  v.SourcePixelFormat[0] = orv::DML_SRC_444_8;
+  v.SurfaceTiling[0] = 9;
+  v.SourceScan[0] = 1;
+  v.ViewportHeight[0] = 8000;
+  v.DPPPerPlane[0] = 1;
+  v.ODMCombineEnabled[0] = 0;
+  orv::dml21::perf_swath_and_det(v);
+  EXPECT_EQ(v.SwathHeightY[0], 16u);
+  v.SourceScan[0] = 0;
+  v.ViewportWidth[0] = 8000;
+  orv::dml21::perf_swath_and_det(v);
+  EXPECT_EQ(v.SwathHeightY[0], 8u);
 }
 
 TEST(Dml21Perf, dcc_meta_chunks_and_page_table_groups) {
@@ -632,6 +685,115 @@ TEST(Dml21Perf, dcc_meta_chunks_and_page_table_groups) {
   EXPECT_EQ(v.TimePerVMGroupVBlank[0], 0.0);
   EXPECT_EQ(v.TimePerVMRequestFlip[0], 0.0);
   EXPECT_EQ(v.TimePerMetaChunkNominal[0], 0.0);
+}
+
+}  // namespace dml21p
+
+namespace dml21p {
+
+TEST(Dml21Perf, minimum_ttu_in_vertical_blank_by_prefetch_mode) {
+  auto lib = vm_record();
+  auto& v = lib->vba;
+  v.UrgentWatermark = 10;
+  v.StutterEnterPlusExitWatermark = 20;
+  v.DRAMClockChangeWatermark = 30;
+  v.TCalc = 0.5;
+  const double expected[3] = {30.5, 20.5, 10.5};
+  for (uint32_t mode = 0; mode < 3; ++mode) {
+    v.PrefetchMode[0][0] = mode;
+    orv::dml21::perf_ttu_dcc_and_stutter(lib.get());
+    EXPECT_EQ(v.MinTTUVBlank[0], expected[mode]) << mode;
+    EXPECT_EQ(v.AllowDRAMClockChangeDuringVBlank[0], mode == 0);
+    EXPECT_EQ(v.AllowDRAMSelfRefreshDuringVBlank[0], mode < 2);
+  }
+  // Dynamic metadata leaves the calculation time out.
+  v.DynamicMetadataEnable[0] = true;
+  orv::dml21::perf_ttu_dcc_and_stutter(lib.get());
+  EXPECT_EQ(v.MinTTUVBlank[0], 10.0);
+}
+
+TEST(Dml21Perf, dcc_block_sizes) {
+  struct dcc_case {
+    double bytes;
+    int32_t scan;
+    uint32_t height;
+    int32_t tiling;
+    uint32_t uncompressed;
+    uint32_t compressed;
+    bool independent;
+  };
+  const dcc_case cases[] = {
+      {4, 0, 8, 9, 256, 256, false}, {4, 0, 4, 9, 256, 64, true}, {4, 1, 4, 9, 128, 128, false},
+      {1, 0, 16, 9, 256, 256, false}, {1, 0, 8, 9, 128, 128, false}, {1, 1, 8, 9, 256, 256, false},
+      {2, 0, 8, 9, 256, 256, false}, {2, 1, 16, 9, 256, 256, false}, {2, 1, 8, 9, 128, 128, false},
+      {2, 0, 4, 9, 256, 64, true},
+      // 64-bit on a display-micro swizzle (10), then on another (9).
+      {8, 0, 4, 10, 256, 256, false}, {8, 1, 8, 10, 256, 256, false},
+      {8, 0, 8, 10, 128, 128, false}, {8, 1, 4, 10, 256, 64, true},
+      {8, 0, 2, 9, 256, 256, false}, {8, 1, 4, 9, 128, 128, false}, {8, 1, 8, 9, 256, 256, false},
+      {3, 0, 8, 9, 0, 0, false},
+  };
+  for (const dcc_case& c : cases) {
+    auto lib = vm_record();
+    auto& v = lib->vba;
+    v.DCCEnable[0] = true;
+    v.BytePerPixelDETY[0] = c.bytes;
+    v.SourceScan[0] = c.scan;
+    v.SwathHeightY[0] = c.height;
+    v.SurfaceTiling[0] = c.tiling;
+    orv::dml21::perf_ttu_dcc_and_stutter(lib.get());
+    EXPECT_EQ(v.DCCMaxUncompressedBlock[0], c.uncompressed)
+        << c.bytes << " " << c.scan << " " << c.height << " " << c.tiling;
+    EXPECT_EQ(v.DCCMaxCompressedBlock[0], c.compressed) << c.bytes << c.scan << c.height;
+    EXPECT_EQ(v.DCCIndependent64ByteBlock[0], c.independent) << c.bytes << c.scan << c.height;
+    EXPECT_EQ(v.DCCBlockFactor[0], c.uncompressed == 256 ? 4.0 : c.uncompressed == 128 ? 2.0 : 0.0);
+  }
+  auto lib = vm_record();
+  orv::dml21::perf_ttu_dcc_and_stutter(lib.get());
+  EXPECT_EQ(lib->vba.DCCMaxUncompressedBlock[0], 0u);
+}
+
+TEST(Dml21Perf, stutter_efficiency) {
+  validated r(dmlfix::pipe_1080p60());
+  auto& v = r.lib->vba;
+  // 167936 / 4 / 1920 = 21.9 lines, 16 in whole swaths: 16 lines of
+  // 14.8 us.
+  const double lt = 2200 / 148.5;
+  EXPECT_EQ(v.LinesInDETYRoundedDownToSwath[0], 16.0);
+  EXPECT_DOUBLE_EQ(v.MinFullDETBufferingTime, 16 * lt);
+  EXPECT_DOUBLE_EQ(v.FrameTimeForMinFullDETBufferingTime, 1125 * lt);
+  EXPECT_EQ(v.SmallestVBlank, static_cast<float>(45 * lt));
+  EXPECT_GT(v.StutterEfficiencyNotIncludingVBlank, 0.0);
+  EXPECT_LT(v.StutterEfficiencyNotIncludingVBlank, 100.0);
+  EXPECT_GT(v.StutterEfficiency, v.StutterEfficiencyNotIncludingVBlank);
+  EXPECT_EQ(v.AverageDCCCompressionRate, 1.0);
+  // A writeback: nothing outside the blank, the blank's share of the frame.
+  v.WritebackEnable[0] = true;
+  orv::dml21::perf_ttu_dcc_and_stutter(r.lib.get());
+  EXPECT_EQ(v.StutterEfficiencyNotIncludingVBlank, 0.0);
+  EXPECT_NEAR(v.StutterEfficiency, 4.0, 1e-4);
+  // Two timings that do not share their blank: no blank to count.
+  v.WritebackEnable[0] = false;
+  v.NumberOfActivePlanes = 2;
+  v.VTotal[1] = 1125;
+  v.VActive[1] = 1080;
+  v.HTotal[1] = 2200;
+  v.PixelClock[1] = 148.5;
+  v.SwathHeightY[1] = 8;
+  v.SwathWidthY[1] = 1920;
+  v.BytePerPixelDETY[1] = 4;
+  v.VRatio[1] = 1;
+  orv::dml21::perf_ttu_dcc_and_stutter(r.lib.get());
+  EXPECT_EQ(v.SmallestVBlank, 0.0);
+  EXPECT_DOUBLE_EQ(v.StutterEfficiency, v.StutterEfficiencyNotIncludingVBlank);
+  // Equal buffering times keep the first plane as the critical one.
+  EXPECT_EQ(v.SwathWidthYCriticalPlane, 1920.0);
+  v.SwathWidthY[1] = 3840;  // half the lines: plane 1 is critical
+  orv::dml21::perf_ttu_dcc_and_stutter(r.lib.get());
+  EXPECT_EQ(v.SwathWidthYCriticalPlane, 3840.0);
+  v.SynchronizedVBlank = true;
+  orv::dml21::perf_ttu_dcc_and_stutter(r.lib.get());
+  EXPECT_EQ(v.SmallestVBlank, static_cast<float>(45 * lt));
 }
 
 }  // namespace dml21p

@@ -682,6 +682,19 @@ struct dml_vba_vars {
   double TimePerPTEGroupNomChroma[DML_MAX_PLANES];
   double TimePerPTEGroupVBlankChroma[DML_MAX_PLANES];
   double TimePerPTEGroupFlipChroma[DML_MAX_PLANES];
+  // DCN 2.1 performance calculation: vertical-blank permissions, DCC
+  // blocks and the stutter figures.
+  bool AllowDRAMSelfRefreshDuringVBlank[DML_MAX_PLANES];
+  uint32_t DCCMaxUncompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCMaxCompressedBlock[DML_MAX_PLANES];
+  bool DCCIndependent64ByteBlock[DML_MAX_PLANES];
+  double DCCBlockFactor[DML_MAX_PLANES];
+  uint32_t BytePerPixelYCriticalPlane;
+  double SwathWidthYCriticalPlane;
+  double LinesToFinishSwathTransferStutterCriticalPlane;
+  double AverageReadBandwidth;
+  double TotalRowReadBandwidth;
+  double AverageDCCCompressionRate;
 };
 
 // Runs mode support for these pipes (the performance calculation first when

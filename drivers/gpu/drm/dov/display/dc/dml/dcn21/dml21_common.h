@@ -72,6 +72,7 @@ void perf_bandwidth_and_dsc(display_mode_lib* mode_lib);
 void perf_rows_and_latencies(display_mode_lib* mode_lib);
 void perf_prefetch_and_flip(display_mode_lib* mode_lib);
 void perf_watermarks_and_request_timing(display_mode_lib* mode_lib);
+void perf_ttu_dcc_and_stutter(display_mode_lib* mode_lib);
 
 }  // namespace dml21
 }  // namespace orv

@@ -5,7 +5,9 @@
 // page-table and metadata rows, the latencies and the largest VSTARTUP, and
 // the search for the VSTARTUP at which every plane's prefetch (and, when it
 // matters, an immediate flip) fits, then the watermarks and the request
-// timing the deadline registers are derived from.
+// timing the deadline registers are derived from, and last the minimum
+// time-to-urgent in vertical blank, the DCC block sizes and the stutter
+// efficiency.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn21/dml21_common.h"
 #include "include/kernel/printk.h"
 
@@ -842,6 +844,136 @@ void perf_watermarks_and_request_timing(display_mode_lib* lib) {
   }
 }
 
+
+void perf_ttu_dcc_and_stutter(display_mode_lib* lib) {
+  dml_vba_vars& v = lib->vba;
+  const uint32_t n = v.NumberOfActivePlanes;
+  const uint32_t level = v.VoltageLevel < DML_MAX_STATES ? v.VoltageLevel : DML_MAX_STATES - 1;
+  const uint32_t choice = v.maxMpcComb < 2 ? v.maxMpcComb : 1;
+  const uint32_t mode = v.PrefetchMode[level][choice];
+
+  for (uint32_t k = 0; k < n; ++k) {
+    if (mode == 0) {
+      v.AllowDRAMClockChangeDuringVBlank[k] = true;
+      v.AllowDRAMSelfRefreshDuringVBlank[k] = true;
+      v.MinTTUVBlank[k] = max2(v.DRAMClockChangeWatermark,
+                               max2(v.StutterEnterPlusExitWatermark, v.UrgentWatermark));
+    } else if (mode == 1) {
+      v.AllowDRAMClockChangeDuringVBlank[k] = false;
+      v.AllowDRAMSelfRefreshDuringVBlank[k] = true;
+      v.MinTTUVBlank[k] = max2(v.StutterEnterPlusExitWatermark, v.UrgentWatermark);
+    } else {
+      v.AllowDRAMClockChangeDuringVBlank[k] = false;
+      v.AllowDRAMSelfRefreshDuringVBlank[k] = false;
+      v.MinTTUVBlank[k] = v.UrgentWatermark;
+    }
+    if (!v.DynamicMetadataEnable[k]) v.MinTTUVBlank[k] += v.TCalc;
+  }
+
+  for (uint32_t k = 0; k < n; ++k) {
+    enum block { L, M, I, Z };
+    block b = Z;
+    if (v.DCCEnable[k]) {
+      const int32_t bytes = trunc_i(v.BytePerPixelDETY[k]);
+      const bool vert = v.SourceScan[k] == 1;
+      const uint32_t h = v.SwathHeightY[k];
+      const int32_t t = v.SurfaceTiling[k];
+      if (bytes == 1) {
+        b = (vert || h == 16) ? L : M;
+      } else if (bytes == 2) {
+        b = ((vert && h == 16) || (!vert && h == 8)) ? L : vert ? M : I;
+      } else if (bytes == 4) {
+        b = h == 8 ? L : vert ? M : I;
+      } else if (bytes == 8 && t >= 0 && t <= 30 && ((0x4C444440u >> t) & 1u)) {
+        b = ((vert && h == 8) || (!vert && h == 4)) ? L : !vert ? M : I;
+      } else if (bytes == 8) {
+        b = !vert ? L : h != 8 ? M : L;
+      }
+    }
+    static const uint32_t kUncompressed[4] = {256, 128, 256, 0};
+    static const uint32_t kCompressed[4] = {256, 128, 64, 0};
+    static const double kFactor[4] = {4, 2, 4, 0};
+    v.DCCMaxUncompressedBlock[k] = kUncompressed[b];
+    v.DCCMaxCompressedBlock[k] = kCompressed[b];
+    v.DCCIndependent64ByteBlock[k] = b == I;
+    v.DCCBlockFactor[k] = kFactor[b];
+  }
+
+  const uint32_t det = v.DETBufferSizeInKByte * 1024;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (v.SwathHeightC[k] == 0) {
+      v.DETBufferSizeY[k] = det;
+      v.DETBufferSizeC[k] = 0;
+    } else if (v.SwathHeightC[k] < v.SwathHeightY[k]) {
+      v.DETBufferSizeY[k] = 2 * det / 3;
+      v.DETBufferSizeC[k] = det / 3;
+    } else {
+      v.DETBufferSizeY[k] = det / 2;
+      v.DETBufferSizeC[k] = det / 2;
+    }
+    v.LinesInDETY[k] = v.DETBufferSizeY[k] / v.BytePerPixelDETY[k] / v.SwathWidthY[k];
+    v.LinesInDETYRoundedDownToSwath[k] =
+        v.SwathHeightY[k] ? floor_g(v.LinesInDETY[k], v.SwathHeightY[k]) : 0;
+    v.FullDETBufferingTimeY[k] =
+        v.LinesInDETYRoundedDownToSwath[k] * v.HTotal[k] / v.PixelClock[k] / v.VRatio[k];
+  }
+
+  v.MinFullDETBufferingTime = 999999;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (v.FullDETBufferingTimeY[k] < v.MinFullDETBufferingTime) {
+      v.MinFullDETBufferingTime = v.FullDETBufferingTimeY[k];
+      v.FrameTimeForMinFullDETBufferingTime = v.VTotal[k] * v.HTotal[k] / v.PixelClock[k];
+      v.BytePerPixelYCriticalPlane = dml_to_u32(ceil_g(v.BytePerPixelDETY[k], 1));
+      v.SwathWidthYCriticalPlane = v.SwathWidthY[k];
+      v.LinesToFinishSwathTransferStutterCriticalPlane =
+          v.SwathHeightY[k] - (v.LinesInDETY[k] - v.LinesInDETYRoundedDownToSwath[k]);
+    }
+  }
+
+  v.AverageReadBandwidth = 0;
+  v.TotalRowReadBandwidth = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const double read = v.ReadBandwidthPlaneLuma[k] + v.ReadBandwidthPlaneChroma[k];
+    v.AverageReadBandwidth +=
+        v.DCCEnable[k] ? read / min2(v.DCCRate[k], v.DCCMaxCompressedBlock[k] == 256 ? 4 : 2)
+                       : read;
+    v.TotalRowReadBandwidth += v.meta_row_bw[k] + v.dpte_row_bw[k];
+  }
+  v.AverageDCCCompressionRate = v.TotalDataReadBandwidth / v.AverageReadBandwidth;
+
+  const double rob = v.ROBBufferSizeInKByte * 1024.0;
+  const double t = v.MinFullDETBufferingTime;
+  v.PartOfBurstThatFitsInROB =
+      min2(v.TotalDataReadBandwidth * t, rob * v.AverageDCCCompressionRate);
+  v.StutterBurstTime = (t * v.TotalDataReadBandwidth - v.PartOfBurstThatFitsInROB) /
+                           (64 * v.DCFCLK) +
+                       v.PartOfBurstThatFitsInROB / v.AverageDCCCompressionRate / v.ReturnBW +
+                       t * v.TotalRowReadBandwidth / v.ReturnBW;
+  v.StutterBurstTime =
+      max2(v.StutterBurstTime, v.BytePerPixelYCriticalPlane *
+                                   v.LinesToFinishSwathTransferStutterCriticalPlane *
+                                   v.SwathWidthYCriticalPlane / v.ReturnBW);
+
+  v.TotalActiveWriteback = 0;
+  for (uint32_t k = 0; k < n; ++k)
+    if (v.WritebackEnable[k]) v.TotalActiveWriteback += 1;
+  v.StutterEfficiencyNotIncludingVBlank =
+      v.TotalActiveWriteback ? 0 : (1 - (v.SRExitTime + v.StutterBurstTime) / t) * 100;
+
+  v.SmallestVBlank = 999999;
+  for (uint32_t k = 0; k < n; ++k) {
+    v.VBlankTime = (v.SynchronizedVBlank || n == 1)
+                       ? static_cast<float>((static_cast<double>(v.VTotal[k]) - v.VActive[k]) *
+                                            v.HTotal[k] / v.PixelClock[k])
+                       : 0;
+    v.SmallestVBlank = min2(v.SmallestVBlank, v.VBlankTime);
+  }
+  const double frame = v.FrameTimeForMinFullDETBufferingTime;
+  v.StutterEfficiency = (v.SmallestVBlank + v.StutterEfficiencyNotIncludingVBlank / 100 *
+                                                (frame - v.SmallestVBlank)) /
+                        frame * 100;
+}
+
 }  // namespace dml21
 
 void dml21_recalculate(display_mode_lib* mode_lib) {
@@ -855,6 +987,7 @@ void dml21_recalculate(display_mode_lib* mode_lib) {
   dml21::perf_rows_and_latencies(mode_lib);
   dml21::perf_prefetch_and_flip(mode_lib);
   dml21::perf_watermarks_and_request_timing(mode_lib);
+  dml21::perf_ttu_dcc_and_stutter(mode_lib);
 }
 
 }  // namespace orv
