@@ -619,6 +619,14 @@ TEST(Dml21Perf, tap_and_scan_limits_of_the_swath_and_clock_stages) {
   p.pipe.scale_taps.htaps = 6;
   orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
   EXPECT_EQ(lib->vba.DPPCLKUsingSingleDPP[0], 148.5);
+  // Eight horizontal chroma taps alone double the chroma DPPCLK.
+  p.pipe.src.source_format = orv::DML_SRC_420_8;
+  p.pipe.scale_taps.htaps_c = 8;
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
+  EXPECT_EQ(lib->vba.DPPCLKUsingSingleDPPChroma, 2 * 148.5);
+  p.pipe.src.source_format = orv::DML_SRC_444_32;
+  p.pipe.scale_taps.htaps_c = 1;
+  orv::dml_get_dispclk_calculated(lib.get(), &p, 1);
   // 8-bit scanned vertically keeps its swath height however tall.
   auto& v = lib->vba;
   v.SourcePixelFormat[0] = orv::DML_SRC_444_8;
@@ -678,6 +686,11 @@ TEST(Dml21Perf, dcc_meta_chunks_and_page_table_groups) {
   EXPECT_DOUBLE_EQ(v.TimePerVMGroupVBlank[0], 2 * four);
   EXPECT_DOUBLE_EQ(v.TimePerVMRequestVBlank[0], 2 * four_req);
   EXPECT_DOUBLE_EQ(v.TimePerVMGroupFlip[0], v.TimePerVMGroupVBlank[0] / 2);
+  // DCC with one level: the meta page tables alone, in 64-byte requests.
+  v.GPUVMMaxPageTableLevels = 1;
+  orv::dml21::perf_watermarks_and_request_timing(lib.get());
+  ASSERT_GT(v.MetaPTEBytesFrameL[0], 0u);
+  EXPECT_DOUBLE_EQ(v.TimePerVMRequestVBlank[0], 3 * lt / (v.MetaPTEBytesFrameL[0] / 64));
   // Without DCC and with one level there are no VM groups.
   v.DCCEnable[0] = false;
   v.GPUVMMaxPageTableLevels = 1;
