@@ -272,4 +272,15 @@ void dml21_rq_dlg_get_dlg_reg(display_mode_lib* mode_lib, dml_dlg_regs* dlg_regs
 void dml21_rq_dlg_get_rq_reg(display_mode_lib* mode_lib, dml_rq_regs* rq_regs,
                              const dml_pipe_params* pipe);
 
+// Request parameters of a pipe (*rq must be zero): luma, chroma for 4:2:0,
+// and the DET split.
+void dml21_rq_dlg_get_rq_params(display_mode_lib* mode_lib, dml_rq_params* rq,
+                                const dml_pipe_params* pipe);
+// The request parameters of one plane (luma, or chroma).
+void dml21_get_surf_rq_param(display_mode_lib* mode_lib, dml_rq_sizing_plane* sizing,
+                             dml_rq_dlg_plane* dlg, dml_rq_misc_plane* misc,
+                             const dml_pipe_params* pipe, bool is_chroma);
+void dml21_extract_rq_sizing_regs(display_mode_lib* mode_lib, dml_rq_regs_plane* regs,
+                                  const dml_rq_sizing_plane* sizing);
+
 }  // namespace orv

@@ -1,5 +1,5 @@
-// Stand-ins for the DCN 2.1 operations that are not built yet: the
-// register operations hand back zeroed images.
+// Stand-in for the DCN 2.1 operation that is not built yet: the deadline
+// and time-to-urgent calculation hands back zeroed images.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn21/display_mode_vba_21.h"
 
 #include "include/kernel/string.h"
@@ -11,11 +11,6 @@ namespace orv {
                                             uint32_t, uint32_t, bool, bool, bool, bool, bool) {
   memset(dlg_regs, 0, sizeof(*dlg_regs));
   memset(ttu_regs, 0, sizeof(*ttu_regs));
-}
-
-[[gnu::weak]] void dml21_rq_dlg_get_rq_reg(display_mode_lib*, dml_rq_regs* rq_regs,
-                                           const dml_pipe_params*) {
-  memset(rq_regs, 0, sizeof(*rq_regs));
 }
 
 }  // namespace orv
