@@ -61,6 +61,7 @@ TEST(Dml21Rq, a_linear_argb_surface) {
   EXPECT_EQ(rq.dlg_l.dpte_row_height, 8u);
   // 8192-pixel requests: roundup(15359, 8192) + 8192 = 3 requests.
   EXPECT_EQ(rq.dlg_l.dpte_req_per_row_ub, 3u);
+  EXPECT_EQ(rq.dlg_l.dpte_bytes_per_row_ub, 3u * 64);
   // Host VM: 512-byte PTE and VM groups.
   p.pipe.src.hostvm = true;
   orv::dml21_rq_dlg_get_rq_reg(lib.get(), &regs, &p);
@@ -129,6 +130,65 @@ TEST(Dml21Rq, ten_bit_420_packs_its_swaths_and_splits_the_det) {
   p.pipe.src.viewport_width = 1920;
   orv::dml21_rq_dlg_get_rq_reg(lib.get(), &regs, &p);
   EXPECT_EQ(regs.plane1_base_address, 111872u / 64);
+}
+
+TEST(Dml21Rq, block_sizes_by_macro_tile_and_page_size) {
+  auto lib = lib21();
+  dml_pipe_params p = dmlfix::pipe_1080p60();
+  // 4 KB blocks: 32 x 32 elements; PTE requests 256 x 32, 9 per row.
+  p.pipe.src.macro_tile_size = 0;
+  orv::dml_rq_params rq;
+  std::memset(&rq, 0, sizeof rq);
+  orv::dml21_rq_dlg_get_rq_params(lib.get(), &rq, &p);
+  EXPECT_EQ(rq.dlg_l.dpte_row_height, 32u);
+  EXPECT_EQ(rq.dlg_l.dpte_req_per_row_ub, 9u);
+  EXPECT_EQ(rq.dlg_l.dpte_bytes_per_row_ub, 9u * 64);
+  // With 8 KB pages the 64 KB and 256 KB blocks use their own geometry:
+  // 128 and 256 lines.
+  lib->soc.vmm_page_size_bytes = 8192;
+  for (int32_t macro : {1, 2}) {
+    p.pipe.src.macro_tile_size = macro;
+    std::memset(&rq, 0, sizeof rq);
+    orv::dml21_rq_dlg_get_rq_params(lib.get(), &rq, &p);
+    EXPECT_EQ(rq.dlg_l.dpte_row_height, macro == 1 ? 128u : 256u) << macro;
+  }
+}
+
+TEST(Dml21Rq, swath_rounding_and_the_det_limit) {
+  auto lib = lib21();
+  orv::dml_rq_params rq;
+  // One pixel past a block edge needs one block more.
+  dml_pipe_params p = dmlfix::plane_pipe(1921, 1080, 2200, 1125, 148.5);
+  std::memset(&rq, 0, sizeof rq);
+  orv::dml21_rq_dlg_get_rq_params(lib.get(), &rq, &p);
+  EXPECT_EQ(rq.dlg_l.swath_width_ub, 1928u);
+  // Vertical scan: the viewport height in 8-line blocks and 64-line meta
+  // requests.
+  p = dmlfix::plane_pipe(1920, 1089, 2200, 1125, 148.5);
+  p.pipe.src.source_scan = 1;
+  std::memset(&rq, 0, sizeof rq);
+  orv::dml21_rq_dlg_get_rq_params(lib.get(), &rq, &p);
+  EXPECT_EQ(rq.dlg_l.swath_width_ub, 1096u);
+  EXPECT_EQ(rq.dlg_l.meta_req_per_row_ub, 18u);
+  EXPECT_EQ(rq.dlg_l.meta_row_height, 64u);
+  // Two swaths of exactly the DET still take 256-byte requests.
+  p = dmlfix::plane_pipe(2617, 1080, 2800, 1125, 148.5);
+  std::memset(&rq, 0, sizeof rq);
+  orv::dml21_rq_dlg_get_rq_params(lib.get(), &rq, &p);
+  EXPECT_EQ(rq.misc_l.stored_swath_bytes, 164u * 1024);
+  EXPECT_EQ(rq.dlg_l.swath_height, 8u);
+  // A linear 4:2:0 surface halves the PDE buffer: 2 -> 1 request, 65536 /
+  // 1920 = 34 rows -> 32.
+  lib->ip.pde_proc_buffer_size_64k_reqs = 2;
+  p = dmlfix::pipe_1080p60();
+  p.pipe.src.sw_mode = 0;
+  p.pipe.src.source_format = orv::DML_SRC_420_8;
+  p.pipe.src.viewport_width_c = 960;
+  p.pipe.src.viewport_height_c = 540;
+  p.pipe.src.data_pitch_c = 960;
+  std::memset(&rq, 0, sizeof rq);
+  orv::dml21_rq_dlg_get_rq_params(lib.get(), &rq, &p);
+  EXPECT_EQ(rq.dlg_l.dpte_row_height, 32u);
 }
 
 }  // namespace dml21rq
