@@ -283,4 +283,11 @@ void dml21_get_surf_rq_param(display_mode_lib* mode_lib, dml_rq_sizing_plane* si
 void dml21_extract_rq_sizing_regs(display_mode_lib* mode_lib, dml_rq_regs_plane* regs,
                                   const dml_rq_sizing_plane* sizing);
 
+// Reference cycles per cursor request in prefetch and in active display.
+void dml21_calculate_ttu_cursor(double* refcyc_per_req_delivery_pre_cur,
+                                double* refcyc_per_req_delivery_cur, uint32_t cur_width,
+                                double refclk, double ref_freq_to_pix_freq,
+                                double hscale_pixel_rate_l, double hscl_ratio,
+                                double vratio_pre_l, double vratio_l, int32_t cur_bpp);
+
 }  // namespace orv
