@@ -5,6 +5,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_mode_vba_20.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn20/display_rq_dlg_calc_20.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/dcn21/display_mode_vba_21.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "include/kernel/string.h"
 
@@ -12,8 +13,8 @@ namespace orv {
 
 namespace {
 
-// The generations whose calculations this library carries: the DCN 2.0
-// and DCN 3.x projects have all four (the DCN 3.1 FPGA project runs the
+// The generations whose calculations this library carries: the DCN 2.0,
+// DCN 2.1 and DCN 3.x projects have all four (the DCN 3.1 FPGA project runs the
 // DCN 3.1 ones).  The other generations' copies are not built
 // yet; their slots stay as they are, which the shared layer checks before
 // a call.
@@ -43,6 +44,12 @@ void set_project_funcs(display_mode_lib* lib) {
       lib->funcs.rq_dlg_get_rq_reg = dml20v2_rq_dlg_get_rq_reg;
       lib->funcs.recalculate = dml20v2_recalculate;
       lib->funcs.validate = dml20v2_mode_support;
+      break;
+    case DML_PROJECT_DCN21:
+      lib->funcs.rq_dlg_get_dlg_reg = dml21_rq_dlg_get_dlg_reg;
+      lib->funcs.rq_dlg_get_rq_reg = dml21_rq_dlg_get_rq_reg;
+      lib->funcs.recalculate = dml21_recalculate;
+      lib->funcs.validate = dml21_mode_support;
       break;
     case DML_PROJECT_UNDEFINED:
     case DML_PROJECT_DCN10:

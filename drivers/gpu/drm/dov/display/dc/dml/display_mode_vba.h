@@ -702,6 +702,84 @@ struct dml_vba_vars {
   double AlignedDCCMetaPitchC[DML_MAX_PLANES];
   bool ModeIsSupported;
   bool MPCCombineEnable[DML_MAX_PLANES];
+  // (Fields the DCN 3.0 mode support above already declares serve DCN 2.1 too.)
+  // DCN 2.1 mode support: inputs no earlier generation has (zero unless the
+  // caller sets them), and the results and working values that have no
+  // earlier field of the same meaning.
+  uint32_t VoltageLevelSearchStart;
+  bool SkipPartialSwathMargin;
+  double FECOverheadPercent;
+  double ReturnBWToDCNPerStateAndChoice[DML_MAX_STATES][2];
+  bool PrefetchModePolicyInvalid;
+  uint32_t NumberOfTimingMasters;
+  uint32_t TotalDSCUnitsLastState;
+  double SwathWidthThisState[DML_MAX_PLANES];
+  double PrefetchVMRowBW[DML_MAX_PLANES];
+  double CursorBWPre[DML_MAX_PLANES];
+  bool NotEnoughUrgentLatencyHiding;
+  double MaxVStartupLinesPerPlane[DML_MAX_PLANES];
+  double MaximumMaxVStartup;
+  double VStartupLimit;
+  double MaximumReadBandwidthWithoutPrefetch;
+  double UrgentOutOfOrderReturnPerChannel;
+  int32_t LBLinesLumaPerPlane[DML_MAX_PLANES];
+  int32_t LBLinesChromaPerPlane[DML_MAX_PLANES];
+  double MinActiveDRAMClockChangeMarginSecond;
+
+  // DCN 2.1 performance calculation: page-table and metadata geometry of
+  // each plane (luma, and chroma of two-plane surfaces).
+  uint32_t PTEBufferSizeForLuma;
+  uint32_t DPTERowWidthLumaUB[DML_MAX_PLANES];
+  uint32_t DPTERowWidthChromaUB[DML_MAX_PLANES];
+  uint32_t MetaReqWidth[DML_MAX_PLANES];
+  uint32_t MetaReqHeight[DML_MAX_PLANES];
+  uint32_t MetaReqWidthChroma[DML_MAX_PLANES];
+  uint32_t MetaReqHeightChroma[DML_MAX_PLANES];
+  uint32_t MetaRowWidth[DML_MAX_PLANES];
+  uint32_t MetaRowWidthChroma[DML_MAX_PLANES];
+  uint32_t VMGroupBytes[DML_MAX_PLANES];
+  uint32_t VMGroupBytesChroma;
+  uint32_t DPTEGroupBytesChroma;
+  uint32_t PixelPTEReqWidthY[DML_MAX_PLANES];
+  uint32_t PixelPTEReqHeightY[DML_MAX_PLANES];
+  uint32_t PTERequestSizeY[DML_MAX_PLANES];
+  uint32_t PixelPTEReqWidthC[DML_MAX_PLANES];
+  uint32_t PixelPTEReqHeightC[DML_MAX_PLANES];
+  uint32_t PTERequestSizeC[DML_MAX_PLANES];
+  uint32_t DPDE0BytesFrameL[DML_MAX_PLANES];
+  uint32_t DPDE0BytesFrameC[DML_MAX_PLANES];
+  uint32_t MetaPTEBytesFrameL[DML_MAX_PLANES];
+  uint32_t MetaPTEBytesFrameC[DML_MAX_PLANES];
+  // DCN 2.1 performance calculation: the VSTARTUP search.
+  double RequiredPrefetchPixDataBWLuma[DML_MAX_PLANES];
+  double RequiredPrefetchPixDataBWChroma[DML_MAX_PLANES];
+  uint32_t VStartupRequiredForDynamicMetadata;
+  double TotalImmediateFlipBW;
+  double TotalImmediateFlipBWNoUrgentBurst;
+  bool ImmediateFlipScheduleSupported;
+  // DCN 2.1 performance calculation: lines per row and PTE group times.
+  double DSTYPerPTERowNomL[DML_MAX_PLANES];
+  double DSTYPerPTERowNomC[DML_MAX_PLANES];
+  double DSTYPerMetaRowNomL[DML_MAX_PLANES];
+  double TimePerPTEGroupNomLuma[DML_MAX_PLANES];
+  double TimePerPTEGroupVBlankLuma[DML_MAX_PLANES];
+  double TimePerPTEGroupFlipLuma[DML_MAX_PLANES];
+  double TimePerPTEGroupNomChroma[DML_MAX_PLANES];
+  double TimePerPTEGroupVBlankChroma[DML_MAX_PLANES];
+  double TimePerPTEGroupFlipChroma[DML_MAX_PLANES];
+  // DCN 2.1 performance calculation: vertical-blank permissions, DCC
+  // blocks and the stutter figures.
+  bool AllowDRAMSelfRefreshDuringVBlank[DML_MAX_PLANES];
+  uint32_t DCCMaxUncompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCMaxCompressedBlock[DML_MAX_PLANES];
+  bool DCCIndependent64ByteBlock[DML_MAX_PLANES];
+  double DCCBlockFactor[DML_MAX_PLANES];
+  uint32_t BytePerPixelYCriticalPlane;
+  double SwathWidthYCriticalPlane;
+  double LinesToFinishSwathTransferStutterCriticalPlane;
+  double AverageReadBandwidth;
+  double TotalRowReadBandwidth;
+  double AverageDCCCompressionRate;
 };
 
 // Runs mode support for these pipes (the performance calculation first when
