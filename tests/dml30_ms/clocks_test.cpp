@@ -229,6 +229,7 @@ TEST(Dml30MsClocks, clocks_equal_to_the_limits_fit) {
     v.DISPCLKDPPCLKDSCCLKDownSpreading = 0;
     v.DISPCLKRampingMargin = 0;
     v.MaxDispclk[0] = 154;
+    v.MaxDppclk[0] = 154;
     v.MaxNumDPP = 1;
     v.ODMCombinePolicy = 2;
     v.PixelClock[0] = pixel;

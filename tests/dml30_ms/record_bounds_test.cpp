@@ -90,6 +90,33 @@ TEST(Dml30MsRecordBounds, planes_past_the_active_ones_do_not_count) {
     reused->vba.BlendingAndTiming[1] = 1;
     reused->vba.DSCInputBitPerComponent[1] = 6;
     orv::dml30_mode_support(reused.get());
+    // What plane 1 left, made as bad as it gets.
+    orv::dml_vba_vars& r = reused->vba;
+    for (uint32_t i = 0; i < kStates; ++i) {
+      r.RequiresDSC[i][1] = true;
+      r.OutputBppPerState[i][1] = 0;
+      r.ODMCombineEnablePerState[i][1] = 2;
+      for (uint32_t j = 0; j < 2; ++j) {
+        r.NoTimeForPrefetch[i][j][1] = true;
+        r.NoTimeForDynamicMetadata[i][j][1] = true;
+        r.VRatioPreY[i][j][1] = 9;
+        r.VRatioPreC[i][j][1] = 9;
+        r.PTEBufferSizeNotExceededY[i][j][1] = false;
+        r.PTEBufferSizeNotExceededC[i][j][1] = false;
+        r.VActivePixelBandwidth[i][j][1] = 1e6;
+        r.RequiredPrefetchPixelDataBWLuma[i][j][1] = 1e6;
+        r.NoOfDPP[i][j][1] = 4;
+      }
+    }
+    r.LineTimesForPrefetch[1] = 0;
+    r.LinesForMetaPTE[1] = 40;
+    r.LinesForMetaAndDPTERow[1] = 20;
+    r.NoUrgentLatencyHidingPre[1] = true;
+    r.ImmediateFlipSupportedForPipe[1] = false;
+    r.final_flip_bw[1] = 1e6;
+    r.prefetch_vmrow_bw[1] = 1e6;
+    r.cursor_bw_pre[1] = 1e6;
+    r.UrgentBurstFactorLumaPre[1] = 9;
     const uint32_t level = orv::dml_get_voltage_level(reused.get(), &one, 1);
 
     auto fresh = msrig::validated({one});
@@ -145,6 +172,10 @@ TEST(Dml30MsRecordBounds, nothing_is_written_past_the_last_state) {
       v.DRAMClockChangeSupport[s][j] = 7;
       v.PTEBufferSizeNotExceeded[s][j] = false;
     }
+    // the minimum-DCFCLK mode and its clamp must not reach past the last state
+    v.UseMinimumRequiredDCFCLK = true;
+    v.ClampMinDCFCLK = true;
+    v.MinDCFCLK = 100;
     orv::dml30_mode_support(lib.get());
     EXPECT_EQ(v.VoltageLevel, 0u);
     EXPECT_TRUE(v.ModeSupport[s - 1][0]);

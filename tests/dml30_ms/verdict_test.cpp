@@ -135,6 +135,7 @@ TEST(Dml30MsVerdict, no_supported_state_reports_the_state_count_and_no_pipes) {
   v.NoOfDPP[kStates][1][0] = 2;
   v.DCFCLKState[kStates][0] = 777;
   v.ImmediateFlipSupportedForState[kStates][0] = true;
+  v.ModeSupport[kStates][1] = true;  // the entry past the last state is not a state
   orv::dml30_ms_verdict(lib.get(), true, false);
   EXPECT_EQ(v.VoltageLevel, kStates);
   EXPECT_FALSE(v.ModeIsSupported);
