@@ -182,6 +182,71 @@ TEST(Dml30MsClocks, the_last_state_drops_the_ramping_margin_at_its_limit) {
   v.PixelClock[0] = 1200;  // 1212 < 1284: the margin stays
   orv::dml30_ms_clocks_and_pipes(lib.get());
   EXPECT_EQ(v.RequiredDISPCLK[4][0], sp(1200 * d * r));
+
+  // State 3 with the last state's DISPCLK but not its DPPCLK keeps it too.
+  v.PixelClock[0] = 1280;
+  v.MaxDispclk[3] = v.MaxDispclk[4];
+  orv::dml30_ms_clocks_and_pipes(lib.get());
+  EXPECT_EQ(v.RequiredDISPCLK[3][0], sp(1280 * d * r));
+  v.MaxDppclk[3] = v.MaxDppclk[4];
+  orv::dml30_ms_clocks_and_pipes(lib.get());
+  EXPECT_EQ(v.RequiredDISPCLK[3][0], sp(1280 * d));
+}
+
+// Without down-spread and ramping margin the clocks meet the limits
+// exactly: 154 MHz on a state of 15400 / 100 = 154 MHz fits.
+TEST(Dml30MsClocks, clocks_equal_to_the_limits_fit) {
+  const struct {
+    double pixel, wb;
+    int32_t policy;
+    bool ok;
+    uint32_t dpp;
+  } cases[] = {
+      {154, 0, 0, true, 1},   {154.01, 0, 1, false, 2},  // DISPCLK too
+      {100, 154, 0, true, 1}, {100, 154.01, 0, false, 1},
+      {154, 0, 1, true, 1},
+  };
+  for (const auto& c : cases) {
+    auto lib = msrig::baseline();
+    orv::dml_vba_vars& v = lib->vba;
+    v.DISPCLKDPPCLKDSCCLKDownSpreading = 0;
+    v.DISPCLKRampingMargin = 0;
+    v.MaxDispclk[0] = 154;
+    v.MaxDppclk[0] = 154;
+    v.PixelClock[0] = c.pixel;
+    v.WritebackRequiredDISPCLK = c.wb;
+    v.ODMCombinePolicy = c.policy;
+    orv::dml30_ms_clocks_and_pipes(lib.get());
+    SCOPED_TRACE(c.pixel * 1000 + c.wb);
+    EXPECT_EQ(v.DISPCLK_DPPCLK_Support[0][0], c.ok);
+    EXPECT_EQ(v.NoOfDPP[0][0][0], c.dpp);
+  }
+
+  // The same limits in the fallback without ODM (2:1 asked for, one pipe).
+  for (double pixel : {154.0, 154.01}) {
+    auto lib = msrig::baseline();
+    orv::dml_vba_vars& v = lib->vba;
+    v.DISPCLKDPPCLKDSCCLKDownSpreading = 0;
+    v.DISPCLKRampingMargin = 0;
+    v.MaxDispclk[0] = 154;
+    v.MaxDppclk[0] = 154;
+    v.MaxNumDPP = 1;
+    v.ODMCombinePolicy = 2;
+    v.PixelClock[0] = pixel;
+    orv::dml30_ms_clocks_and_pipes(lib.get());
+    EXPECT_EQ(v.ODMCombineEnablePerState[0][0], 0u);
+    EXPECT_EQ(v.DISPCLK_DPPCLK_Support[0][0], pixel == 154.0) << pixel;
+  }
+
+  // At the last state's limit exactly the ramping margin is dropped.
+  auto lib = msrig::baseline();
+  orv::dml_vba_vars& v = lib->vba;
+  v.DISPCLKDPPCLKDSCCLKDownSpreading = 0;
+  v.ODMCombinePolicy = 1;
+  v.PixelClock[0] = 1000;
+  v.MaxDispclk[4] = 1000 * 1.0 * (1 + v.DISPCLKRampingMargin / 100);
+  orv::dml30_ms_clocks_and_pipes(lib.get());
+  EXPECT_EQ(v.RequiredDISPCLK[4][0], 1000);
 }
 
 TEST(Dml30MsClocks, dppclk_and_writeback_clock_checks) {
@@ -225,6 +290,8 @@ TEST(Dml30MsClocks, single_dpp_clock_from_ratios_and_taps) {
       {"6 vertical taps", 1, 1, 1, 1, 6, 1, 1, 1},
       {"7 vertical taps", 1, 1, 1, 1, 7, 1, 1, 2},
       {"7 horizontal taps", 1, 1, 1, 7, 1, 1, 1, 2},
+      {"6 horizontal taps", 1, 1, 1, 6, 1, 1, 1, 1},
+      {"4:2:0 chroma 6 taps", 3, 1, 1, 6, 6, 6, 6, 1},
       // 4 x 2 over min(4, 2 x 4) pixels a clock
       {"downscale 4 x 2", 1, 4, 2, 4, 4, 1, 1, 2},
       // 8 taps take two passes: 2 x 3 / min(4, 2 x 3 / 2) = 2
@@ -266,6 +333,9 @@ TEST(Dml30MsClocks, swath_width_limits_of_hardware_and_line_buffer) {
       {"4:2:0 tiled", 3, 9, 0, 1, 1, 5760, 2880},
       {"4:2:0 tiled vertical", 3, 9, 1, 1, 1, 2880, 1440},
       {"4:2:0 linear", 3, 0, 0, 1, 1, 8192, 4096},
+      {"4:2:0 10-bit tiled", 4, 9, 0, 1, 1, 5760, 2880},
+      {"4:2:0 12-bit tiled", 5, 9, 0, 1, 1, 5760, 2880},
+      {"alpha RGBE tiled", 10, 9, 0, 1, 1, 5760, 5760},
       {"4 taps", 1, 9, 0, 4, 1, 0, 0},
       {"4 taps at ratio 3", 1, 9, 0, 4, 3, 0, 0},
   };
@@ -274,7 +344,7 @@ TEST(Dml30MsClocks, swath_width_limits_of_hardware_and_line_buffer) {
     auto lib = msrig::baseline();
     orv::dml_vba_vars& v = lib->vba;
     v.SourcePixelFormat[0] = c.format;
-    v.BytePerPixelC[0] = c.format == 3 ? 2 : 0;
+    v.BytePerPixelC[0] = c.format >= 3 ? 2 : 0;
     v.SurfaceTiling[0] = c.tiling;
     v.SourceScan[0] = c.scan;
     v.vtaps[0] = c.vtaps;
@@ -287,7 +357,7 @@ TEST(Dml30MsClocks, swath_width_limits_of_hardware_and_line_buffer) {
     const double lb_luma = lb / (c.vtaps + (c.vratio > 2 ? c.vratio - 2 : 0));
     ASSERT_GT(lb, 8192);
     EXPECT_FLOAT_EQ(v.MaximumSwathWidthLuma[0], c.luma ? c.luma : lb_luma);
-    if (c.chroma) EXPECT_FLOAT_EQ(v.MaximumSwathWidthChroma[0], c.format == 3 ? c.chroma : 0);
+    if (c.chroma) EXPECT_FLOAT_EQ(v.MaximumSwathWidthChroma[0], c.format >= 3 ? c.chroma : 0);
   }
 }
 

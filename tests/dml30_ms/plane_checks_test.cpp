@@ -37,15 +37,17 @@ TEST(Dml30MsPlaneChecks, scaler_ratios_and_taps) {
       {"on, 0 vertical taps", true, 1, 1, 1, 1, 0, 1, 1, 1, 1, false},
       {"on, ratio above taps", true, 1, 2.5, 1, 2, 1, 1, 1, 1, 1, false},
       {"on, vertical ratio above taps", true, 1, 1, 2.5, 1, 2, 1, 1, 1, 1, false},
-      {"on, ratio at the limit", true, 1, 8, 8, 8, 8, 1, 1, 1, 1, true},
-      {"on, ratio above the limit", true, 1, 8.5, 1, 8, 1, 1, 1, 1, 1, false},
-      {"on, vertical ratio above the limit", true, 1, 1, 8.5, 1, 8, 1, 1, 1, 1, false},
+      // the limits are 6 here
+      {"on, ratio at the limit", true, 1, 6, 6, 8, 8, 1, 1, 1, 1, true},
+      {"on, ratio above the limit", true, 1, 6.5, 1, 8, 1, 1, 1, 1, 1, false},
+      {"on, vertical ratio above the limit", true, 1, 1, 6.5, 1, 8, 1, 1, 1, 1, false},
       {"4:2:0 chroma ratio above its taps", true, 3, 1, 1, 1, 1, 2, 1, 1, 1, false},
       {"4:2:0 chroma vertical ratio above its taps", true, 3, 1, 1, 1, 1, 1, 2, 1, 1, false},
       {"4:2:0 chroma 3 taps", true, 3, 1, 1, 1, 1, 1, 1, 3, 1, false},
       {"4:2:0 chroma 9 vertical taps", true, 3, 1, 1, 1, 1, 1, 1, 1, 9, false},
-      {"4:2:0 chroma ratio above the limit", true, 3, 1, 1, 1, 1, 8.5, 1, 8, 1, false},
-      {"4:2:0 chroma vertical ratio above the limit", true, 3, 1, 1, 1, 1, 1, 8.5, 1, 8, false},
+      {"4:2:0 chroma ratio above the limit", true, 3, 1, 1, 1, 1, 6.5, 1, 8, 1, false},
+      {"4:2:0 chroma vertical ratio above the limit", true, 3, 1, 1, 1, 1, 1, 6.5, 1, 8, false},
+      {"4:2:0 chroma ratios at the limit", true, 3, 1, 1, 1, 1, 6, 6, 8, 8, true},
       {"4:2:0 chroma 2 taps at ratio 2", true, 3, 1, 1, 1, 1, 2, 2, 2, 2, true},
       // a single-plane format never looks at its chroma parameters
       {"32 bpp with wild chroma taps", true, 1, 1, 1, 1, 1, 9, 9, 9, 0, true},
@@ -54,6 +56,8 @@ TEST(Dml30MsPlaneChecks, scaler_ratios_and_taps) {
     SCOPED_TRACE(c.what);
     auto lib = msrig::baseline();
     orv::dml_vba_vars& v = lib->vba;
+    v.MaxHSCLRatio = 6;
+    v.MaxVSCLRatio = 6;
     v.ScalerEnabled[0] = c.scaler;
     v.SourcePixelFormat[0] = c.format;
     v.HRatio[0] = c.hratio;

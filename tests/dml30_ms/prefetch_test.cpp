@@ -219,6 +219,28 @@ TEST(Dml30MsFlip, flips_that_exceed_the_return_bandwidth_fail_when_required) {
   orv::dml30_ms_verdict(lib.get(), true, false);
   EXPECT_FALSE(v.ImmediateFlipSupportedForState[kLast][1]);
   EXPECT_TRUE(v.ModeSupport[kLast][1]);
+
+  // With every prefetch mode allowed, a required flip keeps the search
+  // going to the last mode; without the requirement the first step ends it.
+  v.MaxPrefetchMode = 2;
+  for (uint32_t requirement : {0u, 1u}) {
+    v.ImmediateFlipRequirement[0] = requirement;
+    orv::dml30_ms_prefetch_flip_and_watermarks(lib.get());
+    EXPECT_EQ(v.PrefetchMode[kLast][1], requirement == 1 ? 2u : 0u) << requirement;
+    EXPECT_EQ(v.PrefetchMode[kLast][0], 0u) << requirement;
+  }
+}
+
+// ODM combine delays the first pixel after the scaler by 18 pixels.
+TEST(Dml30MsPrefetch, odm_combine_of_the_state_reaches_the_schedule) {
+  auto lib = msrig::baseline();
+  orv::dml_vba_vars& v = lib->vba;
+  orv::dml30_ms_prefetch_flip_and_watermarks(lib.get());
+  const double without = v.DSTXAfterScaler[0];
+  v.ODMCombineEnablePerState[kLast][0] = 1;
+  orv::dml30_ms_prefetch_flip_and_watermarks(lib.get());
+  EXPECT_EQ(v.ODMCombineEnabled[0], 1u);
+  EXPECT_DOUBLE_EQ(v.DSTXAfterScaler[0], without + 18);
 }
 
 TEST(Dml30MsWatermarks, dram_clock_change_support_per_state_and_variant) {

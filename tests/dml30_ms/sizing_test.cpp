@@ -156,6 +156,12 @@ TEST(Dml30MsSizing, writeback_delay_shortens_the_largest_vstartup) {
     EXPECT_EQ(v.MaxMaxVStartup[i][0], 45 - lines) << i;
   }
   EXPECT_LT(v.MaxMaxVStartup[0][0], 41);
+
+  // On its own timing the writeback delays only its own plane.
+  v.BlendingAndTiming[1] = 1;
+  orv::dml30_ms_sizing(lib.get());
+  EXPECT_EQ(v.MaximumVStartupAllStates[0][0][0], 44);
+  EXPECT_LT(v.MaximumVStartupAllStates[0][0][1], 41);
 }
 
 // Return bandwidth = min(64 x DCFCLK, 16 x 2 x DRAM, 64 x fabric) x 40 %.
@@ -276,6 +282,51 @@ TEST(Dml30MsReturnBw, minimum_dcfclk_mode_lowers_and_clamps_the_clock) {
   for (uint32_t i = 0; i < kStates; ++i) {
     EXPECT_EQ(v.DCFCLKState[i][0], v.DCFCLKPerState[i]) << i;
     EXPECT_EQ(v.DCFCLKState[i][1], low[i][1]) << i;
+  }
+}
+
+}  // namespace mssizing
+
+namespace mssizing {
+
+// Minimum-DCFCLK mode with every plane limited to 24 lines of VStartup, so
+// that the prefetch, not the average bandwidth, sets the clock.  The page
+// tables, host VM, flips and dynamic metadata each take time from the
+// prefetch and raise the clock; the values pin the calculation.
+TEST(Dml30MsReturnBw, minimum_dcfclk_grows_with_what_the_prefetch_must_fetch) {
+  const struct {
+    const char* what;
+    bool gpuvm, hostvm, flip, dynamic, dynamic_vm;
+    uint32_t levels;
+    double dcfclk;  // state 0, variant 0
+  } cases[] = {
+      {"pixels only", false, false, false, false, false, 4, 38.588295},
+      {"GPU VM, 1 level", true, false, false, false, false, 1, 38.760254},
+      {"GPU VM, 2 levels", true, false, false, false, false, 2, 39.226204},
+      {"GPU VM, 4 levels", true, false, false, false, false, 4, 39.280880},
+      {"GPU VM and flips", true, false, true, false, false, 4, 39.314629},
+      {"host VM", true, true, false, false, false, 4, 46.585636},
+      // the metadata's transfer and keep-out leave no time: the state's clock
+      {"dynamic metadata", true, false, false, true, false, 4, 560},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto lib = msrig::baseline();
+    orv::dml_vba_vars& v = lib->vba;
+    v.UseMinimumRequiredDCFCLK = true;
+    v.GPUVMEnable = c.gpuvm;
+    v.HostVMEnable = c.hostvm;
+    v.HostVMMaxNonCachedPageTableLevels = 2;
+    v.GPUVMMaxPageTableLevels = c.levels;
+    v.ImmediateFlipRequirement[0] = c.flip ? 1 : 0;
+    v.DynamicMetadataEnable[0] = c.dynamic;
+    v.DynamicMetadataVMEnabled = c.dynamic_vm;
+    v.DynamicMetadataTransmittedBytes[0] = 100;
+    orv::dml30_ms_sizing(lib.get());
+    for (uint32_t i = 0; i < kStates; ++i)
+      for (uint32_t j = 0; j < 2; ++j) v.MaximumVStartupAllStates[i][j][0] = 24;
+    orv::dml30_ms_return_bandwidth(lib.get());
+    EXPECT_NEAR(v.DCFCLKState[0][0], c.dcfclk, 1e-5);
   }
 }
 

@@ -111,7 +111,9 @@ TEST(Dml30MsVerdict, the_lowest_supported_state_wins_and_prefers_spare_pipes) {
       v.MPCCombine[i][0][0] = false;
       v.MPCCombine[i][1][0] = true;
     }
+    v.DPPPerPlane[1] = 7;
     orv::dml30_ms_verdict(lib.get(), true, false);
+    EXPECT_EQ(v.DPPPerPlane[1], 7u);
     EXPECT_EQ(v.VoltageLevel, c.level);
     EXPECT_TRUE(v.ModeIsSupported);
     EXPECT_EQ(v.maxMpcComb, c.variant);
@@ -135,7 +137,12 @@ TEST(Dml30MsVerdict, no_supported_state_reports_the_state_count_and_no_pipes) {
   v.NoOfDPP[kStates][1][0] = 2;
   v.DCFCLKState[kStates][0] = 777;
   v.ImmediateFlipSupportedForState[kStates][0] = true;
+  v.ModeSupport[kStates][1] = true;  // the entry past the last state is not a state
+  v.DPPPerPlane[1] = 7;                // nor is the plane past the last plane
+  v.MPCCombineEnable[1] = true;
   orv::dml30_ms_verdict(lib.get(), true, false);
+  EXPECT_EQ(v.DPPPerPlane[1], 7u);
+  EXPECT_TRUE(v.MPCCombineEnable[1]);
   EXPECT_EQ(v.VoltageLevel, kStates);
   EXPECT_FALSE(v.ModeIsSupported);
   EXPECT_EQ(v.maxMpcComb, 0u);

@@ -17,12 +17,8 @@ namespace {
 double min2(double a, double b) { return dcn_bw_min(static_cast<float>(a), static_cast<float>(b)); }
 double max2(double a, double b) { return dcn_bw_max(static_cast<float>(a), static_cast<float>(b)); }
 
-// A count the schedule takes as an unsigned integer; a negative or
-// non-finite value counts as 0 rather than wrapping.
-uint32_t to_count(double x) {
-  const int32_t t = dcn_bw_trunc_i32(x);
-  return t < 0 ? 0 : static_cast<uint32_t>(t);
-}
+// A count the schedule takes as an unsigned integer, truncated toward zero.
+uint32_t to_count(double x) { return static_cast<uint32_t>(dcn_bw_trunc_i32(x)); }
 
 uint32_t active_planes(const dml_vba_vars& v) {
   return v.NumberOfActivePlanes > DML_MAX_PLANES ? DML_MAX_PLANES : v.NumberOfActivePlanes;
