@@ -346,6 +346,7 @@ TEST(Dml21ModeSupport, planes_past_the_active_ones_change_nothing) {
     EXPECT_EQ(v.MinActiveDRAMClockChangeMargin, u.MinActiveDRAMClockChangeMargin);
     EXPECT_EQ(v.WriteBandwidth[1], 1e12);
     EXPECT_EQ(v.DPPPerPlane[1], 7u);
+    EXPECT_TRUE(v.DSCEnabled[1]);
     EXPECT_EQ(v.NoOfDPPThisState[1], 2u);
     EXPECT_TRUE(v.WritebackLatencySupport);
     EXPECT_TRUE(v.CursorSupport);  // plane 0's cursor is 32-bit
