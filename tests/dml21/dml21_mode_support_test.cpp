@@ -222,12 +222,12 @@ TEST(Dml21ModeSupport, a_short_blank_fails_prefetch_and_never_flips) {
 TEST(Dml21ModeSupport, policy_1_tries_prefetch_mode_0_only) {
   dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1083, 148.5);
   auto r = run(&p, 1, [](display_mode_lib* l) {
-    l->vba.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = 1;
+    l->soc.vblank_dram_policy = 1;  // the fetch copies it into the pipe model
   });
   EXPECT_EQ(r.lib->vba.PrefetchMode[0][0], 0u);
   EXPECT_FALSE(r.lib->vba.PrefetchModePolicyInvalid);
   auto bad = run(&p, 1, [](display_mode_lib* l) {
-    l->vba.AllowDRAMSelfRefreshOrDRAMClockChangeInVblank = 9;
+    l->soc.vblank_dram_policy = 9;
   });
   EXPECT_TRUE(bad.lib->vba.PrefetchModePolicyInvalid);
 }
