@@ -314,13 +314,13 @@ TEST_F(DcObjectCreate, virtual_links_beyond_the_table_are_refused) {
 }
 
 TEST_F(DcObjectCreate, generations_without_a_pool_fail_cleanly) {
-  dc_set_layers(nullptr);  // the built table: the DCN 3.x pools are not in the tree
+  dc_set_layers(nullptr);  // the built table: a DCN 3.x pool that is not in the tree
   struct Case {
     u32 family, rev;
     const char* message;
   };
   const Case cases[] = {
-      {143, 40, "DC: dcn30_create_resource_pool is not built; display generation 17 has no resource pool\n"},
+      {143, 60, "DC: dcn302_create_resource_pool is not built; display generation 19 has no resource pool\n"},
       // No generation at all: the GPIO service already refuses it.
       {130, 50, "dc_construct: failed to create the GPIO service\n"},
   };

@@ -9,6 +9,8 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn21/dcn21_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dpp.h"
@@ -108,8 +110,10 @@ resource_pool* dcn10_ctor(dc* dc, const dc_init_data* init_data) {
   return dcn10_create_resource_pool(init_data, dc);
 }
 
-resource_pool* dcn21_ctor(dc* dc, const dc_init_data* init_data) {
-  return dcn21_create_resource_pool(init_data, dc);
+// The DCN 2.1 and later pools take the whole start-up record.
+template <resource_pool* (*F)(const dc_init_data*, dc*)>
+resource_pool* dcn_ctor(dc* dc, const dc_init_data* init_data) {
+  return F(init_data, dc);
 }
 
 constexpr pool_ctor kPoolCtors[] = {
@@ -129,12 +133,12 @@ constexpr pool_ctor kPoolCtors[] = {
     {"dcn10_create_resource_pool", dcn10_ctor},  // DCN 1.0
     {"dcn10_create_resource_pool", dcn10_ctor},  // DCN 1.01
     {"dcn20_create_resource_pool", dce_ctor<dcn20_create_resource_pool>},  // DCN 2.0
-    {"dcn21_create_resource_pool", dcn21_ctor},  // DCN 2.1
-    {"dcn30_create_resource_pool", nullptr},   // DCN 3.0
+    {"dcn21_create_resource_pool", dcn_ctor<dcn21_create_resource_pool>},  // DCN 2.1
+    {"dcn30_create_resource_pool", dcn_ctor<dcn30_create_resource_pool>},  // DCN 3.0
     {"dcn301_create_resource_pool", nullptr},  // DCN 3.01
     {"dcn302_create_resource_pool", nullptr},  // DCN 3.02
     {"dcn303_create_resource_pool", nullptr},  // DCN 3.03
-    {"dcn31_create_resource_pool", nullptr},   // DCN 3.1
+    {"dcn31_create_resource_pool", dcn_ctor<dcn31_create_resource_pool>},  // DCN 3.1
 };
 static_assert(sizeof(kPoolCtors) / sizeof(kPoolCtors[0]) == DCN_VERSION_3_1 + 1);
 

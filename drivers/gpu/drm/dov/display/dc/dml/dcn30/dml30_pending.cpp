@@ -1,12 +1,10 @@
 // Stand-ins for the DCN 3.x stages that are not built yet.  Each does the
-// least harmful thing: the performance calculation leaves the results of
-// the pipe configuration as they are, mode support reports that no voltage
-// state supports the configuration, and the register operations hand back
-// zeroed images.
+// least harmful thing: the performance calculations leave the results of
+// the pipe configuration as they are, and the DCN 3.1 mode support reports
+// that no voltage state supports the configuration.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
-#include "include/kernel/string.h"
 
 namespace orv {
 
