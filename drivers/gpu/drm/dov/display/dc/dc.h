@@ -123,6 +123,11 @@ struct dc_caps {
   dc_color_caps color;
   dc_plane_cap planes[MAX_PLANES];
   u32 max_downscale_src_width;
+  // DCN 3.0 on: the MALL cache (MiB per memory channel, total bytes) and
+  // the cursor cache (bytes).
+  u32 mall_size_per_mem_channel;
+  u32 mall_size_total;
+  u32 cursor_cache_size;
 };
 
 struct dc_bug_wa {

@@ -201,6 +201,8 @@ struct dml_soc_bounding_box {
   // Self refresh and DRAM clock change in VBLANK as the validation asks for
   // them (0 unless a generation's validation sets it).
   uint32_t vblank_dram_policy;
+  // The DCFCLK floor (MHz) of the watermark calculation (DCN 3.0 on).
+  double min_dcfclk_mhz;
 };
 
 struct dml_pipe_src_params {

@@ -276,6 +276,9 @@ struct dml_vba_vars {
   int32_t Z8NumberOfStutterBurstsPerFrame;
   double DRAMClockChangeWatermark;
   double WritebackDRAMClockChangeWatermark;
+  // DCN 3.0: where the first writeback's DRAM clock-change window ends
+  // (the MCIF_WB arbitration reads it); 0 until a calculation sets it.
+  uint8_t WritebackAllowDRAMClockChangeEndPosition;
   double StutterEfficiency;
   double StutterEfficiencyNotIncludingVBlank;
   double StutterPeriod;
@@ -599,6 +602,106 @@ struct dml_vba_vars {
   uint32_t BytePerPixelY[DML_MAX_PLANES];
   uint32_t BytePerPixelC[DML_MAX_PLANES];
   double SwathWidthCSingleDPP[DML_MAX_PLANES];
+
+  // DCN 3.0 mode support.  Policy inputs that no fetch sets (0 unless a
+  // caller sets them): ODM policy (1 never, 2 always 2:1, 3 always 4:1,
+  // else by clock), MPC policy (3 never split for clock or viewport), the
+  // DCFCLK margin in whole percent, the SoC's minimum DCFCLK and the
+  // fabric-clock urgent-latency adjustment.
+  int32_t ODMCombinePolicy;
+  int32_t WhenToDoMPCCombine;
+  uint32_t PercentMarginOverMinimumRequiredDCFCLK;
+  double MinDCFCLK;
+  bool DoUrgentLatencyAdjustment;
+  double UrgentLatencyAdjustmentFabricClockComponent;
+  double UrgentLatencyAdjustmentFabricClockReference;
+
+  // Clocks, ODM combine and pipe split.
+  double MaximumSwathWidthLuma[DML_MAX_PLANES];
+  double MaximumSwathWidthChroma[DML_MAX_PLANES];
+  double MaximumSwathWidthInLineBufferChroma;
+  double PlaneRequiredDISPCLKWithODMCombine4To1;
+  bool SingleDPPViewportSizeSupportPerPlane[DML_MAX_PLANES];
+  uint32_t SwathWidthLumaUB[DML_MAX_PLANES];
+  uint32_t SwathWidthChromaUB[DML_MAX_PLANES];
+  double SwathWidthC[DML_MAX_PLANES];
+  bool MPCCombine[DML_MAX_STATES][2][DML_MAX_PLANES];
+  uint32_t TotalNumberOfSingleDPPPlanes[DML_MAX_STATES][2];
+
+  // Output link and DSC.
+  bool ODMCombine4To1SupportCheckOK[DML_MAX_STATES];
+  bool LinkDSCEnable;
+
+  // Swath, DET, row and request sizing per state and variant.
+  bool ViewportSizeSupportByVariant[DML_MAX_STATES][2];
+  uint32_t SwathWidthCAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  uint32_t SwathWidthLumaUBAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  uint32_t SwathWidthChromaUBAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double DETBufferSizeYAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double DETBufferSizeCAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double PDEAndMetaPTEBytesPerFrameAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double MetaRowBytesAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double DPTEBytesPerRowAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double PrefetchLinesYAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double PrefetchLinesCAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double MetaRowBandwidthAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double DPTERowBandwidthAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double VActivePixelBandwidth[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double VActiveCursorBandwidth[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double MaximumVStartupAllStates[DML_MAX_STATES][2][DML_MAX_PLANES];
+  bool NotUrgentLatencyHiding[DML_MAX_STATES][2];
+  double TotalVActivePixelBandwidth[DML_MAX_STATES][2];
+  double TotalVActiveCursorBandwidth[DML_MAX_STATES][2];
+  double TotalMetaRowBandwidth[DML_MAX_STATES][2];
+  double TotalDPTERowBandwidth[DML_MAX_STATES][2];
+  double ProjectedDCFCLKDeepSleepAllStates[DML_MAX_STATES][2];
+  double MaxMaxVStartup[DML_MAX_STATES][2];
+  double UrgLatency[DML_MAX_STATES];
+  uint32_t ODMCombineEnableThisState[DML_MAX_PLANES];
+  uint32_t SwathWidthCThisState[DML_MAX_PLANES];
+  uint32_t SwathWidthLumaUBThisState[DML_MAX_PLANES];
+  uint32_t SwathWidthChromaUBThisState[DML_MAX_PLANES];
+  uint32_t DETBufferSizeYThisState[DML_MAX_PLANES];
+  uint32_t DETBufferSizeCThisState[DML_MAX_PLANES];
+  uint32_t DPTEGroupBytes[DML_MAX_PLANES];
+  double UrgentBurstFactorCursor[DML_MAX_PLANES];
+  double UrgentBurstFactorLuma[DML_MAX_PLANES];
+  double UrgentBurstFactorChroma[DML_MAX_PLANES];
+  double WritebackDelayTime[DML_MAX_PLANES];
+
+  // Return bandwidth, DCFCLK and re-ordering buffer.
+  uint32_t ReorderingBytes;
+  double FinalDRAMClockChangeLatency;
+  double DCFCLKState[DML_MAX_STATES][2];
+  double IdealSDPPortBandwidthPerState[DML_MAX_STATES][2];
+  bool ROBSupportByVariant[DML_MAX_STATES][2];
+  double MaxTotalVerticalActiveAvailableBandwidthByVariant[DML_MAX_STATES][2];
+  bool TotalVerticalActiveBandwidthSupportByVariant[DML_MAX_STATES][2];
+
+  // Prefetch search, immediate flip and watermarks per state and variant.
+  bool BandwidthWithoutPrefetchSupported[DML_MAX_STATES][2];
+  bool DynamicMetadataSupported[DML_MAX_STATES][2];
+  bool NoTimeForPrefetch[DML_MAX_STATES][2][DML_MAX_PLANES];
+  bool NoTimeForDynamicMetadata[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double RequiredPrefetchPixelDataBWChroma[DML_MAX_STATES][2][DML_MAX_PLANES];
+  double LineTimesForPrefetch[DML_MAX_PLANES];
+  double LinesForMetaPTE[DML_MAX_PLANES];
+  double LinesForMetaAndDPTERow[DML_MAX_PLANES];
+  double prefetch_vmrow_bw[DML_MAX_PLANES];
+  double cursor_bw_pre[DML_MAX_PLANES];
+  double UrgentBurstFactorCursorPre[DML_MAX_PLANES];
+  double UrgentBurstFactorLumaPre[DML_MAX_PLANES];
+  double UrgentBurstFactorChromaPre[DML_MAX_PLANES];
+  bool NoUrgentLatencyHidingPre[DML_MAX_PLANES];
+  double MaxVStartup;
+  double NextMaxVStartup;
+  bool NotEnoughUrgentLatencyHidingPre;
+  bool AnyLinesForVMOrRowTooLarge;
+
+  // Plane checks and the verdict.
+  double AlignedDCCMetaPitchC[DML_MAX_PLANES];
+  bool ModeIsSupported;
+  bool MPCCombineEnable[DML_MAX_PLANES];
 };
 
 // Runs mode support for these pipes (the performance calculation first when

@@ -122,6 +122,11 @@ struct dcn3_wm_range_entry {
 };
 static_assert(sizeof(dcn3_wm_range_entry) <= sizeof(wm_range_table_entry));
 
+struct dcn3_dummy_pstate_entry {
+  u32 dram_speed_mts;
+  double dummy_pstate_latency_us;
+};
+
 struct clk_bw_params {
   u32 vram_type;       // 26 DDR4, 30 LPDDR4
   u32 num_channels;
@@ -130,6 +135,9 @@ struct clk_bw_params {
     wm_range_table_entry wm_table[WM_SET_COUNT];
     dcn3_wm_range_entry dcn3_wm_table[WM_SET_COUNT];   // DCN 3.0 overlays the rows
   };
+  // DCN 3.0: the dummy p-state latency (us) that covers each memory speed
+  // (MT/s), lowest speed first.
+  dcn3_dummy_pstate_entry dummy_pstate_table[4];
 };
 
 // The clock manager's operations; an empty slot does not exist for the

@@ -384,6 +384,11 @@ struct bw_context {
   display_mode_lib dml;  // the state's own copy of the Display Core's instance
 };
 
+// Figures of a validated state that the commit's power decisions read.
+struct dc_perf_params {
+  int stutter_period_us;   // DCN 3.0 on
+};
+
 // One complete display configuration.
 struct dc_state {
   dc_stream_state* streams[MAX_STREAMS];  // densely packed; one reference each
@@ -402,6 +407,8 @@ struct dc_state {
 
   // The DCN 1.0 bandwidth calculation's working record for this state.
   dcn_calc_vars dcn_bw_vars;
+
+  dc_perf_params perf_params;
 };
 
 }  // namespace orv

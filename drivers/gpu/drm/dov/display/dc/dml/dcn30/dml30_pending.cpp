@@ -24,7 +24,6 @@ void no_state_supported(display_mode_lib* mode_lib) {
 [[gnu::weak]] void dml30_calculate_performance(display_mode_lib*) {}
 [[gnu::weak]] void dml31_calculate_performance(display_mode_lib*) {}
 
-[[gnu::weak]] void dml30_mode_support(display_mode_lib* mode_lib) { no_state_supported(mode_lib); }
 [[gnu::weak]] void dml31_mode_support(display_mode_lib* mode_lib) { no_state_supported(mode_lib); }
 
 }  // namespace orv

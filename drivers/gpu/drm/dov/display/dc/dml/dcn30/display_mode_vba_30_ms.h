@@ -1,0 +1,64 @@
+// DCN 3.0 mode support, stage by stage.  dml30_mode_support runs these in
+// order over the calculation record; each reads what the earlier ones left
+// there.  Every stage runs for every configuration whatever an earlier
+// check found: only the verdict combines the flags.  Floating-point code:
+// callers hold a dc_fpu_begin/dc_fpu_end section.
+#pragma once
+
+#include <stdint.h>
+
+namespace orv {
+
+struct display_mode_lib;
+
+// Scaler ratios and taps, and the tiling, format and scan combination.
+void dml30_ms_scaler_and_surface_checks(display_mode_lib* mode_lib);
+
+// Scaler throughput, single-DPP DPPCLK and swath limits per plane, the
+// single-DPP swath and DET configuration, then per state and variant the
+// ODM combine, MPC split, DPP counts, DISPCLK and DPPCLK and the pipe
+// budget.
+void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib);
+
+// Whether some plane's DSC input depth is not 8, 10 or 12.
+void dml30_ms_dsc_input_check(display_mode_lib* mode_lib);
+
+// DSC slices per plane; per state the link bits per pixel, DSC and FEC
+// need, display I/O support, the 4:1 ODM check, DSC engines and delay.
+void dml30_ms_output_and_dsc(display_mode_lib* mode_lib);
+
+// Per state and variant: swaths and DET, PTE and meta rows, prefetch source
+// lines, row bandwidth, urgent latency and burst factors, active-time
+// bandwidth, deep-sleep DCFCLK, writeback delay and maximum VStartup.
+void dml30_ms_sizing(display_mode_lib* mode_lib);
+
+// Re-ordering bytes, final DRAM clock-change latency, DCFCLK per state and
+// variant (with the minimum-DCFCLK mode), return bandwidth, re-ordering
+// buffer and active-bandwidth checks.
+void dml30_ms_return_bandwidth(display_mode_lib* mode_lib);
+
+// The smallest DCFCLK each state and variant needs, capped by the state's
+// DCFCLK, into DCFCLKState.  Reads the largest prefetch mode and the
+// re-ordering bytes from the record.
+void dml30_minimum_dcfclk(display_mode_lib* mode_lib);
+
+// Per state and variant: the prefetch search over prefetch modes and
+// VStartup values with the immediate-flip check of every step, then the
+// watermarks and DRAM clock-change support.
+void dml30_ms_prefetch_flip_and_watermarks(display_mode_lib* mode_lib);
+
+// PTE buffer per state and variant, pitches and viewports.  Returns whether
+// some viewport exceeds its surface.
+bool dml30_ms_final_plane_checks(display_mode_lib* mode_lib);
+
+// Verdict per state and variant and the choice of the lowest supported
+// state, with the copy-out of its clocks and pipes.
+void dml30_ms_verdict(display_mode_lib* mode_lib, bool writeback_units_enough,
+                      bool viewport_exceeds_surface);
+
+// Number of voltage states the loops cover: the bounding box's count, at
+// most one less than the record holds so that the entry past the last
+// state stays inside every per-state array.
+uint32_t dml30_ms_num_states(const display_mode_lib* mode_lib);
+
+}  // namespace orv
