@@ -71,7 +71,7 @@ TEST_F(Dcn21Hubp, table_slots_and_create) {
   EXPECT_EQ(f()->hubp_quiesce, nullptr);
   EXPECT_EQ(f()->hubp_set_pipe_disable, nullptr);
   EXPECT_EQ(f()->hubp_get_underflow_status, nullptr);
-  EXPECT_EQ(f()->slot29, nullptr);
+  EXPECT_EQ(f()->set_unbounded_requesting, nullptr);
   EXPECT_EQ(f()->hubp_in_blank, nullptr);
   EXPECT_EQ(f()->hubp_set_pipe_disable_direct, nullptr);
 

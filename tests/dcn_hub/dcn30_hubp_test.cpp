@@ -80,7 +80,7 @@ TEST_F(Dcn30Hubp, table_slots_and_create) {
   EXPECT_EQ(f()->validate_dml_output, nullptr);
   EXPECT_EQ(f()->hubp_set_vm_context0_settings, nullptr);
   EXPECT_EQ(f()->hubp_get_underflow_status, nullptr);
-  EXPECT_EQ(f()->slot29, nullptr);
+  EXPECT_EQ(f()->set_unbounded_requesting, nullptr);
   machine.run_program([&] {
     orv::hubp* h = orv::dcn30_hubp_create(&ctx, 5);
     ASSERT_NE(h, nullptr);

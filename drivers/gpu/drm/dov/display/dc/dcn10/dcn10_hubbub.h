@@ -7,22 +7,26 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dchubbub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn21_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_hub.h"
 
 namespace orv {
 
-// One record for every generation: the DCN 2.1 roles keep register 0 and
-// field mask 0 on DCN 1.0 and 2.0.
+// One record for every generation: the DCN 2.1 and 3.1 roles keep
+// register 0 and field mask 0 on the generations without them.
 struct dcn_hubbub_registers {
   ORV_DCN20_HUBBUB_REGS(ORV_DCN_DECL_REG)
   ORV_DCN21_HUBBUB_REGS(ORV_DCN_DECL_REG)
+  ORV_DCN31_HUBBUB_REGS(ORV_DCN_DECL_REG)
 };
 struct dcn_hubbub_shift {
   ORV_DCN20_HUBBUB_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN21_HUBBUB_FIELDS(ORV_DCN_DECL_SHIFT)
+  ORV_DCN31_HUBBUB_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dcn_hubbub_mask {
   ORV_DCN20_HUBBUB_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN21_HUBBUB_FIELDS(ORV_DCN_DECL_MASK)
+  ORV_DCN31_HUBBUB_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct dcn10_hubbub {

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_hub.h"
 
 namespace orv {
 
@@ -44,7 +45,7 @@ namespace orv {
   Y(MC_VM_SYSTEM_APERTURE_HIGH_ADDR_LSB)
 
 // One record for every generation: a role a generation lacks keeps
-// register 0 and field mask 0 (the DCN 2.1 and 3.0 roles on DCN 1.0/2.0).
+// register 0 and field mask 0 (the DCN 2.1, 3.0 and 3.1 roles on DCN 1.0/2.0).
 struct dcn_hubp_registers {
   ORV_DCN20_HUBP_REGS(ORV_DCN_DECL_REG)
   ORV_DCN10_HUBP_EXTRA_REGS(ORV_DCN_DECL_REG_NAME)
@@ -56,12 +57,14 @@ struct dcn_hubp_shift {
   ORV_DCN10_HUBP_EXTRA_FIELDS(ORV_DCN_DECL_FIELD_NAME_SHIFT)
   ORV_DCN21_HUBP_FIELDS(ORV_DCN_DECL_SHIFT)
   ORV_DCN30_HUBP_FIELDS(ORV_DCN_DECL_SHIFT)
+  ORV_DCN31_HUBP_FIELDS(ORV_DCN_DECL_SHIFT)
 };
 struct dcn_hubp_mask {
   ORV_DCN20_HUBP_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN10_HUBP_EXTRA_FIELDS(ORV_DCN_DECL_FIELD_NAME_MASK)
   ORV_DCN21_HUBP_FIELDS(ORV_DCN_DECL_MASK)
   ORV_DCN30_HUBP_FIELDS(ORV_DCN_DECL_MASK)
+  ORV_DCN31_HUBP_FIELDS(ORV_DCN_DECL_MASK)
 };
 
 struct dcn10_hubp {

@@ -455,9 +455,8 @@ void dcn20_update_dchubp_dpp(dc* dc, pipe_ctx* pipe_ctx, dc_state* context) {
   if (f.bits.hubp_rq_dlg_ttu) {
     h->funcs->hubp_vtg_sel(h, u32(pipe_ctx->stream_res.tg->inst));
     h->funcs->hubp_setup(h, &pipe_ctx->dlg_regs, &pipe_ctx->ttu_regs, &pipe_ctx->rq_regs, &pipe_ctx->pipe_dlg_param);
-    using unbounded_fn = void (*)(hubp*, bool);
-    // The slot after validate_dml_output, filled by later HUBPs only.
-    if (h->funcs->slot29) reinterpret_cast<unbounded_fn>(h->funcs->slot29)(h, pipe_ctx->unbounded_req);
+    // Filled by later HUBPs only.
+    if (h->funcs->set_unbounded_requesting) h->funcs->set_unbounded_requesting(h, pipe_ctx->unbounded_req);
   }
 
   if (f.bits.hubp_interdependent) h->funcs->hubp_setup_interdependent(h, &pipe_ctx->dlg_regs, &pipe_ctx->ttu_regs);

@@ -126,7 +126,7 @@ struct hubp_funcs {
   void (*hubp_set_flip_control_surface_gsl)(hubp* h, bool enable);
   void (*validate_dml_output)(hubp* h, const void* ctx, const dml_rq_regs* dml_rq, const dml_dlg_regs* dml_dlg,
                               const dml_ttu_regs* dml_ttu);
-  void (*slot29)(hubp* h);
+  void (*set_unbounded_requesting)(hubp* h, bool enable);
   // 30-32
   bool (*hubp_in_blank)(hubp* h);
   void (*hubp_set_pipe_disable_direct)(hubp* h, bool disable);
