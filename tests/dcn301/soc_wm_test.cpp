@@ -203,6 +203,20 @@ TEST_F(Dcn301Soc, fuse_bits_count_only_below_the_pipe_count_and_a_refused_bios_c
     EXPECT_EQ(orv::dcn3_01_ip.max_num_otg, c.pipes) << c.fuses;
     EXPECT_EQ(orv::dcn3_01_soc.dram_clock_change_latency_us, 23.84);
   }
+  // Each given value alone replaces its own latency; zeros keep theirs.
+  static orv::bios_soc_bb_info answer;
+  bios_funcs.get_soc_bb_info = [](orv::dc_bios*, orv::bios_soc_bb_info* info) {
+    *info = answer;
+    return orv::BP_RESULT_OK;
+  };
+  answer = {};
+  answer.dram_clock_change_latency_100ns = 4;
+  answer.dram_sr_enter_exit_latency_100ns = 12;
+  orv::dcn301_reset_bw_records();
+  machine.run_program([&] { orv::dcn301_init_soc_bounding_box(dc.get(), &pool, 0); });
+  EXPECT_EQ(orv::dcn3_01_soc.dram_clock_change_latency_us, 40.0);
+  EXPECT_EQ(orv::dcn3_01_soc.sr_exit_time_us, 9.0);
+  EXPECT_EQ(orv::dcn3_01_soc.sr_enter_plus_exit_time_us, 120.0);
   // Without the BIOS slot nothing is asked.
   bios_funcs.get_soc_bb_info = nullptr;
   orv::dcn301_reset_bw_records();

@@ -37,4 +37,41 @@ void dcn301_calculate_wm_and_dlg_fp(dc* dc, dc_state* context, dml_pipe_params* 
 void dcn301_calculate_wm_set_for_vlevel(int vlevel, const wm_range_table_entry* table_entry, dcn_watermarks* wm_set,
                                         display_mode_lib* dml, dml_pipe_params* pipes, int pipe_cnt);
 
+// --- Pool (dc/dcn301/dcn301_resource.cpp) ------------------------------------------
+
+extern const resource_caps dcn301_res_cap;
+extern const resource_funcs dcn301_res_pool_funcs;
+extern const dc_plane_cap dcn301_plane_cap;
+
+// The pool for `dc`, or none when a block could not be made (the half-built
+// pool is torn down).  Only the init data's virtual-link count is read.
+resource_pool* dcn301_create_resource_pool(const dc_init_data* init_data, dc* dc);
+// Releases every block the pool holds and clears its slots.
+void dcn301_resource_destruct(resource_pool* pool);
+void dcn301_destroy_resource_pool(resource_pool** pool);
+
+// The four low bits of the pipe-fuse register, as read (bit i set = pipe i
+// fused off).
+u32 dcn301_read_pipe_fuses(dc_context* ctx);
+
+dce_hwseq* dcn301_hwseq_create(dc_context* ctx);
+void dcn301_read_dce_straps(dc_context* ctx, resource_straps* straps);
+audio* dcn301_create_audio(dc_context* ctx, unsigned int inst);
+// Engines 0 to 3; none past them.
+stream_encoder* dcn301_stream_encoder_create(engine_id eng_id, dc_context* ctx);
+link_encoder* dcn301_link_encoder_create(const encoder_init_data* enc_init_data);
+panel_cntl* dcn301_panel_cntl_create(const panel_cntl_init_data* init_data);
+clock_source* dcn301_clock_source_create(dc_context* ctx, dc_bios* bios, clock_source_id id, u32 regs_index,
+                                         bool dp_clk_src);
+hubp* dcn301_hubp_create(dc_context* ctx, u32 inst);
+dpp* dcn301_dpp_create(dc_context* ctx, u32 inst);
+output_pixel_processor* dcn301_opp_create(dc_context* ctx, u32 inst);
+timing_generator* dcn301_timing_generator_create(dc_context* ctx, u32 inst);
+// The arbiter with its 16 VMID objects and a VMID count of 16.
+hubbub* dcn301_hubbub_create(dc_context* ctx);
+dce_aux* dcn301_aux_engine_create(dc_context* ctx, u32 inst);
+dce_i2c_hw* dcn301_i2c_hw_create(dc_context* ctx, u32 inst);
+bool dcn301_dwbc_create(dc_context* ctx, resource_pool* pool);
+bool dcn301_mmhubbub_create(dc_context* ctx, resource_pool* pool);
+
 }  // namespace orv
