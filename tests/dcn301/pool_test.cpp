@@ -87,6 +87,10 @@ TEST_F(Dcn301Pool, unfused_engine_builds_four_pipes_and_every_block) {
   EXPECT_NE(pool->mpc, nullptr);
   EXPECT_NE(pool->dwbc[0], nullptr);
   EXPECT_NE(pool->mcif_wb[0], nullptr);
+  for (u32 i = 1; i < orv::MAX_DWB_PIPES; ++i) {
+    EXPECT_EQ(pool->dwbc[i], nullptr);
+    EXPECT_EQ(pool->mcif_wb[i], nullptr);
+  }
   ASSERT_EQ(pool->clk_src_count, 4u);
   for (u32 k = 0; k < 4; ++k) {
     ASSERT_NE(pool->clock_sources[k], nullptr);
@@ -117,6 +121,7 @@ TEST_F(Dcn301Pool, fused_pipes_are_skipped_and_the_rest_packed_with_their_instan
   } cases[] = {{0x2, {0, 2, 3}}, {0x30, {0, 1, 2, 3}}, {0x9, {1, 2}}, {0xE, {0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fuses);
+    dc.caps = {};
     const std::string board = build301(c.fuses);
     ASSERT_NE(pool, nullptr) << board;
     const u32 n = static_cast<u32>(c.inst.size());
@@ -138,6 +143,9 @@ TEST_F(Dcn301Pool, fused_pipes_are_skipped_and_the_rest_packed_with_their_instan
     }
     EXPECT_EQ(pool->hubps[n], nullptr);
     EXPECT_EQ(pool->timing_generators[n], nullptr);
+    // Plane records only for the usable pipes.
+    EXPECT_EQ(dc.caps.planes[n].type, orv::dc_plane_type{});
+    EXPECT_EQ(dc.caps.planes[n].max_upscale_factor.argb8888, 0u);
     // Every ABM of the four timing generators, fused ones included.
     for (u32 i = 0; i < 4; ++i) EXPECT_NE(pool->multiple_abms[i], nullptr);
     for (u32 i = 0; i < 4; ++i) {
@@ -254,24 +262,37 @@ TEST_F(Dcn301Pool, creators_refuse_engines_transmitters_and_panels_past_the_engi
     machine.run_program([&] { enc = orv::dcn301_stream_encoder_create(static_cast<orv::engine_id>(id), &ctx); });
     EXPECT_EQ(enc, nullptr) << id;
   }
-  orv::stream_encoder* enc = nullptr;
-  machine.run_program([&] { enc = orv::dcn301_stream_encoder_create(static_cast<orv::engine_id>(3), &ctx); });
-  ASSERT_NE(enc, nullptr);
-  EXPECT_NE(enc->vpg, nullptr);
-  machine.run_program([&] {
-    orv::kfree(enc->vpg);
-    orv::kfree(enc->afmt);
-    orv::kfree(enc);
-  });
+  for (int id : {0, 3}) {
+    orv::stream_encoder* enc = nullptr;
+    machine.run_program([&] { enc = orv::dcn301_stream_encoder_create(static_cast<orv::engine_id>(id), &ctx); });
+    ASSERT_NE(enc, nullptr) << id;
+    EXPECT_NE(enc->vpg, nullptr);
+    machine.run_program([&] {
+      orv::kfree(enc->vpg);
+      orv::kfree(enc->afmt);
+      orv::kfree(enc);
+    });
+  }
 
   orv::encoder_init_data init{};
   init.ctx = &ctx;
   init.transmitter = orv::TRANSMITTER_UNIPHY_A;
-  init.channel = static_cast<orv::channel_id>(9);
   orv::link_encoder* le = reinterpret_cast<orv::link_encoder*>(1);
-  machine.run_program([&] { le = orv::dcn301_link_encoder_create(&init); });
-  EXPECT_EQ(le, nullptr);
-  init.channel = static_cast<orv::channel_id>(0);
+  // One past the six link register sets, in each of the three numbers.
+  struct Bad {
+    int phy, aux, hpd;
+  } bad[] = {{6, 0, 0}, {0, 6, 0}, {0, 0, 6}, {0, 9, 0}};
+  for (const Bad& b : bad) {
+    init.transmitter = static_cast<orv::transmitter>(b.phy);
+    init.channel = static_cast<orv::channel_id>(b.aux);
+    init.hpd_source = static_cast<orv::hpd_source_id>(b.hpd);
+    le = reinterpret_cast<orv::link_encoder*>(1);
+    machine.run_program([&] { le = orv::dcn301_link_encoder_create(&init); });
+    EXPECT_EQ(le, nullptr) << b.phy << b.aux << b.hpd;
+  }
+  init.transmitter = static_cast<orv::transmitter>(5);
+  init.channel = static_cast<orv::channel_id>(5);
+  init.hpd_source = static_cast<orv::hpd_source_id>(5);
   machine.run_program([&] { le = orv::dcn301_link_encoder_create(&init); });
   ASSERT_NE(le, nullptr);
   EXPECT_EQ(le->funcs, &orv::dcn301_link_enc_funcs);
@@ -349,6 +370,16 @@ TEST_F(Dcn301Pool, any_failed_allocation_fails_the_construct_cleanly_and_names_t
                         "dcn301_dsc_create():",
                         "dccg301_create():"};
   for (const char* m : msgs) EXPECT_NE(all.find(m), std::string::npos) << m;
+}
+
+TEST_F(Dcn301Pool, create_without_a_context_gives_nothing) {
+  dc.ctx = nullptr;
+  orv::resource_pool* p = reinterpret_cast<orv::resource_pool*>(1);
+  machine.run_program([&] { p = orv::dcn301_create_resource_pool(nullptr, &dc); });
+  EXPECT_EQ(p, nullptr);
+  machine.run_program([&] { p = orv::dcn301_create_resource_pool(nullptr, nullptr); });
+  EXPECT_EQ(p, nullptr);
+  dc.ctx = &ctx;
 }
 
 TEST_F(Dcn301Pool, destroy_clears_the_callers_pointer_and_tolerates_none) {
