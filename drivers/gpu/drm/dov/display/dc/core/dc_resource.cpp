@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn21/dcn21_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn301/dcn301_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
@@ -135,7 +136,7 @@ constexpr pool_ctor kPoolCtors[] = {
     {"dcn20_create_resource_pool", dce_ctor<dcn20_create_resource_pool>},  // DCN 2.0
     {"dcn21_create_resource_pool", dcn_ctor<dcn21_create_resource_pool>},  // DCN 2.1
     {"dcn30_create_resource_pool", dcn_ctor<dcn30_create_resource_pool>},  // DCN 3.0
-    {"dcn301_create_resource_pool", nullptr},  // DCN 3.01
+    {"dcn301_create_resource_pool", dcn_ctor<dcn301_create_resource_pool>},  // DCN 3.01
     {"dcn302_create_resource_pool", nullptr},  // DCN 3.02
     {"dcn303_create_resource_pool", nullptr},  // DCN 3.03
     {"dcn31_create_resource_pool", dcn_ctor<dcn31_create_resource_pool>},  // DCN 3.1
