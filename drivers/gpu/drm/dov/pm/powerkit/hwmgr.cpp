@@ -22,10 +22,16 @@
 
 namespace orv::pk {
 
+// The SMU 7 back end (smu7_hwmgr.h; its header is not included here, its
+// installer having the name of the core's own below).
+extern const pp_hwmgr_funcs smu7_hwmgr_funcs;
+
 constinit int zeduve_dpm_setting = -1;
-// The table parsers exist, and the back ends built so far (SMU8 for
-// Zozedez and Rerado, SMU10 for Daded, Zeda10, Zeda12 and Zeda20).
-constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.smu8_hwmgr = &smu8_hwmgr_funcs,
+// The table parsers exist, and the back ends built so far (SMU 7 for the CI
+// and VI chips, SMU8 for Zozedez and Rerado, SMU10 for Daded, Zeda10,
+// Zeda12 and Zeda20).
+constinit pp_hwmgr_chip_tables pp_hwmgr_tables = {.smu7_hwmgr = &smu7_hwmgr_funcs,
+                                                  .smu8_hwmgr = &smu8_hwmgr_funcs,
                                                   .smu10_hwmgr = &smu10_hwmgr_funcs,
                                                   .zeda10_hwmgr = &zeda10_hwmgr_funcs,
                                                   .zeda12_hwmgr = &zeda12_hwmgr_funcs,

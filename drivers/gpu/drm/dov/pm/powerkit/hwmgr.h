@@ -501,6 +501,11 @@ struct pp_hwmgr {
   u32 workload_priority[PP_WORKLOAD_TYPES];
   u32 workload_setting[PP_WORKLOAD_TYPES];
   bool gfxoff_changed_by_workload;
+  // The display-clock voltage table of the SMU 7 back end (count 4, clocks
+  // and minimum VDDC per display-clock band).
+  phm_clock_voltage_dependency_table* vddc_dependency_on_display_clock;
+  // The memory controller's microcode version (SMU 7 ASIC set-up).
+  u32 mc_microcode_version;
 };
 
 inline bool phm_cap_enabled(const pp_hwmgr* h, u32 cap) {

@@ -1,6 +1,10 @@
 // Shared powerkit routines.
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
+#include "include/kernel/ratelimit.h"
+
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -223,6 +227,147 @@ u16 encode_pcie_lane_width(u32 lane_width) {
 u16 decode_pcie_lane_width(u32 lane_width) {
   static constexpr u16 kLanes[8] = {16, 1, 2, 4, 8, 12, 16, 0};
   return lane_width < 8 ? kLanes[lane_width] : 0;
+}
+
+namespace {
+#define PK_VOLT_WARN(msg) printk_ratelimited("\0014zeduve: [powerkit] %s\n", msg)
+u32 bounded(u32 n) { return n < PP_MAX_VOLTAGE_ENTRIES ? n : PP_MAX_VOLTAGE_ENTRIES; }
+}  // namespace
+
+int phm_get_svi2_mvdd_voltage_table(atomctrl_voltage_table* vol_table, const phm_ppt_v1_clock_voltage_table* dep) {
+  if (!dep || !dep->count) {
+    PK_VOLT_WARN("Voltage Dependency Table empty.");
+    return -EINVAL;
+  }
+  if (!vol_table) {
+    PK_VOLT_WARN("vol_table empty.");
+    return -EINVAL;
+  }
+  vol_table->mask_low = 0;
+  vol_table->phase_delay = 0;
+  vol_table->count = bounded(dep->count);
+  for (u32 i = 0; i < vol_table->count; i++) {
+    vol_table->entries[i].value = dep->entries[i].mvdd;
+    vol_table->entries[i].smio_low = 0;
+  }
+  if (phm_trim_voltage_table(vol_table)) {
+    PK_VOLT_WARN("Failed to trim MVDD table.");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int phm_get_svi2_vddci_voltage_table(atomctrl_voltage_table* vol_table, const phm_ppt_v1_clock_voltage_table* dep) {
+  if (!dep || !dep->count) {
+    PK_VOLT_WARN("Voltage Dependency Table empty.");
+    return -EINVAL;
+  }
+  if (!vol_table) {
+    PK_VOLT_WARN("vol_table empty.");
+    return -EINVAL;
+  }
+  vol_table->mask_low = 0;
+  vol_table->phase_delay = 0;
+  vol_table->count = bounded(dep->count);
+  for (u32 i = 0; i < vol_table->count; i++) {
+    vol_table->entries[i].value = dep->entries[i].vddci;
+    vol_table->entries[i].smio_low = 0;
+  }
+  if (phm_trim_voltage_table(vol_table)) {
+    PK_VOLT_WARN("Failed to trim VDDCI table.");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int phm_get_svi2_vdd_voltage_table(atomctrl_voltage_table* vol_table, const phm_ppt_v1_voltage_lookup_table* lookup) {
+  if (!lookup || !lookup->count) {
+    PK_VOLT_WARN("Voltage Lookup Table empty.");
+    return -EINVAL;
+  }
+  if (!vol_table) {
+    PK_VOLT_WARN("vol_table empty.");
+    return -EINVAL;
+  }
+  vol_table->mask_low = 0;
+  vol_table->phase_delay = 0;
+  const u32 n = lookup->count < PHM_PPT_V1_VOLTAGE_LOOKUP_ROOM ? lookup->count : PHM_PPT_V1_VOLTAGE_LOOKUP_ROOM;
+  vol_table->count = n;
+  for (u32 i = 0; i < n; i++) {
+    vol_table->entries[i].value = lookup->entries[i].us_vdd;
+    vol_table->entries[i].smio_low = 0;
+  }
+  return 0;
+}
+
+u8 phm_get_voltage_index(const phm_ppt_v1_voltage_lookup_table* lookup, u16 voltage) {
+  if (!lookup || !lookup->count) {
+    PK_VOLT_WARN("Lookup Table empty.");
+    return 0;
+  }
+  const u32 n = lookup->count < PHM_PPT_V1_VOLTAGE_LOOKUP_ROOM ? lookup->count : PHM_PPT_V1_VOLTAGE_LOOKUP_ROOM;
+  for (u32 i = 0; i < n; i++)
+    if (lookup->entries[i].us_vdd >= voltage) return u8(i);
+  return u8(n - 1);
+}
+
+int phm_get_sclk_for_voltage_evv(pp_hwmgr* hwmgr, const phm_ppt_v1_voltage_lookup_table* lookup,
+                                 u16 virtual_voltage_id, u32* sclk) {
+  if (!lookup || !lookup->count) {
+    PK_VOLT_WARN("Lookup table is empty");
+    return -EINVAL;
+  }
+  auto* info = static_cast<const phm_ppt_v1_table_info*>(hwmgr->pptable_info);
+  const phm_ppt_v1_clock_voltage_table* dep = info ? info->vdd_dep_on_sclk : nullptr;
+  if (!dep) return -EINVAL;
+  const u32 n = lookup->count < PHM_PPT_V1_VOLTAGE_LOOKUP_ROOM ? lookup->count : PHM_PPT_V1_VOLTAGE_LOOKUP_ROOM;
+  for (u32 i = 0; i < dep->count; i++) {
+    const u32 idx = dep->entries[i].vdd_index;
+    // An index outside the lookup table names no voltage.
+    if (idx < n && lookup->entries[idx].us_vdd == virtual_voltage_id) {
+      *sclk = dep->entries[i].clk;
+      return 0;
+    }
+  }
+  return -EINVAL;
+}
+
+int phm_get_voltage_evv_on_sclk(pp_hwmgr* hwmgr, u8 voltage_type, u32 sclk, u16 id, u16* voltage) {
+  if (hwmgr->chip_id <= CHIP_RUZOR) return atomctrl_evv_voltage(hwmgr, id, voltage);
+  if (hwmgr->chip_id <= CHIP_RERADO) {
+    const int r = atomctrl_evv_voltage_on_sclk(hwmgr, voltage_type, sclk, id, voltage);
+    if (*voltage == 0 || *voltage >= 2000) *voltage = 1150;
+    return r;
+  }
+  u32 v = 0;
+  const int r = atomctrl_evv_voltage_on_sclk_ai(hwmgr, voltage_type, sclk, id, &v);
+  *voltage = u16(v / 100);
+  return r;
+}
+
+int smu_get_voltage_dependency_table_ppt_v1(const phm_ppt_v1_clock_voltage_table* src,
+                                            phm_ppt_v1_clock_voltage_table* dst, u32 capacity) {
+  if (!src || !src->count || !dst) {
+    PK_VOLT_WARN("Voltage Lookup Table empty");
+    return -EINVAL;
+  }
+  // The destination holds `capacity` records: a longer source is cut there.
+  dst->count = src->count < capacity ? src->count : capacity;
+  for (u32 i = 0; i < dst->count; i++) {
+    const phm_ppt_v1_clock_voltage_record& s = src->entries[i];
+    phm_ppt_v1_clock_voltage_record& d = dst->entries[i];
+    d.clk = s.clk;
+    d.vdd_index = s.vdd_index;
+    d.vdd_offset = s.vdd_offset;
+    d.vddc = s.vddc;
+    d.vddgfx = s.vddgfx;
+    d.vddci = s.vddci;
+    d.mvdd = s.mvdd;
+    d.phases = s.phases;
+    d.cks_enable = s.cks_enable;
+    d.cks_voffset = s.cks_voffset;
+  }
+  return 0;
 }
 
 }  // namespace orv::pk

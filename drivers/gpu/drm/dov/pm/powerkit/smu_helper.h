@@ -62,6 +62,20 @@ bool phm_cf_want_vce_power_gating(pp_hwmgr* hwmgr);
 const u8* smu_atom_get_data_table(zeduve_device* adev, u32 table, u16* size, u8* frev, u8* crev);
 
 u16 encode_pcie_lane_width(u32 lane_width);
+
+// The voltage-table builders and look-ups of the version-1.0 tables (the
+// SVI2 forms copy at most the 32 entries a voltage table holds).
+struct phm_ppt_v1_clock_voltage_table;
+struct phm_ppt_v1_voltage_lookup_table;
+int phm_get_svi2_mvdd_voltage_table(atomctrl_voltage_table* vol_table, const phm_ppt_v1_clock_voltage_table* dep);
+int phm_get_svi2_vddci_voltage_table(atomctrl_voltage_table* vol_table, const phm_ppt_v1_clock_voltage_table* dep);
+int phm_get_svi2_vdd_voltage_table(atomctrl_voltage_table* vol_table, const phm_ppt_v1_voltage_lookup_table* lookup);
+u8 phm_get_voltage_index(const phm_ppt_v1_voltage_lookup_table* lookup, u16 voltage);
+int phm_get_sclk_for_voltage_evv(pp_hwmgr* hwmgr, const phm_ppt_v1_voltage_lookup_table* lookup,
+                                 u16 virtual_voltage_id, u32* sclk);
+int phm_get_voltage_evv_on_sclk(pp_hwmgr* hwmgr, u8 voltage_type, u32 sclk, u16 id, u16* voltage);
+int smu_get_voltage_dependency_table_ppt_v1(const phm_ppt_v1_clock_voltage_table* src,
+                                            phm_ppt_v1_clock_voltage_table* dst, u32 capacity);
 u16 decode_pcie_lane_width(u32 lane_width);
 
 }  // namespace orv::pk

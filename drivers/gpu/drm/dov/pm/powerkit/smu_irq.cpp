@@ -69,4 +69,16 @@ int smu9_register_irq_handlers(pp_hwmgr* hwmgr) {
   return 0;
 }
 
+// The SMU 7 chips raise the legacy thermal sources: high, low and the
+// critical-temperature fault.
+int smu7_register_thermal_irq_sources(pp_hwmgr* hwmgr) {
+  auto* source = static_cast<zeduve_irq_src*>(kzalloc(sizeof(zeduve_irq_src), GFP_KERNEL));
+  if (!source) return -ENOMEM;
+  source->funcs = &phm_thermal_irq_source_funcs;
+  (void)zeduve_irq_add(hwmgr->adev, CLIENT_LEGACY, SRC_HIGH, source);
+  (void)zeduve_irq_add(hwmgr->adev, CLIENT_LEGACY, SRC_LOW, source);
+  (void)zeduve_irq_add(hwmgr->adev, CLIENT_LEGACY, SRC_CTF, source);
+  return 0;
+}
+
 }  // namespace orv::pk

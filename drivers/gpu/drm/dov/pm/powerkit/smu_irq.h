@@ -13,5 +13,6 @@ namespace orv::pk {
 
 int phm_thermal_irq_process(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
 int smu9_register_irq_handlers(pp_hwmgr* hwmgr);
+int smu7_register_thermal_irq_sources(pp_hwmgr* hwmgr);
 
 }  // namespace orv::pk

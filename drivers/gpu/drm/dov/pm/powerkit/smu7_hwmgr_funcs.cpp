@@ -1,0 +1,72 @@
+// The SMU 7 back end's operations table.
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+
+namespace orv::pk {
+
+namespace {
+int smu7_get_power_state_size(pp_hwmgr*) { return int(SMU7_POWER_STATE_SIZE); }
+}  // namespace
+
+constinit const pp_hwmgr_funcs smu7_hwmgr_funcs = {
+    .backend_init = smu7_hwmgr_backend_init,
+    .backend_fini = smu7_hwmgr_backend_fini,
+    .asic_setup = smu7_setup_asic_task,
+    .get_power_state_size = smu7_get_power_state_size,
+    .apply_state_adjust_rules = smu7_apply_state_adjust_rules,
+    .force_dpm_level = smu7_force_dpm_level,
+    .enable_dpm_tasks = smu7_enable_dpm_tasks,
+    .disable_dpm_tasks = smu7_disable_dpm_tasks,
+    .patch_boot_state = smu7_patch_boot_state,
+    .get_pp_table_entry = smu7_get_pp_table_entry,
+    .get_num_of_pp_table_entries = smu7_get_number_of_powerkit_table_entries,
+    .powerdown_uvd = smu7_powerdown_uvd,
+    .powergate_vce = smu7_powergate_vce,
+    .powergate_uvd = smu7_powergate_uvd,
+    .get_mclk = smu7_dpm_get_mclk,
+    .get_sclk = smu7_dpm_get_sclk,
+    .set_power_state_tasks = smu7_set_power_state_tasks,
+    .notify_smc_display_config_after_ps_adjustment = smu7_notify_smc_display_config_after_ps_adjustment,
+    .display_config_changed = smu7_display_configuration_changed_task,
+    .disable_clock_power_gating = smu7_disable_clock_power_gating,
+    .update_clock_gatings = smu7_update_clock_gatings,
+    .set_max_fan_rpm_output = smu7_set_max_fan_rpm_output,
+    .set_max_fan_pwm_output = smu7_set_max_fan_pwm_output,
+    .stop_thermal_controller = smu7_thermal_stop_thermal_controller,
+    .get_fan_speed_info = smu7_fan_ctrl_get_fan_speed_info,
+    .set_fan_control_mode = smu7_set_fan_control_mode,
+    .get_fan_control_mode = smu7_get_fan_control_mode,
+    .set_fan_speed_pwm = smu7_fan_ctrl_set_fan_speed_pwm,
+    .get_fan_speed_pwm = smu7_fan_ctrl_get_fan_speed_pwm,
+    .set_fan_speed_rpm = smu7_fan_ctrl_set_fan_speed_rpm,
+    .get_fan_speed_rpm = smu7_fan_ctrl_get_fan_speed_rpm,
+    .reset_fan_speed_to_default = smu7_fan_ctrl_reset_fan_speed_to_default,
+    .uninitialize_thermal_controller = smu7_thermal_ctrl_uninitialize_thermal_controller,
+    .register_irq_handlers = smu7_register_irq_handlers,
+    .check_smc_update_required_for_display_configuration = smu7_check_smc_update_required_for_display_configuration,
+    .check_states_equal = smu7_check_states_equal,
+    .get_performance_level = smu7_get_performance_level,
+    .get_clock_by_type = smu7_get_clock_by_type,
+    .get_clock_by_type_with_latency = smu7_get_clock_by_type_with_latency,
+    .set_watermarks_for_clocks_ranges = smu7_set_watermarks_for_clocks_ranges,
+    .get_max_high_clocks = smu7_get_max_high_clocks,
+    .power_off_asic = smu7_power_off_asic,
+    .force_clock_level = smu7_force_clock_level,
+    .print_clock_levels = smu7_print_clock_levels,
+    .powergate_gfx = smu7_powergate_gfx,
+    .get_sclk_od = smu7_get_sclk_od,
+    .set_sclk_od = smu7_set_sclk_od,
+    .get_mclk_od = smu7_get_mclk_od,
+    .set_mclk_od = smu7_set_mclk_od,
+    .read_sensor = smu7_read_sensor,
+    .avfs_control = smu7_avfs_control,
+    .disable_smc_firmware_ctf = smu7_thermal_disable_alert,
+    .start_thermal_controller = smu7_start_thermal_controller,
+    .notify_smu_buffer_address = smu7_notify_smu_buffer_address,
+    .get_thermal_temperature_range = smu7_get_thermal_temperature_range,
+    .get_power_profile_mode = smu7_get_power_profile_mode,
+    .set_power_profile_mode = smu7_set_power_profile_mode,
+    .odn_edit_dpm_table = smu7_odn_edit_dpm_table,
+    .set_power_limit = smu7_set_power_limit,
+};
+
+}  // namespace orv::pk
