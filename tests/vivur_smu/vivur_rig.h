@@ -37,6 +37,7 @@ namespace vivur_rig {
 namespace pk = orv::pk;
 namespace r = orv::regs;
 namespace a = sim::atom;
+using orv::u8;
 using orv::u16;
 using orv::u32;
 using orv::u64;
