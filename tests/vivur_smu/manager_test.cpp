@@ -263,7 +263,7 @@ TEST(VivurSmu, register_sets_take_the_entry_covering_each_memory_clock_and_pack_
     pk::vivur_mc_reg_table& t = rig.priv()->mc_reg_table;
     // Registers 0 and 2 change; register 1 does not.
     mc_table(t, 3, 0b101, {{40000, 0xA0, 7, 0xC0}, {80000, 0xA1, 7, 0xC1}, {120000, 0xA2, 7, 0xC2}});
-    rig.mclk({40000, 40001, 200000, 5000});
+    rig.mclk({40000, 80000, 200000, 5000});
     pk::vivur_smc_mc_registers img{};
     EXPECT_EQ(pk::vivur_fill_mc_register_sets(&rig.h, &img), 0);
     const u32 want[4][2] = {{0xA0, 0xC0}, {0xA1, 0xC1}, {0xA2, 0xC2}, {0xA0, 0xC0}};
@@ -326,6 +326,7 @@ TEST(VivurSmu, sclk_threshold_mc_sets_and_arbiter_timings_after_overdrive) {
         EXPECT_EQ(rig.smc.ram[e + 8], 0x05);
       }
     EXPECT_EQ(rig.smc.be32(kArb + 48 * 2), 0u);
+    EXPECT_EQ(rig.smc.be32(kArb + 24), 0u);   // entry [0][2]: no third memory level
     EXPECT_EQ(rig.smc.writes_to(kArb + 380).size(), 1u);   // the whole 384-byte table
   });
   // Nothing pending, no threshold: nothing written.
@@ -411,6 +412,20 @@ TEST(VivurSmu, profile_settings_rewrite_only_the_changed_fields_between_freeze_a
     EXPECT_EQ(rig.smc.ram[kDpm + 0x178 + 40], 1);
     EXPECT_EQ(rig.smc.ram[kDpm + 0x178 + 41], 1);
     EXPECT_EQ(pk::vivur_update_dpm_settings(&rig.h, nullptr), -22);
+    // Only one hysteresis byte differs: both are rewritten.
+    pk::vivur_smc_dpm_table& t = rig.image_table();
+    t.memory_dpm_level_count = 1;
+    t.memory_levels[0].up_hyst = 4;
+    rig.smc.ind_writes.clear();
+    pk::smu7_profile_setting down_only{1, 1, 2, 1, 1, 4, 6, 0};
+    EXPECT_EQ(pk::vivur_update_dpm_settings(&rig.h, &down_only), 0);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x178 + 41], 2);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x318 + 20], 4);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x318 + 21], 6);
+    pk::smu7_profile_setting up_only{1, 3, 2, 1, 1, 5, 6, 0};
+    EXPECT_EQ(pk::vivur_update_dpm_settings(&rig.h, &up_only), 0);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x178 + 40], 3);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x318 + 20], 5);
   });
 }
 
@@ -459,6 +474,7 @@ TEST(VivurSmu, fan_table_refusals_turn_microcode_fan_control_off_without_writing
       {"duty of 100 % is 0", false, kFan, 0x300, 10, 20, 30, false},
       {"flat first segment", false, kFan, 100, 20, 20, 30, true},
       {"falling second segment", false, kFan, 100, 10, 20, 15, true},
+      {"flat second segment", false, kFan, 100, 10, 20, 20, true},
   };
   for (const Case& c : cases) {
     bool cap = true, wrote = true;
@@ -574,6 +590,8 @@ TEST(VivurSmu, mc_register_table_with_shadows_special_registers_and_valid_flags)
         EXPECT_EQ(dd[gddr5 ? 6 : 7], 0xD1D10000 | reserve[k]) << k;
       }
       EXPECT_EQ(t.validflag, gddr5 ? 0b1110111u : 0b11110111u);
+      // Entries past the table's are left alone.
+      for (u32 k = 0; k < pk::VIVUR_MAX_MC_REGISTERS; k++) EXPECT_EQ(t.mc_reg_table_entry[3].mc_data[k], 0u) << k;
     });
   }
 }
@@ -606,6 +624,24 @@ TEST(VivurSmu, mc_register_tables_that_do_not_fit) {
     });
     EXPECT_EQ(rc, c.rc) << c.what;
     EXPECT_EQ(count_lines(lines, "zeduve: Invalid VramInfo table."), c.rc ? 1 : 0) << c.what;
+  }
+  // Sixteen entries fit; a seventeenth does not.
+  for (u32 n : {16u, 17u}) {
+    std::vector<McBlock> blocks;
+    for (u32 k = 0; k < n; k++) blocks.push_back({0, 10000 * (k + 1), {k, 2 * k}});
+    int rc = 99;
+    auto lines = on_machine([&] {
+      Rig rig(mc_bios({0x300, 0x301}, blocks));
+      rc = pk::vivur_initialize_mc_reg_table(&rig.h);
+      if (rc) return;
+      const pk::vivur_mc_reg_table& t = rig.priv()->mc_reg_table;
+      EXPECT_EQ(t.num_entries, 16);
+      EXPECT_EQ(t.mc_reg_table_entry[15].mclk_max, 160000u);
+      EXPECT_EQ(t.mc_reg_table_entry[15].mc_data[1], 30u);
+      EXPECT_EQ(t.validflag, 0x3);
+    });
+    EXPECT_EQ(rc, n == 16 ? 0 : -22) << n;
+    EXPECT_EQ(count_lines(lines, "zeduve: Invalid VramInfo table."), n == 16 ? 0 : 1) << n;
   }
   // A table without registers stops after the copy.
   on_machine([&] {

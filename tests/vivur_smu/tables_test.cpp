@@ -310,10 +310,14 @@ TEST(VivurTableBuild, regulator_word_and_its_error_lines) {
       rig.d->vddgfx_control = c.vddgfx;
       rig.d->vddci_control = c.vddci;
       rig.d->mvdd_control = c.mvdd;
-      rig.t->vddgfx_lookup_table = Rig::lookup({900});
+      rig.t->vddgfx_lookup_table = Rig::lookup({900, 1000});
+      for (u32 i = 0; i < 2; i++) rig.t->mm_dep_table->entries[i].vddgfx = 1000;
       Rig::volts(rig.d->vddgfx_voltage_table, {900});
       ASSERT_EQ(pk::vivur_init_smc_table(&rig.h), 0);
       word = rig.smc.be32(kDpm + 0x70);
+      // MM levels name their VDDGFX only on split rails.
+      EXPECT_EQ(rig.smc.ram[kDpm + 0x4C8 + 8 + 2], c.vddgfx == 2 ? 1 : 0);
+      EXPECT_EQ(rig.smc.ram[kDpm + 0x548 + 4 + 2], c.vddgfx == 2 ? 1 : 0);
       if (c.vddgfx == 2) {
         // Split rails: the VDDGFX level's high CAC VID only.
         EXPECT_EQ(rig.smc.ram[kDpm + 0x11C], pk::convert_to_vid(950));
@@ -323,6 +327,63 @@ TEST(VivurTableBuild, regulator_word_and_its_error_lines) {
     });
     EXPECT_EQ(word, c.word);
     if (c.line) EXPECT_EQ(count_lines(lines, c.line), 1) << c.line;
+  }
+}
+
+TEST(VivurTableBuild, one_channel_flag_and_the_ulv_state_conditions) {
+  struct Case {
+    u32 chmap;
+    bool ulv;
+    uint16_t offset;
+    bool one_channel, ulv_written;
+  } cases[] = {{0, false, 50, true, false}, {2, true, 0, true, false}, {4, true, 50, false, true},
+               {0x20, true, 50, true, true}};
+  for (const Case& c : cases) {
+    on_machine([&] {
+      Rig rig(bios());
+      board(rig);
+      rig.smc.plain[r::vivur_mmMC_SHARED_CHMAP] = c.chmap;
+      rig.d->ulv_supported = c.ulv;
+      rig.t->ulv_voltage_offset = c.offset;
+      ASSERT_EQ(pk::vivur_init_smc_table(&rig.h), 0);
+      EXPECT_EQ((rig.smc.be32(kDpm + 0x6C) >> 6) & 1, c.one_channel ? 1u : 0u) << c.chmap;
+      EXPECT_EQ(rig.smc.writes_to(r::vivur_ixPWR_ULV_CNTL).size(), c.ulv_written ? 1u : 0u) << c.chmap;
+      EXPECT_EQ(rig.smc.ram[kDpm + 0x668 + 11], c.ulv_written ? 1 : 0) << c.chmap;
+    });
+  }
+}
+
+TEST(VivurTableBuild, memory_spread_spectrum_from_the_bios_rate) {
+  // Memory entries (kind 1): {range, percent, rate}; the MPLL reference is
+  // the default 2700.
+  auto ss_bios = [](uint16_t rate) {
+    a::Image img = bios();
+    a::DataTable t(2, 1, 4 + 12);
+    t.u32(4, 4000000).u16(8, 20).u16(10, rate).u8(12, 1).u8(13, 0);
+    img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = t.build();
+    return img;
+  };
+  for (uint16_t rate : {uint16_t(40), uint16_t(0)}) {
+    on_machine([&] {
+      Rig rig(ss_bios(rate));
+      board(rig);
+      pk::phm_cap_set(&rig.h, pk::phm_cap_memory_spread_spectrum);
+      rig.mclk({80000});
+      ASSERT_EQ(pk::vivur_populate_all_memory_levels(&rig.h), 0);
+      const u32 l = kDpm + 0x318;
+      if (!rate) {
+        EXPECT_EQ(rig.smc.be32(l + 56), 0xE000u);
+        EXPECT_EQ(rig.smc.be32(l + 60), 0xF000u);
+        return;
+      }
+      // QDR: 4 x the clock, shifted by the post divider 2.
+      const u32 nominal = (80000u * 4) << 2;
+      const u32 t = nominal / 2700;
+      const u32 clk_v = ((131 * 20 * rate / 100) * t * t) / nominal;
+      const u32 clk_s = 2700 * 5 / rate;
+      EXPECT_EQ(rig.smc.be32(l + 56), (0xE000u & ~0x3FFFFFFu) | clk_v);
+      EXPECT_EQ(rig.smc.be32(l + 60), (0xF000u & ~0xFFFu) | clk_s);
+    });
   }
 }
 
@@ -390,10 +451,17 @@ TEST(VivurTableBuild, engine_levels_without_dividers_keep_frequency_and_voltages
     EXPECT_NE(s.ram[kDpm + 0x178 + 44 + 9], 0);
     EXPECT_EQ(s.ram[kDpm + 0x178 + 88 + 9], 0);
     EXPECT_EQ(rig.d->display_timing.min_clock_in_sr, 3000u);
+    rig.sclk({30000, 60000});
+    ASSERT_EQ(pk::vivur_populate_all_graphic_levels(&rig.h), 0);
+    EXPECT_EQ(s.ram[kDpm + 0x178 + 44 + 37], 1);
+    rig.sclk({30000});
+    ASSERT_EQ(pk::vivur_populate_all_graphic_levels(&rig.h), 0);
+    EXPECT_EQ(s.ram[kDpm + 0x178 + 37], 0);
+    rig.sclk({30000, 60000, 90000});
     // The whole build then stops at the ACPI level.
     EXPECT_EQ(pk::vivur_init_smc_table(&rig.h), -22);
   });
-  EXPECT_EQ(count_lines(lines, "zeduve: Error retrieving Engine Clock dividers from VBIOS."), 7);
+  EXPECT_EQ(count_lines(lines, "zeduve: Error retrieving Engine Clock dividers from VBIOS."), 9 + 1);
   EXPECT_EQ(count_lines(lines, "zeduve: Failed to initialize ACPI Level !"), 1);
 }
 
@@ -445,6 +513,7 @@ TEST(VivurTableBuild, memory_level_strobe_edc_and_dll_rules) {
       {"GDDR5 below 135000", true, 134999, 0, 14, 1, 0},
       {"GDDR5 at 135000", true, 135000, 0, 0x0F, 1, 0},
       {"other below 10000", false, 9999, 1, 0, 0, 0},
+      {"other at 10000", false, 10000, 1, 1, 0, 0},
       {"other at 15000", false, 15000, 1, 2, 0, 0},
       {"other below 80000", false, 79999, 0, 14, 0, 0},
       {"other at 80000", false, 80000, 0, 0x0F, 0, 0},
@@ -645,7 +714,7 @@ TEST(VivurTableBuild, clock_stretcher_data) {
     rig.t->vdd_dep_on_sclk->entries[0].cks_enable = 1;
     rig.t->vdd_dep_on_sclk->entries[2].cks_enable = 1;
     rig.t->vdd_dep_on_sclk->entries[1].cks_voffset = 10;
-    rig.sclk({30000, 60000, 90000});
+    rig.sclk({30000, 52900, 90000});   // 529 MHz: row 0's high clock
     // Fuse 0x80 with the first formula: ro = 1500 x 128 / 255 + 1000 = 1752.
     rig.smc.ind[r::vivur_ixEFUSE_RO] = 0x80u << 24;
     rig.smc.ind[r::vivur_ixEFUSE_RO_KIND] = 0;
@@ -680,8 +749,9 @@ TEST(VivurTableBuild, clock_stretcher_data) {
     // Part type 0 (ro 1752): DDT rows and two bits per level.
     auto bits = [](u32 low, u32 high) {
       u32 b = 0;
+      const u32 clocks[3] = {30000, 52900, 90000};
       for (u32 l = 0; l < 3; l++) {
-        const u32 e = 30000 * (l + 1);
+        const u32 e = clocks[l];
         b |= (e < low * 100 ? 0u : e >= high * 100 ? 2u : 3u) << (2 * l);
       }
       return b;
@@ -711,6 +781,8 @@ TEST(VivurTableBuild, clock_stretcher_part_type_amount_rows_and_an_unsupported_a
       {3, 0x80, 0, 90000, 0, 6 | 0x80, 6u << 18 | 1u << 16 | 5u << 3, 120},
       {4, 0x00, 1, 90000, 0, 6 | 0x80, 6u << 18 | 1u << 16 | 6u << 3, 104},   // ro 1350: part type 1
       {1, 0x80, 0, 60000, 0, 3, 0, 120},                                       // 600 MHz is not inside
+      {2, 100, 1, 90000, 0, 3, 3u << 18 | 3u << 3, 120},                      // ro 1722: part type 0
+      {2, 100, 0, 90000, 0, 3, 3u << 18 | 3u << 3, 104},                      // ro 1588: part type 1
       {0, 0x80, 0, 90000, -22, 0, 0, 0},
       {6, 0x80, 0, 90000, -22, 0, 0, 0},
   };
