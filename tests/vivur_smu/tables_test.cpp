@@ -300,6 +300,7 @@ TEST(VivurTableBuild, regulator_word_and_its_error_lines) {
       {2, 2, 0, 0, 0x102, nullptr},
       {1, 2, 2, 0, 0x20100, "zeduve: VDDC and VDDGFX should be both on SVI2 control in splitted mode !"},
       {1, 0, 1, 1, 0x4030000, "zeduve: VDDC should be on SVI2 control in merged mode !"},
+      {2, 0, 2, 0, 0x20001, nullptr},
   };
   for (const Case& c : cases) {
     u32 word = 0;
@@ -315,6 +316,8 @@ TEST(VivurTableBuild, regulator_word_and_its_error_lines) {
       Rig::volts(rig.d->vddgfx_voltage_table, {900});
       ASSERT_EQ(pk::vivur_init_smc_table(&rig.h), 0);
       word = rig.smc.be32(kDpm + 0x70);
+      EXPECT_EQ(rig.smc.be32(kDpm + 0x74), c.vddci ? 0x30u : 0u);   // the VDDCI mask either way
+      EXPECT_EQ(rig.smc.be32(kDpm + 0x67C), c.vddci == 1 ? 0x10u | (c.mvdd == 1 ? 0x100u : 0u) : c.mvdd == 1 ? 0x100u : 0u);
       // MM levels name their VDDGFX only on split rails.
       EXPECT_EQ(rig.smc.ram[kDpm + 0x4C8 + 8 + 2], c.vddgfx == 2 ? 1 : 0);
       EXPECT_EQ(rig.smc.ram[kDpm + 0x548 + 4 + 2], c.vddgfx == 2 ? 1 : 0);
@@ -412,6 +415,7 @@ TEST(VivurTableBuild, pcie_level_of_each_graphics_level) {
       rig.d->dpm_level_enable_mask.pcie_dpm_enable_mask = c.mask;
       ASSERT_EQ(pk::vivur_populate_all_graphic_levels(&rig.h), 0);
       for (u32 i = 0; i < 4; i++) got.push_back(rig.smc.ram[kDpm + 0x178 + 44 * i + 8]);
+      EXPECT_EQ(rig.smc.ram[kDpm + 0x178 + 44 * 4 + 8], 0);   // no fifth level
     });
     EXPECT_EQ(got, c.want) << c.mask << " " << c.vbios_table;
     EXPECT_EQ(count_lines(lines, "zeduve: Pcie Dpm Enablemask is 0 !"), !c.vbios_table && !c.mask ? 1 : 0);
@@ -714,7 +718,7 @@ TEST(VivurTableBuild, clock_stretcher_data) {
     rig.t->vdd_dep_on_sclk->entries[0].cks_enable = 1;
     rig.t->vdd_dep_on_sclk->entries[2].cks_enable = 1;
     rig.t->vdd_dep_on_sclk->entries[1].cks_voffset = 10;
-    rig.sclk({30000, 52900, 90000});   // 529 MHz: row 0's high clock
+    rig.sclk({26500, 52900, 90000});   // row 0's low and high clocks
     // Fuse 0x80 with the first formula: ro = 1500 x 128 / 255 + 1000 = 1752.
     rig.smc.ind[r::vivur_ixEFUSE_RO] = 0x80u << 24;
     rig.smc.ind[r::vivur_ixEFUSE_RO_KIND] = 0;
@@ -749,7 +753,7 @@ TEST(VivurTableBuild, clock_stretcher_data) {
     // Part type 0 (ro 1752): DDT rows and two bits per level.
     auto bits = [](u32 low, u32 high) {
       u32 b = 0;
-      const u32 clocks[3] = {30000, 52900, 90000};
+      const u32 clocks[3] = {26500, 52900, 90000};
       for (u32 l = 0; l < 3; l++) {
         const u32 e = clocks[l];
         b |= (e < low * 100 ? 0u : e >= high * 100 ? 2u : 3u) << (2 * l);
@@ -907,6 +911,38 @@ TEST(VivurTableBuild, gpio_pins_from_the_bios) {
       EXPECT_TRUE(pk::phm_cap_enabled(&rig.h, pk::phm_cap_thermal_out_gpio));
     });
   }
+  // A bit shift past the pin register names no bit: it reads 0.
+  img.data_tables[pk::ATOMCTRL_GPIO_PIN_LUT] = a::DataTable(1, 1, 4 + 4).u16(4, 0x3333).u8(6, 32).u8(7, 65).build();
+  on_machine([&] {
+    Rig rig(img);
+    board(rig);
+    rig.smc.plain[r::vivur_mmGPIOPAD_A] = 0xFFFFFFFF;
+    ASSERT_EQ(pk::vivur_init_smc_table(&rig.h), 0);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x164], 32);
+    EXPECT_EQ(rig.smc.ram[kDpm + 0x165], 1);
+  });
+}
+
+TEST(VivurTableBuild, target_temperature_bounds_and_a_board_without_mm_records) {
+  for (uint16_t temp : {uint16_t(255), uint16_t(256)}) {
+    auto lines = on_machine([&] {
+      Rig rig(bios());
+      board(rig);
+      rig.t->cac_dtp_table->target_operating_temp = temp;
+      ASSERT_EQ(pk::vivur_init_smc_table(&rig.h), 0);
+      EXPECT_EQ(rig.smc.ram[kDpm + 0x766], uint8_t(temp));
+    });
+    EXPECT_EQ(count_lines(lines, "zeduve: Target Operating Temp is out of Range !"), temp > 255 ? 1 : 0);
+  }
+  on_machine([&] {
+    Rig rig(bios());
+    board(rig);
+    orv::kfree(rig.t->mm_dep_table);
+    rig.t->mm_dep_table = nullptr;
+    ASSERT_EQ(pk::vivur_init_smc_table(&rig.h), 0);
+    for (u32 off : {0x160u, 0x161u, 0x162u}) EXPECT_EQ(rig.smc.ram[kDpm + off], 0) << off;
+    EXPECT_EQ(rig.smc.be32(kDpm + 0x4C8), 0u);
+  });
 }
 
 }  // namespace vivur_tables_test

@@ -125,7 +125,7 @@ void populate_smc_voltage_tables(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
         tab->smio[i] |= e.smio_low;
       }
     }
-    if (d->vddci_control == SMU7_VOLTAGE_CONTROL_BY_GPIO) tab->smio_mask_vddci = d->vddci_voltage_table.mask_low;
+    tab->smio_mask_vddci = d->vddci_voltage_table.mask_low;
   }
   if (d->vddgfx_control == SMU7_VOLTAGE_CONTROL_BY_SVID2) {
     vddgfx_levels = min_u32(d->vddgfx_voltage_table.count, VIVUR_MAX_VDDGFX_LEVELS);
