@@ -187,6 +187,8 @@ TEST(VivurTableBuild, a_whole_table_from_a_small_board) {
     EXPECT_EQ(s.be32(m1 + 56), 0xE000u);   // no memory spread spectrum
     EXPECT_EQ(s.be32(m1 + 60), 0xF000u);
     EXPECT_EQ(s.be16(at(0x318) + 24), 0x1F);
+    EXPECT_EQ(s.ram[at(0x318 + 128) + 18], 0);   // no third memory level
+    EXPECT_EQ(s.be32(at(0x318 + 128) + 28), 0u);
     EXPECT_EQ(s.ram[at(0x318) + 19], 1);
     EXPECT_EQ(s.ram[at(0x318) + 16], 1);     // 40000: strobe on
     // Link levels, including the boot entry.
@@ -822,7 +824,9 @@ TEST(VivurTableBuild, clock_stretcher_formula_of_the_early_parts_and_its_pole) {
     uint16_t device;
     uint8_t revision;
     u32 clock;   // 10 kHz
-  } cases[] = {{0x6930, 0xF0, 90000}, {0x6930, 0xFF, 164700}, {0x6920, 1, 90000}};
+    bool early;
+  } cases[] = {{0x6930, 0xF0, 90000, true}, {0x6930, 0xFF, 164700, true}, {0x6920, 1, 90000, true},
+               {0x6920, 0, 90000, true},    {0x6930, 0xF2, 90000, false}, {0x6920, 2, 90000, false}};
   for (const Case& c : cases) {
     on_machine([&] {
       Rig rig(bios());
@@ -837,6 +841,11 @@ TEST(VivurTableBuild, clock_stretcher_formula_of_the_early_parts_and_its_pole) {
       const u32 ro = 1752;
       auto offset = [&](u32 clk, u8 prev) {
         const u32 cc = clk / 100;
+        if (!c.early) {
+          const u32 without = ((14041 * cc / 10000 + 3646 - ro) * 1000) / (4026 - 13924 * cc / 10000);
+          const u32 with = ((13946 * cc / 10000 + 3365 - ro) * 1000) / (3664 - 11454 * cc / 10000);
+          return without >= with ? u8(((without - with) * 100 / 625) + 1) : prev;
+        }
         const u32 den1 = 8730 - 5301 * cc / 1000, den2 = 6146 - 3193 * cc / 1000;
         if (!den1 || !den2) return prev;
         const u32 without = ((7792 - ro - 20838 * cc / 10000) * 1000) / den1;
