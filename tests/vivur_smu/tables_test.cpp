@@ -787,6 +787,7 @@ TEST(VivurTableBuild, clock_stretcher_part_type_amount_rows_and_an_unsupported_a
       {3, 0x80, 0, 90000, 0, 6 | 0x80, 6u << 18 | 1u << 16 | 5u << 3, 120},
       {4, 0x00, 1, 90000, 0, 6 | 0x80, 6u << 18 | 1u << 16 | 6u << 3, 104},   // ro 1350: part type 1
       {1, 0x80, 0, 60000, 0, 3, 0, 120},                                       // 600 MHz is not inside
+      {1, 0x80, 0, 105000, 0, 3, 0, 120},                                      // nor is 1050 MHz
       {2, 100, 1, 90000, 0, 3, 3u << 18 | 3u << 3, 120},                      // ro 1722: part type 0
       {2, 100, 0, 90000, 0, 3, 3u << 18 | 3u << 3, 104},                      // ro 1588: part type 1
       {0, 0x80, 0, 90000, -22, 0, 0, 0},
