@@ -171,8 +171,14 @@ TEST(VivurTables, offsets_of_soft_registers_and_dpm_table_members) {
       {smum_type_dpm_table, smum_member_handshake_disables, 0},
       {2, smum_member_handshake_disables, 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(vivur_get_offsetof(c.type, c.member), c.offset) << c.type << "/" << c.member;
+  // A pair the firmware does not have is answered 0 with a warning line.
+  const auto lines = pkt::on_machine([&] {
+    for (const Case& c : cases)
+      EXPECT_EQ(vivur_get_offsetof(c.type, c.member), c.offset) << c.type << "/" << c.member;
+  });
+  EXPECT_EQ(pkt::count_lines(lines, "zeduve: can't get the offset of type 0 member 7"), 1);
+  EXPECT_EQ(pkt::count_lines(lines, "zeduve: can't get the offset of type 1 member 0"), 1);
+  EXPECT_EQ(pkt::count_lines(lines, "zeduve: can't get the offset of type 2 member 0"), 1);
 }
 
 TEST(VivurTables, boot_levels_share_a_word_with_uvd_most_significant) {

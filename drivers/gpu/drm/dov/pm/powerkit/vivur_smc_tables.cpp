@@ -2,6 +2,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smc_tables.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/ratelimit.h"
 
 namespace orv::pk {
 
@@ -12,17 +14,21 @@ constinit const vivur_pt_defaults vivur_power_tune_defaults = {
 };
 
 u32 vivur_get_offsetof(u32 type, u32 member) {
+  u32 offset = 0;
   if (type == smum_type_dpm_table) {
     switch (member) {
-      case smum_member_uvd_boot_level: return offsetof(vivur_smc_dpm_table, uvd_boot_level);
-      case smum_member_vce_boot_level: return offsetof(vivur_smc_dpm_table, vce_boot_level);
+      case smum_member_uvd_boot_level: offset = offsetof(vivur_smc_dpm_table, uvd_boot_level); break;
+      case smum_member_vce_boot_level: offset = offsetof(vivur_smc_dpm_table, vce_boot_level); break;
       case smum_member_low_sclk_interrupt_threshold:
-        return offsetof(vivur_smc_dpm_table, low_sclk_interrupt_threshold);
-      default: return 0;
+        offset = offsetof(vivur_smc_dpm_table, low_sclk_interrupt_threshold);
+        break;
+      default: break;
     }
+  } else if (type == smum_type_soft_registers) {
+    offset = smu7_soft_register_offset(member);
   }
-  if (type != smum_type_soft_registers) return 0;
-  return smu7_soft_register_offset(member);
+  if (!offset) printk_ratelimited("\0014zeduve: can't get the offset of type %x member %x\n", type, member);
+  return offset;
 }
 
 }  // namespace orv::pk

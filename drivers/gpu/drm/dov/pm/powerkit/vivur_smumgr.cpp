@@ -1,0 +1,518 @@
+// The Vivur SMU manager: record, SMC start, firmware header, run-time table
+// updates, fan table, MC register table, arbiter timings, limits and the
+// operations table.
+#include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
+
+#include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vivur_smu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
+#include "include/kernel/printk.h"
+#include "include/kernel/ratelimit.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/string.h"
+
+namespace orv::pk {
+
+using namespace orv::regs;
+
+// One rate-limit state per use.
+#define VIVUR_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+
+namespace {
+
+u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
+void wreg(pp_hwmgr* h, u32 reg, u32 v) { h->device->ops->write_register(h->device, reg, v); }
+u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
+void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
+void smc_update(pp_hwmgr* h, u32 addr, u32 clear, u32 set) { smc_wreg(h, addr, (smc_rreg(h, addr) & ~clear) | set); }
+
+// Bounded waits on an SMC-space bit through window 11; their outcome is
+// left for the following steps to show.
+void wait_set(pp_hwmgr* h, u32 addr, u32 bit) { phm_wait_on_indirect_register(h, smu7_mmSMC_IND_INDEX_11, addr, bit, bit); }
+void wait_nonzero(pp_hwmgr* h, u32 addr, u32 mask) {
+  phm_wait_for_indirect_register_unequal(h, smu7_mmSMC_IND_INDEX_11, addr, 0, mask);
+}
+
+int start_in_protection_mode(pp_hwmgr* h) {
+  smc_update(h, smu7_ixSMC_SYSCON_RESET_CNTL, 0, SMC_SYSCON_RESET_CNTL__RST_REG);
+  const int r = smu7_load_smc_firmware_image(h);
+  if (r) return r;
+  smc_wreg(h, vivur_ixSMU_STATUS, 0);
+  smc_update(h, smu7_ixSMC_SYSCON_CLOCK_CNTL_0, SMC_SYSCON_CLOCK_CNTL_0__CK_DISABLE, 0);
+  smc_update(h, smu7_ixSMC_SYSCON_RESET_CNTL, SMC_SYSCON_RESET_CNTL__RST_REG, 0);
+  smc_update(h, vivur_ixSMU_INPUT_DATA, 0, SMU_INPUT_DATA__AUTO_START);
+  smc_wreg(h, smu7_ixFIRMWARE_FLAGS_VIVUR, 0);
+  wait_set(h, smu7_ixRCU_UC_EVENTS, RCU_UC_EVENTS__INTERRUPTS_ENABLED);
+  smu7_send_smc_start_message(h);
+  wait_nonzero(h, vivur_ixSMU_STATUS, SMU_STATUS__DONE);
+  if (!(smc_rreg(h, vivur_ixSMU_STATUS) & SMU_STATUS__PASS)) {
+    printk("\0013zeduve: SMU Firmware start failed\n");
+    return -EINVAL;
+  }
+  wait_set(h, smu7_ixFIRMWARE_FLAGS_VIVUR, SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED);
+  return 0;
+}
+
+int start_in_non_protection_mode(pp_hwmgr* h) {
+  wait_nonzero(h, smu7_ixRCU_UC_EVENTS, RCU_UC_EVENTS__BOOT_SEQ_DONE);
+  smc_wreg(h, smu7_ixFIRMWARE_FLAGS_VIVUR, 0);
+  smc_update(h, smu7_ixSMC_SYSCON_RESET_CNTL, 0, SMC_SYSCON_RESET_CNTL__RST_REG);
+  const int r = smu7_load_smc_firmware_image(h);
+  if (r) return r;
+  smu7_program_smc_start_jump(h);
+  smc_update(h, smu7_ixSMC_SYSCON_CLOCK_CNTL_0, SMC_SYSCON_CLOCK_CNTL_0__CK_DISABLE, 0);
+  smc_update(h, smu7_ixSMC_SYSCON_RESET_CNTL, SMC_SYSCON_RESET_CNTL__RST_REG, 0);
+  wait_set(h, smu7_ixFIRMWARE_FLAGS_VIVUR, SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED);
+  return 0;
+}
+
+int copy_to_smc(pp_hwmgr* h, u32 addr, const void* src, u32 bytes) {
+  return smu7_copy_bytes_to_smc(h, addr, static_cast<const u8*>(src), bytes, SMU7_SMC_RAM_END);
+}
+
+// The MCLK levels the SMC's four memory levels can hold.
+u32 mclk_levels(const smu7_hwmgr* d) {
+  return d->dpm_table.mclk.count < VIVUR_MAX_MEMORY_LEVELS ? d->dpm_table.mclk.count : VIVUR_MAX_MEMORY_LEVELS;
+}
+u32 sclk_levels(const smu7_hwmgr* d) {
+  return d->dpm_table.sclk.count < VIVUR_MAX_GRAPHICS_LEVELS ? d->dpm_table.sclk.count : VIVUR_MAX_GRAPHICS_LEVELS;
+}
+
+}  // namespace
+
+// --- Record and start ------------------------------------------------------------
+
+int vivur_smu_init(pp_hwmgr* hwmgr) {
+  auto* priv = static_cast<vivur_smumgr*>(kzalloc(sizeof(vivur_smumgr), GFP_KERNEL));
+  if (!priv) return -ENOMEM;
+  hwmgr->smu_backend = priv;
+  if (smu7_init(hwmgr)) {
+    kfree(priv);
+    hwmgr->smu_backend = nullptr;
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int vivur_start_smu(pp_hwmgr* hwmgr) {
+  if (!smu7_is_smc_ram_running(hwmgr) && hwmgr->not_vf) {
+    const int r = (smc_rreg(hwmgr, vivur_ixSMU_FIRMWARE) & SMU_FIRMWARE__PROTECTION_MODE)
+                      ? start_in_protection_mode(hwmgr)
+                      : start_in_non_protection_mode(hwmgr);
+    if (r) return r;
+  }
+  // A failed read leaves the address as it was; the load below then waits
+  // on the status word of the block it knows.
+  u32 v = 0;
+  if (!smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &v,
+                                SMU7_SMC_RAM_END))
+    vivur_priv(hwmgr)->smu7_data.soft_regs_start = v;
+  return smu7_request_smu_load_fw(hwmgr);
+}
+
+int vivur_process_firmware_header(pp_hwmgr* hwmgr) {
+  vivur_smumgr* priv = vivur_priv(hwmgr);
+  smu7_hwmgr* d = smu7_priv(hwmgr);
+  int result = 0;
+  // Reads one header word; a failed read stores nothing and, when counted,
+  // makes the result 1.
+  auto read = [&](u32 offset, bool counted, u32* out) {
+    u32 v = 0;
+    if (smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + offset, &v, SMU7_SMC_RAM_END)) {
+      if (counted) result = 1;
+      return false;
+    }
+    *out = v;
+    return true;
+  };
+  read(SMU7_HEADER_DPM_TABLE, true, &priv->smu7_data.dpm_table_start);
+  u32 soft = 0;
+  if (read(SMU7_HEADER_SOFT_REGISTERS, true, &soft)) {
+    priv->smu7_data.soft_regs_start = soft;
+    if (d) d->soft_regs_start = soft;
+  }
+  read(SMU7_HEADER_MC_REG_TABLE, false, &priv->smu7_data.mc_reg_table_start);
+  read(SMU7_HEADER_FAN_TABLE, true, &priv->smu7_data.fan_table_start);
+  read(SMU7_HEADER_MC_ARB_TABLE, true, &priv->smu7_data.arb_table_start);
+  read(SMU7_HEADER_VERSION, true, &hwmgr->smc_firmware_version);
+  return result;
+}
+
+// --- Run-time table updates --------------------------------------------------------
+
+int vivur_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
+  vivur_smumgr* priv = vivur_priv(hwmgr);
+  const phm_ppt_v1_table_info* t = smu7_v1_tables(hwmgr);
+  const phm_ppt_v1_mm_clock_table* mm = t ? t->mm_dep_table : nullptr;
+  // The top level of the MM table, within the SMC's eight levels; an empty
+  // table gives level 0.
+  u32 count = mm ? mm->count : 0;
+  if (count > VIVUR_MAX_UVD_LEVELS) count = VIVUR_MAX_UVD_LEVELS;
+  const u32 level = count ? count - 1 : 0;
+  const u32 boot_word = priv->smu7_data.dpm_table_start + offsetof(vivur_smc_dpm_table, uvd_boot_level);
+  if (type == 0) {
+    priv->smc_state_table.uvd_boot_level = u8(level);
+    const u32 addr = boot_word & ~3u;
+    smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0x00FFFFFFu) | level << 24);
+    if (!phm_cap_enabled(hwmgr, phm_cap_uvd_dpm) || phm_cap_enabled(hwmgr, phm_cap_stable_pstate))
+      smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_uvd_dpm_enabled_mask, 1u << level, nullptr);
+  } else if (type == 1) {
+    priv->smc_state_table.vce_boot_level = u8(level);
+    const u32 addr = (priv->smu7_data.dpm_table_start + offsetof(vivur_smc_dpm_table, vce_boot_level)) & ~3u;
+    smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0xFF00FFFFu) | level << 16);
+    if (phm_cap_enabled(hwmgr, phm_cap_stable_pstate))
+      smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_vce_dpm_enabled_mask, 1u << level, nullptr);
+  }
+  return 0;
+}
+
+int vivur_update_sclk_threshold(pp_hwmgr* hwmgr) {
+  vivur_smumgr* priv = vivur_priv(hwmgr);
+  smu7_hwmgr* d = smu7_priv(hwmgr);
+  if (phm_cap_enabled(hwmgr, phm_cap_sclk_throttle_low_notification) && d->low_sclk_interrupt_threshold) {
+    priv->smc_state_table.low_sclk_interrupt_threshold = smu7_to_smc32(d->low_sclk_interrupt_threshold);
+    (void)copy_to_smc(hwmgr,
+                      priv->smu7_data.dpm_table_start + offsetof(vivur_smc_dpm_table, low_sclk_interrupt_threshold),
+                      &priv->smc_state_table.low_sclk_interrupt_threshold, sizeof(u32));
+  }
+  int r = 0;
+  if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_MCLK) {
+    memset(&priv->mc_regs, 0, sizeof(priv->mc_regs));
+    r = vivur_fill_mc_register_sets(hwmgr, &priv->mc_regs);
+    if (!r)
+      r = copy_to_smc(hwmgr, priv->smu7_data.mc_reg_table_start + offsetof(vivur_smc_mc_registers, data),
+                      priv->mc_regs.data, mclk_levels(d) * u32(sizeof(priv->mc_regs.data[0])));
+    if (r) {
+      VIVUR_WARN("Failed to upload MC reg table !");
+      return r;
+    }
+  }
+  if (d->need_update_dpm_table & (DPMTABLE_OD_UPDATE_SCLK | DPMTABLE_OD_UPDATE_MCLK)) {
+    r = vivur_program_memory_timing_table(hwmgr);
+    if (r) {
+      VIVUR_WARN("Failed to program memory timing parameters !");
+      return r;
+    }
+  }
+  return 0;
+}
+
+int vivur_program_memory_timing_table(pp_hwmgr* hwmgr) {
+  vivur_smumgr* priv = vivur_priv(hwmgr);
+  const smu7_hwmgr* d = smu7_priv(hwmgr);
+  vivur_smc_arb_timing_table arb{};
+  for (u32 i = 0; i < sclk_levels(d); i++) {
+    for (u32 j = 0; j < mclk_levels(d); j++) {
+      const int r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value,
+                                                  d->dpm_table.mclk.levels[j].value);
+      if (r) {
+        VIVUR_WARN("Error calling VBIOS to set DRAM_TIMING.");
+        return r;
+      }
+      vivur_smc_arb_entry& e = arb.entries[i][j];
+      e.dram_timing = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING));
+      e.dram_timing2 = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2));
+      e.burst_time = u8(rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME) & 0x1F);
+    }
+  }
+  return copy_to_smc(hwmgr, priv->smu7_data.arb_table_start, &arb, sizeof(arb));
+}
+
+int vivur_fill_mc_register_sets(pp_hwmgr* hwmgr, vivur_smc_mc_registers* image) {
+  const vivur_mc_reg_table& t = vivur_priv(hwmgr)->mc_reg_table;
+  const smu7_hwmgr* d = smu7_priv(hwmgr);
+  const u32 entries = t.num_entries < VIVUR_MAX_MC_ENTRIES ? t.num_entries : VIVUR_MAX_MC_ENTRIES;
+  const u32 regs = t.last < VIVUR_MAX_MC_REGISTERS ? t.last : VIVUR_MAX_MC_REGISTERS;
+  for (u32 j = 0; j < mclk_levels(d); j++) {
+    const u32 m = d->dpm_table.mclk.levels[j].value;
+    u32 e = 0;
+    if (entries && m > t.mc_reg_table_entry[0].mclk_max) {
+      e = entries - 1;
+      for (u32 i = 0; i < entries; i++)
+        if (m <= t.mc_reg_table_entry[i].mclk_max) {
+          e = i;
+          break;
+        }
+    }
+    u32 slot = 0;
+    for (u32 k = 0; k < regs; k++)
+      if (t.validflag & (1u << k)) image->data[j][slot++] = smu7_to_smc32(t.mc_reg_table_entry[e].mc_data[k]);
+  }
+  return 0;
+}
+
+int vivur_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
+  if (!profile_setting) return -EINVAL;
+  const auto* s = static_cast<const smu7_profile_setting*>(profile_setting);
+  vivur_smumgr* priv = vivur_priv(hwmgr);
+  const smu7_hwmgr* d = smu7_priv(hwmgr);
+  vivur_smc_dpm_table& t = priv->smc_state_table;
+  const u32 base = priv->smu7_data.dpm_table_start;
+  // Rewrites one field of the table in SMC RAM: its aligned word read,
+  // the field (already in SMC byte order) put in, the word written back.
+  auto rewrite = [&](u32 offset, u32 field, u32 size) {
+    const u32 addr = base + offset;
+    const u32 word = smu7_to_smc32(smc_rreg(hwmgr, addr & ~3u));
+    smc_wreg(hwmgr, addr & ~3u, smu7_to_smc32(phm_set_field_to_u32(addr, word, field, size)));
+  };
+  if (s->bupdate_sclk) {
+    if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_sclk_levels, nullptr);
+    const u32 n = t.graphics_dpm_level_count < VIVUR_MAX_GRAPHICS_LEVELS ? t.graphics_dpm_level_count
+                                                                         : VIVUR_MAX_GRAPHICS_LEVELS;
+    for (u32 i = 0; i < n; i++) {
+      vivur_smc_graphics_level& l = t.graphics_levels[i];
+      const u32 at = u32(offsetof(vivur_smc_dpm_table, graphics_levels) + i * sizeof(vivur_smc_graphics_level));
+      const u16 activity = smu7_to_smc16(s->sclk_activity);
+      if (l.activity_level != activity) {
+        l.activity_level = activity;
+        rewrite(at + offsetof(vivur_smc_graphics_level, activity_level), activity, 2);
+      }
+      if (l.up_hyst != s->sclk_up_hyst || l.down_hyst != s->sclk_down_hyst) {
+        l.up_hyst = s->sclk_up_hyst;
+        l.down_hyst = s->sclk_down_hyst;
+        rewrite(at + offsetof(vivur_smc_graphics_level, up_hyst), l.up_hyst, 1);
+        rewrite(at + offsetof(vivur_smc_graphics_level, down_hyst), l.down_hyst, 1);
+      }
+    }
+    if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_sclk_levels, nullptr);
+  }
+  if (s->bupdate_mclk) {
+    if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_mclk_levels, nullptr);
+    const u32 n =
+        t.memory_dpm_level_count < VIVUR_MAX_MEMORY_LEVELS ? t.memory_dpm_level_count : VIVUR_MAX_MEMORY_LEVELS;
+    for (u32 i = 0; i < n; i++) {
+      vivur_smc_memory_level& l = t.memory_levels[i];
+      const u32 at = u32(offsetof(vivur_smc_dpm_table, memory_levels) + i * sizeof(vivur_smc_memory_level));
+      const u16 activity = smu7_to_smc16(s->mclk_activity);
+      if (l.activity_level != activity) {
+        l.activity_level = activity;
+        rewrite(at + offsetof(vivur_smc_memory_level, activity_level), activity, 2);
+      }
+      if (l.up_hyst != s->mclk_up_hyst || l.down_hyst != s->mclk_down_hyst) {
+        l.up_hyst = s->mclk_up_hyst;
+        l.down_hyst = s->mclk_down_hyst;
+        rewrite(at + offsetof(vivur_smc_memory_level, up_hyst), l.up_hyst, 1);
+        rewrite(at + offsetof(vivur_smc_memory_level, down_hyst), l.down_hyst, 1);
+      }
+    }
+    if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_mclk_levels, nullptr);
+  }
+  return 0;
+}
+
+// --- Fan table -----------------------------------------------------------------------
+
+int vivur_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
+  if (!phm_cap_enabled(hwmgr, phm_cap_microcode_fan_control)) return 0;
+  vivur_smumgr* priv = vivur_priv(hwmgr);
+  if (hwmgr->thermal_controller.no_fan || !priv->smu7_data.fan_table_start) {
+    phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
+    return 0;
+  }
+  const u32 duty100 = smc_rreg(hwmgr, smu7_ixCG_FDO_CTRL1) & 0xFF;
+  if (!duty100) {
+    phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
+    return 0;
+  }
+  const pp_fan_info& f = hwmgr->fan_control_parameters;
+  // The curve comes from the video BIOS: one whose temperatures do not rise
+  // has no slope (and would divide by zero).
+  if (f.usTMed <= f.usTMin || f.usTHigh <= f.usTMed) {
+    VIVUR_WARN("Fan table temperatures do not rise; fan control left to the driver.");
+    phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
+    return 0;
+  }
+  const u32 t_diff1 = u32(f.usTMed) - f.usTMin, t_diff2 = u32(f.usTHigh) - f.usTMed;
+  const u32 pwm_diff1 = u32(f.usPWMMed) - f.usPWMMin, pwm_diff2 = u32(f.usPWMHigh) - f.usPWMMed;
+  const u32 slope1 = ((16 * pwm_diff1 * duty100) / t_diff1 + 50) / 100;
+  const u32 slope2 = ((16 * pwm_diff2 * duty100) / t_diff2 + 50) / 100;
+  const u32 xclk = hwmgr->adev->asic_funcs->get_xclk(hwmgr->adev);
+  vivur_smc_fan_table t{};
+  t.fdo_mode = 0;
+  t.temp_min = smu7_to_smc16(u16((u32(f.usTMin) + 50) / 100));
+  t.temp_med = smu7_to_smc16(u16((u32(f.usTMed) + 50) / 100));
+  t.temp_max = smu7_to_smc16(u16((u32(f.usTMax) + 50) / 100));
+  t.slope1 = smu7_to_smc16(u16(slope1));
+  t.slope2 = smu7_to_smc16(u16(slope2));
+  t.fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
+  t.hyst_up = smu7_to_smc16(1);
+  t.hyst_down = smu7_to_smc16(f.ucTHyst);
+  t.hyst_slope = smu7_to_smc16(1);
+  t.temp_resp_lim = smu7_to_smc16(5);
+  t.refresh_period = smu7_to_smc32(u32(u64{xclk} * f.ulCycleDelay / 1600));
+  t.fdo_max = smu7_to_smc16(u16(duty100));
+  t.temp_src = u8(smc_rreg(hwmgr, vivur_ixCG_MULT_THERMAL_CTRL) >> 20);
+  t.fan_control_gl_flag = 1;
+  return copy_to_smc(hwmgr, priv->smu7_data.fan_table_start, &t, sizeof(t));
+}
+
+// --- MC register table ----------------------------------------------------------------
+
+namespace {
+
+// The memory controller's sequencer registers and their low-power shadows,
+// in the order the shadows are primed.
+constexpr u16 kShadows[][2] = {
+    {ci_mmMC_SEQ_RAS_TIMING, ci_mmMC_SEQ_RAS_TIMING_LP},     {ci_mmMC_SEQ_CAS_TIMING, ci_mmMC_SEQ_CAS_TIMING_LP},
+    {ci_mmMC_SEQ_D8E, ci_mmMC_SEQ_D8E_LP},                   {ci_mmMC_SEQ_D83, ci_mmMC_SEQ_D83_LP},
+    {ci_mmMC_SEQ_D85, ci_mmMC_SEQ_D85_LP},                   {ci_mmMC_SEQ_D81, ci_mmMC_SEQ_D81_LP},
+    {ci_mmMC_SEQ_D8C, ci_mmMC_SEQ_D8C_LP},                   {ci_mmMC_SEQ_D8A, ci_mmMC_SEQ_D8A_LP},
+    {ci_mmMC_SEQ_MISC_TIMING, ci_mmMC_SEQ_MISC_TIMING_LP},   {ci_mmMC_SEQ_MISC_TIMING2, ci_mmMC_SEQ_MISC_TIMING2_LP},
+    {ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP},     {ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP},
+    {ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP},     {ci_mmMC_SEQ_RD_CTL_D1, ci_mmMC_SEQ_RD_CTL_D1_LP},
+    {ci_mmMC_SEQ_WR_CTL_D0, ci_mmMC_SEQ_WR_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CTL, ci_mmMC_SEQ_PMG_DVS_CTL_LP},
+    {ci_mmMC_SEQ_RD_CTL_D0, ci_mmMC_SEQ_RD_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CMD, ci_mmMC_SEQ_PMG_DVS_CMD_LP},
+    {ci_mmMC_SEQ_PMG_TIMING, ci_mmMC_SEQ_PMG_TIMING_LP},     {ci_mmMC_SEQ_WR_CTL_2, ci_mmMC_SEQ_WR_CTL_2_LP},
+};
+
+int vivur_copy_vbios_smc_reg_table(const atomctrl_mc_reg_table& from, vivur_mc_reg_table* to) {
+  if (from.last > VIVUR_MAX_MC_REGISTERS || from.num_entries > VIVUR_MAX_MC_ENTRIES) {
+    VIVUR_WARN("Invalid VramInfo table.");
+    return -EINVAL;
+  }
+  to->last = from.last;
+  for (u32 i = 0; i < from.last; i++) to->mc_reg_address[i].s1 = from.mc_reg_address[i].s1;
+  to->num_entries = from.num_entries;
+  for (u32 j = 0; j < from.num_entries; j++) {
+    to->mc_reg_table_entry[j].mclk_max = from.mc_reg_table_entry[j].mclk_max;
+    for (u32 i = 0; i < from.last; i++) to->mc_reg_table_entry[j].mc_data[i] = from.mc_reg_table_entry[j].mc_data[i];
+  }
+  return 0;
+}
+
+void vivur_set_s0_mc_reg_index(vivur_mc_reg_table* t) {
+  for (u32 k = 0; k < t->last; k++) {
+    const u16 s1 = t->mc_reg_address[k].s1;
+    t->mc_reg_address[k].s0 = s1;
+    for (const auto& s : kShadows)
+      if (s[0] == s1) {
+        t->mc_reg_address[k].s0 = s[1];
+        break;
+      }
+  }
+}
+
+// Registers the firmware writes at a level change besides the BIOS's,
+// derived from the memory-mode words, appended behind them.
+int vivur_set_mc_special_registers(pp_hwmgr* hwmgr, vivur_mc_reg_table* t) {
+  const bool gddr5 = smu7_priv(hwmgr) ? smu7_priv(hwmgr)->is_gddr5 : false;
+  u32 j = t->last;
+  const u32 regs = t->last;
+  auto refuse = [] {
+    VIVUR_WARN("Invalid VramInfo table.");
+    return -EINVAL;
+  };
+  if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
+  auto append = [&](u16 reg, u16 shadow, auto value_of) {
+    t->mc_reg_address[j].s1 = reg;
+    t->mc_reg_address[j].s0 = shadow;
+    for (u32 k = 0; k < t->num_entries; k++) t->mc_reg_table_entry[k].mc_data[j] = value_of(k);
+    j++;
+  };
+  for (u32 i = 0; i < regs; i++) {
+    auto data = [&](u32 k) { return t->mc_reg_table_entry[k].mc_data[i]; };
+    if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_MISC1) {
+      const u32 emrs = rreg(hwmgr, ci_mmMC_PMG_CMD_EMRS) & 0xFFFF0000u;
+      append(ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP, [&](u32 k) { return emrs | data(k) >> 16; });
+      if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
+      const u32 mrs = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS) & 0xFFFF0000u;
+      append(ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP,
+             [&](u32 k) { return mrs | (data(k) & 0xFFFF) | (gddr5 ? 0u : 0x100u); });
+      if (!gddr5) {
+        if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
+        append(ci_mmMC_PMG_AUTO_CMD, ci_mmMC_PMG_AUTO_CMD, [&](u32 k) { return data(k) >> 16; });
+      }
+    } else if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_RESERVE_M) {
+      const u32 mrs1 = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS1) & 0xFFFF0000u;
+      append(ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP, [&](u32 k) { return mrs1 | (data(k) & 0xFFFF); });
+    }
+    if (j >= VIVUR_MAX_MC_REGISTERS && i + 1 < regs) return refuse();
+  }
+  t->last = u8(j);
+  return 0;
+}
+
+void vivur_set_valid_flag(vivur_mc_reg_table* t) {
+  for (u32 k = 0; k < t->last; k++)
+    for (u32 e = 1; e < t->num_entries; e++)
+      if (t->mc_reg_table_entry[e - 1].mc_data[k] != t->mc_reg_table_entry[e].mc_data[k]) {
+        t->validflag = u16(t->validflag | 1u << k);
+        break;
+      }
+}
+
+}  // namespace
+
+int vivur_initialize_mc_reg_table(pp_hwmgr* hwmgr) {
+  vivur_mc_reg_table* t = &vivur_priv(hwmgr)->mc_reg_table;
+  const u8 module = u8(rreg(hwmgr, ci_mmBIOS_SCRATCH_4) >> 16);
+  auto* table = static_cast<atomctrl_mc_reg_table*>(kzalloc(sizeof(atomctrl_mc_reg_table), GFP_KERNEL));
+  if (!table) return -ENOMEM;
+  for (const auto& s : kShadows) wreg(hwmgr, s[1], rreg(hwmgr, s[0]));
+  int r = atomctrl_init_mc_reg_table(hwmgr, module, table);
+  if (!r) r = vivur_copy_vbios_smc_reg_table(*table, t);
+  if (!r) {
+    vivur_set_s0_mc_reg_index(t);
+    if (t->last) {
+      r = vivur_set_mc_special_registers(hwmgr, t);
+      if (!r) vivur_set_valid_flag(t);
+    }
+  }
+  kfree(table);
+  return r;
+}
+
+// --- Limits and state ---------------------------------------------------------------
+
+u32 vivur_get_mac_definition(u32 value) {
+  switch (value) {
+    case smum_mac_max_graphics_levels: return VIVUR_MAX_GRAPHICS_LEVELS;
+    case smum_mac_max_memory_levels: return VIVUR_MAX_MEMORY_LEVELS;
+    case smum_mac_max_link_levels: return VIVUR_MAX_LINK_LEVELS;
+    case smum_mac_max_smio_entries: return VIVUR_MAX_SMIO_WORDS;
+    case smum_mac_max_vddc_levels: return VIVUR_MAX_VDDC_LEVELS;
+    case smum_mac_max_vddgfx_levels: return VIVUR_MAX_VDDGFX_LEVELS;
+    case smum_mac_max_vddci_levels: return VIVUR_MAX_VDDCI_LEVELS;
+    case smum_mac_max_mvdd_levels: return VIVUR_MAX_SMIO_PATTERNS;
+    default:
+      printk_ratelimited("\0014zeduve: can't get the mac value %x\n", value);
+      return 0;
+  }
+}
+
+bool vivur_is_dpm_running(pp_hwmgr* hwmgr) {
+  return smc_rreg(hwmgr, vivur_ixFEATURE_STATUS) & FEATURE_STATUS__VOLTAGE_CONTROLLER_ON;
+}
+
+constexpr pp_smumgr_funcs vivur_smu_funcs = {
+    .name = "vivur_smu",
+    .smu_init = vivur_smu_init,
+    .smu_fini = smu7_smu_fini,
+    .start_smu = vivur_start_smu,
+    .check_fw_load_finish = smu7_check_fw_load_finish,
+    .request_smu_load_fw = smu7_request_smu_load_fw,
+    .get_argument = smu7_get_argument,
+    .send_msg_to_smc = smu7_send_msg_to_smc,
+    .send_msg_to_smc_with_parameter = smu7_send_msg_to_smc_with_parameter,
+    .update_smc_table = vivur_update_smc_table,
+    .process_firmware_header = vivur_process_firmware_header,
+    .update_sclk_threshold = vivur_update_sclk_threshold,
+    .thermal_setup_fan_table = vivur_thermal_setup_fan_table,
+    .init_smc_table = vivur_init_smc_table,
+    .populate_all_graphic_levels = vivur_populate_all_graphic_levels,
+    .populate_all_memory_levels = vivur_populate_all_memory_levels,
+    .initialize_mc_reg_table = vivur_initialize_mc_reg_table,
+    .get_offsetof = vivur_get_offsetof,
+    .get_mac_definition = vivur_get_mac_definition,
+    .is_dpm_running = vivur_is_dpm_running,
+    .update_dpm_settings = vivur_update_dpm_settings,
+};
+
+}  // namespace orv::pk
