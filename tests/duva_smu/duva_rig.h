@@ -31,12 +31,23 @@ inline void w_wreg(orv::zeduve_cgs_device* dv, u32 reg, u32 v) {
     u32& at = g->plain[r::smu7_mmSMC_IND_INDEX_11];
     g->ind[{SMC, at}] = v;
     g->writes.push_back({SMC, at, v});
-    if (g->plain[r::smu7_mmSMC_IND_ACCESS_CNTL] & 1u) at += 4;
+    if (g->plain[r::smu7_mmSMC_IND_ACCESS_CNTL] & r::SMC_IND_ACCESS_CNTL__AUTO_INCREMENT_IND_11) at += 4;
     return;
   }
   wreg(dv, reg, v);
 }
-inline const orv::zeduve_cgs_ops kWindowOps = {w_rreg, w_wreg, rind, wind, nullptr};
+// The SMC firmware image the start uploads (eight bytes); other types are refused.
+inline uint8_t g_image[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+inline int w_fw(orv::zeduve_cgs_device*, u32 type, orv::cgs_firmware_info* info) {
+  if (type != orv::CGS_UCODE_ID_SMU && type != orv::CGS_UCODE_ID_SMU_SK) return -22;
+  *info = {};
+  info->kptr = g_image;
+  info->image_size = sizeof(g_image);
+  info->ucode_start_address = 0x20000;
+  info->version = 0x1234;
+  return 0;
+}
+inline const orv::zeduve_cgs_ops kWindowOps = {w_rreg, w_wreg, rind, wind, w_fw};
 
 inline std::vector<uint8_t> answer(u32 out, uint8_t bytes = 8) {
   a::Code c;
