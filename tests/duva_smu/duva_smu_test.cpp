@@ -49,6 +49,31 @@ TEST(DuvaSmu, uvd_and_vce_boot_levels_land_in_their_bytes) {
   });
 }
 
+TEST(DuvaSmu, uvd_level_without_an_mm_table_is_zero) {
+  on_machine([&] {
+    Duva rig(false);
+    rig.tables();   // tables parsed, no multimedia table
+    rig.set_cap(pk::phm_cap_uvd_dpm, false);
+    EXPECT_EQ(pk::duva_update_smc_table(rig.hw(), 0), 0);
+    EXPECT_EQ(rig.bench.sent, (std::vector<Msg>{{pk::smc_msg_uvd_dpm_enabled_mask, 1}}));
+  });
+}
+
+TEST(DuvaSmu, avfs_hardware_from_the_efuse_bit) {
+  for (u32 fuse : {0u, 1u}) {
+    on_machine([&] {
+      Duva rig(false);
+      a::Image img;
+      img.command_tables[pk::ATOMCTRL_CMD_READ_EFUSE] = answer(fuse, 4);
+      rig.image = img.build();
+      rig.adev->mode_info.atom_context = orv::zeduve_atom_parse(null_card(), rig.image.data(), uint32_t(rig.image.size()));
+      EXPECT_EQ(pk::duva_is_hw_avfs_present(rig.hw()), fuse == 1);
+      rig.h.not_vf = false;
+      EXPECT_FALSE(pk::duva_is_hw_avfs_present(rig.hw()));
+    });
+  }
+}
+
 TEST(DuvaSmu, vce_level_is_zero_without_stable_pstate_or_entries) {
   on_machine([&] {
     Duva rig(false);
@@ -101,6 +126,11 @@ TEST(DuvaSmu, dpm_settings_rewrite_changed_fields_between_freezes) {
     EXPECT_EQ(rig.bench.smc(m0 + 20), 0x00550000u);
     EXPECT_EQ(rig.bench.smc(m0 + 24 + 20), 0u);
     EXPECT_TRUE(rig.bench.sent.empty());
+    // Only the up hysteresis changes: both bytes are rewritten.
+    rig.bench.smc(m0 + 16) = 0x07089999;
+    mm.mclk_up_hyst = 9;
+    EXPECT_EQ(pk::duva_update_dpm_settings(rig.hw(), &mm), 0);
+    EXPECT_EQ(rig.bench.smc(m0 + 16), 0x09089999u);
     EXPECT_EQ(pk::duva_update_dpm_settings(rig.hw(), nullptr), -22);
   });
 }
@@ -127,6 +157,13 @@ TEST(DuvaSmu, sclk_threshold_and_memory_timings) {
       EXPECT_EQ(rig.bench.smc(kArb + e + 8), 0xAB090700u);
     }
     EXPECT_EQ(rig.bench.smc(kArb + 12), 0u);   // no second memory level
+    EXPECT_EQ(rig.bench.smc(kArb + 96), 0u);   // no third engine level
+    // Without the notification cap the threshold is not written.
+    rig.set_cap(pk::phm_cap_sclk_throttle_low_notification, false);
+    rig.d->low_sclk_interrupt_threshold = 0x0A0B0C0D;
+    rig.d->need_update_dpm_table = 0;
+    EXPECT_EQ(pk::duva_update_sclk_threshold(rig.hw()), 0);
+    EXPECT_EQ(rig.be32(kDpm + 0x61C), 0x01020304u);
   });
 }
 
@@ -159,6 +196,7 @@ TEST(DuvaSmu, fan_table_falls_back_to_hardware_control) {
       {"no table", false, 0, 200, 4500, 0, false},
       {"no duty", false, kFan, 0, 4500, 0, false},
       {"flat curve", false, kFan, 200, 3000, 0, false},
+      {"flat upper curve", false, kFan, 200, 8000, 0, false},
       {"pwm refused", false, kFan, 200, 4500, pk::smc_msg_set_fan_min_pwm, false},
       {"target refused", false, kFan, 200, 4500, pk::smc_msg_set_fan_sclk_target, false},
       {"good", false, kFan, 200, 4500, 0, true},

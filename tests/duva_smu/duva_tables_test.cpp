@@ -210,6 +210,117 @@ TEST(DuvaTables, whole_table_build_and_upload) {
   });
 }
 
+TEST(DuvaTables, levels_beyond_the_count_stay_clear_and_deep_sleep_stops_at_level_two) {
+  on_machine([&] {
+    Duva rig;
+    ready(rig);
+    rig.set_cap(pk::phm_cap_sclk_deep_sleep);
+    rig.levels(rig.d->dpm_table.sclk, {30000, 40000, 50000});
+    ASSERT_EQ(pk::duva_populate_all_graphic_levels(rig.hw()), 0);
+    EXPECT_NE(rig.img().graphics_levels[1].deep_sleep_div_id, 0);
+    EXPECT_EQ(rig.img().graphics_levels[2].deep_sleep_div_id, 0);
+    EXPECT_EQ(rig.img().graphics_levels[3].sclk_frequency, 0u);
+    EXPECT_EQ(rig.be32(kDpm + 0xEC + 3 * 44 + 4), 0u);
+  });
+}
+
+TEST(DuvaTables, ulv_cac_and_boot_levels) {
+  for (bool ulv : {false, true}) {
+    on_machine([&] {
+      Duva rig;
+      ready(rig);
+      rig.d->ulv_supported = ulv;
+      rig.tables().ulv_voltage_offset = 50;
+      rig.vddc_lookup({900, 1000});
+      rig.v1->vddc_lookup_table->entries[1].us_cac_high = 1100;
+      rig.v1->vddc_lookup_table->entries[1].us_cac_low = 1000;
+      rig.d->vddc_voltage_table.count = 2;
+      rig.d->vddc_voltage_table.entries[0].value = 1000;
+      // Boot memory clock only in the dependency table's second record.
+      rig.mclk({{10000, 0, 950, 850, 1500}, {15000, 0, 950, 850, 1500}});
+      ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
+      EXPECT_EQ(rig.bench.wrote(SMC, r::duva_ixCG_ULV_PARAMETER), ulv);
+      EXPECT_EQ(rig.be16(kDpm + 0x514 + 8), ulv ? 50 : 0);
+      EXPECT_EQ(rig.byte(kDpm + 0x514 + 10), ulv ? 8 : 0);
+      EXPECT_EQ(rig.byte(kDpm + 0xA0), pk::convert_to_vid(1100));
+      EXPECT_EQ(rig.byte(kDpm + 0xB0), pk::convert_to_vid(1000));
+      EXPECT_EQ(rig.byte(kDpm + 0x5B6), 1);
+    });
+  }
+  on_machine([&] {
+    Duva rig;
+    ready(rig);
+    rig.d->vddc_control = pk::SMU7_VOLTAGE_CONTROL_NONE;
+    rig.vddc_lookup({900});
+    rig.v1->vddc_lookup_table->entries[0].us_cac_high = 1100;
+    ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
+    EXPECT_EQ(rig.byte(kDpm + 0xA0), 0);
+  });
+}
+
+TEST(DuvaTables, pm_fuses_keep_the_smc_bytes_and_report_failures) {
+  std::vector<std::string> lines = on_machine([&] {
+    for (u32 fuse : {kFuse, kFuse + 2}) {
+      Duva rig;
+      ready(rig);
+      rig.set_cap(pk::phm_cap_power_containment);
+      rig.bench.smc(r::SMU7_FIRMWARE_HEADER_LOCATION + 0x4C) = fuse;
+      rig.bench.smc(kFuse + 0x20) = 0xAA112233;
+      rig.cac().tdc = 10;
+      rig.cac().high_cac_leakage = 250;
+      rig.cac().low_cac_leakage = 199;
+      rig.h.fan_control_parameters.usFanOutputSensitivity = 0x8000;   // negative
+      rig.h.fan_control_parameters.usDefaultFanOutputSensitivity = 4836;
+      const int rc = pk::duva_init_smc_table(rig.hw());
+      if (fuse != kFuse) {
+        EXPECT_EQ(rc, -22);
+        continue;
+      }
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(rig.bench.smc(kFuse + 0x18), 0x010F0300u);
+      EXPECT_EQ(rig.bench.smc(kFuse + 0x1C), 0x0500FD19u);
+      EXPECT_EQ(rig.bench.smc(kFuse + 0x20), 0x05112233u);
+      EXPECT_EQ(rig.be16(kFuse + 0x38), 4836);
+      EXPECT_EQ(rig.h.fan_control_parameters.usFanOutputSensitivity, 4836);
+      EXPECT_EQ(rig.be16(kFuse + 0x50), 2 * 256);
+      EXPECT_EQ(rig.be16(kFuse + 0x52), 1 * 256);
+    }
+  });
+  EXPECT_EQ(count_lines(lines, "Attempt to read PmFuses.DW6 (SviLoadLineEn) from SMC Failed!"), 1);
+  EXPECT_EQ(count_lines(lines, "Failed to  populate PM fuses to SMC memory!"), 1);
+}
+
+TEST(DuvaTables, clock_stretcher_settings) {
+  struct Case {
+    u32 top_clock;
+    bool in_range;
+  } const cases[] = {{60000, false}, {60100, true}, {104900, true}, {105000, false}};
+  for (const Case& c : cases) {
+    on_machine([&] {
+      Duva rig;
+      ready(rig);
+      rig.levels(rig.d->dpm_table.sclk, {30000, c.top_clock});
+      rig.sclk({{30000, 0, 900, 0, 0}, {110000, 0, 1000, 0, 0}});
+      rig.set_cap(pk::phm_cap_clock_stretcher);
+      rig.cac().clock_stretch_amount = 3;   // row 1: LDO 6, low-frequency use
+      rig.bench.smc(r::duva_ixPWR_CKS_CNTL) = 0xFFFFFFFF;
+      rig.bench.smc(r::duva_ixSMU_EFUSE_RO) = 0;   // ro 1000: part type 1
+      ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0) << c.top_clock;
+      const u32 keep = r::PWR_CKS_CNTL__KEEP_MASK & ~1u;
+      const u32 set = 6u << 18 | 1u << 16 | 5u << 3;
+      EXPECT_EQ(rig.bench.smc(r::duva_ixPWR_CKS_CNTL), c.in_range ? keep | set : keep) << c.top_clock;
+      EXPECT_EQ(rig.byte(kDpm + 0x624), 3);
+      EXPECT_EQ(rig.byte(kDpm + 0x625), 0b11);
+      EXPECT_EQ(rig.be16(kDpm + 0x640), 600);
+      EXPECT_EQ(rig.be16(kDpm + 0x642), 1050);
+      EXPECT_EQ(rig.byte(kDpm + 0x644), 6 | 0x80);
+      // Part type 1, row 0 {275, 550}: level 0 (300 MHz) inside, level 1 at or above 550.
+      EXPECT_EQ(rig.byte(kDpm + 0x630), 104);
+      EXPECT_EQ(rig.be16(kDpm + 0x632), 3 | 2 << 2);
+    });
+  }
+}
+
 TEST(DuvaTables, build_step_failures) {
   std::vector<std::string> lines = on_machine([&] {
     {
