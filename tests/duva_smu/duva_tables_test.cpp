@@ -238,7 +238,15 @@ TEST(DuvaTables, ulv_cac_and_boot_levels) {
       rig.d->vddc_voltage_table.entries[0].value = 1000;
       // Boot memory clock only in the dependency table's second record.
       rig.mclk({{10000, 0, 950, 850, 1500}, {15000, 0, 950, 850, 1500}});
+      // MVDD under control: the memory ACPI level takes the voltage table's
+      // entry of the first record at or above its clock.
+      rig.d->mvdd_control = pk::SMU7_VOLTAGE_CONTROL_BY_SVID2;
+      rig.d->mvdd_voltage_table.count = 2;
+      rig.d->mvdd_voltage_table.entries[0].value = 1400;
+      rig.d->mvdd_voltage_table.entries[1].value = 1450;
       ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
+      EXPECT_EQ(rig.be32(kDpm + 0x24C + 4), 1450u * 4);
+      EXPECT_EQ(rig.byte(kDpm + 0xA2), 0);   // two lookup records: two CAC slots
       EXPECT_EQ(rig.bench.wrote(SMC, r::duva_ixCG_ULV_PARAMETER), ulv);
       EXPECT_EQ(rig.be16(kDpm + 0x514 + 8), ulv ? 50 : 0);
       EXPECT_EQ(rig.byte(kDpm + 0x514 + 10), ulv ? 8 : 0);
@@ -269,7 +277,7 @@ TEST(DuvaTables, pm_fuses_keep_the_smc_bytes_and_report_failures) {
       rig.cac().tdc = 10;
       rig.cac().high_cac_leakage = 250;
       rig.cac().low_cac_leakage = 199;
-      rig.h.fan_control_parameters.usFanOutputSensitivity = 0x8000;   // negative
+      rig.h.fan_control_parameters.usFanOutputSensitivity = 0;
       rig.h.fan_control_parameters.usDefaultFanOutputSensitivity = 4836;
       const int rc = pk::duva_init_smc_table(rig.hw());
       if (fuse != kFuse) {
