@@ -125,3 +125,25 @@ TEST(DuvaStart, protection_mode_start_and_its_failure) {
 }
 
 }  // namespace duva_start_test
+
+namespace duva_start_test {
+
+TEST(DuvaStart, init_makes_a_zeroed_record_with_buffers_and_fini_frees_it) {
+  on_machine([&] {
+    Duva rig(false);
+    orv::kfree(rig.m);
+    rig.m = nullptr;
+    rig.h.smu_backend = nullptr;
+    ASSERT_EQ(pk::duva_smu_init(rig.hw()), 0);
+    auto* m = static_cast<pk::duva_smumgr*>(rig.h.smu_backend);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->smu7_data.header_buffer.kaddr, nullptr);
+    EXPECT_NE(m->smu7_data.smu_buffer.kaddr, nullptr);
+    EXPECT_EQ(m->smc_state_table.graphics_dpm_level_count, 0);
+    EXPECT_EQ(m->power_tune_defaults, nullptr);
+    EXPECT_EQ(pk::duva_smu_funcs.smu_fini(rig.hw()), 0);
+    EXPECT_EQ(rig.h.smu_backend, nullptr);
+  });
+}
+
+}  // namespace duva_start_test
