@@ -240,6 +240,10 @@ constexpr encoder_feature_support kLinkEncFeatures = {
 
 }  // namespace
 
+constinit const dce110_clk_src_regs dcn20_clk_src_regs = kClkSrcRegs;
+constinit const dce110_clk_src_shift dcn20_clk_src_shift = kClkSrcShift;
+constinit const dce110_clk_src_mask dcn20_clk_src_mask = kClkSrcMask;
+
 // --- Chips ----------------------------------------------------------------------------------
 
 constexpr resource_caps dcn20_res_cap_ziza10 = {

@@ -16,11 +16,19 @@
 namespace orv {
 
 struct clock_source;
+struct dce110_clk_src_mask;
 struct dce110_clk_src_regs;
+struct dce110_clk_src_shift;
 struct dce_hwseq;
 struct encoder_init_data;
 struct panel_cntl;
 struct panel_cntl_init_data;
+
+// The clock-source records of the DP DTOs, one record for every source,
+// which the DCN 2.0 and later pools share.
+extern const dce110_clk_src_regs dcn20_clk_src_regs;
+extern const dce110_clk_src_shift dcn20_clk_src_shift;
+extern const dce110_clk_src_mask dcn20_clk_src_mask;
 
 // The chips of the pool, told apart by the ASIC's internal revision.
 enum dcn20_chip : u32 { DCN20_ZIZA10, DCN20_ZIZA12, DCN20_ZIZA14 };

@@ -20,6 +20,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn_hwseq_regs.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_dsc.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_mpc.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_opp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_optc.h"
@@ -115,44 +116,10 @@ constexpr dcn_hwseq_field_mask kHwseqMask = make_hwseq_mask();
 // The PHY PLLs are the video BIOS's business; a clock source programs the
 // DP DTO of each timing generator.  All sources share one record.
 
-constexpr dce110_clk_src_regs make_clk_src_regs() {
-  dce110_clk_src_regs r{};
-  for (u32 tg = 0; tg < CLK_SRC_MAX_TG; ++tg) {
-    r.PHASE[tg] = kSeg2 + rh::dp_dto_phase(tg);
-    r.MODULO[tg] = kSeg2 + rh::dp_dto_modulo(tg);
-    r.PIXEL_RATE_CNTL[tg] = r20::dccg_reg(kSeg2, r20::DCCG_OTG0_PIXEL_RATE_CNTL + tg);
-  }
-  return r;
-}
-constexpr dce110_clk_src_shift make_clk_src_shift() {
-  dce110_clk_src_shift s{};
-  s.PLL_REF_DIV_SRC = static_cast<u8>(rc::PLL_REF_DIV_SRC.shift);
-  s.DCCG_DEEP_COLOR_CNTL1 = static_cast<u8>(rc::DCCG_DEEP_COLOR_CNTL1.shift);
-  s.PHYPLLA_DCCG_DEEP_COLOR_CNTL = static_cast<u8>(rc::PHYPLLA_DCCG_DEEP_COLOR_CNTL.shift);
-  s.PHYPLLA_PIXCLK_DOUBLE_RATE_ENABLE = static_cast<u8>(rc::PHYPLLA_PIXCLK_DOUBLE_RATE_ENABLE.shift);
-  s.PLL_POST_DIV_PIXCLK = static_cast<u8>(rc::PLL_POST_DIV_PIXCLK.shift);
-  s.PLL_REF_DIV = static_cast<u8>(rc::PLL_REF_DIV.shift);
-  s.DP_DTO0_PHASE = static_cast<u8>(rc::DP_DTO0_PHASE.shift);
-  s.DP_DTO0_MODULO = static_cast<u8>(rc::DP_DTO0_MODULO.shift);
-  s.DP_DTO0_ENABLE = static_cast<u8>(rh::DP_DTO_ENABLE.shift);
-  return s;
-}
-constexpr dce110_clk_src_mask make_clk_src_mask() {
-  dce110_clk_src_mask m{};
-  m.PLL_REF_DIV_SRC = rc::PLL_REF_DIV_SRC.mask;
-  m.DCCG_DEEP_COLOR_CNTL1 = rc::DCCG_DEEP_COLOR_CNTL1.mask;
-  m.PHYPLLA_DCCG_DEEP_COLOR_CNTL = rc::PHYPLLA_DCCG_DEEP_COLOR_CNTL.mask;
-  m.PHYPLLA_PIXCLK_DOUBLE_RATE_ENABLE = rc::PHYPLLA_PIXCLK_DOUBLE_RATE_ENABLE.mask;
-  m.PLL_POST_DIV_PIXCLK = rc::PLL_POST_DIV_PIXCLK.mask;
-  m.PLL_REF_DIV = rc::PLL_REF_DIV.mask;
-  m.DP_DTO0_PHASE = rc::DP_DTO0_PHASE.mask;
-  m.DP_DTO0_MODULO = rc::DP_DTO0_MODULO.mask;
-  m.DP_DTO0_ENABLE = rh::DP_DTO_ENABLE.mask;
-  return m;
-}
-constexpr dce110_clk_src_regs kClkSrcRegs = make_clk_src_regs();
-constexpr dce110_clk_src_shift kClkSrcShift = make_clk_src_shift();
-constexpr dce110_clk_src_mask kClkSrcMask = make_clk_src_mask();
+// The DP DTOs' records are the DCN 2.0 pool's.
+constexpr const dce110_clk_src_regs& kClkSrcRegs = dcn20_clk_src_regs;
+constexpr const dce110_clk_src_shift& kClkSrcShift = dcn20_clk_src_shift;
+constexpr const dce110_clk_src_mask& kClkSrcMask = dcn20_clk_src_mask;
 
 // --- Block objects with their records ---------------------------------------------------
 // The object comes first, so freeing the object frees its records.
