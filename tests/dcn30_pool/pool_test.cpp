@@ -4,6 +4,7 @@
 // failures that unwind the half-built pool.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
@@ -54,6 +55,14 @@ TEST_F(Dcn30Pool, unfused_engine_builds_six_pipes_and_every_block) {
   EXPECT_NE(pool->hubbub, nullptr);
   EXPECT_EQ(orv::TO_DCN20_HUBBUB(pool->hubbub)->num_vmid, 16);
   EXPECT_NE(orv::TO_DCN20_HUBBUB(pool->hubbub)->vmid[15].regs, nullptr);
+  {
+    // The VMID records end where they should: the shared shift record is intact.
+    orv::dcn_vmid_shift shift{};
+    orv::dcn_vmid_mask mask{};
+    orv::dcn20_vmid_shift_mask_init(&shift, &mask);
+    EXPECT_EQ(std::memcmp(orv::TO_DCN20_HUBBUB(pool->hubbub)->vmid[0].shifts, &shift, sizeof(shift)), 0);
+    EXPECT_EQ(std::memcmp(orv::TO_DCN20_HUBBUB(pool->hubbub)->vmid[0].masks, &mask, sizeof(mask)), 0);
+  }
   EXPECT_NE(pool->dccg, nullptr);
   EXPECT_NE(pool->irqs, nullptr);
   EXPECT_NE(pool->psr, nullptr);

@@ -251,6 +251,33 @@ TEST_F(Dcn30SocBb, dcfclk_targets_follow_the_largest_dcfclk) {
   }
 }
 
+TEST_F(Dcn30SocBb, entry_whose_optimal_dcfclk_equals_a_target_comes_first) {
+  ctx.dc_bios = nullptr;
+  orv::dcn3_0_soc.num_chans = 4;
+  orv::dcn3_0_soc.dram_channel_width_bytes = 2;
+  // Optimal DCFCLK 1000 (= the target 1000) and 1333.
+  table({{100, 750}, {100, 1000}});
+  bw.clk_table.entries[3].dcfclk_mhz = 1000;
+  update();
+  const std::vector<std::pair<double, double>> want = {{694, 12000}, {875, 12000}, {1000, 12000}, {1000, 16000}};
+  EXPECT_EQ(states(), want);
+}
+
+TEST_F(Dcn30SocBb, second_construct_counts_the_fused_pipes_from_the_pool_again) {
+  pool.pipe_count = 6;
+  pool.res_cap = &caps;
+  caps.num_timing_generator = 6;
+  for (const u32 rev : {0x28u, 0x10u}) {
+    ctx.asic_id.hw_internal_rev = rev;
+    init(0x3e);
+    init(0x3e);
+    EXPECT_EQ(orv::dcn3_0_ip.max_num_dpp, 1u) << rev;
+    init(0);
+    EXPECT_EQ(orv::dcn3_0_ip.max_num_dpp, 6u) << rev;
+    EXPECT_EQ(orv::dcn3_0_ip.max_num_otg, 6u) << rev;
+  }
+}
+
 TEST_F(Dcn30SocBb, without_channels_every_optimal_dcfclk_is_the_first_entrys) {
   ctx.dc_bios = nullptr;
   table({{450, 100}, {460, 500}, {470, 900}});

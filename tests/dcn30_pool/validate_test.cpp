@@ -261,6 +261,11 @@ TEST_F(Dcn30Validate, find_split_pipe_prefers_the_given_pipe_then_heads_from_the
   orv::pipe_ctx* got = nullptr;
   machine.run_program([&] { got = orv::dcn30_find_split_pipe(dc.get(), state.get(), 2); });
   EXPECT_EQ(got, &pipe(2));
+  orv::dc_stream_state* s0 = pipe(0).stream;
+  pipe(0).stream = nullptr;
+  machine.run_program([&] { got = orv::dcn30_find_split_pipe(dc.get(), state.get(), 0); });
+  EXPECT_EQ(got, &pipe(0));
+  pipe(0).stream = s0;
   // A preferred pipe that carries a stream or lies outside the pool is passed over.
   for (const int pref : {3, -1, 6, 99}) {
     machine.run_program([&] { got = orv::dcn30_find_split_pipe(dc.get(), state.get(), pref); });

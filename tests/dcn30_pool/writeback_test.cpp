@@ -69,10 +69,23 @@ TEST_F(Dcn30Wb, writeback_of_the_pipes_plane_enters_the_records) {
 }
 
 TEST_F(Dcn30Wb, multi_tap_ip_takes_the_luma_taps_of_the_request) {
-  dc->current_state->bw_ctx.dml.ip.writeback_max_hscl_taps = 12;
+  dc->dml.ip.writeback_max_hscl_taps = 12;
   const auto r = wb_records();
   EXPECT_EQ(r[0].dout.wb.wb_htaps_luma, 4);
   EXPECT_EQ(r[0].dout.wb.wb_vtaps_luma, 2);
+}
+
+TEST_F(Dcn30Wb, writeback_inputs_cover_only_the_pools_pipes) {
+  pool.pipe_count = 1;
+  put(1, stream_1080p60(), make_plane(640, 480));
+  std::vector<orv::dml_pipe_params> r(1);
+  std::memset(r.data(), 0, sizeof(orv::dml_pipe_params));
+  machine.run_program([&] {
+    orv::dc_fpu_begin("test", 0);
+    orv::dcn30_populate_dml_writeback_from_context(dc.get(), &state->res_ctx, r.data());
+    orv::dc_fpu_end("test", 0);
+  });
+  EXPECT_EQ(r[0].dout.wb_enable, 1);
 }
 
 TEST_F(Dcn30Wb, writeback_of_another_plane_or_disabled_leaves_the_record_off) {

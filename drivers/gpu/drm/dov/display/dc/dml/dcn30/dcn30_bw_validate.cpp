@@ -70,11 +70,6 @@ void clear_pipe(resource_context* res_ctx, const resource_pool* pool, pipe_ctx* 
 // The index of a pipe of the current state, or -1.
 int index_of(const pipe_ctx* pipe) { return pipe ? pipe->pipe_idx : -1; }
 
-const pipe_ctx* same_plane_bottom(const pipe_ctx* pipe) {
-  return pipe && pipe->bottom_pipe && pipe->bottom_pipe->plane_state == pipe->plane_state ? pipe->bottom_pipe
-                                                                                           : nullptr;
-}
-
 // The current state's member `n` (1 = the pipe right after `old`) of the
 // ODM group or of the MPC tree with the same plane.
 const pipe_ctx* old_member(const pipe_ctx* old, bool odm, int n) {
@@ -228,8 +223,10 @@ bool dcn30_internal_validate_bw(dc* dc, dc_state* context, dml_pipe_params* pipe
 
 void dcn30_populate_dml_writeback_from_context(dc* dc, resource_context* res_ctx, dml_pipe_params* pipes) {
   dc_assert_fp_enabled();
+  // The Display Core's mode library holds the IP limits; the current
+  // state's copy the line-buffer size of its last calculation.
   const display_mode_lib& lib = dc->current_state ? dc->current_state->bw_ctx.dml : dc->dml;
-  const bool multi_tap = lib.ip.writeback_max_hscl_taps > 1 || lib.ip.writeback_max_vscl_taps > 1;
+  const bool multi_tap = dc->dml.ip.writeback_max_hscl_taps > 1 || dc->dml.ip.writeback_max_vscl_taps > 1;
   for (u32 i = 0, n = 0; i < pool_pipe_count(dc->res_pool); ++i) {
     const pipe_ctx* pipe = &res_ctx->pipe_ctx[i];
     if (!pipe->stream) continue;

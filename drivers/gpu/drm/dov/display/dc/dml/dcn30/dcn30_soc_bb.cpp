@@ -194,8 +194,10 @@ void dcn30_init_soc_bounding_box(dc* dc, resource_pool* pool, u32 pipe_fuses) {
     pr_err("%s: not valid soc bounding box\n", "init_soc_bounding_box");
   }
 
-  // Only the pipes the fuses leave count for the mode library.
-  u32 dpps = ip->max_num_dpp;
+  // Only the pipes the fuses leave count for the mode library.  Counted
+  // from the pool's pipes every time: the IP record is module-wide, and
+  // counting from what an earlier construct left would drop pipes twice.
+  u32 dpps = pool->pipe_count;
   const u32 bits = dpps < 32 ? dpps : 32;
   for (u32 i = 0; i < bits; ++i)
     if (pipe_fuses & (1u << i)) --dpps;
