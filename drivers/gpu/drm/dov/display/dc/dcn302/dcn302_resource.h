@@ -1,0 +1,42 @@
+// The DCN 3.02 resource pool (five pipes of the DCN 3.0 family) and the
+// DCN 3.02 and 3.03 mode-library records with their clock states rebuilt
+// from the SMU's clock table.  Validation, watermarks and DLG are the DCN
+// 3.0 functions; only the records and the clock-state update differ.
+//
+// The floating-point parts (records, bounding-box patches, clock states)
+// live in dc/dml/dcn302/ and dc/dml/dcn303/ and run inside FPU sections.
+#pragma once
+
+#include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
+
+namespace orv {
+
+// --- Mode-library records (dc/dml/dcn302/dcn302_soc_bb.cpp) ------------------------
+// Module-wide and writable: the construct and the clock-state update patch
+// them in place (one GPU is driven).
+extern dml_ip_params dcn3_02_ip;
+extern dml_soc_bounding_box dcn3_02_soc;
+// Puts both records back to their built-in values (tests, a second construct).
+void dcn302_reset_bw_records();
+
+// The construct's part: pipe counts, the clamp flag, latency overrides and
+// the video BIOS's latencies for a DCN 3.02 ASIC revision.  Inside an FPU
+// section (the caller's).
+void dcn302_init_soc_bounding_box(dc* dc, resource_pool* pool);
+// The patches themselves on the given records, for a revision already
+// accepted (DCN 3.03 checks its own range).
+void dcn302_patch_soc_bounding_box(dc* dc, resource_pool* pool, dml_ip_params* ip, dml_soc_bounding_box* bb);
+
+// The clock states of `bb` from the SMU's clock table (channels, VCO,
+// DCFCLK targets merged with the memory states); shared by DCN 3.02 and
+// DCN 3.03.  Re-initialises no mode library.  False when the table has no
+// memory clock (only the channels and the VCO were taken).  Inside an FPU
+// section.
+bool dcn302_build_clock_states(dc* dc, clk_bw_params* bw_params, dml_soc_bounding_box* bb);
+
+// The update_bw_bounding_box slot: the clock states, then the mode
+// libraries of `dc` and of its current state.  Inside the caller's FPU
+// section.
+void dcn302_update_bw_bounding_box(dc* dc, clk_bw_params* bw_params);
+
+}  // namespace orv
