@@ -232,6 +232,18 @@ TEST_F(Dcn302SocBb, bios_latencies_replace_only_the_nonzero_ones) {
     EXPECT_EQ(g.soc->sr_enter_plus_exit_time_us, 9.0) << g.name;
     answer = BiosAnswer{};
     dc->bb_overrides = {};
+
+    // Only the DRAM clock-change latency given: the self-refresh ones stay.
+    orv::dcn302_reset_bw_records();
+    orv::dcn303_reset_bw_records();
+    const double exit = g.soc->sr_exit_time_us;
+    answer.info = {.dram_clock_change_latency_100ns = 12, .dram_sr_exit_latency_100ns = 0,
+                   .dram_sr_enter_exit_latency_100ns = 0};
+    init(g, &g == &kGens[0] ? 0x40 : 0x50);
+    EXPECT_EQ(g.soc->dram_clock_change_latency_us, 120.0) << g.name;
+    EXPECT_EQ(g.soc->sr_exit_time_us, exit) << g.name;
+    EXPECT_EQ(g.soc->sr_enter_plus_exit_time_us, enter) << g.name;
+    answer = BiosAnswer{};
   }
 }
 
@@ -360,6 +372,19 @@ TEST_F(Dcn302SocBb, missing_clocks_fall_back_to_built_in_state_zero) {
     EXPECT_EQ(s0.dtbclk_mhz, 0.0) << g.name;
     EXPECT_EQ(dc->dml.ip.max_num_dpp, g.ip->max_num_dpp) << g.name;
   }
+}
+
+TEST_F(Dcn302SocBb, entry_whose_optimal_dcfclk_equals_a_target_comes_before_it) {
+  ctx.dc_bios = nullptr;
+  const Gen& g = kGens[0];
+  channels(g);
+  // Optimal DCFCLK 1000 (= the target 1000) and 1333; largest DCFCLK 1300.
+  table({{100, 750}, {100, 1000}});
+  bw.clk_table.entries[5].dcfclk_mhz = 1300;
+  update(g);
+  const States want = {{694, 12000},  {875, 12000},  {1000, 12000},
+                       {1000, 16000}, {1200, 16000}, {1300, 16000}};
+  EXPECT_EQ(states(g), want);
 }
 
 TEST_F(Dcn302SocBb, no_entries_gives_the_targets_alone_without_memory_speed) {

@@ -39,4 +39,27 @@ bool dcn302_build_clock_states(dc* dc, clk_bw_params* bw_params, dml_soc_boundin
 // section.
 void dcn302_update_bw_bounding_box(dc* dc, clk_bw_params* bw_params);
 
+// --- Pool (dc/dcn302/dcn302_resource.cpp) ------------------------------------------
+
+// The DCN 3.0 debug defaults (production for environment 0, else the
+// diagnostic set); defined with the DCN 3.0 construct.
+void dcn30_set_debug_defaults(dc_debug_options* d, u32 environment);
+
+extern const resource_caps dcn302_res_cap;
+
+// The pool is a DCN 3.0 pool storage record (the DCCG records ride in it).
+resource_pool* dcn302_create_resource_pool(const dc_init_data* init_data, dc* dc);
+void dcn302_resource_destruct(resource_pool* pool);
+void dcn302_destroy_resource_pool(resource_pool** pool);
+
+clock_source* dcn302_clock_source_create(dc_context* ctx, dc_bios* bios, clock_source_id id, u32 regs_index,
+                                         bool dp_clk_src);
+link_encoder* dcn302_link_encoder_create(const encoder_init_data* enc_init_data);
+panel_cntl* dcn302_panel_cntl_create(const panel_cntl_init_data* init_data);
+void dcn302_read_dce_straps(dc_context* ctx, resource_straps* straps);
+audio* dcn302_create_audio(dc_context* ctx, unsigned int inst);
+// Engine ids 0 to 4; any other yields null.
+stream_encoder* dcn302_stream_encoder_create(engine_id eng_id, dc_context* ctx);
+dce_hwseq* dcn302_hwseq_create(dc_context* ctx);
+
 }  // namespace orv
