@@ -182,6 +182,9 @@ TEST_F(Dcn302Pool, capabilities_differ_from_dcn30_where_the_engine_does) {
     EXPECT_EQ(p.min_width, 16u);
     EXPECT_EQ(p.min_height, 16u);
   }
+  // No record past the five planes.
+  EXPECT_EQ(c.planes[5].max_upscale_factor.argb8888, 0u);
+  EXPECT_EQ(c.planes[orv::MAX_PLANES - 1].max_upscale_factor.argb8888, 0u);
   EXPECT_EQ(dc.cap_funcs.get_dcc_compression_cap, orv::dcn20_get_dcc_compression_cap);
 }
 
@@ -303,6 +306,12 @@ TEST_F(Dcn302Pool, destroy_clears_the_callers_pointer_and_tolerates_none) {
     orv::dcn302_destroy_resource_pool(nullptr);
   });
   EXPECT_EQ(pool, nullptr);
+  // No Display Core, or one without a context: no pool.
+  orv::dc bare{};
+  machine.run_program([&] {
+    EXPECT_EQ(orv::dcn302_create_resource_pool(nullptr, nullptr), nullptr);
+    EXPECT_EQ(orv::dcn302_create_resource_pool(nullptr, &bare), nullptr);
+  });
 }
 
 }  // namespace dcn302pool

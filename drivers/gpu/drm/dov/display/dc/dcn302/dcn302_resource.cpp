@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_dccg.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn302/dcn302_hwseq.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
@@ -32,9 +33,6 @@ namespace {
 namespace r30 = regs::dcn30;
 
 constexpr int kNumVmid = 16;
-constexpr int kNumMpcc = 5;
-constexpr u32 kNumPipes = 5;
-constexpr u32 kNumPlls = 5;
 constexpr u32 kMallMibPerChannel = 4;
 
 constexpr resource_funcs kDcn302ResFuncs = {
@@ -83,7 +81,7 @@ constexpr bios_scratch_registers kBiosScratchRegs = {r30::mmBIOS_SCRATCH_3, r30:
 
 constexpr dc_cap_funcs kCapFuncs = {.get_dcc_compression_cap = dcn20_get_dcc_compression_cap};
 
-constexpr dc_plane_cap make_plane_cap() {
+constexpr dc_plane_cap make_plane_cap(u32 max_downscale) {
   dc_plane_cap p{};
   p.type = DC_PLANE_TYPE_DCN_UNIVERSAL;
   p.blends_with_above = 1;
@@ -95,20 +93,19 @@ constexpr dc_plane_cap make_plane_cap() {
   p.max_upscale_factor.argb8888 = 16000;
   p.max_upscale_factor.nv12 = 16000;
   p.max_upscale_factor.fp16 = 16000;
-  p.max_downscale_factor.argb8888 = 167;
-  p.max_downscale_factor.nv12 = 167;
-  p.max_downscale_factor.fp16 = 167;
+  p.max_downscale_factor.argb8888 = max_downscale;
+  p.max_downscale_factor.nv12 = max_downscale;
+  p.max_downscale_factor.fp16 = max_downscale;
   p.min_width = 16;
   p.min_height = 16;
   return p;
 }
-constexpr dc_plane_cap kPlaneCap = make_plane_cap();
 
-void set_caps(dc* dc) {
+void set_caps(dc* dc, const dcn302_family_desc& d) {
   dc_caps& c = dc->caps;
   c.max_slave_planes = 1;
-  c.max_slave_yuv_planes = 1;
-  c.max_slave_rgb_planes = 1;
+  c.max_slave_yuv_planes = d.all_slave_planes ? 1 : 0;
+  c.max_slave_rgb_planes = d.all_slave_planes ? 1 : 0;
   c.max_downscale_ratio = 600;
   c.i2c_speed_in_khz = 5;
   c.i2c_speed_in_khz_hdcp = 5;
@@ -139,33 +136,35 @@ void set_caps(dc* dc) {
     goto create_fail;      \
   } while (0)
 
-bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool) {
+}  // namespace
+
+bool dcn302_family_construct(const dcn302_family_desc& d, u8 num_virtual_links, dc* dc, resource_pool* pool) {
   dc_context* ctx = dc->ctx;
   auto* p30 = reinterpret_cast<dcn30_pool_storage*>(pool);
   const resource_create_funcs* create_funcs;
 
   if (ctx->dc_bios) ctx->dc_bios->regs = &kBiosScratchRegs;
-  pool->res_cap = &dcn302_res_cap;
-  pool->funcs = &kDcn302ResFuncs;
+  pool->res_cap = d.caps;
+  pool->funcs = d.funcs;
   pool->underlay_pipe_index = NO_UNDERLAY_PIPE;
-  pool->pipe_count = kNumPipes;
-  pool->mpcc_count = kNumMpcc;
+  pool->pipe_count = d.num_pipes;
+  pool->mpcc_count = d.num_pipes;
 
-  set_caps(dc);
+  set_caps(dc, d);
   dcn30_set_debug_defaults(&dc->debug, ctx->dce_environment);
+  if (d.adjust_debug) d.adjust_debug(&dc->debug, ctx->dce_environment);
 
   if (dc->vm_helper) vm_helper_init(dc->vm_helper, kNumVmid);
 
-  // Clock sources: five PHY PLLs, then the DP DTO.
-  for (u32 i = 0; i < kNumPlls; ++i)
-    pool->clock_sources[i] =
-        dcn302_clock_source_create(ctx, ctx->dc_bios, CLOCK_SOURCE_COMBO_PHY_PLL0 + i, i, false);
-  pool->clk_src_count = kNumPlls;
-  pool->dp_clock_source = dcn302_clock_source_create(ctx, ctx->dc_bios, CLOCK_SOURCE_ID_DP_DTO, 0, true);
+  // Clock sources: the PHY PLLs, then the DP DTO.
+  for (u32 i = 0; i < d.num_plls; ++i)
+    pool->clock_sources[i] = d.clock_source_create(ctx, ctx->dc_bios, CLOCK_SOURCE_COMBO_PHY_PLL0 + i, i, false);
+  pool->clk_src_count = d.num_plls;
+  pool->dp_clock_source = d.clock_source_create(ctx, ctx->dc_bios, CLOCK_SOURCE_ID_DP_DTO, 0, true);
   for (u32 i = 0; i < pool->clk_src_count; ++i) {
     if (!pool->clock_sources[i]) {
       DRM_ERROR("DC: failed to create clock sources!\n");
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_resource_construct", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.construct_name, __LINE__);
       goto create_fail;
     }
   }
@@ -177,14 +176,14 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
 
   // The bounding-box patches and the mode library are floating point:
   // they get a section of their own.
-  dc_fpu_begin("dcn302_resource_construct", __LINE__);
-  dcn302_init_soc_bounding_box(dc, pool);
-  dml_init_instance(&dc->dml, &dcn3_02_soc, &dcn3_02_ip, DML_PROJECT_DCN30);
-  dc_fpu_end("dcn302_resource_construct", __LINE__);
+  dc_fpu_begin(d.construct_name, __LINE__);
+  d.init_soc_bounding_box(dc, pool);
+  dml_init_instance(&dc->dml, d.soc, d.ip, DML_PROJECT_DCN30);
+  dc_fpu_end(d.construct_name, __LINE__);
 
   {
     irq_service_init_data init_data = {.ctx = ctx};
-    pool->irqs = dal_irq_service_dcn302_create(&init_data);
+    pool->irqs = d.irq_create(&init_data);
     if (!pool->irqs) goto create_fail;
   }
 
@@ -194,12 +193,12 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
   for (u32 i = 0; i < pool->pipe_count; ++i) {
     pool->hubps[i] = dcn30_hubp_create(ctx, i);
     if (!pool->hubps[i]) {
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_hubp_create", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.hubp_name, __LINE__);
       DCN302_FAIL("DC: failed to create hubps!\n");
     }
     pool->dpps[i] = dcn30_dpp_create(ctx, i);
     if (!pool->dpps[i]) {
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_dpp_create", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.dpp_name, __LINE__);
       DCN302_FAIL("DC: failed to create dpps!\n");
     }
   }
@@ -207,7 +206,7 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
   for (u32 i = 0; i < static_cast<u32>(pool->res_cap->num_opp); ++i) {
     pool->opps[i] = dcn30_opp_create(ctx, i);
     if (!pool->opps[i]) {
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_opp_create", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.opp_name, __LINE__);
       DCN302_FAIL("DC: failed to create output pixel processor!\n");
     }
   }
@@ -226,13 +225,13 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
     if (!pool->multiple_abms[i]) DCN302_FAIL("DC: failed to create abm for pipe %d!\n", int(i));
   }
 
-  pool->mpc = dcn30_mpc_create(ctx, kNumMpcc, pool->res_cap->num_mpc_3dlut);
+  pool->mpc = dcn30_mpc_create(ctx, static_cast<int>(d.num_pipes), pool->res_cap->num_mpc_3dlut);
   if (!pool->mpc) DCN302_FAIL("DC: failed to create mpc!\n");
 
   for (u32 i = 0; i < static_cast<u32>(pool->res_cap->num_dsc); ++i) {
     pool->dscs[i] = dcn30_dsc_create(ctx, i);
     if (!pool->dscs[i]) {
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_dsc_create", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.dsc_name, __LINE__);
       DCN302_FAIL("DC: failed to create display stream compressor %d!\n", int(i));
     }
   }
@@ -241,7 +240,7 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
     pool->dwbc[i] = dcn30_dwbc_create(ctx, i);
     if (!pool->dwbc[i]) {
       DRM_ERROR("DC: failed to create dwbc30!\n");
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_resource_construct", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.construct_name, __LINE__);
       DCN302_FAIL("DC: failed to create dwbc!\n");
     }
   }
@@ -249,7 +248,7 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
     pool->mcif_wb[i] = dcn30_mmhubbub_create(ctx, i);
     if (!pool->mcif_wb[i]) {
       DRM_ERROR("DC: failed to create mcif_wb30!\n");
-      DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_resource_construct", __LINE__);
+      DRM_DEBUG_DRIVER("%s():%d\n", d.construct_name, __LINE__);
       DCN302_FAIL("DC: failed to create mcif_wb!\n");
     }
   }
@@ -263,22 +262,61 @@ bool dcn302_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool
     pool->sw_i2cs[i] = nullptr;
   }
 
-  create_funcs = ctx->dce_environment == DCE_ENV_FPGA_MAXIMUS ? &kResCreateMaximusFuncs : &kResCreateFuncs;
+  create_funcs = ctx->dce_environment == DCE_ENV_FPGA_MAXIMUS ? d.create_maximus : d.create;
   if (!resource_construct(num_virtual_links, dc, pool, create_funcs)) goto create_fail;
 
-  dcn302_hw_sequencer_construct(dc);
+  d.hw_sequencer_construct(dc);
 
   dc->caps.max_planes = pool->pipe_count;
-  for (u32 i = 0; i < dc->caps.max_planes && i < MAX_PLANES; ++i) dc->caps.planes[i] = kPlaneCap;
+  {
+    const dc_plane_cap cap = make_plane_cap(d.max_downscale);
+    for (u32 i = 0; i < dc->caps.max_planes && i < MAX_PLANES; ++i) dc->caps.planes[i] = cap;
+  }
   dc->cap_funcs = kCapFuncs;
+
+  // The extra DDC line the firmware may name, for pools that have one.
+  pool->oem_device = nullptr;
+  if (d.extra_ddc && ctx->dc_bios && ctx->dc_bios->fw_info.oem_i2c_present) {
+    ddc_service_init_data ddc_init = {};
+    ddc_init.ctx = ctx;
+    ddc_init.link = nullptr;
+    ddc_init.id = dal_graphics_object_id_init(ctx->dc_bios->fw_info.oem_i2c_obj_id, 0, OBJECT_TYPE_GENERIC);
+    pool->oem_device = dal_ddc_service_create(&ddc_init);
+  }
   return true;
 
 create_fail:
-  DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_resource_construct", __LINE__);
+  DRM_DEBUG_DRIVER("%s():%d\n", d.construct_name, __LINE__);
   return false;
 }
 
 #undef DCN302_FAIL
+
+namespace {
+
+constexpr dcn302_family_desc kDcn302Desc = {
+    .caps = &dcn302_res_cap,
+    .funcs = &kDcn302ResFuncs,
+    .create = &kResCreateFuncs,
+    .create_maximus = &kResCreateMaximusFuncs,
+    .num_pipes = 5,
+    .num_plls = 5,
+    .all_slave_planes = true,
+    .max_downscale = 167,
+    .extra_ddc = false,
+    .soc = &dcn3_02_soc,
+    .ip = &dcn3_02_ip,
+    .adjust_debug = nullptr,
+    .clock_source_create = dcn302_clock_source_create,
+    .init_soc_bounding_box = dcn302_init_soc_bounding_box,
+    .irq_create = dal_irq_service_dcn302_create,
+    .hw_sequencer_construct = dcn302_hw_sequencer_construct,
+    .construct_name = "dcn302_resource_construct",
+    .hubp_name = "dcn302_hubp_create",
+    .dpp_name = "dcn302_dpp_create",
+    .opp_name = "dcn302_opp_create",
+    .dsc_name = "dcn302_dsc_create",
+};
 
 }  // namespace
 
@@ -337,7 +375,7 @@ resource_pool* dcn302_create_resource_pool(const dc_init_data* init_data, dc* dc
   auto* pool = static_cast<resource_pool*>(kzalloc(sizeof(dcn30_pool_storage), GFP_ATOMIC));
   if (!pool) return nullptr;
   const u8 links = init_data ? static_cast<u8>(init_data->num_virtual_links) : 0;
-  if (dcn302_resource_construct(links, dc, pool)) return pool;
+  if (dcn302_family_construct(kDcn302Desc, links, dc, pool)) return pool;
   dcn302_resource_destruct(pool);
   DRM_DEBUG_DRIVER("%s():%d\n", "dcn302_create_resource_pool", __LINE__);
   kfree(pool);

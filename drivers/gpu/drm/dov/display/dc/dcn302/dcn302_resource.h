@@ -8,6 +8,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 
 namespace orv {
 
@@ -61,5 +62,37 @@ audio* dcn302_create_audio(dc_context* ctx, unsigned int inst);
 // Engine ids 0 to 4; any other yields null.
 stream_encoder* dcn302_stream_encoder_create(engine_id eng_id, dc_context* ctx);
 dce_hwseq* dcn302_hwseq_create(dc_context* ctx);
+
+// What sets the DCN 3.02 and DCN 3.03 pools apart: the construct is one
+// sequence over this description.
+struct dcn302_family_desc {
+  const resource_caps* caps;
+  const resource_funcs* funcs;
+  const resource_create_funcs* create;           // environments other than 1
+  const resource_create_funcs* create_maximus;   // environment 1: the sequencer object only
+  u32 num_pipes;                                 // also the MPCC count and the plane count
+  u32 num_plls;                                  // PHY PLL clock sources from PLL 0 up
+  bool all_slave_planes;                         // YUV and RGB slave-plane counts 1 (else 0)
+  u32 max_downscale;                             // per plane format, 1000 = 1:1
+  bool extra_ddc;                                // creates the firmware's extra DDC line
+  dml_soc_bounding_box* soc;
+  dml_ip_params* ip;
+  // Changes to the DCN 3.0 debug defaults; may be null.
+  void (*adjust_debug)(dc_debug_options* d, u32 environment);
+  clock_source* (*clock_source_create)(dc_context* ctx, dc_bios* bios, clock_source_id id, u32 regs_index,
+                                       bool dp_clk_src);
+  void (*init_soc_bounding_box)(dc* dc, resource_pool* pool);
+  irq_service* (*irq_create)(irq_service_init_data* init_data);
+  void (*hw_sequencer_construct)(dc* dc);
+  const char* construct_name;   // names in the failure traces
+  const char* hubp_name;
+  const char* dpp_name;
+  const char* opp_name;
+  const char* dsc_name;
+};
+
+// Builds every block of a pool by the description; false leaves a partly
+// built pool for the caller's destruct.
+bool dcn302_family_construct(const dcn302_family_desc& d, u8 num_virtual_links, dc* dc, resource_pool* pool);
 
 }  // namespace orv
