@@ -218,4 +218,20 @@ TEST_F(Dcn303Pool, any_failed_allocation_fails_the_construct_cleanly) {
     EXPECT_NE(all.find(m), std::string::npos) << m;
 }
 
+TEST_F(Dcn303Pool, destroy_clears_the_callers_pointer_and_tolerates_none) {
+  build303();
+  ASSERT_NE(pool, nullptr);
+  machine.run_program([&] {
+    orv::dcn303_destroy_resource_pool(&pool);
+    orv::dcn303_destroy_resource_pool(&pool);
+    orv::dcn303_destroy_resource_pool(nullptr);
+  });
+  EXPECT_EQ(pool, nullptr);
+  orv::dc bare{};
+  machine.run_program([&] {
+    EXPECT_EQ(orv::dcn303_create_resource_pool(nullptr, nullptr), nullptr);
+    EXPECT_EQ(orv::dcn303_create_resource_pool(nullptr, &bare), nullptr);
+  });
+}
+
 }  // namespace dcn303pool
