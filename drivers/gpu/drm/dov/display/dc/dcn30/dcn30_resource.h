@@ -46,8 +46,6 @@ void dcn30_get_optimal_dcfclk_fclk_for_uclk(unsigned int uclk_mts, unsigned int*
 // The validate_bandwidth slot: allocates the mode-library pipes and opens
 // the FPU section "dcn30_validate_bandwidth" around the body.
 bool dcn30_validate_bandwidth(dc* dc, dc_state* context, bool fast_validate);
-// The part of the slot inside the FPU section.
-bool dcn30_validate_bandwidth_fp(dc* dc, dc_state* context, dml_pipe_params* pipes, bool fast_validate);
 // The validation body (DCN 3.1 uses it too); writes the two outputs only
 // when it succeeds with at least one pipe.  Inside an FPU section.
 bool dcn30_internal_validate_bw(dc* dc, dc_state* context, dml_pipe_params* pipes, int* pipe_cnt_out,
