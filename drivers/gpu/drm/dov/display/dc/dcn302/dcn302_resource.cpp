@@ -330,8 +330,9 @@ constinit const resource_caps dcn302_res_cap = {
     .num_dwb = 1,
     .num_ddc = 5,
     .num_vmid = 16,
-    .num_mpc_3dlut = 2,
     .num_dsc = 5,
+    .num_dig_link_enc = 0,
+    .num_mpc_3dlut = 2,
 };
 
 clock_source* dcn302_clock_source_create(dc_context* ctx, dc_bios* bios, clock_source_id id, u32 regs_index,

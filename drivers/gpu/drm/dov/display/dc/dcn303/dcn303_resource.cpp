@@ -99,8 +99,9 @@ constinit const resource_caps dcn303_res_cap = {
     .num_dwb = 1,
     .num_ddc = 2,
     .num_vmid = 16,
-    .num_mpc_3dlut = 1,
     .num_dsc = 2,
+    .num_dig_link_enc = 0,
+    .num_mpc_3dlut = 1,
 };
 
 clock_source* dcn303_clock_source_create(dc_context* ctx, dc_bios* bios, clock_source_id id, u32 regs_index,
