@@ -312,6 +312,9 @@ create_fail:
 
 }  // namespace
 
+// The family's debug defaults, for the DCN 3.02 and DCN 3.03 pools.
+void dcn30_set_debug_defaults(dc_debug_options* d, u32 environment) { set_debug(d, environment); }
+
 resource_pool* dcn30_create_resource_pool(const dc_init_data* init_data, dc* dc) {
   if (!dc || !dc->ctx) return nullptr;
   auto* pool = static_cast<resource_pool*>(kzalloc(sizeof(dcn30_pool_storage), GFP_ATOMIC));
