@@ -313,24 +313,15 @@ TEST_F(DcObjectCreate, virtual_links_beyond_the_table_are_refused) {
   EXPECT_EQ(seen.pools_destroyed, seen.pools_created);
 }
 
-TEST_F(DcObjectCreate, generations_without_a_pool_fail_cleanly) {
-  dc_set_layers(nullptr);  // the built table: a DCN 3.x pool that is not in the tree
-  struct Case {
-    u32 family, rev;
-    const char* message;
-  };
-  const Case cases[] = {
-      {143, 60, "DC: dcn302_create_resource_pool is not built; display generation 19 has no resource pool\n"},
-      // No generation at all: the GPIO service already refuses it.
-      {130, 50, "dc_construct: failed to create the GPIO service\n"},
-  };
-  for (const Case& c : cases) {
-    init.asic_id.chip_family = c.family;
-    init.asic_id.hw_internal_rev = c.rev;
-    const size_t before = machine.board().size();
-    EXPECT_EQ(create(), nullptr) << c.family;
-    EXPECT_NE(machine.board().find(c.message, before), std::string::npos) << machine.board().substr(before);
-  }
+TEST_F(DcObjectCreate, a_chip_without_a_display_generation_fails_cleanly) {
+  dc_set_layers(nullptr);  // the built table: every generation has its pool
+  // No generation at all: the GPIO service already refuses it.
+  init.asic_id.chip_family = 130;
+  init.asic_id.hw_internal_rev = 50;
+  const size_t before = machine.board().size();
+  EXPECT_EQ(create(), nullptr);
+  EXPECT_NE(machine.board().find("dc_construct: failed to create the GPIO service\n", before), std::string::npos)
+      << machine.board().substr(before);
 }
 
 TEST_F(DcObjectCreate, no_pool_past_the_generation_table) {

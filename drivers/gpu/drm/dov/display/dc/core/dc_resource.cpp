@@ -11,6 +11,8 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn21/dcn21_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn301/dcn301_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn302/dcn302_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn303/dcn303_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
@@ -137,8 +139,8 @@ constexpr pool_ctor kPoolCtors[] = {
     {"dcn21_create_resource_pool", dcn_ctor<dcn21_create_resource_pool>},  // DCN 2.1
     {"dcn30_create_resource_pool", dcn_ctor<dcn30_create_resource_pool>},  // DCN 3.0
     {"dcn301_create_resource_pool", dcn_ctor<dcn301_create_resource_pool>},  // DCN 3.01
-    {"dcn302_create_resource_pool", nullptr},  // DCN 3.02
-    {"dcn303_create_resource_pool", nullptr},  // DCN 3.03
+    {"dcn302_create_resource_pool", dcn_ctor<dcn302_create_resource_pool>},  // DCN 3.02
+    {"dcn303_create_resource_pool", dcn_ctor<dcn303_create_resource_pool>},  // DCN 3.03
     {"dcn31_create_resource_pool", dcn_ctor<dcn31_create_resource_pool>},  // DCN 3.1
 };
 static_assert(sizeof(kPoolCtors) / sizeof(kPoolCtors[0]) == DCN_VERSION_3_1 + 1);
