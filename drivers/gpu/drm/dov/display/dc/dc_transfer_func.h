@@ -4,6 +4,7 @@
 // stream code); the colour module only reads and writes their fields.
 #pragma once
 
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/hw_shared.h"  // pwl_params
 #include "drivers/gpu/drm/dov/display/include/fixed31_32.h"
 #include "include/kernel/refcount.h"
 
@@ -18,6 +19,7 @@ enum dc_transfer_func_type : u32 {
   TF_TYPE_PREDEFINED = 0,
   TF_TYPE_DISTRIBUTED_POINTS = 1,
   TF_TYPE_BYPASS = 2,
+  TF_TYPE_HWPWL = 3,  // a ready hardware curve in `pwl`, used unchanged (DCN 3.0 on)
 };
 
 enum dc_transfer_func_predefined : u32 {
@@ -51,6 +53,7 @@ struct dc_transfer_func {
   u32 sdr_ref_white_level;  // nits
   dc_transfer_func_distributed_points tf_pts;
   dc_context* ctx;
+  pwl_params pwl;  // the curve of a TF_TYPE_HWPWL function
 };
 
 enum dc_gamma_type : u32 {

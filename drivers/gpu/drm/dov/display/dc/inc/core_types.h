@@ -309,6 +309,9 @@ struct pipe_ctx {
   dml_dlg_regs dlg_regs;
   dml_ttu_regs ttu_regs;
   dml_pipe_dest_params pipe_dlg_param;
+  // DCN 3.0: a pattern generator turned on while the timing generator was
+  // locked; the pipe's HUBPs are to be blanked once it unlocks.
+  bool dpg_blank_pending;
 };
 
 // Which DIG engine each stream slot uses (flexible links only).
