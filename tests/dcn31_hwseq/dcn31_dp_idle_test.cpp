@@ -63,6 +63,15 @@ TEST_F(Dcn31InitDp, a_sleeping_receiver_or_an_unknown_front_end_is_left_alone) {
   EXPECT_EQ(sink.dpcd[0x600], 1);
 }
 
+TEST_F(Dcn31InitDp, only_displayport_connectors_are_asked_for_their_power_state) {
+  sink.dpcd[0x600] = 1;
+  link.connector_signal = SIGNAL_TYPE_HDMI_TYPE_A;
+  sink.trace.clear();
+  machine.run_program([&] { dcn31_init_hw(dc.get()); });
+  EXPECT_TRUE(sink.trace.empty());
+  EXPECT_TRUE(only(events, "se").empty());
+}
+
 TEST_F(Dcn31InitDp, without_boot_power_down_the_sink_is_not_touched) {
   dc->config.power_down_display_on_boot = false;
   sink.dpcd[0x600] = 1;

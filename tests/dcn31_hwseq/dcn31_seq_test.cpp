@@ -446,6 +446,30 @@ TEST_F(Dcn31Seq, without_links_every_abm_starts_at_full_backlight_and_the_last_p
   b.panels[2].level = 20;
   run([&] { dcn31_init_hw(dc); });
   EXPECT_EQ(of("abm"), (Events{"abm:init:20", "abm:init:20"}));
+
+  // Only the pool's pipes' ABMs.
+  events.clear();
+  pool.pipe_count = 1;
+  run([&] { dcn31_init_hw(dc); });
+  EXPECT_EQ(of("abm"), (Events{"abm:init:20"}));
+}
+
+TEST_F(Dcn31Seq, boot_power_down_looks_only_at_the_counted_links) {
+  b.fake_private_slots();
+  dc->config.power_down_display_on_boot = true;
+  dc->hwss.power_down = dcn10seq::slot::power_down;
+  dc->hwss.edp_backlight_control = dcn10seq::slot::edp_backlight;
+  dc->hwss.edp_power_control = dcn10seq::slot::edp_power;
+  dc->link_count = 2;  // link 2 is not counted
+  for (const signal_type s : {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_EDP}) {
+    SCOPED_TRACE(int(s));
+    events.clear();
+    b.links[2].connector_signal = s;
+    b.les[2].dig_on = true;
+    run([&] { dcn31_init_hw(dc); });
+    EXPECT_TRUE(of("hwss:").empty());
+    EXPECT_TRUE(of("hws:backlight").empty());
+  }
 }
 
 TEST_F(Dcn31Seq, init_hw_gates_each_dsc_by_its_instance_before_the_gating_plane) {
@@ -692,6 +716,42 @@ TEST_F(Dcn31Reset, a_pipe_going_dark_is_reset_from_the_highest_pipe_down) {
   EXPECT_EQ(cur(0).stream, nullptr);
   EXPECT_EQ(cur(2).stream, nullptr);
   EXPECT_NE(log.find("Reset back end for pipe 2, tg:2"), std::string::npos) << log;
+}
+
+inline const audio_funcs kResetAudioFuncs = [] {
+  audio_funcs f{};
+  f.az_disable = [](audio* a) { ev("audio" + n(a->inst) + ":az_disable"); };
+  return f;
+}();
+
+TEST_F(Dcn31Reset, a_stream_already_off_on_an_idle_link_only_stops_its_audio) {
+  ctx.dce_environment = DCE_ENV_PRODUCTION_DRV;
+  dc_link link{};
+  lit(1);
+  streams[1].dpms_off = true;
+  streams[1].link = &link;
+  audio aud{};
+  aud.funcs = &kResetAudioFuncs;
+  aud.inst = 1;
+  pool.audios[1] = &aud;
+  pool.audio_count = 2;
+  cur(1).stream_res.audio = &aud;
+  dc->hwss.disable_audio_stream = [](pipe_ctx* p) { ev("audio_stream_off:" + n(p->pipe_idx)); };
+  for (const bool dynamic : {false, true}) {
+    SCOPED_TRACE(dynamic);
+    events.clear();
+    lit(1);
+    cur(1).stream_res.audio = &aud;
+    dc->caps.dynamic_audio = dynamic;
+    b.current->res_ctx.is_audio_acquired[1] = true;
+    run([&] { dcn31_reset_hw_ctx_wrap(dc, next.get()); });
+    const Events want = {"abm_off:1",      "tg1:dsc:0:0:0", "tg1:disable_crtc", "tg1:optc_clock:0",
+                         "tg1:odm_bypass", "tg1:drr:1",     "audio_stream_off:1", "audio1:az_disable",
+                         "gating:1",       "cs:power_down"};
+    EXPECT_EQ(events, want);
+    EXPECT_EQ(cur(1).stream_res.audio, dynamic ? nullptr : &aud);
+    EXPECT_EQ(b.current->res_ctx.is_audio_acquired[1], !dynamic);
+  }
 }
 
 TEST_F(Dcn31Reset, pipes_kept_secondary_or_without_an_encoder_are_not_reset) {
