@@ -72,6 +72,14 @@ TEST_F(Dcn31InitDp, only_displayport_connectors_are_asked_for_their_power_state)
   EXPECT_TRUE(only(events, "se").empty());
 }
 
+TEST_F(Dcn31InitDp, a_dp_link_without_an_encoder_blanks_nothing_but_powers_the_receiver_down) {
+  sink.dpcd[0x600] = 1;
+  link.link_enc = nullptr;
+  machine.run_program([&] { dcn31_init_hw(dc.get()); });
+  EXPECT_TRUE(only(events, "se").empty());
+  EXPECT_EQ(sink.dpcd[0x600], 2);
+}
+
 TEST_F(Dcn31InitDp, without_boot_power_down_the_sink_is_not_touched) {
   dc->config.power_down_display_on_boot = false;
   sink.dpcd[0x600] = 1;
