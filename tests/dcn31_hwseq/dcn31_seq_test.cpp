@@ -480,6 +480,17 @@ TEST_F(Dcn31Seq, init_hw_gates_each_dsc_by_its_instance_before_the_gating_plane)
   b.hws.funcs.dsc_pg_control = dcn10seq::slot::dsc_pg;
   run([&] { dcn31_init_hw(dc); });
   EXPECT_EQ(of("hws:dsc_pg"), (Events{"hws:dsc_pg:2:0", "hws:dsc_pg:0:0"}));
+  {
+    // Only the counted DSCs and audio endpoints.
+    Events saved = events;
+    events.clear();
+    b.caps.num_dsc = 1;
+    pool.audio_count = 1;
+    run([&] { dcn31_init_hw(dc); });
+    EXPECT_EQ(of("hws:dsc_pg"), Events{"hws:dsc_pg:2:0"});
+    EXPECT_EQ(of("audio"), Events{"audio0:init"});
+    events = saved;
+  }
   const auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
   EXPECT_LT(at("le2:init"), at("hws:dsc_pg:2:0"));
   EXPECT_LT(at("hws:dsc_pg:0:0"), at("hws:gating_plane:1"));
@@ -752,6 +763,17 @@ TEST_F(Dcn31Reset, a_stream_already_off_on_an_idle_link_only_stops_its_audio) {
     EXPECT_EQ(cur(1).stream_res.audio, dynamic ? nullptr : &aud);
     EXPECT_EQ(b.current->res_ctx.is_audio_acquired[1], !dynamic);
   }
+}
+
+TEST_F(Dcn31Reset, a_pipe_whose_new_stream_needs_reprogramming_is_reset) {
+  lit(0);
+  dc_stream_state other{};
+  next->res_ctx.pipe_ctx[0] = cur(0);
+  other.timing.h_total = 2200;  // a new timing: reprogram
+  next->res_ctx.pipe_ctx[0].stream = &other;
+  run([&] { dcn31_reset_hw_ctx_wrap(dc, next.get()); });
+  EXPECT_EQ(of("tg0:disable_crtc"), Events{"tg0:disable_crtc"});
+  EXPECT_EQ(cur(0).stream, nullptr);
 }
 
 TEST_F(Dcn31Reset, pipes_kept_secondary_or_without_an_encoder_are_not_reset) {
