@@ -58,6 +58,10 @@ struct dcn_hwseq_reg_record {
   u32 MPC_CRC_RESULT_AR;
   u32 DPP_TOP0_DPP_CRC_VAL_R_G;
   u32 DPP_TOP0_DPP_CRC_VAL_B_A;
+  // DCN 3.1 cold start: memory-power options (0 on earlier engines).
+  u32 DMU_MEM_PWR_CNTL;
+  u32 ODM_MEM_PWR_CTRL3;
+  u32 MMHUBBUB_MEM_PWR_CNTL;
 };
 
 #define DCN_HWSEQ_FIELDS(T)          \
@@ -76,7 +80,12 @@ struct dcn_hwseq_reg_record {
   T PHYSICAL_PAGE_NUMBER_LSB;        \
   T LOGICAL_ADDR;                    \
   T SDPIF_FB_BASE;                   \
-  T SDPIF_FB_OFFSET;
+  T SDPIF_FB_OFFSET;                 \
+  /* DCN 3.1 cold start */           \
+  T DMCU_ERAM_MEM_PWR_FORCE;         \
+  T ODM_MEM_UNASSIGNED_PWR_MODE;     \
+  T ODM_MEM_VBLANK_PWR_MODE;         \
+  T VGA_MEM_PWR_FORCE;
 
 // Every domain's configuration and status register has the same fields at
 // the same places, so one shift and one mask serve all of them.

@@ -509,11 +509,6 @@ stream_encoder* dcn31_stream_encoder_create(engine_id eng_id, dc_context* ctx) {
   return dcn30_stream_encoder_create(eng_id, ctx);
 }
 
-dce_hwseq* dcn31_hwseq_create(dc_context* ctx) {
-  // The DCN 3.1 sequencer registers sit where the DCN 3.0 ones do.
-  return dcn30_hwseq_create(ctx);
-}
-
 // --- Destruct and the pool factory -------------------------------------------------------------
 
 void dcn31_resource_destruct(resource_pool* pool) {
