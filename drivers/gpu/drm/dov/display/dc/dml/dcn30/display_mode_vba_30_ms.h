@@ -56,9 +56,38 @@ bool dml30_ms_final_plane_checks(display_mode_lib* mode_lib);
 void dml30_ms_verdict(display_mode_lib* mode_lib, bool writeback_units_enough,
                       bool viewport_exceeds_surface);
 
+// The choice of the lowest state whose ModeSupport holds (variant 1 where
+// both do) and the copy-out of its clocks and pipes.
+void dml30_ms_choose_state(display_mode_lib* mode_lib);
+
 // Number of voltage states the loops cover: the bounding box's count, at
 // most one less than the record holds so that the entry past the last
 // state stays inside every per-state array.
 uint32_t dml30_ms_num_states(const display_mode_lib* mode_lib);
+
+}  // namespace orv
+
+namespace orv {
+
+// DCN 3.1 stages that differ from the DCN 3.0 ones.
+
+// Whether some plane's DSC input depth is not 8, 10 or 12 or exceeds the
+// IP's largest DSC depth.
+void dml31_ms_dsc_input_check(display_mode_lib* mode_lib);
+
+// Whether some plane's luma viewport exceeds its surface (the chroma
+// viewport is not compared).
+bool dml31_ms_viewport_exceeds_surface(const display_mode_lib* mode_lib);
+
+// Link capacity per state from the per-state output bits per pixel; returns
+// false when a whole-run output flag is set (4:2:0 through the OPP's
+// progressive-to-interlace unit, or DSC with native 4:2:2 on an engine
+// without it).
+bool dml31_ms_link_capacity(display_mode_lib* mode_lib);
+
+// Verdict per state and variant with link capacity, the whole-run output
+// flags and the output width limit, then the choice of state.
+void dml31_ms_verdict(display_mode_lib* mode_lib, bool writeback_units_enough,
+                      bool viewport_exceeds_surface, bool output_flags_ok, bool output_width_ok);
 
 }  // namespace orv
