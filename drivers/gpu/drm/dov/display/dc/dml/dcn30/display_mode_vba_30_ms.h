@@ -75,6 +75,12 @@ namespace orv {
 // IP's largest DSC depth.
 void dml31_ms_dsc_input_check(display_mode_lib* mode_lib);
 
+// DSC slices, and per state the link bits per pixel (two more link rates
+// under the PHY clock d18, no fall-back to DSC), DSC and FEC need, the 4:1
+// ODM check, DSC engines and delay (wrapper doubled under 2:1 ODM).  Leaves
+// the display I/O check alone.
+void dml31_ms_output_and_dsc(display_mode_lib* mode_lib);
+
 // Whether some plane's luma viewport exceeds its surface (the chroma
 // viewport is not compared).
 bool dml31_ms_viewport_exceeds_surface(const display_mode_lib* mode_lib);

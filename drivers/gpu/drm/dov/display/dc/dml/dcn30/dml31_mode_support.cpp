@@ -100,7 +100,7 @@ void dml31_mode_support(display_mode_lib* mode_lib) {
   const bool writeback_units_enough = dml30_mode_support_bandwidth_and_writeback(mode_lib);
   dml30_ms_clocks_and_pipes(mode_lib);
   dml31_ms_dsc_input_check(mode_lib);
-  dml30_ms_output_and_dsc(mode_lib);
+  dml31_ms_output_and_dsc(mode_lib);
   const bool output_flags_ok = dml31_ms_link_capacity(mode_lib);
   dml30_ms_sizing(mode_lib);
   dml30_ms_return_bandwidth(mode_lib);
