@@ -75,6 +75,14 @@ namespace orv {
 // IP's largest DSC depth.
 void dml31_ms_dsc_input_check(display_mode_lib* mode_lib);
 
+// The DCN 3.0 clocks and pipes with the DCN 3.1 rules: a 3840-pixel swath
+// limit for tiled RGBE with alpha, ODM combine only on DisplayPort and eDP
+// with the output width limits, and no split in variant 1 of a single DPP
+// that would run with unbounded requesting.  Returns whether every plane's
+// width fits its output and ODM mode; *no_chroma (may be null) whether no
+// plane has a chroma plane.
+bool dml31_ms_clocks_and_pipes(display_mode_lib* mode_lib, bool* no_chroma);
+
 // DSC slices, and per state the link bits per pixel (two more link rates
 // under the PHY clock d18, no fall-back to DSC), DSC and FEC need, the 4:1
 // ODM check, DSC engines and delay (wrapper doubled under 2:1 ODM).  Leaves

@@ -98,7 +98,7 @@ void dml31_mode_support(display_mode_lib* mode_lib) {
                                           &v.MinPrefetchMode, &v.MaxPrefetchMode);
   dml30_ms_scaler_and_surface_checks(mode_lib);
   const bool writeback_units_enough = dml30_mode_support_bandwidth_and_writeback(mode_lib);
-  dml30_ms_clocks_and_pipes(mode_lib);
+  const bool output_width_ok = dml31_ms_clocks_and_pipes(mode_lib, nullptr);
   dml31_ms_dsc_input_check(mode_lib);
   dml31_ms_output_and_dsc(mode_lib);
   const bool output_flags_ok = dml31_ms_link_capacity(mode_lib);
@@ -108,7 +108,7 @@ void dml31_mode_support(display_mode_lib* mode_lib) {
   dml30_ms_final_plane_checks(mode_lib);
   const bool viewport_exceeds_surface = dml31_ms_viewport_exceeds_surface(mode_lib);
   dml31_ms_verdict(mode_lib, writeback_units_enough, viewport_exceeds_surface, output_flags_ok,
-                   true);
+                   output_width_ok);
 }
 
 }  // namespace orv
