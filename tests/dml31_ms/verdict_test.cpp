@@ -135,3 +135,39 @@ TEST(Dml31MsRun, a_whole_run_output_flag_fails_every_state) {
 }
 
 }  // namespace ms31verdict
+
+namespace ms31verdict {
+
+TEST(Dml31MsVerdict, immediate_flip_counts_only_with_host_vm_or_when_required) {
+  const struct {
+    bool hostvm;
+    uint32_t requirement;
+    bool supported;
+  } cases[] = {{false, 0, true}, {false, 2, true}, {false, 1, false}, {true, 0, false}};
+  for (const auto& c : cases) {
+    auto lib = ms31::baseline();
+    orv::dml_vba_vars& v = lib->vba;
+    v.HostVMEnable = c.hostvm;
+    v.ImmediateFlipRequirement[0] = c.requirement;
+    for (uint32_t i = 0; i < kStates; ++i) v.ImmediateFlipSupportedForState[i][0] = false;
+    orv::dml31_ms_verdict(lib.get(), true, false, true, true);
+    SCOPED_TRACE(c.requirement);
+    EXPECT_EQ(v.ModeSupport[0][0], c.supported);
+    EXPECT_TRUE(v.ModeSupport[0][1]);
+  }
+}
+
+TEST(Dml31MsLinkCapacity, planes_past_the_active_count_set_no_whole_run_flag) {
+  auto lib = ms31::baseline();
+  orv::dml_vba_vars& v = lib->vba;
+  v.BlendingAndTiming[1] = 1;
+  v.Output[1] = 0;
+  v.OutputFormat[1] = 1;
+  v.Interlace[1] = true;
+  v.ProgressiveToInterlaceUnitInOPP = true;
+  EXPECT_TRUE(orv::dml31_ms_link_capacity(lib.get()));
+  v.NumberOfActivePlanes = 2;
+  EXPECT_FALSE(orv::dml31_ms_link_capacity(lib.get()));
+}
+
+}  // namespace ms31verdict
