@@ -135,3 +135,16 @@ TEST(Dml31MsClocks, two_planes_still_take_spare_pipes) {
 }
 
 }  // namespace ms31clocks
+
+namespace ms31clocks {
+
+TEST(Dml31MsClocks, a_chroma_format_past_the_active_planes_does_not_count) {
+  auto lib = ms31::baseline();
+  orv::dml_vba_vars& v = lib->vba;
+  v.SourcePixelFormat[1] = 5;
+  bool no_chroma = false;
+  orv::dml31_ms_clocks_and_pipes(lib.get(), &no_chroma);
+  EXPECT_TRUE(no_chroma);
+}
+
+}  // namespace ms31clocks
