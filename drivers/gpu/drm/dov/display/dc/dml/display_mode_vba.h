@@ -780,6 +780,9 @@ struct dml_vba_vars {
   double AverageReadBandwidth;
   double TotalRowReadBandwidth;
   double AverageDCCCompressionRate;
+  // DCN 3.1 mode support: per state, every output that drives a timing
+  // generator found a valid bits-per-pixel on its link.
+  bool LinkCapacitySupport[DML_MAX_STATES];
 };
 
 // Runs mode support for these pipes (the performance calculation first when

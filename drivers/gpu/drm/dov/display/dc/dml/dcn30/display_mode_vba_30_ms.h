@@ -56,9 +56,52 @@ bool dml30_ms_final_plane_checks(display_mode_lib* mode_lib);
 void dml30_ms_verdict(display_mode_lib* mode_lib, bool writeback_units_enough,
                       bool viewport_exceeds_surface);
 
+// The choice of the lowest state whose ModeSupport holds (variant 1 where
+// both do) and the copy-out of its clocks and pipes.
+void dml30_ms_choose_state(display_mode_lib* mode_lib);
+
 // Number of voltage states the loops cover: the bounding box's count, at
 // most one less than the record holds so that the entry past the last
 // state stays inside every per-state array.
 uint32_t dml30_ms_num_states(const display_mode_lib* mode_lib);
+
+}  // namespace orv
+
+namespace orv {
+
+// DCN 3.1 stages that differ from the DCN 3.0 ones.
+
+// Whether some plane's DSC input depth is not 8, 10 or 12 or exceeds the
+// IP's largest DSC depth.
+void dml31_ms_dsc_input_check(display_mode_lib* mode_lib);
+
+// The DCN 3.0 clocks and pipes with the DCN 3.1 rules: a 3840-pixel swath
+// limit for tiled RGBE with alpha, ODM combine only on DisplayPort and eDP
+// with the output width limits, and no split in variant 1 of a single DPP
+// that would run with unbounded requesting.  Returns whether every plane's
+// width fits its output and ODM mode; *no_chroma (may be null) whether no
+// plane has a chroma plane.
+bool dml31_ms_clocks_and_pipes(display_mode_lib* mode_lib, bool* no_chroma);
+
+// DSC slices, and per state the link bits per pixel (two more link rates
+// under the PHY clock d18, no fall-back to DSC), DSC and FEC need, the 4:1
+// ODM check, DSC engines and delay (wrapper doubled under 2:1 ODM).  Leaves
+// the display I/O check alone.
+void dml31_ms_output_and_dsc(display_mode_lib* mode_lib);
+
+// Whether some plane's luma viewport exceeds its surface (the chroma
+// viewport is not compared).
+bool dml31_ms_viewport_exceeds_surface(const display_mode_lib* mode_lib);
+
+// Link capacity per state from the per-state output bits per pixel; returns
+// false when a whole-run output flag is set (4:2:0 through the OPP's
+// progressive-to-interlace unit, or DSC with native 4:2:2 on an engine
+// without it).
+bool dml31_ms_link_capacity(display_mode_lib* mode_lib);
+
+// Verdict per state and variant with link capacity, the whole-run output
+// flags and the output width limit, then the choice of state.
+void dml31_ms_verdict(display_mode_lib* mode_lib, bool writeback_units_enough,
+                      bool viewport_exceeds_surface, bool output_flags_ok, bool output_width_ok);
 
 }  // namespace orv

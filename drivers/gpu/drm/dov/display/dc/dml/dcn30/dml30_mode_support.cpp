@@ -37,6 +37,15 @@ void dml30_ms_verdict(display_mode_lib* mode_lib, bool writeback_units_enough,
     }
   }
 
+  dml30_ms_choose_state(mode_lib);
+}
+
+void dml30_ms_choose_state(display_mode_lib* mode_lib) {
+  dml_vba_vars& v = mode_lib->vba;
+  const uint32_t states = dml30_ms_num_states(mode_lib);
+  uint32_t n = v.NumberOfActivePlanes;
+  if (n > DML_MAX_PLANES) n = DML_MAX_PLANES;
+
   // The lowest supported state wins; with none, the level is one past the
   // last state.  A state supported with both variants takes variant 1.
   uint32_t level = states;

@@ -36,7 +36,7 @@ double lb_swath_width(const dml_vba_vars& v, uint32_t k, double hratio, uint32_t
          (vtaps + max2(ceil_g(vratio, 1) - 2, 0));
 }
 
-void per_plane_limits(dml_vba_vars& v, uint32_t n) {
+void per_plane_limits(dml_vba_vars& v, uint32_t n, bool dcn31) {
   for (uint32_t k = 0; k < n; ++k) {
     const double p = v.PixelClock[k];
     v.PSCL_FACTOR[k] = pscl_factor(v, v.HRatio[k], v.htaps[k]);
@@ -57,14 +57,18 @@ void per_plane_limits(dml_vba_vars& v, uint32_t n) {
         v.MinDPPCLKUsingSingleDPP[k] = max2(v.MinDPPCLKUsingSingleDPP[k], 2 * p);
     }
 
+    // DCN 3.1 limits a tiled RGBE-with-alpha plane scanned horizontally
+    // to 3840 pixels on both planes.
+    const int32_t f = v.SourcePixelFormat[k];
     uint32_t hw_luma;
     if (v.SurfaceTiling[k] == 0)
       hw_luma = 8192;
     else if (v.SourceScan[k] == 1 && v.BytePerPixelC[k] > 0)
       hw_luma = 2880;
+    else if (dcn31 && f == 10)
+      hw_luma = 3840;
     else
       hw_luma = 5760;
-    const int32_t f = v.SourcePixelFormat[k];
     const uint32_t hw_chroma = (f == 3 || f == 4 || f == 5) ? hw_luma / 2 : hw_luma;
 
     v.MaximumSwathWidthInLineBuffer = lb_swath_width(v, k, v.HRatio[k], v.vtaps[k], v.VRatio[k]);
@@ -108,21 +112,31 @@ double plane_dispclk(double clock, double ds, double ramp, double max_dispclk, b
   return (w >= max_dispclk && top_state) ? clock * ds : w;
 }
 
-}  // namespace
+// Whole-run results of the DCN 3.1 rules.
+struct dcn31_rules {
+  bool on;
+  bool width_exceeded;  // a plane is wider than its output and ODM allow
+  bool no_chroma;       // no plane has a chroma plane
+};
 
-void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib) {
+void clocks_and_pipes(display_mode_lib* mode_lib, dcn31_rules* r) {
   dml_vba_vars& v = mode_lib->vba;
   uint32_t n = v.NumberOfActivePlanes;
   if (n > DML_MAX_PLANES) n = DML_MAX_PLANES;
   const uint32_t states = dml30_ms_num_states(mode_lib);
   const uint32_t last = states == 0 ? 0 : states - 1;
 
-  per_plane_limits(v, n);
+  const bool dcn31 = r->on;
+  per_plane_limits(v, n, dcn31);
   single_dpp_configuration(mode_lib, n);
 
   const double ds = 1 + v.DISPCLKDPPCLKDSCCLKDownSpreading / 100;
   const double ramp = 1 + v.DISPCLKRampingMargin / 100;
   const double vco = 4 * v.DISPCLKDPPCLKVCOSpeed;
+  for (uint32_t k = 0; k < n; ++k) {
+    const int32_t f = v.SourcePixelFormat[k];
+    if (f == 3 || f == 4 || f == 5 || f == 10) r->no_chroma = false;
+  }
   for (uint32_t i = 0; i < states; ++i) {
     const bool top = v.MaxDispclk[i] == v.MaxDispclk[last] && v.MaxDppclk[i] == v.MaxDppclk[last];
     for (uint32_t j = 0; j < 2; ++j) {
@@ -145,8 +159,12 @@ void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib) {
 
         uint32_t odm;
         double w;
-        if (v.ODMCombinePolicy == kPolicyNever) {
+        // DCN 3.1 combines ODM only for DisplayPort and eDP outputs; a line
+        // wider than one pipe carries fails there.
+        const bool dp_like = v.Output[k] == DML_OUTPUT_DP || v.Output[k] == DML_OUTPUT_EDP;
+        if (v.ODMCombinePolicy == kPolicyNever || (dcn31 && !dp_like)) {
           odm = 0, w = w0;
+          if (dcn31 && v.HActive[k] > 8193) r->width_exceeded = true;
         } else if (v.ODMCombinePolicy == kPolicy2To1) {
           odm = 1, w = w2;
         } else if (v.ODMCombinePolicy == kPolicy4To1) {
@@ -167,10 +185,14 @@ void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib) {
             odm = 1, w = w2;
         }
         if (v.OutputFormat[k] == DML_OUTPUT_420 && v.HActive[k] > 4096 && odm != 2) {
-          if (v.HActive[k] / 2 > 4096)
+          if (dcn31 && v.Output[k] == DML_OUTPUT_HDMI) {
+            r->width_exceeded = true;
+          } else if (v.HActive[k] / 2 > 4096) {
             odm = 2, w = w4;
-          else
+            if (dcn31 && v.HActive[k] > 16387) r->width_exceeded = true;
+          } else {
             odm = 1, w = w2;
+          }
         }
         v.PlaneRequiredDISPCLK = w;
         v.ODMCombineEnablePerState[i][k] = odm;
@@ -207,7 +229,12 @@ void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib) {
       }
 
       // Spare pipes go to the planes of highest bandwidth, one at a time.
-      if (j == 1 && v.WhenToDoMPCCombine != kNeverSplit) {
+      // DCN 3.1 keeps a single DPP alone when it would run with unbounded
+      // requesting.
+      const bool unbounded =
+          dcn31 && v.TotalNumberOfActiveDPP[i][j] == 1 && v.UseUnboundedRequesting != 2 &&
+          r->no_chroma && !(v.UseUnboundedRequesting == 1 && v.Output[0] != DML_OUTPUT_EDP);
+      if (j == 1 && v.WhenToDoMPCCombine != kNeverSplit && !unbounded) {
         while (v.TotalNumberOfActiveDPP[i][j] < v.MaxNumDPP &&
                v.TotalNumberOfSingleDPPPlanes[i][j] > 0) {
           double best_bw = 0;
@@ -262,6 +289,20 @@ void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib) {
   for (uint32_t i = 0; i < states; ++i)
     for (uint32_t j = 0; j < 2; ++j)
       v.TotalAvailablePipesSupport[i][j] = v.TotalNumberOfActiveDPP[i][j] <= v.MaxNumDPP;
+}
+
+}  // namespace
+
+void dml30_ms_clocks_and_pipes(display_mode_lib* mode_lib) {
+  dcn31_rules r = {false, false, true};
+  clocks_and_pipes(mode_lib, &r);
+}
+
+bool dml31_ms_clocks_and_pipes(display_mode_lib* mode_lib, bool* no_chroma) {
+  dcn31_rules r = {true, false, true};
+  clocks_and_pipes(mode_lib, &r);
+  if (no_chroma) *no_chroma = r.no_chroma;
+  return !r.width_exceeded;
 }
 
 }  // namespace orv

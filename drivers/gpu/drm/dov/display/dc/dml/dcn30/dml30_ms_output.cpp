@@ -31,15 +31,18 @@ uint32_t dsc_slices(double backend_clock) {
 }
 
 double link_bpp(const dml_vba_vars& v, uint32_t i, uint32_t k, double lanes, double rate,
-                bool dsc) {
-  return dml30_truncate_to_valid_bpp(lanes, rate, v.PixelClockBackEnd[k], v.ForcedOutputLinkBPP[k],
+                bool dsc, bool dcn31) {
+  auto* const truncate = dcn31 ? dml31_truncate_to_valid_bpp : dml30_truncate_to_valid_bpp;
+  return truncate(lanes, rate, v.PixelClockBackEnd[k], v.ForcedOutputLinkBPP[k],
                                      dsc, v.Output[k], v.OutputFormat[k],
                                      v.DSCInputBitPerComponent[k], v.ODMCombineEnablePerState[i][k]);
 }
 
 // DisplayPort and eDP: the slowest link rate the PHY clock allows that
-// carries the stream; at the fastest one DSC is forced when nothing fits.
-void dp_output_bpp(dml_vba_vars& v, uint32_t i, uint32_t k) {
+// carries the stream.  DCN 3.0 forces DSC at 8100 when nothing fits; DCN 3.1
+// never does, and goes on to 10000 and 12000 over four lanes when the
+// state's PHY clock d18 allows them.
+void dp_output_bpp(dml_vba_vars& v, uint32_t i, uint32_t k, bool dcn31) {
   const bool dp = v.Output[k] == DML_OUTPUT_DP;
   if (v.DSCEnable[k]) {
     v.RequiresDSC[i][k] = true;
@@ -53,26 +56,36 @@ void dp_output_bpp(dml_vba_vars& v, uint32_t i, uint32_t k) {
   const double phy = v.PHYCLKPerState[i];
   v.Outbpp = 0;
   if (phy >= 270) {
-    v.Outbpp = link_bpp(v, i, k, lanes, spread * 2700, v.LinkDSCEnable);
+    v.Outbpp = link_bpp(v, i, k, lanes, spread * 2700, v.LinkDSCEnable, dcn31);
     v.OutputBppPerState[i][k] = v.Outbpp;
   }
   if (v.Outbpp == 0 && phy >= 540) {
-    v.Outbpp = link_bpp(v, i, k, lanes, spread * 5400, v.LinkDSCEnable);
+    v.Outbpp = link_bpp(v, i, k, lanes, spread * 5400, v.LinkDSCEnable, dcn31);
     v.OutputBppPerState[i][k] = v.Outbpp;
   }
   if (v.Outbpp == 0 && phy >= 810) {
-    v.Outbpp = link_bpp(v, i, k, lanes, spread * 8100, v.LinkDSCEnable);
-    if (v.Outbpp == 0 && v.ForcedOutputLinkBPP[k] == 0) {
+    v.Outbpp = link_bpp(v, i, k, lanes, spread * 8100, v.LinkDSCEnable, dcn31);
+    if (!dcn31 && v.Outbpp == 0 && v.ForcedOutputLinkBPP[k] == 0) {
       v.RequiresDSC[i][k] = true;
       v.LinkDSCEnable = true;
       if (dp) v.RequiresFEC[i][k] = true;
-      v.Outbpp = link_bpp(v, i, k, lanes, spread * 8100, true);
+      v.Outbpp = link_bpp(v, i, k, lanes, spread * 8100, true, dcn31);
     }
+    v.OutputBppPerState[i][k] = v.Outbpp;
+  }
+  if (!dcn31) return;
+  const double phy_d18 = v.PHYCLKD18PerState[i];
+  if (v.Outbpp == 0 && phy_d18 >= 10000.0 / 18) {
+    v.Outbpp = link_bpp(v, i, k, 4, spread * 10000, v.LinkDSCEnable, dcn31);
+    v.OutputBppPerState[i][k] = v.Outbpp;
+  }
+  if (v.Outbpp == 0 && phy_d18 >= 12000.0 / 18) {
+    v.Outbpp = link_bpp(v, i, k, 4, 12000, v.LinkDSCEnable, dcn31);
     v.OutputBppPerState[i][k] = v.Outbpp;
   }
 }
 
-double dsc_delay(const dml_vba_vars& v, uint32_t i, uint32_t k, double bpp) {
+double dsc_delay(const dml_vba_vars& v, uint32_t i, uint32_t k, double bpp, bool dcn31) {
   const uint32_t slices = v.NumberOfDSCSlices[k];
   const uint32_t slice_width =
       slices == 0 ? 0
@@ -87,8 +100,10 @@ double dsc_delay(const dml_vba_vars& v, uint32_t i, uint32_t k, double bpp) {
       delay = dml30_calculate_dsc_encoder_delay(bpc, slice_width, slices, bpp, format) + wrapper;
       break;
     case 1:
-      delay = 2.0 * dml30_calculate_dsc_encoder_delay(bpc, slice_width, slices / 2, bpp, format) +
-              wrapper;
+      // DCN 3.1 doubles the wrapper delay with the encoder's.
+      delay = 2.0 * (dml30_calculate_dsc_encoder_delay(bpc, slice_width, slices / 2, bpp, format) +
+                     (dcn31 ? wrapper : 0)) +
+              (dcn31 ? 0 : wrapper);
       break;
     default:
       delay = 4 * (dml30_calculate_dsc_encoder_delay(bpc, slice_width, slices / 4, bpp, format) +
@@ -98,9 +113,7 @@ double dsc_delay(const dml_vba_vars& v, uint32_t i, uint32_t k, double bpp) {
   return delay * v.PixelClock[k] / v.PixelClockBackEnd[k];
 }
 
-}  // namespace
-
-void dml30_ms_output_and_dsc(display_mode_lib* mode_lib) {
+void output_and_dsc(display_mode_lib* mode_lib, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   uint32_t n = v.NumberOfActivePlanes;
   if (n > DML_MAX_PLANES) n = DML_MAX_PLANES;
@@ -117,19 +130,21 @@ void dml30_ms_output_and_dsc(display_mode_lib* mode_lib) {
       if (v.BlendingAndTiming[k] != k) continue;
       if (v.Output[k] == DML_OUTPUT_HDMI) {
         v.OutputBppPerState[i][k] =
-            link_bpp(v, i, k, 3, min2(600, v.PHYCLKPerState[i]) * 10, false);
+            link_bpp(v, i, k, 3, min2(600, v.PHYCLKPerState[i]) * 10, false, dcn31);
       } else if (v.Output[k] == DML_OUTPUT_DP || v.Output[k] == DML_OUTPUT_EDP) {
-        dp_output_bpp(v, i, k);
+        dp_output_bpp(v, i, k, dcn31);
       }
     }
   }
 
+  // DCN 3.1 checks the link capacity on its own and keeps the display I/O
+  // check as it was.
   for (uint32_t i = 0; i < states; ++i) {
-    v.DIOSupport[i] = true;
+    if (!dcn31) v.DIOSupport[i] = true;
     v.ODMCombine4To1SupportCheckOK[i] = true;
     for (uint32_t k = 0; k < n; ++k) {
       const bool owner = v.BlendingAndTiming[k] == k;
-      if (owner && !v.SkipDIOCheck[k] && real_output(v.Output[k]) &&
+      if (!dcn31 && owner && !v.SkipDIOCheck[k] && real_output(v.Output[k]) &&
           (v.OutputBppPerState[i][k] == 0 ||
            (v.OutputFormat[k] == DML_OUTPUT_420 && v.Interlace[k] &&
             v.ProgressiveToInterlaceUnitInOPP)))
@@ -154,7 +169,7 @@ void dml30_ms_output_and_dsc(display_mode_lib* mode_lib) {
   for (uint32_t i = 0; i < states; ++i) {
     for (uint32_t k = 0; k < n; ++k) {
       const double bpp = v.OutputBppPerState[i][k];
-      v.DSCDelayPerState[i][k] = (bpp == 0 || !v.RequiresDSC[i][k]) ? 0 : dsc_delay(v, i, k, bpp);
+      v.DSCDelayPerState[i][k] = (bpp == 0 || !v.RequiresDSC[i][k]) ? 0 : dsc_delay(v, i, k, bpp, dcn31);
     }
     // Planes behind one timing generator take its DSC delay.
     for (uint32_t k = 0; k < n; ++k)
@@ -163,5 +178,10 @@ void dml30_ms_output_and_dsc(display_mode_lib* mode_lib) {
           v.DSCDelayPerState[i][k] = v.DSCDelayPerState[i][m];
   }
 }
+
+}  // namespace
+
+void dml30_ms_output_and_dsc(display_mode_lib* mode_lib) { output_and_dsc(mode_lib, false); }
+void dml31_ms_output_and_dsc(display_mode_lib* mode_lib) { output_and_dsc(mode_lib, true); }
 
 }  // namespace orv
