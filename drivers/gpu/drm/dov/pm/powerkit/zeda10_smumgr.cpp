@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu8_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -243,6 +244,7 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!strcmp(name, zeda20_smu_funcs.name)) return &zeda20_smu_funcs;
   if (!strcmp(name, smu8_smu_funcs.name)) return &smu8_smu_funcs;
   if (!strcmp(name, smu10_smu_funcs.name)) return &smu10_smu_funcs;
+  if (!strcmp(name, deduzuv10_smu_funcs.name)) return &deduzuv10_smu_funcs;
   return nullptr;
 }
 
