@@ -253,4 +253,221 @@ TEST(DeduzuvSmu, avfs_enable_sends_droop_enable_and_cks_off) {
   });
 }
 
+void smc_write(Manager& m, u32 addr, u32 v) { m.h.device->ops->write_ind_register(m.h.device, orv::CGS_IND_REG__SMC, addr, v); }
+u16 be16(const u8* p) { return u16(p[0] << 8 | p[1]); }
+u32 be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
+
+void fan_curve(Manager& m) {
+  pk::pp_fan_info& f = m.h.fan_control_parameters;
+  f.usTMin = 4500;
+  f.usTMed = 6500;
+  f.usTHigh = 8500;
+  f.usTMax = 10949;
+  f.usPWMMin = 2000;
+  f.usPWMMed = 5000;
+  f.usPWMHigh = 8000;
+  f.ucTHyst = 3;
+  f.ulCycleDelay = 100000;
+}
+
+TEST(DeduzuvSmu, fan_table_is_computed_and_uploaded_then_the_limits_sent) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    m.priv()->smu7_data.fan_table_start = kFan;
+    phm_cap_set(&m.h, pk::phm_cap_microcode_fan_control);
+    smc_write(m, 0xC0300068, 0xA0 | 0xFF00);
+    smc_write(m, 0xC0300010, 0x05A00000);
+    fan_curve(m);
+    m.h.fan_control_parameters.ucMinimumPWMLimit = 9;
+    m.h.fan_control_parameters.ulMinFanSCLKAcousticLimit = 30000;
+    EXPECT_EQ(pk::deduzuv10_thermal_setup_fan_table(&m.h), 0);
+    const u8* t = b.smc->sram() + kFan;
+    const u32 d = 0xA0;
+    EXPECT_EQ(be16(t + 0), 0u);
+    EXPECT_EQ(be16(t + 2), 45u);
+    EXPECT_EQ(be16(t + 4), 65u);
+    EXPECT_EQ(be16(t + 6), 109u);
+    EXPECT_EQ(be16(t + 8), (16 * 3000 * d / 2000 + 50) / 100);
+    EXPECT_EQ(be16(t + 10), (16 * 3000 * d / 2000 + 50) / 100);
+    EXPECT_EQ(be16(t + 12), 2000 * d / 10000);
+    EXPECT_EQ(be16(t + 14), 1u);
+    EXPECT_EQ(be16(t + 16), 3u);
+    EXPECT_EQ(be16(t + 18), 1u);
+    EXPECT_EQ(be16(t + 20), 5u);
+    EXPECT_EQ(be32(t + 28), 100000u * adev->asic_funcs->get_xclk(adev) / 1600);
+    EXPECT_EQ(be16(t + 32), d);
+    EXPECT_EQ(t[34], 0x5Au);
+    EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x209, 0x206}));
+    EXPECT_EQ(b.smc->messages()[0].arg, 9u);
+    EXPECT_EQ(b.smc->messages()[1].arg, 30000u);
+    EXPECT_TRUE(phm_cap_enabled(&m.h, pk::phm_cap_microcode_fan_control));
+  });
+}
+
+TEST(DeduzuvSmu, fan_table_refusals_clear_microcode_fan_control) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    struct Case {
+      const char* what;
+      bool no_fan, no_start, no_duty, hw, flat, past_ram;
+      bool cap_kept;
+    } cases[] = {
+        {"no fan", true, false, false, false, false, false, false},
+        {"no table", false, true, false, false, false, false, false},
+        {"duty 0", false, false, true, false, false, false, false},
+        {"hardware fan control", false, false, false, true, false, false, true},
+        {"flat curve", false, false, false, false, true, false, false},
+        {"table past SMC RAM", false, false, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+      Manager m(adev);
+      b.smc->clear_traces();
+      m.priv()->smu7_data.fan_table_start = c.no_start ? 0 : c.past_ram ? 0x3FFF0 : kFan;
+      phm_cap_set(&m.h, pk::phm_cap_microcode_fan_control);
+      m.h.thermal_controller.no_fan = c.no_fan;
+      m.h.thermal_controller.use_hw_fan_control = c.hw;
+      smc_write(m, 0xC0300068, c.no_duty ? 0xFF00 : 0x80);
+      fan_curve(m);
+      if (c.flat) m.h.fan_control_parameters.usTHigh = m.h.fan_control_parameters.usTMed;
+      m.h.fan_control_parameters.ucMinimumPWMLimit = 9;
+      EXPECT_EQ(pk::deduzuv10_thermal_setup_fan_table(&m.h), 0) << c.what;
+      EXPECT_EQ(phm_cap_enabled(&m.h, pk::phm_cap_microcode_fan_control), c.cap_kept) << c.what;
+      EXPECT_TRUE(b.smc->messages().empty()) << c.what;
+    }
+  });
+}
+
+// Multimedia and PCIe tables of n entries.
+struct Tables {
+  std::vector<u8> mm, pcie;
+  pk::phm_ppt_v1_table_info info{};
+  Tables(u32 mm_n, u32 pcie_n)
+      : mm(sizeof(pk::phm_ppt_v1_mm_clock_table) + 16 * sizeof(pk::phm_ppt_v1_mm_clock_record)),
+        pcie(sizeof(pk::phm_ppt_v1_pcie_table) + 16 * sizeof(pk::phm_ppt_v1_pcie_record)) {
+    auto* m = reinterpret_cast<pk::phm_ppt_v1_mm_clock_table*>(mm.data());
+    m->count = mm_n;
+    auto* p = reinterpret_cast<pk::phm_ppt_v1_pcie_table*>(pcie.data());
+    p->count = pcie_n;
+    for (u32 i = 0; i < pcie_n; i++) p->entries[i].pcie_sclk = 1000 * (i + 1);
+    info.mm_dep_table = m;
+    info.pcie_table = p;
+  }
+};
+
+TEST(DeduzuvSmu, uvd_and_vce_boot_levels_go_into_their_bytes) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    struct Case {
+      u32 mm;
+      bool uvd_dpm, stable;
+      u8 uvd, vce;
+      bool uvd_msg, vce_msg;
+    } cases[] = {{4, true, false, 3, 0, false, false}, {4, false, false, 3, 0, true, false},
+                 {4, true, true, 3, 3, true, true},    {0, false, true, 0, 0, true, true}};
+    for (const Case& c : cases) {
+      Manager m(adev);
+      Tables t(c.mm, 0);
+      m.h.pptable_info = &t.info;
+      m.priv()->smu7_data.dpm_table_start = kDpm;
+      if (c.uvd_dpm) phm_cap_set(&m.h, pk::phm_cap_uvd_dpm);
+      if (c.stable) phm_cap_set(&m.h, pk::phm_cap_stable_pstate);
+      b.smc->set_sram_word(kDpm + 0x628, 0x11223344);
+      b.smc->clear_traces();
+      EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 0), 0);
+      EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 1), 0);
+      EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 7), 0);
+      EXPECT_EQ(m.priv()->smc_state_table.uvd_boot_level, c.uvd);
+      EXPECT_EQ(m.priv()->smc_state_table.vce_boot_level, c.vce);
+      EXPECT_EQ(b.byte(kDpm + 0x628), c.uvd);
+      EXPECT_EQ(b.byte(kDpm + 0x629), c.vce);
+      EXPECT_EQ(b.byte(kDpm + 0x62A), 0x33);
+      EXPECT_EQ(b.byte(kDpm + 0x62B), 0x44);
+      std::vector<uint16_t> want;
+      if (c.uvd_msg) want.push_back(0x12D);
+      if (c.vce_msg) want.push_back(0x12E);
+      ASSERT_EQ(b.smc->message_ids(), want);
+      if (c.uvd_msg) EXPECT_EQ(b.smc->messages()[0].arg, 1u << c.uvd);
+      if (c.vce_msg) EXPECT_EQ(b.smc->messages().back().arg, 1u << c.vce);
+    }
+  });
+}
+
+TEST(DeduzuvSmu, bif_table_takes_at_most_eight_pcie_clocks) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    for (u32 n : {3u, 12u}) {
+      Manager m(adev);
+      Tables t(1, n);
+      m.h.pptable_info = &t.info;
+      for (u32& v : m.priv()->bif_sclk_table) v = 7;
+      EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 2), 0);
+      for (u32 i = 0; i < 8; i++) EXPECT_EQ(m.priv()->bif_sclk_table[i], i < n ? 1000 * (i + 1) : 7u) << n << " " << i;
+    }
+  });
+}
+
+TEST(DeduzuvSmu, dpm_settings_rewrite_only_changed_fields_between_freezes) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    EXPECT_EQ(pk::deduzuv10_update_dpm_settings(&m.h, nullptr), -22);
+    m.priv()->smu7_data.dpm_table_start = kDpm;
+    pk::deduzuv10_dpm_table& t = m.priv()->smc_state_table;
+    t.graphics_dpm_level_count = 2;
+    t.memory_dpm_level_count = 1;
+    t.graphics_level[1].activity_level = __builtin_bswap16(30);
+    t.graphics_level[1].up_hyst = 0;
+    t.graphics_level[1].down_hyst = 5;
+    for (u32 a = kDpm + 0xEC; a < kDpm + 0x2C4 + 48; a += 4) b.smc->set_sram_word(a, 0xAAAAAAAA);
+    pk::smu7_profile_setting s{};
+    s.bupdate_sclk = 1;
+    s.sclk_up_hyst = 0;
+    s.sclk_down_hyst = 5;
+    s.sclk_activity = 30;
+    s.bupdate_mclk = 1;
+    s.mclk_up_hyst = 2;
+    s.mclk_down_hyst = 9;
+    s.mclk_activity = 0x1234;
+    m.data.mclk_dpm_disabled = 1;
+    EXPECT_EQ(pk::deduzuv10_update_dpm_settings(&m.h, &s), 0);
+    EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x189, 0x18A}));
+    const u32 g0 = kDpm + 0xEC, g1 = g0 + 56, m0 = kDpm + 0x2C4;
+    // Level 0 changed in both; level 1 already held the values.
+    EXPECT_EQ(be16(b.smc->sram() + g0 + 6), 30u);
+    EXPECT_EQ(b.byte(g0 + 4), 0xAA);
+    EXPECT_EQ(b.byte(g0 + 28), 0);
+    EXPECT_EQ(b.byte(g0 + 29), 5);
+    EXPECT_EQ(b.byte(g0 + 30), 0xAA);
+    EXPECT_EQ(be16(b.smc->sram() + g1 + 6), 0xAAAAu);
+    EXPECT_EQ(b.byte(g1 + 28), 0xAA);
+    EXPECT_EQ(be16(b.smc->sram() + m0 + 20), 0x1234u);
+    EXPECT_EQ(b.byte(m0 + 22), 0xAA);
+    EXPECT_EQ(b.byte(m0 + 16), 2);
+    EXPECT_EQ(b.byte(m0 + 17), 9);
+    EXPECT_EQ(b.byte(m0 + 18), 0xAA);
+    EXPECT_EQ(be16(b.smc->sram() + m0 + 24 + 20), 0xAAAAu);
+    EXPECT_EQ(t.memory_level[0].activity_level, __builtin_bswap16(0x1234));
+    EXPECT_EQ(t.graphics_level[0].down_hyst, 5);
+  });
+}
+
+TEST(DeduzuvSmu, sclk_threshold_is_written_big_endian_when_enabled) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    m.priv()->smu7_data.dpm_table_start = kDpm;
+    m.data.low_sclk_interrupt_threshold = 0x01020304;
+    EXPECT_EQ(pk::deduzuv10_update_sclk_threshold(&m.h), 0);
+    EXPECT_EQ(be32(b.smc->sram() + kDpm + 0x69C), 0u);
+    phm_cap_set(&m.h, pk::phm_cap_sclk_throttle_low_notification);
+    EXPECT_EQ(pk::deduzuv10_update_sclk_threshold(&m.h), 0);
+    EXPECT_EQ(be32(b.smc->sram() + kDpm + 0x69C), 0x01020304u);
+    // Beyond SMC RAM: the copy fails and the failure is returned.
+    m.priv()->smu7_data.dpm_table_start = 0x3FF00;
+    EXPECT_NE(pk::deduzuv10_update_sclk_threshold(&m.h), 0);
+    EXPECT_EQ(b.count("Failed to update SCLK threshold!"), 1u);
+  });
+}
+
 }  // namespace deduzuv_smu_test
