@@ -302,6 +302,13 @@ TEST(DeduzuvSmu, fan_table_is_computed_and_uploaded_then_the_limits_sent) {
     EXPECT_EQ(b.smc->messages()[0].arg, 9u);
     EXPECT_EQ(b.smc->messages()[1].arg, 30000u);
     EXPECT_TRUE(phm_cap_enabled(&m.h, pk::phm_cap_microcode_fan_control));
+    // Without limits nothing is sent.
+    b.smc->clear_traces();
+    m.h.fan_control_parameters.ucMinimumPWMLimit = 0;
+    m.h.fan_control_parameters.ulMinFanSCLKAcousticLimit = 0;
+    EXPECT_EQ(pk::deduzuv10_thermal_setup_fan_table(&m.h), 0);
+    EXPECT_TRUE(b.smc->messages().empty());
+    EXPECT_TRUE(phm_cap_enabled(&m.h, pk::phm_cap_microcode_fan_control));
   });
 }
 
@@ -393,6 +400,39 @@ TEST(DeduzuvSmu, uvd_and_vce_boot_levels_go_into_their_bytes) {
   });
 }
 
+TEST(DeduzuvSmu, without_a_parsed_table_the_boot_levels_are_zero) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    m.priv()->smu7_data.dpm_table_start = kDpm;
+    phm_cap_set(&m.h, pk::phm_cap_stable_pstate);
+    m.priv()->smc_state_table.uvd_boot_level = 5;
+    m.priv()->smc_state_table.vce_boot_level = 5;
+    for (u32 type : {0u, 1u, 2u}) EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, type), 0);
+    EXPECT_EQ(m.priv()->smc_state_table.uvd_boot_level, 0);
+    EXPECT_EQ(m.priv()->smc_state_table.vce_boot_level, 0);
+    EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x12D, 0x12E}));
+  });
+}
+
+TEST(DeduzuvSmu, avfs_configuration_past_smc_ram_fails_with_its_lines) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    b.smc->set_sram_word(0x20034, 0x3FF00);
+    EXPECT_EQ(pk::deduzuv10_avfs_event_mgr(&m.h), -1);
+    EXPECT_EQ(b.count("Problems copying VRConfig value over to SMC"), 0u);
+    EXPECT_EQ(b.count("Copying of SCLK DPM table failed!"), 1u);
+    EXPECT_EQ(b.count("Could not Copy Graphics Level table over to SMU"), 1u);
+    b.smc->set_sram_word(0x20034, 0x3FFF0);
+    EXPECT_EQ(pk::deduzuv10_avfs_event_mgr(&m.h), -1);
+    EXPECT_EQ(b.count("Problems copying VRConfig value over to SMC"), 1u);
+    EXPECT_EQ(b.count("Copying of SCLK DPM table failed!"), 1u);
+    b.smc->set_sram_word(0x20034, kDpm);
+    EXPECT_EQ(pk::deduzuv10_avfs_event_mgr(&m.h), 0);
+  });
+}
+
 TEST(DeduzuvSmu, bif_table_takes_at_most_eight_pcie_clocks) {
   DzBoard b;
   b.run([&](orv::zeduve_device* adev) {
@@ -415,11 +455,14 @@ TEST(DeduzuvSmu, dpm_settings_rewrite_only_changed_fields_between_freezes) {
     m.priv()->smu7_data.dpm_table_start = kDpm;
     pk::deduzuv10_dpm_table& t = m.priv()->smc_state_table;
     t.graphics_dpm_level_count = 2;
-    t.memory_dpm_level_count = 1;
+    t.memory_dpm_level_count = 2;
+    t.memory_level[1].activity_level = __builtin_bswap16(0x1234);
+    t.memory_level[1].up_hyst = 2;
+    t.memory_level[1].down_hyst = 9;
     t.graphics_level[1].activity_level = __builtin_bswap16(30);
     t.graphics_level[1].up_hyst = 0;
     t.graphics_level[1].down_hyst = 5;
-    for (u32 a = kDpm + 0xEC; a < kDpm + 0x2C4 + 48; a += 4) b.smc->set_sram_word(a, 0xAAAAAAAA);
+    for (u32 a = kDpm + 0xEC; a < kDpm + 0x2C4 + 72; a += 4) b.smc->set_sram_word(a, 0xAAAAAAAA);
     pk::smu7_profile_setting s{};
     s.bupdate_sclk = 1;
     s.sclk_up_hyst = 0;
@@ -447,6 +490,11 @@ TEST(DeduzuvSmu, dpm_settings_rewrite_only_changed_fields_between_freezes) {
     EXPECT_EQ(b.byte(m0 + 17), 9);
     EXPECT_EQ(b.byte(m0 + 18), 0xAA);
     EXPECT_EQ(be16(b.smc->sram() + m0 + 24 + 20), 0xAAAAu);
+    EXPECT_EQ(b.byte(m0 + 24 + 16), 0xAA);
+    EXPECT_EQ(b.byte(m0 + 24 + 17), 0xAA);
+    EXPECT_EQ(be16(b.smc->sram() + m0 + 48 + 20), 0xAAAAu);
+    EXPECT_EQ(be16(b.smc->sram() + g1 + 56 + 6), 0xAAAAu);
+    EXPECT_EQ(b.byte(g1 + 56 + 28), 0xAA);
     EXPECT_EQ(t.memory_level[0].activity_level, __builtin_bswap16(0x1234));
     EXPECT_EQ(t.graphics_level[0].down_hyst, 5);
   });
