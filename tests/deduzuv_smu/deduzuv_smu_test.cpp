@@ -171,6 +171,26 @@ TEST(DeduzuvSmu, without_avfs_or_with_a_running_smc_no_configuration_is_written)
   });
 }
 
+TEST(DeduzuvSmu, protection_mode_start_without_the_pass_bit_fails) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    HeaderImage img;
+    m.cgs.fw[orv::CGS_UCODE_ID_SMU] = img.info;
+    m.h.avfs_supported = true;
+    m.h.device->ops->write_ind_register(m.h.device, orv::CGS_IND_REG__SMC, 0xE00030A4, 3u << 16);
+    EXPECT_EQ(pk::deduzuv10_start_smu(&m.h), -1);
+    EXPECT_EQ(m.priv()->protected_mode, 1);
+    EXPECT_EQ(m.priv()->smu7_data.security_hard_key, 1);
+    EXPECT_EQ(b.count("SMU Firmware start failed!"), 1u);
+    EXPECT_EQ(b.count("Failed to load SMU ucode."), 1u);
+    EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x100}));
+    EXPECT_EQ(b.smc->messages()[0].arg, 0x20000u);
+    EXPECT_EQ(m.priv()->smu7_data.soft_regs_start, 0u);
+    EXPECT_EQ(b.smc->sram_word(kDpm + 0x70), 0u);
+  });
+}
+
 TEST(DeduzuvSmu, a_virtual_function_never_loads_firmware) {
   DzBoard b;
   b.run([&](orv::zeduve_device* adev) {
@@ -319,6 +339,7 @@ TEST(DeduzuvSmu, fan_table_refusals_clear_microcode_fan_control) {
       const char* what;
       bool no_fan, no_start, no_duty, hw, flat, past_ram;
       bool cap_kept;
+      bool flat_low = false;
     } cases[] = {
         {"no fan", true, false, false, false, false, false, false},
         {"no table", false, true, false, false, false, false, false},
@@ -326,6 +347,7 @@ TEST(DeduzuvSmu, fan_table_refusals_clear_microcode_fan_control) {
         {"hardware fan control", false, false, false, true, false, false, true},
         {"flat curve", false, false, false, false, true, false, false},
         {"table past SMC RAM", false, false, false, false, false, true, false},
+        {"flat lower curve", false, false, false, false, false, false, false, true},
     };
     for (const Case& c : cases) {
       Manager m(adev);
@@ -337,6 +359,7 @@ TEST(DeduzuvSmu, fan_table_refusals_clear_microcode_fan_control) {
       smc_write(m, 0xC0300068, c.no_duty ? 0xFF00 : 0x80);
       fan_curve(m);
       if (c.flat) m.h.fan_control_parameters.usTHigh = m.h.fan_control_parameters.usTMed;
+      if (c.flat_low) m.h.fan_control_parameters.usTMed = m.h.fan_control_parameters.usTMin;
       m.h.fan_control_parameters.ucMinimumPWMLimit = 9;
       EXPECT_EQ(pk::deduzuv10_thermal_setup_fan_table(&m.h), 0) << c.what;
       EXPECT_EQ(phm_cap_enabled(&m.h, pk::phm_cap_microcode_fan_control), c.cap_kept) << c.what;
@@ -428,6 +451,9 @@ TEST(DeduzuvSmu, avfs_configuration_past_smc_ram_fails_with_its_lines) {
     EXPECT_EQ(pk::deduzuv10_avfs_event_mgr(&m.h), -1);
     EXPECT_EQ(b.count("Problems copying VRConfig value over to SMC"), 1u);
     EXPECT_EQ(b.count("Copying of SCLK DPM table failed!"), 1u);
+    b.smc->set_sram_word(0x20034, 0x3FD30);
+    EXPECT_EQ(pk::deduzuv10_avfs_event_mgr(&m.h), -1);
+    EXPECT_EQ(b.count("Copying of MCLK DPM table failed!"), 1u);
     b.smc->set_sram_word(0x20034, kDpm);
     EXPECT_EQ(pk::deduzuv10_avfs_event_mgr(&m.h), 0);
   });
