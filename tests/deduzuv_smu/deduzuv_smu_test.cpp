@@ -544,4 +544,24 @@ TEST(DeduzuvSmu, sclk_threshold_is_written_big_endian_when_enabled) {
   });
 }
 
+TEST(DeduzuvSmu, memory_timing_failure_of_the_video_bios_is_returned) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    m.priv()->smu7_data.dpm_table_start = kDpm;
+    m.priv()->smu7_data.arb_table_start = kArb;
+    m.data.dpm_table.sclk.count = 1;
+    m.data.dpm_table.mclk.count = 1;
+    m.data.need_update_dpm_table = 2;
+    EXPECT_NE(pk::deduzuv10_update_sclk_threshold(&m.h), 0);
+    EXPECT_EQ(b.count("Error calling VBIOS to set DRAM_TIMING."), 1u);
+    EXPECT_EQ(b.count("Failed to program memory timing parameters!"), 1u);
+    // No level pair: an all-zero table is uploaded.
+    m.data.dpm_table.sclk.count = 0;
+    b.smc->set_sram_word(kArb, 0x12345678);
+    EXPECT_EQ(pk::deduzuv10_update_sclk_threshold(&m.h), 0);
+    EXPECT_EQ(b.smc->sram_word(kArb), 0u);
+  });
+}
+
 }  // namespace deduzuv_smu_test
