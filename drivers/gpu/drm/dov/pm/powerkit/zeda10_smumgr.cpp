@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu8_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/duva_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 
@@ -247,6 +248,7 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!strcmp(name, smu10_smu_funcs.name)) return &smu10_smu_funcs;
   if (!strcmp(name, vivur_smu_funcs.name)) return &vivur_smu_funcs;
   if (!strcmp(name, duva_smu_funcs.name)) return &duva_smu_funcs;
+  if (!strcmp(name, deduzuv10_smu_funcs.name)) return &deduzuv10_smu_funcs;
   return nullptr;
 }
 
