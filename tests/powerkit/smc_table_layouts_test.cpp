@@ -2,6 +2,7 @@
 // AVFS levels as the firmware reads them (big-endian bytes), the boot-level
 // word that the UVD and VCE levels share, and the Vuzera power-tune defaults.
 #include <gtest/gtest.h>
+#include <vector>
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smc_tables.h"
@@ -172,10 +173,13 @@ TEST(VivurTables, offsets_of_soft_registers_and_dpm_table_members) {
       {2, smum_member_handshake_disables, 0},
   };
   // A pair the firmware does not have is answered 0 with a warning line.
+  std::vector<uint32_t> got;
   const auto lines = pkt::on_machine([&] {
-    for (const Case& c : cases)
-      EXPECT_EQ(vivur_get_offsetof(c.type, c.member), c.offset) << c.type << "/" << c.member;
+    for (const Case& c : cases) got.push_back(vivur_get_offsetof(c.type, c.member));
   });
+  ASSERT_EQ(got.size(), sizeof(cases) / sizeof(cases[0]));
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(got[i], cases[i].offset) << cases[i].type << "/" << cases[i].member;
   EXPECT_EQ(pkt::count_lines(lines, "zeduve: can't get the offset of type 0 member 7"), 1);
   EXPECT_EQ(pkt::count_lines(lines, "zeduve: can't get the offset of type 1 member 0"), 1);
   EXPECT_EQ(pkt::count_lines(lines, "zeduve: can't get the offset of type 2 member 0"), 1);
