@@ -19,7 +19,6 @@ void no_state_supported(display_mode_lib* mode_lib) {
 
 }  // namespace
 
-[[gnu::weak]] void dml30_calculate_performance(display_mode_lib*) {}
 [[gnu::weak]] void dml31_calculate_performance(display_mode_lib*) {}
 
 [[gnu::weak]] void dml31_mode_support(display_mode_lib* mode_lib) { no_state_supported(mode_lib); }
