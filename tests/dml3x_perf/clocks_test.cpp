@@ -61,6 +61,9 @@ TEST(Dml30PerfClocks, single_dpp_clock_follows_ratio_taps_and_chroma) {
       {4, 1, 1, 4, 4, 4, 2, 3, 1.5},       // chroma 2 x 3 / 4 = 1.5
       {4, 1, 1, 4, 4, 8, 1, 1, 2},         // chroma taps raise it
       {1, 1, 1, 4, 4, 8, 2, 3, 1},         // one-plane format ignores chroma
+      {1, 1, 1, 6, 6, 6, 1, 1, 1},         // 6 taps are not raised
+      {4, 1, 1, 4, 4, 6, 1, 1, 1},         // nor 6 chroma taps
+      {10, 1, 1, 4, 4, 4, 2, 3, 1.5},      // RGBE with alpha has a second plane
   };
   for (const auto& c : cases) {
     auto lib = lib_with_planes(1, 100);
@@ -214,9 +217,32 @@ TEST(Dml30PerfClocks, missing_vco_warns_once_and_keeps_the_clocks_unrounded) {
   v.DPPPerPlane[1] = 0;  // a plane without DPPs needs no DPP clock
   dmlfix::on_machine([&] { orv::dml30_perf_clocks(lib.get()); });
   EXPECT_DOUBLE_EQ(v.DISPCLK_calculated, 300);
+  EXPECT_DOUBLE_EQ(v.MaxDispclkRoundedToDFSGranularity, 1200);
   EXPECT_DOUBLE_EQ(v.GlobalDPPCLK, 300);
   EXPECT_DOUBLE_EQ(v.DPPCLK[0], 300);
   EXPECT_EQ(v.DPPCLK[1], 0);
+}
+
+TEST(Dml30PerfClocks, planes_past_the_active_count_are_left_alone) {
+  auto lib = lib_with_planes(2, 300);
+  orv::dml_vba_vars& v = lib->vba;
+  v.NumberOfActivePlanes = 1;  // plane 1 is set up but not active
+  v.PixelClock[1] = 1000;
+  v.WritebackEnable[1] = true;
+  v.WritebackHRatio[1] = v.WritebackVRatio[1] = 1;
+  v.WritebackLumaHTaps[1] = v.WritebackLumaVTaps[1] = 1;
+  v.WritebackSourceWidth[1] = 1920;
+  v.WritebackDestinationWidth[1] = 1920;
+  v.WritebackLineBufferSize = 189000;
+  v.DSCEnabled[1] = true;
+  v.DPPCLK[1] = 5;
+  v.DSCCLK_calculated[1] = 5;
+  v.DPPCLKUsingSingleDPP[1] = 5000;
+  orv::dml30_perf_clocks(lib.get());
+  EXPECT_EQ(v.WritebackDISPCLK, 0);
+  EXPECT_NEAR(v.GlobalDPPCLK, 14600.0 / 48, 1e-3);
+  EXPECT_EQ(v.DPPCLK[1], 5);
+  EXPECT_EQ(v.DSCCLK_calculated[1], 5);
 }
 
 TEST(Dml30PerfClocks, performance_calculation_replaces_the_input_clocks) {
