@@ -44,6 +44,20 @@ TEST(Dml30PerfClocks, return_bandwidth_is_the_smallest_path_times_the_urgent_sha
   }
 }
 
+TEST(Dml30PerfClocks, return_bandwidth_of_a_level_past_the_states_stays_in_the_record) {
+  auto lib = lib_with_planes(1, 148.5);
+  orv::dml_vba_vars& v = lib->vba;
+  v.VoltageLevel = orv::DML_MAX_STATES;  // no state supported the configuration
+  v.ReturnBusWidth = 64;
+  v.DCFCLK = 100;
+  v.DRAMSpeedPerState[orv::DML_MAX_STATES - 1] = 1e9;
+  v.NumberOfChannels = v.DRAMChannelWidth = 1;
+  v.FabricClockPerState[orv::DML_MAX_STATES - 1] = 1e9;
+  v.FabricDatapathToDCNDataReturn = 1;
+  orv::dml30_perf_clocks(lib.get());
+  EXPECT_DOUBLE_EQ(v.IdealSDPPortBandwidthPerState[orv::DML_MAX_STATES - 1][0], 6400);
+}
+
 TEST(Dml30PerfClocks, single_dpp_clock_follows_ratio_taps_and_chroma) {
   const struct {
     int32_t format;
