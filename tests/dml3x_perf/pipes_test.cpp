@@ -165,4 +165,59 @@ TEST(Dml30PerfPipes, latencies_of_the_configuration) {
   EXPECT_EQ(v.FinalDRAMClockChangeLatency, 3);
 }
 
+TEST(Dml30PerfPipes, planes_past_the_active_count_are_left_alone) {
+  auto lib = recalculated({dmlfix::pipe_1080p60(), dmlfix::pipe_1080p60()});
+  orv::dml_vba_vars& v = lib->vba;
+  const uint32_t vl = v.VoltageLevel;
+  v.NumberOfActivePlanes = 1;
+  v.DSCEnabled[0] = true;
+  v.NumberOfDSCSlices[0] = 2;
+  v.DSCInputBitPerComponent[0] = 8;
+  v.OutputBppPerState[vl][0] = 8;
+  // Plane 1 shares plane 0's timing and has a long writeback, but is not
+  // active: nothing of it counts and nothing of it is written.
+  v.BlendingAndTiming[1] = 0;
+  v.WritebackEnable[1] = true;
+  v.WritebackLumaVTaps[1] = 1;
+  v.WritebackVRatio[1] = 1;
+  v.WritebackDestinationWidth[1] = 1920;
+  v.WritebackDestinationHeight[1] = 1080;
+  v.WritebackSourceHeight[1] = 1080;
+  v.WritebackLatency = 100;
+  v.DPPPerPlane[1] = 5;
+  v.DSCDelay[1] = 7;
+  v.SwathWidthY[1] = 7;
+  v.WritebackDelay[vl][1] = 7;
+  v.MaxVStartupLines[1] = 7;
+  orv::dml30_perf_pipe_bandwidth(lib.get());
+  EXPECT_EQ(v.WritebackDelay[vl][0], 0);
+  EXPECT_EQ(v.TotalActiveDPP, 1u);
+  EXPECT_EQ(v.DSCDelay[1], 7u);
+  EXPECT_EQ(v.SwathWidthY[1], 7);
+  EXPECT_EQ(v.WritebackDelay[vl][1], 7);
+  EXPECT_EQ(v.MaxVStartupLines[1], 7u);
+}
+
+TEST(Dml30PerfPipes, a_level_past_the_states_uses_the_last_per_state_entries) {
+  auto lib = recalculated({dmlfix::pipe_1080p60()});
+  orv::dml_vba_vars& v = lib->vba;
+  constexpr uint32_t last = orv::DML_MAX_STATES - 1;
+  v.VoltageLevel = orv::DML_MAX_STATES;
+  v.DSCEnabled[0] = true;
+  v.NumberOfDSCSlices[0] = 2;
+  v.DSCInputBitPerComponent[0] = 8;
+  v.OutputBppPerState[last][0] = 8;
+  v.WritebackEnable[0] = true;
+  v.WritebackLumaVTaps[0] = 1;
+  v.WritebackVRatio[0] = 1;
+  v.WritebackDestinationWidth[0] = 1920;
+  v.WritebackDestinationHeight[0] = 1080;
+  v.WritebackSourceHeight[0] = 1080;
+  v.WritebackLatency = 1;
+  v.WritebackDelay[last][0] = 0;
+  orv::dml30_perf_pipe_bandwidth(lib.get());
+  EXPECT_GT(v.DSCDelay[0], 30u);
+  EXPECT_GT(v.WritebackDelay[last][0], 1);
+}
+
 }  // namespace perfpipes
