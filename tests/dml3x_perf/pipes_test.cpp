@@ -189,13 +189,18 @@ TEST(Dml30PerfPipes, planes_past_the_active_count_are_left_alone) {
   v.SwathWidthY[1] = 7;
   v.WritebackDelay[vl][1] = 7;
   v.MaxVStartupLines[1] = 7;
+  v.ReadBandwidthPlaneLuma[1] = 7;
   orv::dml30_perf_pipe_bandwidth(lib.get());
+  EXPECT_EQ(v.ReadBandwidthPlaneLuma[1], 7);
   EXPECT_EQ(v.WritebackDelay[vl][0], 0);
   EXPECT_EQ(v.TotalActiveDPP, 1u);
   EXPECT_EQ(v.DSCDelay[1], 7u);
   EXPECT_EQ(v.SwathWidthY[1], 7);
   EXPECT_EQ(v.WritebackDelay[vl][1], 7);
   EXPECT_EQ(v.MaxVStartupLines[1], 7u);
+  v.BlendingAndTiming[1] = 1;  // its own timing master now, still inactive
+  orv::dml30_perf_pipe_bandwidth(lib.get());
+  EXPECT_EQ(v.WritebackDelay[vl][1], 7);
 }
 
 TEST(Dml30PerfPipes, a_level_past_the_states_uses_the_last_per_state_entries) {
