@@ -1,0 +1,27 @@
+// DCN 3.0 performance calculation: the stages that turn the configuration
+// chosen by mode support into clocks, latencies, prefetch schedules,
+// watermarks, DCC settings and stutter efficiency.  Each stage runs over the
+// record on its own, so a test can re-run one after changing its inputs.
+// Floating-point code: callers hold a dc_fpu_begin/dc_fpu_end section.
+#pragma once
+
+namespace orv {
+
+struct display_mode_lib;
+
+// Return bandwidth, DISPCLK, the DPPCLK of every plane and the DSC clocks.
+void dml30_perf_clocks(display_mode_lib* mode_lib);
+// DSC clock of every stream (also re-run by the pipe bandwidth stage).
+void dml30_perf_dsc_clocks(display_mode_lib* mode_lib);
+// Pipe bandwidth, DSC delay, page-table and row sizes and the latencies.
+void dml30_perf_pipe_bandwidth(display_mode_lib* mode_lib);
+// Prefetch schedule of every plane and the immediate-flip iteration.
+void dml30_perf_prefetch(display_mode_lib* mode_lib);
+// Watermarks, delivery and request times, minimum TTU in blank.
+void dml30_perf_watermarks(display_mode_lib* mode_lib);
+// DCC configuration of every plane.
+void dml30_perf_dcc(display_mode_lib* mode_lib);
+// Total read bandwidth and stutter efficiency.
+void dml30_perf_stutter(display_mode_lib* mode_lib);
+
+}  // namespace orv
