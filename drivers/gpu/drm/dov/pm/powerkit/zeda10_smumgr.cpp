@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu8_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -242,6 +243,7 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!strcmp(name, zeda12_smu_funcs.name)) return &zeda12_smu_funcs;
   if (!strcmp(name, zeda20_smu_funcs.name)) return &zeda20_smu_funcs;
   if (!strcmp(name, smu8_smu_funcs.name)) return &smu8_smu_funcs;
+  if (!strcmp(name, vuzera_smu_funcs.name)) return &vuzera_smu_funcs;
   if (!strcmp(name, smu10_smu_funcs.name)) return &smu10_smu_funcs;
   return nullptr;
 }
