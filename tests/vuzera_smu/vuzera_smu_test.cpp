@@ -255,4 +255,29 @@ TEST(VuzeraSmu, dpm_running_is_bit_13_of_the_feature_status) {
   });
 }
 
+TEST(VuzeraSmu, pcie_level_of_each_graphics_level) {
+  struct Case {
+    u32 mask;
+    orv::u8 l0, l1, l2;
+  } cases[] = {
+      {0b1011, 0, 1, 1},
+      {0b0111, 0, 1, 2},
+      {0b1111, 0, 1, 3},
+      {0b0001, 0, 0, 0},
+      // Level 0 disabled: the lowest is 1, the run from bit 1 gives the top.
+      {0b0110, 1, 2, 2},
+      {0b0100, 2, 0, 0},
+      // A gap above the lowest is skipped only while under the top.
+      {0b1101, 0, 0, 0},
+      {0xFFFFFFFF, 0, 1, 31},
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pk::vuzera_pcie_level_of_graphics_level(c.mask, 0), c.l0) << c.mask;
+    EXPECT_EQ(pk::vuzera_pcie_level_of_graphics_level(c.mask, 1), c.l1) << c.mask;
+    EXPECT_EQ(pk::vuzera_pcie_level_of_graphics_level(c.mask, 2), c.l2) << c.mask;
+    EXPECT_EQ(pk::vuzera_pcie_level_of_graphics_level(c.mask, 7), c.l2) << c.mask;
+  }
+}
+
 }  // namespace vuzera_smu_test

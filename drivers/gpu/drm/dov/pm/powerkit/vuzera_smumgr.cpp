@@ -160,6 +160,18 @@ u32 vuzera_get_mac_definition(u32 value) {
   return 0;
 }
 
+u8 vuzera_pcie_level_of_graphics_level(u32 pcie_mask, u32 graphics_level) {
+  if (!pcie_mask) return 0;
+  auto bit = [&](u32 n) { return n < 32 && (pcie_mask >> n & 1); };
+  u32 highest = 0;
+  while (bit(highest + 1)) highest++;
+  const u32 lowest = u32(__builtin_ctz(pcie_mask));
+  u32 count = 0;
+  while (count < highest && !bit(lowest + 1 + count)) count++;
+  const u32 middle = lowest + 1 + count < highest ? lowest + 1 + count : highest;
+  return u8(graphics_level == 0 ? lowest : graphics_level == 1 ? middle : highest);
+}
+
 namespace {
 int load_specific_fw(pp_hwmgr*, u32) { return 0; }
 }  // namespace

@@ -28,6 +28,12 @@ bool vuzera_is_dpm_running(pp_hwmgr* hwmgr);
 u32 vuzera_get_offsetof(u32 type, u32 member);
 u32 vuzera_get_mac_definition(u32 value);
 
+// The PCIe DPM level a graphics level runs with, from the mask of enabled
+// PCIe levels: level 0 the lowest enabled one, level 1 the one above it,
+// levels 2 and up the top of the run of enabled levels from level 1.  An
+// empty mask gives level 0 for every graphics level.
+u8 vuzera_pcie_level_of_graphics_level(u32 pcie_mask, u32 graphics_level);
+
 // Offered by name as "vuzera_smu".
 extern const pp_smumgr_funcs vuzera_smu_funcs;
 
