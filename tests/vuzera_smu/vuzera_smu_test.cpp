@@ -114,16 +114,22 @@ TEST(VuzeraSmu, the_record_is_zeroed_and_failures_leave_none) {
     EXPECT_EQ(pk::vuzera_smu_init(&m.h), -12);
     orv::slab_fail_at = 0;
     EXPECT_EQ(m.h.smu_backend, nullptr);
-    // The record's allocation passes, the SMU 7 layer's buffer does not.
-    orv::slab_fail_at = orv::slab_allocations + 2;
-    const int rc = pk::vuzera_smu_init(&m.h);
-    orv::slab_fail_at = 0;
-    if (rc) {
-      EXPECT_EQ(rc, -22);
-      EXPECT_EQ(m.h.smu_backend, nullptr);
-    } else {
-      pk::smu7_smu_fini(&m.h);
+    // The record's allocation passes and a later one of the SMU 7 layer
+    // fails: -22 and no record left.
+    bool seen = false;
+    for (u32 n = 2; n < 12 && !seen; n++) {
+      orv::slab_fail_at = orv::slab_allocations + n;
+      const int rc = pk::vuzera_smu_init(&m.h);
+      orv::slab_fail_at = 0;
+      if (rc) {
+        EXPECT_EQ(rc, -22) << n;
+        EXPECT_EQ(m.h.smu_backend, nullptr) << n;
+        seen = true;
+      } else {
+        pk::smu7_smu_fini(&m.h);
+      }
     }
+    EXPECT_TRUE(seen);
   });
 }
 
@@ -189,6 +195,7 @@ TEST(VuzeraSmu, image_size_and_placement_are_bounded) {
         {62, 0x20000, -22, "SMC ucode is not 4 bytes aligned"},
         // The file's start address would put the end past SMC RAM.
         {0x100, 0x3FF80, -22, "SMC address is beyond the SMC RAM area"},
+        {0x100, 0x3FF00, 0, nullptr},
     };
     for (const Case& c : cases) {
       Manager m(adev);
@@ -209,7 +216,7 @@ TEST(VuzeraSmu, image_size_and_placement_are_bounded) {
         EXPECT_TRUE(b.smc->sram_writes().empty()) << c.size;
         EXPECT_TRUE(b.smc->messages().empty()) << c.size;
       } else {
-        EXPECT_EQ(b.smc->sram_word(0x2FFFC), __builtin_bswap32(img.word(0x7FFF)));
+        EXPECT_EQ(b.smc->sram_word(c.start + c.size - 4), __builtin_bswap32(img.word(c.size / 4 - 1)));
         EXPECT_EQ(m.priv()->base.soft_regs_start, kSoftRegs);
         EXPECT_TRUE(b.smc->running());
       }
