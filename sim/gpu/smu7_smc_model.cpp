@@ -38,6 +38,24 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
     }
     return false;
   });
+  // Vuzera also reaches SMC RAM through window 0, which a VI board does
+  // not map: the model serves it, auto-incrementing by bit 0 of the access
+  // control.
+  if (config_.vuzera && !config_.ci) {
+    gpu_.regs().on_write(4 * r::smu7_mmSMC_IND_INDEX_0,
+                         [this](uint32_t, uint32_t v, uint32_t) { window0_index_ = v; });
+    gpu_.regs().on_write(4 * r::smu7_mmSMC_IND_DATA_0, [this](uint32_t, uint32_t v, uint32_t) {
+      const uint32_t a = window0_index_;
+      gpu_.smc().write(a, v);
+      if (auto_increment()) window0_index_ = a + 4;
+    });
+    gpu_.regs().on_read(4 * r::smu7_mmSMC_IND_DATA_0, [this](uint32_t, uint32_t) {
+      const uint32_t a = window0_index_;
+      const uint32_t v = gpu_.smc().read(a);
+      if (auto_increment()) window0_index_ = a + 4;
+      return v;
+    });
+  }
   smc.on_write([this](uint32_t a, uint32_t v) {
     if (a >= kSramBytes) return;
     const bool inc = auto_increment();
@@ -50,6 +68,8 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
 bool Smu7SmcModel::auto_increment() const {
   if (config_.ci)
     return gpu_.regs().peek(4 * r::ci_mmSMC_IND_ACCESS_CNTL) & r::SMC_IND_ACCESS_CNTL__AUTO_INCREMENT_IND_0;
+  if (config_.vuzera)
+    return gpu_.regs().peek(4 * r::smu7_mmSMC_IND_ACCESS_CNTL) & r::SMC_IND_ACCESS_CNTL__AUTO_INCREMENT_IND_0;
   return gpu_.regs().peek(4 * r::smu7_mmSMC_IND_ACCESS_CNTL) & r::SMC_IND_ACCESS_CNTL__AUTO_INCREMENT_IND_11;
 }
 

@@ -38,6 +38,7 @@ class Smu7SmcModel {
 
   struct Config {
     bool ci = false;                     // window 0 and CI's access control
+    bool vuzera = false;                 // window 0 auto-increments by bit 0 of the VI access control
     uint32_t firmware_flags = 0x3F800;   // SMC address of the firmware flags word
     uint32_t load_status = 0;            // SMC address of the ucode load status (0: none)
   };
@@ -90,6 +91,7 @@ class Smu7SmcModel {
 
   Gpu& gpu_;
   Config config_;
+  uint32_t window0_index_ = 0;   // Vuzera's window 0 (the board maps only window 11)
   std::vector<uint8_t> sram_;
   std::map<uint16_t, uint32_t> answers_;
   std::vector<Message> messages_;

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/duva_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -245,6 +246,7 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!strcmp(name, zeda12_smu_funcs.name)) return &zeda12_smu_funcs;
   if (!strcmp(name, zeda20_smu_funcs.name)) return &zeda20_smu_funcs;
   if (!strcmp(name, smu8_smu_funcs.name)) return &smu8_smu_funcs;
+  if (!strcmp(name, vuzera_smu_funcs.name)) return &vuzera_smu_funcs;
   if (!strcmp(name, smu10_smu_funcs.name)) return &smu10_smu_funcs;
   if (!strcmp(name, vivur_smu_funcs.name)) return &vivur_smu_funcs;
   if (!strcmp(name, duva_smu_funcs.name)) return &duva_smu_funcs;

@@ -73,6 +73,9 @@ inline constexpr uint32_t SMU7_SMC_PC_LOADED_LIMIT = 0x200FF;
 
 // Firmware flags word in SMC RAM, per chip; bit 0: running, interrupts on.
 inline constexpr uint32_t smu7_ixFIRMWARE_FLAGS_VUZERA = 0x33000;
+// Vuzera feature status word in SMC RAM; bit 13: DPM running.
+inline constexpr uint32_t smu7_ixFEATURE_STATUS_VUZERA = 0x33010;
+inline constexpr uint32_t SMU7_FEATURE_STATUS__DPM_RUNNING = 1u << 13;
 inline constexpr uint32_t smu7_ixFIRMWARE_FLAGS_VIVUR = 0x3F800;   // and CI
 inline constexpr uint32_t smu7_ixFIRMWARE_FLAGS_DUVA = 0x3F000;    // and Deduzuv, ZedaM
 inline constexpr uint32_t SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED = 1u << 0;
