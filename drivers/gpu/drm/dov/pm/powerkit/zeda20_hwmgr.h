@@ -159,7 +159,7 @@ int zeda20_odn_edit_dpm_table(pp_hwmgr* hwmgr, u32 type, long* input, u32 size);
 // The OD printouts (kinds 8-11) into `buf` at `*size`.
 void zeda20_print_od_levels(pp_hwmgr* hwmgr, u32 type, char* buf, int* size);
 
-// Power limit, thermal and fan (zeda20_hwmgr_powertune.cpp).
+// Power limit, thermal and fan (zeda20_hwmgr_power_tune.cpp).
 int zeda20_power_control_set_level(pp_hwmgr* hwmgr);
 int zeda20_get_gpu_temperature(pp_hwmgr* hwmgr);
 int zeda20_stop_thermal_controller(pp_hwmgr* hwmgr);
