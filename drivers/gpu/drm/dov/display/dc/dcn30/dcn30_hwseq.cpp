@@ -191,74 +191,9 @@ constexpr hwseq_private_funcs kDcn30PrivateFuncs = {
     .dpms_off_stream_cycle_wa = nullptr,
 };
 
-bool bios_accelerated(dc_bios* bios) {
-  return bios && bios->funcs && bios->funcs->is_accelerated_mode && bios->funcs->is_accelerated_mode(bios);
-}
-
-bool dig_enabled(const dc_link* link) {
-  link_encoder* enc = link ? link->link_enc : nullptr;
-  return enc && enc->funcs && enc->funcs->is_dig_enabled && enc->funcs->is_dig_enabled(enc);
-}
-
 unsigned int link_count(const dc* dc) { return dc->link_count < MAX_LINKS ? dc->link_count : MAX_LINKS; }
 unsigned int pipe_count(const resource_pool* pool) {
   return pool->pipe_count < MAX_PIPES ? pool->pipe_count : MAX_PIPES;
-}
-
-// The clock-gating writes of the cold start (R3 to R6): DIO memory power
-// on, then, unless the debug option keeps clock gating off, the DCCG and
-// DCFCLK gate disables cleared.
-void enable_clock_gating(dc* dc, dce_hwseq* hws) {
-  REG_WRITE(DIO_MEM_PWR_CTRL, 0);
-  if (dc->debug.disable_clock_gate) return;
-  REG_WRITE(DCCG_GATE_DISABLE_CNTL, 0);
-  REG_WRITE(DCCG_GATE_DISABLE_CNTL2, 0);
-  REG_UPDATE(DCFCLK_CNTL, DCFCLK_GATE_DIS, 0);
-}
-
-// The pool's reference clocks from the video BIOS's crystal.
-void init_ref_clocks(dc* dc) {
-  resource_pool* pool = dc->res_pool;
-  dc_bios* bios = dc->ctx->dc_bios;
-  if (!bios || !bios->fw_info_valid) {
-    WARN_ON(true);
-    return;
-  }
-  pool->ref_clocks.xtalin_clock_inKhz = bios->fw_info.crystal_frequency;
-  if (dc->ctx->dce_environment == DCE_ENV_FPGA_MAXIMUS) return;
-  dccg* dccg = pool->dccg;
-  hubbub* hub = pool->hubbub;
-  if (dccg && hub && dccg->funcs->get_dccg_ref_freq && hub->funcs->get_dchub_ref_freq) {
-    dccg->funcs->get_dccg_ref_freq(dccg, pool->ref_clocks.xtalin_clock_inKhz, &pool->ref_clocks.dccg_ref_clock_inKhz);
-    hub->funcs->get_dchub_ref_freq(hub, pool->ref_clocks.dccg_ref_clock_inKhz,
-                                   &pool->ref_clocks.dchub_ref_clock_inKhz);
-  } else {
-    pool->ref_clocks.dccg_ref_clock_inKhz = pool->ref_clocks.xtalin_clock_inKhz;
-    pool->ref_clocks.dchub_ref_clock_inKhz = pool->ref_clocks.xtalin_clock_inKhz;
-  }
-}
-
-// A DP receiver the BIOS left in D0: its stream is blanked and it is
-// powered down, so the first mode set starts from a dark, idle sink.  A
-// link whose encoder reports no DIG front end is left as it is.
-void power_down_dp_receiver(dc* dc, dc_link* link) {
-  dp_retrieve_lttpr_cap(link);
-  u8 power_state = 0;
-  if (core_link_read_dpcd(link, kDpcdSetPower, &power_state, 1) != DC_OK) return;
-  if (power_state != kDpcdPowerD0) return;
-
-  link_encoder* enc = link->link_enc;
-  if (enc && enc->funcs->get_dig_frontend) {
-    const engine_id fe = enc->funcs->get_dig_frontend(enc);
-    if (fe == ENGINE_ID_UNKNOWN) return;
-    resource_pool* pool = dc->res_pool;
-    const unsigned int n = pool->stream_enc_count < MAX_STREAM_ENCODERS ? pool->stream_enc_count : MAX_STREAM_ENCODERS;
-    for (unsigned int j = 0; j < n; ++j) {
-      stream_encoder* se = pool->stream_enc[j];
-      if (se && se->id == fe && se->funcs->dp_blank) se->funcs->dp_blank(se);
-    }
-  }
-  if (dc_layers()->dp_receiver_power_ctrl) dc_layers()->dp_receiver_power_ctrl(link, false);
 }
 
 // The boot-time power-down of the displays the BIOS lit: the eDP panel
@@ -274,7 +209,7 @@ void power_down_lit_displays(dc* dc) {
       break;
     }
   }
-  if (edp && dig_enabled(edp) && hws->funcs.edp_backlight_control && dc->hwss.power_down &&
+  if (edp && dcn30_dig_enabled(edp) && hws->funcs.edp_backlight_control && dc->hwss.power_down &&
       dc->hwss.edp_power_control) {
     hws->funcs.edp_backlight_control(edp, false);
     dc->hwss.power_down(dc);
@@ -282,7 +217,7 @@ void power_down_lit_displays(dc* dc) {
     return;
   }
   for (unsigned int i = 0; i < link_count(dc); ++i) {
-    if (!dig_enabled(dc->links[i])) continue;
+    if (!dcn30_dig_enabled(dc->links[i])) continue;
     if (dc->hwss.power_down) dc->hwss.power_down(dc);
     break;
   }
@@ -337,6 +272,75 @@ void set_tree_blank(pipe_ctx* pipe_ctx, bool blank) {
 
 }  // namespace
 
+// --- cold-start steps the DCN 3.1 sequencer shares ---------------------------
+
+bool dcn30_bios_accelerated(dc_bios* bios) {
+  return bios && bios->funcs && bios->funcs->is_accelerated_mode && bios->funcs->is_accelerated_mode(bios);
+}
+
+bool dcn30_dig_enabled(const dc_link* link) {
+  link_encoder* enc = link ? link->link_enc : nullptr;
+  return enc && enc->funcs && enc->funcs->is_dig_enabled && enc->funcs->is_dig_enabled(enc);
+}
+
+
+// The clock-gating writes of the cold start (R3 to R6): DIO memory power
+// on, then, unless the debug option keeps clock gating off, the DCCG and
+// DCFCLK gate disables cleared.
+void dcn30_enable_clock_gating(dc* dc, dce_hwseq* hws) {
+  REG_WRITE(DIO_MEM_PWR_CTRL, 0);
+  if (dc->debug.disable_clock_gate) return;
+  REG_WRITE(DCCG_GATE_DISABLE_CNTL, 0);
+  REG_WRITE(DCCG_GATE_DISABLE_CNTL2, 0);
+  REG_UPDATE(DCFCLK_CNTL, DCFCLK_GATE_DIS, 0);
+}
+
+// The pool's reference clocks from the video BIOS's crystal.
+void dcn30_init_ref_clocks(dc* dc) {
+  resource_pool* pool = dc->res_pool;
+  dc_bios* bios = dc->ctx->dc_bios;
+  if (!bios || !bios->fw_info_valid) {
+    WARN_ON(true);
+    return;
+  }
+  pool->ref_clocks.xtalin_clock_inKhz = bios->fw_info.crystal_frequency;
+  if (dc->ctx->dce_environment == DCE_ENV_FPGA_MAXIMUS) return;
+  dccg* dccg = pool->dccg;
+  hubbub* hub = pool->hubbub;
+  if (dccg && hub && dccg->funcs->get_dccg_ref_freq && hub->funcs->get_dchub_ref_freq) {
+    dccg->funcs->get_dccg_ref_freq(dccg, pool->ref_clocks.xtalin_clock_inKhz, &pool->ref_clocks.dccg_ref_clock_inKhz);
+    hub->funcs->get_dchub_ref_freq(hub, pool->ref_clocks.dccg_ref_clock_inKhz,
+                                   &pool->ref_clocks.dchub_ref_clock_inKhz);
+  } else {
+    pool->ref_clocks.dccg_ref_clock_inKhz = pool->ref_clocks.xtalin_clock_inKhz;
+    pool->ref_clocks.dchub_ref_clock_inKhz = pool->ref_clocks.xtalin_clock_inKhz;
+  }
+}
+
+// A DP receiver the BIOS left in D0: its stream is blanked and it is
+// powered down, so the first mode set starts from a dark, idle sink.  A
+// link whose encoder reports no DIG front end is left as it is.  DCN 3.0
+// reads the repeaters' capabilities first (read_lttpr); DCN 3.1 does not.
+void dcn30_power_down_dp_receiver(dc* dc, dc_link* link, bool read_lttpr) {
+  if (read_lttpr) dp_retrieve_lttpr_cap(link);
+  u8 power_state = 0;
+  if (core_link_read_dpcd(link, kDpcdSetPower, &power_state, 1) != DC_OK) return;
+  if (power_state != kDpcdPowerD0) return;
+
+  link_encoder* enc = link->link_enc;
+  if (enc && enc->funcs->get_dig_frontend) {
+    const engine_id fe = enc->funcs->get_dig_frontend(enc);
+    if (fe == ENGINE_ID_UNKNOWN) return;
+    resource_pool* pool = dc->res_pool;
+    const unsigned int n = pool->stream_enc_count < MAX_STREAM_ENCODERS ? pool->stream_enc_count : MAX_STREAM_ENCODERS;
+    for (unsigned int j = 0; j < n; ++j) {
+      stream_encoder* se = pool->stream_enc[j];
+      if (se && se->id == fe && se->funcs->dp_blank) se->funcs->dp_blank(se);
+    }
+  }
+  if (dc_layers()->dp_receiver_power_ctrl) dc_layers()->dp_receiver_power_ctrl(link, false);
+}
+
 void dcn30_hw_sequencer_construct(dc* dc) {
   dc->hwss = kDcn30Funcs;
   if (dc->hwseq) dc->hwseq->funcs = kDcn30PrivateFuncs;
@@ -358,25 +362,25 @@ void dcn30_init_hw(dc* dc) {
   if (dc->ctx->dce_environment == DCE_ENV_FPGA_MAXIMUS) {
     REG_WRITE(REFCLK_CNTL, 0);
     REG_UPDATE(DCHUBBUB_GLOBAL_TIMER_CNTL, DCHUBBUB_GLOBAL_TIMER_ENABLE, 1);
-    enable_clock_gating(dc, hws);
+    dcn30_enable_clock_gating(dc, hws);
     if (hws->funcs.enable_power_gating_plane) hws->funcs.enable_power_gating_plane(hws, true);
     return;
   }
 
-  const bool accelerated = bios_accelerated(bios);
+  const bool accelerated = dcn30_bios_accelerated(bios);
   if (!accelerated) {
     if (hws->funcs.bios_golden_init) hws->funcs.bios_golden_init(dc);
     if (hws->funcs.disable_vga) hws->funcs.disable_vga(hws);
   }
 
-  init_ref_clocks(dc);
+  dcn30_init_ref_clocks(dc);
 
   for (unsigned int i = 0; i < link_count(dc); ++i) {
     dc_link* link = dc->links[i];
     if (!link || !link->link_enc) continue;
     link_encoder* enc = link->link_enc;
     if (enc->funcs->hw_init) enc->funcs->hw_init(enc);
-    if (dig_enabled(link)) link->link_status.link_active = true;
+    if (dcn30_dig_enabled(link)) link->link_status.link_active = true;
   }
 
   if (hws->funcs.dsc_pg_control && pool->res_cap) {
@@ -391,7 +395,7 @@ void dcn30_init_hw(dc* dc) {
   if (power_down) {
     for (unsigned int i = 0; i < link_count(dc); ++i) {
       dc_link* link = dc->links[i];
-      if (link && link->connector_signal == SIGNAL_TYPE_DISPLAY_PORT) power_down_dp_receiver(dc, link);
+      if (link && link->connector_signal == SIGNAL_TYPE_DISPLAY_PORT) dcn30_power_down_dp_receiver(dc, link, true);
     }
   }
 
@@ -420,7 +424,7 @@ void dcn30_init_hw(dc* dc) {
     if (a && a->funcs->abm_init) a->funcs->abm_init(a, backlight);
   }
 
-  enable_clock_gating(dc, hws);
+  dcn30_enable_clock_gating(dc, hws);
 
   hubbub* hub = pool->hubbub;
   if (!accelerated && hub && hub->funcs->init_watermarks) hub->funcs->init_watermarks(hub);

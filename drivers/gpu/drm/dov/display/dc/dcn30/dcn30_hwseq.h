@@ -11,7 +11,10 @@
 
 namespace orv {
 
+struct dc_bios;
 struct dc_cursor_attributes;
+struct dc_link;
+struct dce_hwseq;
 struct dc_writeback_info;
 struct resource_pool;
 
@@ -32,6 +35,15 @@ void dcn30_program_dmdata_engine(pipe_ctx* pipe_ctx);
 void dcn30_set_disp_pattern_generator(const dc* dc, pipe_ctx* pipe_ctx, u32 test_pattern, u32 color_space,
                                       dc_color_depth color_depth, const tg_color* solid_color, int width, int height,
                                       int offset);
+
+// Cold-start steps the DCN 3.1 sequencer shares: the BIOS's accelerated
+// mode, a link's lit DIG, the clock-gating writes, the reference clocks
+// and the power-down of a DP receiver the BIOS left on.
+bool dcn30_bios_accelerated(dc_bios* bios);
+bool dcn30_dig_enabled(const dc_link* link);
+void dcn30_enable_clock_gating(dc* dc, dce_hwseq* hws);
+void dcn30_init_ref_clocks(dc* dc);
+void dcn30_power_down_dp_receiver(dc* dc, dc_link* link, bool read_lttpr);
 
 // --- colour curves and writeback (dcn30_hwseq_color.cpp)
 
