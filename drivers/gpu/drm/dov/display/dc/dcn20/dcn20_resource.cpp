@@ -240,6 +240,9 @@ constexpr encoder_feature_support kLinkEncFeatures = {
 
 }  // namespace
 
+constinit const dcn_hwseq_reg_record dcn20_hwseq_regs = kHwseqRegs;
+constinit const dcn_hwseq_field_shift dcn20_hwseq_shift = kHwseqShift;
+constinit const dcn_hwseq_field_mask dcn20_hwseq_mask = kHwseqMask;
 constinit const dce110_clk_src_regs dcn20_clk_src_regs = kClkSrcRegs;
 constinit const dce110_clk_src_shift dcn20_clk_src_shift = kClkSrcShift;
 constinit const dce110_clk_src_mask dcn20_clk_src_mask = kClkSrcMask;

@@ -20,9 +20,18 @@ struct dce110_clk_src_mask;
 struct dce110_clk_src_regs;
 struct dce110_clk_src_shift;
 struct dce_hwseq;
+struct dcn_hwseq_field_mask;
+struct dcn_hwseq_field_shift;
+struct dcn_hwseq_reg_record;
 struct encoder_init_data;
 struct panel_cntl;
 struct panel_cntl_init_data;
+
+// The sequencer's register and field records, which the DCN 2.1 (fields)
+// and DCN 3.0 pools share.
+extern const dcn_hwseq_reg_record dcn20_hwseq_regs;
+extern const dcn_hwseq_field_shift dcn20_hwseq_shift;
+extern const dcn_hwseq_field_mask dcn20_hwseq_mask;
 
 // The clock-source records of the DP DTOs, one record for every source,
 // which the DCN 2.0 and later pools share.

@@ -87,30 +87,11 @@ constexpr dcn_hwseq_reg_record make_hwseq_regs() {
   return r;
 }
 
-#define DCN21_HWSEQ_FIELD_LIST(X)                                                                   \
-  X(IP_REQUEST_EN) X(DOMAIN_POWER_FORCEON) X(DOMAIN_POWER_GATE) X(DOMAIN_PGFSM_PWR_STATUS)          \
-  X(VGA_MODE_ENABLE) X(VGA_TEST_ENABLE) X(VGA_TEST_RENDER_START) X(DCHUBBUB_GLOBAL_TIMER_ENABLE)    \
-  X(DCHUBBUB_GLOBAL_TIMER_REFDIV) X(DCFCLK_GATE_DIS)
-
-constexpr dcn_hwseq_field_shift make_hwseq_shift() {
-  dcn_hwseq_field_shift s{};
-#define X(f) s.f = static_cast<u8>(rh::f.shift);
-  DCN21_HWSEQ_FIELD_LIST(X)
-#undef X
-  return s;
-}
-constexpr dcn_hwseq_field_mask make_hwseq_mask() {
-  dcn_hwseq_field_mask m{};
-#define X(f) m.f = rh::f.mask;
-  DCN21_HWSEQ_FIELD_LIST(X)
-#undef X
-  return m;
-}
-#undef DCN21_HWSEQ_FIELD_LIST
 
 constexpr dcn_hwseq_reg_record kHwseqRegs = make_hwseq_regs();
-constexpr dcn_hwseq_field_shift kHwseqShift = make_hwseq_shift();
-constexpr dcn_hwseq_field_mask kHwseqMask = make_hwseq_mask();
+// The field records are the DCN 2.0 sequencer's.
+constexpr const dcn_hwseq_field_shift& kHwseqShift = dcn20_hwseq_shift;
+constexpr const dcn_hwseq_field_mask& kHwseqMask = dcn20_hwseq_mask;
 
 // --- Clock sources ----------------------------------------------------------------
 // The PHY PLLs are the video BIOS's business; a clock source programs the

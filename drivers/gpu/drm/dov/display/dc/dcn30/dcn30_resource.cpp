@@ -61,54 +61,9 @@ T* zalloc() {
 
 // --- The sequencer's records ------------------------------------------------------
 // DCN 3.0 keeps the DCN 2.0 sequencer registers.
-
-constexpr dcn_hwseq_reg_record make_hwseq_regs() {
-  dcn_hwseq_reg_record r{};
-  r.DC_IP_REQUEST_CNTL = kSeg2 + rh::DC_IP_REQUEST_CNTL;
-  for (u32 d = 0; d < static_cast<u32>(DCN_HWSEQ_PG_DOMAINS); ++d) {
-    if (rh::pg_config_exists(d)) r.DOMAIN_PG_CONFIG[d] = kSeg2 + rh::domain_pg_config(d);
-    if (rh::pg_domain_exists(d)) r.DOMAIN_PG_STATUS[d] = kSeg2 + rh::domain_pg_status(d);
-  }
-  for (u32 n = 0; n < static_cast<u32>(DCN_HWSEQ_VGA_DISPLAYS); ++n) r.DVGA_CONTROL[n] = kSeg2 + rh::D1VGA_CONTROL + n;
-  r.VGA_TEST_CONTROL = kSeg2 + rh::VGA_TEST_CONTROL;
-  r.REFCLK_CNTL = r20::dccg_reg(kSeg2, r20::DCCG_REFCLK_CNTL);
-  r.DCHUBBUB_GLOBAL_TIMER_CNTL = kSeg2 + rh::DCHUBBUB_GLOBAL_TIMER_CNTL;
-  r.DIO_MEM_PWR_CTRL = kSeg2 + rh::DIO_MEM_PWR_CTRL;
-  r.DCCG_GATE_DISABLE_CNTL = kSeg2 + rh::DCCG_GATE_DISABLE_CNTL;
-  r.DCCG_GATE_DISABLE_CNTL2 = kSeg2 + rh::DCCG_GATE_DISABLE_CNTL2;
-  r.DCFCLK_CNTL = kSeg2 + rh::DCFCLK_CNTL;
-  r.MICROSECOND_TIME_BASE_DIV = kSeg2 + rh::MICROSECOND_TIME_BASE_DIV;
-  r.MILLISECOND_TIME_BASE_DIV = kSeg2 + rh::MILLISECOND_TIME_BASE_DIV;
-  r.DISPCLK_FREQ_CHANGE_CNTL = r20::dccg_reg(kSeg2, r20::DCCG_DISPCLK_FREQ_CHANGE_CNTL);
-  r.RBBMIF_TIMEOUT_DIS = kSeg2 + rh::RBBMIF_TIMEOUT_DIS;
-  r.RBBMIF_TIMEOUT_DIS_2 = kSeg2 + rh::RBBMIF_TIMEOUT_DIS_2;
-  return r;
-}
-
-#define DCN30_HWSEQ_FIELD_LIST(X)                                                                   \
-  X(IP_REQUEST_EN) X(DOMAIN_POWER_FORCEON) X(DOMAIN_POWER_GATE) X(DOMAIN_PGFSM_PWR_STATUS)          \
-  X(VGA_MODE_ENABLE) X(VGA_TEST_ENABLE) X(VGA_TEST_RENDER_START) X(DCHUBBUB_GLOBAL_TIMER_ENABLE)    \
-  X(DCHUBBUB_GLOBAL_TIMER_REFDIV) X(DCFCLK_GATE_DIS)
-
-constexpr dcn_hwseq_field_shift make_hwseq_shift() {
-  dcn_hwseq_field_shift s{};
-#define X(f) s.f = static_cast<u8>(rh::f.shift);
-  DCN30_HWSEQ_FIELD_LIST(X)
-#undef X
-  return s;
-}
-constexpr dcn_hwseq_field_mask make_hwseq_mask() {
-  dcn_hwseq_field_mask m{};
-#define X(f) m.f = rh::f.mask;
-  DCN30_HWSEQ_FIELD_LIST(X)
-#undef X
-  return m;
-}
-#undef DCN30_HWSEQ_FIELD_LIST
-
-constexpr dcn_hwseq_reg_record kHwseqRegs = make_hwseq_regs();
-constexpr dcn_hwseq_field_shift kHwseqShift = make_hwseq_shift();
-constexpr dcn_hwseq_field_mask kHwseqMask = make_hwseq_mask();
+constexpr const dcn_hwseq_reg_record& kHwseqRegs = dcn20_hwseq_regs;
+constexpr const dcn_hwseq_field_shift& kHwseqShift = dcn20_hwseq_shift;
+constexpr const dcn_hwseq_field_mask& kHwseqMask = dcn20_hwseq_mask;
 
 // --- Clock sources ----------------------------------------------------------------
 // The PHY PLLs are the video BIOS's business; a clock source programs the
