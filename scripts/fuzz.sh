@@ -119,13 +119,13 @@ SEEDS
 # project's assembler, each behind its flags byte (bit 0 firmware-info, bit 1 APU).
 seed_atom_image() {
   local dir=$1
-  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/edid.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/rz_power_tables.cpp sim/fixtures/si_power_tables.cpp
+  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/dc_bios_tables.cpp sim/fixtures/edid.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/rz_power_tables.cpp sim/fixtures/si_power_tables.cpp || return 1
   local chip dev flags spec
   for spec in "0 6780 0" "5 6649 0" "13 9874 2" "15 6860 0" "19 687f 1" "24 1636 3" "26 731f 1" "32 73bf 1"; do
     read -r chip dev flags <<<"$spec"
-    "$out/atomasm" board "$chip" "$dev" "$out/board.bin"
+    "$out/atomasm" board "$chip" "$dev" "$out/board.bin" || return 1
     python3 -c 'import sys; sys.stdout.buffer.write(bytes([int(sys.argv[1])]) + open(sys.argv[2], "rb").read())' \
-      "$flags" "$out/board.bin" >"$dir/board-$chip"
+      "$flags" "$out/board.bin" >"$dir/board-$chip" || return 1
   done
 }
 
@@ -147,9 +147,19 @@ run_target() {
   rm -rf "$seeds" "$corpus"
   mkdir -p "$corpus" "$seeds"
   if [ -f "fuzz/seeds/$target.txt" ]; then python3 fuzz/make_corpus.py "$target" "fuzz/seeds/$target.txt" "$seeds"; fi
-  if [ "$target" = atom_image ]; then seed_atom_image "$seeds"; fi
-  if [ "$target" = smc_header ]; then seed_smc_header "$seeds"; fi
-  if [ "$target" = si_smc_fw ]; then seed_si_smc_fw "$seeds"; fi
+  # A seed generator that fails (it no longer builds, say) fails the target:
+  # a run from no seeds would pass while reaching little.
+  local gen=""
+  case "$target" in
+    atom_image) gen=seed_atom_image ;;
+    smc_header) gen=seed_smc_header ;;
+    si_smc_fw) gen=seed_si_smc_fw ;;
+  esac
+  if [ -n "$gen" ] && ! "$gen" "$seeds"; then
+    echo "=== fuzz $target: FAILED (its seeds could not be made) ==="
+    echo failed >"$out/$target.result"
+    return
+  fi
   local dict=()
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
   echo "=== fuzz $target (${bound[*]}) ==="

@@ -54,6 +54,9 @@ def quote(text):
     return "[==[" + text + "]==]"
 
 
+MAX_GROUPS = 48
+
+
 def main():
     if len(sys.argv) < 6:
         raise SystemExit(__doc__)
@@ -68,6 +71,12 @@ def main():
     # processes.
     names = [f"{suite}.{t}" for suite, tests in list_tests(cmd) for t in tests
              if not t.startswith("DISABLED_") and not suite.split("/")[-1].startswith("DISABLED_")]
+    # A binary of very many tests (the Display Core's, some 2,400) starts
+    # slowly, most of all under the emulator, which translates its large
+    # test-registration code anew in every process (about a second each):
+    # it runs in at most MAX_GROUPS processes, in larger groups.
+    if size > 1:
+        size = max(size, -(-len(names) // MAX_GROUPS))
     for start in range(0, len(names), size):
         chunk = names[start:start + size]
         title = chunk[0] if len(chunk) == 1 else f"{chunk[0]}..{chunk[-1]}"

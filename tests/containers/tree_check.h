@@ -39,20 +39,27 @@ inline bool check_node(const orv::radix_tree_node* node, const orv::xarray* xa, 
       EXPECT_GT(child->count, 0) << "empty node left in the tree";
       check_node(child, xa, track_free, f, below, entry_free);
     } else {
-      EXPECT_FALSE(xa_is_retry(e)) << "retry entry in a live node";
-      if (node->shift) EXPECT_EQ(e, nullptr) << "entry above the leaf level";
+      // Each assertion below runs only when its plain test fails: the
+      // random runs check every slot of the tree every few hundred steps,
+      // and an assertion's own cost in an unoptimised test was most of
+      // their time.
+      if (xa_is_retry(e)) EXPECT_FALSE(xa_is_retry(e)) << "retry entry in a live node";
+      if (node->shift && e) EXPECT_EQ(e, nullptr) << "entry above the leaf level";
       // An entry's own marks are the leaf's tag bits; a free slot is an empty one.
       for (unsigned m = 0; m < 3; ++m) below[m] = test_bit(i, node->tags[m]);
       if (track_free) {
         below[0] = e == nullptr || entry_free(e);
-        EXPECT_EQ(test_bit(i, node->tags[0]), below[0]) << "free tag of slot " << i;
+        if (test_bit(i, node->tags[0]) != below[0])
+          EXPECT_EQ(test_bit(i, node->tags[0]), below[0]) << "free tag of slot " << i;
       }
       if (!e)
-        for (unsigned m = track_free ? 1 : 0; m < 3; ++m) EXPECT_FALSE(test_bit(i, node->tags[m])) << "mark on an empty slot";
+        for (unsigned m = track_free ? 1 : 0; m < 3; ++m)
+          if (test_bit(i, node->tags[m])) EXPECT_FALSE(test_bit(i, node->tags[m])) << "mark on an empty slot";
     }
     if (track_free && !e) below[0] = true;
     for (unsigned m = 0; m < 3; ++m) {
-      EXPECT_EQ(test_bit(i, node->tags[m]), below[m]) << "tag " << m << " of slot " << i << " shift " << +node->shift;
+      if (test_bit(i, node->tags[m]) != below[m])
+        EXPECT_EQ(test_bit(i, node->tags[m]), below[m]) << "tag " << m << " of slot " << i << " shift " << +node->shift;
       any[m] |= below[m];
     }
   }

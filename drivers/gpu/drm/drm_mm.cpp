@@ -425,13 +425,16 @@ void rm_hole(drm_mm_node* node) {
 }
 
 // The hole whose node is nearest to addr on the path down free_by_addr,
-// not descending into subtrees without a hole of at least size.
-drm_mm_node* find_hole_addr(const drm_mm* mm, u64 addr, u64 size) {
+// not descending into subtrees without a hole of at least size; with cls,
+// the class of an aligned request, nor into those without a hole that could
+// hold the aligned node (the walk from there meets the same fitting holes
+// in the same order, and climbs back less).
+drm_mm_node* find_hole_addr(const drm_mm* mm, u64 addr, u64 size, int cls) {
   const rb_node* rb = mm->free_by_addr.rb_node;
   drm_mm_node* node = nullptr;
   while (rb) {
     drm_mm_node* n = addr_node(rb);
-    if (n->subtree_max_free < size) break;
+    if (cls >= 0 ? n->subtree_max_aligned_by_addr[cls] < size : n->subtree_max_free < size) break;
     node = n;
     const u64 hole_start = __drm_mm_hole_node_start(n);
     if (addr < hole_start)
@@ -488,12 +491,12 @@ drm_mm_node* next_hole_down(drm_mm_node* entry, u64 size) {
   return addr_node(parent);
 }
 
-drm_mm_node* first_hole(drm_mm* mm, u64 start, u64 end, u64 size, u32 mode) {
+drm_mm_node* first_hole(drm_mm* mm, u64 start, u64 end, u64 size, u32 mode, int cls) {
   switch (mode) {
     default:
     case DRM_MM_INSERT_BEST: return best_hole(mm, size);
-    case DRM_MM_INSERT_LOW: return find_hole_addr(mm, start, size);
-    case DRM_MM_INSERT_HIGH: return find_hole_addr(mm, end, size);
+    case DRM_MM_INSERT_LOW: return find_hole_addr(mm, start, size, cls);
+    case DRM_MM_INSERT_HIGH: return find_hole_addr(mm, end, size, cls);
     case DRM_MM_INSERT_EVICT:
       return list_empty(&mm->free_stack) ? nullptr : list_first_entry(&mm->free_stack, drm_mm_node, free_stack);
   }
@@ -685,7 +688,7 @@ int drm_mm_insert_node_in_range(drm_mm* mm, drm_mm_node* node, u64 size, u64 ali
   const bool once = mode & DRM_MM_INSERT_ONCE;
   const int cls = aligned_class(mm, size, req.alignment);
 
-  for (drm_mm_node* hole = first_hole(mm, range_start, range_end, size, req.mode); hole;
+  for (drm_mm_node* hole = first_hole(mm, range_start, range_end, size, req.mode, once ? -1 : cls); hole;
        hole = once ? nullptr : next_hole(mm, hole, size, req.mode, cls)) {
     const u64 hole_start = __drm_mm_hole_node_start(hole);
     const u64 hole_end = hole_start + hole->free_size;
@@ -705,7 +708,7 @@ int drm_mm_insert_node_in_range(drm_mm* mm, drm_mm_node* node, u64 size, u64 ali
 int drm_mm_reserve_node(drm_mm* mm, drm_mm_node* node) {
   const u64 end = node->start + node->size;
   if (end <= node->start) return -ENOSPC;
-  drm_mm_node* hole = find_hole_addr(mm, node->start, 0);
+  drm_mm_node* hole = find_hole_addr(mm, node->start, 0, -1);
   if (!hole) return -ENOSPC;
   u64 adj_start = __drm_mm_hole_node_start(hole);
   u64 adj_end = adj_start + hole->free_size;
