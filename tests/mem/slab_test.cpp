@@ -281,15 +281,26 @@ TEST_F(MemTest, user_copies_check_length_range_and_terminator) {
 }
 
 #ifdef ORV_ASAN
+}  // namespace
+extern "C" void __asan_store1(uintptr_t addr);
+namespace {
+
 // The allocator's memory-checker hints make the sanitizer catch misuse of
-// kmalloc blocks in driver code.
+// kmalloc blocks in driver code.  The tests' own code is compiled without
+// the sanitizer's checks, so these stores make the check an instrumented
+// store of driver code makes.
+void store(volatile char* p, char v) {
+  __asan_store1(reinterpret_cast<uintptr_t>(p));
+  *p = v;
+}
+
 void use_after_free() {
   sim::Machine m;
   m.run_program([] {
     volatile char* p = static_cast<char*>(kmalloc(48, GFP_KERNEL));
-    p[0] = 1;
+    store(p, 1);
     kfree(const_cast<char*>(p));
-    p[1] = 2;
+    store(p + 1, 2);
   });
 }
 
@@ -297,8 +308,8 @@ void write_past_block() {
   sim::Machine m;
   m.run_program([] {
     volatile char* p = static_cast<char*>(kmalloc(20, GFP_KERNEL));
-    p[19] = 1;
-    p[20] = 2;  // inside the 32-byte class object, past the block
+    store(p + 19, 1);
+    store(p + 20, 2);  // inside the 32-byte class object, past the block
   });
 }
 

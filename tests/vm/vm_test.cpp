@@ -379,9 +379,12 @@ TEST_F(Mappings, the_interval_tree_agrees_with_a_linear_list) {
     ASSERT_EQ(zeduve_vm_init(adev(), &vm), 0);
     zeduve_bo_va* prt = zeduve_vm_bo_add(adev(), &vm, nullptr);
     ASSERT_NE(prt, nullptr);
-    std::vector<M> model, model_freed;
+    std::vector<M> model, model_freed;  // model_freed in the order of `by`
     std::mt19937 rng(7);
     auto overlaps = [](const M& m, u64 s, u64 l) { return m.start <= l && m.last >= s; };
+    auto by = [](const M& x, const M& y) {
+      return x.start != y.start ? x.start < y.start : x.last != y.last ? x.last < y.last : x.offset < y.offset;
+    };
     auto clear = [&](u64 s, u64 l) {
       std::vector<M> keep;
       for (const M& m : model) {
@@ -391,7 +394,8 @@ TEST_F(Mappings, the_interval_tree_agrees_with_a_linear_list) {
         }
         if (m.start < s) keep.push_back({m.start, s - 1, m.offset});
         if (m.last > l) keep.push_back({l + 1, m.last, m.offset + (l + 1 - m.start) * 4096});
-        model_freed.push_back({std::max(m.start, s), std::min(m.last, l), m.offset});
+        const M gone = {std::max(m.start, s), std::min(m.last, l), m.offset};
+        model_freed.insert(std::upper_bound(model_freed.begin(), model_freed.end(), gone, by), gone);
       }
       std::sort(keep.begin(), keep.end(), [](const M& x, const M& y) { return x.start < y.start; });
       model = keep;
@@ -426,13 +430,8 @@ TEST_F(Mappings, the_interval_tree_agrees_with_a_linear_list) {
       ASSERT_EQ(got, want) << "step " << step;
       ASSERT_EQ(tree(), model) << "step " << step;
       std::vector<M> freed = list(&vm.freed);
-      std::vector<M> mf = model_freed;
-      auto by = [](const M& x, const M& y) {
-        return x.start != y.start ? x.start < y.start : x.last != y.last ? x.last < y.last : x.offset < y.offset;
-      };
       std::sort(freed.begin(), freed.end(), by);
-      std::sort(mf.begin(), mf.end(), by);
-      ASSERT_EQ(freed, mf) << "step " << step;
+      ASSERT_EQ(freed, model_freed) << "step " << step;
       const u64 probe = 0x1F0 + rng() % 290;
       const zeduve_bo_va_mapping* f = zeduve_vm_find_mapping(&vm, probe);
       auto it = std::find_if(model.begin(), model.end(), [&](const M& m) { return overlaps(m, probe, probe); });
