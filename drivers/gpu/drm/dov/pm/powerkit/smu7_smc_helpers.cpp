@@ -175,4 +175,39 @@ int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* w
   return r;
 }
 
+int smu7_ci_mc_reg_addresses(const ci_mc_reg_table& t, ci_smc_mc_register_address* out, u32 capacity, u8* count,
+                             const char* warn_fmt) {
+  u32 n = 0;
+  const u32 regs = t.last < CI_MAX_MC_REGISTERS ? t.last : CI_MAX_MC_REGISTERS;
+  for (u32 k = 0; k < regs; k++) {
+    if (!(t.validflag & (1u << k))) continue;
+    if (n >= capacity) {
+      printk_ratelimited(warn_fmt, "Index of mc_reg_table->address[] array out of boundary");
+      printk_ratelimited(warn_fmt, "Failed to initialize MCRegTable for the MC register addresses!");
+      return -EINVAL;
+    }
+    out[n].s0 = smu7_to_smc16(t.mc_reg_address[k].s0);
+    out[n].s1 = smu7_to_smc16(t.mc_reg_address[k].s1);
+    n++;
+  }
+  *count = u8(n);
+  return 0;
+}
+
+void smu7_ci_mc_reg_data_set(const ci_mc_reg_table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]) {
+  for (u32 k = 0; k < CI_MAX_MC_REGISTERS; k++) out[k] = 0;
+  const u32 entries = t.num_entries < CI_MAX_MC_ENTRIES ? t.num_entries : CI_MAX_MC_ENTRIES;
+  if (!entries) return;
+  u32 e = entries - 1;
+  for (u32 i = 0; i < entries; i++)
+    if (mclk <= t.mc_reg_table_entry[i].mclk_max) {
+      e = i;
+      break;
+    }
+  const u32 regs = t.last < CI_MAX_MC_REGISTERS ? t.last : CI_MAX_MC_REGISTERS;
+  u32 slot = 0;
+  for (u32 k = 0; k < regs; k++)
+    if (t.validflag & (1u << k)) out[slot++] = smu7_to_smc32(t.mc_reg_table_entry[e].mc_data[k]);
+}
+
 }  // namespace orv::pk
