@@ -164,4 +164,70 @@ struct Bench {
   }
 };
 
+// DPM-table offsets the firmware reads.
+inline constexpr u32 kSclkLevel = 292, kMclkAcpi = 676, kMclkLevel = 748, kPcieLevel = 1036, kSclkAcpi = 1164;
+
+// A small Ruzor board: VDDC on SVI2, VDDCI and MVDD on GPIO, three SCLK and
+// two MCLK levels, two PCIe levels and the boot entry, ULV at 850 mV.
+inline void board(Bench& rig) {
+  pk::smu7_hwmgr* d = rig.d;
+  pk::pp_hwmgr& h = rig.h;
+  d->vddc_control = pk::SMU7_VOLTAGE_CONTROL_BY_SVID2;
+  d->vddci_control = pk::SMU7_VOLTAGE_CONTROL_BY_GPIO;
+  d->mvdd_control = pk::SMU7_VOLTAGE_CONTROL_BY_GPIO;
+  Bench::volts(d->vddc_voltage_table, {900, 1000, 1100});
+  Bench::volts(d->vddci_voltage_table, {800, 850}, 0x10);
+  Bench::volts(d->mvdd_voltage_table, {1500, 1600}, 0x4);
+  rig.replace(h.vddc_dependency_on_sclk, dep({{30000, 900}, {60000, 1000}, {90000, 1100}}));
+  rig.replace(h.vddc_dependency_on_mclk, dep({{40000, 900}, {80000, 1000}}));
+  rig.replace(h.vddci_dependency_on_mclk, dep({{40000, 800}, {80000, 850}}));
+  rig.replace(h.mvdd_dependency_on_mclk, dep({{40000, 1500}, {80000, 1600}}));
+  rig.leakage({900, 1000, 1100});
+  auto* cac = static_cast<pk::phm_cac_tdp_limits*>(orv::kzalloc(sizeof(pk::phm_cac_tdp_limits), orv::GFP_KERNEL));
+  cac->tdp = 100;
+  cac->configurable_tdp = 90;
+  cac->tdc = 50;
+  cac->high_cac_leakage = 1234;
+  cac->low_cac_leakage = 567;
+  h.dyn_cac_dtp_table = cac;
+  auto* ppm = static_cast<pk::phm_ppm_parameters*>(orv::kzalloc(sizeof(pk::phm_ppm_parameters), orv::GFP_KERNEL));
+  ppm->dgpu_tdp = 150000;
+  ppm->tj_max = 100;
+  h.ppm_parameter_table = ppm;
+  rig.sclk({30000, 60000, 90000});
+  rig.mclk({40000, 80000});
+  pk::smu7_single_dpm_table& p = d->dpm_table.pcie_speed;
+  p.count = 2;
+  p.levels[0] = {true, 0, 16};
+  p.levels[1] = {true, 2, 16};
+  p.levels[2] = {false, 1, 8};
+  d->pcie_spc_cap = 0x1234;
+  d->min_vddc_in_pptable = 850;
+  d->min_vddci_in_pptable = 800;
+  d->vbios_boot_state = {.mvdd_bootup_value = 1600, .vddc_bootup_value = 1000, .vddci_bootup_value = 850,
+                         .sclk_bootup_value = 60000, .mclk_bootup_value = 80000};
+  d->current_profile_setting = {1, 0, 5, 30, 1, 0, 5, 16};
+  d->thermal_temp_setting = {30000, 90000, 120000};
+  for (u32 i = 0; i < 15; i++) d->clock_registers[i] = kClockRegs[i];
+  d->ulv_supported = true;
+  rig.ulv_voltage(850);
+  pk::phm_cap_set(&h, pk::phm_cap_power_containment);
+  pk::phm_cap_set(&h, pk::phm_cap_step_vddc);
+  pk::phm_cap_set(&h, pk::phm_cap_automatic_dc_transition);
+  pk::phm_cap_set(&h, pk::phm_cap_evv);
+  rig.smc.plain[r::vuzera_mmMC_SEQ_MISC5] = 2;   // DLL on
+  rig.smc.plain[r::smu7_mmMC_ARB_DRAM_TIMING] = 0x11223344;
+  rig.smc.plain[r::smu7_mmMC_ARB_DRAM_TIMING2] = 0x55667788;
+  rig.smc.plain[r::smu7_mmMC_ARB_BURST_TIME] = 0xFFE3;
+  rig.smc.set_word(0x2004C, kFuses);
+  pk::ci_mc_reg_table& mt = rig.priv()->mc_reg_table;
+  mt.last = 3;
+  mt.validflag = 0b110;
+  mt.num_entries = 2;
+  mt.mc_reg_address[1] = {0xA9B, 0xA28};
+  mt.mc_reg_address[2] = {0x77, 0x78};
+  mt.mc_reg_table_entry[0] = {50000, {1, 2, 3}};
+  mt.mc_reg_table_entry[1] = {100000, {4, 5, 6}};
+}
+
 }  // namespace vuzera_rig
