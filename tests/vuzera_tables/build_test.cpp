@@ -189,6 +189,7 @@ TEST(VuzeraTableBuild, a_whole_table_set_from_a_small_board) {
     EXPECT_EQ(s.be32(kMcReg + 68 + 64), 5u);
     EXPECT_EQ(s.be32(kMcReg + 72 + 64), 6u);
     EXPECT_EQ(s.be32(kMcReg + 76), 0u);
+    EXPECT_EQ(s.be32(kMcReg + 68 + 128), 0u);   // no third level
     EXPECT_EQ(s.writes_to(kMcReg + 320).size(), 1u);
 
     // Fuses.
@@ -198,6 +199,7 @@ TEST(VuzeraTableBuild, a_whole_table_set_from_a_small_board) {
       EXPECT_EQ(s.ram[kFuses + 8 + i], pk::convert_to_vid(uint16_t(v - 50))) << i;
       EXPECT_EQ(s.ram[kFuses + 16 + i], pk::convert_to_vid(v)) << i;
     }
+    EXPECT_EQ(s.ram[kFuses + 16 + 3], 0);
     EXPECT_EQ(s.ram[kFuses + 24], 1);
     EXPECT_EQ(s.ram[kFuses + 25], 15);
     EXPECT_EQ(s.ram[kFuses + 26], 3);

@@ -21,6 +21,9 @@ TEST(VuzeraSmuTables, the_instance_offers_the_table_operations) {
   EXPECT_EQ(f.initialize_mc_reg_table, pk::vuzera_initialize_mc_reg_table);
   EXPECT_EQ(f.thermal_setup_fan_table, pk::vuzera_thermal_setup_fan_table);
   EXPECT_EQ(f.update_dpm_settings, nullptr);
+  // A manager without its back end has nothing to build from.
+  pk::pp_hwmgr h{};
+  EXPECT_EQ(pk::vuzera_init_smc_table(&h), -22);
 }
 
 // Each case spoils the small board one way and names the build's result
@@ -244,6 +247,8 @@ TEST(VuzeraTableBuild, ulv_offsets_by_vddc_control_and_a_zero_voltage) {
     EXPECT_EQ(pk::vuzera_init_smc_table(&rig.h), -22);
     EXPECT_EQ(rig.priv()->ulv_setting.vddc_offset, orv::u16(__builtin_bswap16(50)));
     EXPECT_EQ(rig.priv()->ulv_setting.vddc_offset_vid, 0);
+    // A GPIO-controlled VDDC carries each entry's pattern.
+    EXPECT_EQ(rig.priv()->smc_state_table.vddc_table[1].smio, 0x80);
   });
   // Without ULV support nothing is asked and the block goes up zeroed.
   on_machine([&] {

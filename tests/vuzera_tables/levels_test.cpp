@@ -19,12 +19,13 @@ TEST(VuzeraGraphicsLevels, voltage_phases_deep_sleep_pcie_and_watermark) {
     Bench rig(bios());
     board(rig);
     // Clocks below, between and above the VDDC table; phase shedding with
-    // SCLK limits 50000 and 70000; deep sleep with 3000 in self-refresh.
+    // SCLK limits 50000, 70000 and 90000; deep sleep with 3000 in self-refresh.
     rig.sclk({20000, 60000, 95000, 70000});
     rig.d->vddc_phase_shed_control = 1;
-    auto* ps = table<pk::phm_phase_shedding_limits_table, pk::phm_phase_shedding_limits_record>(2);
+    auto* ps = table<pk::phm_phase_shedding_limits_table, pk::phm_phase_shedding_limits_record>(3);
     ps->entries[0] = {1000, 50000, 40000};
     ps->entries[1] = {1100, 70000, 80000};
+    ps->entries[2] = {1200, 90000, 90000};
     rig.h.vddc_phase_shed_limits_table = ps;
     pk::phm_cap_set(&rig.h, pk::phm_cap_sclk_deep_sleep);
     rig.h.display_config->min_engine_clock_in_sr = 3000;
@@ -42,7 +43,7 @@ TEST(VuzeraGraphicsLevels, voltage_phases_deep_sleep_pcie_and_watermark) {
         {900, 0, 2, 0, 0, 1},     // 20000 >> 2 = 5000 >= 3000; first limit above
         {1000, 1, 4, 1, 0, 0},    // 60000 >> 4 = 3750
         {1100, 1, 0, 1, 0, 0},    // above the table: its last record; no limit above
-        {1100, 1, 0, 1, 1, 0},    // 70000 is not above 70000
+        {1100, 2, 0, 1, 1, 0},    // 70000 is not above 70000
     };
     for (u32 i = 0; i < 4; i++) {
       EXPECT_EQ(s.be32(graphics(s, i, 0)), want[i].vddc * 4) << i;
@@ -59,6 +60,11 @@ TEST(VuzeraGraphicsLevels, voltage_phases_deep_sleep_pcie_and_watermark) {
     EXPECT_EQ(s.writes_to(kDpm + 292).size(), 1u);
     EXPECT_EQ(s.writes_to(kDpm + 292 + 380).size(), 1u);
     EXPECT_TRUE(s.writes_to(kDpm + 292 + 384).empty());
+
+    // Without phase-shedding control the table is not looked at.
+    rig.d->vddc_phase_shed_control = 0;
+    ASSERT_EQ(pk::vuzera_populate_all_graphic_levels(&rig.h), 0);
+    EXPECT_EQ(s.be32(graphics(s, 0, 4)), 1u);
 
     // A single level keeps watermark 0.
     rig.sclk({60000});
@@ -161,6 +167,17 @@ TEST(VuzeraMemoryLevels, vddci_follows_vddc_when_not_controlled) {
     EXPECT_EQ(s.be32(memory(s, 1, 0)), 0u);
     EXPECT_EQ(s.be32(memory(s, 1, 8)), 0u);
   });
+}
+
+TEST(VuzeraMemoryLevels, the_acpi_mvdd_needs_mvdd_on_mclk_records) {
+  auto lines = on_machine([&] {
+    Bench rig(bios());
+    board(rig);
+    rig.replace(rig.h.mvdd_dependency_on_mclk, dep({}));
+    ASSERT_EQ(pk::vuzera_init_smc_table(&rig.h), 0);
+    EXPECT_EQ(rig.smc.be32(kDpm + kMclkAcpi + 12), 0u);
+  });
+  EXPECT_EQ(count_lines(lines, "zeduve: MVDD Voltage is outside the supported range."), 1);
 }
 
 TEST(VuzeraMemoryLevels, memory_spread_spectrum_from_the_bios_rate) {

@@ -175,7 +175,7 @@ inline void board(Bench& rig) {
   d->vddc_control = pk::SMU7_VOLTAGE_CONTROL_BY_SVID2;
   d->vddci_control = pk::SMU7_VOLTAGE_CONTROL_BY_GPIO;
   d->mvdd_control = pk::SMU7_VOLTAGE_CONTROL_BY_GPIO;
-  Bench::volts(d->vddc_voltage_table, {900, 1000, 1100});
+  Bench::volts(d->vddc_voltage_table, {900, 1000, 1100}, 0x40);
   Bench::volts(d->vddci_voltage_table, {800, 850}, 0x10);
   Bench::volts(d->mvdd_voltage_table, {1500, 1600}, 0x4);
   rig.replace(h.vddc_dependency_on_sclk, dep({{30000, 900}, {60000, 1000}, {90000, 1100}}));
