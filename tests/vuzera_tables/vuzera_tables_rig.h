@@ -222,12 +222,14 @@ inline void board(Bench& rig) {
   rig.smc.set_word(0x2004C, kFuses);
   pk::ci_mc_reg_table& mt = rig.priv()->mc_reg_table;
   mt.last = 3;
-  mt.validflag = 0b110;
+  // Registers 1 and 2 change; a flag past the last register means nothing.
+  mt.validflag = 0b1110;
   mt.num_entries = 2;
   mt.mc_reg_address[1] = {0xA9B, 0xA28};
   mt.mc_reg_address[2] = {0x77, 0x78};
-  mt.mc_reg_table_entry[0] = {50000, {1, 2, 3}};
-  mt.mc_reg_table_entry[1] = {100000, {4, 5, 6}};
+  mt.mc_reg_address[3] = {0x55, 0x56};
+  mt.mc_reg_table_entry[0] = {40000, {1, 2, 3, 0x99}};
+  mt.mc_reg_table_entry[1] = {100000, {4, 5, 6, 0x99}};
 }
 
 }  // namespace vuzera_rig
