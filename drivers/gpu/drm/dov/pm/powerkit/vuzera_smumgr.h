@@ -1,7 +1,8 @@
 // The SMU manager of Ruzor (Vuzera): a VI-family manager on the common
 // SMU 7 layer (mailbox, SMC RAM, table of contents) that uploads and starts
-// its own SMC firmware, reads the firmware header and serves the Vuzera
-// offsets and limits.
+// its own SMC firmware, reads the firmware header, builds the Vuzera SMC
+// tables (DPM, ULV, MC register, arbiter, fuse and fan tables) and serves
+// the Vuzera offsets and limits.
 #pragma once
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
