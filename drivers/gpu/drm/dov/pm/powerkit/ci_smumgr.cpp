@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -18,7 +19,7 @@ namespace orv::pk {
 
 using namespace orv::regs;
 
-#define CI_WARN(msg) printk_ratelimited("\0014zeduve: [powerkit] %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: [powerkit] %s\n";
 
 namespace {
 
@@ -209,155 +210,16 @@ int ci_stop_smc(pp_hwmgr* hwmgr) {
 // --- Fan table -----------------------------------------------------------------------
 
 int ci_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
-  if (!phm_cap_enabled(hwmgr, phm_cap_microcode_fan_control)) return 0;
-  ci_smumgr* priv = priv_of(hwmgr);
-  const u32 duty100 = smc_rreg(hwmgr, ci_ixCG_FDO_CTRL1) & 0xFF;
-  if (!priv->fan_table_start || hwmgr->thermal_controller.no_fan || !duty100) {
-    phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
-    return 0;
-  }
-  const pp_fan_info& f = hwmgr->fan_control_parameters;
-  const int t_diff1 = int(f.usTMed) - int(f.usTMin);
-  const int t_diff2 = int(f.usTHigh) - int(f.usTMed);
-  // The curve's temperatures come from the video BIOS: a curve that does
-  // not rise cannot give its slopes.
-  if (t_diff1 <= 0 || t_diff2 <= 0) {
-    CI_WARN("Fan table temperatures do not rise; fan control left to the driver.");
-    phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
-    return 0;
-  }
-  const int pwm_diff1 = int(f.usPWMMed) - int(f.usPWMMin);
-  const int pwm_diff2 = int(f.usPWMHigh) - int(f.usPWMMed);
-  const int slope1 = (50 + 16 * int(duty100) * pwm_diff1 / t_diff1) / 100;
-  const int slope2 = (50 + 16 * int(duty100) * pwm_diff2 / t_diff2) / 100;
-  const u32 xclk = hwmgr->adev->asic_funcs->get_xclk(hwmgr->adev);
   smc_fan_table t{};
-  t.fdo_mode = 0;
-  t.temp_min = smu7_to_smc16(u16((50 + f.usTMin) / 100));
-  t.temp_med = smu7_to_smc16(u16((50 + f.usTMed) / 100));
-  t.temp_max = smu7_to_smc16(u16((50 + f.usTMax) / 100));
-  t.slope1 = smu7_to_smc16(u16(slope1));
-  t.slope2 = smu7_to_smc16(u16(slope2));
-  t.fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
-  t.hys_up = smu7_to_smc16(1);
-  t.hys_down = smu7_to_smc16(f.ucTHyst);
-  t.hys_slope = smu7_to_smc16(1);
-  t.temp_resp_lim = smu7_to_smc16(5);
-  t.refresh_period = smu7_to_smc32(u32(u64{f.ulCycleDelay} * xclk / 1600));
-  t.fdo_max = smu7_to_smc16(u16(duty100));
-  t.temp_src = u8(smc_rreg(hwmgr, ci_ixCG_MULT_THERMAL_CTRL) >> 20);
-  return ci_copy_bytes_to_smc(hwmgr, priv->fan_table_start, reinterpret_cast<const u8*>(&t), sizeof(t),
+  if (!smu7_build_fan_table(hwmgr, priv_of(hwmgr)->fan_table_start, &t, kWarnFormat)) return 0;
+  return ci_copy_bytes_to_smc(hwmgr, priv_of(hwmgr)->fan_table_start, reinterpret_cast<const u8*>(&t), sizeof(t),
                               SMU7_SMC_RAM_END);
 }
 
 // --- MC register table ----------------------------------------------------------------
 
-namespace {
-
-constexpr u32 kVramTypeGddr5 = 5;
-
-// Registers whose value the low-power shadow takes: {register, shadow}.
-constexpr u16 kShadows[][2] = {
-    {ci_mmMC_SEQ_RAS_TIMING, ci_mmMC_SEQ_RAS_TIMING_LP},     {ci_mmMC_SEQ_CAS_TIMING, ci_mmMC_SEQ_CAS_TIMING_LP},
-    {ci_mmMC_SEQ_D8E, ci_mmMC_SEQ_D8E_LP},                   {ci_mmMC_SEQ_D83, ci_mmMC_SEQ_D83_LP},
-    {ci_mmMC_SEQ_D85, ci_mmMC_SEQ_D85_LP},                   {ci_mmMC_SEQ_D81, ci_mmMC_SEQ_D81_LP},
-    {ci_mmMC_SEQ_D8C, ci_mmMC_SEQ_D8C_LP},                   {ci_mmMC_SEQ_D8A, ci_mmMC_SEQ_D8A_LP},
-    {ci_mmMC_SEQ_MISC_TIMING, ci_mmMC_SEQ_MISC_TIMING_LP},   {ci_mmMC_SEQ_MISC_TIMING2, ci_mmMC_SEQ_MISC_TIMING2_LP},
-    {ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP},     {ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP},
-    {ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP},     {ci_mmMC_SEQ_RD_CTL_D1, ci_mmMC_SEQ_RD_CTL_D1_LP},
-    {ci_mmMC_SEQ_WR_CTL_D0, ci_mmMC_SEQ_WR_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CTL, ci_mmMC_SEQ_PMG_DVS_CTL_LP},
-    {ci_mmMC_SEQ_RD_CTL_D0, ci_mmMC_SEQ_RD_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CMD, ci_mmMC_SEQ_PMG_DVS_CMD_LP},
-    {ci_mmMC_SEQ_PMG_TIMING, ci_mmMC_SEQ_PMG_TIMING_LP},     {ci_mmMC_SEQ_WR_CTL_2, ci_mmMC_SEQ_WR_CTL_2_LP},
-};
-
-u16 shadow_of(u16 reg) {
-  for (const auto& s : kShadows)
-    if (s[0] == reg) return s[1];
-  return reg;
-}
-
-int copy_vbios_table(const atomctrl_mc_reg_table& from, ci_mc_reg_table* to) {
-  if (from.last > CI_MAX_MC_REGISTERS || from.num_entries > CI_MAX_MC_ENTRIES) {
-    CI_WARN("Invalid VramInfo table.");
-    return -EINVAL;
-  }
-  for (u32 i = 0; i < from.last; i++) to->mc_reg_address[i].s1 = from.mc_reg_address[i].s1;
-  to->last = from.last;
-  for (u32 j = 0; j < from.num_entries; j++) {
-    to->mc_reg_table_entry[j].mclk_max = from.mc_reg_table_entry[j].mclk_max;
-    for (u32 i = 0; i < from.last; i++) to->mc_reg_table_entry[j].mc_data[i] = from.mc_reg_table_entry[j].mc_data[i];
-  }
-  to->num_entries = from.num_entries;
-  return 0;
-}
-
-// Registers the firmware needs besides the BIOS's, derived from the
-// memory-mode registers, appended behind them.
-int set_special_registers(pp_hwmgr* hwmgr, ci_mc_reg_table* t, bool gddr5) {
-  u32 j = t->last;
-  const u32 regs = t->last;
-  auto append = [&](u16 reg, u16 shadow, auto value_of) {
-    if (j >= CI_MAX_MC_REGISTERS) return false;
-    t->mc_reg_address[j].s1 = reg;
-    t->mc_reg_address[j].s0 = shadow;
-    for (u32 k = 0; k < t->num_entries; k++) t->mc_reg_table_entry[k].mc_data[j] = value_of(k);
-    j++;
-    return true;
-  };
-  for (u32 i = 0; i < regs; i++) {
-    if (j >= CI_MAX_MC_REGISTERS) {
-      CI_WARN("Invalid VramInfo table.");
-      return -EINVAL;
-    }
-    auto data = [&](u32 k) { return t->mc_reg_table_entry[k].mc_data[i]; };
-    bool ok = true;
-    if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_MISC1) {
-      const u32 emrs = rreg(hwmgr, ci_mmMC_PMG_CMD_EMRS) & 0xFFFF0000u;
-      const u32 mrs = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS) & 0xFFFF0000u;
-      ok = append(ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP, [&](u32 k) { return emrs | data(k) >> 16; }) &&
-           append(ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP,
-                  [&](u32 k) { return mrs | (data(k) & 0xFFFF) | (gddr5 ? 0u : 0x100u); }) &&
-           (gddr5 || append(ci_mmMC_PMG_AUTO_CMD, ci_mmMC_PMG_AUTO_CMD, [&](u32 k) { return data(k) >> 16; }));
-    } else if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_RESERVE_M) {
-      const u32 mrs1 = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS1) & 0xFFFF0000u;
-      ok = append(ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP, [&](u32 k) { return mrs1 | (data(k) & 0xFFFF); });
-    }
-    if (!ok) {
-      CI_WARN("Invalid VramInfo table.");
-      return -EINVAL;
-    }
-  }
-  t->last = u8(j);
-  return 0;
-}
-
-void set_valid_flags(ci_mc_reg_table* t) {
-  for (u32 i = 0; i < t->last; i++)
-    for (u32 j = 1; j < t->num_entries; j++)
-      if (t->mc_reg_table_entry[j - 1].mc_data[i] != t->mc_reg_table_entry[j].mc_data[i]) {
-        t->validflag = u16(t->validflag | 1u << i);
-        break;
-      }
-}
-
-}  // namespace
-
 int ci_initialize_mc_reg_table(pp_hwmgr* hwmgr) {
-  ci_mc_reg_table* t = &priv_of(hwmgr)->mc_reg_table;
-  const u32 module = rreg(hwmgr, ci_mmBIOS_SCRATCH_4) >> 16;
-  auto* table = static_cast<atomctrl_mc_reg_table*>(kzalloc(sizeof(atomctrl_mc_reg_table), GFP_KERNEL));
-  if (!table) return -ENOMEM;
-  for (const auto& s : kShadows) wreg(hwmgr, s[1], rreg(hwmgr, s[0]));
-  // A module number past what one byte names is no module of the BIOS.
-  int r = atomctrl_init_mc_reg_table(hwmgr, u8(module > 0xFF ? 0xFF : module), table);
-  if (!r) r = copy_vbios_table(*table, t);
-  if (!r) {
-    for (u32 i = 0; i < t->last; i++) t->mc_reg_address[i].s0 = shadow_of(t->mc_reg_address[i].s1);
-    r = set_special_registers(hwmgr, t, hwmgr->adev->gmc.vram_type == kVramTypeGddr5);
-  }
-  if (!r) set_valid_flags(t);
-  kfree(table);
-  return r;
+  return smu7_init_ci_mc_reg_table(hwmgr, &priv_of(hwmgr)->mc_reg_table, kWarnFormat);
 }
 
 // --- Offsets and limits ----------------------------------------------------------------

@@ -1,0 +1,35 @@
+// Table steps that the CI and Vuzera SMU managers share in meaning: the fan
+// table the firmware runs the fan from, and the driver's MC register table
+// read from the video BIOS (CI form).  Each manager copies the results to
+// SMC RAM through its own window; warnings go through the manager's own
+// format (one "%s" for the message).
+#pragma once
+
+#include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+
+namespace orv::pk {
+
+// Builds the fan table for a firmware whose fan table sits at
+// `fan_table_start`.  False when the firmware is not to run the fan: the
+// capability is off, or the table cannot be built (then the microcode fan
+// control capability is cleared and the driver keeps the fan).
+bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t, const char* warn_fmt);
+
+// The driver's MC register table from the video BIOS, with the low-power
+// shadows, the special registers and the valid flags.  0, -12 or -22.
+int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
+
+// The address pairs of the registers whose valid flag is set, in SMC byte
+// order, into `out` (room for `capacity`), and their number in `count`.
+// More than fit: the two warnings and -22.
+int smu7_ci_mc_reg_addresses(const ci_mc_reg_table& t, ci_smc_mc_register_address* out, u32 capacity, u8* count,
+                             const char* warn_fmt);
+
+// One data set of the SMC MC register table for a memory clock: the values,
+// in SMC byte order and address-pair order, of the registers whose valid
+// flag is set, from the first entry whose maximum clock reaches `mclk` (the
+// last entry when none does).  A table without entries gives zeros.
+void smu7_ci_mc_reg_data_set(const ci_mc_reg_table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]);
+
+}  // namespace orv::pk
