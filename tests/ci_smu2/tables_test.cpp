@@ -164,6 +164,9 @@ TEST(CiTableBuild, a_whole_table_from_a_small_board) {
       EXPECT_EQ(s.be16(at(v.off + 4)), v.lo) << v.off;
       EXPECT_EQ(s.ram[at(v.off + 6)], v.smio) << v.off;
     }
+    // Nothing past each rail's count.
+    for (u32 off : {140u + 24, 204u + 16, 236u + 16})
+      for (u32 i = 0; i < 8; i++) EXPECT_EQ(s.ram[at(off + i)], 0) << off + i;
     EXPECT_EQ(s.be32(at(1768)), 0x110u);   // SMIO word of index 0: VDDCI and MVDD patterns
     EXPECT_EQ(s.be32(at(1772)), 0x220u);
     EXPECT_EQ(s.be32(at(1776)), 0u);
@@ -400,6 +403,42 @@ TEST(CiTableBuild, rails_on_gpio_and_other_regulator_words) {
     EXPECT_EQ(rig.smc.be32(kDpm + 112), 0x1000u | 0x2000u | 0x3000u);
     EXPECT_EQ(rig.smc.be32(kDpm + 1768 + 8), 0x3000u);
     EXPECT_EQ(rig.smc.ram[kDpm + 140 + 16 + 6], 2);
+  });
+}
+
+TEST(CiTableBuild, link_levels_acpi_mvdd_and_a_missing_back_end) {
+  // Eight counted PCIe levels: seven and the boot entry fit the firmware's eight.
+  on_machine([&] {
+    Rig rig(bios());
+    board(rig);
+    pk::smu7_single_dpm_table& p = rig.d->dpm_table.pcie_speed;
+    p.count = 8;
+    for (u32 i = 0; i < 8; i++) p.levels[i] = {true, i % 3, 16};
+    ASSERT_EQ(pk::ci_init_smc_table(&rig.h), 0);
+    EXPECT_EQ(rig.smc.ram[kDpm + 270], 7);
+    EXPECT_EQ(rig.smc.ram[kDpm + 1924], 7);
+    EXPECT_EQ(rig.smc.ram[kDpm + 1248 + 16 * 7], 7 % 3);
+    EXPECT_EQ(rig.smc.ram[kDpm + 1248 + 16 * 7 + 2], 1);
+  });
+  // MVDD controlled without an MVDD-on-MCLK table: the ACPI level has none.
+  auto lines = on_machine([&] {
+    Rig rig(bios());
+    board(rig);
+    orv::kfree(rig.h.mvdd_dependency_on_mclk);
+    rig.h.mvdd_dependency_on_mclk = nullptr;
+    ASSERT_EQ(pk::ci_init_smc_table(&rig.h), 0);
+    EXPECT_EQ(rig.smc.be32(kDpm + 744 + 12), 0u);
+    EXPECT_EQ(rig.smc.be32(kDpm + 816 + 12), 0u);
+  });
+  EXPECT_EQ(count_lines(lines, "zeduve: [powerkit] MVDD Voltage is outside the supported range."), 1);
+  // No back end record: nothing to build from.
+  on_machine([&] {
+    Rig rig(bios());
+    board(rig);
+    rig.h.backend = nullptr;
+    EXPECT_EQ(pk::ci_init_smc_table(&rig.h), -22);
+    rig.h.backend = rig.d;
+    EXPECT_TRUE(rig.smc.ram_writes.empty());
   });
 }
 
