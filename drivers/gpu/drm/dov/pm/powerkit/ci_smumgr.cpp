@@ -5,7 +5,6 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
-#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -15,6 +14,9 @@
 #include "include/kernel/ratelimit.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+
+// The back end whose soft-register address the header read fills.
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 
 namespace orv::pk {
 
