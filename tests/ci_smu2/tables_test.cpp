@@ -447,7 +447,8 @@ TEST(CiTableBuild, link_levels_acpi_mvdd_and_a_missing_back_end) {
 TEST(CiTableBuild, graphics_levels_deep_sleep_phases_and_spread_spectrum) {
   a::Image img = bios();
   a::DataTable ss(2, 1, 4 + 12);
-  ss.u32(4, 4000000).u16(8, 50).u16(10, 15).u8(12, 2).u8(13, 0);
+  // 100 x 4 x the feedback divider does not fit 32 bits.
+  ss.u32(4, 4000000).u16(8, 100).u16(10, 15).u8(12, 2).u8(13, 0);
   img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = ss.build();
   struct Case {
     std::vector<u32> clocks;
@@ -482,14 +483,33 @@ TEST(CiTableBuild, graphics_levels_deep_sleep_phases_and_spread_spectrum) {
         EXPECT_EQ(s.ram[l + 52], c.did[i]) << c.clocks[i] << " level " << i;
         EXPECT_EQ(s.be32(l + 8), c.phases[i]) << i;
         EXPECT_EQ(s.ram[l + 45], i + 1 == c.clocks.size() ? 1 : 0) << i;
-        // CLKS = 2700 * 5 / (15 * 2) = 450; CLKV = 50 * 4 * fb / (450 * 10000).
+        // CLKS = 2700 * 5 / (15 * 2) = 450; CLKV = 100 * 4 * fb / (450 * 10000).
         EXPECT_EQ(s.be32(l + 28), c.spread ? 450u << 4 | 1u : 0x5000u) << i;
-        EXPECT_EQ(s.be32(l + 32), c.spread ? u32(50ull * 4 * kFb / 4500000) : 0x6000u) << i;
+        EXPECT_EQ(s.be32(l + 32), c.spread ? u32(100ull * 4 * kFb / 4500000) : 0x6000u) << i;
       }
       EXPECT_EQ(s.ram[kDpm + 268], 0);   // the count is a header field, uploaded with the table
       EXPECT_EQ(rig.tab().sclk_level_count, c.clocks.size());
     });
   }
+  // A spread rate of 0 from the BIOS has no modulation: the saved words stay,
+  // for the engine and the memory levels alike.
+  a::Image zero = bios();
+  a::DataTable z(2, 1, 4 + 24);
+  z.u32(4, 4000000).u16(8, 100).u16(10, 0).u8(12, 2).u8(13, 0);
+  z.u32(16, 4000000).u16(20, 100).u16(22, 0).u8(24, 1).u8(25, 0);
+  zero.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = z.build();
+  on_machine([&] {
+    Rig rig(zero);
+    board(rig);
+    pk::phm_cap_set(&rig.h, pk::phm_cap_engine_spread_spectrum);
+    pk::phm_cap_set(&rig.h, pk::phm_cap_memory_spread_spectrum);
+    ASSERT_EQ(pk::ci_populate_all_graphic_levels(&rig.h), 0);
+    ASSERT_EQ(pk::ci_populate_all_memory_levels(&rig.h), 0);
+    EXPECT_EQ(rig.smc.be32(kDpm + 296 + 28), 0x5000u);
+    EXPECT_EQ(rig.smc.be32(kDpm + 296 + 32), 0x6000u);
+    EXPECT_EQ(rig.smc.be32(kDpm + 816 + 64), 0xE000u);
+    EXPECT_EQ(rig.smc.be32(kDpm + 816 + 68), 0xF000u);
+  });
   // The stutter minimum is reported for each level below it, whatever its index.
   auto lines = on_machine([&] {
     Rig rig(bios());
@@ -719,6 +739,8 @@ TEST(CiTableBuild, standard_voltages_from_the_cac_leakage_table) {
        "The SCLK/VDDC Dependency Table does not exist."},
       {"no CAC table", 1000, false, false, true, false, false, 0, 4000, 4000,
        "CAC Leakage Table does not exist, using vddc."},
+      {"CAC table without records", 1000, false, false, false, true, false, 0, 4000, 4000,
+       "CAC Leakage Table does not exist, using vddc."},
       {"empty dependency table", 1000, false, false, false, false, true, 0, 4000, 4000,
        "Unable to get std_vddc from SCLK/VDDC Dependency Table, using vddc."},
       {"equal record past the CAC table", 1100, false, false, false, true, false, 0, 1020 * 4, 1010 * 4,
@@ -742,7 +764,7 @@ TEST(CiTableBuild, standard_voltages_from_the_cac_leakage_table) {
         orv::kfree(rig.h.cac_leakage_table);
         rig.h.cac_leakage_table = nullptr;
       }
-      if (c.short_cac) rig.h.cac_leakage_table->count = 2;
+      if (c.short_cac) rig.h.cac_leakage_table->count = std::string(c.what) == "CAC table without records" ? 0 : 2;
       rc = pk::ci_get_std_voltage_value_sidd(&rig.h, c.voltage, &hi, &lo);
     });
     EXPECT_EQ(rc, c.rc) << c.what;
