@@ -1,5 +1,6 @@
 // The CI SMU manager: mailbox, window 0, firmware upload and header, SMC
-// start and stop, fan table, offsets and limits.
+// start and stop, fan table, offsets, limits and the operations table (the
+// DPM table build is in ci_smumgr_tables.cpp).
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
@@ -14,6 +15,9 @@
 #include "include/kernel/ratelimit.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+
+// The back end whose soft-register address the header read fills.
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 
 namespace orv::pk {
 
@@ -166,12 +170,14 @@ int ci_process_firmware_header(pp_hwmgr* hwmgr) {
     smc_update(hwmgr, smu7_ixSMC_SYSCON_RESET_CNTL, 0, SMC_SYSCON_RESET_CNTL__RST_REG);
     if (upload_firmware(hwmgr)) return -EINVAL;
   }
+  smu7_hwmgr* backend = smu7_priv(hwmgr);
   struct Word {
     u32 offset;
     u32* field;
+    u32* also = nullptr;
   } const words[] = {
       {SMU7_HEADER_DPM_TABLE, &priv->dpm_table_start},
-      {SMU7_HEADER_SOFT_REGISTERS, &priv->soft_regs_start},
+      {SMU7_HEADER_SOFT_REGISTERS, &priv->soft_regs_start, backend ? &backend->soft_regs_start : nullptr},
       {SMU7_HEADER_MC_REG_TABLE, &priv->mc_reg_table_start},
       {SMU7_HEADER_FAN_TABLE, &priv->fan_table_start},
       {SMU7_HEADER_MC_ARB_TABLE, &priv->arb_table_start},
@@ -181,7 +187,10 @@ int ci_process_firmware_header(pp_hwmgr* hwmgr) {
   for (const Word& w : words) {
     u32 v = 0;
     if (ci_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + w.offset, &v, SMU7_SMC_RAM_END)) result = 1;
-    else *w.field = v;
+    else {
+      *w.field = v;
+      if (w.also) *w.also = v;
+    }
   }
   return result;
 }
@@ -265,12 +274,18 @@ constexpr pp_smumgr_funcs ci_smu_funcs = {
     .get_argument = smu7_get_argument,
     .send_msg_to_smc = ci_send_msg_to_smc,
     .send_msg_to_smc_with_parameter = ci_send_msg_to_smc_with_parameter,
+    .update_smc_table = ci_update_smc_table,
     .process_firmware_header = ci_process_firmware_header,
+    .update_sclk_threshold = ci_update_sclk_threshold,
     .thermal_setup_fan_table = ci_thermal_setup_fan_table,
+    .init_smc_table = ci_init_smc_table,
+    .populate_all_graphic_levels = ci_populate_all_graphic_levels,
+    .populate_all_memory_levels = ci_populate_all_memory_levels,
     .initialize_mc_reg_table = ci_initialize_mc_reg_table,
     .get_offsetof = ci_get_offsetof,
     .get_mac_definition = ci_get_mac_definition,
     .is_dpm_running = ci_is_dpm_running,
+    .update_dpm_settings = ci_update_dpm_settings,
     .stop_smc = ci_stop_smc,
 };
 

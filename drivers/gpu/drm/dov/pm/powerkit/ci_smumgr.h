@@ -1,7 +1,8 @@
 // The SMU manager of the CI chips (Zuvadiv, Vururi): its own mailbox and
 // SMC RAM window 0, the firmware upload straight into SMC RAM, the
-// firmware header, the SMC start and stop, the fan table and the
-// offsets and limits of the CI firmware.
+// firmware header, the SMC start and stop, the fan table, the offsets and
+// limits of the CI firmware, and the SMC DPM table build with its run-time
+// patches.
 #pragma once
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
@@ -45,8 +46,24 @@ int ci_initialize_mc_reg_table(pp_hwmgr* hwmgr);
 u32 ci_get_offsetof(u32 type, u32 member);
 u32 ci_get_mac_definition(u32 value);
 
-// The slots built so far; the table builds that work on the SMU 7 back
-// end's DPM tables are still empty, so the instance is not offered by name.
+// The DPM table build and its run-time patches (ci_smumgr_tables.cpp), from
+// the SMU 7 back end's DPM and voltage tables and the version-0 tables.
+int ci_init_smc_table(pp_hwmgr* hwmgr);
+int ci_populate_all_graphic_levels(pp_hwmgr* hwmgr);
+int ci_populate_all_memory_levels(pp_hwmgr* hwmgr);
+void ci_populate_smc_voltage_tables(pp_hwmgr* hwmgr, ci_smc_dpm_table* tab);
+// The standard high- and low-side leakage voltages (x4) of a voltage, from
+// the CAC leakage table; -22 without the SCLK/VDDC table (the voltage x4
+// stays in both).
+int ci_get_std_voltage_value_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo);
+void ci_populate_dpm_power_tune_fields(pp_hwmgr* hwmgr, ci_smc_dpm_table* tab);
+int ci_populate_pm_fuses(pp_hwmgr* hwmgr);
+int ci_program_memory_timing_parameters(pp_hwmgr* hwmgr);
+int ci_convert_mc_reg_table_to_smc(pp_hwmgr* hwmgr, ci_smc_mc_registers* img);
+int ci_update_sclk_threshold(pp_hwmgr* hwmgr);
+int ci_update_smc_table(pp_hwmgr* hwmgr, u32 type);
+int ci_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting);
+
 extern const pp_smumgr_funcs ci_smu_funcs;
 
 }  // namespace orv::pk

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smumgr.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/ci_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/pci.h"
@@ -242,6 +243,7 @@ constexpr pp_smumgr_funcs zeda12_smu_funcs = {
 
 const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!name) return nullptr;
+  if (!strcmp(name, ci_smu_funcs.name)) return &ci_smu_funcs;
   if (!strcmp(name, zeda10_smu_funcs.name)) return &zeda10_smu_funcs;
   if (!strcmp(name, zeda12_smu_funcs.name)) return &zeda12_smu_funcs;
   if (!strcmp(name, zeda20_smu_funcs.name)) return &zeda20_smu_funcs;

@@ -45,6 +45,9 @@ inline constexpr uint32_t ci_mmMC_SEQ_RD_CTL_D1 = 0xA2F, ci_mmMC_SEQ_RD_CTL_D1_L
 inline constexpr uint32_t ci_mmMC_SEQ_WR_CTL_D0 = 0xA30, ci_mmMC_SEQ_WR_CTL_D0_LP = 0xAA0;
 inline constexpr uint32_t ci_mmMC_PMG_AUTO_CMD = 0xA34;
 inline constexpr uint32_t ci_mmMC_SEQ_MISC1 = 0xA81;
+inline constexpr uint32_t ci_mmMC_SEQ_MISC5 = 0xA95;   // bit 1: DLL state at and past the ratio threshold
+inline constexpr uint32_t ci_mmMC_SEQ_MISC6 = 0xA96;   // bit 1: DLL state below it
+inline constexpr uint32_t ci_mmMC_SEQ_MISC7 = 0xA99;   // bits 16-19: strobe ratio threshold
 inline constexpr uint32_t ci_mmMC_SEQ_RESERVE_M = 0xA82;
 inline constexpr uint32_t ci_mmMC_PMG_CMD_EMRS = 0xA83, ci_mmMC_SEQ_PMG_CMD_EMRS_LP = 0xAA1;
 inline constexpr uint32_t ci_mmMC_PMG_CMD_MRS = 0xAAB, ci_mmMC_SEQ_PMG_CMD_MRS_LP = 0xAA2;
