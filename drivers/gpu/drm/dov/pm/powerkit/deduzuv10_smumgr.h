@@ -30,6 +30,10 @@ struct deduzuv10_smumgr {
 
 int deduzuv10_smu_init(pp_hwmgr* hwmgr);
 int deduzuv10_start_smu(pp_hwmgr* hwmgr);
+// The two firmware start sequences of a cold SMC (shared with ZedaM): 0 or
+// the failure of the image upload, -1 when the protected start does not pass.
+int deduzuv10_start_smu_in_non_protection_mode(pp_hwmgr* hwmgr);
+int deduzuv10_start_smu_in_protection_mode(pp_hwmgr* hwmgr);
 int deduzuv10_avfs_event_mgr(pp_hwmgr* hwmgr);
 int deduzuv10_process_firmware_header(pp_hwmgr* hwmgr);
 int deduzuv10_update_sclk_threshold(pp_hwmgr* hwmgr);
