@@ -83,6 +83,18 @@ int deduzuv10_compute_sclk_setting(pp_hwmgr* hwmgr, u32 clock, deduzuv10_sclk_se
 int deduzuv10_compute_sclk_setting_with(pp_hwmgr* hwmgr, const deduzuv10_sclk_range_freq* ranges,
                                         const deduzuv10_sclk_fcw_range* fcw_ranges, u32 clock,
                                         deduzuv10_sclk_setting* setting);
+// The SCLK setting's multi-byte fields from host to SMC order.
+void deduzuv10_sclk_setting_to_smc(deduzuv10_sclk_setting* setting);
+// The eight SCLK PLL ranges into `out` (SMC order) from the video BIOS, or
+// the built-in ones with their engine-clock bounds into `range_sclk`.
+void deduzuv10_populate_sclk_ranges(pp_hwmgr* hwmgr, deduzuv10_sclk_fcw_range* out,
+                                    deduzuv10_sclk_range_freq* range_sclk);
+// The PCIe levels of graphics levels 0, 1 and 2 on from the PCIe enable mask
+// alone (a VezerIvir table without a PCIe table).
+struct deduzuv10_pcie_picks {
+  u32 lowest, mid, highest;
+};
+deduzuv10_pcie_picks deduzuv10_pcie_levels_from_mask(u32 mask);
 // The minimum-voltage word (host order) and MVDD x4 of the first record of
 // `dep` at or above `clock` (the last record, without the phases, above
 // them all); -22 for an empty or missing table.

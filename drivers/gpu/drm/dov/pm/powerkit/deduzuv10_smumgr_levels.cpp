@@ -74,19 +74,6 @@ struct bounded_odn_table {
   const phm_ppt_v1_clock_voltage_table* view() const { return smu7_v1_dep_table(t); }
 };
 
-void sclk_setting_to_smc(deduzuv10_sclk_setting* s) {
-  s->frequency = smu7_to_smc32(s->frequency);
-  s->fcw_int = smu7_to_smc16(s->fcw_int);
-  s->fcw_frac = smu7_to_smc16(s->fcw_frac);
-  s->pcc_fcw_int = smu7_to_smc16(s->pcc_fcw_int);
-  s->sclk_slew_rate = smu7_to_smc16(s->sclk_slew_rate);
-  s->pcc_up_slew_rate = smu7_to_smc16(s->pcc_up_slew_rate);
-  s->pcc_down_slew_rate = smu7_to_smc16(s->pcc_down_slew_rate);
-  s->fcw1_int = smu7_to_smc16(s->fcw1_int);
-  s->fcw1_frac = smu7_to_smc16(s->fcw1_frac);
-  s->sclk_ss_slew_rate = smu7_to_smc16(s->sclk_ss_slew_rate);
-}
-
 // The voltage word and MVDD of one dependency record.
 void record_voltages(const smu7_hwmgr* d, const phm_ppt_v1_clock_voltage_record& e, u32 phases, u32* voltage,
                      u32* mvdd) {
@@ -132,6 +119,19 @@ int deduzuv10_populate_mvdd_value(const phm_ppt_v1_table_info* table, const smu7
   }
   DZ_WARN("MVDD Voltage is outside the supported range.");
   return -EINVAL;
+}
+
+void deduzuv10_sclk_setting_to_smc(deduzuv10_sclk_setting* s) {
+  s->frequency = smu7_to_smc32(s->frequency);
+  s->fcw_int = smu7_to_smc16(s->fcw_int);
+  s->fcw_frac = smu7_to_smc16(s->fcw_frac);
+  s->pcc_fcw_int = smu7_to_smc16(s->pcc_fcw_int);
+  s->sclk_slew_rate = smu7_to_smc16(s->sclk_slew_rate);
+  s->pcc_up_slew_rate = smu7_to_smc16(s->pcc_up_slew_rate);
+  s->pcc_down_slew_rate = smu7_to_smc16(s->pcc_down_slew_rate);
+  s->fcw1_int = smu7_to_smc16(s->fcw1_int);
+  s->fcw1_frac = smu7_to_smc16(s->fcw1_frac);
+  s->sclk_ss_slew_rate = smu7_to_smc16(s->sclk_ss_slew_rate);
 }
 
 int deduzuv10_compute_sclk_setting_with(pp_hwmgr* hwmgr, const deduzuv10_sclk_range_freq* ranges,
@@ -187,10 +187,8 @@ int deduzuv10_compute_sclk_setting(pp_hwmgr* hwmgr, u32 clock, deduzuv10_sclk_se
 
 // --- Graphics levels ---------------------------------------------------------------------
 
-namespace {
-
-void populate_sclk_ranges(pp_hwmgr* hwmgr, deduzuv10_smumgr* priv) {
-  deduzuv10_sclk_fcw_range* out = priv->smc_state_table.sclk_fcw_range;
+void deduzuv10_populate_sclk_ranges(pp_hwmgr* hwmgr, deduzuv10_sclk_fcw_range* out,
+                                    deduzuv10_sclk_range_freq* range_sclk) {
   atomctrl_sclk_range_entry bios[8] = {};
   if (!atomctrl_read_sclk_range_table(hwmgr, bios, 8)) {
     for (u32 i = 0; i < 8; i++) {
@@ -210,10 +208,25 @@ void populate_sclk_ranges(pp_hwmgr* hwmgr, deduzuv10_smumgr* priv) {
     out[i].fcw_pcc = smu7_to_smc16(def.fcw_pcc);
     out[i].fcw_trans_upper = smu7_to_smc16(def.fcw_trans_upper);
     out[i].fcw_trans_lower = smu7_to_smc16(def.fcw_trans_lower);
-    priv->range_sclk[i].lower = (ref * def.fcw_trans_lower) >> def.postdiv;
-    priv->range_sclk[i].upper = (ref * def.fcw_trans_upper) >> def.postdiv;
+    range_sclk[i].lower = (ref * def.fcw_trans_lower) >> def.postdiv;
+    range_sclk[i].upper = (ref * def.fcw_trans_upper) >> def.postdiv;
   }
 }
+
+// The PCIe levels of the graphics levels from the PCIe enable mask alone.
+deduzuv10_pcie_picks deduzuv10_pcie_levels_from_mask(u32 m) {
+  deduzuv10_pcie_picks p{0, 0, 0};
+  if (!m) return p;
+  while (p.highest < 31 && (m & (1u << (p.highest + 1)))) p.highest++;
+  p.lowest = u32(__builtin_ctz(m));
+  u32 count = 0;
+  while (count < p.highest && p.lowest + 1 + count < 32 && !(m & (1u << (p.lowest + 1 + count)))) count++;
+  const u32 mid = p.lowest + 1 + count;
+  p.mid = mid < p.highest ? mid : p.highest;
+  return p;
+}
+
+namespace {
 
 int populate_single_graphic_level(pp_hwmgr* hwmgr, u32 clock, deduzuv10_graphics_level* l) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
@@ -244,28 +257,12 @@ int populate_single_graphic_level(pp_hwmgr* hwmgr, u32 clock, deduzuv10_graphics
   if (d->update_up_hyst) l->up_hyst = u8(d->up_hyst);
   if (d->update_down_hyst) l->down_hyst = u8(d->down_hyst);
   l->sclk_setting = s;
-  sclk_setting_to_smc(&l->sclk_setting);
+  deduzuv10_sclk_setting_to_smc(&l->sclk_setting);
   l->min_voltage = smu7_to_smc32(l->min_voltage);
   l->dynamic_power_1 = smu7_to_smc32(l->dynamic_power_1);
   l->dynamic_power_2 = smu7_to_smc32(l->dynamic_power_2);
   l->activity_level = smu7_to_smc16(l->activity_level);
   return 0;
-}
-
-// The PCIe levels of the graphics levels from the PCIe enable mask alone.
-struct pcie_picks {
-  u32 lowest, mid, highest;
-};
-pcie_picks pcie_levels_from_mask(u32 m) {
-  pcie_picks p{0, 0, 0};
-  if (!m) return p;
-  while (p.highest < 31 && (m & (1u << (p.highest + 1)))) p.highest++;
-  p.lowest = u32(__builtin_ctz(m));
-  u32 count = 0;
-  while (count < p.highest && p.lowest + 1 + count < 32 && !(m & (1u << (p.lowest + 1 + count)))) count++;
-  const u32 mid = p.lowest + 1 + count;
-  p.mid = mid < p.highest ? mid : p.highest;
-  return p;
 }
 
 }  // namespace
@@ -281,7 +278,7 @@ int deduzuv10_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
     u8 rail = 0;
     if (!atomctrl_read_shared_rail(hwmgr, &rail)) t.shared_rail = rail;
   }
-  populate_sclk_ranges(hwmgr, priv);
+  deduzuv10_populate_sclk_ranges(hwmgr, t.sclk_fcw_range, priv->range_sclk);
   // The SMC holds eight levels.
   const u32 n = bounded(sclk.count, DEDUZUV10_MAX_GRAPHICS_LEVELS);
   for (u32 i = 0; i < n; i++) {
@@ -316,7 +313,7 @@ int deduzuv10_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
     }
     for (u32 i = 0; i < n; i++) t.graphics_level[i].pcie_dpm_level = u8(i < p - 1 ? i : p - 1);
   } else {
-    const pcie_picks p = pcie_levels_from_mask(d->dpm_level_enable_mask.pcie_dpm_enable_mask);
+    const deduzuv10_pcie_picks p = deduzuv10_pcie_levels_from_mask(d->dpm_level_enable_mask.pcie_dpm_enable_mask);
     for (u32 i = 0; i < n; i++)
       t.graphics_level[i].pcie_dpm_level = u8(i == 0 ? p.lowest : i == 1 ? p.mid : p.highest);
   }

@@ -42,16 +42,14 @@ u32 zorov_get_offsetof(u32 type, u32 member);
 // The level builders and pieces of the table build (zorov_smumgr_tables.cpp).
 int zorov_calculate_mclk_params(pp_hwmgr* hwmgr, u32 clock, zorov_memory_level* level);
 int zorov_populate_all_memory_levels(pp_hwmgr* hwmgr);
+int zorov_populate_all_graphic_levels(pp_hwmgr* hwmgr);
+// The SCLK PLL setting of `clock` (host order) from the record's ranges.
+int zorov_compute_sclk_setting(pp_hwmgr* hwmgr, u32 clock, deduzuv10_sclk_setting* setting);
 // The deep-sleep divider of an engine clock against the display's minimum
 // engine clock in self refresh (never below 25 MHz).
 u8 zorov_get_sleep_divider_id_from_clock(u32 clock, u32 min_clock_in_sr);
 // The VR configuration word from the back end's voltage-control choices.
 u32 zorov_populate_vr_config(pp_hwmgr* hwmgr);
-
-// From the Deduzuv level builders: the minimum-voltage word and MVDD (x4)
-// of a clock in a dependency table; -22 for an empty table.
-int deduzuv10_get_voltage_for_clock(pp_hwmgr* hwmgr, const phm_ppt_v1_clock_voltage_table* table, u32 clock,
-                                    u32* voltage, u32* mvdd);
 
 extern const pp_smumgr_funcs zorov_smu_funcs;
 
