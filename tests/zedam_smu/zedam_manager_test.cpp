@@ -102,14 +102,17 @@ TEST(ZedamSmu, instance_is_offered_by_name_with_its_offsets_and_limits) {
   });
 }
 
-TEST(ZedamSmu, init_failure_frees_the_record) {
+TEST(ZedamSmu, init_failures_free_the_record) {
   ZmBoard b;
   b.run([&](orv::zeduve_device* adev) {
-    smu7_rig::Manager m(adev, orv::CHIP_ZOROV, &pk::zorov_smu_funcs);
-    orv::slab_fail_at = orv::slab_allocations + 1;
-    EXPECT_EQ(pk::zorov_smu_init(&m.h), -12);
-    orv::slab_fail_at = 0;
-    EXPECT_EQ(m.h.smu_backend, nullptr);
+    // The record itself, then the common layer's first buffer.
+    for (auto [nth, rc] : {std::pair{1, -12}, std::pair{2, -22}}) {
+      smu7_rig::Manager m(adev, orv::CHIP_ZOROV, &pk::zorov_smu_funcs);
+      orv::slab_fail_at = orv::slab_allocations + nth;
+      EXPECT_EQ(pk::zorov_smu_init(&m.h), rc) << nth;
+      orv::slab_fail_at = 0;
+      EXPECT_EQ(m.h.smu_backend, nullptr) << nth;
+    }
   });
 }
 
