@@ -94,7 +94,7 @@ TEST(ZedamTables, graphics_levels_take_fixed_targets_the_bios_pll_words_and_zeda
     rig.set_cap(pk::phm_cap_sclk_deep_sleep);
     rig.set_cap(pk::phm_cap_spll_shutdown);
     rig.adev->pm.pm_display_cfg.min_engine_clock_in_sr = 10000;
-    rig.d->dpm_level_enable_mask.pcie_dpm_enable_mask = 0b1011;
+    rig.d->dpm_level_enable_mask.pcie_dpm_enable_mask = 0b1110;   // lowest 1, mid 2, highest 3
     rig.bench.smc(kDpm + 0x2CC) = 0xA5A5A5A5;
     ASSERT_EQ(pk::zorov_populate_all_graphic_levels(rig.hw()), 0);
     EXPECT_EQ(rig.img().graphics_dpm_level_count, 3);
@@ -102,7 +102,7 @@ TEST(ZedamTables, graphics_levels_take_fixed_targets_the_bios_pll_words_and_zeda
     struct Level {
       u32 clock, vddc;
       u8 divider, pcie, sscg;
-    } const want[] = {{30000, 900, 2, 0, 0}, {60000, 1000, 5, 1, 1}, {90000, 1100, 0, 1, 1}};
+    } const want[] = {{30000, 900, 2, 1, 0}, {60000, 1000, 5, 2, 1}, {90000, 1100, 0, 3, 1}};
     for (u32 i = 0; i < 3; i++) {
       const u32 l = kDpm + 0xEC + 60 * i;
       const Level& w = want[i];
@@ -124,7 +124,7 @@ TEST(ZedamTables, graphics_levels_take_fixed_targets_the_bios_pll_words_and_zeda
     }
     EXPECT_EQ(kDpm + 0xEC + 60, kDpm + 0x128u);
     // Levels 3 to 7 are uploaded empty; nothing beyond the 480 bytes.
-    EXPECT_EQ(rig.be32(kDpm + 0xEC + 180 + 32), 0u);
+    for (u32 at = kDpm + 0xEC + 180; at < kDpm + 0x2CC; at += 4) ASSERT_EQ(rig.bench.smc(at), 0u) << std::hex << at;
     EXPECT_TRUE(rig.smc_written(kDpm + 0x2C8, kDpm + 0x2CC));
     EXPECT_EQ(rig.bench.smc(kDpm + 0x2CC), 0xA5A5A5A5u);
     // No DFS message even though level 0 changed.
@@ -174,6 +174,27 @@ TEST(ZedamTables, graphics_levels_pcie_level_follows_the_speed_table) {
   });
 }
 
+TEST(ZedamTables, graphics_levels_beyond_eight_are_not_built) {
+  for (bool pcie_table : {false, true}) {
+    on_machine([&] {
+      Zorov rig;
+      ready_graphics(rig);
+      rig.levels(rig.d->dpm_table.sclk, {10000, 20000, 30000, 40000, 50000, 60000, 70000, 80000, 90000});
+      rig.d->dpm_level_enable_mask.pcie_dpm_enable_mask = 0b1110;
+      if (pcie_table) {
+        rig.pcie({{1, 16}});
+        rig.levels(rig.d->dpm_table.pcie_speed, {1, 2});
+      }
+      ASSERT_EQ(pk::zorov_populate_all_graphic_levels(rig.hw()), 0);
+      EXPECT_EQ(rig.img().graphics_dpm_level_count, 8) << pcie_table;
+      EXPECT_EQ(rig.be32(kDpm + 0xEC + 60 * 7 + 32), 80000u) << pcie_table;
+      // The record after the eighth level is the memory ACPI level.
+      const pk::zorov_memory_level none{};
+      EXPECT_EQ(memcmp(&rig.img().memory_acpi_level, &none, sizeof(none)), 0) << pcie_table;
+    });
+  }
+}
+
 TEST(ZedamTables, sleep_divider_is_the_largest_keeping_the_clock_at_or_above_the_minimum) {
   struct Case {
     u32 clock, min_sr;
@@ -212,7 +233,7 @@ TEST(ZedamTables, memory_pll_words_come_from_the_bios_answer) {
 }
 
 void ready_memory(Zorov& rig) {
-  rig.levels(rig.d->dpm_table.mclk, {15000, 70000});
+  rig.levels(rig.d->dpm_table.mclk, {60000, 60001});
   rig.tables();
   rig.bench.plain[0x1B35] = 1;
   rig.adev->pm.pm_display_cfg.num_display = 3;
