@@ -3,75 +3,11 @@
 // memory levels with the memory PLL words, the five-word arbiter timings,
 // the deep-sleep divider, the VR configuration, the fan table ZedaM never
 // builds and AVFS enabling.
-#include "drivers/gpu/drm/dov/pm/powerkit/zorov_smumgr.h"
-#include "tests/duva_smu/duva_rig.h"
+#include "tests/zedam_smu/zedam_rig.h"
 
 namespace zedam_tables_test {
 
-using namespace s7;
-namespace a = sim::atom;
-using orv::u16;
-using orv::u8;
-
-constexpr u32 kDpm = 0x10000, kArb = 0x12000, kSoft = 0x14000;
-
-// A command table that answers with the three parameter words given.
-std::vector<uint8_t> answer3(u32 ps0, u32 ps1, u32 ps2, uint8_t bytes) {
-  a::Code c;
-  c.move(a::ps(0), a::imm(ps0));
-  c.move(a::ps(1), a::imm(ps1));
-  if (bytes > 8) c.move(a::ps(2), a::imm(ps2));
-  c.eot();
-  return c.table(0, bytes);
-}
-
-// The engine PLL answer: FCW 7.9, post divider 3, VCO 2, range 1, SSC on.
-constexpr u32 kSclkPs1 = 0x00070009, kSclkPs2 = 0x01010203;
-// The memory PLL answer: clock 0x12345, post divider 3, FCW 7.9.
-constexpr u32 kMpllPs0 = 0x03012345, kMpllPs1 = 0x00070009;
-
-struct Zorov : Rig {
-  pk::zorov_smumgr* m = nullptr;
-  std::string image;
-  explicit Zorov(bool bios = true) : Rig(orv::CHIP_ZOROV) {
-    cgs.ops = &duva_rig::kWindowOps;
-    m = static_cast<pk::zorov_smumgr*>(orv::kzalloc(sizeof(pk::zorov_smumgr), orv::GFP_KERNEL));
-    m->smu7_data.dpm_table_start = kDpm;
-    m->smu7_data.arb_table_start = kArb;
-    m->smu7_data.soft_regs_start = kSoft;
-    h.smu_backend = m;
-    if (bios) {
-      a::Image img;
-      img.command_tables[pk::ATOMCTRL_CMD_COMPUTE_MEMORY_ENGINE_PLL] = answer3(0, kSclkPs1, kSclkPs2, 24);
-      img.command_tables[pk::ATOMCTRL_CMD_MEMORY_CLOCK_PARAMETERS] = answer3(kMpllPs0, kMpllPs1, 0, 8);
-      img.command_tables[pk::ATOMCTRL_CMD_DYNAMIC_MEMORY_SETTINGS] = duva_rig::answer(0);
-      image = img.build();
-      adev->mode_info.atom_context =
-          orv::zeduve_atom_parse(duva_rig::null_card(), image.data(), uint32_t(image.size()));
-    }
-  }
-  ~Zorov() {
-    if (adev->mode_info.atom_context) orv::zeduve_atom_destroy(adev->mode_info.atom_context);
-    adev->mode_info.atom_context = nullptr;
-    orv::kfree(m);
-    h.smu_backend = nullptr;
-  }
-  uint8_t byte(u32 addr) { return uint8_t(bench.smc(addr & ~3u) >> (8 * (3 - (addr & 3)))); }
-  u32 be32(u32 addr) { return u32(byte(addr)) << 24 | u32(byte(addr + 1)) << 16 | u32(byte(addr + 2)) << 8 | byte(addr + 3); }
-  uint16_t be16(u32 addr) { return uint16_t(byte(addr) << 8 | byte(addr + 1)); }
-  void levels(pk::smu7_single_dpm_table& t, const std::vector<u32>& clocks) {
-    t.count = u32(clocks.size());
-    for (size_t i = 0; i < clocks.size(); i++) t.levels[i] = {true, clocks[i], 0};
-  }
-  pk::zorov_dpm_table& img() { return m->smc_state_table; }
-  bool smc_written(u32 from, u32 to) const {
-    for (auto& w : bench.writes)
-      if (w.space == SMC && w.reg >= from && w.reg < to) return true;
-    return false;
-  }
-};
-
-constexpr u32 word(u32 vddc, u32 vddci, u32 phases) { return vddc * 4 | vddci * 4 << 15 | phases << 30; }
+using namespace zedam_rig;
 
 // --- Graphics levels ---------------------------------------------------------------
 

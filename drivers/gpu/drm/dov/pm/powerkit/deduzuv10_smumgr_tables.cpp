@@ -3,14 +3,19 @@
 // levels, BAPM and fan limits, the clock stretcher, the AVFS coefficients,
 // the voltage-regulator configuration, GPIO pins and BIF dividers, all in
 // the record's DPM table copy (SMC byte order), then uploaded into SMC RAM
-// with the PM fuse table after it.
+// with the PM fuse table after it.  The same build fills the ZedaM table:
+// its steps are templates over the table, and the few places where ZedaM
+// differs ask which table they fill.
 #include <stddef.h>
+
+#include <type_traits>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zorov_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -45,6 +50,8 @@ constexpr u32 mmGPIOPAD_A = 0x183;
 constexpr u32 HDR_PM_FUSE_TABLE = SMU7_FIRMWARE_HEADER_LOCATION + DEDUZUV10_HEADER_PM_FUSE_TABLE;
 constexpr u32 HDR_AVFS_MEAN_SIGMA = SMU7_FIRMWARE_HEADER_LOCATION + DEDUZUV10_HEADER_AVFS_MEAN_SIGMA;
 constexpr u32 HDR_AVFS_SCLK_OFFSETS = SMU7_FIRMWARE_HEADER_LOCATION + DEDUZUV10_HEADER_AVFS_SCLK_OFFSETS;
+constexpr u32 HDR_ZOROV_AVFS_MEAN_SIGMA = SMU7_FIRMWARE_HEADER_LOCATION + ZOROV_HEADER_AVFS_MEAN_SIGMA;
+constexpr u32 HDR_ZOROV_AVFS_SCLK_OFFSETS = SMU7_FIRMWARE_HEADER_LOCATION + ZOROV_HEADER_AVFS_SCLK_OFFSETS;
 constexpr u32 SOFT_ALLOW_MVDD_SWITCH = 0x70;
 constexpr u32 LIMIT = SMU7_SMC_RAM_END;
 constexpr u32 kGpioVrHot = 61, kGpioAcDc = 60, kGpioThermalOut = 65;
@@ -54,6 +61,26 @@ u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device,
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 deduzuv10_smumgr* priv_of(pp_hwmgr* h) { return static_cast<deduzuv10_smumgr*>(h->smu_backend); }
+
+// The manager record that holds a DPM table copy, and whether it is ZedaM's.
+template <class T>
+struct table_chip;
+template <>
+struct table_chip<deduzuv10_dpm_table> {
+  using manager = deduzuv10_smumgr;
+  static constexpr bool zedam = false;
+};
+template <>
+struct table_chip<zorov_dpm_table> {
+  using manager = zorov_smumgr;
+  static constexpr bool zedam = true;
+};
+template <class T>
+constexpr bool is_zedam = table_chip<T>::zedam;
+template <class T>
+typename table_chip<T>::manager* manager_of(pp_hwmgr* h) {
+  return static_cast<typename table_chip<T>::manager*>(h->smu_backend);
+}
 u32 bounded(u32 count, u32 max) { return count < max ? count : max; }
 
 constinit const phm_cac_tdp_limits kNoLimits = {};
@@ -98,14 +125,15 @@ constexpr board_revs kCksOffSet3[] = {{0x67DF, 5, {0xE3, 0xE4, 0xE5, 0xE7, 0xEF}
 constexpr board_revs kCksOffReplaced[] = {{0x67EF, 1, {0xE5}}, {0x67FF, 1, {0xEF}}};
 
 int copy_to_table(pp_hwmgr* h, u32 offset, const void* src, u32 bytes) {
-  return smu7_copy_bytes_to_smc(h, priv_of(h)->smu7_data.dpm_table_start + offset, static_cast<const u8*>(src),
-                                bytes, LIMIT);
+  // Both records begin with the common part.
+  return smu7_copy_bytes_to_smc(h, static_cast<smu7_smumgr*>(h->smu_backend)->dpm_table_start + offset,
+                                static_cast<const u8*>(src), bytes, LIMIT);
 }
 
 // --- Voltage tables ------------------------------------------------------------------------
 
-void gpio_patterns(const atomctrl_voltage_table& v, deduzuv10_dpm_table* t, deduzuv10_smio_pattern* patterns,
-                   u32* mask) {
+template <class T>
+void gpio_patterns(const atomctrl_voltage_table& v, T* t, deduzuv10_smio_pattern* patterns, u32* mask) {
   const u32 n = bounded(v.count, DEDUZUV10_MAX_SMIO_PATTERNS);
   for (u32 i = 0; i < n; i++) {
     patterns[i].voltage = smu7_to_smc16(u16(v.entries[i].value * 4));
@@ -115,15 +143,18 @@ void gpio_patterns(const atomctrl_voltage_table& v, deduzuv10_dpm_table* t, dedu
   *mask = v.mask_low;
 }
 
-void populate_voltage_tables(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+void populate_voltage_tables(pp_hwmgr* hwmgr, T* t) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
   memset(t->smio, 0, sizeof(t->smio));
   if (d->vddc_control == SMU7_VOLTAGE_CONTROL_NONE) return;
-  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_GPIO)
+  // ZedaM has no VDDC patterns, and its first SMIO mask is the VDDCI table's.
+  if (!is_zedam<T> && d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_GPIO)
     gpio_patterns(d->vddc_voltage_table, t, t->smio_table1, &t->smio_mask1);
   if (d->vddci_control == SMU7_VOLTAGE_CONTROL_BY_GPIO)
     gpio_patterns(d->vddci_voltage_table, t, t->smio_table1, &t->smio_mask1);
+  if (is_zedam<T>) t->smio_mask1 = d->vddci_voltage_table.mask_low;
   if (d->mvdd_control == SMU7_VOLTAGE_CONTROL_BY_GPIO) {
     gpio_patterns(d->mvdd_voltage_table, t, t->smio_table2, &t->smio_mask2);
     t->mvdd_level_count = smu7_to_smc32(bounded(d->mvdd_voltage_table.count, DEDUZUV10_MAX_SMIO_PATTERNS));
@@ -143,7 +174,8 @@ void populate_voltage_tables(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
 
 // --- ULV and link levels ---------------------------------------------------------------------
 
-void populate_ulv(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+void populate_ulv(pp_hwmgr* hwmgr, T* t) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
   const u16 offset = pt ? pt->ulv_voltage_offset : 0;
@@ -153,7 +185,7 @@ void populate_ulv(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   u.dynamic_power_2 = 0;
   u.vddc_offset = smu7_to_smc16(offset);
   u.vddc_offset_vid = u8(u32(offset) * 100 / 625);
-  if (board_in(hwmgr, kListA) || hwmgr->chip_id == CHIP_DEDUZUV12)
+  if (is_zedam<T> || board_in(hwmgr, kListA) || hwmgr->chip_id == CHIP_DEDUZUV12)
     u.vddc_phase = u8(d->vddc_phase_shed_control ^ 3);
   else
     u.vddc_phase = d->vddc_phase_shed_control ? 0 : 1;
@@ -164,7 +196,8 @@ void populate_ulv(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
 // so both fit the SMC's eight link levels.
 u32 pcie_level_count(const smu7_hwmgr* d) { return bounded(d->dpm_table.pcie_speed.count, DEDUZUV10_MAX_LINK_LEVELS - 1); }
 
-void populate_link_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+void populate_link_levels(pp_hwmgr* hwmgr, T* t) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   const smu7_single_dpm_table& pcie = d->dpm_table.pcie_speed;
   const u32 p = pcie_level_count(d);
@@ -191,7 +224,8 @@ void sclk_setting_to_smc(deduzuv10_sclk_setting* s) {
   for (u16* w : words) *w = smu7_to_smc16(*w);
 }
 
-int populate_acpi_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+int populate_acpi_levels(pp_hwmgr* hwmgr, T* t) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
   const smu7_vbios_boot_state& b = d->vbios_boot_state;
@@ -201,7 +235,9 @@ int populate_acpi_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   if (deduzuv10_get_voltage_for_clock(d, dep_sclk(pt), b.sclk_bootup_value, &a.min_voltage, &mvdd))
     DZ_WARN("Cannot find ACPI VDDC voltage value in Clock Dependency Table");
   deduzuv10_sclk_setting s{};
-  if (deduzuv10_compute_sclk_setting(hwmgr, b.sclk_bootup_value, &s)) {
+  const int sclk_rc = is_zedam<T> ? zorov_compute_sclk_setting(hwmgr, b.sclk_bootup_value, &s)
+                                  : deduzuv10_compute_sclk_setting(hwmgr, b.sclk_bootup_value, &s);
+  if (sclk_rc) {
     DZ_WARN("Error retrieving Engine Clock dividers from VBIOS.");
     return -EINVAL;
   }
@@ -215,7 +251,7 @@ int populate_acpi_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   a.dynamic_power_2 = smu7_to_smc32(a.dynamic_power_2);
   sclk_setting_to_smc(&a.sclk_setting);
 
-  deduzuv10_memory_level& m = t->memory_acpi_level;
+  auto& m = t->memory_acpi_level;
   int result = 0;
   m.mclk_frequency = b.mclk_bootup_value;
   if (deduzuv10_get_voltage_for_clock(d, dep_mclk(pt), m.mclk_frequency, &m.min_voltage, &mvdd)) {
@@ -230,7 +266,9 @@ int populate_acpi_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   m.up_hyst = 0;
   m.down_hyst = 100;
   m.voltage_down_hyst = 0;
-  m.activity_level = smu7_to_smc16(d->current_profile_setting.sclk_activity);
+  // Deduzuv takes the profile's SCLK activity here, ZedaM its MCLK activity.
+  const smu7_profile_setting& prof = d->current_profile_setting;
+  m.activity_level = smu7_to_smc16(is_zedam<T> ? prof.mclk_activity : prof.sclk_activity);
   m.mclk_frequency = smu7_to_smc32(m.mclk_frequency);
   m.min_voltage = smu7_to_smc32(m.min_voltage);
   return result;
@@ -284,7 +322,8 @@ int populate_ext_levels(pp_hwmgr* hwmgr, u32 phm_ppt_v1_mm_clock_record::*clock,
   return 0;
 }
 
-int populate_uvd_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+int populate_uvd_levels(pp_hwmgr* hwmgr, T* t) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_mm_clock_table* mm = mm_table(hwmgr);
   const u32 n = mm_count(mm, DEDUZUV10_MAX_UVD_LEVELS);
@@ -324,18 +363,22 @@ bool first_at_or_above(const phm_ppt_v1_clock_voltage_table* dep, u32 max, u32 c
   return false;
 }
 
-void populate_boot_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+// ZedaM needs both boot clocks among its DPM levels: 0 or the failed search.
+template <class T>
+int populate_boot_levels(pp_hwmgr* hwmgr, T* t) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
   const smu7_vbios_boot_state& b = d->vbios_boot_state;
   t->graphics_boot_level = 0;
   t->memory_boot_level = 0;
   u32 level = 0;
-  if (!phm_find_boot_level(smu7_vi_table(d->dpm_table.sclk), b.sclk_bootup_value, &level))
-    t->graphics_boot_level = u8(level);
+  int r = phm_find_boot_level(smu7_vi_table(d->dpm_table.sclk), b.sclk_bootup_value, &level);
+  if (!r) t->graphics_boot_level = u8(level);
+  else if (is_zedam<T>) return r;
   level = 0;
-  if (!phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), b.mclk_bootup_value, &level))
-    t->memory_boot_level = u8(level);
+  r = phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), b.mclk_bootup_value, &level);
+  if (!r) t->memory_boot_level = u8(level);
+  else if (is_zedam<T>) return r;
   t->boot_vddc = smu7_to_smc16(u16(b.vddc_bootup_value * 4));
   t->boot_vddci = smu7_to_smc16(u16(b.vddci_bootup_value * 4));
   t->boot_mvdd = smu7_to_smc16(u16(b.mvdd_bootup_value * 4));
@@ -343,11 +386,13 @@ void populate_boot_levels(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   // only the records that can be levels are searched.
   first_at_or_above(dep_sclk(pt), DEDUZUV10_MAX_GRAPHICS_LEVELS, b.sclk_bootup_value, &t->graphics_boot_level);
   first_at_or_above(dep_mclk(pt), DEDUZUV10_MAX_MEMORY_LEVELS, b.mclk_bootup_value, &t->memory_boot_level);
+  return 0;
 }
 
-void populate_bapm(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+void populate_bapm(pp_hwmgr* hwmgr, T* t) {
   const phm_cac_tdp_limits& c = limits_of(smu7_v1_tables(hwmgr));
-  const deduzuv10_power_tune_defaults* def = priv_of(hwmgr)->power_tune_defaults;
+  const deduzuv10_power_tune_defaults* def = manager_of<T>(hwmgr)->power_tune_defaults;
   const pp_fan_info& f = hwmgr->fan_control_parameters;
   t->default_tdp = smu7_to_smc16(u16(c.tdp * 128));
   t->target_tdp = smu7_to_smc16(u16(c.tdp * 128));
@@ -371,14 +416,17 @@ void populate_zero_rpm(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
 
 // --- Clock stretcher and AVFS -------------------------------------------------------------------
 
-int populate_clock_stretcher(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+int populate_clock_stretcher(pp_hwmgr* hwmgr, T* t) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
   const phm_cac_tdp_limits& c = limits_of(pt);
   const u32 amount = c.clock_stretch_amount & 0xFF;
   u32 v = 0;
   if (atomctrl_read_efuse(hwmgr, kCksEfuseFirst, kCksEfuseLast, &v)) v = 0;
-  const u32 ro = (d->ro_range_maximum - d->ro_range_minimum) * v / 255 + d->ro_range_minimum;
+  // ZedaM's ring-oscillator range is fixed at 1,200 to 2,500.
+  const u32 ro = is_zedam<T> ? v * 1300 / 255 + 1200
+                             : (d->ro_range_maximum - d->ro_range_minimum) * v / 255 + d->ro_range_minimum;
   const u32 R = ro * 1000000u;
   const phm_ppt_v1_clock_voltage_table* dep = dep_sclk(pt);
   const u32 n = dep_count(dep, 8);
@@ -388,7 +436,7 @@ int populate_clock_stretcher(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
     enables = u8(enables | (e.cks_enable << i));
     const u32 mhz = e.clk / 100;
     u32 num_without, den_without, num_with, den_with;
-    if (hwmgr->chip_id == CHIP_DEDUZUV10) {
+    if (is_zedam<T> || hwmgr->chip_id == CHIP_DEDUZUV10) {
       num_without = 2823594000u + 136418u * mhz - R;
       den_without = 2424180u - 1132925u * mhz / 1000;
       num_with = 2862202000u + 3232u * mhz - R;
@@ -410,7 +458,7 @@ int populate_clock_stretcher(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   t->ldo_ref_sel = c.cks_ldo_refsel ? c.cks_ldo_refsel : 5;
   if (amount == 0 || amount > 5) {
     phm_cap_unset(hwmgr, phm_cap_clock_stretcher);
-    DZ_WARN("Stretch Amount in PPTable not supported");
+    DZ_WARN(is_zedam<T> ? "Stretch Amount in PPTable not supported\n" : "Stretch Amount in PPTable not supported");
     return -EINVAL;
   }
   smc_wreg(hwmgr, ixPWR_CKS_CNTL, smc_rreg(hwmgr, ixPWR_CKS_CNTL) & ~1u);
@@ -458,10 +506,12 @@ void adjust_avfs_record(pp_hwmgr* hwmgr, atomctrl_avfs_parameters* p) {
   }
 }
 
-int populate_avfs_parameters(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+int populate_avfs_parameters(pp_hwmgr* hwmgr, T* t) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   if (!hwmgr->avfs_supported) return 0;
-  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_GPIO) {
+  // ZedaM neither checks the VDDC control nor corrects the record per board.
+  if (!is_zedam<T> && d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_GPIO) {
     hwmgr->avfs_supported = false;
     return 0;
   }
@@ -470,7 +520,7 @@ int populate_avfs_parameters(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
     DZ_WARN("Failed to populate AVFS Parameters!");
     return r;
   }
-  adjust_avfs_record(hwmgr, &p);
+  if (!is_zedam<T>) adjust_avfs_record(hwmgr, &p);
   t->avfs_droop[0].a0 = smu7_to_smc32(p.ulGB_VDROOP_TABLE_CKSON_a0);
   t->avfs_droop[0].a1 = smu7_to_smc32(p.ulGB_VDROOP_TABLE_CKSON_a1);
   t->avfs_droop[0].a2 = smu7_to_smc32(p.ulGB_VDROOP_TABLE_CKSON_a2);
@@ -502,9 +552,11 @@ int populate_avfs_parameters(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   u32 addr = 0;
   // Without the mean-sigma address the firmware keeps its own record; the
   // build goes on.
-  if (!smu7_read_smc_sram_dword(hwmgr, HDR_AVFS_MEAN_SIGMA, &addr, LIMIT))
+  const u32 hdr_mean_sigma = is_zedam<T> ? HDR_ZOROV_AVFS_MEAN_SIGMA : HDR_AVFS_MEAN_SIGMA;
+  const u32 hdr_sclk_offsets = is_zedam<T> ? HDR_ZOROV_AVFS_SCLK_OFFSETS : HDR_AVFS_SCLK_OFFSETS;
+  if (!smu7_read_smc_sram_dword(hwmgr, hdr_mean_sigma, &addr, LIMIT))
     smu7_copy_bytes_to_smc(hwmgr, addr, reinterpret_cast<const u8*>(&ms), sizeof(ms), LIMIT);
-  if (const int r = smu7_read_smc_sram_dword(hwmgr, HDR_AVFS_SCLK_OFFSETS, &addr, LIMIT)) {
+  if (const int r = smu7_read_smc_sram_dword(hwmgr, hdr_sclk_offsets, &addr, LIMIT)) {
     DZ_WARN("Failed to populate AVFS Parameters!");
     return r;
   }
@@ -555,7 +607,8 @@ void populate_vr_config(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   d->vr_config = v;
 }
 
-void populate_gpio_pins(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
+template <class T>
+void populate_gpio_pins(pp_hwmgr* hwmgr, T* t) {
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
   atomctrl_gpio_pin pin{};
   if (atomctrl_get_pp_assign_pin(hwmgr, kGpioVrHot, &pin)) {
@@ -591,8 +644,9 @@ void populate_gpio_pins(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
   }
 }
 
-int populate_bif_sclk(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
-  deduzuv10_smumgr* priv = priv_of(hwmgr);
+template <class T>
+int populate_bif_sclk(pp_hwmgr* hwmgr, T* t) {
+  const auto* priv = manager_of<T>(hwmgr);
   const u32 p = pcie_level_count(smu7_priv(hwmgr));
   for (u32 i = 0; i <= p; i++) {
     atomctrl_sclk_dividers_vi div{};
@@ -609,8 +663,9 @@ int populate_bif_sclk(pp_hwmgr* hwmgr, deduzuv10_dpm_table* t) {
 
 // --- PM fuses ---------------------------------------------------------------------------------
 
+template <class T>
 int populate_pm_fuses(pp_hwmgr* hwmgr) {
-  deduzuv10_smumgr* priv = priv_of(hwmgr);
+  auto* priv = manager_of<T>(hwmgr);
   const phm_cac_tdp_limits& c = limits_of(smu7_v1_tables(hwmgr));
   const deduzuv10_power_tune_defaults* def = priv->power_tune_defaults;
   deduzuv10_pm_fuses& f = priv->power_tune_table;
@@ -650,18 +705,23 @@ int populate_pm_fuses(pp_hwmgr* hwmgr) {
   return 0;
 }
 
-}  // namespace
-
-int deduzuv10_init_smc_table(pp_hwmgr* hwmgr) {
-  deduzuv10_smumgr* priv = priv_of(hwmgr);
+// The whole build, in the order the firmware expects; for ZedaM the
+// graphics, memory and ARB steps and the VR configuration are ZedaM's own,
+// there are no SAMU levels and no zero-RPM fan limits, the boot levels must
+// be found, and a PCIe speed table without levels is refused.
+template <class T>
+int build_smc_table(pp_hwmgr* hwmgr) {
+  constexpr bool zedam = is_zedam<T>;
+  auto* priv = manager_of<T>(hwmgr);
   smu7_hwmgr* d = smu7_priv(hwmgr);
   const phm_ppt_v1_table_info* pt = smu7_v1_tables(hwmgr);
-  deduzuv10_dpm_table* t = &priv->smc_state_table;
+  T* t = &priv->smc_state_table;
   auto fail = [](const char* msg, int rc) {
     DZ_WARN(msg);
     return rc;
   };
   int r;
+  if (zedam) phm_cap_set(hwmgr, phm_cap_automatic_dc_transition);
   priv->power_tune_defaults = &deduzuv10_power_tune_defaults_set;
   populate_voltage_tables(hwmgr, t);
   t->system_flags = 0;
@@ -670,21 +730,23 @@ int deduzuv10_init_smc_table(pp_hwmgr* hwmgr) {
   if (d->is_gddr5) t->system_flags |= 1u << 2;
   populate_ulv(hwmgr, t);
   populate_link_levels(hwmgr, t);
-  if ((r = deduzuv10_populate_all_graphic_levels(hwmgr))) return fail("Failed to initialize Graphics Level!", r);
-  if ((r = deduzuv10_populate_all_memory_levels(hwmgr))) return fail("Failed to initialize Memory Level!", r);
+  r = zedam ? zorov_populate_all_graphic_levels(hwmgr) : deduzuv10_populate_all_graphic_levels(hwmgr);
+  if (r) return fail("Failed to initialize Graphics Level!", r);
+  r = zedam ? zorov_populate_all_memory_levels(hwmgr) : deduzuv10_populate_all_memory_levels(hwmgr);
+  if (r) return fail("Failed to initialize Memory Level!", r);
   if ((r = populate_acpi_levels(hwmgr, t))) return fail("Failed to initialize ACPI Level!", r);
   if ((r = populate_ext_levels(hwmgr, &phm_ppt_v1_mm_clock_record::eclk, t->vce_level, &t->vce_level_count,
                                &t->vce_boot_level, "can not find divide id for VCE engine clock")))
     return fail("Failed to initialize VCE Level!", r);
-  if ((r = populate_ext_levels(hwmgr, &phm_ppt_v1_mm_clock_record::samclock, t->samu_level, &t->samu_level_count,
-                               &t->samu_boot_level, nullptr)))
+  if (!zedam && (r = populate_ext_levels(hwmgr, &phm_ppt_v1_mm_clock_record::samclock, t->samu_level,
+                                         &t->samu_level_count, &t->samu_boot_level, nullptr)))
     return fail("Failed to initialize SAMU Level!", r);
-  if ((r = deduzuv10_program_memory_timing_parameters(hwmgr)))
-    return fail("Failed to Write ARB settings for the initial state.", r);
+  r = zedam ? zorov_program_memory_timing_parameters(hwmgr) : deduzuv10_program_memory_timing_parameters(hwmgr);
+  if (r) return fail("Failed to Write ARB settings for the initial state.", r);
   if ((r = populate_uvd_levels(hwmgr, t))) return fail("Failed to initialize UVD Level!", r);
-  populate_boot_levels(hwmgr, t);
+  if ((r = populate_boot_levels(hwmgr, t))) return fail("Failed to initialize Boot Level!", r);
   populate_bapm(hwmgr, t);
-  populate_zero_rpm(hwmgr, t);
+  if constexpr (!zedam) populate_zero_rpm(hwmgr, t);
   if (phm_cap_enabled(hwmgr, phm_cap_clock_stretcher) && (r = populate_clock_stretcher(hwmgr, t)))
     return fail("Failed to populate Clock Stretcher Data Table!", r);
   if ((r = populate_avfs_parameters(hwmgr, t))) return r;
@@ -702,10 +764,13 @@ int deduzuv10_init_smc_table(pp_hwmgr* hwmgr) {
   t->memory_thermal_throttle_enable = 1;
   t->voltage_response_time = 0;
   t->phase_response_time = 0;
+  if (zedam && !pcie_level_count(d))
+    return fail("There must be 1 or more PCIE levels defined in PPTable.", -EINVAL);
   t->pcie_boot_link_level = u8(pcie_level_count(d));
   t->pcie_gen_interval = 1;
   t->vr_config = 0;
-  populate_vr_config(hwmgr, t);
+  if constexpr (zedam) t->vr_config |= zorov_populate_vr_config(hwmgr);
+  else populate_vr_config(hwmgr, t);
   t->thermal_gpio = 17;
   t->sclk_step_size = 0x4000;
   populate_gpio_pins(hwmgr, t);
@@ -721,13 +786,27 @@ int deduzuv10_init_smc_table(pp_hwmgr* hwmgr) {
   t->temperature_limit_low = smu7_to_smc16(t->temperature_limit_low);
   t->voltage_response_time = smu7_to_smc16(t->voltage_response_time);
   t->phase_response_time = smu7_to_smc16(t->phase_response_time);
+  static_assert(DEDUZUV10_DPM_TABLE_UPLOAD_START == ZOROV_DPM_TABLE_UPLOAD_START);
   if ((r = copy_to_table(hwmgr, DEDUZUV10_DPM_TABLE_UPLOAD_START,
                          reinterpret_cast<const u8*>(t) + DEDUZUV10_DPM_TABLE_UPLOAD_START,
                          sizeof(*t) - DEDUZUV10_DPM_TABLE_UPLOAD_START)))
     return fail("Failed to upload dpm data to SMC memory!", r);
-  if (phm_cap_enabled(hwmgr, phm_cap_power_containment) && populate_pm_fuses(hwmgr))
+  if (phm_cap_enabled(hwmgr, phm_cap_power_containment) && populate_pm_fuses<T>(hwmgr))
     return fail("Failed to  populate PM fuses to SMC memory!", -EINVAL);
+  if constexpr (zedam) {
+    // The RLC's mode switches follow the compute units in use; the firmware
+    // only records the count, so its answer does not matter.
+    const u32 cus = hwmgr->adev ? hwmgr->adev->gfx.cu_info.number : 0;
+    (void)smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_enable_mode_switch_rlc_notification, cus, nullptr);
+  }
   return 0;
 }
+
+}  // namespace
+
+int deduzuv10_init_smc_table(pp_hwmgr* hwmgr) { return build_smc_table<deduzuv10_dpm_table>(hwmgr); }
+
+// The ZedaM manager's table build (its slot filler; zorov_smumgr.h).
+int zorov_init_smc_table(pp_hwmgr* hwmgr) { return build_smc_table<zorov_dpm_table>(hwmgr); }
 
 }  // namespace orv::pk

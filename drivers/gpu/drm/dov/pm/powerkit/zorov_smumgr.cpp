@@ -223,6 +223,7 @@ constexpr pp_smumgr_funcs zorov_smu_funcs = {
     .update_sclk_threshold = zorov_update_sclk_threshold,
     .thermal_setup_fan_table = zorov_thermal_setup_fan_table,
     .thermal_avfs_enable = zorov_thermal_avfs_enable,
+    .init_smc_table = zorov_init_smc_table,
     .populate_all_graphic_levels = zorov_populate_all_graphic_levels,
     .populate_all_memory_levels = zorov_populate_all_memory_levels,
     .get_offsetof = zorov_get_offsetof,

@@ -50,6 +50,9 @@ int zorov_compute_sclk_setting(pp_hwmgr* hwmgr, u32 clock, deduzuv10_sclk_settin
 u8 zorov_get_sleep_divider_id_from_clock(u32 clock, u32 min_clock_in_sr);
 // The VR configuration word from the back end's voltage-control choices.
 u32 zorov_populate_vr_config(pp_hwmgr* hwmgr);
+// The whole DPM table build and upload: the Deduzuv build on the ZedaM
+// table (deduzuv10_smumgr_tables.cpp), with the ZedaM steps above.
+int zorov_init_smc_table(pp_hwmgr* hwmgr);
 
 extern const pp_smumgr_funcs zorov_smu_funcs;
 
