@@ -156,4 +156,40 @@ TEST(ZedamInit, avfs_step_keeps_the_flag_under_gpio_vddc_and_reads_the_video_bio
   EXPECT_EQ(count_lines(lines, "Failed to populate AVFS Parameters!"), 1);
 }
 
+TEST(ZedamInit, avfs_record_goes_to_the_zedam_header_addresses_without_board_corrections) {
+  on_machine([&] {
+    Zorov rig(true, true);
+    ready(rig);
+    // VDDC under GPIO: Deduzuv would drop AVFS; ZedaM keeps it and puts no
+    // VDDC patterns into the SMIO table.
+    rig.d->vddc_control = G;
+    rig.d->vddc_voltage_table.count = 1;
+    rig.d->vddc_voltage_table.entries[0].value = 900;
+    rig.d->vddc_voltage_table.entries[0].smio_low = 0x4;
+    rig.h.avfs_supported = true;
+    rig.pdev.device = 0x67DF;   // a board Deduzuv corrects; ZedaM does not
+    rig.pdev.revision = 0xE3;
+    rig.v1->vdd_dep_on_sclk->entries[0].cks_voffset = 125;
+    rig.v1->vdd_dep_on_sclk->entries[1].sclk_offset = 700;
+    rig.bench.smc(0x20078) = 0x15000;   // mean-sigma record
+    rig.bench.smc(0x2007C) = 0x15100;   // SCLK offsets
+    rig.bench.smc(0x20068) = 0x16000;   // where Deduzuv keeps them
+    rig.bench.smc(0x2006C) = 0x16100;
+    ASSERT_EQ(pk::zorov_init_smc_table(rig.hw()), 0);
+    EXPECT_TRUE(rig.h.avfs_supported);
+    EXPECT_EQ(rig.be32(kDpm + 0x76C), 0x01020304u);        // droop set 0: stretcher on
+    EXPECT_EQ(rig.be32(kDpm + 0x76C + 16), 0x0A0B0C0Du);   // droop set 1: off, as read
+    EXPECT_EQ(rig.be32(kDpm + 0x78C), 0x00C0FFEEu);        // fuse line 0 m1
+    EXPECT_EQ(rig.be16(kDpm + 0xE4), 0x1234);
+    EXPECT_EQ(rig.d->avfs_vdroop_override_setting, 0b0111u);
+    EXPECT_TRUE(rig.d->apply_avfs_cks_off_voltage);
+    EXPECT_EQ(rig.be32(0x15000), 0x11111111u);
+    EXPECT_EQ(rig.byte(0x15000 + 20), 125 * 100 / 625);
+    EXPECT_EQ(rig.be16(0x15100 + 2), 7);
+    EXPECT_FALSE(rig.smc_written(0x16000, 0x16200));
+    for (u32 a = kDpm + 0x7C; a < kDpm + 0x8C; a += 4) EXPECT_EQ(rig.bench.smc(a), 0u) << std::hex << a;
+    EXPECT_EQ(rig.bench.smc(kDpm + 0x5F0), 0u);            // SMIO word 0
+  });
+}
+
 }  // namespace zedam_init_test

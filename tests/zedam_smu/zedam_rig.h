@@ -34,7 +34,8 @@ inline constexpr u32 kMpllPs0 = 0x03012345, kMpllPs1 = 0x00070009;
 struct Zorov : Rig {
   pk::zorov_smumgr* m = nullptr;
   std::string image;
-  explicit Zorov(bool bios = true) : Rig(orv::CHIP_ZOROV) {
+  // `avfs`: the BIOS also carries an AVFS record (ASIC profiling table).
+  explicit Zorov(bool bios = true, bool avfs = false) : Rig(orv::CHIP_ZOROV) {
     cgs.ops = &duva_rig::kWindowOps;
     m = static_cast<pk::zorov_smumgr*>(orv::kzalloc(sizeof(pk::zorov_smumgr), orv::GFP_KERNEL));
     m->smu7_data.dpm_table_start = kDpm;
@@ -46,6 +47,18 @@ struct Zorov : Rig {
       img.command_tables[pk::ATOMCTRL_CMD_COMPUTE_MEMORY_ENGINE_PLL] = answer3(0, kSclkPs1, kSclkPs2, 24);
       img.command_tables[pk::ATOMCTRL_CMD_MEMORY_CLOCK_PARAMETERS] = answer3(kMpllPs0, kMpllPs1, 0, 8);
       img.command_tables[pk::ATOMCTRL_CMD_DYNAMIC_MEMORY_SETTINGS] = duva_rig::answer(0);
+      if (avfs)
+        img.data_tables[pk::ATOMCTRL_ASIC_PROFILING_INFO] = a::DataTable(3, 1, 268)
+                                                               .u32(196, 0x11111111)       // A constant 0
+                                                               .u32(214, 0x0A0B0C0D)       // droop off a0
+                                                               .u32(226, 0x01020304)       // droop on a0
+                                                               .u32(248, 0x00C0FFEE)       // fuse on m1
+                                                               .u16(258, 0x1234)           // maximum voltage
+                                                               .u8(260, 1)                 // droop off on
+                                                               .u8(261, 1)                 // droop on on
+                                                               .u8(263, 1)                 // fuse on on
+                                                               .u8(266, 1)                 // CKS-off voltage
+                                                               .build();
       image = img.build();
       adev->mode_info.atom_context =
           orv::zeduve_atom_parse(duva_rig::null_card(), image.data(), uint32_t(image.size()));
