@@ -40,8 +40,8 @@ u32 bounded(u32 count, u32 max) { return count < max ? count : max; }
 
 // The crystal clock (10 kHz); 0 when the device offers none.
 u32 reference_clock(pp_hwmgr* h) {
-  zeduve_device* adev = h->adev;
-  return adev && adev->asic_funcs && adev->asic_funcs->get_xclk ? adev->asic_funcs->get_xclk(adev) : 0;
+  const zeduve_asic_funcs* f = h->adev->asic_funcs;
+  return f && f->get_xclk ? f->get_xclk(h->adev) : 0;
 }
 
 u32 min_sr_clock(pp_hwmgr* h) { return h->display_config ? h->display_config->min_engine_clock_in_sr : 0; }
