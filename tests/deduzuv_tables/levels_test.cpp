@@ -154,6 +154,35 @@ TEST(DeduzuvLevels, sclk_setting_computed_from_the_default_ranges) {
   });
 }
 
+TEST(DeduzuvLevels, computed_setting_with_the_callers_ranges) {
+  on_machine([&] {
+    Dz rig;   // no video BIOS
+    // Exactly eight of each, on the heap: a read past them is caught.
+    std::vector<pk::deduzuv10_sclk_range_freq> ranges(8);
+    std::vector<pk::deduzuv10_sclk_fcw_range> fcw(8);
+    ranges[0] = {10000, 20000};
+    ranges[2] = {30000, 40000};
+    fcw[0].postdiv = 1;
+    fcw[2].postdiv = 2;
+    struct Case {
+      u32 clock;
+      u8 range;
+      u16 fcw_int;
+    } const cases[] = {{20000, 0, 16}, {30000, 0, 24}, {30001, 2, 48}, {40001, 0, 32}};
+    for (const Case& c : cases) {
+      pk::deduzuv10_sclk_setting s{};
+      ASSERT_EQ(pk::deduzuv10_compute_sclk_setting_with(rig.hw(), ranges.data(), fcw.data(), c.clock, &s), 0);
+      EXPECT_EQ(s.pll_range, c.range) << c.clock;
+      EXPECT_EQ(s.fcw_int, c.fcw_int) << c.clock;
+    }
+    // The largest divider a 32-bit shift takes.
+    fcw[0].postdiv = 31;
+    pk::deduzuv10_sclk_setting s{};
+    ASSERT_EQ(pk::deduzuv10_compute_sclk_setting_with(rig.hw(), ranges.data(), fcw.data(), 15001, &s), 0);
+    EXPECT_EQ(s.fcw_int, 7025);   // 0x80000000 / 2500, low 16 bits
+  });
+}
+
 TEST(DeduzuvLevels, computed_setting_refuses_a_zero_crystal_or_a_huge_divider) {
   on_machine([&] {
     Dz rig;
@@ -214,6 +243,9 @@ TEST(DeduzuvLevels, graphics_levels_content_and_upload) {
     EXPECT_EQ(rig.be16(rig.gfx(3, 50)), 0xBF);
     EXPECT_EQ(rig.be16(rig.gfx(3, 52)), 0x5678);
     EXPECT_EQ(rig.be16(rig.gfx(3, 54)), 0x22);
+    // Levels past the count stay empty.
+    EXPECT_EQ(rig.be32(rig.gfx(4, 0)), 0u);
+    EXPECT_EQ(rig.be32(rig.gfx(4, 32)), 0u);
     // Under overdrive the ODN table gives the voltage.
     rig.h.od_enabled = true;
     rig.d->odn_table.vdd_dep_on_sclk.count = 1;
@@ -257,6 +289,12 @@ TEST(DeduzuvLevels, graphics_levels_pcie_levels_from_the_speed_table) {
     EXPECT_EQ(rig.byte(rig.gfx(0, 4)), 0);
     EXPECT_EQ(rig.byte(rig.gfx(1, 4)), 1);
     EXPECT_EQ(rig.byte(rig.gfx(2, 4)), 1);
+    EXPECT_EQ(rig.byte(rig.gfx(3, 4)), 0);
+    // Eight levels: none is written past the last.
+    rig.levels(rig.d->dpm_table.sclk, {30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000});
+    ASSERT_EQ(pk::deduzuv10_populate_all_graphic_levels(rig.hw()), 0);
+    EXPECT_EQ(rig.byte(rig.gfx(7, 4)), 1);
+    EXPECT_EQ(rig.dz().memory_acpi_level.min_mvdd, 0u);   // where a ninth level's PCIe byte would land
     rig.d->dpm_table.pcie_speed.count = 0;
     rig.bench.writes.clear();
     EXPECT_EQ(pk::deduzuv10_populate_all_graphic_levels(rig.hw()), -22);

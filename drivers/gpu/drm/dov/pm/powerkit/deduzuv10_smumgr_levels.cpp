@@ -40,8 +40,8 @@ u32 bounded(u32 count, u32 max) { return count < max ? count : max; }
 
 // The crystal clock (10 kHz); 0 when the device offers none.
 u32 reference_clock(pp_hwmgr* h) {
-  zeduve_device* adev = h->adev;
-  return adev && adev->asic_funcs && adev->asic_funcs->get_xclk ? adev->asic_funcs->get_xclk(adev) : 0;
+  const zeduve_asic_funcs* f = h->adev->asic_funcs;
+  return f && f->get_xclk ? f->get_xclk(h->adev) : 0;
 }
 
 u32 min_sr_clock(pp_hwmgr* h) { return h->display_config ? h->display_config->min_engine_clock_in_sr : 0; }
@@ -302,7 +302,7 @@ int deduzuv10_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
     }
   }
   t.graphics_dpm_level_count = u8(n);
-  const u32 mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(sclk));
+  const u32 mask = smu7_dpm_enable_mask(sclk);
   d->dpm_level_enable_mask.sclk_dpm_enable_mask = mask;
   for (u32 i = 0; i < n; i++) t.graphics_level[i].enabled_for_activity = u8(mask >> i & 1);
   if (pt && pt->pcie_table) {
@@ -379,7 +379,7 @@ int deduzuv10_populate_all_memory_levels(pp_hwmgr* hwmgr) {
     if (const int r = populate_single_memory_level(hwmgr, clock, i + 1 == n, &t.memory_level[i])) return r;
   }
   t.memory_dpm_level_count = u8(n);
-  const u32 mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(mclk));
+  const u32 mask = smu7_dpm_enable_mask(mclk);
   d->dpm_level_enable_mask.mclk_dpm_enable_mask = mask;
   for (u32 i = 0; i < n; i++) t.memory_level[i].enabled_for_activity = u8(mask >> i & 1);
   return copy_to_table(hwmgr, offsetof(deduzuv10_dpm_table, memory_level), t.memory_level, sizeof(t.memory_level));

@@ -211,7 +211,7 @@ void populate_link_levels(pp_hwmgr* hwmgr, T* t) {
     l.up_threshold = smu7_to_smc32(30);
   }
   t->link_level_count = u8(p);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = smu7_dpm_enable_mask(pcie);
 }
 
 // --- ACPI and multimedia levels --------------------------------------------------------------
