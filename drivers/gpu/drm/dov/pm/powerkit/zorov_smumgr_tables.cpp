@@ -149,7 +149,7 @@ int zorov_populate_all_memory_levels(pp_hwmgr* hwmgr) {
     if (const int r = populate_single_memory_level(hwmgr, c, &t.memory_level[i])) return r;
   }
   t.memory_dpm_level_count = u8(n);
-  const u32 mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(mclk));
+  const u32 mask = smu7_dpm_enable_mask(mclk);
   d->dpm_level_enable_mask.mclk_dpm_enable_mask = mask;
   for (u32 i = 0; i < n; i++) t.memory_level[i].enabled_for_activity = u8(mask >> i & 1);
   if (n) t.memory_level[n - 1].display_watermark = 1;
@@ -179,7 +179,7 @@ int zorov_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   }
   if (phm_cap_enabled(hwmgr, phm_cap_spll_shutdown)) t.graphics_level[0].level.sclk_setting.sscg_enable = 0;
   t.graphics_dpm_level_count = u8(n);
-  const u32 mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(sclk));
+  const u32 mask = smu7_dpm_enable_mask(sclk);
   d->dpm_level_enable_mask.sclk_dpm_enable_mask = mask;
   for (u32 i = 0; i < n; i++) t.graphics_level[i].level.enabled_for_activity = u8(mask >> i & 1);
   if (pt && pt->pcie_table) {
