@@ -258,6 +258,33 @@ TEST(ZedamSmu, uvd_and_vce_boot_levels_go_into_their_bytes_at_0x670) {
   });
 }
 
+TEST(ZedamSmu, boot_levels_of_a_dpm_table_past_smc_ram_are_not_written) {
+  ZmBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    Tables t(3, 0);
+    m.h.pptable_info = &t.info;
+    phm_cap_set(&m.h, pk::phm_cap_stable_pstate);
+    // 0x3F990 + 0x670 is the first word past SMC RAM; 0xFFFFF990 wraps round.
+    for (u32 dpm : {0x3F990u, 0xFFFFF990u}) {
+      m.priv()->smu7_data.dpm_table_start = dpm;
+      m.cgs.ind_writes.clear();
+      b.smc->clear_traces();
+      EXPECT_EQ(pk::zorov_update_smc_table(&m.h, 0), 0);
+      EXPECT_EQ(pk::zorov_update_smc_table(&m.h, 1), 0);
+      EXPECT_TRUE(m.cgs.ind_writes.empty()) << std::hex << dpm;
+      EXPECT_EQ(m.priv()->smc_state_table.uvd_boot_level, 2);
+      EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x12D, 0x12E})) << std::hex << dpm;
+    }
+    // The last word inside SMC RAM is written, both bytes of it.
+    m.priv()->smu7_data.dpm_table_start = 0x3F98C;
+    EXPECT_EQ(pk::zorov_update_smc_table(&m.h, 0), 0);
+    EXPECT_EQ(pk::zorov_update_smc_table(&m.h, 1), 0);
+    EXPECT_EQ(b.byte(0x3FFFC), 2);
+    EXPECT_EQ(b.byte(0x3FFFD), 2);
+  });
+}
+
 TEST(ZedamSmu, bif_table_takes_at_most_eight_pcie_clocks) {
   ZmBoard b;
   b.run([&](orv::zeduve_device* adev) {
