@@ -287,10 +287,10 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
   static pk::phm_ppt_v1_gpio_table gpio = {.vrhot_triggered_sclk_dpm_index = 3};
   struct Case {
     u32 pad;
-    bool combine, new_scheme_fails;
+    bool combine, new_scheme_fails, gpio_table;
     uint8_t polarity, mode;
-  } const cases[] = {{0, false, false, 1, 1}, {1u << 3, false, false, 0, 1}, {0, true, false, 1, 2},
-                     {0, false, true, 1, 1}};
+  } const cases[] = {{0, false, false, true, 1, 1}, {1u << 3, false, false, true, 0, 1},
+                     {0, true, false, true, 1, 2},  {0, false, true, false, 1, 1}};
   for (const Case& c : cases) {
     on_machine([&] {
       Dz rig;
@@ -302,7 +302,7 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
                                                        .build();
       ready(rig);
       rig.bios(img);
-      rig.tables().gpio_table = &gpio;
+      rig.tables().gpio_table = c.gpio_table ? &gpio : nullptr;
       rig.set_cap(pk::phm_cap_automatic_dc_transition);
       rig.set_cap(pk::phm_cap_regulator_hot);
       rig.set_cap(pk::phm_cap_combine_pcc_with_thermal_signal, c.combine);
@@ -310,7 +310,7 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
       rig.bench.plain[0x183] = c.pad;
       ASSERT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
       EXPECT_EQ(rig.byte(kDpm + 0x645), 5);
-      EXPECT_EQ(rig.byte(kDpm + 0xDC), 3);
+      EXPECT_EQ(rig.byte(kDpm + 0xDC), c.gpio_table ? 3 : 0);   // the VR-hot level needs the GPIO table
       EXPECT_EQ(rig.byte(kDpm + 0x646), 9);
       EXPECT_TRUE(rig.bench.got(pk::smc_msg_use_new_gpio_scheme));
       EXPECT_EQ(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_smc_acdc_gpio_scheme), !c.new_scheme_fails);
@@ -575,7 +575,7 @@ TEST(DeduzuvTables, boot_levels_and_bounded_counts) {
     ASSERT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
     EXPECT_EQ(rig.byte(kDpm + 0x62C), 1);   // record 9 is past the eighth
     EXPECT_EQ(rig.byte(kDpm + 0x636), 0);   // record 4 is past the fourth
-    rig.d->vbios_boot_state.sclk_bootup_value = 36500;
+    rig.d->vbios_boot_state.sclk_bootup_value = 37000;   // record 7's clock, no DPM level's
     ASSERT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
     EXPECT_EQ(rig.byte(kDpm + 0x62C), 7);
   });
@@ -643,10 +643,10 @@ TEST(DeduzuvTables, build_step_failures) {
       rig.levels(rig.d->dpm_table.mclk, {0});
       EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), -22);
     }
-    {
+    for (uint16_t temp : {300, 255}) {
       Dz rig;
       ready(rig);
-      rig.cac().target_operating_temp = 300;   // printed only
+      rig.cac().target_operating_temp = temp;   // above 255 printed only
       EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
     }
   });
