@@ -405,6 +405,7 @@ a::Image avfs_bios(const u32 (&off)[6]) {
 TEST(DeduzuvTables, avfs_coefficients_and_board_corrections) {
   constexpr u32 kOld[6] = {0xEA522DD3, 0x5645A, 0x33F9E, 0xFFFFC5CC, 0x1B1A, 0xFFFFFCED};
   constexpr u32 kOther[6] = {1, 2, 3, 4, 5, 6};
+  constexpr u32 kAlmostOld[6] = {0xEA522DD3, 0x5645A, 0x33F9E, 0xFFFFC5CC, 0x1B1A, 0xFFFFFCEE};
   constexpr u32 kNew[6] = {0xF718F1D4, 0x323FD, 0x1E455, 0, 0, 0x23};
   constexpr u32 kD12[6] = {0xF6B024DD, 0x3005E, 0x18A5F, 0x315, 0xFED1, 0x3B};
   constexpr u32 kSet3[6] = {0xF843B66B, 0x59CB5, 0xFFFF287F, 0, 0xFF23, 0x58};
@@ -418,6 +419,8 @@ TEST(DeduzuvTables, avfs_coefficients_and_board_corrections) {
   } const cases[] = {
       {orv::CHIP_DEDUZUV11, 0x67EF, 0xE5, kOld, kNew, true},
       {orv::CHIP_DEDUZUV11, 0x67EF, 0xE5, kOther, kOther, true},
+      {orv::CHIP_DEDUZUV11, 0x67FF, 0xEF, kAlmostOld, kAlmostOld, true},   // every word must match
+      {orv::CHIP_DEDUZUV11, 0x67FF, 0xEF, kOld, kNew, true},
       {orv::CHIP_DEDUZUV11, 0x67EF, 0xE2, kOld, kOld, false},   // not a listed board
       {orv::CHIP_DEDUZUV12, 0x67FF, 0xCF, kOther, kD12, true},
       {orv::CHIP_DEDUZUV11, 0x67FF, 0xCF, kOther, kOther, true},
@@ -638,6 +641,18 @@ TEST(DeduzuvTables, build_step_failures) {
       EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), -22);
     }
     {
+      // No engine levels, no BIOS and no crystal: the ACPI level's setting
+      // cannot be had.
+      Dz rig;
+      ready(rig);
+      orv::zeduve_atom_destroy(rig.adev->mode_info.atom_context);
+      rig.adev->mode_info.atom_context = nullptr;
+      rig.d->dpm_table.sclk.count = 0;
+      g_xclk = 0;
+      EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), -22);
+      EXPECT_FALSE(rig.wrote_ram(kDpm + 0x6C, kDpm + 0xEC));
+    }
+    {
       Dz rig;
       ready(rig);
       rig.levels(rig.d->dpm_table.mclk, {0});
@@ -653,7 +668,8 @@ TEST(DeduzuvTables, build_step_failures) {
   EXPECT_EQ(count_lines(lines, "Failed to initialize VCE Level!"), 1);
   EXPECT_EQ(count_lines(lines, "Cannot find ACPI VDDC voltage value in Clock Dependency Table"), 2);
   EXPECT_EQ(count_lines(lines, "Cannot find ACPI VDDCI voltage value in Clock Dependency Table"), 1);
-  EXPECT_EQ(count_lines(lines, "Failed to initialize ACPI Level!"), 1);
+  EXPECT_EQ(count_lines(lines, "Error retrieving Engine Clock dividers from VBIOS."), 1);
+  EXPECT_EQ(count_lines(lines, "Failed to initialize ACPI Level!"), 2);
   EXPECT_EQ(count_lines(lines, "Failed to initialize Graphics Level!"), 1);
   EXPECT_EQ(count_lines(lines, "Failed to initialize Memory Level!"), 1);
   EXPECT_EQ(count_lines(lines, "Target Operating Temp is out of Range!"), 1);
