@@ -263,7 +263,7 @@ TEST(DeduzuvLevels, graphics_levels_pcie_levels_from_the_enable_mask) {
     u32 mask;
     u8 l0, l1, l2;
   } const cases[] = {{0b1011, 0, 1, 1}, {0, 0, 0, 0},      {0b1111, 0, 1, 3}, {0b1110, 1, 2, 3},
-                     {0b1101, 0, 0, 0}, {0b0110, 1, 2, 2}, {0b1010, 1, 1, 1}};
+                     {0b1101, 0, 0, 0}, {0b0110, 1, 2, 2}, {0b1010, 1, 1, 1}, {0xFFFFFFFF, 0, 1, 31}};
   for (const Case& c : cases) {
     on_machine([&] {
       Dz rig;
@@ -274,6 +274,7 @@ TEST(DeduzuvLevels, graphics_levels_pcie_levels_from_the_enable_mask) {
       EXPECT_EQ(rig.byte(rig.gfx(0, 4)), c.l0) << c.mask;
       EXPECT_EQ(rig.byte(rig.gfx(1, 4)), c.l1) << c.mask;
       EXPECT_EQ(rig.byte(rig.gfx(2, 4)), c.l2) << c.mask;
+      EXPECT_EQ(rig.byte(rig.gfx(3, 4)), 0) << c.mask;   // past the level count
     });
   }
 }

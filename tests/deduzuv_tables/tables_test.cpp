@@ -287,10 +287,10 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
   static pk::phm_ppt_v1_gpio_table gpio = {.vrhot_triggered_sclk_dpm_index = 3};
   struct Case {
     u32 pad;
-    bool combine, new_scheme_fails;
+    bool combine, new_scheme_fails, gpio_table;
     uint8_t polarity, mode;
-  } const cases[] = {{0, false, false, 1, 1}, {1u << 3, false, false, 0, 1}, {0, true, false, 1, 2},
-                     {0, false, true, 1, 1}};
+  } const cases[] = {{0, false, false, true, 1, 1}, {1u << 3, false, false, true, 0, 1},
+                     {0, true, false, true, 1, 2},  {0, false, true, false, 1, 1}};
   for (const Case& c : cases) {
     on_machine([&] {
       Dz rig;
@@ -302,7 +302,7 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
                                                        .build();
       ready(rig);
       rig.bios(img);
-      rig.tables().gpio_table = &gpio;
+      rig.tables().gpio_table = c.gpio_table ? &gpio : nullptr;
       rig.set_cap(pk::phm_cap_automatic_dc_transition);
       rig.set_cap(pk::phm_cap_regulator_hot);
       rig.set_cap(pk::phm_cap_combine_pcc_with_thermal_signal, c.combine);
@@ -310,7 +310,7 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
       rig.bench.plain[0x183] = c.pad;
       ASSERT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
       EXPECT_EQ(rig.byte(kDpm + 0x645), 5);
-      EXPECT_EQ(rig.byte(kDpm + 0xDC), 3);
+      EXPECT_EQ(rig.byte(kDpm + 0xDC), c.gpio_table ? 3 : 0);   // the VR-hot level needs the GPIO table
       EXPECT_EQ(rig.byte(kDpm + 0x646), 9);
       EXPECT_TRUE(rig.bench.got(pk::smc_msg_use_new_gpio_scheme));
       EXPECT_EQ(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_smc_acdc_gpio_scheme), !c.new_scheme_fails);
@@ -405,6 +405,7 @@ a::Image avfs_bios(const u32 (&off)[6]) {
 TEST(DeduzuvTables, avfs_coefficients_and_board_corrections) {
   constexpr u32 kOld[6] = {0xEA522DD3, 0x5645A, 0x33F9E, 0xFFFFC5CC, 0x1B1A, 0xFFFFFCED};
   constexpr u32 kOther[6] = {1, 2, 3, 4, 5, 6};
+  constexpr u32 kAlmostOld[6] = {0xEA522DD3, 0x5645A, 0x33F9E, 0xFFFFC5CC, 0x1B1A, 0xFFFFFCEE};
   constexpr u32 kNew[6] = {0xF718F1D4, 0x323FD, 0x1E455, 0, 0, 0x23};
   constexpr u32 kD12[6] = {0xF6B024DD, 0x3005E, 0x18A5F, 0x315, 0xFED1, 0x3B};
   constexpr u32 kSet3[6] = {0xF843B66B, 0x59CB5, 0xFFFF287F, 0, 0xFF23, 0x58};
@@ -418,6 +419,8 @@ TEST(DeduzuvTables, avfs_coefficients_and_board_corrections) {
   } const cases[] = {
       {orv::CHIP_DEDUZUV11, 0x67EF, 0xE5, kOld, kNew, true},
       {orv::CHIP_DEDUZUV11, 0x67EF, 0xE5, kOther, kOther, true},
+      {orv::CHIP_DEDUZUV11, 0x67FF, 0xEF, kAlmostOld, kAlmostOld, true},   // every word must match
+      {orv::CHIP_DEDUZUV11, 0x67FF, 0xEF, kOld, kNew, true},
       {orv::CHIP_DEDUZUV11, 0x67EF, 0xE2, kOld, kOld, false},   // not a listed board
       {orv::CHIP_DEDUZUV12, 0x67FF, 0xCF, kOther, kD12, true},
       {orv::CHIP_DEDUZUV11, 0x67FF, 0xCF, kOther, kOther, true},
@@ -575,7 +578,7 @@ TEST(DeduzuvTables, boot_levels_and_bounded_counts) {
     ASSERT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
     EXPECT_EQ(rig.byte(kDpm + 0x62C), 1);   // record 9 is past the eighth
     EXPECT_EQ(rig.byte(kDpm + 0x636), 0);   // record 4 is past the fourth
-    rig.d->vbios_boot_state.sclk_bootup_value = 36500;
+    rig.d->vbios_boot_state.sclk_bootup_value = 37000;   // record 7's clock, no DPM level's
     ASSERT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
     EXPECT_EQ(rig.byte(kDpm + 0x62C), 7);
   });
@@ -638,22 +641,35 @@ TEST(DeduzuvTables, build_step_failures) {
       EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), -22);
     }
     {
+      // No engine levels, no BIOS and no crystal: the ACPI level's setting
+      // cannot be had.
+      Dz rig;
+      ready(rig);
+      orv::zeduve_atom_destroy(rig.adev->mode_info.atom_context);
+      rig.adev->mode_info.atom_context = nullptr;
+      rig.d->dpm_table.sclk.count = 0;
+      g_xclk = 0;
+      EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), -22);
+      EXPECT_FALSE(rig.wrote_ram(kDpm + 0x6C, kDpm + 0xEC));
+    }
+    {
       Dz rig;
       ready(rig);
       rig.levels(rig.d->dpm_table.mclk, {0});
       EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), -22);
     }
-    {
+    for (uint16_t temp : {300, 255}) {
       Dz rig;
       ready(rig);
-      rig.cac().target_operating_temp = 300;   // printed only
+      rig.cac().target_operating_temp = temp;   // above 255 printed only
       EXPECT_EQ(pk::deduzuv10_init_smc_table(rig.hw()), 0);
     }
   });
   EXPECT_EQ(count_lines(lines, "Failed to initialize VCE Level!"), 1);
   EXPECT_EQ(count_lines(lines, "Cannot find ACPI VDDC voltage value in Clock Dependency Table"), 2);
   EXPECT_EQ(count_lines(lines, "Cannot find ACPI VDDCI voltage value in Clock Dependency Table"), 1);
-  EXPECT_EQ(count_lines(lines, "Failed to initialize ACPI Level!"), 1);
+  EXPECT_EQ(count_lines(lines, "Error retrieving Engine Clock dividers from VBIOS."), 1);
+  EXPECT_EQ(count_lines(lines, "Failed to initialize ACPI Level!"), 2);
   EXPECT_EQ(count_lines(lines, "Failed to initialize Graphics Level!"), 1);
   EXPECT_EQ(count_lines(lines, "Failed to initialize Memory Level!"), 1);
   EXPECT_EQ(count_lines(lines, "Target Operating Temp is out of Range!"), 1);

@@ -494,7 +494,8 @@ void adjust_avfs_record(pp_hwmgr* hwmgr, atomctrl_avfs_parameters* p) {
   const bool d12 = hwmgr->chip_id == CHIP_DEDUZUV12;
   if (!board_in(hwmgr, kListB) && !(d12 && !board_in(hwmgr, kDeduzuv12Excluded))) return;
   p->ucEnableApplyAVFS_CKS_OFF_Voltage = 1;
-  const u16 device = hwmgr->adev && hwmgr->adev->pdev ? hwmgr->adev->pdev->device : 0;
+  const pci_dev* pdev = hwmgr->adev->pdev;
+  const u16 device = pdev ? pdev->device : 0;
   if (board_in(hwmgr, kCksOffReplaced)) {
     if (cks_off_is(*p, kCksOffOld)) set_cks_off(p, kCksOffNew);
   } else if (device == 0x67EF || device == 0x67FF) {
