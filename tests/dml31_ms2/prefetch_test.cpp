@@ -4,6 +4,8 @@
 // prefetch, the immediate-flip check, and the failures a search step gives.
 // The scratch values checked are those of the last state and variant
 // searched (state 4, variant 1).
+#include <algorithm>
+
 #include "tests/dml31_ms/rig.h"
 
 namespace ms31prefetch {
@@ -49,6 +51,49 @@ TEST(Dml31MsPrefetch, host_vm_inefficiency_and_the_extra_latency) {
     EXPECT_DOUBLE_EQ(v.HostVMInefficiencyFactor, c.factor);
     EXPECT_DOUBLE_EQ(v.ExtraLatency, extra_latency(v, c.factor));
   }
+}
+
+// Host VM with the VM data at half the state's return bandwidth, while the
+// state keeps its full bandwidth: the prefetch and flip schedules fetch
+// each page-table byte twice.
+TEST(Dml31MsPrefetch, the_inefficiency_factor_reaches_the_prefetch_and_flip_schedules) {
+  auto lib = ms31::baseline();
+  orv::dml_vba_vars& v = lib->vba;
+  v.GPUVMEnable = true;
+  v.HostVMEnable = true;
+  v.HostVMMaxNonCachedPageTableLevels = 1;
+  const double dram = v.DRAMSpeedPerState[kLast] * 16 * 2;
+  v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly = 30720.0 / 2 / dram * 100;
+  rerun(lib.get());
+  ASSERT_EQ(v.ReturnBWPerState[kLast][1], 30720);
+  ASSERT_FLOAT_EQ(v.HostVMInefficiencyFactor, 2);
+  ASSERT_TRUE(v.PrefetchSupported[kLast][1]);
+  ASSERT_TRUE(v.VRatioInPrefetchSupported[kLast][1]);
+
+  const double lt = 2200 / 148.5;
+  const double pde = static_cast<uint32_t>(v.PDEAndMetaPTEBytesPerFrameAllStates[kLast][1][0]);
+  const double meta = static_cast<uint32_t>(v.MetaRowBytesAllStates[kLast][1][0]);
+  const double dpte = static_cast<uint32_t>(v.DPTEBytesPerRowAllStates[kLast][1][0]);
+  ASSERT_GT(pde, 0);
+  ASSERT_GT(v.LinesForMetaPTE[0], 0);
+  EXPECT_FLOAT_EQ(v.prefetch_vmrow_bw[0],
+                  std::max(pde * 2 / (v.LinesForMetaPTE[0] * lt),
+                           (meta + dpte * 2) / (v.LinesForMetaAndDPTERow[0] * lt)));
+
+  // The flip of the last step, again with the same inputs.
+  const double flip_bw = v.final_flip_bw[0];
+  const double vm_lines = v.DestinationLinesToRequestVMInImmediateFlip[0];
+  orv::dml31_calculate_flip_schedule(lib.get(), 0, 2, v.ExtraLatency, v.UrgLatency[kLast],
+                                     v.PDEAndMetaPTEBytesPerFrameAllStates[kLast][1][0],
+                                     v.MetaRowBytesAllStates[kLast][1][0],
+                                     v.DPTEBytesPerRowAllStates[kLast][1][0]);
+  EXPECT_DOUBLE_EQ(v.final_flip_bw[0], flip_bw);
+  EXPECT_DOUBLE_EQ(v.DestinationLinesToRequestVMInImmediateFlip[0], vm_lines);
+  orv::dml31_calculate_flip_schedule(lib.get(), 0, 1, v.ExtraLatency, v.UrgLatency[kLast],
+                                     v.PDEAndMetaPTEBytesPerFrameAllStates[kLast][1][0],
+                                     v.MetaRowBytesAllStates[kLast][1][0],
+                                     v.DPTEBytesPerRowAllStates[kLast][1][0]);
+  EXPECT_NE(v.final_flip_bw[0], flip_bw);
 }
 
 TEST(Dml31MsPrefetch, urgent_latency_follows_the_fabric_clock_of_the_record) {

@@ -151,6 +151,25 @@ TEST(Dml31MsReturnBw, minimum_dcfclk_lowers_the_clock_unless_the_prefetch_has_no
       EXPECT_LT(low[i][j], v.DCFCLKPerState[i] / 2) << i << j;
     }
 
+  // Prefetch mode 0 waits for the SoC's DRAM clock change latency, not for
+  // the DCN 3.0 final latency.
+  v.MaxPrefetchMode = 0;
+  v.FinalDRAMClockChangeLatency = 1e6;
+  orv::dml31_ms_return_bandwidth(lib.get());
+  EXPECT_LT(v.DCFCLKState[0][0], v.DCFCLKPerState[0] / 2);
+  EXPECT_GT(v.DCFCLKState[0][0], low[0][0]);
+  v.MaxPrefetchMode = 2;
+
+  // The average need counts the DCN 3.1 share of the SDP port bandwidth
+  // the display may use: 1 % of it asks for more than the state has.
+  v.MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation = 1;
+  orv::dml31_ms_return_bandwidth(lib.get());
+  EXPECT_EQ(v.DCFCLKState[0][0], low[0][0]);
+  v.MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation31 = 1;
+  orv::dml31_ms_return_bandwidth(lib.get());
+  EXPECT_EQ(v.DCFCLKState[0][0], v.DCFCLKPerState[0]);
+  v.MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation31 = 40;
+
   // One line of VStartup in variant 0 leaves no prefetch time.
   for (uint32_t i = 0; i < kStates; ++i) v.MaximumVStartupAllStates[i][0][0] = 1;
   orv::dml31_ms_return_bandwidth(lib.get());

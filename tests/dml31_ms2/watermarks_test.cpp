@@ -58,8 +58,9 @@ TEST(Dml31MsWatermarks, a_chroma_plane_turns_unbounded_requesting_off) {
   v.HRatioChroma[0] = 0.5;
   v.VTAPsChroma[0] = 2;
   v.HTAPsChroma[0] = 2;
+  v.WhenToDoMPCCombine = 3;  // never split: one DPP in both variants
   orv::dml31_mode_support(lib.get());
-  EXPECT_EQ(v.TotalNumberOfActiveDPP[kLast][0], 1u);
+  EXPECT_EQ(v.TotalNumberOfActiveDPP[kLast][1], 1u);
   EXPECT_FALSE(v.UnboundedRequestEnabledThisState);
   EXPECT_EQ(v.CompressedBufferSizeInkByteThisState, 640);
 }
