@@ -2,7 +2,10 @@
 // for a prefetch schedule over the allowed prefetch modes and over VStartup
 // values lowered one line at a time, the immediate-flip check of every
 // search step, and then the watermarks, of which mode support keeps only
-// whether the DRAM clock can change.
+// whether the DRAM clock can change.  DCN 3.1 adds the configuration's
+// urgent latency, the host VM inefficiency factor and its own prefetch and
+// flip schedules, and decides unbounded requesting and the compressed
+// buffer before its watermarks.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_ms.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_wm.h"

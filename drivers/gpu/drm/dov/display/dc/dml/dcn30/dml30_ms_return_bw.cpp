@@ -1,7 +1,10 @@
 // DCN 3.0 mode support: the DCFCLK each voltage state and split variant
 // runs at (the state's own, or in minimum-DCFCLK mode what the average and
 // prefetch bandwidth need), the bandwidth the memory system returns at that
-// clock, the re-ordering buffer check and the active-bandwidth check.
+// clock, the re-ordering buffer check and the active-bandwidth check.  DCN
+// 3.1 forms the bandwidth from separate SDP port and DRAM shares, counts
+// 102 cycles of arbiter delay and runs the minimum DCFCLK with its own
+// efficiencies, without margin or clamp.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_ms.h"
 

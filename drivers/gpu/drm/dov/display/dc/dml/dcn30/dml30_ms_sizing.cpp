@@ -2,7 +2,10 @@
 // state and split variant, the swaths and DET of each plane, its PTE and
 // DCC meta rows, the lines its prefetch brings, its row bandwidth, the
 // urgent latency and burst factors, the bandwidth read in active time, the
-// deep-sleep DCFCLK, and with writeback the largest VStartup.
+// deep-sleep DCFCLK, and with writeback the largest VStartup.  DCN 3.1 runs
+// the same steps with its own swath, DET and page-table rules, forms the
+// deep-sleep DCFCLK right after the swaths of each state, and caps the
+// largest VStartup (halving an interlaced field's blank).
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_ms.h"
 
