@@ -202,7 +202,8 @@ void dml_fetch_socbb_params(display_mode_lib* mode_lib) {
       soc.max_avg_dram_bw_use_normal_percent;
   // The bounding boxes carry one set of shares; the DCN 3.1 copies take
   // them, and the SDP port share is the pixel-only share.
-  v.PercentOfIdealSDPPortBWReceivedAfterUrgLatency = soc.pct_ideal_dram_sdp_bw_after_urgent_pixel_only;
+  v.PercentOfIdealSDPPortBWReceivedAfterUrgLatency =
+      soc.pct_ideal_dram_sdp_bw_after_urgent_pixel_only;
   v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly =
       soc.pct_ideal_dram_sdp_bw_after_urgent_pixel_only;
   v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData =

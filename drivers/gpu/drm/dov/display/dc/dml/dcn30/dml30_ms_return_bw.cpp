@@ -264,7 +264,8 @@ void dml31_ms_return_bandwidth(display_mode_lib* mode_lib) {
   if (v.UseMinimumRequiredDCFCLK) minimum_dcfclk(mode_lib, true);
 
   double total_read_bw = 0;
-  for (uint32_t k = 0; k < n; ++k) total_read_bw += v.ReadBandwidthLuma[k] + v.ReadBandwidthChroma[k];
+  for (uint32_t k = 0; k < n; ++k)
+    total_read_bw += v.ReadBandwidthLuma[k] + v.ReadBandwidthChroma[k];
 
   const double dram_pct = v.HostVMEnable
                               ? v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData

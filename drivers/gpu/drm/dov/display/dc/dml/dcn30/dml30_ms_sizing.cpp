@@ -268,7 +268,8 @@ void vstartup_per_state(dml_vba_vars& v, uint32_t n, uint32_t states, bool dcn31
           v.MaximumVStartupAllStates[i][j][k] =
               vblank - max2(1, ceil_g(v.WritebackDelayTime[k] / line_time, 1));
         }
-        if (dcn31) v.MaximumVStartupAllStates[i][j][k] = min2(v.MaximumVStartupAllStates[i][j][k], 1023);
+        if (dcn31)
+          v.MaximumVStartupAllStates[i][j][k] = min2(v.MaximumVStartupAllStates[i][j][k], 1023);
         v.MaxMaxVStartup[i][j] = max2(v.MaxMaxVStartup[i][j], v.MaximumVStartupAllStates[i][j][k]);
       }
     }
