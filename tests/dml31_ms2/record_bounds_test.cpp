@@ -93,6 +93,49 @@ TEST(Dml31MsRecordBounds, planes_past_the_active_ones_do_not_count) {
   }
 }
 
+// With one plane the entries of plane 1 are neither read nor written, in
+// minimum-DCFCLK mode too.
+TEST(Dml31MsRecordBounds, the_plane_past_the_last_is_neither_read_nor_written) {
+  auto lib = ms31::baseline();
+  orv::dml_vba_vars& v = lib->vba;
+  v.ReadBandwidthLuma[1] = 1e6;
+  v.ReadBandwidthChroma[1] = 1e6;
+  v.DPTEBytesPerRowAllStates[0][0][1] = 1e9;
+  v.NoOfDPPThisState[1] = 7;
+  v.DETBufferSizeYThisState[1] = 7;
+  v.cursor_bw[1] = 77;
+  v.PrefetchBW[1] = 77;
+  v.final_flip_bw[1] = 77;
+  for (uint32_t i = 0; i < kStates; ++i)
+    for (uint32_t j = 0; j < 2; ++j) {
+      v.SwathWidthYPerState[i][j][1] = 7;
+      v.DETBufferSizeYAllStates[i][j][1] = 77;
+      v.PrefetchLinesYAllStates[i][j][1] = 77;
+      v.VActivePixelBandwidth[i][j][1] = 77;
+      v.MaximumVStartupAllStates[i][j][1] = 77;
+      v.VRatioPreY[i][j][1] = 77;
+    }
+  v.UseMinimumRequiredDCFCLK = true;
+  orv::dml31_mode_support(lib.get());
+  EXPECT_EQ(v.NoOfDPPThisState[1], 7u);
+  EXPECT_EQ(v.DETBufferSizeYThisState[1], 7u);
+  EXPECT_EQ(v.cursor_bw[1], 77);
+  EXPECT_EQ(v.PrefetchBW[1], 77);
+  EXPECT_EQ(v.final_flip_bw[1], 77);
+  for (uint32_t i = 0; i < kStates; ++i)
+    for (uint32_t j = 0; j < 2; ++j) {
+      SCOPED_TRACE(i * 2 + j);
+      EXPECT_EQ(v.SwathWidthYPerState[i][j][1], 7u);
+      EXPECT_EQ(v.DETBufferSizeYAllStates[i][j][1], 77);
+      EXPECT_EQ(v.PrefetchLinesYAllStates[i][j][1], 77);
+      EXPECT_EQ(v.VActivePixelBandwidth[i][j][1], 77);
+      EXPECT_EQ(v.MaximumVStartupAllStates[i][j][1], 77);
+      EXPECT_EQ(v.VRatioPreY[i][j][1], 77);
+      EXPECT_TRUE(v.TotalVerticalActiveBandwidthSupportByVariant[i][j]);
+      EXPECT_LT(v.DCFCLKState[i][j], v.DCFCLKPerState[i]);
+    }
+}
+
 // Entries past the last state hold what they held, in minimum-DCFCLK mode
 // too.
 TEST(Dml31MsRecordBounds, nothing_is_written_past_the_last_state) {
