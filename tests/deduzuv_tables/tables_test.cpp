@@ -519,7 +519,9 @@ TEST(DeduzuvTableBuild, avfs_records_in_smc_ram) {
 
 TEST(DeduzuvTableBuild, pm_fuses_and_their_failures) {
   std::vector<std::string> lines = on_machine([&] {
-    for (u32 fuse : {kFuse, kFuse + 2}) {
+    // The table itself, one whose words cannot be read, one that would run
+    // past SMC RAM.
+    for (u32 fuse : {kFuse, kFuse + 2, r::SMU7_SMC_RAM_END - 0x40}) {
       Dz rig;
       ready(rig);
       rig.set_cap(pk::phm_cap_power_containment);
@@ -548,7 +550,8 @@ TEST(DeduzuvTableBuild, pm_fuses_and_their_failures) {
   });
   EXPECT_EQ(count_lines(lines, "Attempt to read PmFuses.DW6 (SviLoadLineEn) from SMC Failed!"), 1);
   EXPECT_EQ(count_lines(lines, "Attempt to populate TdcWaterfallCtl, LPMLTemperature Min and Max Failed!"), 1);
-  EXPECT_EQ(count_lines(lines, "Failed to  populate PM fuses to SMC memory!"), 1);
+  EXPECT_EQ(count_lines(lines, "Attempt to download PmFuseTable Failed!"), 1);
+  EXPECT_EQ(count_lines(lines, "Failed to  populate PM fuses to SMC memory!"), 2);
 }
 
 TEST(DeduzuvTableBuild, boot_levels_and_bounded_counts) {
