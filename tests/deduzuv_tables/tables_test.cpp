@@ -461,7 +461,7 @@ TEST(DeduzuvTableBuild, avfs_records_in_smc_ram) {
     rig.h.avfs_supported = true;
     rig.bench.smc(r::SMU7_FIRMWARE_HEADER_LOCATION + 0x68) = kSigma;
     rig.bench.smc(r::SMU7_FIRMWARE_HEADER_LOCATION + 0x6C) = kOffsets;
-    rig.v1->vdd_dep_on_sclk->entries[0].cks_voffset = 50;
+    rig.v1->vdd_dep_on_sclk->entries[0].cks_voffset = 250;
     rig.v1->vdd_dep_on_sclk->entries[1].cks_voffset = 7;
     rig.v1->vdd_dep_on_sclk->entries[0].sclk_offset = 1250;
     rig.v1->vdd_dep_on_sclk->entries[1].sclk_offset = 99;
@@ -484,7 +484,7 @@ TEST(DeduzuvTableBuild, avfs_records_in_smc_ram) {
     EXPECT_EQ(rig.be16(kSigma + 14), 0x2E);
     EXPECT_EQ(rig.be16(kSigma + 16), 0x3F);
     EXPECT_EQ(rig.be16(kSigma + 18), 0x77);
-    EXPECT_EQ(rig.byte(kSigma + 20), 8);   // 50 x 100 / 625
+    EXPECT_EQ(rig.byte(kSigma + 20), 40);   // 250 x 100 / 625
     EXPECT_EQ(rig.byte(kSigma + 21), 1);
     EXPECT_EQ(rig.byte(kSigma + 22), 0);   // columns past the table
     EXPECT_FALSE(rig.wrote_ram(kSigma + 28, kSigma + 0x100));
