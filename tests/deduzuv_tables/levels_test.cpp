@@ -220,6 +220,8 @@ TEST(DeduzuvLevels, graphics_levels_content_and_upload) {
     // Level 0 in SMC RAM: VDDCI 200 mV under VDDC under SVI2 control.
     EXPECT_EQ(rig.be32(rig.gfx(0, 0)), 900u * 4 | 700u * 4 << 15 | 1u << 30);
     EXPECT_EQ(rig.be16(rig.gfx(0, 6)), 30);   // the profile's activity
+    EXPECT_EQ(rig.be32(rig.gfx(0, 16)), 0u);  // dynamic power words
+    EXPECT_EQ(rig.be32(rig.gfx(0, 20)), 0u);
     EXPECT_EQ(rig.byte(rig.gfx(0, 26)), 1);   // enabled for activity: the mask's bits
     EXPECT_EQ(rig.byte(rig.gfx(1, 26)), 0);
     EXPECT_EQ(rig.byte(rig.gfx(2, 26)), 1);

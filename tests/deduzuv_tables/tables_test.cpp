@@ -25,7 +25,7 @@ std::vector<uint8_t> uploaded(Dz& rig) {
   return v;
 }
 
-TEST(DeduzuvTables, whole_table_build_and_upload) {
+TEST(DeduzuvTableBuild, whole_table_build_and_upload) {
   std::vector<std::string> lines = on_machine([&] {
     Dz rig;
     ready(rig);
@@ -142,7 +142,7 @@ TEST(DeduzuvTables, whole_table_build_and_upload) {
   EXPECT_EQ(count_lines(lines, "Failed"), 0);
 }
 
-TEST(DeduzuvTables, rebuild_gives_the_same_bytes) {
+TEST(DeduzuvTableBuild, rebuild_gives_the_same_bytes) {
   on_machine([&] {
     Dz rig(orv::CHIP_DEDUZUV11);
     ready(rig);
@@ -169,7 +169,7 @@ TEST(DeduzuvTables, rebuild_gives_the_same_bytes) {
   });
 }
 
-TEST(DeduzuvTables, smio_patterns_cac_vids_and_regulator_codes) {
+TEST(DeduzuvTableBuild, smio_patterns_cac_vids_and_regulator_codes) {
   on_machine([&] {
     Dz rig;
     ready(rig);
@@ -220,7 +220,7 @@ TEST(DeduzuvTables, smio_patterns_cac_vids_and_regulator_codes) {
   });
 }
 
-TEST(DeduzuvTables, regulator_codes_by_control) {
+TEST(DeduzuvTableBuild, regulator_codes_by_control) {
   struct Case {
     u32 vddc, vddci, mvdd, word;
     bool mvdd_switch, warned;
@@ -246,7 +246,7 @@ TEST(DeduzuvTables, regulator_codes_by_control) {
   }
 }
 
-TEST(DeduzuvTables, ulv_phases_by_board) {
+TEST(DeduzuvTableBuild, ulv_phases_by_board) {
   struct Case {
     u32 chip;
     uint16_t device;
@@ -283,7 +283,7 @@ TEST(DeduzuvTables, ulv_phases_by_board) {
   });
 }
 
-TEST(DeduzuvTables, gpio_pins_from_the_bios) {
+TEST(DeduzuvTableBuild, gpio_pins_from_the_bios) {
   static pk::phm_ppt_v1_gpio_table gpio = {.vrhot_triggered_sclk_dpm_index = 3};
   struct Case {
     u32 pad;
@@ -324,7 +324,7 @@ TEST(DeduzuvTables, gpio_pins_from_the_bios) {
   }
 }
 
-TEST(DeduzuvTables, clock_stretcher_offsets_and_amounts) {
+TEST(DeduzuvTableBuild, clock_stretcher_offsets_and_amounts) {
   struct Case {
     u32 chip, efuse;
     uint8_t offsets[3];
@@ -362,7 +362,7 @@ TEST(DeduzuvTables, clock_stretcher_offsets_and_amounts) {
   }
 }
 
-TEST(DeduzuvTables, clock_stretcher_refusals) {
+TEST(DeduzuvTableBuild, clock_stretcher_refusals) {
   std::vector<std::string> lines = on_machine([&] {
     for (u32 amount : {6u, 0u}) {
       Dz rig;
@@ -402,7 +402,7 @@ a::Image avfs_bios(const u32 (&off)[6]) {
   return img;
 }
 
-TEST(DeduzuvTables, avfs_coefficients_and_board_corrections) {
+TEST(DeduzuvTableBuild, avfs_coefficients_and_board_corrections) {
   constexpr u32 kOld[6] = {0xEA522DD3, 0x5645A, 0x33F9E, 0xFFFFC5CC, 0x1B1A, 0xFFFFFCED};
   constexpr u32 kOther[6] = {1, 2, 3, 4, 5, 6};
   constexpr u32 kAlmostOld[6] = {0xEA522DD3, 0x5645A, 0x33F9E, 0xFFFFC5CC, 0x1B1A, 0xFFFFFCEE};
@@ -452,7 +452,7 @@ TEST(DeduzuvTables, avfs_coefficients_and_board_corrections) {
   }
 }
 
-TEST(DeduzuvTables, avfs_records_in_smc_ram) {
+TEST(DeduzuvTableBuild, avfs_records_in_smc_ram) {
   constexpr u32 kOther[6] = {1, 2, 3, 4, 5, 6};
   on_machine([&] {
     Dz rig;
@@ -461,7 +461,7 @@ TEST(DeduzuvTables, avfs_records_in_smc_ram) {
     rig.h.avfs_supported = true;
     rig.bench.smc(r::SMU7_FIRMWARE_HEADER_LOCATION + 0x68) = kSigma;
     rig.bench.smc(r::SMU7_FIRMWARE_HEADER_LOCATION + 0x6C) = kOffsets;
-    rig.v1->vdd_dep_on_sclk->entries[0].cks_voffset = 50;
+    rig.v1->vdd_dep_on_sclk->entries[0].cks_voffset = 250;
     rig.v1->vdd_dep_on_sclk->entries[1].cks_voffset = 7;
     rig.v1->vdd_dep_on_sclk->entries[0].sclk_offset = 1250;
     rig.v1->vdd_dep_on_sclk->entries[1].sclk_offset = 99;
@@ -484,7 +484,7 @@ TEST(DeduzuvTables, avfs_records_in_smc_ram) {
     EXPECT_EQ(rig.be16(kSigma + 14), 0x2E);
     EXPECT_EQ(rig.be16(kSigma + 16), 0x3F);
     EXPECT_EQ(rig.be16(kSigma + 18), 0x77);
-    EXPECT_EQ(rig.byte(kSigma + 20), 8);   // 50 x 100 / 625
+    EXPECT_EQ(rig.byte(kSigma + 20), 40);   // 250 x 100 / 625
     EXPECT_EQ(rig.byte(kSigma + 21), 1);
     EXPECT_EQ(rig.byte(kSigma + 22), 0);   // columns past the table
     EXPECT_FALSE(rig.wrote_ram(kSigma + 28, kSigma + 0x100));
@@ -517,9 +517,11 @@ TEST(DeduzuvTables, avfs_records_in_smc_ram) {
   EXPECT_EQ(count_lines(lines, "Failed to populate AVFS Parameters!"), 1);
 }
 
-TEST(DeduzuvTables, pm_fuses_and_their_failures) {
+TEST(DeduzuvTableBuild, pm_fuses_and_their_failures) {
   std::vector<std::string> lines = on_machine([&] {
-    for (u32 fuse : {kFuse, kFuse + 2}) {
+    // The table itself, one whose words cannot be read, one that would run
+    // past SMC RAM.
+    for (u32 fuse : {kFuse, kFuse + 2, r::SMU7_SMC_RAM_END - 0x40}) {
       Dz rig;
       ready(rig);
       rig.set_cap(pk::phm_cap_power_containment);
@@ -548,10 +550,11 @@ TEST(DeduzuvTables, pm_fuses_and_their_failures) {
   });
   EXPECT_EQ(count_lines(lines, "Attempt to read PmFuses.DW6 (SviLoadLineEn) from SMC Failed!"), 1);
   EXPECT_EQ(count_lines(lines, "Attempt to populate TdcWaterfallCtl, LPMLTemperature Min and Max Failed!"), 1);
-  EXPECT_EQ(count_lines(lines, "Failed to  populate PM fuses to SMC memory!"), 1);
+  EXPECT_EQ(count_lines(lines, "Attempt to download PmFuseTable Failed!"), 1);
+  EXPECT_EQ(count_lines(lines, "Failed to  populate PM fuses to SMC memory!"), 2);
 }
 
-TEST(DeduzuvTables, boot_levels_and_bounded_counts) {
+TEST(DeduzuvTableBuild, boot_levels_and_bounded_counts) {
   on_machine([&] {
     // A boot SCLK above every dependency record: the exact DPM match stands.
     Dz rig;
@@ -606,7 +609,7 @@ TEST(DeduzuvTables, boot_levels_and_bounded_counts) {
   });
 }
 
-TEST(DeduzuvTables, build_step_failures) {
+TEST(DeduzuvTableBuild, build_step_failures) {
   std::vector<std::string> lines = on_machine([&] {
     {
       Dz rig;
@@ -675,7 +678,53 @@ TEST(DeduzuvTables, build_step_failures) {
   EXPECT_EQ(count_lines(lines, "Target Operating Temp is out of Range!"), 1);
 }
 
-TEST(DeduzuvTables, instance_fills_the_table_build_slots) {
+// The SMU 7 back end's default DPM tables, built from the version-1.0
+// tables with this manager's limits and BIF update, feed the build.
+TEST(DeduzuvTableBuild, back_end_default_tables_feed_the_build) {
+  static const pk::pp_smumgr_funcs funcs = [] {
+    pk::pp_smumgr_funcs f = s7::kSmu;
+    f.update_smc_table = pk::deduzuv10_update_smc_table;
+    f.get_mac_definition = pk::deduzuv10_get_mac_definition;
+    f.init_smc_table = pk::deduzuv10_init_smc_table;
+    return f;
+  }();
+  on_machine([&] {
+    Dz rig;
+    ready(rig);
+    rig.h.smumgr_funcs = &funcs;
+    rig.sclk({{30000, 0, 900}, {60000, 0, 1000}, {90000, 0, 1100}});
+    rig.mclk({{15000, 0, 950, 850}, {50000, 0, 1000, 900}});
+    rig.pcie({{0, 16}, {1, 16}, {2, 8}});
+    for (u32 i = 0; i < 3; i++) rig.v1->pcie_table->entries[i].pcie_sclk = 20000 + 10000 * i;
+    rig.d->use_pcie_performance_levels = true;
+    rig.d->pcie_gen_cap = rig.adev->pm.pcie_gen_mask;
+    rig.d->pcie_lane_cap = rig.adev->pm.pcie_mlw_mask;
+    ASSERT_EQ(pk::smu7_setup_default_dpm_tables(rig.hw()), 0);
+    ASSERT_EQ(rig.d->dpm_table.pcie_speed.count, 2u);
+    EXPECT_EQ(rig.z->bif_sclk_table[2], 40000u);
+    ASSERT_EQ(funcs.init_smc_table(rig.hw()), 0);
+    EXPECT_EQ(rig.byte(kDpm + 0xD0), 3);
+    EXPECT_EQ(rig.byte(kDpm + 0xD1), 2);
+    EXPECT_EQ(rig.byte(kDpm + 0xD2), 2);
+    const u32 sclk[3] = {30000, 60000, 90000}, vddc[3] = {900, 1000, 1100};
+    for (u32 i = 0; i < 3; i++) {
+      EXPECT_EQ(rig.be32(rig.gfx(i, 32)), sclk[i]) << i;
+      EXPECT_EQ(rig.be32(rig.gfx(i, 0)) & 0x7FFF, vddc[i] * 4) << i;
+      EXPECT_EQ(rig.byte(rig.gfx(i, 26)), i == 0 ? 1 : 0) << i;   // the back end enables level 0 only
+    }
+    EXPECT_EQ(rig.d->dpm_level_enable_mask.sclk_dpm_enable_mask, 1u);
+    EXPECT_EQ(rig.be32(rig.mem(1, 8)), 50000u);
+    EXPECT_EQ(rig.be32(rig.mem(1, 0)), 1000u * 4 | 900u * 4 << 15 | 1u << 30);
+    const pk::smu7_single_dpm_table& p = rig.d->dpm_table.pcie_speed;
+    for (u32 i = 0; i <= 2; i++) {
+      EXPECT_EQ(rig.byte(kLink + 16 * i), p.levels[i].value) << i;
+      EXPECT_EQ(rig.byte(kLink + 16 * i + 1), pk::encode_pcie_lane_width(p.levels[i].param)) << i;
+    }
+    EXPECT_EQ(rig.byte(kDpm + 0x62C), 1);   // the boot SCLK's level
+  });
+}
+
+TEST(DeduzuvTableBuild, instance_fills_the_table_build_slots) {
   const pk::pp_smumgr_funcs& f = pk::deduzuv10_smu_funcs;
   EXPECT_EQ(f.init_smc_table, pk::deduzuv10_init_smc_table);
   EXPECT_EQ(f.populate_all_graphic_levels, pk::deduzuv10_populate_all_graphic_levels);
