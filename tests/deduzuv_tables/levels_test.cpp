@@ -427,6 +427,18 @@ TEST(DeduzuvLevels, memory_level_failures_and_bounds) {
   std::vector<std::string> lines = on_machine([&] {
     Dz rig;
     ready(rig);
+    // Without a dependency table a level's voltage words are those of a
+    // fresh table, also when the copy still holds an earlier build's words.
+    rig.levels(rig.d->dpm_table.mclk, {10000});
+    orv::kfree(rig.v1->vdd_dep_on_mclk);
+    rig.v1->vdd_dep_on_mclk = nullptr;
+    rig.dz().memory_level[0].min_voltage = 0x12345678;
+    rig.dz().memory_level[0].min_mvdd = 0x9ABC;
+    for (int build = 0; build < 2; ++build) {
+      ASSERT_EQ(pk::deduzuv10_populate_all_memory_levels(rig.hw()), 0);
+      EXPECT_EQ(rig.be32(rig.mem(0, 0)), 0u) << build;
+      EXPECT_EQ(rig.be32(rig.mem(0, 4)), 0u) << build;
+    }
     // More levels than the SMC holds: four are built and counted.
     rig.levels(rig.d->dpm_table.mclk, {10000, 11000, 12000, 13000, 14000, 15000});
     ASSERT_EQ(pk::deduzuv10_populate_all_memory_levels(rig.hw()), 0);

@@ -331,8 +331,12 @@ int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const u32 n = info && info->mm_dep_table ? info->mm_dep_table->count : 0;
       const u8 level = n ? u8(n - 1) : 0;
       priv->smc_state_table.uvd_boot_level = level;
-      const u32 addr = (dpm + DPM_UVD_BOOT_LEVEL) & ~3u;
-      smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0x00FFFFFFu) | u32(level) << 24);
+      // The table address is the firmware header's: a word past SMC RAM
+      // (where the SMC's control registers lie) is left alone.
+      if (dpm < LIMIT - DPM_UVD_BOOT_LEVEL) {
+        const u32 addr = (dpm + DPM_UVD_BOOT_LEVEL) & ~3u;
+        smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0x00FFFFFFu) | u32(level) << 24);
+      }
       if (!phm_cap_enabled(hwmgr, phm_cap_uvd_dpm) || phm_cap_enabled(hwmgr, phm_cap_stable_pstate))
         smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_uvd_dpm_enabled_mask, 1u << level, nullptr);
       break;
@@ -342,8 +346,10 @@ int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const bool stable = phm_cap_enabled(hwmgr, phm_cap_stable_pstate);
       const u8 level = stable && n ? u8(n - 1) : 0;
       priv->smc_state_table.vce_boot_level = level;
-      const u32 addr = (dpm + DPM_VCE_BOOT_LEVEL) & ~3u;
-      smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0xFF00FFFFu) | u32(level) << 16);
+      if (dpm < LIMIT - DPM_VCE_BOOT_LEVEL) {
+        const u32 addr = (dpm + DPM_VCE_BOOT_LEVEL) & ~3u;
+        smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0xFF00FFFFu) | u32(level) << 16);
+      }
       if (stable) smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_vce_dpm_enabled_mask, 1u << level, nullptr);
       break;
     }

@@ -336,6 +336,11 @@ int populate_single_memory_level(pp_hwmgr* hwmgr, u32 clock, bool last, deduzuv1
       if (last) l->display_watermark = 1;
       return r;
     }
+  } else {
+    // Without a table the words are those of a fresh table: the copy's
+    // previous (SMC-order) words must not be turned again on a rebuild.
+    l->min_voltage = 0;
+    l->min_mvdd = 0;
   }
   const smu7_profile_setting& prof = d->current_profile_setting;
   l->mclk_frequency = clock;

@@ -216,14 +216,6 @@ void populate_link_levels(pp_hwmgr* hwmgr, T* t) {
 
 // --- ACPI and multimedia levels --------------------------------------------------------------
 
-void sclk_setting_to_smc(deduzuv10_sclk_setting* s) {
-  s->frequency = smu7_to_smc32(s->frequency);
-  u16* words[] = {&s->fcw_int,          &s->fcw_frac,           &s->pcc_fcw_int,
-                  &s->sclk_slew_rate,   &s->pcc_up_slew_rate,   &s->pcc_down_slew_rate,
-                  &s->fcw1_int,         &s->fcw1_frac,          &s->sclk_ss_slew_rate};
-  for (u16* w : words) *w = smu7_to_smc16(*w);
-}
-
 template <class T>
 int populate_acpi_levels(pp_hwmgr* hwmgr, T* t) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
@@ -249,7 +241,7 @@ int populate_acpi_levels(pp_hwmgr* hwmgr, T* t) {
   a.min_voltage = smu7_to_smc32(a.min_voltage);
   a.dynamic_power_1 = smu7_to_smc32(a.dynamic_power_1);
   a.dynamic_power_2 = smu7_to_smc32(a.dynamic_power_2);
-  sclk_setting_to_smc(&a.sclk_setting);
+  deduzuv10_sclk_setting_to_smc(&a.sclk_setting);
 
   auto& m = t->memory_acpi_level;
   int result = 0;
