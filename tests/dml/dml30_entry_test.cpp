@@ -65,12 +65,10 @@ TEST(Dml30Entry, recalculation_configures_the_pipes_of_each_generation) {
     EXPECT_EQ(v.VoltageLevel, 1u);
     EXPECT_EQ(v.DCFCLK, 600.0);
     EXPECT_EQ(v.SOCCLK, 700.0);
-    // No DISPCLK given: the level's largest, which the DCN 3.0 performance
-    // calculation then replaces with the DISPCLK it chose.
-    if (c.project == orv::DML_PROJECT_DCN30)
-      EXPECT_EQ(v.DISPCLK, v.DISPCLK_calculated);
-    else
-      EXPECT_EQ(v.DISPCLK, 642.0);
+    // No DISPCLK given: the level's largest (642 MHz), which the DCN 3.0 and
+    // 3.1 performance calculations then replace with the DISPCLK they chose.
+    EXPECT_EQ(v.DISPCLK, v.DISPCLK_calculated);
+    EXPECT_NE(v.DISPCLK, 642.0);
     EXPECT_EQ(v.NumberOfActivePlanes, 1u);
     EXPECT_EQ(v.SwathHeightY[0], c.swath_height);
     EXPECT_EQ(v.SwathHeightC[0], 0u);

@@ -783,6 +783,36 @@ struct dml_vba_vars {
   // DCN 3.1 mode support: per state, every output that drives a timing
   // generator found a valid bits-per-pixel on its link.
   bool LinkCapacitySupport[DML_MAX_STATES];
+  // DCN 3.x performance calculation, DCN 3.1 clock and pipe stages, DCC
+  // configuration, VStartup adjustment and stutter.  DCN 3.1 inputs that
+  // no fetch fills yet (0 unless a caller sets them): the SDP share and the
+  // three DRAM shares of the ideal bandwidth received after urgent latency,
+  // and the compressed-buffer geometry.  Then the working values: the host
+  // VM inefficiency factor and the no-chroma flag of the pipe stage, what
+  // the prefetch stage leaves for the VStartup and stutter stages (set-up
+  // time, unbounded requesting, compressed buffer size), the DCC block sizes
+  // and the DCN 3.1 stutter figures.
+  double PercentOfIdealSDPPortBWReceivedAfterUrgLatency;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly;
+  uint32_t MetaFIFOSizeInKEntries;
+  uint32_t ZeroSizeBufferEntries;
+  uint32_t CompbufReservedSpace64B;
+  uint32_t CompbufReservedSpaceZs;
+  double HostVMInefficiencyFactor;
+  bool NoChromaPlanes;
+  double TSetup[DML_MAX_PLANES];
+  bool UnboundedRequestEnabled;
+  int32_t CompressedBufferSizeInkByte;
+  uint32_t DCCYMaxUncompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCYMaxCompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCYIndependentBlock[DML_MAX_PLANES];
+  uint32_t DCCCMaxUncompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCCMaxCompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCCIndependentBlock[DML_MAX_PLANES];
+  int32_t NumberOfStutterBurstsPerFrame;
+  double Z8StutterEfficiencyNotIncludingVBlank;
 };
 
 // Runs mode support for these pipes (the performance calculation first when

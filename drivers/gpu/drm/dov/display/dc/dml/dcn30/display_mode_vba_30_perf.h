@@ -2,12 +2,17 @@
 // chosen by mode support into clocks, latencies, prefetch schedules,
 // watermarks, DCC settings and stutter efficiency.  Each stage runs over the
 // record on its own, so a test can re-run one after changing its inputs.
+// The DCN 3.1 calculation runs the same stage functions; each stage picks
+// its DCN 3.1 differences by the library's project.
 // Floating-point code: callers hold a dc_fpu_begin/dc_fpu_end section.
 #pragma once
 
 namespace orv {
 
 struct display_mode_lib;
+
+// The library computes for DCN 3.1 (either DCN 3.1 project code).
+bool dml30_perf_is_dcn31(const display_mode_lib* mode_lib);
 
 // Return bandwidth, DISPCLK, the DPPCLK of every plane and the DSC clocks.
 void dml30_perf_clocks(display_mode_lib* mode_lib);
@@ -21,6 +26,10 @@ void dml30_perf_prefetch(display_mode_lib* mode_lib);
 void dml30_perf_watermarks(display_mode_lib* mode_lib);
 // DCC configuration of every plane.
 void dml30_perf_dcc(display_mode_lib* mode_lib);
+// DCN 3.1 only: every plane's VStartup moved to its largest value, the
+// lines gained added to its time margins, the next frame's earliest start
+// line and whether VReady falls at or after VSync.
+void dml31_perf_vstartup_adjust(display_mode_lib* mode_lib);
 // Total read bandwidth and stutter efficiency.
 void dml30_perf_stutter(display_mode_lib* mode_lib);
 
