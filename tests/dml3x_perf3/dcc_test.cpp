@@ -90,6 +90,22 @@ TEST(Dml3xPerfDcc, request_kind_by_swath_bytes_pixel_size_tiling_and_scan) {
       // 4:2:0 10-bit, 1000 pixels: both swaths 16000 bytes, two thirds of it
       // 10666 -> 10752; then chroma alone needs 128-byte requests.
       {"420 10-bit two thirds", {4, 2, 4, 8, 8, 9, 0, 1000, 2160, 32, true}, k256, kNonContig},
+      // Two full swaths of exactly the DET still fit: 4 x 8 x 512 = 16384.
+      {"exactly fits", {1, 4, 0, 8, 0, 9, 0, 512, 2160, 32, true}, k256, kNone},
+      // The other 64 KB standard swizzles divide like tiling 9, and the
+      // other 64 KB display swizzles break the vertical order like 10.
+      {"8bpp tiling 17", {2, 8, 0, 4, 0, 17, 0, 3840, 2160, 32, true}, k256, kNone},
+      {"8bpp tiling 25", {2, 8, 0, 4, 0, 25, 0, 3840, 2160, 32, true}, k256, kNone},
+      {"8bpp vertical tiling 18", {2, 8, 0, 4, 0, 18, 1, 3840, 5760, 32, true}, kNonContig, kNone},
+      {"8bpp vertical tiling 26", {2, 8, 0, 4, 0, 26, 1, 3840, 5760, 32, true}, kNonContig, kNone},
+      // Chroma outweighs luma but 2 x 10112 + 20224 bytes do not fit: both.
+      {"chroma heavier, both", {10, 1, 2, 8, 8, 9, 0, 3840, 2160, 32, true}, kContig, kNonContig},
+      // Chroma exactly two thirds of luma (12000 and 8000 bytes) is not
+      // heavier: luma only.
+      {"chroma two thirds", {10, 1, 2, 24, 8, 9, 0, 500, 2160, 32, true}, kContig, k256},
+      // Luma 24576 and chroma 4096 bytes: luma plus two chroma swaths fill
+      // the DET exactly, so chroma keeps 256-byte requests.
+      {"luma plus two chroma fit", {10, 4, 1, 12, 8, 9, 0, 512, 2160, 32, true}, kNonContig, k256},
       // Without DCC nothing is set, whatever the geometry.
       {"no dcc", {3, 1, 2, 16, 8, 9, 0, 3840, 2160, 32, false}, kNone, kNone},
   };
@@ -132,6 +148,17 @@ TEST(Dml3xPerfDcc, dcn31_caps_rgbe_with_alpha_at_3840_pixels) {
               c.c)
         << c.project;
   }
+}
+
+TEST(Dml3xPerfDcc, planes_past_the_active_count_are_left_alone) {
+  auto lib = lib_with({1, 4, 0, 8, 0, 9, 0, 3840, 2160, 32, true}, orv::DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  v.DCCYMaxUncompressedBlock[1] = 7;
+  v.DCCCIndependentBlock[1] = 7;
+  orv::dml30_perf_dcc(lib.get());
+  EXPECT_EQ(v.DCCYMaxCompressedBlock[0], 64u);
+  EXPECT_EQ(v.DCCYMaxUncompressedBlock[1], 7u);
+  EXPECT_EQ(v.DCCCIndependentBlock[1], 7u);
 }
 
 }  // namespace perfdcc
