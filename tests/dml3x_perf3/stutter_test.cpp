@@ -66,6 +66,68 @@ TEST(Dml3xPerfStutter, dcn30_one_plane_with_and_without_vblank) {
   EXPECT_NEAR(v.StutterEfficiency, 89.690032, 1e-4);
 }
 
+// Plane 1 set up but not active: shorter buffer, huge read bandwidth,
+// writeback, its own timing.  Nothing of it may count.
+void stale_plane_1(orv::dml_vba_vars& v) {
+  v.DETBufferSizeY[1] = 1024;
+  v.BytePerPixelDETY[1] = 4;
+  v.SwathWidthY[1] = 1920;
+  v.SwathHeightY[1] = 1;
+  v.VTotal[1] = 1125;
+  v.VActive[1] = 1124;
+  v.HTotal[1] = 2200;
+  v.PixelClock[1] = 148.5;
+  v.VRatio[1] = 1;
+  v.ReadBandwidthPlaneLuma[1] = 1e6;
+  v.meta_row_bw[1] = 1e6;
+  v.DPPPerPlane[1] = 1;
+  v.WritebackEnable[1] = true;
+  v.BlendingAndTiming[1] = 1;
+}
+
+TEST(Dml3xPerfStutter, planes_past_the_active_count_are_left_out) {
+  for (auto project : {orv::DML_PROJECT_DCN30, orv::DML_PROJECT_DCN31}) {
+    auto lib = one_plane(project);
+    orv::dml_vba_vars& v = lib->vba;
+    stale_plane_1(v);
+    v.LinesInDETY[1] = 7;
+    orv::dml30_perf_stutter(lib.get());
+    EXPECT_NEAR(v.TotalDataReadBandwidth, 518.4, 1e-9);
+    EXPECT_NEAR(v.StutterPeriod, kPeriod, 1e-9);
+    EXPECT_EQ(v.LinesInDETY[1], 7);
+    EXPECT_NEAR(v.StutterEfficiency, project == orv::DML_PROJECT_DCN30 ? 89.690032 : 88.06336,
+                1e-4);
+  }
+}
+
+TEST(Dml3xPerfStutter, largest_dcc_compression_by_swath_and_block_size) {
+  // DCC rate 4 on luma: the average compression is 4 unless the largest
+  // effective compression is 2 (a swath shorter than a 256-byte block
+  // along the scan, or blocks below 256 bytes).
+  const struct {
+    int32_t scan;
+    uint32_t block_width, block_height, swath_height, max_uncompressed;
+    double expect;
+  } cases[] = {
+      {0, 16, 8, 16, 256, 4}, {0, 16, 16, 16, 256, 4}, {0, 16, 32, 16, 256, 2},
+      {1, 16, 32, 16, 256, 4}, {1, 32, 8, 16, 256, 2}, {0, 16, 8, 16, 128, 2},
+  };
+  for (const auto& c : cases) {
+    auto lib = one_plane(orv::DML_PROJECT_DCN30);
+    orv::dml_vba_vars& v = lib->vba;
+    v.DCCEnable[0] = true;
+    v.DCCRateLuma[0] = 4;
+    v.SourceScan[0] = c.scan;
+    v.BlockWidth256BytesY[0] = c.block_width;
+    v.BlockHeight256BytesY[0] = c.block_height;
+    v.SwathHeightY[0] = c.swath_height;
+    v.DCCYMaxUncompressedBlock[0] = c.max_uncompressed;
+    orv::dml30_perf_stutter(lib.get());
+    EXPECT_NEAR(v.AverageDCCCompressionRate, c.expect, 1e-9)
+        << c.scan << " " << c.block_width << "x" << c.block_height << " " << c.max_uncompressed;
+  }
+}
+
 TEST(Dml3xPerfStutter, dcn30_writeback_and_unsynchronised_planes) {
   {
     auto lib = one_plane(orv::DML_PROJECT_DCN30);
@@ -142,6 +204,16 @@ TEST(Dml3xPerfStutter, dcn31_one_plane_bursts_and_z8) {
   EXPECT_EQ(v.Z8NumberOfStutterBurstsPerFrame, 68);
   EXPECT_NEAR(v.StutterEfficiency, 88.06336, 1e-4);
   EXPECT_NEAR(v.Z8StutterEfficiency, v.Z8StutterEfficiencyNotIncludingVBlank, 1e-9);
+}
+
+TEST(Dml3xPerfStutter, dcn31_blank_counts_only_past_the_watermark) {
+  auto lib = one_plane(orv::DML_PROJECT_DCN31);
+  orv::dml_vba_vars& v = lib->vba;
+  // The last period plus the TTU exactly at the watermark is not past it.
+  const double last = 1080 * kLineTime - 67 * (16.0 * kLineTime / 1);
+  v.StutterEnterPlusExitWatermark = last + 20;
+  orv::dml30_perf_stutter(lib.get());
+  EXPECT_EQ(v.StutterEfficiency, v.StutterEfficiencyNotIncludingVBlank);
 }
 
 TEST(Dml3xPerfStutter, dcn31_z8_counts_with_the_normal_burst_count) {
