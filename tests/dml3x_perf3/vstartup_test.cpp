@@ -95,4 +95,22 @@ TEST(Dml31VStartup, next_start_line_and_vready_after_vsync) {
   }
 }
 
+TEST(Dml31VStartup, level_past_the_states_and_inactive_planes) {
+  auto lib = one_plane();
+  orv::dml_vba_vars& v = lib->vba;
+  // No state supported the configuration: the last state's writeback delay
+  // (2.5 lines, so 3 lines) is the one read.
+  v.VoltageLevel = orv::DML_MAX_STATES;
+  v.WritebackDelay[orv::DML_MAX_STATES - 1][0] = 2.5 * kLineTime;
+  v.MaxVStartupLines[1] = 40;
+  v.VStartup[1] = 30;
+  v.MinTTUVBlank[1] = 5;
+  v.HTotal[1] = 2200;
+  v.PixelClock[1] = 148.5;
+  orv::dml31_perf_vstartup_adjust(lib.get());
+  EXPECT_EQ(v.MIN_DST_Y_NEXT_START[0], 1124u);
+  EXPECT_EQ(v.VStartup[1], 30u);
+  EXPECT_EQ(v.MinTTUVBlank[1], 5);
+}
+
 }  // namespace perfvstartup
