@@ -63,17 +63,18 @@ TEST(Dml31PerfClocks, return_bandwidth_bounds_sdp_and_dram_by_their_own_shares) 
 TEST(Dml31PerfClocks, missing_vco_warns_with_the_dcn31_place) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto run = [] {
-    auto lib = perfrig::lib_with_planes(1, 148.5);
-    lib->project = orv::DML_PROJECT_DCN31;
-    lib->vba.DISPCLKDPPCLKVCOSpeed = 0;
-    orv::dml30_perf_clocks(lib.get());
-    orv::dml30_perf_clocks(lib.get());
+    for (auto project : {orv::DML_PROJECT_DCN30, orv::DML_PROJECT_DCN31, orv::DML_PROJECT_DCN31}) {
+      auto lib = perfrig::lib_with_planes(1, 148.5);
+      lib->project = project;
+      lib->vba.DISPCLKDPPCLKVCOSpeed = 0;
+      orv::dml30_perf_clocks(lib.get());
+    }
   };
-  // Once, and under the DCN 3.1 place only.
+  // Once for DCN 3.1 under its own place, even after DCN 3.0 warned.
   EXPECT_EXIT(perfrig::count_warnings_in_child(run, "dcn31/display_mode_vba_31:2179"),
               testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(perfrig::count_warnings_in_child(run, "dcn30/display_mode_vba_30"),
-              testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(perfrig::count_warnings_in_child(run, "dcn30/display_mode_vba_30:2051"),
+              testing::ExitedWithCode(1), "");
 }
 
 TEST(Dml31PerfPipes, dsc_delay_counts_the_constant_per_odm_group_and_takes_the_plane_bpp) {
@@ -150,6 +151,42 @@ TEST(Dml31PerfPipes, largest_vstartup_of_interlace_and_its_10_bit_cap) {
     orv::dml30_perf_pipe_bandwidth(lib.get());
     EXPECT_EQ(v.MaxVStartupLines[0], c.expect) << c.interlace << c.ptoi << " " << c.vtotal;
   }
+}
+
+TEST(Dml31PerfPipes, deep_sleep_and_linear_rows_use_the_dcn31_helpers) {
+  auto lib = recalculated({dmlfix::pipe_1080p60()}, orv::DML_PROJECT_DCN31);
+  orv::dml_vba_vars& v = lib->vba;
+  v.SurfaceTiling[0] = 0;  // linear: the two generations size PTE rows apart
+  v.GPUVMEnable = true;
+  orv::dml30_perf_pipe_bandwidth(lib.get());
+
+  double ds30 = 0, ds31 = 0;
+  for (auto* f : {&orv::dml30_calculate_dcfclk_deep_sleep, &orv::dml31_calculate_dcfclk_deep_sleep})
+    (*f)(lib.get(), 1, v.BytePerPixelY, v.BytePerPixelC, v.VRatio, v.VRatioChroma, v.SwathWidthY,
+         v.SwathWidthC, v.DPPPerPlane, v.HRatio, v.HRatioChroma, v.PixelClock,
+         v.PSCL_THROUGHPUT_LUMA, v.PSCL_THROUGHPUT_CHROMA, v.DPPCLK, v.ReadBandwidthPlaneLuma,
+         v.ReadBandwidthPlaneChroma, static_cast<uint32_t>(v.ReturnBusWidth + 0.5),
+         f == &orv::dml30_calculate_dcfclk_deep_sleep ? &ds30 : &ds31);
+  ASSERT_NE(ds30, ds31);
+  EXPECT_EQ(v.DCFCLKDeepSleep, ds31);
+
+  auto rows = [&](auto helper) {
+    orv::dml30_vm_row_out out = {};
+    helper(lib.get(), v.DCCEnable[0], v.BlockHeight256BytesY[0], v.BlockWidth256BytesY[0],
+           v.SourcePixelFormat[0], v.SurfaceTiling[0], v.BytePerPixelY[0], v.SourceScan[0],
+           static_cast<uint32_t>(v.SwathWidthY[0]), v.ViewportHeight[0], v.GPUVMEnable,
+           v.HostVMEnable, v.HostVMMaxNonCachedPageTableLevels,
+           static_cast<uint32_t>(v.GPUVMMinPageSize), static_cast<uint32_t>(v.HostVMMinPageSize),
+           v.PTEBufferSizeInRequestsLuma + v.PTEBufferSizeInRequestsChroma, v.PitchY[0],
+           v.DCCMetaPitchY[0], &out);
+    return out;
+  };
+  const orv::dml30_vm_row_out r30 = rows(orv::dml30_calculate_vm_and_row_bytes);
+  const orv::dml30_vm_row_out r31 = rows(orv::dml31_calculate_vm_and_row_bytes);
+  ASSERT_TRUE(r30.dpte_row_height != r31.dpte_row_height ||
+              r30.pixel_pte_bytes_per_row != r31.pixel_pte_bytes_per_row);
+  EXPECT_EQ(v.dpte_row_height[0], r31.dpte_row_height);
+  EXPECT_EQ(v.PixelPTEBytesPerRow[0], r31.pixel_pte_bytes_per_row);
 }
 
 TEST(Dml31PerfPipes, dram_latency_override_ignored_and_no_chroma_flag) {

@@ -282,6 +282,45 @@ TEST(Dml3xPerfStutter, dcn31_zero_size_requests_and_unbounded_requesting) {
   }
 }
 
+TEST(Dml3xPerfStutter, dcn31_effective_buffer_by_zero_size_fraction) {
+  // One 4:2:0 plane with DCC: luma 518.4 and chroma 259.2 bytes/us, both at
+  // the largest compression 4 with DCC rate 2 (average 2).  With unbounded
+  // requesting luma's share of the effective buffer is 518.4 / 777.6.
+  const struct {
+    double zs_luma, zs_chroma;
+    double expect_bytes;
+  } cases[] = {
+      // No zero-size requests: min(65536 x 2, 131072 x 2) + 65024 x 2.
+      {0, 0, 131072 + 130048},
+      // All zero-size (rate 4): 131072 x 4 + 4000 x 64 x 4.
+      {1, 1, 524288 + 1024000},
+      // Half: min(131072, 131072 / (1/2 + 1/8)) + min(130048, 256000 / (1/8)).
+      {0.5, 0.5, 131072 + 130048},
+      // A quarter on luma only: fraction 1/6, zero-size rate 4;
+      // min(131072, 131072 / (1/2 + 1/24)) + min(130048, 256000 x 24).
+      {0.25, 0, 131072 + 130048},
+  };
+  for (const auto& c : cases) {
+    auto lib = one_plane(orv::DML_PROJECT_DCN31);
+    orv::dml_vba_vars& v = lib->vba;
+    v.SourcePixelFormat[0] = 3;
+    v.ReadBandwidthPlaneChroma[0] = v.ReadBandwidthPlaneLuma[0] / 2;
+    v.SwathHeightC[0] = 8;
+    v.BlockHeight256BytesC[0] = 8;
+    v.BlockWidth256BytesC[0] = 16;
+    v.DCCEnable[0] = true;
+    v.DCCRateLuma[0] = v.DCCRateChroma[0] = 2;
+    v.DCCYMaxUncompressedBlock[0] = v.DCCCMaxUncompressedBlock[0] = 256;
+    v.DCCFractionOfZeroSizeRequestsLuma[0] = c.zs_luma;
+    v.DCCFractionOfZeroSizeRequestsChroma[0] = c.zs_chroma;
+    v.UnboundedRequestEnabled = true;
+    orv::dml30_perf_stutter(lib.get());
+    EXPECT_NEAR(v.AverageDCCCompressionRate, 2, 1e-9);
+    EXPECT_NEAR(v.LinesInDETY[0], (131072 + c.expect_bytes * 2 / 3) / 4 / 1920, 1e-3)
+        << c.zs_luma;
+  }
+}
+
 TEST(Dml3xPerfStutter, dcn31_unbounded_buffer_is_shared_by_luma_read_bandwidth) {
   auto lib = one_plane(orv::DML_PROJECT_DCN31, 2);
   orv::dml_vba_vars& v = lib->vba;
