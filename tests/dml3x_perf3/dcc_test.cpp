@@ -106,6 +106,9 @@ TEST(Dml3xPerfDcc, request_kind_by_swath_bytes_pixel_size_tiling_and_scan) {
       // Luma 24576 and chroma 4096 bytes: luma plus two chroma swaths fill
       // the DET exactly, so chroma keeps 256-byte requests.
       {"luma plus two chroma fit", {10, 4, 1, 12, 8, 9, 0, 512, 2160, 32, true}, kNonContig, k256},
+      // At the width limit: 15360 / (1 + 16) -> 896 pixels, luma 1792 and
+      // chroma 28672 bytes, so luma plus two chroma swaths still fit.
+      {"chroma only at the limit", {10, 1, 8, 2, 4, 1, 0, 3840, 2160, 32, true}, k256, kContig},
       // Without DCC nothing is set, whatever the geometry.
       {"no dcc", {3, 1, 2, 16, 8, 9, 0, 3840, 2160, 32, false}, kNone, kNone},
   };
