@@ -109,6 +109,13 @@ TEST(Dml3xPerfDcc, request_kind_by_swath_bytes_pixel_size_tiling_and_scan) {
       // At the width limit: 15360 / (1 + 16) -> 896 pixels, luma 1792 and
       // chroma 28672 bytes, so luma plus two chroma swaths still fit.
       {"chroma only at the limit", {10, 1, 8, 2, 4, 1, 0, 3840, 2160, 32, true}, k256, kContig},
+      // 4:2:0 scanned vertically: height limit 15360 / (256 / 8 / 2 / 2 +
+      // 256 / 16) = 640 -> 624 lines, luma and chroma 9984 bytes each;
+      // chroma alone needs 128-byte requests, contiguous for 2 bytes.
+      {"420 vertical", {3, 1, 2, 16, 8, 9, 1, 3840, 2160, 32, true}, k256, kContig},
+      // A one-plane surface ignores a stale chroma block height: 500 lines
+      // of 4 x 8 bytes fit twice.
+      {"stale chroma height", {1, 4, 0, 8, 8, 9, 1, 3840, 500, 32, true}, k256, kNone},
       // Without DCC nothing is set, whatever the geometry.
       {"no dcc", {3, 1, 2, 16, 8, 9, 0, 3840, 2160, 32, false}, kNone, kNone},
   };
