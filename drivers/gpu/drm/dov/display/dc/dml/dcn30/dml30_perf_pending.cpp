@@ -5,8 +5,6 @@
 
 namespace orv {
 
-[[gnu::weak]] void dml30_perf_prefetch(display_mode_lib*) {}
-[[gnu::weak]] void dml30_perf_watermarks(display_mode_lib*) {}
 [[gnu::weak]] void dml30_perf_dcc(display_mode_lib*) {}
 [[gnu::weak]] void dml30_perf_stutter(display_mode_lib*) {}
 
