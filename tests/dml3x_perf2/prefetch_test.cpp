@@ -1,0 +1,286 @@
+// DCN 3.x performance calculation, prefetch and immediate-flip iteration:
+// the VStartup it settles on and the VUpdate/VReady timing of a plane, the
+// cursor and read bandwidths of a pass, the immediate-flip totals, the
+// conditions that end the search (success, flip required, the largest
+// VStartup, a failing configuration) and the DCN 3.1 differences.
+#include "tests/dml3x_perf2/prefetch_rig.h"
+
+namespace pfprefetch {
+
+using orv::DML_PROJECT_DCN30;
+using orv::DML_PROJECT_DCN31;
+
+constexpr const char* kWarn30 = "dcn30/display_mode_vba_30:2805";
+constexpr const char* kWarn31 = "dcn31/display_mode_vba_31:2978";
+
+TEST(Dml3xPerfPrefetch, one_plane_fits_at_the_first_vstartup_with_hand_computed_timing) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  const auto lines = pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_FALSE(pfrig::warned_at(lines, kWarn30));
+
+  // First try 13 lines; the variable is left one above it.
+  EXPECT_EQ(v.VStartupLines, 14u);
+  EXPECT_EQ(v.VStartup[0], 13u);
+  EXPECT_TRUE(v.PrefetchModeSupported);
+  EXPECT_FALSE(v.ImmediateFlipSupported);  // none asked for
+
+  // Repeaters 8 x (2/400 + 3/600) = 0.08 us; VUpdate width (14/100 + 12/400
+  // + 0.08) x 148.5; VReady max(150/400, 0.08 + 20/100 + 10/400) x 148.5.
+  EXPECT_EQ(v.VUpdateOffsetPix[0], 550u);  // 2200 / 4
+  EXPECT_NEAR(v.VUpdateWidthPix[0], 0.25 * 148.5, 1e-6);
+  EXPECT_NEAR(v.VReadyOffsetPix[0], 0.375 * 148.5, 1e-4);
+
+  // One 256-pixel 32-bpp cursor: 1024 bytes per 2200/148.5 us line.
+  const double line = 2200 / 148.5;
+  EXPECT_NEAR(v.cursor_bw[0], 1024 / line, 1e-9);
+  EXPECT_NEAR(v.cursor_bw_pre[0], 1024 / line * v.VRatioPrefetchY[0], 1e-9);
+
+  // Without VM or DCC the plane's share is the larger of its active read
+  // (1920 x 4 bytes per line, plus the cursor) and its prefetch.
+  ASSERT_EQ(v.meta_row_bw[0] + v.dpte_row_bw[0], 0);
+  const double active = 1920 * 4 / line + 1024 / line;
+  const double prefetch = v.RequiredPrefetchPixDataBWLuma[0] + v.cursor_bw_pre[0];
+  EXPECT_NEAR(v.FractionOfUrgentBandwidth * v.ReturnBW, std::max(active, prefetch), 0.1);
+  EXPECT_GT(v.PrefetchBandwidth[0], 0);
+  EXPECT_GE(v.DestinationLinesForPrefetch[0], 2);
+}
+
+TEST(Dml3xPerfPrefetch, a_plane_on_another_timing_uses_its_masters_clock_and_line) {
+  for (orv::dml_project project : {DML_PROJECT_DCN30, DML_PROJECT_DCN31}) {
+    SCOPED_TRACE(static_cast<int>(project));
+    auto lib = pfrig::lib_with(2, project);
+    orv::dml_vba_vars& v = lib->vba;
+    v.BlendingAndTiming[1] = 0;
+    v.HTotal[0] = 2400;
+    v.PixelClock[0] = 160;
+    v.DPPCLK[1] = 800;
+    v.MaxVStartupLines[0] = 0;  // the master's limit is taken from plane 1
+    v.MaxVStartupLines[1] = 30;
+    v.MaximumMaxVStartupLines = 30;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    if (project == DML_PROJECT_DCN30) {
+      EXPECT_EQ(v.VUpdateOffsetPix[1], 600u);  // 2400 / 4
+      // (14/100 + 12/800 + 8 x (2/800 + 3/600)) x 160
+      EXPECT_NEAR(v.VUpdateWidthPix[1], 0.215 * 160, 1e-6);
+      EXPECT_EQ(v.MaxVStartupLines[0], 30u);
+      EXPECT_EQ(v.VStartup[1], v.VStartupLines - 1);
+    } else {
+      // The DCN 3.1 schedule places VUpdate on the plane's own timing in
+      // whole pixels, and VStartup looks at the plane's own limit only.
+      EXPECT_EQ(v.VUpdateOffsetPix[1], 550u);
+      EXPECT_EQ(v.VUpdateWidthPix[1], std::ceil(0.215 * 148.5));
+      EXPECT_EQ(v.MaxVStartupLines[0], 0u);
+    }
+  }
+}
+
+TEST(Dml3xPerfPrefetch, two_cursors_count_cursor_zero_twice) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  v.NumberOfCursors[0] = 2;
+  v.CursorWidth[0][1] = 64;
+  v.CursorBPP[0][1] = 64;
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_NEAR(v.cursor_bw[0], 2 * 1024 / (2200 / 148.5), 1e-9);
+}
+
+// What ends the search: per case the VStartup variable it is left at and
+// the two verdicts.  The flip lever is mode support's read bandwidth,
+// which only the total with flip reads.
+TEST(Dml3xPerfPrefetch, search_ends_on_success_or_after_the_largest_vstartup) {
+  const struct {
+    const char* name;
+    orv::dml_project project;
+    bool flip_support, hostvm;
+    uint32_t requirement0, requirement1;
+    bool flip_too_big, bandwidth_too_small;
+    uint32_t end;  // VStartupLines left
+    bool prefetch, flip, warns;
+  } cases[] = {
+      {"flip fits", DML_PROJECT_DCN30, true, false, 1, 0, false, false, 14, true, true, false},
+      {"flip asked, too big", DML_PROJECT_DCN30, true, false, 0, 0, true, false, 45, false, false, true},
+      {"flip required of pipe 0 only", DML_PROJECT_DCN30, false, false, 0, 1, false, false, 14, true, false, false},
+      {"host VM needs a flip", DML_PROJECT_DCN30, false, true, 0, 0, false, false, 45, false, false, true},
+      {"no return bandwidth", DML_PROJECT_DCN30, false, false, 0, 0, false, true, 45, false, false, true},
+      // DCN 3.1 starts at 9 and leaves a failed verdict as computed.
+      {"3.1 fits", DML_PROJECT_DCN31, false, false, 0, 0, false, false, 10, true, false, false},
+      {"3.1 flip too big", DML_PROJECT_DCN31, true, false, 0, 0, true, false, 45, true, false, true},
+      {"3.1 no return bandwidth", DML_PROJECT_DCN31, false, false, 0, 0, false, true, 45, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool dcn31 = c.project == DML_PROJECT_DCN31;
+    auto lib = pfrig::lib_with(1, c.project, /*dcc=*/true);
+    orv::dml_vba_vars& v = lib->vba;
+    ASSERT_EQ(v.MaximumMaxVStartupLines, 44u);
+    v.ImmediateFlipSupport = c.flip_support;
+    v.HostVMEnable = c.hostvm;
+    v.ImmediateFlipRequirement[0] = c.requirement0;
+    v.ImmediateFlipRequirement[1] = c.requirement1;
+    if (c.flip_too_big) v.ReadBandwidthLuma[0] = 1e9;
+    if (c.bandwidth_too_small) v.ReturnBW = 1;
+    v.PrefetchAndImmediateFlipSupported = !c.prefetch;
+    const auto lines = pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_EQ(v.VStartupLines, c.end);
+    EXPECT_EQ(v.VStartup[0], c.end - 1);
+    EXPECT_EQ(v.PrefetchModeSupported, c.prefetch);
+    EXPECT_EQ(v.ImmediateFlipSupported, c.flip);
+    EXPECT_EQ(pfrig::warned_at(lines, dcn31 ? kWarn31 : kWarn30), c.warns);
+    EXPECT_FALSE(pfrig::warned_at(lines, dcn31 ? kWarn30 : kWarn31));
+    if (dcn31) EXPECT_EQ(v.PrefetchAndImmediateFlipSupported, !c.warns);
+  }
+}
+
+TEST(Dml3xPerfPrefetch, search_warns_once_per_generation) {
+  for (orv::dml_project project : {DML_PROJECT_DCN30, DML_PROJECT_DCN31}) {
+    auto first = pfrig::lib_with(1, project);
+    auto second = pfrig::lib_with(1, project);
+    first->vba.ReturnBW = second->vba.ReturnBW = 1;
+    auto run = [&] {
+      orv::dml30_perf_prefetch(first.get());
+      orv::dml30_perf_prefetch(second.get());
+    };
+    EXPECT_EXIT(perfrig::count_warnings_in_child(
+                    run, project == DML_PROJECT_DCN30 ? kWarn30 : kWarn31),
+                testing::ExitedWithCode(1), "");
+  }
+}
+
+TEST(Dml3xPerfPrefetch, immediate_flip_totals_of_a_dcc_plane) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
+  orv::dml_vba_vars& v = lib->vba;
+  v.ImmediateFlipSupport = true;
+  v.DPPPerPlane[0] = 2;
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  ASSERT_TRUE(v.PrefetchModeSupported);
+  ASSERT_GT(v.MetaRowByte[0], 0);
+  EXPECT_TRUE(v.ImmediateFlipSupported);
+  // Every DPP fetches the plane's page-table and row bytes once per flip;
+  // the getter reads the same total.
+  const uint32_t bytes = static_cast<uint32_t>(
+      2 * (v.PDEAndMetaPTEBytesFrame[0] + v.MetaRowByte[0] + v.PixelPTEBytesPerRow[0]));
+  EXPECT_EQ(v.TotImmediateFlipBytes, bytes);
+  EXPECT_EQ(v.TotalImmediateFlipBytes, bytes);
+  // DCC alone: the flip re-fetches the row at the bandwidth left.
+  EXPECT_GT(v.final_flip_bw[0], 0);
+  EXPECT_GT(v.DestinationLinesToRequestRowInImmediateFlip[0], 0);
+  EXPECT_EQ(v.DestinationLinesToRequestVMInImmediateFlip[0], 0);
+  const double line = 2200 / 148.5;
+  const double active = v.ReadBandwidthPlaneLuma[0] * v.UrgentBurstFactorLuma[0] +
+                        v.cursor_bw[0] * v.UrgentBurstFactorCursor[0];
+  const double prefetch =
+      2 * v.RequiredPrefetchPixDataBWLuma[0] * v.UrgentBurstFactorLumaPre[0] +
+      v.cursor_bw_pre[0] * v.UrgentBurstFactorCursorPre[0];
+  EXPECT_NEAR(v.BandwidthAvailableForImmediateFlip, v.ReturnBW - std::max(active, prefetch), 0.1);
+  // The fraction with flip counts the flip bandwidth on top of the active
+  // read without bursts.
+  const double no_burst =
+      std::max(2 * v.final_flip_bw[0] + 1920 * 4 / line + 1024 / line,
+               2 * (v.final_flip_bw[0] + v.RequiredPrefetchPixDataBWLuma[0]) + v.cursor_bw_pre[0]);
+  EXPECT_NEAR(v.FractionOfUrgentBandwidthImmediateFlip * v.ReturnBW,
+              std::max(no_burst, 2 * v.prefetch_vmrow_bw[0]), 0.1);
+  EXPECT_GT(v.FractionOfUrgentBandwidthImmediateFlip, v.FractionOfUrgentBandwidth);
+}
+
+TEST(Dml3xPerfPrefetch, a_flip_that_exceeds_the_return_bandwidth_keeps_the_total_with_bursts) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
+  orv::dml_vba_vars& v = lib->vba;
+  v.ImmediateFlipSupport = true;
+  v.ReadBandwidthLuma[0] = 1e9;
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_FALSE(v.ImmediateFlipSupported);
+  EXPECT_LT(v.total_dcn_read_bw_with_flip, v.ReturnBW);  // the pass's total with bursts
+  EXPECT_GT(v.total_dcn_read_bw_with_flip, v.FractionOfUrgentBandwidth * v.ReturnBW);
+}
+
+TEST(Dml3xPerfPrefetch, largest_vstartup_below_the_first_try_runs_one_clamped_pass) {
+  for (orv::dml_project project : {DML_PROJECT_DCN30, DML_PROJECT_DCN31}) {
+    SCOPED_TRACE(static_cast<int>(project));
+    auto lib = pfrig::lib_with(1, project);
+    orv::dml_vba_vars& v = lib->vba;
+    v.MaxVStartupLines[0] = 8;
+    v.MaximumMaxVStartupLines = 8;
+    v.ReturnBW = 1;  // never fits
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_EQ(v.VStartupLines, project == DML_PROJECT_DCN30 ? 14u : 10u);
+    EXPECT_EQ(v.VStartup[0], 8u);
+    EXPECT_FALSE(v.PrefetchModeSupported);
+  }
+}
+
+// A blank shorter than the writeback delay wraps the largest VStartup
+// around; the search still stops at the longest blank (45 lines).
+TEST(Dml3xPerfPrefetch, a_wrapped_largest_vstartup_stops_at_the_vertical_blank) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  v.MaxVStartupLines[0] = 0xFFFFFFF0u;
+  v.MaximumMaxVStartupLines = 0xFFFFFFF0u;
+  v.ReturnBW = 1;
+  const auto lines = pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_EQ(v.VStartupLines, 46u);
+  EXPECT_TRUE(pfrig::warned_at(lines, kWarn30));
+}
+
+TEST(Dml3xPerfPrefetch, dcn31_waits_for_the_plain_dram_latency_and_drops_the_third_odm_code) {
+  const struct {
+    orv::dml_project project;
+    double wait;  // DRAM clock-change latency the wait takes
+    double odm_shift;  // pixels added after the scaler with ODM code 3
+  } cases[] = {{DML_PROJECT_DCN30, 404, 18}, {DML_PROJECT_DCN31, 10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.project));
+    auto lib = pfrig::lib_with(1, c.project);
+    orv::dml_vba_vars& v = lib->vba;
+    v.PrefetchMode[v.VoltageLevel][v.maxMpcComb] = 0;
+    v.FinalDRAMClockChangeLatency = 404;
+    v.DRAMClockChangeLatency = 10;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    // Without dynamic metadata through VM the schedule's Tdmdl is the wait
+    // plus the urgent extra latency.
+    const double wait = orv::dml30_calculate_t_wait(0, c.wait, v.UrgentLatency, v.SREnterPlusExitTime);
+    EXPECT_NEAR(v.Tdmdl[0], wait + v.UrgentExtraLatency, 1e-3);
+
+    const double dst_x = v.DSTXAfterScaler[0];
+    v.ODMCombineEnabled[0] = 3;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_NEAR(v.DSTXAfterScaler[0] - dst_x, c.odm_shift, 1e-9);
+  }
+}
+
+TEST(Dml3xPerfPrefetch, dcn31_sizes_the_compressed_buffer_after_the_search) {
+  const struct {
+    orv::dml_project project;
+    int32_t format;
+    uint32_t policy;
+    bool unbounded;
+    int32_t kbytes;
+  } cases[] = {
+      // 1728 KB less one 192 KB DET, in 64 KB segments of 64 KB
+      {DML_PROJECT_DCN31, 1, 0, true, 1536},
+      // less six DETs
+      {DML_PROJECT_DCN31, 1, 2, false, 576},
+      // a 4:2:0 plane has chroma: no unbounded requesting
+      {DML_PROJECT_DCN31, 4, 0, false, 576},
+      // DCN 3.0 leaves both alone
+      {DML_PROJECT_DCN30, 1, 0, false, -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.project) << " " << c.format);
+    auto lib = pfrig::lib_with(1, c.project);
+    orv::dml_vba_vars& v = lib->vba;
+    v.ConfigReturnBufferSizeInKByte = 1728;
+    v.DETBufferSizeInKByte = 164;
+    v.MaxNumDPP = 6;
+    v.LaterGenIPParams[0] = 64;
+    v.UseUnboundedRequesting = c.policy;
+    v.SourcePixelFormat[0] = c.format;
+    v.UnboundedRequestEnabled = false;
+    v.CompressedBufferSizeInkByte = -7;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_EQ(v.UnboundedRequestEnabled, c.unbounded);
+    EXPECT_EQ(v.CompressedBufferSizeInkByte, c.kbytes);
+  }
+}
+
+}  // namespace pfprefetch
