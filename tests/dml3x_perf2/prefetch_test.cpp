@@ -283,4 +283,31 @@ TEST(Dml3xPerfPrefetch, dcn31_sizes_the_compressed_buffer_after_the_search) {
   }
 }
 
+// DCN 3.1 sizes the page-table fetches of the prefetch and of a flip with
+// the host VM factor of the record; one not set yet counts as 1.
+TEST(Dml3xPerfPrefetch, dcn31_takes_the_host_vm_factor_with_both_vms_on) {
+  auto with_factor = [](double factor, bool hostvm) {
+    auto lib = pfrig::lib_with(1, DML_PROJECT_DCN31, /*dcc=*/true);
+    orv::dml_vba_vars& v = lib->vba;
+    v.GPUVMEnable = true;
+    v.HostVMEnable = hostvm;
+    v.HostVMMaxNonCachedPageTableLevels = 1;
+    v.GPUVMMaxPageTableLevels = 2;
+    v.PDEAndMetaPTEBytesFrame[0] = 8192;
+    v.PixelPTEBytesPerRow[0] = 4096;
+    v.ImmediateFlipSupport = true;
+    v.HostVMInefficiencyFactor = factor;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    return std::make_pair(v.prefetch_vmrow_bw[0], v.final_flip_bw[0]);
+  };
+  const auto one = with_factor(1, true);
+  ASSERT_GT(one.first, 0);
+  ASSERT_GT(one.second, 0);
+  EXPECT_EQ(with_factor(0, true), one);
+  EXPECT_EQ(with_factor(2, false), with_factor(1, false));
+  const auto two = with_factor(2, true);
+  EXPECT_GT(two.first, one.first);
+  EXPECT_GT(two.second, one.second);
+}
+
 }  // namespace pfprefetch

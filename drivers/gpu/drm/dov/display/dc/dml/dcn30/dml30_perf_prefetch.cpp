@@ -65,8 +65,12 @@ uint32_t search_limit(const dml_vba_vars& v, uint32_t n) {
   return v.MaximumMaxVStartupLines < longest_blank ? v.MaximumMaxVStartupLines : longest_blank;
 }
 
+// The DCN 3.1 host VM inefficiency factor: 1 unless both VMs are on; a
+// factor the pipe-bandwidth stage has not set (0) also counts as 1, so that
+// no VM fetch is sized as free.
 double hostvm_factor(const dml_vba_vars& v) {
-  return v.GPUVMEnable && v.HostVMEnable ? v.HostVMInefficiencyFactor : 1;
+  if (!(v.GPUVMEnable && v.HostVMEnable) || !(v.HostVMInefficiencyFactor > 0)) return 1;
+  return v.HostVMInefficiencyFactor;
 }
 
 void schedule_plane(display_mode_lib* mode_lib, bool dcn31, uint32_t k, double twait) {
