@@ -222,12 +222,11 @@ TEST(Dml3xPerfPrefetch, a_wrapped_largest_vstartup_stops_at_the_vertical_blank) 
   EXPECT_TRUE(pfrig::warned_at(lines, kWarn30));
 }
 
-TEST(Dml3xPerfPrefetch, dcn31_waits_for_the_plain_dram_latency_and_drops_the_third_odm_code) {
+TEST(Dml3xPerfPrefetch, dcn31_waits_for_the_plain_dram_latency) {
   const struct {
     orv::dml_project project;
     double wait;  // DRAM clock-change latency the wait takes
-    double odm_shift;  // pixels added after the scaler with ODM code 3
-  } cases[] = {{DML_PROJECT_DCN30, 404, 18}, {DML_PROJECT_DCN31, 10, 0}};
+  } cases[] = {{DML_PROJECT_DCN30, 404}, {DML_PROJECT_DCN31, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.project));
     auto lib = pfrig::lib_with(1, c.project);
@@ -240,12 +239,153 @@ TEST(Dml3xPerfPrefetch, dcn31_waits_for_the_plain_dram_latency_and_drops_the_thi
     // plus the urgent extra latency.
     const double wait = orv::dml30_calculate_t_wait(0, c.wait, v.UrgentLatency, v.SREnterPlusExitTime);
     EXPECT_NEAR(v.Tdmdl[0], wait + v.UrgentExtraLatency, 1e-3);
-
-    const double dst_x = v.DSTXAfterScaler[0];
-    v.ODMCombineEnabled[0] = 3;
-    pfrig::run(orv::dml30_perf_prefetch, lib.get());
-    EXPECT_NEAR(v.DSTXAfterScaler[0] - dst_x, c.odm_shift, 1e-9);
   }
+}
+
+// ODM combine adds 18 pixels after the scaler; DCN 3.1 counts only the 2:1
+// and 4:1 codes.
+TEST(Dml3xPerfPrefetch, odm_codes_that_count_as_combine) {
+  const struct {
+    orv::dml_project project;
+    uint32_t code;
+    double shift;
+  } cases[] = {{DML_PROJECT_DCN30, 1, 18}, {DML_PROJECT_DCN30, 3, 18}, {DML_PROJECT_DCN31, 1, 18},
+               {DML_PROJECT_DCN31, 2, 18}, {DML_PROJECT_DCN31, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.project) << " " << c.code);
+    auto lib = pfrig::lib_with(1, c.project);
+    orv::dml_vba_vars& v = lib->vba;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    const double dst_x = v.DSTXAfterScaler[0];
+    v.ODMCombineEnabled[0] = c.code;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_NEAR(v.DSTXAfterScaler[0] - dst_x, c.shift, 1e-9);
+  }
+}
+
+// The read bandwidth with bursts may reach the return bandwidth but not
+// pass it.  A flip too big for the return bandwidth leaves that total in
+// the record, which gives the exact boundary; one pass only (largest
+// VStartup 13).
+TEST(Dml3xPerfPrefetch, read_bandwidth_equal_to_the_return_bandwidth_fits) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
+  orv::dml_vba_vars& v = lib->vba;
+  v.MaxVStartupLines[0] = v.MaximumMaxVStartupLines = 13;
+  v.ImmediateFlipSupport = true;
+  v.ReadBandwidthLuma[0] = 1e9;
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  const double with_burst = v.total_dcn_read_bw_with_flip;
+  ASSERT_FALSE(v.ImmediateFlipSupported);
+  v.ImmediateFlipSupport = false;
+  v.ReturnBW = with_burst;
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_TRUE(v.PrefetchModeSupported);
+  v.ReturnBW = std::nextafter(with_burst, 0.0);
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_FALSE(v.PrefetchModeSupported);
+}
+
+// An interlaced plane without the progressive-to-interlace unit doubles its
+// vertical ratio; its prefetch then runs at the steepest ratio allowed, 4,
+// which still fits.
+// (Prefetch mode 0, as the record holds before mode support: the wait
+// covers a DRAM clock change, so the search settles at 34 lines.)
+TEST(Dml3xPerfPrefetch, a_prefetch_ratio_of_four_is_not_too_steep) {
+  orv::dml_pipe_params p = pfrig::clocked_pipe(0);
+  p.pipe.dest.interlaced = true;
+  auto lib = dmlfix::ziza10_lib(DML_PROJECT_DCN30);
+  const auto lines =
+      dmlfix::on_machine([&] { orv::dml_recalculate_params(lib.get(), &p, 1); });
+  orv::dml_vba_vars& v = lib->vba;
+  ASSERT_EQ(v.VRatioPrefetchY[0], 4);
+  EXPECT_TRUE(v.PrefetchModeSupported);
+  EXPECT_EQ(v.VStartupLines, 35u);
+  EXPECT_FALSE(pfrig::warned_at(lines, kWarn30));
+}
+
+// A level past the per-state tables reads the prefetch mode of the last
+// entry; an index past the planes counts as the plane's own timing.
+TEST(Dml3xPerfPrefetch, out_of_range_level_and_timing_index_stay_inside_the_record) {
+  for (uint32_t level : {static_cast<uint32_t>(orv::DML_MAX_STATES), 20u}) {
+    SCOPED_TRACE(level);
+    auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
+    orv::dml_vba_vars& v = lib->vba;
+    for (auto& row : v.PrefetchMode) row[0] = row[1] = 0;
+    v.PrefetchMode[orv::DML_MAX_STATES - 1][v.maxMpcComb] = 2;
+    v.VoltageLevel = level;
+    v.BlendingAndTiming[0] = orv::DML_MAX_PLANES;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_NEAR(v.Tdmdl[0], v.UrgentLatency + v.UrgentExtraLatency, 1e-9);  // mode 2
+    EXPECT_EQ(v.VUpdateOffsetPix[0], 550u);
+    pfrig::run(orv::dml30_perf_watermarks, lib.get());
+    EXPECT_DOUBLE_EQ(v.MinTTUVBlank[0], v.UrgentWatermark + v.TCalc);  // mode 2
+  }
+}
+
+// Plane 1 is past the active count: neither stage reads or writes it.
+TEST(Dml3xPerfPrefetch, planes_past_the_active_count_are_left_alone) {
+  for (orv::dml_project project : {DML_PROJECT_DCN30, DML_PROJECT_DCN31}) {
+    SCOPED_TRACE(static_cast<int>(project));
+    auto lib = pfrig::lib_with(1, project, /*dcc=*/true);
+    orv::dml_vba_vars& v = lib->vba;
+    v.ImmediateFlipSupport = true;
+    v.GPUVMEnable = true;
+    v.ConfigReturnBufferSizeInKByte = 1728;
+    v.DETBufferSizeInKByte = 164;
+    v.MaxNumDPP = 6;
+    v.LaterGenIPParams[0] = 64;
+    // what a stray plane 1 would change
+    v.ErrorResult[1] = true;
+    v.NotEnoughTimeForDynamicMetadata[1] = true;
+    v.SourcePixelFormat[1] = 4;
+    v.VTotal[1] = 100000;
+    v.DPPPerPlane[1] = 1;
+    v.ReadBandwidthLuma[1] = 1e9;
+    v.PDEAndMetaPTEBytesFrame[1] = 1e9;
+    // what a stray plane 1 would write
+    v.VStartup[1] = 777;
+    v.DSTXAfterScaler[1] = -1;
+    v.cursor_bw[1] = -1;
+    v.final_flip_bw[1] = -1;
+    v.UrgentBurstFactorLuma[1] = -1;
+    v.MinTTUVBlank[1] = -1;
+    v.DisplayPipeLineDeliveryTimeLuma[1] = -1;
+    v.DSTYPerPTERowNomL[1] = -1;
+    v.TimePerMetaChunkNominal[1] = -1;
+    v.TimePerPTEGroupNomLuma[1] = -1;
+    v.TimePerVMGroupVBlank[1] = -1;
+    v.WritebackAllowDRAMClockChangeEndPosition[1] = 7;
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    pfrig::run(orv::dml30_perf_watermarks, lib.get());
+    EXPECT_TRUE(v.PrefetchModeSupported);
+    EXPECT_TRUE(v.ImmediateFlipSupported);
+    EXPECT_EQ(v.VStartupLines, project == DML_PROJECT_DCN30 ? 14u : 10u);
+    EXPECT_LT(v.TotImmediateFlipBytes, 1e9);
+    if (project == DML_PROJECT_DCN31) EXPECT_TRUE(v.UnboundedRequestEnabled);
+    EXPECT_EQ(v.VStartup[1], 777u);
+    EXPECT_EQ(v.DSTXAfterScaler[1], -1);
+    EXPECT_EQ(v.cursor_bw[1], -1);
+    EXPECT_EQ(v.final_flip_bw[1], -1);
+    EXPECT_EQ(v.UrgentBurstFactorLuma[1], -1);
+    EXPECT_EQ(v.MinTTUVBlank[1], -1);
+    EXPECT_EQ(v.DisplayPipeLineDeliveryTimeLuma[1], -1);
+    EXPECT_EQ(v.DSTYPerPTERowNomL[1], -1);
+    EXPECT_EQ(v.TimePerMetaChunkNominal[1], -1);
+    EXPECT_EQ(v.TimePerPTEGroupNomLuma[1], -1);
+    EXPECT_EQ(v.TimePerVMGroupVBlank[1], -1);
+    EXPECT_EQ(v.WritebackAllowDRAMClockChangeEndPosition[1], 7);
+  }
+}
+
+// Eight planes fill every per-plane array: the stages stay inside them.
+TEST(Dml3xPerfPrefetch, eight_planes_stay_inside_the_plane_arrays) {
+  auto lib = pfrig::lib_with(orv::DML_MAX_PLANES, DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  v.ImmediateFlipSupport = true;
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  pfrig::run(orv::dml30_perf_watermarks, lib.get());
+  EXPECT_GT(v.VStartup[orv::DML_MAX_PLANES - 1], 0u);
+  EXPECT_GT(v.MinTTUVBlank[orv::DML_MAX_PLANES - 1], 0);
 }
 
 TEST(Dml3xPerfPrefetch, dcn31_sizes_the_compressed_buffer_after_the_search) {

@@ -284,6 +284,79 @@ TEST(Dml3xPerfWatermarks, vm_group_and_request_times_by_levels_and_dcc) {
   }
 }
 
+// A 4:2:0 plane times its chroma part with the chroma sizes: 960-pixel
+// swaths at half the horizontal ratio, 32-pixel blocks, 16-line meta rows of
+// 2 bytes per pixel (16384-pixel chunks), 512-pixel PTE groups, and VM
+// groups of luma and chroma with DCC at two levels.
+TEST(Dml3xPerfWatermarks, a_two_plane_surface_times_its_chroma_part) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
+  orv::dml_vba_vars& v = lib->vba;
+  v.SourcePixelFormat[0] = 4;
+  v.BytePerPixelC[0] = 2;
+  v.SwathWidthChromaUB[0] = 960;
+  v.HRatioChroma[0] = 0.5;
+  v.VRatioChroma[0] = 1;
+  v.VRatioPrefetchC[0] = 2;
+  v.PSCL_THROUGHPUT_CHROMA[0] = 1;
+  v.BlockWidth256BytesC[0] = 32;
+  v.dpte_row_height_chroma[0] = 8;
+  v.meta_row_height_chroma[0] = 16;
+  v.MetaChunkSize = 2;
+  v.MinMetaChunkSizeBytes = 256;
+  v.MetaRowWidthChroma[0] = 24576;  // 1.5 chunks: a long last part, 3
+  v.MetaReqWidthChroma[0] = 64;
+  v.DestinationLinesToRequestRowInVBlank[0] = 3;
+  v.GPUVMEnable = true;
+  v.GPUVMMaxPageTableLevels = 2;
+  v.DPTEGroupBytes[0] = 2048;
+  v.PTERequestSizeC[0] = 64;
+  v.PixelPTEReqWidthC[0] = 16;
+  v.DPTERowWidthChromaUB[0] = 960;  // 1.875 groups: 2
+  v.VMGroupBytes[0] = 2048;
+  v.DPDE0BytesFrameL[0] = 4096;
+  v.MetaPTEBytesFrameL[0] = 2048;
+  v.DPDE0BytesFrameC[0] = 2048;
+  v.MetaPTEBytesFrameC[0] = 1024;
+  v.DestinationLinesToRequestVMInVBlank[0] = 2;
+  pfrig::run(orv::dml30_perf_watermarks, lib.get());
+  EXPECT_NEAR(v.DisplayPipeLineDeliveryTimeChroma[0], 1920 / 148.5, 1e-9);
+  EXPECT_NEAR(v.DisplayPipeLineDeliveryTimeChromaPrefetch[0], 960 / 400.0, 1e-9);
+  EXPECT_NEAR(v.DisplayPipeRequestDeliveryTimeChroma[0], 1920 / 148.5 / 30, 1e-12);
+  EXPECT_NEAR(v.DisplayPipeRequestDeliveryTimeChromaPrefetch[0], 960 / 400.0 / 30, 1e-12);
+  EXPECT_EQ(v.DSTYPerPTERowNomC[0], 8);
+  EXPECT_EQ(v.DSTYPerMetaRowNomC[0], 16);
+  EXPECT_NEAR(v.TimePerChromaMetaChunkNominal[0], 16 * kLine / 3, 1e-9);
+  EXPECT_NEAR(v.TimePerChromaMetaChunkVBlank[0], 3 * kLine / 3, 1e-9);
+  EXPECT_NEAR(v.TimePerPTEGroupNomChroma[0], 8 * kLine / 2, 1e-9);
+  EXPECT_NEAR(v.TimePerPTEGroupVBlankChroma[0], 3 * kLine / 2, 1e-9);
+  // 2 + 2 + 1 + 1 + 1 groups, 64 + 32 + 32 + 16 requests
+  EXPECT_NEAR(v.TimePerVMGroupVBlank[0], 2 * kLine / 7, 1e-9);
+  EXPECT_NEAR(v.TimePerVMRequestVBlank[0], 2 * kLine / 144, 1e-9);
+}
+
+// Sizes that leave nothing to divide by give times of 0: DCC on a plane
+// without a meta row height, a PTE request size of 0, a VM group of 0 bytes.
+TEST(Dml3xPerfWatermarks, empty_chunks_groups_and_requests_have_no_time) {
+  auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
+  orv::dml_vba_vars& v = lib->vba;
+  v.meta_row_height[0] = 0;
+  v.GPUVMEnable = true;
+  v.GPUVMMaxPageTableLevels = 2;
+  v.PTERequestSizeY[0] = 0;
+  v.DPTEGroupBytes[0] = 2048;
+  v.VMGroupBytes[0] = 0;
+  v.DPDE0BytesFrameL[0] = 4096;
+  v.DestinationLinesToRequestRowInVBlank[0] = 2;
+  v.DestinationLinesToRequestVMInVBlank[0] = 2;
+  pfrig::run(orv::dml30_perf_watermarks, lib.get());
+  EXPECT_EQ(v.TimePerMetaChunkNominal[0], 0);
+  EXPECT_EQ(v.TimePerMetaChunkVBlank[0], 0);
+  EXPECT_EQ(v.TimePerPTEGroupNomLuma[0], 0);
+  EXPECT_EQ(v.TimePerPTEGroupVBlankLuma[0], 0);
+  EXPECT_EQ(v.TimePerVMGroupVBlank[0], 0);
+  EXPECT_EQ(v.TimePerVMRequestVBlank[0], 0);
+}
+
 TEST(Dml3xPerfWatermarks, performance_calculation_runs_both_stages) {
   auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
   orv::dml_vba_vars& v = lib->vba;
