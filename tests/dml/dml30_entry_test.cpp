@@ -82,7 +82,8 @@ TEST(Dml30Entry, recalculation_adjusts_the_interlaced_pixel_clock) {
     auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN30);
     lib->ip.ptoi_supported = ptoi;
     const orv::dml_pipe_params p = clocked_pipe(1920, true);
-    orv::dml_recalculate_params(lib.get(), &p, 1);
+    // On a machine: the prefetch search may warn about the doubled clock.
+    dmlfix::on_machine([&] { orv::dml_recalculate_params(lib.get(), &p, 1); });
     EXPECT_EQ(lib->vba.PixelClockBackEnd[0], 148.5) << ptoi;
     EXPECT_EQ(lib->vba.PixelClock[0], ptoi ? 297.0 : 148.5) << ptoi;
   }

@@ -11,7 +11,10 @@ std::unique_ptr<orv::display_mode_lib> recalculated(std::vector<orv::dml_pipe_pa
                                                     orv::dml_project project) {
   for (size_t i = 0; i < pipes.size(); ++i) pipes[i].pipe.dest.otg_inst = static_cast<uint8_t>(i);
   auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN30);
-  orv::dml_recalculate_params(lib.get(), pipes.data(), static_cast<uint32_t>(pipes.size()));
+  // On a machine: the prefetch search may warn about these unclocked pipes.
+  dmlfix::on_machine([&] {
+    orv::dml_recalculate_params(lib.get(), pipes.data(), static_cast<uint32_t>(pipes.size()));
+  });
   lib->project = project;
   orv::dml_vba_vars& v = lib->vba;
   // The DCN 3.1 shares of the ideal bandwidth (DCN 3.0's records have none).
@@ -219,8 +222,12 @@ TEST(Dml31Perf, calculation_runs_the_dcn31_stages_and_the_vstartup_adjustment) {
     v.VStartup[0] = 7;
     v.MIN_DST_Y_NEXT_START[0] = 0;
     v.TSetup[0] = 0;
-    if (project == orv::DML_PROJECT_DCN30) orv::dml30_calculate_performance(lib.get());
-    else orv::dml31_calculate_performance(lib.get());
+    dmlfix::on_machine([&] {
+      if (project == orv::DML_PROJECT_DCN30)
+        orv::dml30_calculate_performance(lib.get());
+      else
+        orv::dml31_calculate_performance(lib.get());
+    });
     return lib;
   };
   auto v30 = run(orv::DML_PROJECT_DCN30);

@@ -7,12 +7,15 @@
 // Floating-point code: callers hold a dc_fpu_begin/dc_fpu_end section.
 #pragma once
 
+#include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
+
 namespace orv {
 
-struct display_mode_lib;
-
-// The library computes for DCN 3.1 (either DCN 3.1 project code).
-bool dml30_perf_is_dcn31(const display_mode_lib* mode_lib);
+// The DCN 3.1 projects (the board and the FPGA one): the stages shared by
+// both generations select their DCN 3.1 differences with this.
+inline bool dml30_perf_is_dcn31(const display_mode_lib* mode_lib) {
+  return mode_lib->project == DML_PROJECT_DCN31 || mode_lib->project == DML_PROJECT_DCN31_FPGA;
+}
 
 // Return bandwidth, DISPCLK, the DPPCLK of every plane and the DSC clocks.
 void dml30_perf_clocks(display_mode_lib* mode_lib);
@@ -20,7 +23,9 @@ void dml30_perf_clocks(display_mode_lib* mode_lib);
 void dml30_perf_dsc_clocks(display_mode_lib* mode_lib);
 // Pipe bandwidth, DSC delay, page-table and row sizes and the latencies.
 void dml30_perf_pipe_bandwidth(display_mode_lib* mode_lib);
-// Prefetch schedule of every plane and the immediate-flip iteration.
+// Prefetch schedule of every plane and the immediate-flip iteration: the
+// smallest VStartup at which every plane's prefetch (and a flip, when one
+// is asked for) fits.  DCN 3.1 also sizes the compressed buffer after it.
 void dml30_perf_prefetch(display_mode_lib* mode_lib);
 // Watermarks, delivery and request times, minimum TTU in blank.
 void dml30_perf_watermarks(display_mode_lib* mode_lib);

@@ -10,10 +10,6 @@
 
 namespace orv {
 
-bool dml30_perf_is_dcn31(const display_mode_lib* mode_lib) {
-  return mode_lib->project == DML_PROJECT_DCN31 || mode_lib->project == DML_PROJECT_DCN31_FPGA;
-}
-
 void dml31_perf_vstartup_adjust(display_mode_lib* mode_lib) {
   dml_vba_vars& v = mode_lib->vba;
   const uint32_t n =
