@@ -803,19 +803,27 @@ struct dml_vba_vars {
   bool UnboundedRequestEnabled;
   int32_t CompressedBufferSizeInkByte;
   double DSTYPerMetaRowNomC[DML_MAX_PLANES];
-  // DCN 3.x performance calculation, DCN 3.1 clock and pipe stages, DCC
-  // configuration, VStartup adjustment and stutter.  DCN 3.1 inputs that
-  // no fetch fills yet (0 unless a caller sets them): the SDP share and the
-  // three DRAM shares of the ideal bandwidth received after urgent latency,
-  // and the compressed-buffer geometry.  Then the working values: the
-  // no-chroma flag of the pipe stage, the DCC block sizes and the DCN 3.1
-  // stutter figures.  The host VM inefficiency factor, the set-up time,
-  // unbounded requesting and the compressed buffer size are declared with
-  // the prefetch stage's fields above.
+  // DCN 3.1 mode support: the DCN 3.1 copies of the bandwidth shares (the
+  // fetch fills them from the bounding box's shares), the return-buffer
+  // segment of the compressed buffer, and the scratch of the prefetch and
+  // watermark stages of the state and variant last checked: the host VM
+  // inefficiency factor, unbounded requesting and the compressed buffer.
   double PercentOfIdealSDPPortBWReceivedAfterUrgLatency;
   double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly;
   double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData;
   double PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly;
+  double MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation31;
+  uint32_t CompressedBufferSegmentSizeInkByte;
+  bool UnboundedRequestEnabledThisState;
+  int32_t CompressedBufferSizeInkByteThisState;
+  // DCN 3.x performance calculation, DCN 3.1 clock and pipe stages, DCC
+  // configuration, VStartup adjustment and stutter.  DCN 3.1 inputs that
+  // no fetch fills yet (0 unless a caller sets them): the compressed-buffer
+  // geometry.  Then the working values: the no-chroma flag of the pipe
+  // stage, the DCC block sizes and the DCN 3.1 stutter figures.  The host
+  // VM inefficiency factor, the set-up time, unbounded requesting and the
+  // compressed buffer size are declared with the prefetch stage above, the
+  // DCN 3.1 bandwidth shares with the DCN 3.1 mode support.
   uint32_t MetaFIFOSizeInKEntries;
   uint32_t ZeroSizeBufferEntries;
   uint32_t CompbufReservedSpace64B;
