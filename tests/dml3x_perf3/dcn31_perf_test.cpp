@@ -63,6 +63,17 @@ TEST(Dml31PerfClocks, return_bandwidth_bounds_sdp_and_dram_by_their_own_shares) 
   }
 }
 
+TEST(Dml31PerfClocks, inactive_plane_raises_no_clock) {
+  auto lib = perfrig::lib_with_planes(2, 300);
+  lib->project = orv::DML_PROJECT_DCN31;
+  orv::dml_vba_vars& v = lib->vba;
+  v.NumberOfActivePlanes = 1;
+  v.PixelClock[1] = 1000;  // its own timing master, but not active
+  orv::dml30_perf_clocks(lib.get());
+  // 300 MHz rounds up to 14600 / 48.
+  EXPECT_NEAR(v.DISPCLK_calculated, 14600.0 / 48, 1e-3);
+}
+
 TEST(Dml31PerfClocks, missing_vco_warns_with_the_dcn31_place) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto run = [] {
