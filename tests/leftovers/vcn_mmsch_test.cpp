@@ -311,3 +311,96 @@ TEST(Vcn3MmschMailbox, only_the_exact_answer_within_a_hundred_reads_counts) {
     });
   }
 }
+
+// --- VCN 2.5: fewer instances or encode rings than the chip has ------------------------------------
+
+TEST(Vcn25MmschTable, one_instance_gives_one_list_and_the_size_of_one) {
+  using namespace orv;
+  using namespace orv::regs;
+  vcn25t::Opts o;
+  o.vf = true;
+  vcn25t::DualBoard cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn_v2_5_early_init(adev), 0);
+    ASSERT_EQ(vcn_v2_5_sw_init(adev), 0);
+    adev->vcn.num_vcn_inst = 1;
+    std::memset(adev->virt.mm_table_cpu_addr, 0, 4096);
+    ASSERT_EQ(vcn_v2_5_sriov_start(adev), 0) << cb.log();
+    const auto* h = static_cast<const mmsch_v1_1_init_header*>(adev->virt.mm_table_cpu_addr);
+    EXPECT_EQ(h->total_size, 48u);
+    EXPECT_EQ(h->eng[0].table_offset, 8u);
+    EXPECT_EQ(h->eng[0].table_size, 40u);
+    EXPECT_EQ(h->eng[1].table_size, 0u);
+    EXPECT_EQ(cb.peek(adev, 0, 0, vcn25_mmMMSCH_VF_CTX_SIZE), 48u);
+    // Nothing is written behind the one list.
+    const u32* t = static_cast<const u32*>(adev->virt.mm_table_cpu_addr);
+    for (u32 k = 48; k < 88; ++k) EXPECT_EQ(t[k], 0u) << k;
+  });
+}
+
+TEST(Vcn25DpgPause, only_the_encode_rings_the_instance_has_are_reprogrammed) {
+  using namespace orv;
+  using namespace orv::regs;
+  vcn25t::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN | DOV_PG_SUPPORT_VCN_DPG;
+  vcn25t::DualBoard cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn_v2_5_early_init(adev), 0);
+    ASSERT_EQ(vcn_v2_5_sw_init(adev), 0);
+    ASSERT_EQ(vcn_v2_5_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    adev->vcn.num_enc_rings = 1;
+    cb.vpoke(adev, 0, vcn25_mmUVD_RB_SIZE2, 0x77);
+    cb.vpoke(adev, 0, vcn25_mmUVD_RB_BASE_LO2, 0x77);
+    dpg_pause_state st{VCN_DPG_STATE__PAUSE, 0};
+    EXPECT_EQ(vcn_v2_5_pause_dpg_mode(adev, 0, &st), 0);
+    zeduve_ring* e0 = adev->vcn.inst[0].ring_enc(0);
+    EXPECT_EQ(cb.vpeek(adev, 0, vcn25_mmUVD_RB_SIZE), e0->ring_size / 4);
+    EXPECT_EQ(cb.vpeek(adev, 0, vcn25_mmUVD_RB_BASE_LO), u32(e0->gpu_addr));
+    EXPECT_EQ(cb.vpeek(adev, 0, vcn25_mmUVD_RB_SIZE2), 0x77u);
+    EXPECT_EQ(cb.vpeek(adev, 0, vcn25_mmUVD_RB_BASE_LO2), 0x77u);
+  });
+}
+
+// --- VCN 3.0: fewer instances or encode rings than the chip has ------------------------------------
+
+TEST(Vcn3MmschTable, one_instance_gives_one_list_and_the_size_of_one) {
+  using namespace orv;
+  using namespace orv::regs;
+  vcn3t::Opts o;
+  o.vf = true;
+  vcn3t::Board3 cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn3t::Board3::init(adev), 0);
+    adev->vcn.num_vcn_inst = 1;
+    std::memset(adev->virt.mm_table_cpu_addr, 0, 4096);
+    ASSERT_EQ(vcn_v3_0_start_sriov(adev), 0) << cb.board.machine->board();
+    const auto* h = static_cast<const mmsch_v3_0_init_header*>(adev->virt.mm_table_cpu_addr);
+    EXPECT_EQ(h->total_size, 48u);
+    EXPECT_EQ(h->inst[0].table_offset, 8u);
+    EXPECT_EQ(h->inst[1].table_size, 0u);
+    EXPECT_EQ(cb.model->mmsch_size(), 48u);
+    const u32* t = static_cast<const u32*>(adev->virt.mm_table_cpu_addr);
+    for (u32 k = 48; k < 88; ++k) EXPECT_EQ(t[k], 0u) << k;
+  });
+}
+
+TEST(Vcn3DpgPause, only_the_encode_rings_the_instance_has_are_reprogrammed) {
+  using namespace orv;
+  using namespace orv::regs;
+  vcn3t::Opts o;
+  o.pg_flags = DOV_PG_SUPPORT_VCN_DPG;
+  vcn3t::Board3 cb(o);
+  cb.run([&](zeduve_device* adev) {
+    ASSERT_EQ(vcn3t::Board3::init(adev), 0);
+    ASSERT_EQ(vcn_v3_0_set_powergating_state(adev, DOV_PG_STATE_UNGATE), 0);
+    adev->vcn.num_enc_rings = 1;
+    cb.poke(adev, 0, vcn3_mmUVD_RB_SIZE2, 0x77);
+    cb.poke(adev, 0, vcn3_mmUVD_RB_BASE_LO2, 0x77);
+    dpg_pause_state st{VCN_DPG_STATE__PAUSE, 0};
+    EXPECT_EQ(vcn_v3_0_pause_dpg_mode(adev, 0, &st), 0);
+    zeduve_ring* e0 = adev->vcn.inst[0].ring_enc(0);
+    EXPECT_EQ(cb.peek(adev, 0, vcn3_mmUVD_RB_SIZE), e0->ring_size / 4);
+    EXPECT_EQ(cb.peek(adev, 0, vcn3_mmUVD_RB_SIZE2), 0x77u);
+    EXPECT_EQ(cb.peek(adev, 0, vcn3_mmUVD_RB_BASE_LO2), 0x77u);
+  });
+}
