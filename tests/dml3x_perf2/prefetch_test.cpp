@@ -317,8 +317,14 @@ TEST(Dml3xPerfPrefetch, out_of_range_level_and_timing_index_stay_inside_the_reco
     pfrig::run(orv::dml30_perf_prefetch, lib.get());
     EXPECT_NEAR(v.Tdmdl[0], v.UrgentLatency + v.UrgentExtraLatency, 1e-9);  // mode 2
     EXPECT_EQ(v.VUpdateOffsetPix[0], 550u);
+    // 13 lines of 14.8 us do not outlast the 416 us writeback watermark.
+    v.WritebackEnable[0] = true;
+    v.WritebackLatency = 12;
+    v.DRAMClockChangeLatency = v.FinalDRAMClockChangeLatency = 404;
     pfrig::run(orv::dml30_perf_watermarks, lib.get());
     EXPECT_DOUBLE_EQ(v.MinTTUVBlank[0], v.UrgentWatermark + v.TCalc);  // mode 2
+    ASSERT_EQ(v.VStartup[0], 13u);
+    EXPECT_FALSE(v.WritebackAllowDRAMClockChangeEndPosition[0]);
   }
 }
 

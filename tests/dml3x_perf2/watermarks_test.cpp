@@ -340,6 +340,10 @@ TEST(Dml3xPerfWatermarks, empty_chunks_groups_and_requests_have_no_time) {
   auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
   orv::dml_vba_vars& v = lib->vba;
   v.meta_row_height[0] = 0;
+  v.SourcePixelFormat[0] = 4;
+  v.BytePerPixelC[0] = 2;
+  v.meta_row_height_chroma[0] = 0;
+  v.MetaRowWidthChroma[0] = 4096;
   v.GPUVMEnable = true;
   v.GPUVMMaxPageTableLevels = 2;
   v.PTERequestSizeY[0] = 0;
@@ -351,6 +355,8 @@ TEST(Dml3xPerfWatermarks, empty_chunks_groups_and_requests_have_no_time) {
   pfrig::run(orv::dml30_perf_watermarks, lib.get());
   EXPECT_EQ(v.TimePerMetaChunkNominal[0], 0);
   EXPECT_EQ(v.TimePerMetaChunkVBlank[0], 0);
+  EXPECT_EQ(v.TimePerChromaMetaChunkNominal[0], 0);
+  EXPECT_EQ(v.TimePerChromaMetaChunkVBlank[0], 0);
   EXPECT_EQ(v.TimePerPTEGroupNomLuma[0], 0);
   EXPECT_EQ(v.TimePerPTEGroupVBlankLuma[0], 0);
   EXPECT_EQ(v.TimePerVMGroupVBlank[0], 0);
