@@ -75,6 +75,43 @@ TEST(Dml3xPerfPrefetch, a_plane_on_another_timing_uses_its_masters_clock_and_lin
   }
 }
 
+// A follower hands its limit to a master without one, never over one.
+TEST(Dml3xPerfPrefetch, a_follower_keeps_its_masters_own_vstartup_limit) {
+  auto lib = pfrig::lib_with(2, DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  v.BlendingAndTiming[1] = 0;
+  v.MaxVStartupLines[0] = 20;
+  v.MaxVStartupLines[1] = 30;
+  v.MaximumMaxVStartupLines = 30;
+  v.ReturnBW = 1;  // search to the end
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_EQ(v.VStartupLines, 31u);
+  EXPECT_EQ(v.MaxVStartupLines[0], 20u);
+  EXPECT_EQ(v.VStartup[0], 20u);
+  EXPECT_EQ(v.VStartup[1], 20u);  // the master's limit
+}
+
+// Either flag alone fails the prefetch: a schedule without time (three
+// lines of VStartup) and dynamic metadata that never fits in the blank.
+TEST(Dml3xPerfPrefetch, no_time_for_the_schedule_or_its_metadata_fails_the_prefetch) {
+  for (bool metadata : {false, true}) {
+    SCOPED_TRACE(metadata);
+    auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
+    orv::dml_vba_vars& v = lib->vba;
+    if (metadata) {
+      v.DynamicMetadataEnable[0] = true;
+      v.DynamicMetadataTransmittedBytes[0] = 1000000;  // 417 us at 600 MHz
+    } else {
+      v.MaxVStartupLines[0] = v.MaximumMaxVStartupLines = 3;
+    }
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_EQ(v.ErrorResult[0], !metadata);
+    EXPECT_EQ(v.NotEnoughTimeForDynamicMetadata[0], metadata);
+    EXPECT_FALSE(v.PrefetchModeSupported);
+    EXPECT_EQ(v.VStartupLines, metadata ? 45u : 14u);
+  }
+}
+
 TEST(Dml3xPerfPrefetch, two_cursors_count_cursor_zero_twice) {
   auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
   orv::dml_vba_vars& v = lib->vba;
