@@ -376,7 +376,7 @@ TEST(Dml3xPerfPrefetch, planes_past_the_active_count_are_left_alone) {
     v.ConfigReturnBufferSizeInKByte = 1728;
     v.DETBufferSizeInKByte = 164;
     v.MaxNumDPP = 6;
-    v.LaterGenIPParams[0] = 64;
+    v.CompressedBufferSegmentSizeInkByte = 64;
     // what a stray plane 1 would change
     v.ErrorResult[1] = true;
     v.NotEnoughTimeForDynamicMetadata[1] = true;
@@ -455,7 +455,7 @@ TEST(Dml3xPerfPrefetch, dcn31_sizes_the_compressed_buffer_after_the_search) {
     v.ConfigReturnBufferSizeInKByte = 1728;
     v.DETBufferSizeInKByte = 164;
     v.MaxNumDPP = 6;
-    v.LaterGenIPParams[0] = 64;
+    v.CompressedBufferSegmentSizeInkByte = 64;
     v.UseUnboundedRequesting = c.policy;
     v.SourcePixelFormat[0] = c.format;
     v.UnboundedRequestEnabled = false;

@@ -803,6 +803,19 @@ struct dml_vba_vars {
   bool UnboundedRequestEnabled;
   int32_t CompressedBufferSizeInkByte;
   double DSTYPerMetaRowNomC[DML_MAX_PLANES];
+  // DCN 3.1 mode support: the DCN 3.1 copies of the bandwidth shares (the
+  // fetch fills them from the bounding box's shares), the return-buffer
+  // segment of the compressed buffer, and the scratch of the prefetch and
+  // watermark stages of the state and variant last checked: the host VM
+  // inefficiency factor, unbounded requesting and the compressed buffer.
+  double PercentOfIdealSDPPortBWReceivedAfterUrgLatency;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly;
+  double MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation31;
+  uint32_t CompressedBufferSegmentSizeInkByte;
+  bool UnboundedRequestEnabledThisState;
+  int32_t CompressedBufferSizeInkByteThisState;
 };
 
 // Runs mode support for these pipes (the performance calculation first when
