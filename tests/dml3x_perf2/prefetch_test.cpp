@@ -75,6 +75,43 @@ TEST(Dml3xPerfPrefetch, a_plane_on_another_timing_uses_its_masters_clock_and_lin
   }
 }
 
+// A follower hands its limit to a master without one, never over one.
+TEST(Dml3xPerfPrefetch, a_follower_keeps_its_masters_own_vstartup_limit) {
+  auto lib = pfrig::lib_with(2, DML_PROJECT_DCN30);
+  orv::dml_vba_vars& v = lib->vba;
+  v.BlendingAndTiming[1] = 0;
+  v.MaxVStartupLines[0] = 20;
+  v.MaxVStartupLines[1] = 30;
+  v.MaximumMaxVStartupLines = 30;
+  v.ReturnBW = 1;  // search to the end
+  pfrig::run(orv::dml30_perf_prefetch, lib.get());
+  EXPECT_EQ(v.VStartupLines, 31u);
+  EXPECT_EQ(v.MaxVStartupLines[0], 20u);
+  EXPECT_EQ(v.VStartup[0], 20u);
+  EXPECT_EQ(v.VStartup[1], 20u);  // the master's limit
+}
+
+// Either flag alone fails the prefetch: a schedule without time (three
+// lines of VStartup) and dynamic metadata that never fits in the blank.
+TEST(Dml3xPerfPrefetch, no_time_for_the_schedule_or_its_metadata_fails_the_prefetch) {
+  for (bool metadata : {false, true}) {
+    SCOPED_TRACE(metadata);
+    auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
+    orv::dml_vba_vars& v = lib->vba;
+    if (metadata) {
+      v.DynamicMetadataEnable[0] = true;
+      v.DynamicMetadataTransmittedBytes[0] = 1000000;  // 417 us at 600 MHz
+    } else {
+      v.MaxVStartupLines[0] = v.MaximumMaxVStartupLines = 3;
+    }
+    pfrig::run(orv::dml30_perf_prefetch, lib.get());
+    EXPECT_EQ(v.ErrorResult[0], !metadata);
+    EXPECT_EQ(v.NotEnoughTimeForDynamicMetadata[0], metadata);
+    EXPECT_FALSE(v.PrefetchModeSupported);
+    EXPECT_EQ(v.VStartupLines, metadata ? 45u : 14u);
+  }
+}
+
 TEST(Dml3xPerfPrefetch, two_cursors_count_cursor_zero_twice) {
   auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30);
   orv::dml_vba_vars& v = lib->vba;
@@ -317,8 +354,14 @@ TEST(Dml3xPerfPrefetch, out_of_range_level_and_timing_index_stay_inside_the_reco
     pfrig::run(orv::dml30_perf_prefetch, lib.get());
     EXPECT_NEAR(v.Tdmdl[0], v.UrgentLatency + v.UrgentExtraLatency, 1e-9);  // mode 2
     EXPECT_EQ(v.VUpdateOffsetPix[0], 550u);
+    // 13 lines of 14.8 us do not outlast the 416 us writeback watermark.
+    v.WritebackEnable[0] = true;
+    v.WritebackLatency = 12;
+    v.DRAMClockChangeLatency = v.FinalDRAMClockChangeLatency = 404;
     pfrig::run(orv::dml30_perf_watermarks, lib.get());
     EXPECT_DOUBLE_EQ(v.MinTTUVBlank[0], v.UrgentWatermark + v.TCalc);  // mode 2
+    ASSERT_EQ(v.VStartup[0], 13u);
+    EXPECT_FALSE(v.WritebackAllowDRAMClockChangeEndPosition[0]);
   }
 }
 
@@ -333,7 +376,7 @@ TEST(Dml3xPerfPrefetch, planes_past_the_active_count_are_left_alone) {
     v.ConfigReturnBufferSizeInKByte = 1728;
     v.DETBufferSizeInKByte = 164;
     v.MaxNumDPP = 6;
-    v.LaterGenIPParams[0] = 64;
+    v.CompressedBufferSegmentSizeInkByte = 64;
     // what a stray plane 1 would change
     v.ErrorResult[1] = true;
     v.NotEnoughTimeForDynamicMetadata[1] = true;
@@ -412,7 +455,7 @@ TEST(Dml3xPerfPrefetch, dcn31_sizes_the_compressed_buffer_after_the_search) {
     v.ConfigReturnBufferSizeInKByte = 1728;
     v.DETBufferSizeInKByte = 164;
     v.MaxNumDPP = 6;
-    v.LaterGenIPParams[0] = 64;
+    v.CompressedBufferSegmentSizeInkByte = 64;
     v.UseUnboundedRequesting = c.policy;
     v.SourcePixelFormat[0] = c.format;
     v.UnboundedRequestEnabled = false;

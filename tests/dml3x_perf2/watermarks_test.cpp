@@ -335,14 +335,20 @@ TEST(Dml3xPerfWatermarks, a_two_plane_surface_times_its_chroma_part) {
 }
 
 // Sizes that leave nothing to divide by give times of 0: DCC on a plane
-// without a meta row height, a PTE request size of 0, a VM group of 0 bytes.
+// without meta row heights, PTE request sizes of 0, a VM group of 0 bytes.
 TEST(Dml3xPerfWatermarks, empty_chunks_groups_and_requests_have_no_time) {
   auto lib = pfrig::lib_with(1, DML_PROJECT_DCN30, /*dcc=*/true);
   orv::dml_vba_vars& v = lib->vba;
   v.meta_row_height[0] = 0;
+  v.SourcePixelFormat[0] = 4;
+  v.BytePerPixelC[0] = 2;
+  v.meta_row_height_chroma[0] = 0;
+  v.MetaRowWidthChroma[0] = 4096;
   v.GPUVMEnable = true;
   v.GPUVMMaxPageTableLevels = 2;
   v.PTERequestSizeY[0] = 0;
+  v.PTERequestSizeC[0] = 0;
+  v.DPTERowWidthChromaUB[0] = 960;
   v.DPTEGroupBytes[0] = 2048;
   v.VMGroupBytes[0] = 0;
   v.DPDE0BytesFrameL[0] = 4096;
@@ -351,8 +357,12 @@ TEST(Dml3xPerfWatermarks, empty_chunks_groups_and_requests_have_no_time) {
   pfrig::run(orv::dml30_perf_watermarks, lib.get());
   EXPECT_EQ(v.TimePerMetaChunkNominal[0], 0);
   EXPECT_EQ(v.TimePerMetaChunkVBlank[0], 0);
+  EXPECT_EQ(v.TimePerChromaMetaChunkNominal[0], 0);
+  EXPECT_EQ(v.TimePerChromaMetaChunkVBlank[0], 0);
   EXPECT_EQ(v.TimePerPTEGroupNomLuma[0], 0);
   EXPECT_EQ(v.TimePerPTEGroupVBlankLuma[0], 0);
+  EXPECT_EQ(v.TimePerPTEGroupNomChroma[0], 0);
+  EXPECT_EQ(v.TimePerPTEGroupVBlankChroma[0], 0);
   EXPECT_EQ(v.TimePerVMGroupVBlank[0], 0);
   EXPECT_EQ(v.TimePerVMRequestVBlank[0], 0);
 }

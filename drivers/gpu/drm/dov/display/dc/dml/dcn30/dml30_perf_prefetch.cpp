@@ -24,12 +24,6 @@ double ceil_g(double x, double g) {
 }
 uint32_t to_count(double x) { return static_cast<uint32_t>(dcn_bw_trunc_i32(x)); }
 
-// The IP record's later-generation parameters hold, in this order, the
-// compressed-buffer segment size (KB), the meta FIFO size (K entries), the
-// zero-size buffer entries and the compressed buffer's reserved space in
-// 64-byte units and in zero-size entries.
-constexpr uint32_t kCompressedBufferSegmentSizeParam = 0;
-
 uint32_t plane_count(const dml_vba_vars& v) {
   return v.NumberOfActivePlanes > DML_MAX_PLANES ? DML_MAX_PLANES : v.NumberOfActivePlanes;
 }
@@ -419,7 +413,7 @@ void dml30_perf_prefetch(display_mode_lib* mode_lib) {
   dml31_calculate_compressed_buffer(v.DETBufferSizeInKByte, v.ConfigReturnBufferSizeInKByte,
                                     static_cast<int32_t>(v.UseUnboundedRequesting),
                                     v.TotalActiveDPP, no_chroma, v.MaxNumDPP,
-                                    v.LaterGenIPParams[kCompressedBufferSegmentSizeParam],
+                                    v.CompressedBufferSegmentSizeInkByte,
                                     v.Output, &v.UnboundedRequestEnabled,
                                     &v.CompressedBufferSizeInkByte);
 }
