@@ -481,7 +481,7 @@ void update_fine_grain(zeduve_device* adev, bool enable) {
   update(adev, gc10_RLC_CLK_CNTL, 1u << 8, !enable);
 }
 
-void update_medium_grain(zeduve_device* adev, bool enable) {
+void gfx_v10_0_update_medium_grain_clock_gating(zeduve_device* adev, bool enable) {
   const u32 f = adev->cg_flags;
   if (!(f & (CG_MGCG | CG_MGLS))) return;
   if (enable && (f & CG_MGCG)) {
@@ -532,6 +532,16 @@ void mgcg_workaround(zeduve_device* adev) {
   for (u32 off : gc10_CGTS_SM_CTRL) WREG32(s1 + off, (RREG32(s1 + off) & ~0xE0000u) | 0x40000u);
 }
 
+// Coarse-grain gating of the whole engine and of the 3D pipe share one
+// sequence; they differ in control register, flags and override bits.
+void gfx_v10_0_update_coarse_grain_clock_gating(zeduve_device* adev, bool enable) {
+  update_coarse(adev, enable, gc10_RLC_CGCG_CGLS_CTRL, CG_CGCG, CG_CGLS, 1u << 3, 1u << 4);
+}
+
+void gfx_v10_0_update_3d_clock_gating(zeduve_device* adev, bool enable) {
+  update_coarse(adev, enable, gc10_RLC_CGCG_CGLS_CTRL_3D, CG_3D_CGCG, CG_3D_CGLS, 1u << 7, 0);
+}
+
 bool cg_chip(u32 c) { return c == CHIP_ZIZA10 || c == CHIP_ZIZA14 || c == CHIP_ZIZA12 || c >= CHIP_ROROZE_ZARUZOR; }
 
 }  // namespace
@@ -543,15 +553,15 @@ int gfx_v10_0_set_clockgating_state(zeduve_device* adev, u32 state) {
   zeduve_gfx_rlc_enter_safe_mode(adev);
   if (gate) {
     if (f & CG_FGCG) update_fine_grain(adev, true);
-    update_medium_grain(adev, true);
-    if (f & (CG_3D_CGCG | CG_3D_CGLS)) update_coarse(adev, true, gc10_RLC_CGCG_CGLS_CTRL_3D, CG_3D_CGCG, CG_3D_CGLS, 1u << 7, 0);
-    if (f & (CG_CGCG | CG_CGLS)) update_coarse(adev, true, gc10_RLC_CGCG_CGLS_CTRL, CG_CGCG, CG_CGLS, 1u << 3, 1u << 4);
+    gfx_v10_0_update_medium_grain_clock_gating(adev, true);
+    if (f & (CG_3D_CGCG | CG_3D_CGLS)) gfx_v10_0_update_3d_clock_gating(adev, true);
+    if (f & (CG_CGCG | CG_CGLS)) gfx_v10_0_update_coarse_grain_clock_gating(adev, true);
     const u32 c = adev->asic_type;
     if (c == CHIP_ZIZA10 || c == CHIP_ZIZA14 || c == CHIP_ZIZA12) mgcg_workaround(adev);
   } else {
-    if (f & (CG_CGCG | CG_CGLS)) update_coarse(adev, false, gc10_RLC_CGCG_CGLS_CTRL, CG_CGCG, CG_CGLS, 1u << 3, 1u << 4);
-    if (f & (CG_3D_CGCG | CG_3D_CGLS)) update_coarse(adev, false, gc10_RLC_CGCG_CGLS_CTRL_3D, CG_3D_CGCG, CG_3D_CGLS, 1u << 7, 0);
-    update_medium_grain(adev, false);
+    if (f & (CG_CGCG | CG_CGLS)) gfx_v10_0_update_coarse_grain_clock_gating(adev, false);
+    if (f & (CG_3D_CGCG | CG_3D_CGLS)) gfx_v10_0_update_3d_clock_gating(adev, false);
+    gfx_v10_0_update_medium_grain_clock_gating(adev, false);
     if (f & CG_FGCG) update_fine_grain(adev, false);
   }
   if (f & 0x30000D) gfx_v10_0_enable_gui_idle_interrupt(adev, gate);

@@ -24,14 +24,19 @@ void set_bit_to(zeduve_device* adev, gc9_reg r, u32 bit, u32 state) {
   gc9_rmw(adev, r, bit, state ? bit : 0);
 }
 
+// End-of-pipe interrupt of one pipe of the first MEC; plain read-modify-write.
+void gfx_v9_0_set_compute_eop_interrupt_state(zeduve_device* adev, u32 pipe, u32 state) {
+  if (state > 1) return;
+  const u32 reg = gc9_addr(adev, gc9_CP_ME1_PIPE0_INT_CNTL) + pipe;
+  const u32 v = RREG32(reg);
+  WREG32(reg, state ? v | (1u << 26) : v & ~(1u << 26));
+}
+
 int gfx_v9_0_set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type == 0) {
     set_bit_to(adev, gc9_CP_INT_CNTL_RING0, 1u << 26, state);
   } else if (type >= 2 && type <= 5) {
-    if (state > 1) return 0;
-    const u32 reg = gc9_addr(adev, gc9_CP_ME1_PIPE0_INT_CNTL) + (type - 2);
-    const u32 v = RREG32(reg);
-    WREG32(reg, state ? v | (1u << 26) : v & ~(1u << 26));
+    gfx_v9_0_set_compute_eop_interrupt_state(adev, type - 2, state);
   } else if (type >= 6 && type <= 9) {
     DRM_DEBUG("invalid me %d\n", 2);
   }
