@@ -488,7 +488,7 @@ void gfx_resume_engine(zeduve_device* adev, u32 i) {
   ring->sched.ready = true;
 }
 
-int hw_init(zeduve_device* adev) {
+int sdma_v2_4_hw_init(zeduve_device* adev) {
   init_golden_registers(adev);
   sdma_v2_4_enable(adev, false);
   for (u32 i = 0; i < count(adev); i++) gfx_resume_engine(adev, i);
@@ -496,14 +496,17 @@ int hw_init(zeduve_device* adev) {
   return sdma_v2_4_test_rings(adev);
 }
 
-int hw_fini(zeduve_device* adev) {
+int sdma_v2_4_hw_fini(zeduve_device* adev) {
   sdma_v2_4_enable(adev, false);
   return 0;
 }
 
+// Suspend stops the engines as hw_fini does.
+constexpr auto sdma_v2_4_suspend = sdma_v2_4_hw_fini;
+
 // --- Block hooks -------------------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int sdma_v2_4_early_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   adev->sdma.num_instances = kEngines;
   for (u32 i = 0; i < kEngines; i++) {
@@ -519,7 +522,7 @@ int early_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_init(zeduve_device* adev) {
+int sdma_v2_4_sw_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   int r = sdma_vi_add_irqs(adev);
   if (r) return r;
@@ -538,7 +541,7 @@ int sw_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_fini(zeduve_device* adev) {
+int sdma_v2_4_sw_fini(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   for (u32 i = 0; i < kEngines; i++) zeduve_ring_fini(&s->instance[i].ring);
   for (u32 i = 0; i < kEngines; i++) {
@@ -565,16 +568,16 @@ int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 
 constexpr zeduve_ip_funcs sdma_v2_4_ip_funcs = {
     .name = "sdma_v2_4",
-    .early_init = early_init,
+    .early_init = sdma_v2_4_early_init,
     .late_init = nullptr,
-    .sw_init = sw_init,
-    .sw_fini = sw_fini,
+    .sw_init = sdma_v2_4_sw_init,
+    .sw_fini = sdma_v2_4_sw_fini,
     .early_fini = nullptr,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
+    .hw_init = sdma_v2_4_hw_init,
+    .hw_fini = sdma_v2_4_hw_fini,
     .late_fini = nullptr,
-    .suspend = hw_fini,
-    .resume = hw_init,
+    .suspend = sdma_v2_4_suspend,
+    .resume = sdma_v2_4_hw_init,
     .is_idle = is_idle,
     .wait_for_idle = wait_for_idle,
     .check_soft_reset = nullptr,
