@@ -41,7 +41,7 @@ u32 off(u32 me) { return kOffsets[me < kEngines ? me : 0]; }
 // --- IB builders --------------------------------------------------------------------------------
 
 void cik_sdma_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count, bool) {
-  ib_put(ib, pk::header(pk::OP_COPY, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_COPY, pk::SUBOP_LINEAR));
   ib_put(ib, byte_count);
   ib_put(ib, 0);
   ib_put(ib, lo(src));
@@ -51,7 +51,7 @@ void cik_sdma_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count, 
 }
 
 void cik_sdma_emit_fill_buffer(zeduve_ib* ib, u32 pattern, u64 dst, u32 byte_count) {
-  ib_put(ib, pk::header(pk::OP_CONST_FILL));
+  ib_put(ib, pk::header(pk::SDMA_OP_CONST_FILL));
   ib_put(ib, lo(dst));
   ib_put(ib, hi(dst));
   ib_put(ib, pattern);
@@ -63,7 +63,7 @@ void cik_sdma_vm_copy_pte(zeduve_ib* ib, u64 pe, u64 src, unsigned count) {
 }
 
 void cik_sdma_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u32 incr) {
-  ib_put(ib, pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, count * 2);
@@ -75,7 +75,7 @@ void cik_sdma_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u32
 }
 
 void cik_sdma_vm_set_pte_pde(zeduve_ib* ib, u64 pe, u64 addr, unsigned count, u32 incr, u64 flags) {
-  ib_put(ib, pk::header(pk::OP_PTEPDE));
+  ib_put(ib, pk::header(pk::SDMA_OP_PTEPDE));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, lo(flags));
@@ -98,25 +98,25 @@ void cik_sdma_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u3
   const u32 vmid = job ? job->vmid & 0xf : 0;
   // The 4-dword packet ends on an 8-dword boundary.
   cik_sdma_ring_insert_nop(ring, (4 - lo(ring->wptr)) & 7);
-  zeduve_ring_write(ring, pk::header(pk::OP_INDIRECT) | pk::indirect_vmid(vmid));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_INDIRECT) | pk::indirect_vmid(vmid));
   zeduve_ring_write(ring, lo(ib->gpu_addr) & 0xffffffe0u);
   zeduve_ring_write(ring, hi(ib->gpu_addr));
   zeduve_ring_write(ring, ib->length_dw);
 }
 
 void cik_sdma_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
-  zeduve_ring_write(ring, pk::header(pk::OP_FENCE));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_FENCE));
   zeduve_ring_write(ring, lo(addr));
   zeduve_ring_write(ring, hi(addr));
   zeduve_ring_write(ring, lo(seq));
   if (flags & ZEDUVE_FENCE_FLAG_64BIT) {
     addr += 4;
-    zeduve_ring_write(ring, pk::header(pk::OP_FENCE));
+    zeduve_ring_write(ring, pk::header(pk::SDMA_OP_FENCE));
     zeduve_ring_write(ring, lo(addr));
     zeduve_ring_write(ring, hi(addr));
     zeduve_ring_write(ring, hi(seq));
   }
-  zeduve_ring_write(ring, pk::header(pk::OP_TRAP));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_TRAP));
 }
 
 void cik_sdma_ring_emit_hdp_flush(zeduve_ring* ring) {
@@ -172,7 +172,7 @@ void cik_sdma_ring_set_wptr(zeduve_ring* ring) {
 // --- Tests --------------------------------------------------------------------------------------
 
 void write_packet(u32* out, u64 gpu_addr) {
-  out[0] = pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR);
+  out[0] = pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR);
   out[1] = lo(gpu_addr);
   out[2] = hi(gpu_addr);
   out[3] = 1;
@@ -242,7 +242,7 @@ int cik_sdma_ring_test_ib(zeduve_ring* ring, long timeout) {
 constinit const zeduve_ring_funcs cik_sdma_ring_funcs = {
     .type = ZEDUVE_RING_TYPE_SDMA,
     .align_mask = 0xf,
-    .nop = pk::header(pk::OP_NOP),
+    .nop = pk::header(pk::SDMA_OP_NOP),
     .support_64bit_ptrs = false,
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,
