@@ -131,12 +131,21 @@ int jpeg_v3_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state s
   return 0;
 }
 
+namespace {
+
+// Gates a block that is still powered and busy.
+void jpeg_v3_0_fini_gate(zeduve_device* adev) {
+  if (adev->jpeg.cur_state != DOV_PG_STATE_GATE && rd(adev, R(adev, 0, jpeg2_mmUVD_JRBC_STATUS)))
+    (void)jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_GATE);
+}
+
+}  // namespace
+
 int jpeg_v3_0_hw_fini(zeduve_device* adev) {
   // As JPEG 2.0: the block's own idle work stops too.
   cancel_delayed_work_sync(&adev->jpeg.idle_work);
   if (adev->vcn.idle_work.work.func) cancel_delayed_work_sync(&adev->vcn.idle_work);
-  if (adev->jpeg.cur_state != DOV_PG_STATE_GATE && rd(adev, R(adev, 0, jpeg2_mmUVD_JRBC_STATUS)))
-    (void)jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_GATE);
+  jpeg_v3_0_fini_gate(adev);
   return 0;
 }
 
