@@ -448,8 +448,10 @@ int cik_sdma_process_illegal_inst_irq(zeduve_device* adev, zeduve_irq_src*, zedu
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs cik_sdma_trap_irq_funcs = {.set = cik_sdma_set_trap_irq_state, .process = cik_sdma_process_trap_irq};
-constexpr zeduve_irq_src_funcs cik_sdma_illegal_inst_irq_funcs = {.set = nullptr, .process = cik_sdma_process_illegal_inst_irq};
+constexpr zeduve_irq_src_funcs cik_sdma_trap_irq_funcs = {.set = cik_sdma_set_trap_irq_state,
+                                                          .process = cik_sdma_process_trap_irq};
+constexpr zeduve_irq_src_funcs cik_sdma_illegal_inst_irq_funcs = {.set = nullptr,
+                                                                  .process = cik_sdma_process_illegal_inst_irq};
 
 // --- IP block hooks -----------------------------------------------------------------------------
 

@@ -48,7 +48,9 @@ zeduve_ring* ring0(zeduve_device* adev) { return adev->jpeg.inst[0].ring_dec(); 
 
 u64 jpeg_v1_0_decode_ring_get_rptr(zeduve_ring* ring) { return vcn_v1_0_rreg(ring->adev, vcn1_mmUVD_JRBC_RB_RPTR); }
 u64 jpeg_v1_0_decode_ring_get_wptr(zeduve_ring* ring) { return vcn_v1_0_rreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR); }
-void jpeg_v1_0_decode_ring_set_wptr(zeduve_ring* ring) { vcn_v1_0_wreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR, lo(ring->wptr)); }
+void jpeg_v1_0_decode_ring_set_wptr(zeduve_ring* ring) {
+  vcn_v1_0_wreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR, lo(ring->wptr));
+}
 
 int jpeg_v1_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
@@ -59,7 +61,8 @@ int jpeg_v1_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs jpeg_v1_0_irq_funcs = {.set = jpeg_v1_0_set_interrupt_state, .process = jpeg_v1_0_process_interrupt};
+constexpr zeduve_irq_src_funcs jpeg_v1_0_irq_funcs = {.set = jpeg_v1_0_set_interrupt_state,
+                                                      .process = jpeg_v1_0_process_interrupt};
 
 // Writes the restart sequence straight into the ring buffer from dword p on.
 struct patch_writer {

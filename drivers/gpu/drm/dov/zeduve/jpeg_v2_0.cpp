@@ -193,7 +193,8 @@ namespace {
 
 int jpeg_v2_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-constexpr zeduve_irq_src_funcs jpeg_v2_0_irq_funcs = {.set = jpeg_v2_0_set_interrupt_state, .process = jpeg_v2_0_process_interrupt};
+constexpr zeduve_irq_src_funcs jpeg_v2_0_irq_funcs = {.set = jpeg_v2_0_set_interrupt_state,
+                                                      .process = jpeg_v2_0_process_interrupt};
 
 void set_clock_gating(zeduve_device* adev, bool gate) {
   const u32 ctrl = R(adev, 0, jpeg2_mmJPEG_CGC_CTRL);

@@ -134,7 +134,9 @@ void jpeg_v2_5_disable_clock_gating(zeduve_device* adev, u32 i) {
   rmw(adev, ctrl, 0xFFE4FFFF, 0);
 }
 
-void jpeg_v2_5_enable_clock_gating(zeduve_device* adev, u32 i) { rmw(adev, R(adev, i, 0, jpeg2_mmJPEG_CGC_GATE), ~0u, 0x1F); }
+void jpeg_v2_5_enable_clock_gating(zeduve_device* adev, u32 i) {
+  rmw(adev, R(adev, i, 0, jpeg2_mmJPEG_CGC_GATE), ~0u, 0x1F);
+}
 
 void jpeg_v2_5_start(zeduve_device* adev) {
   for (u32 i = 0; i < ZEDUVE_MAX_JPEG_INSTANCES; ++i) {

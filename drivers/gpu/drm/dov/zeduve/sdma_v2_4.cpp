@@ -38,7 +38,8 @@ bool burst(zeduve_ring* ring) {
 }
 
 // The HDP-flush poll header: register poll, flush request, function equal.
-constexpr u32 kHdpFlushHeader = pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::POLL_HDP_FLUSH | pk::poll_func(pk::POLL_FUNC_EQUAL);
+constexpr u32 kHdpFlushHeader =
+    pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::POLL_HDP_FLUSH | pk::poll_func(pk::POLL_FUNC_EQUAL);
 // The pipeline sync's header: memory poll, function equal.
 constexpr u32 kSyncHeader = pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL) | pk::POLL_MEM;
 // The wait behind a VM flush: register poll, function 0 (always).

@@ -322,7 +322,8 @@ int si_dma_process_trap_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entr
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs si_dma_trap_irq_funcs = {.set = si_dma_set_trap_irq_state, .process = si_dma_process_trap_irq};
+constexpr zeduve_irq_src_funcs si_dma_trap_irq_funcs = {.set = si_dma_set_trap_irq_state,
+                                                        .process = si_dma_process_trap_irq};
 
 // --- IP block hooks -----------------------------------------------------------------------------
 

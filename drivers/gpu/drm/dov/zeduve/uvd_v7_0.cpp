@@ -72,7 +72,9 @@ const zeduve_firmware_header_common* hdr(const zeduve_device* adev) {
 
 u64 uvd_v7_0_ring_get_rptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, r::RBC_RB_RPTR); }
 u64 uvd_v7_0_ring_get_wptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, r::RBC_RB_WPTR); }
-void uvd_v7_0_ring_set_wptr(zeduve_ring* ring) { bwr(ring->adev, ring->me, r::RBC_RB_WPTR, static_cast<u32>(ring->wptr)); }
+void uvd_v7_0_ring_set_wptr(zeduve_ring* ring) {
+  bwr(ring->adev, ring->me, r::RBC_RB_WPTR, static_cast<u32>(ring->wptr));
+}
 
 void uvd_v7_0_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   pkt(ring, r::LMI_RBC_IB_VMID, job ? job->vmid : 0);
@@ -153,7 +155,9 @@ void dec_emit_semaphore_setup(zeduve_ring* ring) {
 
 bool enc0(zeduve_ring* ring) { return ring == &ring->adev->uvd.inst[ring->me].ring_enc[0]; }
 
-u64 uvd_v7_0_enc_ring_get_rptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, enc0(ring) ? r::RB_RPTR : r::RB_RPTR2); }
+u64 uvd_v7_0_enc_ring_get_rptr(zeduve_ring* ring) {
+  return brd(ring->adev, ring->me, enc0(ring) ? r::RB_RPTR : r::RB_RPTR2);
+}
 u64 uvd_v7_0_enc_ring_get_wptr(zeduve_ring* ring) {
   if (ring->use_doorbell) return ring->adev->wb.wb[ring->wptr_offs];
   return brd(ring->adev, ring->me, enc0(ring) ? r::RB_WPTR : r::RB_WPTR2);
@@ -374,7 +378,8 @@ int uvd_v7_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_e
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs uvd_v7_0_irq_funcs = {.set = uvd_v7_0_set_interrupt_state, .process = uvd_v7_0_process_interrupt};
+constexpr zeduve_irq_src_funcs uvd_v7_0_irq_funcs = {.set = uvd_v7_0_set_interrupt_state,
+                                                     .process = uvd_v7_0_process_interrupt};
 
 }  // namespace
 

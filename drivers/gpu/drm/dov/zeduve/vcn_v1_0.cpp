@@ -251,8 +251,12 @@ void vcn_v1_0_dec_ring_set_wptr(zeduve_ring* ring) {
 
 bool first_enc(zeduve_ring* ring) { return ring == ring->adev->vcn.inst[0].ring_enc(0); }
 
-u64 vcn_v1_0_enc_ring_get_rptr(zeduve_ring* ring) { return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_RPTR : vcn1_mmUVD_RB_RPTR2); }
-u64 vcn_v1_0_enc_ring_get_wptr(zeduve_ring* ring) { return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_WPTR : vcn1_mmUVD_RB_WPTR2); }
+u64 vcn_v1_0_enc_ring_get_rptr(zeduve_ring* ring) {
+  return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_RPTR : vcn1_mmUVD_RB_RPTR2);
+}
+u64 vcn_v1_0_enc_ring_get_wptr(zeduve_ring* ring) {
+  return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_WPTR : vcn1_mmUVD_RB_WPTR2);
+}
 void vcn_v1_0_enc_ring_set_wptr(zeduve_ring* ring) {
   wr(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_WPTR : vcn1_mmUVD_RB_WPTR2, lo(ring->wptr));
 }

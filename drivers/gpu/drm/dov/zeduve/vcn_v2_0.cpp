@@ -350,7 +350,8 @@ int vcn_v2_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_e
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs vcn_v2_0_irq_funcs = {.set = vcn_v2_0_set_interrupt_state, .process = vcn_v2_0_process_interrupt};
+constexpr zeduve_irq_src_funcs vcn_v2_0_irq_funcs = {.set = vcn_v2_0_set_interrupt_state,
+                                                     .process = vcn_v2_0_process_interrupt};
 
 }  // namespace
 
