@@ -43,7 +43,7 @@ int init_microcode(zeduve_device* adev) {
 
 void set_prt(zeduve_device* adev, bool enable) { gmc_legacy_set_prt(adev, enable, 0xF); }
 
-void get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) {
+void gmc_v6_0_get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) {
   *flags &= ~(ZEDUVE_PTE_EXECUTABLE | ZEDUVE_PTE_PRT);
 }
 
@@ -52,7 +52,7 @@ constexpr zeduve_gmc_funcs gmc_v6_0_gmc_funcs = {
     .emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb,
     .set_prt = set_prt,
     .get_vm_pde = gmc_legacy_get_vm_pde,
-    .get_vm_pte = get_vm_pte,
+    .get_vm_pte = gmc_v6_0_get_vm_pte,
     .get_vbios_fb_size = gmc_legacy_get_vbios_fb_size,
 };
 
@@ -60,7 +60,7 @@ constexpr const zeduve_irq_src_funcs* vm_fault_funcs = &gmc_legacy_fault_src<kGe
 
 // ---- IP hooks --------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int gmc_v6_0_early_init(zeduve_device* adev) {
   gmc_legacy_early_init(adev, &gmc_v6_0_gmc_funcs, vm_fault_funcs, false);
   return 0;
 }
@@ -87,28 +87,29 @@ int hw_init(zeduve_device* adev) {
 }
 
 int hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
-int resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
+int gmc_v6_0_resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
 
 bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
-int wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC7_IDLE_MASK); }
+int gmc_v6_0_wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC7_IDLE_MASK); }
 int set_clockgating_state(zeduve_device*, dov_clockgating_state) { return 0; }
-int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+int gmc_v6_0_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+constexpr auto gmc_v6_0_soft_reset = gmc_legacy_soft_reset;
 
 constexpr zeduve_ip_funcs gmc_v6_0_ip_funcs = {
     .name = "gmc_v6_0",
-    .early_init = early_init,
+    .early_init = gmc_v6_0_early_init,
     .late_init = gmc_legacy_late_init,
     .sw_init = sw_init,
     .sw_fini = gmc_legacy_sw_fini,
     .hw_init = hw_init,
     .hw_fini = hw_fini,
     .suspend = hw_fini,
-    .resume = resume,
+    .resume = gmc_v6_0_resume,
     .is_idle = is_idle,
-    .wait_for_idle = wait_for_idle,
-    .soft_reset = gmc_legacy_soft_reset,
+    .wait_for_idle = gmc_v6_0_wait_for_idle,
+    .soft_reset = gmc_v6_0_soft_reset,
     .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
+    .set_powergating_state = gmc_v6_0_set_powergating_state,
 };
 
 }  // namespace

@@ -107,9 +107,10 @@ int hw_init(zeduve_device* adev) {
 }
 
 int hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
-int resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
+constexpr auto gmc_v7_0_suspend = hw_fini;
+int gmc_v7_0_resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
 
-bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
+bool gmc_v7_0_is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
 int wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC7_IDLE_MASK); }
 
 // Gating: MC medium grain and light sleep on a dGPU, the PCIe memories'
@@ -128,7 +129,7 @@ int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   WREG32(mmHDP_MEM_POWER_LS, gate && (cg & ZEDUVE_CG_SUPPORT_HDP_LS) ? m | 1u : m & ~1u);
   return 0;
 }
-int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+int gmc_v7_0_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 
 constexpr zeduve_ip_funcs gmc_v7_0_ip_funcs = {
     .name = "gmc_v7_0",
@@ -138,13 +139,13 @@ constexpr zeduve_ip_funcs gmc_v7_0_ip_funcs = {
     .sw_fini = gmc_legacy_sw_fini,
     .hw_init = hw_init,
     .hw_fini = hw_fini,
-    .suspend = hw_fini,
-    .resume = resume,
-    .is_idle = is_idle,
+    .suspend = gmc_v7_0_suspend,
+    .resume = gmc_v7_0_resume,
+    .is_idle = gmc_v7_0_is_idle,
     .wait_for_idle = wait_for_idle,
     .soft_reset = gmc_legacy_soft_reset,
     .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
+    .set_powergating_state = gmc_v7_0_set_powergating_state,
 };
 
 }  // namespace

@@ -130,6 +130,8 @@ void gmc_legacy_set_fault_enable_default(zeduve_device* adev, u32 bits, bool ena
   const u32 v = RREG32(mmVM_CONTEXT1_CNTL);
   WREG32(mmVM_CONTEXT1_CNTL, enable ? v | bits : v & ~bits);
 }
+// GMC 8's own name of the fault-default switch (the shared one above).
+constexpr auto gmc_v8_0_set_fault_enable_default = gmc_legacy_set_fault_enable_default;
 
 void gmc_legacy_set_prt(zeduve_device* adev, bool enable, u32 cntl_bits) {
   if (enable && !adev->gmc.prt_warned) {
@@ -460,7 +462,7 @@ int gmc_legacy_gart_enable(zeduve_device* adev, gmc_legacy_gen gen) {
     WREG32(mmVM_CONTEXT1_CNTL, c1);
   }
   if (gen == gmc_legacy_gen::v8) {
-    if (zeduve_vm_fault_stop == ZEDUVE_VM_FAULT_STOP_ALWAYS) gmc_legacy_set_fault_enable_default(adev, defaults, false);
+    if (zeduve_vm_fault_stop == ZEDUVE_VM_FAULT_STOP_ALWAYS) gmc_v8_0_set_fault_enable_default(adev, defaults, false);
   } else {
     gmc_legacy_set_fault_enable_default(adev, defaults, zeduve_vm_fault_stop != ZEDUVE_VM_FAULT_STOP_ALWAYS);
   }
@@ -698,10 +700,14 @@ void set_prt(zeduve_device* adev, bool enable) { gmc_legacy_set_prt(adev, enable
 // kept as the caller computed it from the mapping; PRT is cleared.
 void get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) { *flags &= ~ZEDUVE_PTE_PRT; }
 
+constexpr auto gmc_v8_0_flush_gpu_tlb = gmc_legacy_flush_gpu_tlb;
+constexpr auto gmc_v8_0_flush_gpu_tlb_pasid = gmc_legacy_flush_gpu_tlb_pasid;
+constexpr auto gmc_v8_0_emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb;
+
 constexpr zeduve_gmc_funcs gmc_v8_0_gmc_funcs = {
-    .flush_gpu_tlb = gmc_legacy_flush_gpu_tlb,
-    .flush_gpu_tlb_pasid = gmc_legacy_flush_gpu_tlb_pasid,
-    .emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb,
+    .flush_gpu_tlb = gmc_v8_0_flush_gpu_tlb,
+    .flush_gpu_tlb_pasid = gmc_v8_0_flush_gpu_tlb_pasid,
+    .emit_flush_gpu_tlb = gmc_v8_0_emit_flush_gpu_tlb,
     .emit_pasid_mapping = emit_pasid_mapping,
     .set_prt = set_prt,
     .map_mtype = nullptr,
@@ -744,6 +750,7 @@ int hw_init(zeduve_device* adev) {
 }
 
 int hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
+constexpr auto gmc_v8_0_suspend = hw_fini;
 int resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
 
 bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
@@ -753,18 +760,18 @@ bool check_soft_reset(zeduve_device* adev) {
   adev->gmc.soft_reset_mask = gmc_legacy_soft_reset_mask(adev);
   return adev->gmc.soft_reset_mask != 0;
 }
-int pre_soft_reset(zeduve_device* adev) {
+int gmc_v8_0_pre_soft_reset(zeduve_device* adev) {
   if (!adev->gmc.soft_reset_mask) return 0;
   gmc_legacy_mc_stop(adev, SRBM_STATUS_GMC_IDLE_MASK);
   if (gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC_IDLE_MASK))
     dev_warn(adev->dev, "zeduve: Wait for GMC idle timed out !\n");
   return 0;
 }
-int soft_reset(zeduve_device* adev) {
+int gmc_v8_0_soft_reset(zeduve_device* adev) {
   if (adev->gmc.soft_reset_mask) gmc_legacy_srbm_pulse(adev, adev->gmc.soft_reset_mask);
   return 0;
 }
-int post_soft_reset(zeduve_device* adev) {
+int gmc_v8_0_post_soft_reset(zeduve_device* adev) {
   if (adev->gmc.soft_reset_mask) gmc_legacy_mc_resume(adev);
   return 0;
 }
@@ -774,7 +781,7 @@ int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   gmc_legacy_mc_clockgating(adev, state == DOV_CG_STATE_GATE);
   return 0;
 }
-int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+int gmc_v8_0_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 void get_clockgating_state(zeduve_device* adev, u32* flags) {
   if (zeduve_sriov_vf(adev)) *flags = 0;
   const u32 v = RREG32(mmMC_HUB_MISC_HUB_CG);
@@ -790,16 +797,16 @@ constexpr zeduve_ip_funcs gmc_v8_0_ip_funcs = {
     .sw_fini = gmc_legacy_sw_fini,
     .hw_init = hw_init,
     .hw_fini = hw_fini,
-    .suspend = hw_fini,
+    .suspend = gmc_v8_0_suspend,
     .resume = resume,
     .is_idle = is_idle,
     .wait_for_idle = wait_for_idle,
     .check_soft_reset = check_soft_reset,
-    .pre_soft_reset = pre_soft_reset,
-    .soft_reset = soft_reset,
-    .post_soft_reset = post_soft_reset,
+    .pre_soft_reset = gmc_v8_0_pre_soft_reset,
+    .soft_reset = gmc_v8_0_soft_reset,
+    .post_soft_reset = gmc_v8_0_post_soft_reset,
     .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
+    .set_powergating_state = gmc_v8_0_set_powergating_state,
     .get_clockgating_state = get_clockgating_state,
 };
 
