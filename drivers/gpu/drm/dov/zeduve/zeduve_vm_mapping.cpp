@@ -219,7 +219,7 @@ namespace {
 
 // -22 when the range is unaligned, wraps, is empty, ends past the buffer or
 // reaches the VM's last page.
-int verify_range(zeduve_device* adev, zeduve_bo* bo, u64 saddr, u64 offset, u64 size) {
+int zeduve_vm_verify_range(zeduve_device* adev, zeduve_bo* bo, u64 saddr, u64 offset, u64 size) {
   constexpr u64 kLow = ZEDUVE_GPU_PAGE_SIZE - 1;
   if ((saddr & kLow) || (offset & kLow) || (size & kLow)) return -EINVAL;
   if (saddr + size <= saddr || offset + size <= offset) return -EINVAL;
@@ -247,7 +247,7 @@ void insert_map(zeduve_device* adev, zeduve_bo_va* bo_va, zeduve_bo_va_mapping* 
 int zeduve_vm_bo_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 offset, u64 size, u64 flags) {
   zeduve_bo* bo = bo_va->base.bo;
   zeduve_vm* vm = bo_va->base.vm;
-  int r = verify_range(adev, bo, saddr, offset, size);
+  int r = zeduve_vm_verify_range(adev, bo, saddr, offset, size);
   if (r) return r;
   const u64 s = saddr / ZEDUVE_GPU_PAGE_SIZE;
   const u64 l = s + (size - 1) / ZEDUVE_GPU_PAGE_SIZE;
@@ -270,7 +270,7 @@ int zeduve_vm_bo_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 of
 int zeduve_vm_bo_replace_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 offset, u64 size,
                              u64 flags) {
   zeduve_bo* bo = bo_va->base.bo;
-  int r = verify_range(adev, bo, saddr, offset, size);
+  int r = zeduve_vm_verify_range(adev, bo, saddr, offset, size);
   if (r) return r;
   auto* mapping = static_cast<zeduve_bo_va_mapping*>(kmalloc(sizeof(zeduve_bo_va_mapping), GFP_KERNEL));
   if (!mapping) return -ENOMEM;
@@ -318,7 +318,7 @@ int zeduve_vm_bo_unmap(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr) {
 }
 
 int zeduve_vm_bo_clear_mappings(zeduve_device* adev, zeduve_vm* vm, u64 saddr, u64 size) {
-  int r = verify_range(adev, nullptr, saddr, 0, size);
+  int r = zeduve_vm_verify_range(adev, nullptr, saddr, 0, size);
   if (r) return r;
   const u64 s = saddr / ZEDUVE_GPU_PAGE_SIZE;
   const u64 l = s + (size - 1) / ZEDUVE_GPU_PAGE_SIZE;
