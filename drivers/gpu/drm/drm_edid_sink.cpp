@@ -525,23 +525,23 @@ void drm_edid_read_tile_info(drm_connector* connector, const edid* e) {
     DRM_DEBUG_KMS("tile_size %d x %d\n", w, h);
     DRM_DEBUG_KMS("topo num tiles %dx%d, location %dx%d\n", num_h + 1, num_v + 1, h_loc, v_loc);
     DRM_DEBUG_KMS("vend %c%c%c\n", t[16], t[17], t[18]);
-    drm_tile_group* tg = drm_mode_get_tile_group(connector->dev, t + 16);
-    if (!tg) tg = drm_mode_create_tile_group(connector->dev, t + 16);
+    drm_tile_group* tg = drm_tile_group_get(connector->dev, t + 16);
+    if (!tg) tg = drm_tile_group_create(connector->dev, t + 16);
     if (!tg) {
       // Without its group the tile cannot be told apart from its siblings.
       connector->has_tile = false;
       continue;
     }
     if (connector->tile_group != tg) {
-      if (connector->tile_group) drm_mode_put_tile_group(connector->dev, connector->tile_group);
+      if (connector->tile_group) drm_tile_group_put(connector->dev, connector->tile_group);
       connector->tile_group = tg;
     } else {
-      drm_mode_put_tile_group(connector->dev, tg);
+      drm_tile_group_put(connector->dev, tg);
     }
   }
   displayid_iter_end(&iter);
   if (!connector->has_tile && connector->tile_group) {
-    drm_mode_put_tile_group(connector->dev, connector->tile_group);
+    drm_tile_group_put(connector->dev, connector->tile_group);
     connector->tile_group = nullptr;
   }
 }
