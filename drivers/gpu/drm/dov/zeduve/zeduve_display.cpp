@@ -35,7 +35,7 @@ int ilog2_of(u32 v) { return v ? 31 - __builtin_clz(v) : 0; }
 
 u64 round_up_to(u64 v, u64 m) { return m ? (v + m - 1) / m * m : v; }
 
-void output_poll_changed(drm_device*) {}
+void zeduve_display_output_poll_changed(drm_device*) {}
 
 constexpr drm_framebuffer_funcs zeduve_fb_funcs = {
     .destroy = drm_gem_fb_destroy,
@@ -325,7 +325,7 @@ constexpr bool uswc_supported() { return false; }
 
 const drm_mode_config_funcs zeduve_mode_funcs = {
     .fb_create = zeduve_display_user_framebuffer_create,
-    .output_poll_changed = output_poll_changed,
+    .output_poll_changed = zeduve_display_output_poll_changed,
 };
 
 const drm_format_info* zeduve_lookup_format_info(u32 format, u64 modifier) {
