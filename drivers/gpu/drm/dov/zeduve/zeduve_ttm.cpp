@@ -126,7 +126,7 @@ dma_buf_attachment* import_attach_of(const zeduve_ttm_tt* gtt) {
   return gtt->gobj ? static_cast<dma_buf_attachment*>(gtt->gobj->import_attach) : nullptr;
 }
 
-void backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
+void zeduve_ttm_backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
   zeduve_device* adev = zeduve_ttm_adev(bdev);
   zeduve_ttm_tt* gtt = to_ztt(ttm);
   if (is_userptr(ttm)) {
@@ -145,7 +145,7 @@ void backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
 }
 
 void zeduve_ttm_backend_destroy(ttm_device* bdev, ttm_tt* ttm) {
-  backend_unbind(bdev, ttm);
+  zeduve_ttm_backend_unbind(bdev, ttm);
   ttm_tt_destroy_common(bdev, ttm);
   to_ztt(ttm)->usertask = nullptr;
   ttm_tt_fini(ttm);
@@ -322,7 +322,7 @@ int zeduve_bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, tt
     if (old && is_gtt_like(old->mem_type) && bo->ttm) {
       r = ttm_bo_wait_idle(bo, ctx->interruptible, ctx->no_wait_gpu);
       if (r) return r;
-      backend_unbind(bo->bdev, bo->ttm);
+      zeduve_ttm_backend_unbind(bo->bdev, bo->ttm);
     }
     if (bo->ttm) {
       r = backend_bind(bo->bdev, bo->ttm, new_mem);
@@ -339,7 +339,7 @@ int zeduve_bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, tt
   } else if (is_gtt_like(old_type) && new_type == TTM_PL_SYSTEM) {
     r = ttm_bo_wait_idle(bo, ctx->interruptible, ctx->no_wait_gpu);
     if (r) return r;
-    if (bo->ttm) backend_unbind(bo->bdev, bo->ttm);
+    if (bo->ttm) zeduve_ttm_backend_unbind(bo->bdev, bo->ttm);
     assign(bo, new_mem);
     done = true;
   } else if (is_gtt_like(old_type) && is_gtt_like(new_type)) {
@@ -375,7 +375,7 @@ int zeduve_bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, tt
   return 0;
 }
 
-void delete_mem_notify(ttm_buffer_object* bo) { zeduve_bo_move_notify(bo, false); }
+void zeduve_bo_delete_mem_notify(ttm_buffer_object* bo) { zeduve_bo_move_notify(bo, false); }
 
 // ---- CPU access to VRAM -----------------------------------------------------------------
 
@@ -462,7 +462,7 @@ constexpr ttm_device_funcs zeduve_bo_driver = {
     .eviction_valuable = zeduve_ttm_bo_eviction_valuable,
     .evict_flags = zeduve_evict_flags,
     .move = zeduve_bo_move,
-    .delete_mem_notify = delete_mem_notify,
+    .delete_mem_notify = zeduve_bo_delete_mem_notify,
     .swap_notify = nullptr,
     .io_mem_reserve = zeduve_ttm_io_mem_reserve,
     .io_mem_free = nullptr,

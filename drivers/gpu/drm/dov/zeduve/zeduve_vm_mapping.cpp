@@ -140,13 +140,13 @@ void update_prt_state(zeduve_device* adev) {
   spin_unlock_irqrestore(&adev->vm_manager.prt_lock, f);
 }
 
-void prt_put(zeduve_device* adev) {
+void zeduve_vm_prt_put(zeduve_device* adev) {
   if (__atomic_sub_fetch(&adev->vm_manager.num_prt_users, 1, __ATOMIC_SEQ_CST) == 0) update_prt_state(adev);
 }
 
 void prt_cb(dma_fence*, dma_fence_cb* cb) {
   zeduve_prt_cb* node = container_of(cb, zeduve_prt_cb, cb);
-  prt_put(node->adev);
+  zeduve_vm_prt_put(node->adev);
   kfree(node);
 }
 
@@ -162,7 +162,7 @@ void zeduve_vm_add_prt_cb(zeduve_device* adev, dma_fence* fence) {
   auto* node = static_cast<zeduve_prt_cb*>(kmalloc(sizeof(zeduve_prt_cb), GFP_KERNEL));
   if (!node) {
     if (fence) (void)dma_fence_wait(fence, false);
-    prt_put(adev);
+    zeduve_vm_prt_put(adev);
     return;
   }
   node->adev = adev;
@@ -233,7 +233,7 @@ void note_moved(zeduve_vm* vm, zeduve_bo_va* bo_va) {
   if (bo && zeduve_vm_is_per_vm_bo(vm, bo) && !bo_va->base.moved) zeduve_vm_bo_moved(&bo_va->base);
 }
 
-void insert_map(zeduve_device* adev, zeduve_bo_va* bo_va, zeduve_bo_va_mapping* mapping) {
+void zeduve_vm_bo_insert_map(zeduve_device* adev, zeduve_bo_va* bo_va, zeduve_bo_va_mapping* mapping) {
   zeduve_vm* vm = bo_va->base.vm;
   mapping->bo_va = bo_va;
   list_add(&mapping->list, &bo_va->invalids);
@@ -263,7 +263,7 @@ int zeduve_vm_bo_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 of
   mapping->last = l;
   mapping->offset = offset;
   mapping->flags = flags;
-  insert_map(adev, bo_va, mapping);
+  zeduve_vm_bo_insert_map(adev, bo_va, mapping);
   return 0;
 }
 
@@ -283,7 +283,7 @@ int zeduve_vm_bo_replace_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr
   mapping->last = mapping->start + (size - 1) / ZEDUVE_GPU_PAGE_SIZE;
   mapping->offset = offset;
   mapping->flags = flags;
-  insert_map(adev, bo_va, mapping);
+  zeduve_vm_bo_insert_map(adev, bo_va, mapping);
   return 0;
 }
 
