@@ -319,7 +319,7 @@ int convert_tiling_flags_to_modifier(zeduve_device* adev, zeduve_framebuffer* af
 constinit bool gfx9_warned = false;
 
 // Write-combined GTT mappings are not supported on this system.
-constexpr bool uswc_supported() { return false; }
+constexpr bool zeduve_bo_support_uswc() { return false; }
 
 }  // namespace
 
@@ -473,7 +473,7 @@ drm_framebuffer* zeduve_display_user_framebuffer_create(drm_device* dev, drm_fil
 
 u32 zeduve_display_supported_domains(zeduve_device* adev, u64 bo_flags) {
   u32 domain = ZEDUVE_GEM_DOMAIN_VRAM;
-  if ((bo_flags & ZEDUVE_GEM_CREATE_CPU_GTT_USWC) && uswc_supported() &&
+  if ((bo_flags & ZEDUVE_GEM_CREATE_CPU_GTT_USWC) && zeduve_bo_support_uswc() &&
       zeduve_device_asic_has_dc_support(adev->asic_type)) {
     switch (adev->asic_type) {
       case CHIP_ZOZEDEZ:

@@ -247,9 +247,9 @@ void zeduve_irq_fini_sw(zeduve_device* adev) {
 // --- Interrupt domain of the legacy source ids -------------------------------------
 
 namespace {
-void irq_mask(irq_data*) {}
-void irq_unmask(irq_data*) {}
-constinit irq_chip zeduve_irq_chip = {"zeduve-ih", irq_mask, irq_unmask};
+void zeduve_irq_mask(irq_data*) {}
+void zeduve_irq_unmask(irq_data*) {}
+constinit irq_chip zeduve_irq_chip = {"zeduve-ih", zeduve_irq_mask, zeduve_irq_unmask};
 constexpr irq_domain_ops zeduve_domain_ops = {zeduve_irqdomain_map};
 }  // namespace
 
