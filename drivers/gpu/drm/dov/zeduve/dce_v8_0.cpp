@@ -97,7 +97,7 @@ constexpr drm_crtc_funcs dce_v8_0_crtc_funcs = {
     .get_vblank_timestamp = drm_crtc_vblank_helper_get_vblank_timestamp,
 };
 
-void encoder_destroy(drm_encoder* encoder) {
+void dce_v8_0_encoder_destroy(drm_encoder* encoder) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   kfree(ze->enc_priv);
   drm_encoder_cleanup(encoder);
@@ -105,7 +105,7 @@ void encoder_destroy(drm_encoder* encoder) {
 }
 
 constexpr drm_encoder_funcs dce_v8_0_encoder_funcs = {
-    .destroy = encoder_destroy,
+    .destroy = dce_v8_0_encoder_destroy,
 };
 
 void ext_noop(drm_encoder*) {}
