@@ -704,7 +704,7 @@ drm_display_mode* drm_mode_displayid_detailed(drm_device* dev, const u8* t) {
 int add_displayid_detailed_modes(drm_connector* connector, const edid* e) {
   int modes = 0;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const displayid_block* block = displayid_iter_next(&iter)) {
     if (block->tag != DATA_BLOCK_TYPE_1_DETAILED_TIMING || block->num_bytes % 20) continue;
     const u8* payload = reinterpret_cast<const u8*>(block) + sizeof(displayid_block);

@@ -15,7 +15,7 @@ const u8* drm_edid_find_cea(const edid* e) {
   if (const u8* cea = drm_edid_find_extension(e, CEA_EXT, &pos)) return cea;
   const u8* found = nullptr;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const displayid_block* block = displayid_iter_next(&iter)) {
     if (block->tag == DATA_BLOCK_CTA) {
       found = reinterpret_cast<const u8*>(block);
@@ -497,7 +497,7 @@ void drm_edid_get_monitor_name(const edid* e, char* name, int bufsize) {
 void drm_edid_read_tile_info(drm_connector* connector, const edid* e) {
   connector->has_tile = false;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const displayid_block* block = displayid_iter_next(&iter)) {
     if (block->tag != DATA_BLOCK_TILED_DISPLAY) continue;
     const u8* t = reinterpret_cast<const u8*>(block);
