@@ -356,7 +356,7 @@ int smu7_check_states_equal(pp_hwmgr* hwmgr, const pp_hw_power_state* a, const p
 
 namespace {
 
-u32 maximum_link_speed(pp_hwmgr* h, const smu7_power_state* s) {
+u32 smu7_get_maximum_link_speed(pp_hwmgr* h, const smu7_power_state* s) {
   smu7_hwmgr* d = smu7_priv(h);
   u32 sclk = 0;
   for (u32 i = 0; i < s->performance_level_count && i < SMU7_MAX_HARDWARE_POWERLEVELS; i++)
@@ -529,8 +529,9 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   int result = 0;
   find_dpm_states_clocks(hwmgr, d, next);
   if (phm_cap_enabled(hwmgr, phm_cap_pcie_performance_request)) {
-    const u32 target = maximum_link_speed(hwmgr, next);
-    const u32 current = d->force_pcie_gen != 0xFFFF ? d->force_pcie_gen : (cur ? maximum_link_speed(hwmgr, cur) : 0);
+    const u32 target = smu7_get_maximum_link_speed(hwmgr, next);
+    const u32 current =
+        d->force_pcie_gen != 0xFFFF ? d->force_pcie_gen : (cur ? smu7_get_maximum_link_speed(hwmgr, cur) : 0);
     d->force_pcie_gen = 0xFFFF;
     d->pspp_notify_required = false;
     if (target > current)

@@ -48,7 +48,7 @@ void didt_write(pp_hwmgr* h, u32 reg, u32 v) {
   h->device->ops->write_ind_register(h->device, CGS_IND_REG__DIDT, reg, v);
 }
 
-int program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32 space) {
+int zeda10_program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32 space) {
   if (!table) {
     PK_WARN("[zeda10_program_didt_config_registers] Invalid config register table!");
     return -EINVAL;
@@ -139,8 +139,8 @@ int zeda10_enable_didt_config(pp_hwmgr* hwmgr) {
           0);
       mutex_unlock(&adev->grbm_idx_mutex);
     }
-    int r = program_didt_config_registers(hwmgr, kSeEdcForceStallPattern, 0);
-    if (!r) r = program_didt_config_registers(hwmgr, kSeEdcCtrlForceStall, 0);
+    int r = zeda10_program_didt_config_registers(hwmgr, kSeEdcForceStallPattern, 0);
+    if (!r) r = zeda10_program_didt_config_registers(hwmgr, kSeEdcCtrlForceStall, 0);
     if (r) {
       PK_WARN("[EnableDiDt] Attempt to enable DiDt Mode 6 Failed!");
       rlc_safe_mode(hwmgr, false);
@@ -409,7 +409,7 @@ int zeda10_get_thermal_temperature_range(pp_hwmgr* hwmgr, phm_temperature_range*
 
 namespace {
 
-int thermal_enable_alert(pp_hwmgr* h) {
+int zeda10_thermal_enable_alert(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   zeda10_smc_feature& f = d->smu_features[GNLD_FW_CTF];
   if (f.supported) {
@@ -424,7 +424,7 @@ int thermal_enable_alert(pp_hwmgr* h) {
   return 0;
 }
 
-int thermal_setup_fan_table(pp_hwmgr* h) {
+int zeda10_thermal_setup_fan_table(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   const pp_fan_info& fan = h->fan_control_parameters;
   z10_put16(d, PPT_FAN_MAXIMUM_RPM, fan.usMaxFanRPM);
@@ -469,8 +469,8 @@ int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* rang
   v |= 1u << 28;
   v = (v & ~(7u << 29)) | 5u << 29;
   thm_write(hwmgr, THM_INT_CTRL, v);
-  thermal_enable_alert(hwmgr);
-  if (fan_supported(hwmgr) && thermal_setup_fan_table(hwmgr)) return -EINVAL;
+  zeda10_thermal_enable_alert(hwmgr);
+  if (fan_supported(hwmgr) && zeda10_thermal_setup_fan_table(hwmgr)) return -EINVAL;
   if (phm_cap_enabled(hwmgr, phm_cap_microcode_fan_control)) zeda10_fan_ctrl_start_smc_fan_control(hwmgr);
   return 0;
 }
