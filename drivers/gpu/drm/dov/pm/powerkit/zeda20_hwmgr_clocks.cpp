@@ -70,7 +70,7 @@ void adjust_table(pp_hwmgr* h, zeda12_dpm_table& t, u32 stable, u32 min_level) {
   if (h->dpm_level == PP_LEVEL_PROFILE_PEAK) t.limits.soft_min = t.limits.soft_max = last_value(t);
 }
 
-u32 find_highest_dpm_level(zeda12_dpm_table& t) {
+u32 zeda20_find_highest_dpm_level(zeda12_dpm_table& t) {
   if (!t.count) {
     PK_WARN("[FindHighestDPMLevel] DPM Table has no entry!");
     return 0;
@@ -117,7 +117,7 @@ int read_metrics(pp_hwmgr* h, bool bypass) {
   return 0;
 }
 
-int get_current_clk_freq(pp_hwmgr* h, u32 clock, u32* freq) {
+int zeda20_get_current_clk_freq(pp_hwmgr* h, u32 clock, u32* freq) {
   u32 v = 0;
   const int ret = query(h, ZEDA12_MSG_GetDpmClockFreq, clock << 16, &v);
   if (ret) {
@@ -303,14 +303,14 @@ int zeda20_force_dpm_level(pp_hwmgr* h, u32 level) {
     case PP_LEVEL_HIGH:
     case PP_LEVEL_LOW:
       for (zeda12_dpm_table* t : tables) {
-        const u32 l = level == PP_LEVEL_HIGH ? find_highest_dpm_level(*t) : find_lowest_dpm_level(*t);
+        const u32 l = level == PP_LEVEL_HIGH ? zeda20_find_highest_dpm_level(*t) : find_lowest_dpm_level(*t);
         t->limits.soft_min = t->limits.soft_max = t->levels[l].value;
       }
       return upload_both(h, kMask, "Failed to upload boot level to highest!", "Failed to upload dpm max level to highest!");
     case PP_LEVEL_AUTO:
       for (zeda12_dpm_table* t : tables) {
         t->limits.soft_min = t->levels[find_lowest_dpm_level(*t)].value;
-        t->limits.soft_max = t->levels[find_highest_dpm_level(*t)].value;
+        t->limits.soft_max = t->levels[zeda20_find_highest_dpm_level(*t)].value;
       }
       return upload_both(h, kMask, "Failed to upload DPM Bootup Levels!", "Failed to upload DPM Max Levels!");
     case PP_LEVEL_PROFILE_STANDARD:
@@ -358,7 +358,7 @@ int zeda20_print_clock_levels(pp_hwmgr* h, u32 type, char* buf) {
                                                 "Attempt to get current socclk freq Failed!"}
                                          : kind{PPCLK_DCEFCLK, ZEDA12_DPM_DCEFCLK, ZEDA12_FEATURE_DPM_DCEFCLK,
                                                 "Attempt to get current dcefclk freq Failed!"};
-      const int ret = get_current_clk_freq(h, k.clock, &now);
+      const int ret = zeda20_get_current_clk_freq(h, k.clock, &now);
       if (ret) {
         PK_WARN(k.fail);
         return ret;
@@ -378,7 +378,7 @@ int zeda20_print_clock_levels(pp_hwmgr* h, u32 type, char* buf) {
       return size;
     }
     case PP_FCLK: {
-      const int ret = get_current_clk_freq(h, PPCLK_FCLK, &now);
+      const int ret = zeda20_get_current_clk_freq(h, PPCLK_FCLK, &now);
       if (ret) {
         PK_WARN("Attempt to get current fclk freq Failed!");
         return ret;
