@@ -372,7 +372,7 @@ u32 smu7_get_maximum_link_speed(pp_hwmgr* h, const smu7_power_state* s) {
   return 0;
 }
 
-void find_dpm_states_clocks(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
+void smu7_find_dpm_states_clocks_in_dpm_table(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
   if (!s->performance_level_count) return;
   const u32 last = (s->performance_level_count < SMU7_MAX_HARDWARE_POWERLEVELS ? s->performance_level_count
                                                                                : SMU7_MAX_HARDWARE_POWERLEVELS) - 1;
@@ -428,8 +428,10 @@ int freeze(pp_hwmgr* h, smu7_hwmgr* d, bool unfreeze) {
   }
   return 0;
 }
+int smu7_freeze_sclk_mclk_dpm(pp_hwmgr* h, smu7_hwmgr* d) { return freeze(h, d, false); }
+int smu7_unfreeze_sclk_mclk_dpm(pp_hwmgr* h, smu7_hwmgr* d) { return freeze(h, d, true); }
 
-int populate_and_upload(pp_hwmgr* h, smu7_hwmgr* d) {
+int smu7_populate_and_upload_sclk_mclk_dpm_levels(pp_hwmgr* h, smu7_hwmgr* d) {
   const u32 u = d->need_update_dpm_table;
   if (!u) return 0;
   static const char* const kFn = "smu7_populate_and_upload_sclk_mclk_dpm_levels";
@@ -479,7 +481,7 @@ u32 enabled_mask(const smu7_single_dpm_table& t) {
   return mask;
 }
 
-int trim_dpm_states(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
+int smu7_trim_dpm_states(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
   if (!s->performance_level_count) {
     SMU7_WARN("power state did not have any performance level");
     SMU7_STEP_WARN("smu7_set_power_state_tasks", "Failed to generate DPM level enabled mask!");
@@ -527,7 +529,7 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   if (!next) return -EINVAL;
   const smu7_power_state* cur = cast_const_phw_smu7_power_state(in->pcurrent_state);
   int result = 0;
-  find_dpm_states_clocks(hwmgr, d, next);
+  smu7_find_dpm_states_clocks_in_dpm_table(hwmgr, d, next);
   if (phm_cap_enabled(hwmgr, phm_cap_pcie_performance_request)) {
     const u32 target = smu7_get_maximum_link_speed(hwmgr, next);
     const u32 current =
@@ -539,8 +541,8 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
     else if (target < current)
       d->pspp_notify_required = true;
   }
-  if (int r = freeze(hwmgr, d, false)) result = r;
-  if (int r = populate_and_upload(hwmgr, d)) result = r;
+  if (int r = smu7_freeze_sclk_mclk_dpm(hwmgr, d)) result = r;
+  if (int r = smu7_populate_and_upload_sclk_mclk_dpm_levels(hwmgr, d)) result = r;
   if (hwmgr->user_pp_table) d->need_update_dpm_table |= DPMTABLE_OD_UPDATE_VDDC;
   if (hwmgr->avfs_supported) {
     if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_VDDC) {
@@ -552,12 +554,12 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
       smu7_avfs_control(hwmgr, true);
     }
   }
-  if (int r = trim_dpm_states(hwmgr, d, next)) result = r;
+  if (int r = smu7_trim_dpm_states(hwmgr, d, next)) result = r;
   if (int r = smum_update_sclk_threshold(hwmgr)) {
     SMU7_STEP_WARN(kFn, "Failed to update SCLK threshold!");
     result = r;
   }
-  if (int r = freeze(hwmgr, d, true)) result = r;
+  if (int r = smu7_unfreeze_sclk_mclk_dpm(hwmgr, d)) result = r;
   d->need_update_dpm_table &= DPMTABLE_OD_UPDATE_VDDC;
   if (int r = smu7_upload_dpm_level_enable_mask(hwmgr)) {
     SMU7_STEP_WARN(kFn, "Failed to upload DPM level enabled mask!");
