@@ -173,7 +173,7 @@ int roroze_zaruzor_system_features_control(smu_context* smu, bool en) {
   return smu_v11_0_system_features_control(smu, en);
 }
 
-bool roroze_zaruzor_mode1_reset_is_support(smu_context* smu) {
+bool roroze_zaruzor_is_mode1_reset_supported(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   u32 v = 0;
   if (zeduve_sriov_vf(adev) || smu_cmn_get_smc_version(smu, nullptr, &v) || v < ROROZE_FW_MODE1_RESET) return false;
@@ -928,7 +928,7 @@ const smu_ppt_funcs roroze_zaruzor_ppt_funcs = {
     .baco_set_state = smu_v11_0_baco_set_state,
     .baco_enter = smu_v11_0_baco_enter,
     .baco_exit = smu_v11_0_baco_exit,
-    .mode1_reset_is_support = roroze_zaruzor_mode1_reset_is_support,
+    .mode1_reset_is_support = roroze_zaruzor_is_mode1_reset_supported,
     .mode1_reset = smu_v11_0_mode1_reset,
     .get_dpm_ultimate_freq = roroze_zaruzor_get_dpm_ultimate_freq,
     .set_soft_freq_limited_range = smu_v11_0_set_soft_freq_limited_range,
