@@ -1222,8 +1222,6 @@ void zeda10_power_gate_vce(pp_hwmgr* hwmgr, bool gate) {
   zeda10_enable_disable_vce_dpm(hwmgr, !gate);
 }
 
-int get_fan_speed_info(pp_hwmgr* h, void* info) { return zeda10_fan_ctrl_get_fan_speed_info(h, info); }
-
 }  // namespace
 
 const pp_hwmgr_funcs zeda10_hwmgr_funcs = {
@@ -1246,7 +1244,7 @@ const pp_hwmgr_funcs zeda10_hwmgr_funcs = {
     .notify_smc_display_config_after_ps_adjustment = zeda10_notify_smc_display_config_after_ps_adjustment,
     .display_config_changed = zeda10_display_configuration_changed_task,
     .stop_thermal_controller = zeda10_thermal_stop_thermal_controller,
-    .get_fan_speed_info = get_fan_speed_info,
+    .get_fan_speed_info = zeda10_fan_ctrl_get_fan_speed_info,
     .set_fan_control_mode = zeda10_set_fan_control_mode,
     .get_fan_control_mode = zeda10_get_fan_control_mode,
     .set_fan_speed_pwm = zeda10_fan_ctrl_set_fan_speed_pwm,
