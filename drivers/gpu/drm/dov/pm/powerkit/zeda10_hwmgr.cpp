@@ -592,6 +592,20 @@ int populate_single_did(pp_hwmgr* h, u32 clk, u32 at, const char* fault, int cod
   return 0;
 }
 
+// The link, VCE and UVD levels only keep the VBIOS divider id of their clock.
+int zeda10_populate_single_lclk_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_LCLK_DID + level, "Failed to get LCLK clock settings from VBIOS!", -1);
+}
+int zeda10_populate_single_eclock_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_ECLK_DID + level, "Failed to get ECLK clock settings from VBIOS!", -1);
+}
+int zeda10_populate_single_vclock_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_VCLK_DID + level, "Failed to get VCLK clock settings from VBIOS!", -EINVAL);
+}
+int zeda10_populate_single_dclock_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_DCLK_DID + level, "Failed to get DCLK clock settings from VBIOS!", -EINVAL);
+}
+
 // Fills `n` positions from the table's levels, repeating the top one.
 template <typename F>
 int fill_levels(const zeda10_single_dpm_table& t, u32 n, F one) {
@@ -656,7 +670,7 @@ int populate_smc_link_levels(pp_hwmgr* h) {
       const u32 src = i < p.count ? i : p.count - 1u;
       z10_put8(d, PPT_PCIE_GEN + i, p.pcie_gen[src]);
       z10_put8(d, PPT_PCIE_LANE + i, p.pcie_lane[src]);
-      if (populate_single_did(h, p.lclk[src], PPT_LCLK_DID + i, "Failed to get LCLK clock settings from VBIOS!", -1)) {
+      if (zeda10_populate_single_lclk_level(h, p.lclk[src], i)) {
         pr_info("zeduve: Populate LClock Level %d Failed!\n", int(src));
         PK_WARN("Failed to initialize Link Level!");
         return -1;
@@ -719,8 +733,7 @@ int populate_vce_levels(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   const phm_ppt_v1_mm_clock_table* mm = z10_info(h)->mm_dep_table;
   return fill_levels(d->dpm_table.eclk_table, ZEDA10_MAX_DPM_LEVELS, [&](u32 clk, u32 i) {
-    if (const int r = populate_single_did(h, clk, PPT_ECLK_DID + i, "Failed to get ECLK clock settings from VBIOS!", -1))
-      return r;
+    if (const int r = zeda10_populate_single_eclock_level(h, clk, i)) return r;
     if (mm)
       for (u32 k = 0; k < mm->count; k++)
         if (mm->entries[k].eclk == clk) z10_put8(d, PPT_VCE_VIDX + i, mm->entries[k].vddc_index);
@@ -731,11 +744,11 @@ int populate_vce_levels(pp_hwmgr* h) {
 int populate_uvd_levels(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   int r = fill_levels(d->dpm_table.vclk_table, ZEDA10_MAX_DPM_LEVELS, [&](u32 clk, u32 i) {
-    return populate_single_did(h, clk, PPT_VCLK_DID + i, "Failed to get VCLK clock settings from VBIOS!", -EINVAL);
+    return zeda10_populate_single_vclock_level(h, clk, i);
   });
   if (!r)
     r = fill_levels(d->dpm_table.dclk_table, ZEDA10_MAX_DPM_LEVELS, [&](u32 clk, u32 i) {
-      return populate_single_did(h, clk, PPT_DCLK_DID + i, "Failed to get DCLK clock settings from VBIOS!", -EINVAL);
+      return zeda10_populate_single_dclock_level(h, clk, i);
     });
   if (r) return r;
   const phm_ppt_v1_mm_clock_table* mm = z10_info(h)->mm_dep_table;
@@ -1014,6 +1027,16 @@ int voltage_table_from(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_
   return 0;
 }
 
+int zeda10_get_mvdd_voltage_table(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_table* dep) {
+  return voltage_table_from(vt, dep, COL_MVDD, true, "Failed to trim MVDD Table!");
+}
+int zeda10_get_vddci_voltage_table(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_table* dep) {
+  return voltage_table_from(vt, dep, COL_VDDCI, true, "Failed to trim VDDCI table.");
+}
+int zeda10_get_vdd_voltage_table(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_table* dep) {
+  return voltage_table_from(vt, dep, COL_VDDC, false, nullptr);
+}
+
 void fit_state_table(zeda10_voltage_table* vt, const char* message) {
   if (vt->count <= ZEDA10_MAX_STATE_VOLTAGES) return;
   PK_INFO(message);
@@ -1029,21 +1052,19 @@ int zeda10_construct_voltage_tables(pp_hwmgr* hwmgr) {
   zeda10_pptable_info* info = z10_info(hwmgr);
   int r;
   if (d->mvdd_control == 0 || d->mvdd_control == 2) {
-    if ((r = voltage_table_from(&d->mvdd_voltage_table, info->vdd_dep_on_mclk, COL_MVDD, true,
-                                "Failed to trim MVDD Table!"))) {
+    if ((r = zeda10_get_mvdd_voltage_table(&d->mvdd_voltage_table, info->vdd_dep_on_mclk))) {
       PK_WARN("Failed to retrieve MVDDC table!");
       return r;
     }
   }
   if (d->vddci_control == 0) {
-    if ((r = voltage_table_from(&d->vddci_voltage_table, info->vdd_dep_on_mclk, COL_VDDCI, true,
-                                "Failed to trim VDDCI table."))) {
+    if ((r = zeda10_get_vddci_voltage_table(&d->vddci_voltage_table, info->vdd_dep_on_mclk))) {
       PK_WARN("Failed to retrieve VDDCI_MEM table!");
       return r;
     }
   }
   if (d->voltage_control == 0 || d->voltage_control == 2) {
-    if ((r = voltage_table_from(&d->vddc_voltage_table, info->vdd_dep_on_gfxclk, COL_VDDC, false, nullptr))) {
+    if ((r = zeda10_get_vdd_voltage_table(&d->vddc_voltage_table, info->vdd_dep_on_gfxclk))) {
       PK_WARN("Failed to retrieve VDDCR_SOC table!");
       return r;
     }

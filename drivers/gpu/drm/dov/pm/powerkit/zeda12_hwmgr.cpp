@@ -164,6 +164,12 @@ int zeda12_override_pcie(pp_hwmgr* h, u8* link_gen, u8* link_width, bool pcie_dp
 
 namespace {
 
+// UVD and VCE count as gated while their DPM is off.
+void zeda12_reset_gate_flags(zeda12_hwmgr* d) {
+  d->uvd_gated = !enabled(d, ZEDA12_FEATURE_DPM_UVD);
+  d->vce_gated = !enabled(d, ZEDA12_FEATURE_DPM_VCE);
+}
+
 int zeda12_override_pcie_parameters(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   return zeda12_override_pcie(h, &d->smc_table[ZEDA12_SMC_LINK_GEN], &d->smc_table[ZEDA12_SMC_LINK_WIDTH],
@@ -353,8 +359,7 @@ int zeda12_enable_dpm_tasks(pp_hwmgr* h) {
     PK_WARN("Failed to enable all smu features!");
     return -1;
   }
-  d->uvd_gated = !enabled(d, ZEDA12_FEATURE_DPM_UVD);
-  d->vce_gated = !enabled(d, ZEDA12_FEATURE_DPM_VCE);
+  zeda12_reset_gate_flags(d);
   int ret = zeda12_override_pcie_parameters(h);
   if (ret) {
     PK_WARN("[EnableDPMTasks] Failed to override pcie parameters!");

@@ -427,11 +427,9 @@ int zeda12_notify_smc_display_config_after_ps_adjustment(pp_hwmgr* h) {
   return 0;
 }
 
-int zeda12_pre_display_config_changed(pp_hwmgr* h) {
-  zeda12_hwmgr* d = be(h);
-  send(h, ZEDA12_MSG_NumOfDisplays, 0);
-  if (!enabled(d, ZEDA12_FEATURE_DPM_UCLK)) return 0;
-  zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
+namespace {
+
+int zeda12_set_uclk_to_highest_dpm_level(pp_hwmgr* h, zeda12_dpm_table& mem) {
   if (!mem.count) {
     PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has no entry!");
     return -EINVAL;
@@ -446,6 +444,15 @@ int zeda12_pre_display_config_changed(pp_hwmgr* h) {
     return -EINVAL;
   }
   return 0;
+}
+
+}  // namespace
+
+int zeda12_pre_display_config_changed(pp_hwmgr* h) {
+  zeda12_hwmgr* d = be(h);
+  send(h, ZEDA12_MSG_NumOfDisplays, 0);
+  if (!enabled(d, ZEDA12_FEATURE_DPM_UCLK)) return 0;
+  return zeda12_set_uclk_to_highest_dpm_level(h, d->dpm_tables[ZEDA12_DPM_UCLK]);
 }
 
 int zeda12_display_configuration_changed_task(pp_hwmgr* h) {

@@ -477,43 +477,47 @@ int zeda20_notify_smc_display_config_after_ps_adjustment(pp_hwmgr* h) {
   return 0;
 }
 
+namespace {
+
+int zeda20_set_uclk_to_highest_dpm_level(pp_hwmgr* h, zeda12_dpm_table& mem) {
+  if (!mem.count) {
+    PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has no entry!");
+    return -EINVAL;
+  }
+  if (mem.count > 4) {
+    PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has too many entries!");
+    return -EINVAL;
+  }
+  mem.limits.hard_min = mem.levels[mem.count - 1].value;
+  const int ret = send(h, ZEDA12_MSG_SetHardMinByFreq, PPCLK_UCLK << 16 | mem.limits.hard_min);
+  if (ret) PK_WARN("[SetUclkToHightestDpmLevel] Set hard min uclk failed!");
+  return ret;
+}
+
+int zeda20_set_fclk_to_highest_dpm_level(pp_hwmgr* h, zeda12_dpm_table& f) {
+  if (!f.count) {
+    PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has no entry!");
+    return -EINVAL;
+  }
+  if (f.count > 8) {
+    PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has too many entries!");
+    return -EINVAL;
+  }
+  f.limits.soft_min = f.levels[f.count - 1].value;
+  const int ret = send(h, ZEDA12_MSG_SetSoftMinByFreq, PPCLK_FCLK << 16 | f.limits.soft_min);
+  if (ret) PK_WARN("[SetFclkToHightestDpmLevel] Set soft min fclk failed!");
+  return ret;
+}
+
+}  // namespace
+
 int zeda20_pre_display_config_changed(pp_hwmgr* h) {
   zeda20_hwmgr* d = be(h);
   send(h, ZEDA12_MSG_NumOfDisplays, 0);
-  if (enabled(d, ZEDA12_FEATURE_DPM_UCLK)) {
-    zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
-    if (!mem.count) {
-      PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has no entry!");
-      return -EINVAL;
-    }
-    if (mem.count > 4) {
-      PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has too many entries!");
-      return -EINVAL;
-    }
-    mem.limits.hard_min = mem.levels[mem.count - 1].value;
-    const int ret = send(h, ZEDA12_MSG_SetHardMinByFreq, PPCLK_UCLK << 16 | mem.limits.hard_min);
-    if (ret) {
-      PK_WARN("[SetUclkToHightestDpmLevel] Set hard min uclk failed!");
-      return ret;
-    }
-  }
-  if (enabled(d, ZEDA20_FEATURE_DPM_FCLK)) {
-    zeda12_dpm_table& f = d->dpm_tables[ZEDA20_DPM_FCLK];
-    if (!f.count) {
-      PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has no entry!");
-      return -EINVAL;
-    }
-    if (f.count > 8) {
-      PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has too many entries!");
-      return -EINVAL;
-    }
-    f.limits.soft_min = f.levels[f.count - 1].value;
-    const int ret = send(h, ZEDA12_MSG_SetSoftMinByFreq, PPCLK_FCLK << 16 | f.limits.soft_min);
-    if (ret) {
-      PK_WARN("[SetFclkToHightestDpmLevel] Set soft min fclk failed!");
-      return ret;
-    }
-  }
+  if (enabled(d, ZEDA12_FEATURE_DPM_UCLK))
+    if (const int ret = zeda20_set_uclk_to_highest_dpm_level(h, d->dpm_tables[ZEDA12_DPM_UCLK])) return ret;
+  if (enabled(d, ZEDA20_FEATURE_DPM_FCLK))
+    if (const int ret = zeda20_set_fclk_to_highest_dpm_level(h, d->dpm_tables[ZEDA20_DPM_FCLK])) return ret;
   return 0;
 }
 
