@@ -411,7 +411,7 @@ int init_powerkit_extended_tables(pp_hwmgr* hwmgr, table_view& t) {
       {&info->valid_mclk_values, info->vdd_dep_on_mclk},
   };
   for (const valid& v : lists)
-    if (!r && v.dep && v.dep->count) r = pp_v1_valid_clock_values(v.out, v.dep);
+    if (!r && v.dep && v.dep->count) r = get_valid_clk(v.out, v.dep);
   if (r) PP_WARN("init_powerkit_extended_tables failed");
   return r;
 }
