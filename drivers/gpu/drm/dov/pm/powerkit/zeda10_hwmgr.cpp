@@ -330,10 +330,10 @@ int zeda10_hwmgr_backend_fini(pp_hwmgr* hwmgr) {
   return 0;
 }
 
-int zeda10_setup_asic_task(pp_hwmgr* hwmgr) {
-  if (!hwmgr->not_vf) return 0;
-  zeda10_hwmgr* d = z10(hwmgr);
-  d->low_sclk_interrupt_threshold = 0;
+namespace {
+
+// The first three GPIO bits of the LED voltage table are the LED pins.
+void zeda10_setup_led_dpm_pins(pp_hwmgr* hwmgr) {
   pp_atomfwctrl_voltage_table vt{};
   u8 pins[3] = {0, 0, 0};
   if (!pp_atomfwctrl_get_voltage_table_v4(hwmgr, 8, VOLTAGE_OBJ_GPIO_LUT, &vt)) {
@@ -341,7 +341,15 @@ int zeda10_setup_asic_task(pp_hwmgr* hwmgr) {
     for (u32 bit = 0; bit < 32 && n < 3; bit++)
       if (vt.mask_low & (1u << bit)) pins[n++] = u8(bit);
   }
-  for (u32 i = 0; i < 3; i++) z10_put8(d, PPT_LED_PINS + i, pins[i]);
+  for (u32 i = 0; i < 3; i++) z10_put8(z10(hwmgr), PPT_LED_PINS + i, pins[i]);
+}
+
+}  // namespace
+
+int zeda10_setup_asic_task(pp_hwmgr* hwmgr) {
+  if (!hwmgr->not_vf) return 0;
+  z10(hwmgr)->low_sclk_interrupt_threshold = 0;
+  zeda10_setup_led_dpm_pins(hwmgr);
   send(hwmgr, Z10_MSG_NumOfDisplays, 0);
   return 0;
 }

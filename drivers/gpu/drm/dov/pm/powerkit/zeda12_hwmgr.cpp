@@ -268,10 +268,29 @@ int zeda12_disable_all_smu_features(pp_hwmgr* h) {
 
 }  // namespace
 
+namespace {
+
+int zeda12_get_number_of_dpm_level(pp_hwmgr* h, u32 clock, u32* count) {
+  if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | 0xff, count)) {
+    PK_WARN("[GetNumOfDpmLevel] failed to get dpm levels!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int zeda12_get_dpm_frequency_by_index(pp_hwmgr* h, u32 clock, u32 index, u32* freq) {
+  if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | index, freq)) {
+    PK_WARN("[GetDpmFrequencyByIndex] Failed to get dpm frequency from SMU!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int zeda12_setup_single_dpm_table(pp_hwmgr* h, zeda12_dpm_table* table, u32 clock) {
   u32 count = 0;
-  if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | 0xff, &count)) {
-    PK_WARN("[GetNumOfDpmLevel] failed to get dpm levels!");
+  if (zeda12_get_number_of_dpm_level(h, clock, &count)) {
     PK_WARN("[SetupSingleDpmTable] failed to get clk levels!");
     return -EINVAL;
   }
@@ -280,8 +299,7 @@ int zeda12_setup_single_dpm_table(pp_hwmgr* h, zeda12_dpm_table* table, u32 cloc
   table->count = count;
   for (u32 i = 0; i < count; i++) {
     u32 freq = 0;
-    if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | i, &freq)) {
-      PK_WARN("[GetDpmFrequencyByIndex] Failed to get dpm frequency from SMU!");
+    if (zeda12_get_dpm_frequency_by_index(h, clock, i, &freq)) {
       PK_WARN("[SetupSingleDpmTable] failed to get clk of specific level!");
       return -EINVAL;
     }

@@ -88,6 +88,24 @@ u32 find_lowest_dpm_level(zeda12_dpm_table& t) {
 
 void pin(zeda12_dpm_table& t, u32 level) { t.limits.soft_min = t.limits.soft_max = t.levels[level].value; }
 
+// The GFXCLK and UCLK levels a profiling performance level pins.
+void zeda12_profiling_levels(const zeda12_hwmgr* d, u32 level, u32* sclk, u32* mclk) {
+  const zeda12_dpm_table& gfx = d->dpm_tables[ZEDA12_DPM_GFXCLK];
+  const zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
+  const zeda12_dpm_table& soc = d->dpm_tables[ZEDA12_DPM_SOCCLK];
+  *sclk = *mclk = 0;
+  if (gfx.count > 3 && mem.count > 2 && soc.count > 3) {
+    *sclk = 3;
+    *mclk = 2;
+  }
+  if (level == PP_LEVEL_PROFILE_MIN_SCLK) *sclk = 0;
+  if (level == PP_LEVEL_PROFILE_MIN_MCLK) *mclk = 0;
+  if (level == PP_LEVEL_PROFILE_PEAK) {
+    *sclk = last_index(gfx);
+    *mclk = last_index(mem);
+  }
+}
+
 int upload_both(pp_hwmgr* h, const char* min_fail, const char* max_fail, int fail_code) {
   int ret = zeda12_upload_dpm_min_level(h);
   if (ret) {
@@ -303,18 +321,8 @@ int zeda12_force_dpm_level(pp_hwmgr* h, u32 level) {
     case PP_LEVEL_PROFILE_MIN_SCLK:
     case PP_LEVEL_PROFILE_MIN_MCLK:
     case PP_LEVEL_PROFILE_PEAK: {
-      const zeda12_dpm_table& soc = d->dpm_tables[ZEDA12_DPM_SOCCLK];
       u32 sclk = 0, mclk = 0;
-      if (gfx.count > 3 && mem.count > 2 && soc.count > 3) {
-        sclk = 3;
-        mclk = 2;
-      }
-      if (level == PP_LEVEL_PROFILE_MIN_SCLK) sclk = 0;
-      if (level == PP_LEVEL_PROFILE_MIN_MCLK) mclk = 0;
-      if (level == PP_LEVEL_PROFILE_PEAK) {
-        sclk = last_index(gfx);
-        mclk = last_index(mem);
-      }
+      zeda12_profiling_levels(d, level, &sclk, &mclk);
       zeda12_force_clock_level(h, PP_SCLK, 1u << sclk);
       zeda12_force_clock_level(h, PP_MCLK, 1u << mclk);
       return 0;
