@@ -497,6 +497,23 @@ int smu7_trim_dpm_states(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) 
   return 0;
 }
 
+// AVFS follows the voltage and engine-clock overdrive changes.
+void smu7_update_avfs(pp_hwmgr* h, smu7_hwmgr* d) {
+  if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_VDDC) {
+    smu7_avfs_control(h, false);
+  } else if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_SCLK) {
+    smu7_avfs_control(h, false);
+    smu7_avfs_control(h, true);
+  } else {
+    smu7_avfs_control(h, true);
+  }
+}
+
+int smu7_notify_smc_display(pp_hwmgr* h, smu7_hwmgr* d) {
+  if (d->mclk_ignore_signal) return smu7_send(h, smc_msg_no_display) ? -EINVAL : 0;
+  return smu7_notify_has_display(h);
+}
+
 }  // namespace
 
 int smu7_upload_dpm_level_enable_mask(pp_hwmgr* hwmgr) {
@@ -544,16 +561,7 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   if (int r = smu7_freeze_sclk_mclk_dpm(hwmgr, d)) result = r;
   if (int r = smu7_populate_and_upload_sclk_mclk_dpm_levels(hwmgr, d)) result = r;
   if (hwmgr->user_pp_table) d->need_update_dpm_table |= DPMTABLE_OD_UPDATE_VDDC;
-  if (hwmgr->avfs_supported) {
-    if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_VDDC) {
-      smu7_avfs_control(hwmgr, false);
-    } else if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_SCLK) {
-      smu7_avfs_control(hwmgr, false);
-      smu7_avfs_control(hwmgr, true);
-    } else {
-      smu7_avfs_control(hwmgr, true);
-    }
-  }
+  if (hwmgr->avfs_supported) smu7_update_avfs(hwmgr, d);
   if (int r = smu7_trim_dpm_states(hwmgr, d, next)) result = r;
   if (int r = smum_update_sclk_threshold(hwmgr)) {
     SMU7_STEP_WARN(kFn, "Failed to update SCLK threshold!");
@@ -565,8 +573,7 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
     SMU7_STEP_WARN(kFn, "Failed to upload DPM level enabled mask!");
     result = r;
   }
-  int r = d->mclk_ignore_signal ? (smu7_send(hwmgr, smc_msg_no_display) ? -EINVAL : 0) : smu7_notify_has_display(hwmgr);
-  if (r) {
+  if (const int r = smu7_notify_smc_display(hwmgr, d)) {
     SMU7_STEP_WARN(kFn, "Failed to notify smc display settings!");
     result = r;
   }
@@ -574,7 +581,9 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   return result;
 }
 
-int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) {
+namespace {
+
+int smu7_program_display_gap(pp_hwmgr* hwmgr) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   const zeduve_pp_display_configuration* dc = hwmgr->display_config;
   const u32 displays = dc ? dc->num_display : 0;
@@ -593,6 +602,10 @@ int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) {
   smu7_wind(hwmgr, CGS_IND_REG__SMC, smu7_soft_reg_address(hwmgr, smum_member_vblank_timeout), frame_time - pre_vbi);
   return 0;
 }
+
+}  // namespace
+
+int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) { return smu7_program_display_gap(hwmgr); }
 
 bool smu7_check_smc_update_required_for_display_configuration(pp_hwmgr* hwmgr) {
   smu7_hwmgr* d = smu7_priv(hwmgr);

@@ -406,6 +406,14 @@ int zeda20_print_clock_levels(pp_hwmgr* h, u32 type, char* buf) {
 
 namespace {
 
+// The lowest or highest DPM frequency of a clock, in MHz.
+int zeda20_get_clock_ranges(pp_hwmgr* h, u32* clock_out, u32 clock, bool low) {
+  const int ret = query(h, low ? ZEDA12_MSG_GetMinDpmFreq : ZEDA12_MSG_GetMaxDpmFreq, clock << 16, clock_out);
+  if (ret)
+    PK_WARN(low ? "[GetClockRanges] Failed to get min clock from SMC!" : "[GetClockRanges] Failed to get max clock from SMC!");
+  return ret;
+}
+
 u32 get_clock_limit(pp_hwmgr* h, u32 feature, u32 clock, bool low, const char* off, const char* min_fail,
                     const char* max_fail) {
   if (!enabled(be(h), feature)) {
@@ -413,9 +421,7 @@ u32 get_clock_limit(pp_hwmgr* h, u32 feature, u32 clock, bool low, const char* o
     return u32(-1);
   }
   u32 v = 0;
-  const int ret = query(h, low ? ZEDA12_MSG_GetMinDpmFreq : ZEDA12_MSG_GetMaxDpmFreq, clock << 16, &v);
-  if (ret) {
-    PK_WARN(low ? "[GetClockRanges] Failed to get min clock from SMC!" : "[GetClockRanges] Failed to get max clock from SMC!");
+  if (const int ret = zeda20_get_clock_ranges(h, &v, clock, low)) {
     printk_ratelimited("\0014zeduve: [powerkit] %s\n", low ? min_fail : max_fail);
     return u32(ret);
   }
