@@ -157,6 +157,28 @@ int smu7_stop_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
   return 0;
 }
 
+// Deep sleep on with the capability, off without it.
+int smu7_enable_deep_sleep_master_switch(pp_hwmgr* h) {
+  if (phm_cap_enabled(h, phm_cap_sclk_deep_sleep)) {
+    if (smu7_send(h, smc_msg_deep_sleep_on)) {
+      SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to enable Master Deep Sleep switch failed!");
+      return -EINVAL;
+    }
+  } else if (smu7_send(h, smc_msg_deep_sleep_off)) {
+    SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int smu7_disable_deep_sleep_master_switch(pp_hwmgr* h) {
+  if (phm_cap_enabled(h, phm_cap_sclk_deep_sleep) && smu7_send(h, smc_msg_deep_sleep_off)) {
+    SMU7_STEP_WARN("smu7_disable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
 void write_voting_clients(pp_hwmgr* h, const u32* values) {
   for (u32 i = 0; i < 8; i++) smu7_wind(h, SMC, smu7_ixCG_FREQ_TRAN_VOTING_0 + 4 * i, values ? values[i] : 0);
 }
@@ -282,15 +304,7 @@ int smu7_enable_dpm_tasks(pp_hwmgr* hwmgr) {
   }
   if (hwmgr->feature_mask & FEATURE_VOLTAGE_CONTROL) smu7_send(hwmgr, smc_msg_voltage_control_enable);
   if (d->ulv_supported && smu7_send(hwmgr, smc_msg_enable_ulv)) SMU7_STEP_WARN(kFn, "Failed to enable ULV!");
-  if (phm_cap_enabled(hwmgr, phm_cap_sclk_deep_sleep)) {
-    if (smu7_send(hwmgr, smc_msg_deep_sleep_on)) {
-      SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to enable Master Deep Sleep switch failed!");
-      SMU7_STEP_WARN(kFn, "Failed to enable deep sleep master switch!");
-    }
-  } else if (smu7_send(hwmgr, smc_msg_deep_sleep_off)) {
-    SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
-    SMU7_STEP_WARN(kFn, "Failed to enable deep sleep master switch!");
-  }
+  if (smu7_enable_deep_sleep_master_switch(hwmgr)) SMU7_STEP_WARN(kFn, "Failed to enable deep sleep master switch!");
   smu7_enable_didt_config(hwmgr);
   smu7_start_dpm(hwmgr, d);
   if (smu7_enable_smc_cac(hwmgr)) SMU7_STEP_WARN(kFn, "Failed to enable SMC CAC!");
@@ -342,10 +356,7 @@ int smu7_disable_dpm_tasks(pp_hwmgr* hwmgr) {
   }
   step(smu7_avfs_control(hwmgr, false), "Failed to disable AVFS!");
   step(smu7_stop_dpm(hwmgr, d), "Failed to stop DPM!");
-  if (phm_cap_enabled(hwmgr, phm_cap_sclk_deep_sleep) && smu7_send(hwmgr, smc_msg_deep_sleep_off)) {
-    SMU7_STEP_WARN("smu7_disable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
-    step(-EINVAL, "Failed to disable deep sleep master switch!");
-  }
+  if (smu7_disable_deep_sleep_master_switch(hwmgr)) step(-EINVAL, "Failed to disable deep sleep master switch!");
   if (d->ulv_supported) step(smu7_send(hwmgr, smc_msg_disable_ulv), "Failed to disable ULV!");
   set_bits(hwmgr, SMC, smu7_ixSCLK_PWRMGT_CNTL, SCLK_PWRMGT_CNTL__RESET_SCLK_CNT, true);
   set_bits(hwmgr, SMC, smu7_ixSCLK_PWRMGT_CNTL, SCLK_PWRMGT_CNTL__RESET_BUSY_CNT, true);
