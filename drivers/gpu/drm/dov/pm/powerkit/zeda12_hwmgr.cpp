@@ -266,10 +266,6 @@ int zeda12_disable_all_smu_features(pp_hwmgr* h) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int zeda12_get_number_of_dpm_level(pp_hwmgr* h, u32 clock, u32* count) {
   if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | 0xff, count)) {
     PK_WARN("[GetNumOfDpmLevel] failed to get dpm levels!");
