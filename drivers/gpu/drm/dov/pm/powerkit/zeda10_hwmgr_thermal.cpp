@@ -48,7 +48,7 @@ void didt_write(pp_hwmgr* h, u32 reg, u32 v) {
   h->device->ops->write_ind_register(h->device, CGS_IND_REG__DIDT, reg, v);
 }
 
-int program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32 space) {
+int zeda10_program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32 space) {
   if (!table) {
     PK_WARN("[zeda10_program_didt_config_registers] Invalid config register table!");
     return -EINVAL;
@@ -125,30 +125,44 @@ void zeda10_didt_set_mask(pp_hwmgr* hwmgr, bool enable) {
   if (enable) send(hwmgr, Z10_MSG_ConfigureGfxDidt, word);
 }
 
+namespace {
+
+// DIDT mode 6: the shader engines' EDC force-stall pattern and control.
+int zeda10_enable_se_edc_force_stall_config(pp_hwmgr* hwmgr) {
+  zeduve_device* adev = hwmgr->adev;
+  rlc_safe_mode(hwmgr, true);
+  if (adev) {
+    mutex_lock(&adev->grbm_idx_mutex);
+    zeduve_device_write_reg(
+        adev, soc15_reg(adev, GC_HWIP, 0, regs::gc9_GRBM_GFX_INDEX.seg, regs::gc9_GRBM_GFX_INDEX.off), 0xE0000000, 0);
+    mutex_unlock(&adev->grbm_idx_mutex);
+  }
+  int r = zeda10_program_didt_config_registers(hwmgr, kSeEdcForceStallPattern, 0);
+  if (!r) r = zeda10_program_didt_config_registers(hwmgr, kSeEdcCtrlForceStall, 0);
+  if (r) {
+    PK_WARN("[EnableDiDt] Attempt to enable DiDt Mode 6 Failed!");
+    rlc_safe_mode(hwmgr, false);
+    return r;
+  }
+  zeda10_didt_set_mask(hwmgr, false);
+  rlc_safe_mode(hwmgr, false);
+  return 0;
+}
+
+void zeda10_disable_se_edc_force_stall_config(pp_hwmgr* hwmgr) {
+  rlc_safe_mode(hwmgr, true);
+  zeda10_didt_set_mask(hwmgr, false);
+  rlc_safe_mode(hwmgr, false);
+}
+
+}  // namespace
+
 int zeda10_enable_didt_config(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!d->smu_features[GNLD_DIDT].supported) return 0;
   if (d->didt_mode > 6) return -EINVAL;
-  if (d->didt_mode == 6) {
-    zeduve_device* adev = hwmgr->adev;
-    rlc_safe_mode(hwmgr, true);
-    if (adev) {
-      mutex_lock(&adev->grbm_idx_mutex);
-      zeduve_device_write_reg(
-          adev, soc15_reg(adev, GC_HWIP, 0, regs::gc9_GRBM_GFX_INDEX.seg, regs::gc9_GRBM_GFX_INDEX.off), 0xE0000000,
-          0);
-      mutex_unlock(&adev->grbm_idx_mutex);
-    }
-    int r = program_didt_config_registers(hwmgr, kSeEdcForceStallPattern, 0);
-    if (!r) r = program_didt_config_registers(hwmgr, kSeEdcCtrlForceStall, 0);
-    if (r) {
-      PK_WARN("[EnableDiDt] Attempt to enable DiDt Mode 6 Failed!");
-      rlc_safe_mode(hwmgr, false);
-      return r;
-    }
-    zeda10_didt_set_mask(hwmgr, false);
-    rlc_safe_mode(hwmgr, false);
-  }
+  if (d->didt_mode == 6)
+    if (const int r = zeda10_enable_se_edc_force_stall_config(hwmgr)) return r;
   if (const int r = z10_switch_feature(hwmgr, GNLD_DIDT, true)) {
     PK_WARN("[EnableDiDtConfig] Attempt to Enable DiDt feature Failed!");
     return r;
@@ -161,11 +175,7 @@ int zeda10_disable_didt_config(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!d->smu_features[GNLD_DIDT].supported) return 0;
   if (d->didt_mode > 6) return -EINVAL;
-  if (d->didt_mode == 6) {
-    rlc_safe_mode(hwmgr, true);
-    zeda10_didt_set_mask(hwmgr, false);
-    rlc_safe_mode(hwmgr, false);
-  }
+  if (d->didt_mode == 6) zeda10_disable_se_edc_force_stall_config(hwmgr);
   if (const int r = z10_switch_feature(hwmgr, GNLD_DIDT, false)) {
     PK_WARN("[DisableDiDtConfig] Attempt to Disable DiDt feature Failed!");
     return r;
@@ -409,7 +419,7 @@ int zeda10_get_thermal_temperature_range(pp_hwmgr* hwmgr, phm_temperature_range*
 
 namespace {
 
-int thermal_enable_alert(pp_hwmgr* h) {
+int zeda10_thermal_enable_alert(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   zeda10_smc_feature& f = d->smu_features[GNLD_FW_CTF];
   if (f.supported) {
@@ -424,7 +434,7 @@ int thermal_enable_alert(pp_hwmgr* h) {
   return 0;
 }
 
-int thermal_setup_fan_table(pp_hwmgr* h) {
+int zeda10_thermal_setup_fan_table(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   const pp_fan_info& fan = h->fan_control_parameters;
   z10_put16(d, PPT_FAN_MAXIMUM_RPM, fan.usMaxFanRPM);
@@ -447,15 +457,15 @@ int thermal_setup_fan_table(pp_hwmgr* h) {
   return 0;
 }
 
-}  // namespace
-
-int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* range) {
-  if (!range) return -EINVAL;
-  // Initialise the tachometer and the fan mode.
+// The tachometer and the fan mode.
+void zeda10_thermal_initialize(pp_hwmgr* hwmgr) {
   if (const u8 pulses = hwmgr->thermal_controller.fanInfo_ucTachometerPulsesPerRevolution)
     thm_field(hwmgr, THM_TACH_CTRL, 0x7, 0, pulses - 1u);
   thm_field(hwmgr, THM_FDO_CTRL2, 0xFE000000u, 25, 0x28);
-  // The alert range.
+}
+
+// The alert range.
+int zeda10_thermal_set_temperature_range(pp_hwmgr* hwmgr, const phm_temperature_range* range) {
   const int min = range->t_min / 1000;
   const int low = min > 0 ? min : 0;
   int high = 255;
@@ -469,8 +479,17 @@ int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* rang
   v |= 1u << 28;
   v = (v & ~(7u << 29)) | 5u << 29;
   thm_write(hwmgr, THM_INT_CTRL, v);
-  thermal_enable_alert(hwmgr);
-  if (fan_supported(hwmgr) && thermal_setup_fan_table(hwmgr)) return -EINVAL;
+  return 0;
+}
+
+}  // namespace
+
+int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* range) {
+  if (!range) return -EINVAL;
+  zeda10_thermal_initialize(hwmgr);
+  if (const int r = zeda10_thermal_set_temperature_range(hwmgr, range)) return r;
+  zeda10_thermal_enable_alert(hwmgr);
+  if (fan_supported(hwmgr) && zeda10_thermal_setup_fan_table(hwmgr)) return -EINVAL;
   if (phm_cap_enabled(hwmgr, phm_cap_microcode_fan_control)) zeda10_fan_ctrl_start_smc_fan_control(hwmgr);
   return 0;
 }
