@@ -22,12 +22,9 @@ int send(pp_hwmgr* h, u16 msg, u32 param) { return smum_send_msg_to_smc_with_par
 
 // --- Power tune --------------------------------------------------------------
 
-struct didt_config_reg {
-  u32 offset, mask, shift, value;
-};
-constexpr u32 kConfigEnd = 0xFFFFFFFF;
+constexpr u32 kConfigEnd = ZEDA10_DIDT_CONFIG_END;
 
-constexpr didt_config_reg kSeEdcForceStallPattern[] = {
+constexpr zeda10_didt_config_reg kSeEdcForceStallPattern[] = {
     {0x15, 0xFFFFFFFF, 0, 0x15}, {0x16, 0xFFFFFFFF, 0, 0}, {0x17, 0xFFFFFFFF, 0, 0}, {0x18, 0xFFFFFFFF, 0, 0},
     {0x55, 0xFFFFFFFF, 0, 0x15}, {0x56, 0xFFFFFFFF, 0, 0}, {0x57, 0xFFFFFFFF, 0, 0}, {0x58, 0xFFFFFFFF, 0, 0},
     {kConfigEnd, 0, 0, 0},
@@ -37,7 +34,7 @@ constexpr didt_config_reg kSeEdcForceStallPattern[] = {
   {reg, 0x1, 0, 0}, {reg, 0x2, 1, 0}, {reg, 0x4, 2, 0}, {reg, 0x8, 3, 1}, {reg, 0x1F0, 4, 1},                      \
       {reg, 0x1FE00, 9, stall}, {reg, 0x20000, 17, 0}, {reg, 0x40000, 18, 0}, {reg, 0x180000, 19, 0},             \
       {reg, 0x200000, 21, 0}, {reg, 0x400000, 22, 1}
-constexpr didt_config_reg kSeEdcCtrlForceStall[] = {Z10_EDC_CTRL(0x13, 0xC), Z10_EDC_CTRL(0x53, 0xE),
+constexpr zeda10_didt_config_reg kSeEdcCtrlForceStall[] = {Z10_EDC_CTRL(0x13, 0xC), Z10_EDC_CTRL(0x53, 0xE),
                                                     {kConfigEnd, 0, 0, 0}};
 #undef Z10_EDC_CTRL
 
@@ -48,7 +45,19 @@ void didt_write(pp_hwmgr* h, u32 reg, u32 v) {
   h->device->ops->write_ind_register(h->device, CGS_IND_REG__DIDT, reg, v);
 }
 
-int zeda10_program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32 space) {
+
+void rlc_safe_mode(pp_hwmgr* h, bool enter) {
+  zeduve_device* adev = h->adev;
+  const zeduve_rlc_funcs* f = adev ? adev->gfx.rlc.funcs : nullptr;
+  if (!f) return;
+  if (enter && f->set_safe_mode) f->set_safe_mode(adev);
+  if (!enter && f->unset_safe_mode) f->unset_safe_mode(adev);
+}
+
+}  // namespace
+
+// Each entry writes (old & ~mask) | ((value << shift) & mask) to its register.
+int zeda10_program_didt_config_registers(pp_hwmgr* h, const zeda10_didt_config_reg* table, u32 space) {
   if (!table) {
     PK_WARN("[zeda10_program_didt_config_registers] Invalid config register table!");
     return -EINVAL;
@@ -62,15 +71,16 @@ int zeda10_program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* tab
   return 0;
 }
 
-void rlc_safe_mode(pp_hwmgr* h, bool enter) {
-  zeduve_device* adev = h->adev;
-  const zeduve_rlc_funcs* f = adev ? adev->gfx.rlc.funcs : nullptr;
-  if (!f) return;
-  if (enter && f->set_safe_mode) f->set_safe_mode(adev);
-  if (!enter && f->unset_safe_mode) f->unset_safe_mode(adev);
+// The same through plain MMIO, for the graphics core's own DIDT registers.
+int zeda10_program_gc_didt_config_registers(pp_hwmgr* h, const zeda10_didt_config_reg* table) {
+  if (!table) return -EINVAL;
+  for (; table->offset != kConfigEnd; table++) {
+    const u32 old = h->device->ops->read_register(h->device, table->offset);
+    h->device->ops->write_register(h->device, table->offset,
+                                   (old & ~table->mask) | ((table->value << table->shift) & table->mask));
+  }
+  return 0;
 }
-
-}  // namespace
 
 void zeda10_init_power_tune_defaults(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
