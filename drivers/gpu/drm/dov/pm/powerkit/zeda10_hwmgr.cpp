@@ -450,7 +450,7 @@ int zeda10_setup_default_dpm_tables(pp_hwmgr* hwmgr) {
 namespace {
 
 // Per-chip AVFS calibration, by serial number; a key of 0 ends the table.
-constexpr zeda10_fuse_entry kFuseDefaults[] = {
+constexpr zeda10_fuse_entry zeda10_fuse_defaults[] = {
     {0x0213EA94DE0E4964ull, {15510, -7642, 1622}, {8707, -3583, 1023}, {8707, -3583, 1023}},
     {0x0213EA94DE0A1884ull, {15557, -7622, 1614}, {8792, -3593, 1020}, {8792, -3593, 1020}},
     {0x0213EA94DE0E31A4ull, {15535, -7314, 1538}, {7832, -2711, 855}, {7832, -2711, 855}},
@@ -461,7 +461,7 @@ constexpr zeda10_fuse_entry kFuseDefaults[] = {
 }  // namespace
 
 int zeda10_get_default_fuse_value(u64 key, zeda10_fuse_entry* result) {
-  for (const zeda10_fuse_entry& e : kFuseDefaults) {
+  for (const zeda10_fuse_entry& e : zeda10_fuse_defaults) {
     if (!e.key) break;
     if (e.key == key) {
       *result = e;

@@ -24,7 +24,7 @@ int send(pp_hwmgr* h, u16 msg, u32 param) { return smum_send_msg_to_smc_with_par
 
 constexpr u32 kConfigEnd = ZEDA10_DIDT_CONFIG_END;
 
-constexpr zeda10_didt_config_reg kSeEdcForceStallPattern[] = {
+constexpr zeda10_didt_config_reg zeda10_se_edc_force_stall_pattern_config[] = {
     {0x15, 0xFFFFFFFF, 0, 0x15}, {0x16, 0xFFFFFFFF, 0, 0}, {0x17, 0xFFFFFFFF, 0, 0}, {0x18, 0xFFFFFFFF, 0, 0},
     {0x55, 0xFFFFFFFF, 0, 0x15}, {0x56, 0xFFFFFFFF, 0, 0}, {0x57, 0xFFFFFFFF, 0, 0}, {0x58, 0xFFFFFFFF, 0, 0},
     {kConfigEnd, 0, 0, 0},
@@ -34,7 +34,7 @@ constexpr zeda10_didt_config_reg kSeEdcForceStallPattern[] = {
   {reg, 0x1, 0, 0}, {reg, 0x2, 1, 0}, {reg, 0x4, 2, 0}, {reg, 0x8, 3, 1}, {reg, 0x1F0, 4, 1},                      \
       {reg, 0x1FE00, 9, stall}, {reg, 0x20000, 17, 0}, {reg, 0x40000, 18, 0}, {reg, 0x180000, 19, 0},             \
       {reg, 0x200000, 21, 0}, {reg, 0x400000, 22, 1}
-constexpr zeda10_didt_config_reg kSeEdcCtrlForceStall[] = {Z10_EDC_CTRL(0x13, 0xC), Z10_EDC_CTRL(0x53, 0xE),
+constexpr zeda10_didt_config_reg zeda10_se_edc_ctrl_force_stall_config[] = {Z10_EDC_CTRL(0x13, 0xC), Z10_EDC_CTRL(0x53, 0xE),
                                                     {kConfigEnd, 0, 0, 0}};
 #undef Z10_EDC_CTRL
 
@@ -147,8 +147,8 @@ int zeda10_enable_se_edc_force_stall_config(pp_hwmgr* hwmgr) {
         adev, soc15_reg(adev, GC_HWIP, 0, regs::gc9_GRBM_GFX_INDEX.seg, regs::gc9_GRBM_GFX_INDEX.off), 0xE0000000, 0);
     mutex_unlock(&adev->grbm_idx_mutex);
   }
-  int r = zeda10_program_didt_config_registers(hwmgr, kSeEdcForceStallPattern, 0);
-  if (!r) r = zeda10_program_didt_config_registers(hwmgr, kSeEdcCtrlForceStall, 0);
+  int r = zeda10_program_didt_config_registers(hwmgr, zeda10_se_edc_force_stall_pattern_config, 0);
+  if (!r) r = zeda10_program_didt_config_registers(hwmgr, zeda10_se_edc_ctrl_force_stall_config, 0);
   if (r) {
     PK_WARN("[EnableDiDt] Attempt to enable DiDt Mode 6 Failed!");
     rlc_safe_mode(hwmgr, false);
