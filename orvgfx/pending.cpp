@@ -149,10 +149,6 @@ int add_stub(zeduve_device* adev, u32 type, const char* name, u32 major, u32 min
   return zeduve_device_ip_block_add(adev, &stub_blocks[i].version);
 }
 
-int add_disabled(zeduve_device* adev, u32 type, const char* name, u32 major, u32 minor, u32 rev = 0) {
-  return zeduve_disabled_block_add(adev, static_cast<dov_ip_block_type>(type), name, major, minor, rev);
-}
-
 }  // namespace
 
 // replaced by each block's own code as it lands (memory controller, IH,

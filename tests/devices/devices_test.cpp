@@ -229,20 +229,20 @@ TEST_F(Devices, resources_go_last_added_first_with_nested_groups) {
     device_initialize(&dev);
     dev_set_name(&dev, "d");
     EXPECT_EQ(devres_release_all(&dev), 0);
-    devm_add_action(&dev, log_action, (void*)"a");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"a"), 0);
     void* outer = devres_open_group(&dev, nullptr, GFP_KERNEL);
     ASSERT_NE(outer, nullptr);
-    devm_add_action(&dev, log_action, (void*)"b");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"b"), 0);
     void* inner = devres_open_group(&dev, (void*)&log, GFP_KERNEL);
     EXPECT_EQ(inner, (void*)&log);
-    devm_add_action(&dev, log_action, (void*)"c");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"c"), 0);
     devres_close_group(&dev, inner);
-    devm_add_action(&dev, log_action, (void*)"d");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"d"), 0);
     // Releasing the closed inner group touches only what lies between its markers.
     void* g2 = devres_open_group(&dev, nullptr, GFP_KERNEL);
-    devm_add_action(&dev, log_action, (void*)"e");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"e"), 0);
     devres_close_group(&dev, g2);
-    devm_add_action(&dev, log_action, (void*)"f");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"f"), 0);
     EXPECT_EQ(devres_release_group(&dev, g2), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"e"}));
     log.clear();
@@ -268,7 +268,7 @@ TEST_F(Devices, managed_blocks_resize_in_place_and_free_every_page) {
     device_initialize(&dev);
     auto* a = static_cast<char*>(devm_kmalloc(&dev, 100, GFP_KERNEL));
     memset(a, 'x', 100);
-    devm_add_action(&dev, log_action, (void*)"after a");
+    EXPECT_EQ(devm_add_action(&dev, log_action, (void*)"after a"), 0);
     EXPECT_EQ(devm_krealloc(&dev, a, 50, GFP_KERNEL), a);
     auto* b = static_cast<char*>(devm_krealloc(&dev, a, 3000, GFP_KERNEL));
     ASSERT_NE(b, nullptr);

@@ -57,10 +57,6 @@ u32 reg(zeduve_device* adev, u32 inst, u32 off) { return sdma_v4_0_reg(adev, ins
 u32 qreg(zeduve_device* adev, u32 inst, bool page, u32 off) {
   return reg(adev, inst, off + (page ? SDMA_PAGE_QUEUE_DELTA : 0));
 }
-bool is_page(const zeduve_ring* ring) {
-  const zeduve_sdma_instance* in = zeduve_sdma_get_instance_from_ring(const_cast<zeduve_ring*>(ring));
-  return in && ring == &in->page;
-}
 
 zeduve_sdma_ucode_regs ucode_regs(zeduve_device* adev, u32 i) {
   return {reg(adev, i, sdma_mmUCODE_ADDR), reg(adev, i, sdma_mmUCODE_DATA)};

@@ -42,11 +42,6 @@ u64 roundup_pow_of_two64(u64 v) {
 zeduve_bo_vm* vmbo_of(zeduve_bo* bo) { return to_zeduve_bo_vm(bo); }
 zeduve_vm_bo_base* entries_of(zeduve_bo_vm* vmbo) { return reinterpret_cast<zeduve_vm_bo_base*>(vmbo + 1); }
 
-// The table that holds `base`: the root's base is not held by any table.
-zeduve_bo_vm* holder_of(zeduve_vm_bo_base* base) {
-  if (!base->bo || !base->bo->parent) return nullptr;
-  return vmbo_of(base->bo->parent);
-}
 
 
 }  // namespace

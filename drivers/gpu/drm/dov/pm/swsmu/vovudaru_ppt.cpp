@@ -411,7 +411,7 @@ int vovudaru_set_performance_level(smu_context* smu, u32 level) {
 
 int vovudaru_set_power_profile_mode(smu_context* smu, long* input, u32 size) {
   const long profile = input[size];
-  if (profile < 0 || profile > PP_SMC_POWER_PROFILE_CUSTOM) {
+  if (profile < 0 || profile > long(PP_SMC_POWER_PROFILE_CUSTOM)) {
     printk(KERN_ERR "zeduve: Invalid power profile mode %d\n", int(profile));
     return -EINVAL;
   }
