@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -28,7 +29,8 @@ namespace orv::pk {
 using namespace orv::regs;
 
 // One rate-limit state per place the macro is written.
-#define CI_WARN(msg) printk_ratelimited("\0014zeduve: [powerkit] %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: [powerkit] %s\n";
+#define CI_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 namespace {
 
@@ -658,20 +660,10 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
   const ci_mc_reg_table& t = priv->mc_reg_table;
   ci_smc_mc_registers& img = priv->mc_regs;
   memset(&img, 0, sizeof(img));
-  u32 i = 0;
-  for (u32 k = 0; k < min_u32(t.last, CI_MAX_MC_REGISTERS); k++) {
-    if (!(t.validflag & (1u << k))) continue;
-    if (i >= CI_MAX_MC_REGISTERS) {
-      CI_WARN("Index of mc_reg_table->address[] array out of boundary");
-      CI_WARN("Failed to initialize MCRegTable for the MC register addresses!");
-      return -EINVAL;
-    }
-    img.address[i].s0 = be16(t.mc_reg_address[k].s0);
-    img.address[i].s1 = be16(t.mc_reg_address[k].s1);
-    i++;
-  }
-  img.last = u8(i);
-  int r = ci_convert_mc_reg_table_to_smc(h, &img);
+  int r = smu7_ci_mc_reg_addresses(t, img.address, CI_MAX_MC_REGISTERS, &img.last, kWarnFormat,
+                                   "Failed to initialize MCRegTable for the MC register addresses!");
+  if (r) return r;
+  r = ci_convert_mc_reg_table_to_smc(h, &img);
   if (r) {
     CI_WARN("Failed to initialize MCRegTable for driver state!");
     return r;
@@ -684,20 +676,8 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
 int ci_convert_mc_reg_table_to_smc(pp_hwmgr* hwmgr, ci_smc_mc_registers* img) {
   const ci_mc_reg_table& t = priv_of(hwmgr)->mc_reg_table;
   const smu7_hwmgr* d = smu7_priv(hwmgr);
-  const u32 entries = min_u32(t.num_entries, CI_MAX_MC_ENTRIES);
-  const u32 regs = min_u32(t.last, CI_MAX_MC_REGISTERS);
-  for (u32 j = 0; j < mclk_levels(d); j++) {
-    const u32 m = d->dpm_table.mclk.levels[j].value;
-    u32 e = entries ? entries - 1 : 0;
-    for (u32 i = 0; i < entries; i++)
-      if (t.mc_reg_table_entry[i].mclk_max >= m) {
-        e = i;
-        break;
-      }
-    u32 slot = 0;
-    for (u32 k = 0; k < regs; k++)
-      if (t.validflag & (1u << k)) img->data[j].value[slot++] = be32(t.mc_reg_table_entry[e].mc_data[k]);
-  }
+  for (u32 j = 0; j < mclk_levels(d); j++)
+    smu7_ci_mc_reg_data_set(t, d->dpm_table.mclk.levels[j].value, img->data[j].value);
   return 0;
 }
 

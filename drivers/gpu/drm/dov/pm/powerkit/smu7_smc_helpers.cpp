@@ -1,9 +1,9 @@
-// The fan-table and MC-register-table steps shared by the CI and Vuzera SMU
-// managers.
+// The fan-table and MC-register-table steps shared by the SMU 7 managers.
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -175,17 +175,34 @@ int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* w
   return r;
 }
 
-int smu7_ci_mc_reg_addresses(const ci_mc_reg_table& t, ci_smc_mc_register_address* out, u32 capacity, u8* count,
-                             const char* warn_fmt) {
+namespace {
+
+// The number of elements of an array member.
+template <class T, u32 N>
+constexpr u32 extent(const T (&)[N]) {
+  return N;
+}
+
+// The warnings are printed outside the templates: a rate-limit state in a
+// template would sit in a data section of its own, which the machine model
+// cannot put back between machines.
+int refuse_addresses(const char* warn_fmt, const char* failed_msg) {
+  printk_ratelimited(warn_fmt, "Index of mc_reg_table->address[] array out of boundary");
+  printk_ratelimited(warn_fmt, failed_msg);
+  return -EINVAL;
+}
+
+}  // namespace
+
+template <class Table, class Address>
+int smu7_ci_mc_reg_addresses(const Table& t, Address* out, u32 capacity, u8* count, const char* warn_fmt,
+                             const char* failed_msg) {
   u32 n = 0;
-  const u32 regs = t.last < CI_MAX_MC_REGISTERS ? t.last : CI_MAX_MC_REGISTERS;
+  const u32 max_regs = extent(t.mc_reg_address);
+  const u32 regs = t.last < max_regs ? t.last : max_regs;
   for (u32 k = 0; k < regs; k++) {
     if (!(t.validflag & (1u << k))) continue;
-    if (n >= capacity) {
-      printk_ratelimited(warn_fmt, "Index of mc_reg_table->address[] array out of boundary");
-      printk_ratelimited(warn_fmt, "Failed to initialize MCRegTable for the MC register addresses!");
-      return -EINVAL;
-    }
+    if (n >= capacity) return refuse_addresses(warn_fmt, failed_msg);
     out[n].s0 = smu7_to_smc16(t.mc_reg_address[k].s0);
     out[n].s1 = smu7_to_smc16(t.mc_reg_address[k].s1);
     n++;
@@ -194,9 +211,12 @@ int smu7_ci_mc_reg_addresses(const ci_mc_reg_table& t, ci_smc_mc_register_addres
   return 0;
 }
 
-void smu7_ci_mc_reg_data_set(const ci_mc_reg_table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]) {
-  for (u32 k = 0; k < CI_MAX_MC_REGISTERS; k++) out[k] = 0;
-  const u32 entries = t.num_entries < CI_MAX_MC_ENTRIES ? t.num_entries : CI_MAX_MC_ENTRIES;
+template <class Table>
+void smu7_ci_mc_reg_data_set(const Table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]) {
+  const u32 max_regs = extent(t.mc_reg_address);
+  const u32 max_entries = extent(t.mc_reg_table_entry);
+  for (u32 k = 0; k < max_regs; k++) out[k] = 0;
+  const u32 entries = t.num_entries < max_entries ? t.num_entries : max_entries;
   if (!entries) return;
   u32 e = entries - 1;
   for (u32 i = 0; i < entries; i++)
@@ -204,10 +224,19 @@ void smu7_ci_mc_reg_data_set(const ci_mc_reg_table& t, u32 mclk, u32 out[CI_MAX_
       e = i;
       break;
     }
-  const u32 regs = t.last < CI_MAX_MC_REGISTERS ? t.last : CI_MAX_MC_REGISTERS;
+  const u32 regs = t.last < max_regs ? t.last : max_regs;
   u32 slot = 0;
   for (u32 k = 0; k < regs; k++)
     if (t.validflag & (1u << k)) out[slot++] = smu7_to_smc32(t.mc_reg_table_entry[e].mc_data[k]);
 }
+
+// The generations whose driver tables take these steps.
+static_assert(VIVUR_MAX_MC_REGISTERS == CI_MAX_MC_REGISTERS);
+template int smu7_ci_mc_reg_addresses(const ci_mc_reg_table&, ci_smc_mc_register_address*, u32, u8*, const char*,
+                                      const char*);
+template int smu7_ci_mc_reg_addresses(const vivur_mc_reg_table&, vivur_smc_mc_register_address*, u32, u8*,
+                                      const char*, const char*);
+template void smu7_ci_mc_reg_data_set(const ci_mc_reg_table&, u32, u32*);
+template void smu7_ci_mc_reg_data_set(const vivur_mc_reg_table&, u32, u32*);
 
 }  // namespace orv::pk

@@ -20,16 +20,23 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t
 // shadows, the special registers and the valid flags.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
 
+// The steps below take the CI driver table or a later generation's copy of
+// it (`ci_mc_reg_table`, `vivur_mc_reg_table`: the same fields), and the
+// generation's SMC address record (s0 shadow, s1 register).
+
 // The address pairs of the registers whose valid flag is set, in SMC byte
 // order, into `out` (room for `capacity`), and their number in `count`.
-// More than fit: the two warnings and -22.
-int smu7_ci_mc_reg_addresses(const ci_mc_reg_table& t, ci_smc_mc_register_address* out, u32 capacity, u8* count,
-                             const char* warn_fmt);
+// More than fit: the out-of-boundary warning, `failed_msg` (the texts
+// differ between managers) and -22.
+template <class Table, class Address>
+int smu7_ci_mc_reg_addresses(const Table& t, Address* out, u32 capacity, u8* count, const char* warn_fmt,
+                             const char* failed_msg);
 
 // One data set of the SMC MC register table for a memory clock: the values,
 // in SMC byte order and address-pair order, of the registers whose valid
 // flag is set, from the first entry whose maximum clock reaches `mclk` (the
 // last entry when none does).  A table without entries gives zeros.
-void smu7_ci_mc_reg_data_set(const ci_mc_reg_table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]);
+template <class Table>
+void smu7_ci_mc_reg_data_set(const Table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]);
 
 }  // namespace orv::pk

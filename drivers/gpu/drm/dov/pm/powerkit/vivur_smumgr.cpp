@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
@@ -23,7 +24,8 @@ namespace orv::pk {
 using namespace orv::regs;
 
 // One rate-limit state per use.
-#define VIVUR_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
+#define VIVUR_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 namespace {
 
@@ -228,23 +230,7 @@ int vivur_program_memory_timing_table(pp_hwmgr* hwmgr) {
 int vivur_fill_mc_register_sets(pp_hwmgr* hwmgr, vivur_smc_mc_registers* image) {
   const vivur_mc_reg_table& t = vivur_priv(hwmgr)->mc_reg_table;
   const smu7_hwmgr* d = smu7_priv(hwmgr);
-  const u32 entries = t.num_entries < VIVUR_MAX_MC_ENTRIES ? t.num_entries : VIVUR_MAX_MC_ENTRIES;
-  const u32 regs = t.last < VIVUR_MAX_MC_REGISTERS ? t.last : VIVUR_MAX_MC_REGISTERS;
-  for (u32 j = 0; j < mclk_levels(d); j++) {
-    const u32 m = d->dpm_table.mclk.levels[j].value;
-    u32 e = 0;
-    if (entries && m > t.mc_reg_table_entry[0].mclk_max) {
-      e = entries - 1;
-      for (u32 i = 0; i < entries; i++)
-        if (m <= t.mc_reg_table_entry[i].mclk_max) {
-          e = i;
-          break;
-        }
-    }
-    u32 slot = 0;
-    for (u32 k = 0; k < regs; k++)
-      if (t.validflag & (1u << k)) image->data[j][slot++] = smu7_to_smc32(t.mc_reg_table_entry[e].mc_data[k]);
-  }
+  for (u32 j = 0; j < mclk_levels(d); j++) smu7_ci_mc_reg_data_set(t, d->dpm_table.mclk.levels[j].value, image->data[j]);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -23,7 +24,8 @@ namespace orv::pk {
 
 using namespace orv::regs;
 
-#define VIVUR_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
+#define VIVUR_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 constinit const vivur_cks_range vivur_cks_range_table[2] = {{600, 1050, 3, 0}, {600, 1050, 6, 1}};
 constinit const u8 vivur_cks_amount_map[2][6] = {{0, 1, 3, 2, 4, 5}, {0, 2, 4, 5, 6, 5}};
@@ -702,19 +704,9 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
   const vivur_mc_reg_table& t = priv->mc_reg_table;
   vivur_smc_mc_registers& img = priv->mc_regs;
   memset(&img, 0, sizeof(img));
-  u32 i = 0;
-  for (u32 k = 0; k < t.last && k < VIVUR_MAX_MC_REGISTERS; k++) {
-    if (!(t.validflag & (1u << k))) continue;
-    if (i >= VIVUR_MAX_MC_REGISTERS) {
-      VIVUR_WARN("Index of mc_reg_table->address[] array out of boundary");
-      VIVUR_WARN("Failed to initialize MCRegTable for the MC register addresses !");
-      return -EINVAL;
-    }
-    img.address[i].s0 = smu7_to_smc16(t.mc_reg_address[k].s0);
-    img.address[i].s1 = smu7_to_smc16(t.mc_reg_address[k].s1);
-    i++;
-  }
-  img.last = u8(i);
+  const int r = smu7_ci_mc_reg_addresses(t, img.address, VIVUR_MAX_MC_REGISTERS, &img.last, kWarnFormat,
+                                         "Failed to initialize MCRegTable for the MC register addresses !");
+  if (r) return r;
   if (vivur_fill_mc_register_sets(h, &img)) {
     VIVUR_WARN("Failed to initialize MCRegTable for driver state !");
     return -EINVAL;

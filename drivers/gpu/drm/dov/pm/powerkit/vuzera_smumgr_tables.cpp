@@ -507,7 +507,7 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
   vuzera_smc_mc_registers& img = priv->mc_regs;
   memset(&img, 0, sizeof(img));
   const int r = smu7_ci_mc_reg_addresses(priv->mc_reg_table, img.address, VUZERA_MAX_MC_REGISTERS, &img.last,
-                                         kWarnFormat);
+                                         kWarnFormat, "Failed to initialize MCRegTable for the MC register addresses!");
   if (r) return r;
   fill_mc_data_sets(h, &img);
   return copy_to_smc(h, priv->base.mc_reg_table_start, &img, sizeof(img));
