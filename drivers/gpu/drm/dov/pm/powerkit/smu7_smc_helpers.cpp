@@ -92,11 +92,30 @@ u16 shadow_of(u16 reg) {
   return reg;
 }
 
-int copy_vbios_table(const atomctrl_mc_reg_table& from, ci_mc_reg_table* to, const char* warn_fmt) {
-  if (from.last > CI_MAX_MC_REGISTERS || from.num_entries > CI_MAX_MC_ENTRIES) {
-    printk_ratelimited(warn_fmt, "Invalid VramInfo table.");
-    return -EINVAL;
-  }
+// The number of elements of an array member.
+template <class T, u32 N>
+constexpr u32 extent(const T (&)[N]) {
+  return N;
+}
+
+// The warnings are printed outside the templates: a rate-limit state in a
+// template would sit in a data section of its own, which the machine model
+// cannot put back between machines.
+int invalid_vram_info(const char* warn_fmt) {
+  printk_ratelimited(warn_fmt, "Invalid VramInfo table.");
+  return -EINVAL;
+}
+
+int refuse_addresses(const char* warn_fmt, const char* failed_msg) {
+  printk_ratelimited(warn_fmt, "Index of mc_reg_table->address[] array out of boundary");
+  printk_ratelimited(warn_fmt, failed_msg);
+  return -EINVAL;
+}
+
+template <class Table>
+int copy_vbios_table(const atomctrl_mc_reg_table& from, Table* to, const char* warn_fmt) {
+  if (from.last > extent(to->mc_reg_address) || from.num_entries > extent(to->mc_reg_table_entry))
+    return invalid_vram_info(warn_fmt);
   for (u32 i = 0; i < from.last; i++) to->mc_reg_address[i].s1 = from.mc_reg_address[i].s1;
   to->last = from.last;
   for (u32 j = 0; j < from.num_entries; j++) {
@@ -109,11 +128,13 @@ int copy_vbios_table(const atomctrl_mc_reg_table& from, ci_mc_reg_table* to, con
 
 // Registers the firmware needs besides the BIOS's, derived from the
 // memory-mode registers, appended behind them.
-int set_special_registers(pp_hwmgr* hwmgr, ci_mc_reg_table* t, bool gddr5, const char* warn_fmt) {
+template <class Table>
+int set_special_registers(pp_hwmgr* hwmgr, Table* t, bool gddr5, const char* warn_fmt) {
+  const u32 max_regs = extent(t->mc_reg_address);
   u32 j = t->last;
   const u32 regs = t->last;
   auto append = [&](u16 reg, u16 shadow, auto value_of) {
-    if (j >= CI_MAX_MC_REGISTERS) return false;
+    if (j >= max_regs) return false;
     t->mc_reg_address[j].s1 = reg;
     t->mc_reg_address[j].s0 = shadow;
     for (u32 k = 0; k < t->num_entries; k++) t->mc_reg_table_entry[k].mc_data[j] = value_of(k);
@@ -121,10 +142,7 @@ int set_special_registers(pp_hwmgr* hwmgr, ci_mc_reg_table* t, bool gddr5, const
     return true;
   };
   for (u32 i = 0; i < regs; i++) {
-    if (j >= CI_MAX_MC_REGISTERS) {
-      printk_ratelimited(warn_fmt, "Invalid VramInfo table.");
-      return -EINVAL;
-    }
+    if (j >= max_regs) return invalid_vram_info(warn_fmt);
     auto data = [&](u32 k) { return t->mc_reg_table_entry[k].mc_data[i]; };
     bool ok = true;
     if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_MISC1) {
@@ -138,16 +156,14 @@ int set_special_registers(pp_hwmgr* hwmgr, ci_mc_reg_table* t, bool gddr5, const
       const u32 mrs1 = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS1) & 0xFFFF0000u;
       ok = append(ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP, [&](u32 k) { return mrs1 | (data(k) & 0xFFFF); });
     }
-    if (!ok) {
-      printk_ratelimited(warn_fmt, "Invalid VramInfo table.");
-      return -EINVAL;
-    }
+    if (!ok) return invalid_vram_info(warn_fmt);
   }
   t->last = u8(j);
   return 0;
 }
 
-void set_valid_flags(ci_mc_reg_table* t) {
+template <class Table>
+void set_valid_flags(Table* t) {
   for (u32 i = 0; i < t->last; i++)
     for (u32 j = 1; j < t->num_entries; j++)
       if (t->mc_reg_table_entry[j - 1].mc_data[i] != t->mc_reg_table_entry[j].mc_data[i]) {
@@ -158,41 +174,28 @@ void set_valid_flags(ci_mc_reg_table* t) {
 
 }  // namespace
 
-int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt) {
-  const u32 module = rreg(hwmgr, ci_mmBIOS_SCRATCH_4) >> 16;
+template <class Table>
+int smu7_init_mc_reg_table(pp_hwmgr* hwmgr, Table* t, u8 module, bool gddr5, const char* warn_fmt) {
   auto* table = static_cast<atomctrl_mc_reg_table*>(kzalloc(sizeof(atomctrl_mc_reg_table), GFP_KERNEL));
   if (!table) return -ENOMEM;
   for (const auto& s : kShadows) wreg(hwmgr, s[1], rreg(hwmgr, s[0]));
-  // A module number past what one byte names is no module of the BIOS.
-  int r = atomctrl_init_mc_reg_table(hwmgr, u8(module > 0xFF ? 0xFF : module), table);
+  int r = atomctrl_init_mc_reg_table(hwmgr, module, table);
   if (!r) r = copy_vbios_table(*table, t, warn_fmt);
   if (!r) {
     for (u32 i = 0; i < t->last; i++) t->mc_reg_address[i].s0 = shadow_of(t->mc_reg_address[i].s1);
-    r = set_special_registers(hwmgr, t, hwmgr->adev->gmc.vram_type == kVramTypeGddr5, warn_fmt);
+    r = set_special_registers(hwmgr, t, gddr5, warn_fmt);
   }
   if (!r) set_valid_flags(t);
   kfree(table);
   return r;
 }
 
-namespace {
-
-// The number of elements of an array member.
-template <class T, u32 N>
-constexpr u32 extent(const T (&)[N]) {
-  return N;
+int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt) {
+  const u32 module = rreg(hwmgr, ci_mmBIOS_SCRATCH_4) >> 16;
+  // A module number past what one byte names is no module of the BIOS.
+  return smu7_init_mc_reg_table(hwmgr, t, u8(module > 0xFF ? 0xFF : module),
+                                hwmgr->adev->gmc.vram_type == kVramTypeGddr5, warn_fmt);
 }
-
-// The warnings are printed outside the templates: a rate-limit state in a
-// template would sit in a data section of its own, which the machine model
-// cannot put back between machines.
-int refuse_addresses(const char* warn_fmt, const char* failed_msg) {
-  printk_ratelimited(warn_fmt, "Index of mc_reg_table->address[] array out of boundary");
-  printk_ratelimited(warn_fmt, failed_msg);
-  return -EINVAL;
-}
-
-}  // namespace
 
 template <class Table, class Address>
 int smu7_ci_mc_reg_addresses(const Table& t, Address* out, u32 capacity, u8* count, const char* warn_fmt,
@@ -238,5 +241,7 @@ template int smu7_ci_mc_reg_addresses(const vivur_mc_reg_table&, vivur_smc_mc_re
                                       const char*, const char*);
 template void smu7_ci_mc_reg_data_set(const ci_mc_reg_table&, u32, u32*);
 template void smu7_ci_mc_reg_data_set(const vivur_mc_reg_table&, u32, u32*);
+template int smu7_init_mc_reg_table(pp_hwmgr*, ci_mc_reg_table*, u8, bool, const char*);
+template int smu7_init_mc_reg_table(pp_hwmgr*, vivur_mc_reg_table*, u8, bool, const char*);
 
 }  // namespace orv::pk

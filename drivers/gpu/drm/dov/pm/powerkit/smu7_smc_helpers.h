@@ -1,6 +1,6 @@
-// Table steps that the CI and Vuzera SMU managers share in meaning: the fan
-// table the firmware runs the fan from, and the driver's MC register table
-// read from the video BIOS (CI form).  Each manager copies the results to
+// Table steps that the SMU 7 managers (CI, Vuzera, Vivur) share in meaning:
+// the fan table the firmware runs the fan from, and the driver's MC register
+// table read from the video BIOS (CI form).  Each manager copies the results to
 // SMC RAM through its own window; warnings go through the manager's own
 // format (one "%s" for the message).
 #pragma once
@@ -17,7 +17,9 @@ namespace orv::pk {
 bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t, const char* warn_fmt);
 
 // The driver's MC register table from the video BIOS, with the low-power
-// shadows, the special registers and the valid flags.  0, -12 or -22.
+// shadows, the special registers and the valid flags, for the CI form: the
+// memory module from BIOS scratch 4 (one past a byte is passed as 0xFF),
+// GDDR5 from the device's memory type.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
 
 // The steps below take the CI driver table or a later generation's copy of
@@ -38,5 +40,11 @@ int smu7_ci_mc_reg_addresses(const Table& t, Address* out, u32 capacity, u8* cou
 // last entry when none does).  A table without entries gives zeros.
 template <class Table>
 void smu7_ci_mc_reg_data_set(const Table& t, u32 mclk, u32 out[CI_MAX_MC_REGISTERS]);
+
+// The driver's MC register table from the video BIOS entry of memory module
+// `module`, for the manager that reads the module and the memory type its
+// own way.  0, -12 or -22.
+template <class Table>
+int smu7_init_mc_reg_table(pp_hwmgr* hwmgr, Table* t, u8 module, bool gddr5, const char* warn_fmt);
 
 }  // namespace orv::pk

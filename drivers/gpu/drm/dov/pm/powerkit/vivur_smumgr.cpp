@@ -30,7 +30,6 @@ constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
 namespace {
 
 u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
-void wreg(pp_hwmgr* h, u32 reg, u32 v) { h->device->ops->write_register(h->device, reg, v); }
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 void smc_update(pp_hwmgr* h, u32 addr, u32 clear, u32 set) { smc_wreg(h, addr, (smc_rreg(h, addr) & ~clear) | set); }
@@ -341,118 +340,12 @@ int vivur_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
 
 // --- MC register table ----------------------------------------------------------------
 
-namespace {
-
-// The memory controller's sequencer registers and their low-power shadows,
-// in the order the shadows are primed.
-constexpr u16 kShadows[][2] = {
-    {ci_mmMC_SEQ_RAS_TIMING, ci_mmMC_SEQ_RAS_TIMING_LP},     {ci_mmMC_SEQ_CAS_TIMING, ci_mmMC_SEQ_CAS_TIMING_LP},
-    {ci_mmMC_SEQ_D8E, ci_mmMC_SEQ_D8E_LP},                   {ci_mmMC_SEQ_D83, ci_mmMC_SEQ_D83_LP},
-    {ci_mmMC_SEQ_D85, ci_mmMC_SEQ_D85_LP},                   {ci_mmMC_SEQ_D81, ci_mmMC_SEQ_D81_LP},
-    {ci_mmMC_SEQ_D8C, ci_mmMC_SEQ_D8C_LP},                   {ci_mmMC_SEQ_D8A, ci_mmMC_SEQ_D8A_LP},
-    {ci_mmMC_SEQ_MISC_TIMING, ci_mmMC_SEQ_MISC_TIMING_LP},   {ci_mmMC_SEQ_MISC_TIMING2, ci_mmMC_SEQ_MISC_TIMING2_LP},
-    {ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP},     {ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP},
-    {ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP},     {ci_mmMC_SEQ_RD_CTL_D1, ci_mmMC_SEQ_RD_CTL_D1_LP},
-    {ci_mmMC_SEQ_WR_CTL_D0, ci_mmMC_SEQ_WR_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CTL, ci_mmMC_SEQ_PMG_DVS_CTL_LP},
-    {ci_mmMC_SEQ_RD_CTL_D0, ci_mmMC_SEQ_RD_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CMD, ci_mmMC_SEQ_PMG_DVS_CMD_LP},
-    {ci_mmMC_SEQ_PMG_TIMING, ci_mmMC_SEQ_PMG_TIMING_LP},     {ci_mmMC_SEQ_WR_CTL_2, ci_mmMC_SEQ_WR_CTL_2_LP},
-};
-
-int vivur_copy_vbios_smc_reg_table(const atomctrl_mc_reg_table& from, vivur_mc_reg_table* to) {
-  if (from.last > VIVUR_MAX_MC_REGISTERS || from.num_entries > VIVUR_MAX_MC_ENTRIES) {
-    VIVUR_WARN("Invalid VramInfo table.");
-    return -EINVAL;
-  }
-  to->last = from.last;
-  for (u32 i = 0; i < from.last; i++) to->mc_reg_address[i].s1 = from.mc_reg_address[i].s1;
-  to->num_entries = from.num_entries;
-  for (u32 j = 0; j < from.num_entries; j++) {
-    to->mc_reg_table_entry[j].mclk_max = from.mc_reg_table_entry[j].mclk_max;
-    for (u32 i = 0; i < from.last; i++) to->mc_reg_table_entry[j].mc_data[i] = from.mc_reg_table_entry[j].mc_data[i];
-  }
-  return 0;
-}
-
-void vivur_set_s0_mc_reg_index(vivur_mc_reg_table* t) {
-  for (u32 k = 0; k < t->last; k++) {
-    const u16 s1 = t->mc_reg_address[k].s1;
-    t->mc_reg_address[k].s0 = s1;
-    for (const auto& s : kShadows)
-      if (s[0] == s1) {
-        t->mc_reg_address[k].s0 = s[1];
-        break;
-      }
-  }
-}
-
-// Registers the firmware writes at a level change besides the BIOS's,
-// derived from the memory-mode words, appended behind them.
-int vivur_set_mc_special_registers(pp_hwmgr* hwmgr, vivur_mc_reg_table* t) {
-  const bool gddr5 = smu7_priv(hwmgr) ? smu7_priv(hwmgr)->is_gddr5 : false;
-  u32 j = t->last;
-  const u32 regs = t->last;
-  auto refuse = [] {
-    VIVUR_WARN("Invalid VramInfo table.");
-    return -EINVAL;
-  };
-  if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
-  auto append = [&](u16 reg, u16 shadow, auto value_of) {
-    t->mc_reg_address[j].s1 = reg;
-    t->mc_reg_address[j].s0 = shadow;
-    for (u32 k = 0; k < t->num_entries; k++) t->mc_reg_table_entry[k].mc_data[j] = value_of(k);
-    j++;
-  };
-  for (u32 i = 0; i < regs; i++) {
-    auto data = [&](u32 k) { return t->mc_reg_table_entry[k].mc_data[i]; };
-    if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_MISC1) {
-      const u32 emrs = rreg(hwmgr, ci_mmMC_PMG_CMD_EMRS) & 0xFFFF0000u;
-      append(ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP, [&](u32 k) { return emrs | data(k) >> 16; });
-      if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
-      const u32 mrs = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS) & 0xFFFF0000u;
-      append(ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP,
-             [&](u32 k) { return mrs | (data(k) & 0xFFFF) | (gddr5 ? 0u : 0x100u); });
-      if (!gddr5) {
-        if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
-        append(ci_mmMC_PMG_AUTO_CMD, ci_mmMC_PMG_AUTO_CMD, [&](u32 k) { return data(k) >> 16; });
-      }
-    } else if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_RESERVE_M) {
-      const u32 mrs1 = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS1) & 0xFFFF0000u;
-      append(ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP, [&](u32 k) { return mrs1 | (data(k) & 0xFFFF); });
-    }
-    if (j >= VIVUR_MAX_MC_REGISTERS && i + 1 < regs) return refuse();
-  }
-  t->last = u8(j);
-  return 0;
-}
-
-void vivur_set_valid_flag(vivur_mc_reg_table* t) {
-  for (u32 k = 0; k < t->last; k++)
-    for (u32 e = 1; e < t->num_entries; e++)
-      if (t->mc_reg_table_entry[e - 1].mc_data[k] != t->mc_reg_table_entry[e].mc_data[k]) {
-        t->validflag = u16(t->validflag | 1u << k);
-        break;
-      }
-}
-
-}  // namespace
-
+// The CI steps, on the Vivur table: the module number is the low byte of
+// the BIOS scratch word's upper half, GDDR5 the back end's.
 int vivur_initialize_mc_reg_table(pp_hwmgr* hwmgr) {
-  vivur_mc_reg_table* t = &vivur_priv(hwmgr)->mc_reg_table;
   const u8 module = u8(rreg(hwmgr, ci_mmBIOS_SCRATCH_4) >> 16);
-  auto* table = static_cast<atomctrl_mc_reg_table*>(kzalloc(sizeof(atomctrl_mc_reg_table), GFP_KERNEL));
-  if (!table) return -ENOMEM;
-  for (const auto& s : kShadows) wreg(hwmgr, s[1], rreg(hwmgr, s[0]));
-  int r = atomctrl_init_mc_reg_table(hwmgr, module, table);
-  if (!r) r = vivur_copy_vbios_smc_reg_table(*table, t);
-  if (!r) {
-    vivur_set_s0_mc_reg_index(t);
-    if (t->last) {
-      r = vivur_set_mc_special_registers(hwmgr, t);
-      if (!r) vivur_set_valid_flag(t);
-    }
-  }
-  kfree(table);
-  return r;
+  const bool gddr5 = smu7_priv(hwmgr) ? smu7_priv(hwmgr)->is_gddr5 : false;
+  return smu7_init_mc_reg_table(hwmgr, &vivur_priv(hwmgr)->mc_reg_table, module, gddr5, kWarnFormat);
 }
 
 // --- Limits and state ---------------------------------------------------------------
