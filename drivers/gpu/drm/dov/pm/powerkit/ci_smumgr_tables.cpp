@@ -684,19 +684,16 @@ int ci_convert_mc_reg_table_to_smc(pp_hwmgr* hwmgr, ci_smc_mc_registers* img) {
 int ci_program_memory_timing_parameters(pp_hwmgr* hwmgr) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   ci_smc_arb_table arb{};
-  for (u32 i = 0; i < sclk_levels(d); i++)
-    for (u32 j = 0; j < mclk_levels(d); j++) {
-      const int r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value,
-                                                  d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        CI_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        return r;
-      }
-      ci_smc_arb_entry& e = arb.entries[i][j];
-      e.mc_arb_dram_timing = be32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING));
-      e.mc_arb_dram_timing2 = be32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2));
-      e.mc_arb_burst_time = u8(rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME) & 0x1F);
-    }
+  const int r = smu7_read_arb_timings(
+      hwmgr, sclk_levels(d), mclk_levels(d), kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        ci_smc_arb_entry& e = static_cast<ci_smc_arb_table*>(ctx)->entries[i][j];
+        e.mc_arb_dram_timing = be32(w.dram_timing);
+        e.mc_arb_dram_timing2 = be32(w.dram_timing2);
+        e.mc_arb_burst_time = u8(w.burst_time & 0x1F);
+      },
+      &arb);
+  if (r) return r;
   return copy_to_smc(hwmgr, priv_of(hwmgr)->arb_table_start, &arb, sizeof(arb));
 }
 

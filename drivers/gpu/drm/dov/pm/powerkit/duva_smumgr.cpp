@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_duva.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -24,7 +25,8 @@ namespace orv::pk {
 
 using namespace orv::regs;
 
-#define DUVA_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
+#define DUVA_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 namespace {
 
@@ -206,25 +208,20 @@ int duva_program_memory_timing_table(pp_hwmgr* hwmgr) {
   // The arbiter table has room for the firmware's level counts only.
   const u32 sclk_n = d->dpm_table.sclk.count < DUVA_MAX_GRAPHICS_LEVELS ? d->dpm_table.sclk.count : DUVA_MAX_GRAPHICS_LEVELS;
   const u32 mclk_n = d->dpm_table.mclk.count < DUVA_MAX_MEMORY_LEVELS ? d->dpm_table.mclk.count : DUVA_MAX_MEMORY_LEVELS;
-  int r = 0;
-  for (u32 i = 0; i < sclk_n && !r; i++) {
-    for (u32 j = 0; j < mclk_n; j++) {
-      r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value, d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        DUVA_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        break;
-      }
-      const u32 timing = rreg(hwmgr, duva_mmMC_ARB_DRAM_TIMING);
-      const u32 timing2 = rreg(hwmgr, duva_mmMC_ARB_DRAM_TIMING2);
-      const u32 burst = rreg(hwmgr, duva_mmMC_ARB_BURST_TIME);
-      duva_smc_arb_entry& e = arb->entries[i][j];
-      e.dram_timing = smu7_to_smc32(timing);
-      e.dram_timing2 = smu7_to_smc32(timing2);
-      e.burst_time = u8(burst & 0xFF);
-      e.trrds = u8((burst >> 10) & 0x1F);
-      e.trrdl = u8((burst >> 20) & 0x1F);
-    }
-  }
+  static_assert(duva_mmMC_ARB_DRAM_TIMING == smu7_mmMC_ARB_DRAM_TIMING &&
+                duva_mmMC_ARB_DRAM_TIMING2 == smu7_mmMC_ARB_DRAM_TIMING2 &&
+                duva_mmMC_ARB_BURST_TIME == smu7_mmMC_ARB_BURST_TIME);
+  int r = smu7_read_arb_timings(
+      hwmgr, sclk_n, mclk_n, kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        duva_smc_arb_entry& e = static_cast<duva_smc_arb_timing_table*>(ctx)->entries[i][j];
+        e.dram_timing = smu7_to_smc32(w.dram_timing);
+        e.dram_timing2 = smu7_to_smc32(w.dram_timing2);
+        e.burst_time = u8(w.burst_time & 0xFF);
+        e.trrds = u8((w.burst_time >> 10) & 0x1F);
+        e.trrdl = u8((w.burst_time >> 20) & 0x1F);
+      },
+      arb);
   if (!r)
     r = smu7_copy_bytes_to_smc(hwmgr, priv->smu7_data.arb_table_start, reinterpret_cast<const u8*>(arb),
                                sizeof(*arb), SMU7_SMC_RAM_END);

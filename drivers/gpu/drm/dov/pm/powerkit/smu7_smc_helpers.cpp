@@ -2,9 +2,11 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/printk.h"
@@ -64,6 +66,28 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* o
   t.fdo_max = smu7_to_smc16(u16(duty100));
   t.temp_src = u8(smc_rreg(hwmgr, ci_ixCG_MULT_THERMAL_CTRL) >> 20);
   return true;
+}
+
+// --- Memory arbiter timings -----------------------------------------------------------
+
+int smu7_read_arb_timings(pp_hwmgr* hwmgr, u32 sclk_levels, u32 mclk_levels, const char* warn_fmt,
+                          void (*store)(void* ctx, u32 i, u32 j, const smu7_arb_words& words), void* ctx) {
+  const smu7_hwmgr* d = smu7_priv(hwmgr);
+  for (u32 i = 0; i < sclk_levels; i++)
+    for (u32 j = 0; j < mclk_levels; j++) {
+      const int r =
+          atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value, d->dpm_table.mclk.levels[j].value);
+      if (r) {
+        printk_ratelimited(warn_fmt, "Error calling VBIOS to set DRAM_TIMING.");
+        return r;
+      }
+      smu7_arb_words w;
+      w.dram_timing = rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING);
+      w.dram_timing2 = rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2);
+      w.burst_time = rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME);
+      store(ctx, i, j, w);
+    }
+  return 0;
 }
 
 // --- MC register table ----------------------------------------------------------------

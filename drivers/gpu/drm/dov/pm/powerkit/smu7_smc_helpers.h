@@ -22,6 +22,23 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t
 // GDDR5 from the device's memory type.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
 
+// The memory arbiter's words after the video BIOS has programmed the DRAM
+// timings of one graphics and memory clock pair, as read (each generation
+// keeps its own fields of them in its arbiter table).
+struct smu7_arb_words {
+  u32 dram_timing;
+  u32 dram_timing2;
+  u32 burst_time;
+};
+
+// For every graphics level i below `sclk_levels` and memory level j below
+// `mclk_levels` of the SMU 7 back end: the BIOS programs the DRAM timings
+// of the pair, and `store(ctx, i, j, words)` keeps the arbiter's words.  A
+// failed BIOS call: the warning "Error calling VBIOS to set DRAM_TIMING."
+// and its code, the pairs after it left alone.
+int smu7_read_arb_timings(pp_hwmgr* hwmgr, u32 sclk_levels, u32 mclk_levels, const char* warn_fmt,
+                          void (*store)(void* ctx, u32 i, u32 j, const smu7_arb_words& words), void* ctx);
+
 // The steps below take the CI driver table or a later generation's copy of
 // it (`ci_mc_reg_table`, `vivur_mc_reg_table`: the same fields), and the
 // generation's SMC address record (s0 shadow, s1 register).

@@ -209,20 +209,16 @@ int vivur_program_memory_timing_table(pp_hwmgr* hwmgr) {
   vivur_smumgr* priv = vivur_priv(hwmgr);
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   vivur_smc_arb_timing_table arb{};
-  for (u32 i = 0; i < sclk_levels(d); i++) {
-    for (u32 j = 0; j < mclk_levels(d); j++) {
-      const int r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value,
-                                                  d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        VIVUR_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        return r;
-      }
-      vivur_smc_arb_entry& e = arb.entries[i][j];
-      e.dram_timing = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING));
-      e.dram_timing2 = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2));
-      e.burst_time = u8(rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME) & 0x1F);
-    }
-  }
+  const int r = smu7_read_arb_timings(
+      hwmgr, sclk_levels(d), mclk_levels(d), kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        vivur_smc_arb_entry& e = static_cast<vivur_smc_arb_timing_table*>(ctx)->entries[i][j];
+        e.dram_timing = smu7_to_smc32(w.dram_timing);
+        e.dram_timing2 = smu7_to_smc32(w.dram_timing2);
+        e.burst_time = u8(w.burst_time & 0x1F);
+      },
+      &arb);
+  if (r) return r;
   return copy_to_smc(hwmgr, priv->smu7_data.arb_table_start, &arb, sizeof(arb));
 }
 
