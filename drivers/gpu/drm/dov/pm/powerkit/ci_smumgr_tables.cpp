@@ -101,40 +101,14 @@ u32 leakage_second(const phm_cac_leakage_record& e, bool evv) { return evv ? e.v
 // --- Voltage tables ----------------------------------------------------------------
 
 int ci_get_std_voltage_value_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo) {
-  *hi = *lo = u16(voltage * 4);
-  const phm_clock_voltage_dependency_table* dep = hwmgr->vddc_dependency_on_sclk;
-  if (!dep) {
-    CI_WARN("The SCLK/VDDC Dependency Table does not exist.\n");
-    return -EINVAL;
-  }
-  const phm_cac_leakage_table* cac = hwmgr->cac_leakage_table;
-  // A table without records is as good as none.
-  if (!cac || !cac->count) {
-    printk("\0014zeduve: [powerkit] CAC Leakage Table does not exist, using vddc.\n");
-    return 0;
-  }
-  const bool evv = phm_cap_enabled(hwmgr, phm_cap_evv);
-  // The record of index i, or the last one past the leakage table's end.
-  auto take = [&](u32 i, bool second_look_up) {
-    if (i >= cac->count) {
-      if (second_look_up)
-        printk("\0014zeduve: [powerkit] Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index "
-               "in second look up, using maximum index from CAC table.\n");
-      else
-        printk("\0014zeduve: [powerkit] Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index, "
-               "using maximum index from CAC table.\n");
-      i = cac->count - 1;
-    }
-    *lo = u16(leakage_first(cac->entries[i], evv) * 4);
-    *hi = u16(leakage_second(cac->entries[i], evv) * 4);
-    return 0;
+  // The missing-table warning carries a line end of its own.
+  const smu7_sidd_rules rules = {
+      .missing_fmt = "\0014zeduve: [powerkit] %s\n\n",
+      .info_fmt = kWarnFormat,
+      .evv_records = phm_cap_enabled(hwmgr, phm_cap_evv),
+      .empty_cac_is_none = true,
   };
-  for (u32 i = 0; i < dep->count; i++)
-    if (dep->entries[i].v == voltage) return take(i, false);
-  for (u32 i = 0; i < dep->count; i++)
-    if (dep->entries[i].v >= voltage) return take(i, true);
-  printk("\0014zeduve: [powerkit] Unable to get std_vddc from SCLK/VDDC Dependency Table, using vddc.\n");
-  return 0;
+  return smu7_std_voltage_sidd(hwmgr, voltage, hi, lo, rules);
 }
 
 namespace {

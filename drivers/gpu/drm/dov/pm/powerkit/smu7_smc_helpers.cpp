@@ -68,6 +68,54 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* o
   return true;
 }
 
+// --- Standard voltages of a VDDC level --------------------------------------------------
+
+int smu7_std_voltage_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo, const smu7_sidd_rules& rules) {
+  *hi = *lo = u16(voltage * 4);
+  const phm_clock_voltage_dependency_table* dep = hwmgr->vddc_dependency_on_sclk;
+  if (!dep) {
+    printk_ratelimited(rules.missing_fmt, "The SCLK/VDDC Dependency Table does not exist.");
+    return -EINVAL;
+  }
+  const phm_cac_leakage_table* cac = hwmgr->cac_leakage_table;
+  if (!cac || (rules.empty_cac_is_none && !cac->count)) {
+    printk(rules.info_fmt, "CAC Leakage Table does not exist, using vddc.");
+    return 0;
+  }
+  // First a record of the level's own voltage, then the first one above it.
+  u32 i = dep->count;
+  bool second = false;
+  for (u32 k = 0; k < dep->count; k++)
+    if (dep->entries[k].v == voltage) {
+      i = k;
+      break;
+    }
+  if (i == dep->count) {
+    second = true;
+    for (u32 k = 0; k < dep->count; k++)
+      if (dep->entries[k].v >= voltage) {
+        i = k;
+        break;
+      }
+  }
+  if (i == dep->count || !cac->count) {
+    printk(rules.info_fmt, "Unable to get std_vddc from SCLK/VDDC Dependency Table, using vddc.");
+    return 0;
+  }
+  if (i >= cac->count) {
+    printk(rules.info_fmt,
+           second ? "Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index in second look up, "
+                    "using maximum index from CAC table."
+                  : "Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index, using maximum index "
+                    "from CAC table.");
+    i = cac->count - 1;
+  }
+  const phm_cac_leakage_record& e = cac->entries[i];
+  *lo = u16((rules.evv_records ? e.vddc1 : e.vddc) * 4);
+  *hi = u16((rules.evv_records ? e.vddc2 : e.leakage) * 4);
+  return 0;
+}
+
 // --- Memory arbiter timings -----------------------------------------------------------
 
 int smu7_read_arb_timings(pp_hwmgr* hwmgr, u32 sclk_levels, u32 mclk_levels, const char* warn_fmt,

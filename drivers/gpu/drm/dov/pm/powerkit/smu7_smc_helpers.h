@@ -22,6 +22,22 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t
 // GDDR5 from the device's memory type.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
 
+// What the managers' look-ups of a level's standard voltages do their own
+// way: the message formats (one "%s" each) and two rules.
+struct smu7_sidd_rules {
+  const char* missing_fmt;   // rate-limited warning: no SCLK/VDDC table
+  const char* info_fmt;      // the fall-backs to the level's own voltage
+  bool evv_records;          // leakage record: vddc1/vddc2, else vddc/leakage
+  bool empty_cac_is_none;    // a CAC table without records counts as none
+};
+
+// The standard high- and low-leakage voltages (x4) of a VDDC level: from
+// the CAC leakage record at the place of the level's voltage in the
+// SCLK/VDDC table (a record of that voltage, else the first above it; the
+// last CAC record past the CAC table's end).  Both stay at the voltage x4
+// where the tables do not say.  -22 without the SCLK/VDDC table.
+int smu7_std_voltage_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo, const smu7_sidd_rules& rules);
+
 // The memory arbiter's words after the video BIOS has programmed the DRAM
 // timings of one graphics and memory clock pair, as read (each generation
 // keeps its own fields of them in its arbiter table).

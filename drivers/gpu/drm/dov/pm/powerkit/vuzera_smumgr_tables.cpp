@@ -90,54 +90,16 @@ u32 phases_for(const pp_hwmgr* h, const smu7_hwmgr* d, u32 clock, bool memory) {
 
 // --- Voltage tables ----------------------------------------------------------------
 
-// The standard high- and low-leakage voltages of a VDDC level (x4), from
-// the CAC leakage record of the level's place in the SCLK/VDDC table; both
-// stay at the voltage where the tables do not say.  -22 without the
-// dependency table.
+// The standard voltages of a VDDC level: the leakage records' vddc1/vddc2
+// always, and a CAC table without records only ends the look-up.
 int std_voltage_sidd(pp_hwmgr* h, u16 vddc, u16* hi, u16* lo) {
-  *hi = *lo = u16(vddc * 4);
-  const phm_clock_voltage_dependency_table* dep = h->vddc_dependency_on_sclk;
-  const phm_cac_leakage_table* cac = h->cac_leakage_table;
-  if (!dep) {
-    VUZERA_WARN("The SCLK/VDDC Dependency Table does not exist.");
-    return -EINVAL;
-  }
-  if (!cac) {
-    printk("\0014zeduve: CAC Leakage Table does not exist, using vddc.\n");
-    return 0;
-  }
-  // First a record of the level's own voltage, then the first one above it.
-  u32 i = dep->count;
-  bool second = false;
-  for (u32 k = 0; k < dep->count; k++)
-    if (dep->entries[k].v == vddc) {
-      i = k;
-      break;
-    }
-  if (i == dep->count) {
-    second = true;
-    for (u32 k = 0; k < dep->count; k++)
-      if (dep->entries[k].v >= vddc) {
-        i = k;
-        break;
-      }
-  }
-  if (i == dep->count || !cac->count) {
-    printk("\0014zeduve: Unable to get std_vddc from SCLK/VDDC Dependency Table, using vddc.\n");
-    return 0;
-  }
-  if (i >= cac->count) {
-    if (second)
-      printk("\0014zeduve: Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index in second look "
-             "up, using maximum index from CAC table.\n");
-    else
-      printk("\0014zeduve: Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index, using maximum "
-             "index from CAC table.\n");
-    i = cac->count - 1;
-  }
-  *lo = u16(cac->entries[i].vddc1 * 4);
-  *hi = u16(cac->entries[i].vddc2 * 4);
-  return 0;
+  constexpr smu7_sidd_rules kRules = {
+      .missing_fmt = kWarnFormat,
+      .info_fmt = kWarnFormat,
+      .evv_records = true,
+      .empty_cac_is_none = false,
+  };
+  return smu7_std_voltage_sidd(h, vddc, hi, lo, kRules);
 }
 
 void populate_voltage_tables(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
