@@ -46,7 +46,6 @@ constexpr u32 kGpioRegulatorHot = 61;
 constexpr u8 kNoGpio = 0x7F;
 constexpr u32 kVddcShedMclk = 1;
 
-u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 
@@ -339,14 +338,7 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l)
   l->voltage_down_hyst = 0;
   l->activity_level = be16(p.mclk_activity);
   l->display_watermark = 0;
-  bool dll_on;
-  if (edc)
-    dll_on = d->dll_default_on;
-  else if (gddr5)
-    dll_on = l->strobe_ratio < ((rreg(h, ci_mmMC_SEQ_MISC7) >> 16) & 0xF) ? (rreg(h, ci_mmMC_SEQ_MISC6) >> 1) & 1
-                                                                            : (rreg(h, ci_mmMC_SEQ_MISC5) >> 1) & 1;
-  else
-    dll_on = (rreg(h, ci_mmMC_SEQ_MISC5) >> 1) & 1;
+  const bool dll_on = smu7_mclk_dll_on(h, clock, gddr5, d->dll_default_on);
   return calculate_mclk_params(h, clock, l, l->strobe_enable, dll_on);
 }
 

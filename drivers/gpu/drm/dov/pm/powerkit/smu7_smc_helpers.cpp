@@ -116,6 +116,17 @@ int smu7_std_voltage_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo, const 
   return 0;
 }
 
+// --- Memory levels ----------------------------------------------------------------------
+
+bool smu7_mclk_dll_on(pp_hwmgr* hwmgr, u32 mclk, bool gddr5, bool dll_default_on) {
+  if (gddr5 && mclk > 40000) return dll_default_on;
+  if (gddr5)
+    return ci_get_mclk_frequency_ratio(mclk, true) < ((rreg(hwmgr, ci_mmMC_SEQ_MISC7) >> 16) & 0xF)
+               ? (rreg(hwmgr, ci_mmMC_SEQ_MISC6) >> 1) & 1
+               : (rreg(hwmgr, ci_mmMC_SEQ_MISC5) >> 1) & 1;
+  return (rreg(hwmgr, ci_mmMC_SEQ_MISC5) >> 1) & 1;
+}
+
 // --- Memory arbiter timings -----------------------------------------------------------
 
 int smu7_read_arb_timings(pp_hwmgr* hwmgr, u32 sclk_levels, u32 mclk_levels, const char* warn_fmt,

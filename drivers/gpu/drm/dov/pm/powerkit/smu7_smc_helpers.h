@@ -38,6 +38,12 @@ struct smu7_sidd_rules {
 // where the tables do not say.  -22 without the SCLK/VDDC table.
 int smu7_std_voltage_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo, const smu7_sidd_rules& rules);
 
+// Whether a memory level keeps the memory DLL on: the back end's default
+// for GDDR5 past 400 MHz (`dll_default_on`); else the DLL state bit of the
+// memory sequencer's word for the level's strobe ratio (below the ratio
+// threshold of MISC7 the one of MISC6, else of MISC5; MISC5 without GDDR5).
+bool smu7_mclk_dll_on(pp_hwmgr* hwmgr, u32 mclk, bool gddr5, bool dll_default_on);
+
 // The memory arbiter's words after the video BIOS has programmed the DRAM
 // timings of one graphics and memory clock pair, as read (each generation
 // keeps its own fields of them in its arbiter table).

@@ -296,22 +296,9 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, vivur_smc_memory_level*
       (displays == 1 || displays == 2))
     level->stutter_enable = 1;
   level->strobe_enable = clock <= 40000 ? 1 : 0;
-  bool dll_on;
-  if (d->is_gddr5) {
-    if (clock > 40000) {
-      level->strobe_ratio = clock < 65000 ? 0 : clock < 135000 ? u8((clock - 60000) / 5000) : 0x0F;
-      level->edc_read_enable = level->edc_write_enable = 1;
-      dll_on = d->dll_default_on;
-    } else {
-      const u32 ratio = clock < 12500 ? 0 : (clock - 10000) / 2500;
-      level->strobe_ratio = u8(ratio);
-      dll_on = ((rreg(h, vivur_mmMC_SEQ_MISC7) >> 16) & 0xF) <= ratio ? (rreg(h, vivur_mmMC_SEQ_MISC5) >> 1) & 1
-                                                                      : (rreg(h, vivur_mmMC_SEQ_MISC6) >> 1) & 1;
-    }
-  } else {
-    level->strobe_ratio = clock < 10000 ? 0 : clock >= 80000 ? 0x0F : u8((clock - 10000) / 5000 + 1);
-    dll_on = (rreg(h, vivur_mmMC_SEQ_MISC5) >> 1) & 1;
-  }
+  level->strobe_ratio = ci_get_mclk_frequency_ratio(clock, d->is_gddr5);
+  if (d->is_gddr5 && clock > 40000) level->edc_read_enable = level->edc_write_enable = 1;
+  const bool dll_on = smu7_mclk_dll_on(h, clock, d->is_gddr5, d->dll_default_on);
   const int r = calculate_mclk_params(h, clock, level, level->strobe_enable, dll_on);
   if (r) return r;
   level->min_mvdd = smu7_to_smc32(level->min_mvdd);

@@ -39,7 +39,6 @@ enum : u32 {
   CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
 };
 
-u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 
 vuzera_smumgr* priv_of(pp_hwmgr* h) { return static_cast<vuzera_smumgr*>(h->smu_backend); }
@@ -259,14 +258,7 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   const bool high = d->is_gddr5 && clock > 40000;
   const bool strobe = clock <= 40000;
   const u8 ratio = ci_get_mclk_frequency_ratio(clock, d->is_gddr5);
-  bool dll_on;
-  if (high)
-    dll_on = d->dll_default_on;
-  else if (d->is_gddr5)
-    dll_on = ratio < ((rreg(h, vuzera_mmMC_SEQ_MISC7) >> 16) & 0xF) ? (rreg(h, vuzera_mmMC_SEQ_MISC6) >> 1) & 1
-                                                                   : (rreg(h, vuzera_mmMC_SEQ_MISC5) >> 1) & 1;
-  else
-    dll_on = (rreg(h, vuzera_mmMC_SEQ_MISC5) >> 1) & 1;
+  const bool dll_on = smu7_mclk_dll_on(h, clock, d->is_gddr5, d->dll_default_on);
 
   atomctrl_mpll_params mp{};
   const int r = atomctrl_compute_mpll_si(h, clock, &mp, strobe);
