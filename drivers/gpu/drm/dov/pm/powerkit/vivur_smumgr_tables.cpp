@@ -298,6 +298,8 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, vivur_smc_memory_level*
   level->strobe_enable = clock <= 40000 ? 1 : 0;
   level->strobe_ratio = ci_get_mclk_frequency_ratio(clock, d->is_gddr5);
   if (d->is_gddr5 && clock > 40000) level->edc_read_enable = level->edc_write_enable = 1;
+  static_assert(vivur_mmMC_SEQ_MISC5 == ci_mmMC_SEQ_MISC5 && vivur_mmMC_SEQ_MISC6 == ci_mmMC_SEQ_MISC6 &&
+                vivur_mmMC_SEQ_MISC7 == ci_mmMC_SEQ_MISC7);
   const bool dll_on = smu7_mclk_dll_on(h, clock, d->is_gddr5, d->dll_default_on);
   const int r = calculate_mclk_params(h, clock, level, level->strobe_enable, dll_on);
   if (r) return r;

@@ -258,6 +258,8 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   const bool high = d->is_gddr5 && clock > 40000;
   const bool strobe = clock <= 40000;
   const u8 ratio = ci_get_mclk_frequency_ratio(clock, d->is_gddr5);
+  static_assert(vuzera_mmMC_SEQ_MISC5 == ci_mmMC_SEQ_MISC5 && vuzera_mmMC_SEQ_MISC6 == ci_mmMC_SEQ_MISC6 &&
+                vuzera_mmMC_SEQ_MISC7 == ci_mmMC_SEQ_MISC7);
   const bool dll_on = smu7_mclk_dll_on(h, clock, d->is_gddr5, d->dll_default_on);
 
   atomctrl_mpll_params mp{};
