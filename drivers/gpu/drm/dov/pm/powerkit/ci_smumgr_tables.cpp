@@ -34,14 +34,6 @@ constexpr char kWarnFormat[] = "\0014zeduve: [powerkit] %s\n";
 
 namespace {
 
-// The saved clock registers, in the order the SMU 7 back end keeps them.
-enum : u32 {
-  CLK_SPLL_FUNC_CNTL = 0, CLK_SPLL_FUNC_CNTL_2, CLK_SPLL_FUNC_CNTL_3, CLK_SPLL_FUNC_CNTL_4,
-  CLK_SPLL_SPREAD_SPECTRUM, CLK_SPLL_SPREAD_SPECTRUM_2, CLK_DLL_CNTL, CLK_MCLK_PWRMGT_CNTL,
-  CLK_MPLL_AD_FUNC_CNTL, CLK_MPLL_DQ_FUNC_CNTL, CLK_MPLL_FUNC_CNTL, CLK_MPLL_FUNC_CNTL_1,
-  CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
-};
-
 constexpr u32 kGpioRegulatorHot = 61;
 constexpr u8 kNoGpio = 0x7F;
 constexpr u32 kVddcShedMclk = 1;
@@ -59,11 +51,6 @@ u32 min_u32(u32 a, u32 b) { return a < b ? a : b; }
 u32 be32(u32 v) { return smu7_to_smc32(v); }
 u16 be16(u32 v) { return smu7_to_smc16(u16(v)); }
 
-// The level masks and boot-level search of the shared helpers work on the
-// same {count, levels} layout as the back end's tables.
-static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
-static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
-const vi_dpm_table* as_vi(const smu7_single_dpm_table& t) { return reinterpret_cast<const vi_dpm_table*>(&t); }
 
 // The back end's level counts within the firmware's arrays.
 u32 sclk_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.sclk.count, CI_MAX_GRAPHICS_LEVELS); }
@@ -176,7 +163,7 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, ci_smc_graphics_level* l) {
   }
   const u32* s = d->clock_registers;
   const u32 fb = div.ul_fb_div & 0x3FFFFFFu;
-  u32 ss = s[CLK_SPLL_SPREAD_SPECTRUM], ss2 = s[CLK_SPLL_SPREAD_SPECTRUM_2];
+  u32 ss = s[SMU7_CLK_SPLL_SPREAD_SPECTRUM], ss2 = s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
   if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
     atomctrl_ss_info info{};
     if (!atomctrl_engine_clock_ss(h, clock * div.uc_pll_post_div, &info)) {
@@ -190,8 +177,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, ci_smc_graphics_level* l) {
       }
     }
   }
-  l->cg_spll_func_cntl_3 = be32((s[CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
-  l->cg_spll_func_cntl_4 = be32(s[CLK_SPLL_FUNC_CNTL_4]);
+  l->cg_spll_func_cntl_3 = be32((s[SMU7_CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
+  l->cg_spll_func_cntl_4 = be32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
   l->spll_spread_spectrum = be32(ss);
   l->spll_spread_spectrum2 = be32(ss2);
   l->sclk_did = u8(div.pll_post_divider);
@@ -242,7 +229,7 @@ int ci_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   if (n) levels[n - 1].display_watermark = 1;
   levels[0].enabled_for_activity = 1;
   tab.sclk_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.sclk));
   return copy_to_smc(hwmgr, priv->dpm_table_start + offsetof(ci_smc_dpm_table, sclk_level), levels,
                      sizeof(tab.sclk_level));
 }
@@ -272,7 +259,7 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l, bool s
   const u32* s = d->clock_registers;
   const u32 post = p.mpll_post_divider & 0x7;
   const u32 fb_int = p.mpll_fb_divider & 0xFFF, fb_frac = (p.mpll_fb_divider >> 12) & 0xFFF;
-  u32 ss1 = s[CLK_MPLL_SS1], ss2 = s[CLK_MPLL_SS2];
+  u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (p.qdr ? clock * 4 : clock * 2) << post;
     const u32 ref = atomctrl_mpll_reference_clock(h);
@@ -287,16 +274,16 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l, bool s
       ss2 = (ss2 & ~0xFFFu) | (clk_s & 0xFFFu);
     }
   }
-  u32 dq = s[CLK_MPLL_DQ_FUNC_CNTL];
+  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
   if (d->is_gddr5) dq = (dq & ~0x17u) | post | (p.yclk_sel & 1) << 4;
-  l->mpll_func_cntl = be32((s[CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (p.bw_ctrl & 0xFF) << 20);
+  l->mpll_func_cntl = be32((s[SMU7_CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (p.bw_ctrl & 0xFF) << 20);
   l->mpll_func_cntl_1 =
-      be32((s[CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | fb_int << 16 | fb_frac << 4 | (p.vco_mode & 0x3));
-  l->mpll_func_cntl_2 = be32(s[CLK_MPLL_FUNC_CNTL_2]);
-  l->mpll_ad_func_cntl = be32((s[CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
+      be32((s[SMU7_CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | fb_int << 16 | fb_frac << 4 | (p.vco_mode & 0x3));
+  l->mpll_func_cntl_2 = be32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  l->mpll_ad_func_cntl = be32((s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
   l->mpll_dq_func_cntl = be32(dq);
-  l->mclk_pwrmgt_cntl = be32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
-  l->dll_cntl = be32(s[CLK_DLL_CNTL]);
+  l->mclk_pwrmgt_cntl = be32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
+  l->dll_cntl = be32(s[SMU7_CLK_DLL_CNTL]);
   l->mpll_ss = be32(ss1);
   l->mpll_ss2 = be32(ss2);
   return 0;
@@ -372,7 +359,7 @@ int ci_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   }
   levels[0].activity_level = be16(0x1F);
   tab.mclk_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->dpm_table_start + offsetof(ci_smc_dpm_table, mclk_level), levels,
                      sizeof(tab.mclk_level));
@@ -398,7 +385,7 @@ void populate_link_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
     l.reserved = 0;
   }
   tab->pcie_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(pcie));
 }
 
 int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
@@ -422,12 +409,12 @@ int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = be32((s[CLK_SPLL_FUNC_CNTL] | 0x1u) & ~0x2u);
-  a.cg_spll_func_cntl_2 = be32((s[CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = be32(s[CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = be32(s[CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = be32(s[CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum2 = be32(s[CLK_SPLL_SPREAD_SPECTRUM_2]);
+  a.cg_spll_func_cntl = be32((s[SMU7_CLK_SPLL_FUNC_CNTL] | 0x1u) & ~0x2u);
+  a.cg_spll_func_cntl_2 = be32((s[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
+  a.cg_spll_func_cntl_3 = be32(s[SMU7_CLK_SPLL_FUNC_CNTL_3]);
+  a.cg_spll_func_cntl_4 = be32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
+  a.spll_spread_spectrum = be32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
+  a.spll_spread_spectrum2 = be32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.ccw_ctrl = 0;
   a.sclk_frequency2 = 0;
 
@@ -456,15 +443,15 @@ int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   m.padding = 0;
   m.activity_level = be16(d->current_profile_setting.mclk_activity);
   m.display_watermark = 0;
-  m.dll_cntl = be32(s[CLK_DLL_CNTL] & ~0x3000000u);
-  m.mclk_pwrmgt_cntl = be32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.mpll_func_cntl = be32(s[CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = be32(s[CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = be32(s[CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = be32(s[CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = be32(s[CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss = be32(s[CLK_MPLL_SS1]);
-  m.mpll_ss2 = be32(s[CLK_MPLL_SS2]);
+  m.dll_cntl = be32(s[SMU7_CLK_DLL_CNTL] & ~0x3000000u);
+  m.mclk_pwrmgt_cntl = be32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
+  m.mpll_func_cntl = be32(s[SMU7_CLK_MPLL_FUNC_CNTL]);
+  m.mpll_func_cntl_1 = be32(s[SMU7_CLK_MPLL_FUNC_CNTL_1]);
+  m.mpll_func_cntl_2 = be32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  m.mpll_ad_func_cntl = be32(s[SMU7_CLK_MPLL_AD_FUNC_CNTL]);
+  m.mpll_dq_func_cntl = be32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
+  m.mpll_ss = be32(s[SMU7_CLK_MPLL_SS1]);
+  m.mpll_ss2 = be32(s[SMU7_CLK_MPLL_SS2]);
   return 0;
 }
 
@@ -574,7 +561,7 @@ int populate_ulv_level(pp_hwmgr* h, ci_smc_dpm_table* tab) {
 u8 boot_level(const smu7_single_dpm_table& dpm, const phm_clock_voltage_dependency_table* dep, u32 clock,
               bool memory) {
   u32 level = 0;
-  if (phm_find_boot_level(as_vi(dpm), clock, &level)) {
+  if (phm_find_boot_level(smu7_as_vi(dpm), clock, &level)) {
     if (memory)
       printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table. Using Memory "
              "DPM level 0!\n");

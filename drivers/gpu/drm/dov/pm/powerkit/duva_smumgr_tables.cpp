@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_duva.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -58,9 +59,7 @@ void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register
 void smc_update(pp_hwmgr* h, u32 addr, u32 clear, u32 set) { smc_wreg(h, addr, (smc_rreg(h, addr) & ~clear) | set); }
 
 static_assert(sizeof(smu7_single_dpm_table) == sizeof(u32) + SMU7_MAX_DPM_LEVELS * sizeof(vi_dpm_level));
-static_assert(offsetof(smu7_single_dpm_table, levels) == offsetof(vi_dpm_table, dpm_level));
-const vi_dpm_table* as_vi(const smu7_single_dpm_table& t) { return reinterpret_cast<const vi_dpm_table*>(&t); }
-u32 enabled_mask(const smu7_single_dpm_table& t) { return phm_get_dpm_level_enable_mask_value(as_vi(t)); }
+u32 enabled_mask(const smu7_single_dpm_table& t) { return phm_get_dpm_level_enable_mask_value(smu7_as_vi(t)); }
 
 // A count of the back end's tables bounded by the firmware's array.
 u32 bounded(u32 count, u32 max) { return count < max ? count : max; }
@@ -126,7 +125,7 @@ void calculate_sclk_params(pp_hwmgr* hwmgr, u32 clock, duva_smc_graphics_level* 
   }
   const u32 ref = atomctrl_reference_clock(hwmgr);
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-  u32 ss1 = d->clock_registers[4], ss2 = d->clock_registers[5];
+  u32 ss1 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM], ss2 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
   if (phm_cap_enabled(hwmgr, phm_cap_engine_spread_spectrum)) {
     atomctrl_ss_info ss{};
     if (!atomctrl_engine_clock_ss(hwmgr, clock * div.uc_pll_post_div, &ss)) {
@@ -137,8 +136,8 @@ void calculate_sclk_params(pp_hwmgr* hwmgr, u32 clock, duva_smc_graphics_level* 
       ss2 = (ss2 & 0xFC000000) | (clk_v & 0x3FFFFFF);
     }
   }
-  l->cg_spll_func_cntl_3 = (d->clock_registers[2] & ~0x3FFFFFFu) | fb | (1u << 28);
-  l->cg_spll_func_cntl_4 = d->clock_registers[3];
+  l->cg_spll_func_cntl_3 = (d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | (1u << 28);
+  l->cg_spll_func_cntl_4 = d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4];
   l->spll_spread_spectrum = ss1;
   l->spll_spread_spectrum_2 = ss2;
   l->sclk_frequency = clock;
@@ -398,12 +397,12 @@ int populate_acpi_levels(pp_hwmgr* hwmgr, duva_smc_dpm_table* t) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = smu7_to_smc32((d->clock_registers[0] & ~2u) | 1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((d->clock_registers[1] & ~0x1FFu) | 4u);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(d->clock_registers[2]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[3]);
-  a.spll_spread_spectrum = smu7_to_smc32(d->clock_registers[4]);
-  a.spll_spread_spectrum_2 = smu7_to_smc32(d->clock_registers[5]);
+  a.cg_spll_func_cntl = smu7_to_smc32((d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL] & ~2u) | 1u);
+  a.cg_spll_func_cntl_2 = smu7_to_smc32((d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4u);
+  a.cg_spll_func_cntl_3 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3]);
+  a.cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4]);
+  a.spll_spread_spectrum = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
+  a.spll_spread_spectrum_2 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.cc_pwr_dyn_rm = 0;
   a.cc_pwr_dyn_rm1 = 0;
   a.flags = smu7_to_smc32(a.flags);
@@ -527,9 +526,9 @@ void populate_boot_level(pp_hwmgr* hwmgr, duva_smc_dpm_table* t) {
   u32 level = 0;
   t->graphics_boot_level = 0;
   t->memory_boot_level = 0;
-  if (!phm_find_boot_level(as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) t->graphics_boot_level = u8(level);
+  if (!phm_find_boot_level(smu7_as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) t->graphics_boot_level = u8(level);
   level = 0;
-  if (!phm_find_boot_level(as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) t->memory_boot_level = u8(level);
+  if (!phm_find_boot_level(smu7_as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) t->memory_boot_level = u8(level);
   t->boot_vddc = smu7_to_smc16(u16(b.vddc_bootup_value * 4));
   t->boot_vddci = smu7_to_smc16(u16(b.vddci_bootup_value * 4));
   t->boot_mvdd = smu7_to_smc16(u16(b.mvdd_bootup_value * 4));

@@ -7,8 +7,28 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 
 namespace orv::pk {
+
+// The SMU 7 back end's saved clock registers (`clock_registers`), in the
+// order it keeps them.
+enum smu7_saved_clock : u32 {
+  SMU7_CLK_SPLL_FUNC_CNTL = 0, SMU7_CLK_SPLL_FUNC_CNTL_2, SMU7_CLK_SPLL_FUNC_CNTL_3, SMU7_CLK_SPLL_FUNC_CNTL_4,
+  SMU7_CLK_SPLL_SPREAD_SPECTRUM, SMU7_CLK_SPLL_SPREAD_SPECTRUM_2, SMU7_CLK_DLL_CNTL, SMU7_CLK_MCLK_PWRMGT_CNTL,
+  SMU7_CLK_MPLL_AD_FUNC_CNTL, SMU7_CLK_MPLL_DQ_FUNC_CNTL, SMU7_CLK_MPLL_FUNC_CNTL, SMU7_CLK_MPLL_FUNC_CNTL_1,
+  SMU7_CLK_MPLL_FUNC_CNTL_2, SMU7_CLK_MPLL_SS1, SMU7_CLK_MPLL_SS2, SMU7_CLK_COUNT,
+};
+static_assert(SMU7_CLK_COUNT == sizeof(smu7_hwmgr::clock_registers) / sizeof(u32));
+
+// A back-end DPM table as the shared level-mask and boot-level helpers take
+// it: the same {count, levels} layout.
+static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
+static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
+inline const vi_dpm_table* smu7_as_vi(const smu7_single_dpm_table& t) {
+  return reinterpret_cast<const vi_dpm_table*>(&t);
+}
 
 // Builds the fan table for a firmware whose fan table sits at
 // `fan_table_start`.  False when the firmware is not to run the fan: the

@@ -36,14 +36,6 @@ constinit const vivur_cks_ddt_row vivur_cks_ddt_table[2][4] = {
 
 namespace {
 
-// The saved clock registers, in the order the SMU 7 back end keeps them.
-enum : u32 {
-  CLK_SPLL_FUNC_CNTL = 0, CLK_SPLL_FUNC_CNTL_2, CLK_SPLL_FUNC_CNTL_3, CLK_SPLL_FUNC_CNTL_4,
-  CLK_SPLL_SPREAD_SPECTRUM, CLK_SPLL_SPREAD_SPECTRUM_2, CLK_DLL_CNTL, CLK_MCLK_PWRMGT_CNTL,
-  CLK_MPLL_AD_FUNC_CNTL, CLK_MPLL_DQ_FUNC_CNTL, CLK_MPLL_FUNC_CNTL, CLK_MPLL_FUNC_CNTL_1,
-  CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
-};
-
 constexpr u32 kGpioRegulatorHot = 61, kGpioAcDc = 60, kGpioThermalOut = 65;
 
 u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
@@ -57,11 +49,6 @@ int copy_to_smc(pp_hwmgr* h, u32 addr, const void* src, u32 bytes) {
 
 u32 min_u32(u32 a, u32 b) { return a < b ? a : b; }
 
-// The level masks and boot-level search of the shared helpers work on the
-// same {count, levels} layout as the back end's tables.
-static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
-static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
-const vi_dpm_table* as_vi(const smu7_single_dpm_table& t) { return reinterpret_cast<const vi_dpm_table*>(&t); }
 const phm_ppt_v1_clock_voltage_table* as_v1(const odn_vdd_dep_table& t) {
   return reinterpret_cast<const phm_ppt_v1_clock_voltage_table*>(&t);
 }
@@ -160,8 +147,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vivur_smc_graphics_level* lev
   }
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
   const u32 ref = atomctrl_reference_clock(h);
-  u32 ss = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM];
-  u32 ss2 = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM_2];
+  u32 ss = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM];
+  u32 ss2 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
   if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
     atomctrl_ss_info info{};
     const u32 vco = clock * div.uc_pll_post_div;
@@ -176,8 +163,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vivur_smc_graphics_level* lev
       }
     }
   }
-  level->cg_spll_func_cntl_3 = (d->clock_registers[CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | 1u << 28;
-  level->cg_spll_func_cntl_4 = d->clock_registers[CLK_SPLL_FUNC_CNTL_4];
+  level->cg_spll_func_cntl_3 = (d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | 1u << 28;
+  level->cg_spll_func_cntl_4 = d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4];
   level->spll_spread_spectrum = ss;
   level->spll_spread_spectrum_2 = ss2;
   level->sclk_did = u8(div.pll_post_divider);
@@ -233,16 +220,16 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, vivur_smc_memory_level* level,
   }
   const u32* s = d->clock_registers;
   const u32 post = p.mpll_post_divider & 0x7;
-  level->mpll_func_cntl = (s[CLK_MPLL_FUNC_CNTL] & ~(0xFFu << 20)) | (p.bw_ctrl & 0xFF) << 20;
-  level->mpll_func_cntl_1 = (s[CLK_MPLL_FUNC_CNTL_1] & ~(0xFFFu << 16 | 0xFFFu << 4 | 0x3u)) |
+  level->mpll_func_cntl = (s[SMU7_CLK_MPLL_FUNC_CNTL] & ~(0xFFu << 20)) | (p.bw_ctrl & 0xFF) << 20;
+  level->mpll_func_cntl_1 = (s[SMU7_CLK_MPLL_FUNC_CNTL_1] & ~(0xFFFu << 16 | 0xFFFu << 4 | 0x3u)) |
                             (p.mpll_fb_divider & 0xFFF) << 16 | ((p.mpll_fb_divider >> 12) & 0xFFF) << 4 |
                             (p.vco_mode & 0x3);
-  level->mpll_func_cntl_2 = s[CLK_MPLL_FUNC_CNTL_2];
-  level->mpll_ad_func_cntl = (s[CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post;
-  u32 dq = s[CLK_MPLL_DQ_FUNC_CNTL];
+  level->mpll_func_cntl_2 = s[SMU7_CLK_MPLL_FUNC_CNTL_2];
+  level->mpll_ad_func_cntl = (s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post;
+  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
   if (d->is_gddr5) dq = (dq & ~0x17u) | post | (p.yclk_sel & 1) << 4;
   level->mpll_dq_func_cntl = dq;
-  u32 ss1 = s[CLK_MPLL_SS1], ss2 = s[CLK_MPLL_SS2];
+  u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (p.qdr ? clock * 4 : clock * 2) << post;
     atomctrl_ss_info info{};
@@ -259,8 +246,8 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, vivur_smc_memory_level* level,
   }
   level->mpll_ss1 = ss1;
   level->mpll_ss2 = ss2;
-  level->mclk_pwrmgt_cntl = (s[CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u);
-  level->dll_cntl = s[CLK_DLL_CNTL];
+  level->mclk_pwrmgt_cntl = (s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u);
+  level->dll_cntl = s[SMU7_CLK_DLL_CNTL];
   level->mclk_frequency = clock;
   return 0;
 }
@@ -335,7 +322,7 @@ void populate_smc_link_levels(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
     l.up_threshold = smu7_to_smc32(30);
   }
   tab->link_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(pcie));
 }
 
 int populate_smc_acpi_level(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
@@ -355,12 +342,12 @@ int populate_smc_acpi_level(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum_2 = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM_2]);
+  a.cg_spll_func_cntl = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
+  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
+  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_3]);
+  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
+  a.spll_spread_spectrum = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
+  a.spll_spread_spectrum_2 = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.cc_pwr_dyn_rm = a.cc_pwr_dyn_rm1 = 0;
   a.flags = smu7_to_smc32(a.flags);
   a.sclk_frequency = smu7_to_smc32(a.sclk_frequency);
@@ -375,15 +362,15 @@ int populate_smc_acpi_level(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
       VIVUR_WARN("MVDD Voltage is outside the supported range.");
   }
   m.min_mvdd = smu7_to_smc32(mvdd);
-  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.dll_cntl = smu7_to_smc32(s[CLK_DLL_CNTL] & ~0x3000000u);
-  m.mpll_func_cntl = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = smu7_to_smc32(s[CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = smu7_to_smc32(s[CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss1 = smu7_to_smc32(s[CLK_MPLL_SS1]);
-  m.mpll_ss2 = smu7_to_smc32(s[CLK_MPLL_SS2]);
+  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
+  m.dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL] & ~0x3000000u);
+  m.mpll_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL]);
+  m.mpll_func_cntl_1 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_1]);
+  m.mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  m.mpll_ad_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_AD_FUNC_CNTL]);
+  m.mpll_dq_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
+  m.mpll_ss1 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS1]);
+  m.mpll_ss2 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS2]);
   m.mclk_frequency = 0;
   m.enabled_for_throttle = 0;
   m.enabled_for_activity = 0;
@@ -467,14 +454,14 @@ int populate_smc_uvd_levels(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
 void populate_smc_boot_levels(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
   u32 level = 0;
-  if (phm_find_boot_level(as_vi(d->dpm_table.sclk), d->vbios_boot_state.sclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.sclk), d->vbios_boot_state.sclk_bootup_value, &level)) {
     printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table. Using Graphics "
            "DPM level 0 !");
     level = 0;
   }
   tab->graphics_boot_level = u8(level);
   level = 0;
-  if (phm_find_boot_level(as_vi(d->dpm_table.mclk), d->vbios_boot_state.mclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.mclk), d->vbios_boot_state.mclk_bootup_value, &level)) {
     printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table.Using Memory "
            "DPM level 0 !");
     level = 0;
@@ -747,7 +734,7 @@ int vivur_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   if (n >= 2) levels[n - 1].display_watermark = 1;
   tab.graphics_dpm_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.sclk));
   if (t && t->pcie_table) {
     const u32 pn = d->dpm_table.pcie_speed.count & 0xFF;
     if (!pn) {
@@ -792,7 +779,7 @@ int vivur_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   levels[0].activity_level = smu7_to_smc16(0x1F);
   tab.memory_dpm_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->smu7_data.dpm_table_start + offsetof(vivur_smc_dpm_table, memory_levels), levels,
                      sizeof(tab.memory_levels));

@@ -31,14 +31,6 @@ namespace {
 constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
 #define VUZERA_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
-// The saved clock registers, in the order the SMU 7 back end keeps them.
-enum : u32 {
-  CLK_SPLL_FUNC_CNTL = 0, CLK_SPLL_FUNC_CNTL_2, CLK_SPLL_FUNC_CNTL_3, CLK_SPLL_FUNC_CNTL_4,
-  CLK_SPLL_SPREAD_SPECTRUM, CLK_SPLL_SPREAD_SPECTRUM_2, CLK_DLL_CNTL, CLK_MCLK_PWRMGT_CNTL,
-  CLK_MPLL_AD_FUNC_CNTL, CLK_MPLL_DQ_FUNC_CNTL, CLK_MPLL_FUNC_CNTL, CLK_MPLL_FUNC_CNTL_1,
-  CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
-};
-
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 
 vuzera_smumgr* priv_of(pp_hwmgr* h) { return static_cast<vuzera_smumgr*>(h->smu_backend); }
@@ -49,11 +41,6 @@ int copy_to_smc(pp_hwmgr* h, u32 addr, const void* src, u32 bytes) {
 
 u32 min_u32(u32 a, u32 b) { return a < b ? a : b; }
 
-// The level masks and boot-level search of the shared helpers work on the
-// same {count, levels} layout as the back end's tables.
-static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
-static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
-const vi_dpm_table* as_vi(const smu7_single_dpm_table& t) { return reinterpret_cast<const vi_dpm_table*>(&t); }
 
 constinit const phm_cac_tdp_limits kNoLimits = {};
 const phm_cac_tdp_limits& limits_of(const pp_hwmgr* h) { return h->dyn_cac_dtp_table ? *h->dyn_cac_dtp_table : kNoLimits; }
@@ -177,7 +164,7 @@ void populate_link_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
     l.up_threshold = smu7_to_smc32(30);
   }
   tab->pcie_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(pcie));
 }
 
 // --- Graphics levels ---------------------------------------------------------------
@@ -190,8 +177,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* le
     return;
   }
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-  u32 ss = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM];
-  u32 ss2 = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM_2];
+  u32 ss = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM];
+  u32 ss2 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
   if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
     atomctrl_ss_info info{};
     if (!atomctrl_engine_clock_ss(h, clock * div.uc_pll_post_div, &info)) {
@@ -206,8 +193,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* le
     }
   }
   level->cg_spll_func_cntl_3 =
-      smu7_to_smc32((d->clock_registers[CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
-  level->cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[CLK_SPLL_FUNC_CNTL_4]);
+      smu7_to_smc32((d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
+  level->cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4]);
   level->spll_spread_spectrum = smu7_to_smc32(ss);
   level->spll_spread_spectrum2 = smu7_to_smc32(ss2);
   level->sclk_did = u8(div.pll_post_divider);
@@ -270,9 +257,9 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   }
   const u32* s = d->clock_registers;
   const u32 post = mp.mpll_post_divider & 0x7;
-  u32 dq = s[CLK_MPLL_DQ_FUNC_CNTL];
+  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
   if (d->is_gddr5) dq = (dq & ~0x17u) | post | (mp.yclk_sel & 1) << 4;
-  u32 ss1 = s[CLK_MPLL_SS1], ss2 = s[CLK_MPLL_SS2];
+  u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (mp.qdr ? clock * 4 : clock * 2) << post;
     const u32 ref = atomctrl_mpll_reference_clock(h);
@@ -301,15 +288,15 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   level->up_hyst = p.mclk_up_hyst;
   level->down_hyst = p.mclk_down_hyst;
   level->activity_level = smu7_to_smc16(p.mclk_activity);
-  level->mpll_func_cntl = smu7_to_smc32((s[CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (mp.bw_ctrl & 0xFF) << 20);
-  level->mpll_func_cntl_1 = smu7_to_smc32((s[CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | (mp.mpll_fb_divider & 0xFFF) << 16 |
+  level->mpll_func_cntl = smu7_to_smc32((s[SMU7_CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (mp.bw_ctrl & 0xFF) << 20);
+  level->mpll_func_cntl_1 = smu7_to_smc32((s[SMU7_CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | (mp.mpll_fb_divider & 0xFFF) << 16 |
                                           ((mp.mpll_fb_divider >> 12) & 0xFFF) << 4 | (mp.vco_mode & 0x3));
-  level->mpll_func_cntl_2 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_2]);
-  level->mpll_ad_func_cntl = smu7_to_smc32((s[CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
+  level->mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  level->mpll_ad_func_cntl = smu7_to_smc32((s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
   level->mpll_dq_func_cntl = smu7_to_smc32(dq);
   level->mclk_pwrmgt_cntl =
-      smu7_to_smc32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (mp.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
-  level->dll_cntl = smu7_to_smc32(s[CLK_DLL_CNTL]);
+      smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (mp.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
+  level->dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL]);
   level->mpll_ss = smu7_to_smc32(ss1);
   level->mpll_ss2 = smu7_to_smc32(ss2);
   return 0;
@@ -334,12 +321,12 @@ int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   a.min_vddc_phases = 1;   // host order
   a.sclk_frequency = smu7_to_smc32(ref);
   a.sclk_did = u8(div.pll_post_divider);
-  a.cg_spll_func_cntl = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum2 = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM_2]);
+  a.cg_spll_func_cntl = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
+  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
+  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_3]);
+  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
+  a.spll_spread_spectrum = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
+  a.spll_spread_spectrum2 = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
 
   ci_smc_memory_level& m = tab->mclk_acpi_level;
   m = {};
@@ -359,15 +346,15 @@ int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   m.min_mvdd = smu7_to_smc32(mvdd);
   m.down_hyst = 100;
   m.activity_level = smu7_to_smc16(d->current_profile_setting.mclk_activity);
-  m.dll_cntl = smu7_to_smc32(s[CLK_DLL_CNTL] & ~0x3000000u);
-  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.mpll_func_cntl = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = smu7_to_smc32(s[CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = smu7_to_smc32(s[CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss = smu7_to_smc32(s[CLK_MPLL_SS1]);
-  m.mpll_ss2 = smu7_to_smc32(s[CLK_MPLL_SS2]);
+  m.dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL] & ~0x3000000u);
+  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
+  m.mpll_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL]);
+  m.mpll_func_cntl_1 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_1]);
+  m.mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  m.mpll_ad_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_AD_FUNC_CNTL]);
+  m.mpll_dq_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
+  m.mpll_ss = smu7_to_smc32(s[SMU7_CLK_MPLL_SS1]);
+  m.mpll_ss2 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS2]);
   return 0;
 }
 
@@ -388,7 +375,7 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
   const smu7_vbios_boot_state& b = d->vbios_boot_state;
   u32 level = 0;
-  if (phm_find_boot_level(as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) {
     printk("\0013zeduve: VBIOS did not find boot engine clock value in dependency table. Using Graphics DPM "
            "level 0!\n");
     level = 0;
@@ -396,7 +383,7 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   dependency_index(h->vddc_dependency_on_sclk, b.sclk_bootup_value, &level);
   tab->sclk_boot_level = u8(level);
   level = 0;
-  if (phm_find_boot_level(as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
     printk("\0013zeduve: VBIOS did not find boot engine clock value in dependency table. Using Memory DPM "
            "level 0!\n");
     level = 0;
@@ -567,7 +554,7 @@ int vuzera_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   if (n >= 2) levels[n - 1].display_watermark = 1;
   tab.sclk_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.sclk));
   for (u32 i = 0; i < n; i++)
     levels[i].pcie_dpm_level = vuzera_pcie_level_of_graphics_level(d->dpm_level_enable_mask.pcie_dpm_enable_mask, i);
   return copy_to_smc(hwmgr, priv->base.dpm_table_start + offsetof(vuzera_smc_dpm_table, sclk_level), levels,
@@ -588,7 +575,7 @@ int vuzera_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   levels[0].activity_level = smu7_to_smc16(0x1F);
   levels[0].enabled_for_activity = 1;
   tab.mclk_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->base.dpm_table_start + offsetof(vuzera_smc_dpm_table, mclk_level), levels,
                      sizeof(tab.mclk_level));
