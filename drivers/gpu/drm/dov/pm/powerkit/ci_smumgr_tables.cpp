@@ -390,7 +390,6 @@ void populate_link_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
 
 int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
-  const u32* s = d->clock_registers;
   ci_smc_acpi_level& a = tab->sclk_acpi_level;
   const u32 vddc = u32(d->acpi_vddc ? d->acpi_vddc : d->min_vddc_in_pptable) * 4;
   // The firmware reads the two phase counts in host order.
@@ -409,12 +408,6 @@ int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = be32((s[SMU7_CLK_SPLL_FUNC_CNTL] | 0x1u) & ~0x2u);
-  a.cg_spll_func_cntl_2 = be32((s[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = be32(s[SMU7_CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = be32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = be32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum2 = be32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.ccw_ctrl = 0;
   a.sclk_frequency2 = 0;
 
@@ -443,15 +436,7 @@ int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   m.padding = 0;
   m.activity_level = be16(d->current_profile_setting.mclk_activity);
   m.display_watermark = 0;
-  m.dll_cntl = be32(s[SMU7_CLK_DLL_CNTL] & ~0x3000000u);
-  m.mclk_pwrmgt_cntl = be32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.mpll_func_cntl = be32(s[SMU7_CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = be32(s[SMU7_CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = be32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = be32(s[SMU7_CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = be32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss = be32(s[SMU7_CLK_MPLL_SS1]);
-  m.mpll_ss2 = be32(s[SMU7_CLK_MPLL_SS2]);
+  smu7_ci_acpi_clock_words(d, &a, &m);
   return 0;
 }
 

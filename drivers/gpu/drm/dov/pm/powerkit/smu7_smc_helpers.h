@@ -42,6 +42,12 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t
 // GDDR5 from the device's memory type.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
 
+// The clock words of the ACPI levels in the CI records (CI and Vuzera),
+// from the back end's saved clock registers, in SMC byte order: the engine
+// PLL held in reset and bypassed, its other words and spread as saved; the
+// memory DLL's reset bits cleared, the memory PLL and its spread as saved.
+void smu7_ci_acpi_clock_words(const smu7_hwmgr* d, ci_smc_acpi_level* sclk, ci_smc_memory_level* mclk);
+
 // What the managers' look-ups of a level's standard voltages do their own
 // way: the message formats (one "%s" each) and two rules.
 struct smu7_sidd_rules {

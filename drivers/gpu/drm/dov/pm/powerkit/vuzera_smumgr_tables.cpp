@@ -306,7 +306,6 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
 
 int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
-  const u32* s = d->clock_registers;
   ci_smc_acpi_level& a = tab->sclk_acpi_level;
   const u32 vddc = d->acpi_vddc ? d->acpi_vddc : d->min_vddc_in_pptable;
   const u32 ref = atomctrl_reference_clock(h);
@@ -321,12 +320,6 @@ int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   a.min_vddc_phases = 1;   // host order
   a.sclk_frequency = smu7_to_smc32(ref);
   a.sclk_did = u8(div.pll_post_divider);
-  a.cg_spll_func_cntl = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum2 = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
 
   ci_smc_memory_level& m = tab->mclk_acpi_level;
   m = {};
@@ -346,15 +339,7 @@ int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   m.min_mvdd = smu7_to_smc32(mvdd);
   m.down_hyst = 100;
   m.activity_level = smu7_to_smc16(d->current_profile_setting.mclk_activity);
-  m.dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL] & ~0x3000000u);
-  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.mpll_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss = smu7_to_smc32(s[SMU7_CLK_MPLL_SS1]);
-  m.mpll_ss2 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS2]);
+  smu7_ci_acpi_clock_words(d, &a, &m);
   return 0;
 }
 
