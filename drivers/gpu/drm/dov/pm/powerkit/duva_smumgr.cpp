@@ -117,15 +117,10 @@ void avfs_event_mgr(pp_hwmgr* hwmgr) {
 // --- Record and start ---------------------------------------------------------------
 
 int duva_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<duva_smumgr*>(kzalloc(sizeof(duva_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
+  // The common part comes first: the common layer reads it through the
+  // same pointer.
+  static_assert(offsetof(duva_smumgr, smu7_data) == 0);
+  return smu7_init_manager_record(hwmgr, sizeof(duva_smumgr));
 }
 
 int duva_start_smu(pp_hwmgr* hwmgr) {

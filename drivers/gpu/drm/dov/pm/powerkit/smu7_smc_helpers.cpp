@@ -25,6 +25,20 @@ u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h
 
 }  // namespace
 
+// --- Manager record ---------------------------------------------------------------------
+
+int smu7_init_manager_record(pp_hwmgr* hwmgr, u32 record_bytes) {
+  void* priv = kzalloc(record_bytes, GFP_KERNEL);
+  if (!priv) return -ENOMEM;
+  hwmgr->smu_backend = priv;
+  if (smu7_init(hwmgr)) {
+    kfree(priv);
+    hwmgr->smu_backend = nullptr;
+    return -EINVAL;
+  }
+  return 0;
+}
+
 // --- Fan table -----------------------------------------------------------------------
 
 bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* out, const char* warn_fmt) {

@@ -42,6 +42,11 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t
 // GDDR5 from the device's memory type.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
 
+// Gives the manager a zeroed record of `record_bytes` (its SMU 7 common
+// part first) and sets up the common part's buffers; the record is freed
+// again when they cannot be had.  0, -12 or -22.
+int smu7_init_manager_record(pp_hwmgr* hwmgr, u32 record_bytes);
+
 // The clock words of the ACPI levels in the CI records (CI and Vuzera),
 // from the back end's saved clock registers, in SMC byte order: the engine
 // PLL held in reset and bypassed, its other words and spread as saved; the

@@ -91,15 +91,10 @@ u32 sclk_levels(const smu7_hwmgr* d) {
 // --- Record and start ------------------------------------------------------------
 
 int vivur_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<vivur_smumgr*>(kzalloc(sizeof(vivur_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
+  // The common part comes first: the common layer reads it through the
+  // same pointer.
+  static_assert(offsetof(vivur_smumgr, smu7_data) == 0);
+  return smu7_init_manager_record(hwmgr, sizeof(vivur_smumgr));
 }
 
 int vivur_start_smu(pp_hwmgr* hwmgr) {
