@@ -242,39 +242,6 @@ int duva_update_sclk_threshold(pp_hwmgr* hwmgr) {
   return 0;
 }
 
-namespace {
-
-// Rewrites one field (1 or 2 bytes, already in SMC order) of the DPM table
-// in SMC RAM, keeping the rest of its word.
-void rewrite_field(pp_hwmgr* hwmgr, u32 addr, u32 value, u32 size) {
-  const u32 aligned = addr & ~3u;
-  u32 word = __builtin_bswap32(smc_rreg(hwmgr, aligned));
-  word = phm_set_field_to_u32(addr, word, value, size);
-  smc_wreg(hwmgr, aligned, __builtin_bswap32(word));
-}
-
-template <typename Level>
-void update_levels(pp_hwmgr* hwmgr, Level* levels, u32 count, u32 table_offset, u16 activity, u8 up, u8 down) {
-  const u32 base = duva_priv(hwmgr)->smu7_data.dpm_table_start + table_offset;
-  for (u32 i = 0; i < count; i++) {
-    Level& l = levels[i];
-    const u32 at = base + i * sizeof(Level);
-    const u16 a = smu7_to_smc16(activity);
-    if (l.activity_level != a) {
-      l.activity_level = a;
-      rewrite_field(hwmgr, at + offsetof(Level, activity_level), a, 2);
-    }
-    if (l.up_hyst != up || l.down_hyst != down) {
-      l.up_hyst = up;
-      l.down_hyst = down;
-      rewrite_field(hwmgr, at + offsetof(Level, up_hyst), up, 1);
-      rewrite_field(hwmgr, at + offsetof(Level, down_hyst), down, 1);
-    }
-  }
-}
-
-}  // namespace
-
 int duva_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
   if (!profile_setting) return -EINVAL;
   const auto* s = static_cast<const smu7_profile_setting*>(profile_setting);
@@ -286,16 +253,18 @@ int duva_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
     // The level count comes from the image; it never exceeds the array.
     const u32 n = t.graphics_dpm_level_count < DUVA_MAX_GRAPHICS_LEVELS ? t.graphics_dpm_level_count
                                                                         : DUVA_MAX_GRAPHICS_LEVELS;
-    update_levels(hwmgr, t.graphics_levels, n, offsetof(duva_smc_dpm_table, graphics_levels), s->sclk_activity,
-                  s->sclk_up_hyst, s->sclk_down_hyst);
+    smu7_update_level_settings(hwmgr, t.graphics_levels, n,
+                               priv->smu7_data.dpm_table_start + offsetof(duva_smc_dpm_table, graphics_levels),
+                               s->sclk_activity, s->sclk_up_hyst, s->sclk_down_hyst);
     if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_sclk_levels, nullptr);
   }
   if (s->bupdate_mclk) {
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_mclk_levels, nullptr);
     const u32 n = t.memory_dpm_level_count < DUVA_MAX_MEMORY_LEVELS ? t.memory_dpm_level_count
                                                                    : DUVA_MAX_MEMORY_LEVELS;
-    update_levels(hwmgr, t.memory_levels, n, offsetof(duva_smc_dpm_table, memory_levels), s->mclk_activity,
-                  s->mclk_up_hyst, s->mclk_down_hyst);
+    smu7_update_level_settings(hwmgr, t.memory_levels, n,
+                               priv->smu7_data.dpm_table_start + offsetof(duva_smc_dpm_table, memory_levels),
+                               s->mclk_activity, s->mclk_up_hyst, s->mclk_down_hyst);
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_mclk_levels, nullptr);
   }
   return 0;

@@ -25,6 +25,14 @@ u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h
 
 }  // namespace
 
+// --- Run-time patches -------------------------------------------------------------------
+
+void smu7_rewrite_smc_field(pp_hwmgr* hwmgr, u32 addr, u32 value, u32 size) {
+  const u32 aligned = addr & ~3u;
+  const u32 word = phm_set_field_to_u32(addr, smu7_to_smc32(smc_rreg(hwmgr, aligned)), value, size);
+  hwmgr->device->ops->write_ind_register(hwmgr->device, CGS_IND_REG__SMC, aligned, smu7_to_smc32(word));
+}
+
 // --- Manager record ---------------------------------------------------------------------
 
 int smu7_init_manager_record(pp_hwmgr* hwmgr, u32 record_bytes) {

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 
 namespace orv::pk {
@@ -41,6 +42,35 @@ bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t
 // memory module from BIOS scratch 4 (one past a byte is passed as 0xFF),
 // GDDR5 from the device's memory type.  0, -12 or -22.
 int smu7_init_ci_mc_reg_table(pp_hwmgr* hwmgr, ci_mc_reg_table* t, const char* warn_fmt);
+
+// Rewrites one field (1 or 2 bytes, already in SMC byte order) of a table
+// in SMC RAM at `addr`, keeping the rest of its aligned word.
+void smu7_rewrite_smc_field(pp_hwmgr* hwmgr, u32 addr, u32 value, u32 size);
+
+// The profile's activity target and hysteresis into `count` levels of the
+// image whose copy in SMC RAM starts at `levels_addr`: each field that
+// differs is set in the image and rewritten in SMC RAM (activity, then the
+// up and the down hysteresis).  The level record has the fields
+// `activity_level` (SMC order), `up_hyst` and `down_hyst`.
+template <class Level>
+void smu7_update_level_settings(pp_hwmgr* hwmgr, Level* levels, u32 count, u32 levels_addr, u16 activity, u8 up,
+                                u8 down) {
+  for (u32 i = 0; i < count; i++) {
+    Level& l = levels[i];
+    const u32 at = levels_addr + i * u32(sizeof(Level));
+    const u16 a = smu7_to_smc16(activity);
+    if (l.activity_level != a) {
+      l.activity_level = a;
+      smu7_rewrite_smc_field(hwmgr, at + u32(offsetof(Level, activity_level)), a, 2);
+    }
+    if (l.up_hyst != up || l.down_hyst != down) {
+      l.up_hyst = up;
+      l.down_hyst = down;
+      smu7_rewrite_smc_field(hwmgr, at + u32(offsetof(Level, up_hyst)), up, 1);
+      smu7_rewrite_smc_field(hwmgr, at + u32(offsetof(Level, down_hyst)), down, 1);
+    }
+  }
+}
 
 // Gives the manager a zeroed record of `record_bytes` (its SMU 7 common
 // part first) and sets up the common part's buffers; the record is freed

@@ -231,53 +231,20 @@ int vivur_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   vivur_smc_dpm_table& t = priv->smc_state_table;
   const u32 base = priv->smu7_data.dpm_table_start;
-  // Rewrites one field of the table in SMC RAM: its aligned word read,
-  // the field (already in SMC byte order) put in, the word written back.
-  auto rewrite = [&](u32 offset, u32 field, u32 size) {
-    const u32 addr = base + offset;
-    const u32 word = smu7_to_smc32(smc_rreg(hwmgr, addr & ~3u));
-    smc_wreg(hwmgr, addr & ~3u, smu7_to_smc32(phm_set_field_to_u32(addr, word, field, size)));
-  };
   if (s->bupdate_sclk) {
     if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_sclk_levels, nullptr);
     const u32 n = t.graphics_dpm_level_count < VIVUR_MAX_GRAPHICS_LEVELS ? t.graphics_dpm_level_count
                                                                          : VIVUR_MAX_GRAPHICS_LEVELS;
-    for (u32 i = 0; i < n; i++) {
-      vivur_smc_graphics_level& l = t.graphics_levels[i];
-      const u32 at = u32(offsetof(vivur_smc_dpm_table, graphics_levels) + i * sizeof(vivur_smc_graphics_level));
-      const u16 activity = smu7_to_smc16(s->sclk_activity);
-      if (l.activity_level != activity) {
-        l.activity_level = activity;
-        rewrite(at + offsetof(vivur_smc_graphics_level, activity_level), activity, 2);
-      }
-      if (l.up_hyst != s->sclk_up_hyst || l.down_hyst != s->sclk_down_hyst) {
-        l.up_hyst = s->sclk_up_hyst;
-        l.down_hyst = s->sclk_down_hyst;
-        rewrite(at + offsetof(vivur_smc_graphics_level, up_hyst), l.up_hyst, 1);
-        rewrite(at + offsetof(vivur_smc_graphics_level, down_hyst), l.down_hyst, 1);
-      }
-    }
+    smu7_update_level_settings(hwmgr, t.graphics_levels, n, base + offsetof(vivur_smc_dpm_table, graphics_levels),
+                               s->sclk_activity, s->sclk_up_hyst, s->sclk_down_hyst);
     if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_sclk_levels, nullptr);
   }
   if (s->bupdate_mclk) {
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_mclk_levels, nullptr);
     const u32 n =
         t.memory_dpm_level_count < VIVUR_MAX_MEMORY_LEVELS ? t.memory_dpm_level_count : VIVUR_MAX_MEMORY_LEVELS;
-    for (u32 i = 0; i < n; i++) {
-      vivur_smc_memory_level& l = t.memory_levels[i];
-      const u32 at = u32(offsetof(vivur_smc_dpm_table, memory_levels) + i * sizeof(vivur_smc_memory_level));
-      const u16 activity = smu7_to_smc16(s->mclk_activity);
-      if (l.activity_level != activity) {
-        l.activity_level = activity;
-        rewrite(at + offsetof(vivur_smc_memory_level, activity_level), activity, 2);
-      }
-      if (l.up_hyst != s->mclk_up_hyst || l.down_hyst != s->mclk_down_hyst) {
-        l.up_hyst = s->mclk_up_hyst;
-        l.down_hyst = s->mclk_down_hyst;
-        rewrite(at + offsetof(vivur_smc_memory_level, up_hyst), l.up_hyst, 1);
-        rewrite(at + offsetof(vivur_smc_memory_level, down_hyst), l.down_hyst, 1);
-      }
-    }
+    smu7_update_level_settings(hwmgr, t.memory_levels, n, base + offsetof(vivur_smc_dpm_table, memory_levels),
+                               s->mclk_activity, s->mclk_up_hyst, s->mclk_down_hyst);
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_mclk_levels, nullptr);
   }
   return 0;

@@ -8,7 +8,6 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/printk.h"
-#include "include/kernel/slab.h"
 
 namespace orv::pk {
 
