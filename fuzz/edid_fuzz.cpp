@@ -43,14 +43,14 @@ void drm_print_debug(u32, const char*, ...) {}
 // Tile groups: one group with its topology, reference counts ignored (the
 // mode configuration is not linked in).
 drm_tile_group fuzz_tile_group;
-drm_tile_group* drm_mode_get_tile_group(drm_device*, const u8 topology[9]) {
+drm_tile_group* drm_tile_group_get(drm_device*, const u8 topology[9]) {
   return memcmp(fuzz_tile_group.group_data, topology, 9) == 0 ? &fuzz_tile_group : nullptr;
 }
-drm_tile_group* drm_mode_create_tile_group(drm_device*, const u8 topology[9]) {
+drm_tile_group* drm_tile_group_create(drm_device*, const u8 topology[9]) {
   memcpy(fuzz_tile_group.group_data, topology, 9);
   return &fuzz_tile_group;
 }
-void drm_mode_put_tile_group(drm_device*, drm_tile_group*) {}
+void drm_tile_group_put(drm_device*, drm_tile_group*) {}
 }  // namespace orv
 
 namespace {

@@ -726,12 +726,12 @@ void check_shmem() {
   constexpr loff_t kPos = 3 * 4096 + 8;  // 12,296: page 3, byte 8
   page* pg = nullptr;
   void* priv = nullptr;
-  ok = pagecache_write_begin(f, mapping, kPos, 4, 0, &pg, &priv) == 0 && pg;
+  ok = shmem_write_begin(f, mapping, kPos, 4, 0, &pg, &priv) == 0 && pg;
   if (ok) {
     char* v = static_cast<char*>(kmap(pg));
     memcpy(v + 8, "orv!", 4);
     kunmap(pg);
-    ok = pagecache_write_end(f, mapping, kPos, 4, 4, pg, priv) == 4;
+    ok = shmem_write_end(f, mapping, kPos, 4, 4, pg, priv) == 4;
   }
   ok &= page_bytes(mapping, 1, [](const u8* b) { return b[100] == 0x5A; });
   ok &= page_bytes(mapping, 3, [](const u8* b) { return memcmp(b + 8, "orv!", 4) == 0; });

@@ -98,8 +98,8 @@ page* pagecache_get_page(address_space* mapping, unsigned long index, int fgp_fl
   return IS_ERR(pg) ? nullptr : pg;
 }
 
-int pagecache_write_begin(file*, address_space* mapping, loff_t pos, unsigned, unsigned, page** pagep,
-                          void** fsdata) {
+int shmem_write_begin(file*, address_space* mapping, loff_t pos, unsigned, unsigned, page** pagep,
+                      void** fsdata) {
   if (pos < 0) return -EINVAL;
   page* pg = lookup_page(mapping, static_cast<unsigned long>(pos >> kPageShift), mapping->gfp_mask, true);
   if (IS_ERR(pg)) return static_cast<int>(PTR_ERR(pg));
@@ -108,7 +108,7 @@ int pagecache_write_begin(file*, address_space* mapping, loff_t pos, unsigned, u
   return 0;
 }
 
-int pagecache_write_end(file*, address_space* mapping, loff_t pos, unsigned, unsigned copied, page* pg, void*) {
+int shmem_write_end(file*, address_space* mapping, loff_t pos, unsigned, unsigned copied, page* pg, void*) {
   inode* ino = mapping->host;
   if (pos + copied > ino->i_size) ino->i_size = pos + copied;
   unsigned long flags;

@@ -197,12 +197,12 @@ drm_atomic_state* drm_atomic_state_alloc(drm_device* dev);
 void drm_atomic_state_default_release(drm_atomic_state* state);
 void drm_atomic_state_clear(drm_atomic_state* state);
 void drm_atomic_state_default_clear(drm_atomic_state* state);
-void __drm_atomic_state_free(kref* ref);
+void drm_atomic_state_free(kref* ref);
 inline drm_atomic_state* drm_atomic_state_get(drm_atomic_state* state) {
   kref_get(&state->ref);
   return state;
 }
-inline void drm_atomic_state_put(drm_atomic_state* state) { kref_put(&state->ref, __drm_atomic_state_free); }
+inline void drm_atomic_state_put(drm_atomic_state* state) { kref_put(&state->ref, drm_atomic_state_free); }
 
 drm_crtc_state* drm_atomic_get_crtc_state(drm_atomic_state* state, drm_crtc* crtc);
 drm_plane_state* drm_atomic_get_plane_state(drm_atomic_state* state, drm_plane* plane);

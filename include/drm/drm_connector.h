@@ -204,9 +204,9 @@ void drm_connector_list_iter_end(drm_connector_list_iter* iter);
 #define drm_for_each_connector_iter(connector, iter) \
   while ((connector = ::orv::drm_connector_list_iter_next(iter)))
 
-drm_tile_group* drm_mode_get_tile_group(drm_device* dev, const u8 topology[9]);
-drm_tile_group* drm_mode_create_tile_group(drm_device* dev, const u8 topology[9]);
-void drm_mode_put_tile_group(drm_device* dev, drm_tile_group* tg);
+drm_tile_group* drm_tile_group_get(drm_device* dev, const u8 topology[9]);
+drm_tile_group* drm_tile_group_create(drm_device* dev, const u8 topology[9]);
+void drm_tile_group_put(drm_device* dev, drm_tile_group* tg);
 
 int drm_connector_set_obj_prop(drm_mode_object* obj, drm_property* property, u64 value);
 int drm_mode_getconnector(drm_device* dev, void* data, drm_file* file);

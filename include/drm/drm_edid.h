@@ -153,7 +153,7 @@ static_assert(sizeof(void*) != 4 || sizeof(displayid_iter) == 20);
 // The first extension from *ext_index on whose tag byte is `tag`; *ext_index
 // moves past it.  NULL when there is none.
 [[nodiscard]] const u8* drm_edid_find_extension(const edid* e, int tag, int* ext_index);
-void displayid_iter_edid_begin(const edid* e, displayid_iter* iter);
+void displayid_iter_begin(const edid* e, displayid_iter* iter);
 // The next whole data block (header and payload inside its section), or NULL.
 [[nodiscard]] const displayid_block* displayid_iter_next(displayid_iter* iter);
 void displayid_iter_end(displayid_iter* iter);

@@ -185,8 +185,8 @@ long drm_ioctl_entry(drm_file* file, u32 cmd, user_ptr<void> arg);
 long drm_ioctl_kernel(drm_file* file, drm_ioctl_t func, void* kdata, u32 flags);
 bool drm_ioctl_flags(unsigned int nr, unsigned int* flags);
 
-int drm_noop(drm_device* dev, void* data, drm_file* file);
-int drm_invalid_op(drm_device* dev, void* data, drm_file* file);
+int drm_ioctl_noop(drm_device* dev, void* data, drm_file* file);
+int drm_ioctl_invalid(drm_device* dev, void* data, drm_file* file);
 
 // Core request handlers.
 int drm_version(drm_device* dev, void* data, drm_file* file);

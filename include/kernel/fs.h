@@ -58,10 +58,10 @@ inline page* shmem_read_mapping_page(address_space* mapping, unsigned long index
 }
 // Creates the page when FGP_CREAT is set; NULL when absent or on error.
 page* pagecache_get_page(address_space* mapping, unsigned long index, int fgp_flags, gfp_t gfp);
-int pagecache_write_begin(file* f, address_space* mapping, loff_t pos, unsigned len, unsigned flags,
-                          page** pagep, void** fsdata);
-int pagecache_write_end(file* f, address_space* mapping, loff_t pos, unsigned len, unsigned copied, page* pg,
-                        void* fsdata);
+int shmem_write_begin(file* f, address_space* mapping, loff_t pos, unsigned len, unsigned flags,
+                      page** pagep, void** fsdata);
+int shmem_write_end(file* f, address_space* mapping, loff_t pos, unsigned len, unsigned copied, page* pg,
+                    void* fsdata);
 void shmem_truncate_range(inode* ino, loff_t start, loff_t end);
 void iput(inode* ino);
 void fput(file* f);

@@ -328,19 +328,19 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
   const uint32_t op = pk::op_of(hdr);
   uint32_t fixed = 0;
   switch (op) {
-    case pk::OP_NOP:
+    case pk::SDMA_OP_NOP:
       *len = 1 + pk::nop_count_of(hdr);
       if (pk::nop_count_of(hdr)) burst_nops_++;
       return true;
-    case pk::OP_TRAP: *len = ck::TRAP_DW; trap(); return true;
-    case pk::OP_COPY: fixed = ck::COPY_DW; break;
-    case pk::OP_WRITE: fixed = pk::WRITE_DW; break;
-    case pk::OP_INDIRECT: fixed = ck::INDIRECT_DW; break;
-    case pk::OP_FENCE: fixed = pk::FENCE_DW; break;
-    case pk::OP_POLL_REGMEM: fixed = pk::POLL_REGMEM_DW; break;
-    case pk::OP_CONST_FILL: fixed = ck::CONST_FILL_DW; break;
-    case pk::OP_PTEPDE: fixed = ck::PTEPDE_DW; break;
-    case pk::OP_SRBM_WRITE: fixed = pk::SRBM_WRITE_DW; break;
+    case pk::SDMA_OP_TRAP: *len = ck::TRAP_DW; trap(); return true;
+    case pk::SDMA_OP_COPY: fixed = ck::COPY_DW; break;
+    case pk::SDMA_OP_WRITE: fixed = pk::WRITE_DW; break;
+    case pk::SDMA_OP_INDIRECT: fixed = ck::INDIRECT_DW; break;
+    case pk::SDMA_OP_FENCE: fixed = pk::FENCE_DW; break;
+    case pk::SDMA_OP_POLL_REGMEM: fixed = pk::POLL_REGMEM_DW; break;
+    case pk::SDMA_OP_CONST_FILL: fixed = ck::CONST_FILL_DW; break;
+    case pk::SDMA_OP_PTEPDE: fixed = ck::PTEPDE_DW; break;
+    case pk::SDMA_OP_SRBM_WRITE: fixed = pk::SRBM_WRITE_DW; break;
     default: error_ = "bad packet header " + std::to_string(hdr); return false;
   }
   *len = fixed;
@@ -349,10 +349,10 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
     return false;
   }
   switch (op) {
-    case pk::OP_COPY:
+    case pk::SDMA_OP_COPY:
       run_copy(op, uint64_t(p[3]) << 32 | p[2], uint64_t(p[5]) << 32 | p[4], p[0], 0, s.vmid);
       return true;
-    case pk::OP_WRITE: {
+    case pk::SDMA_OP_WRITE: {
       const uint64_t dst = uint64_t(p[1]) << 32 | p[0];
       const uint32_t n = p[2];
       if (n > kMaxIbDwords) {
@@ -370,17 +370,17 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
       *len = pk::WRITE_DW + n;
       return true;
     }
-    case pk::OP_INDIRECT:
+    case pk::SDMA_OP_INDIRECT:
       if (!s.ring) {
         error_ = "indirect buffer inside an indirect buffer";
         return false;
       }
       return run_ib(uint64_t(p[1]) << 32 | (p[0] & ~31u), p[2], pk::indirect_vmid_of(hdr));
-    case pk::OP_FENCE:
+    case pk::SDMA_OP_FENCE:
       fence(uint64_t(p[1]) << 32 | p[0], p[2], s.vmid);
       *fenced = s.ring;
       return true;
-    case pk::OP_POLL_REGMEM: {
+    case pk::SDMA_OP_POLL_REGMEM: {
       const bool mem = hdr & pk::POLL_MEM;
       if (!mem && (hdr & pk::POLL_HDP_FLUSH)) {
         hdp_flushes_++;
@@ -389,11 +389,11 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
       poll(mem, mem ? uint64_t(p[1]) << 32 | p[0] : p[0], p[3], p[2], pk::poll_func_of(hdr), s.vmid);
       return true;
     }
-    case pk::OP_CONST_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3], s.vmid); return true;
-    case pk::OP_PTEPDE:
+    case pk::SDMA_OP_CONST_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3], s.vmid); return true;
+    case pk::SDMA_OP_PTEPDE:
       run_ptes(op, uint64_t(p[1]) << 32 | p[0], uint64_t(p[5]) << 32 | p[4], p[8], p[6], uint64_t(p[3]) << 32 | p[2]);
       return true;
-    case pk::OP_SRBM_WRITE:
+    case pk::SDMA_OP_SRBM_WRITE:
       reg_writes_++;
       gpu_.regs().mmio_write(4 * (p[0] & 0xffff), 4, p[1]);
       return true;

@@ -195,7 +195,7 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
   const uint32_t fixed[] = {0, pk::COPY_DW, pk::WRITE_DW, 0, pk::INDIRECT_DW, pk::FENCE_DW, pk::TRAP_DW, 0,
                             pk::POLL_REGMEM_DW, pk::COND_EXE_DW, 0, pk::CONST_FILL_DW, pk::PTEPDE_DW, 0,
                             pk::SRBM_WRITE_DW, 0, 0, pk::GCR_REQ_DW};
-  if (op == pk::OP_NOP) {
+  if (op == pk::SDMA_OP_NOP) {
     *len = 1 + pk::nop_count_of(hdr);
     if (pk::nop_count_of(hdr)) burst_nops_++;
     return true;
@@ -210,10 +210,10 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
     return false;
   }
   switch (op) {
-    case pk::OP_COPY:
+    case pk::SDMA_OP_COPY:
       run_copy(op, uint64_t(p[3]) << 32 | p[2], uint64_t(p[5]) << 32 | p[4], p[0] + 1, hdr & pk::COPY_TMZ, s.vmid);
       return true;
-    case pk::OP_WRITE: {
+    case pk::SDMA_OP_WRITE: {
       const uint64_t dst = uint64_t(p[1]) << 32 | p[0];
       const uint32_t n = p[2] + 1;
       if (n > kMaxIbDwords) {
@@ -231,7 +231,7 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
       *len = pk::WRITE_DW + n;
       return true;
     }
-    case pk::OP_INDIRECT: {
+    case pk::SDMA_OP_INDIRECT: {
       if (!s.ring) {
         error_ = "indirect buffer inside an indirect buffer";
         return false;
@@ -247,14 +247,14 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
       }
       return true;
     }
-    case pk::OP_FENCE: {
+    case pk::SDMA_OP_FENCE: {
       fences_++;
       const uint32_t v = fault_.wrong_fence ? p[2] - 1 : p[2];
       mem_write(s.vmid, uint64_t(p[1]) << 32 | p[0], &v, 4);
       *fenced = s.ring;
       return true;
     }
-    case pk::OP_TRAP: {
+    case pk::SDMA_OP_TRAP: {
       traps_++;
       IhWriter* ih = gpu_.ih_writer();
       if (fault_.lose_trap || !(reg(sdma_mmCNTL) & SDMA_CNTL_TRAP_ENABLE) || !ih) {
@@ -268,8 +268,8 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
       if (!ih->raise(v)) traps_lost_++;
       return true;
     }
-    case pk::OP_POLL_REGMEM: return poll(p, hdr, s.vmid);
-    case pk::OP_COND_EXE: {
+    case pk::SDMA_OP_POLL_REGMEM: return poll(p, hdr, s.vmid);
+    case pk::SDMA_OP_COND_EXE: {
       uint32_t control = 0;
       mem_read(s.vmid, uint64_t(p[1]) << 32 | p[0], &control, 4);
       if (control != p[2]) {
@@ -278,16 +278,16 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
       }
       return true;
     }
-    case pk::OP_CONST_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3] + 1, s.vmid); return true;
-    case pk::OP_PTEPDE:
+    case pk::SDMA_OP_CONST_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3] + 1, s.vmid); return true;
+    case pk::SDMA_OP_PTEPDE:
       run_ptes(op, uint64_t(p[1]) << 32 | p[0], uint64_t(p[5]) << 32 | p[4], p[8] + 1, p[6],
                uint64_t(p[3]) << 32 | p[2]);
       return true;
-    case pk::OP_SRBM_WRITE:
+    case pk::SDMA_OP_SRBM_WRITE:
       reg_writes_++;
       gpu_.regs().mmio_write(4 * p[0], 4, p[1]);
       return true;
-    case pk::OP_GCR_REQ: mem_syncs_++; return true;
+    case pk::SDMA_OP_GCR_REQ: mem_syncs_++; return true;
     default: break;
   }
   error_ = "bad packet header " + std::to_string(hdr);

@@ -211,7 +211,7 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
     return false;
   }
   const uint32_t op = pk::op_of(hdr);
-  if (op == pk::OP_NOP) {
+  if (op == pk::SDMA_OP_NOP) {
     *len = 1 + pk::nop_count_of(hdr);
     if (pk::nop_count_of(hdr)) burst_nops_++;
     return true;
@@ -228,10 +228,10 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
       return false;
     }
   switch (op) {
-    case pk::OP_COPY:
+    case pk::SDMA_OP_COPY:
       run_copy(op, uint64_t(p[3]) << 32 | p[2], uint64_t(p[5]) << 32 | p[4], p[0], 0, s.vmid);
       return true;
-    case pk::OP_WRITE: {
+    case pk::SDMA_OP_WRITE: {
       const uint64_t dst = uint64_t(p[1]) << 32 | p[0];
       const uint32_t n = p[2];
       if (n > kMaxIbDwords) {
@@ -249,7 +249,7 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
       *len = pk::WRITE_DW + n;
       return true;
     }
-    case pk::OP_INDIRECT: {
+    case pk::SDMA_OP_INDIRECT: {
       if (!s.ring) {
         error_ = "indirect buffer inside an indirect buffer";
         return false;
@@ -265,14 +265,14 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
       }
       return true;
     }
-    case pk::OP_FENCE: {
+    case pk::SDMA_OP_FENCE: {
       fences_++;
       const uint32_t v = fault_.wrong_fence ? p[2] - 1 : p[2];
       mem_write(s.vmid, uint64_t(p[1]) << 32 | p[0], &v, 4);
       *fenced = s.ring;
       return true;
     }
-    case pk::OP_TRAP: {
+    case pk::SDMA_OP_TRAP: {
       traps_++;
       IhWriter* ih = gpu_.ih_writer();
       if (fault_.lose_trap || !(reg(mmCNTL) & CNTL_TRAP_ENABLE) || !ih) {
@@ -286,12 +286,12 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
       if (!ih->raise(v)) traps_lost_++;
       return true;
     }
-    case pk::OP_POLL_REGMEM: poll(p, hdr, s.vmid); return true;
-    case pk::OP_CONST_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3], s.vmid); return true;
-    case pk::OP_PTEPDE:
+    case pk::SDMA_OP_POLL_REGMEM: poll(p, hdr, s.vmid); return true;
+    case pk::SDMA_OP_CONST_FILL: run_fill(op, uint64_t(p[1]) << 32 | p[0], p[2], p[3], s.vmid); return true;
+    case pk::SDMA_OP_PTEPDE:
       run_ptes(op, uint64_t(p[1]) << 32 | p[0], uint64_t(p[5]) << 32 | p[4], p[8], p[6], uint64_t(p[3]) << 32 | p[2]);
       return true;
-    case pk::OP_SRBM_WRITE:
+    case pk::SDMA_OP_SRBM_WRITE:
       reg_writes_++;
       gpu_.regs().mmio_write(4 * p[0], 4, p[1]);
       return true;

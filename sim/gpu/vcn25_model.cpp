@@ -29,10 +29,15 @@ Vcn25Model::Vcn25Model(Gpu& gpu, uint32_t base_doorbell, bool vf) : gpu_(gpu) {
   regs.on_write(addr(0, 0, r::vcn25_mmMMSCH_VF_MAILBOX_HOST), [this](uint32_t, uint32_t v, uint32_t) {
     if (v != 0x10000001 || fault_.mmsch_silent) return;
     ++mmsch_starts_;
-    poke(0, 0, r::vcn25_mmMMSCH_VF_MAILBOX_RESP, 0x10000002);
+    reads_since_start_ = 0;
+    if (fault_.mmsch_answer_read == 0) poke(0, 0, r::vcn25_mmMMSCH_VF_MAILBOX_RESP, fault_.mmsch_answer);
   });
   regs.on_read(addr(0, 0, r::vcn25_mmMMSCH_VF_MAILBOX_RESP), [this](uint32_t, uint32_t stored) {
     ++mailbox_reads_;
+    if (fault_.mmsch_answer_read != 0 && mmsch_starts_ != 0 && ++reads_since_start_ == fault_.mmsch_answer_read) {
+      poke(0, 0, r::vcn25_mmMMSCH_VF_MAILBOX_RESP, fault_.mmsch_answer);
+      return fault_.mmsch_answer;
+    }
     return stored;
   });
 }

@@ -28,6 +28,10 @@ class Vcn25Model {
     uint32_t vcpu_dead = 0;   // bit i: instance i's VCPU never boots
     bool rings_stalled = false;
     bool mmsch_silent = false;
+    // The scheduler's answer word, and the read of the response after the
+    // start that first sees it (0: the answer is there at once).
+    uint32_t mmsch_answer = 0x10000002;
+    uint32_t mmsch_answer_read = 0;
     bool pitch_lost = false;
   };
   // `base_doorbell`: dword index of the VCN doorbell base (2 × the 64-bit
@@ -81,7 +85,7 @@ class Vcn25Model {
   } jpeg_[2];
   std::vector<Msg> msgs_;
   uint32_t enc_ibs_[2] = {}, jpeg_ibs_[2] = {};
-  uint32_t fences_ = 0, traps_ = 0, mmsch_starts_ = 0, mailbox_reads_ = 0;
+  uint32_t fences_ = 0, traps_ = 0, mmsch_starts_ = 0, mailbox_reads_ = 0, reads_since_start_ = 0;
 };
 
 }  // namespace sim

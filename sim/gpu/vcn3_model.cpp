@@ -24,10 +24,16 @@ Vcn3Model::Vcn3Model(Gpu& gpu, const std::vector<Instance>& insts, uint32_t mmsc
     mmsch_table_ = uint64_t(rf.peek(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_CTX_ADDR_HI))) << 32 |
                    rf.peek(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_CTX_ADDR_LO));
     mmsch_size_ = rf.peek(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_CTX_SIZE));
-    gpu_.regs().poke(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_MAILBOX_RESP), 0x10000002);
+    reads_since_start_ = 0;
+    if (fault_.mmsch_answer_read == 0)
+      gpu_.regs().poke(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_MAILBOX_RESP), fault_.mmsch_answer);
   });
   regs.on_read(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_MAILBOX_RESP), [this](uint32_t, uint32_t stored) {
     ++mmsch_polls_;
+    if (fault_.mmsch_answer_read != 0 && mmsch_starts_ != 0 && ++reads_since_start_ == fault_.mmsch_answer_read) {
+      gpu_.regs().poke(4 * (mmsch0_ + r::vcn3_mmMMSCH_VF_MAILBOX_RESP), fault_.mmsch_answer);
+      return fault_.mmsch_answer;
+    }
     return stored;
   });
 }

@@ -26,6 +26,10 @@ class Vcn3Model {
     bool vcpu_dead = false;
     bool rings_stalled = false;
     bool mmsch_silent = false;
+    // The scheduler's answer word, and the read of the response after the
+    // start that first sees it (0: the answer is there at once).
+    uint32_t mmsch_answer = 0x10000002;
+    uint32_t mmsch_answer_read = 0;
     bool pgfsm_stuck = false;
   };
   // One instance: its register segment 1 (dword address), its interrupt
@@ -84,7 +88,7 @@ class Vcn3Model {
   uint32_t mmsch0_ = 0;
   std::vector<Msg> msgs_;
   std::vector<uint32_t> last_ib_;
-  uint32_t enc_ibs_ = 0, fences_ = 0, traps_ = 0, mmsch_starts_ = 0, mmsch_polls_ = 0;
+  uint32_t enc_ibs_ = 0, fences_ = 0, traps_ = 0, mmsch_starts_ = 0, mmsch_polls_ = 0, reads_since_start_ = 0;
   uint64_t mmsch_table_ = 0;
   uint32_t mmsch_size_ = 0;
 };

@@ -352,7 +352,7 @@ TEST(UvdV70Mmsch, OneInstanceListAndTheHandshake) {
   EXPECT_EQ(d.hdr().uvd_table_offset, 8u);
   EXPECT_EQ(d.hdr().uvd_table_size, 69u);
   EXPECT_EQ(d.table[8 + 68], 0xF0000000u);                                   // END
-  EXPECT_EQ(d.table[8], mmsch_header_word(MMSCH_DIRECT_READ_MODIFY_WRITE, 0x7800 + ur::STATUS));
+  EXPECT_EQ(d.table[8], mmsch_header_word(MMSCH_DIRECT_RMW, 0x7800 + ur::STATUS));
   EXPECT_EQ(d.mb(mmVCE_MMSCH_VF_CTX_SIZE), 8u + 69u);
   EXPECT_EQ(d.mb(mmVCE_MMSCH_VF_CTX_ADDR_LO), 0x00100000u);
   EXPECT_EQ(d.mb(mmVCE_MMSCH_VF_CTX_ADDR_HI), 0x80u);

@@ -355,7 +355,7 @@ TEST(VceV40Mmsch, ListBehindUvdsAndTheContextSize) {
   EXPECT_EQ(l[56], mmsch_header_word(MMSCH_DIRECT_POLL, 0x8000 + v4::STATUS));
   EXPECT_EQ(l[57], 2u);
   EXPECT_EQ(l[58], 2u);
-  EXPECT_EQ(l[59], mmsch_header_word(MMSCH_DIRECT_READ_MODIFY_WRITE, 0x8000 + v4::STATUS));
+  EXPECT_EQ(l[59], mmsch_header_word(MMSCH_DIRECT_RMW, 0x8000 + v4::STATUS));
   EXPECT_EQ(l[62], 0xF0000000u);
 }
 

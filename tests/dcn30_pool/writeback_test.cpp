@@ -124,7 +124,7 @@ TEST_F(Dcn30Wb, arbitration_follows_the_pixel_time_and_the_urgent_watermark) {
     s->writeback_info[0].dwb_params.out_format = c.out_format;
     auto r = records();
     r[0].clks_cfg.refclk_mhz = 100;
-    state->bw_ctx.dml.vba.WritebackAllowDRAMClockChangeEndPosition = 3;
+    state->bw_ctx.dml.vba.WritebackAllowDRAMClockChangeEndPosition[0] = 3;
     machine.run_program([&] {
       orv::dc_fpu_begin("test", 0);
       orv::dcn30_set_mcif_arb_params(dc.get(), state.get(), r.data(), 1);

@@ -423,6 +423,33 @@ TEST(DeduzuvSmu, uvd_and_vce_boot_levels_go_into_their_bytes) {
   });
 }
 
+TEST(DeduzuvSmu, boot_levels_of_a_dpm_table_past_smc_ram_are_not_written) {
+  DzBoard b;
+  b.run([&](orv::zeduve_device* adev) {
+    Manager m(adev);
+    Tables t(4, 0);
+    m.h.pptable_info = &t.info;
+    phm_cap_set(&m.h, pk::phm_cap_stable_pstate);
+    // 0x3F9D8 + 0x628 is the first word past SMC RAM; 0xFFFFF9D8 wraps round.
+    for (u32 dpm : {0x3F9D8u, 0xFFFFF9D8u}) {
+      m.priv()->smu7_data.dpm_table_start = dpm;
+      m.cgs.ind_writes.clear();
+      b.smc->clear_traces();
+      EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 0), 0);
+      EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 1), 0);
+      EXPECT_TRUE(m.cgs.ind_writes.empty()) << std::hex << dpm;
+      EXPECT_EQ(m.priv()->smc_state_table.uvd_boot_level, 3);
+      EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x12D, 0x12E})) << std::hex << dpm;
+    }
+    // The last word inside SMC RAM is written, both bytes of it.
+    m.priv()->smu7_data.dpm_table_start = 0x3F9D4;
+    EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 0), 0);
+    EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 1), 0);
+    EXPECT_EQ(b.byte(0x3FFFC), 3);
+    EXPECT_EQ(b.byte(0x3FFFD), 3);
+  });
+}
+
 TEST(DeduzuvSmu, without_a_parsed_table_the_boot_levels_are_zero) {
   DzBoard b;
   b.run([&](orv::zeduve_device* adev) {

@@ -383,17 +383,17 @@ TEST_F(Devices, memory_backed_file_keeps_every_byte_and_leaks_no_page) {
     for (unsigned long i = 0; i < 16; ++i) {
       page* pg = nullptr;
       void* priv = nullptr;
-      ASSERT_EQ(pagecache_write_begin(f, mapping, i * 4096, 4096, 0, &pg, &priv), 0);
+      ASSERT_EQ(shmem_write_begin(f, mapping, i * 4096, 4096, 0, &pg, &priv), 0);
       auto* d = static_cast<unsigned char*>(kmap(pg));
       for (int b = 0; b < 4096; ++b) d[b] = static_cast<unsigned char>(i * 31 + b);
       kunmap(pg);
-      EXPECT_EQ(pagecache_write_end(f, mapping, i * 4096, 4096, 4096, pg, priv), 4096);
+      EXPECT_EQ(shmem_write_end(f, mapping, i * 4096, 4096, 4096, pg, priv), 4096);
     }
     EXPECT_EQ(mapping->nrpages, 16u);
     page* pg = nullptr;
     void* priv = nullptr;
-    ASSERT_EQ(pagecache_write_begin(f, mapping, 8190, 100, 0, &pg, &priv), 0);
-    pagecache_write_end(f, mapping, 8190, 100, 100, pg, priv);
+    ASSERT_EQ(shmem_write_begin(f, mapping, 8190, 100, 0, &pg, &priv), 0);
+    shmem_write_end(f, mapping, 8190, 100, 100, pg, priv);
     EXPECT_EQ(f->f_inode->i_size, 0x10000);
     EXPECT_TRUE(clear_page_dirty_for_io(pg));
     EXPECT_FALSE(clear_page_dirty_for_io(pg));
@@ -426,8 +426,8 @@ TEST_F(Devices, growing_write_sets_the_size_and_pinned_fs_counts) {
     file* f = shmem_file_setup("", 0, 0);
     page* pg = nullptr;
     void* priv = nullptr;
-    ASSERT_EQ(pagecache_write_begin(f, f->f_mapping, 8190, 100, 0, &pg, &priv), 0);
-    pagecache_write_end(f, f->f_mapping, 8190, 100, 100, pg, priv);
+    ASSERT_EQ(shmem_write_begin(f, f->f_mapping, 8190, 100, 0, &pg, &priv), 0);
+    shmem_write_end(f, f->f_mapping, 8190, 100, 100, pg, priv);
     EXPECT_EQ(f->f_inode->i_size, 8290);
     EXPECT_TRUE(pg->flags & PG_dirty);
     fput(f);

@@ -58,19 +58,19 @@ TEST(Dml30Entry, recalculation_configures_the_pipes_of_each_generation) {
   for (const auto& c : cases) {
     auto lib = dmlfix::ziza10_lib(c.project);
     const orv::dml_pipe_params p = clocked_pipe(c.width);
-    orv::dml_recalculate_params(lib.get(), &p, 1);
+    // On a machine: the prefetch search may warn (without mode support the
+    // DCN 3.1 calculation has no DCFCLK of the state to work with).
+    dmlfix::on_machine([&] { orv::dml_recalculate_params(lib.get(), &p, 1); });
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.project) << " " << c.width);
     const orv::dml_vba_vars& v = lib->vba;
     // the system configuration ran first
     EXPECT_EQ(v.VoltageLevel, 1u);
     EXPECT_EQ(v.DCFCLK, 600.0);
     EXPECT_EQ(v.SOCCLK, 700.0);
-    // No DISPCLK given: the level's largest, which the DCN 3.0 performance
-    // calculation then replaces with the DISPCLK it chose.
-    if (c.project == orv::DML_PROJECT_DCN30)
-      EXPECT_EQ(v.DISPCLK, v.DISPCLK_calculated);
-    else
-      EXPECT_EQ(v.DISPCLK, 642.0);
+    // No DISPCLK given: the level's largest (642 MHz), which the DCN 3.0 and
+    // 3.1 performance calculations then replace with the DISPCLK they chose.
+    EXPECT_EQ(v.DISPCLK, v.DISPCLK_calculated);
+    EXPECT_NE(v.DISPCLK, 642.0);
     EXPECT_EQ(v.NumberOfActivePlanes, 1u);
     EXPECT_EQ(v.SwathHeightY[0], c.swath_height);
     EXPECT_EQ(v.SwathHeightC[0], 0u);
@@ -84,7 +84,8 @@ TEST(Dml30Entry, recalculation_adjusts_the_interlaced_pixel_clock) {
     auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN30);
     lib->ip.ptoi_supported = ptoi;
     const orv::dml_pipe_params p = clocked_pipe(1920, true);
-    orv::dml_recalculate_params(lib.get(), &p, 1);
+    // On a machine: the prefetch search may warn about the doubled clock.
+    dmlfix::on_machine([&] { orv::dml_recalculate_params(lib.get(), &p, 1); });
     EXPECT_EQ(lib->vba.PixelClockBackEnd[0], 148.5) << ptoi;
     EXPECT_EQ(lib->vba.PixelClock[0], ptoi ? 297.0 : 148.5) << ptoi;
   }
@@ -93,26 +94,31 @@ TEST(Dml30Entry, recalculation_adjusts_the_interlaced_pixel_clock) {
 TEST(Dml30Entry, getters_recalculate_only_when_the_inputs_changed) {
   for (orv::dml_project project : {orv::DML_PROJECT_DCN30, orv::DML_PROJECT_DCN31}) {
     auto lib = dmlfix::ziza10_lib(project);
+    // On a machine: the DCN 3.1 prefetch search may warn (no mode support
+    // ran, so it has no DCFCLK of the state).
+    auto get = [&](const orv::dml_pipe_params* pipes, uint32_t n) {
+      dmlfix::on_machine([&] { orv::dml_get_wm_urgent(lib.get(), pipes, n); });
+    };
     const orv::dml_pipe_params one[2] = {clocked_pipe(1920), clocked_pipe(1920)};
-    orv::dml_get_wm_urgent(lib.get(), one, 1);
+    get(one, 1);
     ASSERT_EQ(lib->vba.SwathHeightY[0], 8u);
 
     // The same inputs: the cached results stay.
     lib->vba.SwathHeightY[0] = 99;
-    orv::dml_get_wm_urgent(lib.get(), one, 1);
+    get(one, 1);
     EXPECT_EQ(lib->vba.SwathHeightY[0], 99u);
 
     // A changed pipe record recalculates.
     const orv::dml_pipe_params wide = clocked_pipe(3840);
-    orv::dml_get_wm_urgent(lib.get(), &wide, 1);
+    get(&wide, 1);
     EXPECT_EQ(lib->vba.SwathHeightY[0], 4u);
 
     // More pipes than cached recalculate too.
     lib->vba.SwathHeightY[0] = 99;
-    orv::dml_get_wm_urgent(lib.get(), one, 1);
+    get(one, 1);
     EXPECT_EQ(lib->vba.SwathHeightY[0], 8u);
     lib->vba.SwathHeightY[0] = 99;
-    orv::dml_get_wm_urgent(lib.get(), one, 2);
+    get(one, 2);
     EXPECT_NE(lib->vba.SwathHeightY[0], 99u);
   }
 }

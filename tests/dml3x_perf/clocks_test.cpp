@@ -264,7 +264,8 @@ TEST(Dml30PerfClocks, performance_calculation_replaces_the_input_clocks) {
   orv::dml_vba_vars& v = lib->vba;
   v.DISPCLK = 1;
   v.DPPCLK[0] = 1;
-  orv::dml30_calculate_performance(lib.get());
+  // On a machine: the later stages may warn about this hand-filled plane.
+  dmlfix::on_machine([&] { orv::dml30_calculate_performance(lib.get()); });
   EXPECT_NEAR(v.DISPCLK, 14600.0 / 24, 1e-3);
   // 600 is the 251.5th 1/255 step of 608.33: the next step is 252.
   EXPECT_NEAR(v.DPPCLK[0], 14600.0 / 24 * 252 / 255, 1e-3);

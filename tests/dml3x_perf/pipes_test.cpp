@@ -10,7 +10,10 @@ namespace perfpipes {
 std::unique_ptr<orv::display_mode_lib> recalculated(std::vector<orv::dml_pipe_params> pipes) {
   for (size_t i = 0; i < pipes.size(); ++i) pipes[i].pipe.dest.otg_inst = static_cast<uint8_t>(i);
   auto lib = dmlfix::ziza10_lib(orv::DML_PROJECT_DCN30);
-  orv::dml_recalculate_params(lib.get(), pipes.data(), static_cast<uint32_t>(pipes.size()));
+  // On a machine: the prefetch search may warn about these unclocked pipes.
+  dmlfix::on_machine([&] {
+    orv::dml_recalculate_params(lib.get(), pipes.data(), static_cast<uint32_t>(pipes.size()));
+  });
   return lib;
 }
 

@@ -88,7 +88,7 @@ Bytes hdmi_vsdb(std::vector<uint8_t> after_pa) {
 std::vector<int> tags_of(const edid* e) {
   std::vector<int> tags;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const struct orv::displayid_block* b = displayid_iter_next(&iter)) tags.push_back(b->tag);
   displayid_iter_end(&iter);
   return tags;

@@ -231,7 +231,7 @@ TEST(IhRegistry, get_and_put_switch_the_hardware_only_on_transitions) {
     EXPECT_EQ(adev->irq.unbalanced_puts, 2u);
     // Reset-resume applies every type's counter again, and only its types.
     sets.clear();
-    orv::zeduve_irq_gpu_reset_resume_helper(adev);
+    orv::zeduve_irq_reset_resume(adev);
     EXPECT_EQ(sets, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 1}}));
     // Disable-all sets every counter to 0 and switches every type off.
     sets.clear();

@@ -96,11 +96,11 @@ TEST_F(KmsTest, connector_properties_and_their_texts) {
     EXPECT_EQ(vrr, 1u);
     // TILE text.
     const u8 topology[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    c->tile_group = drm_mode_create_tile_group(dev, topology);
+    c->tile_group = drm_tile_group_create(dev, topology);
     ASSERT_NE(c->tile_group, nullptr);
-    drm_tile_group* found = drm_mode_get_tile_group(dev, topology);
+    drm_tile_group* found = drm_tile_group_get(dev, topology);
     EXPECT_EQ(found, c->tile_group);
-    drm_mode_put_tile_group(dev, found);
+    drm_tile_group_put(dev, found);
     c->has_tile = true;
     c->tile_is_single_monitor = true;
     c->num_h_tile = 2;

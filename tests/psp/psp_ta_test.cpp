@@ -314,7 +314,7 @@ TEST(PspTa, rap_initialise_and_invoke) {
         t.model().ta_script().rap_status = 9;
         EXPECT_EQ(psp_rap_invoke(psp, 2, &status), 0);
         EXPECT_EQ(status, 9u);
-        EXPECT_EQ(psp_rap_terminate(psp), 0);
+        EXPECT_EQ(psp_rap_unload(psp), 0);
         EXPECT_FALSE(psp->rap_context.initialized);
       }
     }

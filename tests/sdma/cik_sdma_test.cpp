@@ -71,19 +71,19 @@ namespace pk = orv::sdma_pkt;
 TEST(CikSdmaPackets, copy_fill_and_pte_packets_carry_their_counts_themselves) {
   cs::Rig rig;
   cik_sdma_emit_copy_buffer(&rig.ib, 0x12'3456'7890ull, 0xAB'CDEF'0000ull, 0x1fffff, true);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_COPY, 0x1fffffu, 0u, 0x34567890u, 0x12u, 0xCDEF0000u, 0xABu}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_COPY, 0x1fffffu, 0u, 0x34567890u, 0x12u, 0xCDEF0000u, 0xABu}));
   rig.ib.length_dw = 0;
   cik_sdma_emit_fill_buffer(&rig.ib, 0xA5A5A5A5u, 0x3F'0000'1000ull, 4096);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_CONST_FILL, 0x1000u, 0x3Fu, 0xA5A5A5A5u, 4096u}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_CONST_FILL, 0x1000u, 0x3Fu, 0xA5A5A5A5u, 4096u}));
   rig.ib.length_dw = 0;
   cik_sdma_vm_copy_pte(&rig.ib, 0x1'0000'2000ull, 0x2'0000'3000ull, 3);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_COPY, 24u, 0u, 0x3000u, 2u, 0x2000u, 1u}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_COPY, 24u, 0u, 0x3000u, 2u, 0x2000u, 1u}));
   rig.ib.length_dw = 0;
   cik_sdma_vm_write_pte(&rig.ib, 0x1234'0000'8000ull, 0xfffff001ull, 2, 0x1000);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_WRITE, 0x8000u, 0x1234u, 4u, 0xfffff001u, 0u, 0x00000001u, 1u}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_WRITE, 0x8000u, 0x1234u, 4u, 0xfffff001u, 0u, 0x00000001u, 1u}));
   rig.ib.length_dw = 0;
   cik_sdma_vm_set_pte_pde(&rig.ib, 0x10000, 0x4000'0000ull, 600000, 0x1000, 0x61);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_PTEPDE, 0x10000u, 0u, 0x61u, 0u, 0x40000000u, 0u, 0x1000u, 0u, 600000u}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_PTEPDE, 0x10000u, 0u, 0x61u, 0u, 0x40000000u, 0u, 0x1000u, 0u, 600000u}));
 }
 
 // Padding: with burst NOPs one header counting the rest; without, zeros.
@@ -115,7 +115,7 @@ TEST(CikSdmaPackets, emit_ib_ends_on_an_eight_dword_boundary) {
     const u32 nops = (4 - start) & 7;
     ASSERT_EQ(w.size(), nops + 4) << start;
     EXPECT_EQ(rig.ring()->wptr % 8, 0u);
-    EXPECT_EQ(W(w.begin() + nops, w.end()), (W{pk::OP_INDIRECT | 3u << 16, 0x34567880u, 0x12u, 24u})) << start;
+    EXPECT_EQ(W(w.begin() + nops, w.end()), (W{pk::SDMA_OP_INDIRECT | 3u << 16, 0x34567880u, 0x12u, 24u})) << start;
   }
 }
 
@@ -125,10 +125,10 @@ TEST(CikSdmaPackets, emit_ib_ends_on_an_eight_dword_boundary) {
 TEST(CikSdmaPackets, fence_hdp_flush_sync_and_register_packets) {
   cs::Rig rig;
   cik_sdma_ring_funcs.emit_fence(rig.ring(), 0x1'ffff'fffcull, 0x7'0000'0009ull, ZEDUVE_FENCE_FLAG_64BIT);
-  EXPECT_EQ(rig.written(), (W{pk::OP_FENCE, 0xfffffffcu, 1u, 9u, pk::OP_FENCE, 0u, 2u, 7u, pk::OP_TRAP}));
+  EXPECT_EQ(rig.written(), (W{pk::SDMA_OP_FENCE, 0xfffffffcu, 1u, 9u, pk::SDMA_OP_FENCE, 0u, 2u, 7u, pk::SDMA_OP_TRAP}));
   u64 at = rig.ring()->wptr;
   cik_sdma_ring_funcs.emit_fence(rig.ring(), 0x1000, 5, 0);
-  EXPECT_EQ(rig.written(0, at), (W{pk::OP_FENCE, 0x1000u, 0u, 5u, pk::OP_TRAP}));
+  EXPECT_EQ(rig.written(0, at), (W{pk::SDMA_OP_FENCE, 0x1000u, 0u, 5u, pk::SDMA_OP_TRAP}));
   for (u32 i = 0; i < 2; ++i) {
     at = rig.ring(i)->wptr;
     cik_sdma_ring_funcs.emit_hdp_flush(rig.ring(i));
@@ -236,7 +236,7 @@ TEST(CikSdma, the_board_uploads_the_microcode_and_starts_both_engines) {
     dma_fence_put(f);
     EXPECT_EQ(static_cast<u8*>(cpu)[4096 + 4095], 0x22);
     ASSERT_GE(e0.copy_packets().size(), 1u);
-    EXPECT_EQ(e0.copy_packets().back().op, pk::OP_COPY);
+    EXPECT_EQ(e0.copy_packets().back().op, pk::SDMA_OP_COPY);
     EXPECT_EQ(e0.copy_packets().back().bytes, 4096u);
     zeduve_bo_free_kernel(&bo, &gpu, &cpu);
   });

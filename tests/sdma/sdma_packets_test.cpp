@@ -106,7 +106,7 @@ TEST(SdmaPackets, emit_ib_ends_on_an_eight_dword_boundary) {
     const uint32_t nops = (2 - start) & 7;
     ASSERT_EQ(w.size(), nops + 6) << start;
     EXPECT_EQ(rig.ring()->wptr % 8, 0u) << start;
-    EXPECT_EQ(W(w.begin() + nops, w.end()), (W{pk::OP_INDIRECT, 0x45678900u, 0x123u, 16, 0, 0})) << start;
+    EXPECT_EQ(W(w.begin() + nops, w.end()), (W{pk::SDMA_OP_INDIRECT, 0x45678900u, 0x123u, 16, 0, 0})) << start;
   }
 }
 
@@ -126,7 +126,7 @@ TEST(SdmaPackets, emit_ib_carries_the_jobs_vmid_and_the_save_area_only_with_pree
   orv::zeduve_mcbp = mcbp;
   W w = rig.written(1, 2);
   ASSERT_EQ(w.size(), 6u);
-  EXPECT_EQ(w[0], pk::OP_INDIRECT | 5u << 16);
+  EXPECT_EQ(w[0], pk::SDMA_OP_INDIRECT | 5u << 16);
   EXPECT_EQ(uint64_t(w[5]) << 32 | w[4], base);
   EXPECT_NE(base, 0u);
   // SDMA 4.0 writes no save address.
@@ -186,16 +186,16 @@ TEST(SdmaPackets, ring_to_instance_lookups) {
 // word; SDMA 5.x traps only with the interrupt flag, 4.0 always.
 TEST(SdmaPackets, emit_fence_words_by_generation_and_flags) {
   const uint64_t a = 0x0000001200345670ull, seq = 0x0000000A0000000Bull;
-  const uint32_t f5 = pk::OP_FENCE | 3u << 16;
+  const uint32_t f5 = pk::SDMA_OP_FENCE | 3u << 16;
   struct Case {
     orv::sdma_gen gen;
     uint32_t flags;
     W words;
   } cases[] = {
       {orv::sdma_gen::v5, 0, {f5, 0x00345670, 0x12, 0xB}},
-      {orv::sdma_gen::v5, orv::ZEDUVE_FENCE_FLAG_INT, {f5, 0x00345670, 0x12, 0xB, pk::OP_TRAP, 0}},
+      {orv::sdma_gen::v5, orv::ZEDUVE_FENCE_FLAG_INT, {f5, 0x00345670, 0x12, 0xB, pk::SDMA_OP_TRAP, 0}},
       {orv::sdma_gen::v5, orv::ZEDUVE_FENCE_FLAG_64BIT, {f5, 0x00345670, 0x12, 0xB, f5, 0x00345674, 0x12, 0xA}},
-      {orv::sdma_gen::v4, 0, {pk::OP_FENCE, 0x00345670, 0x12, 0xB, pk::OP_TRAP, 0}},
+      {orv::sdma_gen::v4, 0, {pk::SDMA_OP_FENCE, 0x00345670, 0x12, 0xB, pk::SDMA_OP_TRAP, 0}},
   };
   for (const Case& c : cases) {
     sp::Rig rig;
@@ -209,16 +209,16 @@ TEST(SdmaPackets, ib_builders_write_counts_minus_one) {
   sp::Rig rig;
   orv::zeduve_sdma_emit_copy_buffer(&rig.ib, 0x100000002ull, 0x300000004ull, 1, false);
   orv::zeduve_sdma_emit_copy_buffer(&rig.ib, 0, 0, 0x400000, true);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_COPY, 0, 0, 2, 1, 4, 3, pk::OP_COPY | 1u << 18, 0x3fffff, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_COPY, 0, 0, 2, 1, 4, 3, pk::SDMA_OP_COPY | 1u << 18, 0x3fffff, 0, 0, 0, 0, 0}));
   rig.ib.length_dw = 0;
   orv::zeduve_sdma_emit_fill_buffer(&rig.ib, 0xDEADBEEF, 0x500000006ull, 8);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_CONST_FILL, 6, 5, 0xDEADBEEF, 7}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_CONST_FILL, 6, 5, 0xDEADBEEF, 7}));
   rig.ib.length_dw = 0;
   orv::zeduve_sdma_vm_copy_pte(&rig.ib, 0x10, 0x20, 3);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_COPY, 23, 0, 0x20, 0, 0x10, 0}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_COPY, 23, 0, 0x20, 0, 0x10, 0}));
   rig.ib.length_dw = 0;
   orv::zeduve_sdma_vm_set_pte_pde(&rig.ib, 0x10, 0x700000000ull, 4, 0x1000, 0x8000000000000071ull);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_PTEPDE, 0x10, 0, 0x71, 0x80000000, 0, 7, 0x1000, 0, 3}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_PTEPDE, 0x10, 0, 0x71, 0x80000000, 0, 7, 0x1000, 0, 3}));
   EXPECT_EQ(orv::zeduve_sdma_buffer_funcs.copy_max_bytes, 0x400000u);
   EXPECT_EQ(orv::zeduve_sdma_buffer_funcs.copy_num_dw, 7u);
   EXPECT_EQ(orv::zeduve_sdma_buffer_funcs.fill_num_dw, 5u);
@@ -229,15 +229,15 @@ TEST(SdmaPackets, ib_builders_write_counts_minus_one) {
 TEST(SdmaPackets, write_pte_carries_into_the_high_word) {
   sp::Rig rig;
   orv::zeduve_sdma_vm_write_pte(&rig.ib, 0x2000, 0x1fffff000ull, 2, 0x1000);
-  EXPECT_EQ(rig.ib_words(), (W{pk::OP_WRITE, 0x2000, 0, 3, 0xfffff000, 1, 0, 2}));
+  EXPECT_EQ(rig.ib_words(), (W{pk::SDMA_OP_WRITE, 0x2000, 0, 3, 0xfffff000, 1, 0, 2}));
 }
 
 // Register writes and waits; SDMA 5.x's write-then-wait adds one wait cycle.
 TEST(SdmaPackets, register_write_and_wait_packets) {
   sp::Rig rig;
   orv::zeduve_sdma_v5_emit_reg_write_reg_wait(rig.ring(), 0x100, 0x200, 0x55, 0x4);
-  const uint32_t wait = pk::OP_POLL_REGMEM | 3u << 28;
-  EXPECT_EQ(rig.written(), (W{pk::OP_SRBM_WRITE | 0xfu << 28, 0x100, 0x55, wait, 0x400, 0, 0, 0, 0x0fff000a, wait,
+  const uint32_t wait = pk::SDMA_OP_POLL_REGMEM | 3u << 28;
+  EXPECT_EQ(rig.written(), (W{pk::SDMA_OP_SRBM_WRITE | 0xfu << 28, 0x100, 0x55, wait, 0x400, 0, 0, 0, 0x0fff000a, wait,
                               0x800, 0, 4, 4, 0x0fff000a}));
 }
 
@@ -250,7 +250,7 @@ TEST(SdmaPackets, pipeline_sync_polls_the_fence_word) {
     rig.ring()->fence_drv.sync_seq = 42;
     orv::zeduve_sdma_emit_pipeline_sync(g, rig.ring());
     const uint32_t low = g == orv::sdma_gen::v4 ? 0x10 : 0x13;
-    EXPECT_EQ(rig.written(), (W{pk::OP_POLL_REGMEM | 3u << 28 | 1u << 31, low, 1, 42, 0xffffffff, 0x0fff0004}));
+    EXPECT_EQ(rig.written(), (W{pk::SDMA_OP_POLL_REGMEM | 3u << 28 | 1u << 31, low, 1, 42, 0xffffffff, 0x0fff0004}));
   }
 }
 
@@ -277,7 +277,7 @@ TEST(SdmaPackets, cond_exec_patch_counts_to_the_write_pointer_and_wraps) {
 TEST(SdmaPackets, mem_sync_is_one_cache_request) {
   sp::Rig rig;
   orv::zeduve_sdma_v5_emit_mem_sync(rig.ring());
-  EXPECT_EQ(rig.written(), (W{pk::OP_GCR_REQ, 0, 0xc3a10000u, 0, 0}));
+  EXPECT_EQ(rig.written(), (W{pk::SDMA_OP_GCR_REQ, 0, 0xc3a10000u, 0, 0}));
 }
 
 // The phase quantum: halved until it fits 16 bits, the halvings as unit;

@@ -85,7 +85,7 @@ TEST(SdmaV5, buffer_moves_run_as_sdma_copy_and_fill_packets) {
     dma_fence_put(f);
     EXPECT_EQ(static_cast<u8*>(cpu)[4096 + 4095], 0x11);
     ASSERT_GE(e.copy_packets().size(), 1u);
-    EXPECT_EQ(e.copy_packets().back().op, sdma_pkt::OP_COPY);
+    EXPECT_EQ(e.copy_packets().back().op, sdma_pkt::SDMA_OP_COPY);
     EXPECT_EQ(e.copy_packets().back().bytes, 4096u);
     EXPECT_FALSE(e.copy_packets().back().faulted);
     zeduve_bo_free_kernel(&bo, &gpu, &cpu);

@@ -17,9 +17,9 @@
 
 namespace orv {
 
-static void crtc_commit_free(kref* ref) { kfree(container_of(ref, drm_crtc_commit, ref)); }
+static void drm_crtc_commit_release(kref* ref) { kfree(container_of(ref, drm_crtc_commit, ref)); }
 
-void drm_crtc_commit_put(drm_crtc_commit* commit) { kref_put(&commit->ref, crtc_commit_free); }
+void drm_crtc_commit_put(drm_crtc_commit* commit) { kref_put(&commit->ref, drm_crtc_commit_release); }
 
 int drm_crtc_commit_wait(drm_crtc_commit* commit) {
   if (!commit) return 0;
@@ -125,7 +125,7 @@ void drm_atomic_state_clear(drm_atomic_state* state) {
     drm_atomic_state_default_clear(state);
 }
 
-void __drm_atomic_state_free(kref* ref) {
+void drm_atomic_state_free(kref* ref) {
   auto* state = container_of(ref, drm_atomic_state, ref);
   drm_device* dev = state->dev;
   const drm_mode_config_funcs* funcs = dev->mode_config.funcs;

@@ -77,8 +77,8 @@ void drm_connector_get_cmdline_mode(drm_connector* connector) {
                 mode->margins ? " with margins" : "", mode->interlace ? " interlaced" : "");
 }
 
-int connector_init_common(drm_device* dev, drm_connector* connector, const drm_connector_funcs* funcs,
-                          int connector_type) {
+int drm_connector_init_common(drm_device* dev, drm_connector* connector, const drm_connector_funcs* funcs,
+                              int connector_type) {
   drm_mode_config* config = &dev->mode_config;
   if (connector_type < 0 || static_cast<unsigned int>(connector_type) >= kConnectorTypes) return -EINVAL;
   WARN_ON(drm_drv_uses_atomic_modeset(dev) && (!funcs->atomic_destroy_state || !funcs->atomic_duplicate_state));
@@ -168,12 +168,12 @@ void drm_connector_free_work_fn(work_struct* work) {
 
 int drm_connector_init(drm_device* dev, drm_connector* connector, const drm_connector_funcs* funcs,
                        int connector_type) {
-  return connector_init_common(dev, connector, funcs, connector_type);
+  return drm_connector_init_common(dev, connector, funcs, connector_type);
 }
 
 int drm_connector_init_with_ddc(drm_device* dev, drm_connector* connector, const drm_connector_funcs* funcs,
                                 int connector_type, i2c_adapter* ddc) {
-  const int ret = connector_init_common(dev, connector, funcs, connector_type);
+  const int ret = drm_connector_init_common(dev, connector, funcs, connector_type);
   if (ret) return ret;
   connector->ddc = ddc;
   return 0;
@@ -243,7 +243,7 @@ void drm_connector_cleanup(drm_connector* connector) {
     drm_connector_unregister(connector);
   }
   if (connector->tile_group) {
-    drm_mode_put_tile_group(dev, connector->tile_group);
+    drm_tile_group_put(dev, connector->tile_group);
     connector->tile_group = nullptr;
   }
   drm_display_mode *mode, *t;
@@ -355,9 +355,9 @@ int tile_match_fn(int, void* p, void* data) {
 
 }  // namespace
 
-void drm_mode_put_tile_group(drm_device*, drm_tile_group* tg) { kref_put(&tg->refcount, drm_tile_group_free); }
+void drm_tile_group_put(drm_device*, drm_tile_group* tg) { kref_put(&tg->refcount, drm_tile_group_free); }
 
-drm_tile_group* drm_mode_get_tile_group(drm_device* dev, const u8 topology[9]) {
+drm_tile_group* drm_tile_group_get(drm_device* dev, const u8 topology[9]) {
   tile_match m{topology, nullptr};
   mutex_lock(&dev->mode_config.idr_mutex);
   idr_for_each(&dev->mode_config.tile_idr, tile_match_fn, &m);
@@ -365,7 +365,7 @@ drm_tile_group* drm_mode_get_tile_group(drm_device* dev, const u8 topology[9]) {
   return m.found;
 }
 
-drm_tile_group* drm_mode_create_tile_group(drm_device* dev, const u8 topology[9]) {
+drm_tile_group* drm_tile_group_create(drm_device* dev, const u8 topology[9]) {
   auto* tg = static_cast<drm_tile_group*>(kzalloc(sizeof(drm_tile_group), GFP_KERNEL));
   if (!tg) return nullptr;
   kref_init(&tg->refcount);

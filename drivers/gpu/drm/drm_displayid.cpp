@@ -19,7 +19,7 @@ const u8* drm_edid_find_extension(const edid* e, int tag, int* ext_index) {
   return nullptr;
 }
 
-void displayid_iter_edid_begin(const edid* e, displayid_iter* iter) {
+void displayid_iter_begin(const edid* e, displayid_iter* iter) {
   memset(iter, 0, sizeof(*iter));
   iter->drm_edid = e;
 }

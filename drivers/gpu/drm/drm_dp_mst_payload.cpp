@@ -62,7 +62,7 @@ drm_dp_mst_branch* payload_destination(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_
   return mstb;
 }
 
-int payload_send_msg(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port, int id, int pbn) {
+int drm_dp_payload_send_msg(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port, int id, int pbn) {
   int port_num;
   drm_dp_mst_branch* mstb = payload_destination(mgr, port, &port_num);
   if (!mstb) return -EINVAL;
@@ -258,7 +258,7 @@ int drm_dp_mst_update_payload_part1(drm_dp_mst_topology_mgr* mgr) {
         entry->payload_state = ret == 0 ? 1 : 0;
       } else if (entry->num_slots) {
         entry->num_slots = 0;
-        if (port) (void)payload_send_msg(mgr, port, entry->vcpi, 0);
+        if (port) (void)drm_dp_payload_send_msg(mgr, port, entry->vcpi, 0);
         (void)drm_dp_dpcd_write_payload(mgr, entry->vcpi, entry->start_slot, 0);
         entry->payload_state = 3;
         entry->start_slot = 0;
@@ -299,7 +299,7 @@ int drm_dp_mst_update_payload_part2(drm_dp_mst_topology_mgr* mgr) {
     drm_dp_payload* entry = &mgr->payloads[i];
     MST_DBG("payload %d %d\n", i, entry->payload_state);
     if (entry->payload_state == 1) {
-      const int ret = payload_send_msg(mgr, port, vcpi->vcpi, vcpi->pbn);
+      const int ret = drm_dp_payload_send_msg(mgr, port, vcpi->vcpi, vcpi->pbn);
       if (ret) {
         mutex_unlock(&mgr->payload_lock);
         return ret;

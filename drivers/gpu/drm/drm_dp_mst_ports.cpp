@@ -240,7 +240,7 @@ int drm_dp_mst_connector_path(const drm_dp_mst_topology_mgr* mgr, const drm_dp_m
 
 namespace {
 
-void port_add_connector(drm_dp_mst_branch* mstb, drm_dp_mst_port* port) {
+void drm_dp_mst_port_add_connector(drm_dp_mst_branch* mstb, drm_dp_mst_port* port) {
   drm_dp_mst_topology_mgr* mgr = mstb->mgr;
   char path[256];
   drm_dp_mst_connector_path(mgr, mstb, port->port_num, path, sizeof(path));
@@ -254,7 +254,7 @@ void port_add_connector(drm_dp_mst_branch* mstb, drm_dp_mst_port* port) {
   (void)drm_connector_register_if_dev_registered(port->connector);
 }
 
-int send_enum_path_resources(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb, drm_dp_mst_port* port) {
+int drm_dp_send_enum_path_resources(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb, drm_dp_mst_port* port) {
   drm_dp_sideband_msg_tx* txmsg = new_tx();
   if (!txmsg) return -ENOMEM;
   drm_dp_build_enum_path_resources(txmsg, port->port_num);
@@ -279,7 +279,7 @@ int send_enum_path_resources(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* ms
 
 // Stores guid in mstb; an all-zero one is replaced by a generated GUID that
 // is written to the branch's DPCD.
-int check_mstb_guid(drm_dp_mst_branch* mstb, const u8* guid) {
+int drm_dp_check_mstb_guid(drm_dp_mst_branch* mstb, const u8* guid) {
   memcpy(mstb->guid, guid, 16);
   for (int i = 0; i < 16; ++i)
     if (guid[i]) return 0;
@@ -296,7 +296,7 @@ int check_mstb_guid(drm_dp_mst_branch* mstb, const u8* guid) {
   return ret == 16 ? 0 : -EPROTO;
 }
 
-int send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb);
+int drm_dp_send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb);
 
 // One port of a LINK_ADDRESS reply: changed (1), 0 or negative.
 int handle_link_address_port(drm_dp_mst_branch* mstb, const drm_dp_link_addr_reply_port* rp) {
@@ -347,7 +347,7 @@ int handle_link_address_port(drm_dp_mst_branch* mstb, const drm_dp_link_addr_rep
   }
   if (!created || old_ddps != port->ddps) {
     if (!port->input && port->ddps) {
-      ret = send_enum_path_resources(mgr, mstb, port);
+      ret = drm_dp_send_enum_path_resources(mgr, mstb, port);
       if (ret == 1) changed = 1;
     } else {
       port->full_pbn = 0;
@@ -363,9 +363,9 @@ int handle_link_address_port(drm_dp_mst_branch* mstb, const drm_dp_link_addr_rep
     return ret;
   }
   if (!created && port->pdt == DP_PEER_DEVICE_MST_BRANCHING && port->mcs) send_link_addr = true;
-  if (!port->connector && !port->input) port_add_connector(mstb, port);
+  if (!port->connector && !port->input) drm_dp_mst_port_add_connector(mstb, port);
   if (send_link_addr && port->mstb) {
-    ret = send_link_address(mgr, port->mstb);
+    ret = drm_dp_send_link_address(mgr, port->mstb);
     if (ret == 1) changed = 1;
     else if (ret < 0) {
       drm_dp_mst_topology_put_port(port);
@@ -376,7 +376,7 @@ int handle_link_address_port(drm_dp_mst_branch* mstb, const drm_dp_link_addr_rep
   return changed;
 }
 
-int send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb) {
+int drm_dp_send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb) {
   drm_dp_sideband_msg_tx* txmsg = new_tx();
   if (!txmsg) return -ENOMEM;
   drm_dp_build_link_address(txmsg);
@@ -402,7 +402,7 @@ int send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb) {
               p.input_port, p.peer_device_type, p.port_number, p.dpcd_revision, p.mcs, p.ddps,
               p.legacy_device_plug_status, p.num_sdp_streams, p.num_sdp_stream_sinks);
     }
-    ret = check_mstb_guid(mstb, reply->guid);
+    ret = drm_dp_check_mstb_guid(mstb, reply->guid);
     if (ret) {
       char buf[64];
       drm_dp_mst_rad_to_str(mstb->rad, mstb->lct, buf, sizeof(buf));
@@ -437,11 +437,11 @@ out:
   return ret < 0 ? ret : changed;
 }
 
-int check_and_send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb) {
+int drm_dp_check_and_send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch* mstb) {
   bool changed = false;
   int ret;
   if (!mstb->link_address_sent) {
-    ret = send_link_address(mgr, mstb);
+    ret = drm_dp_send_link_address(mgr, mstb);
     if (ret == 1) changed = true;
     else if (ret < 0) return ret;
   }
@@ -450,7 +450,7 @@ int check_and_send_link_address(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_branch*
     if (port->input || !port->ddps || !port->mstb) continue;
     drm_dp_mst_branch* child = drm_dp_mst_topology_get_mstb_validated(mgr, port->mstb);
     if (!child) continue;
-    ret = check_and_send_link_address(mgr, child);
+    ret = drm_dp_check_and_send_link_address(mgr, child);
     drm_dp_mst_topology_put_mstb(child);
     if (ret == 1) changed = true;
     else if (ret < 0) return ret;
@@ -483,7 +483,7 @@ void drm_dp_mst_link_probe_work(work_struct* work) {
       kfree(txmsg);
     }
   }
-  const int ret = check_and_send_link_address(mgr, mstb);
+  const int ret = drm_dp_check_and_send_link_address(mgr, mstb);
   drm_dp_mst_topology_put_mstb(mstb);
   mutex_unlock(&mgr->probe_lock);
   if (ret > 0) hotplug(mgr);
@@ -656,7 +656,7 @@ bool process_up_req(drm_dp_mst_topology_mgr* mgr, drm_dp_pending_up_req* up_req)
         port->ddps = conn->displayport_device_plug_status;
         if (old_ddps != port->ddps) {
           if (!port->input && port->ddps)
-            (void)send_enum_path_resources(mgr, mstb, port);
+            (void)drm_dp_send_enum_path_resources(mgr, mstb, port);
           else
             port->full_pbn = 0;
         }
@@ -668,7 +668,7 @@ bool process_up_req(drm_dp_mst_topology_mgr* mgr, drm_dp_pending_up_req* up_req)
           MST_ERR("Failed to change PDT for port %p: %d\n", static_cast<void*>(port), ret);
           dowork = false;
         }
-        if (!port->connector && !port->input && create_connector) port_add_connector(mstb, port);
+        if (!port->connector && !port->input && create_connector) drm_dp_mst_port_add_connector(mstb, port);
       }
       drm_dp_mst_topology_put_port(port);
       if (dowork) schedule_work(&mgr->work);
@@ -991,7 +991,7 @@ int drm_dp_mst_topology_mgr_resume(drm_dp_mst_topology_mgr* mgr, bool sync) {
     MST_DBG("dpcd read failed - undocked during suspend?\n");
     goto out_fail;
   }
-  if (check_mstb_guid(mgr->mst_primary, guid) < 0) {
+  if (drm_dp_check_mstb_guid(mgr->mst_primary, guid) < 0) {
     MST_DBG("check mstb failed - undocked during suspend?\n");
     goto out_fail;
   }

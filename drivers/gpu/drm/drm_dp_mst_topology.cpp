@@ -40,7 +40,7 @@ bool branch_in_tree(drm_dp_mst_branch* from, drm_dp_mst_branch* mstb) {
   return false;
 }
 
-void process_single_down_tx(drm_dp_mst_topology_mgr* mgr) {
+void drm_dp_process_single_down_tx(drm_dp_mst_topology_mgr* mgr) {
   WARN_ON(!mutex_is_locked(&mgr->qlock));
   if (list_empty(&mgr->tx_msg_downq)) return;
   drm_dp_sideband_msg_tx* txmsg = list_first_entry(&mgr->tx_msg_downq, drm_dp_sideband_msg_tx, next);
@@ -53,10 +53,10 @@ void process_single_down_tx(drm_dp_mst_topology_mgr* mgr) {
   }
 }
 
-void tx_work(work_struct* work) {
+void drm_dp_tx_work(work_struct* work) {
   drm_dp_mst_topology_mgr* mgr = container_of(work, drm_dp_mst_topology_mgr, tx_work);
   mutex_lock(&mgr->qlock);
-  if (!list_empty(&mgr->tx_msg_downq)) process_single_down_tx(mgr);
+  if (!list_empty(&mgr->tx_msg_downq)) drm_dp_process_single_down_tx(mgr);
   mutex_unlock(&mgr->qlock);
 }
 
@@ -154,7 +154,7 @@ int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, 
   mgr->delayed_destroy_wq = alloc_ordered_workqueue("drm_dp_mst_wq", WQ_UNBOUND);
   if (!mgr->delayed_destroy_wq) return -ENOMEM;
   INIT_WORK(&mgr->work, drm_dp_mst_link_probe_work);
-  INIT_WORK(&mgr->tx_work, tx_work);
+  INIT_WORK(&mgr->tx_work, drm_dp_tx_work);
   INIT_WORK(&mgr->delayed_destroy_work, drm_dp_delayed_destroy_work);
   INIT_WORK(&mgr->up_req_work, drm_dp_mst_up_req_work);
   init_waitqueue_head(&mgr->tx_waitq, "&mgr->tx_waitq");
@@ -205,7 +205,7 @@ void drm_dp_queue_down_tx(drm_dp_mst_topology_mgr* mgr, drm_dp_sideband_msg_tx* 
   mutex_lock(&mgr->qlock);
   list_add_tail(&txmsg->next, &mgr->tx_msg_downq);
   dump_tx(txmsg);
-  if (list_is_singular(&mgr->tx_msg_downq)) process_single_down_tx(mgr);
+  if (list_is_singular(&mgr->tx_msg_downq)) drm_dp_process_single_down_tx(mgr);
   mutex_unlock(&mgr->qlock);
 }
 

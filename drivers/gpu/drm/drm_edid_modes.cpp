@@ -104,7 +104,7 @@ bool mode_is_listed(drm_connector* connector, int w, int h, int refresh) {
 
 int hfreq_khz(const drm_display_mode* m) { return m->h_total ? (m->clock + m->h_total / 2) / m->h_total : 0; }
 
-drm_display_mode* drm_mode_std(drm_connector* connector, const edid* e, const u8* t) {
+drm_display_mode* drm_mode_from_std_timing(drm_connector* connector, const edid* e, const u8* t) {
   drm_device* dev = dev_of(connector);
   if ((t[0] == 0x00 && t[1] == 0x00) || (t[0] == 0x01 && t[1] == 0x01) || (t[0] == 0x20 && t[1] == 0x20))
     return nullptr;
@@ -394,7 +394,7 @@ int add_cvt_modes(drm_connector* connector, const edid* e) {
 int add_standard_modes(drm_connector* connector, const edid* e) {
   int modes = 0;
   for (int i = 0; i < 8; i++) {
-    if (drm_display_mode* m = drm_mode_std(connector, e, &e->standard_timings[2 * i])) {
+    if (drm_display_mode* m = drm_mode_from_std_timing(connector, e, &e->standard_timings[2 * i])) {
       drm_mode_probed_add(connector, m);
       modes++;
     }
@@ -402,7 +402,7 @@ int add_standard_modes(drm_connector* connector, const edid* e) {
   if (version_greater(e, 1, 0)) {
     for_each_display_descriptor(e, 0xfa, [&](const u8* d) {
       for (int i = 0; i < 6; i++) {
-        if (drm_display_mode* m = drm_mode_std(connector, e, d + 5 + 2 * i)) {
+        if (drm_display_mode* m = drm_mode_from_std_timing(connector, e, d + 5 + 2 * i)) {
           drm_mode_probed_add(connector, m);
           modes++;
         }
@@ -704,7 +704,7 @@ drm_display_mode* drm_mode_displayid_detailed(drm_device* dev, const u8* t) {
 int add_displayid_detailed_modes(drm_connector* connector, const edid* e) {
   int modes = 0;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const displayid_block* block = displayid_iter_next(&iter)) {
     if (block->tag != DATA_BLOCK_TYPE_1_DETAILED_TIMING || block->num_bytes % 20) continue;
     const u8* payload = reinterpret_cast<const u8*>(block) + sizeof(displayid_block);

@@ -15,7 +15,7 @@ const u8* drm_edid_find_cea(const edid* e) {
   if (const u8* cea = drm_edid_find_extension(e, CEA_EXT, &pos)) return cea;
   const u8* found = nullptr;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const displayid_block* block = displayid_iter_next(&iter)) {
     if (block->tag == DATA_BLOCK_CTA) {
       found = reinterpret_cast<const u8*>(block);
@@ -497,7 +497,7 @@ void drm_edid_get_monitor_name(const edid* e, char* name, int bufsize) {
 void drm_edid_read_tile_info(drm_connector* connector, const edid* e) {
   connector->has_tile = false;
   displayid_iter iter;
-  displayid_iter_edid_begin(e, &iter);
+  displayid_iter_begin(e, &iter);
   while (const displayid_block* block = displayid_iter_next(&iter)) {
     if (block->tag != DATA_BLOCK_TILED_DISPLAY) continue;
     const u8* t = reinterpret_cast<const u8*>(block);
@@ -525,23 +525,23 @@ void drm_edid_read_tile_info(drm_connector* connector, const edid* e) {
     DRM_DEBUG_KMS("tile_size %d x %d\n", w, h);
     DRM_DEBUG_KMS("topo num tiles %dx%d, location %dx%d\n", num_h + 1, num_v + 1, h_loc, v_loc);
     DRM_DEBUG_KMS("vend %c%c%c\n", t[16], t[17], t[18]);
-    drm_tile_group* tg = drm_mode_get_tile_group(connector->dev, t + 16);
-    if (!tg) tg = drm_mode_create_tile_group(connector->dev, t + 16);
+    drm_tile_group* tg = drm_tile_group_get(connector->dev, t + 16);
+    if (!tg) tg = drm_tile_group_create(connector->dev, t + 16);
     if (!tg) {
       // Without its group the tile cannot be told apart from its siblings.
       connector->has_tile = false;
       continue;
     }
     if (connector->tile_group != tg) {
-      if (connector->tile_group) drm_mode_put_tile_group(connector->dev, connector->tile_group);
+      if (connector->tile_group) drm_tile_group_put(connector->dev, connector->tile_group);
       connector->tile_group = tg;
     } else {
-      drm_mode_put_tile_group(connector->dev, tg);
+      drm_tile_group_put(connector->dev, tg);
     }
   }
   displayid_iter_end(&iter);
   if (!connector->has_tile && connector->tile_group) {
-    drm_mode_put_tile_group(connector->dev, connector->tile_group);
+    drm_tile_group_put(connector->dev, connector->tile_group);
     connector->tile_group = nullptr;
   }
 }

@@ -24,19 +24,19 @@
 
 namespace orv {
 
-int drm_noop(drm_device*, void*, drm_file*) {
+int drm_ioctl_noop(drm_device*, void*, drm_file*) {
   DRM_DEBUG("\n");
   return 0;
 }
 
-int drm_invalid_op(drm_device*, void*, drm_file*) { return -EINVAL; }
+int drm_ioctl_invalid(drm_device*, void*, drm_file*) { return -EINVAL; }
 
 const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x00, 36), DRM_RENDER_ALLOW, drm_version, "DRM_IOCTL_VERSION"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x01, 8), 0, drm_getunique, "DRM_IOCTL_GET_UNIQUE"},
     {drm_ioc(DRM_IOC_OUT, 0x02, 4), 0, drm_getmagic, "DRM_IOCTL_GET_MAGIC"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x03, 16), DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x03, struct drm_irq_busid)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x04, 24), 0, drm_invalid_op, "DRM_IOWR(0x04, struct drm_map)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x03, 16), DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOWR(0x03, struct drm_irq_busid)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x04, 24), 0, drm_ioctl_invalid, "DRM_IOWR(0x04, struct drm_map)"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x05, 24), 0, drm_getclient, "DRM_IOCTL_GET_CLIENT"},
     {drm_ioc(DRM_IOC_OUT, 0x06, 124), 0, drm_getstats, "DRM_IOCTL_GET_STATS"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x07, 16), DRM_MASTER, drm_setversion, "DRM_IOCTL_SET_VERSION"},
@@ -48,35 +48,35 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN, 0x0D, 16), 0, drm_setclientcap, "DRM_IOCTL_SET_CLIENT_CAP"},
     {},  // 0x0E
     {},  // 0x0F
-    {drm_ioc(DRM_IOC_IN, 0x10, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOCTL_SET_UNIQUE"},
+    {drm_ioc(DRM_IOC_IN, 0x10, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOCTL_SET_UNIQUE"},
     {drm_ioc(DRM_IOC_IN, 0x11, 4), DRM_MASTER, drm_authmagic, "DRM_IOCTL_AUTH_MAGIC"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x12, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_noop, "DRM_IOCTL_BLOCK"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x13, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_noop, "DRM_IOCTL_UNBLOCK"},
-    {drm_ioc(DRM_IOC_IN, 0x14, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x14, struct drm_control)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x15, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x15, struct drm_map)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x16, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x16, struct drm_buf_desc)"},
-    {drm_ioc(DRM_IOC_IN, 0x17, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x17, struct drm_buf_desc)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x18, 8), DRM_AUTH, drm_invalid_op, "DRM_IOWR(0x18, struct drm_buf_info)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x19, 12), DRM_AUTH, drm_invalid_op, "DRM_IOWR(0x19, struct drm_buf_map)"},
-    {drm_ioc(DRM_IOC_IN, 0x1A, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x1a, struct drm_buf_free)"},
-    {drm_ioc(DRM_IOC_IN, 0x1B, 24), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x1b, struct drm_map)"},
-    {drm_ioc(DRM_IOC_IN, 0x1C, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x1c, struct drm_ctx_priv_map)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x1D, 8), DRM_AUTH, drm_invalid_op, "DRM_IOWR(0x1d, struct drm_ctx_priv_map)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x12, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_noop, "DRM_IOCTL_BLOCK"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x13, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_noop, "DRM_IOCTL_UNBLOCK"},
+    {drm_ioc(DRM_IOC_IN, 0x14, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x14, struct drm_control)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x15, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOWR(0x15, struct drm_map)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x16, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOWR(0x16, struct drm_buf_desc)"},
+    {drm_ioc(DRM_IOC_IN, 0x17, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x17, struct drm_buf_desc)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x18, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOWR(0x18, struct drm_buf_info)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x19, 12), DRM_AUTH, drm_ioctl_invalid, "DRM_IOWR(0x19, struct drm_buf_map)"},
+    {drm_ioc(DRM_IOC_IN, 0x1A, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOW(0x1a, struct drm_buf_free)"},
+    {drm_ioc(DRM_IOC_IN, 0x1B, 24), DRM_AUTH, drm_ioctl_invalid, "DRM_IOW(0x1b, struct drm_map)"},
+    {drm_ioc(DRM_IOC_IN, 0x1C, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x1c, struct drm_ctx_priv_map)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x1D, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOWR(0x1d, struct drm_ctx_priv_map)"},
     {drm_ioc(0, 0x1E, 0), 0, drm_setmaster_ioctl, "DRM_IOCTL_SET_MASTER"},
     {drm_ioc(0, 0x1F, 0), 0, drm_dropmaster_ioctl, "DRM_IOCTL_DROP_MASTER"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x20, 8), DRM_AUTH | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x20, struct drm_ctx)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x21, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x21, struct drm_ctx)"},
-    {drm_ioc(DRM_IOC_IN, 0x22, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x22, struct drm_ctx)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x23, 8), DRM_AUTH, drm_invalid_op, "DRM_IOWR(0x23, struct drm_ctx)"},
-    {drm_ioc(DRM_IOC_IN, 0x24, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x24, struct drm_ctx)"},
-    {drm_ioc(DRM_IOC_IN, 0x25, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x25, struct drm_ctx)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x26, 8), DRM_AUTH, drm_invalid_op, "DRM_IOWR(0x26, struct drm_ctx_res)"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x27, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_noop, "DRM_IOCTL_ADD_DRAW"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x28, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_noop, "DRM_IOCTL_RM_DRAW"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x29, 40), DRM_AUTH, drm_invalid_op, "DRM_IOWR(0x29, struct drm_dma)"},
-    {drm_ioc(DRM_IOC_IN, 0x2A, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x2a, struct drm_lock)"},
-    {drm_ioc(DRM_IOC_IN, 0x2B, 8), DRM_AUTH, drm_invalid_op, "DRM_IOW(0x2b, struct drm_lock)"},
-    {drm_ioc(DRM_IOC_IN, 0x2C, 8), DRM_AUTH, drm_noop, "DRM_IOCTL_FINISH"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x20, 8), DRM_AUTH | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOWR(0x20, struct drm_ctx)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x21, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOWR(0x21, struct drm_ctx)"},
+    {drm_ioc(DRM_IOC_IN, 0x22, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x22, struct drm_ctx)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x23, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOWR(0x23, struct drm_ctx)"},
+    {drm_ioc(DRM_IOC_IN, 0x24, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x24, struct drm_ctx)"},
+    {drm_ioc(DRM_IOC_IN, 0x25, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x25, struct drm_ctx)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x26, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOWR(0x26, struct drm_ctx_res)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x27, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_noop, "DRM_IOCTL_ADD_DRAW"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x28, 4), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_noop, "DRM_IOCTL_RM_DRAW"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x29, 40), DRM_AUTH, drm_ioctl_invalid, "DRM_IOWR(0x29, struct drm_dma)"},
+    {drm_ioc(DRM_IOC_IN, 0x2A, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOW(0x2a, struct drm_lock)"},
+    {drm_ioc(DRM_IOC_IN, 0x2B, 8), DRM_AUTH, drm_ioctl_invalid, "DRM_IOW(0x2b, struct drm_lock)"},
+    {drm_ioc(DRM_IOC_IN, 0x2C, 8), DRM_AUTH, drm_ioctl_noop, "DRM_IOCTL_FINISH"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2D, 12), DRM_RENDER_ALLOW, drm_prime_handle_to_fd_ioctl, "DRM_IOCTL_PRIME_HANDLE_TO_FD"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x2E, 12), DRM_RENDER_ALLOW, drm_prime_fd_to_handle_ioctl, "DRM_IOCTL_PRIME_FD_TO_HANDLE"},
     {},  // 0x2F
@@ -88,14 +88,14 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {},  // 0x35
     {},  // 0x36
     {},  // 0x37
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x38, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOWR(0x38, struct drm_scatter_gather)"},
-    {drm_ioc(DRM_IOC_IN, 0x39, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_invalid_op, "DRM_IOW(0x39, struct drm_scatter_gather)"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x38, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOWR(0x38, struct drm_scatter_gather)"},
+    {drm_ioc(DRM_IOC_IN, 0x39, 8), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_invalid, "DRM_IOW(0x39, struct drm_scatter_gather)"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3A, 16), DRM_UNLOCKED, drm_wait_vblank_ioctl, "DRM_IOCTL_WAIT_VBLANK"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3B, 24), 0, drm_crtc_get_sequence_ioctl, "DRM_IOCTL_CRTC_GET_SEQUENCE"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0x3C, 24), 0, drm_crtc_queue_sequence_ioctl, "DRM_IOCTL_CRTC_QUEUE_SEQUENCE"},
     {},  // 0x3D
     {},  // 0x3E
-    {drm_ioc(DRM_IOC_IN, 0x3F, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_noop, "DRM_IOCTL_UPDATE_DRAW"},
+    {drm_ioc(DRM_IOC_IN, 0x3F, 24), DRM_AUTH | DRM_MASTER | DRM_ROOT_ONLY, drm_ioctl_noop, "DRM_IOCTL_UPDATE_DRAW"},
     {},  // 0x40
     {},  // 0x41
     {},  // 0x42
@@ -200,8 +200,8 @@ const drm_ioctl_desc drm_ioctls[DRM_CORE_IOCTL_COUNT] = {
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA5, 32), DRM_MASTER, drm_mode_gamma_set_ioctl, "DRM_IOCTL_MODE_SETGAMMA"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA6, 20), 0, drm_mode_getencoder, "DRM_IOCTL_MODE_GETENCODER"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA7, 80), 0, drm_mode_getconnector, "DRM_IOCTL_MODE_GETCONNECTOR"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA8, 72), DRM_MASTER, drm_noop, "DRM_IOCTL_MODE_ATTACHMODE"},
-    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA9, 72), DRM_MASTER, drm_noop, "DRM_IOCTL_MODE_DETACHMODE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA8, 72), DRM_MASTER, drm_ioctl_noop, "DRM_IOCTL_MODE_ATTACHMODE"},
+    {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xA9, 72), DRM_MASTER, drm_ioctl_noop, "DRM_IOCTL_MODE_DETACHMODE"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAA, 64), 0, drm_mode_getproperty_ioctl, "DRM_IOCTL_MODE_GETPROPERTY"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAB, 16), DRM_MASTER, drm_connector_property_set_ioctl, "DRM_IOCTL_MODE_SETPROPERTY"},
     {drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, 0xAC, 16), 0, drm_mode_getblob_ioctl, "DRM_IOCTL_MODE_GETPROPBLOB"},

@@ -61,7 +61,7 @@ u64 read_count(const drm_vblank_crtc* v) {
   return v->count;
 }
 
-bool vblank_get_timestamp(drm_device* dev, unsigned int pipe, s64* t, bool in_vblank_irq) {
+bool drm_vblank_get_timestamp(drm_device* dev, unsigned int pipe, s64* t, bool in_vblank_irq) {
   int max_error = static_cast<int>(drm_timestamp_precision) * 1000;
   drm_crtc* crtc = crtc_of(dev, pipe);
   if (crtc && crtc->funcs->get_vblank_timestamp && max_error > 0) {
@@ -84,12 +84,12 @@ vblank_sample take_sample(drm_device* dev, unsigned int pipe, bool in_vblank_irq
   int rounds = 3;
   do {
     s.cur = drm_vblank_get_hw_counter(dev, pipe);
-    s.rc = vblank_get_timestamp(dev, pipe, &s.t, in_vblank_irq);
+    s.rc = drm_vblank_get_timestamp(dev, pipe, &s.t, in_vblank_irq);
   } while (s.cur != drm_vblank_get_hw_counter(dev, pipe) && --rounds > 0);
   return s;
 }
 
-void vblank_store(drm_device* dev, unsigned int pipe, u32 increment, s64 t, u32 cur) {
+void drm_vblank_store(drm_device* dev, unsigned int pipe, u32 increment, s64 t, u32 cur) {
   drm_vblank_crtc* v = &dev->vblank[pipe];
   v->last = cur;
   u32 flags;
@@ -187,7 +187,7 @@ void drm_vblank_update_count(drm_device* dev, unsigned int pipe, bool in_vblank_
     return;
   }
   if (!s.rc && !in_vblank_irq) s.t = 0;
-  vblank_store(dev, pipe, diff, s.t, s.cur);
+  drm_vblank_store(dev, pipe, diff, s.t, s.cur);
 }
 
 void drm_vblank_reset_timestamp(drm_device* dev, unsigned int pipe) {
@@ -196,7 +196,7 @@ void drm_vblank_reset_timestamp(drm_device* dev, unsigned int pipe) {
   vblank_sample s = take_sample(dev, pipe, false);
   if (!s.rc) s.t = 0;
   // The +1 makes every count seen after a mode set differ from those before.
-  vblank_store(dev, pipe, 1, s.t, s.cur);
+  drm_vblank_store(dev, pipe, 1, s.t, s.cur);
   spin_unlock_irqrestore(&dev->vblank_time_lock, flags);
 }
 

@@ -35,7 +35,7 @@ u64 widen_absolute(u64 seq, u32 req) {
 drm_crtc* crtc_of(drm_device* dev, unsigned int pipe) { return drm_crtc_from_index(dev, static_cast<int>(pipe)); }
 
 // The caller's vblank reference passes to the event.
-int queue_vblank_event(drm_device* dev, unsigned int pipe, u64 req_seq, drm_wait_vblank* vblwait, drm_file* file) {
+int drm_queue_vblank_event(drm_device* dev, unsigned int pipe, u64 req_seq, drm_wait_vblank* vblwait, drm_file* file) {
   drm_vblank_crtc* v = &dev->vblank[pipe];
   auto* e = static_cast<drm_pending_vblank_event*>(kzalloc(sizeof(drm_pending_vblank_event), GFP_KERNEL));
   if (!e) {
@@ -136,7 +136,7 @@ int drm_wait_vblank_ioctl(drm_device* dev, void* data, drm_file* file) {
     vblwait->request.type &= ~DRM_VBLANK_NEXTONMISS;
     vblwait->request.sequence = static_cast<u32>(req_seq);
   }
-  if (flags & DRM_VBLANK_EVENT) return queue_vblank_event(dev, pipe, req_seq, vblwait, file);
+  if (flags & DRM_VBLANK_EVENT) return drm_queue_vblank_event(dev, pipe, req_seq, vblwait, file);
 
   if (req_seq != seq) {
     DRM_DEBUG("waiting on vblank count %llu, crtc %u\n", static_cast<unsigned long long>(req_seq), pipe);

@@ -41,7 +41,7 @@ u32 off(u32 me) { return kOffsets[me < kEngines ? me : 0]; }
 // --- IB builders --------------------------------------------------------------------------------
 
 void cik_sdma_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count, bool) {
-  ib_put(ib, pk::header(pk::OP_COPY, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_COPY, pk::SUBOP_LINEAR));
   ib_put(ib, byte_count);
   ib_put(ib, 0);
   ib_put(ib, lo(src));
@@ -51,7 +51,7 @@ void cik_sdma_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count, 
 }
 
 void cik_sdma_emit_fill_buffer(zeduve_ib* ib, u32 pattern, u64 dst, u32 byte_count) {
-  ib_put(ib, pk::header(pk::OP_CONST_FILL));
+  ib_put(ib, pk::header(pk::SDMA_OP_CONST_FILL));
   ib_put(ib, lo(dst));
   ib_put(ib, hi(dst));
   ib_put(ib, pattern);
@@ -63,7 +63,7 @@ void cik_sdma_vm_copy_pte(zeduve_ib* ib, u64 pe, u64 src, unsigned count) {
 }
 
 void cik_sdma_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u32 incr) {
-  ib_put(ib, pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, count * 2);
@@ -75,7 +75,7 @@ void cik_sdma_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u32
 }
 
 void cik_sdma_vm_set_pte_pde(zeduve_ib* ib, u64 pe, u64 addr, unsigned count, u32 incr, u64 flags) {
-  ib_put(ib, pk::header(pk::OP_PTEPDE));
+  ib_put(ib, pk::header(pk::SDMA_OP_PTEPDE));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, lo(flags));
@@ -91,35 +91,35 @@ namespace {
 
 // --- Ring emitters ------------------------------------------------------------------------------
 
-void ring_insert_nop(zeduve_ring* ring, u32 count) { zeduve_sdma_ring_insert_nop(ring, count); }
-void ring_pad_ib(zeduve_ring* ring, zeduve_ib* ib) { zeduve_sdma_ring_pad_ib(ring, ib); }
+void cik_sdma_ring_insert_nop(zeduve_ring* ring, u32 count) { zeduve_sdma_ring_insert_nop(ring, count); }
+void cik_sdma_ring_pad_ib(zeduve_ring* ring, zeduve_ib* ib) { zeduve_sdma_ring_pad_ib(ring, ib); }
 
-void ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void cik_sdma_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 vmid = job ? job->vmid & 0xf : 0;
   // The 4-dword packet ends on an 8-dword boundary.
-  ring_insert_nop(ring, (4 - lo(ring->wptr)) & 7);
-  zeduve_ring_write(ring, pk::header(pk::OP_INDIRECT) | pk::indirect_vmid(vmid));
+  cik_sdma_ring_insert_nop(ring, (4 - lo(ring->wptr)) & 7);
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_INDIRECT) | pk::indirect_vmid(vmid));
   zeduve_ring_write(ring, lo(ib->gpu_addr) & 0xffffffe0u);
   zeduve_ring_write(ring, hi(ib->gpu_addr));
   zeduve_ring_write(ring, ib->length_dw);
 }
 
-void ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
-  zeduve_ring_write(ring, pk::header(pk::OP_FENCE));
+void cik_sdma_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_FENCE));
   zeduve_ring_write(ring, lo(addr));
   zeduve_ring_write(ring, hi(addr));
   zeduve_ring_write(ring, lo(seq));
   if (flags & ZEDUVE_FENCE_FLAG_64BIT) {
     addr += 4;
-    zeduve_ring_write(ring, pk::header(pk::OP_FENCE));
+    zeduve_ring_write(ring, pk::header(pk::SDMA_OP_FENCE));
     zeduve_ring_write(ring, lo(addr));
     zeduve_ring_write(ring, hi(addr));
     zeduve_ring_write(ring, hi(seq));
   }
-  zeduve_ring_write(ring, pk::header(pk::OP_TRAP));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_TRAP));
 }
 
-void ring_emit_hdp_flush(zeduve_ring* ring) {
+void cik_sdma_ring_emit_hdp_flush(zeduve_ring* ring) {
   const u32 bit = ring->me == 0 ? CIK_HDP_FLUSH_SDMA0 : CIK_HDP_FLUSH_SDMA1;
   zeduve_ring_write(ring, ck::POLL_HDP_FLUSH_HDR);
   zeduve_ring_write(ring, ck::HDP_FLUSH_DONE_BYTES);
@@ -129,7 +129,7 @@ void ring_emit_hdp_flush(zeduve_ring* ring) {
   zeduve_ring_write(ring, pk::POLL_RETRY_REG);
 }
 
-void ring_emit_pipeline_sync(zeduve_ring* ring) {
+void cik_sdma_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const u64 addr = ring->fence_drv.gpu_addr;
   zeduve_ring_write(ring, ck::POLL_MEM_EQUAL_HDR);
   zeduve_ring_write(ring, lo(addr) & 0xfffffffcu);
@@ -139,7 +139,7 @@ void ring_emit_pipeline_sync(zeduve_ring* ring) {
   zeduve_ring_write(ring, pk::POLL_RETRY_SYNC);
 }
 
-void ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+void cik_sdma_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   ring->adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   zeduve_ring_write(ring, ck::POLL_REG_ALWAYS_HDR);
   zeduve_ring_write(ring, ck::VM_INVALIDATE_REQUEST_BYTES);
@@ -149,7 +149,7 @@ void ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   zeduve_ring_write(ring, pk::POLL_RETRY_REG);
 }
 
-void ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
+void cik_sdma_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
   zeduve_ring_write(ring, ck::SRBM_WRITE_HDR);
   zeduve_ring_write(ring, reg);
   zeduve_ring_write(ring, val);
@@ -157,14 +157,14 @@ void ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
 
 // --- Pointers -----------------------------------------------------------------------------------
 
-u64 ring_get_rptr(zeduve_ring* ring) { return (ring->adev->wb.wb[ring->rptr_offs] & DMA_RB_PTR_MASK) >> 2; }
+u64 cik_sdma_ring_get_rptr(zeduve_ring* ring) { return (ring->adev->wb.wb[ring->rptr_offs] & DMA_RB_PTR_MASK) >> 2; }
 
-u64 ring_get_wptr(zeduve_ring* ring) {
+u64 cik_sdma_ring_get_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   return (RREG32(cik_sdma_mmGFX_RB_WPTR + off(ring->me)) & DMA_RB_PTR_MASK) >> 2;
 }
 
-void ring_set_wptr(zeduve_ring* ring) {
+void cik_sdma_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   WREG32(cik_sdma_mmGFX_RB_WPTR + off(ring->me), static_cast<u32>(ring->wptr << 2) & DMA_RB_PTR_MASK);
 }
@@ -172,14 +172,14 @@ void ring_set_wptr(zeduve_ring* ring) {
 // --- Tests --------------------------------------------------------------------------------------
 
 void write_packet(u32* out, u64 gpu_addr) {
-  out[0] = pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR);
+  out[0] = pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR);
   out[1] = lo(gpu_addr);
   out[2] = hi(gpu_addr);
   out[3] = 1;
   out[4] = 0xDEADBEEF;
 }
 
-int ring_test_ring(zeduve_ring* ring) {
+int cik_sdma_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   u32 index = 0;
   int r = zeduve_device_wb_alloc(adev, &index);
@@ -207,7 +207,7 @@ int ring_test_ring(zeduve_ring* ring) {
   return r;
 }
 
-int ring_test_ib(zeduve_ring* ring, long timeout) {
+int cik_sdma_ring_test_ib(zeduve_ring* ring, long timeout) {
   zeduve_device* adev = ring->adev;
   u32 index = 0;
   int r = zeduve_device_wb_alloc(adev, &index);
@@ -242,27 +242,27 @@ int ring_test_ib(zeduve_ring* ring, long timeout) {
 constinit const zeduve_ring_funcs cik_sdma_ring_funcs = {
     .type = ZEDUVE_RING_TYPE_SDMA,
     .align_mask = 0xf,
-    .nop = pk::header(pk::OP_NOP),
+    .nop = pk::header(pk::SDMA_OP_NOP),
     .support_64bit_ptrs = false,
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,
     .extra_dw = 0,
-    .get_rptr = ring_get_rptr,
-    .get_wptr = ring_get_wptr,
-    .set_wptr = ring_set_wptr,
+    .get_rptr = cik_sdma_ring_get_rptr,
+    .get_wptr = cik_sdma_ring_get_wptr,
+    .set_wptr = cik_sdma_ring_set_wptr,
     // HDP flush 6, pipeline sync 6, the TLB flush (3 * 3 + 6), 9 * 3 fences.
     .emit_frame_size = 57,
     .emit_ib_size = 7 + 4,
-    .emit_ib = ring_emit_ib,
-    .emit_fence = ring_emit_fence,
-    .emit_pipeline_sync = ring_emit_pipeline_sync,
-    .emit_vm_flush = ring_emit_vm_flush,
-    .emit_hdp_flush = ring_emit_hdp_flush,
-    .test_ring = ring_test_ring,
-    .test_ib = ring_test_ib,
-    .insert_nop = ring_insert_nop,
-    .pad_ib = ring_pad_ib,
-    .emit_wreg = ring_emit_wreg,
+    .emit_ib = cik_sdma_ring_emit_ib,
+    .emit_fence = cik_sdma_ring_emit_fence,
+    .emit_pipeline_sync = cik_sdma_ring_emit_pipeline_sync,
+    .emit_vm_flush = cik_sdma_ring_emit_vm_flush,
+    .emit_hdp_flush = cik_sdma_ring_emit_hdp_flush,
+    .test_ring = cik_sdma_ring_test_ring,
+    .test_ib = cik_sdma_ring_test_ib,
+    .insert_nop = cik_sdma_ring_insert_nop,
+    .pad_ib = cik_sdma_ring_pad_ib,
+    .emit_wreg = cik_sdma_ring_emit_wreg,
 };
 
 constinit const zeduve_buffer_funcs cik_sdma_buffer_funcs = {
@@ -426,7 +426,7 @@ namespace {
 
 // --- Interrupts ---------------------------------------------------------------------------------
 
-int set_trap_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int cik_sdma_set_trap_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type >= kEngines || state > 1) return 0;
   const u32 r = cik_sdma_mmCNTL + kOffsets[type];
   const u32 v = RREG32(r);
@@ -434,26 +434,28 @@ int set_trap_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state
   return 0;
 }
 
-int process_trap_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
+int cik_sdma_process_trap_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
   const u32 instance = e->ring_id & 0x3, queue = (e->ring_id >> 2) & 0x3;
   DRM_DEBUG("IH: SDMA trap\n");
   if (queue == 0 && instance < kEngines) zeduve_fence_process(&sd(adev)->instance[instance].ring);
   return 0;
 }
 
-int process_illegal_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
+int cik_sdma_process_illegal_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
   DRM_ERROR("Illegal instruction in SDMA command stream\n");
   const u32 instance = e->ring_id & 0x3;
   if (instance < zeduve_sdma_count(adev)) drm_sched_fault(&sd(adev)->instance[instance].ring.sched);
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs trap_irq_funcs = {.set = set_trap_irq_state, .process = process_trap_irq};
-constexpr zeduve_irq_src_funcs illegal_inst_irq_funcs = {.set = nullptr, .process = process_illegal_inst_irq};
+constexpr zeduve_irq_src_funcs cik_sdma_trap_irq_funcs = {.set = cik_sdma_set_trap_irq_state,
+                                                          .process = cik_sdma_process_trap_irq};
+constexpr zeduve_irq_src_funcs cik_sdma_illegal_inst_irq_funcs = {.set = nullptr,
+                                                                  .process = cik_sdma_process_illegal_inst_irq};
 
 // --- IP block hooks -----------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int cik_sdma_early_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   adev->sdma.num_instances = kEngines;
   for (u32 i = 0; i < kEngines; i++) {
@@ -470,8 +472,8 @@ int early_init(zeduve_device* adev) {
     adev->vm_manager.vm_pte_num_scheds = kEngines;
   }
   s->trap_irq.num_types = kTrapTypes;
-  s->trap_irq.funcs = &trap_irq_funcs;
-  s->illegal_inst_irq.funcs = &illegal_inst_irq_funcs;
+  s->trap_irq.funcs = &cik_sdma_trap_irq_funcs;
+  s->illegal_inst_irq.funcs = &cik_sdma_illegal_inst_irq_funcs;
   return 0;
 }
 
@@ -509,7 +511,7 @@ int init_microcode(zeduve_device* adev) {
   return err;
 }
 
-int sw_init(zeduve_device* adev) {
+int cik_sdma_sw_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   int r = init_microcode(adev);
   if (r) return r;
@@ -530,38 +532,39 @@ int sw_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_fini(zeduve_device* adev) {
+int cik_sdma_sw_fini(zeduve_device* adev) {
   for (u32 i = 0; i < kEngines; i++) zeduve_ring_fini(&sd(adev)->instance[i].ring);
   zeduve_sdma_release_fw(adev, false);
   return 0;
 }
 
-int hw_init(zeduve_device* adev) { return cik_sdma_start(adev); }
+int cik_sdma_hw_init(zeduve_device* adev) { return cik_sdma_start(adev); }
 
-int hw_fini(zeduve_device* adev) {
+int cik_sdma_hw_fini(zeduve_device* adev) {
   cik_ctx_switch_enable(adev, false);
   cik_sdma_enable(adev, false);
   return 0;
 }
 
-int resume(zeduve_device* adev) {
+// Suspend stops the engines as hw_fini does.
+constexpr auto cik_sdma_suspend = cik_sdma_hw_fini;
+
+int cik_sdma_resume(zeduve_device* adev) {
   cik_sdma_soft_reset(adev);
   return cik_sdma_start(adev);
 }
 
-bool is_idle(zeduve_device* adev) { return (RREG32(cik_mmSRBM_STATUS2) & SRBM_STATUS2_DMA_BUSY) == 0; }
+bool cik_sdma_is_idle(zeduve_device* adev) { return (RREG32(cik_mmSRBM_STATUS2) & SRBM_STATUS2_DMA_BUSY) == 0; }
 
-int wait_for_idle(zeduve_device* adev) {
+int cik_sdma_wait_for_idle(zeduve_device* adev) {
   for (u32 i = 0; i < adev->usec_timeout; i++) {
-    if (is_idle(adev)) return 0;
+    if (cik_sdma_is_idle(adev)) return 0;
     udelay(1);
   }
   return -ETIMEDOUT;
 }
 
-int soft_reset(zeduve_device* adev) { return cik_sdma_soft_reset(adev); }
-
-int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
+int cik_sdma_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   const bool gate = state == DOV_CG_STATE_GATE;
   const bool mgcg = gate && (adev->cg_flags & ZEDUVE_CG_SUPPORT_SDMA_MGCG);
   const bool ls = gate && (adev->cg_flags & ZEDUVE_CG_SUPPORT_SDMA_LS);
@@ -583,28 +586,28 @@ int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   return 0;
 }
 
-int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+int cik_sdma_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 
 constexpr zeduve_ip_funcs cik_sdma_ip_funcs = {
     .name = "cik_sdma",
-    .early_init = early_init,
+    .early_init = cik_sdma_early_init,
     .late_init = nullptr,
-    .sw_init = sw_init,
-    .sw_fini = sw_fini,
+    .sw_init = cik_sdma_sw_init,
+    .sw_fini = cik_sdma_sw_fini,
     .early_fini = nullptr,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
+    .hw_init = cik_sdma_hw_init,
+    .hw_fini = cik_sdma_hw_fini,
     .late_fini = nullptr,
-    .suspend = hw_fini,
-    .resume = resume,
-    .is_idle = is_idle,
-    .wait_for_idle = wait_for_idle,
+    .suspend = cik_sdma_suspend,
+    .resume = cik_sdma_resume,
+    .is_idle = cik_sdma_is_idle,
+    .wait_for_idle = cik_sdma_wait_for_idle,
     .check_soft_reset = nullptr,
     .pre_soft_reset = nullptr,
-    .soft_reset = soft_reset,
+    .soft_reset = cik_sdma_soft_reset,
     .post_soft_reset = nullptr,
-    .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
+    .set_clockgating_state = cik_sdma_set_clockgating_state,
+    .set_powergating_state = cik_sdma_set_powergating_state,
     .get_clockgating_state = nullptr,
     .enable_umd_pstate = nullptr,
 };

@@ -100,12 +100,14 @@ int dce_v11_0_early_init(zeduve_device* adev) { return dce_v1x_early_init(adev, 
 
 void dce_v11_0_disable_dce(zeduve_device* adev) { dce_v1x_disable_dce(adev, 11); }
 
+constexpr auto dce_v11_0_hw_init = dce_v1x_hw_init;
+
 const zeduve_ip_funcs dce_v11_0_ip_funcs = {
     .name = "dce_v11_0",
     .early_init = dce_v11_0_early_init,
     .sw_init = dce_v1x_sw_init,
     .sw_fini = dce_v1x_sw_fini,
-    .hw_init = dce_v1x_hw_init,
+    .hw_init = dce_v11_0_hw_init,
     .hw_fini = dce_v1x_hw_fini,
     .suspend = dce_v1x_suspend,
     .resume = dce_v1x_resume,

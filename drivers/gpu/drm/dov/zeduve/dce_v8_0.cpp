@@ -75,7 +75,7 @@ bool panel_connector(const drm_connector* c) {
 
 // --- CRTC, encoder and their tables -----------------------------------------------
 
-void crtc_destroy(drm_crtc* crtc) {
+void dce_v8_0_crtc_destroy(drm_crtc* crtc) {
   zeduve_crtc* zc = to_zeduve_crtc(crtc);
   zeduve_device* adev = drm_to_adev(crtc->dev);
   if (zc->crtc_id >= 0 && zc->crtc_id < ZEDUVE_MAX_CRTCS && adev->mode_info.crtcs[zc->crtc_id] == zc)
@@ -88,7 +88,7 @@ constexpr drm_crtc_funcs dce_v8_0_crtc_funcs = {
     .cursor_set2 = dce_v8_0_crtc_cursor_set2,
     .cursor_move = dce_v8_0_crtc_cursor_move,
     .gamma_set = dce_v8_0_crtc_gamma_set,
-    .destroy = crtc_destroy,
+    .destroy = dce_v8_0_crtc_destroy,
     .set_config = zeduve_display_crtc_set_config,
     .page_flip_target = zeduve_display_crtc_page_flip_target,
     .get_vblank_counter = zeduve_kms_get_vblank_counter,
@@ -97,7 +97,7 @@ constexpr drm_crtc_funcs dce_v8_0_crtc_funcs = {
     .get_vblank_timestamp = drm_crtc_vblank_helper_get_vblank_timestamp,
 };
 
-void encoder_destroy(drm_encoder* encoder) {
+void dce_v8_0_encoder_destroy(drm_encoder* encoder) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   kfree(ze->enc_priv);
   drm_encoder_cleanup(encoder);
@@ -105,7 +105,7 @@ void encoder_destroy(drm_encoder* encoder) {
 }
 
 constexpr drm_encoder_funcs dce_v8_0_encoder_funcs = {
-    .destroy = encoder_destroy,
+    .destroy = dce_v8_0_encoder_destroy,
 };
 
 void ext_noop(drm_encoder*) {}

@@ -139,7 +139,7 @@ int restore_device(zeduve_device* adev, zeduve_hive_info* hive, bool* stop) {
       return r;
     }
   }
-  zeduve_irq_gpu_reset_resume_helper(adev);
+  zeduve_irq_reset_resume(adev);
   r = zeduve_ib_ring_tests(adev);
   if (r) {
     printk(KERN_ERR "zeduve: ib ring test failed (%d).\n", r);

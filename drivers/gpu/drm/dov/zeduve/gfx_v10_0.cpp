@@ -431,7 +431,7 @@ out:
 
 // --- Software init pieces ---------------------------------------------------------------------
 
-void mec_fini(zeduve_device* adev) {
+void gfx_v10_0_mec_fini(zeduve_device* adev) {
   zeduve_bo_free_kernel(&adev->gfx.mec.hpd_eop_obj, &adev->gfx.mec.hpd_eop_gpu_addr, nullptr);
   zeduve_bo_free_kernel(&adev->gfx.mec.mec_fw_obj, &adev->gfx.mec.mec_fw_gpu_addr, nullptr);
 }
@@ -447,7 +447,7 @@ int mec_init(zeduve_device* adev) {
                                       &g.mec.hpd_eop_gpu_addr, &hpd);
     if (r) {
       printk(KERN_WARNING "zeduve: (%d) create HDP EOP bo failed\n", r);
-      mec_fini(adev);
+      gfx_v10_0_mec_fini(adev);
       return r;
     }
     memset(hpd, 0, bytes);
@@ -462,7 +462,7 @@ int mec_init(zeduve_device* adev) {
                                       &g.mec.mec_fw_gpu_addr, &p);
     if (r) {
       printk(KERN_ERR "zeduve: (%d) failed to create mec fw bo\n", r);
-      mec_fini(adev);
+      gfx_v10_0_mec_fini(adev);
       return r;
     }
     memcpy(p, fw->data + off, size);
@@ -640,7 +640,7 @@ int gfx_v10_0_sw_fini(zeduve_device* adev) {
   void* cpt = const_cast<u32*>(g.rlc.cp_table_ptr);
   zeduve_bo_free_kernel(&g.rlc.cp_table_obj, &g.rlc.cp_table_gpu_addr, &cpt);
   g.rlc.cp_table_ptr = nullptr;
-  mec_fini(adev);
+  gfx_v10_0_mec_fini(adev);
   release_all_firmware(adev);
   kfree(g.rlc.register_list_format);
   g.rlc.register_list_format = nullptr;
@@ -1233,7 +1233,7 @@ int gfx_v10_0_kiq_init_register(zeduve_ring* ring) {
 
 namespace {
 
-void kiq_setting(zeduve_ring* ring) {
+void gfx_v10_0_kiq_setting(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const gc10_reg r = gfx10_is_nv1x(adev) ? gc10_RLC_CP_SCHEDULERS_nv1x : gc10_RLC_CP_SCHEDULERS_nv2x;
   const u32 v = (gfx10_rr(adev, r) & 0xFFFFFF00u) | ring->me << 5 | ring->pipe << 3 | ring->queue;
@@ -1272,7 +1272,7 @@ int gfx_v10_0_kiq_resume(zeduve_device* adev) {
   zeduve_ring* ring = &adev->gfx.kiq.ring;
   void*& backup = adev->gfx.mec.mqd_backup[ZEDUVE_MAX_COMPUTE_RINGS];
   const int r = with_mqd(ring, [&] {
-    kiq_setting(ring);
+    gfx_v10_0_kiq_setting(ring);
     if (adev->in_gpu_reset) {
       if (backup) memcpy(ring->mqd_ptr, backup, kMqdSize);
       ring->wptr = 0;

@@ -45,7 +45,7 @@ void write_multiple(zeduve_ring* ring, const u32* src, u32 n) {
 
 namespace {
 
-void wait_reg_mem(zeduve_ring* ring, u32 eng, u32 mem_space, u32 opt, u32 addr0, u32 addr1, u32 ref, u32 mask,
+void gfx_v10_0_wait_reg_mem(zeduve_ring* ring, u32 eng, u32 mem_space, u32 opt, u32 addr0, u32 addr1, u32 ref, u32 mask,
                   u32 inv) {
   wr(ring, PACKET3(PACKET3_WAIT_REG_MEM, 5));
   wr(ring, WAIT_REG_MEM_ENGINE(eng) | WAIT_REG_MEM_OPERATION(opt) | WAIT_REG_MEM_MEM_SPACE(mem_space) |
@@ -58,7 +58,7 @@ void wait_reg_mem(zeduve_ring* ring, u32 eng, u32 mem_space, u32 opt, u32 addr0,
   wr(ring, inv);
 }
 
-void write_data_to_reg(zeduve_ring* ring, u32 reg, u32 val) {
+void gfx_v10_0_write_data_to_reg(zeduve_ring* ring, u32 reg, u32 val) {
   wr(ring, PACKET3(PACKET3_WRITE_DATA, 3));
   wr(ring, 0);
   wr(ring, reg);
@@ -74,16 +74,16 @@ bool is_gfx(const zeduve_ring* ring) { return ring->funcs->type == ZEDUVE_RING_T
 
 namespace {
 
-u64 get_rptr_compute(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
-u64 get_rptr_gfx(zeduve_ring* ring) { return get_rptr_compute(ring); }
+u64 gfx_v10_0_ring_get_rptr_compute(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
+u64 gfx_v10_0_ring_get_rptr_gfx(zeduve_ring* ring) { return gfx_v10_0_ring_get_rptr_compute(ring); }
 
-u64 get_wptr_gfx(zeduve_ring* ring) {
+u64 gfx_v10_0_ring_get_wptr_gfx(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) return atomic_load64(&adev->wb.wb[ring->wptr_offs]);
   return u64{gfx10_rr(adev, gc10_CP_RB0_WPTR)} | u64{gfx10_rr(adev, gc10_CP_RB0_WPTR_HI)} << 32;
 }
 
-void set_wptr_gfx(zeduve_ring* ring) {
+void gfx_v10_0_ring_set_wptr_gfx(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) {
     atomic_store64(&adev->wb.wb[ring->wptr_offs], ring->wptr);
@@ -94,12 +94,12 @@ void set_wptr_gfx(zeduve_ring* ring) {
   }
 }
 
-u64 get_wptr_compute(zeduve_ring* ring) {
+u64 gfx_v10_0_ring_get_wptr_compute(zeduve_ring* ring) {
   if (!ring->use_doorbell) bug_at(GFX10_SRC, __LINE__);
   return atomic_load64(&ring->adev->wb.wb[ring->wptr_offs]);
 }
 
-void set_wptr_compute(zeduve_ring* ring) {
+void gfx_v10_0_ring_set_wptr_compute(zeduve_ring* ring) {
   if (!ring->use_doorbell) bug_at(GFX10_SRC, __LINE__);
   zeduve_device* adev = ring->adev;
   atomic_store64(&adev->wb.wb[ring->wptr_offs], ring->wptr);
@@ -108,7 +108,7 @@ void set_wptr_compute(zeduve_ring* ring) {
 
 // --- IBs and metadata ----------------------------------------------------------------------
 
-void emit_de_meta(zeduve_ring* ring, bool resume) {
+void gfx_v10_0_ring_emit_de_meta(zeduve_ring* ring, bool resume) {
   zeduve_device* adev = ring->adev;
   const u64 csa = zeduve_csa_vaddr(adev);
   u64 gds = csa + ZEDUVE_CSA_SIZE - adev->gds_size;
@@ -127,7 +127,7 @@ void emit_de_meta(zeduve_ring* ring, bool resume) {
   write_multiple(ring, payload, 27);
 }
 
-void emit_ce_meta(zeduve_ring* ring, bool resume) {
+void gfx_v10_0_ring_emit_ce_meta(zeduve_ring* ring, bool resume) {
   zeduve_device* adev = ring->adev;
   const u64 csa = zeduve_csa_vaddr(adev);
   u32 payload[10] = {};
@@ -141,7 +141,7 @@ void emit_ce_meta(zeduve_ring* ring, bool resume) {
 
 u32 job_vmid(zeduve_job* job) { return job ? job->vmid : 0; }
 
-void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
+void gfx_v10_0_ring_emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
   zeduve_device* adev = ring->adev;
   const u32 vmid = job_vmid(job);
   u32 control = ib->length_dw | vmid << 24;
@@ -151,7 +151,7 @@ void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
   if ((vf || zeduve_mcbp) && (ib->flags & ZEDUVE_IB_FLAG_PREEMPT)) {
     control |= INDIRECT_BUFFER_PRE_ENB;
     if (flags & 8) control |= 1u << 30;
-    if (vmid && !ce) emit_de_meta(ring, (flags & 8) && !vf);
+    if (vmid && !ce) gfx_v10_0_ring_emit_de_meta(ring, (flags & 8) && !vf);
   }
   wr(ring, header);
   if (ib->gpu_addr & 3) warn_misaligned(__LINE__);
@@ -160,7 +160,7 @@ void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
   wr(ring, control);
 }
 
-void emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void gfx_v10_0_ring_emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 control = INDIRECT_BUFFER_VALID | ib->length_dw | job_vmid(job) << 24;
   if (ib->flags & ZEDUVE_IB_FLAG_RESET_GDS_MAX_WAVE_ID) {
     wr(ring, PACKET3(PACKET3_SET_CONFIG_REG, 1));
@@ -176,7 +176,7 @@ void emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
 
 // --- Fences and synchronisation -----------------------------------------------------------
 
-void emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void gfx_v10_0_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   const bool b64 = flags & ZEDUVE_FENCE_FLAG_64BIT;
   const bool intr = flags & ZEDUVE_FENCE_FLAG_INT;
   wr(ring, PACKET3(PACKET3_RELEASE_MEM, 6));
@@ -190,7 +190,7 @@ void emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   wr(ring, 0);
 }
 
-void emit_fence_kiq(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void gfx_v10_0_ring_emit_fence_kiq(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   wr(ring, PACKET3(PACKET3_WRITE_DATA, 3));
   wr(ring, 0x00100500);
   wr(ring, u32(addr));
@@ -205,13 +205,13 @@ void emit_fence_kiq(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   }
 }
 
-void emit_pipeline_sync(zeduve_ring* ring) {
+void gfx_v10_0_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const u64 addr = ring->fence_drv.gpu_addr;
-  wait_reg_mem(ring, is_gfx(ring) ? 1 : 0, 1, 0, u32(addr), u32(addr >> 32), ring->fence_drv.sync_seq, 0xFFFFFFFF,
+  gfx_v10_0_wait_reg_mem(ring, is_gfx(ring) ? 1 : 0, 1, 0, u32(addr), u32(addr >> 32), ring->fence_drv.sync_seq, 0xFFFFFFFF,
                4);
 }
 
-void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+void gfx_v10_0_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   zeduve_device* adev = ring->adev;
   if (adev->gmc.funcs && adev->gmc.funcs->emit_flush_gpu_tlb) adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   if (is_gfx(ring)) {
@@ -220,7 +220,7 @@ void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   }
 }
 
-void emit_hdp_flush(zeduve_ring* ring) {
+void gfx_v10_0_ring_emit_hdp_flush(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const nbio_hdp_flush_reg* m = adev->nbio.hdp_flush_reg;
   if (!m || !adev->nbio.funcs) return;
@@ -234,21 +234,21 @@ void emit_hdp_flush(zeduve_ring* ring) {
     ref_and_mask = m->ref_and_mask_cp0;
     eng = 1;
   }
-  wait_reg_mem(ring, eng, 0, 1, adev->nbio.funcs->get_hdp_flush_req_offset(adev),
+  gfx_v10_0_wait_reg_mem(ring, eng, 0, 1, adev->nbio.funcs->get_hdp_flush_req_offset(adev),
                adev->nbio.funcs->get_hdp_flush_done_offset(adev), ref_and_mask, ref_and_mask, 0x20);
 }
 
-void emit_gds_switch(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u32 gws_base, u32 gws_size,
+void gfx_v10_0_ring_emit_gds_switch(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u32 gws_base, u32 gws_size,
                      u32 oa_base, u32 oa_size) {
   zeduve_device* adev = ring->adev;
-  write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_VMID0_BASE) + 2 * vmid, gds_base);
-  write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_VMID0_SIZE) + 2 * vmid, gds_size);
-  write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_GWS_VMID0) + vmid, gws_size << 16 | gws_base);
-  write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_OA_VMID0) + vmid,
+  gfx_v10_0_write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_VMID0_BASE) + 2 * vmid, gds_base);
+  gfx_v10_0_write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_VMID0_SIZE) + 2 * vmid, gds_size);
+  gfx_v10_0_write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_GWS_VMID0) + vmid, gws_size << 16 | gws_base);
+  gfx_v10_0_write_data_to_reg(ring, gfx10_reg(adev, gc10_GDS_OA_VMID0) + vmid,
                     (1u << ((oa_size + oa_base) & 31)) - (1u << (oa_base & 31)));
 }
 
-u32 init_cond_exec(zeduve_ring* ring) {
+u32 gfx_v10_0_ring_emit_init_cond_exec(zeduve_ring* ring) {
   wr(ring, PACKET3(PACKET3_COND_EXEC, 3));
   wr(ring, u32(ring->cond_exe_gpu_addr));
   wr(ring, u32(ring->cond_exe_gpu_addr >> 32));
@@ -258,21 +258,21 @@ u32 init_cond_exec(zeduve_ring* ring) {
   return ret;
 }
 
-void patch_cond_exec(zeduve_ring* ring, u32 offset) {
+void gfx_v10_0_ring_emit_patch_cond_exec(zeduve_ring* ring, u32 offset) {
   if (offset > ring->buf_mask || ring->ring[offset] != 0x55AA55AA) bug_at(GFX10_SRC, __LINE__);
   const u32 cur = u32((ring->wptr - 1) & ring->buf_mask);
   ring->ring[offset] = offset < cur ? cur - offset : ring->buf_mask + 1 - offset + cur;
 }
 
-void emit_sb(zeduve_ring* ring) {
+void gfx_v10_0_ring_emit_sb(zeduve_ring* ring) {
   wr(ring, PACKET3(PACKET3_SWITCH_BUFFER, 0));
   wr(ring, 0);
 }
 
-void emit_cntxcntl(zeduve_ring* ring, u32 flags) {
+void gfx_v10_0_ring_emit_cntxcntl(zeduve_ring* ring, u32 flags) {
   zeduve_device* adev = ring->adev;
   const bool vf = zeduve_sriov_vf(adev);
-  if (zeduve_mcbp || vf) emit_ce_meta(ring, !vf && (flags & 8));
+  if (zeduve_mcbp || vf) gfx_v10_0_ring_emit_ce_meta(ring, !vf && (flags & 8));
   u32 dw2;
   if (flags & ZEDUVE_HAVE_CTX_SWITCH) dw2 = (flags & 1) ? 0x91018003 : 0x81018003;
   else dw2 = (flags & 2) ? 0x90000000 : 0x80000000;
@@ -281,12 +281,12 @@ void emit_cntxcntl(zeduve_ring* ring, u32 flags) {
   wr(ring, 0);
 }
 
-void emit_frame_cntl(zeduve_ring* ring, bool start, bool secure) {
+void gfx_v10_0_ring_emit_frame_cntl(zeduve_ring* ring, bool start, bool secure) {
   wr(ring, PACKET3(PACKET3_FRAME_CONTROL, 0));
   wr(ring, (start ? 0 : FRAME_CMD(1)) | (secure ? FRAME_TMZ : 0));
 }
 
-void emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
+void gfx_v10_0_ring_emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
   const u64 addr = ring->adev->wb.gpu_addr + 4ull * reg_val_offs;
   wr(ring, PACKET3(PACKET3_COPY_DATA, 4));
   wr(ring, 0x00100500);
@@ -296,7 +296,7 @@ void emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
   wr(ring, u32(addr >> 32));
 }
 
-void emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
+void gfx_v10_0_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
   u32 cmd;
   switch (ring->funcs->type) {
     case ZEDUVE_RING_TYPE_GFX: cmd = 0x40100000; break;
@@ -310,14 +310,14 @@ void emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
   wr(ring, val);
 }
 
-void emit_reg_wait(zeduve_ring* ring, u32 reg, u32 val, u32 mask) { wait_reg_mem(ring, 0, 0, 0, reg, 0, val, mask, 0x20); }
+void gfx_v10_0_ring_emit_reg_wait(zeduve_ring* ring, u32 reg, u32 val, u32 mask) { gfx_v10_0_wait_reg_mem(ring, 0, 0, 0, reg, 0, val, mask, 0x20); }
 
-void emit_reg_write_reg_wait(zeduve_ring* ring, u32 reg0, u32 reg1, u32 ref, u32 mask) {
-  if (ring->adev->gfx.cp_fw_write_wait) wait_reg_mem(ring, is_gfx(ring) ? 1 : 0, 0, 1, reg0, reg1, ref, mask, 0x20);
+void gfx_v10_0_ring_emit_reg_write_reg_wait(zeduve_ring* ring, u32 reg0, u32 reg1, u32 ref, u32 mask) {
+  if (ring->adev->gfx.cp_fw_write_wait) gfx_v10_0_wait_reg_mem(ring, is_gfx(ring) ? 1 : 0, 0, 1, reg0, reg1, ref, mask, 0x20);
   else zeduve_ring_emit_reg_write_reg_wait_helper(ring, reg0, reg1, ref, mask);
 }
 
-void emit_mem_sync(zeduve_ring* ring) {
+void gfx_v10_0_emit_mem_sync(zeduve_ring* ring) {
   wr(ring, PACKET3(PACKET3_ACQUIRE_MEM, 6));
   wr(ring, 0);
   wr(ring, 0xFFFFFFFF);
@@ -328,9 +328,9 @@ void emit_mem_sync(zeduve_ring* ring) {
   wr(ring, 0x0000C3B1);
 }
 
-void soft_recovery(zeduve_ring* ring, u32 vmid) { gfx10_wr(ring->adev, gc10_SQ_CMD, (vmid << 28) + 0x93); }
+void gfx_v10_0_ring_soft_recovery(zeduve_ring* ring, u32 vmid) { gfx10_wr(ring->adev, gc10_SQ_CMD, (vmid << 28) + 0x93); }
 
-int preempt_ib(zeduve_ring* ring) {
+int gfx_v10_0_ring_preempt_ib(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   zeduve_kiq& kiq = adev->gfx.kiq;
   zeduve_ring* kiq_ring = &kiq.ring;
@@ -441,39 +441,39 @@ constexpr zeduve_ring_funcs gfx_v10_0_ring_funcs_gfx = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr_gfx,
-    .get_wptr = get_wptr_gfx,
-    .set_wptr = set_wptr_gfx,
+    .get_rptr = gfx_v10_0_ring_get_rptr_gfx,
+    .get_wptr = gfx_v10_0_ring_get_wptr_gfx,
+    .set_wptr = gfx_v10_0_ring_set_wptr_gfx,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 192,
     .emit_ib_size = 4,
-    .emit_ib = emit_ib_gfx,
-    .emit_fence = emit_fence,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
-    .emit_hdp_flush = emit_hdp_flush,
-    .emit_gds_switch = emit_gds_switch,
+    .emit_ib = gfx_v10_0_ring_emit_ib_gfx,
+    .emit_fence = gfx_v10_0_ring_emit_fence,
+    .emit_pipeline_sync = gfx_v10_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v10_0_ring_emit_vm_flush,
+    .emit_hdp_flush = gfx_v10_0_ring_emit_hdp_flush,
+    .emit_gds_switch = gfx_v10_0_ring_emit_gds_switch,
     .test_ring = gfx_v10_0_ring_test_ring,
     .test_ib = gfx_v10_0_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
     .insert_start = nullptr,
     .insert_end = nullptr,
     .pad_ib = zeduve_ring_generic_pad_ib,
-    .init_cond_exec = init_cond_exec,
-    .patch_cond_exec = patch_cond_exec,
+    .init_cond_exec = gfx_v10_0_ring_emit_init_cond_exec,
+    .patch_cond_exec = gfx_v10_0_ring_emit_patch_cond_exec,
     .begin_use = nullptr,
     .end_use = nullptr,
-    .emit_switch_buffer = emit_sb,
-    .emit_cntxcntl = emit_cntxcntl,
+    .emit_switch_buffer = gfx_v10_0_ring_emit_sb,
+    .emit_cntxcntl = gfx_v10_0_ring_emit_cntxcntl,
     .emit_rreg = nullptr,
-    .emit_wreg = emit_wreg,
-    .emit_reg_wait = emit_reg_wait,
-    .emit_reg_write_reg_wait = emit_reg_write_reg_wait,
-    .emit_frame_cntl = emit_frame_cntl,
-    .soft_recovery = soft_recovery,
-    .preempt_ib = preempt_ib,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_wreg = gfx_v10_0_ring_emit_wreg,
+    .emit_reg_wait = gfx_v10_0_ring_emit_reg_wait,
+    .emit_reg_write_reg_wait = gfx_v10_0_ring_emit_reg_write_reg_wait,
+    .emit_frame_cntl = gfx_v10_0_ring_emit_frame_cntl,
+    .soft_recovery = gfx_v10_0_ring_soft_recovery,
+    .preempt_ib = gfx_v10_0_ring_preempt_ib,
+    .emit_mem_sync = gfx_v10_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
@@ -485,19 +485,19 @@ constexpr zeduve_ring_funcs gfx_v10_0_ring_funcs_compute = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr_compute,
-    .get_wptr = get_wptr_compute,
-    .set_wptr = set_wptr_compute,
+    .get_rptr = gfx_v10_0_ring_get_rptr_compute,
+    .get_wptr = gfx_v10_0_ring_get_wptr_compute,
+    .set_wptr = gfx_v10_0_ring_set_wptr_compute,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 124,
     .emit_ib_size = 7,
-    .emit_ib = emit_ib_compute,
-    .emit_fence = emit_fence,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
-    .emit_hdp_flush = emit_hdp_flush,
-    .emit_gds_switch = emit_gds_switch,
+    .emit_ib = gfx_v10_0_ring_emit_ib_compute,
+    .emit_fence = gfx_v10_0_ring_emit_fence,
+    .emit_pipeline_sync = gfx_v10_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v10_0_ring_emit_vm_flush,
+    .emit_hdp_flush = gfx_v10_0_ring_emit_hdp_flush,
+    .emit_gds_switch = gfx_v10_0_ring_emit_gds_switch,
     .test_ring = gfx_v10_0_ring_test_ring,
     .test_ib = gfx_v10_0_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
@@ -511,13 +511,13 @@ constexpr zeduve_ring_funcs gfx_v10_0_ring_funcs_compute = {
     .emit_switch_buffer = nullptr,
     .emit_cntxcntl = nullptr,
     .emit_rreg = nullptr,
-    .emit_wreg = emit_wreg,
-    .emit_reg_wait = emit_reg_wait,
-    .emit_reg_write_reg_wait = emit_reg_write_reg_wait,
+    .emit_wreg = gfx_v10_0_ring_emit_wreg,
+    .emit_reg_wait = gfx_v10_0_ring_emit_reg_wait,
+    .emit_reg_write_reg_wait = gfx_v10_0_ring_emit_reg_write_reg_wait,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v10_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
@@ -529,15 +529,15 @@ constexpr zeduve_ring_funcs gfx_v10_0_ring_funcs_kiq = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr_compute,
-    .get_wptr = get_wptr_compute,
-    .set_wptr = set_wptr_compute,
+    .get_rptr = gfx_v10_0_ring_get_rptr_compute,
+    .get_wptr = gfx_v10_0_ring_get_wptr_compute,
+    .set_wptr = gfx_v10_0_ring_set_wptr_compute,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 116,
     .emit_ib_size = 7,
-    .emit_ib = emit_ib_compute,
-    .emit_fence = emit_fence_kiq,
+    .emit_ib = gfx_v10_0_ring_emit_ib_compute,
+    .emit_fence = gfx_v10_0_ring_emit_fence_kiq,
     .emit_pipeline_sync = nullptr,
     .emit_vm_flush = nullptr,
     .emit_hdp_flush = nullptr,
@@ -554,10 +554,10 @@ constexpr zeduve_ring_funcs gfx_v10_0_ring_funcs_kiq = {
     .end_use = nullptr,
     .emit_switch_buffer = nullptr,
     .emit_cntxcntl = nullptr,
-    .emit_rreg = emit_rreg,
-    .emit_wreg = emit_wreg,
-    .emit_reg_wait = emit_reg_wait,
-    .emit_reg_write_reg_wait = emit_reg_write_reg_wait,
+    .emit_rreg = gfx_v10_0_ring_emit_rreg,
+    .emit_wreg = gfx_v10_0_ring_emit_wreg,
+    .emit_reg_wait = gfx_v10_0_ring_emit_reg_wait,
+    .emit_reg_write_reg_wait = gfx_v10_0_ring_emit_reg_write_reg_wait,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
@@ -571,7 +571,7 @@ namespace {
 
 u32 engine_sel(const zeduve_ring* ring) { return ring->funcs->type == ZEDUVE_RING_TYPE_GFX ? 4 : 0; }
 
-void kiq_set_resources(zeduve_ring* kiq_ring, u64 queue_mask) {
+void gfx_v10_0_kiq_set_resources(zeduve_ring* kiq_ring, u64 queue_mask) {
   wr(kiq_ring, PACKET3(PACKET3_SET_RESOURCES, 6));
   wr(kiq_ring, 0);
   wr(kiq_ring, u32(queue_mask));
@@ -582,7 +582,7 @@ void kiq_set_resources(zeduve_ring* kiq_ring, u64 queue_mask) {
   wr(kiq_ring, 0);
 }
 
-void kiq_map_queues(zeduve_ring* kiq_ring, zeduve_ring* ring) {
+void gfx_v10_0_kiq_map_queues(zeduve_ring* kiq_ring, zeduve_ring* ring) {
   zeduve_device* adev = kiq_ring->adev;
   const u64 mqd_addr = zeduve_bo_gpu_offset(ring->mqd_obj);
   const u64 wptr_addr = adev->wb.gpu_addr + 4ull * ring->wptr_offs;
@@ -597,7 +597,7 @@ void kiq_map_queues(zeduve_ring* kiq_ring, zeduve_ring* ring) {
   wr(kiq_ring, u32(wptr_addr >> 32));
 }
 
-void kiq_unmap_queues(zeduve_ring* kiq_ring, zeduve_ring* ring, zeduve_unmap_queues_action action, u64 gpu_addr,
+void gfx_v10_0_kiq_unmap_queues(zeduve_ring* kiq_ring, zeduve_ring* ring, zeduve_unmap_queues_action action, u64 gpu_addr,
                       u64 seq) {
   wr(kiq_ring, PACKET3(PACKET3_UNMAP_QUEUES, 4));
   wr(kiq_ring, UNMAP_QUEUES_ACTION(action & 3) | UNMAP_QUEUES_QUEUE_SEL(0) |
@@ -614,7 +614,7 @@ void kiq_unmap_queues(zeduve_ring* kiq_ring, zeduve_ring* ring, zeduve_unmap_que
   }
 }
 
-void kiq_query_status(zeduve_ring* kiq_ring, zeduve_ring* ring, u64 addr, u64 seq) {
+void gfx_v10_0_kiq_query_status(zeduve_ring* kiq_ring, zeduve_ring* ring, u64 addr, u64 seq) {
   const u32 eng = ring->funcs->type == ZEDUVE_RING_TYPE_GFX ? 4 : 0;
   wr(kiq_ring, PACKET3(PACKET3_QUERY_STATUS, 5));
   wr(kiq_ring, QUERY_STATUS_CONTEXT_ID(0) | QUERY_STATUS_INTERRUPT_SEL(0) | QUERY_STATUS_COMMAND(2));
@@ -625,7 +625,7 @@ void kiq_query_status(zeduve_ring* kiq_ring, zeduve_ring* ring, u64 addr, u64 se
   wr(kiq_ring, u32(seq >> 32));
 }
 
-void kiq_invalidate_tlbs(zeduve_ring* kiq_ring, u16 pasid, u32 flush_type, bool all_hub) {
+void gfx_v10_0_kiq_invalidate_tlbs(zeduve_ring* kiq_ring, u16 pasid, u32 flush_type, bool all_hub) {
   wr(kiq_ring, PACKET3(PACKET3_INVALIDATE_TLBS, 0));
   wr(kiq_ring, 1u | (all_hub ? 1u : 0u) << 4 | u32(pasid) << 5 | flush_type << 29);
 }
@@ -633,11 +633,11 @@ void kiq_invalidate_tlbs(zeduve_ring* kiq_ring, u16 pasid, u32 flush_type, bool 
 }  // namespace
 
 constexpr zeduve_kiq_pm4_funcs gfx_v10_0_kiq_pm4_funcs = {
-    .kiq_set_resources = kiq_set_resources,
-    .kiq_map_queues = kiq_map_queues,
-    .kiq_unmap_queues = kiq_unmap_queues,
-    .kiq_query_status = kiq_query_status,
-    .kiq_invalidate_tlbs = kiq_invalidate_tlbs,
+    .kiq_set_resources = gfx_v10_0_kiq_set_resources,
+    .kiq_map_queues = gfx_v10_0_kiq_map_queues,
+    .kiq_unmap_queues = gfx_v10_0_kiq_unmap_queues,
+    .kiq_query_status = gfx_v10_0_kiq_query_status,
+    .kiq_invalidate_tlbs = gfx_v10_0_kiq_invalidate_tlbs,
     .set_resources_size = 8,
     .map_queues_size = 7,
     .unmap_queues_size = 6,

@@ -204,7 +204,7 @@ constexpr u32 MMHUB_HWIP_NUM = 11;
 constexpr u32 REG_ACCESS_MMHUB = 1u << 1;
 constexpr u32 REG_ACCESS_GC = 1u << 2;
 
-bool get_rlcg_flag(zeduve_device* adev, u32 acc_flags, u32 hwip, bool write, u32* flag) {
+bool gfx_v10_0_get_rlcg_flag(zeduve_device* adev, u32 acc_flags, u32 hwip, bool write, u32* flag) {
   const bool vf = zeduve_sriov_vf(adev);
   if (hwip == GC_HWIP) {
     if (vf && (adev->virt.reg_access & REG_ACCESS_GC)) {
@@ -231,7 +231,7 @@ bool get_rlcg_flag(zeduve_device* adev, u32 acc_flags, u32 hwip, bool write, u32
 void raw_write(zeduve_device* adev, u32 reg, u32 v) { writel(v, static_cast<u8*>(adev->rmmio) + 4ull * reg); }
 u32 raw_read(zeduve_device* adev, u32 reg) { return readl(static_cast<const u8*>(adev->rmmio) + 4ull * reg); }
 
-u32 rlcg_rw(zeduve_device* adev, u32 offset, u32 v, u32 flag) {
+u32 gfx_v10_0_rlcg_rw(zeduve_device* adev, u32 offset, u32 v, u32 flag) {
   const u32 s0 = gfx10_reg(adev, gc10_SCRATCH_REG0), s1 = gfx10_reg(adev, gc10_SCRATCH_REG1);
   const u32 s2 = gfx10_reg(adev, gc10_SCRATCH_REG2), s3 = gfx10_reg(adev, gc10_SCRATCH_REG3);
   const u32 spare = gfx10_reg(adev, gfx10_is_nv1x(adev) ? gc10_RLC_SPARE_INT_nv1x : gc10_RLC_SPARE_INT_nv2x);
@@ -270,8 +270,8 @@ u32 rlcg_rw(zeduve_device* adev, u32 offset, u32 v, u32 flag) {
 
 void gfx_v10_0_sriov_wreg(zeduve_device* adev, u32 offset, u32 v, u32 acc_flags, u32 hwip) {
   u32 flag;
-  if (!zeduve_sriov_runtime(adev) && get_rlcg_flag(adev, acc_flags, hwip, true, &flag)) {
-    rlcg_rw(adev, offset, v, flag);
+  if (!zeduve_sriov_runtime(adev) && gfx_v10_0_get_rlcg_flag(adev, acc_flags, hwip, true, &flag)) {
+    gfx_v10_0_rlcg_rw(adev, offset, v, flag);
     return;
   }
   zeduve_device_wreg(adev, offset, v, acc_flags & 0x2);
@@ -279,8 +279,8 @@ void gfx_v10_0_sriov_wreg(zeduve_device* adev, u32 offset, u32 v, u32 acc_flags,
 
 u32 gfx_v10_0_sriov_rreg(zeduve_device* adev, u32 offset, u32 acc_flags, u32 hwip) {
   u32 flag;
-  if (!zeduve_sriov_runtime(adev) && get_rlcg_flag(adev, acc_flags, hwip, false, &flag))
-    return rlcg_rw(adev, offset, 0, flag);
+  if (!zeduve_sriov_runtime(adev) && gfx_v10_0_get_rlcg_flag(adev, acc_flags, hwip, false, &flag))
+    return gfx_v10_0_rlcg_rw(adev, offset, 0, flag);
   return zeduve_device_rreg(adev, offset, acc_flags & 0x2);
 }
 
@@ -326,7 +326,7 @@ constexpr zeduve_rlc_funcs gfx_v10_0_rlc_funcs_sriov = {
 
 namespace {
 
-int set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int gfx_v10_0_set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   gc10_reg r;
   if (type <= 1) r = type ? gc10_CP_INT_CNTL_RING1 : gc10_CP_INT_CNTL_RING0;
   else if (type <= 5) r = {0, gc10_CP_ME1_PIPE0_INT_CNTL.off + (type - 2)};
@@ -339,7 +339,7 @@ int set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 
   return 0;
 }
 
-int kiq_set_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int gfx_v10_0_kiq_set_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type != 0) bug_at(GFX10_SRC, __LINE__);
   const zeduve_ring& ring = adev->gfx.kiq.ring;
   const gc10_reg target = {0, (ring.me == 1 ? gc10_CP_ME1_PIPE0_INT_CNTL.off : gc10_CP_ME2_PIPE0_INT_CNTL.off) +
@@ -354,12 +354,12 @@ int kiq_set_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 
   return 0;
 }
 
-int set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v10_0_set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   if (state <= 1) rmw(adev, gc10_CP_INT_CNTL_RING0, GC10_CP_INT_PRIV_REG, state ? GC10_CP_INT_PRIV_REG : 0);
   return 0;
 }
 
-int set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v10_0_set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   if (state <= 1) rmw(adev, gc10_CP_INT_CNTL_RING0, GC10_CP_INT_PRIV_INSTR, state ? GC10_CP_INT_PRIV_INSTR : 0);
   return 0;
 }
@@ -370,7 +370,7 @@ void decode_ring_id(u32 id, u32* me, u32* pipe, u32* queue) {
   *queue = (id >> 4) & 7;
 }
 
-int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v10_0_eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   u32 me, pipe, queue;
   decode_ring_id(entry->ring_id, &me, &pipe, &queue);
   DRM_DEBUG_DRIVER("IH: CP EOP\n");
@@ -388,7 +388,7 @@ int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   return 0;
 }
 
-int kiq_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v10_0_kiq_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   u32 me, pipe, queue;
   decode_ring_id(entry->ring_id, &me, &pipe, &queue);
   DRM_DEBUG_DRIVER("IH: CPC GENERIC2_INT, me:%d, pipe:%d, queue:%d\n", me, pipe, queue);
@@ -396,7 +396,7 @@ int kiq_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   return 0;
 }
 
-void handle_priv_fault(zeduve_device* adev, zeduve_iv_entry* entry) {
+void gfx_v10_0_handle_priv_fault(zeduve_device* adev, zeduve_iv_entry* entry) {
   u32 me, pipe, queue;
   decode_ring_id(entry->ring_id, &me, &pipe, &queue);
   zeduve_gfx& g = adev->gfx;
@@ -413,26 +413,26 @@ void handle_priv_fault(zeduve_device* adev, zeduve_iv_entry* entry) {
   }
 }
 
-int priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v10_0_priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal register access in command stream\n");
-  handle_priv_fault(adev, entry);
+  gfx_v10_0_handle_priv_fault(adev, entry);
   return 0;
 }
 
-int priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v10_0_priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal instruction in command stream\n");
-  handle_priv_fault(adev, entry);
+  gfx_v10_0_handle_priv_fault(adev, entry);
   return 0;
 }
 
 }  // namespace
 
-constexpr zeduve_irq_src_funcs gfx_v10_0_eop_irq_funcs = {.set = set_eop_interrupt_state, .process = eop_irq};
-constexpr zeduve_irq_src_funcs gfx_v10_0_kiq_irq_funcs = {.set = kiq_set_interrupt_state, .process = kiq_irq};
-constexpr zeduve_irq_src_funcs gfx_v10_0_priv_reg_irq_funcs = {.set = set_priv_reg_fault_state,
-                                                               .process = priv_reg_irq};
-constexpr zeduve_irq_src_funcs gfx_v10_0_priv_inst_irq_funcs = {.set = set_priv_inst_fault_state,
-                                                                .process = priv_inst_irq};
+constexpr zeduve_irq_src_funcs gfx_v10_0_eop_irq_funcs = {.set = gfx_v10_0_set_eop_interrupt_state, .process = gfx_v10_0_eop_irq};
+constexpr zeduve_irq_src_funcs gfx_v10_0_kiq_irq_funcs = {.set = gfx_v10_0_kiq_set_interrupt_state, .process = gfx_v10_0_kiq_irq};
+constexpr zeduve_irq_src_funcs gfx_v10_0_priv_reg_irq_funcs = {.set = gfx_v10_0_set_priv_reg_fault_state,
+                                                               .process = gfx_v10_0_priv_reg_irq};
+constexpr zeduve_irq_src_funcs gfx_v10_0_priv_inst_irq_funcs = {.set = gfx_v10_0_set_priv_inst_fault_state,
+                                                                .process = gfx_v10_0_priv_inst_irq};
 
 // --- Idle and soft reset ---------------------------------------------------------------------------
 
@@ -481,7 +481,7 @@ void update_fine_grain(zeduve_device* adev, bool enable) {
   update(adev, gc10_RLC_CLK_CNTL, 1u << 8, !enable);
 }
 
-void update_medium_grain(zeduve_device* adev, bool enable) {
+void gfx_v10_0_update_medium_grain_clock_gating(zeduve_device* adev, bool enable) {
   const u32 f = adev->cg_flags;
   if (!(f & (CG_MGCG | CG_MGLS))) return;
   if (enable && (f & CG_MGCG)) {
@@ -532,6 +532,16 @@ void mgcg_workaround(zeduve_device* adev) {
   for (u32 off : gc10_CGTS_SM_CTRL) WREG32(s1 + off, (RREG32(s1 + off) & ~0xE0000u) | 0x40000u);
 }
 
+// Coarse-grain gating of the whole engine and of the 3D pipe share one
+// sequence; they differ in control register, flags and override bits.
+void gfx_v10_0_update_coarse_grain_clock_gating(zeduve_device* adev, bool enable) {
+  update_coarse(adev, enable, gc10_RLC_CGCG_CGLS_CTRL, CG_CGCG, CG_CGLS, 1u << 3, 1u << 4);
+}
+
+void gfx_v10_0_update_3d_clock_gating(zeduve_device* adev, bool enable) {
+  update_coarse(adev, enable, gc10_RLC_CGCG_CGLS_CTRL_3D, CG_3D_CGCG, CG_3D_CGLS, 1u << 7, 0);
+}
+
 bool cg_chip(u32 c) { return c == CHIP_ZIZA10 || c == CHIP_ZIZA14 || c == CHIP_ZIZA12 || c >= CHIP_ROROZE_ZARUZOR; }
 
 }  // namespace
@@ -543,15 +553,15 @@ int gfx_v10_0_set_clockgating_state(zeduve_device* adev, u32 state) {
   zeduve_gfx_rlc_enter_safe_mode(adev);
   if (gate) {
     if (f & CG_FGCG) update_fine_grain(adev, true);
-    update_medium_grain(adev, true);
-    if (f & (CG_3D_CGCG | CG_3D_CGLS)) update_coarse(adev, true, gc10_RLC_CGCG_CGLS_CTRL_3D, CG_3D_CGCG, CG_3D_CGLS, 1u << 7, 0);
-    if (f & (CG_CGCG | CG_CGLS)) update_coarse(adev, true, gc10_RLC_CGCG_CGLS_CTRL, CG_CGCG, CG_CGLS, 1u << 3, 1u << 4);
+    gfx_v10_0_update_medium_grain_clock_gating(adev, true);
+    if (f & (CG_3D_CGCG | CG_3D_CGLS)) gfx_v10_0_update_3d_clock_gating(adev, true);
+    if (f & (CG_CGCG | CG_CGLS)) gfx_v10_0_update_coarse_grain_clock_gating(adev, true);
     const u32 c = adev->asic_type;
     if (c == CHIP_ZIZA10 || c == CHIP_ZIZA14 || c == CHIP_ZIZA12) mgcg_workaround(adev);
   } else {
-    if (f & (CG_CGCG | CG_CGLS)) update_coarse(adev, false, gc10_RLC_CGCG_CGLS_CTRL, CG_CGCG, CG_CGLS, 1u << 3, 1u << 4);
-    if (f & (CG_3D_CGCG | CG_3D_CGLS)) update_coarse(adev, false, gc10_RLC_CGCG_CGLS_CTRL_3D, CG_3D_CGCG, CG_3D_CGLS, 1u << 7, 0);
-    update_medium_grain(adev, false);
+    if (f & (CG_CGCG | CG_CGLS)) gfx_v10_0_update_coarse_grain_clock_gating(adev, false);
+    if (f & (CG_3D_CGCG | CG_3D_CGLS)) gfx_v10_0_update_3d_clock_gating(adev, false);
+    gfx_v10_0_update_medium_grain_clock_gating(adev, false);
     if (f & CG_FGCG) update_fine_grain(adev, false);
   }
   if (f & 0x30000D) gfx_v10_0_enable_gui_idle_interrupt(adev, gate);
@@ -603,7 +613,7 @@ int gfx_v10_0_set_powergating_state(zeduve_device* adev, u32 state) {
 
 namespace {
 
-u64 get_gpu_clock_counter(zeduve_device* adev) {
+u64 gfx_v10_0_get_gpu_clock_counter(zeduve_device* adev) {
   const bool v11_5 = adev->asic_type == CHIP_VEROZUD || adev->asic_type == CHIP_VEZUDO_DURO;
   const u32 base = adev->reg_offset[SMUIO_HWIP][0][1];
   const u32 upper = base + (v11_5 ? smuio_v11_5_mmGOLDEN_TSC_COUNT_UPPER : smuio_v11_mmGOLDEN_TSC_COUNT_UPPER);
@@ -631,7 +641,7 @@ void wave_read_regs(zeduve_device* adev, u32 wave, u32 thread, u32 start, u32 nu
   while (num--) *out++ = gfx10_rr(adev, gc10_SQ_IND_DATA);
 }
 
-void read_wave_data(zeduve_device* adev, u32 simd, u32 wave, u32* dst, int* no_fields) {
+void gfx_v10_0_read_wave_data(zeduve_device* adev, u32 simd, u32 wave, u32* dst, int* no_fields) {
   if (simd != 0) warn_at(GFX10_SRC, __LINE__, 0, nullptr);
   static constexpr u32 kIdx[16] = {0x102, 0x108, 0x109, 0x27E, 0x27F, 0x117, 0x118, 0x10A,
                                    0x105, 0x106, 0x103, 0x107, 0x11C, 0x10D, 0x27C, 0x101};
@@ -639,18 +649,18 @@ void read_wave_data(zeduve_device* adev, u32 simd, u32 wave, u32* dst, int* no_f
   for (u32 idx : kIdx) dst[(*no_fields)++] = wave_read_ind(adev, wave, 0, idx);
 }
 
-void read_wave_sgprs(zeduve_device* adev, u32 simd, u32 wave, u32 start, u32 size, u32* dst) {
+void gfx_v10_0_read_wave_sgprs(zeduve_device* adev, u32 simd, u32 wave, u32 start, u32 size, u32* dst) {
   if (simd != 0) warn_at(GFX10_SRC, __LINE__, 0, nullptr);
   wave_read_regs(adev, wave, 0, 0x200 + start, size, dst);
 }
 
-void read_wave_vgprs(zeduve_device* adev, u32, u32 wave, u32 thread, u32 start, u32 size, u32* dst) {
+void gfx_v10_0_read_wave_vgprs(zeduve_device* adev, u32, u32 wave, u32 thread, u32 start, u32 size, u32* dst) {
   wave_read_regs(adev, wave, thread, 0x400 + start, size, dst);
 }
 
-void select_me_pipe_q(zeduve_device* adev, u32 me, u32 pipe, u32 q, u32 vmid) { nv_grbm_select(adev, me, pipe, q, vmid); }
+void gfx_v10_0_select_me_pipe_q(zeduve_device* adev, u32 me, u32 pipe, u32 q, u32 vmid) { nv_grbm_select(adev, me, pipe, q, vmid); }
 
-void update_perfmon_mgcg(zeduve_device* adev, bool enable) { update(adev, gc10_RLC_PERFMON_CLK_CNTL, 1, enable); }
+void gfx_v10_0_update_perfmon_mgcg(zeduve_device* adev, bool enable) { update(adev, gc10_RLC_PERFMON_CLK_CNTL, 1, enable); }
 
 }  // namespace
 
@@ -662,14 +672,14 @@ void gfx_v10_0_select_se_sh(zeduve_device* adev, u32 se, u32 sh, u32 instance) {
 }
 
 constexpr zeduve_gfx_funcs gfx_v10_0_gfx_funcs = {
-    .get_gpu_clock_counter = get_gpu_clock_counter,
+    .get_gpu_clock_counter = gfx_v10_0_get_gpu_clock_counter,
     .select_se_sh = gfx_v10_0_select_se_sh,
-    .read_wave_data = read_wave_data,
-    .read_wave_vgprs = read_wave_vgprs,
-    .read_wave_sgprs = read_wave_sgprs,
-    .select_me_pipe_q = select_me_pipe_q,
+    .read_wave_data = gfx_v10_0_read_wave_data,
+    .read_wave_vgprs = gfx_v10_0_read_wave_vgprs,
+    .read_wave_sgprs = gfx_v10_0_read_wave_sgprs,
+    .select_me_pipe_q = gfx_v10_0_select_me_pipe_q,
     .init_spm_golden = gfx_v10_0_init_spm_golden_registers,
-    .update_perfmon_mgcg = update_perfmon_mgcg,
+    .update_perfmon_mgcg = gfx_v10_0_update_perfmon_mgcg,
 };
 
 }  // namespace orv

@@ -137,6 +137,10 @@ void cp_gfx_start(zeduve_device* adev) {
 
 // --- tables -------------------------------------------------------------------------------
 
+// Suspend and resume are the hardware fini and init themselves.
+constexpr auto gfx_v6_0_suspend = gfx_v6_0_hw_fini;
+constexpr auto gfx_v6_0_resume = gfx_v6_0_hw_init;
+
 const zeduve_ip_funcs gfx_v6_0_ip_funcs = {
     .name = "gfx_v6_0",
     .early_init = gfx_v6_0_early_init,
@@ -147,8 +151,8 @@ const zeduve_ip_funcs gfx_v6_0_ip_funcs = {
     .hw_init = gfx_v6_0_hw_init,
     .hw_fini = gfx_v6_0_hw_fini,
     .late_fini = nullptr,
-    .suspend = gfx_v6_0_hw_fini,
-    .resume = gfx_v6_0_hw_init,
+    .suspend = gfx_v6_0_suspend,
+    .resume = gfx_v6_0_resume,
     .is_idle = gfx_v6_0_is_idle,
     .wait_for_idle = gfx_v6_0_wait_for_idle,
     .check_soft_reset = nullptr,

@@ -43,9 +43,9 @@ u32 wptr_reg_of(int cp_ring) {
   return cp_ring == 0 ? mmCP_RB0_WPTR : cp_ring == 1 ? mmCP_RB1_WPTR : mmCP_RB2_WPTR;
 }
 
-u64 get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
+u64 gfx_v6_0_ring_get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
 
-u64 get_wptr(zeduve_ring* ring) {
+u64 gfx_v6_0_ring_get_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const int cp = cp_ring_of(ring);
   if (cp < 0) BUG();
@@ -58,15 +58,15 @@ void write_wptr(zeduve_ring* ring, u32 reg) {
   (void)RREG32(reg);
 }
 
-void set_wptr_gfx(zeduve_ring* ring) { write_wptr(ring, mmCP_RB0_WPTR); }
+void gfx_v6_0_ring_set_wptr_gfx(zeduve_ring* ring) { write_wptr(ring, mmCP_RB0_WPTR); }
 
-void set_wptr_compute(zeduve_ring* ring) {
+void gfx_v6_0_ring_set_wptr_compute(zeduve_ring* ring) {
   const int cp = cp_ring_of(ring);
   if (cp != 1 && cp != 2) BUG();
   write_wptr(ring, wptr_reg_of(cp));
 }
 
-void emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void gfx_v6_0_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 vmid = job ? job->vmid : 0;
   emit(ring, (ib->flags & ZEDUVE_IB_FLAG_CE) ? PACKET3(PACKET3_INDIRECT_BUFFER_CONST_SI, 2)
                                                : PACKET3(PACKET3_INDIRECT_BUFFER, 2));
@@ -83,7 +83,7 @@ void emit_surface_sync(zeduve_ring* ring) {
   emit(ring, 10);
 }
 
-void emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void gfx_v6_0_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   const u32 data_sel = (flags & ZEDUVE_FENCE_FLAG_64BIT) ? 2 : 1;
   const u32 int_sel = (flags & ZEDUVE_FENCE_FLAG_INT) ? 2 : 0;
   // Flush the read caches over the GART first.
@@ -99,7 +99,7 @@ void emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   emit(ring, u32(seq >> 32));
 }
 
-void emit_pipeline_sync(zeduve_ring* ring) {
+void gfx_v6_0_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const u64 addr = ring->fence_drv.gpu_addr;
   emit(ring, kWaitRegMem);
   emit(ring, WAIT_REG_MEM_MEM_SPACE(1) | WAIT_REG_MEM_FUNCTION(WAIT_REG_MEM_FUNCTION_EQUAL) | WAIT_REG_MEM_ENGINE(1));
@@ -110,7 +110,7 @@ void emit_pipeline_sync(zeduve_ring* ring) {
   emit(ring, 4);
 }
 
-void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+void gfx_v6_0_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   ring->adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   // Wait for the invalidation to finish.
   emit(ring, kWaitRegMem);
@@ -125,7 +125,7 @@ void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   emit(ring, 0);
 }
 
-void emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
+void gfx_v6_0_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
   emit(ring, PACKET3(PACKET3_WRITE_DATA, 3));
   emit(ring, WRITE_DATA_ENGINE_SEL(1) | WRITE_DATA_DST_SEL(WRITE_DATA_DST_REG));
   emit(ring, reg);
@@ -133,14 +133,14 @@ void emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
   emit(ring, v);
 }
 
-void emit_switch_buffer(zeduve_ring* ring) {
+void gfx_v6_0_ring_emit_switch_buffer(zeduve_ring* ring) {
   emit(ring, PACKET3(PACKET3_SWITCH_BUFFER, 0));
   emit(ring, 0);
 }
 
-void emit_mem_sync(zeduve_ring* ring) { emit_surface_sync(ring); }
+void gfx_v6_0_emit_mem_sync(zeduve_ring* ring) { emit_surface_sync(ring); }
 
-void emit_cntxcntl(zeduve_ring* ring, u32 flags) {
+void gfx_v6_0_ring_emit_cntxcntl(zeduve_ring* ring, u32 flags) {
   u32 load = 0x80000000;
   if (flags & ZEDUVE_HAVE_CTX_SWITCH) {
     emit(ring, PACKET3(PACKET3_EVENT_WRITE, 0));
@@ -154,7 +154,7 @@ void emit_cntxcntl(zeduve_ring* ring, u32 flags) {
   emit(ring, 0);
 }
 
-int test_ring(zeduve_ring* ring) {
+int gfx_v6_0_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   u32 scratch;
   int r = zeduve_gfx_scratch_get(adev, &scratch);
@@ -181,7 +181,7 @@ int test_ring(zeduve_ring* ring) {
   return r;
 }
 
-int test_ib(zeduve_ring* ring, long timeout) {
+int gfx_v6_0_ring_test_ib(zeduve_ring* ring, long timeout) {
   zeduve_device* adev = ring->adev;
   u32 scratch;
   int r = zeduve_gfx_scratch_get(adev, &scratch);
@@ -220,19 +220,19 @@ void set_bit_state(zeduve_device* adev, u32 reg, u32 bit, u32 state) {
   else if (state == 1) WREG32(reg, RREG32(reg) | bit);
 }
 
-int set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int gfx_v6_0_set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type == 0) set_bit_state(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_TIME_STAMP, state);
   else if (type == 2) set_bit_state(adev, mmCP_INT_CNTL_RING1, CP_INT_CNTL_TIME_STAMP, state);
   else if (type == 3) set_bit_state(adev, mmCP_INT_CNTL_RING2, CP_INT_CNTL_TIME_STAMP, state);
   return 0;
 }
 
-int set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v6_0_set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   set_bit_state(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_PRIV_REG, state);
   return 0;
 }
 
-int set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v6_0_set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   set_bit_state(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_PRIV_INSTR, state);
   return 0;
 }
@@ -247,7 +247,7 @@ zeduve_ring* ring_of(zeduve_device* adev, const zeduve_iv_entry* entry) {
   }
 }
 
-int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v6_0_eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   if (zeduve_ring* ring = ring_of(adev, entry)) (void)zeduve_fence_process(ring);
   return 0;
 }
@@ -256,13 +256,13 @@ void fault(zeduve_device* adev, const zeduve_iv_entry* entry) {
   if (zeduve_ring* ring = ring_of(adev, entry)) drm_sched_fault(&ring->sched);
 }
 
-int priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v6_0_priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal register access in command stream\n");
   fault(adev, entry);
   return 0;
 }
 
-int priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v6_0_priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal instruction in command stream\n");
   fault(adev, entry);
   return 0;
@@ -278,21 +278,21 @@ const zeduve_ring_funcs gfx_v6_0_ring_funcs_gfx = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr,
-    .set_wptr = set_wptr_gfx,
+    .get_rptr = gfx_v6_0_ring_get_rptr,
+    .get_wptr = gfx_v6_0_ring_get_wptr,
+    .set_wptr = gfx_v6_0_ring_set_wptr_gfx,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 96,
     .emit_ib_size = 4,
-    .emit_ib = emit_ib,
-    .emit_fence = emit_fence,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
+    .emit_ib = gfx_v6_0_ring_emit_ib,
+    .emit_fence = gfx_v6_0_ring_emit_fence,
+    .emit_pipeline_sync = gfx_v6_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v6_0_ring_emit_vm_flush,
     .emit_hdp_flush = nullptr,
     .emit_gds_switch = nullptr,
-    .test_ring = test_ring,
-    .test_ib = test_ib,
+    .test_ring = gfx_v6_0_ring_test_ring,
+    .test_ib = gfx_v6_0_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
     .insert_start = nullptr,
     .insert_end = nullptr,
@@ -301,16 +301,16 @@ const zeduve_ring_funcs gfx_v6_0_ring_funcs_gfx = {
     .patch_cond_exec = nullptr,
     .begin_use = nullptr,
     .end_use = nullptr,
-    .emit_switch_buffer = emit_switch_buffer,
-    .emit_cntxcntl = emit_cntxcntl,
+    .emit_switch_buffer = gfx_v6_0_ring_emit_switch_buffer,
+    .emit_cntxcntl = gfx_v6_0_ring_emit_cntxcntl,
     .emit_rreg = nullptr,
-    .emit_wreg = emit_wreg,
+    .emit_wreg = gfx_v6_0_ring_emit_wreg,
     .emit_reg_wait = nullptr,
     .emit_reg_write_reg_wait = nullptr,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v6_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
@@ -322,21 +322,21 @@ const zeduve_ring_funcs gfx_v6_0_ring_funcs_compute = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr,
-    .set_wptr = set_wptr_compute,
+    .get_rptr = gfx_v6_0_ring_get_rptr,
+    .get_wptr = gfx_v6_0_ring_get_wptr,
+    .set_wptr = gfx_v6_0_ring_set_wptr_compute,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 89,
     .emit_ib_size = 4,
-    .emit_ib = emit_ib,
-    .emit_fence = emit_fence,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
+    .emit_ib = gfx_v6_0_ring_emit_ib,
+    .emit_fence = gfx_v6_0_ring_emit_fence,
+    .emit_pipeline_sync = gfx_v6_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v6_0_ring_emit_vm_flush,
     .emit_hdp_flush = nullptr,
     .emit_gds_switch = nullptr,
-    .test_ring = test_ring,
-    .test_ib = test_ib,
+    .test_ring = gfx_v6_0_ring_test_ring,
+    .test_ib = gfx_v6_0_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
     .insert_start = nullptr,
     .insert_end = nullptr,
@@ -345,22 +345,22 @@ const zeduve_ring_funcs gfx_v6_0_ring_funcs_compute = {
     .patch_cond_exec = nullptr,
     .begin_use = nullptr,
     .end_use = nullptr,
-    .emit_switch_buffer = emit_switch_buffer,
+    .emit_switch_buffer = gfx_v6_0_ring_emit_switch_buffer,
     .emit_cntxcntl = nullptr,
     .emit_rreg = nullptr,
-    .emit_wreg = emit_wreg,
+    .emit_wreg = gfx_v6_0_ring_emit_wreg,
     .emit_reg_wait = nullptr,
     .emit_reg_write_reg_wait = nullptr,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v6_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
-const zeduve_irq_src_funcs gfx_v6_0_eop_irq_funcs = {.set = set_eop_interrupt_state, .process = eop_irq};
-const zeduve_irq_src_funcs gfx_v6_0_priv_reg_irq_funcs = {.set = set_priv_reg_fault_state, .process = priv_reg_irq};
-const zeduve_irq_src_funcs gfx_v6_0_priv_inst_irq_funcs = {.set = set_priv_inst_fault_state,
-                                                           .process = priv_inst_irq};
+const zeduve_irq_src_funcs gfx_v6_0_eop_irq_funcs = {.set = gfx_v6_0_set_eop_interrupt_state, .process = gfx_v6_0_eop_irq};
+const zeduve_irq_src_funcs gfx_v6_0_priv_reg_irq_funcs = {.set = gfx_v6_0_set_priv_reg_fault_state, .process = gfx_v6_0_priv_reg_irq};
+const zeduve_irq_src_funcs gfx_v6_0_priv_inst_irq_funcs = {.set = gfx_v6_0_set_priv_inst_fault_state,
+                                                           .process = gfx_v6_0_priv_inst_irq};
 
 }  // namespace orv

@@ -67,11 +67,11 @@ void upload(zeduve_device* adev, const firmware* fw, u32 data_reg) {
   for (u32 i = 0; i < n; ++i) WREG32(data_reg, zeduve_fw_le32(p + 4 * i));
 }
 
-void mec_fini(zeduve_device* adev) {
+void gfx_v7_0_mec_fini(zeduve_device* adev) {
   zeduve_bo_free_kernel(&adev->gfx.mec.hpd_eop_obj, nullptr, nullptr);
 }
 
-int mec_init(zeduve_device* adev) {
+int gfx_v7_0_mec_init(zeduve_device* adev) {
   zeduve_mec& mec = adev->gfx.mec;
   memset(mec.queue_bitmap, 0, sizeof(mec.queue_bitmap));
   zeduve_gfx_compute_queue_acquire(adev);
@@ -81,7 +81,7 @@ int mec_init(zeduve_device* adev) {
                                     &mec.hpd_eop_gpu_addr, &hpd);
   if (r) {
     dev_warn(adev->dev, "zeduve: (%d) create, pin or map of HDP EOP bo failed\n", r);
-    mec_fini(adev);
+    gfx_v7_0_mec_fini(adev);
     return r;
   }
   memset(hpd, 0, size);
@@ -90,7 +90,7 @@ int mec_init(zeduve_device* adev) {
   return 0;
 }
 
-int compute_ring_init(zeduve_device* adev, int ring_id, int mec, int pipe, int queue) {
+int gfx_v7_0_compute_ring_init(zeduve_device* adev, int ring_id, int mec, int pipe, int queue) {
   zeduve_ring* ring = &adev->gfx.compute_ring[ring_id];
   ring->me = u32(mec) + 1;
   ring->pipe = u32(pipe);
@@ -111,6 +111,12 @@ constexpr u32 kPreambleExtra = 8;
 
 // --- tables -------------------------------------------------------------------------------
 
+// Suspend and resume are the hardware fini and init themselves.
+constexpr auto gfx_v7_0_suspend = gfx_v7_0_hw_fini;
+constexpr auto gfx_v7_0_resume = gfx_v7_0_hw_init;
+// Queue selection is the SoC's SRBM select.
+constexpr auto gfx_v7_0_select_me_pipe_q = cik_srbm_select;
+
 const zeduve_ip_funcs gfx_v7_0_ip_funcs = {
     .name = "gfx_v7_0",
     .early_init = gfx_v7_0_early_init,
@@ -121,8 +127,8 @@ const zeduve_ip_funcs gfx_v7_0_ip_funcs = {
     .hw_init = gfx_v7_0_hw_init,
     .hw_fini = gfx_v7_0_hw_fini,
     .late_fini = nullptr,
-    .suspend = gfx_v7_0_hw_fini,
-    .resume = gfx_v7_0_hw_init,
+    .suspend = gfx_v7_0_suspend,
+    .resume = gfx_v7_0_resume,
     .is_idle = gfx_v7_0_is_idle,
     .wait_for_idle = gfx_v7_0_wait_for_idle,
     .check_soft_reset = nullptr,
@@ -145,7 +151,7 @@ const zeduve_gfx_funcs gfx_v7_0_gfx_funcs = {
     .read_wave_data = gfx_v7_0_read_wave_data,
     .read_wave_vgprs = nullptr,
     .read_wave_sgprs = gfx_v7_0_read_wave_sgprs,
-    .select_me_pipe_q = cik_srbm_select,
+    .select_me_pipe_q = gfx_v7_0_select_me_pipe_q,
     .init_spm_golden = nullptr,
     .update_perfmon_mgcg = nullptr,
 };
@@ -331,7 +337,7 @@ int gfx_v7_0_sw_init(zeduve_device* adev) {
     return r;
   }
 
-  r = mec_init(adev);
+  r = gfx_v7_0_mec_init(adev);
   if (r) {
     DRM_ERROR("Failed to init MEC BOs!\n");
     return r;
@@ -350,7 +356,7 @@ int gfx_v7_0_sw_init(zeduve_device* adev) {
     for (u32 q = 0; q < gfx.mec.num_queue_per_pipe; ++q)
       for (u32 p = 0; p < gfx.mec.num_pipe_per_mec; ++p) {
         if (!zeduve_gfx_is_mec_queue_enabled(adev, int(m), int(p), int(q))) continue;
-        r = compute_ring_init(adev, ring_id, int(m), int(p), int(q));
+        r = gfx_v7_0_compute_ring_init(adev, ring_id, int(m), int(p), int(q));
         if (r) return r;
         ++ring_id;
       }
@@ -366,7 +372,7 @@ int gfx_v7_0_sw_fini(zeduve_device* adev) {
   for (u32 i = 0; i < gfx.num_compute_rings; ++i) zeduve_ring_fini(&gfx.compute_ring[i]);
   gfx_v7_0_cp_compute_fini(adev);
   zeduve_gfx_rlc_fini(adev);
-  mec_fini(adev);
+  gfx_v7_0_mec_fini(adev);
   release_microcode(adev);
   return 0;
 }

@@ -35,7 +35,7 @@ u32 queue_size_field(u32 ring_size) {
   return q <= 1 ? 0 : n;
 }
 
-void compute_pipe_init(zeduve_device* adev, u32 mec, u32 pipe) {
+void gfx_v7_0_compute_pipe_init(zeduve_device* adev, u32 mec, u32 pipe) {
   mutex_lock(&adev->srbm_mutex);
   const u64 eop = adev->gfx.mec.hpd_eop_gpu_addr + u64(mec * adev->gfx.mec.num_pipe_per_mec + pipe) * 4096;
   cik_srbm_select(adev, mec + 1, pipe, 0, 0);
@@ -47,7 +47,7 @@ void compute_pipe_init(zeduve_device* adev, u32 mec, u32 pipe) {
   mutex_unlock(&adev->srbm_mutex);
 }
 
-int compute_queue_init(zeduve_device* adev, u32 ring_id) {
+int gfx_v7_0_compute_queue_init(zeduve_device* adev, u32 ring_id) {
   zeduve_ring* ring = &adev->gfx.compute_ring[ring_id];
   u64 mqd_gpu_addr = 0;
   void* mqd = nullptr;
@@ -157,9 +157,9 @@ void gfx_v7_0_cp_compute_fini(zeduve_device* adev) {
 int gfx_v7_0_cp_compute_resume(zeduve_device* adev) {
   WREG32(mmCP_CPF_DEBUG, RREG32(mmCP_CPF_DEBUG) | 0x800000);
   for (u32 m = 0; m < adev->gfx.mec.num_mec; ++m)
-    for (u32 p = 0; p < adev->gfx.mec.num_pipe_per_mec; ++p) compute_pipe_init(adev, m, p);
+    for (u32 p = 0; p < adev->gfx.mec.num_pipe_per_mec; ++p) gfx_v7_0_compute_pipe_init(adev, m, p);
   for (u32 i = 0; i < adev->gfx.num_compute_rings; ++i) {
-    const int r = compute_queue_init(adev, i);
+    const int r = gfx_v7_0_compute_queue_init(adev, i);
     if (r) {
       gfx_v7_0_cp_compute_fini(adev);
       return r;

@@ -70,7 +70,7 @@ void broadcast(zeduve_device* adev) { gfx_v7_0_select_se_sh(adev, 0xFFFFFFFF, 0x
 u32 set_map(u32 v, u32 shift, u32 map) { return (v & ~(3u << shift)) | (map & 3) << shift; }
 constexpr u32 kRbMapPkr0 = 0, kRbMapPkr1 = 2, kPkrMap = 8, kSeMap = 24, kSePairMap = 0;
 
-void init_compute_vmid(zeduve_device* adev) {
+void gfx_v7_0_init_compute_vmid(zeduve_device* adev) {
   const u32 first = adev->vm_manager.first_kcd_vmid;
   mutex_lock(&adev->srbm_mutex);
   for (u32 i = first; i < 16; ++i) {
@@ -91,7 +91,7 @@ void init_compute_vmid(zeduve_device* adev) {
   }
 }
 
-void init_gds_vmid(zeduve_device* adev) {
+void gfx_v7_0_init_gds_vmid(zeduve_device* adev) {
   for (u32 vmid = 1; vmid < 16; ++vmid) {
     const gfx_v7_0_gds_reg g = gfx_v7_0_gds_reg_offset(vmid);
     WREG32(g.mem_base, 0);
@@ -297,8 +297,8 @@ void gfx_v7_0_constants_init(zeduve_device* adev) {
   cik_srbm_select(adev, 0, 0, 0, 0);
   mutex_unlock(&adev->srbm_mutex);
 
-  init_compute_vmid(adev);
-  init_gds_vmid(adev);
+  gfx_v7_0_init_compute_vmid(adev);
+  gfx_v7_0_init_gds_vmid(adev);
 
   WREG32(mmSX_DEBUG_1, 0x20);
   WREG32(mmTA_CNTL_AUX, 0x10000);

@@ -46,14 +46,14 @@ void serdes_command(zeduve_device* adev, u32 command) {
   gfx_v7_0_update_rlc(adev, t);
 }
 
-void enable_cp_pg(zeduve_device* adev, bool enable) {
+void gfx_v7_0_enable_cp_pg(zeduve_device* adev, bool enable) {
   update_bit(adev, mmRLC_PG_CNTL, 0x8000, !(enable && (adev->pg_flags & kPgCp)));
 }
-void enable_gds_pg(zeduve_device* adev, bool enable) {
+void gfx_v7_0_enable_gds_pg(zeduve_device* adev, bool enable) {
   update_bit(adev, mmRLC_PG_CNTL, 0x2000, !(enable && (adev->pg_flags & kPgGds)));
 }
 
-void init_gfx_cgpg(zeduve_device* adev) {
+void gfx_v7_0_init_gfx_cgpg(zeduve_device* adev) {
   const zeduve_rlc& rlc = adev->gfx.rlc;
   WREG32(mmRLC_GPM_SCRATCH_ADDR, 0x3D);
   if (rlc.cs_data) {
@@ -74,8 +74,8 @@ void init_gfx_cgpg(zeduve_device* adev) {
   WREG32(mmRLC_PG_DELAY, 0x10101010);
   WREG32(mmRLC_PG_DELAY_2, (RREG32(mmRLC_PG_DELAY_2) & ~0xFFu) | 3);
   WREG32(mmRLC_AUTO_PG_CTRL, (RREG32(mmRLC_AUTO_PG_CTRL) & ~0x7FFF8u) | 0x3800);
-  enable_cp_pg(adev, true);
-  enable_gds_pg(adev, true);
+  gfx_v7_0_enable_cp_pg(adev, true);
+  gfx_v7_0_enable_gds_pg(adev, true);
 }
 
 // Processes every compute ring on the vector's micro engine and pipe.
@@ -97,7 +97,7 @@ void set_bit_state(zeduve_device* adev, u32 reg, u32 bit, u32 state) {
   else if (state == 1) WREG32(reg, RREG32(reg) | bit);
 }
 
-int set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int gfx_v7_0_set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type == 0) {
     set_bit_state(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_TIME_STAMP, state);
   } else if (type >= 2 && type <= 5) {
@@ -110,44 +110,44 @@ int set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 
   return 0;
 }
 
-int set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v7_0_set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   set_bit_state(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_PRIV_REG, state);
   return 0;
 }
 
-int set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v7_0_set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   set_bit_state(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_PRIV_INSTR, state);
   return 0;
 }
 
-int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v7_0_eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG_DRIVER("IH: CP EOP\n");
   for_rings_of(adev, entry, [](zeduve_ring* ring) { (void)zeduve_fence_process(ring); });
   return 0;
 }
 
-void fault(zeduve_device* adev, const zeduve_iv_entry* entry) {
+void gfx_v7_0_fault(zeduve_device* adev, const zeduve_iv_entry* entry) {
   for_rings_of(adev, entry, [](zeduve_ring* ring) { drm_sched_fault(&ring->sched); });
 }
 
-int priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v7_0_priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal register access in command stream\n");
-  fault(adev, entry);
+  gfx_v7_0_fault(adev, entry);
   return 0;
 }
 
-int priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v7_0_priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal instruction in command stream\n");
-  fault(adev, entry);
+  gfx_v7_0_fault(adev, entry);
   return 0;
 }
 
 }  // namespace
 
-const zeduve_irq_src_funcs gfx_v7_0_eop_irq_funcs = {.set = set_eop_interrupt_state, .process = eop_irq};
-const zeduve_irq_src_funcs gfx_v7_0_priv_reg_irq_funcs = {.set = set_priv_reg_fault_state, .process = priv_reg_irq};
-const zeduve_irq_src_funcs gfx_v7_0_priv_inst_irq_funcs = {.set = set_priv_inst_fault_state,
-                                                           .process = priv_inst_irq};
+const zeduve_irq_src_funcs gfx_v7_0_eop_irq_funcs = {.set = gfx_v7_0_set_eop_interrupt_state, .process = gfx_v7_0_eop_irq};
+const zeduve_irq_src_funcs gfx_v7_0_priv_reg_irq_funcs = {.set = gfx_v7_0_set_priv_reg_fault_state, .process = gfx_v7_0_priv_reg_irq};
+const zeduve_irq_src_funcs gfx_v7_0_priv_inst_irq_funcs = {.set = gfx_v7_0_set_priv_inst_fault_state,
+                                                           .process = gfx_v7_0_priv_inst_irq};
 
 // --- clock gating --------------------------------------------------------------------------
 
@@ -224,8 +224,8 @@ int gfx_v7_0_set_powergating_state(zeduve_device* adev, dov_powergating_state st
   if (adev->pg_flags & kPgAny) {
     gfx_v7_0_update_gfx_pg(adev, gate);
     if (adev->pg_flags & kPgGfx) {
-      enable_cp_pg(adev, gate);
-      enable_gds_pg(adev, gate);
+      gfx_v7_0_enable_cp_pg(adev, gate);
+      gfx_v7_0_enable_gds_pg(adev, gate);
     }
   }
   return 0;
@@ -236,7 +236,7 @@ void gfx_v7_0_init_pg(zeduve_device* adev) {
   if (!(pg & kPgAny)) return;
   update_bit(adev, mmRLC_PG_CNTL, 0x20000, pg & kPgRlcSmu);
   update_bit(adev, mmRLC_PG_CNTL, 0x40000, pg & kPgRlcSmu);
-  if (pg & kPgGfx) init_gfx_cgpg(adev);
+  if (pg & kPgGfx) gfx_v7_0_init_gfx_cgpg(adev);
   WREG32(mmRLC_PG_ALWAYS_ON_CU_MASK, adev->gfx.cu_info.ao_cu_mask);
   WREG32(mmRLC_MAX_PG_CU, (RREG32(mmRLC_MAX_PG_CU) & ~0xFFu) | (adev->gfx.cu_info.number & 0xFF));
   gfx_v7_0_update_gfx_pg(adev, true);
@@ -246,8 +246,8 @@ void gfx_v7_0_fini_pg(zeduve_device* adev) {
   if (!(adev->pg_flags & kPgAny)) return;
   gfx_v7_0_update_gfx_pg(adev, false);
   if (adev->pg_flags & kPgGfx) {
-    enable_cp_pg(adev, false);
-    enable_gds_pg(adev, false);
+    gfx_v7_0_enable_cp_pg(adev, false);
+    gfx_v7_0_enable_gds_pg(adev, false);
   }
 }
 

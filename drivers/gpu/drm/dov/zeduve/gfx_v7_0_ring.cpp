@@ -26,22 +26,22 @@ constexpr u32 kEopEvent = EOP_TC_ACTION_EN | EOP_TCL1_ACTION_EN | EVENT_TYPE(CAC
                           EVENT_INDEX(5);   // 0x30514
 static_assert(kEopEvent == 0x30514);
 
-u64 get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
+u64 gfx_v7_0_ring_get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
 
-u64 get_wptr_gfx(zeduve_ring* ring) {
+u64 gfx_v7_0_ring_get_wptr_gfx(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   return RREG32(mmCP_RB0_WPTR);
 }
 
-void set_wptr_gfx(zeduve_ring* ring) {
+void gfx_v7_0_ring_set_wptr_gfx(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   WREG32(mmCP_RB0_WPTR, u32(ring->wptr));
   (void)RREG32(mmCP_RB0_WPTR);
 }
 
-u64 get_wptr_compute(zeduve_ring* ring) { return ring->adev->wb.wb[ring->wptr_offs]; }
+u64 gfx_v7_0_ring_get_wptr_compute(zeduve_ring* ring) { return ring->adev->wb.wb[ring->wptr_offs]; }
 
-void set_wptr_compute(zeduve_ring* ring) {
+void gfx_v7_0_ring_set_wptr_compute(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   adev->wb.wb[ring->wptr_offs] = u32(ring->wptr);
   zeduve_device_write_doorbell(adev, ring->doorbell_index, u32(ring->wptr));
@@ -49,7 +49,7 @@ void set_wptr_compute(zeduve_ring* ring) {
 
 u32 vmid_of(const zeduve_job* job) { return job ? job->vmid : 0; }
 
-void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
+void gfx_v7_0_ring_emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
   const u32 control = ib->length_dw | vmid_of(job) << 24;
   if (flags & ZEDUVE_HAVE_CTX_SWITCH) {
     emit(ring, kSwitchBuffer);
@@ -62,7 +62,7 @@ void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32 flags) {
   emit(ring, control);
 }
 
-void emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void gfx_v7_0_ring_emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 control = INDIRECT_BUFFER_VALID | ib->length_dw | vmid_of(job) << 24;
   if (ib->flags & ZEDUVE_IB_FLAG_RESET_GDS_MAX_WAVE_ID) {
     emit(ring, PACKET3(PACKET3_SET_CONFIG_REG, 1));
@@ -80,7 +80,7 @@ u32 data_int_sel(u32 flags) {
          ((flags & ZEDUVE_FENCE_FLAG_INT) ? INT_SEL(2) : INT_SEL(0));
 }
 
-void emit_fence_gfx(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void gfx_v7_0_ring_emit_fence_gfx(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   // A first end-of-pipe event with the previous sequence and no interrupt
   // flushes the caches before the real one.
   const u64 prev = seq - 1;
@@ -98,7 +98,7 @@ void emit_fence_gfx(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   emit(ring, u32(seq >> 32));
 }
 
-void emit_fence_compute(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void gfx_v7_0_ring_emit_fence_compute(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   emit(ring, PACKET3(PACKET3_RELEASE_MEM, 5));
   emit(ring, kEopEvent);
   emit(ring, data_int_sel(flags));
@@ -108,7 +108,7 @@ void emit_fence_compute(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   emit(ring, u32(seq >> 32));
 }
 
-void emit_pipeline_sync(zeduve_ring* ring) {
+void gfx_v7_0_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const bool gfx = is_gfx(ring);
   const u64 addr = ring->fence_drv.gpu_addr;
   emit(ring, kWaitRegMem);
@@ -127,7 +127,7 @@ void emit_pipeline_sync(zeduve_ring* ring) {
   }
 }
 
-void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+void gfx_v7_0_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   zeduve_device* adev = ring->adev;
   adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   emit(ring, kWaitRegMem);
@@ -147,7 +147,7 @@ void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   }
 }
 
-void emit_hdp_flush(zeduve_ring* ring) {
+void gfx_v7_0_ring_emit_hdp_flush(zeduve_ring* ring) {
   const bool gfx = is_gfx(ring);
   u32 ref_and_mask;
   if (gfx) {
@@ -177,7 +177,7 @@ void write_reg_me(zeduve_ring* ring, u32 reg, u32 v) {
   emit(ring, v);
 }
 
-void emit_gds_switch(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u32 gws_base, u32 gws_size,
+void gfx_v7_0_ring_emit_gds_switch(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u32 gws_base, u32 gws_size,
                      u32 oa_base, u32 oa_size) {
   const gfx_v7_0_gds_reg row = gfx_v7_0_gds_reg_offset(vmid);
   write_reg_me(ring, row.mem_base, gds_base);
@@ -189,7 +189,7 @@ void emit_gds_switch(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u3
   write_reg_me(ring, row.oa, mask);
 }
 
-void emit_cntxcntl(zeduve_ring* ring, u32 flags) {
+void gfx_v7_0_ring_emit_cntxcntl(zeduve_ring* ring, u32 flags) {
   u32 load = 0x80000000;
   if (flags & ZEDUVE_HAVE_CTX_SWITCH) {
     emit(ring, PACKET3(PACKET3_EVENT_WRITE, 0));
@@ -203,7 +203,7 @@ void emit_cntxcntl(zeduve_ring* ring, u32 flags) {
   emit(ring, 0);
 }
 
-void emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
+void gfx_v7_0_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
   emit(ring, kWriteData);
   emit(ring, is_gfx(ring) ? WRITE_DATA_ENGINE_SEL(1) : WRITE_DATA_ENGINE_SEL(0));
   emit(ring, reg);
@@ -211,12 +211,12 @@ void emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
   emit(ring, v);
 }
 
-void soft_recovery(zeduve_ring* ring, u32 vmid) {
+void gfx_v7_0_ring_soft_recovery(zeduve_ring* ring, u32 vmid) {
   zeduve_device* adev = ring->adev;
   WREG32(mmSQ_CMD, 0x93 | (vmid & 0xF) << 28);
 }
 
-void emit_mem_sync(zeduve_ring* ring) {
+void gfx_v7_0_emit_mem_sync(zeduve_ring* ring) {
   emit(ring, PACKET3(PACKET3_SURFACE_SYNC, 3));
   emit(ring, 0x28C00000);
   emit(ring, 0xFFFFFFFF);
@@ -224,7 +224,7 @@ void emit_mem_sync(zeduve_ring* ring) {
   emit(ring, 0xA);
 }
 
-void emit_mem_sync_compute(zeduve_ring* ring) {
+void gfx_v7_0_emit_mem_sync_compute(zeduve_ring* ring) {
   emit(ring, PACKET3(PACKET3_ACQUIRE_MEM, 5));
   emit(ring, 0x28C00000);
   emit(ring, 0xFFFFFFFF);
@@ -234,7 +234,7 @@ void emit_mem_sync_compute(zeduve_ring* ring) {
   emit(ring, 0xA);
 }
 
-int test_ring(zeduve_ring* ring) {
+int gfx_v7_0_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   u32 scratch;
   int r = zeduve_gfx_scratch_get(adev, &scratch);
@@ -261,7 +261,7 @@ int test_ring(zeduve_ring* ring) {
   return r;
 }
 
-int test_ib(zeduve_ring* ring, long timeout) {
+int gfx_v7_0_ring_test_ib(zeduve_ring* ring, long timeout) {
   zeduve_device* adev = ring->adev;
   u32 scratch;
   int r = zeduve_gfx_scratch_get(adev, &scratch);
@@ -307,21 +307,21 @@ const zeduve_ring_funcs gfx_v7_0_gfx_ring_funcs = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr_gfx,
-    .set_wptr = set_wptr_gfx,
+    .get_rptr = gfx_v7_0_ring_get_rptr,
+    .get_wptr = gfx_v7_0_ring_get_wptr_gfx,
+    .set_wptr = gfx_v7_0_ring_set_wptr_gfx,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 119,
     .emit_ib_size = 4,
-    .emit_ib = emit_ib_gfx,
-    .emit_fence = emit_fence_gfx,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
-    .emit_hdp_flush = emit_hdp_flush,
-    .emit_gds_switch = emit_gds_switch,
-    .test_ring = test_ring,
-    .test_ib = test_ib,
+    .emit_ib = gfx_v7_0_ring_emit_ib_gfx,
+    .emit_fence = gfx_v7_0_ring_emit_fence_gfx,
+    .emit_pipeline_sync = gfx_v7_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v7_0_ring_emit_vm_flush,
+    .emit_hdp_flush = gfx_v7_0_ring_emit_hdp_flush,
+    .emit_gds_switch = gfx_v7_0_ring_emit_gds_switch,
+    .test_ring = gfx_v7_0_ring_test_ring,
+    .test_ib = gfx_v7_0_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
     .insert_start = nullptr,
     .insert_end = nullptr,
@@ -331,15 +331,15 @@ const zeduve_ring_funcs gfx_v7_0_gfx_ring_funcs = {
     .begin_use = nullptr,
     .end_use = nullptr,
     .emit_switch_buffer = nullptr,
-    .emit_cntxcntl = emit_cntxcntl,
+    .emit_cntxcntl = gfx_v7_0_ring_emit_cntxcntl,
     .emit_rreg = nullptr,
-    .emit_wreg = emit_wreg,
+    .emit_wreg = gfx_v7_0_ring_emit_wreg,
     .emit_reg_wait = nullptr,
     .emit_reg_write_reg_wait = nullptr,
     .emit_frame_cntl = nullptr,
-    .soft_recovery = soft_recovery,
+    .soft_recovery = gfx_v7_0_ring_soft_recovery,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v7_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
@@ -351,21 +351,21 @@ const zeduve_ring_funcs gfx_v7_0_compute_ring_funcs = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr_compute,
-    .set_wptr = set_wptr_compute,
+    .get_rptr = gfx_v7_0_ring_get_rptr,
+    .get_wptr = gfx_v7_0_ring_get_wptr_compute,
+    .set_wptr = gfx_v7_0_ring_set_wptr_compute,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 89,
     .emit_ib_size = 7,
-    .emit_ib = emit_ib_compute,
-    .emit_fence = emit_fence_compute,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
-    .emit_hdp_flush = emit_hdp_flush,
-    .emit_gds_switch = emit_gds_switch,
-    .test_ring = test_ring,
-    .test_ib = test_ib,
+    .emit_ib = gfx_v7_0_ring_emit_ib_compute,
+    .emit_fence = gfx_v7_0_ring_emit_fence_compute,
+    .emit_pipeline_sync = gfx_v7_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v7_0_ring_emit_vm_flush,
+    .emit_hdp_flush = gfx_v7_0_ring_emit_hdp_flush,
+    .emit_gds_switch = gfx_v7_0_ring_emit_gds_switch,
+    .test_ring = gfx_v7_0_ring_test_ring,
+    .test_ib = gfx_v7_0_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
     .insert_start = nullptr,
     .insert_end = nullptr,
@@ -377,13 +377,13 @@ const zeduve_ring_funcs gfx_v7_0_compute_ring_funcs = {
     .emit_switch_buffer = nullptr,
     .emit_cntxcntl = nullptr,
     .emit_rreg = nullptr,
-    .emit_wreg = emit_wreg,
+    .emit_wreg = gfx_v7_0_ring_emit_wreg,
     .emit_reg_wait = nullptr,
     .emit_reg_write_reg_wait = nullptr,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync_compute,
+    .emit_mem_sync = gfx_v7_0_emit_mem_sync_compute,
     .emit_wave_limit = nullptr,
 };
 

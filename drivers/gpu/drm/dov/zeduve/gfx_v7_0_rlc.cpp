@@ -67,11 +67,11 @@ const u32* const gfx_v7_0_rlc_save_restore_list_vavuzi = kVavuziList.v;
 const u32 gfx_v7_0_rlc_save_restore_list_vavuzi_size = kVavuziList.kSize;
 
 namespace {
-bool is_enabled(zeduve_device*) { return true; }
+bool gfx_v7_0_is_rlc_enabled(zeduve_device*) { return true; }
 }  // namespace
 
 const zeduve_rlc_funcs gfx_v7_0_rlc_funcs = {
-    .is_rlc_enabled = is_enabled,
+    .is_rlc_enabled = gfx_v7_0_is_rlc_enabled,
     .set_safe_mode = gfx_v7_0_set_safe_mode,
     .unset_safe_mode = gfx_v7_0_unset_safe_mode,
     .init = gfx_v7_0_rlc_init,

@@ -166,7 +166,7 @@ int gfx_v8_0_late_init(zeduve_device* adev) {
 
 namespace {
 
-int set_cp_ecc_int_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v8_0_set_cp_ecc_int_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   if (state > 1) return -EINVAL;
   static constexpr u32 regs[] = {mmCP_INT_CNTL, mmCP_INT_CNTL_RING0, mmCP_INT_CNTL_RING1, mmCP_INT_CNTL_RING2,
                                  mmCPC_INT_CNTL};
@@ -179,12 +179,12 @@ int set_cp_ecc_int_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   return 0;
 }
 
-int cp_ecc_error_irq(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) {
+int gfx_v8_0_cp_ecc_error_irq(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) {
   DRM_ERROR("CP EDC/ECC error detected.");
   return 0;
 }
 
-int set_sq_int_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v8_0_set_sq_int_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   if (state > 1) return -EINVAL;
   const u32 v = RREG32(mmSQ_INTERRUPT_MSG_CTRL);
   // Bit 0 holds the messages back: clear to enable.
@@ -192,7 +192,7 @@ int set_sq_int_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   return 0;
 }
 
-int sq_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v8_0_sq_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   const u32 data = entry->src_data[0];
   zeduve_sq_work& w = adev->gfx.sq_work;
   if (work_pending(&w.work)) {
@@ -260,8 +260,8 @@ void gfx_v8_0_sq_irq_work_func(work_struct* work) {
   gfx_v8_0_parse_sq_irq(adev, w->ih_data, true);
 }
 
-const zeduve_irq_src_funcs gfx_v8_0_cp_ecc_error_irq_funcs = {.set = set_cp_ecc_int_state,
-                                                              .process = cp_ecc_error_irq};
-const zeduve_irq_src_funcs gfx_v8_0_sq_irq_funcs = {.set = set_sq_int_state, .process = sq_irq};
+const zeduve_irq_src_funcs gfx_v8_0_cp_ecc_error_irq_funcs = {.set = gfx_v8_0_set_cp_ecc_int_state,
+                                                              .process = gfx_v8_0_cp_ecc_error_irq};
+const zeduve_irq_src_funcs gfx_v8_0_sq_irq_funcs = {.set = gfx_v8_0_set_sq_int_state, .process = gfx_v8_0_sq_irq};
 
 }  // namespace orv

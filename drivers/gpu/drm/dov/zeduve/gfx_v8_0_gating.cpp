@@ -60,34 +60,34 @@ void gfx_v8_0_select_se_sh(zeduve_device* adev, u32 se_num, u32 sh_num, u32 inst
 
 namespace {
 
-u32 wave_read_ind(zeduve_device* adev, u32 simd, u32 wave, u32 address) {
+u32 gfx_v8_0_wave_read_ind(zeduve_device* adev, u32 simd, u32 wave, u32 address) {
   WREG32(mmSQ_IND_INDEX, wave | simd << 4 | address << 16 | 0x2000);
   return RREG32(mmSQ_IND_DATA);
 }
 
-void read_wave_data(zeduve_device* adev, u32 simd, u32 wave, u32* dst, int* no_fields) {
+void gfx_v8_0_read_wave_data(zeduve_device* adev, u32 simd, u32 wave, u32* dst, int* no_fields) {
   static constexpr u32 order[19] = {0x12, 0x18,  0x19, 0x27E, 0x27F, 0x14,  0x1A,  0x1B, 0x15, 0x16,
                                     0x13, 0x17,  0x26C, 0x26D, 0x26E, 0x26F, 0x1C, 0x27C, 0x11};
   dst[(*no_fields)++] = 0;
-  for (u32 idx : order) dst[(*no_fields)++] = wave_read_ind(adev, simd, wave, idx);
+  for (u32 idx : order) dst[(*no_fields)++] = gfx_v8_0_wave_read_ind(adev, simd, wave, idx);
 }
 
-void read_wave_sgprs(zeduve_device* adev, u32 simd, u32 wave, u32 start, u32 size, u32* dst) {
+void gfx_v8_0_read_wave_sgprs(zeduve_device* adev, u32 simd, u32 wave, u32 start, u32 size, u32* dst) {
   WREG32(mmSQ_IND_INDEX, wave | simd << 4 | (0x200 + start) << 16 | 0x3000);
   for (u32 i = 0; i < size; ++i) dst[i] = RREG32(mmSQ_IND_DATA);
 }
 
-void select_me_pipe_q(zeduve_device* adev, u32 me, u32 pipe, u32 q, u32 vm) { vi_srbm_select(adev, me, pipe, q, vm); }
+void gfx_v8_0_select_me_pipe_q(zeduve_device* adev, u32 me, u32 pipe, u32 q, u32 vm) { vi_srbm_select(adev, me, pipe, q, vm); }
 
 }  // namespace
 
 const zeduve_gfx_funcs gfx_v8_0_gfx_funcs = {
     .get_gpu_clock_counter = gfx_v8_0_get_gpu_clock_counter,
     .select_se_sh = gfx_v8_0_select_se_sh,
-    .read_wave_data = read_wave_data,
+    .read_wave_data = gfx_v8_0_read_wave_data,
     .read_wave_vgprs = nullptr,
-    .read_wave_sgprs = read_wave_sgprs,
-    .select_me_pipe_q = select_me_pipe_q,
+    .read_wave_sgprs = gfx_v8_0_read_wave_sgprs,
+    .select_me_pipe_q = gfx_v8_0_select_me_pipe_q,
     .init_spm_golden = nullptr,
     .update_perfmon_mgcg = nullptr,
 };
@@ -96,7 +96,7 @@ const zeduve_gfx_funcs gfx_v8_0_gfx_funcs = {
 
 namespace {
 
-int set_eop_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int gfx_v8_0_set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type == 0) {
     set_bit_rmw(adev, mmCP_INT_CNTL_RING0, CP_INT_CNTL_TIME_STAMP, state != 0);
   } else if (type >= 2 && type <= 5) {
@@ -124,7 +124,7 @@ struct ring_id {
 };
 ring_id decode(const zeduve_iv_entry* e) { return {(e->ring_id & 0xC) >> 2, e->ring_id & 3, (e->ring_id & 0x70) >> 4}; }
 
-int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v8_0_eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG_DRIVER("IH: CP EOP\n");
   const ring_id id = decode(entry);
   if (id.me == 0) {
@@ -164,7 +164,7 @@ int priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) 
 
 }  // namespace
 
-const zeduve_irq_src_funcs gfx_v8_0_eop_irq_funcs = {.set = set_eop_state, .process = eop_irq};
+const zeduve_irq_src_funcs gfx_v8_0_eop_irq_funcs = {.set = gfx_v8_0_set_eop_interrupt_state, .process = gfx_v8_0_eop_irq};
 const zeduve_irq_src_funcs gfx_v8_0_priv_reg_irq_funcs = {.set = set_priv_reg_state, .process = priv_reg_irq};
 const zeduve_irq_src_funcs gfx_v8_0_priv_inst_irq_funcs = {.set = set_priv_inst_state, .process = priv_inst_irq};
 

@@ -43,7 +43,7 @@ constexpr u32 kEopEvent = 0x38514;
 constexpr u32 data_sel(u32 flags) { return flags & ZEDUVE_FENCE_FLAG_64BIT ? 2 : 1; }
 constexpr u32 int_sel(u32 flags) { return flags & ZEDUVE_FENCE_FLAG_INT ? 2 : 0; }
 
-void emit_de_meta(zeduve_ring* ring) {
+void gfx_v8_0_ring_emit_de_meta(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const u64 csa = zeduve_csa_vaddr(adev);
   const bool chained = adev->virt.chained_ib_support;
@@ -57,7 +57,7 @@ void emit_de_meta(zeduve_ring* ring) {
   for (u32 i = 0; i < n; ++i) w(ring, i == at ? lo(gds) : i == at + 1 ? hi(gds) : 0);
 }
 
-void emit_ce_meta(zeduve_ring* ring) {
+void gfx_v8_0_ring_emit_ce_meta(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const u64 csa = zeduve_csa_vaddr(adev);
   const u32 payload = adev->virt.chained_ib_support ? 13 : 7;
@@ -111,13 +111,13 @@ void gfx_v8_0_ring_set_wptr_compute(zeduve_ring* ring) {
 
 // --- IBs --------------------------------------------------------------------------------
 
-static void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+static void gfx_v8_0_ring_emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 vmid = job ? job->vmid : 0;
   const bool ce = ib->flags & ZEDUVE_IB_FLAG_CE;
   u32 control = ib->length_dw | vmid << 24;
   if (zeduve_sriov_vf(ring->adev) && (ib->flags & ZEDUVE_IB_FLAG_PREEMPT)) {
     control |= 0x200000;
-    if (!ce && vmid) emit_de_meta(ring);
+    if (!ce && vmid) gfx_v8_0_ring_emit_de_meta(ring);
   }
   w(ring, ce ? hdr(OP_INDIRECT_BUFFER_CONST, 3) : hdr(OP_INDIRECT_BUFFER, 3));
   w(ring, lo(ib->gpu_addr) & ~3u);
@@ -125,7 +125,7 @@ static void emit_ib_gfx(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) 
   w(ring, control);
 }
 
-static void emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+static void gfx_v8_0_ring_emit_ib_compute(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 vmid = job ? job->vmid : 0;
   if (ib->flags & ZEDUVE_IB_FLAG_RESET_GDS_MAX_WAVE_ID) {
     w(ring, hdr(OP_SET_CONFIG_REG, 2));
@@ -183,13 +183,13 @@ void gfx_v8_0_ring_emit_fence_kiq(zeduve_ring* ring, u64 addr, u64 seq, u32 flag
   }
 }
 
-static void emit_pipeline_sync(zeduve_ring* ring) {
+static void gfx_v8_0_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const u64 addr = ring->fence_drv.gpu_addr;
   wait_reg_mem(ring, is_gfx(ring) ? 0x113 : 0x13, lo(addr) & ~3u, hi(addr), ring->fence_drv.sync_seq, 0xFFFFFFFF,
                4);
 }
 
-static void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+static void gfx_v8_0_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   ring->adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   // Wait for the invalidation to finish (compare "always": a register read
   // that orders the next packets after it).
@@ -251,13 +251,13 @@ void gfx_v8_0_ring_emit_patch_cond_exec(zeduve_ring* ring, u32 offset) {
   else ring->ring[offset] = ring->ring_size / 4 - offset + cur;
 }
 
-static void emit_switch_buffer(zeduve_ring* ring) {
+static void gfx_v8_0_ring_emit_switch_buffer(zeduve_ring* ring) {
   w(ring, hdr(OP_SWITCH_BUFFER, 1));
   w(ring, 0);
 }
 
 void gfx_v8_0_ring_emit_cntxcntl(zeduve_ring* ring, u32 flags) {
-  if (zeduve_sriov_vf(ring->adev)) emit_ce_meta(ring);
+  if (zeduve_sriov_vf(ring->adev)) gfx_v8_0_ring_emit_ce_meta(ring);
   u32 dw2 = 0x80000000;
   if (flags & ZEDUVE_HAVE_CTX_SWITCH) {
     w(ring, hdr(OP_EVENT_WRITE, 1));
@@ -276,7 +276,7 @@ void gfx_v8_0_ring_emit_cntxcntl(zeduve_ring* ring, u32 flags) {
 
 // --- Registers --------------------------------------------------------------------------
 
-static void emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
+static void gfx_v8_0_ring_emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
   const u64 a = wb_gpu(ring->adev, reg_val_offs);
   w(ring, hdr(OP_COPY_DATA, 5));
   w(ring, 0x100500);
@@ -295,12 +295,12 @@ void gfx_v8_0_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
   w(ring, val);
 }
 
-static void soft_recovery(zeduve_ring* ring, u32 vmid) {
+static void gfx_v8_0_ring_soft_recovery(zeduve_ring* ring, u32 vmid) {
   zeduve_device* adev = ring->adev;
   WREG32(mmSQ_CMD, 0x93u | vmid << 28);
 }
 
-static void emit_mem_sync(zeduve_ring* ring) {
+static void gfx_v8_0_emit_mem_sync(zeduve_ring* ring) {
   w(ring, hdr(OP_SURFACE_SYNC, 4));
   w(ring, 0x28C40000);
   w(ring, 0xFFFFFFFF);
@@ -308,7 +308,7 @@ static void emit_mem_sync(zeduve_ring* ring) {
   w(ring, 10);
 }
 
-static void emit_mem_sync_compute(zeduve_ring* ring) {
+static void gfx_v8_0_emit_mem_sync_compute(zeduve_ring* ring) {
   w(ring, hdr(OP_ACQUIRE_MEM, 6));
   w(ring, 0x28C40000);
   w(ring, 0xFFFFFFFF);
@@ -445,10 +445,10 @@ const zeduve_ring_funcs gfx_v8_0_ring_funcs_gfx = {
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 172,
     .emit_ib_size = 4,
-    .emit_ib = emit_ib_gfx,
+    .emit_ib = gfx_v8_0_ring_emit_ib_gfx,
     .emit_fence = gfx_v8_0_ring_emit_fence_gfx,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
+    .emit_pipeline_sync = gfx_v8_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v8_0_ring_emit_vm_flush,
     .emit_hdp_flush = gfx_v8_0_ring_emit_hdp_flush,
     .emit_gds_switch = gfx_v8_0_ring_emit_gds_switch,
     .test_ring = gfx_v8_0_ring_test_ring,
@@ -461,16 +461,16 @@ const zeduve_ring_funcs gfx_v8_0_ring_funcs_gfx = {
     .patch_cond_exec = gfx_v8_0_ring_emit_patch_cond_exec,
     .begin_use = nullptr,
     .end_use = nullptr,
-    .emit_switch_buffer = emit_switch_buffer,
+    .emit_switch_buffer = gfx_v8_0_ring_emit_switch_buffer,
     .emit_cntxcntl = gfx_v8_0_ring_emit_cntxcntl,
     .emit_rreg = nullptr,
     .emit_wreg = gfx_v8_0_ring_emit_wreg,
     .emit_reg_wait = nullptr,
     .emit_reg_write_reg_wait = nullptr,
     .emit_frame_cntl = nullptr,
-    .soft_recovery = soft_recovery,
+    .soft_recovery = gfx_v8_0_ring_soft_recovery,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v8_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
@@ -489,10 +489,10 @@ const zeduve_ring_funcs gfx_v8_0_ring_funcs_compute = {
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 109,
     .emit_ib_size = 7,
-    .emit_ib = emit_ib_compute,
+    .emit_ib = gfx_v8_0_ring_emit_ib_compute,
     .emit_fence = gfx_v8_0_ring_emit_fence_compute,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
+    .emit_pipeline_sync = gfx_v8_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v8_0_ring_emit_vm_flush,
     .emit_hdp_flush = gfx_v8_0_ring_emit_hdp_flush,
     .emit_gds_switch = gfx_v8_0_ring_emit_gds_switch,
     .test_ring = gfx_v8_0_ring_test_ring,
@@ -514,7 +514,7 @@ const zeduve_ring_funcs gfx_v8_0_ring_funcs_compute = {
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync_compute,
+    .emit_mem_sync = gfx_v8_0_emit_mem_sync_compute,
     .emit_wave_limit = gfx_v8_0_emit_wave_limit,
 };
 
@@ -551,7 +551,7 @@ const zeduve_ring_funcs gfx_v8_0_ring_funcs_kiq = {
     .end_use = nullptr,
     .emit_switch_buffer = nullptr,
     .emit_cntxcntl = nullptr,
-    .emit_rreg = emit_rreg,
+    .emit_rreg = gfx_v8_0_ring_emit_rreg,
     .emit_wreg = gfx_v8_0_ring_emit_wreg,
     .emit_reg_wait = nullptr,
     .emit_reg_write_reg_wait = nullptr,

@@ -24,26 +24,31 @@ void set_bit_to(zeduve_device* adev, gc9_reg r, u32 bit, u32 state) {
   gc9_rmw(adev, r, bit, state ? bit : 0);
 }
 
-int set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+// End-of-pipe interrupt of one pipe of the first MEC; plain read-modify-write.
+void gfx_v9_0_set_compute_eop_interrupt_state(zeduve_device* adev, u32 pipe, u32 state) {
+  if (state > 1) return;
+  const u32 reg = gc9_addr(adev, gc9_CP_ME1_PIPE0_INT_CNTL) + pipe;
+  const u32 v = RREG32(reg);
+  WREG32(reg, state ? v | (1u << 26) : v & ~(1u << 26));
+}
+
+int gfx_v9_0_set_eop_interrupt_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type == 0) {
     set_bit_to(adev, gc9_CP_INT_CNTL_RING0, 1u << 26, state);
   } else if (type >= 2 && type <= 5) {
-    if (state > 1) return 0;
-    const u32 reg = gc9_addr(adev, gc9_CP_ME1_PIPE0_INT_CNTL) + (type - 2);
-    const u32 v = RREG32(reg);
-    WREG32(reg, state ? v | (1u << 26) : v & ~(1u << 26));
+    gfx_v9_0_set_compute_eop_interrupt_state(adev, type - 2, state);
   } else if (type >= 6 && type <= 9) {
     DRM_DEBUG("invalid me %d\n", 2);
   }
   return 0;
 }
 
-int set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v9_0_set_priv_reg_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   set_bit_to(adev, gc9_CP_INT_CNTL_RING0, 1u << 23, state);
   return 0;
 }
 
-int set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+int gfx_v9_0_set_priv_inst_fault_state(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
   set_bit_to(adev, gc9_CP_INT_CNTL_RING0, 1u << 22, state);
   return 0;
 }
@@ -55,7 +60,7 @@ ring_id decode(const zeduve_iv_entry* entry) {
   return {(entry->ring_id & 0x0c) >> 2, entry->ring_id & 0x03, (entry->ring_id & 0x70) >> 4};
 }
 
-int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v9_0_eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG("IH: CP EOP\n");
   const ring_id id = decode(entry);
   switch (id.me) {
@@ -74,7 +79,7 @@ int eop_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   return 0;
 }
 
-void fault(zeduve_device* adev, const zeduve_iv_entry* entry) {
+void gfx_v9_0_fault(zeduve_device* adev, const zeduve_iv_entry* entry) {
   const ring_id id = decode(entry);
   switch (id.me) {
     case 0:
@@ -91,24 +96,24 @@ void fault(zeduve_device* adev, const zeduve_iv_entry* entry) {
   }
 }
 
-int priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v9_0_priv_reg_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal register access in command stream\n");
-  fault(adev, entry);
+  gfx_v9_0_fault(adev, entry);
   return 0;
 }
 
-int priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int gfx_v9_0_priv_inst_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_ERROR("Illegal instruction in command stream\n");
-  fault(adev, entry);
+  gfx_v9_0_fault(adev, entry);
   return 0;
 }
 
 }  // namespace
 
-const zeduve_irq_src_funcs gfx_v9_0_eop_irq_funcs = {.set = set_eop_interrupt_state, .process = eop_irq};
-const zeduve_irq_src_funcs gfx_v9_0_priv_reg_irq_funcs = {.set = set_priv_reg_fault_state, .process = priv_reg_irq};
-const zeduve_irq_src_funcs gfx_v9_0_priv_inst_irq_funcs = {.set = set_priv_inst_fault_state,
-                                                           .process = priv_inst_irq};
+const zeduve_irq_src_funcs gfx_v9_0_eop_irq_funcs = {.set = gfx_v9_0_set_eop_interrupt_state, .process = gfx_v9_0_eop_irq};
+const zeduve_irq_src_funcs gfx_v9_0_priv_reg_irq_funcs = {.set = gfx_v9_0_set_priv_reg_fault_state, .process = gfx_v9_0_priv_reg_irq};
+const zeduve_irq_src_funcs gfx_v9_0_priv_inst_irq_funcs = {.set = gfx_v9_0_set_priv_inst_fault_state,
+                                                           .process = gfx_v9_0_priv_inst_irq};
 extern const zeduve_irq_src_funcs gfx_v9_0_cp_ecc_error_irq_funcs;
 
 void gfx_v9_0_set_irq_funcs(zeduve_device* adev) {
@@ -175,7 +180,7 @@ void write_if_changed(zeduve_device* adev, gc9_reg r, u32 def, u32 data) {
   if (def != data) gc9_wreg(adev, r, data);
 }
 
-void update_medium_grain_clock_gating(zeduve_device* adev, bool enable) {
+void gfx_v9_0_update_medium_grain_clock_gating(zeduve_device* adev, bool enable) {
   const bool z12 = adev->asic_type == CHIP_ZEDA12;
   zeduve_gfx_rlc_enter_safe_mode(adev);
   const u32 def = gc9_rreg(adev, gc9_RLC_CGTT_MGCG_OVERRIDE);
@@ -211,7 +216,7 @@ void update_poll_cntl(zeduve_device* adev) {
   write_if_changed(adev, gc9_CP_RB_WPTR_POLL_CNTL, gc9_rreg(adev, gc9_CP_RB_WPTR_POLL_CNTL), 0x00900100);
 }
 
-void update_3d_clock_gating(zeduve_device* adev, bool enable) {
+void gfx_v9_0_update_3d_clock_gating(zeduve_device* adev, bool enable) {
   zeduve_gfx_rlc_enter_safe_mode(adev);
   if (enable) {
     const u32 def = gc9_rreg(adev, gc9_RLC_CGTT_MGCG_OVERRIDE);
@@ -227,7 +232,7 @@ void update_3d_clock_gating(zeduve_device* adev, bool enable) {
   zeduve_gfx_rlc_exit_safe_mode(adev);
 }
 
-void update_coarse_grain_clock_gating(zeduve_device* adev, bool enable) {
+void gfx_v9_0_update_coarse_grain_clock_gating(zeduve_device* adev, bool enable) {
   zeduve_gfx_rlc_enter_safe_mode(adev);
   if (enable && (adev->cg_flags & CG_CGCG)) {
     const u32 def = gc9_rreg(adev, gc9_RLC_CGTT_MGCG_OVERRIDE);
@@ -253,13 +258,13 @@ int gfx_v9_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state st
   if (adev->asic_type < CHIP_ZEDA10 || adev->asic_type > CHIP_DERARERIZ) return 0;
   const bool enable = state == DOV_CG_STATE_GATE;
   if (enable) {
-    update_medium_grain_clock_gating(adev, true);
-    if (adev->gfx.num_gfx_rings) update_3d_clock_gating(adev, true);
-    update_coarse_grain_clock_gating(adev, true);
+    gfx_v9_0_update_medium_grain_clock_gating(adev, true);
+    if (adev->gfx.num_gfx_rings) gfx_v9_0_update_3d_clock_gating(adev, true);
+    gfx_v9_0_update_coarse_grain_clock_gating(adev, true);
   } else {
-    update_coarse_grain_clock_gating(adev, false);
-    if (adev->gfx.num_gfx_rings) update_3d_clock_gating(adev, false);
-    update_medium_grain_clock_gating(adev, false);
+    gfx_v9_0_update_coarse_grain_clock_gating(adev, false);
+    if (adev->gfx.num_gfx_rings) gfx_v9_0_update_3d_clock_gating(adev, false);
+    gfx_v9_0_update_medium_grain_clock_gating(adev, false);
   }
   return 0;
 }
@@ -353,15 +358,15 @@ void wave_read_regs(zeduve_device* adev, u32 simd, u32 wave, u32 thread, u32 reg
   while (num--) *(out++) = gc9_rreg(adev, gc9_SQ_IND_DATA);
 }
 
-void read_wave_sgprs(zeduve_device* adev, u32 simd, u32 wave, u32 start, u32 size, u32* dst) {
+void gfx_v9_0_read_wave_sgprs(zeduve_device* adev, u32 simd, u32 wave, u32 start, u32 size, u32* dst) {
   wave_read_regs(adev, simd, wave, 0, start + 0x200, size, dst);
 }
 
-void read_wave_vgprs(zeduve_device* adev, u32 simd, u32 wave, u32 thread, u32 start, u32 size, u32* dst) {
+void gfx_v9_0_read_wave_vgprs(zeduve_device* adev, u32 simd, u32 wave, u32 thread, u32 start, u32 size, u32* dst) {
   wave_read_regs(adev, simd, wave, thread, start + 0x400, size, dst);
 }
 
-void select_me_pipe_q(zeduve_device* adev, u32 me, u32 pipe, u32 q, u32 vm) { soc15_grbm_select(adev, me, pipe, q, vm); }
+void gfx_v9_0_select_me_pipe_q(zeduve_device* adev, u32 me, u32 pipe, u32 q, u32 vm) { soc15_grbm_select(adev, me, pipe, q, vm); }
 
 u64 kiq_read_clock(zeduve_device* adev) {
   zeduve_kiq* kiq = &adev->gfx.kiq;
@@ -450,9 +455,9 @@ const zeduve_gfx_funcs gfx_v9_0_gfx_funcs = {
     .get_gpu_clock_counter = gfx_v9_0_get_gpu_clock_counter,
     .select_se_sh = gfx_v9_0_select_se_sh,
     .read_wave_data = gfx_v9_0_read_wave_data,
-    .read_wave_vgprs = read_wave_vgprs,
-    .read_wave_sgprs = read_wave_sgprs,
-    .select_me_pipe_q = select_me_pipe_q,
+    .read_wave_vgprs = gfx_v9_0_read_wave_vgprs,
+    .read_wave_sgprs = gfx_v9_0_read_wave_sgprs,
+    .select_me_pipe_q = gfx_v9_0_select_me_pipe_q,
     .init_spm_golden = nullptr,
     .update_perfmon_mgcg = nullptr,
 };

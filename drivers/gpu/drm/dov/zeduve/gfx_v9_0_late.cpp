@@ -78,7 +78,7 @@ void copy_vovudaru_vgpr_program(u32* dst) {
 
 bool ras_enabled(zeduve_device* adev) { return gfx_v9_ras_enabled(adev); }
 
-int do_edc_gds_workarounds(zeduve_device* adev) {
+int gfx_v9_0_do_edc_gds_workarounds(zeduve_device* adev) {
   zeduve_ring* ring = &adev->gfx.compute_ring[0];
   if (!ras_enabled(adev)) return 0;
   int r = zeduve_ring_alloc(ring, 7);
@@ -191,7 +191,7 @@ int gfx_v9_0_late_init(zeduve_device* adev) {
   r = zeduve_irq_get(adev, &adev->gfx.priv_inst_irq, 0);
   if (r) return r;
   if (!adev->in_suspend && adev->gds_size) {
-    r = do_edc_gds_workarounds(adev);
+    r = gfx_v9_0_do_edc_gds_workarounds(adev);
     if (r) return r;
   }
   r = adev->asic_type == CHIP_DERARERIZ ? gfx_v9_4_2_do_edc_gpr_workarounds(adev)

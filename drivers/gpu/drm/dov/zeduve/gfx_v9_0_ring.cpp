@@ -27,7 +27,7 @@ void misaligned(int line) { warn_at(kSrc, line, 0, nullptr); }
 
 u64 wb_addr(zeduve_ring* ring, u32 offs) { return ring->adev->wb.gpu_addr + u64{offs} * 4; }
 
-void write_data_to_reg(zeduve_ring* ring, int eng_sel, bool wc, u32 reg, u32 val) {
+void gfx_v9_0_write_data_to_reg(zeduve_ring* ring, int eng_sel, bool wc, u32 reg, u32 val) {
   zeduve_ring_write(ring, PACKET3(PACKET3_WRITE_DATA, 3));
   zeduve_ring_write(ring, WRITE_DATA_ENGINE_SEL(eng_sel) | WRITE_DATA_DST_SEL(0) | (wc ? WR_CONFIRM : 0));
   zeduve_ring_write(ring, reg);
@@ -59,15 +59,15 @@ void gfx_v9_0_wait_reg_mem(zeduve_ring* ring, int eng_sel, int mem_space, int op
 
 namespace {
 
-u64 get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
+u64 gfx_v9_0_ring_get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
 
-u64 get_wptr_gfx(zeduve_ring* ring) {
+u64 gfx_v9_0_ring_get_wptr_gfx(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) return readq(&adev->wb.wb[ring->wptr_offs]);
   return gc9_rreg(adev, gc9_CP_RB0_WPTR) | u64{gc9_rreg(adev, gc9_CP_RB0_WPTR_HI)} << 32;
 }
 
-void set_wptr_gfx(zeduve_ring* ring) {
+void gfx_v9_0_ring_set_wptr_gfx(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) {
     writeq(ring->wptr, &adev->wb.wb[ring->wptr_offs]);
@@ -78,9 +78,9 @@ void set_wptr_gfx(zeduve_ring* ring) {
   }
 }
 
-u64 get_wptr_compute(zeduve_ring* ring) { return readq(&ring->adev->wb.wb[ring->wptr_offs]); }
+u64 gfx_v9_0_ring_get_wptr_compute(zeduve_ring* ring) { return readq(&ring->adev->wb.wb[ring->wptr_offs]); }
 
-void set_wptr_compute(zeduve_ring* ring) {
+void gfx_v9_0_ring_set_wptr_compute(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (!ring->use_doorbell) BUG();   // compute queues always have a doorbell
   writeq(ring->wptr, &adev->wb.wb[ring->wptr_offs]);
@@ -167,14 +167,14 @@ void gfx_v9_0_ring_emit_fence_kiq(zeduve_ring* ring, u64 addr, u64 seq, u32 flag
 
 namespace {
 
-void emit_pipeline_sync(zeduve_ring* ring) {
+void gfx_v9_0_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const int usepfp = ring->funcs->type == ZEDUVE_RING_TYPE_GFX;
   const u64 addr = ring->fence_drv.gpu_addr;
   gfx_v9_0_wait_reg_mem(ring, usepfp, 1, 0, static_cast<u32>(addr), static_cast<u32>(addr >> 32),
                         ring->fence_drv.sync_seq, 0xffffffff, 4);
 }
 
-void emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+void gfx_v9_0_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   ring->adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   if (ring->funcs->type == ZEDUVE_RING_TYPE_GFX) {
     zeduve_ring_write(ring, PACKET3(PACKET3_PFP_SYNC_ME, 0));
@@ -207,11 +207,11 @@ void gfx_v9_0_ring_emit_hdp_flush(zeduve_ring* ring) {
 void gfx_v9_0_ring_emit_gds_switch(zeduve_ring* ring, u32 vmid, u32 gds_base, u32 gds_size, u32 gws_base,
                                    u32 gws_size, u32 oa_base, u32 oa_size) {
   zeduve_device* adev = ring->adev;
-  write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_VMID0_BASE) + 2 * vmid, gds_base);
-  write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_VMID0_SIZE) + 2 * vmid, gds_size);
-  write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_GWS_VMID0) + vmid, gws_size << 16 | gws_base);
+  gfx_v9_0_write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_VMID0_BASE) + 2 * vmid, gds_base);
+  gfx_v9_0_write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_VMID0_SIZE) + 2 * vmid, gds_size);
+  gfx_v9_0_write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_GWS_VMID0) + vmid, gws_size << 16 | gws_base);
   const u32 oa = (1u << ((oa_size + oa_base) % 32)) - (1u << (oa_base % 32));
-  write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_OA_VMID0) + vmid, oa);
+  gfx_v9_0_write_data_to_reg(ring, 0, false, gc9_addr(adev, gc9_GDS_OA_VMID0) + vmid, oa);
 }
 
 u32 gfx_v9_0_ring_emit_init_cond_exec(zeduve_ring* ring) {
@@ -237,12 +237,12 @@ void gfx_v9_0_ring_emit_patch_cond_exec(zeduve_ring* ring, u32 offset) {
 
 namespace {
 
-void emit_sb(zeduve_ring* ring) {
+void gfx_v9_0_ring_emit_sb(zeduve_ring* ring) {
   zeduve_ring_write(ring, PACKET3(PACKET3_SWITCH_BUFFER, 0));
   zeduve_ring_write(ring, 0);
 }
 
-void emit_frame_cntl(zeduve_ring* ring, bool start, bool secure) {
+void gfx_v9_0_ring_emit_frame_cntl(zeduve_ring* ring, bool start, bool secure) {
   zeduve_ring_write(ring, PACKET3(PACKET3_FRAME_CONTROL, 0));
   zeduve_ring_write(ring, (start ? 0u : 1u << 28) | (secure ? 1u : 0u));
 }
@@ -276,7 +276,7 @@ void gfx_v9_0_ring_emit_cntxcntl(zeduve_ring* ring, u32 flags) {
 
 namespace {
 
-void emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
+void gfx_v9_0_ring_emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
   const u64 addr = wb_addr(ring, reg_val_offs);
   zeduve_ring_write(ring, PACKET3(PACKET3_COPY_DATA, 4));
   zeduve_ring_write(ring, 0x00100500);
@@ -286,7 +286,7 @@ void emit_rreg(zeduve_ring* ring, u32 reg, u32 reg_val_offs) {
   zeduve_ring_write(ring, static_cast<u32>(addr >> 32));
 }
 
-void emit_reg_wait(zeduve_ring* ring, u32 reg, u32 val, u32 mask) {
+void gfx_v9_0_ring_emit_reg_wait(zeduve_ring* ring, u32 reg, u32 val, u32 mask) {
   gfx_v9_0_wait_reg_mem(ring, 0, 0, 0, reg, 0, val, mask, 0x20);
 }
 
@@ -316,7 +316,7 @@ void gfx_v9_0_ring_emit_reg_write_reg_wait(zeduve_ring* ring, u32 reg0, u32 reg1
 
 namespace {
 
-void emit_mem_sync(zeduve_ring* ring) {
+void gfx_v9_0_emit_mem_sync(zeduve_ring* ring) {
   zeduve_ring_write(ring, PACKET3(PACKET3_ACQUIRE_MEM, 5));
   zeduve_ring_write(ring, 0x28c40000);
   zeduve_ring_write(ring, 0xffffffff);
@@ -326,7 +326,7 @@ void emit_mem_sync(zeduve_ring* ring) {
   zeduve_ring_write(ring, 10);
 }
 
-void soft_recovery(zeduve_ring* ring, u32 vmid) {
+void gfx_v9_0_ring_soft_recovery(zeduve_ring* ring, u32 vmid) {
   gc9_wreg(ring->adev, gc9_SQ_CMD, vmid << 28 | 0x93);
 }
 
@@ -410,17 +410,17 @@ const zeduve_ring_funcs gfx_v9_0_ring_funcs_gfx = {
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr_gfx,
-    .set_wptr = set_wptr_gfx,
+    .get_rptr = gfx_v9_0_ring_get_rptr,
+    .get_wptr = gfx_v9_0_ring_get_wptr_gfx,
+    .set_wptr = gfx_v9_0_ring_set_wptr_gfx,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 191,
     .emit_ib_size = 4,
     .emit_ib = gfx_v9_0_ring_emit_ib_gfx,
     .emit_fence = gfx_v9_0_ring_emit_fence,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
+    .emit_pipeline_sync = gfx_v9_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v9_0_ring_emit_vm_flush,
     .emit_hdp_flush = gfx_v9_0_ring_emit_hdp_flush,
     .emit_gds_switch = gfx_v9_0_ring_emit_gds_switch,
     .test_ring = gfx_v9_0_ring_test_ring,
@@ -433,16 +433,16 @@ const zeduve_ring_funcs gfx_v9_0_ring_funcs_gfx = {
     .patch_cond_exec = gfx_v9_0_ring_emit_patch_cond_exec,
     .begin_use = nullptr,
     .end_use = nullptr,
-    .emit_switch_buffer = emit_sb,
+    .emit_switch_buffer = gfx_v9_0_ring_emit_sb,
     .emit_cntxcntl = gfx_v9_0_ring_emit_cntxcntl,
     .emit_rreg = nullptr,
     .emit_wreg = gfx_v9_0_ring_emit_wreg,
-    .emit_reg_wait = emit_reg_wait,
+    .emit_reg_wait = gfx_v9_0_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = gfx_v9_0_ring_emit_reg_write_reg_wait,
-    .emit_frame_cntl = emit_frame_cntl,
-    .soft_recovery = soft_recovery,
+    .emit_frame_cntl = gfx_v9_0_ring_emit_frame_cntl,
+    .soft_recovery = gfx_v9_0_ring_soft_recovery,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v9_0_emit_mem_sync,
     .emit_wave_limit = nullptr,
 };
 
@@ -454,17 +454,17 @@ const zeduve_ring_funcs gfx_v9_0_ring_funcs_compute = {
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr_compute,
-    .set_wptr = set_wptr_compute,
+    .get_rptr = gfx_v9_0_ring_get_rptr,
+    .get_wptr = gfx_v9_0_ring_get_wptr_compute,
+    .set_wptr = gfx_v9_0_ring_set_wptr_compute,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 143,
     .emit_ib_size = 7,
     .emit_ib = gfx_v9_0_ring_emit_ib_compute,
     .emit_fence = gfx_v9_0_ring_emit_fence,
-    .emit_pipeline_sync = emit_pipeline_sync,
-    .emit_vm_flush = emit_vm_flush,
+    .emit_pipeline_sync = gfx_v9_0_ring_emit_pipeline_sync,
+    .emit_vm_flush = gfx_v9_0_ring_emit_vm_flush,
     .emit_hdp_flush = gfx_v9_0_ring_emit_hdp_flush,
     .emit_gds_switch = gfx_v9_0_ring_emit_gds_switch,
     .test_ring = gfx_v9_0_ring_test_ring,
@@ -481,12 +481,12 @@ const zeduve_ring_funcs gfx_v9_0_ring_funcs_compute = {
     .emit_cntxcntl = nullptr,
     .emit_rreg = nullptr,
     .emit_wreg = gfx_v9_0_ring_emit_wreg,
-    .emit_reg_wait = emit_reg_wait,
+    .emit_reg_wait = gfx_v9_0_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = gfx_v9_0_ring_emit_reg_write_reg_wait,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,
     .preempt_ib = nullptr,
-    .emit_mem_sync = emit_mem_sync,
+    .emit_mem_sync = gfx_v9_0_emit_mem_sync,
     .emit_wave_limit = gfx_v9_0_emit_wave_limit,
 };
 
@@ -498,9 +498,9 @@ const zeduve_ring_funcs gfx_v9_0_ring_funcs_kiq = {
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,
     .extra_dw = 0,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr_compute,
-    .set_wptr = set_wptr_compute,
+    .get_rptr = gfx_v9_0_ring_get_rptr,
+    .get_wptr = gfx_v9_0_ring_get_wptr_compute,
+    .set_wptr = gfx_v9_0_ring_set_wptr_compute,
     .parse_cs = nullptr,
     .patch_cs_in_place = nullptr,
     .emit_frame_size = 116,
@@ -523,9 +523,9 @@ const zeduve_ring_funcs gfx_v9_0_ring_funcs_kiq = {
     .end_use = nullptr,
     .emit_switch_buffer = nullptr,
     .emit_cntxcntl = nullptr,
-    .emit_rreg = emit_rreg,
+    .emit_rreg = gfx_v9_0_ring_emit_rreg,
     .emit_wreg = gfx_v9_0_ring_emit_wreg,
-    .emit_reg_wait = emit_reg_wait,
+    .emit_reg_wait = gfx_v9_0_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = gfx_v9_0_ring_emit_reg_write_reg_wait,
     .emit_frame_cntl = nullptr,
     .soft_recovery = nullptr,

@@ -251,7 +251,7 @@ void gfx_v9_0_get_csb_buffer(zeduve_device* adev, volatile u32* buffer) {
 
 namespace {
 
-void init_csb(zeduve_device* adev) {
+void gfx_v9_0_init_csb(zeduve_device* adev) {
   zeduve_rlc* rlc = &adev->gfx.rlc;
   gfx_v9_0_get_csb_buffer(adev, rlc->cs_ptr);
   gc9_wreg(adev, gc9_RLC_CSIB_ADDR_HI, static_cast<u32>(rlc->clear_state_gpu_addr >> 32), SOC15_RLC_SHADOWED);
@@ -260,7 +260,7 @@ void init_csb(zeduve_device* adev) {
   gc9_wreg(adev, gc9_RLC_CSIB_LENGTH, rlc->clear_state_size, SOC15_RLC_SHADOWED);
 }
 
-int cp_jump_table_num(zeduve_device* adev) {
+int gfx_v9_0_cp_jump_table_num(zeduve_device* adev) {
   const u32 c = adev->asic_type;
   return (c == CHIP_VOVUDARU || c == CHIP_VAZEZI || c == CHIP_DERARERIZ) ? 4 : 5;
 }
@@ -326,7 +326,7 @@ void gfx_v9_0_init_always_on_cu_mask(zeduve_device* adev) {
 
 namespace {
 
-void update_spm_vmid(zeduve_device* adev, unsigned vmid) {
+void gfx_v9_0_update_spm_vmid(zeduve_device* adev, unsigned vmid) {
   const u32 flag = (adev->virt.gim_feature & (1u << 4)) ? 2 : 0;
   const u32 reg = gc9_addr(adev, gc9_RLC_SPM_MC_CNTL);
   const u32 data = (RREG32(reg) & ~0xfu) | (vmid & 0xf);
@@ -504,7 +504,7 @@ void init_rlcg_reg_access_ctrl_list(zeduve_device* adev) {
 }
 
 void init_pg(zeduve_device* adev) {
-  init_csb(adev);
+  gfx_v9_0_init_csb(adev);
   if (adev->gfx.rlc.is_rlc_v2_1) {
     if (adev->asic_type == CHIP_ZEDA12 || (adev->apu_flags & ZEDUVE_APU_IS_DADED2))
       init_rlcg_reg_access_ctrl_list(adev);
@@ -545,7 +545,7 @@ int load_rlc_microcode(zeduve_device* adev) {
 
 int gfx_v9_0_rlc_resume(zeduve_device* adev) {
   if (zeduve_sriov_vf(adev)) {
-    init_csb(adev);
+    gfx_v9_0_init_csb(adev);
     return 0;
   }
   adev->gfx.rlc.funcs->stop(adev);
@@ -591,7 +591,7 @@ void gfx_v9_0_sriov_wreg(zeduve_device* adev, u32 offset, u32 value, u32 acc_fla
 
 namespace {
 
-bool is_rlcg_access_range(zeduve_device* adev, u32 offset) {
+bool gfx_v9_0_is_rlcg_access_range(zeduve_device* adev, u32 offset) {
   return offset == gc9_addr(adev, gc9_GRBM_GFX_INDEX) || offset == gc9_addr(adev, gc9_SQ_IND_INDEX);
 }
 
@@ -604,15 +604,15 @@ const zeduve_rlc_funcs gfx_v9_0_rlc_funcs = {
     .init = gfx_v9_0_rlc_init,
     .get_csb_size = gfx_v9_0_get_csb_size,
     .get_csb_buffer = gfx_v9_0_get_csb_buffer,
-    .get_cp_table_num = cp_jump_table_num,
+    .get_cp_table_num = gfx_v9_0_cp_jump_table_num,
     .resume = gfx_v9_0_rlc_resume,
     .stop = gfx_v9_0_rlc_stop,
     .reset = gfx_v9_0_rlc_reset,
     .start = gfx_v9_0_rlc_start,
-    .update_spm_vmid = update_spm_vmid,
+    .update_spm_vmid = gfx_v9_0_update_spm_vmid,
     .sriov_wreg = gfx_v9_0_sriov_wreg,
     .sriov_rreg = nullptr,
-    .is_rlcg_access_range = is_rlcg_access_range,
+    .is_rlcg_access_range = gfx_v9_0_is_rlcg_access_range,
 };
 
 }  // namespace orv

@@ -208,6 +208,11 @@ gfx9_ta_warned inject_warned;
 
 constexpr gc9_reg GCEA_ERR_STATUS{0, 0x712};
 
+// The UTC half of the error-count query: memory and walker cache counters.
+void gfx_v9_4_query_utc_edc_status(zeduve_device* adev, zeduve_ras_err_data* err_data) {
+  gfx9_utc_walk(adev, utc_groups, 5, err_data);
+}
+
 }  // namespace
 
 void gfx_v9_4_select_se_sh(zeduve_device* adev, u32 se, u32 sh, u32 instance) {
@@ -226,7 +231,7 @@ int gfx_v9_4_query_ras_error_count(zeduve_device* adev, zeduve_ras_err_data* err
   gfx9_edc_walk(adev, gfx_v9_4_edc_counter_regs, sizeof(gfx_v9_4_edc_counter_regs) / sizeof(gfx9_edc_counter),
                 gfx_v9_4_ras_fields, sizeof(gfx_v9_4_ras_fields) / sizeof(gfx9_edc_field), gfx_v9_4_select_se_sh,
                 &err_data->ce_count, &err_data->ue_count, false);
-  gfx9_utc_walk(adev, utc_groups, 5, err_data);
+  gfx_v9_4_query_utc_edc_status(adev, err_data);
   return 0;
 }
 

@@ -122,7 +122,8 @@ void gmc_legacy_get_vm_pde(zeduve_device* adev, int level, u64* addr, u64* flags
 int gmc_legacy_fault_irq_state(zeduve_device* adev, u32 bits, u32 state);
 int gmc_legacy_process_interrupt(zeduve_device* adev, zeduve_iv_entry* entry, gmc_legacy_gen gen);
 
-// The fault source's operations of one generation.
+// The fault source's operations of one generation (each generation file
+// installs them under its own names).
 template <gmc_legacy_gen G>
 struct gmc_legacy_fault_src {
   static int state(zeduve_device* adev, zeduve_irq_src*, u32, u32 s) {
@@ -131,7 +132,6 @@ struct gmc_legacy_fault_src {
   static int process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
     return gmc_legacy_process_interrupt(adev, entry, G);
   }
-  static constexpr zeduve_irq_src_funcs funcs = {state, process};
 };
 // Early init: the GMC operations, the one-type fault source and, when
 // asked, the compute apertures (GMC 8 and 7).

@@ -52,39 +52,51 @@ int init_microcode(zeduve_device* adev) {
 
 // ---- GMC operations ---------------------------------------------------------------
 
-void emit_pasid_mapping(zeduve_ring* ring, u32 vmid, u32 pasid) {
+void gmc_v7_0_emit_pasid_mapping(zeduve_ring* ring, u32 vmid, u32 pasid) {
   ring->funcs->emit_wreg(ring, mmIH_VMID_0_LUT_CIK + vmid, pasid);
 }
 
-void set_prt(zeduve_device* adev, bool enable) { gmc_legacy_set_prt(adev, enable, 0x7F); }
+void gmc_v7_0_set_prt(zeduve_device* adev, bool enable) { gmc_legacy_set_prt(adev, enable, 0x7F); }
 
 // Nothing is taken from the mapping: executable and PRT are both cleared.
-void get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) {
+void gmc_v7_0_get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) {
   *flags &= ~(ZEDUVE_PTE_EXECUTABLE | ZEDUVE_PTE_PRT);
 }
 
+constexpr auto gmc_v7_0_flush_gpu_tlb = gmc_legacy_flush_gpu_tlb;
+constexpr auto gmc_v7_0_flush_gpu_tlb_pasid = gmc_legacy_flush_gpu_tlb_pasid;
+constexpr auto gmc_v7_0_emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb;
+constexpr auto gmc_v7_0_get_vm_pde = gmc_legacy_get_vm_pde;
+constexpr auto gmc_v7_0_get_vbios_fb_size = gmc_legacy_get_vbios_fb_size;
+
 constexpr zeduve_gmc_funcs gmc_v7_0_gmc_funcs = {
-    .flush_gpu_tlb = gmc_legacy_flush_gpu_tlb,
-    .flush_gpu_tlb_pasid = gmc_legacy_flush_gpu_tlb_pasid,
-    .emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb,
-    .emit_pasid_mapping = emit_pasid_mapping,
-    .set_prt = set_prt,
+    .flush_gpu_tlb = gmc_v7_0_flush_gpu_tlb,
+    .flush_gpu_tlb_pasid = gmc_v7_0_flush_gpu_tlb_pasid,
+    .emit_flush_gpu_tlb = gmc_v7_0_emit_flush_gpu_tlb,
+    .emit_pasid_mapping = gmc_v7_0_emit_pasid_mapping,
+    .set_prt = gmc_v7_0_set_prt,
     .map_mtype = nullptr,
-    .get_vm_pde = gmc_legacy_get_vm_pde,
-    .get_vm_pte = get_vm_pte,
-    .get_vbios_fb_size = gmc_legacy_get_vbios_fb_size,
+    .get_vm_pde = gmc_v7_0_get_vm_pde,
+    .get_vm_pte = gmc_v7_0_get_vm_pte,
+    .get_vbios_fb_size = gmc_v7_0_get_vbios_fb_size,
 };
 
-constexpr const zeduve_irq_src_funcs* vm_fault_funcs = &gmc_legacy_fault_src<kGen>::funcs;
+constexpr auto gmc_v7_0_vm_fault_interrupt_state = gmc_legacy_fault_src<kGen>::state;
+constexpr auto gmc_v7_0_process_interrupt = gmc_legacy_fault_src<kGen>::process;
+constexpr zeduve_irq_src_funcs gmc_v7_0_irq_funcs = {
+    .set = gmc_v7_0_vm_fault_interrupt_state,
+    .process = gmc_v7_0_process_interrupt,
+};
+constexpr const zeduve_irq_src_funcs* vm_fault_funcs = &gmc_v7_0_irq_funcs;
 
 // ---- IP hooks --------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int gmc_v7_0_early_init(zeduve_device* adev) {
   gmc_legacy_early_init(adev, &gmc_v7_0_gmc_funcs, vm_fault_funcs, true);
   return 0;
 }
 
-int sw_init(zeduve_device* adev) {
+int gmc_v7_0_sw_init(zeduve_device* adev) {
   gmc_legacy_sw_params p;
   p.gen = kGen;
   p.vram_type = is_apu(adev) ? 0 : gmc_legacy_vram_type(RREG32(mmMC_SEQ_MISC0), true);
@@ -93,7 +105,7 @@ int sw_init(zeduve_device* adev) {
   return gmc_legacy_sw_init(adev, p);
 }
 
-int hw_init(zeduve_device* adev) {
+int gmc_v7_0_hw_init(zeduve_device* adev) {
   init_golden_registers(adev);
   gmc_legacy_mc_program(adev, kGen);
   if (!is_apu(adev)) {
@@ -106,15 +118,16 @@ int hw_init(zeduve_device* adev) {
   return gmc_legacy_gart_enable(adev, kGen);
 }
 
-int hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
-int resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
+int gmc_v7_0_hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
+constexpr auto gmc_v7_0_suspend = gmc_v7_0_hw_fini;
+int gmc_v7_0_resume(zeduve_device* adev) { return gmc_legacy_resume(adev, gmc_v7_0_hw_init); }
 
-bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
-int wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC7_IDLE_MASK); }
+bool gmc_v7_0_is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
+int gmc_v7_0_wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC7_IDLE_MASK); }
 
 // Gating: MC medium grain and light sleep on a dGPU, the PCIe memories'
 // light sleep, HDP medium grain and HDP light sleep.
-int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
+int gmc_v7_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   const bool gate = state == DOV_CG_STATE_GATE;
   const u32 cg = adev->cg_flags;
   if (!is_apu(adev)) gmc_legacy_mc_clockgating(adev, gate);
@@ -128,23 +141,27 @@ int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   WREG32(mmHDP_MEM_POWER_LS, gate && (cg & ZEDUVE_CG_SUPPORT_HDP_LS) ? m | 1u : m & ~1u);
   return 0;
 }
-int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+int gmc_v7_0_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+
+constexpr auto gmc_v7_0_late_init = gmc_legacy_late_init;
+constexpr auto gmc_v7_0_sw_fini = gmc_legacy_sw_fini;
+constexpr auto gmc_v7_0_soft_reset = gmc_legacy_soft_reset;
 
 constexpr zeduve_ip_funcs gmc_v7_0_ip_funcs = {
     .name = "gmc_v7_0",
-    .early_init = early_init,
-    .late_init = gmc_legacy_late_init,
-    .sw_init = sw_init,
-    .sw_fini = gmc_legacy_sw_fini,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
-    .suspend = hw_fini,
-    .resume = resume,
-    .is_idle = is_idle,
-    .wait_for_idle = wait_for_idle,
-    .soft_reset = gmc_legacy_soft_reset,
-    .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
+    .early_init = gmc_v7_0_early_init,
+    .late_init = gmc_v7_0_late_init,
+    .sw_init = gmc_v7_0_sw_init,
+    .sw_fini = gmc_v7_0_sw_fini,
+    .hw_init = gmc_v7_0_hw_init,
+    .hw_fini = gmc_v7_0_hw_fini,
+    .suspend = gmc_v7_0_suspend,
+    .resume = gmc_v7_0_resume,
+    .is_idle = gmc_v7_0_is_idle,
+    .wait_for_idle = gmc_v7_0_wait_for_idle,
+    .soft_reset = gmc_v7_0_soft_reset,
+    .set_clockgating_state = gmc_v7_0_set_clockgating_state,
+    .set_powergating_state = gmc_v7_0_set_powergating_state,
 };
 
 }  // namespace

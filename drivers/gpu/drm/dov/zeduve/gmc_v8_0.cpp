@@ -130,6 +130,8 @@ void gmc_legacy_set_fault_enable_default(zeduve_device* adev, u32 bits, bool ena
   const u32 v = RREG32(mmVM_CONTEXT1_CNTL);
   WREG32(mmVM_CONTEXT1_CNTL, enable ? v | bits : v & ~bits);
 }
+// GMC 8's own name of the fault-default switch (the shared one above).
+constexpr auto gmc_v8_0_set_fault_enable_default = gmc_legacy_set_fault_enable_default;
 
 void gmc_legacy_set_prt(zeduve_device* adev, bool enable, u32 cntl_bits) {
   if (enable && !adev->gmc.prt_warned) {
@@ -460,7 +462,7 @@ int gmc_legacy_gart_enable(zeduve_device* adev, gmc_legacy_gen gen) {
     WREG32(mmVM_CONTEXT1_CNTL, c1);
   }
   if (gen == gmc_legacy_gen::v8) {
-    if (zeduve_vm_fault_stop == ZEDUVE_VM_FAULT_STOP_ALWAYS) gmc_legacy_set_fault_enable_default(adev, defaults, false);
+    if (zeduve_vm_fault_stop == ZEDUVE_VM_FAULT_STOP_ALWAYS) gmc_v8_0_set_fault_enable_default(adev, defaults, false);
   } else {
     gmc_legacy_set_fault_enable_default(adev, defaults, zeduve_vm_fault_stop != ZEDUVE_VM_FAULT_STOP_ALWAYS);
   }
@@ -688,38 +690,50 @@ int mc_load_microcode(zeduve_device* adev) {
 
 // ---- GMC operations ---------------------------------------------------------------
 
-void emit_pasid_mapping(zeduve_ring* ring, u32 vmid, u32 pasid) {
+void gmc_v8_0_emit_pasid_mapping(zeduve_ring* ring, u32 vmid, u32 pasid) {
   ring->funcs->emit_wreg(ring, mmIH_VMID_0_LUT + vmid, pasid);
 }
 
-void set_prt(zeduve_device* adev, bool enable) { gmc_legacy_set_prt(adev, enable, 0x7F); }
+void gmc_v8_0_set_prt(zeduve_device* adev, bool enable) { gmc_legacy_set_prt(adev, enable, 0x7F); }
 
 // The mapping record carries no flags in this system: the executable bit is
 // kept as the caller computed it from the mapping; PRT is cleared.
-void get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) { *flags &= ~ZEDUVE_PTE_PRT; }
+void gmc_v8_0_get_vm_pte(zeduve_device*, zeduve_bo_va_mapping*, u64* flags) { *flags &= ~ZEDUVE_PTE_PRT; }
+
+constexpr auto gmc_v8_0_flush_gpu_tlb = gmc_legacy_flush_gpu_tlb;
+constexpr auto gmc_v8_0_flush_gpu_tlb_pasid = gmc_legacy_flush_gpu_tlb_pasid;
+constexpr auto gmc_v8_0_emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb;
+constexpr auto gmc_v8_0_get_vm_pde = gmc_legacy_get_vm_pde;
+constexpr auto gmc_v8_0_get_vbios_fb_size = gmc_legacy_get_vbios_fb_size;
 
 constexpr zeduve_gmc_funcs gmc_v8_0_gmc_funcs = {
-    .flush_gpu_tlb = gmc_legacy_flush_gpu_tlb,
-    .flush_gpu_tlb_pasid = gmc_legacy_flush_gpu_tlb_pasid,
-    .emit_flush_gpu_tlb = gmc_legacy_emit_flush_gpu_tlb,
-    .emit_pasid_mapping = emit_pasid_mapping,
-    .set_prt = set_prt,
+    .flush_gpu_tlb = gmc_v8_0_flush_gpu_tlb,
+    .flush_gpu_tlb_pasid = gmc_v8_0_flush_gpu_tlb_pasid,
+    .emit_flush_gpu_tlb = gmc_v8_0_emit_flush_gpu_tlb,
+    .emit_pasid_mapping = gmc_v8_0_emit_pasid_mapping,
+    .set_prt = gmc_v8_0_set_prt,
     .map_mtype = nullptr,
-    .get_vm_pde = gmc_legacy_get_vm_pde,
-    .get_vm_pte = get_vm_pte,
-    .get_vbios_fb_size = gmc_legacy_get_vbios_fb_size,
+    .get_vm_pde = gmc_v8_0_get_vm_pde,
+    .get_vm_pte = gmc_v8_0_get_vm_pte,
+    .get_vbios_fb_size = gmc_v8_0_get_vbios_fb_size,
 };
 
-constexpr const zeduve_irq_src_funcs* vm_fault_funcs = &gmc_legacy_fault_src<kGen>::funcs;
+constexpr auto gmc_v8_0_vm_fault_interrupt_state = gmc_legacy_fault_src<kGen>::state;
+constexpr auto gmc_v8_0_process_interrupt = gmc_legacy_fault_src<kGen>::process;
+constexpr zeduve_irq_src_funcs gmc_v8_0_irq_funcs = {
+    .set = gmc_v8_0_vm_fault_interrupt_state,
+    .process = gmc_v8_0_process_interrupt,
+};
+constexpr const zeduve_irq_src_funcs* vm_fault_funcs = &gmc_v8_0_irq_funcs;
 
 // ---- IP hooks --------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int gmc_v8_0_early_init(zeduve_device* adev) {
   gmc_legacy_early_init(adev, &gmc_v8_0_gmc_funcs, vm_fault_funcs, true);
   return 0;
 }
 
-int sw_init(zeduve_device* adev) {
+int gmc_v8_0_sw_init(zeduve_device* adev) {
   const u32 c = adev->asic_type;
   gmc_legacy_sw_params p;
   p.gen = kGen;
@@ -730,7 +744,7 @@ int sw_init(zeduve_device* adev) {
   return gmc_legacy_sw_init(adev, p);
 }
 
-int hw_init(zeduve_device* adev) {
+int gmc_v8_0_hw_init(zeduve_device* adev) {
   init_golden_registers(adev);
   gmc_legacy_mc_program(adev, kGen);
   if (loads_mc_fw(adev->asic_type) && !(adev->virt.caps & ZEDUVE_SRIOV_CAPS_SRIOV_VBIOS)) {
@@ -743,64 +757,68 @@ int hw_init(zeduve_device* adev) {
   return gmc_legacy_gart_enable(adev, kGen);
 }
 
-int hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
-int resume(zeduve_device* adev) { return gmc_legacy_resume(adev, hw_init); }
+int gmc_v8_0_hw_fini(zeduve_device* adev) { return gmc_legacy_hw_fini(adev, kGen); }
+constexpr auto gmc_v8_0_suspend = gmc_v8_0_hw_fini;
+int gmc_v8_0_resume(zeduve_device* adev) { return gmc_legacy_resume(adev, gmc_v8_0_hw_init); }
 
-bool is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
-int wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC_IDLE_MASK); }
+bool gmc_v8_0_is_idle(zeduve_device* adev) { return gmc_legacy_is_idle(adev); }
+int gmc_v8_0_wait_for_idle(zeduve_device* adev) { return gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC_IDLE_MASK); }
 
-bool check_soft_reset(zeduve_device* adev) {
+bool gmc_v8_0_check_soft_reset(zeduve_device* adev) {
   adev->gmc.soft_reset_mask = gmc_legacy_soft_reset_mask(adev);
   return adev->gmc.soft_reset_mask != 0;
 }
-int pre_soft_reset(zeduve_device* adev) {
+int gmc_v8_0_pre_soft_reset(zeduve_device* adev) {
   if (!adev->gmc.soft_reset_mask) return 0;
   gmc_legacy_mc_stop(adev, SRBM_STATUS_GMC_IDLE_MASK);
   if (gmc_legacy_wait_for_idle(adev, SRBM_STATUS_GMC_IDLE_MASK))
     dev_warn(adev->dev, "zeduve: Wait for GMC idle timed out !\n");
   return 0;
 }
-int soft_reset(zeduve_device* adev) {
+int gmc_v8_0_soft_reset(zeduve_device* adev) {
   if (adev->gmc.soft_reset_mask) gmc_legacy_srbm_pulse(adev, adev->gmc.soft_reset_mask);
   return 0;
 }
-int post_soft_reset(zeduve_device* adev) {
+int gmc_v8_0_post_soft_reset(zeduve_device* adev) {
   if (adev->gmc.soft_reset_mask) gmc_legacy_mc_resume(adev);
   return 0;
 }
 
-int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
+int gmc_v8_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (zeduve_sriov_vf(adev) || adev->asic_type != CHIP_DUVA) return 0;
   gmc_legacy_mc_clockgating(adev, state == DOV_CG_STATE_GATE);
   return 0;
 }
-int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
-void get_clockgating_state(zeduve_device* adev, u32* flags) {
+int gmc_v8_0_set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
+void gmc_v8_0_get_clockgating_state(zeduve_device* adev, u32* flags) {
   if (zeduve_sriov_vf(adev)) *flags = 0;
   const u32 v = RREG32(mmMC_HUB_MISC_HUB_CG);
   if (v & (1u << 18)) *flags |= ZEDUVE_CG_SUPPORT_MC_MGCG;
   if (v & (1u << 19)) *flags |= ZEDUVE_CG_SUPPORT_MC_LS;
 }
 
+constexpr auto gmc_v8_0_late_init = gmc_legacy_late_init;
+constexpr auto gmc_v8_0_sw_fini = gmc_legacy_sw_fini;
+
 constexpr zeduve_ip_funcs gmc_v8_0_ip_funcs = {
     .name = "gmc_v8_0",
-    .early_init = early_init,
-    .late_init = gmc_legacy_late_init,
-    .sw_init = sw_init,
-    .sw_fini = gmc_legacy_sw_fini,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
-    .suspend = hw_fini,
-    .resume = resume,
-    .is_idle = is_idle,
-    .wait_for_idle = wait_for_idle,
-    .check_soft_reset = check_soft_reset,
-    .pre_soft_reset = pre_soft_reset,
-    .soft_reset = soft_reset,
-    .post_soft_reset = post_soft_reset,
-    .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
-    .get_clockgating_state = get_clockgating_state,
+    .early_init = gmc_v8_0_early_init,
+    .late_init = gmc_v8_0_late_init,
+    .sw_init = gmc_v8_0_sw_init,
+    .sw_fini = gmc_v8_0_sw_fini,
+    .hw_init = gmc_v8_0_hw_init,
+    .hw_fini = gmc_v8_0_hw_fini,
+    .suspend = gmc_v8_0_suspend,
+    .resume = gmc_v8_0_resume,
+    .is_idle = gmc_v8_0_is_idle,
+    .wait_for_idle = gmc_v8_0_wait_for_idle,
+    .check_soft_reset = gmc_v8_0_check_soft_reset,
+    .pre_soft_reset = gmc_v8_0_pre_soft_reset,
+    .soft_reset = gmc_v8_0_soft_reset,
+    .post_soft_reset = gmc_v8_0_post_soft_reset,
+    .set_clockgating_state = gmc_v8_0_set_clockgating_state,
+    .set_powergating_state = gmc_v8_0_set_powergating_state,
+    .get_clockgating_state = gmc_v8_0_get_clockgating_state,
 };
 
 }  // namespace

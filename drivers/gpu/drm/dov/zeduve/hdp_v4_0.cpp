@@ -76,8 +76,10 @@ void hdp_invalidate_common(zeduve_device* adev, zeduve_ring* ring) {
   else hdp_wreg(adev, hdp_mmHDP_READ_CACHE_INVALIDATE, 1);
 }
 
+constexpr auto hdp_v4_0_flush_hdp = hdp_flush_common;
+
 constexpr zeduve_hdp_funcs hdp_v4_0_funcs = {
-    .flush_hdp = hdp_flush_common,
+    .flush_hdp = hdp_v4_0_flush_hdp,
     .invalidate_hdp = hdp_v4_0_invalidate_hdp,
     .update_clock_gating = hdp_v4_0_update_clock_gating,
     .get_clock_gating_state = hdp_v4_0_get_clockgating_state,

@@ -61,9 +61,12 @@ void hdp_v5_0_init_registers(zeduve_device* adev) {
 
 }  // namespace
 
+constexpr auto hdp_v5_0_flush_hdp = hdp_flush_common;
+constexpr auto hdp_v5_0_invalidate_hdp = hdp_invalidate_common;
+
 constexpr zeduve_hdp_funcs hdp_v5_0_funcs = {
-    .flush_hdp = hdp_flush_common,
-    .invalidate_hdp = hdp_invalidate_common,
+    .flush_hdp = hdp_v5_0_flush_hdp,
+    .invalidate_hdp = hdp_v5_0_invalidate_hdp,
     .update_clock_gating = hdp_v5_0_update_clock_gating,
     .get_clock_gating_state = hdp_v5_0_get_clockgating_state,
     .init_registers = hdp_v5_0_init_registers,

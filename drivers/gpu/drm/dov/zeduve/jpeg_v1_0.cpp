@@ -46,20 +46,23 @@ void pair(zeduve_ring* ring, u32 h, u32 v) {
 
 zeduve_ring* ring0(zeduve_device* adev) { return adev->jpeg.inst[0].ring_dec(); }
 
-u64 get_rptr(zeduve_ring* ring) { return vcn_v1_0_rreg(ring->adev, vcn1_mmUVD_JRBC_RB_RPTR); }
-u64 get_wptr(zeduve_ring* ring) { return vcn_v1_0_rreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR); }
-void set_wptr(zeduve_ring* ring) { vcn_v1_0_wreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR, lo(ring->wptr)); }
+u64 jpeg_v1_0_decode_ring_get_rptr(zeduve_ring* ring) { return vcn_v1_0_rreg(ring->adev, vcn1_mmUVD_JRBC_RB_RPTR); }
+u64 jpeg_v1_0_decode_ring_get_wptr(zeduve_ring* ring) { return vcn_v1_0_rreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR); }
+void jpeg_v1_0_decode_ring_set_wptr(zeduve_ring* ring) {
+  vcn_v1_0_wreg(ring->adev, vcn1_mmUVD_JRBC_RB_WPTR, lo(ring->wptr));
+}
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int jpeg_v1_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int jpeg_v1_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG("IH: JPEG decode TRAP\n");
   if (entry->src_id == kSrcJpeg) zeduve_fence_process(ring0(adev));
   else DRM_ERROR("Unhandled interrupt: %d %d\n", entry->src_id, entry->src_data[0]);
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs jpeg_v1_0_irq_funcs = {.set = set_interrupt_state, .process = process_interrupt};
+constexpr zeduve_irq_src_funcs jpeg_v1_0_irq_funcs = {.set = jpeg_v1_0_set_interrupt_state,
+                                                      .process = jpeg_v1_0_process_interrupt};
 
 // Writes the restart sequence straight into the ring buffer from dword p on.
 struct patch_writer {
@@ -90,7 +93,7 @@ u64 jpeg_v1_0_patch_position(zeduve_ring* ring, u64 wptr) {
 
 namespace {
 
-void set_patch_ring(zeduve_ring* ring, u64 p) {
+void jpeg_v1_0_decode_ring_set_patch_ring(zeduve_ring* ring, u64 p) {
   zeduve_device* adev = ring->adev;
   // The buffer holds the ring area and at least the kind's extra room; a
   // write pointer read back from the engine could place the sequence past
@@ -237,9 +240,9 @@ constexpr zeduve_ring_funcs jpeg_v1_0_decode_ring_vm_funcs = {
     // The restart sequence lies past the ring area: 64 dwords of room
     // (the field counts bytes).
     .extra_dw = JPEG_V1_0_PATCH_DWORDS * 4,
-    .get_rptr = get_rptr,
-    .get_wptr = get_wptr,
-    .set_wptr = set_wptr,
+    .get_rptr = jpeg_v1_0_decode_ring_get_rptr,
+    .get_wptr = jpeg_v1_0_decode_ring_get_wptr,
+    .set_wptr = jpeg_v1_0_decode_ring_set_wptr,
     // The VM flush's register writes and waits, two fences, start and end.
     .emit_frame_size = 138,
     .emit_ib_size = 22,
@@ -299,7 +302,7 @@ void jpeg_v1_0_start(zeduve_device* adev, int mode) {
     vcn_v1_0_wreg(adev, vcn1_mmUVD_JRBC_RB_CNTL, 2);
   }
   ring->wptr = vcn_v1_0_rreg(adev, vcn1_mmUVD_JRBC_RB_WPTR);
-  set_patch_ring(ring, jpeg_v1_0_patch_position(ring, ring->wptr));
+  jpeg_v1_0_decode_ring_set_patch_ring(ring, jpeg_v1_0_patch_position(ring, ring->wptr));
 }
 
 }  // namespace orv

@@ -191,11 +191,12 @@ int jpeg_v2_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_
 
 namespace {
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int jpeg_v2_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-constexpr zeduve_irq_src_funcs jpeg_v2_0_irq_funcs = {.set = set_interrupt_state, .process = jpeg_v2_0_process_interrupt};
+constexpr zeduve_irq_src_funcs jpeg_v2_0_irq_funcs = {.set = jpeg_v2_0_set_interrupt_state,
+                                                      .process = jpeg_v2_0_process_interrupt};
 
-void enable_clock_gating(zeduve_device* adev, bool gate) {
+void set_clock_gating(zeduve_device* adev, bool gate) {
   const u32 ctrl = R(adev, 0, jpeg2_mmJPEG_CGC_CTRL);
   u32 v = rd(adev, ctrl);
   if (adev->cg_flags & DOV_CG_SUPPORT_JPEG_MGCG) v |= 1;
@@ -205,7 +206,10 @@ void enable_clock_gating(zeduve_device* adev, bool gate) {
   wr(adev, gr, gate ? v | 0x1F : v & ~0x1Fu);
 }
 
-int start(zeduve_device* adev) {
+void jpeg_v2_0_enable_clock_gating(zeduve_device* adev) { set_clock_gating(adev, true); }
+void jpeg_v2_0_disable_clock_gating(zeduve_device* adev) { set_clock_gating(adev, false); }
+
+int jpeg_v2_0_start(zeduve_device* adev) {
   zeduve_ring* ring = adev->jpeg.inst[0].ring_dec();
   if (adev->dpm_enabled) zeduve_dpm_enable_jpeg(adev, true);
   if (jpeg_pg(adev)) {
@@ -216,7 +220,7 @@ int start(zeduve_device* adev) {
     }
   }
   plain_rmw(adev, R(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~1u, 0);
-  enable_clock_gating(adev, false);
+  jpeg_v2_0_disable_clock_gating(adev);
   wr(adev, R(adev, 0, jpeg2_mmJPEG_DEC_GFX10_ADDR_CONFIG), adev->gfx.config.gb_addr_config);
   plain_rmw(adev, R(adev, 0, jpeg2_mmUVD_JMI_CNTL), ~1u, 0);
   plain_rmw(adev, R(adev, 0, jpeg2_mmJPEG_SYS_INT_EN), ~0u, 2);
@@ -232,9 +236,9 @@ int start(zeduve_device* adev) {
   return 0;
 }
 
-int stop(zeduve_device* adev) {
+int jpeg_v2_0_stop(zeduve_device* adev) {
   plain_rmw(adev, R(adev, 0, jpeg2_mmUVD_JMI_CNTL), ~0u, 1);
-  enable_clock_gating(adev, true);
+  jpeg_v2_0_enable_clock_gating(adev);
   if (jpeg_pg(adev)) {
     plain_rmw(adev, R(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~0u, 1);
     zeduve_device_wreg(adev, R(adev, 1, jpeg2_mmUVD_PGFSM_CONFIG), 0x800000, 0);
@@ -248,7 +252,7 @@ int stop(zeduve_device* adev) {
   return 0;
 }
 
-void fini_gate(zeduve_device* adev) {
+void jpeg_v2_0_fini_gate(zeduve_device* adev) {
   if (adev->jpeg.cur_state != DOV_PG_STATE_GATE && rd(adev, R(adev, 0, jpeg2_mmUVD_JRBC_STATUS)))
     (void)jpeg_v2_0_set_powergating_state(adev, DOV_PG_STATE_GATE);
 }
@@ -309,7 +313,7 @@ int jpeg_v2_0_hw_fini(zeduve_device* adev) {
   // VCN block set it up (it may not exist: the blocks come up apart).
   cancel_delayed_work_sync(&adev->jpeg.idle_work);
   if (adev->vcn.idle_work.work.func) cancel_delayed_work_sync(&adev->vcn.idle_work);
-  fini_gate(adev);
+  jpeg_v2_0_fini_gate(adev);
   return 0;
 }
 
@@ -333,16 +337,16 @@ int jpeg_v2_0_wait_for_idle(zeduve_device* adev) {
 int jpeg_v2_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (state == DOV_CG_STATE_GATE) {
     if (!jpeg_v2_0_is_idle(adev)) return -EBUSY;
-    enable_clock_gating(adev, true);
+    jpeg_v2_0_enable_clock_gating(adev);
   } else {
-    enable_clock_gating(adev, false);
+    jpeg_v2_0_disable_clock_gating(adev);
   }
   return 0;
 }
 
 int jpeg_v2_0_set_powergating_state(zeduve_device* adev, dov_powergating_state state) {
   if (state == adev->jpeg.cur_state) return 0;
-  const int r = state == DOV_PG_STATE_GATE ? stop(adev) : start(adev);
+  const int r = state == DOV_PG_STATE_GATE ? jpeg_v2_0_stop(adev) : jpeg_v2_0_start(adev);
   if (!r) adev->jpeg.cur_state = state;
   return r;
 }

@@ -28,6 +28,9 @@ u64 jpeg_v2_0_dec_ring_get_rptr(zeduve_ring* ring);
 u64 jpeg_v2_0_dec_ring_get_wptr(zeduve_ring* ring);
 void jpeg_v2_0_dec_ring_set_wptr(zeduve_ring* ring);
 int jpeg_v2_0_process_interrupt(zeduve_device* adev, zeduve_irq_src* source, zeduve_iv_entry* entry);
+inline constexpr auto jpeg_v3_0_dec_ring_get_rptr = jpeg_v2_0_dec_ring_get_rptr;
+inline constexpr auto jpeg_v3_0_dec_ring_get_wptr = jpeg_v2_0_dec_ring_get_wptr;
+inline constexpr auto jpeg_v3_0_dec_ring_set_wptr = jpeg_v2_0_dec_ring_set_wptr;
 
 // The block's operations (thread context; they may sleep).
 int jpeg_v2_0_early_init(zeduve_device* adev);

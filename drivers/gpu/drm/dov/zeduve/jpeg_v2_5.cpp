@@ -122,26 +122,28 @@ int jpeg_v2_5_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_
 
 namespace {
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int jpeg_v2_5_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-constexpr zeduve_irq_src_funcs jpeg_v2_5_irq_funcs = {.set = set_interrupt_state,
+constexpr zeduve_irq_src_funcs jpeg_v2_5_irq_funcs = {.set = jpeg_v2_5_set_interrupt_state,
                                                       .process = jpeg_v2_5_process_interrupt};
 
-void disable_clock_gating(zeduve_device* adev, u32 i) {
+void jpeg_v2_5_disable_clock_gating(zeduve_device* adev, u32 i) {
   const u32 ctrl = R(adev, i, 0, jpeg2_mmJPEG_CGC_CTRL);
   rmw(adev, ctrl, ~0u, 0x82 | (adev->cg_flags & DOV_CG_SUPPORT_JPEG_MGCG ? 1 : 0));
   rmw(adev, R(adev, i, 0, jpeg2_mmJPEG_CGC_GATE), ~0x1Bu, 0);
   rmw(adev, ctrl, 0xFFE4FFFF, 0);
 }
 
-void enable_clock_gating(zeduve_device* adev, u32 i) { rmw(adev, R(adev, i, 0, jpeg2_mmJPEG_CGC_GATE), ~0u, 0x1F); }
+void jpeg_v2_5_enable_clock_gating(zeduve_device* adev, u32 i) {
+  rmw(adev, R(adev, i, 0, jpeg2_mmJPEG_CGC_GATE), ~0u, 0x1F);
+}
 
-void start(zeduve_device* adev) {
+void jpeg_v2_5_start(zeduve_device* adev) {
   for (u32 i = 0; i < ZEDUVE_MAX_JPEG_INSTANCES; ++i) {
     if (!present(adev, i)) continue;
     zeduve_ring* ring = adev->jpeg.inst[i].ring_dec();
     plain_rmw(adev, R(adev, i, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~1u, 0);
-    disable_clock_gating(adev, i);
+    jpeg_v2_5_disable_clock_gating(adev, i);
     wr(adev, R(adev, i, 0, jpeg2_mmJPEG_DEC_GFX8_ADDR_CONFIG), adev->gfx.config.gb_addr_config);
     wr(adev, R(adev, i, 0, jpeg2_mmJPEG_DEC_GFX10_ADDR_CONFIG), adev->gfx.config.gb_addr_config);
     plain_rmw(adev, R(adev, i, 0, jpeg2_mmUVD_JMI_CNTL), ~1u, 0);
@@ -158,11 +160,11 @@ void start(zeduve_device* adev) {
   }
 }
 
-void stop(zeduve_device* adev) {
+void jpeg_v2_5_stop(zeduve_device* adev) {
   for (u32 i = 0; i < ZEDUVE_MAX_JPEG_INSTANCES; ++i) {
     if (!present(adev, i)) continue;
     plain_rmw(adev, R(adev, i, 0, jpeg2_mmUVD_JMI_CNTL), ~0u, 1);
-    enable_clock_gating(adev, i);
+    jpeg_v2_5_enable_clock_gating(adev, i);
     plain_rmw(adev, R(adev, i, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~0u, 1);
   }
 }
@@ -285,9 +287,9 @@ int jpeg_v2_5_set_clockgating_state(zeduve_device* adev, dov_clockgating_state s
     if (!present(adev, i)) continue;
     if (state == DOV_CG_STATE_GATE) {
       if (!jpeg_v2_5_is_idle(adev)) return -EBUSY;
-      enable_clock_gating(adev, i);
+      jpeg_v2_5_enable_clock_gating(adev, i);
     } else {
-      disable_clock_gating(adev, i);
+      jpeg_v2_5_disable_clock_gating(adev, i);
     }
   }
   return 0;
@@ -295,8 +297,8 @@ int jpeg_v2_5_set_clockgating_state(zeduve_device* adev, dov_clockgating_state s
 
 int jpeg_v2_5_set_powergating_state(zeduve_device* adev, dov_powergating_state state) {
   if (static_cast<u32>(state) == adev->jpeg.cur_state) return 0;
-  if (state == DOV_PG_STATE_GATE) stop(adev);
-  else start(adev);
+  if (state == DOV_PG_STATE_GATE) jpeg_v2_5_stop(adev);
+  else jpeg_v2_5_start(adev);
   adev->jpeg.cur_state = state;
   return 0;
 }

@@ -35,7 +35,7 @@ void plain_rmw(zeduve_device* adev, u32 reg, u32 and_mask, u32 or_value) {
 }
 bool jpeg_pg(zeduve_device* adev) { return adev->pg_flags & DOV_PG_SUPPORT_JPEG; }
 
-void disable_clock_gating(zeduve_device* adev) {
+void jpeg_v3_0_disable_clock_gating(zeduve_device* adev) {
   const u32 ctrl = R(adev, 0, jpeg2_mmJPEG_CGC_CTRL), gate = R(adev, 0, jpeg2_mmJPEG_CGC_GATE);
   u32 v = rd(adev, ctrl);
   if (adev->cg_flags & DOV_CG_SUPPORT_JPEG_MGCG) v |= 1;
@@ -44,12 +44,12 @@ void disable_clock_gating(zeduve_device* adev) {
   wr(adev, ctrl, rd(adev, ctrl) & 0xFFE4FFFFu);
 }
 
-void enable_clock_gating(zeduve_device* adev) {
+void jpeg_v3_0_enable_clock_gating(zeduve_device* adev) {
   const u32 gate = R(adev, 0, jpeg2_mmJPEG_CGC_GATE);
   wr(adev, gate, rd(adev, gate) | 0x1F);
 }
 
-int start(zeduve_device* adev) {
+int jpeg_v3_0_start(zeduve_device* adev) {
   zeduve_ring* ring = adev->jpeg.inst[0].ring_dec();
   if (adev->dpm_enabled) zeduve_dpm_enable_jpeg(adev, true);
   if (jpeg_pg(adev)) {
@@ -61,7 +61,7 @@ int start(zeduve_device* adev) {
   }
   plain_rmw(adev, R(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~1u, 0);
   plain_rmw(adev, R(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~0x10u, 0);
-  disable_clock_gating(adev);
+  jpeg_v3_0_disable_clock_gating(adev);
   wr(adev, R(adev, 0, jpeg2_mmJPEG_DEC_GFX10_ADDR_CONFIG), adev->gfx.config.gb_addr_config);
   wr(adev, R(adev, 0, jpeg2_mmJPEG_ENC_GFX10_ADDR_CONFIG), adev->gfx.config.gb_addr_config);
   plain_rmw(adev, R(adev, 0, jpeg2_mmUVD_JMI_CNTL), ~1u, 0);
@@ -78,9 +78,9 @@ int start(zeduve_device* adev) {
   return 0;
 }
 
-int stop(zeduve_device* adev) {
+int jpeg_v3_0_stop(zeduve_device* adev) {
   plain_rmw(adev, R(adev, 0, jpeg2_mmUVD_JMI_CNTL), ~0u, 1);
-  enable_clock_gating(adev);
+  jpeg_v3_0_enable_clock_gating(adev);
   plain_rmw(adev, R(adev, 1, jpeg2_mmUVD_JPEG_POWER_STATUS), ~0u, 1);
   if (jpeg_pg(adev)) {
     zeduve_device_wreg(adev, R(adev, 1, jpeg2_mmUVD_PGFSM_CONFIG), 0x800000, 0);
@@ -94,8 +94,11 @@ int stop(zeduve_device* adev) {
   return 0;
 }
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
-constexpr zeduve_irq_src_funcs jpeg_v3_0_irq_funcs = {.set = set_interrupt_state, .process = jpeg_v2_0_process_interrupt};
+int jpeg_v3_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+// The trap handling is JPEG 2.0's.
+constexpr auto jpeg_v3_0_process_interrupt = jpeg_v2_0_process_interrupt;
+constexpr zeduve_irq_src_funcs jpeg_v3_0_irq_funcs = {.set = jpeg_v3_0_set_interrupt_state,
+                                                      .process = jpeg_v3_0_process_interrupt};
 
 }  // namespace
 
@@ -113,7 +116,7 @@ int jpeg_v3_0_early_init(zeduve_device* adev) {
 
 int jpeg_v3_0_set_powergating_state(zeduve_device* adev, dov_powergating_state state) {
   if (state == adev->jpeg.cur_state) return 0;
-  const int r = state == DOV_PG_STATE_GATE ? stop(adev) : start(adev);
+  const int r = state == DOV_PG_STATE_GATE ? jpeg_v3_0_stop(adev) : jpeg_v3_0_start(adev);
   if (!r) adev->jpeg.cur_state = state;
   return r;
 }
@@ -121,19 +124,28 @@ int jpeg_v3_0_set_powergating_state(zeduve_device* adev, dov_powergating_state s
 int jpeg_v3_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (state == DOV_CG_STATE_GATE) {
     if (!jpeg_v2_0_is_idle(adev)) return -EBUSY;
-    enable_clock_gating(adev);
+    jpeg_v3_0_enable_clock_gating(adev);
   } else {
-    disable_clock_gating(adev);
+    jpeg_v3_0_disable_clock_gating(adev);
   }
   return 0;
 }
+
+namespace {
+
+// Gates a block that is still powered and busy.
+void jpeg_v3_0_fini_gate(zeduve_device* adev) {
+  if (adev->jpeg.cur_state != DOV_PG_STATE_GATE && rd(adev, R(adev, 0, jpeg2_mmUVD_JRBC_STATUS)))
+    (void)jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_GATE);
+}
+
+}  // namespace
 
 int jpeg_v3_0_hw_fini(zeduve_device* adev) {
   // As JPEG 2.0: the block's own idle work stops too.
   cancel_delayed_work_sync(&adev->jpeg.idle_work);
   if (adev->vcn.idle_work.work.func) cancel_delayed_work_sync(&adev->vcn.idle_work);
-  if (adev->jpeg.cur_state != DOV_PG_STATE_GATE && rd(adev, R(adev, 0, jpeg2_mmUVD_JRBC_STATUS)))
-    (void)jpeg_v3_0_set_powergating_state(adev, DOV_PG_STATE_GATE);
+  jpeg_v3_0_fini_gate(adev);
   return 0;
 }
 
@@ -149,17 +161,24 @@ int jpeg_v3_0_resume(zeduve_device* adev) {
 }
 
 namespace {
+// These operations are JPEG 2.0's.
+constexpr auto jpeg_v3_0_sw_init = jpeg_v2_0_sw_init;
+constexpr auto jpeg_v3_0_sw_fini = jpeg_v2_0_sw_fini;
+constexpr auto jpeg_v3_0_hw_init = jpeg_v2_0_hw_init;
+constexpr auto jpeg_v3_0_is_idle = jpeg_v2_0_is_idle;
+constexpr auto jpeg_v3_0_wait_for_idle = jpeg_v2_0_wait_for_idle;
+
 constexpr zeduve_ip_funcs jpeg_v3_0_ip_funcs = {
     .name = "jpeg_v3_0",
     .early_init = jpeg_v3_0_early_init,
-    .sw_init = jpeg_v2_0_sw_init,
-    .sw_fini = jpeg_v2_0_sw_fini,
-    .hw_init = jpeg_v2_0_hw_init,
+    .sw_init = jpeg_v3_0_sw_init,
+    .sw_fini = jpeg_v3_0_sw_fini,
+    .hw_init = jpeg_v3_0_hw_init,
     .hw_fini = jpeg_v3_0_hw_fini,
     .suspend = jpeg_v3_0_suspend,
     .resume = jpeg_v3_0_resume,
-    .is_idle = jpeg_v2_0_is_idle,
-    .wait_for_idle = jpeg_v2_0_wait_for_idle,
+    .is_idle = jpeg_v3_0_is_idle,
+    .wait_for_idle = jpeg_v3_0_wait_for_idle,
     .set_clockgating_state = jpeg_v3_0_set_clockgating_state,
     .set_powergating_state = jpeg_v3_0_set_powergating_state,
 };

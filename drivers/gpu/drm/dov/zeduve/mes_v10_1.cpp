@@ -50,11 +50,11 @@ gc10_reg ic_op_cntl(zeduve_device* adev) {
 
 // --- Ring operations ----------------------------------------------------------------------
 
-u64 ring_get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
-u64 ring_get_wptr(zeduve_ring* ring) {
+u64 mes_v10_1_ring_get_rptr(zeduve_ring* ring) { return ring->adev->wb.wb[ring->rptr_offs]; }
+u64 mes_v10_1_ring_get_wptr(zeduve_ring* ring) {
   return atomic64_read_slot(&ring->adev->wb.wb[ring->wptr_offs]);
 }
-void ring_set_wptr(zeduve_ring* ring) {
+void mes_v10_1_ring_set_wptr(zeduve_ring* ring) {
   atomic64_write_slot(&ring->adev->wb.wb[ring->wptr_offs], ring->wptr);
   zeduve_device_write_doorbell64(ring->adev, ring->doorbell_index, ring->wptr);
 }
@@ -69,9 +69,9 @@ constexpr zeduve_ring_funcs mes_v10_1_ring_funcs = {
     .no_user_fence = false,
     .vmhub = 0,
     .extra_dw = 0,
-    .get_rptr = ring_get_rptr,
-    .get_wptr = ring_get_wptr,
-    .set_wptr = ring_set_wptr,
+    .get_rptr = mes_v10_1_ring_get_rptr,
+    .get_wptr = mes_v10_1_ring_get_wptr,
+    .set_wptr = mes_v10_1_ring_set_wptr,
     .insert_nop = zeduve_ring_insert_nop,
 };
 
@@ -147,7 +147,7 @@ int remove_queue(zeduve_mes_ctx* mes, mes_remove_queue_input* in) {
 
 int spare_op(zeduve_mes_ctx*) { return 0; }
 
-int set_hw_resources(zeduve_mes_ctx* mes) {
+int mes_v10_1_set_hw_resources(zeduve_mes_ctx* mes) {
   u32 pkt[kMsgDwords];
   msg_begin(pkt, MES_SCH_API_SET_HW_RSRC);
   const u32* r = mes->hw_resources;
@@ -162,7 +162,7 @@ int set_hw_resources(zeduve_mes_ctx* mes) {
   return mes_v10_1_submit_pkt_and_poll_completion(mes, pkt);
 }
 
-int query_sched_status(zeduve_mes_ctx* mes) {
+int mes_v10_1_query_sched_status(zeduve_mes_ctx* mes) {
   u32 pkt[kMsgDwords];
   msg_begin(pkt, MES_SCH_API_QUERY_SCHEDULER_STATUS);
   pkt[1] = 0;
@@ -199,7 +199,7 @@ void mes_v10_1_enable(zeduve_device* adev, bool enable) {
 
 namespace {
 
-void free_ucode_buffers(zeduve_device* adev) {
+void mes_v10_1_free_ucode_buffers(zeduve_device* adev) {
   zeduve_mes_ctx& m = adev->mes;
   zeduve_bo_free_kernel(&m.data_obj, &m.data_gpu_addr, reinterpret_cast<void**>(&m.data_ptr));
   zeduve_bo_free_kernel(&m.fw_obj, &m.fw_gpu_addr, reinterpret_cast<void**>(&m.fw_ptr));
@@ -231,7 +231,7 @@ int load_microcode(zeduve_device* adev) {
   r = copy_image(adev, 48, 52, 0x10000, &m.data_obj, &m.data_gpu_addr, &m.data_ptr);
   if (r) {
     printk(KERN_ERR "zeduve: (%d) failed to create mes data fw bo\n", r);
-    free_ucode_buffers(adev);
+    mes_v10_1_free_ucode_buffers(adev);
     return r;
   }
   mes_v10_1_enable(adev, false);
@@ -257,7 +257,7 @@ u32& m_at(void* mqd, u32 dw) { return static_cast<u32*>(mqd)[dw]; }
 
 // The compute descriptor layout of the scheduler's queue: the dwords of the
 // compute initialisation, not zeroed first, active, without priorities.
-void mqd_init(zeduve_ring* ring) {
+void mes_v10_1_mqd_init(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   void* m = ring->mqd_ptr;
   const u64 wb = adev->wb.gpu_addr;
@@ -299,7 +299,7 @@ void mqd_init(zeduve_ring* ring) {
   m_at(m, 130) = 1;
 }
 
-void queue_init_register(zeduve_ring* ring) {
+void mes_v10_1_queue_init_register(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const u32* m = static_cast<const u32*>(ring->mqd_ptr);
   mutex_lock(&adev->srbm_mutex);
@@ -435,7 +435,7 @@ int mes_v10_1_sw_fini(zeduve_device* adev) {
 
 int mes_v10_1_hw_fini(zeduve_device* adev) {
   mes_v10_1_enable(adev, false);
-  if (direct_load(adev)) free_ucode_buffers(adev);
+  if (direct_load(adev)) mes_v10_1_free_ucode_buffers(adev);
   return 0;
 }
 
@@ -449,11 +449,11 @@ int mes_v10_1_hw_init(zeduve_device* adev) {
     }
   }
   mes_v10_1_enable(adev, true);
-  mqd_init(&m.ring);
-  queue_init_register(&m.ring);
-  int r = set_hw_resources(&m);
+  mes_v10_1_mqd_init(&m.ring);
+  mes_v10_1_queue_init_register(&m.ring);
+  int r = mes_v10_1_set_hw_resources(&m);
   if (!r) {
-    r = query_sched_status(&m);
+    r = mes_v10_1_query_sched_status(&m);
     if (r) DRM_ERROR("MES is busy\n");
   }
   if (!r) return 0;

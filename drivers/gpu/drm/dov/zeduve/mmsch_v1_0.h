@@ -26,7 +26,7 @@ static_assert(offsetof(mmsch_v1_0_init_header, uvd_table_size) == 28);
 
 enum mmsch_v1_0_command_type : u32 {
   MMSCH_DIRECT_WRITE = 0,
-  MMSCH_DIRECT_READ_MODIFY_WRITE = 3,
+  MMSCH_DIRECT_RMW = 3,
   MMSCH_DIRECT_POLL = 2,
   MMSCH_END = 0xF,
 };
@@ -64,7 +64,7 @@ struct mmsch_v1_0_writer {
     put(value);
   }
   void rmw(u32 reg, u32 data, u32 mask) {
-    put(mmsch_header_word(MMSCH_DIRECT_READ_MODIFY_WRITE, reg));
+    put(mmsch_header_word(MMSCH_DIRECT_RMW, reg));
     put(data);
     put(mask);
   }

@@ -123,10 +123,12 @@ bool legacy_reg_base(zeduve_device* adev) {
   switch (adev->asic_type) {
     case CHIP_ZIZA10: ziza10_reg_base_init(adev); return true;
     case CHIP_VUDAZI_ROZEV: vudazi_rozev_reg_base_init(adev); return true;
-    case CHIP_ZIZA14: case CHIP_ZIZA12: ziza1x_reg_base_init(adev); return true;
+    case CHIP_ZIZA14: ziza14_reg_base_init(adev); return true;
+    case CHIP_ZIZA12: ziza12_reg_base_init(adev); return true;
     case CHIP_ROROZE_ZARUZOR: case CHIP_DARA_ZUDIVEVO: roroze_zaruzor_reg_base_init(adev); return true;
     case CHIP_VEROZUD: verozud_reg_base_init(adev); return true;
-    case CHIP_REDIZAV_UZUVIVEZ: case CHIP_DORIV_UROV: redizav_uzuvivez_reg_base_init(adev); return true;
+    case CHIP_REDIZAV_UZUVIVEZ: redizav_uzuvivez_reg_base_init(adev); return true;
+    case CHIP_DORIV_UROV: doriv_urov_reg_base_init(adev); return true;
     case CHIP_VEZUDO_DURO: vezudo_duro_reg_base_init(adev); return true;
     default: return false;
   }

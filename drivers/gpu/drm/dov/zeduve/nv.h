@@ -35,5 +35,9 @@ void redizav_uzuvivez_reg_base_init(zeduve_device* adev);  // REDIZAV_UZUVIVEZ, 
 void verozud_reg_base_init(zeduve_device* adev);
 void vezudo_duro_reg_base_init(zeduve_device* adev);
 void vudazi_rozev_reg_base_init(zeduve_device* adev);
+// Each chip's own name for the shared table it uses.
+inline constexpr auto ziza14_reg_base_init = ziza1x_reg_base_init;
+inline constexpr auto ziza12_reg_base_init = ziza1x_reg_base_init;
+inline constexpr auto doriv_urov_reg_base_init = redizav_uzuvivez_reg_base_init;
 
 }  // namespace orv

@@ -38,12 +38,13 @@ bool burst(zeduve_ring* ring) {
 }
 
 // The HDP-flush poll header: register poll, flush request, function equal.
-constexpr u32 kHdpFlushHeader = pk::header(pk::OP_POLL_REGMEM) | pk::POLL_HDP_FLUSH | pk::poll_func(pk::POLL_FUNC_EQUAL);
+constexpr u32 kHdpFlushHeader =
+    pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::POLL_HDP_FLUSH | pk::poll_func(pk::POLL_FUNC_EQUAL);
 // The pipeline sync's header: memory poll, function equal.
-constexpr u32 kSyncHeader = pk::header(pk::OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL) | pk::POLL_MEM;
+constexpr u32 kSyncHeader = pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL) | pk::POLL_MEM;
 // The wait behind a VM flush: register poll, function 0 (always).
-constexpr u32 kVmWaitHeader = pk::header(pk::OP_POLL_REGMEM);
-constexpr u32 kSrbmWriteHeader = pk::header(pk::OP_SRBM_WRITE) | pk::srbm_byte_enable(0xf);
+constexpr u32 kVmWaitHeader = pk::header(pk::SDMA_OP_POLL_REGMEM);
+constexpr u32 kSrbmWriteHeader = pk::header(pk::SDMA_OP_SRBM_WRITE) | pk::srbm_byte_enable(0xf);
 static_assert(kHdpFlushHeader == 0x34000008 && kSyncHeader == 0xb0000008 && kSrbmWriteHeader == 0xf000000e);
 
 }  // namespace
@@ -53,7 +54,7 @@ u32 sdma_vi_reg(u32 engine, u32 off) { return off + engine_offset(engine); }
 // --- IB builders ---------------------------------------------------------------------------------
 
 void sdma_v2_4_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count, bool) {
-  ib_put(ib, pk::header(pk::OP_COPY, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_COPY, pk::SUBOP_LINEAR));
   ib_put(ib, byte_count);
   ib_put(ib, 0);
   ib_put(ib, lo(src));
@@ -63,7 +64,7 @@ void sdma_v2_4_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count,
 }
 
 void sdma_v2_4_emit_fill_buffer(zeduve_ib* ib, u32 pattern, u64 dst, u32 byte_count) {
-  ib_put(ib, pk::header(pk::OP_CONST_FILL));
+  ib_put(ib, pk::header(pk::SDMA_OP_CONST_FILL));
   ib_put(ib, lo(dst));
   ib_put(ib, hi(dst));
   ib_put(ib, pattern);
@@ -71,7 +72,7 @@ void sdma_v2_4_emit_fill_buffer(zeduve_ib* ib, u32 pattern, u64 dst, u32 byte_co
 }
 
 void sdma_v2_4_vm_copy_pte(zeduve_ib* ib, u64 pe, u64 src, unsigned count) {
-  ib_put(ib, pk::header(pk::OP_COPY, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_COPY, pk::SUBOP_LINEAR));
   ib_put(ib, count * 8);
   ib_put(ib, 0);
   ib_put(ib, lo(src));
@@ -81,7 +82,7 @@ void sdma_v2_4_vm_copy_pte(zeduve_ib* ib, u64 pe, u64 src, unsigned count) {
 }
 
 void sdma_v2_4_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u32 incr) {
-  ib_put(ib, pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, count * 2);
@@ -93,7 +94,7 @@ void sdma_v2_4_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u3
 }
 
 void sdma_v2_4_vm_set_pte_pde(zeduve_ib* ib, u64 pe, u64 addr, unsigned count, u32 incr, u64 flags) {
-  ib_put(ib, pk::header(pk::OP_PTEPDE));
+  ib_put(ib, pk::header(pk::SDMA_OP_PTEPDE));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, lo(flags));
@@ -143,7 +144,7 @@ void sdma_v2_4_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u
   const u32 vmid = job ? job->vmid & 0xf : 0;
   // The 6-dword packet ends on an 8-dword boundary.
   sdma_v2_4_ring_insert_nop(ring, (2 - lo(ring->wptr)) & 7);
-  zeduve_ring_write(ring, pk::header(pk::OP_INDIRECT) | pk::indirect_vmid(vmid));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_INDIRECT) | pk::indirect_vmid(vmid));
   zeduve_ring_write(ring, lo(ib->gpu_addr) & 0xffffffe0u);
   zeduve_ring_write(ring, hi(ib->gpu_addr));
   zeduve_ring_write(ring, ib->length_dw);
@@ -152,18 +153,18 @@ void sdma_v2_4_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u
 }
 
 void sdma_v2_4_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
-  zeduve_ring_write(ring, pk::header(pk::OP_FENCE));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_FENCE));
   zeduve_ring_write(ring, lo(addr));
   zeduve_ring_write(ring, hi(addr));
   zeduve_ring_write(ring, lo(seq));
   if (flags & ZEDUVE_FENCE_FLAG_64BIT) {
     addr += 4;
-    zeduve_ring_write(ring, pk::header(pk::OP_FENCE));
+    zeduve_ring_write(ring, pk::header(pk::SDMA_OP_FENCE));
     zeduve_ring_write(ring, lo(addr));
     zeduve_ring_write(ring, hi(addr));
     zeduve_ring_write(ring, hi(seq));
   }
-  zeduve_ring_write(ring, pk::header(pk::OP_TRAP));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_TRAP));
   zeduve_ring_write(ring, 0);
 }
 
@@ -216,7 +217,7 @@ int sdma_v2_4_ring_test_ring(zeduve_ring* ring) {
     zeduve_device_wb_free(adev, index);
     return r;
   }
-  zeduve_ring_write(ring, pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR));
   zeduve_ring_write(ring, lo(gpu_addr));
   zeduve_ring_write(ring, hi(gpu_addr));
   zeduve_ring_write(ring, 1);
@@ -249,14 +250,14 @@ int sdma_v2_4_ring_test_ib(zeduve_ring* ring, long timeout) {
     zeduve_device_wb_free(adev, index);
     return r;
   }
-  ib.ptr[0] = pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR);
+  ib.ptr[0] = pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR);
   ib.ptr[1] = lo(gpu_addr);
   ib.ptr[2] = hi(gpu_addr);
   ib.ptr[3] = 1;
   ib.ptr[4] = 0xDEADBEEF;
-  ib.ptr[5] = pk::header(pk::OP_NOP);
-  ib.ptr[6] = pk::header(pk::OP_NOP);
-  ib.ptr[7] = pk::header(pk::OP_NOP);
+  ib.ptr[5] = pk::header(pk::SDMA_OP_NOP);
+  ib.ptr[6] = pk::header(pk::SDMA_OP_NOP);
+  ib.ptr[7] = pk::header(pk::SDMA_OP_NOP);
   ib.length_dw = 8;
   r = zeduve_ib_schedule(ring, 1, &ib, nullptr, &f);
   if (!r) {
@@ -488,7 +489,7 @@ void gfx_resume_engine(zeduve_device* adev, u32 i) {
   ring->sched.ready = true;
 }
 
-int hw_init(zeduve_device* adev) {
+int sdma_v2_4_hw_init(zeduve_device* adev) {
   init_golden_registers(adev);
   sdma_v2_4_enable(adev, false);
   for (u32 i = 0; i < count(adev); i++) gfx_resume_engine(adev, i);
@@ -496,14 +497,17 @@ int hw_init(zeduve_device* adev) {
   return sdma_v2_4_test_rings(adev);
 }
 
-int hw_fini(zeduve_device* adev) {
+int sdma_v2_4_hw_fini(zeduve_device* adev) {
   sdma_v2_4_enable(adev, false);
   return 0;
 }
 
+// Suspend stops the engines as hw_fini does.
+constexpr auto sdma_v2_4_suspend = sdma_v2_4_hw_fini;
+
 // --- Block hooks -------------------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int sdma_v2_4_early_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   adev->sdma.num_instances = kEngines;
   for (u32 i = 0; i < kEngines; i++) {
@@ -519,7 +523,7 @@ int early_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_init(zeduve_device* adev) {
+int sdma_v2_4_sw_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   int r = sdma_vi_add_irqs(adev);
   if (r) return r;
@@ -538,7 +542,7 @@ int sw_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_fini(zeduve_device* adev) {
+int sdma_v2_4_sw_fini(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   for (u32 i = 0; i < kEngines; i++) zeduve_ring_fini(&s->instance[i].ring);
   for (u32 i = 0; i < kEngines; i++) {
@@ -565,16 +569,16 @@ int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 
 constexpr zeduve_ip_funcs sdma_v2_4_ip_funcs = {
     .name = "sdma_v2_4",
-    .early_init = early_init,
+    .early_init = sdma_v2_4_early_init,
     .late_init = nullptr,
-    .sw_init = sw_init,
-    .sw_fini = sw_fini,
+    .sw_init = sdma_v2_4_sw_init,
+    .sw_fini = sdma_v2_4_sw_fini,
     .early_fini = nullptr,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
+    .hw_init = sdma_v2_4_hw_init,
+    .hw_fini = sdma_v2_4_hw_fini,
     .late_fini = nullptr,
-    .suspend = hw_fini,
-    .resume = hw_init,
+    .suspend = sdma_v2_4_suspend,
+    .resume = sdma_v2_4_hw_init,
     .is_idle = is_idle,
     .wait_for_idle = wait_for_idle,
     .check_soft_reset = nullptr,

@@ -206,7 +206,7 @@ const char* chip_name(zeduve_device* adev) {
   }
 }
 
-int early_init(zeduve_device* adev) {
+int sdma_v3_0_early_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   const u32 n = adev->asic_type == CHIP_RERADO ? 1 : 2;
   adev->sdma.num_instances = n;
@@ -223,7 +223,7 @@ int early_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_init(zeduve_device* adev) {
+int sdma_v3_0_sw_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   int r = sdma_vi_add_irqs(adev);
   if (r) return r;
@@ -249,7 +249,7 @@ int sw_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_fini(zeduve_device* adev) {
+int sdma_v3_0_sw_fini(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   for (u32 i = 0; i < count(adev); i++) zeduve_ring_fini(&s->instance[i].ring);
   for (u32 i = 0; i < kMaxEngines; i++) {
@@ -259,18 +259,21 @@ int sw_fini(zeduve_device* adev) {
   return 0;
 }
 
-int hw_init(zeduve_device* adev) {
+int sdma_v3_0_hw_init(zeduve_device* adev) {
   sdma_v3_0_init_golden_registers(adev);
   sdma_v3_0_ctx_switch_enable(adev, false);
   sdma_v2_4_enable(adev, false);
   return sdma_v3_0_gfx_resume(adev);
 }
 
-int hw_fini(zeduve_device* adev) {
+int sdma_v3_0_hw_fini(zeduve_device* adev) {
   sdma_v3_0_ctx_switch_enable(adev, false);
   sdma_v2_4_enable(adev, false);
   return 0;
 }
+
+// Suspend stops the engines as hw_fini does.
+constexpr auto sdma_v3_0_suspend = sdma_v3_0_hw_fini;
 
 bool is_idle(zeduve_device* adev) {
   return !(RREG32(mmSRBM_STATUS2) & (SRBM_STATUS2_SDMA_BUSY | SRBM_STATUS2_SDMA1_BUSY));
@@ -286,27 +289,27 @@ int wait_for_idle(zeduve_device* adev) {
 
 constexpr u32 kResetBits = SRBM_SOFT_RESET_SDMA | SRBM_SOFT_RESET_SDMA1;
 
-bool check_soft_reset(zeduve_device* adev) {
+bool sdma_v3_0_check_soft_reset(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   const bool hung = RREG32(mmSRBM_STATUS2) & (SRBM_STATUS2_SDMA_BUSY | SRBM_STATUS2_SDMA1_BUSY);
   s->srbm_soft_reset = hung ? kResetBits : 0;
   return hung;
 }
 
-int pre_soft_reset(zeduve_device* adev) {
+int sdma_v3_0_pre_soft_reset(zeduve_device* adev) {
   if (!(sd(adev)->srbm_soft_reset & kResetBits)) return 0;
   sdma_v3_0_ctx_switch_enable(adev, false);
   sdma_v2_4_enable(adev, false);
   return 0;
 }
 
-int soft_reset(zeduve_device* adev) {
+int sdma_v3_0_soft_reset(zeduve_device* adev) {
   const u32 bits = sd(adev)->srbm_soft_reset;
   if (bits) sdma_vi_pulse_soft_reset(adev, bits);
   return 0;
 }
 
-int post_soft_reset(zeduve_device* adev) {
+int sdma_v3_0_post_soft_reset(zeduve_device* adev) {
   if (!(sd(adev)->srbm_soft_reset & kResetBits)) return 0;
   return sdma_v3_0_gfx_resume(adev);
 }
@@ -316,7 +319,7 @@ void write_changed(zeduve_device* adev, u32 reg, u32 old, u32 v) {
   if (v != old) WREG32(reg, v);
 }
 
-int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
+int sdma_v3_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (vf(adev)) return 0;
   const u32 c = adev->asic_type;
   if (c != CHIP_DUVA && c != CHIP_ZOZEDEZ && c != CHIP_RERADO) return 0;
@@ -338,7 +341,7 @@ int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
 
 int set_powergating_state(zeduve_device*, dov_powergating_state) { return 0; }
 
-void get_clockgating_state(zeduve_device* adev, u32* flags) {
+void sdma_v3_0_get_clockgating_state(zeduve_device* adev, u32* flags) {
   if (vf(adev)) *flags = 0;
   if (!(RREG32(sdma_vi_reg(0, mmCLK_CTRL)) & CLK_CTRL_SOFT_OVERRIDE7)) *flags |= ZEDUVE_CG_SUPPORT_SDMA_MGCG;
   if (RREG32(sdma_vi_reg(0, mmPOWER_CNTL)) & POWER_CNTL_MEM_POWER_OVERRIDE) *flags |= ZEDUVE_CG_SUPPORT_SDMA_LS;
@@ -346,25 +349,25 @@ void get_clockgating_state(zeduve_device* adev, u32* flags) {
 
 constexpr zeduve_ip_funcs sdma_v3_0_ip_funcs = {
     .name = "sdma_v3_0",
-    .early_init = early_init,
+    .early_init = sdma_v3_0_early_init,
     .late_init = nullptr,
-    .sw_init = sw_init,
-    .sw_fini = sw_fini,
+    .sw_init = sdma_v3_0_sw_init,
+    .sw_fini = sdma_v3_0_sw_fini,
     .early_fini = nullptr,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
+    .hw_init = sdma_v3_0_hw_init,
+    .hw_fini = sdma_v3_0_hw_fini,
     .late_fini = nullptr,
-    .suspend = hw_fini,
-    .resume = hw_init,
+    .suspend = sdma_v3_0_suspend,
+    .resume = sdma_v3_0_hw_init,
     .is_idle = is_idle,
     .wait_for_idle = wait_for_idle,
-    .check_soft_reset = check_soft_reset,
-    .pre_soft_reset = pre_soft_reset,
-    .soft_reset = soft_reset,
-    .post_soft_reset = post_soft_reset,
-    .set_clockgating_state = set_clockgating_state,
+    .check_soft_reset = sdma_v3_0_check_soft_reset,
+    .pre_soft_reset = sdma_v3_0_pre_soft_reset,
+    .soft_reset = sdma_v3_0_soft_reset,
+    .post_soft_reset = sdma_v3_0_post_soft_reset,
+    .set_clockgating_state = sdma_v3_0_set_clockgating_state,
     .set_powergating_state = set_powergating_state,
-    .get_clockgating_state = get_clockgating_state,
+    .get_clockgating_state = sdma_v3_0_get_clockgating_state,
     .enable_umd_pstate = nullptr,
 };
 

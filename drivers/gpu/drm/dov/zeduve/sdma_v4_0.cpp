@@ -319,7 +319,7 @@ constexpr zeduve_ring_funcs make_funcs(u32 hub, bool page) {
   zeduve_ring_funcs f{};
   f.type = ZEDUVE_RING_TYPE_SDMA;
   f.align_mask = 0xf;
-  f.nop = sdma_pkt::header(sdma_pkt::OP_NOP);
+  f.nop = sdma_pkt::header(sdma_pkt::SDMA_OP_NOP);
   f.support_64bit_ptrs = true;
   f.no_user_fence = false;
   f.vmhub = hub;

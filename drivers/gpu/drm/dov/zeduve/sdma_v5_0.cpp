@@ -189,7 +189,7 @@ int preempt_ib(zeduve_ring* r) { return zeduve_sdma_v5_preempt_ib(r, preempt_reg
 constinit const zeduve_ring_funcs sdma_v5_0_ring_funcs = {
     .type = ZEDUVE_RING_TYPE_SDMA,
     .align_mask = 0xf,
-    .nop = sdma_pkt::header(sdma_pkt::OP_NOP),
+    .nop = sdma_pkt::header(sdma_pkt::SDMA_OP_NOP),
     .support_64bit_ptrs = true,
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,

@@ -118,7 +118,7 @@ void end_use(zeduve_ring* r) { zeduve_gfx_off_ctrl(r->adev, true); }
 constinit const zeduve_ring_funcs sdma_v5_2_ring_funcs = {
     .type = ZEDUVE_RING_TYPE_SDMA,
     .align_mask = 0xf,
-    .nop = sdma_pkt::header(sdma_pkt::OP_NOP),
+    .nop = sdma_pkt::header(sdma_pkt::SDMA_OP_NOP),
     .support_64bit_ptrs = true,
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,

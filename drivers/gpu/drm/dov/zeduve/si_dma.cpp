@@ -89,13 +89,13 @@ void si_dma_vm_set_pte_pde(zeduve_ib* ib, u64 pe, u64 addr, unsigned count, u32 
 
 namespace {
 
-void ring_pad_ib(zeduve_ring*, zeduve_ib* ib) {
+void si_dma_ring_pad_ib(zeduve_ring*, zeduve_ib* ib) {
   while (ib->length_dw & 7) ib_put(ib, pk::NOP);
 }
 
 // --- Ring emitters ------------------------------------------------------------------------------
 
-void ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void si_dma_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   const u32 vmid = job ? job->vmid & 0xf : 0;
   // The 3-dword packet ends on an 8-dword boundary.
   while ((lo(ring->wptr) & 7) != 5) zeduve_ring_write(ring, pk::NOP);
@@ -111,13 +111,13 @@ void fence_packet(zeduve_ring* ring, u64 addr, u32 value) {
   zeduve_ring_write(ring, value);
 }
 
-void ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void si_dma_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   fence_packet(ring, addr, lo(seq));
   if (flags & ZEDUVE_FENCE_FLAG_64BIT) fence_packet(ring, addr + 4, hi(seq));
   zeduve_ring_write(ring, pk::packet(pk::CMD_TRAP, 0, 0, 0, 0));
 }
 
-void ring_emit_pipeline_sync(zeduve_ring* ring) {
+void si_dma_ring_emit_pipeline_sync(zeduve_ring* ring) {
   const u64 addr = ring->fence_drv.gpu_addr;
   zeduve_ring_write(ring, pk::packet(pk::CMD_POLL_REG_MEM, 0, 0, 0, 0) | pk::POLL_MEM);
   zeduve_ring_write(ring, lo(addr) & 0xfffffffcu);
@@ -127,7 +127,7 @@ void ring_emit_pipeline_sync(zeduve_ring* ring) {
   zeduve_ring_write(ring, pk::poll_control(pk::POLL_FUNC_EQUAL));
 }
 
-void ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
+void si_dma_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   ring->adev->gmc.funcs->emit_flush_gpu_tlb(ring, vmid, pd_addr);
   // Wait for the invalidation of this VMID.
   zeduve_ring_write(ring, pk::packet(pk::CMD_POLL_REG_MEM, 0, 0, 0, 0));
@@ -138,7 +138,7 @@ void ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
   zeduve_ring_write(ring, pk::poll_control(pk::POLL_FUNC_ALWAYS));
 }
 
-void ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
+void si_dma_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
   zeduve_ring_write(ring, pk::packet(pk::CMD_SRBM_WRITE, 0, 0, 0, 0));
   zeduve_ring_write(ring, 0xfu << 16 | reg);
   zeduve_ring_write(ring, val);
@@ -146,21 +146,21 @@ void ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
 
 // --- Pointers -----------------------------------------------------------------------------------
 
-u64 ring_get_rptr(zeduve_ring* ring) { return (ring->adev->wb.wb[ring->rptr_offs] & DMA_RB_PTR_MASK) >> 2; }
+u64 si_dma_ring_get_rptr(zeduve_ring* ring) { return (ring->adev->wb.wb[ring->rptr_offs] & DMA_RB_PTR_MASK) >> 2; }
 
-u64 ring_get_wptr(zeduve_ring* ring) {
+u64 si_dma_ring_get_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   return (RREG32(si_dma_mmRB_WPTR + ring_offset(ring)) & DMA_RB_PTR_MASK) >> 2;
 }
 
-void ring_set_wptr(zeduve_ring* ring) {
+void si_dma_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   WREG32(si_dma_mmRB_WPTR + ring_offset(ring), static_cast<u32>(ring->wptr << 2) & DMA_RB_PTR_MASK);
 }
 
 // --- Tests --------------------------------------------------------------------------------------
 
-int ring_test_ring(zeduve_ring* ring) {
+int si_dma_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   u32 index = 0;
   int r = zeduve_device_wb_alloc(adev, &index);
@@ -189,7 +189,7 @@ int ring_test_ring(zeduve_ring* ring) {
   return r;
 }
 
-int ring_test_ib(zeduve_ring* ring, long timeout) {
+int si_dma_ring_test_ib(zeduve_ring* ring, long timeout) {
   zeduve_device* adev = ring->adev;
   u32 index = 0;
   int r = zeduve_device_wb_alloc(adev, &index);
@@ -232,22 +232,22 @@ constinit const zeduve_ring_funcs si_dma_ring_funcs = {
     .no_user_fence = false,
     .vmhub = ZEDUVE_GFXHUB_0,
     .extra_dw = 0,
-    .get_rptr = ring_get_rptr,
-    .get_wptr = ring_get_wptr,
-    .set_wptr = ring_set_wptr,
+    .get_rptr = si_dma_ring_get_rptr,
+    .get_wptr = si_dma_ring_get_wptr,
+    .set_wptr = si_dma_ring_set_wptr,
     // 3 * 3 (the TLB flush's register writes) + 6 (its wait) + 6 (pipeline
     // sync) + 10 * 3 (fences), rounded by the engine's rules.
     .emit_frame_size = 51,
     .emit_ib_size = 7 + 3,
-    .emit_ib = ring_emit_ib,
-    .emit_fence = ring_emit_fence,
-    .emit_pipeline_sync = ring_emit_pipeline_sync,
-    .emit_vm_flush = ring_emit_vm_flush,
-    .test_ring = ring_test_ring,
-    .test_ib = ring_test_ib,
+    .emit_ib = si_dma_ring_emit_ib,
+    .emit_fence = si_dma_ring_emit_fence,
+    .emit_pipeline_sync = si_dma_ring_emit_pipeline_sync,
+    .emit_vm_flush = si_dma_ring_emit_vm_flush,
+    .test_ring = si_dma_ring_test_ring,
+    .test_ib = si_dma_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
-    .pad_ib = ring_pad_ib,
-    .emit_wreg = ring_emit_wreg,
+    .pad_ib = si_dma_ring_pad_ib,
+    .emit_wreg = si_dma_ring_emit_wreg,
 };
 
 constinit const zeduve_buffer_funcs si_dma_buffer_funcs = {
@@ -309,7 +309,7 @@ namespace {
 
 // --- Interrupts ---------------------------------------------------------------------------------
 
-int set_trap_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
+int si_dma_set_trap_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state) {
   if (type >= kEngines || state > 1) return 0;
   const u32 r = si_dma_mmCNTL + kOffsets[type];
   const u32 v = RREG32(r);
@@ -317,16 +317,17 @@ int set_trap_irq_state(zeduve_device* adev, zeduve_irq_src*, u32 type, u32 state
   return 0;
 }
 
-int process_trap_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
+int si_dma_process_trap_irq(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* e) {
   zeduve_fence_process(&sd(adev)->instance[e->src_id == SI_DMA0_TRAP_SRCID ? 0 : 1].ring);
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs trap_irq_funcs = {.set = set_trap_irq_state, .process = process_trap_irq};
+constexpr zeduve_irq_src_funcs si_dma_trap_irq_funcs = {.set = si_dma_set_trap_irq_state,
+                                                        .process = si_dma_process_trap_irq};
 
 // --- IP block hooks -----------------------------------------------------------------------------
 
-int early_init(zeduve_device* adev) {
+int si_dma_early_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   adev->sdma.num_instances = kEngines;
   for (u32 i = 0; i < kEngines; i++) {
@@ -343,11 +344,11 @@ int early_init(zeduve_device* adev) {
     adev->vm_manager.vm_pte_num_scheds = kEngines;
   }
   s->trap_irq.num_types = kTrapTypes;
-  s->trap_irq.funcs = &trap_irq_funcs;
+  s->trap_irq.funcs = &si_dma_trap_irq_funcs;
   return 0;
 }
 
-int sw_init(zeduve_device* adev) {
+int si_dma_sw_init(zeduve_device* adev) {
   zeduve_sdma* s = sd(adev);
   int r = zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, SI_DMA0_TRAP_SRCID, &s->trap_irq);
   if (r) return r;
@@ -364,34 +365,38 @@ int sw_init(zeduve_device* adev) {
   return 0;
 }
 
-int sw_fini(zeduve_device* adev) {
+int si_dma_sw_fini(zeduve_device* adev) {
   for (u32 i = 0; i < kEngines; i++) zeduve_ring_fini(&sd(adev)->instance[i].ring);
   return 0;
 }
 
-int hw_init(zeduve_device* adev) { return si_dma_start(adev); }
+int si_dma_hw_init(zeduve_device* adev) { return si_dma_start(adev); }
 
-int hw_fini(zeduve_device* adev) {
+int si_dma_hw_fini(zeduve_device* adev) {
   si_dma_stop(adev);
   return 0;
 }
 
-bool is_idle(zeduve_device* adev) { return (RREG32(si_mmSRBM_STATUS2) & SRBM_STATUS2_DMA_BUSY) == 0; }
+// Suspend stops the engines and resume starts them again, as hw_fini and hw_init do.
+constexpr auto si_dma_suspend = si_dma_hw_fini;
+constexpr auto si_dma_resume = si_dma_hw_init;
 
-int wait_for_idle(zeduve_device* adev) {
+bool si_dma_is_idle(zeduve_device* adev) { return (RREG32(si_mmSRBM_STATUS2) & SRBM_STATUS2_DMA_BUSY) == 0; }
+
+int si_dma_wait_for_idle(zeduve_device* adev) {
   for (u32 i = 0; i < adev->usec_timeout; i++) {
-    if (is_idle(adev)) return 0;
+    if (si_dma_is_idle(adev)) return 0;
     udelay(1);
   }
   return -ETIMEDOUT;
 }
 
-int soft_reset(zeduve_device*) {
+int si_dma_soft_reset(zeduve_device*) {
   DRM_INFO("si_dma_soft_reset --- not implemented !!!!!!!\n");
   return 0;
 }
 
-int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
+int si_dma_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   const bool gate = state == DOV_CG_STATE_GATE && (adev->cg_flags & ZEDUVE_CG_SUPPORT_SDMA_MGCG);
   for (u32 i = 0; i < kEngines; i++) {
     const u32 o = kOffsets[i];
@@ -407,7 +412,7 @@ int set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   return 0;
 }
 
-int set_powergating_state(zeduve_device* adev, dov_powergating_state) {
+int si_dma_set_powergating_state(zeduve_device* adev, dov_powergating_state) {
   WREG32(si_dma_mmPGFSM_WRITE, si_DMA_PGFSM_WRITE_START);
   WREG32(si_dma_mmPG_CONFIG, si_DMA_PG_CONFIG_VALUE);
   for (int k = 0; k < 5; k++) WREG32(si_dma_mmPGFSM_WRITE, 0);
@@ -416,24 +421,24 @@ int set_powergating_state(zeduve_device* adev, dov_powergating_state) {
 
 constexpr zeduve_ip_funcs si_dma_ip_funcs = {
     .name = "si_dma",
-    .early_init = early_init,
+    .early_init = si_dma_early_init,
     .late_init = nullptr,
-    .sw_init = sw_init,
-    .sw_fini = sw_fini,
+    .sw_init = si_dma_sw_init,
+    .sw_fini = si_dma_sw_fini,
     .early_fini = nullptr,
-    .hw_init = hw_init,
-    .hw_fini = hw_fini,
+    .hw_init = si_dma_hw_init,
+    .hw_fini = si_dma_hw_fini,
     .late_fini = nullptr,
-    .suspend = hw_fini,
-    .resume = hw_init,
-    .is_idle = is_idle,
-    .wait_for_idle = wait_for_idle,
+    .suspend = si_dma_suspend,
+    .resume = si_dma_resume,
+    .is_idle = si_dma_is_idle,
+    .wait_for_idle = si_dma_wait_for_idle,
     .check_soft_reset = nullptr,
     .pre_soft_reset = nullptr,
-    .soft_reset = soft_reset,
+    .soft_reset = si_dma_soft_reset,
     .post_soft_reset = nullptr,
-    .set_clockgating_state = set_clockgating_state,
-    .set_powergating_state = set_powergating_state,
+    .set_clockgating_state = si_dma_set_clockgating_state,
+    .set_powergating_state = si_dma_set_powergating_state,
     .get_clockgating_state = nullptr,
     .enable_umd_pstate = nullptr,
 };

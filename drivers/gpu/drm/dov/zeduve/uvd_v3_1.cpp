@@ -11,7 +11,7 @@
 
 namespace orv {
 
-int uvd_v3_1_start_sequence(zeduve_device* adev);   // uvd_v4_2.cpp
+int uvd_v3_1_start(zeduve_device* adev);   // uvd_v4_2.cpp
 
 namespace {
 namespace r = regs::uvd;
@@ -90,7 +90,7 @@ int uvd_v3_1_hw_init(zeduve_device* adev) {
   if (adev->dpm_enabled) zeduve_dpm_enable_uvd(adev, true);
   else if (adev->asic_funcs && adev->asic_funcs->set_uvd_clocks) (void)adev->asic_funcs->set_uvd_clocks(adev, 53300, 40000);
   if (int ret = fw_validate(adev)) return ret;
-  (void)uvd_v3_1_start_sequence(adev);   // a start that gives up leaves the ring test to fail
+  (void)uvd_v3_1_start(adev);   // a start that gives up leaves the ring test to fail
   zeduve_ring* ring = &adev->uvd.inst[0].ring;
   int ret = zeduve_ring_test_helper(ring);
   if (ret) {
@@ -152,7 +152,7 @@ int uvd_v3_1_soft_reset(zeduve_device* adev) {
   uvd_v4_2_stop(adev);
   WREG32(r::mmSRBM_SOFT_RESET, RREG32(r::mmSRBM_SOFT_RESET) | r::SRBM_SOFT_RESET_UVD);
   uvd_mdelay(5);
-  return uvd_v3_1_start_sequence(adev);
+  return uvd_v3_1_start(adev);
 }
 
 int uvd_v3_1_set_clockgating_state(zeduve_device*, dov_clockgating_state) { return 0; }

@@ -297,7 +297,7 @@ void wait_status(zeduve_device* adev, u32 off, u32 mask) {
 }  // namespace
 
 int uvd_v4_2_start(zeduve_device* adev) { return legacy_start(adev, true, 0x203108); }
-int uvd_v3_1_start_sequence(zeduve_device* adev) { return legacy_start(adev, false, 0x302340); }
+int uvd_v3_1_start(zeduve_device* adev) { return legacy_start(adev, false, 0x302340); }
 
 void uvd_v4_2_stop(zeduve_device* adev) {
   wr(adev, r::RBC_RB_CNTL, 0x11010101);

@@ -27,7 +27,7 @@ void uvd_v5_0_ring_emit_ib(zeduve_ring* ring, zeduve_job*, zeduve_ib* ib, u32) {
   pkt(ring, r::RBC_IB_SIZE, ib->length_dw);
 }
 
-void enable_clock_gating(zeduve_device* adev, bool on) {
+void uvd_v5_0_enable_clock_gating(zeduve_device* adev, bool on) {
   if (on) {
     u32 v = rd(adev, r::CGC_GATE) | (adev->pg_flags & ZEDUVE_PG_SUPPORT_UVD ? 0x1FFFB7 : 0x1BFFB7);
     wr(adev, r::CGC_GATE, v & ~(1u << 3));
@@ -38,7 +38,7 @@ void enable_clock_gating(zeduve_device* adev, bool on) {
   }
 }
 
-void set_sw_clock_gating(zeduve_device* adev) {
+void uvd_v5_0_set_sw_clock_gating(zeduve_device* adev) {
   wr(adev, r::CGC_CTRL, (rd(adev, r::CGC_CTRL) & 3) | 0x105);
   clear_bits(adev, r::SUVD_CGC_CTRL, 0x1F);
 }
@@ -125,11 +125,11 @@ void uvd_v5_0_stop(zeduve_device* adev) {
 int uvd_v5_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (state == DOV_CG_STATE_GATE) {
     if (uvd_v4_2_wait_for_idle(adev)) return -EBUSY;
-    enable_clock_gating(adev, true);
+    uvd_v5_0_enable_clock_gating(adev, true);
   } else {
-    enable_clock_gating(adev, false);
+    uvd_v5_0_enable_clock_gating(adev, false);
   }
-  set_sw_clock_gating(adev);
+  uvd_v5_0_set_sw_clock_gating(adev);
   return 0;
 }
 

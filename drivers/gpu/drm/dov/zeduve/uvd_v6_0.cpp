@@ -117,7 +117,7 @@ void enc_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
 
 void enc_insert_end(zeduve_ring* ring) { zeduve_ring_write(ring, UVD_ENC_CMD_END); }
 
-int enc_test_ring(zeduve_ring* ring) {
+int uvd_v6_0_enc_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   int ret = zeduve_ring_alloc(ring, 16);
   if (ret) return ret;
@@ -159,14 +159,22 @@ int enc_send(zeduve_ring* ring, u32 handle, u64 addr, bool create, dma_fence** f
   return 0;
 }
 
-int enc_test_ib(zeduve_ring* ring, long timeout) {
+// The create and close messages of one session: the same records, the operation differs.
+int uvd_v6_0_enc_get_create_msg(zeduve_ring* ring, u32 handle, u64 addr, dma_fence** fence) {
+  return enc_send(ring, handle, addr, true, fence);
+}
+int uvd_v6_0_enc_get_destroy_msg(zeduve_ring* ring, u32 handle, u64 addr, dma_fence** fence) {
+  return enc_send(ring, handle, addr, false, fence);
+}
+
+int uvd_v6_0_enc_ring_test_ib(zeduve_ring* ring, long timeout) {
   zeduve_bo* bo = nullptr;
   int ret = zeduve_bo_create_reserved(ring->adev, 128 * 1024, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &bo, nullptr, nullptr);
   if (ret) return ret;
   const u64 addr = zeduve_bo_gpu_offset(bo);
   dma_fence* f = nullptr;
-  ret = enc_send(ring, 1, addr, true, nullptr);
-  if (!ret) ret = enc_send(ring, 1, addr, false, &f);
+  ret = uvd_v6_0_enc_get_create_msg(ring, 1, addr, nullptr);
+  if (!ret) ret = uvd_v6_0_enc_get_destroy_msg(ring, 1, addr, &f);
   if (!ret) {
     const long t = dma_fence_wait_timeout(f, false, timeout);
     ret = t == 0 ? -ETIMEDOUT : t < 0 ? static_cast<int>(t) : 0;
@@ -246,8 +254,8 @@ const zeduve_ring_funcs uvd_v6_0_enc_ring_vm_funcs = {
     .emit_fence = enc_emit_fence,
     .emit_pipeline_sync = enc_emit_pipeline_sync,
     .emit_vm_flush = enc_emit_vm_flush,
-    .test_ring = enc_test_ring,
-    .test_ib = enc_test_ib,
+    .test_ring = uvd_v6_0_enc_ring_test_ring,
+    .test_ib = uvd_v6_0_enc_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
     .insert_end = enc_insert_end,
     .pad_ib = zeduve_ring_generic_pad_ib,
@@ -405,7 +413,7 @@ int uvd_v6_0_sw_fini(zeduve_device* adev) {
   return zeduve_uvd_sw_fini(adev);
 }
 
-void enable_clock_gating(zeduve_device* adev, bool on) {
+void uvd_v6_0_enable_clock_gating(zeduve_device* adev, bool on) {
   set_bits(adev, r::SUVD_CGC_GATE, 0x1FFF);
   if (on) {
     const u32 v = rd(adev, r::CGC_GATE) | (adev->pg_flags & ZEDUVE_PG_SUPPORT_UVD ? 0x3FFFF7 : 0x3BFFF7);
@@ -415,7 +423,7 @@ void enable_clock_gating(zeduve_device* adev, bool on) {
   }
 }
 
-void set_sw_clock_gating(zeduve_device* adev) {
+void uvd_v6_0_set_sw_clock_gating(zeduve_device* adev) {
   wr(adev, r::CGC_CTRL, 0x105);
   clear_bits(adev, r::SUVD_CGC_CTRL, 0x1F);
 }
@@ -423,11 +431,11 @@ void set_sw_clock_gating(zeduve_device* adev) {
 int uvd_v6_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (state == DOV_CG_STATE_GATE) {
     if (uvd_v4_2_wait_for_idle(adev)) return -EBUSY;
-    enable_clock_gating(adev, true);
+    uvd_v6_0_enable_clock_gating(adev, true);
   } else {
-    enable_clock_gating(adev, false);
+    uvd_v6_0_enable_clock_gating(adev, false);
   }
-  set_sw_clock_gating(adev);
+  uvd_v6_0_set_sw_clock_gating(adev);
   return 0;
 }
 

@@ -70,18 +70,20 @@ const zeduve_firmware_header_common* hdr(const zeduve_device* adev) {
 
 // --- decode ring ---------------------------------------------------------------------------
 
-u64 dec_get_rptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, r::RBC_RB_RPTR); }
-u64 dec_get_wptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, r::RBC_RB_WPTR); }
-void dec_set_wptr(zeduve_ring* ring) { bwr(ring->adev, ring->me, r::RBC_RB_WPTR, static_cast<u32>(ring->wptr)); }
+u64 uvd_v7_0_ring_get_rptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, r::RBC_RB_RPTR); }
+u64 uvd_v7_0_ring_get_wptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, r::RBC_RB_WPTR); }
+void uvd_v7_0_ring_set_wptr(zeduve_ring* ring) {
+  bwr(ring->adev, ring->me, r::RBC_RB_WPTR, static_cast<u32>(ring->wptr));
+}
 
-void dec_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void uvd_v7_0_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   pkt(ring, r::LMI_RBC_IB_VMID, job ? job->vmid : 0);
   pkt(ring, r::LMI_RBC_IB_64BIT_BAR_LOW, static_cast<u32>(ib->gpu_addr));
   pkt(ring, r::LMI_RBC_IB_64BIT_BAR_HIGH, static_cast<u32>(ib->gpu_addr >> 32));
   pkt(ring, r::RBC_IB_SIZE, ib->length_dw);
 }
 
-void dec_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void uvd_v7_0_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   WARN_ON(flags & ZEDUVE_FENCE_FLAG_64BIT);
   pkt(ring, r::CONTEXT_ID, static_cast<u32>(seq));
   pkt(ring, r::GPCOM_VCPU_DATA0, static_cast<u32>(addr));
@@ -92,13 +94,13 @@ void dec_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   pkt(ring, r::GPCOM_VCPU_CMD, 2);
 }
 
-void dec_emit_wreg(zeduve_ring* ring, u32 rg, u32 val) {
+void uvd_v7_0_ring_emit_wreg(zeduve_ring* ring, u32 rg, u32 val) {
   pkt(ring, r::GPCOM_VCPU_DATA0, rg << 2);
   pkt(ring, r::GPCOM_VCPU_DATA1, val);
   pkt(ring, r::GPCOM_VCPU_CMD, 8);
 }
 
-void dec_emit_reg_wait(zeduve_ring* ring, u32 rg, u32 val, u32 mask) {
+void uvd_v7_0_ring_emit_reg_wait(zeduve_ring* ring, u32 rg, u32 val, u32 mask) {
   pkt(ring, r::GPCOM_VCPU_DATA0, rg << 2);
   pkt(ring, r::GPCOM_VCPU_DATA1, val);
   pkt(ring, r::GPCOM_VCPU_MASK, mask);
@@ -115,19 +117,19 @@ u32 ptb_reg(zeduve_ring* ring, u32 vmid) {
   return hub.ctx0_pt_base_lo + vmid * hub.ctx_addr_stride;
 }
 
-void dec_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd) {
+void uvd_v7_0_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd) {
   const u64 v = flush_tlb(ring, vmid, pd);
-  dec_emit_reg_wait(ring, ptb_reg(ring, vmid), static_cast<u32>(v), 0xFFFFFFFF);
+  uvd_v7_0_ring_emit_reg_wait(ring, ptb_reg(ring, vmid), static_cast<u32>(v), 0xFFFFFFFF);
 }
 
-void dec_emit_hdp_flush(zeduve_ring*) {}
+void uvd_v7_0_ring_emit_hdp_flush(zeduve_ring*) {}
 
-void dec_insert_nop(zeduve_ring* ring, u32 count) {
+void uvd_v7_0_ring_insert_nop(zeduve_ring* ring, u32 count) {
   WARN_ON((ring->wptr & 1) || (count & 1));
   for (u32 i = 0; i < count / 2; ++i) pkt(ring, r::NO_OP, 0);
 }
 
-int dec_test_ring(zeduve_ring* ring) {
+int uvd_v7_0_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   bwr(adev, ring->me, r::CONTEXT_ID, 0xCAFEDEAD);
   int ret = zeduve_ring_alloc(ring, 3);
@@ -153,12 +155,14 @@ void dec_emit_semaphore_setup(zeduve_ring* ring) {
 
 bool enc0(zeduve_ring* ring) { return ring == &ring->adev->uvd.inst[ring->me].ring_enc[0]; }
 
-u64 enc_get_rptr(zeduve_ring* ring) { return brd(ring->adev, ring->me, enc0(ring) ? r::RB_RPTR : r::RB_RPTR2); }
-u64 enc_get_wptr(zeduve_ring* ring) {
+u64 uvd_v7_0_enc_ring_get_rptr(zeduve_ring* ring) {
+  return brd(ring->adev, ring->me, enc0(ring) ? r::RB_RPTR : r::RB_RPTR2);
+}
+u64 uvd_v7_0_enc_ring_get_wptr(zeduve_ring* ring) {
   if (ring->use_doorbell) return ring->adev->wb.wb[ring->wptr_offs];
   return brd(ring->adev, ring->me, enc0(ring) ? r::RB_WPTR : r::RB_WPTR2);
 }
-void enc_set_wptr(zeduve_ring* ring) {
+void uvd_v7_0_enc_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) {
     adev->wb.wb[ring->wptr_offs] = static_cast<u32>(ring->wptr);
@@ -168,7 +172,7 @@ void enc_set_wptr(zeduve_ring* ring) {
   bwr(adev, ring->me, enc0(ring) ? r::RB_WPTR : r::RB_WPTR2, static_cast<u32>(ring->wptr));
 }
 
-void enc_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
+void uvd_v7_0_enc_ring_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   zeduve_ring_write(ring, HEVC_ENC_CMD_IB_VM);
   zeduve_ring_write(ring, job ? job->vmid : 0);
   zeduve_ring_write(ring, static_cast<u32>(ib->gpu_addr));
@@ -176,7 +180,7 @@ void enc_emit_ib(zeduve_ring* ring, zeduve_job* job, zeduve_ib* ib, u32) {
   zeduve_ring_write(ring, ib->length_dw);
 }
 
-void enc_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
+void uvd_v7_0_enc_ring_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   WARN_ON(flags & ZEDUVE_FENCE_FLAG_64BIT);
   zeduve_ring_write(ring, HEVC_ENC_CMD_FENCE);
   zeduve_ring_write(ring, static_cast<u32>(addr));
@@ -185,27 +189,27 @@ void enc_emit_fence(zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
   zeduve_ring_write(ring, HEVC_ENC_CMD_TRAP);
 }
 
-void enc_insert_end(zeduve_ring* ring) { zeduve_ring_write(ring, HEVC_ENC_CMD_END); }
+void uvd_v7_0_enc_ring_insert_end(zeduve_ring* ring) { zeduve_ring_write(ring, HEVC_ENC_CMD_END); }
 
-void enc_emit_wreg(zeduve_ring* ring, u32 rg, u32 val) {
+void uvd_v7_0_enc_ring_emit_wreg(zeduve_ring* ring, u32 rg, u32 val) {
   zeduve_ring_write(ring, HEVC_ENC_CMD_REG_WRITE);
   zeduve_ring_write(ring, rg << 2);
   zeduve_ring_write(ring, val);
 }
 
-void enc_emit_reg_wait(zeduve_ring* ring, u32 rg, u32 val, u32 mask) {
+void uvd_v7_0_enc_ring_emit_reg_wait(zeduve_ring* ring, u32 rg, u32 val, u32 mask) {
   zeduve_ring_write(ring, HEVC_ENC_CMD_REG_WAIT);
   zeduve_ring_write(ring, rg << 2);
   zeduve_ring_write(ring, mask);
   zeduve_ring_write(ring, val);
 }
 
-void enc_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd) {
+void uvd_v7_0_enc_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd) {
   const u64 v = flush_tlb(ring, vmid, pd);
-  enc_emit_reg_wait(ring, ptb_reg(ring, vmid), static_cast<u32>(v), 0xFFFFFFFF);
+  uvd_v7_0_enc_ring_emit_reg_wait(ring, ptb_reg(ring, vmid), static_cast<u32>(v), 0xFFFFFFFF);
 }
 
-int enc_test_ring(zeduve_ring* ring) {
+int uvd_v7_0_enc_ring_test_ring(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (zeduve_sriov_vf(adev)) return 0;
   int ret = zeduve_ring_alloc(ring, 16);
@@ -248,7 +252,7 @@ int enc_send(zeduve_ring* ring, u64 addr, bool create, dma_fence** fence) {
   return 0;
 }
 
-int enc_test_ib(zeduve_ring* ring, long timeout) {
+int uvd_v7_0_enc_ring_test_ib(zeduve_ring* ring, long timeout) {
   zeduve_bo* bo = nullptr;
   int ret = zeduve_bo_create_reserved(ring->adev, 128 * 1024, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &bo, nullptr, nullptr);
   if (ret) return ret;
@@ -280,7 +284,7 @@ int uvd_v7_0_patch_ib(zeduve_device* adev, u32 me, u32* ib, u32 length_dw) {
 
 namespace {
 
-int ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib);
+int uvd_v7_0_ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib);
 
 }  // namespace
 
@@ -292,24 +296,24 @@ const zeduve_ring_funcs uvd_v7_0_ring_vm_funcs = {
     .no_user_fence = true,
     .vmhub = 1,
     .extra_dw = 0,
-    .get_rptr = dec_get_rptr,
-    .get_wptr = dec_get_wptr,
-    .set_wptr = dec_set_wptr,
-    .patch_cs_in_place = ring_patch_cs_in_place,
+    .get_rptr = uvd_v7_0_ring_get_rptr,
+    .get_wptr = uvd_v7_0_ring_get_wptr,
+    .set_wptr = uvd_v7_0_ring_set_wptr,
+    .patch_cs_in_place = uvd_v7_0_ring_patch_cs_in_place,
     .emit_frame_size = 102,
     .emit_ib_size = 8,
-    .emit_ib = dec_emit_ib,
-    .emit_fence = dec_emit_fence,
-    .emit_vm_flush = dec_emit_vm_flush,
-    .emit_hdp_flush = dec_emit_hdp_flush,
-    .test_ring = dec_test_ring,
+    .emit_ib = uvd_v7_0_ring_emit_ib,
+    .emit_fence = uvd_v7_0_ring_emit_fence,
+    .emit_vm_flush = uvd_v7_0_ring_emit_vm_flush,
+    .emit_hdp_flush = uvd_v7_0_ring_emit_hdp_flush,
+    .test_ring = uvd_v7_0_ring_test_ring,
     .test_ib = zeduve_uvd_ring_test_ib,
-    .insert_nop = dec_insert_nop,
+    .insert_nop = uvd_v7_0_ring_insert_nop,
     .pad_ib = zeduve_ring_generic_pad_ib,
     .begin_use = zeduve_uvd_ring_begin_use,
     .end_use = zeduve_uvd_ring_end_use,
-    .emit_wreg = dec_emit_wreg,
-    .emit_reg_wait = dec_emit_reg_wait,
+    .emit_wreg = uvd_v7_0_ring_emit_wreg,
+    .emit_reg_wait = uvd_v7_0_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = zeduve_ring_emit_reg_write_reg_wait_helper,
 };
 
@@ -321,29 +325,29 @@ const zeduve_ring_funcs uvd_v7_0_enc_ring_vm_funcs = {
     .no_user_fence = true,
     .vmhub = 1,
     .extra_dw = 0,
-    .get_rptr = enc_get_rptr,
-    .get_wptr = enc_get_wptr,
-    .set_wptr = enc_set_wptr,
+    .get_rptr = uvd_v7_0_enc_ring_get_rptr,
+    .get_wptr = uvd_v7_0_enc_ring_get_wptr,
+    .set_wptr = uvd_v7_0_enc_ring_set_wptr,
     .emit_frame_size = 51,
     .emit_ib_size = 5,
-    .emit_ib = enc_emit_ib,
-    .emit_fence = enc_emit_fence,
-    .emit_vm_flush = enc_emit_vm_flush,
-    .test_ring = enc_test_ring,
-    .test_ib = enc_test_ib,
+    .emit_ib = uvd_v7_0_enc_ring_emit_ib,
+    .emit_fence = uvd_v7_0_enc_ring_emit_fence,
+    .emit_vm_flush = uvd_v7_0_enc_ring_emit_vm_flush,
+    .test_ring = uvd_v7_0_enc_ring_test_ring,
+    .test_ib = uvd_v7_0_enc_ring_test_ib,
     .insert_nop = zeduve_ring_insert_nop,
-    .insert_end = enc_insert_end,
+    .insert_end = uvd_v7_0_enc_ring_insert_end,
     .pad_ib = zeduve_ring_generic_pad_ib,
     .begin_use = zeduve_uvd_ring_begin_use,
     .end_use = zeduve_uvd_ring_end_use,
-    .emit_wreg = enc_emit_wreg,
-    .emit_reg_wait = enc_emit_reg_wait,
+    .emit_wreg = uvd_v7_0_enc_ring_emit_wreg,
+    .emit_reg_wait = uvd_v7_0_enc_ring_emit_reg_wait,
     .emit_reg_write_reg_wait = zeduve_ring_emit_reg_write_reg_wait_helper,
 };
 
 namespace {
 
-int ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib) {
+int uvd_v7_0_ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib) {
   zeduve_ring* ring = container_of(p->entity->rq->sched, zeduve_ring, sched);
   (void)job;
   return uvd_v7_0_patch_ib(ring->adev, ring->me, ib->ptr, ib->length_dw);
@@ -351,9 +355,9 @@ int ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job* job, zeduve_ib* ib) 
 
 // --- interrupts ----------------------------------------------------------------------------
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int uvd_v7_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int uvd_v7_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   u32 ip;
   if (entry->client_id == kClient[0]) ip = 0;
   else if (entry->client_id == kClient[1]) ip = 1;
@@ -374,7 +378,8 @@ int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* ent
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs uvd_v7_0_irq_funcs = {.set = set_interrupt_state, .process = process_interrupt};
+constexpr zeduve_irq_src_funcs uvd_v7_0_irq_funcs = {.set = uvd_v7_0_set_interrupt_state,
+                                                     .process = uvd_v7_0_process_interrupt};
 
 }  // namespace
 

@@ -168,7 +168,7 @@ int vce_v2_0_stop(zeduve_device* adev) {
 
 namespace {
 
-void set_sw_cg(zeduve_device* adev, bool gated) {
+void vce_v2_0_set_sw_cg(zeduve_device* adev, bool gated) {
   if (gated) {
     rmw(adev, r::mmVCE_CLOCK_GATING_B, ~0u, 0xe70000);
     rmw(adev, r::mmVCE_UENC_CLOCK_GATING, ~0u, 0xff000000);
@@ -181,7 +181,7 @@ void set_sw_cg(zeduve_device* adev, bool gated) {
   }
 }
 
-void set_dyn_cg(zeduve_device* adev, bool gated) {
+void vce_v2_0_set_dyn_cg(zeduve_device* adev, bool gated) {
   if (gated) rmw(adev, r::mmVCE_CLOCK_GATING_B, ~0x60006u, 0xe10000);
   else rmw(adev, r::mmVCE_CLOCK_GATING_B, 0xff18fff9, 0xe1);
   u32 o = rd(adev, r::mmVCE_UENC_CLOCK_GATING), v = o & 0x00e01fff;
@@ -198,8 +198,8 @@ void set_dyn_cg(zeduve_device* adev, bool gated) {
 void vce_v2_0_enable_mgcg(zeduve_device* adev, bool enable, bool sw_cg) {
   const bool on = enable && (adev->cg_flags & ZEDUVE_CG_SUPPORT_VCE_MGCG);
   if (!on) wr(adev, r::mmVCE_CGTT_CLK_OVERRIDE, 7);
-  if (sw_cg) set_sw_cg(adev, on);
-  else set_dyn_cg(adev, on);
+  if (sw_cg) vce_v2_0_set_sw_cg(adev, on);
+  else vce_v2_0_set_dyn_cg(adev, on);
 }
 
 namespace {

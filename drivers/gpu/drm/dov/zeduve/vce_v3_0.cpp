@@ -240,7 +240,7 @@ int vce_v3_0_wait_for_idle(zeduve_device* adev) {
   return -ETIMEDOUT;
 }
 
-void set_sw_clock_gating(zeduve_device* adev, bool gated) {
+void vce_v3_0_set_vce_sw_clock_gating(zeduve_device* adev, bool gated) {
   rmw(adev, r::mmVCE_RB_ARB_CTRL, ~0u, 1u << 16);
   if (!gated) {
     rmw(adev, r::mmVCE_CLOCK_GATING_B, 0xff10ffff, 0x1ff);
@@ -269,7 +269,7 @@ int vce_v3_0_set_clockgating_state(zeduve_device* adev, dov_clockgating_state st
       rmw(adev, r::mmVCE_CLOCK_GATING_A, ~0xfffu, 0x40);
       rmw(adev, r::mmVCE_UENC_CLOCK_GATING, ~0xfffu, 0x40);
     }
-    set_sw_clock_gating(adev, gate);
+    vce_v3_0_set_vce_sw_clock_gating(adev, gate);
   }
   wr(adev, r::mmGRBM_GFX_INDEX, r::GRBM_GFX_INDEX_DEFAULT);
   mutex_unlock(&adev->grbm_idx_mutex);

@@ -208,6 +208,9 @@ void reset_ring0(zeduve_device* adev) {
   ring->wptr_old = 0;
 }
 
+// The mailbox handshake with ring 0's reset.
+int vce_v4_0_mmsch_start(zeduve_device* adev) { return mmsch_v1_0_start(adev, reset_ring0); }
+
 }  // namespace
 
 int vce_v4_0_sriov_start(zeduve_device* adev) {
@@ -253,7 +256,7 @@ int vce_v4_0_sriov_start(zeduve_device* adev) {
     h->vce_table_offset = w.start;
     h->vce_table_size = w.size();
   }
-  return mmsch_v1_0_start(adev, reset_ring0);
+  return vce_v4_0_mmsch_start(adev);
 }
 
 namespace {

@@ -240,10 +240,10 @@ void vcn_v1_0_enc_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
 
 namespace {
 
-u64 dec_get_rptr(zeduve_ring* ring) { return rd(ring->adev, vcn1_mmUVD_RBC_RB_RPTR); }
-u64 dec_get_wptr(zeduve_ring* ring) { return rd(ring->adev, vcn1_mmUVD_RBC_RB_WPTR); }
+u64 vcn_v1_0_dec_ring_get_rptr(zeduve_ring* ring) { return rd(ring->adev, vcn1_mmUVD_RBC_RB_RPTR); }
+u64 vcn_v1_0_dec_ring_get_wptr(zeduve_ring* ring) { return rd(ring->adev, vcn1_mmUVD_RBC_RB_WPTR); }
 
-void dec_set_wptr(zeduve_ring* ring) {
+void vcn_v1_0_dec_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (dpg(adev)) wr(adev, vcn1_mmUVD_SCRATCH2, lo(ring->wptr) | 0x80000000u);
   wr(adev, vcn1_mmUVD_RBC_RB_WPTR, lo(ring->wptr));
@@ -251,9 +251,13 @@ void dec_set_wptr(zeduve_ring* ring) {
 
 bool first_enc(zeduve_ring* ring) { return ring == ring->adev->vcn.inst[0].ring_enc(0); }
 
-u64 enc_get_rptr(zeduve_ring* ring) { return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_RPTR : vcn1_mmUVD_RB_RPTR2); }
-u64 enc_get_wptr(zeduve_ring* ring) { return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_WPTR : vcn1_mmUVD_RB_WPTR2); }
-void enc_set_wptr(zeduve_ring* ring) {
+u64 vcn_v1_0_enc_ring_get_rptr(zeduve_ring* ring) {
+  return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_RPTR : vcn1_mmUVD_RB_RPTR2);
+}
+u64 vcn_v1_0_enc_ring_get_wptr(zeduve_ring* ring) {
+  return rd(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_WPTR : vcn1_mmUVD_RB_WPTR2);
+}
+void vcn_v1_0_enc_ring_set_wptr(zeduve_ring* ring) {
   wr(ring->adev, first_enc(ring) ? vcn1_mmUVD_RB_WPTR : vcn1_mmUVD_RB_WPTR2, lo(ring->wptr));
 }
 
@@ -266,9 +270,9 @@ constexpr zeduve_ring_funcs vcn_v1_0_dec_ring_vm_funcs = {
     .support_64bit_ptrs = false,
     .no_user_fence = true,
     .vmhub = 1,
-    .get_rptr = dec_get_rptr,
-    .get_wptr = dec_get_wptr,
-    .set_wptr = dec_set_wptr,
+    .get_rptr = vcn_v1_0_dec_ring_get_rptr,
+    .get_wptr = vcn_v1_0_dec_ring_get_wptr,
+    .set_wptr = vcn_v1_0_dec_ring_set_wptr,
     // The VM flush's register writes and waits, two fences, start and end.
     .emit_frame_size = 114,
     .emit_ib_size = 8,
@@ -295,9 +299,9 @@ constexpr zeduve_ring_funcs vcn_v1_0_enc_ring_vm_funcs = {
     .support_64bit_ptrs = false,
     .no_user_fence = true,
     .vmhub = 1,
-    .get_rptr = enc_get_rptr,
-    .get_wptr = enc_get_wptr,
-    .set_wptr = enc_set_wptr,
+    .get_rptr = vcn_v1_0_enc_ring_get_rptr,
+    .get_wptr = vcn_v1_0_enc_ring_get_wptr,
+    .set_wptr = vcn_v1_0_enc_ring_set_wptr,
     .emit_frame_size = 6 * 3 + 3 * 4 + 4 + 2 * 5 + 1,
     .emit_ib_size = 5,
     .emit_ib = vcn_v1_0_enc_ring_emit_ib,
@@ -320,9 +324,9 @@ static_assert(vcn_v1_0_enc_ring_vm_funcs.emit_frame_size == 45);
 
 namespace {
 
-int irq_set(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int vcn_v1_0_irq_set(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-int irq_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int vcn_v1_0_irq_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG("IH: VCN TRAP\n");
   switch (entry->src_id) {
     case kSrcDec: zeduve_fence_process(inst0(adev).ring_dec()); break;
@@ -333,7 +337,7 @@ int irq_process(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs vcn_v1_0_irq_funcs = {.set = irq_set, .process = irq_process};
+constexpr zeduve_irq_src_funcs vcn_v1_0_irq_funcs = {.set = vcn_v1_0_irq_set, .process = vcn_v1_0_irq_process};
 
 }  // namespace
 

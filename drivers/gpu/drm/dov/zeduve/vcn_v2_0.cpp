@@ -237,15 +237,15 @@ void vcn_v2_0_enc_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
 
 namespace {
 
-u64 dec_get_rptr(zeduve_ring* ring) { return rd(ring->adev, vcn2_mmUVD_RBC_RB_RPTR); }
+u64 vcn_v2_0_dec_ring_get_rptr(zeduve_ring* ring) { return rd(ring->adev, vcn2_mmUVD_RBC_RB_RPTR); }
 
-u64 dec_get_wptr(zeduve_ring* ring) {
+u64 vcn_v2_0_dec_ring_get_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) return adev->wb.wb[ring->wptr_offs];
   return rd(adev, vcn2_mmUVD_RBC_RB_WPTR);
 }
 
-void dec_set_wptr(zeduve_ring* ring) {
+void vcn_v2_0_dec_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (zeduve_vcn_dpg_supported(adev)) wr(adev, vcn2_mmUVD_SCRATCH2, lo(ring->wptr) | 0x80000000u);
   if (ring->use_doorbell) {
@@ -258,17 +258,17 @@ void dec_set_wptr(zeduve_ring* ring) {
 
 bool first_enc(zeduve_ring* ring) { return ring == ring->adev->vcn.inst[ring->me].ring_enc(0); }
 
-u64 enc_get_rptr(zeduve_ring* ring) {
+u64 vcn_v2_0_enc_ring_get_rptr(zeduve_ring* ring) {
   return rd(ring->adev, first_enc(ring) ? vcn2_mmUVD_RB_RPTR : vcn2_mmUVD_RB_RPTR2);
 }
 
-u64 enc_get_wptr(zeduve_ring* ring) {
+u64 vcn_v2_0_enc_ring_get_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) return adev->wb.wb[ring->wptr_offs];
   return rd(adev, first_enc(ring) ? vcn2_mmUVD_RB_WPTR : vcn2_mmUVD_RB_WPTR2);
 }
 
-void enc_set_wptr(zeduve_ring* ring) {
+void vcn_v2_0_enc_ring_set_wptr(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (ring->use_doorbell) {
     adev->wb.wb[ring->wptr_offs] = lo(ring->wptr);
@@ -285,9 +285,9 @@ constexpr zeduve_ring_funcs vcn_v2_0_dec_ring_vm_funcs = {
     .align_mask = 0xf,
     .nop = 0,
     .vmhub = 1,
-    .get_rptr = dec_get_rptr,
-    .get_wptr = dec_get_wptr,
-    .set_wptr = dec_set_wptr,
+    .get_rptr = vcn_v2_0_dec_ring_get_rptr,
+    .get_wptr = vcn_v2_0_dec_ring_get_wptr,
+    .set_wptr = vcn_v2_0_dec_ring_set_wptr,
     .emit_frame_size = 6 * 6 + 3 * 8 + 8 + 2 * 14 + 6,
     .emit_ib_size = 8,
     .emit_ib = vcn_v2_0_dec_ring_emit_ib,
@@ -312,9 +312,9 @@ constexpr zeduve_ring_funcs vcn_v2_0_enc_ring_vm_funcs = {
     .align_mask = 0x3f,
     .nop = VCN_ENC_CMD_NO_OP,
     .vmhub = 1,
-    .get_rptr = enc_get_rptr,
-    .get_wptr = enc_get_wptr,
-    .set_wptr = enc_set_wptr,
+    .get_rptr = vcn_v2_0_enc_ring_get_rptr,
+    .get_wptr = vcn_v2_0_enc_ring_get_wptr,
+    .set_wptr = vcn_v2_0_enc_ring_set_wptr,
     .emit_frame_size = 6 * 3 + 3 * 4 + 4 + 2 * 5 + 1,
     .emit_ib_size = 5,
     .emit_ib = vcn_v2_0_enc_ring_emit_ib,
@@ -337,9 +337,9 @@ static_assert(vcn_v2_0_enc_ring_vm_funcs.emit_frame_size == 45);
 
 namespace {
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int vcn_v2_0_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
+int vcn_v2_0_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* entry) {
   DRM_DEBUG("IH: VCN TRAP\n");
   switch (entry->src_id) {
     case kSrcDec: zeduve_fence_process(inst0(adev).ring_dec()); break;
@@ -350,7 +350,8 @@ int process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_entry* ent
   return 0;
 }
 
-constexpr zeduve_irq_src_funcs vcn_v2_0_irq_funcs = {.set = set_interrupt_state, .process = process_interrupt};
+constexpr zeduve_irq_src_funcs vcn_v2_0_irq_funcs = {.set = vcn_v2_0_set_interrupt_state,
+                                                     .process = vcn_v2_0_process_interrupt};
 
 }  // namespace
 
@@ -821,7 +822,7 @@ struct table_writer {
   }
 };
 
-void start_mmsch(zeduve_device* adev) {
+void vcn_v2_0_start_mmsch(zeduve_device* adev) {
   const u32* t = static_cast<const u32*>(adev->virt.mm_table_cpu_addr);
   const u32 len = t[1] + t[4];
   const u64 addr = adev->virt.mm_table_gpu_addr;
@@ -891,7 +892,7 @@ int vcn_v2_0_start_sriov(zeduve_device* adev) {
     t[w.pos++] = MMSCH_END;
     t[4] = w.pos - 5;
   }
-  start_mmsch(adev);
+  vcn_v2_0_start_mmsch(adev);
   return 0;
 }
 

@@ -183,9 +183,9 @@ int vcn_v2_5_process_interrupt(zeduve_device* adev, zeduve_irq_src*, zeduve_iv_e
 
 namespace {
 
-int set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
+int vcn_v2_5_set_interrupt_state(zeduve_device*, zeduve_irq_src*, u32, u32) { return 0; }
 
-constexpr zeduve_irq_src_funcs vcn_v2_5_irq_funcs = {.set = set_interrupt_state,
+constexpr zeduve_irq_src_funcs vcn_v2_5_irq_funcs = {.set = vcn_v2_5_set_interrupt_state,
                                                      .process = vcn_v2_5_process_interrupt};
 
 bool is_vovudaru(zeduve_device* adev) { return adev->asic_type == CHIP_VOVUDARU; }

@@ -54,7 +54,13 @@ int vcn_v2_5_stop_dpg_mode(zeduve_device* adev, int inst_idx);
 // The DPG pause callback (begin_use with vcn_pg_lock held, or the idle work).
 int vcn_v2_5_pause_dpg_mode(zeduve_device* adev, int inst_idx, dpg_pause_state* new_state);
 // The start of a virtual function: the init table and the mailbox handshake.
+// 0, -16 when the scheduler does not answer, -22 without a table buffer.
 int vcn_v2_5_sriov_start(zeduve_device* adev);
+struct mmsch_v1_1_init_header;
+// The mailbox handshake for the table whose header starts the device's
+// multimedia-table buffer: its GPU address and size to the scheduler, the
+// start command, and up to ten 100 us waits for the answer.  0 or -16.
+int vcn_v2_5_mmsch_start(zeduve_device* adev, const mmsch_v1_1_init_header* table);
 
 // MMIO dword address of a VCN 2.5 register of an instance (segment 1, or
 // segment 0 for the mailbox).

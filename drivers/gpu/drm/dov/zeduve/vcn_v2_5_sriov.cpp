@@ -2,7 +2,7 @@
 // the firmware side while encode work is pending and (re)programs the two
 // encode rings, and the start of a virtual function through the init table
 // and mailbox of the host's multimedia scheduler.
-#include "drivers/gpu/drm/dov/zeduve/mmsch_v1_0.h"
+#include "drivers/gpu/drm/dov/zeduve/mmsch_v1_1.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_5.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vcn.h"
@@ -64,7 +64,6 @@ int vcn_v2_5_pause_dpg_mode(zeduve_device* adev, int inst_idx, dpg_pause_state* 
 
 namespace {
 
-constexpr u32 kHeaderDwords = 8;
 constexpr u32 kEngineTableDwords = 40;
 constexpr u32 kMailboxDone = 0x10000002;
 
@@ -87,8 +86,8 @@ u64 tmr_addr(zeduve_device* adev, u32 id) {
   return u64(u.tmr_mc_addr_hi) << 32 | u.tmr_mc_addr_lo;
 }
 
-// Writes instance i's 40-dword list at t.
-void write_engine_table(zeduve_device* adev, u32 i, u32* t) {
+// Writes instance i's 40-dword list into the table from dword `start` on.
+void write_engine_table(zeduve_device* adev, u32 i, u32* table, u32 start) {
   zeduve_vcn_inst& in = adev->vcn.inst[i];
   const bool psp = adev->firmware.load_type == ZEDUVE_FW_LOAD_PSP;
   const u32 size = vcn_v2_5_fw_window(adev);
@@ -96,7 +95,7 @@ void write_engine_table(zeduve_device* adev, u32 i, u32* t) {
   const u64 stack = in.gpu_addr + (psp ? 0 : size);
   const u64 ctx = stack + ZEDUVE_VCN_STACK_SIZE;
   auto reg = [&](u32 off) { return vcn_v2_5_reg(adev, i, 1, off); };
-  mmsch_v1_0_writer w{t, 0, 0, false};
+  mmsch_v1_0_writer w{table, start, start, false};
   w.rmw(reg(vcn25_mmUVD_STATUS), 4, 0xFFFFFFFB);
   w.write(reg(vcn25_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_LOW), lo(w0));
   w.write(reg(vcn25_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_HIGH), hi(w0));
@@ -123,14 +122,37 @@ void write_engine_table(zeduve_device* adev, u32 i, u32* t) {
   w.end();
 }
 
-int mmsch_start(zeduve_device* adev, u32 total_size) {
+}  // namespace
+
+int vcn_v2_5_sriov_start(zeduve_device* adev) {
+  u32* t = static_cast<u32*>(adev->virt.mm_table_cpu_addr);
+  if (!t) return -EINVAL;
+  auto* h = reinterpret_cast<mmsch_v1_1_init_header*>(t);
+  h->version = MMSCH_V1_1_VERSION;
+  h->total_size = MMSCH_HEADER_DWORDS;
+  for (u32 i = 0; i < adev->vcn.num_vcn_inst && i < MMSCH_V1_1_MAX_ENGINES; ++i) {
+    mmsch_vf_eng_init_header& eng = h->eng[i];
+    eng.init_status = 0;
+    eng.table_offset = h->total_size;
+    eng.table_size = 0;
+    write_engine_table(adev, i, t, eng.table_offset);
+    eng.table_size = kEngineTableDwords;
+    h->total_size += kEngineTableDwords;
+  }
+  return vcn_v2_5_mmsch_start(adev, h);
+}
+
+int vcn_v2_5_mmsch_start(zeduve_device* adev, const mmsch_v1_1_init_header* table) {
+  if (!table) return -EINVAL;
   const u64 addr = adev->virt.mm_table_gpu_addr;
   mb_wr(adev, vcn25_mmMMSCH_VF_CTX_ADDR_LO, lo(addr));
   mb_wr(adev, vcn25_mmMMSCH_VF_CTX_ADDR_HI, hi(addr));
   mb_wr(adev, vcn25_mmMMSCH_VF_VMID, mb_rd(adev, vcn25_mmMMSCH_VF_VMID) & ~0x1Fu);
-  mb_wr(adev, vcn25_mmMMSCH_VF_CTX_SIZE, total_size);
+  mb_wr(adev, vcn25_mmMMSCH_VF_CTX_SIZE, table->total_size);
   mb_wr(adev, vcn25_mmMMSCH_VF_MAILBOX_RESP, 0);
   mb_wr(adev, vcn25_mmMMSCH_VF_MAILBOX_HOST, 0x10000001);
+  // The first answer and the answers after nine of the ten waits are
+  // tested; the one read after the tenth wait is only reported.
   u32 resp = mb_rd(adev, vcn25_mmMMSCH_VF_MAILBOX_RESP);
   for (int waits = 0; (resp & kMailboxDone) != kMailboxDone;) {
     const_udelay(100 * 0x10C7);   // 100 microseconds
@@ -141,26 +163,6 @@ int mmsch_start(zeduve_device* adev, u32 total_size) {
     }
   }
   return 0;
-}
-
-}  // namespace
-
-int vcn_v2_5_sriov_start(zeduve_device* adev) {
-  u32* t = static_cast<u32*>(adev->virt.mm_table_cpu_addr);
-  if (!t) return -EINVAL;
-  // Header: version, total size, then one {status, offset, size} per engine.
-  t[0] = 1;
-  t[1] = kHeaderDwords;
-  for (u32 i = 0; i < adev->vcn.num_vcn_inst && i < 2; ++i) {
-    u32* eng = &t[2 + 3 * i];
-    eng[0] = 0;
-    eng[1] = t[1];
-    eng[2] = 0;
-    write_engine_table(adev, i, &t[t[1]]);
-    eng[2] = kEngineTableDwords;
-    t[1] += kEngineTableDwords;
-  }
-  return mmsch_start(adev, t[1]);
 }
 
 }  // namespace orv

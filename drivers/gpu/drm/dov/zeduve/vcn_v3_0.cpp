@@ -86,7 +86,7 @@ struct check_ctx {
 int limit_sched(void* c) { return vcn_v3_0_limit_sched(static_cast<check_ctx*>(c)->p); }
 
 
-int dec_msg(void* c, u64 addr) {
+int vcn_v3_0_dec_msg(void* c, u64 addr) {
   zeduve_cs_parser* p = static_cast<check_ctx*>(c)->p;
   zeduve_bo* bo = nullptr;
   zeduve_bo_va_mapping* map = nullptr;
@@ -156,7 +156,7 @@ int vcn_v3_0_dec_ring_patch_cs_in_place(zeduve_cs_parser* p, zeduve_job*, zeduve
   const zeduve_vcn_reg& in = p->adev->vcn.internal;
   check_ctx c{p};
   return vcn_v3_0_dec_walk_ib(ib->ptr, ib->length_dw, in.data0 & 0xFFFF, in.data1 & 0xFFFF, in.cmd & 0xFFFF,
-                              dec_msg, &c);
+                              vcn_v3_0_dec_msg, &c);
 }
 
 }  // namespace orv

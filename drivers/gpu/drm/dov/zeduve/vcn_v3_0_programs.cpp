@@ -3,6 +3,7 @@
 // power-gating entry that runs them over all instances, the DPG pause and
 // the virtual-function start through the multimedia scheduler.
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/mmsch_v3_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v3_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v3_0_internal.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
@@ -419,33 +420,20 @@ int vcn_v3_0_pause_dpg_mode(zeduve_device* adev, int inst_idx, dpg_pause_state* 
 
 namespace {
 
-constexpr u32 MMSCH_DIRECT_WRITE = 0;
-constexpr u32 MMSCH_DIRECT_RMW = 3;
-constexpr u32 MMSCH_END = 0xF0000000u;
-constexpr u32 kMmschVersion = 0x30000;
-constexpr u32 kHeaderDw = 8;
-
 // The scheduler's registers, segment 0 of the first instance.
 u32 rd0(zeduve_device* adev, u32 off) { return soc15_rlc_rreg(adev, reg0(adev, off), 0, UVD_HWIP); }
 void wr0(zeduve_device* adev, u32 off, u32 v) { soc15_rlc_wreg(adev, reg0(adev, off), v, 0, UVD_HWIP); }
 
-// Appends the commands of one instance's list (at most 2 x 46 dwords after
-// the header: far inside the 4 KB table).
+// Appends the command records of one instance's list (at most 2 x 46
+// dwords after the header: far inside the 4 KB table, which the writer
+// never leaves anyway).
 struct table_writer {
   zeduve_device* adev;
   u32 inst;
-  u32* t;
-  u32 pos;
-  void put(u32 v) { t[pos++] = v; }
-  void write(u32 off, u32 v) {
-    put((reg(adev, inst, off) & 0x0FFFFFFF) | (MMSCH_DIRECT_WRITE << 28));
-    put(v);
-  }
-  void rmw(u32 off, u32 data, u32 mask) {
-    put((reg(adev, inst, off) & 0x0FFFFFFF) | (MMSCH_DIRECT_RMW << 28));
-    put(data);
-    put(mask);
-  }
+  mmsch_v1_0_writer w;
+  void write(u32 off, u32 v) { w.write(reg(adev, inst, off), v); }
+  void rmw(u32 off, u32 data, u32 mask) { w.rmw(reg(adev, inst, off), data, mask); }
+  void end() { w.end(); }
 };
 
 void commit_ready(zeduve_device* adev, zeduve_ring* ring, vcn_ring_type type, u32 i) {
@@ -466,14 +454,17 @@ int vcn_v3_0_start_sriov(zeduve_device* adev) {
   zeduve_vcn& vcn = adev->vcn;
   u32* t = static_cast<u32*>(adev->virt.mm_table_cpu_addr);
   if (!t) return -EINVAL;
-  u32 header[kHeaderDw] = {kMmschVersion, kHeaderDw, 0, 0, 0, 0, 0, 0};
+  // The header is built aside and copied in once every list is written.
+  mmsch_v3_0_init_header header{};
+  header.version = MMSCH_VERSION_3_0;
+  header.total_size = MMSCH_HEADER_DWORDS;
   const u32 size = fw_window(adev);
   const bool psp = psp_loads(adev);
-  u32 pos = kHeaderDw;
-  for (u32 i = 0; i < vcn.num_vcn_inst; ++i) {
+  u32 pos = MMSCH_HEADER_DWORDS;
+  for (u32 i = 0; i < vcn.num_vcn_inst && i < MMSCH_V3_0_MAX_INSTANCES; ++i) {
     if (harvested(adev, i)) continue;
     zeduve_vcn_inst& in = vcn.inst[i];
-    table_writer w{adev, i, t, pos};
+    table_writer w{adev, i, {t, pos, pos, false}};
     w.rmw(vcn3_mmUVD_STATUS, kStatusBusy, ~kStatusBusy);
     u32 offset;
     if (psp) {
@@ -509,21 +500,21 @@ int vcn_v3_0_start_sriov(zeduve_device* adev) {
     w.write(vcn3_mmUVD_LMI_RBC_RB_64BIT_BAR_LOW, lo(ring->gpu_addr));
     w.write(vcn3_mmUVD_LMI_RBC_RB_64BIT_BAR_HIGH, hi(ring->gpu_addr));
     w.write(vcn3_mmUVD_RBC_RB_CNTL, vcn_v3_0_rb_cntl(ring->ring_size));
-    w.put(MMSCH_END);
-    const u32 len = w.pos - pos;
-    header[2 + 3 * i] = 0;
-    header[3 + 3 * i] = header[1];
-    header[4 + 3 * i] = len;
-    header[1] += len;
-    pos = w.pos;
+    w.end();
+    const u32 len = w.w.size();
+    header.inst[i].init_status = 0;
+    header.inst[i].table_offset = header.total_size;
+    header.inst[i].table_size = len;
+    header.total_size += len;
+    pos = w.w.pos;
   }
-  memcpy(t, header, sizeof(header));
+  memcpy(t, &header, sizeof(header));
 
   const u64 addr = adev->virt.mm_table_gpu_addr;
   wr0(adev, vcn3_mmMMSCH_VF_CTX_ADDR_LO, lo(addr));
   wr0(adev, vcn3_mmMMSCH_VF_CTX_ADDR_HI, hi(addr));
   wr0(adev, vcn3_mmMMSCH_VF_VMID, rd0(adev, vcn3_mmMMSCH_VF_VMID) & ~0x1Fu);
-  wr0(adev, vcn3_mmMMSCH_VF_CTX_SIZE, header[1]);
+  wr0(adev, vcn3_mmMMSCH_VF_CTX_SIZE, header.total_size);
   wr0(adev, vcn3_mmMMSCH_VF_MAILBOX_RESP, 0);
   wr0(adev, vcn3_mmMMSCH_VF_MAILBOX_HOST, 0x10000001);
   u32 resp = 0;

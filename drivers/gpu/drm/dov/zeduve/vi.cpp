@@ -350,7 +350,7 @@ int pci_config_reset(zeduve_device* adev) {
   return r;
 }
 
-int asic_reset(zeduve_device* adev) {
+int vi_asic_reset(zeduve_device* adev) {
   if (is_apu(adev)) return 0;
   if (reset_method(adev) == ZEDUVE_RESET_METHOD_BACO) {
     dev_info(adev->dev, "zeduve: BACO reset\n");
@@ -472,7 +472,7 @@ constexpr zeduve_asic_funcs vi_asic_funcs = {
     .read_bios_from_rom = read_bios_from_rom,
     .read_register = read_register,
     .set_vga_state = set_vga_state,
-    .reset = asic_reset,
+    .reset = vi_asic_reset,
     .reset_method = reset_method,
     .get_xclk = get_xclk,
     .set_uvd_clocks = set_uvd_clocks,
@@ -499,7 +499,7 @@ struct gating {
   u32 cg, pg, ext_add;   // ext_add ~0u: fixed 0x01
 };
 
-int common_early_init(zeduve_device* adev) {
+int vi_common_early_init(zeduve_device* adev) {
   const u32 c = adev->asic_type;
   if (!in_family(c)) return -EINVAL;
   const bool apu = is_apu(adev);
@@ -553,7 +553,7 @@ int common_early_init(zeduve_device* adev) {
 int common_sw_init(zeduve_device* adev) { return zeduve_sriov_vf(adev) ? xgpu_vi_mailbox_add_irq_id(adev) : 0; }
 int common_late_init(zeduve_device* adev) { return zeduve_sriov_vf(adev) ? xgpu_vi_mailbox_get_irq(adev) : 0; }
 
-int common_hw_init(zeduve_device* adev) {
+int vi_common_hw_init(zeduve_device* adev) {
   init_golden_registers(adev);
   program_aspm(adev);
   if (!is_apu(adev)) WREG32(mmBIF_DOORBELL_APER_EN, RREG32(mmBIF_DOORBELL_APER_EN) | 1);
@@ -584,7 +584,7 @@ void hdp_ls(zeduve_device* adev, bool enable) {
   rmw(adev, mmHDP_MEM_POWER_LS, 1, enable && (adev->cg_flags & CG_HDP_LS) ? 1 : 0);
 }
 
-int common_set_cg(zeduve_device* adev, dov_clockgating_state state) {
+int vi_common_set_clockgating_state(zeduve_device* adev, dov_clockgating_state state) {
   if (zeduve_sriov_vf(adev)) return 0;
   const bool gate = state == DOV_CG_STATE_GATE;
   const u32 f = adev->cg_flags;
@@ -634,18 +634,18 @@ void common_get_cg(zeduve_device* adev, u32* flags) {
 
 constexpr zeduve_ip_funcs vi_common_ip_funcs = {
     .name = "vi_common",
-    .early_init = common_early_init,
+    .early_init = vi_common_early_init,
     .late_init = common_late_init,
     .sw_init = common_sw_init,
     .sw_fini = common_noop,
-    .hw_init = common_hw_init,
+    .hw_init = vi_common_hw_init,
     .hw_fini = common_hw_fini,
     .suspend = common_hw_fini,
-    .resume = common_hw_init,
+    .resume = vi_common_hw_init,
     .is_idle = common_is_idle,
     .wait_for_idle = common_noop,
     .soft_reset = common_noop,
-    .set_clockgating_state = common_set_cg,
+    .set_clockgating_state = vi_common_set_clockgating_state,
     .set_powergating_state = common_set_pg,
     .get_clockgating_state = common_get_cg,
 };

@@ -67,7 +67,7 @@ struct zeduve_atomrom_dp_link_train_info {
   drm_dp_aux* aux;
 };
 
-void get_adjust_train(const u8 link_status[DP_LINK_STATUS_SIZE], int lane_count, u8 train_set[4]) {
+void zeduve_atomrom_dp_get_adjust_train(const u8 link_status[DP_LINK_STATUS_SIZE], int lane_count, u8 train_set[4]) {
   u8 v = 0, p = 0;
   for (int lane = 0; lane < lane_count; lane++) {
     const u8 this_v = drm_dp_adjust_request_voltage(link_status, lane);
@@ -84,7 +84,7 @@ void get_adjust_train(const u8 link_status[DP_LINK_STATUS_SIZE], int lane_count,
   for (int lane = 0; lane < 4; lane++) train_set[lane] = v | p;
 }
 
-void update_vs_emph(zeduve_atomrom_dp_link_train_info* t) {
+void zeduve_atomrom_dp_update_vs_emph(zeduve_atomrom_dp_link_train_info* t) {
   zeduve_atomrom_encoder_setup_dig_transmitter(t->encoder, ATOM_TRANSMITTER_ACTION_SETUP_VSEMPH, 0, t->train_set[0]);
   (void)drm_dp_dpcd_write(t->aux, DP_TRAINING_LANE0_SET, t->train_set, static_cast<size_t>(t->dp_lane_count));
 }
@@ -116,7 +116,7 @@ void link_train_init(zeduve_atomrom_dp_link_train_info* t) {
 bool link_train_cr(zeduve_atomrom_dp_link_train_info* t) {
   set_tp(t, DP_TRAINING_PATTERN_1);
   memset(t->train_set, 0, sizeof t->train_set);
-  update_vs_emph(t);
+  zeduve_atomrom_dp_update_vs_emph(t);
   udelay(400);
   bool clock_recovery = false;
   u8 voltage = 0xff;
@@ -148,8 +148,8 @@ bool link_train_cr(zeduve_atomrom_dp_link_train_info* t) {
       t->tries = 0;
     }
     voltage = t->train_set[0] & DP_TRAIN_VOLTAGE_SWING_MASK;
-    get_adjust_train(t->link_status, t->dp_lane_count, t->train_set);
-    update_vs_emph(t);
+    zeduve_atomrom_dp_get_adjust_train(t->link_status, t->dp_lane_count, t->train_set);
+    zeduve_atomrom_dp_update_vs_emph(t);
   }
   if (!clock_recovery) {
     DRM_ERROR("clock recovery failed\n");
@@ -178,8 +178,8 @@ bool link_train_ce(zeduve_atomrom_dp_link_train_info* t) {
       DRM_ERROR("channel eq failed: 5 tries\n");
       break;
     }
-    get_adjust_train(t->link_status, t->dp_lane_count, t->train_set);
-    update_vs_emph(t);
+    zeduve_atomrom_dp_get_adjust_train(t->link_status, t->dp_lane_count, t->train_set);
+    zeduve_atomrom_dp_update_vs_emph(t);
     t->tries++;
   }
   if (!channel_eq) {

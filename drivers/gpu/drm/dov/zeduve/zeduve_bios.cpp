@@ -23,7 +23,7 @@ void drop_bios(zeduve_device* adev) {
   adev->bios = nullptr;
 }
 
-bool read_bios_from_vram(zeduve_device* adev) {
+bool zeduve_read_bios_from_vram(zeduve_device* adev) {
   pci_dev* pdev = adev->pdev;
   const resource& r = pdev->resource[0];
   if (!r.end || !resource_size(&r)) return false;
@@ -69,7 +69,7 @@ bool read_bios_from_rom(zeduve_device* adev) {
 }
 
 bool read_disabled_bios(zeduve_device* adev) {
-  if (is_apu(adev)) return read_bios_from_vram(adev);
+  if (is_apu(adev)) return zeduve_read_bios_from_vram(adev);
   return adev->asic_funcs && adev->asic_funcs->read_disabled_bios && adev->asic_funcs->read_disabled_bios(adev);
 }
 
@@ -144,7 +144,7 @@ bool zeduve_read_bios(zeduve_device* adev) {
 
 bool zeduve_get_bios(zeduve_device* adev) {
   const bool vram_ok = is_apu(adev) || !zeduve_device_need_post(adev);
-  if (vram_ok && read_bios_from_vram(adev)) {
+  if (vram_ok && zeduve_read_bios_from_vram(adev)) {
     dev_info(adev->dev, "zeduve: Fetched VBIOS from VRAM BAR\n");
   } else if (zeduve_read_bios(adev)) {
     dev_info(adev->dev, "zeduve: Fetched VBIOS from ROM BAR\n");

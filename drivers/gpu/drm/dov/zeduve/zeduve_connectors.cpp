@@ -122,7 +122,7 @@ void zeduve_connector_get_edid(drm_connector* connector) {
 
 namespace {
 
-int ddc_get_modes(drm_connector* connector) {
+int zeduve_connector_ddc_get_modes(drm_connector* connector) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   if (zc->edid) {
     (void)drm_connector_update_edid_property(connector, zc->edid);
@@ -133,7 +133,7 @@ int ddc_get_modes(drm_connector* connector) {
 }
 
 // The first probed mode becomes the encoder's native mode.
-void get_native_mode(drm_connector* connector) {
+void zeduve_get_native_mode(drm_connector* connector) {
   drm_encoder* encoder = best_encoder_of(connector);
   if (!encoder) return;
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
@@ -145,7 +145,7 @@ void get_native_mode(drm_connector* connector) {
   drm_mode_copy(&ze->native_mode, first);
 }
 
-drm_display_mode* lcd_native_mode(drm_encoder* encoder) {
+drm_display_mode* zeduve_connector_lcd_native_mode(drm_encoder* encoder) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   const drm_display_mode* native = &ze->native_mode;
   if (native->h_display == 0 || native->v_display == 0) return nullptr;
@@ -174,7 +174,7 @@ constexpr mode_size common_modes[17] = {
     {1400, 1050}, {1680, 1050}, {1600, 1200}, {1920, 1080}, {1920, 1200},
 };
 
-void add_common_modes(drm_encoder* encoder, drm_connector* connector) {
+void zeduve_connector_add_common_modes(drm_encoder* encoder, drm_connector* connector) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   const drm_display_mode* native = &ze->native_mode;
   for (const mode_size& m : common_modes) {
@@ -191,7 +191,7 @@ void add_common_modes(drm_encoder* encoder, drm_connector* connector) {
   }
 }
 
-void fixup_lcd_native_mode(drm_encoder* encoder, drm_connector* connector) {
+void zeduve_connector_fixup_lcd_native_mode(drm_encoder* encoder, drm_connector* connector) {
   zeduve_encoder* ze = to_zeduve_encoder(encoder);
   drm_display_mode* native = &ze->native_mode;
   drm_display_mode* mode;
@@ -222,21 +222,21 @@ void fixup_lcd_native_mode(drm_encoder* encoder, drm_connector* connector) {
 int panel_get_modes(drm_connector* connector) {
   drm_encoder* encoder = best_encoder_of(connector);
   zeduve_connector_get_edid(connector);
-  int ret = ddc_get_modes(connector);
+  int ret = zeduve_connector_ddc_get_modes(connector);
   if (ret > 0) {
     if (encoder) {
-      fixup_lcd_native_mode(encoder, connector);
-      add_common_modes(encoder, connector);
+      zeduve_connector_fixup_lcd_native_mode(encoder, connector);
+      zeduve_connector_add_common_modes(encoder, connector);
     }
     return ret;
   }
   if (!encoder) return 0;
-  drm_display_mode* mode = lcd_native_mode(encoder);
+  drm_display_mode* mode = zeduve_connector_lcd_native_mode(encoder);
   if (!mode) return 0;
   drm_mode_probed_add(connector, mode);
   connector->display_info.width_mm = mode->width_mm;
   connector->display_info.height_mm = mode->height_mm;
-  add_common_modes(encoder, connector);
+  zeduve_connector_add_common_modes(encoder, connector);
   return 1;
 }
 
@@ -376,7 +376,7 @@ int scaling_of(u64 val) {
   }
 }
 
-int set_property(drm_connector* connector, drm_property* property, u64 val) {
+int zeduve_connector_set_property(drm_connector* connector, drm_property* property, u64 val) {
   zeduve_device* adev = adev_of(connector);
   zeduve_connector* zc = to_zeduve_connector(connector);
   zeduve_mode_info& mi = adev->mode_info;
@@ -442,7 +442,7 @@ int set_property(drm_connector* connector, drm_property* property, u64 val) {
   return 0;
 }
 
-int set_lcd_property(drm_connector* connector, drm_property* property, u64 val) {
+int zeduve_connector_set_lcd_property(drm_connector* connector, drm_property* property, u64 val) {
   DRM_DEBUG_KMS("\n");
   if (!property || property != connector->dev->mode_config.scaling_mode_property) return 0;
   drm_encoder* e = connector->encoder ? connector->encoder : best_encoder_of(connector);
@@ -595,7 +595,7 @@ drm_connector_status lvds_detect(drm_connector* connector, bool) {
   return ret;
 }
 
-drm_connector_status dp_detect(drm_connector* connector, bool force) {
+drm_connector_status zeduve_connector_dp_detect(drm_connector* connector, bool force) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   zeduve_device* adev = adev_of(connector);
   zeduve_connector_atom_dig* dig = zc->con_priv;
@@ -642,7 +642,7 @@ subconnector:
   return ret;
 }
 
-void dvi_force(drm_connector* connector) {
+void zeduve_connector_dvi_force(drm_connector* connector) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   if (connector->force == DRM_FORCE_ON) zc->use_digital = false;
   if (connector->force == DRM_FORCE_ON_DIGITAL) zc->use_digital = true;
@@ -652,8 +652,8 @@ void dvi_force(drm_connector* connector) {
 
 int vga_get_modes(drm_connector* connector) {
   zeduve_connector_get_edid(connector);
-  const int ret = ddc_get_modes(connector);
-  get_native_mode(connector);
+  const int ret = zeduve_connector_ddc_get_modes(connector);
+  zeduve_get_native_mode(connector);
   return ret;
 }
 
@@ -677,8 +677,8 @@ int dp_get_modes(drm_connector* connector) {
   if (encoder && zeduve_connector_encoder_get_dp_bridge_encoder_id(connector) != ENCODER_OBJECT_ID_NONE)
     zeduve_atomrom_encoder_setup_ext_encoder_ddc(encoder);
   zeduve_connector_get_edid(connector);
-  const int ret = ddc_get_modes(connector);
-  get_native_mode(connector);
+  const int ret = zeduve_connector_ddc_get_modes(connector);
+  zeduve_get_native_mode(connector);
   return ret;
 }
 
@@ -688,7 +688,7 @@ drm_mode_status vga_mode_valid(drm_connector* connector, drm_display_mode* mode)
   return MODE_OK;
 }
 
-drm_mode_status dvi_mode_valid(drm_connector* connector, drm_display_mode* mode) {
+drm_mode_status zeduve_connector_dvi_mode_valid(drm_connector* connector, drm_display_mode* mode) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   if (zc->use_digital && mode->clock > 165000) {
     const u16 id = zc->connector_object_id;
@@ -719,7 +719,7 @@ drm_mode_status dp_mode_valid(drm_connector* connector, drm_display_mode* mode) 
   return mode->clock > 165000 ? MODE_CLOCK_HIGH : MODE_OK;
 }
 
-drm_encoder* dvi_encoder(drm_connector* connector) {
+drm_encoder* zeduve_connector_dvi_encoder(drm_connector* connector) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   drm_encoder* e = first_encoder(connector, [zc](drm_encoder* x) {
     if (zc->use_digital) return x->encoder_type == DRM_MODE_ENCODER_TMDS;
@@ -739,7 +739,7 @@ int dp_late_register(drm_connector* connector) {
   return 0;
 }
 
-void connector_unregister(drm_connector* connector) {
+void zeduve_connector_unregister(drm_connector* connector) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   if (zc->ddc_bus && zc->ddc_bus->has_aux) {
     drm_dp_aux_unregister(&zc->ddc_bus->aux);
@@ -747,7 +747,7 @@ void connector_unregister(drm_connector* connector) {
   }
 }
 
-void connector_destroy(drm_connector* connector) {
+void zeduve_connector_destroy(drm_connector* connector) {
   zeduve_connector* zc = to_zeduve_connector(connector);
   drop_edid(zc);
   kfree(zc->con_priv);
@@ -764,8 +764,8 @@ constexpr drm_connector_helper_funcs vga_helper_funcs = {
 };
 constexpr drm_connector_helper_funcs dvi_helper_funcs = {
     .get_modes = vga_get_modes,
-    .mode_valid = dvi_mode_valid,
-    .best_encoder = dvi_encoder,
+    .mode_valid = zeduve_connector_dvi_mode_valid,
+    .best_encoder = zeduve_connector_dvi_encoder,
 };
 constexpr drm_connector_helper_funcs lvds_helper_funcs = {
     .get_modes = lvds_get_modes,
@@ -775,7 +775,7 @@ constexpr drm_connector_helper_funcs lvds_helper_funcs = {
 constexpr drm_connector_helper_funcs dp_helper_funcs = {
     .get_modes = dp_get_modes,
     .mode_valid = dp_mode_valid,
-    .best_encoder = dvi_encoder,
+    .best_encoder = zeduve_connector_dvi_encoder,
 };
 
 }  // namespace
@@ -784,46 +784,46 @@ const drm_connector_funcs zeduve_connector_vga_funcs = {
     .dpms = drm_crtc_helper_connector_dpms,
     .detect = vga_detect,
     .fill_modes = drm_probe_helper_fill_modes,
-    .set_property = set_property,
-    .early_unregister = connector_unregister,
-    .destroy = connector_destroy,
+    .set_property = zeduve_connector_set_property,
+    .early_unregister = zeduve_connector_unregister,
+    .destroy = zeduve_connector_destroy,
 };
 const drm_connector_funcs zeduve_connector_dvi_funcs = {
     .dpms = drm_crtc_helper_connector_dpms,
     .detect = dvi_detect,
-    .force = dvi_force,
+    .force = zeduve_connector_dvi_force,
     .fill_modes = drm_probe_helper_fill_modes,
-    .set_property = set_property,
-    .early_unregister = connector_unregister,
-    .destroy = connector_destroy,
+    .set_property = zeduve_connector_set_property,
+    .early_unregister = zeduve_connector_unregister,
+    .destroy = zeduve_connector_destroy,
 };
 const drm_connector_funcs zeduve_connector_lvds_funcs = {
     .dpms = drm_crtc_helper_connector_dpms,
     .detect = lvds_detect,
     .fill_modes = drm_probe_helper_fill_modes,
-    .set_property = set_lcd_property,
-    .early_unregister = connector_unregister,
-    .destroy = connector_destroy,
+    .set_property = zeduve_connector_set_lcd_property,
+    .early_unregister = zeduve_connector_unregister,
+    .destroy = zeduve_connector_destroy,
 };
 const drm_connector_funcs zeduve_connector_dp_funcs = {
     .dpms = drm_crtc_helper_connector_dpms,
-    .detect = dp_detect,
-    .force = dvi_force,
+    .detect = zeduve_connector_dp_detect,
+    .force = zeduve_connector_dvi_force,
     .fill_modes = drm_probe_helper_fill_modes,
-    .set_property = set_property,
+    .set_property = zeduve_connector_set_property,
     .late_register = dp_late_register,
-    .early_unregister = connector_unregister,
-    .destroy = connector_destroy,
+    .early_unregister = zeduve_connector_unregister,
+    .destroy = zeduve_connector_destroy,
 };
 const drm_connector_funcs zeduve_connector_edp_funcs = {
     .dpms = drm_crtc_helper_connector_dpms,
-    .detect = dp_detect,
-    .force = dvi_force,
+    .detect = zeduve_connector_dp_detect,
+    .force = zeduve_connector_dvi_force,
     .fill_modes = drm_probe_helper_fill_modes,
-    .set_property = set_lcd_property,
+    .set_property = zeduve_connector_set_lcd_property,
     .late_register = dp_late_register,
-    .early_unregister = connector_unregister,
-    .destroy = connector_destroy,
+    .early_unregister = zeduve_connector_unregister,
+    .destroy = zeduve_connector_destroy,
 };
 
 // --- Creation ----------------------------------------------------------------------

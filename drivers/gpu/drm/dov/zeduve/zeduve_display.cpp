@@ -35,7 +35,7 @@ int ilog2_of(u32 v) { return v ? 31 - __builtin_clz(v) : 0; }
 
 u64 round_up_to(u64 v, u64 m) { return m ? (v + m - 1) / m * m : v; }
 
-void output_poll_changed(drm_device*) {}
+void zeduve_display_output_poll_changed(drm_device*) {}
 
 constexpr drm_framebuffer_funcs zeduve_fb_funcs = {
     .destroy = drm_gem_fb_destroy,
@@ -86,7 +86,7 @@ constexpr dcc_table<2> dcc_plain_formats;
 
 // --- Modifier helpers ---------------------------------------------------------------
 
-u32 dcc_block_size(u64 modifier, bool rb_aligned, bool pipe_aligned) {
+u32 zeduve_display_get_dcc_block_size(u64 modifier, bool rb_aligned, bool pipe_aligned) {
   const u32 ver = dov_mod_get(modifier, DOV_MOD_TILE_VERSION);
   switch (ver) {
     case DOV_FMT_MOD_TILE_VER_GFX9: {
@@ -113,8 +113,8 @@ void block_dims(u32 block_log2, u32 cpp, u32* w, u32* h) {
   *h = 1u << (pixel_log2 - w_log2);
 }
 
-int verify_plane(drm_framebuffer* fb, int i, const drm_format_info* format, u32 block_w, u32 block_h,
-                 u32 block_size_log2) {
+int zeduve_display_verify_plane(drm_framebuffer* fb, int i, const drm_format_info* format, u32 block_w, u32 block_h,
+                                u32 block_size_log2) {
   u32 width = fb->width, height = fb->height;
   if (i > 0 && i < format->num_planes) {
     width /= format->hsub ? format->hsub : 1;
@@ -180,7 +180,7 @@ int verify_sizes(drm_framebuffer* fb) {
       if (!cpp) return -EINVAL;
       block_dims(block_log2, cpp, &block_w, &block_h);
     }
-    const int r = verify_plane(fb, i, format, block_w, block_h, block_log2);
+    const int r = zeduve_display_verify_plane(fb, i, format, block_w, block_h, block_log2);
     if (r) return r;
   }
 
@@ -188,20 +188,20 @@ int verify_sizes(drm_framebuffer* fb) {
     const u32 cpp0 = format->char_per_block[0];
     u32 block_w, block_h;
     if (dov_mod_get(modifier, DOV_MOD_DCC_RETILE)) {
-      u32 bits = dcc_block_size(modifier, false, false);
+      u32 bits = zeduve_display_get_dcc_block_size(modifier, false, false);
       block_dims(bits + 8, cpp0, &block_w, &block_h);
-      int r = verify_plane(fb, i, format, block_w, block_h, bits);
+      int r = zeduve_display_verify_plane(fb, i, format, block_w, block_h, bits);
       if (r) return r;
       ++i;
-      bits = dcc_block_size(modifier, true, true);
+      bits = zeduve_display_get_dcc_block_size(modifier, true, true);
       block_dims(bits + 8, cpp0, &block_w, &block_h);
-      r = verify_plane(fb, i, format, block_w, block_h, bits);
+      r = zeduve_display_verify_plane(fb, i, format, block_w, block_h, bits);
       if (r) return r;
     } else {
       const bool pipe_aligned = dov_mod_get(modifier, DOV_MOD_DCC_PIPE_ALIGN) != 0;
-      const u32 bits = dcc_block_size(modifier, true, pipe_aligned);
+      const u32 bits = zeduve_display_get_dcc_block_size(modifier, true, pipe_aligned);
       block_dims(bits + 8, cpp0, &block_w, &block_h);
-      const int r = verify_plane(fb, i, format, block_w, block_h, bits);
+      const int r = zeduve_display_verify_plane(fb, i, format, block_w, block_h, bits);
       if (r) return r;
     }
   }
@@ -319,13 +319,13 @@ int convert_tiling_flags_to_modifier(zeduve_device* adev, zeduve_framebuffer* af
 constinit bool gfx9_warned = false;
 
 // Write-combined GTT mappings are not supported on this system.
-constexpr bool uswc_supported() { return false; }
+constexpr bool zeduve_bo_support_uswc() { return false; }
 
 }  // namespace
 
 const drm_mode_config_funcs zeduve_mode_funcs = {
     .fb_create = zeduve_display_user_framebuffer_create,
-    .output_poll_changed = output_poll_changed,
+    .output_poll_changed = zeduve_display_output_poll_changed,
 };
 
 const drm_format_info* zeduve_lookup_format_info(u32 format, u64 modifier) {
@@ -473,7 +473,7 @@ drm_framebuffer* zeduve_display_user_framebuffer_create(drm_device* dev, drm_fil
 
 u32 zeduve_display_supported_domains(zeduve_device* adev, u64 bo_flags) {
   u32 domain = ZEDUVE_GEM_DOMAIN_VRAM;
-  if ((bo_flags & ZEDUVE_GEM_CREATE_CPU_GTT_USWC) && uswc_supported() &&
+  if ((bo_flags & ZEDUVE_GEM_CREATE_CPU_GTT_USWC) && zeduve_bo_support_uswc() &&
       zeduve_device_asic_has_dc_support(adev->asic_type)) {
     switch (adev->asic_type) {
       case CHIP_ZOZEDEZ:

@@ -40,7 +40,7 @@ void put_fences(zeduve_flip_work* work) {
   work->shared_count = 0;
 }
 
-void flip_callback(dma_fence* f, dma_fence_cb* cb) {
+void zeduve_display_flip_callback(dma_fence* f, dma_fence_cb* cb) {
   zeduve_flip_work* work = container_of(cb, zeduve_flip_work, cb);
   dma_fence_put(f);
   schedule_work(&work->flip_work.work);
@@ -51,7 +51,7 @@ bool flip_handle_fence(zeduve_flip_work* work, dma_fence** f) {
   dma_fence* fence = *f;
   if (!fence) return false;
   *f = nullptr;
-  if (!dma_fence_add_callback(fence, &work->cb, flip_callback)) return true;
+  if (!dma_fence_add_callback(fence, &work->cb, zeduve_display_flip_callback)) return true;
   dma_fence_put(fence);
   return false;
 }

@@ -401,13 +401,13 @@ drm_device* pm_drm(device* dev) { return static_cast<drm_device*>(pci_get_drvdat
 
 }  // namespace
 
-int zeduve_pmops_prepare(device* dev) {
+int zeduve_pm_prepare(device* dev) {
   return zeduve_device_can_power_off_bus(pm_drm(dev)) ? 0 : 1;
 }
 
-void zeduve_pmops_complete(device*) {}
+void zeduve_pm_complete(device*) {}
 
-int zeduve_pmops_suspend(device* dev) {
+int zeduve_pm_suspend(device* dev) {
   drm_device* ddev = pm_drm(dev);
   zeduve_device* adev = drm_to_adev(ddev);
   adev->suspend_complete = false;
@@ -415,14 +415,14 @@ int zeduve_pmops_suspend(device* dev) {
   return zeduve_device_suspend(ddev, true);
 }
 
-int zeduve_pmops_resume(device* dev) {
+int zeduve_pm_resume(device* dev) {
   drm_device* ddev = pm_drm(dev);
   const int r = zeduve_device_resume(ddev, true);
   drm_to_adev(ddev)->in_s3 = false;
   return r;
 }
 
-int zeduve_pmops_freeze(device* dev) {
+int zeduve_pm_freeze(device* dev) {
   drm_device* ddev = pm_drm(dev);
   zeduve_device* adev = drm_to_adev(ddev);
   adev->in_s4 = true;
@@ -431,27 +431,27 @@ int zeduve_pmops_freeze(device* dev) {
   return adev->asic_funcs->reset(adev);
 }
 
-int zeduve_pmops_thaw(device* dev) {
+int zeduve_pm_thaw(device* dev) {
   drm_device* ddev = pm_drm(dev);
   const int r = zeduve_device_resume(ddev, true);
   drm_to_adev(ddev)->in_s4 = false;
   return r;
 }
 
-int zeduve_pmops_poweroff(device* dev) { return zeduve_device_suspend(pm_drm(dev), true); }
+int zeduve_pm_poweroff(device* dev) { return zeduve_device_suspend(pm_drm(dev), true); }
 
-int zeduve_pmops_restore(device* dev) {
+int zeduve_pm_restore(device* dev) {
   drm_device* ddev = pm_drm(dev);
   drm_to_adev(ddev)->in_s4 = false;
   return zeduve_device_resume(ddev, true);
 }
 
-int zeduve_pmops_suspend_noirq(device* dev) {
+int zeduve_pm_suspend_noirq(device* dev) {
   drm_to_adev(pm_drm(dev))->suspend_complete = true;
   return 0;
 }
 
-int zeduve_pmops_runtime_suspend(device* dev) {
+int zeduve_pm_runtime_suspend(device* dev) {
   pci_dev* pdev = to_pci_dev(dev);
   drm_device* ddev = pm_drm(dev);
   zeduve_device* adev = drm_to_adev(ddev);
@@ -481,7 +481,7 @@ int zeduve_pmops_runtime_suspend(device* dev) {
   return 0;
 }
 
-int zeduve_pmops_runtime_resume(device* dev) {
+int zeduve_pm_runtime_resume(device* dev) {
   pci_dev* pdev = to_pci_dev(dev);
   drm_device* ddev = pm_drm(dev);
   zeduve_device* adev = drm_to_adev(ddev);
@@ -511,7 +511,7 @@ int zeduve_pmops_runtime_resume(device* dev) {
   return 0;
 }
 
-int zeduve_pmops_runtime_idle(device* dev) {
+int zeduve_pm_runtime_idle(device* dev) {
   drm_device* ddev = pm_drm(dev);
   zeduve_device* adev = drm_to_adev(ddev);
   if (!adev->runpm) return -EBUSY;
@@ -538,18 +538,18 @@ int zeduve_pmops_runtime_idle(device* dev) {
 // The power-management table: the slots this system fills; their behaviour
 // belongs to suspend and resume.
 constexpr dev_pm_ops zeduve_pm_ops = {
-    .prepare = zeduve_pmops_prepare,
-    .complete = zeduve_pmops_complete,
-    .suspend = zeduve_pmops_suspend,
-    .resume = zeduve_pmops_resume,
-    .freeze = zeduve_pmops_freeze,
-    .thaw = zeduve_pmops_thaw,
-    .poweroff = zeduve_pmops_poweroff,
-    .restore = zeduve_pmops_restore,
-    .suspend_noirq = zeduve_pmops_suspend_noirq,
-    .runtime_suspend = zeduve_pmops_runtime_suspend,
-    .runtime_resume = zeduve_pmops_runtime_resume,
-    .runtime_idle = zeduve_pmops_runtime_idle,
+    .prepare = zeduve_pm_prepare,
+    .complete = zeduve_pm_complete,
+    .suspend = zeduve_pm_suspend,
+    .resume = zeduve_pm_resume,
+    .freeze = zeduve_pm_freeze,
+    .thaw = zeduve_pm_thaw,
+    .poweroff = zeduve_pm_poweroff,
+    .restore = zeduve_pm_restore,
+    .suspend_noirq = zeduve_pm_suspend_noirq,
+    .runtime_suspend = zeduve_pm_runtime_suspend,
+    .runtime_resume = zeduve_pm_runtime_resume,
+    .runtime_idle = zeduve_pm_runtime_idle,
 };
 
 constexpr pci_error_handlers zeduve_pci_error_funcs = {

@@ -49,18 +49,18 @@ struct dev_pm_ops {
 };
 
 // The filled slots of the power-management table.
-int zeduve_pmops_prepare(device* dev);
-void zeduve_pmops_complete(device* dev);
-int zeduve_pmops_suspend(device* dev);
-int zeduve_pmops_resume(device* dev);
-int zeduve_pmops_freeze(device* dev);
-int zeduve_pmops_thaw(device* dev);
-int zeduve_pmops_poweroff(device* dev);
-int zeduve_pmops_restore(device* dev);
-int zeduve_pmops_suspend_noirq(device* dev);
-int zeduve_pmops_runtime_suspend(device* dev);
-int zeduve_pmops_runtime_resume(device* dev);
-int zeduve_pmops_runtime_idle(device* dev);
+int zeduve_pm_prepare(device* dev);
+void zeduve_pm_complete(device* dev);
+int zeduve_pm_suspend(device* dev);
+int zeduve_pm_resume(device* dev);
+int zeduve_pm_freeze(device* dev);
+int zeduve_pm_thaw(device* dev);
+int zeduve_pm_poweroff(device* dev);
+int zeduve_pm_restore(device* dev);
+int zeduve_pm_suspend_noirq(device* dev);
+int zeduve_pm_runtime_suspend(device* dev);
+int zeduve_pm_runtime_resume(device* dev);
+int zeduve_pm_runtime_idle(device* dev);
 
 // PCI error recovery: six slots in this order; never called in this system.
 using pci_channel_state_t = u32;

@@ -50,7 +50,7 @@ void fence_release(dma_fence* f) { call_rcu(&f->rcu, fence_free_rcu); }
 
 u32 read_back(zeduve_fence_driver* drv) { return drv->cpu_addr ? *drv->cpu_addr : __atomic_load_n(&drv->last_seq, __ATOMIC_ACQUIRE); }
 
-void fence_fallback(timer_list* t) {
+void zeduve_fence_fallback(timer_list* t) {
   zeduve_ring* ring = container_of(t, zeduve_ring, fence_drv.fallback_timer);
   if (zeduve_fence_process(ring)) DRM_WARN("Fence fallback timer expired on ring %s\n", ring->name);
 }
@@ -93,7 +93,7 @@ int zeduve_fence_driver_init_ring(zeduve_ring* ring, u32 num_hw_submission, drm_
   drv->sync_seq = 0;
   drv->last_seq = 0;
   drv->initialized = false;
-  timer_setup(&drv->fallback_timer, fence_fallback, 0);
+  timer_setup(&drv->fallback_timer, zeduve_fence_fallback, 0);
   if (num_hw_submission > 0x7fffffffu / sizeof(dma_fence*) / 2) return -ENOMEM;
   drv->num_fences_mask = num_hw_submission * 2 - 1;
   drv->fences = static_cast<dma_fence**>(kzalloc(sizeof(dma_fence*) * num_hw_submission * 2, GFP_KERNEL));

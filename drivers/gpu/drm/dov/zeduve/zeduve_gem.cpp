@@ -55,7 +55,7 @@ int reserve_for_request(zeduve_bo* bo, zeduve_device* adev) {
   return r;
 }
 
-int gem_mmap(drm_gem_object* obj, void* vma_arg) {
+int zeduve_gem_object_mmap(drm_gem_object* obj, void* vma_arg) {
   auto* vma = static_cast<vm_area_struct*>(vma_arg);
   zeduve_bo* bo = gem_to_zeduve_bo(obj);
   if (zeduve_ttm_tt_user_mm(bo) || (bo->flags & ZEDUVE_GEM_CREATE_NO_CPU_ACCESS)) return -EPERM;
@@ -90,7 +90,7 @@ constinit const drm_gem_object_funcs zeduve_gem_object_funcs = {
     .get_sg_table = nullptr,
     .vmap = gem_vmap,
     .vunmap = drm_gem_ttm_vunmap,
-    .mmap = gem_mmap,
+    .mmap = zeduve_gem_object_mmap,
     .vm_ops = &zeduve_gem_vm_ops,
 };
 

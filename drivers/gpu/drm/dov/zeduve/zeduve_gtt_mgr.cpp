@@ -23,7 +23,7 @@ void add_pages(s64* counter, s64 v) {
   *counter += v;
 }
 
-int gtt_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_place* place, ttm_resource** res) {
+int zeduve_gtt_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_place* place, ttm_resource** res) {
   zeduve_gtt_mgr* mgr = to_gtt_mgr(man);
   const s64 pages = static_cast<s64>((tbo->base.size + kPage - 1) / kPage);
   const bool temporary = place->flags & TTM_PL_FLAG_TEMPORARY;
@@ -62,7 +62,7 @@ int gtt_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_pla
   return 0;
 }
 
-void gtt_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
+void zeduve_gtt_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
   zeduve_gtt_mgr* mgr = to_gtt_mgr(man);
   zeduve_gtt_node* node = to_gtt_node(res);
   spin_lock(&mgr->lock);
@@ -73,7 +73,7 @@ void gtt_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
   kfree(node);
 }
 
-void gtt_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
+void zeduve_gtt_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
   zeduve_gtt_mgr* mgr = to_gtt_mgr(man);
   spin_lock(&mgr->lock);
   drm_mm_print(&mgr->mm, printer);
@@ -87,16 +87,16 @@ void gtt_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
 }
 
 constexpr ttm_resource_manager_func gtt_mgr_func = {
-    .alloc = gtt_mgr_new,
-    .free = gtt_mgr_del,
-    .debug = gtt_mgr_debug,
+    .alloc = zeduve_gtt_mgr_new,
+    .free = zeduve_gtt_mgr_del,
+    .debug = zeduve_gtt_mgr_debug,
 };
 
 zeduve_preempt_mgr* to_preempt_mgr(ttm_resource_manager* man) {
   return container_of(man, zeduve_preempt_mgr, manager);
 }
 
-int preempt_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_place* place, ttm_resource** res) {
+int zeduve_preempt_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_place* place, ttm_resource** res) {
   auto* r = static_cast<ttm_resource*>(kzalloc(sizeof(ttm_resource), GFP_KERNEL));
   if (!r) return -ENOMEM;
   ttm_resource_init(tbo, place, r);
@@ -106,13 +106,13 @@ int preempt_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm
   return 0;
 }
 
-void preempt_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
+void zeduve_preempt_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
   add_pages(&to_preempt_mgr(man)->used, -static_cast<s64>(res->num_pages));
   ttm_resource_fini(man, res);
   kfree(res);
 }
 
-void preempt_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
+void zeduve_preempt_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
   s64 used;
   {
     irq_masked masked;
@@ -122,9 +122,9 @@ void preempt_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
 }
 
 constexpr ttm_resource_manager_func preempt_mgr_func = {
-    .alloc = preempt_mgr_new,
-    .free = preempt_mgr_del,
-    .debug = preempt_mgr_debug,
+    .alloc = zeduve_preempt_mgr_new,
+    .free = zeduve_preempt_mgr_del,
+    .debug = zeduve_preempt_mgr_debug,
 };
 
 }  // namespace

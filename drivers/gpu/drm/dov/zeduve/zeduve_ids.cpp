@@ -188,7 +188,7 @@ dma_fence* blocking_fence(zeduve_device* adev, zeduve_vmid* id, zeduve_ring* rin
   return zeduve_sync_peek_fence(&id->active, adev->vm_manager.concurrent_flush ? nullptr : ring);
 }
 
-int grab_idle(zeduve_vm*, zeduve_ring* ring, zeduve_sync* sync, zeduve_vmid** idle) {
+int zeduve_vmid_grab_idle(zeduve_vm*, zeduve_ring* ring, zeduve_sync* sync, zeduve_vmid** idle) {
   zeduve_device* adev = ring->adev;
   zeduve_vmid_mgr* mgr = &adev->vm_manager.id_mgr[ring->funcs->vmhub];
   if (ring->vmid_wait && !dma_fence_is_signaled(ring->vmid_wait)) return zeduve_sync_add_fence(sync, ring->vmid_wait);
@@ -228,7 +228,7 @@ bool ring_own_and_unsignalled(zeduve_ring* ring, dma_fence* f) {
   return f->context != ring_ctx && !dma_fence_is_signaled(f);
 }
 
-int grab_reserved(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence, zeduve_job* job,
+int zeduve_vmid_grab_reserved(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence, zeduve_job* job,
                   zeduve_vmid** out) {
   zeduve_device* adev = ring->adev;
   const u32 hub = ring->funcs->vmhub;
@@ -258,7 +258,7 @@ int grab_reserved(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence
   return 0;
 }
 
-int grab_used(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence, zeduve_job* job,
+int zeduve_vmid_grab_used(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fence* fence, zeduve_job* job,
               zeduve_vmid** out) {
   zeduve_device* adev = ring->adev;
   zeduve_vmid_mgr* mgr = &adev->vm_manager.id_mgr[ring->funcs->vmhub];
@@ -300,13 +300,13 @@ int zeduve_vmid_grab(zeduve_vm* vm, zeduve_ring* ring, zeduve_sync* sync, dma_fe
   mutex_lock(&mgr->lock);
   zeduve_vmid* idle = nullptr;
   zeduve_vmid* id = nullptr;
-  int r = grab_idle(vm, ring, sync, &idle);
+  int r = zeduve_vmid_grab_idle(vm, ring, sync, &idle);
   if (r || !idle) goto out;
   if (vm->reserved_vmid[hub]) {
-    r = grab_reserved(vm, ring, sync, fence, job, &id);
+    r = zeduve_vmid_grab_reserved(vm, ring, sync, fence, job, &id);
     if (r || !id) goto out;
   } else {
-    r = grab_used(vm, ring, sync, fence, job, &id);
+    r = zeduve_vmid_grab_used(vm, ring, sync, fence, job, &id);
     if (r) goto out;
     if (!id) {
       id = idle;

@@ -34,15 +34,15 @@ bool switchable(const zeduve_irq_src* src, u32 type) {
   return src && src->funcs && src->funcs->set && src->enabled_types && type < src->num_types;
 }
 
-void handle_ih1(work_struct* work) {
+void zeduve_irq_handle_ih1(work_struct* work) {
   zeduve_device* adev = container_of(work, zeduve_device, irq.ih1_work);
   zeduve_ih_process(adev, &adev->irq.ih1);
 }
-void handle_ih2(work_struct* work) {
+void zeduve_irq_handle_ih2(work_struct* work) {
   zeduve_device* adev = container_of(work, zeduve_device, irq.ih2_work);
   zeduve_ih_process(adev, &adev->irq.ih2);
 }
-void handle_ih_soft(work_struct* work) {
+void zeduve_irq_handle_ih_soft(work_struct* work) {
   zeduve_device* adev = container_of(work, zeduve_device, irq.ih_soft_work);
   zeduve_ih_process(adev, &adev->irq.ih_soft);
 }
@@ -50,7 +50,7 @@ void handle_ih_soft(work_struct* work) {
 // The legacy display's hot-plug work: every connector's legacy handling,
 // then the probe helper's re-detection of the hot-plug connectors, which
 // sends the hot-plug event only when one of them changed.
-void hotplug_work_func(work_struct* work) {
+void zeduve_hotplug_work_func(work_struct* work) {
   zeduve_device* adev = container_of(work, zeduve_device, hotplug_work);
   drm_device* dev = adev_to_drm(adev);
   mutex_lock(&dev->mode_config.mutex);
@@ -164,7 +164,7 @@ void zeduve_irq_disable_all(zeduve_device* adev) {
   spin_unlock_irqrestore(&adev->irq.lock, flags);
 }
 
-void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev) {
+void zeduve_irq_reset_resume(zeduve_device* adev) {
   if ((zeduve_sriov_vf(adev) || zeduve_passthrough(adev)) && adev->pdev && adev->pdev->msix_cap) {
     // Restore MSI-X: toggle the enable bit when it is set.
     u16 ctrl = 0;
@@ -195,11 +195,11 @@ int zeduve_irq_init(zeduve_device* adev) {
     if (!adev->enable_virtual_display) dev->vblank_disable_immediate = true;
     const int r = drm_vblank_init(dev, static_cast<u32>(adev->mode_info.num_crtc));
     if (r) return r;
-    INIT_WORK(&adev->hotplug_work, hotplug_work_func);
+    INIT_WORK(&adev->hotplug_work, zeduve_hotplug_work_func);
   }
-  INIT_WORK(&adev->irq.ih1_work, handle_ih1);
-  INIT_WORK(&adev->irq.ih2_work, handle_ih2);
-  INIT_WORK(&adev->irq.ih_soft_work, handle_ih_soft);
+  INIT_WORK(&adev->irq.ih1_work, zeduve_irq_handle_ih1);
+  INIT_WORK(&adev->irq.ih2_work, zeduve_irq_handle_ih2);
+  INIT_WORK(&adev->irq.ih_soft_work, zeduve_irq_handle_ih_soft);
 
   const int irq = adev->pdev ? static_cast<int>(adev->pdev->irq) : -EINVAL;
   if (irq < 0) return irq;
@@ -247,9 +247,9 @@ void zeduve_irq_fini_sw(zeduve_device* adev) {
 // --- Interrupt domain of the legacy source ids -------------------------------------
 
 namespace {
-void irq_mask(irq_data*) {}
-void irq_unmask(irq_data*) {}
-constinit irq_chip zeduve_irq_chip = {"zeduve-ih", irq_mask, irq_unmask};
+void zeduve_irq_mask(irq_data*) {}
+void zeduve_irq_unmask(irq_data*) {}
+constinit irq_chip zeduve_irq_chip = {"zeduve-ih", zeduve_irq_mask, zeduve_irq_unmask};
 constexpr irq_domain_ops zeduve_domain_ops = {zeduve_irqdomain_map};
 }  // namespace
 

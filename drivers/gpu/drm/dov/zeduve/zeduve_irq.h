@@ -69,7 +69,7 @@ bool zeduve_irq_enabled(zeduve_device* adev, zeduve_irq_src* src, u32 type);
 int zeduve_irq_update(zeduve_device* adev, zeduve_irq_src* src, u32 type);
 void zeduve_irq_disable_all(zeduve_device* adev);
 // After a GPU reset: the hardware follows the counters again.
-void zeduve_irq_gpu_reset_resume_helper(zeduve_device* adev);
+void zeduve_irq_reset_resume(zeduve_device* adev);
 
 // The interrupt domain of legacy source ids (the CIK and VI IH blocks ask
 // for one).  The port layer's domain is inert: nothing maps through it.

@@ -30,7 +30,7 @@ void set_error(dma_fence* f, int err) {
   f->error = err;
 }
 
-dma_fence* job_dependency(drm_sched_job* sched_job, drm_sched_entity* s_entity) {
+dma_fence* zeduve_job_dependency(drm_sched_job* sched_job, drm_sched_entity* s_entity) {
   zeduve_job* job = to_zeduve_job(sched_job);
   dma_fence* fence = zeduve_sync_get_fence(&job->sync);
   if (fence && drm_sched_dependency_on_same_sched(fence, s_entity)) {
@@ -50,7 +50,7 @@ dma_fence* job_dependency(drm_sched_job* sched_job, drm_sched_entity* s_entity) 
   return fence;
 }
 
-dma_fence* job_run(drm_sched_job* sched_job) {
+dma_fence* zeduve_job_run(drm_sched_job* sched_job) {
   zeduve_job* job = to_zeduve_job(sched_job);
   zeduve_ring* ring = container_of(sched_job->sched, zeduve_ring, sched);
   zeduve_device* adev = ring->adev;
@@ -78,7 +78,7 @@ dma_fence* job_run(drm_sched_job* sched_job) {
   return r ? ERR_PTR<dma_fence>(r) : fence;
 }
 
-drm_gpu_sched_stat job_timedout(drm_sched_job* s_job) {
+drm_gpu_sched_stat zeduve_job_timedout(drm_sched_job* s_job) {
   zeduve_ring* ring = container_of(s_job->sched, zeduve_ring, sched);
   zeduve_job* job = to_zeduve_job(s_job);
   zeduve_device* adev = ring->adev;
@@ -104,7 +104,7 @@ drm_gpu_sched_stat job_timedout(drm_sched_job* s_job) {
   return adev->gpu_lost ? DRM_GPU_SCHED_STAT_ENODEV : DRM_GPU_SCHED_STAT_NOMINAL;
 }
 
-void job_free_cb(drm_sched_job* s_job) {
+void zeduve_job_free_cb(drm_sched_job* s_job) {
   zeduve_job* job = to_zeduve_job(s_job);
   drm_sched_job_cleanup(s_job);
   zeduve_sync_free(&job->sync);
@@ -116,10 +116,10 @@ void job_free_cb(drm_sched_job* s_job) {
 }  // namespace
 
 const drm_sched_backend_ops zeduve_sched_ops = {
-    .dependency = job_dependency,
-    .run_job = job_run,
-    .timedout_job = job_timedout,
-    .free_job = job_free_cb,
+    .dependency = zeduve_job_dependency,
+    .run_job = zeduve_job_run,
+    .timedout_job = zeduve_job_timedout,
+    .free_job = zeduve_job_free_cb,
 };
 
 s32 zeduve_job_live() { return drm_sched_atomic_read(&jobs_live); }

@@ -468,7 +468,7 @@ int psp_hw_fini(zeduve_device* adev) {
   if (psp->ta_fw) {
     (void)psp_ras_terminate(psp);
     if (!zeduve_sriov_vf(adev)) (void)psp_securedisplay_terminate(psp);
-    (void)psp_rap_terminate(psp);
+    (void)psp_rap_unload(psp);
     if (in_hive(adev)) (void)psp_xgmi_terminate(psp);
   }
   if (!zeduve_sriov_vf(adev)) (void)asd_unload(psp);
@@ -490,7 +490,7 @@ int psp_suspend(zeduve_device* adev) {
       DRM_ERROR("Failed to terminate ras ta\n");
       return -EINVAL;
     }
-    if (psp_rap_terminate(psp)) {
+    if (psp_rap_unload(psp)) {
       DRM_ERROR("Failed to terminate rap ta\n");
       return -EINVAL;
     }

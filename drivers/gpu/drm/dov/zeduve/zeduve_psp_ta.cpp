@@ -435,7 +435,7 @@ int psp_rap_initialize(psp_context* psp) {
   return r;
 }
 
-int psp_rap_terminate(psp_context* psp) {
+int psp_rap_unload(psp_context* psp) {
   if (!psp->rap_context.initialized) return 0;
   const int r = ta_unload(psp, psp->rap_context.session_id);
   psp->rap_context.initialized = false;

@@ -115,7 +115,7 @@ void psp_ta_state_release(psp_context* psp);
 int psp_ras_status_to_errno(u32 status);
 
 [[nodiscard]] int psp_rap_initialize(psp_context* psp);
-[[nodiscard]] int psp_rap_terminate(psp_context* psp);
+[[nodiscard]] int psp_rap_unload(psp_context* psp);
 [[nodiscard]] int psp_rap_invoke(psp_context* psp, u32 ta_cmd_id, u32* status);
 
 [[nodiscard]] int psp_securedisplay_initialize(psp_context* psp);

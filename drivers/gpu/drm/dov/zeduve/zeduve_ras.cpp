@@ -108,7 +108,7 @@ int send_feature_command(zeduve_device* adev, const zeduve_ras_block_if* head, b
 }
 
 // Sets the object and feature bit to the requested state (no command).
-int feature_set_object(zeduve_device* adev, const zeduve_ras_block_if* head, bool enable) {
+int zeduve_ras_feature_set_object(zeduve_device* adev, const zeduve_ras_block_if* head, bool enable) {
   zeduve_ras* con = adev->ras;
   if (head->block >= ZEDUVE_RAS_BLOCK__LAST) return 0;
   const u32 bit = 1u << head->block;
@@ -194,7 +194,7 @@ int zeduve_ras_feature_enable(zeduve_device* adev, zeduve_ras_block_if* head, bo
       return r;
     }
   }
-  feature_set_object(adev, head, enable);
+  zeduve_ras_feature_set_object(adev, head, enable);
   return 0;
 }
 
@@ -206,12 +206,12 @@ int zeduve_ras_feature_enable_on_boot(zeduve_device* adev, zeduve_ras_block_if* 
   if (enable) {
     r = zeduve_ras_feature_enable(adev, head, true);
     if (r == -EINVAL) {
-      r = feature_set_object(adev, head, true);
+      r = zeduve_ras_feature_set_object(adev, head, true);
       if (!r) dev_info(adev->dev, "zeduve: RAS INFO: %s setup object\n", zeduve_ras_block_str(head->block));
     }
     return r;
   }
-  r = feature_set_object(adev, head, true);
+  r = zeduve_ras_feature_set_object(adev, head, true);
   if (r) return r;
   if (head->block == ZEDUVE_RAS_BLOCK__GFX) con->features |= 1u << ZEDUVE_RAS_BLOCK__GFX;
   r = zeduve_ras_feature_enable(adev, head, false);
@@ -226,7 +226,7 @@ u32 zeduve_ras_disable_all_features(zeduve_device* adev, bool bypass) {
   for (ras_block_object& obj : con->objs) {
     if (!alive(&obj)) continue;
     if (bypass) {
-      feature_set_object(adev, &obj.head, false);
+      zeduve_ras_feature_set_object(adev, &obj.head, false);
     } else if (zeduve_ras_feature_enable(adev, &obj.head, false)) {
       break;
     }
@@ -960,7 +960,7 @@ void zeduve_ras_resume(zeduve_device* adev) {
   if (con->flags & ZEDUVE_RAS_FLAG_INIT_BY_VBIOS) {
     for (u32 b = 0; b < ZEDUVE_RAS_BLOCK__LAST; ++b) {
       const zeduve_ras_block_if head = {.block = b, .type = 0, .sub_block_index = 0, .name = {}};
-      if (feature_set_object(adev, &head, block_enabled(adev, b))) break;
+      if (zeduve_ras_feature_set_object(adev, &head, block_enabled(adev, b))) break;
     }
     for (ras_block_object& obj : con->objs) {
       if (!alive(&obj) || block_enabled(adev, obj.head.block)) continue;

@@ -191,7 +191,7 @@ int reset_sriov(zeduve_device* adev, bool from_hypervisor) {
   }
   if (!r) r = reinit_late_sriov(adev);
   if (!r) {
-    zeduve_irq_gpu_reset_resume_helper(adev);
+    zeduve_irq_reset_resume(adev);
     r = zeduve_ib_ring_tests(adev);
   }
   if (!r && zeduve_virt_host_reports_vram_lost(adev)) {
@@ -501,7 +501,7 @@ int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_contex
       }
     }
     if (!r) {
-      zeduve_irq_gpu_reset_resume_helper(dev);
+      zeduve_irq_reset_resume(dev);
       r = zeduve_ib_ring_tests(dev);
       if (r) {
         printk(KERN_ERR "zeduve: ib ring test failed (%d).\n", r);

@@ -121,7 +121,7 @@ void zeduve_sdma_release_fw(zeduve_device* adev, bool shared) {
 // --- IB builders ----------------------------------------------------------------------------
 
 void zeduve_sdma_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_count, bool tmz) {
-  ib_put(ib, pk::header(pk::OP_COPY, pk::SUBOP_LINEAR) | (tmz ? pk::COPY_TMZ : 0));
+  ib_put(ib, pk::header(pk::SDMA_OP_COPY, pk::SUBOP_LINEAR) | (tmz ? pk::COPY_TMZ : 0));
   ib_put(ib, byte_count - 1);
   ib_put(ib, 0);
   ib_put(ib, lo(src));
@@ -131,7 +131,7 @@ void zeduve_sdma_emit_copy_buffer(zeduve_ib* ib, u64 src, u64 dst, u32 byte_coun
 }
 
 void zeduve_sdma_emit_fill_buffer(zeduve_ib* ib, u32 pattern, u64 dst, u32 byte_count) {
-  ib_put(ib, pk::header(pk::OP_CONST_FILL));
+  ib_put(ib, pk::header(pk::SDMA_OP_CONST_FILL));
   ib_put(ib, lo(dst));
   ib_put(ib, hi(dst));
   ib_put(ib, pattern);
@@ -139,7 +139,7 @@ void zeduve_sdma_emit_fill_buffer(zeduve_ib* ib, u32 pattern, u64 dst, u32 byte_
 }
 
 void zeduve_sdma_vm_copy_pte(zeduve_ib* ib, u64 pe, u64 src, unsigned count) {
-  ib_put(ib, pk::header(pk::OP_COPY, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_COPY, pk::SUBOP_LINEAR));
   ib_put(ib, count * 8 - 1);
   ib_put(ib, 0);
   ib_put(ib, lo(src));
@@ -149,7 +149,7 @@ void zeduve_sdma_vm_copy_pte(zeduve_ib* ib, u64 pe, u64 src, unsigned count) {
 }
 
 void zeduve_sdma_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, u32 incr) {
-  ib_put(ib, pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR));
+  ib_put(ib, pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, count * 2 - 1);
@@ -161,7 +161,7 @@ void zeduve_sdma_vm_write_pte(zeduve_ib* ib, u64 pe, u64 value, unsigned count, 
 }
 
 void zeduve_sdma_vm_set_pte_pde(zeduve_ib* ib, u64 pe, u64 addr, unsigned count, u32 incr, u64 flags) {
-  ib_put(ib, pk::header(pk::OP_PTEPDE));
+  ib_put(ib, pk::header(pk::SDMA_OP_PTEPDE));
   ib_put(ib, lo(pe));
   ib_put(ib, hi(pe));
   ib_put(ib, lo(flags));
@@ -211,7 +211,7 @@ void zeduve_sdma_emit_ib(sdma_gen gen, zeduve_ring* ring, zeduve_job* job, zeduv
   const u64 csa = gen == sdma_gen::v5 ? zeduve_sdma_get_csa_mc_addr(ring, vmid) : 0;
   // The 6-dword packet ends on an 8-dword boundary.
   zeduve_sdma_ring_insert_nop(ring, (2 - lo(ring->wptr)) & 7);
-  zeduve_ring_write(ring, pk::header(pk::OP_INDIRECT) | pk::indirect_vmid(vmid));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_INDIRECT) | pk::indirect_vmid(vmid));
   zeduve_ring_write(ring, lo(ib->gpu_addr) & 0xffffffe0u);
   zeduve_ring_write(ring, hi(ib->gpu_addr));
   zeduve_ring_write(ring, ib->length_dw);
@@ -220,7 +220,7 @@ void zeduve_sdma_emit_ib(sdma_gen gen, zeduve_ring* ring, zeduve_job* job, zeduv
 }
 
 void zeduve_sdma_emit_fence(sdma_gen gen, zeduve_ring* ring, u64 addr, u64 seq, u32 flags) {
-  const u32 hdr = pk::header(pk::OP_FENCE) | (gen == sdma_gen::v5 ? pk::fence_mtype(pk::FENCE_MTYPE_UC) : 0);
+  const u32 hdr = pk::header(pk::SDMA_OP_FENCE) | (gen == sdma_gen::v5 ? pk::fence_mtype(pk::FENCE_MTYPE_UC) : 0);
   WARN_ON(addr & 3);
   zeduve_ring_write(ring, hdr);
   zeduve_ring_write(ring, lo(addr));
@@ -234,7 +234,7 @@ void zeduve_sdma_emit_fence(sdma_gen gen, zeduve_ring* ring, u64 addr, u64 seq, 
     zeduve_ring_write(ring, hi(seq));
   }
   if (gen == sdma_gen::v4 || (flags & ZEDUVE_FENCE_FLAG_INT)) {
-    zeduve_ring_write(ring, pk::header(pk::OP_TRAP));
+    zeduve_ring_write(ring, pk::header(pk::SDMA_OP_TRAP));
     zeduve_ring_write(ring, 0);
   }
 }
@@ -242,7 +242,7 @@ void zeduve_sdma_emit_fence(sdma_gen gen, zeduve_ring* ring, u64 addr, u64 seq, 
 void zeduve_sdma_emit_pipeline_sync(sdma_gen gen, zeduve_ring* ring) {
   u64 addr = ring->fence_drv.gpu_addr;
   if (gen == sdma_gen::v4) addr &= ~3ull;
-  zeduve_ring_write(ring, pk::header(pk::OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL) | pk::POLL_MEM);
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL) | pk::POLL_MEM);
   zeduve_ring_write(ring, lo(addr));
   zeduve_ring_write(ring, hi(addr));
   zeduve_ring_write(ring, ring->fence_drv.sync_seq);
@@ -253,7 +253,7 @@ void zeduve_sdma_emit_pipeline_sync(sdma_gen gen, zeduve_ring* ring) {
 void zeduve_sdma_emit_hdp_flush_bit(zeduve_ring* ring, u32 ref_and_mask) {
   zeduve_device* adev = ring->adev;
   const zeduve_nbio_funcs* nb = adev->nbio.funcs;
-  zeduve_ring_write(ring, pk::header(pk::OP_POLL_REGMEM) | pk::POLL_HDP_FLUSH | pk::poll_func(pk::POLL_FUNC_EQUAL));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::POLL_HDP_FLUSH | pk::poll_func(pk::POLL_FUNC_EQUAL));
   zeduve_ring_write(ring, nb->get_hdp_flush_done_offset(adev) << 2);
   zeduve_ring_write(ring, nb->get_hdp_flush_req_offset(adev) << 2);
   zeduve_ring_write(ring, ref_and_mask);
@@ -262,13 +262,13 @@ void zeduve_sdma_emit_hdp_flush_bit(zeduve_ring* ring, u32 ref_and_mask) {
 }
 
 void zeduve_sdma_ring_emit_wreg(zeduve_ring* ring, u32 reg, u32 val) {
-  zeduve_ring_write(ring, pk::header(pk::OP_SRBM_WRITE) | pk::srbm_byte_enable(0xf));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_SRBM_WRITE) | pk::srbm_byte_enable(0xf));
   zeduve_ring_write(ring, reg);
   zeduve_ring_write(ring, val);
 }
 
 void zeduve_sdma_ring_emit_reg_wait(zeduve_ring* ring, u32 reg, u32 val, u32 mask) {
-  zeduve_ring_write(ring, pk::header(pk::OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_POLL_REGMEM) | pk::poll_func(pk::POLL_FUNC_EQUAL));
   zeduve_ring_write(ring, reg << 2);
   zeduve_ring_write(ring, 0);
   zeduve_ring_write(ring, val);
@@ -288,7 +288,7 @@ void zeduve_sdma_ring_emit_vm_flush(zeduve_ring* ring, u32 vmid, u64 pd_addr) {
 }
 
 u32 zeduve_sdma_v5_init_cond_exec(zeduve_ring* ring) {
-  zeduve_ring_write(ring, pk::header(pk::OP_COND_EXE));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_COND_EXE));
   zeduve_ring_write(ring, lo(ring->cond_exe_gpu_addr));
   zeduve_ring_write(ring, hi(ring->cond_exe_gpu_addr));
   zeduve_ring_write(ring, 1);
@@ -306,7 +306,7 @@ void zeduve_sdma_v5_patch_cond_exec(zeduve_ring* ring, u32 offset) {
 }
 
 void zeduve_sdma_v5_emit_mem_sync(zeduve_ring* ring) {
-  zeduve_ring_write(ring, pk::header(pk::OP_GCR_REQ));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_GCR_REQ));
   zeduve_ring_write(ring, 0);
   zeduve_ring_write(ring, pk::GCR_CONTROL_MEM_SYNC << 16);
   zeduve_ring_write(ring, 0);
@@ -362,7 +362,7 @@ int zeduve_sdma_test_ring(sdma_gen gen, zeduve_ring* ring) {
     zeduve_device_wb_free(adev, index);
     return r;
   }
-  zeduve_ring_write(ring, pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR));
+  zeduve_ring_write(ring, pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR));
   zeduve_ring_write(ring, lo(gpu_addr));
   zeduve_ring_write(ring, hi(gpu_addr));
   zeduve_ring_write(ring, 0);
@@ -400,14 +400,14 @@ int zeduve_sdma_test_ib(sdma_gen gen, zeduve_ring* ring, long timeout) {
     zeduve_device_wb_free(adev, index);
     return r;
   }
-  ib.ptr[0] = pk::header(pk::OP_WRITE, pk::SUBOP_LINEAR);
+  ib.ptr[0] = pk::header(pk::SDMA_OP_WRITE, pk::SUBOP_LINEAR);
   ib.ptr[1] = lo(gpu_addr);
   ib.ptr[2] = hi(gpu_addr);
   ib.ptr[3] = 0;
   ib.ptr[4] = 0xDEADBEEF;
-  ib.ptr[5] = pk::header(pk::OP_NOP);
-  ib.ptr[6] = pk::header(pk::OP_NOP);
-  ib.ptr[7] = pk::header(pk::OP_NOP);
+  ib.ptr[5] = pk::header(pk::SDMA_OP_NOP);
+  ib.ptr[6] = pk::header(pk::SDMA_OP_NOP);
+  ib.ptr[7] = pk::header(pk::SDMA_OP_NOP);
   ib.length_dw = 8;
   r = zeduve_ib_schedule(ring, 1, &ib, nullptr, &f);
   if (!r) {

@@ -43,7 +43,7 @@ zeduve_ttm_tt* to_ztt(ttm_tt* ttm) { return container_of(ttm, zeduve_ttm_tt, ttm
 
 // ---- Page arrays ----------------------------------------------------------------
 
-ttm_tt* ttm_tt_create_hook(ttm_buffer_object* bo, u32 page_flags) {
+ttm_tt* zeduve_ttm_tt_create(ttm_buffer_object* bo, u32 page_flags) {
   auto* gtt = static_cast<zeduve_ttm_tt*>(kzalloc(sizeof(zeduve_ttm_tt), GFP_KERNEL));
   if (!gtt) return nullptr;
   gtt->gobj = &bo->base;
@@ -61,7 +61,7 @@ ttm_tt* ttm_tt_create_hook(ttm_buffer_object* bo, u32 page_flags) {
 
 bool is_userptr(ttm_tt* ttm) { return ttm && container_of(ttm, zeduve_ttm_tt, ttm)->userptr != 0; }
 
-int ttm_tt_populate_hook(ttm_device* bdev, ttm_tt* ttm, ttm_operation_ctx* ctx) {
+int zeduve_ttm_tt_populate(ttm_device* bdev, ttm_tt* ttm, ttm_operation_ctx* ctx) {
   // A user-pointer array's pages are the process's: it gets only the
   // record of the scatter table its bind fills.
   if (is_userptr(ttm)) {
@@ -72,7 +72,7 @@ int ttm_tt_populate_hook(ttm_device* bdev, ttm_tt* ttm, ttm_operation_ctx* ctx) 
   return ttm_pool_alloc(&bdev->pool, ttm, ctx);
 }
 
-void ttm_tt_unpopulate_hook(ttm_device* bdev, ttm_tt* ttm) {
+void zeduve_ttm_tt_unpopulate(ttm_device* bdev, ttm_tt* ttm) {
   if (is_userptr(ttm)) {
     zeduve_ttm_tt_set_user_pages(ttm, nullptr);
     kfree(ttm->sg);
@@ -126,7 +126,7 @@ dma_buf_attachment* import_attach_of(const zeduve_ttm_tt* gtt) {
   return gtt->gobj ? static_cast<dma_buf_attachment*>(gtt->gobj->import_attach) : nullptr;
 }
 
-void backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
+void zeduve_ttm_backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
   zeduve_device* adev = zeduve_ttm_adev(bdev);
   zeduve_ttm_tt* gtt = to_ztt(ttm);
   if (is_userptr(ttm)) {
@@ -144,8 +144,8 @@ void backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
   gtt->bound = false;
 }
 
-void ttm_tt_destroy_hook(ttm_device* bdev, ttm_tt* ttm) {
-  backend_unbind(bdev, ttm);
+void zeduve_ttm_backend_destroy(ttm_device* bdev, ttm_tt* ttm) {
+  zeduve_ttm_backend_unbind(bdev, ttm);
   ttm_tt_destroy_common(bdev, ttm);
   to_ztt(ttm)->usertask = nullptr;
   ttm_tt_fini(ttm);
@@ -154,7 +154,7 @@ void ttm_tt_destroy_hook(ttm_device* bdev, ttm_tt* ttm) {
 
 // ---- GART binding -------------------------------------------------------------------
 
-int gart_bind(zeduve_device* adev, ttm_buffer_object* tbo, u64 flags) {
+int zeduve_ttm_gart_bind(zeduve_device* adev, ttm_buffer_object* tbo, u64 flags) {
   zeduve_ttm_tt* gtt = to_ztt(tbo->ttm);
   zeduve_bo* abo = zeduve_bo_is_zeduve_bo(tbo) ? ttm_to_zeduve_bo(tbo) : nullptr;
   int r;
@@ -205,12 +205,12 @@ int backend_bind(ttm_device* bdev, ttm_tt* ttm, ttm_resource* res) {
   const u64 flags = zeduve_ttm_tt_pte_flags(adev, ttm, res);
   gtt->offset = u64{res->start} * kPage;
   ttm_buffer_object* tbo = container_of(gtt->gobj, ttm_buffer_object, base);
-  return gart_bind(adev, tbo, flags);
+  return zeduve_ttm_gart_bind(adev, tbo, flags);
 }
 
 // ---- Eviction ---------------------------------------------------------------------------
 
-bool eviction_valuable(ttm_buffer_object* bo, const ttm_place* place) {
+bool zeduve_ttm_bo_eviction_valuable(ttm_buffer_object* bo, const ttm_place* place) {
   const ttm_resource* res = bo->resource;
   // A page table goes only when its VM lets it (never while an update runs).
   if (bo->type == ttm_bo_type_kernel && zeduve_bo_is_zeduve_bo(bo) && !zeduve_vm_evictable(ttm_to_zeduve_bo(bo)))
@@ -235,7 +235,7 @@ bool eviction_valuable(ttm_buffer_object* bo, const ttm_place* place) {
   }
 }
 
-void evict_flags(ttm_buffer_object* bo, ttm_placement* placement) {
+void zeduve_evict_flags(ttm_buffer_object* bo, ttm_placement* placement) {
   static constexpr ttm_place sys = {0, 0, TTM_PL_SYSTEM, 0};
   const ttm_resource* res = bo->resource;
   if (bo->type == ttm_bo_type_sg || (res && (res->mem_type == ZEDUVE_PL_GDS || res->mem_type == ZEDUVE_PL_GWS ||
@@ -314,7 +314,7 @@ error:
   return r;
 }
 
-int bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place* hop) {
+int zeduve_bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resource* new_mem, ttm_place* hop) {
   zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
   ttm_resource* old = bo->resource;
   int r;
@@ -322,7 +322,7 @@ int bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resou
     if (old && is_gtt_like(old->mem_type) && bo->ttm) {
       r = ttm_bo_wait_idle(bo, ctx->interruptible, ctx->no_wait_gpu);
       if (r) return r;
-      backend_unbind(bo->bdev, bo->ttm);
+      zeduve_ttm_backend_unbind(bo->bdev, bo->ttm);
     }
     if (bo->ttm) {
       r = backend_bind(bo->bdev, bo->ttm, new_mem);
@@ -339,7 +339,7 @@ int bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resou
   } else if (is_gtt_like(old_type) && new_type == TTM_PL_SYSTEM) {
     r = ttm_bo_wait_idle(bo, ctx->interruptible, ctx->no_wait_gpu);
     if (r) return r;
-    if (bo->ttm) backend_unbind(bo->bdev, bo->ttm);
+    if (bo->ttm) zeduve_ttm_backend_unbind(bo->bdev, bo->ttm);
     assign(bo, new_mem);
     done = true;
   } else if (is_gtt_like(old_type) && is_gtt_like(new_type)) {
@@ -375,11 +375,11 @@ int bo_move(ttm_buffer_object* bo, bool evict, ttm_operation_ctx* ctx, ttm_resou
   return 0;
 }
 
-void delete_mem_notify(ttm_buffer_object* bo) { zeduve_bo_move_notify(bo, false); }
+void zeduve_bo_delete_mem_notify(ttm_buffer_object* bo) { zeduve_bo_move_notify(bo, false); }
 
 // ---- CPU access to VRAM -----------------------------------------------------------------
 
-int io_mem_reserve(ttm_device* bdev, ttm_resource* mem) {
+int zeduve_ttm_io_mem_reserve(ttm_device* bdev, ttm_resource* mem) {
   zeduve_device* adev = zeduve_ttm_adev(bdev);
   switch (mem->mem_type) {
     case TTM_PL_SYSTEM:
@@ -396,14 +396,14 @@ int io_mem_reserve(ttm_device* bdev, ttm_resource* mem) {
   }
 }
 
-unsigned long io_mem_pfn(ttm_buffer_object* bo, unsigned long page_offset) {
+unsigned long zeduve_ttm_io_mem_pfn(ttm_buffer_object* bo, unsigned long page_offset) {
   zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
   zeduve_res_cursor cur;
   zeduve_res_first(bo->resource, u64{page_offset} * kPage, kPage, &cur);
   return static_cast<unsigned long>((adev->gmc.aper_base + cur.start) >> 12);
 }
 
-int access_memory(ttm_buffer_object* bo, unsigned long offset, void* buf, int len, int write) {
+int zeduve_ttm_access_memory(ttm_buffer_object* bo, unsigned long offset, void* buf, int len, int write) {
   zeduve_device* adev = zeduve_ttm_adev(bo->bdev);
   if (!bo->resource || bo->resource->mem_type != TTM_PL_VRAM || len < 0) return -EIO;
   auto* p = static_cast<u8*>(buf);
@@ -455,19 +455,19 @@ int access_memory(ttm_buffer_object* bo, unsigned long offset, void* buf, int le
 }
 
 constexpr ttm_device_funcs zeduve_bo_driver = {
-    .ttm_tt_create = ttm_tt_create_hook,
-    .ttm_tt_populate = ttm_tt_populate_hook,
-    .ttm_tt_unpopulate = ttm_tt_unpopulate_hook,
-    .ttm_tt_destroy = ttm_tt_destroy_hook,
-    .eviction_valuable = eviction_valuable,
-    .evict_flags = evict_flags,
-    .move = bo_move,
-    .delete_mem_notify = delete_mem_notify,
+    .ttm_tt_create = zeduve_ttm_tt_create,
+    .ttm_tt_populate = zeduve_ttm_tt_populate,
+    .ttm_tt_unpopulate = zeduve_ttm_tt_unpopulate,
+    .ttm_tt_destroy = zeduve_ttm_backend_destroy,
+    .eviction_valuable = zeduve_ttm_bo_eviction_valuable,
+    .evict_flags = zeduve_evict_flags,
+    .move = zeduve_bo_move,
+    .delete_mem_notify = zeduve_bo_delete_mem_notify,
     .swap_notify = nullptr,
-    .io_mem_reserve = io_mem_reserve,
+    .io_mem_reserve = zeduve_ttm_io_mem_reserve,
     .io_mem_free = nullptr,
-    .io_mem_pfn = io_mem_pfn,
-    .access_memory = access_memory,
+    .io_mem_pfn = zeduve_ttm_io_mem_pfn,
+    .access_memory = zeduve_ttm_access_memory,
     .del_from_lru_notify = zeduve_vm_del_from_lru_notify,
     .release_notify = zeduve_bo_release_notify,
 };
@@ -548,7 +548,7 @@ int zeduve_ttm_alloc_gart(ttm_buffer_object* bo) {
     const u64 flags = zeduve_ttm_tt_pte_flags(adev, bo->ttm, tmp);
     gtt->offset = u64{tmp->start} * kPage;
     gtt->bound = false;
-    r = gart_bind(adev, bo, flags);
+    r = zeduve_ttm_gart_bind(adev, bo, flags);
     if (r) {
       ttm_resource_free(bo, &tmp);
       return r;
@@ -564,7 +564,7 @@ int zeduve_ttm_recover_gart(ttm_buffer_object* tbo) {
   if (!tbo->ttm) return 0;
   zeduve_device* adev = zeduve_ttm_adev(tbo->bdev);
   const u64 flags = zeduve_ttm_tt_pte_flags(adev, tbo->ttm, tbo->resource);
-  return gart_bind(adev, tbo, flags);
+  return zeduve_ttm_gart_bind(adev, tbo, flags);
 }
 
 int zeduve_ttm_evict_resources(zeduve_device* adev, int mem_type) {
@@ -585,7 +585,7 @@ int zeduve_ttm_tt_set_userptr(ttm_buffer_object* bo, u64 addr, u32 flags) {
   const u64 size = u64{bo->base.size};
   if (addr < layout::kPageSize || addr >= layout::kUserTop || size > layout::kUserTop - addr) return -EFAULT;
   if (!bo->ttm) {
-    bo->ttm = ttm_tt_create_hook(bo, 0);
+    bo->ttm = zeduve_ttm_tt_create(bo, 0);
     if (!bo->ttm) return -ENOMEM;
   }
   zeduve_ttm_tt* gtt = to_ztt(bo->ttm);
@@ -705,8 +705,8 @@ u32 align8(u32 v) { return (v + 7u) & ~7u; }
 // engine: their own address when they have one (and the copy is not
 // trusted), else window `window` of the GART, whose entries a job of the
 // copy engine writes first.
-int map_buffer(ttm_buffer_object* bo, ttm_resource* mem, const zeduve_res_cursor* mm_cur, u32 num_pages,
-               u32 window, zeduve_ring* ring, bool tmz, u64* addr) {
+int zeduve_ttm_map_buffer(ttm_buffer_object* bo, ttm_resource* mem, const zeduve_res_cursor* mm_cur, u32 num_pages,
+                          u32 window, zeduve_ring* ring, bool tmz, u64* addr) {
   zeduve_device* adev = ring->adev;
   const zeduve_buffer_funcs* bf = adev->mman.buffer_funcs;
   if (WARN_ON(bf->copy_max_bytes < ZEDUVE_GTT_MAX_TRANSFER_SIZE * 8) || WARN_ON(mem->mem_type == ZEDUVE_PL_PREEMPT) ||
@@ -822,11 +822,11 @@ int zeduve_ttm_copy_mem_to_mem(zeduve_device* adev, const zeduve_copy_mem* src, 
     const u64 room = kWindowBytes - (src_po > dst_po ? src_po : dst_po);
     if (cur > room) cur = room;
     u64 from = 0, to = 0;
-    r = map_buffer(src->bo, src->mem, &src_mm, static_cast<u32>((cur + src_po + kPage - 1) / kPage), 0, ring, tmz,
-                   &from);
+    r = zeduve_ttm_map_buffer(src->bo, src->mem, &src_mm, static_cast<u32>((cur + src_po + kPage - 1) / kPage), 0,
+                              ring, tmz, &from);
     if (r) break;
-    r = map_buffer(dst->bo, dst->mem, &dst_mm, static_cast<u32>((cur + dst_po + kPage - 1) / kPage), 1, ring, tmz,
-                   &to);
+    r = zeduve_ttm_map_buffer(dst->bo, dst->mem, &dst_mm, static_cast<u32>((cur + dst_po + kPage - 1) / kPage), 1,
+                              ring, tmz, &to);
     if (r) break;
     dma_fence* next = nullptr;
     r = zeduve_copy_buffer(ring, from, to, static_cast<u32>(cur), resv, &next, false, true, tmz);

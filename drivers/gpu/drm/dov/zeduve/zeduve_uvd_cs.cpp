@@ -339,16 +339,20 @@ int parser_find(void* data, u64 addr, zeduve_uvd_cs_buf* out) {
   out->map_last = m->last;
   return 0;
 }
+// Limits every placement of the buffer to the engine's first 256 MB segment.
+void zeduve_uvd_force_into_uvd_segment(zeduve_bo* bo) {
+  for (u32 i = 0; i < bo->placement.num_placement; ++i) {
+    bo->placements[i].fpfn = 0;
+    bo->placements[i].lpfn = static_cast<u32>(kSegment / 4096);
+  }
+}
 int parser_force_segment(void*, zeduve_uvd_cs_buf* buf, bool vram_only) {
   zeduve_bo* bo = buf->bo;
   if (vram_only) {
     bo->allowed_domains = ZEDUVE_GEM_DOMAIN_VRAM;
     zeduve_bo_placement_from_domain(bo, bo->allowed_domains);
   }
-  for (u32 i = 0; i < bo->placement.num_placement; ++i) {
-    bo->placements[i].fpfn = 0;
-    bo->placements[i].lpfn = static_cast<u32>(kSegment / 4096);
-  }
+  zeduve_uvd_force_into_uvd_segment(bo);
   ttm_operation_ctx tctx = {.interruptible = false};
   const int r = ttm_bo_validate(&bo->tbo, &bo->placement, &tctx);
   buf->gpu_offset = zeduve_bo_gpu_offset(bo);

@@ -346,7 +346,7 @@ bool word(const vce_check& c, u32 pos, u32* v) {
   return true;
 }
 
-int validate_bo(const vce_check& c, u32 lo, u32 hi, u32 size, s32 index) {
+int zeduve_vce_validate_bo(const vce_check& c, u32 lo, u32 hi, u32 size, s32 index) {
   const u64 base = u64{c.ib[hi]} << 32 | c.ib[lo];
   u64 addr = base;
   const s64 offset = static_cast<s64>(size) * index;
@@ -370,7 +370,7 @@ int validate_bo(const vce_check& c, u32 lo, u32 hi, u32 size, s32 index) {
   return c.ops->restrict_pages(c.data, &buf, fpfn, lpfn);
 }
 
-int cs_reloc(const vce_check& c, u32 lo, u32 hi, u32 size, u32 index) {
+int zeduve_vce_cs_reloc(const vce_check& c, u32 lo, u32 hi, u32 size, u32 index) {
   if (index == 0xffffffff) index = 0;
   const u64 addr = (u64{c.ib[hi]} << 32 | c.ib[lo]) + u64{size} * index;
   zeduve_vce_cs_buf buf = {};
@@ -391,7 +391,7 @@ int cs_reloc(const vce_check& c, u32 lo, u32 hi, u32 size, u32 index) {
   return 0;
 }
 
-int validate_handle(const vce_check& c, u32 handle, u32* allocated) {
+int zeduve_vce_validate_handle(const vce_check& c, u32 handle, u32* allocated) {
   zeduve_vce& vce = c.adev->vce;
   for (u32 i = 0; i < ZEDUVE_MAX_VCE_HANDLES; ++i) {
     if (static_cast<u32>(__atomic_load_n(&vce.handles[i], __ATOMIC_RELAXED)) == handle) {
@@ -484,21 +484,21 @@ int zeduve_vce_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length
           ind7 = ib[idx + 7];
           break;
         case 0x03000001:
-          r = validate_bo(c, idx + 10, idx + 9, 0, 0);
-          if (!r) r = validate_bo(c, idx + 12, idx + 11, 0, 0);
+          r = zeduve_vce_validate_bo(c, idx + 10, idx + 9, 0, 0);
+          if (!r) r = zeduve_vce_validate_bo(c, idx + 12, idx + 11, 0, 0);
           break;
         case 0x05000001:
-          r = validate_bo(c, idx + 3, idx + 2, 0, 0);
+          r = zeduve_vce_validate_bo(c, idx + 3, idx + 2, 0, 0);
           break;
         case 0x05000004:
-          r = validate_bo(c, idx + 3, idx + 2, ib[idx + 4], static_cast<s32>(ind7));
+          r = zeduve_vce_validate_bo(c, idx + 3, idx + 2, ib[idx + 4], static_cast<s32>(ind7));
           break;
         case 0x05000005:
-          r = validate_bo(c, idx + 3, idx + 2, 4096, static_cast<s32>(ind6));
+          r = zeduve_vce_validate_bo(c, idx + 3, idx + 2, 4096, static_cast<s32>(ind6));
           break;
         case 0x0500000d:
-          r = validate_bo(c, idx + 3, idx + 2, 0, 0);
-          if (!r) r = validate_bo(c, idx + 8, idx + 7, 0, 0);
+          r = zeduve_vce_validate_bo(c, idx + 3, idx + 2, 0, 0);
+          if (!r) r = zeduve_vce_validate_bo(c, idx + 8, idx + 7, 0, 0);
           break;
         default:
           break;
@@ -516,7 +516,7 @@ int zeduve_vce_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length
     const u32 bit = session_idx >= 0 ? 1u << session_idx : 0;
     switch (cmd) {
       case 0x00000001: {
-        const int s = validate_handle(c, ib[idx + 2], &allocated);
+        const int s = zeduve_vce_validate_handle(c, ib[idx + 2], &allocated);
         if (s < 0) {
           r = s;
           goto out;
@@ -546,22 +546,22 @@ int zeduve_vce_cs_check(zeduve_device* adev, drm_file* filp, u32* ib, u32 length
         break;
       case 0x03000001:
         if (vm_mode) break;
-        r = cs_reloc(c, idx + 10, idx + 9, *size, 0);
-        if (!r) r = cs_reloc(c, idx + 12, idx + 11, *size / 3, 0);
+        r = zeduve_vce_cs_reloc(c, idx + 10, idx + 9, *size, 0);
+        if (!r) r = zeduve_vce_cs_reloc(c, idx + 12, idx + 11, *size / 3, 0);
         break;
       case 0x05000001:
-        if (!vm_mode) r = cs_reloc(c, idx + 3, idx + 2, *size * 2, 0);
+        if (!vm_mode) r = zeduve_vce_cs_reloc(c, idx + 3, idx + 2, *size * 2, 0);
         break;
       case 0x05000004:
-        if (!vm_mode) r = cs_reloc(c, idx + 3, idx + 2, ib[idx + 4], ind7);
+        if (!vm_mode) r = zeduve_vce_cs_reloc(c, idx + 3, idx + 2, ib[idx + 4], ind7);
         break;
       case 0x05000005:
-        if (!vm_mode) r = cs_reloc(c, idx + 3, idx + 2, 4096, ind6);
+        if (!vm_mode) r = zeduve_vce_cs_reloc(c, idx + 3, idx + 2, 4096, ind6);
         break;
       case 0x0500000d:
         if (vm_mode) break;
-        r = cs_reloc(c, idx + 3, idx + 2, *size, 0);
-        if (!r) r = cs_reloc(c, idx + 8, idx + 7, *size / 12, 0);
+        r = zeduve_vce_cs_reloc(c, idx + 3, idx + 2, *size, 0);
+        if (!r) r = zeduve_vce_cs_reloc(c, idx + 8, idx + 7, *size / 12, 0);
         break;
       case 0x0500000c:
         if (!vm_mode && adev->asic_type != CHIP_RAZOZO && adev->asic_type != CHIP_ZODUDEV &&

@@ -410,16 +410,27 @@ err:
   return r;
 }
 
+// The message builders and the two submission formats.
+int zeduve_vcn_dec_get_create_msg(zeduve_ring* ring, zeduve_bo** bo) { return get_msg_bo(ring, true, bo); }
+int zeduve_vcn_dec_get_destroy_msg(zeduve_ring* ring, zeduve_bo** bo) { return get_msg_bo(ring, false, bo); }
+int zeduve_vcn_dec_send_msg(zeduve_ring* ring, zeduve_bo* bo, dma_fence** fence) {
+  return send_msg(ring, bo, fence, false);
+}
+int zeduve_vcn_dec_sw_send_msg(zeduve_ring* ring, zeduve_bo* bo, dma_fence** fence) {
+  return send_msg(ring, bo, fence, true);
+}
+
 int dec_test_ib(zeduve_ring* ring, long timeout, bool sw) {
   zeduve_bo* bo = nullptr;
   dma_fence* fence = nullptr;
-  int r = get_msg_bo(ring, true, &bo);
+  const auto send = sw ? zeduve_vcn_dec_sw_send_msg : zeduve_vcn_dec_send_msg;
+  int r = zeduve_vcn_dec_get_create_msg(ring, &bo);
   if (r) return r;
-  r = send_msg(ring, bo, nullptr, sw);
+  r = send(ring, bo, nullptr);
   if (r) return r;
-  r = get_msg_bo(ring, false, &bo);
+  r = zeduve_vcn_dec_get_destroy_msg(ring, &bo);
   if (r) return r;
-  r = send_msg(ring, bo, &fence, sw);
+  r = send(ring, bo, &fence);
   if (r) return r;
   r = wait_result(dma_fence_wait_timeout(fence, false, timeout));
   dma_fence_put(fence);

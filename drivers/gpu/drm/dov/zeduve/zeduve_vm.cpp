@@ -430,7 +430,7 @@ bool zeduve_vm_pt_continue_dfs(const zeduve_vm_pt_cursor* start, const zeduve_vm
 
 namespace {
 
-void free_table(zeduve_vm_bo_base* entry) {
+void zeduve_vm_free_table(zeduve_vm_bo_base* entry) {
   if (!entry->bo) return;
   zeduve_bo* bo = entry->bo;
   zeduve_bo_vm* vmbo = vmbo_of(bo);
@@ -449,9 +449,9 @@ void zeduve_vm_free_pts(zeduve_device* adev, zeduve_vm* vm, zeduve_vm_pt_cursor*
   while (zeduve_vm_pt_continue_dfs(start, cursor.entry)) {
     zeduve_vm_bo_base* entry = cursor.entry;
     zeduve_vm_pt_next_dfs(adev, &cursor);
-    free_table(entry);
+    zeduve_vm_free_table(entry);
   }
-  if (start) free_table(start->entry);
+  if (start) zeduve_vm_free_table(start->entry);
 }
 
 // ---- one VM --------------------------------------------------------------------------------

@@ -140,13 +140,13 @@ void update_prt_state(zeduve_device* adev) {
   spin_unlock_irqrestore(&adev->vm_manager.prt_lock, f);
 }
 
-void prt_put(zeduve_device* adev) {
+void zeduve_vm_prt_put(zeduve_device* adev) {
   if (__atomic_sub_fetch(&adev->vm_manager.num_prt_users, 1, __ATOMIC_SEQ_CST) == 0) update_prt_state(adev);
 }
 
 void prt_cb(dma_fence*, dma_fence_cb* cb) {
   zeduve_prt_cb* node = container_of(cb, zeduve_prt_cb, cb);
-  prt_put(node->adev);
+  zeduve_vm_prt_put(node->adev);
   kfree(node);
 }
 
@@ -162,7 +162,7 @@ void zeduve_vm_add_prt_cb(zeduve_device* adev, dma_fence* fence) {
   auto* node = static_cast<zeduve_prt_cb*>(kmalloc(sizeof(zeduve_prt_cb), GFP_KERNEL));
   if (!node) {
     if (fence) (void)dma_fence_wait(fence, false);
-    prt_put(adev);
+    zeduve_vm_prt_put(adev);
     return;
   }
   node->adev = adev;
@@ -219,7 +219,7 @@ namespace {
 
 // -22 when the range is unaligned, wraps, is empty, ends past the buffer or
 // reaches the VM's last page.
-int verify_range(zeduve_device* adev, zeduve_bo* bo, u64 saddr, u64 offset, u64 size) {
+int zeduve_vm_verify_range(zeduve_device* adev, zeduve_bo* bo, u64 saddr, u64 offset, u64 size) {
   constexpr u64 kLow = ZEDUVE_GPU_PAGE_SIZE - 1;
   if ((saddr & kLow) || (offset & kLow) || (size & kLow)) return -EINVAL;
   if (saddr + size <= saddr || offset + size <= offset) return -EINVAL;
@@ -233,7 +233,7 @@ void note_moved(zeduve_vm* vm, zeduve_bo_va* bo_va) {
   if (bo && zeduve_vm_is_per_vm_bo(vm, bo) && !bo_va->base.moved) zeduve_vm_bo_moved(&bo_va->base);
 }
 
-void insert_map(zeduve_device* adev, zeduve_bo_va* bo_va, zeduve_bo_va_mapping* mapping) {
+void zeduve_vm_bo_insert_map(zeduve_device* adev, zeduve_bo_va* bo_va, zeduve_bo_va_mapping* mapping) {
   zeduve_vm* vm = bo_va->base.vm;
   mapping->bo_va = bo_va;
   list_add(&mapping->list, &bo_va->invalids);
@@ -247,7 +247,7 @@ void insert_map(zeduve_device* adev, zeduve_bo_va* bo_va, zeduve_bo_va_mapping* 
 int zeduve_vm_bo_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 offset, u64 size, u64 flags) {
   zeduve_bo* bo = bo_va->base.bo;
   zeduve_vm* vm = bo_va->base.vm;
-  int r = verify_range(adev, bo, saddr, offset, size);
+  int r = zeduve_vm_verify_range(adev, bo, saddr, offset, size);
   if (r) return r;
   const u64 s = saddr / ZEDUVE_GPU_PAGE_SIZE;
   const u64 l = s + (size - 1) / ZEDUVE_GPU_PAGE_SIZE;
@@ -263,14 +263,14 @@ int zeduve_vm_bo_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 of
   mapping->last = l;
   mapping->offset = offset;
   mapping->flags = flags;
-  insert_map(adev, bo_va, mapping);
+  zeduve_vm_bo_insert_map(adev, bo_va, mapping);
   return 0;
 }
 
 int zeduve_vm_bo_replace_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr, u64 offset, u64 size,
                              u64 flags) {
   zeduve_bo* bo = bo_va->base.bo;
-  int r = verify_range(adev, bo, saddr, offset, size);
+  int r = zeduve_vm_verify_range(adev, bo, saddr, offset, size);
   if (r) return r;
   auto* mapping = static_cast<zeduve_bo_va_mapping*>(kmalloc(sizeof(zeduve_bo_va_mapping), GFP_KERNEL));
   if (!mapping) return -ENOMEM;
@@ -283,7 +283,7 @@ int zeduve_vm_bo_replace_map(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr
   mapping->last = mapping->start + (size - 1) / ZEDUVE_GPU_PAGE_SIZE;
   mapping->offset = offset;
   mapping->flags = flags;
-  insert_map(adev, bo_va, mapping);
+  zeduve_vm_bo_insert_map(adev, bo_va, mapping);
   return 0;
 }
 
@@ -318,7 +318,7 @@ int zeduve_vm_bo_unmap(zeduve_device* adev, zeduve_bo_va* bo_va, u64 saddr) {
 }
 
 int zeduve_vm_bo_clear_mappings(zeduve_device* adev, zeduve_vm* vm, u64 saddr, u64 size) {
-  int r = verify_range(adev, nullptr, saddr, 0, size);
+  int r = zeduve_vm_verify_range(adev, nullptr, saddr, 0, size);
   if (r) return r;
   const u64 s = saddr / ZEDUVE_GPU_PAGE_SIZE;
   const u64 l = s + (size - 1) / ZEDUVE_GPU_PAGE_SIZE;

@@ -21,18 +21,18 @@ u64 zeduve_vm_map_gart(const dma_addr_t* pages_addr, u64 addr) {
 
 namespace {
 
-int cpu_map_table(zeduve_bo_vm* table) {
+int zeduve_vm_cpu_map_table(zeduve_bo_vm* table) {
   void* ptr = nullptr;
   return zeduve_bo_kmap(&table->bo, &ptr);
 }
 
-int cpu_prepare(zeduve_vm_update_params* p, dma_resv* resv, u32 sync_mode) {
+int zeduve_vm_cpu_prepare(zeduve_vm_update_params* p, dma_resv* resv, u32 sync_mode) {
   if (!resv) return 0;
   return zeduve_bo_sync_wait_resv(p->adev, resv, sync_mode, p->vm, true);
 }
 
-int cpu_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 addr, unsigned count, u32 incr,
-               u64 flags) {
+int zeduve_vm_cpu_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 addr, unsigned count, u32 incr,
+                         u64 flags) {
   dma_fence* moving = table->bo.tbo.moving;
   if (moving) {
     const long r = dma_fence_wait(moving, true);
@@ -49,7 +49,7 @@ int cpu_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 addr
   return 0;
 }
 
-int cpu_commit(zeduve_vm_update_params* p, dma_fence**) {
+int zeduve_vm_cpu_commit(zeduve_vm_update_params* p, dma_fence**) {
   cpu::mfence();
   zeduve_device_flush_hdp(p->adev, nullptr);
   return 0;
@@ -58,10 +58,10 @@ int cpu_commit(zeduve_vm_update_params* p, dma_fence**) {
 }  // namespace
 
 constinit const zeduve_vm_update_funcs zeduve_vm_cpu_funcs = {
-    .map_table = cpu_map_table,
-    .prepare = cpu_prepare,
-    .update = cpu_update,
-    .commit = cpu_commit,
+    .map_table = zeduve_vm_cpu_map_table,
+    .prepare = zeduve_vm_cpu_prepare,
+    .update = zeduve_vm_cpu_update,
+    .commit = zeduve_vm_cpu_commit,
 };
 
 // ---- copy-engine backend ----------------------------------------------------------------
@@ -76,14 +76,14 @@ zeduve_ib_pool_type pool_of(const zeduve_vm_update_params* p) {
   return p->immediate ? ZEDUVE_IB_POOL_IMMEDIATE : ZEDUVE_IB_POOL_DELAYED;
 }
 
-int sdma_map_table(zeduve_bo_vm* table) {
+int zeduve_vm_sdma_map_table(zeduve_bo_vm* table) {
   int r = zeduve_ttm_alloc_gart(&table->bo.tbo);
   if (r) return r;
   if (table->shadow) r = zeduve_ttm_alloc_gart(&table->shadow->tbo);
   return r;
 }
 
-int sdma_prepare(zeduve_vm_update_params* p, dma_resv* resv, u32 sync_mode) {
+int zeduve_vm_sdma_prepare(zeduve_vm_update_params* p, dma_resv* resv, u32 sync_mode) {
   int r = zeduve_job_alloc_with_ib(p->adev, kNewJobDw * 4, pool_of(p), &p->job);
   if (r) return r;
   p->num_dw_left = kNewJobDw;
@@ -91,7 +91,7 @@ int sdma_prepare(zeduve_vm_update_params* p, dma_resv* resv, u32 sync_mode) {
   return zeduve_sync_resv(p->adev, &p->job->sync, resv, sync_mode, p->vm);
 }
 
-int sdma_commit(zeduve_vm_update_params* p, dma_fence** fence) {
+int zeduve_vm_sdma_commit(zeduve_vm_update_params* p, dma_fence** fence) {
   zeduve_vm* vm = p->vm;
   drm_sched_entity* entity = p->immediate ? &vm->immediate : &vm->delayed;
   zeduve_ring* ring = container_of(entity->rq->sched, zeduve_ring, sched);
@@ -136,8 +136,8 @@ u64 table_address(zeduve_bo* bo, u64 pe) {
   return a;
 }
 
-void set_ptes(zeduve_vm_update_params* p, zeduve_bo* bo, u64 pe, u64 addr, unsigned count, u32 incr,
-              u64 flags) {
+void zeduve_vm_sdma_set_ptes(zeduve_vm_update_params* p, zeduve_bo* bo, u64 pe, u64 addr, unsigned count, u32 incr,
+                             u64 flags) {
   const zeduve_vm_pte_funcs* f = p->adev->vm_manager.vm_pte_funcs;
   zeduve_ib* ib = &p->job->ibs[0];
   const u64 dst = table_address(bo, pe);
@@ -145,14 +145,14 @@ void set_ptes(zeduve_vm_update_params* p, zeduve_bo* bo, u64 pe, u64 addr, unsig
   else f->set_pte_pde(ib, dst, addr, count, incr, flags);
 }
 
-void copy_ptes(zeduve_vm_update_params* p, zeduve_bo* bo, u64 pe, unsigned count) {
+void zeduve_vm_sdma_copy_ptes(zeduve_vm_update_params* p, zeduve_bo* bo, u64 pe, unsigned count) {
   zeduve_ib* ib = &p->job->ibs[0];
   const u64 src = ib->gpu_addr + 4ull * p->num_dw_left;
   p->adev->vm_manager.vm_pte_funcs->copy_pte(ib, table_address(bo, pe), src, count);
 }
 
-int sdma_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 addr, unsigned count, u32 incr,
-                u64 flags) {
+int zeduve_vm_sdma_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 addr, unsigned count, u32 incr,
+                          u64 flags) {
   zeduve_bo* bo = &table->bo;
   if (bo->tbo.moving) {
     const int r = zeduve_sync_add_fence(&p->job->sync, bo->tbo.moving);
@@ -163,7 +163,7 @@ int sdma_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 add
     zeduve_ib* ib = &p->job->ibs[0];
     u32 ndw = p->num_dw_left > ib->length_dw ? p->num_dw_left - ib->length_dw : 0;
     if (ndw < kCommitBelowDw) {
-      int r = sdma_commit(p, nullptr);
+      int r = zeduve_vm_sdma_commit(p, nullptr);
       if (r) return r;
       u32 n = kCommitBelowDw;
       if (p->pages_addr) n += 2 * count;
@@ -175,8 +175,8 @@ int sdma_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 add
       ndw = n;
     }
     if (!p->pages_addr) {
-      if (table->shadow) set_ptes(p, table->shadow, pe, addr, count, incr, flags);
-      set_ptes(p, bo, pe, addr, count, incr, flags);
+      if (table->shadow) zeduve_vm_sdma_set_ptes(p, table->shadow, pe, addr, count, incr, flags);
+      zeduve_vm_sdma_set_ptes(p, bo, pe, addr, count, incr, flags);
       return 0;
     }
     const u32 need = copy_dw * (table->shadow ? 2 : 1) + kStagingSpareDw;
@@ -191,8 +191,8 @@ int sdma_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 add
     zeduve_ib* cur = &p->job->ibs[0];
     u64* staged = reinterpret_cast<u64*>(cur->ptr + p->num_dw_left);
     for (unsigned i = 0; i < nptes; ++i, addr += incr) staged[i] = zeduve_vm_map_gart(p->pages_addr, addr) | flags;
-    if (table->shadow) copy_ptes(p, table->shadow, pe, nptes);
-    copy_ptes(p, bo, pe, nptes);
+    if (table->shadow) zeduve_vm_sdma_copy_ptes(p, table->shadow, pe, nptes);
+    zeduve_vm_sdma_copy_ptes(p, bo, pe, nptes);
     pe += nptes * 8ull;
     count -= nptes;
   } while (count);
@@ -202,10 +202,10 @@ int sdma_update(zeduve_vm_update_params* p, zeduve_bo_vm* table, u64 pe, u64 add
 }  // namespace
 
 constinit const zeduve_vm_update_funcs zeduve_vm_sdma_funcs = {
-    .map_table = sdma_map_table,
-    .prepare = sdma_prepare,
-    .update = sdma_update,
-    .commit = sdma_commit,
+    .map_table = zeduve_vm_sdma_map_table,
+    .prepare = zeduve_vm_sdma_prepare,
+    .update = zeduve_vm_sdma_update,
+    .commit = zeduve_vm_sdma_commit,
 };
 
 }  // namespace orv

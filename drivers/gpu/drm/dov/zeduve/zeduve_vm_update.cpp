@@ -74,8 +74,8 @@ int zeduve_vm_alloc_pts(zeduve_device* adev, zeduve_vm* vm, zeduve_vm_pt_cursor*
 
 namespace {
 
-int update_flags(zeduve_vm_update_params* p, zeduve_bo_vm* pt, u32 level, u64 pe, u64 addr, unsigned count,
-                 u32 incr, u64 flags) {
+int zeduve_vm_update_flags(zeduve_vm_update_params* p, zeduve_bo_vm* pt, u32 level, u64 pe, u64 addr, unsigned count,
+                           u32 incr, u64 flags) {
   zeduve_device* adev = p->adev;
   if (level != ZEDUVE_VM_PTB) {
     flags |= ZEDUVE_PDE_PTE;
@@ -149,8 +149,8 @@ int zeduve_vm_update_ptes(zeduve_vm_update_params* p, u64 start, u64 end, u64 ds
       const u64 upd_end = entry_end < frag_end ? entry_end : frag_end;
       u64 nptes = (upd_end - frag_start) >> shift;
       if (!nptes) nptes = 1;
-      const int r = update_flags(p, pt, cursor.level, pe_start, dst, static_cast<unsigned>(nptes),
-                                 static_cast<u32>(incr), flags | ZEDUVE_PTE_FRAG(frag));
+      const int r = zeduve_vm_update_flags(p, pt, cursor.level, pe_start, dst, static_cast<unsigned>(nptes),
+                                           static_cast<u32>(incr), flags | ZEDUVE_PTE_FRAG(frag));
       if (r) return r;
       pe_start += nptes * 8;
       dst += nptes * incr;

@@ -31,7 +31,7 @@ void add_bytes(u64* counter, u64 v, bool add) {
 }
 
 // Bytes of a node inside the CPU-visible window.
-u64 vis_size(zeduve_device* adev, const drm_mm_node* node) {
+u64 zeduve_vram_mgr_vis_size(zeduve_device* adev, const drm_mm_node* node) {
   const u64 start = node->start * kPage;
   const u64 end = (node->start + node->size) * kPage;
   const u64 vis = adev->gmc.visible_vram_size;
@@ -47,18 +47,18 @@ u64 largest_power_of_two_below(u64 x) {
 
 // Moves every pending reservation whose range is free now to the reserved
 // list.  Lock held.
-void do_reserve(zeduve_vram_mgr* mgr) {
+void zeduve_vram_mgr_do_reserve(zeduve_vram_mgr* mgr) {
   zeduve_device* adev = mgr_adev(mgr);
   zeduve_vram_reservation *rsv, *tmp;
   list_for_each_entry_safe(rsv, tmp, &mgr->reservations_pending, node) {
     if (drm_mm_reserve_node(&mgr->mm, &rsv->mm_node)) continue;
-    add_bytes(&mgr->vis_usage, vis_size(adev, &rsv->mm_node), true);
+    add_bytes(&mgr->vis_usage, zeduve_vram_mgr_vis_size(adev, &rsv->mm_node), true);
     add_bytes(&mgr->usage, rsv->mm_node.size * kPage, true);
     list_move(&rsv->node, &mgr->reserved_pages);
   }
 }
 
-int vram_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_place* place, ttm_resource** res) {
+int zeduve_vram_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_place* place, ttm_resource** res) {
   zeduve_vram_mgr* mgr = to_vram_mgr(man);
   zeduve_device* adev = mgr_adev(mgr);
   const u64 lpfn = place->lpfn ? place->lpfn : man->size;
@@ -113,7 +113,7 @@ int vram_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_pl
       add_bytes(&mgr->usage, size, false);
       return r;
     }
-    vis_usage += vis_size(adev, &node->mm_nodes[i]);
+    vis_usage += zeduve_vram_mgr_vis_size(adev, &node->mm_nodes[i]);
     const s64 s = static_cast<s64>(node->mm_nodes[i].start + node->mm_nodes[i].size) -
                   static_cast<s64>(node->base.num_pages);
     if (s > start) start = s;
@@ -130,7 +130,7 @@ int vram_mgr_new(ttm_resource_manager* man, ttm_buffer_object* tbo, const ttm_pl
   return 0;
 }
 
-void vram_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
+void zeduve_vram_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
   zeduve_vram_mgr* mgr = to_vram_mgr(man);
   zeduve_device* adev = mgr_adev(mgr);
   ttm_range_mgr_node* node = to_ttm_range_mgr_node(res);
@@ -141,9 +141,9 @@ void vram_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
     pages -= nodes->size < pages ? nodes->size : pages;
     drm_mm_remove_node(nodes);
     usage += nodes->size * kPage;
-    vis += vis_size(adev, nodes);
+    vis += zeduve_vram_mgr_vis_size(adev, nodes);
   }
-  do_reserve(mgr);
+  zeduve_vram_mgr_do_reserve(mgr);
   spin_unlock(&mgr->lock);
   add_bytes(&mgr->usage, usage, false);
   add_bytes(&mgr->vis_usage, vis, false);
@@ -151,7 +151,7 @@ void vram_mgr_del(ttm_resource_manager* man, ttm_resource* res) {
   kfree(node);
 }
 
-void vram_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
+void zeduve_vram_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
   zeduve_vram_mgr* mgr = to_vram_mgr(man);
   spin_lock(&mgr->lock);
   drm_mm_print(&mgr->mm, printer);
@@ -161,9 +161,9 @@ void vram_mgr_debug(ttm_resource_manager* man, drm_printer* printer) {
 }
 
 constexpr ttm_resource_manager_func vram_mgr_func = {
-    .alloc = vram_mgr_new,
-    .free = vram_mgr_del,
-    .debug = vram_mgr_debug,
+    .alloc = zeduve_vram_mgr_new,
+    .free = zeduve_vram_mgr_del,
+    .debug = zeduve_vram_mgr_debug,
 };
 
 }  // namespace
@@ -188,7 +188,7 @@ u64 zeduve_vram_mgr_bo_visible_size(zeduve_bo* bo) {
   u64 pages = res->num_pages;
   for (drm_mm_node* node = zeduve_vram_nodes(res); pages; ++node) {
     pages -= node->size < pages ? node->size : pages;
-    usage += vis_size(adev, node);
+    usage += zeduve_vram_mgr_vis_size(adev, node);
   }
   return usage;
 }
@@ -201,7 +201,7 @@ int zeduve_vram_mgr_reserve_range(zeduve_vram_mgr* mgr, u64 start, u64 size) {
   rsv->mm_node.size = size / kPage;
   spin_lock(&mgr->lock);
   list_add_tail(&rsv->node, &mgr->reservations_pending);
-  do_reserve(mgr);
+  zeduve_vram_mgr_do_reserve(mgr);
   spin_unlock(&mgr->lock);
   return 0;
 }

@@ -229,7 +229,7 @@ int ci_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   if (n) levels[n - 1].display_watermark = 1;
   levels[0].enabled_for_activity = 1;
   tab.sclk_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.sclk));
   return copy_to_smc(hwmgr, priv->dpm_table_start + offsetof(ci_smc_dpm_table, sclk_level), levels,
                      sizeof(tab.sclk_level));
 }
@@ -359,7 +359,7 @@ int ci_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   }
   levels[0].activity_level = be16(0x1F);
   tab.mclk_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->dpm_table_start + offsetof(ci_smc_dpm_table, mclk_level), levels,
                      sizeof(tab.mclk_level));
@@ -385,7 +385,7 @@ void populate_link_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
     l.reserved = 0;
   }
   tab->pcie_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(pcie));
 }
 
 int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
@@ -546,7 +546,7 @@ int populate_ulv_level(pp_hwmgr* h, ci_smc_dpm_table* tab) {
 u8 boot_level(const smu7_single_dpm_table& dpm, const phm_clock_voltage_dependency_table* dep, u32 clock,
               bool memory) {
   u32 level = 0;
-  if (phm_find_boot_level(smu7_as_vi(dpm), clock, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(dpm), clock, &level)) {
     if (memory)
       printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table. Using Memory "
              "DPM level 0!\n");

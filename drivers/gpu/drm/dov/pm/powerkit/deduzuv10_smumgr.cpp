@@ -71,7 +71,9 @@ int wait_unequal(pp_hwmgr* h, u32 index, u32 value, u32 mask) {
   return phm_wait_for_indirect_register_unequal(h, smu7_mmSMC_IND_INDEX_11, index, value, mask);
 }
 
-int start_in_non_protection_mode(pp_hwmgr* h) {
+}  // namespace
+
+int deduzuv10_start_smu_in_non_protection_mode(pp_hwmgr* h) {
   wait_unequal(h, smu7_ixRCU_UC_EVENTS, 0, 0x80);
   smc_wreg(h, ixFIRMWARE_FLAGS, 0);
   smc_update(h, smu7_ixSMC_SYSCON_RESET_CNTL, 0, 1);
@@ -84,7 +86,7 @@ int start_in_non_protection_mode(pp_hwmgr* h) {
   return 0;
 }
 
-int start_in_protection_mode(pp_hwmgr* h) {
+int deduzuv10_start_smu_in_protection_mode(pp_hwmgr* h) {
   smc_update(h, smu7_ixSMC_SYSCON_RESET_CNTL, 0, 1);
   const int r = smu7_load_smc_firmware_image(h);
   if (r) return r;
@@ -104,6 +106,8 @@ int start_in_protection_mode(pp_hwmgr* h) {
   wait_equal(h, ixFIRMWARE_FLAGS, 1, 1);
   return 0;
 }
+
+namespace {
 
 // The fixed configuration the firmware's AVFS calibration runs with.
 int setup_graphics_level_structure(pp_hwmgr* h) {
@@ -166,7 +170,8 @@ int deduzuv10_start_smu(pp_hwmgr* hwmgr) {
     const u32 mode = smc_rreg(hwmgr, ixSMU_FIRMWARE);
     priv->protected_mode = u8(mode >> 16 & 1);
     priv->smu7_data.security_hard_key = u8(mode >> 17 & 1);
-    const int r = priv->protected_mode ? start_in_protection_mode(hwmgr) : start_in_non_protection_mode(hwmgr);
+    const int r = priv->protected_mode ? deduzuv10_start_smu_in_protection_mode(hwmgr)
+                                       : deduzuv10_start_smu_in_non_protection_mode(hwmgr);
     if (r) {
       DZ_WARN("Failed to load SMU ucode.");
       return r;
@@ -180,24 +185,26 @@ int deduzuv10_start_smu(pp_hwmgr* hwmgr) {
 
 // --- Firmware header -------------------------------------------------------------
 
+// Only the common part of the record is touched, so the ZedaM manager, whose
+// record also begins with it, uses this function too.
 int deduzuv10_process_firmware_header(pp_hwmgr* hwmgr) {
-  deduzuv10_smumgr* priv = priv_of(hwmgr);
+  smu7_smumgr* s = static_cast<smu7_smumgr*>(hwmgr->smu_backend);
   smu7_hwmgr* data = data_of(hwmgr);
   bool failed = false;
   u32 v = 0;
   if (smu7_read_smc_sram_dword(hwmgr, HDR_DPM_TABLE, &v, LIMIT)) failed = true;
-  else priv->smu7_data.dpm_table_start = v;
+  else s->dpm_table_start = v;
   if (smu7_read_smc_sram_dword(hwmgr, HDR_SOFT_REGS, &v, LIMIT)) {
     failed = true;
   } else {
-    priv->smu7_data.soft_regs_start = v;
+    s->soft_regs_start = v;
     if (data) data->soft_regs_start = v;
   }
-  if (!smu7_read_smc_sram_dword(hwmgr, HDR_MC_REG_TABLE, &v, LIMIT)) priv->smu7_data.mc_reg_table_start = v;
+  if (!smu7_read_smc_sram_dword(hwmgr, HDR_MC_REG_TABLE, &v, LIMIT)) s->mc_reg_table_start = v;
   if (smu7_read_smc_sram_dword(hwmgr, HDR_FAN_TABLE, &v, LIMIT)) failed = true;
-  else priv->smu7_data.fan_table_start = v;
+  else s->fan_table_start = v;
   if (smu7_read_smc_sram_dword(hwmgr, HDR_ARB_TABLE, &v, LIMIT)) failed = true;
-  else priv->smu7_data.arb_table_start = v;
+  else s->arb_table_start = v;
   if (smu7_read_smc_sram_dword(hwmgr, HDR_VERSION, &v, LIMIT)) failed = true;
   else hwmgr->smu_version = v;
   return failed ? -1 : 0;
@@ -324,8 +331,12 @@ int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const u32 n = info && info->mm_dep_table ? info->mm_dep_table->count : 0;
       const u8 level = n ? u8(n - 1) : 0;
       priv->smc_state_table.uvd_boot_level = level;
-      const u32 addr = (dpm + DPM_UVD_BOOT_LEVEL) & ~3u;
-      smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0x00FFFFFFu) | u32(level) << 24);
+      // The table address is the firmware header's: a word past SMC RAM
+      // (where the SMC's control registers lie) is left alone.
+      if (dpm < LIMIT - DPM_UVD_BOOT_LEVEL) {
+        const u32 addr = (dpm + DPM_UVD_BOOT_LEVEL) & ~3u;
+        smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0x00FFFFFFu) | u32(level) << 24);
+      }
       if (!phm_cap_enabled(hwmgr, phm_cap_uvd_dpm) || phm_cap_enabled(hwmgr, phm_cap_stable_pstate))
         smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_uvd_dpm_enabled_mask, 1u << level, nullptr);
       break;
@@ -335,8 +346,10 @@ int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const bool stable = phm_cap_enabled(hwmgr, phm_cap_stable_pstate);
       const u8 level = stable && n ? u8(n - 1) : 0;
       priv->smc_state_table.vce_boot_level = level;
-      const u32 addr = (dpm + DPM_VCE_BOOT_LEVEL) & ~3u;
-      smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0xFF00FFFFu) | u32(level) << 16);
+      if (dpm < LIMIT - DPM_VCE_BOOT_LEVEL) {
+        const u32 addr = (dpm + DPM_VCE_BOOT_LEVEL) & ~3u;
+        smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0xFF00FFFFu) | u32(level) << 16);
+      }
       if (stable) smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_vce_dpm_enabled_mask, 1u << level, nullptr);
       break;
     }
@@ -475,6 +488,9 @@ constexpr pp_smumgr_funcs deduzuv10_smu_funcs = {
     .update_sclk_threshold = deduzuv10_update_sclk_threshold,
     .thermal_setup_fan_table = deduzuv10_thermal_setup_fan_table,
     .thermal_avfs_enable = deduzuv10_thermal_avfs_enable,
+    .init_smc_table = deduzuv10_init_smc_table,
+    .populate_all_graphic_levels = deduzuv10_populate_all_graphic_levels,
+    .populate_all_memory_levels = deduzuv10_populate_all_memory_levels,
     .initialize_mc_reg_table = deduzuv10_initialize_mc_reg_table,
     .get_offsetof = deduzuv10_get_offsetof,
     .get_mac_definition = deduzuv10_get_mac_definition,

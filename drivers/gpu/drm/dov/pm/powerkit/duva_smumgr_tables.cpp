@@ -58,8 +58,7 @@ u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 void smc_update(pp_hwmgr* h, u32 addr, u32 clear, u32 set) { smc_wreg(h, addr, (smc_rreg(h, addr) & ~clear) | set); }
 
-static_assert(sizeof(smu7_single_dpm_table) == sizeof(u32) + SMU7_MAX_DPM_LEVELS * sizeof(vi_dpm_level));
-u32 enabled_mask(const smu7_single_dpm_table& t) { return phm_get_dpm_level_enable_mask_value(smu7_as_vi(t)); }
+u32 enabled_mask(const smu7_single_dpm_table& t) { return phm_get_dpm_level_enable_mask_value(smu7_vi_table(t)); }
 
 // A count of the back end's tables bounded by the firmware's array.
 u32 bounded(u32 count, u32 max) { return count < max ? count : max; }
@@ -526,9 +525,9 @@ void populate_boot_level(pp_hwmgr* hwmgr, duva_smc_dpm_table* t) {
   u32 level = 0;
   t->graphics_boot_level = 0;
   t->memory_boot_level = 0;
-  if (!phm_find_boot_level(smu7_as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) t->graphics_boot_level = u8(level);
+  if (!phm_find_boot_level(smu7_vi_table(d->dpm_table.sclk), b.sclk_bootup_value, &level)) t->graphics_boot_level = u8(level);
   level = 0;
-  if (!phm_find_boot_level(smu7_as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) t->memory_boot_level = u8(level);
+  if (!phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), b.mclk_bootup_value, &level)) t->memory_boot_level = u8(level);
   t->boot_vddc = smu7_to_smc16(u16(b.vddc_bootup_value * 4));
   t->boot_vddci = smu7_to_smc16(u16(b.vddci_bootup_value * 4));
   t->boot_mvdd = smu7_to_smc16(u16(b.mvdd_bootup_value * 4));

@@ -8,6 +8,8 @@
 // Units: clocks in 10 kHz, voltages in mV, temperatures in millidegrees.
 #pragma once
 
+#include <stddef.h>
+
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
@@ -235,6 +237,24 @@ extern const pp_hwmgr_funcs smu7_hwmgr_funcs;
 inline smu7_hwmgr* smu7_priv(pp_hwmgr* h) { return static_cast<smu7_hwmgr*>(h->backend); }
 inline phm_ppt_v1_table_info* smu7_v1_tables(pp_hwmgr* h) {
   return h->pp_table_version == 1 ? static_cast<phm_ppt_v1_table_info*>(h->pptable_info) : nullptr;
+}
+// The shared helpers' views of the back end's tables: a single DPM table
+// has the {count, levels} layout of `vi_dpm_table`, an overdrive dependency
+// table the {count, records} layout of a version-1.0 dependency table.
+static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
+static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
+static_assert(offsetof(phm_ppt_v1_clock_voltage_table, entries) == offsetof(odn_vdd_dep_table, entries));
+inline const vi_dpm_table* smu7_vi_table(const smu7_single_dpm_table& t) {
+  return reinterpret_cast<const vi_dpm_table*>(&t);
+}
+inline const phm_ppt_v1_clock_voltage_table* smu7_v1_dep_table(const odn_vdd_dep_table& t) {
+  return reinterpret_cast<const phm_ppt_v1_clock_voltage_table*>(&t);
+}
+// The enable mask of a single DPM table, over no more levels than it holds.
+inline u32 smu7_dpm_enable_mask(const smu7_single_dpm_table& t) {
+  smu7_single_dpm_table bounded = t;
+  if (bounded.count > SMU7_MAX_DPM_LEVELS) bounded.count = SMU7_MAX_DPM_LEVELS;
+  return phm_get_dpm_level_enable_mask_value(smu7_vi_table(bounded));
 }
 // Chip ranges named by the back end.
 bool smu7_is_deduzuv_or_later(const pp_hwmgr* h);   // Deduzuv10 .. ZedaM

@@ -364,7 +364,7 @@ int smu7_set_power_profile_mode(pp_hwmgr* hwmgr, long* input, u32 size) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   if (!input) return -EINVAL;
   const long mode = input[size];
-  if (mode < 1 || mode > PROFILE_CUSTOM) return -EINVAL;
+  if (mode < 1 || mode > long(PROFILE_CUSTOM)) return -EINVAL;
   if (mode == long(PROFILE_CUSTOM)) {
     if (size != 0 && size != 8) return -EINVAL;
     smu7_profile_setting& c = g_profiles[PROFILE_CUSTOM];

@@ -23,14 +23,6 @@ enum smu7_saved_clock : u32 {
 };
 static_assert(SMU7_CLK_COUNT == sizeof(smu7_hwmgr::clock_registers) / sizeof(u32));
 
-// A back-end DPM table as the shared level-mask and boot-level helpers take
-// it: the same {count, levels} layout.
-static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
-static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
-inline const vi_dpm_table* smu7_as_vi(const smu7_single_dpm_table& t) {
-  return reinterpret_cast<const vi_dpm_table*>(&t);
-}
-
 // Builds the fan table for a firmware whose fan table sits at
 // `fan_table_start`.  False when the firmware is not to run the fan: the
 // capability is off, or the table cannot be built (then the microcode fan

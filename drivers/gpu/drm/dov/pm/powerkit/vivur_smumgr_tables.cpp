@@ -49,9 +49,6 @@ int copy_to_smc(pp_hwmgr* h, u32 addr, const void* src, u32 bytes) {
 
 u32 min_u32(u32 a, u32 b) { return a < b ? a : b; }
 
-const phm_ppt_v1_clock_voltage_table* as_v1(const odn_vdd_dep_table& t) {
-  return reinterpret_cast<const phm_ppt_v1_clock_voltage_table*>(&t);
-}
 
 constinit const phm_cac_tdp_limits kNoLimits = {};
 const phm_cac_tdp_limits& limits_of(const phm_ppt_v1_table_info* t) {
@@ -175,7 +172,7 @@ int populate_single_graphic_level(pp_hwmgr* h, u32 clock, vivur_smc_graphics_lev
   const phm_ppt_v1_table_info* t = smu7_v1_tables(h);
   calculate_sclk_params(h, clock, level);
   const phm_ppt_v1_clock_voltage_table* dep =
-      h->od_enabled ? as_v1(d->odn_table.vdd_dep_on_sclk) : t ? t->vdd_dep_on_sclk : nullptr;
+      h->od_enabled ? smu7_v1_dep_table(d->odn_table.vdd_dep_on_sclk) : t ? t->vdd_dep_on_sclk : nullptr;
   u32 mvdd = 0;
   const int r = vivur_get_dependency_volt_by_clk(t, d, dep, clock, &level->min_voltage, &mvdd);
   if (r) {
@@ -256,7 +253,7 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, vivur_smc_memory_level*
   smu7_hwmgr* d = smu7_priv(h);
   const phm_ppt_v1_table_info* t = smu7_v1_tables(h);
   const phm_ppt_v1_clock_voltage_table* dep =
-      h->od_enabled ? as_v1(d->odn_table.vdd_dep_on_mclk) : t ? t->vdd_dep_on_mclk : nullptr;
+      h->od_enabled ? smu7_v1_dep_table(d->odn_table.vdd_dep_on_mclk) : t ? t->vdd_dep_on_mclk : nullptr;
   u32 mvdd = 0;
   if (dep) {
     const int r = vivur_get_dependency_volt_by_clk(t, d, dep, clock, &level->min_voltage, &mvdd);
@@ -322,7 +319,7 @@ void populate_smc_link_levels(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
     l.up_threshold = smu7_to_smc32(30);
   }
   tab->link_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(pcie));
 }
 
 int populate_smc_acpi_level(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
@@ -454,14 +451,14 @@ int populate_smc_uvd_levels(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
 void populate_smc_boot_levels(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
   u32 level = 0;
-  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.sclk), d->vbios_boot_state.sclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(d->dpm_table.sclk), d->vbios_boot_state.sclk_bootup_value, &level)) {
     printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table. Using Graphics "
            "DPM level 0 !");
     level = 0;
   }
   tab->graphics_boot_level = u8(level);
   level = 0;
-  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.mclk), d->vbios_boot_state.mclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), d->vbios_boot_state.mclk_bootup_value, &level)) {
     printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table.Using Memory "
            "DPM level 0 !");
     level = 0;
@@ -734,7 +731,7 @@ int vivur_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   if (n >= 2) levels[n - 1].display_watermark = 1;
   tab.graphics_dpm_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.sclk));
   if (t && t->pcie_table) {
     const u32 pn = d->dpm_table.pcie_speed.count & 0xFF;
     if (!pn) {
@@ -779,7 +776,7 @@ int vivur_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   levels[0].activity_level = smu7_to_smc16(0x1F);
   tab.memory_dpm_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->smu7_data.dpm_table_start + offsetof(vivur_smc_dpm_table, memory_levels), levels,
                      sizeof(tab.memory_levels));

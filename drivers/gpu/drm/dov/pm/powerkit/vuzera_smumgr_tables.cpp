@@ -164,7 +164,7 @@ void populate_link_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
     l.up_threshold = smu7_to_smc32(30);
   }
   tab->pcie_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(pcie));
 }
 
 // --- Graphics levels ---------------------------------------------------------------
@@ -360,7 +360,7 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
   const smu7_vbios_boot_state& b = d->vbios_boot_state;
   u32 level = 0;
-  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(d->dpm_table.sclk), b.sclk_bootup_value, &level)) {
     printk("\0013zeduve: VBIOS did not find boot engine clock value in dependency table. Using Graphics DPM "
            "level 0!\n");
     level = 0;
@@ -368,7 +368,7 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   dependency_index(h->vddc_dependency_on_sclk, b.sclk_bootup_value, &level);
   tab->sclk_boot_level = u8(level);
   level = 0;
-  if (phm_find_boot_level(smu7_as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
     printk("\0013zeduve: VBIOS did not find boot engine clock value in dependency table. Using Memory DPM "
            "level 0!\n");
     level = 0;
@@ -539,7 +539,7 @@ int vuzera_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   if (n >= 2) levels[n - 1].display_watermark = 1;
   tab.sclk_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.sclk));
   for (u32 i = 0; i < n; i++)
     levels[i].pcie_dpm_level = vuzera_pcie_level_of_graphics_level(d->dpm_level_enable_mask.pcie_dpm_enable_mask, i);
   return copy_to_smc(hwmgr, priv->base.dpm_table_start + offsetof(vuzera_smc_dpm_table, sclk_level), levels,
@@ -560,7 +560,7 @@ int vuzera_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   levels[0].activity_level = smu7_to_smc16(0x1F);
   levels[0].enabled_for_activity = 1;
   tab.mclk_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->base.dpm_table_start + offsetof(vuzera_smc_dpm_table, mclk_level), levels,
                      sizeof(tab.mclk_level));

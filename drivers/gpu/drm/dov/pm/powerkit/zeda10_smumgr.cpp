@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/duva_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zorov_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
@@ -253,6 +254,7 @@ const pp_smumgr_funcs* pp_smumgr_by_name(const char* name) {
   if (!strcmp(name, vivur_smu_funcs.name)) return &vivur_smu_funcs;
   if (!strcmp(name, duva_smu_funcs.name)) return &duva_smu_funcs;
   if (!strcmp(name, deduzuv10_smu_funcs.name)) return &deduzuv10_smu_funcs;
+  if (!strcmp(name, zorov_smu_funcs.name)) return &zorov_smu_funcs;
   return nullptr;
 }
 

@@ -9,18 +9,18 @@
 namespace orv::sdma_pkt {
 
 // Operations (header bits 0-7).
-inline constexpr uint32_t OP_NOP = 0;
-inline constexpr uint32_t OP_COPY = 1;
-inline constexpr uint32_t OP_WRITE = 2;
-inline constexpr uint32_t OP_INDIRECT = 4;
-inline constexpr uint32_t OP_FENCE = 5;
-inline constexpr uint32_t OP_TRAP = 6;
-inline constexpr uint32_t OP_POLL_REGMEM = 8;
-inline constexpr uint32_t OP_COND_EXE = 9;
-inline constexpr uint32_t OP_CONST_FILL = 11;
-inline constexpr uint32_t OP_PTEPDE = 12;
-inline constexpr uint32_t OP_SRBM_WRITE = 14;
-inline constexpr uint32_t OP_GCR_REQ = 17;
+inline constexpr uint32_t SDMA_OP_NOP = 0;
+inline constexpr uint32_t SDMA_OP_COPY = 1;
+inline constexpr uint32_t SDMA_OP_WRITE = 2;
+inline constexpr uint32_t SDMA_OP_INDIRECT = 4;
+inline constexpr uint32_t SDMA_OP_FENCE = 5;
+inline constexpr uint32_t SDMA_OP_TRAP = 6;
+inline constexpr uint32_t SDMA_OP_POLL_REGMEM = 8;
+inline constexpr uint32_t SDMA_OP_COND_EXE = 9;
+inline constexpr uint32_t SDMA_OP_CONST_FILL = 11;
+inline constexpr uint32_t SDMA_OP_PTEPDE = 12;
+inline constexpr uint32_t SDMA_OP_SRBM_WRITE = 14;
+inline constexpr uint32_t SDMA_OP_GCR_REQ = 17;
 // Sub-operation (header bits 8-15) of the linear copy and write.
 inline constexpr uint32_t SUBOP_LINEAR = 0;
 

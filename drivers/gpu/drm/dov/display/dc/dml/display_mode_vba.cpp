@@ -200,6 +200,18 @@ void dml_fetch_socbb_params(display_mode_lib* mode_lib) {
       soc.max_avg_sdp_bw_use_normal_percent;
   v.MaxAveragePercentOfIdealDRAMBWDisplayCanUseInNormalSystemOperation =
       soc.max_avg_dram_bw_use_normal_percent;
+  // The bounding boxes carry one set of shares; the DCN 3.1 copies take
+  // them, and the SDP port share is the pixel-only share.
+  v.PercentOfIdealSDPPortBWReceivedAfterUrgLatency =
+      soc.pct_ideal_dram_sdp_bw_after_urgent_pixel_only;
+  v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly =
+      soc.pct_ideal_dram_sdp_bw_after_urgent_pixel_only;
+  v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData =
+      soc.pct_ideal_dram_sdp_bw_after_urgent_pixel_and_vm;
+  v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly =
+      soc.pct_ideal_dram_sdp_bw_after_urgent_vm_only;
+  v.MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation31 =
+      soc.max_avg_sdp_bw_use_normal_percent;
   v.UrgentLatencyPixelDataOnly = soc.urgent_latency_pixel_data_only_us;
   v.UrgentLatencyPixelMixedWithVMData = soc.urgent_latency_pixel_mixed_with_vm_data_us;
   v.UrgentLatencyVMDataOnly = soc.urgent_latency_vm_data_only_us;
@@ -347,6 +359,8 @@ void dml_fetch_ip_params(display_mode_lib* mode_lib) {
   v.DPPCLKDelayCNVCCursor = ip.dppclk_delay_cnvc_cursor;
   v.DISPCLKDelaySubtotal = ip.dispclk_delay_subtotal;
   v.ConfigReturnBufferSizeInKByte = ip.config_return_buffer_size_in_kbytes;
+  // The return buffer is handed out in 64 KB segments.
+  v.CompressedBufferSegmentSizeInkByte = 64;
   for (int i = 0; i < 5; ++i) v.LaterGenIPParams[i] = ip.later_gen_param[i];
 }
 

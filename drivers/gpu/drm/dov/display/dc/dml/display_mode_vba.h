@@ -276,9 +276,10 @@ struct dml_vba_vars {
   int32_t Z8NumberOfStutterBurstsPerFrame;
   double DRAMClockChangeWatermark;
   double WritebackDRAMClockChangeWatermark;
-  // DCN 3.0: where the first writeback's DRAM clock-change window ends
-  // (the MCIF_WB arbitration reads it); 0 until a calculation sets it.
-  uint8_t WritebackAllowDRAMClockChangeEndPosition;
+  // DCN 3.x, per plane: whether VStartup leaves time for a DRAM clock
+  // change after the writeback watermark (the MCIF_WB arbitration reads
+  // the first plane's); 0 until a calculation sets it.
+  uint8_t WritebackAllowDRAMClockChangeEndPosition[DML_MAX_PLANES];
   double StutterEfficiency;
   double StutterEfficiencyNotIncludingVBlank;
   double StutterPeriod;
@@ -783,6 +784,59 @@ struct dml_vba_vars {
   // DCN 3.1 mode support: per state, every output that drives a timing
   // generator found a valid bits-per-pixel on its link.
   bool LinkCapacitySupport[DML_MAX_STATES];
+
+  // DCN 3.x performance calculation, prefetch and immediate-flip iteration
+  // and the watermark, delivery and request-time stage.  Fields of the
+  // same meaning declared above (VStartup, the burst factors, the flip
+  // schedule, ErrorResult as "no time for prefetch", ...) serve them too.
+  bool NotEnoughTimeForDynamicMetadata[DML_MAX_PLANES];
+  bool NoUrgentLatencyHiding[DML_MAX_PLANES];
+  double TSetup[DML_MAX_PLANES];
+  double total_dcn_read_bw_with_flip_no_urgent_burst;
+  // DCN 3.1: the iteration ended on success.
+  bool PrefetchAndImmediateFlipSupported;
+  // DCN 3.1: host VM inefficiency factor of the pipe-bandwidth stage (the
+  // prefetch stage takes 1 unless both GPU VM and host VM are on).
+  double HostVMInefficiencyFactor;
+  // DCN 3.1: unbounded requesting and the compressed buffer (KB) of the
+  // configuration, sized after the iteration.
+  bool UnboundedRequestEnabled;
+  int32_t CompressedBufferSizeInkByte;
+  double DSTYPerMetaRowNomC[DML_MAX_PLANES];
+  // DCN 3.1 mode support: the DCN 3.1 copies of the bandwidth shares (the
+  // fetch fills them from the bounding box's shares), the return-buffer
+  // segment of the compressed buffer, and the scratch of the prefetch and
+  // watermark stages of the state and variant last checked: the host VM
+  // inefficiency factor, unbounded requesting and the compressed buffer.
+  double PercentOfIdealSDPPortBWReceivedAfterUrgLatency;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData;
+  double PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly;
+  double MaxAveragePercentOfIdealSDPPortBWDisplayCanUseInNormalSystemOperation31;
+  uint32_t CompressedBufferSegmentSizeInkByte;
+  bool UnboundedRequestEnabledThisState;
+  int32_t CompressedBufferSizeInkByteThisState;
+  // DCN 3.x performance calculation, DCN 3.1 clock and pipe stages, DCC
+  // configuration, VStartup adjustment and stutter.  DCN 3.1 inputs that
+  // no fetch fills yet (0 unless a caller sets them): the compressed-buffer
+  // geometry.  Then the working values: the no-chroma flag of the pipe
+  // stage, the DCC block sizes and the DCN 3.1 stutter figures.  The host
+  // VM inefficiency factor, the set-up time, unbounded requesting and the
+  // compressed buffer size are declared with the prefetch stage above, the
+  // DCN 3.1 bandwidth shares with the DCN 3.1 mode support.
+  uint32_t MetaFIFOSizeInKEntries;
+  uint32_t ZeroSizeBufferEntries;
+  uint32_t CompbufReservedSpace64B;
+  uint32_t CompbufReservedSpaceZs;
+  bool NoChromaPlanes;
+  uint32_t DCCYMaxUncompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCYMaxCompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCYIndependentBlock[DML_MAX_PLANES];
+  uint32_t DCCCMaxUncompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCCMaxCompressedBlock[DML_MAX_PLANES];
+  uint32_t DCCCIndependentBlock[DML_MAX_PLANES];
+  int32_t NumberOfStutterBurstsPerFrame;
+  double Z8StutterEfficiencyNotIncludingVBlank;
 };
 
 // Runs mode support for these pipes (the performance calculation first when

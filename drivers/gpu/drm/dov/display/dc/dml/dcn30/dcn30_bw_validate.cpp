@@ -315,7 +315,7 @@ void dcn30_set_mcif_arb_params(dc* dc, dc_state* context, dml_pipe_params* pipes
   // watermark alone exceeds it (the difference must not wrap).
   arb->max_scaled_time = buf_time > arb->cli_watermark[0] ? buf_time - arb->cli_watermark[0] : 0;
   arb->dram_speed_change_duration =
-      dml_to_u32(lib->vba.WritebackAllowDRAMClockChangeEndPosition * pipes[0].clks_cfg.refclk_mhz);
+      dml_to_u32(lib->vba.WritebackAllowDRAMClockChangeEndPosition[0] * pipes[0].clks_cfg.refclk_mhz);
 }
 
 void dcn30_set_mcif_arb_params_slot(dc* dc, dc_state* context, void* pipes, int pipe_cnt) {

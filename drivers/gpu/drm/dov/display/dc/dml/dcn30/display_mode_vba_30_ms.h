@@ -89,6 +89,26 @@ bool dml31_ms_clocks_and_pipes(display_mode_lib* mode_lib, bool* no_chroma);
 // the display I/O check alone.
 void dml31_ms_output_and_dsc(display_mode_lib* mode_lib);
 
+// The DCN 3.0 sizing per state and variant with the DCN 3.1 swath and DET
+// configuration and page-table sizing, the deep-sleep DCFCLK formed right
+// after the swaths of each state, and the largest VStartup halved for an
+// interlaced timing without the progressive-to-interlace unit and capped at
+// 1023 lines.
+void dml31_ms_sizing(display_mode_lib* mode_lib);
+
+// Re-ordering bytes, DCFCLK per state and variant (the DCN 3.1 minimum
+// DCFCLK, no clamp), the return bandwidth from the SDP and DRAM shares, the
+// re-ordering buffer check with 102 cycles of arbiter delay and the
+// active-bandwidth check.
+void dml31_ms_return_bandwidth(display_mode_lib* mode_lib);
+
+// The configuration's urgent latency, then per state and variant the
+// prefetch search with the host VM inefficiency factor, the DCN 3.1
+// prefetch and flip schedules and VStartup lowered down to 9 lines, and
+// the watermarks after unbounded requesting and the compressed buffer
+// (no_chroma: no plane has a chroma plane).
+void dml31_ms_prefetch_flip_and_watermarks(display_mode_lib* mode_lib, bool no_chroma);
+
 // Whether some plane's luma viewport exceeds its surface (the chroma
 // viewport is not compared).
 bool dml31_ms_viewport_exceeds_surface(const display_mode_lib* mode_lib);

@@ -81,7 +81,11 @@ void per_plane_limits(dml_vba_vars& v, uint32_t n, bool dcn31) {
   }
 }
 
-void single_dpp_configuration(display_mode_lib* mode_lib, uint32_t n) {
+// The swath and DET configuration with one DPP per plane.  DCN 3.1 runs its
+// own configuration and leaves its swaths and DET in the this-state fields,
+// so the configuration's own swath and DET fields stay as the caller left
+// them; DCN 3.0 writes those.
+void single_dpp_configuration(display_mode_lib* mode_lib, uint32_t n, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   uint32_t max_w_y[DML_MAX_PLANES] = {}, max_w_c[DML_MAX_PLANES] = {};
   uint32_t sw_y[DML_MAX_PLANES] = {}, sw_c[DML_MAX_PLANES] = {};
@@ -89,6 +93,20 @@ void single_dpp_configuration(display_mode_lib* mode_lib, uint32_t n) {
   for (uint32_t k = 0; k < n; ++k) {
     max_w_y[k] = static_cast<uint32_t>(dcn_bw_trunc_i32(v.MaximumSwathWidthLuma[k]));
     max_w_c[k] = static_cast<uint32_t>(dcn_bw_trunc_i32(v.MaximumSwathWidthChroma[k]));
+  }
+  if (dcn31) {
+    dml31_calculate_swath_and_det_configuration(
+        true, n, v.DETBufferSizeInKByte, max_w_y, max_w_c, v.SourceScan, v.SourcePixelFormat,
+        v.SurfaceTiling, v.ViewportWidth, v.ViewportHeight, v.SurfaceWidthY, v.SurfaceWidthC,
+        v.SurfaceHeightY, v.SurfaceHeightC, v.Read256BlockHeightY, v.Read256BlockHeightC,
+        v.Read256BlockWidthY, v.Read256BlockWidthC, no_odm, v.BlendingAndTiming,
+        v.BytePerPixelY, v.BytePerPixelC, v.BytePerPixelInDETY, v.BytePerPixelInDETC, v.HActive,
+        v.HRatio, v.HRatioChroma, v.NoOfDPPThisState, v.SwathWidthLumaUBThisState,
+        v.SwathWidthChromaUBThisState, v.SwathWidthYThisState, v.SwathWidthCThisState,
+        v.SwathHeightYThisState, v.SwathHeightCThisState, v.DETBufferSizeYThisState,
+        v.DETBufferSizeCThisState, v.SingleDPPViewportSizeSupportPerPlane,
+        &v.ViewportSizeSupportByVariant[0][0]);
+    return;
   }
   dml30_calculate_swath_and_det_configuration(
       true, n, v.DETBufferSizeInKByte, max_w_y, max_w_c, v.SourceScan, v.SourcePixelFormat,
@@ -128,7 +146,7 @@ void clocks_and_pipes(display_mode_lib* mode_lib, dcn31_rules* r) {
 
   const bool dcn31 = r->on;
   per_plane_limits(v, n, dcn31);
-  single_dpp_configuration(mode_lib, n);
+  single_dpp_configuration(mode_lib, n, dcn31);
 
   const double ds = 1 + v.DISPCLKDPPCLKDSCCLKDownSpreading / 100;
   const double ramp = 1 + v.DISPCLKRampingMargin / 100;

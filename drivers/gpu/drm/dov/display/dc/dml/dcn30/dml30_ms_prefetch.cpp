@@ -2,7 +2,10 @@
 // for a prefetch schedule over the allowed prefetch modes and over VStartup
 // values lowered one line at a time, the immediate-flip check of every
 // search step, and then the watermarks, of which mode support keeps only
-// whether the DRAM clock can change.
+// whether the DRAM clock can change.  DCN 3.1 adds the configuration's
+// urgent latency, the host VM inefficiency factor and its own prefetch and
+// flip schedules, and decides unbounded requesting and the compressed
+// buffer before its watermarks.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_ms.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_wm.h"
@@ -32,7 +35,9 @@ double prefetch_burst_bw(const dml_vba_vars& v, uint32_t i, uint32_t j, uint32_t
          v.cursor_bw_pre[k] * v.UrgentBurstFactorCursorPre[k];
 }
 
-void load_state(dml_vba_vars& v, uint32_t n, uint32_t i, uint32_t j) {
+// DCN 3.1 leaves the input ODM modes alone: its pipe record takes the mode
+// of the state directly.
+void load_state(dml_vba_vars& v, uint32_t n, uint32_t i, uint32_t j, bool dcn31) {
   for (uint32_t k = 0; k < n; ++k) {
     v.NoOfDPPThisState[k] = v.NoOfDPP[i][j][k];
     v.SwathWidthYThisState[k] = v.SwathWidthYPerState[i][j][k];
@@ -43,11 +48,12 @@ void load_state(dml_vba_vars& v, uint32_t n, uint32_t i, uint32_t j) {
     v.SwathHeightCThisState[k] = v.SwathHeightCPerState[i][j][k];
     v.DETBufferSizeYThisState[k] = to_count(v.DETBufferSizeYAllStates[i][j][k]);
     v.DETBufferSizeCThisState[k] = to_count(v.DETBufferSizeCAllStates[i][j][k]);
-    v.ODMCombineEnabled[k] = v.ODMCombineEnablePerState[i][k];
+    if (!dcn31) v.ODMCombineEnabled[k] = v.ODMCombineEnablePerState[i][k];
   }
 }
 
-void prefetch_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t k) {
+void prefetch_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t k,
+                       bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   dml_prefetch_pipe pipe{};
   pipe.DPPCLK = v.RequiredDPPCLK[i][j][k];
@@ -66,7 +72,16 @@ void prefetch_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint3
   pipe.VBlank = v.VTotal[k] - v.VActive[k];
   pipe.HTotal = v.HTotal[k];
   pipe.DCCEnable = v.DCCEnable[k];
-  pipe.ODMCombineEnabled = v.ODMCombineEnabled[k] != 0;
+  if (dcn31) {
+    const uint32_t odm = v.ODMCombineEnablePerState[i][k];
+    pipe.ODMCombineEnabled = odm == 1 || odm == 2;
+    pipe.SourcePixelFormat = v.SourcePixelFormat[k];
+    pipe.BytePerPixelY = static_cast<int32_t>(v.BytePerPixelY[k]);
+    pipe.BytePerPixelC = static_cast<int32_t>(v.BytePerPixelC[k]);
+    pipe.ProgressiveToInterlaceUnitInOPP = v.ProgressiveToInterlaceUnitInOPP;
+  } else {
+    pipe.ODMCombineEnabled = v.ODMCombineEnabled[k] != 0;
+  }
 
   dml30_prefetch_args a{};
   a.dsc_delay = to_count(v.DSCDelayPerState[i][k]);
@@ -74,6 +89,7 @@ void prefetch_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint3
       v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData;
   a.pct_ideal_bw_after_urgent_vm_only =
       v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly;
+  a.hostvm_inefficiency_factor = v.HostVMInefficiencyFactor;
   a.dppclk_delay_subtotal_plus_cnvc_formatter = v.DPPCLKDelaySubtotal + v.DPPCLKDelayCNVCFormater;
   a.dppclk_delay_scl = v.DPPCLKDelaySCL;
   a.dppclk_delay_scl_lb_only = v.DPPCLKDelaySCLLBOnly;
@@ -117,7 +133,9 @@ void prefetch_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint3
   a.progressive_to_interlace_unit_in_opp = v.ProgressiveToInterlaceUnitInOPP;
 
   dml30_prefetch_out out{};
-  v.NoTimeForPrefetch[i][j][k] = dml30_calculate_prefetch_schedule(mode_lib, pipe, a, &out);
+  v.NoTimeForPrefetch[i][j][k] =
+      (dcn31 ? dml31_calculate_prefetch_schedule : dml30_calculate_prefetch_schedule)(
+          mode_lib, pipe, a, &out);
   v.DSTXAfterScaler[k] = out.dst_x_after_scaler;
   v.DSTYAfterScaler[k] = out.dst_y_after_scaler;
   v.LineTimesForPrefetch[k] = out.destination_lines_for_prefetch;
@@ -140,7 +158,8 @@ void prefetch_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint3
 
 // Whether immediate flips fit in this step: per plane by its flip
 // schedule, in total by the read bandwidth with flips.
-void immediate_flip_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j) {
+void immediate_flip_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j,
+                         bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   if (!v.PrefetchSupported[i][j] || !v.VRatioInPrefetchSupported[i][j]) {
     v.ImmediateFlipSupportedForState[i][j] = false;
@@ -162,7 +181,12 @@ void immediate_flip_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uin
                  v.NoOfDPP[i][j][k] * v.PDEAndMetaPTEBytesPerFrameAllStates[i][j][k] +
                  v.MetaRowBytesAllStates[i][j][k] + v.DPTEBytesPerRowAllStates[i][j][k]);
 
-  for (uint32_t k = 0; k < n; ++k)
+  for (uint32_t k = 0; k < n && dcn31; ++k)
+    dml31_calculate_flip_schedule(mode_lib, k, v.HostVMInefficiencyFactor, v.ExtraLatency,
+                                  v.UrgLatency[i], v.PDEAndMetaPTEBytesPerFrameAllStates[i][j][k],
+                                  v.MetaRowBytesAllStates[i][j][k],
+                                  v.DPTEBytesPerRowAllStates[i][j][k]);
+  for (uint32_t k = 0; k < n && !dcn31; ++k)
     dml30_calculate_flip_schedule(
         mode_lib, v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData,
         v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly, v.ExtraLatency,
@@ -199,11 +223,12 @@ void immediate_flip_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uin
 
 // One step of the search: every plane's schedule at the current VStartup
 // and prefetch mode, and the flags the step gives.
-void search_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j) {
+void search_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
-  v.TWait = dml30_calculate_t_wait(v.PrefetchMode[i][j], v.FinalDRAMClockChangeLatency,
+  v.TWait = dml30_calculate_t_wait(v.PrefetchMode[i][j],
+                                   dcn31 ? v.DRAMClockChangeLatency : v.FinalDRAMClockChangeLatency,
                                    v.UrgLatency[i], v.SREnterPlusExitTime);
-  for (uint32_t k = 0; k < n; ++k) prefetch_of_plane(mode_lib, i, j, k);
+  for (uint32_t k = 0; k < n; ++k) prefetch_of_plane(mode_lib, i, j, k, dcn31);
 
   for (uint32_t k = 0; k < n; ++k) {
     bool not_hiding = false;
@@ -224,12 +249,19 @@ void search_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j)
     v.cursor_bw_pre[k] = static_cast<double>(v.NumberOfCursors[k] * v.CursorWidth[k][0] *
                                              v.CursorBPP[k][0]) /
                          8 / (v.HTotal[k] / v.PixelClock[k]) * v.VRatioPreY[i][j][k];
-    v.MaximumReadBandwidthWithPrefetch +=
-        max2(max2(v.VActivePixelBandwidth[i][j][k],
-                  v.VActiveCursorBandwidth[i][j][k] +
-                      dpp * (v.MetaRowBandwidthAllStates[i][j][k] +
-                             v.DPTERowBandwidthAllStates[i][j][k])),
-             max2(dpp * v.prefetch_vmrow_bw[k], prefetch_burst_bw(v, i, j, k)));
+    const double rows =
+        dpp * (v.MetaRowBandwidthAllStates[i][j][k] + v.DPTERowBandwidthAllStates[i][j][k]);
+    // DCN 3.1 adds the active pixel, cursor and row bandwidth; DCN 3.0
+    // takes the larger of the pixels and the cursor with the rows.
+    if (dcn31)
+      v.MaximumReadBandwidthWithPrefetch +=
+          max2(max2(v.VActivePixelBandwidth[i][j][k] + v.VActiveCursorBandwidth[i][j][k] + rows,
+                    dpp * v.prefetch_vmrow_bw[k]),
+               prefetch_burst_bw(v, i, j, k));
+    else
+      v.MaximumReadBandwidthWithPrefetch +=
+          max2(max2(v.VActivePixelBandwidth[i][j][k], v.VActiveCursorBandwidth[i][j][k] + rows),
+               max2(dpp * v.prefetch_vmrow_bw[k], prefetch_burst_bw(v, i, j, k)));
   }
 
   v.NotEnoughUrgentLatencyHidingPre = false;
@@ -258,10 +290,24 @@ void search_step(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j)
     if (v.LinesForMetaAndDPTERow[k] >= 16 || v.LinesForMetaPTE[k] >= 32)
       v.AnyLinesForVMOrRowTooLarge = true;
 
-  immediate_flip_step(mode_lib, n, i, j);
+  immediate_flip_step(mode_lib, n, i, j, dcn31);
 }
 
-void prefetch_search(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j) {
+// The host VM inefficiency factor of a state and variant: how much less
+// than its return bandwidth the memory system returns for VM data alone.
+double hostvm_inefficiency(const dml_vba_vars& v, uint32_t i, uint32_t j) {
+  if (!v.GPUVMEnable || !v.HostVMEnable) return 1;
+  const double sdp_bw = min2(v.ReturnBusWidth * v.DCFCLKState[i][j],
+                             v.FabricDatapathToDCNDataReturn * v.FabricClockPerState[i]);
+  const double vm_only_bw =
+      min2(sdp_bw * v.PercentOfIdealSDPPortBWReceivedAfterUrgLatency / 100,
+           v.NumberOfChannels * v.DRAMSpeedPerState[i] * v.DRAMChannelWidth *
+               v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly / 100);
+  return v.ReturnBWPerState[i][j] / vm_only_bw;
+}
+
+void prefetch_search(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j,
+                     bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   v.TimeCalc = 24 / v.ProjectedDCFCLKDeepSleepAllStates[i][j];
 
@@ -271,18 +317,30 @@ void prefetch_search(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_
             v.TotalMetaRowBandwidth[i][j] + v.TotalDPTERowBandwidth[i][j]) &&
       !v.NotUrgentLatencyHiding[i][j];
 
-  load_state(v, n, i, j);
+  load_state(v, n, i, j, dcn31);
 
-  v.ExtraLatency =
-      (to_count(v.RoundTripPingLatencyCycles) + 32) / v.DCFCLKState[i][j] +
-      dml30_calculate_extra_latency_bytes(
-          v.ReorderingBytes, v.TotalNumberOfActiveDPP[i][j], v.PixelChunkSizeInKByte,
-          v.TotalNumberOfDCCActiveDPP[i][j], v.MetaChunkSize, v.GPUVMEnable, v.HostVMEnable, n,
-          v.NoOfDPPThisState, v.DPTEGroupBytes,
-          v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData,
-          v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly,
-          v.HostVMMinPageSize, v.HostVMMaxNonCachedPageTableLevels) /
-          v.ReturnBWPerState[i][j];
+  if (dcn31) {
+    v.HostVMInefficiencyFactor = hostvm_inefficiency(v, i, j);
+    v.ExtraLatency = (to_count(v.RoundTripPingLatencyCycles) + 102) / v.DCFCLKState[i][j] +
+                     dml31_calculate_extra_latency_bytes(
+                         v.ReorderingBytes, v.TotalNumberOfActiveDPP[i][j],
+                         v.PixelChunkSizeInKByte, v.TotalNumberOfDCCActiveDPP[i][j],
+                         v.MetaChunkSize, v.GPUVMEnable, v.HostVMEnable, n, v.NoOfDPPThisState,
+                         v.DPTEGroupBytes, v.HostVMInefficiencyFactor, v.HostVMMinPageSize,
+                         v.HostVMMaxNonCachedPageTableLevels) /
+                         v.ReturnBWPerState[i][j];
+  } else {
+    v.ExtraLatency =
+        (to_count(v.RoundTripPingLatencyCycles) + 32) / v.DCFCLKState[i][j] +
+        dml30_calculate_extra_latency_bytes(
+            v.ReorderingBytes, v.TotalNumberOfActiveDPP[i][j], v.PixelChunkSizeInKByte,
+            v.TotalNumberOfDCCActiveDPP[i][j], v.MetaChunkSize, v.GPUVMEnable, v.HostVMEnable, n,
+            v.NoOfDPPThisState, v.DPTEGroupBytes,
+            v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData,
+            v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly,
+            v.HostVMMinPageSize, v.HostVMMaxNonCachedPageTableLevels) /
+            v.ReturnBWPerState[i][j];
+  }
 
   const bool flip_needed = v.HostVMEnable || v.ImmediateFlipRequirement[0] == 1;
   const double top = v.MaxMaxVStartup[i][j];
@@ -291,13 +349,13 @@ void prefetch_search(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_
   for (;;) {
     v.PrefetchMode[i][j] = mode;
     v.MaxVStartup = v.NextMaxVStartup;
-    search_step(mode_lib, n, i, j);
+    search_step(mode_lib, n, i, j, dcn31);
 
     // Lower VStartup while the VM and meta rows need too many lines, down
-    // to 13 lines; then the next prefetch mode from the largest VStartup.
-    // A VStartup that is not a number counts as exhausted, so the search
-    // still ends.
-    if (!(v.MaxVStartup > 13) || !v.AnyLinesForVMOrRowTooLarge) {
+    // to 13 lines (DCN 3.1: 9); then the next prefetch mode from the
+    // largest VStartup.  A VStartup that is not a number counts as
+    // exhausted, so the search still ends.
+    if (!(v.MaxVStartup > (dcn31 ? 9 : 13)) || !v.AnyLinesForVMOrRowTooLarge) {
       ++mode;
       v.NextMaxVStartup = top;
     } else {
@@ -384,8 +442,63 @@ void dml30_ms_prefetch_flip_and_watermarks(display_mode_lib* mode_lib) {
   const uint32_t states = dml30_ms_num_states(mode_lib);
   for (uint32_t i = 0; i < states; ++i) {
     for (uint32_t j = 0; j < 2; ++j) {
-      prefetch_search(mode_lib, n, i, j);
+      prefetch_search(mode_lib, n, i, j, false);
       watermarks_of_state(mode_lib, n, i, j);
+    }
+  }
+}
+
+namespace {
+
+// Unbounded requesting and the compressed buffer of the state and variant,
+// which the DCN 3.1 watermarks need, then the watermarks.
+void watermarks_of_state_31(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j,
+                            bool no_chroma) {
+  dml_vba_vars& v = mode_lib->vba;
+  dml31_calculate_compressed_buffer(
+      v.DETBufferSizeInKByte, v.ConfigReturnBufferSizeInKByte, v.UseUnboundedRequesting,
+      v.TotalNumberOfActiveDPP[i][j], no_chroma, v.MaxNumDPP, v.CompressedBufferSegmentSizeInkByte,
+      v.Output, &v.UnboundedRequestEnabledThisState, &v.CompressedBufferSizeInkByteThisState);
+
+  double det_y[DML_MAX_PLANES] = {}, sw_y[DML_MAX_PLANES] = {}, sw_c[DML_MAX_PLANES] = {};
+  for (uint32_t k = 0; k < n; ++k) {
+    det_y[k] = v.DETBufferSizeYThisState[k];
+    sw_y[k] = v.SwathWidthYThisState[k];
+    sw_c[k] = v.SwathWidthCThisState[k];
+  }
+  // The stutter watermarks it returns are not kept.
+  dml30_watermark_out out{};
+  dml31_calculate_watermarks(mode_lib, v.PrefetchMode[i][j], v.DCFCLKState[i][j],
+                             v.ReturnBWPerState[i][j], v.UrgLatency[i], v.ExtraLatency,
+                             v.SOCCLKPerState[i], v.ProjectedDCFCLKDeepSleepAllStates[i][j],
+                             det_y, v.SwathHeightYThisState, v.SwathHeightCThisState, sw_y, sw_c,
+                             v.NoOfDPPThisState, v.BytePerPixelInDETY, v.BytePerPixelInDETC,
+                             v.UnboundedRequestEnabledThisState,
+                             v.CompressedBufferSizeInkByteThisState, &out);
+  v.DRAMClockChangeSupport[i][j] = out.dram_clock_change_support;
+}
+
+}  // namespace
+
+void dml31_ms_prefetch_flip_and_watermarks(display_mode_lib* mode_lib, bool no_chroma) {
+  dml_vba_vars& v = mode_lib->vba;
+  const uint32_t n = active_planes(v);
+  const uint32_t states = dml30_ms_num_states(mode_lib);
+
+  // The configuration's urgent latency, at the fabric clock the record
+  // holds when the check starts.
+  v.UrgentLatency = max2(max2(v.UrgentLatencyPixelDataOnly, v.UrgentLatencyPixelMixedWithVMData),
+                         v.UrgentLatencyVMDataOnly);
+  if (v.DoUrgentLatencyAdjustment)
+    v.UrgentLatency += (v.UrgentLatencyAdjustmentFabricClockReference / v.FabricClock - 1) *
+                       v.UrgentLatencyAdjustmentFabricClockComponent;
+
+  for (uint32_t i = 0; i < states; ++i) {
+    for (uint32_t j = 0; j < 2; ++j) {
+      v.UnboundedRequestEnabledThisState = false;
+      v.CompressedBufferSizeInkByteThisState = 0;
+      prefetch_search(mode_lib, n, i, j, true);
+      watermarks_of_state_31(mode_lib, n, i, j, no_chroma);
     }
   }
 }

@@ -2,7 +2,10 @@
 // state and split variant, the swaths and DET of each plane, its PTE and
 // DCC meta rows, the lines its prefetch brings, its row bandwidth, the
 // urgent latency and burst factors, the bandwidth read in active time, the
-// deep-sleep DCFCLK, and with writeback the largest VStartup.
+// deep-sleep DCFCLK, and with writeback the largest VStartup.  DCN 3.1 runs
+// the same steps with its own swath, DET and page-table rules, forms the
+// deep-sleep DCFCLK right after the swaths of each state, and caps the
+// largest VStartup (halving an interlaced field's blank).
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_ms.h"
 
@@ -13,7 +16,11 @@ namespace orv {
 
 namespace {
 
+double min2(double a, double b) { return dcn_bw_min(static_cast<float>(a), static_cast<float>(b)); }
 double max2(double a, double b) { return dcn_bw_max(static_cast<float>(a), static_cast<float>(b)); }
+double floor_g(double x, double g) {
+  return dcn_bw_floor_to_granularity(static_cast<float>(x), static_cast<float>(g));
+}
 double ceil_g(double x, double g) {
   return dcn_bw_ceil_to_granularity(static_cast<float>(x), static_cast<float>(g));
 }
@@ -21,7 +28,24 @@ uint32_t trunc_u(double x) { return static_cast<uint32_t>(dcn_bw_trunc_i32(x)); 
 
 bool has_chroma(int32_t f) { return f == 3 || f == 4 || f == 5 || f == 10; }
 
-void swaths_per_state(display_mode_lib* mode_lib, uint32_t n, uint32_t states) {
+// The DCFCLK deep sleep needs with the DPP counts and DPPCLKs of the state
+// and variant the this-state fields hold.
+void deep_sleep_of_state(display_mode_lib* mode_lib, uint32_t n, uint32_t i, uint32_t j,
+                         bool dcn31) {
+  dml_vba_vars& v = mode_lib->vba;
+  double sw_y[DML_MAX_PLANES] = {}, sw_c[DML_MAX_PLANES] = {};
+  for (uint32_t k = 0; k < n; ++k) {
+    sw_y[k] = v.SwathWidthYThisState[k];
+    sw_c[k] = v.SwathWidthCThisState[k];
+  }
+  (dcn31 ? dml31_calculate_dcfclk_deep_sleep : dml30_calculate_dcfclk_deep_sleep)(
+      mode_lib, n, v.BytePerPixelY, v.BytePerPixelC, v.VRatio, v.VRatioChroma, sw_y, sw_c,
+      v.NoOfDPPThisState, v.HRatio, v.HRatioChroma, v.PixelClock, v.PSCL_FACTOR,
+      v.PSCL_FACTOR_CHROMA, v.RequiredDPPCLKThisState, v.ReadBandwidthLuma,
+      v.ReadBandwidthChroma, trunc_u(v.ReturnBusWidth), &v.ProjectedDCFCLKDeepSleepAllStates[i][j]);
+}
+
+void swaths_per_state(display_mode_lib* mode_lib, uint32_t n, uint32_t states, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   uint32_t max_w_y[DML_MAX_PLANES] = {}, max_w_c[DML_MAX_PLANES] = {};
   for (uint32_t k = 0; k < n; ++k) {
@@ -36,7 +60,8 @@ void swaths_per_state(display_mode_lib* mode_lib, uint32_t n, uint32_t states) {
         v.ODMCombineEnableThisState[k] = v.ODMCombineEnablePerState[i][k];
       }
       bool per_plane[DML_MAX_PLANES];
-      dml30_calculate_swath_and_det_configuration(
+      (dcn31 ? dml31_calculate_swath_and_det_configuration
+             : dml30_calculate_swath_and_det_configuration)(
           false, n, v.DETBufferSizeInKByte, max_w_y, max_w_c, v.SourceScan, v.SourcePixelFormat,
           v.SurfaceTiling, v.ViewportWidth, v.ViewportHeight, v.SurfaceWidthY, v.SurfaceWidthC,
           v.SurfaceHeightY, v.SurfaceHeightC, v.Read256BlockHeightY, v.Read256BlockHeightC,
@@ -57,15 +82,19 @@ void swaths_per_state(display_mode_lib* mode_lib, uint32_t n, uint32_t states) {
         v.DETBufferSizeYAllStates[i][j][k] = v.DETBufferSizeYThisState[k];
         v.DETBufferSizeCAllStates[i][j][k] = v.DETBufferSizeCThisState[k];
       }
+      // DCN 3.1 sizes the deep-sleep DCFCLK right after the swaths.
+      if (dcn31) deep_sleep_of_state(mode_lib, n, i, j, true);
     }
   }
 }
 
-void rows_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t k) {
+void rows_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t k, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   const int32_t f = v.SourcePixelFormat[k];
   const uint32_t gpuvm_page = trunc_u(v.GPUVMMinPageSize);
   const uint32_t hostvm_page = trunc_u(v.HostVMMinPageSize);
+  auto* const vm_and_row_bytes =
+      dcn31 ? dml31_calculate_vm_and_row_bytes : dml30_calculate_vm_and_row_bytes;
   dml30_vm_row_out out;
   uint32_t pte_luma, pde_c = 0, meta_c = 0, dpte_c = 0;
 
@@ -77,7 +106,7 @@ void rows_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t 
       pte_luma = v.PTEBufferSizeInRequestsLuma;
       pte_chroma = v.PTEBufferSizeInRequestsChroma;
     }
-    pde_c = dml30_calculate_vm_and_row_bytes(
+    pde_c = vm_and_row_bytes(
         mode_lib, v.DCCEnable[k], v.Read256BlockHeightC[k], v.Read256BlockWidthC[k], f,
         v.SurfaceTiling[k], v.BytePerPixelC[k], v.SourceScan[k], v.SwathWidthCThisState[k],
         v.ViewportHeightChroma[k], v.GPUVMEnable, v.HostVMEnable,
@@ -102,7 +131,7 @@ void rows_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t 
   v.MetaRowBytesC = meta_c;
   v.DPTEBytesPerRowC = dpte_c;
 
-  const uint32_t pde_y = dml30_calculate_vm_and_row_bytes(
+  const uint32_t pde_y = vm_and_row_bytes(
       mode_lib, v.DCCEnable[k], v.Read256BlockHeightY[k], v.Read256BlockWidthY[k], f,
       v.SurfaceTiling[k], v.BytePerPixelY[k], v.SourceScan[k], v.SwathWidthYThisState[k],
       v.ViewportHeight[k], v.GPUVMEnable, v.HostVMEnable, v.HostVMMaxNonCachedPageTableLevels,
@@ -133,7 +162,8 @@ void rows_of_plane(display_mode_lib* mode_lib, uint32_t i, uint32_t j, uint32_t 
                                 &v.DPTERowBandwidthAllStates[i][j][k]);
 }
 
-void rows_and_bandwidth_per_state(display_mode_lib* mode_lib, uint32_t n, uint32_t states) {
+void rows_and_bandwidth_per_state(display_mode_lib* mode_lib, uint32_t n, uint32_t states,
+                                  bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   for (uint32_t k = 0; k < n; ++k)
     v.cursor_bw[k] = static_cast<double>(v.NumberOfCursors[k] * v.CursorWidth[k][0] *
@@ -159,7 +189,7 @@ void rows_and_bandwidth_per_state(display_mode_lib* mode_lib, uint32_t n, uint32
       for (uint32_t k = 0; k < n; ++k)
         if (v.DCCEnable[k]) v.TotalNumberOfDCCActiveDPP[i][j] += v.NoOfDPP[i][j][k];
 
-      for (uint32_t k = 0; k < n; ++k) rows_of_plane(mode_lib, i, j, k);
+      for (uint32_t k = 0; k < n; ++k) rows_of_plane(mode_lib, i, j, k, dcn31);
 
       v.UrgLatency[i] = max2(max2(v.UrgentLatencyPixelDataOnly, v.UrgentLatencyPixelMixedWithVMData),
                              v.UrgentLatencyVMDataOnly);
@@ -197,17 +227,7 @@ void rows_and_bandwidth_per_state(display_mode_lib* mode_lib, uint32_t n, uint32
         v.TotalDPTERowBandwidth[i][j] += v.NoOfDPP[i][j][k] * v.DPTERowBandwidthAllStates[i][j][k];
       }
 
-      double sw_y[DML_MAX_PLANES] = {}, sw_c[DML_MAX_PLANES] = {};
-      for (uint32_t k = 0; k < n; ++k) {
-        sw_y[k] = v.SwathWidthYThisState[k];
-        sw_c[k] = v.SwathWidthCThisState[k];
-      }
-      dml30_calculate_dcfclk_deep_sleep(
-          mode_lib, n, v.BytePerPixelY, v.BytePerPixelC, v.VRatio, v.VRatioChroma, sw_y, sw_c,
-          v.NoOfDPPThisState, v.HRatio, v.HRatioChroma, v.PixelClock, v.PSCL_FACTOR,
-          v.PSCL_FACTOR_CHROMA, v.RequiredDPPCLKThisState, v.ReadBandwidthLuma,
-          v.ReadBandwidthChroma, trunc_u(v.ReturnBusWidth),
-          &v.ProjectedDCFCLKDeepSleepAllStates[i][j]);
+      if (!dcn31) deep_sleep_of_state(mode_lib, n, i, j, false);
     }
   }
 }
@@ -219,7 +239,7 @@ double writeback_delay(const dml_vba_vars& v, uint32_t m) {
       trunc_u(v.WritebackSourceHeight[m]), v.HTotal[m]);
 }
 
-void vstartup_per_state(dml_vba_vars& v, uint32_t n, uint32_t states) {
+void vstartup_per_state(dml_vba_vars& v, uint32_t n, uint32_t states, bool dcn31) {
   for (uint32_t i = 0; i < states; ++i) {
     for (uint32_t j = 0; j < 2; ++j) {
       const double dispclk = v.RequiredDISPCLK[i][j];
@@ -239,25 +259,37 @@ void vstartup_per_state(dml_vba_vars& v, uint32_t n, uint32_t states) {
       v.MaxMaxVStartup[i][j] = 0;
       for (uint32_t k = 0; k < n; ++k) {
         const double line_time = v.HTotal[k] / v.PixelClock[k];
-        v.MaximumVStartupAllStates[i][j][k] =
-            (static_cast<double>(v.VTotal[k]) - v.VActive[k]) -
-            max2(1, ceil_g(v.WritebackDelayTime[k] / line_time, 1));
+        const double vblank = static_cast<double>(v.VTotal[k]) - v.VActive[k];
+        if (dcn31 && v.Interlace[k] && !v.ProgressiveToInterlaceUnitInOPP) {
+          // An interlaced field has half the blanking; the writeback delay
+          // is not counted.
+          v.MaximumVStartupAllStates[i][j][k] = floor_g(vblank * 0.5, 1);
+        } else {
+          v.MaximumVStartupAllStates[i][j][k] =
+              vblank - max2(1, ceil_g(v.WritebackDelayTime[k] / line_time, 1));
+        }
+        if (dcn31)
+          v.MaximumVStartupAllStates[i][j][k] = min2(v.MaximumVStartupAllStates[i][j][k], 1023);
         v.MaxMaxVStartup[i][j] = max2(v.MaxMaxVStartup[i][j], v.MaximumVStartupAllStates[i][j][k]);
       }
     }
   }
 }
 
-}  // namespace
-
-void dml30_ms_sizing(display_mode_lib* mode_lib) {
+void sizing(display_mode_lib* mode_lib, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
   uint32_t n = v.NumberOfActivePlanes;
   if (n > DML_MAX_PLANES) n = DML_MAX_PLANES;
   const uint32_t states = dml30_ms_num_states(mode_lib);
-  swaths_per_state(mode_lib, n, states);
-  rows_and_bandwidth_per_state(mode_lib, n, states);
-  vstartup_per_state(v, n, states);
+  swaths_per_state(mode_lib, n, states, dcn31);
+  rows_and_bandwidth_per_state(mode_lib, n, states, dcn31);
+  vstartup_per_state(v, n, states, dcn31);
 }
+
+}  // namespace
+
+void dml30_ms_sizing(display_mode_lib* mode_lib) { sizing(mode_lib, false); }
+
+void dml31_ms_sizing(display_mode_lib* mode_lib) { sizing(mode_lib, true); }
 
 }  // namespace orv

@@ -1,5 +1,5 @@
-// DCN 3.0 performance calculation, first stage: the return bandwidth of the
-// chosen state and variant, the writeback DISPCLK, the scaler throughput and
+// DCN 3.0 and 3.1 performance calculation, first stage: the return
+// bandwidth of the chosen state and variant, the writeback DISPCLK, the scaler throughput and
 // single-DPP clock of every plane, DISPCLK and the DPPCLKs rounded to the
 // clock generator's steps (they replace the input clocks for every later
 // stage), and the DSC clock of every stream.
@@ -51,10 +51,22 @@ bool has_chroma(int32_t format) {
   return format == 3 || format == 4 || format == 5 || format == 10;
 }
 
-void return_bandwidth(dml_vba_vars& v) {
+void return_bandwidth(dml_vba_vars& v, bool dcn31) {
   uint32_t vl = v.VoltageLevel;
   if (vl > DML_MAX_STATES - 1) vl = DML_MAX_STATES - 1;
   const uint32_t var = v.maxMpcComb > 1 ? 1 : v.maxMpcComb;
+  if (dcn31) {
+    // DCN 3.1 bounds the SDP and fabric side and the DRAM side by their own
+    // shares, with mode support's DCFCLK of the state and variant.
+    const double q = v.HostVMEnable
+                         ? v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData
+                         : v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly;
+    v.ReturnBW = min2(min2(v.ReturnBusWidth * v.DCFCLKState[vl][var],
+                           v.FabricClockPerState[vl] * v.FabricDatapathToDCNDataReturn) *
+                          v.PercentOfIdealSDPPortBWReceivedAfterUrgLatency / 100,
+                      v.DRAMSpeedPerState[vl] * v.NumberOfChannels * v.DRAMChannelWidth * q / 100);
+    return;
+  }
   double& ideal = v.IdealSDPPortBandwidthPerState[vl][var];
   ideal = min2(min2(v.ReturnBusWidth * v.DCFCLK,
                     v.DRAMSpeedPerState[vl] * v.NumberOfChannels * v.DRAMChannelWidth),
@@ -94,7 +106,7 @@ void single_dpp_clocks(dml_vba_vars& v, uint32_t n) {
 
 double odm_fraction(uint32_t odm) { return odm == 2 ? 0.25 : odm == 1 ? 0.5 : 1; }
 
-void display_clock(dml_vba_vars& v, uint32_t n, uint32_t last_state) {
+void display_clock(dml_vba_vars& v, uint32_t n, uint32_t last_state, bool dcn31) {
   const double ds = 1 + v.DISPCLKDPPCLKDSCCLKDownSpreading / 100;
   const double ramp = 1 + v.DISPCLKRampingMargin / 100;
   for (uint32_t k = 0; k < n; ++k) {
@@ -109,9 +121,14 @@ void display_clock(dml_vba_vars& v, uint32_t n, uint32_t last_state) {
   const double vco = v.DISPCLKDPPCLKVCOSpeed;
   if (vco == 0) {
     static bool warned;
-    if (!warned) {
-      warned = true;
-      warn_at("drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30", 2051, 9, nullptr);
+    static bool warned31;
+    bool& w = dcn31 ? warned31 : warned;
+    if (!w) {
+      w = true;
+      if (dcn31)
+        warn_at("drivers/gpu/drm/dov/display/dc/dml/dcn31/display_mode_vba_31", 2179, 9, nullptr);
+      else
+        warn_at("drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30", 2051, 9, nullptr);
     }
   }
   v.DISPCLKWithRampingRoundedToDFSGranularity = round_up_to_step(vco, v.DISPCLKWithRamping);
@@ -126,7 +143,7 @@ void display_clock(dml_vba_vars& v, uint32_t n, uint32_t last_state) {
   v.DISPCLK = v.DISPCLK_calculated;
 }
 
-void dpp_clocks(dml_vba_vars& v, uint32_t n) {
+void dpp_clocks(dml_vba_vars& v, uint32_t n, bool dcn31) {
   const double ds = 1 + v.DISPCLKDPPCLKDSCCLKDownSpreading / 100;
   for (uint32_t k = 0; k < n; ++k) {
     // A plane without DPPs needs no clock (and is not divided by 0).
@@ -141,8 +158,11 @@ void dpp_clocks(dml_vba_vars& v, uint32_t n) {
     if (v.GlobalDPPCLK > 0)
       v.DPPCLK_calculated[k] =
           v.GlobalDPPCLK / 255 * ceil_g(v.DPPCLK_calculated[k] * 255 / v.GlobalDPPCLK, 1);
-    v.DPPCLK[k] = v.DPPCLK_calculated[k];
+    if (!dcn31) v.DPPCLK[k] = v.DPPCLK_calculated[k];
   }
+  // DCN 3.1 takes the DPP clocks over once the whole rounding is done.
+  if (dcn31)
+    for (uint32_t k = 0; k < n; ++k) v.DPPCLK[k] = v.DPPCLK_calculated[k];
 }
 
 }  // namespace
@@ -171,7 +191,8 @@ void dml30_perf_clocks(display_mode_lib* mode_lib) {
   v.DISPCLKWithoutRamping = 0;
   v.GlobalDPPCLK = 0;
 
-  return_bandwidth(v);
+  const bool dcn31 = dml30_perf_is_dcn31(mode_lib);
+  return_bandwidth(v, dcn31);
 
   for (uint32_t k = 0; k < n; ++k) {
     if (!v.WritebackEnable[k]) continue;
@@ -186,8 +207,8 @@ void dml30_perf_clocks(display_mode_lib* mode_lib) {
   }
 
   single_dpp_clocks(v, n);
-  display_clock(v, n, last);
-  dpp_clocks(v, n);
+  display_clock(v, n, last, dcn31);
+  dpp_clocks(v, n, dcn31);
   dml30_perf_dsc_clocks(mode_lib);
 }
 

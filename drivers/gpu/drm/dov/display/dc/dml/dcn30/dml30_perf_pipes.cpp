@@ -1,4 +1,4 @@
-// DCN 3.0 performance calculation, second stage: per plane the bytes per
+// DCN 3.0 and 3.1 performance calculation, second stage: per plane the bytes per
 // pixel, swath widths, read bandwidth, DSC delay, page-table, meta and row
 // sizes with their bandwidth and the prefetch source lines; then the
 // deep-sleep DCFCLK, the urgent extra latency, the calculation time, the
@@ -14,6 +14,7 @@ namespace orv {
 
 namespace {
 
+double min2(double a, double b) { return dcn_bw_min(static_cast<float>(a), static_cast<float>(b)); }
 double max2(double a, double b) { return dcn_bw_max(static_cast<float>(a), static_cast<float>(b)); }
 double ceil_g(double x, double g) {
   return dcn_bw_ceil_to_granularity(static_cast<float>(x), static_cast<float>(g));
@@ -45,11 +46,13 @@ void swath_widths(dml_vba_vars& v, uint32_t n) {
   }
 }
 
-void dsc_delays(dml_vba_vars& v, uint32_t n) {
+void dsc_delays(dml_vba_vars& v, uint32_t n, bool dcn31) {
   uint32_t vl = v.VoltageLevel;
   if (vl > DML_MAX_STATES - 1) vl = DML_MAX_STATES - 1;
   for (uint32_t k = 0; k < n; ++k) {
-    const double bpp = v.OutputBppPerState[vl][k];
+    // DCN 3.1 takes the plane's own output bits per pixel, DCN 3.0 those
+    // that mode support chose at the state.
+    const double bpp = dcn31 ? v.OutputBpp[k] : v.OutputBppPerState[vl][k];
     if (!v.DSCEnabled[k] || bpp == 0) {
       v.DSCDelay[k] = 0;
       continue;
@@ -64,11 +67,12 @@ void dsc_delays(dml_vba_vars& v, uint32_t n) {
           v.DSCInputBitPerComponent[k], slice_width, s, bpp, v.OutputFormat[k]));
     };
     const double c = v.OutputFormat[k] == 1 ? 48 : v.OutputFormat[k] == 2 ? 49 : 30;
+    // DCN 3.1 counts the constant in every ODM slice group, DCN 3.0 once.
     double delay;
     if (v.ODMCombineEnabled[k] == 2)
-      delay = 4 * enc(trunc_u(slices * 0.25)) + c;
+      delay = dcn31 ? 4 * (enc(trunc_u(slices * 0.25)) + c) : 4 * enc(trunc_u(slices * 0.25)) + c;
     else if (v.ODMCombineEnabled[k] == 1)
-      delay = 2 * enc(trunc_u(slices * 0.5)) + c;
+      delay = dcn31 ? 2 * (enc(trunc_u(slices * 0.5)) + c) : 2 * enc(trunc_u(slices * 0.5)) + c;
     else
       delay = enc(slices) + c;
     v.DSCDelay[k] = trunc_u(delay * v.PixelClock[k] / v.PixelClockBackEnd[k]);
@@ -78,8 +82,10 @@ void dsc_delays(dml_vba_vars& v, uint32_t n) {
       if (j != k && v.BlendingAndTiming[k] == j && v.DSCEnabled[j]) v.DSCDelay[k] = v.DSCDelay[j];
 }
 
-void rows_and_prefetch_lines(display_mode_lib* mode_lib, uint32_t k) {
+void rows_and_prefetch_lines(display_mode_lib* mode_lib, uint32_t k, bool dcn31) {
   dml_vba_vars& v = mode_lib->vba;
+  const auto vm_and_row_bytes =
+      dcn31 ? dml31_calculate_vm_and_row_bytes : dml30_calculate_vm_and_row_bytes;
   const int32_t f = v.SourcePixelFormat[k];
   const uint32_t gpuvm_page = trunc_u(v.GPUVMMinPageSize);
   const uint32_t hostvm_page = trunc_u(v.HostVMMinPageSize);
@@ -94,7 +100,7 @@ void rows_and_prefetch_lines(display_mode_lib* mode_lib, uint32_t k) {
       pte_luma = v.PTEBufferSizeInRequestsLuma;
       pte_chroma = v.PTEBufferSizeInRequestsChroma;
     }
-    pde_c = dml30_calculate_vm_and_row_bytes(
+    pde_c = vm_and_row_bytes(
         mode_lib, v.DCCEnable[k], v.BlockHeight256BytesC[k], v.BlockWidth256BytesC[k], f,
         v.SurfaceTiling[k], v.BytePerPixelC[k], v.SourceScan[k], trunc_u(v.SwathWidthC[k]),
         v.ViewportHeightChroma[k], v.GPUVMEnable, v.HostVMEnable,
@@ -131,7 +137,7 @@ void rows_and_prefetch_lines(display_mode_lib* mode_lib, uint32_t k) {
   v.DPTEBytesPerRowC = dpte_c;
 
   out = {};
-  const uint32_t pde_y = dml30_calculate_vm_and_row_bytes(
+  const uint32_t pde_y = vm_and_row_bytes(
       mode_lib, v.DCCEnable[k], v.BlockHeight256BytesY[k], v.BlockWidth256BytesY[k], f,
       v.SurfaceTiling[k], v.BytePerPixelY[k], v.SourceScan[k], trunc_u(v.SwathWidthY[k]),
       v.ViewportHeight[k], v.GPUVMEnable, v.HostVMEnable, v.HostVMMaxNonCachedPageTableLevels,
@@ -177,7 +183,7 @@ double writeback_delay_of(const dml_vba_vars& v, uint32_t j) {
              v.DISPCLK;
 }
 
-void writeback_and_vstartup(dml_vba_vars& v, uint32_t n) {
+void writeback_and_vstartup(dml_vba_vars& v, uint32_t n, bool dcn31) {
   uint32_t vl = v.VoltageLevel;
   if (vl > DML_MAX_STATES - 1) vl = DML_MAX_STATES - 1;
   double* wb = v.WritebackDelay[vl];
@@ -195,8 +201,13 @@ void writeback_and_vstartup(dml_vba_vars& v, uint32_t n) {
   v.MaximumMaxVStartupLines = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const double lines = max2(1, ceil_g(wb[k] / (v.HTotal[k] / v.PixelClock[k]), 1));
-    v.MaxVStartupLines[k] = static_cast<uint32_t>(
-        dcn_bw_trunc_i32(static_cast<double>(v.VTotal[k]) - v.VActive[k] - lines));
+    double blank = static_cast<double>(v.VTotal[k]) - v.VActive[k];
+    // DCN 3.1: an interlaced plane that the OPP does not convert has half
+    // the blank per field, and VStartup fits in 10 bits.
+    if (dcn31 && v.Interlace[k] && !v.ProgressiveToInterlaceUnitInOPP)
+      blank = dcn_bw_floor_to_granularity(static_cast<float>(blank * 0.5), 1);
+    v.MaxVStartupLines[k] = static_cast<uint32_t>(dcn_bw_trunc_i32(blank - lines));
+    if (dcn31 && v.MaxVStartupLines[k] >= 1024) v.MaxVStartupLines[k] = 1023;
     if (v.MaxVStartupLines[k] > v.MaximumMaxVStartupLines)
       v.MaximumMaxVStartupLines = v.MaxVStartupLines[k];
   }
@@ -208,6 +219,7 @@ void dml30_perf_pipe_bandwidth(display_mode_lib* mode_lib) {
   dml_vba_vars& v = mode_lib->vba;
   const uint32_t n =
       v.NumberOfActivePlanes > DML_MAX_PLANES ? DML_MAX_PLANES : v.NumberOfActivePlanes;
+  const bool dcn31 = dml30_perf_is_dcn31(mode_lib);
 
   for (uint32_t k = 0; k < n; ++k)
     dml30_calculate_bytes_per_pixel_and_block_sizes(
@@ -223,44 +235,67 @@ void dml30_perf_pipe_bandwidth(display_mode_lib* mode_lib) {
         v.SwathWidthCSingleDPP[k] * v.BytePerPixelC[k] / line_time * v.VRatioChroma[k];
   }
 
-  dml30_calculate_dcfclk_deep_sleep(
+  (dcn31 ? dml31_calculate_dcfclk_deep_sleep : dml30_calculate_dcfclk_deep_sleep)(
       mode_lib, n, v.BytePerPixelY, v.BytePerPixelC, v.VRatio, v.VRatioChroma, v.SwathWidthY,
       v.SwathWidthC, v.DPPPerPlane, v.HRatio, v.HRatioChroma, v.PixelClock, v.PSCL_THROUGHPUT_LUMA,
       v.PSCL_THROUGHPUT_CHROMA, v.DPPCLK, v.ReadBandwidthPlaneLuma, v.ReadBandwidthPlaneChroma,
       static_cast<uint32_t>(dcn_bw_trunc_i32(v.ReturnBusWidth + 0.5)), &v.DCFCLKDeepSleep);
 
   dml30_perf_dsc_clocks(mode_lib);
-  dsc_delays(v, n);
+  dsc_delays(v, n, dcn31);
 
-  for (uint32_t k = 0; k < n; ++k) rows_and_prefetch_lines(mode_lib, k);
+  for (uint32_t k = 0; k < n; ++k) rows_and_prefetch_lines(mode_lib, k, dcn31);
 
   v.TotalActiveDPP = 0;
   v.TotalDCCActiveDPP = 0;
+  bool no_chroma = true;
   for (uint32_t k = 0; k < n; ++k) {
     v.TotalActiveDPP += v.DPPPerPlane[k];
     if (v.DCCEnable[k]) v.TotalDCCActiveDPP += v.DPPPerPlane[k];
+    if (has_chroma(v.SourcePixelFormat[k])) no_chroma = false;
   }
+  if (dcn31) v.NoChromaPlanes = no_chroma;
 
   v.ReorderingBytes = trunc_u(
       v.NumberOfChannels * max2(max2(v.UrgentOutOfOrderReturnPerChannelPixelDataOnly,
                                      v.UrgentOutOfOrderReturnPerChannelPixelMixedWithVMData),
                                 v.UrgentOutOfOrderReturnPerChannelVMDataOnly));
-  v.UrgentExtraLatency =
-      dml30_calculate_extra_latency_bytes(
-          v.ReorderingBytes, v.TotalActiveDPP, v.PixelChunkSizeInKByte, v.TotalDCCActiveDPP,
-          v.MetaChunkSize, v.GPUVMEnable, v.HostVMEnable, n, v.DPPPerPlane, v.DPTEGroupBytes,
-          v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData,
-          v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly,
-          v.HostVMMinPageSize, v.HostVMMaxNonCachedPageTableLevels) /
-          v.ReturnBW +
-      (dcn_bw_trunc_i32(v.RoundTripPingLatencyCycles) + 32) / v.DCFCLK;
+  double extra_bytes;
+  if (dcn31) {
+    // How much of the return bandwidth host VM page walks take away.
+    v.HostVMInefficiencyFactor = 1;
+    if (v.GPUVMEnable && v.HostVMEnable)
+      v.HostVMInefficiencyFactor =
+          v.ReturnBW / min2(min2(v.ReturnBusWidth * v.DCFCLK,
+                                 v.FabricClock * v.FabricDatapathToDCNDataReturn) *
+                                v.PercentOfIdealSDPPortBWReceivedAfterUrgLatency / 100,
+                            v.DRAMSpeed * v.NumberOfChannels * v.DRAMChannelWidth *
+                                v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyVMDataOnly / 100);
+    extra_bytes = dml31_calculate_extra_latency_bytes(
+        v.ReorderingBytes, v.TotalActiveDPP, v.PixelChunkSizeInKByte, v.TotalDCCActiveDPP,
+        v.MetaChunkSize, v.GPUVMEnable, v.HostVMEnable, n, v.DPPPerPlane, v.DPTEGroupBytes,
+        v.HostVMInefficiencyFactor, v.HostVMMinPageSize, v.HostVMMaxNonCachedPageTableLevels);
+  } else {
+    extra_bytes = dml30_calculate_extra_latency_bytes(
+        v.ReorderingBytes, v.TotalActiveDPP, v.PixelChunkSizeInKByte, v.TotalDCCActiveDPP,
+        v.MetaChunkSize, v.GPUVMEnable, v.HostVMEnable, n, v.DPPPerPlane, v.DPTEGroupBytes,
+        v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData,
+        v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyVMDataOnly,
+        v.HostVMMinPageSize, v.HostVMMaxNonCachedPageTableLevels);
+  }
+  // DCN 3.1 adds 102 DCFCLK cycles to the round trip, DCN 3.0 adds 32.
+  v.UrgentExtraLatency = extra_bytes / v.ReturnBW +
+                         (dcn_bw_trunc_i32(v.RoundTripPingLatencyCycles) + (dcn31 ? 102 : 32)) /
+                             v.DCFCLK;
   v.TCalc = 24 / v.DCFCLKDeepSleep;
 
-  writeback_and_vstartup(v, n);
+  writeback_and_vstartup(v, n, dcn31);
 
-  v.FinalDRAMClockChangeLatency = v.DRAMClockChangeLatencyOverride > 0
-                                      ? v.DRAMClockChangeLatencyOverride
-                                      : v.DRAMClockChangeLatency;
+  // DCN 3.1 reads the DRAM clock-change latency itself and has no override.
+  if (!dcn31)
+    v.FinalDRAMClockChangeLatency = v.DRAMClockChangeLatencyOverride > 0
+                                        ? v.DRAMClockChangeLatencyOverride
+                                        : v.DRAMClockChangeLatency;
   v.UrgentLatency = max2(max2(v.UrgentLatencyPixelDataOnly, v.UrgentLatencyPixelMixedWithVMData),
                          v.UrgentLatencyVMDataOnly);
   if (v.DoUrgentLatencyAdjustment)

@@ -1,6 +1,7 @@
-// DCN 3.1 mode support: the DCN 3.0 stage order with the DCN 3.1 plane
-// checks, link capacity in place of the display I/O check, the whole-run
-// output flags, and the verdict and choice of state.
+// DCN 3.1 mode support: the DCN 3.0 stage order with the DCN 3.1 stages
+// (plane checks, clocks and pipes, output and link capacity, sizing, return
+// bandwidth, prefetch, flip and watermarks), the whole-run output flags, and
+// the verdict and choice of state.
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_ms.h"
 
@@ -98,13 +99,14 @@ void dml31_mode_support(display_mode_lib* mode_lib) {
                                           &v.MinPrefetchMode, &v.MaxPrefetchMode);
   dml30_ms_scaler_and_surface_checks(mode_lib);
   const bool writeback_units_enough = dml30_mode_support_bandwidth_and_writeback(mode_lib);
-  const bool output_width_ok = dml31_ms_clocks_and_pipes(mode_lib, nullptr);
+  bool no_chroma = true;
+  const bool output_width_ok = dml31_ms_clocks_and_pipes(mode_lib, &no_chroma);
   dml31_ms_dsc_input_check(mode_lib);
   dml31_ms_output_and_dsc(mode_lib);
   const bool output_flags_ok = dml31_ms_link_capacity(mode_lib);
-  dml30_ms_sizing(mode_lib);
-  dml30_ms_return_bandwidth(mode_lib);
-  dml30_ms_prefetch_flip_and_watermarks(mode_lib);
+  dml31_ms_sizing(mode_lib);
+  dml31_ms_return_bandwidth(mode_lib);
+  dml31_ms_prefetch_flip_and_watermarks(mode_lib, no_chroma);
   dml30_ms_final_plane_checks(mode_lib);
   const bool viewport_exceeds_surface = dml31_ms_viewport_exceeds_surface(mode_lib);
   dml31_ms_verdict(mode_lib, writeback_units_enough, viewport_exceeds_surface, output_flags_ok,
