@@ -159,6 +159,31 @@ void smu7_ci_acpi_clock_words(const smu7_hwmgr* d, ci_smc_acpi_level* a, ci_smc_
   m->mpll_ss2 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS2]);
 }
 
+// --- Graphics levels --------------------------------------------------------------------
+
+void smu7_engine_spread_words(pp_hwmgr* hwmgr, u32 clock, const atomctrl_sclk_dividers_vi& div, u32* ss_out,
+                              u32* ss2_out) {
+  const smu7_hwmgr* d = smu7_priv(hwmgr);
+  u32 ss = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM];
+  u32 ss2 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
+  if (phm_cap_enabled(hwmgr, phm_cap_engine_spread_spectrum)) {
+    atomctrl_ss_info info{};
+    if (!atomctrl_engine_clock_ss(hwmgr, clock * div.uc_pll_post_div, &info)) {
+      // The rate comes from the BIOS: without one there is no modulation.
+      const u32 den = (u32(div.uc_pll_ref_div) + 1) * info.speed_spectrum_rate;
+      const u32 clk_s = den ? atomctrl_reference_clock(hwmgr) * 5 / den : 0;
+      if (clk_s) {
+        const u32 fb = div.ul_fb_div & 0x3FFFFFF;
+        const u32 clk_v = 4 * info.speed_spectrum_percentage * fb / (clk_s * 10000);
+        ss = (ss & ~0xFFF0u) | ((clk_s << 4) & 0xFFF0u) | CG_SPLL_SPREAD_SPECTRUM__SSEN;
+        ss2 = (ss2 & ~0x3FFFFFFu) | (clk_v & 0x3FFFFFFu);
+      }
+    }
+  }
+  *ss_out = ss;
+  *ss2_out = ss2;
+}
+
 // --- Memory levels ----------------------------------------------------------------------
 
 bool smu7_mclk_dll_on(pp_hwmgr* hwmgr, u32 mclk, bool gddr5, bool dll_default_on) {

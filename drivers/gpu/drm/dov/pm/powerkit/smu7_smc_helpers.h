@@ -91,6 +91,16 @@ struct smu7_sidd_rules {
 // where the tables do not say.  -22 without the SCLK/VDDC table.
 int smu7_std_voltage_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo, const smu7_sidd_rules& rules);
 
+struct atomctrl_sclk_dividers_vi;
+
+// The engine PLL's two spread-spectrum words (host order) of a graphics
+// level at `clock` with the dividers `div`, for the Vivur and Vuzera
+// builds: the back end's saved words, with the BIOS's spread for the VCO
+// frequency put in when engine spread spectrum is on and the BIOS gives a
+// rate (the modulation depth product is kept in 32 bits, as those builds
+// compute it; the CI build computes it wider and keeps its own step).
+void smu7_engine_spread_words(pp_hwmgr* hwmgr, u32 clock, const atomctrl_sclk_dividers_vi& div, u32* ss, u32* ss2);
+
 // Whether a memory level keeps the memory DLL on: the back end's default
 // for GDDR5 past 400 MHz (`dll_default_on`); else the DLL state bit of the
 // memory sequencer's word for the level's strobe ratio (below the ratio

@@ -143,23 +143,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vivur_smc_graphics_level* lev
     return;
   }
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-  const u32 ref = atomctrl_reference_clock(h);
-  u32 ss = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM];
-  u32 ss2 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
-  if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
-    atomctrl_ss_info info{};
-    const u32 vco = clock * div.uc_pll_post_div;
-    if (!atomctrl_engine_clock_ss(h, vco, &info)) {
-      // The rate comes from the BIOS: without one there is no modulation.
-      const u32 den = (u32(div.uc_pll_ref_div) + 1) * info.speed_spectrum_rate;
-      const u32 clk_s = den ? ref * 5 / den : 0;
-      if (clk_s) {
-        const u32 clk_v = 4 * info.speed_spectrum_percentage * fb / (clk_s * 10000);
-        ss = (ss & 0xFFFF000Fu) | ((clk_s << 4) & 0xFFF0u) | CG_SPLL_SPREAD_SPECTRUM__SSEN;
-        ss2 = (ss2 & 0xFC000000u) | (clk_v & 0x3FFFFFFu);
-      }
-    }
-  }
+  u32 ss = 0, ss2 = 0;
+  smu7_engine_spread_words(h, clock, div, &ss, &ss2);
   level->cg_spll_func_cntl_3 = (d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | 1u << 28;
   level->cg_spll_func_cntl_4 = d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4];
   level->spll_spread_spectrum = ss;
