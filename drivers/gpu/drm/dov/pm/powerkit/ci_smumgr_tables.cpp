@@ -512,32 +512,14 @@ int populate_uvd_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
 
 // The ULV level from the back-bias time of the VezerIvir table.
 int populate_ulv_level(pp_hwmgr* h, ci_smc_dpm_table* tab) {
-  smu7_hwmgr* d = smu7_priv(h);
-  u32 voltage_time = 0, ulv = 0;
-  const int r = pp_tables_get_response_times(h, &voltage_time, &ulv);
-  if (r) {
-    CI_WARN("can not get ULV voltage value");
-    return r;
-  }
-  if (!ulv) {
-    d->ulv_supported = false;
-    return 0;
-  }
-  // Without a first SCLK record there is no voltage to lower.
-  const phm_clock_voltage_dependency_table* dep = h->vddc_dependency_on_sclk;
-  const u32 first = dep && dep->count ? dep->entries[0].v : 0;
-  const u32 diff = first < ulv ? 0 : first - ulv;
+  bool have = false;
+  u32 offset = 0;
+  const int r = smu7_ulv_voltage_offset(h, kWarnFormat, &have, &offset);
+  if (r || !have) return r;
   ci_smc_ulv_level& l = tab->ulv_level;
   l.cc_pwr_dyn_rm = 0;
   l.cc_pwr_dyn_rm1 = 0;
-  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_SVID2) {
-    l.vddc_offset_vid = u8(diff * 100 / 625);
-    l.vddc_offset = 0;
-  } else {
-    l.vddc_offset = be16(diff);
-    l.vddc_offset_vid = 0;
-  }
-  l.vddc_phase = 1;
+  smu7_set_ulv_offset(smu7_priv(h), offset, &l);
   return 0;
 }
 

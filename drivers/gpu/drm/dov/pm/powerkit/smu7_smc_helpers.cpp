@@ -2,6 +2,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
@@ -157,6 +158,29 @@ void smu7_ci_acpi_clock_words(const smu7_hwmgr* d, ci_smc_acpi_level* a, ci_smc_
   m->mpll_dq_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
   m->mpll_ss = smu7_to_smc32(s[SMU7_CLK_MPLL_SS1]);
   m->mpll_ss2 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS2]);
+}
+
+// --- ULV -------------------------------------------------------------------------------
+
+int smu7_ulv_voltage_offset(pp_hwmgr* hwmgr, const char* warn_fmt, bool* have, u32* offset) {
+  *have = false;
+  *offset = 0;
+  u32 response = 0, ulv = 0;
+  const int r = pp_tables_get_response_times(hwmgr, &response, &ulv);
+  if (r) {
+    printk_ratelimited(warn_fmt, "can not get ULV voltage value");
+    return r;
+  }
+  if (!ulv) {
+    smu7_priv(hwmgr)->ulv_supported = false;
+    return 0;
+  }
+  // Without a first SCLK/VDDC record there is no voltage to lower.
+  const phm_clock_voltage_dependency_table* dep = hwmgr->vddc_dependency_on_sclk;
+  const u32 first = dep && dep->count ? dep->entries[0].v : 0;
+  *have = true;
+  *offset = first > ulv ? first - ulv : 0;
+  return 0;
 }
 
 // --- Graphics levels --------------------------------------------------------------------

@@ -91,6 +91,27 @@ struct smu7_sidd_rules {
 // where the tables do not say.  -22 without the SCLK/VDDC table.
 int smu7_std_voltage_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo, const smu7_sidd_rules& rules);
 
+// The ULV voltage offset (mV) below the first SCLK/VDDC record (0 without
+// one, or when the ULV voltage is above it), from the board's ULV voltage.
+// A board without a ULV voltage has no ULV: `*have` false and the back end
+// marks ULV unsupported.  A failed look-up: the warning "can not get ULV
+// voltage value" and its code.
+int smu7_ulv_voltage_offset(pp_hwmgr* hwmgr, const char* warn_fmt, bool* have, u32* offset);
+
+// The offset fields of a ULV record: VID steps on an SVI2 rail, else mV
+// (SMC order), the other one 0; one phase.
+template <class Ulv>
+void smu7_set_ulv_offset(const smu7_hwmgr* d, u32 offset, Ulv* ulv) {
+  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_SVID2) {
+    ulv->vddc_offset_vid = u8(offset * 100 / 625);
+    ulv->vddc_offset = 0;
+  } else {
+    ulv->vddc_offset = smu7_to_smc16(u16(offset));
+    ulv->vddc_offset_vid = 0;
+  }
+  ulv->vddc_phase = 1;
+}
+
 struct atomctrl_sclk_dividers_vi;
 
 // The engine PLL's two spread-spectrum words (host order) of a graphics

@@ -124,29 +124,11 @@ void populate_voltage_tables(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
 // --- ULV and link levels -----------------------------------------------------------
 
 int populate_ulv_state(pp_hwmgr* h, vuzera_smc_ulv_settings* ulv) {
-  smu7_hwmgr* d = smu7_priv(h);
-  u32 response = 0, ulv_voltage = 0;
-  const int r = pp_tables_get_response_times(h, &response, &ulv_voltage);
-  if (r) {
-    VUZERA_WARN("can not get ULV voltage value");
-    return r;
-  }
-  if (!ulv_voltage) {
-    d->ulv_supported = false;
-    return 0;
-  }
-  const phm_clock_voltage_dependency_table* dep = h->vddc_dependency_on_sclk;
-  // Without a first SCLK/VDDC record there is no offset to give.
-  const u32 first = dep && dep->count ? dep->entries[0].v : 0;
-  const u32 diff = first > ulv_voltage ? first - ulv_voltage : 0;
-  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_SVID2) {
-    ulv->vddc_offset_vid = u8(diff * 100 / 625);
-    ulv->vddc_offset = 0;
-  } else {
-    ulv->vddc_offset = smu7_to_smc16(u16(diff));
-    ulv->vddc_offset_vid = 0;
-  }
-  ulv->vddc_phase = 1;
+  bool have = false;
+  u32 offset = 0;
+  const int r = smu7_ulv_voltage_offset(h, kWarnFormat, &have, &offset);
+  if (r || !have) return r;
+  smu7_set_ulv_offset(smu7_priv(h), offset, ulv);
   return 0;
 }
 
