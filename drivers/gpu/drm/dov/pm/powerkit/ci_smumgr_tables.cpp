@@ -258,7 +258,6 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l, bool s
   }
   const u32* s = d->clock_registers;
   const u32 post = p.mpll_post_divider & 0x7;
-  const u32 fb_int = p.mpll_fb_divider & 0xFFF, fb_frac = (p.mpll_fb_divider >> 12) & 0xFFF;
   u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (p.qdr ? clock * 4 : clock * 2) << post;
@@ -274,18 +273,7 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l, bool s
       ss2 = (ss2 & ~0xFFFu) | (clk_s & 0xFFFu);
     }
   }
-  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
-  if (d->is_gddr5) dq = (dq & ~0x17u) | post | (p.yclk_sel & 1) << 4;
-  l->mpll_func_cntl = be32((s[SMU7_CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (p.bw_ctrl & 0xFF) << 20);
-  l->mpll_func_cntl_1 =
-      be32((s[SMU7_CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | fb_int << 16 | fb_frac << 4 | (p.vco_mode & 0x3));
-  l->mpll_func_cntl_2 = be32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
-  l->mpll_ad_func_cntl = be32((s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
-  l->mpll_dq_func_cntl = be32(dq);
-  l->mclk_pwrmgt_cntl = be32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
-  l->dll_cntl = be32(s[SMU7_CLK_DLL_CNTL]);
-  l->mpll_ss = be32(ss1);
-  l->mpll_ss2 = be32(ss2);
+  smu7_ci_mpll_words(d, p, dll_on, ss1, ss2, l);
   return 0;
 }
 

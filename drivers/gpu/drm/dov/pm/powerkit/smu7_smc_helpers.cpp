@@ -219,6 +219,26 @@ bool smu7_mclk_dll_on(pp_hwmgr* hwmgr, u32 mclk, bool gddr5, bool dll_default_on
   return (rreg(hwmgr, ci_mmMC_SEQ_MISC5) >> 1) & 1;
 }
 
+void smu7_ci_mpll_words(const smu7_hwmgr* d, const atomctrl_mpll_params& p, bool dll_on, u32 ss1, u32 ss2,
+                        ci_smc_memory_level* l) {
+  const u32* s = d->clock_registers;
+  const u32 post = p.mpll_post_divider & 0x7;
+  const u32 fb_int = p.mpll_fb_divider & 0xFFF, fb_frac = (p.mpll_fb_divider >> 12) & 0xFFF;
+  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
+  if (d->is_gddr5) dq = (dq & ~0x17u) | post | (p.yclk_sel & 1) << 4;
+  l->mpll_func_cntl = smu7_to_smc32((s[SMU7_CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (p.bw_ctrl & 0xFF) << 20);
+  l->mpll_func_cntl_1 =
+      smu7_to_smc32((s[SMU7_CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | fb_int << 16 | fb_frac << 4 | (p.vco_mode & 0x3));
+  l->mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  l->mpll_ad_func_cntl = smu7_to_smc32((s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
+  l->mpll_dq_func_cntl = smu7_to_smc32(dq);
+  l->mclk_pwrmgt_cntl =
+      smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
+  l->dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL]);
+  l->mpll_ss = smu7_to_smc32(ss1);
+  l->mpll_ss2 = smu7_to_smc32(ss2);
+}
+
 // --- Memory arbiter timings -----------------------------------------------------------
 
 int smu7_read_arb_timings(pp_hwmgr* hwmgr, u32 sclk_levels, u32 mclk_levels, const char* warn_fmt,

@@ -122,6 +122,17 @@ struct atomctrl_sclk_dividers_vi;
 // compute it; the CI build computes it wider and keeps its own step).
 void smu7_engine_spread_words(pp_hwmgr* hwmgr, u32 clock, const atomctrl_sclk_dividers_vi& div, u32* ss, u32* ss2);
 
+struct atomctrl_mpll_params;
+
+// The memory PLL words of a memory level in the CI record (CI and Vuzera),
+// in SMC byte order, from the back end's saved registers and the BIOS's
+// PLL parameters `p`: bandwidth, feedback divider and VCO mode, post
+// divider (and, on GDDR5, the DQ word's post divider and YCLK select), DLL
+// speed and state (`dll_on`), and the spread words `ss1`/`ss2` (host order)
+// the manager computed.
+void smu7_ci_mpll_words(const smu7_hwmgr* d, const atomctrl_mpll_params& p, bool dll_on, u32 ss1, u32 ss2,
+                        ci_smc_memory_level* l);
+
 // Whether a memory level keeps the memory DLL on: the back end's default
 // for GDDR5 past 400 MHz (`dll_default_on`); else the DLL state bit of the
 // memory sequencer's word for the level's strobe ratio (below the ratio

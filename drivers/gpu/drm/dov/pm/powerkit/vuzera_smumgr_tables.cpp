@@ -226,8 +226,6 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   }
   const u32* s = d->clock_registers;
   const u32 post = mp.mpll_post_divider & 0x7;
-  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
-  if (d->is_gddr5) dq = (dq & ~0x17u) | post | (mp.yclk_sel & 1) << 4;
   u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (mp.qdr ? clock * 4 : clock * 2) << post;
@@ -257,17 +255,7 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   level->up_hyst = p.mclk_up_hyst;
   level->down_hyst = p.mclk_down_hyst;
   level->activity_level = smu7_to_smc16(p.mclk_activity);
-  level->mpll_func_cntl = smu7_to_smc32((s[SMU7_CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (mp.bw_ctrl & 0xFF) << 20);
-  level->mpll_func_cntl_1 = smu7_to_smc32((s[SMU7_CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | (mp.mpll_fb_divider & 0xFFF) << 16 |
-                                          ((mp.mpll_fb_divider >> 12) & 0xFFF) << 4 | (mp.vco_mode & 0x3));
-  level->mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
-  level->mpll_ad_func_cntl = smu7_to_smc32((s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
-  level->mpll_dq_func_cntl = smu7_to_smc32(dq);
-  level->mclk_pwrmgt_cntl =
-      smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (mp.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
-  level->dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL]);
-  level->mpll_ss = smu7_to_smc32(ss1);
-  level->mpll_ss2 = smu7_to_smc32(ss2);
+  smu7_ci_mpll_words(d, mp, dll_on, ss1, ss2, level);
   return 0;
 }
 
