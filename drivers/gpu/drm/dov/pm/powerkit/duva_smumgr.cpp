@@ -291,24 +291,12 @@ int duva_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
     return 0;
   }
-  duva_smc_fan_table t{};
-  const u32 slope1 = ((16u * (u32(f.usPWMMed) - f.usPWMMin) * duty100) / (u32(f.usTMed) - f.usTMin) + 50) / 100;
-  const u32 slope2 = ((16u * (u32(f.usPWMHigh) - f.usPWMMed) * duty100) / (u32(f.usTHigh) - f.usTMed) + 50) / 100;
   const zeduve_device* adev = hwmgr->adev;
   const u32 xclk = adev && adev->asic_funcs && adev->asic_funcs->get_xclk ? adev->asic_funcs->get_xclk(hwmgr->adev) : 0;
-  t.fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
-  t.temp_min = smu7_to_smc16(u16((u32(f.usTMin) + 50) / 100));
-  t.temp_med = smu7_to_smc16(u16((u32(f.usTMed) + 50) / 100));
-  t.temp_max = smu7_to_smc16(u16((u32(f.usTMax) + 50) / 100));
-  t.slope1 = smu7_to_smc16(u16(slope1));
-  t.slope2 = smu7_to_smc16(u16(slope2));
-  t.hyst_up = smu7_to_smc16(1);
-  t.hyst_down = smu7_to_smc16(f.ucTHyst);
-  t.hyst_slope = smu7_to_smc16(1);
-  t.temp_resp_lim = smu7_to_smc16(5);
-  t.fdo_max = smu7_to_smc16(u16(duty100));
-  t.refresh_period = smu7_to_smc32(xclk * f.ulCycleDelay / 1600);
-  t.temp_src = u8(smc_rreg(hwmgr, duva_ixCG_MULT_THERMAL_CTRL) >> 20);
+  const u8 temp_src = u8(smc_rreg(hwmgr, duva_ixCG_MULT_THERMAL_CTRL) >> 20);
+  duva_smc_fan_table t{};
+  // The refresh product is kept in 32 bits here.
+  smu7_fill_fan_curve(f, duty100, xclk * f.ulCycleDelay / 1600, temp_src, &t);
   if (smu7_copy_bytes_to_smc(hwmgr, priv->smu7_data.fan_table_start, reinterpret_cast<const u8*>(&t), sizeof(t),
                              SMU7_SMC_RAM_END)) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);

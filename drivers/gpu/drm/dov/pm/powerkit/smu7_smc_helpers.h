@@ -29,6 +29,32 @@ static_assert(SMU7_CLK_COUNT == sizeof(smu7_hwmgr::clock_registers) / sizeof(u32
 // control capability is cleared and the driver keeps the fan).
 bool smu7_build_fan_table(pp_hwmgr* hwmgr, u32 fan_table_start, smc_fan_table* t, const char* warn_fmt);
 
+// The curve fields of a fan table for the Vivur and Duva managers (the
+// curve's temperatures rise; the caller has checked): temperatures in
+// degrees, slopes in duty units per degree x 16 (in 32 bits, as those
+// managers compute them), the minimum and full duty, the hysteresis and
+// response limit, the refresh period and the temperature source, in SMC
+// byte order.  The fan table record has the Vivur/Duva field names.
+template <class Fan>
+void smu7_fill_fan_curve(const pp_fan_info& f, u32 duty100, u32 refresh_period, u8 temp_src, Fan* t) {
+  const u32 t_diff1 = u32(f.usTMed) - f.usTMin, t_diff2 = u32(f.usTHigh) - f.usTMed;
+  const u32 pwm_diff1 = u32(f.usPWMMed) - f.usPWMMin, pwm_diff2 = u32(f.usPWMHigh) - f.usPWMMed;
+  t->fdo_mode = 0;
+  t->temp_min = smu7_to_smc16(u16((u32(f.usTMin) + 50) / 100));
+  t->temp_med = smu7_to_smc16(u16((u32(f.usTMed) + 50) / 100));
+  t->temp_max = smu7_to_smc16(u16((u32(f.usTMax) + 50) / 100));
+  t->slope1 = smu7_to_smc16(u16(((16u * pwm_diff1 * duty100) / t_diff1 + 50) / 100));
+  t->slope2 = smu7_to_smc16(u16(((16u * pwm_diff2 * duty100) / t_diff2 + 50) / 100));
+  t->fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
+  t->hyst_up = smu7_to_smc16(1);
+  t->hyst_down = smu7_to_smc16(f.ucTHyst);
+  t->hyst_slope = smu7_to_smc16(1);
+  t->temp_resp_lim = smu7_to_smc16(5);
+  t->refresh_period = smu7_to_smc32(refresh_period);
+  t->fdo_max = smu7_to_smc16(u16(duty100));
+  t->temp_src = temp_src;
+}
+
 // The driver's MC register table from the video BIOS, with the low-power
 // shadows, the special registers and the valid flags, for the CI form: the
 // memory module from BIOS scratch 4 (one past a byte is passed as 0xFF),

@@ -272,26 +272,10 @@ int vivur_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
     return 0;
   }
-  const u32 t_diff1 = u32(f.usTMed) - f.usTMin, t_diff2 = u32(f.usTHigh) - f.usTMed;
-  const u32 pwm_diff1 = u32(f.usPWMMed) - f.usPWMMin, pwm_diff2 = u32(f.usPWMHigh) - f.usPWMMed;
-  const u32 slope1 = ((16 * pwm_diff1 * duty100) / t_diff1 + 50) / 100;
-  const u32 slope2 = ((16 * pwm_diff2 * duty100) / t_diff2 + 50) / 100;
   const u32 xclk = hwmgr->adev->asic_funcs->get_xclk(hwmgr->adev);
+  const u8 temp_src = u8(smc_rreg(hwmgr, vivur_ixCG_MULT_THERMAL_CTRL) >> 20);
   vivur_smc_fan_table t{};
-  t.fdo_mode = 0;
-  t.temp_min = smu7_to_smc16(u16((u32(f.usTMin) + 50) / 100));
-  t.temp_med = smu7_to_smc16(u16((u32(f.usTMed) + 50) / 100));
-  t.temp_max = smu7_to_smc16(u16((u32(f.usTMax) + 50) / 100));
-  t.slope1 = smu7_to_smc16(u16(slope1));
-  t.slope2 = smu7_to_smc16(u16(slope2));
-  t.fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
-  t.hyst_up = smu7_to_smc16(1);
-  t.hyst_down = smu7_to_smc16(f.ucTHyst);
-  t.hyst_slope = smu7_to_smc16(1);
-  t.temp_resp_lim = smu7_to_smc16(5);
-  t.refresh_period = smu7_to_smc32(u32(u64{xclk} * f.ulCycleDelay / 1600));
-  t.fdo_max = smu7_to_smc16(u16(duty100));
-  t.temp_src = u8(smc_rreg(hwmgr, vivur_ixCG_MULT_THERMAL_CTRL) >> 20);
+  smu7_fill_fan_curve(f, duty100, u32(u64{xclk} * f.ulCycleDelay / 1600), temp_src, &t);
   t.fan_control_gl_flag = 1;
   return copy_to_smc(hwmgr, priv->smu7_data.fan_table_start, &t, sizeof(t));
 }
