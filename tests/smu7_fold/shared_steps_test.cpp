@@ -1,9 +1,10 @@
 // The table steps the SMU 7 managers share: the engine PLL's spread words
 // (looked up for the VCO frequency, not the level's clock) on the Vuzera
 // bench, and the ACPI clock words of the CI records, each word from its
-// own saved register.
+// own saved register; the fan-curve fields of the Vivur and Duva tables.
 #include <gtest/gtest.h>
 
+#include "drivers/gpu/drm/dov/pm/powerkit/duva_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "tests/vuzera_tables/vuzera_tables_rig.h"
@@ -70,6 +71,48 @@ TEST(Smu7SharedSteps, acpi_clock_words_come_each_from_its_own_saved_register) {
   };
   for (const auto& w : words) EXPECT_EQ(w.got, be(w.want)) << w.what;
   delete d;
+}
+
+}  // namespace smu7_fold_test
+
+namespace smu7_fold_test {
+
+// The curve fields of the Vivur and Duva fan tables, with slopes that need
+// rounding: 16 x 3000 x 255 / 1500 = 8160 gives 82 (not 81), 16 x 4000 x
+// 255 / 3500 = 4662 gives 47 (not 46).
+template <class Fan>
+void check_fan_curve() {
+  pk::pp_fan_info f{};
+  f.usTMin = 3000;
+  f.usTMed = 4500;
+  f.usTHigh = 8000;
+  f.usTMax = 9050;
+  f.usPWMMin = 1000;
+  f.usPWMMed = 4000;
+  f.usPWMHigh = 8000;
+  f.ucTHyst = 3;
+  Fan t{};
+  pk::smu7_fill_fan_curve(f, 255, 0x12345u, 7, &t);
+  auto be16 = [](u32 v) { return __builtin_bswap16(uint16_t(v)); };
+  EXPECT_EQ(t.fdo_mode, 0);
+  EXPECT_EQ(t.temp_min, be16(30));
+  EXPECT_EQ(t.temp_med, be16(45));
+  EXPECT_EQ(t.temp_max, be16(91));
+  EXPECT_EQ(t.slope1, be16(82));
+  EXPECT_EQ(t.slope2, be16(47));
+  EXPECT_EQ(t.fdo_min, be16(25));
+  EXPECT_EQ(t.hyst_up, be16(1));
+  EXPECT_EQ(t.hyst_down, be16(3));
+  EXPECT_EQ(t.hyst_slope, be16(1));
+  EXPECT_EQ(t.temp_resp_lim, be16(5));
+  EXPECT_EQ(t.refresh_period, __builtin_bswap32(0x12345u));
+  EXPECT_EQ(t.fdo_max, be16(255));
+  EXPECT_EQ(t.temp_src, 7);
+}
+
+TEST(Smu7SharedSteps, fan_curve_fields_round_the_slopes_for_both_records) {
+  check_fan_curve<pk::vivur_smc_fan_table>();
+  check_fan_curve<pk::duva_smc_fan_table>();
 }
 
 }  // namespace smu7_fold_test
