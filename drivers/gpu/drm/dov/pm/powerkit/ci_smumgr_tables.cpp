@@ -36,7 +36,6 @@ namespace {
 
 constexpr u32 kGpioRegulatorHot = 61;
 constexpr u8 kNoGpio = 0x7F;
-constexpr u32 kVddcShedMclk = 1;
 
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
@@ -67,14 +66,6 @@ u32 dependency_voltage(const phm_clock_voltage_dependency_table* t, u32 clock) {
   for (u32 i = 0; i < t->count; i++)
     if (t->entries[i].clk >= clock) return t->entries[i].v;
   return t->entries[t->count - 1].v;
-}
-
-// The phase count of a clock: the index of the first phase-shedding record
-// whose limit lies above it, 1 when none does (or there is no table).
-u32 phases_for(const phm_phase_shedding_limits_table* t, u32 clock, u32 which) {
-  for (u32 i = 0; t && i < t->count; i++)
-    if ((which == kVddcShedMclk ? t->entries[i].mclk : t->entries[i].sclk) > clock) return i;
-  return 1;
 }
 
 // The values of a CAC leakage record: three voltages with EVV, else a
@@ -195,7 +186,7 @@ int populate_single_graphic_level(pp_hwmgr* h, u32 clock, ci_smc_graphics_level*
   const smu7_profile_setting& p = d->current_profile_setting;
   l->flags = 0;
   l->min_vddc = be32(dependency_voltage(dep, clock) * 4);
-  l->min_vddc_phases = be32(d->vddc_phase_shed_control ? phases_for(h->vddc_phase_shed_limits_table, clock, 0) : 1);
+  l->min_vddc_phases = be32(smu7_vddc_phases(h, clock, false));
   l->sclk_frequency = be32(clock);
   l->activity_level = be16(p.sclk_activity);
   l->ccw_ctrl = 0;
@@ -296,8 +287,7 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l)
   const bool gddr5 = d->is_gddr5;
   const bool edc = gddr5 && clock > 40000;
   l->min_vddc = be32(vddc);
-  l->min_vddc_phases =
-      be32(d->vddc_phase_shed_control ? phases_for(h->vddc_phase_shed_limits_table, clock, kVddcShedMclk) : 1);
+  l->min_vddc_phases = be32(smu7_vddc_phases(h, clock, true));
   l->min_vddci = be32(vddci);
   l->min_mvdd = be32(mvdd);
   l->mclk_frequency = be32(clock);

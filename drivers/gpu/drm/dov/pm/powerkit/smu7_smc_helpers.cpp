@@ -239,6 +239,14 @@ void smu7_ci_mpll_words(const smu7_hwmgr* d, const atomctrl_mpll_params& p, bool
   l->mpll_ss2 = smu7_to_smc32(ss2);
 }
 
+u32 smu7_vddc_phases(const pp_hwmgr* hwmgr, u32 clock, bool memory) {
+  const phm_phase_shedding_limits_table* t = hwmgr->vddc_phase_shed_limits_table;
+  if (!static_cast<const smu7_hwmgr*>(hwmgr->backend)->vddc_phase_shed_control || !t) return 1;
+  for (u32 i = 0; i < t->count; i++)
+    if ((memory ? t->entries[i].mclk : t->entries[i].sclk) > clock) return i;
+  return 1;
+}
+
 // --- Memory arbiter timings -----------------------------------------------------------
 
 int smu7_read_arb_timings(pp_hwmgr* hwmgr, u32 sclk_levels, u32 mclk_levels, const char* warn_fmt,

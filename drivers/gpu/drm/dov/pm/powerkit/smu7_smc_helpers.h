@@ -159,6 +159,11 @@ struct atomctrl_mpll_params;
 void smu7_ci_mpll_words(const smu7_hwmgr* d, const atomctrl_mpll_params& p, bool dll_on, u32 ss1, u32 ss2,
                         ci_smc_memory_level* l);
 
+// The VDDC phase count of a graphics (or, with `memory`, memory) clock:
+// with phase shedding on and a limits table, the index of the first limit
+// above the clock; 1 otherwise and when no limit is above it.
+u32 smu7_vddc_phases(const pp_hwmgr* hwmgr, u32 clock, bool memory);
+
 // Whether a memory level keeps the memory DLL on: the back end's default
 // for GDDR5 past 400 MHz (`dll_default_on`); else the DLL state bit of the
 // memory sequencer's word for the level's strobe ratio (below the ratio

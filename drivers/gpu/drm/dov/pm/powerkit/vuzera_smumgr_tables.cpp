@@ -64,16 +64,6 @@ int voltage_for_clock(const phm_clock_voltage_dependency_table* t, u32 clock, u3
   return 0;
 }
 
-// The phase count of a clock: the index of the first phase-shedding limit
-// above it, 1 when none is (or without phase shedding).
-u32 phases_for(const pp_hwmgr* h, const smu7_hwmgr* d, u32 clock, bool memory) {
-  const phm_phase_shedding_limits_table* t = h->vddc_phase_shed_limits_table;
-  if (!d->vddc_phase_shed_control || !t) return 1;
-  for (u32 i = 0; i < t->count; i++)
-    if ((memory ? t->entries[i].mclk : t->entries[i].sclk) > clock) return i;
-  return 1;
-}
-
 // --- Voltage tables ----------------------------------------------------------------
 
 // The standard voltages of a VDDC level: the leakage records' vddc1/vddc2
@@ -179,7 +169,7 @@ int populate_graphics_level(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* l
   calculate_sclk_params(h, clock, level);
   const smu7_profile_setting& p = d->current_profile_setting;
   level->min_vddc = smu7_to_smc32(vddc * 4);
-  level->min_vddc_phases = smu7_to_smc32(phases_for(h, d, clock, false));
+  level->min_vddc_phases = smu7_to_smc32(smu7_vddc_phases(h, clock, false));
   level->sclk_frequency = smu7_to_smc32(clock);
   level->activity_level = smu7_to_smc16(p.sclk_activity);
   level->enabled_for_throttle = 1;
@@ -244,7 +234,7 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   }
   const smu7_profile_setting& p = d->current_profile_setting;
   level->min_vddc = smu7_to_smc32(vddc * 4);
-  level->min_vddc_phases = smu7_to_smc32(phases_for(h, d, clock, true));
+  level->min_vddc_phases = smu7_to_smc32(smu7_vddc_phases(h, clock, true));
   level->min_vddci = smu7_to_smc32(vddci * 4);
   level->min_mvdd = 0;
   level->mclk_frequency = smu7_to_smc32(clock);
