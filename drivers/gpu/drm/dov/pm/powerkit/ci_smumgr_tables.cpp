@@ -60,14 +60,6 @@ bool is_ci_revision_0_part(pp_hwmgr* h) {
   return p && (p->device == 0x67B0 || p->device == 0x67B1) && p->revision == 0;
 }
 
-// The voltage of the first record whose clock is at least `clock`, else of
-// the last one; the table holds at least one record.
-u32 dependency_voltage(const phm_clock_voltage_dependency_table* t, u32 clock) {
-  for (u32 i = 0; i < t->count; i++)
-    if (t->entries[i].clk >= clock) return t->entries[i].v;
-  return t->entries[t->count - 1].v;
-}
-
 // The values of a CAC leakage record: three voltages with EVV, else a
 // voltage and a leakage.
 u32 leakage_first(const phm_cac_leakage_record& e, bool evv) { return evv ? e.vddc1 : e.vddc; }
@@ -185,7 +177,9 @@ int populate_single_graphic_level(pp_hwmgr* h, u32 clock, ci_smc_graphics_level*
   calculate_sclk_params(h, clock, l);
   const smu7_profile_setting& p = d->current_profile_setting;
   l->flags = 0;
-  l->min_vddc = be32(dependency_voltage(dep, clock) * 4);
+  u32 vddc = 0;
+  (void)smu7_dependency_voltage(dep, clock, &vddc);   // checked above: the table has records
+  l->min_vddc = be32(vddc * 4);
   l->min_vddc_phases = be32(smu7_vddc_phases(h, clock, false));
   l->sclk_frequency = be32(clock);
   l->activity_level = be16(p.sclk_activity);
@@ -234,8 +228,9 @@ namespace {
 int memory_voltage(const phm_clock_voltage_dependency_table* t, u32 clock, u32* out) {
   *out = 0;
   if (!t) return 0;
-  if (!t->count) return -EINVAL;
-  *out = dependency_voltage(t, clock) * 4;
+  u32 v = 0;
+  if (smu7_dependency_voltage(t, clock, &v)) return -EINVAL;
+  *out = v * 4;
   return 0;
 }
 

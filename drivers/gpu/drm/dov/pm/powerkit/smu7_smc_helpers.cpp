@@ -239,6 +239,17 @@ void smu7_ci_mpll_words(const smu7_hwmgr* d, const atomctrl_mpll_params& p, bool
   l->mpll_ss2 = smu7_to_smc32(ss2);
 }
 
+int smu7_dependency_voltage(const phm_clock_voltage_dependency_table* t, u32 clock, u32* voltage) {
+  if (!t || !t->count) return -EINVAL;
+  for (u32 i = 0; i < t->count; i++)
+    if (t->entries[i].clk >= clock) {
+      *voltage = t->entries[i].v;
+      return 0;
+    }
+  *voltage = t->entries[t->count - 1].v;
+  return 0;
+}
+
 u32 smu7_vddc_phases(const pp_hwmgr* hwmgr, u32 clock, bool memory) {
   const phm_phase_shedding_limits_table* t = hwmgr->vddc_phase_shed_limits_table;
   if (!static_cast<const smu7_hwmgr*>(hwmgr->backend)->vddc_phase_shed_control || !t) return 1;

@@ -159,6 +159,11 @@ struct atomctrl_mpll_params;
 void smu7_ci_mpll_words(const smu7_hwmgr* d, const atomctrl_mpll_params& p, bool dll_on, u32 ss1, u32 ss2,
                         ci_smc_memory_level* l);
 
+// The voltage of the first record of a clock/voltage dependency table whose
+// clock reaches `clock`, else of the last record.  -22 for a missing table
+// or one without records.
+int smu7_dependency_voltage(const phm_clock_voltage_dependency_table* t, u32 clock, u32* voltage);
+
 // The VDDC phase count of a graphics (or, with `memory`, memory) clock:
 // with phase shedding on and a limits table, the index of the first limit
 // above the clock; 1 otherwise and when no limit is above it.

@@ -51,19 +51,6 @@ u32 mclk_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.mclk.count, V
 // The PCIe level count; entry count + 1 (the boot entry) must fit too.
 u32 pcie_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.pcie_speed.count, VUZERA_MAX_LINK_LEVELS - 1); }
 
-// The voltage of the first dependency record whose clock reaches `clock`,
-// else of the last; -22 for a table without records.
-int voltage_for_clock(const phm_clock_voltage_dependency_table* t, u32 clock, u32* voltage) {
-  if (!t || !t->count) return -EINVAL;
-  for (u32 i = 0; i < t->count; i++)
-    if (t->entries[i].clk >= clock) {
-      *voltage = t->entries[i].v;
-      return 0;
-    }
-  *voltage = t->entries[t->count - 1].v;
-  return 0;
-}
-
 // --- Voltage tables ----------------------------------------------------------------
 
 // The standard voltages of a VDDC level: the leakage records' vddc1/vddc2
@@ -162,7 +149,7 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* le
 int populate_graphics_level(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* level) {
   smu7_hwmgr* d = smu7_priv(h);
   u32 vddc = 0;
-  if (voltage_for_clock(h->vddc_dependency_on_sclk, clock, &vddc)) {
+  if (smu7_dependency_voltage(h->vddc_dependency_on_sclk, clock, &vddc)) {
     VUZERA_WARN("can not find VDDC voltage value for VDDC engine clock dependency table");
     return -EINVAL;
   }
@@ -191,13 +178,13 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
     return -EINVAL;
   }
   u32 vddc = 0, vddci = 0;
-  if (h->vddc_dependency_on_mclk && voltage_for_clock(h->vddc_dependency_on_mclk, clock, &vddc)) {
+  if (h->vddc_dependency_on_mclk && smu7_dependency_voltage(h->vddc_dependency_on_mclk, clock, &vddc)) {
     VUZERA_WARN("can not find MinVddc voltage value from memory VDDC voltage dependency table");
     return -EINVAL;
   }
   if (d->vddci_control == SMU7_VOLTAGE_CONTROL_NONE) {
     vddci = vddc;
-  } else if (h->vddci_dependency_on_mclk && voltage_for_clock(h->vddci_dependency_on_mclk, clock, &vddci)) {
+  } else if (h->vddci_dependency_on_mclk && smu7_dependency_voltage(h->vddci_dependency_on_mclk, clock, &vddci)) {
     VUZERA_WARN("can not find MinVddci voltage value from memory VDDCI voltage dependency table");
     return -EINVAL;
   }
