@@ -1,6 +1,7 @@
 // The shared routines: register waits against a scripted register file,
 // SMC word patching, VID conversion, voltage tables, single DPM tables, the
 // display-level voltage table and the PCIe lane codes.
+#include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/slab.h"
@@ -211,6 +212,54 @@ TEST(Helpers, dal_power_level_voltages) {
       orv::kfree(t);
     }
   });
+}
+
+TEST(Helpers, dal_minimum_voltage_request_picks_the_first_engine_voltage_at_or_above_it) {
+  // Engine-clock records of 700, 800 and 950 mV; the Vivur minimums per
+  // display level are 0, 720, 810 and 900 mV.
+  struct Row {
+    uint32_t level;
+    uint16_t msg;
+    uint32_t param;
+  } const rows[] = {{1, 0x15F, 700 * 4}, {2, 0x15F, 800 * 4}, {3, 0x15F, 950 * 4},
+                    {4, 0x15F, 950 * 4}, {0, 0, 0},         {5, 0, 0}};
+  std::vector<std::string> lines = pkt::on_machine([&] {
+    std::vector<uint8_t> mem(sizeof(pk::phm_ppt_v1_clock_voltage_table) + 3 * sizeof(pk::phm_ppt_v1_clock_voltage_record));
+    auto* sclk = reinterpret_cast<pk::phm_ppt_v1_clock_voltage_table*>(mem.data());
+    sclk->count = 3;
+    const uint16_t volts[3] = {700, 800, 950};
+    for (uint32_t i = 0; i < 3; i++) sclk->entries[i].vddc = volts[i];
+    pk::phm_ppt_v1_table_info info{};
+    info.vdd_dep_on_sclk = sclk;
+    for (const Row& r : rows) {
+      Bare b;
+      b.use_test_layers();
+      b.hw->pptable_info = &info;
+      ASSERT_EQ(pk::phm_init_vddc_dep_on_dal_pwrl(b.hw), 0);
+      b.hw->dal_power_level = r.level;
+      pk::phm_apply_dal_min_voltage_request(b.hw);
+      EXPECT_EQ(b.script.last_msg, r.msg) << r.level;
+      EXPECT_EQ(b.script.last_param, r.param) << r.level;
+      orv::kfree(b.hw->vddc_dep_on_dal_pwrl);
+      b.hw->vddc_dep_on_dal_pwrl = nullptr;
+      b.hw->pptable_info = nullptr;
+    }
+    // Nothing high enough, or no engine-clock table: no request, one line each.
+    Bare b;
+    b.use_test_layers();
+    sclk->count = 1;
+    b.hw->pptable_info = &info;
+    ASSERT_EQ(pk::phm_init_vddc_dep_on_dal_pwrl(b.hw), 0);
+    b.hw->dal_power_level = 4;
+    pk::phm_apply_dal_min_voltage_request(b.hw);
+    info.vdd_dep_on_sclk = nullptr;
+    pk::phm_apply_dal_min_voltage_request(b.hw);
+    EXPECT_EQ(b.script.last_msg, 0);
+    orv::kfree(b.hw->vddc_dep_on_dal_pwrl);
+    b.hw->vddc_dep_on_dal_pwrl = nullptr;
+    b.hw->pptable_info = nullptr;
+  });
+  EXPECT_EQ(pkt::count_lines(lines, "DAL requested level can not found a available voltage in VDDC DPM Table"), 2);
 }
 
 TEST(Helpers, gating_wishes_and_lane_codes) {

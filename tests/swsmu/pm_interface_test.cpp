@@ -92,6 +92,34 @@ void with_manager(const zeduve_pm_funcs* funcs, const std::function<void(zeduve_
   });
 }
 
+TEST(PmInterface, power_states_are_printed_one_by_one_through_the_legacy_slot) {
+  static const zeduve_ps* seen[4];
+  static int count;
+  count = 0;
+  constexpr zeduve_pm_funcs kPrinting = {
+      .print_power_state = +[](void*, zeduve_ps* ps) {
+        if (count < 4) seen[count] = ps;
+        ++count;
+      },
+  };
+  zeduve_ps states[3] = {};
+  for (const zeduve_pm_funcs* funcs : {&kPrinting, &kEmpty}) {
+    with_manager(funcs, [&](zeduve_device* adev) {
+      zeduve_ps* saved = adev->pm.dpm.ps;
+      const int saved_n = adev->pm.dpm.num_ps;
+      adev->pm.dpm.ps = states;
+      adev->pm.dpm.num_ps = 3;
+      zeduve_pm_print_power_states(adev);
+      adev->pm.dpm.ps = nullptr;  // no states: nothing printed
+      zeduve_pm_print_power_states(adev);
+      adev->pm.dpm.ps = saved;
+      adev->pm.dpm.num_ps = saved_n;
+    });
+  }
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i], &states[i]) << i;
+}
+
 TEST(PmInterface, gating_keeps_the_books_per_block) {
   struct Case {
     const char* name;

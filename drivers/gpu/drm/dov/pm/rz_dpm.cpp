@@ -307,7 +307,7 @@ namespace {
 
 // --- Level selection -------------------------------------------------------------
 
-void set_valid_clock_range(zeduve_device* adev, zeduve_ps* new_rps) {
+void rz_set_valid_clock_range(zeduve_device* adev, zeduve_ps* new_rps) {
   rz_power_info* pi = rz_get_pi(adev);
   rz_ps* s = rz_get_ps(new_rps);
   const u32 n = level_count(adev);
@@ -335,7 +335,7 @@ void set_valid_clock_range(zeduve_device* adev, zeduve_ps* new_rps) {
   }
 }
 
-int update_dfs_bypass_settings(zeduve_device* adev, zeduve_ps* rps) {
+int rz_update_dfs_bypass_settings(zeduve_device* adev, zeduve_ps* rps) {
   rz_power_info* pi = rz_get_pi(adev);
   if (!pi->caps_enable_dfs_bypass) return 0;
   const u8 clk_bypass = rz_get_ps(rps)->need_dfs_bypass ? pi->graphics_level[pi->graphics_boot_level].clk_bypass_cntl : 0;
@@ -343,7 +343,7 @@ int update_dfs_bypass_settings(zeduve_device* adev, zeduve_ps* rps) {
   return zeduve_kv_copy_bytes_to_smc(adev, pi->dpm_table_start + off, &clk_bypass, 1, pi->sram_end);
 }
 
-int calculate_ds_divider(zeduve_device* adev) {
+int rz_calculate_ds_divider(zeduve_device* adev) {
   rz_power_info* pi = rz_get_pi(adev);
   if (pi->lowest_valid > pi->highest_valid) {
     DRM_ERROR("rz_calculate_ds_divider failed\n");
@@ -355,7 +355,7 @@ int calculate_ds_divider(zeduve_device* adev) {
   return 0;
 }
 
-int calculate_nbps_level_settings(zeduve_device* adev) {
+int rz_calculate_nbps_level_settings(zeduve_device* adev) {
   rz_power_info* pi = rz_get_pi(adev);
   if (pi->lowest_valid > pi->highest_valid) return -EINVAL;
   const auto& limits = adev->pm.dpm.dyn_state.max_clock_voltage_on_ac;
@@ -383,12 +383,12 @@ int calculate_nbps_level_settings(zeduve_device* adev) {
   return 0;
 }
 
-void calculate_dpm_settings(zeduve_device* adev) {
+void rz_calculate_dpm_settings(zeduve_device* adev) {
   rz_power_info* pi = rz_get_pi(adev);
   for (u32 i = 0; i < RZ_MAX_LEVELS; ++i) pi->graphics_level[i].display_watermark = i == pi->highest_valid;
 }
 
-void program_nbps_index_settings(zeduve_device* adev, zeduve_ps* rps) {
+void rz_program_nbps_index_settings(zeduve_device* adev, zeduve_ps* rps) {
   rz_power_info* pi = rz_get_pi(adev);
   if (!rz_is_razozo(adev) || !pi->sys_info.nb_dpm_enable) return;
   const rz_ps* s = rz_get_ps(rps);
@@ -398,7 +398,7 @@ void program_nbps_index_settings(zeduve_device* adev, zeduve_ps* rps) {
   adev->smc_wreg(adev, rz_ixNB_DPM_CONFIG_1, v);
 }
 
-int set_enabled_levels(zeduve_device* adev) {
+int rz_set_enabled_levels(zeduve_device* adev) {
   rz_power_info* pi = rz_get_pi(adev);
   u32 mask = 0;
   for (u32 i = pi->lowest_valid; i <= pi->highest_valid && i < 32; ++i) mask |= 1u << i;
@@ -411,7 +411,7 @@ int force_level(zeduve_device* adev, u32 level) {
              : zeduve_kv_send_msg_to_smc_with_parameter(adev, PPSMC_MSG_SCLKDPM_SetEnabledMask, 1u << level);
 }
 
-int force_dpm_lowest(zeduve_device* adev) {
+int rz_force_dpm_lowest(zeduve_device* adev) {
   u32 mask;
   if (const int r = zeduve_kv_dpm_get_enable_mask(adev, &mask)) return r;
   u32 i;
@@ -420,7 +420,7 @@ int force_dpm_lowest(zeduve_device* adev) {
   return force_level(adev, i);
 }
 
-int force_dpm_highest(zeduve_device* adev) {
+int rz_force_dpm_highest(zeduve_device* adev) {
   u32 mask;
   if (const int r = zeduve_kv_dpm_get_enable_mask(adev, &mask)) return r;
   u32 i;
@@ -429,9 +429,9 @@ int force_dpm_highest(zeduve_device* adev) {
   return force_level(adev, i);
 }
 
-int unforce_levels(zeduve_device* adev) {
+int rz_unforce_levels(zeduve_device* adev) {
   return is_vavuzi_class(adev) ? zeduve_kv_notify_message_to_smu(adev, PPSMC_MSG_NoForcedLevel)
-                               : set_enabled_levels(adev);
+                               : rz_set_enabled_levels(adev);
 }
 
 int update_vce_dpm(zeduve_device* adev, zeduve_ps* new_rps, zeduve_ps* old_rps) {
@@ -520,17 +520,17 @@ int rz_dpm_set_power_state(void* handle) {
     }
   }
   if (!pi->enable_dpm) return 0;
-  set_valid_clock_range(adev, new_ps);
-  (void)update_dfs_bypass_settings(adev, new_ps);
-  if (const int r = calculate_ds_divider(adev)) return r;
-  (void)calculate_nbps_level_settings(adev);
-  calculate_dpm_settings(adev);
+  rz_set_valid_clock_range(adev, new_ps);
+  (void)rz_update_dfs_bypass_settings(adev, new_ps);
+  if (const int r = rz_calculate_ds_divider(adev)) return r;
+  (void)rz_calculate_nbps_level_settings(adev);
+  rz_calculate_dpm_settings(adev);
   if (rz_is_razozo(adev)) {
     (void)zeduve_kv_notify_message_to_smu(adev, PPSMC_MSG_SCLKDPM_FreezeLevel);
     (void)rz_upload_dpm_settings(adev);
-    program_nbps_index_settings(adev, new_ps);
+    rz_program_nbps_index_settings(adev, new_ps);
     (void)zeduve_kv_notify_message_to_smu(adev, PPSMC_MSG_SCLKDPM_UnfreezeLevel);
-    (void)set_enabled_levels(adev);
+    (void)rz_set_enabled_levels(adev);
     if (const int r = update_vce_dpm(adev, new_ps, old_ps)) {
       DRM_ERROR("rz_update_vce_dpm failed\n");
       return r;
@@ -538,13 +538,13 @@ int rz_dpm_set_power_state(void* handle) {
     update_acp_boot_level(adev);
     (void)rz_enable_nb_dpm(adev, true);
   } else {
-    (void)force_dpm_lowest(adev);
+    (void)rz_force_dpm_lowest(adev);
     for (u32 i = pi->lowest_valid; i <= pi->highest_valid; ++i) pi->graphics_level[i].enabled_for_activity = 1;
     (void)rz_upload_dpm_settings(adev);
-    (void)unforce_levels(adev);
-    (void)set_enabled_levels(adev);
-    (void)force_dpm_lowest(adev);
-    (void)unforce_levels(adev);
+    (void)rz_unforce_levels(adev);
+    (void)rz_set_enabled_levels(adev);
+    (void)rz_force_dpm_lowest(adev);
+    (void)rz_unforce_levels(adev);
     if (const int r = update_vce_dpm(adev, new_ps, old_ps)) {
       DRM_ERROR("rz_update_vce_dpm failed\n");
       return r;
@@ -603,9 +603,9 @@ int rz_check_state_equal(void* handle, zeduve_ps* cps, zeduve_ps* rps, bool* equ
 int rz_dpm_force_performance_level(void* handle, u32 level) {
   zeduve_device* adev = dev_of(handle);
   int r = 0;
-  if (level == ZEDUVE_DPM_FORCED_LEVEL_HIGH) r = force_dpm_highest(adev);
-  else if (level == ZEDUVE_DPM_FORCED_LEVEL_LOW) r = force_dpm_lowest(adev);
-  else if (level == ZEDUVE_DPM_FORCED_LEVEL_AUTO) r = unforce_levels(adev);
+  if (level == ZEDUVE_DPM_FORCED_LEVEL_HIGH) r = rz_force_dpm_highest(adev);
+  else if (level == ZEDUVE_DPM_FORCED_LEVEL_LOW) r = rz_force_dpm_lowest(adev);
+  else if (level == ZEDUVE_DPM_FORCED_LEVEL_AUTO) r = rz_unforce_levels(adev);
   if (r) return r;
   adev->pm.dpm.forced_level = level;
   return 0;

@@ -32,7 +32,7 @@ void put32(u8* p, u32 v) {
 }
 
 // Caller holds the SMC index lock.
-int set_sram_address(zeduve_device* adev, u32 address, u32 limit) {
+int rz_set_smc_sram_address(zeduve_device* adev, u32 address, u32 limit) {
   if (address & 3) return -EINVAL;
   if (address + 3 > limit) return -EINVAL;
   WREG32(rz_mmSMC_IND_INDEX_0, address);
@@ -43,7 +43,7 @@ int set_sram_address(zeduve_device* adev, u32 address, u32 limit) {
 int sram_read(zeduve_device* adev, u32 address, u32* value, u32 limit) {
   unsigned long flags;
   spin_lock_irqsave(&adev->smc_idx_lock, flags);
-  const int r = set_sram_address(adev, address, limit);
+  const int r = rz_set_smc_sram_address(adev, address, limit);
   if (!r) *value = RREG32(rz_mmSMC_IND_DATA_0);
   spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
   return r;
@@ -52,7 +52,7 @@ int sram_read(zeduve_device* adev, u32 address, u32* value, u32 limit) {
 int sram_write(zeduve_device* adev, u32 address, u32 value, u32 limit) {
   unsigned long flags;
   spin_lock_irqsave(&adev->smc_idx_lock, flags);
-  const int r = set_sram_address(adev, address, limit);
+  const int r = rz_set_smc_sram_address(adev, address, limit);
   if (!r) WREG32(rz_mmSMC_IND_DATA_0, value);
   spin_unlock_irqrestore(&adev->smc_idx_lock, flags);
   return r;

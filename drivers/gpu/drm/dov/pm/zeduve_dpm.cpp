@@ -205,6 +205,12 @@ void zeduve_pm_compute_clocks(zeduve_device* adev) {
   zeduve_dpm_change_power_state_locked(adev);
 }
 
+void zeduve_pm_print_power_states(zeduve_device* adev) {
+  auto fn = slot<&zeduve_pm_funcs::print_power_state>(adev);
+  if (!fn || !adev->pm.dpm.ps) return;
+  for (int i = 0; i < adev->pm.dpm.num_ps; ++i) fn(adev->pp_handle, &adev->pm.dpm.ps[i]);
+}
+
 void zeduve_pm_acpi_event_handler(zeduve_device* adev) {
   if (!adev->dpm_enabled) return;
   mutex_lock(&adev->pm.lock);

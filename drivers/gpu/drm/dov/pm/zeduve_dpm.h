@@ -311,6 +311,9 @@ int zeduve_pm_load_smu_firmware(zeduve_device* adev, u32* smu_version);
 // After a display change: nothing unless DPM runs.
 void zeduve_pm_compute_clocks(zeduve_device* adev);
 void zeduve_pm_acpi_event_handler(zeduve_device* adev);
+// Prints each of the legacy record's power states through the legacy
+// operations' print_power_state (nothing without that operation).
+void zeduve_pm_print_power_states(zeduve_device* adev);
 void zeduve_dpm_thermal_work_handler(work_struct* work);
 // The recompute of the legacy power-state core, run by
 // `zeduve_pm_compute_clocks` once DPM is enabled.

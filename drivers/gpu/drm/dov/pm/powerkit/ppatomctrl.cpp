@@ -33,7 +33,7 @@ enum : u32 { MC_INDEX_SIZE = 0, MC_DATA_BLOCK_SIZE = 2, MC_INDEX_TABLE = 4, MC_I
 constexpr u8 MC_PRE_REG_END = 0x80;
 constexpr u8 MC_DATA_OWN_VALUE = 4, MC_DATA_SAME_AS_PREVIOUS = 0;
 
-int set_mc_reg_address_table(const vbios_table& vram, u32 patch, atomctrl_mc_reg_table* table) {
+int atomctrl_set_mc_reg_address_table(const vbios_table& vram, u32 patch, atomctrl_mc_reg_table* table) {
   const u8 n = static_cast<u8>(vram.r16(patch + MC_INDEX_SIZE) / MC_INDEX_ENTRY - 1);
   if (n > VBIOS_MC_REGISTER_ARRAY_SIZE) {
     PP_WARN(kInvalidVram);
@@ -57,7 +57,7 @@ int set_mc_reg_address_table(const vbios_table& vram, u32 patch, atomctrl_mc_reg
   return 0;
 }
 
-int retrieve_ac_timing(const vbios_table& vram, u32 patch, u8 module_index, atomctrl_mc_reg_table* table) {
+int atomctrl_retrieve_ac_timing(const vbios_table& vram, u32 patch, u8 module_index, atomctrl_mc_reg_table* table) {
   const u32 block_size = vram.r16(patch + MC_DATA_BLOCK_SIZE);
   u32 at = patch + MC_INDEX_TABLE + vram.r16(patch + MC_INDEX_SIZE);
   u32 matched = 0;
@@ -114,7 +114,7 @@ int run(pp_hwmgr* hwmgr, int index, atom_args<Bytes>* args) {
   return atom_run(hwmgr->adev, index, args);
 }
 
-int lookup_internal_ss(pp_hwmgr* hwmgr, u32 clock, u8 kind, atomctrl_ss_info* ss) {
+int atomctrl_lookup_internal_ss(pp_hwmgr* hwmgr, u32 clock, u8 kind, atomctrl_ss_info* ss) {
   memset(ss, 0, sizeof(*ss));
   const vbios_table t = pk_vbios_table(hwmgr, ATOMCTRL_ASIC_INTERNAL_SS);
   if (!t) return -1;
@@ -149,8 +149,8 @@ int atomctrl_init_mc_reg_table(pp_hwmgr* hwmgr, u8 module_index, atomctrl_mc_reg
     return -1;
   }
   const u32 patch = vram.r16(VRAM_MC_PATCH_TABLE);
-  int r = set_mc_reg_address_table(vram, patch, table);
-  if (!r) r = retrieve_ac_timing(vram, patch, module_index, table);
+  int r = atomctrl_set_mc_reg_address_table(vram, patch, table);
+  if (!r) r = atomctrl_retrieve_ac_timing(vram, patch, module_index, table);
   return r;
 }
 
@@ -375,11 +375,11 @@ bool atomctrl_get_pp_assign_pin(pp_hwmgr* hwmgr, u32 gpio_id, atomctrl_gpio_pin*
 bool atomctrl_has_internal_ss(pp_hwmgr* hwmgr) { return bool(pk_vbios_table(hwmgr, ATOMCTRL_ASIC_INTERNAL_SS)); }
 
 int atomctrl_memory_clock_ss(pp_hwmgr* hwmgr, u32 memory_clock, atomctrl_ss_info* ss) {
-  return lookup_internal_ss(hwmgr, memory_clock, 1, ss);
+  return atomctrl_lookup_internal_ss(hwmgr, memory_clock, 1, ss);
 }
 
 int atomctrl_engine_clock_ss(pp_hwmgr* hwmgr, u32 engine_clock, atomctrl_ss_info* ss) {
-  return lookup_internal_ss(hwmgr, engine_clock, 2, ss);
+  return atomctrl_lookup_internal_ss(hwmgr, engine_clock, 2, ss);
 }
 
 int atomctrl_read_efuse(pp_hwmgr* hwmgr, u16 start_index, u16 end_index, u32* efuse) {

@@ -376,9 +376,9 @@ int init_clock_voltage_dependency(pp_hwmgr* hwmgr, table_view& t) {
   hwmgr->max_clock_voltage_on_dc.vddc = info->max_clock_voltage_on_dc.vddc;
   hwmgr->max_clock_voltage_on_dc.vddci = info->max_clock_voltage_on_dc.vddci;
   if (!r && info->vdd_dep_on_mclk && info->vdd_dep_on_mclk->count)
-    r = pp_v1_valid_clock_values(&info->valid_mclk_values, info->vdd_dep_on_mclk);
+    r = get_valid_clk(&info->valid_mclk_values, info->vdd_dep_on_mclk);
   if (!r && info->vdd_dep_on_sclk && info->vdd_dep_on_sclk->count)
-    r = pp_v1_valid_clock_values(&info->valid_sclk_values, info->vdd_dep_on_sclk);
+    r = get_valid_clk(&info->valid_sclk_values, info->vdd_dep_on_sclk);
   if (const u32 o = t.w(T_GPIO); o && !r) r = get_gpio_table(info, t, o);
   if (r) PP_WARN("init_clock_voltage_dependency failed");
   return r;
@@ -451,7 +451,7 @@ int init_dpm_2_parameters(pp_hwmgr* hwmgr, table_view& t) {
 
 }  // namespace
 
-int pp_v1_valid_clock_values(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep) {
+int get_valid_clk(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep) {
   if (!dep->count) {
     PP_WARN(kInvalid);
     return -1;

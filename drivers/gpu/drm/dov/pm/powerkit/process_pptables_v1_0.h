@@ -112,7 +112,7 @@ using pp_v1_state_callback = int (*)(pp_hwmgr* hwmgr, const void* state_entry, p
 int pp_tables_v1_0_initialize(pp_hwmgr* hwmgr);
 // The clocks of a dependency table as a value array; an empty table warns
 // and gives -1, no memory -12.
-int pp_v1_valid_clock_values(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep);
+int get_valid_clk(phm_clock_value_array** out, const phm_ppt_v1_clock_voltage_table* dep);
 int pp_tables_v1_0_uninitialize(pp_hwmgr* hwmgr);
 int get_number_of_powerkit_table_entries_v1_0(pp_hwmgr* hwmgr);
 int get_powerkit_table_entry_v1_0(pp_hwmgr* hwmgr, u32 entry_index, pp_power_state* ps,

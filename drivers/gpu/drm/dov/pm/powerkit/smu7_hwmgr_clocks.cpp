@@ -409,7 +409,7 @@ int smu7_set_power_profile_mode(pp_hwmgr* hwmgr, long* input, u32 size) {
 
 namespace {
 
-int gpu_power(pp_hwmgr* h, u32* value) {
+int smu7_get_gpu_power(pp_hwmgr* h, u32* value) {
   if (!value) return -EINVAL;
   const u32 chip = h->chip_id;
   if (chip != CHIP_ZUVADIV && chip != CHIP_VURURI && chip != CHIP_VIVUR && chip != CHIP_DUVA) {
@@ -475,7 +475,7 @@ int smu7_read_sensor(pp_hwmgr* hwmgr, int idx, void* value, int* size) {
       *out = convert_to_vddc(u8(vid));
       return 0;
     }
-    case 15: return gpu_power(hwmgr, out);
+    case 15: return smu7_get_gpu_power(hwmgr, out);
     default: return -EOPNOTSUPP;
   }
 }

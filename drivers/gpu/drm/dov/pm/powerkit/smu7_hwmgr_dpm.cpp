@@ -98,7 +98,7 @@ int enable_sclk_mclk_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
   return 0;
 }
 
-int start_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
+int smu7_start_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
   set_bits(h, SMC, smu7_ixGENERAL_PWRMGT, GENERAL_PWRMGT__GLOBAL_PWRMGT_EN, true);
   set_bits(h, SMC, smu7_ixSCLK_PWRMGT_CNTL, SCLK_PWRMGT_CNTL__DYNAMIC_PM_EN, true);
   smu7_wind(h, SMC, smu7_soft_reg_address(h, smum_member_voltage_change_timeout), 0x1000);
@@ -127,7 +127,7 @@ int start_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
   return 0;
 }
 
-int stop_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
+int smu7_stop_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
   set_bits(h, SMC, smu7_ixGENERAL_PWRMGT, GENERAL_PWRMGT__GLOBAL_PWRMGT_EN, false);
   set_bits(h, SMC, smu7_ixSCLK_PWRMGT_CNTL, SCLK_PWRMGT_CNTL__DYNAMIC_PM_EN, false);
   if (!d->pcie_dpm_disabled && smu7_send(h, smc_msg_pcie_dpm_disable)) {
@@ -154,6 +154,28 @@ int stop_dpm(pp_hwmgr* h, smu7_hwmgr* d) {
     smu7_send(h, smc_msg_voltage_control_disable);
   else
     SMU7_STEP_WARN("smu7_stop_dpm", "Trying to disable voltage DPM when DPM is disabled");
+  return 0;
+}
+
+// Deep sleep on with the capability, off without it.
+int smu7_enable_deep_sleep_master_switch(pp_hwmgr* h) {
+  if (phm_cap_enabled(h, phm_cap_sclk_deep_sleep)) {
+    if (smu7_send(h, smc_msg_deep_sleep_on)) {
+      SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to enable Master Deep Sleep switch failed!");
+      return -EINVAL;
+    }
+  } else if (smu7_send(h, smc_msg_deep_sleep_off)) {
+    SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int smu7_disable_deep_sleep_master_switch(pp_hwmgr* h) {
+  if (phm_cap_enabled(h, phm_cap_sclk_deep_sleep) && smu7_send(h, smc_msg_deep_sleep_off)) {
+    SMU7_STEP_WARN("smu7_disable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
+    return -EINVAL;
+  }
   return 0;
 }
 
@@ -282,17 +304,9 @@ int smu7_enable_dpm_tasks(pp_hwmgr* hwmgr) {
   }
   if (hwmgr->feature_mask & FEATURE_VOLTAGE_CONTROL) smu7_send(hwmgr, smc_msg_voltage_control_enable);
   if (d->ulv_supported && smu7_send(hwmgr, smc_msg_enable_ulv)) SMU7_STEP_WARN(kFn, "Failed to enable ULV!");
-  if (phm_cap_enabled(hwmgr, phm_cap_sclk_deep_sleep)) {
-    if (smu7_send(hwmgr, smc_msg_deep_sleep_on)) {
-      SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to enable Master Deep Sleep switch failed!");
-      SMU7_STEP_WARN(kFn, "Failed to enable deep sleep master switch!");
-    }
-  } else if (smu7_send(hwmgr, smc_msg_deep_sleep_off)) {
-    SMU7_STEP_WARN("smu7_enable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
-    SMU7_STEP_WARN(kFn, "Failed to enable deep sleep master switch!");
-  }
+  if (smu7_enable_deep_sleep_master_switch(hwmgr)) SMU7_STEP_WARN(kFn, "Failed to enable deep sleep master switch!");
   smu7_enable_didt_config(hwmgr);
-  start_dpm(hwmgr, d);
+  smu7_start_dpm(hwmgr, d);
   if (smu7_enable_smc_cac(hwmgr)) SMU7_STEP_WARN(kFn, "Failed to enable SMC CAC!");
   if (smu7_enable_power_containment(hwmgr)) SMU7_STEP_WARN(kFn, "Failed to enable power containment!");
   if (smu7_power_control_set_level(hwmgr)) SMU7_STEP_WARN(kFn, "Failed to power control set level!");
@@ -341,11 +355,8 @@ int smu7_disable_dpm_tasks(pp_hwmgr* hwmgr) {
     smu7_set_dpm_event_sources(hwmgr, d->active_throttle_sources);
   }
   step(smu7_avfs_control(hwmgr, false), "Failed to disable AVFS!");
-  step(stop_dpm(hwmgr, d), "Failed to stop DPM!");
-  if (phm_cap_enabled(hwmgr, phm_cap_sclk_deep_sleep) && smu7_send(hwmgr, smc_msg_deep_sleep_off)) {
-    SMU7_STEP_WARN("smu7_disable_deep_sleep_master_switch", "Attempt to disable Master Deep Sleep switch failed!");
-    step(-EINVAL, "Failed to disable deep sleep master switch!");
-  }
+  step(smu7_stop_dpm(hwmgr, d), "Failed to stop DPM!");
+  if (smu7_disable_deep_sleep_master_switch(hwmgr)) step(-EINVAL, "Failed to disable deep sleep master switch!");
   if (d->ulv_supported) step(smu7_send(hwmgr, smc_msg_disable_ulv), "Failed to disable ULV!");
   set_bits(hwmgr, SMC, smu7_ixSCLK_PWRMGT_CNTL, SCLK_PWRMGT_CNTL__RESET_SCLK_CNT, true);
   set_bits(hwmgr, SMC, smu7_ixSCLK_PWRMGT_CNTL, SCLK_PWRMGT_CNTL__RESET_BUSY_CNT, true);

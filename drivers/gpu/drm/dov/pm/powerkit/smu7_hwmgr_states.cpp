@@ -356,7 +356,7 @@ int smu7_check_states_equal(pp_hwmgr* hwmgr, const pp_hw_power_state* a, const p
 
 namespace {
 
-u32 maximum_link_speed(pp_hwmgr* h, const smu7_power_state* s) {
+u32 smu7_get_maximum_link_speed(pp_hwmgr* h, const smu7_power_state* s) {
   smu7_hwmgr* d = smu7_priv(h);
   u32 sclk = 0;
   for (u32 i = 0; i < s->performance_level_count && i < SMU7_MAX_HARDWARE_POWERLEVELS; i++)
@@ -372,7 +372,7 @@ u32 maximum_link_speed(pp_hwmgr* h, const smu7_power_state* s) {
   return 0;
 }
 
-void find_dpm_states_clocks(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
+void smu7_find_dpm_states_clocks_in_dpm_table(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
   if (!s->performance_level_count) return;
   const u32 last = (s->performance_level_count < SMU7_MAX_HARDWARE_POWERLEVELS ? s->performance_level_count
                                                                                : SMU7_MAX_HARDWARE_POWERLEVELS) - 1;
@@ -428,8 +428,10 @@ int freeze(pp_hwmgr* h, smu7_hwmgr* d, bool unfreeze) {
   }
   return 0;
 }
+int smu7_freeze_sclk_mclk_dpm(pp_hwmgr* h, smu7_hwmgr* d) { return freeze(h, d, false); }
+int smu7_unfreeze_sclk_mclk_dpm(pp_hwmgr* h, smu7_hwmgr* d) { return freeze(h, d, true); }
 
-int populate_and_upload(pp_hwmgr* h, smu7_hwmgr* d) {
+int smu7_populate_and_upload_sclk_mclk_dpm_levels(pp_hwmgr* h, smu7_hwmgr* d) {
   const u32 u = d->need_update_dpm_table;
   if (!u) return 0;
   static const char* const kFn = "smu7_populate_and_upload_sclk_mclk_dpm_levels";
@@ -479,7 +481,7 @@ u32 enabled_mask(const smu7_single_dpm_table& t) {
   return mask;
 }
 
-int trim_dpm_states(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
+int smu7_trim_dpm_states(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
   if (!s->performance_level_count) {
     SMU7_WARN("power state did not have any performance level");
     SMU7_STEP_WARN("smu7_set_power_state_tasks", "Failed to generate DPM level enabled mask!");
@@ -493,6 +495,23 @@ int trim_dpm_states(pp_hwmgr* h, smu7_hwmgr* d, const smu7_power_state* s) {
       trim_single(d->dpm_table.mclk, lo.memory_clock, hi.memory_clock, h->od_enabled);
   d->dpm_level_enable_mask.pcie_dpm_enable_mask = enabled_mask(d->dpm_table.pcie_speed);
   return 0;
+}
+
+// AVFS follows the voltage and engine-clock overdrive changes.
+void smu7_update_avfs(pp_hwmgr* h, smu7_hwmgr* d) {
+  if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_VDDC) {
+    smu7_avfs_control(h, false);
+  } else if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_SCLK) {
+    smu7_avfs_control(h, false);
+    smu7_avfs_control(h, true);
+  } else {
+    smu7_avfs_control(h, true);
+  }
+}
+
+int smu7_notify_smc_display(pp_hwmgr* h, smu7_hwmgr* d) {
+  if (d->mclk_ignore_signal) return smu7_send(h, smc_msg_no_display) ? -EINVAL : 0;
+  return smu7_notify_has_display(h);
 }
 
 }  // namespace
@@ -527,10 +546,11 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   if (!next) return -EINVAL;
   const smu7_power_state* cur = cast_const_phw_smu7_power_state(in->pcurrent_state);
   int result = 0;
-  find_dpm_states_clocks(hwmgr, d, next);
+  smu7_find_dpm_states_clocks_in_dpm_table(hwmgr, d, next);
   if (phm_cap_enabled(hwmgr, phm_cap_pcie_performance_request)) {
-    const u32 target = maximum_link_speed(hwmgr, next);
-    const u32 current = d->force_pcie_gen != 0xFFFF ? d->force_pcie_gen : (cur ? maximum_link_speed(hwmgr, cur) : 0);
+    const u32 target = smu7_get_maximum_link_speed(hwmgr, next);
+    const u32 current =
+        d->force_pcie_gen != 0xFFFF ? d->force_pcie_gen : (cur ? smu7_get_maximum_link_speed(hwmgr, cur) : 0);
     d->force_pcie_gen = 0xFFFF;
     d->pspp_notify_required = false;
     if (target > current)
@@ -538,32 +558,22 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
     else if (target < current)
       d->pspp_notify_required = true;
   }
-  if (int r = freeze(hwmgr, d, false)) result = r;
-  if (int r = populate_and_upload(hwmgr, d)) result = r;
+  if (int r = smu7_freeze_sclk_mclk_dpm(hwmgr, d)) result = r;
+  if (int r = smu7_populate_and_upload_sclk_mclk_dpm_levels(hwmgr, d)) result = r;
   if (hwmgr->user_pp_table) d->need_update_dpm_table |= DPMTABLE_OD_UPDATE_VDDC;
-  if (hwmgr->avfs_supported) {
-    if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_VDDC) {
-      smu7_avfs_control(hwmgr, false);
-    } else if (d->need_update_dpm_table & DPMTABLE_OD_UPDATE_SCLK) {
-      smu7_avfs_control(hwmgr, false);
-      smu7_avfs_control(hwmgr, true);
-    } else {
-      smu7_avfs_control(hwmgr, true);
-    }
-  }
-  if (int r = trim_dpm_states(hwmgr, d, next)) result = r;
+  if (hwmgr->avfs_supported) smu7_update_avfs(hwmgr, d);
+  if (int r = smu7_trim_dpm_states(hwmgr, d, next)) result = r;
   if (int r = smum_update_sclk_threshold(hwmgr)) {
     SMU7_STEP_WARN(kFn, "Failed to update SCLK threshold!");
     result = r;
   }
-  if (int r = freeze(hwmgr, d, true)) result = r;
+  if (int r = smu7_unfreeze_sclk_mclk_dpm(hwmgr, d)) result = r;
   d->need_update_dpm_table &= DPMTABLE_OD_UPDATE_VDDC;
   if (int r = smu7_upload_dpm_level_enable_mask(hwmgr)) {
     SMU7_STEP_WARN(kFn, "Failed to upload DPM level enabled mask!");
     result = r;
   }
-  int r = d->mclk_ignore_signal ? (smu7_send(hwmgr, smc_msg_no_display) ? -EINVAL : 0) : smu7_notify_has_display(hwmgr);
-  if (r) {
+  if (const int r = smu7_notify_smc_display(hwmgr, d)) {
     SMU7_STEP_WARN(kFn, "Failed to notify smc display settings!");
     result = r;
   }
@@ -571,7 +581,9 @@ int smu7_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   return result;
 }
 
-int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) {
+namespace {
+
+int smu7_program_display_gap(pp_hwmgr* hwmgr) {
   smu7_hwmgr* d = smu7_priv(hwmgr);
   const zeduve_pp_display_configuration* dc = hwmgr->display_config;
   const u32 displays = dc ? dc->num_display : 0;
@@ -590,6 +602,10 @@ int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) {
   smu7_wind(hwmgr, CGS_IND_REG__SMC, smu7_soft_reg_address(hwmgr, smum_member_vblank_timeout), frame_time - pre_vbi);
   return 0;
 }
+
+}  // namespace
+
+int smu7_display_configuration_changed_task(pp_hwmgr* hwmgr) { return smu7_program_display_gap(hwmgr); }
 
 bool smu7_check_smc_update_required_for_display_configuration(pp_hwmgr* hwmgr) {
   smu7_hwmgr* d = smu7_priv(hwmgr);

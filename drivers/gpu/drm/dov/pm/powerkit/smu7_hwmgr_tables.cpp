@@ -53,7 +53,7 @@ void levels_from(smu7_single_dpm_table* t, u32 n, Clock clock) {
   }
 }
 
-void setup_dpm_tables_v1(pp_hwmgr* h, smu7_hwmgr* d) {
+void smu7_setup_dpm_tables_v1(pp_hwmgr* h, smu7_hwmgr* d) {
   phm_ppt_v1_table_info* t = smu7_v1_tables(h);
   const phm_ppt_v1_clock_voltage_table* s = t ? t->vdd_dep_on_sclk : nullptr;
   const phm_ppt_v1_clock_voltage_table* m = t ? t->vdd_dep_on_mclk : nullptr;
@@ -79,7 +79,7 @@ void setup_dpm_tables_v1(pp_hwmgr* h, smu7_hwmgr* d) {
   if (!h->od_memory_clock_limit) h->od_memory_clock_limit = m->entries[m->count - 1].clk;
 }
 
-void setup_dpm_tables_v0(pp_hwmgr* h, smu7_hwmgr* d) {
+void smu7_setup_dpm_tables_v0(pp_hwmgr* h, smu7_hwmgr* d) {
   const phm_clock_voltage_dependency_table* s = h->vddc_dependency_on_sclk;
   const phm_clock_voltage_dependency_table* m = h->vddc_dependency_on_mclk;
   if (!s) {
@@ -295,9 +295,9 @@ int smu7_setup_default_dpm_tables(pp_hwmgr* hwmgr) {
   reset_single(&d->dpm_table.vddci, mac(hwmgr, smum_mac_max_vddci_levels));
   reset_single(&d->dpm_table.mvdd, mac(hwmgr, smum_mac_max_mvdd_levels));
   if (hwmgr->pp_table_version == 1)
-    setup_dpm_tables_v1(hwmgr, d);
+    smu7_setup_dpm_tables_v1(hwmgr, d);
   else if (hwmgr->pp_table_version == 0)
-    setup_dpm_tables_v0(hwmgr, d);
+    smu7_setup_dpm_tables_v0(hwmgr, d);
   smu7_setup_default_pcie_table(hwmgr);
   memcpy(&d->default_dpm_table, &d->dpm_table, sizeof(d->dpm_table));
   if (hwmgr->od_enabled) {

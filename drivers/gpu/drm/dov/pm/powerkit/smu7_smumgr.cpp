@@ -172,6 +172,28 @@ bool smu7_is_smc_ram_running(pp_hwmgr* hwmgr) {
   return smc_rreg(hwmgr, smu7_ixSMC_PC_C) > SMU7_SMC_PC_LOADED_LIMIT;
 }
 
+namespace {
+
+// Streams the image through window 11 from the firmware header on.
+int smu7_upload_smc_firmware_data(pp_hwmgr* hwmgr, const u8* src, u32 byte_count) {
+  zeduve_cgs_device* d = hwmgr->device;
+  wreg(d, smu7_mmSMC_IND_INDEX_11, SMU7_FIRMWARE_HEADER_LOCATION);
+  set_window_auto_increment(d, true);
+  for (; byte_count >= 4; byte_count -= 4, src += 4) {
+    u32 word;
+    memcpy(&word, src, 4);   // the file's words as they are
+    wreg(d, smu7_mmSMC_IND_DATA_11, word);
+  }
+  set_window_auto_increment(d, false);
+  if (byte_count) {
+    SMU7_WARN("SMC size must be divisible by 4.");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int smu7_load_smc_firmware_image(pp_hwmgr* hwmgr) {
   smu7_smumgr* priv = priv_of(hwmgr);
   const u32 type = priv->security_hard_key == 1 ? CGS_UCODE_ID_SMU : CGS_UCODE_ID_SMU_SK;
@@ -185,21 +207,7 @@ int smu7_load_smc_firmware_image(pp_hwmgr* hwmgr) {
     SMU7_WARN("SMC address is beyond the SMC RAM area.");
     return -EINVAL;
   }
-  zeduve_cgs_device* d = hwmgr->device;
-  wreg(d, smu7_mmSMC_IND_INDEX_11, SMU7_FIRMWARE_HEADER_LOCATION);
-  set_window_auto_increment(d, true);
-  const u8* src = static_cast<const u8*>(info.kptr);
-  for (; byte_count >= 4; byte_count -= 4, src += 4) {
-    u32 word;
-    memcpy(&word, src, 4);   // the file's words as they are
-    wreg(d, smu7_mmSMC_IND_DATA_11, word);
-  }
-  set_window_auto_increment(d, false);
-  if (byte_count) {
-    SMU7_WARN("SMC size must be divisible by 4.");
-    return -EINVAL;
-  }
-  return 0;
+  return smu7_upload_smc_firmware_data(hwmgr, static_cast<const u8*>(info.kptr), byte_count);
 }
 
 // --- Loading by table of contents ------------------------------------------------

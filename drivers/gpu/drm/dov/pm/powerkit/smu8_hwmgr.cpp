@@ -86,7 +86,7 @@ u32 soft_max_index(pp_hwmgr* h, u32 clock) {
   return u32(-1);
 }
 
-u32 get_max_sclk_level(pp_hwmgr* h) {
+u32 smu8_get_max_sclk_level(pp_hwmgr* h) {
   smu8_hwmgr* d = priv(h);
   if (d->max_sclk_level == 0) {
     u32 r = 0;
@@ -99,7 +99,7 @@ u32 get_max_sclk_level(pp_hwmgr* h) {
 // the SMU reports more levels than the table has.  The table is not empty.
 u32 top_sclk(pp_hwmgr* h) {
   const phm_clock_voltage_dependency_table* t = sclk_table(h);
-  const u32 n = get_max_sclk_level(h);
+  const u32 n = smu8_get_max_sclk_level(h);
   return n >= 1 && n - 1 < t->count ? t->entries[n - 1].clk : t->entries[t->count - 1].clk;
 }
 
@@ -108,7 +108,7 @@ u32 top_sclk(pp_hwmgr* h) {
 u32 le32(const u8* p) { return p[0] | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 u16 le16(const u8* p) { return u16(p[0] | p[1] << 8); }
 
-int get_system_info_data(pp_hwmgr* h) {
+int smu8_get_system_info_data(pp_hwmgr* h) {
   smu8_hwmgr* d = priv(h);
   u16 size = 0;
   u8 frev = 0, crev = 0;
@@ -199,7 +199,7 @@ int smu8_hwmgr_backend_init(pp_hwmgr* hwmgr) {
   if (pg & PG_FLAG_UVD) phm_cap_set(hwmgr, phm_cap_uvd_power_gating);
   if (pg & PG_FLAG_VCE) phm_cap_set(hwmgr, phm_cap_vce_power_gating);
 
-  if (get_system_info_data(hwmgr)) {
+  if (smu8_get_system_info_data(hwmgr)) {
     printk("\0013zeduve: smu8_get_system_info_data failed\n");
     // The core does not call fini after a failed init: nothing may stay.
     smu8_hwmgr_backend_fini(hwmgr);
@@ -237,7 +237,7 @@ void put_level(pp_hwmgr* h, u8* level, bool present, u32 clock, u32 v, u8* last_
 
 u32 count_of(const phm_clock_voltage_dependency_table* t) { return t ? t->count : 0; }
 
-int upload_pptable_to_smu(pp_hwmgr* h) {
+int smu8_upload_pptable_to_smu(pp_hwmgr* h) {
   void* table = nullptr;
   if (smum_download_powerkit_table(h, &table) || !table) {
     SMU8_WARN("Fail to get clock table from SMU!");
@@ -295,7 +295,7 @@ int smu8_setup_asic_task(pp_hwmgr* hwmgr) {
   smu8_hwmgr* d = priv(hwmgr);
   if (!d) return -EINVAL;
   if (hwmgr->pp_table_upload_pending) {
-    const int r = upload_pptable_to_smu(hwmgr);
+    const int r = smu8_upload_pptable_to_smu(hwmgr);
     if (r) return r;
   }
   const phm_clock_voltage_dependency_table* t = sclk_table(hwmgr);
@@ -562,7 +562,7 @@ int smu8_dpm_patch_boot_state(pp_hwmgr* hwmgr, pp_hw_power_state* hw_ps) {
 
 namespace {
 
-int enable_disable_uvd_dpm(pp_hwmgr* h, bool enable) {
+int smu8_enable_disable_uvd_dpm(pp_hwmgr* h, bool enable) {
   smu8_hwmgr* d = priv(h);
   if (enable && phm_cap_enabled(h, phm_cap_uvd_dpm)) {
     d->dpm_flags |= SMU8_DPM_UVD;
@@ -574,7 +574,7 @@ int enable_disable_uvd_dpm(pp_hwmgr* h, bool enable) {
   return 0;
 }
 
-int enable_disable_vce_dpm(pp_hwmgr* h, bool enable) {
+int smu8_enable_disable_vce_dpm(pp_hwmgr* h, bool enable) {
   smu8_hwmgr* d = priv(h);
   if (enable && phm_cap_enabled(h, phm_cap_vce_dpm)) {
     d->dpm_flags |= SMU8_DPM_VCE;
@@ -588,9 +588,9 @@ int enable_disable_vce_dpm(pp_hwmgr* h, bool enable) {
 
 bool stable_or_umd(pp_hwmgr* h) { return phm_cap_enabled(h, phm_cap_stable_pstate) || h->en_umd_pstate; }
 
-void update_uvd_dpm(pp_hwmgr* h, bool gate) {
+void smu8_update_uvd_dpm(pp_hwmgr* h, bool gate) {
   if (gate) {
-    enable_disable_uvd_dpm(h, false);
+    smu8_enable_disable_uvd_dpm(h, false);
     return;
   }
   const phm_uvd_clock_voltage_dependency_table* t = h->uvd_clock_voltage_dependency_table;
@@ -601,7 +601,7 @@ void update_uvd_dpm(pp_hwmgr* h, bool gate) {
     while (i < t->count && t->entries[i].vclk < d->uvd_dpm.hard_min_clk) i++;
     send(h, SMU8_MSG_SetUvdHardMin, i);
   }
-  enable_disable_uvd_dpm(h, true);
+  smu8_enable_disable_uvd_dpm(h, true);
 }
 
 void gate_block(pp_hwmgr* h, dov_ip_block_type block, bool gate) {
@@ -624,12 +624,12 @@ void smu8_dpm_powergate_uvd(pp_hwmgr* hwmgr, bool gate) {
   d->uvd_power_gated = gate;
   if (gate) {
     gate_block(hwmgr, DOV_IP_BLOCK_TYPE_UVD, true);
-    update_uvd_dpm(hwmgr, true);
+    smu8_update_uvd_dpm(hwmgr, true);
     if (phm_cap_enabled(hwmgr, phm_cap_uvd_power_gating)) send(hwmgr, SMU8_MSG_UvdPowerOff);
   } else {
     if (phm_cap_enabled(hwmgr, phm_cap_uvd_power_gating)) send(hwmgr, SMU8_MSG_UvdPowerOn, 0);
     gate_block(hwmgr, DOV_IP_BLOCK_TYPE_UVD, false);
-    update_uvd_dpm(hwmgr, false);
+    smu8_update_uvd_dpm(hwmgr, false);
   }
 }
 
@@ -638,7 +638,7 @@ void smu8_dpm_powergate_vce(pp_hwmgr* hwmgr, bool gate) {
   if (!d) return;
   if (gate) {
     gate_block(hwmgr, DOV_IP_BLOCK_TYPE_VCE, true);
-    enable_disable_vce_dpm(hwmgr, false);
+    smu8_enable_disable_vce_dpm(hwmgr, false);
     if (phm_cap_enabled(hwmgr, phm_cap_vce_power_gating)) send(hwmgr, SMU8_MSG_VcePowerOff);
     d->vce_power_gated = true;
     return;
@@ -658,7 +658,7 @@ void smu8_dpm_powergate_vce(pp_hwmgr* hwmgr, bool gate) {
     send(hwmgr, SMU8_MSG_SetEclkHardMin, 0);
     send(hwmgr, SMU8_MSG_VceStablePstateOff, 1);
   }
-  enable_disable_vce_dpm(hwmgr, true);
+  smu8_enable_disable_vce_dpm(hwmgr, true);
 }
 
 void smu8_dpm_powergate_acp(pp_hwmgr* hwmgr, bool gate) {

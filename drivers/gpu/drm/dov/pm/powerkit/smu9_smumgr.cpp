@@ -21,7 +21,7 @@ void mp1_write(zeduve_device* adev, u32 off, u32 v) {
 
 // The response to the last message: waits (within the manager's time
 // budget) for it to leave 0.
-u32 wait_for_response(pp_hwmgr* hwmgr, const smu_mailbox& m, bool report_timeout) {
+u32 smu9_mailbox_wait_for_response(pp_hwmgr* hwmgr, const smu_mailbox& m, bool report_timeout) {
   zeduve_device* adev = hwmgr->adev;
   if (phm_wait_for_register_unequal(hwmgr, mp1_reg(adev, m.resp), 0, 0xFFFFFFFFu) && report_timeout)
     pr_err("zeduve: [powerkit] No response from smu\n");
@@ -38,11 +38,11 @@ smu_mailbox smu9_mailbox_of(pp_hwmgr* hwmgr) {
 
 u32 smu_mailbox_exchange(pp_hwmgr* hwmgr, const smu_mailbox& m, bool report_timeout, u16 msg, const u32* param) {
   zeduve_device* adev = hwmgr->adev;
-  wait_for_response(hwmgr, m, report_timeout);
+  smu9_mailbox_wait_for_response(hwmgr, m, report_timeout);
   mp1_write(adev, m.resp, 0);
   if (param) mp1_write(adev, m.arg, *param);
   mp1_write(adev, m.msg, msg);
-  return wait_for_response(hwmgr, m, report_timeout);
+  return smu9_mailbox_wait_for_response(hwmgr, m, report_timeout);
 }
 
 u32 smu_mailbox_read_argument(pp_hwmgr* hwmgr, const smu_mailbox& m) { return mp1_read(hwmgr->adev, m.arg); }

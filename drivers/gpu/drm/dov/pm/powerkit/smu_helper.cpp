@@ -1,6 +1,7 @@
 // Shared powerkit routines.
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "include/kernel/ratelimit.h"
@@ -199,6 +200,27 @@ int phm_init_vddc_dep_on_dal_pwrl(pp_hwmgr* hwmgr) {
   kfree(hwmgr->vddc_dep_on_dal_pwrl);
   hwmgr->vddc_dep_on_dal_pwrl = t;
   return 0;
+}
+
+void phm_apply_dal_min_voltage_request(pp_hwmgr* hwmgr) {
+  const phm_clock_voltage_dependency_table* levels = hwmgr->vddc_dep_on_dal_pwrl;
+  const u32 level = hwmgr->dal_power_level;
+  if (!levels || !levels->count || level < 1 || level > 4) return;
+  u32 request = 0;
+  for (u32 i = 0; i < levels->count; i++)
+    if (levels->entries[i].clk == level) {
+      request = levels->entries[i].v;
+      break;
+    }
+  const auto* info = static_cast<const phm_ppt_v1_table_info*>(hwmgr->pptable_info);
+  const phm_ppt_v1_clock_voltage_table* sclk = info ? info->vdd_dep_on_sclk : nullptr;
+  for (u32 i = 0; sclk && i < sclk->count; i++)
+    if (sclk->entries[i].vddc >= request) {
+      // SMU7's minimum-VDDC request, in quarter millivolts.
+      smum_send_msg_to_smc_with_parameter(hwmgr, 0x15F, u32(sclk->entries[i].vddc) * 4, nullptr);
+      return;
+    }
+  printk("\0013zeduve: [powerkit] DAL requested level can not found a available voltage in VDDC DPM Table \n");
 }
 
 bool phm_cf_want_uvd_power_gating(pp_hwmgr* hwmgr) { return phm_cap_enabled(hwmgr, phm_cap_uvd_power_gating); }

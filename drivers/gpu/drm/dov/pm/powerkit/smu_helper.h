@@ -53,6 +53,9 @@ int phm_find_boot_level(const vi_dpm_table* table, u32 value, u32* boot_level);
 u32 phm_get_lowest_enabled_level(pp_hwmgr* hwmgr, u32 mask);
 
 int phm_init_vddc_dep_on_dal_pwrl(pp_hwmgr* hwmgr);
+// Asks the SMC for the lowest engine-clock VDDC at or above the minimum
+// voltage of the display's power level (`dal_power_level`, 1-4).
+void phm_apply_dal_min_voltage_request(pp_hwmgr* hwmgr);
 
 bool phm_cf_want_uvd_power_gating(pp_hwmgr* hwmgr);
 bool phm_cf_want_vce_power_gating(pp_hwmgr* hwmgr);

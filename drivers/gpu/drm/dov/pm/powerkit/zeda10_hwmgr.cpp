@@ -70,7 +70,7 @@ void set_default_registry_data(pp_hwmgr* h) {
   d->smu_features_mask = 0xFF;
 }
 
-void set_features_platform_caps(pp_hwmgr* h) {
+void zeda10_set_features_platform_caps(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   zeda10_pptable_info* info = z10_info(h);
   phm_cap_set(h, phm_cap_sclk_deep_sleep);
@@ -155,7 +155,7 @@ int read_serial_number(pp_hwmgr* h, u64* serial) {
 
 // Each dependency entry takes the voltages its lookup indices name; the
 // first index past its lookup table ends the patching.
-void complete_dependency_tables(pp_hwmgr* h) {
+void zeda10_complete_dependency_tables(pp_hwmgr* h) {
   zeda10_pptable_info* info = z10_info(h);
   const phm_ppt_v1_voltage_lookup_table* vddc = info->vddc_lookup_table;
   const u32 vddc_n = vddc ? vddc->count : 0;
@@ -208,7 +208,7 @@ void complete_dependency_tables(pp_hwmgr* h) {
   }
 }
 
-void sort_lookup_table(phm_ppt_v1_voltage_lookup_table* t) {
+void zeda10_sort_lookup_table(phm_ppt_v1_voltage_lookup_table* t) {
   if (!t || !t->count) {
     PK_WARN("Lookup table is empty");
     return;
@@ -222,7 +222,7 @@ void sort_lookup_table(phm_ppt_v1_voltage_lookup_table* t) {
     }
 }
 
-void set_private_data_based_on_pptable(pp_hwmgr* h) {
+void zeda10_set_private_data_based_on_pptable(pp_hwmgr* h) {
   zeda10_pptable_info* info = z10_info(h);
   const phm_ppt_v1_clock_voltage_table* soc = info->vdd_dep_on_socclk;
   const phm_ppt_v1_clock_voltage_table* mclk = info->vdd_dep_on_mclk;
@@ -288,15 +288,15 @@ int zeda10_hwmgr_backend_init(pp_hwmgr* hwmgr) {
       pp_atomfwctrl_is_voltage_controlled_by_gpio_v4(hwmgr, VOLTAGE_TYPE_VDDCI, VOLTAGE_OBJ_GPIO_LUT))
     d->vddci_control = 1;
 
-  set_features_platform_caps(hwmgr);
+  zeda10_set_features_platform_caps(hwmgr);
   zeda10_init_power_tune_defaults(hwmgr);
   if (const int r = init_smc_feature_table(hwmgr)) return r;
   u64 serial = 0;
   if (const int r = read_serial_number(hwmgr, &serial)) return r;
   if (hwmgr->adev) hwmgr->adev->virt.uniq_id = serial;
-  complete_dependency_tables(hwmgr);
-  sort_lookup_table(z10_info(hwmgr)->vddc_lookup_table);
-  set_private_data_based_on_pptable(hwmgr);
+  zeda10_complete_dependency_tables(hwmgr);
+  zeda10_sort_lookup_table(z10_info(hwmgr)->vddc_lookup_table);
+  zeda10_set_private_data_based_on_pptable(hwmgr);
 
   hwmgr->hw_activity_perf_levels = 2;
   hwmgr->hw_perf_levels = 2;
@@ -330,10 +330,10 @@ int zeda10_hwmgr_backend_fini(pp_hwmgr* hwmgr) {
   return 0;
 }
 
-int zeda10_setup_asic_task(pp_hwmgr* hwmgr) {
-  if (!hwmgr->not_vf) return 0;
-  zeda10_hwmgr* d = z10(hwmgr);
-  d->low_sclk_interrupt_threshold = 0;
+namespace {
+
+// The first three GPIO bits of the LED voltage table are the LED pins.
+void zeda10_setup_led_dpm_pins(pp_hwmgr* hwmgr) {
   pp_atomfwctrl_voltage_table vt{};
   u8 pins[3] = {0, 0, 0};
   if (!pp_atomfwctrl_get_voltage_table_v4(hwmgr, 8, VOLTAGE_OBJ_GPIO_LUT, &vt)) {
@@ -341,7 +341,15 @@ int zeda10_setup_asic_task(pp_hwmgr* hwmgr) {
     for (u32 bit = 0; bit < 32 && n < 3; bit++)
       if (vt.mask_low & (1u << bit)) pins[n++] = u8(bit);
   }
-  for (u32 i = 0; i < 3; i++) z10_put8(d, PPT_LED_PINS + i, pins[i]);
+  for (u32 i = 0; i < 3; i++) z10_put8(z10(hwmgr), PPT_LED_PINS + i, pins[i]);
+}
+
+}  // namespace
+
+int zeda10_setup_asic_task(pp_hwmgr* hwmgr) {
+  if (!hwmgr->not_vf) return 0;
+  z10(hwmgr)->low_sclk_interrupt_threshold = 0;
+  zeda10_setup_led_dpm_pins(hwmgr);
   send(hwmgr, Z10_MSG_NumOfDisplays, 0);
   return 0;
 }
@@ -377,7 +385,7 @@ void setup_mm_table(zeda10_single_dpm_table* t, const phm_ppt_v1_mm_clock_table*
   t->dpm_state = {0xFF, 0xFF, 0xFF, 0xFF};
 }
 
-void setup_default_pcie_table(pp_hwmgr* h) {
+void zeda10_setup_default_pcie_table(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   const phm_ppt_v1_pcie_table* b = z10_info(h)->pcie_table;
   if (!b || !b->count) {
@@ -431,7 +439,7 @@ int zeda10_setup_default_dpm_tables(pp_hwmgr* hwmgr) {
   setup_single_table(&t.phy_table, info->vdd_dep_on_phyclk);
   if (!hwmgr->od_engine_clock_limit) hwmgr->od_engine_clock_limit = t.gfx_table.dpm_levels[t.gfx_table.count - 1].value;
   if (!hwmgr->od_memory_clock_limit) hwmgr->od_memory_clock_limit = t.mem_table.dpm_levels[t.mem_table.count - 1].value;
-  setup_default_pcie_table(hwmgr);
+  zeda10_setup_default_pcie_table(hwmgr);
   d->custom_profile = {};
   d->golden_dpm_table = d->dpm_table;
   return 0;
@@ -442,7 +450,7 @@ int zeda10_setup_default_dpm_tables(pp_hwmgr* hwmgr) {
 namespace {
 
 // Per-chip AVFS calibration, by serial number; a key of 0 ends the table.
-constexpr zeda10_fuse_entry kFuseDefaults[] = {
+constexpr zeda10_fuse_entry zeda10_fuse_defaults[] = {
     {0x0213EA94DE0E4964ull, {15510, -7642, 1622}, {8707, -3583, 1023}, {8707, -3583, 1023}},
     {0x0213EA94DE0A1884ull, {15557, -7622, 1614}, {8792, -3593, 1020}, {8792, -3593, 1020}},
     {0x0213EA94DE0E31A4ull, {15535, -7314, 1538}, {7832, -2711, 855}, {7832, -2711, 855}},
@@ -453,7 +461,7 @@ constexpr zeda10_fuse_entry kFuseDefaults[] = {
 }  // namespace
 
 int zeda10_get_default_fuse_value(u64 key, zeda10_fuse_entry* result) {
-  for (const zeda10_fuse_entry& e : kFuseDefaults) {
+  for (const zeda10_fuse_entry& e : zeda10_fuse_defaults) {
     if (!e.key) break;
     if (e.key == key) {
       *result = e;
@@ -495,7 +503,7 @@ dep_view mem_source(pp_hwmgr* h) {
   return {t ? t->count : 0, nullptr, t};
 }
 
-int populate_single_gfx_level(pp_hwmgr* h, u32 clk, u32 level) {
+int zeda10_populate_single_gfx_level(pp_hwmgr* h, u32 clk, u32 level) {
   zeda10_hwmgr* d = z10(h);
   const dep_view dep = gfx_source(h);
   if (!dep.count) {
@@ -527,7 +535,7 @@ int populate_single_gfx_level(pp_hwmgr* h, u32 clk, u32 level) {
   return 0;
 }
 
-int populate_single_soc_level(pp_hwmgr* h, u32 clk, u32 level) {
+int zeda10_populate_single_soc_level(pp_hwmgr* h, u32 clk, u32 level) {
   zeda10_hwmgr* d = z10(h);
   const dep_view dep = soc_source(h);
   u32 i = 0;
@@ -549,7 +557,7 @@ int populate_single_soc_level(pp_hwmgr* h, u32 clk, u32 level) {
   return 0;
 }
 
-int populate_single_memory_level(pp_hwmgr* h, u32 clk, u32 level) {
+int zeda10_populate_single_memory_level(pp_hwmgr* h, u32 clk, u32 level) {
   zeda10_hwmgr* d = z10(h);
   const dep_view dep = mem_source(h);
   if (!dep.count) {
@@ -592,6 +600,20 @@ int populate_single_did(pp_hwmgr* h, u32 clk, u32 at, const char* fault, int cod
   return 0;
 }
 
+// The link, VCE and UVD levels only keep the VBIOS divider id of their clock.
+int zeda10_populate_single_lclk_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_LCLK_DID + level, "Failed to get LCLK clock settings from VBIOS!", -1);
+}
+int zeda10_populate_single_eclock_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_ECLK_DID + level, "Failed to get ECLK clock settings from VBIOS!", -1);
+}
+int zeda10_populate_single_vclock_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_VCLK_DID + level, "Failed to get VCLK clock settings from VBIOS!", -EINVAL);
+}
+int zeda10_populate_single_dclock_level(pp_hwmgr* h, u32 clk, u32 level) {
+  return populate_single_did(h, clk, PPT_DCLK_DID + level, "Failed to get DCLK clock settings from VBIOS!", -EINVAL);
+}
+
 // Fills `n` positions from the table's levels, repeating the top one.
 template <typename F>
 int fill_levels(const zeda10_single_dpm_table& t, u32 n, F one) {
@@ -608,17 +630,17 @@ int fill_levels(const zeda10_single_dpm_table& t, u32 n, F one) {
 int zeda10_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   int r = fill_levels(d->dpm_table.gfx_table, ZEDA10_MAX_DPM_LEVELS,
-                      [&](u32 clk, u32 i) { return populate_single_gfx_level(hwmgr, clk, i); });
+                      [&](u32 clk, u32 i) { return zeda10_populate_single_gfx_level(hwmgr, clk, i); });
   if (r) return r;
   z10_put16(d, PPT_GFXCLK_SLEW, z10_info(hwmgr)->us_gfxclk_slew_rate);
   return fill_levels(d->dpm_table.soc_table, ZEDA10_MAX_DPM_LEVELS,
-                     [&](u32 clk, u32 i) { return populate_single_soc_level(hwmgr, clk, i); });
+                     [&](u32 clk, u32 i) { return zeda10_populate_single_soc_level(hwmgr, clk, i); });
 }
 
 int zeda10_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   const int r = fill_levels(d->dpm_table.mem_table, ZEDA10_MAX_UCLK_LEVELS,
-                            [&](u32 clk, u32 i) { return populate_single_memory_level(hwmgr, clk, i); });
+                            [&](u32 clk, u32 i) { return zeda10_populate_single_memory_level(hwmgr, clk, i); });
   if (r) return r;
   const u32 idx = d->mem_channels <= kMaxMemChannelIndex ? d->mem_channels : 0;
   z10_put16(d, PPT_NUM_MEM_CHANNELS, idx);
@@ -656,7 +678,7 @@ int populate_smc_link_levels(pp_hwmgr* h) {
       const u32 src = i < p.count ? i : p.count - 1u;
       z10_put8(d, PPT_PCIE_GEN + i, p.pcie_gen[src]);
       z10_put8(d, PPT_PCIE_LANE + i, p.pcie_lane[src]);
-      if (populate_single_did(h, p.lclk[src], PPT_LCLK_DID + i, "Failed to get LCLK clock settings from VBIOS!", -1)) {
+      if (zeda10_populate_single_lclk_level(h, p.lclk[src], i)) {
         pr_info("zeduve: Populate LClock Level %d Failed!\n", int(src));
         PK_WARN("Failed to initialize Link Level!");
         return -1;
@@ -685,7 +707,7 @@ int populate_smc_link_levels(pp_hwmgr* h) {
   return 0;
 }
 
-int populate_display_clock_levels(pp_hwmgr* h) {
+int zeda10_populate_all_display_clock_levels(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   zeda10_pptable_info* info = z10_info(h);
   const phm_ppt_v1_clock_voltage_table* tables[4] = {info->vdd_dep_on_dcefclk, info->vdd_dep_on_dispclk,
@@ -719,8 +741,7 @@ int populate_vce_levels(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   const phm_ppt_v1_mm_clock_table* mm = z10_info(h)->mm_dep_table;
   return fill_levels(d->dpm_table.eclk_table, ZEDA10_MAX_DPM_LEVELS, [&](u32 clk, u32 i) {
-    if (const int r = populate_single_did(h, clk, PPT_ECLK_DID + i, "Failed to get ECLK clock settings from VBIOS!", -1))
-      return r;
+    if (const int r = zeda10_populate_single_eclock_level(h, clk, i)) return r;
     if (mm)
       for (u32 k = 0; k < mm->count; k++)
         if (mm->entries[k].eclk == clk) z10_put8(d, PPT_VCE_VIDX + i, mm->entries[k].vddc_index);
@@ -731,11 +752,11 @@ int populate_vce_levels(pp_hwmgr* h) {
 int populate_uvd_levels(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   int r = fill_levels(d->dpm_table.vclk_table, ZEDA10_MAX_DPM_LEVELS, [&](u32 clk, u32 i) {
-    return populate_single_did(h, clk, PPT_VCLK_DID + i, "Failed to get VCLK clock settings from VBIOS!", -EINVAL);
+    return zeda10_populate_single_vclock_level(h, clk, i);
   });
   if (!r)
     r = fill_levels(d->dpm_table.dclk_table, ZEDA10_MAX_DPM_LEVELS, [&](u32 clk, u32 i) {
-      return populate_single_did(h, clk, PPT_DCLK_DID + i, "Failed to get DCLK clock settings from VBIOS!", -EINVAL);
+      return zeda10_populate_single_dclock_level(h, clk, i);
     });
   if (r) return r;
   const phm_ppt_v1_mm_clock_table* mm = z10_info(h)->mm_dep_table;
@@ -763,7 +784,7 @@ void put_curve(zeda10_hwmgr* d, u32 at, u32 a, u32 b, u32 c, u8 s0, u8 s1, u8 s2
   z10_put8(d, at + 14, s2);
 }
 
-void populate_avfs_parameters(pp_hwmgr* h) {
+void zeda10_populate_avfs_parameters(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   z10_put8(d, PPT_MIN_VID, 0xFF);
   z10_put8(d, PPT_MAX_VID, 0);
@@ -810,7 +831,7 @@ void populate_avfs_parameters(pp_hwmgr* h) {
   put_curve(d, PPT_ACG_CURVES + 0x10, a.ulAcgGbFuseTableM1, a.ulAcgGbFuseTableM2, a.ulAcgGbFuseTableB, 24, 12, 0);
 }
 
-int populate_gpio_parameters(pp_hwmgr* h) {
+int zeda10_populate_gpio_parameters(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   pp_atomfwctrl_gpio_parameters g{};
   if (pp_atomfwctrl_read_gpio_parameters(h, &g)) {
@@ -827,7 +848,7 @@ int populate_gpio_parameters(pp_hwmgr* h) {
   return 0;
 }
 
-void populate_and_upload_avfs_fuse_override(pp_hwmgr* h) {
+void zeda10_populate_and_upload_avfs_fuse_override(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   u64 serial = 0;
   if (read_serial_number(h, &serial)) return;
@@ -844,7 +865,7 @@ void populate_and_upload_avfs_fuse_override(pp_hwmgr* h) {
     PK_WARN("Failed to upload FuseOVerride!");
 }
 
-void acg_enable(pp_hwmgr* h) {
+void zeda10_acg_enable(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   if (!supported(d, GNLD_ACG)) return;
   if (!z10_switch_feature(h, GNLD_DPM_PREFETCHER, true)) d->smu_features[GNLD_DPM_PREFETCHER].enabled = true;
@@ -919,7 +940,7 @@ int zeda10_init_smc_table(pp_hwmgr* hwmgr) {
     return r;
   }
   zeda10_populate_vddc_soc_levels(hwmgr);
-  if ((r = populate_display_clock_levels(hwmgr))) return r;
+  if ((r = zeda10_populate_all_display_clock_levels(hwmgr))) return r;
   if ((r = populate_vce_levels(hwmgr))) {
     PK_WARN("Failed to initialize VCE Level!");
     return r;
@@ -952,19 +973,19 @@ int zeda10_init_smc_table(pp_hwmgr* hwmgr) {
     }
     send(hwmgr, Z10_MSG_SetMinDeepSleepDcefclk, d->boot.dcef_clock / 100);
   }
-  populate_avfs_parameters(hwmgr);
-  if ((r = populate_gpio_parameters(hwmgr))) return r;
+  zeda10_populate_avfs_parameters(hwmgr);
+  if ((r = zeda10_populate_gpio_parameters(hwmgr))) return r;
   z10_put8(d, PPT_ALPHAS, d->gfxclk_average_alpha);
   z10_put8(d, PPT_ALPHAS + 1, d->socclk_average_alpha);
   z10_put8(d, PPT_ALPHAS + 2, d->uclk_average_alpha);
   z10_put8(d, PPT_ALPHAS + 3, d->gfx_activity_average_alpha);
-  populate_and_upload_avfs_fuse_override(hwmgr);
+  zeda10_populate_and_upload_avfs_fuse_override(hwmgr);
   if ((r = smum_smc_table_manager(hwmgr, d->smc_pptable, ZEDA10_PPTABLE, false))) {
     PK_WARN("Failed to upload PPtable!");
     return r;
   }
   if (zeda10_avfs_enable(hwmgr, true)) PK_WARN("Attempt to enable AVFS feature Failed!");
-  acg_enable(hwmgr);
+  zeda10_acg_enable(hwmgr);
   return 0;
 }
 
@@ -1014,6 +1035,16 @@ int voltage_table_from(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_
   return 0;
 }
 
+int zeda10_get_mvdd_voltage_table(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_table* dep) {
+  return voltage_table_from(vt, dep, COL_MVDD, true, "Failed to trim MVDD Table!");
+}
+int zeda10_get_vddci_voltage_table(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_table* dep) {
+  return voltage_table_from(vt, dep, COL_VDDCI, true, "Failed to trim VDDCI table.");
+}
+int zeda10_get_vdd_voltage_table(zeda10_voltage_table* vt, const phm_ppt_v1_clock_voltage_table* dep) {
+  return voltage_table_from(vt, dep, COL_VDDC, false, nullptr);
+}
+
 void fit_state_table(zeda10_voltage_table* vt, const char* message) {
   if (vt->count <= ZEDA10_MAX_STATE_VOLTAGES) return;
   PK_INFO(message);
@@ -1029,21 +1060,19 @@ int zeda10_construct_voltage_tables(pp_hwmgr* hwmgr) {
   zeda10_pptable_info* info = z10_info(hwmgr);
   int r;
   if (d->mvdd_control == 0 || d->mvdd_control == 2) {
-    if ((r = voltage_table_from(&d->mvdd_voltage_table, info->vdd_dep_on_mclk, COL_MVDD, true,
-                                "Failed to trim MVDD Table!"))) {
+    if ((r = zeda10_get_mvdd_voltage_table(&d->mvdd_voltage_table, info->vdd_dep_on_mclk))) {
       PK_WARN("Failed to retrieve MVDDC table!");
       return r;
     }
   }
   if (d->vddci_control == 0) {
-    if ((r = voltage_table_from(&d->vddci_voltage_table, info->vdd_dep_on_mclk, COL_VDDCI, true,
-                                "Failed to trim VDDCI table."))) {
+    if ((r = zeda10_get_vddci_voltage_table(&d->vddci_voltage_table, info->vdd_dep_on_mclk))) {
       PK_WARN("Failed to retrieve VDDCI_MEM table!");
       return r;
     }
   }
   if (d->voltage_control == 0 || d->voltage_control == 2) {
-    if ((r = voltage_table_from(&d->vddc_voltage_table, info->vdd_dep_on_gfxclk, COL_VDDC, false, nullptr))) {
+    if ((r = zeda10_get_vdd_voltage_table(&d->vddc_voltage_table, info->vdd_dep_on_gfxclk))) {
       PK_WARN("Failed to retrieve VDDCR_SOC table!");
       return r;
     }
@@ -1058,7 +1087,7 @@ int zeda10_construct_voltage_tables(pp_hwmgr* hwmgr) {
 
 namespace {
 
-int enable_thermal_protection(pp_hwmgr* h) {
+int zeda10_enable_thermal_protection(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   if (!supported(d, GNLD_THERMAL)) return 0;
   if (d->smu_features[GNLD_THERMAL].enabled) pr_info("zeduve: THERMAL Feature Already enabled!");
@@ -1070,7 +1099,7 @@ int enable_thermal_protection(pp_hwmgr* h) {
   return 0;
 }
 
-int disable_thermal_protection(pp_hwmgr* h) {
+int zeda10_disable_thermal_protection(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   if (!supported(d, GNLD_THERMAL)) return 0;
   if (!d->smu_features[GNLD_THERMAL].enabled) pr_info("zeduve: THERMAL Feature Already disabled!\n");
@@ -1081,7 +1110,7 @@ int disable_thermal_protection(pp_hwmgr* h) {
   return 0;
 }
 
-int enable_vrhot_feature(pp_hwmgr* h) {
+int zeda10_enable_vrhot_feature(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   if (!phm_cap_enabled(h, phm_cap_regulator_hot)) return 0;
   u32 f;
@@ -1101,7 +1130,7 @@ int enable_vrhot_feature(pp_hwmgr* h) {
 
 constexpr u32 kDeepSleep[4] = {GNLD_DS_GFXCLK, GNLD_DS_SOCCLK, GNLD_DS_LCLK, GNLD_DS_DCEFCLK};
 
-int enable_deep_sleep_master_switch(pp_hwmgr* h) {
+int zeda10_enable_deep_sleep_master_switch(pp_hwmgr* h) {
   static const char* const fault[4] = {
       "Attempt to Enable DS_GFXCLK Feature Failed!", "Attempt to Enable DS_SOCCLK Feature Failed!",
       "Attempt to Enable DS_LCLK Feature Failed!", "Attempt to Enable DS_DCEFCLK Feature Failed!"};
@@ -1117,7 +1146,7 @@ int enable_deep_sleep_master_switch(pp_hwmgr* h) {
   return 0;
 }
 
-int disable_deep_sleep_master_switch(pp_hwmgr* h) {
+int zeda10_disable_deep_sleep_master_switch(pp_hwmgr* h) {
   static const char* const fault[4] = {
       "Attempt to disable DS_GFXCLK Feature Failed!", "Attempt to disable DS_ Feature Failed!",
       "Attempt to disable DS_LCLK Feature Failed!", "Attempt to disable DS_DCEFCLK Feature Failed!"};
@@ -1133,7 +1162,7 @@ int disable_deep_sleep_master_switch(pp_hwmgr* h) {
   return 0;
 }
 
-int start_dpm(pp_hwmgr* h, u32 mask) {
+int zeda10_start_dpm(pp_hwmgr* h, u32 mask) {
   zeda10_hwmgr* d = z10(h);
   u32 bits = 0;
   for (u32 i = 0; i <= GNLD_DPM_DCEFCLK; i++) {
@@ -1172,7 +1201,7 @@ int start_dpm(pp_hwmgr* h, u32 mask) {
   return 0;
 }
 
-int stop_dpm(pp_hwmgr* h, u32 mask) {
+int zeda10_stop_dpm(pp_hwmgr* h, u32 mask) {
   zeda10_hwmgr* d = z10(h);
   if (supported(d, GNLD_LED_DISPLAY)) {
     if (z10_switch_feature(h, GNLD_LED_DISPLAY, false)) {
@@ -1193,7 +1222,7 @@ int stop_dpm(pp_hwmgr* h, u32 mask) {
   return 0;
 }
 
-int enable_ulv(pp_hwmgr* h) {
+int zeda10_enable_ulv(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   if (!d->ulv_support) return 0;
   if (z10_switch_feature(h, GNLD_ULV, true)) {
@@ -1204,7 +1233,7 @@ int enable_ulv(pp_hwmgr* h) {
   return 0;
 }
 
-int disable_ulv(pp_hwmgr* h) {
+int zeda10_disable_ulv(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   if (!d->ulv_support) return 0;
   if (z10_switch_feature(h, GNLD_ULV, false)) {
@@ -1235,19 +1264,19 @@ int zeda10_enable_dpm_tasks(pp_hwmgr* hwmgr) {
     }
   }
   if (hwmgr->not_vf) {
-    if (phm_cap_enabled(hwmgr, phm_cap_thermal_controller) && (r = enable_thermal_protection(hwmgr))) {
+    if (phm_cap_enabled(hwmgr, phm_cap_thermal_controller) && (r = zeda10_enable_thermal_protection(hwmgr))) {
       PK_WARN("Failed to enable thermal protection!");
       result = r;
     }
-    if ((r = enable_vrhot_feature(hwmgr))) {
+    if ((r = zeda10_enable_vrhot_feature(hwmgr))) {
       PK_WARN("Failed to enable VR hot feature!");
       result = r;
     }
-    if ((r = enable_deep_sleep_master_switch(hwmgr))) {
+    if ((r = zeda10_enable_deep_sleep_master_switch(hwmgr))) {
       PK_WARN("Failed to enable deep sleep master switch!");
       result = r;
     }
-    if ((r = start_dpm(hwmgr, ZEDA10_DPM_FEATURE_MASK))) {
+    if ((r = zeda10_start_dpm(hwmgr, ZEDA10_DPM_FEATURE_MASK))) {
       PK_WARN("Failed to start DPM!");
       result = r;
     }
@@ -1262,7 +1291,7 @@ int zeda10_enable_dpm_tasks(pp_hwmgr* hwmgr) {
       PK_WARN("Failed to power control set level!");
       result = r;
     }
-    if ((r = enable_ulv(hwmgr))) {
+    if ((r = zeda10_enable_ulv(hwmgr))) {
       PK_WARN("Failed to enable ULV!");
       return r;
     }
@@ -1274,7 +1303,7 @@ int zeda10_disable_dpm_tasks(pp_hwmgr* hwmgr) {
   if (!hwmgr->not_vf) return 0;
   zeda10_hwmgr* d = z10(hwmgr);
   int result = 0, r;
-  if (phm_cap_enabled(hwmgr, phm_cap_thermal_controller)) disable_thermal_protection(hwmgr);
+  if (phm_cap_enabled(hwmgr, phm_cap_thermal_controller)) zeda10_disable_thermal_protection(hwmgr);
   if ((r = zeda10_disable_power_containment(hwmgr))) {
     PK_WARN("Failed to disable power containment!");
     result = r;
@@ -1287,15 +1316,15 @@ int zeda10_disable_dpm_tasks(pp_hwmgr* hwmgr) {
     PK_WARN("Failed to disable AVFS!");
     result = r;
   }
-  if ((r = stop_dpm(hwmgr, ZEDA10_DPM_FEATURE_MASK))) {
+  if ((r = zeda10_stop_dpm(hwmgr, ZEDA10_DPM_FEATURE_MASK))) {
     PK_WARN("Failed to stop DPM!");
     result = r;
   }
-  if ((r = disable_deep_sleep_master_switch(hwmgr))) {
+  if ((r = zeda10_disable_deep_sleep_master_switch(hwmgr))) {
     PK_WARN("Failed to disable deep sleep!");
     result = r;
   }
-  if ((r = disable_ulv(hwmgr))) {
+  if ((r = zeda10_disable_ulv(hwmgr))) {
     PK_WARN("Failed to disable ulv!");
     result = r;
   }

@@ -255,6 +255,17 @@ struct zeda10_power_state {
 
 extern const pp_hwmgr_funcs zeda10_hwmgr_funcs;
 
+// A DIDT configuration table: {register, mask, shift, value} entries ended
+// by register ZEDA10_DIDT_CONFIG_END.
+struct zeda10_didt_config_reg {
+  u32 offset, mask, shift, value;
+};
+inline constexpr u32 ZEDA10_DIDT_CONFIG_END = 0xFFFFFFFF;
+// Applies a table in space 0 (DIDT), 1 (GC CAC) or 2 (SE CAC); -22 for
+// another space or no table.
+int zeda10_program_didt_config_registers(pp_hwmgr* hwmgr, const zeda10_didt_config_reg* table, u32 space);
+// Applies a table through plain MMIO; -22 for no table.
+int zeda10_program_gc_didt_config_registers(pp_hwmgr* hwmgr, const zeda10_didt_config_reg* table);
 int zeda10_hwmgr_init(pp_hwmgr* hwmgr);
 int zeda10_hwmgr_backend_init(pp_hwmgr* hwmgr);
 int zeda10_hwmgr_backend_fini(pp_hwmgr* hwmgr);

@@ -55,8 +55,8 @@ const zeda10_power_state* cast_const_phw_zeda10_power_state(const pp_hw_power_st
 
 namespace {
 
-int get_power_state_size(pp_hwmgr*) { return int(sizeof(zeda10_power_state)); }
-int patch_boot_state(pp_hwmgr*, pp_hw_power_state*) { return 0; }
+int zeda10_get_power_state_size(pp_hwmgr*) { return int(sizeof(zeda10_power_state)); }
+int zeda10_patch_boot_state(pp_hwmgr*, pp_hw_power_state*) { return 0; }
 
 // The clock of entry `index` of the raw table whose offset the header holds
 // at `field`; 0 when the table or the entry lies outside the image.
@@ -120,7 +120,7 @@ int zeda10_get_pp_table_entry_callback_func(pp_hwmgr* hwmgr, const void* state, 
 
 namespace {
 
-int get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long entry_index, pp_power_state* state) {
+int zeda10_get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long entry_index, pp_power_state* state) {
   zeda10_power_state* z = reinterpret_cast<zeda10_power_state*>(&state->hardware);
   z->magic = ZEDA10_MAGIC;
   const int r =
@@ -132,7 +132,7 @@ int get_pp_table_entry(pp_hwmgr* hwmgr, unsigned long entry_index, pp_power_stat
   return 0;
 }
 
-int apply_state_adjust_rules(pp_hwmgr* hwmgr, pp_power_state* request, const pp_power_state*) {
+int zeda10_apply_state_adjust_rules(pp_hwmgr* hwmgr, pp_power_state* request, const pp_power_state*) {
   zeda10_power_state* z = cast_phw_zeda10_power_state(&request->hardware);
   if (!z) return -EINVAL;
   zeda10_hwmgr* d = z10(hwmgr);
@@ -199,7 +199,7 @@ int apply_state_adjust_rules(pp_hwmgr* hwmgr, pp_power_state* request, const pp_
   return 0;
 }
 
-int check_states_equal(pp_hwmgr*, const pp_hw_power_state* a, const pp_hw_power_state* b, bool* equal) {
+int zeda10_check_states_equal(pp_hwmgr*, const pp_hw_power_state* a, const pp_hw_power_state* b, bool* equal) {
   if (!a || !b || !equal) return -EINVAL;
   const zeda10_power_state* x = cast_const_phw_zeda10_power_state(a);
   const zeda10_power_state* y = cast_const_phw_zeda10_power_state(b);
@@ -220,7 +220,8 @@ int check_states_equal(pp_hwmgr*, const pp_hw_power_state* a, const pp_hw_power_
   return 0;
 }
 
-int get_performance_level(pp_hwmgr*, const pp_hw_power_state* state, u32, u32 index, phm_performance_level* level) {
+int zeda10_get_performance_level(pp_hwmgr*, const pp_hw_power_state* state, u32, u32 index,
+                                 phm_performance_level* level) {
   if (!state || !level) return -EINVAL;
   const zeda10_power_state* z = cast_const_phw_zeda10_power_state(state);
   if (!z) return -EINVAL;
@@ -231,7 +232,7 @@ int get_performance_level(pp_hwmgr*, const pp_hw_power_state* state, u32, u32 in
   return 0;
 }
 
-bool check_smc_update_required_for_display_configuration(pp_hwmgr* hwmgr) {
+bool zeda10_check_smc_update_required_for_display_configuration(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   const zeduve_pp_display_configuration* cfg = hwmgr->display_config;
   if (!cfg) return false;
@@ -255,7 +256,7 @@ u32 lowest_enabled(const zeda10_single_dpm_table& t) {
   return i;
 }
 
-int find_dpm_states_clocks_in_dpm_table(pp_hwmgr* hwmgr, const pp_hw_power_state* state) {
+int zeda10_find_dpm_states_clocks_in_dpm_table(pp_hwmgr* hwmgr, const pp_hw_power_state* state) {
   const zeda10_power_state* z = cast_const_phw_zeda10_power_state(state);
   if (!z) return -EINVAL;
   zeda10_hwmgr* d = z10(hwmgr);
@@ -277,7 +278,7 @@ int find_dpm_states_clocks_in_dpm_table(pp_hwmgr* hwmgr, const pp_hw_power_state
   return 0;
 }
 
-int populate_and_upload_sclk_mclk_dpm_levels(pp_hwmgr* hwmgr) {
+int zeda10_populate_and_upload_sclk_mclk_dpm_levels(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   const u32 f = d->need_update_dpm_table;
   if (!f) return 0;
@@ -316,7 +317,7 @@ void trim_single_table(zeda10_single_dpm_table& t, u32 low, u32 high, u32 mask) 
   }
 }
 
-int generate_dpm_level_enable_mask(pp_hwmgr* hwmgr, const pp_hw_power_state* state) {
+int zeda10_generate_dpm_level_enable_mask(pp_hwmgr* hwmgr, const pp_hw_power_state* state) {
   zeda10_hwmgr* d = z10(hwmgr);
   const zeda10_power_state* z = cast_const_phw_zeda10_power_state(state);
   if (!z || !z->performance_level_count) {
@@ -404,9 +405,11 @@ int zeda10_set_power_state_tasks(pp_hwmgr* hwmgr, const void* input) {
   zeda10_hwmgr* d = z10(hwmgr);
   const auto* in = static_cast<const phm_set_power_state_input*>(input);
   const pp_hw_power_state* next = in ? in->pnew_state : nullptr;
-  if (find_dpm_states_clocks_in_dpm_table(hwmgr, next)) PK_WARN("Failed to find DPM states clocks in DPM table!");
-  if (populate_and_upload_sclk_mclk_dpm_levels(hwmgr)) PK_WARN("Failed to populate and upload SCLK MCLK DPM levels!");
-  generate_dpm_level_enable_mask(hwmgr, next);
+  if (zeda10_find_dpm_states_clocks_in_dpm_table(hwmgr, next))
+    PK_WARN("Failed to find DPM states clocks in DPM table!");
+  if (zeda10_populate_and_upload_sclk_mclk_dpm_levels(hwmgr))
+    PK_WARN("Failed to populate and upload SCLK MCLK DPM levels!");
+  zeda10_generate_dpm_level_enable_mask(hwmgr, next);
   if (phm_cap_enabled(hwmgr, phm_cap_sclk_throttle_low_notification) && d->low_sclk_interrupt_threshold) {
     z10_put32(d, PPT_LOW_GFXCLK_INTERRUPT, d->low_sclk_interrupt_threshold);
     send(hwmgr, Z10_MSG_SetLowGfxclkInterruptLimit, d->low_sclk_interrupt_threshold);
@@ -510,7 +513,7 @@ void zeda10_odn_update_power_state(pp_hwmgr* hwmgr) {
 
 namespace {
 
-void odn_update_soc_table(pp_hwmgr* hwmgr, u32 type) {
+void zeda10_odn_update_soc_table(pp_hwmgr* hwmgr, u32 type) {
   zeda10_hwmgr* d = z10(hwmgr);
   zeda10_odn_dpm_table& o = d->odn_dpm_table;
   zeda10_odn_vddc_lookup_table& l = o.vddc_lookup_table;
@@ -623,7 +626,7 @@ int zeda10_odn_edit_dpm_table(pp_hwmgr* hwmgr, u32 type, long* input, u32 size) 
     odn.entries[level].clk = u32(clk);
     odn.entries[level].vddc = u32(mv);
   }
-  odn_update_soc_table(hwmgr, type);
+  zeda10_odn_update_soc_table(hwmgr, type);
   return 0;
 }
 
@@ -637,8 +640,12 @@ int od_percent(const zeda10_single_dpm_table& now, const zeda10_single_dpm_table
   return int(diff >= 0 ? (diff + g - 1) / g : diff / g);
 }
 
-int get_sclk_od(pp_hwmgr* h) { return od_percent(z10(h)->dpm_table.gfx_table, z10(h)->golden_dpm_table.gfx_table); }
-int get_mclk_od(pp_hwmgr* h) { return od_percent(z10(h)->dpm_table.mem_table, z10(h)->golden_dpm_table.mem_table); }
+int zeda10_get_sclk_od(pp_hwmgr* h) {
+  return od_percent(z10(h)->dpm_table.gfx_table, z10(h)->golden_dpm_table.gfx_table);
+}
+int zeda10_get_mclk_od(pp_hwmgr* h) {
+  return od_percent(z10(h)->dpm_table.mem_table, z10(h)->golden_dpm_table.mem_table);
+}
 
 int set_od(pp_hwmgr* h, u32 percent, bool sclk) {
   if (!h->request_ps) return -EINVAL;
@@ -657,8 +664,8 @@ int set_od(pp_hwmgr* h, u32 percent, bool sclk) {
   (sclk ? l.gfx_clock : l.mem_clock) = v;
   return 0;
 }
-int set_sclk_od(pp_hwmgr* h, u32 v) { return set_od(h, v, true); }
-int set_mclk_od(pp_hwmgr* h, u32 v) { return set_od(h, v, false); }
+int zeda10_set_sclk_od(pp_hwmgr* h, u32 v) { return set_od(h, v, true); }
+int zeda10_set_mclk_od(pp_hwmgr* h, u32 v) { return set_od(h, v, false); }
 
 // Appends to a page-sized text buffer.
 [[gnu::format(printf, 3, 4)]] void emit(char* buf, int* size, const char* fmt, ...) {
@@ -674,7 +681,7 @@ void print_levels(char* buf, int* size, const zeda10_single_dpm_table& t, u32 no
     emit(buf, size, "%d: %uMhz %s\n", int(i), t.dpm_levels[i].value / 100, i == now ? "*" : "");
 }
 
-int print_clock_levels(pp_hwmgr* hwmgr, u32 type, char* buf) {
+int zeda10_print_clock_levels(pp_hwmgr* hwmgr, u32 type, char* buf) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!buf) return 0;
   int size = 0;
@@ -744,9 +751,9 @@ int print_clock_levels(pp_hwmgr* hwmgr, u32 type, char* buf) {
 
 int page_offset(const char* buf) { return int(reinterpret_cast<uintptr_t>(buf) & (kPageSize - 1)); }
 
-int get_power_profile_mode(pp_hwmgr*, char* buf) { return buf ? page_offset(buf) : -EINVAL; }
+int zeda10_get_power_profile_mode(pp_hwmgr*, char* buf) { return buf ? page_offset(buf) : -EINVAL; }
 
-int set_power_profile_mode(pp_hwmgr* hwmgr, long* input, u32 size) {
+int zeda10_set_power_profile_mode(pp_hwmgr* hwmgr, long* input, u32 size) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!input) return -EINVAL;
   const long mode = input[size];
@@ -769,7 +776,7 @@ int set_power_profile_mode(pp_hwmgr* hwmgr, long* input, u32 size) {
   return 0;
 }
 
-int get_ppfeature_status(pp_hwmgr* hwmgr, char* buf) {
+int zeda10_get_ppfeature_status(pp_hwmgr* hwmgr, char* buf) {
   u64 enabled = 0;
   if (const int r = zeda10_read_enabled_smc_features(hwmgr, &enabled)) {
     PK_WARN("[EnableAllSmuFeatures] Failed to get enabled smc features!");
@@ -778,7 +785,7 @@ int get_ppfeature_status(pp_hwmgr* hwmgr, char* buf) {
   return buf ? page_offset(buf) : 0;
 }
 
-int set_ppfeature_status(pp_hwmgr* hwmgr, u64 mask) {
+int zeda10_set_ppfeature_status(pp_hwmgr* hwmgr, u64 mask) {
   if (mask >> GNLD_FEATURES_MAX) return -EINVAL;
   u64 enabled = 0;
   if (const int r = zeda10_read_enabled_smc_features(hwmgr, &enabled)) return r;
@@ -790,7 +797,7 @@ int set_ppfeature_status(pp_hwmgr* hwmgr, u64 mask) {
   return 0;
 }
 
-int read_sensor(pp_hwmgr* hwmgr, int id, void* value, int* size) {
+int zeda10_read_sensor(pp_hwmgr* hwmgr, int id, void* value, int* size) {
   zeda10_hwmgr* d = z10(hwmgr);
   u32* out = static_cast<u32*>(value);
   if (!value) return -EINVAL;
@@ -850,7 +857,7 @@ int read_sensor(pp_hwmgr* hwmgr, int id, void* value, int* size) {
   return 0;
 }
 
-int disable_power_features_for_compute_performance(pp_hwmgr* hwmgr, bool disable) {
+int zeda10_disable_power_features_for_compute_performance(pp_hwmgr* hwmgr, bool disable) {
   zeda10_hwmgr* d = z10(hwmgr);
   constexpr u32 f[5] = {GNLD_ULV, GNLD_DS_GFXCLK, GNLD_DS_SOCCLK, GNLD_DS_LCLK, GNLD_DS_DCEFCLK};
   u32 bits = 0;
@@ -864,7 +871,7 @@ int disable_power_features_for_compute_performance(pp_hwmgr* hwmgr, bool disable
   return 0;
 }
 
-int set_mp1_state(pp_hwmgr* hwmgr, u32 state) {
+int zeda10_set_mp1_state(pp_hwmgr* hwmgr, u32 state) {
   if (state != 2) return 0;
   if (const int r = smum_send_msg_to_smc(hwmgr, Z10_MSG_PrepareMp1ForUnload, nullptr)) {
     PK_WARN("[PrepareMp1] Failed!");
@@ -873,7 +880,7 @@ int set_mp1_state(pp_hwmgr* hwmgr, u32 state) {
   return 0;
 }
 
-int notify_cac_buffer_info(pp_hwmgr* hwmgr, u32 va_low, u32 va_high, u32 mc_low, u32 mc_high, u32 size) {
+int zeda10_notify_cac_buffer_info(pp_hwmgr* hwmgr, u32 va_low, u32 va_high, u32 mc_low, u32 mc_high, u32 size) {
   send(hwmgr, Z10_MSG_SetSystemVirtualDramAddrHigh, va_high);
   send(hwmgr, Z10_MSG_SetSystemVirtualDramAddrLow, va_low);
   send(hwmgr, Z10_MSG_DramLogSetDramAddrHigh, mc_high);
@@ -884,7 +891,7 @@ int notify_cac_buffer_info(pp_hwmgr* hwmgr, u32 va_low, u32 va_high, u32 mc_low,
 
 // --- Clock controls and display requests ----------------------------------------
 
-int unforce_dpm_levels(pp_hwmgr* hwmgr) {
+int zeda10_unforce_dpm_levels(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   d->gfx_boot_level = lowest_enabled(d->dpm_table.gfx_table);
   d->gfx_max_level = highest_enabled(d->dpm_table.gfx_table);
@@ -917,6 +924,8 @@ int force_dpm_to(pp_hwmgr* hwmgr, bool highest) {
   }
   return 0;
 }
+int zeda10_force_dpm_highest(pp_hwmgr* hwmgr) { return force_dpm_to(hwmgr, true); }
+int zeda10_force_dpm_lowest(pp_hwmgr* hwmgr) { return force_dpm_to(hwmgr, false); }
 
 }  // namespace
 
@@ -985,13 +994,13 @@ int zeda10_dpm_force_dpm_level(pp_hwmgr* hwmgr, u32 level) {
   int r = 0;
   switch (level) {
     case PP_LEVEL_HIGH:
-      r = force_dpm_to(hwmgr, true);
+      r = zeda10_force_dpm_highest(hwmgr);
       break;
     case PP_LEVEL_LOW:
-      r = force_dpm_to(hwmgr, false);
+      r = zeda10_force_dpm_lowest(hwmgr);
       break;
     case PP_LEVEL_AUTO:
-      r = unforce_dpm_levels(hwmgr);
+      r = zeda10_unforce_dpm_levels(hwmgr);
       break;
     case PP_LEVEL_PROFILE_STANDARD:
     case PP_LEVEL_PROFILE_MIN_SCLK:
@@ -1023,10 +1032,10 @@ u32 dpm_get_clock(pp_hwmgr* hwmgr, bool low, bool sclk) {
   const zeda10_performance_level& l = z->performance_levels[low || n < 2 ? 0 : 1];
   return sclk ? l.gfx_clock : l.mem_clock;
 }
-u32 dpm_get_sclk(pp_hwmgr* h, bool low) { return dpm_get_clock(h, low, true); }
-u32 dpm_get_mclk(pp_hwmgr* h, bool low) { return dpm_get_clock(h, low, false); }
+u32 zeda10_dpm_get_sclk(pp_hwmgr* h, bool low) { return dpm_get_clock(h, low, true); }
+u32 zeda10_dpm_get_mclk(pp_hwmgr* h, bool low) { return dpm_get_clock(h, low, false); }
 
-int get_dal_power_level(pp_hwmgr* hwmgr, phm_simple_clock_info* info) {
+int zeda10_get_dal_power_level(pp_hwmgr* hwmgr, phm_simple_clock_info* info) {
   if (!info) return -EINVAL;
   info->engine_max_clock = z10_info(hwmgr)->max_clock_voltage_on_ac.sclk;
   info->memory_max_clock = z10_info(hwmgr)->max_clock_voltage_on_ac.mclk;
@@ -1036,7 +1045,7 @@ int get_dal_power_level(pp_hwmgr* hwmgr, phm_simple_clock_info* info) {
 // The display interface's clock types.
 enum : u32 { DC_DISPLAY = 1, DC_SYSTEM = 2, DC_MEMORY = 3, DC_DCEF = 4, DC_SOC = 5, DC_PIXEL = 6, DC_PHY = 7 };
 
-int get_clock_by_type_with_latency(pp_hwmgr* hwmgr, u32 type, pp_clock_levels_with_latency* clocks) {
+int zeda10_get_clock_by_type_with_latency(pp_hwmgr* hwmgr, u32 type, pp_clock_levels_with_latency* clocks) {
   zeda10_hwmgr* d = z10(hwmgr);
   zeda10_pptable_info* info = z10_info(hwmgr);
   if (!clocks) return -EINVAL;
@@ -1071,7 +1080,7 @@ int get_clock_by_type_with_latency(pp_hwmgr* hwmgr, u32 type, pp_clock_levels_wi
   }
 }
 
-int get_clock_by_type_with_voltage(pp_hwmgr* hwmgr, u32 type, pp_clock_levels_with_voltage* clocks) {
+int zeda10_get_clock_by_type_with_voltage(pp_hwmgr* hwmgr, u32 type, pp_clock_levels_with_voltage* clocks) {
   zeda10_pptable_info* info = z10_info(hwmgr);
   if (!clocks) return -EINVAL;
   const phm_ppt_v1_clock_voltage_table* t;
@@ -1102,7 +1111,7 @@ int get_clock_by_type_with_voltage(pp_hwmgr* hwmgr, u32 type, pp_clock_levels_wi
   return 0;
 }
 
-int display_clock_voltage_request(pp_hwmgr* hwmgr, pp_display_clock_request* request) {
+int zeda10_display_clock_voltage_request(pp_hwmgr* hwmgr, pp_display_clock_request* request) {
   if (!request) return -EINVAL;
   u32 index;
   switch (request->clock_type) {
@@ -1126,7 +1135,7 @@ int display_clock_voltage_request(pp_hwmgr* hwmgr, pp_display_clock_request* req
   return 0;
 }
 
-int notify_smc_display_config_after_ps_adjustment(pp_hwmgr* hwmgr) {
+int zeda10_notify_smc_display_config_after_ps_adjustment(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   const zeduve_pp_display_configuration* cfg = hwmgr->display_config;
   if (!cfg) return 0;
@@ -1136,7 +1145,7 @@ int notify_smc_display_config_after_ps_adjustment(pp_hwmgr* hwmgr) {
   for (u32 i = 0; i < dcef.count; i++) {
     if (dcef.dpm_levels[i].value != cfg->min_dcef_set_clk) continue;
     pp_display_clock_request req{DC_DCEF, dcef.dpm_levels[i].value * 10};
-    if (!display_clock_voltage_request(hwmgr, &req)) {
+    if (!zeda10_display_clock_voltage_request(hwmgr, &req)) {
       send(hwmgr, Z10_MSG_SetMinDeepSleepDcefclk, cfg->min_dcef_deep_sleep_set_clk / 100);
       d->deep_sleep_dcefclk = cfg->min_dcef_deep_sleep_set_clk;
     } else
@@ -1160,7 +1169,7 @@ int notify_smc_display_config_after_ps_adjustment(pp_hwmgr* hwmgr) {
   return 0;
 }
 
-int set_watermarks_for_clocks_ranges(pp_hwmgr* hwmgr, void* ranges) {
+int zeda10_set_watermarks_for_clocks_ranges(pp_hwmgr* hwmgr, void* ranges) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!d->disable_watermark) {
     smu_set_watermarks_for_clocks_ranges(d->wm_table, static_cast<const pp_wm_sets_soc15*>(ranges));
@@ -1169,7 +1178,7 @@ int set_watermarks_for_clocks_ranges(pp_hwmgr* hwmgr, void* ranges) {
   return 0;
 }
 
-int display_configuration_changed_task(pp_hwmgr* hwmgr) {
+int zeda10_display_configuration_changed_task(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   if ((d->water_marks_bitmap & (WaterMarksExist | WaterMarksLoaded)) == WaterMarksExist) {
     if (smum_smc_table_manager(hwmgr, d->wm_table, ZEDA10_WMTABLE, false)) {
@@ -1197,16 +1206,21 @@ int enable_disable_mm_dpm(pp_hwmgr* hwmgr, u32 feature, bool enable, const char*
   return 0;
 }
 
-void power_gate_uvd(pp_hwmgr* hwmgr, bool gate) {
-  z10(hwmgr)->uvd_power_gated = gate;
-  enable_disable_mm_dpm(hwmgr, GNLD_DPM_UVD, !gate, "Attempt to Enable/Disable DPM UVD Failed!");
+int zeda10_enable_disable_uvd_dpm(pp_hwmgr* hwmgr, bool enable) {
+  return enable_disable_mm_dpm(hwmgr, GNLD_DPM_UVD, enable, "Attempt to Enable/Disable DPM UVD Failed!");
 }
-void power_gate_vce(pp_hwmgr* hwmgr, bool gate) {
-  z10(hwmgr)->vce_power_gated = gate;
-  enable_disable_mm_dpm(hwmgr, GNLD_DPM_VCE, !gate, "Attempt to Enable/Disable DPM VCE Failed!");
+int zeda10_enable_disable_vce_dpm(pp_hwmgr* hwmgr, bool enable) {
+  return enable_disable_mm_dpm(hwmgr, GNLD_DPM_VCE, enable, "Attempt to Enable/Disable DPM VCE Failed!");
 }
 
-int get_fan_speed_info(pp_hwmgr* h, void* info) { return zeda10_fan_ctrl_get_fan_speed_info(h, info); }
+void zeda10_power_gate_uvd(pp_hwmgr* hwmgr, bool gate) {
+  z10(hwmgr)->uvd_power_gated = gate;
+  zeda10_enable_disable_uvd_dpm(hwmgr, !gate);
+}
+void zeda10_power_gate_vce(pp_hwmgr* hwmgr, bool gate) {
+  z10(hwmgr)->vce_power_gated = gate;
+  zeda10_enable_disable_vce_dpm(hwmgr, !gate);
+}
 
 }  // namespace
 
@@ -1214,23 +1228,23 @@ const pp_hwmgr_funcs zeda10_hwmgr_funcs = {
     .backend_init = zeda10_hwmgr_backend_init,
     .backend_fini = zeda10_hwmgr_backend_fini,
     .asic_setup = zeda10_setup_asic_task,
-    .get_power_state_size = get_power_state_size,
-    .apply_state_adjust_rules = apply_state_adjust_rules,
+    .get_power_state_size = zeda10_get_power_state_size,
+    .apply_state_adjust_rules = zeda10_apply_state_adjust_rules,
     .force_dpm_level = zeda10_dpm_force_dpm_level,
     .enable_dpm_tasks = zeda10_enable_dpm_tasks,
     .disable_dpm_tasks = zeda10_disable_dpm_tasks,
-    .patch_boot_state = patch_boot_state,
-    .get_pp_table_entry = get_pp_table_entry,
+    .patch_boot_state = zeda10_patch_boot_state,
+    .get_pp_table_entry = zeda10_get_pp_table_entry,
     .get_num_of_pp_table_entries = zeda10_get_number_of_powerkit_table_entries,
-    .powergate_vce = power_gate_vce,
-    .powergate_uvd = power_gate_uvd,
-    .get_mclk = dpm_get_mclk,
-    .get_sclk = dpm_get_sclk,
+    .powergate_vce = zeda10_power_gate_vce,
+    .powergate_uvd = zeda10_power_gate_uvd,
+    .get_mclk = zeda10_dpm_get_mclk,
+    .get_sclk = zeda10_dpm_get_sclk,
     .set_power_state_tasks = zeda10_set_power_state_tasks,
-    .notify_smc_display_config_after_ps_adjustment = notify_smc_display_config_after_ps_adjustment,
-    .display_config_changed = display_configuration_changed_task,
+    .notify_smc_display_config_after_ps_adjustment = zeda10_notify_smc_display_config_after_ps_adjustment,
+    .display_config_changed = zeda10_display_configuration_changed_task,
     .stop_thermal_controller = zeda10_thermal_stop_thermal_controller,
-    .get_fan_speed_info = get_fan_speed_info,
+    .get_fan_speed_info = zeda10_fan_ctrl_get_fan_speed_info,
     .set_fan_control_mode = zeda10_set_fan_control_mode,
     .get_fan_control_mode = zeda10_get_fan_control_mode,
     .set_fan_speed_pwm = zeda10_fan_ctrl_set_fan_speed_pwm,
@@ -1240,36 +1254,36 @@ const pp_hwmgr_funcs zeda10_hwmgr_funcs = {
     .reset_fan_speed_to_default = zeda10_fan_ctrl_reset_fan_speed_to_default,
     .uninitialize_thermal_controller = zeda10_thermal_ctrl_uninitialize_thermal_controller,
     .register_irq_handlers = smu9_register_irq_handlers,
-    .check_smc_update_required_for_display_configuration = check_smc_update_required_for_display_configuration,
-    .check_states_equal = check_states_equal,
-    .get_dal_power_level = get_dal_power_level,
-    .get_performance_level = get_performance_level,
-    .get_clock_by_type_with_latency = get_clock_by_type_with_latency,
-    .get_clock_by_type_with_voltage = get_clock_by_type_with_voltage,
-    .set_watermarks_for_clocks_ranges = set_watermarks_for_clocks_ranges,
-    .display_clock_voltage_request = display_clock_voltage_request,
+    .check_smc_update_required_for_display_configuration = zeda10_check_smc_update_required_for_display_configuration,
+    .check_states_equal = zeda10_check_states_equal,
+    .get_dal_power_level = zeda10_get_dal_power_level,
+    .get_performance_level = zeda10_get_performance_level,
+    .get_clock_by_type_with_latency = zeda10_get_clock_by_type_with_latency,
+    .get_clock_by_type_with_voltage = zeda10_get_clock_by_type_with_voltage,
+    .set_watermarks_for_clocks_ranges = zeda10_set_watermarks_for_clocks_ranges,
+    .display_clock_voltage_request = zeda10_display_clock_voltage_request,
     .power_off_asic = zeda10_power_off_asic,
     .force_clock_level = zeda10_force_clock_level,
-    .print_clock_levels = print_clock_levels,
-    .get_sclk_od = get_sclk_od,
-    .set_sclk_od = set_sclk_od,
-    .get_mclk_od = get_mclk_od,
-    .set_mclk_od = set_mclk_od,
-    .read_sensor = read_sensor,
+    .print_clock_levels = zeda10_print_clock_levels,
+    .get_sclk_od = zeda10_get_sclk_od,
+    .set_sclk_od = zeda10_set_sclk_od,
+    .get_mclk_od = zeda10_get_mclk_od,
+    .set_mclk_od = zeda10_set_mclk_od,
+    .read_sensor = zeda10_read_sensor,
     .avfs_control = zeda10_avfs_enable,
     .disable_smc_firmware_ctf = zeda10_thermal_disable_alert,
     .start_thermal_controller = zeda10_start_thermal_controller,
-    .notify_smu_buffer_address = notify_cac_buffer_info,
+    .notify_smu_buffer_address = zeda10_notify_cac_buffer_info,
     .get_thermal_temperature_range = zeda10_get_thermal_temperature_range,
-    .get_power_profile_mode = get_power_profile_mode,
-    .set_power_profile_mode = set_power_profile_mode,
+    .get_power_profile_mode = zeda10_get_power_profile_mode,
+    .set_power_profile_mode = zeda10_set_power_profile_mode,
     .odn_edit_dpm_table = zeda10_odn_edit_dpm_table,
     .set_power_limit = zeda10_set_power_limit,
     .enable_mgpu_fan_boost = zeda10_enable_mgpu_fan_boost,
-    .get_ppfeature_status = get_ppfeature_status,
-    .set_ppfeature_status = set_ppfeature_status,
-    .set_mp1_state = set_mp1_state,
-    .disable_power_features_for_compute_performance = disable_power_features_for_compute_performance,
+    .get_ppfeature_status = zeda10_get_ppfeature_status,
+    .set_ppfeature_status = zeda10_set_ppfeature_status,
+    .set_mp1_state = zeda10_set_mp1_state,
+    .disable_power_features_for_compute_performance = zeda10_disable_power_features_for_compute_performance,
 };
 
 int zeda10_hwmgr_init(pp_hwmgr* hwmgr) {

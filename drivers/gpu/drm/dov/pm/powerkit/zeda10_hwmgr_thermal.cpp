@@ -22,12 +22,9 @@ int send(pp_hwmgr* h, u16 msg, u32 param) { return smum_send_msg_to_smc_with_par
 
 // --- Power tune --------------------------------------------------------------
 
-struct didt_config_reg {
-  u32 offset, mask, shift, value;
-};
-constexpr u32 kConfigEnd = 0xFFFFFFFF;
+constexpr u32 kConfigEnd = ZEDA10_DIDT_CONFIG_END;
 
-constexpr didt_config_reg kSeEdcForceStallPattern[] = {
+constexpr zeda10_didt_config_reg zeda10_se_edc_force_stall_pattern_config[] = {
     {0x15, 0xFFFFFFFF, 0, 0x15}, {0x16, 0xFFFFFFFF, 0, 0}, {0x17, 0xFFFFFFFF, 0, 0}, {0x18, 0xFFFFFFFF, 0, 0},
     {0x55, 0xFFFFFFFF, 0, 0x15}, {0x56, 0xFFFFFFFF, 0, 0}, {0x57, 0xFFFFFFFF, 0, 0}, {0x58, 0xFFFFFFFF, 0, 0},
     {kConfigEnd, 0, 0, 0},
@@ -37,7 +34,7 @@ constexpr didt_config_reg kSeEdcForceStallPattern[] = {
   {reg, 0x1, 0, 0}, {reg, 0x2, 1, 0}, {reg, 0x4, 2, 0}, {reg, 0x8, 3, 1}, {reg, 0x1F0, 4, 1},                      \
       {reg, 0x1FE00, 9, stall}, {reg, 0x20000, 17, 0}, {reg, 0x40000, 18, 0}, {reg, 0x180000, 19, 0},             \
       {reg, 0x200000, 21, 0}, {reg, 0x400000, 22, 1}
-constexpr didt_config_reg kSeEdcCtrlForceStall[] = {Z10_EDC_CTRL(0x13, 0xC), Z10_EDC_CTRL(0x53, 0xE),
+constexpr zeda10_didt_config_reg zeda10_se_edc_ctrl_force_stall_config[] = {Z10_EDC_CTRL(0x13, 0xC), Z10_EDC_CTRL(0x53, 0xE),
                                                     {kConfigEnd, 0, 0, 0}};
 #undef Z10_EDC_CTRL
 
@@ -48,7 +45,19 @@ void didt_write(pp_hwmgr* h, u32 reg, u32 v) {
   h->device->ops->write_ind_register(h->device, CGS_IND_REG__DIDT, reg, v);
 }
 
-int program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32 space) {
+
+void rlc_safe_mode(pp_hwmgr* h, bool enter) {
+  zeduve_device* adev = h->adev;
+  const zeduve_rlc_funcs* f = adev ? adev->gfx.rlc.funcs : nullptr;
+  if (!f) return;
+  if (enter && f->set_safe_mode) f->set_safe_mode(adev);
+  if (!enter && f->unset_safe_mode) f->unset_safe_mode(adev);
+}
+
+}  // namespace
+
+// Each entry writes (old & ~mask) | ((value << shift) & mask) to its register.
+int zeda10_program_didt_config_registers(pp_hwmgr* h, const zeda10_didt_config_reg* table, u32 space) {
   if (!table) {
     PK_WARN("[zeda10_program_didt_config_registers] Invalid config register table!");
     return -EINVAL;
@@ -62,15 +71,16 @@ int program_didt_config_registers(pp_hwmgr* h, const didt_config_reg* table, u32
   return 0;
 }
 
-void rlc_safe_mode(pp_hwmgr* h, bool enter) {
-  zeduve_device* adev = h->adev;
-  const zeduve_rlc_funcs* f = adev ? adev->gfx.rlc.funcs : nullptr;
-  if (!f) return;
-  if (enter && f->set_safe_mode) f->set_safe_mode(adev);
-  if (!enter && f->unset_safe_mode) f->unset_safe_mode(adev);
+// The same through plain MMIO, for the graphics core's own DIDT registers.
+int zeda10_program_gc_didt_config_registers(pp_hwmgr* h, const zeda10_didt_config_reg* table) {
+  if (!table) return -EINVAL;
+  for (; table->offset != kConfigEnd; table++) {
+    const u32 old = h->device->ops->read_register(h->device, table->offset);
+    h->device->ops->write_register(h->device, table->offset,
+                                   (old & ~table->mask) | ((table->value << table->shift) & table->mask));
+  }
+  return 0;
 }
-
-}  // namespace
 
 void zeda10_init_power_tune_defaults(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
@@ -125,30 +135,44 @@ void zeda10_didt_set_mask(pp_hwmgr* hwmgr, bool enable) {
   if (enable) send(hwmgr, Z10_MSG_ConfigureGfxDidt, word);
 }
 
+namespace {
+
+// DIDT mode 6: the shader engines' EDC force-stall pattern and control.
+int zeda10_enable_se_edc_force_stall_config(pp_hwmgr* hwmgr) {
+  zeduve_device* adev = hwmgr->adev;
+  rlc_safe_mode(hwmgr, true);
+  if (adev) {
+    mutex_lock(&adev->grbm_idx_mutex);
+    zeduve_device_write_reg(
+        adev, soc15_reg(adev, GC_HWIP, 0, regs::gc9_GRBM_GFX_INDEX.seg, regs::gc9_GRBM_GFX_INDEX.off), 0xE0000000, 0);
+    mutex_unlock(&adev->grbm_idx_mutex);
+  }
+  int r = zeda10_program_didt_config_registers(hwmgr, zeda10_se_edc_force_stall_pattern_config, 0);
+  if (!r) r = zeda10_program_didt_config_registers(hwmgr, zeda10_se_edc_ctrl_force_stall_config, 0);
+  if (r) {
+    PK_WARN("[EnableDiDt] Attempt to enable DiDt Mode 6 Failed!");
+    rlc_safe_mode(hwmgr, false);
+    return r;
+  }
+  zeda10_didt_set_mask(hwmgr, false);
+  rlc_safe_mode(hwmgr, false);
+  return 0;
+}
+
+void zeda10_disable_se_edc_force_stall_config(pp_hwmgr* hwmgr) {
+  rlc_safe_mode(hwmgr, true);
+  zeda10_didt_set_mask(hwmgr, false);
+  rlc_safe_mode(hwmgr, false);
+}
+
+}  // namespace
+
 int zeda10_enable_didt_config(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!d->smu_features[GNLD_DIDT].supported) return 0;
   if (d->didt_mode > 6) return -EINVAL;
-  if (d->didt_mode == 6) {
-    zeduve_device* adev = hwmgr->adev;
-    rlc_safe_mode(hwmgr, true);
-    if (adev) {
-      mutex_lock(&adev->grbm_idx_mutex);
-      zeduve_device_write_reg(
-          adev, soc15_reg(adev, GC_HWIP, 0, regs::gc9_GRBM_GFX_INDEX.seg, regs::gc9_GRBM_GFX_INDEX.off), 0xE0000000,
-          0);
-      mutex_unlock(&adev->grbm_idx_mutex);
-    }
-    int r = program_didt_config_registers(hwmgr, kSeEdcForceStallPattern, 0);
-    if (!r) r = program_didt_config_registers(hwmgr, kSeEdcCtrlForceStall, 0);
-    if (r) {
-      PK_WARN("[EnableDiDt] Attempt to enable DiDt Mode 6 Failed!");
-      rlc_safe_mode(hwmgr, false);
-      return r;
-    }
-    zeda10_didt_set_mask(hwmgr, false);
-    rlc_safe_mode(hwmgr, false);
-  }
+  if (d->didt_mode == 6)
+    if (const int r = zeda10_enable_se_edc_force_stall_config(hwmgr)) return r;
   if (const int r = z10_switch_feature(hwmgr, GNLD_DIDT, true)) {
     PK_WARN("[EnableDiDtConfig] Attempt to Enable DiDt feature Failed!");
     return r;
@@ -161,11 +185,7 @@ int zeda10_disable_didt_config(pp_hwmgr* hwmgr) {
   zeda10_hwmgr* d = z10(hwmgr);
   if (!d->smu_features[GNLD_DIDT].supported) return 0;
   if (d->didt_mode > 6) return -EINVAL;
-  if (d->didt_mode == 6) {
-    rlc_safe_mode(hwmgr, true);
-    zeda10_didt_set_mask(hwmgr, false);
-    rlc_safe_mode(hwmgr, false);
-  }
+  if (d->didt_mode == 6) zeda10_disable_se_edc_force_stall_config(hwmgr);
   if (const int r = z10_switch_feature(hwmgr, GNLD_DIDT, false)) {
     PK_WARN("[DisableDiDtConfig] Attempt to Disable DiDt feature Failed!");
     return r;
@@ -409,7 +429,7 @@ int zeda10_get_thermal_temperature_range(pp_hwmgr* hwmgr, phm_temperature_range*
 
 namespace {
 
-int thermal_enable_alert(pp_hwmgr* h) {
+int zeda10_thermal_enable_alert(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   zeda10_smc_feature& f = d->smu_features[GNLD_FW_CTF];
   if (f.supported) {
@@ -424,7 +444,7 @@ int thermal_enable_alert(pp_hwmgr* h) {
   return 0;
 }
 
-int thermal_setup_fan_table(pp_hwmgr* h) {
+int zeda10_thermal_setup_fan_table(pp_hwmgr* h) {
   zeda10_hwmgr* d = z10(h);
   const pp_fan_info& fan = h->fan_control_parameters;
   z10_put16(d, PPT_FAN_MAXIMUM_RPM, fan.usMaxFanRPM);
@@ -447,15 +467,15 @@ int thermal_setup_fan_table(pp_hwmgr* h) {
   return 0;
 }
 
-}  // namespace
-
-int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* range) {
-  if (!range) return -EINVAL;
-  // Initialise the tachometer and the fan mode.
+// The tachometer and the fan mode.
+void zeda10_thermal_initialize(pp_hwmgr* hwmgr) {
   if (const u8 pulses = hwmgr->thermal_controller.fanInfo_ucTachometerPulsesPerRevolution)
     thm_field(hwmgr, THM_TACH_CTRL, 0x7, 0, pulses - 1u);
   thm_field(hwmgr, THM_FDO_CTRL2, 0xFE000000u, 25, 0x28);
-  // The alert range.
+}
+
+// The alert range.
+int zeda10_thermal_set_temperature_range(pp_hwmgr* hwmgr, const phm_temperature_range* range) {
   const int min = range->t_min / 1000;
   const int low = min > 0 ? min : 0;
   int high = 255;
@@ -469,8 +489,17 @@ int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* rang
   v |= 1u << 28;
   v = (v & ~(7u << 29)) | 5u << 29;
   thm_write(hwmgr, THM_INT_CTRL, v);
-  thermal_enable_alert(hwmgr);
-  if (fan_supported(hwmgr) && thermal_setup_fan_table(hwmgr)) return -EINVAL;
+  return 0;
+}
+
+}  // namespace
+
+int zeda10_start_thermal_controller(pp_hwmgr* hwmgr, phm_temperature_range* range) {
+  if (!range) return -EINVAL;
+  zeda10_thermal_initialize(hwmgr);
+  if (const int r = zeda10_thermal_set_temperature_range(hwmgr, range)) return r;
+  zeda10_thermal_enable_alert(hwmgr);
+  if (fan_supported(hwmgr) && zeda10_thermal_setup_fan_table(hwmgr)) return -EINVAL;
   if (phm_cap_enabled(hwmgr, phm_cap_microcode_fan_control)) zeda10_fan_ctrl_start_smc_fan_control(hwmgr);
   return 0;
 }

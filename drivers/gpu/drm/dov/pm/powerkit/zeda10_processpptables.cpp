@@ -260,6 +260,9 @@ int get_clk_voltage_dependency_table(phm_ppt_v1_clock_voltage_table** out, table
   return *out ? 0 : -ENOMEM;
 }
 
+// The pixel, display and PHY clock tables share the SOCCLK table's entry layout.
+constexpr auto get_pix_clk_voltage_dependency_table = get_clk_voltage_dependency_table;
+
 int get_gfxclk_voltage_dependency_table(phm_ppt_v1_clock_voltage_table** out, table_view& t, u32 off) {
   const u8 rev = t.fits(off, 1) ? t.b(off) : 0;
   if (rev > 1) {
@@ -383,9 +386,9 @@ int init_powerkit_extended_tables(pp_hwmgr* hwmgr, table_view& t) {
   if (const u32 o = t.w(H_POWER_TUNE); o && !r) r = get_power_tune_table(hwmgr, &info->tdp_table, t, o);
   if (const u32 o = t.w(H_SOCCLK); o && !r) r = get_clk_voltage_dependency_table(&info->vdd_dep_on_socclk, t, o);
   if (const u32 o = t.w(H_GFXCLK); o && !r) r = get_gfxclk_voltage_dependency_table(&info->vdd_dep_on_gfxclk, t, o);
-  if (const u32 o = t.w(H_PIXCLK); o && !r) r = get_clk_voltage_dependency_table(&info->vdd_dep_on_pixclk, t, o);
-  if (const u32 o = t.w(H_PHYCLK); o && !r) r = get_clk_voltage_dependency_table(&info->vdd_dep_on_phyclk, t, o);
-  if (const u32 o = t.w(H_DISPCLK); o && !r) r = get_clk_voltage_dependency_table(&info->vdd_dep_on_dispclk, t, o);
+  if (const u32 o = t.w(H_PIXCLK); o && !r) r = get_pix_clk_voltage_dependency_table(&info->vdd_dep_on_pixclk, t, o);
+  if (const u32 o = t.w(H_PHYCLK); o && !r) r = get_pix_clk_voltage_dependency_table(&info->vdd_dep_on_phyclk, t, o);
+  if (const u32 o = t.w(H_DISPCLK); o && !r) r = get_pix_clk_voltage_dependency_table(&info->vdd_dep_on_dispclk, t, o);
   if (const u32 o = t.w(H_DCEFCLK); o && !r)
     r = get_dcefclk_voltage_dependency_table(hwmgr, &info->vdd_dep_on_dcefclk, t, o);
   if (const u32 o = t.w(H_MCLK); o && !r) r = get_mclk_voltage_dependency_table(&info->vdd_dep_on_mclk, t, o);
@@ -408,7 +411,7 @@ int init_powerkit_extended_tables(pp_hwmgr* hwmgr, table_view& t) {
       {&info->valid_mclk_values, info->vdd_dep_on_mclk},
   };
   for (const valid& v : lists)
-    if (!r && v.dep && v.dep->count) r = pp_v1_valid_clock_values(v.out, v.dep);
+    if (!r && v.dep && v.dep->count) r = get_valid_clk(v.out, v.dep);
   if (r) PP_WARN("init_powerkit_extended_tables failed");
   return r;
 }

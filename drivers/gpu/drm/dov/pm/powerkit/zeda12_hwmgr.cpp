@@ -45,7 +45,7 @@ int switch_feature(pp_hwmgr* h, u32 id, bool on) {
   return zeda12_enable_smc_features(h, on, u32(bit), u32(bit >> 32));
 }
 
-int set_allowed_featuresmask(pp_hwmgr* h) {
+int zeda12_set_allowed_featuresmask(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   u32 high = 0, low = 0;
   for (const auto& f : d->features) {
@@ -66,7 +66,7 @@ int set_allowed_featuresmask(pp_hwmgr* h) {
   return 0;
 }
 
-int init_smc_table(pp_hwmgr* h) {
+int zeda12_init_smc_table(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   pp_atomfwctrl_bootup_values bv{};
   if (!pp_atomfwctrl_read_bootup_values(h, &bv)) {
@@ -84,7 +84,7 @@ int init_smc_table(pp_hwmgr* h) {
   return ret;
 }
 
-int run_acg_btc(pp_hwmgr* h) {
+int zeda12_run_acg_btc(pp_hwmgr* h) {
   u32 answer = 0;
   if (query(h, ZEDA12_MSG_RunAcgBtc, &answer)) {
     PK_WARN("[Run_ACG_BTC] Attempt to run ACG BTC failed!");
@@ -97,7 +97,7 @@ int run_acg_btc(pp_hwmgr* h) {
   return 0;
 }
 
-int enable_all_smu_features(pp_hwmgr* h) {
+int zeda12_enable_all_smu_features(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   if (send(h, ZEDA12_MSG_EnableAllSmuFeatures)) {
     PK_WARN("[EnableAllSMUFeatures] Failed to enable all smu features!");
@@ -164,13 +164,25 @@ int zeda12_override_pcie(pp_hwmgr* h, u8* link_gen, u8* link_width, bool pcie_dp
 
 namespace {
 
-void apply_tdp_adjustment(pp_hwmgr* h) {
+// UVD and VCE count as gated while their DPM is off.
+void zeda12_reset_gate_flags(zeda12_hwmgr* d) {
+  d->uvd_gated = !enabled(d, ZEDA12_FEATURE_DPM_UVD);
+  d->vce_gated = !enabled(d, ZEDA12_FEATURE_DPM_VCE);
+}
+
+int zeda12_override_pcie_parameters(pp_hwmgr* h) {
+  zeda12_hwmgr* d = be(h);
+  return zeda12_override_pcie(h, &d->smc_table[ZEDA12_SMC_LINK_GEN], &d->smc_table[ZEDA12_SMC_LINK_WIDTH],
+                              d->pcie_dpm_off, &d->features[ZEDA12_FEATURE_DPM_LINK], zeda12_enable_smc_features);
+}
+
+void zeda12_apply_tdp_adjustment(pp_hwmgr* h) {
   if (!phm_cap_enabled(h, phm_cap_power_containment)) return;
   const u32 adj = h->tdp_adjustment_polarity ? h->tdp_adjustment : u32(-int(h->tdp_adjustment));
   if (send(h, ZEDA12_MSG_OverdriveSetPercentage, adj)) PK_WARN("Failed to power control set level!");
 }
 
-int get_all_clock_ranges(pp_hwmgr* h) {
+int zeda12_get_all_clock_ranges(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   for (u32 id = 0; id < 10; id++) {
     zeda12_clock_range& r = d->clock_ranges[id];
@@ -222,7 +234,7 @@ u32 boot_clock_of(const zeda12_boot_values& b, u32 table) {
   }
 }
 
-int setup_default_dpm_tables(pp_hwmgr* h) {
+int zeda12_setup_default_dpm_tables(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   memset(d->dpm_tables, 0, sizeof(d->dpm_tables));
   for (const auto& s : kDomains) {
@@ -243,7 +255,7 @@ int setup_default_dpm_tables(pp_hwmgr* h) {
   return 0;
 }
 
-int disable_all_smu_features(pp_hwmgr* h) {
+int zeda12_disable_all_smu_features(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   if (send(h, ZEDA12_MSG_DisableAllSmuFeatures)) {
     PK_WARN("[DisableAllSMUFeatures] Failed to disable all smu features!");
@@ -254,12 +266,27 @@ int disable_all_smu_features(pp_hwmgr* h) {
   return 0;
 }
 
+int zeda12_get_number_of_dpm_level(pp_hwmgr* h, u32 clock, u32* count) {
+  if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | 0xff, count)) {
+    PK_WARN("[GetNumOfDpmLevel] failed to get dpm levels!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
+int zeda12_get_dpm_frequency_by_index(pp_hwmgr* h, u32 clock, u32 index, u32* freq) {
+  if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | index, freq)) {
+    PK_WARN("[GetDpmFrequencyByIndex] Failed to get dpm frequency from SMU!");
+    return -EINVAL;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int zeda12_setup_single_dpm_table(pp_hwmgr* h, zeda12_dpm_table* table, u32 clock) {
   u32 count = 0;
-  if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | 0xff, &count)) {
-    PK_WARN("[GetNumOfDpmLevel] failed to get dpm levels!");
+  if (zeda12_get_number_of_dpm_level(h, clock, &count)) {
     PK_WARN("[SetupSingleDpmTable] failed to get clk levels!");
     return -EINVAL;
   }
@@ -268,8 +295,7 @@ int zeda12_setup_single_dpm_table(pp_hwmgr* h, zeda12_dpm_table* table, u32 cloc
   table->count = count;
   for (u32 i = 0; i < count; i++) {
     u32 freq = 0;
-    if (query(h, ZEDA12_MSG_GetDpmFreqByIndex, clock << 16 | i, &freq)) {
-      PK_WARN("[GetDpmFrequencyByIndex] Failed to get dpm frequency from SMU!");
+    if (zeda12_get_dpm_frequency_by_index(h, clock, i, &freq)) {
       PK_WARN("[SetupSingleDpmTable] failed to get clk of specific level!");
       return -EINVAL;
     }
@@ -337,30 +363,28 @@ int zeda12_asic_setup(pp_hwmgr* h) {
 int zeda12_enable_dpm_tasks(pp_hwmgr* h) {
   zeda12_hwmgr* d = be(h);
   send(h, ZEDA12_MSG_NumOfDisplays, 0);
-  if (set_allowed_featuresmask(h)) {
+  if (zeda12_set_allowed_featuresmask(h)) {
     PK_WARN("[EnableDPMTasks] Failed to set allowed featuresmask!\n");
     return -1;
   }
-  if (init_smc_table(h)) PK_WARN("Failed to initialize SMC table!");
-  if (run_acg_btc(h)) PK_WARN("Failed to run ACG BTC!");
-  if (enable_all_smu_features(h)) {
+  if (zeda12_init_smc_table(h)) PK_WARN("Failed to initialize SMC table!");
+  if (zeda12_run_acg_btc(h)) PK_WARN("Failed to run ACG BTC!");
+  if (zeda12_enable_all_smu_features(h)) {
     PK_WARN("Failed to enable all smu features!");
     return -1;
   }
-  d->uvd_gated = !enabled(d, ZEDA12_FEATURE_DPM_UVD);
-  d->vce_gated = !enabled(d, ZEDA12_FEATURE_DPM_VCE);
-  int ret = zeda12_override_pcie(h, &d->smc_table[ZEDA12_SMC_LINK_GEN], &d->smc_table[ZEDA12_SMC_LINK_WIDTH],
-                                 d->pcie_dpm_off, &d->features[ZEDA12_FEATURE_DPM_LINK], zeda12_enable_smc_features);
+  zeda12_reset_gate_flags(d);
+  int ret = zeda12_override_pcie_parameters(h);
   if (ret) {
     PK_WARN("[EnableDPMTasks] Failed to override pcie parameters!");
     return ret;
   }
-  apply_tdp_adjustment(h);
-  if (get_all_clock_ranges(h)) {
+  zeda12_apply_tdp_adjustment(h);
+  if (zeda12_get_all_clock_ranges(h)) {
     PK_WARN("Failed to get all clock ranges!");
     return -EINVAL;
   }
-  ret = setup_default_dpm_tables(h);
+  ret = zeda12_setup_default_dpm_tables(h);
   if (ret) {
     PK_WARN("Failed to setup default DPM tables!");
     return ret;
@@ -369,7 +393,7 @@ int zeda12_enable_dpm_tasks(pp_hwmgr* h) {
 }
 
 int zeda12_disable_dpm_tasks(pp_hwmgr* h) {
-  if (disable_all_smu_features(h)) {
+  if (zeda12_disable_all_smu_features(h)) {
     PK_WARN("Failed to disable all smu features!");
     return -1;
   }

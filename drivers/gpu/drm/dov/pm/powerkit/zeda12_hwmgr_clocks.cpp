@@ -67,7 +67,7 @@ void adjust_table(pp_hwmgr* h, zeda12_dpm_table& t, u32 stable, u32 min_level) {
   if (h->dpm_level == PP_LEVEL_PROFILE_PEAK) t.limits.soft_min = t.limits.soft_max = last_value(t);
 }
 
-u32 find_highest_dpm_level(zeda12_dpm_table& t) {
+u32 zeda12_find_highest_dpm_level(zeda12_dpm_table& t) {
   if (t.count > ZEDA12_MAX_DPM_LEVELS) {
     PK_WARN("[FindHighestDPMLevel] DPM Table has too many entries!");
     return ZEDA12_MAX_DPM_LEVELS - 1;
@@ -87,6 +87,24 @@ u32 find_lowest_dpm_level(zeda12_dpm_table& t) {
 }
 
 void pin(zeda12_dpm_table& t, u32 level) { t.limits.soft_min = t.limits.soft_max = t.levels[level].value; }
+
+// The GFXCLK and UCLK levels a profiling performance level pins.
+void zeda12_profiling_levels(const zeda12_hwmgr* d, u32 level, u32* sclk, u32* mclk) {
+  const zeda12_dpm_table& gfx = d->dpm_tables[ZEDA12_DPM_GFXCLK];
+  const zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
+  const zeda12_dpm_table& soc = d->dpm_tables[ZEDA12_DPM_SOCCLK];
+  *sclk = *mclk = 0;
+  if (gfx.count > 3 && mem.count > 2 && soc.count > 3) {
+    *sclk = 3;
+    *mclk = 2;
+  }
+  if (level == PP_LEVEL_PROFILE_MIN_SCLK) *sclk = 0;
+  if (level == PP_LEVEL_PROFILE_MIN_MCLK) *mclk = 0;
+  if (level == PP_LEVEL_PROFILE_PEAK) {
+    *sclk = last_index(gfx);
+    *mclk = last_index(mem);
+  }
+}
 
 int upload_both(pp_hwmgr* h, const char* min_fail, const char* max_fail, int fail_code) {
   int ret = zeda12_upload_dpm_min_level(h);
@@ -109,7 +127,7 @@ void refresh_uclk_latency(zeda12_hwmgr* d, u32 n) {
   for (u32 i = 0; i < n; i++) d->uclk_latency_list.entries[i] = {mem.levels[i].value * 100, kMclkLatency};
 }
 
-int read_metrics(pp_hwmgr* h, bool bypass) {
+int zeda12_read_metrics(pp_hwmgr* h, bool bypass) {
   zeda12_hwmgr* d = be(h);
   const u32 now = jiffies;
   if (!bypass && d->metrics_valid && !time_after(now, d->metrics_tick + 1)) return 0;
@@ -290,8 +308,8 @@ int zeda12_force_dpm_level(pp_hwmgr* h, u32 level) {
   zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
   switch (level) {
     case PP_LEVEL_HIGH:
-      pin(gfx, find_highest_dpm_level(gfx));
-      pin(mem, find_highest_dpm_level(mem));
+      pin(gfx, zeda12_find_highest_dpm_level(gfx));
+      pin(mem, zeda12_find_highest_dpm_level(mem));
       return upload_both(h, "Failed to upload boot level to highest!", "Failed to upload dpm max level to highest!", -1);
     case PP_LEVEL_LOW:
       pin(gfx, find_lowest_dpm_level(gfx));
@@ -303,18 +321,8 @@ int zeda12_force_dpm_level(pp_hwmgr* h, u32 level) {
     case PP_LEVEL_PROFILE_MIN_SCLK:
     case PP_LEVEL_PROFILE_MIN_MCLK:
     case PP_LEVEL_PROFILE_PEAK: {
-      const zeda12_dpm_table& soc = d->dpm_tables[ZEDA12_DPM_SOCCLK];
       u32 sclk = 0, mclk = 0;
-      if (gfx.count > 3 && mem.count > 2 && soc.count > 3) {
-        sclk = 3;
-        mclk = 2;
-      }
-      if (level == PP_LEVEL_PROFILE_MIN_SCLK) sclk = 0;
-      if (level == PP_LEVEL_PROFILE_MIN_MCLK) mclk = 0;
-      if (level == PP_LEVEL_PROFILE_PEAK) {
-        sclk = last_index(gfx);
-        mclk = last_index(mem);
-      }
+      zeda12_profiling_levels(d, level, &sclk, &mclk);
       zeda12_force_clock_level(h, PP_SCLK, 1u << sclk);
       zeda12_force_clock_level(h, PP_MCLK, 1u << mclk);
       return 0;
@@ -427,11 +435,9 @@ int zeda12_notify_smc_display_config_after_ps_adjustment(pp_hwmgr* h) {
   return 0;
 }
 
-int zeda12_pre_display_config_changed(pp_hwmgr* h) {
-  zeda12_hwmgr* d = be(h);
-  send(h, ZEDA12_MSG_NumOfDisplays, 0);
-  if (!enabled(d, ZEDA12_FEATURE_DPM_UCLK)) return 0;
-  zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
+namespace {
+
+int zeda12_set_uclk_to_highest_dpm_level(pp_hwmgr* h, zeda12_dpm_table& mem) {
   if (!mem.count) {
     PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has no entry!");
     return -EINVAL;
@@ -446,6 +452,15 @@ int zeda12_pre_display_config_changed(pp_hwmgr* h) {
     return -EINVAL;
   }
   return 0;
+}
+
+}  // namespace
+
+int zeda12_pre_display_config_changed(pp_hwmgr* h) {
+  zeda12_hwmgr* d = be(h);
+  send(h, ZEDA12_MSG_NumOfDisplays, 0);
+  if (!enabled(d, ZEDA12_FEATURE_DPM_UCLK)) return 0;
+  return zeda12_set_uclk_to_highest_dpm_level(h, d->dpm_tables[ZEDA12_DPM_UCLK]);
 }
 
 int zeda12_display_configuration_changed_task(pp_hwmgr* h) {
@@ -530,7 +545,7 @@ int zeda12_read_sensor(pp_hwmgr* h, int sensor, void* value, int* size) {
     case ZEDUVE_PP_SENSOR_HOTSPOT_TEMP:
     case ZEDUVE_PP_SENSOR_MEM_TEMP:
     case ZEDUVE_PP_SENSOR_GPU_POWER:
-      ret = read_metrics(h, false);
+      ret = zeda12_read_metrics(h, false);
       if (ret) break;
       if (sensor == ZEDUVE_PP_SENSOR_GPU_LOAD) *out = get16(m, 0x1a);
       if (sensor == ZEDUVE_PP_SENSOR_MEM_LOAD) *out = get16(m, 0x1c);
@@ -566,7 +581,7 @@ int zeda12_get_thermal_temperature_range(pp_hwmgr* h, phm_temperature_range* ran
 long zeda12_get_gpu_metrics(pp_hwmgr* h, void** table) {
   zeda12_hwmgr* d = be(h);
   if (!table) return -EINVAL;
-  const int ret = read_metrics(h, true);
+  const int ret = zeda12_read_metrics(h, true);
   if (ret) return ret;
   const u8* m = d->metrics_cache;
   u8* g = d->gpu_metrics;

@@ -46,7 +46,7 @@ struct mask_rule {
 };
 constexpr mask_rule kMaskRules[] = {{2, 8}, {0, 1}, {12, 3}, {1, 2}, {13, 9}, {8, 6}, {3, 10}};
 
-int set_allowed_featuresmask(pp_hwmgr* h) {
+int zeda20_set_allowed_featuresmask(pp_hwmgr* h) {
   zeda20_hwmgr* d = zeda20_backend(h);
   u32 high = 0, low = 0;
   for (const auto& f : d->features) {
@@ -66,7 +66,7 @@ int set_allowed_featuresmask(pp_hwmgr* h) {
   return ret;
 }
 
-int init_smc_table(pp_hwmgr* h) {
+int zeda20_init_smc_table(pp_hwmgr* h) {
   zeda20_hwmgr* d = zeda20_backend(h);
   pp_atomfwctrl_bootup_values bv{};
   int ret = pp_atomfwctrl_read_bootup_values(h, &bv);
@@ -87,7 +87,7 @@ int init_smc_table(pp_hwmgr* h) {
   return ret;
 }
 
-int enable_all_smu_features(pp_hwmgr* h) {
+int zeda20_enable_all_smu_features(pp_hwmgr* h) {
   zeda20_hwmgr* d = zeda20_backend(h);
   int ret = send(h, ZEDA12_MSG_EnableAllSmuFeatures);
   if (ret) {
@@ -155,7 +155,7 @@ int setup_domain(pp_hwmgr* h, const domain_setup& s) {
   return 0;
 }
 
-int setup_default_dpm_tables(pp_hwmgr* h) {
+int zeda20_setup_default_dpm_tables(pp_hwmgr* h) {
   zeda20_hwmgr* d = zeda20_backend(h);
   memset(d->dpm_tables, 0, sizeof(d->dpm_tables));
   for (const auto& s : kDomains) {
@@ -166,7 +166,7 @@ int setup_default_dpm_tables(pp_hwmgr* h) {
   return 0;
 }
 
-int get_max_sustainable_clock(pp_hwmgr* h, u32* clock, u32 id) {
+int zeda20_get_max_sustainable_clock(pp_hwmgr* h, u32* clock, u32 id) {
   u32 v = 0;
   int ret = query(h, ZEDA12_MSG_GetDcModeMaxDpmFreq, id << 16, &v);
   if (ret) {
@@ -184,7 +184,7 @@ int get_max_sustainable_clock(pp_hwmgr* h, u32* clock, u32 id) {
   return 0;
 }
 
-int init_max_sustainable_clocks(pp_hwmgr* h) {
+int zeda20_init_max_sustainable_clocks(pp_hwmgr* h) {
   zeda20_hwmgr* d = zeda20_backend(h);
   zeda20_max_sustainable_clocks& c = d->max_sustainable_clocks;
   c.uclk = d->boot_values.uclk / 100;
@@ -207,7 +207,7 @@ int init_max_sustainable_clocks(pp_hwmgr* h) {
   };
   for (const auto& s : steps) {
     if (!enabled(d, s.feature)) continue;
-    const int ret = get_max_sustainable_clock(h, s.out, s.clock);
+    const int ret = zeda20_get_max_sustainable_clock(h, s.out, s.clock);
     if (ret) {
       PK_WARN(s.fail);
       return ret;
@@ -254,6 +254,16 @@ int zeda20_setup_gfxclk_dpm_table(pp_hwmgr* h) { return setup_domain(h, kDomains
 int zeda20_setup_memclk_dpm_table(pp_hwmgr* h) { return setup_domain(h, kDomains[2]); }
 
 namespace {
+
+// The link limits are capped as on Zeda12, in this chip's SMC table.
+int zeda20_override_pcie_parameters(pp_hwmgr* h) {
+  zeda20_hwmgr* d = zeda20_backend(h);
+  return zeda12_override_pcie(h, &d->smc_table[ZEDA20_SMC_LINK_GEN], &d->smc_table[ZEDA20_SMC_LINK_WIDTH],
+                              d->pcie_dpm_off, &d->features[ZEDA12_FEATURE_DPM_LINK], zeda20_enable_smc_features);
+}
+
+// Clock levels with voltage are reported as on Zeda12.
+constexpr auto zeda20_get_clock_by_type_with_voltage = zeda12_get_clock_by_type_with_voltage;
 
 int zeda20_hwmgr_backend_init(pp_hwmgr* h) {
   auto* d = static_cast<zeda20_hwmgr*>(kzalloc(sizeof(zeda20_hwmgr), GFP_KERNEL));
@@ -331,12 +341,12 @@ int zeda20_asic_setup(pp_hwmgr* h) {
 int zeda20_enable_dpm_tasks(pp_hwmgr* h) {
   zeda20_hwmgr* d = zeda20_backend(h);
   send(h, ZEDA12_MSG_NumOfDisplays, 0);
-  int ret = set_allowed_featuresmask(h);
+  int ret = zeda20_set_allowed_featuresmask(h);
   if (ret) {
     PK_WARN("[EnableDPMTasks] Failed to set allowed featuresmask!\n");
     return ret;
   }
-  if ((ret = init_smc_table(h))) {
+  if ((ret = zeda20_init_smc_table(h))) {
     PK_WARN("[EnableDPMTasks] Failed to initialize SMC table!");
     return ret;
   }
@@ -348,12 +358,11 @@ int zeda20_enable_dpm_tasks(pp_hwmgr* h) {
     PK_WARN("[EnableDPMTasks] Failed to run btc afll!");
     return ret;
   }
-  if ((ret = enable_all_smu_features(h))) {
+  if ((ret = zeda20_enable_all_smu_features(h))) {
     PK_WARN("[EnableDPMTasks] Failed to enable all smu features!");
     return ret;
   }
-  ret = zeda12_override_pcie(h, &d->smc_table[ZEDA20_SMC_LINK_GEN], &d->smc_table[ZEDA20_SMC_LINK_WIDTH],
-                             d->pcie_dpm_off, &d->features[ZEDA12_FEATURE_DPM_LINK], zeda20_enable_smc_features);
+  ret = zeda20_override_pcie_parameters(h);
   if (ret) {
     PK_WARN("[EnableDPMTasks] Failed to override pcie parameters!");
     return ret;
@@ -367,11 +376,11 @@ int zeda20_enable_dpm_tasks(pp_hwmgr* h) {
     return ret;
   }
   d->uvd_gated = d->vce_gated = 1;
-  if ((ret = setup_default_dpm_tables(h))) {
+  if ((ret = zeda20_setup_default_dpm_tables(h))) {
     PK_WARN("[EnableDPMTasks] Failed to setup default DPM tables!");
     return ret;
   }
-  if ((ret = init_max_sustainable_clocks(h))) {
+  if ((ret = zeda20_init_max_sustainable_clocks(h))) {
     PK_WARN("[EnableDPMTasks] Failed to get maximum sustainable clocks!");
     return ret;
   }
@@ -540,7 +549,7 @@ constexpr pp_hwmgr_funcs zeda20_hwmgr_funcs = {
     .get_dal_power_level = zeda20_get_dal_power_level,
     .get_performance_level = zeda20_get_performance_level,
     .get_clock_by_type_with_latency = zeda20_get_clock_by_type_with_latency,
-    .get_clock_by_type_with_voltage = zeda12_get_clock_by_type_with_voltage,
+    .get_clock_by_type_with_voltage = zeda20_get_clock_by_type_with_voltage,
     .set_watermarks_for_clocks_ranges = zeda20_set_watermarks_for_clocks_ranges,
     .display_clock_voltage_request = zeda20_display_clock_voltage_request,
     .power_off_asic = zeda20_power_off_asic,

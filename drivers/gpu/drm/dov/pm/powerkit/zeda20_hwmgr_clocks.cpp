@@ -70,7 +70,7 @@ void adjust_table(pp_hwmgr* h, zeda12_dpm_table& t, u32 stable, u32 min_level) {
   if (h->dpm_level == PP_LEVEL_PROFILE_PEAK) t.limits.soft_min = t.limits.soft_max = last_value(t);
 }
 
-u32 find_highest_dpm_level(zeda12_dpm_table& t) {
+u32 zeda20_find_highest_dpm_level(zeda12_dpm_table& t) {
   if (!t.count) {
     PK_WARN("[FindHighestDPMLevel] DPM Table has no entry!");
     return 0;
@@ -117,7 +117,7 @@ int read_metrics(pp_hwmgr* h, bool bypass) {
   return 0;
 }
 
-int get_current_clk_freq(pp_hwmgr* h, u32 clock, u32* freq) {
+int zeda20_get_current_clk_freq(pp_hwmgr* h, u32 clock, u32* freq) {
   u32 v = 0;
   const int ret = query(h, ZEDA12_MSG_GetDpmClockFreq, clock << 16, &v);
   if (ret) {
@@ -303,14 +303,14 @@ int zeda20_force_dpm_level(pp_hwmgr* h, u32 level) {
     case PP_LEVEL_HIGH:
     case PP_LEVEL_LOW:
       for (zeda12_dpm_table* t : tables) {
-        const u32 l = level == PP_LEVEL_HIGH ? find_highest_dpm_level(*t) : find_lowest_dpm_level(*t);
+        const u32 l = level == PP_LEVEL_HIGH ? zeda20_find_highest_dpm_level(*t) : find_lowest_dpm_level(*t);
         t->limits.soft_min = t->limits.soft_max = t->levels[l].value;
       }
       return upload_both(h, kMask, "Failed to upload boot level to highest!", "Failed to upload dpm max level to highest!");
     case PP_LEVEL_AUTO:
       for (zeda12_dpm_table* t : tables) {
         t->limits.soft_min = t->levels[find_lowest_dpm_level(*t)].value;
-        t->limits.soft_max = t->levels[find_highest_dpm_level(*t)].value;
+        t->limits.soft_max = t->levels[zeda20_find_highest_dpm_level(*t)].value;
       }
       return upload_both(h, kMask, "Failed to upload DPM Bootup Levels!", "Failed to upload DPM Max Levels!");
     case PP_LEVEL_PROFILE_STANDARD:
@@ -358,7 +358,7 @@ int zeda20_print_clock_levels(pp_hwmgr* h, u32 type, char* buf) {
                                                 "Attempt to get current socclk freq Failed!"}
                                          : kind{PPCLK_DCEFCLK, ZEDA12_DPM_DCEFCLK, ZEDA12_FEATURE_DPM_DCEFCLK,
                                                 "Attempt to get current dcefclk freq Failed!"};
-      const int ret = get_current_clk_freq(h, k.clock, &now);
+      const int ret = zeda20_get_current_clk_freq(h, k.clock, &now);
       if (ret) {
         PK_WARN(k.fail);
         return ret;
@@ -378,7 +378,7 @@ int zeda20_print_clock_levels(pp_hwmgr* h, u32 type, char* buf) {
       return size;
     }
     case PP_FCLK: {
-      const int ret = get_current_clk_freq(h, PPCLK_FCLK, &now);
+      const int ret = zeda20_get_current_clk_freq(h, PPCLK_FCLK, &now);
       if (ret) {
         PK_WARN("Attempt to get current fclk freq Failed!");
         return ret;
@@ -406,6 +406,14 @@ int zeda20_print_clock_levels(pp_hwmgr* h, u32 type, char* buf) {
 
 namespace {
 
+// The lowest or highest DPM frequency of a clock, in MHz.
+int zeda20_get_clock_ranges(pp_hwmgr* h, u32* clock_out, u32 clock, bool low) {
+  const int ret = query(h, low ? ZEDA12_MSG_GetMinDpmFreq : ZEDA12_MSG_GetMaxDpmFreq, clock << 16, clock_out);
+  if (ret)
+    PK_WARN(low ? "[GetClockRanges] Failed to get min clock from SMC!" : "[GetClockRanges] Failed to get max clock from SMC!");
+  return ret;
+}
+
 u32 get_clock_limit(pp_hwmgr* h, u32 feature, u32 clock, bool low, const char* off, const char* min_fail,
                     const char* max_fail) {
   if (!enabled(be(h), feature)) {
@@ -413,9 +421,7 @@ u32 get_clock_limit(pp_hwmgr* h, u32 feature, u32 clock, bool low, const char* o
     return u32(-1);
   }
   u32 v = 0;
-  const int ret = query(h, low ? ZEDA12_MSG_GetMinDpmFreq : ZEDA12_MSG_GetMaxDpmFreq, clock << 16, &v);
-  if (ret) {
-    PK_WARN(low ? "[GetClockRanges] Failed to get min clock from SMC!" : "[GetClockRanges] Failed to get max clock from SMC!");
+  if (const int ret = zeda20_get_clock_ranges(h, &v, clock, low)) {
     printk_ratelimited("\0014zeduve: [powerkit] %s\n", low ? min_fail : max_fail);
     return u32(ret);
   }
@@ -477,43 +483,47 @@ int zeda20_notify_smc_display_config_after_ps_adjustment(pp_hwmgr* h) {
   return 0;
 }
 
+namespace {
+
+int zeda20_set_uclk_to_highest_dpm_level(pp_hwmgr* h, zeda12_dpm_table& mem) {
+  if (!mem.count) {
+    PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has no entry!");
+    return -EINVAL;
+  }
+  if (mem.count > 4) {
+    PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has too many entries!");
+    return -EINVAL;
+  }
+  mem.limits.hard_min = mem.levels[mem.count - 1].value;
+  const int ret = send(h, ZEDA12_MSG_SetHardMinByFreq, PPCLK_UCLK << 16 | mem.limits.hard_min);
+  if (ret) PK_WARN("[SetUclkToHightestDpmLevel] Set hard min uclk failed!");
+  return ret;
+}
+
+int zeda20_set_fclk_to_highest_dpm_level(pp_hwmgr* h, zeda12_dpm_table& f) {
+  if (!f.count) {
+    PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has no entry!");
+    return -EINVAL;
+  }
+  if (f.count > 8) {
+    PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has too many entries!");
+    return -EINVAL;
+  }
+  f.limits.soft_min = f.levels[f.count - 1].value;
+  const int ret = send(h, ZEDA12_MSG_SetSoftMinByFreq, PPCLK_FCLK << 16 | f.limits.soft_min);
+  if (ret) PK_WARN("[SetFclkToHightestDpmLevel] Set soft min fclk failed!");
+  return ret;
+}
+
+}  // namespace
+
 int zeda20_pre_display_config_changed(pp_hwmgr* h) {
   zeda20_hwmgr* d = be(h);
   send(h, ZEDA12_MSG_NumOfDisplays, 0);
-  if (enabled(d, ZEDA12_FEATURE_DPM_UCLK)) {
-    zeda12_dpm_table& mem = d->dpm_tables[ZEDA12_DPM_UCLK];
-    if (!mem.count) {
-      PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has no entry!");
-      return -EINVAL;
-    }
-    if (mem.count > 4) {
-      PK_WARN("[SetUclkToHightestDpmLevel] Dpm table has too many entries!");
-      return -EINVAL;
-    }
-    mem.limits.hard_min = mem.levels[mem.count - 1].value;
-    const int ret = send(h, ZEDA12_MSG_SetHardMinByFreq, PPCLK_UCLK << 16 | mem.limits.hard_min);
-    if (ret) {
-      PK_WARN("[SetUclkToHightestDpmLevel] Set hard min uclk failed!");
-      return ret;
-    }
-  }
-  if (enabled(d, ZEDA20_FEATURE_DPM_FCLK)) {
-    zeda12_dpm_table& f = d->dpm_tables[ZEDA20_DPM_FCLK];
-    if (!f.count) {
-      PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has no entry!");
-      return -EINVAL;
-    }
-    if (f.count > 8) {
-      PK_WARN("[SetFclkToHightestDpmLevel] Dpm table has too many entries!");
-      return -EINVAL;
-    }
-    f.limits.soft_min = f.levels[f.count - 1].value;
-    const int ret = send(h, ZEDA12_MSG_SetSoftMinByFreq, PPCLK_FCLK << 16 | f.limits.soft_min);
-    if (ret) {
-      PK_WARN("[SetFclkToHightestDpmLevel] Set soft min fclk failed!");
-      return ret;
-    }
-  }
+  if (enabled(d, ZEDA12_FEATURE_DPM_UCLK))
+    if (const int ret = zeda20_set_uclk_to_highest_dpm_level(h, d->dpm_tables[ZEDA12_DPM_UCLK])) return ret;
+  if (enabled(d, ZEDA20_FEATURE_DPM_FCLK))
+    if (const int ret = zeda20_set_fclk_to_highest_dpm_level(h, d->dpm_tables[ZEDA20_DPM_FCLK])) return ret;
   return 0;
 }
 

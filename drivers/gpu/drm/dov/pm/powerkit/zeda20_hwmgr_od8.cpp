@@ -58,7 +58,7 @@ u32 top_value(const zeda12_dpm_table& t) {
   return n ? t.levels[n - 1].value : 0;
 }
 
-int get_gfx_clock_base_voltage(pp_hwmgr* h, u32 freq, u32* mv) {
+int zeda20_od8_get_gfx_clock_base_voltage(pp_hwmgr* h, u32 freq, u32* mv) {
   u32 v = 0;
   const int ret = smum_send_msg_to_smc_with_parameter(h, ZEDA20_MSG_GetAVFSVoltageByDpm, u32(kAvfsGfxclkId) << 16 | freq, &v);
   if (ret) {
@@ -138,7 +138,7 @@ int zeda20_od8_initialize_default_settings(pp_hwmgr* h) {
       put16(od, OD_FREQ1 + 4 * p, freq[p]);
       def(OD8_SETTING_GFXCLK_FREQ1 + 2 * p) = freq[p];
       u32 mv = 0;
-      if (get_gfx_clock_base_voltage(h, freq[p], &mv)) {
+      if (zeda20_od8_get_gfx_clock_base_voltage(h, freq[p], &mv)) {
         PK_WARN("[PhwZeda20_OD8_InitializeDefaultSettings] Failed to get Base clock voltage from SMU!");
         mv = 0;
       }

@@ -48,8 +48,10 @@ int switch_fan_feature(pp_hwmgr* h, bool on) {
   f.enabled = on;
   return 0;
 }
+int zeda20_enable_fan_control_feature(pp_hwmgr* h) { return switch_fan_feature(h, true); }
+int zeda20_disable_fan_control_feature(pp_hwmgr* h) { return switch_fan_feature(h, false); }
 
-void set_static_mode(pp_hwmgr* h, u32 mode) {
+void zeda20_fan_ctrl_set_static_mode(pp_hwmgr* h, u32 mode) {
   thm_field(h, thm_z20_mmCG_FDO_CTRL2, 0xff, 0);
   thm_field(h, thm_z20_mmCG_FDO_CTRL2, FDO_PWM_MODE_MASK, mode << FDO_PWM_MODE_SHIFT);
 }
@@ -88,12 +90,12 @@ int zeda20_get_fan_speed_info(pp_hwmgr*, void* info) {
 u32 zeda20_get_fan_control_mode(pp_hwmgr* h) { return fan_feature(h).enabled ? kFanModeAuto : kFanModeManual; }
 
 int zeda20_fan_ctrl_set_fan_speed_pwm(pp_hwmgr* h, u32 speed) {
-  if (smc_fan_control(h)) switch_fan_feature(h, false);
+  if (smc_fan_control(h)) zeda20_disable_fan_control_feature(h);
   const u32 duty100 = duty100_of(h);
   if (!duty100) return -EINVAL;
   const u32 duty = (duty100 * (speed < 255 ? speed : 255) / 255) & 0xff;
   thm_field(h, thm_z20_mmCG_FDO_CTRL0, FDO_STATIC_DUTY_MASK, duty);
-  set_static_mode(h, FDO_PWM_MODE_STATIC);
+  zeda20_fan_ctrl_set_static_mode(h, FDO_PWM_MODE_STATIC);
   return 0;
 }
 
@@ -110,32 +112,32 @@ int zeda20_fan_ctrl_get_fan_speed_pwm(pp_hwmgr* h, u32* speed) {
 int zeda20_fan_ctrl_set_fan_speed_rpm(pp_hwmgr* h, u32 rpm) {
   if (!rpm || rpm > 0x1fffffff) return -EINVAL;
   if (smc_fan_control(h)) {
-    const int ret = switch_fan_feature(h, false);
+    const int ret = zeda20_disable_fan_control_feature(h);
     if (ret) return ret;
   }
   // Unsigned 32-bit arithmetic, as the tachometer expects it.
   const u32 ref = h->adev ? h->adev->clock.spll.reference_freq : 0;
   const u32 period = ref * 600000u / (8u * rpm);
   thm_field(h, thm_z20_mmCG_TACH_CTRL, ~TACH_KEEP_MASK, period << TACH_TARGET_PERIOD_SHIFT);
-  set_static_mode(h, FDO_PWM_MODE_STATIC_RPM);
+  zeda20_fan_ctrl_set_static_mode(h, FDO_PWM_MODE_STATIC_RPM);
   return 0;
 }
 
 void zeda20_set_fan_control_mode(pp_hwmgr* h, u32 mode) {
   switch (mode) {
     case kFanModeNone: {
-      if (smc_fan_control(h)) switch_fan_feature(h, false);
+      if (smc_fan_control(h)) zeda20_disable_fan_control_feature(h);
       const u32 duty100 = duty100_of(h);
       if (!duty100) return;
       thm_field(h, thm_z20_mmCG_FDO_CTRL0, FDO_STATIC_DUTY_MASK, duty100);
-      set_static_mode(h, FDO_PWM_MODE_STATIC);
+      zeda20_fan_ctrl_set_static_mode(h, FDO_PWM_MODE_STATIC);
       return;
     }
     case kFanModeManual:
-      if (smc_fan_control(h)) switch_fan_feature(h, false);
+      if (smc_fan_control(h)) zeda20_disable_fan_control_feature(h);
       return;
     case kFanModeAuto:
-      if (smc_fan_control(h)) switch_fan_feature(h, true);
+      if (smc_fan_control(h)) zeda20_enable_fan_control_feature(h);
       return;
     default:
       return;

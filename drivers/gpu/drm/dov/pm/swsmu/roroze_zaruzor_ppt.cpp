@@ -126,9 +126,9 @@ bool is_gfx_clock(u32 clk_type) { return clk_type == SMU_GFXCLK || clk_type == S
 
 // --- Start-up ----------------------------------------------------------------------------------
 
-int run_btc(smu_context* smu) { return smu_cmn_send_smc_msg(smu, SMU_MSG_RunDcBtc, nullptr); }
+int roroze_zaruzor_run_btc(smu_context* smu) { return smu_cmn_send_smc_msg(smu, SMU_MSG_RunDcBtc, nullptr); }
 
-int init_smc_tables(smu_context* smu) {
+int roroze_zaruzor_init_smc_tables(smu_context* smu) {
   smu_table_context* t = &smu->smu_table;
   auto set = [&](u32 id, u64 size) { t->tables[id] = {size, 4096, SMU_TABLE_DOMAIN_VRAM, 0, nullptr, nullptr}; };
   set(SMU_TABLE_PPTABLE, pptable_bytes(smu));
@@ -151,15 +151,17 @@ int init_smc_tables(smu_context* smu) {
   return r;
 }
 
-bool is_dpm_running(smu_context* smu) {
+bool roroze_zaruzor_is_dpm_running(smu_context* smu) {
   u32 m[2] = {};
   if (smu_cmn_get_enabled_mask(smu, m, 2)) return false;
   return m[0] & 0x1FBu;
 }
 
-int set_mp1_state(smu_context* smu, u32 state) { return state == 2 ? smu_cmn_set_mp1_state(smu, state) : 0; }
+int roroze_zaruzor_set_mp1_state(smu_context* smu, u32 state) {
+  return state == 2 ? smu_cmn_set_mp1_state(smu, state) : 0;
+}
 
-int system_features_control(smu_context* smu, bool en) {
+int roroze_zaruzor_system_features_control(smu_context* smu, bool en) {
   if (en) {
     u32 v = 0;
     if (int r = fw_version(smu, &v)) return r;
@@ -171,14 +173,14 @@ int system_features_control(smu_context* smu, bool en) {
   return smu_v11_0_system_features_control(smu, en);
 }
 
-bool mode1_reset_is_support(smu_context* smu) {
+bool roroze_zaruzor_is_mode1_reset_supported(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   u32 v = 0;
   if (zeduve_sriov_vf(adev) || smu_cmn_get_smc_version(smu, nullptr, &v) || v < ROROZE_FW_MODE1_RESET) return false;
   return RREG32(soc15_reg(adev, MP0_HWIP, 0, 0, regs::mp0_mmMP0_SMN_C2PMSG_81)) != 0;
 }
 
-int gpo_control(smu_context* smu, bool enablement) {
+int roroze_zaruzor_gpo_control(smu_context* smu, bool enablement) {
   if (!smu_cmn_feature_is_supported(smu, SMU_FEATURE_GFX_GPO_BIT)) return 0;
   u32 v = 0;
   if (int r = fw_version(smu, &v)) return r;
@@ -187,49 +189,49 @@ int gpo_control(smu_context* smu, bool enablement) {
   return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetGpoFeaturePMask, enablement ? 3 : 0, nullptr);
 }
 
-int pre_display_config_changed(smu_context*) { return 0; }
-int display_config_changed(smu_context*) { return 0; }
-int notify_smc_display_config(smu_context* smu) {
+int roroze_zaruzor_pre_display_config_changed(smu_context*) { return 0; }
+int roroze_zaruzor_display_config_changed(smu_context*) { return 0; }
+int roroze_zaruzor_notify_smc_display_config(smu_context* smu) {
   return ziza10_notify_smc_display_config_as(smu, "roroze_zaruzor_notify_smc_display_config");
 }
-int set_watermarks_table(smu_context* smu, void* clock_ranges) {
+int roroze_zaruzor_set_watermarks_table(smu_context* smu, void* clock_ranges) {
   return ziza10_set_watermarks_rows(smu, clock_ranges, 12, 48);
 }
-int set_power_profile_mode(smu_context* smu, long* input, u32 size) {
+int roroze_zaruzor_set_power_profile_mode(smu_context* smu, long* input, u32 size) {
   return ziza10_set_power_profile_mode_as(smu, input, size, "roroze_zaruzor_set_power_profile_mode");
 }
-int get_power_profile_mode(smu_context* smu, char* buf) {
+int roroze_zaruzor_get_power_profile_mode(smu_context* smu, char* buf) {
   return ziza10_get_power_profile_mode_as(smu, buf, "roroze_zaruzor_get_power_profile_mode");
 }
 
-int dpm_set_jpeg_enable(smu_context* smu, bool enable) {
+int roroze_zaruzor_dpm_set_jpeg_enable(smu_context* smu, bool enable) {
   if (!smu_cmn_feature_is_enabled(smu, SMU_FEATURE_MM_DPM_PG_BIT)) return 0;
   return smu_cmn_send_smc_msg_with_param(smu, enable ? SMU_MSG_PowerUpJpeg : SMU_MSG_PowerDownJpeg, 0, nullptr);
 }
 
-int enable_mgpu_fan_boost(smu_context* smu) {
+int roroze_zaruzor_enable_mgpu_fan_boost(smu_context* smu) {
   const u8* t = pptable(smu);
   if (!t || !le16(t + roroze_pp::kMGpuFanBoostLimitRpm)) return 0;
   return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetMGpuFanBoostLimitRpm, 0, nullptr);
 }
 
-int get_fan_parameters(smu_context* smu) {
+int roroze_zaruzor_get_fan_parameters(smu_context* smu) {
   const u8* t = pptable(smu);
   smu->fan_max_rpm = t ? le16(t + roroze_pp::kFanMaximumRpm) : 0;
   return 0;
 }
 
-int get_fan_speed_rpm(smu_context* smu, u32* speed) {
+int roroze_zaruzor_get_fan_speed_rpm(smu_context* smu, u32* speed) {
   if (!speed) return -EINVAL;
   return roroze_zaruzor_get_smu_metrics_data(smu, 27, speed);
 }
 
-int get_thermal_temperature_range(smu_context* smu, smu_temperature_range* range) {
+int roroze_zaruzor_get_thermal_temperature_range(smu_context* smu, smu_temperature_range* range) {
   return smu_v11_0_get_pptable_thermal_range(range, pptable(smu), roroze_pp::kTempLimitEdge, roroze_pp::kTempLimitHotspot,
                                              roroze_pp::kTempLimitMem, pp(smu), roroze_pp::kSoftwareShutdownTemp);
 }
 
-int get_uclk_dpm_states(smu_context* smu, u32* clocks_in_khz, u32* num_states) {
+int roroze_zaruzor_get_uclk_dpm_states(smu_context* smu, u32* clocks_in_khz, u32* num_states) {
   const u8* t = pptable(smu);
   if (!clocks_in_khz || !num_states || !t) return -EINVAL;
   u32 n = t[roroze_pp::kNumUclkLevels];
@@ -301,14 +303,14 @@ int clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
   return roroze_zaruzor_get_smu_metrics_data(smu, kMember[fw], value);
 }
 
-int read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
+int roroze_zaruzor_read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
   return smu_v11_0_read_metrics_sensor(smu, sensor, data, size, roroze_zaruzor_get_smu_metrics_data, clk_freq_by_table,
                                        pptable(smu), roroze_pp::kFanMaximumRpm);
 }
 
 // --- Clock limits and levels -------------------------------------------------------------------
 
-int get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max) {
+int roroze_zaruzor_get_dpm_ultimate_freq(smu_context* smu, u32 clk_type, u32* min, u32* max) {
   zeduve_device* adev = smu->adev;
   if (clk_type == SMU_GFXCLK) {
     zeduve_gfx_off_ctrl(adev, false);
@@ -364,7 +366,7 @@ int print_levels_of(smu_context* smu, u32 clk_type) {
   return 0;
 }
 
-int print_clk_levels(smu_context* smu, u32 clk_type, char* buf) {
+int roroze_zaruzor_print_clk_levels(smu_context* smu, u32 clk_type, char* buf) {
   const int offset = buf ? int(reinterpret_cast<uintptr_t>(buf) & 4095) : 0;
   zeduve_device* adev = smu->adev;
   switch (clk_type) {
@@ -388,7 +390,7 @@ int print_clk_levels(smu_context* smu, u32 clk_type, char* buf) {
   return offset;
 }
 
-int force_clk_levels(smu_context* smu, u32 clk_type, u32 mask) {
+int roroze_zaruzor_force_clk_levels(smu_context* smu, u32 clk_type, u32 mask) {
   zeduve_device* adev = smu->adev;
   u32 lo = mask ? u32(__builtin_ctz(mask)) : 0, hi = mask ? 31 - u32(__builtin_clz(mask)) : 0;
   switch (clk_type) {
@@ -417,13 +419,13 @@ int force_clk_levels(smu_context* smu, u32 clk_type, u32 mask) {
 
 constexpr i2c_algorithm kI2cAlgo = {.master_xfer = roroze_zaruzor_i2c_xfer, .functionality = smu_cmn_i2c_func};
 
-int i2c_control_init(smu_context* smu, i2c_adapter* control) {
+int roroze_zaruzor_i2c_control_init(smu_context* smu, i2c_adapter* control) {
   return smu_cmn_i2c_control_init(smu, control, &kI2cAlgo, &smu_cmn_i2c_quirks_24, 1);
 }
 
 // --- The PPTable dump ------------------------------------------------------------------------------
 
-void dump_pptable(smu_context* smu) {
+void roroze_zaruzor_dump_pptable(smu_context* smu) {
   const u8* t = pptable(smu);
   if (!t) return;
   printk(KERN_INFO "zeduve: Dumped PPTable:\n");
@@ -854,45 +856,45 @@ int roroze_zaruzor_i2c_xfer(i2c_adapter* adap, i2c_msg* msgs, int num) {
 // --- The table -----------------------------------------------------------------------------------
 
 const smu_ppt_funcs roroze_zaruzor_ppt_funcs = {
-    .run_btc = run_btc,
+    .run_btc = roroze_zaruzor_run_btc,
     .get_allowed_feature_mask = roroze_zaruzor_get_allowed_feature_mask,
     .set_default_dpm_table = roroze_zaruzor_set_default_dpm_table,
     .populate_umd_state_clk = roroze_zaruzor_populate_umd_state_clk,
-    .print_clk_levels = print_clk_levels,
-    .force_clk_levels = force_clk_levels,
+    .print_clk_levels = roroze_zaruzor_print_clk_levels,
+    .force_clk_levels = roroze_zaruzor_force_clk_levels,
     .od_edit_dpm_table = roroze_zaruzor_od_edit_dpm_table,
     .restore_user_od_settings = roroze_zaruzor_restore_user_od_settings,
     .get_clock_by_type_with_latency = ziza10_get_clock_by_type_with_latency,
-    .get_power_profile_mode = get_power_profile_mode,
-    .set_power_profile_mode = set_power_profile_mode,
+    .get_power_profile_mode = roroze_zaruzor_get_power_profile_mode,
+    .set_power_profile_mode = roroze_zaruzor_set_power_profile_mode,
     .dpm_set_vcn_enable = roroze_zaruzor_dpm_set_vcn_enable,
-    .dpm_set_jpeg_enable = dpm_set_jpeg_enable,
-    .read_sensor = read_sensor,
-    .pre_display_config_changed = pre_display_config_changed,
-    .display_config_changed = display_config_changed,
-    .notify_smc_display_config = notify_smc_display_config,
-    .is_dpm_running = is_dpm_running,
+    .dpm_set_jpeg_enable = roroze_zaruzor_dpm_set_jpeg_enable,
+    .read_sensor = roroze_zaruzor_read_sensor,
+    .pre_display_config_changed = roroze_zaruzor_pre_display_config_changed,
+    .display_config_changed = roroze_zaruzor_display_config_changed,
+    .notify_smc_display_config = roroze_zaruzor_notify_smc_display_config,
+    .is_dpm_running = roroze_zaruzor_is_dpm_running,
     .get_fan_speed_pwm = smu_v11_0_get_fan_speed_pwm,
-    .get_fan_speed_rpm = get_fan_speed_rpm,
-    .set_watermarks_table = set_watermarks_table,
-    .get_thermal_temperature_range = get_thermal_temperature_range,
-    .get_uclk_dpm_states = get_uclk_dpm_states,
+    .get_fan_speed_rpm = roroze_zaruzor_get_fan_speed_rpm,
+    .set_watermarks_table = roroze_zaruzor_set_watermarks_table,
+    .get_thermal_temperature_range = roroze_zaruzor_get_thermal_temperature_range,
+    .get_uclk_dpm_states = roroze_zaruzor_get_uclk_dpm_states,
     .set_default_od_settings = roroze_zaruzor_set_default_od_settings,
     .set_performance_level = smu_v11_0_set_performance_level,
-    .dump_pptable = dump_pptable,
+    .dump_pptable = roroze_zaruzor_dump_pptable,
     .get_power_limit = roroze_zaruzor_get_power_limit,
     .update_pcie_parameters = roroze_zaruzor_update_pcie_parameters,
-    .i2c_init = i2c_control_init,
+    .i2c_init = roroze_zaruzor_i2c_control_init,
     .i2c_fini = smu_cmn_i2c_control_fini,
     .init_microcode = smu_v11_0_init_microcode,
     .load_microcode = smu_v11_0_load_microcode,
     .fini_microcode = smu_v11_0_fini_microcode,
-    .init_smc_tables = init_smc_tables,
+    .init_smc_tables = roroze_zaruzor_init_smc_tables,
     .fini_smc_tables = smu_v11_0_fini_smc_tables,
     .init_power = smu_v11_0_init_power,
     .fini_power = smu_v11_0_fini_power,
     .check_fw_status = smu_v11_0_check_fw_status,
-    .set_mp1_state = set_mp1_state,
+    .set_mp1_state = roroze_zaruzor_set_mp1_state,
     .setup_pptable = roroze_zaruzor_setup_pptable,
     .get_vbios_bootup_values = smu_v11_0_get_vbios_bootup_values,
     .check_fw_version = smu_v11_0_check_fw_version,
@@ -900,7 +902,7 @@ const smu_ppt_funcs roroze_zaruzor_ppt_funcs = {
     .set_driver_table_location = smu_v11_0_set_driver_table_location,
     .set_tool_table_location = smu_v11_0_set_tool_table_location,
     .notify_memory_pool_location = smu_v11_0_notify_memory_pool_location,
-    .system_features_control = system_features_control,
+    .system_features_control = roroze_zaruzor_system_features_control,
     .send_smc_msg_with_param = smu_cmn_send_smc_msg_with_param,
     .send_smc_msg = smu_cmn_send_smc_msg,
     .set_allowed_mask = smu_v11_0_set_allowed_mask,
@@ -926,20 +928,20 @@ const smu_ppt_funcs roroze_zaruzor_ppt_funcs = {
     .baco_set_state = smu_v11_0_baco_set_state,
     .baco_enter = smu_v11_0_baco_enter,
     .baco_exit = smu_v11_0_baco_exit,
-    .mode1_reset_is_support = mode1_reset_is_support,
+    .mode1_reset_is_support = roroze_zaruzor_is_mode1_reset_supported,
     .mode1_reset = smu_v11_0_mode1_reset,
-    .get_dpm_ultimate_freq = get_dpm_ultimate_freq,
+    .get_dpm_ultimate_freq = roroze_zaruzor_get_dpm_ultimate_freq,
     .set_soft_freq_limited_range = smu_v11_0_set_soft_freq_limited_range,
     .set_power_source = smu_v11_0_set_power_source,
     .get_pp_feature_mask = smu_cmn_get_pp_feature_mask,
     .set_pp_feature_mask = smu_cmn_set_pp_feature_mask,
     .get_gpu_metrics = roroze_zaruzor_get_gpu_metrics,
-    .enable_mgpu_fan_boost = enable_mgpu_fan_boost,
+    .enable_mgpu_fan_boost = roroze_zaruzor_enable_mgpu_fan_boost,
     .gfx_ulv_control = smu_v11_0_gfx_ulv_control,
     .deep_sleep_control = smu_v11_0_deep_sleep_control,
-    .get_fan_parameters = get_fan_parameters,
+    .get_fan_parameters = roroze_zaruzor_get_fan_parameters,
     .interrupt_work = smu_v11_0_interrupt_work,
-    .gpo_control = gpo_control,
+    .gpo_control = roroze_zaruzor_gpo_control,
 };
 
 void roroze_zaruzor_set_ppt_funcs(smu_context* smu) {

@@ -604,7 +604,7 @@ int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value) {
   return 0;
 }
 
-int smu_v11_0_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk) {
+int smu_v11_0_set_min_dcef_deep_sleep(smu_context* smu, u32 clk) {
   return smu_cmn_set_min_deep_sleep_dcefclk(smu, clk, "SMU11");
 }
 
@@ -625,7 +625,7 @@ u32 smu_v11_0_get_fan_control_mode(smu_context* smu) {
 }
 
 namespace {
-int auto_fan_control(smu_context* smu, bool on) {
+int smu_v11_0_auto_fan_control(smu_context* smu, bool on) {
   if (!smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT)) return 0;
   const int r = smu_cmn_feature_set_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT, on);
   if (r) SMU_ERR("[%s]%s smc FAN CONTROL feature failed!", "smu_v11_0_auto_fan_control", on ? "Start" : "Stop");
@@ -680,11 +680,11 @@ int smu_v11_0_set_fan_control_mode(smu_context* smu, u32 mode) {
   int r = 0;
   switch (mode) {
     case ZEDUVE_FAN_CTRL_NONE:
-      r = auto_fan_control(smu, false);
+      r = smu_v11_0_auto_fan_control(smu, false);
       if (!r) r = smu_v11_0_set_fan_speed_pwm(smu, 255);
       break;
-    case ZEDUVE_FAN_CTRL_MANUAL: r = auto_fan_control(smu, false); break;
-    case ZEDUVE_FAN_CTRL_AUTO: r = auto_fan_control(smu, true); break;
+    case ZEDUVE_FAN_CTRL_MANUAL: r = smu_v11_0_auto_fan_control(smu, false); break;
+    case ZEDUVE_FAN_CTRL_AUTO: r = smu_v11_0_auto_fan_control(smu, true); break;
     default: break;
   }
   if (r) {

@@ -514,7 +514,7 @@ u32 smu_v13_0_get_fan_control_mode(smu_context* smu) {
 }
 
 namespace {
-int auto_fan_control(smu_context* smu, bool on) {
+int smu_v13_0_auto_fan_control(smu_context* smu, bool on) {
   if (!smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT)) return 0;
   const int r = smu_cmn_feature_set_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT, on);
   if (r) SMU_ERR("[%s]%s smc FAN CONTROL feature failed!", "smu_v13_0_auto_fan_control", on ? "Start" : "Stop");
@@ -529,7 +529,7 @@ void set_fan_static_mode(zeduve_device* adev, u32 mode) {
 
 int smu_v13_0_set_fan_speed_percent(smu_context* smu, u32 speed) {
   zeduve_device* adev = smu->adev;
-  if (auto_fan_control(smu, false)) return -EINVAL;
+  if (smu_v13_0_auto_fan_control(smu, false)) return -EINVAL;
   const u32 full = rd(adev, thm(adev, THM_CG_FDO_CTRL1), kThmBlock) & 0xFF;
   if (!full) return -EINVAL;
   const u32 duty = full * (speed > 100 ? 100 : speed) / 100;
@@ -543,7 +543,7 @@ int smu_v13_0_set_fan_speed_rpm(smu_context* smu, u32 speed) {
   zeduve_device* adev = smu->adev;
   // Above 0x1FFFFFFF, 8 x rpm would wrap in 32 bits.
   if (!speed || speed > 0x1FFFFFFFu) return -EINVAL;
-  if (int r = auto_fan_control(smu, false)) return r;
+  if (int r = smu_v13_0_auto_fan_control(smu, false)) return r;
   const u64 period = u64{adev->clock.spll.reference_freq} * 600000u / (8u * speed);
   const u32 v = rd(adev, thm(adev, THM_CG_TACH_CTRL), kThmBlock);
   wr(adev, thm(adev, THM_CG_TACH_CTRL), (v & 7u) | u32(period) << 3, kThmBlock);
@@ -555,8 +555,8 @@ int smu_v13_0_set_fan_control_mode(smu_context* smu, u32 mode) {
   int r = 0;
   switch (mode) {
     case ZEDUVE_FAN_CTRL_NONE: r = smu_v13_0_set_fan_speed_percent(smu, 100); break;
-    case ZEDUVE_FAN_CTRL_MANUAL: r = auto_fan_control(smu, false); break;
-    case ZEDUVE_FAN_CTRL_AUTO: r = auto_fan_control(smu, true); break;
+    case ZEDUVE_FAN_CTRL_MANUAL: r = smu_v13_0_auto_fan_control(smu, false); break;
+    case ZEDUVE_FAN_CTRL_AUTO: r = smu_v13_0_auto_fan_control(smu, true); break;
     default: break;
   }
   if (r) {

@@ -108,7 +108,7 @@ int init_smc_tables(smu_context* smu) {
 
 // --- Clock limits ----------------------------------------------------------------------------
 
-int get_dpm_clk_limited(smu_context* smu, u32 clk, u32 level, u32* value) {
+int vazezi_get_dpm_clk_limited(smu_context* smu, u32 clk, u32 level, u32* value) {
   const u8* c = clocks(smu);
   if (!c) return -EINVAL;
   u32 base, levels;
@@ -152,10 +152,10 @@ int get_dpm_ultimate_freq(smu_context* smu, u32 clk, u32* min, u32* max) {
       case SMU_UCLK:
       case SMU_FCLK:
       case SMU_MCLK:
-        if ((r = get_dpm_clk_limited(smu, clk, 0, max))) return r;
+        if ((r = vazezi_get_dpm_clk_limited(smu, clk, 0, max))) return r;
         break;
       case SMU_SOCCLK:
-        if ((r = get_dpm_clk_limited(smu, clk, 7, max))) return r;
+        if ((r = vazezi_get_dpm_clk_limited(smu, clk, 7, max))) return r;
         break;
       default: return -EINVAL;
     }
@@ -172,10 +172,10 @@ int get_dpm_ultimate_freq(smu_context* smu, u32 clk, u32* min, u32* max) {
       case SMU_UCLK:
       case SMU_FCLK:
       case SMU_MCLK:
-        if ((r = get_dpm_clk_limited(smu, clk, 3, min))) return r;
+        if ((r = vazezi_get_dpm_clk_limited(smu, clk, 3, min))) return r;
         break;
       case SMU_SOCCLK:
-        if ((r = get_dpm_clk_limited(smu, clk, 0, min))) return r;
+        if ((r = vazezi_get_dpm_clk_limited(smu, clk, 0, min))) return r;
         break;
       default: return -EINVAL;
     }
@@ -205,13 +205,15 @@ int force_clk_levels(smu_context* smu, u32 clk, u32 mask) {
       return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMinGfxClk, hard_min, nullptr);
     }
     case SMU_SOCCLK:
-      if ((r = get_dpm_clk_limited(smu, clk, low, &lo_freq)) || (r = get_dpm_clk_limited(smu, clk, high, &hi_freq)))
+      if ((r = vazezi_get_dpm_clk_limited(smu, clk, low, &lo_freq)) ||
+          (r = vazezi_get_dpm_clk_limited(smu, clk, high, &hi_freq)))
         return r;
       if ((r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetSoftMaxSocclkByFreq, hi_freq, nullptr))) return r;
       return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMinSocclkByFreq, lo_freq, nullptr);
     case SMU_FCLK:
     case SMU_MCLK:
-      if ((r = get_dpm_clk_limited(smu, clk, low, &lo_freq)) || (r = get_dpm_clk_limited(smu, clk, high, &hi_freq)))
+      if ((r = vazezi_get_dpm_clk_limited(smu, clk, low, &lo_freq)) ||
+          (r = vazezi_get_dpm_clk_limited(smu, clk, high, &hi_freq)))
         return r;
       if ((r = smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetSoftMaxFclkByFreq, hi_freq, nullptr))) return r;
       return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetHardMinFclkByFreq, lo_freq, nullptr);
@@ -382,12 +384,12 @@ int print_clk_levels(smu_context* smu, u32 clk, char* buf) {
     case SMU_VCLK:
     case SMU_DCLK:
       for (u32 i = 0; i < 8; i++)
-        if ((r = get_dpm_clk_limited(smu, clk, i, &v))) return r;
+        if ((r = vazezi_get_dpm_clk_limited(smu, clk, i, &v))) return r;
       break;
     case SMU_FCLK:
     case SMU_MCLK:
       for (u32 i = 4; i-- > 0;)
-        if ((r = get_dpm_clk_limited(smu, clk, i, &v))) return r;
+        if ((r = vazezi_get_dpm_clk_limited(smu, clk, i, &v))) return r;
       break;
     case SMU_OD_RANGE:
       if (smu->smu_dpm.dpm_level == ZEDUVE_DPM_FORCED_LEVEL_MANUAL) {

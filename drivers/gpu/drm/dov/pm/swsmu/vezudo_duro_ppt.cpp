@@ -222,7 +222,7 @@ int get_dpm_ultimate_freq(smu_context* smu, u32 clk, u32* min, u32* max) {
   return 0;
 }
 
-int set_soft_freq_limited_range(smu_context* smu, u32 clk, u32 min, u32 max) {
+int vezudo_duro_set_soft_freq_limited_range(smu_context* smu, u32 clk, u32 min, u32 max) {
   if (!clk_dpm_enabled(smu, clk)) return -EINVAL;
   u32 lo, hi;
   switch (clk) {
@@ -252,7 +252,7 @@ int force_clk_levels(smu_context* smu, u32 clk, u32 mask) {
   u32 lo = 0, hi = 0;
   int r = get_dpm_freq_by_index(smu, clk, lowest_bit(mask), &lo);
   if (!r) r = get_dpm_freq_by_index(smu, clk, highest_bit(mask), &hi);
-  return r ? r : set_soft_freq_limited_range(smu, clk, lo, hi);
+  return r ? r : vezudo_duro_set_soft_freq_limited_range(smu, clk, lo, hi);
 }
 
 int set_performance_level(smu_context* smu, u32 level) {
@@ -280,7 +280,7 @@ int set_performance_level(smu_context* smu, u32 level) {
   }
   for (u32 i = 0; i < 3; i++) {
     if (!bounds[i][0] || !bounds[i][1]) continue;
-    const int r = set_soft_freq_limited_range(smu, clks[i], bounds[i][0], bounds[i][1]);
+    const int r = vezudo_duro_set_soft_freq_limited_range(smu, clks[i], bounds[i][0], bounds[i][1]);
     if (r) return r;
     smu_apu_dpm_context* c = smu_apu_ctx(smu);
     if (clks[i] == SMU_SCLK && c) {
@@ -477,7 +477,7 @@ constexpr smu_ppt_funcs kFuncs = {
     .gfx_off_control = smu_v13_0_gfx_off_control,
     .mode2_reset = mode2_reset,
     .get_dpm_ultimate_freq = get_dpm_ultimate_freq,
-    .set_soft_freq_limited_range = set_soft_freq_limited_range,
+    .set_soft_freq_limited_range = vezudo_duro_set_soft_freq_limited_range,
     .get_pp_feature_mask = smu_cmn_get_pp_feature_mask,
     .get_gpu_metrics = get_gpu_metrics,
     .post_init = post_init,

@@ -158,7 +158,7 @@ int check_force_window(smu_context* smu) {
 
 // --- Start-up ----------------------------------------------------------------------------------
 
-int run_btc(smu_context* smu) {
+int vovudaru_run_btc(smu_context* smu) {
   int r = smu_cmn_send_smc_msg(smu, SMU_MSG_RunAfllBtc, nullptr);
   if (r) {
     printk(KERN_ERR "zeduve: RunAfllBtc failed!\n");
@@ -179,7 +179,7 @@ int init_smc_tables(smu_context* smu) {
                                   kPowerStateBytes, smu_v11_0_init_smc_tables);
 }
 
-bool is_dpm_running(smu_context* smu) {
+bool vovudaru_is_dpm_running(smu_context* smu) {
   u32 m[2] = {};
   if (smu_cmn_get_enabled_mask(smu, m, 2)) return false;
   return m[0] & 0x7Fu;
@@ -198,9 +198,13 @@ void set_fan_static_mode(zeduve_device* adev, u32 mode) {
 
 // --- The SMU I2C bus: Ziza10's request and quirks -----------------------------------------------
 
-constexpr i2c_algorithm kI2cAlgo = {.master_xfer = ziza10_i2c_xfer, .functionality = smu_cmn_i2c_func};
+constexpr auto vovudaru_i2c_xfer = ziza10_i2c_xfer;
+constexpr auto vovudaru_i2c_func = smu_cmn_i2c_func;
+constexpr auto vovudaru_i2c_control_fini = smu_cmn_i2c_control_fini;
 
-int i2c_control_init(smu_context* smu, i2c_adapter* control) {
+constexpr i2c_algorithm kI2cAlgo = {.master_xfer = vovudaru_i2c_xfer, .functionality = vovudaru_i2c_func};
+
+int vovudaru_i2c_control_init(smu_context* smu, i2c_adapter* control) {
   return smu_cmn_i2c_control_init(smu, control, &kI2cAlgo, &smu_cmn_i2c_quirks_8, 1);
 }
 
@@ -660,7 +664,7 @@ long vovudaru_get_gpu_metrics(smu_context* smu, void** table) {
 namespace {
 
 // The PPTable's fields in order, one line each.
-void dump_pptable(smu_context* smu) {
+void vovudaru_dump_pptable(smu_context* smu) {
   const u8* t = pptable(smu);
   printk(KERN_INFO "zeduve: Dumped PPTable:\n");
   if (!t) return;
@@ -685,7 +689,7 @@ void dump_pptable(smu_context* smu) {
 // --- The table -----------------------------------------------------------------------------------
 
 const smu_ppt_funcs vovudaru_ppt_funcs = {
-    .run_btc = run_btc,
+    .run_btc = vovudaru_run_btc,
     .get_allowed_feature_mask = vovudaru_get_allowed_feature_mask,
     .set_default_dpm_table = vovudaru_set_default_dpm_table,
     .populate_umd_state_clk = vovudaru_populate_umd_state_clk,
@@ -695,17 +699,17 @@ const smu_ppt_funcs vovudaru_ppt_funcs = {
     .set_power_profile_mode = vovudaru_set_power_profile_mode,
     .dpm_set_vcn_enable = vovudaru_dpm_set_vcn_enable,
     .read_sensor = vovudaru_read_sensor,
-    .is_dpm_running = is_dpm_running,
+    .is_dpm_running = vovudaru_is_dpm_running,
     .get_fan_speed_pwm = vovudaru_get_fan_speed_pwm,
     .get_fan_speed_rpm = vovudaru_get_fan_speed_rpm,
     .get_thermal_temperature_range = vovudaru_get_thermal_temperature_range,
     .set_performance_level = vovudaru_set_performance_level,
-    .dump_pptable = dump_pptable,
+    .dump_pptable = vovudaru_dump_pptable,
     .get_power_limit = vovudaru_get_power_limit,
     .set_df_cstate = vovudaru_set_df_cstate,
     .allow_xgmi_power_down = vovudaru_allow_xgmi_power_down,
-    .i2c_init = i2c_control_init,
-    .i2c_fini = smu_cmn_i2c_control_fini,
+    .i2c_init = vovudaru_i2c_control_init,
+    .i2c_fini = vovudaru_i2c_control_fini,
     .get_unique_id = vovudaru_get_unique_id,
     .init_microcode = smu_v11_0_init_microcode,
     .load_microcode = smu_v11_0_load_microcode,

@@ -104,13 +104,13 @@ u32 le32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | u32{p[3]} << 24; 
 
 // --- Start-up ----------------------------------------------------------------------------------
 
-int run_btc(smu_context* smu) {
+int ziza10_run_btc(smu_context* smu) {
   const int r = smu_cmn_send_smc_msg(smu, SMU_MSG_RunBtc, nullptr);
   if (r) printk(KERN_ERR "zeduve: RunBtc failed!\n");
   return r;
 }
 
-int init_smc_tables(smu_context* smu) {
+int ziza10_init_smc_tables(smu_context* smu) {
   smu_table_context* t = &smu->smu_table;
   auto set = [&](u32 id, u64 size) { t->tables[id] = {size, 4096, SMU_TABLE_DOMAIN_VRAM, 0, nullptr, nullptr}; };
   set(SMU_TABLE_PPTABLE, ziza10_pp::kPptableBytes);
@@ -158,24 +158,24 @@ err0:
   return -ENOMEM;
 }
 
-bool is_dpm_running(smu_context* smu) {
+bool ziza10_is_dpm_running(smu_context* smu) {
   u32 m[2] = {};
   if (smu_cmn_get_enabled_mask(smu, m, 2)) return false;
   return m[0] & 0xFFu;
 }
 
-int dpm_set_vcn_enable(smu_context* smu, bool enable) {
+int ziza10_dpm_set_vcn_enable(smu_context* smu, bool enable) {
   if (!smu_cmn_feature_is_enabled(smu, SMU_FEATURE_VCN_PG_BIT)) return 0;
   return enable ? smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_PowerUpVcn, 1, nullptr)
                 : smu_cmn_send_smc_msg(smu, SMU_MSG_PowerDownVcn, nullptr);
 }
 
-int dpm_set_jpeg_enable(smu_context* smu, bool enable) {
+int ziza10_dpm_set_jpeg_enable(smu_context* smu, bool enable) {
   if (!smu_cmn_feature_is_enabled(smu, SMU_FEATURE_JPEG_PG_BIT)) return 0;
   return smu_cmn_send_smc_msg(smu, enable ? SMU_MSG_PowerUpJpeg : SMU_MSG_PowerDownJpeg, nullptr);
 }
 
-int enable_mgpu_fan_boost(smu_context* smu) {
+int ziza10_enable_mgpu_fan_boost(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   if (adev->asic_type == CHIP_ZIZA12) return 0;
   const u8* t = pptable(smu);
@@ -184,19 +184,19 @@ int enable_mgpu_fan_boost(smu_context* smu) {
   return smu_cmn_send_smc_msg_with_param(smu, SMU_MSG_SetMGpuFanBoostLimitRpm, arg, nullptr);
 }
 
-int get_fan_parameters(smu_context* smu) {
+int ziza10_get_fan_parameters(smu_context* smu) {
   const u8* t = pptable(smu);
   smu->fan_max_rpm = t ? le16(t + ziza10_pp::kFanMaximumRpm) : 0;
   return 0;
 }
 
-int baco_enter(smu_context* smu) {
+int ziza10_baco_enter(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   if (adev->in_runpm && smu_cmn_is_audio_func_enabled(adev)) return smu_v11_0_baco_set_armd3_sequence(smu, 0);
   return smu_v11_0_baco_enter(smu);
 }
 
-int baco_exit(smu_context* smu) {
+int ziza10_baco_exit(smu_context* smu) {
   zeduve_device* adev = smu->adev;
   if (adev->in_runpm && smu_cmn_is_audio_func_enabled(adev)) {
     msleep(10);
@@ -275,9 +275,13 @@ int umc_cdr_workaround(smu_context* smu) {
 
 // --- The SMU I2C bus -----------------------------------------------------------------------------
 
-constexpr i2c_algorithm kI2cAlgo = {.master_xfer = ziza10_i2c_xfer, .functionality = smu_cmn_i2c_func};
+// The bus's functionality word and its tear-down are the common ones.
+constexpr auto ziza10_i2c_func = smu_cmn_i2c_func;
+constexpr auto ziza10_i2c_control_fini = smu_cmn_i2c_control_fini;
 
-int i2c_control_init(smu_context* smu, i2c_adapter* control) {
+constexpr i2c_algorithm kI2cAlgo = {.master_xfer = ziza10_i2c_xfer, .functionality = ziza10_i2c_func};
+
+int ziza10_i2c_control_init(smu_context* smu, i2c_adapter* control) {
   return smu_cmn_i2c_control_init(smu, control, &kI2cAlgo, &smu_cmn_i2c_quirks_8, 1);
 }
 
@@ -423,7 +427,7 @@ extern int ziza10_get_power_limit(smu_context* smu, u32* current_limit, u32* def
 extern int ziza10_update_pcie_parameters(smu_context* smu, u32 pcie_gen_cap, u32 pcie_width_cap);
 
 const smu_ppt_funcs ziza10_ppt_funcs = {
-    .run_btc = run_btc,
+    .run_btc = ziza10_run_btc,
     .get_allowed_feature_mask = ziza10_get_allowed_feature_mask,
     .set_default_dpm_table = ziza10_set_default_dpm_table,
     .populate_umd_state_clk = ziza10_populate_umd_state_clk,
@@ -434,13 +438,13 @@ const smu_ppt_funcs ziza10_ppt_funcs = {
     .get_clock_by_type_with_latency = ziza10_get_clock_by_type_with_latency,
     .get_power_profile_mode = ziza10_get_power_profile_mode,
     .set_power_profile_mode = ziza10_set_power_profile_mode,
-    .dpm_set_vcn_enable = dpm_set_vcn_enable,
-    .dpm_set_jpeg_enable = dpm_set_jpeg_enable,
+    .dpm_set_vcn_enable = ziza10_dpm_set_vcn_enable,
+    .dpm_set_jpeg_enable = ziza10_dpm_set_jpeg_enable,
     .read_sensor = ziza10_read_sensor,
     .pre_display_config_changed = ziza10_pre_display_config_changed,
     .display_config_changed = ziza10_display_config_changed,
     .notify_smc_display_config = ziza10_notify_smc_display_config,
-    .is_dpm_running = is_dpm_running,
+    .is_dpm_running = ziza10_is_dpm_running,
     .get_fan_speed_pwm = smu_v11_0_get_fan_speed_pwm,
     .get_fan_speed_rpm = ziza10_get_fan_speed_rpm,
     .set_watermarks_table = ziza10_set_watermarks_table,
@@ -451,12 +455,12 @@ const smu_ppt_funcs ziza10_ppt_funcs = {
     .display_disable_memory_clock_switch = ziza10_display_disable_memory_clock_switch,
     .get_power_limit = ziza10_get_power_limit,
     .update_pcie_parameters = ziza10_update_pcie_parameters,
-    .i2c_init = i2c_control_init,
-    .i2c_fini = smu_cmn_i2c_control_fini,
+    .i2c_init = ziza10_i2c_control_init,
+    .i2c_fini = ziza10_i2c_control_fini,
     .init_microcode = smu_v11_0_init_microcode,
     .load_microcode = smu_v11_0_load_microcode,
     .fini_microcode = smu_v11_0_fini_microcode,
-    .init_smc_tables = init_smc_tables,
+    .init_smc_tables = ziza10_init_smc_tables,
     .fini_smc_tables = smu_v11_0_fini_smc_tables,
     .init_power = smu_v11_0_init_power,
     .fini_power = smu_v11_0_fini_power,
@@ -482,7 +486,7 @@ const smu_ppt_funcs ziza10_ppt_funcs = {
     .init_max_sustainable_clocks = smu_v11_0_init_max_sustainable_clocks,
     .enable_thermal_alert = smu_v11_0_enable_thermal_alert,
     .disable_thermal_alert = smu_v11_0_disable_thermal_alert,
-    .set_min_dcef_deep_sleep = smu_v11_0_set_min_deep_sleep_dcefclk,
+    .set_min_dcef_deep_sleep = smu_v11_0_set_min_dcef_deep_sleep,
     .display_clock_voltage_request = smu_v11_0_display_clock_voltage_request,
     .get_fan_control_mode = smu_v11_0_get_fan_control_mode,
     .set_fan_control_mode = smu_v11_0_set_fan_control_mode,
@@ -496,18 +500,18 @@ const smu_ppt_funcs ziza10_ppt_funcs = {
     .baco_is_support = smu_v11_0_baco_is_support,
     .baco_get_state = smu_v11_0_baco_get_state,
     .baco_set_state = smu_v11_0_baco_set_state,
-    .baco_enter = baco_enter,
-    .baco_exit = baco_exit,
+    .baco_enter = ziza10_baco_enter,
+    .baco_exit = ziza10_baco_exit,
     .get_dpm_ultimate_freq = smu_v11_0_get_dpm_ultimate_freq,
     .set_soft_freq_limited_range = smu_v11_0_set_soft_freq_limited_range,
     .set_power_source = smu_v11_0_set_power_source,
     .get_pp_feature_mask = smu_cmn_get_pp_feature_mask,
     .set_pp_feature_mask = smu_cmn_set_pp_feature_mask,
     .get_gpu_metrics = ziza10_get_gpu_metrics,
-    .enable_mgpu_fan_boost = enable_mgpu_fan_boost,
+    .enable_mgpu_fan_boost = ziza10_enable_mgpu_fan_boost,
     .gfx_ulv_control = smu_v11_0_gfx_ulv_control,
     .deep_sleep_control = smu_v11_0_deep_sleep_control,
-    .get_fan_parameters = get_fan_parameters,
+    .get_fan_parameters = ziza10_get_fan_parameters,
     .post_init = ziza10_post_init,
     .interrupt_work = smu_v11_0_interrupt_work,
 };

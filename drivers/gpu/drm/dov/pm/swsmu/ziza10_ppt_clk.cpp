@@ -83,7 +83,7 @@ constexpr u16 kLinkSpeed[] = {25, 50, 80, 160};
 
 u16 vid_to_mv(u8 vid) { return u16((155000 - 625 * int(vid)) / 100); }
 
-int clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
+int ziza10_get_current_clk_freq_by_table(smu_context* smu, u32 clk_type, u32* value) {
   const int chip = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, clk_type);
   if (chip < 0) return -EINVAL;
   static constexpr u32 kMember[] = {0, 1, 2, 5, 3, 8};
@@ -181,8 +181,8 @@ int ziza10_get_smu_metrics_data(smu_context* smu, u32 member, u32* value) {
 }
 
 int ziza10_read_sensor(smu_context* smu, u32 sensor, void* data, u32* size) {
-  return smu_v11_0_read_metrics_sensor(smu, sensor, data, size, ziza10_get_smu_metrics_data, clk_freq_by_table,
-                                       pptable(smu), ziza10_pp::kFanMaximumRpm);
+  return smu_v11_0_read_metrics_sensor(smu, sensor, data, size, ziza10_get_smu_metrics_data,
+                                       ziza10_get_current_clk_freq_by_table, pptable(smu), ziza10_pp::kFanMaximumRpm);
 }
 
 long ziza10_get_gpu_metrics(smu_context* smu, void** table) {
@@ -256,7 +256,7 @@ int ziza10_print_clk_levels(smu_context* smu, u32 clk_type, char* buf) {
     case SMU_GFXCLK: case SMU_SCLK: case SMU_SOCCLK: case SMU_MCLK: case SMU_UCLK: case SMU_FCLK:
     case SMU_VCLK: case SMU_DCLK: case SMU_DCEFCLK: {
       u32 cur = 0, count = 0, v = 0;
-      if (clk_freq_by_table(smu, clk_type, &cur)) return offset;
+      if (ziza10_get_current_clk_freq_by_table(smu, clk_type, &cur)) return offset;
       if (smu_v11_0_get_dpm_level_count(smu, clk_type, &count)) return offset;
       const smu_11_0_dpm_table* t = table_of(smu, clk_type);
       if (t && t->is_fine_grained) {

@@ -113,7 +113,7 @@ int smu_v11_0_get_max_sustainable_clocks_by_dc(smu_context* smu, void* max_clock
 int smu_v11_0_enable_thermal_alert(smu_context* smu);
 int smu_v11_0_disable_thermal_alert(smu_context* smu);
 int smu_v11_0_get_gfx_vdd(smu_context* smu, u32* value);
-int smu_v11_0_set_min_deep_sleep_dcefclk(smu_context* smu, u32 clk);
+int smu_v11_0_set_min_dcef_deep_sleep(smu_context* smu, u32 clk);
 int smu_v11_0_display_clock_voltage_request(smu_context* smu, void* clock_req);
 u32 smu_v11_0_get_fan_control_mode(smu_context* smu);
 int smu_v11_0_set_fan_control_mode(smu_context* smu, u32 mode);
