@@ -121,7 +121,8 @@ TEST(VuzeraTableBuild, the_mc_register_addresses_are_bounded_by_the_table) {
     t.validflag = 0xFFFF;
     pk::ci_smc_mc_register_address out[15];
     orv::u8 n = 0;
-    EXPECT_EQ(pk::smu7_ci_mc_reg_addresses(t, out, 15, &n, "\0014zeduve: %s\n"), -22);
+    EXPECT_EQ(pk::smu7_ci_mc_reg_addresses(t, out, 15, &n, "\0014zeduve: %s\n",
+                                           "Failed to initialize MCRegTable for the MC register addresses!"), -22);
     EXPECT_EQ(n, 0);
   });
   EXPECT_EQ(count_lines(lines, "Index of mc_reg_table->address[] array out of boundary"), 1);

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/processpptables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -28,23 +29,14 @@ namespace orv::pk {
 using namespace orv::regs;
 
 // One rate-limit state per place the macro is written.
-#define CI_WARN(msg) printk_ratelimited("\0014zeduve: [powerkit] %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: [powerkit] %s\n";
+#define CI_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 namespace {
 
-// The saved clock registers, in the order the SMU 7 back end keeps them.
-enum : u32 {
-  CLK_SPLL_FUNC_CNTL = 0, CLK_SPLL_FUNC_CNTL_2, CLK_SPLL_FUNC_CNTL_3, CLK_SPLL_FUNC_CNTL_4,
-  CLK_SPLL_SPREAD_SPECTRUM, CLK_SPLL_SPREAD_SPECTRUM_2, CLK_DLL_CNTL, CLK_MCLK_PWRMGT_CNTL,
-  CLK_MPLL_AD_FUNC_CNTL, CLK_MPLL_DQ_FUNC_CNTL, CLK_MPLL_FUNC_CNTL, CLK_MPLL_FUNC_CNTL_1,
-  CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
-};
-
 constexpr u32 kGpioRegulatorHot = 61;
 constexpr u8 kNoGpio = 0x7F;
-constexpr u32 kVddcShedMclk = 1;
 
-u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 
@@ -58,11 +50,6 @@ u32 min_u32(u32 a, u32 b) { return a < b ? a : b; }
 u32 be32(u32 v) { return smu7_to_smc32(v); }
 u16 be16(u32 v) { return smu7_to_smc16(u16(v)); }
 
-// The level masks and boot-level search of the shared helpers work on the
-// same {count, levels} layout as the back end's tables.
-static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
-static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
-const vi_dpm_table* as_vi(const smu7_single_dpm_table& t) { return reinterpret_cast<const vi_dpm_table*>(&t); }
 
 // The back end's level counts within the firmware's arrays.
 u32 sclk_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.sclk.count, CI_MAX_GRAPHICS_LEVELS); }
@@ -71,22 +58,6 @@ u32 mclk_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.mclk.count, C
 bool is_ci_revision_0_part(pp_hwmgr* h) {
   const pci_dev* p = h->adev ? h->adev->pdev : nullptr;
   return p && (p->device == 0x67B0 || p->device == 0x67B1) && p->revision == 0;
-}
-
-// The voltage of the first record whose clock is at least `clock`, else of
-// the last one; the table holds at least one record.
-u32 dependency_voltage(const phm_clock_voltage_dependency_table* t, u32 clock) {
-  for (u32 i = 0; i < t->count; i++)
-    if (t->entries[i].clk >= clock) return t->entries[i].v;
-  return t->entries[t->count - 1].v;
-}
-
-// The phase count of a clock: the index of the first phase-shedding record
-// whose limit lies above it, 1 when none does (or there is no table).
-u32 phases_for(const phm_phase_shedding_limits_table* t, u32 clock, u32 which) {
-  for (u32 i = 0; t && i < t->count; i++)
-    if ((which == kVddcShedMclk ? t->entries[i].mclk : t->entries[i].sclk) > clock) return i;
-  return 1;
 }
 
 // The values of a CAC leakage record: three voltages with EVV, else a
@@ -99,40 +70,14 @@ u32 leakage_second(const phm_cac_leakage_record& e, bool evv) { return evv ? e.v
 // --- Voltage tables ----------------------------------------------------------------
 
 int ci_get_std_voltage_value_sidd(pp_hwmgr* hwmgr, u16 voltage, u16* hi, u16* lo) {
-  *hi = *lo = u16(voltage * 4);
-  const phm_clock_voltage_dependency_table* dep = hwmgr->vddc_dependency_on_sclk;
-  if (!dep) {
-    CI_WARN("The SCLK/VDDC Dependency Table does not exist.\n");
-    return -EINVAL;
-  }
-  const phm_cac_leakage_table* cac = hwmgr->cac_leakage_table;
-  // A table without records is as good as none.
-  if (!cac || !cac->count) {
-    printk("\0014zeduve: [powerkit] CAC Leakage Table does not exist, using vddc.\n");
-    return 0;
-  }
-  const bool evv = phm_cap_enabled(hwmgr, phm_cap_evv);
-  // The record of index i, or the last one past the leakage table's end.
-  auto take = [&](u32 i, bool second_look_up) {
-    if (i >= cac->count) {
-      if (second_look_up)
-        printk("\0014zeduve: [powerkit] Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index "
-               "in second look up, using maximum index from CAC table.\n");
-      else
-        printk("\0014zeduve: [powerkit] Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index, "
-               "using maximum index from CAC table.\n");
-      i = cac->count - 1;
-    }
-    *lo = u16(leakage_first(cac->entries[i], evv) * 4);
-    *hi = u16(leakage_second(cac->entries[i], evv) * 4);
-    return 0;
+  // The missing-table warning carries a line end of its own.
+  const smu7_sidd_rules rules = {
+      .missing_fmt = "\0014zeduve: [powerkit] %s\n\n",
+      .info_fmt = kWarnFormat,
+      .evv_records = phm_cap_enabled(hwmgr, phm_cap_evv),
+      .empty_cac_is_none = true,
   };
-  for (u32 i = 0; i < dep->count; i++)
-    if (dep->entries[i].v == voltage) return take(i, false);
-  for (u32 i = 0; i < dep->count; i++)
-    if (dep->entries[i].v >= voltage) return take(i, true);
-  printk("\0014zeduve: [powerkit] Unable to get std_vddc from SCLK/VDDC Dependency Table, using vddc.\n");
-  return 0;
+  return smu7_std_voltage_sidd(hwmgr, voltage, hi, lo, rules);
 }
 
 namespace {
@@ -201,7 +146,7 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, ci_smc_graphics_level* l) {
   }
   const u32* s = d->clock_registers;
   const u32 fb = div.ul_fb_div & 0x3FFFFFFu;
-  u32 ss = s[CLK_SPLL_SPREAD_SPECTRUM], ss2 = s[CLK_SPLL_SPREAD_SPECTRUM_2];
+  u32 ss = s[SMU7_CLK_SPLL_SPREAD_SPECTRUM], ss2 = s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
   if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
     atomctrl_ss_info info{};
     if (!atomctrl_engine_clock_ss(h, clock * div.uc_pll_post_div, &info)) {
@@ -215,8 +160,8 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, ci_smc_graphics_level* l) {
       }
     }
   }
-  l->cg_spll_func_cntl_3 = be32((s[CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
-  l->cg_spll_func_cntl_4 = be32(s[CLK_SPLL_FUNC_CNTL_4]);
+  l->cg_spll_func_cntl_3 = be32((s[SMU7_CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
+  l->cg_spll_func_cntl_4 = be32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
   l->spll_spread_spectrum = be32(ss);
   l->spll_spread_spectrum2 = be32(ss2);
   l->sclk_did = u8(div.pll_post_divider);
@@ -232,8 +177,10 @@ int populate_single_graphic_level(pp_hwmgr* h, u32 clock, ci_smc_graphics_level*
   calculate_sclk_params(h, clock, l);
   const smu7_profile_setting& p = d->current_profile_setting;
   l->flags = 0;
-  l->min_vddc = be32(dependency_voltage(dep, clock) * 4);
-  l->min_vddc_phases = be32(d->vddc_phase_shed_control ? phases_for(h->vddc_phase_shed_limits_table, clock, 0) : 1);
+  u32 vddc = 0;
+  (void)smu7_dependency_voltage(dep, clock, &vddc);   // checked above: the table has records
+  l->min_vddc = be32(vddc * 4);
+  l->min_vddc_phases = be32(smu7_vddc_phases(h, clock, false));
   l->sclk_frequency = be32(clock);
   l->activity_level = be16(p.sclk_activity);
   l->ccw_ctrl = 0;
@@ -267,7 +214,7 @@ int ci_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   if (n) levels[n - 1].display_watermark = 1;
   levels[0].enabled_for_activity = 1;
   tab.sclk_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.sclk));
   return copy_to_smc(hwmgr, priv->dpm_table_start + offsetof(ci_smc_dpm_table, sclk_level), levels,
                      sizeof(tab.sclk_level));
 }
@@ -281,8 +228,9 @@ namespace {
 int memory_voltage(const phm_clock_voltage_dependency_table* t, u32 clock, u32* out) {
   *out = 0;
   if (!t) return 0;
-  if (!t->count) return -EINVAL;
-  *out = dependency_voltage(t, clock) * 4;
+  u32 v = 0;
+  if (smu7_dependency_voltage(t, clock, &v)) return -EINVAL;
+  *out = v * 4;
   return 0;
 }
 
@@ -296,8 +244,7 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l, bool s
   }
   const u32* s = d->clock_registers;
   const u32 post = p.mpll_post_divider & 0x7;
-  const u32 fb_int = p.mpll_fb_divider & 0xFFF, fb_frac = (p.mpll_fb_divider >> 12) & 0xFFF;
-  u32 ss1 = s[CLK_MPLL_SS1], ss2 = s[CLK_MPLL_SS2];
+  u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (p.qdr ? clock * 4 : clock * 2) << post;
     const u32 ref = atomctrl_mpll_reference_clock(h);
@@ -312,18 +259,7 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l, bool s
       ss2 = (ss2 & ~0xFFFu) | (clk_s & 0xFFFu);
     }
   }
-  u32 dq = s[CLK_MPLL_DQ_FUNC_CNTL];
-  if (d->is_gddr5) dq = (dq & ~0x17u) | post | (p.yclk_sel & 1) << 4;
-  l->mpll_func_cntl = be32((s[CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (p.bw_ctrl & 0xFF) << 20);
-  l->mpll_func_cntl_1 =
-      be32((s[CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | fb_int << 16 | fb_frac << 4 | (p.vco_mode & 0x3));
-  l->mpll_func_cntl_2 = be32(s[CLK_MPLL_FUNC_CNTL_2]);
-  l->mpll_ad_func_cntl = be32((s[CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
-  l->mpll_dq_func_cntl = be32(dq);
-  l->mclk_pwrmgt_cntl = be32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
-  l->dll_cntl = be32(s[CLK_DLL_CNTL]);
-  l->mpll_ss = be32(ss1);
-  l->mpll_ss2 = be32(ss2);
+  smu7_ci_mpll_words(d, p, dll_on, ss1, ss2, l);
   return 0;
 }
 
@@ -346,8 +282,7 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l)
   const bool gddr5 = d->is_gddr5;
   const bool edc = gddr5 && clock > 40000;
   l->min_vddc = be32(vddc);
-  l->min_vddc_phases =
-      be32(d->vddc_phase_shed_control ? phases_for(h->vddc_phase_shed_limits_table, clock, kVddcShedMclk) : 1);
+  l->min_vddc_phases = be32(smu7_vddc_phases(h, clock, true));
   l->min_vddci = be32(vddci);
   l->min_mvdd = be32(mvdd);
   l->mclk_frequency = be32(clock);
@@ -363,14 +298,7 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* l)
   l->voltage_down_hyst = 0;
   l->activity_level = be16(p.mclk_activity);
   l->display_watermark = 0;
-  bool dll_on;
-  if (edc)
-    dll_on = d->dll_default_on;
-  else if (gddr5)
-    dll_on = l->strobe_ratio < ((rreg(h, ci_mmMC_SEQ_MISC7) >> 16) & 0xF) ? (rreg(h, ci_mmMC_SEQ_MISC6) >> 1) & 1
-                                                                            : (rreg(h, ci_mmMC_SEQ_MISC5) >> 1) & 1;
-  else
-    dll_on = (rreg(h, ci_mmMC_SEQ_MISC5) >> 1) & 1;
+  const bool dll_on = smu7_mclk_dll_on(h, clock, gddr5, d->dll_default_on);
   return calculate_mclk_params(h, clock, l, l->strobe_enable, dll_on);
 }
 
@@ -404,7 +332,7 @@ int ci_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   }
   levels[0].activity_level = be16(0x1F);
   tab.mclk_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->dpm_table_start + offsetof(ci_smc_dpm_table, mclk_level), levels,
                      sizeof(tab.mclk_level));
@@ -430,12 +358,11 @@ void populate_link_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
     l.reserved = 0;
   }
   tab->pcie_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(pcie));
 }
 
 int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
-  const u32* s = d->clock_registers;
   ci_smc_acpi_level& a = tab->sclk_acpi_level;
   const u32 vddc = u32(d->acpi_vddc ? d->acpi_vddc : d->min_vddc_in_pptable) * 4;
   // The firmware reads the two phase counts in host order.
@@ -454,12 +381,6 @@ int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = be32((s[CLK_SPLL_FUNC_CNTL] | 0x1u) & ~0x2u);
-  a.cg_spll_func_cntl_2 = be32((s[CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = be32(s[CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = be32(s[CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = be32(s[CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum2 = be32(s[CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.ccw_ctrl = 0;
   a.sclk_frequency2 = 0;
 
@@ -488,15 +409,7 @@ int populate_acpi_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
   m.padding = 0;
   m.activity_level = be16(d->current_profile_setting.mclk_activity);
   m.display_watermark = 0;
-  m.dll_cntl = be32(s[CLK_DLL_CNTL] & ~0x3000000u);
-  m.mclk_pwrmgt_cntl = be32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.mpll_func_cntl = be32(s[CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = be32(s[CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = be32(s[CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = be32(s[CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = be32(s[CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss = be32(s[CLK_MPLL_SS1]);
-  m.mpll_ss2 = be32(s[CLK_MPLL_SS2]);
+  smu7_ci_acpi_clock_words(d, &a, &m);
   return 0;
 }
 
@@ -572,32 +485,14 @@ int populate_uvd_levels(pp_hwmgr* h, ci_smc_dpm_table* tab) {
 
 // The ULV level from the back-bias time of the VezerIvir table.
 int populate_ulv_level(pp_hwmgr* h, ci_smc_dpm_table* tab) {
-  smu7_hwmgr* d = smu7_priv(h);
-  u32 voltage_time = 0, ulv = 0;
-  const int r = pp_tables_get_response_times(h, &voltage_time, &ulv);
-  if (r) {
-    CI_WARN("can not get ULV voltage value");
-    return r;
-  }
-  if (!ulv) {
-    d->ulv_supported = false;
-    return 0;
-  }
-  // Without a first SCLK record there is no voltage to lower.
-  const phm_clock_voltage_dependency_table* dep = h->vddc_dependency_on_sclk;
-  const u32 first = dep && dep->count ? dep->entries[0].v : 0;
-  const u32 diff = first < ulv ? 0 : first - ulv;
+  bool have = false;
+  u32 offset = 0;
+  const int r = smu7_ulv_voltage_offset(h, kWarnFormat, &have, &offset);
+  if (r || !have) return r;
   ci_smc_ulv_level& l = tab->ulv_level;
   l.cc_pwr_dyn_rm = 0;
   l.cc_pwr_dyn_rm1 = 0;
-  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_SVID2) {
-    l.vddc_offset_vid = u8(diff * 100 / 625);
-    l.vddc_offset = 0;
-  } else {
-    l.vddc_offset = be16(diff);
-    l.vddc_offset_vid = 0;
-  }
-  l.vddc_phase = 1;
+  smu7_set_ulv_offset(smu7_priv(h), offset, &l);
   return 0;
 }
 
@@ -606,7 +501,7 @@ int populate_ulv_level(pp_hwmgr* h, ci_smc_dpm_table* tab) {
 u8 boot_level(const smu7_single_dpm_table& dpm, const phm_clock_voltage_dependency_table* dep, u32 clock,
               bool memory) {
   u32 level = 0;
-  if (phm_find_boot_level(as_vi(dpm), clock, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(dpm), clock, &level)) {
     if (memory)
       printk("\0013zeduve: [powerkit] VBIOS did not find boot engine clock value in dependency table. Using Memory "
              "DPM level 0!\n");
@@ -658,20 +553,10 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
   const ci_mc_reg_table& t = priv->mc_reg_table;
   ci_smc_mc_registers& img = priv->mc_regs;
   memset(&img, 0, sizeof(img));
-  u32 i = 0;
-  for (u32 k = 0; k < min_u32(t.last, CI_MAX_MC_REGISTERS); k++) {
-    if (!(t.validflag & (1u << k))) continue;
-    if (i >= CI_MAX_MC_REGISTERS) {
-      CI_WARN("Index of mc_reg_table->address[] array out of boundary");
-      CI_WARN("Failed to initialize MCRegTable for the MC register addresses!");
-      return -EINVAL;
-    }
-    img.address[i].s0 = be16(t.mc_reg_address[k].s0);
-    img.address[i].s1 = be16(t.mc_reg_address[k].s1);
-    i++;
-  }
-  img.last = u8(i);
-  int r = ci_convert_mc_reg_table_to_smc(h, &img);
+  int r = smu7_ci_mc_reg_addresses(t, img.address, CI_MAX_MC_REGISTERS, &img.last, kWarnFormat,
+                                   "Failed to initialize MCRegTable for the MC register addresses!");
+  if (r) return r;
+  r = ci_convert_mc_reg_table_to_smc(h, &img);
   if (r) {
     CI_WARN("Failed to initialize MCRegTable for driver state!");
     return r;
@@ -684,39 +569,24 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
 int ci_convert_mc_reg_table_to_smc(pp_hwmgr* hwmgr, ci_smc_mc_registers* img) {
   const ci_mc_reg_table& t = priv_of(hwmgr)->mc_reg_table;
   const smu7_hwmgr* d = smu7_priv(hwmgr);
-  const u32 entries = min_u32(t.num_entries, CI_MAX_MC_ENTRIES);
-  const u32 regs = min_u32(t.last, CI_MAX_MC_REGISTERS);
-  for (u32 j = 0; j < mclk_levels(d); j++) {
-    const u32 m = d->dpm_table.mclk.levels[j].value;
-    u32 e = entries ? entries - 1 : 0;
-    for (u32 i = 0; i < entries; i++)
-      if (t.mc_reg_table_entry[i].mclk_max >= m) {
-        e = i;
-        break;
-      }
-    u32 slot = 0;
-    for (u32 k = 0; k < regs; k++)
-      if (t.validflag & (1u << k)) img->data[j].value[slot++] = be32(t.mc_reg_table_entry[e].mc_data[k]);
-  }
+  for (u32 j = 0; j < mclk_levels(d); j++)
+    smu7_ci_mc_reg_data_set(t, d->dpm_table.mclk.levels[j].value, img->data[j].value);
   return 0;
 }
 
 int ci_program_memory_timing_parameters(pp_hwmgr* hwmgr) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   ci_smc_arb_table arb{};
-  for (u32 i = 0; i < sclk_levels(d); i++)
-    for (u32 j = 0; j < mclk_levels(d); j++) {
-      const int r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value,
-                                                  d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        CI_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        return r;
-      }
-      ci_smc_arb_entry& e = arb.entries[i][j];
-      e.mc_arb_dram_timing = be32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING));
-      e.mc_arb_dram_timing2 = be32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2));
-      e.mc_arb_burst_time = u8(rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME) & 0x1F);
-    }
+  const int r = smu7_read_arb_timings(
+      hwmgr, sclk_levels(d), mclk_levels(d), kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        ci_smc_arb_entry& e = static_cast<ci_smc_arb_table*>(ctx)->entries[i][j];
+        e.mc_arb_dram_timing = be32(w.dram_timing);
+        e.mc_arb_dram_timing2 = be32(w.dram_timing2);
+        e.mc_arb_burst_time = u8(w.burst_time & 0x1F);
+      },
+      &arb);
+  if (r) return r;
   return copy_to_smc(hwmgr, priv_of(hwmgr)->arb_table_start, &arb, sizeof(arb));
 }
 

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_duva.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -24,7 +25,8 @@ namespace orv::pk {
 
 using namespace orv::regs;
 
-#define DUVA_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
+#define DUVA_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 namespace {
 
@@ -115,15 +117,10 @@ void avfs_event_mgr(pp_hwmgr* hwmgr) {
 // --- Record and start ---------------------------------------------------------------
 
 int duva_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<duva_smumgr*>(kzalloc(sizeof(duva_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
+  // The common part comes first: the common layer reads it through the
+  // same pointer.
+  static_assert(offsetof(duva_smumgr, smu7_data) == 0);
+  return smu7_init_manager_record(hwmgr, sizeof(duva_smumgr));
 }
 
 int duva_start_smu(pp_hwmgr* hwmgr) {
@@ -206,25 +203,20 @@ int duva_program_memory_timing_table(pp_hwmgr* hwmgr) {
   // The arbiter table has room for the firmware's level counts only.
   const u32 sclk_n = d->dpm_table.sclk.count < DUVA_MAX_GRAPHICS_LEVELS ? d->dpm_table.sclk.count : DUVA_MAX_GRAPHICS_LEVELS;
   const u32 mclk_n = d->dpm_table.mclk.count < DUVA_MAX_MEMORY_LEVELS ? d->dpm_table.mclk.count : DUVA_MAX_MEMORY_LEVELS;
-  int r = 0;
-  for (u32 i = 0; i < sclk_n && !r; i++) {
-    for (u32 j = 0; j < mclk_n; j++) {
-      r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value, d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        DUVA_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        break;
-      }
-      const u32 timing = rreg(hwmgr, duva_mmMC_ARB_DRAM_TIMING);
-      const u32 timing2 = rreg(hwmgr, duva_mmMC_ARB_DRAM_TIMING2);
-      const u32 burst = rreg(hwmgr, duva_mmMC_ARB_BURST_TIME);
-      duva_smc_arb_entry& e = arb->entries[i][j];
-      e.dram_timing = smu7_to_smc32(timing);
-      e.dram_timing2 = smu7_to_smc32(timing2);
-      e.burst_time = u8(burst & 0xFF);
-      e.trrds = u8((burst >> 10) & 0x1F);
-      e.trrdl = u8((burst >> 20) & 0x1F);
-    }
-  }
+  static_assert(duva_mmMC_ARB_DRAM_TIMING == smu7_mmMC_ARB_DRAM_TIMING &&
+                duva_mmMC_ARB_DRAM_TIMING2 == smu7_mmMC_ARB_DRAM_TIMING2 &&
+                duva_mmMC_ARB_BURST_TIME == smu7_mmMC_ARB_BURST_TIME);
+  int r = smu7_read_arb_timings(
+      hwmgr, sclk_n, mclk_n, kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        duva_smc_arb_entry& e = static_cast<duva_smc_arb_timing_table*>(ctx)->entries[i][j];
+        e.dram_timing = smu7_to_smc32(w.dram_timing);
+        e.dram_timing2 = smu7_to_smc32(w.dram_timing2);
+        e.burst_time = u8(w.burst_time & 0xFF);
+        e.trrds = u8((w.burst_time >> 10) & 0x1F);
+        e.trrdl = u8((w.burst_time >> 20) & 0x1F);
+      },
+      arb);
   if (!r)
     r = smu7_copy_bytes_to_smc(hwmgr, priv->smu7_data.arb_table_start, reinterpret_cast<const u8*>(arb),
                                sizeof(*arb), SMU7_SMC_RAM_END);
@@ -250,39 +242,6 @@ int duva_update_sclk_threshold(pp_hwmgr* hwmgr) {
   return 0;
 }
 
-namespace {
-
-// Rewrites one field (1 or 2 bytes, already in SMC order) of the DPM table
-// in SMC RAM, keeping the rest of its word.
-void rewrite_field(pp_hwmgr* hwmgr, u32 addr, u32 value, u32 size) {
-  const u32 aligned = addr & ~3u;
-  u32 word = __builtin_bswap32(smc_rreg(hwmgr, aligned));
-  word = phm_set_field_to_u32(addr, word, value, size);
-  smc_wreg(hwmgr, aligned, __builtin_bswap32(word));
-}
-
-template <typename Level>
-void update_levels(pp_hwmgr* hwmgr, Level* levels, u32 count, u32 table_offset, u16 activity, u8 up, u8 down) {
-  const u32 base = duva_priv(hwmgr)->smu7_data.dpm_table_start + table_offset;
-  for (u32 i = 0; i < count; i++) {
-    Level& l = levels[i];
-    const u32 at = base + i * sizeof(Level);
-    const u16 a = smu7_to_smc16(activity);
-    if (l.activity_level != a) {
-      l.activity_level = a;
-      rewrite_field(hwmgr, at + offsetof(Level, activity_level), a, 2);
-    }
-    if (l.up_hyst != up || l.down_hyst != down) {
-      l.up_hyst = up;
-      l.down_hyst = down;
-      rewrite_field(hwmgr, at + offsetof(Level, up_hyst), up, 1);
-      rewrite_field(hwmgr, at + offsetof(Level, down_hyst), down, 1);
-    }
-  }
-}
-
-}  // namespace
-
 int duva_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
   if (!profile_setting) return -EINVAL;
   const auto* s = static_cast<const smu7_profile_setting*>(profile_setting);
@@ -294,16 +253,18 @@ int duva_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
     // The level count comes from the image; it never exceeds the array.
     const u32 n = t.graphics_dpm_level_count < DUVA_MAX_GRAPHICS_LEVELS ? t.graphics_dpm_level_count
                                                                         : DUVA_MAX_GRAPHICS_LEVELS;
-    update_levels(hwmgr, t.graphics_levels, n, offsetof(duva_smc_dpm_table, graphics_levels), s->sclk_activity,
-                  s->sclk_up_hyst, s->sclk_down_hyst);
+    smu7_update_level_settings(hwmgr, t.graphics_levels, n,
+                               priv->smu7_data.dpm_table_start + offsetof(duva_smc_dpm_table, graphics_levels),
+                               s->sclk_activity, s->sclk_up_hyst, s->sclk_down_hyst);
     if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_sclk_levels, nullptr);
   }
   if (s->bupdate_mclk) {
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_mclk_levels, nullptr);
     const u32 n = t.memory_dpm_level_count < DUVA_MAX_MEMORY_LEVELS ? t.memory_dpm_level_count
                                                                    : DUVA_MAX_MEMORY_LEVELS;
-    update_levels(hwmgr, t.memory_levels, n, offsetof(duva_smc_dpm_table, memory_levels), s->mclk_activity,
-                  s->mclk_up_hyst, s->mclk_down_hyst);
+    smu7_update_level_settings(hwmgr, t.memory_levels, n,
+                               priv->smu7_data.dpm_table_start + offsetof(duva_smc_dpm_table, memory_levels),
+                               s->mclk_activity, s->mclk_up_hyst, s->mclk_down_hyst);
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_mclk_levels, nullptr);
   }
   return 0;
@@ -330,24 +291,12 @@ int duva_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
     return 0;
   }
-  duva_smc_fan_table t{};
-  const u32 slope1 = ((16u * (u32(f.usPWMMed) - f.usPWMMin) * duty100) / (u32(f.usTMed) - f.usTMin) + 50) / 100;
-  const u32 slope2 = ((16u * (u32(f.usPWMHigh) - f.usPWMMed) * duty100) / (u32(f.usTHigh) - f.usTMed) + 50) / 100;
   const zeduve_device* adev = hwmgr->adev;
   const u32 xclk = adev && adev->asic_funcs && adev->asic_funcs->get_xclk ? adev->asic_funcs->get_xclk(hwmgr->adev) : 0;
-  t.fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
-  t.temp_min = smu7_to_smc16(u16((u32(f.usTMin) + 50) / 100));
-  t.temp_med = smu7_to_smc16(u16((u32(f.usTMed) + 50) / 100));
-  t.temp_max = smu7_to_smc16(u16((u32(f.usTMax) + 50) / 100));
-  t.slope1 = smu7_to_smc16(u16(slope1));
-  t.slope2 = smu7_to_smc16(u16(slope2));
-  t.hyst_up = smu7_to_smc16(1);
-  t.hyst_down = smu7_to_smc16(f.ucTHyst);
-  t.hyst_slope = smu7_to_smc16(1);
-  t.temp_resp_lim = smu7_to_smc16(5);
-  t.fdo_max = smu7_to_smc16(u16(duty100));
-  t.refresh_period = smu7_to_smc32(xclk * f.ulCycleDelay / 1600);
-  t.temp_src = u8(smc_rreg(hwmgr, duva_ixCG_MULT_THERMAL_CTRL) >> 20);
+  const u8 temp_src = u8(smc_rreg(hwmgr, duva_ixCG_MULT_THERMAL_CTRL) >> 20);
+  duva_smc_fan_table t{};
+  // The refresh product is kept in 32 bits here.
+  smu7_fill_fan_curve(f, duty100, xclk * f.ulCycleDelay / 1600, temp_src, &t);
   if (smu7_copy_bytes_to_smc(hwmgr, priv->smu7_data.fan_table_start, reinterpret_cast<const u8*>(&t), sizeof(t),
                              SMU7_SMC_RAM_END)) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);

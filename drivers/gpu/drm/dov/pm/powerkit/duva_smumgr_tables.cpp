@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_duva.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -123,7 +124,7 @@ void calculate_sclk_params(pp_hwmgr* hwmgr, u32 clock, duva_smc_graphics_level* 
   }
   const u32 ref = atomctrl_reference_clock(hwmgr);
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-  u32 ss1 = d->clock_registers[4], ss2 = d->clock_registers[5];
+  u32 ss1 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM], ss2 = d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2];
   if (phm_cap_enabled(hwmgr, phm_cap_engine_spread_spectrum)) {
     atomctrl_ss_info ss{};
     if (!atomctrl_engine_clock_ss(hwmgr, clock * div.uc_pll_post_div, &ss)) {
@@ -134,8 +135,8 @@ void calculate_sclk_params(pp_hwmgr* hwmgr, u32 clock, duva_smc_graphics_level* 
       ss2 = (ss2 & 0xFC000000) | (clk_v & 0x3FFFFFF);
     }
   }
-  l->cg_spll_func_cntl_3 = (d->clock_registers[2] & ~0x3FFFFFFu) | fb | (1u << 28);
-  l->cg_spll_func_cntl_4 = d->clock_registers[3];
+  l->cg_spll_func_cntl_3 = (d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | (1u << 28);
+  l->cg_spll_func_cntl_4 = d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4];
   l->spll_spread_spectrum = ss1;
   l->spll_spread_spectrum_2 = ss2;
   l->sclk_frequency = clock;
@@ -395,12 +396,12 @@ int populate_acpi_levels(pp_hwmgr* hwmgr, duva_smc_dpm_table* t) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = smu7_to_smc32((d->clock_registers[0] & ~2u) | 1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((d->clock_registers[1] & ~0x1FFu) | 4u);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(d->clock_registers[2]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[3]);
-  a.spll_spread_spectrum = smu7_to_smc32(d->clock_registers[4]);
-  a.spll_spread_spectrum_2 = smu7_to_smc32(d->clock_registers[5]);
+  a.cg_spll_func_cntl = smu7_to_smc32((d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL] & ~2u) | 1u);
+  a.cg_spll_func_cntl_2 = smu7_to_smc32((d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4u);
+  a.cg_spll_func_cntl_3 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3]);
+  a.cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4]);
+  a.spll_spread_spectrum = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
+  a.spll_spread_spectrum_2 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.cc_pwr_dyn_rm = 0;
   a.cc_pwr_dyn_rm1 = 0;
   a.flags = smu7_to_smc32(a.flags);

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
@@ -23,12 +24,12 @@ namespace orv::pk {
 using namespace orv::regs;
 
 // One rate-limit state per use.
-#define VIVUR_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
+#define VIVUR_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 namespace {
 
 u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
-void wreg(pp_hwmgr* h, u32 reg, u32 v) { h->device->ops->write_register(h->device, reg, v); }
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 void smc_update(pp_hwmgr* h, u32 addr, u32 clear, u32 set) { smc_wreg(h, addr, (smc_rreg(h, addr) & ~clear) | set); }
@@ -90,15 +91,10 @@ u32 sclk_levels(const smu7_hwmgr* d) {
 // --- Record and start ------------------------------------------------------------
 
 int vivur_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<vivur_smumgr*>(kzalloc(sizeof(vivur_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
+  // The common part comes first: the common layer reads it through the
+  // same pointer.
+  static_assert(offsetof(vivur_smumgr, smu7_data) == 0);
+  return smu7_init_manager_record(hwmgr, sizeof(vivur_smumgr));
 }
 
 int vivur_start_smu(pp_hwmgr* hwmgr) {
@@ -208,43 +204,23 @@ int vivur_program_memory_timing_table(pp_hwmgr* hwmgr) {
   vivur_smumgr* priv = vivur_priv(hwmgr);
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   vivur_smc_arb_timing_table arb{};
-  for (u32 i = 0; i < sclk_levels(d); i++) {
-    for (u32 j = 0; j < mclk_levels(d); j++) {
-      const int r = atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value,
-                                                  d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        VIVUR_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        return r;
-      }
-      vivur_smc_arb_entry& e = arb.entries[i][j];
-      e.dram_timing = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING));
-      e.dram_timing2 = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2));
-      e.burst_time = u8(rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME) & 0x1F);
-    }
-  }
+  const int r = smu7_read_arb_timings(
+      hwmgr, sclk_levels(d), mclk_levels(d), kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        vivur_smc_arb_entry& e = static_cast<vivur_smc_arb_timing_table*>(ctx)->entries[i][j];
+        e.dram_timing = smu7_to_smc32(w.dram_timing);
+        e.dram_timing2 = smu7_to_smc32(w.dram_timing2);
+        e.burst_time = u8(w.burst_time & 0x1F);
+      },
+      &arb);
+  if (r) return r;
   return copy_to_smc(hwmgr, priv->smu7_data.arb_table_start, &arb, sizeof(arb));
 }
 
 int vivur_fill_mc_register_sets(pp_hwmgr* hwmgr, vivur_smc_mc_registers* image) {
   const vivur_mc_reg_table& t = vivur_priv(hwmgr)->mc_reg_table;
   const smu7_hwmgr* d = smu7_priv(hwmgr);
-  const u32 entries = t.num_entries < VIVUR_MAX_MC_ENTRIES ? t.num_entries : VIVUR_MAX_MC_ENTRIES;
-  const u32 regs = t.last < VIVUR_MAX_MC_REGISTERS ? t.last : VIVUR_MAX_MC_REGISTERS;
-  for (u32 j = 0; j < mclk_levels(d); j++) {
-    const u32 m = d->dpm_table.mclk.levels[j].value;
-    u32 e = 0;
-    if (entries && m > t.mc_reg_table_entry[0].mclk_max) {
-      e = entries - 1;
-      for (u32 i = 0; i < entries; i++)
-        if (m <= t.mc_reg_table_entry[i].mclk_max) {
-          e = i;
-          break;
-        }
-    }
-    u32 slot = 0;
-    for (u32 k = 0; k < regs; k++)
-      if (t.validflag & (1u << k)) image->data[j][slot++] = smu7_to_smc32(t.mc_reg_table_entry[e].mc_data[k]);
-  }
+  for (u32 j = 0; j < mclk_levels(d); j++) smu7_ci_mc_reg_data_set(t, d->dpm_table.mclk.levels[j].value, image->data[j]);
   return 0;
 }
 
@@ -255,53 +231,20 @@ int vivur_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   vivur_smc_dpm_table& t = priv->smc_state_table;
   const u32 base = priv->smu7_data.dpm_table_start;
-  // Rewrites one field of the table in SMC RAM: its aligned word read,
-  // the field (already in SMC byte order) put in, the word written back.
-  auto rewrite = [&](u32 offset, u32 field, u32 size) {
-    const u32 addr = base + offset;
-    const u32 word = smu7_to_smc32(smc_rreg(hwmgr, addr & ~3u));
-    smc_wreg(hwmgr, addr & ~3u, smu7_to_smc32(phm_set_field_to_u32(addr, word, field, size)));
-  };
   if (s->bupdate_sclk) {
     if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_sclk_levels, nullptr);
     const u32 n = t.graphics_dpm_level_count < VIVUR_MAX_GRAPHICS_LEVELS ? t.graphics_dpm_level_count
                                                                          : VIVUR_MAX_GRAPHICS_LEVELS;
-    for (u32 i = 0; i < n; i++) {
-      vivur_smc_graphics_level& l = t.graphics_levels[i];
-      const u32 at = u32(offsetof(vivur_smc_dpm_table, graphics_levels) + i * sizeof(vivur_smc_graphics_level));
-      const u16 activity = smu7_to_smc16(s->sclk_activity);
-      if (l.activity_level != activity) {
-        l.activity_level = activity;
-        rewrite(at + offsetof(vivur_smc_graphics_level, activity_level), activity, 2);
-      }
-      if (l.up_hyst != s->sclk_up_hyst || l.down_hyst != s->sclk_down_hyst) {
-        l.up_hyst = s->sclk_up_hyst;
-        l.down_hyst = s->sclk_down_hyst;
-        rewrite(at + offsetof(vivur_smc_graphics_level, up_hyst), l.up_hyst, 1);
-        rewrite(at + offsetof(vivur_smc_graphics_level, down_hyst), l.down_hyst, 1);
-      }
-    }
+    smu7_update_level_settings(hwmgr, t.graphics_levels, n, base + offsetof(vivur_smc_dpm_table, graphics_levels),
+                               s->sclk_activity, s->sclk_up_hyst, s->sclk_down_hyst);
     if (!d->sclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_sclk_levels, nullptr);
   }
   if (s->bupdate_mclk) {
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_freeze_mclk_levels, nullptr);
     const u32 n =
         t.memory_dpm_level_count < VIVUR_MAX_MEMORY_LEVELS ? t.memory_dpm_level_count : VIVUR_MAX_MEMORY_LEVELS;
-    for (u32 i = 0; i < n; i++) {
-      vivur_smc_memory_level& l = t.memory_levels[i];
-      const u32 at = u32(offsetof(vivur_smc_dpm_table, memory_levels) + i * sizeof(vivur_smc_memory_level));
-      const u16 activity = smu7_to_smc16(s->mclk_activity);
-      if (l.activity_level != activity) {
-        l.activity_level = activity;
-        rewrite(at + offsetof(vivur_smc_memory_level, activity_level), activity, 2);
-      }
-      if (l.up_hyst != s->mclk_up_hyst || l.down_hyst != s->mclk_down_hyst) {
-        l.up_hyst = s->mclk_up_hyst;
-        l.down_hyst = s->mclk_down_hyst;
-        rewrite(at + offsetof(vivur_smc_memory_level, up_hyst), l.up_hyst, 1);
-        rewrite(at + offsetof(vivur_smc_memory_level, down_hyst), l.down_hyst, 1);
-      }
-    }
+    smu7_update_level_settings(hwmgr, t.memory_levels, n, base + offsetof(vivur_smc_dpm_table, memory_levels),
+                               s->mclk_activity, s->mclk_up_hyst, s->mclk_down_hyst);
     if (!d->mclk_dpm_disabled) smum_send_msg_to_smc(hwmgr, smc_msg_unfreeze_mclk_levels, nullptr);
   }
   return 0;
@@ -329,144 +272,22 @@ int vivur_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);
     return 0;
   }
-  const u32 t_diff1 = u32(f.usTMed) - f.usTMin, t_diff2 = u32(f.usTHigh) - f.usTMed;
-  const u32 pwm_diff1 = u32(f.usPWMMed) - f.usPWMMin, pwm_diff2 = u32(f.usPWMHigh) - f.usPWMMed;
-  const u32 slope1 = ((16 * pwm_diff1 * duty100) / t_diff1 + 50) / 100;
-  const u32 slope2 = ((16 * pwm_diff2 * duty100) / t_diff2 + 50) / 100;
   const u32 xclk = hwmgr->adev->asic_funcs->get_xclk(hwmgr->adev);
+  const u8 temp_src = u8(smc_rreg(hwmgr, vivur_ixCG_MULT_THERMAL_CTRL) >> 20);
   vivur_smc_fan_table t{};
-  t.fdo_mode = 0;
-  t.temp_min = smu7_to_smc16(u16((u32(f.usTMin) + 50) / 100));
-  t.temp_med = smu7_to_smc16(u16((u32(f.usTMed) + 50) / 100));
-  t.temp_max = smu7_to_smc16(u16((u32(f.usTMax) + 50) / 100));
-  t.slope1 = smu7_to_smc16(u16(slope1));
-  t.slope2 = smu7_to_smc16(u16(slope2));
-  t.fdo_min = smu7_to_smc16(u16(u32(f.usPWMMin) * duty100 / 10000));
-  t.hyst_up = smu7_to_smc16(1);
-  t.hyst_down = smu7_to_smc16(f.ucTHyst);
-  t.hyst_slope = smu7_to_smc16(1);
-  t.temp_resp_lim = smu7_to_smc16(5);
-  t.refresh_period = smu7_to_smc32(u32(u64{xclk} * f.ulCycleDelay / 1600));
-  t.fdo_max = smu7_to_smc16(u16(duty100));
-  t.temp_src = u8(smc_rreg(hwmgr, vivur_ixCG_MULT_THERMAL_CTRL) >> 20);
+  smu7_fill_fan_curve(f, duty100, u32(u64{xclk} * f.ulCycleDelay / 1600), temp_src, &t);
   t.fan_control_gl_flag = 1;
   return copy_to_smc(hwmgr, priv->smu7_data.fan_table_start, &t, sizeof(t));
 }
 
 // --- MC register table ----------------------------------------------------------------
 
-namespace {
-
-// The memory controller's sequencer registers and their low-power shadows,
-// in the order the shadows are primed.
-constexpr u16 kShadows[][2] = {
-    {ci_mmMC_SEQ_RAS_TIMING, ci_mmMC_SEQ_RAS_TIMING_LP},     {ci_mmMC_SEQ_CAS_TIMING, ci_mmMC_SEQ_CAS_TIMING_LP},
-    {ci_mmMC_SEQ_D8E, ci_mmMC_SEQ_D8E_LP},                   {ci_mmMC_SEQ_D83, ci_mmMC_SEQ_D83_LP},
-    {ci_mmMC_SEQ_D85, ci_mmMC_SEQ_D85_LP},                   {ci_mmMC_SEQ_D81, ci_mmMC_SEQ_D81_LP},
-    {ci_mmMC_SEQ_D8C, ci_mmMC_SEQ_D8C_LP},                   {ci_mmMC_SEQ_D8A, ci_mmMC_SEQ_D8A_LP},
-    {ci_mmMC_SEQ_MISC_TIMING, ci_mmMC_SEQ_MISC_TIMING_LP},   {ci_mmMC_SEQ_MISC_TIMING2, ci_mmMC_SEQ_MISC_TIMING2_LP},
-    {ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP},     {ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP},
-    {ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP},     {ci_mmMC_SEQ_RD_CTL_D1, ci_mmMC_SEQ_RD_CTL_D1_LP},
-    {ci_mmMC_SEQ_WR_CTL_D0, ci_mmMC_SEQ_WR_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CTL, ci_mmMC_SEQ_PMG_DVS_CTL_LP},
-    {ci_mmMC_SEQ_RD_CTL_D0, ci_mmMC_SEQ_RD_CTL_D0_LP},       {ci_mmMC_SEQ_PMG_DVS_CMD, ci_mmMC_SEQ_PMG_DVS_CMD_LP},
-    {ci_mmMC_SEQ_PMG_TIMING, ci_mmMC_SEQ_PMG_TIMING_LP},     {ci_mmMC_SEQ_WR_CTL_2, ci_mmMC_SEQ_WR_CTL_2_LP},
-};
-
-int vivur_copy_vbios_smc_reg_table(const atomctrl_mc_reg_table& from, vivur_mc_reg_table* to) {
-  if (from.last > VIVUR_MAX_MC_REGISTERS || from.num_entries > VIVUR_MAX_MC_ENTRIES) {
-    VIVUR_WARN("Invalid VramInfo table.");
-    return -EINVAL;
-  }
-  to->last = from.last;
-  for (u32 i = 0; i < from.last; i++) to->mc_reg_address[i].s1 = from.mc_reg_address[i].s1;
-  to->num_entries = from.num_entries;
-  for (u32 j = 0; j < from.num_entries; j++) {
-    to->mc_reg_table_entry[j].mclk_max = from.mc_reg_table_entry[j].mclk_max;
-    for (u32 i = 0; i < from.last; i++) to->mc_reg_table_entry[j].mc_data[i] = from.mc_reg_table_entry[j].mc_data[i];
-  }
-  return 0;
-}
-
-void vivur_set_s0_mc_reg_index(vivur_mc_reg_table* t) {
-  for (u32 k = 0; k < t->last; k++) {
-    const u16 s1 = t->mc_reg_address[k].s1;
-    t->mc_reg_address[k].s0 = s1;
-    for (const auto& s : kShadows)
-      if (s[0] == s1) {
-        t->mc_reg_address[k].s0 = s[1];
-        break;
-      }
-  }
-}
-
-// Registers the firmware writes at a level change besides the BIOS's,
-// derived from the memory-mode words, appended behind them.
-int vivur_set_mc_special_registers(pp_hwmgr* hwmgr, vivur_mc_reg_table* t) {
-  const bool gddr5 = smu7_priv(hwmgr) ? smu7_priv(hwmgr)->is_gddr5 : false;
-  u32 j = t->last;
-  const u32 regs = t->last;
-  auto refuse = [] {
-    VIVUR_WARN("Invalid VramInfo table.");
-    return -EINVAL;
-  };
-  if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
-  auto append = [&](u16 reg, u16 shadow, auto value_of) {
-    t->mc_reg_address[j].s1 = reg;
-    t->mc_reg_address[j].s0 = shadow;
-    for (u32 k = 0; k < t->num_entries; k++) t->mc_reg_table_entry[k].mc_data[j] = value_of(k);
-    j++;
-  };
-  for (u32 i = 0; i < regs; i++) {
-    auto data = [&](u32 k) { return t->mc_reg_table_entry[k].mc_data[i]; };
-    if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_MISC1) {
-      const u32 emrs = rreg(hwmgr, ci_mmMC_PMG_CMD_EMRS) & 0xFFFF0000u;
-      append(ci_mmMC_PMG_CMD_EMRS, ci_mmMC_SEQ_PMG_CMD_EMRS_LP, [&](u32 k) { return emrs | data(k) >> 16; });
-      if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
-      const u32 mrs = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS) & 0xFFFF0000u;
-      append(ci_mmMC_PMG_CMD_MRS, ci_mmMC_SEQ_PMG_CMD_MRS_LP,
-             [&](u32 k) { return mrs | (data(k) & 0xFFFF) | (gddr5 ? 0u : 0x100u); });
-      if (!gddr5) {
-        if (j >= VIVUR_MAX_MC_REGISTERS) return refuse();
-        append(ci_mmMC_PMG_AUTO_CMD, ci_mmMC_PMG_AUTO_CMD, [&](u32 k) { return data(k) >> 16; });
-      }
-    } else if (t->mc_reg_address[i].s1 == ci_mmMC_SEQ_RESERVE_M) {
-      const u32 mrs1 = rreg(hwmgr, ci_mmMC_PMG_CMD_MRS1) & 0xFFFF0000u;
-      append(ci_mmMC_PMG_CMD_MRS1, ci_mmMC_SEQ_PMG_CMD_MRS1_LP, [&](u32 k) { return mrs1 | (data(k) & 0xFFFF); });
-    }
-    if (j >= VIVUR_MAX_MC_REGISTERS && i + 1 < regs) return refuse();
-  }
-  t->last = u8(j);
-  return 0;
-}
-
-void vivur_set_valid_flag(vivur_mc_reg_table* t) {
-  for (u32 k = 0; k < t->last; k++)
-    for (u32 e = 1; e < t->num_entries; e++)
-      if (t->mc_reg_table_entry[e - 1].mc_data[k] != t->mc_reg_table_entry[e].mc_data[k]) {
-        t->validflag = u16(t->validflag | 1u << k);
-        break;
-      }
-}
-
-}  // namespace
-
+// The CI steps, on the Vivur table: the module number is the low byte of
+// the BIOS scratch word's upper half, GDDR5 the back end's.
 int vivur_initialize_mc_reg_table(pp_hwmgr* hwmgr) {
-  vivur_mc_reg_table* t = &vivur_priv(hwmgr)->mc_reg_table;
   const u8 module = u8(rreg(hwmgr, ci_mmBIOS_SCRATCH_4) >> 16);
-  auto* table = static_cast<atomctrl_mc_reg_table*>(kzalloc(sizeof(atomctrl_mc_reg_table), GFP_KERNEL));
-  if (!table) return -ENOMEM;
-  for (const auto& s : kShadows) wreg(hwmgr, s[1], rreg(hwmgr, s[0]));
-  int r = atomctrl_init_mc_reg_table(hwmgr, module, table);
-  if (!r) r = vivur_copy_vbios_smc_reg_table(*table, t);
-  if (!r) {
-    vivur_set_s0_mc_reg_index(t);
-    if (t->last) {
-      r = vivur_set_mc_special_registers(hwmgr, t);
-      if (!r) vivur_set_valid_flag(t);
-    }
-  }
-  kfree(table);
-  return r;
+  const bool gddr5 = smu7_priv(hwmgr) ? smu7_priv(hwmgr)->is_gddr5 : false;
+  return smu7_init_mc_reg_table(hwmgr, &vivur_priv(hwmgr)->mc_reg_table, module, gddr5, kWarnFormat);
 }
 
 // --- Limits and state ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/vivur_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
@@ -23,7 +24,8 @@ namespace orv::pk {
 
 using namespace orv::regs;
 
-#define VIVUR_WARN(msg) printk_ratelimited("\0014zeduve: %s\n", msg)
+constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
+#define VIVUR_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
 constinit const vivur_cks_range vivur_cks_range_table[2] = {{600, 1050, 3, 0}, {600, 1050, 6, 1}};
 constinit const u8 vivur_cks_amount_map[2][6] = {{0, 1, 3, 2, 4, 5}, {0, 2, 4, 5, 6, 5}};
@@ -33,14 +35,6 @@ constinit const vivur_cks_ddt_row vivur_cks_ddt_table[2][4] = {
 };
 
 namespace {
-
-// The saved clock registers, in the order the SMU 7 back end keeps them.
-enum : u32 {
-  CLK_SPLL_FUNC_CNTL = 0, CLK_SPLL_FUNC_CNTL_2, CLK_SPLL_FUNC_CNTL_3, CLK_SPLL_FUNC_CNTL_4,
-  CLK_SPLL_SPREAD_SPECTRUM, CLK_SPLL_SPREAD_SPECTRUM_2, CLK_DLL_CNTL, CLK_MCLK_PWRMGT_CNTL,
-  CLK_MPLL_AD_FUNC_CNTL, CLK_MPLL_DQ_FUNC_CNTL, CLK_MPLL_FUNC_CNTL, CLK_MPLL_FUNC_CNTL_1,
-  CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
-};
 
 constexpr u32 kGpioRegulatorHot = 61, kGpioAcDc = 60, kGpioThermalOut = 65;
 
@@ -149,25 +143,10 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vivur_smc_graphics_level* lev
     return;
   }
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-  const u32 ref = atomctrl_reference_clock(h);
-  u32 ss = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM];
-  u32 ss2 = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM_2];
-  if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
-    atomctrl_ss_info info{};
-    const u32 vco = clock * div.uc_pll_post_div;
-    if (!atomctrl_engine_clock_ss(h, vco, &info)) {
-      // The rate comes from the BIOS: without one there is no modulation.
-      const u32 den = (u32(div.uc_pll_ref_div) + 1) * info.speed_spectrum_rate;
-      const u32 clk_s = den ? ref * 5 / den : 0;
-      if (clk_s) {
-        const u32 clk_v = 4 * info.speed_spectrum_percentage * fb / (clk_s * 10000);
-        ss = (ss & 0xFFFF000Fu) | ((clk_s << 4) & 0xFFF0u) | CG_SPLL_SPREAD_SPECTRUM__SSEN;
-        ss2 = (ss2 & 0xFC000000u) | (clk_v & 0x3FFFFFFu);
-      }
-    }
-  }
-  level->cg_spll_func_cntl_3 = (d->clock_registers[CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | 1u << 28;
-  level->cg_spll_func_cntl_4 = d->clock_registers[CLK_SPLL_FUNC_CNTL_4];
+  u32 ss = 0, ss2 = 0;
+  smu7_engine_spread_words(h, clock, div, &ss, &ss2);
+  level->cg_spll_func_cntl_3 = (d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & ~0x3FFFFFFu) | fb | 1u << 28;
+  level->cg_spll_func_cntl_4 = d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4];
   level->spll_spread_spectrum = ss;
   level->spll_spread_spectrum_2 = ss2;
   level->sclk_did = u8(div.pll_post_divider);
@@ -223,16 +202,16 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, vivur_smc_memory_level* level,
   }
   const u32* s = d->clock_registers;
   const u32 post = p.mpll_post_divider & 0x7;
-  level->mpll_func_cntl = (s[CLK_MPLL_FUNC_CNTL] & ~(0xFFu << 20)) | (p.bw_ctrl & 0xFF) << 20;
-  level->mpll_func_cntl_1 = (s[CLK_MPLL_FUNC_CNTL_1] & ~(0xFFFu << 16 | 0xFFFu << 4 | 0x3u)) |
+  level->mpll_func_cntl = (s[SMU7_CLK_MPLL_FUNC_CNTL] & ~(0xFFu << 20)) | (p.bw_ctrl & 0xFF) << 20;
+  level->mpll_func_cntl_1 = (s[SMU7_CLK_MPLL_FUNC_CNTL_1] & ~(0xFFFu << 16 | 0xFFFu << 4 | 0x3u)) |
                             (p.mpll_fb_divider & 0xFFF) << 16 | ((p.mpll_fb_divider >> 12) & 0xFFF) << 4 |
                             (p.vco_mode & 0x3);
-  level->mpll_func_cntl_2 = s[CLK_MPLL_FUNC_CNTL_2];
-  level->mpll_ad_func_cntl = (s[CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post;
-  u32 dq = s[CLK_MPLL_DQ_FUNC_CNTL];
+  level->mpll_func_cntl_2 = s[SMU7_CLK_MPLL_FUNC_CNTL_2];
+  level->mpll_ad_func_cntl = (s[SMU7_CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post;
+  u32 dq = s[SMU7_CLK_MPLL_DQ_FUNC_CNTL];
   if (d->is_gddr5) dq = (dq & ~0x17u) | post | (p.yclk_sel & 1) << 4;
   level->mpll_dq_func_cntl = dq;
-  u32 ss1 = s[CLK_MPLL_SS1], ss2 = s[CLK_MPLL_SS2];
+  u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (p.qdr ? clock * 4 : clock * 2) << post;
     atomctrl_ss_info info{};
@@ -249,8 +228,8 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, vivur_smc_memory_level* level,
   }
   level->mpll_ss1 = ss1;
   level->mpll_ss2 = ss2;
-  level->mclk_pwrmgt_cntl = (s[CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u);
-  level->dll_cntl = s[CLK_DLL_CNTL];
+  level->mclk_pwrmgt_cntl = (s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (p.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u);
+  level->dll_cntl = s[SMU7_CLK_DLL_CNTL];
   level->mclk_frequency = clock;
   return 0;
 }
@@ -286,22 +265,11 @@ int populate_single_memory_level(pp_hwmgr* h, u32 clock, vivur_smc_memory_level*
       (displays == 1 || displays == 2))
     level->stutter_enable = 1;
   level->strobe_enable = clock <= 40000 ? 1 : 0;
-  bool dll_on;
-  if (d->is_gddr5) {
-    if (clock > 40000) {
-      level->strobe_ratio = clock < 65000 ? 0 : clock < 135000 ? u8((clock - 60000) / 5000) : 0x0F;
-      level->edc_read_enable = level->edc_write_enable = 1;
-      dll_on = d->dll_default_on;
-    } else {
-      const u32 ratio = clock < 12500 ? 0 : (clock - 10000) / 2500;
-      level->strobe_ratio = u8(ratio);
-      dll_on = ((rreg(h, vivur_mmMC_SEQ_MISC7) >> 16) & 0xF) <= ratio ? (rreg(h, vivur_mmMC_SEQ_MISC5) >> 1) & 1
-                                                                      : (rreg(h, vivur_mmMC_SEQ_MISC6) >> 1) & 1;
-    }
-  } else {
-    level->strobe_ratio = clock < 10000 ? 0 : clock >= 80000 ? 0x0F : u8((clock - 10000) / 5000 + 1);
-    dll_on = (rreg(h, vivur_mmMC_SEQ_MISC5) >> 1) & 1;
-  }
+  level->strobe_ratio = ci_get_mclk_frequency_ratio(clock, d->is_gddr5);
+  if (d->is_gddr5 && clock > 40000) level->edc_read_enable = level->edc_write_enable = 1;
+  static_assert(vivur_mmMC_SEQ_MISC5 == ci_mmMC_SEQ_MISC5 && vivur_mmMC_SEQ_MISC6 == ci_mmMC_SEQ_MISC6 &&
+                vivur_mmMC_SEQ_MISC7 == ci_mmMC_SEQ_MISC7);
+  const bool dll_on = smu7_mclk_dll_on(h, clock, d->is_gddr5, d->dll_default_on);
   const int r = calculate_mclk_params(h, clock, level, level->strobe_enable, dll_on);
   if (r) return r;
   level->min_mvdd = smu7_to_smc32(level->min_mvdd);
@@ -356,12 +324,12 @@ int populate_smc_acpi_level(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
   a.sclk_did = u8(div.pll_post_divider);
   a.display_watermark = 0;
   a.deep_sleep_div_id = 0;
-  a.cg_spll_func_cntl = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum_2 = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM_2]);
+  a.cg_spll_func_cntl = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
+  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[SMU7_CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
+  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_3]);
+  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[SMU7_CLK_SPLL_FUNC_CNTL_4]);
+  a.spll_spread_spectrum = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM]);
+  a.spll_spread_spectrum_2 = smu7_to_smc32(s[SMU7_CLK_SPLL_SPREAD_SPECTRUM_2]);
   a.cc_pwr_dyn_rm = a.cc_pwr_dyn_rm1 = 0;
   a.flags = smu7_to_smc32(a.flags);
   a.sclk_frequency = smu7_to_smc32(a.sclk_frequency);
@@ -376,15 +344,15 @@ int populate_smc_acpi_level(pp_hwmgr* h, vivur_smc_dpm_table* tab) {
       VIVUR_WARN("MVDD Voltage is outside the supported range.");
   }
   m.min_mvdd = smu7_to_smc32(mvdd);
-  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.dll_cntl = smu7_to_smc32(s[CLK_DLL_CNTL] & ~0x3000000u);
-  m.mpll_func_cntl = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = smu7_to_smc32(s[CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = smu7_to_smc32(s[CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss1 = smu7_to_smc32(s[CLK_MPLL_SS1]);
-  m.mpll_ss2 = smu7_to_smc32(s[CLK_MPLL_SS2]);
+  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[SMU7_CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
+  m.dll_cntl = smu7_to_smc32(s[SMU7_CLK_DLL_CNTL] & ~0x3000000u);
+  m.mpll_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL]);
+  m.mpll_func_cntl_1 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_1]);
+  m.mpll_func_cntl_2 = smu7_to_smc32(s[SMU7_CLK_MPLL_FUNC_CNTL_2]);
+  m.mpll_ad_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_AD_FUNC_CNTL]);
+  m.mpll_dq_func_cntl = smu7_to_smc32(s[SMU7_CLK_MPLL_DQ_FUNC_CNTL]);
+  m.mpll_ss1 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS1]);
+  m.mpll_ss2 = smu7_to_smc32(s[SMU7_CLK_MPLL_SS2]);
   m.mclk_frequency = 0;
   m.enabled_for_throttle = 0;
   m.enabled_for_activity = 0;
@@ -694,19 +662,9 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
   const vivur_mc_reg_table& t = priv->mc_reg_table;
   vivur_smc_mc_registers& img = priv->mc_regs;
   memset(&img, 0, sizeof(img));
-  u32 i = 0;
-  for (u32 k = 0; k < t.last && k < VIVUR_MAX_MC_REGISTERS; k++) {
-    if (!(t.validflag & (1u << k))) continue;
-    if (i >= VIVUR_MAX_MC_REGISTERS) {
-      VIVUR_WARN("Index of mc_reg_table->address[] array out of boundary");
-      VIVUR_WARN("Failed to initialize MCRegTable for the MC register addresses !");
-      return -EINVAL;
-    }
-    img.address[i].s0 = smu7_to_smc16(t.mc_reg_address[k].s0);
-    img.address[i].s1 = smu7_to_smc16(t.mc_reg_address[k].s1);
-    i++;
-  }
-  img.last = u8(i);
+  const int r = smu7_ci_mc_reg_addresses(t, img.address, VIVUR_MAX_MC_REGISTERS, &img.last, kWarnFormat,
+                                         "Failed to initialize MCRegTable for the MC register addresses !");
+  if (r) return r;
   if (vivur_fill_mc_register_sets(h, &img)) {
     VIVUR_WARN("Failed to initialize MCRegTable for driver state !");
     return -EINVAL;

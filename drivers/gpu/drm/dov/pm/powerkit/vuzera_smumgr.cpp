@@ -3,11 +3,11 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/printk.h"
-#include "include/kernel/slab.h"
 
 namespace orv::pk {
 
@@ -65,15 +65,10 @@ int upload_smc_firmware_data(pp_hwmgr* hwmgr) {
 }  // namespace
 
 int vuzera_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<vuzera_smumgr*>(kzalloc(sizeof(vuzera_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
+  // The common part comes first: the common layer reads it through the
+  // same pointer.
+  static_assert(offsetof(vuzera_smumgr, base) == 0);
+  return smu7_init_manager_record(hwmgr, sizeof(vuzera_smumgr));
 }
 
 int vuzera_start_smu(pp_hwmgr* hwmgr) {

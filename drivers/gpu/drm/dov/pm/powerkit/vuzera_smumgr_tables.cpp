@@ -31,15 +31,6 @@ namespace {
 constexpr char kWarnFormat[] = "\0014zeduve: %s\n";
 #define VUZERA_WARN(msg) printk_ratelimited(kWarnFormat, msg)
 
-// The saved clock registers, in the order the SMU 7 back end keeps them.
-enum : u32 {
-  CLK_SPLL_FUNC_CNTL = 0, CLK_SPLL_FUNC_CNTL_2, CLK_SPLL_FUNC_CNTL_3, CLK_SPLL_FUNC_CNTL_4,
-  CLK_SPLL_SPREAD_SPECTRUM, CLK_SPLL_SPREAD_SPECTRUM_2, CLK_DLL_CNTL, CLK_MCLK_PWRMGT_CNTL,
-  CLK_MPLL_AD_FUNC_CNTL, CLK_MPLL_DQ_FUNC_CNTL, CLK_MPLL_FUNC_CNTL, CLK_MPLL_FUNC_CNTL_1,
-  CLK_MPLL_FUNC_CNTL_2, CLK_MPLL_SS1, CLK_MPLL_SS2,
-};
-
-u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 
 vuzera_smumgr* priv_of(pp_hwmgr* h) { return static_cast<vuzera_smumgr*>(h->smu_backend); }
@@ -50,11 +41,6 @@ int copy_to_smc(pp_hwmgr* h, u32 addr, const void* src, u32 bytes) {
 
 u32 min_u32(u32 a, u32 b) { return a < b ? a : b; }
 
-// The level masks and boot-level search of the shared helpers work on the
-// same {count, levels} layout as the back end's tables.
-static_assert(sizeof(vi_dpm_level) == sizeof(smu7_dpm_entry));
-static_assert(offsetof(vi_dpm_table, dpm_level) == offsetof(smu7_single_dpm_table, levels));
-const vi_dpm_table* as_vi(const smu7_single_dpm_table& t) { return reinterpret_cast<const vi_dpm_table*>(&t); }
 
 constinit const phm_cac_tdp_limits kNoLimits = {};
 const phm_cac_tdp_limits& limits_of(const pp_hwmgr* h) { return h->dyn_cac_dtp_table ? *h->dyn_cac_dtp_table : kNoLimits; }
@@ -65,79 +51,18 @@ u32 mclk_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.mclk.count, V
 // The PCIe level count; entry count + 1 (the boot entry) must fit too.
 u32 pcie_levels(const smu7_hwmgr* d) { return min_u32(d->dpm_table.pcie_speed.count, VUZERA_MAX_LINK_LEVELS - 1); }
 
-// The voltage of the first dependency record whose clock reaches `clock`,
-// else of the last; -22 for a table without records.
-int voltage_for_clock(const phm_clock_voltage_dependency_table* t, u32 clock, u32* voltage) {
-  if (!t || !t->count) return -EINVAL;
-  for (u32 i = 0; i < t->count; i++)
-    if (t->entries[i].clk >= clock) {
-      *voltage = t->entries[i].v;
-      return 0;
-    }
-  *voltage = t->entries[t->count - 1].v;
-  return 0;
-}
-
-// The phase count of a clock: the index of the first phase-shedding limit
-// above it, 1 when none is (or without phase shedding).
-u32 phases_for(const pp_hwmgr* h, const smu7_hwmgr* d, u32 clock, bool memory) {
-  const phm_phase_shedding_limits_table* t = h->vddc_phase_shed_limits_table;
-  if (!d->vddc_phase_shed_control || !t) return 1;
-  for (u32 i = 0; i < t->count; i++)
-    if ((memory ? t->entries[i].mclk : t->entries[i].sclk) > clock) return i;
-  return 1;
-}
-
 // --- Voltage tables ----------------------------------------------------------------
 
-// The standard high- and low-leakage voltages of a VDDC level (x4), from
-// the CAC leakage record of the level's place in the SCLK/VDDC table; both
-// stay at the voltage where the tables do not say.  -22 without the
-// dependency table.
+// The standard voltages of a VDDC level: the leakage records' vddc1/vddc2
+// always, and a CAC table without records only ends the look-up.
 int std_voltage_sidd(pp_hwmgr* h, u16 vddc, u16* hi, u16* lo) {
-  *hi = *lo = u16(vddc * 4);
-  const phm_clock_voltage_dependency_table* dep = h->vddc_dependency_on_sclk;
-  const phm_cac_leakage_table* cac = h->cac_leakage_table;
-  if (!dep) {
-    VUZERA_WARN("The SCLK/VDDC Dependency Table does not exist.");
-    return -EINVAL;
-  }
-  if (!cac) {
-    printk("\0014zeduve: CAC Leakage Table does not exist, using vddc.\n");
-    return 0;
-  }
-  // First a record of the level's own voltage, then the first one above it.
-  u32 i = dep->count;
-  bool second = false;
-  for (u32 k = 0; k < dep->count; k++)
-    if (dep->entries[k].v == vddc) {
-      i = k;
-      break;
-    }
-  if (i == dep->count) {
-    second = true;
-    for (u32 k = 0; k < dep->count; k++)
-      if (dep->entries[k].v >= vddc) {
-        i = k;
-        break;
-      }
-  }
-  if (i == dep->count || !cac->count) {
-    printk("\0014zeduve: Unable to get std_vddc from SCLK/VDDC Dependency Table, using vddc.\n");
-    return 0;
-  }
-  if (i >= cac->count) {
-    if (second)
-      printk("\0014zeduve: Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index in second look "
-             "up, using maximum index from CAC table.\n");
-    else
-      printk("\0014zeduve: Index from SCLK/VDDC Dependency Table exceeds the CAC Leakage Table index, using maximum "
-             "index from CAC table.\n");
-    i = cac->count - 1;
-  }
-  *lo = u16(cac->entries[i].vddc1 * 4);
-  *hi = u16(cac->entries[i].vddc2 * 4);
-  return 0;
+  constexpr smu7_sidd_rules kRules = {
+      .missing_fmt = kWarnFormat,
+      .info_fmt = kWarnFormat,
+      .evv_records = true,
+      .empty_cac_is_none = false,
+  };
+  return smu7_std_voltage_sidd(h, vddc, hi, lo, kRules);
 }
 
 void populate_voltage_tables(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
@@ -176,29 +101,11 @@ void populate_voltage_tables(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
 // --- ULV and link levels -----------------------------------------------------------
 
 int populate_ulv_state(pp_hwmgr* h, vuzera_smc_ulv_settings* ulv) {
-  smu7_hwmgr* d = smu7_priv(h);
-  u32 response = 0, ulv_voltage = 0;
-  const int r = pp_tables_get_response_times(h, &response, &ulv_voltage);
-  if (r) {
-    VUZERA_WARN("can not get ULV voltage value");
-    return r;
-  }
-  if (!ulv_voltage) {
-    d->ulv_supported = false;
-    return 0;
-  }
-  const phm_clock_voltage_dependency_table* dep = h->vddc_dependency_on_sclk;
-  // Without a first SCLK/VDDC record there is no offset to give.
-  const u32 first = dep && dep->count ? dep->entries[0].v : 0;
-  const u32 diff = first > ulv_voltage ? first - ulv_voltage : 0;
-  if (d->vddc_control == SMU7_VOLTAGE_CONTROL_BY_SVID2) {
-    ulv->vddc_offset_vid = u8(diff * 100 / 625);
-    ulv->vddc_offset = 0;
-  } else {
-    ulv->vddc_offset = smu7_to_smc16(u16(diff));
-    ulv->vddc_offset_vid = 0;
-  }
-  ulv->vddc_phase = 1;
+  bool have = false;
+  u32 offset = 0;
+  const int r = smu7_ulv_voltage_offset(h, kWarnFormat, &have, &offset);
+  if (r || !have) return r;
+  smu7_set_ulv_offset(smu7_priv(h), offset, ulv);
   return 0;
 }
 
@@ -216,7 +123,7 @@ void populate_link_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
     l.up_threshold = smu7_to_smc32(30);
   }
   tab->pcie_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(pcie));
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(pcie));
 }
 
 // --- Graphics levels ---------------------------------------------------------------
@@ -229,24 +136,11 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* le
     return;
   }
   const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-  u32 ss = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM];
-  u32 ss2 = d->clock_registers[CLK_SPLL_SPREAD_SPECTRUM_2];
-  if (phm_cap_enabled(h, phm_cap_engine_spread_spectrum)) {
-    atomctrl_ss_info info{};
-    if (!atomctrl_engine_clock_ss(h, clock * div.uc_pll_post_div, &info)) {
-      // The rate comes from the BIOS: without one there is no modulation.
-      const u32 den = (u32(div.uc_pll_ref_div) + 1) * info.speed_spectrum_rate;
-      const u32 clk_s = den ? atomctrl_reference_clock(h) * 5 / den : 0;
-      if (clk_s) {
-        const u32 clk_v = 4 * info.speed_spectrum_percentage * fb / (clk_s * 10000);
-        ss = (ss & ~0xFFF0u) | ((clk_s << 4) & 0xFFF0u) | CG_SPLL_SPREAD_SPECTRUM__SSEN;
-        ss2 = (ss2 & ~0x3FFFFFFu) | (clk_v & 0x3FFFFFFu);
-      }
-    }
-  }
+  u32 ss = 0, ss2 = 0;
+  smu7_engine_spread_words(h, clock, div, &ss, &ss2);
   level->cg_spll_func_cntl_3 =
-      smu7_to_smc32((d->clock_registers[CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
-  level->cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[CLK_SPLL_FUNC_CNTL_4]);
+      smu7_to_smc32((d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_3] & 0xFC000000u) | fb | 0x10000000u);
+  level->cg_spll_func_cntl_4 = smu7_to_smc32(d->clock_registers[SMU7_CLK_SPLL_FUNC_CNTL_4]);
   level->spll_spread_spectrum = smu7_to_smc32(ss);
   level->spll_spread_spectrum2 = smu7_to_smc32(ss2);
   level->sclk_did = u8(div.pll_post_divider);
@@ -255,14 +149,14 @@ void calculate_sclk_params(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* le
 int populate_graphics_level(pp_hwmgr* h, u32 clock, vuzera_smc_graphics_level* level) {
   smu7_hwmgr* d = smu7_priv(h);
   u32 vddc = 0;
-  if (voltage_for_clock(h->vddc_dependency_on_sclk, clock, &vddc)) {
+  if (smu7_dependency_voltage(h->vddc_dependency_on_sclk, clock, &vddc)) {
     VUZERA_WARN("can not find VDDC voltage value for VDDC engine clock dependency table");
     return -EINVAL;
   }
   calculate_sclk_params(h, clock, level);
   const smu7_profile_setting& p = d->current_profile_setting;
   level->min_vddc = smu7_to_smc32(vddc * 4);
-  level->min_vddc_phases = smu7_to_smc32(phases_for(h, d, clock, false));
+  level->min_vddc_phases = smu7_to_smc32(smu7_vddc_phases(h, clock, false));
   level->sclk_frequency = smu7_to_smc32(clock);
   level->activity_level = smu7_to_smc16(p.sclk_activity);
   level->enabled_for_throttle = 1;
@@ -284,27 +178,22 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
     return -EINVAL;
   }
   u32 vddc = 0, vddci = 0;
-  if (h->vddc_dependency_on_mclk && voltage_for_clock(h->vddc_dependency_on_mclk, clock, &vddc)) {
+  if (h->vddc_dependency_on_mclk && smu7_dependency_voltage(h->vddc_dependency_on_mclk, clock, &vddc)) {
     VUZERA_WARN("can not find MinVddc voltage value from memory VDDC voltage dependency table");
     return -EINVAL;
   }
   if (d->vddci_control == SMU7_VOLTAGE_CONTROL_NONE) {
     vddci = vddc;
-  } else if (h->vddci_dependency_on_mclk && voltage_for_clock(h->vddci_dependency_on_mclk, clock, &vddci)) {
+  } else if (h->vddci_dependency_on_mclk && smu7_dependency_voltage(h->vddci_dependency_on_mclk, clock, &vddci)) {
     VUZERA_WARN("can not find MinVddci voltage value from memory VDDCI voltage dependency table");
     return -EINVAL;
   }
   const bool high = d->is_gddr5 && clock > 40000;
   const bool strobe = clock <= 40000;
   const u8 ratio = ci_get_mclk_frequency_ratio(clock, d->is_gddr5);
-  bool dll_on;
-  if (high)
-    dll_on = d->dll_default_on;
-  else if (d->is_gddr5)
-    dll_on = ratio < ((rreg(h, vuzera_mmMC_SEQ_MISC7) >> 16) & 0xF) ? (rreg(h, vuzera_mmMC_SEQ_MISC6) >> 1) & 1
-                                                                   : (rreg(h, vuzera_mmMC_SEQ_MISC5) >> 1) & 1;
-  else
-    dll_on = (rreg(h, vuzera_mmMC_SEQ_MISC5) >> 1) & 1;
+  static_assert(vuzera_mmMC_SEQ_MISC5 == ci_mmMC_SEQ_MISC5 && vuzera_mmMC_SEQ_MISC6 == ci_mmMC_SEQ_MISC6 &&
+                vuzera_mmMC_SEQ_MISC7 == ci_mmMC_SEQ_MISC7);
+  const bool dll_on = smu7_mclk_dll_on(h, clock, d->is_gddr5, d->dll_default_on);
 
   atomctrl_mpll_params mp{};
   const int r = atomctrl_compute_mpll_si(h, clock, &mp, strobe);
@@ -314,9 +203,7 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   }
   const u32* s = d->clock_registers;
   const u32 post = mp.mpll_post_divider & 0x7;
-  u32 dq = s[CLK_MPLL_DQ_FUNC_CNTL];
-  if (d->is_gddr5) dq = (dq & ~0x17u) | post | (mp.yclk_sel & 1) << 4;
-  u32 ss1 = s[CLK_MPLL_SS1], ss2 = s[CLK_MPLL_SS2];
+  u32 ss1 = s[SMU7_CLK_MPLL_SS1], ss2 = s[SMU7_CLK_MPLL_SS2];
   if (phm_cap_enabled(h, phm_cap_memory_spread_spectrum)) {
     const u32 nominal = (mp.qdr ? clock * 4 : clock * 2) << post;
     const u32 ref = atomctrl_mpll_reference_clock(h);
@@ -334,7 +221,7 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   }
   const smu7_profile_setting& p = d->current_profile_setting;
   level->min_vddc = smu7_to_smc32(vddc * 4);
-  level->min_vddc_phases = smu7_to_smc32(phases_for(h, d, clock, true));
+  level->min_vddc_phases = smu7_to_smc32(smu7_vddc_phases(h, clock, true));
   level->min_vddci = smu7_to_smc32(vddci * 4);
   level->min_mvdd = 0;
   level->mclk_frequency = smu7_to_smc32(clock);
@@ -345,17 +232,7 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
   level->up_hyst = p.mclk_up_hyst;
   level->down_hyst = p.mclk_down_hyst;
   level->activity_level = smu7_to_smc16(p.mclk_activity);
-  level->mpll_func_cntl = smu7_to_smc32((s[CLK_MPLL_FUNC_CNTL] & 0xF00FFFFFu) | (mp.bw_ctrl & 0xFF) << 20);
-  level->mpll_func_cntl_1 = smu7_to_smc32((s[CLK_MPLL_FUNC_CNTL_1] & 0xF000000Cu) | (mp.mpll_fb_divider & 0xFFF) << 16 |
-                                          ((mp.mpll_fb_divider >> 12) & 0xFFF) << 4 | (mp.vco_mode & 0x3));
-  level->mpll_func_cntl_2 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_2]);
-  level->mpll_ad_func_cntl = smu7_to_smc32((s[CLK_MPLL_AD_FUNC_CNTL] & ~0x7u) | post);
-  level->mpll_dq_func_cntl = smu7_to_smc32(dq);
-  level->mclk_pwrmgt_cntl =
-      smu7_to_smc32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x31Fu) | (mp.dll_speed & 0x1F) | (dll_on ? 0x300u : 0u));
-  level->dll_cntl = smu7_to_smc32(s[CLK_DLL_CNTL]);
-  level->mpll_ss = smu7_to_smc32(ss1);
-  level->mpll_ss2 = smu7_to_smc32(ss2);
+  smu7_ci_mpll_words(d, mp, dll_on, ss1, ss2, level);
   return 0;
 }
 
@@ -363,7 +240,6 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
 
 int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
-  const u32* s = d->clock_registers;
   ci_smc_acpi_level& a = tab->sclk_acpi_level;
   const u32 vddc = d->acpi_vddc ? d->acpi_vddc : d->min_vddc_in_pptable;
   const u32 ref = atomctrl_reference_clock(h);
@@ -378,12 +254,6 @@ int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   a.min_vddc_phases = 1;   // host order
   a.sclk_frequency = smu7_to_smc32(ref);
   a.sclk_did = u8(div.pll_post_divider);
-  a.cg_spll_func_cntl = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL] & ~0x2u) | 0x1u);
-  a.cg_spll_func_cntl_2 = smu7_to_smc32((s[CLK_SPLL_FUNC_CNTL_2] & ~0x1FFu) | 4);
-  a.cg_spll_func_cntl_3 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_3]);
-  a.cg_spll_func_cntl_4 = smu7_to_smc32(s[CLK_SPLL_FUNC_CNTL_4]);
-  a.spll_spread_spectrum = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM]);
-  a.spll_spread_spectrum2 = smu7_to_smc32(s[CLK_SPLL_SPREAD_SPECTRUM_2]);
 
   ci_smc_memory_level& m = tab->mclk_acpi_level;
   m = {};
@@ -403,15 +273,7 @@ int populate_acpi_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   m.min_mvdd = smu7_to_smc32(mvdd);
   m.down_hyst = 100;
   m.activity_level = smu7_to_smc16(d->current_profile_setting.mclk_activity);
-  m.dll_cntl = smu7_to_smc32(s[CLK_DLL_CNTL] & ~0x3000000u);
-  m.mclk_pwrmgt_cntl = smu7_to_smc32((s[CLK_MCLK_PWRMGT_CNTL] & ~0x300u) | 0x30000u);
-  m.mpll_func_cntl = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL]);
-  m.mpll_func_cntl_1 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_1]);
-  m.mpll_func_cntl_2 = smu7_to_smc32(s[CLK_MPLL_FUNC_CNTL_2]);
-  m.mpll_ad_func_cntl = smu7_to_smc32(s[CLK_MPLL_AD_FUNC_CNTL]);
-  m.mpll_dq_func_cntl = smu7_to_smc32(s[CLK_MPLL_DQ_FUNC_CNTL]);
-  m.mpll_ss = smu7_to_smc32(s[CLK_MPLL_SS1]);
-  m.mpll_ss2 = smu7_to_smc32(s[CLK_MPLL_SS2]);
+  smu7_ci_acpi_clock_words(d, &a, &m);
   return 0;
 }
 
@@ -432,7 +294,7 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   const smu7_hwmgr* d = smu7_priv(h);
   const smu7_vbios_boot_state& b = d->vbios_boot_state;
   u32 level = 0;
-  if (phm_find_boot_level(as_vi(d->dpm_table.sclk), b.sclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(d->dpm_table.sclk), b.sclk_bootup_value, &level)) {
     printk("\0013zeduve: VBIOS did not find boot engine clock value in dependency table. Using Graphics DPM "
            "level 0!\n");
     level = 0;
@@ -440,7 +302,7 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
   dependency_index(h->vddc_dependency_on_sclk, b.sclk_bootup_value, &level);
   tab->sclk_boot_level = u8(level);
   level = 0;
-  if (phm_find_boot_level(as_vi(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
+  if (phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
     printk("\0013zeduve: VBIOS did not find boot engine clock value in dependency table. Using Memory DPM "
            "level 0!\n");
     level = 0;
@@ -507,7 +369,7 @@ int populate_initial_mc_reg_table(pp_hwmgr* h) {
   vuzera_smc_mc_registers& img = priv->mc_regs;
   memset(&img, 0, sizeof(img));
   const int r = smu7_ci_mc_reg_addresses(priv->mc_reg_table, img.address, VUZERA_MAX_MC_REGISTERS, &img.last,
-                                         kWarnFormat);
+                                         kWarnFormat, "Failed to initialize MCRegTable for the MC register addresses!");
   if (r) return r;
   fill_mc_data_sets(h, &img);
   return copy_to_smc(h, priv->base.mc_reg_table_start, &img, sizeof(img));
@@ -611,7 +473,7 @@ int vuzera_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   levels[0].enabled_for_activity = 1;
   if (n >= 2) levels[n - 1].display_watermark = 1;
   tab.sclk_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.sclk));
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.sclk));
   for (u32 i = 0; i < n; i++)
     levels[i].pcie_dpm_level = vuzera_pcie_level_of_graphics_level(d->dpm_level_enable_mask.pcie_dpm_enable_mask, i);
   return copy_to_smc(hwmgr, priv->base.dpm_table_start + offsetof(vuzera_smc_dpm_table, sclk_level), levels,
@@ -632,7 +494,7 @@ int vuzera_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   levels[0].activity_level = smu7_to_smc16(0x1F);
   levels[0].enabled_for_activity = 1;
   tab.mclk_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(as_vi(d->dpm_table.mclk));
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = phm_get_dpm_level_enable_mask_value(smu7_vi_table(d->dpm_table.mclk));
   if (n) levels[n - 1].display_watermark = 1;
   return copy_to_smc(hwmgr, priv->base.dpm_table_start + offsetof(vuzera_smc_dpm_table, mclk_level), levels,
                      sizeof(tab.mclk_level));
@@ -641,20 +503,16 @@ int vuzera_populate_all_memory_levels(pp_hwmgr* hwmgr) {
 int vuzera_program_memory_timing_parameters(pp_hwmgr* hwmgr) {
   const smu7_hwmgr* d = smu7_priv(hwmgr);
   vuzera_smc_arb_table arb{};
-  for (u32 i = 0; i < sclk_levels(d); i++) {
-    for (u32 j = 0; j < mclk_levels(d); j++) {
-      const int r =
-          atomctrl_program_dram_timings(hwmgr, d->dpm_table.sclk.levels[i].value, d->dpm_table.mclk.levels[j].value);
-      if (r) {
-        VUZERA_WARN("Error calling VBIOS to set DRAM_TIMING.");
-        return r;
-      }
-      ci_smc_arb_entry& e = arb.entries[i][j];
-      e.mc_arb_dram_timing = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING));
-      e.mc_arb_dram_timing2 = smu7_to_smc32(rreg(hwmgr, smu7_mmMC_ARB_DRAM_TIMING2));
-      e.mc_arb_burst_time = u8(rreg(hwmgr, smu7_mmMC_ARB_BURST_TIME) & 0x1F);
-    }
-  }
+  const int r = smu7_read_arb_timings(
+      hwmgr, sclk_levels(d), mclk_levels(d), kWarnFormat,
+      [](void* ctx, u32 i, u32 j, const smu7_arb_words& w) {
+        ci_smc_arb_entry& e = static_cast<vuzera_smc_arb_table*>(ctx)->entries[i][j];
+        e.mc_arb_dram_timing = smu7_to_smc32(w.dram_timing);
+        e.mc_arb_dram_timing2 = smu7_to_smc32(w.dram_timing2);
+        e.mc_arb_burst_time = u8(w.burst_time & 0x1F);
+      },
+      &arb);
+  if (r) return r;
   return copy_to_smc(hwmgr, priv_of(hwmgr)->base.arb_table_start, &arb, sizeof(arb));
 }
 
