@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/deduzuv10_smumgr.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/process_pptables_v1_0.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
@@ -144,17 +145,7 @@ int setup_graphics_level_structure(pp_hwmgr* h) {
 
 // --- Record and start --------------------------------------------------------------
 
-int deduzuv10_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<deduzuv10_smumgr*>(kzalloc(sizeof(deduzuv10_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
-}
+int deduzuv10_smu_init(pp_hwmgr* hwmgr) { return smu7_init_manager_record(hwmgr, sizeof(deduzuv10_smumgr)); }
 
 int deduzuv10_avfs_event_mgr(pp_hwmgr* hwmgr) {
   if (setup_graphics_level_structure(hwmgr)) {

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smc_helpers.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ppatomctrl.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
@@ -61,17 +62,7 @@ void write_boot_level(pp_hwmgr* h, u32 dpm_table_start, u32 offset, u8 level) {
 
 // --- Record and start --------------------------------------------------------------
 
-int zorov_smu_init(pp_hwmgr* hwmgr) {
-  auto* priv = static_cast<zorov_smumgr*>(kzalloc(sizeof(zorov_smumgr), GFP_KERNEL));
-  if (!priv) return -ENOMEM;
-  hwmgr->smu_backend = priv;
-  if (smu7_init(hwmgr)) {
-    kfree(priv);
-    hwmgr->smu_backend = nullptr;
-    return -EINVAL;
-  }
-  return 0;
-}
+int zorov_smu_init(pp_hwmgr* hwmgr) { return smu7_init_manager_record(hwmgr, sizeof(zorov_smumgr)); }
 
 int zorov_start_smu(pp_hwmgr* hwmgr) {
   zorov_smumgr* priv = zorov_priv(hwmgr);
