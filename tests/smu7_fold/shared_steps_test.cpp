@@ -41,6 +41,24 @@ TEST(Smu7SharedSteps, engine_spread_words_take_the_record_of_the_vco_frequency) 
   });
 }
 
+TEST(Smu7SharedSteps, engine_spread_depth_of_a_wide_bios_percentage_does_not_wrap) {
+  // 65535 hundredths of a percent times the feedback divider passes 32 bits.
+  a::Image img = bios();
+  a::DataTable t(2, 1, 4 + 12);
+  t.u32(4, 4000000).u16(8, 65535).u16(10, 15).u8(12, 2).u8(13, 0);
+  img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = t.build();
+  on_machine([&] {
+    Bench rig(img);
+    board(rig);
+    pk::phm_cap_set(&rig.h, pk::phm_cap_engine_spread_spectrum);
+    pk::atomctrl_sclk_dividers_vi div{};
+    ASSERT_EQ(pk::atomctrl_compute_sclk_vi(&rig.h, 60000, &div), 0);
+    u32 ss = 0, ss2 = 0;
+    pk::smu7_engine_spread_words(&rig.h, 60000, div, &ss, &ss2);
+    EXPECT_EQ(ss2, (0x6000u & ~0x3FFFFFFu) | (u32(4ull * 65535 * kEngineFb / 4500000) & 0x3FFFFFFu));
+  });
+}
+
 TEST(Smu7SharedSteps, acpi_clock_words_come_each_from_its_own_saved_register) {
   auto* d = new pk::smu7_hwmgr{};
   for (u32 i = 0; i < pk::SMU7_CLK_COUNT; i++) d->clock_registers[i] = 0x11111111u * (i + 1) ^ 0x0F0F0F0Fu;

@@ -169,6 +169,25 @@ TEST(VuzeraMemoryLevels, vddci_follows_vddc_when_not_controlled) {
   });
 }
 
+TEST(VuzeraBootLevels, a_dependency_record_past_the_firmware_levels_names_no_boot_level) {
+  on_machine([&] {
+    Bench rig(bios());
+    board(rig);
+    // The boot memory clock is DPM level 1; the first VDDC-on-MCLK record
+    // that reaches it is the fifth, past the four memory levels.  (The
+    // build refuses a VDDC-on-SCLK table of more than eight records at its
+    // fuse step, so the graphics bound cannot be reached through it.)
+    rig.replace(rig.h.vddc_dependency_on_mclk, dep({{1000, 900}, {2000, 900}, {3000, 900}, {4000, 900}, {80000, 1000}}));
+    ASSERT_EQ(pk::vuzera_init_smc_table(&rig.h), 0);
+    EXPECT_EQ(rig.smc.ram[kDpm + 1358], 1);
+    // Within them the dependency record's index stands.
+    rig.replace(rig.h.vddc_dependency_on_mclk, dep({{1000, 900}, {2000, 900}, {3000, 900}, {80000, 1000}}));
+    ASSERT_EQ(pk::vuzera_init_smc_table(&rig.h), 0);
+    EXPECT_EQ(rig.smc.ram[kDpm + 1358], 3);
+    EXPECT_EQ(rig.smc.ram[kDpm + 1348], 1);
+  });
+}
+
 TEST(VuzeraMemoryLevels, the_acpi_mvdd_needs_mvdd_on_mclk_records) {
   auto lines = on_machine([&] {
     Bench rig(bios());

@@ -198,7 +198,8 @@ void smu7_engine_spread_words(pp_hwmgr* hwmgr, u32 clock, const atomctrl_sclk_di
       const u32 clk_s = den ? atomctrl_reference_clock(hwmgr) * 5 / den : 0;
       if (clk_s) {
         const u32 fb = div.ul_fb_div & 0x3FFFFFF;
-        const u32 clk_v = 4 * info.speed_spectrum_percentage * fb / (clk_s * 10000);
+        // In 64 bits: the BIOS percentage times the divider passes 32.
+        const u32 clk_v = u32(u64(4) * info.speed_spectrum_percentage * fb / (u64(clk_s) * 10000));
         ss = (ss & ~0xFFF0u) | ((clk_s << 4) & 0xFFF0u) | CG_SPLL_SPREAD_SPECTRUM__SSEN;
         ss2 = (ss2 & ~0x3FFFFFFu) | (clk_v & 0x3FFFFFFu);
       }

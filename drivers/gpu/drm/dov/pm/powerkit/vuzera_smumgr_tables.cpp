@@ -299,7 +299,10 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
            "level 0!\n");
     level = 0;
   }
-  dependency_index(h->vddc_dependency_on_sclk, b.sclk_bootup_value, &level);
+  // A record past the firmware's levels names no level of it.
+  u32 dep = 0;
+  if (dependency_index(h->vddc_dependency_on_sclk, b.sclk_bootup_value, &dep) && dep < VUZERA_MAX_GRAPHICS_LEVELS)
+    level = dep;
   tab->sclk_boot_level = u8(level);
   level = 0;
   if (phm_find_boot_level(smu7_vi_table(d->dpm_table.mclk), b.mclk_bootup_value, &level)) {
@@ -307,7 +310,8 @@ void populate_boot_levels(pp_hwmgr* h, vuzera_smc_dpm_table* tab) {
            "level 0!\n");
     level = 0;
   }
-  dependency_index(h->vddc_dependency_on_mclk, b.mclk_bootup_value, &level);
+  if (dependency_index(h->vddc_dependency_on_mclk, b.mclk_bootup_value, &dep) && dep < VUZERA_MAX_MEMORY_LEVELS)
+    level = dep;
   tab->mclk_boot_level = u8(level);
   tab->boot_vddc = smu7_to_smc16(u16(b.vddc_bootup_value * 4));
   tab->boot_vddci = smu7_to_smc16(
