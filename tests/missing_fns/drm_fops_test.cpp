@@ -4,11 +4,13 @@
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_file_ops.h"
+#include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
 #include "include/kernel/fs.h"
 #include "include/kernel/radix-tree.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/vm_area.h"
+#include "tests/containers/fixture.h"
 #include "tests/drm/drm_fixture.h"
 
 namespace {
@@ -107,13 +109,19 @@ TEST_F(DrmFops, stub_open_of_an_unknown_minor_or_a_driver_without_open) {
 }
 
 TEST_F(DrmFops, in_kernel_file_fails_without_anonymous_files_and_leaves_nothing) {
-  on_board([&] {
+  const std::string board = on_board([&] {
     up(&kOpenFops);
     const int refs = kref_read(&mf_dev->ref);
+    const int level = console_set_level(8);
+    drm_debug_mask = DRM_UT_CORE;
     EXPECT_EQ(PTR_ERR(mock_drm_getfile(mf_dev->primary, 0)), -ENOSYS);
+    drm_debug_mask = 0;
+    console_set_level(level);
     EXPECT_EQ(kref_read(&mf_dev->ref), refs);
     down();
   });
+  // The DRM file made for it was torn down again.
+  EXPECT_EQ(containers::count_of(board, ", open_count=0"), 1) << board;
 }
 
 struct mf_area_call {

@@ -6,6 +6,7 @@
 #include "include/kernel/slab.h"
 #include "tests/containers/fixture.h"
 #include "tests/containers/tree_check.h"
+#include "tests/mem/mem_fixture.h"
 
 namespace {
 
@@ -77,6 +78,22 @@ TEST_F(IdrGetFree, a_full_range_or_a_start_above_max_is_no_space) {
       EXPECT_EQ(PTR_ERR(slot), -ENOSPC) << c.start;
       EXPECT_EQ(index, c.start);
     }
+    idr_destroy(&ids);
+  });
+}
+
+TEST_F(IdrGetFree, no_memory_for_the_path_is_an_error_pointer) {
+  run([&] {
+    DEFINE_IDR(ids);
+    // A fresh machine's node cache is empty: its first node needs memory.
+    memtest::fail_allocations(machine, 0, 1000);
+    u32 index = 0;
+    radix_tree_node* node = nullptr;
+    void** slot = idr_get_free(&ids.idr_rt, &index, 0x7fffffff, GFP_KERNEL, &node);
+    machine.faults().fail_alloc_count = 0;
+    machine.faults().fail_alloc_at = -1;
+    ASSERT_TRUE(IS_ERR(slot));
+    EXPECT_EQ(PTR_ERR(slot), -ENOMEM);
     idr_destroy(&ids);
   });
 }

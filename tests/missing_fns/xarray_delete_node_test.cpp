@@ -41,17 +41,17 @@ TEST_F(XaDeleteNode, removes_only_the_range_of_a_leaf_and_reports_it) {
   run([] {
     DEFINE_XARRAY(xa);
     // Leaves 64..127 and 4096..4159 below a three-level array.
-    for (uint32_t i : {64u, 70u, 127u, 63u, 128u, 4096u, 4100u}) xa_store(&xa, i, mf_ptr(i), GFP_KERNEL);
+    for (uint32_t i : {64u, 70u, 126u, 127u, 63u, 128u, 4096u, 4100u}) xa_store(&xa, i, mf_ptr(i), GFP_KERNEL);
     xa_node* leaf = mf_leaf_of(&xa, 70);
     ASSERT_NE(leaf, nullptr);
     ASSERT_EQ(leaf->shift, 0);
     xa_lock(&xa);
     xa_delete_node(leaf, mf_record);
     xa_unlock(&xa);
-    for (uint32_t i : {64u, 70u, 127u}) EXPECT_EQ(xa_load(&xa, i), nullptr) << i;
+    for (uint32_t i : {64u, 70u, 126u, 127u}) EXPECT_EQ(xa_load(&xa, i), nullptr) << i;
     for (uint32_t i : {63u, 128u, 4096u, 4100u}) EXPECT_EQ(xa_load(&xa, i), mf_ptr(i)) << i;
-    // Three entries went, each from the same leaf.
-    ASSERT_EQ(mf_updated.size(), 3u);
+    // Four entries went, each from the same leaf, the last two at its end.
+    ASSERT_EQ(mf_updated.size(), 4u);
     for (const xa_node* n : mf_updated) EXPECT_EQ(n, leaf);
     containers::check_tree(&xa);
     xa_destroy(&xa);
