@@ -467,8 +467,8 @@ TEST_F(Kiq, a_fence_with_interrupt_reaches_the_interrupt_ring) {
 TEST_F(Kiq, write_then_wait_writes_the_request_and_waits_for_the_acknowledge) {
   run(1, [&](zeduve_device* adev) {
     board.gpu->regs().poke(4 * kAckReg, 0x4);
-    zeduve_virt_kiq_reg_write_reg_wait(adev, kReg, kAckReg, 0x4, 0x4);
-    EXPECT_EQ(board.gpu->regs().peek(4 * kReg), 0x4u);
+    zeduve_virt_kiq_reg_write_reg_wait(adev, kReg, kAckReg, 0x4, 0xC);
+    EXPECT_EQ(board.gpu->regs().peek(4 * kReg), 0x4u) << "the value, not the mask";
     EXPECT_EQ(cp->error(), "");
     // A late acknowledge is waited for through the retries, during a reset too.
     board.gpu->regs().poke(4 * kAckReg, 0);
