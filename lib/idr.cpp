@@ -28,6 +28,24 @@ inline void* stored(void* ptr) { return ptr ? ptr : XA_ZERO_ENTRY; }
 inline void* shown(void* entry) { return xa_is_zero(entry) ? nullptr : entry; }
 }  // namespace
 
+void** idr_get_free(radix_tree_root* root, u32* index, u32 max, gfp_t gfp, radix_tree_node** node) {
+  // The free tags lead to the lowest free index; past the tree's range every
+  // index is free.
+  u32 start = *index;
+  void* entry;
+  if (start > max || xa_tree::find_marked(root, &start, max, XA_FREE_MARK, &entry) == 0)
+    return static_cast<void**>(ERR_PTR(-ENOSPC));
+  idr_source src;
+  src.alloc = idr_node_alloc;
+  src.gfp = gfp;
+  void** slot;
+  // Index 0 too lives in a node: the head never holds an id.
+  const int r = xa_tree::create(root, start, kIdrPolicy, &src, false, &slot, node);
+  if (r) return static_cast<void**>(ERR_PTR(r));
+  *index = start;
+  return slot;
+}
+
 int idr_alloc_u32(idr* idr, void* ptr, u32* nextid, unsigned long max, gfp_t gfp) {
   BUG_ON(xa_is_internal(ptr));
   xarray* rt = &idr->idr_rt;
@@ -36,15 +54,9 @@ int idr_alloc_u32(idr* idr, void* ptr, u32* nextid, unsigned long max, gfp_t gfp
   if (max > 0xffffffffUL) max = 0xffffffffUL;
   if (max < base) return -ENOSPC;
   u32 index = *nextid < base ? 0 : static_cast<u32>(*nextid - base);
-  void* entry;
-  if (xa_tree::find_marked(rt, &index, static_cast<u32>(max - base), XA_FREE_MARK, &entry) == 0) return -ENOSPC;
-  idr_source src;
-  src.alloc = idr_node_alloc;
-  src.gfp = gfp;
-  void** slot;
   radix_tree_node* node;
-  const int r = xa_tree::create(rt, index, kIdrPolicy, &src, false, &slot, &node);
-  if (r) return r;
+  void** slot = idr_get_free(rt, &index, static_cast<u32>(max - base), gfp, &node);
+  if (IS_ERR(slot)) return static_cast<int>(PTR_ERR(slot));
   xa_tree::store(rt, node, slot, stored(ptr), kIdrPolicy);
   *nextid = static_cast<u32>(index + base);
   return 0;

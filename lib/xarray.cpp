@@ -317,4 +317,26 @@ void xa_destroy(xarray* xa) {
   xa_unlock(xa);
 }
 
+void xa_delete_node(xa_node* node, xa_update_node_t update) {
+  xarray* xa = node->array;
+  const policy p = policy_of(xa);
+  // The node's first index, from its slot in each parent up to the head.
+  u64 first = 0;
+  for (const radix_tree_node* n = node; n->parent; n = n->parent) first += u64{n->offset} << n->parent->shift;
+  u64 last = first + xa_tree::node_span(node) - 1;
+  if (last > 0xffffffffull) last = 0xffffffffull;
+  u32 index = static_cast<u32>(first);
+  void* entry;
+  // Each removal may free nodes and shrink the array, so every entry is
+  // found again from the head by its index.
+  while (xa_tree::find_present(xa, &index, static_cast<u32>(last), &entry)) {
+    radix_tree_node* leaf;
+    void** slot = xa_tree::lookup_slot(xa, index, &leaf);
+    if (update && leaf) update(leaf);
+    xa_tree::store(xa, leaf, slot, nullptr, p);
+    if (index == last) break;
+    ++index;
+  }
+}
+
 }  // namespace orv

@@ -39,6 +39,8 @@ void fd_install(unsigned, file*) {}
 file* fget(unsigned) { return nullptr; }
 fd fdget(unsigned) { return {nullptr, 0}; }
 file* anon_inode_getfile(const char*, const void*, void*, int) { return ERR_PTR<file>(-ENOSYS); }
+int __register_chrdev(unsigned int, unsigned int, unsigned int, const char*, const void*) { return 0; }
+void __unregister_chrdev(unsigned int, unsigned int, unsigned int, const char*) {}
 file* alloc_file_pseudo(inode*, vfsmount*, const char*, int, const void*) { return ERR_PTR<file>(-ENOSYS); }
 vfsmount* kern_mount(file_system_type*) { return ERR_PTR<vfsmount>(-ENOSYS); }
 int init_pseudo(void*, unsigned long) { return 0; }

@@ -291,6 +291,14 @@ i2c_client* i2c_new_dummy_device(i2c_adapter* adap, u16 address) {
   return i2c_new_client(adap, &info);
 }
 
+i2c_client* i2c_new_smbus_alert_device(i2c_adapter* adap, i2c_smbus_alert_setup* setup) {
+  i2c_board_info info = {};
+  strscpy(info.type, "smbus_alert", sizeof(info.type));
+  info.addr = 0x0c;
+  info.platform_data = setup;
+  return i2c_new_client(adap, &info);
+}
+
 i2c_client* i2c_new_ancillary_device(i2c_client* client, const char* name, u16 default_addr) {
   (void)name;  // firmware address tables do not exist here
   return i2c_new_dummy_device(client->adapter, default_addr);

@@ -175,6 +175,13 @@ inline bool drm_dev_is_unplugged(drm_device* dev) {
 // The minor with a device reference, or ERR_PTR(-19).
 drm_minor* drm_minor_acquire(unsigned int minor_id);
 void drm_minor_release(drm_minor* minor);
+// Open of the shared character device: the open of the minor's driver, with
+// the minor held meanwhile.  -19 for an unknown minor or a driver without
+// file operations; NULL when the driver has no open of its own.
+drm_file* drm_stub_open(unsigned int minor_id, u32 open_flags);
+// The shared character device's file operations: the open above and a seek
+// that stays where it is.
+extern const struct file_operations drm_stub_fops;
 // The device number in the old 16-bit encoding (major 226).
 inline unsigned long drm_minor_devnum(const drm_minor* minor) {
   return minor ? (226ul << 8) | (static_cast<unsigned long>(minor->index) & 0xff) : 0;

@@ -10,6 +10,7 @@
 namespace orv {
 
 struct completion;
+struct file;
 struct dma_fence;
 
 struct drm_master {
@@ -111,6 +112,14 @@ int drm_release_noglobal(drm_file* file);
 // drm_open without flags, and drm_release: the in-kernel callers' names.
 drm_file* drm_open_minor(unsigned int minor_id);
 int drm_release_file(drm_file* file);
+// An OS file around a new DRM file of the minor, for an in-kernel user; an
+// error pointer when either cannot be made (the port layer has no
+// anonymous files: always -38).
+file* mock_drm_getfile(drm_minor* minor, unsigned int flags);
+// Where a new mapping of the file goes, as the calling task's address space
+// chooses; -12 for a task without one (every task of this system).
+unsigned long drm_get_unmapped_area(file* f, unsigned long addr, unsigned long len, unsigned long pgoff,
+                                    unsigned long flags);
 // Reads whole events into the program's buffer: bytes copied, or -11, -14.
 long drm_read(drm_file* file, user_ptr<void> buffer, size_t count);
 unsigned int drm_poll(drm_file* file);

@@ -30,4 +30,12 @@ void drm_gem_reset_shadow_plane(drm_plane* plane);
 int drm_gem_prepare_shadow_fb(drm_plane* plane, drm_plane_state* state);
 void drm_gem_cleanup_shadow_fb(drm_plane* plane, drm_plane_state* state);
 
+// The same for a simple display pipe: each passes the pipe's plane.
+struct drm_simple_display_pipe;
+int drm_gem_simple_kms_prepare_shadow_fb(drm_simple_display_pipe* pipe, drm_plane_state* plane_state);
+void drm_gem_simple_kms_cleanup_shadow_fb(drm_simple_display_pipe* pipe, drm_plane_state* plane_state);
+void drm_gem_simple_kms_reset_shadow_plane(drm_simple_display_pipe* pipe);
+drm_plane_state* drm_gem_simple_kms_duplicate_shadow_plane_state(drm_simple_display_pipe* pipe);
+void drm_gem_simple_kms_destroy_shadow_plane_state(drm_simple_display_pipe* pipe, drm_plane_state* plane_state);
+
 }  // namespace orv

@@ -232,6 +232,9 @@ void drm_mode_to_uapi(drm_mode_modeinfo* out, const drm_display_mode* in);
 
 // The video mode option of a connector.
 bool drm_mode_parse_cmdline(const char* mode_option, const drm_connector* connector, drm_cmdline_mode* mode);
+// Turns a generated 1368 x 768 mode into 1366 x 768: the display and the
+// sync pulse both move one pixel left, and the name follows.
+void drm_mode_fixup_1366x768(drm_display_mode* mode);
 [[nodiscard]] drm_display_mode* drm_mode_create_from_cmdline(drm_device* dev, const drm_cmdline_mode* cmd);
 
 }  // namespace orv

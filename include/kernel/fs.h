@@ -87,6 +87,11 @@ struct fd {
 };
 fd fdget(unsigned fd);
 file* anon_inode_getfile(const char* name, const void* fops, void* priv, int flags);
+// Character-device ranges: no device nodes exist, so registration accepts
+// everything and keeps nothing.
+int __register_chrdev(unsigned int major, unsigned int baseminor, unsigned int count, const char* name,
+                      const void* fops);
+void __unregister_chrdev(unsigned int major, unsigned int baseminor, unsigned int count, const char* name);
 file* alloc_file_pseudo(inode* ino, vfsmount* mnt, const char* name, int flags, const void* fops);
 vfsmount* kern_mount(file_system_type* type);
 int init_pseudo(void* fc, unsigned long magic);  // 0: no pseudo file-system context

@@ -266,6 +266,13 @@ inline int i2c_master_send(const i2c_client* client, const char* buf, int count)
 
 [[nodiscard]] i2c_client* i2c_new_client(i2c_adapter* adap, const i2c_board_info* info);
 [[nodiscard]] i2c_client* i2c_new_dummy_device(i2c_adapter* adap, u16 address);
+// How an SMBus alert reaches the host: the interrupt of the alert line.
+struct i2c_smbus_alert_setup {
+  int irq;
+};
+// The alert-response client "smbus_alert" at 0x0C, with setup as its
+// platform data.
+[[nodiscard]] i2c_client* i2c_new_smbus_alert_device(i2c_adapter* adap, i2c_smbus_alert_setup* setup);
 [[nodiscard]] i2c_client* i2c_new_ancillary_device(i2c_client* client, const char* name, u16 default_addr);
 [[nodiscard]] i2c_client* i2c_new_scanned_device(i2c_adapter* adap, const i2c_board_info* info,
                                                  const unsigned short* addr_list,

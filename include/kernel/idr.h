@@ -32,6 +32,12 @@ int idr_alloc(idr* idr, void* ptr, int start, int end, gfp_t gfp);
 // The lowest free id at or above *nextid and at most max into *nextid: 0, -28, -12.
 int idr_alloc_u32(idr* idr, void* ptr, u32* nextid, unsigned long max, gfp_t gfp);
 int idr_alloc_cyclic(idr* idr, void* ptr, int start, int end, gfp_t gfp);
+// The free-id search of every IDR allocation: the slot of the lowest free
+// tree index at or above *index and at most max, with the path to it
+// created (nodes from gfp); *index and *node (the leaf) are set.  The caller
+// stores into the slot.  ERR_PTR(-28) when none is free, ERR_PTR(-12)
+// without memory.
+void** idr_get_free(radix_tree_root* root, u32* index, u32 max, gfp_t gfp, radix_tree_node** node);
 void* idr_find(const idr* idr, unsigned long id);
 void* idr_remove(idr* idr, unsigned long id);
 // The old pointer; ERR_PTR(-2) when the id is not allocated.

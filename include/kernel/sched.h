@@ -8,6 +8,8 @@
 
 namespace orv {
 
+struct mm_struct;
+
 // Task states.
 inline constexpr u32 TASK_RUNNING = 0;
 inline constexpr u32 TASK_INTERRUPTIBLE = 1;
@@ -42,6 +44,7 @@ struct task_record {
   completion exited_done;
   char short_name[7];
   s32 pagefault_disabled;  // pagefault_disable depth
+  mm_struct* mm;           // the program's address space; none for OS and runtime threads
 };
 
 extern task_record boot_task_record;

@@ -36,6 +36,9 @@ inline constexpr u32 FAULT_FLAG_TRIED = 0x20;
 // The address space of a program: its read lock is held over a fault.
 struct mm_struct {
   rw_semaphore mmap_lock;
+  // Picks where a new mapping of a file goes: its address or a negative errno.
+  unsigned long (*get_unmapped_area)(file* f, unsigned long addr, unsigned long len, unsigned long pgoff,
+                                     unsigned long flags);
 };
 
 // Twelve slots; those a mapping leaves empty are never called.

@@ -166,6 +166,13 @@ void xa_clear_mark_locked(xarray* xa, unsigned long index, xa_mark_t mark);
 // Frees every node; the entries are not freed.
 void xa_destroy(xarray* xa);
 
+// Called with each node a removal is about to change.
+using xa_update_node_t = void (*)(xa_node* node);
+// Removes every entry in the index range the node covers, with the array's
+// lock held; update (may be NULL) sees each leaf before one of its entries
+// goes.  Emptied nodes are freed and the array shrinks as after erasing.
+void xa_delete_node(xa_node* node, xa_update_node_t update);
+
 #define xa_for_each_marked(xa, index, entry, filter)                                  \
   for ((index) = 0, (entry) = ::orv::xa_find((xa), &(index), 0xffffffffUL, (filter)); \
        (entry); (entry) = ::orv::xa_find_after((xa), &(index), 0xffffffffUL, (filter)))

@@ -68,6 +68,14 @@ void kiq_emit_wreg(zeduve_ring* ring, u32 reg, u32 v) {
   zeduve_ring_write(ring, 0);
   zeduve_ring_write(ring, v);
 }
+// Write-then-wait in one packet: writes ref to reg0, waits until reg1 & mask
+// equals ref.
+void kiq_emit_reg_write_reg_wait(zeduve_ring* ring, u32 reg0, u32 reg1, u32 ref, u32 mask) {
+  const u32 d[] = {PACKET3_DW(PACKET3_WAIT_REG_MEM, 6), 3u | (1u << 6), reg0, reg1, ref, mask, 0x20};
+  for (u32 w : d) zeduve_ring_write(ring, w);
+}
+constexpr u32 kAckReg = 0xC042;
+
 // Writes a marker into a scratch register through the ring and polls the
 // register for it (register reads also let device time run when the
 // caller holds the KIQ lock with interrupts masked).
@@ -103,6 +111,7 @@ constexpr zeduve_ring_funcs kKiqRing = {
     .pad_ib = zeduve_ring_generic_pad_ib,
     .emit_rreg = kiq_emit_rreg,
     .emit_wreg = kiq_emit_wreg,
+    .emit_reg_write_reg_wait = kiq_emit_reg_write_reg_wait,
 };
 
 // The KIQ packets, laid out as the GFX9 ones.
@@ -453,6 +462,37 @@ TEST_F(Kiq, a_fence_with_interrupt_reaches_the_interrupt_ring) {
     EXPECT_EQ(ih->written(), written + 1) << "the vector went out on the interrupt ring";
     zeduve_device_wb_free(adev, slot);
   });
+}
+
+TEST_F(Kiq, write_then_wait_writes_the_request_and_waits_for_the_acknowledge) {
+  run(1, [&](zeduve_device* adev) {
+    board.gpu->regs().poke(4 * kAckReg, 0x4);
+    zeduve_virt_kiq_reg_write_reg_wait(adev, kReg, kAckReg, 0x4, 0xC);
+    EXPECT_EQ(board.gpu->regs().peek(4 * kReg), 0x4u) << "the value, not the mask";
+    EXPECT_EQ(cp->error(), "");
+    // A late acknowledge is waited for through the retries, during a reset too.
+    board.gpu->regs().poke(4 * kAckReg, 0);
+    adev->in_gpu_reset = 1;
+    sim::Gpu* gpu = board.gpu.get();
+    board.machine->at_time(board.machine->now_ns() + 40'000'000, [gpu] { gpu->regs().poke(4 * kAckReg, 0x4); });
+    zeduve_virt_kiq_reg_write_reg_wait(adev, kReg, kAckReg, 0x4, 0x4);
+    adev->in_gpu_reset = 0;
+  });
+  EXPECT_EQ(board.lines_with("failed to write reg").size(), 0u) << board.machine->board();
+}
+
+TEST_F(Kiq, write_then_wait_without_acknowledge_fails_fast_in_interrupt_context) {
+  run(1, [&](zeduve_device* adev) {
+    board.gpu->regs().poke(4 * kAckReg, 0);
+    const u64 t0 = board.machine->now_ns();
+    context_count += SOFTIRQ_DISABLE_OFFSET;
+    zeduve_virt_kiq_reg_write_reg_wait(adev, kReg, kAckReg, 0x4, 0x4);
+    context_count -= SOFTIRQ_DISABLE_OFFSET;
+    EXPECT_LT(board.machine->now_ns() - t0, 20'000'000u) << "no 5 ms retries";
+    board.gpu->regs().poke(4 * kAckReg, 0x4);  // let the ring go on
+    schedule_timeout_uninterruptible(2);
+  });
+  EXPECT_EQ(board.lines_with("zeduve: failed to write reg c040 wait reg c042").size(), 1u) << board.machine->board();
 }
 
 TEST(KiqAccess, without_a_kiq_ring_the_access_is_plain) {

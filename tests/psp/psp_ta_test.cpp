@@ -351,6 +351,29 @@ TEST(PspTa, secure_display_query_failures) {
   });
 }
 
+TEST(PspTa, secure_display_unload_ends_the_session_and_terminate_keeps_the_context_when_it_fails) {
+  TaBoard t;
+  t.b.run([&] {
+    psp_context* psp = t.psp();
+    t.give_sd();
+    ASSERT_EQ(psp_securedisplay_initialize(psp), 0);
+    t.model().clear_trace();
+    EXPECT_EQ(psp_securedisplay_unload(psp), 0);
+    EXPECT_EQ(t.ta_cmds(), std::vector<std::string>{"cmd 2 TA-SECUREDIS"});
+    EXPECT_TRUE(psp->securedisplay_context.initialized) << "unload alone leaves the context";
+    EXPECT_NE(psp_ta_state_of(psp)->securedisplay.bo, nullptr);
+    ASSERT_EQ(psp_securedisplay_initialize(psp), 0);
+    t.model().faults().silent_cmd = 2;
+    EXPECT_NE(psp_securedisplay_terminate(psp), 0);
+    t.model().faults().silent_cmd = 0;
+    EXPECT_TRUE(psp->securedisplay_context.initialized) << "a failed unload keeps it";
+    EXPECT_NE(psp_ta_state_of(psp)->securedisplay.bo, nullptr);
+    EXPECT_EQ(psp_securedisplay_terminate(psp), 0);
+    EXPECT_FALSE(psp->securedisplay_context.initialized);
+    EXPECT_EQ(psp_ta_state_of(psp)->securedisplay.bo, nullptr);
+  });
+}
+
 // A virtual function runs none of RAS, RAP and secure display, and a
 // missing image is only an info line.
 TEST(PspTa, virtual_function_and_missing_images) {

@@ -4,9 +4,11 @@
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_file_ops.h"
 #include "include/drm/drm_sysfs.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/fs.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -106,16 +108,50 @@ void drm_dev_release(kref* ref) {
 
 void drm_dev_put_action(void* data) { drm_dev_put(static_cast<drm_device*>(data)); }
 
+constexpr unsigned int kDrmMajor = 226;
+constexpr unsigned int kDrmMinors = 256;
+
+// A DRM file has no position of its own: every seek reports 0.
+long drm_stub_llseek(drm_file*, long, int) { return 0; }
+
 }  // namespace
+
+const file_operations drm_stub_fops = {
+    .llseek = drm_stub_llseek,
+    .read = nullptr,
+    .write = nullptr,
+    .poll = nullptr,
+    .unlocked_ioctl = nullptr,
+    .compat_ioctl = nullptr,
+    .mmap = nullptr,
+    .open = drm_stub_open,
+    .flush = nullptr,
+    .release = nullptr,
+};
+
+drm_file* drm_stub_open(unsigned int minor_id, u32 open_flags) {
+  DRM_DEBUG("\n");
+  drm_minor* minor = drm_minor_acquire(minor_id);
+  if (IS_ERR(minor)) return ERR_PTR<drm_file>(PTR_ERR(minor));
+  const auto* fops = static_cast<const file_operations*>(minor->dev->driver->fops);
+  drm_file* result = fops ? nullptr : ERR_PTR<drm_file>(-ENODEV);
+  if (fops && fops->open) result = fops->open(minor_id, open_flags);
+  drm_minor_release(minor);
+  return result;
+}
 
 int drm_core_init() {
   drm_connector_ida_init();
   idr_init(&drm_minors_idr);
   drm_memcpy_init_early();
-  // Registering the character-device range keeps nothing here.
-  const int ret = drm_sysfs_init();
+  int ret = drm_sysfs_init();
   if (ret < 0) {
     DRM_ERROR("Cannot create DRM class: %d\n", ret);
+    drm_core_exit();
+    return ret;
+  }
+  ret = __register_chrdev(kDrmMajor, 0, kDrmMinors, "drm", &drm_stub_fops);
+  if (ret < 0) {
     drm_core_exit();
     return ret;
   }
@@ -125,6 +161,7 @@ int drm_core_init() {
 }
 
 void drm_core_exit() {
+  __unregister_chrdev(kDrmMajor, 0, kDrmMinors, "drm");
   drm_sysfs_destroy();
   idr_destroy(&drm_minors_idr);
   drm_connector_ida_destroy();

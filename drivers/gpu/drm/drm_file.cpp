@@ -8,12 +8,14 @@
 #include "include/drm/drm_syncobj.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/dma-fence.h"
+#include "include/kernel/fs.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
+#include "include/kernel/vm_area.h"
 
 namespace orv {
 
@@ -87,6 +89,29 @@ void drm_lastclose(drm_device* dev) {
   DRM_DEBUG("driver lastclose completed\n");
   // The in-kernel clients take the display back.
   drm_client_dev_restore(dev);
+}
+
+file* mock_drm_getfile(drm_minor* minor, unsigned int flags) {
+  drm_device* dev = minor->dev;
+  drm_file* priv = drm_file_alloc(minor);
+  if (IS_ERR(priv)) return ERR_PTR<file>(PTR_ERR(priv));
+  file* f = anon_inode_getfile("drm", dev->driver->fops, priv, static_cast<int>(flags));
+  if (IS_ERR(f)) {
+    drm_file_free(priv);
+    return f;
+  }
+  // All files of the device share one mappable space.
+  if (dev->anon_inode) f->f_mapping = static_cast<inode*>(dev->anon_inode)->i_mapping;
+  drm_dev_get(dev);
+  priv->filp = f;
+  return f;
+}
+
+unsigned long drm_get_unmapped_area(file* f, unsigned long addr, unsigned long len, unsigned long pgoff,
+                                    unsigned long flags) {
+  mm_struct* mm = current_task()->mm;
+  if (!mm || !mm->get_unmapped_area) return static_cast<unsigned long>(-ENOMEM);
+  return mm->get_unmapped_area(f, addr, len, pgoff, flags);
 }
 
 drm_file* drm_open_minor(unsigned int minor_id) { return drm_open(minor_id, 0); }

@@ -4,6 +4,7 @@
 #include "include/drm/drm_atomic_state_helper.h"
 #include "include/drm/drm_gem_framebuffer_helper.h"
 #include "include/drm/drm_plane.h"
+#include "include/drm/drm_simple_kms_helper.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
 #include "include/kernel/dma-fence.h"
@@ -74,6 +75,24 @@ int drm_gem_prepare_shadow_fb(drm_plane* plane, drm_plane_state* state) {
 void drm_gem_cleanup_shadow_fb(drm_plane*, drm_plane_state* state) {
   if (!state->fb) return;
   drm_gem_fb_vunmap(state->fb, to_drm_shadow_plane_state(state)->map);
+}
+
+int drm_gem_simple_kms_prepare_shadow_fb(drm_simple_display_pipe* pipe, drm_plane_state* plane_state) {
+  return drm_gem_prepare_shadow_fb(&pipe->plane, plane_state);
+}
+
+void drm_gem_simple_kms_cleanup_shadow_fb(drm_simple_display_pipe* pipe, drm_plane_state* plane_state) {
+  drm_gem_cleanup_shadow_fb(&pipe->plane, plane_state);
+}
+
+void drm_gem_simple_kms_reset_shadow_plane(drm_simple_display_pipe* pipe) { drm_gem_reset_shadow_plane(&pipe->plane); }
+
+drm_plane_state* drm_gem_simple_kms_duplicate_shadow_plane_state(drm_simple_display_pipe* pipe) {
+  return drm_gem_duplicate_shadow_plane_state(&pipe->plane);
+}
+
+void drm_gem_simple_kms_destroy_shadow_plane_state(drm_simple_display_pipe* pipe, drm_plane_state* plane_state) {
+  drm_gem_destroy_shadow_plane_state(&pipe->plane, plane_state);
 }
 
 }  // namespace orv

@@ -271,6 +271,13 @@ bool drm_mode_parse_cmdline(const char* mode_option, const drm_connector* connec
   return true;
 }
 
+void drm_mode_fixup_1366x768(drm_display_mode* mode) {
+  mode->h_sync_start--;
+  mode->h_sync_end--;
+  mode->h_display = 1366;
+  drm_mode_set_name(mode);
+}
+
 drm_display_mode* drm_mode_create_from_cmdline(drm_device* dev, const drm_cmdline_mode* cmd) {
   if (!cmd->xres || !cmd->yres) return nullptr;
   int refresh = cmd->refresh_specified ? cmd->refresh : 60;
@@ -282,12 +289,7 @@ drm_display_mode* drm_mode_create_from_cmdline(drm_device* dev, const drm_cmdlin
   if (!mode) return nullptr;
   mode->type |= DRM_MODE_TYPE_USERDEF;
   // 1366 is no multiple of 8: the generators make it 1368.
-  if (cmd->xres == 1366 && mode->h_display == 1368 && mode->v_display == 768) {
-    mode->h_sync_start--;
-    mode->h_sync_end--;
-    mode->h_display = 1366;
-    drm_mode_set_name(mode);
-  }
+  if (cmd->xres == 1366 && mode->h_display == 1368 && mode->v_display == 768) drm_mode_fixup_1366x768(mode);
   drm_mode_set_crtc_timings(mode, CRTC_INTERLACE_HALVE_V);
   return mode;
 }

@@ -84,8 +84,9 @@ void gmc_v9_0_flush_gpu_tlb(zeduve_device* adev, u32 vmid, u32 vmhub, u32 flush_
   u32 n = 0;
   if (adev->asic_type == CHIP_ZEDA20 && adev->gmc.xgmi.node_count) req[n++] = gmc_v9_0_invalidate_req(vmid, 2);
   req[n++] = gmc_v9_0_invalidate_req(vmid, flush_type);
-  // The KIQ path needs a ready KIQ ring, which this system's graphics block
-  // does not start yet: the flush goes through the registers.
+  // The flush goes through the registers even with a ready KIQ ring: the
+  // KIQ's write-then-wait packet compares the acknowledge bits with the
+  // request word, which a flush request never matches.
   const u32 sem_reg = hub->inv_eng0_sem + hub->eng_stride * kFlushEngine;
   const u32 req_reg = hub->inv_eng0_req + hub->eng_stride * kFlushEngine;
   const u32 ack_reg = hub->inv_eng0_ack + hub->eng_stride * kFlushEngine;

@@ -427,6 +427,10 @@ void zeduve_gfx_mqd_sw_fini(zeduve_device* adev);
 // sleep between retries outside interrupt context).
 u32 zeduve_kiq_rreg(zeduve_device* adev, u32 reg);
 void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v);
+// Has the KIQ write ref to reg0 and wait until reg1 shows mask, with the
+// retries of the register accesses (but no fail-fast during a reset: the
+// TLB flush of a reset needs it).  The KIQ ring must be ready.
+void zeduve_virt_kiq_reg_write_reg_wait(zeduve_device* adev, u32 reg0, u32 reg1, u32 ref, u32 mask);
 
 // --- GFXOFF, state change, RLC safe mode and buffers ---------------------------------------
 

@@ -196,11 +196,12 @@ int zeduve_gfx_disable_kcq(zeduve_device* adev) {
 // --- register access through the KIQ ---------------------------------------------------------------
 
 namespace {
-// Waits for the access's fence: one poll, then (outside a reset and outside
-// interrupt context) up to 1000 retries of a 5 ms sleep and another poll.
-bool kiq_wait(zeduve_device* adev, zeduve_ring* ring, u32 seq) {
+// Waits for the access's fence: one poll, then (outside interrupt context,
+// and for register reads and writes outside a reset) up to 1000 retries of a
+// 5 ms sleep and another poll.
+bool kiq_wait(zeduve_device* adev, zeduve_ring* ring, u32 seq, bool reset_fails_fast = true) {
   if (zeduve_fence_wait_polling(ring, seq, ZEDUVE_KIQ_POLL_US) > 0) return true;
-  if (adev->in_gpu_reset || in_interrupt_context()) return false;
+  if ((reset_fails_fast && adev->in_gpu_reset) || in_interrupt_context()) return false;
   for (u32 retry = 0; retry < ZEDUVE_KIQ_RETRY_COUNT; retry++) {
     msleep(ZEDUVE_KIQ_RETRY_SLEEP_MS);
     if (zeduve_fence_wait_polling(ring, seq, ZEDUVE_KIQ_POLL_US) > 0) return true;
@@ -274,6 +275,26 @@ void zeduve_kiq_wreg(zeduve_device* adev, u32 reg, u32 v) {
   spin_unlock(&kiq.ring_lock);
   if (ok) ok = kiq_wait(adev, &kiq.ring, seq);
   if (!ok) dev_err(adev->dev, "zeduve: failed to write reg:%x\n", reg);
+}
+
+void zeduve_virt_kiq_reg_write_reg_wait(zeduve_device* adev, u32 reg0, u32 reg1, u32 ref, u32 mask) {
+  zeduve_kiq& kiq = adev->gfx.kiq;
+  zeduve_ring* ring = &kiq.ring;
+  u32 seq = 0;
+  bool ok = false;
+  spin_lock(&kiq.ring_lock);
+  (void)zeduve_ring_alloc(ring, ZEDUVE_KIQ_REG_ACCESS_DW);  // always fits, as for the register accesses
+  if (ring->funcs->emit_reg_write_reg_wait) ring->funcs->emit_reg_write_reg_wait(ring, reg0, reg1, ref, mask);
+  else zeduve_ring_emit_reg_write_reg_wait_helper(ring, reg0, reg1, ref, mask);
+  if (zeduve_fence_emit_polling(ring, &seq, ZEDUVE_KIQ_POLL_US)) {
+    zeduve_ring_undo(ring);
+  } else {
+    zeduve_ring_commit(ring);
+    ok = true;
+  }
+  spin_unlock(&kiq.ring_lock);
+  if (ok) ok = kiq_wait(adev, ring, seq, false);
+  if (!ok) dev_err(adev->dev, "zeduve: failed to write reg %x wait reg %x\n", reg0, reg1);
 }
 
 }  // namespace orv

@@ -478,7 +478,7 @@ int psp_securedisplay_initialize(psp_context* psp) {
   psp_prep_securedisplay_cmd_buf(psp, &cmd, TA_SECUREDISPLAY_COMMAND__QUERY_TA);
   r = psp_securedisplay_invoke(psp, TA_SECUREDISPLAY_COMMAND__QUERY_TA);
   if (r) {
-    (void)ta_unload(psp, psp->securedisplay_context.session_id);
+    (void)psp_securedisplay_unload(psp);
     shared_free(&st->securedisplay);
     psp->securedisplay_context.initialized = false;
     printk(KERN_ERR "zeduve: SECUREDISPLAY TA initialize fail.\n");
@@ -493,9 +493,11 @@ int psp_securedisplay_initialize(psp_context* psp) {
   return 0;
 }
 
+int psp_securedisplay_unload(psp_context* psp) { return ta_unload(psp, psp->securedisplay_context.session_id); }
+
 int psp_securedisplay_terminate(psp_context* psp) {
   if (!psp->securedisplay_context.initialized) return 0;
-  const int r = ta_unload(psp, psp->securedisplay_context.session_id);
+  const int r = psp_securedisplay_unload(psp);
   if (!r) {
     psp->securedisplay_context.initialized = false;
     if (psp_ta_state* st = psp_ta_state_of(psp)) shared_free(&st->securedisplay);

@@ -119,6 +119,9 @@ int psp_ras_status_to_errno(u32 status);
 [[nodiscard]] int psp_rap_invoke(psp_context* psp, u32 ta_cmd_id, u32* status);
 
 [[nodiscard]] int psp_securedisplay_initialize(psp_context* psp);
+// UNLOAD_TA of the secure-display session: the submission's result; the
+// context and its shared buffer are left as they are.
+[[nodiscard]] int psp_securedisplay_unload(psp_context* psp);
 [[nodiscard]] int psp_securedisplay_terminate(psp_context* psp);
 [[nodiscard]] int psp_securedisplay_invoke(psp_context* psp, u32 ta_cmd_id);
 
