@@ -92,7 +92,7 @@ TEST(DcBiosObjectId, device_tags_to_device_ids) {
   on_machine([&] {
     for (const Case& c : cases) {
       const size_t before = sim::Machine::current()->board_lines().size();
-      const device_id d = bios_device_type_from_device_id(c.tag, c.with_crt);
+      const device_id d = device_type_from_device_id(c.tag, c.with_crt);
       EXPECT_EQ(d.device_type, c.type) << c.tag;
       EXPECT_EQ(d.enum_id, c.enum_id) << c.tag;
       const std::vector<std::string> all = sim::Machine::current()->board_lines();

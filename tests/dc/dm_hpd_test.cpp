@@ -161,7 +161,7 @@ TEST_F(DmHpdBoard, registration_adds_low_context_handlers_and_ties_the_offload_e
     acs[0]->dc_link->irq_source_hpd = DC_IRQ_SOURCE_HPD1;   // hot plug only
     acs[1]->dc_link->irq_source_hpd = static_cast<dc_irq_source>(2);
     acs[1]->dc_link->irq_source_hpd_rx = DC_IRQ_SOURCE_HPD2RX;
-    dm_register_hpd_handlers(adev);
+    register_hpd_handlers(adev);
     EXPECT_EQ(count_list(&dm.irq_handler_list_low_tab[DC_IRQ_SOURCE_HPD1]), 1);
     EXPECT_EQ(count_list(&dm.irq_handler_list_low_tab[2]), 1);
     EXPECT_EQ(count_list(&dm.irq_handler_list_low_tab[DC_IRQ_SOURCE_HPD2RX]), 1);
@@ -184,7 +184,7 @@ TEST_F(DmHpdBoard, registration_adds_low_context_handlers_and_ties_the_offload_e
     dm.hpd_rx_offload_wq[1].aconnector = nullptr;
     dm.hpd_rx_offload_wq[1].link = nullptr;
     dm.hpd_rx_offload_wq_count = 1;
-    dm_register_hpd_handlers(adev);
+    register_hpd_handlers(adev);
     dm.hpd_rx_offload_wq_count = count;
     EXPECT_EQ(dm.hpd_rx_offload_wq[1].aconnector, nullptr);
     EXPECT_EQ(dm.hpd_rx_offload_wq[1].link, nullptr);
@@ -501,7 +501,7 @@ TEST_F(DmHpdBoard, short_pulse_sorts_left_work_into_offload_recovery_and_tests) 
     zeduve_dm_connector* ac = connectors(adev)[1];
     zeduve_display_manager& dm = adev->dm;
     ac->dc_link->irq_source_hpd_rx = DC_IRQ_SOURCE_HPD2RX;
-    dm_register_hpd_handlers(adev);
+    register_hpd_handlers(adev);
     hpd_rx_irq_offload_work_queue& entry = dm.hpd_rx_offload_wq[1];
     for (const Case& c : cases) {
       pulse = Pulse{};

@@ -58,7 +58,7 @@ TEST_F(Dpp3, table_fills_the_dcn30_slots) {
   EXPECT_EQ(f->dpp_reset, &orv::dpp1_reset);
   EXPECT_EQ(f->dpp_get_optimal_number_of_taps, &orv::dpp3_get_optimal_taps);
   EXPECT_EQ(f->dpp_setup, &orv::dpp3_setup_input_format);
-  EXPECT_EQ(f->dpp_full_bypass, &orv::dpp1_full_bypass);
+  EXPECT_EQ(f->dpp_full_bypass, &orv::dpp1_program_bypass);
   EXPECT_EQ(f->dpp_program_blnd_lut, &orv::dpp3_program_blnd_lut);
   EXPECT_EQ(f->dpp_program_shaper_lut, &orv::dpp3_program_shaper);
   EXPECT_EQ(f->dpp_program_3dlut, &orv::dpp3_program_3dlut);

@@ -78,7 +78,7 @@ TEST_F(Mpc3, table_and_construct) {
   EXPECT_EQ(f->program_3dlut, &orv::mpc3_program_3dlut);
   EXPECT_EQ(f->release_rmu, &orv::mpc3_release_rmu);
   EXPECT_EQ(f->get_mpc_out_mux, &orv::mpc1_get_mpc_out_mux);
-  EXPECT_EQ(f->set_bg_color, &orv::mpc1_set_bg_color);
+  EXPECT_EQ(f->set_bg_color, &orv::mpc1_set_background_color);
   EXPECT_EQ(f->insert_plane_to_secondary, nullptr);
   EXPECT_EQ(m->num_rmu, 3);
   EXPECT_EQ(m->mpc10.num_mpcc, 6);

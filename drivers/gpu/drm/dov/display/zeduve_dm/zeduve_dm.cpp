@@ -394,7 +394,7 @@ int initialize_drm_device(zeduve_device* adev) {
     DRM_ERROR("DM: Failed to initialize IRQ\n");
     return -EINVAL;
   }
-  dm_register_hpd_handlers(adev);
+  register_hpd_handlers(adev);
   return 0;
 }
 

@@ -132,7 +132,7 @@ const dm_hpd_rx_funcs* dm_hpd_rx_funcs_in_force() { return g_hpd_rx; }
 
 // --- Registration ---
 
-void dm_register_hpd_handlers(zeduve_device* adev) {
+void register_hpd_handlers(zeduve_device* adev) {
   zeduve_display_manager* dm = &adev->dm;
   drm_connector_list_iter iter;
   drm_connector* connector;

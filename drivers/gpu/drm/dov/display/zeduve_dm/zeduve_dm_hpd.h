@@ -63,7 +63,7 @@ const dm_hpd_rx_funcs* dm_hpd_rx_funcs_in_force();
 
 // Registers every connector's hot-plug and short-pulse handlers (low
 // context) and ties each link's offload entry to its connector.
-void dm_register_hpd_handlers(zeduve_device* adev);
+void register_hpd_handlers(zeduve_device* adev);
 // Low-context handlers; the argument is the connector.  They take hpd_lock.
 void handle_hpd_irq(void* param);
 void handle_hpd_irq_helper(zeduve_dm_connector* aconnector);

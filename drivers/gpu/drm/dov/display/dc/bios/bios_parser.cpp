@@ -205,7 +205,7 @@ bios_parser_result bios_parser_get_device_tag(dc_bios* dcb, graphics_object_id c
   const u8* tag = bios_get_image(dcb, rec_off + 4 + 8 * index, 8);
   if (!tag) return BP_RESULT_BADBIOSTABLE;
   info->acpi_device = bios_rd32(tag);
-  info->dev_id = bios_device_type_from_device_id(bios_rd16(tag + 4), true);
+  info->dev_id = device_type_from_device_id(bios_rd16(tag + 4), true);
   info->raw_device_tag = 0;
   return BP_RESULT_OK;
 }
@@ -752,7 +752,7 @@ bool bios_parser_construct(bios_parser* bp, bp_init_data* init, dce_version vers
   bp->object_info_tbl = hdr;
   bp->object_info_tbl_offset = obj_off;
 
-  dal_bios_parser_init_cmd_tbl(bp);
+  bios_init_cmd_tbl(bp);
   dal_bios_parser_init_cmd_tbl_helper(&bp->cmd_helper, version);
 
   dcb->integrated_info = get_integrated_info(dcb);

@@ -205,7 +205,7 @@ bios_parser_result bios_parser2_get_device_tag(dc_bios* dcb, graphics_object_id 
     return BP_RESULT_BADINPUT;
   }
   info->acpi_device = 0;
-  info->dev_id = bios_device_type_from_device_id(p.device_tag, false);
+  info->dev_id = device_type_from_device_id(p.device_tag, false);
   info->raw_device_tag = p.device_tag;
   return BP_RESULT_OK;
 }
@@ -658,7 +658,7 @@ bool firmware_parser_construct(bios_parser* bp, bp_init_data* init, dce_version 
   bp->object_info_tbl = obj;
   bp->object_info_tbl_offset = obj_off;
 
-  dal_firmware_parser_init_cmd_tbl(bp);
+  bios_init_cmd_tbl2(bp);
   dal_bios_parser_init_cmd_tbl_helper2(&bp->cmd_helper, version);
 
   dcb->integrated_info = get_integrated_info(bp);

@@ -156,7 +156,7 @@ u32 bios_signal_to_ss_id(as_signal_type signal) {
   }
 }
 
-device_id bios_device_type_from_device_id(u16 tag, bool with_crt) {
+device_id device_type_from_device_id(u16 tag, bool with_crt) {
   device_id d{};
   switch (tag) {
     case 0x0001: if (with_crt) d = {DEVICE_TYPE_CRT, 1}; break;

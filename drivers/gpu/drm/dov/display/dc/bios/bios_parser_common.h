@@ -67,7 +67,7 @@ u32 bios_signal_to_ss_id(as_signal_type signal);
 
 // The device type and enum of a device tag bit, with or without the CRT
 // bits; an unknown tag gives 0 and 0 with a driver debug line.
-device_id bios_device_type_from_device_id(u16 device_tag, bool with_crt);
+device_id device_type_from_device_id(u16 device_tag, bool with_crt);
 
 // The slot-layout type and length of a bracket connector type.
 void bios_slot_connector_kind(u8 connector_type, u32* layout_type, u32* length);

@@ -812,7 +812,7 @@ u32 get_smu_clock_info_v3_1(bios_parser* bp, u8 id) {
 
 }  // namespace
 
-void dal_bios_parser_init_cmd_tbl(bios_parser* bp) {
+void bios_init_cmd_tbl(bios_parser* bp) {
   bios_cmd_tbl* t = &bp->cmd_tbl;
   *t = bios_cmd_tbl{};
 
@@ -911,7 +911,7 @@ void dal_bios_parser_init_cmd_tbl(bios_parser* bp) {
     DRM_DEBUG_KMS("Don't have set_dce_clock for v%d\n", rev);
 }
 
-void dal_firmware_parser_init_cmd_tbl(bios_parser* bp) {
+void bios_init_cmd_tbl2(bios_parser* bp) {
   bios_cmd_tbl* t = &bp->cmd_tbl;
   *t = bios_cmd_tbl{};
   // A revision this parser does not run falls back to a DMUB-only entry,

@@ -118,8 +118,8 @@ struct bios_dce_clock_params {
 
 // Fills the legacy parser's command-table record from the revisions of
 // the image's command tables.
-void dal_bios_parser_init_cmd_tbl(bios_parser* bp);
+void bios_init_cmd_tbl(bios_parser* bp);
 // The same for the firmware-info parser.
-void dal_firmware_parser_init_cmd_tbl(bios_parser* bp);
+void bios_init_cmd_tbl2(bios_parser* bp);
 
 }  // namespace orv

@@ -22,7 +22,7 @@ bool read_bit(const ddc* ddc, u32 which) {
 }
 
 // Lets the device stretch the clock for about 3 ms.
-bool wait_for_scl_high(const ddc* ddc, u16 clock_delay_div_4) {
+bool dce_i2c_sw_wait_clock_high(const ddc* ddc, u16 clock_delay_div_4) {
   const u32 d = clock_delay_div_4;
   u32 scl_retry = 0;
   const u32 scl_retry_max = 3000 / d + 1;
@@ -44,7 +44,7 @@ bool start_sync(const ddc* ddc, u16 clock_delay_div_4) {
     if (!read_bit(ddc, kSda)) continue;
     udelay(d);
     write_bit(ddc, kScl, true);
-    if (!wait_for_scl_high(ddc, clock_delay_div_4)) return false;
+    if (!dce_i2c_sw_wait_clock_high(ddc, clock_delay_div_4)) return false;
     write_bit(ddc, kSda, false);
     udelay(d);
     write_bit(ddc, kScl, false);
@@ -61,7 +61,7 @@ bool stop_sync(const ddc* ddc, u16 clock_delay_div_4) {
   write_bit(ddc, kSda, false);
   udelay(d);
   write_bit(ddc, kScl, true);
-  if (!wait_for_scl_high(ddc, clock_delay_div_4)) return false;
+  if (!dce_i2c_sw_wait_clock_high(ddc, clock_delay_div_4)) return false;
   write_bit(ddc, kSda, true);
   for (u32 retry = 0; retry < 3; ++retry) {
     udelay(d);
@@ -70,14 +70,14 @@ bool stop_sync(const ddc* ddc, u16 clock_delay_div_4) {
   return false;
 }
 
-bool write_byte_sw(const ddc* ddc, u16 clock_delay_div_4, u8 byte) {
+bool dce_i2c_sw_send_byte(const ddc* ddc, u16 clock_delay_div_4, u8 byte) {
   const u32 d = clock_delay_div_4;
   for (int shift = 7; shift >= 0; --shift) {
     udelay(d);
     write_bit(ddc, kSda, (byte >> shift) & 1);
     udelay(d);
     write_bit(ddc, kScl, true);
-    if (!wait_for_scl_high(ddc, clock_delay_div_4)) return false;
+    if (!dce_i2c_sw_wait_clock_high(ddc, clock_delay_div_4)) return false;
     write_bit(ddc, kScl, false);
   }
   // The acknowledge clock.
@@ -85,7 +85,7 @@ bool write_byte_sw(const ddc* ddc, u16 clock_delay_div_4, u8 byte) {
   write_bit(ddc, kSda, true);
   udelay(d);
   write_bit(ddc, kScl, true);
-  if (!wait_for_scl_high(ddc, clock_delay_div_4)) return false;
+  if (!dce_i2c_sw_wait_clock_high(ddc, clock_delay_div_4)) return false;
   const bool ack = !read_bit(ddc, kSda);
   udelay(2 * d);
   write_bit(ddc, kScl, false);
@@ -98,7 +98,7 @@ bool read_byte_sw(const ddc* ddc, u16 clock_delay_div_4, u8* byte, bool more) {
   u8 data = 0;
   for (int shift = 7; shift >= 0; --shift) {
     write_bit(ddc, kScl, true);
-    if (!wait_for_scl_high(ddc, clock_delay_div_4)) return false;
+    if (!dce_i2c_sw_wait_clock_high(ddc, clock_delay_div_4)) return false;
     if (read_bit(ddc, kSda)) data |= static_cast<u8>(1u << shift);
     write_bit(ddc, kScl, false);
     udelay(2 * d);
@@ -109,7 +109,7 @@ bool read_byte_sw(const ddc* ddc, u16 clock_delay_div_4, u8* byte, bool more) {
   write_bit(ddc, kSda, !more);
   udelay(d);
   write_bit(ddc, kScl, true);
-  if (!wait_for_scl_high(ddc, clock_delay_div_4)) return false;
+  if (!dce_i2c_sw_wait_clock_high(ddc, clock_delay_div_4)) return false;
   write_bit(ddc, kScl, false);
   udelay(d);
   write_bit(ddc, kSda, true);
@@ -118,14 +118,14 @@ bool read_byte_sw(const ddc* ddc, u16 clock_delay_div_4, u8* byte, bool more) {
 }
 
 bool i2c_write(const ddc* ddc, u16 d, u8 address, u32 length, const u8* data) {
-  if (!write_byte_sw(ddc, d, address)) return false;
+  if (!dce_i2c_sw_send_byte(ddc, d, address)) return false;
   for (u32 i = 0; i < length; ++i)
-    if (!write_byte_sw(ddc, d, data[i])) return false;
+    if (!dce_i2c_sw_send_byte(ddc, d, data[i])) return false;
   return true;
 }
 
 bool i2c_read(const ddc* ddc, u16 d, u8 address, u32 length, u8* data) {
-  if (!write_byte_sw(ddc, d, address)) return false;
+  if (!dce_i2c_sw_send_byte(ddc, d, address)) return false;
   for (u32 i = 0; i < length; ++i)
     if (!read_byte_sw(ddc, d, &data[i], i + 1 < length)) return false;
   return true;

@@ -7,7 +7,7 @@
 
 namespace orv {
 
-void cm_helper_program_color_matrices(const dc_context* ctx, const u16* regval, const color_matrices_reg* reg) {
+void cm_helper_program_csc_coefficients(const dc_context* ctx, const u16* regval, const color_matrices_reg* reg) {
   u32 k = 0;
   for (u32 r = reg->csc_c11_c12; r <= reg->csc_c33_c34; ++r, k += 2)
     generic_reg_set_ex(ctx, r, 0, 2, DC_FIELD(reg->csc_c11), u32{regval[k]}, DC_FIELD(reg->csc_c12),

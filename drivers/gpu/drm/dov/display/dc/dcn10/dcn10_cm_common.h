@@ -59,7 +59,7 @@ struct color_matrices_reg {
   u32 csc_c33_c34;
 };
 
-void cm_helper_program_color_matrices(const dc_context* ctx, const u16* regval, const color_matrices_reg* reg);
+void cm_helper_program_csc_coefficients(const dc_context* ctx, const u16* regval, const color_matrices_reg* reg);
 void cm_helper_program_xfer_func(const dc_context* ctx, const pwl_params* params, const xfer_func_reg* reg);
 
 // Fills the register forms of the corners and, unless fixpoint is set,

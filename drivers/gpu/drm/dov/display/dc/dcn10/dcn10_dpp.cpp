@@ -72,7 +72,7 @@ void dpp1_set_cursor_position(dpp* dpp_base, const dc_cursor_position* pos, cons
   REG_UPDATE(CURSOR0_CONTROL, CUR0_ENABLE, enable);
 }
 
-void dpp1_cnv_set_optional_cursor_attributes(dpp* dpp_base, const dpp_cursor_attributes* attr) {
+void dpp1_set_optional_cursor_attributes(dpp* dpp_base, const dpp_cursor_attributes* attr) {
   dcn10_dpp* dpp = TO_DCN10_DPP(dpp_base);
   if (!attr) return;
   REG_UPDATE(CURSOR0_FP_SCALE_BIAS, CUR0_FP_BIAS, attr->bias);
@@ -176,11 +176,11 @@ constexpr dpp_funcs dcn10_dpp_funcs = {
     .dpp_program_degamma_pwl = dpp1_set_degamma_pwl,
     .dpp_program_input_lut = dpp1_program_input_lut,
     .dpp_setup = dpp1_cnv_setup,
-    .dpp_full_bypass = dpp1_full_bypass,
+    .dpp_full_bypass = dpp1_program_bypass,
     .dpp_set_cursor_attributes = dpp1_set_cursor_attributes,
     .dpp_set_cursor_position = dpp1_set_cursor_position,
     .dpp_set_hdr_multiplier = dpp1_set_hdr_multiplier,
-    .dpp_set_optional_cursor_attributes = dpp1_cnv_set_optional_cursor_attributes,
+    .dpp_set_optional_cursor_attributes = dpp1_set_optional_cursor_attributes,
     .dpp_dppclk_control = dpp1_dppclk_control,
 };
 

@@ -344,7 +344,7 @@ void dpp1_dscl_set_scaler_manual_scale(dpp* dpp_base, const scaler_data* scl_dat
 bool dpp1_get_optimal_number_of_taps(dpp* dpp, scaler_data* scl_data, const scaling_taps* in_taps);
 void dpp1_set_cursor_position(dpp* dpp_base, const dc_cursor_position* pos, const dc_cursor_mi_param* param,
                               u32 width, u32 height);
-void dpp1_cnv_set_optional_cursor_attributes(dpp* dpp_base, const dpp_cursor_attributes* attr);
+void dpp1_set_optional_cursor_attributes(dpp* dpp_base, const dpp_cursor_attributes* attr);
 void dpp1_dppclk_control(dpp* dpp_base, bool dppclk_div, bool enable);
 void dpp1_set_cursor_attributes(dpp* dpp_base, const dc_cursor_attributes* attr);
 void dpp1_cnv_setup(dpp* dpp_base, surface_pixel_format format, expansion_mode mode,
@@ -372,7 +372,7 @@ void dpp1_program_bias_and_scale(dpp* dpp_base, const dc_bias_and_scale* params)
 void dpp1_set_degamma(dpp* dpp_base, ipp_degamma_mode mode);
 void dpp1_set_degamma_pwl(dpp* dpp_base, const pwl_params* params);
 void dpp1_program_input_lut(dpp* dpp_base, const dc_gamma* gamma);
-void dpp1_full_bypass(dpp* dpp_base);
+void dpp1_program_bypass(dpp* dpp_base);
 void dpp1_set_hdr_multiplier(dpp* dpp_base, u32 multiplier);
 // Input CSC: bypass, or the caller's coefficients, or the built-in row of
 // the colour space; the set not in use is written and selected.

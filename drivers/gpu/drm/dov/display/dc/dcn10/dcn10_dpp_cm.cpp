@@ -49,7 +49,7 @@ u32 read_matrix_status(dcn10_dpp* dpp, dc_reg_field f) {
 void program_matrix(dcn10_dpp* dpp, const u16* regval, u32 first, u32 last) {
   const color_matrices_reg m = {.csc_c11 = FN(CM_COEF_FIRST), .csc_c12 = FN(CM_COEF_SECOND),
                                 .csc_c11_c12 = first, .csc_c33_c34 = last};
-  cm_helper_program_color_matrices(CTX, regval, &m);
+  cm_helper_program_csc_coefficients(CTX, regval, &m);
 }
 
 void program_output_csc(dcn10_dpp* dpp, const u16* regval) {
@@ -264,7 +264,7 @@ void dpp1_program_input_lut(dpp* dpp_base, const dc_gamma* gamma) {
   REG_GET(CM_IGAM_CONTROL, CM_IGAM_LUT_MODE, &mode);
 }
 
-void dpp1_full_bypass(dpp* dpp_base) {
+void dpp1_program_bypass(dpp* dpp_base) {
   dcn10_dpp* dpp = TO_DCN10_DPP(dpp_base);
   REG_SET(CNVC_SURFACE_PIXEL_FORMAT, 0, CNVC_SURFACE_PIXEL_FORMAT, 8);
   REG_SET_3(FORMAT_CONTROL, 0, CNVC_BYPASS, 0, ALPHA_EN, 0, FORMAT_EXPANSION_MODE, 0);

@@ -109,6 +109,12 @@ void hubp1_set_pipe_disable_direct(hubp* h, bool disable);
 void hubp1_set_interrupt_bit(hubp* h);
 u32 hubp1_get_underflow_status(hubp* h);
 
+// Later tables name the pipe-disable slot by the pipe control field it writes
+// and the interrupt-enable slot by the surface control bit it sets; both are
+// the operations above.
+inline constexpr auto hubp1_set_pipe_control_bit = hubp1_set_pipe_disable_direct;
+inline constexpr auto hubp1_set_surface_control_bit = hubp1_set_interrupt_bit;
+
 // The surface-address step of a flip, shared with DCN 2.0, which programs
 // its VMID before; `func` names the caller in the assertion trace.
 bool hubp1_flip_addresses(hubp* h, const dc_plane_address* address, bool flip_immediate, bool program_vmid,

@@ -329,7 +329,7 @@ void dcn10_link_encoder_enable_tmds_output(link_encoder* enc, u32 clock_source, 
   }
 }
 
-void dcn10_link_encoder_configure_dp_lanes(dcn10_link_encoder* enc10, const dc_link_settings* link_settings) {
+void enc1_configure_encoder(dcn10_link_encoder* enc10, const dc_link_settings* link_settings) {
   REG_SET(DP_CONFIG, 0, DP_UDI_LANES, link_settings->lane_count - LANE_COUNT_ONE);
   REG_UPDATE(DP_DPHY_SCRAM_CNTL, DPHY_SCRAMBLER_ADVANCE, 1);
 }
@@ -339,7 +339,7 @@ namespace {
 void enable_dp(link_encoder* enc, const dc_link_settings* link_settings, u32 clock_source, engine_id engine,
                signal_type signal, const char* name) {
   dcn10_link_encoder* enc10 = TO_DCN10_LINK_ENC(enc);
-  dcn10_link_encoder_configure_dp_lanes(enc10, link_settings);
+  enc1_configure_encoder(enc10, link_settings);
   bios_transmitter_control cntl{};
   cntl.action = TRANSMITTER_CONTROL_ENABLE;
   cntl.engine_id = static_cast<u32>(engine);

@@ -104,7 +104,7 @@ signal_type dcn10_link_encoder_get_dig_mode(link_encoder* enc);
 
 // Steps DCN 2.0 reuses: the lane count and scrambler of a DP link, and the
 // AUX channel's HPD routing.
-void dcn10_link_encoder_configure_dp_lanes(dcn10_link_encoder* enc10, const dc_link_settings* link_settings);
+void enc1_configure_encoder(dcn10_link_encoder* enc10, const dc_link_settings* link_settings);
 void dcn10_aux_initialize(dcn10_link_encoder* enc10);
 
 }  // namespace orv

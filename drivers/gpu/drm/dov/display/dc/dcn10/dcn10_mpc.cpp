@@ -149,7 +149,7 @@ void mpc1_remove_mpcc(mpc* mpc, mpc_tree* tree, mpcc* mpcc_to_remove) {
   }
 }
 
-void mpc1_mpc_init(mpc* mpc) {
+void mpc1_init(mpc* mpc) {
   dcn10_mpc* mpc10 = TO_DCN10_MPC(mpc);
   mpc10->mpcc_in_use_mask = 0;
   for (int id = 0; id < mpc10->num_mpcc; ++id) {
@@ -238,7 +238,7 @@ int mpc1_get_mpc_out_mux(mpc* mpc, int opp_id) {
   return static_cast<int>(val);
 }
 
-void mpc1_set_bg_color(mpc* mpc, tg_color* bg_color, int mpcc_id) {
+void mpc1_set_background_color(mpc* mpc, tg_color* bg_color, int mpcc_id) {
   dcn10_mpc* mpc10 = TO_DCN10_MPC(mpc);
   mpcc* bottommost = mpc1_get_mpcc(mpc, mpcc_id);
   bottommost->blnd_cfg.black_color = *bg_color;
@@ -258,7 +258,7 @@ constexpr mpc_funcs dcn10_mpc_funcs = {
     .read_mpcc_state = mpc1_read_mpcc_state,
     .insert_plane = mpc1_insert_plane,
     .remove_mpcc = mpc1_remove_mpcc,
-    .mpc_init = mpc1_mpc_init,
+    .mpc_init = mpc1_init,
     .mpc_init_single_inst = mpc1_mpc_init_single_inst,
     .update_blending = mpc1_update_blending,
     .cursor_lock = mpc1_cursor_lock,
@@ -267,7 +267,7 @@ constexpr mpc_funcs dcn10_mpc_funcs = {
     .assert_mpcc_idle_before_connect = mpc1_assert_mpcc_idle_before_connect,
     .init_mpcc_list_from_hw = mpc1_init_mpcc_list_from_hw,
     .get_mpc_out_mux = mpc1_get_mpc_out_mux,
-    .set_bg_color = mpc1_set_bg_color,
+    .set_bg_color = mpc1_set_background_color,
 };
 
 }  // namespace

@@ -188,7 +188,7 @@ void mpc1_read_mpcc_state(mpc* mpc, int mpcc_inst, mpcc_state* s);
 mpcc* mpc1_insert_plane(mpc* mpc, mpc_tree* tree, mpcc_blnd_cfg* blnd_cfg, mpcc_sm_cfg* sm_cfg,
                         mpcc* insert_above_mpcc, int dpp_id, int mpcc_id);
 void mpc1_remove_mpcc(mpc* mpc, mpc_tree* tree, mpcc* mpcc);
-void mpc1_mpc_init(mpc* mpc);
+void mpc1_init(mpc* mpc);
 void mpc1_mpc_init_single_inst(mpc* mpc, unsigned int mpcc_id);
 void mpc1_update_blending(mpc* mpc, mpcc_blnd_cfg* blnd_cfg, int mpcc_id);
 void mpc1_cursor_lock(mpc* mpc, int opp_id, bool lock);
@@ -197,7 +197,7 @@ void mpc1_assert_idle_mpcc(mpc* mpc, int id);
 void mpc1_assert_mpcc_idle_before_connect(mpc* mpc, int mpcc_id);
 void mpc1_init_mpcc_list_from_hw(mpc* mpc, mpc_tree* tree);
 int mpc1_get_mpc_out_mux(mpc* mpc, int opp_id);
-void mpc1_set_bg_color(mpc* mpc, tg_color* bg_color, int mpcc_id);
+void mpc1_set_background_color(mpc* mpc, tg_color* bg_color, int mpcc_id);
 mpcc* mpc1_get_mpcc(mpc* mpc, int mpcc_id);
 void mpc1_reset_mpcc(mpcc* mpcc, int mpcc_id);
 

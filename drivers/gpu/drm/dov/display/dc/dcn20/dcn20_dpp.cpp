@@ -30,7 +30,7 @@ u32 read_matrix_status(dcn10_dpp* dpp, dc_reg_field f) {
 void program_matrix(dcn10_dpp* dpp, const u16* regval, u32 first, u32 last) {
   const color_matrices_reg m = {.csc_c11 = FN(CM_COEF_FIRST), .csc_c12 = FN(CM_COEF_SECOND),
                                 .csc_c11_c12 = first, .csc_c33_c34 = last};
-  cm_helper_program_color_matrices(CTX, regval, &m);
+  cm_helper_program_csc_coefficients(CTX, regval, &m);
 }
 
 void program_curve_regions(dcn10_dpp* dpp, const pwl_params* params, const cm_curve_regs& regs) {
@@ -350,7 +350,7 @@ bool dpp20_program_3dlut(dpp* dpp_base, const tetrahedral_params* params) {
   return true;
 }
 
-void dpp2_cnv_set_alpha_keyer(dpp* dpp_base, const cnv_color_keyer_params* k) {
+void dpp2_program_value_block(dpp* dpp_base, const cnv_color_keyer_params* k) {
   dcn10_dpp* dpp = TO_DCN10_DPP(dpp_base);
   REG_UPDATE(COLOR_KEYER_CONTROL, COLOR_KEYER_EN, k->color_keyer_en);
   REG_UPDATE(COLOR_KEYER_CONTROL, COLOR_KEYER_MODE, k->color_keyer_mode);
@@ -383,16 +383,16 @@ constexpr dpp_funcs dcn20_dpp_funcs = {
     .dpp_program_degamma_pwl = dpp2_set_degamma_pwl,
     .dpp_program_input_lut = input_lut_none,
     .dpp_setup = dpp2_cnv_setup,
-    .dpp_full_bypass = dpp1_full_bypass,
+    .dpp_full_bypass = dpp1_program_bypass,
     .dpp_set_cursor_attributes = dpp2_set_cursor_attributes,
     .dpp_set_cursor_position = dpp1_set_cursor_position,
     .dpp_set_hdr_multiplier = dpp1_set_hdr_multiplier,
-    .dpp_set_optional_cursor_attributes = dpp1_cnv_set_optional_cursor_attributes,
+    .dpp_set_optional_cursor_attributes = dpp1_set_optional_cursor_attributes,
     .dpp_dppclk_control = dpp1_dppclk_control,
     .dpp_program_blnd_lut = dpp20_program_blnd_lut,
     .dpp_program_shaper_lut = dpp20_program_shaper,
     .dpp_program_3dlut = dpp20_program_3dlut,
-    .dpp_cnv_set_alpha_keyer = dpp2_cnv_set_alpha_keyer,
+    .dpp_cnv_set_alpha_keyer = dpp2_program_value_block,
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ void dpp2_program_input_csc(dpp* dpp_base, dc_color_space color_space, dcn10_inp
 bool dpp20_program_blnd_lut(dpp* dpp_base, const pwl_params* params);
 bool dpp20_program_shaper(dpp* dpp_base, const pwl_params* params);
 bool dpp20_program_3dlut(dpp* dpp_base, const tetrahedral_params* params);
-void dpp2_cnv_set_alpha_keyer(dpp* dpp_base, const cnv_color_keyer_params* color_keyer);
+void dpp2_program_value_block(dpp* dpp_base, const cnv_color_keyer_params* color_keyer);
 void dpp2_power_on_obuf(dpp* dpp_base, bool power_on);
 
 }  // namespace orv

@@ -93,15 +93,15 @@ void hubp2_program_surface_config(hubp* h, surface_pixel_format format, const dc
                                   const plane_size* plane_size, dc_rotation_angle rotation,
                                   const dc_plane_dcc_param* dcc, bool horizontal_mirror, unsigned int) {
   DECLARE_HUBP;
-  hubp1_dcc_control(h, dcc->enable, dcc->independent_64b_blks);
+  hubp2_dcc_control(h, dcc->enable, dcc->independent_64b_blks);
   REG_UPDATE_3(DCSURF_ADDR_CONFIG, NUM_PIPES, log_2(tiling_info->gfx9.num_pipes), PIPE_INTERLEAVE,
                tiling_info->gfx9.pipe_interleave, MAX_COMPRESSED_FRAGS, log_2(tiling_info->gfx9.max_compressed_frags));
   REG_UPDATE_4(DCSURF_TILING_CONFIG, SW_MODE, tiling_info->gfx9.swizzle, META_LINEAR, 0, RB_ALIGNED, 0, PIPE_ALIGNED,
                0);
   // Code 17 (with an alpha plane) keeps the alpha in the chroma plane.
-  hubp1_program_size(h, format, plane_size, dcc, SURFACE_PIXEL_FORMAT_GRPH_RGBE_ALPHA);
-  hubp1_program_rotation(h, rotation, horizontal_mirror);
-  hubp1_program_pixel_format(h, format, "hubp2_program_pixel_format");
+  hubp2_program_surface_size(h, format, plane_size, dcc);
+  hubp2_program_rotation(h, rotation, horizontal_mirror);
+  hubp2_program_pixel_format(h, format);
 }
 
 void hubp2_set_vm_system_aperture_settings(hubp* h, const vm_system_aperture_param* apt) {
@@ -199,7 +199,7 @@ void hubp2_set_flip_control_surface_gsl(hubp* h, bool enable) {
 
 void hubp2_read_state(hubp* h) {
   DECLARE_HUBP;
-  hubp1_read_state_common(h);
+  hubp2_read_state_common(h);
   REG_GET(DCN_VM_SYSTEM_APERTURE_LOW_ADDR, MC_VM_SYSTEM_APERTURE_LOW_ADDR, &h->state.rq_regs.aperture_low_addr);
   REG_GET(DCN_VM_SYSTEM_APERTURE_HIGH_ADDR, MC_VM_SYSTEM_APERTURE_HIGH_ADDR, &h->state.rq_regs.aperture_high_addr);
 }
@@ -316,19 +316,19 @@ namespace {
 constexpr hubp_funcs dcn20_hubp_funcs = {
     .hubp_setup = hubp2_setup,
     .hubp_setup_interdependent = hubp2_setup_interdependent,
-    .dcc_control = hubp1_dcc_control,
+    .dcc_control = hubp2_dcc_control,
     .mem_program_viewport = hubp1_mem_program_viewport,
     .hubp_program_surface_flip_and_addr = hubp2_program_surface_flip_and_addr,
     .hubp_set_vm_system_aperture_settings = hubp2_set_vm_system_aperture_settings,
     .hubp_program_surface_config = hubp2_program_surface_config,
-    .hubp_is_flip_pending = hubp1_is_flip_pending,
+    .hubp_is_flip_pending = hubp2_is_flip_pending,
     .set_blank = hubp2_set_blank,
     .set_cursor_attributes = hubp2_cursor_set_attributes,
     .set_cursor_position = hubp2_cursor_set_position,
-    .hubp_clk_cntl = hubp1_clk_cntl,
-    .hubp_vtg_sel = hubp1_vtg_sel,
+    .hubp_clk_cntl = hubp2_clk_cntl,
+    .hubp_vtg_sel = hubp2_vtg_sel,
     .hubp_read_state = hubp2_read_state,
-    .hubp_clear_underflow = hubp1_clear_underflow,
+    .hubp_clear_underflow = hubp2_clear_underflow,
     .hubp_init = hubp1_init,
     .dmdata_set_attributes = hubp2_dmdata_set_attributes,
     .dmdata_load = hubp2_dmdata_load,

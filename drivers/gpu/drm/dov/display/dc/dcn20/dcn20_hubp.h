@@ -48,4 +48,29 @@ void hubp2_read_state(hubp* h);
 // Lines per chunk of a cursor by colour format and width.
 u32 hubp2_cursor_lines_per_chunk(u32 color_format, u32 width);
 
+// DCN 1.0 operations that act on the DCN 2.0 register record unchanged, under
+// the names the DCN 2.0 and later tables give them.
+inline constexpr auto hubp2_dcc_control = hubp1_dcc_control;
+inline constexpr auto hubp2_is_flip_pending = hubp1_is_flip_pending;
+inline constexpr auto hubp2_clk_cntl = hubp1_clk_cntl;
+inline constexpr auto hubp2_vtg_sel = hubp1_vtg_sel;
+inline constexpr auto hubp2_clear_underflow = hubp1_clear_underflow;
+inline constexpr auto hubp2_program_rotation = hubp1_program_rotation;
+inline constexpr auto hubp2_read_state_common = hubp1_read_state_common;
+// Second names of two DCN 2.0 operations used by the DCN 2.1 and 3.0 tables.
+inline constexpr auto hubp2_set_cursor_attributes = hubp2_cursor_set_attributes;
+inline constexpr auto hubp2_enable_triplebuffer = hubp2_enable_triple_buffer;
+
+// Surface and meta pitches; from code 17 (the format with an alpha plane) on,
+// the chroma pitches are programmed too.
+inline void hubp2_program_surface_size(hubp* h, surface_pixel_format format, const plane_size* plane_size,
+                                       const dc_plane_dcc_param* dcc) {
+  hubp1_program_size(h, format, plane_size, dcc, SURFACE_PIXEL_FORMAT_GRPH_RGBE_ALPHA);
+}
+// The DCN 1.0 pixel-format programming; an unknown code names this function
+// in the assertion trace.
+inline bool hubp2_program_pixel_format(hubp* h, surface_pixel_format format) {
+  return hubp1_program_pixel_format(h, format, "hubp2_program_pixel_format");
+}
+
 }  // namespace orv

@@ -150,7 +150,7 @@ void dcn20_link_encoder_enable_dp_output(link_encoder* enc, const dc_link_settin
   }
   dcn20_link_encoder* enc20 = TO_DCN20_LINK_ENC(enc);
   if (!update_cfg_data(enc20, link_settings, &enc20->phy_cfg)) return;
-  dcn10_link_encoder_configure_dp_lanes(enc10, link_settings);
+  enc1_configure_encoder(enc10, link_settings);
   dcn10_link_encoder_setup(enc, SIGNAL_TYPE_DISPLAY_PORT);
 }
 

@@ -31,12 +31,12 @@ namespace {
 
 constexpr mcif_wb_funcs dcn20_mmhubbub_funcs = {
     .warmup_mcif = nullptr,
-    .enable_mmhubbub = mmhubbub2_enable_mmhubbub,
-    .disable_mmhubbub = mmhubbub2_disable_mmhubbub,
+    .enable_mmhubbub = mcif_wb2_enable,
+    .disable_mmhubbub = mcif_wb2_disable,
     .config_mcif_buf = mmhubbub2_config_mcif_buf,
     .config_mcif_arb = mmhubbub2_config_mcif_arb,
-    .config_mcif_irq = mmhubbub2_config_mcif_irq,
-    .dump_frame = mcifwb2_dump_frame,
+    .config_mcif_irq = mcif_wb2_config_irq,
+    .dump_frame = mcif_wb2_dump_frame,
 };
 
 // A buffer address in 256-byte units from its 40 low bits (the unit after
@@ -46,12 +46,12 @@ u32 addr_high(u64 address) { return u32(address >> 40); }
 
 }  // namespace
 
-void mmhubbub2_enable_mmhubbub(mcif_wb* mcif_wb) {
+void mcif_wb2_enable(mcif_wb* mcif_wb) {
   dcn20_mmhubbub* mcif_wb20 = TO_DCN20_MMHUBBUB(mcif_wb);
   REG_UPDATE(MCIF_WB_BUFMGR_SW_CONTROL, MCIF_WB_BUFMGR_ENABLE, 1);
 }
 
-void mmhubbub2_disable_mmhubbub(mcif_wb* mcif_wb) {
+void mcif_wb2_disable(mcif_wb* mcif_wb) {
   dcn20_mmhubbub* mcif_wb20 = TO_DCN20_MMHUBBUB(mcif_wb);
   REG_UPDATE(MCIF_WB_BUFMGR_SW_CONTROL, MCIF_WB_BUFMGR_ENABLE, 0);
 }
@@ -106,7 +106,7 @@ void mmhubbub2_config_mcif_arb(mcif_wb* mcif_wb, mcif_arb_params* params) {
   REG_UPDATE(MCIF_WB_ARBITRATION_CONTROL, MCIF_WB_CLIENT_ARBITRATION_SLICE, params->arbitration_slice);
 }
 
-void mmhubbub2_config_mcif_irq(mcif_wb* mcif_wb, mcif_irq_params* params) {
+void mcif_wb2_config_irq(mcif_wb* mcif_wb, mcif_irq_params* params) {
   dcn20_mmhubbub* mcif_wb20 = TO_DCN20_MMHUBBUB(mcif_wb);
   REG_UPDATE(MCIF_WB_BUFMGR_SW_CONTROL, MCIF_WB_BUFMGR_SW_INT_EN, params->sw_int_en);
   REG_UPDATE(MCIF_WB_BUFMGR_SW_CONTROL, MCIF_WB_BUFMGR_SW_SLICE_INT_EN, params->sw_slice_int_en);
@@ -115,9 +115,9 @@ void mmhubbub2_config_mcif_irq(mcif_wb* mcif_wb, mcif_irq_params* params) {
   REG_UPDATE(MCIF_WB_BUFMGR_VCE_CONTROL, MCIF_WB_BUFMGR_VCE_SLICE_INT_EN, params->vce_slice_int_en);
 }
 
-void mcifwb2_dump_frame(mcif_wb* mcif_wb, mcif_buf_params* params, u32 out_format, unsigned int dest_width,
-                        unsigned int dest_height, mcif_wb_frame_dump_info* dump_info, const u8* luma_buffer,
-                        const u8* chroma_buffer, u8* dest_luma_buffer, u8* dest_chroma_buffer) {
+void mcif_wb2_dump_frame(mcif_wb* mcif_wb, mcif_buf_params* params, u32 out_format, unsigned int dest_width,
+                         unsigned int dest_height, mcif_wb_frame_dump_info* dump_info, const u8* luma_buffer,
+                         const u8* chroma_buffer, u8* dest_luma_buffer, u8* dest_chroma_buffer) {
   dcn20_mmhubbub* mcif_wb20 = TO_DCN20_MMHUBBUB(mcif_wb);
 
   // All four buffers held by software while they are read.

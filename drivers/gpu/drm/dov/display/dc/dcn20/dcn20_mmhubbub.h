@@ -37,13 +37,13 @@ void mmhubbub2_construct(dcn20_mmhubbub* mcif_wb20, dc_context* ctx, const dcn20
                          const dcn20_mmhubbub_shift* mcif_wb_shift, const dcn20_mmhubbub_mask* mcif_wb_mask,
                          int inst);
 
-void mmhubbub2_enable_mmhubbub(mcif_wb* mcif_wb);
-void mmhubbub2_disable_mmhubbub(mcif_wb* mcif_wb);
+void mcif_wb2_enable(mcif_wb* mcif_wb);
+void mcif_wb2_disable(mcif_wb* mcif_wb);
 void mmhubbub2_config_mcif_buf(mcif_wb* mcif_wb, mcif_buf_params* params, unsigned int dest_height);
 void mmhubbub2_config_mcif_arb(mcif_wb* mcif_wb, mcif_arb_params* params);
-void mmhubbub2_config_mcif_irq(mcif_wb* mcif_wb, mcif_irq_params* params);
-void mcifwb2_dump_frame(mcif_wb* mcif_wb, mcif_buf_params* params, u32 out_format, unsigned int dest_width,
-                        unsigned int dest_height, mcif_wb_frame_dump_info* dump_info, const u8* luma_buffer,
-                        const u8* chroma_buffer, u8* dest_luma_buffer, u8* dest_chroma_buffer);
+void mcif_wb2_config_irq(mcif_wb* mcif_wb, mcif_irq_params* params);
+void mcif_wb2_dump_frame(mcif_wb* mcif_wb, mcif_buf_params* params, u32 out_format, unsigned int dest_width,
+                         unsigned int dest_height, mcif_wb_frame_dump_info* dump_info, const u8* luma_buffer,
+                         const u8* chroma_buffer, u8* dest_luma_buffer, u8* dest_chroma_buffer);
 
 }  // namespace orv

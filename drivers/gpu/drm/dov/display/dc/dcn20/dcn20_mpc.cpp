@@ -99,7 +99,7 @@ void program_ocsc(dcn10_mpc* mpc20, int opp_id, const u16* regval) {
   m.csc_c12 = FN(MPC_OCSC_C12_A);
   m.csc_c11_c12 = write_b ? REG(CSC_C11_C12_B[opp_id]) : REG(CSC_C11_C12_A[opp_id]);
   m.csc_c33_c34 = write_b ? REG(CSC_C33_C34_B[opp_id]) : REG(CSC_C33_C34_A[opp_id]);
-  cm_helper_program_color_matrices(CTX, regval, &m);
+  cm_helper_program_csc_coefficients(CTX, regval, &m);
   REG_SET(CSC_MODE[opp_id], 0, MPC_OCSC_MODE, write_b ? MPC_OUTPUT_CSC_COEF_B : MPC_OUTPUT_CSC_COEF_A);
 }
 
@@ -181,7 +181,7 @@ constexpr mpc_funcs dcn20_mpc_funcs = {
     .read_mpcc_state = mpc1_read_mpcc_state,
     .insert_plane = mpc1_insert_plane,
     .remove_mpcc = mpc1_remove_mpcc,
-    .mpc_init = mpc1_mpc_init,
+    .mpc_init = mpc1_init,
     .mpc_init_single_inst = mpc1_mpc_init_single_inst,
     .update_blending = mpc2_update_blending,
     .cursor_lock = mpc1_cursor_lock,
@@ -196,7 +196,7 @@ constexpr mpc_funcs dcn20_mpc_funcs = {
     .set_output_gamma = mpc2_set_output_gamma,
     .power_on_ogam_lut = mpc2_power_on_ogam_lut,
     .get_mpc_out_mux = mpc1_get_mpc_out_mux,
-    .set_bg_color = mpc1_set_bg_color,
+    .set_bg_color = mpc1_set_background_color,
 };
 
 void reset_mpcc20(mpcc* m, int id) {

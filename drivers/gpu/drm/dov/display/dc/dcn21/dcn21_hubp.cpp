@@ -354,7 +354,7 @@ constexpr hubp_funcs dcn21_hubp_funcs = {
     .hubp_program_surface_config = hubp1_program_surface_config,
     .hubp_is_flip_pending = hubp1_is_flip_pending,
     .set_blank = hubp1_set_blank,
-    .set_cursor_attributes = hubp2_cursor_set_attributes,
+    .set_cursor_attributes = hubp2_set_cursor_attributes,
     .set_cursor_position = hubp1_cursor_set_position,
     .hubp_clk_cntl = hubp1_clk_cntl,
     .hubp_vtg_sel = hubp1_vtg_sel,
@@ -364,11 +364,11 @@ constexpr hubp_funcs dcn21_hubp_funcs = {
     .dmdata_set_attributes = hubp2_dmdata_set_attributes,
     .dmdata_load = hubp2_dmdata_load,
     .dmdata_status_done = hubp2_dmdata_status_done,
-    .hubp_enable_triple_buffer = hubp2_enable_triple_buffer,
+    .hubp_enable_triple_buffer = hubp2_enable_triplebuffer,
     .hubp_is_triplebuffer_enabled = hubp2_is_triplebuffer_enabled,
     .hubp_set_flip_control_surface_gsl = hubp2_set_flip_control_surface_gsl,
     .validate_dml_output = hubp21_validate_dml_output,
-    .hubp_set_interrupt_bit = hubp1_set_interrupt_bit,
+    .hubp_set_interrupt_bit = hubp1_set_surface_control_bit,
 };
 
 }  // namespace

@@ -132,7 +132,7 @@ void dcn21_link_encoder_enable_dp_output(link_encoder* enc, const dc_link_settin
   }
   dcn21_link_encoder* e = TO_DCN21_LINK_ENC(enc);
   if (!dcn21_update_cfg_data(link_settings, &e->phy_cfg)) return;
-  dcn10_link_encoder_configure_dp_lanes(&e->enc20.enc10, link_settings);   // lane count, scrambler advance
+  enc1_configure_encoder(&e->enc20.enc10, link_settings);   // lane count, scrambler advance
   dcn10_link_encoder_setup(enc, SIGNAL_TYPE_DISPLAY_PORT);
 }
 

@@ -17,6 +17,10 @@
 
 namespace orv {
 
+// The DCN 1.0/2.0 curve builder under the name the DCN 3.0 colour stages use
+// for it (shaper curves in fixed-point mode, writeback output gamma).
+inline constexpr auto cm_helper_curve_to_pwl = cm_helper_translate_curve_to_hw_format;
+
 // One curve memory (RAM A or RAM B) of a block: the positions of its ten
 // fields and its register numbers.  The fields are held by name in the
 // record the earlier generations use: region 0/1 offset and segment

@@ -27,6 +27,16 @@ namespace orv {
 
 namespace {
 
+// Earlier generations' stream-encoder operations under the names the DCN 3.0
+// table and audio setup use for them.
+constexpr auto enc1_get_audio_clock_info = enc1_lookup_audio_clock;
+constexpr auto enc1_reset_hdmi_stream_attribute = enc1_hdmi_reset_stream_attribute;
+constexpr auto enc2_get_stream_status_field = enc2_get_dig_fe_status_level;
+
+}  // namespace
+
+namespace {
+
 constexpr u32 kHdmiScrambleKhz = 340000;
 constexpr u32 kDpAudioN = 0x8000;
 constexpr u32 kTmdsClockPattern = 0x1F;
@@ -263,7 +273,7 @@ void enc3_se_hdmi_audio_setup(stream_encoder* enc, unsigned int az_inst, audio_i
   REG_UPDATE_3(HDMI_ACR_PACKET_CONTROL, HDMI_ACR_AUTO_SEND, 1, HDMI_ACR_SOURCE, 0, HDMI_ACR_AUDIO_PRIORITY, 0);
 
   audio_clock_info clk{};
-  enc1_lookup_audio_clock(audio_crtc_info->color_depth, audio_crtc_info->requested_pixel_clock_100Hz,
+  enc1_get_audio_clock_info(audio_crtc_info->color_depth, audio_crtc_info->requested_pixel_clock_100Hz,
                           audio_crtc_info->calculated_pixel_clock_100Hz, &clk);
   REG_UPDATE(HDMI_ACR_32_0, HDMI_ACR_CTS_32, clk.cts_32khz);
   REG_UPDATE(HDMI_ACR_32_1, HDMI_ACR_N_32, clk.n_32khz);
@@ -364,7 +374,7 @@ constexpr stream_encoder_funcs dcn30_str_enc_funcs = {
     .setup_stereo_sync = enc1_setup_stereo_sync,
     .set_avmute = enc1_stream_encoder_set_avmute,
     .dig_connect_to_otg = enc1_dig_connect_to_otg,
-    .hdmi_reset_stream_attribute = enc1_hdmi_reset_stream_attribute,
+    .hdmi_reset_stream_attribute = enc1_reset_hdmi_stream_attribute,
     .dig_source_otg = enc1_dig_source_otg,
     .dp_get_pixel_format = enc1_stream_encoder_dp_get_pixel_format,
     .enc_read_state = enc3_read_state,
@@ -372,7 +382,7 @@ constexpr stream_encoder_funcs dcn30_str_enc_funcs = {
     .dp_set_dsc_pps_info_packet = enc3_dp_set_dsc_pps_info_packet,
     .set_dynamic_metadata = enc2_set_dynamic_metadata,
     .dp_set_odm_combine = enc3_dp_set_odm_combine,
-    .get_dig_fe_status_level = enc2_get_dig_fe_status_level,
+    .get_dig_fe_status_level = enc2_get_stream_status_field,
     .reserved_30 = nullptr,
 };
 

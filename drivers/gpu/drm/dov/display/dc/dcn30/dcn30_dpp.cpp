@@ -61,7 +61,7 @@ namespace {
 void program_coefficients(dcn3_dpp* dpp, const u16* regval, u32 first, u32 last) {
   const color_matrices_reg m = {.csc_c11 = FN(CM_COEF_FIRST), .csc_c12 = FN(CM_COEF_SECOND),
                                 .csc_c11_c12 = first, .csc_c33_c34 = last};
-  cm_helper_program_color_matrices(CTX, regval, &m);
+  cm_helper_program_csc_coefficients(CTX, regval, &m);
 }
 
 }  // namespace
@@ -305,16 +305,16 @@ constexpr dpp_funcs dcn30_dpp_funcs = {
     .dpp_get_optimal_number_of_taps = dpp3_get_optimal_taps,
     .dpp_set_gamut_remap = dpp3_set_gamut_remap,
     .dpp_setup = dpp3_setup_input_format,
-    .dpp_full_bypass = dpp1_full_bypass,
+    .dpp_full_bypass = dpp1_program_bypass,
     .dpp_set_cursor_attributes = dpp3_set_cursor_attributes,
     .dpp_set_cursor_position = dpp1_set_cursor_position,
     .dpp_set_hdr_multiplier = dpp3_set_hdr_multiplier,
-    .dpp_set_optional_cursor_attributes = dpp1_cnv_set_optional_cursor_attributes,
+    .dpp_set_optional_cursor_attributes = dpp1_set_optional_cursor_attributes,
     .dpp_dppclk_control = dpp1_dppclk_control,
     .dpp_program_blnd_lut = dpp3_program_blnd_lut,
     .dpp_program_shaper_lut = dpp3_program_shaper,
     .dpp_program_3dlut = dpp3_program_3dlut,
-    .dpp_cnv_set_alpha_keyer = dpp2_cnv_set_alpha_keyer,
+    .dpp_cnv_set_alpha_keyer = dpp2_program_value_block,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/display/dc/basics/conversion.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_cm_common.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_cm_common.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_dwb.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
 #include "include/drm/drm_print.h"
@@ -99,7 +100,7 @@ void dwb3_program_gamut_remap(dwbc* dwbc, const u16* regval, u32 coef_format, dw
     gam.csc_c11_c12 = REG(DWB_GAMUT_REMAPB_C11_C12);
     gam.csc_c33_c34 = REG(DWB_GAMUT_REMAPB_C33_C34);
   }
-  cm_helper_program_color_matrices(CTX, regval, &gam);
+  cm_helper_program_csc_coefficients(CTX, regval, &gam);
   REG_SET(DWB_GAMUT_REMAP_MODE, 0, DWB_GAMUT_REMAP_MODE, mode);
 }
 
@@ -127,7 +128,7 @@ bool dwb3_program_output_gamma(dwbc* dwbc, const dc_transfer_func* tf) {
   if (!curve) return false;
   // The writeback curve is built in floating-point form; a refused build
   // leaves the cleared record, which is loaded as it is.
-  (void)cm_helper_translate_curve_to_hw_format(tf, curve, false);
+  (void)cm_helper_curve_to_pwl(tf, curve, false);
 
   REG_SET(DWB_OGAM_CONTROL, 0, DWB_OGAM_MODE, kOgamModeInUse);
   const u32 ram = dwb3_get_ogam_current(dwbc30);

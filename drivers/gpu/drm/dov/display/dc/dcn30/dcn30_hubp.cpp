@@ -218,14 +218,14 @@ void hubp3_program_surface_config(hubp* h, surface_pixel_format format, const dc
   REG_UPDATE_3(DCSURF_TILING_CONFIG, SW_MODE, tiling_info->gfx9.swizzle, META_LINEAR,
                tiling_info->gfx9.meta_linear ? 1 : 0, RB_ALIGNED, tiling_info->gfx9.rb_aligned ? 1 : 0);
   // Code 17 (with an alpha plane) keeps the alpha in the chroma plane.
-  hubp1_program_size(h, format, plane_size, dcc, SURFACE_PIXEL_FORMAT_GRPH_RGBE_ALPHA);
-  hubp1_program_rotation(h, rotation, horizontal_mirror);
-  hubp1_program_pixel_format(h, format, "hubp2_program_pixel_format");
+  hubp2_program_surface_size(h, format, plane_size, dcc);
+  hubp2_program_rotation(h, rotation, horizontal_mirror);
+  hubp2_program_pixel_format(h, format);
 }
 
 void hubp3_read_state(hubp* h) {
   DECLARE_HUBP;
-  hubp1_read_state_common(h);
+  hubp2_read_state_common(h);
   dml_rq_regs_plane* l = &h->state.rq_regs.rq_regs_l;
   generic_reg_get7(CTX, REG(DCHUBP_REQ_SIZE_CONFIG), FN(, CHUNK_SIZE), &l->chunk_size, FN(, MIN_CHUNK_SIZE),
                    &l->min_chunk_size, FN(, META_CHUNK_SIZE), &l->meta_chunk_size, FN(, MIN_META_CHUNK_SIZE),
@@ -267,24 +267,24 @@ constexpr hubp_funcs dcn30_hubp_funcs = {
     .hubp_program_surface_flip_and_addr = hubp3_program_surface_flip_and_addr,
     .hubp_set_vm_system_aperture_settings = hubp3_set_vm_system_aperture_settings,
     .hubp_program_surface_config = hubp3_program_surface_config,
-    .hubp_is_flip_pending = hubp1_is_flip_pending,
+    .hubp_is_flip_pending = hubp2_is_flip_pending,
     .set_blank = hubp2_set_blank,
-    .set_cursor_attributes = hubp2_cursor_set_attributes,
+    .set_cursor_attributes = hubp2_set_cursor_attributes,
     .set_cursor_position = hubp2_cursor_set_position,
-    .hubp_clk_cntl = hubp1_clk_cntl,
-    .hubp_vtg_sel = hubp1_vtg_sel,
+    .hubp_clk_cntl = hubp2_clk_cntl,
+    .hubp_vtg_sel = hubp2_vtg_sel,
     .hubp_read_state = hubp3_read_state,
-    .hubp_clear_underflow = hubp1_clear_underflow,
+    .hubp_clear_underflow = hubp2_clear_underflow,
     .hubp_init = hubp3_init,
     .dmdata_set_attributes = hubp3_dmdata_set_attributes,
     .dmdata_load = hubp2_dmdata_load,
     .dmdata_status_done = hubp2_dmdata_status_done,
-    .hubp_enable_triple_buffer = hubp2_enable_triple_buffer,
+    .hubp_enable_triple_buffer = hubp2_enable_triplebuffer,
     .hubp_is_triplebuffer_enabled = hubp2_is_triplebuffer_enabled,
     .hubp_set_flip_control_surface_gsl = hubp2_set_flip_control_surface_gsl,
     .hubp_in_blank = hubp1_in_blank,
-    .hubp_set_pipe_disable_direct = hubp1_set_pipe_disable_direct,
-    .hubp_set_interrupt_bit = hubp1_set_interrupt_bit,
+    .hubp_set_pipe_disable_direct = hubp1_set_pipe_control_bit,
+    .hubp_set_interrupt_bit = hubp1_set_surface_control_bit,
 };
 
 }  // namespace

@@ -133,7 +133,7 @@ bool dcn30_set_output_transfer_func(dc* dc, pipe_ctx* pipe_ctx, const dc_stream_
   if (shaper_tf && shaper_tf->type == TF_TYPE_HWPWL) {
     shaper = &shaper_tf->pwl;
   } else if (shaper_tf && shaper_tf->type == TF_TYPE_DISTRIBUTED_POINTS && d) {
-    (void)cm_helper_translate_curve_to_hw_format(shaper_tf, &d->shaper_params, true);
+    (void)cm_helper_curve_to_pwl(shaper_tf, &d->shaper_params, true);
     shaper = &d->shaper_params;
   }
 

@@ -21,12 +21,12 @@ constexpr u32 kWatermarkSets = 4;
 
 constexpr mcif_wb_funcs dcn30_mmhubbub_funcs = {
     .warmup_mcif = mmhubbub3_warmup_mcif,
-    .enable_mmhubbub = mmhubbub2_enable_mmhubbub,
-    .disable_mmhubbub = mmhubbub2_disable_mmhubbub,
+    .enable_mmhubbub = mcif_wb2_enable,
+    .disable_mmhubbub = mcif_wb2_disable,
     .config_mcif_buf = mmhubbub3_config_mcif_buf,
     .config_mcif_arb = mmhubbub3_config_mcif_arb,
-    .config_mcif_irq = mmhubbub2_config_mcif_irq,
-    .dump_frame = mcifwb2_dump_frame,
+    .config_mcif_irq = mcif_wb2_config_irq,
+    .dump_frame = mcif_wb2_dump_frame,
 };
 
 // A buffer address in 256-byte units from its 40 low bits (0xFE, not 0xFF,

@@ -23,7 +23,7 @@ bool mpc3_low_power(const dc_context* ctx) {
 
 void mpc3_init(mpc* mpc) {
   dcn30_mpc* mpc30 = TO_DCN30_MPC(mpc);
-  mpc1_mpc_init(mpc);
+  mpc1_init(mpc);
   if (!mpc3_low_power(CTX)) return;
   if (FN(MPC_RMU0_MEM_PWR_FORCE).mask && FN(MPC_RMU1_MEM_PWR_FORCE).mask) {
     REG_UPDATE(MPC_RMU_MEM_PWR_CTRL, MPC_RMU0_MEM_PWR_FORCE, 3);
@@ -39,7 +39,7 @@ namespace {
 void program_coefficients(dcn30_mpc* mpc30, const u16* regval, u32 first, u32 last) {
   const color_matrices_reg m = {.csc_c11 = FN(MPC_OCSC_C11_A), .csc_c12 = FN(MPC_OCSC_C12_A),
                                 .csc_c11_c12 = first, .csc_c33_c34 = last};
-  cm_helper_program_color_matrices(CTX, regval, &m);
+  cm_helper_program_csc_coefficients(CTX, regval, &m);
 }
 
 // The common part of the two output-CSC operations; `func` names the caller
@@ -203,7 +203,7 @@ constexpr mpc_funcs dcn30_mpc_funcs = {
     .program_3dlut = mpc3_program_3dlut,
     .release_rmu = mpc3_release_rmu,
     .get_mpc_out_mux = mpc1_get_mpc_out_mux,
-    .set_bg_color = mpc1_set_bg_color,
+    .set_bg_color = mpc1_set_background_color,
 };
 
 }  // namespace

@@ -48,6 +48,11 @@ namespace r31 = regs::dcn31;
 constexpr u32 kSeg2 = r31::DCN31_SEG2_BASE;
 constexpr int kNumVmid = 16;
 constexpr int kNumMpcc = 4;
+
+// The DCN 3.1 pool builds its DPP, OPP and DSC objects exactly as DCN 3.0 does.
+constexpr auto dcn31_dpp_create = dcn30_dpp_create;
+constexpr auto dcn31_opp_create = dcn30_opp_create;
+constexpr auto dcn31_dsc_create = dcn30_dsc_create;
 constexpr u32 kNumPipes = 4;
 constexpr u32 kNumPll = 5;
 constexpr u32 kHwRevSecondPllSet = 0x20;
@@ -301,7 +306,7 @@ bool dcn31_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool)
   for (u32 i = 0; i < pool->pipe_count; ++i) {
     pool->hubps[i] = dcn31_hubp_create(ctx, i);
     if (!pool->hubps[i]) DCN31_FAIL("DC: failed to create hubps!\n");
-    pool->dpps[i] = dcn30_dpp_create(ctx, i);
+    pool->dpps[i] = dcn31_dpp_create(ctx, i);
     if (!pool->dpps[i]) {
       DRM_DEBUG_DRIVER("%s():%d\n", "dcn31_dpp_create", __LINE__);
       DCN31_FAIL("DC: failed to create dpps!\n");
@@ -309,7 +314,7 @@ bool dcn31_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool)
   }
 
   for (u32 i = 0; i < static_cast<u32>(pool->res_cap->num_opp); ++i) {
-    pool->opps[i] = dcn30_opp_create(ctx, i);
+    pool->opps[i] = dcn31_opp_create(ctx, i);
     if (!pool->opps[i]) {
       DRM_DEBUG_DRIVER("%s():%d\n", "dcn31_opp_create", __LINE__);
       DCN31_FAIL("DC: failed to create output pixel processor!\n");
@@ -334,7 +339,7 @@ bool dcn31_resource_construct(u8 num_virtual_links, dc* dc, resource_pool* pool)
   if (!pool->mpc) DCN31_FAIL("DC: failed to create mpc!\n");
 
   for (u32 i = 0; i < static_cast<u32>(pool->res_cap->num_dsc); ++i) {
-    pool->dscs[i] = dcn30_dsc_create(ctx, i);
+    pool->dscs[i] = dcn31_dsc_create(ctx, i);
     if (!pool->dscs[i]) {
       DRM_DEBUG_DRIVER("%s():%d\n", "dcn31_dsc_create", __LINE__);
       DCN31_FAIL("DC: failed to create display stream compressor %d!\n", int(i));

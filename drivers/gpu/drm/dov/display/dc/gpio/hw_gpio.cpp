@@ -29,7 +29,7 @@ void dal_hw_gpio_construct(hw_gpio* pin, gpio_id id, u32 en, dc_context* ctx) {
   pin->mux_supported = false;
 }
 
-gpio_result dal_hw_gpio_config_mode(hw_gpio* gpio, gpio_mode mode) {
+gpio_result config_mode(hw_gpio* gpio, gpio_mode mode) {
   const dc_context* ctx = gpio->base.ctx;
   const gpio_registers& r = *gpio->regs;
   gpio->base.mode = mode;
@@ -61,7 +61,7 @@ bool dal_hw_gpio_open(hw_gpio_pin* ptr, gpio_mode mode) {
   pin->store.mask = get_field(ctx, pin->regs->mask);
   pin->store.a = get_field(ctx, pin->regs->a);
   pin->store.en = get_field(ctx, pin->regs->en);
-  ptr->opened = dal_hw_gpio_config_mode(pin, mode) == GPIO_RESULT_OK;
+  ptr->opened = config_mode(pin, mode) == GPIO_RESULT_OK;
   return ptr->opened;
 }
 
@@ -89,7 +89,7 @@ gpio_result dal_hw_gpio_set_value(const hw_gpio_pin* ptr, u32 value) {
 }
 
 gpio_result dal_hw_gpio_change_mode(hw_gpio_pin* ptr, gpio_mode mode) {
-  return dal_hw_gpio_config_mode(FROM_HW_GPIO_PIN(ptr), mode);
+  return config_mode(FROM_HW_GPIO_PIN(ptr), mode);
 }
 
 void dal_hw_gpio_close(hw_gpio_pin* ptr) {

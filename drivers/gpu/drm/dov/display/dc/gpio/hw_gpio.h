@@ -204,7 +204,7 @@ bool dal_hw_gpio_open(hw_gpio_pin* pin, gpio_mode mode);
 gpio_result dal_hw_gpio_get_value(const hw_gpio_pin* pin, u32* value);
 gpio_result dal_hw_gpio_set_value(const hw_gpio_pin* pin, u32 value);
 gpio_result dal_hw_gpio_change_mode(hw_gpio_pin* pin, gpio_mode mode);
-gpio_result dal_hw_gpio_config_mode(hw_gpio* gpio, gpio_mode mode);
+gpio_result config_mode(hw_gpio* gpio, gpio_mode mode);
 void dal_hw_gpio_close(hw_gpio_pin* pin);
 
 void dal_hw_ddc_init(hw_ddc** hw_ddc, dc_context* ctx, gpio_id id, u32 en);
