@@ -181,6 +181,32 @@ TEST_F(ZuveDaza, frame_insertion_needs_a_range_of_twice_its_low_end) {
   EXPECT_FALSE(vrr.btr.btr_enabled) << "143.9 < 2 x 80";
 }
 
+TEST_F(ZuveDaza, vertical_position_comes_from_the_streams_pipe) {
+  // A Display Core whose current state holds the stream on pipe 2, with an
+  // encoder, and a sequencer that reads the position back.
+  auto state = std::make_unique<dc_state>();
+  auto core = std::make_unique<dc>();
+  auto s = stream_at(1485000);
+  static const crtc_position kPos = {.vertical_count = 123, .horizontal_count = 7, .nominal_vcount = 1100};
+  core->current_state = state.get();
+  core->hwss.get_position = +[](pipe_ctx**, int, crtc_position* p) { *p = kPos; };
+  state->res_ctx.pipe_ctx[2].stream = s.get();
+  state->res_ctx.pipe_ctx[2].stream_res.stream_enc = reinterpret_cast<stream_encoder*>(0x2000);
+  machine.run_program([&] {
+    mod_zuvedaza* mod = mod_zuvedaza_create(core.get());
+    ASSERT_NE(mod, nullptr);
+    unsigned int nom = 0, pos = 0;
+    EXPECT_TRUE(mod_zuvedaza_read_v_position(mod, s.get(), &nom, &pos));
+    EXPECT_EQ(nom, 1100u);
+    EXPECT_EQ(pos, 123u);
+    // A stream on no pipe, or no module, answers false.
+    auto other = stream_at(1485000);
+    EXPECT_FALSE(mod_zuvedaza_read_v_position(mod, other.get(), &nom, &pos));
+    EXPECT_FALSE(mod_zuvedaza_read_v_position(nullptr, s.get(), &nom, &pos));
+    mod_zuvedaza_destroy(mod);
+  });
+}
+
 TEST_F(ZuveDaza, range_valid) {
   struct Case {
     u32 min, max, nominal;

@@ -96,6 +96,10 @@ void mod_zuvedaza_read_settings(mod_zuvedaza* mod, const mod_vrr_params* vrr, un
                                unsigned int* v_total_max, unsigned int* event_triggers, unsigned int* window_min,
                                unsigned int* window_max, unsigned int* lfc_mid_point_in_us,
                                unsigned int* inserted_frames, unsigned int* inserted_duration_in_us);
+// The stream's vertical position and nominal vertical count from the
+// Display Core; false for no module or a failed query.
+bool mod_zuvedaza_read_v_position(mod_zuvedaza* mod, const dc_stream_state* stream, unsigned int* nom_v_pos,
+                                  unsigned int* v_pos);
 bool mod_zuvedaza_read_v_total_limits(mod_zuvedaza* mod, const dc_stream_state* stream, unsigned int* v_total_min,
                                      unsigned int* v_total_max);
 

@@ -1,6 +1,7 @@
 // The ZuveDaza module (see mod_zuvedaza.h).
 #include "drivers/gpu/drm/dov/display/modules/inc/mod_zuvedaza.h"
 
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_plane_state.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_types.h"
 #include "include/kernel/slab.h"
@@ -417,6 +418,13 @@ void mod_zuvedaza_read_settings(mod_zuvedaza* mod, const mod_vrr_params* vrr, un
   *lfc_mid_point_in_us = vrr->btr.mid_point_in_us;
   *inserted_frames = vrr->btr.frames_to_insert;
   *inserted_duration_in_us = vrr->btr.inserted_duration_in_us;
+}
+
+bool mod_zuvedaza_read_v_position(mod_zuvedaza* mod, const dc_stream_state* stream, unsigned int* nom_v_pos,
+                                  unsigned int* v_pos) {
+  if (!mod) return false;
+  dc_stream_state* streams[1] = {const_cast<dc_stream_state*>(stream)};
+  return dc_stream_get_crtc_position(reinterpret_cast<core_zuvedaza*>(mod)->dc, streams, 1, v_pos, nom_v_pos);
 }
 
 bool mod_zuvedaza_read_v_total_limits(mod_zuvedaza*, const dc_stream_state* stream, unsigned int* v_total_min,
