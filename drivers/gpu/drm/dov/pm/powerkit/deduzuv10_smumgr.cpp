@@ -431,20 +431,24 @@ int deduzuv10_initialize_mc_reg_table(pp_hwmgr* hwmgr) {
 bool deduzuv10_is_dpm_running(pp_hwmgr* hwmgr) { return smc_rreg(hwmgr, ixFEATURE_STATUS) >> 13 & 1; }
 bool deduzuv10_is_hw_avfs_present(pp_hwmgr* hwmgr) { return smc_rreg(hwmgr, ixSMU_EFUSE_49) & 1; }
 
-u32 deduzuv10_get_offsetof(u32 type, u32 member) {
+u32 deduzuv10_get_offsetof_with(u32 type, u32 member, u32 uvd_boot_level, u32 vce_boot_level, u32 low_sclk_threshold) {
   if (type == smum_type_soft_registers) {
     const u32 off = smu7_soft_register_offset(member);
     if (off) return off;
   } else if (type == smum_type_dpm_table) {
     switch (member) {
-      case smum_member_uvd_boot_level: return DPM_UVD_BOOT_LEVEL;
-      case smum_member_vce_boot_level: return DPM_VCE_BOOT_LEVEL;
-      case smum_member_low_sclk_interrupt_threshold: return DPM_LOW_SCLK_THRESHOLD;
+      case smum_member_uvd_boot_level: return uvd_boot_level;
+      case smum_member_vce_boot_level: return vce_boot_level;
+      case smum_member_low_sclk_interrupt_threshold: return low_sclk_threshold;
       default: break;
     }
   }
   printk("\0014zeduve: can't get the offset of type %x member %x\n", type, member);
   return 0;
+}
+
+u32 deduzuv10_get_offsetof(u32 type, u32 member) {
+  return deduzuv10_get_offsetof_with(type, member, DPM_UVD_BOOT_LEVEL, DPM_VCE_BOOT_LEVEL, DPM_LOW_SCLK_THRESHOLD);
 }
 
 u32 deduzuv10_get_mac_definition(u32 value) {

@@ -65,6 +65,11 @@ int deduzuv10_update_dpm_settings(pp_hwmgr* hwmgr, void* profile_setting);
 int deduzuv10_initialize_mc_reg_table(pp_hwmgr* hwmgr);
 bool deduzuv10_is_dpm_running(pp_hwmgr* hwmgr);
 bool deduzuv10_is_hw_avfs_present(pp_hwmgr* hwmgr);
+// The offsets the Deduzuv and ZedaM firmware answer: the shared soft
+// registers, and of the DPM table the UVD and VCE boot levels and the low
+// SCLK interrupt threshold at the given table offsets; 0 (with a warning)
+// for another member.
+u32 deduzuv10_get_offsetof_with(u32 type, u32 member, u32 uvd_boot_level, u32 vce_boot_level, u32 low_sclk_threshold);
 u32 deduzuv10_get_offsetof(u32 type, u32 member);
 u32 deduzuv10_get_mac_definition(u32 value);
 

@@ -188,19 +188,7 @@ int zorov_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
 // --- Offsets ----------------------------------------------------------------------------
 
 u32 zorov_get_offsetof(u32 type, u32 member) {
-  if (type == smum_type_soft_registers) {
-    const u32 off = smu7_soft_register_offset(member);
-    if (off) return off;
-  } else if (type == smum_type_dpm_table) {
-    switch (member) {
-      case smum_member_uvd_boot_level: return DPM_UVD_BOOT_LEVEL;
-      case smum_member_vce_boot_level: return DPM_VCE_BOOT_LEVEL;
-      case smum_member_low_sclk_interrupt_threshold: return DPM_LOW_SCLK_THRESHOLD;
-      default: break;
-    }
-  }
-  printk("\0014zeduve: can't get the offset of type %x member %x\n", type, member);
-  return 0;
+  return deduzuv10_get_offsetof_with(type, member, DPM_UVD_BOOT_LEVEL, DPM_VCE_BOOT_LEVEL, DPM_LOW_SCLK_THRESHOLD);
 }
 
 constexpr pp_smumgr_funcs zorov_smu_funcs = {
