@@ -216,8 +216,13 @@ TEST(DuvaSmu, fan_table_falls_back_to_hardware_control) {
       f.ucTHyst = 3;
       f.ucMinimumPWMLimit = 20;
       f.ulMinFanSCLKAcousticLimit = 50000;
+      f.ulCycleDelay = 4000000000u;
+      static const orv::zeduve_asic_funcs kXclk = {.get_xclk = +[](orv::zeduve_device*) -> u32 { return 2700; }};
+      const orv::zeduve_asic_funcs* saved = rig.hw()->adev->asic_funcs;
+      rig.hw()->adev->asic_funcs = &kXclk;
       if (c.fail_msg) rig.bench.fail[uint16_t(c.fail_msg)] = -5;
       EXPECT_EQ(pk::duva_thermal_setup_fan_table(rig.hw()), 0);
+      rig.hw()->adev->asic_funcs = saved;
       EXPECT_EQ(pk::phm_cap_enabled(rig.hw(), pk::phm_cap_microcode_fan_control), c.cap_after);
       if (std::string(c.name) == "good") {
         EXPECT_EQ(rig.be16(kFan + 2), 30);    // temp_min
@@ -231,6 +236,9 @@ TEST(DuvaSmu, fan_table_falls_back_to_hardware_control) {
         EXPECT_EQ(rig.be16(kFan + 20), 5);    // temp_resp_lim
         EXPECT_EQ(rig.be16(kFan + 32), 200);  // fdo_max
         EXPECT_EQ(rig.byte(kFan + 34), 0xAB); // temp_src
+        // The refresh period: a cycle delay whose product with the 27 MHz
+        // reference clock (2700 in 10 kHz) passes 32 bits.
+        EXPECT_EQ(rig.be32(kFan + 28), u32(uint64_t{4000000000u} * 2700 / 1600));
         EXPECT_EQ(rig.bench.sent, (std::vector<Msg>{{pk::smc_msg_set_fan_min_pwm, 20},
                                                     {pk::smc_msg_set_fan_sclk_target, 50000}}));
       }

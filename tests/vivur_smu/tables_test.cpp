@@ -361,33 +361,37 @@ TEST(VivurTableBuild, one_channel_flag_and_the_ulv_state_conditions) {
 TEST(VivurTableBuild, memory_spread_spectrum_from_the_bios_rate) {
   // Memory entries (kind 1): {range, percent, rate}; the MPLL reference is
   // the default 2700.
-  auto ss_bios = [](uint16_t rate) {
+  auto ss_bios = [](uint16_t percent, uint16_t rate) {
     a::Image img = bios();
     a::DataTable t(2, 1, 4 + 12);
-    t.u32(4, 4000000).u16(8, 20).u16(10, rate).u8(12, 1).u8(13, 0);
+    t.u32(4, 4000000).u16(8, percent).u16(10, rate).u8(12, 1).u8(13, 0);
     img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = t.build();
     return img;
   };
-  for (uint16_t rate : {uint16_t(40), uint16_t(0)}) {
+  // The second percentage makes the depth's products pass 32 bits.
+  const struct {
+    uint16_t percent, rate;
+  } cases[] = {{20, 40}, {60000, 40}, {20, 0}};
+  for (const auto& c : cases) {
     on_machine([&] {
-      Rig rig(ss_bios(rate));
+      Rig rig(ss_bios(c.percent, c.rate));
       board(rig);
       pk::phm_cap_set(&rig.h, pk::phm_cap_memory_spread_spectrum);
       rig.mclk({80000});
       ASSERT_EQ(pk::vivur_populate_all_memory_levels(&rig.h), 0);
       const u32 l = kDpm + 0x318;
-      if (!rate) {
+      if (!c.rate) {
         EXPECT_EQ(rig.smc.be32(l + 56), 0xE000u);
         EXPECT_EQ(rig.smc.be32(l + 60), 0xF000u);
         return;
       }
       // QDR: 4 x the clock, shifted by the post divider 2.
-      const u32 nominal = (80000u * 4) << 2;
-      const u32 t = nominal / 2700;
-      const u32 clk_v = ((131 * 20 * rate / 100) * t * t) / nominal;
-      const u32 clk_s = 2700 * 5 / rate;
-      EXPECT_EQ(rig.smc.be32(l + 56), (0xE000u & ~0x3FFFFFFu) | clk_v);
-      EXPECT_EQ(rig.smc.be32(l + 60), (0xF000u & ~0xFFFu) | clk_s);
+      const u64 nominal = (80000u * 4) << 2;
+      const u64 t = nominal / 2700;
+      const u32 clk_v = u32(((131ull * c.percent * c.rate / 100) * t * t) / nominal) & 0x3FFFFFFu;
+      const u32 clk_s = 2700 * 5 / c.rate;
+      EXPECT_EQ(rig.smc.be32(l + 56), (0xE000u & ~0x3FFFFFFu) | clk_v) << c.percent;
+      EXPECT_EQ(rig.smc.be32(l + 60), (0xF000u & ~0xFFFu) | clk_s) << c.percent;
     });
   }
 }

@@ -200,21 +200,30 @@ TEST(VuzeraMemoryLevels, the_acpi_mvdd_needs_mvdd_on_mclk_records) {
 }
 
 TEST(VuzeraMemoryLevels, memory_spread_spectrum_from_the_bios_rate) {
-  on_machine([&] {
-    a::Image img = bios();
-    a::DataTable t(2, 1, 4 + 12);
-    t.u32(4, 4000000).u16(8, 20).u16(10, 40).u8(12, 1).u8(13, 0);
-    img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = t.build();
-    Bench rig(img);
-    board(rig);
-    pk::phm_cap_set(&rig.h, pk::phm_cap_memory_spread_spectrum);
-    rig.mclk({80000});
-    ASSERT_EQ(pk::vuzera_populate_all_memory_levels(&rig.h), 0);
-    // QDR: nominal (80000 x 4) << 2 = 1280000, r = 474; CLKV = 474 x 474 x
-    // (20 x 40 x 131 / 100) / 1280000 = 183; CLKS = 2700 x 5 / 40 = 337.
-    EXPECT_EQ(rig.smc.be32(memory(rig.smc, 0, 64)), (0xE000u & ~0x3FFFFFFu) | 183u);
-    EXPECT_EQ(rig.smc.be32(memory(rig.smc, 0, 68)), (0xF000u & ~0xFFFu) | 337u);
-  });
+  // The second entry's percentage and rate make the depth factor pass 32 bits.
+  for (uint16_t percent : {uint16_t(20), uint16_t(65535)}) {
+    on_machine([&] {
+      a::Image img = bios();
+      a::DataTable t(2, 1, 4 + 12);
+      t.u32(4, 4000000).u16(8, percent).u16(10, percent == 20 ? 40 : 65535).u8(12, 1).u8(13, 0);
+      img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = t.build();
+      Bench rig(img);
+      board(rig);
+      pk::phm_cap_set(&rig.h, pk::phm_cap_memory_spread_spectrum);
+      rig.mclk({80000});
+      ASSERT_EQ(pk::vuzera_populate_all_memory_levels(&rig.h), 0);
+      if (percent == 20) {
+        // QDR: nominal (80000 x 4) << 2 = 1280000, r = 474; CLKV = 474 x 474 x
+        // (20 x 40 x 131 / 100) / 1280000 = 183; CLKS = 2700 x 5 / 40 = 337.
+        EXPECT_EQ(rig.smc.be32(memory(rig.smc, 0, 64)), (0xE000u & ~0x3FFFFFFu) | 183u);
+        EXPECT_EQ(rig.smc.be32(memory(rig.smc, 0, 68)), (0xF000u & ~0xFFFu) | 337u);
+      } else {
+        const u32 clk_v = u32(474ull * 474 * (65535ull * 65535 * 131 / 100) / 1280000) & 0x3FFFFFFu;
+        EXPECT_EQ(rig.smc.be32(memory(rig.smc, 0, 64)), (0xE000u & ~0x3FFFFFFu) | clk_v);
+        EXPECT_EQ(rig.smc.be32(memory(rig.smc, 0, 68)), 0xF000u & ~0xFFFu);   // 2700 x 5 / 65535 = 0
+      }
+    });
+  }
 }
 
 TEST(VuzeraMemoryLevels, level_counts_are_kept_to_the_tables_of_the_firmware) {

@@ -295,8 +295,8 @@ int duva_thermal_setup_fan_table(pp_hwmgr* hwmgr) {
   const u32 xclk = adev && adev->asic_funcs && adev->asic_funcs->get_xclk ? adev->asic_funcs->get_xclk(hwmgr->adev) : 0;
   const u8 temp_src = u8(smc_rreg(hwmgr, duva_ixCG_MULT_THERMAL_CTRL) >> 20);
   duva_smc_fan_table t{};
-  // The refresh product is kept in 32 bits here.
-  smu7_fill_fan_curve(f, duty100, xclk * f.ulCycleDelay / 1600, temp_src, &t);
+  // In 64 bits: the BIOS cycle delay times the reference clock passes 32.
+  smu7_fill_fan_curve(f, duty100, u32(u64{f.ulCycleDelay} * xclk / 1600), temp_src, &t);
   if (smu7_copy_bytes_to_smc(hwmgr, priv->smu7_data.fan_table_start, reinterpret_cast<const u8*>(&t), sizeof(t),
                              SMU7_SMC_RAM_END)) {
     phm_cap_unset(hwmgr, phm_cap_microcode_fan_control);

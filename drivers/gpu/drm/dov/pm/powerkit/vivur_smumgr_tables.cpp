@@ -219,8 +219,11 @@ int calculate_mclk_params(pp_hwmgr* h, u32 clock, vivur_smc_memory_level* level,
     // Rate, reference and clock come from the BIOS and the tables: without
     // them there is no modulation to compute.
     if (nominal && ref && !atomctrl_memory_clock_ss(h, nominal, &info) && info.speed_spectrum_rate) {
-      const u32 t = nominal / ref;
-      const u32 clk_v = ((131 * info.speed_spectrum_percentage * info.speed_spectrum_rate / 100) * t * t) / nominal;
+      // In 64 bits: the BIOS percentage and rate with the clock ratio squared
+      // pass 32.
+      const u64 t = nominal / ref;
+      const u32 clk_v =
+          u32(((u64(131) * info.speed_spectrum_percentage * info.speed_spectrum_rate / 100) * t * t) / nominal);
       const u32 clk_s = ref * 5 / info.speed_spectrum_rate;
       ss1 = (ss1 & ~0x3FFFFFFu) | (clk_v & 0x3FFFFFFu);
       ss2 = (ss2 & ~0xFFFu) | (clk_s & 0xFFFu);

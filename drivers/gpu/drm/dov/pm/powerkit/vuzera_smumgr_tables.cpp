@@ -212,8 +212,9 @@ int populate_memory_level(pp_hwmgr* h, u32 clock, ci_smc_memory_level* level) {
     // them there is no modulation to compute.
     if (nominal && ref && !atomctrl_memory_clock_ss(h, nominal, &info) && info.speed_spectrum_rate) {
       const u32 t = nominal / ref;
-      const u32 clk_v = u32(u64{t} * t * (info.speed_spectrum_percentage * info.speed_spectrum_rate * 131 / 100) /
-                            nominal);
+      // The depth factor in 64 bits too: the BIOS percentage and rate pass 32.
+      const u32 clk_v =
+          u32(u64{t} * t * (u64{info.speed_spectrum_percentage} * info.speed_spectrum_rate * 131 / 100) / nominal);
       const u32 clk_s = ref * 5 / info.speed_spectrum_rate;
       ss1 = (ss1 & ~0x3FFFFFFu) | (clk_v & 0x3FFFFFFu);
       ss2 = (ss2 & ~0xFFFu) | (clk_s & 0xFFFu);
