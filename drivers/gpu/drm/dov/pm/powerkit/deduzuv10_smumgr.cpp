@@ -313,6 +313,18 @@ int deduzuv10_thermal_avfs_enable(pp_hwmgr* hwmgr) {
 
 // --- Single-field updates -----------------------------------------------------------
 
+// The SMC reads its words big-endian: byte k of a word is bits 31-8k to
+// 24-8k.  The table address comes from the firmware header, so a word at or
+// past the end of SMC RAM (where the SMC's control registers lie) is left
+// alone.
+void deduzuv10_write_boot_level(pp_hwmgr* hwmgr, u32 dpm_table_start, u32 offset, u8 level) {
+  if (dpm_table_start >= LIMIT - offset) return;
+  const u32 addr = dpm_table_start + offset;
+  const u32 word = addr & ~3u;
+  const u32 shift = 24 - 8 * (addr & 3);
+  smc_wreg(hwmgr, word, (smc_rreg(hwmgr, word) & ~(0xFFu << shift)) | u32(level) << shift);
+}
+
 int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
   deduzuv10_smumgr* priv = priv_of(hwmgr);
   phm_ppt_v1_table_info* info = table_of(hwmgr);
@@ -322,12 +334,7 @@ int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const u32 n = info && info->mm_dep_table ? info->mm_dep_table->count : 0;
       const u8 level = n ? u8(n - 1) : 0;
       priv->smc_state_table.uvd_boot_level = level;
-      // The table address is the firmware header's: a word past SMC RAM
-      // (where the SMC's control registers lie) is left alone.
-      if (dpm < LIMIT - DPM_UVD_BOOT_LEVEL) {
-        const u32 addr = (dpm + DPM_UVD_BOOT_LEVEL) & ~3u;
-        smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0x00FFFFFFu) | u32(level) << 24);
-      }
+      deduzuv10_write_boot_level(hwmgr, dpm, DPM_UVD_BOOT_LEVEL, level);
       if (!phm_cap_enabled(hwmgr, phm_cap_uvd_dpm) || phm_cap_enabled(hwmgr, phm_cap_stable_pstate))
         smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_uvd_dpm_enabled_mask, 1u << level, nullptr);
       break;
@@ -337,10 +344,7 @@ int deduzuv10_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const bool stable = phm_cap_enabled(hwmgr, phm_cap_stable_pstate);
       const u8 level = stable && n ? u8(n - 1) : 0;
       priv->smc_state_table.vce_boot_level = level;
-      if (dpm < LIMIT - DPM_VCE_BOOT_LEVEL) {
-        const u32 addr = (dpm + DPM_VCE_BOOT_LEVEL) & ~3u;
-        smc_wreg(hwmgr, addr, (smc_rreg(hwmgr, addr) & 0xFF00FFFFu) | u32(level) << 16);
-      }
+      deduzuv10_write_boot_level(hwmgr, dpm, DPM_VCE_BOOT_LEVEL, level);
       if (stable) smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_vce_dpm_enabled_mask, 1u << level, nullptr);
       break;
     }

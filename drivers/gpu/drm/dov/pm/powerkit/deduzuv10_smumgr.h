@@ -48,6 +48,10 @@ struct deduzuv10_smumgr {
   atomctrl_mc_reg_table mc_reg_table;
 };
 
+// Puts a boot-level byte at DPM table + offset into the SMC word that holds
+// it; nothing when that word lies at or past the end of SMC RAM.
+void deduzuv10_write_boot_level(pp_hwmgr* hwmgr, u32 dpm_table_start, u32 offset, u8 level);
+
 int deduzuv10_smu_init(pp_hwmgr* hwmgr);
 int deduzuv10_start_smu(pp_hwmgr* hwmgr);
 // The two firmware start sequences of a cold SMC (shared with ZedaM): 0 or

@@ -46,17 +46,6 @@ void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register
 smu7_hwmgr* data_of(pp_hwmgr* h) { return static_cast<smu7_hwmgr*>(h->backend); }
 phm_ppt_v1_table_info* table_of(pp_hwmgr* h) { return static_cast<phm_ppt_v1_table_info*>(h->pptable_info); }
 
-// Puts a boot-level byte into the SMC word that holds it (the SMC reads its
-// words big-endian: byte k of the table is bits 31-8k to 24-8k).  The DPM
-// table address comes from the firmware header: a word outside SMC RAM
-// (where the SMC's control registers lie) is left alone.
-void write_boot_level(pp_hwmgr* h, u32 dpm_table_start, u32 offset, u8 level) {
-  if (dpm_table_start >= LIMIT - offset) return;
-  const u32 addr = dpm_table_start + offset;
-  const u32 word = addr & ~3u;
-  const u32 shift = 24 - 8 * (addr & 3);
-  smc_wreg(h, word, (smc_rreg(h, word) & ~(0xFFu << shift)) | u32(level) << shift);
-}
 
 }  // namespace
 
@@ -161,7 +150,7 @@ int zorov_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
     case 0: {   // UVD
       const u8 level = mm ? u8(mm - 1) : 0;
       priv->smc_state_table.uvd_boot_level = level;
-      write_boot_level(hwmgr, dpm, DPM_UVD_BOOT_LEVEL, level);
+      deduzuv10_write_boot_level(hwmgr, dpm, DPM_UVD_BOOT_LEVEL, level);
       if (!phm_cap_enabled(hwmgr, phm_cap_uvd_dpm) || phm_cap_enabled(hwmgr, phm_cap_stable_pstate))
         smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_uvd_dpm_enabled_mask, 1u << level, nullptr);
       break;
@@ -170,7 +159,7 @@ int zorov_update_smc_table(pp_hwmgr* hwmgr, u32 type) {
       const bool stable = phm_cap_enabled(hwmgr, phm_cap_stable_pstate);
       const u8 level = stable && mm ? u8(mm - 1) : 0;
       priv->smc_state_table.vce_boot_level = level;
-      write_boot_level(hwmgr, dpm, DPM_VCE_BOOT_LEVEL, level);
+      deduzuv10_write_boot_level(hwmgr, dpm, DPM_VCE_BOOT_LEVEL, level);
       if (stable) smum_send_msg_to_smc_with_parameter(hwmgr, smc_msg_vce_dpm_enabled_mask, 1u << level, nullptr);
       break;
     }
