@@ -447,6 +447,15 @@ TEST(DeduzuvSmu, boot_levels_of_a_dpm_table_past_smc_ram_are_not_written) {
     EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 1), 0);
     EXPECT_EQ(b.byte(0x3FFFC), 3);
     EXPECT_EQ(b.byte(0x3FFFD), 3);
+    // A table address off a word boundary: each byte lands where its
+    // address puts it, its neighbours kept.
+    m.priv()->smu7_data.dpm_table_start = kDpm + 2;
+    b.smc->set_sram_word(kDpm + 0x628, 0x11223344);
+    b.smc->set_sram_word(kDpm + 0x62C, 0x55667788);
+    EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 0), 0);
+    EXPECT_EQ(pk::deduzuv10_update_smc_table(&m.h, 1), 0);
+    EXPECT_EQ(b.smc->sram_word(kDpm + 0x628), 0x11220303u);
+    EXPECT_EQ(b.smc->sram_word(kDpm + 0x62C), 0x55667788u);
   });
 }
 
