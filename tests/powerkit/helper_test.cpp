@@ -215,19 +215,19 @@ TEST(Helpers, dal_power_level_voltages) {
 }
 
 TEST(Helpers, dal_minimum_voltage_request_picks_the_first_engine_voltage_at_or_above_it) {
-  // Engine-clock records of 700, 800 and 950 mV; the Vivur minimums per
-  // display level are 0, 720, 810 and 900 mV.
+  // Engine-clock records of 700, 810 and 950 mV; the Vivur minimums per
+  // display level are 0, 720, 810 and 900 mV (level 3's is met exactly).
   struct Row {
     uint32_t level;
     uint16_t msg;
     uint32_t param;
-  } const rows[] = {{1, 0x15F, 700 * 4}, {2, 0x15F, 800 * 4}, {3, 0x15F, 950 * 4},
+  } const rows[] = {{1, 0x15F, 700 * 4}, {2, 0x15F, 810 * 4}, {3, 0x15F, 810 * 4},
                     {4, 0x15F, 950 * 4}, {0, 0, 0},         {5, 0, 0}};
   std::vector<std::string> lines = pkt::on_machine([&] {
     std::vector<uint8_t> mem(sizeof(pk::phm_ppt_v1_clock_voltage_table) + 3 * sizeof(pk::phm_ppt_v1_clock_voltage_record));
     auto* sclk = reinterpret_cast<pk::phm_ppt_v1_clock_voltage_table*>(mem.data());
     sclk->count = 3;
-    const uint16_t volts[3] = {700, 800, 950};
+    const uint16_t volts[3] = {700, 810, 950};
     for (uint32_t i = 0; i < 3; i++) sclk->entries[i].vddc = volts[i];
     pk::phm_ppt_v1_table_info info{};
     info.vdd_dep_on_sclk = sclk;

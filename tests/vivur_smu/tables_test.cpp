@@ -368,10 +368,11 @@ TEST(VivurTableBuild, memory_spread_spectrum_from_the_bios_rate) {
     img.data_tables[pk::ATOMCTRL_ASIC_INTERNAL_SS] = t.build();
     return img;
   };
-  // The second percentage makes the depth's products pass 32 bits.
+  // The second entry's percentage and rate make the depth's products pass
+  // 32 bits.
   const struct {
     uint16_t percent, rate;
-  } cases[] = {{20, 40}, {60000, 40}, {20, 0}};
+  } cases[] = {{20, 40}, {60000, 400}, {20, 0}};
   for (const auto& c : cases) {
     on_machine([&] {
       Rig rig(ss_bios(c.percent, c.rate));
