@@ -372,7 +372,7 @@ TEST(VivurTableBuild, memory_spread_spectrum_from_the_bios_rate) {
   // 32 bits.
   const struct {
     uint16_t percent, rate;
-  } cases[] = {{20, 40}, {60000, 400}, {20, 0}};
+  } cases[] = {{20, 40}, {60000, 1000}, {20, 0}};
   for (const auto& c : cases) {
     on_machine([&] {
       Rig rig(ss_bios(c.percent, c.rate));
