@@ -13,8 +13,9 @@
 // The last row repeats 1 MB on VRAM and pool pages used before.  For 1 MB
 // and up the ratio lines also give the move against a memcpy into memory
 // used before but mapped anew for the copy, in runs of 64 pages (what the
-// host's page mappings cost on their own), and the create + destroy cost
-// per page against the goal of 1 us.
+// host's page mappings cost on their own) and that peer against the plain
+// memcpy (the floor the host sets for any move through per-page mappings),
+// and the create + destroy cost per page against the goal of 1 us.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -239,6 +240,11 @@ void body() {
       printf("ratio move of %s, row %d, against memcpy through new host mappings | driver %.0f ns | host %.0f ns | "
              "%.2f\n",
              s.name, row, move * 1000, remapped * 1000, move / remapped);
+      // What the host's page mappings alone cost against the memcpy: a move
+      // that maps each page it copies cannot come nearer the memcpy than this.
+      printf("ratio host floor of %s, row %d: memcpy through new host mappings against memcpy | driver %.0f ns | "
+             "host %.0f ns | %.2f\n",
+             s.name, row, remapped * 1000, peer * 1000, remapped / peer);
       const double per_page = (c + d) * 1e6 / s.count / (s.bytes / 4096);
       printf("ratio create + destroy of %s per page, row %d, against the 1 us goal | driver %.0f ns | host 1000 ns | "
              "%.2f\n",
