@@ -218,14 +218,19 @@ constinit irq_nesting_record* section_record = nullptr;
 
 void spin_section_forget() { section_record = nullptr; }
 
-void spin_lock(spinlock_t*) {
-  const u32 flags = cpu::save_flags_irq_disable();
+namespace {
+
+// The nesting step of a lock, interrupts already masked; flags is the word
+// saved before they were.
+void enter_section(u32 flags) {
   irq_nesting_record* r = nesting_record();
   if (r != &hardirq_nesting) section_record = r;
   if (r->depth++ == 0) r->saved_flags = flags;
 }
 
-void spin_unlock(spinlock_t*) {
+// The nesting step of an unlock: the record whose outermost section it ends
+// (its saved word still to be restored), or null.
+irq_nesting_record* leave_section() {
   irq_nesting_record* r = in_hardirq() ? &hardirq_nesting : section_record;
   if (!r || r->depth <= 0) r = nesting_record();
   if (r->depth <= 0) {
@@ -234,9 +239,35 @@ void spin_unlock(spinlock_t*) {
       unlock_warned = true;
       warn_at("runtime/task", 160, 9, nullptr);
     }
-    return;
+    return nullptr;
   }
-  if (--r->depth == 0) cpu::restore_flags(r->saved_flags);
+  return --r->depth == 0 ? r : nullptr;
+}
+
+}  // namespace
+
+void spin_lock(spinlock_t*) { enter_section(cpu::save_flags_irq_disable()); }
+
+void spin_unlock(spinlock_t*) {
+  if (irq_nesting_record* r = leave_section()) cpu::restore_flags(r->saved_flags);
+}
+
+// The irqsave form in one step: the caller's word is saved and interrupts
+// masked once, and the lock's own save, which would read that word with
+// the interrupt bit clear, is that word computed.
+u32 spin_lock_irqsave_flags(spinlock_t*) {
+  const u32 flags = cpu::save_flags_irq_disable();
+  enter_section(flags & ~cpu::kFlagsIF);
+  return flags;
+}
+
+// The release: restoring the lock's saved word and then the caller's ends
+// in the caller's, so only a saved word that enables interrupts (a section
+// not opened by this form) is restored first, as `spin_unlock` would.
+void spin_unlock_irqrestore_flags(spinlock_t*, u32 flags) {
+  if (irq_nesting_record* r = leave_section(); r && (r->saved_flags & cpu::kFlagsIF))
+    cpu::restore_flags(r->saved_flags);
+  cpu::restore_flags(flags);
 }
 
 // ---- task records ----------------------------------------------------------------------

@@ -34,16 +34,13 @@ inline void spin_unlock_irq(spinlock_t* lock) {
 #define local_irq_restore(flags) ::orv::cpu::restore_flags(flags)
 #define local_irq_disable() ::orv::cpu::irq_disable()
 #define local_irq_enable() ::orv::cpu::irq_enable()
-#define spin_lock_irqsave(lock, flags) \
-  do {                                 \
-    local_irq_save(flags);             \
-    ::orv::spin_lock(lock);            \
-  } while (0)
-#define spin_unlock_irqrestore(lock, flags) \
-  do {                                      \
-    ::orv::spin_unlock(lock);               \
-    local_irq_restore(flags);               \
-  } while (0)
+// The two steps of each are done by one call (the same flags and nesting
+// as local_irq_save + spin_lock and spin_unlock + local_irq_restore, with
+// one flags save and one restore fewer).
+u32 spin_lock_irqsave_flags(spinlock_t* lock);
+void spin_unlock_irqrestore_flags(spinlock_t* lock, u32 flags);
+#define spin_lock_irqsave(lock, flags) ((flags) = ::orv::spin_lock_irqsave_flags(lock))
+#define spin_unlock_irqrestore(lock, flags) ::orv::spin_unlock_irqrestore_flags((lock), (flags))
 #define DEFINE_SPINLOCK(name) ::orv::spinlock_t name
 
 // A short section with interrupts masked, for the runtime's own

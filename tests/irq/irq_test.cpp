@@ -9,6 +9,7 @@
 #include "include/kernel/interrupt.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/preempt.h"
+#include "include/kernel/spinlock.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
@@ -114,6 +115,35 @@ TEST_F(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
     EXPECT_EQ(a->wake, 0) << "nothing to wake";
   });
   EXPECT_EQ(m.board().find("polling only"), std::string::npos);
+}
+
+// Sections released out of order: a plain lock taken with interrupts on,
+// an irqsave lock inside it, the plain one released first.  The irqsave
+// release ends the outermost section, so interrupts come on for a moment
+// (a pending one is taken there) and then go back to the caller's word.
+TEST_F(irq, an_irqsave_release_that_ends_a_plain_section_opens_it_first) {
+  sim::Machine m(one_gpu());
+  run_driver(m, [&] {
+    ASSERT_EQ(request_irq(16, handler, 0, "gpu", &cookie), 0);
+    DEFINE_SPINLOCK(a);
+    DEFINE_SPINLOCK(b);
+    u32 flags;
+    spin_lock(&a);
+    spin_lock_irqsave(&b, flags);
+    interrupt(m);
+    spin_unlock(&a);
+    EXPECT_EQ(seen.runs, 0) << "still inside the irqsave section";
+    spin_unlock_irqrestore(&b, flags);
+    EXPECT_EQ(seen.runs, 1) << "taken when the outermost section ended";
+    EXPECT_FALSE(cpu::save_flags() & cpu::kFlagsIF) << "the caller's word, saved with interrupts off";
+    cpu::irq_enable();
+    // In order, the irqsave release of a section it opened gives the
+    // caller's word and nothing in between.
+    spin_lock_irqsave(&b, flags);
+    interrupt(m);
+    spin_unlock_irqrestore(&b, flags);
+    EXPECT_EQ(seen.runs, 2) << "taken when the caller's word came back";
+  });
 }
 
 TEST_F(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
