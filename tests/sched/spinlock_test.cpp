@@ -70,6 +70,16 @@ TEST_F(Runtime, caller_forms_restore_the_flags_as_given) {
     spin_unlock_irqrestore(&a, flags);
     EXPECT_FALSE(irqs_on());
     cpu::irq_enable();
+    // An irqsave section released before a plain one nested in it: the
+    // caller's word comes back at once, and the plain unlock, which ends the
+    // outermost section, restores what the lock saved then (interrupts off).
+    spin_lock_irqsave(&a, flags);
+    spin_lock(&b);
+    spin_unlock_irqrestore(&a, flags);
+    EXPECT_TRUE(irqs_on());
+    spin_unlock(&b);
+    EXPECT_FALSE(irqs_on());
+    cpu::irq_enable();
   });
 }
 
