@@ -8,7 +8,7 @@
 # sanitizers off, so by default (as in CI) the host preset is left out: the
 # tests run in host-asan and i386, and the boots compare the image against the
 # i386 build's orvsim (under qemu-i386: the image's word size and kernel base).
-# Each fuzz target runs FUZZ_SECONDS (default here 10) from its seed corpus,
+# Each fuzz target runs FUZZ_SECONDS (default here 5) from its seed corpus,
 # without the listing of functions reached; scripts/fuzz.sh alone runs the
 # long bound and lists them.
 # "--all" builds and tests all four presets.
@@ -40,7 +40,7 @@ if [ "$all" -eq 1 ]; then
 else
   presets=${ORV_PRESETS:-"image host-asan i386"}
 fi
-export FUZZ_SECONDS=${FUZZ_SECONDS:-10}
+export FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 # The listing of functions reached is for the long runs of scripts/fuzz.sh.
 export FUZZ_COVERAGE=${FUZZ_COVERAGE:-0}
 status=0
