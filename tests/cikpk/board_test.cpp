@@ -1,0 +1,109 @@
+// The discrete CIK boards with their power manager live: the board booted
+// through the driver entry, as the OS starts it, behind its PCIe root port
+// with its firmware folder.  The powerkit block uploads the SMC image the
+// board carries, starts the SMC and brings dynamic power management up on
+// the SMU 7 back end and the CI SMU manager; no error line shows but the
+// allowed ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/kernel/pci.h"
+#include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/mc_firmware.h"
+#include "sim/gpu/fw_catalogue.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/si_cik_soc.h"
+#include "sim/gpu/smu7_smc_model.h"
+#include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
+
+namespace cikpk_board_test {
+
+namespace pk = orv::pk;
+
+struct Booted {
+  std::shared_ptr<sim::Gpu> gpu;
+  std::string monitor;   // the connector the monitor is plugged into ("": the board has none)
+  std::unique_ptr<sim::Machine> machine;
+  // Error-level lines, failures, time-outs and every power-manager warning,
+  // but the allowed lines and, on a board without a modelled connector, the
+  // desktop hand-over that finds no display.
+  std::vector<std::string> errors() const {
+    std::vector<std::string> out;
+    for (const std::string& l : machine->board_lines()) {
+      if (l.find("*ERROR*") == std::string::npos && l.find("failed") == std::string::npos &&
+          l.find("timed out") == std::string::npos && l.find("[powerkit]") == std::string::npos)
+        continue;
+      if (orv_test::is_allowed_error_line(l)) continue;
+      if (monitor.empty() && (l.find("*ERROR* orv: no connected output") != std::string::npos ||
+                              l == "orvgfx: init failed (-19), driver stays idle"))
+        continue;
+      out.push_back(l);
+    }
+    return out;
+  }
+  // The device the driver bound, read on the machine's kernel thread.
+  template <typename F>
+  void on_device(F fn) {
+    machine->run_kernel([&] {
+      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+      void* d = p ? orv::pci_get_drvdata(p) : nullptr;
+      orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+      ASSERT_NE(adev, nullptr);
+      fn(adev);
+    });
+  }
+};
+
+Booted boot(uint16_t device) {
+  Booted b;
+  sim::GpuConfig g;
+  g.device_id = device;
+  b.gpu = std::make_shared<sim::Gpu>(g);
+  b.gpu->set_address(1, 0, 0);
+  b.monitor = sim::plug_monitor(*b.gpu, "");
+  sim::MachineConfig mc;
+  mc.pci.push_back(b.gpu->si_cik()->make_bridge());
+  mc.pci.push_back(b.gpu);
+  b.machine = std::make_unique<sim::Machine>(mc);
+  for (const auto& f : sim::fixtures::mc_chip_files(b.gpu->profile().chip)) b.machine->write_file(f.first, f.second);
+  b.machine->boot("-v8");
+  return b;
+}
+
+struct BoardCase {
+  const char* name;
+  uint16_t device;
+};
+// Zuvadiv's board has the fixture's display connectors, Vururi's none.
+const BoardCase kBoards[] = {{"zuvadiv", 0x6649}, {"vururi", 0x67B0}};
+
+class CikPowerBoard : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(CikPowerBoard, boots_with_dpm_running_and_no_error_line) {
+  Booted b = boot(GetParam().device);
+  for (const std::string& l : b.errors()) ADD_FAILURE() << l;
+  ASSERT_NE(b.gpu->smu7_smc(), nullptr);
+  EXPECT_TRUE(b.gpu->smu7_smc()->running());
+  b.on_device([&](orv::zeduve_device* adev) {
+    auto* h = static_cast<pk::pp_hwmgr*>(adev->pp_handle);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->pm_en);
+    EXPECT_TRUE(pk::smum_is_dpm_running(h));
+  });
+  std::cout << b.machine->board();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CikPowerBoard, ::testing::ValuesIn(kBoards),
+                         [](const ::testing::TestParamInfo<BoardCase>& i) { return std::string(i.param.name); });
+
+}  // namespace cikpk_board_test
