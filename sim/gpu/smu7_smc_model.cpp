@@ -243,6 +243,11 @@ size_t Smu7SmcModel::count_of(uint16_t id) const {
 void Smu7SmcModel::message(uint16_t id) {
   const uint32_t arg = gpu_.regs().peek(4 * r::smu7_mmSMC_MSG_ARG_0);
   messages_.push_back({id, arg});
+  // The GPU's own SMC answers only while its firmware runs.
+  if (config_.tagged_image && !running()) {
+    gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, 0);
+    return;
+  }
   auto it = answers_.find(id);
   const uint32_t resp = it == answers_.end() ? 1 : it->second;
   gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, resp);

@@ -7,17 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/pci.h"
 #include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/ci_power_tables.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/fw_catalogue.h"
 #include "sim/gpu/gpu.h"
@@ -64,7 +67,7 @@ struct Booted {
   }
 };
 
-Booted boot(uint16_t device) {
+Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {}) {
   Booted b;
   sim::GpuConfig g;
   g.device_id = device;
@@ -76,6 +79,7 @@ Booted boot(uint16_t device) {
   mc.pci.push_back(b.gpu);
   b.machine = std::make_unique<sim::Machine>(mc);
   for (const auto& f : sim::fixtures::mc_chip_files(b.gpu->profile().chip)) b.machine->write_file(f.first, f.second);
+  if (files) files(*b.machine);
   b.machine->boot("-v8");
   return b;
 }
@@ -93,14 +97,29 @@ TEST_P(CikPowerBoard, boots_with_dpm_running_and_no_error_line) {
   Booted b = boot(GetParam().device);
   for (const std::string& l : b.errors()) ADD_FAILURE() << l;
   ASSERT_NE(b.gpu->smu7_smc(), nullptr);
-  EXPECT_TRUE(b.gpu->smu7_smc()->running());
+  const sim::Smu7SmcModel& smc = *b.gpu->smu7_smc();
+  EXPECT_TRUE(smc.running());
+  // The image the board carries is the one that runs.
+  const sim::FwCatalogueEntry* fw = b.gpu->fw_catalogue().find(sim::kPspFwTypeSmc);
+  ASSERT_NE(fw, nullptr);
+  EXPECT_EQ(fw->tag, "SMC");
+  EXPECT_EQ(b.gpu->fw_catalogue().entries().size(), 1u);
+  // The DPM table went to the address the image's header names, and the
+  // engine and memory clock DPM were switched on once.
+  const sim::fixtures::CiSmcTables tables;
+  size_t dpm_writes = 0;
+  for (const auto& w : smc.sram_writes()) dpm_writes += w.address >= tables.dpm_table && w.address < tables.dpm_table + 2024;
+  EXPECT_GT(dpm_writes, 0u);
+  for (uint16_t msg : {pk::smc_msg_voltage_control_enable, pk::smc_msg_sclk_dpm_enable, pk::smc_msg_mclk_dpm_enable})
+    EXPECT_EQ(smc.count_of(msg), 1u) << std::hex << msg;
   b.on_device([&](orv::zeduve_device* adev) {
+    EXPECT_EQ(adev->pp_funcs, &pk::pp_dpm_funcs);
+    EXPECT_TRUE(adev->dpm_enabled);
     auto* h = static_cast<pk::pp_hwmgr*>(adev->pp_handle);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(h->pm_en);
     EXPECT_TRUE(pk::smum_is_dpm_running(h));
   });
-  std::cout << b.machine->board();
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, CikPowerBoard, ::testing::ValuesIn(kBoards),
