@@ -135,6 +135,13 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
       if (auto_increment()) gpu_.set_smc_index(a + 4);
       return true;
     }
+    // The board's firmware reports the arbiter set the memory controller
+    // runs on (the one MC_ARB_CG selects) in byte 1 of scratch 9.
+    if (a == r::smu7_ixSMC_SCRATCH9 && config_.tagged_image && running()) {
+      const uint32_t set = gpu_.regs().peek(4 * r::smu7_mmMC_ARB_CG) & 0xFF;
+      *v = (gpu_.smc().peek(a) & ~0xFF00u) | set << 8;
+      return true;
+    }
     if (a == r::smu7_ixSMC_PC_C) {
       *v = running() ? kRunningPc : stopped_pc_;
       return true;
@@ -191,6 +198,11 @@ bool Smu7SmcModel::image_tagged() const {
 // image is listed in the catalogue) or is stopped; put in reset it forgets
 // the last upload.
 void Smu7SmcModel::note_start(bool reset) {
+  // Stopped, the firmware's last report of the arbiter set stays in scratch 9.
+  if (reset && was_running_ && config_.tagged_image) {
+    const uint32_t set = gpu_.regs().peek(4 * r::smu7_mmMC_ARB_CG) & 0xFF;
+    gpu_.smc().poke(r::smu7_ixSMC_SCRATCH9, (gpu_.smc().peek(r::smu7_ixSMC_SCRATCH9) & ~0xFF00u) | set << 8);
+  }
   if (reset) {
     upload_start_ = ~0u;
     upload_end_ = 0;

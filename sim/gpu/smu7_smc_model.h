@@ -24,7 +24,8 @@
 // The discrete CIK chips' GPU carries one from power on (`Gpu::smu7_smc`),
 // which runs only an image the driver uploaded that starts with the model
 // tag ("ORVGFX-MODEL-FW:SMC"), and then lists it in the GPU's firmware
-// catalogue.  The latest model built on a GPU is the one that answers: a
+// catalogue; it answers messages only while it runs and reports the memory
+// arbiter set in use in byte 1 of scratch 9.  The latest model built on a GPU is the one that answers: a
 // test that builds its own silences the GPU's.
 #pragma once
 

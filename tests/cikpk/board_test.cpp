@@ -18,6 +18,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "include/kernel/pci.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/ci_power_tables.h"
@@ -37,15 +38,18 @@ struct Booted {
   std::shared_ptr<sim::Gpu> gpu;
   std::string monitor;   // the connector the monitor is plugged into ("": the board has none)
   std::unique_ptr<sim::Machine> machine;
-  // Error-level lines, failures, time-outs and every power-manager warning,
-  // but the allowed lines and, on a board without a modelled connector, the
-  // desktop hand-over that finds no display.
+  // Error-level lines, failures, time-outs and the power manager's warnings
+  // (missing or refused tables, levels past a limit), but the allowed lines
+  // and, on a board without a modelled connector, the desktop hand-over that
+  // finds no display.
   std::vector<std::string> errors() const {
+    static const char* const kMarks[] = {"*ERROR*", "ail",     "rror",     "timed out", "[powerkit]",
+                                         "Could not", "Invalid", "Unable", "exceeds"};
     std::vector<std::string> out;
     for (const std::string& l : machine->board_lines()) {
-      if (l.find("*ERROR*") == std::string::npos && l.find("failed") == std::string::npos &&
-          l.find("timed out") == std::string::npos && l.find("[powerkit]") == std::string::npos)
-        continue;
+      bool marked = false;
+      for (const char* m : kMarks) marked |= l.find(m) != std::string::npos;
+      if (!marked) continue;
       if (orv_test::is_allowed_error_line(l)) continue;
       if (monitor.empty() && (l.find("*ERROR* orv: no connected output") != std::string::npos ||
                               l == "orvgfx: init failed (-19), driver stays idle"))
@@ -73,6 +77,8 @@ Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {
   g.device_id = device;
   b.gpu = std::make_shared<sim::Gpu>(g);
   b.gpu->set_address(1, 0, 0);
+  // Every register the power manager reaches is one a header names.
+  b.gpu->set_strict(true);
   b.monitor = sim::plug_monitor(*b.gpu, "");
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu->si_cik()->make_bridge());
@@ -120,6 +126,28 @@ TEST_P(CikPowerBoard, boots_with_dpm_running_and_no_error_line) {
     EXPECT_TRUE(h->pm_en);
     EXPECT_TRUE(pk::smum_is_dpm_running(h));
   });
+}
+
+// Suspend stops the SMC (the manager puts it in reset); resume uploads the
+// image again, restarts it and enables DPM anew, with no error line.
+TEST_P(CikPowerBoard, resume_uploads_the_image_again_and_brings_dpm_back) {
+  Booted b = boot(GetParam().device);
+  const sim::Smu7SmcModel& smc = *b.gpu->smu7_smc();
+  ASSERT_TRUE(smc.running());
+  b.on_device([&](orv::zeduve_device* adev) {
+    EXPECT_EQ(orv::zeduve_device_suspend(orv::adev_to_drm(adev), false), 0);
+    EXPECT_FALSE(smc.running());
+    EXPECT_EQ(orv::zeduve_device_resume(orv::adev_to_drm(adev), false), 0);
+    auto* h = static_cast<pk::pp_hwmgr*>(adev->pp_handle);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->pm_en);
+    EXPECT_TRUE(pk::smum_is_dpm_running(h));
+    EXPECT_TRUE(adev->dpm_enabled);
+  });
+  EXPECT_TRUE(smc.running());
+  EXPECT_EQ(b.gpu->fw_catalogue().entries().size(), 2u);
+  EXPECT_EQ(smc.count_of(pk::smc_msg_sclk_dpm_enable), 2u);
+  for (const std::string& l : b.errors()) ADD_FAILURE() << l;
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, CikPowerBoard, ::testing::ValuesIn(kBoards),

@@ -79,19 +79,22 @@ TEST(CikSmcModel, runs_only_a_tagged_image_with_its_start_jump) {
   const struct {
     const char* name;
     bool tagged;
+    char last_tag_letter;   // 0: as built
     uint32_t jump;
     bool runs;
   } cases[] = {
-      {"tagged image, start jump", true, r::SMU7_SMC_START_JUMP, true},
-      {"untagged image", false, r::SMU7_SMC_START_JUMP, false},
-      {"no start jump", true, 0, false},
+      {"tagged image, start jump", true, 0, r::SMU7_SMC_START_JUMP, true},
+      {"untagged image", false, 0, r::SMU7_SMC_START_JUMP, false},
+      {"another block's tag", true, 'X', r::SMU7_SMC_START_JUMP, false},
+      {"no start jump", true, 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bench b;
     sim::fixtures::CiSmcFile f;
     f.tagged = c.tagged;
-    const std::string file = sim::fixtures::ci_smc_firmware_file(f);
+    std::string file = sim::fixtures::ci_smc_firmware_file(f);
+    if (c.last_tag_letter) file[sim::fixtures::kCiSmcImageOffset + sizeof("ORVGFX-MODEL-FW:SM") - 1] = c.last_tag_letter;
     b.upload(file);
     EXPECT_EQ(b.send(0x14E), 0u) << "silent before the start";
     b.start(c.jump);
@@ -116,6 +119,10 @@ TEST(CikSmcModel, reset_forgets_the_upload_and_a_restart_lists_the_image_again) 
   b.upload(file);
   b.start();
   ASSERT_TRUE(b.gpu->smu7_smc()->running());
+  // Control writes while it runs list nothing new.
+  b.set_bits(r::smu7_ixSMC_SYSCON_CLOCK_CNTL_0, r::SMC_SYSCON_CLOCK_CNTL_0__CK_DISABLE, false);
+  b.set_bits(r::smu7_ixSMC_SYSCON_RESET_CNTL, r::SMC_SYSCON_RESET_CNTL__RST_REG, false);
+  EXPECT_EQ(b.smc_entries(), 1u);
   // Stopped and started again without a new upload: it stays down.
   b.set_bits(r::smu7_ixSMC_SYSCON_RESET_CNTL, r::SMC_SYSCON_RESET_CNTL__RST_REG, true);
   EXPECT_FALSE(b.gpu->smu7_smc()->running());
