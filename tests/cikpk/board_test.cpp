@@ -39,12 +39,13 @@ struct Booted {
   std::string monitor;   // the connector the monitor is plugged into ("": the board has none)
   std::unique_ptr<sim::Machine> machine;
   // Error-level lines, failures, time-outs and the power manager's warnings
-  // (missing or refused tables, levels past a limit), but the allowed lines
+  // (missing or refused tables, levels past a limit, states the back end's
+  // rules do not expect), but the allowed lines
   // and, on a board without a modelled connector, the desktop hand-over that
   // finds no display.
   std::vector<std::string> errors() const {
-    static const char* const kMarks[] = {"*ERROR*", "ail",     "rror",     "timed out", "[powerkit]",
-                                         "Could not", "Invalid", "Unable", "exceeds"};
+    static const char* const kMarks[] = {"*ERROR*", "ail",     "rror",   "timed out", "[powerkit]",
+                                         "Could not", "Invalid", "Unable", "exceeds",   "should"};
     std::vector<std::string> out;
     for (const std::string& l : machine->board_lines()) {
       bool marked = false;

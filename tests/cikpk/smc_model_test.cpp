@@ -2,7 +2,8 @@
 // window as the CI SMU manager drives it: it runs only an uploaded image
 // that starts with the model tag, lists that image in the firmware
 // catalogue, answers messages only while it runs, forgets an upload once
-// put in reset, and falls silent when a test builds its own model.
+// put in reset, reports the memory arbiter set in scratch 9, and falls
+// silent when a test builds its own model.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
 #include "sim/fixtures/ci_power_tables.h"
 #include "sim/gpu/fw_catalogue.h"
 #include "sim/gpu/gpu.h"
@@ -134,6 +136,25 @@ TEST(CikSmcModel, reset_forgets_the_upload_and_a_restart_lists_the_image_again) 
   b.start();
   EXPECT_TRUE(b.gpu->smu7_smc()->running());
   EXPECT_EQ(b.smc_entries(), 2u);
+}
+
+// Byte 1 of scratch 9 follows the arbiter set the memory controller is
+// switched to while the SMC runs, and keeps the last one once it stops.
+TEST(CikSmcModel, scratch_9_reports_the_arbiter_set_in_use) {
+  constexpr uint32_t kF0 = 0x0A, kF1 = 0x0B;
+  Bench b;
+  b.upload(sim::fixtures::ci_smc_firmware_file());
+  b.start();
+  ASSERT_TRUE(b.gpu->smu7_smc()->running());
+  b.smc_write(r::smu7_ixSMC_SCRATCH9, 0x123400CD);
+  for (uint32_t set : {kF1, kF0}) {
+    b.wreg(r::smu7_mmMC_ARB_CG, 0xAB00 | set);
+    EXPECT_EQ(b.smc_read(r::smu7_ixSMC_SCRATCH9), 0x123400CDu | set << 8);
+  }
+  b.wreg(r::smu7_mmMC_ARB_CG, 0xAB00 | kF1);
+  b.set_bits(r::smu7_ixSMC_SYSCON_RESET_CNTL, r::SMC_SYSCON_RESET_CNTL__RST_REG, true);
+  b.wreg(r::smu7_mmMC_ARB_CG, 0xAB00 | kF0);   // no firmware to see it
+  EXPECT_EQ((b.smc_read(r::smu7_ixSMC_SCRATCH9) >> 8) & 0xFF, kF1);
 }
 
 TEST(CikSmcModel, a_tests_own_model_silences_the_gpus) {
