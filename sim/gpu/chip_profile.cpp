@@ -6,6 +6,7 @@
 #include "sim/gpu/gc_v9_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/smu7_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/gc_v6_v7_model.h"
 #include "sim/gpu/legacy_sdma_model.h"
@@ -1257,6 +1258,7 @@ void add_regs(ChipProfile& p) {
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_gc_v6_v7_regs(p);
   if (p.chip == orv::CHIP_RAZOZO || p.chip == orv::CHIP_VAVUZI || p.chip == orv::CHIP_ZODUDEV) add_rz_smc_regs(p);
   if (p.family == GpuFamily::SI) add_si_smc_regs(p);
+  if (p.chip == orv::CHIP_ZUVADIV || p.chip == orv::CHIP_VURURI) add_smu7_smc_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_legacy_sdma_regs(p);
 }
 

@@ -34,6 +34,8 @@
 #include "sim/gpu/legacy_mc_model.h"
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/smu7_smc_model.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "sim/gpu/sdma_model.h"
 #include "sim/gpu/legacy_sdma_model.h"
 #include "sim/gpu/sdma_vi_model.h"
@@ -197,6 +199,13 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_->load_derareriz(Mp1Model::derareriz_board());
   }
   if (profile_.family == GpuFamily::SI) si_smc_ = std::make_unique<SiSmcModel>(*this);
+  if (profile_.chip == orv::CHIP_ZUVADIV || profile_.chip == orv::CHIP_VURURI) {
+    Smu7SmcModel::Config c;
+    c.ci = true;
+    c.firmware_flags = orv::regs::smu7_ixFIRMWARE_FLAGS_VIVUR;   // CI keeps its flags there too
+    c.tagged_image = true;
+    smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
+  }
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK)
     gc_v6_v7_ = std::make_unique<GcV6V7Model>(*this);
   if (profile_.family == GpuFamily::NV) gc10_ = std::make_unique<Gc10Model>(*this);

@@ -116,6 +116,7 @@ class GcV8Model;
 class RzSmcModel;
 class Mp1Model;
 class SiSmcModel;
+class Smu7SmcModel;
 class GcV6V7Model;
 class Soc15HubModel;
 class Gc9Model;
@@ -380,6 +381,12 @@ class Gpu : public PciFunction, private MmioHandler {
   // the security processor loaded its image); null elsewhere.
   Mp1Model* mp1() { return mp1_.get(); }
   SiSmcModel* si_smc() { return si_smc_.get(); }
+  // The SMU 7 SMC of the discrete CIK chips (Zuvadiv, Vururi), which the
+  // powerkit block starts; null elsewhere.
+  Smu7SmcModel* smu7_smc() { return smu7_smc_.get(); }
+  // The SMU 7 SMC model that answers now: the latest built on this GPU.
+  const Smu7SmcModel* smu7_answering() const { return smu7_answering_; }
+  void set_smu7_answering(const Smu7SmcModel* m) { smu7_answering_ = m; }
   // The graphics core of the SI and CIK chips (RLC, CP microcode, rings);
   // null on later families.
   GcV6V7Model* gc_v6_v7() { return gc_v6_v7_.get(); }
@@ -483,6 +490,8 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<RzSmcModel> rz_smc_;
   std::unique_ptr<Mp1Model> mp1_;
   std::unique_ptr<SiSmcModel> si_smc_;
+  const Smu7SmcModel* smu7_answering_ = nullptr;
+  std::unique_ptr<Smu7SmcModel> smu7_smc_;
   std::unique_ptr<GcV6V7Model> gc_v6_v7_;
   std::unique_ptr<Gc10Model> gc10_;
   std::unique_ptr<SdmaModel> sdma_;

@@ -20,6 +20,13 @@
 // whose image has a size (entries of the test's refused ids excepted).
 // Faults: boot never done, the running flag never raised, refused images,
 // messages that never answer or answer a failure code.
+//
+// The discrete CIK chips' GPU carries one from power on (`Gpu::smu7_smc`),
+// which runs only an image the driver uploaded that starts with the model
+// tag ("ORVGFX-MODEL-FW:SMC"), and then lists it in the GPU's firmware
+// catalogue; it answers messages only while it runs and reports the memory
+// arbiter set in use in byte 1 of scratch 9.  The latest model built on a GPU is the one that answers: a
+// test that builds its own silences the GPU's.
 #pragma once
 
 #include <stddef.h>
@@ -31,6 +38,12 @@
 namespace sim {
 
 class Gpu;
+struct ChipProfile;
+
+// Names, in a chip profile, the registers the SMU 7 power manager of the
+// CIK chips reaches through MMIO (mailbox, window 0, clock and memory
+// controller registers it saves or programs).
+void add_smu7_smc_regs(ChipProfile& p);
 
 class Smu7SmcModel {
  public:
@@ -41,8 +54,12 @@ class Smu7SmcModel {
     bool vuzera = false;                 // window 0 auto-increments by bit 0 of the VI access control
     uint32_t firmware_flags = 0x3F800;   // SMC address of the firmware flags word
     uint32_t load_status = 0;            // SMC address of the ucode load status (0: none)
+    bool tagged_image = false;           // run only an uploaded image that starts with the model tag
   };
   Smu7SmcModel(Gpu& gpu, const Config& c);
+  ~Smu7SmcModel();
+  Smu7SmcModel(const Smu7SmcModel&) = delete;
+  Smu7SmcModel& operator=(const Smu7SmcModel&) = delete;
 
   // The answer message `id` gets from now on (0: it never answers).
   void set_answer(uint16_t id, uint32_t response) { answers_[id] = response; }
@@ -70,6 +87,9 @@ class Smu7SmcModel {
   const uint8_t* sram() const { return sram_.data(); }
 
   bool running() const;
+  // Where the driver's last upload through an auto-incrementing window
+  // began (~0u: none since the SMC was last put in reset).
+  uint32_t upload_start() const { return upload_start_; }
   void set_stopped_pc(uint32_t pc) { stopped_pc_ = pc; }
   // The SMC never reports its boot sequence done.
   void set_boot_never_done();
@@ -87,7 +107,9 @@ class Smu7SmcModel {
   void message(uint16_t id);
   void load_firmware();
   bool auto_increment() const;
-  void update_running();
+  bool active() const;
+  bool image_tagged() const;
+  void note_start(bool reset);
 
   Gpu& gpu_;
   Config config_;
@@ -99,6 +121,8 @@ class Smu7SmcModel {
   std::vector<uint8_t> toc_;
   uint32_t toc_hi_ = 0, toc_lo_ = 0, work_hi_ = 0, work_lo_ = 0;
   uint32_t stopped_pc_ = 0;
+  uint32_t upload_start_ = ~0u, upload_end_ = 0;
+  bool was_running_ = false;
 };
 
 }  // namespace sim

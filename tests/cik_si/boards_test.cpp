@@ -1,7 +1,7 @@
 // The three boards of the oldest families through the whole driver entry:
 // the SI desktop board (Vezizu, 0x6798), the discrete CIK desktop board
-// (Zuvadiv, 0x6649, posted through the video BIOS's ASIC init) and the RZ
-// power board (Razozo APU, 0x1304).  The discrete boards sit behind a root
+// (Zuvadiv, 0x6649, posted through the video BIOS's ASIC init, its powerkit
+// power manager live) and the RZ power board (Razozo APU, 0x1304).  The discrete boards sit behind a root
 // port whose link the firmware trained at gen 3 and carry their chip's MC
 // sequencer firmware; the memory controller, common and IH blocks are live.
 #include <gtest/gtest.h>
@@ -27,8 +27,7 @@ struct BoardCase {
 
 const BoardCase kBoards[] = {
     {"vezizu", 0x6798, true, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v3_1"}},
-    {"zuvadiv", 0x6649, true,
-     {nullptr, nullptr, nullptr, nullptr, "powerkit", nullptr, "uvd_v4_2", "vce_v2_0"}},
+    {"zuvadiv", 0x6649, true, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
 };

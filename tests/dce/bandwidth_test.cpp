@@ -180,6 +180,8 @@ TEST(DceBandwidth, watermark_registers_of_both_levels_match_the_reference) {
   dce::Board b(orv::CHIP_ZUVADIV);
   b.run([&] {
     orv::zeduve_device* a = b.adev();
+    // The board's power manager runs; these rows are the watermarks without it.
+    a->dpm_enabled = false;
     orv::zeduve_crtc* zc = a->mode_info.crtcs[1];
     std::vector<UrgencyWrite> writes;
     const u32 mask = 4 * (d::mmDPG_WATERMARK_MASK_CONTROL + d::CRTC_OFFSETS[1]);
@@ -264,6 +266,8 @@ TEST(DceBandwidth, high_priority_prints_once_per_level_and_zero_clocks_cap_the_w
   dce::Board b(orv::CHIP_ZUVADIV);
   b.run([&] {
     orv::zeduve_device* a = b.adev();
+    // Both levels from the current clocks: the power manager is left out.
+    a->dpm_enabled = false;
     orv::zeduve_crtc* zc = a->mode_info.crtcs[0];
     orv::drm_debug_mask = orv::DRM_UT_KMS;
     orv::console_set_level(7);

@@ -64,6 +64,9 @@ TEST(DceModeset, first_mode_set_runs_tables_and_registers_in_helper_order) {
   Trace t;
   b.run([&] {
     b.start_memory();
+    // The helper order alone: the power manager's clock updates (a
+    // bandwidth pass at each power change) are left out.
+    dce::Board::adev()->dpm_enabled = false;
     orv::drm_connector* c = b.probe();
     ASSERT_NE(c, nullptr);
     orv::drm_display_mode* mode = dce::ModesetBoard::mode_of(c, 1024, 768);

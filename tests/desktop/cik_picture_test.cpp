@@ -20,7 +20,7 @@ class CikDesktop : public legacy_picture::LegacyDesktop {
 TEST_P(CikDesktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
   const Case& c = GetParam();
   boot(c.cmdline);
-  expect_handover(c, {"powerkit", "uvd_v4_2", "vce_v2_0"});
+  expect_handover(c, {"uvd_v4_2", "vce_v2_0"});
   std::vector<uint32_t> kernel;
   expect_picture_is_the_kernel_framebuffer(c, &kernel);
   expect_offset_surface_differs(orv::regs::dce8::mmGRPH_PRIMARY_SURFACE_ADDRESS, kernel);

@@ -34,7 +34,7 @@ struct BoardCase {
 };
 
 const BoardCase kBoards[] = {
-    {"cik_zuvadiv", 0x6649, "dce_v8_0", {"powerkit", "uvd_v4_2", "vce_v2_0"},
+    {"cik_zuvadiv", 0x6649, "dce_v8_0", {"uvd_v4_2", "vce_v2_0"},
      orv::regs::dce8::mmGRPH_PRIMARY_SURFACE_ADDRESS},
     {"si_vezizu", 0x6798, "dce_v6_0", {"uvd_v3_1"}, orv::regs::dce6::mmGRPH_PRIMARY_SURFACE_ADDRESS},
 };

@@ -3,6 +3,7 @@
 // management.  The link-speed raise is in cik_pcie.cpp.
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/rz_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/cik_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0.h"
@@ -362,11 +363,6 @@ constexpr zeduve_ip_funcs cik_common_ip_funcs = {
     .set_powergating_state = cik_common_set_pg,
 };
 
-// Blocks of other subsystems the lists name; each is a disabled stand-in
-// until its own code lands.
-int add_disabled(zeduve_device* adev, dov_ip_block_type t, const char* name, u32 major, u32 minor) {
-  return zeduve_disabled_block_add(adev, t, name, major, minor, 0);
-}
 
 }  // namespace
 
@@ -424,7 +420,8 @@ int cik_set_ip_blocks(zeduve_device* adev) {
                                                       : &gfx_v7_0_ip_block_7_2);
   }
   if (!r) r = zeduve_built_block_add(adev, &cik_sdma_ip_block);
-  if (!r) r = rz ? zeduve_built_block_add(adev, &rz_dpm_ip_block) : add_disabled(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
+  // The RZ APUs run their own power manager, the discrete chips powerkit.
+  if (!r) r = zeduve_built_block_add(adev, rz ? &rz_dpm_ip_block : &pk::pp_smu_ip_block);
   if (!r) {
     if (adev->enable_virtual_display) r = zeduve_built_block_add(adev, &zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev))
