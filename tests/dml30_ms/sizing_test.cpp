@@ -191,11 +191,12 @@ TEST(Dml30MsReturnBw, each_state_runs_at_its_dcfclk_by_default) {
 TEST(Dml30MsReturnBw, reordering_buffer_covers_the_return_latency) {
   // 16 channels x 4096 bytes out of order; at 560 MHz: 65536 / 14336 +
   // (131 + 32) / 560 = 4.862 us, 69709 bytes; the buffer less its 8 KB chunk
-  // must hold more.
+  // must hold more.  A buffer no larger than its chunk holds nothing: the
+  // difference is signed and must not wrap round to a huge buffer.
   const struct {
     uint32_t kbytes;
     bool ok;
-  } cases[] = {{76, false}, {77, true}, {168, true}};
+  } cases[] = {{76, false}, {77, true}, {168, true}, {8, false}, {4, false}, {0, false}};
   for (const auto& c : cases) {
     auto lib = msrig::baseline();
     orv::dml_vba_vars& v = lib->vba;
