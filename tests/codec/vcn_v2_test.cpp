@@ -614,6 +614,12 @@ TEST(Vcn2, virtual_function_init_table_and_handover) {
       EXPECT_EQ(t[6], 0x12345678u);
       EXPECT_EQ(t[4], 40u);
       EXPECT_EQ(cb.model->mmsch_starts(), 2u);
+      // Only a header with neither offset nor size asks for a new list.
+      t[4] = 0;
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
+      EXPECT_EQ(t[6], 0x12345678u);
+      EXPECT_EQ(t[4], 0u);
+      EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_CTX_SIZE), 5u);
       vcn_v2_0_sw_fini(adev);
     });
   }
