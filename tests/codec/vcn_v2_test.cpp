@@ -621,6 +621,10 @@ TEST(Vcn2, virtual_function_init_table_and_handover) {
       EXPECT_EQ(t[4], 0u);
       EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_CTX_SIZE), 5u);
       vcn_v2_0_sw_fini(adev);
+      // Without the table buffer there is nothing to hand over.
+      ASSERT_EQ(adev->virt.mm_table_cpu_addr, nullptr);
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), -EINVAL);
+      EXPECT_EQ(cb.model->mmsch_starts(), 3u);
     });
   }
 }
