@@ -211,6 +211,7 @@ TEST(Dml30Watermarks, writebacks) {
     planes p;
     p.n = 2;
     p.det_y[1] = 1e7;  // the second plane never has the smallest margin
+    p.wb[2] = true;    // past the plane count: not counted
     for (uint32_t k = 0; k < c.planes_with_wb; ++k) {
       p.wb[k] = true;
       p.wb_format[k] = c.format;

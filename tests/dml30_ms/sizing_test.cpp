@@ -233,6 +233,12 @@ TEST(Dml30MsReturnBw, active_bandwidth_within_the_allowed_share) {
   lib->vba.MaxAveragePercentOfIdealDRAMBWDisplayCanUseInNormalSystemOperation = 1;
   orv::dml30_ms_return_bandwidth(lib.get());
   EXPECT_EQ(lib->vba.MaxTotalVerticalActiveAvailableBandwidthByVariant[0][0], 2867.2f);
+  // Only the active planes read: a plane past the count adds nothing.
+  auto none = msrig::baseline();
+  none->vba.NumberOfActivePlanes = 0;
+  none->vba.ReadBandwidthLuma[0] = 1e9;
+  orv::dml30_ms_return_bandwidth(none.get());
+  EXPECT_TRUE(none->vba.TotalVerticalActiveBandwidthSupportByVariant[0][0]);
 }
 
 TEST(Dml30MsReturnBw, dram_clock_change_latency_override) {
