@@ -266,6 +266,23 @@ TEST(DuvaTables, enable_masks_stop_at_the_firmware_arrays) {
   }
 }
 
+// A memory ACPI clock above every MCLK dependency record has no MVDD: the
+// warning and 0, nothing read past the table's records.
+TEST(DuvaTables, memory_acpi_mvdd_above_the_dependency_table) {
+  std::vector<std::string> lines = on_machine([&] {
+    Duva rig;
+    ready(rig);
+    rig.mclk({{10000, 0, 950, 850, 1500}});
+    rig.d->mvdd_control = pk::SMU7_VOLTAGE_CONTROL_BY_SVID2;
+    rig.d->mvdd_voltage_table.count = 2;
+    rig.d->mvdd_voltage_table.entries[0].value = 1400;
+    rig.d->mvdd_voltage_table.entries[1].value = 1450;
+    ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
+    EXPECT_EQ(rig.be32(kDpm + 0x24C + 4), 0u);
+  });
+  EXPECT_EQ(count_lines(lines, "MVDD Voltage is outside the supported range."), 1);
+}
+
 TEST(DuvaTables, ulv_cac_and_boot_levels) {
   for (bool ulv : {false, true}) {
     on_machine([&] {
@@ -364,6 +381,10 @@ TEST(DuvaTables, clock_stretcher_settings) {
       EXPECT_EQ(rig.be16(kDpm + 0x640), 600);
       EXPECT_EQ(rig.be16(kDpm + 0x642), 1050);
       EXPECT_EQ(rig.byte(kDpm + 0x644), 6 | 0x80);
+      // Voltage offsets with ro 1000: at 300 MHz (849 - 838) x 100 / 625 + 1,
+      // at 1100 MHz (1679 - 1621) x 100 / 625 + 1.
+      EXPECT_EQ(rig.byte(kDpm + 0x628), 2);
+      EXPECT_EQ(rig.byte(kDpm + 0x629), 10);
       // Part type 1, row 0 {275, 550}: level 0 (300 MHz) inside, level 1 at or above 550.
       EXPECT_EQ(rig.byte(kDpm + 0x630), 104);
       EXPECT_EQ(rig.be16(kDpm + 0x632), 3 | 2 << 2);
