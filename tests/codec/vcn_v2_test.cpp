@@ -532,3 +532,99 @@ TEST(Vcn2, on_a_virtual_function_the_ring_tests_touch_neither_ring_nor_scratch) 
     EXPECT_EQ(cb.peek(adev, 1, vcn2_mmUVD_SCRATCH9), 0x1234u);
   });
 }
+
+// The init table a virtual function hands the host's scheduler, dword by
+// dword: a five-dword header (the status word is the scheduler's and stays
+// as it was), the command list from dword 5 with one read-modify-write,
+// eighteen writes with one encode ring and the end record, nothing past it;
+// then the mailbox gets its address and the header plus list length.  A
+// table already built is handed over again unchanged.
+TEST(Vcn2, virtual_function_init_table_and_handover) {
+  for (const u32 load : {u32(ZEDUVE_FW_LOAD_DIRECT), u32(ZEDUVE_FW_LOAD_PSP)}) {
+    vcnt::Opts o;
+    o.vf = true;
+    o.load_type = load;
+    CodecBoard cb(o);
+    cb.run([&](zeduve_device* adev) {
+      SCOPED_TRACE(load);
+      const bool psp = load == ZEDUVE_FW_LOAD_PSP;
+      ASSERT_EQ(vcn_v2_0_early_init(adev), 0);
+      ASSERT_EQ(vcn_v2_0_sw_init(adev), 0);
+      ASSERT_EQ(adev->vcn.num_enc_rings, 1u);
+      // A TMR image above 4 GB, so the high half is seen.
+      adev->firmware.ucode[ZEDUVE_UCODE_ID_VCN].tmr_mc_addr_lo = 0x7000;
+      adev->firmware.ucode[ZEDUVE_UCODE_ID_VCN].tmr_mc_addr_hi = 0x12;
+      u32* t = static_cast<u32*>(adev->virt.mm_table_cpu_addr);
+      std::memset(t, 0xEE, 4096);
+      t[3] = t[4] = 0;
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
+      EXPECT_EQ(t[0], 0x20000u);
+      EXPECT_EQ(t[1], 5u);
+      EXPECT_EQ(t[2], 0xEEEEEEEEu);
+      EXPECT_EQ(t[3], 5u);
+      ASSERT_EQ(t[4], 40u);
+      EXPECT_EQ(t[45], 0xEEEEEEEEu);
+
+      zeduve_vcn_inst& in = adev->vcn.inst[0];
+      const u64 a = in.gpu_addr;
+      const u32 fw = u32((adev->vcn.fw->size + 4 + 4095) & ~size_t(4095));
+      const u64 w0 = psp ? (u64(0x12) << 32 | 0x7000) : a;
+      const u64 off = psp ? 0 : fw;
+      const zeduve_ring* enc = in.ring_enc(0);
+      const zeduve_ring* dec = in.ring_dec();
+      const u32 seg1 = CodecBoard::reg1(adev, 0);
+      std::vector<u32> want = {3u << 28 | (seg1 + vcn2_mmUVD_STATUS), 4, 0xFFFFFFFF};
+      const std::pair<u32, u32> writes[] = {
+          {vcn2_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_LOW, u32(w0)},
+          {vcn2_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_HIGH, u32(w0 >> 32)},
+          {vcn2_mmUVD_VCPU_CACHE_OFFSET0, 0},
+          {vcn2_mmUVD_VCPU_CACHE_SIZE0, fw},
+          {vcn2_mmUVD_LMI_VCPU_CACHE1_64BIT_BAR_LOW, u32(a + off)},
+          {vcn2_mmUVD_LMI_VCPU_CACHE1_64BIT_BAR_HIGH, u32((a + off) >> 32)},
+          {vcn2_mmUVD_VCPU_CACHE_OFFSET1, 0},
+          {vcn2_mmUVD_VCPU_CACHE_SIZE1, 0x20000},
+          {vcn2_mmUVD_LMI_VCPU_CACHE2_64BIT_BAR_LOW, u32(a + off + 0x20000)},
+          {vcn2_mmUVD_LMI_VCPU_CACHE2_64BIT_BAR_HIGH, u32((a + off + 0x20000) >> 32)},
+          {vcn2_mmUVD_VCPU_CACHE_OFFSET2, 0},
+          {vcn2_mmUVD_VCPU_CACHE_SIZE2, 0x80000},
+          {vcn2_mmUVD_RB_BASE_LO, u32(enc->gpu_addr)},
+          {vcn2_mmUVD_RB_BASE_HI, u32(enc->gpu_addr >> 32)},
+          {vcn2_mmUVD_RB_SIZE, enc->ring_size / 4},
+          {vcn2_mmUVD_LMI_RBC_RB_64BIT_BAR_LOW, u32(dec->gpu_addr)},
+          {vcn2_mmUVD_LMI_RBC_RB_64BIT_BAR_HIGH, u32(dec->gpu_addr >> 32)},
+          {vcn2_mmUVD_RBC_RB_CNTL, vcn_v2_0_rb_cntl(dec->ring_size)},
+      };
+      for (const auto& [reg, value] : writes) {
+        want.push_back(seg1 + reg);
+        want.push_back(value);
+      }
+      want.push_back(0xF0000000u);
+      ASSERT_EQ(want.size(), 40u);
+      for (u32 k = 0; k < 40; ++k) EXPECT_EQ(t[5 + k], want[k]) << "list dword " << k;
+
+      EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_CTX_SIZE), 45u);
+      EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_CTX_ADDR_LO), u32(adev->virt.mm_table_gpu_addr));
+      EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_CTX_ADDR_HI), u32(adev->virt.mm_table_gpu_addr >> 32));
+      EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_MAILBOX_HOST), 0x10000001u);
+      EXPECT_EQ(cb.model->mmsch_starts(), 1u);
+
+      // Resume: the built table goes again as it is.
+      t[6] = 0x12345678;
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
+      EXPECT_EQ(t[6], 0x12345678u);
+      EXPECT_EQ(t[4], 40u);
+      EXPECT_EQ(cb.model->mmsch_starts(), 2u);
+      // Only a header with neither offset nor size asks for a new list.
+      t[4] = 0;
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
+      EXPECT_EQ(t[6], 0x12345678u);
+      EXPECT_EQ(t[4], 0u);
+      EXPECT_EQ(cb.peek(adev, 0, vcn2_mmMMSCH_VF_CTX_SIZE), 5u);
+      vcn_v2_0_sw_fini(adev);
+      // Without the table buffer there is nothing to hand over.
+      ASSERT_EQ(adev->virt.mm_table_cpu_addr, nullptr);
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), -EINVAL);
+      EXPECT_EQ(cb.model->mmsch_starts(), 3u);
+    });
+  }
+}

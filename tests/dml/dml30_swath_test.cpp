@@ -423,8 +423,17 @@ TEST(Dml30Swath, dcn31_unbounded_requesting_and_compressed_buffer) {
       {"eDP only, on eDP", 200, 1728, 1, 1, true, 3, 64, true, 1472},
       {"eDP only, on DP", 200, 1728, 1, 1, true, 0, 64, false, 704},
       {"other policy code", 200, 1728, 3, 1, true, 0, 64, true, 1472},
-      // 192 x 4 = 768 > 668: -100 x 1 / 64 truncates toward zero
-      {"overbooked", 192, 668, 2, 1, true, 0, 1, false, -1},
+      // 192 x 4 = 768 > 668: the DETs overbook the buffer, no room is left
+      {"overbooked", 192, 668, 2, 1, true, 0, 1, false, 0},
+      {"overbooked by far", 192, 0, 2, 1, true, 0, 64, false, 0},
+      {"exactly booked", 192, 768, 2, 1, true, 0, 64, false, 0},
+      // (40000000 - 256) x 64 passes 2^31: formed wide, not wrapped
+      {"large buffer", 200, 40000000, 0, 1, true, 0, 64, true, 39999744},
+      // a room past the 32-bit field is held to its largest value
+      {"room past 32 bits", 200, 4000000000u, 0, 1, true, 0, 64, true, INT32_MAX},
+      // 2^30 KB in 128 KB segments: 2^31 is past the field as well
+      {"size past 32 bits", 256, 1073742080u, 0, 1, true, 0, 128, true, INT32_MAX},
+      {"room of one KB", 256, 1025, 2, 1, true, 0, 64, false, 1},
       // (1000 - 128) x 8 / 64 = 109
       {"segment scaling", 100, 1000, 0, 1, true, 0, 8, true, 109},
   };

@@ -5,6 +5,8 @@
 // expected values are worked out by hand, comments show the arithmetic.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_wm.h"
 #include "tests/dml/dml_fixture.h"
 
@@ -209,6 +211,7 @@ TEST(Dml30Watermarks, writebacks) {
     planes p;
     p.n = 2;
     p.det_y[1] = 1e7;  // the second plane never has the smallest margin
+    p.wb[2] = true;    // past the plane count: not counted
     for (uint32_t k = 0; k < c.planes_with_wb; ++k) {
       p.wb[k] = true;
       p.wb_format[k] = c.format;
@@ -375,6 +378,61 @@ TEST(Dml30Watermarks, dcn31_active_change_needs_prefetch_mode_0) {
   none.prefetch_mode = 1;
   auto lib = dcn31_record(none);
   EXPECT_EQ(run31(lib.get(), none).dram_clock_change_support, 3u);
+}
+
+// The DCN 3.1 form takes the plane count from the record; the caller's
+// per-plane arrays (here on the heap, eight entries each, so a read past
+// them is caught) and the record's hold eight planes.  A larger count reads
+// the eight and gives what eight give.
+TEST(Dml30Watermarks, dcn31_reads_no_more_than_eight_planes) {
+  planes p;
+  p.n = 8;
+  for (uint32_t k = 0; k < 8; ++k) {
+    p.dpp[k] = 1;
+    p.det_y[k] = 167936;
+    p.sh_y[k] = 8;
+    p.lb_bpp[k] = 30;
+    p.sw_y[k] = 1920;
+    p.hratio[k] = p.hratio_c[k] = p.vratio[k] = p.vratio_c[k] = 1;
+    p.vtaps[k] = p.vtaps_c[k] = 1;
+    p.htotal[k] = 1000;
+    p.pclk[k] = 100;
+    p.bat[k] = k;
+    p.det_bpp_y[k] = 4;
+    p.dstx[k] = 54;
+  }
+  struct seen {
+    orv::dml30_watermark_out o;
+    uint32_t otgs;
+    double margin;
+  };
+  auto run = [&](uint32_t count) {
+    std::vector<double> det_y(p.det_y, p.det_y + 8), sw_y(p.sw_y, p.sw_y + 8),
+        sw_c(p.sw_c, p.sw_c + 8), bpp_y(p.det_bpp_y, p.det_bpp_y + 8),
+        bpp_c(p.det_bpp_c, p.det_bpp_c + 8);
+    std::vector<uint32_t> sh_y(p.sh_y, p.sh_y + 8), sh_c(p.sh_c, p.sh_c + 8),
+        dpp(p.dpp, p.dpp + 8);
+    auto lib = dcn31_record(p);
+    lib->vba.NumberOfActivePlanes = count;
+    seen s{};
+    orv::dml31_calculate_watermarks(lib.get(), 0, 0, 0, 5, 10, 500, 400, det_y.data(),
+                                    sh_y.data(), sh_c.data(), sw_y.data(), sw_c.data(),
+                                    dpp.data(), bpp_y.data(), bpp_c.data(), false, 0, &s.o);
+    s.otgs = lib->vba.TotalNumberOfActiveOTG;
+    s.margin = lib->vba.MinActiveDRAMClockChangeMargin;
+    return s;
+  };
+  const seen eight = run(8);
+  ASSERT_EQ(eight.otgs, 8u);
+  for (uint32_t count : {9u, 255u}) {
+    const seen more = run(count);
+    EXPECT_EQ(more.otgs, 8u) << count;
+    EXPECT_DOUBLE_EQ(more.margin, eight.margin) << count;
+    EXPECT_EQ(more.o.dram_clock_change_support, eight.o.dram_clock_change_support) << count;
+    EXPECT_DOUBLE_EQ(more.o.min_active_dram_clock_change_latency_supported,
+                     eight.o.min_active_dram_clock_change_latency_supported)
+        << count;
+  }
 }
 
 TEST(Dml30Watermarks, dcn31_unbounded_requests_add_the_compressed_buffer) {

@@ -191,11 +191,12 @@ TEST(Dml30MsReturnBw, each_state_runs_at_its_dcfclk_by_default) {
 TEST(Dml30MsReturnBw, reordering_buffer_covers_the_return_latency) {
   // 16 channels x 4096 bytes out of order; at 560 MHz: 65536 / 14336 +
   // (131 + 32) / 560 = 4.862 us, 69709 bytes; the buffer less its 8 KB chunk
-  // must hold more.
+  // must hold more.  A buffer no larger than its chunk holds nothing: the
+  // difference is signed and must not wrap round to a huge buffer.
   const struct {
     uint32_t kbytes;
     bool ok;
-  } cases[] = {{76, false}, {77, true}, {168, true}};
+  } cases[] = {{76, false}, {77, true}, {168, true}, {8, false}, {4, false}, {0, false}};
   for (const auto& c : cases) {
     auto lib = msrig::baseline();
     orv::dml_vba_vars& v = lib->vba;
@@ -232,6 +233,12 @@ TEST(Dml30MsReturnBw, active_bandwidth_within_the_allowed_share) {
   lib->vba.MaxAveragePercentOfIdealDRAMBWDisplayCanUseInNormalSystemOperation = 1;
   orv::dml30_ms_return_bandwidth(lib.get());
   EXPECT_EQ(lib->vba.MaxTotalVerticalActiveAvailableBandwidthByVariant[0][0], 2867.2f);
+  // Only the active planes read: a plane past the count adds nothing.
+  auto none = msrig::baseline();
+  none->vba.NumberOfActivePlanes = 0;
+  none->vba.ReadBandwidthLuma[0] = 1e9;
+  orv::dml30_ms_return_bandwidth(none.get());
+  EXPECT_TRUE(none->vba.TotalVerticalActiveBandwidthSupportByVariant[0][0]);
 }
 
 TEST(Dml30MsReturnBw, dram_clock_change_latency_override) {

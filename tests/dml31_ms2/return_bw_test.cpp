@@ -75,12 +75,13 @@ TEST(Dml31MsReturnBw, active_bandwidth_within_the_allowed_share) {
 // 16 channels x 4096 bytes out of order at 560 MHz and 14336 bytes per us:
 // 65536 / 14336 + (131 + 102) / 560 = 4.9875 us, 71501 bytes, where 32
 // cycles of arbiter delay need 69709.  The buffer less its 8 KB chunk must
-// hold more; a buffer smaller than its chunk holds nothing.
+// hold more; a buffer smaller than its chunk holds nothing in both
+// generations.
 TEST(Dml31MsReturnBw, reordering_buffer_counts_102_cycles_of_arbiter_delay) {
   const struct {
     uint32_t kbytes;
     bool dcn31, dcn30;
-  } cases[] = {{76, false, false}, {77, false, true}, {78, true, true}, {4, false, true}};
+  } cases[] = {{76, false, false}, {77, false, true}, {78, true, true}, {4, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kbytes);
     auto lib = ms31::baseline();

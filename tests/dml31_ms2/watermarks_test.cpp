@@ -43,6 +43,21 @@ TEST(Dml31MsWatermarks, unbounded_requesting_and_compressed_buffer_of_the_state)
   }
 }
 
+// DET buffers that take all of the return buffer or more leave no
+// compressed buffer: its size is 0, never negative.
+TEST(Dml31MsWatermarks, dets_past_the_return_buffer_leave_no_compressed_buffer) {
+  for (uint32_t kbytes : {1000u, 1152u, 0u}) {
+    SCOPED_TRACE(kbytes);
+    auto lib = ms31::baseline();
+    orv::dml_vba_vars& v = lib->vba;
+    v.ConfigReturnBufferSizeInKByte = kbytes;  // six 192 KB DETs need 1152
+    v.UseUnboundedRequesting = 2;
+    orv::dml31_mode_support(lib.get());
+    EXPECT_FALSE(v.UnboundedRequestEnabledThisState);
+    EXPECT_EQ(v.CompressedBufferSizeInkByteThisState, 0);
+  }
+}
+
 // A plane with a chroma plane never runs unbounded.
 TEST(Dml31MsWatermarks, a_chroma_plane_turns_unbounded_requesting_off) {
   auto lib = ms31::baseline();

@@ -224,6 +224,65 @@ TEST(DuvaTables, levels_beyond_the_count_stay_clear_and_deep_sleep_stops_at_leve
   });
 }
 
+// The enable masks the firmware is told name only levels its arrays hold:
+// eight graphics, four memory and eight link levels.  A back-end table
+// longer than the array (a count past the eight records it holds, too)
+// gives no bit past it.
+TEST(DuvaTables, enable_masks_stop_at_the_firmware_arrays) {
+  struct Case {
+    const char* what;
+    u32 sclk_count, mclk_count, pcie_count;
+    u32 sclk_mask, mclk_mask, pcie_mask;
+    uint8_t graphics, memory, links;
+  } const cases[] = {
+      {"within the arrays", 3, 4, 7, 0b111, 0b1111, 0x7F, 3, 4, 7},
+      {"six memory levels", 2, 6, 2, 0b11, 0b1111, 0b11, 2, 4, 2},
+      {"eight memory levels", 8, 8, 8, 0xFF, 0b1111, 0xFF, 8, 4, 7},
+      // the count runs past the records: the next table's first word
+      // would read as an enabled ninth level
+      {"counts past the records", 9, 1, 9, 0xFF, 0b1, 0xFF, 8, 1, 7},
+  };
+  for (const Case& c : cases) {
+    on_machine([&] {
+      SCOPED_TRACE(c.what);
+      Duva rig;
+      ready(rig);
+      auto& dpm = rig.d->dpm_table;
+      rig.levels(dpm.sclk, std::vector<u32>(c.sclk_count < 8 ? c.sclk_count : 8, 30000));
+      rig.levels(dpm.mclk, std::vector<u32>(c.mclk_count < 8 ? c.mclk_count : 8, 15000));
+      rig.levels(dpm.pcie_speed, std::vector<u32>(c.pcie_count < 8 ? c.pcie_count : 8, 1));
+      dpm.sclk.count = c.sclk_count;
+      dpm.pcie_speed.count = c.pcie_count;
+      dpm.vddc.count = 1;   // follows the PCIe table
+      ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
+      const auto& m = rig.d->dpm_level_enable_mask;
+      EXPECT_EQ(m.sclk_dpm_enable_mask, c.sclk_mask);
+      EXPECT_EQ(m.mclk_dpm_enable_mask, c.mclk_mask);
+      EXPECT_EQ(m.pcie_dpm_enable_mask, c.pcie_mask);
+      EXPECT_EQ(rig.img().graphics_dpm_level_count, c.graphics);
+      EXPECT_EQ(rig.img().memory_dpm_level_count, c.memory);
+      EXPECT_EQ(rig.img().link_level_count, c.links);
+    });
+  }
+}
+
+// A memory ACPI clock above every MCLK dependency record has no MVDD: the
+// warning and 0, nothing read past the table's records.
+TEST(DuvaTables, memory_acpi_mvdd_above_the_dependency_table) {
+  std::vector<std::string> lines = on_machine([&] {
+    Duva rig;
+    ready(rig);
+    rig.mclk({{10000, 0, 950, 850, 1500}});
+    rig.d->mvdd_control = pk::SMU7_VOLTAGE_CONTROL_BY_SVID2;
+    rig.d->mvdd_voltage_table.count = 2;
+    rig.d->mvdd_voltage_table.entries[0].value = 1400;
+    rig.d->mvdd_voltage_table.entries[1].value = 1450;
+    ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
+    EXPECT_EQ(rig.be32(kDpm + 0x24C + 4), 0u);
+  });
+  EXPECT_EQ(count_lines(lines, "MVDD Voltage is outside the supported range."), 1);
+}
+
 TEST(DuvaTables, ulv_cac_and_boot_levels) {
   for (bool ulv : {false, true}) {
     on_machine([&] {
@@ -322,6 +381,10 @@ TEST(DuvaTables, clock_stretcher_settings) {
       EXPECT_EQ(rig.be16(kDpm + 0x640), 600);
       EXPECT_EQ(rig.be16(kDpm + 0x642), 1050);
       EXPECT_EQ(rig.byte(kDpm + 0x644), 6 | 0x80);
+      // Voltage offsets with ro 1000: at 300 MHz (849 - 838) x 100 / 625 + 1,
+      // at 1100 MHz (1679 - 1621) x 100 / 625 + 1.
+      EXPECT_EQ(rig.byte(kDpm + 0x628), 2);
+      EXPECT_EQ(rig.byte(kDpm + 0x629), 10);
       // Part type 1, row 0 {275, 550}: level 0 (300 MHz) inside, level 1 at or above 550.
       EXPECT_EQ(rig.byte(kDpm + 0x630), 104);
       EXPECT_EQ(rig.be16(kDpm + 0x632), 3 | 2 << 2);

@@ -6,6 +6,7 @@
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vcn.h"
+#include "drivers/gpu/drm/dov/zeduve/mmsch_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
@@ -804,27 +805,9 @@ int vcn_v2_0_pause_dpg_mode(zeduve_device* adev, int inst_idx, dpg_pause_state* 
 
 namespace {
 
-constexpr u32 MMSCH_DIRECT_WRITE = 0;
-constexpr u32 MMSCH_DIRECT_RMW = 3;
-constexpr u32 MMSCH_END = 0xF0000000u;
-
-struct table_writer {
-  u32* t;
-  u32 pos;
-  void write(u32 reg, u32 v) {
-    t[pos++] = (reg & 0x0FFFFFFF) | (MMSCH_DIRECT_WRITE << 28);
-    t[pos++] = v;
-  }
-  void rmw(u32 reg, u32 data, u32 mask) {
-    t[pos++] = (reg & 0x0FFFFFFF) | (MMSCH_DIRECT_RMW << 28);
-    t[pos++] = data;
-    t[pos++] = mask;
-  }
-};
-
 void vcn_v2_0_start_mmsch(zeduve_device* adev) {
-  const u32* t = static_cast<const u32*>(adev->virt.mm_table_cpu_addr);
-  const u32 len = t[1] + t[4];
+  const auto* h = static_cast<const mmsch_v2_0_init_header*>(adev->virt.mm_table_cpu_addr);
+  const u32 len = h->header_size + h->vcn_table_size;
   const u64 addr = adev->virt.mm_table_gpu_addr;
   WREG32(R0(adev, vcn2_mmMMSCH_VF_CTX_ADDR_LO), lo(addr));
   WREG32(R0(adev, vcn2_mmMMSCH_VF_CTX_ADDR_HI), hi(addr));
@@ -854,16 +837,18 @@ void vcn_v2_0_start_mmsch(zeduve_device* adev) {
 int vcn_v2_0_start_sriov(zeduve_device* adev) {
   u32* t = static_cast<u32*>(adev->virt.mm_table_cpu_addr);
   if (!t) return -EINVAL;
-  if (t[3] == 0 && t[4] == 0) {
+  auto* h = reinterpret_cast<mmsch_v2_0_init_header*>(t);
+  // A table built at the first hardware init is handed over again as it is.
+  if (h->vcn_table_offset == 0 && h->vcn_table_size == 0) {
     zeduve_vcn_inst& in = inst0(adev);
-    t[0] = 0x20000;
-    t[1] = 5;
-    t[3] = 5;
+    h->version = MMSCH_VERSION_2_0;
+    h->header_size = MMSCH_V2_0_HEADER_DWORDS;
+    h->vcn_table_offset = MMSCH_V2_0_HEADER_DWORDS;
     const u32 size = fw_window(adev);
     const bool psp = psp_loads(adev);
     const u32 offset = psp ? 0 : size;
     const u64 win0 = psp ? tmr_addr(adev, ZEDUVE_UCODE_ID_VCN) : in.gpu_addr;
-    table_writer w{t, 5};
+    mmsch_v1_0_writer w{t, h->vcn_table_offset, h->vcn_table_offset, false};
     w.rmw(R(adev, vcn2_mmUVD_STATUS), 4, 0xFFFFFFFF);
     w.write(R(adev, vcn2_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_LOW), lo(win0));
     w.write(R(adev, vcn2_mmUVD_LMI_VCPU_CACHE_64BIT_BAR_HIGH), hi(win0));
@@ -889,8 +874,8 @@ int vcn_v2_0_start_sriov(zeduve_device* adev) {
     w.write(R(adev, vcn2_mmUVD_LMI_RBC_RB_64BIT_BAR_LOW), lo(ring->gpu_addr));
     w.write(R(adev, vcn2_mmUVD_LMI_RBC_RB_64BIT_BAR_HIGH), hi(ring->gpu_addr));
     w.write(R(adev, vcn2_mmUVD_RBC_RB_CNTL), vcn_v2_0_rb_cntl(ring->ring_size));
-    t[w.pos++] = MMSCH_END;
-    t[4] = w.pos - 5;
+    w.end();
+    h->vcn_table_size = w.size();
   }
   vcn_v2_0_start_mmsch(adev);
   return 0;

@@ -58,8 +58,6 @@ u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h
 void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 void smc_update(pp_hwmgr* h, u32 addr, u32 clear, u32 set) { smc_wreg(h, addr, (smc_rreg(h, addr) & ~clear) | set); }
 
-u32 enabled_mask(const smu7_single_dpm_table& t) { return phm_get_dpm_level_enable_mask_value(smu7_vi_table(t)); }
-
 // A count of the back end's tables bounded by the firmware's array.
 u32 bounded(u32 count, u32 max) { return count < max ? count : max; }
 
@@ -209,7 +207,8 @@ int duva_populate_all_graphic_levels(pp_hwmgr* hwmgr) {
   t.graphics_levels[0].enabled_for_activity = 1;
   if (n) t.graphics_levels[n - 1].display_watermark = 1;
   t.graphics_dpm_level_count = u8(n);
-  d->dpm_level_enable_mask.sclk_dpm_enable_mask = enabled_mask(sclk);
+  // The firmware is told of no level past those it was given.
+  d->dpm_level_enable_mask.sclk_dpm_enable_mask = smu7_dpm_enable_mask(sclk, DUVA_MAX_GRAPHICS_LEVELS);
   if (pt && pt->pcie_table) {
     const u32 pn = d->dpm_table.pcie_speed.count & 0xFF;
     if (!pn) {
@@ -309,7 +308,7 @@ int duva_populate_all_memory_levels(pp_hwmgr* hwmgr) {
   t.memory_levels[0].enabled_for_activity = 1;
   t.memory_levels[0].activity_level = smu7_to_smc16(u16(d->mclk_dpm0_activity_target));
   t.memory_dpm_level_count = u8(n);
-  d->dpm_level_enable_mask.mclk_dpm_enable_mask = enabled_mask(mclk);
+  d->dpm_level_enable_mask.mclk_dpm_enable_mask = smu7_dpm_enable_mask(mclk, DUVA_MAX_MEMORY_LEVELS);
   if (n) t.memory_levels[n - 1].display_watermark = 1;
   return copy_to_table(hwmgr, offsetof(duva_smc_dpm_table, memory_levels), t.memory_levels, sizeof(t.memory_levels));
 }
@@ -360,7 +359,7 @@ void populate_link_levels(pp_hwmgr* hwmgr, duva_smc_dpm_table* t) {
     l.up_threshold = smu7_to_smc32(30);
   }
   t->link_level_count = u8(n);
-  d->dpm_level_enable_mask.pcie_dpm_enable_mask = enabled_mask(p);
+  d->dpm_level_enable_mask.pcie_dpm_enable_mask = smu7_dpm_enable_mask(p, DUVA_MAX_LINK_LEVELS);
 }
 
 u32 populate_mvdd_value(pp_hwmgr* hwmgr, u32 mclk) {

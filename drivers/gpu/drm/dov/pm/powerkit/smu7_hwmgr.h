@@ -250,10 +250,12 @@ inline const vi_dpm_table* smu7_vi_table(const smu7_single_dpm_table& t) {
 inline const phm_ppt_v1_clock_voltage_table* smu7_v1_dep_table(const odn_vdd_dep_table& t) {
   return reinterpret_cast<const phm_ppt_v1_clock_voltage_table*>(&t);
 }
-// The enable mask of a single DPM table, over no more levels than it holds.
-inline u32 smu7_dpm_enable_mask(const smu7_single_dpm_table& t) {
+// The enable mask of a single DPM table, over no more levels than it holds
+// and than `max_levels` (the firmware's level array, where it is shorter).
+inline u32 smu7_dpm_enable_mask(const smu7_single_dpm_table& t, u32 max_levels = SMU7_MAX_DPM_LEVELS) {
   smu7_single_dpm_table bounded = t;
-  if (bounded.count > SMU7_MAX_DPM_LEVELS) bounded.count = SMU7_MAX_DPM_LEVELS;
+  if (max_levels > SMU7_MAX_DPM_LEVELS) max_levels = SMU7_MAX_DPM_LEVELS;
+  if (bounded.count > max_levels) bounded.count = max_levels;
   return phm_get_dpm_level_enable_mask_value(smu7_vi_table(bounded));
 }
 // Chip ranges named by the back end.

@@ -22,6 +22,13 @@ uint32_t active_planes(const dml_vba_vars& v) {
   return v.NumberOfActivePlanes > DML_MAX_PLANES ? DML_MAX_PLANES : v.NumberOfActivePlanes;
 }
 
+// The re-ordering buffer's room beside one pixel chunk, in bytes, taken as a
+// signed difference: a buffer smaller than its chunk holds nothing and fails
+// the check instead of wrapping round to a huge size.
+double rob_bytes_beside_chunk(const dml_vba_vars& v) {
+  return (static_cast<double>(v.ROBBufferSizeInKByte) - v.PixelChunkSizeInKByte) * 1024;
+}
+
 // The smallest DCFCLK each state and variant needs.  The generations
 // differ in the normal efficiency, in what the page-table terms are divided
 // by (DCN 3.0: a host VM factor; DCN 3.1: the normal efficiency a second
@@ -227,8 +234,7 @@ void dml30_ms_return_bandwidth(display_mode_lib* mode_lib) {
   const double pct = v.HostVMEnable
                          ? v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData
                          : v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelDataOnly;
-  const double rob_bytes =
-      static_cast<double>(v.ROBBufferSizeInKByte - v.PixelChunkSizeInKByte) * 1024;
+  const double rob_bytes = rob_bytes_beside_chunk(v);
   for (uint32_t i = 0; i < states; ++i) {
     const double dram_bw = v.DRAMSpeedPerState[i] * v.NumberOfChannels * v.DRAMChannelWidth;
     for (uint32_t j = 0; j < 2; ++j) {
@@ -270,9 +276,7 @@ void dml31_ms_return_bandwidth(display_mode_lib* mode_lib) {
   const double dram_pct = v.HostVMEnable
                               ? v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelMixedWithVMData
                               : v.PercentOfIdealDRAMBWReceivedAfterUrgLatencyPixelDataOnly;
-  // A re-ordering buffer smaller than a pixel chunk holds nothing.
-  const double rob_bytes =
-      (static_cast<double>(v.ROBBufferSizeInKByte) - v.PixelChunkSizeInKByte) * 1024;
+  const double rob_bytes = rob_bytes_beside_chunk(v);
   for (uint32_t i = 0; i < states; ++i) {
     const double dram_bw = v.DRAMSpeedPerState[i] * v.NumberOfChannels * v.DRAMChannelWidth;
     for (uint32_t j = 0; j < 2; ++j) {

@@ -382,9 +382,13 @@ void dml31_calculate_compressed_buffer(uint32_t det_buffer_size_kbytes,
   *unbounded_request_enabled = unbounded;
 
   const double reserved = actual_det * (unbounded ? 1.0 : static_cast<double>(max_num_dpp));
-  const int32_t kbytes = dcn_bw_trunc_i32(config_return_buffer_size_kbytes - reserved);
-  *compressed_buffer_size_kbytes =
-      kbytes * static_cast<int32_t>(compressed_buffer_segment_size_kbytes) / 64;
+  // DET buffers that take the whole return buffer or more leave no room for
+  // compression: the size is 0, never negative.  The product is formed in
+  // 64 bits and held to the 32-bit field, so a large buffer cannot wrap.
+  const double room = config_return_buffer_size_kbytes - reserved;
+  const int64_t kbytes = room <= 0 ? 0 : room >= INT32_MAX ? INT32_MAX : dcn_bw_trunc_i32(room);
+  const int64_t size = kbytes * compressed_buffer_segment_size_kbytes / 64;
+  *compressed_buffer_size_kbytes = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
 }  // namespace orv
