@@ -443,6 +443,7 @@ TEST(DeduzuvLevels, memory_level_failures_and_bounds) {
     rig.levels(rig.d->dpm_table.mclk, {10000, 11000, 12000, 13000, 14000, 15000});
     ASSERT_EQ(pk::deduzuv10_populate_all_memory_levels(rig.hw()), 0);
     EXPECT_EQ(rig.dz().memory_dpm_level_count, 4);
+    EXPECT_EQ(rig.d->dpm_level_enable_mask.mclk_dpm_enable_mask, 0xFu) << "no bit past the fourth level";
     EXPECT_EQ(rig.byte(rig.mem(3, 22)), 1);
     EXPECT_EQ(rig.be32(rig.mem(3, 8)), 13000u);
     // Nothing past the fourth level, in the copy or in SMC RAM.

@@ -189,6 +189,13 @@ TEST(Dml20Perf, return_bandwidth_adjustment_with_dcc) {
   // 163840) = 1.46, bound 4 x 8000 x 163840 x 35840 x 4 / 195840^2.
   const double low = 4 * 8000.0 * 163840 * 64 * 560 * 4 / std::pow(195840.0, 2);
   EXPECT_EQ(orv::dml20_adjust_return_bw(lib.get(), true, 30000, 8000), f(low));
+  // A buffer no larger than its chunk has no room beside it: at a critical
+  // point of 2 x 35840 / 20000 = 3.58 the second bound is 0, for a buffer
+  // smaller than the chunk too (its size does not wrap round).
+  for (const unsigned rob : {8u, 4u, 0u}) {
+    v.ROBBufferSizeInKByte = rob;
+    EXPECT_EQ(orv::dml20_adjust_return_bw(lib.get(), true, 30000, 20000), 0.0) << rob << " KB";
+  }
 }
 
 }  // namespace dml20perf

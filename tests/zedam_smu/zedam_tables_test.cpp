@@ -228,6 +228,7 @@ TEST(ZedamTables, memory_levels_take_the_dependency_voltages_and_at_most_four_le
     rig.bench.smc(kDpm + 0x36C) = 0xA5A5A5A5;
     ASSERT_EQ(pk::zorov_populate_all_memory_levels(rig.hw()), 0);
     EXPECT_EQ(rig.img().memory_dpm_level_count, 4);
+    EXPECT_EQ(rig.d->dpm_level_enable_mask.mclk_dpm_enable_mask, 0xFu) << "no bit past the fourth level";
     for (u32 i = 0; i < 4; i++) {
       const u32 l = kDpm + 0x2EC + 32 * i;
       EXPECT_EQ(rig.be32(l), word(950, 800, 1)) << i;

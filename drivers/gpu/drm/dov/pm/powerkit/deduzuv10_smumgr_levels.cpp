@@ -384,7 +384,8 @@ int deduzuv10_populate_all_memory_levels(pp_hwmgr* hwmgr) {
     if (const int r = populate_single_memory_level(hwmgr, clock, i + 1 == n, &t.memory_level[i])) return r;
   }
   t.memory_dpm_level_count = u8(n);
-  const u32 mask = smu7_dpm_enable_mask(mclk);
+  // Only the levels the SMC holds may be enabled.
+  const u32 mask = smu7_dpm_enable_mask(mclk, DEDUZUV10_MAX_MEMORY_LEVELS);
   d->dpm_level_enable_mask.mclk_dpm_enable_mask = mask;
   for (u32 i = 0; i < n; i++) t.memory_level[i].enabled_for_activity = u8(mask >> i & 1);
   return copy_to_table(hwmgr, offsetof(deduzuv10_dpm_table, memory_level), t.memory_level, sizeof(t.memory_level));

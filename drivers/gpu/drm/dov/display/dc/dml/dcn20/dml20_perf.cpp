@@ -222,8 +222,11 @@ void clocks(dml_vba_vars& v) {
 double adjust_return_bw(const dml_vba_vars& v, bool dcc, double bw, double to_dcn) {
   if (!dcc) return bw;
   const double U = v.UrgentLatencyPixelDataOnly;
-  const double B =
-      static_cast<double>((v.ROBBufferSizeInKByte - v.PixelChunkSizeInKByte) * 1024);
+  // The buffer's room beside one pixel chunk, as a signed difference: a
+  // buffer no larger than its chunk has none, instead of wrapping round to
+  // gigabytes and passing the bandwidth unbounded.
+  const double room = static_cast<double>(v.ROBBufferSizeInKByte) - v.PixelChunkSizeInKByte;
+  const double B = room > 0 ? room * 1024 : 0;
   const double W = v.DCFCLK * v.ReturnBusWidth;
   if (to_dcn > W / 4) bw = min2(bw, 4 * to_dcn * (1 - U / (B / to_dcn - W / 4) + U));
   const double cc = 2 * v.ReturnBusWidth * v.DCFCLK * U / (to_dcn * U + B);
