@@ -1,10 +1,12 @@
 // The GFX10 RLC on a booted Ziza 10 board: the RLC-gated register access of
 // a virtual function (which requests go through the mailbox, with which
 // flag, and the lines a mailbox that does not answer leaves), the
-// performance-monitor VMID, the GPU clock counter, and the RLC resume's
-// paths by firmware load type.
+// performance-monitor VMID, the GPU clock counter, the RLC resume's paths
+// by firmware load type, the polls' bounds, and the clear-state buffer and
+// its hand-over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -214,9 +216,16 @@ TEST(Gfx10Rlcg, an_unanswered_request_leaves_one_line_by_its_error_bits) {
       a->virt.reg_access = c.reg_access;
       // A read asking for the RLC: a request with a flag on every capability.
       rig.poke(r::gc10_SCRATCH_REG0, 0x5A5A);
+      u32 polls = 0;
+      b.gpu->regs().on_read(4 * rig.dword(r::gc10_SCRATCH_REG1), [&](uint32_t, uint32_t v) {
+        ++polls;
+        return v;
+      });
       const uint64_t t0 = b.machine->now_ns();
       EXPECT_EQ(orv::gfx_v10_0_sriov_rreg(a, reg, 0x4, g10r::kGc), 0u);   // the value word of the read request
       EXPECT_GE(b.machine->now_ns() - t0, 500000000ull);
+      EXPECT_EQ(polls, 50001u);   // the first read and 50000 more, 10 microseconds apart
+      b.gpu->regs().on_read(4 * rig.dword(r::gc10_SCRATCH_REG1), [](uint32_t, uint32_t v) { return v; });
       a->virt.caps = saved.caps;
       rig.gc().faults().rlcg_error = 0;
     });
@@ -437,5 +446,94 @@ TEST(Gfx10Rlc, polls_read_up_to_the_time_out_and_stop_at_the_answer) {
       rig.poke(r::gc10_GRBM_STATUS, 0);
       orv::gfx_v10_0_unset_safe_mode(a);
     }
+  });
+}
+
+// The clear-state buffer: 949 dwords for the built-in table, the preamble,
+// one SET_CONTEXT_REG per extent of the context sections only, the tile
+// steering override and CLEAR_STATE last; nothing without a buffer or data.
+TEST(Gfx10Rlc, clear_state_buffer_layout_and_its_context_sections_only) {
+  using orv::u32;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const u32 n = orv::gfx_v10_0_get_csb_size(a);
+    ASSERT_EQ(n, 949u);
+    const void* saved_data = a->gfx.rlc.cs_data;
+    const u32 saved_override = a->gfx.config.pa_sc_tile_steering_override;
+    a->gfx.config.pa_sc_tile_steering_override = 0x1234;
+    a->gfx.rlc.cs_data = orv::gfx10_cs_data;
+    std::vector<u32> buf(n + 4, 0xDEADBEEF);
+    orv::gfx_v10_0_get_csb_buffer(a, buf.data());
+    EXPECT_EQ((std::vector<u32>(buf.begin(), buf.begin() + 7)),
+              (std::vector<u32>{0xC0004A00, 0x20000000, 0xC0012800, 0x80000000, 0x80000000, 0xC0D76900, 0}));
+    EXPECT_EQ(buf[7 + 215], 0xC1106900u);   // the second extent: 272 registers from 0xA0D8
+    EXPECT_EQ(buf[8 + 215], 0xD8u);
+    EXPECT_EQ((std::vector<u32>(buf.begin() + n - 7, buf.end())),
+              (std::vector<u32>{0xC0016900, 0xD7, 0x1234, 0xC0004A00, 0x30000000, 0xC0001200, 0, 0xDEADBEEF, 0xDEADBEEF,
+                                0xDEADBEEF, 0xDEADBEEF}));
+    // A table with a section of another kind before the context section.
+    static const u32 other[] = {7, 7, 7}, ctx[] = {0x11, 0x22};
+    static const orv::gfx10_cs_extent other_ext[] = {{other, 0xA300, 3}, {nullptr, 0, 0}};
+    static const orv::gfx10_cs_extent ctx_ext[] = {{ctx, 0xA100, 2}, {nullptr, 0, 0}};
+    static const orv::gfx10_cs_section table[] = {{other_ext, 2}, {ctx_ext, orv::GFX10_SECT_CONTEXT}, {nullptr, 0}};
+    a->gfx.rlc.cs_data = table;
+    std::fill(buf.begin(), buf.end(), 0xDEADBEEF);
+    orv::gfx_v10_0_get_csb_buffer(a, buf.data());
+    EXPECT_EQ((std::vector<u32>(buf.begin(), buf.begin() + 17)),
+              (std::vector<u32>{0xC0004A00, 0x20000000, 0xC0012800, 0x80000000, 0x80000000, 0xC0026900, 0x100, 0x11, 0x22,
+                                0xC0016900, 0xD7, 0x1234, 0xC0004A00, 0x30000000, 0xC0001200, 0, 0xDEADBEEF}));
+    a->gfx.rlc.cs_data = nullptr;
+    std::fill(buf.begin(), buf.end(), 0xDEADBEEF);
+    orv::gfx_v10_0_get_csb_buffer(a, buf.data());
+    EXPECT_EQ(buf[0], 0xDEADBEEFu);
+    a->gfx.rlc.cs_data = saved_data;
+    orv::gfx_v10_0_get_csb_buffer(a, nullptr);
+    a->gfx.config.pa_sc_tile_steering_override = saved_override;
+  });
+}
+
+// The hand-over writes the buffer's address (low word 4-byte aligned) and
+// length; on Ziza 12 the writes ask for the RLC, which a virtual function
+// with the RLC slots then carries out through the mailbox.
+TEST(Gfx10Rlc, clear_state_hand_over_asks_for_the_rlc_on_ziza12) {
+  using orv::u32;
+  namespace r = orv::regs;
+  std::vector<u32> requests;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const g10r::Rig rig{b, a};
+    rig.watch_requests(&requests);
+    struct Case {
+      u32 chip;
+      bool vf;
+      u32 requests;   // each with the legacy flag
+    } cases[] = {{orv::CHIP_ZIZA12, true, 3}, {orv::CHIP_ZIZA10, true, 0}, {orv::CHIP_ZIZA12, false, 0}};
+    const uint64_t saved_addr = a->gfx.rlc.clear_state_gpu_addr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.chip << " vf " << c.vf);
+      g10r::Saved saved(a);
+      for (r::gc10_reg g : {r::gc10_RLC_CSIB_ADDR_HI, r::gc10_RLC_CSIB_ADDR_LO, r::gc10_RLC_CSIB_LENGTH}) rig.poke(g, 0);
+      requests.clear();
+      a->gfx.rlc.clear_state_gpu_addr = 0x000000123456789Bull;
+      a->asic_type = c.chip;
+      a->gfx.rlc.funcs = &orv::gfx_v10_0_rlc_funcs_sriov;
+      a->virt.reg_access = 0;
+      a->virt.caps = c.vf ? g10r::kVf : 0;
+      EXPECT_EQ(orv::gfx_v10_0_init_csb(a), 0);
+      a->virt.caps = saved.caps;
+      EXPECT_EQ(rig.peek(r::gc10_RLC_CSIB_ADDR_HI), 0x12u);
+      EXPECT_EQ(rig.peek(r::gc10_RLC_CSIB_ADDR_LO), 0x34567898u);
+      EXPECT_EQ(rig.peek(r::gc10_RLC_CSIB_LENGTH), a->gfx.rlc.clear_state_size);
+      std::vector<u32> want;
+      if (c.requests)
+        for (r::gc10_reg g : {r::gc10_RLC_CSIB_ADDR_HI, r::gc10_RLC_CSIB_ADDR_LO, r::gc10_RLC_CSIB_LENGTH})
+          want.push_back(rig.dword(g) | 0x80000000u);
+      EXPECT_EQ(requests, want);
+    }
+    a->gfx.rlc.clear_state_gpu_addr = saved_addr;
   });
 }

@@ -5,9 +5,11 @@
 // workarounds, power gating and GFXOFF), the interrupt enables, the
 // dispatch of end-of-pipe and fault vectors to their rings, and the GFX9
 // idle wait, clock counter (through the KIQ on a Zeda 10 virtual function)
-// and wave dumps.
+// and wave dumps, soft reset of both, and the GFX10 KIQ enable and
+// operations table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v10_0.h"
@@ -734,7 +736,7 @@ TEST(Gfx9Waves, dumps_name_their_registers_and_warn_off_simd_0) {
     b.gpu->regs().on_read(4 * orv::gc9_addr(a, r::gc9_SQ_IND_DATA),
                           [&](uint32_t, uint32_t) { return b.gpu->regs().peek(index); });
     const u32 order[] = {0x12, 0x18, 0x19, 0x27E, 0x27F, 0x14, 0x1A, 0x1B, 0x15, 0x16, 0x13, 0x17, 0x1C, 0x27C, 0x11};
-    for (u32 simd : {0u, 2u}) {
+    for (u32 simd : {0u, 0u, 2u}) {
       u32 dst[20] = {};
       int n = 1;
       orv::gfx_v9_0_gfx_funcs.read_wave_data(a, simd, 3, dst, &n);
@@ -828,4 +830,182 @@ TEST(Gfx9Interrupts, end_of_pipe_processes_the_fences_of_its_ring_only) {
       EXPECT_EQ(rings.signalled(orv::gfx_v9_0_eop_irq_funcs, s.d, c.me, c.pipe, c.queue), c.rings);
     }
   });
+}
+
+// The KIQ's interrupt: bit 29 of CPC_INT_CNTL, then of the KIQ pipe's own
+// control on its MEC; state 0 clears both, any other state sets both.
+TEST(Gfx10Interrupts, kiq_enable_drives_the_kiq_pipe_of_its_mec) {
+  using g910::u32;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    namespace r = orv::regs;
+    auto at = [&](u32 seg, u32 off) { return 4 * (a->reg_offset[orv::GC_HWIP][0][seg] + off); };
+    const u32 cpc = at(0, r::gc10_CPC_INT_CNTL.off);
+    auto pipe_reg = [&](u32 me, u32 pipe) {
+      return at(0, (me == 1 ? r::gc10_CP_ME1_PIPE0_INT_CNTL.off : r::gc10_CP_ME2_PIPE0_INT_CNTL.off) + pipe);
+    };
+    struct Case {
+      u32 me, pipe, state;
+    } cases[] = {{2, 1, 0}, {2, 1, 1}, {2, 1, 2}, {1, 3, 1}, {1, 0, 0}};
+    orv::zeduve_ring& kiq = a->gfx.kiq.ring;
+    const u32 saved_me = kiq.me, saved_pipe = kiq.pipe;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "me " << c.me << " pipe " << c.pipe << " state " << c.state);
+      const u32 before = c.state == 0 ? 0x5 | r::GC10_CP_INT_GENERIC2 : 0x5;
+      const u32 after = c.state == 0 ? 0x5 : 0x5 | r::GC10_CP_INT_GENERIC2;
+      b.gpu->regs().poke(cpc, before);
+      for (u32 me : {1u, 2u})
+        for (u32 p = 0; p < 4; p++) b.gpu->regs().poke(pipe_reg(me, p), before);
+      kiq.me = c.me;
+      kiq.pipe = c.pipe;
+      EXPECT_EQ(orv::gfx_v10_0_kiq_irq_funcs.set(a, nullptr, 0, c.state), 0);
+      EXPECT_EQ(b.gpu->regs().peek(cpc), after);
+      for (u32 me : {1u, 2u})
+        for (u32 p = 0; p < 4; p++)
+          EXPECT_EQ(b.gpu->regs().peek(pipe_reg(me, p)), me == c.me && p == c.pipe ? after : before) << me << "." << p;
+    }
+    kiq.me = saved_me;
+    kiq.pipe = saved_pipe;
+    EXPECT_EQ(orv::gfx_v10_0_kiq_irq_funcs.set(a, nullptr, 0, 1), 0);
+  });
+}
+
+// Soft reset: the busy bits pick the blocks (graphics pipeline: CP and
+// GFX; else CP busy: CP; the chip's RLC-busy bit adds the RLC); the RLC is
+// stopped and GRBM_SOFT_RESET pulsed with the mask, its value logged.
+// Nothing busy: nothing touched, nothing logged.
+TEST(Gfx10Reset, soft_reset_mask_from_the_busy_bits_of_the_chip) {
+  using g910::u32;
+  struct Case {
+    u32 chip, status, status2, mask;
+  } cases[] = {
+      {orv::CHIP_ZIZA10, 0x20000000, 0, 0x1},
+      {orv::CHIP_ZIZA10, 0x30004000, 0, 0x10001},
+      {orv::CHIP_ZIZA10, 0x00010000, 1u << 24, 0x10005},
+      {orv::CHIP_ZIZA10, 0, 1u << 26, 0},
+      {orv::CHIP_ROROZE_ZARUZOR, 0, 1u << 26, 0x4},
+      {orv::CHIP_ROROZE_ZARUZOR, 0x80000000, 1u << 24, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chip << " " << std::hex << c.status << " " << c.status2);
+    zt::Board b(zt::BoardConfig{.device = 0x731F});
+    b.run([&] {
+      orv::zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      namespace r = orv::regs;
+      auto at = [&](r::gc10_reg g) { return 4 * (a->reg_offset[orv::GC_HWIP][0][g.seg] + g.off); };
+      std::vector<u32> writes;
+      b.gpu->regs().on_write(at(r::gc10_GRBM_SOFT_RESET), [&](uint32_t, uint32_t v, uint32_t) { writes.push_back(v); });
+      b.gpu->regs().poke(at(r::gc10_GRBM_SOFT_RESET), 0x100);
+      b.gpu->regs().poke(at(r::gc10_GRBM_STATUS), c.status);
+      b.gpu->regs().poke(at(r::gc10_GRBM_STATUS2), c.status2);
+      b.gpu->regs().poke(at(r::gc10_RLC_CNTL), r::GC10_RLC_CNTL_F32_ENABLE);
+      const u32 saved_chip = a->asic_type;
+      a->asic_type = c.chip;
+      EXPECT_EQ(orv::gfx_v10_0_soft_reset(a), 0);
+      a->asic_type = saved_chip;
+      b.gpu->regs().on_write(at(r::gc10_GRBM_SOFT_RESET), [](uint32_t, uint32_t, uint32_t) {});
+      b.gpu->regs().poke(at(r::gc10_GRBM_STATUS), 0);
+      b.gpu->regs().poke(at(r::gc10_GRBM_STATUS2), 0);
+      EXPECT_EQ(writes, (c.mask ? std::vector<u32>{0x100 | c.mask, 0x100} : std::vector<u32>{}));
+      EXPECT_EQ(b.gpu->regs().peek(at(r::gc10_RLC_CNTL)), c.mask ? 0u : r::GC10_RLC_CNTL_F32_ENABLE);
+    });
+    char line[64];
+    snprintf(line, sizeof line, "zeduve: GRBM_SOFT_RESET=0x%08X", 0x100 | c.mask);
+    EXPECT_EQ(b.lines_with(line).size(), c.mask ? 1u : 0u) << b.machine->board();
+    EXPECT_EQ(b.lines_with("GRBM_SOFT_RESET=").size(), c.mask ? 1u : 0u);
+  }
+}
+
+// GFX9 soft reset: the mask from the status words; nothing busy leaves
+// the RLC running and logs nothing.
+TEST(Gfx9Reset, soft_reset_pulses_the_mask_or_leaves_the_rlc_running) {
+  using g910::u32;
+  struct Case {
+    u32 status, status2, mask;
+  } cases[] = {{0x20000000, 0, 0x1}, {0x00004000, 1u << 24, 0x10005}, {0, 0, 0}, {0x80000000, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.status << " " << c.status2);
+    zt::Board b;
+    b.run([&] {
+      orv::zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      namespace r = orv::regs;
+      auto at = [&](r::gc9_reg g) { return 4 * orv::gc9_addr(a, g); };
+      const u32 rlc_cntl = at(r::gc9_RLC_CNTL);
+      std::vector<u32> writes;
+      b.gpu->regs().on_write(at(r::gc9_GRBM_SOFT_RESET), [&](uint32_t, uint32_t v, uint32_t) { writes.push_back(v); });
+      b.gpu->regs().poke(at(r::gc9_GRBM_SOFT_RESET), 0);
+      b.gpu->regs().poke(at(r::gc9_GRBM_STATUS), c.status);
+      b.gpu->regs().poke(at(r::gc9_GRBM_STATUS2), c.status2);
+      b.gpu->regs().poke(rlc_cntl, 1);
+      const orv::zeduve_rlc_funcs* saved = a->gfx.rlc.funcs;
+      a->gfx.rlc.funcs = &orv::gfx_v9_0_rlc_funcs;
+      EXPECT_EQ(orv::gfx_v9_0_soft_reset(a), 0);
+      a->gfx.rlc.funcs = saved;
+      b.gpu->regs().on_write(at(r::gc9_GRBM_SOFT_RESET), [](uint32_t, uint32_t, uint32_t) {});
+      EXPECT_EQ(writes, (c.mask ? std::vector<u32>{c.mask, 0} : std::vector<u32>{}));
+      EXPECT_EQ(b.gpu->regs().peek(rlc_cntl) & 1, c.mask ? 0u : 1u);
+    });
+    char line[64];
+    snprintf(line, sizeof line, "zeduve: GRBM_SOFT_RESET=0x%08X", c.mask);
+    EXPECT_EQ(b.lines_with("GRBM_SOFT_RESET=").size(), c.mask ? 1u : 0u) << b.machine->board();
+    EXPECT_EQ(b.lines_with(line).size(), c.mask ? 1u : 0u);
+  }
+}
+
+// GFX10 operations: the bank-select word (0xFFFFFFFF: all), the wave
+// dumps (record type 2, 16 registers; bulk reads auto-increment from 0x200
+// and 0x400; SIMDs other than 0 warn on the data and scalar dumps) and the
+// performance-monitor clock bit.
+TEST(Gfx10Ops, bank_select_wave_dumps_and_perfmon_clock) {
+  using g910::u32;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    namespace r = orv::regs;
+    auto at = [&](r::gc10_reg g) { return 4 * (a->reg_offset[orv::GC_HWIP][0][g.seg] + g.off); };
+    const orv::zeduve_gfx_funcs& f = orv::gfx_v10_0_gfx_funcs;
+    const u32 all = 0xFFFFFFFF;
+    struct Select {
+      u32 se, sh, inst, word;
+    } selects[] = {{all, all, all, 0xE0000000}, {1, 0, all, 0x40010000}, {2, 1, 5, 0x00020105},
+                   {all, 3, 0, 0x80000300}, {0x1FF, 0x1FF, 0x1FF, 0x00FFFFFF}};
+    for (const Select& s : selects) {
+      f.select_se_sh(a, s.se, s.sh, s.inst);
+      EXPECT_EQ(b.gpu->regs().peek(at(r::gc10_GRBM_GFX_INDEX)), s.word) << std::hex << s.se << " " << s.sh << " " << s.inst;
+    }
+    f.select_se_sh(a, all, all, all);
+    const u32 index = at(r::gc10_SQ_IND_INDEX);
+    b.gpu->regs().on_read(at(r::gc10_SQ_IND_DATA), [&](uint32_t, uint32_t) { return b.gpu->regs().peek(index); });
+    const u32 order[] = {0x102, 0x108, 0x109, 0x27E, 0x27F, 0x117, 0x118, 0x10A,
+                         0x105, 0x106, 0x103, 0x107, 0x11C, 0x10D, 0x27C, 0x101};
+    for (u32 simd : {0u, 0u, 2u}) {
+      u32 dst[20] = {};
+      int n = 1;
+      f.read_wave_data(a, simd, 3, dst, &n);
+      ASSERT_EQ(n, 18) << simd;
+      EXPECT_EQ(dst[1], 2u);
+      for (u32 i = 0; i < 16; i++) EXPECT_EQ(dst[2 + i], 3 | order[i] << 16) << i;
+    }
+    u32 sgpr[2] = {}, vgpr[1] = {};
+    f.read_wave_sgprs(a, 1, 3, 4, 2, sgpr);
+    for (u32 v : sgpr) EXPECT_EQ(v, 3 | 0x204u << 16 | 0x800u);
+    f.read_wave_sgprs(a, 0, 3, 4, 2, sgpr);
+    f.read_wave_sgprs(a, 0, 3, 4, 2, sgpr);
+    f.read_wave_vgprs(a, 1, 2, 5, 1, 1, vgpr);
+    EXPECT_EQ(vgpr[0], 2 | 5u << 5 | 0x401u << 16 | 0x800u);
+    b.gpu->regs().on_read(at(r::gc10_SQ_IND_DATA), [](uint32_t, uint32_t v) { return v; });
+    // The performance-monitor clock: bit 0 follows, the rest kept.
+    const u32 perfmon = at(r::gc10_RLC_PERFMON_CLK_CNTL);
+    for (bool on : {true, false}) {
+      b.gpu->regs().poke(perfmon, on ? 0x10 : 0x11);
+      f.update_perfmon_mgcg(a, on);
+      EXPECT_EQ(b.gpu->regs().peek(perfmon), on ? 0x11u : 0x10u);
+    }
+  });
+  EXPECT_EQ(b.lines_with("WARNING: at drivers/gpu/drm/dov/zeduve/gfx_v10_0").size(), 2u) << b.machine->board();
 }
