@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/kernel/firmware.h"
 #include "sim/gpu/gc_v10_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
@@ -383,7 +384,10 @@ TEST(Gfx10Rlc, resume_follows_the_load_type_autoload_and_virtual_function) {
       EXPECT_EQ(rig.peek(r::gc10_RLC_SRM_CNTL), c.srm ? 0x13u : 0x10u);
       EXPECT_EQ(rig.peek(r::gc10_RLC_CGCG_CGLS_CTRL), c.gating_off ? 0u : 0x363Fu);
       EXPECT_EQ(rig.peek(r::gc10_RLC_PG_CNTL), c.gating_off ? 0u : 0x1u);
-      EXPECT_EQ(rig.gc().rlc_ucode_dwords() > dwords, c.ucode);
+      // The direct load writes the image's ucode_size_bytes / 4 dwords (header word 20).
+      const uint8_t* h = saved.rlc_fw->data;
+      const u32 size = h[20] | h[21] << 8 | h[22] << 16 | u32(h[23]) << 24;
+      EXPECT_EQ(rig.gc().rlc_ucode_dwords() - dwords, c.ucode ? size / 4 : 0u);
       EXPECT_EQ(rig.peek(r::gc10_RLC_GPM_UCODE_ADDR), c.ucode ? a->gfx.rlc_fw_version : 0u);
       EXPECT_EQ(rig.peek(r::gc10_RLC_CSIB_LENGTH), c.csb ? a->gfx.rlc.clear_state_size : 0u);
       EXPECT_EQ(rig.peek(r::gc10_RLC_CNTL) & r::GC10_RLC_CNTL_F32_ENABLE, c.started ? 1u : 0u);
