@@ -6,6 +6,7 @@
 // no error line shows but the allowed ones.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "include/kernel/pci.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/cz_power_tables.h"
+#include "sim/fixtures/firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/smu8_model.h"
@@ -67,7 +69,10 @@ struct Booted {
   }
 };
 
-Booted boot(uint16_t device = 0x9870 /* Zozedez */) {
+// A file of the board's folder changed before the boot.
+using Edit = std::function<void(const std::string& path, std::string* content)>;
+
+Booted boot(const Edit& edit = {}, uint16_t device = 0x9870 /* Zozedez */) {
   Booted b;
   sim::GpuConfig g;
   g.device_id = device;
@@ -77,7 +82,10 @@ Booted boot(uint16_t device = 0x9870 /* Zozedez */) {
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu);
   b.machine = std::make_unique<sim::Machine>(mc);
-  for (const auto& f : sim::fixtures::mc_chip_files(b.gpu->profile().chip)) b.machine->write_file(f.first, f.second);
+  for (auto f : sim::fixtures::mc_chip_files(b.gpu->profile().chip)) {
+    if (edit) edit(f.first, &f.second);
+    b.machine->write_file(f.first, f.second);
+  }
   // The device core refuses the display core: the legacy DCE 11 block
   // drives the monitor, as on the board's desktop.
   const int dc = orv::zeduve_dc;
@@ -160,6 +168,25 @@ TEST(ZozedezPowerBoard, resume_loads_the_engines_again_and_brings_dpm_back) {
   expect_boot_job_loaded_every_engine(smu);
   EXPECT_EQ(count_of(smu, pk::SMU8_MSG_EnableFeatures, pk::SMU8_FEATURE_SCLK_DPM_BIT), 1u);
   for (const std::string& l : b.errors()) ADD_FAILURE() << l;
+}
+
+// A CE file whose payload is not the model's graphics image: the SMU does
+// not mark CE loaded, the manager's load check runs out, and the device
+// stops instead of running an engine with a wrong image.
+TEST(ZozedezPowerBoard, a_ce_image_that_is_not_the_engines_own_stops_the_device) {
+  const std::string tag = std::string(sim::fixtures::kFwModelTag) + "GFX";
+  Booted b = boot([&](const std::string& path, std::string* content) {
+    if (path.find("zozedez_ce.bin") == std::string::npos) return;
+    const size_t at = content->find(tag);
+    ASSERT_NE(at, std::string::npos);
+    (*content)[at + tag.size() - 1] = 'Y';
+  });
+  sim::Smu8Model& smu = *b.gpu->smu8();
+  EXPECT_EQ(smu.load_status() & (1u << pk::SMU8_FW_CP_CE), 0u);
+  EXPECT_EQ(smu.load_status() & pk::SMU8_UCODE_MASK, pk::SMU8_UCODE_MASK & ~(1u << pk::SMU8_FW_CP_CE));
+  EXPECT_EQ(b.lines_with("zeduve: SMU firmware load failed").size(), 1u) << b.machine->board();
+  EXPECT_EQ(count_of(smu, pk::SMU8_MSG_EnableFeatures, pk::SMU8_FEATURE_SCLK_DPM_BIT), 0u);
+  EXPECT_TRUE(b.lines_with("[drm] orv: desktop ").empty());
 }
 
 }  // namespace vipk_board_test
