@@ -106,7 +106,8 @@ TEST(Smu8GpuModel, a_load_task_marks_only_the_engines_own_tagged_image) {
       {"ce_with_the_rlc_image", pk::SMU8_FW_CP_CE, tagged("RLC"), 256, false},
       {"sdma_with_a_graphics_image", pk::SMU8_FW_SDMA0, tagged("GFX"), 256, false},
       {"rlc_untagged", pk::SMU8_FW_RLC_G, std::string(256, '\0'), 256, false},
-      {"size_shorter_than_the_tag", pk::SMU8_FW_CP_ME, tagged("GFX"), 8, false},
+      {"size_of_just_the_tag", pk::SMU8_FW_CP_ME, tagged("GFX"), uint32_t(tagged("GFX").size() - 8), true},
+      {"size_one_short_of_the_tag", pk::SMU8_FW_CP_ME, tagged("GFX"), uint32_t(tagged("GFX").size() - 9), false},
       {"no_image_kind_of_its_own", pk::SMU8_FW_GMCON_RENG, tagged("GFX"), 256, false},
   };
   for (const Case& c : cases) {
