@@ -35,6 +35,9 @@
 #include "sim/gpu/rz_smc_model.h"
 #include "sim/gpu/si_smc_model.h"
 #include "sim/gpu/smu7_smc_model.h"
+#include "sim/gpu/smu8_model.h"
+#include "sim/fixtures/cz_power_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/smu8_hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "sim/gpu/sdma_model.h"
 #include "sim/gpu/legacy_sdma_model.h"
@@ -205,6 +208,19 @@ Gpu::Gpu(const GpuConfig& config)
     c.firmware_flags = orv::regs::smu7_ixFIRMWARE_FLAGS_VIVUR;   // CI keeps its flags there too
     c.tagged_image = true;
     smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
+  }
+  // The Zozedez APU's SMU8 firmware runs from power on, with the board's
+  // version and level counts; it keeps its feature status itself.
+  if (profile_.chip == orv::CHIP_ZOZEDEZ) {
+    smu8_ = std::make_unique<Smu8Model>(*this);
+    smu8_->set_version(fixtures::kCzSmuVersion);
+    smu8_->tracks_features = true;
+    smu8_->checks_images = true;
+    const fixtures::CzSmuLevels l;
+    smu8_->replies[orv::pk::SMU8_MSG_GetMaxSclkLevel] = l.sclk;
+    smu8_->replies[orv::pk::SMU8_MSG_GetMaxUvdLevel] = l.uvd;
+    smu8_->replies[orv::pk::SMU8_MSG_GetMaxEclkLevel] = l.eclk;
+    smu8_->replies[orv::pk::SMU8_MSG_GetMaxAclkLevel] = l.aclk;
   }
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK)
     gc_v6_v7_ = std::make_unique<GcV6V7Model>(*this);

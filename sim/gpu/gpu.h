@@ -117,6 +117,7 @@ class RzSmcModel;
 class Mp1Model;
 class SiSmcModel;
 class Smu7SmcModel;
+class Smu8Model;
 class GcV6V7Model;
 class Soc15HubModel;
 class Gc9Model;
@@ -387,6 +388,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // The SMU 7 SMC model that answers now: the latest built on this GPU.
   const Smu7SmcModel* smu7_answering() const { return smu7_answering_; }
   void set_smu7_answering(const Smu7SmcModel* m) { smu7_answering_ = m; }
+  // The SMU8 firmware of the Zozedez APU, which the powerkit block's SMU8
+  // manager talks to; null elsewhere.
+  Smu8Model* smu8() { return smu8_.get(); }
   // The graphics core of the SI and CIK chips (RLC, CP microcode, rings);
   // null on later families.
   GcV6V7Model* gc_v6_v7() { return gc_v6_v7_.get(); }
@@ -492,6 +496,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SiSmcModel> si_smc_;
   const Smu7SmcModel* smu7_answering_ = nullptr;
   std::unique_ptr<Smu7SmcModel> smu7_smc_;
+  std::unique_ptr<Smu8Model> smu8_;
   std::unique_ptr<GcV6V7Model> gc_v6_v7_;
   std::unique_ptr<Gc10Model> gc10_;
   std::unique_ptr<SdmaModel> sdma_;

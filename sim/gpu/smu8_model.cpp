@@ -2,7 +2,10 @@
 
 #include "drivers/gpu/drm/dov/pm/powerkit/smu8_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu8.h"
+#include "sim/fixtures/firmware.h"
 #include "sim/gpu/gpu.h"
+
+#include <string>
 
 namespace sim {
 
@@ -12,6 +15,9 @@ using namespace orv::regs;
 namespace pk = orv::pk;
 
 constexpr uint32_t kMaxTasks = (pk::SMU8_TOC_SIZE - pk::SMU8_TOC_JOBS) / 16;
+// The feature messages of the back end and the SCLK DPM bit they carry.
+constexpr uint16_t kEnableFeatures = 0x03, kDisableFeatures = 0x04;
+constexpr uint32_t kSclkDpmEnableBit = 0x80000;
 
 }  // namespace
 
@@ -46,6 +52,27 @@ uint8_t Smu8Model::job_list(uint32_t job) const {
   return uint8_t(w >> (8 * (job & 3)));
 }
 
+bool Smu8Model::image_fits(const Task& t) const {
+  if (!checks_images) return true;
+  const char* kind = nullptr;
+  switch (t.arg) {
+    case pk::SMU8_FW_SDMA0: case pk::SMU8_FW_SDMA1: kind = "SDMA"; break;
+    case pk::SMU8_FW_CP_CE: case pk::SMU8_FW_CP_PFP: case pk::SMU8_FW_CP_ME: kind = "GFX"; break;
+    case pk::SMU8_FW_RLC_G: kind = "RLC"; break;
+    case pk::SMU8_FW_CP_MEC_JT1: case pk::SMU8_FW_CP_MEC_JT2: return true;
+    default: return false;
+  }
+  const std::string tag = std::string(fixtures::kFwModelTag) + kind;
+  if (t.size < tag.size()) return false;
+  for (size_t i = 0; i < tag.size(); i += 4) {
+    uint32_t w = 0;
+    if (!gpu_.read_back32(t.addr + i, &w)) return false;
+    for (size_t b = 0; b < 4 && i + b < tag.size(); b++)
+      if (char(w >> (8 * b)) != tag[i + b]) return false;
+  }
+  return true;
+}
+
 // Runs the tasks of a job from `first` until one ends it (bounded by the
 // TOC's room, so a looping chain stops).
 void Smu8Model::execute(uint32_t first) {
@@ -55,7 +82,7 @@ void Smu8Model::execute(uint32_t first) {
     Task t;
     if (!read_task(index, &t)) break;
     ran.push_back(t);
-    if (t.type == pk::SMU8_TASK_TYPE_UCODE_LOAD && t.addr && t.size && t.arg < 32 && !loads_fail)
+    if (t.type == pk::SMU8_TASK_TYPE_UCODE_LOAD && t.addr && t.size && t.arg < 32 && !loads_fail && image_fits(t))
       gpu_.smc().poke(ixSMU8_UCODE_LOAD_STATUS, load_status() | 1u << t.arg);
     if (t.next == pk::SMU8_TASK_END) break;
     index = t.next;
@@ -77,6 +104,13 @@ void Smu8Model::on_message(uint16_t id) {
     case pk::SMU8_MSG_SetClkTableAddrHigh: set_hi(clock_table_addr, arg); break;
     case pk::SMU8_MSG_SetClkTableAddrLow: set_lo(clock_table_addr, arg); break;
     case pk::SMU8_MSG_InitTocJobs: toc_initialised = true; break;
+    case kEnableFeatures:
+    case kDisableFeatures:
+      if (tracks_features && (arg & kSclkDpmEnableBit)) {
+        if (id == kEnableFeatures) feature_status |= pk::SMU8_FEATURE_SCLK_DPM;
+        else feature_status &= ~pk::SMU8_FEATURE_SCLK_DPM;
+      }
+      break;
     case pk::SMU8_MSG_ExecuteTocJob: execute(arg); break;
     case pk::SMU8_MSG_ClkTableToDram: {
       std::vector<uint8_t> d = clock_table;

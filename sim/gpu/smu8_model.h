@@ -3,6 +3,10 @@
 // the firmware header in SMC SRAM behind the APU's SMC index/data pair (the
 // version word and the microcode load status), and the jobs of the
 // driver's table of contents (TOC), which it reads from GPU memory.
+// The Zozedez GPU carries one from power on (`Gpu::smu8`), with the
+// board's version and level counts (sim/fixtures/cz_power_tables.h); a
+// test that builds its own takes the mailbox over (the register file keeps
+// the latest model's message hook).
 //
 // Executing a TOC job walks its tasks: a load task with an address and a
 // size marks its firmware loaded (bit = the task's argument) in the load
@@ -40,6 +44,17 @@ class Smu8Model {
   // --- State ----------------------------------------------------------------------
   void set_version(uint32_t v);               // the firmware header's version word
   uint32_t feature_status = 0;                // GetFeatureStatus's reply
+  // The firmware keeps its status word itself: EnableFeatures and
+  // DisableFeatures with the SCLK DPM bit (0x80000) set and clear status
+  // bit 21, where GetFeatureStatus reports SCLK DPM (the GPU's own model;
+  // a test's keeps the status it sets).
+  bool tracks_features = false;
+  // A load task marks its firmware loaded only when the image at its
+  // address is the model's own image of that engine (it begins with the
+  // model tag and the engine's kind: "SDMA", "GFX" for CE, PFP and ME,
+  // "RLC"; the jump tables lie inside the MEC image and carry none).  The
+  // GPU's own model checks; a test's, with made-up addresses, does not.
+  bool checks_images = false;
   uint64_t toc_addr = 0, clock_table_addr = 0;
   bool toc_initialised = false;               // InitTocJobs came
   std::vector<uint8_t> clock_table = std::vector<uint8_t>(744);   // what ClkTableToDram writes
@@ -68,6 +83,7 @@ class Smu8Model {
 
  private:
   void on_message(uint16_t id);
+  bool image_fits(const Task& t) const;
   void execute(uint32_t first);
 
   Gpu& gpu_;

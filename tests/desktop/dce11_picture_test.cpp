@@ -24,7 +24,7 @@ class Dce11Desktop : public legacy_picture::LegacyDesktop {
 TEST_P(Dce11Desktop, png_of_the_scanout_equals_the_kernel_framebuffer) {
   const Case& c = GetParam();
   boot(c.cmdline);
-  expect_handover(c, {"powerkit", "uvd_v6_0", "vce_v3_0"});
+  expect_handover(c, {"uvd_v6_0", "vce_v3_0"});
   std::vector<uint32_t> kernel;
   expect_picture_is_the_kernel_framebuffer(c, &kernel);
   expect_offset_surface_differs(orv::regs::dce10::mmGRPH_PRIMARY_SURFACE_ADDRESS, kernel);
@@ -44,7 +44,7 @@ TEST_F(Dce11Reboot, machines_booted_one_after_another_in_one_process_each_show_t
     machine.reset();
     gpu.reset();
     boot(c.cmdline);
-    expect_handover(c, {"powerkit", "uvd_v6_0", "vce_v3_0"});
+    expect_handover(c, {"uvd_v6_0", "vce_v3_0"});
     std::vector<uint32_t> kernel;
     expect_picture_is_the_kernel_framebuffer(c, &kernel);
     const std::vector<std::string> banners = lines_with("orvgfx (zeduve ");
