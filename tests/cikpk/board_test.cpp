@@ -28,6 +28,7 @@
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/smu7_smc_model.h"
 #include "sim/machine.h"
+#include "tests/bound_device.h"
 #include "tests/allowed_error_lines.h"
 
 namespace cikpk_board_test {
@@ -62,13 +63,7 @@ struct Booted {
   // The device the driver bound, read on the machine's kernel thread.
   template <typename F>
   void on_device(F fn) {
-    machine->run_kernel([&] {
-      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-      void* d = p ? orv::pci_get_drvdata(p) : nullptr;
-      orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
-      ASSERT_NE(adev, nullptr);
-      fn(adev);
-    });
+    orv_test::on_bound_device(*machine, fn);
   }
 };
 

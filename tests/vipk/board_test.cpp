@@ -27,6 +27,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/smu8_model.h"
 #include "sim/machine.h"
+#include "tests/bound_device.h"
 #include "tests/allowed_error_lines.h"
 
 namespace vipk_board_test {
@@ -57,15 +58,10 @@ struct Booted {
       if (l.find(part) != std::string::npos) out.push_back(l);
     return out;
   }
+  // The device the driver bound, read on the machine's kernel thread.
   template <typename F>
   void on_device(F fn) {
-    machine->run_kernel([&] {
-      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-      void* d = p ? orv::pci_get_drvdata(p) : nullptr;
-      orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
-      ASSERT_NE(adev, nullptr);
-      fn(adev);
-    });
+    orv_test::on_bound_device(*machine, fn);
   }
 };
 
