@@ -209,9 +209,10 @@ Gpu::Gpu(const GpuConfig& config)
     c.tagged_image = true;
     smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
   }
-  // The Zozedez APU's SMU8 firmware runs from power on, with the board's
-  // version and level counts; it keeps its feature status itself.
-  if (profile_.chip == orv::CHIP_ZOZEDEZ) {
+  // The SMU8 firmware of the Zozedez and Rerado APUs runs from power on,
+  // with the board's version and level counts; it keeps its feature status
+  // itself.
+  if (profile_.chip == orv::CHIP_ZOZEDEZ || profile_.chip == orv::CHIP_RERADO) {
     smu8_ = std::make_unique<Smu8Model>(*this);
     smu8_->set_version(fixtures::kCzSmuVersion);
     smu8_->tracks_features = true;

@@ -388,8 +388,8 @@ class Gpu : public PciFunction, private MmioHandler {
   // The SMU 7 SMC model that answers now: the latest built on this GPU.
   const Smu7SmcModel* smu7_answering() const { return smu7_answering_; }
   void set_smu7_answering(const Smu7SmcModel* m) { smu7_answering_ = m; }
-  // The SMU8 firmware of the Zozedez APU, which the powerkit block's SMU8
-  // manager talks to; null elsewhere.
+  // The SMU8 firmware of the Zozedez and Rerado APUs, which the powerkit
+  // block's SMU8 manager talks to; null elsewhere.
   Smu8Model* smu8() { return smu8_.get(); }
   // The graphics core of the SI and CIK chips (RLC, CP microcode, rings);
   // null on later families.

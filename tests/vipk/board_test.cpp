@@ -1,4 +1,4 @@
-// The Zozedez APU board with its power manager live: the board booted
+// The Zozedez and Rerado APU boards with their power manager live: each board booted
 // through the driver entry, as the OS starts it, with its firmware folder
 // and the fixture monitor on HDMI.  The powerkit block hands the SMU8
 // firmware the table of contents that loads the copy and graphics engines'
@@ -97,12 +97,31 @@ size_t count_of(const sim::Smu8Model& m, uint16_t id, uint32_t arg) {
   return n;
 }
 
-// The boot-up job's load tasks in the order they ran: every image the
-// device laid out, each with an address and a size.
-void expect_boot_job_loaded_every_engine(const sim::Smu8Model& smu) {
-  const std::vector<uint8_t> want = {pk::SMU8_FW_SDMA0,      pk::SMU8_FW_SDMA1,      pk::SMU8_FW_CP_CE,
-                                     pk::SMU8_FW_CP_PFP,     pk::SMU8_FW_CP_ME,      pk::SMU8_FW_CP_MEC_JT1,
-                                     pk::SMU8_FW_CP_MEC_JT2, pk::SMU8_FW_RLC_G};
+// A power board: its device id, the boot-up job's load tasks in the order
+// they run (every image the device laid out) and the engines' load mask.
+struct PowerBoard {
+  const char* name;
+  uint16_t device;
+  std::vector<uint8_t> boot_job;
+  uint32_t mask;
+};
+// Rerado has one copy engine and one MEC: its job loads neither SDMA1 nor
+// the second jump table, and its mask leaves them out.
+const PowerBoard kBoards[] = {
+    {"zozedez", 0x9870,
+     {pk::SMU8_FW_SDMA0, pk::SMU8_FW_SDMA1, pk::SMU8_FW_CP_CE, pk::SMU8_FW_CP_PFP, pk::SMU8_FW_CP_ME,
+      pk::SMU8_FW_CP_MEC_JT1, pk::SMU8_FW_CP_MEC_JT2, pk::SMU8_FW_RLC_G},
+     pk::SMU8_UCODE_MASK},
+    {"rerado", 0x98E4,
+     {pk::SMU8_FW_SDMA0, pk::SMU8_FW_CP_CE, pk::SMU8_FW_CP_PFP, pk::SMU8_FW_CP_ME, pk::SMU8_FW_CP_MEC_JT1,
+      pk::SMU8_FW_RLC_G},
+     pk::SMU8_UCODE_MASK_RERADO},
+};
+
+// The boot-up job's load tasks in the order they ran, each with an address
+// and a size, and every engine of the board marked loaded.
+void expect_boot_job_loaded_every_engine(const sim::Smu8Model& smu, const PowerBoard& board) {
+  const std::vector<uint8_t>& want = board.boot_job;
   bool found = false;
   for (const auto& job : smu.jobs()) {
     if (job.empty() || job[0].type != pk::SMU8_TASK_TYPE_UCODE_LOAD || job[0].arg != pk::SMU8_FW_SDMA0) continue;
@@ -115,17 +134,20 @@ void expect_boot_job_loaded_every_engine(const sim::Smu8Model& smu) {
     }
   }
   EXPECT_TRUE(found);
-  EXPECT_EQ(smu.load_status() & pk::SMU8_UCODE_MASK, pk::SMU8_UCODE_MASK);
+  EXPECT_EQ(smu.load_status() & board.mask, board.mask);
 }
 
-TEST(ZozedezPowerBoard, boots_with_dpm_running_and_no_error_line) {
-  Booted b = boot();
+class ApuPowerBoard : public ::testing::TestWithParam<PowerBoard> {};
+
+TEST_P(ApuPowerBoard, boots_with_dpm_running_and_no_error_line) {
+  const PowerBoard& board = GetParam();
+  Booted b = boot({}, board.device);
   for (const std::string& l : b.errors()) ADD_FAILURE() << l;
   sim::Smu8Model* smu = b.gpu->smu8();
   ASSERT_NE(smu, nullptr);
   // The SMU loaded the copy and graphics engines' own images from the TOC.
   EXPECT_TRUE(smu->toc_initialised);
-  expect_boot_job_loaded_every_engine(*smu);
+  expect_boot_job_loaded_every_engine(*smu, board);
   // Engine-clock DPM switched on once; the clock table went to the SMU.
   EXPECT_EQ(count_of(*smu, pk::SMU8_MSG_EnableFeatures, pk::SMU8_FEATURE_SCLK_DPM_BIT), 1u);
   EXPECT_EQ(smu->feature_status & pk::SMU8_FEATURE_SCLK_DPM, pk::SMU8_FEATURE_SCLK_DPM);
@@ -147,8 +169,9 @@ TEST(ZozedezPowerBoard, boots_with_dpm_running_and_no_error_line) {
 // Suspend switches engine-clock DPM off; resume hands the SMU the TOC
 // again, which loads the engines anew, and DPM comes back, with no error
 // line.
-TEST(ZozedezPowerBoard, resume_loads_the_engines_again_and_brings_dpm_back) {
-  Booted b = boot();
+TEST_P(ApuPowerBoard, resume_loads_the_engines_again_and_brings_dpm_back) {
+  const PowerBoard& board = GetParam();
+  Booted b = boot({}, board.device);
   sim::Smu8Model& smu = *b.gpu->smu8();
   smu.clear_traces();
   b.on_device([&](orv::zeduve_device* adev) {
@@ -161,10 +184,13 @@ TEST(ZozedezPowerBoard, resume_loads_the_engines_again_and_brings_dpm_back) {
     EXPECT_TRUE(adev->dpm_enabled);
     EXPECT_TRUE(pk::smum_is_dpm_running(h));
   });
-  expect_boot_job_loaded_every_engine(smu);
+  expect_boot_job_loaded_every_engine(smu, board);
   EXPECT_EQ(count_of(smu, pk::SMU8_MSG_EnableFeatures, pk::SMU8_FEATURE_SCLK_DPM_BIT), 1u);
   for (const std::string& l : b.errors()) ADD_FAILURE() << l;
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, ApuPowerBoard, ::testing::ValuesIn(kBoards),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // A CE file whose payload is not the model's graphics image: the SMU does
 // not mark CE loaded, the manager's load check runs out, and the device
