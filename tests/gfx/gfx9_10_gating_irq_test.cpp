@@ -101,6 +101,26 @@ struct Rings {
   orv::dma_fence* no_fence = nullptr;
 };
 
+// A privileged fault of each case on a scratch copy of the booted board's
+// device for the chip: the rings whose schedulers it faults.
+struct PrivilegedFault {
+  bool instruction;
+  u32 me, pipe, queue;
+  std::vector<int> rings;   // indexes of Rings::all()
+};
+inline void expect_privileged_faults(zt::Board& b, u32 chip, const orv::zeduve_irq_src_funcs& instruction,
+                                     const orv::zeduve_irq_src_funcs& reg, const std::vector<PrivilegedFault>& cases) {
+  b.run([&] {
+    ASSERT_NE(zt::Board::adev(), nullptr) << b.machine->board();
+    for (const PrivilegedFault& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.me << "." << c.pipe << "." << c.queue);
+      gfx8_test::Scratch s(chip);
+      Rings rings(s.d);
+      EXPECT_EQ(rings.faulted(c.instruction ? instruction : reg, s.d, c.me, c.pipe, c.queue), c.rings);
+    }
+  });
+}
+
 }  // namespace gfx9_10_gating_irq_test
 
 namespace g910 = gfx9_10_gating_irq_test;
@@ -377,27 +397,13 @@ TEST(Gfx10Interrupts, end_of_pipe_processes_the_fences_of_its_ring_only) {
 // A privileged fault faults the scheduler of the ring it names: graphics
 // rings by pipe, compute rings (on either MEC) by ME, pipe and queue.
 TEST(Gfx10Interrupts, a_privileged_fault_goes_to_the_scheduler_of_its_ring_only) {
-  using g910::u32;
-  struct Case {
-    bool instruction;
-    u32 me, pipe, queue;
-    std::vector<int> rings;   // indexes of Rings::all()
-  } const cases[] = {
-      {false, 0, 0, 0, {3}}, {true, 0, 1, 0, {4}}, {false, 1, 1, 2, {1}}, {true, 2, 1, 2, {2}},
-      {false, 1, 1, 0, {}},  {true, 1, 0, 2, {}},  {false, 2, 0, 0, {}},
-  };
   zt::Board b(zt::BoardConfig{.device = 0x731F});
-  b.run([&] {
-    ASSERT_NE(zt::Board::adev(), nullptr) << b.machine->board();
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.me << "." << c.pipe << "." << c.queue);
-      gfx8_test::Scratch s(orv::CHIP_ZIZA10);
-      g910::Rings rings(s.d);
-      const orv::zeduve_irq_src_funcs& f =
-          c.instruction ? orv::gfx_v10_0_priv_inst_irq_funcs : orv::gfx_v10_0_priv_reg_irq_funcs;
-      EXPECT_EQ(rings.faulted(f, s.d, c.me, c.pipe, c.queue), c.rings);
-    }
-  });
+  g910::expect_privileged_faults(b, orv::CHIP_ZIZA10, orv::gfx_v10_0_priv_inst_irq_funcs,
+                                 orv::gfx_v10_0_priv_reg_irq_funcs,
+                                 {
+                                     {false, 0, 0, 0, {3}}, {true, 0, 1, 0, {4}}, {false, 1, 1, 2, {1}}, {true, 2, 1, 2, {2}},
+                                     {false, 1, 1, 0, {}},  {true, 1, 0, 2, {}},  {false, 2, 0, 0, {}},
+                                 });
   EXPECT_EQ(b.lines_with("*ERROR* Illegal register access in command stream").size(), 4u);
   EXPECT_EQ(b.lines_with("*ERROR* Illegal instruction in command stream").size(), 3u);
 }
@@ -608,27 +614,13 @@ TEST(Gfx9Interrupts, other_end_of_pipe_types_and_the_fault_enables) {
 // whatever the pipe; on the MECs every compute ring of the count with the
 // vector's ME, pipe and queue; ME 3 nothing.
 TEST(Gfx9Interrupts, a_privileged_fault_goes_to_the_scheduler_of_its_ring_only) {
-  using g910::u32;
-  struct Case {
-    bool instruction;
-    u32 me, pipe, queue;
-    std::vector<int> rings;   // indexes of Rings::all()
-  } const cases[] = {
-      {false, 0, 0, 0, {3}}, {true, 0, 1, 0, {3}}, {false, 1, 1, 2, {1}}, {true, 2, 1, 2, {2}},
-      {false, 1, 1, 0, {}},  {true, 1, 0, 2, {}},  {false, 2, 0, 0, {}},  {true, 3, 0, 0, {}},
-  };
   zt::Board b;
-  b.run([&] {
-    ASSERT_NE(zt::Board::adev(), nullptr) << b.machine->board();
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.me << "." << c.pipe << "." << c.queue);
-      gfx8_test::Scratch s(orv::CHIP_ZEDA10);
-      g910::Rings rings(s.d);
-      const orv::zeduve_irq_src_funcs& f =
-          c.instruction ? orv::gfx_v9_0_priv_inst_irq_funcs : orv::gfx_v9_0_priv_reg_irq_funcs;
-      EXPECT_EQ(rings.faulted(f, s.d, c.me, c.pipe, c.queue), c.rings);
-    }
-  });
+  g910::expect_privileged_faults(b, orv::CHIP_ZEDA10, orv::gfx_v9_0_priv_inst_irq_funcs,
+                                 orv::gfx_v9_0_priv_reg_irq_funcs,
+                                 {
+                                     {false, 0, 0, 0, {3}}, {true, 0, 1, 0, {3}}, {false, 1, 1, 2, {1}}, {true, 2, 1, 2, {2}},
+                                     {false, 1, 1, 0, {}},  {true, 1, 0, 2, {}},  {false, 2, 0, 0, {}},  {true, 3, 0, 0, {}},
+                                 });
   EXPECT_EQ(b.lines_with("*ERROR* Illegal register access in command stream").size(), 4u);
   EXPECT_EQ(b.lines_with("*ERROR* Illegal instruction in command stream").size(), 4u);
 }
