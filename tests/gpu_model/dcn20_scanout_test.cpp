@@ -327,6 +327,25 @@ TEST_F(Dcn20Scanout, system_aperture_goes_through_the_hub_frame_buffer_location)
   EXPECT_EQ(scanout->render(0).at(1, 1), 0u);
 }
 
+// An MPCC's status follows its top select: none selected is idle and
+// disabled (what the driver waits for after a disconnect), a DPP selected
+// busy; the status bits are not stored by a write.
+TEST_F(Dcn20Scanout, mpcc_status_follows_its_top_select) {
+  const uint32_t idle = r::MPCC_IDLE_MASK, busy = r::MPCC_BUSY_MASK, disabled = r::MPCC_DISABLED_MASK;
+  mpcc(3, r::mmMPCC_TOP_SEL, 0xF);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), idle | disabled);
+  mpcc(3, r::mmMPCC_TOP_SEL, 2);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), busy);
+  mpcc(3, r::mmMPCC_STATUS, idle | disabled | 0x100);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), busy | 0x100);
+  mpcc(3, r::mmMPCC_TOP_SEL, 0xF);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), idle | disabled | 0x100);
+  // Each MPCC answers for itself.
+  mpcc(0, r::mmMPCC_TOP_SEL, 0);
+  EXPECT_EQ(rd(r::mpcc_reg(0, r::mmMPCC_STATUS)), busy);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)) & busy, 0u);
+}
+
 TEST(Dcn20ScanoutBoards, only_dcn20_chips_have_one) {
   for (uint32_t chip : {uint32_t(orv::CHIP_ZIZA10), uint32_t(orv::CHIP_ZIZA12), uint32_t(orv::CHIP_ZIZA14)}) {
     sim::GpuConfig c;

@@ -27,7 +27,9 @@
 //   a test holds a DIG busy, the conflict-clear bit is a pulse, FEC is
 //   active while it is enabled and ready, and the USB-C alternate-mode bits
 //   are what the test board sets.  What the encoders program for scanout
-//   is latched in DigState.
+//   is latched in DigState;
+// - an MPCC's status (zeduve_regs_dcn20_dpp.h) follows its top select: no
+//   DPP selected reads idle and disabled, a DPP selected busy.
 #pragma once
 
 #include <stdint.h>
@@ -147,6 +149,7 @@ class Dcn20Model {
   void install_hubp(int inst);
   void install_hub();
   void install_dig(int inst);
+  void install_mpcc(int inst);
   uint32_t dig_byte(int inst, uint32_t rel) const;
 
   RegisterFile& regs_;
