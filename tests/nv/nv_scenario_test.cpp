@@ -164,3 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{0x164D, "vezudo_absent", sim::GpuConfig::Discovery::Absent},
                       TableCase{0x164D, "vezudo_bad_checksum", sim::GpuConfig::Discovery::BadChecksum}),
     [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
+
+// Vudazi Rozev (device 0x13FE, the chip's second variant, no display) finds
+// its graphics firmware under the variant's name and boots clean: its
+// graphics, compute and KIQ rings come up and pass their ring and IB tests,
+// and nothing is at error level but what a healthy boot without a monitor
+// prints.
+TEST(NvScenario, vudazi_rozev_boots_clean_with_its_gfx10_rings) {
+  const int load = orv::zeduve_fw_load_type;
+  orv::zeduve_fw_load_type = 0;
+  const nvs::Booted b = nvs::boot(0x13FE);
+  orv::zeduve_fw_load_type = load;
+  EXPECT_FALSE(b.has("Failed to load")) << b.board;
+  for (const char* ring : {"gfx_0.0.0", "comp_1.0.0", "kiq_2.1.0", "sdma0", "sdma1"})
+    EXPECT_TRUE(b.has(std::string("zeduve: ring ") + ring + " uses VM inv eng")) << ring << "\n" << b.board;
+  EXPECT_FALSE(b.has("test failed")) << b.board;
+  EXPECT_TRUE(b.has("orvgfx: zeduve ready")) << b.board;
+  std::vector<std::string> errors;
+  for (const std::string& l : nvs::normalised(b.lines))
+    if (l.find("*ERROR*") != std::string::npos && !orv_test::is_allowed_error_line(l)) errors.push_back(l);
+  EXPECT_EQ(errors, (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
+}
