@@ -402,10 +402,15 @@ void Dcn20Model::set_usbc(int dig, bool alt_mode, bool four_lanes) {
   regs_.poke(dig_byte(dig, DIG_PHY_USBC_CNTL), v);
 }
 
-void Dcn20Model::set_dig_be_enabled(int dig, bool on) {
+void Dcn20Model::set_dig_be_enabled(int dig, bool on, int hpd) {
   if (dig < 0 || dig >= int(DIG_COUNT)) return;
   const uint32_t off = dig_byte(dig, DIG_DIG_BE_EN_CNTL);
   regs_.poke(off, with(regs_.peek(off), DIG_BE_EN_CNTL__DIG_ENABLE_MASK, on));
+  if (hpd >= 0 && hpd < 6) {
+    const uint32_t cntl = dig_byte(dig, DIG_DIG_BE_CNTL);
+    regs_.poke(cntl, (regs_.peek(cntl) & ~DIG_BE_CNTL__DIG_HPD_SELECT_MASK) |
+                         uint32_t(hpd) << DIG_BE_CNTL__DIG_HPD_SELECT__SHIFT);
+  }
 }
 
 Dcn20Model::DigState Dcn20Model::dig(int k) const {

@@ -118,8 +118,9 @@ class Dcn20Model {
   void hold_dig_busy(int dig, bool hold);
   // The USB-C PHY of DIG k: in alternate mode or not, with four DP lanes or two.
   void set_usbc(int dig, bool alt_mode, bool four_lanes);
-  // The DIG back end switched on by the PHY's enable command.
-  void set_dig_be_enabled(int dig, bool on);
+  // The DIG back end switched on by the PHY's enable command, which also
+  // selects its hot-plug pin when given one (hpd 0-5).
+  void set_dig_be_enabled(int dig, bool on, int hpd = -1);
   void set_otg_underflow(int otg, bool on);
   void set_hubp_underflow(int hubp, uint32_t status);
   // A power-gated pipe's control register reads 0.
