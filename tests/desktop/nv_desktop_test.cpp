@@ -138,6 +138,9 @@ const Row kRows[] = {
     {"ziza10_dp", 0x7310, "DP-1"},
     {"ziza14_dp", 0x7340, "DP-1"},
     {"ziza14_hdmi", 0x7340, "HDMI-A-1"},
+    {"ziza12_hdmi", 0x7360, "HDMI-A-1"},
+    {"ziza12_dp1", 0x7360, "DP-1"},
+    {"ziza12_dp2", 0x7360, "DP-2"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, NvBoards, ::testing::ValuesIn(kRows), row_name);
 
