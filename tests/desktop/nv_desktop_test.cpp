@@ -1,8 +1,11 @@
 // The NV boards' desktops as a user meets them: each board started as the
 // OS starts the driver with the fixture monitor on one of its connectors,
 // the kernel's desktop handed over, the monitor showing exactly the kernel's
-// framebuffer, and "DISPLAY" code 2 setting another mode whose picture
-// follows, with no register wait timing out on the way.
+// framebuffer (a DisplayPort link trained on the receiver), "DISPLAY" code 1
+// listing the monitor's modes and code 2 setting each with the picture
+// following, with no register wait timing out on the way; and the hardware
+// cursor drawn where the mouse is.
+#include <array>
 #include <cstring>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
@@ -28,15 +31,30 @@ class NvDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     LegacyDesktopOf<Row>::boot(b, cmdline);
   }
 
-  // "DISPLAY" code 2: w x h at 32 bits; the service's answer.
-  int32_t set_mode(uint32_t w, uint32_t h) {
+  // "DISPLAY" code 2: w x h at 32 bits (refresh hz, 0: any); the
+  // service's answer.
+  int32_t set_mode(uint32_t w, uint32_t h, uint32_t hz = 0) {
     int32_t r = 0;
     machine->run_program([&] {
-      const uint32_t in[4] = {w, h, 32, 0};
+      const uint32_t in[4] = {w, h, 32, hz};
       r = machine->call_service("DISPLAY", 2, in, sizeof in, nullptr, 0);
     });
     machine->run_for_ms(100);
     return r;
+  }
+
+  // "DISPLAY" code 1: the mode records {width, height, bits, refresh}.
+  std::vector<std::array<uint32_t, 4>> list_modes() {
+    std::vector<std::array<uint32_t, 4>> out;
+    machine->run_program([&] {
+      constexpr uint32_t kMax = 32;
+      auto* rec = static_cast<uint32_t*>(machine->user_alloc(kMax * 16));
+      auto* n = static_cast<uint32_t*>(machine->user_alloc(4));
+      *n = kMax;
+      if (machine->call_service("DISPLAY", 1, rec, kMax * 16, n, 4) != 0) return;
+      for (uint32_t i = 0; i < *n && i < kMax; ++i) out.push_back({rec[4 * i], rec[4 * i + 1], rec[4 * i + 2], rec[4 * i + 3]});
+    });
+    return out;
   }
 
   size_t count(const std::string& part) const { return lines_with(part).size(); }
@@ -66,7 +84,13 @@ class NvDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     EXPECT_TRUE(rx->dpcd[0x204] & 1);
   }
 
-  // The monitor shows exactly the kernel's w x h framebuffer.
+  // The monitor shows exactly the kernel's w x h framebuffer at its own
+  // timing.  A mode the monitor lacks is set on its 1920 x 1080 timing,
+  // scaled to the largest centred rectangle of the same aspect with black
+  // around it; the pipes split such a plane and each half's viewport
+  // overlaps the other's by a few pixels (the renderer scales by the nearest
+  // pixel, without the scaler's phases), so a pixel inside may come from a
+  // source pixel up to three columns beside the ideal one.
   void expect_shows_kernel(uint32_t w, uint32_t h) {
     uint32_t kw = 0, kh = 0;
     const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
@@ -75,23 +99,57 @@ class NvDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     uint32_t pw = 0, ph = 0;
     std::vector<uint32_t> shown;
     ASSERT_TRUE(png(&pw, &ph, &shown));
-    ASSERT_EQ(pw, w);
-    ASSERT_EQ(ph, h);
-    EXPECT_EQ(differing(shown, kernel), 0u);
+    if (pw == w && ph == h) {
+      EXPECT_EQ(differing(shown, kernel), 0u);
+      return;
+    }
+    ASSERT_EQ(pw, 1920u);
+    ASSERT_EQ(ph, 1080u);
+    const bool narrower = uint64_t(w) * ph < uint64_t(pw) * h;
+    const uint32_t rw = narrower ? w * ph / h : pw, rh = narrower ? ph : h * pw / w;
+    const uint32_t rx = (pw - rw) / 2, ry = (ph - rh) / 2;
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < ph; ++y)
+      for (uint32_t x = 0; x < pw; ++x) {
+        const uint32_t got = shown[size_t(y) * pw + x] & 0xFFFFFF;
+        if (x < rx || x >= rx + rw || y < ry || y >= ry + rh) {
+          wrong += got != 0;
+          continue;
+        }
+        const uint32_t sy = uint32_t(uint64_t(y - ry) * h / rh), sx = uint32_t(uint64_t(x - rx) * w / rw);
+        bool found = false;
+        for (int d = -3; d <= 3 && !found; ++d) {
+          const int c = int(sx) + d;
+          found = c >= 0 && c < int(w) && (kernel[size_t(sy) * w + size_t(c)] & 0xFFFFFF) == got;
+        }
+        wrong += !found;
+      }
+    EXPECT_EQ(wrong, 0u);
   }
 };
 
 using NvBoards = NvDesktop;
 
-TEST_P(NvBoards, desktop_is_lit_pixel_exact_and_follows_a_mode_set_without_a_register_wait_timing_out) {
+TEST_P(NvBoards, desktop_is_lit_pixel_exact_and_every_listed_mode_sets_without_a_register_wait_timing_out) {
   const Row r = GetParam();
   boot_row(r);
   ASSERT_EQ(monitor, r.connector);
   EXPECT_EQ(count(std::string("[drm] orv: desktop 1920x1080@60 on ") + r.connector), 1u) << machine->board();
   expect_shows_kernel(1920, 1080);
   if (std::string(r.connector).rfind("DP-", 0) == 0) expect_trained_link();
-  ASSERT_EQ(set_mode(1024, 768), 0) << machine->board();
-  expect_shows_kernel(1024, 768);
+  // Code 1 lists the monitor's modes, the preferred one first; code 2 sets
+  // each and the monitor shows it.
+  const std::vector<std::array<uint32_t, 4>> modes = list_modes();
+  ASSERT_GE(modes.size(), 2u) << machine->board();
+  EXPECT_EQ(modes[0], (std::array<uint32_t, 4>{1920, 1080, 32, 60}));
+  bool has_1024 = false;
+  for (const auto& m : modes) {
+    SCOPED_TRACE(std::to_string(m[0]) + "x" + std::to_string(m[1]) + "@" + std::to_string(m[3]));
+    has_1024 |= m[0] == 1024 && m[1] == 768;
+    ASSERT_EQ(set_mode(m[0], m[1], m[3]), 0) << machine->board();
+    expect_shows_kernel(m[0], m[1]);
+  }
+  EXPECT_TRUE(has_1024);
   ASSERT_EQ(set_mode(1920, 1080), 0) << machine->board();
   expect_shows_kernel(1920, 1080);
   EXPECT_EQ(count("REG_WAIT timeout"), 0u) << machine->board();
