@@ -524,6 +524,23 @@ void Gpu::add_dce8() {
   });
 }
 
+DpSink* Gpu::attach_dp_receiver(size_t line, bool edp) {
+  if (!bios_display_ || line >= ddc_.size() || line >= orv::regs::DDC_LINE_COUNT) return nullptr;
+  DpSink& s = bios_display_->sink(uint32_t(line));
+  set_up_dp_monitor(s, ddc_[line]->eeprom, edp);
+  // A native DP receiver biases the AUX pair so that the DDC clock wire
+  // reads low: no I2C answers on the pins, the EDID is behind the AUX.
+  ddc_[line]->bus.stuck_scl = true;
+  bios_display_->sink_type[line] = edp ? 20 : 19;
+  if (dc_aux_i2c_ && line < 6) dc_aux_i2c_->aux[line].sink = &s;
+  return &s;
+}
+
+DpSink* Gpu::dp_receiver(size_t line) {
+  if (!bios_display_ || line >= orv::regs::DDC_LINE_COUNT || !bios_display_->has_sink(uint32_t(line))) return nullptr;
+  return &bios_display_->sink(uint32_t(line));
+}
+
 void Gpu::set_crtc_stuck(int crtc, bool stuck) {
   if (dce_scanout_ && crtc >= 0 && crtc < 6) dce_scanout_->set_stuck(crtc, stuck);
 }

@@ -322,6 +322,13 @@ class Gpu : public PciFunction, private MmioHandler {
   // What the board BIOS's display tables do (the same chips); null on
   // later chips.
   BiosDisplay* bios_display() { return bios_display_.get(); }
+  // --- DisplayPort receivers ----------------------------------------------------
+  // The monitor's (or eDP panel's) DisplayPort receiver on a DDC line's AUX
+  // channel: one sink that both the video BIOS's AUX table and the Display
+  // Core's AUX engine reach, with the line's EDID behind it.  Null when the
+  // line has none.
+  DpSink* attach_dp_receiver(size_t line, bool edp);
+  DpSink* dp_receiver(size_t line);
 
   // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
   // A monitor plugged into or pulled from pin n (0-5).  The pin's status

@@ -113,6 +113,7 @@ bool DceScanout::timing(int crtc, Timing* t) const {
       break;
     }
   }
+  if (!out.clock_10khz) out.clock_10khz = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_DP_CLOCK));
   if (!out.clock_10khz) return false;
   if (t) *t = out;
   return true;
@@ -195,6 +196,15 @@ int DceScanout::register_routed_dig(int crtc) const {
   return -1;
 }
 
+bool DceScanout::register_dp_link_up(int dig) const {
+  namespace le = orv::regs::dce_link_enc;
+  if (layout_.generation > 8 || dig < 0) return false;
+  const le::layout l = layout_.generation == 6 ? le::layout::dce6 : le::layout::dce8;
+  const uint32_t be = reg(le::dig_reg(l, uint32_t(dig), le::DIG_BE_CNTL));
+  const uint32_t link = reg(le::dig_reg(l, uint32_t(dig), le::DP_LINK_CNTL));
+  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
+}
+
 std::string DceScanout::path_state(int crtc) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
@@ -214,9 +224,11 @@ std::string DceScanout::path_state(int crtc) const {
     int dig = -1;
     for (int i = 0; i < 7; ++i)
       if (kDigSourceIds[i] == source) dig = i;
-    if (dig < 0 && source < 0) dig = register_routed_dig(crtc);
+    const bool by_registers = dig < 0 && source < 0;
+    if (by_registers) dig = register_routed_dig(crtc);
     if (dig < 0) return "CRTC " + std::to_string(crtc) + " routed to no encoder";
-    if (!bios->dig[dig].set_up) return "DIG " + std::to_string(dig) + " not set up";
+    if (!bios->dig[dig].set_up && !(by_registers && register_dp_link_up(dig)))
+      return "DIG " + std::to_string(dig) + " not set up";
     const BiosDisplay::Transmitter* tx = nullptr;
     for (const BiosDisplay::Transmitter& u : bios->uniphy)
       if (u.enabled && (u.dig_mask & (1u << dig))) tx = &u;
