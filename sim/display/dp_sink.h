@@ -119,6 +119,9 @@ class DpSink {
   // Native requests it returns true for are answered NACK (a register the
   // sink refuses).
   std::function<bool(uint8_t request, uint32_t address)> refuse;
+  // An eDP panel's power: while it says false the receiver is off and
+  // every transaction times out (unset: always powered).
+  std::function<bool()> powered;
   // The virtual clock stamped on each transaction.
   std::function<uint64_t()> clock;
 

@@ -484,7 +484,7 @@ void Gpu::add_dce8() {
     // model has no filter delay.
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       constexpr uint32_t sensed = d::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
-      return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
+      return hpd_plugged(pin) ? stored | sensed : stored & ~sensed;
     });
     regs_.on_write(control, [this, control, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::DC_HPD_INT_ACK) {
@@ -534,6 +534,16 @@ DpSink* Gpu::attach_dp_receiver(size_t line, bool edp) {
   bios_display_->sink_type[line] = edp ? 20 : 19;
   if (dc_aux_i2c_ && line < 6) dc_aux_i2c_->aux[line].sink = &s;
   return &s;
+}
+
+DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
+  DpSink* s = attach_dp_receiver(line, true);
+  if (!s) return nullptr;
+  BiosDisplay* bd = bios_display_.get();
+  bd->panel_attached = true;
+  bd->panel_hpd = hpd_pin;
+  s->powered = [bd] { return bd->panel_power; };
+  return s;
 }
 
 DpSink* Gpu::dp_receiver(size_t line) {

@@ -328,6 +328,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // Core's AUX engine reach, with the line's EDID behind it.  Null when the
   // line has none.
   DpSink* attach_dp_receiver(size_t line, bool edp);
+  // The board's eDP panel on a DDC line and hot-plug pin: its receiver
+  // answers while the panel is powered (the BIOS transmitter table's power
+  // actions), and its pin rises the panel's delay after power-on.
+  DpSink* attach_edp_panel(size_t line, int hpd_pin);
   DpSink* dp_receiver(size_t line);
 
   // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
@@ -338,7 +342,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // acknowledges it, and counts an interrupt when the pin's interrupt is
   // enabled.
   void set_hpd(int pin, bool plugged);
-  bool hpd_plugged(int pin) const { return pin >= 0 && pin < 6 && hpd_plugged_[pin]; }
+  bool hpd_plugged(int pin) const {
+    return pin >= 0 && pin < 6 &&
+           (hpd_plugged_[pin] || (bios_display_ && bios_display_->panel_attached && bios_display_->hpd_high(pin)));
+  }
   uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
   // A CRTC whose master enable is set counts scan positions: each read of
   // its H/V counter gives a new value, unless the CRTC is stuck.

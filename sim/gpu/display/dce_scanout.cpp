@@ -22,6 +22,9 @@ constexpr uint32_t kSwapRedBlue = 0x220;
 // Encoder codes the CRTC-source table routes a CRTC to.
 constexpr int kDigSourceIds[7] = {3, 9, 10, 11, 12, 13, 14};
 constexpr int kDac1Source = 0, kDac2Source = 4;
+// The transmitter mode of an LVDS link: its panel is built in and has no
+// hot-plug pin.
+constexpr uint32_t kLvdsMode = 1;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 uint32_t to8(uint32_t v, uint32_t bits) {
@@ -233,7 +236,8 @@ std::string DceScanout::path_state(int crtc) const {
     for (const BiosDisplay::Transmitter& u : bios->uniphy)
       if (u.enabled && (u.dig_mask & (1u << dig))) tx = &u;
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
-    if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
+    if (tx->mode != kLvdsMode && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
+      return "no sink on the transmitter's hot-plug pin";
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
   return "";
