@@ -3,6 +3,7 @@
 #include "sim/gpu/gpu.h"
 
 #include "sim/gpu/display/dce_layout.h"
+#include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce_scanout.h"
@@ -135,6 +136,9 @@ Gpu::Gpu(const GpuConfig& config)
     add_dcn20_display();
   if (dce_layout_of(profile_.chip))
     add_dce8();
+  // The eDP panel built into a board of the fixture image is always there
+  // (an LVDS panel needs nothing: its EDID is in the video BIOS).
+  if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
@@ -544,6 +548,16 @@ DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
   bd->panel_hpd = hpd_pin;
   s->powered = [bd] { return bd->panel_power; };
   return s;
+}
+
+void Gpu::attach_board_panels() {
+  constexpr uint16_t kEdpConnector = 0x3114;
+  const fixtures::BoardPanel* panel = fixtures::board_panel(profile_.chip);
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    if (p.connector_id != kEdpConnector || p.ddc_line < 0 || size_t(p.ddc_line) >= ddc_.size()) continue;
+    if (panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
+    attach_edp_panel(size_t(p.ddc_line), p.hpd_pin);
+  }
 }
 
 DpSink* Gpu::dp_receiver(size_t line) {

@@ -44,6 +44,9 @@ struct GpuConfig {
   // can be broken on its own; the ACPI VFCT copy and the 0xC0000 shadow are
   // the machine's (MachineConfig), built with fixtures::faulted_vbios.
   bool synthetic_vbios = true;  // the board carries the profile's synthetic image
+  // The fixture board's built-in eDP panel sits on its DDC line (false: the
+  // line is left free, for tests that use the lines by themselves).
+  bool board_panels = true;
   std::string vbios;            // the board's image; empty: the synthetic one
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
@@ -486,6 +489,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   // The DDC lines whose GPIO block starts at DDC1's MASK register (dword).
   void add_ddc_lines(uint32_t ddc1_mask);
+  void attach_board_panels();
   // The DCN 2.0 display side: DDC lines and hot-plug pins on the DCN 2.0
   // GPIO registers, and the board firmware's display tables.
   void add_dcn20_display();
