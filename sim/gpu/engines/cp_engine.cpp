@@ -251,7 +251,10 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
       bool met;
       switch (func) {
         case 0: met = true; break;
-        case 3: met = (v & p[4]) == p[3]; break;
+        // Equal under the mask: the write-then-wait form writes the whole
+        // request word and waits for its masked bits in the acknowledge
+        // register (a TLB flush's bit VMID, an HDP flush's client bit).
+        case 3: met = (v & p[4]) == (p[3] & p[4]); break;
         default: return fail("WAIT_REG_MEM function " + std::to_string(func)) ? 0 : -1;
       }
       if (met) {

@@ -9,6 +9,7 @@
 // driver's own copy, and a fixed-size record is read only when the copy is
 // at least that long.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
@@ -678,7 +679,7 @@ void zeduve_cs_get_threshold_for_moves(zeduve_device* adev, u64* max_bytes, u64*
   auto us_to_bytes = [log2](s64 us) { return us > 0 ? static_cast<u64>(us) << log2 : 0; };
   const u64 pinned = adev->vram_pin_size < adev->real_vram_size ? adev->vram_pin_size : adev->real_vram_size;
   const u64 total_vram = adev->real_vram_size - pinned;
-  const u64 used_vram = adev->vram_usage;
+  const u64 used_vram = zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
   const u64 free_vram = used_vram >= total_vram ? 0 : total_vram - used_vram;
   zeduve_mm_stats* s = &adev->mm_stats;
   unsigned long flags;
@@ -695,7 +696,7 @@ void zeduve_cs_get_threshold_for_moves(zeduve_device* adev, u64* max_bytes, u64*
   *max_bytes = us_to_bytes(s->accum_us);
   if (!vram_full_visible(adev)) {
     const u64 total_vis = adev->visible_vram_size;
-    const u64 used_vis = adev->visible_vram_usage;
+    const u64 used_vis = zeduve_vram_mgr_vis_usage(&adev->mman.vram_mgr);
     if (used_vis < total_vis) {
       const u64 free_vis = total_vis - used_vis;
       s->accum_us_vis =
