@@ -10,7 +10,7 @@ struct Board {
   const char* name;
   uint16_t device;
 };
-const Board kBoards[] = {{"ziza10", 0x7310}};
+const Board kBoards[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vezizu", 0x6780}};
 
 class Completes : public ::testing::TestWithParam<Board> {};
 
