@@ -231,7 +231,11 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
           write_reg(p[1] + k, p[i]);
         } else if (dst == WRITE_DATA_DST_MEM || dst == WRITE_DATA_DST_MEM_META) {
           const uint32_t v = fault_.wrong_fence && dst == WRITE_DATA_DST_MEM ? p[i] - 1 : p[i];
-          if (!mem_write(addr + 4ull * k, &v, 4) && dst == WRITE_DATA_DST_MEM) return fail("WRITE_DATA address not backed") ? 0 : -1;
+          // Through a client VMID an unmapped page is a VM fault: the
+          // contexts record and report it, the write is dropped and the
+          // engine goes on.  Without a VM the address is the ring's own.
+          if (!mem_write(addr + 4ull * k, &v, 4) && dst == WRITE_DATA_DST_MEM && !(ib_vmid_ && gpu_.vm_contexts()))
+            return fail("WRITE_DATA address not backed") ? 0 : -1;
         } else {
           return fail("WRITE_DATA destination " + std::to_string(dst)) ? 0 : -1;
         }
