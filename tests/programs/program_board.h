@@ -32,6 +32,14 @@
 
 namespace programs {
 
+// The boards with a live graphics ring today.
+struct Board {
+  const char* name;
+  uint16_t device;
+};
+inline const Board kBoards[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vezizu", 0x6780}};
+inline std::string board_name(const ::testing::TestParamInfo<Board>& i) { return i.param.name; }
+
 struct ProgramBoard {
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<sim::Machine> machine;

@@ -6,12 +6,6 @@
 namespace programs {
 namespace {
 
-struct Board {
-  const char* name;
-  uint16_t device;
-};
-const Board kBoards[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vezizu", 0x6780}};
-
 class Completes : public ::testing::TestWithParam<Board> {};
 
 TEST_P(Completes, a_programs_write_on_gfx_ring_0_lands_in_its_buffer) {
@@ -23,7 +17,7 @@ TEST_P(Completes, a_programs_write_on_gfx_ring_0_lands_in_its_buffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, Completes, ::testing::ValuesIn(kBoards),
-                         [](const ::testing::TestParamInfo<Board>& i) { return std::string(i.param.name); });
+                         board_name);
 
 }  // namespace
 }  // namespace programs

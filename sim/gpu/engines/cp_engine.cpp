@@ -75,6 +75,7 @@ void CpEngine::configure(const Ring& r) {
   skip_ = 0;
   poll_backoff_ns_ = 0;
   fault_.hang = false;
+  error_.clear();   // a queue started again starts clean
   active_ = true;
   if (r.doorbell != ~0u) hook_doorbell(r.doorbell);
 }
