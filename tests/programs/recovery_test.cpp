@@ -47,6 +47,12 @@ bool desktop_shown(ProgramBoard& b) {
 }
 
 size_t count(const ProgramBoard& b, const std::string& part) { return b.lines_with(part).size(); }
+// "zeduve: GPU reset(N) succeeded!" lines (N counts the device's resets).
+size_t resets(const ProgramBoard& b) {
+  size_t n = 0;
+  for (const std::string& l : b.lines_with("zeduve: GPU reset(")) n += l.find(") succeeded!") != l.npos;
+  return n;
+}
 
 class RecoveryOff : public ::testing::TestWithParam<Board> {};
 
@@ -88,6 +94,37 @@ TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_r
   EXPECT_EQ(count(b, "zeduve: GPU reset(2) succeeded!"), 1u) << b.machine->board();
   std::string why;
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  EXPECT_TRUE(desktop_shown(b));
+}
+
+// Ten hangs in a row, each reset: every buffer is freed afterwards (the
+// managers hold what they held before) and a program's submission still
+// completes.
+TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  std::string why;
+  ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  b.machine->run_for_ms(500);
+  const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+  const uint64_t gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    int r = 0;
+    bool done = true;
+    uint64_t flags = 0;
+    hang(b, 20000, &r, &done, &flags);
+    EXPECT_EQ(r, -125);
+  }
+  EXPECT_EQ(resets(b), 10u) << b.machine->board();
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  b.machine->run_for_ms(500);
+  EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram);
+  EXPECT_EQ(orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr), gtt);
   EXPECT_TRUE(desktop_shown(b));
 }
 

@@ -9,6 +9,7 @@
 // driver's own copy, and a fixed-size record is read only when the copy is
 // at least that long.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_pm4.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
@@ -219,6 +220,13 @@ int ib_fill(zeduve_cs_parser* p) {
     if (!entity->rq) return -EINVAL;
     p->entity = entity;
     zeduve_ring* ring = to_zeduve_ring(entity->rq->sched);
+    // The rings' IB packets carry the length in dwords in 20 bits beside
+    // the VMID: a longer IB would spill into the VMID and be fetched through
+    // another VM.
+    if (chunk_ib->ib_bytes / 4 > INDIRECT_BUFFER_LENGTH_MASK) {
+      DRM_ERROR("IB of %u bytes is too long\n", chunk_ib->ib_bytes);
+      return -EINVAL;
+    }
     r = zeduve_ib_get(adev, job->vm, ring->funcs->parse_cs ? chunk_ib->ib_bytes : 0, ZEDUVE_IB_POOL_DELAYED, ib);
     if (r) {
       DRM_ERROR("Failed to get ib !\n");
