@@ -16,6 +16,18 @@ TEST_P(Completes, a_programs_write_on_gfx_ring_0_lands_in_its_buffer) {
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state() << "\n" << b.machine->board();
 }
 
+// The same through the first copy engine's ring.
+TEST_P(Completes, a_programs_write_on_dma_ring_0_lands_in_its_buffer) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::fixtures::SubmissionOptions o;
+  o.ip = sim::fixtures::kIpDma;
+  o.chip = b.gpu->profile().chip;
+  const sim::fixtures::SubmissionOutcome r = sim::fixtures::program_submission(*b.machine, o);
+  EXPECT_TRUE(r.completed) << r.why << "\n" << b.machine->board();
+}
+
 INSTANTIATE_TEST_SUITE_P(boards, Completes, ::testing::ValuesIn(kBoards),
                          board_name);
 
