@@ -40,10 +40,17 @@ void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags
   });
 }
 
-bool desktop_shown(ProgramBoard& b) {
-  sim::ScanoutPicture p = b.gpu->dcn20_scanout() ? b.gpu->dcn20_scanout()->first_active()
-                                                 : b.gpu->dce_scanout()->first_active();
-  return p.lit();
+sim::ScanoutPicture picture(ProgramBoard& b) {
+  return b.gpu->dcn20_scanout() ? b.gpu->dcn20_scanout()->first_active() : b.gpu->dce_scanout()->first_active();
+}
+// The monitor shows what it showed before, pixel for pixel.
+void expect_same_picture(ProgramBoard& b, const sim::ScanoutPicture& before) {
+  const sim::ScanoutPicture now = picture(b);
+  ASSERT_TRUE(before.lit()) << before.dark;
+  ASSERT_TRUE(now.lit()) << now.dark;
+  EXPECT_EQ(now.width, before.width);
+  EXPECT_EQ(now.height, before.height);
+  EXPECT_TRUE(now.pixels == before.pixels);
 }
 
 size_t count(const ProgramBoard& b, const std::string& part) { return b.lines_with(part).size(); }
@@ -60,6 +67,7 @@ TEST_P(RecoveryOff, a_hang_times_out_says_so_and_the_desktop_keeps_showing) {
   ProgramBoard b;
   b.boot(GetParam().device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const sim::ScanoutPicture before = picture(b);
   int r = -1;
   bool done = true;
   uint64_t flags = 0;
@@ -70,7 +78,7 @@ TEST_P(RecoveryOff, a_hang_times_out_says_so_and_the_desktop_keeps_showing) {
   EXPECT_EQ(count(b, "Process information: process "), 1u);
   EXPECT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
   EXPECT_EQ(count(b, "GPU reset"), 0u);
-  EXPECT_TRUE(desktop_shown(b));
+  expect_same_picture(b, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, RecoveryOff, ::testing::ValuesIn(kBoards),
@@ -81,6 +89,7 @@ TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_r
   b.boot(0x7310);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
+  const sim::ScanoutPicture before = picture(b);
   int r = 0;
   bool done = true;
   uint64_t flags = 0;
@@ -94,7 +103,7 @@ TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_r
   EXPECT_EQ(count(b, "zeduve: GPU reset(2) succeeded!"), 1u) << b.machine->board();
   std::string why;
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
-  EXPECT_TRUE(desktop_shown(b));
+  expect_same_picture(b, before);
 }
 
 // Ten hangs in a row, each reset: every buffer is freed afterwards (the
@@ -110,6 +119,7 @@ TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
   std::string why;
   ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
   b.machine->run_for_ms(500);
+  const sim::ScanoutPicture before = picture(b);
   const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
   const uint64_t gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
   for (int i = 0; i < 10; ++i) {
@@ -125,7 +135,7 @@ TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
   b.machine->run_for_ms(500);
   EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram);
   EXPECT_EQ(orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr), gtt);
-  EXPECT_TRUE(desktop_shown(b));
+  expect_same_picture(b, before);
 }
 
 }  // namespace
