@@ -53,7 +53,9 @@ struct BoardSpec {
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
-class LegacyDesktop : public ::testing::TestWithParam<Case> {
+// P: the test's parameter (a board table's row type may replace Case).
+template <class P = Case>
+class LegacyDesktopOf : public ::testing::TestWithParam<P> {
  protected:
   void boot(const BoardSpec& b, const char* cmdline) {
     sim::GpuConfig g;
@@ -153,5 +155,7 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
   std::string monitor;
   bool dcn_ = false;
 };
+
+class LegacyDesktop : public LegacyDesktopOf<Case> {};
 
 }  // namespace legacy_picture
