@@ -18,6 +18,8 @@ namespace {
 // The Display Core drives no analog connector: a board's VGA path is
 // refused when the links are built.
 constexpr const char* kLinkFailed = "*ERROR* BIOS object table - dc_link_construct failed.";
+constexpr const char* kNoI2c = "*ERROR* Failed to get I2C info for connector!";
+constexpr const char* kEdpNoSink = "*ERROR* dce110_edp_wait_for_hpd_ready: wait timed out!";
 
 struct Row {
   const char* name;
@@ -39,12 +41,23 @@ const Row kRows[] = {
     {"duva_dc_dp", 0x7300, false, 1, "DP-1", {}},
     {"duva_legacy_hdmi", 0x7300, false, 0, "HDMI-A-1", {}},
     {"duva_legacy_dvi", 0x7300, false, 0, "DVI-D-1", {}},
+    {"rerado_dc_hdmi", 0x98E4, false, 1, "HDMI-A-1", {}},
+    {"rerado_dc_dp", 0x98E4, false, 1, "DP-1", {}},
     {"rerado_legacy_hdmi", 0x98E4, false, 0, "HDMI-A-1", {}},
+    // Zozedez's eDP panel has no sink on its AUX channel yet: the Display
+    // Core's wait for its hot-plug times out (twice) before the HDMI desktop.
+    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {kEdpNoSink}},
+    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {kEdpNoSink}},
+    {"zozedez_legacy_hdmi", 0x9870, false, 0, "HDMI-A-1", {}},
     {"deduzuv10_dc_hdmi", 0x67C0, false, 1, "HDMI-A-1", {}},
     {"deduzuv10_dc_dp", 0x67C0, false, 1, "DP-1", {}},
     {"deduzuv10_dc_dvi", 0x67C0, false, 1, "DVI-D-1", {}},
     {"deduzuv10_legacy_hdmi", 0x67C0, false, 0, "HDMI-A-1", {}},
     {"deduzuv10_legacy_dvi", 0x67C0, false, 0, "DVI-D-1", {}},
+    // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's
+    // link needs; its HDMI and DisplayPort links come up.
+    {"deduzuv11_dc_hdmi", 0x67E0, false, 1, "HDMI-A-1", {kLinkFailed, kNoI2c}},
+    {"deduzuv11_dc_dp", 0x67E0, false, 1, "DP-1", {kLinkFailed, kNoI2c}},
     {"deduzuv11_legacy_hdmi", 0x67E0, false, 0, "HDMI-A-1", {}},
     {"deduzuv12_dc_hdmi", 0x6980, false, 1, "HDMI-A-1", {}},
     {"deduzuv12_dc_dp", 0x6980, false, 1, "DP-1", {}},
@@ -150,6 +163,7 @@ const Row kModeRows[] = {
     {"vivur_dc", 0x6920, false, 1, "HDMI-A-1", {}},
     {"vivur_legacy", 0x6920, false, 0, "HDMI-A-1", {}},
     {"duva_dc", 0x7300, false, 1, "HDMI-A-1", {}},
+    {"rerado_dc", 0x98E4, false, 1, "HDMI-A-1", {}},
     {"deduzuv10_dc", 0x67C0, false, 1, "HDMI-A-1", {}},
     {"deduzuv12_dc", 0x6980, false, 1, "HDMI-A-1", {}},
     {"zedam_dc", 0x694C, false, 1, "HDMI-A-1", {}},
@@ -181,11 +195,11 @@ TEST_P(ViBoardModes, every_listed_mode_sets_and_shows_its_framebuffer) {
   ASSERT_EQ(modes.size(), count);
   // The monitor's own modes; the display manager adds the scaled ones,
   // which the monitor shows at its native mode.
+  static const std::pair<uint32_t, uint32_t> kAdded[] = {{1680, 1050}, {1280, 1024}, {1440, 900}, {1280, 800}, {1280, 720}};
   size_t native = 0, added = 0;
   for (const Mode& m : modes) {
     native += m.w == 1920 && m.h == 1080;
-    for (const auto& [w, h] : {std::pair{1680u, 1050u}, {1280u, 1024u}, {1440u, 900u}, {1280u, 800u}, {1280u, 720u}})
-      added += m.w == w && m.h == h;
+    for (const auto& [w, h] : kAdded) added += m.w == w && m.h == h;
   }
   EXPECT_GE(native, 1u);
   if (r.dc) EXPECT_EQ(added, 5u);
