@@ -53,9 +53,9 @@ struct BoardSpec {
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
-// P: the test's parameter (a board table's row type may replace Case).
-template <class P = Case>
-class LegacyDesktopOf : public ::testing::TestWithParam<P> {
+// Parameterised by the test's row type (a desktop mode by default).
+template <class Param = Case>
+class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
  protected:
   void boot(const BoardSpec& b, const char* cmdline) {
     sim::GpuConfig g;
@@ -155,7 +155,6 @@ class LegacyDesktopOf : public ::testing::TestWithParam<P> {
   std::string monitor;
   bool dcn_ = false;
 };
-
 class LegacyDesktop : public LegacyDesktopOf<Case> {};
 
 }  // namespace legacy_picture
