@@ -1219,7 +1219,7 @@ void add_regs(ChipProfile& p) {
         {"DC_GPIO_DDC6_MASK", "DC_GPIO_DDC6_A", "DC_GPIO_DDC6_EN", "DC_GPIO_DDC6_Y"},
     };
     for (uint32_t l = 0; l < orv::regs::DDC_LINE_COUNT; l++)
-      for (uint32_t k = 0; k < 4; k++) r.push_back({ddc[l][k], orv::regs::dc_gpio_ddc_mask(l) + k, RegKind::Plain});
+      for (uint32_t k = 0; k < 4; k++) r.push_back({ddc[l][k], orv::regs::dc_gpio_ddc_mask(l, sim::ddc1_mask_of(p.chip)) + k, RegKind::Plain});
     // The CRTC and pixel-PLL registers the board BIOS's tables program.
     using namespace orv::regs;
     static const char* const crtc_names[BIOS_CRTC_REG_COUNT] = {"H_ACTIVE", "V_ACTIVE", "H_SYNC",      "V_SYNC",
@@ -1234,7 +1234,9 @@ void add_regs(ChipProfile& p) {
           names.push_back("BIOS_CRTC" + std::to_string(c) + "_" + crtc_names[k]);
       for (uint32_t pl = 0; pl < BIOS_PPLL_COUNT; pl++)
         for (uint32_t k = 0; k < BIOS_PPLL_REG_COUNT; k++)
-          names.push_back("BIOS_PPLL" + std::to_string(pl) + "_" + pll_names[k]);
+          names.push_back((pl < BIOS_PPLL_BANK0_COUNT ? "BIOS_PPLL" + std::to_string(pl)
+                                                      : "BIOS_COMBO_PLL" + std::to_string(pl - BIOS_PPLL_BANK0_COUNT)) +
+                          "_" + pll_names[k]);
       names.push_back("BIOS_DISPCLK");
     }
     size_t n = 0;

@@ -129,7 +129,7 @@ Gpu::Gpu(const GpuConfig& config)
   }
   for (const IpBlockDesc& b : profile_.blocks) blocks_.push_back(StubIpBlock{b});
   if (profile_.chip < orv::CHIP_ZEDA10) {
-    add_ddc_lines(orv::regs::dc_gpio_ddc_mask(0));
+    add_ddc_lines(ddc1_mask_of(profile_.chip));
     bios_display_ = std::make_unique<BiosDisplay>(regs_);
   }
   if (profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 || profile_.chip == orv::CHIP_ZIZA14)
@@ -513,13 +513,11 @@ void Gpu::add_dce8() {
     });
   }
   dce_scanout_ = std::make_unique<DceScanout>(*this);
-  // The Display Core's DCE 6/8 pools run their hardware I2C engines (and AUX
+  // The Display Core's DCE pools run their hardware I2C engines (and AUX
   // channels) on the registers of zeduve_regs_dce_aux_i2c.h; the engine
   // drives the board's DDC lines, whose GPIO pins stay this model's.
-  if (l.generation <= 8) {
-    dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
-    for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
-  }
+  dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
+  for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
   // The display's interrupts go through the legacy interrupt ring.
   ih_ = std::make_unique<IhWriter>(*this);
   dce_events_ = std::make_unique<DceIrqModel>(*this);

@@ -50,9 +50,12 @@ TEST(DcBiosLegacyBoard, reads_the_boards_display_objects) {
       EXPECT_EQ(i2c.line, uint32_t(path.ddc_line));
       EXPECT_TRUE(i2c.hw_assist);
       EXPECT_EQ(i2c.engine_id, 1u);   // id 0x90 + line
-      EXPECT_EQ(i2c.clk_mask_register_index, regs::dc_gpio_ddc_mask(path.ddc_line));
-      EXPECT_EQ(i2c.clk_a_register_index, regs::dc_gpio_ddc_mask(path.ddc_line) + regs::DC_GPIO_DDC_A);
-      EXPECT_EQ(i2c.data_en_register_index, regs::dc_gpio_ddc_mask(path.ddc_line) + regs::DC_GPIO_DDC_EN);
+      // The lines sit in the DCE 10/11 GPIO block, DDC1's MASK at 0x4868.
+      const uint32_t mask = 0x4868 + 4 * uint32_t(path.ddc_line);
+      EXPECT_EQ(regs::dc_gpio_ddc_mask(path.ddc_line, regs::mmDC_GPIO_DDC1_MASK_DCE11), mask);
+      EXPECT_EQ(i2c.clk_mask_register_index, mask);
+      EXPECT_EQ(i2c.clk_a_register_index, mask + regs::DC_GPIO_DDC_A);
+      EXPECT_EQ(i2c.data_en_register_index, mask + regs::DC_GPIO_DDC_EN);
       EXPECT_EQ(i2c.clk_a_shift, regs::DC_GPIO_DDC_CLK_BIT);
       EXPECT_EQ(i2c.data_y_shift, regs::DC_GPIO_DDC_DATA_BIT);
       bios_gpio_pin_info pin{};

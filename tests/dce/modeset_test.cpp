@@ -332,7 +332,11 @@ TEST(DceModeset, scanout_slots_read_the_crtc_and_bound_the_index) {
     EXPECT_EQ(vbl, 0u);
     ASSERT_EQ(b.set(0, f.fb(), mode, c), 0);
     ASSERT_EQ(orv::dce_v8_0_crtc_get_scanoutpos(a, 0, &vbl, &pos), 0);
-    EXPECT_EQ(vbl, 768u);   // start at the first blank line, end at line 0
+    // Lines count from the vertical sync: the active lines start after the
+    // sync and back porch (the blank's end) and the blank starts after them.
+    const uint32_t blank_end = uint32_t(mode->v_total - mode->v_sync_start);
+    EXPECT_EQ(vbl, (blank_end + 768u) | blank_end << 16);
+    EXPECT_NE(blank_end, 0u);
     EXPECT_LT(pos & 0x1FFF, uint32_t(mode->v_total));
     EXPECT_LT(pos >> 16, uint32_t(mode->h_total));
     EXPECT_EQ(orv::dce_v8_0_crtc_get_scanoutpos(a, -1, &vbl, &pos), -22);

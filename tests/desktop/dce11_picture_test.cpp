@@ -58,8 +58,6 @@ TEST_F(Dce11Reboot, machines_booted_one_after_another_in_one_process_each_show_t
 // The pixel-clock programs of the 11.2 chips carry no dividers: Deduzuv 11
 // programs its HDMI PHY PLL (id 20) with the mode's clock and lets the
 // video BIOS find the dividers, where Zozedez's PPLL gets computed ones.
-// (The model's video BIOS runs only the three PPLLs, so the Deduzuv
-// monitor itself stays dark.)
 using Dce11PixelClock = Dce11Desktop;
 
 TEST_P(Dce11PixelClock, direct_on_deduzuv_computed_on_zozedez) {

@@ -75,17 +75,18 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
     return;
   }
   const uint32_t clock = dw0 & 0xFFFFFF, crtc = dw0 >> 24;
+  const uint32_t slot = r::bios_ppll_slot(pll);
   // No pixel PLL for a DisplayPort encoder (mode 0): the CRTC runs from the
   // external DP reference at the clock asked.
-  if (pll >= r::BIOS_PPLL_COUNT) {
+  if (slot >= r::BIOS_PPLL_COUNT) {
     if (pll == 0xFF && get8(ps, 10) == 0) crtc_reg(crtc, r::BIOS_CRTC_DP_CLOCK, clock);
     return;
   }
-  regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_FB_DIV), get16(ps, 4));
-  regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_FRAC), get32(ps, 12));
-  regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_REF_POST), get8(ps, 7) | uint32_t(get8(ps, 6)) << 16);
-  regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_CLOCK), clock);
-  regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_CNTL),
+  regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_FB_DIV), get16(ps, 4));
+  regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_FRAC), get32(ps, 12));
+  regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_REF_POST), get8(ps, 7) | uint32_t(get8(ps, 6)) << 16);
+  regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_CLOCK), clock);
+  regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_CNTL),
              (clock ? r::BIOS_PPLL_CNTL_ENABLE : 0) | crtc << 8 | uint32_t(get8(ps, 10)) << 16 |
                  uint32_t(get8(ps, 11)) << 24);
 }

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 
 namespace sim {
@@ -130,6 +131,14 @@ inline const DceLayout* dce_layout_of(uint32_t chip) {
   if (chip >= orv::CHIP_ZUVADIV && chip <= orv::CHIP_ZODUDEV) return &kDce8Layout;
   if (chip >= orv::CHIP_VIVUR && chip <= orv::CHIP_ZOROV) return &kDce10Layout;
   return nullptr;
+}
+
+// The MASK register of DDC line 0 on a chip's board: the DCE 10/11 chips'
+// lines sit in their engine's GPIO block, every older chip's (and every chip
+// without a display engine of its own) in the DCE 6/8 block.
+inline uint32_t ddc1_mask_of(uint32_t chip) {
+  if (chip >= orv::CHIP_VIVUR && chip <= orv::CHIP_ZOROV) return orv::regs::mmDC_GPIO_DDC1_MASK_DCE11;
+  return orv::regs::mmDC_GPIO_DDC1_MASK;
 }
 
 }  // namespace sim

@@ -72,8 +72,12 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
     regs.on_read(4 * (d::mmCRTC_BLANK_CONTROL + off), [](uint32_t, uint32_t stored) {
       return (stored & ~d::CRTC_CURRENT_BLANK_STATE) | ((stored & d::CRTC_BLANK_DATA_EN) ? d::CRTC_CURRENT_BLANK_STATE : 0u);
     });
+    // The blank's first line and the first active line, on the engine's
+    // line count.
     regs.on_read(4 * (d::mmCRTC_V_BLANK_START_END + off), [this, c](uint32_t, uint32_t) {
-      return running(c) ? started_timing_[c].v_active & 0x1FFF : 0u;
+      if (!running(c)) return 0u;
+      const Timing& t = started_timing_[c];
+      return (t.v_blank_start() & 0x3FFF) | (t.v_blank_end() & 0x3FFF) << 16;
     });
     regs.on_read(4 * (d::mmCRTC_STATUS_FRAME_COUNT + off), [this, c](uint32_t, uint32_t stored) {
       return running(c) ? raster(c).frame : frames_before_[c] ? frames_before_[c] : stored;
@@ -106,6 +110,7 @@ bool DceScanout::timing(int crtc, Timing* t) const {
   out.h_total = out.h_active + (h >> 16);
   out.v_active = v & 0xFFFF;
   out.v_total = out.v_active + (v >> 16);
+  out.v_front = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_V_SYNC)) & 0xFFFF;
   if (!out.h_active || !out.v_active) return false;
   for (uint32_t p = 0; p < r::BIOS_PPLL_COUNT; ++p) {
     const uint32_t cntl = reg(r::bios_ppll_reg(p, r::BIOS_PPLL_CNTL));
@@ -176,24 +181,33 @@ uint64_t DceScanout::ns_to_vblank(int crtc) const {
 
 uint32_t DceScanout::position_word(int crtc) const {
   const Raster ras = raster(crtc);
-  return (ras.line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;
+  const Timing& t = started_timing_[crtc];
+  const uint32_t line = (ras.line + t.v_blank_end()) % t.v_total;
+  return (line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;
 }
 
 // A CRTC that no BIOS table routed may be routed by the registers, as the
-// Display Core does on DCE 6/8: the DIG front end whose source select names
-// the CRTC, and the DIG whose back end takes that front end.  -1: none.
-int DceScanout::register_routed_dig(int crtc) const {
+// Display Core does: the DIG front end whose source select names the CRTC,
+// and the DIG whose back end takes that front end (the front end in *fe).
+// -1: none.
+int DceScanout::register_routed_dig(int crtc, int* fe_out) const {
   namespace le = orv::regs::dce_link_enc;
   namespace se = orv::regs::dce_senc;
-  if (layout_.generation > 8) return -1;
-  const le::layout l = layout_.generation == 6 ? le::layout::dce6 : le::layout::dce8;
-  for (int be = 0; be < layout_.num_dig; ++be) {
+  const le::layout l = layout_.generation == 6 ? le::layout::dce6
+                       : layout_.generation == 8 ? le::layout::dce8
+                                                 : le::layout::dce10;
+  const uint32_t fe_cntl = layout_.generation <= 8 ? se::DCE8_mmDIG_FE_CNTL : se::DCE10_mmDIG_FE_CNTL;
+  const int sets = layout_.num_dig < int(le::LINK_ENC_SETS) ? layout_.num_dig : int(le::LINK_ENC_SETS);
+  for (int be = 0; be < sets; ++be) {
     const uint32_t fes = (reg(le::dig_reg(l, uint32_t(be), le::DIG_BE_CNTL)) & le::DIG_FE_SOURCE_SELECT.mask) >>
                          le::DIG_FE_SOURCE_SELECT.shift;
-    for (int fe = 0; fe < layout_.num_dig; ++fe) {
+    for (int fe = 0; fe < sets; ++fe) {
       if (!(fes & (1u << fe))) continue;
-      const uint32_t cntl = reg(se::DCE8_mmDIG_FE_CNTL + layout_.dig_offsets[fe]);
-      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) return be;
+      const uint32_t cntl = reg(fe_cntl + layout_.dig_offsets[fe]);
+      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) {
+        if (fe_out) *fe_out = fe;
+        return be;
+      }
     }
   }
   return -1;
@@ -201,8 +215,10 @@ int DceScanout::register_routed_dig(int crtc) const {
 
 bool DceScanout::register_dp_link_up(int dig) const {
   namespace le = orv::regs::dce_link_enc;
-  if (layout_.generation > 8 || dig < 0) return false;
-  const le::layout l = layout_.generation == 6 ? le::layout::dce6 : le::layout::dce8;
+  if (dig < 0) return false;
+  const le::layout l = layout_.generation == 6 ? le::layout::dce6
+                       : layout_.generation == 8 ? le::layout::dce8
+                                                 : le::layout::dce10;
   const uint32_t be = reg(le::dig_reg(l, uint32_t(dig), le::DIG_BE_CNTL));
   const uint32_t link = reg(le::dig_reg(l, uint32_t(dig), le::DP_LINK_CNTL));
   return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
@@ -224,17 +240,25 @@ std::string DceScanout::path_state(int crtc) const {
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
   } else {
-    int dig = -1;
+    // The DIG front end the encoder table set up (the stream side) and the
+    // back end the transmitter drives; a BIOS-routed CRTC uses one DIG for
+    // both.
+    int dig = -1, fe = -1;
     for (int i = 0; i < 7; ++i)
-      if (kDigSourceIds[i] == source) dig = i;
+      if (kDigSourceIds[i] == source) dig = fe = i;
     const bool by_registers = dig < 0 && source < 0;
-    if (by_registers) dig = register_routed_dig(crtc);
+    if (by_registers) dig = register_routed_dig(crtc, &fe);
     if (dig < 0) return "CRTC " + std::to_string(crtc) + " routed to no encoder";
-    if (!bios->dig[dig].set_up && !(by_registers && register_dp_link_up(dig)))
-      return "DIG " + std::to_string(dig) + " not set up";
+    if (!bios->dig[fe].set_up && !(by_registers && register_dp_link_up(dig)))
+      return "DIG " + std::to_string(fe) + " not set up";
     const BiosDisplay::Transmitter* tx = nullptr;
-    for (const BiosDisplay::Transmitter& u : bios->uniphy)
-      if (u.enabled && (u.dig_mask & (1u << dig))) tx = &u;
+    // A transmitter names the DIGs it serves; one that names none (the
+    // Display Core's DCE 10/11 calls) is wired to the back end of its own
+    // number.
+    for (int k = 0; k < 7; ++k) {
+      const BiosDisplay::Transmitter& u = bios->uniphy[k];
+      if (u.enabled && ((u.dig_mask & (1u << dig)) || (!u.dig_mask && k == dig))) tx = &u;
+    }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     if (tx->mode != kLvdsMode && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
       return "no sink on the transmitter's hot-plug pin";
@@ -314,14 +338,35 @@ ScanoutPicture DceScanout::render(int crtc) const {
   pic.width = t.h_active;
   pic.height = t.v_active;
   pic.pixels.assign(size_t(pic.width) * pic.height, 0);
-  std::vector<uint8_t> row(size_t(pic.width) * bpp);
-  for (uint32_t y = 0; y < pic.height && y < vh; ++y) {
-    const uint32_t w = pic.width < vw ? pic.width : vw;
-    const uint64_t at = address + (uint64_t(vy + y) * pitch + vx) * bpp;
+  // The output rectangle: the active area less the overscan borders (all
+  // black); borders that leave no rectangle count as none.
+  const uint32_t lr = reg(d::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d::mmEXT_OVERSCAN_TOP_BOTTOM + off);
+  uint32_t left = (lr & d::EXT_OVERSCAN_LEFT_MASK) >> d::EXT_OVERSCAN_LEFT__SHIFT;
+  uint32_t right = (lr & d::EXT_OVERSCAN_RIGHT_MASK) >> d::EXT_OVERSCAN_RIGHT__SHIFT;
+  uint32_t top = (tb & d::EXT_OVERSCAN_TOP_MASK) >> d::EXT_OVERSCAN_TOP__SHIFT;
+  uint32_t bottom = (tb & d::EXT_OVERSCAN_BOTTOM_MASK) >> d::EXT_OVERSCAN_BOTTOM__SHIFT;
+  if (left + right >= pic.width || top + bottom >= pic.height) left = right = top = bottom = 0;
+  const uint32_t dw = pic.width - left - right, dh = pic.height - top - bottom;
+  // With the scaler on (its mode, or DCE 6's enable bit, in the same
+  // place) the viewport fills the rectangle: each output pixel shows the
+  // viewport pixel it falls on, x * width / rectangle width from the
+  // viewport's corner (and so for lines).  With it off the viewport shows
+  // unscaled from the rectangle's corner, cut to the rectangle.
+  const bool scaled = (reg(d::mmSCL_MODE + off) & d::SCL_MODE_MASK) && vw && vh && (vw != dw || vh != dh);
+  const uint32_t rows = scaled ? dh : dh < vh ? dh : vh;
+  const uint32_t cols = scaled ? dw : dw < vw ? dw : vw;
+  const uint32_t src_cols = scaled ? vw : cols;
+  std::vector<uint8_t> row(size_t(src_cols) * bpp);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint32_t sy = scaled ? uint32_t(uint64_t(y) * vh / dh) : y;
+    const uint64_t at = address + (uint64_t(vy + sy) * pitch + vx) * bpp;
     std::fill(row.begin(), row.end(), 0);
-    gpu_.gpu_read(at, row.data(), uint64_t(w) * bpp);   // a fault leaves zeros: a wrong picture
-    for (uint32_t x = 0; x < w; ++x)
-      pic.pixels[size_t(y) * pic.width + x] = colour(crtc, depth, format, swap, bypass, &row[size_t(x) * bpp]);
+    gpu_.gpu_read(at, row.data(), uint64_t(src_cols) * bpp);   // a fault leaves zeros: a wrong picture
+    for (uint32_t x = 0; x < cols; ++x) {
+      const uint32_t sx = scaled ? uint32_t(uint64_t(x) * vw / dw) : x;
+      pic.pixels[size_t(top + y) * pic.width + left + x] =
+          colour(crtc, depth, format, swap, bypass, &row[size_t(sx) * bpp]);
+    }
   }
   if (cursor_source_) compose_cursor(pic, cursor_source_(crtc));
   return pic;

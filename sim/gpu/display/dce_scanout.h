@@ -9,13 +9,17 @@
 // address (translated through the memory controller's apertures like every
 // other GPU access, so a wrong aperture gives a wrong picture), pitch,
 // depth, format and array mode of the graphics control word, viewport,
-// red/blue swap, and the gamma table unless the 10-bit bypass is set.  A
+// red/blue swap, the gamma table unless the 10-bit bypass is set, and the
+// scaler: the viewport fills the active area less the overscan borders
+// (nearest source pixel) while the scaler is on, else shows unscaled there.  A
 // cursor is composed on top when the cursor source says one is shown.
 //
 // Raster state runs on the virtual clock from the moment the path got its
 // timing and clock: the status position (line in bits 0-12, pixel in bits
-// 16-28), the vertical blank window (start = active lines, end = line 0;
-// 0 while the CRTC is stopped), the frame counter (counts vblank starts),
+// 16-28; lines count from the vertical sync, so the active lines start at
+// the blank's end, the sync and back porch), the vertical blank window
+// (start = the blank's end + active lines, end in bits 16-29; 0 while the
+// CRTC is stopped), the frame counter (counts vblank starts),
 // the H/V counter and the in-vertical-blank bit of the CRTC status.  A DMIF buffer allocation reports completion (bit
 // 0x10) right after the write, unless the test switch holds it back.
 #pragma once
@@ -64,8 +68,17 @@ class DceScanout {
   // The timing a running CRTC scans with.
   struct Timing {
     uint32_t h_active = 0, h_total = 0, v_active = 0, v_total = 0;
+    uint32_t v_front = 0;       // lines from the end of the active lines to the sync
     uint32_t clock_10khz = 0;   // pixel clock of its PLL
     int pll = -1;
+    // The engine counts lines from the vertical sync: the active lines
+    // start at the blank's end (sync and back porch) and the blank starts
+    // after them.
+    uint32_t v_blank_end() const {
+      const uint32_t blank = v_total - v_active;
+      return blank - (v_front < blank ? v_front : blank);
+    }
+    uint32_t v_blank_start() const { return v_blank_end() + v_active; }
   };
   // False while the CRTC has no timing, enable or clock.
   bool timing(int crtc, Timing* t) const;
@@ -86,7 +99,7 @@ class DceScanout {
 
   // Raster state of a running CRTC at the current virtual time.
   struct Raster {
-    uint32_t line = 0, pixel = 0;
+    uint32_t line = 0, pixel = 0;   // line 0: the first active line
     uint32_t frame = 0;   // vblank starts since the CRTC first ran
     bool in_vblank = false;
   };
@@ -105,7 +118,7 @@ class DceScanout {
 
  private:
   uint32_t reg(uint32_t dword) const;
-  int register_routed_dig(int crtc) const;
+  int register_routed_dig(int crtc, int* fe = nullptr) const;
   // Whether a register-routed DIG back end drives a trained DisplayPort
   // link (DP mode, training complete): the Display Core sets such a DIG up
   // by its registers alone, with no BIOS encoder table.

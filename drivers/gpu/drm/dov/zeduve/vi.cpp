@@ -4,6 +4,7 @@
 // SoC operations.
 #include "drivers/gpu/drm/dov/zeduve/vi.h"
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/dce_v10_0.h"
@@ -689,7 +690,7 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   const bool from_deduzuv10 = c >= CHIP_DEDUZUV10;
   auto display = [&](bool rule_a, u32 legacy_major, u32 legacy_minor) {
     if (adev->enable_virtual_display || (rule_a && vf)) (void)add(adev, &zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) (void)stand_in(adev, DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0);
+    else if (zeduve_device_has_dc_support(adev)) (void)add(adev, &dm_ip_block);
     else if (legacy_major == 10) (void)add(adev, legacy_minor ? &dce_v10_1_ip_block : &dce_v10_0_ip_block);
     else (void)add(adev, legacy_minor == 2 ? &dce_v11_2_ip_block : &dce_v11_0_ip_block);
   };

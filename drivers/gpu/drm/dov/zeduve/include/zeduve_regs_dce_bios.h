@@ -29,8 +29,14 @@ inline constexpr uint32_t BIOS_CRTC_CONTROL_LOCK = 0x4;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_GATED = 0x8;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_SCALER_SHIFT = 8;   // 0 off, 1 centre, 2 expand
 
-inline constexpr uint32_t BIOS_PPLL_COUNT = 3;
+// Nine pixel PLLs, by slot: the three PPLLs (ids 0 to 2, slots 0 to 2) and
+// the six combo-PHY PLLs of the DCE 11.2 engines (ids 20 to 25, slots 3 to
+// 8), each bank with the same seven registers per PLL.
+inline constexpr uint32_t BIOS_PPLL_COUNT = 9;
+inline constexpr uint32_t BIOS_PPLL_BANK0_COUNT = 3;
+inline constexpr uint32_t BIOS_COMBO_PLL_ID0 = 20;
 inline constexpr uint32_t mmBIOS_PPLL0_FB_DIV = 0x5F60;   // PLL n at + 8 n
+inline constexpr uint32_t mmBIOS_COMBO_PLL0_FB_DIV = 0x5F80;   // slot 3 + n at + 8 n
 inline constexpr uint32_t BIOS_PPLL_STRIDE = 8;
 inline constexpr uint32_t BIOS_PPLL_FB_DIV = 0;    // feedback divider
 inline constexpr uint32_t BIOS_PPLL_FRAC = 1;      // fractional feedback divider x 100000
@@ -46,8 +52,18 @@ inline constexpr uint32_t mmBIOS_DISPCLK = 0x5F78;        // display-engine cloc
 inline constexpr uint32_t bios_crtc_reg(uint32_t crtc, uint32_t r) {
   return mmBIOS_CRTC0_H_ACTIVE + BIOS_CRTC_STRIDE * crtc + r;
 }
-inline constexpr uint32_t bios_ppll_reg(uint32_t pll, uint32_t r) {
-  return mmBIOS_PPLL0_FB_DIV + BIOS_PPLL_STRIDE * pll + r;
+inline constexpr uint32_t bios_ppll_reg(uint32_t slot, uint32_t r) {
+  return slot < BIOS_PPLL_BANK0_COUNT
+             ? mmBIOS_PPLL0_FB_DIV + BIOS_PPLL_STRIDE * slot + r
+             : mmBIOS_COMBO_PLL0_FB_DIV + BIOS_PPLL_STRIDE * (slot - BIOS_PPLL_BANK0_COUNT) + r;
+}
+// The slot of a pixel-clock table's PLL id; BIOS_PPLL_COUNT for an id the
+// firmware has no PLL for.
+inline constexpr uint32_t bios_ppll_slot(uint32_t pll_id) {
+  if (pll_id < BIOS_PPLL_BANK0_COUNT) return pll_id;
+  if (pll_id >= BIOS_COMBO_PLL_ID0 && pll_id < BIOS_COMBO_PLL_ID0 + BIOS_PPLL_COUNT - BIOS_PPLL_BANK0_COUNT)
+    return BIOS_PPLL_BANK0_COUNT + pll_id - BIOS_COMBO_PLL_ID0;
+  return BIOS_PPLL_COUNT;
 }
 
 // The BIOS service command that runs a command table's work: ARG0 the

@@ -24,5 +24,11 @@ inline constexpr uint32_t DC_GPIO_DDC_DATA_BIT = 8;
 inline constexpr uint8_t DDC_LINE_ID0 = 0x90;
 
 inline constexpr uint32_t dc_gpio_ddc_mask(uint32_t line) { return mmDC_GPIO_DDC1_MASK + DC_GPIO_DDC_STRIDE * line; }
+// The DCE 10/11 engines keep the same four registers per line in their own
+// GPIO block.
+inline constexpr uint32_t mmDC_GPIO_DDC1_MASK_DCE11 = dce110_gpio::mmDC_GPIO_DDC1_MASK;
+inline constexpr uint32_t dc_gpio_ddc_mask(uint32_t line, uint32_t ddc1_mask) {
+  return ddc1_mask + DC_GPIO_DDC_STRIDE * line;
+}
 
 }  // namespace orv::regs

@@ -14,6 +14,8 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/gpio_service_interface.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/vm_helper.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/dc_fpu.h"
@@ -281,6 +283,16 @@ void dc_finish_caps(dc* dc) {
   }
 }
 
+// The DCE VBLANK set arms vertical interrupt 0 of the timing generator of
+// the pipe with the source's index in the current state; false when that
+// pipe has none.
+bool arm_pipe_vert_intr(const dc_context* ctx, unsigned int pipe, u8 width) {
+  if (!ctx || !ctx->dc || !ctx->dc->current_state || pipe >= MAX_PIPES) return false;
+  timing_generator* tg = ctx->dc->current_state->res_ctx.pipe_ctx[pipe].stream_res.tg;
+  if (!tg || !tg->funcs || !tg->funcs->arm_vert_intr) return false;
+  return tg->funcs->arm_vert_intr(tg, width);
+}
+
 }  // namespace
 
 dc* dc_create(const dc_init_data* init_params) {
@@ -303,6 +315,7 @@ dc* dc_create(const dc_init_data* init_params) {
   }
 
   dc_finish_caps(dc);
+  dal_irq_service_set_arm_vert_intr(arm_pipe_vert_intr);
   dc->versions.dc_ver = DC_VER;
   dc->build_id = DC_BUILD_ID;
   DRM_DEBUG_KMS("Display Core initialized\n");

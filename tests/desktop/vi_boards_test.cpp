@@ -1,0 +1,242 @@
+// The display boards of the VI chips (DCE 10, 11 and 11.2), of Vururi
+// (DCE 8.5), of Rizov (DCE 6.4) and of Zuvadiv under the Display Core:
+// each row boots a board as the OS starts the driver, with the fixture
+// monitor on one connector and the Display Core used (1) or refused (0).
+// The desktop is handed over on that connector, the monitor shows exactly
+// the kernel's framebuffer, and no error line is printed but those of a
+// healthy boot.  On each board the "DISPLAY" service then lists the
+// monitor's modes and sets every one of them: after each set the monitor
+// shows the new framebuffer, scaled the way the display manager scales a
+// mode smaller than the monitor's (kept in proportion, centred, each output
+// pixel the framebuffer pixel it falls on).
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "tests/desktop/legacy_picture.h"
+
+namespace vi_boards_test {
+namespace {
+
+// The Display Core drives no analog connector: a board's VGA path is
+// refused when the links are built.
+constexpr const char* kLinkFailed = "*ERROR* BIOS object table - dc_link_construct failed.";
+constexpr const char* kNoI2c = "*ERROR* Failed to get I2C info for connector!";
+constexpr const char* kEdpNoSink = "*ERROR* dce110_edp_wait_for_hpd_ready: wait timed out!";
+
+struct Row {
+  const char* name;
+  uint16_t device;
+  bool bridge;            // a discrete SI/CIK part behind its PCIe bridge
+  int dc;                 // the "zeduve.dc" value: 1 the Display Core, 0 the legacy display
+  const char* connector;
+  std::vector<const char*> allowed;   // further error lines this board prints
+  // Why the desktop does not reach this connector today (null: it does).
+  // Such a row is held dark, so that the day it lights its reason goes.
+  const char* dark = nullptr;
+};
+
+// DisplayPort receivers now train natively on these boards' Display Core
+// paths; the DCE 11.2 combo-PHY CRTCs of a trained link get no pixel clock
+// from the model's BIOS clock table yet, and Zozedez's eDP panel now takes
+// the desktop from the monitor.
+constexpr const char* kComboDpClock = "DP on a combo PHY: CRTC 0 has no timing or pixel clock";
+constexpr const char* kPanelFirst = "the eDP panel takes the desktop";
+
+const Row kRows[] = {
+    {"vivur_dc_hdmi", 0x6920, false, 1, "HDMI-A-1", {}},
+    {"vivur_dc_dvi", 0x6920, false, 1, "DVI-D-1", {}},
+    {"vivur_dc_dp", 0x6920, false, 1, "DP-1", {}},
+    {"vivur_legacy_hdmi", 0x6920, false, 0, "HDMI-A-1", {}},
+    {"vivur_legacy_dvi", 0x6920, false, 0, "DVI-D-1", {}},
+    {"duva_dc_hdmi", 0x7300, false, 1, "HDMI-A-1", {}},
+    {"duva_dc_dvi", 0x7300, false, 1, "DVI-D-1", {}},
+    {"duva_dc_dp", 0x7300, false, 1, "DP-1", {}},
+    {"duva_legacy_hdmi", 0x7300, false, 0, "HDMI-A-1", {}},
+    {"duva_legacy_dvi", 0x7300, false, 0, "DVI-D-1", {}},
+    {"rerado_dc_hdmi", 0x98E4, false, 1, "HDMI-A-1", {}},
+    {"rerado_dc_dp", 0x98E4, false, 1, "DP-1", {}},
+    {"rerado_legacy_hdmi", 0x98E4, false, 0, "HDMI-A-1", {}},
+    // Zozedez's eDP panel has no sink on its AUX channel yet: the Display
+    // Core's wait for its hot-plug times out (twice) before the HDMI desktop.
+    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {kEdpNoSink}, kPanelFirst},
+    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {kEdpNoSink}, kPanelFirst},
+    {"zozedez_legacy_hdmi", 0x9870, false, 0, "HDMI-A-1", {}},
+    {"deduzuv10_dc_hdmi", 0x67C0, false, 1, "HDMI-A-1", {}},
+    {"deduzuv10_dc_dp", 0x67C0, false, 1, "DP-1", {}, kComboDpClock},
+    {"deduzuv10_dc_dvi", 0x67C0, false, 1, "DVI-D-1", {}},
+    {"deduzuv10_legacy_hdmi", 0x67C0, false, 0, "HDMI-A-1", {}},
+    {"deduzuv10_legacy_dvi", 0x67C0, false, 0, "DVI-D-1", {}},
+    // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's
+    // link needs; its HDMI and DisplayPort links come up.
+    {"deduzuv11_dc_hdmi", 0x67E0, false, 1, "HDMI-A-1", {kLinkFailed, kNoI2c}},
+    {"deduzuv11_dc_dp", 0x67E0, false, 1, "DP-1", {kLinkFailed, kNoI2c}, kComboDpClock},
+    {"deduzuv11_legacy_hdmi", 0x67E0, false, 0, "HDMI-A-1", {}},
+    {"deduzuv12_dc_hdmi", 0x6980, false, 1, "HDMI-A-1", {}},
+    {"deduzuv12_dc_dp", 0x6980, false, 1, "DP-1", {}, kComboDpClock},
+    {"deduzuv12_legacy_hdmi", 0x6980, false, 0, "HDMI-A-1", {}},
+    {"zedam_dc_hdmi", 0x694C, false, 1, "HDMI-A-1", {}},
+    {"zedam_dc_dp", 0x694C, false, 1, "DP-1", {}, kComboDpClock},
+    {"zedam_legacy_hdmi", 0x694C, false, 0, "HDMI-A-1", {}},
+    {"vururi_dc_hdmi", 0x67A0, true, 1, "HDMI-A-1", {}},
+    {"vururi_dc_dvi", 0x67A0, true, 1, "DVI-D-1", {}},
+    {"vururi_dc_dp", 0x67A0, true, 1, "DP-1", {}},
+    {"vururi_legacy_hdmi", 0x67A0, true, 0, "HDMI-A-1", {}},
+    {"vururi_legacy_dvi", 0x67A0, true, 0, "DVI-D-1", {}},
+    // Zuvadiv's VGA connector is refused by the Display Core.
+    {"zuvadiv_dc_hdmi", 0x6640, true, 1, "HDMI-A-1", {kLinkFailed, "Unsupported Connector type:5!"}},
+    // Rizov's HDMI on link B of the first transmitter reaches the second
+    // of the DCE 6.4 pool's two stream encoders.  (The power-tune line
+    // is the SI power manager's, not the display's.)
+    {"rizov_dc_hdmi", 0x6600, true, 1, "HDMI-A-1", {"failed to initialize power-tune!"}},
+};
+
+std::string row_name(const ::testing::TestParamInfo<Row>& i) { return i.param.name; }
+
+// The framebuffer (fw x fh) as a w x h monitor shows it when the display
+// manager scales it: in proportion, centred, nearest pixel.
+std::vector<uint32_t> scaled(const std::vector<uint32_t>& fb, uint32_t fw, uint32_t fh, uint32_t w, uint32_t h) {
+  uint32_t dw = w, dh = h;
+  if (uint64_t(fw) * h < uint64_t(fh) * w) dw = fw * h / fh;
+  else dh = fh * w / fw;
+  const uint32_t x0 = (w - dw) / 2, y0 = (h - dh) / 2;
+  std::vector<uint32_t> out(size_t(w) * h, 0);
+  for (uint32_t y = 0; y < dh; ++y)
+    for (uint32_t x = 0; x < dw; ++x)
+      out[size_t(y0 + y) * w + x0 + x] = fb[size_t(uint64_t(y) * fh / dh) * fw + uint64_t(x) * fw / dw];
+  return out;
+}
+
+class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
+ protected:
+  void SetUp() override { saved_dc_ = orv::zeduve_dc; }
+  void TearDown() override { orv::zeduve_dc = saved_dc_; }
+
+  void boot_row(const Row& r, const char* cmdline = nullptr) {
+    legacy_picture::BoardSpec b{r.device, r.bridge, r.connector};
+    const int dc = r.dc;
+    b.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
+    boot(b, cmdline);
+  }
+  bool allowed(const Row& r, const std::string& line) const {
+    if (orv_test::is_allowed_error_line(line)) return true;
+    for (const char* a : r.allowed)
+      if (line.find(a) != std::string::npos) return true;
+    return false;
+  }
+  // No error or warning line but those of a healthy boot.
+  void expect_clean(const Row& r) {
+    for (const std::string& l : machine->board_lines()) {
+      const bool error = l.find("*ERROR*") != l.npos || l.find("WARNING") != l.npos ||
+                         l.find("Failed") != l.npos || l.find("failed") != l.npos;
+      if (error) EXPECT_TRUE(allowed(r, l)) << l;
+    }
+  }
+  // The picture the monitor shows now is the kernel's framebuffer, scaled
+  // to the monitor's mode where it is smaller (counted in scaled_shown).
+  void expect_shows_framebuffer(const std::string& what) {
+    uint32_t kw = 0, kh = 0;
+    const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(png(&w, &h, &shown)) << what;
+    if (w == kw && h == kh) {
+      EXPECT_EQ(differing(shown, kernel), 0u) << what;
+    } else {
+      ASSERT_GE(w, kw) << what;
+      ASSERT_GE(h, kh) << what;
+      ++scaled_shown;
+      EXPECT_EQ(differing(shown, scaled(kernel, kw, kh, w, h)), 0u) << what << " shown at " << w << "x" << h;
+    }
+  }
+
+  int saved_dc_ = -1;
+  int scaled_shown = 0;
+};
+
+TEST_P(ViBoards, desktop_on_the_connector_is_the_kernel_framebuffer) {
+  const Row& r = GetParam();
+  boot_row(r);
+  ASSERT_EQ(monitor, r.connector);
+  const std::vector<std::string> handed = lines_with("[drm] orv: desktop 1920x1080@60 on " + std::string(r.connector));
+  if (r.dark) {
+    const bool shown = handed.size() == 1 && gpu->dce_scanout()->first_active().lit();
+    EXPECT_FALSE(shown) << "now lit: delete the row's reason (" << r.dark << ")";
+    return;
+  }
+  EXPECT_EQ(handed.size(), 1u) << machine->board();
+  EXPECT_EQ(lines_with("[drm] add ip block number 6 <dm>").size(), r.dc ? 1u : 0u);
+  EXPECT_EQ(lines_with("disabled ip block: 6 <dm>").size(), 0u);
+  expect_clean(r);
+  expect_shows_framebuffer("the desktop");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ViBoards, ::testing::ValuesIn(kRows), row_name);
+
+// One row per board and path: the service lists the monitor's modes, and
+// each set mode shows its framebuffer.
+using ViBoardModes = ViBoards;
+
+const Row kModeRows[] = {
+    {"vivur_dc", 0x6920, false, 1, "HDMI-A-1", {}},
+    {"vivur_legacy", 0x6920, false, 0, "HDMI-A-1", {}},
+    {"duva_dc", 0x7300, false, 1, "HDMI-A-1", {}},
+    {"rerado_dc", 0x98E4, false, 1, "HDMI-A-1", {}},
+    {"deduzuv10_dc", 0x67C0, false, 1, "HDMI-A-1", {}},
+    {"deduzuv12_dc", 0x6980, false, 1, "HDMI-A-1", {}},
+    {"zedam_dc", 0x694C, false, 1, "HDMI-A-1", {}},
+    {"zedam_legacy", 0x694C, false, 0, "HDMI-A-1", {}},
+    {"vururi_dc", 0x67A0, true, 1, "HDMI-A-1", {}},
+    {"zuvadiv_dc", 0x6640, true, 1, "HDMI-A-1", {kLinkFailed, "Unsupported Connector type:5!"}},
+};
+
+TEST_P(ViBoardModes, every_listed_mode_sets_and_shows_its_framebuffer) {
+  const Row& r = GetParam();
+  boot_row(r);
+  ASSERT_EQ(monitor, r.connector);
+  struct Mode {
+    uint32_t w, h, bpp, hz;
+  };
+  // The records go into the input buffer, which lies in the program's
+  // memory; the count (on entry, how many fit) comes back in the output.
+  constexpr uint32_t kMax = 64;
+  std::vector<Mode> modes;
+  uint32_t count = kMax;
+  int32_t rc = -1;
+  machine->run_program([&] {
+    Mode* user = static_cast<Mode*>(machine->user_alloc(kMax * sizeof(Mode)));
+    rc = machine->call_service("DISPLAY", 1, user, kMax * sizeof(Mode), &count, 4);
+    if (rc == 0 && count <= kMax) modes.assign(user, user + count);
+  });
+  ASSERT_EQ(rc, 0);
+  ASSERT_GT(count, 1u);
+  ASSERT_EQ(modes.size(), count);
+  // The monitor's own modes; the display manager adds the scaled ones,
+  // which the monitor shows at its native mode.
+  static const std::pair<uint32_t, uint32_t> kAdded[] = {{1680, 1050}, {1280, 1024}, {1440, 900}, {1280, 800}, {1280, 720}};
+  size_t native = 0, added = 0;
+  for (const Mode& m : modes) {
+    native += m.w == 1920 && m.h == 1080;
+    for (const auto& [w, h] : kAdded) added += m.w == w && m.h == h;
+  }
+  EXPECT_GE(native, 1u);
+  if (r.dc) EXPECT_EQ(added, 5u);
+  for (const Mode& m : modes) {
+    const std::string what = std::to_string(m.w) + "x" + std::to_string(m.h) + "@" + std::to_string(m.hz);
+    SCOPED_TRACE(what);
+    const Mode set = {m.w, m.h, 32, m.hz};
+    machine->run_program([&] { rc = machine->call_service("DISPLAY", 2, &set, sizeof set, nullptr, 0); });
+    ASSERT_EQ(rc, 0) << machine->board();
+    machine->run_for_ms(50);
+    uint32_t kw = 0, kh = 0;
+    (void)machine->screen_pixels(&kw, &kh);
+    EXPECT_EQ(kw, m.w);
+    EXPECT_EQ(kh, m.h);
+    expect_shows_framebuffer(what);
+  }
+  // Only the added modes are scaled.
+  EXPECT_EQ(size_t(scaled_shown), r.dc ? added : 0u);
+  expect_clean(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ViBoardModes, ::testing::ValuesIn(kModeRows), row_name);
+
+}  // namespace
+}  // namespace vi_boards_test
