@@ -1165,6 +1165,9 @@ void add_regs(ChipProfile& p) {
         };
         for (const auto& t : i2c_regs) r.push_back({t.first, smuio + t.second, RegKind::Plain});
       }
+      // Derareriz's multi-chip module word (die, socket, host link): a
+      // single-die board on socket 0 reads zero.
+      if (c == CHIP_DERARERIZ) r.push_back({"MCM_CONFIG", smuio + smuio_mmMCM_CONFIG, RegKind::Plain});
       // The MP1 mailbox (the MP1 model hangs its behaviour on them).
       const uint32_t mp1 = p.base(orv::MP1_HWIP, 0, 0);
       r.push_back({"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});

@@ -44,7 +44,6 @@ struct listed {
   const char* name;
   u32 major, minor;
 };
-constexpr listed gfx_v9 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0};
 constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0};
 
@@ -171,7 +170,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
     case CHIP_DADED:
       l.add(&zeda10_ih_ip_block);
       l.psp(&psp_v10_0_ip_block);
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.add(powerkit);
       l.display();
@@ -186,7 +185,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.psp(&psp_v11_0_ip_block);
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.smu(11);
       if (!vf || psp_loading(adev)) l.add(&vcn_v2_5_ip_block);
@@ -196,7 +195,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(&zeda10_ih_ip_block);
       l.psp(&psp_v12_0_ip_block);
       l.add(&smu_v12_0_ip_block);   // the APU table is built
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.display();
       l.add(&vcn_v2_0_ip_block);
@@ -210,7 +209,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.add(&zeda20_ih_ip_block);
         l.psp(&psp_v13_0_ip_block);
       }
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.smu(13);
       l.add(&vcn_v2_6_ip_block);
