@@ -83,6 +83,7 @@ Booted boot(uint16_t device, std::vector<const char*> gpu_info, const char* cmdl
 
 TEST(Gfx9Scenario, zeda10_board_boots_with_the_gfx9_block_live) {
   const gfx9_scenario_test::Booted b = gfx9_scenario_test::boot(0x687F, {"zeda10"}, "");
+  for (const std::string& u : b.unnamed) ADD_FAILURE() << "unnamed register: " << u;
   EXPECT_EQ(b.count("[drm] add ip block number 4 <gfx_v9_0>"), 1u) << b.board;
   EXPECT_EQ(b.count("disabled ip block: 4 <gfx_v9_0>"), 0u);
   EXPECT_EQ(b.count("[drm] kiq ring mec 2 pipe 1 q 0"), 1u);
@@ -95,7 +96,7 @@ TEST(Gfx9Scenario, zeda10_board_boots_with_the_gfx9_block_live) {
   EXPECT_EQ(b.count("Fatal error"), 0u);
   EXPECT_EQ(b.count("*ERROR*"), b.count("*ERROR* disabled ip block") + b.count("*ERROR* orv: no connected output"))
       << b.board;
-  EXPECT_EQ(b.count("*ERROR* disabled ip block"), 4u) << b.board;
+  EXPECT_EQ(b.count("*ERROR* disabled ip block"), 3u) << b.board;
   // The graphics ring ran its IB test and the ring test fences, with interrupts.
   EXPECT_EQ(b.gfx_error, "");
   EXPECT_GE(b.gfx_ibs, 1u);
@@ -110,7 +111,7 @@ TEST(Gfx9Scenario, zeda10_board_boots_with_the_gfx9_block_live) {
   EXPECT_GE(b.comp_irqs, 1u);
 }
 
-// The other SOC15 chips run the same block: Daded and Vazezi with a
+// The other SOC15 chips run the same block: Zeda 12 and 20, Daded and Vazezi with a
 // graphics ring, Vovudaru (GFX 9.4) and Derareriz (GFX 9.4.2) compute only.
 // On each the KIQ maps the first compute queue, every ring and IB test
 // passes on the model's command processors, and the board shows no error
@@ -127,8 +128,8 @@ class Gfx9Boards : public ::testing::TestWithParam<Gfx9Board> {};
 TEST_P(Gfx9Boards, boot_with_the_gfx9_block_live_and_every_ring_test_passing) {
   const Gfx9Board& p = GetParam();
   const gfx9_scenario_test::Booted b = gfx9_scenario_test::boot(
-      p.device, {"daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu"}, "");
-  EXPECT_EQ(b.unnamed, std::vector<std::string>{});
+      p.device, {"zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu"}, "");
+  for (const std::string& u : b.unnamed) ADD_FAILURE() << "unnamed register: " << u;
   EXPECT_EQ(b.count("[drm] add ip block number " + std::to_string(p.block) + " <gfx_v9_0>"), 1u) << b.board;
   EXPECT_EQ(b.count("<gfx_v9_0>"), 1u);
   EXPECT_EQ(b.count("[drm] kiq ring mec 2 pipe 1 q 0"), 1u);
@@ -159,7 +160,8 @@ TEST_P(Gfx9Boards, boot_with_the_gfx9_block_live_and_every_ring_test_passing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(soc15, Gfx9Boards,
-                         ::testing::Values(Gfx9Board{"DADED", 0x15DD, true, 4}, Gfx9Board{"VOVUDARU", 0x738C, false, 4},
+                         ::testing::Values(Gfx9Board{"ZEDA12", 0x69A0, true, 4}, Gfx9Board{"ZEDA20", 0x66A0, true, 4},
+                                           Gfx9Board{"DADED", 0x15DD, true, 4}, Gfx9Board{"VOVUDARU", 0x738C, false, 4},
                                            Gfx9Board{"VAZEZI", 0x15E7, true, 5},
                                            Gfx9Board{"DERARERIZ", 0x7408, false, 4}),
                          [](const ::testing::TestParamInfo<Gfx9Board>& i) { return std::string(i.param.name); });

@@ -2,6 +2,7 @@
 // the common block "soc15_common".
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
@@ -68,11 +69,18 @@ struct list_builder {
     else if (major == 13 && c == CHIP_DERARERIZ) add(&smu_v13_0_ip_block);
     else add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0);
   }
-  // Virtual display first, then the virtual function, then the display core.
+  // Virtual display first, then the virtual function, then the display
+  // manager.  The DCE 12 chips run it; Daded (DCN 1.0) and Vazezi (DCN 2.1)
+  // keep the stand-in until the machine model has their display engines
+  // (DCN 1.0 with its DMCU, DCN 2.1 with its DMUB).
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) add(dm);
+    else if (zeduve_device_has_dc_support(adev)) {
+      if (dce12_display(adev->asic_type)) add(&dm_ip_block);
+      else add(dm);
+    }
   }
+  static bool dce12_display(u32 chip) { return chip == CHIP_ZEDA10 || chip == CHIP_ZEDA12 || chip == CHIP_ZEDA20; }
 };
 
 void pick_tables(zeduve_device* adev) {

@@ -1,0 +1,93 @@
+// The DCE 12 desktops through the Display Core: the Zeda 10, Zeda 12 (DCE
+// 12.0) and Zeda 20 (DCE 12.1) boards, started as the OS starts the driver,
+// with the fixture monitor on each digital connector of the board in turn.
+// The display manager runs as the board's display block, the Display Core
+// builds the links from the firmware-information BIOS, detects the monitor
+// and sets the desktop through the DCE 12 pool (the board firmware times,
+// clocks and starts the CRTC); the PNG of what the monitor shows equals the
+// framebuffer the kernel draws into, at 1024x768 and at the monitor's
+// preferred mode, and a surface address one page off changes the picture.
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "tests/desktop/legacy_picture.h"
+
+namespace dce12_picture_test {
+namespace {
+
+struct BoardCase {
+  const char* name;
+  uint16_t device;
+  const char* connector;
+  std::vector<const char*> standins;   // the blocks still stood in for
+};
+
+const BoardCase kBoards[] = {
+    {"zeda10_hdmi", 0x6860, "HDMI-A-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_dvi", 0x6860, "DVI-D-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_dp", 0x6860, "DP-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda12_dvi", 0x69A0, "DVI-D-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda12_dp", 0x69A0, "DP-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda20_hdmi", 0x66A0, "HDMI-A-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda20_dp", 0x66A0, "DP-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+};
+
+struct Param {
+  BoardCase board;
+  legacy_picture::Case mode;
+};
+
+class Dce12Desktop : public legacy_picture::LegacyDesktop {};
+class Dce12Boards : public ::testing::TestWithParam<Param> {};
+
+TEST_P(Dce12Boards, png_of_the_scanout_equals_the_kernel_framebuffer) {
+  const Param& p = GetParam();
+  struct Rig : Dce12Desktop {
+    void TestBody() override {}
+    using Dce12Desktop::boot;
+    using Dce12Desktop::expect_offset_surface_differs;
+    using Dce12Desktop::expect_picture_is_the_kernel_framebuffer;
+    using Dce12Desktop::gpu;
+    using Dce12Desktop::lines_with;
+    using Dce12Desktop::machine;
+    using Dce12Desktop::monitor;
+  } rig;
+  legacy_picture::BoardSpec spec{p.board.device, false, p.board.connector};
+  spec.soc15 = true;
+  rig.boot(spec, p.mode.cmdline);
+  ASSERT_EQ(rig.monitor, p.board.connector);
+  ASSERT_NE(rig.gpu->dce12(), nullptr);
+  const std::string handed = "[drm] orv: desktop " + std::to_string(p.mode.width) + "x" +
+                             std::to_string(p.mode.height) + "@60 on " + p.board.connector + ", pitch " +
+                             std::to_string(p.mode.width * 4);
+  EXPECT_EQ(rig.lines_with(handed).size(), 1u) << rig.machine->board();
+  // The display manager is live; the stand-ins say so once each, and no
+  // other line is an error.
+  EXPECT_EQ(rig.lines_with("disabled ip block: 7 <dm>").size(), 0u);
+  for (const char* block : p.board.standins) {
+    size_t n = 0;
+    for (const std::string& l : rig.lines_with("disabled ip block: ")) n += l.find(std::string("<") + block + ">") != l.npos;
+    EXPECT_EQ(n, 1u) << block;
+  }
+  for (const std::string& l : rig.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+  std::vector<uint32_t> kernel;
+  rig.expect_picture_is_the_kernel_framebuffer(p.mode, &kernel);
+  const int crtc = rig.gpu->dce12()->first_active().crtc;
+  ASSERT_GE(crtc, 0);
+  rig.expect_offset_surface_differs(orv::regs::dce12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS +
+                                        orv::regs::dce12::CRTC_OFFSETS[crtc],
+                                    kernel);
+}
+
+std::vector<Param> params() {
+  std::vector<Param> out;
+  for (const BoardCase& b : kBoards)
+    for (const legacy_picture::Case& m : legacy_picture::kModes) out.push_back({b, m});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, Dce12Boards, ::testing::ValuesIn(params()),
+                         [](const ::testing::TestParamInfo<Param>& i) {
+                           return std::string(i.param.board.name) + "_" + i.param.mode.name;
+                         });
+
+}  // namespace
+}  // namespace dce12_picture_test
