@@ -6,6 +6,7 @@
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce_scanout.h"
+#include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/dcn20_scanout.h"
@@ -499,6 +500,20 @@ void Gpu::add_dce12_display() {
   }
   dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+}
+
+DpSink* Gpu::attach_dp_sink(int line) {
+  if (!dce12_ || !dc_aux_i2c_ || line < 0 || line >= 6 || size_t(line) >= ddc_.size()) return nullptr;
+  auto sink = std::make_unique<DpSink>();
+  // DPCD revision 1.2, HBR2, four lanes with enhanced framing, pattern 3.
+  sink->load(0x000, {0x12, 0x14, 0xC4, 0x01, 0x01});
+  sink->training.enabled = true;
+  sink->attach_i2c(0x50, &ddc_[size_t(line)]->eeprom.data_slave);
+  sink->attach_i2c(0x30, &ddc_[size_t(line)]->eeprom.segment_slave);
+  sink->clock = [] { return g_kernel ? g_kernel->now : 0; };
+  dc_aux_i2c_->aux[line].sink = sink.get();
+  dp_sinks_[line] = std::move(sink);
+  return dp_sinks_[line].get();
 }
 
 void Gpu::add_dce8() {

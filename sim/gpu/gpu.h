@@ -104,6 +104,7 @@ struct StubIpBlock {
 class PspModel;
 class DceScanout;
 class Dce12Model;
+class DpSink;
 class Dcn20Scanout;
 class Dcn20Model;
 class DcAuxI2cModel;
@@ -343,6 +344,12 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCE 12 display engine and its scanout (the Zeda chips; null
   // elsewhere).
   Dce12Model* dce12() { return dce12_.get(); }
+  // A DisplayPort sink on the AUX channel of DDC line n (the DCE 12 boards,
+  // whose Display Core AUX engine the model runs): DPCD 1.2 receiver
+  // capabilities (HBR2, four lanes, enhanced framing), link training as the
+  // sink answers it, and the line's EDID behind it.  Null on other boards.
+  DpSink* attach_dp_sink(int line);
+  DpSink* dp_sink(int line) { return line >= 0 && line < 6 ? dp_sinks_[line].get() : nullptr; }
   // The DCN 2.0 scanout: pictures of the OTGs (the chips with a DCN 2.0
   // display; null elsewhere).  Made on first use, on the board's DCN 2.0
   // display model (Dcn20Model::attach).
@@ -485,6 +492,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
   std::unique_ptr<Dce12Model> dce12_;
+  std::unique_ptr<DpSink> dp_sinks_[6];
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
