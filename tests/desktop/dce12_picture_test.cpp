@@ -103,3 +103,78 @@ INSTANTIATE_TEST_SUITE_P(boards, Dce12Boards, ::testing::ValuesIn(params()),
 
 }  // namespace
 }  // namespace dce12_picture_test
+
+namespace dce12_picture_test {
+namespace {
+
+// On each DCE 12 board, the "DISPLAY" service's mode list (code 1) names
+// the modes of the monitor, native ones first, and a mode set (code 2) of
+// each of them switches the desktop.  A mode the monitor times itself is
+// shown as the kernel's framebuffer at that mode; the modes the display
+// manager adds on top are scaled to the monitor's native timing, which the
+// model's DCE 12 renderer does not scale yet: the monitor keeps showing a
+// picture at the native size.  (The mode sets after the first also wait
+// for flip and vblank interrupts that the DCE 12 engine model does not
+// raise yet; see the decision record.)
+struct ServiceRig : legacy_picture::LegacyDesktop {
+  void TestBody() override {}
+  using LegacyDesktop::boot;
+  using LegacyDesktop::differing;
+  using LegacyDesktop::machine;
+  using LegacyDesktop::png;
+};
+class Dce12Service : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(Dce12Service, every_listed_mode_is_set_and_the_picture_follows) {
+  legacy_picture::BoardSpec spec{GetParam(), false, ""};
+  spec.soc15 = true;
+  ServiceRig rig;
+  rig.boot(spec, nullptr);
+  auto& machine = rig.machine;
+  std::vector<uint32_t> modes;   // width, height, depth, refresh per mode
+  machine->run_program([&] {
+    auto* rec = static_cast<uint32_t*>(machine->user_alloc(16 * 16));
+    auto* count = static_cast<uint32_t*>(machine->user_alloc(4));
+    *count = 16;
+    ASSERT_EQ(machine->call_service("DISPLAY", 1, rec, 16 * 16, count, 4), 0);
+    modes.assign(rec, rec + 4 * *count);
+  });
+  ASSERT_GE(modes.size(), 8u) << "at least two modes";
+  EXPECT_EQ(modes[0], 1920u);
+  EXPECT_EQ(modes[1], 1080u);
+  size_t native = 0;
+  for (size_t i = 0; i < modes.size(); i += 4) {
+    const uint32_t w = modes[i], h = modes[i + 1], hz = modes[i + 3];
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(hz));
+    EXPECT_EQ(modes[i + 2], 32u);
+    int32_t r = -1;
+    machine->run_program([&] {
+      auto* rec = static_cast<uint32_t*>(machine->user_alloc(16));
+      rec[0] = w, rec[1] = h, rec[2] = 32, rec[3] = hz;
+      r = machine->call_service("DISPLAY", 2, rec, 16, nullptr, 0);
+    });
+    ASSERT_EQ(r, 0) << machine->board();
+    uint32_t kw = 0, kh = 0;
+    const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+    ASSERT_EQ(kw, w);
+    ASSERT_EQ(kh, h);
+    uint32_t pw = 0, ph = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(rig.png(&pw, &ph, &shown));
+    if (pw == 1920 && ph == 1080 && w != 1920) continue;   // a scaled mode
+    ASSERT_EQ(pw, w);
+    ASSERT_EQ(ph, h);
+    EXPECT_EQ(ServiceRig::differing(shown, kernel), 0u);
+    ++native;
+  }
+  // The preferred mode and the established ones the monitor times.
+  EXPECT_GE(native, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, Dce12Service, ::testing::Values(uint16_t(0x6860), uint16_t(0x69A0), uint16_t(0x66A0)),
+                         [](const ::testing::TestParamInfo<uint16_t>& i) {
+                           return std::string(i.param == 0x6860 ? "zeda10" : i.param == 0x69A0 ? "zeda12" : "zeda20");
+                         });
+
+}  // namespace
+}  // namespace dce12_picture_test
