@@ -7,6 +7,7 @@
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/display/dp_sink.h"
+#include "sim/gpu/display/dce12_irq_model.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/dcn20_scanout.h"
@@ -484,6 +485,7 @@ void Gpu::add_dce12_display() {
   namespace g = orv::regs::dce120_gpio;
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
   dce12_ = std::make_unique<Dce12Model>(*this);
+  dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
   bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dce12_->set_pixel_clock_khz(crtc, khz); };

@@ -104,6 +104,7 @@ struct StubIpBlock {
 class PspModel;
 class DceScanout;
 class Dce12Model;
+class Dce12IrqModel;
 class DpSink;
 class Dcn20Scanout;
 class Dcn20Model;
@@ -344,6 +345,7 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCE 12 display engine and its scanout (the Zeda chips; null
   // elsewhere).
   Dce12Model* dce12() { return dce12_.get(); }
+  Dce12IrqModel* dce12_events() { return dce12_events_.get(); }
   // A DisplayPort sink on the AUX channel of DDC line n (the DCE 12 boards,
   // whose Display Core AUX engine the model runs): DPCD 1.2 receiver
   // capabilities (HBR2, four lanes, enhanced framing), link training as the
@@ -499,6 +501,7 @@ class Gpu : public PciFunction, private MmioHandler {
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
   std::unique_ptr<Dce12Model> dce12_;
+  std::unique_ptr<Dce12IrqModel> dce12_events_;   // after the engine it hooks, so destroyed first
   std::unique_ptr<DpSink> dp_sinks_[6];
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first

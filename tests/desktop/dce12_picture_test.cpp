@@ -10,6 +10,7 @@
 // preferred mode, and a surface address one page off changes the picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "sim/display/dp_sink.h"
+#include "sim/gpu/display/dce12_irq_model.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace dce12_picture_test {
@@ -113,13 +114,15 @@ namespace {
 // shown as the kernel's framebuffer at that mode; the modes the display
 // manager adds on top are scaled to the monitor's native timing, which the
 // model's DCE 12 renderer does not scale yet: the monitor keeps showing a
-// picture at the native size.  (The mode sets after the first also wait
-// for flip and vblank interrupts that the DCE 12 engine model does not
-// raise yet; see the decision record.)
+// picture at the native size.  (The mode sets after the first still end
+// with the atomic helpers' flip-done time-outs although the engine raises
+// its flip and vblank vectors; see the decision record.)
 struct ServiceRig : legacy_picture::LegacyDesktop {
   void TestBody() override {}
   using LegacyDesktop::boot;
   using LegacyDesktop::differing;
+  using LegacyDesktop::lines_with;
+  using LegacyDesktop::gpu;
   using LegacyDesktop::machine;
   using LegacyDesktop::png;
 };
@@ -169,6 +172,13 @@ TEST_P(Dce12Service, every_listed_mode_is_set_and_the_picture_follows) {
   }
   // The preferred mode and the established ones the monitor times.
   EXPECT_GE(native, 4u);
+  // The display manager took its vblank references: the Display Core
+  // armed the timing generator's vertical interrupt for each.
+  EXPECT_EQ(rig.lines_with("Failed to get VBLANK!").size(), 0u);
+  // The engine's vblanks and flips reach the interrupt ring while enabled.
+  EXPECT_GT(rig.gpu->dce12_events()->frames(0), 0u);
+  EXPECT_GE(rig.gpu->dce12_events()->flips(0), native);
+  EXPECT_GT(rig.gpu->dce12_events()->vectors(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, Dce12Service, ::testing::Values(uint16_t(0x6860), uint16_t(0x69A0), uint16_t(0x66A0)),

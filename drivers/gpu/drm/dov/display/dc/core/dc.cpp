@@ -14,6 +14,8 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/gpio_service_interface.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/dmcu.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/vm_helper.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/dc_fpu.h"
@@ -283,6 +285,21 @@ void dc_finish_caps(dc* dc) {
 
 }  // namespace
 
+namespace {
+
+// The vertical interrupt of a pipe's timing generator, armed for the
+// interrupt service's vblank enable: false when the pipe has no generator,
+// the generator cannot arm one, or it does not run.
+bool dc_arm_vert_intr(const dc_context* ctx, unsigned int pipe, u8 width) {
+  struct dc* dc = ctx ? ctx->dc : nullptr;
+  if (!dc || !dc->res_pool || pipe >= dc->res_pool->timing_generator_count || pipe >= MAX_PIPES) return false;
+  timing_generator* tg = dc->res_pool->timing_generators[pipe];
+  if (!tg || !tg->funcs || !tg->funcs->arm_vert_intr) return false;
+  return tg->funcs->arm_vert_intr(tg, width);
+}
+
+}  // namespace
+
 dc* dc_create(const dc_init_data* init_params) {
   if (!init_params) return nullptr;
   auto* dc = static_cast<struct dc*>(kzalloc(sizeof(struct dc), GFP_KERNEL));
@@ -303,6 +320,7 @@ dc* dc_create(const dc_init_data* init_params) {
   }
 
   dc_finish_caps(dc);
+  dal_irq_service_set_arm_vert_intr(dc_arm_vert_intr);
   dc->versions.dc_ver = DC_VER;
   dc->build_id = DC_BUILD_ID;
   DRM_DEBUG_KMS("Display Core initialized\n");
