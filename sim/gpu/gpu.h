@@ -325,6 +325,13 @@ class Gpu : public PciFunction, private MmioHandler {
   // What the board BIOS's display tables do (the same chips); null on
   // later chips.
   BiosDisplay* bios_display() { return bios_display_.get(); }
+  // The Display Core's AUX channels and I2C engine (DCE 6/8 and the DCN 2.0
+  // boards); null elsewhere.
+  DcAuxI2cModel* dc_aux_i2c() { return dc_aux_i2c_.get(); }
+  // A DisplayPort receiver on the Display Core's AUX channel of DDC line n,
+  // made on first use: the line's EDID EEPROM answers behind it over
+  // I2C-over-AUX.  Null without the AUX channels or such a line.
+  DpSink* dp_receiver(size_t line);
 
   // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
   // A monitor plugged into or pulled from pin n (0-5).  The pin's status
@@ -346,12 +353,6 @@ class Gpu : public PciFunction, private MmioHandler {
   // elsewhere).
   Dce12Model* dce12() { return dce12_.get(); }
   Dce12IrqModel* dce12_events() { return dce12_events_.get(); }
-  // A DisplayPort sink on the AUX channel of DDC line n (the DCE 12 boards,
-  // whose Display Core AUX engine the model runs): DPCD 1.2 receiver
-  // capabilities (HBR2, four lanes, enhanced framing), link training as the
-  // sink answers it, and the line's EDID behind it.  Null on other boards.
-  DpSink* attach_dp_sink(int line);
-  DpSink* dp_sink(int line) { return line >= 0 && line < 6 ? dp_sinks_[line].get() : nullptr; }
   // The DCN 2.0 scanout: pictures of the OTGs (the chips with a DCN 2.0
   // display; null elsewhere).  Made on first use, on the board's DCN 2.0
   // display model (Dcn20Model::attach).
@@ -502,10 +503,10 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<DceScanout> dce_scanout_;
   std::unique_ptr<Dce12Model> dce12_;
   std::unique_ptr<Dce12IrqModel> dce12_events_;   // after the engine it hooks, so destroyed first
-  std::unique_ptr<DpSink> dp_sinks_[6];
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
+  std::unique_ptr<DpSink> dp_receivers_[6];
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;
