@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <set>
+#include <unordered_set>
 #include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
@@ -37,6 +38,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_gpio.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce120_dchub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_sdma.h"
 #include "sim/gpu/engines/sdma_vi_model.h"
@@ -933,6 +936,31 @@ const DceNamedReg kDce8AfmtRegs[] = {ORV_DCE_AFMT_ROWS(orv::regs::dce8)};
 const DceNamedReg kDce10AfmtRegs[] = {ORV_DCE_AFMT_ROWS(orv::regs::dce10)};
 #undef ORV_DCE_AFMT_ROWS
 
+// The DCE 12 display engine (the Zeda chips): its registers fill the
+// display segment from its base (0x34C0) to 0x6000, which no other block of
+// these chips uses; every dword there that no other row names is a plain
+// display register.  The Display Core's DCE 12 pool reaches several hundred
+// of them, through the headers it shares with the model.
+void add_dce12_window(ChipProfile& p) {
+  std::unordered_set<uint32_t> taken;
+  for (const NamedReg& r : p.regs) taken.insert(r.dword);
+  const uint32_t first = p.base(orv::DCE_HWIP, 0, 2);
+  for (uint32_t d = first; d < 0x6000; ++d)
+    if (!taken.count(d)) p.regs.push_back({"DCE12_DISPLAY", d, RegKind::Plain});
+  // Below the window, the engine's first segment (clock and hub controls)
+  // and the display-clock and VGA DDC runs of its second, as far as the
+  // pool reaches them.
+  static const std::pair<uint32_t, uint32_t> runs[] = {{0xC0, 0x100}, {0x15A0, 0x15A2}, {0x1600, 0x1630},
+                                                        {0x17A0, 0x17D0}};
+  for (const auto& [lo, hi] : runs)
+    for (uint32_t d = lo; d < hi; ++d)
+      if (!taken.count(d)) p.regs.push_back({"DCE12_DISPLAY", d, RegKind::Plain});
+  // DCE 12.1 asks the memory hub whether the frame buffer is shared over
+  // XGMI; a single board's reads zero.
+  if (p.chip == orv::CHIP_ZEDA20 && !taken.count(orv::regs::dce120_dchub::mmMC_VM_XGMI_LFB_CNTL))
+    p.regs.push_back({"MC_VM_XGMI_LFB_CNTL", orv::regs::dce120_dchub::mmMC_VM_XGMI_LFB_CNTL, RegKind::Plain});
+}
+
 void add_dce_regs(ChipProfile& p, const sim::DceLayout& l) {
   namespace d = orv::regs::dce8;
   namespace d6 = orv::regs::dce6;
@@ -1165,6 +1193,9 @@ void add_regs(ChipProfile& p) {
         };
         for (const auto& t : i2c_regs) r.push_back({t.first, smuio + t.second, RegKind::Plain});
       }
+      // Derareriz's multi-chip module word (die, socket, host link): a
+      // single-die board on socket 0 reads zero.
+      if (c == CHIP_DERARERIZ) r.push_back({"MCM_CONFIG", smuio + smuio_mmMCM_CONFIG, RegKind::Plain});
       // The MP1 mailbox (the MP1 model hangs its behaviour on them).
       const uint32_t mp1 = p.base(orv::MP1_HWIP, 0, 0);
       r.push_back({"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});
@@ -1263,6 +1294,7 @@ void add_regs(ChipProfile& p) {
   if (p.family == GpuFamily::SI) add_si_smc_regs(p);
   if (p.chip == orv::CHIP_ZUVADIV || p.chip == orv::CHIP_VURURI) add_smu7_smc_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_legacy_sdma_regs(p);
+  if (p.chip >= orv::CHIP_ZEDA10 && p.chip <= orv::CHIP_ZEDA20) add_dce12_window(p);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce_scanout.h"
+#include "sim/display/dp_sink.h"
+#include "sim/gpu/display/dce12_irq_model.h"
+#include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
@@ -23,6 +26,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hwseq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -136,6 +140,7 @@ Gpu::Gpu(const GpuConfig& config)
     add_dcn20_display();
   if (dce_layout_of(profile_.chip))
     add_dce8();
+  if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
   // The eDP panel built into a board of the fixture image is always there
   // (an LVDS panel needs nothing: its EDID is in the video BIOS).
   if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
@@ -472,6 +477,33 @@ void Gpu::add_dcn20_display() {
   namespace h = orv::regs::dcn20;
   regs_.poke(4 * h::hubbub_reg(h::DCN20_SEG2_BASE, h::HUBBUB_DCHUBBUB_GLOBAL_TIMER_CNTL),
              h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 2u);
+  dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
+  for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+}
+
+// The DCE 12 boards (Zeda 10, 12 and 20): the DDC lines and hot-plug pins
+// on the DCE 12 GPIO block, the firmware-information command tables (the
+// DIG back end and pixel clock they program land in the DCE 12 engine),
+// and the Display Core's AUX channels and I2C engine on the DCE 11 layout.
+void Gpu::add_dce12_display() {
+  namespace g = orv::regs::dce120_gpio;
+  add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
+  dce12_ = std::make_unique<Dce12Model>(*this);
+  dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
+  bios_display_ = std::make_unique<BiosDisplay>(regs_);
+  bios_display_->firmware_tables = true;
+  bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dce12_->set_pixel_clock_khz(crtc, khz); };
+  bios_display_->crtc_enable = [this](int crtc, bool on) { dce12_->set_crtc_enabled(crtc, on); };
+  bios_display_->crtc_timing = [this](int crtc, const BiosDisplay::CrtcTiming& t) {
+    dce12_->set_crtc_timing(crtc, t.h_active, t.h_blank, t.h_sync_offset, t.v_active, t.v_blank, t.v_sync_offset);
+  };
+  for (int pin = 0; pin < 6; ++pin) {
+    const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dce_link_enc::DCE12_HPD_STRIDE * uint32_t(pin));
+    regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
+      constexpr uint32_t sensed = orv::regs::dce8::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
+      return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
+    });
+  }
   dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
 }

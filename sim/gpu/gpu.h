@@ -106,6 +106,9 @@ struct StubIpBlock {
 
 class PspModel;
 class DceScanout;
+class Dce12Model;
+class Dce12IrqModel;
+class DpSink;
 class Dcn20Scanout;
 class Dcn20Model;
 class DcAuxI2cModel;
@@ -364,6 +367,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCE 8 scanout: pictures, raster state, the gamma table (CIK chips;
   // null elsewhere).
   DceScanout* dce_scanout() { return dce_scanout_.get(); }
+  // The DCE 12 display engine and its scanout (the Zeda chips; null
+  // elsewhere).
+  Dce12Model* dce12() { return dce12_.get(); }
+  Dce12IrqModel* dce12_events() { return dce12_events_.get(); }
   // The DCN 2.0 scanout: pictures of the OTGs (the chips with a DCN 2.0
   // display; null elsewhere).  Made on first use, on the board's DCN 2.0
   // display model (Dcn20Model::attach).
@@ -508,10 +515,13 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 2.0 display side: DDC lines and hot-plug pins on the DCN 2.0
   // GPIO registers, and the board firmware's display tables.
   void add_dcn20_display();
+  void add_dce12_display();
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
+  std::unique_ptr<Dce12Model> dce12_;
+  std::unique_ptr<Dce12IrqModel> dce12_events_;   // after the engine it hooks, so destroyed first
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;

@@ -23,6 +23,7 @@
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
+#include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
@@ -50,6 +51,7 @@ struct BoardSpec {
   const char* monitor = "";    // the connector the monitor is plugged into ("": the first digital one)
   bool refuse_display_core = false;
   bool dcn = false;            // the picture comes from the DCN 2.0 scanout, not the DCE one
+  bool soc15 = false;          // a SOC15 board: its device init loads the NV boards' kinds of files too
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
@@ -76,7 +78,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
     for (const auto& f : sim::fixtures::mc_chip_files(chip)) machine->write_file(f.first, f.second);
     // A DCN board is an NV chip, whose device init also loads the security
     // processor's, SMU, copy engines' and graphics files.
-    if (b.dcn) {
+    if (b.dcn || b.soc15) {
       for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine->write_file(f.first, f.second);
       for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
       for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine->write_file(f.first, f.second);
@@ -95,7 +97,9 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
   // The pixels of the PNG of what the monitor shows now.
   bool png(uint32_t* w, uint32_t* h, std::vector<uint32_t>* pixels) {
     const std::string path = ::testing::TempDir() + "desktop_" + std::to_string(getpid()) + ".png";
-    const sim::ScanoutPicture pic = dcn_ ? gpu->dcn20_scanout()->first_active() : gpu->dce_scanout()->first_active();
+    const sim::ScanoutPicture pic = dcn_           ? gpu->dcn20_scanout()->first_active()
+                                    : gpu->dce12() ? gpu->dce12()->first_active()
+                                                   : gpu->dce_scanout()->first_active();
     EXPECT_TRUE(pic.lit()) << pic.dark;
     const bool ok = sim::write_png(pic, path) && sim::read_png(path, w, h, pixels);
     std::remove(path.c_str());

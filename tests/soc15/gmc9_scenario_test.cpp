@@ -80,11 +80,11 @@ struct BoardCase {
 
 const BoardCase kBoards[] = {
     {"ZEDA10", 0x687F, "zeda10", true, "MMVM_", false,
-     {"", "", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
+     {"", "", "powerkit", "", "uvd_v7_0", "vce_v4_0"}},
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
-     {"", "", "powerkit", "dm", "uvd_v7_0", "vce_v4_0"}},
+     {"", "", "powerkit", "", "uvd_v7_0", "vce_v4_0"}},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
-     {"gfx_v9_0", "", "", "vcn_v2_5", "jpeg_v2_5"}, true},
+     {"", "", "", "vcn_v2_5", "jpeg_v2_5"}, true},
 };
 
 // Register values every hub shows after hardware init on these boards.

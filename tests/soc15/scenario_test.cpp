@@ -44,15 +44,15 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
 
 // With the console at error level, the board shows the blocks whose code is
 // not in the tree and nothing else of device init.  After device init the
-// desktop hand-over finds no display, since the display manager is one of
-// those blocks: its two lines close the board.
+// desktop hand-over finds no display (the display manager runs, but no
+// monitor is plugged into the board): its two lines close the board.
 TEST(Soc15Scenario, zeda10_board_completes_device_init_with_only_the_disabled_lines) {
   const Booted b = boot(0x687F, "zeda10", "-v3");
   // Blocks 1 to 5, the memory controller gmc_v9_0, the IH block zeda10_ih,
   // the security processor psp, the graphics block gfx_v9_0 and the copy
-  // engines sdma_v4_0, are live.
+  // engines sdma_v4_0, are live, and so is block 7, the display manager.
   const char* const names[] = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                               "powerkit", "dm", "uvd_v7_0", "vce_v4_0"};
+                               "powerkit", nullptr, "uvd_v7_0", "vce_v4_0"};
   std::vector<std::string> want;
   for (int i = 0; i < 9; ++i)
     if (names[i]) want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 1) + " <" + names[i] + ">");

@@ -99,6 +99,10 @@ struct BoardConfig {
   // test block, as the tests written before them expect (page tables then
   // stay CPU-written, the device's first rings are the tests' own).
   bool live_sdma = false;
+  // The DCE 12 boards' display manager runs its own hooks; false (the
+  // default) keeps it a test block, as the tests written while it was a
+  // stand-in expect (no Display Core connectors, no display buffers).
+  bool live_dm = false;
 };
 
 class Board {
@@ -144,6 +148,8 @@ class Board {
     // A chip without security-processor files on the board keeps it a test block.
     if (sim::fixtures::psp_chip_files(gpu->profile().chip).empty())
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
+    if (!bc.live_dm && gpu->profile().family == sim::GpuFamily::SOC15)
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_DCE;
     live_sdma = bc.live_sdma;
     if (!bc.live_sdma && gpu->profile().family == sim::GpuFamily::SOC15)
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;

@@ -32,6 +32,7 @@
 #include "orvgfx/pending.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce_irq_model.h"
+#include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
@@ -234,12 +235,15 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(events->vectors()));
   if (o.png) {
     sim::DceScanout* scanout = gpu ? gpu->dce_scanout() : nullptr;
+    sim::Dce12Model* dce12 = gpu ? gpu->dce12() : nullptr;
     sim::Dcn20Scanout* dcn = gpu ? gpu->dcn20_scanout() : nullptr;
-    if (!scanout && !dcn) {
+    if (!scanout && !dce12 && !dcn) {
       std::printf("--- orvsim: no picture: this GPU has no scanout model\n");
       return 1;
     }
-    const sim::ScanoutPicture picture = scanout ? scanout->first_active() : dcn->first_active();
+    const sim::ScanoutPicture picture = scanout ? scanout->first_active()
+                                        : dce12 ? dce12->first_active()
+                                                : dcn->first_active();
     if (!picture.lit()) {
       std::printf("--- orvsim: no picture: %s\n", picture.dark.c_str());
       return 1;

@@ -190,6 +190,22 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
       if (crtc_clock && pixel_clock_khz[crtc]) crtc_clock(crtc, pixel_clock_khz[crtc]);
       return true;
     }
+    case 49: {   // CRTC timing 1.3: active and blank widths, sync offsets and widths, misc, CRTC at 20
+      const uint8_t crtc = get8(ps, 20);
+      if (crtc >= 6 || !crtc_timing) return false;
+      CrtcTiming t;
+      t.h_active = get16(ps, 0), t.h_blank = get16(ps, 2), t.v_active = get16(ps, 4), t.v_blank = get16(ps, 6);
+      t.h_sync_offset = get16(ps, 8), t.h_sync_width = get16(ps, 10);
+      t.v_sync_offset = get16(ps, 12), t.v_sync_width = get16(ps, 14), t.misc = get16(ps, 16);
+      crtc_timing(crtc, t);
+      return true;
+    }
+    case 35: {   // enable CRTC 1.1: CRTC, enable
+      const uint8_t crtc = get8(ps, 0);
+      if (crtc >= 6 || !crtc_enable) return false;
+      crtc_enable(crtc, get8(ps, 1) != 0);
+      return true;
+    }
     case 13:   // display power gating: the pipes are always powered
     case 46:   // display-engine clock: the clock is kept as asked
       return true;

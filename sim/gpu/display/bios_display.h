@@ -78,6 +78,15 @@ class BiosDisplay {
   // The pixel clock (kHz) the pixel-clock table gave a CRTC, for the engine
   // whose raster runs at it.
   std::function<void(int crtc, uint32_t khz)> crtc_clock;
+  // The CRTC the enable-CRTC table starts or stops, and the timing the
+  // CRTC-timing table gives a CRTC (the DCE 12 boards).
+  std::function<void(int crtc, bool on)> crtc_enable;
+  struct CrtcTiming {
+    uint32_t h_active = 0, h_blank = 0, v_active = 0, v_blank = 0;
+    uint32_t h_sync_offset = 0, h_sync_width = 0, v_sync_offset = 0, v_sync_width = 0;
+    uint32_t misc = 0;
+  };
+  std::function<void(int crtc, const CrtcTiming& t)> crtc_timing;
   uint32_t pixel_clock_khz[6] = {};
   int pixel_pll[6] = {-1, -1, -1, -1, -1, -1};
 

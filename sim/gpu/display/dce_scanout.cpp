@@ -267,8 +267,13 @@ std::string DceScanout::path_state(int crtc) const {
   return "";
 }
 
-uint32_t DceScanout::colour(int crtc, uint32_t depth, uint32_t format, uint32_t swap, bool bypass,
-                            const uint8_t* p) const {
+namespace {
+
+// One pixel of a graphics surface as the display plane's control word
+// describes it (depth, format, red/blue swap), through the gamma table
+// unless it is bypassed.
+uint32_t surface_colour(const uint32_t* lut, uint32_t depth, uint32_t format, uint32_t swap, bool bypass,
+                        const uint8_t* p) {
   // The components as 10-bit values.
   uint32_t red = 0, green = 0, blue = 0;
   bool indexed = false;
@@ -294,15 +299,56 @@ uint32_t DceScanout::colour(int crtc, uint32_t depth, uint32_t format, uint32_t 
   }
   if (swap == kSwapRedBlue) std::swap(red, blue);
   if (indexed) {
-    const uint32_t e = lut_[crtc][p[0]];
+    const uint32_t e = lut[p[0]];
     return to8(field(e, 20, 10), 10) << 16 | to8(field(e, 10, 10), 10) << 8 | to8(field(e, 0, 10), 10);
   }
   if (!bypass) {
-    red = field(lut_[crtc][red >> 2], 20, 10);
-    green = field(lut_[crtc][green >> 2], 10, 10);
-    blue = field(lut_[crtc][blue >> 2], 0, 10);
+    red = field(lut[red >> 2], 20, 10);
+    green = field(lut[green >> 2], 10, 10);
+    blue = field(lut[blue >> 2], 0, 10);
   }
   return to8(red, 10) << 16 | to8(green, 10) << 8 | to8(blue, 10);
+}
+
+}  // namespace
+
+void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
+  const uint32_t depth = field(s.control, 0, 2), format = field(s.control, 8, 3), array_mode = field(s.control, 20, 4);
+  if (array_mode != 0) {
+    pic.dark = "tiled surfaces are not rendered";
+    return;
+  }
+  if (depth == 3) {
+    pic.dark = "unknown surface depth";
+    return;
+  }
+  const uint32_t bpp = 1u << depth;
+  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
+  // The output rectangle: the active area less the overscan borders (all
+  // black); borders that leave no rectangle count as none.
+  uint32_t left = s.left, right = s.right, top = s.top, bottom = s.bottom;
+  if (left + right >= pic.width || top + bottom >= pic.height) left = right = top = bottom = 0;
+  const uint32_t dw = pic.width - left - right, dh = pic.height - top - bottom;
+  // With the scaler on the viewport fills the rectangle: each output pixel
+  // shows the viewport pixel it falls on, x * width / rectangle width from
+  // the viewport's corner (and so for lines).  With it off the viewport
+  // shows unscaled from the rectangle's corner, cut to the rectangle.
+  const bool scaled = s.scaler && s.vw && s.vh && (s.vw != dw || s.vh != dh);
+  const uint32_t rows = scaled ? dh : dh < s.vh ? dh : s.vh;
+  const uint32_t cols = scaled ? dw : dw < s.vw ? dw : s.vw;
+  const uint32_t src_cols = scaled ? s.vw : cols;
+  std::vector<uint8_t> row(size_t(src_cols) * bpp);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint32_t sy = scaled ? uint32_t(uint64_t(y) * s.vh / dh) : y;
+    const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
+    std::fill(row.begin(), row.end(), 0);
+    gpu.gpu_read(at, row.data(), uint64_t(src_cols) * bpp);   // a fault leaves zeros: a wrong picture
+    for (uint32_t x = 0; x < cols; ++x) {
+      const uint32_t sx = scaled ? uint32_t(uint64_t(x) * s.vw / dw) : x;
+      pic.pixels[size_t(top + y) * pic.width + left + x] =
+          surface_colour(s.lut, depth, format, s.swap, s.bypass, &row[size_t(sx) * bpp]);
+    }
+  }
 }
 
 ScanoutPicture DceScanout::render(int crtc) const {
@@ -313,61 +359,30 @@ ScanoutPicture DceScanout::render(int crtc) const {
   Timing t;
   timing(crtc, &t);
   const uint32_t off = layout_.crtc_offsets[crtc];
-  const uint32_t control = reg(d::mmGRPH_CONTROL + off);
-  const uint32_t depth = field(control, 0, 2), format = field(control, 8, 3), array_mode = field(control, 20, 4);
-  if (array_mode != 0) {
-    pic.dark = "tiled surfaces are not rendered";
-    return pic;
-  }
-  if (depth == 3) {
-    pic.dark = "unknown surface depth";
-    return pic;
-  }
-  const uint32_t bpp = 1u << depth;
-  const uint64_t address = uint64_t(reg(d::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH + off)) << 32 |
-                           reg(d::mmGRPH_PRIMARY_SURFACE_ADDRESS + off);
-  const uint32_t pitch = reg(d::mmGRPH_PITCH + off);
+  DceSurface s;
+  s.control = reg(d::mmGRPH_CONTROL + off);
+  s.address = uint64_t(reg(d::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH + off)) << 32 |
+              reg(d::mmGRPH_PRIMARY_SURFACE_ADDRESS + off);
+  s.pitch = reg(d::mmGRPH_PITCH + off);
   const uint32_t start = reg(d::mmVIEWPORT_START + off), size = reg(d::mmVIEWPORT_SIZE + off);
-  const uint32_t vx = start >> 16, vy = start & 0xFFFF, vw = size >> 16, vh = size & 0xFFFF;
-  const uint32_t swap = reg(d::mmGRPH_SWAP_CNTL + off);
+  s.vx = start >> 16, s.vy = start & 0xFFFF, s.vw = size >> 16, s.vh = size & 0xFFFF;
+  s.swap = reg(d::mmGRPH_SWAP_CNTL + off);
   // The gamma table is bypassed by the 10-bit bypass (the legacy display)
   // or by the input gamma mode (the Display Core, while its prescale runs).
-  const bool bypass = (reg(d::mmGRPH_LUT_10BIT_BYPASS + off) & kLutBypass) ||
-                      (reg(d::mmINPUT_GAMMA_CONTROL + off) & d::GRPH_INPUT_GAMMA_MODE_MASK);
-
+  s.bypass = (reg(d::mmGRPH_LUT_10BIT_BYPASS + off) & kLutBypass) ||
+             (reg(d::mmINPUT_GAMMA_CONTROL + off) & d::GRPH_INPUT_GAMMA_MODE_MASK);
+  s.lut = lut_[crtc];
   pic.width = t.h_active;
   pic.height = t.v_active;
-  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
-  // The output rectangle: the active area less the overscan borders (all
-  // black); borders that leave no rectangle count as none.
   const uint32_t lr = reg(d::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d::mmEXT_OVERSCAN_TOP_BOTTOM + off);
-  uint32_t left = (lr & d::EXT_OVERSCAN_LEFT_MASK) >> d::EXT_OVERSCAN_LEFT__SHIFT;
-  uint32_t right = (lr & d::EXT_OVERSCAN_RIGHT_MASK) >> d::EXT_OVERSCAN_RIGHT__SHIFT;
-  uint32_t top = (tb & d::EXT_OVERSCAN_TOP_MASK) >> d::EXT_OVERSCAN_TOP__SHIFT;
-  uint32_t bottom = (tb & d::EXT_OVERSCAN_BOTTOM_MASK) >> d::EXT_OVERSCAN_BOTTOM__SHIFT;
-  if (left + right >= pic.width || top + bottom >= pic.height) left = right = top = bottom = 0;
-  const uint32_t dw = pic.width - left - right, dh = pic.height - top - bottom;
-  // With the scaler on (its mode, or DCE 6's enable bit, in the same
-  // place) the viewport fills the rectangle: each output pixel shows the
-  // viewport pixel it falls on, x * width / rectangle width from the
-  // viewport's corner (and so for lines).  With it off the viewport shows
-  // unscaled from the rectangle's corner, cut to the rectangle.
-  const bool scaled = (reg(d::mmSCL_MODE + off) & d::SCL_MODE_MASK) && vw && vh && (vw != dw || vh != dh);
-  const uint32_t rows = scaled ? dh : dh < vh ? dh : vh;
-  const uint32_t cols = scaled ? dw : dw < vw ? dw : vw;
-  const uint32_t src_cols = scaled ? vw : cols;
-  std::vector<uint8_t> row(size_t(src_cols) * bpp);
-  for (uint32_t y = 0; y < rows; ++y) {
-    const uint32_t sy = scaled ? uint32_t(uint64_t(y) * vh / dh) : y;
-    const uint64_t at = address + (uint64_t(vy + sy) * pitch + vx) * bpp;
-    std::fill(row.begin(), row.end(), 0);
-    gpu_.gpu_read(at, row.data(), uint64_t(src_cols) * bpp);   // a fault leaves zeros: a wrong picture
-    for (uint32_t x = 0; x < cols; ++x) {
-      const uint32_t sx = scaled ? uint32_t(uint64_t(x) * vw / dw) : x;
-      pic.pixels[size_t(top + y) * pic.width + left + x] =
-          colour(crtc, depth, format, swap, bypass, &row[size_t(sx) * bpp]);
-    }
-  }
+  s.left = (lr & d::EXT_OVERSCAN_LEFT_MASK) >> d::EXT_OVERSCAN_LEFT__SHIFT;
+  s.right = (lr & d::EXT_OVERSCAN_RIGHT_MASK) >> d::EXT_OVERSCAN_RIGHT__SHIFT;
+  s.top = (tb & d::EXT_OVERSCAN_TOP_MASK) >> d::EXT_OVERSCAN_TOP__SHIFT;
+  s.bottom = (tb & d::EXT_OVERSCAN_BOTTOM_MASK) >> d::EXT_OVERSCAN_BOTTOM__SHIFT;
+  // The scaler's mode (or DCE 6's enable bit, in the same place).
+  s.scaler = reg(d::mmSCL_MODE + off) & d::SCL_MODE_MASK;
+  render_dce_surface(gpu_, s, pic);
+  if (!pic.lit()) return pic;
   if (cursor_source_) compose_cursor(pic, cursor_source_(crtc));
   return pic;
 }
@@ -385,6 +400,10 @@ ScanoutPicture DceScanout::first_active() const {
 }
 
 void DceScanout::compose_cursor(ScanoutPicture& pic, const CursorState& cur) const {
+  compose_dce_cursor(gpu_, pic, cur);
+}
+
+void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) {
   if (!cur.shown || !pic.lit() || !cur.width || !cur.height) return;
   const uint32_t pitch = cur.pitch ? cur.pitch : cur.width;
   std::vector<uint8_t> row(size_t(cur.width) * 4);

@@ -127,7 +127,6 @@ class DceScanout {
   bool running(int crtc) const { return started_[crtc]; }
   uint64_t pixels_since_start(int crtc, const Timing& t) const;
   uint32_t position_word(int crtc) const;
-  uint32_t colour(int crtc, uint32_t depth, uint32_t format, uint32_t swap, bool bypass, const uint8_t* p) const;
 
   Gpu& gpu_;
   const DceLayout& layout_;   // the chip's generation
@@ -141,6 +140,29 @@ class DceScanout {
   uint32_t counter_[6] = {};
   CursorSource cursor_source_;
 };
+
+// The graphics surface of one display plane as its registers describe it,
+// shared by the DCE generations whose display-plane fields agree (DCE 6 to
+// 12): the control word (depth bits 0-1, format bits 8-10, array mode bits
+// 20-23), the swap control, the address, the pitch in pixels and the
+// viewport; the gamma table unless it is bypassed.
+struct DceSurface {
+  uint32_t control = 0, swap = 0, pitch = 0;
+  uint64_t address = 0;
+  uint32_t vx = 0, vy = 0, vw = 0, vh = 0;
+  bool bypass = true;
+  const uint32_t* lut = nullptr;   // 256 30-bit entries; needed unless bypassed
+  // The overscan borders (black) around the output rectangle, and whether
+  // the scaler is on: then the viewport fills the rectangle.
+  uint32_t left = 0, right = 0, top = 0, bottom = 0;
+  bool scaler = false;
+};
+// Renders the surface into a picture whose width and height are set (the
+// CRTC's active size); a surface the renderer cannot read leaves the
+// picture dark with the reason.
+void render_dce_surface(Gpu& gpu, const DceSurface& surface, ScanoutPicture& picture);
+// Blends a cursor image into a picture with its alpha.
+void compose_dce_cursor(Gpu& gpu, ScanoutPicture& picture, const CursorState& cursor);
 
 // The picture as an 8-bit RGB PNG (uncompressed deflate blocks); false
 // when the file cannot be written or the picture is dark.

@@ -2,6 +2,7 @@
 // the common block "soc15_common".
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
@@ -44,7 +45,6 @@ struct listed {
   const char* name;
   u32 major, minor;
 };
-constexpr listed gfx_v9 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v9_0", 9, 0};
 constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0};
 
@@ -69,11 +69,18 @@ struct list_builder {
     else if (major == 13 && c == CHIP_DERARERIZ) add(&smu_v13_0_ip_block);
     else add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0);
   }
-  // Virtual display first, then the virtual function, then the display core.
+  // Virtual display first, then the virtual function, then the display
+  // manager.  The DCE 12 chips run it; Daded (DCN 1.0) and Vazezi (DCN 2.1)
+  // keep the stand-in until the machine model has their display engines
+  // (DCN 1.0 with its DMCU, DCN 2.1 with its DMUB).
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) add(dm);
+    else if (zeduve_device_has_dc_support(adev)) {
+      if (dce12_display(adev->asic_type)) add(&dm_ip_block);
+      else add(dm);
+    }
   }
+  static bool dce12_display(u32 chip) { return chip == CHIP_ZEDA10 || chip == CHIP_ZEDA12 || chip == CHIP_ZEDA20; }
 };
 
 void pick_tables(zeduve_device* adev) {
@@ -171,7 +178,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
     case CHIP_DADED:
       l.add(&zeda10_ih_ip_block);
       l.psp(&psp_v10_0_ip_block);
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.add(powerkit);
       l.display();
@@ -186,7 +193,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.psp(&psp_v11_0_ip_block);
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.smu(11);
       if (!vf || psp_loading(adev)) l.add(&vcn_v2_5_ip_block);
@@ -196,7 +203,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.add(&zeda10_ih_ip_block);
       l.psp(&psp_v12_0_ip_block);
       l.add(&smu_v12_0_ip_block);   // the APU table is built
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.display();
       l.add(&vcn_v2_0_ip_block);
@@ -210,7 +217,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
         l.add(&zeda20_ih_ip_block);
         l.psp(&psp_v13_0_ip_block);
       }
-      l.add(gfx_v9);
+      l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
       l.smu(13);
       l.add(&vcn_v2_6_ip_block);

@@ -1,0 +1,92 @@
+// The DCE 12 display engine of the GPU model (the Zeda chips), on the
+// registers of dce_v12_0_regs.h and the DCE 12 layouts of the link and
+// stream encoder headers.
+//
+// The Display Core's DCE 12 pool programs the timing generator itself and
+// asks the board firmware (the firmware-information command tables) for
+// the pixel clock, the DIG encoder set-up and the transmitter, so a CRTC's
+// path is alive when:
+// - its timing generator has a timing (totals and blank window) and its
+//   master enable, and the pixel-clock table gave it a clock;
+// - its blank request is off;
+// - a DIG back end whose front-end select names a front end sourced from
+//   the CRTC was set up by the encoder table, and the transmitter of that
+//   back end's index (the firmware tables name no DIG on these boards) is
+//   enabled, with the sink plugged on its hot-plug pin;
+// - the display plane's graphics surface is enabled.
+// Then the picture is the surface as the display-plane registers describe
+// it, drawn by the DCE renderer (render_dce_surface), whose fields DCE 12
+// keeps.  The raster (status position, vertical blank bit, frame counter,
+// blank-window read-back) runs on the virtual clock from the moment the
+// generator had its timing and clock, and a DMIF buffer request completes
+// at once, as on the older generations.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "sim/gpu/display/dce_scanout.h"
+
+namespace sim {
+
+class Gpu;
+
+class Dce12Model {
+ public:
+  explicit Dce12Model(Gpu& gpu);
+  Dce12Model(const Dce12Model&) = delete;
+  Dce12Model& operator=(const Dce12Model&) = delete;
+
+  static constexpr int kCrtcs = 6, kDigs = 7;
+
+  // The pixel-clock table gave a CRTC its clock (kHz; 0 stops it).
+  void set_pixel_clock_khz(int crtc, uint32_t khz);
+  // The enable-CRTC table started or stopped a CRTC: its master enable.
+  void set_crtc_enabled(int crtc, bool on);
+  // The CRTC-timing table programs the generator's totals and blank window
+  // (the counters start at the beginning of sync, so active video runs from
+  // the blank end to the blank start).
+  void set_crtc_timing(int crtc, uint32_t h_active, uint32_t h_blank, uint32_t h_front, uint32_t v_active,
+                       uint32_t v_blank, uint32_t v_front);
+
+  struct Timing {
+    uint32_t h_total = 0, v_total = 0, h_active = 0, v_active = 0;
+    uint32_t clock_khz = 0;
+  };
+  // False while the generator has no timing, enable or clock.
+  bool timing(int crtc, Timing* t) const;
+  // Empty when the whole path of the CRTC is alive, else why it is dark.
+  std::string path_state(int crtc) const;
+  // The DIG back end that carries the CRTC's stream (-1: none).
+  int routed_dig(int crtc) const;
+
+  ScanoutPicture render(int crtc) const;
+  ScanoutPicture first_active() const;
+
+  struct Raster {
+    uint32_t line = 0, pixel = 0;
+    uint32_t frame = 0;
+    bool in_vblank = false;
+  };
+  Raster raster(int crtc) const;
+  // Virtual ns from now to the next start of a vertical blank (0: stopped).
+  uint64_t ns_to_vblank(int crtc) const;
+
+ private:
+  uint32_t reg(uint32_t dword) const;
+  uint64_t now() const;
+  // The generator started, stopped or changed its timing or clock.
+  void refresh(int crtc);
+  uint64_t pixels_since_start(int crtc) const;
+  uint32_t position_word(int crtc) const;
+
+  Gpu& gpu_;
+  uint32_t clock_khz_[kCrtcs] = {};
+  bool started_[kCrtcs] = {};
+  Timing started_timing_[kCrtcs];
+  uint64_t start_ns_[kCrtcs] = {};
+  uint32_t frames_before_[kCrtcs] = {};
+};
+
+}  // namespace sim
