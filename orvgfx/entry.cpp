@@ -12,6 +12,7 @@
 #include "include/kernel/firmware.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/kstrtox.h"
+#include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/siphash.h"
@@ -155,6 +156,7 @@ int display_driver_init(void*) {
   if (!ddev) {
     printk(KERN_INFO "%s: no supported GPU initialised\n", desc->name);
     desktop_restore();
+    desktop_release();
     return -ENODEV;
   }
   printk(KERN_INFO "%s: %s ready\n", desc->name, drm_dev_driver_name(ddev));
@@ -163,6 +165,10 @@ int display_driver_init(void*) {
   r = desktop_handoff(ddev);
   if (r) {
     desktop_restore();
+    desktop_release();
+    // The device came up for a desktop it cannot show: it goes down again,
+    // giving back its memory, as a device whose own start-up failed.
+    if (ddev->dev && ddev->dev->bus == &pci_bus_type) pci_release_driver(to_pci_dev(ddev->dev));
     return r;
   }
   if (opts.modetest[0]) run_mode_test(desc, opts.modetest);
