@@ -34,8 +34,8 @@ struct Board {
 
 // The SI and CIK boards boot several times slower than the others.
 const Board kBoards[] = {
-    {"si", "1002:6798", 20},  {"cik", "1002:6649", 20},  {"vi", "1002:67df", 48},
-    {"soc15", "1002:687f", 48}, {"nv", "1002:731f", 48},
+    {"si", "1002:6798", 12},  {"cik", "1002:6649", 12},  {"vi", "1002:67df", 32},
+    {"soc15", "1002:687f", 32}, {"nv", "1002:731f", 32},
 };
 
 // The idle driver's runtime keeps pages it took for its small-object classes
