@@ -448,6 +448,13 @@ class Gpu : public PciFunction, private MmioHandler {
   bool bus_target(uint64_t a, McTarget* t) const;
   void mc_fault(McFaultKind kind, uint64_t addr, bool write) const;
   bool mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
+  // The access to a resolved target, and a bulk access whose pages landing
+  // one after another in VRAM go to the memory file as one access.
+  bool target_access(const McTarget& t, uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
+  bool gpu_span(uint64_t gpu_addr, uint8_t* buf, uint64_t bytes, bool write) const;
+  // Set while a bulk access looks ahead: a page that does not resolve ends
+  // the run without a fault, and faults when its own turn comes.
+  mutable bool mc_quiet_ = false;
   McApertures mc_;
   VmContexts* vm_contexts_ = nullptr;
   mutable uint64_t mc_faults_ = 0;
