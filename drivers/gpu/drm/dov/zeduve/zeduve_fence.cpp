@@ -284,8 +284,7 @@ void zeduve_fence_driver_hw_init(zeduve_device* adev) {
   for (u32 i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     zeduve_ring* ring = adev->rings[i];
     if (!ring || !ring->fence_drv.initialized) continue;
-    if (ring->fence_drv.irq_src && !ring->fence_drv.irq_got)
-      ring->fence_drv.irq_got = zeduve_irq_get(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type) == 0;
+    if (ring->fence_drv.irq_src) (void)zeduve_irq_get(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type);
   }
 }
 
@@ -298,10 +297,10 @@ void zeduve_fence_driver_hw_fini(zeduve_device* adev) {
     const bool present = !adev->ddev.unplugged;
     const int r = present ? zeduve_fence_wait_empty(ring) : 0;
     if (!present || r) zeduve_fence_driver_force_completion(ring);
-    // Only what hardware init took: a start-up that failed before it took nothing.
-    if (present && ring->fence_drv.irq_got)
+    // Only a reference that was taken: a start-up that failed before the
+    // fence driver's hardware init took none.
+    if (present && ring->fence_drv.irq_src && zeduve_irq_enabled(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type))
       (void)zeduve_irq_put(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type);
-    ring->fence_drv.irq_got = false;
     del_timer_sync(&ring->fence_drv.fallback_timer);
   }
 }

@@ -125,7 +125,6 @@ struct zeduve_fence_driver {
   bool initialized;
   zeduve_irq_src* irq_src;
   u32 irq_type;
-  bool irq_got;            // hardware init took the interrupt; its teardown gives it back
   timer_list fallback_timer;
   u32 num_fences_mask;
   spinlock_t lock;           // every fence of the ring
