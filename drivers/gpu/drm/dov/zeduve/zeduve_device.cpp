@@ -466,10 +466,6 @@ int ip_init(zeduve_device* adev) {
     r = b.version->funcs->sw_init ? b.version->funcs->sw_init(adev) : 0;
     if (r) {
       DRM_ERROR("sw_init of IP block <%s> failed %d\n", block_name(b), r);
-      // What its init made before failing (rings, buffers) is the block's
-      // own to take down: the device's teardown runs its software fini in
-      // its place among the others, after the rings' schedulers stopped.
-      b.status.sw = true;
       return r;
     }
     b.status.sw = true;
