@@ -12,7 +12,6 @@
 #include "include/kernel/firmware.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/kstrtox.h"
-#include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/siphash.h"
@@ -166,9 +165,6 @@ int display_driver_init(void*) {
   if (r) {
     desktop_restore();
     desktop_release();
-    // The device came up for a desktop it cannot show: it goes down again,
-    // giving back its memory, as a device whose own start-up failed.
-    if (ddev->dev && ddev->dev->bus == &pci_bus_type) pci_release_driver(to_pci_dev(ddev->dev));
     return r;
   }
   if (opts.modetest[0]) run_mode_test(desc, opts.modetest);

@@ -236,12 +236,6 @@ void pci_unregister_driver(pci_driver* driver) {
   }
 }
 
-void pci_release_driver(pci_dev* dev) {
-  if (!dev || !dev->driver) return;
-  if (dev->driver->remove) dev->driver->remove(dev);
-  unbind(dev);
-}
-
 // ---- enabling ------------------------------------------------------------------------------
 
 namespace {

@@ -259,9 +259,6 @@ int pci_dev_present(const pci_device_id* ids);
 // the boot display when one of them holds the framebuffer); always 0.
 int pci_register_driver(pci_driver* driver);
 void pci_unregister_driver(pci_driver* driver);
-// Takes the device away from its driver (remove, then its managed resources);
-// nothing when no driver is bound.
-void pci_release_driver(pci_dev* dev);
 [[nodiscard]] int pci_enable_device(pci_dev* dev);  // 0, or -5 for a BAR above 4 GB
 int pci_enable_device_mem(pci_dev* dev);
 inline int pcim_enable_device(pci_dev* dev) { return pci_enable_device(dev); }

@@ -3,9 +3,10 @@
 // allocation failing.  Whatever k is, the boot neither crashes nor trips the
 // memory checker; a boot that ends with the driver idle took down what came
 // up (no buffer left in a memory manager, no GART entry cleared after the
-// GART went, no interrupt given back that was never taken), keeps no more
-// OS memory than the idle driver of a machine without a GPU (up to the
-// caches the runtime keeps), and its "DISPLAY" service answers -1.
+// GART went, no interrupt given back that was never taken) and its
+// "DISPLAY" service answers -1; when the device's own start-up failed, it
+// keeps no more OS memory than the idle driver of a machine without a GPU
+// (up to the caches the runtime keeps).
 //
 // Each board's boot is sampled (an even spread of allocation indexes with a
 // shifting offset, so every phase of the start-up is hit); ORV_FAULT_SWEEP=all
@@ -137,13 +138,18 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
           if (out.find(fault) != std::string::npos) why = fault;
         if (why.empty() && out.find("\"DISPLAY\" answers -1 to a version request") == std::string::npos)
           why = "\"DISPLAY\" does not answer -1";
-        if (why.empty() && (pages - floor_pages > kRuntimeCachePages || blocks - floor_blocks > kRuntimeCacheBlocks))
+        // A device that came up stays bound when only the hand-over failed;
+        // one whose own start-up failed gives back what it took.
+        const bool device_down = out.find("no supported GPU initialised") != std::string::npos;
+        if (why.empty() && device_down &&
+            (pages - floor_pages > kRuntimeCachePages || blocks - floor_blocks > kRuntimeCacheBlocks))
           why = "keeps " + std::to_string(pages) + " pages and " + std::to_string(blocks) + " blocks (idle driver: " +
                 std::to_string(floor_pages) + ", " + std::to_string(floor_blocks) + ")";
       }
       std::lock_guard<std::mutex> hold(failures_lock);
-      if (idle && pages - floor_pages > worst_pages) worst_pages = pages - floor_pages;
-      if (idle && blocks - floor_blocks > worst_blocks) worst_blocks = blocks - floor_blocks;
+      const bool down = idle && out.find("no supported GPU initialised") != std::string::npos;
+      if (down && pages - floor_pages > worst_pages) worst_pages = pages - floor_pages;
+      if (down && blocks - floor_blocks > worst_blocks) worst_blocks = blocks - floor_blocks;
       if (!why.empty())
         failures.push_back(std::string(job.board->family) + " --gpu " + job.board->gpu + " --fail-alloc-at " +
                            std::to_string(job.k) + ": " + why);
@@ -156,8 +162,8 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
   for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
   for (std::thread& t : threads) t.join();
 
-  printf("fault sweep: %zu of %zu boots in %u processes; idle boots keep at most %d pages and %d blocks more than the "
-         "device-less idle driver\n",
+  printf("fault sweep: %zu of %zu boots in %u processes; boots whose device start-up failed keep at most %d pages and "
+         "%d blocks more than the device-less idle driver\n",
          done.load(), jobs.size(), n, worst_pages, worst_blocks);
   EXPECT_GT(done.load(), jobs.size() / 2) << "the time bound cut the sweep short";
   for (const std::string& f : failures) ADD_FAILURE() << f;
