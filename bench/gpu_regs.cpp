@@ -91,7 +91,7 @@ int main() {
     const orv::pci_device_id* id = orv::pci_match_id(orv::zeduve_pci_ids, pdev);
     const uint64_t acc0 = gpu->register_accesses();
     const uint64_t calls0 = machine.service_calls();
-    const uint32_t pages0 = machine.free_pages();
+    const uint32_t pages0 = machine.held_memory().pages;
     auto t = std::chrono::steady_clock::now();
     for (int i = 0; i < kBringUps; ++i) {
       orv::zeduve_pci_remove(pdev);
@@ -109,7 +109,7 @@ int main() {
     const double model_part = accesses * (model_r + model_w) / 2;
     printf("bring-up (remove + probe): %.1f us, %.0f register accesses, %.0f OS calls; model share %.1f%%\n",
            per / 1000, accesses, calls, 100.0 * model_part / per);
-    printf("RAM pages not returned per remove + probe: %.1f\n", (double(pages0) - machine.free_pages()) / kBringUps);
+    printf("RAM pages not returned per remove + probe: %.1f\n", (double(machine.held_memory().pages) - pages0) / kBringUps);
     failed = false;
   });
   return failed ? 1 : 0;

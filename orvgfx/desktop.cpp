@@ -255,6 +255,32 @@ void desktop_restore() {
   free_parked_pages();
 }
 
+void desktop_release() {
+  if (desktop.ready || desktop.boot_record) return;   // shown, or still parked
+  if (desktop.client_ready) {
+    if (desktop.buffer) drm_client_framebuffer_delete(desktop.buffer);
+    desktop.buffer = nullptr;
+    hold_connector(&desktop.output, nullptr);
+    hold_connector(&desktop.shown_output, nullptr);
+    drm_mode_destroy(desktop.dev, desktop.shown_mode);
+    desktop.shown_mode = nullptr;
+    desktop.shown_crtc = nullptr;
+    drm_client_release(&desktop.client);
+    desktop.client_ready = false;
+  }
+  desktop.dev = nullptr;
+  if (!desktop.fb_record) return;
+  for (u32 t = 0; t < kWindowTables; t++) {
+    if (desktop.tables[t]) __free_pages(desktop.tables[t], 0);
+    desktop.tables[t] = nullptr;
+    desktop.table_entries[t] = nullptr;
+  }
+  FreePage(desktop.dummy_page);
+  desktop.dummy_page = 0;
+  kfree(desktop.fb_record);
+  desktop.fb_record = nullptr;
+}
+
 u32 boot_framebuffer_phys() {
   u32 record = desktop.boot_record;
   if (!record) {

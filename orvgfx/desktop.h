@@ -12,6 +12,10 @@ struct drm_device;
 // 0, -22 or -12.
 int desktop_park();
 void desktop_restore();
+// After a failed start-up has restored the boot picture: gives back what the
+// hand-over and the parking took (the client and its references, the
+// framebuffer window); nothing once the desktop is shown.
+void desktop_release();
 // 0 or a negative error number; sets the service's ready flag on success.
 int desktop_handoff(drm_device* dev);
 // Width or height 0 asks for the output's preferred mode; refresh 0 accepts

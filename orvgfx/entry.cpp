@@ -155,6 +155,7 @@ int display_driver_init(void*) {
   if (!ddev) {
     printk(KERN_INFO "%s: no supported GPU initialised\n", desc->name);
     desktop_restore();
+    desktop_release();
     return -ENODEV;
   }
   printk(KERN_INFO "%s: %s ready\n", desc->name, drm_dev_driver_name(ddev));
@@ -163,6 +164,7 @@ int display_driver_init(void*) {
   r = desktop_handoff(ddev);
   if (r) {
     desktop_restore();
+    desktop_release();
     return r;
   }
   if (opts.modetest[0]) run_mode_test(desc, opts.modetest);

@@ -1,6 +1,8 @@
 // sim::Machine: the test API over the simulated kernel.
 #include "sim/machine.h"
 
+#include <algorithm>
+
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -285,6 +287,23 @@ std::vector<ThreadInfo> Machine::threads() const {
 uint32_t Machine::free_pages() const { return impl_->frames_free; }
 uint32_t Machine::heap_class_pages() const { return (impl_->heap_top - impl_->heap_base) / 4096; }
 uint32_t Machine::page_table_pages() const { return impl_->table_frames; }
+std::vector<int64_t> Machine::held_allocations() const {
+  const Kernel& k = *impl_;
+  std::vector<int64_t> out;
+  for (const auto& b : k.held_blocks) out.push_back(b.second);
+  for (const auto& f : k.held_frames) out.push_back(f.second);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+uint64_t Machine::allocations() const { return uint64_t(impl_->alloc_calls); }
+Machine::HeldMemory Machine::held_memory() const {
+  const Kernel& k = *impl_;
+  HeldMemory h;
+  h.pages = k.frames_used_by_programs();
+  h.blocks = uint32_t(k.heap_live.size() + k.big_blocks.size());
+  return h;
+}
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
 uint64_t Machine::context_switches() const { return impl_->switches; }
 

@@ -175,6 +175,23 @@ class Machine {
   // later blocks of their size, so a freed small block leaves them taken.
   uint32_t heap_class_pages() const;
   uint32_t page_table_pages() const;          // RAM pages the OS's page directories and tables hold
+  // What the kernel's programs hold of the OS's memory now: RAM pages taken
+  // through KernelAlloc (large blocks), AllocPage(s) and user blocks — not
+  // the heap's class pages nor the page tables, which the OS keeps — and the
+  // KernelAlloc blocks not freed.  A start-up that fails and gives back all
+  // it took leaves both as they were before it.
+  struct HeldMemory {
+    uint32_t pages = 0;
+    uint32_t blocks = 0;
+    bool operator==(const HeldMemory&) const = default;
+  };
+  HeldMemory held_memory() const;
+  // The indexes (as Faults::fail_alloc_at counts them) of the allocations
+  // whose block or pages are still held, in order: what to look at when a
+  // failed start-up kept memory.
+  std::vector<int64_t> held_allocations() const;
+  // Allocations counted for Faults::fail_alloc_at so far.
+  uint64_t allocations() const;
   std::vector<std::string> misuses() const;   // misuse reports so far
 
   // Seed-chosen preemption from now on (0 switches it off), as preempt_every.

@@ -7,6 +7,8 @@
 
 #ifdef ORV_ASAN
 #include <sanitizer/asan_interface.h>
+#include <stdio.h>
+#include <stdlib.h>
 #endif
 
 namespace sim {
@@ -104,6 +106,27 @@ bool Kernel::kfree(void* block) {
 
 bool Kernel::alloc_fault() {
   int64_t n = alloc_calls++;
+#ifdef ORV_ASAN
+  // ORV_SIM_ALLOC_STACK=N prints who makes allocation N (see
+  // Machine::held_allocations).
+  static const int64_t traced = [] {
+    const char* v = getenv("ORV_SIM_ALLOC_STACK");
+    return v ? int64_t(strtoll(v, nullptr, 10)) : int64_t(-1);
+  }();
+  if (n == traced) {
+    // The frame-pointer chain by hand: the driver runs on stacks of its own,
+    // where the sanitizer's unwinder stops.
+    fprintf(stderr, "--- allocation %lld:", static_cast<long long>(n));
+    void** fp = static_cast<void**>(__builtin_frame_address(0));
+    for (int depth = 0; depth < 24 && fp && (reinterpret_cast<uintptr_t>(fp) & 7) == 0; ++depth) {
+      fprintf(stderr, " %p", fp[1]);
+      void** next = static_cast<void**>(fp[0]);
+      if (next <= fp || next > fp + (1 << 20)) break;
+      fp = next;
+    }
+    fprintf(stderr, "\n");
+  }
+#endif
   return faults.fail_alloc_at >= 0 && n >= faults.fail_alloc_at &&
          n < faults.fail_alloc_at + faults.fail_alloc_count;
 }

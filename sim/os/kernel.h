@@ -320,6 +320,14 @@ class Kernel {
   bool kfree(void* block);
   void* kzalloc(uint32_t size);
   bool alloc_fault();                                   // consumes one countable allocation
+  // Which countable allocation (its index, as fail_alloc_at counts) took each
+  // KernelAlloc block and each frame of AllocPage(s) still held.
+  std::unordered_map<uint32_t, int64_t> held_blocks, held_frames;
+  // RAM frames in use less the heap's class pages and the page tables (and
+  // the frames the OS reserved, which never change).
+  uint32_t frames_used_by_programs() const {
+    return ram_bytes / kPage - frames_free - (heap_top - heap_base) / kPage - table_frames;
+  }
 
   // ---- CPU, threads, time, interrupts (sched.cpp) ------------------------
   std::atomic<Context*> owner{nullptr};

@@ -17,14 +17,20 @@ void* KernelAlloc(uint32_t size) {
   Kernel& k = service();
   if (k.alloc_fault()) return nullptr;
   void* p = k.kalloc(size);
-  if (p) memset(p, kJunk, size);
+  if (p) {
+    memset(p, kJunk, size);
+    k.held_blocks[addr32(p)] = k.alloc_calls - 1;
+  }
   return p;
 }
 
 int32_t KernelFree(void* block) {
   Kernel& k = service();
   if (!block) return 0;
-  if (k.kfree(block)) return 1;
+  if (k.kfree(block)) {
+    k.held_blocks.erase(addr32(block));
+    return 1;
+  }
   misuse("KernelFree(%p): not a block of KernelAlloc", block);
   return 0;
 }
@@ -33,7 +39,10 @@ uint32_t AllocPage(void) {
   Kernel& k = service();
   if (k.alloc_fault()) return 0;
   uint32_t p = k.frame_alloc();
-  if (p) junk(k, p, 1);
+  if (p) {
+    junk(k, p, 1);
+    k.held_frames[p] = k.alloc_calls - 1;
+  }
   return p;
 }
 
@@ -43,12 +52,16 @@ uint32_t AllocPages(uint32_t count) {
   if (k.alloc_fault()) return 0;
   uint32_t n = (count + 7) & ~7u;
   uint32_t p = k.frames_alloc_run(n);
-  if (p) junk(k, p, n);
+  if (p) {
+    junk(k, p, n);
+    for (uint32_t i = 0; i < n; ++i) k.held_frames[p + i * kPage] = k.alloc_calls - 1;
+  }
   return p;
 }
 
 void FreePage(uint32_t phys) {
   Kernel& k = service();
+  k.held_frames.erase(phys);
   k.frame_free(phys);
 }
 

@@ -82,7 +82,7 @@ TEST_F(ModesTest, gtf_polarity_follows_the_blanking_parameters) {
     // Default parameters: -hsync +vsync; any other set: +hsync -vsync, added
     // to the interlace flag.
     drm_display_mode* std_mode = drm_mode_gtf_create_complex(nullptr, 1280, 1024, 60, false, false, 600, 80, 128, 40);
-    drm_display_mode* sec = drm_mode_gtf_create_complex(nullptr, 1280, 1024, 60, true, false, 3000, 80, 128, 40);
+    drm_display_mode* sec = drm_mode_gtf_create_complex(nullptr, 1280, 1024, 60, true, false, 1500, 80, 128, 40);
     ASSERT_NE(std_mode, nullptr);
     ASSERT_NE(sec, nullptr);
     EXPECT_EQ(std_mode->flags, DRM_MODE_FLAG_NHSYNC | DRM_MODE_FLAG_PVSYNC);
@@ -119,9 +119,47 @@ TEST_F(ModesTest, sizes_and_rates_without_a_timing_give_no_mode) {
     EXPECT_EQ(drm_mode_gtf_create_complex(nullptr, 1024, 768, 60, false, false, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(drm_mode_gtf_create_complex(nullptr, 1024, 768, 60, false, false, 0, 200, 0, 200), nullptr);
     EXPECT_EQ(drm_mode_gtf_create_complex(nullptr, 1024, 768, 60, false, false, 0, 250, 0, 250), nullptr);
-    drm_display_mode* low = drm_mode_gtf_create(nullptr, 640, 480, 30, false, false);
-    EXPECT_NE(low, nullptr);  // about 14.6 kHz: still a timing
+    // A positive duty whose blanking is narrower than the sync pulse: the
+    // front porch would be negative (the sync would start at 600 of 640, and
+    // at 616 at 30 Hz).
+    EXPECT_EQ(drm_mode_gtf_create(nullptr, 640, 480, 24, false, false), nullptr);
+    EXPECT_EQ(drm_mode_gtf_create(nullptr, 640, 480, 24, true, false), nullptr);
+    EXPECT_EQ(drm_mode_gtf_create(nullptr, 640, 480, 30, false, false), nullptr);
+    // At 48 Hz the pulse fills half the blanking exactly: a front porch of 0.
+    drm_display_mode* low = drm_mode_gtf_create(nullptr, 640, 480, 48, false, false);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->h_sync_start, 640);
     drm_mode_destroy(nullptr, low);
+  });
+}
+
+TEST_F(ModesTest, every_generated_mode_has_its_syncs_in_the_blanking) {
+  // Sizes from tiny to 8K, rates from 1 to 240 Hz, with and without interlace
+  // and margins: whatever the generators give is an ordered timing.
+  static const int sizes[][2] = {{320, 200}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024},
+                                 {1366, 768}, {1920, 1080}, {2560, 1600}, {3840, 2160}, {7680, 4320}};
+  run([] {
+    int made = 0;
+    for (const auto& sz : sizes)
+      for (int r = 1; r <= 240; r++)
+        for (int variant = 0; variant < 8; variant++) {
+          bool interlaced = variant & 1, margins = variant & 2, cvt = variant & 4;
+          drm_display_mode* m = cvt ? drm_mode_cvt_create(nullptr, sz[0], sz[1], r, false, interlaced, margins)
+                                    : drm_mode_gtf_create(nullptr, sz[0], sz[1], r, interlaced, margins);
+          if (!m) continue;
+          made++;
+          std::string what = std::string(cvt ? "cvt " : "gtf ") + std::to_string(sz[0]) + "x" +
+                             std::to_string(sz[1]) + "@" + std::to_string(r) + (interlaced ? "i" : "") +
+                             (margins ? " margins" : "");
+          EXPECT_LE(m->h_display, m->h_sync_start) << what;
+          EXPECT_LT(m->h_sync_start, m->h_sync_end) << what;
+          EXPECT_LE(m->h_sync_end, m->h_total) << what;
+          EXPECT_LE(m->v_display, m->v_sync_start) << what;
+          EXPECT_LT(m->v_sync_start, m->v_sync_end) << what;
+          EXPECT_LE(m->v_sync_end, m->v_total) << what;
+          drm_mode_destroy(nullptr, m);
+        }
+    EXPECT_GT(made, 2000);
   });
 }
 

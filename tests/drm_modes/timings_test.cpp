@@ -103,6 +103,13 @@ TEST_F(ModesTest, gtf_matches_reference_timings) {
   run([] {
     for (const gtf_ref& r : kGtfRef) {
       drm_display_mode* m = drm_mode_gtf_create(nullptr, r.h, r.v, r.refresh, false, false);
+      // A reference row whose sync starts inside the active area (low rates,
+      // blanking narrower than the pulse) is no timing: no mode.
+      if (r.hss < r.hd) {
+        EXPECT_EQ(m, nullptr) << r.h << "x" << r.v << "@" << r.refresh;
+        drm_mode_destroy(nullptr, m);
+        continue;
+      }
       ASSERT_NE(m, nullptr);
       ref_timing ref{r.clock, int(r.hd), int(r.hss), int(r.hse), int(r.ht), int(r.vd), int(r.vss), int(r.vse),
                      int(r.vt), DRM_MODE_FLAG_NHSYNC | DRM_MODE_FLAG_PVSYNC};

@@ -201,8 +201,11 @@ int main(int argc, char** argv) {
     for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   if (o.dc_set) orv::zeduve_dc = o.dc;
+  const sim::Machine::HeldMemory held0 = machine.held_memory();
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
+  const sim::Machine::HeldMemory held = machine.held_memory();
+  const uint64_t allocations = machine.allocations();
 
   std::fputs(machine.board().c_str(), stdout);
   if (gpu && !gpu->posted_at_power_on())
@@ -212,6 +215,25 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(result),
               machine.has_service("DISPLAY") ? "registered" : "not registered",
               static_cast<double>(machine.now_ns()) / 1e9);
+  if (machine.has_service("DISPLAY")) {
+    // What a program asking for the driver's version gets (-1 from a driver
+    // that stays idle).
+    int32_t answer = 0;
+    machine.run_program([&] {
+      uint32_t version = 0;
+      answer = machine.call_service("DISPLAY", 0, nullptr, 0, &version, sizeof version);
+    });
+    std::printf("--- orvsim: \"DISPLAY\" answers %d to a version request\n", answer);
+  }
+  std::printf("--- orvsim: %llu OS allocations; the driver holds %d RAM pages and %d heap blocks more than before it "
+              "started\n",
+              static_cast<unsigned long long>(allocations), int(held.pages) - int(held0.pages),
+              int(held.blocks) - int(held0.blocks));
+  if (const char* list = getenv("ORVSIM_HELD"); list && *list == '1') {
+    std::string ids;
+    for (int64_t i : machine.held_allocations()) ids += " " + std::to_string(i);
+    std::printf("--- orvsim: allocations still held:%s\n", ids.c_str());
+  }
   // The SI SMC's message trace (enable, then each state switch: 0x41 0x82
   // ... 0x10, the software state, 0x80 0x11 0x20) and the display's vectors.
   if (sim::SiSmcModel* smc = gpu ? gpu->si_smc() : nullptr) {

@@ -261,6 +261,14 @@ drm_display_mode* drm_mode_gtf_create_complex(drm_device* dev, int hdisplay, int
   // 64 bits: the product leaves 32 bits from about 7680 × 4320 at 120 Hz.
   u64 pixel_freq = static_cast<u64>(total_pixels) * hfreq_est / 1000;
   u32 hsync = (kHsyncPercent * total_pixels / 100 + kCellGran / 2) / kCellGran * kCellGran;
+  // The sync pulse ends at the middle of the blanking.  At low line rates the
+  // blanking shrinks below the pulse (640 × 480 at 24 Hz: 32 pixels of
+  // blanking for a 56-pixel pulse), which would start the sync inside the
+  // active area: no timing.
+  if (hsync > hblank / 2) {
+    drm_mode_destroy(dev, mode);
+    return nullptr;
+  }
 
   mode->clock = static_cast<s32>(pixel_freq);
   mode->h_display = static_cast<u16>(hdisplay_rnd);

@@ -94,6 +94,16 @@ struct zeduve_ip_funcs {
   int (*enable_umd_pstate)(zeduve_device* adev, u32* level);
 };
 
+// A software init slot whose failure takes down what the init made before
+// it failed (rings, buffers, firmware) with the block's own software fini:
+// the device's teardown passes a block whose init failed.
+template <int (*Init)(zeduve_device*), int (*Fini)(zeduve_device*)>
+int sw_init_or_undo(zeduve_device* adev) {
+  const int r = Init(adev);
+  if (r) (void)Fini(adev);
+  return r;
+}
+
 // One block implementation: constant, defined by the SoC and block code.
 struct zeduve_ip_block_version {
   dov_ip_block_type type;

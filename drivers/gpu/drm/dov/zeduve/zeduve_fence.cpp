@@ -297,7 +297,9 @@ void zeduve_fence_driver_hw_fini(zeduve_device* adev) {
     const bool present = !adev->ddev.unplugged;
     const int r = present ? zeduve_fence_wait_empty(ring) : 0;
     if (!present || r) zeduve_fence_driver_force_completion(ring);
-    if (present && ring->fence_drv.irq_src)
+    // Only a reference that was taken: a start-up that failed before the
+    // fence driver's hardware init took none.
+    if (present && ring->fence_drv.irq_src && zeduve_irq_enabled(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type))
       (void)zeduve_irq_put(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type);
     del_timer_sync(&ring->fence_drv.fallback_timer);
   }

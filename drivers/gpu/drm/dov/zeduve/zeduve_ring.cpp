@@ -3,6 +3,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 
 #include "include/drm/drm_print.h"
+#include "include/drm/gpu_scheduler.h"
 #include "runtime/os/cpu.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
@@ -101,6 +102,10 @@ int zeduve_ring_init(zeduve_device* adev, zeduve_ring* ring, u32 max_dw, zeduve_
 void zeduve_ring_fini(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   if (!adev || adev->rings[ring->idx] != ring) return;
+  // The scheduler's thread stops with its ring: a block may clear its rings'
+  // records right after this, and a ring whose fence driver never started
+  // (a start-up that failed) is passed by the fence driver's teardown.
+  if (ring->sched.thread) drm_sched_fini(&ring->sched);
   ring->sched.ready = false;
   zeduve_device_wb_free(adev, ring->rptr_offs);
   zeduve_device_wb_free(adev, ring->wptr_offs);

@@ -137,6 +137,13 @@ void zeduve_ttm_backend_unbind(ttm_device* bdev, ttm_tt* ttm) {
     ttm->sg = nullptr;
   }
   if (!gtt->bound) return;
+  // Device teardown switched the GART off before the software teardown frees
+  // the buffers; its table goes with the memory controller, and nothing
+  // translates through it any more: there is no entry to clear.
+  if (adev->shutdown && !adev->gart.ready) {
+    gtt->bound = false;
+    return;
+  }
   if (gtt->offset != kInvalid) {
     const int r = zeduve_gart_unbind(adev, gtt->offset, ttm->num_pages);
     if (r) DRM_ERROR("failed to unbind %u pages at 0x%08llX\n", ttm->num_pages, ull{gtt->offset});

@@ -18,6 +18,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_suspend.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_helpers.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
@@ -663,7 +664,7 @@ int dm_late_init(zeduve_device* adev) {
       ++edp;
     }
   }
-  return 0;
+  return detect_mst_link_for_all_connectors(adev_to_drm(adev));
 }
 
 int dm_early_fini(zeduve_device* adev) {

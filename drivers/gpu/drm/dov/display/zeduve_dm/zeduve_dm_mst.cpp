@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/link_dp_caps.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_caps.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_timing.h"
@@ -448,6 +449,34 @@ drm_dp_mst_topology_mgr* zeduve_dm_connector_mst_mgr(zeduve_dm_connector* aconne
 drm_dp_aux* zeduve_dm_connector_dp_aux(zeduve_dm_connector* aconnector) {
   if (!aconnector || !aconnector->dp) return nullptr;
   return &aconnector->dp->dm_dp_aux.aux;
+}
+
+// Detection found these hubs before the device was up and left their
+// topology managers for now: each is switched to MST here.  A hub that
+// refuses is driven as a single-stream sink from then on.
+int detect_mst_link_for_all_connectors(drm_device* dev) {
+  const dm_hpd_rx_funcs* funcs = dm_hpd_rx_funcs_in_force();
+  int ret = 0;
+  drm_connector_list_iter iter;
+  drm_connector* connector;
+  drm_connector_list_iter_begin(dev, &iter);
+  drm_for_each_connector_iter(connector, &iter) {
+    if (connector->funcs != &zeduve_dm_connector_funcs) continue;
+    zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
+    if (!aconnector->dc_link || aconnector->dc_link->type != dc_connection_mst_branch) continue;
+    drm_dp_mst_topology_mgr* mgr = funcs->mst_mgr(aconnector);
+    if (!mgr || !mgr->aux) continue;
+    DRM_DEBUG_DRIVER("DM_MST: starting TM on aconnector: %p [id: %d]\n", static_cast<void*>(aconnector),
+                     aconnector->base.base.id);
+    ret = drm_dp_mst_set_mst_mode(mgr, true);
+    if (ret < 0) {
+      DRM_ERROR("DM_MST: Failed to start MST\n");
+      aconnector->dc_link->type = dc_connection_single;
+      break;
+    }
+  }
+  drm_connector_list_iter_end(&iter);
+  return ret;
 }
 
 }  // namespace orv

@@ -76,4 +76,10 @@ struct drm_dp_mst_topology_mgr;
 drm_dp_mst_topology_mgr* zeduve_dm_connector_mst_mgr(zeduve_dm_connector* aconnector);
 drm_dp_aux* zeduve_dm_connector_dp_aux(zeduve_dm_connector* aconnector);
 
+// Late initialisation: switches to MST every connector's manager whose link
+// detection found a hub on (and whose manager has an AUX channel).  The
+// first refusal logs, sets that link back to single stream and ends the
+// walk; the result of the last switch is returned.
+int detect_mst_link_for_all_connectors(drm_device* dev);
+
 }  // namespace orv
