@@ -430,7 +430,7 @@ void Gpu::add_dcn20_display() {
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
-  bios_display_->dig_back_end = [this](int dig, bool on) { dcn20_model().set_dig_be_enabled(dig, on); };
+  bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
   bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dcn20_model().set_pixel_clock_khz(crtc, khz); };
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
@@ -470,6 +470,19 @@ void Gpu::add_dcn20_display() {
              h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 2u);
   dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+}
+
+DpSink* Gpu::dp_receiver(size_t line) {
+  if (!dc_aux_i2c_ || line >= ddc_.size() || line >= 6) return nullptr;
+  if (!dp_receivers_[line]) {
+    auto sink = std::make_unique<DpSink>();
+    sink->clock = [] { return Machine::current() ? Machine::current()->now_ns() : 0; };
+    sink->attach_i2c(0x50, &ddc_[line]->eeprom.data_slave);
+    sink->attach_i2c(0x30, &ddc_[line]->eeprom.segment_slave);
+    dc_aux_i2c_->aux[line].sink = sink.get();
+    dp_receivers_[line] = std::move(sink);
+  }
+  return dp_receivers_[line].get();
 }
 
 void Gpu::add_dce8() {
