@@ -58,6 +58,10 @@ struct GpuConfig {
   // (zeros).
   enum class Discovery { Valid, BadSignature, Absent, BadChecksum };
   Discovery discovery = Discovery::Valid;
+  // The memory type the SI, CIK and VI memory controllers report (bits
+  // 28-31 of MC miscellaneous 0: 5 GDDR5, 6 HBM, 0xB DDR3); -1: the chip's,
+  // GDDR5 on the discrete SI and CIK chips, none on the others.
+  int memory_type = -1;
 };
 
 // An indirect register space behind an index/data pair.

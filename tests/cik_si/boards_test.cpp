@@ -3,7 +3,8 @@
 // (Zuvadiv, 0x6649, posted through the video BIOS's ASIC init, its powerkit
 // power manager live) and the RZ power board (Razozo APU, 0x1304).  The discrete boards sit behind a root
 // port whose link the firmware trained at gen 3 and carry their chip's MC
-// sequencer firmware; the memory controller, common and IH blocks are live.
+// sequencer firmware and their chip's GDDR5 memory; the memory controller,
+// common and IH blocks are live.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,9 +46,10 @@ struct Booted {
   }
 };
 
-Booted boot(const BoardCase& c, const char* cmdline) {
+Booted boot(const BoardCase& c, const char* cmdline, int memory_type = -1) {
   sim::GpuConfig g;
   g.device_id = c.device;
+  g.memory_type = memory_type;
   auto gpu = std::make_shared<sim::Gpu>(g);
   gpu->set_address(1, 0, 0);
   gpu->set_strict(true);
@@ -126,6 +128,20 @@ TEST_P(Boards, bring_the_memory_controller_and_the_gart_up) {
   EXPECT_EQ(b.mc_trace, c.discrete ? upload : std::vector<std::string>{});
   EXPECT_EQ(b.count("Failed to load"), 0u);
   EXPECT_EQ(b.count("Wait for MC idle timedout"), 0u);
+}
+
+// The memory the board reports: GDDR5 on the discrete boards as their chips
+// carry it, DDR3 where the board says so; the APU has no memory of its own.
+TEST_P(Boards, report_the_memory_their_chip_carries) {
+  const BoardCase& c = GetParam();
+  const Booted gddr5 = boot(c, "");
+  EXPECT_EQ(gddr5.count("[drm] RAM width "), 1u) << gddr5.board;
+  EXPECT_EQ(gddr5.count("bits GDDR5"), c.discrete ? 1u : 0u) << gddr5.board;
+  EXPECT_EQ(gddr5.count("bits UNKNOWN"), c.discrete ? 0u : 1u);
+  const Booted ddr3 = boot(c, "", 0xB);
+  EXPECT_EQ(ddr3.count("bits DDR3"), c.discrete ? 1u : 0u) << ddr3.board;
+  EXPECT_EQ(ddr3.count("bits UNKNOWN"), c.discrete ? 0u : 1u);
+  EXPECT_EQ(ddr3.count("[drm] Initialized zeduve"), 1u) << ddr3.board;
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, Boards, ::testing::ValuesIn(kBoards),

@@ -188,6 +188,28 @@ TEST_F(DceCalcs, the_cursor_bounds_latency_hiding_where_it_is_not_gated) {
   }
 }
 
+TEST_F(DceCalcs, a_downscale_above_2_to_1_leaves_the_cursor_one_line_of_four) {
+  // The cursor buffer's 4 lines less 3 above a 2:1 vertical downscale, less
+  // 1 up to it, each source line taking line time / ratio.
+  struct Case {
+    long double ratio;
+    int lines;
+  };
+  const Case cases[] = {{2.5L, 1}, {2, 3}};
+  for (const Case& c : cases) {
+    init(135, 0, 128);  // Zozedez
+    display(0, k1080p);
+    data->v_scale_ratio[4] = fx(c.ratio);
+    data->v_taps[4] = fx(6);
+    run();
+    const orv::bw_calcs_data& d = *data;
+    ASSERT_NEAR(v(d.vsr[4]), static_cast<double>(c.ratio), 1e-6);
+    EXPECT_NEAR(v(d.cursor_latency_hiding[4]), c.lines * 2200 / 148.5 / static_cast<double>(c.ratio), 1e-3)
+        << static_cast<double>(c.ratio);
+    EXPECT_NEAR(v(d.minimum_latency_hiding_with_cursor[4]), v(d.cursor_latency_hiding[4]), 1e-9);
+  }
+}
+
 TEST_F(DceCalcs, three_2160p_displays_on_zeda_10_keep_the_memory_clock) {
   init(141, 0, 2048);
   for (int n = 0; n < 3; ++n) display(n, k2160p);

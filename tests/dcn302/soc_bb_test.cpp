@@ -437,6 +437,26 @@ TEST_F(Dcn302SocBb, never_more_than_nine_states_and_the_ninth_repeats_the_last_r
   EXPECT_EQ(g.soc->clock_limits[6].dtbclk_mhz, 0.0);
 }
 
+TEST_F(Dcn302SocBb, a_count_of_nine_reads_no_row_past_the_eighth) {
+  ctx.dc_bios = nullptr;
+  const Gen& g = kGens[0];
+  channels(g, 16);
+  // What follows the eight rows in memory (the count, the watermark rows)
+  // is made to read as a ninth row of 50 MHz (optimal DCFCLK 266) that
+  // would take the last state from the target 600.  It is never read.
+  table({{100, 40}, {100, 50}, {100, 60}, {100, 70}, {100, 80}, {100, 90}, {100, 100}, {100, 110}});
+  bw.clk_table.entries[7].dcfclk_mhz = 600;
+  unsigned char* tail = reinterpret_cast<unsigned char*>(&bw.clk_table.num_entries);
+  const unsigned char* end = reinterpret_cast<const unsigned char*>(&bw + 1);
+  ASSERT_GE(end - tail, static_cast<std::ptrdiff_t>(sizeof(orv::clk_limit_table_entry)));
+  for (const u32 word = 50; tail + sizeof word <= end; tail += sizeof word) std::memcpy(tail, &word, sizeof word);
+  bw.clk_table.num_entries = 9;
+  update(g);
+  const States eight = {{213, 640}, {266, 800}, {320, 960}, {373, 1120}, {426, 1280},
+                        {480, 1440}, {533, 1600}, {586, 1760}, {600, 0}};
+  EXPECT_EQ(states(g), eight);
+}
+
 TEST_F(Dcn302SocBb, dcn303_with_few_channels_runs_mid_memory_states_at_100_mhz) {
   ctx.dc_bios = nullptr;
   const Gen& g3 = kGens[1];

@@ -31,6 +31,7 @@ struct Library {
   u32 odm = 0;                      // ODM combine of plane 0 (1 = 2:1, 2 = 4:1)
   double dcfclk_state = 600;        // the chosen configuration's DCFCLK
   double dram_speed = 8000;         // the chosen configuration's memory speed
+  double stutter_period = 1234.9;   // us, what every recalculation reports
   int calls = 0;
   int recalcs = 0;
   std::vector<double> seen_pstate_latency;   // per recalculation
@@ -87,7 +88,7 @@ inline void stand_in_recalculate(orv::display_mode_lib* lib) {
   v.StutterEnterPlusExitWatermark = lib->soc.sr_enter_plus_exit_time_us;
   v.DRAMClockChangeWatermark = lib->soc.dram_clock_change_latency_us;
   v.UrgentLatency = v.cache_pipes[0].clks_cfg.dcfclk_mhz / 1000.0;
-  v.StutterPeriod = 1234.9;
+  v.StutterPeriod = L.stutter_period;
   v.DISPCLK_calculated = 500.5;
   v.WritebackUrgentWatermark = 5.0;
   v.WritebackDRAMClockChangeWatermark = 7.5;

@@ -39,6 +39,30 @@ TEST_F(Dcn30Wm, each_set_takes_the_latencies_of_its_row) {
   EXPECT_EQ(state->bw_ctx.dml.soc.dram_clock_change_latency_us, 10.0);
 }
 
+// One eDP stream without panel self refresh may enter the idle state only
+// when its stutter period is above 5 ms.
+TEST_F(Dcn30Wm, edp_without_self_refresh_allows_the_idle_state_above_a_5_ms_period) {
+  const struct {
+    double period;
+    orv::dcn_zstate_support_state want;
+  } cases[] = {
+      {1234.9, orv::DCN_ZSTATE_SUPPORT_DISALLOW},
+      {5000.0, orv::DCN_ZSTATE_SUPPORT_DISALLOW},
+      {5000.5, orv::DCN_ZSTATE_SUPPORT_ALLOW},
+  };
+  for (const auto& c : cases) {
+    fresh_state();
+    orv::dc_stream_state* s = stream_1080p60();
+    s->signal = orv::SIGNAL_TYPE_EDP;
+    s->link->link_index = 0;
+    s->link->psr_settings.psr_feature_enabled = false;
+    put(0, s, make_plane(1920, 1080));
+    library.stutter_period = c.period;
+    ASSERT_TRUE(validate30(false));
+    EXPECT_EQ(state->bw_ctx.bw.dcn.clk.zstate_support, c.want) << c.period;
+  }
+}
+
 TEST_F(Dcn30Wm, level_zero_computes_set_b_at_voltage_one_with_state_zero_dcfclk) {
   library.levels = {0};
   ASSERT_TRUE(validate30(false));

@@ -115,8 +115,8 @@ TEST_F(SiDesktop, cursor_shown_changes_exactly_its_rectangle) {
 // The SMC's message trace of the SI desktop boot: the power manager's state
 // switch in its order (restrict the levels, halt, upload, resume, switch),
 // answered, and the desktop's display reported to the SMC after the mode
-// set.  The desktop's display (one CRTC, a vertical blank long enough on
-// memory that is not GDDR5) asks for the state already running, so the
+// set.  The desktop's display (one CRTC, a vertical blank long enough for a
+// memory-clock switch) asks for the state already running, so the
 // recomputation after the mode set stops at the equal state: no further
 // switch, and the state keeps switching its memory clock.
 TEST_F(SiDesktop, the_smc_trace_shows_the_state_switch_and_the_desktops_display) {
@@ -138,16 +138,15 @@ TEST_F(SiDesktop, the_smc_trace_shows_the_state_switch_and_the_desktops_display)
   EXPECT_TRUE(lines_with("si_upload_sw_state failed").empty());
 }
 
-// A desktop whose display changes the state the rules give: GDDR5 memory
-// and a monitor whose 1920x1080 mode has a 20-line vertical blank (2080 x
-// 20 pixels at 137.28 MHz: 303 us, under the 450 us a memory-clock switch
-// needs).  After the desktop's mode set the recomputation finds memory-
+// A desktop whose display changes the state the rules give: the board's
+// GDDR5 memory and a monitor whose 1920x1080 mode has a 20-line vertical
+// blank (2080 x 20 pixels at 137.28 MHz: 303 us, under the 450 us a
+// memory-clock switch needs).  After the desktop's mode set the recomputation finds memory-
 // clock switching impossible, so every level of the new state runs the
 // highest memory clock, and the state is switched after the display change
 // reached the SMC; the switch hands the SMC the desktop's CRTC.
 TEST_F(SiDesktop, a_vblank_too_short_for_memory_switching_switches_the_state_after_the_mode_set) {
   boot(nullptr, [](sim::Gpu& g) {
-    g.regs().poke(4 * orv::regs::mmMC_SEQ_MISC0, 5u << 28);   // GDDR5
     sim::fixtures::BaseBlock b;
     b.name = "ORV SHORT VBL";
     b.detailed = {{137280, 1920, 48, 32, 160, 1080, 3, 5, 20, 600, 340}};
@@ -169,6 +168,29 @@ TEST_F(SiDesktop, a_vblank_too_short_for_memory_switching_switches_the_state_aft
   EXPECT_EQ(driver_state_mclks(), (std::vector<uint32_t>{125000, 125000, 125000, 125000}));
   EXPECT_EQ(soft_register(0xc4), 0u) << "the desktop's CRTC";
   EXPECT_TRUE(lines_with("si_set_sw_state failed").empty());
+}
+
+// The same short blank on DDR3 memory: the rule holds for GDDR5 only, so
+// the display asks for the state already running and no switch follows it.
+TEST_F(SiDesktop, a_short_vblank_on_ddr3_memory_keeps_memory_clock_switching) {
+  boot(nullptr, [](sim::Gpu& g) {
+    const uint32_t ddr3 = orv::regs::MC_SEQ_MISC0_MEMORY_DDR3 << orv::regs::MC_SEQ_MISC0_MEMORY_TYPE_SHIFT;
+    g.regs().set_reset(4 * orv::regs::mmMC_SEQ_MISC0, ddr3);
+    sim::fixtures::BaseBlock b;
+    b.name = "ORV SHORT VBL";
+    b.detailed = {{137280, 1920, 48, 32, 160, 1080, 3, 5, 20, 600, 340}};
+    for (const sim::BoardConnector& c : sim::board_connectors(g.profile().chip))
+      if (c.name == "HDMI-A-1") g.ddc(size_t(c.ddc_line)).eeprom.data = sim::fixtures::base_block(b);
+  });
+  ASSERT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1").size(), 1u) << machine->board();
+  ASSERT_EQ(lines_with("bits DDR3").size(), 1u) << machine->board();
+  sim::SiSmcModel* smc = gpu->si_smc();
+  ASSERT_NE(smc, nullptr);
+  const std::vector<uint8_t> ids = smc->message_ids();
+  const size_t display = find(ids, 0x5e, switch_from(ids, 0));
+  ASSERT_LT(display, ids.size());
+  EXPECT_EQ(find(ids, 0x20, display), ids.size()) << "no switch after the desktop's display";
+  EXPECT_EQ(driver_state_mclks(), (std::vector<uint32_t>{15000, 60000, 120000, 125000}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SiDesktop, ::testing::ValuesIn(legacy_picture::kModes), legacy_picture::case_name);

@@ -668,6 +668,25 @@ TEST(Dcn10BwCalc, prefetch_without_data_lines_fails_the_ratio_check) {
   EXPECT_EQ(v->chosen_level, 5);
 }
 
+TEST(Dcn10BwCalc, a_chroma_prefetch_ratio_above_4_fails_where_luma_fits) {
+  // A rotated 4:2:0 plane with 4 vertical chroma taps, VSTARTUP limited to
+  // 10 lines: 16-line swaths for both planes, 31 luma and 33 chroma lines
+  // to fetch in 8.
+  auto v = fresh();
+  add_plane(v.get());
+  v->pixel_format_code[0] = orv::dcn_bw_yuv420_sub_8;
+  v->scan_direction[0] = orv::dcn_bw_vert;
+  v->scaler_v_taps_c[0] = 4;
+  v->vsync_plus_back_porch[0] = 11;
+  v->vstartup_may_exceed_vblank = kNo;
+  orv::dcn_bw_calc_scaling_and_taps(v.get());
+  orv::dcn_bw_calc_mode_support(v.get());
+  EXPECT_EQ(v->ms_prefetch_ok[0][0], kYes);
+  EXPECT_FLOAT_EQ(v->ms_prefetch_ratio_y[0][0][0], 31 / 8.0f);
+  EXPECT_FLOAT_EQ(v->ms_prefetch_ratio_c[0][0][0], 33 / 8.0f);
+  EXPECT_EQ(v->ms_ratio_ok[0][0], kNo);
+}
+
 TEST(Dcn10BwCalc, two_plane_formats_count_no_flip_bytes) {
   auto v = fresh();
   add_plane(v.get());

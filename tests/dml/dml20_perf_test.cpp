@@ -100,6 +100,32 @@ TEST(Dml20Perf, clocks_and_watermarks_of_a_1080p60_plane) {
   }
 }
 
+TEST(Dml20Perf, writeback_watermarks_add_the_chunk_time_from_two_writebacks_on) {
+  // 2 KB chunks at 32 bytes a SOCCLK cycle of 560 MHz.
+  const double chunk = 2 * 1024.0 / 32 / 560;
+  for (uint32_t count : {1u, 2u}) {
+    dml_pipe_params p = dmlfix::pipe_1080p60();
+    p.dout.wb_enable = 1;
+    p.dout.num_active_wb = count;
+    p.dout.wb.wb_src_height = 1080;
+    p.dout.wb.wb_src_width = 1920;
+    p.dout.wb.wb_dst_width = 1920;
+    p.dout.wb.wb_dst_height = 1080;
+    p.dout.wb.wb_pixel_format = 1;
+    p.dout.wb.wb_htaps_luma = 1;
+    p.dout.wb.wb_vtaps_luma = 1;
+    p.dout.wb.wb_hratio = 1.0;
+    p.dout.wb.wb_vratio = 1.0;
+    auto lib = calculated(orv::DML_PROJECT_DCN20, &p, 1);
+    ASSERT_EQ(lib->vba.TotalActiveWriteback, count);
+    ASSERT_EQ(lib->vba.SOCCLK, 560.0);
+    const double t = count > 1 ? chunk : 0;
+    EXPECT_DOUBLE_EQ(orv::dml_get_wm_writeback_urgent(lib.get(), &p, 1), 12 + t) << count;
+    EXPECT_DOUBLE_EQ(orv::dml_get_wm_writeback_dram_clock_change(lib.get(), &p, 1), 416 + t)
+        << count;
+  }
+}
+
 TEST(Dml20Perf, the_second_revision_leaves_out_the_last_pixel_term) {
   // A 2160p60 and a 1080p60 plane at level 1 with the same clocks in both
   // projects: the fabric takes longer for a line of the wide plane than

@@ -219,6 +219,48 @@ TEST(Dml21ModeSupport, a_short_blank_fails_prefetch_and_never_flips) {
   EXPECT_EQ(v.DPPPerPlane[0], 1u);
 }
 
+TEST(Dml21ModeSupport, a_chroma_prefetch_ratio_above_4_fails_where_luma_fits) {
+  // A rotated 4:2:0 plane with 4 vertical chroma taps on a 10-line blank:
+  // 16-line swaths for both planes, 31 luma and 33 chroma lines to fetch
+  // in 8 lines at state 0.
+  dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1090, 148.5);
+  p.pipe.src.source_format = orv::DML_SRC_420_8;
+  p.pipe.src.source_scan = static_cast<decltype(p.pipe.src.source_scan)>(1);
+  p.pipe.src.data_pitch = 2048;
+  p.pipe.src.data_pitch_c = 1024;
+  p.pipe.scale_ratio_depth.scl_enable = 1;
+  p.pipe.scale_taps.vtaps_c = 4;
+  auto r = run(&p, 1);
+  const auto& v = r.lib->vba;
+  EXPECT_EQ(r.level, 6u);
+  EXPECT_EQ(v.ValidationStatus[0], uint32_t{orv::DML_FAIL_V_RATIO_PREFETCH});
+  // The unsplit choice, after every prefetch mode: luma within the limit.
+  EXPECT_EQ(v.PrefetchMode[0][0], 2u);
+  EXPECT_DOUBLE_EQ(v.VRatioPreY[0][0][0], 31 / 8.0);
+  EXPECT_DOUBLE_EQ(v.VRatioPreC[0][0][0], 33 / 8.0);
+  EXPECT_TRUE(v.PrefetchSupported[0][0]);
+  EXPECT_FALSE(v.VRatioInPrefetchSupported[0][0]);
+}
+
+TEST(Dml21ModeSupport, page_table_lines_too_large_lower_vstartup_down_to_13) {
+  // Without a display clock the schedule fails at once and writes nothing:
+  // the 32 page-table lines left from before stand at every VSTARTUP, so
+  // each mode goes down a line at a time from 44 to 13 before the next.
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto r = run(&p, 1);
+  auto& v = r.lib->vba;
+  ASSERT_EQ(v.MaxVStartupLinesPerPlane[0], 44.0);
+  v.RequiredDISPCLK[0][0] = v.RequiredDISPCLK[0][1] = 0;
+  v.LinesForMetaPTE[0] = 32;
+  orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
+  EXPECT_TRUE(v.IsErrorResult[0][1][0]);
+  EXPECT_TRUE(v.AnyLinesForVMOrRowTooLarge);
+  EXPECT_FALSE(v.PrefetchSupported[0][1]);
+  EXPECT_EQ(v.PrefetchMode[0][1], 2u);
+  EXPECT_EQ(v.VStartupLimit, 13.0);
+  EXPECT_EQ(v.NextMaxVStartup, 44.0);
+}
+
 TEST(Dml21ModeSupport, policy_1_tries_prefetch_mode_0_only) {
   dml_pipe_params p = dmlfix::plane_pipe(1920, 1080, 2200, 1083, 148.5);
   auto r = run(&p, 1, [](display_mode_lib* l) {

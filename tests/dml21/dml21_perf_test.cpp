@@ -119,6 +119,19 @@ TEST(Dml21Perf, read_bandwidth_and_swath_width) {
   // Unscaled chroma takes the plain throughput limit min(4, 2).
   EXPECT_EQ(v.PSCL_THROUGHPUT_CHROMA[0], 2.0);
 
+  // A 1.5 horizontal downscale: chroma runs at half the luma ratio,
+  // min(4, 2 x 1.5 x 0.5) = 1.5 pixels a clock.  At a vertical ratio of 6
+  // it needs 1.5 x 6 x 0.25 / 1.5 = 1.5 pixel clocks, luma 1.5 x 6 / 3 = 3.
+  auto down = lib_with_vco(3600);
+  dml_pipe_params d = dmlfix::pipe_1080p60();
+  d.pipe.src.source_format = orv::DML_SRC_420_8;
+  d.pipe.scale_ratio_depth.hscl_ratio = 1.5;
+  d.pipe.scale_ratio_depth.vscl_ratio = 6;
+  orv::dml_get_dispclk_calculated(down.get(), &d, 1);
+  EXPECT_EQ(down->vba.PSCL_THROUGHPUT_CHROMA[0], 1.5);
+  EXPECT_DOUBLE_EQ(down->vba.DPPCLKUsingSingleDPPChroma, 1.5 * 148.5);
+  EXPECT_DOUBLE_EQ(down->vba.DPPCLKUsingSingleDPP[0], 3 * 148.5);
+
   // ODM combine: half the active width times the ratio, rounded half up.
   for (uint32_t hactive : {3840u, 3839u}) {
     auto odm = lib_with_vco(3600);
@@ -780,6 +793,13 @@ TEST(Dml21Perf, stutter_efficiency) {
   EXPECT_LT(v.StutterEfficiencyNotIncludingVBlank, 100.0);
   EXPECT_GT(v.StutterEfficiency, v.StutterEfficiencyNotIncludingVBlank);
   EXPECT_EQ(v.AverageDCCCompressionRate, 1.0);
+  // DCC at 1.5, below the limit of 4 of 256-byte blocks: the rate counts.
+  v.DCCEnable[0] = true;
+  v.DCCRate[0] = 1.5;
+  orv::dml21::perf_ttu_dcc_and_stutter(r.lib.get());
+  ASSERT_EQ(v.DCCMaxCompressedBlock[0], 256u);
+  EXPECT_DOUBLE_EQ(v.AverageDCCCompressionRate, 1.5);
+  v.DCCEnable[0] = false;
   // A writeback: nothing outside the blank, the blank's share of the frame.
   v.WritebackEnable[0] = true;
   orv::dml21::perf_ttu_dcc_and_stutter(r.lib.get());

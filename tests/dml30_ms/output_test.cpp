@@ -47,6 +47,7 @@ TEST(Dml30MsOutput, link_bits_per_pixel_dsc_and_fec) {
   const Link cases[] = {
       // 2 lanes carry 29 bits at 2700 (24), 58 at 5400 (36): the first fit stands
       {"DP fits the lowest rate", 0, 2, 148.5, 0, false, 810, 24, false, false, true},
+      {"DP lowest rate at a PHY clock of exactly 270", 0, 2, 148.5, 0, false, 270, 24, false, false, true},
       {"DP needs the middle rate", 0, 1, 148.5, 0, false, 810, 24, false, false, true},
       {"DP middle rate not allowed", 0, 1, 148.5, 0, false, 500, 0, false, false, false},
       {"DP below every rate", 0, 4, 148.5, 0, false, 260, 0, false, false, false},

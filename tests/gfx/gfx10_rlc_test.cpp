@@ -2,8 +2,9 @@
 // a virtual function (which requests go through the mailbox, with which
 // flag, and the lines a mailbox that does not answer leaves), the
 // performance-monitor VMID, the GPU clock counter, the RLC resume's paths
-// by firmware load type, the polls' bounds, and the clear-state buffer and
-// its hand-over.
+// by firmware load type, the CP engines' cache base controls after a direct
+// microcode load, the polls' bounds, and the clear-state buffer and its
+// hand-over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,6 +279,31 @@ TEST(Gfx10Rlc, performance_monitor_vmid_keeps_the_other_bits) {
       // Through the RLC: the read and the write each took a request.
       EXPECT_EQ(rig.gc().rlcg_accesses(), doorbells + (c.mailbox ? 2 : 0));
     }
+  });
+}
+
+// A direct load of the CP engines' microcode: the PFP, CE and ME cache base
+// controls end at VMID 0, cache policy 0, execution allowed and the
+// address clamp on, whatever they held; the MEC's keeps its VMID bits.
+TEST(Gfx10Rlc, direct_microcode_load_sets_each_cache_base_control) {
+  using orv::u32;
+  namespace r = orv::regs;
+  using orv::zeduve_device;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const g10r::Rig rig{b, a};
+    // VMID 0xA, bit 5, execute disable, cache policy 3.
+    const u32 before = 0x0380002Au;
+    auto cntl = [](const r::gc10_cp_engine_regs& e) { return r::gc10_reg{1, e.ic_base_cntl}; };
+    for (const r::gc10_cp_engine_regs* e : {&r::gc10_cp_pfp, &r::gc10_cp_ce, &r::gc10_cp_me, &r::gc10_cp_mec})
+      rig.poke(cntl(*e), before);
+    ASSERT_EQ(orv::gfx_v10_0_cp_gfx_load_microcode(a), 0);
+    ASSERT_EQ(orv::gfx_v10_0_cp_compute_load_microcode(a), 0);
+    for (const r::gc10_cp_engine_regs* e : {&r::gc10_cp_pfp, &r::gc10_cp_ce, &r::gc10_cp_me})
+      EXPECT_EQ(rig.peek(cntl(*e)), 0x30u) << std::hex << e->ic_base_cntl;
+    EXPECT_EQ(rig.peek(cntl(r::gc10_cp_mec)), 0x3Au);
   });
 }
 

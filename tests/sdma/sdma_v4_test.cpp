@@ -186,6 +186,40 @@ TEST(SdmaV4, traps_by_ring_id_and_fault_reports) {
   EXPECT_EQ(b.lines_with("sdma instance invalid").size(), 3u);
 }
 
+// Traps on Zeda 20: the page ring's fence comes with ring id 1; ring id 3
+// processes nothing.
+TEST(SdmaV4, zeda20_page_traps_come_with_ring_id_1) {
+  Board b(s4::live(0x66A0));
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_EQ(a->asic_type, CHIP_ZEDA20);
+    zeduve_sdma* s = zeduve_sdma_of(a);
+    ASSERT_TRUE(s->has_page_queue);
+    b.gpu->sdma()->engine(3).fault().stall = true;   // instance 1's page queue
+    zeduve_ring* ring = &s->instance[1].page;
+    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+    dma_fence* f = nullptr;
+    ASSERT_EQ(zeduve_fence_emit(ring, &f, nullptr, 0), 0);
+    zeduve_ring_commit(ring);
+    *ring->fence_drv.cpu_addr = ring->fence_drv.sync_seq;
+    struct Case {
+      u32 ring_id;
+      bool signals;
+    } cases[] = {{3, false}, {0, false}, {1, true}};
+    for (const Case& c : cases) {
+      zeduve_iv_entry e{};
+      e.client_id = 9;
+      e.src_id = ZEDUVE_SDMA_SRCID_TRAP;
+      e.ring_id = c.ring_id;
+      EXPECT_EQ(s->trap_irq.funcs->process(a, &s->trap_irq, &e), 0);
+      EXPECT_EQ(dma_fence_is_signaled(f), c.signals) << c.ring_id;
+    }
+    dma_fence_put(f);
+    b.gpu->sdma()->engine(3).kick();
+  });
+}
+
 // A missing second file on Zeda 10: both messages, every firmware record
 // zeroed; early init's -2 tells the device core the block is absent, so the
 // device comes up without it (and without an early-init failure line).

@@ -220,6 +220,37 @@ TEST(SdmaV5, clock_gating_by_flags_and_chip) {
   });
 }
 
+// Verozud firmware up to version 69 keeps medium-grain gating and light
+// sleep off for good; version 70 gates.
+TEST(SdmaV5, verozud_firmware_up_to_69_never_gates) {
+  Board b(zt::BoardConfig{.device = 0x163F});
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_EQ(a->asic_type, CHIP_VEROZUD);
+    ASSERT_EQ(a->sdma.num_instances, 1u);
+    zeduve_sdma* s = zeduve_sdma_of(a);
+    const zeduve_ip_funcs* f = zeduve_device_find_ip_block(a, DOV_IP_BLOCK_TYPE_SDMA)->version->funcs;
+    const u32 both = ZEDUVE_CG_SUPPORT_SDMA_MGCG | ZEDUVE_CG_SUPPORT_SDMA_LS;
+    auto overrides = [&] { return rd(a, sdma_v5_2_reg(a, 0, regs::sdma_mmCLK_CTRL)) & SDMA_CLK_CTRL_SOFT_OVERRIDES_V52; };
+    auto ls = [&] { return rd(a, sdma_v5_2_reg(a, 0, regs::sdma_mmPOWER_CNTL)) & SDMA_POWER_CNTL_MEM_LS; };
+    const u32 fw = s->instance[0].fw_version;
+    const u32 flags = a->cg_flags;
+    for (u32 version : {70u, 69u}) {
+      s->instance[0].fw_version = version;
+      a->cg_flags |= both;
+      ASSERT_EQ(f->set_clockgating_state(a, DOV_CG_STATE_UNGATE), 0);
+      ASSERT_EQ(f->set_clockgating_state(a, DOV_CG_STATE_GATE), 0);
+      const bool gates = version == 70;
+      EXPECT_EQ(a->cg_flags & both, gates ? both : 0u) << version;
+      EXPECT_EQ(overrides(), gates ? 0u : SDMA_CLK_CTRL_SOFT_OVERRIDES_V52) << version;
+      EXPECT_EQ(ls() != 0, gates) << version;
+    }
+    s->instance[0].fw_version = fw;
+    a->cg_flags = flags;
+  });
+}
+
 // Preemption: the trailing fence arrives and the state is restored; an
 // engine that never answers: the message, -22, and the same restoration.
 TEST(SdmaV5, preemption_waits_for_the_trailing_fence_and_restores_the_engine_state) {

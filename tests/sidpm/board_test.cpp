@@ -274,7 +274,9 @@ TEST(SiDpmBoard, sram_tables_decode_as_the_smc_reads_them) {
 }
 
 TEST(SiDpmBoard, mc_register_table_pairs_and_sets) {
-  SiBoard b;
+  sit::BoardConfig bc;
+  bc.memory_type = 0xB;   // DDR3
+  SiBoard b(bc);
   b.run();
   const sim::fixtures::SiSmcTables t;
   const sit::Sram s{b.smc().sram()};
@@ -609,6 +611,7 @@ TEST_P(SiSpread, level_spread_words_follow_the_bios_entries) {
   spec.spread = c.spread;
   sit::BoardConfig bc;
   bc.power = &spec;
+  bc.memory_type = 0xB;   // DDR3: the nominal memory frequency is twice the clock
   SiBoard b(bc);
   const uint32_t levels[3][2] = {{30000, 15000}, {50000, 40000}, {80000, 60000}};
   uint32_t sref = 0, mref = 0, mult = 0;

@@ -48,6 +48,7 @@ struct BoardConfig {
   bool firmware = true;                 // the SMC files are in the folder
   std::string smc_file;                 // replaces every SMC file when not empty
   uint16_t default_mvdd = 0;            // the BIOS's boot MVDD (with `power`)
+  int memory_type = -1;                 // the board's memory (GpuConfig); -1: the chip's GDDR5
 };
 
 class SiBoard {
@@ -57,6 +58,7 @@ class SiBoard {
     g.device_id = bc.device;
     g.revision = bc.revision;
     g.vram_bytes = 64u << 20;
+    g.memory_type = bc.memory_type;
     if (bc.power) {
       sim::fixtures::SyntheticBios b;
       b.chip = uint32_t(sim::chip_type_of_device(bc.device));

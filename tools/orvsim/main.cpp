@@ -3,7 +3,7 @@
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
 //          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
-//          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]
+//          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -16,6 +16,8 @@
 // the number of display vectors raised, where the GPU has them.  --dc sets
 // the driver's stored "zeduve.dc" value before the boot (no parameter table
 // reads it on the OS): 1 has the Display Core drive an SI or CIK display.
+// --memory-type (gddr5, hbm, ddr3 or none) gives an SI, CIK or VI board that
+// memory in place of its chip's (GDDR5 on the discrete SI and CIK chips).
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -62,6 +64,7 @@ struct options {
   const char* png = nullptr;      // where the scanout picture goes
   bool dc_set = false;            // --dc given
   int dc = -1;                    // the driver's "zeduve.dc" value then
+  int memory_type = -1;           // --memory-type's code; -1: the chip's
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -69,7 +72,7 @@ struct options {
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
                "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
-               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]\n");
+               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]\n");
   std::exit(2);
 }
 
@@ -129,6 +132,13 @@ options parse(int argc, char** argv) {
       if (!*v || *end || d < -1 || d > 1) usage("--dc wants -1, 0 or 1");
       o.dc_set = true;
       o.dc = static_cast<int>(d);
+    } else if (a == "--memory-type") {
+      const std::string v = value();
+      if (v == "gddr5") o.memory_type = 0x5;
+      else if (v == "hbm") o.memory_type = 0x6;
+      else if (v == "ddr3") o.memory_type = 0xB;
+      else if (v == "none") o.memory_type = 0;
+      else usage("--memory-type wants gddr5, hbm, ddr3 or none");
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -156,6 +166,7 @@ int main(int argc, char** argv) {
     if (o.gpu_vendor == sim::Gpu::kVendor) {
       sim::GpuConfig g;
       g.device_id = o.gpu_device;
+      g.memory_type = o.memory_type;
       if (o.bare_gpu) {
         g.synthetic_vbios = false;
         g.discovery = sim::GpuConfig::Discovery::Absent;

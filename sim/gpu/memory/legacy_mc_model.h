@@ -10,7 +10,8 @@
 // index/data pair record an upload; after a good upload (ucode starting
 // with the model tag "ORVGFX-MODEL-FW:MC") the train wake-up control 0xA3A
 // shows bit 30 and then bit 31 (Vivur), or MC miscellaneous 0 bit 7
-// (Deduzuv), a few reads later.
+// (Deduzuv), a few reads later.  MC miscellaneous 0 starts with the board's
+// memory type in bits 28-31 (GpuConfig::memory_type).
 //
 // Faults a test switches on: a sequencer already running at power-on, one
 // that never trains; a wrong tag never trains and is recorded as refused.

@@ -85,6 +85,11 @@ inline constexpr uint32_t MC_SEQ_TRAIN_WAKEUP_D0 = 1u << 30;
 inline constexpr uint32_t MC_SEQ_TRAIN_WAKEUP_D1 = 1u << 31;
 inline constexpr uint32_t MC_SEQ_MISC0_BIT6 = 1u << 6;
 inline constexpr uint32_t MC_SEQ_MISC0_TRAIN_DONE = 1u << 7;
+// Memory type in bits 28-31 of MC miscellaneous 0 (the board's memory).
+inline constexpr uint32_t MC_SEQ_MISC0_MEMORY_TYPE_SHIFT = 28;
+inline constexpr uint32_t MC_SEQ_MISC0_MEMORY_GDDR5 = 0x5;
+inline constexpr uint32_t MC_SEQ_MISC0_MEMORY_HBM = 0x6;
+inline constexpr uint32_t MC_SEQ_MISC0_MEMORY_DDR3 = 0xB;
 inline constexpr uint32_t MC_SEQ_IO_DEBUG_MEM_TYPE = 0x9F;   // the index that tells Deduzuv 12 boards apart
 
 // Invalidate request: VMID bits 0-15.
