@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Compiles the test and benchmark sources of a build with GCC, front end only
+(-fsyntax-only), so that a construct only clang accepts fails the check: the
+sanitizer build compiles them with clang and the i386 build's tests are
+clang's too.  Reads the build's compile_commands.json (its unity units and
+the files compiled on their own), runs g++ in place of the compiler with the
+same defines, include folders and language level, JOBS at a time, and prints
+the errors of every unit that fails.
+
+  scripts/gcc-check.py BUILD_DIR [--jobs N]
+
+Exits 1 when a unit does not compile."""
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+UNIT = re.compile(r"CMakeFiles/(test|bench)_[^/]+\.dir/")
+
+
+def gcc_command(entry):
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    out = ["g++", "-fsyntax-only"]
+    skip = False
+    for a in args[1:]:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if a in ("-c", "-MD", "-MMD") or a.startswith(("-fsanitize", "-fno-sanitize", "-g", "-O")):
+            continue
+        out.append(a)
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count())
+    a = ap.parse_args()
+    with open(os.path.join(a.build, "compile_commands.json")) as f:
+        entries = [e for e in json.load(f) if UNIT.search(e.get("output", "") or e.get("command", ""))]
+    if not entries:
+        print("gcc-check: no test units in %s/compile_commands.json" % a.build, file=sys.stderr)
+        return 1
+
+    def run(e):
+        p = subprocess.run(gcc_command(e), cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           text=True)
+        return e["file"], p.returncode, p.stdout
+
+    failed = 0
+    with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        for name, rc, text in pool.map(run, entries):
+            if rc:
+                failed += 1
+                print("gcc-check: %s does not compile with GCC:\n%s" % (os.path.relpath(name), text))
+    print("gcc-check: %d units compiled with %s, %d failed" %
+          (len(entries), subprocess.run(["g++", "-dumpfullversion"], stdout=subprocess.PIPE, text=True).stdout.strip()
+           or "g++", failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
