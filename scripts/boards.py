@@ -56,7 +56,8 @@ def summary(rows):
         lit_kinds = {r["connector"].split("-")[0] for r in rs if lit(r)}
         if kinds and kinds == lit_kinds:
             every_kind.append(c)
-    no_stand_in = [c for c, rs in chips.items() if all(r["disabled"] == "-" and not r["failed"] for r in rs)]
+    no_stand_in = [c for c, rs in chips.items()
+                   if all(r["disabled"] == "-" and r["power manager"].endswith(" live") for r in rs)]
     nlit = sum(1 for r in rows if lit(r))
     failed = [r for r in rows if r["failed"]]
     print("boots: %d, %d lit, %d dark, %d crashed or hung" % (len(rows), nlit, len(rows) - nlit - len(failed), len(failed)))

@@ -5,9 +5,13 @@ sanitizer build compiles them with clang and the i386 build's tests are
 clang's too.  Reads the build's compile_commands.json (its unity units and
 the files compiled on their own), runs g++ in place of the compiler with the
 same defines, include folders and language level, JOBS at a time, and prints
-the errors of every unit that fails.
+the errors of every unit that fails.  GoogleTest's header, a third of a
+test unit's front-end time, is parsed once into a precompiled header
+(BUILD_DIR/gcc-check/) that every test unit includes first.
 
-  scripts/gcc-check.py BUILD_DIR [--jobs N]
+  scripts/gcc-check.py BUILD_DIR [--jobs N] [--only REGEX]
+
+--only keeps the units whose target or file matches REGEX (e.g. test_dc).
 
 Exits 1 when a unit does not compile."""
 import argparse
@@ -39,19 +43,44 @@ def gcc_command(entry):
     return out
 
 
+def precompile_gtest(build, entry):
+    """Makes the precompiled GoogleTest header with the flags of a test unit;
+    returns the -include option of it, or [] when it cannot be made (the
+    units then parse the header themselves)."""
+    folder = os.path.join(os.path.abspath(build), "gcc-check")
+    os.makedirs(folder, exist_ok=True)
+    header = os.path.join(folder, "gtest_first.h")
+    with open(header, "w") as f:
+        f.write("#include <gtest/gtest.h>\n")
+    cmd = gcc_command(entry)
+    cmd = [a for a in cmd if a not in ("-fsyntax-only", entry["file"])]
+    cmd += ["-x", "c++-header", header, "-o", header + ".gch"]
+    p = subprocess.run(cmd, cwd=entry["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return ["-include", header] if p.returncode == 0 else []
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
+    ap.add_argument("--only", default="")
     a = ap.parse_args()
     with open(os.path.join(a.build, "compile_commands.json")) as f:
         entries = [e for e in json.load(f) if UNIT.search(e.get("output", "") or e.get("command", ""))]
+    if a.only:
+        entries = [e for e in entries if re.search(a.only, (e.get("output", "") or e.get("command", "")) + e["file"])]
     if not entries:
         print("gcc-check: no test units in %s/compile_commands.json" % a.build, file=sys.stderr)
         return 1
 
+    tests = [e for e in entries if "CMakeFiles/test_" in (e.get("output", "") or e.get("command", ""))]
+    pch = precompile_gtest(a.build, tests[0]) if tests else []
+
     def run(e):
-        p = subprocess.run(gcc_command(e), cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        cmd = gcc_command(e)
+        if e in tests:
+            cmd[2:2] = pch
+        p = subprocess.run(cmd, cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            text=True)
         return e["file"], p.returncode, p.stdout
 
