@@ -113,11 +113,61 @@ def contact_sheet(rows, out, path):
     sheet.save(path, optimize=True)
 
 
+def kind_label(connector):
+    k = connector.split("-")[0]
+    return {"HDMI": "HDMI", "DVI": "DVI", "DP": "DP", "eDP": "eDP", "LVDS": "LVDS", "VGA": "VGA"}.get(k, k)
+
+
+def markdown(rows, chips_file):
+    """The README's table of supported GPUs: one line per chip type."""
+    chips = []
+    with open(chips_file) as f:
+        for line in f:
+            title, family, ids = line.rstrip("\n").split("\t")
+            chips.append((title, family, ids.split(",") if ids else []))
+    paths = {"legacy": "legacy block", "dc": "Display Core", "none": "none"}
+    out = ["| Family | Chip | Device ids | Display engine, paths | Power manager | On the simulated machine today |",
+           "| --- | --- | --- | --- | --- | --- |"]
+    for title, family, ids in chips:
+        rs = [r for r in rows if r["chip"] == title]
+        if not rs:
+            continue
+        plain = next((r for r in rs if r["plain"] == "plain"), rs[0])
+        engine = next((r["engine"] for r in rs if r["engine"] not in ("?", "-")), "?")
+        chip_paths = []
+        for r in rs:
+            if paths.get(r["path"], r["path"]) not in chip_paths:
+                chip_paths.append(paths.get(r["path"], r["path"]))
+        shown_ids = ", ".join(ids) if len(ids) <= 4 else "%s, %s … %s (%d ids)" % (ids[0], ids[1], ids[-1], len(ids))
+        works = []
+        for path in ("legacy", "dc"):
+            lit_kinds = [kind_label(r["connector"]) for r in rs if r["path"] == path and r["display"] == "lit"]
+            if lit_kinds:
+                works.append("desktop on %s (%s)" % (", ".join(lit_kinds), paths[path]))
+        if not works and plain["power manager"].endswith("not started") and engine == "none":
+            works.append("does not start: " + plain["display"].replace("dark: ", "", 1))
+        elif not works and engine == "none":
+            works.append("starts (rings passed %s); no display engine" % plain["rings"])
+        elif not works:
+            works.append(plain["display"])
+        else:
+            dark = sorted({kind_label(r["connector"]) for r in rs if r["display"] != "lit" and r["connector"] != "-"}
+                          - {k for r in rs if r["display"] == "lit" for k in [kind_label(r["connector"])]})
+            if dark:
+                works.append("dark on " + ", ".join(dark))
+        pm = next((r["power manager"] for r in rs if not r["power manager"].endswith("not started")),
+                  plain["power manager"])
+        display = engine if engine == "none" else "%s; %s" % (engine, ", ".join(chip_paths))
+        out.append("| %s | %s | %s | %s | %s | %s |" % (family, title, shown_ids, display, pm, "; ".join(works)))
+    return "\n".join(out) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
     ap.add_argument("--seconds", default="?")
     ap.add_argument("--jobs", default="?")
+    ap.add_argument("--chips", help="orvsim --list-chips output: writes OUT/boards.md, the README's table")
     ap.add_argument("names", nargs="+")
     a = ap.parse_args()
     rows = read_rows(a.out, a.names)
@@ -129,6 +179,10 @@ def main():
         print("pictures and the contact sheet %s in %s/" % (os.path.basename(sheet), a.out))
     except ImportError:
         print("boards: no contact sheet (python3-pil missing; scripts/deps.sh installs it)", file=sys.stderr)
+    if a.chips:
+        with open(os.path.join(a.out, "boards.md"), "w") as f:
+            f.write(markdown(rows, a.chips))
+        print("the README's table of GPUs: %s/boards.md" % a.out)
     print("matrix: %d boots in %s s on %s jobs" % (len(rows), a.seconds, a.jobs))
     for r in failed:
         print("FAILED %s: %s\n%s" % (r["boot"], r["display"], r.get("err", "")), file=sys.stderr)

@@ -5,7 +5,8 @@
 # its board with the monitor on it), side by side, and prints one row per
 # boot, the summary lines and the time taken.  Every picture goes to
 # OUT/BOOT.png and the contact sheet of all boots to OUT/boards.png
-# (OUT: build/boards, or the folder --out names).
+# (OUT: build/boards, or the folder --out names), and the README's table of
+# GPUs, made from the same rows, to OUT/boards.md.
 #   scripts/boards.sh [--out DIR] [--jobs N] [BOOT...]
 # With BOOT names (orvsim --list-boards lists them) only those boot.
 # Exits 1 when a boot crashed or hung (a dark display is a result, not a
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "boards: unknown option $1" >&2; exit 2 ;;
     *) names+=("$1"); shift ;;
   esac
@@ -44,4 +45,5 @@ printf '%s\n' "${names[@]}" |
     echo $? >"$3/$2.status"' _ "$sim" {} "$out"
 end=$(date +%s.%N)
 secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
-/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" "${names[@]}"
+"$sim" --list-chips >"$out/chips.tsv"
+/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" "${names[@]}"

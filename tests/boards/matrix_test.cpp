@@ -17,6 +17,11 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/fixtures/board_matrix.h"
 
+namespace sim::fixtures {
+// The boot as test names show it.
+void PrintTo(const MatrixBoot& b, std::ostream* os) { *os << boot_name(b); }
+}  // namespace sim::fixtures
+
 namespace {
 
 namespace fx = sim::fixtures;

@@ -6,7 +6,7 @@
 //          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]
 //   orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]
 //   orvsim --board NAME [--report] [--ms N] [--png FILE]
-//   orvsim --list-boards
+//   orvsim --list-boards | --list-chips
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -26,6 +26,8 @@
 // legacy, 1 Display Core; without it the chip's own choice), --monitor the
 // connector.  --board boots a matrix row by its name (--list-boards lists
 // them) and prints its debug board, or its line with --report.
+// --list-chips prints each chip type with its family and the device ids of
+// the driver's id table.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,7 @@
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
@@ -70,6 +73,7 @@ struct options {
   bool report = false;            // print the matrix line of the boot
   const char* board = nullptr;    // a matrix row by name
   bool list_boards = false;
+  bool list_chips = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -80,7 +84,7 @@ struct options {
                "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N]\n"
                "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
                "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
-               "       orvsim --list-boards\n");
+               "       orvsim --list-boards | --list-chips\n");
   std::exit(2);
 }
 
@@ -146,6 +150,8 @@ options parse(int argc, char** argv) {
       o.board = value();
     } else if (a == "--list-boards") {
       o.list_boards = true;
+    } else if (a == "--list-chips") {
+      o.list_chips = true;
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -214,6 +220,20 @@ int main(int argc, char** argv) {
   if (o.list_boards) {
     for (const sim::fixtures::MatrixBoot& b : sim::fixtures::matrix_boots())
       std::printf("%s\n", sim::fixtures::boot_name(b).c_str());
+    return 0;
+  }
+  if (o.list_chips) {
+    for (uint32_t chip = 0; chip < uint32_t(orv::CHIP_LAST); chip++) {
+      std::string ids;
+      for (const orv::pci_device_id* r = orv::zeduve_pci_ids; r->vendor; ++r)
+        if ((r->driver_data & orv::ZEDUVE_ASIC_MASK) == chip) {
+          char b[8];
+          std::snprintf(b, sizeof b, "0x%04X", unsigned(r->device));
+          ids += (ids.empty() ? "" : ",") + std::string(b);
+        }
+      std::printf("%s\t%s\t%s\n", sim::fixtures::chip_title(chip).c_str(), sim::fixtures::family_name(chip).c_str(),
+                  ids.c_str());
+    }
     return 0;
   }
   if (o.report || o.board) return run_matrix_row(o);
