@@ -46,7 +46,7 @@
 #include "include/uapi/drm_mode.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/mc_firmware.h"
-#include "sim/gpu/dce_irq_model.h"
+#include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"

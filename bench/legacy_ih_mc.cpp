@@ -24,7 +24,7 @@
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
-#include "sim/gpu/legacy_mc_model.h"
+#include "sim/gpu/memory/legacy_mc_model.h"
 #include "sim/machine.h"
 
 using namespace orv;

@@ -20,7 +20,7 @@
 #include "include/kernel/pci.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/legacy_mc_model.h"
+#include "sim/gpu/memory/legacy_mc_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 

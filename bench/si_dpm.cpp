@@ -19,7 +19,7 @@
 #include "sim/fixtures/si_power_tables.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
-#include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/micro/si_smc_model.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
 

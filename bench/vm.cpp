@@ -35,7 +35,7 @@
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
-#include "sim/gpu/vm_walker.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "sim/machine.h"
 #include "tests/rings/test_ring_kind.h"
 #include "tests/vm/te_pte_funcs.h"

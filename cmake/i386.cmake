@@ -1,5 +1,5 @@
-# 32-bit x86 host build; the tests run under qemu-i386 because the build
-# machines cannot execute 32-bit programs directly.
+# 32-bit x86 host build.  Its programs run through scripts/run-i386.sh:
+# natively where the kernel runs 32-bit programs, else under qemu-i386.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)

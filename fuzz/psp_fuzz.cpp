@@ -30,7 +30,7 @@
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "fuzz/model_board.h"
 #include "sim/machine.h"
 

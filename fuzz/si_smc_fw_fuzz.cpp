@@ -18,7 +18,7 @@
 #include "fuzz/model_device.h"
 #include "include/kernel/firmware.h"
 #include "sim/fixtures/mc_firmware.h"
-#include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/micro/si_smc_model.h"
 #include "sim/machine.h"
 
 using namespace orv;

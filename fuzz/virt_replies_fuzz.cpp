@@ -43,7 +43,7 @@
 #include "include/kernel/workqueue.h"
 #include "orvgfx/pending.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/sriov_host_model.h"
 #include "sim/machine.h"
 

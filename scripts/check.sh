@@ -7,7 +7,8 @@
 # The plain host preset's tests are the sanitizer preset's tests with the
 # sanitizers off, so by default (as in CI) the host preset is left out: the
 # tests run in host-asan and i386, and the boots compare the image against the
-# i386 build's orvsim (under qemu-i386: the image's word size and kernel base).
+# i386 build's orvsim (the image's word size and kernel base; natively where
+# the kernel runs 32-bit programs, else under qemu-i386).
 # Each fuzz target runs FUZZ_SECONDS (default here 5) from its seed corpus,
 # without the listing of functions reached; scripts/fuzz.sh alone runs the
 # long bound and lists them.
@@ -72,6 +73,16 @@ for p in $presets; do
     continue
   fi
   log=$(mktemp)
+  # The i386 programs run natively where the kernel runs 32-bit programs
+  # (scripts/run-i386.sh), else under qemu-i386: the phase says which.
+  test_phase="$p: tests"
+  if [ "$p" = i386 ]; then
+    if [ "${ORV_I386_RUNNER:-auto}" != qemu ] && build/i386/i386_probe >/dev/null 2>&1; then
+      test_phase="$p: tests (native)"
+    else
+      test_phase="$p: tests (qemu-i386)"
+    fi
+  fi
   # The groups' reports, from which the tests themselves are counted.
   rm -rf "build/$p/test-results"
   mkdir -p "build/$p/test-results"
@@ -79,7 +90,7 @@ for p in $presets; do
   # table shows what it costs; the i386 build leaves it out.
   matrix=()
   [ "$p" = host-asan ] && matrix=(-LE '^test_boards$')
-  if ! phase "$p: tests" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 "${@:4}" 2>&1 | tee "$3"' \
+  if ! phase "$test_phase" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 "${@:4}" 2>&1 | tee "$3"' \
       _ "$p" "$test_jobs" "$log" "${matrix[@]}"; then
     status=1
   fi
@@ -115,7 +126,8 @@ if cmake --preset image >/dev/null && cmake --build --preset image -j "$jobs" >/
   # The model side of the boots: the i386 build's orvsim, so both sides of
   # the comparison have the target's word size and kernel base.
   if [ -x build/i386/orvsim ] && [ -z "${ORV_SIM:-}" ]; then
-    export ORV_SIM=build/i386/orvsim ORV_SIM_RUNNER=qemu-i386
+    export ORV_SIM=build/i386/orvsim
+    export ORV_SIM_RUNNER="scripts/run-i386.sh build/i386/i386_probe qemu-i386"
   fi
   if ! phase "boots" bash -o pipefail -c 'ORV_JOBS="$1" timeout 1200 scripts/boot-check.sh 2>&1 | tee "$2"' _ "$jobs" "$log"; then
     status=1

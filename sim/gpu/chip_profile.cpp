@@ -1,15 +1,15 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
-#include "sim/gpu/gc_v8_model.h"
-#include "sim/gpu/gc_v10_model.h"
-#include "sim/gpu/gc_v9_model.h"
-#include "sim/gpu/rz_smc_model.h"
-#include "sim/gpu/si_smc_model.h"
-#include "sim/gpu/smu7_smc_model.h"
+#include "sim/gpu/engines/gc_v8_model.h"
+#include "sim/gpu/engines/gc_v10_model.h"
+#include "sim/gpu/engines/gc_v9_model.h"
+#include "sim/gpu/micro/rz_smc_model.h"
+#include "sim/gpu/micro/si_smc_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/gpu/si_cik_soc.h"
-#include "sim/gpu/gc_v6_v7_model.h"
-#include "sim/gpu/legacy_sdma_model.h"
+#include "sim/gpu/engines/gc_v6_v7_model.h"
+#include "sim/gpu/engines/legacy_sdma_model.h"
 
 #include <deque>
 #include <map>
@@ -27,7 +27,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ddc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
-#include "sim/gpu/dce_layout.h"
+#include "sim/gpu/display/dce_layout.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -39,7 +39,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_sdma.h"
-#include "sim/gpu/sdma_vi_model.h"
+#include "sim/gpu/engines/sdma_vi_model.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"

@@ -18,10 +18,10 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "sim/display/ddc_pins.h"
-#include "sim/gpu/bios_display.h"
+#include "sim/gpu/display/bios_display.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
-#include "sim/gpu/fw_catalogue.h"
+#include "sim/gpu/micro/fw_catalogue.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/gpu/register_file.h"
 #include "sim/gpu/vram.h"

@@ -1,11 +1,11 @@
 // The host's half of a virtual-function board.
 #include "sim/gpu/sriov_vf_board.h"
 
-#include "sim/gpu/sdma_model.h"
+#include "sim/gpu/engines/sdma_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 
 namespace sim {
 

@@ -7,8 +7,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/psp_model.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/micro/psp_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/legacy_mc_model.h"
+#include "sim/gpu/memory/legacy_mc_model.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"

@@ -13,9 +13,9 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
 #include "sim/fixtures/ci_power_tables.h"
-#include "sim/gpu/fw_catalogue.h"
+#include "sim/gpu/micro/fw_catalogue.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/smu7_smc_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/machine.h"
 
 namespace cikpk_smc_model_test {

@@ -21,7 +21,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vcn.h"
 #include "include/drm/gpu_scheduler.h"
 #include "sim/fixtures/vcn_firmware.h"
-#include "sim/gpu/vcn25_model.h"
+#include "sim/gpu/engines/vcn25_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace vcn25t {

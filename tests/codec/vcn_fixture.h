@@ -18,7 +18,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vcn.h"
 #include "include/drm/gpu_scheduler.h"
 #include "sim/fixtures/vcn_firmware.h"
-#include "sim/gpu/vcn_model.h"
+#include "sim/gpu/engines/vcn_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace vcnt {

@@ -10,7 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_gpio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "sim/fixtures/board_monitor.h"
-#include "sim/gpu/bios_display.h"
+#include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/gpu.h"
 #include "tests/dc/bios_fixture.h"
 

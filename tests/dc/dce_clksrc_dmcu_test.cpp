@@ -9,7 +9,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_abm.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_dmcu.h"
-#include "sim/gpu/dce_dmcu_model.h"
+#include "sim/gpu/display/dce_dmcu_model.h"
 #include "tests/dc/dce_clksrc_rig.h"
 
 namespace dceclk_dmcu {

@@ -18,7 +18,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_aux_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
-#include "sim/gpu/dce_link_enc_model.h"
+#include "sim/gpu/display/dce_link_enc_model.h"
 #include "tests/dc/dce_clksrc_rig.h"
 #include "tests/dc/link_enc_test_util.h"
 

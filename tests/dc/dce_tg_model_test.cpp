@@ -8,7 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "include/kernel/timer.h"
-#include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 

@@ -12,7 +12,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
-#include "sim/gpu/dcn20_model.h"
+#include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/register_file.h"
 #include "sim/os/kernel.h"
 #include "tests/dc/dc_machine.h"

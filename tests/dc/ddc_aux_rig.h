@@ -21,7 +21,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_gpio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_aux_i2c.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
-#include "sim/gpu/dc_aux_i2c_model.h"
+#include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/register_file.h"
 #include "sim/os/kernel.h"
 #include "tests/dc/dc_machine.h"

@@ -16,7 +16,7 @@
 #include "include/kernel/firmware.h"
 #include "include/kernel/printk.h"
 #include "sim/fixtures/dmub_firmware.h"
-#include "sim/gpu/dmub_model.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "tests/dc/dmub_rig.h"
 #include "tests/zeduve/zeduve_fixture.h"
 

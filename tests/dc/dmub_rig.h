@@ -14,7 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_srv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dmub.h"
 #include "sim/fixtures/dmub_firmware.h"
-#include "sim/gpu/dmub_model.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "tests/dc/dc_machine.h"
 
 namespace dmubrig {

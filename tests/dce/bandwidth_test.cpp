@@ -17,7 +17,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
-#include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/display/dce_scanout.h"
 #include "tests/dce/bandwidth_reference.h"
 #include "tests/dce/dce_fixture.h"
 

@@ -26,7 +26,7 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
-#include "sim/gpu/dce_irq_model.h"
+#include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/ih_writer.h"
 #include "tests/dce/dce_fixture.h"
 #include "tests/zeduve/memory_fixture.h"

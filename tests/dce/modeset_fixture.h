@@ -24,7 +24,7 @@
 #include "include/drm/drm_modeset_lock.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/board_monitor.h"
-#include "sim/gpu/dce_scanout.h"
+#include "sim/gpu/display/dce_scanout.h"
 #include "tests/dce/dce_fixture.h"
 
 namespace dce {

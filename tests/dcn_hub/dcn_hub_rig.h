@@ -10,7 +10,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_hub.h"
-#include "sim/gpu/dcn21_hub_model.h"
+#include "sim/gpu/display/dcn21_hub_model.h"
 #include "tests/dc/dcn20_pipe_rig.h"
 
 namespace dcnhub {

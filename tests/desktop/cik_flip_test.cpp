@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
-#include "sim/gpu/dce_irq_model.h"
+#include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/ih_writer.h"
 #include "tests/desktop/flip_rig.h"
 

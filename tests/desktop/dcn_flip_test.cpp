@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
-#include "sim/gpu/dcn20_irq_model.h"
+#include "sim/gpu/display/dcn20_irq_model.h"
 #include "tests/desktop/flip_rig.h"
 
 namespace dcn_flip_test {

@@ -9,7 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 #include "sim/fixtures/edid.h"
 #include "sim/fixtures/si_power_tables.h"
-#include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/micro/si_smc_model.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace si_picture_test {

@@ -10,7 +10,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_pm4.h"
 #include "runtime/os/orvaleos.h"
-#include "sim/gpu/cp_engine.h"
+#include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 

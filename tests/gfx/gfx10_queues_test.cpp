@@ -9,8 +9,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
-#include "sim/gpu/cp_engine.h"
-#include "sim/gpu/gc_v10_model.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/engines/gc_v10_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gfx10_queues_test {

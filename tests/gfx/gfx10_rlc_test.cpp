@@ -16,7 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/firmware.h"
-#include "sim/gpu/gc_v10_model.h"
+#include "sim/gpu/engines/gc_v10_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gfx10_rlc_test {

@@ -8,8 +8,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
 #include "include/kernel/workqueue.h"
-#include "sim/gpu/cp_engine.h"
-#include "sim/gpu/gc_v6_v7_model.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/cik_si/cik_si_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx7.h"
-#include "sim/gpu/gc_v6_v7_model.h"
+#include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "tests/cik_si/cik_si_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "drivers/gpu/drm/dov/zeduve/gfx_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
 #include "include/kernel/workqueue.h"
-#include "sim/gpu/cp_engine.h"
-#include "sim/gpu/gc_v6_v7_model.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "tests/cik_si/cik_si_fixture.h"
 #include "tests/gfx/gfx67_capture.h"
 

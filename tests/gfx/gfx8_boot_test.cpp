@@ -7,7 +7,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/workqueue.h"
-#include "sim/gpu/cp_engine.h"
+#include "sim/gpu/engines/cp_engine.h"
 #include "sim/fixtures/mc_firmware.h"
 
 using namespace gfx8_test;

@@ -7,7 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/kernel/workqueue.h"
-#include "sim/gpu/cp_engine.h"
+#include "sim/gpu/engines/cp_engine.h"
 
 using namespace gfx8_test;
 namespace g8 = orv::regs::gfx8;

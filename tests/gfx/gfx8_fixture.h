@@ -15,7 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/gfx8_firmware.h"
-#include "sim/gpu/gc_v8_model.h"
+#include "sim/gpu/engines/gc_v8_model.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/zeduve/zeduve_fixture.h"
 

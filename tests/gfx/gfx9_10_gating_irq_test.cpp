@@ -20,8 +20,8 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/workqueue.h"
-#include "sim/gpu/cp_engine.h"
-#include "sim/gpu/gc_v9_model.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/engines/gc_v9_model.h"
 #include "tests/gfx/gfx8_fixture.h"
 #include "tests/zeduve/zeduve_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "include/kernel/preempt.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/timer.h"
-#include "sim/gpu/cp_engine.h"
+#include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/ih_writer.h"
 #include "tests/zeduve/zeduve_fixture.h"
 

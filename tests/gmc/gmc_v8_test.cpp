@@ -22,7 +22,7 @@
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/ih_writer.h"
-#include "sim/gpu/legacy_mc_model.h"
+#include "sim/gpu/memory/legacy_mc_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gmc_v8_test {

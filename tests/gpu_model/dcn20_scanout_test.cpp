@@ -14,7 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
-#include "sim/gpu/dcn20_scanout.h"
+#include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 
 namespace {

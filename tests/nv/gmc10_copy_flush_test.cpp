@@ -6,7 +6,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/rings/ring_fixture.h"
 
 namespace gmc10_copy_flush_test {

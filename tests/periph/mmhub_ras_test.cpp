@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "drivers/gpu/drm/dov/zeduve/mmhub_ras.h"
-#include "sim/gpu/ea_model.h"
+#include "sim/gpu/memory/ea_model.h"
 #include "tests/periph/periph_fixture.h"
 
 namespace mmhub_ras_test {

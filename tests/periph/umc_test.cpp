@@ -5,7 +5,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_umc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
-#include "sim/gpu/umc_model.h"
+#include "sim/gpu/memory/umc_model.h"
 #include "tests/periph/periph_fixture.h"
 
 namespace umc_test {

@@ -16,7 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/mutex.h"
-#include "sim/gpu/mp1_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace pk_smu10_hwmgr_test {

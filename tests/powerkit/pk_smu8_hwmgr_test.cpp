@@ -22,7 +22,7 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/pk_vezerivir_v0.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/smu8_model.h"
+#include "sim/gpu/micro/smu8_model.h"
 #include "tests/powerkit/pk_fixture.h"
 #include "tests/zeduve/zeduve_fixture.h"
 

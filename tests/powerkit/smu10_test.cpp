@@ -14,7 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/slab.h"
-#include "sim/gpu/mp1_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace pk_smu10_test {

@@ -16,7 +16,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/mutex.h"
-#include "sim/gpu/smu7_smc_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace smu7_rig {

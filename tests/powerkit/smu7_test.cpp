@@ -18,7 +18,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/slab.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
-#include "sim/gpu/smu7_smc_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/powerkit/smu7_rig.h"
 
 namespace pk_smu7_test {

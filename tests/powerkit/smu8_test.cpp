@@ -17,7 +17,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/smu8_model.h"
+#include "sim/gpu/micro/smu8_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace pk_smu8_test {

@@ -14,7 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "include/kernel/mutex.h"
 #include "sim/fixtures/smc_firmware.h"
-#include "sim/gpu/mp1_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace pk_smu9_test {

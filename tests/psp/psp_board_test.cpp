@@ -8,7 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "include/kernel/firmware.h"
 #include "sim/fixtures/firmware.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/allowed_error_lines.h"
 

@@ -8,7 +8,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "sim/fixtures/psp_firmware.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace psp_ta {

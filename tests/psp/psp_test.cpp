@@ -12,7 +12,7 @@
 #include "include/kernel/firmware.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/fixtures/psp_firmware.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "tests/soc15/soc15_fixture.h"
 #include "tests/allowed_error_lines.h"
 

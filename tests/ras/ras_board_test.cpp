@@ -18,7 +18,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/drm/drm_print.h"
 #include "sim/gpu/smu_i2c_model.h"
-#include "sim/gpu/umc_model.h"
+#include "sim/gpu/memory/umc_model.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/ras/ras_fixture.h"
 

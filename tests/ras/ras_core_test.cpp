@@ -8,7 +8,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
-#include "sim/gpu/umc_model.h"
+#include "sim/gpu/memory/umc_model.h"
 #include "tests/ras/ras_fixture.h"
 
 namespace ras_core_test {

@@ -15,7 +15,7 @@
 #include "include/kernel/interrupt.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/timer.h"
-#include "sim/gpu/ring_engine.h"
+#include "sim/gpu/engines/ring_engine.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace rt {

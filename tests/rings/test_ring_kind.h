@@ -14,7 +14,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
-#include "sim/gpu/ring_engine.h"
+#include "sim/gpu/engines/ring_engine.h"
 
 namespace rt {
 

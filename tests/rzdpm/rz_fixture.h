@@ -16,7 +16,7 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/fixtures/rz_power_tables.h"
-#include "sim/gpu/rz_smc_model.h"
+#include "sim/gpu/micro/rz_smc_model.h"
 #include "tests/dce/dce_fixture.h"
 
 namespace rzt {

@@ -15,7 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/kernel/dma-fence.h"
 #include "sim/fixtures/sdma_firmware.h"
-#include "sim/gpu/legacy_sdma_model.h"
+#include "sim/gpu/engines/legacy_sdma_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace cik_sdma_test {

@@ -16,7 +16,7 @@
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
-#include "sim/gpu/sdma_model.h"
+#include "sim/gpu/engines/sdma_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 

@@ -14,7 +14,7 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/dma-fence.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/sdma_vi_model.h"
+#include "sim/gpu/engines/sdma_vi_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace sdma_v2_4_test {

@@ -19,7 +19,7 @@
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
-#include "sim/gpu/sdma_vi_model.h"
+#include "sim/gpu/engines/sdma_vi_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/zeduve/zeduve_fixture.h"

@@ -12,7 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_sdma.h"
 #include "include/kernel/dma-fence.h"
 #include "sim/fixtures/sdma_firmware.h"
-#include "sim/gpu/sdma_model.h"
+#include "sim/gpu/engines/sdma_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace sdma_v4_test {

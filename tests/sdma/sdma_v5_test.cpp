@@ -12,7 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/kernel/dma-fence.h"
-#include "sim/gpu/sdma_model.h"
+#include "sim/gpu/engines/sdma_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace sdma_v5_test {

@@ -13,7 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/kernel/dma-fence.h"
-#include "sim/gpu/legacy_sdma_model.h"
+#include "sim/gpu/engines/legacy_sdma_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace si_dma_test {

@@ -32,7 +32,7 @@
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
-#include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/micro/si_smc_model.h"
 #include "sim/machine.h"
 
 namespace sit {

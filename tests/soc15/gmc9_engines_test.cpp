@@ -11,7 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/printk.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gmc9_engines_test {

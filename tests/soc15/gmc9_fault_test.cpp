@@ -11,7 +11,7 @@
 #include "include/kernel/printk.h"
 #include "orvgfx/cursor.h"
 #include "sim/gpu/ih_writer.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gmc9_fault_test {

@@ -17,7 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/timer.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gmc9_flush_test {

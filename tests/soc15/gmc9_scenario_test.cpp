@@ -15,7 +15,7 @@
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
-#include "sim/gpu/soc15_hub_model.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 

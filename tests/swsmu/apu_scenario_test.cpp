@@ -17,7 +17,7 @@
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
-#include "sim/gpu/mp1_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 

@@ -18,7 +18,7 @@
 #include "include/kernel/slab.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/fixtures/smc_firmware.h"
-#include "sim/gpu/mp1_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace zt10 {

@@ -25,7 +25,7 @@
 #include "sim/fixtures/firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/smu8_model.h"
+#include "sim/gpu/micro/smu8_model.h"
 #include "sim/machine.h"
 #include "tests/bound_device.h"
 #include "tests/allowed_error_lines.h"

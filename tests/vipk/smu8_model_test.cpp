@@ -17,7 +17,7 @@
 #include "sim/fixtures/cz_power_tables.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/smu8_model.h"
+#include "sim/gpu/micro/smu8_model.h"
 #include "sim/machine.h"
 
 namespace vipk_smu8_model_test {

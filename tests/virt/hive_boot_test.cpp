@@ -23,7 +23,7 @@
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/xgmi_hive.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"

@@ -12,7 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_securedisplay.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
-#include "sim/gpu/psp_model.h"
+#include "sim/gpu/micro/psp_model.h"
 #include "tests/periph/periph_fixture.h"
 
 namespace xgmi_test {

@@ -14,8 +14,8 @@
 #include "include/kernel/sched.h"
 #include "orvgfx/cursor.h"
 #include "sim/gpu/ih_writer.h"
-#include "sim/gpu/soc15_hub_model.h"
-#include "sim/gpu/vm_walker.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace vm_fault_test {

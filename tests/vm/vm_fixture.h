@@ -11,7 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ids.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
-#include "sim/gpu/vm_walker.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "tests/gem/gem_fixture.h"
 #include "tests/vm/te_pte_funcs.h"
 

@@ -40,13 +40,13 @@
 #include "orvgfx/pending.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
-#include "sim/gpu/dce_irq_model.h"
-#include "sim/gpu/dce_scanout.h"
-#include "sim/gpu/dcn20_scanout.h"
+#include "sim/gpu/display/dce_irq_model.h"
+#include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
-#include "sim/gpu/si_smc_model.h"
+#include "sim/gpu/micro/si_smc_model.h"
 #include "sim/machine.h"
 
 namespace {

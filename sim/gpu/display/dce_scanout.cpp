@@ -1,0 +1,493 @@
+#include "sim/gpu/display/dce_scanout.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "sim/gpu/gpu.h"
+#include "sim/os/kernel.h"
+
+namespace sim {
+
+namespace d = orv::regs::dce8;
+namespace r = orv::regs;
+
+namespace {
+
+constexpr uint32_t kLutBypass = 0x100;
+constexpr uint32_t kSwapRedBlue = 0x220;
+// Encoder codes the CRTC-source table routes a CRTC to.
+constexpr int kDigSourceIds[7] = {3, 9, 10, 11, 12, 13, 14};
+constexpr int kDac1Source = 0, kDac2Source = 4;
+
+uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
+uint32_t to8(uint32_t v, uint32_t bits) {
+  // Widen or narrow a component to 8 bits by bit replication.
+  if (bits >= 8) return v >> (bits - 8);
+  uint32_t out = 0;
+  for (int shift = 8 - int(bits); shift > -int(bits); shift -= int(bits))
+    out |= shift >= 0 ? v << shift : v >> -shift;
+  return out & 0xFF;
+}
+uint32_t to10(uint32_t v, uint32_t bits) {
+  if (bits >= 10) return v >> (bits - 10);
+  return (to8(v, bits) << 2) | (to8(v, bits) >> 6);
+}
+
+}  // namespace
+
+DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile().chip)) {
+  RegisterFile& regs = gpu_.regs();
+  for (int c = 0; c < 6; ++c) {
+    const uint32_t off = layout_.crtc_offsets[c];
+    // The gamma table: the index register, then one entry per colour write.
+    regs.on_write(4 * (d::mmDC_LUT_RW_INDEX + off), [this, c](uint32_t, uint32_t v, uint32_t) { lut_index_[c] = v & 0xFF; });
+    regs.on_write(4 * (d::mmDC_LUT_30_COLOR + off), [this, c](uint32_t, uint32_t v, uint32_t) {
+      lut_[c][lut_index_[c]] = v & 0x3FFFFFFF;
+      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
+    });
+    // DMIF allocation.
+    const uint32_t dmif = 4 * layout_.dmif(c);
+    regs.on_write(dmif, [this, dmif](uint32_t, uint32_t v, uint32_t) {
+      gpu_.regs().poke(dmif, dmif_never_completes ? v & ~d::DMIF_BUFFERS_ALLOCATION_COMPLETED
+                                                  : v | d::DMIF_BUFFERS_ALLOCATION_COMPLETED);
+    });
+    // Raster state.
+    regs.on_read(4 * (d::mmCRTC_STATUS_POSITION + off), [this, c](uint32_t, uint32_t stored) {
+      return running(c) ? position_word(c) : stored;
+    });
+    // The vertical-blank bit of the CRTC status, which the Display Core's
+    // timing generator polls for its blank waits.
+    regs.on_read(4 * (d::mmCRTC_STATUS + off), [this, c](uint32_t, uint32_t stored) {
+      if (!running(c)) return stored;
+      return (stored & ~d::CRTC_V_BLANK) | (raster(c).in_vblank ? d::CRTC_V_BLANK : 0u);
+    });
+    // The CRTC is in the blank state its blank request asks for.
+    regs.on_read(4 * (d::mmCRTC_BLANK_CONTROL + off), [](uint32_t, uint32_t stored) {
+      return (stored & ~d::CRTC_CURRENT_BLANK_STATE) | ((stored & d::CRTC_BLANK_DATA_EN) ? d::CRTC_CURRENT_BLANK_STATE : 0u);
+    });
+    regs.on_read(4 * (d::mmCRTC_V_BLANK_START_END + off), [this, c](uint32_t, uint32_t) {
+      return running(c) ? started_timing_[c].v_active & 0x1FFF : 0u;
+    });
+    regs.on_read(4 * (d::mmCRTC_STATUS_FRAME_COUNT + off), [this, c](uint32_t, uint32_t stored) {
+      return running(c) ? raster(c).frame : frames_before_[c] ? frames_before_[c] : stored;
+    });
+    // The H/V counter follows the raster while the CRTC scans; a CRTC that
+    // only has its master enable set still counts once per read.
+    const uint32_t ctl = 4 * (d::mmCRTC_CONTROL + off);
+    regs.on_read(4 * (d::mmCRTC_STATUS_HV_COUNT + off), [this, c, ctl](uint32_t, uint32_t stored) {
+      if (stuck_[c]) return stored;
+      if (running(c)) return position_word(c);
+      if (!(gpu_.regs().peek(ctl) & d::CRTC_MASTER_EN)) return stored;
+      return ++counter_[c];
+    });
+  }
+}
+
+uint32_t DceScanout::reg(uint32_t dword) const { return gpu_.regs().peek(4 * dword); }
+
+uint64_t DceScanout::now() const { return g_kernel ? g_kernel->now : 0; }
+
+bool DceScanout::timing(int crtc, Timing* t) const {
+  if (crtc < 0 || crtc >= 6) return false;
+  const uint32_t c = uint32_t(crtc);
+  const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
+  if (!(control & r::BIOS_CRTC_CONTROL_ENABLE)) return false;
+  const uint32_t h = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_H_ACTIVE));
+  const uint32_t v = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_V_ACTIVE));
+  Timing out;
+  out.h_active = h & 0xFFFF;
+  out.h_total = out.h_active + (h >> 16);
+  out.v_active = v & 0xFFFF;
+  out.v_total = out.v_active + (v >> 16);
+  if (!out.h_active || !out.v_active) return false;
+  for (uint32_t p = 0; p < r::BIOS_PPLL_COUNT; ++p) {
+    const uint32_t cntl = reg(r::bios_ppll_reg(p, r::BIOS_PPLL_CNTL));
+    const uint32_t clock = reg(r::bios_ppll_reg(p, r::BIOS_PPLL_CLOCK));
+    if ((cntl & r::BIOS_PPLL_CNTL_ENABLE) && ((cntl >> 8) & 0xFF) == c && clock) {
+      out.clock_10khz = clock;
+      out.pll = int(p);
+      break;
+    }
+  }
+  if (!out.clock_10khz) return false;
+  if (t) *t = out;
+  return true;
+}
+
+void DceScanout::bios_table_ran() {
+  for (int c = 0; c < 6; ++c) {
+    Timing t;
+    const bool timed = timing(c, &t);
+    const bool same = started_[c] && t.h_total == started_timing_[c].h_total &&
+                      t.v_total == started_timing_[c].v_total && t.v_active == started_timing_[c].v_active &&
+                      t.clock_10khz == started_timing_[c].clock_10khz;
+    if (timed && same) continue;
+    if (started_[c]) frames_before_[c] = raster(c).frame;
+    started_[c] = timed;
+    if (timed) {
+      started_timing_[c] = t;
+      start_ns_[c] = now();
+    }
+  }
+}
+
+uint64_t DceScanout::pixels_since_start(int crtc, const Timing& t) const {
+  const uint64_t elapsed = now() - start_ns_[crtc];
+  // elapsed ns × clock in 10 kHz / 10^5, split so that no product passes
+  // 64 bits (the 32-bit build has no 128-bit integers).
+  const uint64_t clock = t.clock_10khz;
+  return elapsed / 100000u * clock + elapsed % 100000u * clock / 100000u;
+}
+
+DceScanout::Raster DceScanout::raster(int crtc) const {
+  Raster out;
+  if (crtc < 0 || crtc >= 6 || !started_[crtc]) return out;
+  const Timing& t = started_timing_[crtc];
+  const uint64_t pixels = pixels_since_start(crtc, t);
+  const uint64_t frame_pixels = uint64_t(t.h_total) * t.v_total;
+  out.line = uint32_t((pixels / t.h_total) % t.v_total);
+  out.pixel = uint32_t(pixels % t.h_total);
+  out.in_vblank = out.line >= t.v_active;
+  out.frame = frames_before_[crtc] +
+              uint32_t((pixels + uint64_t(t.v_total - t.v_active) * t.h_total) / frame_pixels);
+  return out;
+}
+
+uint64_t DceScanout::ns_to_vblank(int crtc) const {
+  if (crtc < 0 || crtc >= 6 || !started_[crtc]) return 0;
+  const Timing& t = started_timing_[crtc];
+  const uint64_t frame_pixels = uint64_t(t.h_total) * t.v_total;
+  const uint64_t at = pixels_since_start(crtc, t) % frame_pixels;
+  const uint64_t start = uint64_t(t.v_active) * t.h_total;
+  const uint64_t ahead = at < start ? start - at : frame_pixels - (at - start);
+  // pixels x 10^5 / clock (10 kHz), rounded up so that the raster is in the
+  // blank by then.
+  const uint64_t clock = t.clock_10khz;
+  return (ahead / clock) * 100000u + ((ahead % clock) * 100000u + clock - 1) / clock;
+}
+
+uint32_t DceScanout::position_word(int crtc) const {
+  const Raster ras = raster(crtc);
+  return (ras.line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;
+}
+
+// A CRTC that no BIOS table routed may be routed by the registers, as the
+// Display Core does on DCE 6/8: the DIG front end whose source select names
+// the CRTC, and the DIG whose back end takes that front end.  -1: none.
+int DceScanout::register_routed_dig(int crtc) const {
+  namespace le = orv::regs::dce_link_enc;
+  namespace se = orv::regs::dce_senc;
+  if (layout_.generation > 8) return -1;
+  const le::layout l = layout_.generation == 6 ? le::layout::dce6 : le::layout::dce8;
+  for (int be = 0; be < layout_.num_dig; ++be) {
+    const uint32_t fes = (reg(le::dig_reg(l, uint32_t(be), le::DIG_BE_CNTL)) & le::DIG_FE_SOURCE_SELECT.mask) >>
+                         le::DIG_FE_SOURCE_SELECT.shift;
+    for (int fe = 0; fe < layout_.num_dig; ++fe) {
+      if (!(fes & (1u << fe))) continue;
+      const uint32_t cntl = reg(se::DCE8_mmDIG_FE_CNTL + layout_.dig_offsets[fe]);
+      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) return be;
+    }
+  }
+  return -1;
+}
+
+std::string DceScanout::path_state(int crtc) const {
+  if (crtc < 0 || crtc >= 6) return "no such CRTC";
+  const uint32_t c = uint32_t(crtc);
+  const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
+  if (!(control & r::BIOS_CRTC_CONTROL_ENABLE)) return "CRTC " + std::to_string(crtc) + " not enabled";
+  if (control & r::BIOS_CRTC_CONTROL_BLANK) return "CRTC " + std::to_string(crtc) + " blanked";
+  if (reg(d::mmCRTC_BLANK_CONTROL + layout_.crtc_offsets[c]) & d::CRTC_BLANK_DATA_EN)
+    return "CRTC " + std::to_string(crtc) + " blanked";
+  Timing t;
+  if (!timing(crtc, &t)) return "CRTC " + std::to_string(crtc) + " has no timing or pixel clock";
+  BiosDisplay* bios = gpu_.bios_display();
+  if (!bios) return "no display firmware";
+  const int source = bios->crtc_source[c];
+  if (source == kDac1Source || source == kDac2Source) {
+    if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
+  } else {
+    int dig = -1;
+    for (int i = 0; i < 7; ++i)
+      if (kDigSourceIds[i] == source) dig = i;
+    if (dig < 0 && source < 0) dig = register_routed_dig(crtc);
+    if (dig < 0) return "CRTC " + std::to_string(crtc) + " routed to no encoder";
+    if (!bios->dig[dig].set_up) return "DIG " + std::to_string(dig) + " not set up";
+    const BiosDisplay::Transmitter* tx = nullptr;
+    for (const BiosDisplay::Transmitter& u : bios->uniphy)
+      if (u.enabled && (u.dig_mask & (1u << dig))) tx = &u;
+    if (!tx) return "no transmitter on DIG " + std::to_string(dig);
+    if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
+  }
+  if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
+  return "";
+}
+
+uint32_t DceScanout::colour(int crtc, uint32_t depth, uint32_t format, uint32_t swap, bool bypass,
+                            const uint8_t* p) const {
+  // The components as 10-bit values.
+  uint32_t red = 0, green = 0, blue = 0;
+  bool indexed = false;
+  if (depth == 2) {
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    switch (format) {
+      case 0: red = to10(field(v, 16, 8), 8), green = to10(field(v, 8, 8), 8), blue = to10(field(v, 0, 8), 8); break;
+      case 1: red = field(v, 20, 10), green = field(v, 10, 10), blue = field(v, 0, 10); break;
+      case 4: red = field(v, 2, 10), green = field(v, 12, 10), blue = field(v, 22, 10); break;
+      default: return 0;
+    }
+  } else if (depth == 1) {
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    switch (format) {
+      case 0: red = to10(field(v, 10, 5), 5), green = to10(field(v, 5, 5), 5), blue = to10(field(v, 0, 5), 5); break;
+      case 1: red = to10(field(v, 11, 5), 5), green = to10(field(v, 5, 6), 6), blue = to10(field(v, 0, 5), 5); break;
+      case 2: red = to10(field(v, 8, 4), 4), green = to10(field(v, 4, 4), 4), blue = to10(field(v, 0, 4), 4); break;
+      case 5: red = to10(field(v, 1, 5), 5), green = to10(field(v, 6, 5), 5), blue = to10(field(v, 11, 5), 5); break;
+      default: return 0;
+    }
+  } else {
+    indexed = true;
+  }
+  if (swap == kSwapRedBlue) std::swap(red, blue);
+  if (indexed) {
+    const uint32_t e = lut_[crtc][p[0]];
+    return to8(field(e, 20, 10), 10) << 16 | to8(field(e, 10, 10), 10) << 8 | to8(field(e, 0, 10), 10);
+  }
+  if (!bypass) {
+    red = field(lut_[crtc][red >> 2], 20, 10);
+    green = field(lut_[crtc][green >> 2], 10, 10);
+    blue = field(lut_[crtc][blue >> 2], 0, 10);
+  }
+  return to8(red, 10) << 16 | to8(green, 10) << 8 | to8(blue, 10);
+}
+
+ScanoutPicture DceScanout::render(int crtc) const {
+  ScanoutPicture pic;
+  pic.crtc = crtc;
+  pic.dark = path_state(crtc);
+  if (!pic.lit()) return pic;
+  Timing t;
+  timing(crtc, &t);
+  const uint32_t off = layout_.crtc_offsets[crtc];
+  const uint32_t control = reg(d::mmGRPH_CONTROL + off);
+  const uint32_t depth = field(control, 0, 2), format = field(control, 8, 3), array_mode = field(control, 20, 4);
+  if (array_mode != 0) {
+    pic.dark = "tiled surfaces are not rendered";
+    return pic;
+  }
+  if (depth == 3) {
+    pic.dark = "unknown surface depth";
+    return pic;
+  }
+  const uint32_t bpp = 1u << depth;
+  const uint64_t address = uint64_t(reg(d::mmGRPH_PRIMARY_SURFACE_ADDRESS_HIGH + off)) << 32 |
+                           reg(d::mmGRPH_PRIMARY_SURFACE_ADDRESS + off);
+  const uint32_t pitch = reg(d::mmGRPH_PITCH + off);
+  const uint32_t start = reg(d::mmVIEWPORT_START + off), size = reg(d::mmVIEWPORT_SIZE + off);
+  const uint32_t vx = start >> 16, vy = start & 0xFFFF, vw = size >> 16, vh = size & 0xFFFF;
+  const uint32_t swap = reg(d::mmGRPH_SWAP_CNTL + off);
+  // The gamma table is bypassed by the 10-bit bypass (the legacy display)
+  // or by the input gamma mode (the Display Core, while its prescale runs).
+  const bool bypass = (reg(d::mmGRPH_LUT_10BIT_BYPASS + off) & kLutBypass) ||
+                      (reg(d::mmINPUT_GAMMA_CONTROL + off) & d::GRPH_INPUT_GAMMA_MODE_MASK);
+
+  pic.width = t.h_active;
+  pic.height = t.v_active;
+  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
+  std::vector<uint8_t> row(size_t(pic.width) * bpp);
+  for (uint32_t y = 0; y < pic.height && y < vh; ++y) {
+    const uint32_t w = pic.width < vw ? pic.width : vw;
+    const uint64_t at = address + (uint64_t(vy + y) * pitch + vx) * bpp;
+    std::fill(row.begin(), row.end(), 0);
+    gpu_.gpu_read(at, row.data(), uint64_t(w) * bpp);   // a fault leaves zeros: a wrong picture
+    for (uint32_t x = 0; x < w; ++x)
+      pic.pixels[size_t(y) * pic.width + x] = colour(crtc, depth, format, swap, bypass, &row[size_t(x) * bpp]);
+  }
+  if (cursor_source_) compose_cursor(pic, cursor_source_(crtc));
+  return pic;
+}
+
+ScanoutPicture DceScanout::first_active() const {
+  std::string why;
+  for (int c = 0; c < 6; ++c) {
+    const std::string state = path_state(c);
+    if (state.empty()) return render(c);
+    if (why.empty()) why = state;
+  }
+  ScanoutPicture pic;
+  pic.dark = why;
+  return pic;
+}
+
+void DceScanout::compose_cursor(ScanoutPicture& pic, const CursorState& cur) const {
+  if (!cur.shown || !pic.lit() || !cur.width || !cur.height) return;
+  const uint32_t pitch = cur.pitch ? cur.pitch : cur.width;
+  std::vector<uint8_t> row(size_t(cur.width) * 4);
+  for (uint32_t cy = 0; cy < cur.height; ++cy) {
+    const int64_t y = int64_t(cur.y) + cy;
+    if (y < 0 || y >= int64_t(pic.height)) continue;
+    std::fill(row.begin(), row.end(), 0);
+    gpu_.gpu_read(cur.address + uint64_t(cy) * pitch * 4, row.data(), row.size());
+    for (uint32_t cx = 0; cx < cur.width; ++cx) {
+      const int64_t x = int64_t(cur.x) + cx;
+      if (x < 0 || x >= int64_t(pic.width)) continue;
+      const uint8_t* p = &row[size_t(cx) * 4];
+      const uint32_t a = p[3];
+      uint32_t& dst = pic.pixels[size_t(y) * pic.width + size_t(x)];
+      uint32_t out = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const uint32_t s = p[ch], b = (dst >> (8 * ch)) & 0xFF;
+        out |= ((s * a + b * (255 - a) + 127) / 255) << (8 * ch);
+      }
+      dst = out;
+    }
+  }
+}
+
+// --- PNG --------------------------------------------------------------------------
+
+namespace {
+
+uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0) {
+  static uint32_t table[256];
+  static bool made = false;
+  if (!made) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    made = true;
+  }
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void put_be32(std::string& out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(char(v >> (8 * i)));
+}
+uint32_t get_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+void chunk(std::string& out, const char* type, const std::string& data) {
+  put_be32(out, uint32_t(data.size()));
+  std::string body(type, 4);
+  body += data;
+  out += body;
+  put_be32(out, crc32_of(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+}
+
+}  // namespace
+
+bool write_png(const ScanoutPicture& pic, const std::string& path) {
+  if (!pic.lit() || !pic.width || !pic.height) return false;
+  // The raw image: each row starts with filter type 0.
+  std::string raw;
+  raw.reserve(size_t(pic.height) * (1 + 3 * size_t(pic.width)));
+  for (uint32_t y = 0; y < pic.height; ++y) {
+    raw.push_back(0);
+    for (uint32_t x = 0; x < pic.width; ++x) {
+      const uint32_t v = pic.at(x, y);
+      raw.push_back(char(v >> 16));
+      raw.push_back(char(v >> 8));
+      raw.push_back(char(v));
+    }
+  }
+  // zlib stream of stored blocks.
+  std::string z = {char(0x78), char(0x01)};
+  uint32_t a = 1, b = 0;
+  for (unsigned char ch : raw) {
+    a = (a + ch) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    z.push_back(char(n & 0xFF));
+    z.push_back(char(n >> 8));
+    z.push_back(char(~n & 0xFF));
+    z.push_back(char((~n >> 8) & 0xFF));
+    z.append(raw, at, n);
+    if (raw.empty()) break;
+  }
+  put_be32(z, b << 16 | a);
+
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string ihdr;
+  put_be32(ihdr, pic.width);
+  put_be32(ihdr, pic.height);
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB, deflate, filter 0, no interlace
+  chunk(png, "IHDR", ihdr);
+  chunk(png, "IDAT", z);
+  chunk(png, "IEND", "");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string file;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.append(buf, n);
+  std::fclose(f);
+  const auto* p = reinterpret_cast<const uint8_t*>(file.data());
+  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  size_t at = 8;
+  uint32_t w = 0, h = 0;
+  std::string z;
+  while (at + 12 <= file.size()) {
+    const uint32_t len = get_be32(p + at);
+    if (at + 12 + len > file.size()) return false;
+    const std::string type(file, at + 4, 4);
+    if (crc32_of(p + at + 4, len + 4) != get_be32(p + at + 8 + len)) return false;
+    const uint8_t* data = p + at + 8;
+    if (type == "IHDR") {
+      if (len != 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) return false;
+      w = get_be32(data);
+      h = get_be32(data + 4);
+    } else if (type == "IDAT") {
+      z.append(file, at + 8, len);
+    } else if (type == "IEND") {
+      break;
+    }
+    at += 12 + len;
+  }
+  // Stored deflate blocks only.
+  std::string raw;
+  size_t zi = 2;
+  for (;;) {
+    if (zi + 5 > z.size()) return false;
+    const uint8_t head = uint8_t(z[zi]);
+    if ((head & 0x6) != 0) return false;
+    const uint32_t len = uint8_t(z[zi + 1]) | uint32_t(uint8_t(z[zi + 2])) << 8;
+    zi += 5;
+    if (zi + len > z.size()) return false;
+    raw.append(z, zi, len);
+    zi += len;
+    if (head & 1) break;
+  }
+  if (raw.size() != size_t(h) * (1 + 3 * size_t(w))) return false;
+  pixels->assign(size_t(w) * h, 0);
+  for (uint32_t y = 0; y < h; ++y) {
+    const size_t row = size_t(y) * (1 + 3 * size_t(w));
+    if (raw[row] != 0) return false;
+    for (uint32_t x = 0; x < w; ++x) {
+      const size_t q = row + 1 + 3 * size_t(x);
+      (*pixels)[size_t(y) * w + x] =
+          uint32_t(uint8_t(raw[q])) << 16 | uint32_t(uint8_t(raw[q + 1])) << 8 | uint8_t(raw[q + 2]);
+    }
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,135 @@
+// The DCE 8 scanout of the GPU model: per CRTC, what the monitor behind it
+// shows, and the raster state the driver reads back.
+//
+// A CRTC's path is alive when the board BIOS's tables enabled and unblanked
+// the CRTC with a timing, a pixel PLL runs for it with a clock, the encoder
+// the CRTC was routed to drives an enabled transmitter (or DAC), and, for a
+// digital transmitter, the sink on its hot-plug pin is plugged.  Then the
+// picture is the graphics surface as the display registers describe it:
+// address (translated through the memory controller's apertures like every
+// other GPU access, so a wrong aperture gives a wrong picture), pitch,
+// depth, format and array mode of the graphics control word, viewport,
+// red/blue swap, and the gamma table unless the 10-bit bypass is set.  A
+// cursor is composed on top when the cursor source says one is shown.
+//
+// Raster state runs on the virtual clock from the moment the path got its
+// timing and clock: the status position (line in bits 0-12, pixel in bits
+// 16-28), the vertical blank window (start = active lines, end = line 0;
+// 0 while the CRTC is stopped), the frame counter (counts vblank starts),
+// the H/V counter and the in-vertical-blank bit of the CRTC status.  A DMIF buffer allocation reports completion (bit
+// 0x10) right after the write, unless the test switch holds it back.
+#pragma once
+
+#include "sim/gpu/display/dce_layout.h"
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Gpu;
+
+// What one CRTC sends to its monitor: width x height pixels, row by row,
+// each 0x00RRGGBB.
+struct ScanoutPicture {
+  int crtc = -1;
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  std::string dark;   // why nothing is shown; empty when rendered
+  bool lit() const { return dark.empty(); }
+  uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// A CRTC's hardware cursor as its registers describe it: an ARGB8888 image
+// of width x height (pitch in pixels) at a GPU address, its top-left pixel
+// at (x, y) on the screen (negative: partly off the top or left edge).
+struct CursorState {
+  bool shown = false;
+  int x = 0, y = 0;
+  uint32_t width = 0, height = 0;
+  uint32_t pitch = 0;
+  uint64_t address = 0;
+};
+
+class DceScanout {
+ public:
+  explicit DceScanout(Gpu& gpu);
+
+  // The board BIOS ran a display table: paths may have started or stopped.
+  void bios_table_ran();
+
+  // The timing a running CRTC scans with.
+  struct Timing {
+    uint32_t h_active = 0, h_total = 0, v_active = 0, v_total = 0;
+    uint32_t clock_10khz = 0;   // pixel clock of its PLL
+    int pll = -1;
+  };
+  // False while the CRTC has no timing, enable or clock.
+  bool timing(int crtc, Timing* t) const;
+  // Empty when the whole path of the CRTC is alive, else why it is dark.
+  std::string path_state(int crtc) const;
+
+  ScanoutPicture render(int crtc) const;
+  // The picture of the lowest-numbered CRTC whose path is alive (dark with
+  // a reason when there is none).
+  ScanoutPicture first_active() const;
+
+  // The cursor: the source gives a CRTC's cursor state (the cursor
+  // registers' reading); compose_cursor blends a cursor image into a
+  // picture with its alpha.
+  using CursorSource = std::function<CursorState(int crtc)>;
+  void set_cursor_source(CursorSource source) { cursor_source_ = std::move(source); }
+  void compose_cursor(ScanoutPicture& picture, const CursorState& cursor) const;
+
+  // Raster state of a running CRTC at the current virtual time.
+  struct Raster {
+    uint32_t line = 0, pixel = 0;
+    uint32_t frame = 0;   // vblank starts since the CRTC first ran
+    bool in_vblank = false;
+  };
+  Raster raster(int crtc) const;
+  // Virtual ns from now to the next start of a vertical blank of a running
+  // CRTC (a whole frame when one starts now); 0 when the CRTC is stopped.
+  uint64_t ns_to_vblank(int crtc) const;
+
+  // The gamma table entry i (30-bit colour) as the driver loaded it.
+  uint32_t lut(int crtc, int i) const { return lut_[crtc][i & 0xFF]; }
+
+  // Test switches: the DMIF allocation never completes; a CRTC's H/V
+  // counter stops counting.
+  bool dmif_never_completes = false;
+  void set_stuck(int crtc, bool stuck) { stuck_[crtc] = stuck; }
+
+ private:
+  uint32_t reg(uint32_t dword) const;
+  int register_routed_dig(int crtc) const;
+  uint64_t now() const;
+  bool running(int crtc) const { return started_[crtc]; }
+  uint64_t pixels_since_start(int crtc, const Timing& t) const;
+  uint32_t position_word(int crtc) const;
+  uint32_t colour(int crtc, uint32_t depth, uint32_t format, uint32_t swap, bool bypass, const uint8_t* p) const;
+
+  Gpu& gpu_;
+  const DceLayout& layout_;   // the chip's generation
+  uint32_t lut_[6][256] = {};
+  uint32_t lut_index_[6] = {};
+  bool started_[6] = {};
+  uint64_t start_ns_[6] = {};
+  Timing started_timing_[6];
+  uint32_t frames_before_[6] = {};
+  bool stuck_[6] = {};
+  uint32_t counter_[6] = {};
+  CursorSource cursor_source_;
+};
+
+// The picture as an 8-bit RGB PNG (uncompressed deflate blocks); false
+// when the file cannot be written or the picture is dark.
+bool write_png(const ScanoutPicture& picture, const std::string& path);
+// Reads back a PNG of the kind write_png makes (8-bit RGB, filter 0, stored
+// deflate blocks) into 0x00RRGGBB pixels; false for anything else.
+bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels);
+
+}  // namespace sim

@@ -1,0 +1,422 @@
+// DCN 2.0 hub and timing model (see dcn20_model.h).
+#include "sim/gpu/display/dcn20_model.h"
+
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/register_file.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+using namespace orv::regs::dcn20;
+
+namespace {
+
+uint64_t now() { return Machine::current() ? Machine::current()->now_ns() : 0; }
+
+uint32_t field(uint32_t v, uint32_t shift, uint32_t mask) { return (v & mask) >> shift; }
+uint32_t with(uint32_t v, uint32_t mask, bool on) { return on ? v | mask : v & ~mask; }
+
+constexpr uint32_t kDefaultPixelClockKhz = 148500;
+constexpr uint32_t kPstateAllowBit = 1u << 30;
+
+}  // namespace
+
+Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(seg2) {
+  for (uint32_t& c : clock_khz_) c = kDefaultPixelClockKhz;
+  for (int i = 0; i < int(OTG_COUNT); ++i) install_otg(i);
+  for (int i = 0; i < int(HUBP_COUNT); ++i) install_hubp(i);
+  install_hub();
+  for (int i = 0; i < int(DIG_COUNT); ++i) install_dig(i);
+}
+
+Dcn20Model::~Dcn20Model() = default;
+
+// The GPU owns its model, so a model never outlives the registers it
+// hooks (a table keyed by the GPU's address would hand a later GPU at the
+// same address the freed one's model).
+Dcn20Model& Dcn20Model::attach(Gpu& gpu) { return gpu.dcn20_model(); }
+
+uint32_t Dcn20Model::otg_byte(int inst, uint32_t rel) const { return 4 * otg_reg(seg2_, uint32_t(inst), rel); }
+uint32_t Dcn20Model::hubp_byte(int inst, uint32_t rel) const { return 4 * hubp_reg(seg2_, uint32_t(inst), rel); }
+uint32_t Dcn20Model::peek_otg(int inst, uint32_t rel) const { return regs_.peek(otg_byte(inst, rel)); }
+
+void Dcn20Model::set_pixel_clock_khz(int otg, uint32_t khz) {
+  if (otg < 0 || otg >= int(OTG_COUNT)) return;
+  // The raster keeps its place: frames counted so far stay counted.
+  if (started_[otg]) {
+    frames_before_[otg] = raster(otg).frame;
+    start_ns_[otg] = now();
+  }
+  clock_khz_[otg] = khz;
+}
+
+bool Dcn20Model::otg_running(int inst) const {
+  const uint32_t ctl = peek_otg(inst, OTG_OTG_CONTROL);
+  const uint32_t clk = peek_otg(inst, OTG_OTG_CLOCK_CONTROL);
+  const uint32_t in = peek_otg(inst, OTG_OPTC_INPUT_CLOCK_CONTROL);
+  return (ctl & OTG_CONTROL__OTG_MASTER_EN_MASK) && (clk & OTG_CLOCK_CONTROL__OTG_CLOCK_EN_MASK) &&
+         (in & OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_EN_MASK);
+}
+
+uint64_t Dcn20Model::pixels(int inst) const {
+  if (!started_[inst]) return 0;
+  const uint64_t elapsed = now() - start_ns_[inst];
+  const uint64_t khz = clock_khz_[inst];
+  // elapsed ns x kHz / 10^6 without passing 64 bits.
+  return elapsed / 1000000u * khz + elapsed % 1000000u * khz / 1000000u;
+}
+
+Dcn20Model::Raster Dcn20Model::raster(int inst) const {
+  Raster r;
+  const OtgState t = otg(inst);
+  if (!started_[inst] || t.h_total == 0 || t.v_total == 0) {
+    r.frame = frames_before_[inst];
+    return r;
+  }
+  const uint64_t p = pixels(inst);
+  const uint64_t frame_pixels = uint64_t(t.h_total) * t.v_total;
+  r.frame = frames_before_[inst] + p / frame_pixels;
+  const uint64_t in_frame = p % frame_pixels;
+  r.line = uint32_t(in_frame / t.h_total);
+  r.pixel = uint32_t(in_frame % t.h_total);
+  r.vblank = r.line >= t.v_blank_start || r.line < t.v_blank_end;
+  return r;
+}
+
+Dcn20Model::OtgState Dcn20Model::otg(int inst) const {
+  OtgState s;
+  if (inst < 0 || inst >= int(OTG_COUNT)) return s;
+  s.running = otg_running(inst);
+  s.h_total = field(peek_otg(inst, OTG_OTG_H_TOTAL), 0, OTG_H_TOTAL__OTG_H_TOTAL_MASK) + 1;
+  s.v_total = field(peek_otg(inst, OTG_OTG_V_TOTAL), 0, OTG_V_TOTAL__OTG_V_TOTAL_MASK) + 1;
+  const uint32_t hb = peek_otg(inst, OTG_OTG_H_BLANK_START_END);
+  const uint32_t vb = peek_otg(inst, OTG_OTG_V_BLANK_START_END);
+  s.h_blank_start = field(hb, OTG_H_BLANK_START_END__OTG_H_BLANK_START__SHIFT, OTG_H_BLANK_START_END__OTG_H_BLANK_START_MASK);
+  s.h_blank_end = field(hb, OTG_H_BLANK_START_END__OTG_H_BLANK_END__SHIFT, OTG_H_BLANK_START_END__OTG_H_BLANK_END_MASK);
+  s.v_blank_start = field(vb, OTG_V_BLANK_START_END__OTG_V_BLANK_START__SHIFT, OTG_V_BLANK_START_END__OTG_V_BLANK_START_MASK);
+  s.v_blank_end = field(vb, OTG_V_BLANK_START_END__OTG_V_BLANK_END__SHIFT, OTG_V_BLANK_START_END__OTG_V_BLANK_END_MASK);
+  s.h_active = s.h_blank_start - s.h_blank_end;
+  s.v_active = s.v_blank_start - s.v_blank_end;
+  s.blanked = peek_otg(inst, OTG_OTG_BLANK_CONTROL) & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK;
+  s.pixel_clock_khz = clock_khz_[inst];
+  return s;
+}
+
+void Dcn20Model::otg_control_written(int inst) {
+  const bool run = otg_running(inst);
+  if (run == started_[inst]) return;
+  if (started_[inst]) frames_before_[inst] = raster(inst).frame;
+  started_[inst] = run;
+  if (run) start_ns_[inst] = now();
+  changed(inst);
+}
+
+uint64_t Dcn20Model::ns_to_vblank(int inst) const {
+  if (inst < 0 || inst >= int(OTG_COUNT) || !started_[inst] || clock_khz_[inst] == 0) return 0;
+  const OtgState t = otg(inst);
+  if (t.h_total == 0 || t.v_total == 0 || t.v_blank_start >= t.v_total) return 0;
+  const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
+  const uint64_t p = pixels(inst);
+  // The first vertical blank start after the current pixel.
+  const uint64_t next = p < vbs ? vbs : vbs + ((p - vbs) / frame + 1) * frame;
+  // The time at which pixels() reaches `next`, rounded up so that the
+  // raster is inside the blank by then.
+  const uint64_t khz = clock_khz_[inst];
+  const uint64_t at = next / khz * 1000000u + (next % khz * 1000000u + khz - 1) / khz;
+  const uint64_t elapsed = now() - start_ns_[inst];
+  return at > elapsed ? at - elapsed : 1;
+}
+
+int Dcn20Model::hubp_otg(int h) const {
+  if (h < 0 || h >= int(HUBP_COUNT)) return -1;
+  return int(field(regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL)), DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT,
+                   DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+}
+
+bool Dcn20Model::flip_pending(int h) {
+  if (h < 0 || h >= int(HUBP_COUNT)) return false;
+  latch_flip(h);
+  return pending_[h];
+}
+
+void Dcn20Model::set_otg_underflow(int otg, bool on) {
+  if (otg >= 0 && otg < int(OTG_COUNT)) otg_underflow_[otg] = on;
+}
+
+void Dcn20Model::set_hubp_underflow(int hubp, uint32_t status) {
+  if (hubp >= 0 && hubp < int(HUBP_COUNT)) hubp_underflow_[hubp] = status & 7;
+}
+
+void Dcn20Model::set_hubp_power_gated(int hubp, bool gated) {
+  if (hubp >= 0 && hubp < int(HUBP_COUNT)) hubp_gated_[hubp] = gated;
+}
+
+void Dcn20Model::install_otg(int i) {
+  auto started = [this, i](uint32_t, uint32_t, uint32_t) { otg_control_written(i); };
+  regs_.on_write(otg_byte(i, OTG_OTG_CONTROL), started);
+  regs_.on_write(otg_byte(i, OTG_OTG_CLOCK_CONTROL), started);
+  regs_.on_write(otg_byte(i, OTG_OPTC_INPUT_CLOCK_CONTROL), started);
+  regs_.on_read(otg_byte(i, OTG_OTG_CONTROL), [this, i](uint32_t, uint32_t v) {
+    return with(v, OTG_CONTROL__OTG_CURRENT_MASTER_EN_STATE_MASK, otg_running(i));
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_CLOCK_CONTROL), [this, i](uint32_t, uint32_t v) {
+    v = with(v, OTG_CLOCK_CONTROL__OTG_CLOCK_ON_MASK, v & OTG_CLOCK_CONTROL__OTG_CLOCK_EN_MASK);
+    return with(v, OTG_CLOCK_CONTROL__OTG_BUSY_MASK, otg_running(i));
+  });
+  regs_.on_read(otg_byte(i, OTG_OPTC_INPUT_CLOCK_CONTROL), [](uint32_t, uint32_t v) {
+    return with(v, OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_ON_MASK, v & OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_EN_MASK);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_MASTER_UPDATE_LOCK), [](uint32_t, uint32_t v) {
+    return with(v, OTG_MASTER_UPDATE_LOCK__UPDATE_LOCK_STATUS_MASK, v & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK);
+  });
+  regs_.on_write(otg_byte(i, OTG_OTG_MASTER_UPDATE_LOCK),
+                 [this, i](uint32_t, uint32_t v, uint32_t old) { lock_written(i, v, old); });
+  regs_.on_read(otg_byte(i, OTG_OTG_BLANK_CONTROL), [](uint32_t, uint32_t v) {
+    return with(v, OTG_BLANK_CONTROL__OTG_CURRENT_BLANK_STATE_MASK, v & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STATUS), [this, i](uint32_t, uint32_t v) {
+    const Raster r = raster(i);
+    const bool run = started_[i];
+    v = with(v, OTG_STATUS__OTG_V_BLANK_MASK, run && r.vblank);
+    return with(v, OTG_STATUS__OTG_V_ACTIVE_DISP_MASK, run && !r.vblank);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STATUS_POSITION), [this, i](uint32_t, uint32_t) {
+    const Raster r = raster(i);
+    return (r.line << OTG_STATUS_POSITION__OTG_VERT_COUNT__SHIFT & OTG_STATUS_POSITION__OTG_VERT_COUNT_MASK) |
+           (r.pixel << OTG_STATUS_POSITION__OTG_HORZ_COUNT__SHIFT & OTG_STATUS_POSITION__OTG_HORZ_COUNT_MASK);
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_NOM_VERT_POSITION), [this, i](uint32_t, uint32_t) {
+    return raster(i).line & OTG_NOM_VERT_POSITION__OTG_VERT_COUNT_NOM_MASK;
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STATUS_FRAME_COUNT), [this, i](uint32_t, uint32_t) {
+    return uint32_t(raster(i).frame) & OTG_STATUS_FRAME_COUNT__OTG_FRAME_COUNT_MASK;
+  });
+  regs_.on_read(otg_byte(i, OTG_OTG_STEREO_STATUS), [this, i](uint32_t, uint32_t v) {
+    const bool stereo = peek_otg(i, OTG_OTG_STEREO_CONTROL) & OTG_STEREO_CONTROL__OTG_STEREO_EN_MASK;
+    return with(v, OTG_STEREO_STATUS__OTG_STEREO_CURRENT_EYE_MASK, stereo && (raster(i).frame & 1));
+  });
+  regs_.on_read(otg_byte(i, OTG_OPTC_INPUT_GLOBAL_CONTROL), [this, i](uint32_t, uint32_t v) {
+    return with(v, OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_OCCURRED_STATUS_MASK, otg_underflow_[i]);
+  });
+  regs_.on_write(otg_byte(i, OTG_OPTC_INPUT_GLOBAL_CONTROL), [this, i](uint32_t off, uint32_t v, uint32_t) {
+    if (v & OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_CLEAR_MASK) otg_underflow_[i] = false;
+    // The clear bit is a pulse.
+    regs_.poke(off, v & ~OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_CLEAR_MASK);
+  });
+}
+
+void Dcn20Model::lock_written(int inst, uint32_t value, uint32_t old) {
+  // Releasing the lock lets the held flips of this OTG's pipes wait for
+  // the next vertical blank from now on.
+  if ((old & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK) &&
+      !(value & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK)) {
+    for (int h = 0; h < int(HUBP_COUNT); ++h) {
+      const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
+      if (pending_[h] && int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK)) == inst)
+        pending_pixels_[h] = pixels(inst);
+    }
+    changed(inst);
+  }
+}
+
+void Dcn20Model::latch_flip(int h) {
+  if (!pending_[h]) return;
+  const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
+  const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+  const bool immediate = regs_.peek(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL)) & DCSURF_FLIP_CONTROL__SURFACE_FLIP_TYPE_MASK;
+  bool latch = immediate;
+  if (!latch && o < int(OTG_COUNT) && started_[o]) {
+    const bool locked = peek_otg(o, OTG_OTG_MASTER_UPDATE_LOCK) & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK;
+    const OtgState t = otg(o);
+    if (!locked && t.h_total && t.v_total) {
+      const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
+      auto starts = [&](uint64_t p) { return p >= vbs ? (p - vbs) / frame + 1 : 0; };
+      const uint64_t p_now = pixels(o);
+      latch = p_now < pending_pixels_[h] || starts(p_now) > starts(pending_pixels_[h]);
+    }
+  }
+  if (!latch) return;
+  pending_[h] = false;
+  regs_.poke(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE), regs_.peek(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS)));
+  regs_.poke(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE_HIGH),
+             regs_.peek(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS_HIGH)) &
+                 DCSURF_SURFACE_INUSE_HIGH__SURFACE_INUSE_ADDRESS_HIGH_MASK);
+}
+
+void Dcn20Model::install_hubp(int h) {
+  regs_.on_write(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS), [this, h](uint32_t, uint32_t, uint32_t) {
+    const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
+    const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+    pending_[h] = true;
+    pending_pixels_[h] = o < int(OTG_COUNT) ? pixels(o) : 0;
+    latch_flip(h);
+    if (o < int(OTG_COUNT)) changed(o);
+  });
+  regs_.on_read(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL), [this, h](uint32_t, uint32_t v) {
+    latch_flip(h);
+    return with(v, DCSURF_FLIP_CONTROL__SURFACE_FLIP_PENDING_MASK, pending_[h]);
+  });
+  auto in_use = [this, h](uint32_t off, uint32_t) {
+    latch_flip(h);
+    return regs_.peek(off);
+  };
+  regs_.on_read(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE), in_use);
+  regs_.on_read(hubp_byte(h, HUBP_DCSURF_SURFACE_INUSE_HIGH), in_use);
+  regs_.on_read(hubp_byte(h, HUBP_DCHUBP_CNTL), [this, h](uint32_t, uint32_t v) {
+    if (hubp_gated_[h]) return 0u;
+    const bool blank = v & DCHUBP_CNTL__HUBP_BLANK_EN_MASK;
+    v = with(v, DCHUBP_CNTL__HUBP_IN_BLANK_MASK, blank);
+    v = with(v, DCHUBP_CNTL__HUBP_NO_OUTSTANDING_REQ_MASK, blank);
+    return (v & ~DCHUBP_CNTL__HUBP_UNDERFLOW_STATUS_MASK) |
+           (hubp_underflow_[h] << DCHUBP_CNTL__HUBP_UNDERFLOW_STATUS__SHIFT);
+  });
+  regs_.on_write(hubp_byte(h, HUBP_DCHUBP_CNTL), [this, h](uint32_t off, uint32_t v, uint32_t) {
+    if (v & DCHUBP_CNTL__HUBP_UNDERFLOW_CLEAR_MASK) hubp_underflow_[h] = 0;
+    regs_.poke(off, v & ~(DCHUBP_CNTL__HUBP_UNDERFLOW_CLEAR_MASK | DCHUBP_CNTL__HUBP_UNDERFLOW_STATUS_MASK));
+  });
+}
+
+Dcn20Model::HubpState Dcn20Model::hubp(int h) {
+  HubpState s;
+  if (h < 0 || h >= int(HUBP_COUNT)) return s;
+  latch_flip(h);
+  auto rd = [&](uint32_t rel) { return regs_.peek(hubp_byte(h, rel)); };
+  s.requested_address = uint64_t(rd(HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS_HIGH) & 0xFFFF) << 32 |
+                        rd(HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS);
+  s.in_use_address = uint64_t(rd(HUBP_DCSURF_SURFACE_INUSE_HIGH) & 0xFFFF) << 32 | rd(HUBP_DCSURF_SURFACE_INUSE);
+  s.flip_pending = pending_[h];
+  s.pitch = field(rd(HUBP_DCSURF_SURFACE_PITCH), 0, DCSURF_SURFACE_PITCH__PITCH_MASK) + 1;
+  s.pixel_format = field(rd(HUBP_DCSURF_SURFACE_CONFIG), 0, DCSURF_SURFACE_CONFIG__SURFACE_PIXEL_FORMAT_MASK);
+  const uint32_t dim = rd(HUBP_DCSURF_PRI_VIEWPORT_DIMENSION), start = rd(HUBP_DCSURF_PRI_VIEWPORT_START);
+  s.viewport_width = field(dim, 0, DCSURF_PRI_VIEWPORT_DIMENSION__PRI_VIEWPORT_WIDTH_MASK);
+  s.viewport_height = field(dim, 16, DCSURF_PRI_VIEWPORT_DIMENSION__PRI_VIEWPORT_HEIGHT_MASK);
+  s.viewport_x = field(start, 0, DCSURF_PRI_VIEWPORT_START__PRI_VIEWPORT_X_START_MASK);
+  s.viewport_y = field(start, 16, DCSURF_PRI_VIEWPORT_START__PRI_VIEWPORT_Y_START_MASK);
+  s.swizzle = field(rd(HUBP_DCSURF_TILING_CONFIG), 0, DCSURF_TILING_CONFIG__SW_MODE_MASK);
+  const uint32_t cntl = rd(HUBP_DCHUBP_CNTL);
+  s.blanked = cntl & DCHUBP_CNTL__HUBP_BLANK_EN_MASK;
+  s.otg = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
+  s.clock_on = rd(HUBP_HUBP_CLK_CNTL) & HUBP_CLK_CNTL__HUBP_CLOCK_ENABLE_MASK;
+  return s;
+}
+
+void Dcn20Model::install_hub() {
+  regs_.on_read(4 * hubbub_reg(seg2_, HUBBUB_DCHUBBUB_TEST_DEBUG_DATA), [this](uint32_t, uint32_t v) {
+    if (pstate_delay_reads_ > 0) {
+      --pstate_delay_reads_;
+      return v & ~kPstateAllowBit;
+    }
+    return hold_pstate_ ? v & ~kPstateAllowBit : v | kPstateAllowBit;
+  });
+  for (uint32_t id = 0; id < VMID_COUNT; ++id) {
+    regs_.on_write(4 * vmid_reg(seg2_, id, VMID_PAGE_TABLE_BASE_ADDR_LO32), [this](uint32_t off, uint32_t v, uint32_t) {
+      // The context takes its new table at once; bit 0 reports it.
+      if (!hold_vmid_) regs_.poke(off, v | 1u);
+    });
+  }
+}
+
+uint32_t Dcn20Model::dig_byte(int inst, uint32_t rel) const { return 4 * dig_reg(seg2_, uint32_t(inst), rel); }
+
+void Dcn20Model::install_dig(int k) {
+  // Status bits are the hardware's: a write (a read-modify-write of a
+  // status the driver read) does not store them.
+  const struct {
+    uint32_t rel, mask;
+  } read_only[] = {
+      {DIG_DP_VID_STREAM_CNTL, DP_VID_STREAM_CNTL__DP_VID_STREAM_STATUS_MASK},
+      {DIG_AFMT_VBI_PACKET_CONTROL1, AFMT_VBI_PACKET_CONTROL1__AFMT_GENERIC4_IMMEDIATE_UPDATE_PENDING_MASK},
+      {DIG_DP_SEC_CNTL2, DP_SEC_CNTL2__SEC_GSP4_SEND_PENDING_MASK},
+      {DIG_DP_MSE_RATE_UPDATE, DP_MSE_RATE_UPDATE__DP_MSE_RATE_UPDATE_PENDING_MASK},
+      {DIG_DP_DPHY_CNTL, DP_DPHY_CNTL__DPHY_FEC_ACTIVE_STATUS_MASK},
+  };
+  for (const auto& ro : read_only) {
+    const uint32_t mask = ro.mask;
+    regs_.on_write(dig_byte(k, ro.rel), [this, mask](uint32_t off, uint32_t v, uint32_t) { regs_.poke(off, v & ~mask); });
+  }
+  // A DP stream stops and starts at once (a frame boundary is not modelled).
+  regs_.on_read(dig_byte(k, DIG_DP_VID_STREAM_CNTL), [this, k](uint32_t, uint32_t v) {
+    const bool on = (v & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK) || dig_busy_[k];
+    return with(v, DP_VID_STREAM_CNTL__DP_VID_STREAM_STATUS_MASK, on);
+  });
+  regs_.on_read(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL), [this, k](uint32_t, uint32_t v) {
+    return with(v, AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_LOCK_STATUS_MASK, dig_busy_[k]);
+  });
+  regs_.on_write(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL), [this](uint32_t off, uint32_t v, uint32_t) {
+    regs_.poke(off, v & ~(AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_CONFLICT_CLR_MASK |
+                          AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_LOCK_STATUS_MASK));
+  });
+  regs_.on_read(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL1), [this, k](uint32_t, uint32_t v) {
+    return with(v, AFMT_VBI_PACKET_CONTROL1__AFMT_GENERIC4_IMMEDIATE_UPDATE_PENDING_MASK, dig_busy_[k]);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_SEC_CNTL2), [this, k](uint32_t, uint32_t v) {
+    return with(v, DP_SEC_CNTL2__SEC_GSP4_SEND_PENDING_MASK, dig_busy_[k]);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_MSE_RATE_UPDATE), [this, k](uint32_t, uint32_t v) {
+    return with(v, DP_MSE_RATE_UPDATE__DP_MSE_RATE_UPDATE_PENDING_MASK, dig_busy_[k]);
+  });
+  // An allocation update completes at once unless the DIG is held busy.
+  regs_.on_write(dig_byte(k, DIG_DP_MSE_SAT_UPDATE), [this, k](uint32_t off, uint32_t v, uint32_t) {
+    v &= ~DP_MSE_SAT_UPDATE__DP_MSE_16_MTP_KEEPOUT_MASK;
+    regs_.poke(off, dig_busy_[k] ? v : v & ~DP_MSE_SAT_UPDATE__DP_MSE_SAT_UPDATE_MASK);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_MSE_SAT_UPDATE), [this, k](uint32_t, uint32_t v) {
+    return with(v, DP_MSE_SAT_UPDATE__DP_MSE_16_MTP_KEEPOUT_MASK, dig_busy_[k]);
+  });
+  regs_.on_read(dig_byte(k, DIG_DP_DPHY_CNTL), [](uint32_t, uint32_t v) {
+    const bool active = (v & DP_DPHY_CNTL__DPHY_FEC_EN_MASK) && (v & DP_DPHY_CNTL__DPHY_FEC_READY_SHADOW_MASK);
+    return with(v, DP_DPHY_CNTL__DPHY_FEC_ACTIVE_STATUS_MASK, active);
+  });
+}
+
+void Dcn20Model::hold_dig_busy(int dig, bool hold) {
+  if (dig >= 0 && dig < int(DIG_COUNT)) dig_busy_[dig] = hold;
+}
+
+void Dcn20Model::set_usbc(int dig, bool alt_mode, bool four_lanes) {
+  if (dig < 0 || dig >= int(DIG_COUNT)) return;
+  uint32_t v = regs_.peek(dig_byte(dig, DIG_PHY_USBC_CNTL));
+  v = with(v, PHY_USBC_CNTL__PHY_DPALT_DISABLE_MASK, !alt_mode);
+  v = with(v, PHY_USBC_CNTL__PHY_DPALT_DP4_MASK, four_lanes);
+  regs_.poke(dig_byte(dig, DIG_PHY_USBC_CNTL), v);
+}
+
+void Dcn20Model::set_dig_be_enabled(int dig, bool on) {
+  if (dig < 0 || dig >= int(DIG_COUNT)) return;
+  const uint32_t off = dig_byte(dig, DIG_DIG_BE_EN_CNTL);
+  regs_.poke(off, with(regs_.peek(off), DIG_BE_EN_CNTL__DIG_ENABLE_MASK, on));
+}
+
+Dcn20Model::DigState Dcn20Model::dig(int k) const {
+  DigState s;
+  if (k < 0 || k >= int(DIG_COUNT)) return s;
+  auto rd = [&](uint32_t rel) { return regs_.peek(dig_byte(k, rel)); };
+  const uint32_t fe = rd(DIG_DIG_FE_CNTL), pf = rd(DIG_DP_PIXEL_FORMAT), hdmi = rd(DIG_HDMI_CONTROL);
+  const uint32_t be = rd(DIG_DIG_BE_CNTL), phy = rd(DIG_DP_DPHY_CNTL);
+  s.fe_source_otg = int(field(fe, DIG_FE_CNTL__DIG_SOURCE_SELECT__SHIFT, DIG_FE_CNTL__DIG_SOURCE_SELECT_MASK));
+  s.tmds_ycbcr422 = fe & DIG_FE_CNTL__TMDS_PIXEL_ENCODING_MASK;
+  s.dp_stream_enabled = rd(DIG_DP_VID_STREAM_CNTL) & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK;
+  s.dp_pixel_encoding = field(pf, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING__SHIFT, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING_MASK);
+  s.dp_component_depth =
+      field(pf, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH__SHIFT, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH_MASK);
+  s.dp_vid_m = rd(DIG_DP_VID_M) & DP_VID_M__DP_VID_M_MASK;
+  s.dp_vid_n = rd(DIG_DP_VID_N) & DP_VID_N__DP_VID_N_MASK;
+  s.hdmi_scrambling = hdmi & HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK;
+  s.hdmi_clock_rate_quarter = hdmi & HDMI_CONTROL__HDMI_CLOCK_CHANNEL_RATE_MASK;
+  s.hdmi_deep_color = hdmi & HDMI_CONTROL__HDMI_DEEP_COLOR_ENABLE_MASK;
+  s.hdmi_deep_color_depth =
+      field(hdmi, HDMI_CONTROL__HDMI_DEEP_COLOR_DEPTH__SHIFT, HDMI_CONTROL__HDMI_DEEP_COLOR_DEPTH_MASK);
+  s.be_enabled = rd(DIG_DIG_BE_EN_CNTL) & DIG_BE_EN_CNTL__DIG_ENABLE_MASK;
+  s.be_mode = field(be, DIG_BE_CNTL__DIG_MODE__SHIFT, DIG_BE_CNTL__DIG_MODE_MASK);
+  s.fe_select = field(be, DIG_BE_CNTL__DIG_FE_SOURCE_SELECT__SHIFT, DIG_BE_CNTL__DIG_FE_SOURCE_SELECT_MASK);
+  s.lane_count = (rd(DIG_DP_CONFIG) & DP_CONFIG__DP_UDI_LANES_MASK) + 1;
+  s.training_pattern = rd(DIG_DP_DPHY_TRAINING_PATTERN_SEL) & DP_DPHY_TRAINING_PATTERN_SEL__DPHY_TRAINING_PATTERN_SEL_MASK;
+  s.training_complete = rd(DIG_DP_LINK_CNTL) & DP_LINK_CNTL__DP_LINK_TRAINING_COMPLETE_MASK;
+  s.fec_enabled = phy & DP_DPHY_CNTL__DPHY_FEC_EN_MASK;
+  return s;
+}
+
+}  // namespace sim

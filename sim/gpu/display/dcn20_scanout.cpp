@@ -1,0 +1,226 @@
+// DCN 2.0 scanout (see dcn20_scanout.h).
+#include "sim/gpu/display/dcn20_scanout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "sim/gpu/display/dcn20_model.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/register_file.h"
+
+namespace sim {
+
+using namespace orv::regs::dcn20;
+
+namespace {
+
+uint32_t field(uint32_t v, uint32_t shift, uint32_t mask) { return (v & mask) >> shift; }
+
+constexpr uint32_t kNone = 0xF;           // the MPC's "no MPCC / no DPP" id
+constexpr uint32_t kDigModeDp = 0, kDigModeDpMst = 5;
+// Surface-config pixel-format codes of the 32-bit classes.
+constexpr uint32_t kFormat8888 = 8, kFormat2101010 = 10;
+// Crossbar sources of the blue and red channels when they are swapped
+// (the formats with blue in the high bits).
+constexpr uint32_t kCrossbarBlueHigh = 3, kCrossbarRedLow = 2;
+
+std::string num(int n) { return std::to_string(n); }
+
+}  // namespace
+
+Dcn20Scanout::Dcn20Scanout(Gpu& gpu, Dcn20Model& model, uint32_t seg2) : gpu_(gpu), model_(model), seg2_(seg2) {}
+
+uint32_t Dcn20Scanout::reg(uint32_t rel) const { return gpu_.regs().peek(4 * (seg2_ + rel)); }
+
+std::vector<int> Dcn20Scanout::opps(int otg) const {
+  std::vector<int> out;
+  if (otg < 0 || otg >= int(OTG_COUNT)) return out;
+  const uint32_t sel = reg(OTG_BASE + uint32_t(otg) * OTG_STRIDE + OTG_OPTC_DATA_SOURCE_SELECT);
+  out.push_back(int(field(sel, OPTC_DATA_SOURCE_SELECT__OPTC_SEG0_SRC_SEL__SHIFT, OPTC_DATA_SOURCE_SELECT__OPTC_SEG0_SRC_SEL_MASK)));
+  if (field(sel, OPTC_DATA_SOURCE_SELECT__OPTC_NUM_OF_INPUT_SEGMENT__SHIFT, OPTC_DATA_SOURCE_SELECT__OPTC_NUM_OF_INPUT_SEGMENT_MASK))
+    out.push_back(int(field(sel, OPTC_DATA_SOURCE_SELECT__OPTC_SEG1_SRC_SEL__SHIFT, OPTC_DATA_SOURCE_SELECT__OPTC_SEG1_SRC_SEL_MASK)));
+  return out;
+}
+
+std::vector<Dcn20Scanout::Layer> Dcn20Scanout::tree(int opp) const {
+  std::vector<Layer> out;
+  if (opp < 0 || opp >= int(OPP_COUNT)) return out;
+  uint32_t mpcc = field(reg(mpc_opp_reg(uint32_t(opp), mmMUX)), MPC_OUT_MUX__SHIFT, MPC_OUT_MUX_MASK);
+  // Every MPCC at most once: a looped tree ends where it meets itself.
+  bool seen[MPCC_COUNT] = {};
+  while (mpcc < MPCC_COUNT && !seen[mpcc]) {
+    seen[mpcc] = true;
+    const uint32_t dpp = field(reg(mpcc_reg(mpcc, mmMPCC_TOP_SEL)), MPCC_TOP_SEL__SHIFT, MPCC_TOP_SEL_MASK);
+    const uint32_t mode = field(reg(mpcc_reg(mpcc, mmMPCC_CONTROL)), MPCC_MODE__SHIFT, MPCC_MODE_MASK);
+    // Modes: 0 bypass (the MPCC passes what is below it), 1 and 2 the top
+    // layer alone, 3 the top layer over the bottom.
+    if (mode != 0 && dpp < DPP_COUNT) out.push_back(Layer{int(dpp), mode == 3});
+    if (mode == 1 || mode == 2) break;
+    mpcc = field(reg(mpcc_reg(mpcc, mmMPCC_BOT_SEL)), MPCC_BOT_SEL__SHIFT, MPCC_BOT_SEL_MASK);
+  }
+  return out;
+}
+
+std::string Dcn20Scanout::path_state(int otg) const {
+  if (otg < 0 || otg >= int(OTG_COUNT)) return "no such OTG";
+  const Dcn20Model::OtgState t = model_.otg(otg);
+  if (!t.running) return "OTG " + num(otg) + " not running";
+  if (t.h_blank_start <= t.h_blank_end || t.v_blank_start <= t.v_blank_end || t.h_blank_start > t.h_total ||
+      t.v_blank_start > t.v_total)
+    return "OTG " + num(otg) + " has no timing";
+  if (t.blanked) return "OTG " + num(otg) + " blanked";
+
+  // A front end taking this OTG, driven by a back end that is on.
+  int be = -1, fe = -1;
+  for (int k = 0; k < int(DIG_COUNT) && be < 0; ++k) {
+    if (model_.dig(k).fe_source_otg != otg) continue;
+    for (int j = 0; j < int(DIG_COUNT); ++j) {
+      const Dcn20Model::DigState b = model_.dig(j);
+      if (b.be_enabled && (b.fe_select & (1u << k))) {
+        be = j;
+        fe = k;
+        break;
+      }
+    }
+  }
+  if (be < 0) return "OTG " + num(otg) + " routed to no enabled encoder";
+  const Dcn20Model::DigState b = model_.dig(be);
+  if ((b.be_mode == kDigModeDp || b.be_mode == kDigModeDpMst) && !model_.dig(fe).dp_stream_enabled)
+    return "DP stream of DIG " + num(fe) + " off";
+  const uint32_t hpd =
+      field(reg(DIG_BASE + uint32_t(be) * DIG_STRIDE + DIG_DIG_BE_CNTL), DIG_BE_CNTL__DIG_HPD_SELECT__SHIFT,
+            DIG_BE_CNTL__DIG_HPD_SELECT_MASK);
+  if (!gpu_.hpd_plugged(int(hpd))) return "no sink on the hot-plug pin of DIG " + num(be);
+
+  // At least one pipe that shows something.
+  std::string why;
+  for (int opp : opps(otg))
+    for (const Layer& l : tree(opp)) {
+      const std::string s = pipe_state(l.pipe);
+      if (s.empty()) return "";
+      if (why.empty()) why = s;
+    }
+  return why.empty() ? "no pipe feeds OTG " + num(otg) : why;
+}
+
+std::string Dcn20Scanout::pipe_state(int pipe) const {
+  const Dcn20Model::HubpState h = model_.hubp(pipe);
+  if (!h.clock_on) return "HUBP " + num(pipe) + " clock off";
+  if (h.blanked) return "HUBP " + num(pipe) + " blanked";
+  if (h.swizzle != 0) return "tiled surfaces are not rendered";
+  if (h.pixel_format != kFormat8888 && h.pixel_format != kFormat2101010)
+    return "pixel format " + num(int(h.pixel_format)) + " is not rendered";
+  return "";
+}
+
+bool Dcn20Scanout::hub_read(int hubp, uint64_t address, void* out, uint64_t bytes) const {
+  const uint32_t base = HUBP_BASE + uint32_t(hubp) * HUBP_STRIDE;
+  const uint64_t low = uint64_t(field(reg(base + HUBP_DCN_VM_SYSTEM_APERTURE_LOW_ADDR), 0,
+                                      DCN_VM_SYSTEM_APERTURE_LOW_ADDR__MC_VM_SYSTEM_APERTURE_LOW_ADDR_MASK))
+                       << 18;
+  const uint64_t high = uint64_t(field(reg(base + HUBP_DCN_VM_SYSTEM_APERTURE_HIGH_ADDR), 0,
+                                       DCN_VM_SYSTEM_APERTURE_HIGH_ADDR__MC_VM_SYSTEM_APERTURE_HIGH_ADDR_MASK))
+                            << 18 |
+                        0x3FFFF;
+  const bool aperture = (reg(base + HUBP_DCN_VM_MX_L1_TLB_CNTL) & DCN_VM_MX_L1_TLB_CNTL__ENABLE_L1_TLB_MASK) &&
+                        (low | (high & ~uint64_t(0x3FFFF))) != 0;
+  if (!aperture || address < low || address + bytes - 1 > high) return gpu_.gpu_read(address, out, bytes);
+
+  auto hub = [&](uint32_t rel, uint32_t mask) { return uint64_t(reg(HUBBUB_BASE + rel) & mask) << 24; };
+  const uint64_t fb_base = hub(HUBBUB_DCN_VM_FB_LOCATION_BASE, DCN_VM_FB_LOCATION_BASE__FB_BASE_MASK);
+  const uint64_t fb_top = hub(HUBBUB_DCN_VM_FB_LOCATION_TOP, DCN_VM_FB_LOCATION_TOP__FB_TOP_MASK) | 0xFFFFFF;
+  const uint64_t fb_offset = hub(HUBBUB_DCN_VM_FB_OFFSET, DCN_VM_FB_OFFSET__FB_OFFSET_MASK);
+  const uint64_t agp_bot = hub(HUBBUB_DCN_VM_AGP_BOT, DCN_VM_AGP_BOT__AGP_BOT_MASK);
+  const uint64_t agp_top = hub(HUBBUB_DCN_VM_AGP_TOP, DCN_VM_AGP_TOP__AGP_TOP_MASK) | 0xFFFFFF;
+  const uint64_t agp_base = hub(HUBBUB_DCN_VM_AGP_BASE, DCN_VM_AGP_BASE__AGP_BASE_MASK);
+  const uint64_t last = address + bytes - 1;
+  if (address >= fb_base && last <= fb_top) {
+    // The hub's physical view: VRAM starts where the memory controller
+    // says it does.
+    const uint64_t phys = address - fb_base + fb_offset;
+    const uint64_t vram_phys = gpu_.mc_apertures().fb_offset;
+    if (phys >= vram_phys && phys - vram_phys + bytes <= gpu_.vram_size() &&
+        gpu_.vram_file().read(phys - vram_phys, out, bytes))
+      return true;
+  } else if (agp_bot <= agp_top && address >= agp_bot && last <= agp_top) {
+    if (gpu_.bus_read(address - agp_bot + agp_base, out, bytes)) return true;
+  }
+  memset(out, 0, bytes);
+  return false;
+}
+
+void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg_width) const {
+  if (!pipe_state(pipe).empty()) return;
+  const Dcn20Model::HubpState h = model_.hubp(pipe);
+  const uint32_t dpp = DPP_BASE + uint32_t(pipe) * DPP_STRIDE;
+  const uint32_t start = reg(dpp + mmRECOUT_START), size = reg(dpp + mmRECOUT_SIZE);
+  uint32_t rx = field(start, RECOUT_START_X__SHIFT, RECOUT_START_X_MASK);
+  uint32_t ry = field(start, RECOUT_START_Y__SHIFT, RECOUT_START_Y_MASK);
+  uint32_t rw = field(size, RECOUT_WIDTH__SHIFT, RECOUT_WIDTH_MASK);
+  uint32_t rh = field(size, RECOUT_HEIGHT__SHIFT, RECOUT_HEIGHT_MASK);
+  if (rw == 0 || rh == 0) {   // no output rectangle programmed: the viewport as it is
+    rx = ry = 0;
+    rw = h.viewport_width;
+    rh = h.viewport_height;
+  }
+  if (h.viewport_width == 0 || h.viewport_height == 0 || rw == 0 || rh == 0) return;
+  const uint32_t hubpret = reg(HUBP_BASE + uint32_t(pipe) * HUBP_STRIDE + HUBP_HUBPRET_CONTROL);
+  const bool swap = field(hubpret, HUBPRET_CONTROL__CROSSBAR_SRC_CB_B__SHIFT, HUBPRET_CONTROL__CROSSBAR_SRC_CB_B_MASK) ==
+                        kCrossbarBlueHigh &&
+                    field(hubpret, HUBPRET_CONTROL__CROSSBAR_SRC_CR_R__SHIFT, HUBPRET_CONTROL__CROSSBAR_SRC_CR_R_MASK) ==
+                        kCrossbarRedLow;
+  std::vector<uint32_t> row(h.viewport_width);
+  for (uint32_t y = 0; y < rh && ry + y < pic.height; ++y) {
+    const uint32_t sy = h.viewport_y + uint32_t(uint64_t(y) * h.viewport_height / rh);
+    std::fill(row.begin(), row.end(), 0);
+    hub_read(pipe, h.in_use_address + (uint64_t(sy) * h.pitch + h.viewport_x) * 4, row.data(),
+             uint64_t(row.size()) * 4);   // a fault leaves zeros: a wrong picture
+    for (uint32_t x = 0; x < rw && rx + x < seg_width && x0 + rx + x < pic.width; ++x) {
+      const uint32_t v = row[size_t(uint64_t(x) * h.viewport_width / rw)];
+      uint32_t red, green, blue;
+      if (h.pixel_format == kFormat8888) {
+        red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
+      } else {
+        red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
+      }
+      if (swap) std::swap(red, blue);
+      pic.pixels[size_t(ry + y) * pic.width + x0 + rx + x] = red << 16 | green << 8 | blue;
+    }
+  }
+}
+
+ScanoutPicture Dcn20Scanout::render(int otg) const {
+  ScanoutPicture pic;
+  pic.crtc = otg;
+  pic.dark = path_state(otg);
+  if (!pic.lit()) return pic;
+  const Dcn20Model::OtgState t = model_.otg(otg);
+  pic.width = t.h_active;
+  pic.height = t.v_active;
+  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
+  const std::vector<int> segments = opps(otg);
+  const uint32_t seg_width = pic.width / uint32_t(segments.size());
+  for (size_t s = 0; s < segments.size(); ++s) {
+    const std::vector<Layer> layers = tree(segments[s]);
+    // Bottom layer first, so upper layers cover it.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) draw(pic, it->pipe, uint32_t(s) * seg_width, seg_width);
+  }
+  return pic;
+}
+
+ScanoutPicture Dcn20Scanout::first_active() const {
+  std::string why;
+  for (int o = 0; o < int(OTG_COUNT); ++o) {
+    const std::string state = path_state(o);
+    if (state.empty()) return render(o);
+    if (why.empty()) why = state;
+  }
+  ScanoutPicture pic;
+  pic.dark = why;
+  return pic;
+}
+
+}  // namespace sim

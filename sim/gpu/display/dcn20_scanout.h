@@ -1,0 +1,73 @@
+// The DCN 2.0 scanout of the GPU model: per OTG, what the monitor behind it
+// shows.
+//
+// An OTG's path is alive when the OTG runs (master enable with its clocks)
+// with a timing, is not blanked, a DIG front end takes its pixels and a DIG
+// back end that is switched on drives that front end (a DP back end also
+// needs the front end's video stream on), and the sink on the back end's
+// hot-plug select is plugged.  Then the picture is built from the pipes
+// the OTG's OPPs (one, or two in ODM combine) receive through their MPC
+// trees: each tree's top MPCC from the OPP's output multiplexer, down the
+// bottom selects; an MPCC shows its DPP's plane (HUBP i feeds DPP i) over
+// what is below it, at the DPP's output rectangle, scaled from the HUBP's
+// viewport by the nearest pixel.  A pipe's surface is read at the HUBP's
+// in-use address through the display hub's translation: inside the HUBP's
+// system aperture (when programmed) the hub's frame-buffer location gives
+// VRAM and its AGP aperture system memory; any other address goes through
+// the memory controller's view of VMID 0 like every other GPU read.  A
+// wrong address therefore gives a wrong picture or a fault (zeros).  Linear
+// 32-bit surfaces are rendered (the 8888 and 2101010 classes with either
+// channel order); other formats and tiled surfaces are refused with a
+// reason.  A blanked pipe or one whose clock is off shows nothing.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/gpu/display/dce_scanout.h"
+
+namespace sim {
+
+class Gpu;
+class Dcn20Model;
+
+class Dcn20Scanout {
+ public:
+  Dcn20Scanout(Gpu& gpu, Dcn20Model& model, uint32_t seg2);
+
+  // Empty when the whole path of the OTG is alive, else why it is dark.
+  std::string path_state(int otg) const;
+  ScanoutPicture render(int otg) const;
+  // The picture of the lowest-numbered OTG whose path is alive (dark with a
+  // reason when there is none).
+  ScanoutPicture first_active() const;
+
+  // One layer of an OPP's tree: the pipe and whether it covers what is
+  // below it (false: the tree ends with it).
+  struct Layer {
+    int pipe = -1;
+    bool blends = false;
+  };
+  // The layers an OPP receives, top first; empty when its multiplexer
+  // selects no MPCC.
+  std::vector<Layer> tree(int opp) const;
+  // The OPPs an OTG takes its segments from, in segment order.
+  std::vector<int> opps(int otg) const;
+
+  // Reads bytes of HUBP h's surface at a GPU address as the display hub
+  // translates it; false (zeros) when any part faults.
+  bool hub_read(int hubp, uint64_t address, void* out, uint64_t bytes) const;
+
+ private:
+  uint32_t reg(uint32_t rel) const;
+  std::string pipe_state(int pipe) const;
+  void draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
+
+  Gpu& gpu_;
+  Dcn20Model& model_;
+  uint32_t seg2_;
+};
+
+}  // namespace sim

@@ -1,0 +1,209 @@
+#include "sim/gpu/engines/gc_v9_model.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_set>
+
+#include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc9.h"
+#include "sim/gpu/chip_profile.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
+#include "sim/os/kernel.h"
+
+namespace sim {
+
+bool has_gc9(uint32_t chip) {
+  using namespace orv;
+  switch (chip) {
+    case CHIP_ZEDA10: case CHIP_ZEDA12: case CHIP_ZEDA20: case CHIP_DADED: case CHIP_VAZEZI:
+    case CHIP_VOVUDARU: case CHIP_DERARERIZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void add_gc9_regs(ChipProfile& p) {
+  using namespace orv;
+  if (!has_gc9(p.chip)) return;
+  // Generated names live as long as the program (profiles are built once per chip).
+  static std::deque<std::string> names;
+  std::unordered_set<uint32_t> taken;
+  for (const NamedReg& r : p.regs) taken.insert(r.dword);
+  auto add = [&](const char* name, uint32_t dword) {
+    if (!taken.insert(dword).second) return;
+    p.regs.push_back({name, dword, RegKind::Plain});
+  };
+  for (const regs::gc9_named& n : regs::gc9_named_regs) {
+    const uint32_t base = p.base(GC_HWIP, 0, n.reg.seg);
+    for (uint32_t k = 0; k < n.count; k++) {
+      const char* name = n.name;
+      if (k) {
+        names.push_back(std::string(n.name) + "+" + std::to_string(k));
+        name = names.back().c_str();
+      }
+      add(name, base + n.reg.off + k);
+    }
+  }
+  gfx9_golden_ref t[8];
+  uint32_t count = gfx_v9_0_golden_tables(p.chip, 0, t, 4);
+  if (p.chip == CHIP_DADED) count += gfx_v9_0_golden_tables(p.chip, ZEDUVE_APU_IS_DADED2, t + count, 4);
+  if (p.chip == CHIP_DERARERIZ) {
+    count = gfx_v9_4_2_golden_tables(0, t, 2);
+    count += gfx_v9_4_2_golden_tables(1, t + count, 2);
+  }
+  for (uint32_t i = 0; i < count; i++)
+    for (uint32_t k = 0; k < t[i].count; k++)
+      add("GC9_GOLDEN", p.base(GC_HWIP, 0, t[i].rows[k].segment) + t[i].rows[k].reg);
+}
+
+namespace {
+
+uint64_t lohi(uint32_t lo, uint32_t hi) { return uint64_t(hi) << 32 | lo; }
+
+// Queue-descriptor dwords the queue start reads.
+constexpr uint32_t kMqdPqBase = 136, kMqdRptrReport = 139, kMqdDoorbell = 143, kMqdPqControl = 145;
+
+uint32_t doorbell_of(uint32_t control) { return control & (1u << 30) ? (control >> 2) & 0x3ffffff : ~0u; }
+
+}  // namespace
+
+uint32_t Gc9Model::at(uint32_t seg, uint32_t off) const { return gpu_.profile().base(orv::GC_HWIP, 0, seg) + off; }
+
+Gc9Model::Gc9Model(Gpu& gpu) : gpu_(gpu) {
+  using namespace orv;
+  auto at = [&](regs::gc9_reg r) { return 4 * this->at(r.seg, r.off); };
+  RegisterFile& rf = gpu_.regs();
+  const uint32_t safe_mode = at(regs::gc9_RLC_SAFE_MODE);
+  rf.on_write(safe_mode, [this, &rf, safe_mode](uint32_t, uint32_t v, uint32_t) {
+    if (v & 1) safe_mode_requests_++;
+    rf.poke(safe_mode, faults_.safe_mode_stuck ? v : v & ~1u);
+  });
+  const uint32_t active = at(regs::gc9_CP_HQD_ACTIVE), dequeue = at(regs::gc9_CP_HQD_DEQUEUE_REQUEST);
+  rf.on_write(dequeue, [this, &rf, active, dequeue](uint32_t, uint32_t v, uint32_t) {
+    rf.poke(dequeue, v);
+    if ((v & 3) && !faults_.dequeue_stuck) {
+      dequeues_++;
+      rf.poke(active, rf.peek(active) & ~1u);
+      const uint32_t sel = rf.peek(4 * this->at(regs::gc9_GRBM_GFX_CNTL.seg, regs::gc9_GRBM_GFX_CNTL.off));
+      if (CpEngine* e = queue_engine((sel >> 2) & 3, sel & 3, (sel >> 8) & 7)) e->deactivate();
+    }
+  });
+  rf.on_write(active, [this](uint32_t, uint32_t v, uint32_t) {
+    if (v & 1) hqd_activate();
+  });
+  // The graphics ring: its base, then its doorbell, (re)start it.
+  rf.on_write(at(regs::gc9_CP_RB0_BASE), [this](uint32_t, uint32_t, uint32_t) { gfx_program(); });
+  rf.on_write(at(regs::gc9_CP_RB_DOORBELL_CONTROL), [this](uint32_t, uint32_t, uint32_t) { gfx_program(); });
+}
+
+Gc9Model::~Gc9Model() = default;
+
+// The engines' interrupts go through the GPU's interrupt-ring writer; a board
+// without one gets one here, over the ring the driver's IH block programmed.
+void Gc9Model::ensure_ih() {
+  if (!gpu_.ih_writer()) ih_ = std::make_unique<IhWriter>(gpu_);
+}
+
+CpEngine* Gc9Model::queue_engine(uint32_t me, uint32_t pipe, uint32_t queue) {
+  auto it = queues_.find(CpEngine::Identity{me, pipe, queue}.ring_id());
+  return it == queues_.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+CpEngine::Params gc9_params(const Gpu& gpu) {
+  CpEngine::Params p;
+  p.client = 20;   // GRBM_CP
+  p.int_trigger_reg = gpu.profile().base(orv::GC_HWIP, 0, orv::regs::gc9_CPC_INT_STATUS.seg) +
+                      orv::regs::gc9_CPC_INT_STATUS.off;
+  return p;
+}
+
+}  // namespace
+
+CpEngine* Gc9Model::engine(uint32_t me, uint32_t pipe, uint32_t queue) {
+  if (!gpu_.kernel() || !gpu_.kernel()->machine) return nullptr;
+  const uint32_t id = CpEngine::Identity{me, pipe, queue}.ring_id();
+  auto& e = queues_[id];
+  if (!e) {
+    ensure_ih();
+    CpEngine::Params p = gc9_params(gpu_);
+    p.int_trigger_reg = 0;   // only the KIQ's engine watches the trigger (see hqd_activate)
+    e = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, p, CpEngine::Identity{me, pipe, queue});
+  }
+  return e.get();
+}
+
+void Gc9Model::gfx_program() {
+  using namespace orv::regs;
+  if (!gpu_.kernel() || !gpu_.kernel()->machine) return;
+  auto reg = [&](gc9_reg r) { return gpu_.regs().peek(4 * at(r.seg, r.off)); };
+  if (!gfx_) {
+    ensure_ih();
+    CpEngine::Params p = gc9_params(gpu_);
+    p.int_trigger_reg = 0;
+    gfx_ = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, p, CpEngine::Identity{0, 0, 0});
+    CpEngine::Regs r;
+    r.cntl = at(gc9_CP_RB0_CNTL.seg, gc9_CP_RB0_CNTL.off);
+    r.wptr_lo = at(gc9_CP_RB0_WPTR.seg, gc9_CP_RB0_WPTR.off);
+    r.wptr_hi = at(gc9_CP_RB0_WPTR_HI.seg, gc9_CP_RB0_WPTR_HI.off);
+    r.size_log2 = [](uint32_t cntl) { return (cntl & 0x3f) + 1; };
+    gfx_->attach_regs(r);   // the base write comes here, not to the engine
+  }
+  CpEngine::Ring ring;
+  ring.base = lohi(reg(gc9_CP_RB0_BASE), reg(gc9_CP_RB0_BASE_HI)) << 8;
+  ring.size_dw = 1u << std::min<uint32_t>((reg(gc9_CP_RB0_CNTL) & 0x3f) + 1, 24);
+  ring.rptr_addr = lohi(reg(gc9_CP_RB0_RPTR_ADDR), reg(gc9_CP_RB0_RPTR_ADDR_HI) & 0xffff);
+  ring.doorbell = doorbell_of(reg(gc9_CP_RB_DOORBELL_CONTROL));
+  gfx_->configure(ring);
+}
+
+void Gc9Model::hqd_activate() {
+  using namespace orv::regs;
+  auto reg = [&](gc9_reg r) { return gpu_.regs().peek(4 * at(r.seg, r.off)); };
+  const uint32_t sel = reg(gc9_GRBM_GFX_CNTL);
+  const uint32_t me = (sel >> 2) & 3, pipe = sel & 3, queue = (sel >> 8) & 7;
+  const uint32_t id = CpEngine::Identity{me, pipe, queue}.ring_id();
+  if (!gpu_.kernel() || !gpu_.kernel()->machine) return;
+  // A queue started through its registers is the KIQ: it maps the others.
+  ensure_ih();
+  auto& e = queues_[id];
+  e = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, gc9_params(gpu_), CpEngine::Identity{me, pipe, queue});
+  e->on_map = [this](const CpEngine::MapRequest& m) { return map(m.mqd_addr, m.me, m.pipe, m.queue, m.doorbell); };
+  e->on_unmap = [this](const CpEngine::UnmapRequest& u) {
+    if (u.action != 3) unmap(u.doorbell);
+  };
+  CpEngine::Ring ring;
+  ring.base = lohi(reg(gc9_CP_HQD_PQ_BASE), reg(gc9_CP_HQD_PQ_BASE_HI)) << 8;
+  ring.size_dw = 1u << std::min<uint32_t>((reg(gc9_CP_HQD_PQ_CONTROL) & 0x3f) + 1, 24);
+  ring.rptr_addr = lohi(reg(gc9_CP_HQD_PQ_RPTR_REPORT_ADDR), reg(gc9_CP_HQD_PQ_RPTR_REPORT_ADDR_HI));
+  ring.doorbell = doorbell_of(reg(gc9_CP_HQD_PQ_DOORBELL_CONTROL));
+  e->configure(ring);
+}
+
+bool Gc9Model::map(uint64_t mqd, uint32_t me, uint32_t pipe, uint32_t queue, uint32_t doorbell) {
+  uint32_t d[10] = {};
+  const uint32_t idx[] = {kMqdPqBase, kMqdPqBase + 1, kMqdRptrReport, kMqdRptrReport + 1, kMqdDoorbell, kMqdPqControl};
+  for (int i = 0; i < 6; i++)
+    if (!gpu_.read_back32(mqd + 4ull * idx[i], &d[i])) return false;
+  CpEngine* e = engine(me, pipe, queue);
+  if (!e) return false;
+  CpEngine::Ring ring;
+  ring.base = lohi(d[0], d[1]) << 8;
+  ring.size_dw = 1u << std::min<uint32_t>((d[5] & 0x3f) + 1, 24);
+  ring.rptr_addr = lohi(d[2], d[3]);
+  ring.doorbell = doorbell;
+  e->configure(ring);
+  return true;
+}
+
+void Gc9Model::unmap(uint32_t doorbell) {
+  for (auto& q : queues_)
+    if (q.second && q.second->ring().doorbell == doorbell) q.second->deactivate();
+}
+
+}  // namespace sim

@@ -1,0 +1,186 @@
+#include "sim/gpu/memory/vm_walker.h"
+
+#include <algorithm>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
+#include "sim/os/kernel.h"
+
+#include <string.h>
+
+namespace sim {
+
+namespace {
+constexpr uint64_t kAddrMask = 0x0000FFFFFFFFF000ull;
+constexpr uint64_t kValid = 1ull << 0;
+constexpr uint64_t kSystem = 1ull << 1;
+constexpr uint64_t kPdeIsPte = 1ull << 54;
+}  // namespace
+
+uint32_t VmWalker::entries(uint32_t level) const {
+  if (level == g_.root_level) {
+    const uint32_t s = shift(level);
+    return static_cast<uint32_t>((g_.max_pfn + (1ull << s) - 1) >> s);
+  }
+  return level == 3 ? 1u << g_.block_size : 512u;
+}
+
+uint64_t VmWalker::read_entry(uint64_t addr) const {
+  ++reads_;
+  uint64_t v = 0;
+  if (g_.physical_tables) {
+    const uint64_t off = addr - gpu_.mc_apertures().fb_offset - gpu_.mc_apertures().node_base;
+    gpu_.vram_file().read(off, &v, sizeof(v));
+  } else {
+    gpu_.gpu_read(addr, &v, sizeof(v));
+  }
+  return v;
+}
+
+std::vector<uint64_t> VmWalker::table(uint64_t table_addr, uint32_t level) const {
+  std::vector<uint64_t> out(entries(level));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = read_entry(table_addr + 8 * i);
+  return out;
+}
+
+std::vector<VmWalker::Step> VmWalker::walk(uint64_t root_addr, uint64_t pfn) const {
+  std::vector<Step> steps;
+  uint64_t table_addr = root_addr & kAddrMask;
+  for (uint32_t level = g_.root_level; level <= 3; ++level) {
+    const uint32_t s = shift(level);
+    const uint64_t mask = level == g_.root_level ? ~0ull : level == 3 ? (1ull << g_.block_size) - 1 : 511;
+    const uint64_t idx = (pfn >> s) & mask;
+    const uint64_t e = read_entry(table_addr + 8 * idx);
+    steps.push_back({level, e});
+    if (level == 3 || !(e & kValid) || (e & (kPdeIsPte | kSystem))) break;
+    table_addr = e & kAddrMask;
+  }
+  return steps;
+}
+
+uint64_t VmWalker::context_base(uint32_t vmid) const {
+  Soc15HubModel* h = gpu_.hubs();
+  if (!h) return 0;
+  const uint32_t lo = h->reg(0, orv::regs::gfxhub_v1_0_map.ctx0_base_lo);
+  if (lo == ~0u) return 0;
+  const uint32_t hi = lo + 1;
+  return uint64_t(gpu_.regs().peek(4 * (hi + 2 * vmid))) << 32 | gpu_.regs().peek(4 * (lo + 2 * vmid));
+}
+
+// ---- hub contexts of the client VMIDs ----------------------------------------------
+
+VmContexts::VmContexts(Gpu& gpu, const VmGeometry& g) : gpu_(gpu), g_(g) { gpu_.set_vm_contexts(this); }
+
+VmContexts::~VmContexts() {
+  if (gpu_.vm_contexts() == this) gpu_.set_vm_contexts(nullptr);
+}
+
+void VmContexts::load(uint32_t vmid, uint64_t pd_addr) {
+  if (vmid >= kVmids) return;
+  base_[vmid] = pd_addr;
+  ++flushes_[vmid];
+  for (auto it = tlb_.begin(); it != tlb_.end();) {
+    if ((it->first >> 48) == vmid) it = tlb_.erase(it);
+    else ++it;
+  }
+}
+
+uint32_t VmContexts::pasid(uint32_t vmid) const {
+  return vmid < kVmids ? gpu_.regs().peek(4 * (kPasidRegBase + vmid)) & 0xffff : 0;
+}
+
+bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
+  const uint64_t pfn = (va >> 12) & 0xFFFFFFFFFull;
+  const uint64_t key = uint64_t(vmid) << 48 | pfn;
+  auto hit = tlb_.find(key);
+  if (hit != tlb_.end()) {
+    *t = hit->second;
+    return true;
+  }
+  bool ok = vmid && vmid < kVmids && base_[vmid] && pfn < g_.max_pfn;
+  uint64_t page = 0, e = 0;
+  if (ok) {
+    VmWalker w(gpu_, g_);
+    const auto steps = w.walk(base_[vmid], pfn);
+    const VmWalker::Step last = steps.back();
+    e = last.entry;
+    ok = (e & kValid) && (last.level == 3 || (e & kPdeIsPte));
+    const uint64_t below = last.level == 3 ? 0 : pfn & ((1ull << w.shift(last.level)) - 1);
+    page = (e & kAddrMask) + (below << 12);
+  }
+  if (ok && !(e & kSystem)) {
+    const uint64_t fb = gpu_.mc_apertures().fb_offset + gpu_.mc_apertures().node_base;
+    ok = page >= fb && page - fb < gpu_.vram_size();
+    *t = Target{true, page - fb};
+  } else if (ok) {
+    *t = Target{false, page};
+  }
+  if (!ok) {
+    const Fault f{vmid, pasid(vmid), va, write};
+    faults_.push_back(f);
+    send_fault(f);
+    if (on_fault) on_fault(f);
+    return false;
+  }
+  tlb_[key] = *t;
+  return true;
+}
+
+void VmContexts::send_fault(const Fault& f) {
+  if (!ih_) return;
+  constexpr uint32_t kUtcl2 = 27;
+  if (Soc15HubModel* h = gpu_.hubs()) {
+    const uint32_t st = h->reg(0, orv::regs::gfxhub_v1_0_map.fault_status);
+    // One latched status until the driver clears it: mapping error and direction.
+    if (st != ~0u && !gpu_.regs().peek(4 * st)) gpu_.regs().poke(4 * st, (1u << 8) | (f.write ? 1u << 18 : 0u));
+  }
+  IhWriter::Vector v;
+  v.client = kUtcl2;
+  v.source = 0;
+  v.vmid = f.vmid;
+  v.pasid = f.pasid;
+  v.data[0] = uint32_t(f.addr >> 12);
+  v.data[1] = uint32_t((f.addr >> 44) & 0xF);
+  if (ih_->raise(v)) ++vectors_;
+}
+
+bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write) {
+  bool ok = true;
+  auto* p = static_cast<uint8_t*>(buf);
+  while (bytes) {
+    const uint64_t n = std::min<uint64_t>(bytes, 4096 - (va & 0xFFF));
+    Target t;
+    bool done = false;
+    if (resolve(vmid, va, write, &t)) {
+      const uint64_t a = t.addr + (va & 0xFFF);
+      if (t.vram) {
+        done = a + n <= gpu_.vram_size() &&
+               (write ? gpu_.vram_file().write(a, p, n) : gpu_.vram_file().read(a, p, n));
+      } else {
+        Kernel* k = gpu_.kernel();
+        uint8_t* host = k && a + n <= 0x100000000ull ? k->phys_host(uint32_t(a), uint32_t(n)) : nullptr;
+        if (host) {
+          if (write) memcpy(host, p, n);
+          else memcpy(p, host, n);
+          done = true;
+        }
+      }
+    }
+    if (!done && !write) memset(p, 0, n);
+    ok &= done;
+    va += n;
+    p += n;
+    bytes -= n;
+  }
+  return ok;
+}
+
+bool VmContexts::read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes) { return access(vmid, va, out, bytes, false); }
+
+bool VmContexts::write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes) {
+  return access(vmid, va, const_cast<void*>(in), bytes, true);
+}
+
+}  // namespace sim
