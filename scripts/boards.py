@@ -91,11 +91,13 @@ def contact_sheet(rows, out, path):
         y = title_h + pad + (i // cols) * (th + label_h + pad)
         png = os.path.join(out, r["boot"] + ".png")
         if r["display"] == "lit" and os.path.exists(png):
-            with Image.open(png) as im:
-                im = im.convert("RGB")
-                im.thumbnail((tw, th), Image.LANCZOS)
-                tile = Image.new("RGB", (tw, th), (0, 0, 0))
-                tile.paste(im, ((tw - im.width) // 2, (th - im.height) // 2))
+            with Image.open(png) as src:
+                im = src.convert("RGB")
+            # orvsim stores its pictures uncompressed (6 MB at 1920x1080).
+            im.save(png, compress_level=6)
+            im.thumbnail((tw, th), Image.LANCZOS)
+            tile = Image.new("RGB", (tw, th), (0, 0, 0))
+            tile.paste(im, ((tw - im.width) // 2, (th - im.height) // 2))
             sheet.paste(tile, (x, y))
             border = (80, 200, 120)
         else:
