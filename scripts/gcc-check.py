@@ -5,9 +5,12 @@ sanitizer build compiles them with clang and the i386 build's tests are
 clang's too.  Reads the build's compile_commands.json (its unity units and
 the files compiled on their own), runs g++ in place of the compiler with the
 same defines, include folders and language level, JOBS at a time, and prints
-the errors of every unit that fails.  GoogleTest's header, a third of a
-test unit's front-end time, is parsed once into a precompiled header
-(BUILD_DIR/gcc-check/) that every test unit includes first.
+the errors of every unit that fails.  GoogleTest's header and the
+driver's and the machine model's main headers, about two thirds of a test
+unit's front-end time, are parsed once into a precompiled header
+(BUILD_DIR/gcc-check/) that every test unit includes first; a unit that
+fails with it is compiled again without it, and only a unit that fails
+both ways fails the check (a test may define what those headers define).
 
   scripts/gcc-check.py BUILD_DIR [--jobs N] [--only REGEX]
 
@@ -22,6 +25,9 @@ import shlex
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+
+# The headers most test units include, besides GoogleTest's.
+COMMON_HEADERS = ["sim/machine.h", "sim/gpu/gpu.h", "drivers/gpu/drm/dov/zeduve/zeduve.h"]
 
 UNIT = re.compile(r"CMakeFiles/(test|bench)_[^/]+\.dir/")
 
@@ -49,9 +55,13 @@ def precompile_gtest(build, entry):
     units then parse the header themselves)."""
     folder = os.path.join(os.path.abspath(build), "gcc-check")
     os.makedirs(folder, exist_ok=True)
-    header = os.path.join(folder, "gtest_first.h")
+    header = os.path.join(folder, "tests_first.h")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     with open(header, "w") as f:
         f.write("#include <gtest/gtest.h>\n")
+        for h in COMMON_HEADERS:
+            if os.path.exists(os.path.join(root, h)):
+                f.write('#include "%s"\n' % h)
     cmd = gcc_command(entry)
     cmd = [a for a in cmd if a not in ("-fsyntax-only", entry["file"])]
     cmd += ["-x", "c++-header", header, "-o", header + ".gch"]
@@ -78,10 +88,10 @@ def main():
 
     def run(e):
         cmd = gcc_command(e)
-        if e in tests:
-            cmd[2:2] = pch
-        p = subprocess.run(cmd, cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           text=True)
+        p = subprocess.run(cmd[:2] + pch + cmd[2:] if e in tests else cmd, cwd=e["directory"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if p.returncode and e in tests and pch:
+            p = subprocess.run(cmd, cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         return e["file"], p.returncode, p.stdout
 
     failed = 0
