@@ -25,6 +25,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/machine.h"
+#include "tests/support/test_blocks.h"
 
 using namespace orv;
 

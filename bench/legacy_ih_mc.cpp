@@ -26,6 +26,7 @@
 #include "sim/gpu/ih_writer.h"
 #include "sim/gpu/memory/legacy_mc_model.h"
 #include "sim/machine.h"
+#include "tests/support/test_blocks.h"
 
 using namespace orv;
 

@@ -28,6 +28,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
+#include "tests/support/test_blocks.h"
 
 namespace {
 

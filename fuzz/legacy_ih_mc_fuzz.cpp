@@ -37,6 +37,7 @@
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/machine.h"
+#include "tests/support/test_blocks.h"
 
 using namespace orv;
 

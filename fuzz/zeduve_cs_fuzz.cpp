@@ -61,6 +61,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 #include "tests/rings/test_ring_kind.h"
+#include "tests/support/test_blocks.h"
 
 using namespace orv;
 

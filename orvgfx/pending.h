@@ -40,32 +40,18 @@ enum dov_ip_block_type : u32;
 
 // SoC platform blocks: the family lists are in si.h, cik.h, vi.h, soc15.h and nv.h.
 int emu_soc_asic_init(zeduve_device* adev);
-// Lists a block whose code is not in the tree: device init treats it as
-// switched off by the block mask ("disabled ip block"), calls none of its
+// Lists a block whose code is not built for the chip: device init treats it
+// as switched off by the block mask ("disabled ip block"), calls none of its
 // hooks and never counts it as working.  0 or -22 (list full).
 [[nodiscard]] int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
                                             u32 minor, u32 rev);
-// Lists a built block; under the test-only list override (a test hook set)
-// a test block that records each hook and then runs the block's own.
+// Lists a built block.
 [[nodiscard]] int zeduve_built_block_add(zeduve_device* adev, const struct zeduve_ip_block_version* v);
-// Whether a listed block is such a stand-in.
+// What both list through: the disabled record itself, and the plain list.
+[[nodiscard]] int zeduve_disabled_block_list(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
+                                             u32 minor, u32 rev);
+// Whether a listed block is such a disabled record.
 bool zeduve_ip_block_is_stand_in(const struct zeduve_ip_block_version* v);
-// The test blocks behind every listed block until the SoC and block code
-// lands: each hook of block `index` calls this when it is set (tests record
-// and fail hooks through it), else succeeds.
-enum zeduve_stub_hook : int {
-  ZEDUVE_HOOK_EARLY_INIT, ZEDUVE_HOOK_SW_INIT, ZEDUVE_HOOK_HW_INIT, ZEDUVE_HOOK_LATE_INIT,
-  ZEDUVE_HOOK_RESUME, ZEDUVE_HOOK_SET_CG, ZEDUVE_HOOK_SET_PG, ZEDUVE_HOOK_EARLY_FINI,
-  ZEDUVE_HOOK_HW_FINI, ZEDUVE_HOOK_SW_FINI, ZEDUVE_HOOK_LATE_FINI, ZEDUVE_HOOK_SUSPEND,
-  // The soft-reset hooks; a non-zero answer of the check means "hung".
-  ZEDUVE_HOOK_CHECK_SOFT_RESET, ZEDUVE_HOOK_PRE_SOFT_RESET, ZEDUVE_HOOK_SOFT_RESET, ZEDUVE_HOOK_POST_SOFT_RESET,
-};
-using zeduve_stub_hook_fn = int (*)(zeduve_device* adev, int index, const char* name, zeduve_stub_hook hook, u32 state);
-extern zeduve_stub_hook_fn zeduve_stub_block_hook;
-// Under the test hook: block types (bit per type) whose built block is
-// listed as a test block only, without its own hooks (a test of memory
-// start-up on a board whose memory controller would otherwise be live).
-extern u32 zeduve_stub_only_types;
 
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and

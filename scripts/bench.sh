@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
-# Another checkout's objects of the same sources are hits (see decisions).
+# Another checkout's objects of the same sources are hits (see docs/decisions/build-and-ci.md).
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs=${ORV_JOBS:-4}
 cmake --preset bench >/dev/null

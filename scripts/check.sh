@@ -28,7 +28,7 @@ source scripts/phases.sh
 phase "packages" scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
 export CCACHE_BASEDIR="$PWD"
-# Another checkout's objects of the same sources are hits (see decisions).
+# Another checkout's objects of the same sources are hits (see docs/decisions/build-and-ci.md).
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs=${ORV_JOBS:-$(nproc)}
 # A test process spends part of its time waiting on its own model threads'

@@ -430,7 +430,7 @@ void Gpu::add_dcn20_display() {
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
-  bios_display_->dig_back_end = [this](int dig, bool on) { dcn20_model().set_dig_be_enabled(dig, on); };
+  bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
   bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dcn20_model().set_pixel_clock_khz(crtc, khz); };
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
@@ -470,6 +470,19 @@ void Gpu::add_dcn20_display() {
              h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 2u);
   dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+}
+
+DpSink* Gpu::dp_receiver(size_t line) {
+  if (!dc_aux_i2c_ || line >= ddc_.size() || line >= 6) return nullptr;
+  if (!dp_receivers_[line]) {
+    auto sink = std::make_unique<DpSink>();
+    sink->clock = [] { return Machine::current() ? Machine::current()->now_ns() : 0; };
+    sink->attach_i2c(0x50, &ddc_[line]->eeprom.data_slave);
+    sink->attach_i2c(0x30, &ddc_[line]->eeprom.segment_slave);
+    dc_aux_i2c_->aux[line].sink = sink.get();
+    dp_receivers_[line] = std::move(sink);
+  }
+  return dp_receivers_[line].get();
 }
 
 void Gpu::add_dce8() {
@@ -603,6 +616,7 @@ void Gpu::mc_flush_tlb(uint32_t hub, uint32_t vmid) {
 }
 
 void Gpu::mc_fault(McFaultKind kind, uint64_t addr, bool write) const {
+  if (mc_quiet_) return;
   ++mc_faults_;
   mc_last_fault_ = McFault{kind, addr, write};
   if (mc_fault_hook_) mc_fault_hook_(addr, write);
@@ -730,6 +744,10 @@ bool Gpu::mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) co
     if (!write) memset(buf, 0, bytes);
     return false;
   }
+  return target_access(t, gpu_addr, buf, bytes, write);
+}
+
+bool Gpu::target_access(const McTarget& t, uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const {
   if (t.vram) {
     if (t.addr + bytes > vram_size()) {
       if (mc_.programmed) mc_fault(McFaultKind::BadTarget, gpu_addr, write);
@@ -761,12 +779,27 @@ bool Gpu::write_back32(uint64_t gpu_addr, uint32_t value) { return gpu_write(gpu
 
 bool Gpu::read_back32(uint64_t gpu_addr, uint32_t* value) const { return gpu_read(gpu_addr, value, 4); }
 
-bool Gpu::gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const {
+bool Gpu::gpu_span(uint64_t gpu_addr, uint8_t* p, uint64_t bytes, bool write) const {
   bool ok = true;
-  auto* p = static_cast<uint8_t*>(out);
   while (bytes) {
-    const uint64_t n = std::min<uint64_t>(bytes, 4096 - (gpu_addr & 0xFFF));
-    ok &= mc_access(gpu_addr, p, n, false);
+    uint64_t n = std::min<uint64_t>(bytes, 4096 - (gpu_addr & 0xFFF));
+    if (n == bytes) return ok & mc_access(gpu_addr, p, n, write);
+    McTarget t;
+    if (!mc_resolve(gpu_addr, write, &t)) {
+      if (!write) memset(p, 0, n);
+      ok = false;
+    } else {
+      // The pages after this one join it while they land right after it in
+      // VRAM (a buffer or page table placed contiguously, the usual case).
+      mc_quiet_ = true;
+      while (t.vram && n < bytes) {
+        McTarget u;
+        if (!mc_resolve(gpu_addr + n, write, &u) || !u.vram || u.addr != t.addr + n) break;
+        n += std::min<uint64_t>(bytes - n, 4096);
+      }
+      mc_quiet_ = false;
+      ok &= target_access(t, gpu_addr, p, n, write);
+    }
     gpu_addr += n;
     p += n;
     bytes -= n;
@@ -774,17 +807,12 @@ bool Gpu::gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const {
   return ok;
 }
 
+bool Gpu::gpu_read(uint64_t gpu_addr, void* out, uint64_t bytes) const {
+  return gpu_span(gpu_addr, static_cast<uint8_t*>(out), bytes, false);
+}
+
 bool Gpu::gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes) {
-  bool ok = true;
-  auto* p = static_cast<uint8_t*>(const_cast<void*>(in));
-  while (bytes) {
-    const uint64_t n = std::min<uint64_t>(bytes, 4096 - (gpu_addr & 0xFFF));
-    ok &= mc_access(gpu_addr, p, n, true);
-    gpu_addr += n;
-    p += n;
-    bytes -= n;
-  }
-  return ok;
+  return gpu_span(gpu_addr, static_cast<uint8_t*>(const_cast<void*>(in)), bytes, true);
 }
 
 uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {

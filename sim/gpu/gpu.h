@@ -322,6 +322,13 @@ class Gpu : public PciFunction, private MmioHandler {
   // What the board BIOS's display tables do (the same chips); null on
   // later chips.
   BiosDisplay* bios_display() { return bios_display_.get(); }
+  // The Display Core's AUX channels and I2C engine (DCE 6/8 and the DCN 2.0
+  // boards); null elsewhere.
+  DcAuxI2cModel* dc_aux_i2c() { return dc_aux_i2c_.get(); }
+  // A DisplayPort receiver on the Display Core's AUX channel of DDC line n,
+  // made on first use: the line's EDID EEPROM answers behind it over
+  // I2C-over-AUX.  Null without the AUX channels or such a line.
+  DpSink* dp_receiver(size_t line);
 
   // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
   // A monitor plugged into or pulled from pin n (0-5).  The pin's status
@@ -448,6 +455,13 @@ class Gpu : public PciFunction, private MmioHandler {
   bool bus_target(uint64_t a, McTarget* t) const;
   void mc_fault(McFaultKind kind, uint64_t addr, bool write) const;
   bool mc_access(uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
+  // The access to a resolved target, and a bulk access whose pages landing
+  // one after another in VRAM go to the memory file as one access.
+  bool target_access(const McTarget& t, uint64_t gpu_addr, void* buf, uint64_t bytes, bool write) const;
+  bool gpu_span(uint64_t gpu_addr, uint8_t* buf, uint64_t bytes, bool write) const;
+  // Set while a bulk access looks ahead: a page that does not resolve ends
+  // the run without a fault, and faults when its own turn comes.
+  mutable bool mc_quiet_ = false;
   McApertures mc_;
   VmContexts* vm_contexts_ = nullptr;
   mutable uint64_t mc_faults_ = 0;
@@ -482,6 +496,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
+  std::unique_ptr<DpSink> dp_receivers_[6];
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;

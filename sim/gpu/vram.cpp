@@ -12,9 +12,14 @@ namespace sim {
 Vram::Vram(uint64_t bytes) : size_(bytes) {
   fd_ = memfd_create("orv-vram", 0);
   if (fd_ < 0 || ftruncate64(fd_, off64_t(bytes)) != 0) fatal("cannot create %llu bytes of VRAM", (unsigned long long)bytes);
+  if (sizeof(void*) == 8) {
+    void* p = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE, fd_, 0);
+    if (p != MAP_FAILED) map_ = static_cast<uint8_t*>(p);
+  }
 }
 
 Vram::~Vram() {
+  if (map_) munmap(map_, size_t(size_));
   if (fd_ >= 0) close(fd_);
 }
 
@@ -22,6 +27,10 @@ bool Vram::read(uint64_t offset, void* out, uint64_t bytes) const {
   if (offset > size_ || bytes > size_ - offset) {
     memset(out, 0, bytes);
     return false;
+  }
+  if (map_) {
+    memcpy(out, map_ + offset, bytes);
+    return true;
   }
   auto* p = static_cast<uint8_t*>(out);
   while (bytes) {
@@ -34,6 +43,10 @@ bool Vram::read(uint64_t offset, void* out, uint64_t bytes) const {
 
 bool Vram::write(uint64_t offset, const void* in, uint64_t bytes) {
   if (offset > size_ || bytes > size_ - offset) return false;
+  if (map_) {
+    memcpy(map_ + offset, in, bytes);
+    return true;
+  }
   auto* p = static_cast<const uint8_t*>(in);
   while (bytes) {
     ssize_t n = pwrite64(fd_, p, bytes, off64_t(offset));

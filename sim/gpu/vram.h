@@ -1,6 +1,8 @@
 // Video memory: a memory file of the chip's whole size, of which only the BAR
-// window is mapped into the host (so the 32-bit build works with large VRAM),
-// and the layout record of what the board keeps where.
+// window is mapped into the simulated machine (so the 32-bit build works with
+// large VRAM), and the layout record of what the board keeps where.  The
+// model's own accesses go through one mapping of the whole file where the
+// host has the address space for it (64-bit hosts), else through the file.
 #pragma once
 
 #include <stdint.h>
@@ -29,6 +31,7 @@ class Vram {
  private:
   uint64_t size_;
   int fd_ = -1;
+  uint8_t* map_ = nullptr;   // the whole file, or null: pread/pwrite
 };
 
 // Where the board keeps things in VRAM.  Regions never overlap and lie

@@ -280,6 +280,15 @@ TEST(Vcn2Vf, a_virtual_function_starts_through_the_scheduler_table_and_reuses_it
     EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
     EXPECT_EQ(cb.lines("failed to init MMSCH, mmMMSCH_VF_MAILBOX_RESP = 0x00000000"), 1u)
         << cb.board.machine->board();
+    // An answer with only one of the two bits is no answer.
+    cb.model->fault().mmsch_silent = false;
+    for (const u32 half : {0x10000000u, 0x00000002u}) {
+      cb.model->fault().mmsch_answer = half;
+      EXPECT_EQ(vcn_v2_0_start_sriov(adev), 0);
+      const std::string line = half == 0x10000000u ? "failed to init MMSCH, mmMMSCH_VF_MAILBOX_RESP = 0x10000000"
+                                                   : "failed to init MMSCH, mmMMSCH_VF_MAILBOX_RESP = 0x00000002";
+      EXPECT_EQ(cb.lines(line.c_str()), 1u) << line;
+    }
   });
 }
 

@@ -86,6 +86,9 @@ TEST(Vcn3Msg, malformed_messages_are_refused_with_their_reason) {
     std::memcpy(&huge[8], "\xFF\xFF\xFF\x3F", 4);   // more descriptors than the size holds
     std::memcpy(&huge[4], "\x00\x10\x00\x00", 4);
     cases.push_back({"descriptor count above the size", huge, 4096, "VCN message has too many buffers!"});
+    auto short_one = create_msg(8, 2);
+    short_one[4] = 4 * (4 * 2 + 5);   // two descriptors need 4n + 6 dwords: one short
+    cases.push_back({"one dword short of its descriptors", short_one, 4096, "VCN message has too many buffers!"});
     cases.push_back({"tiny buffer", create_msg(8, 1, 0x28, 3), 4096, "VCN message buffer exceeds BO bounds!"});
     cases.push_back({"buffer past the end", create_msg(8, 1, 4094, 4), 4096, "VCN message buffer exceeds BO bounds!"});
     cases.push_back({"offset that wraps", create_msg(8, 1, 0xFFFFFFFC, 8), 4096,

@@ -95,9 +95,14 @@ TEST(Dcn20BwSoc, boxes_share_all_but_the_self_refresh_times_and_channels) {
     orv::dml_voltage_state zero{};
     EXPECT_EQ(0, std::memcmp(&a.clock_limits[i], &zero, sizeof zero)) << i;
   }
-  // The Ziza 12 box starts empty.
-  dml_soc_bounding_box zero{};
-  EXPECT_EQ(0, std::memcmp(&orv::dcn20_soc_ziza12, &zero, sizeof zero));
+  // The Ziza 12 box has the Ziza 10 box's latencies and memory system but
+  // no clock states (the SMU gives them).
+  dml_soc_bounding_box want12 = orv::dcn20_soc_ziza10;
+  for (orv::dml_voltage_state& s : want12.clock_limits) s = orv::dml_voltage_state{};
+  want12.num_states = 0;
+  EXPECT_EQ(0, std::memcmp(&orv::dcn20_soc_ziza12, &want12, sizeof want12));
+  EXPECT_EQ(orv::dcn20_soc_ziza12.num_chans, 16u);
+  EXPECT_EQ(orv::dcn20_soc_ziza12.sr_exit_time_us, 8.6);
 }
 
 pp_smu_nv_clock_table caps_mhz(orv::u32 disp, orv::u32 dpp, orv::u32 phy, orv::u32 dsc, orv::u32 fabric, orv::u32 soc,
@@ -236,7 +241,7 @@ TEST(Dcn20BwSoc, overrides_replace_latencies_that_differ_in_whole_nanoseconds) {
 
 TEST(Dcn20BwSoc, an_empty_box_takes_only_the_overrides) {
   auto dc = std::make_unique<orv::dc>();
-  dml_soc_bounding_box bb = orv::dcn20_soc_ziza12;
+  dml_soc_bounding_box bb{};
   dc->bb_overrides.urgent_latency_ns = 3000;
   orv::dcn20_update_bounding_box_overrides(dc.get(), &bb);
   dml_soc_bounding_box want{};

@@ -42,8 +42,9 @@ TEST_F(Dcn20Pool, each_internal_revision_builds_its_chip) {
     bool pg_debug_off;   // Ziza 12 keeps the DPP and HUBP domains powered
   } cases[] = {
       {1, 6, &orv::dcn20_res_cap_ziza10, 8.6, 5, false},   {9, 6, &orv::dcn20_res_cap_ziza10, 8.6, 5, false},
-      {255, 6, &orv::dcn20_res_cap_ziza10, 8.6, 5, false}, {10, 6, &orv::dcn20_res_cap_ziza10, 0.0, 0, true},
-      {19, 6, &orv::dcn20_res_cap_ziza10, 0.0, 0, true},   {20, 5, &orv::dcn20_res_cap_ziza14, 11.6, 5, false},
+      // Ziza 12's box: the Ziza 10 latencies, no clock states of its own.
+      {255, 6, &orv::dcn20_res_cap_ziza10, 8.6, 5, false}, {10, 6, &orv::dcn20_res_cap_ziza10, 8.6, 0, true},
+      {19, 6, &orv::dcn20_res_cap_ziza10, 8.6, 0, true},   {20, 5, &orv::dcn20_res_cap_ziza14, 11.6, 5, false},
       {254, 5, &orv::dcn20_res_cap_ziza14, 11.6, 5, false},
   };
   for (const Case& c : cases) {

@@ -30,6 +30,7 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/dc_bios_tables.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/test_blocks.h"
 
 namespace dmstart {
 

@@ -86,7 +86,9 @@ TEST(PllCompute, fractional_feedback_below_its_minimum_is_scaled_up) {
   struct Case {
     uint32_t freq, fb, frac, ref, dot;
   };
-  for (const Case c : {Case{123000, 24, 6, 2, 12300}, Case{183000, 18, 3, 1, 18300}, Case{120000, 12, 0, 1, 12000}}) {
+  // 15.5 is not below 240 - 20 x 5 = 140 either.
+  for (const Case c : {Case{123000, 24, 6, 2, 12300}, Case{183000, 18, 3, 1, 18300}, Case{120000, 12, 0, 1, 12000},
+                       Case{155000, 15, 5, 1, 15500}}) {
     zeduve_pll p{};
     p.reference_freq = 1000;
     p.post_div = 1;

@@ -53,7 +53,9 @@ struct BoardSpec {
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
-class LegacyDesktop : public ::testing::TestWithParam<Case> {
+// Parameterised by the test's row type (a desktop mode by default).
+template <class Param = Case>
+class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
  protected:
   void boot(const BoardSpec& b, const char* cmdline) {
     sim::GpuConfig g;
@@ -153,5 +155,6 @@ class LegacyDesktop : public ::testing::TestWithParam<Case> {
   std::string monitor;
   bool dcn_ = false;
 };
+class LegacyDesktop : public LegacyDesktopOf<Case> {};
 
 }  // namespace legacy_picture

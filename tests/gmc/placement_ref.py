@@ -81,6 +81,8 @@ CASES = [
     ("fb_above_hole_half", 0x7F0000000000, 8 * G, 512 * M, MAX48),
     ("vram_8g_at_0", 0, 8 * G, 1 * G, MAX40),
     ("small_vram_16m", 0x00F0000000, 16 * M, 256 * M, MAX40),
+    # The holes below and above the framebuffer are equal: the GART goes on top.
+    ("gart_tie_goes_above", 0x7F00000000, 8 * G, 256 * M, MAX40),
 ]
 
 FIELDS = ["vram_start", "vram_end", "gart_size", "gart_start", "gart_end", "agp_start", "agp_size", "agp_end",

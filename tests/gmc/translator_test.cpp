@@ -176,6 +176,41 @@ TEST_F(Translator, gart_entries_resolve_system_and_vram_pages_and_invalid_ones_f
     EXPECT_EQ(p0.words()[1023], pattern[0]);
     EXPECT_EQ(p1.words()[0], pattern[1]);
 
+    // Entries to VRAM pages: a bulk access joins pages only where they
+    // follow one another in VRAM, and a page that does not resolve faults
+    // once, in its turn.
+    zeduve_bo* two_pages = nullptr;
+    u64 tgpu = 0;
+    void* tcpu = nullptr;
+    ASSERT_EQ(zeduve_bo_create_kernel(a, 8192, 4096, ZEDUVE_GEM_DOMAIN_VRAM, &two_pages, &tgpu, &tcpu), 0);
+    u32* tw = static_cast<u32*>(tcpu);
+    writel(0x0000A000u, tw + 0);
+    writel(0x0000A3FFu, tw + 1023);
+    writel(0x0000B000u, tw + 1024);
+    writel(0x0000B3FFu, tw + 2047);
+    const u64 pa0 = zeduve_gmc_vram_mc2pa(a, tgpu), pa1 = pa0 + 4096;
+    EXPECT_EQ(zeduve_gmc_write_pte(a, table_cpu, 5, pa1, flags), 0);   // reversed: 5 -> page 1, 6 -> page 0
+    EXPECT_EQ(zeduve_gmc_write_pte(a, table_cpu, 6, pa0, flags), 0);
+    EXPECT_EQ(zeduve_gmc_write_pte(a, table_cpu, 7, pa0, flags), 0);   // in order, then an invalid entry
+    EXPECT_EQ(zeduve_gmc_write_pte(a, table_cpu, 8, pa1, flags), 0);
+    EXPECT_EQ(zeduve_gmc_write_pte(a, table_cpu, 9, pa0, 0), 0);
+    EXPECT_TRUE(board.gpu->gpu_read(g + 5 * 4096 + 4092, two, 8));
+    EXPECT_EQ(two[0], 0xB3FFu);
+    EXPECT_EQ(two[1], 0xA000u);
+    std::vector<u32> run(3 * 1024, 0xFFFFFFFFu);
+    board.gpu->clear_mc_faults();
+    EXPECT_FALSE(board.gpu->gpu_read(g + 7 * 4096, run.data(), 3 * 4096));
+    EXPECT_EQ(board.gpu->mc_faults(), 1u);
+    EXPECT_EQ(board.gpu->mc_last_fault().kind, Fault::InvalidEntry);
+    EXPECT_EQ(run[0], 0xA000u);
+    EXPECT_EQ(run[2047], 0xB3FFu);
+    EXPECT_EQ(run[2048], 0u) << "the faulting page reads as zeros";
+    const u32 across[2] = {0x5151u, 0x6262u};
+    EXPECT_TRUE(board.gpu->gpu_write(g + 5 * 4096 + 4092, across, 8));
+    EXPECT_EQ(readl(tw + 2047), 0x5151u);
+    EXPECT_EQ(readl(tw + 0), 0x6262u);
+    zeduve_bo_free_kernel(&two_pages, &tgpu, &tcpu);
+
     // Hub flushes are counted per hub.
     board.gpu->mc_flush_tlb(0, 0);
     board.gpu->mc_flush_tlb(1, 0);

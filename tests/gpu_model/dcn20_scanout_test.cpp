@@ -5,6 +5,7 @@
 // ODM segments, channel orders and viewports land where they should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -325,6 +326,83 @@ TEST_F(Dcn20Scanout, system_aperture_goes_through_the_hub_frame_buffer_location)
   EXPECT_FALSE(scanout->hub_read(0, past, buf.data(), buf.size()));
   EXPECT_EQ(buf, std::vector<uint8_t>(16, 0));
   EXPECT_EQ(scanout->render(0).at(1, 1), 0u);
+}
+
+// The hardware cursor: a 4 x 2 image at pitch 128 over the plane, placed at
+// its position less the hot spot, blended by its mode (pre-multiplied or
+// straight alpha), shown only while both the HUBP's and the DPP's cursor
+// enables are set, and not drawn in a mode the renderer does not know.
+TEST_F(Dcn20Scanout, hardware_cursor_blends_by_its_mode_at_position_less_hot_spot) {
+  live_path();
+  constexpr uint64_t kCursor = 0x20'0000;   // VRAM offset of the image
+  constexpr uint32_t kPitch = 128;          // pitch code 1
+  // Column 0 opaque red, column 1 half-covering grey (value 0x40, alpha
+  // 0x80), columns 2 and 3 transparent.
+  std::vector<uint32_t> img(kPitch * 2, 0);
+  for (uint32_t y = 0; y < 2; ++y) {
+    img[y * kPitch + 0] = 0xFFFF0000u;
+    img[y * kPitch + 1] = 0x80404040u;
+  }
+  gpu->vram_file().write(kCursor, img.data(), img.size() * 4);
+  const uint64_t at = kFbStart + kCursor;
+  hubp(0, r::HUBP_CURSOR_SURFACE_ADDRESS_HIGH, uint32_t(at >> 32));
+  hubp(0, r::HUBP_CURSOR_SURFACE_ADDRESS, uint32_t(at));
+  hubp(0, r::HUBP_CURSOR_SIZE, 4u << r::CURSOR_SIZE__CURSOR_WIDTH__SHIFT | 2u);
+  hubp(0, r::HUBP_CURSOR_POSITION, 12u << r::CURSOR_POSITION__CURSOR_X_POSITION__SHIFT | 9u);
+  hubp(0, r::HUBP_CURSOR_HOT_SPOT, 2u << r::CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_X__SHIFT | 1u);
+  wr(r::dpp_reg(0, r::mmCURSOR0_CONTROL), r::CUR0_ENABLE_MASK);
+  auto control = [&](uint32_t mode, bool on) {
+    hubp(0, r::HUBP_CURSOR_CONTROL, (on ? r::CURSOR_CONTROL__CURSOR_ENABLE_MASK : 0u) |
+                                        mode << r::CURSOR_CONTROL__CURSOR_MODE__SHIFT |
+                                        1u << r::CURSOR_CONTROL__CURSOR_PITCH__SHIFT);
+  };
+  // Over pixel p of the plane: the grey column pre-multiplied adds 0x40 to
+  // half of p, straight alpha adds half of 0x40.
+  auto grey = [](uint32_t p, bool premultiplied) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t b = p >> (8 * c) & 0xFF, top = premultiplied ? 0x40u * 255 : 0x40u * 0x80;
+      out |= std::min(255u, (top + b * (255 - 0x80) + 127) / 255) << (8 * c);
+    }
+    return out;
+  };
+  for (const uint32_t mode : {2u, 3u}) {
+    control(mode, true);
+    expect_picture(scanout->render(0), kWidth, kHeight, [&](uint32_t x, uint32_t y) {
+      const bool rows = y == 8 || y == 9;
+      if (rows && x == 10) return 0xFF0000u;
+      if (rows && x == 11) return grey(pattern(x, y) & 0xFFFFFF, mode == 2);
+      return pattern(x, y);
+    });
+  }
+  // Either enable off, or an unknown mode: the plane alone.
+  control(2, false);
+  expect_picture(scanout->render(0), kWidth, kHeight, pattern);
+  control(2, true);
+  wr(r::dpp_reg(0, r::mmCURSOR0_CONTROL), 0);
+  expect_picture(scanout->render(0), kWidth, kHeight, pattern);
+  wr(r::dpp_reg(0, r::mmCURSOR0_CONTROL), r::CUR0_ENABLE_MASK);
+  control(0, true);
+  expect_picture(scanout->render(0), kWidth, kHeight, pattern);
+}
+
+// An MPCC's status follows its top select: none selected is idle and
+// disabled (what the driver waits for after a disconnect), a DPP selected
+// busy; the status bits are not stored by a write.
+TEST_F(Dcn20Scanout, mpcc_status_follows_its_top_select) {
+  const uint32_t idle = r::MPCC_IDLE_MASK, busy = r::MPCC_BUSY_MASK, disabled = r::MPCC_DISABLED_MASK;
+  mpcc(3, r::mmMPCC_TOP_SEL, 0xF);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), idle | disabled);
+  mpcc(3, r::mmMPCC_TOP_SEL, 2);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), busy);
+  mpcc(3, r::mmMPCC_STATUS, idle | disabled | 0x100);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), busy | 0x100);
+  mpcc(3, r::mmMPCC_TOP_SEL, 0xF);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)), idle | disabled | 0x100);
+  // Each MPCC answers for itself.
+  mpcc(0, r::mmMPCC_TOP_SEL, 0);
+  EXPECT_EQ(rd(r::mpcc_reg(0, r::mmMPCC_STATUS)), busy);
+  EXPECT_EQ(rd(r::mpcc_reg(3, r::mmMPCC_STATUS)) & busy, 0u);
 }
 
 TEST(Dcn20ScanoutBoards, only_dcn20_chips_have_one) {

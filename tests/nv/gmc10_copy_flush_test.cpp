@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/rings/ring_fixture.h"
+#include "tests/support/test_blocks.h"
 
 namespace gmc10_copy_flush_test {
 

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
 #include "tests/soc15/soc15_fixture.h"
+#include "tests/support/test_blocks.h"
 
 using namespace orv;
 using zt::Board;

@@ -164,3 +164,52 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{0x164D, "vezudo_absent", sim::GpuConfig::Discovery::Absent},
                       TableCase{0x164D, "vezudo_bad_checksum", sim::GpuConfig::Discovery::BadChecksum}),
     [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
+
+// Vudazi Rozev (device 0x13FE, the chip's second variant, no display) finds
+// its graphics firmware under the variant's name and boots clean: its
+// graphics, compute and KIQ rings come up and pass their ring and IB tests,
+// and nothing is at error level but what a healthy boot without a monitor
+// prints.
+TEST(NvScenario, vudazi_rozev_boots_clean_with_its_gfx10_rings) {
+  const int load = orv::zeduve_fw_load_type;
+  orv::zeduve_fw_load_type = 0;
+  const nvs::Booted b = nvs::boot(0x13FE);
+  orv::zeduve_fw_load_type = load;
+  EXPECT_FALSE(b.has("Failed to load")) << b.board;
+  for (const char* ring : {"gfx_0.0.0", "comp_1.0.0", "kiq_2.1.0", "sdma0", "sdma1"})
+    EXPECT_TRUE(b.has(std::string("zeduve: ring ") + ring + " uses VM inv eng")) << ring << "\n" << b.board;
+  EXPECT_FALSE(b.has("test failed")) << b.board;
+  EXPECT_TRUE(b.has("orvgfx: zeduve ready")) << b.board;
+  std::vector<std::string> errors;
+  for (const std::string& l : nvs::normalised(b.lines))
+    if (l.find("*ERROR*") != std::string::npos && !orv_test::is_allowed_error_line(l)) errors.push_back(l);
+  EXPECT_EQ(errors, (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
+}
+
+// The DCN 3.x chips list the display manager itself, not a stand-in: with
+// no display board in their images it skips the Display Core at early init
+// and each board boots clean to the hand-over, which finds no display.
+TEST(NvScenario, dcn3x_chips_list_the_live_display_manager_and_boot_clean) {
+  struct Chip {
+    uint16_t device;
+    const char* name;
+  };
+  for (const Chip& c : {Chip{0x73A0, "Roroze Zaruzor"}, Chip{0x73C0, "Dara Zudivevo"}, Chip{0x163F, "Verozud"},
+                        Chip{0x73E0, "Redizav Uzuvivez"}, Chip{0x7420, "Doriv Urov"}, Chip{0x164D, "Vezudo Duro"}}) {
+    SCOPED_TRACE(c.name);
+    const int load = orv::zeduve_fw_load_type;
+    orv::zeduve_fw_load_type = 0;
+    const nvs::Booted b = nvs::boot(c.device);
+    orv::zeduve_fw_load_type = load;
+    EXPECT_TRUE(b.has(" <dm>")) << b.board;
+    EXPECT_FALSE(b.has("disabled ip block: 5 <dm>") || b.has("disabled ip block: 7 <dm>")) << b.board;
+    EXPECT_TRUE(b.has("zeduve: No object header, skipping DM")) << b.board;
+    EXPECT_TRUE(b.has("orvgfx: zeduve ready")) << b.board;
+    std::vector<std::string> errors;
+    for (const std::string& l : nvs::normalised(b.lines))
+      if (l.find("*ERROR*") != std::string::npos && !orv_test::is_allowed_error_line(l) &&
+          l.find("<vcn_v3_0>") == std::string::npos && l.find("<jpeg_v3_0>") == std::string::npos)
+        errors.push_back(l);
+    EXPECT_EQ(errors, (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
+  }
+}

@@ -344,6 +344,7 @@ TEST(PkTableV0, tables_pointing_past_their_end_are_refused) {
       {"dependency count", l.vddc_sclk, 200, false},
       {"vce limits count", l.vce + 1 + 1 + 6 * 2, 90, false},
       {"vce clock-info index", l.vce + 1 + 1 + 6 * 2 + 1 + 2, 5, false},
+      {"vce clock-info index equal to the count", l.vce + 1 + 1 + 6 * 2 + 1 + 2, 2, false},
       {"uvd clock-info index", l.uvd + 1 + 1 + 12 + 1 + 2, 2, false},
       {"power tune", l.ext + 20, uint16_t(size - l.ext - 4), true},
       {"extended header", 44, uint16_t(size - 4), true},

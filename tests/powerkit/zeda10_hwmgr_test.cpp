@@ -1516,7 +1516,10 @@ TEST(Zeda10Hwmgr, thermal_alert_range) {
       ASSERT_EQ(r.init(), 0);
       pk::phm_temperature_range range{};
       ASSERT_EQ(pk::zeda10_get_thermal_temperature_range(r.h, &range), 0);
+      EXPECT_EQ(range.t_max, 100000);
       EXPECT_EQ(range.hotspot_crit_max, 105000);
+      EXPECT_EQ(range.hotspot_emergency_max, 110000);
+      EXPECT_EQ(range.mem_crit_max, 95000);
       EXPECT_EQ(range.mem_emergency_max, 100000);
       EXPECT_EQ(range.edge_emergency_max, 105000);
       range.t_min = c.t_min;

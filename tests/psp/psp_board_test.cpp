@@ -11,6 +11,7 @@
 #include "sim/gpu/micro/psp_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_blocks.h"
 
 namespace psp_board {
 

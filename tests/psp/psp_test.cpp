@@ -15,6 +15,7 @@
 #include "sim/gpu/micro/psp_model.h"
 #include "tests/soc15/soc15_fixture.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_blocks.h"
 
 namespace psp_test {
 

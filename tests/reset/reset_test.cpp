@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "tests/rings/ring_fixture.h"
 #include "tests/zeduve/memory_fixture.h"
+#include "tests/support/test_blocks.h"
 
 using namespace rt;
 using zt::Call;

@@ -17,6 +17,7 @@
 #include "include/kernel/timer.h"
 #include "sim/gpu/engines/ring_engine.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/test_blocks.h"
 
 namespace rt {
 

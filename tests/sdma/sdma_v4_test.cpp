@@ -173,7 +173,7 @@ TEST(SdmaV4, traps_by_ring_id_and_fault_reports) {
     }
     dma_fence_put(f);
     b.gpu->sdma()->engine(3).kick();
-    for (u32 client : {8u, 2u, 5u}) {
+    for (u32 client : {8u, 2u, 1u, 5u}) {   // 1: instance 2, just past the chip's two
       zeduve_iv_entry e{};
       e.client_id = client;
       EXPECT_EQ(s->pool_timeout_irq.funcs->process(a, &s->pool_timeout_irq, &e), 0);
@@ -181,8 +181,9 @@ TEST(SdmaV4, traps_by_ring_id_and_fault_reports) {
     EXPECT_EQ(s->vm_hole_irq.num_types, 0u);
   });
   EXPECT_EQ(b.lines_with("zeduve: sdma instance invalid -22").size(), 1u) << b.machine->board();
+  EXPECT_EQ(b.lines_with("zeduve: sdma instance invalid 2").size(), 1u);
   EXPECT_EQ(b.lines_with("zeduve: sdma instance invalid 4").size(), 1u);
-  EXPECT_EQ(b.lines_with("sdma instance invalid").size(), 2u);
+  EXPECT_EQ(b.lines_with("sdma instance invalid").size(), 3u);
 }
 
 // A missing second file on Zeda 10: both messages, every firmware record

@@ -13,6 +13,7 @@
 #include "include/kernel/printk.h"
 #include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/test_blocks.h"
 
 namespace gmc9_engines_test {
 

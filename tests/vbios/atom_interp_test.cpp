@@ -551,7 +551,7 @@ TEST(AtomInterp, tables_that_end_at_the_image_end) {
     const char* name;
     Code code;
     int cut;     // bytes taken off the table's declared size
-    int image_short;  // bytes the image ends before the declared size
+    int image_short;  // bytes the image ends before the declared size (negative: after)
     int want;
     uint32_t ps0;
   };
@@ -560,6 +560,9 @@ TEST(AtomInterp, tables_that_end_at_the_image_end) {
       {"no_eot_before_the_end", Code().move(ps(0), imm(5)), 0, 0, -22, 5},
       {"immediate_cut_by_the_end", Code().move(ps(1), imm(0x11223344)).eot(), 2, 0, -22, 0},
       {"size_one_byte_past_the_image", Code().move(ps(0), imm(5)), 0, 1, -22, 0},
+      // The image goes on behind the table: the operand's last byte lies
+      // just past the table's end, where other bytes of the image are.
+      {"operand_one_byte_past_the_table", Code().move(ps(0), imm(0x11223344)), 1, -16, -22, 0},
   };
   at::on_machine([&] {
     for (const Case& c : cases) {
@@ -568,6 +571,7 @@ TEST(AtomInterp, tables_that_end_at_the_image_end) {
       const uint32_t off = image16(s, master_cmd_of(s) + 4);
       const uint16_t len = uint16_t(image16(s, off) - c.cut);
       image_put16(s, off, len);
+      ASSERT_LE(off + len - c.image_short, s.size()) << c.name;
       std::vector<uint8_t> img(s.begin(), s.begin() + off + len - c.image_short);
       at::stub = at::Stub{};
       orv::atom_context* ctx = orv::zeduve_atom_parse(&at::card, img.data(), uint32_t(img.size()));

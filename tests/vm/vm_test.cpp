@@ -35,6 +35,9 @@ TEST_F(VmBoard, geometry_follows_the_memory_controllers_request_and_the_settings
       {"size setting too large", 64, 1, 40, 2048, -1, 1ull << 28, 1, ZEDUVE_VM_PDB0, 10, 1u << 18, 2u << 20,
        "zeduve: VM size (2048) too large, max is 1024 GB"},
       {"block setting", 64, 1, 40, -1, 12, 1ull << 24, 1, ZEDUVE_VM_PDB0, 12, 1u << 12, 32u << 10, nullptr},
+      // 2^27 pages need three levels of 9 bits, though four are allowed.
+      {"512 GB setting below the level limit", 64, 3, 48, 512, -1, 1ull << 27, 2, ZEDUVE_VM_PDB1, 9, 512, 4096,
+       nullptr},
   };
   board.run([&] {
     zeduve_device* a = adev();

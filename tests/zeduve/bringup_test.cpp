@@ -8,6 +8,7 @@
 
 #include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/test_blocks.h"
 
 using namespace zt;
 using orv::zeduve_stub_hook;

@@ -4,6 +4,7 @@
 
 #include "include/drm/drm_file.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/test_blocks.h"
 
 using namespace zt;
 

@@ -10,6 +10,7 @@
 #include "sim/fixtures/discovery.h"
 #include "sim/fixtures/firmware.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/test_blocks.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
+#include "tests/support/test_blocks.h"
 
 
 namespace zt {

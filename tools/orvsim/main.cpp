@@ -10,9 +10,10 @@
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
-// (the DCE 6 and DCE 8 boards, and the default DCN 2.0 one) the fixture
-// monitor is plugged into the first digital connector, or into the one
-// --monitor names (the driver's connector name, e.g. DVI-I-1); --png writes
+// (the DCE 6, 8, 10 and 11 boards, and the DCN 2.0 ones: Ziza 10, 12 and
+// 14) the fixture monitor is plugged into the first digital connector, or
+// into the one --monitor names (the driver's connector name, e.g. DVI-I-1;
+// on a DCN board a DP connector gets a native DisplayPort receiver); --png writes
 // what the first CRTC (OTG on DCN) with a live display path shows.  After
 // the board it prints the SI SMC's message trace and state switches, and
 // the number of display vectors raised, where the GPU has them.  --dc sets

@@ -121,7 +121,10 @@ void BiosDisplay::aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, 
 // The firmware-information layouts.  Encoder 1.5: DIG, action, mode,
 // lanes, the clock (10 kHz, dword 1), bits per colour.  Transmitter 1.6:
 // PHY, action, mode (the lane settings for action 11), lanes, the clock
-// (dword 1), the hot-plug pin + 1, the DIG.  Pixel clock 1.7: the clock in
+// (dword 1), the hot-plug pin + 1, the DIG.  On the DCN boards each PHY
+// has its own DIG back end (PHY n drives DIG n's), which the enable and
+// disable switch, the enable selecting the hot-plug pin it was given; the
+// DIG byte the driver sends there is 0.  Pixel clock 1.7: the clock in
 // 100 Hz, PLL, encoder, mode, misc, CRTC, colour depth.
 bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
   switch (table) {
@@ -151,7 +154,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
       switch (action) {
         case 0:
           t.enabled = false;
-          if (dig_back_end) dig_back_end(get8(ps, 9) & 7, false);
+          if (dig_back_end) dig_back_end(get8(ps, 0) % 6, false, -1);
           break;
         case 1:
           t.enabled = true;
@@ -159,7 +162,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
           t.lanes = get8(ps, 3);
           t.dig_mask = 1u << (get8(ps, 9) & 7);
           t.hpd = int(get8(ps, 8)) - 1;
-          if (dig_back_end) dig_back_end(get8(ps, 9) & 7, true);
+          if (dig_back_end) dig_back_end(get8(ps, 0) % 6, true, t.hpd);
           break;
         case 7: t.initialised = true; break;
         case 11: t.lane_set = get8(ps, 2); break;

@@ -72,8 +72,9 @@ class BiosDisplay {
   // on (-1: none yet).
   bool firmware_tables = false;
   // The display engine's DIG back end the transmitter's enable and disable
-  // actions switch (the firmware tables program it on the chip).
-  std::function<void(int dig, bool on)> dig_back_end;
+  // actions switch (the firmware tables program it on the chip), with the
+  // hot-plug pin the enable gives it (-1: none given).
+  std::function<void(int dig, bool on, int hpd)> dig_back_end;
   // The pixel clock (kHz) the pixel-clock table gave a CRTC, for the engine
   // whose raster runs at it.
   std::function<void(int crtc, uint32_t khz)> crtc_clock;

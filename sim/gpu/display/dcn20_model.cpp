@@ -2,6 +2,7 @@
 #include "sim/gpu/display/dcn20_model.h"
 
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/gpu.h"
@@ -30,6 +31,7 @@ Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(s
   for (int i = 0; i < int(HUBP_COUNT); ++i) install_hubp(i);
   install_hub();
   for (int i = 0; i < int(DIG_COUNT); ++i) install_dig(i);
+  for (int i = 0; i < int(MPCC_COUNT); ++i) install_mpcc(i);
 }
 
 Dcn20Model::~Dcn20Model() = default;
@@ -319,6 +321,22 @@ void Dcn20Model::install_hub() {
   }
 }
 
+void Dcn20Model::install_mpcc(int j) {
+  // An MPCC that takes no DPP is disabled and idle (a removal finishes at
+  // once, the end of frame not being modelled); one that takes a DPP is
+  // busy blending.  The status bits are the hardware's: writes do not
+  // store them.
+  constexpr uint32_t status_bits = MPCC_IDLE_MASK | MPCC_BUSY_MASK | MPCC_DISABLED_MASK;
+  const uint32_t top_sel = 4 * (seg2_ + mpcc_reg(uint32_t(j), mmMPCC_TOP_SEL));
+  const uint32_t status = 4 * (seg2_ + mpcc_reg(uint32_t(j), mmMPCC_STATUS));
+  regs_.on_read(status, [this, top_sel](uint32_t, uint32_t v) {
+    const bool none = field(regs_.peek(top_sel), MPCC_TOP_SEL__SHIFT, MPCC_TOP_SEL_MASK) == MPCC_TOP_SEL_MASK;
+    v &= ~status_bits;
+    return none ? v | MPCC_IDLE_MASK | MPCC_DISABLED_MASK : v | MPCC_BUSY_MASK;
+  });
+  regs_.on_write(status, [this](uint32_t off, uint32_t v, uint32_t) { regs_.poke(off, v & ~status_bits); });
+}
+
 uint32_t Dcn20Model::dig_byte(int inst, uint32_t rel) const { return 4 * dig_reg(seg2_, uint32_t(inst), rel); }
 
 void Dcn20Model::install_dig(int k) {
@@ -384,10 +402,15 @@ void Dcn20Model::set_usbc(int dig, bool alt_mode, bool four_lanes) {
   regs_.poke(dig_byte(dig, DIG_PHY_USBC_CNTL), v);
 }
 
-void Dcn20Model::set_dig_be_enabled(int dig, bool on) {
+void Dcn20Model::set_dig_be_enabled(int dig, bool on, int hpd) {
   if (dig < 0 || dig >= int(DIG_COUNT)) return;
   const uint32_t off = dig_byte(dig, DIG_DIG_BE_EN_CNTL);
   regs_.poke(off, with(regs_.peek(off), DIG_BE_EN_CNTL__DIG_ENABLE_MASK, on));
+  if (hpd >= 0 && hpd < 6) {
+    const uint32_t cntl = dig_byte(dig, DIG_DIG_BE_CNTL);
+    regs_.poke(cntl, (regs_.peek(cntl) & ~DIG_BE_CNTL__DIG_HPD_SELECT_MASK) |
+                         uint32_t(hpd) << DIG_BE_CNTL__DIG_HPD_SELECT__SHIFT);
+  }
 }
 
 Dcn20Model::DigState Dcn20Model::dig(int k) const {

@@ -27,7 +27,9 @@
 //   a test holds a DIG busy, the conflict-clear bit is a pulse, FEC is
 //   active while it is enabled and ready, and the USB-C alternate-mode bits
 //   are what the test board sets.  What the encoders program for scanout
-//   is latched in DigState.
+//   is latched in DigState;
+// - an MPCC's status (zeduve_regs_dcn20_dpp.h) follows its top select: no
+//   DPP selected reads idle and disabled, a DPP selected busy.
 #pragma once
 
 #include <stdint.h>
@@ -116,8 +118,9 @@ class Dcn20Model {
   void hold_dig_busy(int dig, bool hold);
   // The USB-C PHY of DIG k: in alternate mode or not, with four DP lanes or two.
   void set_usbc(int dig, bool alt_mode, bool four_lanes);
-  // The DIG back end switched on by the PHY's enable command.
-  void set_dig_be_enabled(int dig, bool on);
+  // The DIG back end switched on by the PHY's enable command, which also
+  // selects its hot-plug pin when given one (hpd 0-5).
+  void set_dig_be_enabled(int dig, bool on, int hpd = -1);
   void set_otg_underflow(int otg, bool on);
   void set_hubp_underflow(int hubp, uint32_t status);
   // A power-gated pipe's control register reads 0.
@@ -147,6 +150,7 @@ class Dcn20Model {
   void install_hubp(int inst);
   void install_hub();
   void install_dig(int inst);
+  void install_mpcc(int inst);
   uint32_t dig_byte(int inst, uint32_t rel) const;
 
   RegisterFile& regs_;

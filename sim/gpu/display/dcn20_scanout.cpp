@@ -26,6 +26,9 @@ constexpr uint32_t kFormat8888 = 8, kFormat2101010 = 10;
 // Crossbar sources of the blue and red channels when they are swapped
 // (the formats with blue in the high bits).
 constexpr uint32_t kCrossbarBlueHigh = 3, kCrossbarRedLow = 2;
+// Cursor modes the renderer draws: 32-bit colour with pre-multiplied and
+// with straight alpha.
+constexpr uint32_t kCursorPremultiplied = 2, kCursorStraightAlpha = 3;
 
 std::string num(int n) { return std::to_string(n); }
 
@@ -192,6 +195,70 @@ void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg
   }
 }
 
+void Dcn20Scanout::draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg_width) const {
+  if (!pipe_state(pipe).empty()) return;
+  const uint32_t hubp = HUBP_BASE + uint32_t(pipe) * HUBP_STRIDE;
+  const uint32_t control = reg(hubp + HUBP_CURSOR_CONTROL);
+  const bool dpp_on = reg(dpp_reg(uint32_t(pipe), mmCURSOR0_CONTROL)) & CUR0_ENABLE_MASK;
+  if (!(control & CURSOR_CONTROL__CURSOR_ENABLE_MASK) || !dpp_on) return;
+  const uint32_t mode = field(control, CURSOR_CONTROL__CURSOR_MODE__SHIFT, CURSOR_CONTROL__CURSOR_MODE_MASK);
+  if (mode != kCursorPremultiplied && mode != kCursorStraightAlpha) return;
+  const uint32_t size = reg(hubp + HUBP_CURSOR_SIZE);
+  const uint32_t cw = field(size, CURSOR_SIZE__CURSOR_WIDTH__SHIFT, CURSOR_SIZE__CURSOR_WIDTH_MASK);
+  const uint32_t ch = field(size, CURSOR_SIZE__CURSOR_HEIGHT__SHIFT, CURSOR_SIZE__CURSOR_HEIGHT_MASK);
+  const uint32_t pitch = 64u << field(control, CURSOR_CONTROL__CURSOR_PITCH__SHIFT, CURSOR_CONTROL__CURSOR_PITCH_MASK);
+  if (cw == 0 || ch == 0) return;
+  const uint64_t address = uint64_t(reg(hubp + HUBP_CURSOR_SURFACE_ADDRESS_HIGH) &
+                                    CURSOR_SURFACE_ADDRESS_HIGH__CURSOR_SURFACE_ADDRESS_HIGH_MASK)
+                               << 32 |
+                           reg(hubp + HUBP_CURSOR_SURFACE_ADDRESS);
+  const uint32_t pos = reg(hubp + HUBP_CURSOR_POSITION), hot = reg(hubp + HUBP_CURSOR_HOT_SPOT);
+  const Dcn20Model::HubpState h = model_.hubp(pipe);
+  // The position is in the plane's source space: from the viewport's
+  // origin to the output rectangle, scaled as the plane is.
+  const uint32_t dpp = DPP_BASE + uint32_t(pipe) * DPP_STRIDE;
+  const uint32_t start = reg(dpp + mmRECOUT_START), rsize = reg(dpp + mmRECOUT_SIZE);
+  int64_t rx = field(start, RECOUT_START_X__SHIFT, RECOUT_START_X_MASK);
+  int64_t ry = field(start, RECOUT_START_Y__SHIFT, RECOUT_START_Y_MASK);
+  int64_t rw = field(rsize, RECOUT_WIDTH__SHIFT, RECOUT_WIDTH_MASK);
+  int64_t rh = field(rsize, RECOUT_HEIGHT__SHIFT, RECOUT_HEIGHT_MASK);
+  if (rw == 0 || rh == 0) {
+    rx = ry = 0;
+    rw = h.viewport_width;
+    rh = h.viewport_height;
+  }
+  if (h.viewport_width == 0 || h.viewport_height == 0) return;
+  const int64_t sx = int64_t(field(pos, CURSOR_POSITION__CURSOR_X_POSITION__SHIFT, CURSOR_POSITION__CURSOR_X_POSITION_MASK)) -
+                     int64_t(field(hot, CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_X__SHIFT, CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_X_MASK)) -
+                     int64_t(h.viewport_x);
+  const int64_t sy = int64_t(field(pos, CURSOR_POSITION__CURSOR_Y_POSITION__SHIFT, CURSOR_POSITION__CURSOR_Y_POSITION_MASK)) -
+                     int64_t(field(hot, CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_Y__SHIFT, CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_Y_MASK)) -
+                     int64_t(h.viewport_y);
+  const int64_t left = int64_t(x0) + rx + sx * rw / int64_t(h.viewport_width);
+  const int64_t top = ry + sy * rh / int64_t(h.viewport_height);
+  std::vector<uint32_t> row(cw);
+  for (uint32_t cy = 0; cy < ch; ++cy) {
+    const int64_t y = top + cy;
+    if (y < 0 || y >= int64_t(pic.height)) continue;
+    std::fill(row.begin(), row.end(), 0);
+    hub_read(pipe, address + uint64_t(cy) * pitch * 4, row.data(), uint64_t(cw) * 4);
+    for (uint32_t cx = 0; cx < cw; ++cx) {
+      const int64_t x = left + cx;
+      // The pipe's cursor stays inside its own segment.
+      if (x < int64_t(x0) || x >= int64_t(x0) + seg_width || x >= int64_t(pic.width)) continue;
+      const uint32_t p = row[cx], a = p >> 24;
+      uint32_t& dst = pic.pixels[size_t(y) * pic.width + size_t(x)];
+      uint32_t out = 0;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t src = p >> (8 * c) & 0xFF, below = dst >> (8 * c) & 0xFF;
+        const uint32_t top_part = mode == kCursorPremultiplied ? src * 255 : src * a;
+        out |= std::min(255u, (top_part + below * (255 - a) + 127) / 255) << (8 * c);
+      }
+      dst = out;
+    }
+  }
+}
+
 ScanoutPicture Dcn20Scanout::render(int otg) const {
   ScanoutPicture pic;
   pic.crtc = otg;
@@ -207,6 +274,9 @@ ScanoutPicture Dcn20Scanout::render(int otg) const {
     const std::vector<Layer> layers = tree(segments[s]);
     // Bottom layer first, so upper layers cover it.
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) draw(pic, it->pipe, uint32_t(s) * seg_width, seg_width);
+    // The cursor over every plane.
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+      draw_cursor(pic, it->pipe, uint32_t(s) * seg_width, seg_width);
   }
   return pic;
 }

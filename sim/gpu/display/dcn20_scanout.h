@@ -19,6 +19,13 @@
 // 32-bit surfaces are rendered (the 8888 and 2101010 classes with either
 // channel order); other formats and tiled surfaces are refused with a
 // reason.  A blanked pipe or one whose clock is off shows nothing.
+//
+// A pipe's hardware cursor (HUBP cursor enable and DPP cursor enable both
+// set) is drawn over the planes: its 32-bit image at the cursor surface
+// address (pitch 64, 128 or 256 pixels), placed at the cursor position less
+// the hot spot, in the plane's source space mapped to its output rectangle,
+// blended with pre-multiplied (mode 2) or straight (mode 3) alpha; other
+// cursor modes are not drawn.
 #pragma once
 
 #include <stdint.h>
@@ -64,6 +71,7 @@ class Dcn20Scanout {
   uint32_t reg(uint32_t rel) const;
   std::string pipe_state(int pipe) const;
   void draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
+  void draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
 
   Gpu& gpu_;
   Dcn20Model& model_;

@@ -1,5 +1,7 @@
 #include "sim/gpu/engines/ring_engine.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -45,11 +47,14 @@ void CopyEngineCore::run_copy(uint32_t op, uint64_t src, uint64_t dst, uint32_t 
 
 void CopyEngineCore::run_fill(uint32_t op, uint64_t dst, uint32_t pattern, uint32_t bytes, uint32_t vmid) {
   CopyPacket c{op, 0, dst, bytes, pattern, false};
+  // One buffer of the pattern, written run after run: each run starts at a
+  // multiple of four bytes into the fill, so the pattern's phase repeats.
+  const uint64_t chunk = std::min<uint64_t>(bytes, kFillRun);
+  scratch_.resize((chunk + 3) & ~uint64_t(3));
+  for (uint64_t k = 0; k < scratch_.size(); k += 4) memcpy(&scratch_[k], &pattern, 4);
   bool ok = true;
   for (uint64_t done = 0; done < bytes;) {
-    const uint64_t n = std::min<uint64_t>(bytes - done, 4096);
-    scratch_.resize(n);
-    for (uint64_t k = 0; k < n; ++k) scratch_[k] = uint8_t(pattern >> (8 * ((done + k) & 3)));
+    const uint64_t n = std::min<uint64_t>(bytes - done, chunk);
     ok &= mem_write(vmid, dst + done, scratch_.data(), n);
     done += n;
   }
@@ -59,12 +64,10 @@ void CopyEngineCore::run_fill(uint32_t op, uint64_t dst, uint32_t pattern, uint3
 
 void CopyEngineCore::run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t count, uint32_t incr, uint64_t flags) {
   PtePacket pk{op, pe, addr, count, incr, flags, false};
-  bool ok = true;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t v = (addr + uint64_t(i) * incr) | flags;
-    ok &= gpu_.gpu_write(pe + 8ull * i, &v, sizeof(v));
-  }
-  pk.faulted = !ok;
+  // The entries go out as one run: the GPU's writer splits it at pages.
+  ptes_scratch_.resize(count);
+  for (uint32_t i = 0; i < count; ++i) ptes_scratch_[i] = (addr + uint64_t(i) * incr) | flags;
+  pk.faulted = count && !gpu_.gpu_write(pe, ptes_scratch_.data(), 8ull * count);
   ptes_.push_back(pk);
 }
 

@@ -81,7 +81,11 @@ class CopyEngineCore {
   void record(const CopyPacket& c);
   std::vector<CopyPacket> copies_;
   std::vector<PtePacket> ptes_;
+  // A fill's pattern buffer (one run of kFillRun bytes at most) and a PTE
+  // packet's entries.
+  static constexpr uint64_t kFillRun = 256 * 1024;
   std::vector<uint8_t> scratch_;
+  std::vector<uint64_t> ptes_scratch_;
   uint64_t copy_bytes_ = 0;
 };
 

@@ -85,7 +85,7 @@ VcnModel::VcnModel(Gpu& gpu, uint32_t dec_doorbell, bool vf) : gpu_(gpu) {
   regs.on_write(addr(0, r::vcn2_mmMMSCH_VF_MAILBOX_HOST), [this](uint32_t, uint32_t v, uint32_t) {
     if (v != 0x10000001 || fault_.mmsch_silent) return;
     ++mmsch_starts_;
-    poke(0, r::vcn2_mmMMSCH_VF_MAILBOX_RESP, 0x10000002);
+    poke(0, r::vcn2_mmMMSCH_VF_MAILBOX_RESP, fault_.mmsch_answer);
   });
 }
 

@@ -27,6 +27,7 @@ class VcnModel {
     bool vcpu_dead = false;
     bool rings_stalled = false;
     bool mmsch_silent = false;
+    uint32_t mmsch_answer = 0x10000002;   // the response word the scheduler writes (a broken one: other bits)
     bool pgfsm_stuck = false;
     bool pitch_lost = false;   // the JPEG engine runs its packets but never writes the pitch register
   };

@@ -325,6 +325,9 @@ u32 get_dst(atom_exec_context* e, int arg, u8 attr, u32* ptr, u32* saved) {
 }
 
 void put_dst(atom_exec_context* e, int arg, u8 attr, u32* ptr, u32 val, u32 saved) {
+  // An instruction whose operands ran past the table stores nothing: the
+  // value is made of bytes the table does not hold.
+  if (e->overrun) return;
   atom_context* ctx = e->ctx;
   const int align = dst_align(attr);
   const u32 old_val = val;

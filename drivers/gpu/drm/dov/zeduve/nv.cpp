@@ -53,9 +53,6 @@ bool smu_table_built(u32 chip) {
   }
 }
 
-// The chips whose display engine has its Display Core pool (DCN 2.0): the
-// display manager drives them; the others keep the disabled "dm" stand-in.
-bool dcn20_display(u32 chip) { return chip == CHIP_ZIZA10 || chip == CHIP_ZIZA14 || chip == CHIP_ZIZA12; }
 
 // Blocks of other subsystems the lists name; each is a disabled stand-in
 // until its own code lands.
@@ -66,7 +63,6 @@ struct listed {
 };
 constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
-constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0, 0};
 
 struct list_builder {
   zeduve_device* adev;
@@ -90,10 +86,7 @@ struct list_builder {
   // Virtual display or a virtual function first, then the display core.
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) {
-      if (dcn20_display(adev->asic_type)) add(&dm_ip_block);
-      else add(dm);
-    }
+    else if (zeduve_device_has_dc_support(adev)) add(&dm_ip_block);
   }
   void gfx() {
     if (kGfxLive) add(&gfx_v10_0_ip_block);

@@ -166,6 +166,16 @@ constexpr dml_soc_bounding_box soc_ziza10() {
   return bb;
 }
 
+// Ziza 12 shares the Ziza 10 engine and memory system: its box takes the
+// Ziza 10 latencies, bandwidth factors and channels, but no clock states;
+// those come from the SMU at pool construction.
+constexpr dml_soc_bounding_box soc_ziza12() {
+  dml_soc_bounding_box bb = soc_ziza10();
+  for (dml_voltage_state& s : bb.clock_limits) s = dml_voltage_state{};
+  bb.num_states = 0;
+  return bb;
+}
+
 constexpr dml_soc_bounding_box soc_ziza14() {
   dml_soc_bounding_box bb = soc_common();
   bb.sr_exit_time_us = 11.6;
@@ -198,7 +208,7 @@ constinit dml_ip_params dcn20_ip_ziza10 = ip_ziza10();
 constinit dml_ip_params dcn20_ip_ziza14 = ip_ziza14();
 constinit dml_soc_bounding_box dcn20_soc_ziza10 = soc_ziza10();
 constinit dml_soc_bounding_box dcn20_soc_ziza14 = soc_ziza14();
-constinit dml_soc_bounding_box dcn20_soc_ziza12 = {};
+constinit dml_soc_bounding_box dcn20_soc_ziza12 = soc_ziza12();
 
 void dcn20_cap_soc_clocks(dml_soc_bounding_box* bb, pp_smu_nv_clock_table max_clocks) {
   if (!bb || bb->num_states == 0) return;
