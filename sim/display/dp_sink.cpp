@@ -1,5 +1,6 @@
 #include "sim/display/dp_sink.h"
 
+#include <cstdio>
 #include <string.h>
 
 #include "include/drm/drm_dp_helper.h"
@@ -9,6 +10,10 @@ namespace sim {
 using namespace orv;
 
 namespace {
+// DPCD fields the shared header leaves to the sources that use them.
+constexpr uint32_t kSinkStatus = 0x205, kSetPower = 0x600;
+constexpr uint8_t kReceivePort0InSync = 0x01, kEnhancedFrameCap = 0x80, kDownspread05 = 0x01,
+                  kPowerD0 = 0x01;
 bool valid_rate(uint8_t code) { return code == 0x06 || code == 0x0A || code == 0x14 || code == 0x1E; }
 bool valid_lanes(uint8_t n) { return n == 1 || n == 2 || n == 4; }
 }  // namespace
@@ -34,7 +39,8 @@ void DpSink::train(bool settings_changed) {
     const uint8_t set = dpcd[DP_TRAINING_LANE0_SET + l];
     const uint8_t swing = set & DP_TRAIN_VOLTAGE_SWING_MASK;
     const uint8_t pre = (set & DP_TRAIN_PRE_EMPHASIS_MASK) >> DP_TRAIN_PRE_EMPHASIS_SHIFT;
-    const bool cr = swing >= training.swing[l] && training.never_locks != LockFault::kClockRecovery;
+    const bool cr = swing >= training.swing[l] && training.never_locks != LockFault::kClockRecovery &&
+                    !(fail_rate && rate >= fail_rate);
     const bool eq = cr && eq_pattern && pre == training.pre_emphasis[l] && training.never_locks == LockFault::kNone;
     status[l] = uint8_t((cr ? DP_LANE_CR_DONE : 0) | (eq ? DP_LANE_CHANNEL_EQ_DONE | DP_LANE_SYMBOL_LOCKED : 0));
     aligned = aligned && eq;
@@ -45,6 +51,49 @@ void DpSink::train(bool settings_changed) {
       uint8_t((dpcd[DP_LANE_ALIGN_STATUS_UPDATED] & ~DP_INTERLANE_ALIGN_DONE) | (aligned ? DP_INTERLANE_ALIGN_DONE : 0));
   dpcd[DP_ADJUST_REQUEST_LANE0_1] = uint8_t(request[0] | request[1] << 4);
   dpcd[DP_ADJUST_REQUEST_LANE2_3] = uint8_t(request[2] | request[3] << 4);
+  // The receive port is in sync once the link is aligned.
+  dpcd[kSinkStatus] = uint8_t((dpcd[kSinkStatus] & ~kReceivePort0InSync) | (aligned ? kReceivePort0InSync : 0));
+  bool cr_all = lanes > 0;
+  for (int l = 0; l < lanes && l < 4; ++l) cr_all = cr_all && (status[l] & DP_LANE_CR_DONE);
+  training_trace.push_back({rate, lanes, pattern, dpcd[DP_TRAINING_LANE0_SET], cr_all, aligned});
+}
+
+std::vector<std::string> DpSink::training_summary() const {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < training_trace.size()) {
+    const TrainingStep& first = training_trace[i];
+    std::string patterns;
+    bool aligned = false;
+    uint8_t last_pattern = 0;
+    size_t j = i;
+    for (; j < training_trace.size() && training_trace[j].rate == first.rate &&
+           training_trace[j].lanes == first.lanes;
+         ++j) {
+      const TrainingStep& s = training_trace[j];
+      // A step that goes back to pattern 1 starts a new attempt.
+      if (j > i && s.pattern == DP_TRAINING_PATTERN_1 && last_pattern != DP_TRAINING_PATTERN_1) break;
+      if (s.pattern != last_pattern) patterns += " " + std::to_string(s.pattern);
+      last_pattern = s.pattern;
+      aligned = s.aligned;
+    }
+    char head[64];
+    std::snprintf(head, sizeof head, "%u lanes at 0x%02x: patterns", first.lanes, first.rate);
+    out.push_back(head + patterns + (aligned ? ", trained" : ", failed"));
+    i = j;
+  }
+  return out;
+}
+
+void set_up_dp_monitor(DpSink& sink, EdidEeprom& edid, bool edp) {
+  sink.load(DP_DPCD_REV, {0x12, 0x0A, uint8_t(0x04 | kEnhancedFrameCap), kDownspread05, 0x01, 0x00,
+                          0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, uint8_t(edp ? 0x01 : 0x00), 0x00});
+  sink.dpcd[DP_SINK_COUNT] = 0x01;
+  sink.dpcd[kSetPower] = kPowerD0;
+  sink.attach_i2c(0x50, &edid.data_slave);
+  sink.attach_i2c(0x30, &edid.segment_slave);
+  sink.training.enabled = true;
+  for (int l = 0; l < 4; ++l) sink.training.swing[l] = 1, sink.training.pre_emphasis[l] = 0;
 }
 
 void DpSink::load(uint32_t address, const std::vector<uint8_t>& bytes) {
@@ -134,6 +183,7 @@ long DpSink::transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t
   long result = 0;
   uint8_t code = kAck;
   const size_t limit = step.fault == Fault::kShort ? static_cast<size_t>(step.short_len) : 16;
+  if (powered && !powered()) step.fault = Fault::kTimeout;
   switch (step.fault) {
     case Fault::kNativeDefer: code = kNativeDefer; break;
     case Fault::kNativeNack: code = kNativeNack; break;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sim/display/i2c_bus.h"
@@ -85,6 +86,21 @@ class DpSink {
     LockFault never_locks = LockFault::kNone;
   };
   Training training;
+  // Training at this link-rate code or above never gets clock recovery on
+  // any lane (0: every rate the capabilities allow trains), so a source
+  // that starts at the highest rate must fall back to a lower one.
+  uint8_t fail_rate = 0;
+  // Each training-pattern step the sink saw (pattern or lane-byte writes
+  // while a pattern is set): the link settings, the pattern, the drive
+  // levels of lane 0 and what the link status then said.
+  struct TrainingStep {
+    uint8_t rate, lanes, pattern, lane0_set;
+    bool clock_recovery, aligned;
+  };
+  std::vector<TrainingStep> training_trace;
+  // One line per training attempt (a run of steps at the same link
+  // settings): "4 lanes at 0x0a: patterns 1 2, trained" or "..., failed".
+  std::vector<std::string> training_summary() const;
 
   std::vector<uint8_t> dpcd = std::vector<uint8_t>(kDpcdSize, 0);
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
@@ -103,6 +119,9 @@ class DpSink {
   // Native requests it returns true for are answered NACK (a register the
   // sink refuses).
   std::function<bool(uint8_t request, uint32_t address)> refuse;
+  // An eDP panel's power: while it says false the receiver is off and
+  // every transaction times out (unset: always powered).
+  std::function<bool()> powered;
   // The virtual clock stamped on each transaction.
   std::function<uint64_t()> clock;
 
@@ -121,5 +140,11 @@ class DpSink {
   uint16_t open_address_ = 0;
   bool open_read_ = false;
 };
+
+// Makes `sink` the fixture monitor's DisplayPort receiver (or an eDP
+// panel's): DPCD 1.2 capabilities (2.7 Gbps, four lanes, enhanced framing,
+// 0.5 % down-spread), one sink, its EDID EEPROM reached by I2C-over-AUX,
+// and link training that locks once the source drives voltage swing 1.
+void set_up_dp_monitor(DpSink& sink, EdidEeprom& edid, bool edp);
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include "sim/gpu/gpu.h"
 
 #include "sim/gpu/display/dce_layout.h"
+#include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce_scanout.h"
@@ -135,6 +136,9 @@ Gpu::Gpu(const GpuConfig& config)
     add_dcn20_display();
   if (dce_layout_of(profile_.chip))
     add_dce8();
+  // The eDP panel built into a board of the fixture image is always there
+  // (an LVDS panel needs nothing: its EDID is in the video BIOS).
+  if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
@@ -472,7 +476,9 @@ void Gpu::add_dcn20_display() {
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
 }
 
-DpSink* Gpu::dp_receiver(size_t line) {
+// An NV board: the receiver is the GPU's own, made on first use on the
+// line's Display Core AUX channel.
+DpSink* Gpu::dcn_dp_receiver(size_t line) {
   if (!dc_aux_i2c_ || line >= ddc_.size() || line >= 6) return nullptr;
   if (!dp_receivers_[line]) {
     auto sink = std::make_unique<DpSink>();
@@ -497,7 +503,7 @@ void Gpu::add_dce8() {
     // model has no filter delay.
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       constexpr uint32_t sensed = d::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
-      return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
+      return hpd_plugged(pin) ? stored | sensed : stored & ~sensed;
     });
     regs_.on_write(control, [this, control, disp](uint32_t, uint32_t v, uint32_t) {
       if (v & d::DC_HPD_INT_ACK) {
@@ -535,6 +541,45 @@ void Gpu::add_dce8() {
     k.y = int(pos & 0x3FFF) - int(hot & 0x7F);
     return k;
   });
+}
+
+DpSink* Gpu::attach_dp_receiver(size_t line, bool edp) {
+  if (!bios_display_ || line >= ddc_.size() || line >= orv::regs::DDC_LINE_COUNT) return nullptr;
+  DpSink& s = bios_display_->sink(uint32_t(line));
+  set_up_dp_monitor(s, ddc_[line]->eeprom, edp);
+  // A native DP receiver biases the AUX pair so that the DDC clock wire
+  // reads low: no I2C answers on the pins, the EDID is behind the AUX.
+  ddc_[line]->bus.stuck_scl = true;
+  bios_display_->sink_type[line] = edp ? 20 : 19;
+  if (dc_aux_i2c_ && line < 6) dc_aux_i2c_->aux[line].sink = &s;
+  return &s;
+}
+
+DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
+  DpSink* s = attach_dp_receiver(line, true);
+  if (!s) return nullptr;
+  BiosDisplay* bd = bios_display_.get();
+  bd->panel_attached = true;
+  bd->panel_hpd = hpd_pin;
+  s->powered = [bd] { return bd->panel_power; };
+  return s;
+}
+
+void Gpu::attach_board_panels() {
+  constexpr uint16_t kEdpConnector = 0x3114;
+  const fixtures::BoardPanel* panel = fixtures::board_panel(profile_.chip);
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    if (p.connector_id != kEdpConnector || p.ddc_line < 0 || size_t(p.ddc_line) >= ddc_.size()) continue;
+    if (panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
+    attach_edp_panel(size_t(p.ddc_line), p.hpd_pin);
+  }
+}
+
+DpSink* Gpu::dp_receiver(size_t line) {
+  if (profile_.family == GpuFamily::NV) return dcn_dp_receiver(line);
+  if (!bios_display_) return nullptr;
+  if (line >= orv::regs::DDC_LINE_COUNT || !bios_display_->has_sink(uint32_t(line))) return nullptr;
+  return &bios_display_->sink(uint32_t(line));
 }
 
 void Gpu::set_crtc_stuck(int crtc, bool stuck) {

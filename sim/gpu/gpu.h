@@ -44,6 +44,9 @@ struct GpuConfig {
   // can be broken on its own; the ACPI VFCT copy and the 0xC0000 shadow are
   // the machine's (MachineConfig), built with fixtures::faulted_vbios.
   bool synthetic_vbios = true;  // the board carries the profile's synthetic image
+  // The fixture board's built-in eDP panel sits on its DDC line (false: the
+  // line is left free, for tests that use the lines by themselves).
+  bool board_panels = true;
   std::string vbios;            // the board's image; empty: the synthetic one
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
@@ -325,10 +328,22 @@ class Gpu : public PciFunction, private MmioHandler {
   // The Display Core's AUX channels and I2C engine (DCE 6/8 and the DCN 2.0
   // boards); null elsewhere.
   DcAuxI2cModel* dc_aux_i2c() { return dc_aux_i2c_.get(); }
-  // A DisplayPort receiver on the Display Core's AUX channel of DDC line n,
-  // made on first use: the line's EDID EEPROM answers behind it over
-  // I2C-over-AUX.  Null without the AUX channels or such a line.
+  // --- DisplayPort receivers ----------------------------------------------------
+  // The monitor's (or eDP panel's) DisplayPort receiver on a DDC line's AUX
+  // channel: one sink that both the video BIOS's AUX table and the Display
+  // Core's AUX engine reach, with the line's EDID behind it.  Null when the
+  // line has none.
+  DpSink* attach_dp_receiver(size_t line, bool edp);
+  // The board's eDP panel on a DDC line and hot-plug pin: its receiver
+  // answers while the panel is powered (the BIOS transmitter table's power
+  // actions), and its pin rises the panel's delay after power-on.
+  DpSink* attach_edp_panel(size_t line, int hpd_pin);
+  // The DisplayPort receiver on DDC line n: on the boards before NV the one
+  // attached above (null when none is); on an NV board the
+  // GPU's own on the line's Display Core AUX channel, made on first use, the
+  // line's EDID EEPROM behind it over I2C-over-AUX.
   DpSink* dp_receiver(size_t line);
+  DpSink* dcn_dp_receiver(size_t line);
 
   // --- DCE 8 hot-plug pins and CRTC counters ---------------------------------
   // A monitor plugged into or pulled from pin n (0-5).  The pin's status
@@ -338,7 +353,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // acknowledges it, and counts an interrupt when the pin's interrupt is
   // enabled.
   void set_hpd(int pin, bool plugged);
-  bool hpd_plugged(int pin) const { return pin >= 0 && pin < 6 && hpd_plugged_[pin]; }
+  bool hpd_plugged(int pin) const {
+    return pin >= 0 && pin < 6 &&
+           (hpd_plugged_[pin] || (bios_display_ && bios_display_->panel_attached && bios_display_->hpd_high(pin)));
+  }
   uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
   // A CRTC whose master enable is set counts scan positions: each read of
   // its H/V counter gives a new value, unless the CRTC is stuck.
@@ -486,6 +504,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<std::unique_ptr<DdcLine>> ddc_;
   // The DDC lines whose GPIO block starts at DDC1's MASK register (dword).
   void add_ddc_lines(uint32_t ddc1_mask);
+  void attach_board_panels();
   // The DCN 2.0 display side: DDC lines and hot-plug pins on the DCN 2.0
   // GPIO registers, and the board firmware's display tables.
   void add_dcn20_display();

@@ -23,13 +23,15 @@ struct BoardCase {
   bool discrete;
   // The blocks after the common block in list order, null for a live one.
   std::vector<const char*> disabled;
+  bool panel = false;   // a built-in panel takes the desktop
 };
 
 const BoardCase kBoards[] = {
     {"vezizu", 0x6798, true, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v3_1"}},
     {"zuvadiv", 0x6649, true, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
     {"razozo", 0x1304, false,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v4_2", "vce_v2_0"}},
+     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "uvd_v4_2", "vce_v2_0"},
+     true},
 };
 
 struct Booted {
@@ -66,7 +68,8 @@ using namespace boards_test;
 
 // At error level the board shows the blocks that are still stand-ins, the
 // refused hardware-monitor registration where a power manager runs, and
-// nothing else of device init; the desktop hand-over then finds no display.
+// nothing else of device init; the desktop hand-over then finds no display,
+// except on a board with a built-in panel, whose desktop goes to the panel.
 TEST_P(Boards, device_init_shows_only_the_disabled_blocks) {
   const BoardCase& c = GetParam();
   const Booted b = boot(c, "-v3");
@@ -79,8 +82,10 @@ TEST_P(Boards, device_init_shows_only_the_disabled_blocks) {
     want.push_back(orv_test::pm_registration_lines()[0]);
     want.push_back(orv_test::pm_registration_error());
   }
-  want.push_back("*ERROR* orv: no connected output");
-  want.push_back("orvgfx: init failed (-19), driver stays idle");
+  if (!c.panel) {
+    want.push_back("*ERROR* orv: no connected output");
+    want.push_back("orvgfx: init failed (-19), driver stays idle");
+  }
   std::vector<std::string> got;
   for (const std::string& l : b.lines) {
     if (l.rfind("[drm:", 0) == 0 && l.find("] ") != std::string::npos) got.push_back(l.substr(l.find("] ") + 2));

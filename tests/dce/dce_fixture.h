@@ -49,6 +49,7 @@ class Board {
     g.device_id = device_of(chip);
     g.vram_bytes = 64u << 20;
     g.vbios = vbios;
+    g.board_panels = false;   // the tests answer a panel's AUX themselves
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
     c.pci.push_back(gpu);

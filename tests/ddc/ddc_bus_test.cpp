@@ -58,6 +58,7 @@ class DdcBus : public ::testing::Test {
   void boot(const std::string& vbios = "") {
     sim::GpuConfig c;
     c.device_id = 0x1309;
+    c.board_panels = false;   // the tests use every DDC line by itself
     c.chip = orv::CHIP_RAZOZO;
     c.vbios = vbios;
     gpu = std::make_unique<sim::Gpu>(c);

@@ -37,6 +37,31 @@ TEST(SiDpmBoard, boots_with_dpm_enabled_and_no_error_lines) {
   EXPECT_TRUE(b.smc().thermal_interrupt());
 }
 
+// The chips beyond the two with board rows run power tune too: each boots
+// with CAC and containment on, DTE as its row says, and no error line.
+TEST(SiDpmBoard, every_si_chip_boots_with_power_tune) {
+  struct Row {
+    uint16_t device;
+    bool dte;
+  } const rows[] = {{0x6820, true}, {0x682C, true}, {0x6828, false}, {0x6600, true}, {0x6631, false},
+                    {0x6660, true}};
+  for (const Row& r : rows) {
+    sit::BoardConfig bc;
+    bc.device = r.device;
+    SiBoard b(bc);
+    b.run([&] {
+      orv::zeduve_device* adev = SiBoard::adev();
+      ASSERT_NE(adev, nullptr);
+      EXPECT_TRUE(adev->dpm_enabled) << std::hex << r.device;
+    });
+    EXPECT_EQ(error_lines(b), std::vector<std::string>{}) << std::hex << r.device;
+    EXPECT_FALSE(b.has_line("Unknown SI asic revision")) << std::hex << r.device;
+    EXPECT_TRUE(b.smc().cac()) << std::hex << r.device;
+    EXPECT_TRUE(b.smc().containment()) << std::hex << r.device;
+    EXPECT_EQ(b.smc().dte(), r.dte) << std::hex << r.device;
+  }
+}
+
 // Index of the first message `id` at or after `from`, or the size.
 size_t find_msg(const std::vector<uint8_t>& ids, uint8_t id, size_t from = 0) {
   for (size_t i = from; i < ids.size(); ++i)

@@ -639,3 +639,151 @@ TEST(SiTune, sq_ramping_by_threshold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The power-tune choice of every row of the table, by chip and device: the
+// weight set, the DTE set and whether PL2 refreshes it; the defaults then
+// take exactly that choice.
+struct TuneCase {
+  uint32_t chip;
+  uint16_t device;
+  const char* weights;
+  const char* dte;
+  bool refresh;
+};
+constexpr TuneCase kTuneCases[] = {
+    {orv::CHIP_VEZIZU, 0x6798, "Vezizu", "T0", false},
+    {orv::CHIP_VEZIZU, 0x6799, "Vezizu", "T1", false},
+    {orv::CHIP_VEZIZU, 0x6790, "Vezizu", "T2", true},
+    {orv::CHIP_VEZIZU, 0x6791, "Vezizu", "T2", true},
+    {orv::CHIP_VEZIZU, 0x6792, "Vezizu", "T2", true},
+    {orv::CHIP_VEZIZU, 0x679E, "Vezizu", "T2", true},
+    {orv::CHIP_VEZIZU, 0x679A, "Vezizu", "T3", true},
+    {orv::CHIP_VEZIZU, 0x679B, "Vezizu", "T4", true},
+    {orv::CHIP_VEZIZU, 0x6780, "Vezizu", "T0", false},
+    {orv::CHIP_ROVAZAZI, 0x6800, "Rovazazi", "P1", true},
+    {orv::CHIP_ROVAZAZI, 0x6806, "Rovazazi", "P1", true},
+    {orv::CHIP_ROVAZAZI, 0x6810, "Rovazazi", "P2", true},
+    {orv::CHIP_ROVAZAZI, 0x6819, "Rovazazi", "P2", true},
+    {orv::CHIP_ROVAZAZI, 0x6808, "Rovazazi", "off", false},
+    {orv::CHIP_VODEZ, 0x6820, "V1", "V-a", false},
+    {orv::CHIP_VODEZ, 0x6821, "V1", "V-b", false},
+    {orv::CHIP_VODEZ, 0x6822, "V2", "V-c", false},
+    {orv::CHIP_VODEZ, 0x682B, "V2", "V-c", false},
+    {orv::CHIP_VODEZ, 0x6824, "V3", "off", false},
+    {orv::CHIP_VODEZ, 0x682D, "V3", "off", false},
+    {orv::CHIP_VODEZ, 0x6825, "V1", "off", false},
+    {orv::CHIP_VODEZ, 0x6827, "V1", "off", false},
+    {orv::CHIP_VODEZ, 0x6829, "V4", "off", false},
+    {orv::CHIP_VODEZ, 0x683F, "V4", "off", false},
+    {orv::CHIP_VODEZ, 0x682C, "V4", "S", true},
+    {orv::CHIP_VODEZ, 0x682F, "V2", "off", false},
+    {orv::CHIP_VODEZ, 0x6828, "V0", "off", false},
+    {orv::CHIP_RIZOV, 0x6600, "O1", "O", true},
+    {orv::CHIP_RIZOV, 0x6620, "O1", "O", true},
+    {orv::CHIP_RIZOV, 0x6601, "O2", "O", true},
+    {orv::CHIP_RIZOV, 0x6621, "O2", "O", true},
+    {orv::CHIP_RIZOV, 0x6608, "O3", "O", true},
+    {orv::CHIP_RIZOV, 0x6613, "O3", "O", true},
+    {orv::CHIP_RIZOV, 0x6610, "O4", "O", true},
+    {orv::CHIP_RIZOV, 0x6631, "O0", "off", false},
+    {orv::CHIP_DAZEVO, 0x6660, "Dazevo", "S", true},
+    {orv::CHIP_DAZEVO, 0x666F, "Dazevo", "S", true},
+};
+
+TEST(SiTune, power_tune_choice_by_chip_and_device) {
+  for (const TuneCase& t : kTuneCases) {
+    orv::si_power_tune_choice c{};
+    ASSERT_TRUE(orv::si_power_tune_choice_for(t.chip, t.device, &c)) << std::hex << t.device;
+    EXPECT_STREQ(c.weights_name, t.weights) << std::hex << t.device;
+    EXPECT_STREQ(c.dte_name, t.dte) << std::hex << t.device;
+    EXPECT_EQ(c.refresh_dte_from_pl2, t.refresh) << std::hex << t.device;
+    ASSERT_NE(c.data, nullptr);
+    ASSERT_NE(c.lcac_config, nullptr);
+    ASSERT_NE(c.cac_override, nullptr);
+    ASSERT_NE(c.cac_weights, nullptr);
+    // A set that is on can be written: the DTE table needs a stage.
+    if (c.dte->enable_dte_by_default) EXPECT_GT(c.dte->k, 0u) << std::hex << t.device;
+    EXPECT_EQ(c.dte->enable_dte_by_default, std::string(t.dte) != "off") << std::hex << t.device;
+  }
+  // Differently named sets hold different data; equally named ones the same.
+  for (const TuneCase& a : kTuneCases)
+    for (const TuneCase& b : kTuneCases) {
+      orv::si_power_tune_choice ca{}, cb{};
+      ASSERT_TRUE(orv::si_power_tune_choice_for(a.chip, a.device, &ca));
+      ASSERT_TRUE(orv::si_power_tune_choice_for(b.chip, b.device, &cb));
+      EXPECT_EQ(std::string(a.weights) == b.weights, ca.cac_weights == cb.cac_weights) << a.device << "/" << b.device;
+      EXPECT_EQ(std::string(a.dte) == b.dte, memcmp(ca.dte, cb.dte, sizeof(*ca.dte)) == 0)
+          << a.device << "/" << b.device;
+    }
+  // Rizov's other devices use its alternate list and data; Dazevo shares
+  // that list with the Rizov override but has data of its own.
+  orv::si_power_tune_choice listed{}, other{}, dazevo{};
+  ASSERT_TRUE(orv::si_power_tune_choice_for(orv::CHIP_RIZOV, 0x6600, &listed));
+  ASSERT_TRUE(orv::si_power_tune_choice_for(orv::CHIP_RIZOV, 0x6631, &other));
+  ASSERT_TRUE(orv::si_power_tune_choice_for(orv::CHIP_DAZEVO, 0x6660, &dazevo));
+  EXPECT_NE(listed.lcac_config, other.lcac_config);
+  EXPECT_NE(listed.data, other.data);
+  EXPECT_EQ(listed.cac_override, other.cac_override);
+  EXPECT_EQ(dazevo.lcac_config, other.lcac_config);
+  EXPECT_EQ(dazevo.cac_override, listed.cac_override);
+  EXPECT_NE(dazevo.data, other.data);
+  EXPECT_NE(dazevo.data, listed.data);
+  orv::si_power_tune_choice none{};
+  EXPECT_FALSE(orv::si_power_tune_choice_for(orv::CHIP_ZUVADIV, 0x6649, &none));
+}
+
+TEST(SiTune, defaults_take_the_choice_and_refresh_from_pl2) {
+  for (const TuneCase& t : kTuneCases) {
+    bool dte = false;
+    uint32_t r0 = 0, tdep_count = 0;
+    orv::si_power_tune_choice c{};
+    ASSERT_TRUE(orv::si_power_tune_choice_for(t.chip, t.device, &c));
+    const std::vector<std::string> lines = on_machine([&] {
+      BareDevice d(t.chip, t.device);
+      d.adev->pm.dpm.tdp_limit = 150;
+      d.adev->pm.dpm.near_tdp_limit = 120;
+      orv::si_initialize_power_tune_defaults(d.adev);
+      EXPECT_EQ(d.pi->power_tune_data, c.data);
+      EXPECT_EQ(d.pi->lcac_config, c.lcac_config);
+      EXPECT_EQ(d.pi->cac_weights, c.cac_weights);
+      EXPECT_TRUE(d.pi->enable_cac);
+      EXPECT_TRUE(d.pi->enable_power_containment);
+      dte = d.pi->enable_dte;
+      r0 = d.pi->dte_data.r[0];
+      tdep_count = d.pi->dte_data.tdep_count;
+      if (!t.refresh) EXPECT_EQ(memcmp(&d.pi->dte_data, c.dte, sizeof(*c.dte)) == 0, t.device != 0x6780);
+    });
+    const bool fallback = t.device == 0x6780;   // Vezizu's other devices: T0, never on
+    EXPECT_EQ(dte, std::string(t.dte) != "off" && !fallback) << std::hex << t.device;
+    bool warned = false;
+    for (const std::string& l : lines) {
+      EXPECT_EQ(l.find("Unknown SI asic revision"), std::string::npos) << l;
+      EXPECT_EQ(l.find("Invalid PL2"), std::string::npos) << l;
+      if (l.find("DTE is not enabled!") != std::string::npos) warned = true;
+    }
+    EXPECT_EQ(warned, fallback) << std::hex << t.device;
+    if (t.refresh) {
+      // r[0] = 10 x (max_t - t0 / 1000) x 16384 / (120 x 100).
+      const uint64_t span = c.dte->max_t - c.dte->t0 / 1000;
+      EXPECT_EQ(r0, uint32_t(10 * span * 16384 / 12000)) << std::hex << t.device;
+      EXPECT_EQ(tdep_count, 3u);
+    }
+  }
+  // A chip outside the table runs without power tune.
+  const std::vector<std::string> lines = on_machine([&] {
+    BareDevice d(orv::CHIP_ZUVADIV, 0x6649);
+    orv::si_initialize_power_tune_defaults(d.adev);
+    EXPECT_EQ(d.pi->power_tune_data, nullptr);
+    EXPECT_FALSE(d.pi->enable_cac);
+  });
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return l.find("Unknown SI asic revision, failed to initialize power-tune!") !=
+                                  std::string::npos;
+                         }),
+            lines.end());
+}
+
+}  // namespace

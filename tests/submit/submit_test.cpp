@@ -472,7 +472,7 @@ TEST_F(Submit, buffer_lists_order_entries_and_answer_their_request) {
 TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
   board.run([&] {
     zeduve_device* a = adev();
-    const u64 saved_real = a->real_vram_size, saved_vis = a->visible_vram_size, saved_use = a->vram_usage;
+    const u64 saved_real = a->real_vram_size, saved_vis = a->visible_vram_size, saved_use = a->mman.vram_mgr.usage;
     const u32 saved_flags = a->flags, saved_log2 = a->mm_stats_log2_max_mbps;
     // The cases count no pinned VRAM (the board's GART table is pinned there).
     const u64 saved_pin = a->vram_pin_size;
@@ -499,7 +499,7 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
       a->mm_stats_log2_max_mbps = k.log2;
       a->real_vram_size = k.real;
       a->visible_vram_size = k.visible;
-      a->vram_usage = k.used;
+      a->mman.vram_mgr.usage = k.used;
       a->flags = k.apu ? (saved_flags | ZEDUVE_IS_APU) : (saved_flags & ~ZEDUVE_IS_APU);
       a->mm_stats.accum_us = k.accum_us;
       a->mm_stats.last_update_us = ktime_get_ns() / 1000 - k.since_us;
@@ -517,7 +517,7 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
     EXPECT_EQ(a->mm_stats.accum_us, -1966080);
     a->real_vram_size = saved_real;
     a->visible_vram_size = saved_vis;
-    a->vram_usage = saved_use;
+    a->mman.vram_mgr.usage = saved_use;
     a->flags = saved_flags;
     a->mm_stats_log2_max_mbps = saved_log2;
     a->vram_pin_size = saved_pin;

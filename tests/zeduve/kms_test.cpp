@@ -7,6 +7,7 @@
 
 #include "include/kernel/rcupdate.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -134,7 +135,8 @@ TEST(Info, values_truncation_and_bad_address) {
   adev->visible_vram_size = 256ull << 20;
   adev->gtt_pages = 1000;
   adev->gart_pin_size = 4096;
-  adev->vram_usage = 0x1234;
+  const orv::u64 saved_usage = adev->mman.vram_mgr.usage;
+  adev->mman.vram_mgr.usage = 0x1234;   // the VRAM manager's count
   adev->fw.mec[1] = {0x11, 0x22};
   adev->fw.sdma_instances = 2;
   adev->fw.sdma[1] = {0x33, 0x44};
@@ -155,7 +157,9 @@ TEST(Info, values_truncation_and_bad_address) {
     EXPECT_EQ(u64at(v, 16), 1000ull * 4096 - 4096);
     ASSERT_EQ(info(f, *b.machine, {0x19, {}}, 512, &v), 0);
     EXPECT_EQ(u64at(v, 0), 64ull << 20);
-    EXPECT_EQ(u64at(v, 16), 0x1234u);
+    // The VRAM manager's count: the test's value and the file's page directory.
+    EXPECT_EQ(u64at(v, 16), orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr));
+    EXPECT_GE(u64at(v, 16), 0x1234u);
     EXPECT_EQ(u64at(v, 24), ((64ull - 12) << 20) * 3 / 4);
     EXPECT_EQ(u64at(v, 64), 1000ull * 4096);
     ASSERT_EQ(info(f, *b.machine, {0x0e, {8, 0, 1}}, 512, &v), 0);
@@ -197,6 +201,7 @@ TEST(Info, values_truncation_and_bad_address) {
     orv::kfree(victim);
     EXPECT_EQ(orv::drm_release_file(f), 0);
   });
+  adev->mman.vram_mgr.usage = saved_usage;
 }
 
 // The register query reads through the SoC funcs' allow-list, a dword per

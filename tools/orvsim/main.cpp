@@ -303,6 +303,12 @@ int main(int argc, char** argv) {
     std::printf("--- orvsim: SMC messages:%s\n", ids.empty() ? " none" : ids.c_str());
     std::printf("--- orvsim: SMC state switches: %u\n", smc->switches());
   }
+  // Each DisplayPort receiver's link training: the lane count and rate of
+  // every attempt, the patterns the source sent and how it ended.
+  for (size_t line = 0; gpu && line < gpu->ddc_lines(); ++line)
+    if (sim::DpSink* sink = gpu->dp_receiver(line))
+      for (const std::string& t : sink->training_summary())
+        std::printf("--- orvsim: DP link training on DDC line %zu: %s\n", line, t.c_str());
   if (sim::DceIrqModel* events = gpu ? gpu->dce_events() : nullptr)
     std::printf("--- orvsim: display events: %llu vectors through the interrupt ring\n",
                 static_cast<unsigned long long>(events->vectors()));

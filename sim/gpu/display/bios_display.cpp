@@ -74,8 +74,13 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
     regs_.poke(4 * r::mmBIOS_DISPCLK, pll == 8 ? dw0 : dw0 & 0xFFFFFF);
     return;
   }
-  if (pll >= r::BIOS_PPLL_COUNT) return;
   const uint32_t clock = dw0 & 0xFFFFFF, crtc = dw0 >> 24;
+  // No pixel PLL for a DisplayPort encoder (mode 0): the CRTC runs from the
+  // external DP reference at the clock asked.
+  if (pll >= r::BIOS_PPLL_COUNT) {
+    if (pll == 0xFF && get8(ps, 10) == 0) crtc_reg(crtc, r::BIOS_CRTC_DP_CLOCK, clock);
+    return;
+  }
   regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_FB_DIV), get16(ps, 4));
   regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_FRAC), get32(ps, 12));
   regs_.poke(4 * r::bios_ppll_reg(pll, r::BIOS_PPLL_REF_POST), get8(ps, 7) | uint32_t(get8(ps, 6)) << 16);

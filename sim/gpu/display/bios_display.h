@@ -90,6 +90,7 @@ class BiosDisplay {
   uint64_t hpd_delay_ns = 20000000;   // 20 ms after power-on
   bool hpd_never_rises = false;
   int panel_hpd = 0;                  // the pin the panel raises
+  bool panel_attached = false;        // the board has the panel: its pin follows its power
   bool hpd_high(int pin) const;
 
   // AUX: the sink on a DDC line's channel (created on first use), the sink

@@ -22,6 +22,9 @@ constexpr uint32_t kSwapRedBlue = 0x220;
 // Encoder codes the CRTC-source table routes a CRTC to.
 constexpr int kDigSourceIds[7] = {3, 9, 10, 11, 12, 13, 14};
 constexpr int kDac1Source = 0, kDac2Source = 4;
+// The transmitter mode of an LVDS link: its panel is built in and has no
+// hot-plug pin.
+constexpr uint32_t kLvdsMode = 1;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 uint32_t to8(uint32_t v, uint32_t bits) {
@@ -113,6 +116,7 @@ bool DceScanout::timing(int crtc, Timing* t) const {
       break;
     }
   }
+  if (!out.clock_10khz) out.clock_10khz = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_DP_CLOCK));
   if (!out.clock_10khz) return false;
   if (t) *t = out;
   return true;
@@ -195,6 +199,15 @@ int DceScanout::register_routed_dig(int crtc) const {
   return -1;
 }
 
+bool DceScanout::register_dp_link_up(int dig) const {
+  namespace le = orv::regs::dce_link_enc;
+  if (layout_.generation > 8 || dig < 0) return false;
+  const le::layout l = layout_.generation == 6 ? le::layout::dce6 : le::layout::dce8;
+  const uint32_t be = reg(le::dig_reg(l, uint32_t(dig), le::DIG_BE_CNTL));
+  const uint32_t link = reg(le::dig_reg(l, uint32_t(dig), le::DP_LINK_CNTL));
+  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
+}
+
 std::string DceScanout::path_state(int crtc) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
@@ -214,14 +227,17 @@ std::string DceScanout::path_state(int crtc) const {
     int dig = -1;
     for (int i = 0; i < 7; ++i)
       if (kDigSourceIds[i] == source) dig = i;
-    if (dig < 0 && source < 0) dig = register_routed_dig(crtc);
+    const bool by_registers = dig < 0 && source < 0;
+    if (by_registers) dig = register_routed_dig(crtc);
     if (dig < 0) return "CRTC " + std::to_string(crtc) + " routed to no encoder";
-    if (!bios->dig[dig].set_up) return "DIG " + std::to_string(dig) + " not set up";
+    if (!bios->dig[dig].set_up && !(by_registers && register_dp_link_up(dig)))
+      return "DIG " + std::to_string(dig) + " not set up";
     const BiosDisplay::Transmitter* tx = nullptr;
     for (const BiosDisplay::Transmitter& u : bios->uniphy)
       if (u.enabled && (u.dig_mask & (1u << dig))) tx = &u;
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
-    if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
+    if (tx->mode != kLvdsMode && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
+      return "no sink on the transmitter's hot-plug pin";
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
   return "";

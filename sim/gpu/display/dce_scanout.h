@@ -106,6 +106,10 @@ class DceScanout {
  private:
   uint32_t reg(uint32_t dword) const;
   int register_routed_dig(int crtc) const;
+  // Whether a register-routed DIG back end drives a trained DisplayPort
+  // link (DP mode, training complete): the Display Core sets such a DIG up
+  // by its registers alone, with no BIOS encoder table.
+  bool register_dp_link_up(int dig) const;
   uint64_t now() const;
   bool running(int crtc) const { return started_[crtc]; }
   uint64_t pixels_since_start(int crtc, const Timing& t) const;

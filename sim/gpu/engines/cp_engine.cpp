@@ -75,6 +75,7 @@ void CpEngine::configure(const Ring& r) {
   skip_ = 0;
   poll_backoff_ns_ = 0;
   fault_.hang = false;
+  error_.clear();   // a queue started again starts clean
   active_ = true;
   if (r.doorbell != ~0u) hook_doorbell(r.doorbell);
 }
@@ -231,7 +232,11 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
           write_reg(p[1] + k, p[i]);
         } else if (dst == WRITE_DATA_DST_MEM || dst == WRITE_DATA_DST_MEM_META) {
           const uint32_t v = fault_.wrong_fence && dst == WRITE_DATA_DST_MEM ? p[i] - 1 : p[i];
-          if (!mem_write(addr + 4ull * k, &v, 4) && dst == WRITE_DATA_DST_MEM) return fail("WRITE_DATA address not backed") ? 0 : -1;
+          // Through a client VMID an unmapped page is a VM fault: the
+          // contexts record and report it, the write is dropped and the
+          // engine goes on.  Without a VM the address is the ring's own.
+          if (!mem_write(addr + 4ull * k, &v, 4) && dst == WRITE_DATA_DST_MEM && !(ib_vmid_ && gpu_.vm_contexts()))
+            return fail("WRITE_DATA address not backed") ? 0 : -1;
         } else {
           return fail("WRITE_DATA destination " + std::to_string(dst)) ? 0 : -1;
         }
@@ -251,7 +256,10 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
       bool met;
       switch (func) {
         case 0: met = true; break;
-        case 3: met = (v & p[4]) == p[3]; break;
+        // Equal under the mask: the write-then-wait form writes the whole
+        // request word and waits for its masked bits in the acknowledge
+        // register (a TLB flush's bit VMID, an HDP flush's client bit).
+        case 3: met = (v & p[4]) == (p[3] & p[4]); break;
         default: return fail("WAIT_REG_MEM function " + std::to_string(func)) ? 0 : -1;
       }
       if (met) {

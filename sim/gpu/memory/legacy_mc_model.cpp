@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/memory/vm_walker.h"
 
 namespace sim {
 
@@ -33,6 +34,7 @@ LegacyMcModel::LegacyMcModel(Gpu& gpu) : gpu_(gpu) {
       if (v & (1u << vmid)) {
         ++invalidations_;
         gpu_.mc_flush_tlb(0, vmid);
+        if (vmid) load_context(vmid);
       }
   });
   regs.on_read(4 * mmVM_INVALIDATE_RESPONSE, [this](uint32_t, uint32_t) { return reg(mmVM_INVALIDATE_REQUEST); });
@@ -123,6 +125,27 @@ void LegacyMcModel::cntl_write(uint32_t v) {
       head[i] = char(ucode_[i / 4] >> (8 * (i % 4)));
     refused_ = std::memcmp(head, kTag, sizeof(kTag) - 1) != 0;
   }
+}
+
+LegacyMcModel::~LegacyMcModel() = default;
+
+// A client VMID as the registers hold it: its page-table base (address >> 12;
+// contexts 1-7 beside context 0's, 8-15 beside context 8's) and context 1's
+// control (depth bits 1-2, block size bits 24-27 above 9) and end page,
+// which all client contexts share.  Table addresses are MC addresses.
+void LegacyMcModel::load_context(uint32_t vmid) {
+  if (!contexts_) contexts_ = std::make_unique<VmContexts>(gpu_, VmGeometry{});
+  const uint32_t cntl = reg(mmVM_CONTEXT1_CNTL);
+  const uint32_t depth = (cntl >> VM_CONTEXT_CNTL_DEPTH_SHIFT) & 3;
+  VmGeometry g;
+  g.root_level = depth ? 3 - depth : 2;
+  g.block_size = 9 + ((cntl >> VM_CONTEXT_CNTL_BLOCK_SIZE_SHIFT) & 0xF);
+  g.max_pfn = uint64_t(reg(mmVM_CONTEXT1_PAGE_TABLE_END_ADDR)) + 1;
+  g.physical_tables = false;
+  contexts_->set_geometry(g);
+  const uint32_t base = vmid < 8 ? mmVM_CONTEXT0_PAGE_TABLE_BASE_ADDR + vmid
+                                 : mmVM_CONTEXT8_PAGE_TABLE_BASE_ADDR + vmid - 8;
+  contexts_->load(vmid, uint64_t(reg(base)) << 12);
 }
 
 void LegacyMcModel::update_apertures() {

@@ -2,7 +2,9 @@
 // registers (framebuffer location, AGP, system aperture, L1 TLB, context 0
 // and 1, invalidate request and response, fault address/status/client)
 // drive the GPU's one address translator (Gpu::set_mc_apertures): context 0
-// translates through the GART table the driver programmed.  Beside it the
+// translates through the GART table the driver programmed; an invalidate
+// request for a client VMID loads that VMID's table base and context 1's
+// geometry into the GPU's VM contexts.  Beside it the
 // MC sequencer: control 0xA32 (8 reset, 0x10 writable, 8/4/1 back to
 // active; bit 0 reads as running), the program port 0xA33 and the I/O-debug
 // index/data pair record an upload; after a good upload (ucode starting
@@ -16,12 +18,14 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sim {
 
 class Gpu;
+class VmContexts;
 
 class LegacyMcModel {
  public:
@@ -31,6 +35,7 @@ class LegacyMcModel {
   // One step of the sequencer protocol as the model saw it, in order:
   // "cntl:<v>", "pairs:<n>", "ucode:<n>" (runs of pair or ucode writes).
   explicit LegacyMcModel(Gpu& gpu);
+  ~LegacyMcModel();
   Fault& fault() { return fault_; }
   void set_running(bool running) { running_ = running; }
   // The data register's answer for an I/O-debug index (others read 0).
@@ -47,6 +52,7 @@ class LegacyMcModel {
  private:
   uint32_t reg(uint32_t dword) const;
   void update_apertures();
+  void load_context(uint32_t vmid);
   void note(const std::string& kind);
   void cntl_write(uint32_t v);
 
@@ -61,6 +67,7 @@ class LegacyMcModel {
   std::vector<std::string> trace_;
   uint32_t run_count_ = 0;
   uint64_t invalidations_ = 0;
+  std::unique_ptr<VmContexts> contexts_;   // the client VMIDs, made at their first flush
 };
 
 }  // namespace sim

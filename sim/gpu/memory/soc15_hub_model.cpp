@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/gpu/memory/vm_walker.h"
 
 namespace sim {
 
@@ -45,6 +46,27 @@ Soc15HubModel::Soc15HubModel(Gpu& gpu) : gpu_(gpu) {
     hook(h);
   }
   gpu_.set_mc_fault_hook([this](uint64_t addr, bool write) { translator_fault(addr, write); });
+  contexts_ = std::make_unique<VmContexts>(gpu_, VmGeometry{});
+}
+
+Soc15HubModel::~Soc15HubModel() = default;
+
+// A client VMID's context as its registers hold it: the page-directory base
+// pair, the control's table depth (bits 1-2) and block size (bits 3-6, in
+// bits above 9) and the last page of the range.
+void Soc15HubModel::load_context(uint32_t vmid) {
+  const vmhub_map& m = map_of(hubs_[0].map);
+  const vmhub_strides& s = VMHUB_STRIDES_DEFAULT;
+  auto rd = [&](uint32_t off) { return uint64_t(gpu_.regs().peek(4 * reg(0, off))); };
+  const uint32_t cntl = uint32_t(rd(m.ctx0_cntl + s.ctx * vmid));
+  const uint32_t depth = (cntl >> 1) & 3;
+  VmGeometry g;
+  g.root_level = depth ? 3 - depth : 2;
+  g.block_size = 9 + ((cntl >> 3) & 0xF);
+  g.max_pfn = (rd(m.ctx0_end_lo + s.ctx_addr * vmid) | rd(m.ctx0_end_hi + s.ctx_addr * vmid) << 32) + 1;
+  g.physical_tables = true;
+  contexts_->set_geometry(g);
+  contexts_->load(vmid, rd(m.ctx0_base_lo + s.ctx_addr * vmid) | rd(m.ctx0_base_hi + s.ctx_addr * vmid) << 32);
 }
 
 uint32_t Soc15HubModel::reg(uint32_t hub, uint32_t off) const {
@@ -65,6 +87,9 @@ void Soc15HubModel::hook(uint32_t h) {
       }
       gpu_.regs().poke(ack, v & 0xFFFF);
       if (v & 1) gpu_.mc_flush_tlb(h, 0);
+      if (h == 0)
+        for (uint32_t vmid = 1; vmid < 16; ++vmid)
+          if (v & (1u << vmid)) load_context(vmid);
     });
     if (!hubs_[h].sem) continue;
     const uint32_t sem = 4 * reg(h, m.eng0_sem + es * e);

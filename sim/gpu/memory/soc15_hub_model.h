@@ -2,7 +2,9 @@
 // context and engine strides): the 18 invalidation engines of each hub
 // (a request completes at once: the acknowledge register shows the
 // request's VMID bits; a completed request of VMID 0 drops the translator's
-// cached GART translations), the engines' semaphores (a read that returns
+// cached GART translations, one of the GFX hub for a client VMID loads that
+// VMID's page-directory base and table geometry, from its context registers,
+// into the GPU's VM contexts), the engines' semaphores (a read that returns
 // bit 0 = 1 acquires, writing 0 releases), the L2 protection-fault status
 // and control, and the GPU's apertures, filled from the GFX hub's
 // registers as the driver programs them.  The board firmware leaves the
@@ -16,6 +18,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ namespace sim {
 
 class Gpu;
 class IhWriter;
+class VmContexts;
 
 class Soc15HubModel {
  public:
@@ -30,6 +34,7 @@ class Soc15HubModel {
   static constexpr uint64_t kFbBase = 0x8000000000ull;
 
   explicit Soc15HubModel(Gpu& gpu);
+  ~Soc15HubModel();
 
   struct Faults {
     bool never_ack = false;        // engines never show the acknowledge
@@ -73,6 +78,7 @@ class Soc15HubModel {
   void hook(uint32_t hub);
   void program_apertures();
   void translator_fault(uint64_t addr, bool write);
+  void load_context(uint32_t vmid);
 
   Gpu& gpu_;
   Faults faults_;
@@ -80,6 +86,7 @@ class Soc15HubModel {
   Hub hubs_[3];
   uint32_t hub_count_ = 0;
   uint64_t seq_ = 0;
+  std::unique_ptr<VmContexts> contexts_;   // the GFX hub's client VMIDs
 };
 
 }  // namespace sim

@@ -78,6 +78,8 @@ class VmContexts {
   VmContexts(Gpu& gpu, const VmGeometry& g);
   ~VmContexts();
   void load(uint32_t vmid, uint64_t pd_addr);
+  // The table geometry the hub's contexts were programmed with.
+  void set_geometry(const VmGeometry& g) { g_ = g; }
   uint64_t base(uint32_t vmid) const { return vmid < kVmids ? base_[vmid] : 0; }
   uint32_t pasid(uint32_t vmid) const;
   uint64_t flushes(uint32_t vmid) const { return vmid < kVmids ? flushes_[vmid] : 0; }

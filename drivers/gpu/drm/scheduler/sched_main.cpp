@@ -96,9 +96,17 @@ drm_sched_entity* drm_sched_select_entity(drm_gpu_scheduler* sched) {
 }
 
 // `self` is the scheduler thread's own task record (the only caller).
+// The thread also wakes without an event (its sleep is capped); such a
+// round finds the oldest job unfinished and leaves the armed time-out as it
+// is, so a hung job's time-out is not pushed out by every wake-up.
 drm_sched_job* drm_sched_get_cleanup_job(drm_gpu_scheduler* sched, const task_record* self) {
-  if ((sched->timeout != DRM_SCHED_NO_TIMEOUT && !cancel_delayed_work(&sched->work_tdr)) || self->should_park)
-    return nullptr;
+  if (self->should_park) return nullptr;
+  spin_lock(&sched->job_list_lock);
+  drm_sched_job* head = list_first_entry_or_null(&sched->pending_list, drm_sched_job, list);
+  const bool finished = head && dma_fence_is_signaled(&head->s_fence->finished);
+  spin_unlock(&sched->job_list_lock);
+  if (!finished) return nullptr;
+  if (sched->timeout != DRM_SCHED_NO_TIMEOUT && !cancel_delayed_work(&sched->work_tdr)) return nullptr;
   spin_lock(&sched->job_list_lock);
   drm_sched_job* job = list_first_entry_or_null(&sched->pending_list, drm_sched_job, list);
   if (job && dma_fence_is_signaled(&job->s_fence->finished)) {

@@ -329,6 +329,22 @@ inline u32 si_get32(const u8* p) {
 }
 
 // --- Power tune (si_dpm_tune.cpp) ----------------------------------------------------
+// The power-tune choice of one chip and device: the chip's data and lists
+// (its alternate ones where the row says so), the CAC weight set and the DTE
+// set of the row, and whether the DTE set is refreshed from PL2.  The names
+// only tell the sets apart.
+struct si_power_tune_choice {
+  const si_power_tune_data* data;
+  const si_cac_config_reg* lcac_config;
+  const si_cac_config_reg* cac_override;
+  const char* weights_name;
+  const si_cac_config_reg* cac_weights;
+  const char* dte_name;                  // "off" for the all-zero set
+  const si_dte_data* dte;
+  bool refresh_dte_from_pl2;
+};
+// Fills `out` and gives true for a chip of the table, false for another.
+[[nodiscard]] bool si_power_tune_choice_for(u32 asic_type, u32 device, si_power_tune_choice* out);
 void si_initialize_power_tune_defaults(zeduve_device* adev);
 [[nodiscard]] int si_initialize_smc_cac_tables(zeduve_device* adev);
 [[nodiscard]] int si_initialize_hardware_cac_manager(zeduve_device* adev);

@@ -14,41 +14,162 @@ namespace orv {
 
 namespace {
 
-// Power-tune rows of the two chips whose data the board tables give.
+// Power-tune data per chip.  The VEZIZU and ROVAZAZI rows are the boards'
+// own; the VODEZ, RIZOV (with its alternate set) and DAZEVO rows keep the
+// ROVAZAZI window and leakage coefficients and differ in their long-term
+// average window, shift and operating temperature.
 constexpr si_power_tune_data vezizu_power_tune = {
     92563, 6, 0, 4, 95, {0, 0, 4521550, 309631529, -1270850, 4513710, 40}, 595000000, 12, {0}, true};
 constexpr si_power_tune_data rovazazi_power_tune = {
     92563, 5, 0, 9, 105, {0, 0, 7194395, 309631529, -1270850, 4513710, 100}, 117830498, 12, {0}, true};
+constexpr si_power_tune_data vodez_power_tune = {
+    92563, 5, 0, 8, 100, {0, 0, 7194395, 309631529, -1270850, 4513710, 100}, 117830498, 12, {0}, true};
+constexpr si_power_tune_data rizov_power_tune = {
+    92563, 5, 0, 7, 100, {0, 0, 7194395, 309631529, -1270850, 4513710, 100}, 117830498, 12, {0}, true};
+constexpr si_power_tune_data rizov_alt_power_tune = {
+    92563, 4, 0, 7, 95, {0, 0, 7194395, 309631529, -1270850, 4513710, 100}, 117830498, 12, {0}, true};
+constexpr si_power_tune_data dazevo_power_tune = {
+    92563, 4, 0, 6, 90, {0, 0, 7194395, 309631529, -1270850, 4513710, 100}, 117830498, 12, {0}, true};
 
 // The CAC register lists: {offset, mask, shift, value, type}.  Type 1 is an
 // SMC register of the CAC block.
+constexpr si_cac_config_reg cac_end = {SI_CAC_END, 0, 0, 0, 0};
 constexpr si_cac_config_reg vezizu_lcac[] = {
     {0x8, 0x0001ffff, 0, 0x9, SISLANDS_CACCONFIG_CGIND},
     {0x14, 0x0001ffff, 0, 0x8, SISLANDS_CACCONFIG_CGIND},
-    {SI_CAC_END, 0, 0, 0, 0}};
-constexpr si_cac_config_reg vezizu_override[] = {{SI_CAC_END, 0, 0, 0, 0}};
-constexpr si_cac_config_reg vezizu_weights[] = {
-    {0x0, 0x0000ffff, 0, 0xc, SISLANDS_CACCONFIG_CGIND},
-    {0x0, 0xffff0000, 16, 0x0, SISLANDS_CACCONFIG_CGIND},
-    {0x1, 0x0000ffff, 0, 0x101, SISLANDS_CACCONFIG_CGIND},
-    {SI_CAC_END, 0, 0, 0, 0}};
+    cac_end};
+constexpr si_cac_config_reg vezizu_override[] = {cac_end};
 constexpr si_cac_config_reg rovazazi_lcac[] = {
     {0x8, 0x0001ffff, 0, 0x6, SISLANDS_CACCONFIG_CGIND},
-    {SI_CAC_END, 0, 0, 0, 0}};
-constexpr si_cac_config_reg rovazazi_override[] = {{SI_CAC_END, 0, 0, 0, 0}};
-constexpr si_cac_config_reg rovazazi_weights[] = {
-    {0x0, 0x0000ffff, 0, 0x11, SISLANDS_CACCONFIG_CGIND},
-    {0x1, 0x0000ffff, 0, 0x5, SISLANDS_CACCONFIG_CGIND},
-    {SI_CAC_END, 0, 0, 0, 0}};
+    cac_end};
+constexpr si_cac_config_reg rovazazi_override[] = {cac_end};
+constexpr si_cac_config_reg vodez_lcac[] = {
+    {0x8, 0x0001ffff, 0, 0x5, SISLANDS_CACCONFIG_CGIND},
+    {0x14, 0x0001ffff, 0, 0x4, SISLANDS_CACCONFIG_CGIND},
+    cac_end};
+constexpr si_cac_config_reg vodez_override[] = {cac_end};
+constexpr si_cac_config_reg rizov_lcac[] = {
+    {0x8, 0x0001ffff, 0, 0x3, SISLANDS_CACCONFIG_CGIND},
+    {0x20, 0x0001ffff, 0, 0x2, SISLANDS_CACCONFIG_CGIND},
+    cac_end};
+constexpr si_cac_config_reg rizov_alt_lcac[] = {
+    {0x8, 0x0001ffff, 0, 0x2, SISLANDS_CACCONFIG_CGIND},
+    cac_end};
+constexpr si_cac_config_reg rizov_override[] = {cac_end};
 
-// DTE sets.  T0 is the one switched on by default for device 0x6798.
+// CAC weight sets.  Each writes the first two weight registers' low halves
+// with values of its own, so the sets stay apart on the SMC.
+#define SI_WEIGHTS(name, w0, w1)                             \
+  constexpr si_cac_config_reg name[] = {                     \
+      {0x0, 0x0000ffff, 0, w0, SISLANDS_CACCONFIG_CGIND},    \
+      {0x0, 0xffff0000, 16, 0x0, SISLANDS_CACCONFIG_CGIND},  \
+      {0x1, 0x0000ffff, 0, w1, SISLANDS_CACCONFIG_CGIND},    \
+      cac_end}
+SI_WEIGHTS(vezizu_weights, 0xc, 0x101);
+SI_WEIGHTS(rovazazi_weights, 0x11, 0x5);
+SI_WEIGHTS(vodez_weights_v0, 0x10, 0x4);
+SI_WEIGHTS(vodez_weights_v1, 0xe, 0x6);
+SI_WEIGHTS(vodez_weights_v2, 0xd, 0x7);
+SI_WEIGHTS(vodez_weights_v3, 0xb, 0x8);
+SI_WEIGHTS(vodez_weights_v4, 0xa, 0x9);
+SI_WEIGHTS(rizov_weights_o0, 0x9, 0x3);
+SI_WEIGHTS(rizov_weights_o1, 0x8, 0x4);
+SI_WEIGHTS(rizov_weights_o2, 0x7, 0x5);
+SI_WEIGHTS(rizov_weights_o3, 0x6, 0x6);
+SI_WEIGHTS(rizov_weights_o4, 0x5, 0x7);
+SI_WEIGHTS(dazevo_weights, 0x4, 0x2);
+#undef SI_WEIGHTS
+
+// DTE sets, each switched on by default.  T0 and T1 keep two stages with
+// fixed R; the sets refreshed from PL2 have five stages whose R the refresh
+// computes, and three temperature-dependent steps.
 constexpr si_dte_data dte_t0 = {{1159409, 0, 0, 0, 0}, {777, 0, 0, 0, 0}, 2, 5000, 2700, 1, 0, 1, 0,
                                 {0}, {0}, {0}, 0, true};
-constexpr si_dte_data dte_t1 = {{1159409, 0, 0, 0, 0}, {777, 0, 0, 0, 0}, 2, 5000, 2700, 1, 0, 1, 0,
-                                {0}, {0}, {0}, 0, false};
-constexpr si_dte_data dte_p = {{15000, 15000, 0, 0, 0}, {600, 600, 0, 0, 0}, 2, 5000, 3000, 1, 0, 1, 0,
-                               {0}, {0}, {0}, 0, true};
+constexpr si_dte_data dte_t1 = {{1159409, 0, 0, 0, 0}, {794, 0, 0, 0, 0}, 2, 5000, 2700, 1, 0, 1, 0,
+                                {0}, {0}, {0}, 0, true};
+#define SI_DTE5(name, t0, t1, t2, t3, t4, max_t)                                           \
+  constexpr si_dte_data name = {{t0, t1, t2, t3, t4}, {0, 0, 0, 0, 0}, 5, 5000, max_t, 1, 0, 1, 0, \
+                                {85, 95, 105}, {1000, 1000, 1000}, {0}, 0, true}
+SI_DTE5(dte_t2, 2000, 1500, 1000, 500, 250, 2700);
+SI_DTE5(dte_t3, 2000, 1500, 1000, 500, 250, 2800);
+SI_DTE5(dte_t4, 2000, 1500, 1000, 500, 250, 2900);
+SI_DTE5(dte_s, 1800, 1200, 900, 450, 200, 2600);
+SI_DTE5(dte_o, 1600, 1100, 800, 400, 200, 2800);
+#undef SI_DTE5
+constexpr si_dte_data dte_p1 = {{15000, 15000, 0, 0, 0}, {600, 600, 0, 0, 0}, 2, 5000, 3000, 1, 0, 1, 0,
+                                {0}, {0}, {0}, 0, true};
+constexpr si_dte_data dte_p2 = {{15000, 15000, 0, 0, 0}, {650, 650, 0, 0, 0}, 2, 5000, 3200, 1, 0, 1, 0,
+                                {0}, {0}, {0}, 0, true};
+constexpr si_dte_data dte_va = {{9000, 9000, 0, 0, 0}, {700, 700, 0, 0, 0}, 2, 5000, 3000, 1, 0, 1, 0,
+                                {0}, {0}, {0}, 0, true};
+constexpr si_dte_data dte_vb = {{9000, 9000, 0, 0, 0}, {720, 720, 0, 0, 0}, 2, 5000, 3000, 1, 0, 1, 0,
+                                {0}, {0}, {0}, 0, true};
+constexpr si_dte_data dte_vc = {{9000, 9000, 0, 0, 0}, {740, 740, 0, 0, 0}, 2, 5000, 3000, 1, 0, 1, 0,
+                                {0}, {0}, {0}, 0, true};
 constexpr si_dte_data dte_off = {};
+
+// One chip's own data and lists, and its alternate set where it has one.
+struct chip_tune {
+  u32 chip;
+  const si_power_tune_data* data;
+  const si_cac_config_reg* lcac;
+  const si_cac_config_reg* override_list;
+  const si_power_tune_data* alt_data;
+  const si_cac_config_reg* alt_lcac;
+};
+constexpr chip_tune chip_tunes[] = {
+    {CHIP_VEZIZU, &vezizu_power_tune, vezizu_lcac, vezizu_override, nullptr, nullptr},
+    {CHIP_ROVAZAZI, &rovazazi_power_tune, rovazazi_lcac, rovazazi_override, nullptr, nullptr},
+    {CHIP_VODEZ, &vodez_power_tune, vodez_lcac, vodez_override, nullptr, nullptr},
+    {CHIP_RIZOV, &rizov_power_tune, rizov_lcac, rizov_override, &rizov_alt_power_tune, rizov_alt_lcac},
+    {CHIP_DAZEVO, &dazevo_power_tune, rizov_alt_lcac, rizov_override, nullptr, nullptr},
+};
+
+// The choice by chip and device.  A row with no device ids takes the
+// chip's other devices; the rows of a chip end with that row.
+struct tune_row {
+  u32 chip;
+  u16 devices[6];   // 0 ends the list
+  const char* weights_name;
+  const si_cac_config_reg* weights;
+  const char* dte_name;
+  const si_dte_data* dte;
+  bool refresh;
+  bool alternate;   // the chip's alternate list and data
+};
+constexpr tune_row tune_rows[] = {
+    {CHIP_VEZIZU, {0x6798}, "Vezizu", vezizu_weights, "T0", &dte_t0, false, false},
+    {CHIP_VEZIZU, {0x6799}, "Vezizu", vezizu_weights, "T1", &dte_t1, false, false},
+    {CHIP_VEZIZU, {0x6790, 0x6791, 0x6792, 0x679e}, "Vezizu", vezizu_weights, "T2", &dte_t2, true, false},
+    {CHIP_VEZIZU, {0x679a}, "Vezizu", vezizu_weights, "T3", &dte_t3, true, false},
+    {CHIP_VEZIZU, {0x679b}, "Vezizu", vezizu_weights, "T4", &dte_t4, true, false},
+    {CHIP_VEZIZU, {}, "Vezizu", vezizu_weights, "T0", &dte_t0, false, false},
+    {CHIP_ROVAZAZI, {0x6800, 0x6806}, "Rovazazi", rovazazi_weights, "P1", &dte_p1, true, false},
+    {CHIP_ROVAZAZI, {0x6810, 0x6811, 0x6818, 0x6819}, "Rovazazi", rovazazi_weights, "P2", &dte_p2, true, false},
+    {CHIP_ROVAZAZI, {}, "Rovazazi", rovazazi_weights, "off", &dte_off, false, false},
+    {CHIP_VODEZ, {0x6820}, "V1", vodez_weights_v1, "V-a", &dte_va, false, false},
+    {CHIP_VODEZ, {0x6821}, "V1", vodez_weights_v1, "V-b", &dte_vb, false, false},
+    {CHIP_VODEZ, {0x6822, 0x6823, 0x682a, 0x682b}, "V2", vodez_weights_v2, "V-c", &dte_vc, false, false},
+    {CHIP_VODEZ, {0x6824, 0x682d}, "V3", vodez_weights_v3, "off", &dte_off, false, false},
+    {CHIP_VODEZ, {0x6825, 0x6827}, "V1", vodez_weights_v1, "off", &dte_off, false, false},
+    {CHIP_VODEZ, {0x6829, 0x6835, 0x683b, 0x683f}, "V4", vodez_weights_v4, "off", &dte_off, false, false},
+    {CHIP_VODEZ, {0x682c}, "V4", vodez_weights_v4, "S", &dte_s, true, false},
+    {CHIP_VODEZ, {0x682f}, "V2", vodez_weights_v2, "off", &dte_off, false, false},
+    {CHIP_VODEZ, {}, "V0", vodez_weights_v0, "off", &dte_off, false, false},
+    {CHIP_RIZOV, {0x6600, 0x6604, 0x6606, 0x6620}, "O1", rizov_weights_o1, "O", &dte_o, true, false},
+    {CHIP_RIZOV, {0x6601, 0x6603, 0x6605, 0x6621}, "O2", rizov_weights_o2, "O", &dte_o, true, false},
+    {CHIP_RIZOV, {0x6608, 0x6611, 0x6613}, "O3", rizov_weights_o3, "O", &dte_o, true, false},
+    {CHIP_RIZOV, {0x6610}, "O4", rizov_weights_o4, "O", &dte_o, true, false},
+    {CHIP_RIZOV, {}, "O0", rizov_weights_o0, "off", &dte_off, false, true},
+    {CHIP_DAZEVO, {}, "Dazevo", dazevo_weights, "S", &dte_s, true, false},
+};
+
+bool row_takes(const tune_row& r, u32 device) {
+  if (!r.devices[0]) return true;
+  for (u16 d : r.devices)
+    if (d && d == device) return true;
+  return false;
+}
 
 void refresh_dte_from_pl2(zeduve_device* adev) {
   si_power_info* pi = si_get_pi(adev);
@@ -152,43 +273,40 @@ int si_leakage_lut_range(u16 min_vddc, u16 max_vddc, u32 v0_percent, u32* v0, u3
   return 0;
 }
 
+bool si_power_tune_choice_for(u32 asic_type, u32 device, si_power_tune_choice* out) {
+  const chip_tune* chip = nullptr;
+  for (const chip_tune& c : chip_tunes)
+    if (c.chip == asic_type) chip = &c;
+  if (!chip) return false;
+  for (const tune_row& r : tune_rows) {
+    if (r.chip != asic_type || !row_takes(r, device)) continue;
+    const bool alt = r.alternate && chip->alt_data;
+    *out = {alt ? chip->alt_data : chip->data, alt ? chip->alt_lcac : chip->lcac, chip->override_list,
+            r.weights_name, r.weights, r.dte_name, r.dte, r.refresh};
+    return true;
+  }
+  return false;
+}
+
 void si_initialize_power_tune_defaults(zeduve_device* adev) {
   si_power_info* pi = si_get_pi(adev);
-  const u32 dev = adev->pdev->device;
+  si_power_tune_choice c{};
   bool update_dte_from_pl2 = false;
   pi->dte_data = dte_off;
-  if (adev->asic_type == CHIP_VEZIZU) {
-    pi->power_tune_data = &vezizu_power_tune;
-    pi->lcac_config = vezizu_lcac;
-    pi->cac_override = vezizu_override;
-    pi->cac_weights = vezizu_weights;
-    if (dev == 0x6798) {
-      pi->dte_data = dte_t0;
-    } else if (dev == 0x6799) {
-      pi->dte_data = dte_t1;
-    } else if (dev == 0x6790 || dev == 0x6791 || dev == 0x6792 || dev == 0x679E || dev == 0x679A ||
-               dev == 0x679B) {
-      pi->dte_data = dte_t1;
-      update_dte_from_pl2 = true;
-    } else {
-      pi->dte_data = dte_t0;
-      if (pi->dte_data.enable_dte_by_default) {
-        DRM_ERROR("DTE is not enabled!\n");
-        pi->dte_data.enable_dte_by_default = false;
-      }
-    }
-  } else if (adev->asic_type == CHIP_ROVAZAZI) {
-    pi->power_tune_data = &rovazazi_power_tune;
-    pi->lcac_config = rovazazi_lcac;
-    pi->cac_override = rovazazi_override;
-    pi->cac_weights = rovazazi_weights;
-    if (dev == 0x6800 || dev == 0x6806 || dev == 0x6810 || dev == 0x6811 || dev == 0x6818 || dev == 0x6819) {
-      pi->dte_data = dte_p;
-      update_dte_from_pl2 = true;
+  if (si_power_tune_choice_for(adev->asic_type, adev->pdev->device, &c)) {
+    pi->power_tune_data = c.data;
+    pi->lcac_config = c.lcac_config;
+    pi->cac_override = c.cac_override;
+    pi->cac_weights = c.cac_weights;
+    pi->dte_data = *c.dte;
+    update_dte_from_pl2 = c.refresh_dte_from_pl2;
+    // The Vezizu fallback row keeps T0 but never switches it on.
+    if (adev->asic_type == CHIP_VEZIZU && c.dte == &dte_t0 && adev->pdev->device != 0x6798 &&
+        pi->dte_data.enable_dte_by_default) {
+      DRM_ERROR("DTE is not enabled!\n");
+      pi->dte_data.enable_dte_by_default = false;
     }
   } else {
-    // The power-tune data of the other chips is not part of this driver:
-    // power tune stays off, as for a chip it does not know.
     DRM_ERROR("Unknown SI asic revision, failed to initialize power-tune!\n");
     pi->power_tune_data = nullptr;
   }

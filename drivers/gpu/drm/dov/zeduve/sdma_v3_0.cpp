@@ -243,7 +243,7 @@ int sdma_v3_0_sw_init(zeduve_device* adev) {
       ring->doorbell_index = adev->doorbell_index.sdma_engine[i];
     }
     snprintf(ring->name, sizeof ring->name, "sdma%d", static_cast<int>(i));
-    r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, 0, nullptr);
+    r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, ZEDUVE_RING_PRIO_DEFAULT, nullptr);
     if (r) return r;
   }
   return 0;

@@ -714,7 +714,7 @@ int sw_init(zeduve_device* adev) {
     DRM_DEBUG("SDMA %d use_doorbell being set to: [%s]\n", static_cast<int>(i), "true");
     ring->doorbell_index = adev->doorbell_index.sdma_engine[i] << 1;
     snprintf(ring->name, sizeof ring->name, "sdma%d", static_cast<int>(i));
-    int r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, 0, nullptr);
+    int r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, ZEDUVE_RING_PRIO_DEFAULT, nullptr);
     if (r) return r;
     if (s->has_page_queue) {
       zeduve_ring* page = &s->instance[i].page;
@@ -722,7 +722,7 @@ int sw_init(zeduve_device* adev) {
       page->use_doorbell = true;
       page->doorbell_index = (adev->doorbell_index.sdma_engine[i] << 1) + 0x400;
       snprintf(page->name, sizeof page->name, "page%d", static_cast<int>(i));
-      r = zeduve_ring_init(adev, page, 1024, &s->trap_irq, i, 0, nullptr);
+      r = zeduve_ring_init(adev, page, 1024, &s->trap_irq, i, ZEDUVE_RING_PRIO_DEFAULT, nullptr);
       if (r) return r;
     }
   }

@@ -432,7 +432,7 @@ int sw_init(zeduve_device* adev) {
     DRM_DEBUG("SDMA %d use_doorbell being set to: [%s]\n", static_cast<int>(i), "true");
     ring->doorbell_index = adev->doorbell_index.sdma_engine[i] << 1;
     snprintf(ring->name, sizeof ring->name, "sdma%d", static_cast<int>(i));
-    const int r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, 0, nullptr);
+    const int r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, ZEDUVE_RING_PRIO_DEFAULT, nullptr);
     if (r) return r;
   }
   return 0;

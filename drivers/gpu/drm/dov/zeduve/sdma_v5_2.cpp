@@ -411,7 +411,7 @@ int sw_init(zeduve_device* adev) {
     DRM_INFO("use_doorbell being set to: [%s]\n", "true");
     ring->doorbell_index = adev->doorbell_index.sdma_engine[i] << 1;
     snprintf(ring->name, sizeof ring->name, "sdma%d", static_cast<int>(i));
-    r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, 0, nullptr);
+    r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, ZEDUVE_RING_PRIO_DEFAULT, nullptr);
     if (r) return r;
   }
   return 0;

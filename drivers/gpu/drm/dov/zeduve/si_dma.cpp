@@ -359,7 +359,7 @@ int si_dma_sw_init(zeduve_device* adev) {
     ring->ring_obj = nullptr;
     ring->use_doorbell = false;
     snprintf(ring->name, sizeof ring->name, "sdma%d", static_cast<int>(i));
-    r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, 0, nullptr);
+    r = zeduve_ring_init(adev, ring, 1024, &s->trap_irq, i, ZEDUVE_RING_PRIO_DEFAULT, nullptr);
     if (r) return r;
   }
   return 0;

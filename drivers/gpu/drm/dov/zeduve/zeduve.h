@@ -976,7 +976,6 @@ struct zeduve_device {
   u32 vram_type, vram_width;
   u64 vram_pin_size, visible_pin_size, gart_pin_size;
   u64 gtt_pages;               // pages the GTT manager manages
-  u64 vram_usage, visible_vram_usage, gtt_usage;
   u64 num_bytes_moved, num_evictions, num_vram_cpu_page_faults;
   u32 vram_lost_counter;
   u32 gds_size, gws_size, oa_size;

@@ -9,6 +9,8 @@
 // driver's own copy, and a fixed-size record is read only when the copy is
 // at least that long.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_pm4.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
@@ -218,6 +220,13 @@ int ib_fill(zeduve_cs_parser* p) {
     if (!entity->rq) return -EINVAL;
     p->entity = entity;
     zeduve_ring* ring = to_zeduve_ring(entity->rq->sched);
+    // The rings' IB packets carry the length in dwords in 20 bits beside
+    // the VMID: a longer IB would spill into the VMID and be fetched through
+    // another VM.
+    if (chunk_ib->ib_bytes / 4 > INDIRECT_BUFFER_LENGTH_MASK) {
+      DRM_ERROR("IB of %u bytes is too long\n", chunk_ib->ib_bytes);
+      return -EINVAL;
+    }
     r = zeduve_ib_get(adev, job->vm, ring->funcs->parse_cs ? chunk_ib->ib_bytes : 0, ZEDUVE_IB_POOL_DELAYED, ib);
     if (r) {
       DRM_ERROR("Failed to get ib !\n");
@@ -678,7 +687,7 @@ void zeduve_cs_get_threshold_for_moves(zeduve_device* adev, u64* max_bytes, u64*
   auto us_to_bytes = [log2](s64 us) { return us > 0 ? static_cast<u64>(us) << log2 : 0; };
   const u64 pinned = adev->vram_pin_size < adev->real_vram_size ? adev->vram_pin_size : adev->real_vram_size;
   const u64 total_vram = adev->real_vram_size - pinned;
-  const u64 used_vram = adev->vram_usage;
+  const u64 used_vram = zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
   const u64 free_vram = used_vram >= total_vram ? 0 : total_vram - used_vram;
   zeduve_mm_stats* s = &adev->mm_stats;
   unsigned long flags;
@@ -695,7 +704,7 @@ void zeduve_cs_get_threshold_for_moves(zeduve_device* adev, u64* max_bytes, u64*
   *max_bytes = us_to_bytes(s->accum_us);
   if (!vram_full_visible(adev)) {
     const u64 total_vis = adev->visible_vram_size;
-    const u64 used_vis = adev->visible_vram_usage;
+    const u64 used_vis = zeduve_vram_mgr_vis_usage(&adev->mman.vram_mgr);
     if (used_vis < total_vis) {
       const u64 free_vis = total_vis - used_vis;
       s->accum_us_vis =

@@ -477,9 +477,10 @@ u64 zeduve_gem_va_map_flags(zeduve_device* adev, u32 flags) {
 
 // The record is the service's kernel copy.  Every check runs before the VM
 // is touched, so a refused request leaves no bo_va and no mapping behind.
-// With the delay flag clear the page tables would be brought up to date
-// here; until the range update lands the freed, bo_va and directory passes
-// write no entries, so the mappings only collect on their lists.
+// With the delay flag clear the page tables are brought up to date here:
+// the freed mappings' entries are cleared, the bo_va's mappings written and
+// the moved directory entries rewritten, so the next submission of the VM
+// reaches what the program mapped and nothing it unmapped.
 int zeduve_gem_va_ioctl(drm_device* dev, void* data, drm_file* filp) {
   constexpr u32 kValidFlags = ZEDUVE_VM_DELAY_UPDATE | ZEDUVE_VM_PAGE_READABLE | ZEDUVE_VM_PAGE_WRITEABLE |
                               ZEDUVE_VM_PAGE_EXECUTABLE | ZEDUVE_VM_MTYPE_MASK;

@@ -4,6 +4,7 @@
 // nothing, so memory-controller fault handlers never treat a VMID as the
 // compute driver's.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
@@ -106,7 +107,7 @@ void zeduve_kcd_get_cu_info(zeduve_device* adev, zeduve_kcd_cu_info* cu_info) {
   cu_info->num_active_cus = adev->gfx.cu_info.number;
 }
 
-u64 zeduve_kcd_get_vram_usage(zeduve_device* adev) { return adev->vram_usage; }
+u64 zeduve_kcd_get_vram_usage(zeduve_device* adev) { return zeduve_vram_mgr_usage(&adev->mman.vram_mgr); }
 u64 zeduve_kcd_get_hive_id(zeduve_device* adev) { return adev->gmc.xgmi.hive_id; }
 u64 zeduve_kcd_get_unique_id(zeduve_device* adev) { return adev->virt.uniq_id; }
 

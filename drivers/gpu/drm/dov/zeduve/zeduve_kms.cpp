@@ -1,6 +1,7 @@
 // Device load and unload, the GPU instance table, the per-file record, and
 // the INFO request through which a program queries the GPU.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_crtc.h"
@@ -469,8 +470,8 @@ int zeduve_info_ioctl(drm_device* dev, void* data, drm_file* file) {
       len = sizeof(r.fw);
       break;
     case ZEDUVE_INFO_NUM_BYTES_MOVED: put64(adev->num_bytes_moved); break;
-    case ZEDUVE_INFO_VRAM_USAGE: put64(adev->vram_usage); break;
-    case ZEDUVE_INFO_GTT_USAGE: put64(adev->gtt_usage); break;
+    case ZEDUVE_INFO_VRAM_USAGE: put64(zeduve_vram_mgr_usage(&adev->mman.vram_mgr)); break;
+    case ZEDUVE_INFO_GTT_USAGE: put64(zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr)); break;
     case ZEDUVE_INFO_GDS_CONFIG:
       r.gds.compute_partition_size = adev->gds_size;
       r.gds.gds_total_size = adev->gds_size;
@@ -503,13 +504,13 @@ int zeduve_info_ioctl(drm_device* dev, void* data, drm_file* file) {
       kfree(d);
       return ret;
     }
-    case ZEDUVE_INFO_VIS_VRAM_USAGE: put64(adev->visible_vram_usage); break;
+    case ZEDUVE_INFO_VIS_VRAM_USAGE: put64(zeduve_vram_mgr_vis_usage(&adev->mman.vram_mgr)); break;
     case ZEDUVE_INFO_NUM_EVICTIONS: put64(adev->num_evictions); break;
     case ZEDUVE_INFO_MEMORY: {
       const u64 uv = usable_vram(adev), us = usable_visible(adev), ug = usable_gtt(adev);
-      r.mem.vram = {adev->real_vram_size, uv, adev->vram_usage, uv * 3 / 4};
-      r.mem.cpu_accessible_vram = {adev->visible_vram_size, us, adev->visible_vram_usage, us * 3 / 4};
-      r.mem.gtt = {gtt_total(adev), ug, adev->gtt_usage, ug * 3 / 4};
+      r.mem.vram = {adev->real_vram_size, uv, zeduve_vram_mgr_usage(&adev->mman.vram_mgr), uv * 3 / 4};
+      r.mem.cpu_accessible_vram = {adev->visible_vram_size, us, zeduve_vram_mgr_vis_usage(&adev->mman.vram_mgr), us * 3 / 4};
+      r.mem.gtt = {gtt_total(adev), ug, zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr), ug * 3 / 4};
       len = sizeof(r.mem);
       break;
     }

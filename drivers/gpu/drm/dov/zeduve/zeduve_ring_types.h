@@ -34,6 +34,7 @@ enum zeduve_ring_type : u32 {
   ZEDUVE_RING_TYPE_KIQ = 9,
   ZEDUVE_RING_TYPE_MES = 10,
 };
+inline constexpr u32 ZEDUVE_RING_PRIO_DEFAULT = 1;   // normal: the list every kind's entities use
 inline constexpr u32 ZEDUVE_RING_PRIO_MAX = 3;
 inline constexpr u32 ZEDUVE_RING_PRIO_HIGH = 2;
 inline constexpr u32 ZEDUVE_MAX_SCHED_PER_LIST = 8;

@@ -1,0 +1,98 @@
+// Malformed IBs a program may submit on the graphics ring of the default
+// board, each with a defined answer: refused by the submission request, or
+// run (what the VM does not map faults and is dropped) and, when the engine
+// stops on it, recovered from by a GPU reset; another program's buffer is
+// never touched and its next submission completes.
+#include <cstring>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "tests/programs/program_board.h"
+
+namespace programs {
+namespace {
+
+using sim::fixtures::ProgramBuffer;
+using sim::fixtures::ProgramGpu;
+
+constexpr uint64_t kMappedVa = 0x400000;   // the program's one mapped page
+
+enum class Outcome { Refused, Completes, Reset };
+
+struct Case {
+  const char* name;
+  uint64_t va;
+  uint32_t bytes;
+  Outcome outcome;
+  int error;   // the refusal's answer, or the wait's after a reset
+  uint32_t word = 0xFFFF1000;   // what the program's page holds (fillers)
+};
+
+TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  const uint64_t vram = adev->gmc.vram_start, gart = adev->gmc.gart_start;
+  const Case cases[] = {
+      {"unmapped", 0x10000000, 32, Outcome::Completes, 0},
+      {"va_0_reserved", 0, 32, Outcome::Completes, 0},
+      {"vram_base", vram, 32, Outcome::Completes, 0},
+      {"gart_base", gart, 32, Outcome::Completes, 0},
+      {"crosses_the_mappings_end", kMappedVa + 4096 - 16, 32, Outcome::Completes, 0},
+      {"zero_bytes", kMappedVa, 0, Outcome::Completes, 0},
+      {"six_bytes", kMappedVa, 6, Outcome::Completes, 0},
+      {"longest_the_packet_holds", kMappedVa, 0xFFFFF * 4, Outcome::Completes, 0},
+      {"one_dword_more", kMappedVa, 0x100000 * 4, Outcome::Refused, -22},
+      {"two_gb", kMappedVa, 0x80000000u, Outcome::Refused, -22},
+      {"all_ones", kMappedVa, 0xFFFFFFFFu, Outcome::Refused, -22},
+      {"no_packet_in_its_words", kMappedVa, 32, Outcome::Reset, -125, 0},
+  };
+  size_t resets = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    b.machine->run_program([&] {
+      // Another program's buffer, filled, in its own VM at the same page.
+      ProgramGpu other(*b.machine);
+      ProgramBuffer theirs;
+      ASSERT_EQ(other.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &theirs), 0);
+      ASSERT_EQ(other.map_va(theirs.handle, kMappedVa, 4096), 0);
+      for (uint32_t i = 0; i < 1024; ++i) theirs.cpu[i] = 0x77000000 | i;
+      b.machine->run_program([&] {
+        ProgramGpu g(*b.machine);
+        ProgramBuffer ib;
+        uint32_t ctx = 0;
+        ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+        ASSERT_EQ(g.map_va(ib.handle, kMappedVa, 4096), 0);
+        ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+        for (uint32_t i = 0; i < 1024; ++i) ib.cpu[i] = k.word;
+        uint64_t seq = 0;
+        const int r = g.submit(ctx, sim::fixtures::kIpGfx, 0, k.va, k.bytes, &seq, {ib.handle});
+        if (k.outcome == Outcome::Refused) {
+          EXPECT_EQ(r, k.error);
+          return;
+        }
+        ASSERT_EQ(r, 0);
+        bool done = false;
+        const int w = g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 15000, &done);
+        if (k.outcome == Outcome::Completes) {
+          EXPECT_EQ(w, 0);
+          EXPECT_TRUE(done);
+        } else {
+          EXPECT_EQ(w, k.error);
+          ++resets;
+        }
+        size_t seen = 0;
+        for (const std::string& l : b.lines_with("zeduve: GPU reset(")) seen += l.find(") succeeded!") != l.npos;
+        EXPECT_EQ(seen, resets);
+      });
+      for (uint32_t i = 0; i < 1024; ++i) ASSERT_EQ(theirs.cpu[i], 0x77000000 | i) << i;
+    });
+    std::string why;
+    EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  }
+}
+
+}  // namespace
+}  // namespace programs

@@ -1,0 +1,142 @@
+// A program's hanging IB on the graphics ring: the scheduler's time-out
+// reaches the driver, which says so; with the port's settings (recovery
+// off) the desktop keeps showing, and with the automatic setting the GPU
+// is reset, the guilty context is told and another program's next
+// submission completes.
+#include <cstring>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/display/dcn20_scanout.h"
+#include "tests/programs/program_board.h"
+
+namespace programs {
+namespace {
+
+using sim::fixtures::ProgramBuffer;
+using sim::fixtures::ProgramGpu;
+
+constexpr uint64_t kHangVa = 0x400000;
+
+// A program whose IB's first word is no packet: the engine stops on it and
+// the submission never finishes.  Waits `wait_ms` for it; the wait's answer
+// goes to *r and whether it finished to *done; the context's state flags
+// to *flags.
+void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags) {
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    ProgramBuffer ib;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+    ASSERT_EQ(g.map_va(ib.handle, kHangVa, 4096), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    ib.cpu[0] = 0x0000FFFF;
+    for (int i = 1; i < 8; ++i) ib.cpu[i] = 0xFFFF1000;
+    uint64_t seq = 0;
+    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kHangVa, 32, &seq, {ib.handle}), 0);
+    *r = g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, wait_ms, done);
+    EXPECT_EQ(g.ctx_state(ctx, flags), 0);
+  });
+}
+
+sim::ScanoutPicture picture(ProgramBoard& b) {
+  return b.gpu->dcn20_scanout() ? b.gpu->dcn20_scanout()->first_active() : b.gpu->dce_scanout()->first_active();
+}
+// The monitor shows what it showed before, pixel for pixel.
+void expect_same_picture(ProgramBoard& b, const sim::ScanoutPicture& before) {
+  const sim::ScanoutPicture now = picture(b);
+  ASSERT_TRUE(before.lit()) << before.dark;
+  ASSERT_TRUE(now.lit()) << now.dark;
+  EXPECT_EQ(now.width, before.width);
+  EXPECT_EQ(now.height, before.height);
+  EXPECT_TRUE(now.pixels == before.pixels);
+}
+
+size_t count(const ProgramBoard& b, const std::string& part) { return b.lines_with(part).size(); }
+// "zeduve: GPU reset(N) succeeded!" lines (N counts the device's resets).
+size_t resets(const ProgramBoard& b) {
+  size_t n = 0;
+  for (const std::string& l : b.lines_with("zeduve: GPU reset(")) n += l.find(") succeeded!") != l.npos;
+  return n;
+}
+
+class RecoveryOff : public ::testing::TestWithParam<Board> {};
+
+TEST_P(RecoveryOff, a_hang_times_out_says_so_and_the_desktop_keeps_showing) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const sim::ScanoutPicture before = picture(b);
+  int r = -1;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 12000, &r, &done, &flags);
+  EXPECT_EQ(r, 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(count(b, " timeout, signaled seq="), 1u) << b.machine->board();
+  EXPECT_EQ(count(b, "Process information: process "), 1u);
+  EXPECT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
+  EXPECT_EQ(count(b, "GPU reset"), 0u);
+  expect_same_picture(b, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOff, ::testing::ValuesIn(kBoards),
+                         board_name);
+
+TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_runs) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
+  const sim::ScanoutPicture before = picture(b);
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  // The guilty context's wait is cancelled and its state says reset and guilty.
+  EXPECT_EQ(r, -125);
+  EXPECT_FALSE(done);
+  EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_GUILTY, 0u);
+  EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_RESET, 0u);
+  EXPECT_EQ(count(b, "ring gfx_0.0.0 timeout, signaled seq="), 1u) << b.machine->board();
+  EXPECT_EQ(count(b, "zeduve: GPU reset(2) succeeded!"), 1u) << b.machine->board();
+  std::string why;
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  expect_same_picture(b, before);
+}
+
+// Ten hangs in a row, each reset: every buffer is freed afterwards (the
+// managers hold what they held before) and a program's submission still
+// completes.
+TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  std::string why;
+  ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  b.machine->run_for_ms(500);
+  const sim::ScanoutPicture before = picture(b);
+  const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+  const uint64_t gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    int r = 0;
+    bool done = true;
+    uint64_t flags = 0;
+    hang(b, 20000, &r, &done, &flags);
+    EXPECT_EQ(r, -125);
+  }
+  EXPECT_EQ(resets(b), 10u) << b.machine->board();
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  b.machine->run_for_ms(500);
+  EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram);
+  EXPECT_EQ(orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr), gtt);
+  expect_same_picture(b, before);
+}
+
+}  // namespace
+}  // namespace programs

@@ -1,0 +1,126 @@
+// What a program's IB reaches through its VM on the default board: the
+// words the engine runs are the program's own (a bad first word stops the
+// engine), a page unmapped from the VM is out of reach at once, and another
+// program's buffer is never reachable through the first program's VM.
+#include <cstring>
+
+#include "tests/programs/program_board.h"
+
+namespace programs {
+namespace {
+
+using sim::fixtures::ProgramBuffer;
+using sim::fixtures::ProgramGpu;
+using sim::fixtures::write_value_ib;
+
+constexpr uint64_t kIbVa = 0x400000, kDataVa = 0x800000;
+constexpr uint32_t kPage = 4096;
+
+class Reach : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b.boot(0x7310);
+    ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+    ASSERT_NE(b.gpu->vm_contexts(), nullptr);
+    b.gpu->vm_contexts()->clear_faults();
+  }
+  // The IB that writes `value` at `va`, in `ib` (mapped at kIbVa).
+  static uint32_t put_ib(const ProgramBuffer& ib, uint64_t va, uint32_t value) {
+    const std::vector<uint32_t> w = write_value_ib(0, sim::fixtures::kIpGfx, va, value);
+    std::memcpy(ib.cpu, w.data(), w.size() * 4);
+    return uint32_t(w.size() * 4);
+  }
+  // Submits the IB at kIbVa and waits up to `ms`; true when it completed.
+  // The buffers in `handles` are the submission's list.
+  static bool run(ProgramGpu& g, uint32_t ctx, uint32_t bytes, const std::vector<uint32_t>& handles,
+                  uint64_t ms = 1000) {
+    uint64_t seq = 0;
+    bool done = false;
+    EXPECT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, bytes, &seq, handles), 0);
+    EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, ms, &done), 0);
+    return done;
+  }
+  bool faulted_at(uint64_t va) const {
+    for (const sim::VmContexts::Fault& f : b.gpu->vm_contexts()->faults())
+      if ((f.addr & ~0xFFFull) == va) return true;
+    return false;
+  }
+  ProgramBoard b;
+};
+
+TEST_F(Reach, the_engine_runs_the_programs_words_and_a_bad_first_word_stops_it) {
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    ProgramBuffer ib;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+    ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    // The program's pages hold the IB: it writes into the same buffer.
+    const uint32_t bytes = put_ib(ib, kIbVa + 0x800, 0x1234ABCD);
+    ASSERT_TRUE(run(g, ctx, bytes, {ib.handle}));
+    EXPECT_EQ(ib.cpu[0x800 / 4], 0x1234ABCDu);
+    EXPECT_TRUE(b.gpu->vm_contexts()->faults().empty());
+    // The first word the program wrote is what the engine reads.
+    ib.cpu[0] = 0x0000FFFF;
+    EXPECT_FALSE(run(g, ctx, bytes, {ib.handle}));
+  });
+  ASSERT_NE(b.gfx_engine(), nullptr);
+  EXPECT_EQ(b.gfx_engine()->error(), "bad packet header 65535");
+}
+
+TEST_F(Reach, an_unmapped_page_is_out_of_reach_at_once) {
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    ProgramBuffer ib, data;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+    ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &data), 0);
+    ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+    ASSERT_EQ(g.map_va(data.handle, kDataVa, kPage), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    uint32_t bytes = put_ib(ib, kDataVa + 0x10, 0xAAAA0001);
+    ASSERT_TRUE(run(g, ctx, bytes, {ib.handle, data.handle}));
+    EXPECT_EQ(data.cpu[4], 0xAAAA0001u);
+    EXPECT_FALSE(faulted_at(kDataVa));
+    // Unmapped: the same write faults and the page keeps its value.
+    ASSERT_EQ(g.unmap_va(data.handle, kDataVa, kPage), 0);
+    bytes = put_ib(ib, kDataVa + 0x10, 0xAAAA0002);
+    EXPECT_TRUE(run(g, ctx, bytes, {ib.handle}));
+    EXPECT_EQ(data.cpu[4], 0xAAAA0001u);
+    EXPECT_TRUE(faulted_at(kDataVa));
+    // Mapped again: reachable again.
+    ASSERT_EQ(g.map_va(data.handle, kDataVa, kPage), 0);
+    bytes = put_ib(ib, kDataVa + 0x10, 0xAAAA0003);
+    ASSERT_TRUE(run(g, ctx, bytes, {ib.handle, data.handle}));
+    EXPECT_EQ(data.cpu[4], 0xAAAA0003u);
+  });
+}
+
+TEST_F(Reach, another_programs_buffer_is_unreachable) {
+  b.machine->run_program([&] {
+    // The second program: its buffer at kDataVa of its own VM.
+    ProgramGpu other(*b.machine);
+    ProgramBuffer theirs;
+    ASSERT_EQ(other.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &theirs), 0);
+    ASSERT_EQ(other.map_va(theirs.handle, kDataVa, kPage), 0);
+    for (uint32_t i = 0; i < kPage / 4; ++i) theirs.cpu[i] = 0x5A5A0000 | i;
+    // The first program writes at the same address of its own VM, where it
+    // mapped nothing, and at its own buffer's address.
+    b.machine->run_program([&] {
+      ProgramGpu g(*b.machine);
+      ProgramBuffer ib;
+      uint32_t ctx = 0;
+      ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+      ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      const uint32_t bytes = put_ib(ib, kDataVa + 0x20, 0xDEAD0001);
+      EXPECT_TRUE(run(g, ctx, bytes, {ib.handle}));
+      EXPECT_TRUE(faulted_at(kDataVa));
+    });
+    for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
+  });
+}
+
+}  // namespace
+}  // namespace programs
