@@ -12,6 +12,9 @@
 # Each fuzz target runs FUZZ_SECONDS (default here 5) from its seed corpus,
 # without the listing of functions reached; scripts/fuzz.sh alone runs the
 # long bound and lists them.
+# In host-asan the board matrix (tests/boards) runs as a phase of its own,
+# and GCC then compiles every test and benchmark source once, front end only
+# (scripts/gcc-check.py): the tests of the check's presets are clang's.
 # "--all" builds and tests all four presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,8 +86,27 @@ for p in $presets; do
   # The groups' reports, from which the tests themselves are counted.
   rm -rf "build/$p/test-results"
   mkdir -p "build/$p/test-results"
-  if ! phase "$test_phase" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 2>&1 | tee "$3"' _ "$p" "$test_jobs" "$log"; then
+  # The board matrix (tests/boards) runs in a phase of its own, so that the
+  # table shows what it costs; the i386 build leaves it out.
+  matrix=()
+  [ "$p" = host-asan ] && matrix=(-LE '^test_boards$')
+  if ! phase "$test_phase" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 "${@:4}" 2>&1 | tee "$3"' \
+      _ "$p" "$test_jobs" "$log" "${matrix[@]}"; then
     status=1
+  fi
+  if [ "$p" = host-asan ]; then
+    if ! phase "$p: board matrix" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 -L "^test_boards\$" 2>&1 | tee -a "$3"' \
+        _ "$p" "$test_jobs" "$log"; then
+      status=1
+    fi
+    # GCC, the machine's default compiler, compiles every test and
+    # benchmark source once (front end only): the presets' tests are
+    # clang's, and a construct only clang accepts would otherwise go
+    # unnoticed until someone builds the plain host preset.
+    if ! phase "gcc: test sources" python3 scripts/gcc-check.py "build/$p" --jobs "$jobs"; then
+      status=1
+      failed=$((failed + 1))
+    fi
   fi
   if grep -qE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log"; then
     read -r good bad groups < <(python3 scripts/test-counts.py "$log" "build/$p/test-results")

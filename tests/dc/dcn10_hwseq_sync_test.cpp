@@ -524,7 +524,7 @@ TEST_F(Dcn10HwseqSync, underflow_is_cleared_where_it_was_seen) {
     const char* name;
     bool otg;
     u32 hubp;
-    const hubp_funcs* hubp_funcs;
+    const hubp_funcs* funcs;
     bool want;
     V events;
   };
@@ -539,7 +539,7 @@ TEST_F(Dcn10HwseqSync, underflow_is_cleared_where_it_was_seen) {
     events.clear();
     tgs[1].underflow = c.otg;
     hubps[1].underflow = c.hubp;
-    hubps[1].base.funcs = c.hubp_funcs;
+    hubps[1].base.funcs = c.funcs;
     bool got = !c.want;
     run([&] { got = dcn10_did_underflow_occur(&dc_, &pipes[1]); });
     EXPECT_EQ(got, c.want);

@@ -4,6 +4,9 @@
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
 //          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
 //          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]
+//   orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]
+//   orvsim --board NAME [--report] [--ms N] [--png FILE]
+//   orvsim --list-boards | --list-chips
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -23,6 +26,16 @@
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
+//
+// --report boots the board as a row of the board matrix does and prints the
+// row's line (tab-separated: name, chip, device, family, display engine,
+// path, connector, power manager, disabled blocks, rings passed, error
+// lines, desktop, picture, submission, display); --dc picks the path (0
+// legacy, 1 Display Core; without it the chip's own choice), --monitor the
+// connector.  --board boots a matrix row by its name (--list-boards lists
+// them) and prints its debug board, or its line with --report.
+// --list-chips prints each chip type with its family and the device ids of
+// the driver's id table.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +44,9 @@
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "orvgfx/pending.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce12_model.h"
@@ -65,6 +80,10 @@ struct options {
   bool dc_set = false;            // --dc given
   int dc = -1;                    // the driver's "zeduve.dc" value then
   int memory_type = -1;           // --memory-type's code; -1: the chip's
+  bool report = false;            // print the matrix line of the boot
+  const char* board = nullptr;    // a matrix row by name
+  bool list_boards = false;
+  bool list_chips = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -72,7 +91,10 @@ struct options {
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
                "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
-               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]\n");
+               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]\n"
+               "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
+               "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
+               "       orvsim --list-boards | --list-chips\n");
   std::exit(2);
 }
 
@@ -139,6 +161,14 @@ options parse(int argc, char** argv) {
       else if (v == "ddr3") o.memory_type = 0xB;
       else if (v == "none") o.memory_type = 0;
       else usage("--memory-type wants gddr5, hbm, ddr3 or none");
+    } else if (a == "--report") {
+      o.report = true;
+    } else if (a == "--board") {
+      o.board = value();
+    } else if (a == "--list-boards") {
+      o.list_boards = true;
+    } else if (a == "--list-chips") {
+      o.list_chips = true;
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -150,10 +180,80 @@ options parse(int argc, char** argv) {
   return o;
 }
 
+// The matrix row of --board, or the one --gpu, --dc and --monitor describe.
+sim::fixtures::MatrixBoot matrix_row(const options& o) {
+  namespace fx = sim::fixtures;
+  fx::MatrixBoot b;
+  if (o.board) {
+    if (!fx::find_boot(o.board, &b)) usage((std::string("no board ") + o.board + " (see --list-boards)").c_str());
+    return b;
+  }
+  if (o.gpu_vendor != sim::Gpu::kVendor || !o.gpu) usage("--report needs a GPU of the driver's id table");
+  const int chip = sim::chip_type_of_device(o.gpu_device);
+  if (chip < 0) usage("--report needs a device id of the driver's id table");
+  b.chip = uint32_t(chip);
+  b.device = o.gpu_device;
+  // The path and connector of the chip's first matrix row unless named.
+  for (const fx::MatrixBoot& r : fx::matrix_boots())
+    if (r.chip == b.chip) {
+      b.path = r.path;
+      b.connector = r.connector;
+      b.kind = r.kind;
+      break;
+    }
+  if (b.path != fx::BootPath::None && o.dc_set && o.dc >= 0)
+    b.path = o.dc ? fx::BootPath::Dc : fx::BootPath::Legacy;
+  if (o.monitor) {
+    bool found = false;
+    for (const sim::BoardConnector& c : sim::board_connectors(b.chip)) found |= c.name == o.monitor;
+    if (!found) usage((std::string("this board has no connector ") + o.monitor).c_str());
+    b.connector = o.monitor;
+    b.kind = fx::connector_kind(o.monitor);
+  }
+  return b;
+}
+
+int run_matrix_row(const options& o) {
+  namespace fx = sim::fixtures;
+  fx::BootOptions bo;
+  bo.ms = o.ms;
+  const fx::BootOutcome out = fx::boot_board(matrix_row(o), bo);
+  if (o.report) std::printf("%s\n", fx::report_line(out).c_str());
+  else std::fputs(out.board.c_str(), stdout);
+  if (o.png && out.picture.lit() && !sim::write_png(out.picture, o.png)) {
+    std::printf("--- orvsim: cannot write %s\n", o.png);
+    return 1;
+  }
+  if (!o.report)
+    std::printf("--- orvsim: %s\n", fx::display_verdict(out).c_str());
+  // A hang is a failure; a dark display is a result.
+  return out.hung ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   options o = parse(argc, argv);
+  if (o.list_boards) {
+    for (const sim::fixtures::MatrixBoot& b : sim::fixtures::matrix_boots())
+      std::printf("%s\n", sim::fixtures::boot_name(b).c_str());
+    return 0;
+  }
+  if (o.list_chips) {
+    for (uint32_t chip = 0; chip < uint32_t(orv::CHIP_LAST); chip++) {
+      std::string ids;
+      for (const orv::pci_device_id* r = orv::zeduve_pci_ids; r->vendor; ++r)
+        if ((r->driver_data & orv::ZEDUVE_ASIC_MASK) == chip) {
+          char b[8];
+          std::snprintf(b, sizeof b, "0x%04X", unsigned(r->device));
+          ids += (ids.empty() ? "" : ",") + std::string(b);
+        }
+      std::printf("%s\t%s\t%s\n", sim::fixtures::chip_title(chip).c_str(), sim::fixtures::family_name(chip).c_str(),
+                  ids.c_str());
+    }
+    return 0;
+  }
+  if (o.report || o.board) return run_matrix_row(o);
 
   sim::MachineConfig config;
   config.memory_mb = o.memory_mb;
@@ -188,28 +288,13 @@ int main(int argc, char** argv) {
 
   sim::Machine machine(config);
   // The board's firmware folder holds the GPU information file of every chip
-  // that reads one, the first file device init asks for.
-  if (o.firmware)
+  // that reads one, the first file device init asks for, and the firmware
+  // of the board's chip.
+  if (o.firmware && gpu) sim::fixtures::install_board_files(machine, *gpu);
+  else if (o.firmware)
     for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
                              "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
-  // And the security processor's files of the board's chip.
-  if (o.firmware && gpu)
-    for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
-  // And the memory controller's sequencer firmware.
-  if (o.firmware && gpu)
-    for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
-  // And the SMU firmware.
-  if (o.firmware && gpu)
-    for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
-  // And the graphics block's CP and RLC firmware.
-  if (o.firmware && gpu)
-    for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, gpu->config().device_id,
-                                                          gpu->config().revision))
-      machine.write_file(f.first, f.second);
-  // And the copy engines' firmware.
-  if (o.firmware && gpu)
-    for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   if (o.dc_set) orv::zeduve_dc = o.dc;
   const sim::Machine::HeldMemory held0 = machine.held_memory();
@@ -267,16 +352,11 @@ int main(int argc, char** argv) {
     std::printf("--- orvsim: display events: %llu vectors through the interrupt ring\n",
                 static_cast<unsigned long long>(events->vectors()));
   if (o.png) {
-    sim::DceScanout* scanout = gpu ? gpu->dce_scanout() : nullptr;
-    sim::Dce12Model* dce12 = gpu ? gpu->dce12() : nullptr;
-    sim::Dcn20Scanout* dcn = gpu ? gpu->dcn20_scanout() : nullptr;
-    if (!scanout && !dce12 && !dcn) {
+    const sim::ScanoutPicture picture = gpu ? sim::fixtures::scanout_picture(*gpu) : sim::ScanoutPicture{};
+    if (!gpu || picture.dark == "no scanout model") {
       std::printf("--- orvsim: no picture: this GPU has no scanout model\n");
       return 1;
     }
-    const sim::ScanoutPicture picture = scanout ? scanout->first_active()
-                                        : dce12 ? dce12->first_active()
-                                                : dcn->first_active();
     if (!picture.lit()) {
       std::printf("--- orvsim: no picture: %s\n", picture.dark.c_str());
       return 1;

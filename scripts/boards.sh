@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The board matrix: builds the host preset's orvsim (as scripts/demo.sh does),
+# boots the simulated machine once for every boot of the matrix (each chip
+# type of the driver's id table, each display path, each connector kind of
+# its board with the monitor on it), side by side, and prints one row per
+# boot, the summary lines and the time taken.  Every picture goes to
+# OUT/BOOT.png and the contact sheet of all boots to OUT/boards.png
+# (OUT: build/boards, or the folder --out names), and the README's table of
+# GPUs, made from the same rows, to OUT/boards.md.
+#   scripts/boards.sh [--out DIR] [--jobs N] [BOOT...]
+# With BOOT names (orvsim --list-boards lists them) only those boot.
+# Exits 1 when a boot crashed or hung (a dark display is a result, not a
+# failure), 2 on bad usage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=build/boards
+jobs=$(nproc)
+names=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "boards: unknown option $1" >&2; exit 2 ;;
+    *) names+=("$1"); shift ;;
+  esac
+done
+scripts/deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvgfx-ccache}"
+export CCACHE_BASEDIR="$PWD"
+# Another checkout's objects of the same sources are hits (see decisions).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+cmake --preset host >/dev/null
+cmake --build --preset host -j "$jobs" --target orvsim >/dev/null
+sim=${ORV_SIM:-build/host/orvsim}
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.line "$out"/*.status
+[ ${#names[@]} -gt 0 ] || mapfile -t names < <("$sim" --list-boards)
+start=$(date +%s.%N)
+# Each boot: its line, its picture and its exit status; bounded in time so
+# that a hang is reported instead of stalling the matrix.
+printf '%s\n' "${names[@]}" |
+  xargs -P "$jobs" -I{} sh -c '
+    timeout 300 "$1" --board "$2" --report --png "$3/$2.png" >"$3/$2.line" 2>"$3/$2.err"
+    echo $? >"$3/$2.status"' _ "$sim" {} "$out"
+end=$(date +%s.%N)
+secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
+"$sim" --list-chips >"$out/chips.tsv"
+/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" "${names[@]}"

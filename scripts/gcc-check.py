@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Compiles the test and benchmark sources of a build with GCC, front end only
+(-fsyntax-only), so that a construct only clang accepts fails the check: the
+sanitizer build compiles them with clang and the i386 build's tests are
+clang's too.  Reads the build's compile_commands.json (its unity units and
+the files compiled on their own), runs g++ in place of the compiler with the
+same defines, include folders and language level, JOBS at a time, and prints
+the errors of every unit that fails.  GoogleTest's header and the
+driver's and the machine model's main headers, about two thirds of a test
+unit's front-end time, are parsed once into a precompiled header
+(BUILD_DIR/gcc-check/) that every test unit includes first; a unit that
+fails with it is compiled again without it, and only a unit that fails
+both ways fails the check (a test may define what those headers define).
+
+  scripts/gcc-check.py BUILD_DIR [--jobs N] [--only REGEX]
+
+--only keeps the units whose target or file matches REGEX (e.g. test_dc).
+
+Exits 1 when a unit does not compile."""
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+# The headers most test units include, besides GoogleTest's.
+COMMON_HEADERS = ["sim/machine.h", "sim/gpu/gpu.h", "drivers/gpu/drm/dov/zeduve/zeduve.h"]
+
+UNIT = re.compile(r"CMakeFiles/(test|bench)_[^/]+\.dir/")
+
+
+def gcc_command(entry):
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    out = ["g++", "-fsyntax-only"]
+    skip = False
+    for a in args[1:]:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if a in ("-c", "-MD", "-MMD") or a.startswith(("-fsanitize", "-fno-sanitize", "-g", "-O")):
+            continue
+        out.append(a)
+    return out
+
+
+def precompile_gtest(build, entry):
+    """Makes the precompiled GoogleTest header with the flags of a test unit;
+    returns the -include option of it, or [] when it cannot be made (the
+    units then parse the header themselves)."""
+    folder = os.path.join(os.path.abspath(build), "gcc-check")
+    os.makedirs(folder, exist_ok=True)
+    header = os.path.join(folder, "tests_first.h")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(header, "w") as f:
+        f.write("#include <gtest/gtest.h>\n")
+        for h in COMMON_HEADERS:
+            if os.path.exists(os.path.join(root, h)):
+                f.write('#include "%s"\n' % h)
+    cmd = gcc_command(entry)
+    cmd = [a for a in cmd if a not in ("-fsyntax-only", entry["file"])]
+    cmd += ["-x", "c++-header", header, "-o", header + ".gch"]
+    p = subprocess.run(cmd, cwd=entry["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return ["-include", header] if p.returncode == 0 else []
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count())
+    ap.add_argument("--only", default="")
+    a = ap.parse_args()
+    with open(os.path.join(a.build, "compile_commands.json")) as f:
+        entries = [e for e in json.load(f) if UNIT.search(e.get("output", "") or e.get("command", ""))]
+    if a.only:
+        entries = [e for e in entries if re.search(a.only, (e.get("output", "") or e.get("command", "")) + e["file"])]
+    if not entries:
+        print("gcc-check: no test units in %s/compile_commands.json" % a.build, file=sys.stderr)
+        return 1
+
+    tests = [e for e in entries if "CMakeFiles/test_" in (e.get("output", "") or e.get("command", ""))]
+    pch = precompile_gtest(a.build, tests[0]) if tests else []
+
+    def run(e):
+        cmd = gcc_command(e)
+        p = subprocess.run(cmd[:2] + pch + cmd[2:] if e in tests else cmd, cwd=e["directory"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if p.returncode and e in tests and pch:
+            p = subprocess.run(cmd, cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return e["file"], p.returncode, p.stdout
+
+    failed = 0
+    with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        for name, rc, text in pool.map(run, entries):
+            if rc:
+                failed += 1
+                print("gcc-check: %s does not compile with GCC:\n%s" % (os.path.relpath(name), text))
+    print("gcc-check: %d units compiled with %s, %d failed" %
+          (len(entries), subprocess.run(["g++", "-dumpfullversion"], stdout=subprocess.PIPE, text=True).stdout.strip()
+           or "g++", failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

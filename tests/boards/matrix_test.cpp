@@ -1,0 +1,118 @@
+// The board matrix as a scenario test: every boot of the matrix (each chip
+// type of the id table, each display path, each connector kind of its
+// board with the monitor on it) boots the simulated machine and must show
+// what tests/boards/expected.tsv says it shows today: the desktop with the
+// kernel's framebuffer on the monitor pixel for pixel ("lit"), or dark for
+// the reason the table names.  A boot that falls back fails; so does a boot
+// that does better than its row says (the row's reason is then to be
+// deleted), and a boot or a row without the other.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "sim/fixtures/board_matrix.h"
+
+namespace sim::fixtures {
+// The boot as test names show it.
+void PrintTo(const MatrixBoot& b, std::ostream* os) { *os << boot_name(b); }
+}  // namespace sim::fixtures
+
+namespace {
+
+namespace fx = sim::fixtures;
+
+// One row of the table: what a boot must show.
+struct Expected {
+  std::string display;      // "lit" or "dark: REASON"
+  std::string submission;   // "-": not checked yet
+  int line = 0;
+};
+
+// The table: boot name -> row; a malformed or repeated row is a failure.
+const std::map<std::string, Expected>& table(std::vector<std::string>* problems = nullptr) {
+  static std::vector<std::string> found;
+  static const std::map<std::string, Expected> rows = [] {
+    std::map<std::string, Expected> m;
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/boards/expected.tsv");
+    if (!in) found.push_back("tests/boards/expected.tsv cannot be read");
+    std::string text;
+    for (int n = 1; std::getline(in, text); ++n) {
+      if (text.empty() || text[0] == '#') continue;
+      std::vector<std::string> f;
+      std::stringstream s(text);
+      for (std::string x; std::getline(s, x, '\t');) f.push_back(x);
+      if (f.size() != 3 || (f[1] != "lit" && f[1].rfind("dark: ", 0) != 0) || f[1] == "dark: ") {
+        found.push_back("line " + std::to_string(n) + ": want BOOT<tab>lit|dark: REASON<tab>SUBMISSION: " + text);
+        continue;
+      }
+      if (!m.emplace(f[0], Expected{f[1], f[2], n}).second)
+        found.push_back("line " + std::to_string(n) + ": " + f[0] + " listed twice");
+    }
+    return m;
+  }();
+  if (problems) *problems = found;
+  return rows;
+}
+
+class BoardMatrix : public ::testing::TestWithParam<fx::MatrixBoot> {};
+
+TEST_P(BoardMatrix, shows_what_its_row_says) {
+  const fx::MatrixBoot& b = GetParam();
+  const std::string name = fx::boot_name(b);
+  const auto row = table().find(name);
+  ASSERT_NE(row, table().end()) << name << " has no row in tests/boards/expected.tsv: add one";
+  const fx::BootOutcome o = fx::boot_board(b);
+  ASSERT_FALSE(o.hung) << o.board;
+  const std::string shown = fx::display_verdict(o);
+  const std::string& want = row->second.display;
+  const std::string at = "tests/boards/expected.tsv:" + std::to_string(row->second.line) + ": ";
+  if (want == "lit")
+    EXPECT_EQ(shown, want) << at << name << " falls back: " << fx::report_line(o) << "\n" << o.board;
+  else if (o.lit())
+    ADD_FAILURE() << at << name << " now lit: delete the reason (write \"lit\")";
+  else
+    EXPECT_EQ(shown, want) << at << name << " is dark for another reason: " << fx::report_line(o) << "\n" << o.board;
+  // A program's GPU submission: checked once the matrix runs one.
+  if (row->second.submission != "-") EXPECT_EQ(o.submission, row->second.submission) << at << name;
+}
+
+std::string param_name(const ::testing::TestParamInfo<fx::MatrixBoot>& i) { return fx::boot_name(i.param); }
+
+INSTANTIATE_TEST_SUITE_P(Boots, BoardMatrix, ::testing::ValuesIn(fx::matrix_boots()), param_name);
+
+// Every row of the table is a boot of the matrix (no row outlives its
+// boot), and the table is well formed.
+TEST(BoardMatrixTable, every_row_names_a_boot) {
+  std::vector<std::string> problems;
+  const auto& rows = table(&problems);
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  std::map<std::string, bool> boots;
+  for (const fx::MatrixBoot& b : fx::matrix_boots()) boots[fx::boot_name(b)] = true;
+  for (const auto& r : rows) EXPECT_TRUE(boots.count(r.first)) << "line " << r.second.line << ": no boot " << r.first;
+  EXPECT_EQ(rows.size(), boots.size());
+}
+
+// The matrix covers each chip type of the id table once at least, and each
+// connector kind of a chip's board on each of its display paths.
+TEST(BoardMatrixTable, covers_every_chip_path_and_connector_kind) {
+  std::map<uint32_t, std::map<std::string, int>> kinds;   // chip -> "path/kind" -> boots
+  for (const fx::MatrixBoot& b : fx::matrix_boots()) kinds[b.chip][std::string(fx::path_name(b.path)) + "/" + b.kind]++;
+  EXPECT_EQ(kinds.size(), size_t(orv::CHIP_LAST));
+  // Zuvadiv: VGA, HDMI, DVI-I and DisplayPort, on the legacy block and the
+  // Display Core; its DVI-I is listed twice (analog and digital) and booted once.
+  const std::map<std::string, int> zuvadiv = {{"legacy/VGA", 1}, {"legacy/HDMI", 1}, {"legacy/DVI", 1},
+                                              {"legacy/DP", 1},  {"dc/VGA", 1},      {"dc/HDMI", 1},
+                                              {"dc/DVI", 1},     {"dc/DP", 1}};
+  EXPECT_EQ(kinds[orv::CHIP_ZUVADIV], zuvadiv);
+  // A chip without a display engine boots once.
+  EXPECT_EQ(kinds[orv::CHIP_DAZEVO], (std::map<std::string, int>{{"none/-", 1}}));
+  // The DCN 2.0 board: the Display Core only.
+  EXPECT_EQ(kinds[orv::CHIP_ZIZA10], (std::map<std::string, int>{{"dc/HDMI", 1}, {"dc/DP", 1}}));
+}
+
+}  // namespace
