@@ -56,6 +56,10 @@ def board_of_model(path):
         if m:
             result, display = int(m.group(1)), m.group(2)
             continue
+        # The model's own reports (allocation counts, traces, the picture)
+        # are no debug-board lines.
+        if line.startswith("--- orvsim: "):
+            continue
         board.append(line)
     while board and board[-1] == "":
         board.pop()

@@ -119,7 +119,7 @@ SEEDS
 # project's assembler, each behind its flags byte (bit 0 firmware-info, bit 1 APU).
 seed_atom_image() {
   local dir=$1
-  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/dc_bios_tables.cpp sim/fixtures/edid.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/*_power_tables.cpp sim/fixtures/pk_vezerivir_v0.cpp || return 1
+  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/display_boards_dce11.cpp sim/fixtures/dc_bios_tables.cpp sim/fixtures/edid.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/*_power_tables.cpp sim/fixtures/pk_vezerivir_v0.cpp || return 1
   local chip dev flags spec
   for spec in "0 6780 0" "5 6649 0" "13 9874 2" "15 6860 0" "19 687f 1" "24 1636 3" "26 731f 1" "32 73bf 1"; do
     read -r chip dev flags <<<"$spec"
