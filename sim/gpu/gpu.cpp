@@ -141,6 +141,7 @@ Gpu::Gpu(const GpuConfig& config)
   if (dce_layout_of(profile_.chip))
     add_dce8();
   if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
+  if (dcn_apu_display()) add_dcn_apu_display();
   // The eDP panel built into a board of the fixture image is always there
   // (an LVDS panel needs nothing: its EDID is in the video BIOS).
   if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
@@ -606,7 +607,7 @@ void Gpu::attach_board_panels() {
 }
 
 DpSink* Gpu::dp_receiver(size_t line) {
-  if (profile_.family == GpuFamily::NV) return dcn_dp_receiver(line);
+  if (dcn_display()) return dcn_dp_receiver(line);
   if (!bios_display_) return nullptr;
   if (line >= orv::regs::DDC_LINE_COUNT || !bios_display_->has_sink(uint32_t(line))) return nullptr;
   return &bios_display_->sink(uint32_t(line));
@@ -800,15 +801,14 @@ bool Gpu::bus_read(uint64_t a, void* out, uint64_t bytes) const {
 }
 
 Dcn20Model& Gpu::dcn20_model() {
-  if (!dcn20_model_) dcn20_model_ = std::make_unique<Dcn20Model>(regs_, orv::regs::dcn20::DCN20_SEG2_BASE);
+  if (!dcn20_model_) dcn20_model_ = std::make_unique<Dcn20Model>(regs_, dcn_seg2());
   return *dcn20_model_;
 }
 
 Dcn20Scanout* Gpu::dcn20_scanout() {
   const bool dcn20 = profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 ||
-                     profile_.chip == orv::CHIP_ZIZA14;
-  if (!dcn20_scanout_ && dcn20)
-    dcn20_scanout_ = std::make_unique<Dcn20Scanout>(*this, dcn20_model(), orv::regs::dcn20::DCN20_SEG2_BASE);
+                     profile_.chip == orv::CHIP_ZIZA14 || dcn_apu_display();
+  if (!dcn20_scanout_ && dcn20) dcn20_scanout_ = std::make_unique<Dcn20Scanout>(*this, dcn20_model(), dcn_seg2());
   return dcn20_scanout_.get();
 }
 

@@ -119,6 +119,9 @@ class DcAuxI2cModel;
 class DceIrqModel;
 class IhWriter;
 class Dcn20IrqModel;
+class DceDmcuModel;
+class DmubModel;
+class SmuDisplayMailbox;
 class SiCikSoc;
 class ViSocModel;
 class LegacyMcModel;
@@ -389,6 +392,19 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 2.0 display's events (vblank, VUPDATE and flip vectors) on the
   // DCN 2.0 chips; null elsewhere.
   Dcn20IrqModel* dcn20_events() { return dcn20_events_.get(); }
+  // The SOC15 APU boards' display (Daded on DCN 1.0, Vazezi on DCN 2.1),
+  // which runs on the DCN model above; a DCN display is one of those or an
+  // NV chip's.  The display microcontrollers: Daded's DMCU, Vazezi's DMCUB
+  // (null elsewhere).
+  bool dcn_apu_display() const;
+  bool dcn_display() const;
+  // The DCN display's segment base (dwords): DCN 1.0's own on Daded, the
+  // DCN 2.0 one elsewhere.
+  uint32_t dcn_seg2() const;
+  DceDmcuModel* dmcu();
+  DmubModel* dmub();
+  // The SMU's display mailbox the APU boards' clock managers use.
+  SmuDisplayMailbox* smu_display_mailbox();
   // The interrupt ring's writer: the board's own on the chips with a legacy
   // display, or the one a test made last (its register hooks replace the
   // board's); null when there is none.
@@ -520,6 +536,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // GPIO registers, and the board firmware's display tables.
   void add_dcn20_display();
   void add_dce12_display();
+  // The APU boards' display (gpu_dcn_apu.cpp), kept in one record.
+  struct DcnApuDisplay;
+  void add_dcn_apu_display();
+  std::shared_ptr<DcnApuDisplay> dcn_apu_;
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();

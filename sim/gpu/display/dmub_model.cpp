@@ -186,6 +186,10 @@ void DmubModel::handle(uint8_t* slot) {
     if (read)
       for (uint8_t i = 0; i < len && i < aux_data_.size(); ++i) e[16 + i] = aux_data_[i];
     push_outbox1(e);
+  } else if (type == 0x80 && on_vbios) {   // VBIOS: the board's command table with the payload
+    const uint32_t len = slot[3] & 0x3F;
+    std::vector<uint8_t> payload(slot + 4, slot + 4 + (len ? len : kCmdBytes - 4));
+    on_vbios(sub, payload);
   } else if (type == 0x4A) {   // panel control: the reply overwrites the command
     if (sub == 0)
       for (int i = 0; i < 3; ++i) pwm_[i] = get32(slot + 12 + 4 * i);

@@ -4,7 +4,8 @@
 // loaded one), then shows its boot status in scratch 0, consumes the inbox1
 // ring when the write pointer moves (answering panel-control queries in the
 // command's own slot and DP AUX accesses with an outbox1 reply), writes one
-// trace entry per command into the outbox0 ring, and acknowledges GPINT
+// trace entry per command into the outbox0 ring (running the VBIOS commands
+// on the board's command tables, see on_vbios), and acknowledges GPINT
 // commands (stop: 0xDEADDEAD in scratch 7).
 //
 // Its registers are those of the shared register header, at DCE segment 2;
@@ -63,6 +64,10 @@ class DmubModel {
     pwm_[1] = period;
     pwm_[2] = ref_div;
   }
+  // The board's display command tables the firmware runs for a VBIOS
+  // command (type 0x80): the sub-type and the payload bytes.  Without it
+  // the command is only recorded.
+  std::function<void(uint8_t sub_type, std::vector<uint8_t>& payload)> on_vbios;
   // Writes a trace entry as the firmware would.
   bool push_trace(uint32_t code, uint32_t tick, uint32_t p0, uint32_t p1);
   // Writes an outbox1 entry as the firmware would.
