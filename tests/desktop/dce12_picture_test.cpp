@@ -9,6 +9,8 @@
 // framebuffer the kernel draws into, at 1024x768 and at the monitor's
 // preferred mode, and a surface address one page off changes the picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce12_irq_model.h"
 #include "tests/desktop/legacy_picture.h"
 
@@ -19,25 +21,21 @@ struct BoardCase {
   const char* name;
   uint16_t device;
   const char* connector;
+  int dp_line;                         // the DisplayPort receiver's DDC line (-1: no DisplayPort)
   std::vector<const char*> standins;   // the blocks still stood in for
   // Why the desktop does not reach this connector today (null: it does).
   // Such a row is held dark, so that the day it lights its reason goes.
   const char* dark = nullptr;
 };
 
-// A DisplayPort monitor answers as a native receiver on these boards' AUX
-// channels now; the DCE 12 pool's DIG set-up for a trained DisplayPort link
-// does not reach the model's engine yet.
-constexpr const char* kDce12Dp = "DP on DCE 12: the DIG of a trained link is not set up in the model";
-
 const BoardCase kBoards[] = {
-    {"zeda10_hdmi", 0x6860, "HDMI-A-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda10_dvi", 0x6860, "DVI-D-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda10_dp", 0x6860, "DP-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}, kDce12Dp},
-    {"zeda12_dvi", 0x69A0, "DVI-D-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda12_dp", 0x69A0, "DP-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}, kDce12Dp},
-    {"zeda20_hdmi", 0x66A0, "HDMI-A-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda20_dp", 0x66A0, "DP-1", {"powerkit", "uvd_v7_0", "vce_v4_0"}, kDce12Dp},
+    {"zeda10_hdmi", 0x6860, "HDMI-A-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_dvi", 0x6860, "DVI-D-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_dp", 0x6860, "DP-1", 1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda12_dvi", 0x69A0, "DVI-D-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda12_dp", 0x69A0, "DP-1", 1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda20_hdmi", 0x66A0, "HDMI-A-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda20_dp", 0x66A0, "DP-1", 1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
 };
 
 struct Param {
@@ -89,6 +87,65 @@ TEST_P(Dce12Boards, png_of_the_scanout_equals_the_kernel_framebuffer) {
   rig.expect_offset_surface_differs(orv::regs::dce12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS +
                                         orv::regs::dce12::CRTC_OFFSETS[crtc],
                                     kernel);
+  if (p.board.dp_line < 0) return;
+  // The DisplayPort link: the receiver saw clock recovery then
+  // equalisation at the lowest rate that carries the mode (1.62 Gbps, on
+  // as many lanes as it needs), ending trained and in sync; the stream goes dark with the
+  // front end's video stream off.
+  sim::DpSink* sink = rig.gpu->dp_receiver(size_t(p.board.dp_line));
+  ASSERT_NE(sink, nullptr);
+  const std::vector<std::string> summary = sink->training_summary();
+  ASSERT_FALSE(summary.empty());
+  EXPECT_NE(summary.back().find(" at 0x06: patterns 1 2, trained"), std::string::npos) << summary.back();
+  EXPECT_EQ(sink->dpcd[0x205] & 1, 1);
+  const int fe = [&] {
+    int f = -1;
+    rig.gpu->dce12()->routed_dig(crtc, &f);
+    return f;
+  }();
+  ASSERT_GE(fe, 0);
+  const uint32_t stream = 4 * (orv::regs::dce_senc::kDce12.DP_VID_STREAM_CNTL + orv::regs::dce_senc::kDce12.dig_offsets[fe]);
+  const uint32_t was = rig.gpu->regs().peek(stream);
+  rig.gpu->regs().poke(stream, was & ~orv::regs::dce_senc::DP_VID_STREAM_ENABLE.mask);
+  EXPECT_NE(rig.gpu->dce12()->first_active().dark.find("not set up"), std::string::npos);
+  rig.gpu->regs().poke(stream, was);
+  EXPECT_TRUE(rig.gpu->dce12()->first_active().lit());
+}
+
+// A receiver that cannot train at its highest rate (2.7 Gbps): the Display
+// Core's link check fails there, falls back to 1.62 Gbps, and the DCE 12
+// desktop still lights on DisplayPort.
+TEST(Dce12DisplayPort, display_core_falls_back_below_a_rate_that_does_not_train) {
+  for (uint16_t device : {uint16_t(0x6860), uint16_t(0x66A0)}) {
+    SCOPED_TRACE(device);
+    struct Rig : Dce12Desktop {
+      void TestBody() override {}
+      using Dce12Desktop::boot;
+      using Dce12Desktop::expect_picture_is_the_kernel_framebuffer;
+      using Dce12Desktop::gpu;
+      using Dce12Desktop::lines_with;
+    } rig;
+    legacy_picture::BoardSpec spec{device, false, "DP-1"};
+    spec.soc15 = true;
+    spec.before_boot = [](sim::Gpu& g) { g.dp_receiver(1)->fail_rate = 0x0A; };
+    rig.boot(spec, nullptr);
+    EXPECT_EQ(rig.lines_with("[drm] orv: desktop 1920x1080@60 on DP-1, pitch 7680").size(), 1u);
+    std::vector<uint32_t> kernel;
+    rig.expect_picture_is_the_kernel_framebuffer(legacy_picture::kModes[1], &kernel);
+    sim::DpSink* sink = rig.gpu->dp_receiver(1);
+    ASSERT_NE(sink, nullptr);
+    bool failed_high = false;
+    for (const sim::DpSink::TrainingStep& s : sink->training_trace)
+      if (s.rate == 0x0A) {
+        EXPECT_FALSE(s.clock_recovery);
+        failed_high = true;
+      }
+    EXPECT_TRUE(failed_high);
+    ASSERT_FALSE(sink->training_trace.empty());
+    EXPECT_EQ(sink->training_trace.back().rate, 0x06);
+    EXPECT_TRUE(sink->training_trace.back().aligned);
+    for (const std::string& l : rig.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+  }
 }
 
 std::vector<Param> params() {

@@ -160,14 +160,26 @@ uint32_t Dce12Model::position_word(int crtc) const {
   return (ras.line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;
 }
 
-int Dce12Model::routed_dig(int crtc) const {
+bool Dce12Model::dp_stream_up(int dig, int fe) const {
+  if (dig < 0 || dig >= kDigs || fe < 0 || fe >= kDigs) return false;
+  const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
+  const uint32_t link = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_LINK_CNTL));
+  const uint32_t stream = reg(se::kDce12.DP_VID_STREAM_CNTL + se::kDce12.dig_offsets[fe]);
+  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask) &&
+         (stream & se::DP_VID_STREAM_ENABLE.mask);
+}
+
+int Dce12Model::routed_dig(int crtc, int* fe_out) const {
   for (int be = 0; be < kDigs; ++be) {
     const uint32_t fes = (reg(le::dig_reg(le::layout::dce12, uint32_t(be), le::DIG_BE_CNTL)) &
                           le::DIG_FE_SOURCE_SELECT.mask) >> le::DIG_FE_SOURCE_SELECT.shift;
     for (int fe = 0; fe < kDigs; ++fe) {
       if (!(fes & (1u << fe))) continue;
       const uint32_t cntl = reg(se::kDce12.DIG_FE_CNTL + se::kDce12.dig_offsets[fe]);
-      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) return be;
+      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) {
+        if (fe_out) *fe_out = fe;
+        return be;
+      }
     }
   }
   return -1;
@@ -184,7 +196,12 @@ std::string Dce12Model::path_state(int crtc) const {
   if (!bios) return "no display firmware";
   const int dig = routed_dig(crtc);
   if (dig < 0) return name + " routed to no encoder";
-  if (!bios->dig[dig].set_up) return "DIG " + std::to_string(dig) + " not set up";
+  // An HDMI or DVI stream is set up by the encoder table; a DisplayPort
+  // stream by the encoder's own registers: the back end in DisplayPort mode
+  // with its link trained and the front end's video stream on.
+  int fe = -1;
+  routed_dig(crtc, &fe);
+  if (!bios->dig[dig].set_up && !dp_stream_up(dig, fe)) return "DIG " + std::to_string(dig) + " not set up";
   // The transmitter table of these boards names no DIG (the Display
   // Core's DCE 11.2 and later helper leaves the selector 0): each UNIPHY
   // PHY drives the back end of its own index.

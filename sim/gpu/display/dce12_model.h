@@ -10,7 +10,9 @@
 //   master enable, and the pixel-clock table gave it a clock;
 // - its blank request is off;
 // - a DIG back end whose front-end select names a front end sourced from
-//   the CRTC was set up by the encoder table, and the transmitter of that
+//   the CRTC was set up by the encoder table (HDMI, DVI) or carries a
+//   DisplayPort stream (back end in DisplayPort mode with its link trained,
+//   the front end's video stream on), and the transmitter of that
 //   back end's index (the firmware tables name no DIG on these boards) is
 //   enabled, with the sink plugged on its hot-plug pin;
 // - the display plane's graphics surface is enabled.
@@ -58,8 +60,11 @@ class Dce12Model {
   bool timing(int crtc, Timing* t) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark.
   std::string path_state(int crtc) const;
-  // The DIG back end that carries the CRTC's stream (-1: none).
-  int routed_dig(int crtc) const;
+  // The DIG back end that carries the CRTC's stream (-1: none), and the
+  // front end feeding it.
+  int routed_dig(int crtc, int* fe = nullptr) const;
+  // A DisplayPort stream on back end `dig` from front end `fe` is up.
+  bool dp_stream_up(int dig, int fe) const;
 
   ScanoutPicture render(int crtc) const;
   ScanoutPicture first_active() const;
