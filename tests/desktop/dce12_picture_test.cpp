@@ -9,6 +9,7 @@
 // framebuffer the kernel draws into, at 1024x768 and at the monitor's
 // preferred mode, and a surface address one page off changes the picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
 #include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce12_irq_model.h"
@@ -230,6 +231,17 @@ TEST_P(Dce12Service, every_listed_mode_is_set_and_the_picture_follows) {
   }
   // The preferred mode and the established ones the monitor times.
   EXPECT_GE(native, 4u);
+  // Every mode set completed cleanly: no error line beyond a healthy
+  // boot's, no flip or commit left waiting, no register wait run out.
+  for (const std::string& l : rig.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+  EXPECT_EQ(rig.lines_with("timed out").size(), 0u);
+  for (const std::string& l : rig.lines_with("REG_WAIT")) ADD_FAILURE() << l;
+  // The display-clock changes of the mode sets reached the engine's
+  // microcontroller as PSR wait-loop commands, which it took.
+  size_t wait_loops = 0;
+  for (const sim::DceDmcuModel::Message& m : rig.gpu->dce12()->dmcu().messages())
+    wait_loops += m.code() == orv::regs::dce11_dmcu::PSR_SET_WAITLOOP;
+  EXPECT_GT(wait_loops, 0u);
   // The display manager took its vblank references: the Display Core
   // armed the timing generator's vertical interrupt for each.
   EXPECT_EQ(rig.lines_with("Failed to get VBLANK!").size(), 0u);

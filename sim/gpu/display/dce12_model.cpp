@@ -1,6 +1,7 @@
 #include "sim/gpu/display/dce12_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
 #include "sim/gpu/display/bios_display.h"
@@ -20,8 +21,9 @@ uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) 
 
 }  // namespace
 
-Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu) {
+Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
   RegisterFile& regs = gpu_.regs();
+  dmcu_.set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
   for (int c = 0; c < kCrtcs; ++c) {
     const uint32_t off = d12::CRTC_OFFSETS[c];
     // What starts, stops or retimes the generator.

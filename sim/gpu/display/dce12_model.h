@@ -28,6 +28,7 @@
 
 #include <string>
 
+#include "sim/gpu/display/dce_dmcu_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 
 namespace sim {
@@ -75,6 +76,10 @@ class Dce12Model {
     bool in_vblank = false;
   };
   Raster raster(int crtc) const;
+  // The engine's display microcontroller, which the board firmware loaded
+  // and started at power-on: it takes the mailbox commands the Display
+  // Core sends (the PSR wait loop of each display-clock change).
+  DceDmcuModel& dmcu() { return dmcu_; }
   // Virtual ns from now to the next start of a vertical blank (0: stopped).
   uint64_t ns_to_vblank(int crtc) const;
 
@@ -87,6 +92,7 @@ class Dce12Model {
   uint32_t position_word(int crtc) const;
 
   Gpu& gpu_;
+  DceDmcuModel dmcu_;
   uint32_t clock_khz_[kCrtcs] = {};
   bool started_[kCrtcs] = {};
   Timing started_timing_[kCrtcs];
