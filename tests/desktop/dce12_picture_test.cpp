@@ -169,13 +169,11 @@ namespace {
 
 // On each DCE 12 board, the "DISPLAY" service's mode list (code 1) names
 // the modes of the monitor, native ones first, and a mode set (code 2) of
-// each of them switches the desktop.  A mode the monitor times itself is
-// shown as the kernel's framebuffer at that mode; the modes the display
-// manager adds on top are scaled to the monitor's native timing, which the
-// model's DCE 12 renderer does not scale yet: the monitor keeps showing a
-// picture at the native size.  (The mode sets after the first still end
-// with the atomic helpers' flip-done time-outs although the engine raises
-// its flip and vblank vectors; see the decision record.)
+// each of them switches the desktop cleanly (each flip completes at the
+// next vblank; no time-out, no error line).  A mode the monitor times
+// itself is shown as the kernel's framebuffer at that mode; the modes the
+// display manager adds on top run on the monitor's native timing through
+// the DCE 12 scaler, which the renderer applies.
 struct ServiceRig : legacy_picture::LegacyDesktop {
   void TestBody() override {}
   using LegacyDesktop::boot;
@@ -204,7 +202,7 @@ TEST_P(Dce12Service, every_listed_mode_is_set_and_the_picture_follows) {
   ASSERT_GE(modes.size(), 8u) << "at least two modes";
   EXPECT_EQ(modes[0], 1920u);
   EXPECT_EQ(modes[1], 1080u);
-  size_t native = 0;
+  size_t native = 0, scaled = 0;
   for (size_t i = 0; i < modes.size(); i += 4) {
     const uint32_t w = modes[i], h = modes[i + 1], hz = modes[i + 3];
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(hz));
@@ -223,14 +221,37 @@ TEST_P(Dce12Service, every_listed_mode_is_set_and_the_picture_follows) {
     uint32_t pw = 0, ph = 0;
     std::vector<uint32_t> shown;
     ASSERT_TRUE(rig.png(&pw, &ph, &shown));
-    if (pw == 1920 && ph == 1080 && w != 1920) continue;   // a scaled mode
-    ASSERT_EQ(pw, w);
-    ASSERT_EQ(ph, h);
-    EXPECT_EQ(ServiceRig::differing(shown, kernel), 0u);
-    ++native;
+    if (pw == w && ph == h) {
+      EXPECT_EQ(ServiceRig::differing(shown, kernel), 0u);
+      ++native;
+      continue;
+    }
+    // A mode the monitor lacks runs on its 1920 x 1080 timing, scaled to
+    // the largest centred rectangle of the same aspect, black around it;
+    // each pixel inside shows the framebuffer pixel it falls on.
+    ASSERT_EQ(pw, 1920u);
+    ASSERT_EQ(ph, 1080u);
+    const bool narrower = uint64_t(w) * ph < uint64_t(pw) * h;
+    const uint32_t rw = narrower ? w * ph / h : pw, rh = narrower ? ph : h * pw / w;
+    const uint32_t rx = (pw - rw) / 2, ry = (ph - rh) / 2;
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < ph; ++y)
+      for (uint32_t x = 0; x < pw; ++x) {
+        const uint32_t got = shown[size_t(y) * pw + x] & 0xFFFFFF;
+        if (x < rx || x >= rx + rw || y < ry || y >= ry + rh) {
+          wrong += got != 0;
+          continue;
+        }
+        const uint32_t sy = uint32_t(uint64_t(y - ry) * h / rh), sx = uint32_t(uint64_t(x - rx) * w / rw);
+        wrong += (kernel[size_t(sy) * w + sx] & 0xFFFFFF) != got;
+      }
+    EXPECT_EQ(wrong, 0u);
+    ++scaled;
   }
-  // The preferred mode and the established ones the monitor times.
+  // The preferred mode and the established ones the monitor times, and the
+  // modes the display manager adds.
   EXPECT_GE(native, 4u);
+  EXPECT_GT(scaled, 0u);
   // Every mode set completed cleanly: no error line beyond a healthy
   // boot's, no flip or commit left waiting, no register wait run out.
   for (const std::string& l : rig.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;

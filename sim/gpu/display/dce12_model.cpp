@@ -233,6 +233,14 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   // The Display Core's DCE 12 pool programs no input gamma table: the
   // surface reaches the output as it is.
   s.bypass = true;
+  // The scaler and the overscan borders keep their DCE 11 fields: the
+  // viewport fills the active area less the borders while the scaler is on.
+  const uint32_t lr = reg(d12::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d12::mmEXT_OVERSCAN_TOP_BOTTOM + off);
+  s.left = (lr & d8::EXT_OVERSCAN_LEFT_MASK) >> d8::EXT_OVERSCAN_LEFT__SHIFT;
+  s.right = (lr & d8::EXT_OVERSCAN_RIGHT_MASK) >> d8::EXT_OVERSCAN_RIGHT__SHIFT;
+  s.top = (tb & d8::EXT_OVERSCAN_TOP_MASK) >> d8::EXT_OVERSCAN_TOP__SHIFT;
+  s.bottom = (tb & d8::EXT_OVERSCAN_BOTTOM_MASK) >> d8::EXT_OVERSCAN_BOTTOM__SHIFT;
+  s.scaler = reg(d12::mmSCL_MODE + off) & d8::SCL_MODE_MASK;
   pic.width = t.h_active;
   pic.height = t.v_active;
   render_dce_surface(gpu_, s, pic);
