@@ -244,6 +244,14 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   pic.width = t.h_active;
   pic.height = t.v_active;
   render_dce_surface(gpu_, s, pic);
+  if (!pic.lit()) return pic;
+  // The hardware cursor over the surface, on the cursor registers of the
+  // CRTC's display plane (the DCE 6 to 11 fields).
+  auto at = [off](uint32_t r) { return 4 * (r + off); };
+  compose_dce_cursor(gpu_, pic,
+                     read_dce_cursor(gpu_.regs(), {at(d12::mmDCP0_CUR_CONTROL), at(d12::mmDCP0_CUR_SURFACE_ADDRESS),
+                                                   at(d12::mmDCP0_CUR_SURFACE_ADDRESS_HIGH), at(d12::mmDCP0_CUR_SIZE),
+                                                   at(d12::mmDCP0_CUR_POSITION), at(d12::mmDCP0_CUR_HOT_SPOT)}));
   return pic;
 }
 
