@@ -10,6 +10,7 @@
 // preferred mode, and a surface address one page off changes the picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
 #include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce12_irq_model.h"
@@ -91,26 +92,40 @@ TEST_P(Dce12Boards, png_of_the_scanout_equals_the_kernel_framebuffer) {
   if (p.board.dp_line < 0) return;
   // The DisplayPort link: the receiver saw clock recovery then
   // equalisation at the lowest rate that carries the mode (1.62 Gbps, on
-  // as many lanes as it needs), ending trained and in sync; the stream goes dark with the
-  // front end's video stream off.
+  // as many lanes as it needs), ending trained and in sync.
   sim::DpSink* sink = rig.gpu->dp_receiver(size_t(p.board.dp_line));
   ASSERT_NE(sink, nullptr);
   const std::vector<std::string> summary = sink->training_summary();
   ASSERT_FALSE(summary.empty());
   EXPECT_NE(summary.back().find(" at 0x06: patterns 1 2, trained"), std::string::npos) << summary.back();
   EXPECT_EQ(sink->dpcd[0x205] & 1, 1);
-  const int fe = [&] {
-    int f = -1;
-    rig.gpu->dce12()->routed_dig(crtc, &f);
-    return f;
-  }();
+  int fe = -1;
+  const int be = rig.gpu->dce12()->routed_dig(crtc, &fe);
+  ASSERT_GE(be, 0);
   ASSERT_GE(fe, 0);
-  const uint32_t stream = 4 * (orv::regs::dce_senc::kDce12.DP_VID_STREAM_CNTL + orv::regs::dce_senc::kDce12.dig_offsets[fe]);
-  const uint32_t was = rig.gpu->regs().peek(stream);
-  rig.gpu->regs().poke(stream, was & ~orv::regs::dce_senc::DP_VID_STREAM_ENABLE.mask);
-  EXPECT_NE(rig.gpu->dce12()->first_active().dark.find("not set up"), std::string::npos);
-  rig.gpu->regs().poke(stream, was);
-  EXPECT_TRUE(rig.gpu->dce12()->first_active().lit());
+  // The stream goes dark with any one of what carries it undone: the front
+  // end's video stream off, the link's training not complete, the back end
+  // out of DisplayPort mode (HDMI, 3).
+  namespace le = orv::regs::dce_link_enc;
+  namespace se = orv::regs::dce_senc;
+  const uint32_t be_cntl = le::dig_reg(le::layout::dce12, uint32_t(be), le::DIG_BE_CNTL);
+  const struct {
+    const char* what;
+    uint32_t reg, clear, set;
+  } undone[] = {
+      {"video stream off", se::kDce12.DP_VID_STREAM_CNTL + se::kDce12.dig_offsets[fe], se::DP_VID_STREAM_ENABLE.mask, 0},
+      {"training not complete", le::dig_reg(le::layout::dce12, uint32_t(be), le::DP_LINK_CNTL),
+       le::DP_LINK_TRAINING_COMPLETE.mask, 0},
+      {"back end in HDMI mode", be_cntl, le::DIG_MODE.mask, 3u << le::DIG_MODE.shift},
+  };
+  for (const auto& u : undone) {
+    SCOPED_TRACE(u.what);
+    const uint32_t at = 4 * u.reg, was = rig.gpu->regs().peek(at);
+    rig.gpu->regs().poke(at, (was & ~u.clear) | u.set);
+    EXPECT_EQ(rig.gpu->dce12()->first_active().dark, "DIG " + std::to_string(be) + " not set up");
+    rig.gpu->regs().poke(at, was);
+    EXPECT_TRUE(rig.gpu->dce12()->first_active().lit());
+  }
 }
 
 // A receiver that cannot train at its highest rate (2.7 Gbps): the Display
