@@ -1,13 +1,14 @@
 // The DCE 12 desktops through the Display Core: the Zeda 10, Zeda 12 (DCE
 // 12.0) and Zeda 20 (DCE 12.1) boards, started as the OS starts the driver,
-// with the fixture monitor on each digital connector of the board in turn.
-// The display manager runs as the board's display block, the Display Core
-// builds the links from the firmware-information BIOS, detects the monitor
-// and sets the
-// desktop through the DCE 12 pool (the board firmware times,
-// clocks and starts the CRTC); the PNG of what the monitor shows equals the
-// framebuffer the kernel draws into, at 1024x768 and at the monitor's
-// preferred mode, and a surface address one page off changes the picture.
+// with the fixture monitor on each connector of the board in turn (HDMI,
+// DVI-D and DisplayPort). The display manager runs as the board's display
+// block, the Display Core builds the links from the firmware-information
+// BIOS, detects the monitor (a DisplayPort one is a native receiver whose
+// link it trains) and sets the desktop through the DCE 12 pool (the board
+// firmware times, clocks and starts the CRTC); the PNG of what the monitor
+// shows equals the framebuffer the kernel draws into, at 1024x768 and at
+// the monitor's preferred mode, and a surface address one page off changes
+// the picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
