@@ -133,7 +133,7 @@ TEST_P(Dce12Boards, png_of_the_scanout_equals_the_kernel_framebuffer) {
 // Core's link check fails there, falls back to 1.62 Gbps, and the DCE 12
 // desktop still lights on DisplayPort.
 TEST(Dce12DisplayPort, display_core_falls_back_below_a_rate_that_does_not_train) {
-  for (uint16_t device : {uint16_t(0x6860), uint16_t(0x66A0)}) {
+  for (uint16_t device : {uint16_t(0x6860), uint16_t(0x69A0), uint16_t(0x66A0)}) {
     SCOPED_TRACE(device);
     struct Rig : Dce12Desktop {
       void TestBody() override {}
