@@ -394,8 +394,8 @@ class Gpu : public PciFunction, private MmioHandler {
   Dcn20IrqModel* dcn20_events() { return dcn20_events_.get(); }
   // The SOC15 APU boards' display (Daded on DCN 1.0, Vazezi on DCN 2.1),
   // which runs on the DCN model above; a DCN display is one of those or an
-  // NV chip's.  The display microcontrollers: Daded's DMCU, Vazezi's DMCUB
-  // (null elsewhere).
+  // NV chip's.  The display microcontrollers: the DMCU of Daded and of the
+  // DCE 12 engine, Vazezi's DMCUB (null elsewhere).
   bool dcn_apu_display() const;
   bool dcn_display() const;
   // The DCN display's segment base (dwords): DCN 1.0's own on Daded, the

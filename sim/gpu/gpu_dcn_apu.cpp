@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
+#include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_dmcu_model.h"
 #include "sim/gpu/display/dcn20_irq_model.h"
 #include "sim/gpu/display/dcn20_model.h"
@@ -44,7 +45,10 @@ uint32_t Gpu::dcn_seg2() const {
   return profile_.chip == orv::CHIP_DADED ? orv::regs::dcn10::DCN10_DISPLAY_BASE : orv::regs::dcn20::DCN20_SEG2_BASE;
 }
 
-DceDmcuModel* Gpu::dmcu() { return dcn_apu_ ? dcn_apu_->dmcu.get() : nullptr; }
+DceDmcuModel* Gpu::dmcu() {
+  if (dce12_) return &dce12_->dmcu();
+  return dcn_apu_ ? dcn_apu_->dmcu.get() : nullptr;
+}
 DmubModel* Gpu::dmub() { return dcn_apu_ ? dcn_apu_->dmub.get() : nullptr; }
 SmuDisplayMailbox* Gpu::smu_display_mailbox() { return dcn_apu_ ? dcn_apu_->smu_mailbox.get() : nullptr; }
 
