@@ -52,6 +52,37 @@ TEST_P(ApuBoards, display_manager_is_live_and_the_clock_requests_reach_the_smu) 
   EXPECT_GT(smu->last_reply(kSetDispclk), 0u);
 }
 
+// What the SMU's display mailbox answers: a request turned down for a
+// prerequisite is taken as done on DCN 2.1, a failure is reported once
+// (the clock manager's warning) and the mode set goes on; the desktop comes
+// up either way.
+struct MailboxCase {
+  const char* name;
+  uint32_t result;
+  size_t warnings;
+};
+class ApuSmuAnswers : public legacy_picture::LegacyDesktopOf<MailboxCase> {};
+TEST_P(ApuSmuAnswers, desktop_comes_up_and_only_a_failure_is_reported) {
+  const MailboxCase c = GetParam();
+  legacy_picture::BoardSpec b{0x15E7, false};
+  b.dcn = true;
+  b.monitor = "HDMI-A-1";
+  b.before_boot = [c](sim::Gpu& g) { g.smu_display_mailbox()->fail_with(c.result); };
+  boot(b, nullptr);
+  EXPECT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1").size(), 1u) << machine->board();
+  EXPECT_EQ(lines_with("WARNING: at drivers/gpu/drm/dov/display/dc/clk_mgr/dcn21/dcn21_clk_mgr.cpp").size(),
+            c.warnings)
+      << machine->board();
+  EXPECT_FALSE(gpu->smu_display_mailbox()->messages().empty());
+  legacy_picture::Case preferred = legacy_picture::kModes[1];
+  std::vector<uint32_t> kernel;
+  expect_picture_is_the_kernel_framebuffer(preferred, &kernel);
+}
+INSTANTIATE_TEST_SUITE_P(Results, ApuSmuAnswers,
+                         ::testing::Values(MailboxCase{"ok", 0, 0}, MailboxCase{"rejected_prerequisite", 0xFE, 0},
+                                           MailboxCase{"failed", 0xFF, 1}),
+                         [](const ::testing::TestParamInfo<MailboxCase>& i) { return std::string(i.param.name); });
+
 const Row kRows[] = {
     {"daded_hdmi", 0x15DD, "HDMI-A-1"},
     {"daded_dp", 0x15DD, "DP-1"},
