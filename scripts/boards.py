@@ -9,9 +9,11 @@ import sys
 import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
-          "disabled", "rings", "errors", "desktop", "picture", "submission", "display", "plain"]
+          "disabled", "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs",
+          "submission", "display", "plain"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
-         "rings", "errors", "desktop", "picture", "display"]
+         "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs", "submission",
+         "display"]
 
 
 def read_rows(out, names):
@@ -61,6 +63,13 @@ def summary(rows):
     nlit = sum(1 for r in rows if lit(r))
     failed = [r for r in rows if r["failed"]]
     print("boots: %d, %d lit, %d dark, %d crashed or hung" % (len(rows), nlit, len(rows) - nlit - len(failed), len(failed)))
+    done = sum(1 for r in rows if r["submission"] == "done")
+    gfx_only = sum(1 for r in rows if r["submission"] == "gfx done; no DMA ring")
+    sub_fails = sum(1 for r in rows if r["submission"].startswith("fails: "))
+    print("submissions: %d done (GFX and DMA), %d GFX only (no DMA ring), %d failing, %d not run (no GFX ring offered)"
+          % (done, gfx_only, sub_fails, len(rows) - done - gfx_only - sub_fails))
+    waits = [r["boot"] for r in rows if r["wait time-outs"] not in ("-", "")]
+    print("boots whose register waits timed out: %d%s" % (len(waits), " (%s)" % ", ".join(waits) if waits else ""))
     print("chips: %d, %d with a display engine; lit on the plain boot (own path, first digital connector): %d (%s)"
           % (len(chips), len(with_display), len(plain_lit), ", ".join(plain_lit) or "none"))
     print("chips lit on some connector: %d (%s)" % (len(some_lit), ", ".join(some_lit) or "none"))
