@@ -37,11 +37,19 @@ def read_rows(out, names):
     return rows
 
 
+def shown(r, k):
+    """A field as the table shows it: the register waits that timed out as
+    their count (the summary names the boots, the .line files the waits)."""
+    if k == "wait time-outs" and r[k] not in ("-", ""):
+        return str(len(r[k].split(",")))
+    return r[k]
+
+
 def print_table(rows):
-    widths = {k: max(len(k), *(len(r[k]) for r in rows)) for k in SHOWN}
+    widths = {k: max(len(k), *(len(shown(r, k)) for r in rows)) for k in SHOWN}
     print("  ".join(k.ljust(widths[k]) for k in SHOWN).rstrip())
     for r in rows:
-        print("  ".join(r[k].ljust(widths[k]) for k in SHOWN).rstrip())
+        print("  ".join(shown(r, k).ljust(widths[k]) for k in SHOWN).rstrip())
 
 
 def summary(rows):
