@@ -11,8 +11,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/sched.h"
-#include "sim/gpu/display/dce_scanout.h"
-#include "sim/gpu/display/dcn20_scanout.h"
+#include "sim/fixtures/board_matrix.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -51,9 +50,7 @@ void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags
   });
 }
 
-sim::ScanoutPicture picture(ProgramBoard& b) {
-  return b.gpu->dcn20_scanout() ? b.gpu->dcn20_scanout()->first_active() : b.gpu->dce_scanout()->first_active();
-}
+sim::ScanoutPicture picture(ProgramBoard& b) { return sim::fixtures::scanout_picture(*b.gpu); }
 // The monitor shows what it showed before, pixel for pixel.
 void expect_same_picture(ProgramBoard& b, const sim::ScanoutPicture& before) {
   const sim::ScanoutPicture now = picture(b);
@@ -96,12 +93,14 @@ TEST_P(RecoveryOff, a_hang_times_out_says_so_and_the_desktop_keeps_showing) {
   expect_same_picture(b, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(boards, RecoveryOff, ::testing::ValuesIn(kBoards),
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOff, ::testing::ValuesIn(kEveryGfx),
                          board_name);
 
-TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_runs) {
+class RecoveryOn : public ::testing::TestWithParam<Board> {};
+
+TEST_P(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_runs) {
   ProgramBoard b;
-  b.boot(0x7310);
+  b.boot(GetParam().device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
   const sim::ScanoutPicture before = picture(b);
@@ -114,10 +113,44 @@ TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_r
   EXPECT_FALSE(done);
   EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_GUILTY, 0u);
   EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_RESET, 0u);
-  EXPECT_EQ(count(b, "ring gfx_0.0.0 timeout, signaled seq="), 1u) << b.machine->board();
-  EXPECT_EQ(count(b, "zeduve: GPU reset(2) succeeded!"), 1u) << b.machine->board();
+  EXPECT_EQ(count(b, " timeout, signaled seq="), 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
   std::string why;
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  expect_same_picture(b, before);
+}
+
+// The boards whose chips recover with the automatic setting (not SI).
+const Board kRecovering[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vivur", 0x6920}, {"zeda10", 0x6860}};
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOn, ::testing::ValuesIn(kRecovering), board_name);
+
+// An SI chip does not recover with the automatic setting either; the ring
+// stays stopped, so a later program's submission does not complete, but it
+// is answered, and when that program has ended the next program's requests
+// are answered too: releasing the ended program's file waits for its queued
+// job no longer than the scheduler's time-out, then drops it.
+TEST(RecoveryAuto, an_si_board_says_recovery_is_disabled_and_later_programs_are_answered) {
+  ProgramBoard b;
+  b.boot(0x6780);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+  const sim::ScanoutPicture before = picture(b);
+  int r = -1;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 12000, &r, &done, &flags);
+  EXPECT_EQ(r, 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 0u);
+  const sim::fixtures::SubmissionOutcome later = sim::fixtures::program_submission(*b.machine);
+  EXPECT_FALSE(later.completed);
+  EXPECT_EQ(later.why, "ZEDUVE_WAIT_CS timed out");
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    uint32_t mask = 0;
+    EXPECT_EQ(g.rings_of(sim::fixtures::kIpGfx, &mask), 0);
+  });
   expect_same_picture(b, before);
 }
 
@@ -155,7 +188,7 @@ std::vector<std::string> rings_behind(ProgramBoard& b) {
 // Ten hangs in a row, each reset: every buffer is freed afterwards (the
 // managers hold what they held before), no job record is lost, every fence
 // a ring emitted is signalled, and a program's submission still completes.
-TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
+TEST(TenHangs, ten_hangs_in_a_row_lose_nothing) {
   ProgramBoard b;
   b.boot(0x7310);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
