@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "runtime/os/orvaleos.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/machine.h"
 
 namespace sim::fixtures {
 // The boot as test names show it.
@@ -139,6 +141,33 @@ TEST(BoardMatrixTable, every_row_names_a_boot) {
   for (const fx::MatrixBoot& b : fx::matrix_boots()) boots[fx::boot_name(b)] = true;
   for (const auto& r : rows) EXPECT_TRUE(boots.count(r.first)) << "line " << r.second.line << ": no boot " << r.first;
   EXPECT_EQ(rows.size(), boots.size());
+}
+
+// The boot and mode-set times come from when each line reached the debug
+// board: a line gets the time of the write that began it, also when it is
+// written in pieces or several lines come in one write.
+TEST(BoardMatrixTimes, each_line_has_the_time_its_first_character_was_written) {
+  sim::Machine m(sim::MachineConfig{});
+  const uint64_t t0 = m.now_ns();
+  m.run_kernel([] { SysMsgBoardStr("first\nsecond "); });
+  m.run_for_ms(5);
+  m.run_kernel([] { SysMsgBoardStr("still second\n\nfourth\n"); });
+  const uint64_t t1 = m.now_ns();
+  m.run_for_ms(3);
+  m.run_kernel([] { SysMsgBoardStr("fifth"); });
+  const std::vector<std::string> lines = m.board_lines();
+  const std::vector<uint64_t> times = m.board_line_times();
+  ASSERT_EQ(lines.size(), times.size());
+  // The board holds the boot's own lines before these.
+  ASSERT_GE(lines.size(), 5u);
+  const size_t n = lines.size();
+  EXPECT_EQ(lines[n - 4], "second still second");
+  EXPECT_LE(times[n - 5], t0 + 1'000'000);
+  EXPECT_EQ(times[n - 4], times[n - 5]);
+  EXPECT_GE(times[n - 3], t0 + 5'000'000);
+  EXPECT_EQ(times[n - 2], times[n - 3]);
+  EXPECT_LE(times[n - 2], t1);
+  EXPECT_GE(times[n - 1], times[n - 2] + 3'000'000);
 }
 
 // Every boot with known time-outs is a boot of the matrix.
