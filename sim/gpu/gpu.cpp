@@ -15,6 +15,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "sim/gpu/display/dcn20_irq_model.h"
+#include "sim/gpu/display/dcn30_model.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/ih_writer.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -138,6 +140,7 @@ Gpu::Gpu(const GpuConfig& config)
   }
   if (profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 || profile_.chip == orv::CHIP_ZIZA14)
     add_dcn20_display();
+  if (dcn3x_display(profile_.chip)) add_dcn3x_display();
   if (dce_layout_of(profile_.chip))
     add_dce8();
   if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
@@ -435,8 +438,11 @@ void Gpu::add_ddc_lines(uint32_t ddc1_mask) {
 }
 
 void Gpu::add_dcn20_display() {
-  namespace g = orv::regs::dcn20_gpio;
-  add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
+  add_dcn_display(orv::regs::dcn20_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn20_gpio::mmDC_HPD1_INT_STATUS);
+}
+
+void Gpu::add_dcn_display(uint32_t ddc1_mask, uint32_t hpd1_status) {
+  add_ddc_lines(ddc1_mask);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
@@ -444,7 +450,7 @@ void Gpu::add_dcn20_display() {
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
   for (int pin = 0; pin < 6; ++pin) {
-    const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dcn20_irq::HPD_STRIDE * uint32_t(pin));
+    const uint32_t status = 4 * (hpd1_status + orv::regs::dcn20_irq::HPD_STRIDE * uint32_t(pin));
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       constexpr uint32_t sensed = orv::regs::dce8::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
       return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
@@ -479,6 +485,33 @@ void Gpu::add_dcn20_display() {
              h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 2u);
   dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+}
+
+// The DCN 3.x boards: the DCN 2.0 display side, whose registers these
+// engines keep, and the DMCUB on the display segment.  The DMCUB is made
+// first: it puts the register file to its reset values.
+void Gpu::add_dcn3x_display() {
+  DmubModel::Config cfg;
+  cfg.asic = dcn3x_dmub_asic(profile_.chip);
+  // The location registers: the frame-buffer start the memory controller
+  // has, and VRAM at the aperture base (discrete) or the VRAM base offset
+  // (APU), as the driver describes the hub's view to the service.
+  cfg.fb_location = [this](uint64_t* base, uint64_t* offset) {
+    *base = mc_apertures().fb_start;
+    *offset = profile_.apu ? mc_apertures().fb_offset : bar_address(0);
+  };
+  dmub_ = std::make_unique<DmubModel>(
+      regs_,
+      [this](uint64_t phys, uint64_t len) -> uint8_t* {
+        const uint64_t vram = profile_.apu ? mc_apertures().fb_offset : bar_address(0);
+        if (phys < vram) return nullptr;
+        return vram_file_.span(phys - vram, len);
+      },
+      cfg);
+  // The DDC lines and hot-plug pins of these engines sit on the DCN 1.0
+  // GPIO and hot-plug registers.
+  add_dcn_display(orv::regs::dcn10_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn10_irq::mmDC_HPD1_INT_STATUS);
+  if (!profile_.apu) dcn30_smu_ = std::make_unique<Dcn30SmuMailbox>(regs_);
 }
 
 // The DCE 12 boards (Zeda 10, 12 and 20): the DDC lines and hot-plug pins
@@ -806,7 +839,7 @@ Dcn20Model& Gpu::dcn20_model() {
 
 Dcn20Scanout* Gpu::dcn20_scanout() {
   const bool dcn20 = profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 ||
-                     profile_.chip == orv::CHIP_ZIZA14;
+                     profile_.chip == orv::CHIP_ZIZA14 || dcn3x_display(profile_.chip);
   if (!dcn20_scanout_ && dcn20)
     dcn20_scanout_ = std::make_unique<Dcn20Scanout>(*this, dcn20_model(), orv::regs::dcn20::DCN20_SEG2_BASE);
   return dcn20_scanout_.get();

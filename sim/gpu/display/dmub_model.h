@@ -35,6 +35,10 @@ class DmubModel {
     bool present = true;          // the pipe fuse register shows a DMCUB
     uint64_t fb_location_base = 0;   // what the hub's framebuffer location registers hold (bytes)
     uint64_t fb_offset = 0;
+    // When set, what the framebuffer location registers read (bytes), live:
+    // a board whose memory controller the driver programs after the model
+    // was made.
+    std::function<void(uint64_t* base, uint64_t* offset)> fb_location;
   };
   struct Faults {
     bool never_boots = false;     // a valid image, but the boot status never shows

@@ -1,0 +1,84 @@
+// The DCN 3.x display side (see dcn30_model.h).
+#include "sim/gpu/display/dcn30_model.h"
+
+#include <cstdio>
+
+#include "drivers/gpu/drm/dov/display/dmub/inc/dmub_srv.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "sim/gpu/register_file.h"
+
+namespace sim {
+
+bool dcn3x_display(uint32_t chip) { return dcn3x_dmub_asic(chip) != 0; }
+
+int dcn3x_dmub_asic(uint32_t chip) {
+  switch (chip) {
+    case orv::CHIP_ROROZE_ZARUZOR: case orv::CHIP_DARA_ZUDIVEVO: return orv::DMUB_ASIC_DCN30;
+    case orv::CHIP_VEROZUD: return orv::DMUB_ASIC_DCN301;
+    case orv::CHIP_REDIZAV_UZUVIVEZ: return orv::DMUB_ASIC_DCN302;
+    case orv::CHIP_DORIV_UROV: return orv::DMUB_ASIC_DCN303;
+    case orv::CHIP_VEZUDO_DURO: return orv::DMUB_ASIC_DCN31;
+    default: return 0;
+  }
+}
+
+namespace ck = orv::regs::clk;
+
+const std::vector<Dcn30SmuMailbox::Clock>& Dcn30SmuMailbox::board_clocks() {
+  namespace id = ck::dcn30_clk;
+  static const std::vector<Clock> clocks = {
+      {id::DCEFCLK, {506, 886, 1000, 1200}}, {id::DTBCLK, {600}},
+      {id::SOCCLK, {555, 900, 1028, 1200}},  {id::DISPCLK, {506, 1000, 1200, 1400}},
+      {id::PIXCLK, {506, 1000, 1200, 1400}}, {id::PHYCLK, {810, 810, 810, 810}},
+      {id::UCLK, {97, 500, 875, 1000}},
+  };
+  return clocks;
+}
+
+Dcn30SmuMailbox::Dcn30SmuMailbox(RegisterFile& regs) : regs_(regs) {
+  regs_.on_write(4 * ck::mmDCN30_SMU_MSG, [this](uint32_t, uint32_t msg, uint32_t) {
+    const uint32_t arg = regs_.peek(4 * ck::mmDCN30_SMU_ARG);
+    char line[48];
+    std::snprintf(line, sizeof line, "msg %u 0x%X", msg, arg);
+    trace_.push_back(line);
+    regs_.poke(4 * ck::mmDCN30_SMU_ARG, answer(msg, arg));
+    regs_.poke(4 * ck::mmDCN30_SMU_RESP, ck::SMU_RESULT_OK);
+  });
+}
+
+uint32_t Dcn30SmuMailbox::answer(uint32_t msg, uint32_t arg) {
+  namespace m = ck::dcn30_msg;
+  const uint32_t clk = arg >> 16, low = arg & 0xFFFF;
+  const Clock* c = nullptr;
+  for (const Clock& k : board_clocks())
+    if (k.id == clk) c = &k;
+  switch (msg) {
+    case m::TestMessage: return arg + 1;
+    case m::GetSmuVersion: return 0x00402A00;
+    case m::GetDriverIfVersion: return ck::DCN30_SMU_DRIVER_IF_VERSION;
+    case m::GetMsgHeaderVersion: return ck::DCN30_SMU_MSG_HEADER_VERSION;
+    case m::GetDpmFreqByIndex:
+      if (!c) return 0;
+      if (low == ck::DCN30_SMU_LEVEL_COUNT_INDEX) return uint32_t(c->levels.size());
+      return low < c->levels.size() ? c->levels[low] : c->levels.back();
+    case m::GetDcModeMaxDpmFreq: return c ? c->levels.back() : 0;
+    case m::SetHardMinByFreq:
+    case m::SetHardMaxByFreq: {
+      if (!c) return 0;
+      // The lowest level at or above the request (the top one when none is).
+      uint32_t f = c->levels.back();
+      for (uint16_t l : c->levels)
+        if (l >= low) {
+          f = l;
+          break;
+        }
+      if (msg == m::SetHardMinByFreq && clk < 16) hard_min_[clk] = f;
+      return f;
+    }
+    case m::NumOfDisplays: displays_ = arg; return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,70 @@
+// The DCN 3.x display side of the GPU model (Roroze Zaruzor, Dara
+// Zudivevo, Verozud, Redizav Uzuvivez, Doriv Urov, Vezudo Duro).
+//
+// The DCN 3.x blocks keep the DCN 2.0 register layout for everything the
+// scan-out reads (the HUBP, DPP, MPC, OPP, OTG, DCCG, HUBBUB and DIG
+// offsets of zeduve_regs_dcn20_*.h; the DCN 3.x headers only add registers
+// and fields in free slots), so the board runs the DCN 2.0 hub and timing
+// model and its renderer, and this model adds what the later engines do on
+// their own:
+// - the DMCUB (DmubModel) on the display segment, booted by the display
+//   manager from the chip's firmware file; its framebuffer-location
+//   registers mirror the frame-buffer start and the VRAM offset the driver
+//   hands the service (the VRAM aperture base on a discrete board, the
+//   VRAM base offset on an APU), so the windows the driver programs in
+//   either form reach the service's buffer in VRAM;
+// - the DMCUB's replies to the Display Core's commands (see dmub_model.h);
+// - on the discrete chips (DCN 3.0, 3.02, 3.03), the SMU's display mailbox
+//   of the DCN 3.0 clock manager (Dcn30SmuMailbox).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Gpu;
+class DmubModel;
+class RegisterFile;
+
+// The SMU's display mailbox of the DCN 3.0 clock manager
+// (zeduve_regs_clk_mgr_smu.h): a message id written to the message
+// register is answered at once, the reply in the argument register and
+// "OK" in the response register.  The board's DPM levels answer the level
+// queries (index 0xFF: the count); hard minimums and maximums are kept and
+// answered with the frequency set; every other message is acknowledged.
+class Dcn30SmuMailbox {
+ public:
+  struct Clock {
+    uint32_t id;                   // the message's clock id
+    std::vector<uint16_t> levels;  // MHz, lowest first
+  };
+  explicit Dcn30SmuMailbox(RegisterFile& regs);
+  Dcn30SmuMailbox(const Dcn30SmuMailbox&) = delete;
+  Dcn30SmuMailbox& operator=(const Dcn30SmuMailbox&) = delete;
+
+  // What the driver asked, in order: "msg 9 0x80000258" ...
+  const std::vector<std::string>& trace() const { return trace_; }
+  // The hard minimum last set for a clock id (0: none).
+  uint32_t hard_min(uint32_t clk) const { return clk < 16 ? hard_min_[clk] : 0; }
+  uint32_t displays() const { return displays_; }
+  // The DPM table the board's SMU holds.
+  static const std::vector<Clock>& board_clocks();
+
+ private:
+  uint32_t answer(uint32_t msg, uint32_t arg);
+
+  RegisterFile& regs_;
+  uint32_t hard_min_[16] = {};
+  uint32_t displays_ = 0;
+  std::vector<std::string> trace_;
+};
+
+// True for the chips whose board has a DCN 3.x display.
+bool dcn3x_display(uint32_t chip);
+// The service generation code of the chip's DMCUB (0: none).
+int dcn3x_dmub_asic(uint32_t chip);
+
+}  // namespace sim
