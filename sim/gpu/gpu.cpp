@@ -512,6 +512,16 @@ void Gpu::add_dcn3x_display() {
   // GPIO and hot-plug registers.
   add_dcn_display(orv::regs::dcn10_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn10_irq::mmDC_HPD1_INT_STATUS);
   if (!profile_.apu) dcn30_smu_ = std::make_unique<Dcn30SmuMailbox>(regs_);
+  // The DCN 3.01 and 3.1 Display Core sends the encoder, transmitter,
+  // pixel-clock and power-gating commands to the DMCUB, which runs the
+  // board firmware's tables (4, 76, 12, 13) on them.
+  dmub_->on_vbios([this](uint8_t sub, uint8_t* payload, uint32_t bytes) {
+    static constexpr uint32_t kTables[] = {4, 76, 12, 13};
+    if (sub >= 4 || !bios_display_) return;
+    std::vector<uint8_t> ps(payload, payload + bytes);
+    bios_display_->run(kTables[sub], ps, {}, nullptr);
+    memcpy(payload, ps.data(), bytes);
+  });
 }
 
 // The DCE 12 boards (Zeda 10, 12 and 20): the DDC lines and hot-plug pins

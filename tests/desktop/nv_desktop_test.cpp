@@ -8,7 +8,13 @@
 #include <array>
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/pci.h"
+#include "sim/gpu/display/dcn30_model.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace nv_desktop_test {
@@ -199,6 +205,16 @@ const Row kRows[] = {
     {"ziza12_hdmi", 0x7360, "HDMI-A-1"},
     {"ziza12_dp1", 0x7360, "DP-1"},
     {"ziza12_dp2", 0x7360, "DP-2"},
+    // The DCN 3.0, 3.02 and 3.03 boards.
+    {"roroze_zaruzor_hdmi", 0x73A0, "HDMI-A-1"},
+    {"roroze_zaruzor_dp1", 0x73A0, "DP-1"},
+    {"roroze_zaruzor_dp2", 0x73A0, "DP-2"},
+    {"dara_zudivevo_dp", 0x73C0, "DP-1"},
+    {"dara_zudivevo_hdmi", 0x73C0, "HDMI-A-1"},
+    {"redizav_uzuvivez_hdmi", 0x73E0, "HDMI-A-1"},
+    {"redizav_uzuvivez_dp", 0x73E0, "DP-1"},
+    {"doriv_urov_hdmi", 0x7420, "HDMI-A-1"},
+    {"doriv_urov_dp", 0x7420, "DP-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, NvBoards, ::testing::ValuesIn(kRows), row_name);
 

@@ -199,6 +199,8 @@ void DmubModel::handle(uint8_t* slot) {
     if (read)
       for (uint8_t i = 0; i < len && i < aux_data_.size(); ++i) e[16 + i] = aux_data_[i];
     push_outbox1(e);
+  } else if (type == 0x80 && vbios_) {   // a VBIOS command: the board firmware's table
+    vbios_(sub, slot + 4, kCmdBytes - 4);
   } else if (type == 0x4A) {   // panel control: the reply overwrites the command
     if (sub == 0)
       for (int i = 0; i < 3; ++i) pwm_[i] = get32(slot + 12 + 4 * i);

@@ -67,6 +67,10 @@ class DmubModel {
     pwm_[1] = period;
     pwm_[2] = ref_div;
   }
+  // The board firmware behind the VBIOS command (type 0x80): sub-type and
+  // the payload (command byte 4 on), which the firmware may answer in place.
+  // Without it the command is only traced.
+  void on_vbios(std::function<void(uint8_t sub_type, uint8_t* payload, uint32_t bytes)> f) { vbios_ = std::move(f); }
   // Writes a trace entry as the firmware would.
   bool push_trace(uint32_t code, uint32_t tick, uint32_t p0, uint32_t p1);
   // Writes an outbox1 entry as the firmware would.
@@ -117,6 +121,7 @@ class DmubModel {
   std::vector<uint8_t> aux_data_;
   std::vector<std::vector<uint8_t>> commands_;
   std::vector<std::string> trace_;
+  std::function<void(uint8_t, uint8_t*, uint32_t)> vbios_;
 };
 
 }  // namespace sim
