@@ -8,13 +8,16 @@
 #include <array>
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/edid.h"
 #include "sim/gpu/display/dcn30_model.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace nv_desktop_test {
@@ -217,6 +220,96 @@ const Row kRows[] = {
     {"doriv_urov_dp", 0x7420, "DP-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, NvBoards, ::testing::ValuesIn(kRows), row_name);
+
+}  // namespace
+}  // namespace nv_desktop_test
+
+namespace nv_desktop_test {
+namespace {
+
+// The DCN 3.x mode library decides these desktops.  On a board whose SMU
+// caps the display and DPP clocks at 120 MHz (their only DPM level), the
+// booted 1920 x 1080 desktop (148.5 MHz) validates at the lowest voltage
+// level of the bounding box the clock manager built from the SMU's levels,
+// split over two pipes in ODM combine (74.25 MHz each), with the display
+// clock inside the level and DCFCLK between the watermark floor and the top
+// state, the SMU asked for at least that DCFCLK.  The monitor also offers
+// 2560 x 1440 at 120 Hz (497.76 MHz): the link carries it, so it is listed,
+// but even four pipes would each need more than 120 MHz, so the mode library
+// refuses it and "DISPLAY" code 2 fails with the desktop kept as it was.
+using Dcn3Modes = NvDesktop;
+
+orv::zeduve_device* booted_adev() {
+  orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+  void* dv = p ? orv::pci_get_drvdata(p) : nullptr;
+  return dv ? orv::drm_to_adev(static_cast<orv::drm_device*>(dv)) : nullptr;
+}
+
+TEST_P(Dcn3Modes, booted_mode_takes_the_lowest_voltage_level_and_a_mode_too_wide_for_the_pipes_is_refused) {
+  const Row r = GetParam();
+  legacy_picture::BoardSpec b{r.device, false};
+  b.dcn = true;
+  b.monitor = r.connector;
+  b.before_boot = [](sim::Gpu& g) {
+    ASSERT_NE(g.dcn30_smu(), nullptr);
+    g.dcn30_smu()->set_levels(orv::regs::clk::dcn30_clk::DISPCLK, {120});
+    g.dcn30_smu()->set_levels(orv::regs::clk::dcn30_clk::PIXCLK, {120});
+    sim::fixtures::BaseBlock e;
+    e.name = "ORV DIGITAL";
+    e.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340},
+                  {497760, 2560, 48, 32, 160, 1440, 3, 5, 85, 600, 340}};
+    e.range[1] = 144;
+    e.range[3] = 200;
+    e.max_clock_10mhz = 60;
+    for (size_t l = 0; l < g.ddc_lines(); ++l) g.ddc(l).eeprom.data = sim::fixtures::base_block(e);
+  };
+  LegacyDesktopOf<Row>::boot(b, nullptr);
+  ASSERT_EQ(monitor, r.connector);
+  expect_shows_kernel(1920, 1080);
+  expect_trained_link();
+  // The display microcontroller booted from the board's firmware, loaded
+  // through the security processor.
+  ASSERT_NE(gpu->dmub(), nullptr);
+  EXPECT_TRUE(gpu->dmub()->running());
+  EXPECT_EQ(gpu->dmub()->boots(), 1);
+  EXPECT_EQ(count("[drm] Loading DMUB firmware via PSP"), 1u);
+  orv::zeduve_device* adev = booted_adev();
+  ASSERT_NE(adev, nullptr);
+  const orv::dc_state* st = adev->dm.dc->current_state;
+  ASSERT_NE(st, nullptr);
+  const orv::display_mode_lib& lib = st->bw_ctx.dml;
+  const orv::dc_clocks& clk = st->bw_ctx.bw.dcn.clk;
+  // Several states, from the SMU's DCEFCLK and memory levels.
+  ASSERT_GE(lib.soc.num_states, 2u);
+  EXPECT_EQ(lib.vba.VoltageLevel, 0u);
+  EXPECT_EQ(lib.soc.clock_limits[0].dispclk_mhz, 120.0);
+  // Two pipes in ODM combine feed the timing generator; each carries half
+  // the pixel rate inside the level.
+  EXPECT_EQ(gpu->dcn20_scanout()->opps(0).size(), 2u);
+  EXPECT_GE(clk.dispclk_khz, 148500 / 2);
+  EXPECT_LE(clk.dispclk_khz, 120000);
+  EXPECT_GE(clk.dcfclk_khz, int(lib.soc.min_dcfclk_mhz * 1000));
+  EXPECT_LE(clk.dcfclk_khz, int(lib.soc.clock_limits[lib.soc.num_states - 1].dcfclk_mhz * 1000));
+  EXPECT_GE(gpu->dcn30_smu()->hard_min(orv::regs::clk::dcn30_clk::DCEFCLK) * 1000, uint32_t(clk.dcfclk_khz));
+
+  bool listed = false;
+  for (const auto& m : list_modes()) listed |= m == std::array<uint32_t, 4>{2560, 1440, 32, 120};
+  EXPECT_TRUE(listed);
+  const size_t refusals = count("failed validation");
+  EXPECT_EQ(set_mode(2560, 1440, 120), -1);
+  EXPECT_EQ(count("failed validation"), refusals + 1);
+  expect_shows_kernel(1920, 1080);
+  // The desktop still sets a mode the pipes carry.
+  ASSERT_EQ(set_mode(1024, 768, 60), 0);
+  expect_shows_kernel(1024, 768);
+}
+
+const Row kDcn3Rows[] = {
+    {"dcn30_roroze_zaruzor", 0x73A0, "DP-1"},
+    {"dcn302_redizav_uzuvivez", 0x73E0, "DP-1"},
+    {"dcn303_doriv_urov", 0x7420, "DP-1"},
+};
+INSTANTIATE_TEST_SUITE_P(Generations, Dcn3Modes, ::testing::ValuesIn(kDcn3Rows), row_name);
 
 }  // namespace
 }  // namespace nv_desktop_test

@@ -47,11 +47,17 @@ Dcn30SmuMailbox::Dcn30SmuMailbox(RegisterFile& regs) : regs_(regs) {
   });
 }
 
+void Dcn30SmuMailbox::set_levels(uint32_t clk, std::vector<uint16_t> levels) {
+  if (levels.empty()) return;
+  for (Clock& k : clocks_)
+    if (k.id == clk) k.levels = std::move(levels);
+}
+
 uint32_t Dcn30SmuMailbox::answer(uint32_t msg, uint32_t arg) {
   namespace m = ck::dcn30_msg;
   const uint32_t clk = arg >> 16, low = arg & 0xFFFF;
   const Clock* c = nullptr;
-  for (const Clock& k : board_clocks())
+  for (const Clock& k : clocks_)
     if (k.id == clk) c = &k;
   switch (msg) {
     case m::TestMessage: return arg + 1;

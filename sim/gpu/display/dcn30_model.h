@@ -50,13 +50,16 @@ class Dcn30SmuMailbox {
   // The hard minimum last set for a clock id (0: none).
   uint32_t hard_min(uint32_t clk) const { return clk < 16 ? hard_min_[clk] : 0; }
   uint32_t displays() const { return displays_; }
-  // The DPM table the board's SMU holds.
+  // The DPM table the board's SMU holds by default.
   static const std::vector<Clock>& board_clocks();
+  // A board whose SMU gives these levels for one clock id (before boot).
+  void set_levels(uint32_t clk, std::vector<uint16_t> levels);
 
  private:
   uint32_t answer(uint32_t msg, uint32_t arg);
 
   RegisterFile& regs_;
+  std::vector<Clock> clocks_ = board_clocks();
   uint32_t hard_min_[16] = {};
   uint32_t displays_ = 0;
   std::vector<std::string> trace_;
