@@ -16,6 +16,8 @@
 #include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "sim/gpu/display/dcn20_irq_model.h"
 #include "sim/gpu/display/dcn30_model.h"
+#include "sim/gpu/display/dcn31_hubbub_model.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
 #include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/ih_writer.h"
 
@@ -512,6 +514,23 @@ void Gpu::add_dcn3x_display() {
   // GPIO and hot-plug registers.
   add_dcn_display(orv::regs::dcn10_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn10_irq::mmDC_HPD1_INT_STATUS);
   if (!profile_.apu) dcn30_smu_ = std::make_unique<Dcn30SmuMailbox>(regs_);
+  else
+    dcn3x_apu_smu_ = std::make_unique<Dcn3xApuSmuMailbox>(
+        regs_, profile_.chip == orv::CHIP_VEZUDO_DURO,
+        [this](uint64_t a, const void* in, uint64_t n) { return gpu_write(a, in, n); });
+  // The DCN 3.1 board firmware runs the hub's global timer from its 48 MHz
+  // reference undivided by two (24 MHz).
+  // Its hub's return buffer takes new DET and compressed-buffer sizes at
+  // once, and its display PLL runs at 3.6 GHz (75 x the 48 MHz reference).
+  if (profile_.chip == orv::CHIP_VEZUDO_DURO) {
+    namespace h = orv::regs::dcn20;
+    regs_.poke(4 * h::hubbub_reg(h::DCN20_SEG2_BASE, h::HUBBUB_DCHUBBUB_GLOBAL_TIMER_CNTL),
+               h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 1u);
+    dcn31_hubbub_ = std::make_unique<Dcn31HubbubModel>(regs_, h::DCN20_SEG2_BASE);
+    namespace ck = orv::regs::clk;
+    regs_.set_reset(4 * ck::mmDCN31_CLK1_CLK_PLL_REQ, 75u << ck::FbMult_int_SHIFT);
+    regs_.poke(4 * ck::mmDCN31_CLK1_CLK_PLL_REQ, 75u << ck::FbMult_int_SHIFT);
+  }
   // The DCN 3.01 and 3.1 Display Core sends the encoder, transmitter,
   // pixel-clock and power-gating commands to the DMCUB, which runs the
   // board firmware's tables (4, 76, 12, 13) on them.

@@ -121,6 +121,8 @@ class IhWriter;
 class Dcn20IrqModel;
 class DmubModel;
 class Dcn30SmuMailbox;
+class Dcn3xApuSmuMailbox;
+class Dcn31HubbubModel;
 class SiCikSoc;
 class ViSocModel;
 class LegacyMcModel;
@@ -396,6 +398,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // The SMU's display mailbox of the DCN 3.0 clock manager (the discrete
   // DCN 3.x boards); null elsewhere.
   Dcn30SmuMailbox* dcn30_smu() { return dcn30_smu_.get(); }
+  // The same mailbox of the DCN 3.01 and 3.1 clock managers (the DCN 3.x
+  // APU boards); null elsewhere.
+  Dcn3xApuSmuMailbox* dcn3x_apu_smu() { return dcn3x_apu_smu_.get(); }
   // The interrupt ring's writer: the board's own on the chips with a legacy
   // display, or the one a test made last (its register hooks replace the
   // board's); null when there is none.
@@ -542,6 +547,8 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
   std::unique_ptr<DmubModel> dmub_;
   std::unique_ptr<Dcn30SmuMailbox> dcn30_smu_;
+  std::unique_ptr<Dcn3xApuSmuMailbox> dcn3x_apu_smu_;
+  std::unique_ptr<Dcn31HubbubModel> dcn31_hubbub_;
   std::unique_ptr<DpSink> dp_receivers_[6];
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;

@@ -218,6 +218,11 @@ const Row kRows[] = {
     {"redizav_uzuvivez_dp", 0x73E0, "DP-1"},
     {"doriv_urov_hdmi", 0x7420, "HDMI-A-1"},
     {"doriv_urov_dp", 0x7420, "DP-1"},
+    // The DCN 3.01 and 3.1 APU boards.
+    {"verozud_dp", 0x163F, "DP-1"},
+    {"verozud_hdmi", 0x163F, "HDMI-A-1"},
+    {"vezudo_duro_dp", 0x164D, "DP-1"},
+    {"vezudo_duro_hdmi", 0x164D, "HDMI-A-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, NvBoards, ::testing::ValuesIn(kRows), row_name);
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "drivers/gpu/drm/dov/display/dc/clk_mgr/dcn31/dcn31_clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_srv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
@@ -84,6 +85,65 @@ uint32_t Dcn30SmuMailbox::answer(uint32_t msg, uint32_t arg) {
     }
     case m::NumOfDisplays: displays_ = arg; return 0;
     default: return 0;
+  }
+}
+
+Dcn3xApuSmuMailbox::Dcn3xApuSmuMailbox(RegisterFile& regs, bool dcn31, Write write)
+    : regs_(regs), dcn31_(dcn31), write_(std::move(write)) {
+  // The SMU is idle when the driver comes: the last response reads "OK".
+  regs_.set_reset(4 * ck::mmMP1_SMN_C2PMSG_91, ck::SMU_RESULT_OK);
+  regs_.poke(4 * ck::mmMP1_SMN_C2PMSG_91, ck::SMU_RESULT_OK);
+  regs_.on_write(4 * ck::mmMP1_SMN_C2PMSG_67, [this](uint32_t, uint32_t msg, uint32_t) {
+    namespace m = ck::dcn301_msg;
+    const uint32_t arg = regs_.peek(4 * ck::mmMP1_SMN_C2PMSG_83);
+    char line[48];
+    std::snprintf(line, sizeof line, "msg %u 0x%X", msg, arg);
+    trace_.push_back(line);
+    uint32_t reply = 0;
+    switch (msg) {
+      case m::GetSmuVersion: reply = 0x00401E00; break;
+      case m::SetDispclkFreq: dispclk_mhz_ = arg; reply = arg; break;
+      case m::SetDprefclkFreq: case m::SetDppclkFreq: case m::SetHardMinDcfclkByFreq: case m::SetMinDeepSleepDcfclk:
+        reply = arg;
+        break;
+      case m::SetDramAddrHigh: table_addr_ = (table_addr_ & 0xFFFFFFFFull) | uint64_t(arg) << 32; break;
+      case m::SetDramAddrLow: table_addr_ = (table_addr_ & ~0xFFFFFFFFull) | arg; break;
+      case m::TransferTableSmu2Dram:
+        if (arg == ck::DCN301_SMU_TABLE_DPMCLOCKS) transfer_dpm_table();
+        break;
+      default: break;
+    }
+    regs_.poke(4 * ck::mmMP1_SMN_C2PMSG_83, reply);
+    regs_.poke(4 * ck::mmMP1_SMN_C2PMSG_91, ck::SMU_RESULT_OK);
+  });
+}
+
+void Dcn3xApuSmuMailbox::transfer_dpm_table() {
+  if (!write_ || !table_addr_) return;
+  // The levels, lowest first; the fabric table lists them highest first.
+  constexpr uint32_t dcf[4] = {400, 483, 602, 738}, soc[4] = {400, 600, 800, 1000};
+  constexpr uint32_t fclk[4] = {400, 800, 1067, 1333}, memclk[4] = {400, 800, 1067, 1600};
+  constexpr uint32_t voltage[4] = {700, 750, 800, 850};
+  if (dcn31_) {
+    orv::dcn31_dpm_clocks t{};
+    for (int i = 0; i < 4; ++i) {
+      t.dcf_clocks[i] = dcf[i];
+      t.soc_clocks[i] = soc[i];
+      t.soc_voltage[i] = voltage[i];
+      t.df_pstate_table[3 - i] = {fclk[i], memclk[i], voltage[i], 1, {}};
+    }
+    t.disp_clocks[0] = t.dpp_clocks[0] = 600;
+    t.disp_clocks[1] = t.dpp_clocks[1] = 1200;
+    t.num_disp_clk_levels_enabled = 2;
+    write_(table_addr_, &t, sizeof t);
+  } else {
+    orv::dcn301_dpm_clocks t{};
+    for (int i = 0; i < 4; ++i) {
+      t.dcf_clocks[i] = dcf[i];
+      t.dcf_voltage[i] = voltage[i];
+      t.df_pstate_table[3 - i] = {fclk[i], memclk[i], voltage[i]};
+    }
+    write_(table_addr_, &t, sizeof t);
   }
 }
 

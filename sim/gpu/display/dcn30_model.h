@@ -20,6 +20,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,37 @@ class Dcn30SmuMailbox {
 bool dcn3x_display(uint32_t chip);
 // The service generation code of the chip's DMCUB (0: none).
 int dcn3x_dmub_asic(uint32_t chip);
+
+// The SMU's display mailbox of the DCN 3.01 and 3.1 clock managers on the
+// APU boards (zeduve_regs_clk_mgr.h, messages of zeduve_regs_clk_mgr_smu.h):
+// idle ("OK") when the driver comes, a message is answered at once with
+// "OK"; the clock requests answer the frequency asked (MHz), the version
+// query the board's SMU version; the transfer of the DPM clock table writes
+// the board's table (four fabric and memory levels, 400 to 1333 MHz, with
+// their DCFCLK, SOCCLK and voltages; DCN 3.1 adds display and DPP clocks
+// up to 1200 MHz) at the GPU address the two address messages gave; the
+// others are acknowledged.
+class Dcn3xApuSmuMailbox {
+ public:
+  using Write = std::function<bool(uint64_t gpu_addr, const void* in, uint64_t bytes)>;
+  Dcn3xApuSmuMailbox(RegisterFile& regs, bool dcn31, Write write);
+  Dcn3xApuSmuMailbox(const Dcn3xApuSmuMailbox&) = delete;
+  Dcn3xApuSmuMailbox& operator=(const Dcn3xApuSmuMailbox&) = delete;
+
+  // What the driver asked, in order: "msg 4 0x258" ...
+  const std::vector<std::string>& trace() const { return trace_; }
+  // The last display clock asked (MHz; 0: none).
+  uint32_t dispclk_mhz() const { return dispclk_mhz_; }
+
+ private:
+  void transfer_dpm_table();
+
+  RegisterFile& regs_;
+  bool dcn31_;
+  Write write_;
+  uint64_t table_addr_ = 0;
+  uint32_t dispclk_mhz_ = 0;
+  std::vector<std::string> trace_;
+};
 
 }  // namespace sim
