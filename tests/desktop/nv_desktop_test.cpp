@@ -309,6 +309,45 @@ TEST_P(Dcn3Modes, booted_mode_takes_the_lowest_voltage_level_and_a_mode_too_wide
   expect_shows_kernel(1024, 768);
 }
 
+// The APU generations (DCN 3.01 and 3.1): the booted desktop validates at
+// the lowest voltage level of the states the clock manager built from the
+// board's DPM clock table, with the display clock inside that level, and
+// the SMU's display mailbox was asked for exactly that display clock.
+using Dcn3xApuModes = NvDesktop;
+
+TEST_P(Dcn3xApuModes, booted_mode_takes_the_lowest_voltage_level_and_the_smu_gets_its_display_clock) {
+  const Row r = GetParam();
+  boot_row(r);
+  ASSERT_EQ(monitor, r.connector);
+  expect_shows_kernel(1920, 1080);
+  ASSERT_NE(gpu->dmub(), nullptr);
+  EXPECT_TRUE(gpu->dmub()->running());
+  orv::zeduve_device* adev = booted_adev();
+  ASSERT_NE(adev, nullptr);
+  const orv::dc_state* st = adev->dm.dc->current_state;
+  ASSERT_NE(st, nullptr);
+  const orv::display_mode_lib& lib = st->bw_ctx.dml;
+  const orv::dc_clocks& clk = st->bw_ctx.bw.dcn.clk;
+  // Four states, one per fabric level of the board's table, each with its
+  // memory speed: the table's memory clocks (400 to 1600 MHz) at double
+  // data rate, and on DCN 3.1 its 1:2 WCK ratio doubling that again.
+  ASSERT_EQ(lib.soc.num_states, 4u);
+  const double rate = r.device == 0x164D ? 4.0 : 2.0;
+  const double memclk[4] = {400, 800, 1067, 1600};
+  for (uint32_t s = 0; s < 4; ++s) EXPECT_EQ(lib.soc.clock_limits[s].dram_speed_mts, memclk[s] * rate) << s;
+  EXPECT_EQ(lib.vba.VoltageLevel, 0u);
+  EXPECT_GE(clk.dispclk_khz, 148500);
+  EXPECT_LE(clk.dispclk_khz, int(lib.soc.clock_limits[0].dispclk_mhz * 1000));
+  ASSERT_NE(gpu->dcn3x_apu_smu(), nullptr);
+  EXPECT_EQ(gpu->dcn3x_apu_smu()->dispclk_mhz(), uint32_t(clk.dispclk_khz + 999) / 1000);
+}
+
+const Row kDcn3xApuRows[] = {
+    {"dcn301_verozud", 0x163F, "DP-1"},
+    {"dcn31_vezudo_duro", 0x164D, "DP-1"},
+};
+INSTANTIATE_TEST_SUITE_P(Generations, Dcn3xApuModes, ::testing::ValuesIn(kDcn3xApuRows), row_name);
+
 const Row kDcn3Rows[] = {
     {"dcn30_roroze_zaruzor", 0x73A0, "DP-1"},
     {"dcn302_redizav_uzuvivez", 0x73E0, "DP-1"},
