@@ -233,12 +233,14 @@ namespace nv_desktop_test {
 namespace {
 
 // The DCN 3.x mode library decides these desktops.  On a board whose SMU
-// caps the display and DPP clocks at 120 MHz (their only DPM level), the
+// caps the display and DPP clocks at 120 MHz (their only DPM level; on the
+// DCN 3.1 APU the only display level of its DPM clock table), the
 // booted 1920 x 1080 desktop (148.5 MHz) validates at the lowest voltage
 // level of the bounding box the clock manager built from the SMU's levels,
 // split over two pipes in ODM combine (74.25 MHz each), with the display
 // clock inside the level and DCFCLK between the watermark floor and the top
-// state, the SMU asked for at least that DCFCLK.  The monitor also offers
+// state, the SMU asked for at least that DCFCLK (the APU's SMU for that
+// display clock).  The monitor also offers
 // 2560 x 1440 at 120 Hz (497.76 MHz): the link carries it, so it is listed,
 // but even four pipes would each need more than 120 MHz, so the mode library
 // refuses it and "DISPLAY" code 2 fails with the desktop kept as it was.
@@ -256,9 +258,13 @@ TEST_P(Dcn3Modes, booted_mode_takes_the_lowest_voltage_level_and_a_mode_too_wide
   b.dcn = true;
   b.monitor = r.connector;
   b.before_boot = [](sim::Gpu& g) {
-    ASSERT_NE(g.dcn30_smu(), nullptr);
-    g.dcn30_smu()->set_levels(orv::regs::clk::dcn30_clk::DISPCLK, {120});
-    g.dcn30_smu()->set_levels(orv::regs::clk::dcn30_clk::PIXCLK, {120});
+    if (g.dcn3x_apu_smu()) {
+      g.dcn3x_apu_smu()->set_display_levels({120});
+    } else {
+      ASSERT_NE(g.dcn30_smu(), nullptr);
+      g.dcn30_smu()->set_levels(orv::regs::clk::dcn30_clk::DISPCLK, {120});
+      g.dcn30_smu()->set_levels(orv::regs::clk::dcn30_clk::PIXCLK, {120});
+    }
     sim::fixtures::BaseBlock e;
     e.name = "ORV DIGITAL";
     e.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340},
@@ -295,14 +301,17 @@ TEST_P(Dcn3Modes, booted_mode_takes_the_lowest_voltage_level_and_a_mode_too_wide
   EXPECT_LE(clk.dispclk_khz, 120000);
   EXPECT_GE(clk.dcfclk_khz, int(lib.soc.min_dcfclk_mhz * 1000));
   EXPECT_LE(clk.dcfclk_khz, int(lib.soc.clock_limits[lib.soc.num_states - 1].dcfclk_mhz * 1000));
-  EXPECT_GE(gpu->dcn30_smu()->hard_min(orv::regs::clk::dcn30_clk::DCEFCLK) * 1000, uint32_t(clk.dcfclk_khz));
+  if (gpu->dcn30_smu())
+    EXPECT_GE(gpu->dcn30_smu()->hard_min(orv::regs::clk::dcn30_clk::DCEFCLK) * 1000, uint32_t(clk.dcfclk_khz));
+  else
+    EXPECT_EQ(gpu->dcn3x_apu_smu()->dispclk_mhz(), uint32_t(clk.dispclk_khz + 999) / 1000);
 
   bool listed = false;
   for (const auto& m : list_modes()) listed |= m == std::array<uint32_t, 4>{2560, 1440, 32, 120};
   EXPECT_TRUE(listed);
-  const size_t refusals = count("failed validation");
+  const size_t refusals = count("Mode Validation Warning");
   EXPECT_EQ(set_mode(2560, 1440, 120), -1);
-  EXPECT_EQ(count("failed validation"), refusals + 1);
+  EXPECT_EQ(count("Mode Validation Warning"), refusals + 1);
   expect_shows_kernel(1920, 1080);
   // The desktop still sets a mode the pipes carry.
   ASSERT_EQ(set_mode(1024, 768, 60), 0);
@@ -352,6 +361,7 @@ const Row kDcn3Rows[] = {
     {"dcn30_roroze_zaruzor", 0x73A0, "DP-1"},
     {"dcn302_redizav_uzuvivez", 0x73E0, "DP-1"},
     {"dcn303_doriv_urov", 0x7420, "DP-1"},
+    {"dcn31_vezudo_duro", 0x164D, "DP-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Generations, Dcn3Modes, ::testing::ValuesIn(kDcn3Rows), row_name);
 

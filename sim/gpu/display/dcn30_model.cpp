@@ -132,9 +132,8 @@ void Dcn3xApuSmuMailbox::transfer_dpm_table() {
       t.soc_voltage[i] = voltage[i];
       t.df_pstate_table[3 - i] = {fclk[i], memclk[i], voltage[i], 1, {}};
     }
-    t.disp_clocks[0] = t.dpp_clocks[0] = 600;
-    t.disp_clocks[1] = t.dpp_clocks[1] = 1200;
-    t.num_disp_clk_levels_enabled = 2;
+    for (size_t i = 0; i < display_levels_.size(); ++i) t.disp_clocks[i] = t.dpp_clocks[i] = display_levels_[i];
+    t.num_disp_clk_levels_enabled = uint8_t(display_levels_.size());
     write_(table_addr_, &t, sizeof t);
   } else {
     orv::dcn301_dpm_clocks t{};

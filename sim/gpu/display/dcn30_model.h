@@ -91,6 +91,11 @@ class Dcn3xApuSmuMailbox {
   const std::vector<std::string>& trace() const { return trace_; }
   // The last display clock asked (MHz; 0: none).
   uint32_t dispclk_mhz() const { return dispclk_mhz_; }
+  // A board whose DCN 3.1 table enables these display and DPP clock levels
+  // (MHz, at most eight; before boot).
+  void set_display_levels(std::vector<uint16_t> levels) {
+    if (!levels.empty() && levels.size() <= 8) display_levels_ = std::move(levels);
+  }
 
  private:
   void transfer_dpm_table();
@@ -99,6 +104,7 @@ class Dcn3xApuSmuMailbox {
   bool dcn31_;
   Write write_;
   uint64_t table_addr_ = 0;
+  std::vector<uint16_t> display_levels_ = {600, 1200};
   uint32_t dispclk_mhz_ = 0;
   std::vector<std::string> trace_;
 };
