@@ -980,4 +980,10 @@ void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   write32(base, (cur & ~mask) | ((uint32_t(value) << shift) & mask));
 }
 
+VmContexts* Gpu::vm_contexts(uint32_t hub) const {
+  if (hub && hubs_)
+    if (VmContexts* c = hubs_->contexts(hub)) return c;
+  return vm_contexts_;
+}
+
 }  // namespace sim
