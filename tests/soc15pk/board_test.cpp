@@ -275,4 +275,46 @@ TEST_P(PowerBoard, suspend_and_resume_bring_dpm_back) {
 INSTANTIATE_TEST_SUITE_P(Boards, PowerBoard, ::testing::ValuesIn(kBoards),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A mode set of the "DISPLAY" service on a Zeda board: the display clocks
+// the Display Core needs for the new mode reach the firmware, as display
+// clock requests (Zeda 10) or hard minimums of a display clock (Zeda 12
+// and 20), both at the boot's desktop and at the new mode.
+class DisplayPowerBoard : public ::testing::TestWithParam<Board> {};
+
+TEST_P(DisplayPowerBoard, a_mode_set_sends_its_display_clocks_to_the_firmware) {
+  const Board& board = GetParam();
+  Booted b = boot(board);
+  const size_t at_boot = b.smu9().display_requests.size();
+  EXPECT_GT(at_boot, 0u) << "the boot's desktop asked for no display clock";
+  const std::string request = board.device == 0x6860 ? "RequestDisplayClockByFreqMhz" : "SetHardMinByFreq";
+  EXPECT_GT(b.sent(request), 0u);
+  b.mp1().clear_trace();
+  int32_t r = -1;
+  b.machine->run_program([&] {
+    auto* rec = static_cast<uint32_t*>(b.machine->user_alloc(16));
+    rec[0] = 1024, rec[1] = 768, rec[2] = 32, rec[3] = 60;
+    r = b.machine->call_service("DISPLAY", 2, rec, 16, nullptr, 0);
+  });
+  ASSERT_EQ(r, 0) << b.machine->board();
+  EXPECT_GT(b.sent(request), 0u) << "the mode set reached the firmware with no display clock";
+  const std::vector<sim::Smu9Firmware::DisplayRequest>& d = b.smu9().display_requests;
+  ASSERT_GT(d.size(), at_boot);
+  size_t clocked = 0;
+  for (size_t i = at_boot; i < d.size(); i++) {
+    clocked += d[i].mhz > 0;
+    if (board.device == 0x6860) EXPECT_LE(d[i].clock, 3u) << i;
+    else EXPECT_TRUE(d[i].clock >= pk::PPCLK_DCEFCLK && d[i].clock <= pk::PPCLK_PHYCLK) << i;
+  }
+  EXPECT_GT(clocked, 0u) << "no display clock of the new mode has a frequency";
+  EXPECT_NE(b.smu9().displays, sim::Smu9Firmware::kUnset) << "the firmware was not told the display count";
+  // A mode set after the first still ends with the atomic helpers' flip-done
+  // time-out on these boards (the display engine's business, see the DCE 12
+  // desktop tests); nothing else is an error.
+  for (const std::string& l : b.errors())
+    if (l.find("flip_done timed out") == std::string::npos) ADD_FAILURE() << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DisplayPowerBoard, ::testing::ValuesIn(kBoards, kBoards + 3),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace soc15pk_board_test
