@@ -11,7 +11,7 @@
 // instead of writing a byte, bit 2 cuts the table to the offset.  For the
 // DMUB case the bytes after byte 0 are the blob itself: its first byte
 // says whether it is the BSS blob (legacy placement) or the instruction
-// blob, the rest is the blob, with a valid metadata block at its end.
+// blob, the rest is the blob (the seeds end theirs with a metadata block).
 //
 // Each parse runs on an image cut right behind the table it reads, held in
 // a buffer of exactly that size, so a count or offset that leaves the table
