@@ -37,6 +37,7 @@
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/micro/mp1_model.h"
+#include "sim/gpu/micro/mp1_smu9.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/vi_soc_model.h"
 #include "sim/gpu/engines/gc_v8_model.h"
@@ -201,6 +202,19 @@ Gpu::Gpu(const GpuConfig& config)
   } else if (const Mp1Numbering* n = mp1_apu_numbering(profile_.chip)) {
     mp1_ = std::make_unique<Mp1Model>(*this, *n);
     mp1_->load_apu(Mp1Model::apu_board(profile_.chip));
+  }
+  // The SMU 9 firmwares of the Zeda boards start once the security
+  // processor loaded their image; Daded's SMU10 firmware runs from power on.
+  if (profile_.chip == orv::CHIP_ZEDA10 || profile_.chip == orv::CHIP_ZEDA12 || profile_.chip == orv::CHIP_ZEDA20) {
+    const bool z10 = profile_.chip == orv::CHIP_ZEDA10;
+    mp1_ = std::make_unique<Mp1Model>(*this, z10 ? mp1_zeda10_numbering() : mp1_zeda12_numbering());
+    load_smu9_board(*mp1_, z10                                    ? Smu9Firmware::Chip::Zeda10
+                           : profile_.chip == orv::CHIP_ZEDA12 ? Smu9Firmware::Chip::Zeda12
+                                                                 : Smu9Firmware::Chip::Zeda20);
+  }
+  if (profile_.chip == orv::CHIP_DADED) {
+    mp1_ = std::make_unique<Mp1Model>(*this, mp1_daded_numbering());
+    load_smu10_board(*mp1_);
   }
   if (profile_.chip == orv::CHIP_VOVUDARU) {
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_vovudaru_numbering());
