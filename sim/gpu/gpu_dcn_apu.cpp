@@ -4,6 +4,7 @@
 // segment base), and the DCN 1.0 GPIO block for their DDC lines and
 // hot-plug pins; the shared DCN model, its interrupts and its renderer run
 // them.
+#include <cstring>
 #include <memory>
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -30,7 +31,6 @@ namespace sim {
 
 struct Gpu::DcnApuDisplay {
   std::unique_ptr<DceDmcuModel> dmcu;
-  std::unique_ptr<DmubModel> dmub;
   std::unique_ptr<Dcn21HubModel> hub21;
   std::unique_ptr<SmuDisplayMailbox> smu_mailbox;
 };
@@ -49,39 +49,44 @@ DceDmcuModel* Gpu::dmcu() {
   if (dce12_) return &dce12_->dmcu();
   return dcn_apu_ ? dcn_apu_->dmcu.get() : nullptr;
 }
-DmubModel* Gpu::dmub() { return dcn_apu_ ? dcn_apu_->dmub.get() : nullptr; }
 SmuDisplayMailbox* Gpu::smu_display_mailbox() { return dcn_apu_ ? dcn_apu_->smu_mailbox.get() : nullptr; }
 
 void Gpu::add_dcn_apu_display() {
   namespace g = orv::regs::dcn10_gpio;
   const bool dcn10 = profile_.chip == orv::CHIP_DADED;
   dcn_apu_ = std::shared_ptr<DcnApuDisplay>(new DcnApuDisplay);
-  // The DMCUB first: it puts the register file to its reset values.
+  // The DMCUB first: it puts the register file to its reset values.  Its
+  // location registers and memory are the APU's view, as on the DCN 3.x
+  // APU boards.
   if (!dcn10) {
     DmubModel::Config c;
     c.asic = 2;   // DCN 2.1
-    dcn_apu_->dmub = std::make_unique<DmubModel>(
+    c.fb_location = [this](uint64_t* base, uint64_t* offset) {
+      *base = mc_apertures().fb_start;
+      *offset = mc_apertures().fb_offset;
+    };
+    dmub_ = std::make_unique<DmubModel>(
         regs_,
         [this](uint64_t phys, uint64_t len) -> uint8_t* {
-          const uint64_t base = mc_apertures().fb_offset;
-          if (phys < base || phys - base + len > vram_bar_size()) return nullptr;
-          return vram() + (phys - base);
+          const uint64_t vram = mc_apertures().fb_offset;
+          if (phys < vram) return nullptr;
+          return vram_file_.span(phys - vram, len);
         },
         c);
   }
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
-  if (DmubModel* d = dmub()) {
+  if (dmub_) {
     // The DMCUB runs the display command tables the Display Core hands it
-    // (encoder, transmitter, pixel clock, power gating) as the BIOS service
-    // does; the payload is the table's parameter block.
-    d->on_vbios = [this](uint8_t sub_type, std::vector<uint8_t>& ps) {
-      static constexpr uint32_t kTable[] = {4, 76, 12, 13};   // by sub-type 0-3
-      if (sub_type >= 4 || !bios_display_) return;
-      ps.resize(64);
-      std::vector<uint8_t> reply;
-      bios_display_->run(kTable[sub_type], ps, {}, &reply);
-    };
+    // (encoder, transmitter, pixel clock, power gating: tables 4, 76, 12,
+    // 13) as the BIOS service does; the payload is the table's parameters.
+    dmub_->on_vbios([this](uint8_t sub, uint8_t* payload, uint32_t bytes) {
+      static constexpr uint32_t kTables[] = {4, 76, 12, 13};
+      if (sub >= 4 || !bios_display_) return;
+      std::vector<uint8_t> ps(payload, payload + bytes);
+      bios_display_->run(kTables[sub], ps, {}, nullptr);
+      std::memcpy(payload, ps.data(), bytes);
+    });
   }
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };

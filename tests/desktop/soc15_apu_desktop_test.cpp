@@ -39,8 +39,9 @@ TEST_P(ApuBoards, display_manager_is_live_and_the_clock_requests_reach_the_smu) 
   const Row& r = GetParam();
   boot_row(r);
   EXPECT_EQ(count("<dm>"), 1u) << machine->board();
-  // Daded: "powerkit" and the video codec; Vazezi: its two codec blocks.
-  EXPECT_EQ(count("disabled ip block: "), 2u) << machine->board();
+  // Only the video codec blocks stand in: Daded's one, Vazezi's two.
+  EXPECT_EQ(count("disabled ip block: "), r.device == 0x15DD ? 1u : 2u) << machine->board();
+  EXPECT_EQ(count("<powerkit>"), r.device == 0x15DD ? 1u : 0u) << machine->board();
   EXPECT_EQ(count("[drm] Display Core initialized with v"), 1u) << machine->board();
   EXPECT_EQ(count("WARNING: at"), 0u) << machine->board();
   const sim::SmuDisplayMailbox* smu = gpu->smu_display_mailbox();

@@ -4,8 +4,7 @@
 // loaded one), then shows its boot status in scratch 0, consumes the inbox1
 // ring when the write pointer moves (answering panel-control queries in the
 // command's own slot and DP AUX accesses with an outbox1 reply), writes one
-// trace entry per command into the outbox0 ring (running the VBIOS commands
-// on the board's command tables, see on_vbios), and acknowledges GPINT
+// trace entry per command into the outbox0 ring, and acknowledges GPINT
 // commands (stop: 0xDEADDEAD in scratch 7).
 //
 // Its registers are those of the shared register header, at DCE segment 2;
@@ -36,6 +35,10 @@ class DmubModel {
     bool present = true;          // the pipe fuse register shows a DMCUB
     uint64_t fb_location_base = 0;   // what the hub's framebuffer location registers hold (bytes)
     uint64_t fb_offset = 0;
+    // When set, what the framebuffer location registers read (bytes), live:
+    // a board whose memory controller the driver programs after the model
+    // was made.
+    std::function<void(uint64_t* base, uint64_t* offset)> fb_location;
   };
   struct Faults {
     bool never_boots = false;     // a valid image, but the boot status never shows
@@ -64,10 +67,10 @@ class DmubModel {
     pwm_[1] = period;
     pwm_[2] = ref_div;
   }
-  // The board's display command tables the firmware runs for a VBIOS
-  // command (type 0x80): the sub-type and the payload bytes.  Without it
-  // the command is only recorded.
-  std::function<void(uint8_t sub_type, std::vector<uint8_t>& payload)> on_vbios;
+  // The board firmware behind the VBIOS command (type 0x80): sub-type and
+  // the payload (command byte 4 on), which the firmware may answer in place.
+  // Without it the command is only traced.
+  void on_vbios(std::function<void(uint8_t sub_type, uint8_t* payload, uint32_t bytes)> f) { vbios_ = std::move(f); }
   // Writes a trace entry as the firmware would.
   bool push_trace(uint32_t code, uint32_t tick, uint32_t p0, uint32_t p1);
   // Writes an outbox1 entry as the firmware would.
@@ -118,6 +121,7 @@ class DmubModel {
   std::vector<uint8_t> aux_data_;
   std::vector<std::vector<uint8_t>> commands_;
   std::vector<std::string> trace_;
+  std::function<void(uint8_t, uint8_t*, uint32_t)> vbios_;
 };
 
 }  // namespace sim

@@ -14,7 +14,6 @@ namespace sim {
 
 // Firmware types as LOAD_IP_FW carries them (word 10 of the command).
 inline constexpr uint32_t kPspFwTypeSmc = 18;
-inline constexpr uint32_t kPspFwTypeDmcub = 51;
 
 struct FwCatalogueEntry {
   uint32_t fw_type;   // the PSP firmware type of the image (18: SMU, 67: register list)

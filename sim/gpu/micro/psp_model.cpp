@@ -3,12 +3,13 @@
 // frames of its ring at each write-pointer write and writes the fence.
 #include "sim/gpu/micro/psp_model.h"
 
+#include "sim/gpu/display/dmub_model.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
-#include "sim/gpu/display/dmub_model.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/gpu.h"
 
@@ -150,15 +151,18 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
   switch (id) {
     case 6: {   // LOAD_IP_FW
       line += " " + std::to_string(word(10));
-      // A refused image is not placed and not recorded.  A DMCUB image
-      // starts with its 256-byte signing header; the code follows it.
-      const bool dmcub = word(10) == kPspFwTypeDmcub;
-      if (!read_tag(dmcub ? img + 256 : img, &tag) || (faults_.status_cmd == id && faults_.status)) {
+      // A refused image is not placed and not recorded.
+      if (!read_tag(img, &tag) || (faults_.status_cmd == id && faults_.status)) {
         status = 0xA;
         break;
       }
       gpu_.fw_catalogue().add({word(10), word(9), tag});
-      if (dmcub && gpu_.dmub()) gpu_.dmub()->set_psp_loaded(tag == "DMCUB");
+      // The display microcontroller's image: the instructions after the
+      // 256-byte PSP header must be the model's.
+      if (tag == "DMCUB" && gpu_.dmub()) {
+        std::string inst;
+        gpu_.dmub()->set_psp_loaded(read_tag(img + 256, &inst) && inst == "DMCUB");
+      }
       const uint64_t at = tmr_addr_ + tmr_next_;
       tmr_next_ += (word(9) + 0xFFF) & ~0xFFFu;
       wr(c + 872, uint32_t(at));
