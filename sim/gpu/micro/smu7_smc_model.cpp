@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kTocBytes = 344;
 constexpr uint32_t kTocEntryBytes = 28;
 constexpr uint32_t kRunningPc = 0x20100;
+// The memory arbiter set a posted VI board's memory controller runs on (F0).
+constexpr uint32_t kArbSetF0 = 10;
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -120,6 +122,10 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
   gpu_.set_smu7_answering(this);
   Gpu* g = &gpu_;
   smc.poke(r::smu7_ixRCU_UC_EVENTS, r::RCU_UC_EVENTS__BOOT_SEQ_DONE);
+  // The video BIOS left a VI board's memory controller on arbiter set F0
+  // (the CIK boards' is switched by the driver before it is read).
+  if (c.tagged_image && !c.ci && !(gpu_.regs().peek(4 * r::smu7_mmMC_ARB_CG) & 0xFF))
+    gpu_.regs().poke(4 * r::smu7_mmMC_ARB_CG, kArbSetF0);
   // The response register holds the answer to the last message.
   gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, 1);
   gpu_.regs().on_write(4 * r::smu7_mmSMC_MESSAGE_0, [this, g](uint32_t, uint32_t v, uint32_t) {
