@@ -34,12 +34,15 @@ struct Board {
   uint16_t device;
   uint32_t load_mask;   // the engines' images the TOC asks the SMC to load
   const char* manager;  // the SMU manager the core picks
+  // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's link
+  // needs: its two lines belong to that board's healthy boot there.
+  bool panel_without_ddc = false;
 };
 // Ruzor loads the MEC jump tables by the TOC too; the later chips do not.
 const Board kBoards[] = {
     {"ruzor", 0x6900, 0x5FE, "vuzera_smu"},         {"vivur", 0x6920, 0x47E, "vivur_smu"},
     {"duva", 0x7300, 0x47E, "duva_smu"},            {"deduzuv10", 0x67C0, 0x47E, "deduzuv10_smu"},
-    {"deduzuv11", 0x67E0, 0x47E, "deduzuv10_smu"},  {"deduzuv12", 0x6980, 0x47E, "deduzuv10_smu"},
+    {"deduzuv11", 0x67E0, 0x47E, "deduzuv10_smu", true},  {"deduzuv12", 0x6980, 0x47E, "deduzuv10_smu"},
     {"zedam", 0x694C, 0x47E, "zorov_smu"},
 };
 
@@ -70,6 +73,10 @@ class ViPowerBoard : public legacy_picture::LegacyDesktopOf<Board> {
       bool marked = false;
       for (const char* m : kMarks) marked |= l.find(m) != std::string::npos;
       if (!marked || orv_test::is_allowed_error_line(l)) continue;
+      if (GetParam().panel_without_ddc && orv::zeduve_dc == 1 &&
+          (l.find("*ERROR* BIOS object table - dc_link_construct failed.") != std::string::npos ||
+           l.find("*ERROR* Failed to get I2C info for connector!") != std::string::npos))
+        continue;
       if (!has_display() && (l == "zeduve: can't get the mac of 5" ||
                              l.find("*ERROR* orv: no connected output") != std::string::npos ||
                              l == "orvgfx: init failed (-19), driver stays idle"))
@@ -156,6 +163,66 @@ TEST_P(ViPowerBoard, resume_loads_the_engines_again_and_brings_dpm_back) {
   EXPECT_EQ(smc().count_of(pk::smc_msg_sclk_dpm_enable), 2u);
   EXPECT_EQ(args_of(pk::smc_msg_load_firmware_set), (std::vector<uint32_t>{b.load_mask, b.load_mask}));
   EXPECT_EQ(smc().loaded_ids() & b.load_mask, b.load_mask);
+  for (const std::string& l : errors()) ADD_FAILURE() << l;
+}
+
+// The voltage (mV) the back end asks the SMC for at a display clock (10
+// kHz): the first record of the chip's display-clock voltage table from
+// the second on whose clock reaches it, else the last.
+uint32_t dispclk_voltage(uint16_t device, uint32_t clk) {
+  struct Rec {
+    uint32_t clk, mv;
+  };
+  static const Rec kLater[] = {{38918, 700}, {45900, 740}, {66700, 800}, {113200, 900}};
+  static const Rec kEarlier[] = {{0, 0}, {35200, 720}, {54000, 810}, {62500, 900}};
+  const bool later = device != 0x6920 && device != 0x7300;   // Deduzuv 10 and later
+  const Rec* t = later ? kLater : kEarlier;
+  for (int i = 1; i < 4; i++)
+    if (t[i].clk >= clk) return t[i].mv;
+  return t[3].mv;
+}
+
+// Under the Display Core a mode set hands the display clock it needs to
+// the power manager, which asks the SMC for the voltage of that clock:
+// while no display is lit the request is 0, after the desktop's mode set it
+// is the table's voltage (times 4) for the display clock the Display Core
+// reported, and a further mode set keeps the request in step.  Ruzor, with
+// no display block, has no table: its requests are all 0.
+TEST_P(ViPowerBoard, mode_set_requests_the_voltage_of_its_display_clock) {
+  const Board& b = GetParam();
+  boot_board(b, 1, "-m640x480@60");
+  for (const std::string& l : errors()) ADD_FAILURE() << l;
+  const std::vector<uint32_t> boot = args_of(pk::smc_msg_vddc_request);
+  ASSERT_FALSE(boot.empty());
+  EXPECT_EQ(boot.front(), 0u);   // the first levels went up before any display
+  if (!has_display()) {
+    EXPECT_EQ(boot, std::vector<uint32_t>(boot.size(), 0u));
+    return;
+  }
+  auto expect_request_follows_display_clock = [&](const char* what) {
+    SCOPED_TRACE(what);
+    uint32_t clk = 0, displays = 0;
+    on_device([&](orv::zeduve_device* adev) {
+      clk = adev->pm.pm_display_cfg.display_clk;
+      displays = adev->pm.pm_display_cfg.num_display;
+    });
+    EXPECT_EQ(displays, 1u);
+    ASSERT_GT(clk, 0u);
+    const std::vector<uint32_t> now = args_of(pk::smc_msg_vddc_request);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(now.back(), 4 * dispclk_voltage(b.device, clk)) << "display clock " << clk;
+  };
+  expect_request_follows_display_clock("640x480 desktop");
+  struct Mode {
+    uint32_t w, h, bpp, hz;
+  };
+  const Mode set = {1920, 1080, 32, 60};
+  int32_t rc = -1;
+  machine->run_program([&] { rc = machine->call_service("DISPLAY", 2, &set, sizeof set, nullptr, 0); });
+  ASSERT_EQ(rc, 0);
+  machine->run_for_ms(50);
+  EXPECT_GT(args_of(pk::smc_msg_vddc_request).size(), boot.size());
+  expect_request_follows_display_clock("1920x1080 mode set");
   for (const std::string& l : errors()) ADD_FAILURE() << l;
 }
 
