@@ -38,14 +38,14 @@ struct Booted {
   }
 };
 
-// Boots Vivur (0x6920) or Deduzuv 10 (0x67C0) on the legacy display with
+// Boots Vivur (0x6920), Deduzuv 10 (0x67C0) or Ruzor (0x6900) on the legacy display with
 // `smc` as every SMC file of the board and, when given, `power` as its
 // power tables.
 Booted boot(uint16_t device, const std::string& smc, const fx::ViPowerSpec* power = nullptr) {
   Booted b;
   sim::GpuConfig g;
   g.device_id = device;
-  const uint32_t chip = device == 0x6920 ? orv::CHIP_VIVUR : orv::CHIP_DEDUZUV10;
+  const uint32_t chip = device == 0x6920 ? orv::CHIP_VIVUR : device == 0x6900 ? orv::CHIP_RUZOR : orv::CHIP_DEDUZUV10;
   if (power) {
     fx::SyntheticBios s{chip, false, device};
     s.vi_power = power;
@@ -82,8 +82,13 @@ struct Chip {
   const char* name;
   uint16_t device;
   uint32_t chip;
+  uint32_t image_start;   // where the manager writes the SMC image
+  bool display = true;
 };
-const Chip kChips[] = {{"vivur", 0x6920, orv::CHIP_VIVUR}, {"deduzuv10", 0x67C0, orv::CHIP_DEDUZUV10}};
+const Chip kChips[] = {{"vivur", 0x6920, orv::CHIP_VIVUR, 0x20000},
+                       {"deduzuv10", 0x67C0, orv::CHIP_DEDUZUV10, 0x20000}};
+// Ruzor's manager reads the header its own way; it has no display.
+const Chip kHeaderChips[] = {kChips[0], kChips[1], {"ruzor", 0x6900, orv::CHIP_RUZOR, 0x1F000, false}};
 
 // A table address of the firmware header that the image breaks.
 struct HeaderCase {
@@ -118,15 +123,16 @@ TEST_P(ViPowerHeader, table_address_outside_smc_ram_is_refused_and_nothing_lands
   f.tables.*c.field = c.value;
   Booted b = boot(chip.device, fx::vi_smc_firmware_file(f));
   EXPECT_TRUE(b.has(c.line)) << b.machine->board();
-  EXPECT_EQ(b.has("orv: desktop 1920x1080"), c.lit) << b.machine->board();
+  if (chip.display) EXPECT_EQ(b.has("orv: desktop 1920x1080"), c.lit) << b.machine->board();
   if (!c.lit) EXPECT_TRUE(b.has("zeduve probe of 0000:01:00.0 failed"));
   // Below the image only the start jump is the driver's to write.
   const sim::Smu7SmcModel& smc = *b.gpu->smu7_smc();
   for (const auto& w : smc.sram_writes())
-    EXPECT_FALSE(w.address != 0 && w.address < 0x20000) << std::hex << "write at 0x" << w.address;
+    EXPECT_FALSE(w.address != 0 && w.address < chip.image_start) << std::hex << "write at 0x" << w.address;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ViPowerHeader, ::testing::Combine(::testing::ValuesIn(kChips), ::testing::ValuesIn(kHeaderCases)),
+INSTANTIATE_TEST_SUITE_P(Cases, ViPowerHeader,
+                         ::testing::Combine(::testing::ValuesIn(kHeaderChips), ::testing::ValuesIn(kHeaderCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Chip, HeaderCase>>& i) {
                            return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });

@@ -192,6 +192,10 @@ TEST(ViSmcModel, load_status_follows_the_header_and_stays_inside_smc_ram) {
     const uint64_t word = uint64_t(soft) + kLoadStatusInSoftRegs;
     const bool inside = word + 4 <= sim::Smu7SmcModel::kSramBytes;
     if (inside) EXPECT_EQ(b.gpu->smu7_smc()->sram_word(uint32_t(word)), 0x2u);
+    // Nothing else changed: the start jump (where a block at the top of
+    // the 32-bit range would wrap to) is intact and the SMC runs on.
+    EXPECT_EQ(b.gpu->smu7_smc()->sram_word(0), r::SMU7_SMC_START_JUMP);
+    EXPECT_TRUE(b.gpu->smu7_smc()->running());
   }
 }
 
