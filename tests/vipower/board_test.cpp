@@ -34,15 +34,23 @@ struct Board {
   uint16_t device;
   uint32_t load_mask;   // the engines' images the TOC asks the SMC to load
   const char* manager;  // the SMU manager the core picks
+  // The engine and memory clock levels the desktop's state enables: Ruzor's
+  // version-0 table lists its battery state (levels 0 and 1) first; the
+  // later chips' tables their performance state (engine levels 1 to 3,
+  // memory levels 1 and 2).
+  uint32_t sclk_levels = 0xE, mclk_levels = 0x6;
   // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's link
   // needs: its two lines belong to that board's healthy boot there.
   bool panel_without_ddc = false;
 };
 // Ruzor loads the MEC jump tables by the TOC too; the later chips do not.
 const Board kBoards[] = {
-    {"ruzor", 0x6900, 0x5FE, "vuzera_smu"},         {"vivur", 0x6920, 0x47E, "vivur_smu"},
-    {"duva", 0x7300, 0x47E, "duva_smu"},            {"deduzuv10", 0x67C0, 0x47E, "deduzuv10_smu"},
-    {"deduzuv11", 0x67E0, 0x47E, "deduzuv10_smu", true},  {"deduzuv12", 0x6980, 0x47E, "deduzuv10_smu"},
+    {"ruzor", 0x6900, 0x5FE, "vuzera_smu", 0x3, 0x3},
+    {"vivur", 0x6920, 0x47E, "vivur_smu"},
+    {"duva", 0x7300, 0x47E, "duva_smu"},
+    {"deduzuv10", 0x67C0, 0x47E, "deduzuv10_smu"},
+    {"deduzuv11", 0x67E0, 0x47E, "deduzuv10_smu", 0xE, 0x6, true},
+    {"deduzuv12", 0x6980, 0x47E, "deduzuv10_smu"},
     {"zedam", 0x694C, 0x47E, "zorov_smu"},
 };
 
@@ -135,6 +143,15 @@ TEST_P(ViPowerBoard, boots_with_its_smc_image_running_and_dpm_enabled) {
                 h->smu_version == sim::fixtures::kViSmcFirmwareVersion);
   });
   if (has_display()) EXPECT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on ").size(), 1u) << machine->board();
+  // The desktop runs the first state whose label shares a bit with the
+  // performance label: the SMC's enabled levels are that state's, from its
+  // low to its high engine and memory clock level.
+  const std::vector<uint32_t> sclk = args_of(pk::smc_msg_sclk_dpm_enabled_mask);
+  const std::vector<uint32_t> mclk = args_of(pk::smc_msg_mclk_dpm_enabled_mask);
+  ASSERT_FALSE(sclk.empty());
+  ASSERT_FALSE(mclk.empty());
+  EXPECT_EQ(sclk.back(), b.sclk_levels);
+  EXPECT_EQ(mclk.back(), b.mclk_levels);
 }
 
 // Suspend switches dynamic power management off (the VI managers have no
