@@ -238,6 +238,23 @@ Gpu::Gpu(const GpuConfig& config)
     c.tagged_image = true;
     smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
   }
+  // The discrete VI chips' SMC: it runs the image the driver uploads, keeps
+  // its firmware flags where the chip's firmware has them, and loads the
+  // graphics and copy engines' images of the driver's table of contents.
+  if (profile_.family == GpuFamily::VI && profile_.chip != orv::CHIP_ZOZEDEZ && profile_.chip != orv::CHIP_RERADO) {
+    namespace r = orv::regs;
+    Smu7SmcModel::Config c;
+    const bool ruzor = profile_.chip == orv::CHIP_RUZOR;
+    c.vuzera = ruzor;
+    c.firmware_flags = ruzor                              ? r::smu7_ixFIRMWARE_FLAGS_VUZERA
+                       : profile_.chip == orv::CHIP_VIVUR ? r::smu7_ixFIRMWARE_FLAGS_VIVUR
+                                                          : r::smu7_ixFIRMWARE_FLAGS_DUVA;
+    c.feature_status = c.firmware_flags + 0x10;
+    c.tagged_image = true;
+    c.checks_images = true;
+    c.load_status_soft_reg = ruzor ? 0x68 : 0x6C;
+    smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
+  }
   // The SMU8 firmware of the Zozedez and Rerado APUs runs from power on,
   // with the board's version and level counts; it keeps its feature status
   // itself.
