@@ -20,6 +20,7 @@
 #include "include/kernel/mm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_sdma.h"
 #include "include/kernel/kstrtox.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -1084,6 +1085,13 @@ void zeduve_device_fini_sw(zeduve_device* adev) {
     if (r) DRM_DEBUG("sw_fini of IP block <%s> failed %d\n", block_name(b), r);
     b.status.sw = false;
     b.status.valid = false;
+  }
+  // A copy-engine block whose early init ran but whose software init never
+  // did (a start-up that failed between the two) still holds the images its
+  // early init loaded.
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    const zeduve_ip_block& b = adev->ip_blocks[i];
+    if (b.status.valid && b.version->type == DOV_IP_BLOCK_TYPE_SDMA) zeduve_sdma_release_fw(adev, false);
   }
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];
