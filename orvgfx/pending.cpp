@@ -50,10 +50,6 @@ namespace orv {
 
 
 
-// replaced by the switchable-graphics handler and the compute driver's
-// memory set-up: no handler, nothing to set up.
-void zeduve_register_atpx_handler() {}
-void zeduve_kcd_device_init_memory(zeduve_device*) {}
 
 // --- pending: GPU device core ---
 
@@ -98,16 +94,10 @@ bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
   return false;
 }
 
-// replaced by rings: no ring emits its own HDP flush yet.
-bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
-
-// replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
-void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
 
 
 // replaced by the hive's RAS table and reset paths, and the host's VRAM-lost
 // report: one GPU, its VRAM kept across a reset.
-void zeduve_xgmi_late_init(zeduve_device*) {}
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
 bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }

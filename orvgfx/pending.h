@@ -65,19 +65,12 @@ struct zeduve_job;
 struct zeduve_bo_list_entry;
 
 
-// Rings: the ring's own HDP flush (false: the ring has none).
-bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
-
-// The multi-GPU fan boost of late init.
-void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 
 // Firmware images and headers.
 
 // RAS, the FRU record, SR-IOV, XGMI, IP discovery and the compute driver.
-void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
-void zeduve_kcd_device_init_memory(zeduve_device* adev);
 struct zeduve_hive_info;
 bool zeduve_virt_host_reports_vram_lost(zeduve_device* adev);
 

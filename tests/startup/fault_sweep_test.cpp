@@ -4,10 +4,10 @@
 // memory checker; a boot that ends with the driver idle took down what came
 // up (no buffer left in a memory manager, no GART entry cleared after the
 // GART went, no interrupt given back that was never taken, no warning) and
-// its "DISPLAY" service answers -1; when the device's own start-up failed,
-// it holds exactly the OS memory the idle driver of a machine without a GPU
-// holds, apart from what the runtime keeps by design (the pages of its
-// object classes and of its page records, which never go back to the OS).
+// its "DISPLAY" service answers -1; when the GPU's probe failed it holds
+// exactly the OS memory the idle driver of a machine without a GPU holds,
+// apart from what the runtime keeps by design (the pages of its object
+// classes and of its page records, which never go back to the OS).
 //
 // Each board's boot is sampled (an even spread of allocation indexes with a
 // shifting offset, so every phase of the start-up is hit); ORV_FAULT_SWEEP=all
@@ -40,6 +40,9 @@ const Board kBoards[] = {
     {"soc15", "1002:687f", 32}, {"nv", "1002:731f", 32},
 };
 
+// Each boot runs on for 8 s of its own time, so that the workers the system
+// work queues started for the start-up have retired (after 5 s idle).
+constexpr const char* kSettle = " --ms 8000";
 constexpr auto kTimeBound = std::chrono::seconds(240);
 
 std::string orvsim_path() {
@@ -126,7 +129,7 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
 
   int status = 0;
   Held floor;
-  const std::string floor_out = run("--no-gpu --cmdline -force", &status);
+  const std::string floor_out = run(std::string("--no-gpu --cmdline -force") + kSettle, &status);
   ASSERT_TRUE(held_of(floor_out, &floor)) << floor_out;
 
   struct Job {
@@ -159,7 +162,7 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
       const Job& job = jobs[j];
       int st = 0;
       const std::string out =
-          run(std::string("--gpu ") + job.board->gpu + " --fail-alloc-at " + std::to_string(job.k), &st);
+          run(std::string("--gpu ") + job.board->gpu + " --fail-alloc-at " + std::to_string(job.k) + kSettle, &st);
       std::string why;
       Held held;
       const bool idle = out.find("driver stays idle\n") != std::string::npos;
@@ -171,19 +174,24 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
         why = w;
       else if (idle) {
         for (const char* fault : {"Memory manager not clean during takedown.", "trying to unbind memory from uninitialized GART !",
-                                  "interrupt put without a get"})
+                                  "interrupt put without a get", "DM_IRQ: Failed put HPD"})
           if (out.find(fault) != std::string::npos) why = fault;
         if (why.empty() && out.find("\"DISPLAY\" answers -1 to a version request") == std::string::npos)
           why = "\"DISPLAY\" does not answer -1";
-        // A device that came up stays bound when only the hand-over failed;
-        // one whose own start-up failed gives back all it took.
-        const bool device_down = out.find("no supported GPU initialised") != std::string::npos;
-        if (why.empty() && device_down &&
-            (held.lost_pages() != floor.lost_pages() || held.lost_blocks() != floor.lost_blocks()))
+        // Once the GPU's probe failed the driver holds exactly what the idle
+        // driver of a machine without a GPU holds; a start-up that failed
+        // before it (runtime init, an initcall) holds no more than that.  A
+        // device whose own start-up succeeded stays bound when only the
+        // desktop hand-over failed.
+        const bool probed = out.find("orvdrm: zeduve probe of ") != std::string::npos;
+        const bool bound = out.find(": zeduve ready\n") != std::string::npos;
+        const bool exact = held.lost_pages() == floor.lost_pages() && held.lost_blocks() == floor.lost_blocks();
+        const bool within = held.lost_pages() <= floor.lost_pages() && held.lost_blocks() <= floor.lost_blocks();
+        if (why.empty() && !bound && (probed ? !exact : !within))
           why = "keeps " + count_text(held) + " (idle driver: " + count_text(floor) + ")";
       }
       std::lock_guard<std::mutex> hold(failures_lock);
-      if (idle && out.find("no supported GPU initialised") != std::string::npos) ++downs;
+      if (idle && out.find("orvdrm: zeduve probe of ") != std::string::npos) ++downs;
       if (!why.empty())
         failures.push_back(std::string(job.board->family) + " --gpu " + job.board->gpu + " --fail-alloc-at " +
                            std::to_string(job.k) + ": " + why);
@@ -196,7 +204,7 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
   for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
   for (std::thread& t : threads) t.join();
 
-  printf("fault sweep: %zu of %zu boots in %u processes, %d of them with the device's start-up failed\n", done.load(),
+  printf("fault sweep: %zu of %zu boots in %u processes, %d of them idle after a failed probe\n", done.load(),
          jobs.size(), n, downs);
   EXPECT_GT(done.load(), jobs.size() / 2) << "the time bound cut the sweep short";
   for (const std::string& f : failures) ADD_FAILURE() << f;
