@@ -103,12 +103,16 @@ std::string count_text(const Held& h) {
 
 // The warnings the driver gives for an allocation that failed, by file: the
 // radix-tree node cache at runtime start-up, the integrated-information
-// record of the second BIOS parser, the Display Core's BIOS parser, a CRTC
-// state of the display manager, an I2C adapter number.  Any other warning
-// of a failed boot is a fault.
+// record of the second BIOS parser, the Display Core's BIOS parser, its
+// audio endpoints and hot-plug pins, a CRTC or plane state of the display
+// manager, an I2C adapter number, and the mode
+// configuration's check of a CRTC left without its primary plane (whose
+// allocation the CRTC set-up survives).  Any other warning of a failed boot
+// is a fault.
 const char* const kAllocationWarnings[] = {
     "lib/radix-tree.cpp:", "dc/bios/bios_parser2.cpp:", "dc/core/dc.cpp:", "zeduve_dm/zeduve_dm_objects.cpp:",
-    "drivers/i2c/i2c-core.cpp:",
+    "drivers/i2c/i2c-core.cpp:", "drivers/gpu/drm/drm_mode_config.cpp:", "dc/dce/dce_audio.cpp:",
+    "dc/gpio/hw_hpd.cpp:",
 };
 
 std::string unexpected_warning(const std::string& out) {
