@@ -40,9 +40,10 @@ const Board kBoards[] = {
     {"soc15", "1002:687f", 32}, {"nv", "1002:731f", 32},
 };
 
-// Each boot runs on for 8 s of its own time, so that the workers the system
-// work queues started for the start-up have retired (after 5 s idle).
-constexpr const char* kSettle = " --ms 8000";
+// Each boot runs on for 20 s of its own time, so that the workers the
+// system work queues started for the start-up have retired: the last one
+// started goes first, each after 5 s idle.
+constexpr const char* kSettle = " --ms 20000";
 constexpr auto kTimeBound = std::chrono::seconds(240);
 
 std::string orvsim_path() {
