@@ -22,6 +22,8 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -49,7 +51,10 @@ int main() {
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  const auto chip = gpu->profile().chip;
+  for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine.write_file(f.first, f.second);
   bool failed = true;
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::zeduve_init() != 0) {
