@@ -304,7 +304,8 @@ uint32_t Machine::page_table_pages() const { return impl_->table_frames; }
 std::vector<int64_t> Machine::held_allocations() const {
   const Kernel& k = *impl_;
   std::vector<int64_t> out;
-  for (const auto& b : k.held_blocks) out.push_back(b.second);
+  for (const auto& b : k.held_blocks)
+    if (b.second >= 0) out.push_back(b.second);
   for (const auto& f : k.held_frames) out.push_back(f.second);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -315,7 +316,9 @@ Machine::HeldMemory Machine::held_memory() const {
   const Kernel& k = *impl_;
   HeldMemory h;
   h.pages = k.frames_used_by_programs();
-  h.blocks = uint32_t(k.heap_live.size() + k.big_blocks.size());
+  // Blocks of the programs only: the OS's own records (a loaded program,
+  // its driver record) live in the same heap.
+  h.blocks = uint32_t(k.held_blocks.size());
   return h;
 }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
