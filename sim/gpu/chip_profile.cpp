@@ -38,6 +38,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z10.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z12.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_gpio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce120_dchub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
@@ -1208,8 +1210,28 @@ void add_regs(ChipProfile& p) {
           {"THM_THERMAL_INT_ENA", 10}, {"THM_THERMAL_INT_CTRL", 11}, {"CG_FDO_CTRL0", 103}, {"CG_FDO_CTRL1", 104},
           {"CG_FDO_CTRL2", 105},       {"CG_TACH_CTRL", 106},        {"CG_TACH_STATUS", 107}, {"THM_FDO_STATUS", 108},
           {"THM_BACO_CNTL", 129}};
-      if (thm)
+      // Zeda 10's SMU 9 thermal block has its own layout; Zeda 12 and 20
+      // add their status register to the common one.
+      if (thm && c == CHIP_ZEDA10) {
+        static const std::pair<const char*, uint32_t> z10[] = {
+            {"THM_THERMAL_INT_ENA", thm_z10_mmTHM_THERMAL_INT_ENA},
+            {"THM_THERMAL_INT_CTRL", thm_z10_mmTHM_THERMAL_INT_CTRL},
+            {"CG_MULT_THERMAL_STATUS", thm_z10_mmCG_MULT_THERMAL_STATUS},
+            {"CG_FDO_CTRL0", thm_z10_mmCG_FDO_CTRL0},
+            {"CG_FDO_CTRL1", thm_z10_mmCG_FDO_CTRL1},
+            {"CG_FDO_CTRL2", thm_z10_mmCG_FDO_CTRL2},
+            {"CG_TACH_CTRL", thm_z10_mmCG_TACH_CTRL},
+            {"CG_TACH_STATUS", thm_z10_mmCG_TACH_STATUS},
+            {"CG_THERMAL_STATUS", thm_z10_mmCG_THERMAL_STATUS},
+            {"THM_BACO_CNTL", 129}};
+        for (const auto& t : z10) r.push_back({t.first, thm + t.second, RegKind::Plain});
+      } else if (thm) {
         for (const auto& t : thm_regs) r.push_back({t.first, thm + t.second, RegKind::Plain});
+        if (c == CHIP_ZEDA12)
+          r.push_back({"CG_MULT_THERMAL_STATUS", thm + thm_z12_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
+        if (c == CHIP_ZEDA20)
+          r.push_back({"CG_MULT_THERMAL_STATUS", thm + thm_z20_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
+      }
       if (smuio) r.push_back({"SMUIO_SVI0_PLANE0_CURRENTVID", smuio + 4, RegKind::Plain});
       r.push_back({"MP1_SMN_IH_SW_INT", mp1 + 706, RegKind::Plain});
       r.push_back({"MP1_SMN_IH_SW_INT_CTRL", mp1 + 707, RegKind::Plain});

@@ -119,6 +119,10 @@ class DcAuxI2cModel;
 class DceIrqModel;
 class IhWriter;
 class Dcn20IrqModel;
+class DmubModel;
+class Dcn30SmuMailbox;
+class Dcn3xApuSmuMailbox;
+class Dcn31HubbubModel;
 class SiCikSoc;
 class ViSocModel;
 class LegacyMcModel;
@@ -392,6 +396,14 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 2.0 display's events (vblank, VUPDATE and flip vectors) on the
   // DCN 2.0 chips; null elsewhere.
   Dcn20IrqModel* dcn20_events() { return dcn20_events_.get(); }
+  // The display microcontroller of the DCN 3.x boards; null elsewhere.
+  DmubModel* dmub() { return dmub_.get(); }
+  // The SMU's display mailbox of the DCN 3.0 clock manager (the discrete
+  // DCN 3.x boards); null elsewhere.
+  Dcn30SmuMailbox* dcn30_smu() { return dcn30_smu_.get(); }
+  // The same mailbox of the DCN 3.01 and 3.1 clock managers (the DCN 3.x
+  // APU boards); null elsewhere.
+  Dcn3xApuSmuMailbox* dcn3x_apu_smu() { return dcn3x_apu_smu_.get(); }
   // The interrupt ring's writer: the board's own on the chips with a legacy
   // display, or the one a test made last (its register hooks replace the
   // board's); null when there is none.
@@ -522,6 +534,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 2.0 display side: DDC lines and hot-plug pins on the DCN 2.0
   // GPIO registers, and the board firmware's display tables.
   void add_dcn20_display();
+  // The same on the given DDC1 MASK and HPD1 status registers (dwords).
+  void add_dcn_display(uint32_t ddc1_mask, uint32_t hpd1_status);
+  // The DCN 3.x display side: the DCN 2.0 one and the DMCUB.
+  void add_dcn3x_display();
   void add_dce12_display();
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
@@ -532,6 +548,10 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
+  std::unique_ptr<DmubModel> dmub_;
+  std::unique_ptr<Dcn30SmuMailbox> dcn30_smu_;
+  std::unique_ptr<Dcn3xApuSmuMailbox> dcn3x_apu_smu_;
+  std::unique_ptr<Dcn31HubbubModel> dcn31_hubbub_;
   std::unique_ptr<DpSink> dp_receivers_[6];
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;

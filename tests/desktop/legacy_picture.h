@@ -18,6 +18,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/dmub_firmware.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -83,6 +84,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
       for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
       for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine->write_file(f.first, f.second);
       for (const auto& f : sim::fixtures::gfx10_chip_files(chip, b.device)) machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::dmub_chip_files(chip)) machine->write_file(f.first, f.second);
     }
     if (b.refuse_display_core) orv::zeduve_dc = 0;   // the legacy block runs
     (void)machine->boot(cmdline, 1);

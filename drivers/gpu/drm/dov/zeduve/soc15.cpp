@@ -3,6 +3,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
@@ -45,7 +46,6 @@ struct listed {
   const char* name;
   u32 major, minor;
 };
-constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
 constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0};
 
 struct list_builder {
@@ -166,7 +166,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       if (smu_asic_uses_swsmu(adev)) {
         if (!vf) l.smu(11);
       } else {
-        l.add(powerkit);
+        l.add(&pk::pp_smu_ip_block);
       }
       l.display();
       if (!(z20 && vf)) {
@@ -180,7 +180,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.psp(&psp_v10_0_ip_block);
       l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
-      l.add(powerkit);
+      l.add(&pk::pp_smu_ip_block);
       l.display();
       l.add(&vcn_v1_0_ip_block);
       break;
