@@ -6,6 +6,8 @@
 #include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
+#include "sim/gpu/display/dce_dmcu_model.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce12_irq_model.h"
@@ -647,6 +649,13 @@ void Gpu::add_dce8() {
   // The display's interrupts go through the legacy interrupt ring.
   ih_ = std::make_unique<IhWriter>(*this);
   dce_events_ = std::make_unique<DceIrqModel>(*this);
+  // The APUs' engines carry the display microcontroller, running from power
+  // on (the driver loads no image for it on these chips); the Display Core
+  // sends it the panel's PSR and backlight commands.
+  if (profile_.apu && (profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)) {
+    dce_dmcu_ = std::make_unique<DceDmcuModel>(regs_);
+    dce_dmcu_->set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
+  }
   // The cursor the picture shows is what the CRTC's cursor registers say:
   // enable bit, address, size (minus one in each half), the position the
   // engine draws from and how far into the image it starts reading.

@@ -576,6 +576,9 @@ class Gpu : public PciFunction, private MmioHandler {
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;
   std::unique_ptr<DceIrqModel> dce_events_;
+  // The display microcontroller of the CIK and VI APUs' DCE engines, which
+  // takes the panel's PSR and backlight (ABM) commands.
+  std::unique_ptr<DceDmcuModel> dce_dmcu_;
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<ViSocModel> vi_soc_;
