@@ -91,8 +91,11 @@ Gpu::Gpu(const GpuConfig& config)
   // hold the board's image, each possibly broken.
   using fixtures::VbiosFault;
   if (!config.vbios.empty()) vbios_ = config.vbios;
-  else if (config.synthetic_vbios)
-    vbios_ = fixtures::synthetic_vbios({profile_.chip, profile_.apu, config.device_id});
+  else if (config.synthetic_vbios) {
+    fixtures::SyntheticBios b{profile_.chip, profile_.apu, config.device_id};
+    b.panel_fitted = config.panel_fitted;
+    vbios_ = fixtures::synthetic_vbios(b);
+  }
   posted_at_power_on_ = config.posted >= 0 ? config.posted != 0 : (profile_.apu || profile_.chip >= 19);
   if (!config.rom.empty()) set_rom(config.rom);
   else if (!vbios_.empty()) {
@@ -143,7 +146,8 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
   // The eDP panel built into a board of the fixture image is always there
   // (an LVDS panel needs nothing: its EDID is in the video BIOS).
-  if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
+  if (config.vbios.empty() && config.synthetic_vbios && config.board_panels && config.panel_fitted)
+    attach_board_panels();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.

@@ -52,6 +52,7 @@ struct BoardSpec {
   bool refuse_display_core = false;
   bool dcn = false;            // the picture comes from the DCN 2.0 scanout, not the DCE one
   bool soc15 = false;          // a SOC15 board: its device init loads the NV boards' kinds of files too
+  bool panel_fitted = true;    // false: the board's built-in panel is left out (the monitor is its only screen)
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
 };
 
@@ -62,6 +63,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
   void boot(const BoardSpec& b, const char* cmdline) {
     sim::GpuConfig g;
     g.device_id = b.device;
+    g.panel_fitted = b.panel_fitted;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     dcn_ = b.dcn;

@@ -33,8 +33,6 @@ struct Row {
   const char* dark = nullptr;
 };
 
-// Zozedez's eDP panel takes the desktop from the monitor.
-constexpr const char* kPanelFirst = "the eDP panel takes the desktop";
 
 const Row kRows[] = {
     {"vivur_dc_hdmi", 0x6920, false, 1, "HDMI-A-1", {}},
@@ -50,11 +48,12 @@ const Row kRows[] = {
     {"rerado_dc_hdmi", 0x98E4, false, 1, "HDMI-A-1", {}},
     {"rerado_dc_dp", 0x98E4, false, 1, "DP-1", {}},
     {"rerado_legacy_hdmi", 0x98E4, false, 0, "HDMI-A-1", {}},
-    // Zozedez's eDP panel has no sink on its AUX channel yet: the Display
-    // Core's wait for its hot-plug times out (twice) before the HDMI desktop.
-    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {kEdpNoSink}, kPanelFirst},
-    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {kEdpNoSink}, kPanelFirst},
+    // Without its eDP panel the Display Core's wait for the panel's
+    // hot-plug times out (twice) before the monitor's desktop.
+    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {kEdpNoSink}},
+    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {kEdpNoSink}},
     {"zozedez_legacy_hdmi", 0x9870, false, 0, "HDMI-A-1", {}},
+    {"zozedez_legacy_dp", 0x9870, false, 0, "DP-1", {}},
     {"deduzuv10_dc_hdmi", 0x67C0, false, 1, "HDMI-A-1", {}},
     {"deduzuv10_dc_dp", 0x67C0, false, 1, "DP-1", {}},
     {"deduzuv10_dc_dvi", 0x67C0, false, 1, "DVI-D-1", {}},
@@ -111,6 +110,9 @@ class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
 
   void boot_row(const Row& r, const char* cmdline = nullptr) {
     legacy_picture::BoardSpec b{r.device, r.bridge, r.connector};
+    // A monitor is the board's only screen: a built-in panel would take
+    // the desktop from it.
+    b.panel_fitted = false;
     const int dc = r.dc;
     b.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
     boot(b, cmdline);
@@ -169,6 +171,66 @@ TEST_P(ViBoards, desktop_on_the_connector_is_the_kernel_framebuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViBoards, ::testing::ValuesIn(kRows), row_name);
+
+// The built-in panels of Zozedez (eDP) and Deduzuv 11 (LVDS, its EDID in
+// the video BIOS's panel table): fitted, the panel takes the desktop even
+// with a monitor on the HDMI connector, at the panel's own mode, and shows
+// the kernel's framebuffer; left out, the monitor gets it.
+struct PanelRow {
+  const char* name;
+  uint16_t device;
+  int dc;
+  const char* panel;
+  uint32_t width, height;
+  std::vector<const char*> allowed;
+};
+
+class ViPanels : public legacy_picture::LegacyDesktopOf<PanelRow> {
+ protected:
+  void SetUp() override { saved_dc_ = orv::zeduve_dc; }
+  void TearDown() override { orv::zeduve_dc = saved_dc_; }
+  int saved_dc_ = -1;
+};
+
+std::string panel_row_name(const ::testing::TestParamInfo<PanelRow>& i) { return i.param.name; }
+
+TEST_P(ViPanels, a_fitted_panel_takes_the_desktop_from_the_monitor) {
+  const PanelRow& r = GetParam();
+  for (const bool fitted : {true, false}) {
+    SCOPED_TRACE(fitted ? "panel fitted" : "panel left out");
+    machine.reset();
+    gpu.reset();
+    legacy_picture::BoardSpec b{r.device, false, "HDMI-A-1"};
+    b.panel_fitted = fitted;
+    const int dc = r.dc;
+    b.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
+    boot(b, nullptr);
+    const std::string on = fitted ? std::to_string(r.width) + "x" + std::to_string(r.height) + "@60 on " + r.panel
+                                  : std::string("1920x1080@60 on HDMI-A-1");
+    EXPECT_EQ(lines_with("[drm] orv: desktop " + on + ", pitch ").size(), 1u) << machine->board();
+    for (const std::string& l : lines_with("*ERROR*")) {
+      bool ok = orv_test::is_allowed_error_line(l);
+      for (const char* a : r.allowed) ok |= l.find(a) != l.npos;
+      EXPECT_TRUE(ok) << l;
+    }
+    uint32_t kw = 0, kh = 0, w = 0, h = 0;
+    const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(png(&w, &h, &shown));
+    EXPECT_EQ(w, fitted ? r.width : 1920u);
+    EXPECT_EQ(h, fitted ? r.height : 1080u);
+    ASSERT_EQ(w, kw);
+    ASSERT_EQ(h, kh);
+    EXPECT_EQ(differing(shown, kernel), 0u);
+  }
+}
+
+const PanelRow kPanelRows[] = {
+    {"zozedez_legacy", 0x9870, 0, "eDP-1", 1920, 1080, {}},
+    {"deduzuv11_legacy", 0x67E0, 0, "LVDS-1", 1366, 768, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, ViPanels, ::testing::ValuesIn(kPanelRows), panel_row_name);
 
 // DisplayPort on the DCE 10, 11 and 11.2 boards, through both paths, with a
 // receiver that never trains at its highest rate (2.7 Gbps): the Display

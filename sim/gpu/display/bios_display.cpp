@@ -3,6 +3,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "sim/os/kernel.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace sim {
 
@@ -219,6 +221,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
 bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb,
                       std::vector<uint8_t>* reply) {
   calls.push_back({table, ps, fb});
+  if (getenv("ORV_BT")) { fprintf(stderr, "BT %u:", table); for (uint8_t b : ps) fprintf(stderr, " %02x", b); fprintf(stderr, "\n"); }
   if (firmware_tables) return run_firmware(table, ps);
   const uint8_t crtc = get8(ps, 0), state = get8(ps, 1);
   switch (table) {
