@@ -600,10 +600,13 @@ DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
 }
 
 void Gpu::attach_board_panels() {
-  constexpr uint16_t kEdpConnector = 0x3114;
+  constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
   const fixtures::BoardPanel* panel = fixtures::board_panel(profile_.chip);
   for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
-    if (p.connector_id != kEdpConnector || p.ddc_line < 0 || size_t(p.ddc_line) >= ddc_.size()) continue;
+    if (p.ddc_line < 0 || size_t(p.ddc_line) >= ddc_.size()) continue;
+    // An LVDS panel with a DDC line answers its EDID there.
+    if (p.connector_id == kLvdsConnector && panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
+    if (p.connector_id != kEdpConnector) continue;
     if (panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
     attach_edp_panel(size_t(p.ddc_line), p.hpd_pin);
   }

@@ -47,10 +47,10 @@ struct GpuConfig {
   // The fixture board's built-in eDP panel sits on its DDC line (false: the
   // line is left free, for tests that use the lines by themselves).
   bool board_panels = true;
-  // The board's built-in panel (eDP or LVDS) is fitted.  False: a board
-  // sold without its panel: the panel connector stays in the display-object
-  // table, but nothing sits on it and the video BIOS describes no panel
-  // (no panel table), so a monitor is the board's only screen.
+  // The board's built-in panel (eDP or LVDS) is fitted.  False: the board
+  // as sold without its panel: its video BIOS lists no panel path and no
+  // panel table and nothing sits on the panel's lines, so a monitor is the
+  // board's only screen.
   bool panel_fitted = true;
   std::string vbios;            // the board's image; empty: the synthetic one
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted

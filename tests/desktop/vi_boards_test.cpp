@@ -18,8 +18,6 @@ namespace {
 // The Display Core drives no analog connector: a board's VGA path is
 // refused when the links are built.
 constexpr const char* kLinkFailed = "*ERROR* BIOS object table - dc_link_construct failed.";
-constexpr const char* kNoI2c = "*ERROR* Failed to get I2C info for connector!";
-constexpr const char* kEdpNoSink = "*ERROR* dce110_edp_wait_for_hpd_ready: wait timed out!";
 
 struct Row {
   const char* name;
@@ -48,10 +46,8 @@ const Row kRows[] = {
     {"rerado_dc_hdmi", 0x98E4, false, 1, "HDMI-A-1", {}},
     {"rerado_dc_dp", 0x98E4, false, 1, "DP-1", {}},
     {"rerado_legacy_hdmi", 0x98E4, false, 0, "HDMI-A-1", {}},
-    // Without its eDP panel the Display Core's wait for the panel's
-    // hot-plug times out (twice) before the monitor's desktop.
-    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {kEdpNoSink}},
-    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {kEdpNoSink}},
+    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {}},
+    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {}},
     {"zozedez_legacy_hdmi", 0x9870, false, 0, "HDMI-A-1", {}},
     {"zozedez_legacy_dp", 0x9870, false, 0, "DP-1", {}},
     {"deduzuv10_dc_hdmi", 0x67C0, false, 1, "HDMI-A-1", {}},
@@ -60,10 +56,8 @@ const Row kRows[] = {
     {"deduzuv10_legacy_hdmi", 0x67C0, false, 0, "HDMI-A-1", {}},
     {"deduzuv10_legacy_dvi", 0x67C0, false, 0, "DVI-D-1", {}},
     {"deduzuv10_legacy_dp", 0x67C0, false, 0, "DP-1", {}},
-    // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's
-    // link needs; its HDMI and DisplayPort links come up.
-    {"deduzuv11_dc_hdmi", 0x67E0, false, 1, "HDMI-A-1", {kLinkFailed, kNoI2c}},
-    {"deduzuv11_dc_dp", 0x67E0, false, 1, "DP-1", {kLinkFailed, kNoI2c}},
+    {"deduzuv11_dc_hdmi", 0x67E0, false, 1, "HDMI-A-1", {}},
+    {"deduzuv11_dc_dp", 0x67E0, false, 1, "DP-1", {}},
     {"deduzuv11_legacy_hdmi", 0x67E0, false, 0, "HDMI-A-1", {}},
     {"deduzuv11_legacy_dp", 0x67E0, false, 0, "DP-1", {}},
     {"deduzuv12_dc_hdmi", 0x6980, false, 1, "HDMI-A-1", {}},
@@ -172,10 +166,11 @@ TEST_P(ViBoards, desktop_on_the_connector_is_the_kernel_framebuffer) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViBoards, ::testing::ValuesIn(kRows), row_name);
 
-// The built-in panels of Zozedez (eDP) and Deduzuv 11 (LVDS, its EDID in
-// the video BIOS's panel table): fitted, the panel takes the desktop even
-// with a monitor on the HDMI connector, at the panel's own mode, and shows
-// the kernel's framebuffer; left out, the monitor gets it.
+// The built-in panels of Zozedez (eDP, its EDID behind its receiver) and
+// Deduzuv 11 (LVDS, its EDID on its DDC line and in the video BIOS's panel
+// table), through both paths: fitted, the panel takes the desktop even with
+// a monitor on the HDMI connector, at the panel's own mode, and shows the
+// kernel's framebuffer; left out, the monitor gets it.
 struct PanelRow {
   const char* name;
   uint16_t device;
@@ -228,6 +223,8 @@ TEST_P(ViPanels, a_fitted_panel_takes_the_desktop_from_the_monitor) {
 const PanelRow kPanelRows[] = {
     {"zozedez_legacy", 0x9870, 0, "eDP-1", 1920, 1080, {}},
     {"deduzuv11_legacy", 0x67E0, 0, "LVDS-1", 1366, 768, {}},
+    {"zozedez_dc", 0x9870, 1, "eDP-1", 1920, 1080, {}},
+    {"deduzuv11_dc", 0x67E0, 1, "LVDS-1", 1366, 768, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, ViPanels, ::testing::ValuesIn(kPanelRows), panel_row_name);

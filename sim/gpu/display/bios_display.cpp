@@ -173,6 +173,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
           t.lanes = get8(ps, 3);
           t.dig_mask = 1u << (get8(ps, 9) & 7);
           t.hpd = int(get8(ps, 8)) - 1;
+          t.connector = get8(ps, 10);
           if (dig_back_end) dig_back_end(get8(ps, 0) % 6, true, t.hpd);
           break;
         case 7: t.initialised = true; break;
@@ -221,7 +222,6 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
 bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb,
                       std::vector<uint8_t>* reply) {
   calls.push_back({table, ps, fb});
-  if (getenv("ORV_BT")) { fprintf(stderr, "BT %u:", table); for (uint8_t b : ps) fprintf(stderr, " %02x", b); fprintf(stderr, "\n"); }
   if (firmware_tables) return run_firmware(table, ps);
   const uint8_t crtc = get8(ps, 0), state = get8(ps, 1);
   switch (table) {
@@ -310,6 +310,7 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
           t.enabled = true;
           t.lanes = get8(ps, 4);
           t.mode = get8(ps, 6);
+          t.connector = get8(ps, 5);
           t.dig_mask = get8(ps, 8);
           t.hpd = int((get8(ps, 7) >> 4) & 7) - 1;
           break;
