@@ -205,6 +205,20 @@ std::vector<std::string> Machine::board_lines() const {
   return lines;
 }
 
+std::vector<uint64_t> Machine::board_line_times() const {
+  std::vector<uint64_t> times;
+  const std::string& b = impl_->board;
+  const auto& w = impl_->board_writes;
+  size_t at = 0, write = 0;
+  while (at < b.size()) {
+    while (write + 1 < w.size() && w[write + 1].first <= at) ++write;
+    times.push_back(write < w.size() ? w[write].second : 0);
+    const size_t nl = b.find('\n', at);
+    at = nl == std::string::npos ? b.size() : nl + 1;
+  }
+  return times;
+}
+
 bool Machine::has_service(const char* name) const {
   for (const Service& s : impl_->services)
     if (s.name == name) return true;

@@ -157,6 +157,9 @@ class Machine {
   // --- What a user sees -----------------------------------------------------
   std::string board() const;                 // everything written to the debug board
   std::vector<std::string> board_lines() const;
+  // For each of board_lines(), the virtual time its first character was
+  // written.
+  std::vector<uint64_t> board_line_times() const;
   bool has_service(const char* name) const;
   orv::os::display_record* display();        // the kernel's display record
   // The picture the kernel shows now: the current framebuffer record's pixels

@@ -561,19 +561,11 @@ void Gpu::add_dce8() {
   // enable bit, address, size (minus one in each half), the position the
   // engine draws from and how far into the image it starts reading.
   dce_scanout_->set_cursor_source([this, layout = &l](int crtc) {
-    CursorState k;
-    if (crtc < 0 || crtc >= 6) return k;
+    if (crtc < 0 || crtc >= 6) return CursorState{};
     const uint32_t off = layout->crtc_offsets[crtc];
-    auto reg = [&](uint32_t r) { return regs_.peek(4 * (r + off)); };
-    k.shown = reg(d::mmCUR_CONTROL) & 1;
-    k.address = uint64_t(reg(d::mmCUR_SURFACE_ADDRESS_HIGH)) << 32 | reg(d::mmCUR_SURFACE_ADDRESS);
-    const uint32_t size = reg(d::mmCUR_SIZE), pos = reg(d::mmCUR_POSITION), hot = reg(d::mmCUR_HOT_SPOT);
-    k.width = (size >> 16 & 0x7F) + 1;
-    k.height = (size & 0x7F) + 1;
-    k.pitch = k.width;
-    k.x = int(pos >> 16 & 0x3FFF) - int(hot >> 16 & 0x7F);
-    k.y = int(pos & 0x3FFF) - int(hot & 0x7F);
-    return k;
+    auto at = [&](uint32_t r) { return 4 * (r + off); };
+    return read_dce_cursor(regs_, {at(d::mmCUR_CONTROL), at(d::mmCUR_SURFACE_ADDRESS), at(d::mmCUR_SURFACE_ADDRESS_HIGH),
+                                   at(d::mmCUR_SIZE), at(d::mmCUR_POSITION), at(d::mmCUR_HOT_SPOT)});
   });
 }
 
@@ -931,6 +923,12 @@ void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   uint32_t mask = ((1u << (8 * size)) - 1) << shift;
   uint32_t cur = routes_[base >> 2].kind <= RegKind::Plain ? regs_.peek(base) : read32(base);
   write32(base, (cur & ~mask) | ((uint32_t(value) << shift) & mask));
+}
+
+VmContexts* Gpu::vm_contexts(uint32_t hub) const {
+  if (hub && hubs_)
+    if (VmContexts* c = hubs_->contexts(hub)) return c;
+  return vm_contexts_;
 }
 
 }  // namespace sim

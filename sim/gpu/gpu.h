@@ -266,6 +266,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // contexts model while it lives); null: only VMID 0 resolves.
   void set_vm_contexts(VmContexts* c) { vm_contexts_ = c; }
   VmContexts* vm_contexts() const { return vm_contexts_; }
+  // Those of VM hub `hub` (a SOC15 chip's multimedia hubs have their own);
+  // the default ones for hub 0 and on chips with one set.
+  VmContexts* vm_contexts(uint32_t hub) const;
 
   bool write_back32(uint64_t gpu_addr, uint32_t value);
   bool read_back32(uint64_t gpu_addr, uint32_t* value) const;

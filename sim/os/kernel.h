@@ -462,6 +462,8 @@ class Kernel {
 
   // ---- debug board, registry (misc) ---------------------------------------
   std::string board;
+  // When each write began: its offset in board and the virtual time.
+  std::vector<std::pair<size_t, uint64_t>> board_writes;
   std::deque<uint8_t> board_fifo;
   std::vector<Service> services;
 

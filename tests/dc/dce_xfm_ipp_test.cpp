@@ -10,6 +10,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_ipp.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "tests/dc/dce_xfm_rig.h"
 
 namespace dcexfm_ipp {
@@ -205,7 +206,21 @@ TEST_F(DceIpp, tables_and_records) {
   }
   EXPECT_EQ(regs.CUR_CONTROL, d8::mmCUR_CONTROL + 0x2600);
   orv::dce_ipp_registers r{};
-  EXPECT_FALSE(orv::dce_ipp_get_registers(orv::DCE_VERSION_12_0, 0, &r));
+  // DCE 12 has the cursor of the block only, at its own display-plane
+  // addresses; the colour registers stay absent.
+  for (orv::dce_version v : {orv::DCE_VERSION_12_0, orv::DCE_VERSION_12_1}) {
+    r = orv::dce_ipp_registers{};
+    r.INPUT_GAMMA_CONTROL = 1;
+    ASSERT_TRUE(orv::dce_ipp_get_registers(v, 2, &r));
+    EXPECT_EQ(r.CUR_CONTROL, orv::regs::dce12::mmDCP0_CUR_CONTROL + 0x400);
+    EXPECT_EQ(r.CUR_UPDATE, orv::regs::dce12::mmDCP0_CUR_UPDATE + 0x400);
+    EXPECT_EQ(r.CUR_SURFACE_ADDRESS_HIGH, orv::regs::dce12::mmDCP0_CUR_SURFACE_ADDRESS_HIGH + 0x400);
+    EXPECT_EQ(r.INPUT_GAMMA_CONTROL, 0u);
+    EXPECT_EQ(r.PRESCALE_GRPH_CONTROL, 0u);
+    EXPECT_EQ(r.DC_LUT_SEQ_COLOR, 0u);
+    EXPECT_EQ(r.DEGAMMA_CONTROL, 0u);
+  }
+  EXPECT_FALSE(orv::dce_ipp_get_registers(orv::DCE_VERSION_12_0, 6, &r));
   EXPECT_FALSE(orv::dce_ipp_get_registers(orv::DCE_VERSION_11_0, 6, &r));
   EXPECT_EQ(orv::dce_ipp_get_shift(orv::DCN_VERSION_1_0), nullptr);
   EXPECT_EQ(orv::dce_ipp_get_mask(orv::DCE_VERSION_12_0), nullptr);

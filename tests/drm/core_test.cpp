@@ -341,10 +341,10 @@ TEST_F(DrmCoreTest, set_client_cap_follows_the_rows_in_order) {
       EXPECT_EQ(f->aspect_ratio_allowed, c.aspect) << c.what;
       EXPECT_EQ(f->writeback_connectors, c.writeback) << c.what;
     }
-    // A program named like the broken X server gets no atomic.
+    // A program whose name begins with "X" gets no atomic.
     char comm[sizeof(current_task()->comm)];
     memcpy(comm, current_task()->comm, sizeof(comm));
-    strcpy(current_task()->comm, "Xorg");
+    strcpy(current_task()->comm, "Xdesk");
     drm_get_cap_rec rec = {3, 1};
     EXPECT_EQ(drm_setclientcap(dev, &rec, f), -EOPNOTSUPP);
     EXPECT_FALSE(f->atomic);

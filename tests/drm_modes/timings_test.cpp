@@ -1,5 +1,5 @@
-// CVT and GTF timings against reference rows computed by independent tools
-// (timing_table.inc; see oracle/gen_timings.sh for how they were produced),
+// CVT and GTF timings against reference rows of a real-arithmetic model of
+// the two formulas (timing_table.inc, written by oracle/timings_ref.py),
 // over sizes from 640 to 7680 wide in several aspects and refresh rates from
 // 24 to 240 Hz.
 #include <cstdint>
@@ -30,7 +30,7 @@ std::string describe(const drm_display_mode* m) {
   return buf;
 }
 
-// The reference rows come from floating-point implementations; the
+// The reference rows come from a real-arithmetic model of the formulas; the
 // generators here use the integer arithmetic given for them, which moves a
 // few values in a known way.  Everything else must be equal:
 //  - CVT: the line period is truncated to whole picoseconds, so the clock may
@@ -38,13 +38,9 @@ std::string describe(const drm_display_mode* m) {
 //    10^6) kHz) plus one 250 kHz step, v_total may have one line more (two
 //    when interlaced: it counts both fields), and the blanking may come out
 //    one 16-pixel cell wider (htotal +16, sync +8).
-//  - CVT at 1360 or 1366 × 768: the reference turns 1360 into 1366 (sync one
-//    pixel earlier); here the width is rounded down to 1360 and only the
-//    option-string path fixes 1366 up.
-//  - GTF: the integer form keeps the estimated line frequency where the
-//    reference refines it by the field rate it reaches, and the reference
-//    prints the clock to 10 kHz: the clock may differ by up to 0.2 % + 10 kHz,
-//    v_total by one line and the blanking by one 16-pixel cell.
+//  - GTF: the integer divisions truncate where the model rounds: the clock
+//    may differ by up to 0.2 % + 10 kHz, v_total by one line and the blanking
+//    by one 16-pixel cell.
 struct ref_timing {
   int64_t clock;
   int hd, hss, hse, ht, vd, vss, vse, vt;
@@ -53,11 +49,6 @@ struct ref_timing {
 
 std::string compare(const drm_display_mode* m, ref_timing r, bool cvt, bool interlaced) {
   std::string why;
-  if (cvt && r.vd == 768 && (m->h_display == 1360) && r.hd == 1366) {
-    r.hd = 1360;
-    r.hss += 1;
-    r.hse += 1;
-  }
   int cell = m->h_total - r.ht;
   if (cell != 0 && cell != 16 && !(cell == -16 && !cvt)) why += " htotal";
   if (m->h_sync_start - r.hss != cell / 2 || m->h_sync_end - r.hse != cell / 2) why += " hsync";

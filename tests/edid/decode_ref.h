@@ -1,5 +1,5 @@
-// Reading the committed reference listings: what the checking tool
-// edid-decode printed for the test displays and for its timing tables.
+// Reading the committed reference listings of the test displays: what our
+// own reference decoder (oracle/edid_ref.py) wrote for each display's bytes.
 #pragma once
 
 #include <cstdio>
@@ -112,7 +112,7 @@ inline RefDisplay read_display(const std::string& name) {
   d.lines = read_lines(data_path("displays/" + name + ".txt"));
   bool in_hex = false;
   for (const std::string& line : d.lines) {
-    if (line == "edid-decode (hex):") {
+    if (line == "EDID bytes:") {
       in_hex = true;
       continue;
     }

@@ -1,6 +1,6 @@
 // Each test display read over DDC the way a probe reads it, turned into
-// modes and sink information, and compared with what the checking tool
-// decoded from the same bytes (data/displays/).  Where the driver repairs a
+// modes and sink information, and compared with what the reference decoder
+// (oracle/edid_ref.py) wrote for the same bytes (data/displays/).  Where the driver repairs a
 // header, drops a block, applies a quirk or adds modes of its own, the test
 // says so.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ bool same_picture(const drm_display_mode& m, const RefTiming& t) {
   return m.h_display == t.w && m.v_display == t.h && ((m.flags & DRM_MODE_FLAG_INTERLACE) != 0) == t.interlaced;
 }
 
-// The timings the tool lists as modes of the display: not the 4:2:0
+// The timings the reference lists as modes of the display: not the 4:2:0
 // capability map, which only points at listed VICs.
 std::vector<RefTiming> listed_modes(const RefDisplay& ref) {
   std::vector<RefTiming> out;
@@ -32,7 +32,7 @@ std::vector<RefTiming> listed_modes(const RefDisplay& ref) {
   return out;
 }
 
-// The refresh the tool prints, against the driver's whole-Hz refresh.
+// The refresh the reference prints, against the driver's whole-Hz refresh.
 bool same_rate(const drm_display_mode& m, const RefTiming& t) {
   return drm_mode_vrefresh(&m) == static_cast<int>(std::lround(t.hz));
 }
@@ -46,7 +46,7 @@ std::smatch find(const RefDisplay& ref, const std::string& pattern) {
   return std::smatch();
 }
 
-// What a display may show beyond the tool's list.
+// What a display may show beyond the reference's list.
 enum Extra : unsigned {
   kNone = 0,
   kAlternateClocks = 1,  // 59.94/60 Hz twins of CEA and HDMI modes
@@ -129,7 +129,7 @@ class Displays : public edidtest::DdcDisplay, public ::testing::WithParamInterfa
     EXPECT_EQ(preferred, 1);
   }
 
-  // The base fields the tool states for every display.
+  // The base fields the reference states for every display.
   void compare_base_info(const RefDisplay& ref) {
     const drm_display_info& info = conn.display_info;
     std::smatch size = find(ref, R"(Maximum image size: (\d+) cm x (\d+) cm)");
@@ -294,7 +294,7 @@ TEST_F(Displays, dp_monitor_tile_and_displayid_timing_agree_with_the_decode) {
 }
 
 TEST_F(Displays, bad_extension_checksum_drops_the_displayid_block_and_its_tile) {
-  // The tool decodes the DisplayID block with its tile; the driver dropped
+  // The reference decodes the DisplayID block with its tile; the driver dropped
   // that block, so the connector has no tile.  The CTA block stays.
   RefDisplay ref = edidtest::read_display("bad_ext_checksum");
   ASSERT_TRUE(ref.has("Num horizontal tiles: 1"));
@@ -306,7 +306,7 @@ TEST_F(Displays, bad_extension_checksum_drops_the_displayid_block_and_its_tile) 
 
 TEST_F(Displays, quirk_monitor_gets_positive_syncs) {
   // "SAM" 0x021D: detailed timings have positive syncs whatever the
-  // descriptor says; the tool reads them as negative.
+  // descriptor says; the reference reads them as negative.
   RefDisplay ref = edidtest::read_display("quirk_monitor");
   probe(sim::fixtures::edid_quirk_monitor());
   const RefTiming* dtd = nullptr;

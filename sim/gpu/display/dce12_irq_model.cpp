@@ -33,8 +33,13 @@ Dce12IrqModel::Dce12IrqModel(Gpu& gpu, Dce12Model& model) : gpu_(gpu), model_(mo
       gpu_.regs().poke(a, v & ~q::DCE8_VBLANK_INT_ACK);
       schedule(c);
     });
+    // Each write of the primary address is a flip the next vblank takes,
+    // whether or not the address changed (a mode set may keep its buffer).
     regs.on_write(4 * (d12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS + d12::CRTC_OFFSETS[c]),
-                  [this, c](uint32_t, uint32_t, uint32_t) { schedule(c); });
+                  [this, c](uint32_t, uint32_t, uint32_t) {
+                    flip_pending_[c] = true;
+                    schedule(c);
+                  });
   }
 }
 
@@ -43,17 +48,11 @@ Dce12IrqModel::~Dce12IrqModel() {
     if (timer_[c] && gpu_.kernel()) gpu_.kernel()->cancel_timer(timer_[c]);
 }
 
-uint64_t Dce12IrqModel::surface(int crtc) const {
-  const uint32_t off = d12::CRTC_OFFSETS[crtc];
-  return uint64_t(gpu_.regs().peek(4 * (d12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS_HIGH + off))) << 32 |
-         gpu_.regs().peek(4 * (d12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS + off));
-}
-
 bool Dce12IrqModel::has_work(int crtc) const {
   RegisterFile& regs = gpu_.regs();
   return (regs.peek(at(r::mmCRTC_V_UPDATE_INT_STATUS, crtc)) & q::DCE8_VBLANK_INT_EN) ||
          (regs.peek(at(r::mmCRTC_VUPDATE_INT_CONTROL, crtc)) & q::DCE_VUPDATE_INT_EN) ||
-         surface(crtc) != latched_[crtc];
+         flip_pending_[crtc];
 }
 
 void Dce12IrqModel::schedule(int crtc) {
@@ -82,9 +81,8 @@ void Dce12IrqModel::vblank(int crtc) {
   if (!in_range(crtc)) return;
   ++frames_[crtc];
   RegisterFile& regs = gpu_.regs();
-  const uint64_t now = surface(crtc);
-  if (now != latched_[crtc]) {
-    latched_[crtc] = now;
+  if (flip_pending_[crtc]) {
+    flip_pending_[crtc] = false;
     ++flips_[crtc];
     if (regs.peek(at(r::mmGRPH_INTERRUPT_CONTROL, crtc)) & q::PFLIP_INT_EN) raise(kFlipSource + 2 * uint32_t(crtc));
   }

@@ -2,7 +2,7 @@
 // the enable and acknowledge registers of zeduve_regs_dc_irq.h.  Each
 // running CRTC of the DCE 12 engine has a vblank at the start of each of its
 // vertical blanks; at one, a primary surface address written since the last
-// vblank counts as a flip, and the flip (8 + 2 n), VUPDATE (7 + 2 n) and
+// vblank (changed or not) counts as a flip, and the flip (8 + 2 n), VUPDATE (7 + 2 n) and
 // vblank (19 + n) vectors of CRTC n go through the GPU's interrupt ring
 // (display client 4) while their enables are set.  Acknowledges are
 // pulses.  Vblanks are timed only while one has something to do there (an
@@ -38,12 +38,11 @@ class Dce12IrqModel {
   static bool in_range(int i) { return i >= 0 && i < 6; }
   bool has_work(int crtc) const;
   bool raise(uint32_t source);
-  uint64_t surface(int crtc) const;
 
   Gpu& gpu_;
   Dce12Model& model_;
   uint64_t timer_[6] = {};
-  uint64_t latched_[6] = {};   // the surface address at the last vblank
+  bool flip_pending_[6] = {};  // a primary address written since the last vblank
   uint32_t frames_[6] = {};
   uint32_t flips_[6] = {};
   uint64_t vectors_ = 0;

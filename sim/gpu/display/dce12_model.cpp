@@ -1,6 +1,7 @@
 #include "sim/gpu/display/dce12_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
 #include "sim/gpu/display/bios_display.h"
@@ -20,8 +21,9 @@ uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) 
 
 }  // namespace
 
-Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu) {
+Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
   RegisterFile& regs = gpu_.regs();
+  dmcu_.set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
   for (int c = 0; c < kCrtcs; ++c) {
     const uint32_t off = d12::CRTC_OFFSETS[c];
     // What starts, stops or retimes the generator.
@@ -160,14 +162,26 @@ uint32_t Dce12Model::position_word(int crtc) const {
   return (ras.line & 0x1FFF) | (ras.pixel & 0x1FFF) << 16;
 }
 
-int Dce12Model::routed_dig(int crtc) const {
+bool Dce12Model::dp_stream_up(int dig, int fe) const {
+  if (dig < 0 || dig >= kDigs || fe < 0 || fe >= kDigs) return false;
+  const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
+  const uint32_t link = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_LINK_CNTL));
+  const uint32_t stream = reg(se::kDce12.DP_VID_STREAM_CNTL + se::kDce12.dig_offsets[fe]);
+  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask) &&
+         (stream & se::DP_VID_STREAM_ENABLE.mask);
+}
+
+int Dce12Model::routed_dig(int crtc, int* fe_out) const {
   for (int be = 0; be < kDigs; ++be) {
     const uint32_t fes = (reg(le::dig_reg(le::layout::dce12, uint32_t(be), le::DIG_BE_CNTL)) &
                           le::DIG_FE_SOURCE_SELECT.mask) >> le::DIG_FE_SOURCE_SELECT.shift;
     for (int fe = 0; fe < kDigs; ++fe) {
       if (!(fes & (1u << fe))) continue;
       const uint32_t cntl = reg(se::kDce12.DIG_FE_CNTL + se::kDce12.dig_offsets[fe]);
-      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) return be;
+      if (((cntl & se::DIG_SOURCE_SELECT.mask) >> se::DIG_SOURCE_SELECT.shift) == uint32_t(crtc)) {
+        if (fe_out) *fe_out = fe;
+        return be;
+      }
     }
   }
   return -1;
@@ -184,7 +198,12 @@ std::string Dce12Model::path_state(int crtc) const {
   if (!bios) return "no display firmware";
   const int dig = routed_dig(crtc);
   if (dig < 0) return name + " routed to no encoder";
-  if (!bios->dig[dig].set_up) return "DIG " + std::to_string(dig) + " not set up";
+  // An HDMI or DVI stream is set up by the encoder table; a DisplayPort
+  // stream by the encoder's own registers: the back end in DisplayPort mode
+  // with its link trained and the front end's video stream on.
+  int fe = -1;
+  routed_dig(crtc, &fe);
+  if (!bios->dig[dig].set_up && !dp_stream_up(dig, fe)) return "DIG " + std::to_string(dig) + " not set up";
   // The transmitter table of these boards names no DIG (the Display
   // Core's DCE 11.2 and later helper leaves the selector 0): each UNIPHY
   // PHY drives the back end of its own index.
@@ -214,9 +233,25 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   // The Display Core's DCE 12 pool programs no input gamma table: the
   // surface reaches the output as it is.
   s.bypass = true;
+  // The scaler and the overscan borders keep their DCE 11 fields: the
+  // viewport fills the active area less the borders while the scaler is on.
+  const uint32_t lr = reg(d12::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d12::mmEXT_OVERSCAN_TOP_BOTTOM + off);
+  s.left = (lr & d8::EXT_OVERSCAN_LEFT_MASK) >> d8::EXT_OVERSCAN_LEFT__SHIFT;
+  s.right = (lr & d8::EXT_OVERSCAN_RIGHT_MASK) >> d8::EXT_OVERSCAN_RIGHT__SHIFT;
+  s.top = (tb & d8::EXT_OVERSCAN_TOP_MASK) >> d8::EXT_OVERSCAN_TOP__SHIFT;
+  s.bottom = (tb & d8::EXT_OVERSCAN_BOTTOM_MASK) >> d8::EXT_OVERSCAN_BOTTOM__SHIFT;
+  s.scaler = reg(d12::mmSCL_MODE + off) & d8::SCL_MODE_MASK;
   pic.width = t.h_active;
   pic.height = t.v_active;
   render_dce_surface(gpu_, s, pic);
+  if (!pic.lit()) return pic;
+  // The hardware cursor over the surface, on the cursor registers of the
+  // CRTC's display plane (the DCE 6 to 11 fields).
+  auto at = [off](uint32_t r) { return 4 * (r + off); };
+  compose_dce_cursor(gpu_, pic,
+                     read_dce_cursor(gpu_.regs(), {at(d12::mmDCP0_CUR_CONTROL), at(d12::mmDCP0_CUR_SURFACE_ADDRESS),
+                                                   at(d12::mmDCP0_CUR_SURFACE_ADDRESS_HIGH), at(d12::mmDCP0_CUR_SIZE),
+                                                   at(d12::mmDCP0_CUR_POSITION), at(d12::mmDCP0_CUR_HOT_SPOT)}));
   return pic;
 }
 

@@ -10,7 +10,9 @@
 //   master enable, and the pixel-clock table gave it a clock;
 // - its blank request is off;
 // - a DIG back end whose front-end select names a front end sourced from
-//   the CRTC was set up by the encoder table, and the transmitter of that
+//   the CRTC was set up by the encoder table (HDMI, DVI) or carries a
+//   DisplayPort stream (back end in DisplayPort mode with its link trained,
+//   the front end's video stream on), and the transmitter of that
 //   back end's index (the firmware tables name no DIG on these boards) is
 //   enabled, with the sink plugged on its hot-plug pin;
 // - the display plane's graphics surface is enabled.
@@ -26,6 +28,7 @@
 
 #include <string>
 
+#include "sim/gpu/display/dce_dmcu_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 
 namespace sim {
@@ -58,8 +61,11 @@ class Dce12Model {
   bool timing(int crtc, Timing* t) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark.
   std::string path_state(int crtc) const;
-  // The DIG back end that carries the CRTC's stream (-1: none).
-  int routed_dig(int crtc) const;
+  // The DIG back end that carries the CRTC's stream (-1: none), and the
+  // front end feeding it.
+  int routed_dig(int crtc, int* fe = nullptr) const;
+  // A DisplayPort stream on back end `dig` from front end `fe` is up.
+  bool dp_stream_up(int dig, int fe) const;
 
   ScanoutPicture render(int crtc) const;
   ScanoutPicture first_active() const;
@@ -70,6 +76,10 @@ class Dce12Model {
     bool in_vblank = false;
   };
   Raster raster(int crtc) const;
+  // The engine's display microcontroller, which the board firmware loaded
+  // and started at power-on: it takes the mailbox commands the Display
+  // Core sends (the PSR wait loop of each display-clock change).
+  DceDmcuModel& dmcu() { return dmcu_; }
   // Virtual ns from now to the next start of a vertical blank (0: stopped).
   uint64_t ns_to_vblank(int crtc) const;
 
@@ -82,6 +92,7 @@ class Dce12Model {
   uint32_t position_word(int crtc) const;
 
   Gpu& gpu_;
+  DceDmcuModel dmcu_;
   uint32_t clock_khz_[kCrtcs] = {};
   bool started_[kCrtcs] = {};
   Timing started_timing_[kCrtcs];

@@ -406,6 +406,19 @@ void DceScanout::compose_cursor(ScanoutPicture& pic, const CursorState& cur) con
   compose_dce_cursor(gpu_, pic, cur);
 }
 
+CursorState read_dce_cursor(const RegisterFile& regs, const DceCursorRegs& at) {
+  CursorState k;
+  k.shown = regs.peek(at.control) & 1;
+  k.address = uint64_t(regs.peek(at.address_high)) << 32 | regs.peek(at.address);
+  const uint32_t size = regs.peek(at.size), pos = regs.peek(at.position), hot = regs.peek(at.hot_spot);
+  k.width = (size >> 16 & 0x7F) + 1;
+  k.height = (size & 0x7F) + 1;
+  k.pitch = k.width;
+  k.x = int(pos >> 16 & 0x3FFF) - int(hot >> 16 & 0x7F);
+  k.y = int(pos & 0x3FFF) - int(hot & 0x7F);
+  return k;
+}
+
 void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) {
   if (!cur.shown || !pic.lit() || !cur.width || !cur.height) return;
   const uint32_t pitch = cur.pitch ? cur.pitch : cur.width;

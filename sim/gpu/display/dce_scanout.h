@@ -35,6 +35,7 @@
 namespace sim {
 
 class Gpu;
+class RegisterFile;
 
 // What one CRTC sends to its monitor: width x height pixels, row by row,
 // each 0x00RRGGBB.
@@ -163,6 +164,15 @@ struct DceSurface {
 void render_dce_surface(Gpu& gpu, const DceSurface& surface, ScanoutPicture& picture);
 // Blends a cursor image into a picture with its alpha.
 void compose_dce_cursor(Gpu& gpu, ScanoutPicture& picture, const CursorState& cursor);
+// One CRTC's cursor registers (byte offsets in the register file), whose
+// fields agree from DCE 6 to DCE 12: enable bit 0 of the control; address
+// low and high; width - 1 in bits 16-22 and height - 1 in bits 0-6 of the
+// size; x in bits 16-29 and y in bits 0-13 of the position, less the hot
+// spot's x (bits 16-22) and y (bits 0-6).
+struct DceCursorRegs {
+  uint32_t control, address, address_high, size, position, hot_spot;
+};
+CursorState read_dce_cursor(const RegisterFile& regs, const DceCursorRegs& at);
 
 // The picture as an 8-bit RGB PNG (uncompressed deflate blocks); false
 // when the file cannot be written or the picture is dark.

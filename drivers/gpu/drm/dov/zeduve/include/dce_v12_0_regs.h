@@ -117,6 +117,21 @@ inline constexpr uint32_t mmVIEWPORT_SIZE = 0x3B70;
 inline constexpr uint32_t mmEXT_OVERSCAN_LEFT_RIGHT = 0x3B71;
 inline constexpr uint32_t mmEXT_OVERSCAN_TOP_BOTTOM = 0x3B72;
 
+// Hardware cursor (+ CRTC offset), in the display plane after its dither
+// control; the fields keep their DCE 11 places (enable bit 0 and mode bits
+// 8-9 of the control, x in bits 16-29 and y in bits 0-13 of the position,
+// the hot spot's x in bits 16-22 and y in bits 0-6, width - 1 in bits 16-22
+// and height - 1 in bits 0-6 of the size, the update lock in bit 16).
+inline constexpr uint32_t mmDCP0_CUR_CONTROL = 0x3A6B;
+inline constexpr uint32_t mmDCP0_CUR_SURFACE_ADDRESS = 0x3A6C;
+inline constexpr uint32_t mmDCP0_CUR_SIZE = 0x3A6D;
+inline constexpr uint32_t mmDCP0_CUR_SURFACE_ADDRESS_HIGH = 0x3A6E;
+inline constexpr uint32_t mmDCP0_CUR_POSITION = 0x3A6F;
+inline constexpr uint32_t mmDCP0_CUR_HOT_SPOT = 0x3A70;
+inline constexpr uint32_t mmDCP0_CUR_COLOR1 = 0x3A71;
+inline constexpr uint32_t mmDCP0_CUR_COLOR2 = 0x3A72;
+inline constexpr uint32_t mmDCP0_CUR_UPDATE = 0x3A73;
+
 // Display-plane output stage.
 inline constexpr uint32_t mmOUTPUT_CSC_CONTROL = 0x3A41;
 inline constexpr uint32_t mmOUTPUT_CSC_C11_C12 = 0x3A42;   // to C33_C34 at 0x3A47

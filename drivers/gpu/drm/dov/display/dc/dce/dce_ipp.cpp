@@ -5,6 +5,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_transfer_func.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_pixel_reg.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -159,6 +160,7 @@ namespace {
 
 namespace d8 = regs::dce8;
 namespace d10 = regs::dce10;
+namespace d12 = regs::dce12;
 
 #define IPP_SHIFT(name) .name = static_cast<u8>(d8::name##__SHIFT)
 #define IPP_MASK(name) .name = d8::name##_MASK
@@ -209,6 +211,24 @@ bool dce_ipp_get_registers(dce_version version, u32 inst, dce_ipp_registers* r) 
       o = d10::CRTC_OFFSETS[inst];
       mem_pwr = d10::DCE11_mmDCFE_MEM_PWR_CTRL + o;
       break;
+    case DCE_VERSION_12_0:
+    case DCE_VERSION_12_1: {
+      // DCE 12 keeps only the cursor of this block where the others have
+      // it; its prescale, input LUT and degamma stay absent, so those
+      // operations leave the hardware alone.
+      o = d12::CRTC_OFFSETS[inst];
+      *r = dce_ipp_registers{};
+      r->CUR_UPDATE = d12::mmDCP0_CUR_UPDATE + o;
+      r->CUR_CONTROL = d12::mmDCP0_CUR_CONTROL + o;
+      r->CUR_POSITION = d12::mmDCP0_CUR_POSITION + o;
+      r->CUR_HOT_SPOT = d12::mmDCP0_CUR_HOT_SPOT + o;
+      r->CUR_COLOR1 = d12::mmDCP0_CUR_COLOR1 + o;
+      r->CUR_COLOR2 = d12::mmDCP0_CUR_COLOR2 + o;
+      r->CUR_SIZE = d12::mmDCP0_CUR_SIZE + o;
+      r->CUR_SURFACE_ADDRESS_HIGH = d12::mmDCP0_CUR_SURFACE_ADDRESS_HIGH + o;
+      r->CUR_SURFACE_ADDRESS = d12::mmDCP0_CUR_SURFACE_ADDRESS + o;
+      return true;
+    }
     default: return false;
   }
   r->CUR_UPDATE = d8::mmCUR_UPDATE + o;
