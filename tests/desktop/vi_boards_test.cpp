@@ -170,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ViBoards, ::testing::ValuesIn(kRows), row_name);
 // Deduzuv 11 (LVDS, its EDID on its DDC line and in the video BIOS's panel
 // table), through both paths: fitted, the panel takes the desktop even with
 // a monitor on the HDMI connector, at the panel's own mode, and shows the
-// kernel's framebuffer; left out, the monitor gets it.
+// kernel's framebuffer (the fixture monitor "plugged" into the panel's own
+// connector changes nothing: the panel keeps its EDID); left out, the
+// monitor gets it.
 struct PanelRow {
   const char* name;
   uint16_t device;
@@ -191,11 +193,16 @@ std::string panel_row_name(const ::testing::TestParamInfo<PanelRow>& i) { return
 
 TEST_P(ViPanels, a_fitted_panel_takes_the_desktop_from_the_monitor) {
   const PanelRow& r = GetParam();
-  for (const bool fitted : {true, false}) {
-    SCOPED_TRACE(fitted ? "panel fitted" : "panel left out");
+  struct Boot {
+    bool fitted;
+    const char* monitor;
+  };
+  for (const Boot& k : {Boot{true, "HDMI-A-1"}, Boot{true, r.panel}, Boot{false, "HDMI-A-1"}}) {
+    const bool fitted = k.fitted;
+    SCOPED_TRACE(std::string(fitted ? "panel fitted" : "panel left out") + ", monitor on " + k.monitor);
     machine.reset();
     gpu.reset();
-    legacy_picture::BoardSpec b{r.device, false, "HDMI-A-1"};
+    legacy_picture::BoardSpec b{r.device, false, k.monitor};
     b.panel_fitted = fitted;
     const int dc = r.dc;
     b.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
