@@ -243,9 +243,8 @@ TEST_F(Boards, edp_panel_gets_one_compression_buffer_where_the_core_compresses) 
     bool fbc_asked;
     const char* alloc;   // the FBC line, "" for none
   } cases[] = {
-      // This panel answers no EDID on the Display Core's path yet: its modes
-      // are the no-EDID ones up to 640 x 480, the largest total 800 x 525.
-      {"zozedez", 0x9870, true, "[drm] DM: FBC alloc 1680000"},
+      // The panel's 1920 x 1080 mode has the largest total, 2200 x 1125.
+      {"zozedez", 0x9870, true, "[drm] DM: FBC alloc 9900000"},
       {"zozedez", 0x9870, false, ""},
       {"razozo", 0x1305, true, ""},
   };
