@@ -224,7 +224,7 @@ model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_rep
                pm_attr_write ras_tables uvd_vce_cs vcn_dec_msg)
 model_build=build/host-asan
 if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" \
-     -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" >"$out/model-configure.log" 2>&1 &&
+     -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" -DORV_DRIVER_OPT="${ORV_ASAN_DRIVER_OPT:-}" >"$out/model-configure.log" 2>&1 &&
    phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
   for target in "${model_targets[@]}"; do echo built >"$out/$target.result"; done
 else
