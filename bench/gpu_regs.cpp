@@ -12,8 +12,18 @@
 #include "include/drm/drm_device.h"
 #include "include/kernel/device.h"
 #include "include/kernel/init.h"
+#include "include/kernel/mm.h"
+#include "include/kernel/mm.h"
 #include "include/kernel/pci.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/workqueue.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/workqueue.h"
 #include "sim/fixtures/psp_firmware.h"
+#include "sim/fixtures/sdma_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -22,8 +32,8 @@
 namespace {
 
 constexpr int kAccesses = 1'000'000;
-// Each cycle starts and ends the device's kernel threads; the RAM a cycle
-// does not give back (a few pages) is reported.
+// Each cycle starts and ends the device's kernel threads; the RAM pages and
+// heap blocks a cycle does not give back are reported (none is expected).
 constexpr int kBringUps = 200;
 
 double ns_since(std::chrono::steady_clock::time_point start, int n) {
@@ -41,7 +51,10 @@ int main() {
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
   machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  const auto chip = gpu->profile().chip;
+  for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine.write_file(f.first, f.second);
   bool failed = true;
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::zeduve_init() != 0) {
@@ -91,7 +104,17 @@ int main() {
     const orv::pci_device_id* id = orv::pci_match_id(orv::zeduve_pci_ids, pdev);
     const uint64_t acc0 = gpu->register_accesses();
     const uint64_t calls0 = machine.service_calls();
-    const uint32_t pages0 = machine.held_memory().pages;
+    // What the runtime keeps by design (its object classes' pages and the
+    // pages of its page records) is not memory a cycle lost.
+    // Idle workers retire one at a time, the last started first, each after
+    // an idle period: the queues settle before each count.
+    auto settle = [] { orv::msleep(int(orv::jiffies_to_msecs(orv::kWorkerIdleTicks)) * 8); };
+    auto lost_pages = [&] {
+      return int64_t(machine.held_memory().pages) - orv::slab_class_pages() - orv::page_record_pages();
+    };
+    settle();
+    const int64_t pages0 = lost_pages();
+    const uint32_t blocks0 = machine.held_memory().blocks - orv::slab_class_blocks();
     auto t = std::chrono::steady_clock::now();
     for (int i = 0; i < kBringUps; ++i) {
       orv::zeduve_pci_remove(pdev);
@@ -104,12 +127,16 @@ int main() {
       }
     }
     const double per = ns_since(t, kBringUps);
+    settle();
     const double accesses = double(gpu->register_accesses() - acc0) / kBringUps;
     const double calls = double(machine.service_calls() - calls0) / kBringUps;
     const double model_part = accesses * (model_r + model_w) / 2;
     printf("bring-up (remove + probe): %.1f us, %.0f register accesses, %.0f OS calls; model share %.1f%%\n",
            per / 1000, accesses, calls, 100.0 * model_part / per);
-    printf("RAM pages not returned per remove + probe: %.1f\n", (double(machine.held_memory().pages) - pages0) / kBringUps);
+    printf("RAM pages not returned per remove + probe: %.1f (%lld in %d)\n", double(lost_pages() - pages0) / kBringUps,
+           static_cast<long long>(lost_pages() - pages0), kBringUps);
+    printf("heap blocks not returned per remove + probe: %.1f\n",
+           (double(machine.held_memory().blocks - orv::slab_class_blocks()) - blocks0) / kBringUps);
     failed = false;
   });
   return failed ? 1 : 0;

@@ -7,8 +7,8 @@ words: pointers into the arena, small values, error pointers, a mix, and
 pointers to the socket address records the target places in its arena).
 sscanf: each line of fuzz/seeds/sscanf.txt is a text, a tab and a format,
 written as the text, a NUL and the format.
-zeduve_cs: each line of fuzz/seeds/zeduve_cs.txt that is not a comment is
-one input, written out as hexadecimal bytes.
+zeduve_cs, smu_replies, soc15_power: each line of fuzz/seeds/TARGET.txt that
+is not a comment is one input, written out as hexadecimal bytes.
 drm_ioctl: each line of fuzz/seeds/drm_ioctl.txt is one input of requests
 (the notation is described at the top of that file; lines starting with #
 are comments), written as the target's request headers and records.
@@ -149,7 +149,7 @@ def main():
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:
                 f.write(bytes([flags, kind]) + bytes.fromhex(data.strip()))
             n += 1
-        elif target in ("zeduve_cs", "smu_replies"):
+        elif target in ("zeduve_cs", "smu_replies", "soc15_power"):
             if line.startswith(b"#"):
                 continue
             with open(os.path.join(out, "seed%04d" % n), "wb") as f:

@@ -14,12 +14,14 @@
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/gpu_scheduler.h"
 #include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/dma-resv.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/uaccess.h"
@@ -60,12 +62,21 @@ void reap_locked(list_head* reaped) {
   }
 }
 
+// A reaped client's owner has ended, and the caller releases its file on
+// the owner's behalf: as the owner's exit would, so that waiting for the
+// dead program's queued GPU work is bounded by the scheduler's time-out and
+// what is left is killed (a job stuck on a stopped ring would otherwise
+// hold this caller, another program, for ever).
 void release_reaped(list_head* reaped) {
   drm_thread_client *c, *n;
+  task_record* self = current_task();
   list_for_each_entry_safe(c, n, reaped, link) {
     list_del_init(&c->link);
     drm_print_debug(DRM_UT_CORE, "orv: drm client of thread %u released\n", c->owner_pid);
+    const u32 flags = self ? self->process_flags : 0;
+    if (self) self->process_flags |= DRM_SCHED_TASK_EXITING;
     client_put(c);
+    if (self) self->process_flags = flags;
   }
 }
 

@@ -50,86 +50,19 @@ namespace orv {
 
 
 
-// replaced by the switchable-graphics handler and the compute driver's
-// memory set-up: no handler, nothing to set up.
-void zeduve_register_atpx_handler() {}
-void zeduve_kcd_device_init_memory(zeduve_device*) {}
 
 // --- pending: GPU device core ---
 
-// Listed blocks whose code is not built for the chip (the SoC families'
-// "disabled ip block" entries): replaced by each block's own code as it lands
-// (graphics, MES, the power managers "smu" and "powerkit", the display
-// manager "dm"): the block is listed with its name and version but has no
-// hooks, and device init switches it off as the block mask does.
-namespace {
-
-struct disabled_block {
-  zeduve_ip_funcs funcs;
-  zeduve_ip_block_version version;
-};
-constinit disabled_block disabled_blocks[ZEDUVE_MAX_IP_NUM] = {};
-
-}  // namespace
-
-int zeduve_disabled_block_list(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major, u32 minor,
-                               u32 rev) {
-  const int i = adev->num_ip_blocks;
-  if (i >= ZEDUVE_MAX_IP_NUM) return -EINVAL;
-  disabled_blocks[i].funcs = zeduve_ip_funcs{.name = name};
-  disabled_blocks[i].version = {type, major, minor, rev, &disabled_blocks[i].funcs};
-  return zeduve_device_ip_block_add(adev, &disabled_blocks[i].version);
-}
-
-// The families list through these two; test programs link their own in
-// place of these weak ones (the test-only list override).
-[[gnu::weak]] int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
-                                            u32 minor, u32 rev) {
-  return zeduve_disabled_block_list(adev, type, name, major, minor, rev);
-}
-
-[[gnu::weak]] int zeduve_built_block_add(zeduve_device* adev, const zeduve_ip_block_version* v) {
-  return zeduve_device_ip_block_add(adev, v);
-}
-
-bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
-  for (const disabled_block& b : disabled_blocks)
-    if (v == &b.version) return true;
-  return false;
-}
-
-// replaced by rings: no ring emits its own HDP flush yet.
-bool zeduve_ring_emit_hdp_flush(zeduve_ring*) { return false; }
-
-// replaced by the multi-GPU fan boost of late init: one GPU, nothing to boost.
-void zeduve_gpu_instances_fan_boost(zeduve_device*) {}
-
-
-// replaced by the hive's RAS table and reset paths, and the host's VRAM-lost
-// report: one GPU, its VRAM kept across a reset.
-void zeduve_xgmi_late_init(zeduve_device*) {}
+// replaced by the hive's reset paths (the XGMI reset work and the
+// multi-GPU delayed reset work): a hive is never reset.
 void zeduve_xgmi_reset(zeduve_device*) {}
 void zeduve_xgmi_queue_hive_reset(zeduve_device*) {}
-bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
 
 
 
 // --- pending: cursor hooks and GPU reports ---
 
 // The stream's cursor calls are the Display Core's own (dc/core/dc_stream.cpp).
-
-
-// --- pending: port layer, backlight core ---
-
-void backlight_disable(backlight_device* bd) {
-  if (!bd) return;
-  bd->props.power = BACKLIGHT_POWER_DOWN;
-  bd->props.fb_blank = BACKLIGHT_POWER_DOWN;
-  bd->props.state |= BL_CORE_FBBLANK;
-  mutex_lock(&bd->update_lock);
-  if (bd->ops && bd->ops->update_status) (void)bd->ops->update_status(bd);
-  mutex_unlock(&bd->update_lock);
-}
 
 
 // --- pending: GMC 9 neighbours ---

@@ -40,18 +40,6 @@ enum dov_ip_block_type : u32;
 
 // SoC platform blocks: the family lists are in si.h, cik.h, vi.h, soc15.h and nv.h.
 int emu_soc_asic_init(zeduve_device* adev);
-// Lists a block whose code is not built for the chip: device init treats it
-// as switched off by the block mask ("disabled ip block"), calls none of its
-// hooks and never counts it as working.  0 or -22 (list full).
-[[nodiscard]] int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
-                                            u32 minor, u32 rev);
-// Lists a built block.
-[[nodiscard]] int zeduve_built_block_add(zeduve_device* adev, const struct zeduve_ip_block_version* v);
-// What both list through: the disabled record itself, and the plain list.
-[[nodiscard]] int zeduve_disabled_block_list(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
-                                             u32 minor, u32 rev);
-// Whether a listed block is such a disabled record.
-bool zeduve_ip_block_is_stand_in(const struct zeduve_ip_block_version* v);
 
 // GPU memory management: kernel buffers, the request handlers of buffers
 // and VMs, and the VM calls of command submission.  The buffer record and
@@ -65,21 +53,13 @@ struct zeduve_job;
 struct zeduve_bo_list_entry;
 
 
-// Rings: the ring's own HDP flush (false: the ring has none).
-bool zeduve_ring_emit_hdp_flush(zeduve_ring* ring);
-
-// The multi-GPU fan boost of late init.
-void zeduve_gpu_instances_fan_boost(zeduve_device* adev);
 
 // Firmware images and headers.
 
 // RAS, the FRU record, SR-IOV, XGMI, IP discovery and the compute driver.
-void zeduve_xgmi_late_init(zeduve_device* adev);
 void zeduve_xgmi_reset(zeduve_device* adev);
 void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
-void zeduve_kcd_device_init_memory(zeduve_device* adev);
 struct zeduve_hive_info;
-bool zeduve_virt_host_reports_vram_lost(zeduve_device* adev);
 
 // The chips' reset code, the power interface and the PSP, as reset and
 // recovery use them.
@@ -99,22 +79,6 @@ struct dma_fence;
 // of GPU memory management (bodies in pending.cpp).
 struct ttm_buffer_object;
 struct zeduve_bo_va;
-
-// --- pending: port layer, backlight core ---
-// What the panel backlight helpers call of the backlight core beyond device
-// registration (include/kernel/backlight.h).
-
-struct backlight_device;
-
-// The backlight device types of the registration properties.
-inline constexpr s32 BACKLIGHT_RAW = 1;
-inline constexpr s32 BACKLIGHT_POWER_DOWN = 4;  // power and blank level "powered down"
-inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
-
-// Switches the backlight off: power and blank to powered down, the blanked
-// flag set, then the update hook under the device's update lock.  A null
-// device is ignored.
-void backlight_disable(backlight_device* bd);
 
 // --- pending: GMC 9 neighbours ---
 // Replaced by the VM services (task information, fault resolution), the UMC

@@ -47,4 +47,14 @@ backlight_device* devm_backlight_device_register(device* dev, const char* name, 
   return bd;
 }
 
+void backlight_disable(backlight_device* bd) {
+  if (!bd) return;
+  bd->props.power = BACKLIGHT_POWER_DOWN;
+  bd->props.fb_blank = BACKLIGHT_POWER_DOWN;
+  bd->props.state |= BL_CORE_FBBLANK;
+  mutex_lock(&bd->update_lock);
+  if (bd->ops && bd->ops->update_status) (void)bd->ops->update_status(bd);
+  mutex_unlock(&bd->update_lock);
+}
+
 }  // namespace orv

@@ -36,8 +36,10 @@ constinit u32* page_info_table = nullptr;
 // the block around an inner page looks back no further.
 constinit u32 widest_block = 1;
 
-// Pages taken for each class (they are never given back).
+// Pages taken for each class (they are never given back), and the OS blocks
+// they came in.
 constinit u32 class_pages[KMALLOC_CLASSES] = {};
+constinit u32 class_blocks = 0;
 
 // Index of the first class whose size is at least `size` (1..4096).
 inline int class_index(size_t size) {
@@ -90,6 +92,7 @@ u32 refill_pages(int c) {
   char* base = static_cast<char*>(block);
   for (u32 i = 0; i < pages; ++i) page_info_set(base + i * kPage, page_info_word(PAGE_KIND_CLASS, static_cast<u32>(c)));
   class_pages[c] += pages;
+  ++class_blocks;
   const u32 size = kClassSize[c];
   const u32 bytes = pages * kPage;
   // Objects c, 2c, ... of the whole block form the list in address order;
@@ -269,6 +272,8 @@ u32 slab_class_pages() {
   for (u32 p : class_pages) n += p;
   return n;
 }
+
+u32 slab_class_blocks() { return class_blocks; }
 
 void* kzalloc(size_t size, gfp_t flags) { return kmalloc(size, flags | __GFP_ZERO); }
 void* kmalloc_track_caller(size_t size, gfp_t flags) { return kmalloc(size, flags); }

@@ -9,9 +9,11 @@ import sys
 import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
-          "disabled", "rings", "errors", "desktop", "picture", "submission", "display", "plain"]
+          "disabled", "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs",
+          "submission", "display", "plain"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
-         "rings", "errors", "desktop", "picture", "display"]
+         "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs", "submission",
+         "display"]
 
 
 def read_rows(out, names):
@@ -35,11 +37,19 @@ def read_rows(out, names):
     return rows
 
 
+def shown(r, k):
+    """A field as the table shows it: the register waits that timed out as
+    their count (the summary names the boots, the .line files the waits)."""
+    if k == "wait time-outs" and r[k] not in ("-", ""):
+        return str(len(r[k].split(",")))
+    return r[k]
+
+
 def print_table(rows):
-    widths = {k: max(len(k), *(len(r[k]) for r in rows)) for k in SHOWN}
+    widths = {k: max(len(k), *(len(shown(r, k)) for r in rows)) for k in SHOWN}
     print("  ".join(k.ljust(widths[k]) for k in SHOWN).rstrip())
     for r in rows:
-        print("  ".join(r[k].ljust(widths[k]) for k in SHOWN).rstrip())
+        print("  ".join(shown(r, k).ljust(widths[k]) for k in SHOWN).rstrip())
 
 
 def summary(rows):
@@ -61,6 +71,13 @@ def summary(rows):
     nlit = sum(1 for r in rows if lit(r))
     failed = [r for r in rows if r["failed"]]
     print("boots: %d, %d lit, %d dark, %d crashed or hung" % (len(rows), nlit, len(rows) - nlit - len(failed), len(failed)))
+    done = sum(1 for r in rows if r["submission"] == "done")
+    gfx_only = sum(1 for r in rows if r["submission"] == "gfx done; no DMA ring")
+    sub_fails = sum(1 for r in rows if r["submission"].startswith("fails: "))
+    print("submissions: %d done (GFX and DMA), %d GFX only (no DMA ring), %d failing, %d not run (no GFX ring offered)"
+          % (done, gfx_only, sub_fails, len(rows) - done - gfx_only - sub_fails))
+    waits = [r["boot"] for r in rows if r["wait time-outs"] not in ("-", "")]
+    print("boots whose register waits timed out: %d%s" % (len(waits), " (%s)" % ", ".join(waits) if waits else ""))
     print("chips: %d, %d with a display engine; lit on the plain boot (own path, first digital connector): %d (%s)"
           % (len(chips), len(with_display), len(plain_lit), ", ".join(plain_lit) or "none"))
     print("chips lit on some connector: %d (%s)" % (len(some_lit), ", ".join(some_lit) or "none"))

@@ -58,8 +58,10 @@ max_len[si_smc_fw]=8192
 max_len[pm_attr_write]=640
 # The lifecycle's replies, then an APU's clock and metrics tables and replies.
 max_len[smu_replies]=1024
+# The edits of a Zeda board's two tables, or a display firmware blob.
+max_len[soc15_power]=4096
 # Files whose functions the coverage summary lists, per target (default lib/).
-declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/ orvgfx/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/" [legacy_ih_mc]="drivers/gpu/drm/dov/zeduve/" [addfb]="drivers/gpu/drm/dov/zeduve/" [zeduve_gem]="drivers/gpu/drm/dov/zeduve/" [dce_irq]="drivers/gpu/drm/dov/zeduve/" [dce6_irq]="drivers/gpu/drm/dov/zeduve/" [legacy_kms]="drivers/gpu/drm/dov/zeduve/" [smc_header]="drivers/gpu/drm/dov/pm/swsmu/" [smu_irq]="drivers/gpu/drm/dov/pm/swsmu/" [vezerivir]="drivers/gpu/drm/dov/pm/" [dce_irq_vi]="drivers/gpu/drm/dov/zeduve/" [si_smc_fw]="drivers/gpu/drm/dov/pm/" [virt_replies]="drivers/gpu/drm/dov/zeduve/" [pm_attr_write]="drivers/gpu/drm/dov/pm/" [ras_tables]="drivers/gpu/drm/dov/zeduve/" [uvd_vce_cs]="drivers/gpu/drm/dov/zeduve/" [vcn_dec_msg]="drivers/gpu/drm/dov/zeduve/")
+declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="drivers/gpu/drm/" [drm_thread]="orvgfx/" [display_service]="orvgfx/" [zeduve_cs]="drivers/gpu/drm/dov/zeduve/ orvgfx/" [smu_replies]="drivers/gpu/drm/dov/pm/swsmu/" [psp]="drivers/gpu/drm/dov/zeduve/" [ih_dispatch]="drivers/gpu/drm/dov/zeduve/" [legacy_ih_mc]="drivers/gpu/drm/dov/zeduve/" [addfb]="drivers/gpu/drm/dov/zeduve/" [zeduve_gem]="drivers/gpu/drm/dov/zeduve/" [dce_irq]="drivers/gpu/drm/dov/zeduve/" [dce6_irq]="drivers/gpu/drm/dov/zeduve/" [legacy_kms]="drivers/gpu/drm/dov/zeduve/" [smc_header]="drivers/gpu/drm/dov/pm/swsmu/" [smu_irq]="drivers/gpu/drm/dov/pm/swsmu/" [vezerivir]="drivers/gpu/drm/dov/pm/" [dce_irq_vi]="drivers/gpu/drm/dov/zeduve/" [si_smc_fw]="drivers/gpu/drm/dov/pm/" [virt_replies]="drivers/gpu/drm/dov/zeduve/" [pm_attr_write]="drivers/gpu/drm/dov/pm/" [ras_tables]="drivers/gpu/drm/dov/zeduve/" [uvd_vce_cs]="drivers/gpu/drm/dov/zeduve/" [vcn_dec_msg]="drivers/gpu/drm/dov/zeduve/" [soc15_power]="drivers/gpu/drm/dov/pm/powerkit/ drivers/gpu/drm/dov/display/dmub/")
 status=0
 failed_targets=()
 
@@ -221,7 +223,7 @@ fi
 # sanitizer tests.
 model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_replies psp ih_dispatch legacy_ih_mc
                addfb dce_irq legacy_kms smc_header smu_irq vezerivir dce6_irq dce_irq_vi si_smc_fw virt_replies
-               pm_attr_write ras_tables uvd_vce_cs vcn_dec_msg)
+               pm_attr_write ras_tables uvd_vce_cs vcn_dec_msg soc15_power)
 model_build=build/host-asan
 if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" \
      -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" -DORV_DRIVER_OPT="${ORV_ASAN_DRIVER_OPT:-}" >"$out/model-configure.log" 2>&1 &&

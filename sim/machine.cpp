@@ -205,6 +205,20 @@ std::vector<std::string> Machine::board_lines() const {
   return lines;
 }
 
+std::vector<uint64_t> Machine::board_line_times() const {
+  std::vector<uint64_t> times;
+  const std::string& b = impl_->board;
+  const auto& w = impl_->board_writes;
+  size_t at = 0, write = 0;
+  while (at < b.size()) {
+    while (write + 1 < w.size() && w[write + 1].first <= at) ++write;
+    times.push_back(write < w.size() ? w[write].second : 0);
+    const size_t nl = b.find('\n', at);
+    at = nl == std::string::npos ? b.size() : nl + 1;
+  }
+  return times;
+}
+
 bool Machine::has_service(const char* name) const {
   for (const Service& s : impl_->services)
     if (s.name == name) return true;
@@ -290,7 +304,8 @@ uint32_t Machine::page_table_pages() const { return impl_->table_frames; }
 std::vector<int64_t> Machine::held_allocations() const {
   const Kernel& k = *impl_;
   std::vector<int64_t> out;
-  for (const auto& b : k.held_blocks) out.push_back(b.second);
+  for (const auto& b : k.held_blocks)
+    if (b.second >= 0) out.push_back(b.second);
   for (const auto& f : k.held_frames) out.push_back(f.second);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -301,7 +316,9 @@ Machine::HeldMemory Machine::held_memory() const {
   const Kernel& k = *impl_;
   HeldMemory h;
   h.pages = k.frames_used_by_programs();
-  h.blocks = uint32_t(k.heap_live.size() + k.big_blocks.size());
+  // Blocks of the programs only: the OS's own records (a loaded program,
+  // its driver record) live in the same heap.
+  h.blocks = uint32_t(k.held_blocks.size());
   return h;
 }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }

@@ -157,6 +157,9 @@ class Machine {
   // --- What a user sees -----------------------------------------------------
   std::string board() const;                 // everything written to the debug board
   std::vector<std::string> board_lines() const;
+  // For each of board_lines(), the virtual time its first character was
+  // written.
+  std::vector<uint64_t> board_line_times() const;
   bool has_service(const char* name) const;
   orv::os::display_record* display();        // the kernel's display record
   // The picture the kernel shows now: the current framebuffer record's pixels
@@ -178,7 +181,8 @@ class Machine {
   // What the kernel's programs hold of the OS's memory now: RAM pages taken
   // through KernelAlloc (large blocks), AllocPage(s) and user blocks — not
   // the heap's class pages nor the page tables, which the OS keeps — and the
-  // KernelAlloc blocks not freed.  A start-up that fails and gives back all
+  // KernelAlloc blocks and LoadFile blocks not freed (not the OS's own
+  // records in its heap).  A start-up that fails and gives back all
   // it took leaves both as they were before it.
   struct HeldMemory {
     uint32_t pages = 0;

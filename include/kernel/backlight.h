@@ -41,4 +41,14 @@ backlight_device* devm_backlight_device_register(device* dev, const char* name, 
                                                  const backlight_ops* ops, const backlight_properties* props);
 inline void* bl_get_data(backlight_device* bd) { return dev_get_drvdata(&bd->dev); }
 
+// The backlight device types of the registration properties.
+inline constexpr s32 BACKLIGHT_RAW = 1;
+inline constexpr s32 BACKLIGHT_POWER_DOWN = 4;  // power and blank level "powered down"
+inline constexpr u32 BL_CORE_FBBLANK = 1u << 1;  // state flag: blanked
+
+// Switches the backlight off: power and blank to powered down, the blanked
+// flag set, then the update hook under the device's update lock.  A null
+// device is ignored.
+void backlight_disable(backlight_device* bd);
+
 }  // namespace orv

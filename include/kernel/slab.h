@@ -33,6 +33,8 @@ extern u64 slab_allocations;
 extern u64 slab_fail_at;
 // Pages the size classes hold; they never go back to the OS.
 u32 slab_class_pages();
+// The OS blocks those pages came in (one per refill of a class).
+u32 slab_class_blocks();
 [[nodiscard]] void* kzalloc(size_t size, gfp_t flags);
 [[nodiscard]] void* kmalloc_track_caller(size_t size, gfp_t flags);
 [[nodiscard]] void* kmalloc_node(size_t size, gfp_t flags, int node);

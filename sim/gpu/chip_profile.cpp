@@ -1,6 +1,9 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn10_resource.h"
+
 #include "sim/gpu/engines/gc_v8_model.h"
 #include "sim/gpu/engines/gc_v10_model.h"
 #include "sim/gpu/engines/gc_v9_model.h"
@@ -38,6 +41,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_reg_base_nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z10.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z12.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_gpio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce120_dchub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
@@ -961,6 +966,39 @@ void add_dce12_window(ChipProfile& p) {
     p.regs.push_back({"MC_VM_XGMI_LFB_CNTL", orv::regs::dce120_dchub::mmMC_VM_XGMI_LFB_CNTL, RegKind::Plain});
 }
 
+// The DCN display of the SOC15 APUs (Daded on DCN 1.0, Vazezi on DCN 2.1):
+// every dword of the engine's ranges that no other row names is a plain
+// display register, as on the DCE 12 chips.  DCN 1.0: its DCE-layout,
+// interrupt, GPIO and strap registers (0x3580-0x3BFF, 0x5000-0x5DFF) and
+// the DCN-layout blocks at its own base (0x6000-0x9FFF); DCN 2.1: segment 2
+// and the DCN 2.0 layout in it (0x34C0-0x74BF, DMCUB and GPIO included) and
+// the clock generator's CLK1 block.  Both: the display-clock and VGA DDC
+// runs, the BIOS scratch registers and the SMU's display mailbox.
+void add_dcn_apu_window(ChipProfile& p) {
+  namespace ck = orv::regs::clk;
+  std::unordered_set<uint32_t> taken;
+  for (const NamedReg& r : p.regs) taken.insert(r.dword);
+  std::vector<std::pair<uint32_t, uint32_t>> runs = {{0x4F, 0x53}, {0xC0, 0x100}, {0x1600, 0x1630}, {0x17A0, 0x17D0},
+                                                     {ck::mmMP1_SMN_C2PMSG_67, ck::mmMP1_SMN_C2PMSG_67 + 1},
+                                                     {ck::mmMP1_SMN_C2PMSG_83, ck::mmMP1_SMN_C2PMSG_83 + 1},
+                                                     {ck::mmMP1_SMN_C2PMSG_91, ck::mmMP1_SMN_C2PMSG_91 + 1}};
+  if (p.chip == orv::CHIP_DADED) {
+    runs.push_back({0x3580, 0x3C00});
+    runs.push_back({0x5000, 0x5E00});
+    runs.push_back({orv::regs::dcn10::DCN10_DISPLAY_BASE, 0xA000});
+  } else {
+    const uint32_t seg2 = p.base(orv::DCE_HWIP, 0, 2);
+    runs.push_back({seg2, seg2 + 0x4000});
+    runs.push_back({ck::mmCLK1_CLK_PLL_REQ & ~0xFFu, (ck::mmCLK1_CLK3_CURRENT_CNT | 0xFFu) + 1});
+  }
+  for (const auto& [lo, hi] : runs)
+    for (uint32_t d = lo; d < hi; ++d)
+      if (!taken.count(d)) {
+        taken.insert(d);
+        p.regs.push_back({"DCN_APU_DISPLAY", d, RegKind::Plain});
+      }
+}
+
 void add_dce_regs(ChipProfile& p, const sim::DceLayout& l) {
   namespace d = orv::regs::dce8;
   namespace d6 = orv::regs::dce6;
@@ -1208,8 +1246,28 @@ void add_regs(ChipProfile& p) {
           {"THM_THERMAL_INT_ENA", 10}, {"THM_THERMAL_INT_CTRL", 11}, {"CG_FDO_CTRL0", 103}, {"CG_FDO_CTRL1", 104},
           {"CG_FDO_CTRL2", 105},       {"CG_TACH_CTRL", 106},        {"CG_TACH_STATUS", 107}, {"THM_FDO_STATUS", 108},
           {"THM_BACO_CNTL", 129}};
-      if (thm)
+      // Zeda 10's SMU 9 thermal block has its own layout; Zeda 12 and 20
+      // add their status register to the common one.
+      if (thm && c == CHIP_ZEDA10) {
+        static const std::pair<const char*, uint32_t> z10[] = {
+            {"THM_THERMAL_INT_ENA", thm_z10_mmTHM_THERMAL_INT_ENA},
+            {"THM_THERMAL_INT_CTRL", thm_z10_mmTHM_THERMAL_INT_CTRL},
+            {"CG_MULT_THERMAL_STATUS", thm_z10_mmCG_MULT_THERMAL_STATUS},
+            {"CG_FDO_CTRL0", thm_z10_mmCG_FDO_CTRL0},
+            {"CG_FDO_CTRL1", thm_z10_mmCG_FDO_CTRL1},
+            {"CG_FDO_CTRL2", thm_z10_mmCG_FDO_CTRL2},
+            {"CG_TACH_CTRL", thm_z10_mmCG_TACH_CTRL},
+            {"CG_TACH_STATUS", thm_z10_mmCG_TACH_STATUS},
+            {"CG_THERMAL_STATUS", thm_z10_mmCG_THERMAL_STATUS},
+            {"THM_BACO_CNTL", 129}};
+        for (const auto& t : z10) r.push_back({t.first, thm + t.second, RegKind::Plain});
+      } else if (thm) {
         for (const auto& t : thm_regs) r.push_back({t.first, thm + t.second, RegKind::Plain});
+        if (c == CHIP_ZEDA12)
+          r.push_back({"CG_MULT_THERMAL_STATUS", thm + thm_z12_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
+        if (c == CHIP_ZEDA20)
+          r.push_back({"CG_MULT_THERMAL_STATUS", thm + thm_z20_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
+      }
       if (smuio) r.push_back({"SMUIO_SVI0_PLANE0_CURRENTVID", smuio + 4, RegKind::Plain});
       r.push_back({"MP1_SMN_IH_SW_INT", mp1 + 706, RegKind::Plain});
       r.push_back({"MP1_SMN_IH_SW_INT_CTRL", mp1 + 707, RegKind::Plain});
@@ -1295,6 +1353,7 @@ void add_regs(ChipProfile& p) {
   if (p.chip == orv::CHIP_ZUVADIV || p.chip == orv::CHIP_VURURI) add_smu7_smc_regs(p);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_legacy_sdma_regs(p);
   if (p.chip >= orv::CHIP_ZEDA10 && p.chip <= orv::CHIP_ZEDA20) add_dce12_window(p);
+  if (p.chip == orv::CHIP_DADED || p.chip == orv::CHIP_VAZEZI) add_dcn_apu_window(p);
 }
 
 }  // namespace

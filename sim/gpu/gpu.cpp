@@ -15,6 +15,10 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "sim/gpu/display/dcn20_irq_model.h"
+#include "sim/gpu/display/dcn30_model.h"
+#include "sim/gpu/display/dcn31_hubbub_model.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr_smu.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/ih_writer.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
@@ -33,6 +37,7 @@
 #include "sim/fixtures/discovery.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/micro/mp1_model.h"
+#include "sim/gpu/micro/mp1_smu9.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/vi_soc_model.h"
 #include "sim/gpu/engines/gc_v8_model.h"
@@ -138,9 +143,11 @@ Gpu::Gpu(const GpuConfig& config)
   }
   if (profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 || profile_.chip == orv::CHIP_ZIZA14)
     add_dcn20_display();
+  if (dcn3x_display(profile_.chip)) add_dcn3x_display();
   if (dce_layout_of(profile_.chip))
     add_dce8();
   if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
+  if (dcn_apu_display()) add_dcn_apu_display();
   // The eDP panel built into a board of the fixture image is always there
   // (an LVDS panel needs nothing: its EDID is in the video BIOS).
   if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
@@ -197,6 +204,19 @@ Gpu::Gpu(const GpuConfig& config)
     mp1_ = std::make_unique<Mp1Model>(*this, *n);
     mp1_->load_apu(Mp1Model::apu_board(profile_.chip));
   }
+  // The SMU 9 firmwares of the Zeda boards start once the security
+  // processor loaded their image; Daded's SMU10 firmware runs from power on.
+  if (profile_.chip == orv::CHIP_ZEDA10 || profile_.chip == orv::CHIP_ZEDA12 || profile_.chip == orv::CHIP_ZEDA20) {
+    const bool z10 = profile_.chip == orv::CHIP_ZEDA10;
+    mp1_ = std::make_unique<Mp1Model>(*this, z10 ? mp1_zeda10_numbering() : mp1_zeda12_numbering());
+    load_smu9_board(*mp1_, z10                                    ? Smu9Firmware::Chip::Zeda10
+                           : profile_.chip == orv::CHIP_ZEDA12 ? Smu9Firmware::Chip::Zeda12
+                                                                 : Smu9Firmware::Chip::Zeda20);
+  }
+  if (profile_.chip == orv::CHIP_DADED) {
+    mp1_ = std::make_unique<Mp1Model>(*this, mp1_daded_numbering());
+    load_smu10_board(*mp1_);
+  }
   if (profile_.chip == orv::CHIP_VOVUDARU) {
     mp1_ = std::make_unique<Mp1Model>(*this, mp1_vovudaru_numbering());
     mp1_->load_vovudaru(Mp1Model::vovudaru_board());
@@ -216,6 +236,23 @@ Gpu::Gpu(const GpuConfig& config)
     c.ci = true;
     c.firmware_flags = orv::regs::smu7_ixFIRMWARE_FLAGS_VIVUR;   // CI keeps its flags there too
     c.tagged_image = true;
+    smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
+  }
+  // The discrete VI chips' SMC: it runs the image the driver uploads, keeps
+  // its firmware flags where the chip's firmware has them, and loads the
+  // graphics and copy engines' images of the driver's table of contents.
+  if (profile_.family == GpuFamily::VI && profile_.chip != orv::CHIP_ZOZEDEZ && profile_.chip != orv::CHIP_RERADO) {
+    namespace r = orv::regs;
+    Smu7SmcModel::Config c;
+    const bool ruzor = profile_.chip == orv::CHIP_RUZOR;
+    c.vuzera = ruzor;
+    c.firmware_flags = ruzor                              ? r::smu7_ixFIRMWARE_FLAGS_VUZERA
+                       : profile_.chip == orv::CHIP_VIVUR ? r::smu7_ixFIRMWARE_FLAGS_VIVUR
+                                                          : r::smu7_ixFIRMWARE_FLAGS_DUVA;
+    c.feature_status = c.firmware_flags + 0x10;
+    c.tagged_image = true;
+    c.checks_images = true;
+    c.load_status_soft_reg = ruzor ? 0x68 : 0x6C;
     smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
   }
   // The SMU8 firmware of the Zozedez and Rerado APUs runs from power on,
@@ -435,8 +472,11 @@ void Gpu::add_ddc_lines(uint32_t ddc1_mask) {
 }
 
 void Gpu::add_dcn20_display() {
-  namespace g = orv::regs::dcn20_gpio;
-  add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
+  add_dcn_display(orv::regs::dcn20_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn20_gpio::mmDC_HPD1_INT_STATUS);
+}
+
+void Gpu::add_dcn_display(uint32_t ddc1_mask, uint32_t hpd1_status) {
+  add_ddc_lines(ddc1_mask);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
@@ -444,7 +484,7 @@ void Gpu::add_dcn20_display() {
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
   for (int pin = 0; pin < 6; ++pin) {
-    const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dcn20_irq::HPD_STRIDE * uint32_t(pin));
+    const uint32_t status = 4 * (hpd1_status + orv::regs::dcn20_irq::HPD_STRIDE * uint32_t(pin));
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       constexpr uint32_t sensed = orv::regs::dce8::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
       return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
@@ -479,6 +519,60 @@ void Gpu::add_dcn20_display() {
              h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 2u);
   dc_aux_i2c_ = std::make_unique<DcAuxI2cModel>(regs_, false);
   for (size_t n = 0; n < ddc_.size() && n < 6; ++n) dc_aux_i2c_->line[n] = ddc_[n].get();
+}
+
+// The DCN 3.x boards: the DCN 2.0 display side, whose registers these
+// engines keep, and the DMCUB on the display segment.  The DMCUB is made
+// first: it puts the register file to its reset values.
+void Gpu::add_dcn3x_display() {
+  DmubModel::Config cfg;
+  cfg.asic = dcn3x_dmub_asic(profile_.chip);
+  // The location registers: the frame-buffer start the memory controller
+  // has, and VRAM at the aperture base (discrete) or the VRAM base offset
+  // (APU), as the driver describes the hub's view to the service.
+  cfg.fb_location = [this](uint64_t* base, uint64_t* offset) {
+    *base = mc_apertures().fb_start;
+    *offset = profile_.apu ? mc_apertures().fb_offset : bar_address(0);
+  };
+  dmub_ = std::make_unique<DmubModel>(
+      regs_,
+      [this](uint64_t phys, uint64_t len) -> uint8_t* {
+        const uint64_t vram = profile_.apu ? mc_apertures().fb_offset : bar_address(0);
+        if (phys < vram) return nullptr;
+        return vram_file_.span(phys - vram, len);
+      },
+      cfg);
+  // The DDC lines and hot-plug pins of these engines sit on the DCN 1.0
+  // GPIO and hot-plug registers.
+  add_dcn_display(orv::regs::dcn10_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn10_irq::mmDC_HPD1_INT_STATUS);
+  if (!profile_.apu) dcn30_smu_ = std::make_unique<Dcn30SmuMailbox>(regs_);
+  else
+    dcn3x_apu_smu_ = std::make_unique<Dcn3xApuSmuMailbox>(
+        regs_, profile_.chip == orv::CHIP_VEZUDO_DURO,
+        [this](uint64_t a, const void* in, uint64_t n) { return gpu_write(a, in, n); });
+  // The DCN 3.1 board firmware runs the hub's global timer from its 48 MHz
+  // reference undivided by two (24 MHz).
+  // Its hub's return buffer takes new DET and compressed-buffer sizes at
+  // once, and its display PLL runs at 3.6 GHz (75 x the 48 MHz reference).
+  if (profile_.chip == orv::CHIP_VEZUDO_DURO) {
+    namespace h = orv::regs::dcn20;
+    regs_.poke(4 * h::hubbub_reg(h::DCN20_SEG2_BASE, h::HUBBUB_DCHUBBUB_GLOBAL_TIMER_CNTL),
+               h::DCHUBBUB_GLOBAL_TIMER_CNTL__DCHUBBUB_GLOBAL_TIMER_ENABLE_MASK | 1u);
+    dcn31_hubbub_ = std::make_unique<Dcn31HubbubModel>(regs_, h::DCN20_SEG2_BASE);
+    namespace ck = orv::regs::clk;
+    regs_.set_reset(4 * ck::mmDCN31_CLK1_CLK_PLL_REQ, 75u << ck::FbMult_int_SHIFT);
+    regs_.poke(4 * ck::mmDCN31_CLK1_CLK_PLL_REQ, 75u << ck::FbMult_int_SHIFT);
+  }
+  // The DCN 3.01 and 3.1 Display Core sends the encoder, transmitter,
+  // pixel-clock and power-gating commands to the DMCUB, which runs the
+  // board firmware's tables (4, 76, 12, 13) on them.
+  dmub_->on_vbios([this](uint8_t sub, uint8_t* payload, uint32_t bytes) {
+    static constexpr uint32_t kTables[] = {4, 76, 12, 13};
+    if (sub >= 4 || !bios_display_) return;
+    std::vector<uint8_t> ps(payload, payload + bytes);
+    bios_display_->run(kTables[sub], ps, {}, nullptr);
+    memcpy(payload, ps.data(), bytes);
+  });
 }
 
 // The DCE 12 boards (Zeda 10, 12 and 20): the DDC lines and hot-plug pins
@@ -598,7 +692,7 @@ void Gpu::attach_board_panels() {
 }
 
 DpSink* Gpu::dp_receiver(size_t line) {
-  if (profile_.family == GpuFamily::NV) return dcn_dp_receiver(line);
+  if (dcn_display()) return dcn_dp_receiver(line);
   if (!bios_display_) return nullptr;
   if (line >= orv::regs::DDC_LINE_COUNT || !bios_display_->has_sink(uint32_t(line))) return nullptr;
   return &bios_display_->sink(uint32_t(line));
@@ -792,15 +886,14 @@ bool Gpu::bus_read(uint64_t a, void* out, uint64_t bytes) const {
 }
 
 Dcn20Model& Gpu::dcn20_model() {
-  if (!dcn20_model_) dcn20_model_ = std::make_unique<Dcn20Model>(regs_, orv::regs::dcn20::DCN20_SEG2_BASE);
+  if (!dcn20_model_) dcn20_model_ = std::make_unique<Dcn20Model>(regs_, dcn_seg2());
   return *dcn20_model_;
 }
 
 Dcn20Scanout* Gpu::dcn20_scanout() {
   const bool dcn20 = profile_.chip == orv::CHIP_ZIZA10 || profile_.chip == orv::CHIP_ZIZA12 ||
-                     profile_.chip == orv::CHIP_ZIZA14;
-  if (!dcn20_scanout_ && dcn20)
-    dcn20_scanout_ = std::make_unique<Dcn20Scanout>(*this, dcn20_model(), orv::regs::dcn20::DCN20_SEG2_BASE);
+                     profile_.chip == orv::CHIP_ZIZA14 || dcn3x_display(profile_.chip) || dcn_apu_display();
+  if (!dcn20_scanout_ && dcn20) dcn20_scanout_ = std::make_unique<Dcn20Scanout>(*this, dcn20_model(), dcn_seg2());
   return dcn20_scanout_.get();
 }
 
@@ -916,6 +1009,12 @@ void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   uint32_t mask = ((1u << (8 * size)) - 1) << shift;
   uint32_t cur = routes_[base >> 2].kind <= RegKind::Plain ? regs_.peek(base) : read32(base);
   write32(base, (cur & ~mask) | ((uint32_t(value) << shift) & mask));
+}
+
+VmContexts* Gpu::vm_contexts(uint32_t hub) const {
+  if (hub && hubs_)
+    if (VmContexts* c = hubs_->contexts(hub)) return c;
+  return vm_contexts_;
 }
 
 }  // namespace sim

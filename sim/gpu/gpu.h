@@ -119,6 +119,12 @@ class DcAuxI2cModel;
 class DceIrqModel;
 class IhWriter;
 class Dcn20IrqModel;
+class DceDmcuModel;
+class SmuDisplayMailbox;
+class DmubModel;
+class Dcn30SmuMailbox;
+class Dcn3xApuSmuMailbox;
+class Dcn31HubbubModel;
 class SiCikSoc;
 class ViSocModel;
 class LegacyMcModel;
@@ -261,6 +267,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // contexts model while it lives); null: only VMID 0 resolves.
   void set_vm_contexts(VmContexts* c) { vm_contexts_ = c; }
   VmContexts* vm_contexts() const { return vm_contexts_; }
+  // Those of VM hub `hub` (a SOC15 chip's multimedia hubs have their own);
+  // the default ones for hub 0 and on chips with one set.
+  VmContexts* vm_contexts(uint32_t hub) const;
 
   bool write_back32(uint64_t gpu_addr, uint32_t value);
   bool read_back32(uint64_t gpu_addr, uint32_t* value) const;
@@ -389,6 +398,27 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 2.0 display's events (vblank, VUPDATE and flip vectors) on the
   // DCN 2.0 chips; null elsewhere.
   Dcn20IrqModel* dcn20_events() { return dcn20_events_.get(); }
+  // The SOC15 APU boards' display (Daded on DCN 1.0, Vazezi on DCN 2.1),
+  // which runs on the DCN model above; a DCN display is one of those or an
+  // NV chip's.  The DMCU of Daded and of the DCE 12 engine (null
+  // elsewhere).
+  bool dcn_apu_display() const;
+  bool dcn_display() const;
+  // The DCN display's segment base (dwords): DCN 1.0's own on Daded, the
+  // DCN 2.0 one elsewhere.
+  uint32_t dcn_seg2() const;
+  DceDmcuModel* dmcu();
+  // The SMU's display mailbox the DCN 1.0 and 2.1 clock managers use.
+  SmuDisplayMailbox* smu_display_mailbox();
+  // The display microcontroller of Vazezi and the DCN 3.x boards; null
+  // elsewhere.
+  DmubModel* dmub() { return dmub_.get(); }
+  // The SMU's display mailbox of the DCN 3.0 clock manager (the discrete
+  // DCN 3.x boards); null elsewhere.
+  Dcn30SmuMailbox* dcn30_smu() { return dcn30_smu_.get(); }
+  // The same mailbox of the DCN 3.01 and 3.1 clock managers (the DCN 3.x
+  // APU boards); null elsewhere.
+  Dcn3xApuSmuMailbox* dcn3x_apu_smu() { return dcn3x_apu_smu_.get(); }
   // The interrupt ring's writer: the board's own on the chips with a legacy
   // display, or the one a test made last (its register hooks replace the
   // board's); null when there is none.
@@ -519,7 +549,15 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 2.0 display side: DDC lines and hot-plug pins on the DCN 2.0
   // GPIO registers, and the board firmware's display tables.
   void add_dcn20_display();
+  // The same on the given DDC1 MASK and HPD1 status registers (dwords).
+  void add_dcn_display(uint32_t ddc1_mask, uint32_t hpd1_status);
+  // The DCN 3.x display side: the DCN 2.0 one and the DMCUB.
+  void add_dcn3x_display();
   void add_dce12_display();
+  // The APU boards' display (gpu_dcn_apu.cpp), kept in one record.
+  struct DcnApuDisplay;
+  void add_dcn_apu_display();
+  std::shared_ptr<DcnApuDisplay> dcn_apu_;
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
   void add_dce8();
@@ -529,6 +567,10 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Dcn20Model> dcn20_model_;
   std::unique_ptr<Dcn20IrqModel> dcn20_events_;   // after the model it hooks, so destroyed first
   std::unique_ptr<Dcn20Scanout> dcn20_scanout_;
+  std::unique_ptr<DmubModel> dmub_;
+  std::unique_ptr<Dcn30SmuMailbox> dcn30_smu_;
+  std::unique_ptr<Dcn3xApuSmuMailbox> dcn3x_apu_smu_;
+  std::unique_ptr<Dcn31HubbubModel> dcn31_hubbub_;
   std::unique_ptr<DpSink> dp_receivers_[6];
   std::unique_ptr<DcAuxI2cModel> dc_aux_i2c_;   // DCE 6/8: the Display Core's AUX and I2C engines
   IhWriter* ih_current_ = nullptr;

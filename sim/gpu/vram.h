@@ -26,6 +26,11 @@ class Vram {
   bool read(uint64_t offset, void* out, uint64_t bytes) const;
   bool write(uint64_t offset, const void* in, uint64_t bytes);
   uint32_t read32(uint64_t offset) const;
+  // The bytes [offset, offset + bytes) in place, for a model that keeps
+  // structures in VRAM; null when out of range or not mapped.
+  uint8_t* span(uint64_t offset, uint64_t bytes) const {
+    return map_ && offset <= size_ && bytes <= size_ - offset ? map_ + offset : nullptr;
+  }
   void write32(uint64_t offset, uint32_t value);
 
  private:

@@ -97,6 +97,9 @@ void* LoadFile(const char* path, uint32_t* size) {
     return nullptr;
   }
   if (size) *size = n;
+  // The caller owns the block (it frees it with KernelFree); not a countable
+  // allocation, so it has no index.
+  k.held_blocks[addr32(block)] = -1;
   return block;
 }
 

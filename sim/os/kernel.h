@@ -321,7 +321,8 @@ class Kernel {
   void* kzalloc(uint32_t size);
   bool alloc_fault();                                   // consumes one countable allocation
   // Which countable allocation (its index, as fail_alloc_at counts) took each
-  // KernelAlloc block and each frame of AllocPage(s) still held.
+  // KernelAlloc block and each frame of AllocPage(s) still held (-1 for a
+  // LoadFile block, which is not counted).
   std::unordered_map<uint32_t, int64_t> held_blocks, held_frames;
   // RAM frames in use less the heap's class pages and the page tables (and
   // the frames the OS reserved, which never change).
@@ -462,6 +463,8 @@ class Kernel {
 
   // ---- debug board, registry (misc) ---------------------------------------
   std::string board;
+  // When each write began: its offset in board and the virtual time.
+  std::vector<std::pair<size_t, uint64_t>> board_writes;
   std::deque<uint8_t> board_fifo;
   std::vector<Service> services;
 

@@ -16,6 +16,7 @@ void SysMsgBoardStr(const char* text) {
   Kernel& k = service();
   if (!text) return;
   size_t n = strlen(text);
+  if (n) k.board_writes.push_back({k.board.size(), k.now});
   k.board.append(text, n);
   for (size_t i = 0; i < n; ++i) {
     if (k.board_fifo.size() == kBoardFifo) k.board_fifo.pop_front();

@@ -3,9 +3,12 @@
 // board with the monitor on it) boots the simulated machine and must show
 // what tests/boards/expected.tsv says it shows today: the desktop with the
 // kernel's framebuffer on the monitor pixel for pixel ("lit"), or dark for
-// the reason the table names.  A boot that falls back fails; so does a boot
-// that does better than its row says (the row's reason is then to be
-// deleted), and a boot or a row without the other.
+// the reason the table names; and a program's GPU submission on it ends as
+// the row's third column says.  A boot that falls back fails; so does a
+// boot that does better than its row says (the row's reason is then to be
+// deleted), and a boot or a row without the other.  A boot whose log holds
+// a register wait that timed out fails too, unless the wait is one of the
+// known ones below, each with the model part it lacks.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,7 +18,9 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "runtime/os/orvaleos.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/machine.h"
 
 namespace sim::fixtures {
 // The boot as test names show it.
@@ -29,7 +34,7 @@ namespace fx = sim::fixtures;
 // One row of the table: what a boot must show.
 struct Expected {
   std::string display;      // "lit" or "dark: REASON"
-  std::string submission;   // "-": not checked yet
+  std::string submission;   // "done", "fails: ...", "none: ...", "gfx done; no DMA ring"
   int line = 0;
 };
 
@@ -59,6 +64,42 @@ const std::map<std::string, Expected>& table(std::vector<std::string>* problems 
   return rows;
 }
 
+// Register waits of the display engines that time out on today's model,
+// for the part of the model that does not answer them yet; such a boot
+// must show exactly these (a new time-out fails, and so does one that no
+// longer happens: then delete it here).  Every other boot shows none.
+struct KnownWaits {
+  const char* boot;
+  std::vector<std::string> waits;
+  const char* why;
+};
+const std::vector<std::string> kAbm = {"dce_abm_set_pipe line:79", "dce_abm_set_pipe line:86",
+                                       "dce_abm_set_backlight_level_pwm line:117",
+                                       "dce_abm_set_backlight_level_pwm line:128"};
+const std::string kPsr = "dce_psr_wait_loop line:303";
+std::vector<std::string> psr_then_abm() {
+  std::vector<std::string> w = {kPsr};
+  w.insert(w.end(), kAbm.begin(), kAbm.end());
+  return w;
+}
+const std::vector<KnownWaits>& known_waits() {
+  static const char* const abm = "the board has no DMCU model: the backlight's ABM mailbox commands are never taken";
+  static const char* const psr = "the board has no DMCU model: the PSR state command is never taken";
+  static const char* const both =
+      "the board has no DMCU model: the PSR state and the backlight's ABM mailbox commands are never taken";
+  static const std::vector<KnownWaits> k = {
+      {"RAZOZO_1304_dc_panel", kAbm, abm},
+      {"RAZOZO_1304_dc_DP", kAbm, abm},
+      {"RAZOZO_1304_dc_HDMI", kAbm, abm},
+      {"ZOZEDEZ_9870_dc_panel", psr_then_abm(), both},
+      {"ZOZEDEZ_9870_dc_DP", psr_then_abm(), both},
+      {"ZOZEDEZ_9870_dc_HDMI", psr_then_abm(), both},
+      {"RERADO_98E4_dc_DP", {kPsr, kPsr}, psr},
+      {"RERADO_98E4_dc_HDMI", {kPsr}, psr},
+  };
+  return k;
+}
+
 class BoardMatrix : public ::testing::TestWithParam<fx::MatrixBoot> {};
 
 TEST_P(BoardMatrix, shows_what_its_row_says) {
@@ -77,8 +118,13 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
     ADD_FAILURE() << at << name << " now lit: delete the reason (write \"lit\")";
   else
     EXPECT_EQ(shown, want) << at << name << " is dark for another reason: " << fx::report_line(o) << "\n" << o.board;
-  // A program's GPU submission: checked once the matrix runs one.
-  if (row->second.submission != "-") EXPECT_EQ(o.submission, row->second.submission) << at << name;
+  // A program's GPU submission.
+  EXPECT_EQ(o.submission, row->second.submission) << at << name << " submission:\n" << o.board;
+  // No register wait ends in its time-out but the known ones.
+  std::vector<std::string> known;
+  for (const KnownWaits& k : known_waits())
+    if (name == k.boot) known = k.waits;
+  EXPECT_EQ(o.reg_wait_timeouts, known) << name << (known.empty() ? ": a register wait timed out" : ": the known time-outs changed (update known_waits)");
 }
 
 std::string param_name(const ::testing::TestParamInfo<fx::MatrixBoot>& i) { return fx::boot_name(i.param); }
@@ -95,6 +141,40 @@ TEST(BoardMatrixTable, every_row_names_a_boot) {
   for (const fx::MatrixBoot& b : fx::matrix_boots()) boots[fx::boot_name(b)] = true;
   for (const auto& r : rows) EXPECT_TRUE(boots.count(r.first)) << "line " << r.second.line << ": no boot " << r.first;
   EXPECT_EQ(rows.size(), boots.size());
+}
+
+// The boot and mode-set times come from when each line reached the debug
+// board: a line gets the time of the write that began it, also when it is
+// written in pieces or several lines come in one write.
+TEST(BoardMatrixTimes, each_line_has_the_time_its_first_character_was_written) {
+  sim::Machine m(sim::MachineConfig{});
+  const uint64_t t0 = m.now_ns();
+  m.run_kernel([] { SysMsgBoardStr("first\nsecond "); });
+  m.run_for_ms(5);
+  m.run_kernel([] { SysMsgBoardStr("still second\n\nfourth\n"); });
+  const uint64_t t1 = m.now_ns();
+  m.run_for_ms(3);
+  m.run_kernel([] { SysMsgBoardStr("fifth"); });
+  const std::vector<std::string> lines = m.board_lines();
+  const std::vector<uint64_t> times = m.board_line_times();
+  ASSERT_EQ(lines.size(), times.size());
+  // The board holds the boot's own lines before these.
+  ASSERT_GE(lines.size(), 5u);
+  const size_t n = lines.size();
+  EXPECT_EQ(lines[n - 4], "second still second");
+  EXPECT_LE(times[n - 5], t0 + 1'000'000);
+  EXPECT_EQ(times[n - 4], times[n - 5]);
+  EXPECT_GE(times[n - 3], t0 + 5'000'000);
+  EXPECT_EQ(times[n - 2], times[n - 3]);
+  EXPECT_LE(times[n - 2], t1);
+  EXPECT_GE(times[n - 1], times[n - 2] + 3'000'000);
+}
+
+// Every boot with known time-outs is a boot of the matrix.
+TEST(BoardMatrixTable, known_waits_name_boots) {
+  std::map<std::string, bool> boots;
+  for (const fx::MatrixBoot& b : fx::matrix_boots()) boots[fx::boot_name(b)] = true;
+  for (const KnownWaits& k : known_waits()) EXPECT_TRUE(boots.count(k.boot)) << k.boot << ": " << k.why;
 }
 
 // The matrix covers each chip type of the id table once at least, and each

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_3dlut.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/dwb.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "tests/dc/dc_core_rig.h"
 
@@ -572,6 +573,91 @@ TEST_F(DcCoreObjects, IdleOptimisationsChangeOnlyWhenAllowedAndApplied) {
       EXPECT_EQ(dc.idle_optimizations_allowed, c.expected_allowed) << c.name;
     }
   });
+}
+
+
+namespace writeback {
+bool bandwidth_ok = true;
+bool capture_running = false;
+bool rec_bandwidth(orv::dc*, orv::dc_state*) {
+  calls().push_back("bandwidth");
+  return bandwidth_ok;
+}
+void rec_enable_wb(orv::dc*, orv::dc_writeback_info* wb, orv::dc_state*) {
+  calls().push_back("enable_wb" + std::to_string(wb->dwb_pipe_inst));
+}
+void rec_update_wb(orv::dc*, orv::dc_writeback_info* wb, orv::dc_state*) {
+  calls().push_back("update_wb" + std::to_string(wb->dwb_pipe_inst));
+}
+void rec_disable_wb(orv::dc*, unsigned int inst) { calls().push_back("disable_wb" + std::to_string(inst)); }
+bool running(orv::dwbc*) { return capture_running; }
+const orv::dwbc_funcs kDwbFuncs = {.is_enabled = running};
+}  // namespace writeback
+
+// Adding a stream's writeback: refused arguments each with their message;
+// the stream's output curve goes to the capture, the unit stops counting as
+// a refresh capture and takes the stream's timing generator; a second add
+// on the same pipe replaces the first.  Only the emulated environments (1
+// and 2) reach the hardware: bandwidth first (its refusal is the call's),
+// then update of a running capture or enable of a stopped one.  Removing
+// drops the entry and, there, disables the pipe.
+TEST_F(DcCoreCursor, WritebackIsKeptOnTheStreamAndProgrammedInTheEmulatedEnvironments) {
+  using namespace writeback;
+  orv::dwbc unit = {.funcs = &kDwbFuncs, .otg_inst = 7, .dwb_is_drc = true};
+  pool.dwbc[0] = &unit;
+  dc.hwss.update_bandwidth = rec_bandwidth;
+  dc.hwss.enable_writeback = rec_enable_wb;
+  dc.hwss.update_writeback = rec_update_wb;
+  dc.hwss.disable_writeback = rec_disable_wb;
+  orv::dc_transfer_func curve = {};
+  std::string board = on_board([&] {
+    dc_writeback_info bad_pipe = {.wb_enabled = true, .dwb_pipe_inst = 1};
+    EXPECT_FALSE(dc_stream_add_writeback(&dc, nullptr, &bad_pipe));
+    EXPECT_FALSE(dc_stream_add_writeback(&dc, stream, nullptr));
+    EXPECT_FALSE(dc_stream_add_writeback(&dc, stream, &bad_pipe));
+    EXPECT_FALSE(dc_stream_remove_writeback(&dc, stream, 1));
+    EXPECT_EQ(stream->num_wb_info, 0u);
+    EXPECT_EQ(joined_calls(), "");
+
+    stream->out_transfer_func = &curve;
+    dc_writeback_info wb = {.wb_enabled = true, .dwb_pipe_inst = 0};
+    wb.dwb_params.dest_width = 640;
+    EXPECT_TRUE(dc_stream_add_writeback(&dc, stream, &wb));
+    EXPECT_EQ(stream->num_wb_info, 1u);
+    EXPECT_EQ(stream->writeback_info[0].dwb_params.out_transfer_func, &curve);
+    EXPECT_FALSE(unit.dwb_is_drc);
+    EXPECT_EQ(joined_calls(), "") << "environment 0 programs nothing";
+    wb.dwb_params.dest_width = 800;
+    EXPECT_TRUE(dc_stream_add_writeback(&dc, stream, &wb));
+    EXPECT_EQ(stream->num_wb_info, 1u);
+    EXPECT_EQ(stream->writeback_info[0].dwb_params.dest_width, 800u);
+
+    struct Case {
+      bool bandwidth, running, result;
+      const char* calls;
+    } cases[] = {{true, false, true, "bandwidth enable_wb0"},
+                 {true, true, true, "bandwidth update_wb0"},
+                 {false, false, false, "bandwidth"}};
+    ctx.dce_environment = 1;
+    for (const Case& c : cases) {
+      calls().clear();
+      bandwidth_ok = c.bandwidth;
+      capture_running = c.running;
+      EXPECT_EQ(dc_stream_add_writeback(&dc, stream, &wb), c.result) << c.calls;
+      EXPECT_EQ(joined_calls(), c.calls);
+    }
+    bandwidth_ok = true;
+    calls().clear();
+    EXPECT_TRUE(dc_stream_remove_writeback(&dc, stream, 0));
+    EXPECT_EQ(stream->num_wb_info, 0u);
+    EXPECT_EQ(joined_calls(), "bandwidth disable_wb0");
+    ctx.dce_environment = 0;
+  });
+  pool.dwbc[0] = nullptr;
+  EXPECT_NE(board.find("DC: dc_stream is NULL!"), std::string::npos) << board;
+  EXPECT_NE(board.find("DC: dc_writeback_info is NULL!"), std::string::npos) << board;
+  EXPECT_EQ(dctest::count_of(board, "DC: writeback pipe is invalid!"), 2) << board;
+  EXPECT_EQ(dctest::count_of(board, "DC: update_bandwidth failed!"), 1) << board;
 }
 
 }  // namespace dccore_objects

@@ -5,6 +5,8 @@
 // the power states.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <string>
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
@@ -372,6 +374,34 @@ TEST_F(DcObjectCreate, every_allocation_failure_gives_null_and_undoes_what_was_b
     EXPECT_EQ(seen.pools_destroyed, seen.pools_created) << fail;
     EXPECT_EQ(seen.links_destroyed, seen.links_created) << fail;
   }
+}
+
+// The construction's first records, in their order, each with its message
+// when it cannot be had (the object itself is allocation 1); a creation
+// that succeeds owns the DCN calculation records, and destroying it frees
+// them with the rest.
+TEST_F(DcObjectCreate, the_first_records_fail_in_order_with_their_messages) {
+  const char* const messages[] = {"dc_construct: failed to create dc->vm_helper", "dc_construct: failed to create dceip",
+                                  "dc_construct: failed to create vbios", "dc_construct: failed to create dcn_soc",
+                                  "dc_construct: failed to create dcn_ip"};
+  for (u64 i = 0; i < std::size(messages); ++i) {
+    const size_t before = machine.board().size();
+    dc* d = reinterpret_cast<dc*>(1);
+    machine.run_program([&] {
+      slab_fail_at = slab_allocations + 2 + i;
+      d = dc_create(&init);
+      slab_fail_at = 0;
+    });
+    EXPECT_EQ(d, nullptr) << messages[i];
+    const std::string shown = machine.board().substr(before);
+    for (u64 j = 0; j < std::size(messages); ++j)
+      EXPECT_EQ(shown.find(messages[j]) != std::string::npos, i == j) << messages[i] << " / " << messages[j];
+  }
+  dc* d = create();
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(d->dcn_soc, nullptr);
+  EXPECT_NE(d->dcn_ip, nullptr);
+  destroy(d);
 }
 
 TEST_F(DcObjectCreate, virtual_hardware_has_context_and_versions_only) {

@@ -187,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         // instruction blob carries one.
         with("short_bss_has_none", meta_fw(DmubFw::Meta::InInst, 99), 0x10000, 0x10000, 0),
         with("bss_of_100_bytes_is_read", meta_fw(DmubFw::Meta::Both, 100), 0x2000, 0x4000, 0x010C0000),
+        // A blob whose size would put the block off its alignment has none
+        // (the size is the firmware file's word).
+        with("bss_of_an_odd_size_has_none", meta_fw(DmubFw::Meta::Both, 101), 0x10000, 0x10000, 0),
         // A BSS blob is where the block is looked for, so one without it has none.
         with("bss_without_block_has_none", meta_fw(DmubFw::Meta::InInst, 512), 0x10000, 0x10000, 0),
         with("wrong_magic", patched(meta_fw(DmubFw::Meta::InInst), 0, 0x42554D44), 0x10000, 0x10000, 0),

@@ -14,6 +14,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/fixtures/vi_power_tables.h"
 #include "tests/powerkit/smu7_rig.h"
 
 namespace deduzuv_smu_test {
@@ -42,7 +44,16 @@ struct DzBoard : smu7_rig::Board {
     c.firmware_flags = 0x3F000;
     return c;
   }
-  DzBoard() : smu7_rig::Board(0x67C0, config()) {}
+  DzBoard() : smu7_rig::Board(0x67C0, config(), vbios()) {}
+  // The board's video BIOS refuses to program memory timings (no DRAM-timing
+  // table), so the managers' failure paths show.
+  static std::string vbios() {
+    sim::fixtures::ViPowerSpec p = sim::fixtures::vi_power_spec(orv::CHIP_DEDUZUV10);
+    p.dram_timing_table = false;
+    sim::fixtures::SyntheticBios b{orv::CHIP_DEDUZUV10, false, 0x67C0};
+    b.vi_power = &p;
+    return sim::fixtures::synthetic_vbios(b);
+  }
   void header() {
     smc->set_sram_word(0x20014, 0x00112233);
     smc->set_sram_word(0x20030, kSoft);

@@ -32,13 +32,13 @@ struct BoardCase {
 };
 
 const BoardCase kBoards[] = {
-    {"zeda10_hdmi", 0x6860, "HDMI-A-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda10_dvi", 0x6860, "DVI-D-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda10_dp", 0x6860, "DP-1", 1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda12_dvi", 0x69A0, "DVI-D-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda12_dp", 0x69A0, "DP-1", 1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda20_hdmi", 0x66A0, "HDMI-A-1", -1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
-    {"zeda20_dp", 0x66A0, "DP-1", 1, {"powerkit", "uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_hdmi", 0x6860, "HDMI-A-1", -1, {"uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_dvi", 0x6860, "DVI-D-1", -1, {"uvd_v7_0", "vce_v4_0"}},
+    {"zeda10_dp", 0x6860, "DP-1", 1, {"uvd_v7_0", "vce_v4_0"}},
+    {"zeda12_dvi", 0x69A0, "DVI-D-1", -1, {"uvd_v7_0", "vce_v4_0"}},
+    {"zeda12_dp", 0x69A0, "DP-1", 1, {"uvd_v7_0", "vce_v4_0"}},
+    {"zeda20_hdmi", 0x66A0, "HDMI-A-1", -1, {"uvd_v7_0", "vce_v4_0"}},
+    {"zeda20_dp", 0x66A0, "DP-1", 1, {"uvd_v7_0", "vce_v4_0"}},
 };
 
 struct Param {

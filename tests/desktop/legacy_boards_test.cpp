@@ -230,5 +230,35 @@ TEST_F(Boards, every_listed_mode_sets_and_shows_the_framebuffer) {
   }
 }
 
+// The frame-buffer compression buffer of an eDP panel: with the feature
+// asked for, a Display Core with a compressor (the DCE 11 pools) takes one
+// GTT buffer of four bytes per pixel of the largest total of the panel's
+// modes, once, and names its size; without the feature, or on a pool with
+// no compressor (DCE 8), there is none.
+TEST_F(Boards, edp_panel_gets_one_compression_buffer_where_the_core_compresses) {
+  const orv::u32 saved_mask = orv::zeduve_dc_feature_mask;
+  struct Case {
+    const char* name;
+    uint16_t device;
+    bool fbc_asked;
+    const char* alloc;   // the FBC line, "" for none
+  } cases[] = {
+      // This panel answers no EDID on the Display Core's path yet: its modes
+      // are the no-EDID ones up to 640 x 480, the largest total 800 x 525.
+      {"zozedez", 0x9870, true, "[drm] DM: FBC alloc 1680000"},
+      {"zozedez", 0x9870, false, ""},
+      {"razozo", 0x1305, true, ""},
+  };
+  for (const Case& c : cases) {
+    const Row r = {c.name, c.device, false, 1, "", "eDP-1", 1920, 1080, -1, false};
+    orv::zeduve_dc_feature_mask = c.fbc_asked ? saved_mask | orv::DC_FBC_MASK : saved_mask & ~orv::DC_FBC_MASK;
+    boot_row(r);
+    orv::zeduve_dc_feature_mask = saved_mask;
+    const std::vector<std::string> lines = lines_with("DM: FBC alloc");
+    EXPECT_EQ(lines, *c.alloc ? std::vector<std::string>{c.alloc} : std::vector<std::string>{}) << c.name;
+    EXPECT_TRUE(lines_with("DM: Failed to initialize FBC").empty()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace legacy_boards_test

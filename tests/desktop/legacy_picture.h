@@ -18,6 +18,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/dmub_firmware.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -50,9 +51,10 @@ struct BoardSpec {
   bool bridge;                 // a discrete SI/CIK part behind its PCIe bridge
   const char* monitor = "";    // the connector the monitor is plugged into ("": the first digital one)
   bool refuse_display_core = false;
-  bool dcn = false;            // the picture comes from the DCN 2.0 scanout, not the DCE one
+  bool dcn = false;            // the picture comes from the DCN scanout, not the DCE one
   bool soc15 = false;          // a SOC15 board: its device init loads the NV boards' kinds of files too
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
+  uint8_t revision = 0;        // the PCI revision of the board's GPU
 };
 
 // Parameterised by the test's row type (a desktop mode by default).
@@ -62,6 +64,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
   void boot(const BoardSpec& b, const char* cmdline) {
     sim::GpuConfig g;
     g.device_id = b.device;
+    g.revision = b.revision;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     dcn_ = b.dcn;
@@ -83,6 +86,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
       for (const auto& f : sim::fixtures::smc_chip_files(chip)) machine->write_file(f.first, f.second);
       for (const auto& f : sim::fixtures::sdma_chip_files(chip)) machine->write_file(f.first, f.second);
       for (const auto& f : sim::fixtures::gfx10_chip_files(chip, b.device)) machine->write_file(f.first, f.second);
+      for (const auto& f : sim::fixtures::dmub_chip_files(chip)) machine->write_file(f.first, f.second);
     }
     if (b.refuse_display_core) orv::zeduve_dc = 0;   // the legacy block runs
     (void)machine->boot(cmdline, 1);

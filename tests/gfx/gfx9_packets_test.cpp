@@ -245,6 +245,37 @@ TEST(Gfx9Packets, hdp_flush_mask_by_engine_and_pipe) {
   }
 }
 
+namespace gfx9_packets_test {
+int chip_flushes = 0;
+void count_flush(orv::zeduve_device*, orv::zeduve_ring*) { ++chip_flushes; }
+const orv::zeduve_hdp_funcs kHdp = {.flush_hdp = count_flush};
+}  // namespace gfx9_packets_test
+
+// The device's HDP flush for a ring goes through the ring when the ring can
+// emit one (the same write-then-wait as above, nothing written by the CPU);
+// a ring without its own (the KIQ) and no ring at all use the chip's flush.
+TEST(Gfx9Packets, device_hdp_flush_goes_through_a_ring_that_emits_one) {
+  using namespace gfx9_packets_test;
+  auto a = device();
+  a->nbio.funcs = &kNbio;
+  a->nbio.hdp_flush_reg = &kMasks;
+  a->hdp_funcs = &kHdp;
+  struct Case {
+    const orv::zeduve_ring_funcs* f;   // null: no ring
+    size_t ring_dwords;
+    int chip_flushes;
+  } cases[] = {{&orv::gfx_v9_0_ring_funcs_gfx, 7, 0}, {&orv::gfx_v9_0_ring_funcs_compute, 7, 0},
+               {&orv::gfx_v9_0_ring_funcs_kiq, 0, 1}, {nullptr, 0, 1}};
+  for (const Case& c : cases) {
+    chip_flushes = 0;
+    Ring r(a.get(), c.f ? c.f : &orv::gfx_v9_0_ring_funcs_gfx);
+    r.r.me = c.f == &orv::gfx_v9_0_ring_funcs_compute ? 1 : 0;
+    orv::zeduve_device_flush_hdp(a.get(), c.f ? &r.r : nullptr);
+    EXPECT_EQ(r.out().size(), c.ring_dwords) << c.ring_dwords << " " << c.chip_flushes;
+    EXPECT_EQ(chip_flushes, c.chip_flushes) << c.ring_dwords;
+  }
+}
+
 TEST(Gfx9Packets, map_queues_carries_queue_pipe_me_and_doorbell) {
   using namespace gfx9_packets_test;
   auto a = device();

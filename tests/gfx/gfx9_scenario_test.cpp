@@ -89,14 +89,18 @@ TEST(Gfx9Scenario, zeda10_board_boots_with_the_gfx9_block_live) {
   EXPECT_EQ(b.count("[drm] kiq ring mec 2 pipe 1 q 0"), 1u);
   EXPECT_EQ(b.count("[drm] Initialized zeduve"), 1u);
   // No ring or IB test failed, no fence needed the fallback timer, and the
-  // only error lines are those of the blocks still disabled and of the
-  // missing display.
+  // only error lines are those of the video blocks still disabled, of the
+  // power attributes' registration the platform refuses (the power manager
+  // runs) and of the missing display.
   EXPECT_EQ(b.count("test failed"), 0u);
   EXPECT_EQ(b.count("Fence fallback timer expired"), 0u);
   EXPECT_EQ(b.count("Fatal error"), 0u);
-  EXPECT_EQ(b.count("*ERROR*"), b.count("*ERROR* disabled ip block") + b.count("*ERROR* orv: no connected output"))
+  EXPECT_EQ(b.count("*ERROR*"), b.count("*ERROR* disabled ip block") + b.count(orv_test::pm_registration_error()) +
+                                    b.count("*ERROR* orv: no connected output"))
       << b.board;
-  EXPECT_EQ(b.count("*ERROR* disabled ip block"), 3u) << b.board;
+  EXPECT_EQ(b.count("*ERROR* disabled ip block"), 2u) << b.board;
+  EXPECT_EQ(b.count("disabled ip block: 5 <powerkit>"), 0u) << b.board;
+  EXPECT_EQ(b.count(orv_test::pm_registration_error()), 1u) << b.board;
   // The graphics ring ran its IB test and the ring test fences, with interrupts.
   EXPECT_EQ(b.gfx_error, "");
   EXPECT_GE(b.gfx_ibs, 1u);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "sim/fixtures/dmub_firmware.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -46,6 +47,7 @@ Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Di
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::gfx10_chip_files(gpu->profile().chip, device)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::dmub_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(nullptr);
   m.run_for_ms(1000);
   return {m.board_lines(), m.board()};
@@ -186,9 +188,11 @@ TEST(NvScenario, vudazi_rozev_boots_clean_with_its_gfx10_rings) {
   EXPECT_EQ(errors, (std::vector<std::string>{"[drm] *ERROR* orv: no connected output"})) << b.board;
 }
 
-// The DCN 3.x chips list the display manager itself, not a stand-in: with
-// no display board in their images it skips the Display Core at early init
-// and each board boots clean to the hand-over, which finds no display.
+// The DCN 3.x chips list the display manager itself, not a stand-in: it
+// brings up the Display Core on the board's display paths and the display
+// microcontroller from the board's firmware (loaded by the back door here),
+// and with no monitor plugged each board boots clean to the hand-over,
+// which finds no display.
 TEST(NvScenario, dcn3x_chips_list_the_live_display_manager_and_boot_clean) {
   struct Chip {
     uint16_t device;
@@ -203,7 +207,9 @@ TEST(NvScenario, dcn3x_chips_list_the_live_display_manager_and_boot_clean) {
     orv::zeduve_fw_load_type = load;
     EXPECT_TRUE(b.has(" <dm>")) << b.board;
     EXPECT_FALSE(b.has("disabled ip block: 5 <dm>") || b.has("disabled ip block: 7 <dm>")) << b.board;
-    EXPECT_TRUE(b.has("zeduve: No object header, skipping DM")) << b.board;
+    EXPECT_FALSE(b.has("zeduve: No object header, skipping DM")) << b.board;
+    EXPECT_TRUE(b.has("[drm] Display Core initialized with v")) << b.board;
+    EXPECT_TRUE(b.has("[drm] DMUB hardware initialized: version=")) << b.board;
     EXPECT_TRUE(b.has("orvgfx: zeduve ready")) << b.board;
     std::vector<std::string> errors;
     for (const std::string& l : nvs::normalised(b.lines))

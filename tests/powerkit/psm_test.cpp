@@ -11,6 +11,28 @@ uint32_t hw_index(const pk::pp_power_state* s) {
   return reinterpret_cast<const uint32_t*>(&s->hardware)[1];
 }
 
+// A back end's state of a size that is not a multiple of the generic
+// record's alignment still gives aligned states, each holding its bytes.
+TEST(Psm, states_of_an_odd_size_stay_aligned) {
+  pkt::on_machine([] {
+    for (int odd : {1, 12, 20}) {
+      Bare b;
+      b.use_test_layers();
+      b.script.entries = 3;
+      b.script.state_size = odd;
+      ASSERT_EQ(pk::psm_init_power_state_table(b.hw), 0) << odd;
+      EXPECT_GE(b.hw->ps_size, sizeof(pk::pp_power_state) + size_t(odd)) << odd;
+      EXPECT_EQ(b.hw->ps_size % alignof(pk::pp_power_state), 0u) << odd;
+      for (uint32_t i = 0; i < 3; i++) {
+        auto* s = reinterpret_cast<pk::pp_power_state*>(reinterpret_cast<uint8_t*>(b.hw->ps) + i * b.hw->ps_size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(s) % alignof(pk::pp_power_state), 0u) << odd;
+        EXPECT_EQ(s->id, i + 1) << odd;
+      }
+      EXPECT_EQ(pk::psm_fini_power_state_table(b.hw), 0);
+    }
+  });
+}
+
 TEST(Psm, table_build_marks_boot_and_uvd_states) {
   auto lines = pkt::on_machine([] {
     Bare b;

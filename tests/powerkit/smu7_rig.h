@@ -83,7 +83,9 @@ struct Manager {
 struct Board {
   zt::Board board;
   std::unique_ptr<sim::Smu7SmcModel> smc;
-  Board(uint16_t device, const sim::Smu7SmcModel::Config& c) : board(zt::BoardConfig{.device = device}) {
+  // `vbios`: the board's video BIOS image (empty: the chip's synthetic one).
+  Board(uint16_t device, const sim::Smu7SmcModel::Config& c, std::string vbios = {})
+      : board(zt::BoardConfig{.device = device, .vbios = std::move(vbios)}) {
     smc = std::make_unique<sim::Smu7SmcModel>(*board.gpu, c);
   }
   void run(const std::function<void(orv::zeduve_device*)>& fn) {

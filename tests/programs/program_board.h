@@ -32,12 +32,15 @@
 
 namespace programs {
 
-// The boards with a live graphics ring today.
+// Boards with a live graphics ring, one of each graphics generation (GFX 10,
+// 7, 6, 8, 9); the first three also stand for the recovery scenarios.
 struct Board {
   const char* name;
   uint16_t device;
 };
 inline const Board kBoards[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vezizu", 0x6780}};
+inline const Board kEveryGfx[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vezizu", 0x6780},
+                                  {"vivur", 0x6920},  {"zeda10", 0x6860}};
 inline std::string board_name(const ::testing::TestParamInfo<Board>& i) { return i.param.name; }
 
 struct ProgramBoard {

@@ -7,8 +7,11 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
-#include "sim/gpu/display/dce_scanout.h"
-#include "sim/gpu/display/dcn20_scanout.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/kernel/rcupdate.h"
+#include "include/kernel/sched.h"
+#include "sim/fixtures/board_matrix.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -22,9 +25,16 @@ constexpr uint64_t kHangVa = 0x400000;
 // A program whose IB's first word is no packet: the engine stops on it and
 // the submission never finishes.  Waits `wait_ms` for it; the wait's answer
 // goes to *r and whether it finished to *done; the context's state flags
-// to *flags.
-void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags) {
+// to *flags; the line the time-out names the program by goes to *process
+// when given.
+void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags, std::string* process = nullptr) {
   b.machine->run_program([&] {
+    if (process) {
+      char name[16] = {};
+      orv::get_task_comm(name, sizeof name, orv::current_task());
+      *process = "Process information: process  pid 0 thread " + std::string(name) + " pid " +
+                 std::to_string(orv::task_pid_nr(orv::current_task()));
+    }
     ProgramGpu g(*b.machine);
     ProgramBuffer ib;
     uint32_t ctx = 0;
@@ -40,9 +50,7 @@ void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags
   });
 }
 
-sim::ScanoutPicture picture(ProgramBoard& b) {
-  return b.gpu->dcn20_scanout() ? b.gpu->dcn20_scanout()->first_active() : b.gpu->dce_scanout()->first_active();
-}
+sim::ScanoutPicture picture(ProgramBoard& b) { return sim::fixtures::scanout_picture(*b.gpu); }
 // The monitor shows what it showed before, pixel for pixel.
 void expect_same_picture(ProgramBoard& b, const sim::ScanoutPicture& before) {
   const sim::ScanoutPicture now = picture(b);
@@ -71,22 +79,28 @@ TEST_P(RecoveryOff, a_hang_times_out_says_so_and_the_desktop_keeps_showing) {
   int r = -1;
   bool done = true;
   uint64_t flags = 0;
-  hang(b, 12000, &r, &done, &flags);
+  std::string process;
+  hang(b, 12000, &r, &done, &flags, &process);
   EXPECT_EQ(r, 0);
   EXPECT_FALSE(done);
   EXPECT_EQ(count(b, " timeout, signaled seq="), 1u) << b.machine->board();
+  // The hung job's program, by the thread its VM recorded (the runtime
+  // names no process leader).
   EXPECT_EQ(count(b, "Process information: process "), 1u);
+  EXPECT_EQ(count(b, process), 1u) << process << "\n" << b.machine->board();
   EXPECT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
   EXPECT_EQ(count(b, "GPU reset"), 0u);
   expect_same_picture(b, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(boards, RecoveryOff, ::testing::ValuesIn(kBoards),
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOff, ::testing::ValuesIn(kEveryGfx),
                          board_name);
 
-TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_runs) {
+class RecoveryOn : public ::testing::TestWithParam<Board> {};
+
+TEST_P(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_runs) {
   ProgramBoard b;
-  b.boot(0x7310);
+  b.boot(GetParam().device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
   const sim::ScanoutPicture before = picture(b);
@@ -99,29 +113,97 @@ TEST(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program_r
   EXPECT_FALSE(done);
   EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_GUILTY, 0u);
   EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_RESET, 0u);
-  EXPECT_EQ(count(b, "ring gfx_0.0.0 timeout, signaled seq="), 1u) << b.machine->board();
-  EXPECT_EQ(count(b, "zeduve: GPU reset(2) succeeded!"), 1u) << b.machine->board();
+  EXPECT_EQ(count(b, " timeout, signaled seq="), 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
   std::string why;
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
   expect_same_picture(b, before);
 }
 
+// The boards whose chips recover with the automatic setting (not SI).
+const Board kRecovering[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vivur", 0x6920}, {"zeda10", 0x6860}};
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOn, ::testing::ValuesIn(kRecovering), board_name);
+
+// An SI chip does not recover with the automatic setting either; the ring
+// stays stopped, so a later program's submission does not complete, but it
+// is answered, and when that program has ended the next program's requests
+// are answered too: releasing the ended program's file waits for its queued
+// job no longer than the scheduler's time-out, then drops it.
+TEST(RecoveryAuto, an_si_board_says_recovery_is_disabled_and_later_programs_are_answered) {
+  ProgramBoard b;
+  b.boot(0x6780);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+  const sim::ScanoutPicture before = picture(b);
+  int r = -1;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 12000, &r, &done, &flags);
+  EXPECT_EQ(r, 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 0u);
+  const sim::fixtures::SubmissionOutcome later = sim::fixtures::program_submission(*b.machine);
+  EXPECT_FALSE(later.completed);
+  EXPECT_EQ(later.why, "ZEDUVE_WAIT_CS timed out");
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    uint32_t mask = 0;
+    EXPECT_EQ(g.rings_of(sim::fixtures::kIpGfx, &mask), 0);
+  });
+  expect_same_picture(b, before);
+}
+
+// Jobs whose records are still held once the IB pools have handed back
+// every signalled piece (the pools keep a piece, and the job behind its
+// fence, until a later allocation reaches it).
+int32_t held_jobs(ProgramBoard& b) {
+  int32_t live = -1;
+  b.machine->run_kernel([&] {
+    orv::zeduve_device* adev = b.adev();
+    for (auto& pool : adev->ib_pools)
+      if (pool.bo) orv::zeduve_sa_bo_reclaim_signalled(&pool);
+    orv::rcu_barrier();
+    live = orv::zeduve_job_live();
+  });
+  return live;
+}
+
+// Rings with a fence emitted and not signalled.
+std::vector<std::string> rings_behind(ProgramBoard& b) {
+  std::vector<std::string> out;
+  b.machine->run_kernel([&] {
+    orv::zeduve_device* adev = b.adev();
+    for (uint32_t i = 0; i < adev->num_rings && i < uint32_t(orv::ZEDUVE_MAX_RINGS); i++) {
+      orv::zeduve_ring* ring = adev->rings[i];
+      if (!ring || !ring->fence_drv.initialized) continue;
+      const uint32_t last = __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE);
+      if (last != ring->fence_drv.sync_seq)
+        out.push_back(std::string(ring->name) + " " + std::to_string(last) + "/" + std::to_string(ring->fence_drv.sync_seq));
+    }
+  });
+  return out;
+}
+
 // Ten hangs in a row, each reset: every buffer is freed afterwards (the
-// managers hold what they held before) and a program's submission still
-// completes.
-TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
+// managers hold what they held before), no job record is lost, every fence
+// a ring emitted is signalled, and a program's submission still completes.
+TEST(TenHangs, ten_hangs_in_a_row_lose_nothing) {
   ProgramBoard b;
   b.boot(0x7310);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   orv::zeduve_gpu_recovery = -1;
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
+  // Enough submissions that every VMID has served one (each keeps its last
+  // flush's fence, and so a job record, until it serves the next).
   std::string why;
-  ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
   b.machine->run_for_ms(500);
   const sim::ScanoutPicture before = picture(b);
   const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
   const uint64_t gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+  const int32_t jobs = held_jobs(b);
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     int r = 0;
@@ -131,10 +213,12 @@ TEST(RecoveryOn, ten_hangs_in_a_row_lose_nothing) {
     EXPECT_EQ(r, -125);
   }
   EXPECT_EQ(resets(b), 10u) << b.machine->board();
-  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
   b.machine->run_for_ms(500);
   EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram);
   EXPECT_EQ(orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr), gtt);
+  EXPECT_EQ(held_jobs(b), jobs);
+  EXPECT_EQ(rings_behind(b), std::vector<std::string>{});
   expect_same_picture(b, before);
 }
 

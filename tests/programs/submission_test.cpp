@@ -3,6 +3,8 @@
 // the value back through its CPU mapping.
 #include "tests/programs/program_board.h"
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+
 namespace programs {
 namespace {
 
@@ -28,7 +30,48 @@ TEST_P(Completes, a_programs_write_on_dma_ring_0_lands_in_its_buffer) {
   EXPECT_TRUE(r.completed) << r.why << "\n" << b.machine->board();
 }
 
-INSTANTIATE_TEST_SUITE_P(boards, Completes, ::testing::ValuesIn(kBoards),
+// The rings the driver offers programs (INFO 0x02): its ready rings of the
+// kind, capped at one GFX and two DMA rings; none of the codec engines the
+// port keeps disabled.  Each board has two copy engines (the SOC15 one two
+// page queues besides).
+TEST_P(Completes, the_driver_offers_its_ready_rings) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  b.machine->run_program([&] {
+    sim::fixtures::ProgramGpu g(*b.machine);
+    const struct {
+      uint32_t ip, mask;
+    } want[] = {{sim::fixtures::kIpGfx, 1}, {sim::fixtures::kIpDma, 3}, {3 /* UVD */, 0}, {6 /* VCN */, 0}};
+    for (const auto& w : want) {
+      uint32_t mask = ~0u;
+      EXPECT_EQ(g.rings_of(w.ip, &mask), 0);
+      EXPECT_EQ(mask, w.mask) << "engine kind " << w.ip;
+    }
+    // Copy engine rings that are not ready (as after a failed ring test)
+    // are not offered.
+    orv::zeduve_device* adev = b.adev();
+    std::vector<orv::zeduve_ring*> dma;
+    for (uint32_t i = 0; i < adev->num_rings; ++i)
+      if (adev->rings[i] && adev->rings[i]->funcs->type == orv::ZEDUVE_HW_IP_DMA && adev->rings[i]->sched.ready)
+        dma.push_back(adev->rings[i]);
+    ASSERT_GE(dma.size(), 2u);
+    const struct {
+      size_t ready;
+      uint32_t mask;
+    } left[] = {{dma.size() - 1, dma.size() > 2 ? 3u : 1u}, {1, 1}, {0, 0}};
+    for (const auto& l : left) {
+      SCOPED_TRACE(l.ready);
+      for (size_t i = 0; i < dma.size(); ++i) dma[i]->sched.ready = i < l.ready;
+      uint32_t mask = ~0u;
+      EXPECT_EQ(g.rings_of(sim::fixtures::kIpDma, &mask), 0);
+      EXPECT_EQ(mask, l.mask);
+    }
+    for (orv::zeduve_ring* r : dma) r->sched.ready = true;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, Completes, ::testing::ValuesIn(kEveryGfx),
                          board_name);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // engine), a page unmapped from the VM is out of reach at once, and another
 // program's buffer is never reachable through the first program's VM.
 #include <cstring>
+#include <tuple>
 
 #include "tests/programs/program_board.h"
 
@@ -121,6 +122,58 @@ TEST_F(Reach, another_programs_buffer_is_unreachable) {
     for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
   });
 }
+
+// On one board of each graphics generation, through the program's GFX
+// ring and its first copy engine's.
+class ReachEvery : public ::testing::TestWithParam<std::tuple<Board, uint32_t>> {};
+
+TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
+  const Board board = std::get<0>(GetParam());
+  const uint32_t ip = std::get<1>(GetParam());
+  ProgramBoard b;
+  b.boot(board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const uint32_t chip = b.gpu->profile().chip;
+  b.machine->run_program([&] {
+    // The second program: its buffer at kDataVa of its own VM.
+    ProgramGpu other(*b.machine);
+    ProgramBuffer theirs;
+    ASSERT_EQ(other.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &theirs), 0);
+    ASSERT_EQ(other.map_va(theirs.handle, kDataVa, kPage), 0);
+    for (uint32_t i = 0; i < kPage / 4; ++i) theirs.cpu[i] = 0x5A5A0000 | i;
+    // The first program writes at the same address of its own VM, where it
+    // mapped nothing, then at its own buffer's: the first write is lost,
+    // the second lands.
+    b.machine->run_program([&] {
+      ProgramGpu g(*b.machine);
+      ProgramBuffer ib;
+      uint32_t ctx = 0;
+      ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+      ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      for (const uint64_t at : {kDataVa + 0x20, kIbVa + 0x800}) {
+        const std::vector<uint32_t> w = write_value_ib(chip, ip, at, 0xDEAD0001);
+        std::memcpy(ib.cpu, w.data(), w.size() * 4);
+        uint64_t seq = 0;
+        bool done = false;
+        ASSERT_EQ(g.submit(ctx, ip, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
+        EXPECT_EQ(g.wait(ctx, ip, 0, seq, 1000, &done), 0);
+        EXPECT_TRUE(done);
+      }
+      EXPECT_EQ(ib.cpu[0x800 / 4], 0xDEAD0001u);
+    });
+    for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
+  });
+}
+
+std::string reach_name(const ::testing::TestParamInfo<std::tuple<Board, uint32_t>>& i) {
+  return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == sim::fixtures::kIpDma ? "_dma" : "_gfx");
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, ReachEvery,
+                         ::testing::Combine(::testing::ValuesIn(kEveryGfx),
+                                            ::testing::Values(sim::fixtures::kIpGfx, sim::fixtures::kIpDma)),
+                         reach_name);
 
 }  // namespace
 }  // namespace programs

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
 #include "include/kernel/firmware.h"
 #include "sim/fixtures/firmware.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/allowed_error_lines.h"
@@ -171,7 +172,9 @@ TEST(PspBoard, zeda10_cold_boot_loads_its_two_stages_and_the_smc_in_table_order)
 TEST(PspBoard, zeda10_with_a_running_sos_and_smu_writes_no_bootloader_register_and_skips_the_smc) {
   BootedBoard bb(0x687F, kZeda10Images);
   bb.psp().set_sos_running(true);
-  bb.b.gpu->pcie().poke(0x03B10028, 1);   // the SMU runs its own image
+  // The SMU runs its own image: the firmware model answers its flags
+  // register's running bit from its own state, so it is started here.
+  bb.b.gpu->mp1()->start();
   bb.b.run([&] {
     bb.expect_clean_boot();
     EXPECT_TRUE(bb.psp().stages().empty());

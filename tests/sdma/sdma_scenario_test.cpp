@@ -17,6 +17,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/engines/sdma_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 
@@ -159,13 +160,19 @@ struct BoardCase {
   size_t engines;
   bool direct;
   size_t pages = 0;   // page queues among the engines (after the gfx queues)
+  // The SMU already runs its own image.  A Zeda board's SMU 9 firmware is
+  // started by the security processor loading it; loaded directly, nothing
+  // starts it and the power manager's start-up fails the device.
+  bool smu_running = false;
 };
 class SdmaBoards : public ::testing::TestWithParam<BoardCase> {};
 TEST_P(SdmaBoards, every_engine_passes_its_ring_and_ib_tests) {
   const BoardCase c = GetParam();
   const int load = orv::zeduve_fw_load_type;
   if (c.direct) orv::zeduve_fw_load_type = 0;
-  const ss::Booted b = ss::boot(c.device);
+  const ss::Booted b = ss::boot(c.device, {}, [&c](sim::Gpu& g) {
+    if (c.smu_running) g.mp1()->start();
+  });
   orv::zeduve_fw_load_type = load;
   EXPECT_TRUE(b.has(std::string("<") + c.block + ">")) << b.board;
   for (const std::string& l : b.lines)
@@ -199,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoardCase{0x164D, "vezudo_duro", "sdma_v5_2", 1, true},
                       // SOC15: Zeda 10 and Zeda 20 have page queues (engines 2 and 3 of the model).
                       BoardCase{0x687F, "zeda10", "sdma_v4_0", 4, false, 2},
-                      BoardCase{0x687F, "zeda10_direct", "sdma_v4_0", 4, true, 2},
+                      BoardCase{0x687F, "zeda10_direct", "sdma_v4_0", 4, true, 2, true},
                       BoardCase{0x69A0, "zeda12", "sdma_v4_0", 2, false},
                       BoardCase{0x66A0, "zeda20", "sdma_v4_0", 4, false, 2},
                       BoardCase{0x15DD, "daded", "sdma_v4_0", 1, false},

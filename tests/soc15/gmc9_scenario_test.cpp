@@ -80,9 +80,9 @@ struct BoardCase {
 
 const BoardCase kBoards[] = {
     {"ZEDA10", 0x687F, "zeda10", true, "MMVM_", false,
-     {"", "", "powerkit", "", "uvd_v7_0", "vce_v4_0"}},
+     {"", "", "", "", "uvd_v7_0", "vce_v4_0"}, true},
     {"ZEDA20", 0x66A0, nullptr, true, "MMVM_", false,
-     {"", "", "powerkit", "", "uvd_v7_0", "vce_v4_0"}},
+     {"", "", "", "", "uvd_v7_0", "vce_v4_0"}, true},
     {"VOVUDARU", 0x738C, "vovudaru", false, "MMVM_", true,
      {"", "", "", "vcn_v2_5", "jpeg_v2_5"}, true},
 };

@@ -7,10 +7,12 @@
 
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   return {m.board_lines(), m.board()};
 }
@@ -43,19 +46,23 @@ Booted boot(uint16_t device, const char* gpu_info, const char* cmdline,
 }  // namespace
 
 // With the console at error level, the board shows the blocks whose code is
-// not in the tree and nothing else of device init.  After device init the
-// desktop hand-over finds no display (the display manager runs, but no
-// monitor is plugged into the board): its two lines close the board.
+// not in the tree, the power attributes' refused registration and nothing
+// else of device init.  After device init the desktop hand-over finds no
+// display (the display manager runs, but no monitor is plugged into the
+// board): its two lines close the board.
 TEST(Soc15Scenario, zeda10_board_completes_device_init_with_only_the_disabled_lines) {
   const Booted b = boot(0x687F, "zeda10", "-v3");
-  // Blocks 1 to 5, the memory controller gmc_v9_0, the IH block zeda10_ih,
-  // the security processor psp, the graphics block gfx_v9_0 and the copy
-  // engines sdma_v4_0, are live, and so is block 7, the display manager.
+  // Blocks 1 to 7, the memory controller gmc_v9_0, the IH block zeda10_ih,
+  // the security processor psp, the graphics block gfx_v9_0, the copy
+  // engines sdma_v4_0, the power manager powerkit and the display manager,
+  // are live.
   const char* const names[] = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                               "powerkit", nullptr, "uvd_v7_0", "vce_v4_0"};
+                               nullptr, nullptr, "uvd_v7_0", "vce_v4_0"};
   std::vector<std::string> want;
   for (int i = 0; i < 9; ++i)
     if (names[i]) want.push_back("*ERROR* disabled ip block: " + std::to_string(i + 1) + " <" + names[i] + ">");
+  want.push_back("zeduve: Unable to register hwmon device: -19");
+  want.push_back(orv_test::pm_registration_error());
   want.push_back("*ERROR* orv: no connected output");
   want.push_back("orvgfx: init failed (-19), driver stays idle");
   std::vector<std::string> got;

@@ -3,10 +3,11 @@
 // allocation failing.  Whatever k is, the boot neither crashes nor trips the
 // memory checker; a boot that ends with the driver idle took down what came
 // up (no buffer left in a memory manager, no GART entry cleared after the
-// GART went, no interrupt given back that was never taken) and its
-// "DISPLAY" service answers -1; when the device's own start-up failed, it
-// keeps no more OS memory than the idle driver of a machine without a GPU
-// (up to the caches the runtime keeps).
+// GART went, no interrupt given back that was never taken, no warning) and
+// its "DISPLAY" service answers -1; when the GPU's probe failed it holds
+// exactly the OS memory the idle driver of a machine without a GPU holds,
+// apart from what the runtime keeps by design (the pages of its object
+// classes and of its page records, which never go back to the OS).
 //
 // Each board's boot is sampled (an even spread of allocation indexes with a
 // shifting offset, so every phase of the start-up is hit); ORV_FAULT_SWEEP=all
@@ -39,11 +40,10 @@ const Board kBoards[] = {
     {"soc15", "1002:687f", 32}, {"nv", "1002:731f", 32},
 };
 
-// The idle driver's runtime keeps pages it took for its small-object classes
-// and its buffer pool, and the stacks of worker threads it started: at most
-// this many pages more than the device-less idle driver holds.
-constexpr int kRuntimeCachePages = 256;
-constexpr int kRuntimeCacheBlocks = 128;
+// Each boot runs on for 20 s of its own time, so that the workers the
+// system work queues started for the start-up have retired: the last one
+// started goes first, each after 5 s idle.
+constexpr const char* kSettle = " --ms 20000";
 constexpr auto kTimeBound = std::chrono::seconds(240);
 
 std::string orvsim_path() {
@@ -68,16 +68,62 @@ std::string run(const std::string& args, int* status) {
   return out;
 }
 
+struct Held {
+  long allocations = 0;
+  int pages = 0, blocks = 0;     // RAM pages and heap blocks the driver holds
+  int kept_pages = 0, kept_blocks = 0;  // of them, what the runtime keeps
+  int lost_pages() const { return pages - kept_pages; }
+  int lost_blocks() const { return blocks - kept_blocks; }
+};
+
 // "--- orvsim: N OS allocations; the driver holds P RAM pages and B heap
-// blocks more than before it started".
-bool held_of(const std::string& out, long* allocations, int* pages, int* blocks) {
+// blocks more than before it started" and "--- orvsim: the runtime keeps C
+// of those RAM pages in K heap blocks for its object classes and R for page
+// records".
+bool held_of(const std::string& out, Held* h) {
   const size_t line = out.find(" OS allocations; the driver holds ");
   if (line == std::string::npos) return false;
   const size_t tag = out.rfind("--- orvsim: ", line);
   if (tag == std::string::npos) return false;
-  const size_t start = tag + 12;
-  return sscanf(out.c_str() + start, "%ld OS allocations; the driver holds %d RAM pages and %d heap blocks", allocations,
-                pages, blocks) == 3;
+  if (sscanf(out.c_str() + tag + 12, "%ld OS allocations; the driver holds %d RAM pages and %d heap blocks",
+             &h->allocations, &h->pages, &h->blocks) != 3)
+    return false;
+  const size_t kept = out.find("--- orvsim: the runtime keeps ", line);
+  int classes = 0, records = 0;
+  if (kept == std::string::npos ||
+      sscanf(out.c_str() + kept, "--- orvsim: the runtime keeps %d of those RAM pages in %d heap blocks for its object "
+             "classes and %d for page records", &classes, &h->kept_blocks, &records) != 3)
+    return false;
+  h->kept_pages = classes + records;
+  return true;
+}
+
+std::string count_text(const Held& h) {
+  return std::to_string(h.lost_pages()) + " pages and " + std::to_string(h.lost_blocks()) + " blocks";
+}
+
+// The warnings the driver gives for an allocation that failed, by file: the
+// radix-tree node cache at runtime start-up, the integrated-information
+// record of the second BIOS parser, the Display Core's BIOS parser, its
+// audio endpoints and hot-plug pins, a CRTC or plane state of the display
+// manager, an I2C adapter number, and the mode
+// configuration's check of a CRTC left without its primary plane (whose
+// allocation the CRTC set-up survives).  Any other warning of a failed boot
+// is a fault.
+const char* const kAllocationWarnings[] = {
+    "lib/radix-tree.cpp:", "dc/bios/bios_parser2.cpp:", "dc/core/dc.cpp:", "zeduve_dm/zeduve_dm_objects.cpp:",
+    "drivers/i2c/i2c-core.cpp:", "drivers/gpu/drm/drm_mode_config.cpp:", "dc/dce/dce_audio.cpp:",
+    "dc/gpio/hw_hpd.cpp:",
+};
+
+std::string unexpected_warning(const std::string& out) {
+  for (size_t w = out.find("WARNING: at "); w != std::string::npos; w = out.find("WARNING: at ", w + 1)) {
+    const std::string line = out.substr(w, out.find('\n', w) - w);
+    bool expected = false;
+    for (const char* file : kAllocationWarnings) expected = expected || line.find(file) != std::string::npos;
+    if (!expected) return line;
+  }
+  return "";
 }
 
 TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
@@ -87,10 +133,9 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
   const bool all = mode && std::string(mode) == "all";
 
   int status = 0;
-  long floor_allocs = 0;
-  int floor_pages = 0, floor_blocks = 0;
-  const std::string floor = run("--no-gpu --cmdline -force", &status);
-  ASSERT_TRUE(held_of(floor, &floor_allocs, &floor_pages, &floor_blocks)) << floor;
+  Held floor;
+  const std::string floor_out = run(std::string("--no-gpu --cmdline -force") + kSettle, &status);
+  ASSERT_TRUE(held_of(floor_out, &floor)) << floor_out;
 
   struct Job {
     const Board* board;
@@ -98,14 +143,13 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
   };
   std::vector<Job> jobs;
   for (const Board& b : kBoards) {
-    long allocations = 0;
-    int pages = 0, blocks = 0;
-    const std::string whole = run(std::string("--gpu ") + b.gpu, &status);
-    ASSERT_EQ(status, 0) << b.family << "\n" << whole;
-    ASSERT_TRUE(held_of(whole, &allocations, &pages, &blocks)) << b.family << "\n" << whole;
-    const long count = all ? allocations : b.samples;
+    Held whole;
+    const std::string whole_out = run(std::string("--gpu ") + b.gpu, &status);
+    ASSERT_EQ(status, 0) << b.family << "\n" << whole_out;
+    ASSERT_TRUE(held_of(whole_out, &whole)) << b.family << "\n" << whole_out;
+    const long count = all ? whole.allocations : b.samples;
     for (long i = 0; i < count; ++i) {
-      const long stride = allocations / count;
+      const long stride = whole.allocations / count;
       jobs.push_back({&b, all ? i : i * stride + (i * 7) % (stride ? stride : 1)});
     }
   }
@@ -114,7 +158,7 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
   std::atomic<size_t> done{0};
   std::mutex failures_lock;
   std::vector<std::string> failures;
-  int worst_pages = 0, worst_blocks = 0;
+  int downs = 0;
   const auto deadline = std::chrono::steady_clock::now() + kTimeBound;
   auto worker = [&] {
     for (;;) {
@@ -123,33 +167,36 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
       const Job& job = jobs[j];
       int st = 0;
       const std::string out =
-          run(std::string("--gpu ") + job.board->gpu + " --fail-alloc-at " + std::to_string(job.k), &st);
+          run(std::string("--gpu ") + job.board->gpu + " --fail-alloc-at " + std::to_string(job.k) + kSettle, &st);
       std::string why;
-      long allocations = 0;
-      int pages = 0, blocks = 0;
+      Held held;
       const bool idle = out.find("driver stays idle\n") != std::string::npos;
       if (st != 0) why = "exit status " + std::to_string(st);
       else if (out.find("Sanitizer") != std::string::npos || out.find("runtime error") != std::string::npos)
         why = "memory checker report";
-      else if (!held_of(out, &allocations, &pages, &blocks)) why = "no memory count";
+      else if (!held_of(out, &held)) why = "no memory count";
+      else if (const std::string w = unexpected_warning(out); !w.empty())
+        why = w;
       else if (idle) {
         for (const char* fault : {"Memory manager not clean during takedown.", "trying to unbind memory from uninitialized GART !",
-                                  "interrupt put without a get"})
+                                  "interrupt put without a get", "DM_IRQ: Failed put HPD"})
           if (out.find(fault) != std::string::npos) why = fault;
         if (why.empty() && out.find("\"DISPLAY\" answers -1 to a version request") == std::string::npos)
           why = "\"DISPLAY\" does not answer -1";
-        // A device that came up stays bound when only the hand-over failed;
-        // one whose own start-up failed gives back what it took.
-        const bool device_down = out.find("no supported GPU initialised") != std::string::npos;
-        if (why.empty() && device_down &&
-            (pages - floor_pages > kRuntimeCachePages || blocks - floor_blocks > kRuntimeCacheBlocks))
-          why = "keeps " + std::to_string(pages) + " pages and " + std::to_string(blocks) + " blocks (idle driver: " +
-                std::to_string(floor_pages) + ", " + std::to_string(floor_blocks) + ")";
+        // Once the GPU's probe failed the driver holds exactly what the idle
+        // driver of a machine without a GPU holds; a start-up that failed
+        // before it (runtime init, an initcall) holds no more than that.  A
+        // device whose own start-up succeeded stays bound when only the
+        // desktop hand-over failed.
+        const bool probed = out.find("orvdrm: zeduve probe of ") != std::string::npos;
+        const bool bound = out.find(": zeduve ready\n") != std::string::npos;
+        const bool exact = held.lost_pages() == floor.lost_pages() && held.lost_blocks() == floor.lost_blocks();
+        const bool within = held.lost_pages() <= floor.lost_pages() && held.lost_blocks() <= floor.lost_blocks();
+        if (why.empty() && !bound && (probed ? !exact : !within))
+          why = "keeps " + count_text(held) + " (idle driver: " + count_text(floor) + ")";
       }
       std::lock_guard<std::mutex> hold(failures_lock);
-      const bool down = idle && out.find("no supported GPU initialised") != std::string::npos;
-      if (down && pages - floor_pages > worst_pages) worst_pages = pages - floor_pages;
-      if (down && blocks - floor_blocks > worst_blocks) worst_blocks = blocks - floor_blocks;
+      if (idle && out.find("orvdrm: zeduve probe of ") != std::string::npos) ++downs;
       if (!why.empty())
         failures.push_back(std::string(job.board->family) + " --gpu " + job.board->gpu + " --fail-alloc-at " +
                            std::to_string(job.k) + ": " + why);
@@ -162,9 +209,8 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
   for (unsigned i = 0; i < n; ++i) threads.emplace_back(worker);
   for (std::thread& t : threads) t.join();
 
-  printf("fault sweep: %zu of %zu boots in %u processes; boots whose device start-up failed keep at most %d pages and "
-         "%d blocks more than the device-less idle driver\n",
-         done.load(), jobs.size(), n, worst_pages, worst_blocks);
+  printf("fault sweep: %zu of %zu boots in %u processes, %d of them idle after a failed probe\n", done.load(),
+         jobs.size(), n, downs);
   EXPECT_GT(done.load(), jobs.size() / 2) << "the time bound cut the sweep short";
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }

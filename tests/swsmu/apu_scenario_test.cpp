@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/dmub_firmware.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -49,6 +50,7 @@ Boot boot(uint16_t device, const char* cmdline) {
   for (bool second : {false, true})
     for (const auto& f : sim::fixtures::gfx10_chip_files(chip, 0, 0, second)) d.m->write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(chip)) d.m->write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::dmub_chip_files(chip)) d.m->write_file(f.first, f.second);
   d.m->boot(cmdline);
   d.m->run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");

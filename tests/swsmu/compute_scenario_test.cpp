@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "sim/fixtures/dmub_firmware.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -68,6 +69,7 @@ Booted boot(const Case& c, const char* cmdline) {
   for (bool second : {false, true})
     for (const auto& f : sim::fixtures::gfx10_chip_files(chip, 0, 0, second)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::dmub_chip_files(chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   m.run_for_ms(3000);
   static const std::regex site(R"(^\[drm:0x[0-9a-f]+\] )");

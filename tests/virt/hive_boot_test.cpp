@@ -12,6 +12,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/drm/drm_device.h"
@@ -143,6 +144,9 @@ TEST(HiveBoot, two_gpus_join_one_hive_at_device_init_and_leave_it_at_unload) {
       EXPECT_EQ(top.nodes[0].node_id, kNode[0]);
       EXPECT_EQ(top.nodes[1].node_id, kNode[1]);
     }
+    // Two discrete GPUs: late init gave each the multi-GPU fan boost once.
+    ASSERT_EQ(mgpu_info.num_dgpu, 2u);
+    for (u32 i = 0; i < mgpu_info.num_gpu; i++) EXPECT_TRUE(mgpu_info.gpu_ins[i].mgpu_fan_enabled) << i;
     // Hops as each application answers them; links are counted on
     // Derareriz only, so a Zeda 20 hive has none.
     EXPECT_EQ(zeduve_xgmi_get_hops_count(a, b), 3);

@@ -12,6 +12,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zorov_smumgr.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/fixtures/vi_power_tables.h"
 #include "tests/powerkit/smu7_rig.h"
 
 namespace zedam_manager_test {
@@ -40,7 +42,16 @@ struct ZmBoard : smu7_rig::Board {
     c.firmware_flags = 0x3F000;
     return c;
   }
-  ZmBoard() : smu7_rig::Board(0x694C, config()) {}
+  ZmBoard() : smu7_rig::Board(0x694C, config(), vbios()) {}
+  // The board's video BIOS refuses to program memory timings (no DRAM-timing
+  // table), so the managers' failure paths show.
+  static std::string vbios() {
+    sim::fixtures::ViPowerSpec p = sim::fixtures::vi_power_spec(orv::CHIP_ZOROV);
+    p.dram_timing_table = false;
+    sim::fixtures::SyntheticBios b{orv::CHIP_ZOROV, false, 0x694C};
+    b.vi_power = &p;
+    return sim::fixtures::synthetic_vbios(b);
+  }
   void header() {
     smc->set_sram_word(0x20014, 0x00445566);
     smc->set_sram_word(0x20030, kSoft);

@@ -1,8 +1,9 @@
 // Scenario: the driver image's entry on a simulated PC with a ZEDA10-class
-// GPU (video BIOS in its ROM, the GPU information file in the firmware
-// folder), as orvsim boots it; the board shows the bring-up.
+// GPU (video BIOS in its ROM, the GPU information file and the SMU image in
+// the firmware folder), as orvsim boots it; the board shows the bring-up.
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
+#include "sim/fixtures/smc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
@@ -24,6 +25,7 @@ TEST(Scenario, zeda10_board_shows_the_bring_up_lines) {
   m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot("");
   const std::vector<std::string> lines = m.board_lines();
   // In this order on the board (other lines between them).

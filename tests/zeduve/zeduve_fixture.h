@@ -103,6 +103,11 @@ struct BoardConfig {
   // default) keeps it a test block, as the tests written while it was a
   // stand-in expect (no Display Core connectors, no display buffers).
   bool live_dm = false;
+  // The SOC15 power boards' (Zeda 10, 12, 20 and Daded) power manager runs
+  // its own hooks; false (the default) keeps it a test block, as the tests
+  // written while it was a stand-in expect (their SMU rigs drive the SMU
+  // managers themselves).
+  bool live_pm = false;
 };
 
 class Board {
@@ -150,6 +155,9 @@ class Board {
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_PSP;
     if (!bc.live_dm && gpu->profile().family == sim::GpuFamily::SOC15)
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_DCE;
+    const uint32_t chip = gpu->profile().chip;
+    if (!bc.live_pm && chip >= orv::CHIP_ZEDA10 && chip <= orv::CHIP_DADED)
+      orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SMC;
     live_sdma = bc.live_sdma;
     if (!bc.live_sdma && gpu->profile().family == sim::GpuFamily::SOC15)
       orv::zeduve_stub_only_types |= 1u << orv::DOV_IP_BLOCK_TYPE_SDMA;

@@ -45,6 +45,8 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/mm.h"
+#include "include/kernel/slab.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
@@ -298,6 +300,8 @@ int main(int argc, char** argv) {
   machine.faults().fail_alloc_at = o.fail_alloc_at;
   if (o.dc_set) orv::zeduve_dc = o.dc;
   const sim::Machine::HeldMemory held0 = machine.held_memory();
+  const sim::Machine::HeldMemory class0{orv::slab_class_pages(), orv::slab_class_blocks()};
+  const uint32_t records0 = orv::page_record_pages();
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
   const sim::Machine::HeldMemory held = machine.held_memory();
@@ -325,6 +329,14 @@ int main(int argc, char** argv) {
               "started\n",
               static_cast<unsigned long long>(allocations), int(held.pages) - int(held0.pages),
               int(held.blocks) - int(held0.blocks));
+  // The runtime keeps the pages its object classes took, for later objects
+  // of their size, and the pages backing the page records of the frames it
+  // has seen: part of what the driver holds, never given back to the OS,
+  // but not memory a failed start-up lost.
+  std::printf("--- orvsim: the runtime keeps %u of those RAM pages in %u heap blocks for its object classes and %u for "
+              "page records\n",
+              orv::slab_class_pages() - class0.pages, orv::slab_class_blocks() - class0.blocks,
+              orv::page_record_pages() - records0);
   if (const char* list = getenv("ORVSIM_HELD"); list && *list == '1') {
     std::string ids;
     for (int64_t i : machine.held_allocations()) ids += " " + std::to_string(i);

@@ -5,6 +5,7 @@
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_panel.h"
 #include "include/drm/drm_print.h"
+#include "include/kernel/backlight.h"
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"

@@ -10,13 +10,22 @@ namespace sim {
 
 namespace {
 namespace q = orv::regs::dc_irq;
-namespace r = orv::regs::dcn20_irq;
-
-uint32_t flip_reg(int hubp) { return 4 * (r::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT + r::HUBP_STRIDE * uint32_t(hubp)); }
-uint32_t sync_reg(int otg) { return 4 * (r::mmOTG0_OTG_GLOBAL_SYNC_STATUS + r::OTG_STRIDE * uint32_t(otg)); }
 }  // namespace
 
-Dcn20IrqModel::Dcn20IrqModel(Gpu& gpu, Dcn20Model& model) : gpu_(gpu), model_(model) {
+Dcn20IrqModel::Regs Dcn20IrqModel::dcn10_regs() {
+  namespace r = orv::regs::dcn10_irq;
+  return {r::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT, r::HUBP_STRIDE, r::mmOTG0_OTG_GLOBAL_SYNC_STATUS, r::OTG_STRIDE};
+}
+Dcn20IrqModel::Regs Dcn20IrqModel::dcn20_regs() {
+  namespace r = orv::regs::dcn20_irq;
+  return {r::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT, r::HUBP_STRIDE, r::mmOTG0_OTG_GLOBAL_SYNC_STATUS, r::OTG_STRIDE};
+}
+Dcn20IrqModel::Regs Dcn20IrqModel::dcn21_regs() {
+  namespace r = orv::regs::dcn21_irq;
+  return {r::mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT, r::HUBP_STRIDE, r::mmOTG0_OTG_GLOBAL_SYNC_STATUS, r::OTG_STRIDE};
+}
+
+Dcn20IrqModel::Dcn20IrqModel(Gpu& gpu, Dcn20Model& model, Regs layout) : gpu_(gpu), model_(model), regs_(layout) {
   RegisterFile& regs = gpu_.regs();
   for (int i = 0; i < 6; ++i) {
     // Enables change what a vblank has to do; acknowledges are pulses.

@@ -1,4 +1,5 @@
-// The DCN 2.0 display's events for the interrupt path.  At the start of each
+// The DCN display's events for the interrupt path (DCN 2.0, and DCN 1.0
+// and 2.1 on their own interrupt registers).  At the start of each
 // vertical blank of a running OTG the engine latches the flips due on the
 // HUBPs tied to it; a HUBP whose flip was latched raises its flip vector
 // (source 79 + HUBP) while its flip interrupt is enabled, and the OTG
@@ -24,7 +25,17 @@ class Dcn20IrqModel {
   static constexpr uint32_t kClient = 4;
   static constexpr uint32_t kVblankSource = 60, kFlipSource = 79, kVupdateSource = 87;
 
-  Dcn20IrqModel(Gpu& gpu, Dcn20Model& model);
+  // Where the pipes' flip interrupt and the OTGs' global-sync status sit.
+  struct Regs {
+    uint32_t flip, flip_stride;   // HUBP 0's flip interrupt (dwords), per HUBP
+    uint32_t sync, sync_stride;   // OTG 0's global-sync status (dwords), per OTG
+  };
+  static Regs dcn10_regs();
+  static Regs dcn20_regs();
+  static Regs dcn21_regs();
+
+  Dcn20IrqModel(Gpu& gpu, Dcn20Model& model) : Dcn20IrqModel(gpu, model, dcn20_regs()) {}
+  Dcn20IrqModel(Gpu& gpu, Dcn20Model& model, Regs layout);
   ~Dcn20IrqModel();
   Dcn20IrqModel(const Dcn20IrqModel&) = delete;
   Dcn20IrqModel& operator=(const Dcn20IrqModel&) = delete;
@@ -44,9 +55,12 @@ class Dcn20IrqModel {
   void schedule(int otg);
   void cancel(int otg);
   bool raise(uint32_t source);
+  uint32_t flip_reg(int hubp) const { return 4 * (regs_.flip + regs_.flip_stride * uint32_t(hubp)); }
+  uint32_t sync_reg(int otg) const { return 4 * (regs_.sync + regs_.sync_stride * uint32_t(otg)); }
 
   Gpu& gpu_;
   Dcn20Model& model_;
+  Regs regs_;
   bool stopped_ = false;
   uint64_t timer_[6] = {};
   bool flip_seen_[6] = {};   // per HUBP: a flip was pending at the last look

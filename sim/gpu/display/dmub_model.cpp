@@ -55,6 +55,18 @@ DmubModel::DmubModel(RegisterFile& regs, Memory memory, Config config)
     return stored;
   });
   regs_.on_read(byte(h::mmDMCUB_TIMER_CURRENT), [this](uint32_t, uint32_t) { return ++timer_; });
+  if (config_.fb_location) {
+    regs_.on_read(byte(h::mmDCN_VM_FB_LOCATION_BASE), [this](uint32_t, uint32_t) {
+      uint64_t base = 0, off = 0;
+      config_.fb_location(&base, &off);
+      return uint32_t(base >> 24) & h::FB_BASE.mask;
+    });
+    regs_.on_read(byte(h::mmDCN_VM_FB_OFFSET), [this](uint32_t, uint32_t) {
+      uint64_t base = 0, off = 0;
+      config_.fb_location(&base, &off);
+      return uint32_t(off >> 24) & h::FB_OFFSET.mask;
+    });
+  }
 }
 
 uint32_t DmubModel::byte(uint32_t rel) const { return 4 * h::abs(rel); }
@@ -119,8 +131,9 @@ void DmubModel::gpint(uint32_t value) {
 
 uint64_t DmubModel::window_phys(uint64_t programmed, bool gpu_address) const {
   if (!gpu_address) return programmed;
-  const uint64_t base = uint64_t(field(reg(h::mmDCN_VM_FB_LOCATION_BASE), h::FB_BASE)) << 24;
-  const uint64_t off = uint64_t(field(reg(h::mmDCN_VM_FB_OFFSET), h::FB_OFFSET)) << 24;
+  uint64_t base = uint64_t(field(reg(h::mmDCN_VM_FB_LOCATION_BASE), h::FB_BASE)) << 24;
+  uint64_t off = uint64_t(field(reg(h::mmDCN_VM_FB_OFFSET), h::FB_OFFSET)) << 24;
+  if (config_.fb_location) config_.fb_location(&base, &off);
   return programmed - base + off;
 }
 
@@ -186,6 +199,8 @@ void DmubModel::handle(uint8_t* slot) {
     if (read)
       for (uint8_t i = 0; i < len && i < aux_data_.size(); ++i) e[16 + i] = aux_data_[i];
     push_outbox1(e);
+  } else if (type == 0x80 && vbios_) {   // a VBIOS command: the board firmware's table
+    vbios_(sub, slot + 4, kCmdBytes - 4);
   } else if (type == 0x4A) {   // panel control: the reply overwrites the command
     if (sub == 0)
       for (int i = 0; i < 3; ++i) pwm_[i] = get32(slot + 12 + 4 * i);

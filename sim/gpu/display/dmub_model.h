@@ -35,6 +35,10 @@ class DmubModel {
     bool present = true;          // the pipe fuse register shows a DMCUB
     uint64_t fb_location_base = 0;   // what the hub's framebuffer location registers hold (bytes)
     uint64_t fb_offset = 0;
+    // When set, what the framebuffer location registers read (bytes), live:
+    // a board whose memory controller the driver programs after the model
+    // was made.
+    std::function<void(uint64_t* base, uint64_t* offset)> fb_location;
   };
   struct Faults {
     bool never_boots = false;     // a valid image, but the boot status never shows
@@ -63,6 +67,10 @@ class DmubModel {
     pwm_[1] = period;
     pwm_[2] = ref_div;
   }
+  // The board firmware behind the VBIOS command (type 0x80): sub-type and
+  // the payload (command byte 4 on), which the firmware may answer in place.
+  // Without it the command is only traced.
+  void on_vbios(std::function<void(uint8_t sub_type, uint8_t* payload, uint32_t bytes)> f) { vbios_ = std::move(f); }
   // Writes a trace entry as the firmware would.
   bool push_trace(uint32_t code, uint32_t tick, uint32_t p0, uint32_t p1);
   // Writes an outbox1 entry as the firmware would.
@@ -113,6 +121,7 @@ class DmubModel {
   std::vector<uint8_t> aux_data_;
   std::vector<std::vector<uint8_t>> commands_;
   std::vector<std::string> trace_;
+  std::function<void(uint8_t, uint8_t*, uint32_t)> vbios_;
 };
 
 }  // namespace sim

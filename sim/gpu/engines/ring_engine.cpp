@@ -16,12 +16,12 @@ namespace te = orv::test_engine;
 // --- The copy core ------------------------------------------------------------------------
 
 bool CopyEngineCore::mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes) {
-  VmContexts* vm = vmid ? gpu_.vm_contexts() : nullptr;
+  VmContexts* vm = vmid ? gpu_.vm_contexts(vmhub_) : nullptr;
   return vm ? vm->read(vmid, addr, out, bytes) : gpu_.gpu_read(addr, out, bytes);
 }
 
 bool CopyEngineCore::mem_write(uint32_t vmid, uint64_t addr, const void* in, uint64_t bytes) {
-  VmContexts* vm = vmid ? gpu_.vm_contexts() : nullptr;
+  VmContexts* vm = vmid ? gpu_.vm_contexts(vmhub_) : nullptr;
   return vm ? vm->write(vmid, addr, in, bytes) : gpu_.gpu_write(addr, in, bytes);
 }
 

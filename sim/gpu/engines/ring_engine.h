@@ -76,6 +76,7 @@ class CopyEngineCore {
   void run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t count, uint32_t incr, uint64_t flags);
 
   Gpu& gpu_;
+  uint32_t vmhub_ = 0;   // the VM hub its client VMIDs translate through
 
  private:
   void record(const CopyPacket& c);

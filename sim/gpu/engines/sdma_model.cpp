@@ -30,6 +30,7 @@ struct SdmaEngine::Stream {
 };
 
 SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore(gpu), d_(d), index_(index) {
+  vmhub_ = d.vmhub;
   RegisterFile& r = gpu_.regs();
   auto on_write = [&](uint32_t off, RegisterFile::WriteHook h) { r.on_write(4 * (d_.block + off), std::move(h)); };
   auto on_qwrite = [&](uint32_t off, RegisterFile::WriteHook h) {
@@ -146,7 +147,7 @@ void SdmaEngine::schedule() {
 
 bool SdmaEngine::fetch(const Stream& s, uint64_t at, uint32_t* v) const {
   if (s.ring) return gpu_.read_back32(s.base + 4ull * (at & s.mask), v);
-  VmContexts* vm = s.vmid ? gpu_.vm_contexts() : nullptr;
+  VmContexts* vm = s.vmid ? gpu_.vm_contexts(vmhub_) : nullptr;
   return vm ? vm->read(s.vmid, s.base + 4 * at, v, 4) : gpu_.read_back32(s.base + 4 * at, v);
 }
 
@@ -334,6 +335,8 @@ std::vector<SdmaEngine::Desc> SdmaModel::descs_of(const Gpu& gpu) {
       d.ucode_data = d.block + sdma_mmUCODE_DATA;
       d.client = kClients[i];
       d.psp_fw_type = kPspTypes[i];
+      // The multimedia hub 0; the last three of Vovudaru's on hub 1.
+      d.vmhub = c == orv::CHIP_VOVUDARU && i >= 5 ? 2 : 1;
       out.push_back(d);
     }
     // The page queues of the chips whose firmware may bring them.

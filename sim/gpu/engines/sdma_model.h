@@ -43,6 +43,7 @@ class SdmaEngine : public CopyEngineCore {
     uint32_t queue = 0;        // queue registers: the gfx queue's + this (0x60: the SDMA 4.0 page queue)
     uint32_t trap_ring_id = 0; // ring id of its trap vectors
     bool serves_status = true; // answers the instance's status register (one queue per instance does)
+    uint32_t vmhub = 0;        // the VM hub of its client VMIDs (SOC15: a multimedia hub)
   };
   struct Fault {
     bool stall = false;

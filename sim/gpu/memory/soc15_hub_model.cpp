@@ -30,6 +30,7 @@ Soc15HubModel::Soc15HubModel(Gpu& gpu) : gpu_(gpu) {
     hubs_[1].map = mm23 ? &mmhub_v2_3_map : &mmhub_v2_0_map;
     hubs_[1].base = p.base(orv::MMHUB_HWIP, 0, mm23 ? 1 : 0);
     hubs_[1].eng_stride = mm23 ? VMHUB_STRIDES_MM_2_3.eng : 1;
+    hubs_[1].ctx_addr_stride = mm23 ? VMHUB_STRIDES_MM_2_3.ctx_addr : VMHUB_STRIDES_DEFAULT.ctx_addr;
   }
   if (vov) {
     hubs_[2].map = &mmhub_v9_4_map;
@@ -46,27 +47,31 @@ Soc15HubModel::Soc15HubModel(Gpu& gpu) : gpu_(gpu) {
     hook(h);
   }
   gpu_.set_mc_fault_hook([this](uint64_t addr, bool write) { translator_fault(addr, write); });
-  contexts_ = std::make_unique<VmContexts>(gpu_, VmGeometry{});
+  for (uint32_t h = 0; h < hub_count_; ++h) contexts_[h] = std::make_unique<VmContexts>(gpu_, VmGeometry{}, h);
 }
 
 Soc15HubModel::~Soc15HubModel() = default;
 
-// A client VMID's context as its registers hold it: the page-directory base
-// pair, the control's table depth (bits 1-2) and block size (bits 3-6, in
-// bits above 9) and the last page of the range.
-void Soc15HubModel::load_context(uint32_t vmid) {
-  const vmhub_map& m = map_of(hubs_[0].map);
-  const vmhub_strides& s = VMHUB_STRIDES_DEFAULT;
-  auto rd = [&](uint32_t off) { return uint64_t(gpu_.regs().peek(4 * reg(0, off))); };
-  const uint32_t cntl = uint32_t(rd(m.ctx0_cntl + s.ctx * vmid));
+// A client VMID's context as the hub's registers hold it: the
+// page-directory base pair, the control's table depth (bits 1-2) and block
+// size (bits 3-6, in bits above 9) and the last page of the range.
+void Soc15HubModel::load_context(uint32_t hub, uint32_t vmid) {
+  const vmhub_map& m = map_of(hubs_[hub].map);
+  const uint32_t ctx_addr = hubs_[hub].ctx_addr_stride;
+  auto rd = [&](uint32_t off) { return uint64_t(gpu_.regs().peek(4 * reg(hub, off))); };
+  const uint32_t cntl = uint32_t(rd(m.ctx0_cntl + VMHUB_STRIDES_DEFAULT.ctx * vmid));
   const uint32_t depth = (cntl >> 1) & 3;
   VmGeometry g;
   g.root_level = depth ? 3 - depth : 2;
   g.block_size = 9 + ((cntl >> 3) & 0xF);
-  g.max_pfn = (rd(m.ctx0_end_lo + s.ctx_addr * vmid) | rd(m.ctx0_end_hi + s.ctx_addr * vmid) << 32) + 1;
+  g.max_pfn = (rd(m.ctx0_end_lo + ctx_addr * vmid) | rd(m.ctx0_end_hi + ctx_addr * vmid) << 32) + 1;
   g.physical_tables = true;
-  contexts_->set_geometry(g);
-  contexts_->load(vmid, rd(m.ctx0_base_lo + s.ctx_addr * vmid) | rd(m.ctx0_base_hi + s.ctx_addr * vmid) << 32);
+  contexts_[hub]->set_geometry(g);
+  contexts_[hub]->load(vmid, rd(m.ctx0_base_lo + ctx_addr * vmid) | rd(m.ctx0_base_hi + ctx_addr * vmid) << 32);
+}
+
+uint32_t Soc15HubModel::fault_status_reg(uint32_t hub) const {
+  return hub < hub_count_ ? reg(hub, map_of(hubs_[hub].map).fault_status) : ~0u;
 }
 
 uint32_t Soc15HubModel::reg(uint32_t hub, uint32_t off) const {
@@ -87,9 +92,8 @@ void Soc15HubModel::hook(uint32_t h) {
       }
       gpu_.regs().poke(ack, v & 0xFFFF);
       if (v & 1) gpu_.mc_flush_tlb(h, 0);
-      if (h == 0)
-        for (uint32_t vmid = 1; vmid < 16; ++vmid)
-          if (v & (1u << vmid)) load_context(vmid);
+      for (uint32_t vmid = 1; vmid < 16; ++vmid)
+        if (v & (1u << vmid)) load_context(h, vmid);
     });
     if (!hubs_[h].sem) continue;
     const uint32_t sem = 4 * reg(h, m.eng0_sem + es * e);

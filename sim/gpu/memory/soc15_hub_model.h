@@ -42,6 +42,10 @@ class Soc15HubModel {
   };
   Faults& faults() { return faults_; }
   void set_ih_writer(IhWriter* ih) { ih_ = ih; }
+  // The client VMIDs' contexts of a hub (null for a hub the chip lacks).
+  VmContexts* contexts(uint32_t hub) const { return hub < hub_count_ ? contexts_[hub].get() : nullptr; }
+  // Absolute dword offset of a hub's fault status register (~0u: none).
+  uint32_t fault_status_reg(uint32_t hub) const;
 
   uint32_t hubs() const { return hub_count_; }
   // Absolute dword offset of a named register of a hub's map (see
@@ -70,6 +74,7 @@ class Soc15HubModel {
     const void* map = nullptr;   // the member's register map
     uint32_t base = 0;           // dword base of the map
     uint32_t eng_stride = 1;     // distance of the engines' semaphore/request/acknowledge
+    uint32_t ctx_addr_stride = 2;   // distance of the contexts' address pairs
     bool sem = false;
     bool held[18] = {};
     std::vector<Request> requests;
@@ -78,7 +83,7 @@ class Soc15HubModel {
   void hook(uint32_t hub);
   void program_apertures();
   void translator_fault(uint64_t addr, bool write);
-  void load_context(uint32_t vmid);
+  void load_context(uint32_t hub, uint32_t vmid);
 
   Gpu& gpu_;
   Faults faults_;
@@ -86,7 +91,8 @@ class Soc15HubModel {
   Hub hubs_[3];
   uint32_t hub_count_ = 0;
   uint64_t seq_ = 0;
-  std::unique_ptr<VmContexts> contexts_;   // the GFX hub's client VMIDs
+  // Each hub's client VMIDs (the GFX hub's first).
+  std::unique_ptr<VmContexts> contexts_[3];
 };
 
 }  // namespace sim

@@ -71,7 +71,9 @@ uint64_t VmWalker::context_base(uint32_t vmid) const {
 
 // ---- hub contexts of the client VMIDs ----------------------------------------------
 
-VmContexts::VmContexts(Gpu& gpu, const VmGeometry& g) : gpu_(gpu), g_(g) { gpu_.set_vm_contexts(this); }
+VmContexts::VmContexts(Gpu& gpu, const VmGeometry& g, uint32_t hub) : gpu_(gpu), g_(g), hub_(hub) {
+  if (hub == 0) gpu_.set_vm_contexts(this);
+}
 
 VmContexts::~VmContexts() {
   if (gpu_.vm_contexts() == this) gpu_.set_vm_contexts(nullptr);
@@ -132,7 +134,7 @@ void VmContexts::send_fault(const Fault& f) {
   if (!ih_) return;
   constexpr uint32_t kUtcl2 = 27;
   if (Soc15HubModel* h = gpu_.hubs()) {
-    const uint32_t st = h->reg(0, orv::regs::gfxhub_v1_0_map.fault_status);
+    const uint32_t st = h->fault_status_reg(hub_);
     // One latched status until the driver clears it: mapping error and direction.
     if (st != ~0u && !gpu_.regs().peek(4 * st)) gpu_.regs().poke(4 * st, (1u << 8) | (f.write ? 1u << 18 : 0u));
   }

@@ -75,7 +75,10 @@ class VmContexts {
   // Register offsets (dwords) of the VMID-to-PASID registers, one per VMID.
   static constexpr uint32_t kPasidRegBase = 0xF100;
   static constexpr uint32_t kVmids = 16;
-  VmContexts(Gpu& gpu, const VmGeometry& g);
+  // `hub`: the VM hub whose contexts these are (0 the GFX hub, also the
+  // engines' default; 1 and 2 the multimedia hubs of a SOC15 chip, which
+  // the hub model keeps apart: their VMIDs are not the GFX hub's).
+  VmContexts(Gpu& gpu, const VmGeometry& g, uint32_t hub = 0);
   ~VmContexts();
   void load(uint32_t vmid, uint64_t pd_addr);
   // The table geometry the hub's contexts were programmed with.
@@ -106,6 +109,7 @@ class VmContexts {
   void send_fault(const Fault& f);
   Gpu& gpu_;
   VmGeometry g_;
+  uint32_t hub_ = 0;
   uint64_t base_[kVmids] = {};
   uint64_t flushes_[kVmids] = {};
   std::unordered_map<uint64_t, Target> tlb_;   // (vmid << 48 | page) -> page target

@@ -1,5 +1,7 @@
 #include "sim/gpu/micro/mp1_model.h"
 
+#include <algorithm>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/firmware.h"
@@ -31,8 +33,29 @@ Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv
   return n;
 }
 
+// The model that answers each GPU's MP1: the latest one built on it (a
+// test's own model takes over from the board's until it goes).
+std::map<const Gpu*, std::vector<const Mp1Model*>>& Mp1Model::owners() {
+  static std::map<const Gpu*, std::vector<const Mp1Model*>> m;
+  return m;
+}
+
+bool Mp1Model::active() const {
+  auto it = owners().find(&gpu_);
+  return it != owners().end() && !it->second.empty() && it->second.back() == this;
+}
+
+Mp1Model::~Mp1Model() {
+  auto it = owners().find(&gpu_);
+  if (it == owners().end()) return;
+  std::vector<const Mp1Model*>& v = it->second;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  if (v.empty()) owners().erase(it);
+}
+
 Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
     : gpu_(gpu), base_(gpu.profile().base(orv::MP1_HWIP, 0, 0)) {
+  owners()[&gpu_].push_back(this);
   using namespace orv::regs;
   for (const auto& [number, generic] : numbering.messages) chip_to_generic_.emplace(number, generic);
   for (const auto& [generic, number] : numbering.tables) table_numbers_.emplace(generic, number);
@@ -60,6 +83,7 @@ Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
   // The direct upload: the image into SRAM, then 1 and 0 to the public
   // control register; and the firmware flags.
   gpu_.pcie().on_write([this](uint32_t a, uint32_t v) {
+    if (!active()) return;
     if (a >= smnMP1_SRAM && a - smnMP1_SRAM < kSramBytes) {
       for (uint32_t i = 0; i < 4; i++) sram_[a - smnMP1_SRAM + i] = uint8_t(v >> (8 * i));
     } else if (a == smnMP1_PUB_CTRL) {
@@ -71,6 +95,7 @@ Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
     }
   });
   gpu_.pcie().on_read([this](uint32_t a, uint32_t* v) {
+    if (!active()) return false;
     if (a != smnMP1_FIRMWARE_FLAGS && a != smnMP1_SMU9_FIRMWARE_FLAGS) return false;
     *v = (gpu_.pcie().peek(a) & ~MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED) |
          (check_started() ? MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED : 0);
@@ -262,7 +287,9 @@ void Mp1Model::on_message(uint32_t chip_msg) {
   const uint32_t arg = r.peek(mmio(mmMP1_SMN_C2PMSG_82));
   auto it = chip_to_generic_.find(chip_msg);
   const uint32_t generic = it == chip_to_generic_.end() ? ~0u : it->second;
-  Mp1Message m{generic, generic < orv::SMU_MSG_MAX_COUNT ? kNames[generic] : "unknown", chip_msg, arg, arg, 0};
+  const char* own = firmware_ && generic == ~0u ? firmware_->name(chip_msg) : nullptr;
+  Mp1Message m{generic, generic < orv::SMU_MSG_MAX_COUNT ? kNames[generic] : own ? own : "unknown", chip_msg, arg, arg,
+               0};
   const FaultSpec f = fault_for(generic);
   ++count_;
   if (!check_started() || f.kind == Fault::NoAnswer) {
@@ -271,7 +298,9 @@ void Mp1Model::on_message(uint32_t chip_msg) {
     return;
   }
   uint32_t reply = arg;
-  uint32_t response = generic == ~0u ? SMU_RESP_CMD_UNKNOWN : dispatch(generic, arg, &reply);
+  uint32_t response = SMU_RESP_CMD_UNKNOWN;
+  if (!firmware_ || !firmware_->answer(*this, chip_msg, generic, arg, &reply, &response))
+    response = generic == ~0u ? SMU_RESP_CMD_UNKNOWN : dispatch(generic, arg, &reply);
   if (f.kind == Fault::Respond) response = f.code;
   if (script_) script_(generic, arg, &reply, &response);
   m.reply = reply;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,23 @@ const Mp1Numbering* mp1_apu_numbering(uint32_t chip);
 // 14 table entries; a null table map keeps the generic table numbers).
 Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map);
 
+class Mp1Model;
+
+// A firmware's own behaviour beyond the shared operations: it sees every
+// message first (its chip number and, when the numbering names one, the
+// generic operation) and may answer it; what it leaves goes to the model's
+// generic answers.  It names the chip numbers the numbering does not.
+class Mp1Firmware {
+ public:
+  virtual ~Mp1Firmware() = default;
+  // True when it answered: *reply is the argument register afterwards,
+  // *response the response code.
+  virtual bool answer(Mp1Model& mp1, uint32_t chip_msg, uint32_t generic, uint32_t arg, uint32_t* reply,
+                      uint32_t* response) = 0;
+  // The printable name of a chip message number, or null.
+  virtual const char* name(uint32_t chip_msg) const = 0;
+};
+
 class Mp1Model {
  public:
   enum class Fault { None, NoAnswer, Respond, Late };
@@ -80,7 +98,12 @@ class Mp1Model {
     uint32_t polls = 0;   // Late: response reads that still see 0
   };
 
+  // A second model built on a GPU takes its mailbox and firmware flags over
+  // from the first until it is destroyed.
   Mp1Model(Gpu& gpu, const Mp1Numbering& numbering);
+  ~Mp1Model();
+  Mp1Model(const Mp1Model&) = delete;
+  Mp1Model& operator=(const Mp1Model&) = delete;
   // A harness's own maps (see mp1_numbering_of).
   Mp1Model(Gpu& gpu, const orv::smu_msg_mapping* message_map, const orv::smu_index_mapping* table_map = nullptr)
       : Mp1Model(gpu, mp1_numbering_of(message_map, table_map)) {}
@@ -260,6 +283,24 @@ class Mp1Model {
   int64_t forced_vid = -1;           // the forced GFX voltage identifier; -1 none
   uint32_t active_wgp_request = 0;   // the last RequestActiveWgp
 
+  // --- A firmware's own behaviour --------------------------------------------
+  void set_firmware(std::unique_ptr<Mp1Firmware> f) { firmware_ = std::move(f); }
+  Mp1Firmware* firmware() const { return firmware_.get(); }
+  Gpu& gpu() { return gpu_; }
+
+  // --- The SMU10 script (Daded) ------------------------------------------------
+  // Its GFX clock range and fabric clock (MHz), the limits the driver set
+  // by frequency (0: none), the DCEF clock hard minimums a display asked
+  // for, in order, and the display count.
+  struct Smu10State {
+    uint32_t gfx_min = 200, gfx_max = 1400, fclk = 933;
+    uint32_t hard_min_gfx = 0, soft_max_gfx = 0, hard_min_fclk = 0, soft_max_fclk = 0;
+    uint32_t hard_min_socclk = 0, soft_max_socclk = 0;
+    std::vector<uint32_t> dcefclk_requests;
+    uint32_t displays = ~0u;
+  };
+  Smu10State smu10;
+
   // --- Observation --------------------------------------------------------------
   const std::vector<Mp1Message>& trace() const { return trace_; }
   const std::vector<Mp1Access>& writes() const { return writes_; }
@@ -282,6 +323,9 @@ class Mp1Model {
   bool run_i2c_smu13(uint32_t table_bytes);
   bool apu_dispatch(uint32_t generic, uint32_t arg, uint32_t* reply, uint32_t* response);
   ApuBoard apu_;
+  std::unique_ptr<Mp1Firmware> firmware_;
+  bool active() const;
+  static std::map<const Gpu*, std::vector<const Mp1Model*>>& owners();
 
   Gpu& gpu_;
   uint32_t base_;

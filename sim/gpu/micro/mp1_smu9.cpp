@@ -1,6 +1,16 @@
-// The SMU 9 firmwares' message numbers, as the Zeda10 and Zeda12 SMU
-// managers send them, mapped onto the model's generic operations.
+// The SMU 9 firmwares' message numbers, as the Zeda10, Zeda12 and Zeda20
+// SMU managers send them, mapped onto the model's generic operations, and
+// the firmwares' own behaviour behind the back ends' messages.
+#include "sim/gpu/micro/mp1_smu9.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda12_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_hwmgr.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "sim/gpu/micro/mp1_model.h"
 
 namespace sim {
@@ -19,7 +29,7 @@ const Mp1Numbering& mp1_zeda10_numbering() {
        {ZEDA10_MSG_SetToolsDramAddrLow, SMU_MSG_SetToolsDramAddrLow},
        {ZEDA10_MSG_TransferTableSmu2Dram, SMU_MSG_TransferTableSmu2Dram},
        {ZEDA10_MSG_TransferTableDram2Smu, SMU_MSG_TransferTableDram2Smu}},
-      {}};
+      {{SMU_TABLE_PPTABLE, ZEDA10_PPTABLE}, {SMU_TABLE_WATERMARKS, ZEDA10_WMTABLE}}};
   return n;
 }
 
@@ -39,8 +49,268 @@ const Mp1Numbering& mp1_zeda12_numbering() {
        {ZEDA12_MSG_SetToolsDramAddrLow, SMU_MSG_SetToolsDramAddrLow},
        {ZEDA12_MSG_TransferTableSmu2Dram, SMU_MSG_TransferTableSmu2Dram},
        {ZEDA12_MSG_TransferTableDram2Smu, SMU_MSG_TransferTableDram2Smu}},
-      {}};
+      {{SMU_TABLE_PPTABLE, ZEDA12_PPTABLE}, {SMU_TABLE_WATERMARKS, ZEDA12_WMTABLE},
+       {SMU_TABLE_SMU_METRICS, ZEDA12_SMU_METRICS}}};
   return n;
+}
+
+namespace {
+
+using namespace orv::pk;
+
+struct Named {
+  uint32_t number;
+  const char* name;
+};
+
+#define Z10(n) {Z10_MSG_##n, #n}
+constexpr Named kZeda10Messages[] = {
+    Z10(GetSmuVersion), Z10(SetWorkloadMask), Z10(SetPptLimit), Z10(SetTelemetryConfiguration),
+    Z10(SetFloorSocVoltage), Z10(SetLowGfxclkInterruptLimit), Z10(SetGfxclkSoftMinIndex),
+    Z10(SetGfxclkSoftMaxIndex), Z10(GetGfxclkCurrentIndex), Z10(SetUclkSoftMinIndex), Z10(SetUclkSoftMaxIndex),
+    Z10(GetUclkCurrentIndex), Z10(SetSocclkSoftMinIndex), Z10(SetSocclkSoftMaxIndex), Z10(GetSocclkCurrentIndex),
+    Z10(GetAverageGfxActivity), Z10(GetHotspotTemperature), Z10(GetHbmTemperature), Z10(OverdriveSetPercentage),
+    Z10(SetMinDeepSleepDcefclk), Z10(SetUclkFastSwitch), Z10(GetCurrentRpm), Z10(SetCustomGfxDpmParams),
+    Z10(SetFanTemperatureTarget), Z10(PrepareMp1ForUnload), Z10(RequestDisplayClockByFreqMhz),
+    Z10(GetClockFrequencyMhz), Z10(DramLogSetDramAddrHigh), Z10(DramLogSetDramAddrLow), Z10(DramLogSetDramSize),
+    Z10(ConfigureGfxDidt), Z10(NumOfDisplays), Z10(ReadSerialNumTop32), Z10(ReadSerialNumBottom32),
+    Z10(SetSystemVirtualDramAddrHigh), Z10(SetSystemVirtualDramAddrLow), Z10(AcgRunBtc), Z10(AcgRunClosedLoop),
+    Z10(AcgRunOpenLoop), Z10(AcgInitialize), Z10(GetPackagePower), Z10(GetGfxclkFrequencyMhz),
+};
+#undef Z10
+
+#define Z12(n) {ZEDA12_MSG_##n, #n}
+#define Z20(n) {ZEDA20_MSG_##n, #n}
+constexpr Named kZeda12Messages[] = {
+    Z12(SetAllowedFeaturesMaskLow), Z12(SetAllowedFeaturesMaskHigh), Z12(EnableAllSmuFeatures),
+    Z12(DisableAllSmuFeatures), Z12(SetSoftMinByFreq), Z12(SetSoftMaxByFreq), Z12(SetHardMinByFreq),
+    Z12(GetMinDpmFreq), Z12(GetMaxDpmFreq), Z12(GetDpmFreqByIndex), Z12(GetDpmClockFreq),
+    Z12(OverridePcieParameters), Z12(OverdriveSetPercentage), Z12(SetMinDeepSleepDcefclk), Z12(SetUclkFastSwitch),
+    Z12(GetCurrentRpm), Z12(SetFanTemperatureTarget), Z12(PrepareMp1ForUnload), Z12(DramLogSetDramAddrHigh),
+    Z12(DramLogSetDramAddrLow), Z12(DramLogSetDramSize), Z12(NumOfDisplays), Z12(ReadSerialNumTop32),
+    Z12(ReadSerialNumBottom32), Z12(SetSystemVirtualDramAddrHigh), Z12(SetSystemVirtualDramAddrLow),
+    Z12(RunAcgBtc), Z12(AllowGfxOff), Z12(DisallowGfxOff), Z12(GetDcModeMaxDpmFreq),
+};
+// The Zeda20 firmware keeps the Zeda12 numbers and adds these.
+constexpr Named kZeda20Messages[] = {
+    Z20(GetSmuVersion), Z20(SetWorkloadMask), Z20(SetPptLimit), Z20(RunBtc), Z20(RequestI2CBus),
+    Z20(ReleaseI2CBus), Z20(SetMinLinkDpmByIndex), Z20(SetFclkGfxClkRatio), Z20(GetPptLimit), Z20(SetXgmiMode),
+    Z20(RunAfllBtc), Z20(PrepareMp1ForReset), Z20(PrepareMp1ForShutdown), Z20(SetMGpuFanBoostLimitRpm),
+    Z20(GetAVFSVoltageByDpm), Z20(DFCstateControl),
+};
+#undef Z12
+#undef Z20
+
+template <size_t N>
+const char* find(const Named (&list)[N], uint32_t msg) {
+  for (const Named& n : list)
+    if (n.number == msg) return n.name;
+  return nullptr;
+}
+
+uint32_t set_lo(uint64_t* v, uint32_t w) {
+  *v = (*v & ~0xFFFFFFFFull) | w;
+  return orv::regs::SMU_RESP_OK;
+}
+uint32_t set_hi(uint64_t* v, uint32_t w) {
+  *v = (*v & 0xFFFFFFFFull) | uint64_t(w) << 32;
+  return orv::regs::SMU_RESP_OK;
+}
+
+}  // namespace
+
+Smu9Firmware::Smu9Firmware(Chip chip) : chip_(chip) {}
+
+const char* Smu9Firmware::name(uint32_t msg) const {
+  if (chip_ == Chip::Zeda10) return find(kZeda10Messages, msg);
+  if (const char* n = find(kZeda12Messages, msg)) return n;
+  return chip_ == Chip::Zeda20 ? find(kZeda20Messages, msg) : nullptr;
+}
+
+uint32_t Smu9Firmware::current(uint32_t clock) const {
+  const auto l = limits.find(clock);
+  const Limits none;
+  const Limits& lim = l == limits.end() ? none : l->second;
+  if (chip_ == Chip::Zeda10) {
+    const auto c = zeda10_levels.find(clock);
+    const uint32_t count = c == zeda10_levels.end() ? 1 : c->second;
+    uint32_t at = lim.soft_min == kUnset ? 0 : lim.soft_min;
+    if (lim.soft_max != kUnset) at = std::min(at, lim.soft_max);
+    return std::min(at, count ? count - 1 : 0);
+  }
+  const auto t = levels.find(clock);
+  if (t == levels.end() || t->second.mhz.empty()) return 0;
+  const std::vector<uint32_t>& mhz = t->second.mhz;
+  uint32_t want = mhz.front();
+  if (lim.soft_min != kUnset) want = std::max(want, lim.soft_min);
+  if (lim.hard_min != kUnset) want = std::max(want, lim.hard_min);
+  if (lim.soft_max != kUnset) want = std::min(want, lim.soft_max);
+  // The firmware runs at the lowest level that meets the minimum.
+  for (uint32_t f : mhz)
+    if (f >= want) return f;
+  return mhz.back();
+}
+
+bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_t arg, uint32_t* reply,
+                          uint32_t* response) {
+  using orv::regs::SMU_RESP_FAIL;
+  using orv::regs::SMU_RESP_OK;
+  if (generic != ~0u || !name(msg)) return false;
+  *response = SMU_RESP_OK;
+  if (chip_ == Chip::Zeda10) {
+    switch (msg) {
+      case Z10_MSG_GetSmuVersion: *reply = mp1.smu_version; break;
+      case Z10_MSG_SetWorkloadMask: workload_mask = arg; break;
+      case Z10_MSG_SetPptLimit: mp1.ppt_limit = arg; break;
+      case Z10_MSG_SetGfxclkSoftMinIndex: limits[kZeda10Gfxclk].soft_min = arg; break;
+      case Z10_MSG_SetGfxclkSoftMaxIndex: limits[kZeda10Gfxclk].soft_max = arg; break;
+      case Z10_MSG_SetUclkSoftMinIndex: limits[kZeda10Uclk].soft_min = arg; break;
+      case Z10_MSG_SetUclkSoftMaxIndex: limits[kZeda10Uclk].soft_max = arg; break;
+      case Z10_MSG_SetSocclkSoftMinIndex: limits[kZeda10Socclk].soft_min = arg; break;
+      case Z10_MSG_SetSocclkSoftMaxIndex: limits[kZeda10Socclk].soft_max = arg; break;
+      case Z10_MSG_GetGfxclkCurrentIndex: *reply = current(kZeda10Gfxclk); break;
+      case Z10_MSG_GetUclkCurrentIndex: *reply = current(kZeda10Uclk); break;
+      case Z10_MSG_GetSocclkCurrentIndex: *reply = current(kZeda10Socclk); break;
+      case Z10_MSG_GetAverageGfxActivity: *reply = gfx_activity; break;
+      case Z10_MSG_GetHotspotTemperature: *reply = hotspot; break;
+      case Z10_MSG_GetHbmTemperature: *reply = hbm; break;
+      case Z10_MSG_SetMinDeepSleepDcefclk: deep_sleep_dcefclk = arg; break;
+      case Z10_MSG_SetUclkFastSwitch: uclk_fast_switch = arg; break;
+      case Z10_MSG_GetCurrentRpm: *reply = fan_rpm; break;
+      case Z10_MSG_SetFanTemperatureTarget: fan_target = arg; break;
+      case Z10_MSG_PrepareMp1ForUnload: ++unloads; break;
+      case Z10_MSG_RequestDisplayClockByFreqMhz:
+        if ((arg & 0xFFFF) > 3) *response = SMU_RESP_FAIL;
+        else display_requests.push_back({arg & 0xFFFF, arg >> 16});
+        break;
+      case Z10_MSG_GetClockFrequencyMhz: {
+        // The display clocks run at their latest request (DCEFCLK, id 5,
+        // at 600 MHz before any).
+        uint32_t mhz = arg == 5 ? 600 : 0;
+        for (const DisplayRequest& r : display_requests)
+          if (arg == 5 && r.clock == 0) mhz = r.mhz;
+        *reply = mhz;
+        break;
+      }
+      case Z10_MSG_DramLogSetDramAddrHigh: set_hi(&mp1.dram_log, arg); break;
+      case Z10_MSG_DramLogSetDramAddrLow: set_lo(&mp1.dram_log, arg); break;
+      case Z10_MSG_NumOfDisplays: displays = arg; break;
+      case Z10_MSG_ReadSerialNumTop32: *reply = serial_top; break;
+      case Z10_MSG_ReadSerialNumBottom32: *reply = serial_bottom; break;
+      case Z10_MSG_AcgRunBtc: *reply = 1; break;
+      case Z10_MSG_AcgInitialize: *reply = 0; break;
+      case Z10_MSG_GetPackagePower: *reply = package_power; break;
+      case Z10_MSG_GetGfxclkFrequencyMhz: *reply = gfxclk; break;
+      default: break;   // accepted and remembered nowhere
+    }
+    return true;
+  }
+  const uint32_t clock = arg >> 16, mhz = arg & 0xFFFF;
+  const auto t = levels.find(clock);
+  const bool has = t != levels.end() && !t->second.mhz.empty();
+  switch (msg) {
+    case ZEDA20_MSG_GetSmuVersion: *reply = mp1.smu_version; break;
+    case ZEDA12_MSG_SetAllowedFeaturesMaskLow: set_lo(&mp1.allowed_features, arg); break;
+    case ZEDA12_MSG_SetAllowedFeaturesMaskHigh: set_hi(&mp1.allowed_features, arg); break;
+    case ZEDA12_MSG_EnableAllSmuFeatures: mp1.enabled_features = mp1.allowed_features & mp1.supported_features; break;
+    case ZEDA12_MSG_DisableAllSmuFeatures: mp1.enabled_features = 0; break;
+    case ZEDA12_MSG_SetSoftMinByFreq:
+    case ZEDA12_MSG_SetSoftMaxByFreq:
+    case ZEDA12_MSG_SetHardMinByFreq: {
+      if (!has) {
+        *response = SMU_RESP_FAIL;
+        break;
+      }
+      Limits& l = limits[clock];
+      if (msg == ZEDA12_MSG_SetSoftMinByFreq) l.soft_min = mhz;
+      else if (msg == ZEDA12_MSG_SetSoftMaxByFreq) l.soft_max = mhz;
+      else {
+        l.hard_min = mhz;
+        if (clock >= PPCLK_DCEFCLK && clock <= PPCLK_PHYCLK) display_requests.push_back({clock, mhz});
+      }
+      break;
+    }
+    case ZEDA12_MSG_GetMinDpmFreq:
+    case ZEDA12_MSG_GetMaxDpmFreq:
+    case ZEDA12_MSG_GetDcModeMaxDpmFreq:
+    case ZEDA12_MSG_GetDpmClockFreq:
+      if (!has) {
+        *response = SMU_RESP_FAIL;
+        break;
+      }
+      *reply = msg == ZEDA12_MSG_GetMinDpmFreq   ? t->second.mhz.front()
+               : msg == ZEDA12_MSG_GetMaxDpmFreq ? t->second.mhz.back()
+               : msg == ZEDA12_MSG_GetDpmClockFreq ? current(clock)
+                                                 : t->second.dc_max;
+      break;
+    case ZEDA12_MSG_GetDpmFreqByIndex:
+      if (!has) *response = SMU_RESP_FAIL;
+      else if (mhz == 0xFF) *reply = uint32_t(t->second.mhz.size());
+      else if (mhz < t->second.mhz.size()) *reply = t->second.mhz[mhz];
+      else *response = SMU_RESP_FAIL;
+      break;
+    case ZEDA12_MSG_SetMinDeepSleepDcefclk: deep_sleep_dcefclk = arg; break;
+    case ZEDA12_MSG_SetUclkFastSwitch: uclk_fast_switch = arg; break;
+    case ZEDA12_MSG_GetCurrentRpm: *reply = fan_rpm; break;
+    case ZEDA12_MSG_SetFanTemperatureTarget: fan_target = arg; break;
+    case ZEDA12_MSG_PrepareMp1ForUnload:
+    case ZEDA20_MSG_PrepareMp1ForReset:
+    case ZEDA20_MSG_PrepareMp1ForShutdown: ++unloads; break;
+    case ZEDA12_MSG_DramLogSetDramAddrHigh: set_hi(&mp1.dram_log, arg); break;
+    case ZEDA12_MSG_DramLogSetDramAddrLow: set_lo(&mp1.dram_log, arg); break;
+    case ZEDA12_MSG_NumOfDisplays: displays = arg; break;
+    case ZEDA12_MSG_ReadSerialNumTop32: *reply = serial_top; break;
+    case ZEDA12_MSG_ReadSerialNumBottom32: *reply = serial_bottom; break;
+    case ZEDA12_MSG_RunAcgBtc:
+    case ZEDA20_MSG_RunBtc:
+    case ZEDA20_MSG_RunAfllBtc: ++mp1.btc_runs; *reply = 1; break;
+    case ZEDA12_MSG_AllowGfxOff: ++gfxoff_allowed; break;
+    case ZEDA12_MSG_DisallowGfxOff: if (gfxoff_allowed) --gfxoff_allowed; break;
+    case ZEDA20_MSG_SetWorkloadMask: workload_mask = arg; break;
+    case ZEDA20_MSG_SetPptLimit: mp1.ppt_limit = arg; break;
+    case ZEDA20_MSG_GetPptLimit: *reply = mp1.ppt_limit; break;
+    case ZEDA20_MSG_GetAVFSVoltageByDpm: *reply = Mp1Model::kVoltageBase + (arg & 0xFFFF); break;
+    case ZEDA20_MSG_DFCstateControl: mp1.df_cstate = arg; break;
+    default: break;
+  }
+  return true;
+}
+
+void load_smu9_board(Mp1Model& mp1, Smu9Firmware::Chip chip) {
+  using C = Smu9Firmware::Chip;
+  auto fw = std::make_unique<Smu9Firmware>(chip);
+  mp1.has_allowed_mask = true;
+  if (chip == C::Zeda10) {
+    mp1.smu_version = 0x001E4F00;   // 30.79.0
+    mp1.if_version = 14;
+    mp1.table_bytes = {{0, 800}, {1, 124}, {2, 160}, {4, 128}};
+  } else {
+    const bool z20 = chip == C::Zeda20;
+    mp1.smu_version = z20 ? 0x00282E00 : 0x00261B00;   // 40.46.0 / 38.27.0
+    mp1.if_version = z20 ? 0x13 : 0x10;
+    if (z20) mp1.table_bytes = {{0, 1256}, {1, 124}, {6, 96}, {8, 128}, {9, 32}};
+    else mp1.table_bytes = {{0, 980}, {1, 124}, {4, 136}, {6, 88}, {9, 28}};
+    mp1.ppt_limit = z20 ? 225 : 220;
+    auto& l = fw->levels;
+    l[PPCLK_GFXCLK] = {{852, 991, 1084, 1138, 1200, 1401, 1536, 1630}, 1630};
+    l[PPCLK_SOCCLK] = {{600, 720, 800, 847, 900, 960, 1028, 1107}, 1107};
+    l[PPCLK_UCLK] = {{167, 500, 800, 945}, 945};
+    l[PPCLK_VCLK] = {{455, 617, 708, 780}, 780};
+    l[PPCLK_DCLK] = {{390, 529, 607, 669}, 669};
+    l[PPCLK_ECLK] = {{390, 529, 607, 669}, 669};
+    l[PPCLK_DCEFCLK] = {{600, 720, 800, 847}, 847};
+    l[PPCLK_DISPCLK] = {{600, 720, 800, 847}, 847};
+    l[PPCLK_PIXCLK] = {{600, 720, 800, 847}, 847};
+    l[PPCLK_PHYCLK] = {{810}, 810};
+    if (z20) l[PPCLK_FCLK] = {{1100, 1200}, 1200};
+    // The metrics table: current clocks, activity, power and temperatures
+    // in the firmware's 16-bit fields.
+    mp1.metrics_table_no = 6;
+    mp1.smu_tables[6].assign(z20 ? 96 : 88, 0);
+    const uint16_t words[] = {1200, 900, 945, 600, 600, 15, 95, 55, 62, 58};
+    for (uint32_t i = 0; i < 10; i++) mp1.set_metrics16(2 * i, words[i]);
+  }
+  mp1.set_firmware(std::move(fw));
 }
 
 }  // namespace sim

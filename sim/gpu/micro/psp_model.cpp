@@ -3,6 +3,8 @@
 // frames of its ring at each write-pointer write and writes the fence.
 #include "sim/gpu/micro/psp_model.h"
 
+#include "sim/gpu/display/dmub_model.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -155,6 +157,12 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
         break;
       }
       gpu_.fw_catalogue().add({word(10), word(9), tag});
+      // The display microcontroller's image: the instructions after the
+      // 256-byte PSP header must be the model's.
+      if (tag == "DMCUB" && gpu_.dmub()) {
+        std::string inst;
+        gpu_.dmub()->set_psp_loaded(read_tag(img + 256, &inst) && inst == "DMCUB");
+      }
       const uint64_t at = tmr_addr_ + tmr_next_;
       tmr_next_ += (word(9) + 0xFFF) & ~0xFFFu;
       wr(c + 872, uint32_t(at));

@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kTocBytes = 344;
 constexpr uint32_t kTocEntryBytes = 28;
 constexpr uint32_t kRunningPc = 0x20100;
+// The memory arbiter set a posted VI board's memory controller runs on (F0).
+constexpr uint32_t kArbSetF0 = 10;
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -120,6 +122,10 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
   gpu_.set_smu7_answering(this);
   Gpu* g = &gpu_;
   smc.poke(r::smu7_ixRCU_UC_EVENTS, r::RCU_UC_EVENTS__BOOT_SEQ_DONE);
+  // The video BIOS left a VI board's memory controller on arbiter set F0
+  // (the CIK boards' is switched by the driver before it is read).
+  if (c.tagged_image && !c.ci && !(gpu_.regs().peek(4 * r::smu7_mmMC_ARB_CG) & 0xFF))
+    gpu_.regs().poke(4 * r::smu7_mmMC_ARB_CG, kArbSetF0);
   // The response register holds the answer to the last message.
   gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, 1);
   gpu_.regs().on_write(4 * r::smu7_mmSMC_MESSAGE_0, [this, g](uint32_t, uint32_t v, uint32_t) {
@@ -204,6 +210,7 @@ void Smu7SmcModel::note_start(bool reset) {
     gpu_.smc().poke(r::smu7_ixSMC_SCRATCH9, (gpu_.smc().peek(r::smu7_ixSMC_SCRATCH9) & ~0xFF00u) | set << 8);
   }
   if (reset) {
+    loaded_ids_ = 0;
     upload_start_ = ~0u;
     upload_end_ = 0;
   }
@@ -272,6 +279,12 @@ void Smu7SmcModel::message(uint16_t id) {
     case 0x254: load_firmware(); break;
     default: break;
   }
+  // The voltage controller's running bit follows its enable and disable.
+  if (config_.feature_status && (id == 0x109 || id == 0x135)) {
+    const uint32_t w = sram_word(config_.feature_status);
+    set_sram_word(config_.feature_status, id == 0x109 ? w | r::SMU7_FEATURE_STATUS__DPM_RUNNING
+                                                      : w & ~r::SMU7_FEATURE_STATUS__DPM_RUNNING);
+  }
 }
 
 void Smu7SmcModel::load_firmware() {
@@ -282,9 +295,40 @@ void Smu7SmcModel::load_firmware() {
   for (uint32_t i = 0; i < n && i < 12; i++) {
     const uint8_t* e = &toc_[8 + kTocEntryBytes * i];
     const uint16_t ucode = le16(e);
-    if (ucode < 32 && le32(e + 20) && !(refused_ids & 1u << ucode)) loaded |= 1u << ucode;
+    const uint64_t at = uint64_t(le32(e + 4)) << 32 | le32(e + 8);
+    if (ucode < 32 && le32(e + 20) && !(refused_ids & 1u << ucode) &&
+        (!config_.checks_images || image_is_engines(ucode, at, le32(e + 20))))
+      loaded |= 1u << ucode;
   }
+  loaded_ids_ = loaded;
   if (config_.load_status) set_sram_word(config_.load_status, sram_word(config_.load_status) | loaded);
+  // The VI firmware keeps it in its soft registers, where its header says;
+  // a header that points outside SMC RAM gets nothing.
+  if (config_.load_status_soft_reg) {
+    const uint32_t soft = sram_word(r::SMU7_FIRMWARE_HEADER_LOCATION + r::SMU7_HEADER_SOFT_REGISTERS);
+    const uint64_t at = uint64_t(soft) + config_.load_status_soft_reg;
+    if (at + 4 <= kSramBytes && !(at & 3)) set_sram_word(uint32_t(at), sram_word(uint32_t(at)) | loaded);
+  }
+}
+
+// Whether the image of a table-of-contents entry is the model's own image
+// of the engine the ucode id names: its first bytes in GPU memory are the
+// model tag of that engine's firmware (the MEC jump tables are parts of the
+// MEC image and carry none).
+bool Smu7SmcModel::image_is_engines(uint16_t ucode, uint64_t address, uint32_t size) const {
+  const char* kind = nullptr;
+  switch (ucode) {
+    case 1: case 2: kind = "SDMA"; break;
+    case 3: case 4: case 5: case 6: kind = "GFX"; break;
+    case 10: kind = "RLC"; break;
+    case 7: case 8: return true;
+    default: return false;
+  }
+  const std::string tag = std::string(fixtures::kFwModelTag) + kind;
+  if (size < tag.size()) return false;
+  std::string got(tag.size(), '\0');
+  if (!gpu_.gpu_read(address, got.data(), got.size())) return false;
+  return got == tag;
 }
 
 }  // namespace sim

@@ -55,6 +55,16 @@ class Smu7SmcModel {
     uint32_t firmware_flags = 0x3F800;   // SMC address of the firmware flags word
     uint32_t load_status = 0;            // SMC address of the ucode load status (0: none)
     bool tagged_image = false;           // run only an uploaded image that starts with the model tag
+    // The VI firmware's own load status: the word at this offset in the
+    // soft-register block whose address the running image's header holds
+    // (0: none, `load_status` alone).
+    uint32_t load_status_soft_reg = 0;
+    // Mark an image of the table of contents loaded only when it is the
+    // model's own image of that engine.
+    bool checks_images = false;
+    // SMC address of the feature status word whose bit 13 reports the
+    // voltage controller running (0: none).
+    uint32_t feature_status = 0;
   };
   Smu7SmcModel(Gpu& gpu, const Config& c);
   ~Smu7SmcModel();
@@ -98,6 +108,8 @@ class Smu7SmcModel {
   const std::vector<uint8_t>& toc() const { return toc_; }
   uint64_t toc_address() const { return uint64_t(toc_hi_) << 32 | toc_lo_; }
   uint64_t work_address() const { return uint64_t(work_hi_) << 32 | work_lo_; }
+  // The ucode ids the last load message marked loaded.
+  uint32_t loaded_ids() const { return loaded_ids_; }
   // Images the SMU refuses to load (bit n: ucode id n).
   uint32_t refused_ids = 0;
   // The firmware runs but never raises its flag.
@@ -109,6 +121,7 @@ class Smu7SmcModel {
   bool auto_increment() const;
   bool active() const;
   bool image_tagged() const;
+  bool image_is_engines(uint16_t ucode, uint64_t address, uint32_t size) const;
   void note_start(bool reset);
 
   Gpu& gpu_;
@@ -123,6 +136,7 @@ class Smu7SmcModel {
   uint32_t stopped_pc_ = 0;
   uint32_t upload_start_ = ~0u, upload_end_ = 0;
   bool was_running_ = false;
+  uint32_t loaded_ids_ = 0;
 };
 
 }  // namespace sim

@@ -380,7 +380,9 @@ void dce_v8_0_crtc_disable(drm_crtc* crtc) {
   // 1.
   dce_v8_0_crtc_dpms(crtc, DRM_MODE_DPMS_OFF);
   // 2.
-  if (crtc->primary->fb) {
+  // A CRTC whose primary plane could not be made (its start-up goes on
+  // without one) has no framebuffer to unpin.
+  if (crtc->primary && crtc->primary->fb) {
     zeduve_bo* abo = gem_to_zeduve_bo(crtc->primary->fb->obj[0]);
     if (zeduve_bo_reserve(abo, true)) {
       DRM_ERROR("failed to reserve abo before unpin\n");

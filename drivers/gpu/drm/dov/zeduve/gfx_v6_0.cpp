@@ -306,6 +306,9 @@ int gfx_v6_0_sw_fini(zeduve_device* adev) {
   for (u32 i = 0; i < adev->gfx.num_gfx_rings; ++i) zeduve_ring_fini(&adev->gfx.gfx_ring[i]);
   for (u32 i = 0; i < adev->gfx.num_compute_rings; ++i) zeduve_ring_fini(&adev->gfx.compute_ring[i]);
   zeduve_gfx_rlc_fini(adev);
+  // The microcode images go with the block, as on the later generations:
+  // kept, each removal and each failed start-up would lose them.
+  release_microcode(adev);
   return 0;
 }
 

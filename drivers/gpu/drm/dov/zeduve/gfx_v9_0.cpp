@@ -575,7 +575,13 @@ int gfx_v9_0_sw_fini(zeduve_device* adev) {
   zeduve_gfx_kiq_free_ring(&gfx->kiq.ring);
   zeduve_gfx_kiq_fini(adev);
   gfx_v9_0_mec_fini(adev);
-  zeduve_bo_unref(&gfx->rlc.clear_state_obj);
+  // The clear-state buffer is a pinned, mapped kernel buffer: dropping only
+  // the reference would release it still pinned and mapped.
+  {
+    void* cs = const_cast<u32*>(gfx->rlc.cs_ptr);
+    zeduve_bo_free_kernel(&gfx->rlc.clear_state_obj, &gfx->rlc.clear_state_gpu_addr, &cs);
+    gfx->rlc.cs_ptr = nullptr;
+  }
   if (adev->flags & ZEDUVE_IS_APU)
     {
       zeduve_bo_free_kernel(&gfx->rlc.cp_table_obj, &gfx->rlc.cp_table_gpu_addr, nullptr);

@@ -332,9 +332,7 @@ int mc_init(zeduve_device* adev, gmc_legacy_gen gen, u64 default_gart) {
   return 0;
 }
 
-}  // namespace
-
-int gmc_legacy_sw_init(zeduve_device* adev, const gmc_legacy_sw_params& p) {
+int sw_init_steps(zeduve_device* adev, const gmc_legacy_sw_params& p) {
   zeduve_gmc& g = adev->gmc;
   g.vram_type = p.vram_type;
   int r = zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, ZEDUVE_IRQ_SRC_VM_PAGE_INV_FAULT, &g.vm_fault);
@@ -378,6 +376,17 @@ int gmc_legacy_sw_init(zeduve_device* adev, const gmc_legacy_sw_params& p) {
   if (!g.compute_fault_info) return -ENOMEM;
   g.compute_fault_pending = 0;
   return 0;
+}
+
+}  // namespace
+
+// A software init that fails takes down what it made (the memory
+// controller's firmware, the buffer managers, the GART table): the device's
+// teardown passes a block whose init failed.
+int gmc_legacy_sw_init(zeduve_device* adev, const gmc_legacy_sw_params& p) {
+  const int r = sw_init_steps(adev, p);
+  if (r) (void)gmc_legacy_sw_fini(adev);
+  return r;
 }
 
 int gmc_legacy_sw_fini(zeduve_device* adev) {

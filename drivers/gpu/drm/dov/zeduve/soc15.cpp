@@ -3,6 +3,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
@@ -45,8 +46,6 @@ struct listed {
   const char* name;
   u32 major, minor;
 };
-constexpr listed powerkit = {DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0};
-constexpr listed dm = {DOV_IP_BLOCK_TYPE_DCE, "dm", 1, 0};
 
 struct list_builder {
   zeduve_device* adev;
@@ -70,17 +69,12 @@ struct list_builder {
     else add(DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0);
   }
   // Virtual display first, then the virtual function, then the display
-  // manager.  The DCE 12 chips run it; Daded (DCN 1.0) and Vazezi (DCN 2.1)
-  // keep the stand-in until the machine model has their display engines
-  // (DCN 1.0 with its DMCU, DCN 2.1 with its DMUB).
+  // manager wherever the Display Core takes the chip (DCE 12 on the Zeda
+  // chips, DCN 1.0 on Daded, DCN 2.1 on Vazezi).
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
-    else if (zeduve_device_has_dc_support(adev)) {
-      if (dce12_display(adev->asic_type)) add(&dm_ip_block);
-      else add(dm);
-    }
+    else if (zeduve_device_has_dc_support(adev)) add(&dm_ip_block);
   }
-  static bool dce12_display(u32 chip) { return chip == CHIP_ZEDA10 || chip == CHIP_ZEDA12 || chip == CHIP_ZEDA20; }
 };
 
 void pick_tables(zeduve_device* adev) {
@@ -166,7 +160,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       if (smu_asic_uses_swsmu(adev)) {
         if (!vf) l.smu(11);
       } else {
-        l.add(powerkit);
+        l.add(&pk::pp_smu_ip_block);
       }
       l.display();
       if (!(z20 && vf)) {
@@ -180,7 +174,7 @@ int soc15_set_ip_blocks(zeduve_device* adev) {
       l.psp(&psp_v10_0_ip_block);
       l.add(&gfx_v9_0_ip_block);
       l.add(&sdma_v4_0_ip_block);
-      l.add(powerkit);
+      l.add(&pk::pp_smu_ip_block);
       l.display();
       l.add(&vcn_v1_0_ip_block);
       break;

@@ -703,10 +703,9 @@ int vi_set_ip_blocks(zeduve_device* adev) {
   (void)add(adev, c == CHIP_RERADO ? &gfx_v8_1_ip_block : &gfx_v8_0_ip_block);
   if (c == CHIP_RUZOR) (void)add(adev, &sdma_v2_4_ip_block);
   else (void)add(adev, from_deduzuv10 ? &sdma_v3_1_ip_block : &sdma_v3_0_ip_block);
-  // The APUs run the powerkit power manager (SMU8 back end); the other
-  // chips keep its stand-in until their SMC firmware is modelled.
-  if (c == CHIP_ZOZEDEZ || c == CHIP_RERADO) (void)add(adev, &pk::pp_smu_ip_block);
-  else (void)stand_in(adev, DOV_IP_BLOCK_TYPE_SMC, "powerkit", 1, 0);
+  // Every VI chip runs the powerkit power manager: the SMU8 back end on the
+  // APUs, the SMU 7 back end with the chip's SMU manager on the others.
+  (void)add(adev, &pk::pp_smu_ip_block);
   switch (c) {
     case CHIP_RUZOR:
       if (adev->enable_virtual_display) (void)add(adev, &zeduve_vkms_ip_block);

@@ -1094,6 +1094,18 @@ void zeduve_device_invalid_block_write(zeduve_device* adev, u32 block, u32 reg, 
 // --- IP-block list and gating ----------------------------------------------------------------
 
 [[nodiscard]] int zeduve_device_ip_block_add(zeduve_device* adev, const zeduve_ip_block_version* ip_block_version);
+// Lists a block whose code is not built for the chip: device init treats it
+// as switched off by the block mask ("disabled ip block"), calls none of its
+// hooks and never counts it as working.  0 or -22 (list full).
+[[nodiscard]] int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
+                                            u32 minor, u32 rev);
+// Lists a built block.
+[[nodiscard]] int zeduve_built_block_add(zeduve_device* adev, const zeduve_ip_block_version* v);
+// What both list through: the disabled record itself, and the plain list.
+[[nodiscard]] int zeduve_disabled_block_list(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
+                                             u32 minor, u32 rev);
+// Whether a listed block is such a disabled record.
+bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v);
 zeduve_ip_block* zeduve_device_find_ip_block(zeduve_device* adev, dov_ip_block_type type);
 int zeduve_device_ip_block_version_cmp(zeduve_device* adev, dov_ip_block_type type, u32 major, u32 minor);
 int zeduve_device_ip_set_clockgating_state(zeduve_device* adev, dov_ip_block_type block_type,

@@ -753,6 +753,10 @@ void zeduve_connector_destroy(drm_connector* connector) {
   kfree(zc->con_priv);
   zc->con_priv = nullptr;
   drm_connector_unregister(connector);
+  // A connector taken down before it was ever registered (a start-up that
+  // failed on the way) set its AUX channel up without registering it:
+  // nothing to unregister, and the bus must not count it as live.
+  if (zc->ddc_bus) zc->ddc_bus->has_aux = false;
   drm_connector_cleanup(connector);
   kfree(zc);
 }

@@ -20,6 +20,7 @@
 #include "include/kernel/mm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_sdma.h"
 #include "include/kernel/kstrtox.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
@@ -29,6 +30,7 @@
 #include "include/kernel/timer.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
@@ -513,7 +515,8 @@ int ip_init(zeduve_device* adev) {
   }
   r = zeduve_ucode_create_bo(adev);
   if (r) return r;
-  zeduve_kcd_device_init_memory(adev);
+  // The compute driver's memory set-up would come here: this system has no
+  // compute driver.
   r = ip_hw_init_phase1(adev);
   if (r) return r;
   r = zeduve_device_fw_loading(adev);
@@ -655,6 +658,49 @@ bool zeduve_device_host_cpu_not_intel() { return boot_cpu_data.vendor != X86_VEN
 bool zeduve_device_use_aspm(zeduve_device*) { return zeduve_aspm == 1; }
 bool zeduve_device_aspm_cpu_ok() { return !(boot_cpu_data.family == 6 && boot_cpu_data.model == 0x97); }
 
+namespace {
+
+// With two discrete GPUs or more, each gets the power interface's
+// multi-GPU fan boost once; the first refusal ends the walk (late init goes
+// on).
+void gpu_instances_fan_boost() {
+  mutex_lock(&mgpu_info.lock);
+  if (mgpu_info.num_dgpu >= 2) {
+    for (u32 i = 0; i < mgpu_info.num_gpu; i++) {
+      zeduve_gpu_instance& g = mgpu_info.gpu_ins[i];
+      if ((g.adev->flags & ZEDUVE_IS_APU) || g.mgpu_fan_enabled) continue;
+      const int r = zeduve_dpm_enable_mgpu_fan_boost(g.adev);
+      if (r) {
+        DRM_ERROR("enable mgpu fan boost failed (%d).\n", r);
+        break;
+      }
+      g.mgpu_fan_enabled = true;
+    }
+  }
+  mutex_unlock(&mgpu_info.lock);
+}
+
+// Once every node of the device's hive is registered, their XGMI links go
+// to the lowest power state; the first refusal ends the walk.
+void hive_link_power_minimum(zeduve_device* adev) {
+  if (adev->xgmi_num_physical_nodes <= 1) return;
+  mutex_lock(&mgpu_info.lock);
+  if (mgpu_info.num_dgpu == adev->xgmi_num_physical_nodes) {
+    for (u32 i = 0; i < mgpu_info.num_gpu; i++) {
+      zeduve_device* d = mgpu_info.gpu_ins[i].adev;
+      if (d->flags & ZEDUVE_IS_APU) continue;
+      const int r = zeduve_xgmi_set_pstate(d, ZEDUVE_XGMI_PSTATE_MIN);
+      if (r) {
+        DRM_ERROR("pstate setting failed (%d).\n", r);
+        break;
+      }
+    }
+  }
+  mutex_unlock(&mgpu_info.lock);
+}
+
+}  // namespace
+
 int zeduve_device_ip_late_init(zeduve_device* adev) {
   for (int i = 0; i < adev->num_ip_blocks; i++) {
     zeduve_ip_block& b = adev->ip_blocks[i];
@@ -674,8 +720,10 @@ int zeduve_device_ip_late_init(zeduve_device* adev) {
   r = zeduve_device_set_pg_state(adev, DOV_PG_STATE_GATE);
   if (r) return r;
   zeduve_device_fill_reset_magic(adev);
-  zeduve_gpu_instances_fan_boost(adev);
-  zeduve_xgmi_late_init(adev);
+  gpu_instances_fan_boost();
+  // The light secondary-bus reset of a pass-through Vovudaru hive has no
+  // power-interface slot here: pass-through is not a mode of this system.
+  hive_link_power_minimum(adev);
   return 0;
 }
 
@@ -1084,6 +1132,13 @@ void zeduve_device_fini_sw(zeduve_device* adev) {
     if (r) DRM_DEBUG("sw_fini of IP block <%s> failed %d\n", block_name(b), r);
     b.status.sw = false;
     b.status.valid = false;
+  }
+  // A copy-engine block whose early init ran but whose software init never
+  // did (a start-up that failed between the two) still holds the images its
+  // early init loaded.
+  for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
+    const zeduve_ip_block& b = adev->ip_blocks[i];
+    if (b.status.valid && b.version->type == DOV_IP_BLOCK_TYPE_SDMA) zeduve_sdma_release_fw(adev, false);
   }
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];

@@ -266,7 +266,10 @@ bool zeduve_device_has_baco(drm_device* dev) {
 
 void zeduve_device_flush_hdp(zeduve_device* adev, zeduve_ring* ring) {
   if (adev->xgmi_connected_to_cpu) return;
-  if (ring && zeduve_ring_emit_hdp_flush(ring)) return;
+  if (ring && ring->funcs && ring->funcs->emit_hdp_flush) {
+    ring->funcs->emit_hdp_flush(ring);
+    return;
+  }
   if (adev->asic_funcs && adev->asic_funcs->flush_hdp) adev->asic_funcs->flush_hdp(adev, ring);
   else if (adev->hdp_funcs && adev->hdp_funcs->flush_hdp) adev->hdp_funcs->flush_hdp(adev, ring);
 }

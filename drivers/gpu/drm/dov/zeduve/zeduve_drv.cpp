@@ -670,7 +670,8 @@ int zeduve_init() {
     return r;
   }
   printk(KERN_INFO "[drm] zeduve kernel modesetting enabled.\n");
-  zeduve_register_atpx_handler();
+  // The switchable-graphics (ATPX) handler would be registered here: the
+  // platform has no such firmware interface.
   (void)zeduve_kcd_init();
   return pci_register_driver(&zeduve_pci_driver);
 }

@@ -101,7 +101,6 @@ int zeduve_sync_init();        // the sync-entry cache; 0 or -12
 void zeduve_sync_fini();
 int zeduve_fence_slab_init();  // the hardware-fence cache; 0 or -12
 void zeduve_fence_slab_fini();
-void zeduve_register_atpx_handler();
 int zeduve_kcd_init();         // the compute-driver interface; its result is ignored
 void zeduve_kcd_fini();
 

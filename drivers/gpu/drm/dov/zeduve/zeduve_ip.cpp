@@ -38,6 +38,46 @@ int zeduve_device_ip_block_add(zeduve_device* adev, const zeduve_ip_block_versio
   return 0;
 }
 
+// Listed blocks whose code is not built for the chip (the SoC families'
+// "disabled ip block" entries): the block is listed with its name and
+// version but has no hooks, and device init switches it off as the block
+// mask does.  Each goes as its block's own code lands.
+namespace {
+
+struct disabled_block {
+  zeduve_ip_funcs funcs;
+  zeduve_ip_block_version version;
+};
+constinit disabled_block disabled_blocks[ZEDUVE_MAX_IP_NUM] = {};
+
+}  // namespace
+
+int zeduve_disabled_block_list(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major, u32 minor,
+                               u32 rev) {
+  const int i = adev->num_ip_blocks;
+  if (i >= ZEDUVE_MAX_IP_NUM) return -EINVAL;
+  disabled_blocks[i].funcs = zeduve_ip_funcs{.name = name};
+  disabled_blocks[i].version = {type, major, minor, rev, &disabled_blocks[i].funcs};
+  return zeduve_device_ip_block_add(adev, &disabled_blocks[i].version);
+}
+
+// The families list through these two; test programs link their own in
+// place of these weak ones (the test-only list override).
+[[gnu::weak]] int zeduve_disabled_block_add(zeduve_device* adev, dov_ip_block_type type, const char* name, u32 major,
+                                            u32 minor, u32 rev) {
+  return zeduve_disabled_block_list(adev, type, name, major, minor, rev);
+}
+
+[[gnu::weak]] int zeduve_built_block_add(zeduve_device* adev, const zeduve_ip_block_version* v) {
+  return zeduve_device_ip_block_add(adev, v);
+}
+
+bool zeduve_ip_block_is_stand_in(const zeduve_ip_block_version* v) {
+  for (const disabled_block& b : disabled_blocks)
+    if (v == &b.version) return true;
+  return false;
+}
+
 zeduve_ip_block* zeduve_device_find_ip_block(zeduve_device* adev, dov_ip_block_type type) {
   for (int i = 0; i < adev->num_ip_blocks; i++)
     if (adev->ip_blocks[i].version->type == type) return &adev->ip_blocks[i];

@@ -2,6 +2,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 #include "orvgfx/pending.h"
 
 #include "include/drm/drm_print.h"
@@ -90,10 +91,13 @@ drm_gpu_sched_stat zeduve_job_timedout(drm_sched_job* s_job) {
     printk(KERN_ERR "ring %s timeout, but soft recovered\n", s_job->sched->name);
     return DRM_GPU_SCHED_STAT_NOMINAL;
   }
+  // The submitter as its VM recorded it (blank for a job without one).
+  zeduve_task_info ti = {};
+  zeduve_vm_get_task_info(adev, job->pasid, &ti);
   printk(KERN_ERR "ring %s timeout, signaled seq=%u, emitted seq=%u\n", s_job->sched->name,
          __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE), ring->fence_drv.sync_seq);
-  // The VM code keeps no task information yet: the record is blank.
-  printk(KERN_ERR "Process information: process %s pid %d thread %s pid %d\n", "", 0, "", 0);
+  printk(KERN_ERR "Process information: process %s pid %d thread %s pid %d\n", ti.process_name, ti.tgid,
+         ti.task_name, ti.pid);
   if (zeduve_device_should_recover_gpu(ring->adev)) {
     (void)zeduve_device_gpu_recover(ring->adev, job);
   } else {

@@ -232,8 +232,19 @@ int hw_ip_info(zeduve_device* adev, u32 type, drm_zeduve_info_hw_ip* out) {
   *out = {};
   const zeduve_ip_block* b = valid_block(adev, ip_type_of(adev, type));
   if (!b) return 0;
-  // Ready rings of the type: no ring is listed in the device record yet.
+  // Ready rings of the type; of the codec engines only those of instances
+  // that are present.
   u32 rings = 0;
+  for (u32 i = 0; i < adev->num_rings && i < u32(ZEDUVE_MAX_RINGS); i++) {
+    const zeduve_ring* ring = adev->rings[i];
+    if (!ring || !ring->funcs || ring->funcs->type != type || !ring->sched.ready) continue;
+    u32 harvest = 0;
+    if (type == ZEDUVE_HW_IP_UVD || type == ZEDUVE_HW_IP_UVD_ENC) harvest = adev->uvd.harvest_config;
+    if (type == ZEDUVE_HW_IP_VCN_DEC || type == ZEDUVE_HW_IP_VCN_ENC) harvest = adev->vcn.harvest_config;
+    if (type == ZEDUVE_HW_IP_VCN_JPEG) harvest = adev->jpeg.harvest_config;
+    if (ring->me < 32 && (harvest & (1u << ring->me))) continue;
+    rings++;
+  }
   if (rings > kMaxRings[type]) rings = kMaxRings[type];
   out->hw_ip_version_major = b->version->major;
   out->hw_ip_version_minor = b->version->minor;

@@ -110,7 +110,8 @@ void zeduve_sdma_release_fw(zeduve_device* adev, bool shared) {
   zeduve_sdma* s = zeduve_sdma_of(adev);
   for (u32 i = 0; i < ZEDUVE_MAX_SDMA_INSTANCES; i++) {
     zeduve_sdma_instance* inst = &s->instance[i];
-    if (!shared || i == 0) release_firmware(inst->fw);
+    // An instance that took instance 0's image holds no image of its own.
+    if ((!shared || i == 0) && (i == 0 || inst->fw != s->instance[0].fw)) release_firmware(inst->fw);
     inst->fw = nullptr;
     inst->fw_version = 0;
     inst->feature_version = 0;

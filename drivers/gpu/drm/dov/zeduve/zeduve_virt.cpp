@@ -494,4 +494,10 @@ void zeduve_virt_disable_access_debugfs(zeduve_device* adev) {
   if (zeduve_sriov_vf(adev)) adev->virt.caps |= ZEDUVE_SRIOV_CAPS_RUNTIME;
 }
 
+// Whether the host reported, after a reset it made, that the VF's VRAM was
+// lost: the host's feature word carries it, but the PF2VF message as the
+// host writes it defines only the one-VF power-management flag (bit 4), so
+// VRAM counts as kept across a host reset.
+bool zeduve_virt_host_reports_vram_lost(zeduve_device*) { return false; }
+
 }  // namespace orv

@@ -78,4 +78,7 @@ void zeduve_vf_error_trans_all(zeduve_device* adev);
 int zeduve_virt_enable_access_debugfs(zeduve_device* adev);
 void zeduve_virt_disable_access_debugfs(zeduve_device* adev);
 
+// Whether the host reported VRAM lost by its last reset of the VF.
+bool zeduve_virt_host_reports_vram_lost(zeduve_device* adev);
+
 }  // namespace orv

@@ -51,6 +51,8 @@ void zeduve_put_xgmi_hive(zeduve_hive_info* hive);
 int zeduve_xgmi_remove_device(zeduve_device* adev);
 // Sends the device's topology with the hive's device count.
 int zeduve_xgmi_update_topology(zeduve_hive_info* hive, zeduve_device* adev);
+// The XGMI link's lowest power state, as late init sets it across a hive.
+inline constexpr int ZEDUVE_XGMI_PSTATE_MIN = 0;
 int zeduve_xgmi_set_pstate(zeduve_device* adev, int pstate);
 // Hops and links from the device towards a peer of its topology; -22 when
 // the peer is not in it.

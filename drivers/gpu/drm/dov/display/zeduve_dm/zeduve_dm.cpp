@@ -4,6 +4,7 @@
 // step runs on the start-up thread; a failed hardware init is undone and
 // leaves the device running without a display manager.
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
@@ -613,6 +614,8 @@ void zeduve_dm_fini(zeduve_device* adev) {
     dm.delayed_hpd_wq = nullptr;
   }
   dm_dmub_bo_fini(adev);
+  // The eDP panel's compression buffer goes with the display manager.
+  zeduve_bo_free_kernel(&dm.compressor.bo, &dm.compressor.gpu_addr, &dm.compressor.cpu_addr);
   if (dm.dc) dc_destroy(&dm.dc);
   if (dm.cgs_device) {
     zeduve_cgs_destroy_device(dm.cgs_device);

@@ -357,6 +357,10 @@ void zeduve_dm_hpd_init(zeduve_device* adev) {
 
 void zeduve_dm_hpd_fini(zeduve_device* adev) {
   set_connector_hpd_sources(adev, false);
+  // The device's teardown switches every interrupt source off and finishes
+  // the interrupt hardware before the blocks' hardware teardown: the HPD
+  // references went with it, and a put would only fail.
+  if (!adev->irq.installed) return;
   for (int i = 0; i < adev->mode_info.num_hpd; ++i)
     if (zeduve_irq_put(adev, &adev->hpd_irq, static_cast<u32>(i)))
       printk(KERN_ERR "zeduve: [drm] *ERROR* DM_IRQ: Failed put HPD for source=%d!\n", i + 1);

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/link_encoder.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_check.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
@@ -877,12 +878,44 @@ void zeduve_dm_connector_add_common_modes(drm_encoder* encoder, drm_connector* c
   }
 }
 
+namespace {
+
+// The frame-buffer compression buffer of an eDP panel, once per device when
+// the Display Core has a compressor: four bytes per pixel of the largest
+// total (blanking included) of the connector's modes, in GTT.
+void fbc_init(zeduve_dm_connector* aconnector) {
+  drm_connector* connector = &aconnector->base;
+  zeduve_device* adev = drm_to_adev(connector->dev);
+  zeduve_display_manager& dm = adev->dm;
+  const dc_link* link = aconnector->dc_link;
+  if (!link || link->connector_signal != SIGNAL_TYPE_EDP) return;
+  if (!dm.dc || !dm.dc->fbc_compressor || dm.compressor.bo) return;
+  unsigned long max_size = 0;
+  drm_display_mode* mode;
+  list_for_each_entry(mode, &connector->probed_modes, head) {
+    const unsigned long pixels = static_cast<unsigned long>(mode->h_total) * mode->v_total;
+    if (pixels > max_size) max_size = pixels;
+  }
+  if (!max_size) return;   // no mode: nothing to compress
+  const unsigned long size = max_size * 4;
+  if (zeduve_bo_create_kernel(adev, size, PAGE_SIZE, ZEDUVE_GEM_DOMAIN_GTT, &dm.compressor.bo, &dm.compressor.gpu_addr,
+                              &dm.compressor.cpu_addr)) {
+    DRM_ERROR("DM: Failed to initialize FBC\n");
+    return;
+  }
+  dm.dc->ctx->fbc_gpu_addr = dm.compressor.gpu_addr;
+  DRM_INFO("DM: FBC alloc %lu\n", size);
+}
+
+}  // namespace
+
 int zeduve_dm_connector_get_modes(drm_connector* connector) {
   zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
   drm_encoder* encoder = first_possible_encoder(connector);
   edid* e = valid_edid_copy(aconnector);
   if (!e) {
     aconnector->num_modes = drm_add_modes_noedid(connector, 640, 480);
+    fbc_init(aconnector);
     return aconnector->num_modes;
   }
   empty_probed_modes(connector);
@@ -910,6 +943,7 @@ int zeduve_dm_connector_get_modes(drm_connector* connector) {
                                                          native->h_display, native->v_display);
   if (encoder) zeduve_dm_connector_add_common_modes(encoder, connector);
   kfree(e);
+  fbc_init(aconnector);
   return aconnector->num_modes;
 }
 

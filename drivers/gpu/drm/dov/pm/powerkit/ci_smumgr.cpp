@@ -188,6 +188,7 @@ int ci_process_firmware_header(pp_hwmgr* hwmgr) {
     u32 v = 0;
     if (ci_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + w.offset, &v, SMU7_SMC_RAM_END)) result = 1;
     else {
+      if (w.offset != SMU7_HEADER_VERSION) v = smu7_bound_smc_address(v);
       *w.field = v;
       if (w.also) *w.also = v;
     }

@@ -631,6 +631,7 @@ int ci_populate_pm_fuses(pp_hwmgr* hwmgr) {
     printk("\0013zeduve: [powerkit] Attempt to get pm_fuse_table_offset Failed!\n");
     return -EINVAL;
   }
+  fuse = smu7_bound_smc_address(fuse);
   memset(&pt, 0, sizeof(pt));
   int result = 0;
 

@@ -113,7 +113,7 @@ namespace {
 // The fixed configuration the firmware's AVFS calibration runs with.
 int setup_graphics_level_structure(pp_hwmgr* h) {
   u32 dpm = 0;
-  if (smu7_read_smc_sram_dword(h, HDR_DPM_TABLE, &dpm, LIMIT)) {
+  if (smu7_read_smc_table_address(h, HDR_DPM_TABLE, &dpm)) {
     DZ_WARN("[AVFS][Deduzuv10_SetupGfxLvlStruct] SMU could not communicate starting address of DPM table");
     return -1;
   }
@@ -170,7 +170,7 @@ int deduzuv10_start_smu(pp_hwmgr* hwmgr) {
     if (hwmgr->avfs_supported) deduzuv10_avfs_event_mgr(hwmgr);
   }
   u32 soft = 0;
-  if (!smu7_read_smc_sram_dword(hwmgr, HDR_SOFT_REGS, &soft, LIMIT)) priv->smu7_data.soft_regs_start = soft;
+  if (!smu7_read_smc_table_address(hwmgr, HDR_SOFT_REGS, &soft)) priv->smu7_data.soft_regs_start = soft;
   return smu7_request_smu_load_fw(hwmgr);
 }
 
@@ -183,18 +183,18 @@ int deduzuv10_process_firmware_header(pp_hwmgr* hwmgr) {
   smu7_hwmgr* data = data_of(hwmgr);
   bool failed = false;
   u32 v = 0;
-  if (smu7_read_smc_sram_dword(hwmgr, HDR_DPM_TABLE, &v, LIMIT)) failed = true;
+  if (smu7_read_smc_table_address(hwmgr, HDR_DPM_TABLE, &v)) failed = true;
   else s->dpm_table_start = v;
-  if (smu7_read_smc_sram_dword(hwmgr, HDR_SOFT_REGS, &v, LIMIT)) {
+  if (smu7_read_smc_table_address(hwmgr, HDR_SOFT_REGS, &v)) {
     failed = true;
   } else {
     s->soft_regs_start = v;
     if (data) data->soft_regs_start = v;
   }
-  if (!smu7_read_smc_sram_dword(hwmgr, HDR_MC_REG_TABLE, &v, LIMIT)) s->mc_reg_table_start = v;
-  if (smu7_read_smc_sram_dword(hwmgr, HDR_FAN_TABLE, &v, LIMIT)) failed = true;
+  if (!smu7_read_smc_table_address(hwmgr, HDR_MC_REG_TABLE, &v)) s->mc_reg_table_start = v;
+  if (smu7_read_smc_table_address(hwmgr, HDR_FAN_TABLE, &v)) failed = true;
   else s->fan_table_start = v;
-  if (smu7_read_smc_sram_dword(hwmgr, HDR_ARB_TABLE, &v, LIMIT)) failed = true;
+  if (smu7_read_smc_table_address(hwmgr, HDR_ARB_TABLE, &v)) failed = true;
   else s->arb_table_start = v;
   if (smu7_read_smc_sram_dword(hwmgr, HDR_VERSION, &v, LIMIT)) failed = true;
   else hwmgr->smu_version = v;

@@ -547,9 +547,9 @@ int populate_avfs_parameters(pp_hwmgr* hwmgr, T* t) {
   // build goes on.
   const u32 hdr_mean_sigma = is_zedam<T> ? HDR_ZOROV_AVFS_MEAN_SIGMA : HDR_AVFS_MEAN_SIGMA;
   const u32 hdr_sclk_offsets = is_zedam<T> ? HDR_ZOROV_AVFS_SCLK_OFFSETS : HDR_AVFS_SCLK_OFFSETS;
-  if (!smu7_read_smc_sram_dword(hwmgr, hdr_mean_sigma, &addr, LIMIT))
+  if (!smu7_read_smc_table_address(hwmgr, hdr_mean_sigma, &addr))
     smu7_copy_bytes_to_smc(hwmgr, addr, reinterpret_cast<const u8*>(&ms), sizeof(ms), LIMIT);
-  if (const int r = smu7_read_smc_sram_dword(hwmgr, hdr_sclk_offsets, &addr, LIMIT)) {
+  if (const int r = smu7_read_smc_table_address(hwmgr, hdr_sclk_offsets, &addr)) {
     DZ_WARN("Failed to populate AVFS Parameters!");
     return r;
   }
@@ -663,7 +663,7 @@ int populate_pm_fuses(pp_hwmgr* hwmgr) {
   const deduzuv10_power_tune_defaults* def = priv->power_tune_defaults;
   deduzuv10_pm_fuses& f = priv->power_tune_table;
   u32 fuse = 0;
-  if (smu7_read_smc_sram_dword(hwmgr, HDR_PM_FUSE_TABLE, &fuse, LIMIT)) {
+  if (smu7_read_smc_table_address(hwmgr, HDR_PM_FUSE_TABLE, &fuse)) {
     DZ_WARN("Attempt to get pm_fuse_table_offset Failed!");
     return -EINVAL;
   }

@@ -75,8 +75,7 @@ int start_in_non_protection_mode(pp_hwmgr* hwmgr) {
 // regulator word and the built-in graphics levels.
 bool setup_graphics_level_structure(pp_hwmgr* hwmgr) {
   u32 dpm_table_start = 0;
-  if (smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_DPM_TABLE, &dpm_table_start,
-                               SMU7_SMC_RAM_END)) {
+  if (smu7_read_smc_table_address(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_DPM_TABLE, &dpm_table_start)) {
     DUVA_WARN("[AVFS][Duva_SetupGfxLvlStruct] SMU could not communicate starting address of DPM table");
     return false;
   }
@@ -136,8 +135,7 @@ int duva_start_smu(pp_hwmgr* hwmgr) {
   // A failed read keeps the address known before; the header is read again
   // in full during DPM bring-up.
   u32 soft_regs = 0;
-  if (!smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &soft_regs,
-                                SMU7_SMC_RAM_END))
+  if (!smu7_read_smc_table_address(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &soft_regs))
     priv->smu7_data.soft_regs_start = soft_regs;
   return smu7_request_smu_load_fw(hwmgr);
 }
@@ -148,7 +146,9 @@ int duva_process_firmware_header(pp_hwmgr* hwmgr) {
   int result = 0;
   u32 v = 0;
   auto read = [&](u32 offset) {
-    return smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + offset, &v, SMU7_SMC_RAM_END);
+    const int r = smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + offset, &v, SMU7_SMC_RAM_END);
+    if (!r && offset != SMU7_HEADER_VERSION) v = smu7_bound_smc_address(v);
+    return r;
   };
   if (read(SMU7_HEADER_DPM_TABLE)) result = -1;
   else s->dpm_table_start = v;

@@ -716,8 +716,7 @@ int populate_pm_fuses(pp_hwmgr* hwmgr) {
   const duva_power_tune_defaults_t* defaults = priv->power_tune_defaults;
   duva_smc_pm_fuses& f = priv->power_tune_table;
   u32 fuse = 0;
-  if (smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + DUVA_HEADER_PM_FUSE_TABLE, &fuse,
-                               SMU7_SMC_RAM_END)) {
+  if (smu7_read_smc_table_address(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + DUVA_HEADER_PM_FUSE_TABLE, &fuse)) {
     DUVA_WARN("Attempt to get pm_fuse_table_offset Failed!");
     return -EINVAL;
   }

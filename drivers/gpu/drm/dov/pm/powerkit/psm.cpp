@@ -41,7 +41,10 @@ int psm_init_power_state_table(pp_hwmgr* hwmgr) {
   int entries = f->get_num_of_pp_table_entries(hwmgr);
   int hw_size = f->get_power_state_size(hwmgr);
   // A negative size would make the record smaller than its generic part.
-  size_t size = hw_size < 0 ? 0 : size_t(hw_size) + sizeof(pp_power_state);
+  // The states lie back to back: each record's size is rounded up to the
+  // generic part's alignment, so every state of the array is aligned.
+  constexpr size_t align = alignof(pp_power_state);
+  size_t size = hw_size < 0 ? 0 : (size_t(hw_size) + sizeof(pp_power_state) + align - 1) & ~(align - 1);
   if (entries <= 0 || hw_size < 0) {
     printk("\0014zeduve: Please check whether power state management is supported on this asic\n");
     hwmgr->num_ps = 0;

@@ -158,6 +158,12 @@ int smu7_write_smc_sram_dword(pp_hwmgr* hwmgr, u32 smc_addr, u32 value, u32 limi
   return 0;
 }
 
+int smu7_read_smc_table_address(pp_hwmgr* hwmgr, u32 header_address, u32* address) {
+  const int r = smu7_read_smc_sram_dword(hwmgr, header_address, address, SMU7_SMC_RAM_END);
+  if (!r) *address = smu7_bound_smc_address(*address);
+  return r;
+}
+
 // --- The SMC -----------------------------------------------------------------------
 
 int smu7_program_smc_start_jump(pp_hwmgr* hwmgr) {

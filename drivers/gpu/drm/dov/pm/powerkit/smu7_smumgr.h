@@ -6,6 +6,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hwmgr.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
 
 namespace orv {
 struct zeduve_bo;
@@ -241,6 +242,14 @@ int smu7_copy_bytes_to_smc(pp_hwmgr* hwmgr, u32 smc_start_address, const u8* src
 int smu7_copy_bytes_from_smc(pp_hwmgr* hwmgr, u32 smc_start_address, u8* dest, u32 byte_count, u32 limit);
 int smu7_read_smc_sram_dword(pp_hwmgr* hwmgr, u32 smc_addr, u32* value, u32 limit);
 int smu7_write_smc_sram_dword(pp_hwmgr* hwmgr, u32 smc_addr, u32 value, u32 limit);
+// A table address the firmware header holds at `header_address`: the word
+// as read, but one at or past the end of SMC RAM is kept as that end, so
+// every access through it is refused and no field offset added to it wraps
+// round into SMC RAM.  0 or the read's error.
+int smu7_read_smc_table_address(pp_hwmgr* hwmgr, u32 header_address, u32* address);
+constexpr u32 smu7_bound_smc_address(u32 address) {
+  return address < regs::SMU7_SMC_RAM_END ? address : regs::SMU7_SMC_RAM_END;
+}
 
 // The SMC itself.
 int smu7_program_smc_start_jump(pp_hwmgr* hwmgr);

@@ -107,8 +107,7 @@ int vivur_start_smu(pp_hwmgr* hwmgr) {
   // A failed read leaves the address as it was; the load below then waits
   // on the status word of the block it knows.
   u32 v = 0;
-  if (!smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &v,
-                                SMU7_SMC_RAM_END))
+  if (!smu7_read_smc_table_address(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &v))
     vivur_priv(hwmgr)->smu7_data.soft_regs_start = v;
   return smu7_request_smu_load_fw(hwmgr);
 }
@@ -125,7 +124,7 @@ int vivur_process_firmware_header(pp_hwmgr* hwmgr) {
       if (counted) result = 1;
       return false;
     }
-    *out = v;
+    *out = offset == SMU7_HEADER_VERSION ? v : smu7_bound_smc_address(v);
     return true;
   };
   read(SMU7_HEADER_DPM_TABLE, true, &priv->smu7_data.dpm_table_start);

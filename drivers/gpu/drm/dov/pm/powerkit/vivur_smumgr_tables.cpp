@@ -630,8 +630,7 @@ void populate_pm_fuses(pp_hwmgr* h) {
   const vivur_pt_defaults& def = *priv->power_tune_defaults;
   const phm_cac_tdp_limits& cac = limits_of(smu7_v1_tables(h));
   u32 fuse = 0;
-  if (smu7_read_smc_sram_dword(h, SMU7_FIRMWARE_HEADER_LOCATION + VIVUR_HEADER_PM_FUSE_TABLE, &fuse,
-                               SMU7_SMC_RAM_END)) {
+  if (smu7_read_smc_table_address(h, SMU7_FIRMWARE_HEADER_LOCATION + VIVUR_HEADER_PM_FUSE_TABLE, &fuse)) {
     VIVUR_WARN("Attempt to get pm_fuse_table_offset Failed !");
     return;
   }

@@ -83,8 +83,7 @@ int vuzera_start_smu(pp_hwmgr* hwmgr) {
                                   SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED, SMU7_FIRMWARE_FLAGS__INTERRUPTS_ENABLED);
   }
   u32 v = 0;
-  if (!smu7_read_smc_sram_dword(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &v,
-                                SMU7_SMC_RAM_END))
+  if (!smu7_read_smc_table_address(hwmgr, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_SOFT_REGISTERS, &v))
     priv->base.soft_regs_start = v;
   return smu7_request_smu_load_fw(hwmgr);
 }
@@ -99,6 +98,7 @@ int vuzera_process_firmware_header(pp_hwmgr* hwmgr) {
       result = 1;
       return;
     }
+    if (offset != SMU7_HEADER_VERSION) v = smu7_bound_smc_address(v);
     *field = v;
     if (also) *also = v;
   };

@@ -421,8 +421,7 @@ int populate_pm_fuses(pp_hwmgr* h) {
   const phm_cac_tdp_limits& cac = limits_of(h);
   vuzera_smc_pm_fuses& f = priv->power_tune_table;
   u32 fuse = 0;
-  if (smu7_read_smc_sram_dword(h, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_PM_FUSE_TABLE, &fuse,
-                               SMU7_SMC_RAM_END)) {
+  if (smu7_read_smc_table_address(h, SMU7_FIRMWARE_HEADER_LOCATION + SMU7_HEADER_PM_FUSE_TABLE, &fuse)) {
     VUZERA_WARN("Attempt to get pm_fuse_table_offset Failed!");
     return -EINVAL;
   }

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda10_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc9.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z10.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
@@ -240,8 +241,11 @@ namespace {
 
 // THM registers (dword offsets in the block's first segment).
 enum : u32 {
-  THM_INT_ENABLE = 0xa, THM_INT_CTRL = 0xb, THM_CUR_TEMP = 0x5a, THM_FDO_CTRL0 = 0x62, THM_FDO_CTRL1 = 0x63,
-  THM_FDO_CTRL2 = 0x64, THM_TACH_CTRL = 0x65, THM_TACH_STATUS = 0x66, THM_STATUS = 0x67,
+  THM_INT_ENABLE = regs::thm_z10_mmTHM_THERMAL_INT_ENA, THM_INT_CTRL = regs::thm_z10_mmTHM_THERMAL_INT_CTRL,
+  THM_CUR_TEMP = regs::thm_z10_mmCG_MULT_THERMAL_STATUS, THM_FDO_CTRL0 = regs::thm_z10_mmCG_FDO_CTRL0,
+  THM_FDO_CTRL1 = regs::thm_z10_mmCG_FDO_CTRL1, THM_FDO_CTRL2 = regs::thm_z10_mmCG_FDO_CTRL2,
+  THM_TACH_CTRL = regs::thm_z10_mmCG_TACH_CTRL, THM_TACH_STATUS = regs::thm_z10_mmCG_TACH_STATUS,
+  THM_STATUS = regs::thm_z10_mmCG_THERMAL_STATUS,
 };
 constexpr u32 kThermalInterrupts = 0x38;
 

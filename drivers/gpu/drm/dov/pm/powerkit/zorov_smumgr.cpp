@@ -67,7 +67,7 @@ int zorov_start_smu(pp_hwmgr* hwmgr) {
     }
   }
   u32 soft = 0;
-  if (!smu7_read_smc_sram_dword(hwmgr, HDR_SOFT_REGS, &soft, LIMIT)) priv->smu7_data.soft_regs_start = soft;
+  if (!smu7_read_smc_table_address(hwmgr, HDR_SOFT_REGS, &soft)) priv->smu7_data.soft_regs_start = soft;
   return smu7_request_smu_load_fw(hwmgr);
 }
 

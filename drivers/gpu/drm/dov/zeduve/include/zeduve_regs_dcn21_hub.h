@@ -40,6 +40,14 @@ inline constexpr uint32_t DCN21_HUBP_COUNT = 4;
   Y(FLIP_PARAMETERS_5, REFCYC_PER_PTE_GROUP_FLIP_C, 0, 0x007FFFFF)            \
   Y(FLIP_PARAMETERS_6, REFCYC_PER_META_CHUNK_FLIP_C, 0, 0x007FFFFF)
 
+// The GFX 9 tiling fields of the surface address configuration, which the
+// DCN 2.1 pipes program as DCN 1.0 does (the DCN 2.0 list has none):
+// Y(field, shift, mask), the DCN 1.0 bits.
+#define ORV_DCN21_HUBP_TILING_FIELDS(Y) \
+  Y(NUM_BANKS, 3, 0x00000038)           \
+  Y(NUM_SE, 8, 0x00000300)              \
+  Y(NUM_RB_PER_SE, 10, 0x00000C00)
+
 // The value the initialisation writes to HUBP_INIT_CNTL.
 inline constexpr uint32_t HUBP_INIT_CNTL_VALUE = 1u << 26;
 

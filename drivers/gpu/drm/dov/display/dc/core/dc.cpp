@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc_bios_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn10/dcn10_resource_calcs.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
@@ -182,6 +183,10 @@ void dc_destruct(dc* dc) {
   dc->bw_vbios = nullptr;
   kfree(dc->bw_dceip);
   dc->bw_dceip = nullptr;
+  kfree(dc->dcn_soc);
+  dc->dcn_soc = nullptr;
+  kfree(dc->dcn_ip);
+  dc->dcn_ip = nullptr;
   kfree(dc->vm_helper);
   dc->vm_helper = nullptr;
 }
@@ -204,6 +209,16 @@ bool dc_construct(dc* dc, const dc_init_data* init_params) {
   dc->bw_vbios = static_cast<bw_calcs_vbios*>(kzalloc(sizeof(bw_calcs_vbios), GFP_KERNEL));
   if (!dc->bw_vbios) {
     DRM_ERROR("%s: failed to create vbios\n", "dc_construct");
+    return false;
+  }
+  dc->dcn_soc = static_cast<dcn_soc_bounding_box*>(kzalloc(sizeof(dcn_soc_bounding_box), GFP_KERNEL));
+  if (!dc->dcn_soc) {
+    DRM_ERROR("%s: failed to create dcn_soc\n", "dc_construct");
+    return false;
+  }
+  dc->dcn_ip = static_cast<dcn_ip_params*>(kzalloc(sizeof(dcn_ip_params), GFP_KERNEL));
+  if (!dc->dcn_ip) {
+    DRM_ERROR("%s: failed to create dcn_ip\n", "dc_construct");
     return false;
   }
 

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/dwb.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "include/drm/drm_print.h"
@@ -301,6 +302,99 @@ bool dc_stream_get_scanoutpos(const dc_stream_state* stream, u32* v_blank_start,
   timing_generator* tg = pipe->stream_res.tg;
   if (!tg->funcs || !tg->funcs->get_crtc_scanoutpos) return false;
   tg->funcs->get_crtc_scanoutpos(tg, v_blank_start, v_blank_end, h_position, v_position);
+  return true;
+}
+
+namespace {
+
+// The checks both writeback calls share; false with the message of the
+// first that fails.
+bool writeback_args_ok(const dc_stream_state* stream, bool has_info, u32 dwb_pipe_inst) {
+  if (!stream) {
+    DRM_ERROR("DC: dc_stream is NULL!\n");
+    return false;
+  }
+  if (!has_info) {
+    DRM_ERROR("DC: dc_writeback_info is NULL!\n");
+    return false;
+  }
+  if (dwb_pipe_inst >= MAX_DWB_PIPES) {
+    DRM_ERROR("DC: writeback pipe is invalid!\n");
+    return false;
+  }
+  return true;
+}
+
+// Writeback reaches the hardware only in the emulated environments.
+bool writeback_programs_hardware(const dc* dc) {
+  return dc->ctx && (dc->ctx->dce_environment == 1 || dc->ctx->dce_environment == 2);
+}
+
+bool writeback_bandwidth(dc* dc) {
+  if (dc->hwss.update_bandwidth && !dc->hwss.update_bandwidth(dc, dc->current_state)) {
+    DRM_ERROR("DC: update_bandwidth failed!\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool dc_stream_add_writeback(dc* dc, dc_stream_state* stream, dc_writeback_info* wb_info) {
+  if (!writeback_args_ok(stream, wb_info != nullptr, wb_info ? u32(wb_info->dwb_pipe_inst) : 0)) return false;
+  const u32 inst = u32(wb_info->dwb_pipe_inst);
+  wb_info->dwb_params.out_transfer_func = stream->out_transfer_func;
+  dwbc* dwb = dc->res_pool ? dc->res_pool->dwbc[inst] : nullptr;
+  if (dwb) dwb->dwb_is_drc = false;
+
+  // An enabled writeback on the same pipe is replaced; otherwise the new one
+  // is appended.
+  bool replaced = false;
+  for (u32 i = 0; i < stream->num_wb_info; i++) {
+    dc_writeback_info& w = stream->writeback_info[i];
+    if (w.wb_enabled && w.dwb_pipe_inst == wb_info->dwb_pipe_inst) {
+      w = *wb_info;
+      replaced = true;
+    }
+  }
+  if (!replaced) {
+    if (stream->num_wb_info >= MAX_DWB_PIPES) {
+      DRM_ERROR("DC: writeback pipe is invalid!\n");
+      return false;
+    }
+    stream->writeback_info[stream->num_wb_info++] = *wb_info;
+  }
+  if (dc->hwss.enable_writeback && dwb) {
+    const dc_stream_status* status = dc_stream_get_status(stream);
+    if (status) dwb->otg_inst = status->primary_otg_inst;
+  }
+  if (writeback_programs_hardware(dc)) {
+    if (!writeback_bandwidth(dc)) return false;
+    const bool running = dwb && dwb->funcs && dwb->funcs->is_enabled && dwb->funcs->is_enabled(dwb);
+    if (running) {
+      if (dc->hwss.update_writeback) dc->hwss.update_writeback(dc, wb_info, dc->current_state);
+    } else if (dc->hwss.enable_writeback) {
+      dc->hwss.enable_writeback(dc, wb_info, dc->current_state);
+    }
+  }
+  return true;
+}
+
+bool dc_stream_remove_writeback(dc* dc, dc_stream_state* stream, u32 dwb_pipe_inst) {
+  if (!writeback_args_ok(stream, true, dwb_pipe_inst)) return false;
+  for (u32 i = 0; i < stream->num_wb_info; i++) {
+    dc_writeback_info& w = stream->writeback_info[i];
+    if (w.wb_enabled && u32(w.dwb_pipe_inst) == dwb_pipe_inst) w.wb_enabled = false;
+  }
+  // Disabled entries leave the array.
+  u32 kept = 0;
+  for (u32 i = 0; i < stream->num_wb_info; i++)
+    if (stream->writeback_info[i].wb_enabled) stream->writeback_info[kept++] = stream->writeback_info[i];
+  stream->num_wb_info = kept;
+  if (writeback_programs_hardware(dc)) {
+    if (!writeback_bandwidth(dc)) return false;
+    if (dc->hwss.disable_writeback) dc->hwss.disable_writeback(dc, dwb_pipe_inst);
+  }
   return true;
 }
 

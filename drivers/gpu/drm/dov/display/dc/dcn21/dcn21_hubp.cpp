@@ -40,6 +40,9 @@ constexpr dcn_hubp_shift make_shift() {
 #define ORV_FILL_SHIFT(reg, field, sh, m) s.field = static_cast<u8>(sh);
   ORV_DCN20_HUBP_FIELDS(ORV_FILL_SHIFT)
   ORV_DCN21_HUBP_FIELDS(ORV_FILL_SHIFT)
+#define ORV_FILL_TILING_SHIFT(field, sh, m) s.field = static_cast<u8>(sh);
+  ORV_DCN21_HUBP_TILING_FIELDS(ORV_FILL_TILING_SHIFT)
+#undef ORV_FILL_TILING_SHIFT
 #undef ORV_FILL_SHIFT
   return s;
 }
@@ -49,6 +52,9 @@ constexpr dcn_hubp_mask make_mask() {
 #define ORV_FILL_MASK(reg, field, sh, mk) m.field = mk;
   ORV_DCN20_HUBP_FIELDS(ORV_FILL_MASK)
   ORV_DCN21_HUBP_FIELDS(ORV_FILL_MASK)
+#define ORV_FILL_TILING_MASK(field, sh, mk) m.field = mk;
+  ORV_DCN21_HUBP_TILING_FIELDS(ORV_FILL_TILING_MASK)
+#undef ORV_FILL_TILING_MASK
 #undef ORV_FILL_MASK
   return m;
 }

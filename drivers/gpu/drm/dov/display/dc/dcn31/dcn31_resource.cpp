@@ -205,6 +205,10 @@ void set_debug(dc_debug_options* d, u32 environment) {
     d->enable_tri_buf = true;
     d->voltage_align_fclk = true;
     d->disable_min_fclk = true;
+    // The clock manager reads the SMU's DPM table: the static table has no
+    // memory-clock ratio, so its states have no DRAM bandwidth and no mode
+    // validates on them.
+    d->clk_mgr_power_features = true;
   } else {
     d->disable_stutter = true;
     d->disable_dpp_power_gate = true;

@@ -75,7 +75,11 @@ void rb_init(dmub_rb* rb, dmub_srv* dmub, void* base, u32 capacity) {
 
 bool meta_in(const u8* blob, u32 size, u32 offset_from_end, const dmub_fw_meta_info** out) {
   if (!blob || size < DMUB_FW_META_SIZE + offset_from_end) return false;
-  const auto* m = reinterpret_cast<const dmub_fw_meta_info*>(blob + size - offset_from_end - DMUB_FW_META_SIZE);
+  const u8* at = blob + size - offset_from_end - DMUB_FW_META_SIZE;
+  // The blob's size is the firmware file's word: a block it would place off
+  // the record's alignment is no metadata block.
+  if (reinterpret_cast<uintptr_t>(at) % alignof(dmub_fw_meta_info)) return false;
+  const auto* m = reinterpret_cast<const dmub_fw_meta_info*>(at);
   if (m->magic_value != DMUB_FW_META_MAGIC) return false;
   *out = m;
   return true;

@@ -59,6 +59,7 @@ struct dwbc {
   int inst;
   int otg_inst;   // the timing generator the unit captures from
   mcif_wb* mcif;  // the memory interface the unit writes through
+  bool dwb_is_drc;  // capturing for display refresh (cleared by a stream's writeback)
 };
 
 struct dwbc_funcs {
