@@ -16,7 +16,11 @@
 //
 // Each callback add takes the fence's lock once, as its contract says; the
 // signal line also gives what one such lock section costs alone and the OS
-// calls made per callback, the part of the cost that is the lock's.
+// calls made per callback, the part of the cost that is the lock's.  The
+// signal rows run twice: on the OS program's thread, where a lock pair asks
+// the OS for the thread's slot and pid (two OS calls), and on a thread the
+// driver started, whose lock pairs find their record from the stack (none),
+// as on the threads where the driver signals its fences.
 #include <stdio.h>
 
 #include <stdint.h>
@@ -31,6 +35,8 @@
 #include "include/kernel/init.h"
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/sched.h"
+#include "include/kernel/wait.h"
+#include "bench/bench_status.h"
 #include "sim/machine.h"
 
 namespace {
@@ -211,6 +217,38 @@ void ratio(const char* what, double driver, double host) {
   printf("ratio %s | driver %.1f ns | host %.1f ns | %.2f\n", what, driver, host, driver / host);
 }
 
+// Init, n callbacks added, signal, for 1, 16 and 256 callbacks: the driver's
+// cost per callback beside the host peer's, the OS calls per callback and
+// what one fence-lock section costs alone on the calling thread.
+void signal_rows(sim::Machine& machine, const char* where) {
+  char what[128];
+  double first = 0;
+  for (int n : {1, 16, 256}) {
+    const int rounds = 2'000'000 / n;
+    driver_signal(n, rounds / 10);  // warm-up
+    host_signal(n, rounds / 10);
+    const uint64_t calls0 = machine.service_calls();
+    const double d = driver_signal(n, rounds);
+    const double calls = double(machine.service_calls() - calls0) / (double(rounds) * n);
+    const double h = host_signal(n, rounds);
+    const double lock = driver_lock_pair(rounds * n);
+    if (n == 1) first = d;
+    printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
+           " one fence-lock section alone %.1f ns\n", n, d, d / first, calls, lock);
+    snprintf(what, sizeof(what), "fence signal, %s, %d callback%s, per callback", where, n, n == 1 ? "" : "s");
+    ratio(what, d, h);
+  }
+}
+
+orv::completion kthread_done;
+
+int kthread_fn(void* arg) {
+  printf("fence signal on a thread the driver started (kthread_create): the same rows\n");
+  signal_rows(*static_cast<sim::Machine*>(arg), "driver thread");
+  orv::complete(&kthread_done);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -218,6 +256,7 @@ int main() {
   machine.run_program([&machine] {
     if (orv::runtime_init(nullptr) != 0) {
       printf("runtime set-up failed\n");
+      bench::failed = true;
       return;
     }
     for (int k = 0; k < kMaxShared; ++k) {
@@ -227,23 +266,20 @@ int main() {
     }
     char what[96];
 
-    printf("fence signal: init, n callbacks added, signal; ns per callback\n");
-    double first = 0;
-    for (int n : {1, 16, 256}) {
-      const int rounds = 2'000'000 / n;
-      driver_signal(n, rounds / 10);  // warm-up
-      host_signal(n, rounds / 10);
-      const uint64_t calls0 = machine.service_calls();
-      const double d = driver_signal(n, rounds);
-      const double calls = double(machine.service_calls() - calls0) / (double(rounds) * n);
-      const double h = host_signal(n, rounds);
-      const double lock = driver_lock_pair(rounds * n);
-      if (n == 1) first = d;
-      printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
-             " one fence-lock section alone %.1f ns\n", n, d, d / first, calls, lock);
-      snprintf(what, sizeof(what), "fence signal, %d callback%s, per callback", n, n == 1 ? "" : "s");
-      ratio(what, d, h);
+    printf("fence signal on a thread of an OS program: init, n callbacks added, signal; ns per callback\n");
+    signal_rows(machine, "OS thread");
+    // The driver signals its fences in interrupt context and on its own
+    // threads (the scheduler's, the work queues'): the same rows there.
+    orv::init_completion(&kthread_done);
+    orv::task_record* k = orv::kthread_create(kthread_fn, &machine, 0, "bench-fences");
+    if (orv::IS_ERR(k)) {
+      printf("kernel thread start failed\n");
+      bench::failed = true;
+      return;
     }
+    orv::wake_up_process(k);
+    orv::wait_for_completion(&kthread_done);
+    orv::kthread_stop(k);
 
     printf("reservation object: a fresh object, n shared fences added (reserve 1, add); ns per fence\n");
     for (int n : {1, 4, 64}) {
@@ -268,6 +304,7 @@ int main() {
       snprintf(what, sizeof(what), "resv test, %d shared fence%s, per fence", n, n == 1 ? "" : "s");
       ratio(what, d, h);
     }
+    bench::completed = true;
   });
-  return 0;
+  return bench::exit_code();
 }

@@ -75,7 +75,7 @@ int main() {
     });
     for (int i = 0; i < kPages; ++i) KernelFree(blocks[i]);
     report("KernelAlloc(4096), frames used before", again, host_map);
-    // Blocks of 32 pages, as the allocator's classes refill once grown.
+    // Blocks of 32 pages at once: the model's path for a heap block of whole frame groups.
     const double big = pages_per_s(kPages, [&] {
       for (int i = 0; i < kPages / 32; ++i) {
         blocks[i] = KernelAlloc(32 * kPg);

@@ -15,7 +15,9 @@
 // used before but mapped anew for the copy, in runs of 64 pages (what the
 // host's page mappings cost on their own) and that peer against the plain
 // memcpy (the floor the host sets for any move through per-page mappings),
-// and the create + destroy cost per page against the goal of 1 us.
+// and the create + destroy cost per page against the goal of 1 us.  The
+// summary line after the rows gives each move against that floor (goal:
+// within 2x) and the floor against the plain memcpy, from the same run.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -201,6 +203,14 @@ void body() {
     const char* name;
     uint32_t bytes, count;
   } sizes[] = {{"4 KB", 4096, 2000}, {"1 MB", 1u << 20, 100}, {"64 MB", 64u << 20, 2}, {"1 MB", 1u << 20, 100}};
+  // Per row of 1 MB and up: the move against the host floor, and the floor
+  // against the plain memcpy, for the summary line.
+  struct Floor {
+    const char* name;
+    int row;
+    double move_to_floor, floor_to_memcpy, move_to_fresh;
+  };
+  std::vector<Floor> floors;
   int row = 1;
   for (const Size& s : sizes) {
     std::vector<ttm_buffer_object*> bos(s.count);
@@ -237,6 +247,7 @@ void body() {
       printf("ratio move of %s, row %d, against memcpy into fresh memory | driver %.0f ns | host %.0f ns | %.2f\n",
              s.name, row, move * 1000, fresh * 1000, move / fresh);
       const double remapped = remapped_memcpy_us(s.bytes);
+      floors.push_back({s.name, row, move / remapped, remapped / peer, move / fresh});
       printf("ratio move of %s, row %d, against memcpy through new host mappings | driver %.0f ns | host %.0f ns | "
              "%.2f\n",
              s.name, row, move * 1000, remapped * 1000, move / remapped);
@@ -252,6 +263,25 @@ void body() {
     }
     ++row;
   }
+  // The summary: each move beside the floor this host sets for a move
+  // through per-page mappings, measured in this run (goal: within 2x).  The
+  // floor copies into memory used before; the first rows also meet pool
+  // pages and VRAM for the first time, whose host pages are faulted in and
+  // cleared on the way, so their move is also given against the memcpy into
+  // fresh memory.  The last row, on pages used before, is the like-for-like one.
+  double last = 0;
+  printf("summary: move against the host floor (memcpy through new host mappings), goal at most 2.00:");
+  for (size_t i = 0; i < floors.size(); ++i) {
+    const Floor& f = floors[i];
+    printf(" %s row %d %.2f (floor %.2fx memcpy", f.name, f.row, f.move_to_floor, f.floor_to_memcpy);
+    if (i + 1 < floors.size())
+      printf("; first use, %.2f of a memcpy into fresh memory);", f.move_to_fresh);
+    else
+      printf(");");
+    last = f.move_to_floor;
+  }
+  printf(" pages used before: %.2f%s\n", last, last <= 2.0 ? "" : " (above the goal)");
+
   // A full VRAM evicted into GTT.
   const uint32_t n = kVramMB / 4;
   std::vector<ttm_buffer_object*> bos(n);

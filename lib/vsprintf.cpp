@@ -188,6 +188,18 @@ void widen_string(out& o, int n, printf_spec spec) {
 }
 
 void string_nocheck(out& o, const char* s, printf_spec spec) {
+  // Neither width nor precision: copied while its end is searched.
+  if (spec.precision < 0 && spec.field_width <= 0) {
+    const char* p = s;
+    if (o.pos < o.size) {
+      char* d = o.buf + o.pos;
+      char* const end = o.buf + o.size;
+      while (d != end && *p) *d++ = *p++;
+    }
+    while (*p) ++p;
+    o.pos += static_cast<size_t>(p - s);
+    return;
+  }
   int lim = spec.precision;
   int len = 0;
   if (lim < 0) {
@@ -387,6 +399,22 @@ int vsnprintf(char* buf, size_t size, const char* format, va_list args) {
   va_copy(ap, args);
 
   while (*fmt) {
+    // A run of literal text is copied while it is scanned: one pass over it,
+    // what fits stored, the rest counted.  A pending "*" width or precision
+    // leaves the text to the decoder.
+    if (*fmt != '%' && spec.type != FORMAT_TYPE_WIDTH && spec.type != FORMAT_TYPE_PRECISION) {
+      const char* s = fmt;
+      if (o.pos < o.size) {
+        char* d = o.buf + o.pos;
+        char* const end = o.buf + o.size;
+        while (d != end && *s && *s != '%') *d++ = *s++;
+      }
+      while (*s && *s != '%') ++s;
+      o.pos += static_cast<size_t>(s - fmt);
+      fmt = s;
+      spec.type = FORMAT_TYPE_NONE;
+      continue;
+    }
     const char* old_fmt = fmt;
     int read = format_decode(fmt, &spec);
     fmt += read;

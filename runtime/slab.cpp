@@ -70,40 +70,28 @@ inline void* load_link(void* obj) {
 }
 inline void store_link(void* obj, void* next) { __builtin_memcpy(obj, &next, sizeof next); }
 
-// Pages a refill of class c takes at once: one while the class is small,
-// then 8 and at most 32 as it grows (never more than a quarter of what it
-// holds), so a growing class asks the OS for one block per group of pages
-// rather than one per page.
-u32 refill_pages(int c) {
-  const u32 have = class_pages[c];
-  return have < 32 ? 1 : have < 128 ? 8 : 32;
-}
-
-// Takes pages for class c, carves them and returns the first object.
+// Takes one 4 KB page for class c, carves it and returns its first object.
 // Runs with interrupts masked, so no other allocation of the class races it.
+// One page per refill keeps what a class holds beyond its live objects below
+// one page: a larger block would leave its unused pages held (and never
+// given back) once the class stops growing.
 [[gnu::noinline]] void* refill_class(int c) {
-  u32 pages = refill_pages(c);
-  void* block = KernelAlloc(pages * kPage);
-  if (!block && pages > 1) {
-    pages = 1;
-    block = KernelAlloc(kPage);
-  }
-  if (!block) return nullptr;
-  char* base = static_cast<char*>(block);
-  for (u32 i = 0; i < pages; ++i) page_info_set(base + i * kPage, page_info_word(PAGE_KIND_CLASS, static_cast<u32>(c)));
-  class_pages[c] += pages;
+  void* page = KernelAlloc(kPage);
+  if (!page) return nullptr;
+  page_info_set(page, page_info_word(PAGE_KIND_CLASS, static_cast<u32>(c)));
+  ++class_pages[c];
   ++class_blocks;
   const u32 size = kClassSize[c];
-  const u32 bytes = pages * kPage;
-  // Objects c, 2c, ... of the whole block form the list in address order;
-  // the first object goes to the caller.
+  char* base = static_cast<char*>(page);
+  // Objects c, 2c, ... 4096 - c form the list in address order; the first
+  // object goes to the caller.
   void* head = nullptr;
-  for (u32 off = bytes - size; off >= size; off -= size) {
+  for (u32 off = kPage - size; off >= size; off -= size) {
     store_link(base + off, head);
     head = base + off;
   }
   class_free[c] = head;
-  hint_poison(base, bytes);  // the caller unpoisons what it hands out
+  hint_poison(base, kPage);  // the caller unpoisons what it hands out
   return base;
 }
 

@@ -6,6 +6,8 @@
 #include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
+#include "sim/gpu/display/dce_dmcu_model.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce12_irq_model.h"
@@ -96,8 +98,11 @@ Gpu::Gpu(const GpuConfig& config)
   // hold the board's image, each possibly broken.
   using fixtures::VbiosFault;
   if (!config.vbios.empty()) vbios_ = config.vbios;
-  else if (config.synthetic_vbios)
-    vbios_ = fixtures::synthetic_vbios({profile_.chip, profile_.apu, config.device_id});
+  else if (config.synthetic_vbios) {
+    fixtures::SyntheticBios b{profile_.chip, profile_.apu, config.device_id};
+    b.panel_fitted = config.panel_fitted;
+    vbios_ = fixtures::synthetic_vbios(b);
+  }
   posted_at_power_on_ = config.posted >= 0 ? config.posted != 0 : (profile_.apu || profile_.chip >= 19);
   if (!config.rom.empty()) set_rom(config.rom);
   else if (!vbios_.empty()) {
@@ -150,7 +155,8 @@ Gpu::Gpu(const GpuConfig& config)
   if (dcn_apu_display()) add_dcn_apu_display();
   // The eDP panel built into a board of the fixture image is always there
   // (an LVDS panel needs nothing: its EDID is in the video BIOS).
-  if (config.vbios.empty() && config.synthetic_vbios && config.board_panels) attach_board_panels();
+  if (config.vbios.empty() && config.synthetic_vbios && config.board_panels && config.panel_fitted)
+    attach_board_panels();
 
   // The board firmware's IP discovery table: the register-base rows under
   // their hardware ids, and the video codec where the chip has one.
@@ -647,6 +653,13 @@ void Gpu::add_dce8() {
   // The display's interrupts go through the legacy interrupt ring.
   ih_ = std::make_unique<IhWriter>(*this);
   dce_events_ = std::make_unique<DceIrqModel>(*this);
+  // The DCE 8 to 11 engines carry the display microcontroller, running from
+  // power on (the driver loads no image for it on these chips); the Display
+  // Core sends it a panel's PSR and backlight commands.
+  if (profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI) {
+    dce_dmcu_ = std::make_unique<DceDmcuModel>(regs_);
+    dce_dmcu_->set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
+  }
   // The cursor the picture shows is what the CRTC's cursor registers say:
   // enable bit, address, size (minus one in each half), the position the
   // engine draws from and how far into the image it starts reading.
@@ -682,10 +695,13 @@ DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
 }
 
 void Gpu::attach_board_panels() {
-  constexpr uint16_t kEdpConnector = 0x3114;
+  constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
   const fixtures::BoardPanel* panel = fixtures::board_panel(profile_.chip);
   for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
-    if (p.connector_id != kEdpConnector || p.ddc_line < 0 || size_t(p.ddc_line) >= ddc_.size()) continue;
+    if (p.ddc_line < 0 || size_t(p.ddc_line) >= ddc_.size()) continue;
+    // An LVDS panel with a DDC line answers its EDID there.
+    if (p.connector_id == kLvdsConnector && panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
+    if (p.connector_id != kEdpConnector) continue;
     if (panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
     attach_edp_panel(size_t(p.ddc_line), p.hpd_pin);
   }

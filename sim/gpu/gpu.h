@@ -47,6 +47,11 @@ struct GpuConfig {
   // The fixture board's built-in eDP panel sits on its DDC line (false: the
   // line is left free, for tests that use the lines by themselves).
   bool board_panels = true;
+  // The board's built-in panel (eDP or LVDS) is fitted.  False: the board
+  // as sold without its panel: its video BIOS lists no panel path and no
+  // panel table and nothing sits on the panel's lines, so a monitor is the
+  // board's only screen.
+  bool panel_fitted = true;
   std::string vbios;            // the board's image; empty: the synthetic one
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
@@ -576,6 +581,9 @@ class Gpu : public PciFunction, private MmioHandler {
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;
   std::unique_ptr<DceIrqModel> dce_events_;
+  // The display microcontroller of the CIK and VI chips' DCE engines, which
+  // takes a panel's PSR and backlight (ABM) commands.
+  std::unique_ptr<DceDmcuModel> dce_dmcu_;
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<ViSocModel> vi_soc_;

@@ -47,6 +47,7 @@ uint32_t Gpu::dcn_seg2() const {
 
 DceDmcuModel* Gpu::dmcu() {
   if (dce12_) return &dce12_->dmcu();
+  if (dce_dmcu_) return dce_dmcu_.get();
   return dcn_apu_ ? dcn_apu_->dmcu.get() : nullptr;
 }
 SmuDisplayMailbox* Gpu::smu_display_mailbox() { return dcn_apu_ ? dcn_apu_->smu_mailbox.get() : nullptr; }

@@ -14,7 +14,7 @@
 namespace sim {
 
 Kernel* g_kernel = nullptr;
-thread_local Context* t_ctx = nullptr;
+constinit thread_local Context* t_ctx = nullptr;
 
 void fatal(const char* fmt, ...) {
   va_list ap;

@@ -504,7 +504,7 @@ class Kernel {
 };
 
 extern Kernel* g_kernel;
-extern thread_local Context* t_ctx;
+extern constinit thread_local Context* t_ctx;
 
 // The kernel for a service call; a call without a machine is fatal.
 inline Kernel& kernel() {

@@ -73,30 +73,9 @@ struct KnownWaits {
   std::vector<std::string> waits;
   const char* why;
 };
-const std::vector<std::string> kAbm = {"dce_abm_set_pipe line:79", "dce_abm_set_pipe line:86",
-                                       "dce_abm_set_backlight_level_pwm line:117",
-                                       "dce_abm_set_backlight_level_pwm line:128"};
-const std::string kPsr = "dce_psr_wait_loop line:303";
-std::vector<std::string> psr_then_abm() {
-  std::vector<std::string> w = {kPsr};
-  w.insert(w.end(), kAbm.begin(), kAbm.end());
-  return w;
-}
 const std::vector<KnownWaits>& known_waits() {
-  static const char* const abm = "the board has no DMCU model: the backlight's ABM mailbox commands are never taken";
-  static const char* const psr = "the board has no DMCU model: the PSR state command is never taken";
-  static const char* const both =
-      "the board has no DMCU model: the PSR state and the backlight's ABM mailbox commands are never taken";
-  static const std::vector<KnownWaits> k = {
-      {"RAZOZO_1304_dc_panel", kAbm, abm},
-      {"RAZOZO_1304_dc_DP", kAbm, abm},
-      {"RAZOZO_1304_dc_HDMI", kAbm, abm},
-      {"ZOZEDEZ_9870_dc_panel", psr_then_abm(), both},
-      {"ZOZEDEZ_9870_dc_DP", psr_then_abm(), both},
-      {"ZOZEDEZ_9870_dc_HDMI", psr_then_abm(), both},
-      {"RERADO_98E4_dc_DP", {kPsr, kPsr}, psr},
-      {"RERADO_98E4_dc_HDMI", {kPsr}, psr},
-  };
+  // None today: every engine the matrix boots answers its waits.
+  static const std::vector<KnownWaits> k = {};
   return k;
 }
 

@@ -1,7 +1,7 @@
-// The DCE 11 desktop: the Zozedez board (an APU, DCE 11.0) started as the
-// OS starts the driver, with the device core refusing the display core so
-// that the legacy block drives it, and the fixture monitor on its HDMI
-// connector.  The desktop goes through the legacy display
+// The DCE 11 desktop: the Zozedez board (an APU, DCE 11.0) without its
+// built-in panel, started as the OS starts the driver, with the device core
+// refusing the display core so that the legacy block drives it, and the
+// fixture monitor on its HDMI connector.  The desktop goes through the legacy display
 // path and is handed to the kernel; the PNG of what the monitor shows
 // equals the framebuffer the kernel draws into, at 1024x768 and at the
 // monitor's preferred mode.  A surface address one page off changes the
@@ -16,8 +16,11 @@ using legacy_picture::Case;
 
 class Dce11Desktop : public legacy_picture::LegacyDesktop {
  protected:
+  // Without the board's built-in panel, which would take the desktop.
   void boot(const char* cmdline, uint16_t device = 0x9870 /* Zozedez */) {
-    LegacyDesktop::boot({device, false, "HDMI-A-1", true}, cmdline);
+    legacy_picture::BoardSpec b{device, false, "HDMI-A-1", true};
+    b.panel_fitted = false;
+    LegacyDesktop::boot(b, cmdline);
   }
 };
 

@@ -53,6 +53,7 @@ struct BoardSpec {
   bool refuse_display_core = false;
   bool dcn = false;            // the picture comes from the DCN scanout, not the DCE one
   bool soc15 = false;          // a SOC15 board: its device init loads the NV boards' kinds of files too
+  bool panel_fitted = true;    // false: the board's built-in panel is left out (the monitor is its only screen)
   std::function<void(sim::Gpu&)> before_boot;   // changes the board once the monitor is plugged in
   uint8_t revision = 0;        // the PCI revision of the board's GPU
 };
@@ -65,6 +66,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
     sim::GpuConfig g;
     g.device_id = b.device;
     g.revision = b.revision;
+    g.panel_fitted = b.panel_fitted;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     dcn_ = b.dcn;

@@ -18,8 +18,6 @@ namespace {
 // The Display Core drives no analog connector: a board's VGA path is
 // refused when the links are built.
 constexpr const char* kLinkFailed = "*ERROR* BIOS object table - dc_link_construct failed.";
-constexpr const char* kNoI2c = "*ERROR* Failed to get I2C info for connector!";
-constexpr const char* kEdpNoSink = "*ERROR* dce110_edp_wait_for_hpd_ready: wait timed out!";
 
 struct Row {
   const char* name;
@@ -33,12 +31,6 @@ struct Row {
   const char* dark = nullptr;
 };
 
-// DisplayPort receivers now train natively on these boards' Display Core
-// paths; the DCE 11.2 combo-PHY CRTCs of a trained link get no pixel clock
-// from the model's BIOS clock table yet, and Zozedez's eDP panel now takes
-// the desktop from the monitor.
-constexpr const char* kComboDpClock = "DP on a combo PHY: CRTC 0 has no timing or pixel clock";
-constexpr const char* kPanelFirst = "the eDP panel takes the desktop";
 
 const Row kRows[] = {
     {"vivur_dc_hdmi", 0x6920, false, 1, "HDMI-A-1", {}},
@@ -54,27 +46,28 @@ const Row kRows[] = {
     {"rerado_dc_hdmi", 0x98E4, false, 1, "HDMI-A-1", {}},
     {"rerado_dc_dp", 0x98E4, false, 1, "DP-1", {}},
     {"rerado_legacy_hdmi", 0x98E4, false, 0, "HDMI-A-1", {}},
-    // Zozedez's eDP panel has no sink on its AUX channel yet: the Display
-    // Core's wait for its hot-plug times out (twice) before the HDMI desktop.
-    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {kEdpNoSink}, kPanelFirst},
-    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {kEdpNoSink}, kPanelFirst},
+    {"zozedez_dc_hdmi", 0x9870, false, 1, "HDMI-A-1", {}},
+    {"zozedez_dc_dp", 0x9870, false, 1, "DP-1", {}},
     {"zozedez_legacy_hdmi", 0x9870, false, 0, "HDMI-A-1", {}},
+    {"zozedez_legacy_dp", 0x9870, false, 0, "DP-1", {}},
     {"deduzuv10_dc_hdmi", 0x67C0, false, 1, "HDMI-A-1", {}},
-    {"deduzuv10_dc_dp", 0x67C0, false, 1, "DP-1", {}, kComboDpClock},
+    {"deduzuv10_dc_dp", 0x67C0, false, 1, "DP-1", {}},
     {"deduzuv10_dc_dvi", 0x67C0, false, 1, "DVI-D-1", {}},
     {"deduzuv10_legacy_hdmi", 0x67C0, false, 0, "HDMI-A-1", {}},
     {"deduzuv10_legacy_dvi", 0x67C0, false, 0, "DVI-D-1", {}},
-    // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's
-    // link needs; its HDMI and DisplayPort links come up.
-    {"deduzuv11_dc_hdmi", 0x67E0, false, 1, "HDMI-A-1", {kLinkFailed, kNoI2c}},
-    {"deduzuv11_dc_dp", 0x67E0, false, 1, "DP-1", {kLinkFailed, kNoI2c}, kComboDpClock},
+    {"deduzuv10_legacy_dp", 0x67C0, false, 0, "DP-1", {}},
+    {"deduzuv11_dc_hdmi", 0x67E0, false, 1, "HDMI-A-1", {}},
+    {"deduzuv11_dc_dp", 0x67E0, false, 1, "DP-1", {}},
     {"deduzuv11_legacy_hdmi", 0x67E0, false, 0, "HDMI-A-1", {}},
+    {"deduzuv11_legacy_dp", 0x67E0, false, 0, "DP-1", {}},
     {"deduzuv12_dc_hdmi", 0x6980, false, 1, "HDMI-A-1", {}},
-    {"deduzuv12_dc_dp", 0x6980, false, 1, "DP-1", {}, kComboDpClock},
+    {"deduzuv12_dc_dp", 0x6980, false, 1, "DP-1", {}},
     {"deduzuv12_legacy_hdmi", 0x6980, false, 0, "HDMI-A-1", {}},
+    {"deduzuv12_legacy_dp", 0x6980, false, 0, "DP-1", {}},
     {"zedam_dc_hdmi", 0x694C, false, 1, "HDMI-A-1", {}},
-    {"zedam_dc_dp", 0x694C, false, 1, "DP-1", {}, kComboDpClock},
+    {"zedam_dc_dp", 0x694C, false, 1, "DP-1", {}},
     {"zedam_legacy_hdmi", 0x694C, false, 0, "HDMI-A-1", {}},
+    {"zedam_legacy_dp", 0x694C, false, 0, "DP-1", {}},
     {"vururi_dc_hdmi", 0x67A0, true, 1, "HDMI-A-1", {}},
     {"vururi_dc_dvi", 0x67A0, true, 1, "DVI-D-1", {}},
     {"vururi_dc_dp", 0x67A0, true, 1, "DP-1", {}},
@@ -111,6 +104,9 @@ class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
 
   void boot_row(const Row& r, const char* cmdline = nullptr) {
     legacy_picture::BoardSpec b{r.device, r.bridge, r.connector};
+    // A monitor is the board's only screen: a built-in panel would take
+    // the desktop from it.
+    b.panel_fitted = false;
     const int dc = r.dc;
     b.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
     boot(b, cmdline);
@@ -169,6 +165,159 @@ TEST_P(ViBoards, desktop_on_the_connector_is_the_kernel_framebuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViBoards, ::testing::ValuesIn(kRows), row_name);
+
+// The built-in panels of Zozedez (eDP, its EDID behind its receiver) and
+// Deduzuv 11 (LVDS, its EDID on its DDC line and in the video BIOS's panel
+// table), through both paths: fitted, the panel takes the desktop even with
+// a monitor on the HDMI connector, at the panel's own mode, and shows the
+// kernel's framebuffer (the fixture monitor "plugged" into the panel's own
+// connector changes nothing: the panel keeps its EDID); left out, the
+// monitor gets it.
+struct PanelRow {
+  const char* name;
+  uint16_t device;
+  int dc;
+  const char* panel;
+  uint32_t width, height;
+  std::vector<const char*> allowed;
+};
+
+class ViPanels : public legacy_picture::LegacyDesktopOf<PanelRow> {
+ protected:
+  void SetUp() override { saved_dc_ = orv::zeduve_dc; }
+  void TearDown() override { orv::zeduve_dc = saved_dc_; }
+  int saved_dc_ = -1;
+};
+
+std::string panel_row_name(const ::testing::TestParamInfo<PanelRow>& i) { return i.param.name; }
+
+TEST_P(ViPanels, a_fitted_panel_takes_the_desktop_from_the_monitor) {
+  const PanelRow& r = GetParam();
+  struct Boot {
+    bool fitted;
+    const char* monitor;
+  };
+  for (const Boot& k : {Boot{true, "HDMI-A-1"}, Boot{true, r.panel}, Boot{false, "HDMI-A-1"}}) {
+    const bool fitted = k.fitted;
+    SCOPED_TRACE(std::string(fitted ? "panel fitted" : "panel left out") + ", monitor on " + k.monitor);
+    machine.reset();
+    gpu.reset();
+    legacy_picture::BoardSpec b{r.device, false, k.monitor};
+    b.panel_fitted = fitted;
+    const int dc = r.dc;
+    b.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
+    boot(b, nullptr);
+    const std::string on = fitted ? std::to_string(r.width) + "x" + std::to_string(r.height) + "@60 on " + r.panel
+                                  : std::string("1920x1080@60 on HDMI-A-1");
+    EXPECT_EQ(lines_with("[drm] orv: desktop " + on + ", pitch ").size(), 1u) << machine->board();
+    for (const std::string& l : lines_with("*ERROR*")) {
+      bool ok = orv_test::is_allowed_error_line(l);
+      for (const char* a : r.allowed) ok |= l.find(a) != l.npos;
+      EXPECT_TRUE(ok) << l;
+    }
+    uint32_t kw = 0, kh = 0, w = 0, h = 0;
+    const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(png(&w, &h, &shown));
+    EXPECT_EQ(w, fitted ? r.width : 1920u);
+    EXPECT_EQ(h, fitted ? r.height : 1080u);
+    ASSERT_EQ(w, kw);
+    ASSERT_EQ(h, kh);
+    EXPECT_EQ(differing(shown, kernel), 0u);
+  }
+}
+
+const PanelRow kPanelRows[] = {
+    {"zozedez_legacy", 0x9870, 0, "eDP-1", 1920, 1080, {}},
+    {"deduzuv11_legacy", 0x67E0, 0, "LVDS-1", 1366, 768, {}},
+    {"zozedez_dc", 0x9870, 1, "eDP-1", 1920, 1080, {}},
+    {"deduzuv11_dc", 0x67E0, 1, "LVDS-1", 1366, 768, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, ViPanels, ::testing::ValuesIn(kPanelRows), panel_row_name);
+
+// DisplayPort on the DCE 10, 11 and 11.2 boards, through both paths, with a
+// receiver that never trains at its highest rate (2.7 Gbps): the Display
+// Core tries that rate first, sees clock recovery fail and falls back to
+// 1.62 Gbps; the legacy block asks for the lowest rate that carries the
+// mode and never tries the failing one.  Either way the link ends trained
+// on four lanes (patterns 1 then 2, lane 0 raised to the receiver's swing)
+// and the monitor shows the kernel's framebuffer.
+struct DpRow {
+  const char* name;
+  uint16_t device;
+  int dc;
+  std::vector<const char*> allowed;
+};
+
+class ViDisplayPort : public legacy_picture::LegacyDesktopOf<DpRow> {
+ protected:
+  void SetUp() override { saved_dc_ = orv::zeduve_dc; }
+  void TearDown() override { orv::zeduve_dc = saved_dc_; }
+  int saved_dc_ = -1;
+};
+
+std::string dp_row_name(const ::testing::TestParamInfo<DpRow>& i) { return i.param.name; }
+
+TEST_P(ViDisplayPort, trains_below_a_rate_that_never_trains_and_lights) {
+  const DpRow& r = GetParam();
+  int line = -1;
+  legacy_picture::BoardSpec b{r.device, false, "DP-1"};
+  const int dc = r.dc;
+  b.before_boot = [dc, &line](sim::Gpu& g) {
+    orv::zeduve_dc = dc;
+    for (const sim::BoardConnector& c : sim::board_connectors(g.profile().chip))
+      if (c.name == "DP-1") line = c.ddc_line;
+    ASSERT_GE(line, 0);
+    g.dp_receiver(size_t(line))->fail_rate = 0x0A;
+  };
+  boot(b, nullptr);
+  ASSERT_EQ(monitor, "DP-1");
+  EXPECT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on DP-1").size(), 1u) << machine->board();
+  sim::DpSink* sink = gpu->dp_receiver(size_t(line));
+  ASSERT_NE(sink, nullptr);
+  const std::vector<std::string> summary = sink->training_summary();
+  ASSERT_FALSE(summary.empty());
+  bool tried_high = false;
+  for (const sim::DpSink::TrainingStep& s : sink->training_trace)
+    if (s.rate == 0x0A) {
+      EXPECT_FALSE(s.clock_recovery);
+      tried_high = true;
+    }
+  EXPECT_EQ(tried_high, r.dc == 1) << ::testing::PrintToString(summary);
+  const sim::DpSink::TrainingStep& last = sink->training_trace.back();
+  EXPECT_EQ(last.rate, 0x06);
+  EXPECT_EQ(last.lanes, 4);
+  EXPECT_TRUE(last.aligned);
+  EXPECT_EQ(last.lane0_set & 0x3, 1);
+  EXPECT_EQ(summary.back(), "4 lanes at 0x06: patterns 1 2, trained");
+  EXPECT_EQ(sink->dpcd[0x205] & 1, 1);
+  for (const std::string& l : lines_with("*ERROR*")) {
+    bool ok = orv_test::is_allowed_error_line(l);
+    for (const char* a : r.allowed) ok |= l.find(a) != l.npos;
+    EXPECT_TRUE(ok) << l;
+  }
+  uint32_t kw = 0, kh = 0, w = 0, h = 0;
+  const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(png(&w, &h, &shown));
+  ASSERT_EQ(w, kw);
+  ASSERT_EQ(h, kh);
+  EXPECT_EQ(differing(shown, kernel), 0u);
+}
+
+const DpRow kDpRows[] = {
+    {"vivur_dc", 0x6920, 1, {}},
+    {"vivur_legacy", 0x6920, 0, {}},
+    {"rerado_dc", 0x98E4, 1, {}},
+    {"rerado_legacy", 0x98E4, 0, {}},
+    {"deduzuv10_dc", 0x67C0, 1, {}},
+    {"deduzuv10_legacy", 0x67C0, 0, {}},
+    {"zedam_dc", 0x694C, 1, {}},
+    {"zedam_legacy", 0x694C, 0, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, ViDisplayPort, ::testing::ValuesIn(kDpRows), dp_row_name);
 
 // One row per board and path: the service lists the monitor's modes, and
 // each set mode shows its framebuffer.

@@ -181,6 +181,41 @@ TEST_F(MemTest, a_failed_scatter_gather_table_leaves_nothing_allocated) {
   });
 }
 
+// A size class grows one page at a time, however large it has grown: after
+// each refill it holds exactly the pages its objects need, so objects freed
+// or never handed out never keep more than one page of a class.
+TEST_F(MemTest, a_growing_class_takes_one_page_per_refill) {
+  run([&] {
+    constexpr int kClass = 4;  // 256 bytes, 16 objects a page
+    constexpr uint32_t kPerPage = kPg / 256;
+    u32 pages[KMALLOC_CLASSES], free_objs[KMALLOC_CLASSES];
+    kmalloc_class_usage(pages, free_objs);
+    // Use up what the class holds now, so the next allocation refills.
+    const u32 spare = free_objs[kClass];
+    static void* objs[200 * kPerPage + 64];
+    uint32_t n = 0;
+    for (; n < spare; ++n) objs[n] = kmalloc(200, GFP_KERNEL);
+    kmalloc_class_usage(pages, free_objs);
+    ASSERT_EQ(free_objs[kClass], 0u);
+    const u32 base = pages[kClass];
+    // 200 pages' worth, past the sizes where a class might take pages in groups.
+    for (uint32_t page = 1; page <= 200; ++page) {
+      const int64_t os_before = available(machine);
+      objs[n++] = kmalloc(256, GFP_KERNEL);
+      ASSERT_NE(objs[n - 1], nullptr);
+      EXPECT_EQ(os_before - available(machine), 1) << "refill " << page;
+      kmalloc_class_usage(pages, free_objs);
+      EXPECT_EQ(pages[kClass], base + page);
+      EXPECT_EQ(free_objs[kClass], kPerPage - 1);
+      for (uint32_t k = 1; k < kPerPage; ++k) objs[n++] = kmalloc(129, GFP_KERNEL);
+    }
+    while (n) kfree(objs[--n]);
+    kmalloc_class_usage(pages, free_objs);
+    EXPECT_EQ(pages[kClass], base + 200);  // class pages stay
+  });
+  EXPECT_EQ(count_of(board(), "WARNING: at "), 0);
+}
+
 // kfree_sensitive clears exactly the block it frees: not a byte more when
 // handed a pointer inside an object, and nothing at all for what is no block.
 TEST_F(MemTest, kfree_sensitive_clears_only_a_block_it_frees) {

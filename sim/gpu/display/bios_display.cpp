@@ -3,6 +3,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "sim/os/kernel.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace sim {
 
@@ -76,10 +78,13 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
   }
   const uint32_t clock = dw0 & 0xFFFFFF, crtc = dw0 >> 24;
   const uint32_t slot = r::bios_ppll_slot(pll);
-  // No pixel PLL for a DisplayPort encoder (mode 0): the CRTC runs from the
-  // external DP reference at the clock asked.
+  // No pixel PLL for a DisplayPort encoder (mode 0, or 5 for MST): the CRTC
+  // runs from the DP reference at the clock asked, named by PLL 255 or, on
+  // the DCE 11.2 engines, by their DP clock id 11.
   if (slot >= r::BIOS_PPLL_COUNT) {
-    if (pll == 0xFF && get8(ps, 10) == 0) crtc_reg(crtc, r::BIOS_CRTC_DP_CLOCK, clock);
+    const uint8_t mode = get8(ps, 10);
+    if ((pll == r::BIOS_DP_REF_PLL_NONE || pll == r::BIOS_DP_REF_PLL_DCE112) && (mode == 0 || mode == 5))
+      crtc_reg(crtc, r::BIOS_CRTC_DP_CLOCK, clock);
     return;
   }
   regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_FB_DIV), get16(ps, 4));
@@ -168,6 +173,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
           t.lanes = get8(ps, 3);
           t.dig_mask = 1u << (get8(ps, 9) & 7);
           t.hpd = int(get8(ps, 8)) - 1;
+          t.connector = get8(ps, 10);
           if (dig_back_end) dig_back_end(get8(ps, 0) % 6, true, t.hpd);
           break;
         case 7: t.initialised = true; break;
@@ -304,6 +310,7 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
           t.enabled = true;
           t.lanes = get8(ps, 4);
           t.mode = get8(ps, 6);
+          t.connector = get8(ps, 5);
           t.dig_mask = get8(ps, 8);
           t.hpd = int((get8(ps, 7) >> 4) & 7) - 1;
           break;

@@ -22,9 +22,11 @@ constexpr uint32_t kSwapRedBlue = 0x220;
 // Encoder codes the CRTC-source table routes a CRTC to.
 constexpr int kDigSourceIds[7] = {3, 9, 10, 11, 12, 13, 14};
 constexpr int kDac1Source = 0, kDac2Source = 4;
-// The transmitter mode of an LVDS link: its panel is built in and has no
-// hot-plug pin.
+// An LVDS link, by the transmitter's mode (the legacy block's) or by the
+// connector it names (the Display Core's DCE 11.2 calls give LVDS the DVI
+// mode): its panel is built in and has no hot-plug pin.
 constexpr uint32_t kLvdsMode = 1;
+constexpr uint8_t kLvdsConnector = 0x0E;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 uint32_t to8(uint32_t v, uint32_t bits) {
@@ -260,7 +262,8 @@ std::string DceScanout::path_state(int crtc) const {
       if (u.enabled && ((u.dig_mask & (1u << dig)) || (!u.dig_mask && k == dig))) tx = &u;
     }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
-    if (tx->mode != kLvdsMode && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
+    const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
+    if (!lvds && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
       return "no sink on the transmitter's hot-plug pin";
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";

@@ -33,6 +33,11 @@ inline constexpr uint32_t BIOS_CRTC_CONTROL_SCALER_SHIFT = 8;   // 0 off, 1 cent
 // the six combo-PHY PLLs of the DCE 11.2 engines (ids 20 to 25, slots 3 to
 // 8), each bank with the same seven registers per PLL.
 inline constexpr uint32_t BIOS_PPLL_COUNT = 9;
+// The pixel-clock table's PLL ids of a DisplayPort CRTC that runs from the
+// DP reference clock, with no pixel PLL: 255 (none) and, on the DCE 11.2
+// engines, 11.
+inline constexpr uint32_t BIOS_DP_REF_PLL_NONE = 255;
+inline constexpr uint32_t BIOS_DP_REF_PLL_DCE112 = 11;
 inline constexpr uint32_t BIOS_PPLL_BANK0_COUNT = 3;
 inline constexpr uint32_t BIOS_COMBO_PLL_ID0 = 20;
 inline constexpr uint32_t mmBIOS_PPLL0_FB_DIV = 0x5F60;   // PLL n at + 8 n

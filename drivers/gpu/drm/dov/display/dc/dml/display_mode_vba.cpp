@@ -12,6 +12,8 @@
 
 namespace orv {
 
+constinit bool dml_getters_compare_whole_records = false;
+
 namespace {
 
 // The record holds at most DML_MAX_PIPES pipes; callers never pass more,
@@ -27,6 +29,29 @@ bool inputs_stale(const display_mode_lib* lib, const dml_pipe_params* pipes, uin
   if (memcmp(&lib->ip, &v.ip, sizeof(v.ip)) != 0) return true;
   if (num_pipes != v.cache_num_pipes) return true;
   return memcmp(pipes, v.cache_pipes, sizeof(dml_pipe_params) * num_pipes) != 0;
+}
+
+// The getters' test.  A validation writes four results of the calculation
+// back into its pipe records between getters (the start of vertical start-up
+// and the update offset, width and ready offset); no part of the calculation
+// reads them, so a change of those alone does not make the inputs stale.
+// Everything else is compared as the exact test does.
+bool getter_inputs_stale(const display_mode_lib* lib, const dml_pipe_params* pipes, uint32_t num_pipes) {
+  if (dml_getters_compare_whole_records) return inputs_stale(lib, pipes, num_pipes);
+  const dml_vba_vars& v = lib->vba;
+  if (memcmp(&lib->soc, &v.soc, sizeof(v.soc)) != 0) return true;
+  if (memcmp(&lib->ip, &v.ip, sizeof(v.ip)) != 0) return true;
+  if (num_pipes != v.cache_num_pipes) return true;
+  constexpr size_t kResults = __builtin_offsetof(dml_pipe_params, pipe.dest.vstartup_start);
+  constexpr size_t kAfter = __builtin_offsetof(dml_pipe_params, pipe.dest.vready_offset) + sizeof(uint32_t);
+  static_assert(kAfter - kResults == 4 * sizeof(uint32_t), "the four results lie together");
+  for (uint32_t k = 0; k < num_pipes; ++k) {
+    const char* a = reinterpret_cast<const char*>(&pipes[k]);
+    const char* b = reinterpret_cast<const char*>(&v.cache_pipes[k]);
+    if (memcmp(a, b, kResults) != 0) return true;
+    if (memcmp(a + kAfter, b + kAfter, sizeof(dml_pipe_params) - kAfter) != 0) return true;
+  }
+  return false;
 }
 
 void cache_inputs(display_mode_lib* lib, const dml_pipe_params* pipes, uint32_t num_pipes) {
@@ -542,7 +567,12 @@ uint32_t dml_get_voltage_level(display_mode_lib* mode_lib, const dml_pipe_params
 void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
                             uint32_t num_pipes) {
   num_pipes = bounded_pipe_count(num_pipes);
-  if (!inputs_stale(mode_lib, pipes, num_pipes)) return;
+  if (!getter_inputs_stale(mode_lib, pipes, num_pipes)) {
+    // The kept records take the results written back, so they hold what a
+    // recalculation would have kept.
+    for (uint32_t k = 0; k < num_pipes; ++k) mode_lib->vba.cache_pipes[k].pipe.dest = pipes[k].pipe.dest;
+    return;
+  }
   cache_inputs(mode_lib, pipes, num_pipes);
   run_recalculate(mode_lib);
 }

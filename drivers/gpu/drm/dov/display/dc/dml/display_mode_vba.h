@@ -844,6 +844,10 @@ struct dml_vba_vars {
 uint32_t dml_get_voltage_level(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
                                uint32_t num_pipes);
 // Runs the performance calculation when these pipes differ from the cached ones.
+// Set by tests only: the getters recalculate whenever any byte of the pipe
+// records changed, results written back included (the earlier test), so
+// that the answers of both tests can be compared.
+extern bool dml_getters_compare_whole_records;
 void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
                             uint32_t num_pipes);
 
