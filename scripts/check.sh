@@ -38,6 +38,13 @@ test_jobs=${ORV_TEST_JOBS:-$((jobs * 2))}
 # Line tables only: enough for sanitizer reports and backtraces, and a third
 # less compile time than full debug information.
 export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
+# The tests' own sources without debug information: their assertions name
+# file and line themselves, and it is a tenth of their compile time.
+export ORV_TEST_DEBUG_INFO=${ORV_TEST_DEBUG_INFO--g0}
+# The sanitizer build's driver at -O0 (its compile is a third of -O1's with
+# the sanitizers' code; the tests' time goes to the model, which keeps -O1);
+# fuzz.sh configures that build with it too.  The i386 build keeps -O1.
+export ORV_ASAN_DRIVER_OPT=${ORV_ASAN_DRIVER_OPT--O0}
 export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
 if [ "$all" -eq 1 ]; then
   presets=${ORV_PRESETS:-"image host host-asan i386"}
@@ -60,7 +67,10 @@ if ! scripts/fuzz.sh; then
 fi
 for p in $presets; do
   echo "=== preset $p ==="
-  if ! phase "$p: configure" cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" >/dev/null; then
+  driver_opt=
+  [ "$p" = host-asan ] && driver_opt=$ORV_ASAN_DRIVER_OPT
+  if ! phase "$p: configure" cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" \
+      -DORV_TEST_DEBUG_INFO="$ORV_TEST_DEBUG_INFO" -DORV_DRIVER_OPT="$driver_opt" >/dev/null; then
     echo "preset $p: configure failed"
     status=1
     failed=$((failed + 1))

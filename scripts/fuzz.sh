@@ -225,7 +225,8 @@ model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_rep
                addfb dce_irq legacy_kms smc_header smu_irq vezerivir dce6_irq dce_irq_vi si_smc_fw virt_replies
                pm_attr_write ras_tables uvd_vce_cs vcn_dec_msg soc15_power)
 model_build=build/host-asan
-if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" >"$out/model-configure.log" 2>&1 &&
+if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" \
+     -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" -DORV_DRIVER_OPT="${ORV_ASAN_DRIVER_OPT:-}" >"$out/model-configure.log" 2>&1 &&
    phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
   for target in "${model_targets[@]}"; do echo built >"$out/$target.result"; done
 else

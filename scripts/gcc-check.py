@@ -40,10 +40,12 @@ def gcc_command(entry):
         if skip:
             skip = False
             continue
-        if a in ("-o", "-MF", "-MT", "-MQ"):
+        # -Xclang pairs are the build's own precompiled header (clang's);
+        # this check makes GCC's.
+        if a in ("-o", "-MF", "-MT", "-MQ", "-Xclang"):
             skip = True
             continue
-        if a in ("-c", "-MD", "-MMD") or a.startswith(("-fsanitize", "-fno-sanitize", "-g", "-O")):
+        if a in ("-c", "-MD", "-MMD", "-Winvalid-pch") or a.startswith(("-fsanitize", "-fno-sanitize", "-g", "-O")):
             continue
         out.append(a)
     return out
