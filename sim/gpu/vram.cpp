@@ -1,6 +1,7 @@
 // VRAM memory file and layout record.
 #include "sim/gpu/vram.h"
 
+#include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,7 +21,37 @@ Vram::Vram(uint64_t bytes) : size_(bytes) {
 
 Vram::~Vram() {
   if (map_) munmap(map_, size_t(size_));
+  for (Window& w : windows_)
+    if (w.map) munmap(w.map, size_t(w.bytes));
   if (fd_ >= 0) close(fd_);
+}
+
+uint8_t* Vram::span(uint64_t offset, uint64_t bytes) const {
+  if (offset > size_ || bytes > size_ - offset) return nullptr;
+  if (map_) return map_ + offset;
+  // A window of whole chunks around the range, reused while it covers it.
+  size_t hit = kSpanWindows;
+  for (size_t i = 0; i < kSpanWindows && hit == kSpanWindows; ++i) {
+    const Window& w = windows_[i];
+    if (w.map && offset >= w.offset && offset + bytes <= w.offset + w.bytes) hit = i;
+  }
+  if (hit == kSpanWindows) {
+    const uint64_t first = offset / kSpanChunk * kSpanChunk;
+    uint64_t end = (offset + bytes + kSpanChunk - 1) / kSpanChunk * kSpanChunk;
+    if (end == first) end = first + kSpanChunk;   // an empty range on a chunk boundary
+    if (end > size_) end = size_;
+    if (end <= first || end - first > SIZE_MAX) return nullptr;
+    void* p = mmap64(nullptr, size_t(end - first), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, off64_t(first));
+    if (p == MAP_FAILED) return nullptr;
+    hit = kSpanWindows - 1;   // the least recently used one goes
+    Window& old = windows_[hit];
+    if (old.map) munmap(old.map, size_t(old.bytes));
+    old = Window{first, end - first, static_cast<uint8_t*>(p)};
+  }
+  const Window w = windows_[hit];
+  for (size_t i = hit; i > 0; --i) windows_[i] = windows_[i - 1];
+  windows_[0] = w;
+  return w.map + (offset - w.offset);
 }
 
 bool Vram::read(uint64_t offset, void* out, uint64_t bytes) const {

@@ -5,6 +5,7 @@
 // host has the address space for it (64-bit hosts), else through the file.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -27,16 +28,25 @@ class Vram {
   bool write(uint64_t offset, const void* in, uint64_t bytes);
   uint32_t read32(uint64_t offset) const;
   // The bytes [offset, offset + bytes) in place, for a model that keeps
-  // structures in VRAM; null when out of range or not mapped.
-  uint8_t* span(uint64_t offset, uint64_t bytes) const {
-    return map_ && offset <= size_ && bytes <= size_ - offset ? map_ + offset : nullptr;
-  }
+  // structures in VRAM; null when out of range.  Without the whole mapping
+  // (32-bit hosts) the range comes through a window of the file mapped on
+  // demand; the last kSpanWindows windows stay mapped, so a pointer holds
+  // while the caller asks for fewer than that many other windows.
+  uint8_t* span(uint64_t offset, uint64_t bytes) const;
   void write32(uint64_t offset, uint32_t value);
 
  private:
   uint64_t size_;
   int fd_ = -1;
   uint8_t* map_ = nullptr;   // the whole file, or null: pread/pwrite
+  // The on-demand windows of span(), most recently used first.
+  static constexpr uint64_t kSpanChunk = 1ull << 20;
+  static constexpr size_t kSpanWindows = 16;
+  struct Window {
+    uint64_t offset = 0, bytes = 0;
+    uint8_t* map = nullptr;
+  };
+  mutable Window windows_[kSpanWindows];
 };
 
 // Where the board keeps things in VRAM.  Regions never overlap and lie
