@@ -36,6 +36,7 @@
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/kernel/mutex.h"
+#include "fuzz/bios_table_fuzz.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/zeda_power_tables.h"
 #include "sim/machine.h"
@@ -47,32 +48,11 @@ namespace {
 sim::Machine* machine;
 card_info card = {};
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
-
-// The image cut right behind data table `index`; empty when it is absent.
-std::vector<uint8_t> cut_behind(const std::string& image, int index) {
-  std::vector<uint8_t> copy(image.begin(), image.end());
-  atom_context* ctx = zeduve_atom_parse(&card, copy.data(), uint32_t(copy.size()));
-  if (!ctx) return {};
-  u16 size, start;
-  u8 frev, crev;
-  const bool found = zeduve_atom_parse_data_header(ctx, index, &size, &frev, &crev, &start);
-  zeduve_atom_destroy(ctx);
-  if (!found) return {};
-  copy.resize(size_t(start) + (size < 4 ? 4 : size));
-  return copy;
-}
+using bios_fuzz::check;
+std::vector<uint8_t> cut_behind(const std::string& image, int index) { return bios_fuzz::cut_behind(&card, image, index); }
 
 void run_parse(const std::vector<uint8_t>& cut, u32 chip) {
-  if (cut.empty()) return;
-  uint8_t* bios = static_cast<uint8_t*>(malloc(cut.size()));
-  memcpy(bios, cut.data(), cut.size());
-  atom_context* ctx = zeduve_atom_parse(&card, bios, uint32_t(cut.size()));
-  if (ctx) {
+  bios_fuzz::with_bios(&card, cut, [chip](atom_context* ctx) {
     auto* adev = new zeduve_device{};
     static pci_dev pdev{};
     pdev.device = chip == CHIP_ZEDA10 ? 0x6860 : chip == CHIP_ZEDA12 ? 0x69A0 : 0x66A0;
@@ -111,9 +91,7 @@ void run_parse(const std::vector<uint8_t>& cut, u32 chip) {
     }
     delete h;
     delete adev;
-    zeduve_atom_destroy(ctx);
-  }
-  free(bios);
+  });
 }
 
 // A blob with a metadata block at the place its kind puts it: through the
@@ -170,16 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (it == tables.end() || it->second.empty()) continue;
     std::vector<uint8_t>& t = it->second;
     const uint32_t off = data[i + 1] | uint32_t(data[i + 2]) << 8;
-    if (data[i] & 4) {
-      t.resize(std::max<size_t>(4, off % (t.size() + 1)));
-    } else if (data[i] & 2) {
-      // A structure size the image still holds (the lookup refuses others).
-      const uint32_t len = off % (t.size() + 1);
-      t[0] = uint8_t(len);
-      t[1] = uint8_t(len >> 8);
-    } else {
-      t[off % t.size()] = data[i + 3];
-    }
+    if (data[i] & 4) t.resize(std::max<size_t>(4, off % (t.size() + 1)));
+    else bios_fuzz::edit_table(t, data + i);
   }
   sim::atom::Image img;
   img.device = chip == CHIP_ZEDA10 ? 0x6860 : chip == CHIP_ZEDA12 ? 0x69A0 : 0x66A0;

@@ -26,6 +26,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "include/kernel/mutex.h"
+#include "fuzz/bios_table_fuzz.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/rz_power_tables.h"
 #include "sim/fixtures/si_power_tables.h"
@@ -38,34 +39,13 @@ namespace {
 sim::Machine* machine;
 card_info card = {};
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
-
-// The image cut right behind data table `index`; empty when it is absent.
-std::vector<uint8_t> cut_behind(const std::string& image, int index) {
-  std::vector<uint8_t> copy(image.begin(), image.end());
-  atom_context* ctx = zeduve_atom_parse(&card, copy.data(), uint32_t(copy.size()));
-  if (!ctx) return {};
-  u16 size, start;
-  u8 frev, crev;
-  const bool found = zeduve_atom_parse_data_header(ctx, index, &size, &frev, &crev, &start);
-  zeduve_atom_destroy(ctx);
-  if (!found) return {};
-  copy.resize(size_t(start) + (size < 4 ? 4 : size));
-  return copy;
-}
+using bios_fuzz::check;
+std::vector<uint8_t> cut_behind(const std::string& image, int index) { return bios_fuzz::cut_behind(&card, image, index); }
 
 u32 no_port(zeduve_device*, u32) { return 0; }
 
 void run_si_parse(const std::vector<uint8_t>& cut) {
-  if (cut.empty()) return;
-  uint8_t* bios = static_cast<uint8_t*>(malloc(cut.size()));
-  memcpy(bios, cut.data(), cut.size());
-  atom_context* ctx = zeduve_atom_parse(&card, bios, uint32_t(cut.size()));
-  if (ctx) {
+  bios_fuzz::with_bios(&card, cut, [](atom_context* ctx) {
     auto* adev = new zeduve_device{};
     static pci_dev pdev{};
     pdev.device = 0x6798;
@@ -83,18 +63,11 @@ void run_si_parse(const std::vector<uint8_t>& cut) {
     si_dpm_free(adev);
     mutex_unlock(&adev->pm.lock);
     delete adev;
-    zeduve_atom_destroy(ctx);
-  }
-  free(bios);
+  });
 }
 
 void run_parses(const std::vector<uint8_t>& cut) {
-  if (cut.empty()) return;
-  // An exact-size buffer: the sanitizer sees its end.
-  uint8_t* bios = static_cast<uint8_t*>(malloc(cut.size()));
-  memcpy(bios, cut.data(), cut.size());
-  atom_context* ctx = zeduve_atom_parse(&card, bios, uint32_t(cut.size()));
-  if (ctx) {
+  bios_fuzz::with_bios(&card, cut, [](atom_context* ctx) {
     auto* adev = new zeduve_device{};
     adev->asic_type = CHIP_RAZOZO;
     adev->mode_info.atom_context = ctx;
@@ -114,9 +87,7 @@ void run_parses(const std::vector<uint8_t>& cut) {
     rz_dpm_free(adev);
     mutex_unlock(&adev->pm.lock);
     delete adev;
-    zeduve_atom_destroy(ctx);
-  }
-  free(bios);
+  });
 }
 
 }  // namespace
@@ -132,16 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 0x20) {
     const sim::fixtures::SiPowerSpec si;
     std::vector<uint8_t> t15 = sim::fixtures::si_vezerivir_table(si);
-    for (size_t i = 1; i + 4 <= size; i += 4) {
-      const uint32_t off = data[i + 1] | uint32_t(data[i + 2]) << 8;
-      if (data[i] & 2) {
-        const uint32_t len = off % (t15.size() + 1);
-        t15[0] = uint8_t(len);
-        t15[1] = uint8_t(len >> 8);
-      } else {
-        t15[off % t15.size()] = data[i + 3];
-      }
-    }
+    for (size_t i = 1; i + 4 <= size; i += 4) bios_fuzz::edit_table(t15, data + i);
     sim::atom::Image img;
     img.device = 0x6798;
     sim::fixtures::si_power_tables(si, &img.data_tables, &img.command_tables);
@@ -154,18 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spec.sclk_deps.resize((data[0] >> 2) & 7, {30000, 1});
   std::vector<uint8_t> t15 = sim::fixtures::rz_vezerivir_table(spec);
   std::vector<uint8_t> t30 = sim::fixtures::rz_igp_table(spec);
-  for (size_t i = 1; i + 4 <= size; i += 4) {
-    std::vector<uint8_t>& t = (data[i] & 1) ? t30 : t15;
-    const uint32_t off = data[i + 1] | uint32_t(data[i + 2]) << 8;
-    if (data[i] & 2) {
-      // A structure size the image still holds (the lookup refuses others).
-      const uint32_t len = off % (t.size() + 1);
-      t[0] = uint8_t(len);
-      t[1] = uint8_t(len >> 8);
-    } else {
-      t[off % t.size()] = data[i + 3];
-    }
-  }
+  for (size_t i = 1; i + 4 <= size; i += 4) bios_fuzz::edit_table((data[i] & 1) ? t30 : t15, data + i);
   sim::atom::Image img;
   img.device = 0x1309;
   if (!(data[0] & 2)) img.data_tables[15] = t15;

@@ -162,33 +162,7 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
   void check_hardware_cursor(const Row& r) {
   boot_row(r, "-m1024x768@60");
   ASSERT_EQ(count("hardware cursor"), 1u) << machine->board();
-  uint32_t kw = 0, kh = 0;
-  const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
-  ASSERT_EQ(kw, 1024u);
-  constexpr uint32_t kColour = 0xFF20C040u;
-  std::vector<uint32_t> image(32 * 32, 0);
-  for (uint32_t y = 0; y < 8; ++y)
-    for (uint32_t x = 0; x < 8; ++x) image[y * 32 + x] = kColour;
-  orv::os::cursor_object* cursor = nullptr;
-  machine->run_kernel([&] {
-    cursor = machine->create_cursor(image.data(), 2, 3);
-    (void)machine->select_cursor(cursor);
-  });
-  ASSERT_NE(cursor, nullptr);
-  for (const auto& at : {std::pair<int, int>{200, 100}, {640, 480}, {1, 2}, {1023, 767}}) {
-    machine->run_kernel([&] { machine->move_mouse(at.first, at.second); });
-    machine->run_for_ms(50);
-    std::vector<uint32_t> expected = kernel;
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) {
-        const int sx = at.first - 2 + x, sy = at.second - 3 + y;
-        if (sx >= 0 && sy >= 0 && sx < int(kw) && sy < int(kh)) expected[size_t(sy) * kw + size_t(sx)] = kColour;
-      }
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> shown;
-    ASSERT_TRUE(png(&w, &h, &shown));
-    EXPECT_EQ(differing(shown, expected), 0u) << at.first << "," << at.second;
-  }
+  expect_cursor_follows_the_mouse();
   }
 };
 

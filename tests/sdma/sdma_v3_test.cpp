@@ -100,12 +100,10 @@ TEST_P(SdmaViBoards, every_engine_passes_its_ring_and_ib_tests_through_its_doorb
                           "writing more dwords", "clamping sdma_phase_quantum"})
     EXPECT_FALSE(b.has(bad)) << bad << "\n" << b.board;
   EXPECT_TRUE(b.has("[drm] Initialized zeduve")) << b.board;
-  // Zozedez's board has its eDP panel built in, which takes the desktop;
-  // the Display Core's first read of its receiver's capabilities fails
-  // before the panel is powered (a display matter, not the copy engines').
-  const std::vector<std::string> want = c.device == 0x9870
-      ? std::vector<std::string>{"[drm] *ERROR* retrieve_link_cap: Read receiver caps dpcd data failed."}
-      : std::vector<std::string>{"[drm] *ERROR* orv: no connected output"};
+  // Zozedez's board has its eDP panel built in, which takes the desktop:
+  // its receiver answers on the panel's AUX line, so no line is an error.
+  const std::vector<std::string> want =
+      c.device == 0x9870 ? std::vector<std::string>{} : std::vector<std::string>{"[drm] *ERROR* orv: no connected output"};
   EXPECT_EQ(b.errors(), want) << b.board;
   sim::SdmaViModel* m = b.gpu->sdma_vi();
   ASSERT_NE(m, nullptr);

@@ -39,9 +39,6 @@ struct Board {
   // later chips' tables their performance state (engine levels 1 to 3,
   // memory levels 1 and 2).
   uint32_t sclk_levels = 0xE, mclk_levels = 0x6;
-  // Deduzuv 11's LVDS panel has no DDC line, which the Display Core's link
-  // needs: its two lines belong to that board's healthy boot there.
-  bool panel_without_ddc = false;
 };
 // Ruzor loads the MEC jump tables by the TOC too; the later chips do not.
 const Board kBoards[] = {
@@ -49,7 +46,7 @@ const Board kBoards[] = {
     {"vivur", 0x6920, 0x47E, "vivur_smu"},
     {"duva", 0x7300, 0x47E, "duva_smu"},
     {"deduzuv10", 0x67C0, 0x47E, "deduzuv10_smu"},
-    {"deduzuv11", 0x67E0, 0x47E, "deduzuv10_smu", 0xE, 0x6, true},
+    {"deduzuv11", 0x67E0, 0x47E, "deduzuv10_smu"},
     {"deduzuv12", 0x6980, 0x47E, "deduzuv10_smu"},
     {"zedam", 0x694C, 0x47E, "zorov_smu"},
 };
@@ -59,9 +56,13 @@ class ViPowerBoard : public legacy_picture::LegacyDesktopOf<Board> {
   void SetUp() override { saved_dc_ = orv::zeduve_dc; }
   void TearDown() override { orv::zeduve_dc = saved_dc_; }
 
-  // Boots the board on the display path `dc` (Ruzor has none).
-  void boot_board(const Board& b, int dc, const char* cmdline = nullptr) {
+  // Boots the board on the display path `dc` (Ruzor has none).  The
+  // monitor is the board's only screen: a built-in panel (Deduzuv 11's
+  // LVDS one) would take the desktop from it.
+  // `panel`: the board keeps its built-in panel, which takes the desktop.
+  void boot_board(const Board& b, int dc, const char* cmdline = nullptr, bool panel = false) {
     legacy_picture::BoardSpec s{b.device, false, ""};
+    s.panel_fitted = panel;
     s.before_boot = [dc](sim::Gpu&) { orv::zeduve_dc = dc; };
     boot(s, cmdline);
     ASSERT_NE(gpu->smu7_smc(), nullptr);
@@ -81,10 +82,6 @@ class ViPowerBoard : public legacy_picture::LegacyDesktopOf<Board> {
       bool marked = false;
       for (const char* m : kMarks) marked |= l.find(m) != std::string::npos;
       if (!marked || orv_test::is_allowed_error_line(l)) continue;
-      if (GetParam().panel_without_ddc && orv::zeduve_dc == 1 &&
-          (l.find("*ERROR* BIOS object table - dc_link_construct failed.") != std::string::npos ||
-           l.find("*ERROR* Failed to get I2C info for connector!") != std::string::npos))
-        continue;
       if (!has_display() && (l == "zeduve: can't get the mac of 5" ||
                              l.find("*ERROR* orv: no connected output") != std::string::npos ||
                              l == "orvgfx: init failed (-19), driver stays idle"))
@@ -103,6 +100,9 @@ class ViPowerBoard : public legacy_picture::LegacyDesktopOf<Board> {
   void on_device(F fn) {
     orv_test::on_bound_device(*machine, fn);
   }
+  // The last voltage request is the table's voltage (times 4) for the
+  // display clock the Display Core reported for its one lit display.
+  void expect_vddc_request_follows_display_clock(uint16_t device);
   int saved_dc_ = -1;
 };
 
@@ -199,6 +199,19 @@ uint32_t dispclk_voltage(uint16_t device, uint32_t clk) {
   return t[3].mv;
 }
 
+void ViPowerBoard::expect_vddc_request_follows_display_clock(uint16_t device) {
+  uint32_t clk = 0, displays = 0;
+  on_device([&](orv::zeduve_device* adev) {
+    clk = adev->pm.pm_display_cfg.display_clk;
+    displays = adev->pm.pm_display_cfg.num_display;
+  });
+  EXPECT_EQ(displays, 1u);
+  ASSERT_GT(clk, 0u);
+  const std::vector<uint32_t> now = args_of(pk::smc_msg_vddc_request);
+  ASSERT_FALSE(now.empty());
+  EXPECT_EQ(now.back(), 4 * dispclk_voltage(device, clk)) << "display clock " << clk;
+}
+
 // Under the Display Core a mode set hands the display clock it needs to
 // the power manager, which asks the SMC for the voltage of that clock:
 // while no display is lit the request is 0, after the desktop's mode set it
@@ -218,16 +231,7 @@ TEST_P(ViPowerBoard, mode_set_requests_the_voltage_of_its_display_clock) {
   }
   auto expect_request_follows_display_clock = [&](const char* what) {
     SCOPED_TRACE(what);
-    uint32_t clk = 0, displays = 0;
-    on_device([&](orv::zeduve_device* adev) {
-      clk = adev->pm.pm_display_cfg.display_clk;
-      displays = adev->pm.pm_display_cfg.num_display;
-    });
-    EXPECT_EQ(displays, 1u);
-    ASSERT_GT(clk, 0u);
-    const std::vector<uint32_t> now = args_of(pk::smc_msg_vddc_request);
-    ASSERT_FALSE(now.empty());
-    EXPECT_EQ(now.back(), 4 * dispclk_voltage(b.device, clk)) << "display clock " << clk;
+    expect_vddc_request_follows_display_clock(b.device);
   };
   expect_request_follows_display_clock("640x480 desktop");
   struct Mode {
@@ -243,7 +247,28 @@ TEST_P(ViPowerBoard, mode_set_requests_the_voltage_of_its_display_clock) {
   for (const std::string& l : errors()) ADD_FAILURE() << l;
 }
 
+// Deduzuv 11 with its built-in 1366x768 LVDS panel fitted: the panel takes
+// the desktop, and the power manager runs DPM and asks the SMC for the
+// voltage of the panel's display clock as it does for a monitor.
+class ViPowerPanelBoard : public ViPowerBoard {};
+
+TEST_P(ViPowerPanelBoard, a_fitted_panel_takes_the_desktop_and_its_display_clock_sets_the_voltage) {
+  const Board& b = GetParam();
+  boot_board(b, 1, nullptr, true);
+  for (const std::string& l : errors()) ADD_FAILURE() << l;
+  EXPECT_EQ(lines_with("[drm] orv: desktop 1366x768@60 on LVDS-1, pitch ").size(), 1u) << machine->board();
+  EXPECT_TRUE(smc().running());
+  for (uint16_t msg : {pk::smc_msg_voltage_control_enable, pk::smc_msg_sclk_dpm_enable, pk::smc_msg_mclk_dpm_enable})
+    EXPECT_EQ(smc().count_of(msg), 1u) << std::hex << msg;
+  const std::vector<uint32_t> sclk = args_of(pk::smc_msg_sclk_dpm_enabled_mask);
+  ASSERT_FALSE(sclk.empty());
+  EXPECT_EQ(sclk.back(), b.sclk_levels);
+  expect_vddc_request_follows_display_clock(b.device);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, ViPowerBoard, ::testing::ValuesIn(kBoards),
+                         [](const ::testing::TestParamInfo<Board>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, ViPowerPanelBoard, ::testing::Values(kBoards[4]),
                          [](const ::testing::TestParamInfo<Board>& i) { return std::string(i.param.name); });
 
 }  // namespace
