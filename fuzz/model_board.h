@@ -1,12 +1,13 @@
-// The machine a model fuzz target drives: one SOC15 GPU with 64 MB of VRAM,
-// its board ROM, its GPU-information file and its security processor's
-// files, made once per process.
+// The machine a model fuzz target drives: one GPU with 64 MB of VRAM, its
+// board ROM, its GPU-information file and the firmware files a board of the
+// matrix carries, made once per process.
 #pragma once
 
 #include <stdint.h>
 
 #include <memory>
 
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
@@ -31,9 +32,9 @@ inline sim::Machine& model_board(uint16_t device_id, const char* chip, std::shar
   c.pci.push_back(*gpu);
   static sim::Machine m(c);
   m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
-  // The security processor's files, which a SOC15 board's PSP block reads.
-  for (const auto& f : sim::fixtures::psp_chip_files((*gpu)->profile().chip)) m.write_file(f.first, f.second);
-  for (const auto& f : sim::fixtures::sdma_chip_files((*gpu)->profile().chip)) m.write_file(f.first, f.second);
+  // The files the board's blocks read: the security processor's, the power
+  // manager's, the copy engines' and the display's, as a matrix board has.
+  sim::fixtures::install_board_files(m, **gpu);
   return m;
 }
 

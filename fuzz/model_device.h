@@ -8,6 +8,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/drm/drm_device.h"
@@ -23,12 +24,14 @@ inline orv::zeduve_device* model_adev() {
   return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
 }
 
-// Starts the runtime, the DRM core, the scheduler's fence cache (which the
+// Starts the runtime, the I2C core (the power manager's SMU bus needs it),
+// the DRM core, the scheduler's fence cache (which the
 // driver entry starts too: the copy engines' page-table updates and buffer
 // moves need it) and the driver; a board on which any of them fails, or no
 // device is bound, is a broken target.
 inline orv::zeduve_device* start_driver() {
-  if (orv::runtime_init("") != 0 || orv::drm_core_init() != 0 || orv::drm_sched_fence_slab_init() != 0 ||
+  if (orv::runtime_init("") != 0 || orv::i2c_init() != 0 || orv::drm_core_init() != 0 ||
+      orv::drm_sched_fence_slab_init() != 0 ||
       orv::zeduve_init() != 0)
     abort();
   orv::zeduve_device* a = model_adev();

@@ -53,7 +53,7 @@ void check_image(const psp_fw_image& img, const firmware* fw) {
 }
 
 void set_up() {
-  if (runtime_init("") || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
+  if (runtime_init("") || i2c_init() || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
   adev = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
@@ -122,7 +122,7 @@ void command(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu);   // ZEDA20
+  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu, true);   // ZEDA20
   machine->run_kernel(set_up);
   return 0;
 }

@@ -121,7 +121,7 @@ void fru(const uint8_t* d, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu);   // ZEDA20
+  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu, true);   // ZEDA20
   machine->run_kernel(set_up);
   return 0;
 }

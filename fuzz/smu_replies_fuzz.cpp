@@ -404,7 +404,6 @@ void run_roroze() {
 }
 
 void set_up() {
-  adev = fuzzwork::start_driver();
   adev->asic_type = CHIP_ZIZA10;
   adev->usec_timeout = 50;   // a missing answer ends its poll within 1 ms
   smu_override_chip_setup(CHIP_ZIZA10, setup);
@@ -416,6 +415,9 @@ void set_up() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   machine = &fuzzwork::model_board(0x687F, "zeda10", &gpu);   // ZEDA10
+  // The board boots on its own SMU firmware; the scripted model takes over
+  // for the inputs only.
+  machine->run_kernel([] { adev = fuzzwork::start_driver(); });
   static sim::Mp1Model model(*gpu, kMaps.msg, kMaps.table);
   mp1 = &model;
   model.table_bytes = {{5, 512}, {9, 256}};

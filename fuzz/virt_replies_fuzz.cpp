@@ -60,7 +60,7 @@ constexpr u32 kAreaBytes = 256 * 1024;
 const std::string rap_image = sim::fixtures::psp_image("TA-RAP", 256);
 
 void set_up() {
-  if (runtime_init("") || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
+  if (runtime_init("") || i2c_init() || drm_core_init() || drm_sched_fence_slab_init() || zeduve_init()) abort();
   pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
   booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(p)));
   zeduve_bo* area_bo = nullptr;   // create_reserved makes a new buffer only for a null one
@@ -194,7 +194,7 @@ void pf2vf(const uint8_t* d, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu);   // ZEDA20
+  machine = &fuzzwork::model_board(0x66A0, "zeda20", &gpu, true);   // ZEDA20
   machine->run_kernel(set_up);
   return 0;
 }

@@ -35,9 +35,11 @@ Mp1Numbering mp1_numbering_of(const orv::smu_msg_mapping* message_map, const orv
 
 // The model that answers each GPU's MP1: the latest one built on it (a
 // test's own model takes over from the board's until it goes).
+// Never destroyed: a board made in a static (a fuzz target's) goes after
+// the statics of this file.
 std::map<const Gpu*, std::vector<const Mp1Model*>>& Mp1Model::owners() {
-  static std::map<const Gpu*, std::vector<const Mp1Model*>> m;
-  return m;
+  static auto* m = new std::map<const Gpu*, std::vector<const Mp1Model*>>;
+  return *m;
 }
 
 bool Mp1Model::active() const {
