@@ -3,7 +3,7 @@
 // byte-by-byte sums, on pictures whose raw image is one byte, fills several
 // blocks and ends a byte into the last, and whose bytes are all 0xFF (the
 // sums' largest values); reading the file back gives the picture, and a
-// file with a changed byte is refused.
+// file with a changed byte or a line filter other than none is refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -149,6 +149,17 @@ TEST_P(PngFile, chunks_stream_and_sums_are_well_formed_and_read_back) {
   std::vector<uint8_t> bad = f;
   bad[8 + 25 + 8 + 9] ^= 0x10;
   FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite(bad.data(), 1, bad.size(), out), bad.size());
+  std::fclose(out);
+  EXPECT_FALSE(sim::read_png(path, &w, &h, &back));
+  // So does a line with another filter than none, its CRC made good.
+  bad = f;
+  bad[8 + 25 + 8 + 7] = 1;
+  const uint32_t idat = png_test_be32(&bad[8 + 25]);
+  const uint32_t crc = png_test_crc(&bad[8 + 25 + 4], idat + 4);
+  for (int i = 0; i < 4; ++i) bad[8 + 25 + 8 + idat + i] = uint8_t(crc >> (24 - 8 * i));
+  out = std::fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(std::fwrite(bad.data(), 1, bad.size(), out), bad.size());
   std::fclose(out);

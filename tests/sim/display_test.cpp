@@ -160,6 +160,15 @@ TEST_P(ScreenPixels, equal_the_framebuffer_read_pixel_by_pixel) {
     ASSERT_NE(pt, nullptr);
     pt[t.missing_page] = 0;
   }
+  if (bpp == 4) {
+    // The top byte of a four-byte pixel is not shown: set it on the first page.
+    const auto* r = orv::os::os_ptr<const framebuffer_record>(GetDisplay()->framebuffer);
+    const auto* pt = reinterpret_cast<const uint32_t*>(m.phys(r->pde[0] & ~0xFFFu, 4096));
+    ASSERT_NE(pt, nullptr);
+    auto* first = reinterpret_cast<uint32_t*>(m.phys(pt[0] & ~0xFFFu, 4096));
+    ASSERT_NE(first, nullptr);
+    for (uint32_t i = 0; i < 1024; ++i) first[i] |= 0xFF000000u;
+  }
   uint32_t w = 0, h = 0;
   const std::vector<uint32_t> shown = m.screen_pixels(&w, &h);
   ASSERT_EQ(w, t.width);
