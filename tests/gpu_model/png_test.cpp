@@ -178,6 +178,38 @@ const PngCase kPngCases[] = {
 INSTANTIATE_TEST_SUITE_P(Pictures, PngFile, ::testing::ValuesIn(kPngCases),
                          [](const ::testing::TestParamInfo<PngCase>& i) { return std::string(i.param.name); });
 
+// A header that claims more pixels than the file's data could hold, every
+// CRC good, is refused without making the picture.
+TEST(PngFileRefused, when_the_header_claims_more_than_the_data_holds) {
+  sim::ScanoutPicture pic;
+  pic.width = 4;
+  pic.height = 3;
+  pic.pixels.assign(12, 0x123456);
+  const std::string path = png_test_path();
+  ASSERT_TRUE(sim::write_png(pic, path));
+  const std::vector<uint8_t> good = png_test_read(path);
+  const uint32_t sizes[][2] = {{5, 3}, {4, 4}, {0x7FFFFFFFu, 1}, {1, 0x7FFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu},
+                               {0x55555556u, 3}};
+  for (const auto& wh : sizes) {
+    std::vector<uint8_t> f = good;
+    for (int i = 0; i < 4; ++i) {
+      f[16 + i] = uint8_t(wh[0] >> (24 - 8 * i));
+      f[20 + i] = uint8_t(wh[1] >> (24 - 8 * i));
+    }
+    const uint32_t crc = png_test_crc(&f[12], 17);
+    for (int i = 0; i < 4; ++i) f[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(f.data(), 1, f.size(), out), f.size());
+    std::fclose(out);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> back;
+    EXPECT_FALSE(sim::read_png(path, &w, &h, &back)) << wh[0] << "x" << wh[1];
+    EXPECT_TRUE(back.empty()) << wh[0] << "x" << wh[1];
+  }
+  std::remove(path.c_str());
+}
+
 TEST(PngFileRefused, for_a_dark_picture_or_too_few_pixels) {
   const std::string path = png_test_path();
   sim::ScanoutPicture dark;

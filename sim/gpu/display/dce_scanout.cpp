@@ -344,12 +344,24 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint32_t sy = scaled ? uint32_t(uint64_t(y) * s.vh / dh) : y;
     const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
-    std::fill(row.begin(), row.end(), 0);
+    memset(row.data(), 0, row.size());
     gpu.gpu_read(at, row.data(), uint64_t(src_cols) * bpp);   // a fault leaves zeros: a wrong picture
+    // A pixel's colour depends on its bytes alone (the table stays as it
+    // is while the picture is made): a run of equal pixels is converted once.
+    uint32_t* out = &pic.pixels[size_t(top + y) * pic.width + left];
+    uint32_t last_bytes = 0, last_colour = 0;
+    bool have_last = false;
     for (uint32_t x = 0; x < cols; ++x) {
       const uint32_t sx = scaled ? uint32_t(uint64_t(x) * s.vw / dw) : x;
-      pic.pixels[size_t(top + y) * pic.width + left + x] =
-          surface_colour(s.lut, depth, format, s.swap, s.bypass, &row[size_t(sx) * bpp]);
+      const uint8_t* p = &row[size_t(sx) * bpp];
+      uint32_t bytes = 0;
+      memcpy(&bytes, p, bpp);
+      if (!have_last || bytes != last_bytes) {
+        last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
+        last_bytes = bytes;
+        have_last = true;
+      }
+      out[x] = last_colour;
     }
   }
 }
@@ -452,6 +464,16 @@ void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) 
 
 namespace {
 
+// The two sums read only the range their caller hands them, which the
+// caller bounds (the file's own length, the image it laid out): they go
+// without the sanitizers' check of every byte and table entry, which made
+// them most of a picture's cost.
+#if defined(__clang__)
+#define ORV_PLAIN_SUM __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define ORV_PLAIN_SUM __attribute__((no_sanitize("address", "undefined")))
+#endif
+
 struct CrcTables {
   uint32_t t[8][256];
   CrcTables() {
@@ -465,7 +487,7 @@ struct CrcTables {
   }
 };
 
-uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0) {
+ORV_PLAIN_SUM uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0) {
   static const CrcTables tables;
   const auto& t = tables.t;
   crc = ~crc;
@@ -479,7 +501,7 @@ uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0) {
   return ~crc;
 }
 
-uint32_t adler32_of(const uint8_t* data, size_t n) {
+ORV_PLAIN_SUM uint32_t adler32_of(const uint8_t* data, size_t n) {
   constexpr uint32_t kMod = 65521, kRun = 5552;   // the longest run whose sums fit 32 bits
   uint32_t a = 1, b = 0;
   while (n) {
@@ -578,20 +600,31 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
 bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::string file;
-  char buf[65536];
+  // The whole file in one buffer: its size first, then whatever more a
+  // growing file holds.
+  std::vector<uint8_t> file;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) file.reserve(size_t(size));
+    std::rewind(f);
+  }
+  uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
   std::fclose(f);
-  const auto* p = reinterpret_cast<const uint8_t*>(file.data());
-  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  const uint8_t* p = file.data();
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (file.size() < 8 || memcmp(p, kSignature, 8) != 0) return false;
   size_t at = 8;
   uint32_t w = 0, h = 0;
-  std::string z;
+  // The image data: one IDAT chunk is read where it lies, more are joined.
+  const uint8_t* z = nullptr;
+  size_t z_size = 0;
+  std::vector<uint8_t> joined;
   while (at + 12 <= file.size()) {
     const uint32_t len = get_be32(p + at);
     if (at + 12 + len > file.size()) return false;
-    const char* type = file.data() + at + 4;
+    const uint8_t* type = p + at + 4;
     if (crc32_of(p + at + 4, size_t(len) + 4) != get_be32(p + at + 8 + len)) return false;
     const uint8_t* data = p + at + 8;
     if (memcmp(type, "IHDR", 4) == 0) {
@@ -599,31 +632,44 @@ bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::v
       w = get_be32(data);
       h = get_be32(data + 4);
     } else if (memcmp(type, "IDAT", 4) == 0) {
-      z.append(file, at + 8, len);
+      if (!z) {
+        z = data;
+        z_size = len;
+      } else {
+        if (joined.empty()) joined.assign(z, z + z_size);
+        joined.insert(joined.end(), data, data + len);
+        z = joined.data();
+        z_size = joined.size();
+      }
     } else if (memcmp(type, "IEND", 4) == 0) {
       break;
     }
     at += 12 + len;
   }
-  // Stored deflate blocks only.
-  std::string raw;
-  size_t zi = 2;
+  // Stored deflate blocks only, each copied where its bytes go in the raw
+  // image, which must come out whole.
+  // Stored blocks hold no more than the stream: a size that says more is
+  // refused before anything is made of it.
+  const uint64_t row_bytes = 1 + 3 * uint64_t(w);
+  if (row_bytes > z_size || h > z_size / row_bytes) return false;
+  std::vector<uint8_t> raw(static_cast<size_t>(h * row_bytes));
+  size_t zi = 2, got = 0;
   for (;;) {
-    if (zi + 5 > z.size()) return false;
-    const uint8_t head = uint8_t(z[zi]);
+    if (zi + 5 > z_size) return false;
+    const uint8_t head = z[zi];
     if ((head & 0x6) != 0) return false;
-    const uint32_t len = uint8_t(z[zi + 1]) | uint32_t(uint8_t(z[zi + 2])) << 8;
+    const uint32_t len = z[zi + 1] | uint32_t(z[zi + 2]) << 8;
     zi += 5;
-    if (zi + len > z.size()) return false;
-    raw.append(z, zi, len);
+    if (zi + len > z_size || got + len > raw.size()) return false;
+    memcpy(raw.data() + got, z + zi, len);
+    got += len;
     zi += len;
     if (head & 1) break;
   }
-  if (raw.size() != size_t(h) * (1 + 3 * size_t(w))) return false;
+  if (got != raw.size()) return false;
   pixels->assign(size_t(w) * h, 0);
-  const auto* r = reinterpret_cast<const uint8_t*>(raw.data());
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* q = r + size_t(y) * (1 + 3 * size_t(w));
+    const uint8_t* q = raw.data() + size_t(y) * row_bytes;
     if (*q++ != 0) return false;
     uint32_t* out = pixels->data() + size_t(y) * w;
     for (uint32_t x = 0; x < w; ++x, q += 3) out[x] = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
