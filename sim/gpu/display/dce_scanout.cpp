@@ -354,8 +354,9 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
     for (uint32_t x = 0; x < cols; ++x) {
       const uint32_t sx = scaled ? uint32_t(uint64_t(x) * s.vw / dw) : x;
       const uint8_t* p = &row[size_t(sx) * bpp];
-      uint32_t bytes = 0;
-      memcpy(&bytes, p, bpp);
+      const uint32_t bytes = bpp == 4   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                             : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
+                                        : p[0];
       if (!have_last || bytes != last_bytes) {
         last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
         last_bytes = bytes;
