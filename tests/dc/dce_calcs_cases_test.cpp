@@ -140,6 +140,24 @@ TEST_F(DceCalcsCases, one_1080p_surface_on_deduzuv_10_in_each_branch) {
   }
 }
 
+TEST_F(DceCalcsCases, graphics_line_buffer_partitions_by_chip) {
+  // Without multi-line prefetching (the first two chips) a graphics
+  // surface uses at most 7 line-buffer partitions, otherwise 10.  A narrow
+  // surface would fill more.
+  struct chip_case {
+    orv::u32 family, rev;
+    double max;
+  };
+  const chip_case cases[] = {{135, 1, 7}, {135, 97, 7}, {130, 80, 10}, {141, 0, 10}};
+  for (const chip_case& c : cases) {
+    init(c.family, c.rev, 256);
+    display(0, 256, 256, 2200, 1125, 148.5L);
+    run();
+    EXPECT_NEAR(v(data->lb_partitions_max[4]), c.max, 1e-9) << c.family << " " << c.rev;
+    EXPECT_NEAR(v(data->lb_partitions[4]), c.max, 1e-9) << c.family << " " << c.rev;
+  }
+}
+
 TEST_F(DceCalcsCases, an_underlay_plane_holds_lines_from_its_buffer) {
   init(130, 80, 256);
   display_1080p();
