@@ -370,6 +370,34 @@ TEST(Dml20ModeSupport, writebacks_and_cursors) {
   EXPECT_EQ(v.VoltageLevel, 6u);
 }
 
+TEST(Dml20ModeSupport, dsc_slices_follow_the_back_end_clock) {
+  // A 3840-wide DSC stream: 1 slice up to a 340 MHz back end, 2 up to 680,
+  // then 4 (up to 1360, where the stream no longer fits one pipe).  The DSC
+  // delay of an unsplit 4:4:4 stream is the encoder's for that slice count
+  // plus 30 pixels.
+  struct slice_case {
+    double pclk;
+    uint32_t slices;
+  };
+  const slice_case cases[] = {{340, 1}, {340.5, 2}, {680, 2}, {680.5, 4}};
+  for (const slice_case& c : cases) {
+    dml_pipe_params p = dmlfix::plane_pipe(3840, 2160, 4400, 2250, c.pclk);
+    p.dout.dsc_enable = 1;
+    auto r = run(orv::DML_PROJECT_DCN20_V2, &p, 1);
+    const auto& v = r.lib->vba;
+    int checked = 0;
+    for (int i = 0; i < 6; ++i) {
+      if (!v.RequiresDSC[i][0] || v.ODMCombineEnablePerState[i][0] || v.OutputBppPerState[i][0] == 0) continue;
+      const double want = orv::dml20v2_dsc_encoder_delay(v.DSCInputBitPerComponent[0], 3840 / c.slices, c.slices,
+                                                         v.OutputBppPerState[i][0], orv::DML_OUTPUT_444) +
+                          30.0;
+      EXPECT_DOUBLE_EQ(v.DSCDelayPerState[i][0], want) << c.pclk << " MHz, level " << i;
+      ++checked;
+    }
+    EXPECT_GT(checked, 0) << c.pclk;
+  }
+}
+
 TEST(Dml20ModeSupport, writeback_scaling_is_refused_past_the_ratio_limits) {
   // The engine's writeback neither up- nor downscales: ratio limits 1 and 1.
   struct wb_case {
