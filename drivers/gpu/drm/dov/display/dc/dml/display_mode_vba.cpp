@@ -5,7 +5,6 @@
 // calculations used by several generations.
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_vba.h"
 
-#include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn_calc_math.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 #include "include/kernel/printk.h"
@@ -39,7 +38,8 @@ bool inputs_stale(const display_mode_lib* lib, const dml_pipe_params* pipes, uin
 // for them the clocks a validation writes into its pipe records after
 // reading them back change nothing the getters return.
 bool calculation_replaces_input_clocks(const display_mode_lib* lib) {
-  return lib->funcs.recalculate == dml30_recalculate || lib->funcs.recalculate == dml31_recalculate;
+  return lib->project == DML_PROJECT_DCN30 || lib->project == DML_PROJECT_DCN31 ||
+         lib->project == DML_PROJECT_DCN31_FPGA;
 }
 
 // The getters' test.  A validation writes four results of the calculation
