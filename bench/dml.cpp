@@ -294,36 +294,43 @@ struct Rig {
   }
 };
 
-// Nanoseconds per validation of n streams, each from a new state; the best
-// of several rounds, so that a busy machine shows less.
-double validate_ns(Rig& rig, int n, bool uhd, bool fast, int reps, bool* ok) {
+// Nanoseconds per validation of n streams over `reps` validations, each
+// from a new state.
+double round_ns(Rig& rig, int n, bool uhd, bool fast, int reps, bool* ok) {
   constexpr int kBatch = 8;
   std::vector<std::unique_ptr<dc_state>> states(kBatch);
-  double best = 1e30;
-  *ok = true;
-  for (int round = 0; round < 5; ++round) {
-    double spent = 0;
-    int done = 0;
-    while (done < reps) {
-      // The previous batch's streams and planes go with its states.
-      rig.streams.clear();
-      rig.planes.clear();
-      for (auto& st : states) {
-        st = std::make_unique<dc_state>();
-        if (!rig.fill(st.get(), n, uhd)) *ok = false;
-      }
-      for (auto& st : states) {
-        const double t0 = now_s();
-        const bool fits = rig.funcs.validate_bandwidth(rig.core.get(), st.get(), fast);
-        spent += now_s() - t0;
-        if (!fits) *ok = false;
-      }
-      done += kBatch;
+  double spent = 0;
+  int done = 0;
+  while (done < reps) {
+    // The previous batch's streams and planes go with its states.
+    rig.streams.clear();
+    rig.planes.clear();
+    for (auto& st : states) {
+      st = std::make_unique<dc_state>();
+      if (!rig.fill(st.get(), n, uhd)) *ok = false;
     }
-    const double ns = spent * 1e9 / done;
-    if (ns < best) best = ns;
+    for (auto& st : states) {
+      const double t0 = now_s();
+      const bool fits = rig.funcs.validate_bandwidth(rig.core.get(), st.get(), fast);
+      spent += now_s() - t0;
+      if (!fits) *ok = false;
+    }
+    done += kBatch;
   }
-  return best;
+  return spent * 1e9 / done;
+}
+
+// The best round of fast and of full validation, the rounds of both taken
+// in turn so that a busy machine weighs on both alike.
+void best_ns(Rig& rig, int n, bool uhd, double* fast, double* full, bool* ok_fast, bool* ok_full) {
+  *fast = *full = 1e30;
+  *ok_fast = *ok_full = true;
+  for (int round = 0; round < 15; ++round) {
+    const double f = round_ns(rig, n, uhd, true, 32, ok_fast);
+    const double g = round_ns(rig, n, uhd, false, 32, ok_full);
+    if (f < *fast) *fast = f;
+    if (g < *full) *full = g;
+  }
 }
 
 }  // namespace
@@ -348,8 +355,7 @@ int main() {
         const int counts[2] = {1, 4};
         for (int c = 0; c < 2; ++c) {
           bool ok_fast = false, ok_full = false;
-          fast[c] = validate_ns(*rig, counts[c], uhd, true, 64, &ok_fast);
-          full[c] = validate_ns(*rig, counts[c], uhd, false, 64, &ok_full);
+          best_ns(*rig, counts[c], uhd, &fast[c], &full[c], &ok_fast, &ok_full);
           if (!ok_fast || !ok_full) {
             printf("%s %d x %s: validation failed (fast %d, full %d)\n", gen_name(g), counts[c], size, ok_fast,
                    ok_full);

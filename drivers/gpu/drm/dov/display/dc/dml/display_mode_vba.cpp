@@ -57,10 +57,11 @@ bool getter_inputs_stale(const display_mode_lib* lib, const dml_pipe_params* pip
   if (num_pipes != v.cache_num_pipes) return true;
   const bool clocks_replaced = calculation_replaces_input_clocks(lib);
   for (uint32_t k = 0; k < num_pipes; ++k) {
+    const dml_pipe_params& kept = v.cache_pipes[k];
+    if (memcmp(&pipes[k], &kept, sizeof(kept)) == 0) continue;
     // The caller's record with the kept values in the fields passed over.
     dml_pipe_params p;
     memcpy(&p, &pipes[k], sizeof(p));
-    const dml_pipe_params& kept = v.cache_pipes[k];
     p.pipe.dest.vstartup_start = kept.pipe.dest.vstartup_start;
     p.pipe.dest.vupdate_offset = kept.pipe.dest.vupdate_offset;
     p.pipe.dest.vupdate_width = kept.pipe.dest.vupdate_width;
