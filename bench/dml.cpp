@@ -320,14 +320,14 @@ double round_ns(Rig& rig, int n, bool uhd, bool fast, int reps, bool* ok) {
   return spent * 1e9 / done;
 }
 
-// The best round of fast and of full validation, the rounds of both taken
+// The best of 40 rounds of fast and of full validation, the rounds of both taken
 // in turn so that a busy machine weighs on both alike.
 void best_ns(Rig& rig, int n, bool uhd, double* fast, double* full, bool* ok_fast, bool* ok_full) {
   *fast = *full = 1e30;
   *ok_fast = *ok_full = true;
-  for (int round = 0; round < 15; ++round) {
-    const double f = round_ns(rig, n, uhd, true, 32, ok_fast);
-    const double g = round_ns(rig, n, uhd, false, 32, ok_full);
+  for (int round = 0; round < 40; ++round) {
+    const double f = round_ns(rig, n, uhd, true, 16, ok_fast);
+    const double g = round_ns(rig, n, uhd, false, 16, ok_full);
     if (f < *fast) *fast = f;
     if (g < *full) *full = g;
   }
