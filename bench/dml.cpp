@@ -2,18 +2,22 @@
 // level, watermark sets, clocks and every pipe's register images) against
 // the fast one (voltage level and splits only), for 1 and 4 streams of
 // 1080p60 and 2160p60 with a full-screen 32-bit plane each, on the DCN 2.0,
-// 2.1, 3.0 and 3.1 pools' bandwidth slots with the chips' own records (the
-// Ziza 10 SoC and IP records for DCN 2.0, the built-in bounding boxes the
-// DCN 2.1, 3.0 and 3.1 pools install, watermark rows at the bounding box's
-// latencies).  Every validation starts from a new state holding a copy of
-// the pool's mode library, as an atomic check's does.
+// 2.1, 3.0 and 3.1 pools' bandwidth slots with the chips' own records: the
+// Ziza 10 SoC and IP records for DCN 2.0, the built-in DCN 2.1 bounding
+// box, and the DCN 3.0 and 3.1 built-in boxes updated by the pools' own
+// update from a four-row clock table (the Roroze board's SMU levels for
+// DCN 3.0, an APU's fabric states for DCN 3.1); watermark rows at the
+// bounding box's latencies.  Every validation starts from a new state
+// holding a copy of the pool's mode library, as an atomic check's does.
+// The fast ("host") and full ("driver") columns are the best of 40 rounds
+// of 16 validations each, taken in turn.
 //
 // Goals: a full validation within 3x the fast one, and 4 streams within
 // 4.5x one stream (no worse than linear), on every generation.  Each line
 //   ratio <gen> <size> <n>x full/fast | driver <full> | host <fast> | r
 // compares the full validation (the "driver" column) with the fast one;
 //   ratio <gen> <size> full 4/1 | driver <4 streams> | host <1 stream> | r
-// shows the growth.
+// shows the growth (and "fast 4/1" the fast validation's).
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
