@@ -111,15 +111,16 @@ std::string count_text(const Held& h) {
 // The warnings the driver gives for an allocation that failed, by file: the
 // radix-tree node cache at runtime start-up, the integrated-information
 // record of the second BIOS parser, the Display Core's BIOS parser, its
-// audio endpoints and hot-plug pins, a CRTC or plane state of the display
-// manager, an I2C adapter number, and the mode
+// audio endpoints, hot-plug pins and GPIO handles, the DCN 2.1 bandwidth
+// check's pipe array, a CRTC or plane state of the display manager, an I2C
+// adapter number, and the mode
 // configuration's check of a CRTC left without its primary plane (whose
 // allocation the CRTC set-up survives).  Any other warning of a failed boot
 // is a fault.
 const char* const kAllocationWarnings[] = {
     "lib/radix-tree.cpp:", "dc/bios/bios_parser2.cpp:", "dc/core/dc.cpp:", "zeduve_dm/zeduve_dm_objects.cpp:",
     "drivers/i2c/i2c-core.cpp:", "drivers/gpu/drm/drm_mode_config.cpp:", "dc/dce/dce_audio.cpp:",
-    "dc/gpio/hw_hpd.cpp:",
+    "dc/gpio/hw_hpd.cpp:", "dc/gpio/gpio_service.cpp:", "dc/dml/dcn21/dcn21_bw_validate.cpp:",
 };
 
 std::string unexpected_warning(const std::string& out) {
@@ -247,15 +248,17 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
 }
 
 // Failure paths whose allocation indexes move with every change, placed by
-// the line the start-up printed just before: each boot shows the failure's
-// own line, ends with the driver idle after a failed probe, and holds what
-// the idle driver of a machine without a GPU holds.
+// the line the start-up printed before: each boot shows the failure's own
+// line and ends with the driver idle, with no fault of its own; after a
+// failed probe it holds what the idle driver of a machine without a GPU
+// holds.
 struct PlacedFailure {
   const char* what;
   const char* gpu;
   const char* after;   // the first allocation once the board holds this fails...
   int skip;            // ...after so many more that succeed
   const char* shows;   // the failure's own line
+  bool probe_fails = true;   // else the device comes up and the hand-over fails
 };
 const PlacedFailure kPlaced[] = {
     // The memory controller's hardware is up (its GART table pinned) when
@@ -273,6 +276,11 @@ const PlacedFailure kPlaced[] = {
      "IB initialization failed (-12)."},
     {"dcn30 graphics block after the DMUB load", "1002:73bf", "Loading DMUB firmware via PSP", 0,
      "sw_init of IP block <gfx_v10_0> failed -12"},
+    // The DCN 3.0 clock manager without its bandwidth parameters: the
+    // Display Core comes up on the pool's bounding box, the desktop mode
+    // cannot be set.
+    {"dcn30 clock manager's bandwidth parameters", "1002:73bf", "SMU is initialized successfully", 34,
+     "orv: modeset 1920x1080 failed: -22", false},
 };
 
 TEST(fault_sweep, placed_failures_take_down_what_came_up) {
@@ -291,7 +299,7 @@ TEST(fault_sweep, placed_failures_take_down_what_came_up) {
     const PlacedFailure& c = kPlaced[j];
     SCOPED_TRACE(c.what);
     EXPECT_NE(outs[j].find(c.shows), std::string::npos) << "the failure missed its place\n" << outs[j];
-    EXPECT_NE(outs[j].find("orvdrm: zeduve probe of "), std::string::npos) << outs[j];
+    EXPECT_EQ(outs[j].find("orvdrm: zeduve probe of ") != std::string::npos, c.probe_fails) << outs[j];
     EXPECT_NE(outs[j].find("driver stays idle\n"), std::string::npos) << outs[j];
     EXPECT_EQ(boot_fault(outs[j], statuses[j], floor), "") << outs[j];
   }
