@@ -249,16 +249,17 @@ TEST(fault_sweep, every_failed_allocation_takes_down_what_came_up) {
 
 // Failure paths whose allocation indexes move with every change, placed by
 // the line the start-up printed before: each boot shows the failure's own
-// line and ends with the driver idle, with no fault of its own; after a
-// failed probe it holds what the idle driver of a machine without a GPU
-// holds.
+// line (or what the user then sees) and ends as its row says, with no fault
+// of its own; after a failed probe it holds what the idle driver of a
+// machine without a GPU holds.
+enum class Ends { probe_fails, hand_over_fails, desktop };
 struct PlacedFailure {
   const char* what;
   const char* gpu;
   const char* after;   // the first allocation once the board holds this fails...
   int skip;            // ...after so many more that succeed
   const char* shows;   // the failure's own line
-  bool probe_fails = true;   // else the device comes up and the hand-over fails
+  Ends ends = Ends::probe_fails;
 };
 const PlacedFailure kPlaced[] = {
     // The memory controller's hardware is up (its GART table pinned) when
@@ -280,7 +281,11 @@ const PlacedFailure kPlaced[] = {
     // Display Core comes up on the pool's bounding box, the desktop mode
     // cannot be set.
     {"dcn30 clock manager's bandwidth parameters", "1002:73bf", "SMU is initialized successfully", 34,
-     "orv: modeset 1920x1080 failed: -22", false},
+     "orv: modeset 1920x1080 failed: -22", Ends::hand_over_fails},
+    // The SI DisplayPort connector without the device's "subconnector"
+    // property: detection stores no value, the desktop comes up.
+    {"si subconnector property", "1002:6798", "dpm initialized", 8, "orv: desktop 1920x1080@60 on HDMI-A-1",
+     Ends::desktop},
 };
 
 TEST(fault_sweep, placed_failures_take_down_what_came_up) {
@@ -299,8 +304,8 @@ TEST(fault_sweep, placed_failures_take_down_what_came_up) {
     const PlacedFailure& c = kPlaced[j];
     SCOPED_TRACE(c.what);
     EXPECT_NE(outs[j].find(c.shows), std::string::npos) << "the failure missed its place\n" << outs[j];
-    EXPECT_EQ(outs[j].find("orvdrm: zeduve probe of ") != std::string::npos, c.probe_fails) << outs[j];
-    EXPECT_NE(outs[j].find("driver stays idle\n"), std::string::npos) << outs[j];
+    EXPECT_EQ(outs[j].find("orvdrm: zeduve probe of ") != std::string::npos, c.ends == Ends::probe_fails) << outs[j];
+    EXPECT_EQ(outs[j].find("driver stays idle\n") != std::string::npos, c.ends != Ends::desktop) << outs[j];
     EXPECT_EQ(boot_fault(outs[j], statuses[j], floor), "") << outs[j];
   }
 }
