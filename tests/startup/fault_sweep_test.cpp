@@ -111,7 +111,7 @@ std::string count_text(const Held& h) {
 // The warnings the driver gives for an allocation that failed, by file: the
 // radix-tree node cache at runtime start-up, the integrated-information
 // record of the second BIOS parser, the Display Core's BIOS parser, its
-// audio endpoints, hot-plug pins and GPIO handles, the DCN 2.1 bandwidth
+// audio endpoints, hot-plug pins, DDC pins and GPIO handles, the DCN 2.1 bandwidth
 // check's pipe array, a CRTC or plane state of the display manager, an I2C
 // adapter number, and the mode
 // configuration's check of a CRTC left without its primary plane (whose
@@ -120,7 +120,7 @@ std::string count_text(const Held& h) {
 const char* const kAllocationWarnings[] = {
     "lib/radix-tree.cpp:", "dc/bios/bios_parser2.cpp:", "dc/core/dc.cpp:", "zeduve_dm/zeduve_dm_objects.cpp:",
     "drivers/i2c/i2c-core.cpp:", "drivers/gpu/drm/drm_mode_config.cpp:", "dc/dce/dce_audio.cpp:",
-    "dc/gpio/hw_hpd.cpp:", "dc/gpio/gpio_service.cpp:", "dc/dml/dcn21/dcn21_bw_validate.cpp:",
+    "dc/gpio/hw_hpd.cpp:", "dc/gpio/hw_ddc.cpp:", "dc/gpio/gpio_service.cpp:", "dc/dml/dcn21/dcn21_bw_validate.cpp:",
 };
 
 std::string unexpected_warning(const std::string& out) {
@@ -267,6 +267,10 @@ const PlacedFailure kPlaced[] = {
     {"nv write-back buffer", "1002:731f", "PCIE GART of", 0, "zeduve_device_wb_init failed -12"},
     // The SI power manager loaded its SMC image before its tables failed.
     {"si power tables", "1002:6798", "Internal thermal controller", 0, "zeduve: dpm initialization failed"},
+    // The SOC15 power manager's SMU start loaded the SMC image before its
+    // tables failed.
+    {"soc15 powerkit tables", "1002:687f", "hwmgr_sw_init smu backed is", 0,
+     "sw_init of IP block <powerkit> failed -22"},
     // The DMUB service and its VRAM buffer exist when the window record
     // cannot be had...
     {"dcn21 DMUB windows", "1002:15e7", "Loading DMUB firmware via PSP", 0,
