@@ -47,7 +47,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce_irq_model.h"
