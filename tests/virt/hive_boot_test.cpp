@@ -24,6 +24,7 @@
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/xgmi_hive.h"
 #include "sim/machine.h"
@@ -75,7 +76,10 @@ struct HiveMachine {
     hive.hops = {{0, 3}, {2, 0}};
     sim::join_xgmi_hive(hive);
     if (passed_through)
-      for (auto& g : gpu) g->psp()->set_sos_running(true);
+      for (auto& g : gpu) {
+        g->psp()->set_sos_running(true);
+        g->mp1()->start();
+      }
   }
 
   // The bound device of the GPU at bus `bus`.
@@ -195,8 +199,8 @@ TEST(HiveBoot, a_hive_that_needs_a_reset_at_init_is_reset_once_both_devices_are_
 
     zeduve_device* a = HiveMachine::adev(1);
     zeduve_device* b = HiveMachine::adev(2);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, nullptr) << m.machine->board();
+    ASSERT_NE(b, nullptr) << m.machine->board();
     EXPECT_EQ(m.lines_with("zeduve: Pending hive reset."), (std::vector<std::string>(2, "zeduve: Pending hive reset.")));
     for (zeduve_device* d : {a, b}) {
       EXPECT_TRUE(d->gmc.xgmi.pending_reset);
@@ -216,6 +220,10 @@ TEST(HiveBoot, a_hive_that_needs_a_reset_at_init_is_reset_once_both_devices_are_
     EXPECT_EQ(m.lines_with("zeduve: GPU reset succeeded, trying to resume").size(), 2u) << m.machine->board();
     EXPECT_TRUE(m.lines_with("reinit gpus failure").empty());
     EXPECT_TRUE(m.lines_with("ASIC reset failed").empty());
+    // Each device reset its chip from its own reset work (a mode-1 reset
+    // through the security processor, which the guest's previous SOS lost).
+    EXPECT_EQ(m.lines_with("zeduve: GPU psp mode1 reset").size(), 2u);
+    EXPECT_EQ(m.lines_with("psp mode1 reset succeed").size(), 2u);
     EXPECT_TRUE(m.lines_with("ib ring test failed").empty());
     for (const std::string& l : m.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
     // Both joined the real hive through their applications, in order.

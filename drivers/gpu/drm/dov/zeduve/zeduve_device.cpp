@@ -1185,6 +1185,12 @@ int zeduve_device_ip_suspend_phase1(zeduve_device* adev) {
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     if (!b.status.valid || b.version->type != DOV_IP_BLOCK_TYPE_DCE) continue;
+    // While a hive reset is pending the display block never started: like
+    // the other blocks phase 2 passes over then, it only loses hw.
+    if (adev->gmc.xgmi.pending_reset) {
+      b.status.hw = false;
+      continue;
+    }
     const int r = b.version->funcs->suspend ? b.version->funcs->suspend(adev) : 0;
     if (r) {
       DRM_ERROR("suspend of IP block <%s> failed %d\n", block_name(b), r);
