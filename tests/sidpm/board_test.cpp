@@ -3,6 +3,8 @@
 // fault, the SRAM tables as the SMC reads them, and the block's hooks.
 #include "tests/sidpm/si_fixture.h"
 #include "tests/allowed_error_lines.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
+#include "include/drm/drm_crtc.h"
 
 namespace {
 
@@ -743,3 +745,58 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpreadCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// The board's memory decides the GDDR5-only rules: the device names the
+// memory its controller reports, and only on GDDR5 does a vertical blank
+// under 450 us count as too short for a memory-clock switch (a display at
+// 1920x1080 with 23 blank lines at 138.5 MHz: 345 us; with 45 lines at
+// 148.5 MHz: 666 us).
+namespace si_memory {
+struct Case {
+  int misc0_type;
+  const char* line;
+  uint32_t vram_type;
+  bool short_blank_too_short;
+};
+const Case kCases[] = {
+    {-1, "bits GDDR5", 5, true},   // the chip's own
+    {0x5, "bits GDDR5", 5, true},
+    {0xB, "bits DDR3", 7, false},
+};
+}  // namespace si_memory
+
+TEST(SiDpmBoard, the_short_vertical_blank_rule_runs_on_gddr5_boards_only) {
+  for (const si_memory::Case& c : si_memory::kCases) {
+    sit::BoardConfig bc;
+    bc.memory_type = c.misc0_type;
+    SiBoard b(bc);
+    b.run([&] {
+      orv::zeduve_device* adev = SiBoard::adev();
+      ASSERT_NE(adev, nullptr);
+      EXPECT_EQ(adev->gmc.vram_type, c.vram_type) << c.misc0_type;
+      ASSERT_TRUE(adev->pp_funcs && adev->pp_funcs->vblank_too_short);
+      // No display lit: nothing to switch around.
+      EXPECT_FALSE(adev->pp_funcs->vblank_too_short(adev->pp_handle));
+      orv::drm_crtc* crtc =
+          list_first_entry(&orv::adev_to_drm(adev)->mode_config.crtc_list, orv::drm_crtc, head);
+      orv::zeduve_crtc* zc = orv::to_zeduve_crtc(crtc);
+      const bool crtc_was = crtc->enabled, zc_was = zc->enabled;
+      const orv::drm_display_mode mode_was = crtc->hwmode;
+      crtc->enabled = zc->enabled = true;
+      crtc->hwmode = {};
+      crtc->hwmode.clock = 138500;
+      crtc->hwmode.crtc_h_total = 2080;
+      crtc->hwmode.crtc_v_display = 1080;
+      crtc->hwmode.crtc_v_blank_end = 1080 + 23;
+      EXPECT_EQ(adev->pp_funcs->vblank_too_short(adev->pp_handle), c.short_blank_too_short) << c.misc0_type;
+      crtc->hwmode.clock = 148500;
+      crtc->hwmode.crtc_h_total = 2200;
+      crtc->hwmode.crtc_v_blank_end = 1080 + 45;
+      EXPECT_FALSE(adev->pp_funcs->vblank_too_short(adev->pp_handle)) << c.misc0_type;
+      crtc->enabled = crtc_was;
+      zc->enabled = zc_was;
+      crtc->hwmode = mode_was;
+    });
+    EXPECT_TRUE(b.has_line(std::string("[drm] RAM width ")) && b.has_line(c.line)) << c.misc0_type;
+  }
+}
