@@ -300,6 +300,8 @@ bool dcn21_validate_bandwidth_fp(dc* dc, dc_state* context, bool fast_validate) 
 }
 
 void dcn21_update_bw_bounding_box(dc* dc, clk_bw_params* bw_params) {
+  // No bandwidth parameters (their allocation failed): the built-in box stays.
+  if (!bw_params) return;
   dml_soc_bounding_box& bb = dcn21_soc;
   dcn21_ip.max_num_otg = static_cast<unsigned int>(dc->res_pool->res_cap->num_timing_generator);
   dcn21_ip.max_num_dpp = dc->res_pool->pipe_count;

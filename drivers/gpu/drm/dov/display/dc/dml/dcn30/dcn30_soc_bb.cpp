@@ -228,6 +228,9 @@ void dcn30_update_bw_bounding_box(dc* dc, clk_bw_params* bw_params) {
     dc->dml.soc.dispclk_dppclk_vco_speed_mhz = bb->dispclk_dppclk_vco_speed_mhz;
   }
 
+  // A clock manager whose bandwidth parameters could not be allocated has
+  // no clock table: the bounding box keeps its built-in states.
+  if (!bw_params) return;
   const clk_limit_table_entry* e = bw_params->clk_table.entries;
   if (e[0].memclk_mhz == 0) return;
 

@@ -75,6 +75,8 @@ bool dcn302_build_clock_states(dc* dc, clk_bw_params* bw_params, dml_soc_boundin
     dc->dml.soc.dispclk_dppclk_vco_speed_mhz = bb->dispclk_dppclk_vco_speed_mhz;
   }
 
+  // No bandwidth parameters (their allocation failed): no clock table.
+  if (!bw_params) return false;
   const clk_limit_table_entry* e = bw_params->clk_table.entries;
   if (e[0].memclk_mhz == 0) return false;
 
