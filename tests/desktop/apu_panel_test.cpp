@@ -1,0 +1,133 @@
+// The eDP panels of the SOC15 APU boards as a user meets them: Daded
+// (DCN 1.0, whose panel features run on the display microcontroller) and
+// Vazezi (DCN 2.1, whose DMCUB runs them).  The desktop comes up lit and
+// pixel-exact on the panel without a register wait timing out; with panel
+// self refresh asked for ("zeduve.dcfeaturemask" PSR bit) the link's PSR is
+// set up after the mode set and, once the screen stays still, made active
+// in the microcontroller; and a brightness set on the display manager's
+// backlight device reaches the microcontroller as its backlight level.
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/backlight.h"
+#include "include/kernel/pci.h"
+#include "sim/gpu/display/dce_dmcu_model.h"
+#include "sim/gpu/display/dmub_model.h"
+#include "tests/desktop/dcn_desktop.h"
+
+namespace apu_panel_test {
+namespace {
+
+using dcn_desktop::Row;
+
+// A board's panel row: Vazezi (0x15E7) runs the panel features on its
+// DMCUB; Daded runs them on the DMCU, whose firmware its later variant
+// (PCI revision 8) loads.
+struct PanelRow {
+  uint16_t device;
+  uint8_t revision;
+  bool dmcub;
+};
+PanelRow panel_row(const Row& r) { return r.device == 0x15E7 ? PanelRow{r.device, 0, true} : PanelRow{r.device, 8, false}; }
+
+class ApuPanels : public dcn_desktop::DcnDesktop {
+ protected:
+  void TearDown() override { orv::zeduve_dc_feature_mask = saved_mask_; }
+
+  PanelRow boot_panel(bool psr) {
+    const PanelRow p = panel_row(GetParam());
+    orv::zeduve_dc_feature_mask = psr ? saved_mask_ | orv::DC_PSR_MASK : saved_mask_ & ~orv::DC_PSR_MASK;
+    boot_row(GetParam(), nullptr, p.revision);
+    return p;
+  }
+
+  // The display manager's backlight device of the panel, as a user sets
+  // its brightness; false without one.
+  bool set_brightness(int32_t level) {
+    bool done = false;
+    machine->run_kernel([&] {
+      orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+      while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+      void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+      orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+      orv::backlight_device* bd = adev ? adev->dm.backlight_dev[0] : nullptr;
+      if (!bd || !bd->ops || !bd->ops->update_status) return;
+      orv::mutex_lock(&bd->update_lock);
+      bd->props.brightness = level;
+      done = bd->ops->update_status(bd) == 0;
+      orv::mutex_unlock(&bd->update_lock);
+    });
+    machine->run_for_ms(100);
+    return done;
+  }
+
+  bool psr_active(const PanelRow& p) {
+    if (p.dmcub) return gpu->dmub() && gpu->dmub()->panel_features().psr_active;
+    return gpu->dmcu() && gpu->dmcu()->iram(orv::regs::dce11_dmcu::IRAM_PSR_STATE) != 0;
+  }
+
+  orv::u32 saved_mask_ = orv::zeduve_dc_feature_mask;
+};
+
+
+TEST_P(ApuPanels, desktop_is_lit_pixel_exact_on_the_panel_without_a_register_wait_timing_out) {
+  const PanelRow p = boot_panel(false);
+  ASSERT_EQ(monitor, "eDP-1");
+  EXPECT_EQ(count("[drm] orv: desktop 1920x1080@60 on eDP-1"), 1u) << machine->board();
+  expect_shows_kernel(1920, 1080);
+  EXPECT_EQ(count("REG_WAIT timeout"), 0u) << machine->board();
+  EXPECT_EQ(count("WARNING: at"), 0u) << machine->board();
+  for (const std::string& l : lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+  // Without the feature asked for, PSR is never made active.
+  EXPECT_FALSE(psr_active(p));
+}
+
+TEST_P(ApuPanels, psr_is_set_up_after_the_mode_set_and_made_active_on_a_still_screen) {
+  const PanelRow p = boot_panel(true);
+  EXPECT_EQ(count("[drm] PSR support:1"), 1u) << machine->board();
+  EXPECT_EQ(count("[drm] orv: desktop 1920x1080@60 on eDP-1"), 1u) << machine->board();
+  machine->run_for_ms(500);
+  if (p.dmcub) for (const auto& c : gpu->dmub()->commands()) printf("DBG cmd %02x %02x\n", c[0], c[1]);
+  if (!p.dmcub) for (const auto& m : gpu->dmcu()->messages()) printf("DBG msg %02x\n", m.code());
+  EXPECT_TRUE(psr_active(p)) << machine->board();
+  if (p.dmcub) {
+    const sim::DmubModel::PanelFeatures& f = gpu->dmub()->panel_features();
+    EXPECT_EQ(f.psr_version, 0u);   // version 1
+    EXPECT_TRUE(f.psr_settings);
+    EXPECT_EQ(f.psr_otg, 0u);
+    EXPECT_EQ(f.psr_aux, 2u);       // the panel's DDC line
+  }
+  EXPECT_EQ(count("REG_WAIT timeout"), 0u) << machine->board();
+  expect_shows_kernel(1920, 1080);
+}
+
+TEST_P(ApuPanels, brightness_set_on_the_backlight_device_reaches_the_microcontroller) {
+  const PanelRow p = boot_panel(false);
+  ASSERT_TRUE(set_brightness(128)) << machine->board();
+  if (p.dmcub) {
+    const sim::DmubModel::PanelFeatures& f = gpu->dmub()->panel_features();
+    ASSERT_GT(f.backlight_sets, 0u);
+    const uint32_t half = f.backlight_pwm;
+    EXPECT_GT(half, 0u);
+    EXPECT_LT(half, 0x10000u);
+    ASSERT_TRUE(set_brightness(255));
+    EXPECT_GT(f.backlight_pwm, half);
+  } else {
+    const std::vector<sim::DceDmcuModel::Message>& m = gpu->dmcu()->messages();
+    constexpr uint32_t kBacklightSet = 0x67;
+    size_t sets = 0;
+    for (const sim::DceDmcuModel::Message& x : m) sets += x.code() == kBacklightSet;
+    EXPECT_GT(sets, 0u);
+  }
+  EXPECT_EQ(count("REG_WAIT timeout"), 0u) << machine->board();
+}
+
+const Row kPanels[] = {
+    {"daded2_panel", 0x15DD, "eDP-1"},
+    {"vazezi_panel", 0x15E7, "eDP-1"},
+};
+INSTANTIATE_TEST_SUITE_P(Boards, ApuPanels, ::testing::ValuesIn(kPanels), dcn_desktop::row_name);
+
+}  // namespace
+}  // namespace apu_panel_test
