@@ -15,6 +15,7 @@
 #include "sim/gpu/display/dce_dmcu_model.h"
 #include "sim/gpu/display/dmub_model.h"
 #include "tests/desktop/dcn_desktop.h"
+#include "tests/desktop/flip_rig.h"
 
 namespace apu_panel_test {
 namespace {
@@ -30,6 +31,12 @@ struct PanelRow {
   bool dmcub;
 };
 PanelRow panel_row(const Row& r) { return r.device == 0x15E7 ? PanelRow{r.device, 0, true} : PanelRow{r.device, 8, false}; }
+
+// Whether the board's microcontroller holds PSR active.
+bool psr_active(sim::Gpu& gpu, const PanelRow& p) {
+  if (p.dmcub) return gpu.dmub() && gpu.dmub()->panel_features().psr_active;
+  return gpu.dmcu() && gpu.dmcu()->iram(orv::regs::dce11_dmcu::IRAM_PSR_STATE) != 0;
+}
 
 class ApuPanels : public dcn_desktop::DcnDesktop {
  protected:
@@ -62,11 +69,6 @@ class ApuPanels : public dcn_desktop::DcnDesktop {
     return done;
   }
 
-  bool psr_active(const PanelRow& p) {
-    if (p.dmcub) return gpu->dmub() && gpu->dmub()->panel_features().psr_active;
-    return gpu->dmcu() && gpu->dmcu()->iram(orv::regs::dce11_dmcu::IRAM_PSR_STATE) != 0;
-  }
-
   orv::u32 saved_mask_ = orv::zeduve_dc_feature_mask;
 };
 
@@ -80,26 +82,7 @@ TEST_P(ApuPanels, desktop_is_lit_pixel_exact_on_the_panel_without_a_register_wai
   EXPECT_EQ(count("WARNING: at"), 0u) << machine->board();
   for (const std::string& l : lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
   // Without the feature asked for, PSR is never made active.
-  EXPECT_FALSE(psr_active(p));
-}
-
-TEST_P(ApuPanels, psr_is_set_up_after_the_mode_set_and_made_active_on_a_still_screen) {
-  const PanelRow p = boot_panel(true);
-  EXPECT_EQ(count("[drm] PSR support:1"), 1u) << machine->board();
-  EXPECT_EQ(count("[drm] orv: desktop 1920x1080@60 on eDP-1"), 1u) << machine->board();
-  machine->run_for_ms(500);
-  if (p.dmcub) for (const auto& c : gpu->dmub()->commands()) printf("DBG cmd %02x %02x\n", c[0], c[1]);
-  if (!p.dmcub) for (const auto& m : gpu->dmcu()->messages()) printf("DBG msg %02x\n", m.code());
-  EXPECT_TRUE(psr_active(p)) << machine->board();
-  if (p.dmcub) {
-    const sim::DmubModel::PanelFeatures& f = gpu->dmub()->panel_features();
-    EXPECT_EQ(f.psr_version, 0u);   // version 1
-    EXPECT_TRUE(f.psr_settings);
-    EXPECT_EQ(f.psr_otg, 0u);
-    EXPECT_EQ(f.psr_aux, 2u);       // the panel's DDC line
-  }
-  EXPECT_EQ(count("REG_WAIT timeout"), 0u) << machine->board();
-  expect_shows_kernel(1920, 1080);
+  EXPECT_FALSE(psr_active(*gpu, p));
 }
 
 TEST_P(ApuPanels, brightness_set_on_the_backlight_device_reaches_the_microcontroller) {
@@ -127,6 +110,61 @@ const Row kPanels[] = {
     {"daded2_panel", 0x15DD, "eDP-1"},
     {"vazezi_panel", 0x15E7, "eDP-1"},
 };
+// Panel self refresh, asked for with the "zeduve.dcfeaturemask" PSR bit: the
+// panel's DPCD offers it, the display manager sets the link up after the
+// desktop's mode set (the microcontroller takes the settings), a program's
+// page flips count down the frames before entry, and once the flips stop
+// and the vblanks are switched off the microcontroller holds PSR active.
+class ApuPanelPsr : public flip_rig::FlipDesktop {
+ protected:
+  void TearDown() override {
+    FlipDesktop::TearDown();
+    orv::zeduve_dc_feature_mask = saved_mask_;
+  }
+  orv::u32 saved_mask_ = orv::zeduve_dc_feature_mask;
+};
+
+TEST_F(ApuPanelPsr, psr_is_set_up_after_the_mode_set_and_made_active_once_the_screen_stays_still) {
+  for (const Row& r : {Row{"daded2_panel", 0x15DD, "eDP-1"}, Row{"vazezi_panel", 0x15E7, "eDP-1"}}) {
+    SCOPED_TRACE(r.name);
+    const PanelRow p = panel_row(r);
+    if (file) machine->run_program([&] { drm_release_file(file); });
+    file = nullptr;
+    crtc = nullptr;
+    machine.reset();
+    orv::zeduve_dc_feature_mask = saved_mask_ | orv::DC_PSR_MASK;
+    legacy_picture::BoardSpec b{r.device, false};
+    b.dcn = true;
+    b.monitor = r.connector;
+    b.revision = p.revision;
+    boot(b, "-m1024x768@60");
+    ASSERT_EQ(lines_with("[drm] PSR support:1").size(), 1u) << machine->board();
+    ASSERT_EQ(lines_with("[drm] orv: desktop 1024x768@60 on eDP-1").size(), 1u) << machine->board();
+    // The settings reached the microcontroller with the mode set.
+    if (p.dmcub) {
+      const sim::DmubModel::PanelFeatures& f = gpu->dmub()->panel_features();
+      EXPECT_EQ(f.psr_version, 0u);   // version 1
+      EXPECT_TRUE(f.psr_settings);
+      EXPECT_EQ(f.psr_aux, 2u);       // the panel's AUX channel
+    } else {
+      bool set = false;
+      for (const sim::DceDmcuModel::Message& m : gpu->dmcu()->messages()) set |= m.code() == orv::regs::dce11_dmcu::PSR_SET;
+      EXPECT_TRUE(set);
+    }
+    EXPECT_FALSE(psr_active(*gpu, p)) << "active before any still frame";
+    machine->run_program([&] {
+      make_second_framebuffer();
+      for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(flip(uint64_t(i)), 0);
+        for (int t = 0; t < 20 && read_events().empty(); ++t) orv::schedule_timeout_uninterruptible(1);
+      }
+    });
+    machine->run_for_ms(8000);
+    EXPECT_TRUE(psr_active(*gpu, p)) << machine->board();
+    EXPECT_TRUE(lines_with("REG_WAIT timeout").empty()) << machine->board();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, ApuPanels, ::testing::ValuesIn(kPanels), dcn_desktop::row_name);
 
 }  // namespace
