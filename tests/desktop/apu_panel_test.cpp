@@ -6,6 +6,9 @@
 // set up after the mode set and, once the screen stays still, made active
 // in the microcontroller; and a brightness set on the display manager's
 // backlight device reaches the microcontroller as its backlight level.
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_link.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_psr.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -32,6 +35,14 @@ struct PanelRow {
 };
 PanelRow panel_row(const Row& r) { return r.device == 0x15E7 ? PanelRow{r.device, 0, true} : PanelRow{r.device, 8, false}; }
 
+// The booted board's device record (on the kernel thread).
+orv::zeduve_device* booted_adev() {
+  orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+  while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+  void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+  return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+}
+
 // Whether the board's microcontroller holds PSR active.
 bool psr_active(sim::Gpu& gpu, const PanelRow& p) {
   if (p.dmcub) return gpu.dmub() && gpu.dmub()->panel_features().psr_active;
@@ -54,10 +65,7 @@ class ApuPanels : public dcn_desktop::DcnDesktop {
   bool set_brightness(int32_t level) {
     bool done = false;
     machine->run_kernel([&] {
-      orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-      while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
-      void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
-      orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+      orv::zeduve_device* adev = booted_adev();
       orv::backlight_device* bd = adev ? adev->dm.backlight_dev[0] : nullptr;
       if (!bd || !bd->ops || !bd->ops->update_status) return;
       orv::mutex_lock(&bd->update_lock);
@@ -161,7 +169,49 @@ TEST_F(ApuPanelPsr, psr_is_set_up_after_the_mode_set_and_made_active_once_the_sc
     });
     machine->run_for_ms(8000);
     EXPECT_TRUE(psr_active(*gpu, p)) << machine->board();
+    // The Display Core reads the same state back from the microcontroller.
+    orv::u32 state = 0;
+    bool read = false;
+    machine->run_kernel([&] {
+      orv::zeduve_device* adev = booted_adev();
+      orv::dc* dc = adev ? adev->dm.dc : nullptr;
+      for (orv::u32 i = 0; dc && i < dc->link_count; ++i)
+        if (dc->links[i] && dc->links[i]->connector_signal == orv::SIGNAL_TYPE_EDP)
+          read = orv::dc_link_get_psr_state(dc->links[i], &state);
+    });
+    EXPECT_TRUE(read);
+    EXPECT_NE(state, 0u) << "the Display Core reads PSR inactive";
     EXPECT_TRUE(lines_with("REG_WAIT timeout").empty()) << machine->board();
+  }
+}
+
+// The panel is the board's only difference with it fitted: the video BIOS
+// lists one more path (the eDP link), and a monitor on the HDMI connector
+// of the board without its panel shows the desktop.
+TEST_F(ApuPanelPsr, the_panel_path_is_listed_only_on_the_board_with_the_panel) {
+  for (uint16_t device : {uint16_t(0x15DD), uint16_t(0x15E7)}) {
+    SCOPED_TRACE(device);
+    int links[2] = {};
+    for (int fitted = 0; fitted < 2; ++fitted) {
+      machine.reset();
+      legacy_picture::BoardSpec b{device, false};
+      b.dcn = true;
+      b.monitor = "HDMI-A-1";
+      b.panel_fitted = fitted != 0;
+      boot(b, nullptr);
+      int edp = 0;
+      machine->run_kernel([&] {
+        orv::zeduve_device* adev = booted_adev();
+        orv::dc* dc = adev ? adev->dm.dc : nullptr;
+        for (orv::u32 i = 0; dc && i < dc->link_count; ++i) {
+          ++links[fitted];
+          edp += dc->links[i] && dc->links[i]->connector_signal == orv::SIGNAL_TYPE_EDP;
+        }
+      });
+      EXPECT_EQ(edp, fitted);
+      if (!fitted) EXPECT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1").size(), 1u) << machine->board();
+    }
+    EXPECT_EQ(links[1], links[0] + 1);
   }
 }
 
