@@ -348,6 +348,7 @@ class Kernel {
   uint64_t digest = 1469598103934665603ull;
   int64_t create_calls = 0;
   int64_t alloc_calls = 0;
+  size_t board_searched = 0;   // how much of the board Faults::fail_alloc_after has looked at
   bool killing = false;
   bool stalled = false;
   struct Goal {
