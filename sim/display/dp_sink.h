@@ -22,6 +22,7 @@ namespace sim {
 class DpSink {
  public:
   static constexpr uint32_t kDpcdSize = 0x100000;  // 20-bit addresses
+  static constexpr uint32_t kDpcdPsrSupport = 0x070;   // PSR version, then its capabilities
 
   // Request and reply codes as on the wire.
   static constexpr uint8_t kI2cWrite = 0x0, kI2cRead = 0x1, kI2cWriteStatusUpdate = 0x2, kI2cMot = 0x4;

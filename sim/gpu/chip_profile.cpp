@@ -3,6 +3,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn10_resource.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_panel_cntl.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 
 #include "sim/gpu/engines/gc_v8_model.h"
@@ -974,7 +975,8 @@ void add_dce12_window(ChipProfile& p) {
 // the DCN-layout blocks at its own base (0x6000-0x9FFF); DCN 2.1: segment 2
 // and the DCN 2.0 layout in it (0x34C0-0x74BF, DMCUB and GPIO included) and
 // the clock generator's CLK1 block.  Both: the display-clock and VGA DDC
-// runs, the BIOS scratch registers and the SMU's display mailbox.
+// runs, the BIOS scratch registers, the SMU's display mailbox and the eDP
+// panel control.
 void add_dcn_apu_window(ChipProfile& p) {
   namespace ck = orv::regs::clk;
   std::unordered_set<uint32_t> taken;
@@ -983,6 +985,9 @@ void add_dcn_apu_window(ChipProfile& p) {
                                                      {ck::mmMP1_SMN_C2PMSG_67, ck::mmMP1_SMN_C2PMSG_67 + 1},
                                                      {ck::mmMP1_SMN_C2PMSG_83, ck::mmMP1_SMN_C2PMSG_83 + 1},
                                                      {ck::mmMP1_SMN_C2PMSG_91, ck::mmMP1_SMN_C2PMSG_91 + 1}};
+  // The eDP panel's power sequencer and backlight PWM (the panel control).
+  namespace pc = orv::regs::dce11_panel_cntl;
+  runs.push_back({pc::mmLVTMA_PWRSEQ_CNTL, pc::mmLVTMA_PWRSEQ_REF_DIV + 1});
   if (p.chip == orv::CHIP_DADED) {
     runs.push_back({0x3580, 0x3C00});
     runs.push_back({0x5000, 0x5E00});

@@ -612,6 +612,8 @@ void Gpu::add_dce12_display() {
 // line's Display Core AUX channel.
 DpSink* Gpu::dcn_dp_receiver(size_t line) {
   if (!dc_aux_i2c_ || line >= ddc_.size() || line >= 6) return nullptr;
+  // The board's eDP panel is the line's receiver already.
+  if (bios_display_ && bios_display_->has_sink(uint32_t(line))) return &bios_display_->sink(uint32_t(line));
   if (!dp_receivers_[line]) {
     auto sink = std::make_unique<DpSink>();
     sink->clock = [] { return Machine::current() ? Machine::current()->now_ns() : 0; };
@@ -703,7 +705,13 @@ void Gpu::attach_board_panels() {
     if (p.connector_id == kLvdsConnector && panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
     if (p.connector_id != kEdpConnector) continue;
     if (panel) ddc_[size_t(p.ddc_line)]->eeprom.data = fixtures::board_panel_edid(*panel);
-    attach_edp_panel(size_t(p.ddc_line), p.hpd_pin);
+    DpSink* s = attach_edp_panel(size_t(p.ddc_line), p.hpd_pin);
+    // The DCN APU panels offer panel self refresh (version 1, no link
+    // training on exit): the display manager sets it up when asked to.
+    if (s && dcn_apu_display()) {
+      s->dpcd[DpSink::kDpcdPsrSupport] = 0x01;
+      s->dpcd[DpSink::kDpcdPsrSupport + 1] = 0x01;
+    }
   }
 }
 

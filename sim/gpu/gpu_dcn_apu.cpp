@@ -92,13 +92,13 @@ void Gpu::add_dcn_apu_display() {
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
   bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dcn20_model().set_pixel_clock_khz(crtc, khz); };
-  // A plugged sink holds the sense and the delayed sense of its pin's
-  // status register.
+  // A plugged sink (or the powered eDP panel) holds the sense and the
+  // delayed sense of its pin's status register.
   for (int pin = 0; pin < 6; ++pin) {
     const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dcn10_irq::HPD_STRIDE * uint32_t(pin));
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       constexpr uint32_t sensed = orv::regs::dce8::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
-      return hpd_plugged_[pin] ? stored | sensed : stored & ~sensed;
+      return hpd_plugged(pin) ? stored | sensed : stored & ~sensed;
     });
   }
   // The display-clock dividers change at once.

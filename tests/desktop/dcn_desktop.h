@@ -30,6 +30,9 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     b.dcn = true;
     b.monitor = r.connector;
     b.revision = revision;
+    // A monitor row on a board with a built-in panel boots the board
+    // without it: the desktop goes to a connected panel first.
+    b.panel_fitted = std::string(r.connector).rfind("eDP-", 0) == 0;
     LegacyDesktopOf<Row>::boot(b, cmdline);
   }
 

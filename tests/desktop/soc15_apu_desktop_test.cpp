@@ -68,6 +68,7 @@ TEST_P(ApuSmuAnswers, desktop_comes_up_and_only_a_failure_is_reported) {
   legacy_picture::BoardSpec b{0x15E7, false};
   b.dcn = true;
   b.monitor = "HDMI-A-1";
+  b.panel_fitted = false;
   b.before_boot = [c](sim::Gpu& g) { g.smu_display_mailbox()->fail_with(c.result); };
   boot(b, nullptr);
   EXPECT_EQ(lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1").size(), 1u) << machine->board();

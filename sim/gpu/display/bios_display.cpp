@@ -135,7 +135,8 @@ void BiosDisplay::aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, 
 // (dword 1), the hot-plug pin + 1, the DIG.  On the DCN boards each PHY
 // has its own DIG back end (PHY n drives DIG n's), which the enable and
 // disable switch, the enable selecting the hot-plug pin it was given; the
-// DIG byte the driver sends there is 0.  Pixel clock 1.7: the clock in
+// DIG byte the driver sends there is 0.  Actions 12 and 13 power the
+// eDP panel on and off.  Pixel clock 1.7: the clock in
 // 100 Hz, PLL, encoder, mode, misc, CRTC, colour depth.
 bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
   switch (table) {
@@ -160,6 +161,13 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
     }
     case 76: {
       const uint8_t action = get8(ps, 1);
+      // The eDP panel's power (12 on, 13 off): its hot-plug pin rises a
+      // while after the power comes on.
+      if (action == 12 || action == 13) {
+        panel_power = action == 12;
+        if (panel_power) power_on_at_ = now_ns();
+        return true;
+      }
       Transmitter& t = uniphy[get8(ps, 0) % 7];
       t.actions.push_back(action);
       switch (action) {

@@ -19,6 +19,7 @@ constexpr uint32_t kFwBase = 0x60000000u;   // window 0 in the firmware's space
 constexpr uint32_t kBootReady = 0x3;        // DAL firmware running, mailbox ready
 constexpr uint32_t kStopResponse = 0xDEADDEADu;
 constexpr int kDcn30 = 3, kDcn31 = 7;
+constexpr uint32_t kGpintPsrState = 7, kGpintPsrResidency = 9;   // GPINT requests of the PSR firmware
 // The driver keeps the last 48 bytes of the trace region out of its ring.
 constexpr uint32_t kTraceTail = 48;
 
@@ -124,6 +125,11 @@ void DmubModel::gpint(uint32_t value) {
     set_reg(h::scratch(7), kStopResponse);
   } else if (cmd == 8) {
     stream_mask_ = param;
+  } else if (cmd == kGpintPsrState) {
+    // The raw state: 0 inactive, 0x10 the first active state.
+    set_reg(h::scratch(7), panel_features_.psr_active ? 0x10u : 0u);
+  } else if (cmd == kGpintPsrResidency) {
+    set_reg(h::scratch(7), 0);
   }
   if (config_.asic == kDcn31) set_reg(h::mmDMCUB_GPINT_DATAOUT, 0xD0000000u | param);
   set_reg(h::mmDMCUB_GPINT_DATAIN1, value & 0x0FFFFFFFu);   // acknowledged
@@ -201,6 +207,10 @@ void DmubModel::handle(uint8_t* slot) {
     push_outbox1(e);
   } else if (type == 0x80 && vbios_) {   // a VBIOS command: the board firmware's table
     vbios_(sub, slot + 4, kCmdBytes - 4);
+  } else if (type == 0x40) {
+    handle_psr(sub, slot);
+  } else if (type == 0x42) {
+    handle_abm(sub, slot);
   } else if (type == 0x4A) {   // panel control: the reply overwrites the command
     if (sub == 0)
       for (int i = 0; i < 3; ++i) pwm_[i] = get32(slot + 12 + 4 * i);
@@ -209,6 +219,56 @@ void DmubModel::handle(uint8_t* slot) {
     slot[24] = panel_status_;
   }
   push_trace(0x1000u | type, timer_, sub, slot[3] & 0x3F);
+}
+
+// PSR (type 0x40).  Set version: the version word at 4 (0 version 1,
+// all ones none).  Copy settings: the level at 8, the OTG at 13, the DIG
+// back end at 15, the AUX at 17.  Enable (2) and disable (3) have no
+// payload; set level: the level at 4.
+void DmubModel::handle_psr(uint8_t sub, const uint8_t* slot) {
+  PanelFeatures& f = panel_features_;
+  switch (sub) {
+    case 0:
+      f.psr_version_set = true;
+      f.psr_version = get32(slot + 4);
+      break;
+    case 1:
+      f.psr_settings = f.psr_version_set && f.psr_version != 0xFFFFFFFFu;
+      f.psr_level = uint16_t(slot[8] | slot[9] << 8);
+      f.psr_otg = slot[13];
+      f.psr_digbe = slot[15];
+      f.psr_aux = slot[17];
+      break;
+    case 2:
+      if (f.psr_settings && !f.psr_active) {
+        f.psr_active = true;
+        ++f.psr_enables;
+      }
+      break;
+    case 3: f.psr_active = false; break;
+    case 4: f.psr_level = uint16_t(slot[4] | slot[5] << 8); break;
+    default: break;
+  }
+}
+
+// ABM (type 0x42).  Init config: the table's address at 4 and size at 12.
+// Set pipe: OTG at 4, panel at 5, option at 6 (0xFF: the ABM lets go).
+// Set backlight: the ramp at 4, the level (16.16) at 8.  Set level and
+// fractional PWM: the value at 4.
+void DmubModel::handle_abm(uint8_t sub, const uint8_t* slot) {
+  PanelFeatures& f = panel_features_;
+  switch (sub) {
+    case 0: f.abm_config = slot[12] | slot[13]; break;
+    case 1: f.abm_otg = slot[6] == 0xFF ? -1 : slot[4]; break;
+    case 2:
+      f.backlight_ramp = get32(slot + 4);
+      f.backlight_pwm = get32(slot + 8);
+      ++f.backlight_sets;
+      break;
+    case 3: f.abm_level = get32(slot + 4); break;
+    case 5: f.pwm_frac = get32(slot + 4); break;
+    default: break;
+  }
 }
 
 bool DmubModel::push_outbox1(const uint8_t entry[64]) {

@@ -3,7 +3,8 @@
 // window holds a firmware with the model tag (or the security processor
 // loaded one), then shows its boot status in scratch 0, consumes the inbox1
 // ring when the write pointer moves (answering panel-control queries in the
-// command's own slot and DP AUX accesses with an outbox1 reply), writes one
+// command's own slot and DP AUX accesses with an outbox1 reply, keeping
+// the PSR and ABM state of the panel commands), writes one
 // trace entry per command into the outbox0 ring, and acknowledges GPINT
 // commands (stop: 0xDEADDEAD in scratch 7).
 //
@@ -76,6 +77,30 @@ class DmubModel {
   // Writes an outbox1 entry as the firmware would.
   bool push_outbox1(const uint8_t entry[64]);
 
+  // The panel features the firmware runs for the Display Core: panel self
+  // refresh (PSR commands, type 0x40: version, settings, enable, disable,
+  // level; its state answered to GPINT 7) and the adaptive backlight (ABM
+  // commands, type 0x42: configuration, pipe, backlight, level, fractional
+  // PWM).  PSR becomes active only with a supported version and its
+  // settings copied.
+  struct PanelFeatures {
+    bool psr_version_set = false;
+    uint32_t psr_version = 0xFFFFFFFF;   // 0: version 1
+    bool psr_settings = false;            // copy settings taken
+    uint8_t psr_otg = 0xFF, psr_digbe = 0xFF, psr_aux = 0xFF;
+    uint16_t psr_level = 0;
+    bool psr_active = false;
+    uint32_t psr_enables = 0;             // enable commands that made PSR active
+    bool abm_config = false;              // a configuration table was handed over
+    int abm_otg = -1;                     // the pipe the ABM drives (-1: none)
+    uint32_t abm_level = 0;
+    uint32_t backlight_pwm = 0;           // the last level set (16.16)
+    uint32_t backlight_ramp = 0;
+    uint32_t backlight_sets = 0;
+    uint32_t pwm_frac = 0;
+  };
+  const PanelFeatures& panel_features() const { return panel_features_; }
+
   // --- What the driver did ---------------------------------------------------------
   bool running() const { return running_; }
   int boots() const { return boots_; }
@@ -96,6 +121,8 @@ class DmubModel {
   void gpint(uint32_t value);
   void consume(uint32_t wptr);
   void handle(uint8_t* slot);
+  void handle_psr(uint8_t sub, const uint8_t* slot);
+  void handle_abm(uint8_t sub, const uint8_t* slot);
   uint8_t* fw_to_host(uint32_t addr, uint32_t len);
   uint64_t window_phys(uint64_t programmed, bool gpu_address) const;
 
@@ -118,6 +145,7 @@ class DmubModel {
   uint32_t backlight_ = 0x8000;
   uint32_t pwm_[3] = {};
   uint8_t panel_status_ = 0x3;
+  PanelFeatures panel_features_;
   std::vector<uint8_t> aux_data_;
   std::vector<std::vector<uint8_t>> commands_;
   std::vector<std::string> trace_;

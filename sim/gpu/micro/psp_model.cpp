@@ -3,11 +3,13 @@
 // frames of its ring at each write-pointer write and writes the fence.
 #include "sim/gpu/micro/psp_model.h"
 
+#include "sim/gpu/display/dce_dmcu_model.h"
 #include "sim/gpu/display/dmub_model.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/firmware.h"
@@ -169,6 +171,10 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
         std::string inst;
         gpu_.dmub()->set_psp_loaded(read_tag(img + 256, &inst) && inst == "DMCUB");
       }
+      // The APU's DMCU image: the microcontroller then reports itself
+      // loaded and waits for the driver's initialisation command.
+      if (tag == "DMCU" && gpu_.dcn_apu_display() && gpu_.dmcu())
+        gpu_.dmcu()->set_state(orv::regs::dce11_dmcu::DMCU_LOADED_UNINITIALIZED);
       const uint64_t at = tmr_addr_ + tmr_next_;
       tmr_next_ += (word(9) + 0xFFF) & ~0xFFFu;
       wr(c + 872, uint32_t(at));

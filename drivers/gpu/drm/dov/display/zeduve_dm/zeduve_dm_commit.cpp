@@ -509,7 +509,10 @@ void zeduve_dm_commit_planes(drm_atomic_state* state, dc_state*, drm_device* dev
       if (acrtc_state->update_type == UPDATE_TYPE_FULL &&
           link->psr_settings.psr_version != DC_PSR_VERSION_UNSUPPORTED && !link->psr_settings.psr_feature_enabled)
         zeduve_dm_link_setup_psr(stream);
+      // The stream's connector: a page flip's state holds only the CRTC and
+      // its planes, so the connector is the one the stream was made for.
       zeduve_dm_connector* aconn = connector_of_crtc(state, pcrtc);
+      if (!aconn) aconn = static_cast<zeduve_dm_connector*>(stream->dm_stream_context);
       if (acrtc_state->update_type == UPDATE_TYPE_FAST && link->psr_settings.psr_feature_enabled && aconn) {
         if (aconn->psr_skip_count > 0) aconn->psr_skip_count--;
         acrtc_attach->dm_irq_params.allow_psr_entry = aconn->psr_skip_count == 0;
