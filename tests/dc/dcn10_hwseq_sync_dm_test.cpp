@@ -6,7 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 
 namespace dcn10sync_dm {
 namespace {

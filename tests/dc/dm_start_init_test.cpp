@@ -10,7 +10,6 @@
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_srv.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_encoder.h"

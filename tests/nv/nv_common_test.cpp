@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
@@ -164,6 +165,26 @@ TEST(NvSoc, the_user_register_read_answers_its_19_registers_and_skips_sdma1_on_o
     adev->sdma.num_instances = 1;
     EXPECT_EQ(nv_read_register(adev, 0, 0, sdma1, &v), -22);
     adev->sdma.num_instances = n;
+  });
+}
+
+// Entering the stable power state for profiling holds the RLC in safe mode
+// and stops the graphics perfmon clock gating; leaving gives both back.
+TEST(NvSoc, the_stable_power_state_holds_the_rlc_safe_mode_and_stops_perfmon_gating) {
+  Board b(nvc::ziza10());
+  b.run([&] {
+    zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr);
+    auto& g = *b.gpu;
+    ASSERT_FALSE(adev->gfx.rlc.in_safe_mode);
+    ASSERT_TRUE(adev->gfx.rlc.funcs->is_rlc_enabled(adev));
+    ASSERT_NE(adev->cg_flags & ZEDUVE_GFX_SAFE_MODE_CG_MASK, 0u);
+    EXPECT_EQ(adev->asic_funcs->update_umd_stable_pstate(adev, true), 0);
+    EXPECT_TRUE(adev->gfx.rlc.in_safe_mode);
+    EXPECT_EQ(g.named("RLC_PERFMON_CLK_CNTL") & 1u, 0u);
+    EXPECT_EQ(adev->asic_funcs->update_umd_stable_pstate(adev, false), 0);
+    EXPECT_FALSE(adev->gfx.rlc.in_safe_mode);
+    EXPECT_EQ(g.named("RLC_PERFMON_CLK_CNTL") & 1u, 1u);
   });
 }
 

@@ -328,6 +328,34 @@ TEST(Zeda20Hwmgr, feature_status_mp1_fan_boost_and_dpm_stop) {
   EXPECT_TRUE(zrig::has_line(lines, "[PowerOffAsic] Failed to disable DPM!"));
 }
 
+// ASIC setup under runtime BACO tells the SMU where the VezerIvir table is
+// and sends the data-fabric flush; a refused flush fails the setup.
+TEST(Zeda20Hwmgr, asic_setup_applies_the_baco_flush_while_baco_is_in_use) {
+  static const orv::zeduve_asic_funcs baco_funcs = {.supports_baco = [](orv::zeduve_device*) { return true; }};
+  auto lines = zrig::printed([] {
+    Z20 z;
+    ASSERT_EQ(z.start(), 0);
+    z.s.sent.clear();
+    z.mgr.smu_tables[pk::ZEDA20_PPTABLE].mc_addr = 0x12'3456'7000ull;
+    z.b.adev->asic_funcs = &baco_funcs;
+    EXPECT_EQ(Z20::f().asic_setup(z.hw()), 0);
+    EXPECT_TRUE(z.s.sent.empty()) << "no BACO in use, no workaround";
+    z.b.adev->in_runpm = true;
+    EXPECT_EQ(Z20::f().asic_setup(z.hw()), 0);
+    EXPECT_EQ(z.s.sent, (std::vector<Msg>{{0x10, 0x12}, {0x11, 0x34567000}, {0x60, kNone}}));
+    z.s.sent.clear();
+    z.s.fail[0x60] = -62;
+    EXPECT_EQ(Z20::f().asic_setup(z.hw()), -62);
+    z.s.sent.clear();
+    z.s.fail[0x11] = -62;
+    EXPECT_EQ(Z20::f().asic_setup(z.hw()), -62);
+    EXPECT_EQ(z.s.sent, (std::vector<Msg>{{0x10, 0x12}, {0x11, 0x34567000}})) << "no flush without the address";
+    z.b.adev->asic_funcs = nullptr;
+    z.b.adev->in_runpm = false;
+  });
+  EXPECT_TRUE(zrig::has_line(lines, "zeduve: [powerkit] Failed to apply zeda20 baco workaround!"));
+}
+
 TEST(Zeda20Hwmgr, uvd_and_vce_gating) {
   auto lines = zrig::printed([] {
     Z20 z;

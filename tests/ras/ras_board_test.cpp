@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/drm/drm_print.h"
@@ -336,6 +337,20 @@ TEST(RasBoard, ras_enabled_boot_retires_an_umc_page_and_reserves_it_after_a_rebo
       EXPECT_NE(a->nbio_ras_if, nullptr);
       EXPECT_TRUE(a->nbio.ras_obj_present);
       EXPECT_TRUE(a->ras->features & (1u << orv::ZEDUVE_RAS_BLOCK__PCIE_BIF));
+      // The bus interface's two RAS sources: added under the BIF client and
+      // taken by its late init, and given back at the common block's fini.
+      ASSERT_NE(a->irq.client[orv::ZEDUVE_IRQ_CLIENTID_BIF], nullptr);
+      EXPECT_EQ(a->irq.client[orv::ZEDUVE_IRQ_CLIENTID_BIF][0x60], &a->nbio.ras_controller_irq);
+      EXPECT_EQ(a->irq.client[orv::ZEDUVE_IRQ_CLIENTID_BIF][0x61], &a->nbio.ras_err_event_athub_irq);
+      EXPECT_TRUE(orv::zeduve_irq_enabled(a, &a->nbio.ras_controller_irq, 0));
+      EXPECT_TRUE(orv::zeduve_irq_enabled(a, &a->nbio.ras_err_event_athub_irq, 0));
+      ASSERT_EQ(a->ip_blocks[0].version->type, orv::DOV_IP_BLOCK_TYPE_COMMON);
+      EXPECT_EQ(a->ip_blocks[0].version->funcs->hw_fini(a), 0);
+      EXPECT_FALSE(orv::zeduve_irq_enabled(a, &a->nbio.ras_controller_irq, 0));
+      EXPECT_FALSE(orv::zeduve_irq_enabled(a, &a->nbio.ras_err_event_athub_irq, 0));
+      EXPECT_EQ(a->ip_blocks[0].version->funcs->hw_init(a), 0);
+      for (orv::zeduve_irq_src* src : {&a->nbio.ras_controller_irq, &a->nbio.ras_err_event_athub_irq})
+        EXPECT_EQ(orv::zeduve_irq_get(a, src, 0), 0);
       // A single GPU has no XGMI nodes: no XGMI object.
       EXPECT_EQ(a->gmc.xgmi.ras_if, nullptr);
       EXPECT_EQ(a->gmc.xgmi.ras, &orv::zeduve_xgmi_ras_table);

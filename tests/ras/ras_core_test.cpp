@@ -37,6 +37,9 @@ void attach_eeprom(zeduve_device* a, sim::BoardEeprom* e) {
 void ras_up(zeduve_device* a) {
   zeduve_ras_enable_override = 1;
   a->mode_info.firmware_flags |= 0x200;   // SRAM ECC
+  // The boot's RAS init added the bus interface's sources; this one adds them again.
+  zeduve_irq_remove(a, &a->nbio.ras_controller_irq);
+  zeduve_irq_remove(a, &a->nbio.ras_err_event_athub_irq);
   ASSERT_EQ(zeduve_ras_init(a), 0);
   ASSERT_NE(a->ras, nullptr);
   a->ras_hw_enabled |= 1u << ZEDUVE_RAS_BLOCK__UMC;

@@ -30,6 +30,9 @@ size_t lines_since(Board& b, size_t from, const std::string& part) {
 void ras_up(zeduve_device* a) {
   zeduve_ras_enable_override = 1;
   a->mode_info.firmware_flags |= 0x200;   // SRAM ECC
+  // The boot's RAS init added the bus interface's sources; this one adds them again.
+  zeduve_irq_remove(a, &a->nbio.ras_controller_irq);
+  zeduve_irq_remove(a, &a->nbio.ras_err_event_athub_irq);
   ASSERT_EQ(zeduve_ras_init(a), 0);
   ASSERT_NE(a->ras, nullptr);
   a->ras_hw_enabled |= 1u << ZEDUVE_RAS_BLOCK__SDMA;

@@ -163,9 +163,17 @@ void add_gc_v10_regs(ChipProfile& p) {
 
 Gc10Model::Gc10Model(Gpu& gpu) : gpu_(gpu), nv1x_(gpu.profile().chip <= orv::CHIP_ZIZA12) {
   RegisterFile& r = gpu_.regs();
-  // The RLC boot load completes once its image arrived.
+  // The RLC boot load completes once its image arrived; the security
+  // processor that loaded it has started its core by then.
   r.on_read(at(gc10_RLC_RLCS_BOOTLOAD_STATUS.seg, gc10_RLC_RLCS_BOOTLOAD_STATUS.off), [this](uint32_t, uint32_t v) {
-    if (!faults_.autoload_never_completes && rlc_image_loaded()) v |= GC10_RLC_BOOTLOAD_COMPLETE;
+    if (!faults_.autoload_never_completes && rlc_image_loaded()) {
+      v |= GC10_RLC_BOOTLOAD_COMPLETE;
+      if (!autoload_started_rlc_) {
+        autoload_started_rlc_ = true;
+        const uint32_t cntl = at(gc10_RLC_CNTL.seg, gc10_RLC_CNTL.off);
+        gpu_.regs().poke(cntl, gpu_.regs().peek(cntl) | GC10_RLC_CNTL_F32_ENABLE);
+      }
+    }
     return v;
   });
   // Safe mode: the RLC clears the request bit while its core runs.

@@ -91,6 +91,7 @@ class Gc10Model {
   bool nv1x_;
   Faults faults_;
   uint32_t rlcg_accesses_ = 0, icache_invalidations_ = 0, safe_mode_requests_ = 0;
+  bool autoload_started_rlc_ = false;   // the boot load has set the RLC core running
   uint32_t remap_entries_ = 0, rlc_ucode_dwords_ = 0;
   std::map<uint32_t, std::unique_ptr<CpEngine>> engines_;   // by ring id
   CpEngine* kiq_ = nullptr;

@@ -9,6 +9,8 @@ namespace orv {
 
 using namespace regs;
 
+int nbio_v7_4_ras_irq_set_state(zeduve_device* adev, bool enable);
+
 namespace {
 
 bool deraz(zeduve_device* adev) { return adev->asic_type == CHIP_DERARERIZ; }
@@ -116,16 +118,27 @@ void handle_ras_err_event_athub_intr_no_bifring(zeduve_device* adev) {
   zeduve_ras_global_ras_isr(adev);
 }
 
-// The interrupt registry is not in the tree: the two sources are recorded
-// in the NBIO record (client 3 "BIF", ids 0x60 and 0x61) for the registry to
-// take over.
+// The bus interface's two RAS sources under its IH client.
+constexpr u32 kRasControllerSrcId = 0x60, kAthubErrEventSrcId = 0x61;
+
+// Both sources only switch the interrupt vector; the errors themselves are
+// found by polling (the no-bifring handlers above), so processing does nothing.
+int ras_irq_set(zeduve_device* adev, zeduve_irq_src*, u32, u32 state) {
+  return nbio_v7_4_ras_irq_set_state(adev, state != 0);
+}
+int ras_irq_process(zeduve_device*, zeduve_irq_src*, zeduve_iv_entry*) { return 0; }
+constexpr zeduve_irq_src_funcs ras_irq_funcs = {.set = ras_irq_set, .process = ras_irq_process};
+
+int add_ras_source(zeduve_device* adev, zeduve_irq_src* src, u32 src_id) {
+  src->num_types = 1;
+  src->funcs = &ras_irq_funcs;
+  return zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_BIF, src_id, src);
+}
 int init_ras_controller_interrupt(zeduve_device* adev) {
-  adev->nbio.ras_controller_irq_registered = true;
-  return 0;
+  return add_ras_source(adev, &adev->nbio.ras_controller_irq, kRasControllerSrcId);
 }
 int init_ras_err_event_athub_interrupt(zeduve_device* adev) {
-  adev->nbio.ras_err_event_athub_irq_registered = true;
-  return 0;
+  return add_ras_source(adev, &adev->nbio.ras_err_event_athub_irq, kAthubErrEventSrcId);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
@@ -208,9 +209,14 @@ int nv_query_video_codecs(zeduve_device* adev, bool encode_flag, const void** co
   }
 }
 
-// The RLC safe mode and the graphics perfmon gating belong to the graphics
-// block, which is not in the tree yet; the ASPM switch is the NBIO's.
+// Profiling wants steady clocks: the RLC held in safe mode, the graphics
+// perfmon clock gating and the link's ASPM off while in the stable state.
 int nv_update_umd_stable_pstate(zeduve_device* adev, bool enter) {
+  if (enter)
+    zeduve_gfx_rlc_enter_safe_mode(adev);
+  else
+    zeduve_gfx_rlc_exit_safe_mode(adev);
+  if (adev->gfx.funcs && adev->gfx.funcs->update_perfmon_mgcg) adev->gfx.funcs->update_perfmon_mgcg(adev, !enter);
   if (!is_apu(adev) && adev->nbio.funcs->enable_aspm) adev->nbio.funcs->enable_aspm(adev, !enter);
   return 0;
 }

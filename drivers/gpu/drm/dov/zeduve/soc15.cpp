@@ -337,8 +337,11 @@ int soc15_common_hw_fini(zeduve_device* adev) {
   n->enable_doorbell_aperture(adev, false);
   n->enable_doorbell_selfring_aperture(adev, false);
   if (zeduve_sriov_vf(adev)) xgpu_ai_mailbox_put_irq(adev);
-  // The NBIO RAS sources' enable references are dropped here once the
-  // interrupt registry holds them (it is not in the tree yet).
+  const zeduve_nbio_ras_funcs* nr = adev->nbio.ras_funcs;
+  if (nr && adev->ras && (adev->ras_enabled & (1u << ZEDUVE_RAS_BLOCK__PCIE_BIF))) {
+    if (nr->init_ras_controller_interrupt) zeduve_irq_put(adev, &adev->nbio.ras_controller_irq, 0);
+    if (nr->init_ras_err_event_athub_interrupt) zeduve_irq_put(adev, &adev->nbio.ras_err_event_athub_irq, 0);
+  }
   return 0;
 }
 

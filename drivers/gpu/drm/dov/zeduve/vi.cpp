@@ -653,9 +653,6 @@ constexpr zeduve_ip_funcs vi_common_ip_funcs = {
 };
 
 int add(zeduve_device* adev, const zeduve_ip_block_version* v) { return zeduve_built_block_add(adev, v); }
-int stand_in(zeduve_device* adev, dov_ip_block_type t, const char* n, u32 major, u32 minor) {
-  return zeduve_disabled_block_add(adev, t, n, major, minor, 0);
-}
 
 }  // namespace
 

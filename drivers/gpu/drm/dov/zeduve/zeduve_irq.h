@@ -19,6 +19,7 @@ inline constexpr u32 ZEDUVE_MAX_IRQ_SRC_ID = 256;
 inline constexpr u32 ZEDUVE_IRQ_MAX_TYPES = 0x3FFFFFFF;
 inline constexpr u32 ZEDUVE_IRQ_CLIENTID_LEGACY = 0;
 inline constexpr u32 ZEDUVE_IRQ_CLIENTID_VMC = 18;
+inline constexpr u32 ZEDUVE_IRQ_CLIENTID_BIF = 3;
 inline constexpr u32 ZEDUVE_IRQ_CLIENTID_UTCL2 = 27;
 
 // The names of the 32 client ids, in id order (fault messages print them).

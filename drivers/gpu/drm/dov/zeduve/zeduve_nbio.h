@@ -4,6 +4,7 @@
 // set-IP-blocks picks one.
 #pragma once
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/kernel/types.h"
 
 namespace orv {
@@ -87,8 +88,8 @@ struct zeduve_nbio {
   bool ras_if;                              // the NBIO RAS block descriptor exists
   zeduve_nbio_ras_totals ras_obj;           // totals of the block's RAS manager object
   bool ras_obj_present;
-  bool ras_controller_irq_registered;       // RAS-controller source (client 3, id 0x60)
-  bool ras_err_event_athub_irq_registered;  // ATHUB error-event source (client 3, id 0x61)
+  zeduve_irq_src ras_controller_irq;        // RAS-controller source (client 3, id 0x60)
+  zeduve_irq_src ras_err_event_athub_irq;   // ATHUB error-event source (client 3, id 0x61)
 };
 
 // The five versions' tables and their flush-register sets.

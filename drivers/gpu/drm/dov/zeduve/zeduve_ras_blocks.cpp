@@ -4,6 +4,8 @@
 // and the machine-check status counters.  Late init and fini run on the
 // start-up thread; the ECC interrupt handler only queues; the data callback
 // runs on the system work queue and sleeps.
+#include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -113,6 +115,20 @@ int zeduve_nbio_ras_late_init(zeduve_device* adev) {
   const int r = zeduve_ras_late_init_family(adev, &adev->nbio_ras_if, ZEDUVE_RAS_BLOCK__PCIE_BIF,
                                             "pcie_bif_err_count", nullptr, &on);
   if (r || !on) return r;
+  // The bus interface's two RAS sources, added by the RAS init, are taken
+  // here and given back by the common block's hardware fini.
+  if (const zeduve_nbio_ras_funcs* nr = adev->nbio.ras_funcs) {
+    int e = 0;
+    if (nr->init_ras_controller_interrupt) e = zeduve_irq_get(adev, &adev->nbio.ras_controller_irq, 0);
+    if (!e && nr->init_ras_err_event_athub_interrupt) {
+      e = zeduve_irq_get(adev, &adev->nbio.ras_err_event_athub_irq, 0);
+      if (e && nr->init_ras_controller_interrupt) zeduve_irq_put(adev, &adev->nbio.ras_controller_irq, 0);
+    }
+    if (e) {
+      zeduve_ras_late_fini_family(adev, &adev->nbio_ras_if);
+      return e;
+    }
+  }
   adev->nbio.ras_if = true;
   adev->nbio.ras_obj_present = true;
   return 0;

@@ -22,7 +22,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_suspend.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_helpers.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_color.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_psr.h"
 #include "drivers/gpu/drm/dov/zeduve/atom.h"

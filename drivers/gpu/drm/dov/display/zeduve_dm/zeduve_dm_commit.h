@@ -29,6 +29,9 @@ void dm_set_crtc_interrupts(zeduve_device* adev, zeduve_crtc* acrtc, bool enable
 // Points every stream's triggered CRTC reset at one master: the enabled
 // stream with the highest refresh (the first stream when none is enabled).
 void dm_set_timing_sync_master(dc_state* context);
+// Per-frame CRTC master synchronisation: the streams whose triggered CRTC
+// reset is enabled follow the master the commit tail chose.
+void dm_enable_per_frame_crtc_master_sync(dc_state* context);
 
 // Tells the audio side that the ELD of a pin changed.
 void dm_notify_audio_eld(zeduve_device* adev, int pin);

@@ -15,7 +15,6 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_cmd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_device.h"

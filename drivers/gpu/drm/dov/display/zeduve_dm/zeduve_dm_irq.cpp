@@ -16,7 +16,6 @@
 #include "drivers/gpu/drm/dov/display/dmub/inc/dmub_cmd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_psr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"

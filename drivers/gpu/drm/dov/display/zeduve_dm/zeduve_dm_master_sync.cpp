@@ -3,7 +3,6 @@
 // Called with the display manager's Display Core lock held.
 #include "drivers/gpu/drm/dov/display/dc/inc/core_status.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 
 namespace orv {
 

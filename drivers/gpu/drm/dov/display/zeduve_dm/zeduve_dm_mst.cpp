@@ -12,7 +12,6 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/link_stream.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_caps.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_timing.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"

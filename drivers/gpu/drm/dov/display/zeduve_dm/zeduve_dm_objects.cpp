@@ -17,7 +17,6 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_commit.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
-#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_pending.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"

@@ -4,6 +4,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/baco.h"
 
 #include "drivers/gpu/drm/dov/pm/powerkit/hardwaremanager.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_hwmgr.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/zeda20_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -387,7 +389,7 @@ inline constexpr u32 ZEDA10_QUERY_INDEX = 0x12074, ZEDA10_QUERY_DATA = 0x12075, 
 inline constexpr u32 ZEDA20_RCC_BIF_STRAP = 0x17569, ZEDA20_STRAP_BACO_BIT = 29;
 inline constexpr u32 ZEDA20_THM_BACO_CNTL = 0x81;
 inline constexpr u16 ZEDA10_MSG_ENTER_BACO = 0x1E, ZEDA12_MSG_ENTER_BACO = 0x25, ZEDA20_MSG_ENTER_BACO = 0x25,
-                     ZEDA20_MSG_EXIT_BACO = 0x58;
+                     ZEDA20_MSG_EXIT_BACO = 0x58, ZEDA20_MSG_BACO_WORKAROUND_FLUSH_DF = 0x60;
 
 constexpr soc15_baco_cmd_entry zeda10_baco_pre_init_tbl[] = {
     {CMD_READMODIFYWRITE, NBIF_HWIP, 0, 2, 0xFC, 0x10, 4, 0x0, 0x1},
@@ -696,6 +698,14 @@ int zeda20_baco_set_state(pp_hwmgr* hwmgr, u32 state) {
     return 0;
   }
   return 0;
+}
+
+// The SMU flushes the data fabric before BACO once it knows where the
+// driver's copy of the VezerIvir table lives.
+int zeda20_baco_flush_workaround(pp_hwmgr* hwmgr) {
+  const int ret = zeda20_set_pptable_driver_address(hwmgr);
+  if (ret) return ret;
+  return smum_send_msg_to_smc(hwmgr, ZEDA20_MSG_BACO_WORKAROUND_FLUSH_DF, nullptr);
 }
 
 #undef RUN

@@ -48,5 +48,8 @@ int zeda12_baco_set_state(pp_hwmgr* hwmgr, u32 state);
 int zeda20_baco_get_capability(pp_hwmgr* hwmgr, bool* cap);
 int zeda20_baco_get_state(pp_hwmgr* hwmgr, u32* state);
 int zeda20_baco_set_state(pp_hwmgr* hwmgr, u32 state);
+// Run at Zeda20 ASIC setup while BACO is in use: the VezerIvir table's
+// driver address, then the flush message; the result of the last step.
+int zeda20_baco_flush_workaround(pp_hwmgr* hwmgr);
 
 }  // namespace orv::pk

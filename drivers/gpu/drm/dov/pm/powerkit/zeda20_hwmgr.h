@@ -115,9 +115,6 @@ extern const pp_hwmgr_funcs zeda20_hwmgr_funcs;
 // Installs the back end and the Zeda20 table parser.
 void zeda20_hwmgr_init(pp_hwmgr* hwmgr);
 
-// The BACO flush workaround run at ASIC setup while BACO is in use.
-int zeda20_baco_flush_workaround(pp_hwmgr* hwmgr);
-
 // Shared between the units of the back end.
 zeda20_hwmgr* zeda20_backend(pp_hwmgr* hwmgr);
 int zeda20_setup_single_dpm_table(pp_hwmgr* hwmgr, zeda12_dpm_table* table, u32 clock);
