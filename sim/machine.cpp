@@ -236,25 +236,47 @@ std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) 
   if (!k.current_fb) return px;
   const auto* r = ptr32<const orv::os::framebuffer_record>(k.current_fb);
   uint32_t bpp = r->format == orv::os::kFormatXR24 ? 4 : (k.config.screen_bpp == 16 ? 2 : k.config.screen_bpp == 24 ? 3 : 4);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
+  // Each row is read page by page: one translation per page it touches, and
+  // the pixels that lie whole in that page converted in one run.  A pixel
+  // that straddles two pages, or lies in a page with no memory behind it,
+  // reads as black.
+  uint32_t last_index = ~0u;
+  const uint8_t* page = nullptr;
+  for (uint32_t y = 0; y < h; ++y) {
+    uint32_t* out = &px[size_t(y) * w];
+    uint32_t x = 0;
+    while (x < w) {
       uint64_t off = uint64_t(y) * k.screen_pitch + uint64_t(x) * bpp;
-      uint32_t phys = k.fb_page(k.current_fb, uint32_t(off / kPage));
-      const uint8_t* page = phys ? k.phys_host(phys, kPage) : nullptr;
-      if (!page || off % kPage + bpp > kPage) continue;
-      const uint8_t* p = page + off % kPage;
-      uint32_t c = 0;
-      if (bpp == 2) {
-        uint16_t v;
-        memcpy(&v, p, 2);
-        c = (uint32_t(v >> 11 & 0x1F) * 255 / 31) << 16 | (uint32_t(v >> 5 & 0x3F) * 255 / 63) << 8 |
-            (uint32_t(v & 0x1F) * 255 / 31);
-      } else {
-        memcpy(&c, p, bpp);
-        c &= 0xFFFFFF;
+      uint32_t index = uint32_t(off / kPage), in_page = uint32_t(off % kPage);
+      if (index != last_index) {
+        last_index = index;
+        uint32_t phys = k.fb_page(k.current_fb, index);
+        page = phys ? k.phys_host(phys, kPage) : nullptr;
       }
-      px[size_t(y) * w + x] = c;
+      uint32_t n = std::min<uint64_t>((kPage - in_page) / bpp, w - x);
+      if (n == 0) {  // straddles the page's end
+        ++x;
+        continue;
+      }
+      if (page) {
+        const uint8_t* p = page + in_page;
+        if (bpp == 4) {
+          memcpy(out + x, p, size_t(n) * 4);
+          for (uint32_t i = 0; i < n; ++i) out[x + i] &= 0xFFFFFF;
+        } else if (bpp == 2) {
+          for (uint32_t i = 0; i < n; ++i, p += 2) {
+            uint16_t v;
+            memcpy(&v, p, 2);
+            out[x + i] = (uint32_t(v >> 11 & 0x1F) * 255 / 31) << 16 | (uint32_t(v >> 5 & 0x3F) * 255 / 63) << 8 |
+                         (uint32_t(v & 0x1F) * 255 / 31);
+          }
+        } else {
+          for (uint32_t i = 0; i < n; ++i, p += 3) out[x + i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+      }
+      x += n;
     }
+  }
   return px;
 }
 

@@ -68,6 +68,12 @@ uint32_t desktop_pixel(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 struct Faults {
   int64_t fail_alloc_at = -1;        // the Nth KernelAlloc/AllocPage(s)/UserAlloc (0-based) fails
   int64_t fail_alloc_count = 1;      // how many in a row from there
+  // When set (and fail_alloc_at is not), the first countable allocation made
+  // once the debug board holds this text fails (fail_alloc_count in a row):
+  // a failure placed by what the start-up has printed, which stays put when
+  // the allocations before it change.
+  std::string fail_alloc_after;
+  int64_t fail_alloc_after_skip = 0;  // so many allocations after the text still succeed
   std::vector<std::string> missing_files;  // LoadFile/FS_Service treat these OS paths as absent
   std::vector<uint32_t> refused_irq_lines; // AttachIntHandler answers 0
   int64_t fail_thread_at = -1;       // the Nth CreateThread (0-based) fails

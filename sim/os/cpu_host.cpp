@@ -39,19 +39,7 @@ inline void masking(Context* c) {
   Kernel* k = g_kernel;
   if (__builtin_expect(k->watch_masked, 0)) k->masked_since_ns = host_ns();
 }
-}  // namespace
 
-// The fast path is the flag itself and one decrement-and-test of the
-// preemption count; only enabling interrupts also looks at pending interrupts
-// and the time slice.
-uint32_t save_flags() {
-  Context* c = ctx();
-  if (!c->if_flag) return kFlagsFixed;
-  g_kernel->count_primitive();
-  return kFlagsFixed | kFlagsIF;
-}
-
-namespace {
 inline void enable(Context* c) {
   Kernel* k = g_kernel;
   if (!c->if_flag) {
@@ -65,9 +53,19 @@ inline void enable(Context* c) {
   }
   k->count_primitive();
 }
-}  // namespace
 
-void restore_flags(uint32_t flags) {
+// The full steps of each primitive, out of line: taken when the fast path
+// below would meet anything but the flag and the count (no machine, the
+// preemption count running out, the masked-stretch watch, a pending
+// interrupt or timer, the end of the slice).
+[[gnu::noinline]] uint32_t save_flags_slow() {
+  Context* c = ctx();
+  if (!c->if_flag) return kFlagsFixed;
+  g_kernel->count_primitive();
+  return kFlagsFixed | kFlagsIF;
+}
+
+[[gnu::noinline]] void restore_flags_slow(uint32_t flags) {
   Context* c = ctx();
   if (flags & kFlagsIF)
     enable(c);
@@ -75,21 +73,103 @@ void restore_flags(uint32_t flags) {
     masking(c);
 }
 
-void irq_disable() {
+[[gnu::noinline]] void irq_disable_slow() {
   Context* c = ctx();
   if (!c->if_flag) return;
   g_kernel->count_primitive();
   masking(c);
 }
 
-void irq_enable() { enable(ctx()); }
+[[gnu::noinline]] void irq_enable_slow() { enable(ctx()); }
 
-uint32_t save_flags_irq_disable() {
+[[gnu::noinline]] uint32_t save_flags_irq_disable_slow() {
   Context* c = ctx();
   if (!c->if_flag) return kFlagsFixed;
   g_kernel->count_primitive();
   masking(c);
   return kFlagsFixed | kFlagsIF;
+}
+
+// The fast path: the calling context's flag, and with interrupts enabled one
+// decrement of the preemption count that cannot reach 0.  It does what the
+// full steps do whenever it applies, without a frame or a call; everything
+// else goes the full way.
+inline bool plain_count(const Kernel* k) { return k->preempt_countdown > 1; }
+inline bool plain_enable(const Kernel* k) {
+  return plain_count(k) && !k->watch_masked && k->now < k->next_check && k->irq_ready <= 0;
+}
+}  // namespace
+
+uint32_t save_flags() {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1)) {
+    if (!c->if_flag) return kFlagsFixed;
+    if (__builtin_expect(plain_count(k), 1)) {
+      --k->preempt_countdown;
+      return kFlagsFixed | kFlagsIF;
+    }
+  }
+  return save_flags_slow();
+}
+
+void restore_flags(uint32_t flags) {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1)) {
+    if (flags & kFlagsIF) {
+      if (c->if_flag ? plain_count(k) : plain_enable(k)) {
+        c->if_flag = true;
+        --k->preempt_countdown;
+        return;
+      }
+    } else if (!c->if_flag) {
+      return;
+    } else if (!k->watch_masked) {
+      c->if_flag = false;
+      return;
+    }
+  }
+  restore_flags_slow(flags);
+}
+
+void irq_disable() {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1)) {
+    if (!c->if_flag) return;
+    if (__builtin_expect(plain_count(k) && !k->watch_masked, 1)) {
+      --k->preempt_countdown;
+      c->if_flag = false;
+      return;
+    }
+  }
+  irq_disable_slow();
+}
+
+void irq_enable() {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1) && (c->if_flag ? plain_count(k) : plain_enable(k))) {
+    c->if_flag = true;
+    --k->preempt_countdown;
+    return;
+  }
+  irq_enable_slow();
+}
+
+uint32_t save_flags_irq_disable() {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1)) {
+    if (!c->if_flag) return kFlagsFixed;
+    if (__builtin_expect(plain_count(k) && !k->watch_masked, 1)) {
+      --k->preempt_countdown;
+      c->if_flag = false;
+      return kFlagsFixed | kFlagsIF;
+    }
+  }
+  return save_flags_irq_disable_slow();
 }
 
 cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
@@ -157,7 +237,24 @@ Kernel& spend_cycle() {
 }
 }  // namespace
 
-uint64_t rdtsc() { return spend_cycle().tsc(); }
+// The fast path of a read: the charge alone, when it preempts nothing.
+uint64_t rdtsc() {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1)) {
+    const uint64_t t = k->now + kTscReadNs;
+    if (!c->if_flag) {
+      k->now = t;
+      return k->tsc();
+    }
+    if (__builtin_expect(plain_count(k) && t < k->next_check && k->irq_ready <= 0, 1)) {
+      --k->preempt_countdown;
+      k->now = t;
+      return k->tsc();
+    }
+  }
+  return spend_cycle().tsc();
+}
 
 bool rdrand32(uint32_t* value) {
   Kernel& k = kernel();

@@ -33,22 +33,33 @@ size_t g_data_bytes = 0;
 
 // The sanitizer's red zones between the driver's globals are poisoned, so
 // the copies go byte by byte past its checks (volatile, so the compiler does
-// not turn the loops into library calls, which it would check).
+// not turn the loops into library calls, which it would check).  A word is
+// stored only where it differs: most of the driver's data is tables no run
+// writes, and a page of them left unwritten stays the program file's page
+// (no copy of it for the process, no fault, no store).
 [[gnu::no_sanitize_address, gnu::noinline]] void copy_bytes(volatile unsigned char* to,
                                                             const volatile unsigned char* from, size_t n) {
   size_t i = 0;
   if ((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from)) % 8 == 0) {
-    for (; i + 8 <= n; i += 8)
-      *reinterpret_cast<volatile uint64_t*>(to + i) = *reinterpret_cast<const volatile uint64_t*>(from + i);
+    for (; i + 8 <= n; i += 8) {
+      auto* t = reinterpret_cast<volatile uint64_t*>(to + i);
+      const uint64_t v = *reinterpret_cast<const volatile uint64_t*>(from + i);
+      if (*t != v) *t = v;
+    }
   }
-  for (; i < n; ++i) to[i] = from[i];
+  for (; i < n; ++i)
+    if (to[i] != from[i]) to[i] = from[i];
 }
 
 [[gnu::no_sanitize_address, gnu::noinline]] void zero_bytes(volatile unsigned char* to, size_t n) {
   size_t i = 0;
   if (reinterpret_cast<uintptr_t>(to) % 8 == 0)
-    for (; i + 8 <= n; i += 8) *reinterpret_cast<volatile uint64_t*>(to + i) = 0;
-  for (; i < n; ++i) to[i] = 0;
+    for (; i + 8 <= n; i += 8) {
+      auto* t = reinterpret_cast<volatile uint64_t*>(to + i);
+      if (*t) *t = 0;
+    }
+  for (; i < n; ++i)
+    if (to[i]) to[i] = 0;
 }
 
 // Before main: the driver has no dynamic initialisers, so its data is still

@@ -127,6 +127,13 @@ bool Kernel::alloc_fault() {
     fprintf(stderr, "\n");
   }
 #endif
+  if (faults.fail_alloc_at < 0 && !faults.fail_alloc_after.empty()) {
+    // Only the text written since the last look can hold the first match
+    // (less what could straddle the boundary).
+    const size_t from = board_searched > faults.fail_alloc_after.size() ? board_searched - faults.fail_alloc_after.size() : 0;
+    if (board.find(faults.fail_alloc_after, from) != std::string::npos) faults.fail_alloc_at = n + faults.fail_alloc_after_skip;
+    board_searched = board.size();
+  }
   return faults.fail_alloc_at >= 0 && n >= faults.fail_alloc_at &&
          n < faults.fail_alloc_at + faults.fail_alloc_count;
 }

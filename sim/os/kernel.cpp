@@ -39,13 +39,7 @@ void misuse(const char* fmt, ...) {
   }
 }
 
-Kernel& service() {
-  Kernel& k = kernel();
-  Context* c = t_ctx;
-  if (__builtin_expect(c == nullptr, 0)) fatal("an OS service was called from a host thread that is no OS thread");
-  k.service_entry(c);
-  return k;
-}
+void service_without_thread() { fatal("an OS service was called from a host thread that is no OS thread"); }
 
 // In a 32-bit process the address space is small, and the emulator places a
 // new mapping below the last one it placed, wherever the earlier ones went:

@@ -348,6 +348,7 @@ class Kernel {
   uint64_t digest = 1469598103934665603ull;
   int64_t create_calls = 0;
   int64_t alloc_calls = 0;
+  size_t board_searched = 0;   // how much of the board Faults::fail_alloc_after has looked at
   bool killing = false;
   bool stalled = false;
   struct Goal {
@@ -418,7 +419,10 @@ class Kernel {
   void kill_all();
   void trace(uint64_t a, uint64_t b);
   uint64_t tick_deadline(uint32_t ticks) const;
-  uint64_t tsc() const;
+  uint64_t tsc() const {
+    const uint64_t hz = config.cpu_hz;
+    return now / 1'000'000'000 * hz + (now % 1'000'000'000) * hz / 1'000'000'000;
+  }
   Process* new_process(uint32_t id);
   Process* find_process(uint32_t id);
   OsThread* find_thread(uint32_t pid);
@@ -511,8 +515,46 @@ inline Kernel& kernel() {
   if (__builtin_expect(g_kernel == nullptr, 0)) fatal("an OS service was called without a sim::Machine");
   return *g_kernel;
 }
+[[noreturn, gnu::cold]] void service_without_thread();
 // Entry of every OS service: charges its virtual time and is a preemption point.
-Kernel& service();
+inline Kernel& service() {
+  Kernel& k = kernel();
+  Context* c = t_ctx;
+  if (__builtin_expect(c == nullptr, 0)) service_without_thread();
+  k.service_entry(c);
+  return k;
+}
+
+// The entry of a service that does what `service()` does and nothing more
+// whenever that is only charging the call: with interrupts masked, or with
+// the preemption count not running out and no timer, slice end or pending
+// interrupt due by the new time.  Null otherwise (and without a machine or an
+// OS thread): the caller then takes `service()`, which charged nothing yet.
+// Keeps the hottest services (the calling thread's slot and pid) free of a
+// frame and of calls.
+inline Kernel* service_quick() {
+  Kernel* k = g_kernel;
+  Context* c = t_ctx;
+  if (__builtin_expect(!k || !c, 0)) return nullptr;
+  const uint64_t t = k->now + kServiceNs;
+  if (c->if_flag) {
+    if (__builtin_expect(!(k->preempt_countdown > 1 && t < k->next_check && k->irq_ready <= 0), 0)) return nullptr;
+    --k->preempt_countdown;
+  }
+  ++k->service_calls;
+  k->now = t;
+  return k;
+}
+
+inline OsThread* Kernel::current_thread() {
+  Context* c = t_ctx;
+  return c && c->is_thread ? static_cast<OsThread*>(c) : nullptr;
+}
+
+inline uint32_t Kernel::current_slot() {
+  OsThread* t = current_thread();
+  return t ? t->slot : 0;
+}
 // Host calls that took mappings away or reserved ranges, in this process.
 uint64_t host_reserve_calls();
 

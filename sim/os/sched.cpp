@@ -32,21 +32,6 @@ uint64_t Kernel::tick_deadline(uint32_t ticks) const {
   return (now / kNsPerTick + ticks) * kNsPerTick;
 }
 
-uint64_t Kernel::tsc() const {
-  uint64_t hz = config.cpu_hz;
-  return now / 1'000'000'000 * hz + (now % 1'000'000'000) * hz / 1'000'000'000;
-}
-
-OsThread* Kernel::current_thread() {
-  Context* c = t_ctx;
-  return c && c->is_thread ? static_cast<OsThread*>(c) : nullptr;
-}
-
-uint32_t Kernel::current_slot() {
-  OsThread* t = current_thread();
-  return t ? t->slot : 0;
-}
-
 Process* Kernel::current_process() {
   OsThread* t = current_thread();
   return t ? t->process : kernel_process;

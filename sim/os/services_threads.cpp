@@ -17,15 +17,30 @@ int32_t CreateThread(uint32_t flags, void (*entry)(void)) {
   return t ? int32_t(t->pid) : 0;
 }
 
+}  // extern "C"
+
+namespace {
+[[gnu::noinline]] uint32_t curr_slot_full() { return orv::layout::record_of_slot(service().current_slot()); }
+[[gnu::noinline]] uint32_t pid_full() {
+  OsThread* t = service().current_thread();
+  return t ? t->pid : 0;
+}
+}  // namespace
+
+extern "C" {
+
+// Asked by every spin lock of an OS program's thread: the quick entry first.
 uint32_t GetCurrSlot(void) {
-  Kernel& k = service();
-  return orv::layout::record_of_slot(k.current_slot());
+  if (Kernel* k = service_quick()) return orv::layout::record_of_slot(k->current_slot());
+  return curr_slot_full();
 }
 
 uint32_t GetPid(void) {
-  Kernel& k = service();
-  OsThread* t = k.current_thread();
-  return t ? t->pid : 0;
+  if (Kernel* k = service_quick()) {
+    OsThread* t = k->current_thread();
+    return t ? t->pid : 0;
+  }
+  return pid_full();
 }
 
 orv::os::os_event CreateEvent(const void* data, uint32_t flags) {

@@ -580,6 +580,7 @@ TEST(DcBiosCmdLegacy, dce10_revisions) {
     EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, &ee), BP_RESULT_BADINPUT);
     ee.encoder_id = obj(17, 1, OBJECT_TYPE_CONNECTOR);
     EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, &ee), BP_RESULT_BADINPUT);
+    EXPECT_EQ(bp->cmd_tbl.external_encoder_control(bp, nullptr), BP_RESULT_FAILURE);
   });
 }
 
@@ -644,7 +645,7 @@ TEST(DcBiosCmdFirmware, blocks_and_smu_clock) {
 TEST(DcBiosCmdFirmware, unknown_revisions_and_failing_smu_table) {
   std::vector<std::string> lines = dcbios::on_machine([] {
     Tables c = {{76, recording_cmd_table(8, 4, FB_TX)}, {4, recording_cmd_table(4, 3, FB_DIG)},
-                {41, failing_cmd_table(1)}};
+                {41, failing_cmd_table(1)}, {50, recording_cmd_table(2, 1, FB_CRTC)}};
     Tables data = {{kTableFirmwareInfo, sim::atom::DataTable(3, 1, 72).build()},
                    {kTableDceInfo, sim::atom::DataTable(4, 1, 84).build()}};
     CmdParser p;
@@ -657,6 +658,8 @@ TEST(DcBiosCmdFirmware, unknown_revisions_and_failing_smu_table) {
     EXPECT_EQ(p.f()->encoder_control(p.bios, &enc), BP_RESULT_FAILURE);
     EXPECT_TRUE(p.untouched(FB_TX));
     EXPECT_TRUE(p.untouched(FB_DIG));
+    // External encoder control exists in revision 3 only.
+    EXPECT_EQ(BP_FROM_DCB(p.bios)->cmd_tbl.external_encoder_control, nullptr);
   });
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have transmitter_control for v8"));
   EXPECT_TRUE(dcbios::has_line(lines, "Don't have dig_encoder_control for v4"));

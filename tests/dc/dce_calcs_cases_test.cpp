@@ -140,6 +140,61 @@ TEST_F(DceCalcsCases, one_1080p_surface_on_deduzuv_10_in_each_branch) {
   }
 }
 
+TEST_F(DceCalcsCases, graphics_line_buffer_partitions_by_chip) {
+  // Without multi-line prefetching (the first two chips) a graphics
+  // surface uses at most 7 line-buffer partitions, otherwise 10.  A narrow
+  // surface would fill more.
+  struct chip_case {
+    orv::u32 family, rev;
+    double max;
+  };
+  const chip_case cases[] = {{135, 1, 7}, {135, 97, 7}, {130, 80, 10}, {141, 0, 10}};
+  for (const chip_case& c : cases) {
+    init(c.family, c.rev, 256);
+    display(0, 256, 256, 2200, 1125, 148.5L);
+    run();
+    EXPECT_NEAR(v(data->lb_partitions_max[4]), c.max, 1e-9) << c.family << " " << c.rev;
+    EXPECT_NEAR(v(data->lb_partitions[4]), c.max, 1e-9) << c.family << " " << c.rev;
+  }
+}
+
+TEST_F(DceCalcsCases, only_the_top_system_clock_carries_several_4k_displays_on_zozedez) {
+  // Two or three 4K60 displays need the highest level and get the high
+  // system clock; four need more than it gives.
+  struct sclk_case {
+    int displays;
+    bool ok;
+  };
+  const sclk_case cases[] = {{2, true}, {3, true}, {4, false}};
+  for (const sclk_case& c : cases) {
+    init(135, 1, 2048);
+    for (int n = 0; n < c.displays; ++n) display(n, 3840, 2160, 4400, 2250, 594.0L);
+    run();
+    EXPECT_EQ(data->sclk_level, 7u) << c.displays;
+    EXPECT_EQ(data->sclk_level_outcome,
+              static_cast<orv::u32>(c.ok ? orv::bw_def_ok : orv::bw_def_exceeded_allowed_maximum_sclk))
+        << c.displays;
+    if (c.ok) EXPECT_EQ(data->required_sclk.value, vbios.high_sclk.value) << c.displays;
+  }
+}
+
+TEST_F(DceCalcsCases, displays_without_margin_allow_the_memory_state_change_only_when_aligned) {
+  // A 1080p display with margin and two 4K displays without: unsynchronised
+  // only one of those aligns, so the change waits although the smallest
+  // margin of the others is positive; synchronised, both align.
+  for (bool sync : {false, true}) {
+    init(141, 0, 2048);
+    display(0, 1920, 1080, 2200, 1125, 148.5L);
+    for (int n = 1; n < 3; ++n) display(n, 3840, 2160, 4400, 2250, 594.0L);
+    data->display_synchronization_enabled = sync;
+    run();
+    ASSERT_EQ(data->number_of_displays_enabled_with_margin, 1u);
+    EXPECT_GT(v(data->min_dram_speed_change_margin[2][7]), 0.0);
+    EXPECT_EQ(data->number_of_aligned_displays_with_no_margin, sync ? 2u : 1u);
+    EXPECT_EQ(data->nbp_state_change_enable, sync) << sync;
+  }
+}
+
 TEST_F(DceCalcsCases, an_underlay_plane_holds_lines_from_its_buffer) {
   init(130, 80, 256);
   display_1080p();

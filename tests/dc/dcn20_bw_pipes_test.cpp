@@ -249,6 +249,17 @@ TEST_F(Dcn20BwTest, plane_properties_reach_the_record) {
   EXPECT_EQ(r[0].pipe.scale_taps.htaps, 4u);
   EXPECT_EQ(r[0].pipe.src.viewport_width, 3840u);
   EXPECT_EQ(r[0].pipe.dest.recout_width, 1920u);
+
+  // Scaled in one direction only: the scaler is on too.
+  const std::pair<orv::u32, orv::u32> one_way[] = {{3840, 1080}, {1920, 2160}};
+  for (auto [w, h] : one_way) {
+    fresh_state();
+    orv::dc_plane_state* pl = make_plane(w, h);
+    pl->dst_rect = {0, 0, 1920, 1080};
+    pl->clip_rect = pl->dst_rect;
+    put(0, stream_1080p60(), pl);
+    EXPECT_EQ(records()[0].pipe.scale_ratio_depth.scl_enable, 1) << w << " x " << h;
+  }
 }
 
 TEST_F(Dcn20BwTest, interlace_and_frame_packing_reach_the_timing_fields) {

@@ -312,6 +312,14 @@ TEST_F(Dcn20BwTest, debug_options_reach_the_state_s_box_and_clocks) {
   EXPECT_EQ(pipe(5).plane_res.bw.dppclk_khz, 300000);
 }
 
+TEST_F(Dcn20BwTest, a_pool_without_its_own_writeback_slot_uses_the_shared_one) {
+  funcs.populate_dml_writeback_from_context = nullptr;
+  put(0, stream_1080p60(), make_plane(1920, 1080));
+  ASSERT_TRUE(validate(false));
+  EXPECT_EQ(records()[0].dout.wb_enable, 0);
+  EXPECT_GT(state->bw_ctx.bw.dcn.clk.dispclk_khz, 0u);
+}
+
 TEST_F(Dcn20BwTest, forced_clocks_use_state_0) {
   dc->config.forced_clocks = true;
   put(0, stream_1080p60(), make_plane(1920, 1080));

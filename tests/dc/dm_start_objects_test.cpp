@@ -364,6 +364,8 @@ TEST_F(DmStartObjects, connector_state_defaults_and_the_edp_panels_depth_and_abm
                           types[i] == DRM_MODE_CONNECTOR_DVID;
       EXPECT_EQ(c->polled == DRM_CONNECTOR_POLL_HPD, polled) << i;
       EXPECT_FALSE(c->interlace_allowed) << i;
+      // The fixture's link encoder offers no 4:2:0 output on any signal.
+      EXPECT_FALSE(c->ycbcr_420_allowed) << i;
       // Reset again: the defaults, the request back at 8 bits.
       c->funcs->reset(c);
       ASSERT_NE(c->state, nullptr) << i;

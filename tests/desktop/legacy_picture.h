@@ -113,7 +113,9 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
   }
   static size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    const uint32_t *pa = a.data(), *pb = b.data();
+    for (size_t i = 0, common = a.size() < b.size() ? a.size() : b.size(); i < common; ++i)
+      n += (pa[i] & 0xFFFFFF) != (pb[i] & 0xFFFFFF);
     return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
   }
   // The kernel's mouse cursor as the hardware cursor, on a 1024 x 768

@@ -687,6 +687,49 @@ TEST(Dcn10BwCalc, a_chroma_prefetch_ratio_above_4_fails_where_luma_fits) {
   EXPECT_EQ(v->ms_ratio_ok[0][0], kNo);
 }
 
+TEST(Dcn10BwCalc, writebacks_up_to_the_limit_are_supported) {
+  // The limit of the fixture is 2: one writeback per plane that has one.
+  struct wb_case {
+    int writebacks;
+    int ok;
+  };
+  const wb_case cases[] = {{0, kYes}, {1, kYes}, {2, kYes}, {3, kNo}};
+  for (const wb_case& c : cases) {
+    auto v = fresh();
+    for (int k = 0; k < 3; ++k) {
+      add_plane(v.get());
+      if (k < c.writebacks) v->output_kind[k] = orv::dcn_bw_writeback;
+    }
+    orv::dcn_bw_calc_scaling_and_taps(v.get());
+    orv::dcn_bw_calc_mode_support(v.get());
+    EXPECT_EQ(v->writeback_count, c.writebacks);
+    EXPECT_EQ(v->writeback_count_ok, c.ok) << c.writebacks;
+  }
+}
+
+TEST(Dcn10BwCalc, without_a_level_for_immediate_flip_the_lowest_level_without_it_is_chosen) {
+  // A 3200-pixel plane with page tables and DCC on memory that returns a
+  // fiftieth of the usual bandwidth: the flip fits no level, the plane
+  // alone fits from level 3 on.
+  auto v = fresh();
+  add_plane(v.get(), 3200, 1080);
+  v->htotal[0] = 3480;
+  v->page_tables_on = kYes;
+  v->dcc_on[0] = kYes;
+  for (int s = 0; s < 6; ++s) v->state_bandwidth[s] *= 0.02f;
+  orv::dcn_bw_calc_scaling_and_taps(v.get());
+  orv::dcn_bw_calc_mode_support(v.get());
+  for (int s = 0; s < 5; ++s) {
+    EXPECT_EQ(v->ms_supported_flip[s][0], kNo) << s;
+    EXPECT_EQ(v->ms_supported_flip[s][1], kNo) << s;
+  }
+  EXPECT_EQ(v->ms_supported[2][0], kNo);
+  EXPECT_EQ(v->ms_supported[2][1], kNo);
+  EXPECT_TRUE(v->ms_supported[3][0] == kYes || v->ms_supported[3][1] == kYes);
+  EXPECT_EQ(v->flip_ok, kNo);
+  EXPECT_EQ(v->chosen_level, 3);
+}
+
 TEST(Dcn10BwCalc, two_plane_formats_count_no_flip_bytes) {
   auto v = fresh();
   add_plane(v.get());

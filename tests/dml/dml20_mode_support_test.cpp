@@ -82,6 +82,44 @@ TEST(Dml20ModeSupport, a_1080p60_plane_fits_the_lowest_level) {
   }
 }
 
+TEST(Dml20ModeSupport, smallest_swath_heights_by_format_swizzle_and_scan) {
+  // Single-plane formats halve the largest swath for the smallest one,
+  // except 64-bit pixels read horizontally from a standard swizzle (and
+  // linear surfaces); 4:2:0 halves one of its planes when read horizontally.
+  struct swath_case {
+    orv::dml_source_format format;
+    int sw_mode;
+    uint32_t scan;
+    double divisor, divisor_c;  // 0: no chroma plane
+  };
+  const swath_case cases[] = {
+      {orv::DML_SRC_444_64, 9, 0, 1, 0},   // 64 KB standard
+      {orv::DML_SRC_444_64, 5, 0, 1, 0},   // 4 KB standard
+      {orv::DML_SRC_444_64, 10, 0, 2, 0},  // 64 KB display
+      {orv::DML_SRC_444_64, 9, 1, 2, 0},   // rotated
+      {orv::DML_SRC_444_32, 9, 0, 2, 0},
+      // 4:2:0 read horizontally: 8-bit halves the luma swath, 10-bit the chroma one.
+      {orv::DML_SRC_420_8, 9, 0, 2, 1},
+      {orv::DML_SRC_420_10, 9, 0, 1, 2},
+      {orv::DML_SRC_420_10, 9, 1, 1, 1},
+  };
+  for (const swath_case& c : cases) {
+    dml_pipe_params p = dmlfix::pipe_1080p60();
+    p.pipe.src.source_format = c.format;
+    p.pipe.src.sw_mode = static_cast<decltype(p.pipe.src.sw_mode)>(c.sw_mode);
+    p.pipe.src.source_scan = static_cast<decltype(p.pipe.src.source_scan)>(c.scan);
+    auto r = run(orv::DML_PROJECT_DCN20_V2, &p, 1);
+    const auto& v = r.lib->vba;
+    ASSERT_GE(v.MaxSwathHeightY[0], 2.0) << c.format << " " << c.sw_mode << " " << c.scan;
+    EXPECT_EQ(v.MinSwathHeightY[0], v.MaxSwathHeightY[0] / c.divisor)
+        << c.format << " " << c.sw_mode << " " << c.scan;
+    if (c.divisor_c) {
+      ASSERT_GE(v.MaxSwathHeightC[0], 2.0) << c.format << " " << c.scan;
+      EXPECT_EQ(v.MinSwathHeightC[0], v.MaxSwathHeightC[0] / c.divisor_c) << c.format << " " << c.scan;
+    }
+  }
+}
+
 TEST(Dml20ModeSupport, output_depth_follows_the_project) {
   // Four lanes at 270 MHz carry 0.9962 x 270 x 4 x 8 / 148.5 = 57.96 bits:
   // the first project takes the deepest step, the second the one asked for.
@@ -330,6 +368,72 @@ TEST(Dml20ModeSupport, writebacks_and_cursors) {
   EXPECT_FALSE(v.CursorSupport);
   EXPECT_EQ(v.ValidationStatus[0], uint32_t{orv::DML_FAIL_CURSOR_SUPPORT});
   EXPECT_EQ(v.VoltageLevel, 6u);
+}
+
+TEST(Dml20ModeSupport, dsc_slices_follow_the_back_end_clock) {
+  // A 3840-wide DSC stream: 1 slice up to a 340 MHz back end, 2 up to 680,
+  // then 4 (up to 1360, where the stream no longer fits one pipe).  The DSC
+  // delay of an unsplit 4:4:4 stream is the encoder's for that slice count
+  // plus 30 pixels.
+  struct slice_case {
+    double pclk;
+    uint32_t slices;
+  };
+  const slice_case cases[] = {{340, 1}, {340.5, 2}, {680, 2}, {680.5, 4}};
+  for (const slice_case& c : cases) {
+    dml_pipe_params p = dmlfix::plane_pipe(3840, 2160, 4400, 2250, c.pclk);
+    p.dout.dsc_enable = 1;
+    auto r = run(orv::DML_PROJECT_DCN20_V2, &p, 1);
+    const auto& v = r.lib->vba;
+    int checked = 0;
+    for (int i = 0; i < 6; ++i) {
+      if (!v.RequiresDSC[i][0] || v.ODMCombineEnablePerState[i][0] || v.OutputBppPerState[i][0] == 0) continue;
+      const double want = orv::dml20v2_dsc_encoder_delay(v.DSCInputBitPerComponent[0], 3840 / c.slices, c.slices,
+                                                         v.OutputBppPerState[i][0], orv::DML_OUTPUT_444) +
+                          30.0;
+      EXPECT_DOUBLE_EQ(v.DSCDelayPerState[i][0], want) << c.pclk << " MHz, level " << i;
+      ++checked;
+    }
+    EXPECT_GT(checked, 0) << c.pclk;
+  }
+}
+
+TEST(Dml20ModeSupport, writeback_scaling_is_refused_past_the_ratio_limits) {
+  // The engine's writeback neither up- nor downscales: ratio limits 1 and 1.
+  struct wb_case {
+    double hratio, vratio;
+    bool ok;
+  };
+  const wb_case cases[] = {{1, 1, true}, {2, 1, false}, {1, 2, false}, {0.5, 1, false}, {1, 0.5, false}};
+  for (const wb_case& c : cases) {
+    dml_pipe_params p = dmlfix::pipe_1080p60();
+    p.dout.wb_enable = 1;
+    p.dout.wb.wb_src_height = 1080;
+    p.dout.wb.wb_src_width = 1920;
+    p.dout.wb.wb_dst_width = 1920;
+    p.dout.wb.wb_dst_height = 1080;
+    p.dout.wb.wb_pixel_format = 1;
+    p.dout.wb.wb_htaps_luma = 2;   // enough taps for every ratio here
+    p.dout.wb.wb_vtaps_luma = 2;
+    p.dout.wb.wb_hratio = c.hratio;
+    p.dout.wb.wb_vratio = c.vratio;
+    auto r = run(orv::DML_PROJECT_DCN20_V2, &p, 1);
+    EXPECT_EQ(r.lib->vba.WritebackScaleRatioAndTapsSupport, c.ok) << c.hratio << " x " << c.vratio;
+  }
+}
+
+TEST(Dml20ModeSupport, a_plane_past_the_count_does_not_refuse_the_format) {
+  // A linear rotated surface left in the record past the one active plane.
+  const dml_pipe_params p = dmlfix::pipe_1080p60();
+  auto r = run(orv::DML_PROJECT_DCN20_V2, &p, 1);
+  auto& v = r.lib->vba;
+  ASSERT_TRUE(v.SourceFormatPixelAndScanSupport);
+  v.SurfaceTiling[1] = 0;
+  v.SourceScan[1] = 1;
+  v.DCCEnable[1] = true;
+  orv::dml20v2_mode_support(r.lib.get());
+  EXPECT_TRUE(v.SourceFormatPixelAndScanSupport);
+  EXPECT_EQ(v.ValidationStatus[0], uint32_t{orv::DML_VALIDATION_OK});
 }
 
 }  // namespace dml20ms

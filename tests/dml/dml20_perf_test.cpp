@@ -620,6 +620,32 @@ TEST(Dml20Perf, results_agree_bit_for_bit_across_builds) {
 
 namespace dml20perf {
 
+TEST(Dml20Perf, only_two_plane_formats_give_chroma_a_swath_and_a_share_of_the_buffer) {
+  struct format_case {
+    orv::dml_source_format format;
+    bool two_planes;
+  };
+  const format_case cases[] = {
+      {orv::DML_SRC_444_32, false}, {orv::DML_SRC_444_16, false}, {orv::DML_SRC_444_64, false},
+      {orv::DML_SRC_444_8, false},  {orv::DML_SRC_420_8, true},   {orv::DML_SRC_420_10, true},
+  };
+  for (auto project : kProjects) {
+    for (const format_case& c : cases) {
+      SCOPED_TRACE(testing::Message() << project << " format " << c.format);
+      dml_pipe_params p = dmlfix::pipe_1080p60();
+      p.pipe.src.source_format = c.format;
+      p.pipe.scale_ratio_depth.scl_enable = c.two_planes;
+      auto lib = calculated(project, &p, 1);
+      const auto& v = lib->vba;
+      EXPECT_GT(v.SwathHeightY[0], 0u);
+      EXPECT_EQ(v.SwathHeightC[0] > 0, c.two_planes);
+      EXPECT_EQ(v.DETBufferSizeC[0] > 0, c.two_planes);
+      // The whole buffer, less a byte where it is split in thirds.
+      EXPECT_NEAR(v.DETBufferSizeY[0] + v.DETBufferSizeC[0], 164.0 * 1024, 1);
+    }
+  }
+}
+
 TEST(Dml20Perf, the_second_smallest_margin_leaves_out_the_smallest_plane) {
   // A 1080p60 plane with a 5 us margin and a 2160p60 plane far below 0 on
   // their own timings: the second smallest margin is the 1080p plane's, so

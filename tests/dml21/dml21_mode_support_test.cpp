@@ -244,21 +244,32 @@ TEST(Dml21ModeSupport, a_chroma_prefetch_ratio_above_4_fails_where_luma_fits) {
 
 TEST(Dml21ModeSupport, page_table_lines_too_large_lower_vstartup_down_to_13) {
   // Without a display clock the schedule fails at once and writes nothing:
-  // the 32 page-table lines left from before stand at every VSTARTUP, so
-  // each mode goes down a line at a time from 44 to 13 before the next.
-  const dml_pipe_params p = dmlfix::pipe_1080p60();
-  auto r = run(&p, 1);
-  auto& v = r.lib->vba;
-  ASSERT_EQ(v.MaxVStartupLinesPerPlane[0], 44.0);
-  v.RequiredDISPCLK[0][0] = v.RequiredDISPCLK[0][1] = 0;
-  v.LinesForMetaPTE[0] = 32;
-  orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
-  EXPECT_TRUE(v.IsErrorResult[0][1][0]);
-  EXPECT_TRUE(v.AnyLinesForVMOrRowTooLarge);
-  EXPECT_FALSE(v.PrefetchSupported[0][1]);
-  EXPECT_EQ(v.PrefetchMode[0][1], 2u);
-  EXPECT_EQ(v.VStartupLimit, 13.0);
-  EXPECT_EQ(v.NextMaxVStartup, 44.0);
+  // the page-table and row lines left from before stand at every VSTARTUP.
+  // 32 page-table lines or 16 row lines are too many: each mode goes down a
+  // line at a time from 44 to 13 before the next.  One line fewer of each
+  // moves on to the next mode at once.
+  struct lines_case {
+    double pte, row;
+    bool too_large;
+  };
+  const lines_case cases[] = {{32, 0, true}, {0, 16, true}, {31, 15, false}};
+  for (const lines_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pte << " page-table lines, " << c.row << " row lines");
+    const dml_pipe_params p = dmlfix::pipe_1080p60();
+    auto r = run(&p, 1);
+    auto& v = r.lib->vba;
+    ASSERT_EQ(v.MaxVStartupLinesPerPlane[0], 44.0);
+    v.RequiredDISPCLK[0][0] = v.RequiredDISPCLK[0][1] = 0;
+    v.LinesForMetaPTE[0] = c.pte;
+    v.LinesForMetaAndDPTERow[0] = c.row;
+    orv::dml21::ms_prefetch_flip_and_dram(r.lib.get(), 0);
+    EXPECT_TRUE(v.IsErrorResult[0][1][0]);
+    EXPECT_EQ(v.AnyLinesForVMOrRowTooLarge, c.too_large);
+    EXPECT_FALSE(v.PrefetchSupported[0][1]);
+    EXPECT_EQ(v.PrefetchMode[0][1], 2u);
+    EXPECT_EQ(v.VStartupLimit, c.too_large ? 13.0 : 44.0);
+    EXPECT_EQ(v.NextMaxVStartup, 44.0);
+  }
 }
 
 TEST(Dml21ModeSupport, policy_1_tries_prefetch_mode_0_only) {

@@ -287,6 +287,29 @@ TEST_F(Dcn20Scanout, split_pipes_and_odm_segments_place_their_halves) {
   expect_picture(scanout->render(0), kWidth, kHeight, pattern);
 }
 
+// A pipe's output rectangle that starts inside its ODM segment and is wider
+// than what is left of it is cut at the segment's end: nothing of it shows
+// in the next segment.
+TEST_F(Dcn20Scanout, output_rectangle_is_cut_at_its_odm_segment_end) {
+  fill_surface(kSurface, kWidth, kWidth, kHeight, pattern);
+  const uint32_t half = kWidth / 2, inset = 8;
+  start_otg(0);
+  otg(0, r::OTG_OPTC_DATA_SOURCE_SELECT, 1u | 0u << 8 | 1u << 12);
+  single_tree(0, 0, 0);
+  single_tree(1, 1, 1);
+  start_pipe(0, kFbStart + kSurface, kWidth, 0, 0, half, kHeight);
+  start_pipe(1, kFbStart + kSurface, kWidth, half, 0, half - inset, kHeight);
+  recout(0, inset, 0, half, kHeight);
+  recout(1, inset, 0, half - inset, kHeight);
+  route_encoder(0, 0);
+  ASSERT_EQ(scanout->opps(0), (std::vector<int>{0, 1}));
+  expect_picture(scanout->render(0), kWidth, kHeight, [=](uint32_t x, uint32_t y) -> uint32_t {
+    // Each segment's first pixels are outside its pipe's rectangle.
+    if (x < inset || (x >= half && x < half + inset)) return 0;
+    return pattern(x - inset, y);
+  });
+}
+
 TEST_F(Dcn20Scanout, output_rectangle_larger_than_viewport_scales_by_the_nearest_pixel) {
   fill_surface(kSurface, kWidth, kWidth, kHeight, pattern);
   start_otg(0);

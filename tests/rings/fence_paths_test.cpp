@@ -387,3 +387,28 @@ TEST_P(FenceStop, waits_on_a_present_device_and_completes_on_an_unplugged_one) {
 
 INSTANTIATE_TEST_SUITE_P(test_rings, FenceStop, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+// A fence whose signalling is first asked for after the device-wide stop
+// (a buffer freed while the blocks go down waits for it) arms the fallback
+// timer again; the software teardown stops it, so it never fires on a ring
+// that is gone.
+TEST_F(Rings, the_software_teardown_stops_a_fallback_timer_armed_after_the_stop) {
+  run(
+      [&](zeduve_device* adev) {
+        zeduve_ring* ring = &rings[0].ring;
+        zeduve_fence_driver_hw_fini(adev);
+        EXPECT_FALSE(timer_pending(&ring->fence_drv.fallback_timer));
+        rings[0].engine->fault().stall = true;   // the fence never lands
+        dma_fence* f = nullptr;
+        ASSERT_EQ(emit_fence(ring, &f), 0);
+        dma_fence_enable_sw_signaling(f);
+        EXPECT_TRUE(timer_pending(&ring->fence_drv.fallback_timer));
+        zeduve_fence_driver_sw_fini(adev);
+        EXPECT_FALSE(timer_pending(&ring->fence_drv.fallback_timer));
+        dma_fence_put(f);
+        // The fixture takes the ring down itself and wants a slot array.
+        ring->fence_drv.fences = static_cast<dma_fence**>(
+            kzalloc(sizeof(dma_fence*) * (ring->fence_drv.num_fences_mask + 1), GFP_KERNEL));
+      },
+      1, 1000, &te_funcs, false);
+}

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <chrono>
+
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
 
 namespace {
 struct StackProbe {
@@ -100,4 +103,48 @@ TEST(Cpu, fpu_state_saves_and_restores) {
   uint16_t control;
   memcpy(&control, a, 2);
   EXPECT_EQ(control & 0x3F, 0x3F);  // all exceptions masked after fninit
+}
+
+// While the model watches masked stretches, every way of masking and
+// unmasking interrupts is timed; without the watch nothing is.
+TEST(Cpu, every_masked_stretch_is_timed_while_the_watch_is_on) {
+  using orv::cpu::kFlagsIF;
+  struct Way {
+    const char* name;
+    uint32_t (*mask)();
+    void (*unmask)(uint32_t saved);
+  } ways[] = {
+      {"save_flags_irq_disable / restore_flags", [] { return orv::cpu::save_flags_irq_disable(); },
+       [](uint32_t f) { orv::cpu::restore_flags(f); }},
+      {"irq_disable / irq_enable", [] { orv::cpu::irq_disable(); return 0u; }, [](uint32_t) { orv::cpu::irq_enable(); }},
+      {"irq_disable / restore_flags(IF)", [] { orv::cpu::irq_disable(); return 0u; },
+       [](uint32_t) { orv::cpu::restore_flags(kFlagsIF | 0x2); }},
+      {"restore_flags(0) / irq_enable", [] { orv::cpu::restore_flags(0x2); return 0u; },
+       [](uint32_t) { orv::cpu::irq_enable(); }},
+  };
+  sim::Machine m;
+  m.run_kernel([&] {
+    sim::Kernel& k = sim::kernel();
+    auto masked_for_200us = [](const Way& w) {
+      const uint32_t saved = w.mask();
+      const auto t0 = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(200)) {
+      }
+      w.unmask(saved);
+    };
+    for (const Way& w : ways) {
+      SCOPED_TRACE(w.name);
+      k.longest_masked_ns = 0;
+      k.masked_since_ns = 0;
+      k.watch_masked = false;
+      masked_for_200us(w);
+      EXPECT_EQ(k.longest_masked_ns, 0u);
+      k.watch_masked = true;
+      masked_for_200us(w);
+      k.watch_masked = false;
+      EXPECT_GE(k.longest_masked_ns, 200'000u);
+      EXPECT_EQ(k.masked_since_ns, 0u);
+      EXPECT_NE(orv::cpu::save_flags() & kFlagsIF, 0u);
+    }
+  });
 }

@@ -3,6 +3,7 @@
 //
 //   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
 //          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
+//          [--fail-alloc-after TEXT [--fail-alloc-skip N]] [--missing-file PATH] [--remove]
 //          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]
 //   orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]
 //   orvsim --board NAME [--report] [--ms N] [--png FILE]
@@ -21,6 +22,14 @@
 // reads it on the OS): 1 has the Display Core drive an SI or CIK display.
 // --memory-type (gddr5, hbm, ddr3 or none) gives an SI, CIK or VI board that
 // memory in place of its chip's (GDDR5 on the discrete SI and CIK chips).
+// --fail-alloc-at N fails the Nth OS allocation of the run; --fail-alloc-after
+// TEXT fails the first one made once the debug board holds TEXT (after
+// --fail-alloc-skip more that succeed), a failure placed by what the start-up
+// printed; --missing-file PATH (repeatable) has the file services treat an OS
+// path as absent.  --remove takes the GPU away from its driver after the
+// run, as the PCI core does when the driver goes (remove, then the device's
+// managed resources), and runs on for --ms again before the counts; a GPU
+// that shows the desktop is never removed.
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
@@ -41,11 +50,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/mm.h"
+#include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "orvgfx/pending.h"
 #include "sim/fixtures/board_matrix.h"
@@ -73,6 +84,10 @@ struct options {
   uint32_t width = 1024, height = 768;
   uint64_t seed = 1;
   int64_t fail_alloc_at = -1;  // fault injection: the Nth OS allocation fails
+  const char* fail_alloc_after = nullptr;  // or the first one once the board holds this text
+  int64_t fail_alloc_skip = 0;             // less so many allocations that still succeed after the text
+  std::vector<std::string> missing_files;  // OS paths the file services treat as absent
+  bool remove = false;                     // unbind the GPU's driver after the run
   bool firmware = true;        // the firmware folder holds the GPU information files
   // A GPU as the emulated PC's stand-in kernel presents one: no video BIOS and
   // no IP discovery table in its VRAM.
@@ -93,6 +108,7 @@ struct options {
   std::fprintf(stderr,
                "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
                "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
+               "              [--fail-alloc-after TEXT [--fail-alloc-skip N]] [--missing-file PATH] [--remove]\n"
                "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]\n"
                "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
                "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
@@ -141,6 +157,14 @@ options parse(int argc, char** argv) {
         usage("--screen wants WIDTHxHEIGHT, e.g. 1024x768");
     } else if (a == "--fail-alloc-at") {
       o.fail_alloc_at = static_cast<int64_t>(number(value(), "--fail-alloc-at"));
+    } else if (a == "--fail-alloc-after") {
+      o.fail_alloc_after = value();
+    } else if (a == "--fail-alloc-skip") {
+      o.fail_alloc_skip = static_cast<int64_t>(number(value(), "--fail-alloc-skip"));
+    } else if (a == "--remove") {
+      o.remove = true;
+    } else if (a == "--missing-file") {
+      o.missing_files.push_back(value());
     } else if (a == "--no-firmware") {
       o.firmware = false;
     } else if (a == "--bare-gpu") {
@@ -298,12 +322,33 @@ int main(int argc, char** argv) {
                              "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   machine.faults().fail_alloc_at = o.fail_alloc_at;
+  if (o.fail_alloc_after) machine.faults().fail_alloc_after = o.fail_alloc_after;
+  machine.faults().fail_alloc_after_skip = o.fail_alloc_skip;
+  machine.faults().missing_files = o.missing_files;
   if (o.dc_set) orv::zeduve_dc = o.dc;
   const sim::Machine::HeldMemory held0 = machine.held_memory();
   const sim::Machine::HeldMemory class0{orv::slab_class_pages(), orv::slab_class_blocks()};
   const uint32_t records0 = orv::page_record_pages();
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
+  bool removed = false, desktop_on_gpu = false;
+  if (o.remove && machine.has_service("DISPLAY")) {
+    // A desktop that was handed over stays on the GPU for good (the driver
+    // has no unload path): only a driver that stays idle lets it go.
+    machine.run_program([&] {
+      uint32_t version = 0;
+      desktop_on_gpu = machine.call_service("DISPLAY", 0, nullptr, 0, &version, sizeof version) != -1;
+    });
+  }
+  if (o.remove && !desktop_on_gpu) {
+    machine.run_kernel([&] {
+      orv::pci_dev* pdev = orv::pci_get_device(o.gpu_vendor, orv::PCI_ANY_ID, nullptr);
+      if (!pdev || pdev->driver != &orv::zeduve_pci_driver) return;
+      orv::pci_unregister_driver(&orv::zeduve_pci_driver);
+      removed = true;
+    });
+    machine.run_for_ms(o.ms);
+  }
   const sim::Machine::HeldMemory held = machine.held_memory();
   const uint64_t allocations = machine.allocations();
 
@@ -311,6 +356,10 @@ int main(int argc, char** argv) {
   if (gpu && !gpu->posted_at_power_on())
     std::printf("--- orvsim: GPU %s by its video BIOS (engine clock %u, memory clock %u, 10 kHz)\n",
                 gpu->posted() ? "posted" : "not posted", gpu->engine_clock(), gpu->memory_clock());
+  if (o.remove)
+    std::printf("--- orvsim: %s\n", removed          ? "the GPU was taken away from its driver"
+                                     : desktop_on_gpu ? "the desktop is on the GPU: nothing removed"
+                                                      : "no GPU bound to remove");
   std::printf("--- orvsim: driver_entry returned %d (0x%x); \"DISPLAY\" %s; %.3f s of virtual time\n", result,
               static_cast<unsigned>(result),
               machine.has_service("DISPLAY") ? "registered" : "not registered",

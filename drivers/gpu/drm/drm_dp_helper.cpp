@@ -249,10 +249,13 @@ drm_display_mode* drm_dp_downstream_mode(drm_device* dev, const u8 dpcd[DP_RECEI
 
 void drm_dp_set_subconnector_property(drm_connector* connector, drm_connector_status status,
                                       const u8 dpcd[DP_RECEIVER_CAP_SIZE], const u8 port_cap[4]) {
+  // A device whose "subconnector" property could not be made (no memory
+  // when its connectors were set up) has no value to store.
+  drm_property* property = connector->dev->mode_config.dp_subconnector_property;
+  if (!property) return;
   const int subconnector =
       status == connector_status_connected ? drm_dp_subconnector_type(dpcd, port_cap) : DRM_MODE_SUBCONNECTOR_Unknown;
-  (void)drm_object_property_set_value(&connector->base, connector->dev->mode_config.dp_subconnector_property,
-                                      static_cast<u64>(subconnector));
+  (void)drm_object_property_set_value(&connector->base, property, static_cast<u64>(subconnector));
 }
 
 bool drm_dp_read_sink_count_cap(const drm_connector* connector, const u8 dpcd[DP_RECEIVER_CAP_SIZE],

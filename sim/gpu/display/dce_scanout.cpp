@@ -344,12 +344,25 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint32_t sy = scaled ? uint32_t(uint64_t(y) * s.vh / dh) : y;
     const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
-    std::fill(row.begin(), row.end(), 0);
+    memset(row.data(), 0, row.size());
     gpu.gpu_read(at, row.data(), uint64_t(src_cols) * bpp);   // a fault leaves zeros: a wrong picture
+    // A pixel's colour depends on its bytes alone (the table stays as it
+    // is while the picture is made): a run of equal pixels is converted once.
+    uint32_t* out = &pic.pixels[size_t(top + y) * pic.width + left];
+    uint32_t last_bytes = 0, last_colour = 0;
+    bool have_last = false;
     for (uint32_t x = 0; x < cols; ++x) {
       const uint32_t sx = scaled ? uint32_t(uint64_t(x) * s.vw / dw) : x;
-      pic.pixels[size_t(top + y) * pic.width + left + x] =
-          surface_colour(s.lut, depth, format, s.swap, s.bypass, &row[size_t(sx) * bpp]);
+      const uint8_t* p = &row[size_t(sx) * bpp];
+      const uint32_t bytes = bpp == 4   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                             : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
+                                        : p[0];
+      if (!have_last || bytes != last_bytes) {
+        last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
+        last_bytes = bytes;
+        have_last = true;
+      }
+      out[x] = last_colour;
     }
   }
 }
@@ -445,81 +458,140 @@ void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) 
 }
 
 // --- PNG --------------------------------------------------------------------------
+// Every scenario that compares the screen writes and reads a picture of a
+// megabyte or more, so the checksums work eight bytes at a time (CRC-32 by
+// slices, Adler-32 reduced once per 5,552 bytes) and rows go in and out of
+// the file with plain copies.
 
 namespace {
 
-uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0) {
-  static uint32_t table[256];
-  static bool made = false;
-  if (!made) {
+// The two sums read only the range their caller hands them, which the
+// caller bounds (the file's own length, the image it laid out): they go
+// without the sanitizers' check of every byte and table entry, which made
+// them most of a picture's cost.
+#if defined(__clang__)
+#define ORV_PLAIN_SUM __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define ORV_PLAIN_SUM __attribute__((no_sanitize("address", "undefined")))
+#endif
+
+struct CrcTables {
+  uint32_t t[8][256];
+  CrcTables() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      t[0][i] = c;
     }
-    made = true;
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
   }
+};
+
+ORV_PLAIN_SUM uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0) {
+  static const CrcTables tables;
+  const auto& t = tables.t;
   crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (; n >= 8; n -= 8, data += 8) {
+    const uint32_t lo = crc ^ (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                               uint32_t(data[3]) << 24);
+    crc = t[7][lo & 0xFF] ^ t[6][lo >> 8 & 0xFF] ^ t[5][lo >> 16 & 0xFF] ^ t[4][lo >> 24] ^ t[3][data[4]] ^
+          t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+  }
+  for (size_t i = 0; i < n; ++i) crc = t[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
-void put_be32(std::string& out, uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(char(v >> (8 * i)));
+ORV_PLAIN_SUM uint32_t adler32_of(const uint8_t* data, size_t n) {
+  constexpr uint32_t kMod = 65521, kRun = 5552;   // the longest run whose sums fit 32 bits
+  uint32_t a = 1, b = 0;
+  while (n) {
+    const size_t run = n < kRun ? n : kRun;
+    for (size_t i = 0; i < run; ++i) {
+      a += data[i];
+      b += a;
+    }
+    a %= kMod;
+    b %= kMod;
+    data += run;
+    n -= run;
+  }
+  return b << 16 | a;
+}
+
+uint8_t* put_be32(uint8_t* out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) *out++ = uint8_t(v >> (8 * i));
+  return out;
 }
 uint32_t get_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-void chunk(std::string& out, const char* type, const std::string& data) {
-  put_be32(out, uint32_t(data.size()));
-  std::string body(type, 4);
-  body += data;
-  out += body;
-  put_be32(out, crc32_of(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+// Length, type and CRC around a chunk body of len bytes already at out + 8.
+uint8_t* chunk(uint8_t* out, const char* type, uint32_t len) {
+  put_be32(out, len);
+  memcpy(out + 4, type, 4);
+  return put_be32(out + 8 + len, crc32_of(out + 4, size_t(len) + 4));
 }
 
 }  // namespace
 
 bool write_png(const ScanoutPicture& pic, const std::string& path) {
   if (!pic.lit() || !pic.width || !pic.height) return false;
-  // The raw image: each row starts with filter type 0.
-  std::string raw;
-  raw.reserve(size_t(pic.height) * (1 + 3 * size_t(pic.width)));
+  if (pic.pixels.size() < size_t(pic.width) * pic.height) return false;
+  // The raw image (each row starts with filter type 0) goes in a zlib stream
+  // of stored blocks of at most 65,535 bytes.
+  const size_t row_bytes = 1 + 3 * size_t(pic.width);
+  const size_t raw_bytes = size_t(pic.height) * row_bytes;
+  const size_t blocks = (raw_bytes + 65534) / 65535;
+  const size_t z_bytes = 2 + 5 * blocks + raw_bytes + 4;
+  if (z_bytes > 0xFFFFFFFFu) return false;
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> png(sizeof kSignature + (12 + 13) + (12 + z_bytes) + 12);
+  uint8_t* o = png.data();
+  memcpy(o, kSignature, sizeof kSignature);
+  o += sizeof kSignature;
+
+  uint8_t* ihdr = o + 8;
+  put_be32(ihdr, pic.width);
+  put_be32(ihdr + 4, pic.height);
+  static const uint8_t kIhdrTail[5] = {8, 2, 0, 0, 0};   // 8 bits, RGB, deflate, filter 0, no interlace
+  memcpy(ihdr + 8, kIhdrTail, 5);
+  o = chunk(o, "IHDR", 13);
+
+  // The raw image first, where the last block's data ends, so that the
+  // checksum runs over it whole; then the blocks are laid out in front of
+  // it, each moving its data down by the block headers before it.
+  uint8_t* z = o + 8;
+  uint8_t* raw = z + 2 + 5 * blocks;
   for (uint32_t y = 0; y < pic.height; ++y) {
-    raw.push_back(0);
-    for (uint32_t x = 0; x < pic.width; ++x) {
-      const uint32_t v = pic.at(x, y);
-      raw.push_back(char(v >> 16));
-      raw.push_back(char(v >> 8));
-      raw.push_back(char(v));
+    uint8_t* r = raw + size_t(y) * row_bytes;
+    const uint32_t* src = &pic.pixels[size_t(y) * pic.width];
+    *r++ = 0;
+    for (uint32_t x = 0; x < pic.width; ++x, r += 3) {
+      const uint32_t v = src[x];
+      r[0] = uint8_t(v >> 16);
+      r[1] = uint8_t(v >> 8);
+      r[2] = uint8_t(v);
     }
   }
-  // zlib stream of stored blocks.
-  std::string z = {char(0x78), char(0x01)};
-  uint32_t a = 1, b = 0;
-  for (unsigned char ch : raw) {
-    a = (a + ch) % 65521;
-    b = (b + a) % 65521;
+  const uint32_t adler = adler32_of(raw, raw_bytes);
+  z[0] = 0x78;
+  z[1] = 0x01;
+  uint8_t* w = z + 2;
+  for (size_t at = 0; at < raw_bytes; at += 65535) {
+    const size_t n = raw_bytes - at < 65535 ? raw_bytes - at : 65535;
+    w[0] = at + n >= raw_bytes ? 1 : 0;
+    w[1] = uint8_t(n & 0xFF);
+    w[2] = uint8_t(n >> 8);
+    w[3] = uint8_t(~n & 0xFF);
+    w[4] = uint8_t((~n >> 8) & 0xFF);
+    w += 5;
+    if (w != raw + at) memmove(w, raw + at, n);
+    w += n;
   }
-  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(char(n & 0xFF));
-    z.push_back(char(n >> 8));
-    z.push_back(char(~n & 0xFF));
-    z.push_back(char((~n >> 8) & 0xFF));
-    z.append(raw, at, n);
-    if (raw.empty()) break;
-  }
-  put_be32(z, b << 16 | a);
+  put_be32(w, adler);
+  o = chunk(o, "IDAT", uint32_t(z_bytes));
+  o = chunk(o, "IEND", 0);
 
-  std::string png = "\x89PNG\r\n\x1a\n";
-  std::string ihdr;
-  put_be32(ihdr, pic.width);
-  put_be32(ihdr, pic.height);
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB, deflate, filter 0, no interlace
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", "");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
@@ -529,57 +601,79 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
 bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::string file;
-  char buf[65536];
+  // The whole file in one buffer: its size first, then whatever more a
+  // growing file holds.
+  std::vector<uint8_t> file;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) file.reserve(size_t(size));
+    std::rewind(f);
+  }
+  uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
   std::fclose(f);
-  const auto* p = reinterpret_cast<const uint8_t*>(file.data());
-  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  const uint8_t* p = file.data();
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (file.size() < 8 || memcmp(p, kSignature, 8) != 0) return false;
   size_t at = 8;
   uint32_t w = 0, h = 0;
-  std::string z;
+  // The image data: one IDAT chunk is read where it lies, more are joined.
+  const uint8_t* z = nullptr;
+  size_t z_size = 0;
+  std::vector<uint8_t> joined;
   while (at + 12 <= file.size()) {
     const uint32_t len = get_be32(p + at);
     if (at + 12 + len > file.size()) return false;
-    const std::string type(file, at + 4, 4);
-    if (crc32_of(p + at + 4, len + 4) != get_be32(p + at + 8 + len)) return false;
+    const uint8_t* type = p + at + 4;
+    if (crc32_of(p + at + 4, size_t(len) + 4) != get_be32(p + at + 8 + len)) return false;
     const uint8_t* data = p + at + 8;
-    if (type == "IHDR") {
+    if (memcmp(type, "IHDR", 4) == 0) {
       if (len != 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) return false;
       w = get_be32(data);
       h = get_be32(data + 4);
-    } else if (type == "IDAT") {
-      z.append(file, at + 8, len);
-    } else if (type == "IEND") {
+    } else if (memcmp(type, "IDAT", 4) == 0) {
+      if (!z) {
+        z = data;
+        z_size = len;
+      } else {
+        if (joined.empty()) joined.assign(z, z + z_size);
+        joined.insert(joined.end(), data, data + len);
+        z = joined.data();
+        z_size = joined.size();
+      }
+    } else if (memcmp(type, "IEND", 4) == 0) {
       break;
     }
     at += 12 + len;
   }
-  // Stored deflate blocks only.
-  std::string raw;
-  size_t zi = 2;
+  // Stored deflate blocks only, each copied where its bytes go in the raw
+  // image, which must come out whole.
+  // Stored blocks hold no more than the stream: a size that says more is
+  // refused before anything is made of it.
+  const uint64_t row_bytes = 1 + 3 * uint64_t(w);
+  if (row_bytes > z_size || h > z_size / row_bytes) return false;
+  std::vector<uint8_t> raw(static_cast<size_t>(h * row_bytes));
+  size_t zi = 2, got = 0;
   for (;;) {
-    if (zi + 5 > z.size()) return false;
-    const uint8_t head = uint8_t(z[zi]);
+    if (zi + 5 > z_size) return false;
+    const uint8_t head = z[zi];
     if ((head & 0x6) != 0) return false;
-    const uint32_t len = uint8_t(z[zi + 1]) | uint32_t(uint8_t(z[zi + 2])) << 8;
+    const uint32_t len = z[zi + 1] | uint32_t(z[zi + 2]) << 8;
     zi += 5;
-    if (zi + len > z.size()) return false;
-    raw.append(z, zi, len);
+    if (zi + len > z_size || got + len > raw.size()) return false;
+    memcpy(raw.data() + got, z + zi, len);
+    got += len;
     zi += len;
     if (head & 1) break;
   }
-  if (raw.size() != size_t(h) * (1 + 3 * size_t(w))) return false;
+  if (got != raw.size()) return false;
   pixels->assign(size_t(w) * h, 0);
   for (uint32_t y = 0; y < h; ++y) {
-    const size_t row = size_t(y) * (1 + 3 * size_t(w));
-    if (raw[row] != 0) return false;
-    for (uint32_t x = 0; x < w; ++x) {
-      const size_t q = row + 1 + 3 * size_t(x);
-      (*pixels)[size_t(y) * w + x] =
-          uint32_t(uint8_t(raw[q])) << 16 | uint32_t(uint8_t(raw[q + 1])) << 8 | uint8_t(raw[q + 2]);
-    }
+    const uint8_t* q = raw.data() + size_t(y) * row_bytes;
+    if (*q++ != 0) return false;
+    uint32_t* out = pixels->data() + size_t(y) * w;
+    for (uint32_t x = 0; x < w; ++x, q += 3) out[x] = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
   }
   *width = w;
   *height = h;

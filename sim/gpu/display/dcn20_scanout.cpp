@@ -176,21 +176,30 @@ void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg
                     field(hubpret, HUBPRET_CONTROL__CROSSBAR_SRC_CR_R__SHIFT, HUBPRET_CONTROL__CROSSBAR_SRC_CR_R_MASK) ==
                         kCrossbarRedLow;
   std::vector<uint32_t> row(h.viewport_width);
+  // The pixels of a line the pipe shows: inside the output rectangle, its
+  // own segment and the picture.
+  const int64_t fit = std::min<int64_t>({int64_t(rw), int64_t(seg_width) - rx, int64_t(pic.width) - x0 - rx});
+  const uint32_t cols = fit > 0 ? uint32_t(fit) : 0;
+  const bool unscaled = rw == h.viewport_width, is8888 = h.pixel_format == kFormat8888;
+  const uint32_t vw = h.viewport_width;
   for (uint32_t y = 0; y < rh && ry + y < pic.height; ++y) {
     const uint32_t sy = h.viewport_y + uint32_t(uint64_t(y) * h.viewport_height / rh);
-    std::fill(row.begin(), row.end(), 0);
+    memset(row.data(), 0, row.size() * 4);
     hub_read(pipe, h.in_use_address + (uint64_t(sy) * h.pitch + h.viewport_x) * 4, row.data(),
              uint64_t(row.size()) * 4);   // a fault leaves zeros: a wrong picture
-    for (uint32_t x = 0; x < rw && rx + x < seg_width && x0 + rx + x < pic.width; ++x) {
-      const uint32_t v = row[size_t(uint64_t(x) * h.viewport_width / rw)];
+    if (!cols) continue;
+    const uint32_t* src = row.data();
+    uint32_t* out = pic.pixels.data() + size_t(ry + y) * pic.width + x0 + rx;
+    for (uint32_t x = 0; x < cols; ++x) {
+      const uint32_t v = src[unscaled ? x : size_t(uint64_t(x) * vw / rw)];
       uint32_t red, green, blue;
-      if (h.pixel_format == kFormat8888) {
+      if (is8888) {
         red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
       } else {
         red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
       }
       if (swap) std::swap(red, blue);
-      pic.pixels[size_t(ry + y) * pic.width + x0 + rx + x] = red << 16 | green << 8 | blue;
+      out[x] = red << 16 | green << 8 | blue;
     }
   }
 }

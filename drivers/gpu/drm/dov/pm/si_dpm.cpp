@@ -420,6 +420,11 @@ int si_dpm_early_init(zeduve_device* adev) {
   return 0;
 }
 
+void release_smc_firmware(zeduve_device* adev) {
+  release_firmware(adev->pm.fw);
+  adev->pm.fw = nullptr;
+}
+
 int si_dpm_sw_init(zeduve_device* adev) {
   int r = zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, THERMAL_IRQ_SRC_LOW_TO_HIGH, &adev->pm.dpm.thermal.irq);
   if (r) return r;
@@ -440,6 +445,9 @@ int si_dpm_sw_init(zeduve_device* adev) {
   mutex_unlock(&adev->pm.lock);
   if (r) {
     DRM_ERROR("zeduve: dpm initialization failed\n");
+    // The block never counts as initialised, so its teardown will not run:
+    // the SMC image goes back here.
+    release_smc_firmware(adev);
     return r;
   }
   DRM_INFO("zeduve: dpm initialized\n");
@@ -451,6 +459,9 @@ int si_dpm_sw_fini(zeduve_device* adev) {
   mutex_lock(&adev->pm.lock);
   si_dpm_free(adev);
   mutex_unlock(&adev->pm.lock);
+  // The SMC image lives as long as the block: a teardown after a failed
+  // hardware init, or a removal, gives it back.
+  release_smc_firmware(adev);
   return 0;
 }
 

@@ -121,7 +121,12 @@ void gmc_v10_0_flush_gpu_tlb(zeduve_device* adev, u32 vmid, u32 vmhub, u32 flush
   }
   BUG_ON(vmhub != ZEDUVE_GFXHUB_0);
   zeduve_ring* ring = adev->mman.buffer_funcs_ring;
-  if (!adev->mman.buffer_funcs_enabled || !adev->ib_pool_ready || adev->in_gpu_reset || !ring || !ring->sched.ready) {
+  // A device that is shutting down flushes through its registers: its fence
+  // driver's hardware part is finished and its interrupt ring no longer
+  // processed, so a copy-engine job would end only by the fence fallback
+  // timer (GART entries are cleared while the blocks go down).
+  if (!adev->mman.buffer_funcs_enabled || !adev->ib_pool_ready || adev->in_gpu_reset || adev->shutdown || !ring ||
+      !ring->sched.ready) {
     gmc_v10_0_flush_vm_hub(adev, vmid, ZEDUVE_GFXHUB_0, 0);
     mutex_unlock(&adev->mman.gtt_window_lock);
     return;

@@ -491,12 +491,14 @@ int ip_init(zeduve_device* adev) {
         DRM_ERROR("hw_init %d failed %d\n", i, r);
         return r;
       }
+      // The memory controller is up from here (its GART table pinned), so a
+      // failure to make the write-back buffer still takes it down again.
+      b.status.hw = true;
       r = zeduve_device_wb_init(adev);
       if (r) {
         DRM_ERROR("zeduve_device_wb_init failed %d\n", r);
         return r;
       }
-      b.status.hw = true;
       if (zeduve_mcbp || zeduve_sriov_vf(adev)) {
         r = zeduve_allocate_static_csa(adev);
         if (r) {

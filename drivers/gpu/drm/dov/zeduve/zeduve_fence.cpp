@@ -310,6 +310,9 @@ void zeduve_fence_driver_sw_fini(zeduve_device* adev) {
     zeduve_ring* ring = adev->rings[i];
     if (!ring || !ring->fence_drv.initialized) continue;
     if (ring->sched.ops) drm_sched_fini(&ring->sched);
+    // A fence whose signalling was asked for after the hardware part ended
+    // re-armed the fallback timer: it must not fire on a ring that is gone.
+    del_timer_sync(&ring->fence_drv.fallback_timer);
     for (u32 j = 0; j <= ring->fence_drv.num_fences_mask; ++j) {
       dma_fence_put(ring->fence_drv.fences[j]);
       ring->fence_drv.fences[j] = nullptr;

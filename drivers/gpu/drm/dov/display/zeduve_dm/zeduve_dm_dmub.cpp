@@ -213,13 +213,22 @@ int dm_dmcu_sw_init(zeduve_device* adev) {
 }
 
 int dm_sw_init(zeduve_device* adev) {
-  const int r = dm_dmub_sw_init(adev);
-  if (r) return r;
-  return dm_dmcu_sw_init(adev);
+  int r = dm_dmub_sw_init(adev);
+  if (!r) r = dm_dmcu_sw_init(adev);
+  if (r) {
+    // A block whose software init failed is never torn down: the DMUB
+    // buffer, the service records and the files loaded so far go back here.
+    dm_sw_fini(adev);
+  }
+  return r;
 }
 
 void dm_sw_fini(zeduve_device* adev) {
   zeduve_display_manager& dm = adev->dm;
+  // The display manager's teardown frees the DMUB buffer; when its hardware
+  // never came up (a later block's software init failed, or this one's),
+  // the buffer, a pinned VRAM object, goes here.
+  dm_dmub_bo_fini(adev);
   kfree(dm.dmub_fb_info);
   dm.dmub_fb_info = nullptr;
   if (dm.dmub_srv) {

@@ -82,7 +82,17 @@ int pp_late_init(zeduve_device* adev) {
   return 0;
 }
 
-int pp_sw_init(zeduve_device* adev) { return hwmgr_sw_init(H(adev->pp_handle)); }
+int pp_sw_init(zeduve_device* adev) {
+  const int r = hwmgr_sw_init(H(adev->pp_handle));
+  // The SMU manager's start loaded the SMC image before a later step
+  // failed; the block's teardown, which releases it, passes a block whose
+  // software init failed.
+  if (r) {
+    release_firmware(adev->pm.fw);
+    adev->pm.fw = nullptr;
+  }
+  return r;
+}
 
 int pp_sw_fini(zeduve_device* adev) {
   hwmgr_sw_fini(H(adev->pp_handle));

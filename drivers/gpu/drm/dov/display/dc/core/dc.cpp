@@ -257,7 +257,10 @@ bool dc_construct(dc* dc, const dc_init_data* init_params) {
   if (!dc->clk_mgr) return false;
   dc->clk_mgr->force_smu_not_present = init_params->force_smu_not_present;
 
-  if (dc->res_pool->funcs && dc->res_pool->funcs->update_bw_bounding_box) {
+  // A clock manager whose bandwidth parameters could not be allocated
+  // (DCN 3.0 allocates its own) reads no clock table, as its clock start
+  // does: the bounding box keeps the pool's defaults.
+  if (dc->res_pool->funcs && dc->res_pool->funcs->update_bw_bounding_box && dc->clk_mgr->bw_params) {
     dc_fpu_begin("dc_construct", __LINE__);
     dc->res_pool->funcs->update_bw_bounding_box(dc, dc->clk_mgr->bw_params);
     dc_fpu_end("dc_construct", __LINE__);

@@ -31,25 +31,46 @@ bool inputs_stale(const display_mode_lib* lib, const dml_pipe_params* pipes, uin
   return memcmp(pipes, v.cache_pipes, sizeof(dml_pipe_params) * num_pipes) != 0;
 }
 
+// Whether the calculation replaces the input DISPCLK and DPPCLKs with the
+// clocks it computes before any stage reads them.  The DCN 3.0 and 3.1
+// calculations do (their first performance stage rounds the clocks they
+// need to the clock generator's steps and every later stage uses those), so
+// for them the clocks a validation writes into its pipe records after
+// reading them back change nothing the getters return.
+bool calculation_replaces_input_clocks(const display_mode_lib* lib) {
+  return lib->project == DML_PROJECT_DCN30 || lib->project == DML_PROJECT_DCN31 ||
+         lib->project == DML_PROJECT_DCN31_FPGA;
+}
+
 // The getters' test.  A validation writes four results of the calculation
 // back into its pipe records between getters (the start of vertical start-up
 // and the update offset, width and ready offset); no part of the calculation
 // reads them, so a change of those alone does not make the inputs stale.
-// Everything else is compared as the exact test does.
+// Where the calculation replaces the input clocks, the pipes' DISPCLK and
+// DPPCLK are passed over too.  Everything else is compared as the exact
+// test does.
 bool getter_inputs_stale(const display_mode_lib* lib, const dml_pipe_params* pipes, uint32_t num_pipes) {
   if (dml_getters_compare_whole_records) return inputs_stale(lib, pipes, num_pipes);
   const dml_vba_vars& v = lib->vba;
   if (memcmp(&lib->soc, &v.soc, sizeof(v.soc)) != 0) return true;
   if (memcmp(&lib->ip, &v.ip, sizeof(v.ip)) != 0) return true;
   if (num_pipes != v.cache_num_pipes) return true;
-  constexpr size_t kResults = __builtin_offsetof(dml_pipe_params, pipe.dest.vstartup_start);
-  constexpr size_t kAfter = __builtin_offsetof(dml_pipe_params, pipe.dest.vready_offset) + sizeof(uint32_t);
-  static_assert(kAfter - kResults == 4 * sizeof(uint32_t), "the four results lie together");
+  const bool clocks_replaced = calculation_replaces_input_clocks(lib);
   for (uint32_t k = 0; k < num_pipes; ++k) {
-    const char* a = reinterpret_cast<const char*>(&pipes[k]);
-    const char* b = reinterpret_cast<const char*>(&v.cache_pipes[k]);
-    if (memcmp(a, b, kResults) != 0) return true;
-    if (memcmp(a + kAfter, b + kAfter, sizeof(dml_pipe_params) - kAfter) != 0) return true;
+    const dml_pipe_params& kept = v.cache_pipes[k];
+    if (memcmp(&pipes[k], &kept, sizeof(kept)) == 0) continue;
+    // The caller's record with the kept values in the fields passed over.
+    dml_pipe_params p;
+    memcpy(&p, &pipes[k], sizeof(p));
+    p.pipe.dest.vstartup_start = kept.pipe.dest.vstartup_start;
+    p.pipe.dest.vupdate_offset = kept.pipe.dest.vupdate_offset;
+    p.pipe.dest.vupdate_width = kept.pipe.dest.vupdate_width;
+    p.pipe.dest.vready_offset = kept.pipe.dest.vready_offset;
+    if (clocks_replaced) {
+      p.clks_cfg.dispclk_mhz = kept.clks_cfg.dispclk_mhz;
+      p.clks_cfg.dppclk_mhz = kept.clks_cfg.dppclk_mhz;
+    }
+    if (memcmp(&p, &kept, sizeof(p)) != 0) return true;
   }
   return false;
 }
@@ -568,9 +589,12 @@ void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* p
                             uint32_t num_pipes) {
   num_pipes = bounded_pipe_count(num_pipes);
   if (!getter_inputs_stale(mode_lib, pipes, num_pipes)) {
-    // The kept records take the results written back, so they hold what a
+    // The kept records take the fields passed over, so they hold what a
     // recalculation would have kept.
-    for (uint32_t k = 0; k < num_pipes; ++k) mode_lib->vba.cache_pipes[k].pipe.dest = pipes[k].pipe.dest;
+    for (uint32_t k = 0; k < num_pipes; ++k) {
+      mode_lib->vba.cache_pipes[k].pipe.dest = pipes[k].pipe.dest;
+      mode_lib->vba.cache_pipes[k].clks_cfg = pipes[k].clks_cfg;
+    }
     return;
   }
   cache_inputs(mode_lib, pipes, num_pipes);

@@ -223,6 +223,10 @@ double dml20v2_adjust_return_bw(display_mode_lib* mode_lib, bool dcc_enabled_in_
 // prefetch and immediate-flip schedules, the DRAM clock-change decision and
 // the XFC values.
 void dml20_recalculate(display_mode_lib* mode_lib);
+// Set by tests only: the second revision's start-up search schedules every
+// line in full, also those that fail for too few prefetch lines (the
+// earlier search), so that the answers of both searches can be compared.
+extern bool dml20_search_every_line;
 void dml20v2_recalculate(display_mode_lib* mode_lib);
 
 }  // namespace orv

@@ -241,27 +241,79 @@ double writeback_delay(int32_t wb_pixel_format, double wb_htaps_luma, double wb_
   return max2(luma, chroma);
 }
 
+prefetch_terms prefetch_terms_of(const dml20_prefetch_in& in) {
+  prefetch_terms t;
+  t.pclk = in.pixel_clock;
+  t.vupdate_offset_pix = dml_to_u32(ceil_g(in.htotal / 4.0, 1));
+  t.repeater_delay = in.max_inter_dcn_tile_repeaters * (2.0 / in.dppclk + 3.0 / in.dispclk);
+  t.vupdate_width_pix = (14.0 / in.dcfclk_deep_sleep + 12.0 / in.dppclk + t.repeater_delay) * t.pclk;
+  t.vready_offset_pix =
+      max2(150.0 / in.dppclk, t.repeater_delay + 20.0 / in.dcfclk_deep_sleep + 10.0 / in.dppclk) *
+      t.pclk;
+  t.tsetup = (t.vupdate_offset_pix + t.vupdate_width_pix + t.vready_offset_pix) / t.pclk;
+  t.line_time = in.htotal / t.pclk;
+  const double line_time = t.line_time;
+  t.tdm = in.dynamic_metadata_enable ? max2(0.0, in.urgent_extra_latency - in.tcalc) : 0;
+
+  const double levels = in.page_table_levels;
+  if (in.vm_enable) {
+    if (in.page_table_levels == 4)
+      t.tno_bw = in.urgent_extra_latency + in.urgent_latency;
+    else if (in.page_table_levels == 3)
+      t.tno_bw = in.urgent_extra_latency;
+    else
+      t.tno_bw = 0;
+  } else {
+    t.tno_bw = in.dcc_enable ? line_time : line_time / 4;
+  }
+  const double tno_bw = t.tno_bw;
+
+  t.row_bytes = static_cast<double>(in.meta_row_byte) + in.pixel_pte_bytes_per_row;
+  t.pixel_bytes =
+      in.prefetch_source_lines_y * in.swath_width_y * ceil_g(in.bytes_per_pixel_det_y, 1) +
+      in.prefetch_source_lines_c * in.swath_width_y / 2 * ceil_g(in.bytes_per_pixel_det_c, 2);
+  const double row_bytes = t.row_bytes;
+  const double pixel_bytes = t.pixel_bytes;
+
+  const double tsw_oto = max2(in.prefetch_source_lines_y, in.prefetch_source_lines_c) * line_time;
+  const double bw_oto = (row_bytes + pixel_bytes) / tsw_oto;
+  double tvm_oto;
+  if (in.vm_enable)
+    tvm_oto = max2(tno_bw + in.pde_and_meta_pte_bytes_frame / bw_oto,
+                   max2(in.urgent_extra_latency + in.urgent_latency * (levels - 1), line_time / 4.0));
+  else
+    tvm_oto = line_time / 4.0;
+  double tr0_oto;
+  if (in.vm_enable || in.dcc_enable)
+    tr0_oto = max2(row_bytes / bw_oto,
+                   max2(in.urgent_latency, max2(line_time - tvm_oto, line_time / 4.0)));
+  else
+    tr0_oto = line_time - tvm_oto;
+  t.dst_y_oto = (tvm_oto + tr0_oto + tsw_oto) / line_time;
+  return t;
+}
+
+double prefetch_lines(const prefetch_line_inputs& in, const prefetch_terms& t, double dst_x_after_scaler,
+                      double dst_y_after_scaler) {
+  const double dst_y_prefetch_equ =
+      in.vstartup - max2(in.tcalc + in.twait, in.xfc_remote_surface_flip_delay) / t.line_time -
+      (t.tsetup + t.tdm) / t.line_time - (dst_y_after_scaler + dst_x_after_scaler / in.htotal);
+  return quarter_lines(min2(t.dst_y_oto, dst_y_prefetch_equ));
+}
+
 bool prefetch_schedule_core(const dml20_prefetch_in& in, double dst_x_after_scaler,
                             double dst_y_after_scaler, bool with_dm_vstartup,
                             dml20_prefetch_out* out) {
   bool failed = false;
-  const double pclk = in.pixel_clock;
+  const prefetch_terms t = prefetch_terms_of(in);
 
-  out->vupdate_offset_pix = dml_to_u32(ceil_g(in.htotal / 4.0, 1));
-  const double repeater_delay =
-      in.max_inter_dcn_tile_repeaters * (2.0 / in.dppclk + 3.0 / in.dispclk);
-  out->vupdate_width_pix =
-      (14.0 / in.dcfclk_deep_sleep + 12.0 / in.dppclk + repeater_delay) * pclk;
-  out->vready_offset_pix =
-      max2(150.0 / in.dppclk, repeater_delay + 20.0 / in.dcfclk_deep_sleep + 10.0 / in.dppclk) *
-      pclk;
-  const double tsetup =
-      (out->vupdate_offset_pix + out->vupdate_width_pix + out->vready_offset_pix) / pclk;
-  const double line_time = in.htotal / pclk;
+  out->vupdate_offset_pix = t.vupdate_offset_pix;
+  out->vupdate_width_pix = t.vupdate_width_pix;
+  out->vready_offset_pix = t.vready_offset_pix;
+  const double tsetup = t.tsetup;
+  const double line_time = t.line_time;
 
-  double tdm = 0;
   if (in.dynamic_metadata_enable) {
-    tdm = max2(0.0, in.urgent_extra_latency - in.tcalc);
     const double tdm_trans = in.dynamic_metadata_transmitted_bytes / 4.0 / in.dispclk;
     const double tdm_end = line_time;
     double tdm_skew = in.dynamic_metadata_lines_before_active_required
@@ -281,44 +333,12 @@ bool prefetch_schedule_core(const dml20_prefetch_in& in, double dst_x_after_scal
   }
 
   const double levels = in.page_table_levels;
-  if (in.vm_enable) {
-    if (in.page_table_levels == 4)
-      out->tno_bw = in.urgent_extra_latency + in.urgent_latency;
-    else if (in.page_table_levels == 3)
-      out->tno_bw = in.urgent_extra_latency;
-    else
-      out->tno_bw = 0;
-  } else {
-    out->tno_bw = in.dcc_enable ? line_time : line_time / 4;
-  }
-  const double tno_bw = out->tno_bw;
+  out->tno_bw = t.tno_bw;
+  const double tno_bw = t.tno_bw;
+  const double row_bytes = t.row_bytes;
+  const double pixel_bytes = t.pixel_bytes;
 
-  const double dst_y_prefetch_equ =
-      in.vstartup - max2(in.tcalc + in.twait, in.xfc_remote_surface_flip_delay) / line_time -
-      (tsetup + tdm) / line_time - (dst_y_after_scaler + dst_x_after_scaler / in.htotal);
-
-  const double row_bytes = static_cast<double>(in.meta_row_byte) + in.pixel_pte_bytes_per_row;
-  const double pixel_bytes =
-      in.prefetch_source_lines_y * in.swath_width_y * ceil_g(in.bytes_per_pixel_det_y, 1) +
-      in.prefetch_source_lines_c * in.swath_width_y / 2 * ceil_g(in.bytes_per_pixel_det_c, 2);
-
-  const double tsw_oto = max2(in.prefetch_source_lines_y, in.prefetch_source_lines_c) * line_time;
-  const double bw_oto = (row_bytes + pixel_bytes) / tsw_oto;
-  double tvm_oto;
-  if (in.vm_enable)
-    tvm_oto = max2(tno_bw + in.pde_and_meta_pte_bytes_frame / bw_oto,
-                   max2(in.urgent_extra_latency + in.urgent_latency * (levels - 1), line_time / 4.0));
-  else
-    tvm_oto = line_time / 4.0;
-  double tr0_oto;
-  if (in.vm_enable || in.dcc_enable)
-    tr0_oto = max2(row_bytes / bw_oto,
-                   max2(in.urgent_latency, max2(line_time - tvm_oto, line_time / 4.0)));
-  else
-    tr0_oto = line_time - tvm_oto;
-  const double dst_y_oto = (tvm_oto + tr0_oto + tsw_oto) / line_time;
-
-  const double dst_y_prefetch = quarter_lines(min2(dst_y_oto, dst_y_prefetch_equ));
+  const double dst_y_prefetch = prefetch_lines(prefetch_line_inputs_of(in), t, dst_x_after_scaler, dst_y_after_scaler);
   out->destination_lines_for_prefetch = dst_y_prefetch;
 
   if (dst_y_prefetch > 1) {

@@ -47,6 +47,40 @@ double prefetch_source_lines(bool interlace, bool ptoi, double vratio, double vt
 double writeback_delay(int32_t wb_pixel_format, double wb_htaps_luma, double wb_vtaps_luma,
                        double wb_hratio, double wb_vratio, double wb_htaps_chroma,
                        double wb_vtaps_chroma, double wb_dst_width);
+// What the schedule of a plane computes before the start line comes in:
+// the update window, the set-up and dynamic-metadata times, the time with
+// no bandwidth, the row and pixel bytes and the prefetch lines at one
+// request each.
+struct prefetch_terms {
+  double pclk;
+  uint32_t vupdate_offset_pix;
+  double repeater_delay;
+  double vupdate_width_pix;
+  double vready_offset_pix;
+  double tsetup;
+  double line_time;
+  double tdm;
+  double tno_bw;
+  double row_bytes;
+  double pixel_bytes;
+  double dst_y_oto;
+};
+prefetch_terms prefetch_terms_of(const dml20_prefetch_in& in);
+// The inputs the prefetch lines take besides those terms.
+struct prefetch_line_inputs {
+  uint32_t vstartup;
+  uint32_t htotal;
+  double tcalc;
+  double twait;
+  double xfc_remote_surface_flip_delay;
+};
+inline prefetch_line_inputs prefetch_line_inputs_of(const dml20_prefetch_in& in) {
+  return {in.vstartup, in.htotal, in.tcalc, in.twait, in.xfc_remote_surface_flip_delay};
+}
+// The prefetch lines of the schedule at in.vstartup, as the schedule
+// itself computes them (quarter lines, before any failure check).
+double prefetch_lines(const prefetch_line_inputs& in, const prefetch_terms& t, double dst_x_after_scaler,
+                      double dst_y_after_scaler);
 // The schedule from the positions after the scaler on (both projects);
 // with_dm_vstartup: the DCN 2.0 form that reports the VStartup that
 // dynamic metadata needs.

@@ -16,6 +16,8 @@
 
 namespace orv {
 
+constinit bool dml20_search_every_line = false;
+
 namespace {
 
 using namespace dml20_common;
@@ -624,12 +626,13 @@ void delay_after_scaler(dml_vba_vars& v, uint32_t k) {
   v.DSTXAfterScaler[k] = total - v.DSTYAfterScaler[k] * v.HTotal[k];
 }
 
-void schedule_prefetch(display_mode_lib* lib, uint32_t k, double twait, bool v2) {
-  dml_vba_vars& v = lib->vba;
-  const uint32_t m = v.BlendingAndTiming[k] < DML_MAX_PLANES ? v.BlendingAndTiming[k] : k;
-  const uint32_t own_vstartup =
-      v.VStartupLines < v.MaxVStartupLines[k] ? v.VStartupLines : v.MaxVStartupLines[k];
-  dml20_prefetch_in in;
+uint32_t own_vstartup_of(const dml_vba_vars& v, uint32_t k) {
+  return v.VStartupLines < v.MaxVStartupLines[k] ? v.VStartupLines : v.MaxVStartupLines[k];
+}
+
+// The schedule's inputs of plane k at the current start line.
+void fill_prefetch_in(const dml_vba_vars& v, uint32_t k, double twait, dml20_prefetch_in& in) {
+  const uint32_t own_vstartup = own_vstartup_of(v, k);
   memset(&in, 0, sizeof in);
   in.dppclk = v.DPPCLK[k];
   in.dispclk = v.DISPCLK;
@@ -679,6 +682,14 @@ void schedule_prefetch(display_mode_lib* lib, uint32_t k, double twait, bool v2)
   in.xfc_remote_surface_flip_delay = v.XFCRemoteSurfaceFlipDelay;
   in.interlace = v.Interlace[k];
   in.progressive_to_interlace_unit_in_opp = v.ProgressiveToInterlaceUnitInOPP;
+}
+
+void schedule_prefetch(display_mode_lib* lib, uint32_t k, double twait, bool v2) {
+  dml_vba_vars& v = lib->vba;
+  const uint32_t m = v.BlendingAndTiming[k] < DML_MAX_PLANES ? v.BlendingAndTiming[k] : k;
+  const uint32_t own_vstartup = own_vstartup_of(v, k);
+  dml20_prefetch_in in;
+  fill_prefetch_in(v, k, twait, in);
 
   dml20_prefetch_out out;
   out.dst_x_after_scaler = v.DSTXAfterScaler[k];
@@ -813,13 +824,63 @@ void flip_check(display_mode_lib* lib, bool v2) {
 
 // Phases 15 to 17: VSTARTUP moves one line earlier until the prefetch (and
 // the flip, when wanted) fits or no plane allows an earlier start.
+// What the search keeps of each plane's schedule: everything but the start
+// line stays the same from one line to the next (the wait time, the XFC
+// delay and the positions after the scaler included).
+struct search_plane {
+  dml20_common::prefetch_line_inputs in;
+  dml20_common::prefetch_terms terms;
+  double dst_x_after_scaler;
+  double dst_y_after_scaler;
+};
+
+// Whether some plane gets fewer than two prefetch lines at the current
+// start line (second revision).  The schedule then gives that plane those
+// lines or none, so the prefetch check fails whatever else the line gives.
+// Filling the records runs the per-plane steps a line's schedule begins
+// with, which leave the same values every line.
+bool too_few_prefetch_lines(dml_vba_vars& v, search_plane* planes, bool* filled, double twait) {
+  const uint32_t n = v.NumberOfActivePlanes;
+  if (!*filled) {
+    for (uint32_t k = 0; k < n; ++k) {
+      xfc_flip_delay(v, k, twait);
+      dml20_prefetch_in in;
+      fill_prefetch_in(v, k, twait, in);
+      delay_after_scaler(v, k);
+      planes[k].in = dml20_common::prefetch_line_inputs_of(in);
+      planes[k].terms = dml20_common::prefetch_terms_of(in);
+      planes[k].dst_x_after_scaler = v.DSTXAfterScaler[k];
+      planes[k].dst_y_after_scaler = v.DSTYAfterScaler[k];
+    }
+    *filled = true;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    search_plane& p = planes[k];
+    p.in.vstartup = own_vstartup_of(v, k);
+    if (dml20_common::prefetch_lines(p.in, p.terms, p.dst_x_after_scaler, p.dst_y_after_scaler) < 2) return true;
+  }
+  return false;
+}
+
 void vstartup_search(display_mode_lib* lib, bool v2) {
   dml_vba_vars& v = lib->vba;
   const uint32_t n = v.NumberOfActivePlanes;
   auto wait = v2 ? dml20v2_prefetch_wait_time : dml20_prefetch_wait_time;
+  search_plane planes[DML_MAX_PLANES];
+  bool filled = false;
   do {
     const double twait = wait(current_prefetch_mode(v), v.DRAMClockChangeLatency,
                               v.UrgentLatencyPixelDataOnly, v.SREnterPlusExitTime);
+    // A line that fails for too few prefetch lines, with a later line still
+    // to try, leaves nothing the next line does not write again: only its
+    // verdict is kept.  The last line is always scheduled in full.
+    if (v2 && !dml20_search_every_line && v.VStartupLines < v.MaximumMaxVStartupLines &&
+        too_few_prefetch_lines(v, planes, &filled, twait)) {
+      v.PrefetchModeSupported = false;
+      v.ImmediateFlipSupported = false;
+      v.VStartupLines += 1;
+      continue;
+    }
     for (uint32_t k = 0; k < n; ++k) {
       xfc_flip_delay(v, k, twait);
       schedule_prefetch(lib, k, twait, v2);

@@ -1,0 +1,269 @@
+// The mode library's getters on the DCN 2.1, 3.0 and 3.1 pools: full
+// validations of random states with each generation's own calculation give
+// the same clocks, watermarks, deadline parameters and register images
+// whether the getters pass over the results written back (and, on DCN 3.x,
+// the clocks written back) or recalculate whenever any byte of the pipe
+// records changed, with no more recalculations.
+#include <cstdint>
+
+#include "drivers/gpu/drm/dov/display/dc/dcn21/dcn21_hubbub.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn21/dcn21_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_resource.h"
+#include "drivers/gpu/drm/dov/display/dc/dml/display_mode_vba.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/clk_mgr.h"
+#include "tests/dc/dcn20_bw_rig.h"
+
+namespace dmlcache {
+
+namespace {
+
+using orv::u32;
+
+struct Rng {
+  uint32_t s;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+// What a full validation leaves for the hardware.
+struct Outcome {
+  bool ok = false;
+  orv::dcn_bw_output bw{};
+  struct Pipe {
+    bool used;
+    orv::dml_rq_regs rq;
+    orv::dml_dlg_regs dlg;
+    orv::dml_ttu_regs ttu;
+    orv::dml_pipe_dest_params dest;
+    int dppclk_khz;
+  } pipes[6];
+};
+
+int recalculations = 0;
+void (*real_recalculate)(orv::display_mode_lib*) = nullptr;
+void counting_recalculate(orv::display_mode_lib* lib) {
+  ++recalculations;
+  real_recalculate(lib);
+}
+
+enum class Gen { dcn21, dcn30, dcn31 };
+
+struct GenCase {
+  Gen gen;
+  const char* name;
+  int pipes;
+};
+constexpr GenCase kGens[] = {
+    {Gen::dcn21, "DCN 2.1", 4},
+    {Gen::dcn30, "DCN 3.0", 6},
+    {Gen::dcn31, "DCN 3.1", 4},
+};
+
+}  // namespace
+
+// The DCN 2.0 rig with a generation's bandwidth slots, its own mode library
+// on its built-in records updated from a four-row clock table (as the clock
+// manager hands the SMU's levels to the pool), and watermark rows at the
+// bounding box's latencies.
+class DmlGetterCacheTest : public dcn20bw::Dcn20BwTest, public ::testing::WithParamInterface<GenCase> {
+ public:
+  orv::dcn20_hubbub hub{};
+  orv::clk_mgr clk{};
+  orv::clk_bw_params bw{};
+  orv::dml_ip_params saved_ip21 = orv::dcn21_ip;
+  orv::dml_soc_bounding_box saved_soc21 = orv::dcn21_soc;
+
+  void SetUp() override {
+    orv::dcn30_reset_bw_records();
+    orv::dcn31_reset_bw_records();
+    Dcn20BwTest::SetUp();
+    const GenCase& g = GetParam();
+    pool.pipe_count = static_cast<u32>(g.pipes);
+    pool.timing_generator_count = static_cast<u32>(g.pipes);
+    caps.num_timing_generator = g.pipes;
+    dc->clk_mgr = &clk;
+    clk.bw_params = &bw;
+    clk.dentist_vco_freq_khz = 3600000;
+    switch (g.gen) {
+      case Gen::dcn21:
+        ctx.dce_version = orv::DCN_VERSION_2_1;
+        pool.hubbub = &hub.hb.base;
+        funcs.validate_bandwidth = orv::dcn21_validate_bandwidth;
+        funcs.populate_dml_pipes = orv::dcn21_populate_dml_pipes_slot;
+        clock_table({400, 800, 1066, 1600}, {400, 600, 800, 1000});
+        bw.num_channels = 2;
+        update_bounding_box(orv::dcn21_update_bw_bounding_box);
+        latency_rows(orv::dcn21_soc, false);
+        break;
+      case Gen::dcn30:
+        ctx.dce_version = orv::DCN_VERSION_3_0;
+        funcs.validate_bandwidth = orv::dcn30_validate_bandwidth;
+        funcs.calculate_wm_and_dlg = orv::dcn30_calculate_wm_and_dlg;
+        funcs.update_soc_for_wm_a = orv::dcn30_update_soc_for_wm_a;
+        funcs.populate_dml_pipes = orv::dcn30_populate_dml_pipes_slot;
+        funcs.populate_dml_writeback_from_context = orv::dcn30_populate_dml_writeback_slot;
+        funcs.set_mcif_arb_params = orv::dcn30_set_mcif_arb_params_slot;
+        caps.num_mpc_3dlut = 3;
+        clock_table({100, 500, 875, 1000}, {400, 1200, 1200, 1200});
+        orv::dcn3_0_soc.num_chans = 16;
+        orv::dcn3_0_soc.dram_channel_width_bytes = 2;
+        update_bounding_box(orv::dcn30_update_bw_bounding_box);
+        latency_rows(orv::dcn3_0_soc, true);
+        break;
+      case Gen::dcn31:
+        ctx.dce_version = orv::DCN_VERSION_3_1;
+        funcs.validate_bandwidth = orv::dcn31_validate_bandwidth;
+        funcs.calculate_wm_and_dlg = orv::dcn31_calculate_wm_and_dlg;
+        funcs.update_soc_for_wm_a = orv::dcn31_update_soc_for_wm_a;
+        funcs.populate_dml_pipes = orv::dcn31_populate_dml_pipes_slot;
+        funcs.populate_dml_writeback_from_context = orv::dcn30_populate_dml_writeback_slot;
+        funcs.set_mcif_arb_params = orv::dcn30_set_mcif_arb_params_slot;
+        clock_table({400, 800, 1066, 1600}, {400, 600, 800, 1200});
+        bw.num_channels = 2;
+        update_bounding_box(orv::dcn31_update_bw_bounding_box);
+        latency_rows(orv::dcn3_1_soc, false);
+        break;
+    }
+    fresh_state();
+  }
+  void TearDown() override {
+    orv::dml_getters_compare_whole_records = false;
+    orv::dcn21_ip = saved_ip21;
+    orv::dcn21_soc = saved_soc21;
+    orv::dcn30_reset_bw_records();
+    orv::dcn31_reset_bw_records();
+  }
+
+  void clock_table(std::initializer_list<u32> memclk, std::initializer_list<u32> dcfclk) {
+    bw.clk_table.num_entries = 4;
+    for (u32 i = 0; i < 4; ++i) {
+      orv::clk_limit_table_entry& e = bw.clk_table.entries[i];
+      e.memclk_mhz = memclk.begin()[i];
+      e.fclk_mhz = e.memclk_mhz;
+      e.socclk_mhz = 400 + 200 * i;
+      e.dcfclk_mhz = dcfclk.begin()[i];
+      e.dispclk_mhz = e.dppclk_mhz = 1200;
+      e.phyclk_mhz = 810;
+      e.wck_ratio = 1;
+    }
+  }
+  void update_bounding_box(void (*update)(orv::dc*, orv::clk_bw_params*)) {
+    machine.run_program([&] {
+      orv::dc_fpu_begin("test", 0);
+      update(dc.get(), &bw);
+      orv::dc_fpu_end("test", 0);
+    });
+  }
+  void latency_rows(const orv::dml_soc_bounding_box& bb, bool dcn3_rows) {
+    for (u32 i = 0; i < 4; ++i) {
+      if (dcn3_rows) {
+        orv::dcn3_wm_range_entry& e = bw.dcn3_wm_table[i];
+        e.valid = true;
+        e.pstate_latency_us = bb.dram_clock_change_latency_us + i;
+        e.sr_exit_time_us = bb.sr_exit_time_us;
+        e.sr_enter_plus_exit_time_us = bb.sr_enter_plus_exit_time_us;
+        bw.dummy_pstate_table[i] = {4000 + 4000 * i, bb.dram_clock_change_latency_us + 2 * i};
+      } else {
+        bw.wm_table[i] = {i, orv::WM_TYPE_PSTATE_CHG, bb.dram_clock_change_latency_us + i, bb.sr_exit_time_us,
+                          bb.sr_enter_plus_exit_time_us, true};
+      }
+    }
+  }
+
+  // Builds the state of `seed` (1 to the pool's pipe count of streams of
+  // mixed modes, most with a full-screen plane, some scaled) and validates
+  // it in full.
+  Outcome run_state(uint32_t seed, bool whole_records) {
+    fresh_state();
+    real_recalculate = state->bw_ctx.dml.funcs.recalculate;
+    state->bw_ctx.dml.funcs.recalculate = counting_recalculate;
+    Rng r{seed * 2654435761u + 7};
+    const uint32_t streams = 1 + r.below(static_cast<uint32_t>(GetParam().pipes));
+    for (uint32_t i = 0; i < streams; ++i) {
+      orv::dc_stream_state* s = nullptr;
+      uint32_t w = 1920, h = 1080;
+      switch (r.below(4)) {
+        case 0: s = stream_1080p60(); break;
+        case 1: s = stream_2160p60(); w = 3840; h = 2160; break;
+        case 2: s = make_stream(2560, 1440, 2720, 1481, 2415000); w = 2560; h = 1440; break;
+        default: s = make_stream(1280, 720, 1650, 750, 742500); w = 1280; h = 720; break;
+      }
+      orv::dc_plane_state* plane = nullptr;
+      if (r.below(5) != 0) {
+        const bool scaled = r.below(3) == 0;
+        plane = make_plane(scaled ? w * 3 / 4 : w, scaled ? h * 3 / 4 : h);
+        plane->dst_rect = {0, 0, static_cast<int>(w), static_cast<int>(h)};
+        plane->clip_rect = plane->dst_rect;
+      }
+      put(static_cast<int>(i), s, plane);
+    }
+    orv::dml_getters_compare_whole_records = whole_records;
+    Outcome o;
+    std::memset(&o, 0, sizeof o);
+    on_board([&] { o.ok = funcs.validate_bandwidth(dc.get(), state.get(), false); });
+    orv::dml_getters_compare_whole_records = false;
+    o.bw = state->bw_ctx.bw.dcn;
+    for (int i = 0; i < 6; ++i) {
+      const orv::pipe_ctx& p = pipe(i);
+      o.pipes[i] = {p.stream != nullptr, p.rq_regs, p.dlg_regs, p.ttu_regs, p.pipe_dlg_param,
+                    p.plane_res.bw.dppclk_khz};
+    }
+    return o;
+  }
+};
+
+TEST_P(DmlGetterCacheTest, random_states_validate_to_the_same_results_with_no_more_recalculations) {
+  int before = 0, after = 0, validated = 0, multi_pipe = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    recalculations = 0;
+    const Outcome want = run_state(seed, true);
+    const int want_recalcs = recalculations;
+    recalculations = 0;
+    const Outcome got = run_state(seed, false);
+    ASSERT_EQ(got.ok, want.ok);
+    EXPECT_LE(recalculations, want_recalcs);
+    before += want_recalcs;
+    after += recalculations;
+    if (!want.ok) continue;
+    ++validated;
+    int used = 0;
+    EXPECT_EQ(0, std::memcmp(&got.bw, &want.bw, sizeof got.bw));
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      used += want.pipes[i].used;
+      EXPECT_EQ(got.pipes[i].used, want.pipes[i].used);
+      EXPECT_EQ(got.pipes[i].dppclk_khz, want.pipes[i].dppclk_khz);
+      EXPECT_EQ(0, std::memcmp(&got.pipes[i].rq, &want.pipes[i].rq, sizeof got.pipes[i].rq));
+      EXPECT_EQ(0, std::memcmp(&got.pipes[i].dlg, &want.pipes[i].dlg, sizeof got.pipes[i].dlg));
+      EXPECT_EQ(0, std::memcmp(&got.pipes[i].ttu, &want.pipes[i].ttu, sizeof got.pipes[i].ttu));
+      EXPECT_EQ(0, std::memcmp(&got.pipes[i].dest, &want.pipes[i].dest, sizeof got.pipes[i].dest));
+    }
+    multi_pipe += used > 1;
+  }
+  // Most states fit, many on several pipes, so that the clocks and results
+  // written back between pipes are exercised.
+  EXPECT_GT(validated, 20);
+  EXPECT_GT(multi_pipe, 10);
+  // On DCN 3.x the clocks written back between pipes no longer recalculate.
+  if (GetParam().gen != Gen::dcn21) EXPECT_LT(after, before);
+  printf("%s: recalculations in %d validated states: %d with the whole-record test, %d now\n", GetParam().name,
+         validated, before, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, DmlGetterCacheTest, ::testing::ValuesIn(kGens),
+                         [](const ::testing::TestParamInfo<GenCase>& info) {
+                           switch (info.param.gen) {
+                             case Gen::dcn21: return std::string("dcn21");
+                             case Gen::dcn30: return std::string("dcn30");
+                             default: return std::string("dcn31");
+                           }
+                         });
+
+}  // namespace dmlcache
