@@ -18,7 +18,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "orvgfx/cursor.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"

@@ -19,7 +19,6 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/spinlock.h"
 #include "orvgfx/cursor.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"

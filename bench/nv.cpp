@@ -14,7 +14,6 @@
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"

@@ -18,7 +18,6 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/psp_firmware.h"

@@ -32,7 +32,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/wait.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"

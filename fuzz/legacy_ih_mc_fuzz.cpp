@@ -33,7 +33,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/wait.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/machine.h"

@@ -13,7 +13,7 @@
 #include "include/kernel/pci.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/gpu_scheduler.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 namespace fuzzwork {
 

@@ -26,7 +26,6 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"

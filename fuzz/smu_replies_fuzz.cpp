@@ -49,7 +49,6 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/rom.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"

@@ -41,7 +41,6 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
-#include "orvgfx/pending.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/sriov_host_model.h"

@@ -54,7 +54,6 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
 #include "orvgfx/cursor.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"

@@ -18,7 +18,6 @@
 #include "include/kernel/device.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 // What the two files call beyond the fuzzing stand-ins.  The checks never

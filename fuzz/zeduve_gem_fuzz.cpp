@@ -41,7 +41,6 @@
 #include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"

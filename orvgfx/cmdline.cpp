@@ -7,7 +7,6 @@
 // character names the option and the rest of the token is its value.
 #include "include/kernel/kstrtox.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
 #include "orvgfx/startup.h"
 
 namespace orv {

@@ -15,7 +15,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "orvgfx/desktop_state.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 namespace orv {
 

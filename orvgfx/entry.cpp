@@ -21,10 +21,11 @@
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_plane_helper.h"
 #include "include/drm/gpu_scheduler.h"
-#include "orvgfx/pending.h"
 #include "orvgfx/selftest.h"
 #include "orvgfx/startup.h"
 #include "runtime/os/orvaleos.h"
+#include "orvgfx/cursor.h"
+#include "include/kernel/interrupt.h"
 
 namespace orv {
 

@@ -16,7 +16,6 @@
 #include "include/kernel/string.h"
 #include "orvgfx/cursor.h"
 #include "orvgfx/drm_thread_client.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

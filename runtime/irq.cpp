@@ -10,7 +10,6 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 

@@ -5,9 +5,9 @@
 
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
 #include "runtime/pci_internal.h"
+#include "orvgfx/desktop.h"
 
 namespace orv {
 

@@ -11,7 +11,6 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

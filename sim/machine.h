@@ -30,6 +30,7 @@ struct MachineConfig {
   uint32_t screen_bpp = 32;
   uint64_t cpu_hz = 2'000'000'000; // GetCpuFreq and the time-stamp counter rate
   bool cpu_rdrand = true;          // cpuid reports RDRAND and the instruction answers
+  bool cpu_hypervisor = false;     // cpuid reports a hypervisor (the GPUs are passed through to a guest)
   // 0: the processor reports no core count (the driver sees one core); n: a
   // DOV processor whose identification reports n cores per package.
   uint32_t cpu_cores = 0;

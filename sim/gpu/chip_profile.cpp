@@ -3,6 +3,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn10_resource.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 
 #include "sim/gpu/engines/gc_v8_model.h"
 #include "sim/gpu/engines/gc_v10_model.h"
@@ -1375,6 +1376,9 @@ ChipProfile make_chip_profile(uint32_t chip) {
   else if (p.family == GpuFamily::NV) p.vram_bytes = 8ull << 30;
   else p.vram_bytes = 4ull << 30;
   p.vram_bar_bytes = 256ull << 20;
+  // The discrete boards of the legacy families carry GDDR5.
+  const bool legacy = p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI;
+  if (legacy && !p.apu) p.memory_type = orv::regs::MC_SEQ_MISC0_MEMORY_GDDR5;
   if (p.family == GpuFamily::SI) {
     p.mmio_bar = 2;
     p.mmio_bytes = 256u << 10;

@@ -65,6 +65,11 @@ struct ChipProfile {
   std::vector<NamedReg> regs;
   uint64_t vram_bytes = 0;         // the chip's whole VRAM
   uint64_t vram_bar_bytes = 0;     // the BAR 0 window
+  // The memory on the chip's boards as the SI, CIK and VI memory
+  // controllers report it (bits 28-31 of MC miscellaneous 0: 5 GDDR5,
+  // 6 HBM, 0xB DDR3); 0: the chip has no memory of its own (an APU) or
+  // reports it elsewhere (the later families' video BIOS).
+  uint32_t memory_type = 0;
   int mmio_bar = 5;
   uint32_t mmio_bytes = 512u << 10;
   int doorbell_bar = 2;            // -1: no doorbells

@@ -64,8 +64,8 @@ struct GpuConfig {
   enum class Discovery { Valid, BadSignature, Absent, BadChecksum };
   Discovery discovery = Discovery::Valid;
   // The memory type the SI, CIK and VI memory controllers report (bits
-  // 28-31 of MC miscellaneous 0: 5 GDDR5, 6 HBM, 0xB DDR3); -1: the chip's,
-  // GDDR5 on the discrete SI and CIK chips, none on the others.
+  // 28-31 of MC miscellaneous 0: 5 GDDR5, 6 HBM, 0xB DDR3); -1: the chip's
+  // (ChipProfile::memory_type).
   int memory_type = -1;
 };
 

@@ -199,6 +199,7 @@ cpuid_regs cpuid(uint32_t leaf, uint32_t subleaf) {
       r.ebx = (1u << 16) | (8u << 8);       // one logical processor, 64-byte cache-line flush
       r.ecx = (1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 23);  // SSE3 SSSE3 SSE4.1 SSE4.2 POPCNT
       if (k.config.cpu_rdrand) r.ecx |= 1u << 30;
+      if (k.config.cpu_hypervisor) r.ecx |= 1u << 31;
       r.edx = (1u << 0) | (1u << 4) | (1u << 8) | (1u << 15) | (1u << 16) | (1u << 19) | (1u << 23) |
               (1u << 24) | (1u << 25) | (1u << 26);  // FPU TSC CX8 CMOV PAT CLFSH MMX FXSR SSE SSE2
       break;

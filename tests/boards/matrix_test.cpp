@@ -160,7 +160,8 @@ TEST(BoardMatrixTable, known_waits_name_boots) {
 // connector kind of a chip's board on each of its display paths.
 TEST(BoardMatrixTable, covers_every_chip_path_and_connector_kind) {
   std::map<uint32_t, std::map<std::string, int>> kinds;   // chip -> "path/kind" -> boots
-  for (const fx::MatrixBoot& b : fx::matrix_boots()) kinds[b.chip][std::string(fx::path_name(b.path)) + "/" + b.kind]++;
+  for (const fx::MatrixBoot& b : fx::matrix_boots())
+    if (b.memory_type < 0) kinds[b.chip][std::string(fx::path_name(b.path)) + "/" + b.kind]++;
   EXPECT_EQ(kinds.size(), size_t(orv::CHIP_LAST));
   // Zuvadiv: VGA, HDMI, DVI-I and DisplayPort, on the legacy block and the
   // Display Core; its DVI-I is listed twice (analog and digital) and booted once.
@@ -172,6 +173,36 @@ TEST(BoardMatrixTable, covers_every_chip_path_and_connector_kind) {
   EXPECT_EQ(kinds[orv::CHIP_DAZEVO], (std::map<std::string, int>{{"none/-", 1}}));
   // The DCN 2.0 board: the Display Core only.
   EXPECT_EQ(kinds[orv::CHIP_ZIZA10], (std::map<std::string, int>{{"dc/HDMI", 1}, {"dc/DP", 1}}));
+}
+
+// The memory boards: a GDDR5 and a DDR3 board of each legacy family, each
+// naming its memory where the device reports its VRAM.
+TEST(BoardMatrixMemory, each_legacy_family_has_a_gddr5_and_a_ddr3_board_that_name_their_memory) {
+  std::map<std::string, std::vector<std::string>> by_family;   // family -> memory names
+  for (const fx::MatrixBoot& b : fx::matrix_boots()) {
+    if (b.memory_type < 0) continue;
+    const std::string name = fx::boot_name(b);
+    const bool gddr5 = b.memory_type == 0x5;
+    ASSERT_TRUE(gddr5 || b.memory_type == 0xB) << name;
+    by_family[fx::family_name(b.chip)].push_back(gddr5 ? "GDDR5" : "DDR3");
+    fx::BootOptions opt;
+    opt.submit = false;
+    const fx::BootOutcome o = fx::boot_board(b, opt);
+    ASSERT_FALSE(o.hung) << name;
+    const std::string want = gddr5 ? "bits GDDR5" : "bits DDR3";
+    size_t lines = 0, named = 0;
+    for (std::stringstream in(o.board); !in.eof();) {
+      std::string l;
+      std::getline(in, l);
+      if (l.find("[drm] RAM width ") == std::string::npos) continue;
+      ++lines;
+      named += l.size() >= want.size() && l.compare(l.size() - want.size(), want.size(), want) == 0;
+    }
+    EXPECT_EQ(lines, 1u) << name << "\n" << o.board;
+    EXPECT_EQ(named, 1u) << name << ": want \"" << want << "\"\n" << o.board;
+  }
+  const std::vector<std::string> both = {"GDDR5", "DDR3"};
+  EXPECT_EQ(by_family, (std::map<std::string, std::vector<std::string>>{{"SI", both}, {"CIK", both}, {"VI", both}}));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
-#include "orvgfx/pending.h"
 #include "tests/cik_si/cik_si_fixture.h"
 
 using cst::Rig;

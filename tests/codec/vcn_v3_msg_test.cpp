@@ -111,6 +111,10 @@ TEST(Vcn3Msg, malformed_messages_are_refused_with_their_reason) {
     // A message whose last buffer ends exactly at the end still passes.
     auto edge = create_msg(8, 1, 4092, 4);
     EXPECT_EQ(vcn_v3_0_dec_msg_check(edge.data(), 4096, count_limit, &l), 0);
+    // Two descriptors in exactly the 4n + 6 dwords they need pass too.
+    const auto exact = create_msg(8, 2);
+    ASSERT_EQ(exact[4], 4 * (4 * 2 + 6));
+    EXPECT_EQ(vcn_v3_0_dec_msg_check(exact.data(), 4096, count_limit, &l), 0);
   });
 }
 

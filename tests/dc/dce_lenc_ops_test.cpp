@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/dc/dce_lenc_rig.h"
+#include "include/kernel/timer.h"
 
 namespace dcelenc_ops {
 

@@ -8,6 +8,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hubp.h"
 #include "tests/dc/dcn20_pipe_rig.h"
+#include "include/kernel/timer.h"
 
 namespace dcn20pipe_hubp {
 

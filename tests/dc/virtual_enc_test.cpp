@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_link_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/virtual/virtual_stream_encoder.h"
 #include "tests/dc/bios_fixture.h"
+#include "include/kernel/slab.h"
 
 namespace virtualenc {
 

@@ -11,7 +11,6 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
-#include "orvgfx/pending.h"
 #include "tests/desktop/legacy_picture.h"
 
 

@@ -176,6 +176,9 @@ TEST(DuvaTables, whole_table_build_and_upload) {
     rig.cac().target_operating_temp = 90;
     rig.cac().tdp = 150;
     rig.cac().liquid_i2c_line = 0x93;
+    // A second multimedia record past the table's count of one.
+    rig.mm({{1000, 2000, 3000, 4000, 900}, {5000, 6000, 7000, 8000, 1000}});
+    rig.tables().mm_dep_table->count = 1;
     ASSERT_EQ(pk::duva_init_smc_table(rig.hw()), 0);
     EXPECT_EQ(rig.m->power_tune_defaults, &pk::duva_power_tune_defaults);
     // System flags: step VDDC and GDDR5 (the AC/DC pin is not in the BIOS).
@@ -198,6 +201,10 @@ TEST(DuvaTables, whole_table_build_and_upload) {
     EXPECT_EQ(rig.byte(kDpm + 0xD5), 1);    // VCE levels
     EXPECT_EQ(rig.be32(kDpm + 0x3F4), 3000u);
     EXPECT_EQ(rig.be32(kDpm + 0x3F8), 900u * 4 | 600u * 4 << 15 | 1u << 30);
+    // Only the counted multimedia record becomes a VCE level: the next stays clear.
+    EXPECT_EQ(rig.img().vce_levels[1].frequency, 0u);
+    EXPECT_EQ(rig.img().vce_levels[1].min_voltage, 0u);
+    EXPECT_EQ(rig.img().vce_levels[1].divider, 0);
     EXPECT_EQ(rig.be32(kDpm + 0x374), 2000u);   // UVD vclk
     EXPECT_EQ(rig.be32(kDpm + 0x378), 1000u);   // UVD dclk
     // ACPI level: level 0's clock, saved PLL words adjusted.

@@ -948,6 +948,33 @@ TEST(Gfx9Reset, soft_reset_pulses_the_mask_or_leaves_the_rlc_running) {
   }
 }
 
+// Hardware fini during a GPU reset stops the RLC, except on a board whose
+// memory is the CPU's, where the RLC keeps running through the reset.
+TEST(Gfx9Reset, hardware_fini_in_a_reset_stops_the_rlc_unless_the_memory_is_the_cpus) {
+  using g910::u32;
+  for (const bool cpu : {false, true}) {
+    SCOPED_TRACE(cpu);
+    zt::Board b;
+    b.run([&] {
+      orv::zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      namespace r = orv::regs;
+      const u32 rlc_cntl = 4 * orv::gc9_addr(a, r::gc9_RLC_CNTL);
+      b.gpu->regs().poke(rlc_cntl, 1);
+      const orv::zeduve_rlc_funcs* saved = a->gfx.rlc.funcs;
+      const bool saved_cpu = a->gmc.xgmi.connected_to_cpu;
+      a->gfx.rlc.funcs = &orv::gfx_v9_0_rlc_funcs;
+      a->gmc.xgmi.connected_to_cpu = cpu;
+      a->in_gpu_reset = 1;
+      EXPECT_EQ(orv::gfx_v9_0_hw_fini(a), 0);
+      a->in_gpu_reset = 0;
+      a->gmc.xgmi.connected_to_cpu = saved_cpu;
+      a->gfx.rlc.funcs = saved;
+      EXPECT_EQ(b.gpu->regs().peek(rlc_cntl) & 1, cpu ? 1u : 0u);
+    });
+  }
+}
+
 // GFX10 operations: the bank-select word (0xFFFFFFFF: all), the wave
 // dumps (record type 2, 16 registers; bulk reads auto-increment from 0x200
 // and 0x400; SIMDs other than 0 warn on the data and scalar dumps) and the

@@ -275,6 +275,7 @@ u32 fb_size_12m(zeduve_device*) { return 12u << 20; }
 const zeduve_gmc_funcs k6m = {.get_vbios_fb_size = fb_size_6m};
 const zeduve_gmc_funcs k12m = {.get_vbios_fb_size = fb_size_12m};
 const zeduve_ip_block_version kDce = {DOV_IP_BLOCK_TYPE_DCE, 11, 0, 0, nullptr};
+const zeduve_ip_block_version kGfx = {DOV_IP_BLOCK_TYPE_GFX, 9, 0, 0, nullptr};
 
 TEST_F(Gmc, pre_os_framebuffer_reservation) {
   board.run([&] {
@@ -286,24 +287,26 @@ TEST_F(Gmc, pre_os_framebuffer_reservation) {
     a->ip_blocks[0].version = &kDce;
     struct Case {
       u32 chip;
-      bool dce;
+      const zeduve_ip_block_version* block;   // the one block, or none
       const zeduve_gmc_funcs* f;
       u64 usable, vram_start;
       u64 vga, ext;
     } cases[] = {
-        {CHIP_ZEDA12, true, &k6m, 1ull << 30, 0, 6u << 20, 0},
-        {CHIP_ZEDA12, false, &k6m, 1ull << 30, 0, 0, 0},                 // no display block
-        {CHIP_ZEDA10, true, &k6m, 1ull << 30, 0, 9u << 20, 0},           // kept: raised to 9 MB
-        {CHIP_ZEDA12, true, &k12m, 1ull << 30, 0, 9u << 20, 3u << 20},   // split at 9 MB
-        {CHIP_DEDUZUV10, true, &k6m, 1ull << 30, 0, 9u << 20, 0},        // VRAM at 0: kept
-        {CHIP_DEDUZUV10, true, &k6m, 1ull << 30, 1ull << 32, 6u << 20, 0},
-        {CHIP_ZEDA12, true, &k6m, (6u << 20) + (8u << 20), 0, 6u << 20, 0},       // exactly 8 MB beyond
-        {CHIP_ZEDA12, true, &k6m, (6u << 20) + (8u << 20) - 4096, 0, 0, 0},       // less than 8 MB beyond
-        {CHIP_ZEDA12, true, &k12m, 4u << 20, 0, 0, 0},                             // more than all VRAM
+        {CHIP_ZEDA12, &kDce, &k6m, 1ull << 30, 0, 6u << 20, 0},
+        {CHIP_ZEDA12, nullptr, &k6m, 1ull << 30, 0, 0, 0},               // no block at all
+        {CHIP_ZEDA12, &kGfx, &k6m, 1ull << 30, 0, 0, 0},                 // blocks, none of them a display
+        {CHIP_ZEDA10, &kDce, &k6m, 1ull << 30, 0, 9u << 20, 0},           // kept: raised to 9 MB
+        {CHIP_ZEDA12, &kDce, &k12m, 1ull << 30, 0, 9u << 20, 3u << 20},   // split at 9 MB
+        {CHIP_DEDUZUV10, &kDce, &k6m, 1ull << 30, 0, 9u << 20, 0},        // VRAM at 0: kept
+        {CHIP_DEDUZUV10, &kDce, &k6m, 1ull << 30, 1ull << 32, 6u << 20, 0},
+        {CHIP_ZEDA12, &kDce, &k6m, (6u << 20) + (8u << 20), 0, 6u << 20, 0},       // exactly 8 MB beyond
+        {CHIP_ZEDA12, &kDce, &k6m, (6u << 20) + (8u << 20) - 4096, 0, 0, 0},       // less than 8 MB beyond
+        {CHIP_ZEDA12, &kDce, &k12m, 4u << 20, 0, 0, 0},                             // more than all VRAM
     };
     for (const Case& c : cases) {
       a->asic_type = c.chip;
-      a->num_ip_blocks = c.dce ? 1 : 0;
+      a->num_ip_blocks = c.block ? 1 : 0;
+      a->ip_blocks[0].version = c.block ? c.block : &kDce;
       a->gmc.funcs = c.f;
       a->gmc.usable_vram_size = c.usable;
       a->gmc.vram_start = c.vram_start;
@@ -313,6 +316,7 @@ TEST_F(Gmc, pre_os_framebuffer_reservation) {
     }
     a->virt.caps |= ZEDUVE_SRIOV_CAPS_IS_VF;
     a->num_ip_blocks = 1;
+    a->ip_blocks[0].version = &kDce;
     a->gmc.usable_vram_size = 1ull << 30;
     zeduve_gmc_reserve_vbios_fb(a);
     a->virt.caps &= ~ZEDUVE_SRIOV_CAPS_IS_VF;

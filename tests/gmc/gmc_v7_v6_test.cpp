@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/interrupt.h"
+#include "orvgfx/cursor.h"
 #include "sim/fixtures/gfx67_firmware.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/fixtures/si_power_tables.h"

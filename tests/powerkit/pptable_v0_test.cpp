@@ -433,6 +433,14 @@ TEST(PkTableV0, entries_in_both_layouts) {
       EXPECT_EQ(cb::seen.size(), 2u);
       EXPECT_EQ(pk::pp_tables_get_entry(bd.hw(), 3, &ps, cb::read), -1);
       EXPECT_EQ(ps.table_index, 3u);
+      // Fixed-size entries of no bytes at all are refused.
+      if (frev <= 5) {
+        auto empty = t;
+        empty[6] = 0;   // the state entry size
+        Board be(empty);
+        ps = {};
+        EXPECT_EQ(pk::pp_tables_get_entry(be.hw(), 0, &ps, cb::read), -1);
+      }
     });
   }
 }
@@ -569,6 +577,24 @@ TEST(PkTableV0, size_boundaries_of_the_optional_parts) {
       EXPECT_EQ(bd.hw()->acp_clock_voltage_dependency_table, nullptr);
       EXPECT_EQ(bd.hw()->dyn_cac_dtp_table, nullptr);
       EXPECT_EQ(bd.hw()->vdd_gfx_dependency_on_sclk, nullptr);
+    }
+    {
+      PkV0Spec s;
+      s.ext_size = 12;   // up to the VCE table: its states are there, no UVD table
+      Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+      ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+      EXPECT_NE(bd.hw()->vce_clock_voltage_dependency_table, nullptr);
+      EXPECT_EQ(pk::pp_tables_get_vce_state_count(bd.hw()), 2);
+      EXPECT_EQ(bd.hw()->uvd_clock_voltage_dependency_table, nullptr);
+    }
+    {
+      PkV0Spec s;
+      s.has_dc_limits = false;   // no DC limits table: the limits stay unset
+      Board bd(sim::fixtures::pk_vezerivir_v0_table(s));
+      ASSERT_EQ(pk::pp_tables_initialize(bd.hw()), 0);
+      EXPECT_EQ(bd.hw()->max_clock_voltage_on_dc.sclk, 0u);
+      EXPECT_EQ(bd.hw()->max_clock_voltage_on_dc.mclk, 0u);
+      EXPECT_EQ(bd.hw()->max_clock_voltage_on_dc.vddc, 0);
     }
     {
       PkV0Spec s;

@@ -680,8 +680,10 @@ TEST(Zeda10Hwmgr, multimedia_levels_from_the_mm_table) {
         mm->entries[i].eclk = eclk[i];
         mm->entries[i].vddc_index = uint8_t(i + 1);
       }
+      mm->entries[n].vddc_index = 0xFF;   // a record past the count: never read
       r.info.mm_dep_table = mm;
       ASSERT_EQ(r.init(), 0);
+      EXPECT_EQ(mm->entries[n].vddc, 0u);
       EXPECT_EQ(pk::zeda10_init_smc_table(r.h), c.rc);
       const auto& t = r.d()->dpm_table;
       EXPECT_EQ(t.eclk_table.count, 2u);
@@ -699,6 +701,7 @@ TEST(Zeda10Hwmgr, multimedia_levels_from_the_mm_table) {
       EXPECT_EQ(d->smc_pptable[pk::PPT_VCLK_DID + 7], 3);
     });
     EXPECT_EQ(pkt::count_lines(lines, "Failed to initialize UVD Level!"), c.rc ? 1 : 0);
+    EXPECT_EQ(pkt::count_lines(lines, "out of bounds"), 0);
   }
 }
 
@@ -1119,6 +1122,14 @@ TEST(Zeda10Hwmgr, overdrive_edits) {
     auto& o = r.d()->odn_dpm_table;
     EXPECT_EQ(o.max_vddc, 870u);
     EXPECT_EQ(o.min_vddc, 800u);
+    // The top SOC clock entry is raised to the overdrive limits; the slot
+    // past the table stays empty.
+    const auto& soc = o.vdd_dep_on_socclk;
+    ASSERT_EQ(soc.count, 5u);
+    EXPECT_GE(soc.entries[4].clk, r.h->od_memory_clock_limit);
+    EXPECT_GE(soc.entries[4].vddc, o.max_vddc);
+    EXPECT_EQ(soc.entries[5].clk, 0u);
+    EXPECT_EQ(soc.entries[5].vddc, 0u);
     long stray[4] = {1, 1000, 850, 7};
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, stray, 4), 0);
     EXPECT_EQ(r.d()->dpm_table.gfx_table.dpm_levels[1].value, 100000u);
@@ -1130,6 +1141,12 @@ TEST(Zeda10Hwmgr, overdrive_edits) {
     long at_limit[3] = {2, 1529, 870};
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, at_limit, 3), 0);
     EXPECT_EQ(r.d()->dpm_table.gfx_table.dpm_levels[2].value, 152900u);
+    // A whole edit copies the five engine-clock voltages into the lookup
+    // table; its entries past them keep their own.
+    EXPECT_EQ(o.vddc_lookup_table.us_vdd[1], 850u);
+    EXPECT_EQ(o.vddc_lookup_table.us_vdd[2], 870u);
+    EXPECT_EQ(o.vddc_lookup_table.us_vdd[6], 860u);
+    EXPECT_EQ(o.vddc_lookup_table.us_vdd[7], 870u);
     long past[3] = {9, 1000, 850};
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 0, past, 3), 0);
     EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 2, past, 3), -22);
@@ -1341,6 +1358,15 @@ TEST(Zeda10Hwmgr, didt_mode_six_programs_the_stall_tables) {
     r.d()->didt_mode = 7;
     EXPECT_EQ(pk::zeda10_enable_didt_config(r.h), -22);
     EXPECT_EQ(pk::zeda10_disable_didt_config(r.h), -22);
+    // Disabling in mode 6 masks the blocks again; in another mode the masks
+    // are left as they are.
+    for (const uint32_t mode : {6u, 5u}) {
+      r.d()->didt_mode = mode;
+      r.didt_regs[0x00] |= 1;
+      ASSERT_EQ(pk::zeda10_disable_didt_config(r.h), 0) << mode;
+      EXPECT_EQ(r.didt_regs[0x00] & 1, mode == 6 ? 0u : 1u) << mode;
+      EXPECT_FALSE(r.d()->smu_features[pk::GNLD_DIDT].enabled) << mode;
+    }
   });
 }
 

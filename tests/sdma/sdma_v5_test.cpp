@@ -299,3 +299,40 @@ TEST(SdmaV5, hardware_fini_halts_the_engines_and_resume_restarts_them) {
     EXPECT_EQ(zeduve_sdma_of(a)->instance[0].ring.funcs->test_ib(&zeduve_sdma_of(a)->instance[0].ring, 100), 0);
   });
 }
+
+// The block's software stop and a new start on a Verozud board seen as a
+// virtual function: the stop clears the instance records alone; a virtual
+// function of a 5.2 chip still hands its image to the PSP (only Roroze
+// Zaruzor's host loads it), so instance 0's image is registered.
+TEST(SdmaV5, software_restart_as_a_virtual_function_registers_the_image_with_the_psp) {
+  Board b(zt::BoardConfig{.device = 0x163F});
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_EQ(a->asic_type, CHIP_VEROZUD);
+    zeduve_sdma* s = zeduve_sdma_of(a);
+    const zeduve_ip_funcs* f = s5::funcs(a);
+    const u32 caps = a->virt.caps;
+    const auto load = a->firmware.load_type;
+    const auto size = a->firmware.fw_size;
+    // The software stop clears the instances' records and nothing past
+    // them: the trap source behind them keeps its enable counters.
+    const u32 types = s->trap_irq.num_types;
+    const int* counters = s->trap_irq.enabled_types;
+    ASSERT_NE(counters, nullptr);
+    ASSERT_EQ(f->sw_fini(a), 0);
+    EXPECT_EQ(s->instance[0].fw, nullptr);
+    EXPECT_EQ(s->trap_irq.num_types, types);
+    EXPECT_EQ(s->trap_irq.enabled_types, counters);
+    zeduve_irq_remove(a, &s->trap_irq);
+    a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA0].fw = nullptr;
+    a->virt.caps |= ZEDUVE_SRIOV_CAPS_IS_VF;
+    a->firmware.load_type = ZEDUVE_FW_LOAD_PSP;
+    EXPECT_EQ(f->sw_init(a), 0);
+    EXPECT_NE(s->instance[0].fw, nullptr);
+    EXPECT_EQ(a->firmware.ucode[ZEDUVE_UCODE_ID_SDMA0].fw, s->instance[0].fw);
+    a->virt.caps = caps;
+    a->firmware.load_type = load;
+    a->firmware.fw_size = size;
+  });
+}

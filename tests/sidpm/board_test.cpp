@@ -3,6 +3,8 @@
 // fault, the SRAM tables as the SMC reads them, and the block's hooks.
 #include "tests/sidpm/si_fixture.h"
 #include "tests/allowed_error_lines.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
+#include "include/drm/drm_crtc.h"
 
 namespace {
 
@@ -23,6 +25,12 @@ TEST(SiDpmBoard, boots_with_dpm_enabled_and_no_error_lines) {
     orv::zeduve_device* adev = SiBoard::adev();
     ASSERT_NE(adev, nullptr);
     EXPECT_TRUE(adev->dpm_enabled);
+    // The AC limits come from the performance state alone: its top level
+    // (the boot, battery, UVD and ACPI states stay below it).
+    const auto& ac = adev->pm.dpm.dyn_state.max_clock_voltage_on_ac;
+    EXPECT_EQ(ac.sclk, 100000u);
+    EXPECT_EQ(ac.mclk, 125000u);
+    EXPECT_EQ(ac.vddc, 1150u);
   });
   EXPECT_TRUE(b.smc().running());
   EXPECT_TRUE(b.smc().firmware_ok());
@@ -327,11 +335,68 @@ TEST(SiDpmBoard, thermal_sources_and_sensor) {
     EXPECT_EQ(v, 82000u);
     size = 2;
     EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &v, &size), -22);
+    // No buffer or no size: refused before anything is read or written.
+    size = 4;
+    EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, nullptr, &size), -22);
+    EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &v, nullptr), -22);
     size = 4;
     EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, 3, &v, &size), -95);
     EXPECT_EQ(adev->pm.dpm.thermal.min_temp, 90000);
     EXPECT_EQ(adev->pm.dpm.thermal.max_temp, 120000);
   });
+}
+
+// Automatic throttling: the sources switched on pick the sensor in
+// CG_THERMAL_CTRL (internal 2, external 1, both 4); none left on turns the
+// thermal protection off.
+TEST(SiDpmBoard, throttle_sources_pick_the_sensor) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    struct Case {
+      const char* what;
+      bool internal, external;
+      uint32_t sel;
+    } cases[] = {
+        {"internal", true, false, 2}, {"external", false, true, 1}, {"both", true, true, 4},
+        {"none", false, false, 0},    {"internal again", true, false, 2},
+    };
+    for (const Case& c : cases) {
+      orv::si_enable_auto_throttle_source(adev, 0, c.internal);
+      orv::si_enable_auto_throttle_source(adev, 1, c.external);
+      const uint32_t ctrl = b.gpu->regs().peek(4 * orv::si_mmCG_THERMAL_CTRL);
+      const uint32_t pm = b.gpu->regs().peek(4 * orv::si_mmGENERAL_PWRMGT);
+      if (c.sel) {
+        EXPECT_EQ(ctrl & 7, c.sel) << c.what;
+      } else {
+        EXPECT_TRUE(pm & orv::THERMAL_PROTECTION_DIS) << c.what;
+      }
+    }
+  });
+}
+
+// The power-state listing gives each level's clocks, voltages and its PCIe
+// generation counted from 1.
+TEST(SiDpmBoard, power_state_listing_gives_each_level) {
+  SiBoard b;
+  std::vector<std::string> want;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_GT(adev->pm.dpm.num_ps, 2);
+    orv::zeduve_ps* rps = &adev->pm.dpm.ps[2];   // the performance state
+    const orv::si_ps* ps = orv::si_get_ps(rps);
+    ASSERT_GT(ps->performance_level_count, 1u);
+    orv::si_dpm_funcs.print_power_state(adev, rps);
+    for (uint32_t i = 0; i < ps->performance_level_count; ++i) {
+      const orv::si_performance_level& pl = ps->performance_levels[i];
+      want.push_back("power level " + std::to_string(i) + "    sclk: " + std::to_string(pl.sclk) +
+                     " mclk: " + std::to_string(pl.mclk) + " vddc: " + std::to_string(pl.vddc) +
+                     " vddci: " + std::to_string(pl.vddci) + " pcie gen: " + std::to_string(pl.pcie_gen + 1));
+    }
+  });
+  for (const std::string& w : want) EXPECT_TRUE(b.has_line(w)) << w;
 }
 
 TEST(SiDpmBoard, fan_speed_slots) {
@@ -680,3 +745,58 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpreadCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// The board's memory decides the GDDR5-only rules: the device names the
+// memory its controller reports, and only on GDDR5 does a vertical blank
+// under 450 us count as too short for a memory-clock switch (a display at
+// 1920x1080 with 23 blank lines at 138.5 MHz: 345 us; with 45 lines at
+// 148.5 MHz: 666 us).
+namespace si_memory {
+struct Case {
+  int misc0_type;
+  const char* line;
+  uint32_t vram_type;
+  bool short_blank_too_short;
+};
+const Case kCases[] = {
+    {-1, "bits GDDR5", 5, true},   // the chip's own
+    {0x5, "bits GDDR5", 5, true},
+    {0xB, "bits DDR3", 7, false},
+};
+}  // namespace si_memory
+
+TEST(SiDpmBoard, the_short_vertical_blank_rule_runs_on_gddr5_boards_only) {
+  for (const si_memory::Case& c : si_memory::kCases) {
+    sit::BoardConfig bc;
+    bc.memory_type = c.misc0_type;
+    SiBoard b(bc);
+    b.run([&] {
+      orv::zeduve_device* adev = SiBoard::adev();
+      ASSERT_NE(adev, nullptr);
+      EXPECT_EQ(adev->gmc.vram_type, c.vram_type) << c.misc0_type;
+      ASSERT_TRUE(adev->pp_funcs && adev->pp_funcs->vblank_too_short);
+      // No display lit: nothing to switch around.
+      EXPECT_FALSE(adev->pp_funcs->vblank_too_short(adev->pp_handle));
+      orv::drm_crtc* crtc =
+          list_first_entry(&orv::adev_to_drm(adev)->mode_config.crtc_list, orv::drm_crtc, head);
+      orv::zeduve_crtc* zc = orv::to_zeduve_crtc(crtc);
+      const bool crtc_was = crtc->enabled, zc_was = zc->enabled;
+      const orv::drm_display_mode mode_was = crtc->hwmode;
+      crtc->enabled = zc->enabled = true;
+      crtc->hwmode = {};
+      crtc->hwmode.clock = 138500;
+      crtc->hwmode.crtc_h_total = 2080;
+      crtc->hwmode.crtc_v_display = 1080;
+      crtc->hwmode.crtc_v_blank_end = 1080 + 23;
+      EXPECT_EQ(adev->pp_funcs->vblank_too_short(adev->pp_handle), c.short_blank_too_short) << c.misc0_type;
+      crtc->hwmode.clock = 148500;
+      crtc->hwmode.crtc_h_total = 2200;
+      crtc->hwmode.crtc_v_blank_end = 1080 + 45;
+      EXPECT_FALSE(adev->pp_funcs->vblank_too_short(adev->pp_handle)) << c.misc0_type;
+      crtc->enabled = crtc_was;
+      zc->enabled = zc_was;
+      crtc->hwmode = mode_was;
+    });
+    EXPECT_TRUE(b.has_line(std::string("[drm] RAM width ")) && b.has_line(c.line)) << c.misc0_type;
+  }
+}

@@ -13,6 +13,7 @@
 #include "sim/gpu/ih_writer.h"
 #include "sim/gpu/memory/soc15_hub_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "include/kernel/interrupt.h"
 
 namespace gmc9_fault_test {
 

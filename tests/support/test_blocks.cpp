@@ -5,7 +5,6 @@
 #include "tests/support/test_blocks.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 // a built block then runs its own hook after the recorded one, unless its
 // type is in `zeduve_stub_only_types`.  Linked into test programs only
 // (tests, benchmarks, fuzz targets): the driver's own listing functions in
-// orvgfx/pending.cpp are weak, and this library's take their place.
+// drivers/gpu/drm/dov/zeduve/zeduve_ip.cpp are weak, and this library's take their place.
 #pragma once
 
 #include "include/kernel/types.h"

@@ -10,8 +10,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 #include "tests/swsmu/compute_fixture.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace derareriz_test {
 

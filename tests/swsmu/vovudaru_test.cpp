@@ -4,8 +4,8 @@
 // under a RAS interrupt, power profiles and the throttling log.
 #include <gtest/gtest.h>
 
-#include "orvgfx/pending.h"
 #include "tests/swsmu/compute_fixture.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace vovudaru_test {
 

@@ -12,7 +12,6 @@
 #include "include/drm/drm_device.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/acpi.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/gpu.h"

@@ -14,7 +14,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/allowed_error_lines.h"

@@ -6,6 +6,7 @@
 // without a display) are the display's, listed here.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Boots, ViMatrix, ::testing::ValuesIn(vi_boots()),
                          [](const ::testing::TestParamInfo<fx::MatrixBoot>& i) { return fx::boot_name(i.param); });
 
 TEST(ViMatrixRows, the_rows_cover_all_seven_discrete_vi_chips) {
-  std::vector<uint32_t> chips;
-  for (const fx::MatrixBoot& b : vi_boots())
-    if (chips.empty() || chips.back() != b.chip) chips.push_back(b.chip);
+  // Distinct chips: the matrix's memory boards repeat a chip after the others.
+  std::set<uint32_t> chips;
+  for (const fx::MatrixBoot& b : vi_boots()) chips.insert(b.chip);
   EXPECT_EQ(chips.size(), 7u);
 }
 

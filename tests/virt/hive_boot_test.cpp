@@ -24,9 +24,13 @@
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/xgmi_hive.h"
 #include "sim/machine.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/workqueue.h"
 #include "tests/allowed_error_lines.h"
 
 namespace hive_boot_test {
@@ -44,9 +48,13 @@ struct HiveMachine {
   std::unique_ptr<sim::Machine> machine;
   sim::XgmiHive hive;
 
-  HiveMachine() {
+  // `passed_through`: the machine is a guest that was given both GPUs, and
+  // their security processors still run from the guest's previous driver,
+  // so the chips need a reset before they can start.
+  explicit HiveMachine(bool passed_through = false) {
     sim::MachineConfig c;
     c.boot_framebuffer_in_ram = true;
+    c.cpu_hypervisor = passed_through;
     for (int i = 0; i < 2; ++i) {
       sim::GpuConfig g;
       g.device_id = 0x66A0;
@@ -67,6 +75,11 @@ struct HiveMachine {
     hive.members = {{gpu[0].get(), kNode[0]}, {gpu[1].get(), kNode[1]}};
     hive.hops = {{0, 3}, {2, 0}};
     sim::join_xgmi_hive(hive);
+    if (passed_through)
+      for (auto& g : gpu) {
+        g->psp()->set_sos_running(true);
+        g->mp1()->start();
+      }
   }
 
   // The bound device of the GPU at bus `bus`.
@@ -168,5 +181,67 @@ TEST(HiveBoot, two_gpus_join_one_hive_at_device_init_and_leave_it_at_unload) {
     EXPECT_TRUE(list_empty(&hive->node)) << "off the driver's hive list";
     EXPECT_EQ(kref_read(&hive->kobj.kref), 1u);
     zeduve_put_xgmi_hive(held);
+  });
+}
+
+// Passed through to a guest whose previous driver left both chips running:
+// device init only brings up what the hive reset needs, leaves the reset
+// pending, and the multi-GPU reset work resets the hive 2 s later and brings
+// both devices up the whole way, joined to their hive through the security
+// processor this time.
+TEST(HiveBoot, a_hive_that_needs_a_reset_at_init_is_reset_once_both_devices_are_up) {
+  HiveMachine m(true);
+  m.machine->run_kernel([&] {
+    ASSERT_EQ(runtime_init(""), 0);
+    ASSERT_EQ(drm_core_init(), 0);
+    ASSERT_EQ(i2c_init(), 0);
+    ASSERT_EQ(zeduve_init(), 0);
+
+    zeduve_device* a = HiveMachine::adev(1);
+    zeduve_device* b = HiveMachine::adev(2);
+    ASSERT_NE(a, nullptr) << m.machine->board();
+    ASSERT_NE(b, nullptr) << m.machine->board();
+    EXPECT_EQ(m.lines_with("zeduve: Pending hive reset."), (std::vector<std::string>(2, "zeduve: Pending hive reset.")));
+    for (zeduve_device* d : {a, b}) {
+      EXPECT_TRUE(d->gmc.xgmi.pending_reset);
+      EXPECT_FALSE(d->gmc.xgmi.hive == nullptr) << "joined with the stand-in hive id";
+    }
+    EXPECT_EQ(a->gmc.xgmi.hive_id, 16u) << "no security processor asked yet";
+    EXPECT_TRUE(m.lines_with("GPU reset succeeded").empty()) << "the reset waits for its delay";
+    EXPECT_TRUE(m.xgmi_commands(0).empty());
+
+    msleep(2500);
+    flush_delayed_work(&mgpu_info.delayed_reset_work);
+
+    for (zeduve_device* d : {a, b}) {
+      EXPECT_FALSE(d->gmc.xgmi.pending_reset);
+      EXPECT_EQ(d->asic_reset_res, 0);
+    }
+    EXPECT_EQ(m.lines_with("zeduve: GPU reset succeeded, trying to resume").size(), 2u) << m.machine->board();
+    EXPECT_TRUE(m.lines_with("reinit gpus failure").empty());
+    EXPECT_TRUE(m.lines_with("ASIC reset failed").empty());
+    // Each device reset its chip from its own reset work (a mode-1 reset
+    // through the security processor, which the guest's previous SOS lost).
+    EXPECT_EQ(m.lines_with("zeduve: GPU psp mode1 reset").size(), 2u);
+    EXPECT_EQ(m.lines_with("psp mode1 reset succeed").size(), 2u);
+    EXPECT_TRUE(m.lines_with("ib ring test failed").empty());
+    for (const std::string& l : m.lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+    // Both joined the real hive through their applications, in order.
+    EXPECT_EQ(m.lines_with("zeduve: XGMI: Add node"),
+              (std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0x10.", "zeduve: XGMI: Add node 1, hive 0x10.",
+                                        "zeduve: XGMI: Add node 0, hive 0x48495645.",
+                                        "zeduve: XGMI: Add node 1, hive 0x48495645."}));
+    zeduve_hive_info* hive = a->gmc.xgmi.hive;
+    ASSERT_NE(hive, nullptr);
+    EXPECT_EQ(b->gmc.xgmi.hive, hive);
+    EXPECT_EQ(hive->hive_id, kHiveId);
+    EXPECT_EQ(hive->number_devices, 2);
+    EXPECT_EQ(hive->tb.n, 2u);
+    // Back in the instance table and brought up to the end: late init gave
+    // both the fan boost.
+    ASSERT_EQ(mgpu_info.num_dgpu, 2u);
+    for (u32 i = 0; i < mgpu_info.num_gpu; i++) EXPECT_TRUE(mgpu_info.gpu_ins[i].mgpu_fan_enabled) << i;
+    EXPECT_FALSE(mgpu_info.pending_reset);
+    zeduve_exit();
   });
 }

@@ -304,7 +304,7 @@ TEST(Xgmi, failed_join_leaves_the_hive_list) {
     ASSERT_NE(hive, nullptr);
     EXPECT_TRUE(list_empty(&hive->device_list));
     EXPECT_EQ(hive->number_devices, 0);
-    EXPECT_EQ(hive->barrier_tasks, 0);
+    EXPECT_EQ(hive->tb.n, 0u);
     zeduve_put_xgmi_hive(hive);
     a->gmc.xgmi.supported = false;
   });

@@ -3,11 +3,13 @@
 // command choices, PASIDs and VMIDs.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/mem/mem_fixture.h"
+#include "tests/vbios/atom_harness.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmt {
@@ -63,6 +65,39 @@ TEST_F(VmBoard, geometry_follows_the_memory_controllers_request_and_the_settings
     EXPECT_EQ(count_lines("zeduve: VMPT only supports 2~4+1 levels"), 1u);
     EXPECT_EQ(a->vm_manager.root_level, 7u);
   });
+}
+
+// The large-BAR warning: only a VM the CPU updates through a partly visible
+// VRAM warns, and only the first one.  The warning is once per driver life,
+// so the calls run in a fresh process (no earlier VM of this program counts).
+TEST(VmUpdateModeDeathTest, only_cpu_updates_through_a_small_bar_warn_and_once) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int fault = 0;
+        at::on_machine([&] {
+          zeduve_device* a = new zeduve_device();
+          auto warned = [] {
+            size_t n = 0;
+            for (const std::string& l : sim::Machine::current()->board_lines())
+              n += l.find("CPU update of VM recommended only for large BAR system") != std::string::npos;
+            return n;
+          };
+          a->gmc.usable_vram_size = a->gmc.visible_vram_size = 256ull << 20;
+          zeduve_vm_report_update_mode(a, false);
+          zeduve_vm_report_update_mode(a, true);   // all of VRAM visible
+          a->gmc.visible_vram_size = 128ull << 20;
+          zeduve_vm_report_update_mode(a, false);   // the copy engine writes the tables
+          if (warned() != 0) fault = 1;
+          zeduve_vm_report_update_mode(a, true);
+          if (warned() != 1) fault = 2;
+          zeduve_vm_report_update_mode(a, true);
+          if (warned() != 1) fault = 3;
+          delete a;
+        });
+        std::_Exit(fault);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // VM flushes of several VMIDs may run at once from Zeda 10 on, except on

@@ -20,7 +20,6 @@
 #include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/gfx10_firmware.h"
 #include "sim/fixtures/mc_firmware.h"

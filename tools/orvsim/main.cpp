@@ -58,7 +58,6 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce_irq_model.h"

@@ -13,7 +13,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "include/drm/drm_color_mgmt.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "include/drm/drm_atomic.h"
-#include "orvgfx/pending.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_mode_config.h"

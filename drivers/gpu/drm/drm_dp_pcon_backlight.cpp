@@ -9,7 +9,6 @@
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

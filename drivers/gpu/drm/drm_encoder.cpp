@@ -10,7 +10,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/drm/drm_bridge.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

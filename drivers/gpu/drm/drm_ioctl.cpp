@@ -20,7 +20,6 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -11,7 +11,6 @@
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

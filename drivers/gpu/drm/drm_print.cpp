@@ -5,7 +5,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/seq_file.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

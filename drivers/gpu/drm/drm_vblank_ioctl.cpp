@@ -11,7 +11,6 @@
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -23,13 +23,13 @@ LegacyMcModel::LegacyMcModel(Gpu& gpu) : gpu_(gpu) {
   // VRAM at 0xF4_0000_0000 in the MC address space, in 16 MB units.
   const uint64_t base = 0xF400000000ull, end = base + gpu_.vram_size() - 1;
   regs.set_reset(4 * mmMC_VM_FB_LOCATION, uint32_t((end >> 24) & 0xFFFF) << 16 | uint32_t((base >> 24) & 0xFFFF));
-  // The board's memory: GDDR5 on the discrete SI and CIK chips unless the
-  // board says otherwise.
+  // The board's memory: the chip's unless the board says otherwise.  Duva
+  // and ZedaM report it in their own copy of the register.
   const ChipProfile& p = gpu_.profile();
-  const bool si_cik = p.family == GpuFamily::SI || p.family == GpuFamily::CIK;
   const int type = gpu_.config().memory_type;
-  const uint32_t memory = type >= 0 ? uint32_t(type) & 0xF : si_cik && !p.apu ? MC_SEQ_MISC0_MEMORY_GDDR5 : 0;
-  if (memory) regs.set_reset(4 * mmMC_SEQ_MISC0, memory << MC_SEQ_MISC0_MEMORY_TYPE_SHIFT);
+  const uint32_t memory = type >= 0 ? uint32_t(type) & 0xF : p.memory_type;
+  const uint32_t misc0 = c == orv::CHIP_DUVA || c == orv::CHIP_ZOROV ? mmMC_SEQ_MISC0_DUVA : mmMC_SEQ_MISC0;
+  if (memory) regs.set_reset(4 * misc0, memory << MC_SEQ_MISC0_MEMORY_TYPE_SHIFT);
   const uint32_t aperture_regs[] = {mmMC_VM_FB_LOCATION, mmMC_VM_AGP_TOP, mmMC_VM_AGP_BOT, mmMC_VM_AGP_BASE,
                                     mmMC_VM_SYSTEM_APERTURE_LOW_ADDR, mmMC_VM_SYSTEM_APERTURE_HIGH_ADDR,
                                     mmVM_CONTEXT0_CNTL, mmVM_CONTEXT0_PAGE_TABLE_START_ADDR,

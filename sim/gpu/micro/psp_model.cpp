@@ -123,7 +123,13 @@ void PspModel::ring_command(uint32_t cmd, bool vf) {
       poke(vf ? 102 : 67, 0);   // a new ring starts empty
       break;
     case 0x30000: case 0xC0000: ring_size_ = 0; break;
-    case 0x70000: poke(33, kReady); break;
+    case 0x70000:
+      // The mode-1 reset restarts the chip: the SOS is gone until the
+      // bootloader starts it again.
+      set_sos_running(false);
+      sos_starting_ = 0;
+      poke(33, kReady);
+      break;
     case 0x80000: break;   // interrupt routing: parameters in 69 and 70
     case 0x90000: consume(peek(102)); break;
     default: break;

@@ -28,7 +28,6 @@
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -31,7 +31,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/workqueue.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -16,7 +16,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

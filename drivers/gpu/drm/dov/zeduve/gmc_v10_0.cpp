@@ -23,7 +23,9 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

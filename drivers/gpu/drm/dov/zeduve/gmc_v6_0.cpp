@@ -11,7 +11,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -21,7 +21,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 
 namespace orv {
 
@@ -261,6 +261,11 @@ int gmc_v9_0_early_init(zeduve_device* adev) {
   if (adev->umc.ras_funcs) adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_UMC] = &kUmcRasBlock;
   if (adev->mmhub.ras_funcs) adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_MMHUB] = &kMmhubRasBlock;
   adev->gfxhub.funcs = &gfxhub_v1_0_funcs;
+  // The hive layout is known from early init on: device init decides before
+  // any block starts whether the chip's hive reset is to be left pending
+  // (a node count other than 0).  Software init reads it again and fails on
+  // a bad layout.
+  if (g.xgmi.supported) (void)adev->gfxhub.funcs->get_xgmi_info(adev);
   adev->hdp.ras_funcs = &hdp_v4_0_ras_funcs;
   adev->gmc_ras.blocks[ZEDUVE_GMC_RAS_HDP] = &kHdpRasBlock;
   if (c == CHIP_DERARERIZ && !g.xgmi.connected_to_cpu) {

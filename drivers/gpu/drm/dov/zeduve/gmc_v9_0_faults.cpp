@@ -6,7 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ih.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
 
 namespace orv {
 

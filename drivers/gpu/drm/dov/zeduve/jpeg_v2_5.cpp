@@ -10,7 +10,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 #include <new>
 

@@ -9,7 +9,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_jpeg.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
-#include "orvgfx/pending.h"
 
 #include <new>
 

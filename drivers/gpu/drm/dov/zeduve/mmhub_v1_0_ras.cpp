@@ -7,7 +7,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/mmhub_ras.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mmea.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -2,7 +2,6 @@
 // and the device core's doorbell-interrupt entries.
 #include "drivers/gpu/drm/dov/zeduve/nbio_common.h"
 
-#include "orvgfx/pending.h"
 
 namespace orv {
 

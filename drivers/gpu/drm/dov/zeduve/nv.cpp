@@ -25,7 +25,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vkms.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

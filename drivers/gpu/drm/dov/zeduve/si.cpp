@@ -24,7 +24,6 @@
 #include "include/kernel/spinlock.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

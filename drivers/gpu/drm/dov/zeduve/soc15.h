@@ -59,4 +59,7 @@ int soc15_query_video_codecs(zeduve_device* adev, bool encode, const void** code
 // Installs the indirect accessors of the common block's early init.
 void soc15_install_indirect_accessors(zeduve_device* adev);
 
+// The SoC init of emulation mode (no BIOS init to run).
+int emu_soc_asic_init(zeduve_device* adev);
+
 }  // namespace orv

@@ -12,7 +12,6 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -8,7 +8,6 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

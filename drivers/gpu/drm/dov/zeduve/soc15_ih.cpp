@@ -13,7 +13,6 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

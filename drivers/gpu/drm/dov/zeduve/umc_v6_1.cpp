@@ -8,7 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 // low bits; no counter init.
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_umc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 // query) and error addresses with a four-bit channel shift.
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_umc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -15,7 +15,6 @@
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

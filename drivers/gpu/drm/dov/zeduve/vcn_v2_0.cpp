@@ -19,7 +19,6 @@
 #include "include/kernel/firmware.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 
 #include <new>
 

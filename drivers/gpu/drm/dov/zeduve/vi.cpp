@@ -32,7 +32,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

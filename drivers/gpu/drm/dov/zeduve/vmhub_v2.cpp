@@ -6,7 +6,6 @@
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 namespace orv::vmhub_v2 {
 

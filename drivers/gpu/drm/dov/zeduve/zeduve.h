@@ -836,7 +836,6 @@ struct zeduve_device {
   u32 ras_recovery_requests;   // recoveries queued so far
   bool xgmi_connected_to_cpu;
   u32 xgmi_num_physical_nodes;
-  bool xgmi_pending_reset;
 
   // Locks.
   mutex firmware_mutex;

@@ -11,7 +11,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

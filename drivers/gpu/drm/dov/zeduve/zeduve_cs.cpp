@@ -27,7 +27,7 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/uaccess.h"
 #include "include/kernel/vmalloc.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -37,10 +37,10 @@
 #include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_crtc_helper.h"
 #include "include/drm/drm_probe_helper.h"
-#include "orvgfx/pending.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 
@@ -528,7 +528,7 @@ int ip_init(zeduve_device* adev) {
   r = zeduve_ras_recovery_init(adev);
   if (r) return r;
   if (adev->xgmi_num_physical_nodes > 1) (void)zeduve_xgmi_add_device(adev);
-  if (!adev->xgmi_pending_reset) zeduve_kcd_device_init(adev);
+  if (!adev->gmc.xgmi.pending_reset) zeduve_kcd_device_init(adev);
   zeduve_fru_get_product_info(adev);
   return 0;
 }
@@ -553,11 +553,6 @@ void delayed_init_work_handler(work_struct* work) {
   zeduve_device* adev = container_of(work, zeduve_device, delayed_init_work.work);
   const int r = zeduve_ib_ring_tests(adev);
   if (r) DRM_ERROR("ib ring test failed (%d).\n", r);
-}
-
-void xgmi_reset_func(work_struct* work) {
-  zeduve_device* adev = container_of(work, zeduve_device, xgmi_reset_work);
-  zeduve_xgmi_reset(adev);
 }
 
 int set_apu_flags(zeduve_device* adev) {
@@ -644,7 +639,7 @@ bool zeduve_device_need_post(zeduve_device* adev) {
     release_firmware(fw);
     return post;
   }
-  if (adev->xgmi_pending_reset) return false;
+  if (adev->gmc.xgmi.pending_reset) return false;
   if (adev->has_hw_reset) {
     adev->has_hw_reset = false;
     return true;
@@ -796,7 +791,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   mutex_init(&adev->shadow_list_lock, "&adev->shadow_list_lock");
   INIT_DELAYED_WORK(&adev->delayed_init_work, delayed_init_work_handler);
   INIT_DELAYED_WORK(&adev->gfx.gfx_off_delay_work, gfx_off_delayed_work);
-  INIT_WORK(&adev->xgmi_reset_work, xgmi_reset_func);
+  INIT_WORK(&adev->xgmi_reset_work, zeduve_device_xgmi_reset_func);
   adev->gfx.gfx_off_req_count = 1;
   adev->throttling_last_report = 0;
 
@@ -901,7 +896,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
     if (!zeduve_sriov_vf(adev) && adev->asic_funcs->need_reset_on_init(adev)) {
       if (adev->xgmi_num_physical_nodes) {
         printk(KERN_INFO "zeduve: Pending hive reset.\n");
-        adev->xgmi_pending_reset = true;
+        adev->gmc.xgmi.pending_reset = true;
         for (int i = 0; i < adev->num_ip_blocks; i++) {
           zeduve_ip_block& b = adev->ip_blocks[i];
           if (!b.status.valid) continue;
@@ -1024,7 +1019,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   zeduve_register_gpu_instance(adev);
 
   // 37.
-  if (!adev->xgmi_pending_reset) {
+  if (!adev->gmc.xgmi.pending_reset) {
     r = zeduve_device_ip_late_init(adev);
     if (r) {
       printk(KERN_ERR "zeduve: zeduve_device_ip_late_init failed\n");
@@ -1046,7 +1041,7 @@ int zeduve_device_init(zeduve_device* adev, u32 flags) {
   if (zeduve_device_cache_pci_state(pdev)) pci_restore_state(pdev);
 
   // 40.
-  if (adev->xgmi_pending_reset) zeduve_xgmi_queue_hive_reset(adev);
+  if (adev->gmc.xgmi.pending_reset) zeduve_xgmi_queue_hive_reset(adev);
   return 0;
 
 failed:
@@ -1064,6 +1059,8 @@ failed_unmap:
 void zeduve_device_fini_hw(zeduve_device* adev) {
   printk(KERN_INFO "zeduve: zeduve: finishing device.\n");
   if (adev->delayed_init_work.work.func) flush_delayed_work(&adev->delayed_init_work);
+  // A hive reset still pending would run on a device that is going away.
+  if (adev->gmc.xgmi.pending_reset) zeduve_xgmi_cancel_hive_reset();
   adev->shutdown = true;
   if (zeduve_sriov_vf(adev)) {
     (void)zeduve_virt_request_full_gpu(adev, false);
@@ -1190,6 +1187,12 @@ int zeduve_device_ip_suspend_phase1(zeduve_device* adev) {
   for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     if (!b.status.valid || b.version->type != DOV_IP_BLOCK_TYPE_DCE) continue;
+    // While a hive reset is pending the display block never started: like
+    // the other blocks phase 2 passes over then, it only loses hw.
+    if (adev->gmc.xgmi.pending_reset) {
+      b.status.hw = false;
+      continue;
+    }
     const int r = b.version->funcs->suspend ? b.version->funcs->suspend(adev) : 0;
     if (r) {
       DRM_ERROR("suspend of IP block <%s> failed %d\n", block_name(b), r);
@@ -1211,7 +1214,7 @@ int zeduve_device_ip_suspend_phase2(zeduve_device* adev) {
       b.status.hw = false;
       continue;
     }
-    if (adev->xgmi_pending_reset && t != DOV_IP_BLOCK_TYPE_COMMON && t != DOV_IP_BLOCK_TYPE_GMC &&
+    if (adev->gmc.xgmi.pending_reset && t != DOV_IP_BLOCK_TYPE_COMMON && t != DOV_IP_BLOCK_TYPE_GMC &&
         t != DOV_IP_BLOCK_TYPE_IH && t != DOV_IP_BLOCK_TYPE_SMC) {
       b.status.hw = false;
       continue;

@@ -8,7 +8,7 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 namespace orv {
 

@@ -17,7 +17,7 @@
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_prime.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -8,7 +8,6 @@
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

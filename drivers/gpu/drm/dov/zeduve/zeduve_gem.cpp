@@ -29,7 +29,6 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/uaccess.h"
 #include "include/kernel/vm_area.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

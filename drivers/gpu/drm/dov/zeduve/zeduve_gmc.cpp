@@ -12,7 +12,6 @@
 #include "include/drm/ttm/ttm_tt.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

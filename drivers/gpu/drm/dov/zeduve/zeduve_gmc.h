@@ -140,7 +140,7 @@ struct zeduve_gmc_xgmi {
   bool supported;
   void* ras_if;
   bool connected_to_cpu;
-  bool pending_reset;
+  bool pending_reset;   // a hive reset is pending: device init brings up only what it needs
   const void* ras;      // the XGMI RAS table (zeduve_xgmi_ras_funcs), once installed
 };
 

@@ -15,7 +15,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

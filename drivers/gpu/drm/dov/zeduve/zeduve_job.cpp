@@ -3,7 +3,6 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vm.h"
-#include "orvgfx/pending.h"
 
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"

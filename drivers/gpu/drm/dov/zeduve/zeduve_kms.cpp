@@ -11,10 +11,10 @@
 #include "include/kernel/string.h"
 #include "include/kernel/uaccess.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
-#include "orvgfx/pending.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -33,6 +33,10 @@ struct zeduve_mgpu_info {
   u32 num_gpu;
   u32 num_dgpu;
   u32 num_apu;
+  // The multi-GPU reset that device init leaves pending for a hive
+  // (zeduve_reset.h): its flag, under `lock`, and its delayed work.
+  bool pending_reset;
+  delayed_work delayed_reset_work;
 };
 extern zeduve_mgpu_info mgpu_info;
 

@@ -19,7 +19,6 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

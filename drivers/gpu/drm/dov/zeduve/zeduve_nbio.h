@@ -116,4 +116,9 @@ extern const zeduve_nbio_ras_funcs nbio_v7_4_ras_funcs;
 u32 nbio_doorbell_range_value(u32 old, bool use_doorbell, u32 index, u32 size);
 inline constexpr u32 NBIO_DOORBELL_RANGE_KEEP_MASK = 0xFFE0F003u;
 
+// The device core's doorbell-interrupt switches around BACO: they call the
+// version's slot, and do nothing on a version without it.
+void zeduve_nbio_enable_doorbell_interrupt(zeduve_device* adev, bool enable);
+void zeduve_nbio_clear_doorbell_interrupt(zeduve_device* adev);
+
 }  // namespace orv

@@ -371,4 +371,8 @@ int psp_v11_0_read_usbc_pd_fw(psp_context* psp, u32* fw_ver);
 // The two interrupt-routing requests of the 3.1 and 12.0 back-ends.
 void psp_route_interrupts(psp_context* psp);
 
+// The mode-1 reset through the security processor, as the device core's
+// reset paths ask for it.
+[[nodiscard]] int zeduve_psp_gpu_reset(zeduve_device* adev);
+
 }  // namespace orv

@@ -12,7 +12,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

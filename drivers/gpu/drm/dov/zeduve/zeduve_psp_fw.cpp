@@ -17,7 +17,6 @@
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/vmalloc.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

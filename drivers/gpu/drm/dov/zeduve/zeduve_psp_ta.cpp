@@ -11,7 +11,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 
 namespace orv {
 

@@ -22,7 +22,11 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_nbio.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 
@@ -443,7 +447,7 @@ int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_contex
     for (int i = 0; i < count && !r; ++i) {
       zeduve_device* dev = devices[i];
       if (dev->xgmi_num_physical_nodes > 1) {
-        dev->xgmi_pending_reset = false;
+        dev->gmc.xgmi.pending_reset = false;
         if (!queue_work(system_unbound_wq, &dev->xgmi_reset_work)) r = -EALREADY;
       } else {
         r = dev->asic_funcs->reset(dev);
@@ -677,6 +681,116 @@ int zeduve_device_baco_exit(drm_device* dev) {
   if (adev->ras_enabled) zeduve_nbio_enable_doorbell_interrupt(adev, true);
   if (zeduve_passthrough(adev)) zeduve_nbio_clear_doorbell_interrupt(adev);
   return 0;
+}
+
+// --- hive resets ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kDeviceSource = "drivers/gpu/drm/dov/zeduve/zeduve_device";
+
+const char* unique_name(zeduve_device* adev) { return adev->ddev.unique ? adev->ddev.unique : ""; }
+
+}  // namespace
+
+// The XGMI reset work: the devices of a hive reset together, each from its
+// own worker of the unbound queue, meeting at the hive's task barrier.
+void zeduve_device_xgmi_reset_func(work_struct* work) {
+  zeduve_device* adev = container_of(work, zeduve_device, xgmi_reset_work);
+  zeduve_hive_info* hive = zeduve_get_xgmi_hive(adev);
+  if (!hive) {
+    warn_at(kDeviceSource, 3450, 9, nullptr);
+    return;
+  }
+  int r;
+  if (reset_method(adev) == ZEDUVE_RESET_METHOD_BACO) {
+    zeduve_task_barrier_enter(&hive->tb);
+    r = zeduve_device_baco_enter(adev_to_drm(adev));
+    // A device that could not enter BACO still meets its peers, which would
+    // otherwise wait for it for ever; it has nothing to leave.
+    zeduve_task_barrier_exit(&hive->tb);
+    if (!r) r = zeduve_device_baco_exit(adev_to_drm(adev));
+    if (!r) zeduve_ras_mmhub_reset_error_counts(adev);
+  } else {
+    zeduve_task_barrier_full(&hive->tb);
+    r = adev->asic_funcs->reset(adev);
+  }
+  adev->asic_reset_res = r;
+  if (r) DRM_WARN("ASIC reset failed with error, %d for drm dev, %s", r, unique_name(adev));
+  zeduve_put_xgmi_hive(hive);
+}
+
+// The multi-GPU delayed reset: the hive reset that device init left pending,
+// run once every device of the machine has come up as far as it needs.
+void zeduve_device_mgpu_reset_func(work_struct*) {
+  zeduve_device* devices[ZEDUVE_MAX_GPU_INSTANCE];
+  int count = 0;
+  mutex_lock(&mgpu_info.lock);
+  const bool pending = mgpu_info.pending_reset;
+  mgpu_info.pending_reset = false;
+  if (pending)
+    for (u32 i = 0; i < mgpu_info.num_gpu; i++)
+      if (!(mgpu_info.gpu_ins[i].adev->flags & ZEDUVE_IS_APU)) devices[count++] = mgpu_info.gpu_ins[i].adev;
+  mutex_unlock(&mgpu_info.lock);
+  if (!count) return;
+
+  zeduve_reset_context ctx{};
+  ctx.method = ZEDUVE_RESET_METHOD_NONE;
+  ctx.reset_req_dev = devices[0];
+  ctx.job = nullptr;
+  ctx.hive = nullptr;
+  ctx.flags = ZEDUVE_NEED_FULL_RESET;
+
+  // Every device queues its reset work even when its pre-reset failed: the
+  // works of a hive meet at its barrier, and a missing one would hold the
+  // others there.
+  for (int i = 0; i < count; i++) {
+    zeduve_device* dev = devices[i];
+    const int r = zeduve_device_pre_asic_reset(dev, &ctx);
+    if (r)
+      printk(KERN_ERR "zeduve: GPU pre asic reset failed with err, %d for drm dev, %s ", r, unique_name(dev));
+    (void)queue_work(system_unbound_wq, &dev->xgmi_reset_work);
+  }
+  for (int i = 0; i < count; i++) {
+    flush_work(&devices[i]->xgmi_reset_work);
+    devices[i]->gmc.xgmi.pending_reset = false;
+  }
+  // The devices join their hives again, now through the security
+  // processor, and come back in the GPU instance table as the ASIC reset
+  // brings each one up.
+  for (int i = 0; i < count; i++) {
+    zeduve_device* dev = devices[i];
+    if (dev->xgmi_num_physical_nodes > 1) (void)zeduve_xgmi_remove_device(dev);
+    zeduve_unregister_gpu_instance(dev);
+  }
+  ctx.flags |= ZEDUVE_SKIP_HW_RESET;
+  const int r = zeduve_do_asic_reset(devices, count, &ctx);
+  if (r) {
+    DRM_ERROR("reinit gpus failure");
+    return;
+  }
+  for (int i = 0; i < count; i++) {
+    zeduve_device* dev = devices[i];
+    if (!dev->kcd_init_complete) zeduve_kcd_device_init(dev);
+    zeduve_ttm_set_buffer_funcs_status(dev, true);
+  }
+}
+
+void zeduve_xgmi_queue_hive_reset(zeduve_device*) {
+  mutex_lock(&mgpu_info.lock);
+  if (!mgpu_info.delayed_reset_work.work.func)
+    INIT_DELAYED_WORK(&mgpu_info.delayed_reset_work, zeduve_device_mgpu_reset_func);
+  mgpu_info.pending_reset = true;
+  mutex_unlock(&mgpu_info.lock);
+  (void)queue_delayed_work(system_wq, &mgpu_info.delayed_reset_work, 200);
+}
+
+void zeduve_xgmi_cancel_hive_reset() {
+  mutex_lock(&mgpu_info.lock);
+  const bool made = mgpu_info.delayed_reset_work.work.func != nullptr;
+  mgpu_info.pending_reset = false;
+  mutex_unlock(&mgpu_info.lock);
+  if (made) (void)cancel_delayed_work_sync(&mgpu_info.delayed_reset_work);
 }
 
 // --- PCI state ------------------------------------------------------------------------------

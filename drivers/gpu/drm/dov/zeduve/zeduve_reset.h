@@ -112,6 +112,20 @@ int zeduve_reset_add_handler(zeduve_reset_control* ctl, zeduve_reset_handler* ha
 int zeduve_reset_prepare_hwcontext(zeduve_device* adev, zeduve_reset_context* ctx);
 int zeduve_reset_perform_reset(zeduve_device* adev, zeduve_reset_context* ctx);
 
+// Hive resets.  The XGMI reset work of a device (`xgmi_reset_work`) resets
+// its chip together with the rest of its hive: run from the unbound system
+// queue, one per device, all of them meeting at the hive's task barrier.
+// Device init leaves a hive reset pending when the chips need one before
+// they can start; the multi-GPU delayed reset work then runs it for every
+// discrete GPU, brings them all up again and clears their pending flags.
+void zeduve_device_xgmi_reset_func(work_struct* work);
+void zeduve_device_mgpu_reset_func(work_struct* work);
+// Marks the multi-GPU reset pending and queues its work on the system
+// queue, 2 s out (a second call before it runs changes nothing).
+void zeduve_xgmi_queue_hive_reset(zeduve_device* adev);
+// Teardown: a pending multi-GPU reset is dropped; waits for one running.
+void zeduve_xgmi_cancel_hive_reset();
+
 u32 zeduve_pci_error_detected(pci_dev* pdev, u32 state);
 u32 zeduve_pci_mmio_enabled(pci_dev* pdev);
 u32 zeduve_pci_slot_reset(pci_dev* pdev);

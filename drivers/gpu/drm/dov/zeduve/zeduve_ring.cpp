@@ -7,7 +7,6 @@
 #include "runtime/os/cpu.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -24,7 +24,6 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
 

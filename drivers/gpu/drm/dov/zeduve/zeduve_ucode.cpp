@@ -6,7 +6,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/string.h"
-#include "orvgfx/pending.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 
 namespace orv {
 

@@ -119,6 +119,7 @@ zeduve_hive_info* zeduve_get_xgmi_hive(zeduve_device* adev) {
     hive->hive_id = adev->gmc.xgmi.hive_id;
     INIT_LIST_HEAD(&hive->device_list);
     INIT_LIST_HEAD(&hive->node);
+    zeduve_task_barrier_init(&hive->tb);
     hive->pstate = kPstateUnknown;
     hive->hi_req_gpu = nullptr;
     hive->hi_req_count = kHiReqCountInit;
@@ -246,7 +247,7 @@ int zeduve_xgmi_add_device(zeduve_device* adev) {
       irq_masked masked;
       hive->number_devices = count;
     }
-    hive->barrier_tasks++;
+    zeduve_task_barrier_add_task(&hive->tb);
     if (use_psp) r = exchange_topology(hive, adev);
     // The attribute nodes "xgmi_device_id" and "xgmi_error" and the link
     // "node%d": this system makes no file nodes for them.
@@ -256,7 +257,7 @@ int zeduve_xgmi_add_device(zeduve_device* adev) {
       list_del_init(&adev->gmc.xgmi.head);
       irq_masked masked;
       hive->number_devices--;
-      hive->barrier_tasks--;
+      zeduve_task_barrier_rem_task(&hive->tb);
     }
   }
   mutex_unlock(&hive->hive_lock);
@@ -277,7 +278,7 @@ int zeduve_xgmi_remove_device(zeduve_device* adev) {
   zeduve_hive_info* hive = adev->gmc.xgmi.hive;
   if (!adev->gmc.xgmi.supported || !hive) return -EINVAL;
   mutex_lock(&hive->hive_lock);
-  hive->barrier_tasks--;
+  zeduve_task_barrier_rem_task(&hive->tb);
   if (hive->hi_req_gpu == adev) hive->hi_req_gpu = nullptr;
   list_del_init(&adev->gmc.xgmi.head);
   mutex_unlock(&hive->hive_lock);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_task_barrier.h"
 #include "include/kernel/device.h"
 #include "include/kernel/list.h"
 #include "include/kernel/mutex.h"
@@ -24,10 +25,11 @@ struct zeduve_hive_info {
   int in_reset;
   // The driver-wide record's own parts: its object (named "xgmi_hive_info",
   // the last reference frees the record), its link in the driver's hive
-  // list, the task barrier's count, and the p-state bookkeeping.
+  // list, the task barrier the reset works of its devices meet at (one
+  // task per device on the list), and the p-state bookkeeping.
   kobject kobj;
   list_head node;
-  int barrier_tasks;
+  zeduve_task_barrier tb;
   int pstate;                      // 2: unknown
   zeduve_device* hi_req_gpu;       // the device that asked for the high p-state
   int hi_req_count;

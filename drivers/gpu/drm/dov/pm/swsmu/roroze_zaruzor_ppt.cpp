@@ -17,7 +17,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 

@@ -17,7 +17,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
-#include "orvgfx/pending.h"
 #include "runtime/os/cpu.h"
 
 namespace orv {

@@ -15,7 +15,6 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/workqueue.h"
-#include "orvgfx/pending.h"
 
 namespace orv {
 
