@@ -14,9 +14,9 @@ work=$(mktemp -d /tmp/orv-scaling.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export CCACHE_DISABLE=1
 # The sanitizer preset's settings: clang, the sanitizers and the fuzzer's
-# coverage on the driver.
+# coverage on the driver; file by file, as the scratch copies compile.
 cmake -S . -B "$work/b" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_ASAN=ON -DORV_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORV_DEBUG_INFO=-g1 \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORV_DEBUG_INFO=-g1 -DORV_LIB_UNITY=OFF \
   -DORV_SCALE_COPIES=$copies >/dev/null
 lines=$(find runtime orvgfx lib kernel drivers -name '*.cpp' -not -path 'runtime/os/i386/*' -print0 |
         xargs -0 cat | wc -l)

@@ -8,7 +8,8 @@ same defines, include folders and language level, JOBS at a time, and prints
 the errors of every unit that fails.  GoogleTest's header and the
 driver's and the machine model's main headers, about two thirds of a test
 unit's front-end time, are parsed once into a precompiled header
-(BUILD_DIR/gcc-check/) that every test unit includes first; a unit that
+(BUILD_DIR/gcc-check/) that every test and benchmark unit includes first
+(a benchmark includes the same main headers); a unit that
 fails with it is compiled again without it, and only a unit that fails
 both ways fails the check (a test may define what those headers define).
 
@@ -90,9 +91,9 @@ def main():
 
     def run(e):
         cmd = gcc_command(e)
-        p = subprocess.run(cmd[:2] + pch + cmd[2:] if e in tests else cmd, cwd=e["directory"],
+        p = subprocess.run(cmd[:2] + pch + cmd[2:], cwd=e["directory"],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if p.returncode and e in tests and pch:
+        if p.returncode and pch:
             p = subprocess.run(cmd, cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         return e["file"], p.returncode, p.stdout
 

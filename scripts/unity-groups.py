@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Sorts the driver's and the machine model's files into the translation
+units of their batched build (ORV_LIB_UNITY) and writes cmake/unity-groups.txt
+("GROUP PATH" lines; CMake gives each listed file that group, and a file not
+listed compiles on its own).
+
+Two files go into one unit only when
+  - they define no file-local function of the same name (the names come from
+    the files' own objects, compiled at -O0 so that every function used is
+    emitted): an overload from a neighbour would otherwise take a call
+    silently;
+  - the unit compiles, front end only, in every configuration given: the
+    sanitizer build's (clang, 64-bit; a macro redefined is an error there),
+    the i386 build's and the image's (GCC, 32-bit).  A unit that fails tells
+    by its errors which two files clash; a file whose error names no earlier
+    file clashes with every file before it in that unit.
+  - in the image, they are both floating-point files or both not (the image
+    compiles the two kinds with different flags).
+It repeats until every unit compiles, at most --rounds times; a file that
+still clashes then compiles on its own.
+
+  scripts/unity-groups.py BUILD_DIR... [--jobs N] [--batch N] [--rounds N]
+
+Each BUILD_DIR is a build configured with -DORV_LIB_UNITY=OFF (so its
+compile_commands.json lists every file); the first must be a clang build.
+Run it after adding driver or model files; until then a new file simply
+compiles on its own."""
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LIBS = {"orvdriver": "d", "orvmachine": "m"}
+FPU = re.compile(r"/dml/|/calcs/|/dsc/rc_calc|/orvgfx/selftest_fpu")
+LOCATION = re.compile(r"^(/[^:]+\.cpp):(\d+):\d+: (error|note): (.*)$")
+
+
+def entries(build):
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        out = {}
+        for e in json.load(f):
+            cmd = e.get("command") or " ".join(map(shlex.quote, e["arguments"]))
+            for lib in LIBS:
+                if "CMakeFiles/%s.dir/" % lib in cmd and e["file"].endswith(".cpp"):
+                    out[os.path.relpath(e["file"], ROOT)] = (lib, e["directory"], shlex.split(cmd))
+        return out
+
+
+def strip_output(args):
+    out = []
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if a in ("-c", "-MD", "-MMD"):
+            continue
+        out.append(a)
+    return out
+
+
+def local_functions(e, tmp):
+    """The file-local functions a file defines, without their parameters."""
+    lib, directory, args = e
+    obj = os.path.join(tmp, "%d.o" % abs(hash(args[-1])))
+    cmd = [a for a in strip_output(args) if not a.startswith(("-O", "-g", "-fsanitize"))]
+    cmd += ["-O0", "-g0", "-c", "-o", obj]
+    p = subprocess.run(cmd, cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if p.returncode:
+        return None
+    nm = subprocess.run(["nm", "-C", "--defined-only", obj], stdout=subprocess.PIPE, text=True).stdout
+    os.unlink(obj)
+    names = set()
+    for line in nm.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) < 3 or parts[1] != "t":
+            continue
+        name = parts[2].replace("(anonymous namespace)", "{anon}")
+        name = name.split("(")[0]
+        if name.startswith(("asan.", "sancov.", "__cxx_global", "_GLOBAL__", "__")) or "::$_" in name:
+            continue
+        names.add(name)
+    return names
+
+
+def unit_source(files):
+    return "".join('#include "%s"\n' % os.path.join(ROOT, f) for f in files)
+
+
+def check_unit(build_entries, files, tmp, tag):
+    """Compiles a unit front end only in each configuration; returns the
+    clashes (later file, earlier file or None) its errors show."""
+    clashes = set()
+    src = os.path.join(tmp, "%s.cxx" % tag)
+    with open(src, "w") as f:
+        f.write(unit_source(files))
+    for ents in build_entries:
+        e = ents.get(files[0])
+        if e is None:
+            continue
+        lib, directory, args = e
+        cmd = strip_output(args)[:-1] + ["-fsyntax-only", src]
+        if "clang" in os.path.basename(cmd[0]):
+            cmd.insert(1, "-ferror-limit=0")
+            cmd.insert(1, "-Werror=macro-redefined")
+        p = subprocess.run(cmd, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if p.returncode == 0:
+            continue
+        last_error = None
+        found = False
+        for line in p.stdout.splitlines():
+            m = LOCATION.match(line)
+            if not m:
+                continue
+            path = os.path.relpath(m.group(1), ROOT)
+            if m.group(3) == "error":
+                if path in files:
+                    last_error = path
+                    clashes.add((path, None))
+                    found = True
+            elif last_error and path in files and path != last_error:
+                clashes.discard((last_error, None))
+                clashes.add((last_error, path))
+        if not found:
+            # An error outside the unit's own files (a header): blame the last file.
+            clashes.add((files[-1], None))
+    return clashes
+
+
+def pack(order, names, clash, batch, kind):
+    """Greedy: each file goes to the first open unit of its kind it clashes
+    with no file of; a unit closes when full."""
+    groups = []
+    for f in order:
+        placed = False
+        for g in groups:
+            if len(g) >= batch or kind(g[0]) != kind(f):
+                continue
+            if any((f, o) in clash or (o, f) in clash or (names.get(f) and names.get(o) and names[f] & names[o])
+                   for o in g):
+                continue
+            if any((f, None) in clash and o in clash[(f, None)] for o in g):
+                continue
+            g.append(f)
+            placed = True
+            break
+        if not placed:
+            groups.append([f])
+    return groups
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("builds", nargs="+")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count())
+    ap.add_argument("--batch", type=int, default=16)
+    ap.add_argument("--rounds", type=int, default=40,
+                    help="rounds of sorting; files that still clash then compile on their own")
+    a = ap.parse_args()
+    build_entries = [entries(b) for b in a.builds]
+    first = build_entries[0]
+    order = sorted(first)
+    kind = lambda f: (first[f][0], bool(FPU.search("/" + f)))
+    with tempfile.TemporaryDirectory() as tmp:
+        cache_path = os.path.join(a.builds[0], "unity-names.json")
+        try:
+            with open(cache_path) as f:
+                cache = json.load(f)
+        except (OSError, ValueError):
+            cache = {}
+        stamp = lambda f: str(os.stat(os.path.join(ROOT, f)).st_mtime_ns)
+        todo = [f for f in order if cache.get(f, [None])[0] != stamp(f)]
+        with ThreadPoolExecutor(a.jobs) as pool:
+            for f, n in zip(todo, pool.map(lambda f: local_functions(first[f], tmp), todo)):
+                cache[f] = [stamp(f), sorted(n) if n is not None else None]
+        with open(cache_path, "w") as f:
+            json.dump(cache, f)
+        got = {f: (set(cache[f][1]) if cache[f][1] is not None else None) for f in order}
+        solo = sorted(f for f, n in got.items() if n is None)
+        order = [f for f in order if f not in solo]
+        names = {f: n for f, n in got.items() if n}
+        # clash[(f, o)]: f may not follow o; clash[(f, None)]: files f may not follow.
+        clash = {}
+        # Units that compiled stay; the files of a unit that failed are
+        # sorted again among themselves, with what its errors showed, until
+        # every unit compiles (a unit of one file always does).
+        done = []
+        pending = order
+        for rnd in range(a.rounds):
+            groups = pack(pending, names, clash, a.batch, kind)
+            done += [g for g in groups if len(g) == 1]
+            multi = [g for g in groups if len(g) > 1]
+            with ThreadPoolExecutor(a.jobs) as pool:
+                results = list(pool.map(lambda ig: check_unit(build_entries, ig[1], tmp, "u%d" % ig[0]),
+                                        enumerate(multi)))
+            pending = []
+            bad = 0
+            for g, res in zip(multi, results):
+                if not res:
+                    done.append(g)
+                    continue
+                pending += g
+                for f, o in res:
+                    bad += 1
+                    if o is None:
+                        clash.setdefault((f, None), set()).update(g[:g.index(f)])
+                    else:
+                        clash[(f, o)] = True
+            pending.sort()
+            print("round %d: %d units compile, %d files to sort again, %d clashes" %
+                  (rnd, len(done), len(pending), bad), file=sys.stderr)
+            if not pending or rnd + 1 == a.rounds:
+                break
+        # Files still clashing after the last round compile on their own.
+        groups = sorted(done)
+    with open(os.path.join(ROOT, "cmake", "unity-groups.txt"), "w") as f:
+        f.write("# Written by scripts/unity-groups.py: GROUP PATH.  A file not listed compiles on its own.\n")
+        counter = {}
+        for g in groups:
+            if len(g) < 2:
+                continue
+            lib = first[g[0]][0]
+            counter[lib] = counter.get(lib, 0) + 1
+            for p in g:
+                f.write("%s%d %s\n" % (LIBS[lib], counter[lib], p))
+    for s in solo:
+        print("unity-groups: %s does not compile alone here; left out" % s, file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
