@@ -66,6 +66,61 @@ struct Stream {
   orv::dc_link link{};
 };
 
+// A small xorshift generator for the randomised comparisons.
+struct Rng {
+  uint32_t s;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+// What a full validation leaves for the hardware: the clocks and
+// watermarks, and per pipe the register images, the deadline parameters
+// and the DPP clock.
+struct Outcome {
+  bool ok = false;
+  orv::dcn_bw_output bw{};
+  struct Pipe {
+    bool used;
+    orv::dml_rq_regs rq;
+    orv::dml_dlg_regs dlg;
+    orv::dml_ttu_regs ttu;
+    orv::dml_pipe_dest_params dest;
+    int dppclk_khz;
+  } pipes[6];
+};
+
+// Counts the mode library's recalculations once a state's `recalculate`
+// slot is pointed at counting_recalculate (real_recalculate keeps the slot's
+// own function).
+inline int recalculations = 0;
+inline void (*real_recalculate)(orv::display_mode_lib*) = nullptr;
+inline void counting_recalculate(orv::display_mode_lib* lib) {
+  ++recalculations;
+  real_recalculate(lib);
+}
+
+// Expects two validations' outcomes to be the same; returns the pipes used.
+inline int expect_same_outcome(const Outcome& got, const Outcome& want) {
+  int used = 0;
+  EXPECT_EQ(0, std::memcmp(&got.bw, &want.bw, sizeof got.bw));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    used += want.pipes[i].used;
+    EXPECT_EQ(got.pipes[i].used, want.pipes[i].used);
+    EXPECT_EQ(got.pipes[i].dppclk_khz, want.pipes[i].dppclk_khz);
+    EXPECT_EQ(0, std::memcmp(&got.pipes[i].rq, &want.pipes[i].rq, sizeof got.pipes[i].rq));
+    EXPECT_EQ(0, std::memcmp(&got.pipes[i].dlg, &want.pipes[i].dlg, sizeof got.pipes[i].dlg));
+    EXPECT_EQ(0, std::memcmp(&got.pipes[i].ttu, &want.pipes[i].ttu, sizeof got.pipes[i].ttu));
+    EXPECT_EQ(0, std::memcmp(&got.pipes[i].dest, &want.pipes[i].dest, sizeof got.pipes[i].dest));
+  }
+  return used;
+}
+
 class Dcn20BwTest : public dctest::DcMachineTest {
  public:
   using DcMachineTest::machine;
@@ -216,6 +271,44 @@ class Dcn20BwTest : public dctest::DcMachineTest {
     });
     r.resize(n);
     return r;
+  }
+
+  // Puts 1 to max_streams streams of mixed modes on the pipes, most with a
+  // full-screen plane, some scaled up from three quarters of the size.
+  void put_random_streams(Rng& r, uint32_t max_streams) {
+    const uint32_t n = 1 + r.below(max_streams);
+    for (uint32_t i = 0; i < n; ++i) {
+      orv::dc_stream_state* s = nullptr;
+      uint32_t w = 1920, h = 1080;
+      switch (r.below(4)) {
+        case 0: s = stream_1080p60(); break;
+        case 1: s = stream_2160p60(); w = 3840; h = 2160; break;
+        case 2: s = make_stream(2560, 1440, 2720, 1481, 2415000); w = 2560; h = 1440; break;
+        default: s = make_stream(1280, 720, 1650, 750, 742500); w = 1280; h = 720; break;
+      }
+      orv::dc_plane_state* plane = nullptr;
+      if (r.below(5) != 0) {
+        const bool scaled = r.below(3) == 0;
+        plane = make_plane(scaled ? w * 3 / 4 : w, scaled ? h * 3 / 4 : h);
+        plane->dst_rect = {0, 0, static_cast<int>(w), static_cast<int>(h)};
+        plane->clip_rect = plane->dst_rect;
+      }
+      put(static_cast<int>(i), s, plane);
+    }
+  }
+
+  // The outcome of a validation that answered ok, from the state.
+  Outcome outcome(bool ok) {
+    Outcome o;
+    std::memset(&o, 0, sizeof o);
+    o.ok = ok;
+    o.bw = state->bw_ctx.bw.dcn;
+    for (int i = 0; i < 6; ++i) {
+      const orv::pipe_ctx& p = pipe(i);
+      o.pipes[i] = {p.stream != nullptr, p.rq_regs, p.dlg_regs, p.ttu_regs, p.pipe_dlg_param,
+                    p.plane_res.bw.dppclk_khz};
+    }
+    return o;
   }
 
   bool validate(bool fast, std::string* board = nullptr) {

@@ -10,32 +10,8 @@
 
 namespace dcn20search {
 
-namespace {
-
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-};
-
-struct Outcome {
-  bool ok = false;
-  orv::dcn_bw_output bw{};
-  struct Pipe {
-    bool used;
-    orv::dml_rq_regs rq;
-    orv::dml_dlg_regs dlg;
-    orv::dml_ttu_regs ttu;
-    orv::dml_pipe_dest_params dest;
-  } pipes[6];
-};
-
-}  // namespace
+using dcn20bw::Outcome;
+using dcn20bw::Rng;
 
 class Dcn20VStartupSearchTest : public dcn20bw::Dcn20BwTest {
  public:
@@ -71,15 +47,9 @@ class Dcn20VStartupSearchTest : public dcn20bw::Dcn20BwTest {
       put(static_cast<int>(i), s, plane);
     }
     orv::dml20_search_every_line = every_line;
-    Outcome o;
-    std::memset(&o, 0, sizeof o);
-    o.ok = validate(false);
+    const bool ok = validate(false);
     orv::dml20_search_every_line = false;
-    o.bw = state->bw_ctx.bw.dcn;
-    for (int i = 0; i < 6; ++i) {
-      const orv::pipe_ctx& p = pipe(i);
-      o.pipes[i] = {p.stream != nullptr, p.rq_regs, p.dlg_regs, p.ttu_regs, p.pipe_dlg_param};
-    }
+    const Outcome o = outcome(ok);
     std::memcpy(vba.get(), &state->bw_ctx.dml.vba, sizeof *vba);
     return o;
   }
@@ -99,15 +69,7 @@ TEST_F(Dcn20VStartupSearchTest, random_states_validate_to_the_same_results_and_r
     EXPECT_EQ(0, std::memcmp(vba.get(), want_vba.get(), sizeof *vba));
     if (!want.ok) continue;
     ++validated;
-    EXPECT_EQ(0, std::memcmp(&got.bw, &want.bw, sizeof got.bw));
-    for (int i = 0; i < 6; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(got.pipes[i].used, want.pipes[i].used);
-      EXPECT_EQ(0, std::memcmp(&got.pipes[i].rq, &want.pipes[i].rq, sizeof got.pipes[i].rq));
-      EXPECT_EQ(0, std::memcmp(&got.pipes[i].dlg, &want.pipes[i].dlg, sizeof got.pipes[i].dlg));
-      EXPECT_EQ(0, std::memcmp(&got.pipes[i].ttu, &want.pipes[i].ttu, sizeof got.pipes[i].ttu));
-      EXPECT_EQ(0, std::memcmp(&got.pipes[i].dest, &want.pipes[i].dest, sizeof got.pipes[i].dest));
-    }
+    dcn20bw::expect_same_outcome(got, want);
   }
   EXPECT_GT(validated, 25);
 }
