@@ -24,6 +24,7 @@
 #include "sim/fixtures/edid.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "bench/bench_time.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ void wr(orv::zeduve_device*, uint32_t byte, uint32_t v) {
   g_gpu->mmio()->mmio_write(byte, 4, v);
 }
 
-double now_s() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using bench::now_s;
 
 }  // namespace
 

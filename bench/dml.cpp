@@ -48,16 +48,13 @@
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/mm.h"
 #include "sim/machine.h"
+#include "bench/bench_time.h"
 
 namespace {
 
 using namespace orv;
 
-double now_s() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using bench::now_s;
 
 // Unscaled planes take one tap.
 bool taps(dpp*, scaler_data* d, const scaling_taps*) {

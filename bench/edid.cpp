@@ -21,17 +21,14 @@
 #include "sim/fixtures/edid.h"
 #include "sim/machine.h"
 #include "tests/edid/edid_device.h"
+#include "bench/bench_time.h"
 
 namespace {
 
 using namespace orv;
 using sim::fixtures::Bytes;
 
-double now_s() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using bench::now_s;
 
 // A DDC bus at message level: the segment pointer at 0x30, the EEPROM at
 // 0x50; counts the 128-byte reads per block.

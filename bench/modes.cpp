@@ -11,16 +11,13 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/vmalloc.h"
 #include "sim/machine.h"
+#include "bench/bench_time.h"
 
 namespace {
 
 using namespace orv;
 
-double now_s() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using bench::now_s;
 
 struct size_rate {
   int h, v, r;
