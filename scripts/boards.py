@@ -160,7 +160,11 @@ def markdown(rows, chips_file):
         shown_ids = ", ".join(ids) if len(ids) <= 4 else "%s, %s … %s (%d ids)" % (ids[0], ids[1], ids[-1], len(ids))
         works = []
         for path in ("legacy", "dc"):
-            lit_kinds = [kind_label(r["connector"]) for r in rs if r["path"] == path and r["display"] == "lit"]
+            # Each kind once: the memory boards repeat a connector of the chip.
+            lit_kinds = []
+            for r in rs:
+                if r["path"] == path and r["display"] == "lit" and kind_label(r["connector"]) not in lit_kinds:
+                    lit_kinds.append(kind_label(r["connector"]))
             if lit_kinds:
                 works.append("desktop on %s (%s)" % (", ".join(lit_kinds), paths[path]))
         if not works and plain["power manager"].endswith("not started") and engine == "none":
