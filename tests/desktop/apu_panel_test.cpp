@@ -35,13 +35,7 @@ struct PanelRow {
 };
 PanelRow panel_row(const Row& r) { return r.device == 0x15E7 ? PanelRow{r.device, 0, true} : PanelRow{r.device, 8, false}; }
 
-// The booted board's device record (on the kernel thread).
-orv::zeduve_device* booted_adev() {
-  orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-  while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
-  void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
-  return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
-}
+using dcn_desktop::booted_adev;
 
 // Whether the board's microcontroller holds PSR active.
 bool psr_active(sim::Gpu& gpu, const PanelRow& p) {

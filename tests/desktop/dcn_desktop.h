@@ -11,6 +11,9 @@
 #include <array>
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/pci.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace dcn_desktop {
@@ -22,6 +25,14 @@ struct Row {
 };
 
 inline std::string row_name(const ::testing::TestParamInfo<Row>& i) { return i.param.name; }
+
+// The booted board's device record (on the kernel thread).
+inline orv::zeduve_device* booted_adev() {
+  orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+  while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+  void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+  return d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+}
 
 class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
  protected:
