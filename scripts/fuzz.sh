@@ -17,7 +17,14 @@ out=build/fuzz
 mkdir -p "$out"
 CXX=${FUZZ_CXX:-clang++}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-45}
-if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS"); else bound=(-max_total_time="$SECONDS_PER_TARGET"); fi
+# libFuzzer ends a timed run at the first whole second past its bound (a
+# bound of 5 ran 6 s), so it is given one second less: a run then takes
+# FUZZ_SECONDS.  A bound of 0 is none at all, hence at least 1.
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  bound=(-runs="$FUZZ_RUNS") bound_text="$FUZZ_RUNS inputs"
+else
+  bound=(-max_total_time=$((SECONDS_PER_TARGET > 1 ? SECONDS_PER_TARGET - 1 : 1))) bound_text="$SECONDS_PER_TARGET s"
+fi
 coverage=${FUZZ_COVERAGE:-1}
 # Argument words point anywhere into the fuzz arena, so records (bitmaps,
 # resources, socket addresses) may be misaligned; the driver's own records never
@@ -65,69 +72,23 @@ declare -A covered=([atom_image]="drivers/gpu/drm/dov/zeduve/" [drm_ioctl]="driv
 status=0
 failed_targets=()
 
-# The SMC-file seeds: the fixture's files (version 1, 2.0 with an embedded
-# table, 2.1 with two entries, the Derareriz 2.1 file), each behind the
-# table-id byte.
-seed_smc_header() {
-  local dir=$1
-  cat >"$out/smcseeds.cpp" <<'SEEDS'
-#include <fstream>
-#include "sim/fixtures/smc_firmware.h"
-int main(int, char** argv) {
-  using namespace sim::fixtures;
-  const std::vector<uint8_t> t = ziza10_vezerivir_table();
-  SmcFile v1, v20, v21;
-  v20.major = 2;
-  v20.pptable = t;
-  v21.major = 2;
-  v21.minor = 1;
-  v21.tables = {{3, t}, {7, std::vector<uint8_t>(t.begin(), t.begin() + 64)}};
-  const std::pair<char, SmcFile> seeds[] = {{0, v1}, {7, v20}, {7, v21}, {9, v21}, {1, derareriz_smc_file()}};
-  int i = 0;
-  for (const auto& [id, f] : seeds) {
-    std::ofstream o(std::string(argv[1]) + "/smc-" + std::to_string(i++), std::ios::binary);
-    o.put(id);
-    o << smc_firmware_file(f);
-  }
-}
-SEEDS
-  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/smcseeds" "$out/smcseeds.cpp" sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp &&
-    "$out/smcseeds" "$dir"
-}
-
-# The SI SMC-file seeds: the fixture's file and one with its image moved.
-seed_si_smc_fw() {
-  local dir=$1
-  cat >"$out/sismcseeds.cpp" <<'SEEDS'
-#include <fstream>
-#include "sim/fixtures/si_power_tables.h"
-int main(int, char** argv) {
-  using namespace sim::fixtures;
-  SiSmcFile a, b;
-  b.start_address = 0xFC00;
-  int i = 0;
-  for (const SiSmcFile& f : {a, b}) {
-    std::ofstream o(std::string(argv[1]) + "/si-smc-" + std::to_string(i++), std::ios::binary);
-    o << si_smc_firmware_file(f);
-  }
-}
-SEEDS
-  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/sismcseeds" "$out/sismcseeds.cpp" sim/fixtures/si_power_tables.cpp \
-    sim/fixtures/rz_power_tables.cpp sim/fixtures/atom/atom_asm.cpp sim/fixtures/firmware.cpp && "$out/sismcseeds" "$dir"
-}
+# The SMC-file seeds and the SI SMC-file seeds come from the model's fixtures
+# (fuzz/smc_header_seeds.cpp, fuzz/si_smc_fw_seeds.cpp), built with the model
+# targets in the sanitizer build so that they reuse its model library.
+seed_smc_header() { "$model_build/smc_header_seeds" "$1"; }
+seed_si_smc_fw() { "$model_build/si_smc_fw_seeds" "$1"; }
 
 # The video-BIOS seeds: the model's board image of a chip of every family
 # (classic and firmware-info layout, discrete and APU), written by the
 # project's assembler, each behind its flags byte (bit 0 firmware-info, bit 1 APU).
+# The assembler is the sanitizer build's tool (built with the model targets,
+# from the model library they link).
 seed_atom_image() {
-  local dir=$1
-  "$CXX" -std=c++20 -O1 -I. -Iinclude -o "$out/atomasm" tools/atomasm/main.cpp sim/fixtures/atom/*.cpp sim/fixtures/display_boards.cpp sim/fixtures/display_boards_dce11.cpp sim/fixtures/dc_bios_tables.cpp sim/fixtures/edid.cpp sim/fixtures/smc_firmware.cpp sim/fixtures/firmware.cpp sim/fixtures/*_power_tables.cpp sim/fixtures/pk_vezerivir_v0.cpp || return 1
-  local chip dev flags spec
+  local dir=$1 chip dev flags spec
   for spec in "0 6780 0" "5 6649 0" "13 9874 2" "15 6860 0" "19 687f 1" "24 1636 3" "26 731f 1" "32 73bf 1"; do
     read -r chip dev flags <<<"$spec"
-    "$out/atomasm" board "$chip" "$dev" "$out/board.bin" || return 1
-    python3 -c 'import sys; sys.stdout.buffer.write(bytes([int(sys.argv[1])]) + open(sys.argv[2], "rb").read())' \
-      "$flags" "$out/board.bin" >"$dir/board-$chip" || return 1
+    "$model_build/atomasm" board "$chip" "$dev" "$out/board-$chip.bin" || return 1
+    { printf "\\x$(printf %02x "$flags")"; cat "$out/board-$chip.bin"; } >"$dir/board-$chip" || return 1
   done
 }
 
@@ -164,7 +125,7 @@ run_target() {
   fi
   local dict=()
   if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
-  echo "=== fuzz $target (${bound[*]}) ==="
+  echo "=== fuzz $target ($bound_text) ==="
   # New inputs go to a fresh folder, so every run starts from the seeds alone.
   if ! phase "  fuzz run $target" "$binary" "${bound[@]}" -seed=1 -max_len=${max_len[$target]:-512} -rss_limit_mb=4096 -print_final_stats=1 \
        -print_coverage="$coverage" "${dict[@]}" -artifact_prefix="$out/$target-" "$corpus" "$seeds" >"$out/${target}.out" 2>"$out/${target}.log"; then
@@ -225,9 +186,12 @@ model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_rep
                addfb dce_irq legacy_kms smc_header smu_irq vezerivir dce6_irq dce_irq_vi si_smc_fw virt_replies
                pm_attr_write ras_tables uvd_vce_cs vcn_dec_msg soc15_power)
 model_build=build/host-asan
+# The seed generators of three targets (the board assembler and the SMC files').
+seed_tools=(atomasm smc_header_seeds si_smc_fw_seeds)
 if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" \
      -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" -DORV_DRIVER_OPT="${ORV_ASAN_DRIVER_OPT:-}" >"$out/model-configure.log" 2>&1 &&
-   phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" >"$out/model-build.log" 2>&1; then
+   phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" "${seed_tools[@]}" \
+     >"$out/model-build.log" 2>&1; then
   for target in "${model_targets[@]}"; do echo built >"$out/$target.result"; done
 else
   tail -40 "$out/model-configure.log" "$out/model-build.log" 2>/dev/null || true
