@@ -13,6 +13,11 @@ unit's front-end time, are parsed once into a precompiled header
 fails with it is compiled again without it, and only a unit that fails
 both ways fails the check (a test may define what those headers define).
 
+The units start longest first (by the seconds each took in the last run,
+BUILD_DIR/gcc-check/times.tsv, else by the bytes of their sources), so that
+no long unit starts last and leaves the other processors idle; the longest
+of all starts at once without the header, beside the header's own build.
+
   scripts/gcc-check.py BUILD_DIR [--jobs N] [--only REGEX]
 
 --only keeps the units whose target or file matches REGEX (e.g. test_dc).
@@ -25,12 +30,14 @@ import re
 import shlex
 import subprocess
 import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 # The headers most test units include, besides GoogleTest's.
 COMMON_HEADERS = ["sim/machine.h", "sim/gpu/gpu.h", "drivers/gpu/drm/dov/zeduve/zeduve.h"]
 
 UNIT = re.compile(r"CMakeFiles/(test|bench)_[^/]+\.dir/")
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 
 
 def gcc_command(entry):
@@ -57,7 +64,6 @@ def precompile_gtest(build, entry):
     returns the -include option of it, or [] when it cannot be made (the
     units then parse the header themselves)."""
     folder = os.path.join(os.path.abspath(build), "gcc-check")
-    os.makedirs(folder, exist_ok=True)
     header = os.path.join(folder, "tests_first.h")
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     with open(header, "w") as f:
@@ -70,6 +76,42 @@ def precompile_gtest(build, entry):
     cmd += ["-x", "c++-header", header, "-o", header + ".gch"]
     p = subprocess.run(cmd, cwd=entry["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return ["-include", header] if p.returncode == 0 else []
+
+
+def last_times(path):
+    """The seconds each unit took in the last run, by file."""
+    times = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                name, _, took = line.rstrip("\n").partition("\t")
+                times[name] = float(took)
+    except (OSError, ValueError):
+        return {}
+    return times
+
+
+def unit_cost(entry, times):
+    """A unit's expected cost: its seconds in the last run, else the bytes
+    of its sources (a unity unit's included files), in about a second per
+    50 KB."""
+    name = entry["file"]
+    if name in times:
+        return times[name]
+    files = [name]
+    if "/Unity/" in name:
+        try:
+            with open(name) as f:
+                files = UNITY_INCLUDE.findall(f.read()) or [name]
+        except OSError:
+            pass
+    size = 0
+    for path in files:
+        try:
+            size += os.path.getsize(path)
+        except OSError:
+            pass
+    return 0.5 + size / 50000.0
 
 
 def main():
@@ -87,22 +129,49 @@ def main():
         return 1
 
     tests = [e for e in entries if "CMakeFiles/test_" in (e.get("output", "") or e.get("command", ""))]
-    pch = precompile_gtest(a.build, tests[0]) if tests else []
+    os.makedirs(os.path.join(os.path.abspath(a.build), "gcc-check"), exist_ok=True)
+    times_file = os.path.join(os.path.abspath(a.build), "gcc-check", "times.tsv")
+    times = last_times(times_file)
+    entries.sort(key=lambda e: unit_cost(e, times), reverse=True)
+    jobs = max(1, a.jobs)
+    pch_made = []
 
-    def run(e):
+    def make_pch():
+        pch_made.append(precompile_gtest(a.build, tests[0]) if tests else [])
+
+    def compile_unit(e, pch):
         cmd = gcc_command(e)
+        t0 = time.monotonic()
         p = subprocess.run(cmd[:2] + pch + cmd[2:], cwd=e["directory"],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if p.returncode and pch:
             p = subprocess.run(cmd, cwd=e["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        return e["file"], p.returncode, p.stdout
+        return e["file"], p.returncode, p.stdout, time.monotonic() - t0
 
     failed = 0
-    with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
-        for name, rc, text in pool.map(run, entries):
+    seconds = {}
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        # The header takes one processor for a few seconds; the longest unit
+        # fills another meanwhile, parsing the headers itself.
+        header = pool.submit(make_pch)
+        first = [pool.submit(compile_unit, entries[0], [])] if jobs > 1 else []
+
+        def after_header(e):
+            header.result()
+            return compile_unit(e, pch_made[0])
+        rest = [pool.submit(after_header, e) for e in entries[len(first):]]
+        for f in first + rest:
+            name, rc, text, took = f.result()
+            seconds[name] = took
             if rc:
                 failed += 1
                 print("gcc-check: %s does not compile with GCC:\n%s" % (os.path.relpath(name), text))
+    header.result()
+    # A run of some units (--only) keeps the others' seconds.
+    times.update(seconds)
+    with open(times_file, "w") as f:
+        for name, took in sorted(times.items()):
+            f.write("%s\t%.2f\n" % (name, took))
     print("gcc-check: %d units compiled with %s, %d failed" %
           (len(entries), subprocess.run(["g++", "-dumpfullversion"], stdout=subprocess.PIPE, text=True).stdout.strip()
            or "g++", failed))
