@@ -1,9 +1,12 @@
 // kmalloc/kfree pairs of mixed small sizes against the host C library's
 // malloc/free in the same run, on a simulated machine; then the allocator's
-// memory overhead after a typical pattern of long-lived objects.
+// memory overhead after a typical pattern of long-lived objects.  The pair
+// costs are the medians of several interleaved rounds (one round moves by
+// a fifth on a loaded host), with the best round of each printed too.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -18,6 +21,15 @@ namespace {
 constexpr int kPairs = 4'000'000;
 constexpr int kWindow = 64;  // blocks alive at a time
 constexpr int kSizes = 4096;
+constexpr int kRounds = 7;  // timed rounds of each, interleaved
+
+double median(const double (&v)[kRounds]) {
+  double s[kRounds];
+  std::copy(v, v + kRounds, s);
+  std::sort(s, s + kRounds);
+  return s[kRounds / 2];
+}
+double best(const double (&v)[kRounds]) { return *std::min_element(v, v + kRounds); }
 
 struct rng {
   uint32_t s = 0x2545F491u;
@@ -86,22 +98,35 @@ int main() {
            100.0 * (double(held) - double(requested)) / double(requested));
     for (void* p : kept) orv::kfree(p);
 
-    // A warm-up round of each, so both have their pages.
-    ns_per_pair(sizes, [](size_t n) { return orv::kmalloc(n, orv::GFP_KERNEL); }, [](void* p) { orv::kfree(p); });
-    ns_per_pair(sizes, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
-    double k = ns_per_pair(sizes, [](size_t n) { return orv::kmalloc(n, orv::GFP_KERNEL); },
-                           [](void* p) { orv::kfree(p); });
-    double c = ns_per_pair(sizes, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
-    printf("ratio kmalloc/kfree pair vs malloc/free | driver %.1f ns | host %.1f ns | %.2f\n", k, c, k / c);
-    // Each pair masks interrupts twice; on the machine model that is a call
-    // into the model each way.
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPairs; ++i) {
-      orv::cpu::restore_flags(orv::cpu::save_flags_irq_disable());
-      orv::cpu::restore_flags(orv::cpu::save_flags_irq_disable());
+    // A warm-up round of each, so both have their pages; then rounds of
+    // each in turn, so that a stretch of a loaded host slows both alike.
+    // The ratio is the medians'; the best round of each is given beside it.
+    auto kmalloc_pair = [](size_t n) { return orv::kmalloc(n, orv::GFP_KERNEL); };
+    auto kfree_pair = [](void* p) { orv::kfree(p); };
+    auto malloc_pair = [](size_t n) { return malloc(n); };
+    auto free_pair = [](void* p) { free(p); };
+    ns_per_pair(sizes, kmalloc_pair, kfree_pair);
+    ns_per_pair(sizes, malloc_pair, free_pair);
+    double ks[kRounds], cs[kRounds], ms[kRounds];
+    for (int r = 0; r < kRounds; ++r) {
+      ks[r] = ns_per_pair(sizes, kmalloc_pair, kfree_pair);
+      cs[r] = ns_per_pair(sizes, malloc_pair, free_pair);
+      // Each pair masks interrupts twice; on the machine model that is a
+      // call into the model each way.
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kPairs; ++i) {
+        orv::cpu::restore_flags(orv::cpu::save_flags_irq_disable());
+        orv::cpu::restore_flags(orv::cpu::save_flags_irq_disable());
+      }
+      ms[r] = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPairs;
     }
-    double m = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPairs;
-    printf("of which interrupt masking: %.1f ns; allocator without it / malloc: %.2f\n", m, (k - m) / c);
+    const double k = median(ks), c = median(cs), m = median(ms);
+    printf("%d rounds of %d pairs each: kmalloc/kfree median %.1f ns (best %.1f), malloc/free median %.1f ns "
+           "(best %.1f); best against best %.2f\n",
+           kRounds, kPairs, k, best(ks), c, best(cs), best(ks) / best(cs));
+    printf("ratio kmalloc/kfree pair vs malloc/free, median of %d rounds | driver %.1f ns | host %.1f ns | %.2f\n",
+           kRounds, k, c, k / c);
+    printf("of which interrupt masking: %.1f ns (median); allocator without it / malloc: %.2f\n", m, (k - m) / c);
 
     bench::completed = true;
   });
