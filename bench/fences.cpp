@@ -227,14 +227,16 @@ void signal_rows(sim::Machine& machine, const char* where) {
     const int rounds = 2'000'000 / n;
     driver_signal(n, rounds / 10);  // warm-up
     host_signal(n, rounds / 10);
-    const uint64_t calls0 = machine.service_calls();
+    const uint64_t calls0 = machine.service_calls(), switches0 = machine.context_switches();
     const double d = driver_signal(n, rounds);
     const double calls = double(machine.service_calls() - calls0) / (double(rounds) * n);
+    const uint64_t switches = machine.context_switches() - switches0;
     const double h = host_signal(n, rounds);
     const double lock = driver_lock_pair(rounds * n);
     if (n == 1) first = d;
     printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
-           " one fence-lock section alone %.1f ns\n", n, d, d / first, calls, lock);
+           " one fence-lock section alone %.1f ns; %llu thread switches in %d signals\n",
+           n, d, d / first, calls, lock, (unsigned long long)switches, rounds);
     snprintf(what, sizeof(what), "fence signal, %s, %d callback%s, per callback", where, n, n == 1 ? "" : "s");
     ratio(what, d, h);
   }
