@@ -2,7 +2,9 @@
 // malloc/free in the same run, on a simulated machine; then the allocator's
 // memory overhead after a typical pattern of long-lived objects.  The pair
 // costs are the medians of several interleaved rounds (one round moves by
-// a fifth on a loaded host), with the best round of each printed too.
+// a fifth on a loaded host), with the best round of each printed too; the
+// ratio is the median of each kmalloc round's against the malloc round
+// after it.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -18,10 +20,10 @@
 
 namespace {
 
-constexpr int kPairs = 4'000'000;
+constexpr int kPairs = 2'000'000;
 constexpr int kWindow = 64;  // blocks alive at a time
 constexpr int kSizes = 4096;
-constexpr int kRounds = 7;  // timed rounds of each, interleaved
+constexpr int kRounds = 15;  // timed rounds of each, interleaved
 
 double median(const double (&v)[kRounds]) {
   double s[kRounds];
@@ -30,6 +32,7 @@ double median(const double (&v)[kRounds]) {
   return s[kRounds / 2];
 }
 double best(const double (&v)[kRounds]) { return *std::min_element(v, v + kRounds); }
+double highest(const double (&v)[kRounds]) { return *std::max_element(v, v + kRounds); }
 
 struct rng {
   uint32_t s = 0x2545F491u;
@@ -120,12 +123,17 @@ int main() {
       }
       ms[r] = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPairs;
     }
-    const double k = median(ks), c = median(cs), m = median(ms);
+    // Each round's ratio is taken against the malloc round right after it,
+    // so a change of the host's load between rounds moves few ratios.
+    double rs[kRounds];
+    for (int r = 0; r < kRounds; ++r) rs[r] = ks[r] / cs[r];
+    const double k = median(ks), c = median(cs), m = median(ms), ratio = median(rs);
     printf("%d rounds of %d pairs each: kmalloc/kfree median %.1f ns (best %.1f), malloc/free median %.1f ns "
-           "(best %.1f); best against best %.2f\n",
-           kRounds, kPairs, k, best(ks), c, best(cs), best(ks) / best(cs));
-    printf("ratio kmalloc/kfree pair vs malloc/free, median of %d rounds | driver %.1f ns | host %.1f ns | %.2f\n",
-           kRounds, k, c, k / c);
+           "(best %.1f); best against best %.2f; per-round ratios from %.2f to %.2f\n",
+           kRounds, kPairs, k, best(ks), c, best(cs), best(ks) / best(cs), best(rs), highest(rs));
+    printf("ratio kmalloc/kfree pair vs malloc/free, median of %d paired rounds | driver %.1f ns | host %.1f ns | "
+           "%.2f\n",
+           kRounds, k, c, ratio);
     printf("of which interrupt masking: %.1f ns (median); allocator without it / malloc: %.2f\n", m, (k - m) / c);
 
     bench::completed = true;
