@@ -7,6 +7,7 @@
 // little return bandwidth, on DCN 3.0 and 3.1.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "tests/dml3x_perf2/prefetch_rig.h"
 
@@ -45,6 +46,17 @@ const SearchCase kCases[] = {
        v.MaxVStartupLines[1] = 16;
      },
      44},
+    // A plane of few source lines fits at the first VStartup that gives it
+    // two prefetch lines.
+    {"few source lines", 1, false,
+     [](orv::dml_vba_vars& v) {
+       long_wait(v);
+       v.PrefetchSourceLinesY[0] = 1;
+       v.VInitPreFillY[0] = 1;
+       v.MaxNumSwathY[0] = 1;
+       v.SwathHeightY[0] = 1;
+     },
+     20},
     {"never enough lines", 1, false, [](orv::dml_vba_vars& v) { v.TCalc = 1000; }, 44},
     {"no DPP clock", 2, false, [](orv::dml_vba_vars& v) { v.DPPCLK[1] = 0; }, 44},
     {"flip asked", 1, true,
@@ -96,7 +108,30 @@ TEST_F(Dml3xPrefetchSearch, passing_over_too_few_prefetch_lines_leaves_the_same_
       EXPECT_EQ(got->vba.VStartupLines, want->vba.VStartupLines);
       EXPECT_EQ(got->vba.PrefetchModeSupported, want->vba.PrefetchModeSupported);
       EXPECT_EQ(0, std::memcmp(&got->vba, &want->vba, sizeof got->vba));
+      if (std::string(c.name) == "few source lines") {
+        EXPECT_TRUE(want->vba.PrefetchModeSupported);
+        EXPECT_LT(want->vba.DestinationLinesForPrefetch[0], 3);
+      }
     }
+  }
+}
+
+// The position after the scaler counts in the lines before prefetch: a
+// 4:2:0 output starts a line later, so the search fits one VStartup later.
+TEST_F(Dml3xPrefetchSearch, a_420_output_fits_one_vstartup_later) {
+  for (orv::dml_project project : {DML_PROJECT_DCN30, DML_PROJECT_DCN31}) {
+    SCOPED_TRACE(static_cast<int>(project));
+    auto rgb = pfrig::lib_with(1, project);
+    auto yuv = pfrig::lib_with(1, project);
+    long_wait(rgb->vba);
+    long_wait(yuv->vba);
+    yuv->vba.OutputFormat[0] = orv::DML_OUTPUT_420;
+    pfrig::run(orv::dml30_perf_prefetch, rgb.get());
+    pfrig::run(orv::dml30_perf_prefetch, yuv.get());
+    ASSERT_TRUE(rgb->vba.PrefetchModeSupported);
+    ASSERT_TRUE(yuv->vba.PrefetchModeSupported);
+    EXPECT_EQ(yuv->vba.DSTYAfterScaler[0], rgb->vba.DSTYAfterScaler[0] + 1);
+    EXPECT_EQ(yuv->vba.VStartupLines, rgb->vba.VStartupLines + 1);
   }
 }
 

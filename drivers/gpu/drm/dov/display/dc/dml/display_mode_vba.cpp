@@ -592,9 +592,7 @@ dml_getter_hold::dml_getter_hold(display_mode_lib* mode_lib) : lib_(mode_lib) {
   }
 }
 
-dml_getter_hold::~dml_getter_hold() {
-  if (--lib_->getter_run.depth == 0) lib_->getter_run.pipes = nullptr;
-}
+dml_getter_hold::~dml_getter_hold() { --lib_->getter_run.depth; }
 
 void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
                             uint32_t num_pipes) {
