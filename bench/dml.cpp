@@ -18,6 +18,8 @@
 // compares the full validation (the "driver" column) with the fast one;
 //   ratio <gen> <size> full 4/1 | driver <4 streams> | host <1 stream> | r
 // shows the growth (and "fast 4/1" the fast validation's).
+// ORV_BENCH_DML_ONLY=<gen>[,<size>] (e.g. "DCN3.0,2160p") runs one
+// generation (and size) alone, for a profiler.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -349,7 +351,6 @@ int main() {
       return;
     }
     const Gen gens[] = {Gen::dcn20, Gen::dcn21, Gen::dcn30, Gen::dcn31};
-    // ORV_BENCH_DML_ONLY=<gen>[,<size>] (e.g. "DCN3.0,2160p") runs one generation (and size) alone, for a profiler.
     const char* only = getenv("ORV_BENCH_DML_ONLY");
     for (Gen g : gens) {
       if (only && strncmp(only, gen_name(g), strlen(gen_name(g))) != 0) continue;
