@@ -134,8 +134,8 @@ TEST(Gfx9Setup, daded_keeps_gfxoff_by_the_rlc_and_smu_firmware_versions) {
   }
 }
 
-// A Zeda 10 has no GFX RAS functions: removing the device tears the live
-// block down with the rest.
+// A Zeda 10 has no GFX RAS functions: unloading the driver tears the live
+// block down with the rest, software state and all.
 TEST(Gfx9Setup, a_chip_without_gfx_ras_functions_tears_the_block_down) {
   zt::BoardConfig cfg;
   cfg.live_gfx = true;
@@ -145,8 +145,8 @@ TEST(Gfx9Setup, a_chip_without_gfx_ras_functions_tears_the_block_down) {
     ASSERT_NE(a, nullptr) << b.machine->board();
     ASSERT_EQ(a->gfx.ras_funcs, nullptr);
     ASSERT_TRUE(a->gfx.gfx_ring[0].sched.ready) << b.machine->board();
-    orv::zeduve_pci_remove(zt::Board::pdev());
-    EXPECT_EQ(orv::pci_get_drvdata(zt::Board::pdev()), nullptr);
+    orv::zeduve_exit();
+    EXPECT_EQ(zt::Board::adev(), nullptr);
   });
   EXPECT_EQ(b.lines_with("zeduve: zeduve: finishing device.").size(), 1u) << b.machine->board();
   EXPECT_TRUE(b.lines_with("gfx_v9_0> failed").empty()) << b.machine->board();
