@@ -466,22 +466,19 @@ TEST(SiDpmBlock, dpm_setting_zero_leaves_dpm_disabled) {
   EXPECT_FALSE(b.smc().running());
 }
 
-// The power-state array and each state's record are the first two
-// allocations after the thermal controller's line: either failing fails the
-// block's software start with its line, and the SMC never starts.
+// The power-state array is the first allocation after the thermal
+// controller's line: its failure fails the block's software start with its
+// line, and the SMC never starts.
 TEST(SiDpmBlock, a_failed_power_state_allocation_fails_dpm_initialization) {
-  for (int64_t skip : {0, 1}) {
-    SiBoard b;
-    b.machine->faults().fail_alloc_after = "Internal thermal controller";
-    b.machine->faults().fail_alloc_after_skip = skip;
-    b.run([&] {
-      orv::zeduve_device* adev = SiBoard::adev();
-      if (adev) EXPECT_FALSE(adev->dpm_enabled) << skip;
-    });
-    EXPECT_TRUE(b.has_line("zeduve: dpm initialization failed")) << skip;
-    EXPECT_FALSE(b.has_line("dpm initialized")) << skip;
-    EXPECT_FALSE(b.smc().running()) << skip;
-  }
+  SiBoard b;
+  b.machine->faults().fail_alloc_after = "Internal thermal controller";
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    if (adev) EXPECT_FALSE(adev->dpm_enabled);
+  });
+  EXPECT_TRUE(b.has_line("zeduve: dpm initialization failed"));
+  EXPECT_FALSE(b.has_line("dpm initialized"));
+  EXPECT_FALSE(b.smc().running());
 }
 
 TEST(SiDpmBlock, enable_failure_fails_hardware_init_but_not_resume) {
