@@ -467,7 +467,7 @@ TEST(SiDpmBlock, dpm_setting_zero_leaves_dpm_disabled) {
 }
 
 // Each allocation of the power tables' build failing in turn: the build
-// either reports the failure or (where the allocation was the BIOS
+// either reports the failure as such (out of memory) or (where the allocation was the BIOS
 // interpreter's for an optional query) still holds every table and power
 // state; none is taken for success with a table missing.  Its undoing
 // runs after each.
@@ -502,6 +502,7 @@ TEST(SiDpmBlock, no_failed_allocation_of_the_table_build_passes_for_a_whole_buil
       const bool reached = orv::slab_allocations >= base + k;
       orv::slab_fail_at = 0;
       if (!r) EXPECT_EQ(shape(), whole) << "allocation " << k << " failed, the build reported success";
+      else EXPECT_EQ(r, -ENOMEM) << "allocation " << k;
       failed += r != 0;
       orv::si_dpm_free(adev);
       if (!reached) break;
