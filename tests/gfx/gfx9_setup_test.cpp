@@ -151,3 +151,44 @@ TEST(Gfx9Setup, a_chip_without_gfx_ras_functions_tears_the_block_down) {
   EXPECT_EQ(b.lines_with("zeduve: zeduve: finishing device.").size(), 1u) << b.machine->board();
   EXPECT_TRUE(b.lines_with("gfx_v9_0> failed").empty()) << b.machine->board();
 }
+
+// Zeda 10's write-wait flags from its CP images: the ME's needs ME 0x9c,
+// PFP 0xb1 and feature 42 of both, the MEC's MEC 0x193 and feature 42.
+TEST(Gfx9Setup, write_wait_flags_follow_the_cp_image_versions) {
+  struct Case {
+    const char* name;
+    uint32_t pfp, me, mec, feature;
+    bool me_wait, mec_wait;
+  } cases[] = {
+      {"all_new_enough", 0xBC, 0xA5, 0x1B0, 50, true, true},
+      {"pfp_one_below", 0xB0, 0xA5, 0x1B0, 50, false, true},
+      {"me_at_the_limit", 0xBC, 0x9C, 0x1B0, 42, true, true},
+      {"me_one_below", 0xBC, 0x9B, 0x1B0, 50, false, true},
+      {"features_one_below", 0xBC, 0xA5, 0x1B0, 41, false, false},
+      {"mec_one_below", 0xBC, 0xA5, 0x192, 50, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zt::Board b;   // Zeda 10
+    sim::fixtures::Gfx9Fw fw;
+    fw.pfp_version = c.pfp;
+    fw.me_version = c.me;
+    fw.mec_version = c.mec;
+    fw.feature_version = c.feature;
+    for (const auto& f : sim::fixtures::gfx9_chip_files(orv::CHIP_ZEDA10, fw)) b.machine->write_file(f.first, f.second);
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      const u32 rings = a->gfx.num_gfx_rings;
+      a->gfx.num_gfx_rings = 1;   // the CP graphics images are requested too
+      {
+        g9s::MicrocodeRun m(a, orv::ZEDUVE_FW_LOAD_DIRECT);
+        m.run();
+        ASSERT_EQ(m.result, 0) << b.machine->board();
+        EXPECT_EQ(a->gfx.me_fw_write_wait, c.me_wait);
+        EXPECT_EQ(a->gfx.mec_fw_write_wait, c.mec_wait);
+      }
+      a->gfx.num_gfx_rings = rings;
+    });
+  }
+}
