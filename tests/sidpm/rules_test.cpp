@@ -131,8 +131,6 @@ TEST(SiRules, adjustment_rule_table) {
        {L(30000, 120000, 900, 0)}},
       {"ratio rounding up to exactly 4 stays", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0, {L(31000, 120000, 900, 0)},
        {L(31000, 120000, 900, 0)}},
-      {"ratio of exactly 4 stays", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0, {L(30000, 120000, 900, 0)},
-       {L(30000, 120000, 900, 0)}},
       {"sclk far above mclk lowers mclk by the delta", orv::CHIP_VEZIZU, sit::kVezizu, 0, 0, 0, 0,
        {L(60000, 20000, 900, 0)}, {L(60000, 45000, 900, 0)}},
       {"Dazevo 0x666f revision 0 caps at 80000/95000", orv::CHIP_DAZEVO, 0x666f, 0x00, 0, 0, 0,
