@@ -74,11 +74,17 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   uint32_t mb = config.memory_mb;
   if (mb < 16 || mb > 3072) fatal("memory_mb must lie between 16 and 3072, not %u", mb);
   ram_bytes = mb << 20;
-  ram_fd = memfd_create("orv-ram", 0);
-  if (ram_fd < 0 || ftruncate(ram_fd, ram_bytes) != 0) fatal("cannot create %u MB of RAM", mb);
-  void* host = host_map_shared(ram_fd, ram_bytes);
-  if (host == MAP_FAILED) fatal("cannot map %u MB of RAM", mb);
-  ram_host = static_cast<uint8_t*>(host);
+  const MemoryFile kept = take_kept_memory(MemoryKind::Ram, ram_bytes);
+  if (kept.fd >= 0) {
+    ram_fd = kept.fd;
+    ram_host = kept.host;
+  } else {
+    ram_fd = memfd_create("orv-ram", 0);
+    if (ram_fd < 0 || ftruncate(ram_fd, ram_bytes) != 0) fatal("cannot create %u MB of RAM", mb);
+    void* host = host_map_shared(ram_fd, ram_bytes);
+    if (host == MAP_FAILED) fatal("cannot map %u MB of RAM", mb);
+    ram_host = static_cast<uint8_t*>(host);
+  }
   frame_bitmap.assign(ram_bytes / kPage / 8, 0);
   frames_free = ram_bytes / kPage;
   frame_reserve(0, kLowReserved);
@@ -115,8 +121,8 @@ Kernel::~Kernel() {
   for (auto& f : pci) f->detach();
   files_fini();
   vmem_fini();
-  munmap(ram_host, ram_bytes);
-  close(ram_fd);
+  // No mapping but the model's own is left: the next machine may take it.
+  give_back_memory(MemoryKind::Ram, MemoryFile{ram_fd, ram_host, ram_bytes});
   g_kernel = nullptr;
   t_ctx = nullptr;
   unpin_host_threads();
