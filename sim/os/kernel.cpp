@@ -11,7 +11,24 @@
 
 #include "sim/gpu/pci_function.h"
 
+#if defined(__i386__) && !defined(ORV_ASAN) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace sim {
+
+#if defined(__i386__) && !defined(ORV_ASAN) && defined(__GLIBC__)
+// The 32-bit C library maps every block above 512 KB afresh and unmaps it
+// when freed, so each picture, screen copy or PNG buffer of a desktop test
+// (8 MB at 1920x1080) cost the host a fault for every page, every time: most
+// of those tests' system time.  Blocks come from the heap instead (which the
+// library still leaves for a mapping when the heap cannot grow, and for a
+// thread's own arena), and the heap keeps what was freed for the next one.
+[[gnu::constructor]] static void keep_large_blocks_in_the_heap() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+#endif
 
 Kernel* g_kernel = nullptr;
 constinit thread_local Context* t_ctx = nullptr;
