@@ -359,6 +359,14 @@ class Kernel {
   uint32_t rr_slot = 0;
   OsThread* resume_first = nullptr;
   uint64_t switches = 0;
+  // Host time the hand-offs took: from the post of a switch to the moment the
+  // thread given the CPU runs again on the host (the benchmarks' share of a
+  // switch in their figures).  `handoff_posted` is the host clock at the
+  // last post, 0 once the resumed thread has counted it.
+  uint64_t handoff_host_ns = 0;
+  uint64_t handoff_posted = 0;
+  void handoff_post();
+  void handoff_resumed();
   uint64_t digest = 1469598103934665603ull;
   int64_t create_calls = 0;
   int64_t alloc_calls = 0;
