@@ -271,11 +271,14 @@ TEST(SiRules, check_state_equal_compares_levels_and_video_clocks) {
   });
 }
 
-TEST(SiRules, ddr3_never_reports_the_vblank_too_short) {
+TEST(SiRules, memory_other_than_gddr5_never_reports_the_vblank_too_short) {
   on_machine([&] {
-    BareDevice d;
-    d.adev->gmc.vram_type = 3;
-    EXPECT_FALSE(orv::si_dpm_funcs.vblank_too_short(d.adev));
+    // GDDR3 and DDR3 (the memory-type indexes of the "RAM width" line).
+    for (const uint32_t type : {3u, 7u}) {
+      BareDevice d;
+      d.adev->gmc.vram_type = type;
+      EXPECT_FALSE(orv::si_dpm_funcs.vblank_too_short(d.adev)) << orv::zeduve_vram_type_names[type];
+    }
   });
 }
 
