@@ -18,8 +18,11 @@
 // compares the full validation (the "driver" column) with the fast one;
 //   ratio <gen> <size> full 4/1 | driver <4 streams> | host <1 stream> | r
 // shows the growth (and "fast 4/1" the fast validation's).
+// ORV_BENCH_DML_ONLY=<gen>[,<size>] (e.g. "DCN3.0,2160p") runs one
+// generation (and size) alone, for a profiler.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -348,10 +351,13 @@ int main() {
       return;
     }
     const Gen gens[] = {Gen::dcn20, Gen::dcn21, Gen::dcn30, Gen::dcn31};
+    const char* only = getenv("ORV_BENCH_DML_ONLY");
     for (Gen g : gens) {
+      if (only && strncmp(only, gen_name(g), strlen(gen_name(g))) != 0) continue;
       auto rig = std::make_unique<Rig>(g);
       for (const bool uhd : {false, true}) {
         const char* size = uhd ? "2160p" : "1080p";
+        if (only && strchr(only, ',') && strcmp(strchr(only, ',') + 1, size) != 0) continue;
         double full[2] = {}, fast[2] = {};
         const int counts[2] = {1, 4};
         for (int c = 0; c < 2; ++c) {

@@ -25,6 +25,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -217,9 +218,14 @@ void ratio(const char* what, double driver, double host) {
   printf("ratio %s | driver %.1f ns | host %.1f ns | %.2f\n", what, driver, host, driver / host);
 }
 
+constexpr int kSignalRounds = 3;
+
 // Init, n callbacks added, signal, for 1, 16 and 256 callbacks: the driver's
-// cost per callback beside the host peer's, the OS calls per callback and
-// what one fence-lock section costs alone on the calling thread.
+// cost per callback beside the host peer's (the best of three rounds each),
+// the OS calls per callback, what one fence-lock section costs alone on the
+// calling thread, and the thread switches a round took: a program thread's
+// OS calls charge virtual time, so its rows meet ticks (and the runtime's
+// timer thread) where a driver thread's hardly do.
 void signal_rows(sim::Machine& machine, const char* where) {
   char what[128];
   double first = 0;
@@ -227,14 +233,24 @@ void signal_rows(sim::Machine& machine, const char* where) {
     const int rounds = 2'000'000 / n;
     driver_signal(n, rounds / 10);  // warm-up
     host_signal(n, rounds / 10);
-    const uint64_t calls0 = machine.service_calls();
-    const double d = driver_signal(n, rounds);
-    const double calls = double(machine.service_calls() - calls0) / (double(rounds) * n);
-    const double h = host_signal(n, rounds);
+    // The best of kSignalRounds rounds of each, taken in turn, so that a
+    // stretch in which the loaded host runs others' work counts for neither.
+    double d = 1e30, h = 1e30;
+    uint64_t calls_made = 0, switches = 0;
+    for (int k = 0; k < kSignalRounds; ++k) {
+      const uint64_t calls0 = machine.service_calls(), switches0 = machine.context_switches();
+      d = std::min(d, driver_signal(n, rounds));
+      calls_made += machine.service_calls() - calls0;
+      switches += machine.context_switches() - switches0;
+      h = std::min(h, host_signal(n, rounds));
+    }
+    const double calls = double(calls_made) / (double(rounds) * n * kSignalRounds);
+    switches /= kSignalRounds;
     const double lock = driver_lock_pair(rounds * n);
     if (n == 1) first = d;
     printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
-           " one fence-lock section alone %.1f ns\n", n, d, d / first, calls, lock);
+           " one fence-lock section alone %.1f ns; %llu thread switches in %d signals (per round)\n",
+           n, d, d / first, calls, lock, (unsigned long long)switches, rounds);
     snprintf(what, sizeof(what), "fence signal, %s, %d callback%s, per callback", where, n, n == 1 ? "" : "s");
     ratio(what, d, h);
   }
@@ -266,7 +282,8 @@ int main() {
     }
     char what[96];
 
-    printf("fence signal on a thread of an OS program: init, n callbacks added, signal; ns per callback\n");
+    printf("fence signal on a thread of an OS program: init, n callbacks added, signal; ns per callback, best of %d"
+           " rounds\n", kSignalRounds);
     signal_rows(machine, "OS thread");
     // The driver signals its fences in interrupt context and on its own
     // threads (the scheduler's, the work queues'): the same rows there.

@@ -15,9 +15,12 @@
 // used before but mapped anew for the copy, in runs of 64 pages (what the
 // host's page mappings cost on their own) and that peer against the plain
 // memcpy (the floor the host sets for any move through per-page mappings),
-// and the create + destroy cost per page against the goal of 1 us.  The
-// summary line after the rows gives each move against that floor (goal:
-// within 2x) and the floor against the plain memcpy, from the same run.
+// and the create + destroy cost per page against the goal of 1 us.  A row
+// that meets its pages for the first time also gives the move against the
+// same mapped memcpy into pages never touched before (the host allocates
+// and clears each as the first-use move makes it do).  The summary line
+// after the rows gives each move against its floor (goal: within 2x) and
+// the floor against the plain memcpy, from the same run.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -164,22 +167,35 @@ double fresh_memcpy_us(uint32_t bytes) {
 // kernel mapping's run of frames on the host.  What a host mapping of a page
 // costs bounds how near the first peer any move through short-lived
 // mappings of its pages can come on this host.
-double remapped_memcpy_us(uint32_t bytes) {
+//
+// With fresh_pages, every run maps pages of a new shared-memory file, never
+// touched before: the host allocates and clears each page as it maps it, as
+// it does for the model's RAM and VRAM the first time a move meets them.
+// That is the floor of a first-use move: the floor on pages used before
+// leaves out the host's page allocation that such a move cannot avoid.
+double remapped_memcpy_us(uint32_t bytes, bool fresh_pages = false) {
   std::vector<char> a(bytes, 1);
-  const int fd = memfd_create("peer", 0);
-  if (fd < 0 || ftruncate(fd, bytes) != 0) return 0;
+  int fd = -1;
+  auto new_file = [&] {
+    if (fd >= 0) close(fd);
+    fd = memfd_create("peer", 0);
+    return fd >= 0 && ftruncate(fd, bytes) == 0;
+  };
+  if (!new_file()) return 0;
   char* at = static_cast<char*>(mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
   if (at == MAP_FAILED) return 0;
   constexpr uint32_t kRun = 64 * 4096;
   double best = 1e30;
   for (int rep = 0; rep < 6; ++rep) {
+    if (fresh_pages && rep && !new_file()) return 0;
     auto t0 = clock_type::now();
     for (uint32_t off = 0; off < bytes; off += kRun)
       mmap(at + off, std::min(kRun, bytes - off), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, off);
     memcpy(at, a.data(), bytes);
     asm volatile("" : : "r"(at) : "memory");
     mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
-    if (rep) best = std::min(best, ms_since(t0) * 1000);  // the first run touches the file's pages first
+    // Without fresh_pages the first run touches the file's pages first and is not counted.
+    if (rep || fresh_pages) best = std::min(best, ms_since(t0) * 1000);
   }
   munmap(at, bytes);
   close(fd);
@@ -209,6 +225,8 @@ void body() {
     const char* name;
     int row;
     double move_to_floor, floor_to_memcpy, move_to_fresh;
+    bool first_use;
+    double move_to_first_floor, first_floor_to_memcpy;  // first use: the floor on fresh pages
   };
   std::vector<Floor> floors;
   int row = 1;
@@ -247,7 +265,11 @@ void body() {
       printf("ratio move of %s, row %d, against memcpy into fresh memory | driver %.0f ns | host %.0f ns | %.2f\n",
              s.name, row, move * 1000, fresh * 1000, move / fresh);
       const double remapped = remapped_memcpy_us(s.bytes);
-      floors.push_back({s.name, row, move / remapped, remapped / peer, move / fresh});
+      // The rows before the last meet pool pages and VRAM for the first time.
+      const bool first_use = &s != &sizes[std::size(sizes) - 1];
+      const double first_floor = first_use ? remapped_memcpy_us(s.bytes, true) : 0;
+      floors.push_back({s.name, row, move / remapped, remapped / peer, move / fresh, first_use,
+                        first_use ? move / first_floor : 0, first_floor / peer});
       printf("ratio move of %s, row %d, against memcpy through new host mappings | driver %.0f ns | host %.0f ns | "
              "%.2f\n",
              s.name, row, move * 1000, remapped * 1000, move / remapped);
@@ -256,6 +278,10 @@ void body() {
       printf("ratio host floor of %s, row %d: memcpy through new host mappings against memcpy | driver %.0f ns | "
              "host %.0f ns | %.2f\n",
              s.name, row, remapped * 1000, peer * 1000, remapped / peer);
+      if (first_use)
+        printf("ratio move of %s, row %d, first use, against memcpy through new host mappings of fresh pages | "
+               "driver %.0f ns | host %.0f ns | %.2f\n",
+               s.name, row, move * 1000, first_floor * 1000, move / first_floor);
       const double per_page = (c + d) * 1e6 / s.count / (s.bytes / 4096);
       printf("ratio create + destroy of %s per page, row %d, against the 1 us goal | driver %.0f ns | host 1000 ns | "
              "%.2f\n",
@@ -264,23 +290,28 @@ void body() {
     ++row;
   }
   // The summary: each move beside the floor this host sets for a move
-  // through per-page mappings, measured in this run (goal: within 2x).  The
-  // floor copies into memory used before; the first rows also meet pool
-  // pages and VRAM for the first time, whose host pages are faulted in and
-  // cleared on the way, so their move is also given against the memcpy into
-  // fresh memory.  The last row, on pages used before, is the like-for-like one.
-  double last = 0;
-  printf("summary: move against the host floor (memcpy through new host mappings), goal at most 2.00:");
-  for (size_t i = 0; i < floors.size(); ++i) {
-    const Floor& f = floors[i];
-    printf(" %s row %d %.2f (floor %.2fx memcpy", f.name, f.row, f.move_to_floor, f.floor_to_memcpy);
-    if (i + 1 < floors.size())
-      printf("; first use, %.2f of a memcpy into fresh memory);", f.move_to_fresh);
-    else
-      printf(");");
-    last = f.move_to_floor;
+  // through per-page mappings, measured in this run (goal: within 2x).  A
+  // row on pages used before (the last) is set against the floor on pages
+  // used before; a first-use row (pool pages and VRAM met for the first
+  // time, whose host pages are allocated and cleared on the way) against the
+  // floor on fresh pages, which pays the same host page allocation.  The
+  // floor on used pages and the memcpy into fresh memory stay beside them.
+  double last = 0, worst = 0;
+  printf("summary: move against the host floor (memcpy through new host mappings; of fresh pages on first use), "
+         "goal at most 2.00:");
+  for (const Floor& f : floors) {
+    if (f.first_use) {
+      printf(" %s row %d first use %.2f (floor %.2fx memcpy; %.2f of the used-page floor, %.2f of a memcpy into "
+             "fresh memory);",
+             f.name, f.row, f.move_to_first_floor, f.first_floor_to_memcpy, f.move_to_floor, f.move_to_fresh);
+      worst = std::max(worst, f.move_to_first_floor);
+    } else {
+      printf(" %s row %d %.2f (floor %.2fx memcpy);", f.name, f.row, f.move_to_floor, f.floor_to_memcpy);
+      last = f.move_to_floor;
+      worst = std::max(worst, last);
+    }
   }
-  printf(" pages used before: %.2f%s\n", last, last <= 2.0 ? "" : " (above the goal)");
+  printf(" pages used before: %.2f; worst: %.2f%s\n", last, worst, worst <= 2.0 ? "" : " (above the goal)");
 
   // A full VRAM evicted into GTT.
   const uint32_t n = kVramMB / 4;

@@ -85,9 +85,8 @@ void note_stack_owner(u32 slot, u32 pid) {
   if (o->pid == pid && on_stack_of(o, stack_address())) last_stack_owner = o;
 }
 
-irq_nesting_record* nesting_record() {
-  if (in_hardirq()) return &hardirq_nesting;
-  if (const stack_owner* o = running_stack_owner()) return o->nesting;
+// The record of an OS program's thread: its slot and pid from the OS.
+[[gnu::always_inline]] inline irq_nesting_record* os_nesting_record() {
   const u32 slot = current_slot();
   if (!slot_valid(slot)) return &irq_nesting[0];
   irq_nesting_record* r = &irq_nesting[slot];
@@ -98,6 +97,14 @@ irq_nesting_record* nesting_record() {
   }
   note_stack_owner(slot, pid);
   return r;
+}
+
+// The caller's nesting record.  The tests that need no OS call are made in
+// the caller (the lock functions), the OS lookup out of line.
+[[gnu::always_inline]] inline irq_nesting_record* nesting_record() {
+  if (in_hardirq()) return &hardirq_nesting;
+  if (const stack_owner* o = running_stack_owner()) return o->nesting;
+  return os_nesting_record();
 }
 
 // ---- task records ----------------------------------------------------------------
@@ -222,17 +229,16 @@ namespace {
 
 // The nesting step of a lock, interrupts already masked; flags is the word
 // saved before they were.
-void enter_section(u32 flags) {
+[[gnu::always_inline]] inline void enter_section(u32 flags) {
   irq_nesting_record* r = nesting_record();
   if (r != &hardirq_nesting) section_record = r;
   if (r->depth++ == 0) r->saved_flags = flags;
 }
 
-// The nesting step of an unlock: the record whose outermost section it ends
-// (its saved word still to be restored), or null.
-irq_nesting_record* leave_section() {
-  irq_nesting_record* r = in_hardirq() ? &hardirq_nesting : section_record;
-  if (!r || r->depth <= 0) r = nesting_record();
+// An unlock whose remembered record holds no section: the record looked up
+// anew, and a stray unlock warned about.  Returns what `leave_section` does.
+[[gnu::noinline]] irq_nesting_record* leave_section_lookup() {
+  irq_nesting_record* r = nesting_record();
   if (r->depth <= 0) {
     r->depth = 0;
     if (!unlock_warned) {
@@ -241,6 +247,15 @@ irq_nesting_record* leave_section() {
     }
     return nullptr;
   }
+  return --r->depth == 0 ? r : nullptr;
+}
+
+// The nesting step of an unlock: the record whose outermost section it ends
+// (its saved word still to be restored), or null.  The remembered record
+// is taken in the caller, without a call.
+[[gnu::always_inline]] inline irq_nesting_record* leave_section() {
+  irq_nesting_record* r = in_hardirq() ? &hardirq_nesting : section_record;
+  if (__builtin_expect(!r || r->depth <= 0, 0)) return leave_section_lookup();
   return --r->depth == 0 ? r : nullptr;
 }
 

@@ -351,6 +351,7 @@ void Machine::set_preemption(uint32_t every) { impl_->set_preemption(every); }
 void Machine::preempt_after(uint32_t n) {
   impl_->preempt_countdown = int32_t(n < 1 ? 1 : n);
   impl_->one_shot = true;
+  impl_->counting = true;
 }
 
 uint64_t Machine::preemptions() const { return impl_->forced_preemptions; }

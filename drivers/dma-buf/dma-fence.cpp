@@ -109,7 +109,10 @@ int dma_fence_signal(dma_fence* fence) {
   return ret;
 }
 
-bool dma_fence_enable_signaling_locked(dma_fence* fence) {
+namespace {
+
+// Taken by every callback add, so it is expanded there rather than called.
+[[gnu::always_inline]] inline bool enable_signaling_locked(dma_fence* fence) {
   const bool was_set = dma_fence_test_and_set_flag_locked(fence, DMA_FENCE_FLAG_ENABLE_SIGNAL_BIT);
   if (dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) return false;
   if (!was_set && fence->ops->enable_signaling && !fence->ops->enable_signaling(fence)) {
@@ -118,6 +121,10 @@ bool dma_fence_enable_signaling_locked(dma_fence* fence) {
   }
   return true;
 }
+
+}  // namespace
+
+bool dma_fence_enable_signaling_locked(dma_fence* fence) { return enable_signaling_locked(fence); }
 
 void dma_fence_enable_sw_signaling(dma_fence* fence) {
   if (dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) return;
@@ -136,7 +143,7 @@ int dma_fence_add_callback(dma_fence* fence, dma_fence_cb* cb, dma_fence_func_t 
   u32 flags;
   spin_lock_irqsave(fence->lock, flags);
   int ret;
-  if (dma_fence_enable_signaling_locked(fence)) {
+  if (enable_signaling_locked(fence)) {
     cb->func = func;
     list_add_tail(&cb->node, &fence->cb_list);
     ret = 0;

@@ -94,7 +94,7 @@ inline void enable(Context* c) {
 // decrement of the preemption count that cannot reach 0.  It does what the
 // full steps do whenever it applies, without a frame or a call; everything
 // else goes the full way.
-inline bool plain_count(const Kernel* k) { return k->preempt_countdown > 1; }
+inline bool plain_count(const Kernel* k) { return k->count_stays(); }
 inline bool plain_enable(const Kernel* k) {
   return plain_count(k) && !k->watch_masked && k->now < k->next_check && k->irq_ready <= 0;
 }
@@ -106,7 +106,7 @@ uint32_t save_flags() {
   if (__builtin_expect(c && k, 1)) {
     if (!c->if_flag) return kFlagsFixed;
     if (__builtin_expect(plain_count(k), 1)) {
-      --k->preempt_countdown;
+      k->count_step();
       return kFlagsFixed | kFlagsIF;
     }
   }
@@ -120,7 +120,7 @@ void restore_flags(uint32_t flags) {
     if (flags & kFlagsIF) {
       if (c->if_flag ? plain_count(k) : plain_enable(k)) {
         c->if_flag = true;
-        --k->preempt_countdown;
+        k->count_step();
         return;
       }
     } else if (!c->if_flag) {
@@ -139,7 +139,7 @@ void irq_disable() {
   if (__builtin_expect(c && k, 1)) {
     if (!c->if_flag) return;
     if (__builtin_expect(plain_count(k) && !k->watch_masked, 1)) {
-      --k->preempt_countdown;
+      k->count_step();
       c->if_flag = false;
       return;
     }
@@ -152,7 +152,7 @@ void irq_enable() {
   Kernel* k = g_kernel;
   if (__builtin_expect(c && k, 1) && (c->if_flag ? plain_count(k) : plain_enable(k))) {
     c->if_flag = true;
-    --k->preempt_countdown;
+    k->count_step();
     return;
   }
   irq_enable_slow();
@@ -164,7 +164,7 @@ uint32_t save_flags_irq_disable() {
   if (__builtin_expect(c && k, 1)) {
     if (!c->if_flag) return kFlagsFixed;
     if (__builtin_expect(plain_count(k) && !k->watch_masked, 1)) {
-      --k->preempt_countdown;
+      k->count_step();
       c->if_flag = false;
       return kFlagsFixed | kFlagsIF;
     }
@@ -249,7 +249,7 @@ uint64_t rdtsc() {
       return k->tsc();
     }
     if (__builtin_expect(plain_count(k) && t < k->next_check && k->irq_ready <= 0, 1)) {
-      --k->preempt_countdown;
+      k->count_step();
       k->now = t;
       return k->tsc();
     }

@@ -9,6 +9,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "sim/gpu/pci_function.h"
 
 namespace sim {
@@ -82,6 +84,12 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   frame_bitmap.assign(ram_bytes / kPage / 8, 0);
   frames_free = ram_bytes / kPage;
   frame_reserve(0, kLowReserved);
+  {
+    uint64_t a = config.cpu_hz, b = 1'000'000'000;
+    while (b) a = std::exchange(b, a % b);  // a: the greatest common divisor
+    tsc_per_ns_num = a ? config.cpu_hz / a : 0;
+    tsc_per_ns_den = a ? 1'000'000'000 / a : 1;
+  }
   rdrand_state = config.seed * 0x9E3779B97F4A7C15ull + 1;
   preempt_rng = config.seed * 0xD1B54A32D192ED03ull + 7;
   set_preemption(config.preempt_every);

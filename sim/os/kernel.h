@@ -366,15 +366,26 @@ class Kernel {
 
   // Seed-chosen preemption: counted down at every primitive and OS call made
   // with interrupts enabled; at 0 the running thread is switched out (when
-  // preemption is on) and the count drawn anew.
+  // preemption is on) and the count drawn anew.  Only while `counting` (seeded
+  // or one-shot preemption on): otherwise the count stays put, since reaching
+  // 0 would do nothing, and the primitives' fast paths carry no
+  // read-modify-write of it from one primitive to the next (one such chain
+  // through memory was half the cost of a masking pair).
   static constexpr int32_t kCountdownOff = 1 << 30;
   int32_t preempt_countdown = kCountdownOff;
+  bool counting = false;
   uint32_t preempt_every = 0;
   uint64_t preempt_rng = 0;
   uint64_t forced_preemptions = 0;
   bool one_shot = false;
   void count_primitive() {
-    if (__builtin_expect(--preempt_countdown == 0, 0)) countdown_fired();
+    if (__builtin_expect(counting, 0) && --preempt_countdown == 0) countdown_fired();
+  }
+  // The fast paths' pair: whether one more primitive leaves the count above
+  // 0, and that primitive's step of it.
+  bool count_stays() const { return !counting || preempt_countdown > 1; }
+  void count_step() {
+    if (__builtin_expect(counting, 0)) --preempt_countdown;
   }
   void countdown_fired();
   void reload_countdown();
@@ -419,7 +430,11 @@ class Kernel {
   void kill_all();
   void trace(uint64_t a, uint64_t b);
   uint64_t tick_deadline(uint32_t ticks) const;
+  // The counter's rate per nanosecond in lowest terms (2 GHz: 2/1), set at
+  // start-up: a whole number of counts per nanosecond takes one multiplication.
+  uint64_t tsc_per_ns_num = 0, tsc_per_ns_den = 1;
   uint64_t tsc() const {
+    if (tsc_per_ns_den == 1) return now * tsc_per_ns_num;
     const uint64_t hz = config.cpu_hz;
     return now / 1'000'000'000 * hz + (now % 1'000'000'000) * hz / 1'000'000'000;
   }
@@ -538,8 +553,8 @@ inline Kernel* service_quick() {
   if (__builtin_expect(!k || !c, 0)) return nullptr;
   const uint64_t t = k->now + kServiceNs;
   if (c->if_flag) {
-    if (__builtin_expect(!(k->preempt_countdown > 1 && t < k->next_check && k->irq_ready <= 0), 0)) return nullptr;
-    --k->preempt_countdown;
+    if (__builtin_expect(!(k->count_stays() && t < k->next_check && k->irq_ready <= 0), 0)) return nullptr;
+    k->count_step();
   }
   ++k->service_calls;
   k->now = t;

@@ -70,6 +70,7 @@ void Kernel::update_next_check() {
 }
 
 void Kernel::reload_countdown() {
+  counting = preempt_every != 0 || one_shot;
   if (!preempt_every) {
     preempt_countdown = kCountdownOff;
     return;

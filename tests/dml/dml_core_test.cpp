@@ -174,6 +174,58 @@ TEST(DmlCore, any_changed_byte_recalculates_and_equal_records_do_not) {
   }
 }
 
+// A held run of getters checks its records with its first getter and again
+// whenever a getter names other records (or another count); the run's
+// other getters read the calculation.  After the run every getter checks.
+TEST(DmlCore, a_held_run_of_getters_checks_its_first_getter_and_other_records) {
+  auto lib = counting_lib();
+  dml_pipe_params a[2] = {with_clocks(pipe_1080p60()), with_clocks(pipe_1080p60())};
+  a[1].pipe.dest.otg_inst = 1;
+  dml_pipe_params b[2] = {a[0], a[1]};
+  b[1].pipe.dest.vtotal += 1;
+  orv::dml_get_wm_urgent(lib.get(), a, 2);
+  ASSERT_EQ(recalcs, 1);
+
+  // Changed before the run: the first getter of the run recalculates.
+  lib->soc.sr_exit_time_us = 9.0;
+  {
+    const orv::dml_getter_hold hold(lib.get());
+    EXPECT_EQ(orv::dml_get_wm_urgent(lib.get(), a, 2), 12.0);
+    EXPECT_EQ(recalcs, 2);
+    EXPECT_EQ(orv::dml_get_wm_dram_clock_change(lib.get(), a, 2), 402.0);
+    EXPECT_EQ(recalcs, 2);
+    // Other records, another count, and back: each checks.
+    orv::dml_get_wm_urgent(lib.get(), b, 2);
+    EXPECT_EQ(recalcs, 3);
+    orv::dml_get_wm_urgent(lib.get(), b, 1);
+    EXPECT_EQ(recalcs, 4);
+    {
+      const orv::dml_getter_hold inner(lib.get());
+      orv::dml_get_wm_urgent(lib.get(), a, 2);
+      EXPECT_EQ(recalcs, 5);
+    }
+    // The inner run's end keeps the outer run held.
+    orv::dml_get_wm_urgent(lib.get(), a, 2);
+    EXPECT_EQ(recalcs, 5);
+  }
+  EXPECT_EQ(lib->getter_run.depth, 0u);
+  // Out of the run a change is seen at once.
+  a[0].pipe.dest.vtotal += 1;
+  orv::dml_get_wm_urgent(lib.get(), a, 2);
+  EXPECT_EQ(recalcs, 6);
+
+  // The tests' whole-record test checks every getter of a run.
+  orv::dml_getters_compare_whole_records = true;
+  {
+    const orv::dml_getter_hold hold(lib.get());
+    orv::dml_get_wm_urgent(lib.get(), a, 2);
+    a[0].pipe.dest.vstartup_start += 1;
+    orv::dml_get_wm_urgent(lib.get(), a, 2);
+  }
+  orv::dml_getters_compare_whole_records = false;
+  EXPECT_EQ(recalcs, 7);
+}
+
 TEST(DmlCore, a_rejected_configuration_stays_cached) {
   auto lib = counting_lib();
   const dml_pipe_params p = pipe_1080p60();  // no DPP clock: not recalculated

@@ -82,14 +82,18 @@ TEST(Cpu, rdrand_follows_the_seed_and_the_config) {
 }
 
 TEST(Cpu, time_stamp_counter_runs_at_the_configured_rate) {
-  sim::MachineConfig c;
-  c.cpu_hz = 1'000'000'000;
-  sim::Machine m(c);
-  uint64_t a = orv::cpu::rdtsc();
-  m.run_for_ms(100);
-  uint64_t b = orv::cpu::rdtsc();
-  EXPECT_GE(b - a, 100'000'000u);
-  EXPECT_LT(b - a, 100'010'000u);
+  // Whole counts per nanosecond, and rates that are not (a fraction of it).
+  for (uint64_t hz : {1'000'000'000ull, 2'000'000'000ull, 2'500'000'000ull, 1'700'000'001ull, 333'333'333ull}) {
+    SCOPED_TRACE(hz);
+    sim::MachineConfig c;
+    c.cpu_hz = hz;
+    sim::Machine m(c);
+    uint64_t a = orv::cpu::rdtsc();
+    m.run_for_ms(100);
+    uint64_t b = orv::cpu::rdtsc();
+    EXPECT_GE(b - a, hz / 10);
+    EXPECT_LT(b - a, hz / 10 + hz / 100'000);  // within 10 us of the 100 ms
+  }
 }
 
 TEST(Cpu, fpu_state_saves_and_restores) {

@@ -62,12 +62,21 @@ struct dml_project_funcs {
   void (*validate)(display_mode_lib* mode_lib);
 };
 
+// A run of getters over records that stay as they are (see
+// dml_getter_hold): the pipe records the run's first getter checked.
+struct dml_getter_run {
+  uint32_t depth;
+  const dml_pipe_params* pipes;
+  uint32_t num_pipes;
+};
+
 struct display_mode_lib {
   dml_ip_params ip;
   dml_soc_bounding_box soc;
   dml_project project;
   dml_vba_vars vba;
   dml_project_funcs funcs;
+  dml_getter_run getter_run;
 };
 
 // Copies the records in, stores the project and installs its calculations;

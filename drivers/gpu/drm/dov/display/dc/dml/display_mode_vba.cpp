@@ -585,9 +585,25 @@ uint32_t dml_get_voltage_level(display_mode_lib* mode_lib, const dml_pipe_params
   return mode_lib->vba.VoltageLevel;
 }
 
+dml_getter_hold::dml_getter_hold(display_mode_lib* mode_lib) : lib_(mode_lib) {
+  if (lib_->getter_run.depth++ == 0) {
+    lib_->getter_run.pipes = nullptr;
+    lib_->getter_run.num_pipes = 0;
+  }
+}
+
+dml_getter_hold::~dml_getter_hold() { --lib_->getter_run.depth; }
+
 void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
                             uint32_t num_pipes) {
   num_pipes = bounded_pipe_count(num_pipes);
+  dml_getter_run& run = mode_lib->getter_run;
+  if (run.depth != 0 && !dml_getters_compare_whole_records) {
+    // A held run: the records its first getter checked are still current.
+    if (run.pipes == pipes && run.num_pipes == num_pipes) return;
+    run.pipes = pipes;
+    run.num_pipes = num_pipes;
+  }
   if (!getter_inputs_stale(mode_lib, pipes, num_pipes)) {
     // The kept records take the fields passed over, so they hold what a
     // recalculation would have kept.

@@ -851,6 +851,23 @@ extern bool dml_getters_compare_whole_records;
 void dml_recalculate_params(display_mode_lib* mode_lib, const dml_pipe_params* pipes,
                             uint32_t num_pipes);
 
+// Holds the getters for a run of calls that changes neither the pipe records
+// nor the library's IP and SoC records: the run's first getter checks the
+// inputs (and recalculates when they changed) as any getter does, the
+// others of the run with the same records read the results.  Runs nest; the
+// outermost one ends the hold.  The whole-record test of the tests checks
+// every call.
+class dml_getter_hold {
+ public:
+  explicit dml_getter_hold(display_mode_lib* mode_lib);
+  ~dml_getter_hold();
+  dml_getter_hold(const dml_getter_hold&) = delete;
+  dml_getter_hold& operator=(const dml_getter_hold&) = delete;
+
+ private:
+  display_mode_lib* lib_;
+};
+
 void dml_fetch_socbb_params(display_mode_lib* mode_lib);
 void dml_fetch_ip_params(display_mode_lib* mode_lib);
 void dml_fetch_pipe_params(display_mode_lib* mode_lib);

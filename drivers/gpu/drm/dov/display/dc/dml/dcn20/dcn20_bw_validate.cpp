@@ -358,6 +358,8 @@ void read_watermark_set(dc_state* context, dml_pipe_params* pipes, int pipe_cnt,
   pipes[0].clks_cfg.voltage = voltage;
   pipes[0].clks_cfg.dcfclk_mhz = lib->soc.clock_limits[clk_state].dcfclk_mhz;
   pipes[0].clks_cfg.socclk_mhz = lib->soc.clock_limits[clk_state].socclk_mhz;
+  // The set's getters read one calculation.
+  const dml_getter_hold hold(lib);
   wm->urgent_ns = dml_to_u32(dml_get_wm_urgent(lib, pipes, n) * 1000);
   wm->cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(lib, pipes, n) * 1000);
   wm->cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(lib, pipes, n) * 1000);
@@ -800,9 +802,13 @@ void dcn20_calculate_dlg_params(dc* dc, dc_state* context, dml_pipe_params* pipe
   for (u32 i = 0, r = 0; i < count; ++i) {
     pipe_ctx* pipe = &res_ctx->pipe_ctx[i];
     if (!pipe->stream) continue;
-    if (lib->funcs.rq_dlg_get_dlg_reg)
+    if (lib->funcs.rq_dlg_get_dlg_reg) {
+      // The register calculation changes no record: its getters read one
+      // calculation.
+      const dml_getter_hold hold(lib);
       lib->funcs.rq_dlg_get_dlg_reg(lib, &pipe->dlg_regs, &pipe->ttu_regs, pipes, n, r, cstate_en,
                                     clk.p_state_change_support, false, false, true);
+    }
     if (lib->funcs.rq_dlg_get_rq_reg) lib->funcs.rq_dlg_get_rq_reg(lib, &pipe->rq_regs, &pipes[r]);
     ++r;
   }

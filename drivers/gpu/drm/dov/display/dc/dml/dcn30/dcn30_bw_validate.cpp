@@ -326,6 +326,8 @@ namespace {
 
 void calculate_set(dcn_watermarks* wm, display_mode_lib* lib, dml_pipe_params* pipes, int pipe_cnt) {
   const u32 n = static_cast<u32>(pipe_cnt);
+  // The set's getters read one calculation.
+  const dml_getter_hold hold(lib);
   wm->urgent_ns = dml_to_u32(dml_get_wm_urgent(lib, pipes, n) * 1000);
   wm->cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(lib, pipes, n) * 1000);
   wm->cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(lib, pipes, n) * 1000);

@@ -328,6 +328,25 @@ bool dml30_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_pre
 bool dml31_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_prefetch_pipe& pipe,
                                        const dml30_prefetch_args& in, dml30_prefetch_out* out);
 
+// What of a plane's schedule stays the same from one VStartup to the next:
+// the lines that the wait (or the dynamic-metadata fetch) and the set-up
+// take, and the lines of the position after the scaler.  Without both the
+// DPP and display clocks the schedule fails at any VStartup.
+struct dml30_prefetch_lead {
+  bool clocks_known;
+  double wait_lines;
+  double position_lines;
+};
+// The lead of the schedule of one plane (a DCN 3.1 one with dcn31); the
+// vstartup and max_vstartup arguments do not enter it.
+dml30_prefetch_lead dml30_prefetch_lead_of(bool dcn31, const dml_prefetch_pipe& pipe,
+                                           const dml30_prefetch_args& in);
+// The lines the schedule has for prefetch at `vstartup`, in quarter lines,
+// as the schedule itself computes them before it places the fetches: at 1
+// or less it fails, below 2 it gives the plane fewer than two prefetch
+// lines.
+double dml30_prefetch_lines_at(const dml30_prefetch_lead& lead, uint32_t vstartup);
+
 // Immediate-flip schedule of one plane: lines for the VM and row re-fetch,
 // the flip bandwidth, and whether the flip fits in the shortest row time.
 void dml30_calculate_flip_schedule(

@@ -27,6 +27,10 @@ void dml30_perf_pipe_bandwidth(display_mode_lib* mode_lib);
 // smallest VStartup at which every plane's prefetch (and a flip, when one
 // is asked for) fits.  DCN 3.1 also sizes the compressed buffer after it.
 void dml30_perf_prefetch(display_mode_lib* mode_lib);
+// Set by tests only: the search schedules every VStartup in full, also
+// those at which a plane gets too few prefetch lines, so that the answers
+// of both searches can be compared.
+extern bool dml30_search_every_vstartup;
 // Watermarks, delivery and request times, minimum TTU in blank.
 void dml30_perf_watermarks(display_mode_lib* mode_lib);
 // DCC configuration of every plane.

@@ -67,9 +67,10 @@ double hostvm_factor(const dml_vba_vars& v) {
   return v.HostVMInefficiencyFactor;
 }
 
-void schedule_plane(display_mode_lib* mode_lib, bool dcn31, uint32_t k, double twait) {
-  dml_vba_vars& v = mode_lib->vba;
-  dml_prefetch_pipe pipe{};
+// The schedule's inputs of plane k at the current VStartup.
+void fill_schedule_inputs(const dml_vba_vars& v, bool dcn31, uint32_t k, double twait,
+                          dml_prefetch_pipe& pipe, dml30_prefetch_args& a) {
+  pipe = dml_prefetch_pipe{};
   pipe.DPPCLK = v.DPPCLK[k];
   pipe.DISPCLK = v.DISPCLK;
   pipe.PixelClock = v.PixelClock[k];
@@ -97,7 +98,7 @@ void schedule_plane(display_mode_lib* mode_lib, bool dcn31, uint32_t k, double t
     pipe.ODMCombineEnabled = v.ODMCombineEnabled[k] != 0;
   }
 
-  dml30_prefetch_args a{};
+  a = dml30_prefetch_args{};
   a.dsc_delay = v.DSCDelay[k];
   a.pct_ideal_bw_after_urgent_pixel_and_vm =
       v.PercentOfIdealDRAMFabricAndSDPPortBWReceivedAfterUrgLatencyPixelMixedWithVMData;
@@ -145,6 +146,20 @@ void schedule_plane(display_mode_lib* mode_lib, bool dcn31, uint32_t k, double t
   a.swath_height_c = v.SwathHeightC[k];
   a.twait = twait;
   a.progressive_to_interlace_unit_in_opp = v.ProgressiveToInterlaceUnitInOPP;
+}
+
+// The VStartup limit a DCN 3.0 plane hands its timing master when the
+// master has none of its own yet (the master then keeps it).
+void hand_master_vstartup_limit(dml_vba_vars& v, uint32_t k) {
+  const uint32_t j = master_of(v, k);
+  if (j != k && v.MaxVStartupLines[j] == 0) v.MaxVStartupLines[j] = v.MaxVStartupLines[k];
+}
+
+void schedule_plane(display_mode_lib* mode_lib, bool dcn31, uint32_t k, double twait) {
+  dml_vba_vars& v = mode_lib->vba;
+  dml_prefetch_pipe pipe;
+  dml30_prefetch_args a;
+  fill_schedule_inputs(v, dcn31, k, twait, pipe, a);
 
   dml30_prefetch_out out{};
   v.ErrorResult[k] = dcn31 ? dml31_calculate_prefetch_schedule(mode_lib, pipe, a, &out)
@@ -187,7 +202,7 @@ void schedule_plane(display_mode_lib* mode_lib, bool dcn31, uint32_t k, double t
       v.PixelClock[j];
   v.VUpdateOffsetPix[k] = to_count(ceil_g(v.HTotal[j] / 4.0, 1));
 
-  if (j != k && v.MaxVStartupLines[j] == 0) v.MaxVStartupLines[j] = v.MaxVStartupLines[k];
+  hand_master_vstartup_limit(v, k);
   v.VStartup[k] = to_count(min2(v.VStartupLines, v.MaxVStartupLines[j]));
 }
 
@@ -337,11 +352,15 @@ void immediate_flip(display_mode_lib* mode_lib, bool dcn31, uint32_t n, const pa
 }
 
 // One pass of the search at the current VStartup.
+// The wait before prefetch of the search's prefetch mode.
+double search_wait(const dml_vba_vars& v, bool dcn31, uint32_t mode) {
+  const double dram_latency = dcn31 ? v.DRAMClockChangeLatency : v.FinalDRAMClockChangeLatency;
+  return dml30_calculate_t_wait(mode, dram_latency, v.UrgentLatency, v.SREnterPlusExitTime);
+}
+
 void search_pass(display_mode_lib* mode_lib, bool dcn31, uint32_t n, uint32_t mode) {
   dml_vba_vars& v = mode_lib->vba;
-  const double dram_latency = dcn31 ? v.DRAMClockChangeLatency : v.FinalDRAMClockChangeLatency;
-  const double twait =
-      dml30_calculate_t_wait(mode, dram_latency, v.UrgentLatency, v.SREnterPlusExitTime);
+  const double twait = search_wait(v, dcn31, mode);
   for (uint32_t k = 0; k < n; ++k) schedule_plane(mode_lib, dcn31, k, twait);
 
   const pass_sums s = bandwidth_of_pass(v, n);
@@ -365,7 +384,43 @@ void search_pass(display_mode_lib* mode_lib, bool dcn31, uint32_t n, uint32_t mo
   if (no_time) v.PrefetchModeSupported = false;
 }
 
+// What the search keeps of each plane's schedule: everything but the
+// VStartup stays the same from one VStartup to the next.
+struct search_leads {
+  bool filled = false;
+  dml30_prefetch_lead lead[DML_MAX_PLANES];
+};
+
+// Whether some plane gets fewer than two prefetch lines (or no schedule) at
+// the current VStartup.  Its schedule then leaves it fewer than two lines
+// or none, so the prefetch check fails whatever else the pass gives, and a
+// failed prefetch check runs no flip schedule.  Like a pass, this hands a
+// DCN 3.0 plane's VStartup limit to a timing master without one, plane by
+// plane, before the next plane's lines are worked out.
+bool too_few_prefetch_lines(dml_vba_vars& v, bool dcn31, uint32_t n, double twait,
+                            search_leads& leads) {
+  if (!leads.filled) {
+    for (uint32_t k = 0; k < n; ++k) {
+      dml_prefetch_pipe pipe;
+      dml30_prefetch_args a;
+      fill_schedule_inputs(v, dcn31, k, twait, pipe, a);
+      leads.lead[k] = dml30_prefetch_lead_of(dcn31, pipe, a);
+    }
+    leads.filled = true;
+  }
+  bool too_few = false;
+  for (uint32_t k = 0; k < n; ++k) {
+    const dml30_prefetch_lead& lead = leads.lead[k];
+    const uint32_t vstartup = to_count(min2(v.VStartupLines, v.MaxVStartupLines[k]));
+    if (!lead.clocks_known || dml30_prefetch_lines_at(lead, vstartup) < 2) too_few = true;
+    if (!dcn31) hand_master_vstartup_limit(v, k);
+  }
+  return too_few;
+}
+
 }  // namespace
+
+constinit bool dml30_search_every_vstartup = false;
 
 void dml30_perf_prefetch(display_mode_lib* mode_lib) {
   dml_vba_vars& v = mode_lib->vba;
@@ -379,8 +434,19 @@ void dml30_perf_prefetch(display_mode_lib* mode_lib) {
   v.FractionOfUrgentBandwidth = 0;
   v.FractionOfUrgentBandwidthImmediateFlip = 0;
   v.VStartupLines = dcn31 ? 9 : 13;
+  search_leads leads;
   for (;;) {
-    search_pass(mode_lib, dcn31, n, mode);
+    // A VStartup at which a plane gets too few prefetch lines, with a later
+    // one still to try, leaves nothing that the next pass does not write
+    // again: only its verdict is kept.  The last VStartup always runs in
+    // full.
+    if (!dml30_search_every_vstartup && v.VStartupLines < limit &&
+        too_few_prefetch_lines(v, dcn31, n, search_wait(v, dcn31, mode), leads)) {
+      v.PrefetchModeSupported = false;
+      v.ImmediateFlipSupported = false;
+    } else {
+      search_pass(mode_lib, dcn31, n, mode);
+    }
     ++v.VStartupLines;
     if (v.PrefetchModeSupported && (v.ImmediateFlipSupported || !flip_needed)) {
       if (dcn31) v.PrefetchAndImmediateFlipSupported = true;

@@ -55,46 +55,106 @@ vupdate dynamic_metadata(bool round_to_pixels, uint32_t repeaters, uint32_t htot
 
 enum class gen { dcn30, dcn31 };
 
+// What a plane's schedule computes before its VStartup comes in: the host
+// VM walk, the dynamic-metadata and set-up times, the position after the
+// scaler and the lines before prefetch that these take.
+struct schedule_head {
+  bool ptoi;
+  double ineff;
+  double trips;
+  double tsetup, tdmbf, tdmec, tdmsks;
+  vupdate vu;
+  double line_time;
+  double tvm_trips;
+  double tdmdl;
+  bool clocks_known;
+  double dst_x, dst_y;
+  dml30_prefetch_lead lead;
+};
+
+schedule_head head_of(gen g, const dml_prefetch_pipe& pipe, const dml30_prefetch_args& in) {
+  const bool dcn31 = g == gen::dcn31;
+  schedule_head h{};
+  h.ptoi = dcn31 ? pipe.ProgressiveToInterlaceUnitInOPP : in.progressive_to_interlace_unit_in_opp;
+  const bool gpuvm = in.gpuvm_enable;
+  const double ul = in.urgent_latency;
+  const double uxl = in.urgent_extra_latency;
+
+  // 1. Host VM: the page-table walk repeats for every non-cached level.
+  h.ineff = 1;
+  h.trips = 0;
+  if (gpuvm && in.hostvm_enable) {
+    h.ineff = dcn31 ? in.hostvm_inefficiency_factor
+                    : in.pct_ideal_bw_after_urgent_pixel_and_vm /
+                          in.pct_ideal_bw_after_urgent_vm_only;
+    h.trips = in.hostvm_max_non_cached_page_table_levels;
+  }
+
+  // 2. Dynamic metadata.
+  h.vu = dynamic_metadata(
+      dcn31, in.max_inter_dcn_tile_repeaters, pipe.HTotal, pipe.VBlank, pipe.DPPCLK,
+      pipe.DISPCLK, pipe.DCFCLKDeepSleep, pipe.PixelClock, in.dynamic_metadata_transmitted_bytes,
+      in.dynamic_metadata_lines_before_active_required, pipe.InterlaceEnable != 0, h.ptoi,
+      &h.tsetup, &h.tdmbf, &h.tdmec, &h.tdmsks);
+
+  h.line_time = pipe.HTotal / pipe.PixelClock;
+  // 3. The page-table walk and the time until dynamic metadata is fetched.
+  h.tvm_trips = uxl + ul * (in.gpuvm_page_table_levels * (h.trips + 1) - 1);
+  const bool dm_through_vm = in.dynamic_metadata_vm_enabled && (dcn31 || gpuvm);
+  h.tdmdl = dm_through_vm ? in.twait + h.tvm_trips + ul : in.twait + uxl;
+
+  // 5. Pipeline delays.
+  double dpp_cycles = trunc_d(in.dppclk_delay_subtotal_plus_cnvc_formatter +
+                              (pipe.ScalerEnabled ? in.dppclk_delay_scl
+                                                  : in.dppclk_delay_scl_lb_only));
+  dpp_cycles = trunc_d(dpp_cycles + pipe.NumberOfCursors * in.dppclk_delay_cnvc_cursor);
+  const double dispclk_cycles = trunc_d(in.dispclk_delay_subtotal);
+
+  // 6. Without both clocks there is no schedule.
+  h.clocks_known = pipe.DPPCLK != 0 && pipe.DISPCLK != 0;
+  h.lead.clocks_known = h.clocks_known;
+  if (!h.clocks_known) return h;
+
+  // 7. Position after the scaler.
+  double dst_x = dpp_cycles * pipe.PixelClock / pipe.DPPCLK +
+                 dispclk_cycles * pipe.PixelClock / pipe.DISPCLK + in.dsc_delay;
+  if (pipe.ODMCombineEnabled) dst_x += 18;
+  dst_x += (static_cast<double>(pipe.DPPPerPlane) - 1) * in.dpp_recout_width;
+  double dst_y =
+      in.output_format == DML_OUTPUT_420 || (pipe.InterlaceEnable && h.ptoi) ? 1 : 0;
+  const double total = dst_y * pipe.HTotal + dst_x;
+  dst_y = floor_g(total / pipe.HTotal, 1);
+  dst_x = total - dst_y * pipe.HTotal;
+  h.dst_x = dst_x;
+  h.dst_y = dst_y;
+
+  // 10. (in part) The lines the wait, the set-up and the position take.
+  h.lead.wait_lines = (max2(in.twait + in.tcalc, h.tdmdl) + h.tsetup) / h.line_time;
+  h.lead.position_lines = dst_x / pipe.HTotal + dst_y;
+  return h;
+}
+
 bool prefetch_schedule(gen g, const dml_prefetch_pipe& pipe, const dml30_prefetch_args& in,
                        dml30_prefetch_out* out) {
   const bool dcn31 = g == gen::dcn31;
-  const bool ptoi = dcn31 ? pipe.ProgressiveToInterlaceUnitInOPP
-                          : in.progressive_to_interlace_unit_in_opp;
   const bool gpuvm = in.gpuvm_enable;
   const double ul = in.urgent_latency;
   const double uxl = in.urgent_extra_latency;
   bool error = false;
 
-  // 1. Host VM: the page-table walk repeats for every non-cached level.
-  double ineff = 1;
-  double trips = 0;
-  if (gpuvm && in.hostvm_enable) {
-    ineff = dcn31 ? in.hostvm_inefficiency_factor
-                  : in.pct_ideal_bw_after_urgent_pixel_and_vm /
-                        in.pct_ideal_bw_after_urgent_vm_only;
-    trips = in.hostvm_max_non_cached_page_table_levels;
-  }
-
-  // 2. Dynamic metadata.
-  double tsetup, tdmbf, tdmec, tdmsks;
-  const vupdate vu = dynamic_metadata(
-      dcn31, in.max_inter_dcn_tile_repeaters, pipe.HTotal, pipe.VBlank, pipe.DPPCLK,
-      pipe.DISPCLK, pipe.DCFCLKDeepSleep, pipe.PixelClock, in.dynamic_metadata_transmitted_bytes,
-      in.dynamic_metadata_lines_before_active_required, pipe.InterlaceEnable != 0, ptoi, &tsetup,
-      &tdmbf, &tdmec, &tdmsks);
+  const schedule_head h = head_of(g, pipe, in);
+  const double ineff = h.ineff;
+  const double trips = h.trips;
+  const double tsetup = h.tsetup, tdmbf = h.tdmbf, tdmec = h.tdmec, tdmsks = h.tdmsks;
   if (dcn31) {
     out->tsetup = tsetup;
-    out->vupdate_offset_pix = vu.offset;
-    out->vupdate_width_pix = vu.width;
-    out->vready_offset_pix = vu.ready;
+    out->vupdate_offset_pix = h.vu.offset;
+    out->vupdate_width_pix = h.vu.width;
+    out->vready_offset_pix = h.vu.ready;
   }
-
-  const double line_time = pipe.HTotal / pipe.PixelClock;
-  // 3. The page-table walk and the time until dynamic metadata is fetched.
-  double tvm_trips = uxl + ul * (in.gpuvm_page_table_levels * (trips + 1) - 1);
-  const bool dm_through_vm =
-      in.dynamic_metadata_vm_enabled && (dcn31 || gpuvm);
-  out->tdmdl = dm_through_vm ? in.twait + tvm_trips + ul : in.twait + uxl;
+  const double line_time = h.line_time;
+  double tvm_trips = h.tvm_trips;
+  out->tdmdl = h.tdmdl;
 
   // 4.
   if (in.dynamic_metadata_enable) {
@@ -106,28 +166,13 @@ bool prefetch_schedule(gen g, const dml_prefetch_pipe& pipe, const dml30_prefetc
     out->tdmdl_vm = 0;
   }
 
-  // 5. Pipeline delays.
-  double dpp_cycles = trunc_d(in.dppclk_delay_subtotal_plus_cnvc_formatter +
-                              (pipe.ScalerEnabled ? in.dppclk_delay_scl
-                                                  : in.dppclk_delay_scl_lb_only));
-  dpp_cycles = trunc_d(dpp_cycles + pipe.NumberOfCursors * in.dppclk_delay_cnvc_cursor);
-  const double dispclk_cycles = trunc_d(in.dispclk_delay_subtotal);
-
   // 6.
-  if (pipe.DPPCLK == 0 || pipe.DISPCLK == 0) return true;
+  if (!h.clocks_known) return true;
 
-  // 7. Position after the scaler.
-  double dst_x = dpp_cycles * pipe.PixelClock / pipe.DPPCLK +
-                 dispclk_cycles * pipe.PixelClock / pipe.DISPCLK + in.dsc_delay;
-  if (pipe.ODMCombineEnabled) dst_x += 18;
-  dst_x += (static_cast<double>(pipe.DPPPerPlane) - 1) * in.dpp_recout_width;
-  double dst_y =
-      in.output_format == DML_OUTPUT_420 || (pipe.InterlaceEnable && ptoi) ? 1 : 0;
-  const double total = dst_y * pipe.HTotal + dst_x;
-  dst_y = floor_g(total / pipe.HTotal, 1);
-  dst_x = total - dst_y * pipe.HTotal;
+  // 7.
+  const double dst_x = h.dst_x;
   out->dst_x_after_scaler = dst_x;
-  out->dst_y_after_scaler = dst_y;
+  out->dst_y_after_scaler = h.dst_y;
 
   // 8.
   const double tr0_trips = ul * (trips + 1);
@@ -148,10 +193,8 @@ bool prefetch_schedule(gen g, const dml_prefetch_pipe& pipe, const dml30_prefetc
   }
   const double tno_bw = out->tno_bw;
 
-  // 10. Lines left for prefetch.
-  double dst_y_prefetch_equ =
-      in.vstartup - (max2(in.twait + in.tcalc, out->tdmdl) + tsetup) / line_time -
-      (dst_x / pipe.HTotal + dst_y);
+  // 10. and 13. Lines left for prefetch, in quarter lines.
+  const double dst_y_prefetch_equ = dml30_prefetch_lines_at(h.lead, in.vstartup);
 
   // 11. One-to-one schedule: the source lines at the pixel rate.
   const double lines_y = in.prefetch_source_lines_y;
@@ -198,7 +241,6 @@ bool prefetch_schedule(gen g, const dml_prefetch_pipe& pipe, const dml30_prefetc
                                     2 * quarter_lines_up(tr0_oto, line_time) + lsw_oto;
 
   // 13.
-  dst_y_prefetch_equ = floor_g(4.0 * (dst_y_prefetch_equ + 0.125), 1) / 4;
   out->prefetch_bandwidth = 0;
   out->destination_lines_to_request_vm_in_vblank = 0;
   out->destination_lines_to_request_row_in_vblank = 0;
@@ -420,6 +462,16 @@ void dml31_calculate_vupdate_and_dynamic_metadata_parameters(
   *vupdate_offset_pix = v.offset;
   *vupdate_width_pix = v.width;
   *vready_offset_pix = v.ready;
+}
+
+dml30_prefetch_lead dml30_prefetch_lead_of(bool dcn31, const dml_prefetch_pipe& pipe,
+                                           const dml30_prefetch_args& in) {
+  return head_of(dcn31 ? gen::dcn31 : gen::dcn30, pipe, in).lead;
+}
+
+double dml30_prefetch_lines_at(const dml30_prefetch_lead& lead, uint32_t vstartup) {
+  const double lines = vstartup - lead.wait_lines - lead.position_lines;
+  return floor_g(4.0 * (lines + 0.125), 1) / 4;
 }
 
 bool dml30_calculate_prefetch_schedule(display_mode_lib* mode_lib, const dml_prefetch_pipe& pipe,
