@@ -236,21 +236,33 @@ void signal_rows(sim::Machine& machine, const char* where) {
     // The best of kSignalRounds rounds of each, taken in turn, so that a
     // stretch in which the loaded host runs others' work counts for neither.
     double d = 1e30, h = 1e30;
-    uint64_t calls_made = 0, switches = 0;
+    uint64_t calls_made = 0, switches = 0, best_switches = 0, best_handoff_ns = 0;
     for (int k = 0; k < kSignalRounds; ++k) {
       const uint64_t calls0 = machine.service_calls(), switches0 = machine.context_switches();
-      d = std::min(d, driver_signal(n, rounds));
+      const uint64_t handoff0 = machine.handoff_host_ns();
+      const double round = driver_signal(n, rounds);
       calls_made += machine.service_calls() - calls0;
-      switches += machine.context_switches() - switches0;
+      const uint64_t round_switches = machine.context_switches() - switches0;
+      switches += round_switches;
+      if (round < d) {
+        d = round;
+        best_switches = round_switches;
+        best_handoff_ns = machine.handoff_host_ns() - handoff0;
+      }
       h = std::min(h, host_signal(n, rounds));
     }
     const double calls = double(calls_made) / (double(rounds) * n * kSignalRounds);
+    // What the host's thread switches added to the best round's cost per
+    // callback: its hand-offs' host time over its callbacks.
+    const double switch_us = best_switches ? double(best_handoff_ns) / double(best_switches) / 1000 : 0;
+    const double switch_share = double(best_handoff_ns) / (double(rounds) * n);
     switches /= kSignalRounds;
     const double lock = driver_lock_pair(rounds * n);
     if (n == 1) first = d;
     printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
-           " one fence-lock section alone %.1f ns; %llu thread switches in %d signals (per round)\n",
-           n, d, d / first, calls, lock, (unsigned long long)switches, rounds);
+           " one fence-lock section alone %.1f ns; %llu thread switches in %d signals (per round);"
+           " in the best round %.1f us each on the host, %.1f ns per callback\n",
+           n, d, d / first, calls, lock, (unsigned long long)switches, rounds, switch_us, switch_share);
     snprintf(what, sizeof(what), "fence signal, %s, %d callback%s, per callback", where, n, n == 1 ? "" : "s");
     ratio(what, d, h);
   }

@@ -10,16 +10,25 @@ Two files go into one unit only when
     emitted): an overload from a neighbour would otherwise take a call
     silently;
   - the unit compiles, front end only, in every configuration given: the
-    sanitizer build's (clang, 64-bit; a macro redefined is an error there),
-    the i386 build's and the image's (GCC, 32-bit).  A unit that fails tells
+    sanitizer build's (clang, 64-bit), the i386 build's and the image's
+    (GCC, 32-bit), and no file redefines a macro an earlier one left
+    defined (clang's error; GCC only warns, and its warning counts here,
+    since a macro under a 32-bit or image-only condition never meets
+    clang).  A unit that fails tells
     by its errors which two files clash; a file whose error names no earlier
     file clashes with every file before it in that unit.
   - in the image, they are both floating-point files or both not (the image
-    compiles the two kinds with different flags).
+    compiles the two kinds with different flags);
+  - with --min-folder N, they lie in one subsystem: the same folder, where a
+    folder holding fewer than N files (its subfolders' included) counts as
+    part of its parent.  Off by default: every test binary boots the driver
+    through the model and so links nearly all of the driver whatever the
+    groups hold, and the folder-bound groups left more files alone (their
+    neighbours in a folder share more helper names) and compiled slower.
 It repeats until every unit compiles, at most --rounds times; a file that
 still clashes then compiles on its own.
 
-  scripts/unity-groups.py BUILD_DIR... [--jobs N] [--batch N] [--rounds N]
+  scripts/unity-groups.py BUILD_DIR... [--jobs N] [--batch N] [--rounds N] [--min-folder N] [--out FILE]
 
 Each BUILD_DIR is a build configured with -DORV_LIB_UNITY=OFF (so its
 compile_commands.json lists every file); the first must be a clang build.
@@ -38,7 +47,12 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIBS = {"orvdriver": "d", "orvmachine": "m"}
 FPU = re.compile(r"/dml/|/calcs/|/dsc/rc_calc|/orvgfx/selftest_fpu")
-LOCATION = re.compile(r"^(/[^:]+\.cpp):(\d+):\d+: (error|note): (.*)$")
+# GCC gives a macro's locations without a column.
+LOCATION = re.compile(r"^(/[^:]+\.cpp):(\d+):(?:\d+:)? (error|warning|note): (.*)$")
+# GCC only warns when a later file redefines a macro (clang's sanitizer build
+# makes it an error): a macro a file leaves defined changes what the files
+# after it in the unit mean, so it counts as an error in every compiler.
+REDEFINED = re.compile(r'^"[^"]+" redefined')
 
 
 def entries(build):
@@ -113,7 +127,9 @@ def check_unit(build_entries, files, tmp, tag):
             cmd.insert(1, "-ferror-limit=0")
             cmd.insert(1, "-Werror=macro-redefined")
         p = subprocess.run(cmd, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if p.returncode == 0:
+        redefined = any(REDEFINED.match(m.group(4)) for m in map(LOCATION.match, p.stdout.splitlines())
+                        if m and m.group(3) == "warning")
+        if p.returncode == 0 and not redefined:
             continue
         last_error = None
         found = False
@@ -122,7 +138,10 @@ def check_unit(build_entries, files, tmp, tag):
             if not m:
                 continue
             path = os.path.relpath(m.group(1), ROOT)
-            if m.group(3) == "error":
+            if m.group(3) == "warning" and not REDEFINED.match(m.group(4)):
+                last_error = None
+                continue
+            if m.group(3) in ("error", "warning"):
                 if path in files:
                     last_error = path
                     clashes.add((path, None))
@@ -134,6 +153,27 @@ def check_unit(build_entries, files, tmp, tag):
             # An error outside the unit's own files (a header): blame the last file.
             clashes.add((files[-1], None))
     return clashes
+
+
+def subsystems(files, smallest):
+    """Each file's subsystem: its folder, or the nearest enclosing folder
+    that holds at least `smallest` files of the list, counting subfolders;
+    one subsystem for all when `smallest` is 0."""
+    if smallest <= 0:
+        return {f: "" for f in files}
+    under = {}
+    for f in files:
+        d = os.path.dirname(f)
+        while d:
+            under[d] = under.get(d, 0) + 1
+            d = os.path.dirname(d)
+    out = {}
+    for f in files:
+        d = os.path.dirname(f)
+        while under[d] < smallest and os.path.dirname(d):
+            d = os.path.dirname(d)
+        out[f] = d
+    return out
 
 
 def pack(order, names, clash, batch, kind):
@@ -165,11 +205,16 @@ def main():
     ap.add_argument("--batch", type=int, default=16)
     ap.add_argument("--rounds", type=int, default=40,
                     help="rounds of sorting; files that still clash then compile on their own")
+    ap.add_argument("--out", default=os.path.join(ROOT, "cmake", "unity-groups.txt"),
+                    help="the list to write")
+    ap.add_argument("--min-folder", type=int, default=0,
+                    help="keep groups within a folder; one with fewer files than this counts as its parent's (0: off)")
     a = ap.parse_args()
     build_entries = [entries(b) for b in a.builds]
     first = build_entries[0]
     order = sorted(first)
-    kind = lambda f: (first[f][0], bool(FPU.search("/" + f)))
+    subsystem = subsystems(order, a.min_folder)
+    kind = lambda f: (first[f][0], bool(FPU.search("/" + f)), subsystem[f])
     with tempfile.TemporaryDirectory() as tmp:
         cache_path = os.path.join(a.builds[0], "unity-names.json")
         try:
@@ -222,7 +267,7 @@ def main():
                 break
         # Files still clashing after the last round compile on their own.
         groups = sorted(done)
-    with open(os.path.join(ROOT, "cmake", "unity-groups.txt"), "w") as f:
+    with open(a.out, "w") as f:
         f.write("# Written by scripts/unity-groups.py: GROUP PATH.  A file not listed compiles on its own.\n")
         counter = {}
         for g in groups:

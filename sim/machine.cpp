@@ -345,6 +345,7 @@ Machine::HeldMemory Machine::held_memory() const {
 }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
 uint64_t Machine::context_switches() const { return impl_->switches; }
+uint64_t Machine::handoff_host_ns() const { return impl_->handoff_host_ns; }
 
 void Machine::set_preemption(uint32_t every) { impl_->set_preemption(every); }
 

@@ -222,6 +222,9 @@ class Machine {
 
   // Statistics for tests of the model itself.
   uint64_t context_switches() const;
+  // Host nanoseconds the switches so far took, from the hand-off to the
+  // moment the thread given the processor ran again.
+  uint64_t handoff_host_ns() const;
   std::string trace_digest() const;  // digest of the scheduling decisions so far
   bool stalled() const;              // the last run ended with every thread waiting forever
 

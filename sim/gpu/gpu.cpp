@@ -170,6 +170,7 @@ Gpu::Gpu(const GpuConfig& config)
       for (const fixtures::DiscoveryIp& e : spec.dies[0]) dup |= e.hw_id == hw && e.instance == r.instance;
       if (!dup) spec.dies[0].push_back({uint16_t(hw), uint8_t(r.instance), 1, 0, 0, r.segments});
     }
+    if (!config.discovery_gc.empty()) spec.gc = config.discovery_gc;
     spec.bad_signature = config.discovery == GpuConfig::Discovery::BadSignature;
     spec.bad_binary_checksum = config.discovery == GpuConfig::Discovery::BadChecksum;
     const std::string bin = fixtures::discovery_binary(spec);

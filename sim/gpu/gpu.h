@@ -63,6 +63,9 @@ struct GpuConfig {
   // (zeros).
   enum class Discovery { Valid, BadSignature, Absent, BadChecksum };
   Discovery discovery = Discovery::Valid;
+  // The table's GC info words from byte 12 on; empty: the fixture's
+  // (a board with a different shader-engine layout gives its own).
+  std::vector<uint32_t> discovery_gc;
   // The memory type the SI, CIK and VI memory controllers report (bits
   // 28-31 of MC miscellaneous 0: 5 GDDR5, 6 HBM, 0xB DDR3); -1: the chip's
   // (ChipProfile::memory_type).

@@ -11,6 +11,13 @@
 namespace sim {
 
 Vram::Vram(uint64_t bytes) : size_(bytes) {
+  // An earlier board's file of the same size, cleared, if one was kept.
+  const MemoryFile kept = take_kept_memory(MemoryKind::Vram, bytes);
+  if (kept.fd >= 0) {
+    fd_ = kept.fd;
+    map_ = kept.host;
+    return;
+  }
   fd_ = memfd_create("orv-vram", 0);
   if (fd_ < 0 || ftruncate64(fd_, off64_t(bytes)) != 0) fatal("cannot create %llu bytes of VRAM", (unsigned long long)bytes);
   if (sizeof(void*) == 8) {
@@ -20,10 +27,9 @@ Vram::Vram(uint64_t bytes) : size_(bytes) {
 }
 
 Vram::~Vram() {
-  if (map_) munmap(map_, size_t(size_));
   for (Window& w : windows_)
     if (w.map) munmap(w.map, size_t(w.bytes));
-  if (fd_ >= 0) close(fd_);
+  give_back_memory(MemoryKind::Vram, MemoryFile{fd_, map_, size_});
 }
 
 uint8_t* Vram::span(uint64_t offset, uint64_t bytes) const {

@@ -36,8 +36,16 @@ size_t g_data_bytes = 0;
 // not turn the loops into library calls, which it would check).  A word is
 // stored only where it differs: most of the driver's data is tables no run
 // writes, and a page of them left unwritten stays the program file's page
-// (no copy of it for the process, no fault, no store).
-[[gnu::no_sanitize_address, gnu::noinline]] void copy_bytes(volatile unsigned char* to,
+// (no copy of it for the process, no fault, no store).  The loops also go
+// without the undefined-behaviour checks and the fuzzer's coverage counters
+// of every comparison, which made them about a tenth of a short machine's
+// life.
+#if defined(__clang__)
+#define ORV_PLAIN_LOOP __attribute__((no_sanitize("address", "undefined", "coverage"), noinline))
+#else
+#define ORV_PLAIN_LOOP __attribute__((no_sanitize("address", "undefined"), noinline))
+#endif
+ORV_PLAIN_LOOP void copy_bytes(volatile unsigned char* to,
                                                             const volatile unsigned char* from, size_t n) {
   size_t i = 0;
   if ((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from)) % 8 == 0) {
@@ -51,7 +59,7 @@ size_t g_data_bytes = 0;
     if (to[i] != from[i]) to[i] = from[i];
 }
 
-[[gnu::no_sanitize_address, gnu::noinline]] void zero_bytes(volatile unsigned char* to, size_t n) {
+ORV_PLAIN_LOOP void zero_bytes(volatile unsigned char* to, size_t n) {
   size_t i = 0;
   if (reinterpret_cast<uintptr_t>(to) % 8 == 0)
     for (; i + 8 <= n; i += 8) {

@@ -13,7 +13,24 @@
 
 #include "sim/gpu/pci_function.h"
 
+#if defined(__i386__) && !defined(ORV_ASAN) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace sim {
+
+#if defined(__i386__) && !defined(ORV_ASAN) && defined(__GLIBC__)
+// The 32-bit C library maps every block above 512 KB afresh and unmaps it
+// when freed, so each picture, screen copy or PNG buffer of a desktop test
+// (8 MB at 1920x1080) cost the host a fault for every page, every time: most
+// of those tests' system time.  Blocks come from the heap instead (which the
+// library still leaves for a mapping when the heap cannot grow, and for a
+// thread's own arena), and the heap keeps what was freed for the next one.
+[[gnu::constructor]] static void keep_large_blocks_in_the_heap() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+#endif
 
 Kernel* g_kernel = nullptr;
 constinit thread_local Context* t_ctx = nullptr;
@@ -76,11 +93,17 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   uint32_t mb = config.memory_mb;
   if (mb < 16 || mb > 3072) fatal("memory_mb must lie between 16 and 3072, not %u", mb);
   ram_bytes = mb << 20;
-  ram_fd = memfd_create("orv-ram", 0);
-  if (ram_fd < 0 || ftruncate(ram_fd, ram_bytes) != 0) fatal("cannot create %u MB of RAM", mb);
-  void* host = host_map_shared(ram_fd, ram_bytes);
-  if (host == MAP_FAILED) fatal("cannot map %u MB of RAM", mb);
-  ram_host = static_cast<uint8_t*>(host);
+  const MemoryFile kept = take_kept_memory(MemoryKind::Ram, ram_bytes);
+  if (kept.fd >= 0) {
+    ram_fd = kept.fd;
+    ram_host = kept.host;
+  } else {
+    ram_fd = memfd_create("orv-ram", 0);
+    if (ram_fd < 0 || ftruncate(ram_fd, ram_bytes) != 0) fatal("cannot create %u MB of RAM", mb);
+    void* host = host_map_shared(ram_fd, ram_bytes);
+    if (host == MAP_FAILED) fatal("cannot map %u MB of RAM", mb);
+    ram_host = static_cast<uint8_t*>(host);
+  }
   frame_bitmap.assign(ram_bytes / kPage / 8, 0);
   frames_free = ram_bytes / kPage;
   frame_reserve(0, kLowReserved);
@@ -123,8 +146,8 @@ Kernel::~Kernel() {
   for (auto& f : pci) f->detach();
   files_fini();
   vmem_fini();
-  munmap(ram_host, ram_bytes);
-  close(ram_fd);
+  // No mapping but the model's own is left: the next machine may take it.
+  give_back_memory(MemoryKind::Ram, MemoryFile{ram_fd, ram_host, ram_bytes});
   g_kernel = nullptr;
   t_ctx = nullptr;
   unpin_host_threads();

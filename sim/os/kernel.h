@@ -68,6 +68,20 @@ inline constexpr uint32_t kHeapArenaSize = 64u << 20;       // small KernelAlloc
 // Maps bytes of the file fd shared and writable for the model's own use (all
 // of RAM, a BAR's memory); MAP_FAILED when no room is left.
 void* host_map_shared(int fd, uint64_t bytes);
+// A memory file (RAM, VRAM) and its mapping of the whole file, if any.
+struct MemoryFile {
+  int fd = -1;
+  uint8_t* host = nullptr;
+  uint64_t bytes = 0;
+};
+enum class MemoryKind { Ram, Vram };
+// A file of this kind and size that an earlier machine of this process gave
+// back, its contents all zero again as a new file's are; fd -1 when none is
+// kept.  Its pages stay with the process, so the next machine takes no host
+// fault to allocate a page it touches again (physmem.cpp).
+MemoryFile take_kept_memory(MemoryKind kind, uint64_t bytes);
+// Keeps the file for the next machine of this process, or unmaps and closes it.
+void give_back_memory(MemoryKind kind, MemoryFile file);
 // The driver did something the OS would not accept (double free, bad block).
 [[gnu::format(printf, 1, 2)]] void misuse(const char* fmt, ...);
 // Puts the driver's writable data back to its load-time image (driver_image.cpp).
@@ -345,6 +359,14 @@ class Kernel {
   uint32_t rr_slot = 0;
   OsThread* resume_first = nullptr;
   uint64_t switches = 0;
+  // Host time the hand-offs took: from the post of a switch to the moment the
+  // thread given the CPU runs again on the host (the benchmarks' share of a
+  // switch in their figures).  `handoff_posted` is the host clock at the
+  // last post, 0 once the resumed thread has counted it.
+  uint64_t handoff_host_ns = 0;
+  uint64_t handoff_posted = 0;
+  void handoff_post();
+  void handoff_resumed();
   uint64_t digest = 1469598103934665603ull;
   int64_t create_calls = 0;
   int64_t alloc_calls = 0;

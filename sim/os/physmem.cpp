@@ -1,5 +1,7 @@
 // Physical memory: RAM in one shared-memory file, a frame allocator, and the
 // resolution of a physical address to RAM, BAR memory or a register window.
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +12,130 @@
 namespace sim {
 
 static constexpr uint32_t kFramesPerByte = 8;
+
+// --- Memory files kept from one machine for the next -------------------------
+//
+// Most of what a short test costs the host is page faults: every page of RAM
+// or VRAM first touched in a machine's life is a new page of its memory file,
+// which the host allocates and clears in the fault (about 6 us a page on the
+// build machines, against 0.3 us to clear a page the file holds already).
+// Tests boot machine after machine in one process, so a machine's memory
+// files, and their mappings of the whole file, outlive it: the next machine
+// of the same kind and size takes one back with every page that holds data
+// cleared, so it reads as a new file does, and touches those pages without a
+// fault.  A file holding too much is not kept (the process would keep it to
+// its end); a child process never takes what its parent kept.
+namespace {
+
+constexpr size_t kKeptFiles = 4;
+constexpr uint64_t kKeptFileMax = 96ull << 20;    // data bytes a kept file may hold
+constexpr uint64_t kKeptTotalMax = 192ull << 20;  // and all of them together
+
+struct Kept {
+  MemoryKind kind;
+  MemoryFile file;
+  uint64_t data;
+  pid_t pid;
+};
+Kept g_kept[kKeptFiles];
+size_t g_kept_count = 0;
+
+void release(const MemoryFile& f) {
+  if (f.host) munmap(f.host, size_t(f.bytes));
+  if (f.fd >= 0) close(f.fd);
+}
+
+// Calls fn(offset, bytes) for every run of the file that holds pages (the
+// rest are holes, which read zero); false when the file cannot say.
+template <typename Fn>
+bool each_data_run(const MemoryFile& f, Fn fn) {
+  off64_t at = 0;
+  while (uint64_t(at) < f.bytes) {
+    const off64_t data = lseek64(f.fd, at, SEEK_DATA);
+    if (data < 0) return errno == ENXIO;   // no data past `at`
+    off64_t hole = lseek64(f.fd, data, SEEK_HOLE);
+    if (hole < 0) return false;
+    if (uint64_t(hole) > f.bytes) hole = off64_t(f.bytes);
+    if (!fn(uint64_t(data), uint64_t(hole - data))) return false;
+    at = hole;
+  }
+  return true;
+}
+
+bool clear_file(const MemoryFile& f) {
+  static const uint8_t kZeros[64 << 10] = {};
+  return each_data_run(f, [&f](uint64_t at, uint64_t bytes) {
+    if (f.host) {
+      memset(f.host + at, 0, size_t(bytes));
+      return true;
+    }
+    while (bytes) {
+      const size_t n = bytes < sizeof kZeros ? size_t(bytes) : sizeof kZeros;
+      const ssize_t done = pwrite64(f.fd, kZeros, n, off64_t(at));
+      if (done <= 0) return false;
+      at += uint64_t(done), bytes -= uint64_t(done);
+    }
+    return true;
+  });
+}
+
+// Files a parent process kept are its own: a child unmaps its copies.
+void drop_foreign() {
+  const pid_t self = getpid();
+  size_t n = 0;
+  for (size_t i = 0; i < g_kept_count; ++i) {
+    if (g_kept[i].pid == self) g_kept[n++] = g_kept[i];
+    else release(g_kept[i].file);
+  }
+  g_kept_count = n;
+}
+
+}  // namespace
+
+MemoryFile take_kept_memory(MemoryKind kind, uint64_t bytes) {
+  drop_foreign();
+  for (size_t i = 0; i < g_kept_count; ++i) {
+    if (g_kept[i].kind != kind || g_kept[i].file.bytes != bytes) continue;
+    const MemoryFile f = g_kept[i].file;
+    for (size_t j = i + 1; j < g_kept_count; ++j) g_kept[j - 1] = g_kept[j];
+    --g_kept_count;
+    return f;
+  }
+  return MemoryFile{};
+}
+
+void give_back_memory(MemoryKind kind, MemoryFile file) {
+  if (file.fd < 0) return;
+  drop_foreign();
+  // ORV_SIM_KEEP_MEMORY=0: every machine starts on new files, as before.
+  static const bool keep = [] {
+    const char* v = getenv("ORV_SIM_KEEP_MEMORY");
+    return !v || strcmp(v, "0") != 0;
+  }();
+  if (!keep) {
+    release(file);
+    return;
+  }
+  uint64_t data = 0;
+  const bool known = each_data_run(file, [&data](uint64_t, uint64_t bytes) {
+    data += bytes;
+    return true;
+  });
+  if (!known || data > kKeptFileMax || !clear_file(file)) {
+    release(file);
+    return;
+  }
+  // The oldest files make room: the next machine is most like the last.
+  uint64_t total = data;
+  for (size_t i = 0; i < g_kept_count; ++i) total += g_kept[i].data;
+  while (g_kept_count && (g_kept_count == kKeptFiles || total > kKeptTotalMax)) {
+    total -= g_kept[0].data;
+    release(g_kept[0].file);
+    for (size_t j = 1; j < g_kept_count; ++j) g_kept[j - 1] = g_kept[j];
+    --g_kept_count;
+  }
+  g_kept[g_kept_count++] = Kept{kind, file, data, getpid()};
+}
 
 uint32_t Kernel::frame_alloc() {
   uint32_t bytes = uint32_t(frame_bitmap.size());

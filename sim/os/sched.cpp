@@ -5,6 +5,7 @@
 // chosen round robin by slot, so a run is the same step for step.
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 
 #include "sim/os/kernel.h"
 
@@ -173,14 +174,30 @@ Context* Kernel::pick_next() {
   }
 }
 
+static uint64_t host_clock_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1'000'000'000ull + uint64_t(t.tv_nsec);
+}
+
+void Kernel::handoff_post() { handoff_posted = host_clock_ns(); }
+
+void Kernel::handoff_resumed() {
+  if (!handoff_posted) return;
+  handoff_host_ns += host_clock_ns() - handoff_posted;
+  handoff_posted = 0;
+}
+
 void Kernel::hand_cpu(Context* next) {
   Context* self = t_ctx;
   if (next == self) return;
   trace(ctx_id(self), ctx_id(next));
   ++switches;
+  handoff_post();
   owner.store(next);
   sem_post(&next->sem);
   while (owner.load() != self) sem_wait(&self->sem);
+  handoff_resumed();
   after_resume(self);
 }
 
@@ -238,6 +255,7 @@ static void* host_main(void* arg) {
   t_ctx = t;
   Kernel* k = g_kernel;
   while (k->owner.load() != t) sem_wait(&t->sem);
+  k->handoff_resumed();
   k->update_next_check();
   if (!t->killed) {
     if (setjmp(t->start_jmp) == 0) {
@@ -330,6 +348,7 @@ void Kernel::finish_thread(OsThread* t) {
   Context* n = pick_next();
   trace(t->pid, ctx_id(n));
   ++switches;
+  handoff_post();
   owner.store(n);
   sem_post(&n->sem);
 }

@@ -41,7 +41,18 @@ TEST(Vcn1Boot, daded_lists_vcn_v1_0_disabled_and_boots_as_before) {
 TEST(Vcn1, comes_up_on_the_model_with_ring_and_ib_tests_passing) {
   Vcn1Board vb;
   vb.run([&](zeduve_device* adev) {
+    // The start reaches only registers the block's header names, none
+    // through the PCIe window (a table read past its end would aim
+    // somewhere else).
+    std::vector<std::string> unnamed;
+    vb.board.gpu->set_strict(true, [&unnamed](uint32_t offset, bool write) {
+      unnamed.push_back((write ? "write " : "read ") + std::to_string(offset));
+    });
+    const uint64_t pcie_writes = vb.board.gpu->pcie().writes();
     ASSERT_EQ(Vcn1Board::up(adev), 0) << vb.board.machine->board();
+    vb.board.gpu->set_strict(false);
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
+    EXPECT_EQ(vb.board.gpu->pcie().writes(), pcie_writes);
     zeduve_vcn_inst& in = adev->vcn.inst[0];
     zeduve_ring* jpeg = adev->jpeg.inst[0].ring_dec();
     EXPECT_TRUE(in.ring_dec()->sched.ready);

@@ -222,6 +222,24 @@ TEST_F(DceCalcsCases, without_scatter_gather_a_page_opens_per_memory_chunk) {
   EXPECT_NEAR(v(data->scatter_gather_total_pte_requests), 0, 1e-9);
 }
 
+// Zeda 10 tracks compression chunks on the first display's pipe: without
+// compression that pipe may take 127 DMIF chunks when its surface is tiled,
+// 15 when it is linear; the other pipes always 15.
+TEST_F(DceCalcsCases, the_chunk_tracking_pipe_takes_127_chunks_only_when_tiled) {
+  struct Row {
+    orv::u32 tiling;
+    long double first, second;
+  } rows[] = {{orv::bw_def_tiled, 127, 15}, {orv::bw_def_array_linear_general, 15, 15}};
+  for (const Row& r : rows) {
+    init(141, 0, 2048);   // Zeda 10
+    display_1080p();
+    data->graphics_tiling_mode = r.tiling;
+    run();
+    EXPECT_NEAR(v(data->max_chunks_non_fbc_mode[4]), r.first, 1e-9) << r.tiling;
+    EXPECT_NEAR(v(data->max_chunks_non_fbc_mode[5]), r.second, 1e-9) << r.tiling;
+  }
+}
+
 TEST_F(DceCalcsCases, synchronised_identical_displays_without_margin_align) {
   for (bool sync : {false, true}) {
     init(141, 0, 2048);

@@ -33,6 +33,7 @@ struct Options {
   uint8_t revision = 0;
   std::vector<std::string> skip;                  // graphics files (name parts) left out
   std::map<std::string, std::string> replace;     // graphics file path -> content
+  std::vector<uint32_t> discovery_gc;             // the GC info words; empty: the fixture's
 };
 
 struct Booted {
@@ -58,6 +59,7 @@ class Board {
     sim::GpuConfig g;
     g.device_id = o.device;
     g.revision = o.revision;
+    g.discovery_gc = o.discovery_gc;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     sim::MachineConfig c;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -565,5 +566,45 @@ TEST(Gfx10Rlc, clear_state_hand_over_asks_for_the_rlc_on_ziza12) {
       EXPECT_EQ(requests, want);
     }
     a->gfx.rlc.clear_state_gpu_addr = saved_addr;
+  });
+}
+
+// The chip choices of the block's set-up: the SPM golden list (the
+// broadcast selection written twice) runs on Ziza 10, 14 and 12 only, and
+// the RLC functions with the register-access slots of a virtual function
+// are Ziza 12's and Roroze Zaruzor's.
+TEST(Gfx10Rlc, spm_golden_list_and_rlc_functions_follow_the_chip) {
+  using orv::u32;
+  namespace r = orv::regs;
+  using orv::zeduve_device;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const g10r::Rig rig{b, a};
+    auto index_writes = std::make_shared<u32>(0);
+    b.gpu->regs().on_write(4 * rig.dword(r::gc10_GRBM_GFX_INDEX),
+                           [index_writes](uint32_t, uint32_t, uint32_t) { ++*index_writes; });
+    struct Case {
+      const char* name;
+      u32 chip;
+      bool spm_golden, sriov_rlc;
+    } cases[] = {
+        {"ziza10", orv::CHIP_ZIZA10, true, false},
+        {"ziza14", orv::CHIP_ZIZA14, true, false},
+        {"ziza12", orv::CHIP_ZIZA12, true, true},
+        {"roroze_zaruzor", orv::CHIP_ROROZE_ZARUZOR, false, true},
+        {"verozud", orv::CHIP_VEROZUD, false, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      g10r::Saved saved(a);
+      a->asic_type = c.chip;
+      *index_writes = 0;
+      orv::gfx_v10_0_init_spm_golden_registers(a);
+      EXPECT_EQ(*index_writes, c.spm_golden ? 2u : 0u);
+      ASSERT_EQ(orv::gfx_v10_0_ip_block.funcs->early_init(a), 0);
+      EXPECT_EQ(a->gfx.rlc.funcs, c.sriov_rlc ? &orv::gfx_v10_0_rlc_funcs_sriov : &orv::gfx_v10_0_rlc_funcs);
+    }
   });
 }

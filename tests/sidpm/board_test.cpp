@@ -466,6 +466,53 @@ TEST(SiDpmBlock, dpm_setting_zero_leaves_dpm_disabled) {
   EXPECT_FALSE(b.smc().running());
 }
 
+// Each allocation of the power tables' build failing in turn: the build
+// either reports the failure as such (out of memory) or (where the allocation was the BIOS
+// interpreter's for an optional query) still holds every table and power
+// state; none is taken for success with a table missing.  Its undoing
+// runs after each.
+TEST(SiDpmBlock, no_failed_allocation_of_the_table_build_passes_for_a_whole_build) {
+  orv::si_dpm_setting = 0;   // the block leaves the tables to this test
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_EQ(adev->pm.dpm.priv, nullptr);
+    const auto& dyn = adev->pm.dpm.dyn_state;
+    auto shape = [&] {
+      return std::vector<orv::u32>{orv::u32(adev->pm.dpm.num_ps),
+                                   adev->pm.dpm.ps != nullptr,
+                                   dyn.vddc_dependency_on_sclk.count,
+                                   dyn.vddci_dependency_on_mclk.count,
+                                   dyn.vddc_dependency_on_mclk.count,
+                                   dyn.mvdd_dependency_on_mclk.count,
+                                   dyn.vddc_dependency_on_dispclk.count,
+                                   dyn.cac_leakage_table.count};
+    };
+    mutex_lock(&adev->pm.lock);
+    ASSERT_EQ(orv::si_dpm_init(adev), 0);
+    const std::vector<orv::u32> whole = shape();
+    orv::si_dpm_free(adev);
+    ASSERT_GT(whole[0], 0u);
+    uint32_t failed = 0;
+    for (orv::u64 k = 1; k < 1000; ++k) {
+      const orv::u64 base = orv::slab_allocations;
+      orv::slab_fail_at = base + k;
+      const int r = orv::si_dpm_init(adev);
+      const bool reached = orv::slab_allocations >= base + k;
+      orv::slab_fail_at = 0;
+      if (!r) EXPECT_EQ(shape(), whole) << "allocation " << k << " failed, the build reported success";
+      else EXPECT_EQ(r, -ENOMEM) << "allocation " << k;
+      failed += r != 0;
+      orv::si_dpm_free(adev);
+      if (!reached) break;
+    }
+    mutex_unlock(&adev->pm.lock);
+    EXPECT_GE(failed, 2u);
+  });
+  orv::si_dpm_setting = -1;
+}
+
 TEST(SiDpmBlock, enable_failure_fails_hardware_init_but_not_resume) {
   SiBoard b;
   b.run([&] {

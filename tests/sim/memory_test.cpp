@@ -1,9 +1,12 @@
 // Memory services of the model: page mappings, aliases, runs, heap, faults.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
+#include "sim/gpu/gpu.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using orv::layout::kKernelBase;
@@ -513,4 +517,65 @@ TEST(MapAhead, a_flush_after_a_run_used_its_pages_mapped_ahead_takes_the_held_pa
   EXPECT_EQ(host_pages(), pages + 2);
   FreeKernelSpace(v);
   EXPECT_TRUE(m.misuses().empty());
+}
+
+// Machines one after another in a process, of the same sizes and of others:
+// each finds its RAM and its board's VRAM all zero where the one before
+// wrote, through every way the model reaches them, whether the files are
+// new or an earlier machine's kept ones.
+TEST(Memory, each_machine_finds_ram_and_vram_unwritten_whatever_ran_before) {
+  struct Step {
+    uint32_t memory_mb;
+    uint32_t device;
+  };
+  const Step steps[] = {{256, 0x73BF}, {256, 0x73BF}, {128, 0x73BF}, {256, 0x6649}, {256, 0x73BF}, {256, 0x6649}};
+  std::vector<uint8_t> zeros(4096, 0), got(4096);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.memory_mb) + " MB, device " + std::to_string(s.device));
+    sim::MachineConfig c;
+    c.memory_mb = s.memory_mb;
+    c.pci.push_back(sim::make_gpu(s.device));
+    auto gpu = std::static_pointer_cast<sim::Gpu>(c.pci[0]);
+    sim::Machine m(c);
+    const uint32_t ram = s.memory_mb << 20;
+    for (uint32_t at : {ram / 4, ram - (16u << 20)}) {
+      uint8_t* p = m.phys(at, 4096);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(memcmp(p, zeros.data(), 4096), 0) << "RAM at " << at;
+      memset(p, 0x5A, 4096);
+    }
+    const uint64_t vram = gpu->vram_size();
+    for (uint64_t at : {uint64_t(64) << 20, vram - 4096}) {
+      ASSERT_TRUE(gpu->vram_file().read(at, got.data(), 4096));
+      EXPECT_EQ(got, zeros) << "VRAM at " << at;
+      std::vector<uint8_t> pattern(4096, 0xC3);
+      ASSERT_TRUE(gpu->vram_file().write(at, pattern.data(), 4096));
+    }
+    // Through the BAR window, which maps the same file.
+    uint8_t* bar = gpu->vram() + (200u << 20);
+    EXPECT_EQ(memcmp(bar, zeros.data(), 4096), 0) << "BAR";
+    memset(bar, 0x96, 4096);
+  }
+}
+
+// A child process shares its parent's memory files: what the parent kept
+// for its next machine is never the child's, so a child's machine that
+// ends without its clean-up leaves the parent's next machine untouched.
+TEST(Memory, a_child_process_never_writes_into_what_its_parent_kept) {
+  { sim::Machine first; }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sim::Machine m;
+    uint8_t* p = m.phys(128u << 20, 4096);
+    if (p) memset(p, 0x5A, 4096);
+    _exit(p ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  sim::Machine m;
+  const uint8_t* p = m.phys(128u << 20, 4096);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::count(p, p + 4096, 0), 4096);
 }

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,28 @@ TEST(Sched, delay_ends_on_tick_boundaries_and_change_task_lets_others_run) {
     order += "after";
   });
   EXPECT_EQ(order, "before other after");
+}
+
+// The host time of the switches: counted from each hand-off to the moment the
+// thread given the processor runs, so it lies between nothing and the run's
+// own wall time, and a run whose threads hand the processor over many times
+// adds to it.
+TEST(Sched, hand_offs_count_their_host_time_within_the_run) {
+  sim::Machine m;
+  EXPECT_EQ(m.handoff_host_ns(), 0u);
+  const auto t0 = std::chrono::steady_clock::now();
+  m.run_kernel([] {
+    CreateThread(1, [] {
+      for (int i = 0; i < 50; ++i) ChangeTask();
+    });
+    for (int i = 0; i < 50; ++i) ChangeTask();
+  });
+  const uint64_t wall = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - t0)
+                                     .count());
+  EXPECT_GE(m.context_switches(), 100u);
+  EXPECT_GT(m.handoff_host_ns(), 0u);
+  EXPECT_LE(m.handoff_host_ns(), wall);
 }
 
 TEST(Sched, threads_get_slots_records_and_pids_and_slots_are_reused) {

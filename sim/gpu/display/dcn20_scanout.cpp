@@ -32,6 +32,31 @@ constexpr uint32_t kCursorPremultiplied = 2, kCursorStraightAlpha = 3;
 
 std::string num(int n) { return std::to_string(n); }
 
+// One line of the plane into the picture: cols pixels of out from the
+// line's vw source pixels, as wide as rw output pixels.  The caller bounds
+// both (out holds cols pixels, x * vw / rw stays below vw), so the loop goes
+// without the sanitizers' check and the coverage counters of every pixel,
+// which made it most of a scan-out's cost.
+#if defined(__clang__)
+#define ORV_PLAIN_LINE __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define ORV_PLAIN_LINE __attribute__((no_sanitize("address", "undefined")))
+#endif
+ORV_PLAIN_LINE void convert_line(const uint32_t* src, uint32_t* out, uint32_t cols, bool unscaled, uint32_t vw,
+                                 uint32_t rw, bool is8888, bool swap) {
+  for (uint32_t x = 0; x < cols; ++x) {
+    const uint32_t v = src[unscaled ? x : size_t(uint64_t(x) * vw / rw)];
+    uint32_t red, green, blue;
+    if (is8888) {
+      red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
+    } else {
+      red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
+    }
+    if (swap) std::swap(red, blue);
+    out[x] = red << 16 | green << 8 | blue;
+  }
+}
+
 }  // namespace
 
 Dcn20Scanout::Dcn20Scanout(Gpu& gpu, Dcn20Model& model, uint32_t seg2) : gpu_(gpu), model_(model), seg2_(seg2) {}
@@ -188,19 +213,8 @@ void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg
     hub_read(pipe, h.in_use_address + (uint64_t(sy) * h.pitch + h.viewport_x) * 4, row.data(),
              uint64_t(row.size()) * 4);   // a fault leaves zeros: a wrong picture
     if (!cols) continue;
-    const uint32_t* src = row.data();
-    uint32_t* out = pic.pixels.data() + size_t(ry + y) * pic.width + x0 + rx;
-    for (uint32_t x = 0; x < cols; ++x) {
-      const uint32_t v = src[unscaled ? x : size_t(uint64_t(x) * vw / rw)];
-      uint32_t red, green, blue;
-      if (is8888) {
-        red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
-      } else {
-        red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
-      }
-      if (swap) std::swap(red, blue);
-      out[x] = red << 16 | green << 8 | blue;
-    }
+    convert_line(row.data(), pic.pixels.data() + size_t(ry + y) * pic.width + x0 + rx, cols, unscaled, vw, rw, is8888,
+                 swap);
   }
 }
 

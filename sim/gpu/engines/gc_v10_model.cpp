@@ -205,6 +205,34 @@ Gc10Model::Gc10Model(Gpu& gpu) : gpu_(gpu), nv1x_(gpu.profile().chip <= orv::CHI
   r.on_write(at(gc10_VGT_ESGS_RING_SIZE_UMD.seg, gc10_VGT_ESGS_RING_SIZE_UMD.off), [this, esgs](uint32_t, uint32_t v, uint32_t) {
     if (faults_.remap_active || remap_entries_ >= 7) gpu_.regs().poke(at(esgs.seg, esgs.off), v);
   });
+  // The registers written per shader array.
+  for (const gc10_reg g : {gc10_UTCL1_UTCL0_INVREQ_DISABLE, gc10_GCRD_SA_TARGETS_DISABLE}) {
+    const uint32_t off = at(g.seg, g.off);
+    r.on_write(off, [this, off](uint32_t, uint32_t v, uint32_t old) {
+      PerArray& p = per_array_[off];
+      if (!p.seen) p.all = old, p.seen = true;   // every array held the reset value
+      std::pair<uint32_t, uint32_t> se_sa;
+      bool all = false;
+      if (selected_array(&se_sa, &all)) {
+        p.arrays[se_sa] = v;
+        return;
+      }
+      // A broadcast reaches the arrays of the engine (or of every engine)
+      // it names.
+      if (all) p.all = v;
+      for (auto& [k, val] : p.arrays)
+        if (all || k.first == se_sa.first || k.second == se_sa.second) val = v;
+    });
+    r.on_read(off, [this, off](uint32_t, uint32_t stored) {
+      const PerArray& p = per_array_[off];
+      if (!p.seen) return stored;
+      std::pair<uint32_t, uint32_t> se_sa;
+      bool all = false;
+      if (!selected_array(&se_sa, &all)) se_sa = {0, 0};
+      const auto it = p.arrays.find(se_sa);
+      return it == p.arrays.end() ? p.all : it->second;
+    });
+  }
   r.on_write(at(gc10_GRBM_CAM_DATA.seg, gc10_GRBM_CAM_DATA.off), [this](uint32_t, uint32_t, uint32_t) { ++remap_entries_; });
   // The queue registers of the selected queue.
   r.on_write(at(gc10_CP_HQD_ACTIVE.seg, gc10_CP_HQD_ACTIVE.off), [this](uint32_t, uint32_t v, uint32_t) {
@@ -309,6 +337,19 @@ bool Gc10Model::map_queue(uint32_t me, uint32_t pipe, uint32_t q, uint64_t mqd, 
 void Gc10Model::unmap_queue(uint32_t doorbell) {
   for (auto& [id, e] : engines_)
     if (e.get() != kiq_ && e->active() && e->ring().doorbell == doorbell) e->deactivate();
+}
+
+bool Gc10Model::selected_array(std::pair<uint32_t, uint32_t>* se_sa, bool* all) const {
+  const uint32_t idx = gpu_.regs().peek(at(gc10_GRBM_GFX_INDEX.seg, gc10_GRBM_GFX_INDEX.off));
+  const bool se_all = idx & GC10_GRBM_GFX_INDEX_SE_BROADCAST, sa_all = idx & GC10_GRBM_GFX_INDEX_SA_BROADCAST;
+  *se_sa = {se_all ? ~0u : (idx >> 16) & 0xFF, sa_all ? ~0u : (idx >> 8) & 0xFF};
+  *all = se_all && sa_all;
+  return !se_all && !sa_all;
+}
+
+Gc10Model::ArrayValues Gc10Model::shader_array_values(uint32_t s, uint32_t off) const {
+  const auto it = per_array_.find(at(s, off));
+  return it == per_array_.end() ? ArrayValues{} : it->second.arrays;
 }
 
 uint32_t Gc10Model::seg(uint32_t s) const { return gpu_.profile().base(orv::GC_HWIP, 0, s); }

@@ -10,7 +10,12 @@
 //   switches it to fail with an error bit;
 // - the register-remapping probe reads back what the remapping table
 //   routes once the table is written (before that the probe register
-//   keeps its own value).
+//   keeps its own value);
+// - the registers the block programs per shader array (the UTCL0
+//   invalidation-request and the GCRD target disables) keep one copy per
+//   (shader engine, shader array) that GRBM_GFX_INDEX names when they are
+//   written or read; a broadcast write sets every array's value (reads
+//   under a broadcast index see array 0 of engine 0).
 // The command processor's packets are the shared CP engine's (one engine a
 // queue); this model starts them the way the block starts its queues:
 // - the KIQ from the compute queue registers: writing 1 to CP_HQD_ACTIVE
@@ -32,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -74,6 +80,10 @@ class Gc10Model {
   uint32_t remap_entries() const { return remap_entries_; }
   // Dwords the driver wrote to the RLC's microcode port (direct load).
   uint32_t rlc_ucode_dwords() const { return rlc_ucode_dwords_; }
+  // The values a per-array register (segment, offset) holds in the arrays
+  // a write selected one by one, by (shader engine, shader array).
+  using ArrayValues = std::map<std::pair<uint32_t, uint32_t>, uint32_t>;
+  ArrayValues shader_array_values(uint32_t seg, uint32_t off) const;
 
  private:
   uint32_t seg(uint32_t s) const;
@@ -86,6 +96,13 @@ class Gc10Model {
   bool map_queue(uint32_t me, uint32_t pipe, uint32_t queue, uint64_t mqd, uint32_t doorbell);
   void unmap_queue(uint32_t doorbell);
   bool irq_enabled(uint32_t bit) const;
+  // The array GRBM_GFX_INDEX selects; false under a broadcast.
+  bool selected_array(std::pair<uint32_t, uint32_t>* se_sa, bool* all) const;
+  struct PerArray {
+    bool seen = false;     // written since the model started
+    uint32_t all = 0;      // what a broadcast wrote last (the reset value before)
+    ArrayValues arrays;
+  };
 
   Gpu& gpu_;
   bool nv1x_;
@@ -96,6 +113,7 @@ class Gc10Model {
   std::map<uint32_t, std::unique_ptr<CpEngine>> engines_;   // by ring id
   CpEngine* kiq_ = nullptr;
   std::unique_ptr<IhWriter> ih_;   // made when the GPU has no writer
+  std::map<uint32_t, PerArray> per_array_;   // by byte offset
 };
 
 }  // namespace sim

@@ -24,6 +24,10 @@ inline constexpr gc10_reg gc10_GRBM_STATUS = {0, 0xDA4};
 inline constexpr gc10_reg gc10_GRBM_SOFT_RESET = {0, 0xDA8};
 inline constexpr gc10_reg gc10_GRBM_GFX_CNTL = {0, 0xDC2};
 inline constexpr gc10_reg gc10_GRBM_GFX_INDEX = {1, 0x2200};
+// GRBM_GFX_INDEX: instance bits 0-7, shader array 8-15, shader engine 16-23.
+inline constexpr uint32_t GC10_GRBM_GFX_INDEX_SA_BROADCAST = 1u << 29;
+inline constexpr uint32_t GC10_GRBM_GFX_INDEX_INSTANCE_BROADCAST = 1u << 30;
+inline constexpr uint32_t GC10_GRBM_GFX_INDEX_SE_BROADCAST = 1u << 31;
 inline constexpr gc10_reg gc10_GRBM_CAM_INDEX = {1, 0x5A04};
 inline constexpr gc10_reg gc10_GRBM_CAM_DATA = {1, 0x5A05};
 inline constexpr gc10_reg gc10_GRBM_CAM_DATA_UPPER = {1, 0x5A06};

@@ -1,0 +1,194 @@
+// The GFX 9 block's set-up and teardown on a booted SOC15 board: which
+// images go on the security processor's load list by load type, Daded's
+// GFXOFF rule from the RLC and SMU firmware versions, and the teardown of
+// a chip without GFX RAS functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
+#include "include/kernel/firmware.h"
+#include "include/kernel/slab.h"
+#include "sim/fixtures/gfx9_firmware.h"
+#include "tests/zeduve/zeduve_fixture.h"
+
+namespace gfx9_setup_test {
+
+using orv::u32;
+using orv::zeduve_device;
+
+// Runs the block's microcode request on the started device with the load
+// type given, then gives back what it took and puts the device's firmware
+// list and versions back as they were.
+struct MicrocodeRun {
+  zeduve_device* a;
+  orv::zeduve_firmware saved_fw;
+  u32 saved_feature, saved_pg, saved_pm_fw;
+  int result = 0;
+  orv::zeduve_firmware listed;   // the list as the request left it
+  u32 pp_feature = 0, pg_flags = 0;
+
+  MicrocodeRun(zeduve_device* d, u32 load_type) : a(d) {
+    std::memcpy(&saved_fw, &a->firmware, sizeof saved_fw);
+    saved_feature = a->pm.pp_feature;
+    saved_pg = a->pg_flags;
+    saved_pm_fw = a->pm.fw_version;
+    std::memset(a->firmware.ucode, 0, sizeof a->firmware.ucode);
+    a->firmware.fw_size = 0;
+    a->firmware.load_type = load_type;
+    // The block is a test block on these boards: it holds no image yet.
+    for (const orv::firmware* f : {a->gfx.pfp_fw, a->gfx.me_fw, a->gfx.ce_fw, a->gfx.rlc_fw, a->gfx.mec_fw, a->gfx.mec2_fw})
+      EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(a->gfx.rlc.register_list_format, nullptr);
+  }
+  void run() {
+    result = orv::gfx_v9_0_init_microcode(a);
+    std::memcpy(&listed, &a->firmware, sizeof listed);
+    pp_feature = a->pm.pp_feature;
+    pg_flags = a->pg_flags;
+  }
+  ~MicrocodeRun() {
+    for (const orv::firmware* f : {a->gfx.pfp_fw, a->gfx.me_fw, a->gfx.ce_fw, a->gfx.rlc_fw, a->gfx.mec_fw, a->gfx.mec2_fw})
+      orv::release_firmware(f);
+    orv::kfree(a->gfx.rlc.register_list_format);
+    for (const orv::firmware** f : {&a->gfx.pfp_fw, &a->gfx.me_fw, &a->gfx.ce_fw, &a->gfx.rlc_fw, &a->gfx.mec_fw,
+                                    &a->gfx.mec2_fw})
+      *f = nullptr;
+    a->gfx.rlc.register_list_format = nullptr;
+    std::memcpy(&a->firmware, &saved_fw, sizeof saved_fw);
+    a->pm.pp_feature = saved_feature;
+    a->pg_flags = saved_pg;
+    a->pm.fw_version = saved_pm_fw;
+  }
+};
+
+}  // namespace gfx9_setup_test
+
+namespace g9s = gfx9_setup_test;
+
+// The compute images (MEC, its jump table, MEC2) go on the security
+// processor's list only when it loads the firmware; a direct load lists
+// none and adds nothing to the firmware buffer's size.
+TEST(Gfx9Setup, compute_images_are_listed_for_the_security_processor_only) {
+  zt::Board b;   // Zeda 10
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    struct Case {
+      u32 load_type;
+      bool listed;
+    } cases[] = {{orv::ZEDUVE_FW_LOAD_PSP, true}, {orv::ZEDUVE_FW_LOAD_DIRECT, false}};
+    for (const Case& c : cases) {
+      g9s::MicrocodeRun m(a, c.load_type);
+      m.run();
+      ASSERT_EQ(m.result, 0) << b.machine->board();
+      for (u32 id : {orv::ZEDUVE_UCODE_ID_CP_MEC1, orv::ZEDUVE_UCODE_ID_CP_MEC1_JT, orv::ZEDUVE_UCODE_ID_CP_MEC2})
+        EXPECT_EQ(m.listed.ucode[id].fw != nullptr, c.listed) << "load type " << c.load_type << ", image " << id;
+      if (!c.listed) EXPECT_EQ(m.listed.fw_size, 0u) << "load type " << c.load_type;
+    }
+  });
+}
+
+// Daded (not Daded 2 or Zuvevuz) keeps GFXOFF, and with it the GFX, CP and
+// RLC-SMU power gating, unless its SMU firmware is 0x41e2a or older while
+// the RLC's is older than 531, or the RLC has no feature version, or its
+// header is not 2.1.
+TEST(Gfx9Setup, daded_keeps_gfxoff_by_the_rlc_and_smu_firmware_versions) {
+  struct Case {
+    u32 smu_fw, rlc_version, rlc_feature;
+    uint16_t rlc_minor;
+    bool gfxoff;
+  } cases[] = {
+      {0x41e2a, 531, 1, 1, true},  {0x41e2a, 530, 1, 1, false}, {0x41e2b, 530, 1, 1, true},
+      {0x41e2b, 531, 0, 1, false}, {0x41e2b, 531, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    zt::Board b(zt::BoardConfig{.device = 0x15DD});
+    sim::fixtures::Gfx9Fw fw;
+    fw.rlc_version = c.rlc_version;
+    fw.rlc_feature_version = c.rlc_feature;
+    fw.rlc_minor = c.rlc_minor;
+    for (const auto& f : sim::fixtures::gfx9_chip_files(orv::CHIP_DADED, fw)) b.machine->write_file(f.first, f.second);
+    // An SMU newer than 0x41e2a takes the kicker RLC image.
+    b.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/daded_kicker_rlc.bin", sim::fixtures::gfx9_rlc_file(fw));
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      ASSERT_EQ(a->apu_flags & (orv::ZEDUVE_APU_IS_DADED2 | orv::ZEDUVE_APU_IS_ZUVEVUZ), 0u);
+      g9s::MicrocodeRun m(a, orv::ZEDUVE_FW_LOAD_DIRECT);
+      a->pm.fw_version = c.smu_fw;
+      a->pm.pp_feature |= orv::ZEDUVE_PP_GFXOFF_MASK;
+      a->pg_flags = 0;
+      m.run();
+      ASSERT_EQ(m.result, 0) << b.machine->board();
+      ASSERT_EQ(a->gfx.rlc_fw_version, c.rlc_version);
+      EXPECT_EQ((m.pp_feature & orv::ZEDUVE_PP_GFXOFF_MASK) != 0, c.gfxoff) << c.rlc_version << " " << c.smu_fw;
+      EXPECT_EQ(m.pg_flags, c.gfxoff ? 0xa1u : 0u) << c.rlc_version << " " << c.smu_fw;
+    });
+  }
+}
+
+// A Zeda 10 has no GFX RAS functions: unloading the driver tears the live
+// block down with the rest, software state and all.
+TEST(Gfx9Setup, a_chip_without_gfx_ras_functions_tears_the_block_down) {
+  zt::BoardConfig cfg;
+  cfg.live_gfx = true;
+  zt::Board b(cfg);
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_EQ(a->gfx.ras_funcs, nullptr);
+    ASSERT_TRUE(a->gfx.gfx_ring[0].sched.ready) << b.machine->board();
+    orv::zeduve_exit();
+    EXPECT_EQ(zt::Board::adev(), nullptr);
+  });
+  EXPECT_EQ(b.lines_with("zeduve: zeduve: finishing device.").size(), 1u) << b.machine->board();
+  EXPECT_TRUE(b.lines_with("gfx_v9_0> failed").empty()) << b.machine->board();
+}
+
+// Zeda 10's write-wait flags from its CP images: the ME's needs ME 0x9c,
+// PFP 0xb1 and feature 42 of both, the MEC's MEC 0x193 and feature 42.
+TEST(Gfx9Setup, write_wait_flags_follow_the_cp_image_versions) {
+  struct Case {
+    const char* name;
+    uint32_t pfp, me, mec, feature;
+    bool me_wait, mec_wait;
+  } cases[] = {
+      {"all_new_enough", 0xBC, 0xA5, 0x1B0, 50, true, true},
+      {"pfp_one_below", 0xB0, 0xA5, 0x1B0, 50, false, true},
+      {"me_at_the_limit", 0xBC, 0x9C, 0x1B0, 42, true, true},
+      {"me_one_below", 0xBC, 0x9B, 0x1B0, 50, false, true},
+      {"features_one_below", 0xBC, 0xA5, 0x1B0, 41, false, false},
+      {"mec_one_below", 0xBC, 0xA5, 0x192, 50, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zt::Board b;   // Zeda 10
+    sim::fixtures::Gfx9Fw fw;
+    fw.pfp_version = c.pfp;
+    fw.me_version = c.me;
+    fw.mec_version = c.mec;
+    fw.feature_version = c.feature;
+    for (const auto& f : sim::fixtures::gfx9_chip_files(orv::CHIP_ZEDA10, fw)) b.machine->write_file(f.first, f.second);
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      const u32 rings = a->gfx.num_gfx_rings;
+      a->gfx.num_gfx_rings = 1;   // the CP graphics images are requested too
+      {
+        g9s::MicrocodeRun m(a, orv::ZEDUVE_FW_LOAD_DIRECT);
+        m.run();
+        ASSERT_EQ(m.result, 0) << b.machine->board();
+        EXPECT_EQ(a->gfx.me_fw_write_wait, c.me_wait);
+        EXPECT_EQ(a->gfx.mec_fw_write_wait, c.mec_wait);
+      }
+      a->gfx.num_gfx_rings = rings;
+    });
+  }
+}
