@@ -286,15 +286,34 @@ class Dcn20BwTest : public dctest::DcMachineTest {
         case 2: s = make_stream(2560, 1440, 2720, 1481, 2415000); w = 2560; h = 1440; break;
         default: s = make_stream(1280, 720, 1650, 750, 742500); w = 1280; h = 720; break;
       }
-      orv::dc_plane_state* plane = nullptr;
-      if (r.below(5) != 0) {
-        const bool scaled = r.below(3) == 0;
-        plane = make_plane(scaled ? w * 3 / 4 : w, scaled ? h * 3 / 4 : h);
-        plane->dst_rect = {0, 0, static_cast<int>(w), static_cast<int>(h)};
-        plane->clip_rect = plane->dst_rect;
-      }
-      put(static_cast<int>(i), s, plane);
+      put(static_cast<int>(i), s, random_plane(r, w, h, 3, 4));
     }
+  }
+
+  // One of six kinds of stream, `w` and `h` set to its size: 1080p60,
+  // 2160p60, 2160p30, 1440p and 1080p with short blanks, 720p.
+  orv::dc_stream_state* random_stream_of_six(Rng& r, uint32_t& w, uint32_t& h) {
+    w = 1920;
+    h = 1080;
+    switch (r.below(6)) {
+      case 0: return stream_1080p60();
+      case 1: w = 3840; h = 2160; return stream_2160p60();
+      case 2: w = 3840; h = 2160; return make_stream(3840, 2160, 4400, 2250, 2970000);  // 30 Hz
+      case 3: w = 2560; h = 1440; return make_stream(2560, 1440, 2720, 1481, 2415000);  // short blank
+      case 4: return make_stream(1920, 1080, 2080, 1111, 1386000);                      // short blank
+      default: w = 1280; h = 720; return make_stream(1280, 720, 1650, 750, 742500);
+    }
+  }
+
+  // Four times in five a full-screen plane for a w x h stream, a third of
+  // those scaled up from num/den of the size; else none.
+  orv::dc_plane_state* random_plane(Rng& r, uint32_t w, uint32_t h, uint32_t num, uint32_t den) {
+    if (r.below(5) == 0) return nullptr;
+    const bool scaled = r.below(3) == 0;
+    orv::dc_plane_state* plane = make_plane(scaled ? w * num / den : w, scaled ? h * num / den : h);
+    plane->dst_rect = {0, 0, static_cast<int>(w), static_cast<int>(h)};
+    plane->clip_rect = plane->dst_rect;
+    return plane;
   }
 
   // The outcome of a validation that answered ok, from the state.

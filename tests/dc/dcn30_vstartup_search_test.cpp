@@ -44,23 +44,9 @@ class Dcn30VStartupSearchTest : public dcn2x3xbw::Dcn2x3xBwTest {
     orv::dc_stream_state* first = nullptr;
     u32 first_w = 0, first_h = 0;
     for (u32 i = 0; i < streams; ++i) {
-      orv::dc_stream_state* s = nullptr;
-      u32 w = 1920, h = 1080;
-      switch (r.below(6)) {
-        case 0: s = stream_1080p60(); break;
-        case 1: s = stream_2160p60(); w = 3840; h = 2160; break;
-        case 2: s = make_stream(3840, 2160, 4400, 2250, 2970000); w = 3840; h = 2160; break;  // 30 Hz
-        case 3: s = make_stream(2560, 1440, 2720, 1481, 2415000); w = 2560; h = 1440; break;  // short blank
-        case 4: s = make_stream(1920, 1080, 2080, 1111, 1386000); break;                      // short blank
-        default: s = make_stream(1280, 720, 1650, 750, 742500); w = 1280; h = 720; break;
-      }
-      orv::dc_plane_state* plane = nullptr;
-      if (r.below(5) != 0) {
-        const bool scaled = r.below(3) == 0;
-        plane = make_plane(scaled ? w * 2 / 3 : w, scaled ? h * 2 / 3 : h);
-        plane->dst_rect = {0, 0, static_cast<int>(w), static_cast<int>(h)};
-        plane->clip_rect = plane->dst_rect;
-      }
+      u32 w = 0, h = 0;
+      orv::dc_stream_state* s = random_stream_of_six(r, w, h);
+      orv::dc_plane_state* plane = random_plane(r, w, h, 2, 3);
       put(static_cast<int>(i), s, plane);
       if (i == 0) {
         first = s;

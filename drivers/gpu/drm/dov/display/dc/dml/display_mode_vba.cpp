@@ -809,4 +809,18 @@ double dml_calculate_writeback_dispclk(int32_t wb_pixel_format, double pixel_clo
   return max2(luma_clk, chroma_clk);
 }
 
+void dml_read_watermark_set(display_mode_lib* lib, const dml_pipe_params* pipes, uint32_t n, dcn_watermarks* wm,
+                            bool with_urgent_latency) {
+  const dml_getter_hold hold(lib);
+  wm->urgent_ns = dml_to_u32(dml_get_wm_urgent(lib, pipes, n) * 1000);
+  wm->cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(lib, pipes, n) * 1000);
+  wm->cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(lib, pipes, n) * 1000);
+  wm->pstate_change_ns = dml_to_u32(dml_get_wm_dram_clock_change(lib, pipes, n) * 1000);
+  wm->pte_meta_urgent_ns = dml_to_u32(dml_get_wm_pte_meta_urgent(lib, pipes, n) * 1000);
+  wm->frac_urg_bw_nom = dml_to_u32(dml_get_urgent_bw_fraction_nominal(lib, pipes, n) * 1000);
+  wm->frac_urg_bw_flip = dml_to_u32(dml_get_urgent_bw_fraction_flip(lib, pipes, n) * 1000);
+  if (with_urgent_latency)
+    wm->urgent_latency_ns = static_cast<int32_t>(dml_to_u32(dml_get_urgent_latency(lib, pipes, n) * 1000));
+}
+
 }  // namespace orv

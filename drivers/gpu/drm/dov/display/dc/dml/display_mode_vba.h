@@ -868,6 +868,13 @@ class dml_getter_hold {
   display_mode_lib* lib_;
 };
 
+// Reads a watermark set from one calculation of the pipes, the getters held
+// over the run: the urgent, stutter, DRAM clock change and PTE/meta urgent
+// watermarks and the urgent bandwidth fractions, and the urgent latency when
+// `with_urgent_latency` is set.
+void dml_read_watermark_set(display_mode_lib* mode_lib, const dml_pipe_params* pipes, uint32_t num_pipes,
+                            dcn_watermarks* wm, bool with_urgent_latency);
+
 void dml_fetch_socbb_params(display_mode_lib* mode_lib);
 void dml_fetch_ip_params(display_mode_lib* mode_lib);
 void dml_fetch_pipe_params(display_mode_lib* mode_lib);

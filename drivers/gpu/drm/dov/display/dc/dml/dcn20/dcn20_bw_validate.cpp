@@ -358,17 +358,7 @@ void read_watermark_set(dc_state* context, dml_pipe_params* pipes, int pipe_cnt,
   pipes[0].clks_cfg.voltage = voltage;
   pipes[0].clks_cfg.dcfclk_mhz = lib->soc.clock_limits[clk_state].dcfclk_mhz;
   pipes[0].clks_cfg.socclk_mhz = lib->soc.clock_limits[clk_state].socclk_mhz;
-  // The set's getters read one calculation.
-  const dml_getter_hold hold(lib);
-  wm->urgent_ns = dml_to_u32(dml_get_wm_urgent(lib, pipes, n) * 1000);
-  wm->cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(lib, pipes, n) * 1000);
-  wm->cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(lib, pipes, n) * 1000);
-  wm->pstate_change_ns = dml_to_u32(dml_get_wm_dram_clock_change(lib, pipes, n) * 1000);
-  wm->pte_meta_urgent_ns = dml_to_u32(dml_get_wm_pte_meta_urgent(lib, pipes, n) * 1000);
-  wm->frac_urg_bw_nom = dml_to_u32(dml_get_urgent_bw_fraction_nominal(lib, pipes, n) * 1000);
-  wm->frac_urg_bw_flip = dml_to_u32(dml_get_urgent_bw_fraction_flip(lib, pipes, n) * 1000);
-  if (with_urgent_latency)
-    wm->urgent_latency_ns = static_cast<int32_t>(dml_to_u32(dml_get_urgent_latency(lib, pipes, n) * 1000));
+  dml_read_watermark_set(lib, pipes, n, wm, with_urgent_latency);
 }
 
 void calculate_wm(dc* dc, dc_state* context, dml_pipe_params* pipes, int* out_pipe_cnt,

@@ -183,19 +183,7 @@ void dcn21_calculate_wm_set_for_vlevel(int vlevel, const wm_range_table_entry* t
   dml->soc.sr_exit_time_us = table_entry->sr_exit_time_us;
   dml->soc.sr_enter_plus_exit_time_us = table_entry->sr_enter_plus_exit_time_us;
 
-  const u32 n = static_cast<u32>(pipe_cnt);
-  {
-    // The set's getters read one calculation.
-    const dml_getter_hold hold(dml);
-    wm_set->urgent_ns = dml_to_u32(dml_get_wm_urgent(dml, pipes, n) * 1000);
-    wm_set->cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(dml, pipes, n) * 1000);
-    wm_set->cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(dml, pipes, n) * 1000);
-    wm_set->pstate_change_ns = dml_to_u32(dml_get_wm_dram_clock_change(dml, pipes, n) * 1000);
-    wm_set->pte_meta_urgent_ns = dml_to_u32(dml_get_wm_pte_meta_urgent(dml, pipes, n) * 1000);
-    wm_set->frac_urg_bw_nom = dml_to_u32(dml_get_urgent_bw_fraction_nominal(dml, pipes, n) * 1000);
-    wm_set->frac_urg_bw_flip = dml_to_u32(dml_get_urgent_bw_fraction_flip(dml, pipes, n) * 1000);
-    wm_set->urgent_latency_ns = static_cast<int32_t>(dml_to_u32(dml_get_urgent_latency(dml, pipes, n) * 1000));
-  }
+  dml_read_watermark_set(dml, pipes, static_cast<u32>(pipe_cnt), wm_set, true);
 
   dml->soc.dram_clock_change_latency_us = dram_clock_change_latency_us;
 }

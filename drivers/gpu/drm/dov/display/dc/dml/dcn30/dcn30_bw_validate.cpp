@@ -325,17 +325,7 @@ void dcn30_set_mcif_arb_params_slot(dc* dc, dc_state* context, void* pipes, int 
 namespace {
 
 void calculate_set(dcn_watermarks* wm, display_mode_lib* lib, dml_pipe_params* pipes, int pipe_cnt) {
-  const u32 n = static_cast<u32>(pipe_cnt);
-  // The set's getters read one calculation.
-  const dml_getter_hold hold(lib);
-  wm->urgent_ns = dml_to_u32(dml_get_wm_urgent(lib, pipes, n) * 1000);
-  wm->cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(lib, pipes, n) * 1000);
-  wm->cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(lib, pipes, n) * 1000);
-  wm->pstate_change_ns = dml_to_u32(dml_get_wm_dram_clock_change(lib, pipes, n) * 1000);
-  wm->pte_meta_urgent_ns = dml_to_u32(dml_get_wm_pte_meta_urgent(lib, pipes, n) * 1000);
-  wm->frac_urg_bw_nom = dml_to_u32(dml_get_urgent_bw_fraction_nominal(lib, pipes, n) * 1000);
-  wm->frac_urg_bw_flip = dml_to_u32(dml_get_urgent_bw_fraction_flip(lib, pipes, n) * 1000);
-  wm->urgent_latency_ns = static_cast<int32_t>(dml_to_u32(dml_get_urgent_latency(lib, pipes, n) * 1000));
+  dml_read_watermark_set(lib, pipes, static_cast<u32>(pipe_cnt), wm, true);
 }
 
 }  // namespace

@@ -249,16 +249,9 @@ void dcn31_calculate_wm_and_dlg_fp(dc* dc, dc_state* context, dml_pipe_params* p
   {
     // The set's getters read one calculation.
     const dml_getter_hold hold(lib);
-    a.urgent_ns = dml_to_u32(dml_get_wm_urgent(lib, pipes, n) * 1000);
-    a.cstate_enter_plus_exit_ns = dml_to_u32(dml_get_wm_stutter_enter_exit(lib, pipes, n) * 1000);
-    a.cstate_exit_ns = dml_to_u32(dml_get_wm_stutter_exit(lib, pipes, n) * 1000);
-    a.pstate_change_ns = dml_to_u32(dml_get_wm_dram_clock_change(lib, pipes, n) * 1000);
+    dml_read_watermark_set(lib, pipes, n, &a, true);
     a.cstate_enter_plus_exit_z8_ns = dml_to_u32(dml_get_wm_z8_stutter_enter_exit(lib, pipes, n) * 1000);
     a.cstate_exit_z8_ns = dml_to_u32(dml_get_wm_z8_stutter_exit(lib, pipes, n) * 1000);
-    a.pte_meta_urgent_ns = dml_to_u32(dml_get_wm_pte_meta_urgent(lib, pipes, n) * 1000);
-    a.frac_urg_bw_nom = dml_to_u32(dml_get_urgent_bw_fraction_nominal(lib, pipes, n) * 1000);
-    a.frac_urg_bw_flip = dml_to_u32(dml_get_urgent_bw_fraction_flip(lib, pipes, n) * 1000);
-    a.urgent_latency_ns = static_cast<int32_t>(dml_to_u32(dml_get_urgent_latency(lib, pipes, n) * 1000));
   }
   wm.b = wm.a;
   wm.c = wm.a;
