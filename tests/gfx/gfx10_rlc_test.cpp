@@ -608,3 +608,24 @@ TEST(Gfx10Rlc, spm_golden_list_and_rlc_functions_follow_the_chip) {
     }
   });
 }
+
+// GFXOFF stays allowed on every GFX 10 chip but a Ziza 10 of another
+// revision than 0xC2 or 0xC3: the microcode request takes it away there only.
+TEST(Gfx10Rlc, gfxoff_is_taken_away_on_ziza10_revisions_other_than_c2_and_c3) {
+  struct Case {
+    uint16_t device;
+    uint8_t revision;
+    bool gfxoff;
+  } cases[] = {
+      {0x731F, 0x00, false}, {0x731F, 0xC1, false}, {0x731F, 0xC2, true}, {0x731F, 0xC3, true},
+      {0x7340, 0x00, true},  {0x7360, 0x00, true},
+  };
+  for (const Case& c : cases) {
+    zt::Board b(zt::BoardConfig{.device = c.device, .revision = c.revision});
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      EXPECT_EQ((a->pm.pp_feature & orv::ZEDUVE_PP_GFXOFF_MASK) != 0, c.gfxoff) << b.machine->board();
+    });
+  }
+}

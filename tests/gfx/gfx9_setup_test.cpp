@@ -12,10 +12,12 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/gfx9_firmware.h"
+#include "sim/gpu/engines/gc_v9_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace gfx9_setup_test {
@@ -191,4 +193,24 @@ TEST(Gfx9Setup, write_wait_flags_follow_the_cp_image_versions) {
       a->gfx.num_gfx_rings = rings;
     });
   }
+}
+
+// A suspend leaves the KIQ's queue for the resume to map again; an unload
+// asks it to dequeue.
+TEST(Gfx9Setup, the_kiq_queue_is_dequeued_at_unload_and_not_at_suspend) {
+  zt::BoardConfig cfg;
+  cfg.live_gfx = true;
+  zt::Board b(cfg);
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_NE(b.gpu->gc9(), nullptr);
+    const u32 before = b.gpu->gc9()->dequeues();
+    ASSERT_EQ(orv::zeduve_device_suspend(orv::adev_to_drm(a), false), 0);
+    EXPECT_EQ(b.gpu->gc9()->dequeues(), before);
+    ASSERT_EQ(orv::zeduve_device_resume(orv::adev_to_drm(a), false), 0);
+    const u32 resumed = b.gpu->gc9()->dequeues();
+    orv::zeduve_exit();
+    EXPECT_GT(b.gpu->gc9()->dequeues(), resumed);
+  });
 }
