@@ -483,25 +483,33 @@ int one_pair_in_a_request(void* arg) {
 TEST_P(slot_reuse, the_new_thread_of_a_slot_finds_its_own_records) {
   const bool end_inside = GetParam().end_inside_the_request;
   reuse_run first{end_inside, 0, nullptr, nullptr, false};
-  reuse_run second{}, second_own{};
+  reuse_run second{}, second_fresh{}, second_own{};
   on_old_stack old{};
   u32 first_pid = 0, second_pid = 0;
   task_record* second_outside = nullptr;
   char* first_stack = nullptr;
-  run([&] { first_stack = static_cast<char*>(vmalloc(kStack)); });
+  char* second_stack = nullptr;
+  run([&] {
+    first_stack = static_cast<char*>(vmalloc(kStack));
+    second_stack = static_cast<char*>(vmalloc(kStack));
+  });
   ASSERT_NE(first_stack, nullptr);
+  ASSERT_NE(second_stack, nullptr);
   first_pid = machine.run_program([&] { (void)call_on_own_stack(leave_a_section_open, &first, first_stack); });
   second_pid = machine.run_program([&] {
     // Given back when the first thread's request returned, the stack is
     // another's to run on (one that ended inside keeps it for good).
     if (!end_inside) EXPECT_EQ(call_on_stack(who_on_the_old_stack, &old, first_stack + kStack), 0);
-    EXPECT_EQ(call_on_fresh_stack(one_pair_in_a_request, &second), 0);
+    // Otherwise this call is the thread's first into the runtime: the slot
+    // table still holds the first thread's record.
+    EXPECT_EQ(call_on_own_stack(one_pair_in_a_request, &second, second_stack), 0);
+    EXPECT_EQ(call_on_fresh_stack(one_pair_in_a_request, &second_fresh), 0);
     EXPECT_EQ(one_pair_in_a_request(&second_own), 0);  // on the program's own stack
     second_outside = current_task();
   });
   ASSERT_EQ(second.slot, first.slot) << "the slot came round again";
   EXPECT_NE(second_pid, first_pid);
-  for (const reuse_run* r : {&second, &second_own}) {
+  for (const reuse_run* r : {&second, &second_fresh, &second_own}) {
     EXPECT_NE(r->record, first.record);
     EXPECT_EQ(r->record, second_outside);
     EXPECT_EQ(r->by_os, second_outside);
@@ -512,7 +520,10 @@ TEST_P(slot_reuse, the_new_thread_of_a_slot_finds_its_own_records) {
     EXPECT_TRUE(old.irqs_after);
   }
   EXPECT_EQ(second_outside->pid, second_pid);
-  if (!end_inside) run([&] { vfree(first_stack); });
+  run([&] {
+    if (!end_inside) vfree(first_stack);
+    vfree(second_stack);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(ends, slot_reuse,
