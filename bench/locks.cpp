@@ -25,6 +25,9 @@ constexpr int kRounds = 3;
 // whole machine's: the runtime's own threads (timers, soft interrupts) run
 // now and then during a round and add a few.
 constexpr double kPairCallLimit = 2.01;
+// On a stack the runtime gave the thread (a request's, a runtime thread's
+// own) a pair finds its record from the stack: no OS call of its own.
+constexpr double kOwnStackPairCallLimit = 0.05;
 
 struct cost {
   double calls = 0;
@@ -178,9 +181,16 @@ int main() {
     ratio("current_task, OS thread, against one OS call", prog.c[kCurrent], prog.c[kOsCall]);
     ratio("current_task, driver thread, against one OS call", kt.c[kCurrent], kt.c[kOsCall]);
     status = 0;
-    for (const cost& c : {rq.c[kPair], rq.c[kIrqsave], prog.c[kPair], prog.c[kIrqsave], kt.c[kPair], kt.c[kIrqsave]}) {
+    for (const cost& c : {prog.c[kPair], prog.c[kIrqsave]}) {
       if (c.calls > kPairCallLimit) {
         printf("a spin lock pair made %.3f OS calls (limit %.2f)\n", c.calls, kPairCallLimit);
+        status = 1;
+      }
+    }
+    for (const cost& c : {rq.c[kPair], rq.c[kIrqsave], kt.c[kPair], kt.c[kIrqsave]}) {
+      if (c.calls > kOwnStackPairCallLimit) {
+        printf("a spin lock pair on a stack of the runtime's made %.3f OS calls (limit %.2f)\n", c.calls,
+               kOwnStackPairCallLimit);
         status = 1;
       }
     }
