@@ -244,7 +244,7 @@ TEST_F(Runtime, runtime_threads_find_what_the_os_lookup_finds_while_threads_inte
   constexpr int kThreads = 4;
   for (uint32_t seed : {1u, 2u, 3u}) {
     std::vector<own_stack_walker> walkers(kThreads + 1);
-    for (int i = 0; i <= kThreads; ++i) walkers[size_t(i)] = {seed * 100 + uint32_t(i), nullptr, 0, 0, 0, {}};
+    for (int i = 0; i <= kThreads; ++i) walkers[size_t(i)] = {seed * 100 + uint32_t(i), nullptr, 0, 0, 0, {}, false, false};
     run([&] {
       for (own_stack_walker& w : walkers) init_completion(&w.done);
       task_record* threads[kThreads];
@@ -499,7 +499,9 @@ TEST_P(slot_reuse, the_new_thread_of_a_slot_finds_its_own_records) {
   second_pid = machine.run_program([&] {
     // Given back when the first thread's request returned, the stack is
     // another's to run on (one that ended inside keeps it for good).
-    if (!end_inside) EXPECT_EQ(call_on_stack(who_on_the_old_stack, &old, first_stack + kStack), 0);
+    if (!end_inside) {
+      EXPECT_EQ(call_on_stack(who_on_the_old_stack, &old, first_stack + kStack), 0);
+    }
     // Otherwise this call is the thread's first into the runtime: the slot
     // table still holds the first thread's record.
     EXPECT_EQ(call_on_own_stack(one_pair_in_a_request, &second, second_stack), 0);
