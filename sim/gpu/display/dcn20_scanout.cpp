@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/display/dcn20_model.h"
+#include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
 
@@ -290,7 +291,7 @@ ScanoutPicture Dcn20Scanout::render(int otg) const {
   const Dcn20Model::OtgState t = model_.otg(otg);
   pic.width = t.h_active;
   pic.height = t.v_active;
-  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
+  pic.pixels = zeroed_pixels(size_t(pic.width) * pic.height);
   const std::vector<int> segments = opps(otg);
   const uint32_t seg_width = pic.width / uint32_t(segments.size());
   for (size_t s = 0; s < segments.size(); ++s) {
