@@ -133,6 +133,10 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     size_t wrong = 0;
     const uint32_t* const shown_px = shown.data();
     const uint32_t* const kernel_px = kernel.data();
+    // Each column's source column, worked out once for every row.
+    std::vector<int> source_column(rw);
+    for (uint32_t x = 0; x < rw; ++x) source_column[x] = int(uint64_t(x) * w / rw);
+    const int* const sx_of = source_column.data();
     for (uint32_t y = 0; y < ph; ++y) {
       const uint32_t* row = shown_px + size_t(y) * pw;
       if (y < ry || y >= ry + rh) {
@@ -146,7 +150,7 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
           wrong += got != 0;
           continue;
         }
-        const int sx = int(uint64_t(x - rx) * w / rw);
+        const int sx = sx_of[x - rx];
         bool found = (src[sx] & 0xFFFFFF) == got;
         for (int d = 1; d <= 3 && !found; ++d)
           found = (sx - d >= 0 && (src[sx - d] & 0xFFFFFF) == got) || (sx + d < int(w) && (src[sx + d] & 0xFFFFFF) == got);
