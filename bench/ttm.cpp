@@ -18,9 +18,14 @@
 // and the create + destroy cost per page against the goal of 1 us.  A row
 // that meets its pages for the first time also gives the move against the
 // same mapped memcpy into pages never touched before (the host allocates
-// and clears each as the first-use move makes it do).  The summary line
-// after the rows gives each move against its floor (goal: within 2x) and
-// the floor against the plain memcpy, from the same run.
+// and clears each as the first-use move makes it do).  Beside those, each
+// row's move against the same mapped memcpy over as much memory as the row
+// meets (its count of buffers, each from its own source into its own
+// pages), which pays the cache misses the moves meet and the one-buffer
+// peers do not.  The summary line after the rows gives each move against
+// its floor (goal: within 2x), the floor in us and against the plain
+// memcpy, and the move against the floor over the row's memory, from the
+// same run.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -202,6 +207,47 @@ double remapped_memcpy_us(uint32_t bytes, bool fresh_pages = false) {
   return best;
 }
 
+// The floor over the row's own memory: the mapped memcpy of the third peer
+// for `count` buffers one after another, each from its own source into its
+// own pages of a file of count times the bytes, as a row's moves meet
+// `count` buffers of VRAM and `count` sets of pool pages.  The peers above
+// copy one buffer again and again, whose bytes and host page records stay
+// in the processor's caches; a row's moves each meet memory last touched
+// `count` buffers before, and the host pays for every cache miss of the
+// copy and of its page mappings.  With fresh_pages the file is new, as for
+// the first-use rows; else all of it was written before.
+double remapped_memcpy_set_us(uint32_t bytes, uint32_t count, bool fresh_pages) {
+  const uint64_t total = uint64_t(bytes) * count;
+  char* src = static_cast<char*>(mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  if (src == MAP_FAILED) return 0;
+  memset(src, 1, total);
+  char* at = static_cast<char*>(mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  constexpr uint32_t kRun = 64 * 4096;
+  double best = 1e30;
+  for (int pass = 0; pass < 2 && at != MAP_FAILED; ++pass) {
+    const int fd = memfd_create("peer", 0);
+    if (fd < 0 || ftruncate(fd, off_t(total)) != 0) break;
+    if (!fresh_pages) {
+      for (uint64_t off = 0; off < total; off += 4096)
+        if (pwrite(fd, src, 1, off_t(off)) != 1) break;
+    }
+    auto t0 = clock_type::now();
+    for (uint32_t b = 0; b < count; ++b) {
+      for (uint32_t off = 0; off < bytes; off += kRun)
+        mmap(at + off, std::min(kRun, bytes - off), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd,
+             off_t(uint64_t(b) * bytes + off));
+      memcpy(at, src + uint64_t(b) * bytes, bytes);
+      asm volatile("" : : "r"(at) : "memory");
+      mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    }
+    best = std::min(best, ms_since(t0) * 1000 / count);
+    close(fd);
+  }
+  if (at != MAP_FAILED) munmap(at, bytes);
+  munmap(src, total);
+  return best < 1e30 ? best : 0;
+}
+
 void body() {
   if (runtime_init(nullptr)) return;
   ddev.vma_offset_manager = &vma;
@@ -227,6 +273,8 @@ void body() {
     double move_to_floor, floor_to_memcpy, move_to_fresh;
     bool first_use;
     double move_to_first_floor, first_floor_to_memcpy;  // first use: the floor on fresh pages
+    double floor_us;                                    // the floor the row is set against
+    double move_to_own;                                 // against the floor over the row's memory
   };
   std::vector<Floor> floors;
   int row = 1;
@@ -268,8 +316,13 @@ void body() {
       // The rows before the last meet pool pages and VRAM for the first time.
       const bool first_use = &s != &sizes[std::size(sizes) - 1];
       const double first_floor = first_use ? remapped_memcpy_us(s.bytes, true) : 0;
+      const double own = remapped_memcpy_set_us(s.bytes, s.count, first_use);
       floors.push_back({s.name, row, move / remapped, remapped / peer, move / fresh, first_use,
-                        first_use ? move / first_floor : 0, first_floor / peer});
+                        first_use ? move / first_floor : 0, first_floor / peer, first_use ? first_floor : remapped,
+                        move / own});
+      printf("ratio move of %s, row %d, against memcpy through new host mappings over the row's memory | driver %.0f ns "
+             "| host %.0f ns | %.2f\n",
+             s.name, row, move * 1000, own * 1000, move / own);
       printf("ratio move of %s, row %d, against memcpy through new host mappings | driver %.0f ns | host %.0f ns | "
              "%.2f\n",
              s.name, row, move * 1000, remapped * 1000, move / remapped);
@@ -301,12 +354,14 @@ void body() {
          "goal at most 2.00:");
   for (const Floor& f : floors) {
     if (f.first_use) {
-      printf(" %s row %d first use %.2f (floor %.2fx memcpy; %.2f of the used-page floor, %.2f of a memcpy into "
-             "fresh memory);",
-             f.name, f.row, f.move_to_first_floor, f.first_floor_to_memcpy, f.move_to_floor, f.move_to_fresh);
+      printf(" %s row %d first use %.2f (floor %.0f us, %.2fx memcpy; %.2f of the used-page floor, %.2f of a memcpy "
+             "into fresh memory, %.2f of the floor over the row's memory);",
+             f.name, f.row, f.move_to_first_floor, f.floor_us, f.first_floor_to_memcpy, f.move_to_floor, f.move_to_fresh,
+             f.move_to_own);
       worst = std::max(worst, f.move_to_first_floor);
     } else {
-      printf(" %s row %d %.2f (floor %.2fx memcpy);", f.name, f.row, f.move_to_floor, f.floor_to_memcpy);
+      printf(" %s row %d %.2f (floor %.0f us, %.2fx memcpy; %.2f of the floor over the row's memory);", f.name, f.row,
+             f.move_to_floor, f.floor_us, f.floor_to_memcpy, f.move_to_own);
       last = f.move_to_floor;
       worst = std::max(worst, last);
     }

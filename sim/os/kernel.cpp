@@ -105,6 +105,9 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
     ram_host = static_cast<uint8_t*>(host);
   }
   frame_bitmap.assign(ram_bytes / kPage / 8, 0);
+  // A kept file was cleared through the model's mapping, which holds its pages.
+  frame_junked.assign(ram_bytes / kPage / 8, kept.fd >= 0 ? 0xFF : 0);
+  frame_host_held.assign(ram_bytes / kPage / 8, kept.fd >= 0 ? 0xFF : 0);
   frames_free = ram_bytes / kPage;
   frame_reserve(0, kLowReserved);
   {

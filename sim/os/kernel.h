@@ -214,6 +214,9 @@ class Kernel {
   int ram_fd = -1;
   uint8_t* ram_host = nullptr;
   std::vector<uint8_t> frame_bitmap;    // one bit per frame, 1 = in use
+  // How a frame got its junk before (see AllocPage): one bit per frame each.
+  std::vector<uint8_t> frame_junked;     // 1 = got junk before
+  std::vector<uint8_t> frame_host_held;  // 1 = written through ram_host, whose host mapping then holds it
   uint32_t frame_hint = 0;              // first byte that may have a free bit
   uint32_t frames_free = 0;
   uint32_t frame_alloc();               // 0 when none
@@ -256,9 +259,21 @@ class Kernel {
   // range holds its mapped pages the same way, and at kHeldUnmapsMax held
   // pages they all go in as few host calls as their runs need.  In host-asan a held page is poisoned, so
   // a touch is reported at once; ORV_SIM_EAGER_UNMAP=1 unmaps at once.
+  // Every page of a move is held and taken back once, so the record is a
+  // table per kernel page (its former page-table entry, 0 when not held,
+  // zero-filled by the host on first touch as the MMIO page table is) and a
+  // list of the pages held, in which a page no longer held is skipped.
   static constexpr uint32_t kHeldUnmapsMax = 256;
-  std::unordered_map<uint32_t, uint32_t> held_unmaps;  // va -> its former page-table entry
+  uint32_t* held_kpages = nullptr;  // per kernel page: its former page-table entry, or 0
+  uint32_t held_count = 0;          // pages held
+  std::vector<uint32_t> held_list;  // every page held, and some that were
   bool eager_unmap = false;
+  uint32_t& held_slot(uint32_t va) { return held_kpages[(va - orv::layout::kKernelBase) / kPage]; }
+  bool is_held(uint32_t va) const {
+    return va >= orv::layout::kKernelBase && va < kKernelEnd && held_kpages[(va - orv::layout::kKernelBase) / kPage];
+  }
+  bool hold(uint32_t va, uint32_t pte);  // false when the page is held already
+  void unhold(uint32_t va);              // the page must be held
   void drop_held(uint32_t va, uint32_t pages);  // the range is about to get new host mappings
   static constexpr uint32_t kFlushGapMax = 4;  // pages a flush's host call may bridge
   void flush_held_unmaps();

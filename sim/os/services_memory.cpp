@@ -1,5 +1,7 @@
 // Kernel services: memory.
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
 
 #include "sim/os/kernel.h"
 
@@ -8,7 +10,65 @@ using namespace sim;
 namespace {
 constexpr uint8_t kJunk = 0xA5;  // fresh pages hold junk, as real RAM does
 
-void junk(Kernel& k, uint32_t phys, uint32_t pages) { memset(k.ram_host + phys, kJunk, size_t(pages) * kPage); }
+// Fresh pages are filled with junk through the RAM file or the model's
+// mapping of RAM (ram_host), whichever costs the host least for what the
+// frame has been through.  Written through the mapping, a page the mapping
+// does not hold yet costs a host fault (and a page the file does not hold
+// yet a cleared page besides); the driver reaches most pages only through
+// its own mappings, so most frames are in that state when first handed out.
+// So a frame's first junk is written to the file, one host call per run (a
+// write of whole pages leaves a new page uncleared); its second has the
+// host enter the run in the mapping in one call, and is written through it;
+// later ones are plain writes through the mapping.
+bool junk_through_file(Kernel& k, uint32_t phys, uint32_t pages) {
+  static uint8_t chunk[64 << 10];
+  static const bool filled = (memset(chunk, kJunk, sizeof chunk), true);
+  (void)filled;
+  constexpr int kIov = 64;
+  iovec iov[kIov];
+  uint64_t at = phys, left = uint64_t(pages) * kPage;
+  while (left) {
+    int n = 0;
+    for (uint64_t ask = 0; n < kIov && ask < left; ++n) {
+      iov[n] = {chunk, size_t(left - ask < sizeof chunk ? left - ask : sizeof chunk)};
+      ask += iov[n].iov_len;
+    }
+    const ssize_t done = pwritev64(k.ram_fd, iov, n, off64_t(at));
+    if (done <= 0) return false;
+    at += uint64_t(done);
+    left -= uint64_t(done);
+  }
+  return true;
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+void junk(Kernel& k, uint32_t phys, uint32_t pages) {
+  auto bit = [](const std::vector<uint8_t>& map, uint32_t f) { return (map[f / 8] >> (f % 8) & 1) != 0; };
+  auto state = [&](uint32_t f) { return bit(k.frame_junked, f) + bit(k.frame_host_held, f); };
+  auto set = [](std::vector<uint8_t>& map, uint32_t f) { map[f / 8] = uint8_t(map[f / 8] | (1u << (f % 8))); };
+  const uint32_t first = phys / kPage;
+  for (uint32_t i = 0; i < pages;) {
+    const int was = state(first + i);
+    uint32_t j = i + 1;
+    while (j < pages && state(first + j) == was) ++j;
+    uint8_t* host = k.ram_host + phys + size_t(i) * kPage;
+    const size_t bytes = size_t(j - i) * kPage;
+    const bool filed = was == 0 && junk_through_file(k, phys + i * kPage, j - i);
+    if (!filed) {
+      // A failed call leaves the host to fault the pages in one by one.
+      if (was == 1) (void)madvise(host, bytes, MADV_POPULATE_WRITE);
+      memset(host, kJunk, bytes);
+    }
+    for (uint32_t f = first + i; f < first + j; ++f) {
+      set(k.frame_junked, f);
+      if (!filed) set(k.frame_host_held, f);
+    }
+    i = j;
+  }
+}
 }  // namespace
 
 extern "C" {

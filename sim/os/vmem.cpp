@@ -25,6 +25,7 @@ using orv::layout::kKernelBase;
 
 static OpenBus g_open_bus;
 static constexpr size_t kMmioTableBytes = size_t(kKernelSpan / kPage) * sizeof(MmioPage);
+static constexpr size_t kHeldTableBytes = size_t(kKernelSpan / kPage) * sizeof(uint32_t);
 
 static uint64_t g_host_reserves = 0;
 uint64_t host_reserve_calls() { return g_host_reserves; }
@@ -104,7 +105,6 @@ void Kernel::vmem_init() {
   host_reserve(kKernelBase, kKernelSpan, false);
   const char* eager = getenv("ORV_SIM_EAGER_UNMAP");
   eager_unmap = eager && strcmp(eager, "1") == 0;
-  held_unmaps.clear();
   run_va = run_phys = ahead_va = ahead_end = 0;
   windows.clear();
   window_bytes = 0;
@@ -120,6 +120,12 @@ void Kernel::vmem_init() {
                      -1, 0);
   if (table == MAP_FAILED) fatal("cannot map the MMIO page table");
   mmio_kpages = static_cast<MmioPage*>(table);
+  void* held = mmap(nullptr, kHeldTableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                    -1, 0);
+  if (held == MAP_FAILED) fatal("cannot map the table of held unmaps");
+  held_kpages = static_cast<uint32_t*>(held);
+  held_count = 0;
+  held_list.clear();
 
   kernel_pd = frame_alloc_zeroed();
   ++table_frames;
@@ -129,8 +135,10 @@ void Kernel::vmem_init() {
 
 void Kernel::vmem_fini() {
   // Back to bare reservations: the memory goes, the ranges stay the model's.
-  for (const auto& h : held_unmaps) unpoison(h.first, kPage);
-  held_unmaps.clear();
+  for (uint32_t va : held_list)
+    if (held_slot(va)) unpoison(va, kPage);
+  held_list.clear();
+  held_count = 0;
   for (const DeviceWindow& w : windows)
     if (w.va) unpoison(w.va, uint32_t(w.page.size()) * kPage);
   windows.clear();
@@ -139,6 +147,8 @@ void Kernel::vmem_fini() {
   host_reserve(user_base, kUserWindow, false);
   if (mmio_kpages) munmap(mmio_kpages, kMmioTableBytes);
   mmio_kpages = nullptr;
+  if (held_kpages) munmap(held_kpages, kHeldTableBytes);
+  held_kpages = nullptr;
 }
 
 uint32_t Kernel::pd_for(uint32_t va) const {
@@ -197,12 +207,10 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
       // A held-back unmap of this very frame, with the same access, is
       // still the host mapping asked for.
       bool reuse = false;
-      if (!held_unmaps.empty()) {
-        auto h = n == 1 && b.kind == Backing::Ram ? held_unmaps.find(v) : held_unmaps.end();
-        if (h != held_unmaps.end() && (h->second & ~0xFFFu) == p &&
-            (h->second & orv::os::kPageWritable) == (flags & orv::os::kPageWritable)) {
-          held_unmaps.erase(h);
-          unpoison(v, kPage);
+      if (held_count) {
+        const uint32_t h = n == 1 && b.kind == Backing::Ram && is_held(v) ? held_slot(v) : 0;
+        if (h && (h & ~0xFFFu) == p && (h & orv::os::kPageWritable) == (flags & orv::os::kPageWritable)) {
+          unhold(v);
           reuse = true;
           if (v == ahead_va && ahead_va < ahead_end) ahead_va += kPage;
         } else {
@@ -213,12 +221,9 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
         // A run of one-page mappings: the pages after this one go in the
         // same host call and are held until asked for.
         const uint32_t total = n == 1 && b.kind == Backing::Ram ? map_ahead_pages(v, p, b) : n;
-        if (total > n && !held_unmaps.empty()) drop_held(v + kPage, total - 1);
+        if (total > n && held_count) drop_held(v + kPage, total - 1);
         host_map(v, total * kPage, prot, b.fd, b.offset, populate);
-        for (uint32_t j = n; j < total; ++j) {
-          held_unmaps.emplace(v + j * kPage, ((p + j * kPage) & ~0xFFFu) | (flags & 0xFFFu));
-          poison(v + j * kPage, kPage);
-        }
+        for (uint32_t j = n; j < total; ++j) hold(v + j * kPage, ((p + j * kPage) & ~0xFFFu) | (flags & 0xFFFu));
         if (total > n) {
           ahead_va = v + kPage;
           ahead_end = v + total * kPage;
@@ -235,7 +240,7 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
       if (v < kKernelBase)
         for (uint32_t j = 0; j < n; ++j) mmio_upages.erase(v + j * kPage);
     } else {
-      if (!held_unmaps.empty()) drop_held(v, 1);
+      if (held_count) drop_held(v, 1);
       host_reserve(v, kPage, false);
       if (present) {
         MmioPage* m = mmio_slot(*this, v);
@@ -279,9 +284,8 @@ void Kernel::unmap_page(uint32_t va) {
   // A page that was not present, or showed registers (reached through the
   // MMIO primitives), has no accessible host mapping to take away.
   if (!(old & orv::os::kPagePresent) || registers) return;
-  held_unmaps.emplace(va, old);
-  poison(va, kPage);
-  if (held_unmaps.size() >= kHeldUnmapsMax) flush_held_unmaps();
+  hold(va, old);
+  if (held_count >= kHeldUnmapsMax) flush_held_unmaps();
 }
 
 uint32_t Kernel::map_ahead_pages(uint32_t va, uint32_t phys, const Backing& b) {
@@ -302,34 +306,59 @@ uint32_t Kernel::map_ahead_pages(uint32_t va, uint32_t phys, const Backing& b) {
   return total;
 }
 
+bool Kernel::hold(uint32_t va, uint32_t pte) {
+  uint32_t& h = held_slot(va);
+  if (h) return false;
+  h = pte;
+  ++held_count;
+  // The list drops the pages no longer held (and repeats) once they are
+  // most of it, so it stays within twice the pages held.
+  if (held_list.size() >= 4 * kHeldUnmapsMax && held_list.size() >= 2 * size_t(held_count)) {
+    std::sort(held_list.begin(), held_list.end());
+    held_list.erase(std::unique(held_list.begin(), held_list.end()), held_list.end());
+    held_list.erase(std::remove_if(held_list.begin(), held_list.end(), [this](uint32_t v) { return !held_slot(v); }),
+                    held_list.end());
+  }
+  held_list.push_back(va);
+  poison(va, kPage);
+  return true;
+}
+
+void Kernel::unhold(uint32_t va) {
+  held_slot(va) = 0;
+  --held_count;
+  unpoison(va, kPage);
+}
+
 void Kernel::drop_held(uint32_t va, uint32_t pages) {
-  auto drop = [this](std::unordered_map<uint32_t, uint32_t>::iterator it) {
-    unpoison(it->first, kPage);
-    return held_unmaps.erase(it);
-  };
-  if (pages <= held_unmaps.size()) {
-    for (uint32_t i = 0; i < pages; ++i) {
-      auto it = held_unmaps.find(va + i * kPage);
-      if (it != held_unmaps.end()) drop(it);
-    }
+  if (!held_count) return;
+  if (pages <= held_list.size()) {
+    for (uint32_t i = 0; i < pages; ++i)
+      if (is_held(va + i * kPage)) unhold(va + i * kPage);
     return;
   }
-  for (auto it = held_unmaps.begin(); it != held_unmaps.end();)
-    it = it->first - va < uint64_t(pages) * kPage ? drop(it) : std::next(it);
+  for (uint32_t v : held_list)
+    if (v - va < uint64_t(pages) * kPage && held_slot(v)) unhold(v);
 }
 
 void Kernel::flush_held_unmaps() {
   std::vector<uint32_t> pages;
-  pages.reserve(held_unmaps.size());
+  pages.reserve(held_count);
   // Pages mapped ahead of a run and not yet asked for stay held.
-  for (auto it = held_unmaps.begin(); it != held_unmaps.end();) {
-    if (it->first - ahead_va < ahead_end - ahead_va) {
-      ++it;
+  size_t kept = 0;
+  for (size_t i = 0; i < held_list.size(); ++i) {
+    const uint32_t va = held_list[i];
+    uint32_t& h = held_slot(va);
+    if (!h) continue;
+    if (va - ahead_va < ahead_end - ahead_va) {
+      held_list[kept++] = va;
       continue;
     }
-    pages.push_back(it->first);
-    it = held_unmaps.erase(it);
+    h = 0;
+    --held_count;
+    pages.push_back(va);
   }
+  held_list.resize(kept);
   std::sort(pages.begin(), pages.end());
   // One host call per run of neighbouring pages.  A run also spans a short
   // gap of kernel pages that are neither present nor registers (the guard
@@ -338,7 +367,7 @@ void Kernel::flush_held_unmaps() {
   // costs a TLB flush.
   auto inaccessible = [this](uint32_t va) {
     if (va < kKernelBase || lookup(va) || mmio_kpages[(va - kKernelBase) / kPage].handler) return false;
-    if (held_unmaps.count(va)) return false;  // mapped ahead, still held
+    if (is_held(va)) return false;  // mapped ahead, still held
     const DeviceWindow* w = windows.empty() ? nullptr : window_at(va);
     return !w || !(w->page[(va - w->va) / kPage] & kWindowShown);
   };
@@ -451,7 +480,7 @@ bool Kernel::kspace_release(uint32_t start) {
       MmioPage& m = mmio_kpages[(v - kKernelBase) / kPage];
       if (m.handler) m = MmioPage{};
     }
-    if (!held_unmaps.empty()) drop_held(start, (region - kPage) / kPage);
+    if (held_count) drop_held(start, (region - kPage) / kPage);
     host_reserve(start, region - kPage, false);
   } else {
     // The range's host mappings go as unmapped pages do: a page still
@@ -465,9 +494,9 @@ bool Kernel::kspace_release(uint32_t start) {
       uint32_t* pte = pte_slot(v, false);
       const uint32_t old = pte ? *pte : 0;
       if (pte) *pte = 0;
-      if (!registers && (old & orv::os::kPagePresent) && held_unmaps.emplace(v, old).second) poison(v, kPage);
+      if (!registers && (old & orv::os::kPagePresent)) hold(v, old);
     }
-    if (held_unmaps.size() >= kHeldUnmapsMax) flush_held_unmaps();
+    if (held_count >= kHeldUnmapsMax) flush_held_unmaps();
   }
   region_free(kspace_free, start - kPage, region);
   return true;

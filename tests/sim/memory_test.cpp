@@ -1,5 +1,7 @@
 // Memory services of the model: page mappings, aliases, runs, heap, faults.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -515,6 +517,150 @@ TEST(MapAhead, a_flush_after_a_run_used_its_pages_mapped_ahead_takes_the_held_pa
   MapPage(page_at(v, 10), frames + 10 * 4096, kRW);
   MapPage(page_at(v, 65), next, kRW);
   EXPECT_EQ(host_pages(), pages + 2);
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
+// A run of one-page mappings is entered on the host in a few calls and its
+// unmaps are held back and flushed in runs; the driver must see exactly what
+// it sees with one host mapping per page and every unmap made at once
+// (ORV_SIM_EAGER_UNMAP=1): each page's translation, the bytes read through
+// it, and a fault on the host for each page left unmapped.
+namespace {
+// Whether reading the page faults on the host: a child process reads it
+// (past the sanitizer, whose poison is not the host's mapping).
+__attribute__((no_sanitize_address)) void read_in_child(const volatile uint32_t* p) {
+  signal(SIGSEGV, [](int) { _exit(42); });
+  (void)*p;
+  _exit(0);
+}
+bool host_faults(const void* page) {
+  const pid_t child = fork();
+  if (child == 0) read_in_child(static_cast<const volatile uint32_t*>(page));
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+struct PageView {
+  uint32_t pte;     // GetPgAddr
+  uint32_t stamp;   // the frame's stamp read through the page (mapped pages)
+  bool faults;      // an unmapped page's host access faults
+  bool operator==(const PageView& o) const { return pte == o.pte && stamp == o.stamp && faults == o.faults; }
+};
+
+struct RunResult {
+  std::vector<PageView> pages;
+  uint64_t run_host_calls = 0;  // host mappings made for the first run
+};
+
+RunResult map_run_and_unmap_part(bool eager) {
+  constexpr uint32_t kPages = 40;
+  setenv("ORV_SIM_EAGER_UNMAP", eager ? "1" : "0", 1);
+  RunResult r;
+  {
+    sim::Machine m;
+    unsetenv("ORV_SIM_EAGER_UNMAP");
+    const uint32_t frames = AllocPages(kPages);
+    const uint32_t other = AllocPage(), spare = AllocPage();
+    EXPECT_NE(frames, 0u);
+    for (uint32_t i = 0; i < kPages; ++i) *reinterpret_cast<uint32_t*>(m.phys(frames + i * 4096, 4)) = 0x5000 + i;
+    *reinterpret_cast<uint32_t*>(m.phys(other, 4)) = 0x6000;
+    char* v = static_cast<char*>(AllocKernelSpace(kPages * 4096));
+    const uint64_t calls = sim::service().host_map_calls;
+    for (uint32_t i = 0; i < kPages; ++i) MapPage(page_at(v, i), frames + i * 4096, kRW);
+    r.run_host_calls = sim::service().host_map_calls - calls;
+    for (uint32_t i : {3u, 17u, 18u, 19u, 39u}) MapPage(page_at(v, i), 0, 0);
+    MapPage(page_at(v, 17), frames + 17 * 4096, kRW);  // the frame it showed before
+    MapPage(page_at(v, 18), other, kRW);               // another frame
+    // Enough unmaps elsewhere to flush the held ones.
+    char* many = static_cast<char*>(AllocKernelSpace(300 * 4096));
+    for (uint32_t i = 0; i < 300; ++i) MapPage(page_at(many, i), spare, kRW);
+    FreeKernelSpace(many);
+    for (uint32_t i = 0; i < kPages; ++i) {
+      PageView pv{GetPgAddr(page_at(v, i)), 0, false};
+      if (pv.pte) pv.stamp = *word(page_at(v, i), 0);
+      else pv.faults = host_faults(page_at(v, i));
+      r.pages.push_back(pv);
+    }
+    FreeKernelSpace(v);
+    EXPECT_TRUE(m.misuses().empty());
+  }
+  return r;
+}
+}  // namespace
+
+TEST(MapAhead, a_run_mapped_and_partly_unmapped_shows_what_per_page_mappings_show) {
+  const RunResult per_page = map_run_and_unmap_part(true), run = map_run_and_unmap_part(false);
+  EXPECT_EQ(per_page.run_host_calls, 40u);
+  EXPECT_LE(run.run_host_calls, 2u);
+  ASSERT_EQ(run.pages.size(), per_page.pages.size());
+  for (uint32_t i = 0; i < run.pages.size(); ++i) {
+    const PageView& p = run.pages[i];
+    EXPECT_TRUE(p == per_page.pages[i]) << "page " << i << ": pte " << std::hex << p.pte << " / "
+                                          << per_page.pages[i].pte << ", stamp " << p.stamp << " / "
+                                          << per_page.pages[i].stamp << ", faults " << p.faults << " / "
+                                          << per_page.pages[i].faults;
+    const bool unmapped = i == 3 || i == 19 || i == 39;
+    EXPECT_EQ(p.pte == 0, unmapped) << i;
+    EXPECT_EQ(p.faults, unmapped) << i;
+    if (!unmapped) EXPECT_EQ(p.stamp, i == 18 ? 0x6000u : 0x5000u + i) << i;
+  }
+}
+
+// A page unmapped (held) before a run maps ahead over it: mapped again to
+// the frame it showed first, it shows that frame, not the one the run put
+// there ahead.
+TEST(MapAhead, a_page_held_before_a_run_maps_ahead_over_it_shows_its_first_frame_when_mapped_again) {
+  sim::Machine m;
+  const uint32_t frames = AllocPages(16), first = AllocPage();
+  ASSERT_NE(frames, 0u);
+  for (uint32_t i = 0; i < 16; ++i) *reinterpret_cast<uint32_t*>(m.phys(frames + i * 4096, 4)) = 0x7000 + i;
+  *reinterpret_cast<uint32_t*>(m.phys(first, 4)) = 0x7100;
+  char* v = static_cast<char*>(AllocKernelSpace(16 * 4096));
+  MapPage(page_at(v, 5), first, kRW);
+  MapPage(page_at(v, 5), 0, 0);  // held
+  MapPage(page_at(v, 0), frames, kRW);
+  MapPage(page_at(v, 1), frames + 4096, kRW);  // maps pages 2..15 ahead, page 5 among them
+  MapPage(page_at(v, 5), first, kRW);
+  EXPECT_EQ(GetPgAddr(page_at(v, 5)), first | kRW);
+  EXPECT_EQ(*word(page_at(v, 5), 0), 0x7100u);
+  MapPage(page_at(v, 6), frames + 6 * 4096, kRW);
+  EXPECT_EQ(*word(page_at(v, 6), 0), 0x7006u);
+  FreeKernelSpace(v);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
+// Fresh pages hold junk, whatever the frame went through before: the first
+// time it is handed out, the second, and later ones, through the model's
+// view of RAM and through a kernel mapping alike.
+TEST(Memory, fresh_pages_hold_junk_each_time_they_are_handed_out) {
+  sim::MachineConfig c;
+  c.memory_mb = 44;  // a size no other test uses, so the RAM file is new
+  sim::Machine m(c);
+  std::vector<uint8_t> junk(4096, 0xA5);
+  uint32_t first_run = 0, first_one = 0;
+  char* v = static_cast<char*>(AllocKernelSpace(17 * 4096));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const uint32_t run = AllocPages(16), one = AllocPage();
+    ASSERT_NE(run, 0u);
+    ASSERT_NE(one, 0u);
+    if (round == 0) first_run = run, first_one = one;
+    // The same frames each round, so each goes through every state.
+    EXPECT_EQ(run, first_run);
+    EXPECT_EQ(one, first_one);
+    for (uint32_t i = 0; i < 17; ++i) {
+      const uint32_t frame = i < 16 ? run + i * 4096 : one;
+      EXPECT_EQ(memcmp(m.phys(frame, 4096), junk.data(), 4096), 0) << "frame " << i;
+      MapPage(page_at(v, i), frame, kRW);
+      EXPECT_EQ(memcmp(page_at(v, i), junk.data(), 4096), 0) << "mapped frame " << i;
+      memset(page_at(v, i), round + 1, 4096);  // the owner's data
+      MapPage(page_at(v, i), 0, 0);
+    }
+    for (uint32_t i = 0; i < 16; ++i) FreePage(run + i * 4096);
+    FreePage(one);
+  }
   FreeKernelSpace(v);
   EXPECT_TRUE(m.misuses().empty());
 }
