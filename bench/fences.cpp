@@ -17,10 +17,13 @@
 // Each callback add takes the fence's lock once, as its contract says; the
 // signal line also gives what one such lock section costs alone and the OS
 // calls made per callback, the part of the cost that is the lock's.  The
-// signal rows run twice: on the OS program's thread, where a lock pair asks
-// the OS for the thread's slot and pid (two OS calls), and on a thread the
-// driver started, whose lock pairs find their record from the stack (none),
-// as on the threads where the driver signals its fences.
+// signal rows run three times on the OS program's thread and a thread the
+// driver started: in a request (on the fresh stack every entry from the OS
+// runs on, where a lock pair finds its record from the stack: no OS call),
+// on the program's own stack (where no entry of the driver runs; a lock pair
+// asks the OS for the thread's slot and pid, two OS calls), and on the
+// driver's thread (from its stack, none), as on the threads where the driver
+// signals its fences.
 #include <stdio.h>
 
 #include <stdint.h>
@@ -270,6 +273,16 @@ void signal_rows(sim::Machine& machine, const char* where) {
 
 orv::completion kthread_done;
 
+struct rows_call {
+  sim::Machine* machine;
+  const char* where;
+};
+int rows_on_stack(void* arg) {
+  const rows_call* r = static_cast<const rows_call*>(arg);
+  signal_rows(*r->machine, r->where);
+  return 0;
+}
+
 int kthread_fn(void* arg) {
   printf("fence signal on a thread the driver started (kthread_create): the same rows\n");
   signal_rows(*static_cast<sim::Machine*>(arg), "driver thread");
@@ -294,9 +307,17 @@ int main() {
     }
     char what[96];
 
-    printf("fence signal on a thread of an OS program: init, n callbacks added, signal; ns per callback, best of %d"
-           " rounds\n", kSignalRounds);
-    signal_rows(machine, "OS thread");
+    printf("fence signal on a thread of an OS program in a request (on the fresh stack of an entry from the OS):"
+           " init, n callbacks added, signal; ns per callback, best of %d rounds\n", kSignalRounds);
+    rows_call request{&machine, "program request"};
+    if (orv::call_on_fresh_stack(rows_on_stack, &request) != 0) {
+      printf("no stack for the request\n");
+      bench::failed = true;
+      return;
+    }
+    printf("fence signal on the OS program's own stack (no entry of the driver runs there; each lock section asks"
+           " the OS for the slot and pid): the same rows\n");
+    signal_rows(machine, "program own stack");
     // The driver signals its fences in interrupt context and on its own
     // threads (the scheduler's, the work queues'): the same rows there.
     orv::init_completion(&kthread_done);

@@ -1,7 +1,8 @@
 // Uncontended lock pairs on a simulated machine: spin_lock/spin_unlock,
 // mutex_lock/mutex_unlock and a bare interrupt-masking section, in OS calls
-// per pair and host time per pair, on a thread of an OS program and on a
-// thread the driver started.  Also what finding the current task costs, and
+// per pair and host time per pair, on a thread of an OS program (in a
+// request, on the fresh stack every entry from the OS runs on, and on the
+// program's own stack) and on a thread the driver started.  Also what finding the current task costs, and
 // the pair as it would be if spin_unlock found its nesting record anew
 // (GetCurrSlot and GetPid once more), side by side in one run.
 #include <stdio.h>
@@ -24,6 +25,9 @@ constexpr int kRounds = 3;
 // whole machine's: the runtime's own threads (timers, soft interrupts) run
 // now and then during a round and add a few.
 constexpr double kPairCallLimit = 2.01;
+// On a stack the runtime gave the thread (a request's, a runtime thread's
+// own) a pair finds its record from the stack: no OS call of its own.
+constexpr double kOwnStackPairCallLimit = 0.05;
 
 struct cost {
   double calls = 0;
@@ -118,6 +122,12 @@ void ratio(const char* what, const cost& driver, const cost& peer) {
 
 thread_costs kthread_result;
 orv::completion kthread_done;
+thread_costs request_result;
+
+int request_fn(void* arg) {
+  request_result = measure_all(*static_cast<sim::Machine*>(arg));
+  return 0;
+}
 
 int kthread_fn(void* arg) {
   kthread_result = measure_all(*static_cast<sim::Machine*>(arg));
@@ -137,8 +147,15 @@ int main() {
     }
     orv::mutex_init(&mtx);
     orv::init_completion(&kthread_done);
+    if (orv::call_on_fresh_stack(request_fn, &machine) != 0) {
+      printf("no stack for the request\n");
+      return;
+    }
+    printf("on a thread of an OS program in a request (on the fresh stack of an entry from the OS; best of %d"
+           " rounds of %d pairs; OS calls per pair):\n", kRounds, kPairs);
+    show_all(request_result);
     const thread_costs prog = measure_all(machine);
-    printf("on a thread of an OS program (best of %d rounds of %d pairs; OS calls per pair):\n", kRounds, kPairs);
+    printf("on the OS program's own stack (no entry of the driver runs there):\n");
     show_all(prog);
 
     orv::task_record* k = orv::kthread_create(kthread_fn, &machine, 0, "bench-locks");
@@ -153,16 +170,27 @@ int main() {
     show_all(kthread_result);
 
     const thread_costs& kt = kthread_result;
+    const thread_costs& rq = request_result;
+    ratio("spin pair, program request, against a masking section", rq.c[kPair], rq.c[kMasked]);
     ratio("spin pair, OS thread, against a masking section", prog.c[kPair], prog.c[kMasked]);
     ratio("spin pair, driver thread, against a masking section", kt.c[kPair], kt.c[kMasked]);
     ratio("spin pair, OS thread, against unlock looking up", prog.c[kPair], prog.c[kPairRelookup]);
     ratio("spin pair, driver thread against OS thread", kt.c[kPair], prog.c[kPair]);
+    ratio("spin pair, program request against OS thread", rq.c[kPair], prog.c[kPair]);
+    ratio("current_task, program request, against one OS call", rq.c[kCurrent], rq.c[kOsCall]);
     ratio("current_task, OS thread, against one OS call", prog.c[kCurrent], prog.c[kOsCall]);
     ratio("current_task, driver thread, against one OS call", kt.c[kCurrent], kt.c[kOsCall]);
     status = 0;
-    for (const cost& c : {prog.c[kPair], prog.c[kIrqsave], kt.c[kPair], kt.c[kIrqsave]}) {
+    for (const cost& c : {prog.c[kPair], prog.c[kIrqsave]}) {
       if (c.calls > kPairCallLimit) {
         printf("a spin lock pair made %.3f OS calls (limit %.2f)\n", c.calls, kPairCallLimit);
+        status = 1;
+      }
+    }
+    for (const cost& c : {rq.c[kPair], rq.c[kIrqsave], kt.c[kPair], kt.c[kIrqsave]}) {
+      if (c.calls > kOwnStackPairCallLimit) {
+        printf("a spin lock pair on a stack of the runtime's made %.3f OS calls (limit %.2f)\n", c.calls,
+               kOwnStackPairCallLimit);
         status = 1;
       }
     }

@@ -231,8 +231,11 @@ void release_range(void* start, u32 pages, bool free_pages) {
 constinit u64 slab_allocations = 0;
 constinit u64 slab_fail_at = 0;
 
-void* kmalloc(size_t size, gfp_t flags) {
-  if (__builtin_expect(++slab_allocations == slab_fail_at, 0)) return nullptr;
+namespace {
+
+// Every step of kmalloc after the failure count: the way of a zeroed or
+// large block and of a class that needs a page.
+[[gnu::noinline]] void* kmalloc_steps(size_t size, gfp_t flags) {
   if (size == 0) return ZERO_SIZE_PTR;
   if (size > KMALLOC_MAX_CLASS) return large_alloc(size, flags);
   if (__builtin_expect(!page_info_table, 0) && !page_info_ensure()) return nullptr;
@@ -252,6 +255,29 @@ void* kmalloc(size_t size, gfp_t flags) {
   }
   hint_unpoison(obj, size);
   if (flags & __GFP_ZERO) memset(obj, 0, size);
+  return obj;
+}
+
+}  // namespace
+
+// The common case, a class object from a list that has one, is the list pop
+// in its masked section and nothing else: only the object is kept across the
+// calls that mask and restore interrupts.
+void* kmalloc(size_t size, gfp_t flags) {
+  if (__builtin_expect(++slab_allocations == slab_fail_at, 0)) return nullptr;
+  // size 0 wraps round to the long way, which gives the marker.
+  if (size - 1 >= KMALLOC_MAX_CLASS || (flags & __GFP_ZERO) || !page_info_table) return kmalloc_steps(size, flags);
+  const int c = class_index(size);
+  const u32 masked = cpu::save_flags_irq_disable();
+  void* obj = class_free[c];
+  if (__builtin_expect(obj != nullptr, 1)) {
+    hint_unpoison(obj, sizeof(void*));
+    class_free[c] = load_link(obj);
+    hint_poison(obj, kClassSize[c]);
+  }
+  cpu::restore_flags(masked);
+  if (__builtin_expect(obj == nullptr, 0)) return kmalloc_steps(size, flags);
+  hint_unpoison(obj, size);
   return obj;
 }
 
@@ -289,20 +315,24 @@ void kfree(const void* p) {
   const u32 kind = word >> 28;
   const u32 value = word & PAGE_INFO_VALUE_MASK;
   const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & (kPage - 1);
-  switch (kind) {
-    case PAGE_KIND_CLASS: {
-      // Only the start of an object goes back on its list: an inner pointer
-      // would put a misaligned object there and hand out overlapping blocks.
-      if (offset & (kClassSize[value] - 1)) break;
-      // A second free would put the object on its list twice: two owners.
-      hint_check_not_free(obj, "kfree");
-      irq_masked masked;
-      hint_unpoison(obj, sizeof(void*));
-      store_link(obj, class_free[value]);
-      class_free[value] = obj;
-      hint_poison(obj, kClassSize[value]);
+  // A class object, the common case, is tested first.  Only the start of an
+  // object goes back on its list: an inner pointer would put a misaligned
+  // object there and hand out overlapping blocks.
+  if (__builtin_expect(kind == PAGE_KIND_CLASS, 1)) {
+    if (offset & (kClassSize[value] - 1)) {
+      warn_not_kmalloc(p, kind);
       return;
     }
+    // A second free would put the object on its list twice: two owners.
+    hint_check_not_free(obj, "kfree");
+    irq_masked masked;
+    hint_unpoison(obj, sizeof(void*));
+    store_link(obj, class_free[value]);
+    class_free[value] = obj;
+    hint_poison(obj, kClassSize[value]);
+    return;
+  }
+  switch (kind) {
     case PAGE_KIND_LARGE:
       if (offset) break;
       page_info_set(p, 0);

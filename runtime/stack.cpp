@@ -31,7 +31,9 @@ int call_on_stack(int (*fn)(void* arg), void* arg, void* stack_top) {
 int call_on_fresh_stack(int (*fn)(void* arg), void* arg) {
   char* stack = static_cast<char*>(vmalloc(kFreshStackSize));
   if (!stack) return -ENOMEM;
-  int result = call_on_stack(fn, arg, stack + kFreshStackSize);
+  // Only this thread runs on it until the call returns: its locks and
+  // current_task find the caller's records from the stack.
+  int result = call_on_own_stack(fn, arg, stack);
   vfree(stack);
   return result;
 }

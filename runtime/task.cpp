@@ -2,8 +2,9 @@
 //
 // Every OS thread that runs driver code has a task_record, found through its
 // OS slot and checked against its pid (a slot may be reused by a new thread).
-// A runtime thread running its body is found from its stack instead, without
-// an OS call (see `stack_owner`).
+// A thread on a stack the runtime gave it (a runtime thread running its body,
+// any thread inside `call_on_own_stack`, so every entry from the OS) is found
+// from its stack instead, without an OS call (see `stack_owner`).
 // A spin lock is an interrupt-masking section with a nesting depth per slot;
 // runtime threads are OS threads that run their body on a 128 KB stack of
 // their own and sleep on one OS event each.
@@ -45,22 +46,31 @@ constinit bool unlock_warned = false;
 u32 current_slot() { return (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize; }
 bool slot_valid(u32 slot) { return slot >= 1 && slot < layout::kSlotCount; }
 
-// ---- runtime threads found from their stacks ------------------------------------
+// ---- threads found from their stacks ---------------------------------------------
 //
 // A runtime thread runs its body on the stack kthread_create allocated for it,
-// and no other thread ever runs on that stack, so a stack address inside it
-// names the thread: its task record and its slot's nesting record, the ones
-// the slot and pid would give.  `kthread_entry` fills its slot's entry before
-// it switches to the stack (after the pid check of the nesting record) and
-// empties it once back on the OS stack, before the stack can be freed; while
-// filled, the entry does not change.  `last_stack_owner` is the entry last
-// found; a lookup whose stack address lies outside it asks the OS as before
-// and, when the caller turns out to be a runtime thread on its stack, makes
-// that thread's entry the last one.  An interrupt handler runs in hard-
-// interrupt context, which is tested first, whatever stack it runs on.
+// and a thread inside `call_on_own_stack` (every entry from the OS, through
+// `call_on_fresh_stack`) runs on a stack it alone uses until the call
+// returns; no other thread runs on such a stack meanwhile, and another
+// thread's stack, live at the same time, never overlaps it.  So a stack
+// address inside it names the thread: its task record and its slot's nesting
+// record, the ones the slot and pid would give.  The thread fills its slot's
+// entry before it switches to the stack (after the pid check of the nesting
+// record) and, once back on the stack it came from and before the stack can
+// be freed, puts back what the entry held before (empty, or the window of the
+// stack it came from, a runtime thread's own); only the slot's own thread
+// writes its entry.  `last_stack_owner` is the entry last found; a lookup
+// whose stack address lies outside it asks the OS as before and, when the
+// caller turns out to be on the stack of its slot's entry, with its pid, makes
+// that entry the last one.  An interrupt handler runs in hard-interrupt
+// context, which is tested first, whatever stack it runs on.  A program's
+// own stack is the OS's: nothing says where it lies or when the OS gives its
+// addresses to another thread, so code on it always asks the OS.
 struct stack_owner {
   uintptr_t stack;  // lowest address of the thread's stack; 0: no thread
   u32 pid;
+  // The slot table's record of the thread, once it has one (a program's
+  // thread gets it at its first `current_task`); null until then.
   task_record* task;
   irq_nesting_record* nesting;
 };
@@ -79,10 +89,14 @@ const stack_owner* running_stack_owner() {
   return o && on_stack_of(o, stack_address()) ? o : nullptr;
 }
 
-// After a lookup through the OS: the caller is the thread of this slot and pid.
-void note_stack_owner(u32 slot, u32 pid) {
-  const stack_owner* o = &stack_owners[slot];
-  if (o->pid == pid && on_stack_of(o, stack_address())) last_stack_owner = o;
+// After a lookup through the OS: the caller is the thread of this slot and
+// pid; `task`, when given, is its record in the slot table.
+void note_stack_owner(u32 slot, u32 pid, task_record* task = nullptr) {
+  stack_owner* o = &stack_owners[slot];
+  if (o->pid == pid && on_stack_of(o, stack_address())) {
+    if (task && !o->task) o->task = task;
+    last_stack_owner = o;
+  }
 }
 
 // The record of an OS program's thread: its slot and pid from the OS.
@@ -289,13 +303,13 @@ void spin_unlock_irqrestore_flags(spinlock_t*, u32 flags) {
 
 task_record* current_task() {
   if (in_hardirq()) return &irq_task_record;
-  if (const stack_owner* o = running_stack_owner()) return o->task;
+  if (const stack_owner* o = running_stack_owner(); o && o->task) return o->task;
   const u32 slot = current_slot();
   if (!slot_valid(slot)) return &boot_task_record;
   const u32 pid = GetPid();
   task_record* t = task_slot_table[slot];
   if (t && t->owner_pid == pid) {
-    note_stack_owner(slot, pid);
+    note_stack_owner(slot, pid, t);
     return t;
   }
   t = static_cast<task_record*>(kzalloc(sizeof(task_record), GFP_ATOMIC));
@@ -317,7 +331,41 @@ task_record* current_task() {
   // took a reference of their own keeps the record until they let it go.
   // Otherwise every thread that ever called the driver would leave one.
   if (stale) put_task_record(stale);
+  note_stack_owner(slot, pid, t);
   return t;
+}
+
+int call_on_own_stack(int (*fn)(void* arg), void* arg, void* stack) {
+  char* const top = static_cast<char*>(stack) + kThreadStackSize;
+  // An interrupt handler finds the hard-interrupt records whatever its stack.
+  if (in_hardirq()) return call_on_stack(fn, arg, top);
+  const u32 slot = current_slot();
+  if (!slot_valid(slot)) return call_on_stack(fn, arg, top);
+  const u32 pid = GetPid();
+  stack_owner* o = &stack_owners[slot];
+  stack_owner outer;
+  {
+    irq_masked masked;
+    // The check a first spin_lock of this pid makes, done now.
+    irq_nesting_record* r = &irq_nesting[slot];
+    if (r->owner_pid != pid) {
+      r->owner_pid = pid;
+      r->depth = 0;
+    }
+    task_record* t = task_slot_table[slot];
+    outer = *o;
+    *o = {reinterpret_cast<uintptr_t>(stack), pid, t && t->owner_pid == pid ? t : nullptr, r};
+    last_stack_owner = o;
+  }
+  const int result = call_on_stack(fn, arg, top);
+  {
+    irq_masked masked;
+    // The entry of the stack this call came from (a runtime thread's own,
+    // or none), with the record the call may have found meanwhile.
+    if (outer.stack && outer.pid == pid && !outer.task) outer.task = o->task;
+    *o = outer;
+  }
+  return result;
 }
 
 int wake_up_state(task_record* t, u32 mask) {

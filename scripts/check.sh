@@ -46,10 +46,10 @@ export ORV_TEST_DEBUG_INFO=${ORV_TEST_DEBUG_INFO--g0}
 # fuzz.sh configures that build with it too.  The i386 build keeps -O1.
 export ORV_ASAN_DRIVER_OPT=${ORV_ASAN_DRIVER_OPT--O0}
 export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
-# GoogleTest's library comes last in the sanitizer build's order, and every
-# test binary's link waits for it: its one long compile ran on one processor
-# while the other had nothing left to do.  The fuzz build, which compiles
-# that build's driver and model on every processor, builds it too.
+# Every test binary's link waits for GoogleTest's library, whose one long
+# compile once ran alone at the end of the tests' build.  The fuzz build,
+# which compiles that build's driver and model on every processor, builds it
+# too, first (CMakeLists.txt defines it ahead of the driver).
 export ORV_ASAN_EARLY_TARGETS=${ORV_ASAN_EARLY_TARGETS-gtest gtest_main}
 if [ "$all" -eq 1 ]; then
   presets=${ORV_PRESETS:-"image host host-asan i386"}

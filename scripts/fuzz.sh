@@ -179,7 +179,8 @@ fi
 
 # Targets that drive the whole driver on the machine model, one binary each.
 # They are built in the sanitizer preset's folder (host-asan: clang, the
-# sanitizers, and the fuzzer's coverage on the driver and the model), so the
+# sanitizers on the driver and the model, the fuzzer's coverage on the
+# driver, the code they test, and on the targets themselves), so the
 # check compiles the driver and the model once for these targets and the
 # sanitizer tests.
 model_targets=(drm_ioctl drm_thread display_service zeduve_cs zeduve_gem smu_replies psp ih_dispatch legacy_ih_mc

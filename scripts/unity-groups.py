@@ -28,7 +28,10 @@ Two files go into one unit only when
 It repeats until every unit compiles, at most --rounds times; a file that
 still clashes then compiles on its own.
 
-  scripts/unity-groups.py BUILD_DIR... [--jobs N] [--batch N] [--rounds N] [--min-folder N] [--out FILE]
+  scripts/unity-groups.py BUILD_DIR... [--jobs N] [--batch N] [--rounds N] [--min-folder N] [--libs L,...] [--out FILE]
+
+--libs orvmachine sorts the model's files only and keeps the driver's groups as
+the list has them.
 
 Each BUILD_DIR is a build configured with -DORV_LIB_UNITY=OFF (so its
 compile_commands.json lists every file); the first must be a clang build.
@@ -100,7 +103,11 @@ def local_functions(e, tmp):
             continue
         name = parts[2].replace("(anonymous namespace)", "{anon}")
         name = name.split("(")[0]
-        if name.startswith(("asan.", "sancov.", "__cxx_global", "_GLOBAL__", "__")) or "::$_" in name:
+        # A library template's instance is file-local only because one of
+        # its arguments is a file's own type (a lambda held in a
+        # std::function, say): two files' instances are different functions
+        # in one unit too, and the name cut at its first "(" says nothing.
+        if name.startswith(("asan.", "sancov.", "__cxx_global", "_GLOBAL__", "__", "std::")) or "::$_" in name:
             continue
         names.add(name)
     return names
@@ -207,10 +214,22 @@ def main():
                     help="rounds of sorting; files that still clash then compile on their own")
     ap.add_argument("--out", default=os.path.join(ROOT, "cmake", "unity-groups.txt"),
                     help="the list to write")
+    ap.add_argument("--libs", default=",".join(LIBS),
+                    help="the libraries to sort (comma-separated); the groups of the others are kept from --out")
     ap.add_argument("--min-folder", type=int, default=0,
                     help="keep groups within a folder; one with fewer files than this counts as its parent's (0: off)")
     a = ap.parse_args()
-    build_entries = [entries(b) for b in a.builds]
+    libs = a.libs.split(",")
+    for lib in libs:
+        if lib not in LIBS:
+            ap.error("unknown library %s" % lib)
+    build_entries = [{f: e for f, e in entries(b).items() if e[0] in libs} for b in a.builds]
+    # The groups of the libraries not sorted now, as the list has them.
+    kept = []
+    if os.path.exists(a.out):
+        with open(a.out) as f:
+            kept = [line for line in f if line[:1] in {LIBS[l] for l in LIBS if l not in libs}
+                    and re.match(r"^[a-z]+[0-9]+ ", line)]
     first = build_entries[0]
     order = sorted(first)
     subsystem = subsystems(order, a.min_folder)
@@ -270,6 +289,7 @@ def main():
     with open(a.out, "w") as f:
         f.write("# Written by scripts/unity-groups.py: GROUP PATH.  A file not listed compiles on its own.\n")
         counter = {}
+        f.writelines(kept)
         for g in groups:
             if len(g) < 2:
                 continue

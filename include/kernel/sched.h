@@ -97,6 +97,10 @@ void usleep_range(unsigned long min_us, unsigned long max_us);
 
 // Runs fn(arg) on a freshly allocated 128 KB stack; -12 when none can be had.
 int call_on_fresh_stack(int (*fn)(void* arg), void* arg);
+// Runs fn(arg) on the 128 KB stack that starts at `stack`, which no other
+// thread uses until this returns: lock sections and current_task on it find
+// the caller's records from the stack address, without asking the OS.
+int call_on_own_stack(int (*fn)(void* arg), void* arg, void* stack);
 // Runs fn(arg) with the stack pointer at stack_top rounded down to 16.
 int call_on_stack(int (*fn)(void* arg), void* arg, void* stack_top);
 

@@ -118,9 +118,10 @@ void restore_flags(uint32_t flags) {
   Kernel* k = g_kernel;
   if (__builtin_expect(c && k, 1)) {
     if (flags & kFlagsIF) {
+      // The count first: after the flag's store it would be read again.
       if (c->if_flag ? plain_count(k) : plain_enable(k)) {
-        c->if_flag = true;
         k->count_step();
+        c->if_flag = true;
         return;
       }
     } else if (!c->if_flag) {
@@ -151,8 +152,8 @@ void irq_enable() {
   Context* c = t_ctx;
   Kernel* k = g_kernel;
   if (__builtin_expect(c && k, 1) && (c->if_flag ? plain_count(k) : plain_enable(k))) {
-    c->if_flag = true;
     k->count_step();
+    c->if_flag = true;
     return;
   }
   irq_enable_slow();

@@ -250,6 +250,20 @@ void Kernel::run(const Goal& g) {
 
 // ---- threads -----------------------------------------------------------------
 
+#ifdef ORV_ASAN
+// A thread that ends by the jump back to its start, from a call on another
+// stack or from its own, leaves the frames it jumped over with the
+// sanitizer's redzones still marked on its host stack when the jump began
+// off that stack; the code after the landing (the thread's end) then runs
+// where those frames were.  Everything below the landing frame is dead:
+// clear it.
+[[gnu::noinline]] static void clear_jumped_frames(const OsThread* t) {
+  const char* bottom = static_cast<const char*>(t->host_stack_bottom);
+  const char* below = static_cast<const char*>(__builtin_frame_address(0));
+  if (bottom && below > bottom) __asan_unpoison_memory_region(bottom, size_t(below - bottom));
+}
+#endif
+
 static void* host_main(void* arg) {
   OsThread* t = static_cast<OsThread*>(arg);
   t_ctx = t;
@@ -263,6 +277,7 @@ static void* host_main(void* arg) {
     } else {
 #ifdef ORV_ASAN
       if (t->fiber_depth < 0) __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+      clear_jumped_frames(t);
 #endif
       t->fiber_depth = 0;
     }

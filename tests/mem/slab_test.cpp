@@ -48,6 +48,9 @@ TEST_F(MemTest, size_picks_the_first_class_that_holds_it) {
 TEST_F(MemTest, zero_size_gives_the_marker_which_every_call_ignores) {
   run([&] {
     EXPECT_EQ(kmalloc(0, GFP_KERNEL), ZERO_SIZE_PTR);
+    // Also while the smallest class has an object to hand out.
+    kfree(kmalloc(16, GFP_KERNEL));
+    EXPECT_EQ(kmalloc(0, GFP_KERNEL), ZERO_SIZE_PTR);
     EXPECT_EQ(addr(ZERO_SIZE_PTR), 16u);
     kfree(ZERO_SIZE_PTR);
     kfree(nullptr);
