@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/os/kernel.h"
 
@@ -232,7 +233,7 @@ std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) 
   uint32_t w = k.screen_w, h = k.screen_h;
   if (width) *width = w;
   if (height) *height = h;
-  std::vector<uint32_t> px(size_t(w) * h, 0);
+  std::vector<uint32_t> px = zeroed_pixels(size_t(w) * h);
   if (!k.current_fb) return px;
   const auto* r = ptr32<const orv::os::framebuffer_record>(k.current_fb);
   uint32_t bpp = r->format == orv::os::kFormatXR24 ? 4 : (k.config.screen_bpp == 16 ? 2 : k.config.screen_bpp == 24 ? 3 : 4);

@@ -1,5 +1,6 @@
 // Chip profiles built from the family block lists and register tables.
 #include "sim/gpu/chip_profile.h"
+#include "sim/gpu/named_dwords.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn10_resource.h"
@@ -384,9 +385,10 @@ void add_soc15_regs(ChipProfile& p) {
 void add_legacy_mc_regs(ChipProfile& p) {
   static std::vector<std::string>* names = new std::vector<std::string>();
   static std::map<uint32_t, const char*>* by_dword = new std::map<uint32_t, const char*>();
+  NamedDwords known(p.regs);
   auto named = [&](uint32_t dword, const std::string& n) {
-    for (const NamedReg& e : p.regs)
-      if (e.dword == dword) return;   // another header names it already
+    if (known.has(dword)) return;   // another header names it already
+    known.add(dword);
     auto it = by_dword->find(dword);
     if (it == by_dword->end()) {
       names->push_back(n);

@@ -1,29 +1,64 @@
 // Register file: dword registers, sub-dword and 64-bit accesses split or merged.
 #include "sim/gpu/register_file.h"
 
+#include <string.h>
+
 namespace sim {
 
+namespace {
+constexpr uint32_t kChunkDwords = 1024;
+}
+
+RegisterFile::RegisterFile(uint32_t size)
+    : size_(size), chunks_((uint64_t(size) + kChunkMask) >> kChunkShift), reset_chunks_(chunks_.size()) {
+  for (std::vector<uint32_t>& bits : hooked_) bits.assign((uint64_t(size) + 127) >> 7, 0);
+}
+
+RegisterFile::~RegisterFile() = default;
+
+std::unique_ptr<uint32_t[]> RegisterFile::fresh_chunk() { return std::unique_ptr<uint32_t[]>(new uint32_t[kChunkDwords]()); }
+
+uint32_t RegisterFile::peek_far(uint32_t offset) const {
+  auto it = far_values_.find(offset & ~3u);
+  return it == far_values_.end() ? 0 : it->second;
+}
+
 void RegisterFile::set_reset(uint32_t offset, uint32_t value) {
-  reset_[offset & ~3u] = value;
-  values_[offset & ~3u] = value;
+  if (offset < size_) {
+    std::unique_ptr<uint32_t[]>& c = reset_chunks_[offset >> kChunkShift];
+    if (!c) c = fresh_chunk();
+    c[(offset & kChunkMask) >> 2] = value;
+    slot(offset) = value;
+    return;
+  }
+  far_reset_[offset & ~3u] = value;
+  far_values_[offset & ~3u] = value;
 }
 
-uint32_t RegisterFile::peek(uint32_t offset) const {
-  auto it = values_.find(offset & ~3u);
-  return it == values_.end() ? 0 : it->second;
+// Every register back to its reset value; a register without one reads 0.
+void RegisterFile::reset() {
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    if (reset_chunks_[i]) {
+      if (!chunks_[i]) chunks_[i] = fresh_chunk();
+      memcpy(chunks_[i].get(), reset_chunks_[i].get(), kChunkDwords * sizeof(uint32_t));
+    } else if (chunks_[i]) {
+      memset(chunks_[i].get(), 0, kChunkDwords * sizeof(uint32_t));
+    }
+  }
+  far_values_ = far_reset_;
 }
-
-void RegisterFile::reset() { values_ = reset_; }
 
 uint32_t RegisterFile::read32(uint32_t offset) {
   uint32_t stored = peek(offset);
+  if (!hooked(kReadHook, offset)) return stored;
   auto h = read_hooks_.find(offset);
   return h == read_hooks_.end() ? stored : h->second(offset, stored);
 }
 
 void RegisterFile::write32(uint32_t offset, uint32_t value) {
   uint32_t old = peek(offset);
-  values_[offset] = value;
+  poke(offset, value);
+  if (!hooked(kWriteHook, offset)) return;
   auto h = write_hooks_.find(offset);
   if (h != write_hooks_.end()) h->second(offset, value, old);
 }
@@ -42,12 +77,14 @@ void RegisterFile::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
   if (offset >= size_) return;
   uint32_t base = offset & ~3u;
   if (size == 8) {
-    auto h = write64_hooks_.find(base);
-    if (h != write64_hooks_.end() && !(base & 7)) {
-      values_[base] = uint32_t(value);
-      values_[base + 4] = uint32_t(value >> 32);
-      h->second(base, value);
-      return;
+    if (hooked(kWrite64Hook, base) && !(base & 7)) {
+      auto h = write64_hooks_.find(base);
+      if (h != write64_hooks_.end()) {
+        poke(base, uint32_t(value));
+        poke(base + 4, uint32_t(value >> 32));
+        h->second(base, value);
+        return;
+      }
     }
     write32(base, uint32_t(value));
     write32(base + 4, uint32_t(value >> 32));

@@ -5,7 +5,9 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "sim/gpu/mmio.h"
 
@@ -18,16 +20,28 @@ class RegisterFile : public MmioHandler {
   // A write hook runs after the value was stored (old: the value before).
   using WriteHook = std::function<void(uint32_t offset, uint32_t value, uint32_t old)>;
 
-  explicit RegisterFile(uint32_t size) : size_(size) {}
+  explicit RegisterFile(uint32_t size);
+  ~RegisterFile() override;
+  RegisterFile(const RegisterFile&) = delete;
+  RegisterFile& operator=(const RegisterFile&) = delete;
 
   uint32_t size() const { return size_; }
   void set_reset(uint32_t offset, uint32_t value);
-  void on_read(uint32_t offset, ReadHook hook) { read_hooks_[offset & ~3u] = std::move(hook); }
-  void on_write(uint32_t offset, WriteHook hook) { write_hooks_[offset & ~3u] = std::move(hook); }
+  void on_read(uint32_t offset, ReadHook hook) {
+    mark(kReadHook, offset);
+    read_hooks_[offset & ~3u] = std::move(hook);
+  }
+  void on_write(uint32_t offset, WriteHook hook) {
+    mark(kWriteHook, offset);
+    write_hooks_[offset & ~3u] = std::move(hook);
+  }
   // A 64-bit store at the offset is one event: both dwords are stored, then
   // this hook runs once with the whole value (the 32-bit hooks do not run).
   using Write64Hook = std::function<void(uint32_t offset, uint64_t value)>;
-  void on_write64(uint32_t offset, Write64Hook hook) { write64_hooks_[offset & ~7u] = std::move(hook); }
+  void on_write64(uint32_t offset, Write64Hook hook) {
+    mark(kWrite64Hook, offset & ~7u);
+    write64_hooks_[offset & ~7u] = std::move(hook);
+  }
   // The hooks now on an offset (empty when none), for a model that takes
   // over an offset only for a while and hands the other writes on.
   WriteHook write_hook(uint32_t offset) const {
@@ -39,8 +53,19 @@ class RegisterFile : public MmioHandler {
     return it == write64_hooks_.end() ? Write64Hook() : it->second;
   }
   // Model-side access: no hooks run.
-  uint32_t peek(uint32_t offset) const;
-  void poke(uint32_t offset, uint32_t value) { values_[offset & ~3u] = value; }
+  uint32_t peek(uint32_t offset) const {
+    if (offset < size_) {
+      const uint32_t* c = chunks_[offset >> kChunkShift].get();
+      return c ? c[(offset & kChunkMask) >> 2] : 0;
+    }
+    return peek_far(offset);
+  }
+  void poke(uint32_t offset, uint32_t value) {
+    if (offset < size_)
+      slot(offset) = value;
+    else
+      far_values_[offset & ~3u] = value;
+  }
   void reset();  // every register back to its reset value
   uint64_t accesses() const { return accesses_; }
 
@@ -51,10 +76,34 @@ class RegisterFile : public MmioHandler {
   uint32_t read32(uint32_t offset);
   void write32(uint32_t offset, uint32_t value);
 
+  // The registers inside the file's size are chunks of 1,024 dwords, made
+  // at a chunk's first store (a chunk never stored reads all zero); the
+  // hooks' presence is a bit per dword, so an access to a register without
+  // a hook makes no look-up.  Offsets past the size (only the model's own
+  // peeks and pokes reach them) keep a map.
+  static constexpr uint32_t kChunkShift = 12, kChunkMask = (1u << kChunkShift) - 1;
+  enum HookKind { kReadHook, kWriteHook, kWrite64Hook, kHookKinds };
+  uint32_t& slot(uint32_t offset) {
+    std::unique_ptr<uint32_t[]>& c = chunks_[offset >> kChunkShift];
+    if (!c) c = fresh_chunk();
+    return c[(offset & kChunkMask) >> 2];
+  }
+  static std::unique_ptr<uint32_t[]> fresh_chunk();
+  uint32_t peek_far(uint32_t offset) const;
+  void mark(HookKind kind, uint32_t offset) {
+    if (offset < size_) hooked_[kind][offset >> 7] |= uint32_t{1} << (offset >> 2 & 31);
+  }
+  bool hooked(HookKind kind, uint32_t offset) const {
+    return offset >= size_ || (hooked_[kind][offset >> 7] >> (offset >> 2 & 31) & 1);
+  }
+
   uint32_t size_;
   uint64_t accesses_ = 0;
-  std::unordered_map<uint32_t, uint32_t> values_;
-  std::unordered_map<uint32_t, uint32_t> reset_;
+  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+  std::vector<std::unique_ptr<uint32_t[]>> reset_chunks_;
+  std::vector<uint32_t> hooked_[kHookKinds];
+  std::unordered_map<uint32_t, uint32_t> far_values_;
+  std::unordered_map<uint32_t, uint32_t> far_reset_;
   std::unordered_map<uint32_t, ReadHook> read_hooks_;
   std::unordered_map<uint32_t, WriteHook> write_hooks_;
   std::unordered_map<uint32_t, Write64Hook> write64_hooks_;

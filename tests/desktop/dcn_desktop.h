@@ -113,7 +113,9 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     ASSERT_EQ(kw, w);
     ASSERT_EQ(kh, h);
     uint32_t pw = 0, ph = 0;
-    std::vector<uint32_t> shown;
+    // One vector for every picture of the test: the PNG reader fills it
+    // again in place, where a new one would be megabytes of fresh pages.
+    std::vector<uint32_t>& shown = shown_;
     ASSERT_TRUE(png(&pw, &ph, &shown));
     if (pw == w && ph == h) {
       EXPECT_EQ(differing(shown, kernel), 0u);
@@ -124,22 +126,37 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     const bool narrower = uint64_t(w) * ph < uint64_t(pw) * h;
     const uint32_t rw = narrower ? w * ph / h : pw, rh = narrower ? ph : h * pw / w;
     const uint32_t rx = (pw - rw) / 2, ry = (ph - rh) / 2;
+    // Each shown pixel inside the rectangle is looked for among the source
+    // columns sx - 3 .. sx + 3 of its source row (the nearest column first,
+    // which is where it nearly always is); this test code is not
+    // optimised, so the loops work on plain pointers.
     size_t wrong = 0;
-    for (uint32_t y = 0; y < ph; ++y)
+    const uint32_t* const shown_px = shown.data();
+    const uint32_t* const kernel_px = kernel.data();
+    // Each column's source column, worked out once for every row.
+    std::vector<int> source_column(rw);
+    for (uint32_t x = 0; x < rw; ++x) source_column[x] = int(uint64_t(x) * w / rw);
+    const int* const sx_of = source_column.data();
+    for (uint32_t y = 0; y < ph; ++y) {
+      const uint32_t* row = shown_px + size_t(y) * pw;
+      if (y < ry || y >= ry + rh) {
+        for (uint32_t x = 0; x < pw; ++x) wrong += (row[x] & 0xFFFFFF) != 0;
+        continue;
+      }
+      const uint32_t* src = kernel_px + size_t(uint32_t(uint64_t(y - ry) * h / rh)) * w;
       for (uint32_t x = 0; x < pw; ++x) {
-        const uint32_t got = shown[size_t(y) * pw + x] & 0xFFFFFF;
-        if (x < rx || x >= rx + rw || y < ry || y >= ry + rh) {
+        const uint32_t got = row[x] & 0xFFFFFF;
+        if (x < rx || x >= rx + rw) {
           wrong += got != 0;
           continue;
         }
-        const uint32_t sy = uint32_t(uint64_t(y - ry) * h / rh), sx = uint32_t(uint64_t(x - rx) * w / rw);
-        bool found = false;
-        for (int d = -3; d <= 3 && !found; ++d) {
-          const int c = int(sx) + d;
-          found = c >= 0 && c < int(w) && (kernel[size_t(sy) * w + size_t(c)] & 0xFFFFFF) == got;
-        }
+        const int sx = sx_of[x - rx];
+        bool found = (src[sx] & 0xFFFFFF) == got;
+        for (int d = 1; d <= 3 && !found; ++d)
+          found = (sx - d >= 0 && (src[sx - d] & 0xFFFFFF) == got) || (sx + d < int(w) && (src[sx + d] & 0xFFFFFF) == got);
         wrong += !found;
       }
+    }
     EXPECT_EQ(wrong, 0u);
   }
 
@@ -178,6 +195,9 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
   ASSERT_EQ(count("hardware cursor"), 1u) << machine->board();
   expect_cursor_follows_the_mouse();
   }
+
+ private:
+  std::vector<uint32_t> shown_;
 };
 
 }  // namespace dcn_desktop

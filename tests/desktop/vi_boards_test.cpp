@@ -131,7 +131,9 @@ class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
     uint32_t kw = 0, kh = 0;
     const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
     uint32_t w = 0, h = 0;
-    std::vector<uint32_t> shown;
+    // One vector for every picture of the test (the PNG reader fills it in
+    // place, where a new one would be megabytes of fresh pages).
+    std::vector<uint32_t>& shown = shown_;
     ASSERT_TRUE(png(&w, &h, &shown)) << what;
     if (w == kw && h == kh) {
       EXPECT_EQ(differing(shown, kernel), 0u) << what;
@@ -145,6 +147,7 @@ class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
 
   int saved_dc_ = -1;
   int scaled_shown = 0;
+  std::vector<uint32_t> shown_;
 };
 
 TEST_P(ViBoards, desktop_on_the_connector_is_the_kernel_framebuffer) {

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
 
@@ -326,7 +327,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
     return;
   }
   const uint32_t bpp = 1u << depth;
-  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
+  pic.pixels = zeroed_pixels(size_t(pic.width) * pic.height);
   // The output rectangle: the active area less the overscan borders (all
   // black); borders that leave no rectangle count as none.
   uint32_t left = s.left, right = s.right, top = s.top, bottom = s.bottom;
@@ -457,6 +458,20 @@ void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) 
   }
 }
 
+// Copied from a block of zeros in runs: a copy of plain words from a pointer
+// range is a memmove at any optimisation, where a fill is a loop.
+std::vector<uint32_t> zeroed_pixels(size_t n) {
+  static uint32_t zeros[1u << 16];   // never written
+  constexpr size_t kRun = sizeof zeros / sizeof zeros[0];
+  std::vector<uint32_t> v;
+  v.reserve(n);
+  while (v.size() < n) {
+    const size_t k = n - v.size() < kRun ? n - v.size() : kRun;
+    v.insert(v.end(), zeros, zeros + k);
+  }
+  return v;
+}
+
 // --- PNG --------------------------------------------------------------------------
 // Every scenario that compares the screen writes and reads a picture of a
 // megabyte or more, so the checksums work eight bytes at a time (CRC-32 by
@@ -519,6 +534,30 @@ ORV_PLAIN_SUM uint32_t adler32_of(const uint8_t* data, size_t n) {
   return b << 16 | a;
 }
 
+// The rows of a w x h picture as the raw image's rows (filter type 0, then
+// R, G, B of each pixel), and back; the caller sized both buffers for the
+// whole picture.  Without the sanitizers' check of every byte, as the sums.
+ORV_PLAIN_SUM void pack_rows(const uint32_t* src, uint8_t* r, uint32_t w, uint32_t h) {
+  for (uint32_t y = 0; y < h; ++y) {
+    *r++ = 0;
+    for (uint32_t x = 0; x < w; ++x, r += 3) {
+      const uint32_t v = *src++;
+      r[0] = uint8_t(v >> 16);
+      r[1] = uint8_t(v >> 8);
+      r[2] = uint8_t(v);
+    }
+  }
+}
+
+// False when a row's filter type is not 0.
+ORV_PLAIN_SUM bool unpack_rows(const uint8_t* q, uint32_t* out, uint32_t w, uint32_t h) {
+  for (uint32_t y = 0; y < h; ++y) {
+    if (*q++ != 0) return false;
+    for (uint32_t x = 0; x < w; ++x, q += 3) *out++ = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+  }
+  return true;
+}
+
 uint8_t* put_be32(uint8_t* out, uint32_t v) {
   for (int i = 3; i >= 0; --i) *out++ = uint8_t(v >> (8 * i));
   return out;
@@ -545,7 +584,11 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
   const size_t z_bytes = 2 + 5 * blocks + raw_bytes + 4;
   if (z_bytes > 0xFFFFFFFFu) return false;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<uint8_t> png(sizeof kSignature + (12 + 13) + (12 + z_bytes) + 12);
+  // The file's buffer stays with the thread for its next picture: a
+  // picture's megabytes taken anew each time are as many fresh pages (every
+  // byte of it is written below).
+  thread_local std::vector<uint8_t> png;
+  png.resize(sizeof kSignature + (12 + 13) + (12 + z_bytes) + 12);
   uint8_t* o = png.data();
   memcpy(o, kSignature, sizeof kSignature);
   o += sizeof kSignature;
@@ -557,22 +600,16 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
   memcpy(ihdr + 8, kIhdrTail, 5);
   o = chunk(o, "IHDR", 13);
 
-  // The raw image first, where the last block's data ends, so that the
-  // checksum runs over it whole; then the blocks are laid out in front of
-  // it, each moving its data down by the block headers before it.
+  // The raw image is laid out whole first, so that the checksum runs over it
+  // in one piece, in a buffer of its own (kept with the thread too); then its
+  // blocks are copied into place: a copy between two buffers is a
+  // memcpy, where moving the blocks down in one buffer would be a memmove,
+  // which the address sanitizer runs a byte at a time.
   uint8_t* z = o + 8;
-  uint8_t* raw = z + 2 + 5 * blocks;
-  for (uint32_t y = 0; y < pic.height; ++y) {
-    uint8_t* r = raw + size_t(y) * row_bytes;
-    const uint32_t* src = &pic.pixels[size_t(y) * pic.width];
-    *r++ = 0;
-    for (uint32_t x = 0; x < pic.width; ++x, r += 3) {
-      const uint32_t v = src[x];
-      r[0] = uint8_t(v >> 16);
-      r[1] = uint8_t(v >> 8);
-      r[2] = uint8_t(v);
-    }
-  }
+  thread_local std::vector<uint8_t> raw_buffer;
+  raw_buffer.resize(raw_bytes);
+  uint8_t* raw = raw_buffer.data();
+  pack_rows(pic.pixels.data(), raw, pic.width, pic.height);
   const uint32_t adler = adler32_of(raw, raw_bytes);
   z[0] = 0x78;
   z[1] = 0x01;
@@ -585,7 +622,7 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
     w[3] = uint8_t(~n & 0xFF);
     w[4] = uint8_t((~n >> 8) & 0xFF);
     w += 5;
-    if (w != raw + at) memmove(w, raw + at, n);
+    memcpy(w, raw + at, n);
     w += n;
   }
   put_be32(w, adler);
@@ -603,16 +640,23 @@ bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::v
   if (!f) return false;
   // The whole file in one buffer: its size first, then whatever more a
   // growing file holds.
-  std::vector<uint8_t> file;
+  // As write_png's, the buffer stays with the thread.
+  thread_local std::vector<uint8_t> file;
+  file.clear();
+  size_t have = 0;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
-    if (size > 0) file.reserve(size_t(size));
+    if (size > 0) file.resize(size_t(size));
     std::rewind(f);
   }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
+  for (;;) {
+    if (have == file.size()) file.resize(have + 65536);
+    const size_t n = std::fread(file.data() + have, 1, file.size() - have, f);
+    if (n == 0) break;
+    have += n;
+  }
   std::fclose(f);
+  file.resize(have);
   const uint8_t* p = file.data();
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (file.size() < 8 || memcmp(p, kSignature, 8) != 0) return false;
@@ -653,7 +697,12 @@ bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::v
   // refused before anything is made of it.
   const uint64_t row_bytes = 1 + 3 * uint64_t(w);
   if (row_bytes > z_size || h > z_size / row_bytes) return false;
-  std::vector<uint8_t> raw(static_cast<size_t>(h * row_bytes));
+  // The blocks' data is copied into a buffer of the raw image (kept with
+  // the thread; a copy between two buffers is a memcpy, see write_png).
+  const size_t raw_size = static_cast<size_t>(h * row_bytes);
+  thread_local std::vector<uint8_t> raw_buffer;
+  raw_buffer.resize(raw_size);
+  uint8_t* raw = raw_buffer.data();
   size_t zi = 2, got = 0;
   for (;;) {
     if (zi + 5 > z_size) return false;
@@ -661,20 +710,20 @@ bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::v
     if ((head & 0x6) != 0) return false;
     const uint32_t len = z[zi + 1] | uint32_t(z[zi + 2]) << 8;
     zi += 5;
-    if (zi + len > z_size || got + len > raw.size()) return false;
-    memcpy(raw.data() + got, z + zi, len);
+    if (zi + len > z_size || got + len > raw_size) return false;
+    memcpy(raw + got, z + zi, len);
     got += len;
     zi += len;
     if (head & 1) break;
   }
-  if (got != raw.size()) return false;
-  pixels->assign(size_t(w) * h, 0);
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* q = raw.data() + size_t(y) * row_bytes;
-    if (*q++ != 0) return false;
-    uint32_t* out = pixels->data() + size_t(y) * w;
-    for (uint32_t x = 0; x < w; ++x, q += 3) out[x] = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
-  }
+  if (got != raw_size) return false;
+  // A caller that reads picture after picture into one vector keeps its
+  // pages (every pixel is written below).
+  if (pixels->capacity() >= size_t(w) * h)
+    pixels->resize(size_t(w) * h);
+  else
+    *pixels = zeroed_pixels(size_t(w) * h);
+  if (!unpack_rows(raw, pixels->data(), w, h)) return false;
   *width = w;
   *height = h;
   return true;

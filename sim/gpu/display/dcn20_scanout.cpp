@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "sim/gpu/display/dcn20_model.h"
+#include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
 
@@ -44,8 +45,19 @@ std::string num(int n) { return std::to_string(n); }
 #endif
 ORV_PLAIN_LINE void convert_line(const uint32_t* src, uint32_t* out, uint32_t cols, bool unscaled, uint32_t vw,
                                  uint32_t rw, bool is8888, bool swap) {
+  // The source pixel of column x is x * vw / rw (rounded down), stepped
+  // along without a division per pixel: by vw / rw, and one more each time
+  // the remainder reaches rw.
+  const uint32_t step = unscaled ? 1 : vw / rw, rest = unscaled ? 0 : vw % rw;
+  uint32_t at = 0, remainder = 0;
   for (uint32_t x = 0; x < cols; ++x) {
-    const uint32_t v = src[unscaled ? x : size_t(uint64_t(x) * vw / rw)];
+    const uint32_t v = src[at];
+    at += step;
+    remainder += rest;
+    if (remainder >= rw) {
+      remainder -= rw;
+      ++at;
+    }
     uint32_t red, green, blue;
     if (is8888) {
       red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
@@ -290,7 +302,7 @@ ScanoutPicture Dcn20Scanout::render(int otg) const {
   const Dcn20Model::OtgState t = model_.otg(otg);
   pic.width = t.h_active;
   pic.height = t.v_active;
-  pic.pixels.assign(size_t(pic.width) * pic.height, 0);
+  pic.pixels = zeroed_pixels(size_t(pic.width) * pic.height);
   const std::vector<int> segments = opps(otg);
   const uint32_t seg_width = pic.width / uint32_t(segments.size());
   for (size_t s = 0; s < segments.size(); ++s) {

@@ -1,4 +1,5 @@
 #include "sim/gpu/engines/gc_v8_model.h"
+#include "sim/gpu/named_dwords.h"
 
 #include <memory>
 #include <string>
@@ -18,9 +19,10 @@ using namespace orv::regs::gfx8;
 
 void add_gfx8_regs(ChipProfile& p) {
   static std::vector<std::unique_ptr<std::string>>* keep = new std::vector<std::unique_ptr<std::string>>();
+  NamedDwords known(p.regs);
   auto named = [&](uint32_t dword, const std::string& n) {
-    for (const NamedReg& e : p.regs)
-      if (e.dword == dword) return;
+    if (known.has(dword)) return;
+    known.add(dword);
     keep->push_back(std::make_unique<std::string>(n));
     p.regs.push_back({keep->back()->c_str(), dword, RegKind::Plain});
   };

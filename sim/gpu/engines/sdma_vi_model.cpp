@@ -1,4 +1,5 @@
 #include "sim/gpu/engines/sdma_vi_model.h"
+#include "sim/gpu/named_dwords.h"
 
 #include <memory>
 #include <string>
@@ -28,9 +29,10 @@ constexpr uint32_t kFixed[] = {0, pk::COPY_DW, pk::WRITE_DW, 0, pk::INDIRECT_DW,
 
 void add_sdma_vi_regs(ChipProfile& p) {
   static std::vector<std::unique_ptr<std::string>>* keep = new std::vector<std::unique_ptr<std::string>>();
+  NamedDwords known(p.regs);
   auto named = [&](uint32_t dword, const std::string& n) {
-    for (const NamedReg& e : p.regs)
-      if (e.dword == dword) return;
+    if (known.has(dword)) return;
+    known.add(dword);
     keep->push_back(std::make_unique<std::string>(n));
     p.regs.push_back({keep->back()->c_str(), dword, RegKind::Plain});
   };
