@@ -102,6 +102,7 @@ TEST_F(MemTest, kzalloc_clears_and_krealloc_keeps_the_whole_old_block) {
     EXPECT_EQ(q[3500], 0x5a);
     // Shrinking or growing within the usable size keeps the block.
     EXPECT_EQ(krealloc(q, 10000, GFP_KERNEL), q);
+    EXPECT_EQ(krealloc(q, 12288, GFP_KERNEL), q);  // exactly the usable size
     EXPECT_EQ(krealloc(q, 10, GFP_KERNEL), q);
     kfree(q);
   });

@@ -25,6 +25,7 @@ TEST(kthread_names, short_names_follow_the_prefix_table) {
       {"zeduve_dm_hpd_rx_offload_wq", "hpdrx"},
       {"zeduve_dm_hpd", "hpd"},
       {"card0-crtc2", "crtc2"},
+      {"irq/90-zeduve", "irq90"},  // both ends of the digit range
       {"irqpoll/zeduve", "poll"},
       {"ksoftirqd", "sirq"},
       {"foobar_thread", "foobar"},
