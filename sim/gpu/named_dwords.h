@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/gpu/chip_profile.h"
@@ -27,6 +29,28 @@ class NamedDwords {
 
  private:
   std::vector<uint64_t> bits_;
+};
+
+// Adds plain names to a profile's register list, each only where no name
+// covers its dword yet.  The names live as long as the process, as the
+// profile's entries point at them.
+class ProfileNamer {
+ public:
+  explicit ProfileNamer(ChipProfile& p) : p_(p), known_(p.regs) {}
+  void operator()(uint32_t dword, const std::string& name) {
+    if (known_.has(dword)) return;
+    known_.add(dword);
+    p_.regs.push_back({kept(name), dword, RegKind::Plain});
+  }
+
+ private:
+  static const char* kept(const std::string& name) {
+    static auto* names = new std::vector<std::unique_ptr<std::string>>();
+    names->push_back(std::make_unique<std::string>(name));
+    return names->back()->c_str();
+  }
+  ChipProfile& p_;
+  NamedDwords known_;
 };
 
 }  // namespace sim

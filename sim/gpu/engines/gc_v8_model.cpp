@@ -18,14 +18,7 @@ using namespace orv::regs::gfx8;
 // --- Register names -----------------------------------------------------------------------
 
 void add_gfx8_regs(ChipProfile& p) {
-  static std::vector<std::unique_ptr<std::string>>* keep = new std::vector<std::unique_ptr<std::string>>();
-  NamedDwords known(p.regs);
-  auto named = [&](uint32_t dword, const std::string& n) {
-    if (known.has(dword)) return;
-    known.add(dword);
-    keep->push_back(std::make_unique<std::string>(n));
-    p.regs.push_back({keep->back()->c_str(), dword, RegKind::Plain});
-  };
+  ProfileNamer named(p);
   auto range = [&](const char* prefix, uint32_t first, uint32_t count, uint32_t stride = 1) {
     for (uint32_t i = 0; i < count; ++i) named(first + i * stride, std::string(prefix) + std::to_string(i));
   };

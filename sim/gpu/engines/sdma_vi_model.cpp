@@ -28,14 +28,7 @@ constexpr uint32_t kFixed[] = {0, pk::COPY_DW, pk::WRITE_DW, 0, pk::INDIRECT_DW,
 }  // namespace
 
 void add_sdma_vi_regs(ChipProfile& p) {
-  static std::vector<std::unique_ptr<std::string>>* keep = new std::vector<std::unique_ptr<std::string>>();
-  NamedDwords known(p.regs);
-  auto named = [&](uint32_t dword, const std::string& n) {
-    if (known.has(dword)) return;
-    known.add(dword);
-    keep->push_back(std::make_unique<std::string>(n));
-    p.regs.push_back({keep->back()->c_str(), dword, RegKind::Plain});
-  };
+  ProfileNamer named(p);
   static const std::pair<const char*, uint32_t> engine[] = {
       {"UCODE_ADDR", mmUCODE_ADDR},
       {"UCODE_DATA", mmUCODE_DATA},
