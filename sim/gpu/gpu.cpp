@@ -90,7 +90,7 @@ Gpu::Gpu(const GpuConfig& config)
   set_config16(0x2C, config.subsystem_vendor);
   set_config16(0x2E, config.subsystem_device);
   set_config8(0x3D, 1);   // INTA
-  add_memory_bar_window(0, vram_file_.fd(), layout_.bar_bytes(), true, true);
+  add_memory_bar_window(0, vram_file_.fd(), vram_file_.bar_window(layout_.bar_bytes()), layout_.bar_bytes(), true, true);
   if (profile_.doorbell_bar >= 0) add_register_bar(profile_.doorbell_bar, doorbells_.size(), &doorbells_, true);
   add_register_bar(profile_.mmio_bar, regs_.size(), this, false);
   layout_.add_defaults();

@@ -25,7 +25,7 @@ PciFunction::PciFunction(uint16_t vendor, uint16_t device, uint32_t class_code, 
 
 PciFunction::~PciFunction() {
   for (Bar& b : bars_) {
-    if (b.host) munmap(b.host, b.size);
+    if (b.host && b.host_owned) munmap(b.host, b.size);
     if (b.fd >= 0) close(b.fd);
   }
   if (rom_.host) munmap(rom_.host, rom_.size);
@@ -150,15 +150,16 @@ uint8_t* PciFunction::add_memory_bar(int index, uint64_t size, bool prefetchable
   return b.host;
 }
 
-uint8_t* PciFunction::add_memory_bar_window(int index, int fd, uint64_t size, bool prefetchable, bool is64) {
+uint8_t* PciFunction::add_memory_bar_window(int index, int fd, uint8_t* host, uint64_t size, bool prefetchable,
+                                            bool is64) {
   if (index < 0 || index > (is64 ? 4 : 5) || !power_of_two(size) || size < 16)
     fatal("bad memory BAR %d of %llu bytes", index, (unsigned long long)size);
   Bar b;
   b.size = size;
   b.fd = dup(fd);
-  void* p = b.fd < 0 ? MAP_FAILED : host_map_shared(b.fd, size);
-  if (p == MAP_FAILED) fatal("cannot map %llu bytes of BAR memory", (unsigned long long)size);
-  b.host = static_cast<uint8_t*>(p);
+  if (b.fd < 0 || !host) fatal("cannot map %llu bytes of BAR memory", (unsigned long long)size);
+  b.host = host;
+  b.host_owned = false;
   b.kind = is64 ? Bar::Mem64 : Bar::Mem32;
   b.prefetchable = prefetchable;
   bars_[index] = b;

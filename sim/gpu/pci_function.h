@@ -24,6 +24,7 @@ class PciFunction {
     bool fixed = false;            // address chosen by the test, not the firmware
     int fd = -1;                   // memory backing (memfd), or -1
     uint8_t* host = nullptr;       // host view of the memory backing
+    bool host_owned = true;        // unmapped with the function (else its file's)
     MmioHandler* regs = nullptr;   // register backing
   };
 
@@ -60,7 +61,9 @@ class PciFunction {
   uint8_t* add_memory_bar(int index, uint64_t size, bool prefetchable, bool is64);
   // A BAR that maps the first `size` bytes of a larger memory file (the fd
   // is duplicated); returns its host view.
-  uint8_t* add_memory_bar_window(int index, int fd, uint64_t size, bool prefetchable, bool is64);
+  // The BAR shows `host`, a mapping of fd's first `size` bytes that stays
+  // with its owner (the function only closes its own descriptor).
+  uint8_t* add_memory_bar_window(int index, int fd, uint8_t* host, uint64_t size, bool prefetchable, bool is64);
   // A BAR whose accesses go to a register window.
   void add_register_bar(int index, uint32_t size, MmioHandler* regs, bool is64 = false);
   void add_io_bar(int index, uint32_t size, MmioHandler* regs);

@@ -15,7 +15,12 @@ Vram::Vram(uint64_t bytes) : size_(bytes) {
   const MemoryFile kept = take_kept_memory(MemoryKind::Vram, bytes);
   if (kept.fd >= 0) {
     fd_ = kept.fd;
-    map_ = kept.host;
+    if (kept.host && kept.host_bytes == bytes) {
+      map_ = kept.host;
+    } else {
+      bar_map_ = kept.host;
+      bar_bytes_ = kept.host_bytes;
+    }
     return;
   }
   fd_ = memfd_create("orv-vram", 0);
@@ -29,7 +34,22 @@ Vram::Vram(uint64_t bytes) : size_(bytes) {
 Vram::~Vram() {
   for (Window& w : windows_)
     if (w.map) munmap(w.map, size_t(w.bytes));
-  give_back_memory(MemoryKind::Vram, MemoryFile{fd_, map_, size_});
+  if (map_) give_back_memory(MemoryKind::Vram, MemoryFile{fd_, map_, size_, size_});
+  else give_back_memory(MemoryKind::Vram, MemoryFile{fd_, bar_map_, size_, bar_bytes_});
+}
+
+uint8_t* Vram::bar_window(uint64_t bytes) {
+  if (bytes > size_) return nullptr;
+  if (map_) return map_;
+  if (bar_map_ && bar_bytes_ == bytes) return bar_map_;
+  if (bar_map_) munmap(bar_map_, size_t(bar_bytes_));
+  bar_map_ = nullptr;
+  bar_bytes_ = 0;
+  void* p = host_map_shared(fd_, bytes);
+  if (p == MAP_FAILED) return nullptr;
+  bar_map_ = static_cast<uint8_t*>(p);
+  bar_bytes_ = bytes;
+  return bar_map_;
 }
 
 uint8_t* Vram::span(uint64_t offset, uint64_t bytes) const {

@@ -34,11 +34,19 @@ class Vram {
   // while the caller asks for fewer than that many other windows.
   uint8_t* span(uint64_t offset, uint64_t bytes) const;
   void write32(uint64_t offset, uint32_t value);
+  // A mapping of the file's first `bytes` for the GPU's BAR window (null
+  // when it cannot be made).  It belongs to the file and goes with it into
+  // the next board's hands, so pages the last board's BAR showed (its boot
+  // framebuffer) are not faulted in anew by each board.
+  uint8_t* bar_window(uint64_t bytes);
 
  private:
   uint64_t size_;
   int fd_ = -1;
   uint8_t* map_ = nullptr;   // the whole file, or null: pread/pwrite
+  // Without the whole mapping: the BAR window's own mapping of the start.
+  uint8_t* bar_map_ = nullptr;
+  uint64_t bar_bytes_ = 0;
   // The on-demand windows of span(), most recently used first.
   static constexpr uint64_t kSpanChunk = 1ull << 20;
   static constexpr size_t kSpanWindows = 16;

@@ -150,7 +150,7 @@ Kernel::~Kernel() {
   files_fini();
   vmem_fini();
   // No mapping but the model's own is left: the next machine may take it.
-  give_back_memory(MemoryKind::Ram, MemoryFile{ram_fd, ram_host, ram_bytes});
+  give_back_memory(MemoryKind::Ram, MemoryFile{ram_fd, ram_host, ram_bytes, ram_bytes});
   g_kernel = nullptr;
   t_ctx = nullptr;
   unpin_host_threads();

@@ -71,8 +71,9 @@ void* host_map_shared(int fd, uint64_t bytes);
 // A memory file (RAM, VRAM) and its mapping of the whole file, if any.
 struct MemoryFile {
   int fd = -1;
-  uint8_t* host = nullptr;
+  uint8_t* host = nullptr;   // a mapping of the file's first host_bytes, or null
   uint64_t bytes = 0;
+  uint64_t host_bytes = 0;
 };
 enum class MemoryKind { Ram, Vram };
 // A file of this kind and size that an earlier machine of this process gave

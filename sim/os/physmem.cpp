@@ -41,7 +41,7 @@ Kept g_kept[kKeptFiles];
 size_t g_kept_count = 0;
 
 void release(const MemoryFile& f) {
-  if (f.host) munmap(f.host, size_t(f.bytes));
+  if (f.host) munmap(f.host, size_t(f.host_bytes));
   if (f.fd >= 0) close(f.fd);
 }
 
@@ -62,12 +62,21 @@ bool each_data_run(const MemoryFile& f, Fn fn) {
   return true;
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 bool clear_file(const MemoryFile& f) {
   static const uint8_t kZeros[64 << 10] = {};
   return each_data_run(f, [&f](uint64_t at, uint64_t bytes) {
-    if (f.host) {
-      memset(f.host + at, 0, size_t(bytes));
-      return true;
+    if (f.host && at < f.host_bytes) {
+      // Most of the file's pages were reached through the driver's own
+      // mappings, not this one: entered in one call, not a host fault each
+      // (a host that lacks the call faults them in as before).
+      const uint64_t n = bytes < f.host_bytes - at ? bytes : f.host_bytes - at;
+      (void)madvise(f.host + at, size_t(n), MADV_POPULATE_WRITE);
+      memset(f.host + at, 0, size_t(n));
+      at += n, bytes -= n;
     }
     while (bytes) {
       const size_t n = bytes < sizeof kZeros ? size_t(bytes) : sizeof kZeros;
