@@ -2,6 +2,7 @@
 // real host mappings of the RAM and BAR files, so that aliases behave as on
 // the target.  Register windows are mapped inaccessible and reached through
 // the MMIO primitives.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -99,53 +100,6 @@ struct Reservations {
 Reservations g_reserved;
 }  // namespace
 
-// Kernel ranges whose sanitizer shadow may hold poison: a bit per 1 MB of
-// the kernel range, set once any part of it was handed out since its shadow
-// was last released (the process's start, or the end of the last machine,
-// below).  Clearing the shadow of a fresh range costs a host page
-// fault per 32 KB even where it is zero already, which for the large ranges
-// (heap arena, page-record window) is most of what starting a machine costs.
-namespace {
-constexpr uint32_t kShadowChunk = 1u << 20;
-uint32_t g_shadow_dirty[(kKernelSpan / kShadowChunk + 31) / 32];
-
-void unpoison_fresh_range(uint32_t va, uint32_t bytes) {
-  for (uint32_t at = va; at - va < bytes;) {
-    const uint32_t chunk = (at - kKernelBase) / kShadowChunk;
-    const uint32_t chunk_end = kKernelBase + (chunk + 1) * kShadowChunk;
-    const uint32_t n = std::min<uint64_t>(chunk_end - at, uint64_t(va) + bytes - at);
-    uint32_t& word = g_shadow_dirty[chunk / 32];
-    if (word & (1u << (chunk % 32))) unpoison(at, n);
-    word |= 1u << (chunk % 32);
-    at += n;
-  }
-}
-
-// At a machine's end the whole kernel range's shadow goes back to the host
-// (zero pages), so the next machine starts as the first of a process does:
-// it faults in only the shadow it touches.  Kept, the shadow of every range
-// an earlier machine had handed out was cleared at each hand-out, page for
-// page (the heap arena's 8 MB, the page-record windows' tens of MB): a
-// tenth of a short test's CPU time, and every shadow page a range's clear
-// touched for the first time was a host fault.
-void release_kernel_shadow() {
-#ifdef ORV_ASAN
-  size_t scale = 0, offset = 0;
-  __asan_get_shadow_mapping(&scale, &offset);
-  const uintptr_t lo = (uintptr_t(kKernelBase) >> scale) + offset;
-  const uintptr_t hi = ((uintptr_t(kKernelBase) + kKernelSpan) >> scale) + offset;
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t a = (lo + page - 1) & ~(page - 1), b = hi & ~(page - 1);
-  if (lo % page || hi % page || madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED) != 0) {
-    // Not whole pages, or not released: cleared by hand, the same as before.
-    unpoison(kKernelBase, kKernelSpan);
-  }
-  memset(g_shadow_dirty, 0, sizeof g_shadow_dirty);
-#endif
-}
-}  // namespace
-
-
 void Kernel::vmem_init() {
   g_reserved.take();
   if (!g_reserved.kernel) fatal("cannot reserve the kernel address range 0x%x + 0x%x", kKernelBase, kKernelSpan);
@@ -192,7 +146,6 @@ void Kernel::vmem_fini() {
   windows.clear();
   window_bytes = 0;
   host_reserve(kKernelBase, kKernelSpan, false);
-  release_kernel_shadow();
   host_reserve(user_base, kUserWindow, false);
   if (mmio_kpages) munmap(mmio_kpages, kMmioTableBytes);
   mmio_kpages = nullptr;
@@ -478,6 +431,74 @@ void Kernel::region_free(std::map<uint32_t, uint32_t>& free, uint32_t start, uin
   }
   free[start] = bytes;
 }
+
+// Kernel ranges whose sanitizer shadow may hold poison: a bit per 1 MB of
+// the kernel range, set once any part of it was handed out in this process
+// (by any machine).  Clearing the shadow of a fresh range costs a host page
+// fault per 32 KB even where it is zero already, which for the large ranges
+// (heap arena, page-record window) is most of what starting a machine costs.
+namespace {
+constexpr uint32_t kShadowChunk = 1u << 20;
+uint32_t g_shadow_dirty[(kKernelSpan / kShadowChunk + 31) / 32];
+
+// Clears the shadow of [va, va + bytes) (whole pages) where it holds poison.
+// A page of shadow the host has not entered reads zero; writing it would
+// fault it in, and a range's later users touch only a part of it (the
+// heap arena's 8 MB of shadow, the page-record windows'), so such pages are
+// left alone, as are entered pages that hold no poison: only what an
+// earlier machine poisoned is written.  A host with swap may have put a
+// page of poison out, which reads as not entered: there every page is
+// asked.  Clearing every dirty megabyte whole
+// wrote about 20 MB of shadow per machine, and the second machine of a
+// process faulted in some 4,700 shadow pages it never used.
+void clear_poisoned_shadow(uint32_t va, uint32_t bytes) {
+#ifdef ORV_ASAN
+  static size_t scale = 0, offset = 0;
+  static bool swap = false;
+  static const size_t page = [] {
+    __asan_get_shadow_mapping(&scale, &offset);
+    // /proc/swaps: a heading line, then one line per swap area.
+    if (FILE* f = fopen("/proc/swaps", "r")) {
+      int lines = 0;
+      for (int c; (c = fgetc(f)) != EOF;) lines += c == '\n';
+      swap = lines > 1;
+      fclose(f);
+    } else {
+      swap = true;
+    }
+    return size_t(sysconf(_SC_PAGESIZE));
+  }();
+  const size_t span = page << scale;   // kernel bytes whose shadow is one page
+  unsigned char in[256];
+  for (uint32_t at = va; at - va < bytes;) {
+    const uint32_t first = uint32_t(at / span * span);
+    const size_t pages = std::min<size_t>(sizeof in, (uint64_t(va) + bytes - first + span - 1) / span);
+    void* shadow = reinterpret_cast<void*>((uintptr_t(first) >> scale) + offset);
+    const bool known = !swap && mincore(shadow, pages * page, in) == 0;
+    for (size_t i = 0; i < pages && at - va < bytes; ++i) {
+      const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(first) + (i + 1) * span, uint64_t(va) + bytes));
+      if ((!known || (in[i] & 1)) && __asan_region_is_poisoned(ptr32<void>(at), end - at)) unpoison(at, end - at);
+      at = end;
+    }
+  }
+#else
+  (void)va;
+  (void)bytes;
+#endif
+}
+
+void unpoison_fresh_range(uint32_t va, uint32_t bytes) {
+  for (uint32_t at = va; at - va < bytes;) {
+    const uint32_t chunk = (at - kKernelBase) / kShadowChunk;
+    const uint32_t chunk_end = kKernelBase + (chunk + 1) * kShadowChunk;
+    const uint32_t n = std::min<uint64_t>(chunk_end - at, uint64_t(va) + bytes - at);
+    uint32_t& word = g_shadow_dirty[chunk / 32];
+    if (word & (1u << (chunk % 32))) clear_poisoned_shadow(at, n);
+    word |= 1u << (chunk % 32);
+    at += n;
+  }
+}
+}  // namespace
 
 uint32_t Kernel::kspace_alloc(uint32_t bytes) {
   uint64_t pages = (uint64_t(bytes) + kPage - 1) / kPage;
