@@ -134,7 +134,10 @@ for p in $presets; do
     # GCC, the machine's default compiler, compiles every test and
     # benchmark source once (front end only): the presets' tests are
     # clang's, and a construct only clang accepts would otherwise go
-    # unnoticed until someone builds the plain host preset.
+    # unnoticed until someone builds the plain host preset.  The units go
+    # in the groups of scripts/gcc-check-groups.txt; a group that fails is
+    # compiled again unit by unit, and only a unit that fails alone fails.
+    # By default it runs beside the other phases (started above).
     if [ "$beside" != 1 ] && ! phase "gcc: test sources" python3 scripts/gcc-check.py "build/$p" --jobs "$jobs"; then
       status=1
       failed=$((failed + 1))
