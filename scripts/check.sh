@@ -15,6 +15,10 @@
 # In host-asan the board matrix (tests/boards) runs as a phase of its own,
 # and GCC then compiles every test and benchmark source once, front end only
 # (scripts/gcc-check.py): the tests of the check's presets are clang's.
+# That GCC check needs only the configured build, so it runs in the
+# background at the lowest priority from the sanitizer build on, on what the
+# other phases leave idle (ORV_BESIDE=0: in sequence after the board matrix,
+# as a phase of its own), and the check waits for it at the end.
 # "--all" builds and tests all four presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +63,9 @@ fi
 export FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 # The listing of functions reached is for the long runs of scripts/fuzz.sh.
 export FUZZ_COVERAGE=${FUZZ_COVERAGE:-0}
+# The GCC check beside the other phases (see above).
+beside=${ORV_BESIDE:-1}
+gcc_log=
 status=0
 echo "=== fuzz targets ==="
 passed=0
@@ -80,6 +87,16 @@ for p in $presets; do
     status=1
     failed=$((failed + 1))
     continue
+  fi
+  # GCC's compile of the test sources reads only the configured build's
+  # compile commands and the sources, so it starts here, in the background
+  # at the lowest priority: it takes the time the builds' links, the test
+  # runs' waits and the boots leave idle, while the phases of the main
+  # sequence keep theirs.
+  if [ "$p" = host-asan ] && [ "$beside" = 1 ] && [ -z "$gcc_log" ]; then
+    gcc_log=$(mktemp)
+    phase_beside "gcc: test sources" sh -c 'exec python3 scripts/gcc-check.py "$1" --jobs "$2" >"$3" 2>&1' \
+      _ "build/$p" "$jobs" "$gcc_log"
   fi
   if ! phase "$p: build" cmake --build --preset "$p" -j "$jobs"; then
     echo "preset $p: build failed"
@@ -120,7 +137,8 @@ for p in $presets; do
     # unnoticed until someone builds the plain host preset.  The units go
     # in the groups of scripts/gcc-check-groups.txt; a group that fails is
     # compiled again unit by unit, and only a unit that fails alone fails.
-    if ! phase "gcc: test sources" python3 scripts/gcc-check.py "build/$p" --jobs "$jobs"; then
+    # By default it runs beside the other phases (started above).
+    if [ "$beside" != 1 ] && ! phase "gcc: test sources" python3 scripts/gcc-check.py "build/$p" --jobs "$jobs"; then
       status=1
       failed=$((failed + 1))
     fi
@@ -163,6 +181,16 @@ else
   status=1
 fi
 rm -f "$log"
+if [ -n "$gcc_log" ]; then
+  echo "=== gcc: test sources ==="
+  # The wait for the background check's end is a phase of the main sequence.
+  if ! phase_join "gcc: test sources (its end)"; then
+    status=1
+    failed=$((failed + 1))
+  fi
+  cat "$gcc_log"
+  rm -f "$gcc_log"
+fi
 phase_table
 echo "=== all presets ==="
 echo "$fuzz_result"
