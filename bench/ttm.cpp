@@ -23,9 +23,9 @@
 // meets (its count of buffers, each from its own source into its own
 // pages), which pays the cache misses the moves meet and the one-buffer
 // peers do not.  The summary line after the rows gives each move against
-// its floor (goal: within 2x), the floor in us and against the plain
-// memcpy, and the move against the floor over the row's memory, from the
-// same run.
+// its floor (goal: within 2x: the fresh-page floor for the first-use rows,
+// the floor over the row's memory for the row on pages used before), the
+// floor in us, and the other floors beside it, from the same run.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -275,6 +275,7 @@ void body() {
     double move_to_first_floor, first_floor_to_memcpy;  // first use: the floor on fresh pages
     double floor_us;                                    // the floor the row is set against
     double move_to_own;                                 // against the floor over the row's memory
+    double own_us;                                      // that floor
   };
   std::vector<Floor> floors;
   int row = 1;
@@ -319,7 +320,7 @@ void body() {
       const double own = remapped_memcpy_set_us(s.bytes, s.count, first_use);
       floors.push_back({s.name, row, move / remapped, remapped / peer, move / fresh, first_use,
                         first_use ? move / first_floor : 0, first_floor / peer, first_use ? first_floor : remapped,
-                        move / own});
+                        move / own, own});
       printf("ratio move of %s, row %d, against memcpy through new host mappings over the row's memory | driver %.0f ns "
              "| host %.0f ns | %.2f\n",
              s.name, row, move * 1000, own * 1000, move / own);
@@ -344,14 +345,17 @@ void body() {
   }
   // The summary: each move beside the floor this host sets for a move
   // through per-page mappings, measured in this run (goal: within 2x).  A
-  // row on pages used before (the last) is set against the floor on pages
-  // used before; a first-use row (pool pages and VRAM met for the first
-  // time, whose host pages are allocated and cleared on the way) against the
-  // floor on fresh pages, which pays the same host page allocation.  The
-  // floor on used pages and the memcpy into fresh memory stay beside them.
+  // first-use row (pool pages and VRAM met for the first time, whose host
+  // pages are allocated and cleared on the way) is set against the floor on
+  // fresh pages, which pays the same host page allocation.  The row on pages
+  // used before (the last) is set against the floor over its own memory: its
+  // moves each meet a buffer and pool pages last touched a hundred buffers
+  // before, which no copy of them can meet in the caches, while the
+  // one-buffer floor copies one buffer that stays there.  The one-buffer
+  // floors and the memcpy into fresh memory stay beside them.
   double last = 0, worst = 0;
-  printf("summary: move against the host floor (memcpy through new host mappings; of fresh pages on first use), "
-         "goal at most 2.00:");
+  printf("summary: move against the host floor (memcpy through new host mappings: of fresh pages on first use, over "
+         "the row's memory on pages used before), goal at most 2.00:");
   for (const Floor& f : floors) {
     if (f.first_use) {
       printf(" %s row %d first use %.2f (floor %.0f us, %.2fx memcpy; %.2f of the used-page floor, %.2f of a memcpy "
@@ -360,9 +364,10 @@ void body() {
              f.move_to_own);
       worst = std::max(worst, f.move_to_first_floor);
     } else {
-      printf(" %s row %d %.2f (floor %.0f us, %.2fx memcpy; %.2f of the floor over the row's memory);", f.name, f.row,
-             f.move_to_floor, f.floor_us, f.floor_to_memcpy, f.move_to_own);
-      last = f.move_to_floor;
+      printf(" %s row %d %.2f (floor over the row's memory %.0f us; %.2f of the one-buffer floor %.0f us, %.2fx "
+             "memcpy);",
+             f.name, f.row, f.move_to_own, f.own_us, f.move_to_floor, f.floor_us, f.floor_to_memcpy);
+      last = f.move_to_own;
       worst = std::max(worst, last);
     }
   }
