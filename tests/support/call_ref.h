@@ -42,7 +42,8 @@ class CallRef<R(A...)> {
   CallRef(R (*f)(A...)) noexcept  // NOLINT
       : obj_(reinterpret_cast<void*>(f)), call_(f ? &function_thunk : nullptr) {}
   CallRef(std::function<R(A...)>& f) noexcept : CallRef(static_cast<const std::function<R(A...)>&>(f)) {}  // NOLINT
-  CallRef(std::function<R(A...)>&& f) noexcept : CallRef(static_cast<const std::function<R(A...)>&>(f)) {}  // NOLINT: lives to the call's end
+  // A temporary lives to the end of the statement, through the call.
+  CallRef(std::function<R(A...)>&& f) noexcept : CallRef(static_cast<const std::function<R(A...)>&>(f)) {}  // NOLINT
   CallRef(const std::function<R(A...)>& f) noexcept  // NOLINT
       : obj_(const_cast<void*>(static_cast<const void*>(&f))),
         call_(f ? &thunk<const std::function<R(A...)>> : nullptr) {}
