@@ -117,7 +117,9 @@ for p in $presets; do
     # GCC, the machine's default compiler, compiles every test and
     # benchmark source once (front end only): the presets' tests are
     # clang's, and a construct only clang accepts would otherwise go
-    # unnoticed until someone builds the plain host preset.
+    # unnoticed until someone builds the plain host preset.  The units go
+    # in the groups of scripts/gcc-check-groups.txt; a group that fails is
+    # compiled again unit by unit, and only a unit that fails alone fails.
     if ! phase "gcc: test sources" python3 scripts/gcc-check.py "build/$p" --jobs "$jobs"; then
       status=1
       failed=$((failed + 1))

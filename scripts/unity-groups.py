@@ -16,7 +16,10 @@ Two files go into one unit only when
     since a macro under a 32-bit or image-only condition never meets
     clang).  A unit that fails tells
     by its errors which two files clash; a file whose error names no earlier
-    file clashes with every file before it in that unit.
+    file clashes with every file before it in that unit.  The
+    configurations are tried in the order given, and a unit one refuses
+    is sorted again before the next sees it (GCC can spend minutes on the
+    errors of a unit clang has already refused);
   - in the image, they are both floating-point files or both not (the image
     compiles the two kinds with different flags);
   - with --min-folder N, they lie in one subsystem: the same folder, where a
@@ -159,6 +162,9 @@ def check_unit(build_entries, files, tmp, tag):
         if not found:
             # An error outside the unit's own files (a header): blame the last file.
             clashes.add((files[-1], None))
+        # The next configuration checks the unit once it compiles here:
+        # GCC can take minutes over the errors of a unit clang has refused.
+        break
     return clashes
 
 

@@ -110,11 +110,22 @@ Disp display_of(uint32_t c) {
   }
 }
 
+// The profile's lists grow through these out-of-line calls: every block and
+// register row below is then a call, not an inlined copy of the vector's
+// growth path and of a name's construction (with the sanitizers' checks,
+// about a quarter of this file's code).
+__attribute__((noinline)) void push_reg(std::vector<NamedReg>& r, NamedReg x) { r.push_back(x); }
+
+__attribute__((noinline)) void push_block(std::vector<IpBlockDesc>& b, uint32_t t, const char* n, uint32_t ma,
+                                          uint32_t mi, uint32_t rev) {
+  b.push_back({t, n, ma, mi, rev});
+}
+
 void add_blocks(ChipProfile& p) {
   using namespace orv;
   auto& b = p.blocks;
   auto add = [&](uint32_t t, const char* n, uint32_t ma, uint32_t mi, uint32_t rev = 0) {
-    b.push_back({t, n, ma, mi, rev});
+    push_block(b, t, n, ma, mi, rev);
   };
   const uint32_t c = p.chip;
   const Disp d = display_of(c);
@@ -266,7 +277,7 @@ void add_nbio_regs(ChipProfile& p) {
   const uint32_t c = p.chip;
   const Nbio v = nbio_of(p);
   const uint32_t s0 = p.base(NBIO_HWIP, 0, 0), s1 = p.base(NBIO_HWIP, 0, 1), s2 = p.base(NBIO_HWIP, 0, 2);
-  auto bif = [&](const char* n, uint32_t off, RegKind k = RegKind::Plain) { r.push_back({n, s2 + off, k}); };
+  auto bif = [&](const char* n, uint32_t off, RegKind k = RegKind::Plain) { push_reg(r, {n, s2 + off, k}); };
   bif("GPU_HDP_FLUSH_REQ", nbio_mmGPU_HDP_FLUSH_REQ);
   bif("GPU_HDP_FLUSH_DONE", nbio_mmGPU_HDP_FLUSH_DONE);
   const bool alt_rev = (v == Nbio::V74 && c == CHIP_DERARERIZ) || (v == Nbio::V72 && c == CHIP_VEZUDO_DURO);
@@ -308,12 +319,12 @@ void add_nbio_regs(ChipProfile& p) {
     bif("BIF_DOORBELL_INT_CNTL", nbio_mmBIF_DOORBELL_INT_CNTL);
   }
   if (v == Nbio::V70) {
-    r.push_back({"SYSHUB_INDEX", s0 + nbio_mmSYSHUB_INDEX, RegKind::Plain});
-    r.push_back({"SYSHUB_DATA", s0 + nbio_mmSYSHUB_DATA, RegKind::Plain});
+    push_reg(r, {"SYSHUB_INDEX", s0 + nbio_mmSYSHUB_INDEX, RegKind::Plain});
+    push_reg(r, {"SYSHUB_DATA", s0 + nbio_mmSYSHUB_DATA, RegKind::Plain});
   }
   if (v == Nbio::V72) {
-    r.push_back({"PCIE_PORT_INDEX", s1 + nbio_mmPCIE_PORT_INDEX, RegKind::Plain});
-    r.push_back({"PCIE_PORT_DATA", s1 + nbio_mmPCIE_PORT_DATA, RegKind::Plain});
+    push_reg(r, {"PCIE_PORT_INDEX", s1 + nbio_mmPCIE_PORT_INDEX, RegKind::Plain});
+    push_reg(r, {"PCIE_PORT_DATA", s1 + nbio_mmPCIE_PORT_DATA, RegKind::Plain});
   }
 }
 
@@ -336,18 +347,18 @@ const struct {
 // The NV chips' security processor: the message registers and the SOS's sign of life.
 void add_psp_regs(ChipProfile& p) {
   const uint32_t mp0 = p.base(orv::MP0_HWIP, 0, 0);
-  p.regs.push_back({"MP0_SMN_C2PMSG_81", mp0 + orv::regs::mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
-  for (const auto& e : kPspRegs) p.regs.push_back({e.name, mp0 + e.off, RegKind::Plain});
+  push_reg(p.regs, {"MP0_SMN_C2PMSG_81", mp0 + orv::regs::mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
+  for (const auto& e : kPspRegs) push_reg(p.regs, {e.name, mp0 + e.off, RegKind::Plain});
 }
 
 void add_soc15_regs(ChipProfile& p) {
   using namespace orv;
   auto& r = p.regs;
   const uint32_t mp0 = p.base(MP0_HWIP, 0, 0), gc = p.base(GC_HWIP, 0, 0);
-  r.push_back({"MP0_MISC_CGTT_CTRL0", mp0 + mp0_mmMP0_MISC_CGTT_CTRL0, RegKind::Plain});
-  r.push_back({"MP0_MISC_LIGHT_SLEEP_CTRL", mp0 + mp0_mmMP0_MISC_LIGHT_SLEEP_CTRL, RegKind::Plain});
-  r.push_back({"MP0_SMN_C2PMSG_81", mp0 + mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
-  for (const auto& e : kPspRegs) r.push_back({e.name, mp0 + e.off, RegKind::Plain});
+  push_reg(r, {"MP0_MISC_CGTT_CTRL0", mp0 + mp0_mmMP0_MISC_CGTT_CTRL0, RegKind::Plain});
+  push_reg(r, {"MP0_MISC_LIGHT_SLEEP_CTRL", mp0 + mp0_mmMP0_MISC_LIGHT_SLEEP_CTRL, RegKind::Plain});
+  push_reg(r, {"MP0_SMN_C2PMSG_81", mp0 + mp0_mmMP0_SMN_C2PMSG_81, RegKind::Plain});
+  for (const auto& e : kPspRegs) push_reg(r, {e.name, mp0 + e.off, RegKind::Plain});
   static const struct {
     const char* name;
     uint32_t off;
@@ -368,12 +379,12 @@ void add_soc15_regs(ChipProfile& p) {
       {"CP_CPC_STATUS", gc_mmCP_CPC_STATUS},         {"GB_ADDR_CONFIG", gc_mmGB_ADDR_CONFIG},
       {"DB_DEBUG2", gc_mmDB_DEBUG2},
   };
-  for (const auto& g : gc_regs) r.push_back({g.name, gc + g.off, RegKind::Plain});
-  r.push_back({"SDMA0_STATUS_REG", p.base(SDMA0_HWIP, 0, 0) + sdma_mmSDMA_STATUS_REG, RegKind::Plain});
-  r.push_back({"SDMA1_STATUS_REG", p.base(SDMA1_HWIP, 0, 0) + sdma_mmSDMA_STATUS_REG, RegKind::Plain});
+  for (const auto& g : gc_regs) push_reg(r, {g.name, gc + g.off, RegKind::Plain});
+  push_reg(r, {"SDMA0_STATUS_REG", p.base(SDMA0_HWIP, 0, 0) + sdma_mmSDMA_STATUS_REG, RegKind::Plain});
+  push_reg(r, {"SDMA1_STATUS_REG", p.base(SDMA1_HWIP, 0, 0) + sdma_mmSDMA_STATUS_REG, RegKind::Plain});
   const uint32_t uvd1 = p.base(UVD_HWIP, 0, 1);
-  r.push_back({"UVD_CTX_INDEX", uvd1 + uvd_mmUVD_CTX_INDEX, RegKind::Plain});
-  r.push_back({"UVD_CTX_DATA", uvd1 + uvd_mmUVD_CTX_DATA, RegKind::Plain});
+  push_reg(r, {"UVD_CTX_INDEX", uvd1 + uvd_mmUVD_CTX_INDEX, RegKind::Plain});
+  push_reg(r, {"UVD_CTX_DATA", uvd1 + uvd_mmUVD_CTX_DATA, RegKind::Plain});
 }
 
 // The interrupt handler's OSSSYS registers: ring 0 on every chip, rings 1
@@ -399,7 +410,7 @@ void add_legacy_mc_regs(ChipProfile& p) {
       keep->push_back(std::make_unique<std::string>(n));
       it->second = keep->back()->c_str();
     }
-    p.regs.push_back({it->second, dword, RegKind::Plain});
+    push_reg(p.regs, {it->second, dword, RegKind::Plain});
   };
   auto range = [&](const char* prefix, uint32_t first, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) named(first + i, std::string(prefix) + std::to_string(i));
@@ -426,18 +437,18 @@ void add_legacy_ih_regs(ChipProfile& p) {
   auto& r = p.regs;
   const bool vi = p.family == GpuFamily::VI;
   const uint32_t b = vi ? vi_IH_BASE : cik_IH_BASE;
-  r.push_back({"IH_RB_CNTL", b + ihl_RB_CNTL, RegKind::Plain});
-  r.push_back({"IH_RB_BASE", b + ihl_RB_BASE, RegKind::Plain});
-  r.push_back({"IH_RB_RPTR", b + ihl_RB_RPTR, RegKind::Plain});
-  r.push_back({"IH_RB_WPTR", b + ihl_RB_WPTR, RegKind::Plain});
-  r.push_back({"IH_RB_WPTR_ADDR_HI", b + ihl_RB_WPTR_ADDR_HI, RegKind::Plain});
-  r.push_back({"IH_RB_WPTR_ADDR_LO", b + ihl_RB_WPTR_ADDR_LO, RegKind::Plain});
-  r.push_back({"IH_CNTL", b + ihl_CNTL, RegKind::Plain});
-  if (vi) r.push_back({"IH_DOORBELL_RPTR", vi_mmIH_DOORBELL_RPTR, RegKind::Plain});
-  r.push_back({"SRBM_STATUS", mmSRBM_STATUS, RegKind::Plain});
-  r.push_back({"SRBM_SOFT_RESET", mmSRBM_SOFT_RESET, RegKind::Plain});
-  r.push_back({"INTERRUPT_CNTL", mmINTERRUPT_CNTL, RegKind::Plain});
-  r.push_back({"INTERRUPT_CNTL2", mmINTERRUPT_CNTL2, RegKind::Plain});
+  push_reg(r, {"IH_RB_CNTL", b + ihl_RB_CNTL, RegKind::Plain});
+  push_reg(r, {"IH_RB_BASE", b + ihl_RB_BASE, RegKind::Plain});
+  push_reg(r, {"IH_RB_RPTR", b + ihl_RB_RPTR, RegKind::Plain});
+  push_reg(r, {"IH_RB_WPTR", b + ihl_RB_WPTR, RegKind::Plain});
+  push_reg(r, {"IH_RB_WPTR_ADDR_HI", b + ihl_RB_WPTR_ADDR_HI, RegKind::Plain});
+  push_reg(r, {"IH_RB_WPTR_ADDR_LO", b + ihl_RB_WPTR_ADDR_LO, RegKind::Plain});
+  push_reg(r, {"IH_CNTL", b + ihl_CNTL, RegKind::Plain});
+  if (vi) push_reg(r, {"IH_DOORBELL_RPTR", vi_mmIH_DOORBELL_RPTR, RegKind::Plain});
+  push_reg(r, {"SRBM_STATUS", mmSRBM_STATUS, RegKind::Plain});
+  push_reg(r, {"SRBM_SOFT_RESET", mmSRBM_SOFT_RESET, RegKind::Plain});
+  push_reg(r, {"INTERRUPT_CNTL", mmINTERRUPT_CNTL, RegKind::Plain});
+  push_reg(r, {"INTERRUPT_CNTL2", mmINTERRUPT_CNTL2, RegKind::Plain});
   add_legacy_mc_regs(p);
 }
 
@@ -446,7 +457,7 @@ void add_osssys_regs(ChipProfile& p) {
   const uint32_t b = p.base(OSSSYS_HWIP, 0, 0);
   if (!b) return;
   auto& r = p.regs;
-  auto reg = [&](const char* n, uint32_t off) { r.push_back({n, b + off, RegKind::Plain}); };
+  auto reg = [&](const char* n, uint32_t off) { push_reg(r, {n, b + off, RegKind::Plain}); };
   const uint32_t c = p.chip;
   const bool nv = p.family == GpuFamily::NV;
   const bool z20 = c == CHIP_ZEDA20 || c == CHIP_VOVUDARU || c == CHIP_DERARERIZ;
@@ -505,6 +516,13 @@ const char* intern(const std::string& n) {
   return names.insert(n).first->c_str();
 }
 
+__attribute__((noinline)) void push_interned(std::vector<NamedReg>& r, const std::string& n, uint32_t dw) {
+  r.push_back({intern(n), dw, RegKind::Plain});
+}
+__attribute__((noinline)) void push_interned(std::vector<NamedReg>& r, const char* n, uint32_t dw) {
+  push_interned(r, std::string(n), dw);
+}
+
 // The memory controller's registers on a SOC15 chip: HDP (with the remap
 // hole), the data fabric, ATHUB, the MM hub golden and gating registers,
 // every register of the GFX and MM hubs' maps (16 contexts, 18 engines),
@@ -515,7 +533,7 @@ void add_gmc9_regs(ChipProfile& p) {
   using namespace orv::regs;
   auto& r = p.regs;
   const uint32_t c = p.chip;
-  auto reg = [&](const std::string& n, uint32_t dw) { r.push_back({intern(n), dw, RegKind::Plain}); };
+  auto reg = [&](const auto& n, uint32_t dw) { push_interned(r, n, dw); };
   const uint32_t hdp = p.base(HDP_HWIP, 0, 0);
   static const std::pair<const char*, uint32_t> hdp_regs[] = {
       {"HDP_NONSURFACE_BASE", hdp_mmHDP_NONSURFACE_BASE}, {"HDP_NONSURFACE_BASE_HI", hdp_mmHDP_NONSURFACE_BASE_HI},
@@ -654,7 +672,7 @@ void add_nv_regs(ChipProfile& p) {
   using namespace orv::regs;
   auto& r = p.regs;
   const uint32_t c = p.chip;
-  auto reg = [&](const std::string& n, uint32_t dw) { r.push_back({intern(n), dw, RegKind::Plain}); };
+  auto reg = [&](const auto& n, uint32_t dw) { push_interned(r, n, dw); };
   const uint32_t hdp = p.base(HDP_HWIP, 0, 0);
   static const std::pair<const char*, uint32_t> hdp_regs[] = {
       {"HDP_NONSURFACE_BASE", hdp_mmHDP_NONSURFACE_BASE}, {"HDP_NONSURFACE_BASE_HI", hdp_mmHDP_NONSURFACE_BASE_HI},
@@ -804,16 +822,16 @@ void add_sdma5_regs(ChipProfile& p) {
     const uint32_t b = i < 2 ? p.base(GC_HWIP, 0, 0) + (i ? sdma5_INSTANCE1_DELTA : 0)
                              : p.base(GC_HWIP, 0, 2) + (i == 3 ? sdma5_INSTANCE3_DELTA : 0);
     const std::string x = "SDMA" + std::to_string(i) + "_";
-    for (const auto& e : rows) r.push_back({intern(x + e.first), b + e.second, RegKind::Plain});
+    for (const auto& e : rows) push_reg(r, {intern(x + e.first), b + e.second, RegKind::Plain});
     // The user queues' poll controls that SDMA 5.0's golden settings touch.
     if (c < CHIP_ROROZE_ZARUZOR)
       for (uint32_t q = 0; q < SDMA_RLC_QUEUES; ++q)
-        r.push_back({intern(x + "RLC" + std::to_string(q) + "_RB_WPTR_POLL_CNTL"), b + sdma_mmRLC_RB_WPTR_POLL_CNTL(q),
+        push_reg(r, {intern(x + "RLC" + std::to_string(q) + "_RB_WPTR_POLL_CNTL"), b + sdma_mmRLC_RB_WPTR_POLL_CNTL(q),
                      RegKind::Plain});
-    if (i >= 2) r.push_back({intern(x + "STATUS_REG"), b + sdma_mmSTATUS_REG, RegKind::Plain});
+    if (i >= 2) push_reg(r, {intern(x + "STATUS_REG"), b + sdma_mmSTATUS_REG, RegKind::Plain});
     const uint32_t u = p.base(GC_HWIP, 0, 1) + sdma5_UCODE_STRIDE * i;
-    r.push_back({intern(x + "UCODE_ADDR"), u + sdma5_mmUCODE_ADDR, RegKind::Plain});
-    r.push_back({intern(x + "UCODE_DATA"), u + sdma5_mmUCODE_DATA, RegKind::Plain});
+    push_reg(r, {intern(x + "UCODE_ADDR"), u + sdma5_mmUCODE_ADDR, RegKind::Plain});
+    push_reg(r, {intern(x + "UCODE_DATA"), u + sdma5_mmUCODE_DATA, RegKind::Plain});
   }
   // SDMA 5.2's soft reset goes through GRBM_SOFT_RESET, which the GC 10
   // registers already name on every NV chip.
@@ -855,18 +873,18 @@ void add_sdma4_regs(ChipProfile& p) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t b = p.base(SDMA0_HWIP + i, 0, i < 2 ? 0 : 1);
     const std::string x = "SDMA" + std::to_string(i) + "_";
-    for (const auto& e : rows) r.push_back({intern(x + e.first), b + e.second, RegKind::Plain});
+    for (const auto& e : rows) push_reg(r, {intern(x + e.first), b + e.second, RegKind::Plain});
     for (const auto& e : queue) {
-      r.push_back({intern(x + "GFX_" + e.first), b + e.second, RegKind::Plain});
-      r.push_back({intern(x + "PAGE_" + e.first), b + e.second + SDMA_PAGE_QUEUE_DELTA, RegKind::Plain});
+      push_reg(r, {intern(x + "GFX_" + e.first), b + e.second, RegKind::Plain});
+      push_reg(r, {intern(x + "PAGE_" + e.first), b + e.second + SDMA_PAGE_QUEUE_DELTA, RegKind::Plain});
     }
     for (uint32_t q = 0; q < SDMA4_RLC_QUEUES; ++q) {
-      r.push_back({intern(x + "RLC" + std::to_string(q) + "_RB_WPTR_POLL_CNTL"), b + sdma_mmRLC_RB_WPTR_POLL_CNTL(q),
+      push_reg(r, {intern(x + "RLC" + std::to_string(q) + "_RB_WPTR_POLL_CNTL"), b + sdma_mmRLC_RB_WPTR_POLL_CNTL(q),
                    RegKind::Plain});
-      r.push_back({intern(x + "RLC" + std::to_string(q) + "_IB_CNTL"), b + sdma_mmRLC_IB_CNTL(q), RegKind::Plain});
+      push_reg(r, {intern(x + "RLC" + std::to_string(q) + "_IB_CNTL"), b + sdma_mmRLC_IB_CNTL(q), RegKind::Plain});
     }
     // Instances 0 and 1's status registers are named with the common block's.
-    if (i >= 2) r.push_back({intern(x + "STATUS_REG"), b + sdma_mmSTATUS_REG, RegKind::Plain});
+    if (i >= 2) push_reg(r, {intern(x + "STATUS_REG"), b + sdma_mmSTATUS_REG, RegKind::Plain});
   }
 }
 
@@ -955,7 +973,7 @@ void add_dce12_window(ChipProfile& p) {
   for (const NamedReg& r : p.regs) taken.insert(r.dword);
   const uint32_t first = p.base(orv::DCE_HWIP, 0, 2);
   for (uint32_t d = first; d < 0x6000; ++d)
-    if (!taken.count(d)) p.regs.push_back({"DCE12_DISPLAY", d, RegKind::Plain});
+    if (!taken.count(d)) push_reg(p.regs, {"DCE12_DISPLAY", d, RegKind::Plain});
   // Below the window, the engine's first segment (clock and hub controls)
   // and the display-clock and VGA DDC runs of its second, as far as the
   // pool reaches them.
@@ -963,11 +981,11 @@ void add_dce12_window(ChipProfile& p) {
                                                         {0x17A0, 0x17D0}};
   for (const auto& [lo, hi] : runs)
     for (uint32_t d = lo; d < hi; ++d)
-      if (!taken.count(d)) p.regs.push_back({"DCE12_DISPLAY", d, RegKind::Plain});
+      if (!taken.count(d)) push_reg(p.regs, {"DCE12_DISPLAY", d, RegKind::Plain});
   // DCE 12.1 asks the memory hub whether the frame buffer is shared over
   // XGMI; a single board's reads zero.
   if (p.chip == orv::CHIP_ZEDA20 && !taken.count(orv::regs::dce120_dchub::mmMC_VM_XGMI_LFB_CNTL))
-    p.regs.push_back({"MC_VM_XGMI_LFB_CNTL", orv::regs::dce120_dchub::mmMC_VM_XGMI_LFB_CNTL, RegKind::Plain});
+    push_reg(p.regs, {"MC_VM_XGMI_LFB_CNTL", orv::regs::dce120_dchub::mmMC_VM_XGMI_LFB_CNTL, RegKind::Plain});
 }
 
 // The DCN display of the SOC15 APUs (Daded on DCN 1.0, Vazezi on DCN 2.1):
@@ -1003,7 +1021,7 @@ void add_dcn_apu_window(ChipProfile& p) {
     for (uint32_t d = lo; d < hi; ++d)
       if (!taken.count(d)) {
         taken.insert(d);
-        p.regs.push_back({"DCN_APU_DISPLAY", d, RegKind::Plain});
+        push_reg(p.regs, {"DCN_APU_DISPLAY", d, RegKind::Plain});
       }
 }
 
@@ -1158,66 +1176,66 @@ void add_dce_regs(ChipProfile& p, const sim::DceLayout& l) {
   }
   // SRBM_SOFT_RESET is named with the interrupt handler's registers.
   std::lock_guard<std::mutex> hold(pool_lock);
-  for (const Row& row : rows) p.regs.push_back({pool.insert(row.name).first->c_str(), row.dword, RegKind::Plain});
+  for (const Row& row : rows) push_reg(p.regs, {pool.insert(row.name).first->c_str(), row.dword, RegKind::Plain});
 }
 
 void add_regs(ChipProfile& p) {
   using namespace orv;
   auto& r = p.regs;
-  r.push_back({"MM_INDEX", mmMM_INDEX, RegKind::MmIndex});
-  r.push_back({"MM_DATA", mmMM_DATA, RegKind::MmData});
-  r.push_back({"MM_INDEX_HI", mmMM_INDEX_HI, RegKind::MmIndexHi});
+  push_reg(r, {"MM_INDEX", mmMM_INDEX, RegKind::MmIndex});
+  push_reg(r, {"MM_DATA", mmMM_DATA, RegKind::MmData});
+  push_reg(r, {"MM_INDEX_HI", mmMM_INDEX_HI, RegKind::MmIndexHi});
   const uint32_t c = p.chip;
   switch (p.family) {
     case GpuFamily::SI:
-      r.push_back({"PCIE_INDEX", si_mmPCIE_INDEX, RegKind::PcieIndex});
-      r.push_back({"PCIE_DATA", si_mmPCIE_DATA, RegKind::PcieData});
-      r.push_back({"PCIE_PORT_INDEX", si_mmPCIE_PORT_INDEX, RegKind::Plain});
-      r.push_back({"PCIE_PORT_DATA", si_mmPCIE_PORT_DATA, RegKind::Plain});
-      r.push_back({"SMC_IND_INDEX", si_mmSMC_IND_INDEX, RegKind::SmcIndex});
-      r.push_back({"SMC_IND_DATA", si_mmSMC_IND_DATA, RegKind::SmcData});
+      push_reg(r, {"PCIE_INDEX", si_mmPCIE_INDEX, RegKind::PcieIndex});
+      push_reg(r, {"PCIE_DATA", si_mmPCIE_DATA, RegKind::PcieData});
+      push_reg(r, {"PCIE_PORT_INDEX", si_mmPCIE_PORT_INDEX, RegKind::Plain});
+      push_reg(r, {"PCIE_PORT_DATA", si_mmPCIE_PORT_DATA, RegKind::Plain});
+      push_reg(r, {"SMC_IND_INDEX", si_mmSMC_IND_INDEX, RegKind::SmcIndex});
+      push_reg(r, {"SMC_IND_DATA", si_mmSMC_IND_DATA, RegKind::SmcData});
       break;
     case GpuFamily::CIK:
     case GpuFamily::VI:
-      r.push_back({"PCIE_INDEX", vi_mmPCIE_INDEX, RegKind::PcieIndex});
-      r.push_back({"PCIE_DATA", vi_mmPCIE_DATA, RegKind::PcieData});
+      push_reg(r, {"PCIE_INDEX", vi_mmPCIE_INDEX, RegKind::PcieIndex});
+      push_reg(r, {"PCIE_DATA", vi_mmPCIE_DATA, RegKind::PcieData});
       if (p.family == GpuFamily::CIK) {
-        r.push_back({"SMC_IND_INDEX", cik_mmSMC_IND_INDEX, RegKind::SmcIndex});
-        r.push_back({"SMC_IND_DATA", cik_mmSMC_IND_DATA, RegKind::SmcData});
+        push_reg(r, {"SMC_IND_INDEX", cik_mmSMC_IND_INDEX, RegKind::SmcIndex});
+        push_reg(r, {"SMC_IND_DATA", cik_mmSMC_IND_DATA, RegKind::SmcData});
       } else if (p.apu) {
-        r.push_back({"SMC_IND_INDEX", vi_mmSMC_IND_INDEX_APU, RegKind::SmcIndex});
-        r.push_back({"SMC_IND_DATA", vi_mmSMC_IND_DATA_APU, RegKind::SmcData});
+        push_reg(r, {"SMC_IND_INDEX", vi_mmSMC_IND_INDEX_APU, RegKind::SmcIndex});
+        push_reg(r, {"SMC_IND_DATA", vi_mmSMC_IND_DATA_APU, RegKind::SmcData});
       } else {
-        r.push_back({"SMC_IND_INDEX", vi_mmSMC_IND_INDEX, RegKind::SmcIndex});
-        r.push_back({"SMC_IND_DATA", vi_mmSMC_IND_DATA, RegKind::SmcData});
+        push_reg(r, {"SMC_IND_INDEX", vi_mmSMC_IND_INDEX, RegKind::SmcIndex});
+        push_reg(r, {"SMC_IND_DATA", vi_mmSMC_IND_DATA, RegKind::SmcData});
       }
       if (p.family == GpuFamily::VI) {
-        r.push_back({"UVD_CTX_INDEX", vi_mmUVD_CTX_INDEX, RegKind::Plain});
-        r.push_back({"UVD_CTX_DATA", vi_mmUVD_CTX_DATA, RegKind::Plain});
-        r.push_back({"DIDT_IND_INDEX", vi_mmDIDT_IND_INDEX, RegKind::Plain});
-        r.push_back({"DIDT_IND_DATA", vi_mmDIDT_IND_DATA, RegKind::Plain});
-        r.push_back({"GC_CAC_IND_INDEX", vi_mmGC_CAC_IND_INDEX, RegKind::Plain});
-        r.push_back({"GC_CAC_IND_DATA", vi_mmGC_CAC_IND_DATA, RegKind::Plain});
+        push_reg(r, {"UVD_CTX_INDEX", vi_mmUVD_CTX_INDEX, RegKind::Plain});
+        push_reg(r, {"UVD_CTX_DATA", vi_mmUVD_CTX_DATA, RegKind::Plain});
+        push_reg(r, {"DIDT_IND_INDEX", vi_mmDIDT_IND_INDEX, RegKind::Plain});
+        push_reg(r, {"DIDT_IND_DATA", vi_mmDIDT_IND_DATA, RegKind::Plain});
+        push_reg(r, {"GC_CAC_IND_INDEX", vi_mmGC_CAC_IND_INDEX, RegKind::Plain});
+        push_reg(r, {"GC_CAC_IND_DATA", vi_mmGC_CAC_IND_DATA, RegKind::Plain});
         if (c == CHIP_VIVUR || c == CHIP_DUVA)
-          r.push_back({"BIF_IOV_FUNC_IDENTIFIER", vi_mmBIF_IOV_FUNC_IDENTIFIER, RegKind::IovIdentifier});
+          push_reg(r, {"BIF_IOV_FUNC_IDENTIFIER", vi_mmBIF_IOV_FUNC_IDENTIFIER, RegKind::IovIdentifier});
       }
-      r.push_back({"SRBM_GFX_CNTL", vi_mmSRBM_GFX_CNTL, RegKind::Plain});
+      push_reg(r, {"SRBM_GFX_CNTL", vi_mmSRBM_GFX_CNTL, RegKind::Plain});
       break;
     case GpuFamily::SOC15:
     case GpuFamily::NV: {
       const uint32_t s0 = p.base(orv::NBIO_HWIP, 0, NBIO_SEG_PCIE), s2 = p.base(orv::NBIO_HWIP, 0, NBIO_SEG_BIF);
-      r.push_back({"PCIE_INDEX2", s0 + nbio_mmPCIE_INDEX2, RegKind::PcieIndex});
-      r.push_back({"PCIE_DATA2", s0 + nbio_mmPCIE_DATA2, RegKind::PcieData});
-      r.push_back({"RCC_CONFIG_MEMSIZE", s2 + nbio_mmRCC_CONFIG_MEMSIZE, RegKind::Memsize});
+      push_reg(r, {"PCIE_INDEX2", s0 + nbio_mmPCIE_INDEX2, RegKind::PcieIndex});
+      push_reg(r, {"PCIE_DATA2", s0 + nbio_mmPCIE_DATA2, RegKind::PcieData});
+      push_reg(r, {"RCC_CONFIG_MEMSIZE", s2 + nbio_mmRCC_CONFIG_MEMSIZE, RegKind::Memsize});
       bool iov = c == CHIP_ZEDA10 || c == CHIP_ZEDA20 || c == CHIP_VOVUDARU || c == CHIP_DERARERIZ ||
                  c == CHIP_ZIZA10 || c == CHIP_ZIZA12 || c == CHIP_ROROZE_ZARUZOR;
-      if (iov) r.push_back({"RCC_IOV_FUNC_IDENTIFIER", soc15_mmRCC_IOV_FUNC_IDENTIFIER, RegKind::IovIdentifier});
+      if (iov) push_reg(r, {"RCC_IOV_FUNC_IDENTIFIER", soc15_mmRCC_IOV_FUNC_IDENTIFIER, RegKind::IovIdentifier});
       // The ROM window of SMUIO; its offsets move with the SMUIO generation.
       const uint32_t smuio = p.base(orv::SMUIO_HWIP, 0, 0);
       const SmuioRom rom = smuio_rom_of_chip(c);
-      r.push_back({"ROM_CNTL", smuio + rom.cntl, RegKind::Plain});
-      r.push_back({"ROM_INDEX", smuio + rom.index, RegKind::RomIndex});
-      r.push_back({"ROM_DATA", smuio + rom.data, RegKind::RomData});
+      push_reg(r, {"ROM_CNTL", smuio + rom.cntl, RegKind::Plain});
+      push_reg(r, {"ROM_INDEX", smuio + rom.index, RegKind::RomIndex});
+      push_reg(r, {"ROM_DATA", smuio + rom.data, RegKind::RomData});
       // Zeda 20's SMU I2C controller (the board EEPROM's bus).
       if (c == CHIP_ZEDA20) {
         static const std::pair<const char*, uint32_t> i2c_regs[] = {
@@ -1237,16 +1255,16 @@ void add_regs(ChipProfile& p) {
             {"CKSVII2C_IC_FS_SPKLEN", smuio_z20_mmCKSVII2C_IC_FS_SPKLEN},
             {"SMUIO_PWRMGT", smuio_z20_mmSMUIO_PWRMGT},
         };
-        for (const auto& t : i2c_regs) r.push_back({t.first, smuio + t.second, RegKind::Plain});
+        for (const auto& t : i2c_regs) push_reg(r, {t.first, smuio + t.second, RegKind::Plain});
       }
       // Derareriz's multi-chip module word (die, socket, host link): a
       // single-die board on socket 0 reads zero.
-      if (c == CHIP_DERARERIZ) r.push_back({"MCM_CONFIG", smuio + smuio_mmMCM_CONFIG, RegKind::Plain});
+      if (c == CHIP_DERARERIZ) push_reg(r, {"MCM_CONFIG", smuio + smuio_mmMCM_CONFIG, RegKind::Plain});
       // The MP1 mailbox (the MP1 model hangs its behaviour on them).
       const uint32_t mp1 = p.base(orv::MP1_HWIP, 0, 0);
-      r.push_back({"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});
-      r.push_back({"MP1_SMN_C2PMSG_82", mp1 + mmMP1_SMN_C2PMSG_82, RegKind::Plain});
-      r.push_back({"MP1_SMN_C2PMSG_90", mp1 + mmMP1_SMN_C2PMSG_90, RegKind::Plain});
+      push_reg(r, {"MP1_SMN_C2PMSG_66", mp1 + mmMP1_SMN_C2PMSG_66, RegKind::Plain});
+      push_reg(r, {"MP1_SMN_C2PMSG_82", mp1 + mmMP1_SMN_C2PMSG_82, RegKind::Plain});
+      push_reg(r, {"MP1_SMN_C2PMSG_90", mp1 + mmMP1_SMN_C2PMSG_90, RegKind::Plain});
       // The SMU's thermal block (temperature limits, fan duty, tachometer),
       // its voltage telemetry and software interrupt, and the BIF strap.
       const uint32_t thm = p.base(orv::THM_HWIP, 0, 0);
@@ -1268,18 +1286,18 @@ void add_regs(ChipProfile& p) {
             {"CG_TACH_STATUS", thm_z10_mmCG_TACH_STATUS},
             {"CG_THERMAL_STATUS", thm_z10_mmCG_THERMAL_STATUS},
             {"THM_BACO_CNTL", 129}};
-        for (const auto& t : z10) r.push_back({t.first, thm + t.second, RegKind::Plain});
+        for (const auto& t : z10) push_reg(r, {t.first, thm + t.second, RegKind::Plain});
       } else if (thm) {
-        for (const auto& t : thm_regs) r.push_back({t.first, thm + t.second, RegKind::Plain});
+        for (const auto& t : thm_regs) push_reg(r, {t.first, thm + t.second, RegKind::Plain});
         if (c == CHIP_ZEDA12)
-          r.push_back({"CG_MULT_THERMAL_STATUS", thm + thm_z12_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
+          push_reg(r, {"CG_MULT_THERMAL_STATUS", thm + thm_z12_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
         if (c == CHIP_ZEDA20)
-          r.push_back({"CG_MULT_THERMAL_STATUS", thm + thm_z20_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
+          push_reg(r, {"CG_MULT_THERMAL_STATUS", thm + thm_z20_mmCG_MULT_THERMAL_STATUS, RegKind::Plain});
       }
-      if (smuio) r.push_back({"SMUIO_SVI0_PLANE0_CURRENTVID", smuio + 4, RegKind::Plain});
-      r.push_back({"MP1_SMN_IH_SW_INT", mp1 + 706, RegKind::Plain});
-      r.push_back({"MP1_SMN_IH_SW_INT_CTRL", mp1 + 707, RegKind::Plain});
-      r.push_back({"RCC_BIF_STRAP0", s2, RegKind::Plain});
+      if (smuio) push_reg(r, {"SMUIO_SVI0_PLANE0_CURRENTVID", smuio + 4, RegKind::Plain});
+      push_reg(r, {"MP1_SMN_IH_SW_INT", mp1 + 706, RegKind::Plain});
+      push_reg(r, {"MP1_SMN_IH_SW_INT_CTRL", mp1 + 707, RegKind::Plain});
+      push_reg(r, {"RCC_BIF_STRAP0", s2, RegKind::Plain});
       add_nbio_regs(p);
       if (p.family == GpuFamily::SOC15) {
         add_soc15_regs(p);
@@ -1298,13 +1316,13 @@ void add_regs(ChipProfile& p) {
   // The BIOS scratch registers and the BIOS service window (every family).
   static const char* const scratch[] = {"BIOS_SCRATCH_0", "BIOS_SCRATCH_1", "BIOS_SCRATCH_2", "BIOS_SCRATCH_3",
                                         "BIOS_SCRATCH_4", "BIOS_SCRATCH_5", "BIOS_SCRATCH_6", "BIOS_SCRATCH_7"};
-  for (uint32_t i = 0; i < BIOS_SCRATCH_COUNT; i++) r.push_back({scratch[i], mmBIOS_SCRATCH_0 + i, RegKind::Plain});
+  for (uint32_t i = 0; i < BIOS_SCRATCH_COUNT; i++) push_reg(r, {scratch[i], mmBIOS_SCRATCH_0 + i, RegKind::Plain});
   static const char* const args[] = {"BIOS_SVC_ARG0", "BIOS_SVC_ARG1", "BIOS_SVC_ARG2", "BIOS_SVC_ARG3"};
-  r.push_back({"BIOS_SVC_CMD", mmBIOS_SVC_CMD, RegKind::Plain});
-  for (uint32_t i = 0; i < BIOS_SVC_ARG_COUNT; i++) r.push_back({args[i], mmBIOS_SVC_ARG0 + i, RegKind::Plain});
-  r.push_back({"BIOS_SVC_DOORBELL", mmBIOS_SVC_DOORBELL, RegKind::Plain});
-  r.push_back({"BIOS_SVC_STATUS", mmBIOS_SVC_STATUS, RegKind::Plain});
-  r.push_back({"BIOS_SVC_DATA", mmBIOS_SVC_DATA, RegKind::Plain});
+  push_reg(r, {"BIOS_SVC_CMD", mmBIOS_SVC_CMD, RegKind::Plain});
+  for (uint32_t i = 0; i < BIOS_SVC_ARG_COUNT; i++) push_reg(r, {args[i], mmBIOS_SVC_ARG0 + i, RegKind::Plain});
+  push_reg(r, {"BIOS_SVC_DOORBELL", mmBIOS_SVC_DOORBELL, RegKind::Plain});
+  push_reg(r, {"BIOS_SVC_STATUS", mmBIOS_SVC_STATUS, RegKind::Plain});
+  push_reg(r, {"BIOS_SVC_DATA", mmBIOS_SVC_DATA, RegKind::Plain});
   // The DDC pins of the legacy display (chips with a classic video BIOS).
   if (p.chip < orv::CHIP_ZEDA10) {
     static const char* const ddc[orv::regs::DDC_LINE_COUNT][4] = {
@@ -1316,7 +1334,7 @@ void add_regs(ChipProfile& p) {
         {"DC_GPIO_DDC6_MASK", "DC_GPIO_DDC6_A", "DC_GPIO_DDC6_EN", "DC_GPIO_DDC6_Y"},
     };
     for (uint32_t l = 0; l < orv::regs::DDC_LINE_COUNT; l++)
-      for (uint32_t k = 0; k < 4; k++) r.push_back({ddc[l][k], orv::regs::dc_gpio_ddc_mask(l, sim::ddc1_mask_of(p.chip)) + k, RegKind::Plain});
+      for (uint32_t k = 0; k < 4; k++) push_reg(r, {ddc[l][k], orv::regs::dc_gpio_ddc_mask(l, sim::ddc1_mask_of(p.chip)) + k, RegKind::Plain});
     // The CRTC and pixel-PLL registers the board BIOS's tables program.
     using namespace orv::regs;
     static const char* const crtc_names[BIOS_CRTC_REG_COUNT] = {"H_ACTIVE", "V_ACTIVE", "H_SYNC",      "V_SYNC",
@@ -1339,17 +1357,17 @@ void add_regs(ChipProfile& p) {
     size_t n = 0;
     for (uint32_t c = 0; c < BIOS_CRTC_COUNT; c++)
       for (uint32_t k = 0; k < BIOS_CRTC_REG_COUNT; k++)
-        r.push_back({names[n++].c_str(), bios_crtc_reg(c, k), RegKind::Plain});
+        push_reg(r, {names[n++].c_str(), bios_crtc_reg(c, k), RegKind::Plain});
     for (uint32_t pl = 0; pl < BIOS_PPLL_COUNT; pl++)
       for (uint32_t k = 0; k < BIOS_PPLL_REG_COUNT; k++)
-        r.push_back({names[n++].c_str(), bios_ppll_reg(pl, k), RegKind::Plain});
-    r.push_back({names[n++].c_str(), mmBIOS_DISPCLK, RegKind::Plain});
+        push_reg(r, {names[n++].c_str(), bios_ppll_reg(pl, k), RegKind::Plain});
+    push_reg(r, {names[n++].c_str(), mmBIOS_DISPCLK, RegKind::Plain});
   }
   if (const sim::DceLayout* l = sim::dce_layout_of(p.chip)) add_dce_regs(p, *l);
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK || p.family == GpuFamily::VI) {
-    r.push_back({"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
-    r.push_back({"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});
-    r.push_back({"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
+    push_reg(r, {"CONFIG_MEMSIZE", mmCONFIG_MEMSIZE, RegKind::Memsize});
+    push_reg(r, {"HDP_MEM_COHERENCY_FLUSH_CNTL", mmHDP_MEM_COHERENCY_FLUSH_CNTL, RegKind::Plain});
+    push_reg(r, {"HDP_DEBUG0", mmHDP_DEBUG0, RegKind::Plain});
     add_legacy_ih_regs(p);
   }
   if (p.family == GpuFamily::VI) add_gfx8_regs(p);
